@@ -1,0 +1,241 @@
+#include "platform/core/StringTable.h"
+
+#include "platform/core/Resources.h"
+
+#include <QFile>
+#include <QStringDecoder>
+#include <QtGlobal>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct Entry
+{
+    int id;
+    QString text;
+};
+
+// Sorted by id, no duplicates; never changed once published.
+using Table = std::vector<Entry>;
+
+std::shared_mutex tableLock;
+std::shared_ptr<const Table> currentTable;
+
+void warn(QStringList *warnings, const QString &message)
+{
+    qWarning("%s", qUtf8Printable(message));
+    if (warnings)
+        warnings->append(message);
+}
+
+// Undoes the \t \n \r \\ escapes; false on any other backslash sequence.
+bool unescape(QStringView raw, QString &out)
+{
+    out.clear();
+    out.reserve(raw.size());
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const QChar c = raw[i];
+        if (c != QLatin1Char('\\')) {
+            out.append(c);
+            continue;
+        }
+        if (++i == raw.size())
+            return false;
+        switch (raw[i].unicode()) {
+        case 't': out.append(QLatin1Char('\t')); break;
+        case 'n': out.append(QLatin1Char('\n')); break;
+        case 'r': out.append(QLatin1Char('\r')); break;
+        case '\\': out.append(QLatin1Char('\\')); break;
+        default: return false;
+        }
+    }
+    return true;
+}
+
+bool parseId(QByteArrayView field, int &id)
+{
+    if (field.isEmpty() || field.size() > 5)
+        return false;
+    int value = 0;
+    for (char c : field) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + (c - '0');
+    }
+    if (value > DQStringTable::MaxId)
+        return false;
+    id = value;
+    return true;
+}
+
+// Reads the whole file; nullptr when it cannot be read.
+std::shared_ptr<const Table> readTable(const QString &fileName, QStringList *warnings)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        warn(warnings, QStringLiteral("String table %1: cannot open: %2").arg(fileName, file.errorString()));
+        return nullptr;
+    }
+    if (file.size() > DQStringTable::MaxFileSize) {
+        warn(warnings, QStringLiteral("String table %1: file too large (%2 bytes)").arg(fileName).arg(file.size()));
+        return nullptr;
+    }
+    const QByteArray data = file.read(DQStringTable::MaxFileSize + 1);
+    if (data.size() > DQStringTable::MaxFileSize) {
+        warn(warnings, QStringLiteral("String table %1: file too large").arg(fileName));
+        return nullptr;
+    }
+
+    Table table;
+    QByteArrayView rest(data);
+    if (rest.startsWith("\xEF\xBB\xBF"))
+        rest = rest.sliced(3);
+    int lineNo = 0;
+    while (!rest.isEmpty()) {
+        ++lineNo;
+        const qsizetype eol = rest.indexOf('\n');
+        QByteArrayView line = eol < 0 ? rest : rest.first(eol);
+        rest = eol < 0 ? QByteArrayView() : rest.sliced(eol + 1);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+
+        auto bad = [&](const char *why) {
+            warn(warnings, QStringLiteral("String table %1, line %2: %3; line skipped")
+                               .arg(fileName).arg(lineNo).arg(QLatin1StringView(why)));
+        };
+
+        const qsizetype tab1 = line.indexOf('\t');
+        if (tab1 < 0) {
+            bad("no text field");
+            continue;
+        }
+        int id = 0;
+        if (!parseId(line.first(tab1), id)) {
+            bad("identifier is not a number from 0 to 65535");
+            continue;
+        }
+        QByteArrayView textField = line.sliced(tab1 + 1);
+        const qsizetype tab2 = textField.indexOf('\t');
+        if (tab2 >= 0) {
+            if (textField.sliced(tab2 + 1).contains('\t')) {
+                bad("too many fields");
+                continue;
+            }
+            textField = textField.first(tab2);
+        }
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString raw = decoder.decode(textField);
+        if (decoder.hasError()) {
+            bad("text is not valid UTF-8");
+            continue;
+        }
+        QString text;
+        if (!unescape(raw, text)) {
+            bad("unknown escape sequence");
+            continue;
+        }
+        table.push_back({id, std::move(text)});
+    }
+
+    // Keep the first text of an identifier that occurs twice.
+    std::stable_sort(table.begin(), table.end(), [](const Entry &a, const Entry &b) { return a.id < b.id; });
+    Table unique;
+    unique.reserve(table.size());
+    for (Entry &e : table) {
+        if (!unique.empty() && unique.back().id == e.id) {
+            warn(warnings, QStringLiteral("String table %1: identifier %2 occurs more than once; first text kept")
+                               .arg(fileName).arg(e.id));
+            continue;
+        }
+        unique.push_back(std::move(e));
+    }
+    return std::make_shared<const Table>(std::move(unique));
+}
+
+std::shared_ptr<const Table> table()
+{
+    {
+        std::shared_lock lock(tableLock);
+        if (currentTable)
+            return currentTable;
+    }
+    std::unique_lock lock(tableLock);
+    if (!currentTable) {
+        // A missing or unreadable table leaves every text empty rather than
+        // retrying the file on every lookup.
+        currentTable = readTable(DQStringTable::DefaultFileName(), nullptr);
+        if (!currentTable)
+            currentTable = std::make_shared<const Table>();
+    }
+    return currentTable;
+}
+
+const Entry *find(const Table &t, int id)
+{
+    auto it = std::lower_bound(t.begin(), t.end(), id, [](const Entry &e, int key) { return e.id < key; });
+    return it != t.end() && it->id == id ? &*it : nullptr;
+}
+
+} // namespace
+
+QString DQLoadStr(int id)
+{
+    return DQStringTable::Text(id);
+}
+
+QString DQStringTable::Text(int id)
+{
+    const auto t = table();
+    const Entry *e = find(*t, id);
+    return e ? e->text : QString();
+}
+
+bool DQStringTable::Contains(int id)
+{
+    const auto t = table();
+    return find(*t, id) != nullptr;
+}
+
+int DQStringTable::Count()
+{
+    return int(table()->size());
+}
+
+QList<int> DQStringTable::Ids()
+{
+    const auto t = table();
+    QList<int> ids;
+    ids.reserve(qsizetype(t->size()));
+    for (const Entry &e : *t)
+        ids.append(e.id);
+    return ids;
+}
+
+bool DQStringTable::LoadFromFile(const QString &fileName, QStringList *warnings)
+{
+    auto loaded = readTable(fileName, warnings);
+    if (!loaded)
+        return false;
+    std::unique_lock lock(tableLock);
+    currentTable = std::move(loaded);
+    return true;
+}
+
+void DQStringTable::Reset()
+{
+    std::unique_lock lock(tableLock);
+    currentTable.reset();
+}
+
+QString DQStringTable::DefaultFileName()
+{
+    return DQResourcePath(QStringLiteral("strings/strings.tsv"));
+}
