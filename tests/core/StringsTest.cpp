@@ -1,0 +1,515 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "platform/core/Stream.h"
+#include "platform/core/Strings.h"
+
+namespace {
+
+QStringList Lines(const TStrings &list)
+{
+    QStringList out;
+    for (int i = 0; i < list.Count(); ++i)
+        out << list.Strings(i);
+    return out;
+}
+
+void Fill(TStrings &list, const QStringList &lines)
+{
+    list.Clear();
+    for (const QString &s : lines)
+        list.Add(s);
+}
+
+QString Show(const QStringList &lines)
+{
+    return QLatin1Char('[') + lines.join(QLatin1String("|")) + QLatin1Char(']');
+}
+
+// Counts change events.
+class TCounter : public TObject
+{
+public:
+    int Changes = 0;
+    int Changings = 0;
+    void Changed(TObject *) { ++Changes; }
+    void Changing(TObject *) { ++Changings; }
+};
+
+void WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(StringList, TextSplitsAtEveryBreakKind)
+{
+    struct Case
+    {
+        QString text;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\r\nb", {"a", "b"}},
+        {"a\rb", {"a", "b"}},
+        {"a\nb", {"a", "b"}},
+        {"a\r\n", {"a"}},
+        {"a\n", {"a"}},
+        {"a\r\n\r\n", {"a", ""}},
+        {"\r\n", {""}},
+        {"a\n\rb", {"a", "", "b"}},
+        {"a\r\r\nb", {"a", "", "b"}},
+        {QString::fromUtf8("中文\n运单"), {QString::fromUtf8("中文"), QString::fromUtf8("运单")}},
+        // A NUL character is text like any other, not an end.
+        {QString::fromLatin1("a\0b", 3), {QString::fromLatin1("a\0b", 3)}},
+    };
+    TStringList list;
+    for (const Case &c : cases) {
+        list.SetText(c.text);
+        EXPECT_EQ(Lines(list), c.lines) << Show(c.lines).toStdString();
+        // Reading puts CR LF after every line.
+        QString expected;
+        for (const QString &l : c.lines)
+            expected += l + QLatin1String("\r\n");
+        EXPECT_EQ(list.Text(), expected);
+    }
+}
+
+TEST(StringList, CommaTextWritesQuotesOnlyWhereNeeded)
+{
+    struct Case
+    {
+        QStringList lines;
+        QString text;
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{""}, "\"\""},
+        {{"a", "b"}, "a,b"},
+        {{"a", ""}, "a,"},
+        {{"", ""}, ","},
+        {{"a b"}, "\"a b\""},
+        {{"a,b"}, "\"a,b\""},
+        {{"x\ty"}, "\"x\ty\""},
+        {{"say \"hi\""}, "\"say \"\"hi\"\"\""},
+        {{QString::fromUtf8("收件人"), "1"}, QString::fromUtf8("收件人,1")},
+    };
+    TStringList list;
+    for (const Case &c : cases) {
+        Fill(list, c.lines);
+        EXPECT_EQ(list.CommaText(), c.text) << Show(c.lines).toStdString();
+    }
+}
+
+TEST(StringList, CommaTextParsingSplitsAtCommasAndBlanks)
+{
+    struct Case
+    {
+        QString text;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"   ", {}},
+        {"a,b,c", {"a", "b", "c"}},
+        {"a b", {"a", "b"}},
+        {" a , b ", {"a", "b"}},
+        {"a,,b", {"a", "", "b"}},
+        {"a,", {"a", ""}},
+        {",", {"", ""}},
+        {"a, ", {"a"}},
+        {"\"a b\",c", {"a b", "c"}},
+        {"\"a\"\"b\"", {"a\"b"}},
+        {"\"\"", {""}},
+        {"\"a b\"c", {"a b", "c"}},
+        {"a\"b", {"a\"b"}},
+        // An unclosed quote keeps the rest of the text.
+        {"x,\"unclosed", {"x", "unclosed"}},
+        // NUL separates like a blank and cannot stall the parser.
+        {QString::fromLatin1("a\0b", 3), {"a", "b"}},
+        {QString::fromLatin1("\0", 1), {}},
+    };
+    TStringList list;
+    for (const Case &c : cases) {
+        list.SetCommaText(c.text);
+        EXPECT_EQ(Lines(list), c.lines) << c.text.toStdString() << " -> " << Show(Lines(list)).toStdString();
+    }
+
+    // Anything written reads back the same.
+    const QStringList tricky{"", "plain", "two words", "comma,inside", "\"quoted\"", " lead", "trail ", "a\r\nb"};
+    Fill(list, tricky);
+    TStringList back;
+    back.SetCommaText(list.CommaText());
+    EXPECT_EQ(Lines(back), tricky);
+}
+
+TEST(StringList, DelimitedTextUsesItsDelimiterAndQuote)
+{
+    TStringList list;
+    list.SetDelimiter(u';');
+    list.SetQuoteChar(u'\'');
+    Fill(list, {"a;b", "c,d", "it's"});
+    EXPECT_EQ(list.DelimitedText(), QStringLiteral("'a;b';c,d;'it''s'"));
+    list.SetDelimitedText(QStringLiteral("x; 'y z' ;a b,c"));
+    EXPECT_EQ(Lines(list), QStringList({"x", "y z", "a", "b,c"}));
+    // CommaText uses its own delimiter and quote and leaves these alone.
+    EXPECT_EQ(list.CommaText(), QStringLiteral("x,\"y z\",a,\"b,c\""));
+    EXPECT_EQ(list.Delimiter(), QChar(u';'));
+    EXPECT_EQ(list.QuoteChar(), QChar(u'\''));
+}
+
+TEST(StringList, NamesAndValues)
+{
+    TStringList list;
+    Fill(list, {"Name=张三", "city=上海", "noseparator", "empty=", "a=b=c"});
+    EXPECT_EQ(list.Names(0), QStringLiteral("Name"));
+    EXPECT_EQ(list.Names(2), QString());
+    EXPECT_EQ(list.Values(QStringLiteral("NAME")), QString::fromUtf8("张三"));
+    EXPECT_EQ(list.Values(QStringLiteral("a")), QStringLiteral("b=c"));
+    EXPECT_EQ(list.Values(QStringLiteral("missing")), QString());
+    EXPECT_EQ(list.IndexOfName(QStringLiteral("EMPTY")), 3);
+    EXPECT_EQ(list.IndexOfName(QStringLiteral("noseparator")), -1);
+    EXPECT_EQ(list.ValueFromIndex(2), QString());
+    EXPECT_EQ(list.ValueFromIndex(4), QStringLiteral("b=c"));
+    EXPECT_EQ(list.ValueFromIndex(-1), QString());
+
+    list.SetValues(QStringLiteral("CITY"), QStringLiteral("北京"));
+    EXPECT_EQ(list.Strings(1), QString::fromUtf8("CITY=北京"));
+    list.SetValues(QStringLiteral("zip"), QStringLiteral("100000"));
+    EXPECT_EQ(list.Strings(5), QStringLiteral("zip=100000"));
+    list.SetValues(QStringLiteral("name"), QString()); // empty value deletes the line
+    EXPECT_EQ(list.IndexOfName(QStringLiteral("Name")), -1);
+    EXPECT_EQ(list.Count(), 5);
+    list.SetValues(QStringLiteral("nothere"), QString());
+    EXPECT_EQ(list.Count(), 5);
+    list.SetValueFromIndex(0, QStringLiteral("广州"));
+    EXPECT_EQ(list.Strings(0), QString::fromUtf8("CITY=广州"));
+
+    list.SetNameValueSeparator(u':');
+    list.SetText(QStringLiteral("k:v\r\n"));
+    EXPECT_EQ(list.Values(QStringLiteral("K")), QStringLiteral("v"));
+}
+
+TEST(StringList, ValuesOnASortedListKeepItSorted)
+{
+    TStringList list;
+    list.SetSorted(true);
+    list.SetValues(QStringLiteral("c"), QStringLiteral("3"));
+    list.SetValues(QStringLiteral("a"), QStringLiteral("1"));
+    list.SetValues(QStringLiteral("b"), QStringLiteral("2"));
+    list.SetValues(QStringLiteral("a"), QStringLiteral("9"));
+    EXPECT_EQ(Lines(list), QStringList({"a=9", "b=2", "c=3"}));
+}
+
+TEST(StringList, SortedListsAndDuplicates)
+{
+    struct Case
+    {
+        TDuplicates dup;
+        bool caseSensitive;
+        QStringList expected;
+        bool raises;
+    };
+    const Case cases[] = {
+        {dupIgnore, false, {"a", "b", "c"}, false},
+        {dupAccept, false, {"a", "B", "b", "c"}, false}, // before the first equal line
+        {dupError, false, {"a", "b", "c"}, true},
+        {dupIgnore, true, {"a", "b", "B", "c"}, false},
+    };
+    for (const Case &c : cases) {
+        TStringList list;
+        list.SetCaseSensitive(c.caseSensitive);
+        list.SetDuplicates(c.dup);
+        list.SetSorted(true);
+        for (const char *s : {"c", "a", "b"})
+            list.Add(QString::fromLatin1(s));
+        if (c.raises) {
+            try {
+                list.Add(QStringLiteral("B"));
+                ADD_FAILURE();
+            } catch (const EStringListError &e) {
+                EXPECT_EQ(e.Message(), QStringLiteral("String list does not allow duplicates"));
+            }
+        } else {
+            const int at = list.Add(QStringLiteral("B"));
+            if (c.dup == dupIgnore && !c.caseSensitive) {
+                EXPECT_EQ(at, 1); // the existing line
+            }
+        }
+        QStringList got = Lines(list);
+        // Case-sensitive order of b and B depends on the comparison; only
+        // the contents matter there.
+        if (c.caseSensitive) {
+            EXPECT_EQ(got.size(), 4);
+            EXPECT_TRUE(got.contains("B") && got.contains("b"));
+        } else {
+            EXPECT_EQ(got, c.expected) << Show(got).toStdString();
+        }
+    }
+
+    TStringList list;
+    Fill(list, {"pear", "Apple", "fig", "apple"});
+    int index = -1;
+    EXPECT_TRUE(list.Find(QStringLiteral("FIG"), index)); // unsorted: searched line by line
+    EXPECT_EQ(index, 2);
+    EXPECT_FALSE(list.Find(QStringLiteral("kiwi"), index));
+    EXPECT_EQ(index, 4);
+
+    list.SetDuplicates(dupAccept);
+    list.SetSorted(true); // sorts what is there, stably
+    EXPECT_EQ(Lines(list), QStringList({"Apple", "apple", "fig", "pear"}));
+    EXPECT_TRUE(list.Find(QStringLiteral("APPLE"), index));
+    EXPECT_EQ(index, 0); // the first of equal lines
+    EXPECT_FALSE(list.Find(QStringLiteral("grape"), index));
+    EXPECT_EQ(index, 3);
+    EXPECT_EQ(list.IndexOf(QStringLiteral("PEAR")), 3);
+    EXPECT_EQ(list.IndexOf(QStringLiteral("kiwi")), -1);
+
+    // Changing places on a sorted list is refused before anything changes.
+    EXPECT_THROW(list.Insert(0, QStringLiteral("z")), EStringListError);
+    EXPECT_THROW(list.SetStrings(0, QStringLiteral("z")), EStringListError);
+    EXPECT_THROW(list.Move(0, 3), EStringListError);
+    EXPECT_EQ(Lines(list), QStringList({"Apple", "apple", "fig", "pear"}));
+}
+
+TEST(StringList, CaseSensitivityOfSearches)
+{
+    TStringList list;
+    Fill(list, {"Alpha", "beta"});
+    EXPECT_EQ(list.IndexOf(QStringLiteral("ALPHA")), 0);
+    EXPECT_EQ(list.IndexOf(QStringLiteral("alpha")), 0);
+    list.SetCaseSensitive(true);
+    EXPECT_EQ(list.IndexOf(QStringLiteral("ALPHA")), -1);
+    EXPECT_EQ(list.IndexOf(QStringLiteral("Alpha")), 0);
+}
+
+TEST(StringList, UpdatesFireChangeOnceAtTheOutermostEnd)
+{
+    TStringList list;
+    TCounter counter;
+    list.OnChange = MakeMethod<&TCounter::Changed>(&counter);
+    list.OnChanging = MakeMethod<&TCounter::Changing>(&counter);
+
+    list.Add(QStringLiteral("a"));
+    EXPECT_EQ(counter.Changes, 1);
+    EXPECT_EQ(counter.Changings, 1);
+
+    list.BeginUpdate();
+    list.BeginUpdate();
+    list.Add(QStringLiteral("b"));
+    list.Delete(0);
+    list.SetStrings(0, QStringLiteral("c"));
+    list.EndUpdate();
+    EXPECT_EQ(counter.Changes, 1);
+    list.EndUpdate();
+    EXPECT_EQ(counter.Changes, 2);
+    EXPECT_EQ(counter.Changings, 2);
+
+    // Whole-list setters are one change each.
+    list.SetText(QStringLiteral("x\ny\nz"));
+    EXPECT_EQ(counter.Changes, 3);
+    list.SetCommaText(QStringLiteral("p,q"));
+    EXPECT_EQ(counter.Changes, 4);
+
+    // A stray EndUpdate does not silence later changes.
+    list.EndUpdate();
+    list.Add(QStringLiteral("r"));
+    EXPECT_EQ(counter.Changes, 5);
+
+    // Clearing an empty list is no change.
+    TStringList empty;
+    empty.OnChange = MakeMethod<&TCounter::Changed>(&counter);
+    empty.Clear();
+    EXPECT_EQ(counter.Changes, 5);
+}
+
+TEST(StringList, IndexErrorsNameTheIndex)
+{
+    TStringList list;
+    Fill(list, {"a", "b"});
+    struct Case
+    {
+        const char *what;
+        std::function<void()> call;
+        int index;
+    };
+    const Case cases[] = {
+        {"Strings(-1)", [&] { list.Strings(-1); }, -1},
+        {"Strings(2)", [&] { list.Strings(2); }, 2},
+        {"SetStrings", [&] { list.SetStrings(2, QString()); }, 2},
+        {"Objects", [&] { list.Objects(5); }, 5},
+        {"SetObjects", [&] { list.SetObjects(-3, nullptr); }, -3},
+        {"Delete", [&] { list.Delete(2); }, 2},
+        {"Insert", [&] { list.Insert(3, QString()); }, 3},
+        {"Exchange", [&] { list.Exchange(0, 2); }, 2},
+        {"Move to", [&] { list.Move(0, 2); }, 2},
+        {"Move from", [&] { list.Move(-1, 0); }, -1},
+        {"Names", [&] { list.Names(2); }, 2},
+    };
+    for (const Case &c : cases) {
+        try {
+            c.call();
+            ADD_FAILURE() << c.what;
+        } catch (const EStringListError &e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("List index out of bounds (%1)").arg(c.index)) << c.what;
+        }
+    }
+    EXPECT_EQ(Lines(list), QStringList({"a", "b"}));
+    list.Insert(2, QStringLiteral("c")); // at the end is fine
+    EXPECT_THROW(list.SetCapacity(1), EStringListError);
+}
+
+TEST(StringList, ReorderingCopyingAndComparing)
+{
+    TStringList list;
+    Fill(list, {"one", "two", "three", "four"});
+    TObject marker;
+    list.SetObjects(0, &marker);
+    list.Exchange(0, 3);
+    EXPECT_EQ(Lines(list), QStringList({"four", "two", "three", "one"}));
+    EXPECT_EQ(list.Objects(3), &marker);
+    list.Move(3, 1);
+    EXPECT_EQ(Lines(list), QStringList({"four", "one", "two", "three"}));
+    EXPECT_EQ(list.IndexOfObject(&marker), 1);
+
+    list.CustomSort([](TStringList *l, int a, int b) {
+        return int(l->Strings(a).size()) - int(l->Strings(b).size());
+    });
+    EXPECT_EQ(Lines(list), QStringList({"one", "two", "four", "three"}));
+    EXPECT_EQ(list.Objects(0), &marker);
+    // A comparison that contradicts itself gives some order, never a fault.
+    list.CustomSort([](TStringList *, int, int) { return -1; });
+    EXPECT_EQ(list.Count(), 4);
+    list.Sort();
+    EXPECT_EQ(Lines(list), QStringList({"four", "one", "three", "two"}));
+
+    TStringList copy;
+    copy.Add(QStringLiteral("old"));
+    copy.Assign(&list);
+    EXPECT_TRUE(copy.Equals(&list));
+    EXPECT_EQ(copy.Objects(1), &marker);
+    copy.AddStrings(&copy); // from itself
+    EXPECT_EQ(copy.Count(), 8);
+    EXPECT_FALSE(copy.Equals(&list));
+    copy.SetText(QStringLiteral("FOUR\none\nthree\ntwo"));
+    EXPECT_FALSE(copy.Equals(&list)); // exact comparison
+
+    TComponent notStrings;
+    EXPECT_THROW(copy.Assign(&notStrings), EConvertError);
+    EXPECT_EQ(copy.Count(), 4);
+}
+
+TEST(StringList, OwnedObjectsAreFreedWithTheirLines)
+{
+    TObjectRef<TObject> deleted, moved, cleared, atEnd;
+    TPersistent notOwned;
+    {
+        TStringList list(true);
+        auto add = [&](const char *s, TObjectRef<TObject> &ref) {
+            auto *obj = new TPersistent;
+            ref = obj;
+            list.AddObject(QString::fromLatin1(s), obj);
+        };
+        add("a", deleted);
+        add("b", moved);
+        list.Delete(0);
+        EXPECT_EQ(deleted.Get(), nullptr);
+        list.AddObject(QStringLiteral("c"), nullptr);
+        list.Move(0, 1); // moving is not deleting
+        EXPECT_EQ(list.Objects(1), moved.Get());
+        EXPECT_NE(moved.Get(), nullptr);
+        add("d", cleared);
+        list.Clear();
+        EXPECT_EQ(moved.Get(), nullptr);
+        EXPECT_EQ(cleared.Get(), nullptr);
+        add("e=0", atEnd);
+        // Replacing an owned line's value in a sorted list keeps its object.
+        list.SetSorted(true);
+        list.SetValues(QStringLiteral("e"), QStringLiteral("1"));
+        EXPECT_EQ(list.Objects(list.IndexOfName(QStringLiteral("e"))), atEnd.Get());
+        EXPECT_NE(atEnd.Get(), nullptr);
+    }
+    EXPECT_EQ(atEnd.Get(), nullptr); // freed with the list
+
+    // A list that does not own its objects leaves them alone.
+    TObjectRef<TObject> ref(&notOwned);
+    {
+        TStringList list;
+        list.AddObject(QStringLiteral("p"), &notOwned);
+        list.Delete(0);
+        list.AddObject(QStringLiteral("p"), &notOwned);
+    }
+    EXPECT_EQ(ref.Get(), &notOwned);
+}
+
+TEST(StringList, FilesAndStreams)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("t.txt"));
+    TStringList list;
+
+    struct Case
+    {
+        const char *what;
+        QByteArray bytes;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"utf8", QByteArray("\xE4\xB8\xAD\xE6\x96\x87\r\nx"), {QString::fromUtf8("中文"), "x"}},
+        {"utf8 bom", QByteArray("\xEF\xBB\xBF" "a\nb\n"), {"a", "b"}},
+        {"gbk", QByteArray("\xD6\xD0\xCE\xC4\r\n"), {QString::fromUtf8("中文")}},
+        {"empty", QByteArray(), {}},
+    };
+    for (const Case &c : cases) {
+        WriteFile(path, c.bytes);
+        list.LoadFromFile(path);
+        EXPECT_EQ(Lines(list), c.lines) << c.what;
+    }
+
+    Fill(list, {QString::fromUtf8("运单"), "b"});
+    list.SaveToFile(path);
+    EXPECT_EQ(ReadFile(path), QByteArray("\xE8\xBF\x90\xE5\x8D\x95\r\nb\r\n"));
+
+    EXPECT_THROW(list.LoadFromFile(dir.filePath(QStringLiteral("missing.txt"))), EStreamError);
+    EXPECT_EQ(list.Count(), 2); // a failed load keeps the lines
+
+    // Streams: read from the position to the end, write at the position.
+    TMemoryStream stream;
+    stream.WriteBuffer("skip", 4);
+    list.SaveToStream(&stream);
+    stream.SetPosition(4);
+    TStringList back;
+    back.LoadFromStream(&stream);
+    EXPECT_EQ(Lines(back), Lines(list));
+    EXPECT_EQ(stream.Position(), stream.Size());
+}
+
+TEST(StringList, PublishedProperties)
+{
+    TStringList list;
+    SetPropValue(&list, QStringLiteral("commatext"), Variant(QStringLiteral("a,\"b c\"")));
+    EXPECT_EQ(Lines(list), QStringList({"a", "b c"}));
+    EXPECT_EQ(GetPropValue(&list, QStringLiteral("Text")).AsString(), QStringLiteral("a\r\nb c\r\n"));
+    EXPECT_EQ(GetOrdProp(&list, QStringLiteral("Count")), 2);
+    EXPECT_THROW(SetOrdProp(&list, QStringLiteral("Count"), 0), EPropertyError);
+    SetPropValue(&list, QStringLiteral("Sorted"), Variant(true));
+    EXPECT_TRUE(list.Sorted());
+    SetEnumProp(&list, QStringLiteral("Duplicates"), QStringLiteral("dupError"));
+    EXPECT_EQ(list.Duplicates(), dupError);
+    EXPECT_EQ(GetPropInfo(&list, QStringLiteral("Text"))->DeclaringClass, TStrings::StaticClass());
+}
