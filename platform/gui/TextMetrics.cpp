@@ -1,0 +1,333 @@
+#include "platform/gui/TextMetrics.h"
+
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QRawFont>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+int roundHalfUp(double v)
+{
+    return static_cast<int>(std::floor(v + 0.5));
+}
+
+// Big-endian readers for the font tables; 0 when the table is too short.
+int readU16(const QByteArray &table, int offset)
+{
+    if (offset < 0 || offset + 2 > table.size())
+        return 0;
+    const auto *p = reinterpret_cast<const uchar *>(table.constData()) + offset;
+    return (p[0] << 8) | p[1];
+}
+
+int readS16(const QByteArray &table, int offset)
+{
+    const int v = readU16(table, offset);
+    return v >= 0x8000 ? v - 0x10000 : v;
+}
+
+// The Chinese system fonts have no internal leading and put the baseline at
+// 220/256 of the character height.
+constexpr int kCjkAscentNum = 220;
+constexpr int kCjkAscentDen = 256;
+
+QFont makeQFont(const TFontSpec &font, int em)
+{
+    QFont f(font.Name);
+    f.setFamilies(QStringList{font.Name});
+    f.setPixelSize(std::max(1, em));
+    f.setWeight(font.Bold() ? QFont::Bold : QFont::Normal);
+    f.setItalic(font.Italic());
+    f.setUnderline(font.Underline());
+    f.setStrikeOut(font.StrikeOut());
+    f.setKerning(false);
+    f.setHintingPreference(QFont::PreferFullHinting);
+    return f;
+}
+
+bool isCjkFamily(const QString &family)
+{
+    return family.startsWith(QLatin1String("WenQuanYi"), Qt::CaseInsensitive);
+}
+
+// Design-unit metrics of a font's tables, for the platform's vertical rule.
+struct DesignMetrics
+{
+    bool Valid = false;
+    int UnitsPerEm = 0;
+    int WinAscent = 0;
+    int WinDescent = 0;
+    int AvgCharWidth = 0;
+    int HheaAscender = 0;
+    int HheaDescender = 0;
+    int LineGap = 0;
+};
+
+DesignMetrics designMetrics(const QFont &font)
+{
+    DesignMetrics m;
+    const QRawFont raw = QRawFont::fromFont(font);
+    if (!raw.isValid())
+        return m;
+    const QByteArray head = raw.fontTable("head");
+    const QByteArray os2 = raw.fontTable("OS/2");
+    const QByteArray hhea = raw.fontTable("hhea");
+    m.UnitsPerEm = readU16(head, 18);
+    if (m.UnitsPerEm <= 0 || os2.size() < 78)
+        return m;
+    m.AvgCharWidth = readS16(os2, 2);
+    m.WinAscent = readU16(os2, 74);
+    m.WinDescent = readU16(os2, 76);
+    m.HheaAscender = readS16(hhea, 4);
+    m.HheaDescender = readS16(hhea, 6);
+    m.LineGap = readS16(hhea, 8);
+    m.Valid = m.WinAscent + m.WinDescent > 0;
+    return m;
+}
+
+QString fontKey(const TFontSpec &font)
+{
+    return font.Name.toCaseFolded() + QLatin1Char('|') + QString::number(font.Height) + QLatin1Char('|')
+           + QString::number(font.Style & 3) + QLatin1Char('|') + QString::number(font.CharWidth);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+QList<int> TextMetrics::CharAdvances(const TFontSpec &font, const QString &text, int charExtra)
+{
+    QList<int> result(text.size(), 0);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            const char32_t ch = QChar::surrogateToUcs4(c, text.at(i + 1));
+            result[i] = CharAdvance(font, ch) + charExtra;
+            ++i; // the low half keeps 0
+            continue;
+        }
+        result[i] = CharAdvance(font, c.unicode()) + charExtra;
+    }
+    return result;
+}
+
+int TextMetrics::TextWidth(const TFontSpec &font, const QString &text, int charExtra)
+{
+    int width = 0;
+    for (int a : CharAdvances(font, text, charExtra))
+        width += a;
+    return width;
+}
+
+int TextMetrics::TextHeight(const TFontSpec &font)
+{
+    return GetTextMetric(font).Height;
+}
+
+// ---------------------------------------------------------------------------
+
+bool TFixedTextMetrics::IsWideChar(char32_t ch)
+{
+    return (ch >= 0x1100 && ch <= 0x11FF) || (ch >= 0x2E80 && ch <= 0xA4CF) || (ch >= 0xAC00 && ch <= 0xD7A3)
+           || (ch >= 0xF900 && ch <= 0xFAFF) || (ch >= 0xFE30 && ch <= 0xFE4F) || (ch >= 0xFF00 && ch <= 0xFF60)
+           || (ch >= 0xFFE0 && ch <= 0xFFE6) || ch >= 0x20000;
+}
+
+int TFixedTextMetrics::EmPixels(const TFontSpec &font)
+{
+    if (font.Height == 0)
+        return 12;
+    return font.Height < 0 ? -font.Height : font.Height;
+}
+
+TTextMetric TFixedTextMetrics::GetTextMetric(const TFontSpec &font)
+{
+    const int e = EmPixels(font);
+    TTextMetric m;
+    m.Ascent = e * 7 / 8;
+    m.Descent = e - m.Ascent;
+    m.Height = e;
+    m.AveCharWidth = CharAdvance(font, U'x');
+    return m;
+}
+
+int TFixedTextMetrics::CharAdvance(const TFontSpec &font, char32_t ch)
+{
+    const bool wide = IsWideChar(ch);
+    if (font.CharWidth > 0)
+        return wide ? 2 * font.CharWidth : font.CharWidth;
+    const int e = EmPixels(font);
+    return wide ? e : e / 2;
+}
+
+// ---------------------------------------------------------------------------
+
+struct TQtTextMetrics::FontData
+{
+    // Qt fonts cache their engine per thread inside the shared font data,
+    // so each use gets a font object of its own instead of a copy of one.
+    QFont Fresh() const
+    {
+        QFont f = makeQFont(Spec, Em);
+        if (Stretch > 0)
+            f.setStretch(Stretch);
+        return f;
+    }
+
+    TFontSpec Spec;
+    int Stretch = 0;
+    QFont Font; // used while the entry is built, by one thread
+    int Em = 0;
+    bool Cjk = false;
+    TTextMetric Metric;
+    std::mutex AdvanceMutex;
+    QHash<char32_t, int> Advances;
+};
+
+TQtTextMetrics::TQtTextMetrics() = default;
+TQtTextMetrics::~TQtTextMetrics() = default;
+
+TQtTextMetrics::FontData &TQtTextMetrics::Data(const TFontSpec &font)
+{
+    const QString key = fontKey(font);
+    {
+        std::shared_lock lock(FMutex);
+        auto it = FFonts.constFind(key);
+        if (it != FFonts.constEnd())
+            return **it;
+    }
+
+    auto data = std::make_shared<FontData>();
+    // The character height: a positive height is a cell height and is
+    // turned into the character height by the font's own cell ratio.
+    const bool cjk = isCjkFamily(QFontInfo(makeQFont(font, 100)).family());
+    int em = 12;
+    if (font.Height < 0) {
+        em = -font.Height;
+    } else if (font.Height > 0) {
+        em = font.Height;
+        if (!cjk) {
+            const DesignMetrics dm = designMetrics(makeQFont(font, 100));
+            if (dm.Valid)
+                em = std::max(1, roundHalfUp(double(font.Height) * dm.UnitsPerEm / (dm.WinAscent + dm.WinDescent)));
+        }
+    }
+    data->Spec = font;
+    data->Em = em;
+    data->Cjk = cjk;
+    data->Font = makeQFont(font, em);
+
+    TTextMetric &m = data->Metric;
+    const DesignMetrics dm = cjk ? DesignMetrics{} : designMetrics(data->Font);
+    int naturalAverage = 0;
+    if (cjk) {
+        m.Ascent = roundHalfUp(double(em) * kCjkAscentNum / kCjkAscentDen);
+        m.Descent = em - m.Ascent;
+        naturalAverage = std::max(1, em / 2);
+    } else if (dm.Valid) {
+        const double scale = double(em) / dm.UnitsPerEm;
+        m.Ascent = roundHalfUp(dm.WinAscent * scale);
+        m.Descent = roundHalfUp(dm.WinDescent * scale);
+        const int gap = dm.LineGap - ((dm.WinAscent + dm.WinDescent) - (dm.HheaAscender - dm.HheaDescender));
+        m.ExternalLeading = std::max(0, roundHalfUp(gap * scale));
+        naturalAverage = std::max(1, roundHalfUp(dm.AvgCharWidth * scale));
+    } else {
+        const QFontMetricsF fm(data->Font);
+        m.Ascent = roundHalfUp(fm.ascent());
+        m.Descent = roundHalfUp(fm.descent());
+        naturalAverage = std::max(1, roundHalfUp(fm.averageCharWidth()));
+    }
+    m.Height = m.Ascent + m.Descent;
+    m.InternalLeading = std::max(0, m.Height - em);
+
+    if (font.CharWidth > 0) {
+        const int stretch = std::clamp(roundHalfUp(100.0 * font.CharWidth / naturalAverage), 1, 4000);
+        data->Font.setStretch(stretch);
+        data->Stretch = stretch;
+        m.AveCharWidth = font.CharWidth;
+    } else {
+        m.AveCharWidth = naturalAverage;
+    }
+
+    std::unique_lock lock(FMutex);
+    auto it = FFonts.constFind(key);
+    if (it != FFonts.constEnd())
+        return **it; // another thread was first
+    FFonts.insert(key, data);
+    return *data;
+}
+
+TTextMetric TQtTextMetrics::GetTextMetric(const TFontSpec &font)
+{
+    return Data(font).Metric;
+}
+
+int TQtTextMetrics::CachedAdvance(FontData &d, char32_t ch)
+{
+    auto it = d.Advances.constFind(ch);
+    if (it != d.Advances.constEnd())
+        return *it;
+    const QFontMetricsF fm(d.Fresh());
+    double advance = 0;
+    if (ch < 0x10000)
+        advance = fm.horizontalAdvance(QChar(static_cast<char16_t>(ch)));
+    else
+        advance = fm.horizontalAdvance(QString::fromUcs4(&ch, 1));
+    const int a = roundHalfUp(advance);
+    d.Advances.insert(ch, a);
+    return a;
+}
+
+int TQtTextMetrics::CharAdvance(const TFontSpec &font, char32_t ch)
+{
+    FontData &d = Data(font);
+    std::lock_guard lock(d.AdvanceMutex);
+    return CachedAdvance(d, ch);
+}
+
+QList<int> TQtTextMetrics::CharAdvances(const TFontSpec &font, const QString &text, int charExtra)
+{
+    QList<int> result(text.size(), 0);
+    FontData &d = Data(font);
+    std::lock_guard lock(d.AdvanceMutex);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            result[i] = CachedAdvance(d, QChar::surrogateToUcs4(c, text.at(i + 1))) + charExtra;
+            ++i;
+            continue;
+        }
+        result[i] = CachedAdvance(d, c.unicode()) + charExtra;
+    }
+    return result;
+}
+
+QFont TQtTextMetrics::CreateQFont(const TFontSpec &font)
+{
+    // The cache ignores underline and strikeout (they do not change the
+    // metrics), so they are set here.
+    QFont f = Data(font).Fresh();
+    f.setUnderline(font.Underline());
+    f.setStrikeOut(font.StrikeOut());
+    return f;
+}
+
+int TQtTextMetrics::EmPixels(const TFontSpec &font)
+{
+    return Data(font).Em;
+}
+
+bool TQtTextMetrics::IsCjkSubstitute(const TFontSpec &font)
+{
+    return Data(font).Cjk;
+}
+
+TQtTextMetrics &DefaultTextMetrics()
+{
+    static TQtTextMetrics metrics;
+    return metrics;
+}

@@ -1,0 +1,310 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "platform/gui/Picture.h"
+#include "platform/gui/QtCanvas.h"
+
+namespace {
+
+QImage whiteImage(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    return img;
+}
+
+bool dark(const QImage &img, int x, int y)
+{
+    return qGray(img.pixel(x, y)) < 128;
+}
+
+// Pixels darker than white inside (or outside) a rectangle.
+int inkIn(const QImage &img, const QRect &r)
+{
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (img.pixel(x, y) != qRgb(255, 255, 255))
+                ++n;
+    return n;
+}
+
+int inkOutside(const QImage &img, const QRect &r)
+{
+    return inkIn(img, img.rect()) - inkIn(img, r & img.rect());
+}
+
+} // namespace
+
+TEST(QtCanvas, FillsExcludeRightAndBottomEdge)
+{
+    QImage img = whiteImage(40, 30);
+    {
+        TQtCanvas c(&img, 96);
+        c.Brush()->SetColor(clRed);
+        c.FillRect(Rect(5, 6, 15, 10));
+    }
+    EXPECT_EQ(img.pixel(5, 6), qRgb(255, 0, 0));
+    EXPECT_EQ(img.pixel(14, 9), qRgb(255, 0, 0));
+    EXPECT_EQ(img.pixel(15, 9), qRgb(255, 255, 255));
+    EXPECT_EQ(img.pixel(14, 10), qRgb(255, 255, 255));
+    EXPECT_EQ(inkIn(img, img.rect()), 10 * 4);
+}
+
+TEST(QtCanvas, LinesFollowThePlatformPixelRules)
+{
+    QImage img = whiteImage(60, 40);
+    {
+        TQtCanvas c(&img, 96);
+        // One pixel wide: the last point is left out.
+        c.MoveTo(10, 5);
+        c.LineTo(20, 5);
+        // Three pixels wide with square ends: 1.5 pixels beyond both ends.
+        c.Pen()->SetWidth(3);
+        c.MoveTo(10, 20);
+        c.LineTo(30, 20);
+    }
+    for (int x = 10; x < 20; ++x)
+        EXPECT_TRUE(dark(img, x, 5)) << x;
+    EXPECT_FALSE(dark(img, 20, 5));
+    EXPECT_FALSE(dark(img, 9, 5));
+    EXPECT_FALSE(dark(img, 15, 4));
+    EXPECT_FALSE(dark(img, 15, 6));
+    EXPECT_EQ(inkIn(img, QRect(0, 0, 60, 10)), 10);
+
+    EXPECT_EQ(inkIn(img, QRect(9, 19, 23, 3)), 23 * 3); // x 9..31, y 19..21
+    EXPECT_EQ(inkIn(img, QRect(0, 10, 60, 30)), 23 * 3);
+}
+
+TEST(QtCanvas, RectangleOutlineAndFill)
+{
+    QImage img = whiteImage(40, 40);
+    {
+        TQtCanvas c(&img, 96);
+        c.Brush()->SetColor(clBlue);
+        c.Rectangle(5, 5, 15, 12);
+        // Without a pen the fill is one pixel smaller.
+        c.Pen()->SetStyle(psClear);
+        c.Rectangle(20, 20, 30, 30);
+    }
+    EXPECT_EQ(img.pixel(5, 5), qRgb(0, 0, 0));
+    EXPECT_EQ(img.pixel(14, 11), qRgb(0, 0, 0));
+    EXPECT_EQ(img.pixel(15, 11), qRgb(255, 255, 255));
+    EXPECT_EQ(img.pixel(10, 8), qRgb(0, 0, 255));
+    EXPECT_EQ(inkIn(img, QRect(20, 20, 9, 9)), 81);
+    EXPECT_EQ(img.pixel(29, 25), qRgb(255, 255, 255));
+}
+
+TEST(QtCanvas, HatchedBrushLeavesGaps)
+{
+    QImage img = whiteImage(32, 32);
+    {
+        TQtCanvas c(&img, 96);
+        c.Brush()->SetColor(clBlack);
+        c.Brush()->SetStyle(bsHorizontal);
+        c.FillRect(Rect(0, 0, 32, 32));
+    }
+    const int ink = inkIn(img, img.rect());
+    EXPECT_GT(ink, 32);
+    EXPECT_LT(ink, 32 * 32 / 2);
+}
+
+TEST(QtCanvas, TextStaysInsideItsClip)
+{
+    QImage img = whiteImage(200, 60);
+    const TRect clip = Rect(20, 10, 80, 40);
+    {
+        TQtCanvas c(&img, 96);
+        c.Font()->SetName(QStringLiteral("宋体"));
+        c.Font()->SetHeight(-24);
+        c.Font()->SetColor(clBlack);
+        c.Brush()->SetStyle(bsClear);
+        c.ExtTextOut(10, 12, etoClipped, &clip, QStringLiteral("运单号码 WAYBILL"));
+    }
+    EXPECT_GT(inkIn(img, clip.ToQRect()), 50);
+    EXPECT_EQ(inkOutside(img, clip.ToQRect()), 0);
+}
+
+TEST(QtCanvas, TextSitsOnItsBaselineInsideTheCell)
+{
+    // The cell (ascent + descent from the metrics) holds the glyphs: the
+    // Chinese face's baseline does not drop below where its metrics put it.
+    struct Case
+    {
+        const char *Name;
+        const char16_t *Text;
+    };
+    const Case cases[] = {{"宋体", u"国运单号"}, {"黑体", u"国运单号"}, {"Arial", u"Agjpy|国"}};
+    for (const Case &k : cases) {
+        QImage img = whiteImage(300, 80);
+        TTextMetric m;
+        int width = 0;
+        const QString text = QString::fromUtf16(k.Text);
+        {
+            TQtCanvas c(&img, 96);
+            c.Font()->SetName(QString::fromUtf8(k.Name));
+            c.Font()->SetHeight(-32);
+            c.Brush()->SetStyle(bsClear);
+            m = c.GetTextMetric();
+            width = c.TextWidth(text);
+            c.TextOut(10, 20, text);
+        }
+        const QRect cell(10, 20, width, m.Height);
+        EXPECT_GT(inkIn(img, cell), 100) << k.Name;
+        EXPECT_EQ(inkOutside(img, cell.adjusted(-1, -1, 1, 1)), 0) << k.Name;
+        // The glyphs reach down to the cell's bottom area, not just above the baseline.
+        EXPECT_GT(inkIn(img, QRect(10, 20 + m.Ascent - 2, width, m.Descent + 2)), 0) << k.Name;
+    }
+}
+
+TEST(QtCanvas, OpaqueTextPaintsTheCell)
+{
+    QImage img = whiteImage(100, 40);
+    int width = 0;
+    {
+        TQtCanvas c(&img, 96);
+        c.Font()->SetName(QStringLiteral("Arial"));
+        c.Font()->SetHeight(-16);
+        c.Brush()->SetColor(clYellow);
+        width = c.TextWidth(QStringLiteral("ab"));
+        c.TextOut(5, 5, QStringLiteral("ab"));
+    }
+    EXPECT_EQ(img.pixel(5, 5), qRgb(255, 255, 0));
+    EXPECT_EQ(img.pixel(5 + width - 1, 5), qRgb(255, 255, 0));
+    EXPECT_EQ(img.pixel(5 + width, 5), qRgb(255, 255, 255));
+}
+
+TEST(QtCanvas, RotatedTextRunsUpwards)
+{
+    QImage img = whiteImage(80, 200);
+    {
+        TQtCanvas c(&img, 96);
+        c.Font()->SetName(QStringLiteral("Arial"));
+        c.Font()->SetHeight(-20);
+        c.Font()->SetOrientation(900);
+        c.Brush()->SetStyle(bsClear);
+        c.TextOut(20, 180, QStringLiteral("WAYBILL"));
+    }
+    // The text occupies a tall, narrow area above (20, 180), right of x=20.
+    const QRect above(20, 180 - 100, 25, 101);
+    EXPECT_GT(inkIn(img, above), 100);
+    EXPECT_EQ(inkOutside(img, above.adjusted(-1, -30, 1, 1)), 0);
+}
+
+TEST(QtCanvas, ClipRegionLimitsShapes)
+{
+    QImage img = whiteImage(50, 50);
+    {
+        TQtCanvas c(&img, 96);
+        TRegion r(Rect(10, 10, 20, 20));
+        c.SelectClipRgn(&r);
+        c.Brush()->SetColor(clBlack);
+        c.FillRect(Rect(0, 0, 50, 50));
+        c.SelectClipRgn(nullptr);
+        c.FillRect(Rect(40, 40, 42, 42));
+    }
+    EXPECT_EQ(inkIn(img, QRect(10, 10, 10, 10)), 100);
+    EXPECT_EQ(inkIn(img, img.rect()), 104);
+}
+
+TEST(QtCanvas, PicturesAndBitmapCanvas)
+{
+    TBitmap bmp;
+    bmp.SetSize(4, 4);
+    bmp.Canvas()->Brush()->SetColor(clRed);
+    bmp.Canvas()->FillRect(Rect(0, 0, 2, 4));
+    EXPECT_EQ(bmp.Image().pixel(1, 1), qRgb(255, 0, 0));
+    EXPECT_EQ(bmp.Image().pixel(2, 1), qRgb(255, 255, 255));
+    // The bitmap can be resized under its canvas.
+    bmp.SetSize(8, 4);
+    bmp.Canvas()->FillRect(Rect(6, 0, 8, 4));
+    EXPECT_EQ(bmp.Image().pixel(7, 3), qRgb(255, 0, 0));
+
+    QImage img = whiteImage(40, 20);
+    {
+        TQtCanvas c(&img, 96);
+        c.StretchDraw(Rect(0, 0, 16, 8), &bmp); // scaled by 2
+        c.Draw(20, 0, &bmp);
+    }
+    EXPECT_EQ(img.pixel(1, 1), qRgb(255, 0, 0));
+    EXPECT_EQ(img.pixel(6, 6), qRgb(255, 255, 255));
+    EXPECT_EQ(img.pixel(14, 6), qRgb(255, 0, 0));
+    EXPECT_EQ(img.pixel(20, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(img.pixel(28, 0), qRgb(255, 255, 255));
+}
+
+TEST(QtCanvas, ThickOutlinesCentredOrInsideTheFrame)
+{
+    struct Case
+    {
+        TPenStyle Style;
+        QRect Ink; // pixels the outline covers
+    };
+    // A 3-pixel pen on Rectangle(10, 10, 20, 20): centred on the one-pixel
+    // outline (10..19), or kept inside it with psInsideFrame.
+    const Case cases[] = {{psSolid, QRect(9, 9, 12, 12)}, {psInsideFrame, QRect(10, 10, 10, 10)}};
+    for (const Case &k : cases) {
+        QImage img = whiteImage(30, 30);
+        {
+            TQtCanvas c(&img, 96);
+            c.Pen()->SetWidth(3);
+            c.Pen()->SetStyle(k.Style);
+            c.Brush()->SetStyle(bsClear);
+            c.Rectangle(10, 10, 20, 20);
+        }
+        EXPECT_EQ(inkOutside(img, k.Ink), 0) << k.Style;
+        EXPECT_TRUE(dark(img, k.Ink.left(), k.Ink.top())) << k.Style;
+        EXPECT_TRUE(dark(img, k.Ink.right(), k.Ink.bottom())) << k.Style;
+        EXPECT_FALSE(dark(img, 15, 15)) << k.Style;
+    }
+}
+
+TEST(QtCanvas, DashedPenLeavesGaps)
+{
+    QImage img = whiteImage(100, 10);
+    {
+        TQtCanvas c(&img, 96);
+        c.Pen()->SetStyle(psDash);
+        c.MoveTo(0, 5);
+        c.LineTo(96, 5);
+    }
+    // 18 on, 6 off.
+    EXPECT_TRUE(dark(img, 0, 5));
+    EXPECT_TRUE(dark(img, 17, 5));
+    EXPECT_FALSE(dark(img, 20, 5));
+    EXPECT_TRUE(dark(img, 25, 5));
+    EXPECT_EQ(inkIn(img, img.rect()), 4 * 18);
+}
+
+TEST(QtCanvas, WithoutDeviceOnlyMeasures)
+{
+    TQtCanvas c(static_cast<QPaintDevice *>(nullptr), 96);
+    c.Font()->SetName(QStringLiteral("Arial"));
+    c.Font()->SetHeight(-16);
+    EXPECT_EQ(c.TextWidth(QStringLiteral("Waybill")), DefaultTextMetrics().TextWidth(c.FontSpec(), QStringLiteral("Waybill")));
+    c.SetTextCharacterExtra(2);
+    EXPECT_EQ(c.TextAdvances(QStringLiteral("ab")),
+              (QList<int>{DefaultTextMetrics().CharAdvance(c.FontSpec(), U'a') + 2,
+                          DefaultTextMetrics().CharAdvance(c.FontSpec(), U'b') + 2}));
+    c.TextOut(0, 0, QStringLiteral("nothing to draw on"));
+    c.Rectangle(0, 0, 10, 10);
+    EXPECT_TRUE(c.DeviceRect().IsEmpty());
+}
+
+TEST(QtCanvas, AndCopyModeKeepsWhatLiesUnderWhite)
+{
+    TBitmap bmp;
+    bmp.SetSize(4, 1); // white
+    bmp.Canvas()->Brush()->SetColor(clBlack);
+    bmp.Canvas()->FillRect(Rect(2, 0, 4, 1));
+    QImage img = whiteImage(4, 1);
+    img.fill(QColor(255, 0, 0));
+    {
+        TQtCanvas c(&img, 96);
+        c.SetCopyMode(cmSrcAnd);
+        c.Draw(0, 0, &bmp);
+    }
+    EXPECT_EQ(img.pixel(0, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(img.pixel(3, 0), qRgb(0, 0, 0));
+}
