@@ -1,0 +1,53 @@
+#pragma once
+// The argument block of one call between a script and native code.
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "platform/core/SysUtils.h"
+#include "report/interp/ScriptValues.h"
+
+// One open-array entry: kind 0 integer, 1 boolean, 12 currency, 13 value.
+struct TOpenArrayEntry
+{
+    uint8_t Kind = 13;
+    int32_t Int = 0;
+    int64_t Currency = 0;
+    const Variant *Value = nullptr;
+};
+using TOpenArray = std::array<TOpenArrayEntry, MaxInterpreterArgs>;
+
+class TInterpreterArgs : public TObject
+{
+public:
+    TInterpreterArgs() = default;
+    ~TInterpreterArgs() override = default;
+
+    void Clear();
+    void Delete(int Index);
+    void OpenArray(int Index);
+    // The open array of argument Index as the platform's formatting
+    // routines take it (doubles stay doubles).
+    TVarRecList VarRecs(int Index) const;
+
+    TNameArray FVarNames;
+    bool FHasVars = false;
+    std::unique_ptr<TValueArray> FOAV;
+    QString Identifier;
+    int32_t Count = 0;
+    TTypeArray Types{};
+    TValueArray Values;
+    TNameArray Names;
+    bool HasResult = false;
+    bool Assignment = false;
+    TObject *Obj = nullptr;
+    VarType ObjTyp = 0;
+    Variant ObjRefHolder;
+    bool Indexed = false;
+    bool ReturnIndexed = false;
+    std::unique_ptr<TOpenArray> OA;
+    int32_t OAS = 0;
+};
+
+// Fills an open array from a script array or a platform array of values.
+void V2OA(const Variant &V, TOpenArray &OA, TValueArray &OAValues, int32_t &Size);

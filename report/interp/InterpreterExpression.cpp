@@ -1,0 +1,764 @@
+#include "report/interp/InterpreterExpression.h"
+
+#include "platform/core/SysUtils.h"
+
+DQ_IMPLEMENT_CLASS(TInterpreterExpression)
+
+namespace {
+
+inline bool IsOperand(int32_t k)
+{
+    return k == ttIdentifier || k == ttInteger || k == ttFloat || k == ttString || k == ttFalse || k == ttTrue;
+}
+
+inline bool IsBinaryOp(int32_t k)
+{
+    return k >= ttMul && k <= ttXor;
+}
+
+QString Quoted(const QString &s)
+{
+    return QStringLiteral("'") + s + QStringLiteral("'");
+}
+
+} // namespace
+
+QString DecoratedMessage(const QString &UnitName, int32_t Line, const QString &Message)
+{
+    // Code 5's text with its three placeholders (the last one is the message).
+    QString text = LoadStr2(5);
+    text.replace(QStringLiteral("%0:s"), UnitName);
+    text.replace(QStringLiteral("%1:d"), QString::number(Line));
+    text.replace(QStringLiteral("%2:s"), Message);
+    return text;
+}
+
+TArgsScope::TArgsScope(TInterpreterExpression *E, TInterpreterArgs *&Slot, bool Install)
+    : Block(E->AcquireArgs()), FE(E), FSlot(Slot), FSaved(Slot)
+{
+    if (Install)
+        FSlot = Block;
+}
+
+TArgsScope::~TArgsScope()
+{
+    FSlot = FSaved;
+    FE->ReleaseArgs(Block);
+}
+
+TInterpreterExpression::TInterpreterExpression(TComponent *AOwner)
+    : TComponent(AOwner),
+      FParser(std::make_unique<TInterpreterParser>()),
+      FArgs(std::make_unique<TInterpreterArgs>()),
+      FLastError(std::make_unique<EInterpreterError>(-1, -1))
+{
+    FCurrArgs = FArgs.get();
+    FAdapter = CreateAdapter();
+    FAdapter->SetDisableExternalFunctions(false);
+    FSharedAdapter = GlobalInterpreterAdapter();
+    FTok = &FEmptyToken;
+}
+
+TInterpreterExpression::~TInterpreterExpression() = default;
+
+std::unique_ptr<TInterpreterAdapter> TInterpreterExpression::CreateAdapter()
+{
+    return std::make_unique<TInterpreterAdapter>(this);
+}
+
+TInterpreterArgs *TInterpreterExpression::AcquireArgs()
+{
+    if (FArgsDepth == FArgsPool.size())
+        FArgsPool.push_back(std::make_unique<TInterpreterArgs>());
+    TInterpreterArgs *a = FArgsPool[FArgsDepth++].get();
+    a->Clear();
+    a->HasResult = false;
+    a->Assignment = false;
+    a->Identifier.clear();
+    return a;
+}
+
+void TInterpreterExpression::ReleaseArgs(TInterpreterArgs *Args)
+{
+    Q_ASSERT(FArgsDepth > 0 && FArgsPool[FArgsDepth - 1].get() == Args);
+    (void)Args;
+    --FArgsDepth;
+}
+
+void TInterpreterExpression::EnterNesting()
+{
+    if (++FNesting > InterpreterMaxNesting) {
+        --FNesting;
+        InterpreterError(52, -1);
+    }
+}
+
+void TInterpreterExpression::Init()
+{
+    FVResult.Clear();
+    for (int i = 0; i <= FExpStackPtr; ++i)
+        FExpStack[size_t(i)].Clear();
+    FExpStackPtr = -1;
+    FParser->Init();
+    FBacked = false;
+    FTok = &FEmptyToken;
+    FTTyp = 0;
+    FCurrArgs = FArgs.get();
+    FArgs->Clear();
+    FAdapter->ClearNonSource();
+    FLastError->Clear();
+    FNesting = 0;
+}
+
+void TInterpreterExpression::SetSource(const QString &Value)
+{
+    FParser->SetSource(Value);
+    FBacked = false;
+    FTok = &FEmptyToken;
+    SourceChanged();
+}
+
+void TInterpreterExpression::SetCurPos(int32_t Value)
+{
+    FParser->SetPos(Value);
+    FBacked = false;
+}
+
+void TInterpreterExpression::NextToken()
+{
+    if (FBacked) {
+        FBacked = false;
+        return;
+    }
+    FPrevTTyp = FTTyp;
+    FTok = &FParser->NextTok();
+    FTTyp = FTok->Kind;
+    if (FTTyp == ttFloat && !FTok->FloatOk)
+        InterpreterErrorN(2, PosBeg(), FTok->Text);
+}
+
+void TInterpreterExpression::Back()
+{
+    if (FBacked)
+        InterpreterError(2, -1);
+    FBacked = true;
+}
+
+int32_t TInterpreterExpression::PosBeg() const
+{
+    return CurPos() - int32_t(FTok->Text.size());
+}
+
+void TInterpreterExpression::ErrorExpected(const QString &What)
+{
+    QString found = FTok->Text.isEmpty() && FTTyp == ttEmpty ? LoadStr2(304) : Quoted(FTok->Text);
+    InterpreterErrorN2(103, PosBeg(), What, found);
+}
+
+Variant TInterpreterExpression::TokenValue() const
+{
+    switch (FTTyp) {
+    case ttString: return Variant(FTok->Value);
+    case ttIdentifier: return Variant(FTok->Value);
+    case ttInteger: return Variant(FTok->IntValue);
+    case ttFloat: return Variant(FTok->FloatValue);
+    case ttFalse: return Variant(false);
+    case ttTrue: return Variant(true);
+    default: return Variant();
+    }
+}
+
+void TInterpreterExpression::Push(const Variant &V)
+{
+    if (FExpStackPtr + 1 >= InterpreterExpStackSize)
+        InterpreterError(8, CurPos());
+    FExpStack[size_t(++FExpStackPtr)] = V;
+}
+
+void TInterpreterExpression::Push(Variant &&V)
+{
+    if (FExpStackPtr + 1 >= InterpreterExpStackSize)
+        InterpreterError(8, CurPos());
+    FExpStack[size_t(++FExpStackPtr)] = std::move(V);
+}
+
+Variant TInterpreterExpression::Pop()
+{
+    if (FExpStackPtr < 0)
+        InterpreterError(2, CurPos());
+    return std::move(FExpStack[size_t(FExpStackPtr--)]);
+}
+
+void TInterpreterExpression::Combine(int32_t Op, Variant &Left, const Variant &Right)
+{
+    const VarType lt = Left.Type();
+    if ((Op == ttPlus || Op == ttMinus) && lt == varSet()) {
+        int32_t l = V2S(Left), r = V2S(Right);
+        Left = S2V(Op == ttPlus ? (l | r) : (l & ~r));
+        return;
+    }
+    if ((Op == ttEqual || Op == ttNotEqual) &&
+        (lt == varObject() || lt == varClass() || lt == varSet() || lt == varPointer() ||
+         (Op == ttNotEqual && lt == varUnknown))) {
+        auto payload = [](const Variant &v) -> uint64_t {
+            if (v.Type() == varObject())
+                return reinterpret_cast<uint64_t>(V2O(v));
+            if (v.IsEmpty() || v.IsNull())
+                return 0;
+            if (v.IsCustom() || v.Type() < 0x100)
+                return v.Payload();
+            return ~uint64_t(0);
+        };
+        bool eq = payload(Left) == payload(Right);
+        Left = Variant(Op == ttEqual ? eq : !eq);
+        return;
+    }
+    try {
+        switch (Op) {
+        case ttPlus: Left = VarBinaryOp(Left, Right, opAdd); break;
+        case ttMinus: Left = VarBinaryOp(Left, Right, opSubtract); break;
+        case ttMul: Left = VarBinaryOp(Left, Right, opMultiply); break;
+        case ttSlash: Left = VarBinaryOp(Left, Right, opDivide); break;
+        case ttDiv: Left = VarBinaryOp(Left, Right, opIntDivide); break;
+        case ttMod: Left = VarBinaryOp(Left, Right, opModulus); break;
+        case ttAnd: Left = VarBinaryOp(Left, Right, opAnd); break;
+        case ttOr: Left = VarBinaryOp(Left, Right, opOr); break;
+        case ttXor: Left = VarBinaryOp(Left, Right, opXor); break;
+        case ttShl: Left = VarBinaryOp(Left, Right, opShiftLeft); break;
+        case ttShr: Left = VarBinaryOp(Left, Right, opShiftRight); break;
+        case ttEqual: Left = Variant(VarCompareOp(Left, Right, opCmpEQ)); break;
+        case ttNotEqual: Left = Variant(VarCompareOp(Left, Right, opCmpNE)); break;
+        case ttLess: Left = Variant(VarCompareOp(Left, Right, opCmpLT)); break;
+        case ttGreater: Left = Variant(VarCompareOp(Left, Right, opCmpGT)); break;
+        case ttLessEqual: Left = Variant(VarCompareOp(Left, Right, opCmpLE)); break;
+        case ttGreaterEqual: Left = Variant(VarCompareOp(Left, Right, opCmpGE)); break;
+        default: InterpreterError(2, CurPos());
+        }
+    } catch (const EVariantError &) {
+        InterpreterError(53, CurPos());
+    } catch (const EConvertError &) {
+        InterpreterError(53, CurPos());
+    }
+}
+
+void TInterpreterExpression::Expression(int32_t Pending, Variant &Result)
+{
+    EnterNesting();
+    struct TLeave
+    {
+        TInterpreterExpression *E;
+        ~TLeave() { E->LeaveNesting(); }
+    } leave{this};
+
+    Result.Clear();
+    if (Pending != -1)
+        NextToken();
+    const bool beganWithIdentifier = FTTyp == ttIdentifier;
+    const int32_t pendingPrior = Prior(Pending);
+    for (;;) {
+        const int32_t k = FTTyp;
+        if (IsOperand(k)) {
+            if (k == ttIdentifier) {
+                FCurrArgs->Clear();
+                InternalGetValue(nullptr, 0, Result);
+            } else {
+                Result = TokenValue();
+            }
+            NextToken();
+            if (IsOperand(FTTyp))
+                InterpreterError(110, PosEnd());
+            if (Prior(FTTyp) < pendingPrior)
+                return;
+            Push(Result);
+            continue;
+        }
+        if (k == ttLBracket) {
+            Expression(ttLBracket, Result);
+            if (FTTyp != ttRBracket)
+                ErrorExpected(QStringLiteral("')'"));
+            NextToken();
+            Push(Result);
+            continue;
+        }
+        if (k == ttLBrack) {
+            SetConstructor(Result);
+            if (FTTyp != ttRBrack)
+                ErrorExpected(QStringLiteral("']'"));
+            NextToken();
+            Push(Result);
+            continue;
+        }
+        if (k == ttNot) {
+            Variant operand;
+            Expression(ttNot, operand);
+            try {
+                Result = VarUnaryOp(operand, opNot);
+            } catch (const EVariantError &) {
+                InterpreterError(53, CurPos());
+            }
+            Push(Result);
+            continue;
+        }
+        if ((k == ttPlus || k == ttMinus) &&
+            !(IsOperand(FPrevTTyp) || FPrevTTyp == ttRBracket || FPrevTTyp == ttRBrack)) {
+            Variant operand;
+            Expression(ttNot, operand);
+            if (k == ttMinus) {
+                try {
+                    Result = VarUnaryOp(operand, opNegate);
+                } catch (const EVariantError &) {
+                    InterpreterError(53, CurPos());
+                }
+            } else {
+                Result = std::move(operand);
+            }
+            Push(Result);
+            continue;
+        }
+        if (IsBinaryOp(k)) {
+            if (pendingPrior >= Prior(k))
+                return;
+            Variant left = Pop();
+            Variant right;
+            Expression(k, right);
+            Combine(k, left, right);
+            Result = std::move(left);
+            Push(Result);
+            continue;
+        }
+        if (!Result.IsEmpty() || beganWithIdentifier)
+            return;
+        ErrorExpected(LoadStr2(301));
+    }
+}
+
+void TInterpreterExpression::Expression1(Variant &Value)
+{
+    Value = Variant::Null();
+    const int16_t saved = FExpStackPtr;
+    try {
+        Variant result;
+        Expression(-1, result);
+        Value = Pop();
+    } catch (...) {
+        while (FExpStackPtr > saved)
+            FExpStack[size_t(FExpStackPtr--)].Clear();
+        throw;
+    }
+    while (FExpStackPtr > saved)
+        FExpStack[size_t(FExpStackPtr--)].Clear();
+}
+
+void TInterpreterExpression::Expression2(VarType Type, Variant &Value)
+{
+    const int32_t pos = PosBeg();
+    FAllowAssignment = false;
+    try {
+        Expression1(Value);
+    } catch (...) {
+        FAllowAssignment = true;
+        throw;
+    }
+    FAllowAssignment = true;
+    if (Value.Type() != Type) {
+        if (Type == varInteger)
+            InterpreterError(108, pos);
+        if (Type == varBoolean)
+            InterpreterError(105, pos);
+        InterpreterError(1, pos);
+    }
+}
+
+void TInterpreterExpression::SetConstructor(Variant &Result)
+{
+    int32_t bits = 0;
+    NextToken();
+    for (;;) {
+        if (FTTyp == ttInteger) {
+            bits |= FTok->IntValue;
+        } else if (FTTyp == ttIdentifier) {
+            FCurrArgs->Clear();
+            Variant v;
+            InternalGetValue(nullptr, 0, v);
+            NextToken();
+            if (!VarIsOrdinal(v))
+                InterpreterError(108, PosBeg());
+            bits |= int32_t(1u << (uint32_t(v.AsInteger()) & 31));
+            Back();
+        } else {
+            break;
+        }
+        NextToken();
+        if (FTTyp == ttRBrack)
+            break;
+        if (FTTyp != ttComma)
+            ErrorExpected(QStringLiteral("']'"));
+        NextToken();
+    }
+    Result = S2V(bits);
+}
+
+void TInterpreterExpression::OpenArrayConstructor(Variant &Result)
+{
+    QList<Variant> items;
+    do {
+        if (items.size() >= MaxInterpreterArgs)
+            InterpreterError(181, PosBeg());
+        NextToken();
+        FCurrArgs->Clear();
+        Variant v;
+        Expression1(v);
+        items.append(std::move(v));
+    } while (FTTyp == ttComma);
+    if (FTTyp != ttRBrack)
+        ErrorExpected(QStringLiteral("']'"));
+    Result = VarArrayOf(items);
+    NextToken();
+}
+
+void TInterpreterExpression::ReadArgs(TInterpreterArgs &Block)
+{
+    const int32_t closing = FTTyp == ttLBracket ? ttRBracket : ttRBrack;
+    TArgsScope scope(this, FCurrArgs);
+    scope.Block->Indexed = Block.Indexed;
+    int32_t n = 0;
+    for (;;) {
+        NextToken();
+        if (n == 0 && FTTyp == ttRBracket && closing == ttRBracket)
+            break;
+        if (n >= MaxInterpreterArgs)
+            InterpreterError(181, PosBeg());
+        // Only an argument that is one plain variable is written back.
+        const TInterpreterToken *first = FTTyp == ttIdentifier ? FTok : nullptr;
+        if (FTTyp == ttLBrack) {
+            OpenArrayConstructor(Block.Values[size_t(n)]);
+        } else {
+            Variant v;
+            Expression1(v);
+            Block.Values[size_t(n)] = std::move(v);
+        }
+        Block.FVarNames[size_t(n)] =
+            first && FTok->ScanFrom == first->End && (FTTyp == ttComma || FTTyp == closing) ? first->Text : QString();
+        ++n;
+        if (FTTyp == ttComma)
+            continue;
+        if (FTTyp != closing)
+            ErrorExpected(closing == ttRBracket ? QStringLiteral("')'") : QStringLiteral("']'"));
+        break;
+    }
+    NextToken();
+    Block.Count = n;
+}
+
+void TInterpreterExpression::InternalGetValue(TObject *Obj, VarType ObjTyp, Variant &Value)
+{
+    // Token texts live as long as the parser: no copy of the name.
+    const TInterpreterToken *nameTok = FTok;
+    const QString &name = nameTok->Text;
+    const int32_t nameBeg = PosBeg();
+    NextToken();
+    TInterpreterArgs *args = FCurrArgs;
+    args->Indexed = FTTyp == ttLBrack;
+    if (FTTyp == ttLBracket || FTTyp == ttLBrack)
+        ReadArgs(*args);
+    else
+        args->Count = 0;
+    args->Obj = Obj;
+    args->ObjTyp = ObjTyp;
+    if (FTTyp == ttColon && FAllowAssignment) {
+        Back();
+        FNameToken = &name;
+        FNameTok = nameTok;
+        FNamePos = nameBeg;
+        return;
+    }
+    args->HasResult = (FTTyp >= ttNot && FTTyp <= ttLessEqual) || FTTyp == ttRBracket || FTTyp == ttComma ||
+                      FTTyp == ttPoint || args->Assignment;
+    args->ReturnIndexed = false;
+    Value.Clear();
+    FLookupTok = nameTok;
+    if (!GetValue(name, Value, *args))
+        InterpreterErrorN(104, nameBeg, name);
+    if (Value.Type() == varRecord()) {
+        if (!FAdapter->SetRecord(Value) && !(FSharedAdapter != FAdapter.get() && FSharedAdapter->SetRecord(Value)))
+            InterpreterErrorN(31, nameBeg, QStringLiteral("Unknown RecordType"));
+    }
+    if (args->FHasVars)
+        UpdateVarParams();
+    if (args->Indexed && !args->ReturnIndexed) {
+        Variant copy = Value;
+        if (!GetElement(copy, Value, *args))
+            InterpreterError(176, nameBeg);
+    }
+    args->Obj = nullptr;
+    args->ObjTyp = 0;
+    if (!args->ObjRefHolder.IsEmpty())
+        args->ObjRefHolder.Clear();
+    args->Count = 0;
+    if (FTTyp == ttPoint) {
+        NextToken();
+        if (FTTyp != ttIdentifier)
+            ErrorExpected(LoadStr2(302));
+        const VarType vt = Value.Type();
+        TObject *owner = nullptr;
+        if (vt == varObject()) {
+            if (VarObjectDestroyed(Value) || !V2O(Value))
+                InterpreterError(109, PosBeg());
+            owner = V2O(Value);
+        } else if (vt == varClass()) {
+            owner = reinterpret_cast<TObject *>(const_cast<TClassInfo *>(V2C(Value)));
+            if (!owner)
+                InterpreterError(109, PosBeg());
+        } else if (vt == varRecord()) {
+            owner = V2RecHolder(Value);
+        } else {
+            InterpreterError(109, PosBeg());
+        }
+        // The owner value stays alive while its member is resolved.
+        Variant holder = std::move(Value);
+        Variant member;
+        InternalGetValue(owner, vt, member);
+        Value = std::move(member);
+        NextToken();
+    }
+    Back();
+}
+
+void TInterpreterExpression::UpdateVarParams()
+{
+    TInterpreterArgs *args = FCurrArgs;
+    const int32_t n = args->Count;
+    args->Obj = nullptr;
+    args->ObjTyp = 0;
+    if (!args->ObjRefHolder.IsEmpty())
+        args->ObjRefHolder.Clear();
+    args->Count = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const QString &name = args->FVarNames[size_t(i)];
+        if (!name.isEmpty() && (args->Types[size_t(i)] & varVarFlag)) {
+            Variant v = args->Values[size_t(i)];
+            SetValue(name, v, *args);
+        }
+    }
+    args->FHasVars = false;
+}
+
+bool TInterpreterExpression::GetValue(const QString &Identifier, Variant &Value, TInterpreterArgs &Args)
+{
+    try {
+        if (FAdapter->GetValue(this, Identifier, Value, Args))
+            return true;
+        if (FSharedAdapter && FSharedAdapter != FAdapter.get() &&
+            FSharedAdapter->GetValue(this, Identifier, Value, Args))
+            return true;
+    } catch (std::exception &e) {
+        UpdateExceptionPos(e, QString());
+        throw;
+    }
+    bool done = false;
+    if (OnGetValue)
+        OnGetValue(this, Identifier, Value, Args, done);
+    return done;
+}
+
+bool TInterpreterExpression::SetValue(const QString &Identifier, const Variant &Value, TInterpreterArgs &Args)
+{
+    try {
+        if (FAdapter->SetValue(this, Identifier, Value, Args))
+            return true;
+        if (FSharedAdapter && FSharedAdapter != FAdapter.get() &&
+            FSharedAdapter->SetValue(this, Identifier, Value, Args))
+            return true;
+    } catch (EInterpreterError &e) {
+        if (!e.FExceptionPos)
+            e.FErrPos = PosBeg();
+        throw;
+    }
+    bool done = false;
+    if (OnSetValue)
+        OnSetValue(this, Identifier, Value, Args, done);
+    return done;
+}
+
+namespace {
+
+void CheckIndexCount(int32_t count, int32_t dims)
+{
+    if (count > dims)
+        InterpreterError(172, -1);
+    if (count < dims)
+        InterpreterError(173, -1);
+}
+
+} // namespace
+
+bool TInterpreterExpression::GetElement(const Variant &Variable, Variant &Value, TInterpreterArgs &Args)
+{
+    if (Args.Count == 0)
+        return false;
+    const VarType vt = Variable.Type();
+    if (vt == varString || vt == varUString || vt == varOleStr) {
+        if (Args.Count > 1)
+            InterpreterError(172, -1);
+        const QString *s = Variable.StringPtr();
+        int32_t i = Args.Values[0].AsInteger();
+        if (!s || i < 1 || i > s->size())
+            throw ERangeError(QStringLiteral("Range check error"));
+        Value = Variant::FromString(QString(s->at(i - 1)), vt);
+        return true;
+    }
+    if (TInterpreterArrayRec *arr = V2Array(Variable)) {
+        CheckIndexCount(Args.Count, arr->Dimension);
+        int32_t idx[10];
+        for (int32_t k = 0; k < arr->Dimension; ++k)
+            idx[k] = Args.Values[size_t(k)].AsInteger();
+        Value = InterpreterArrayGetElement(idx, arr);
+        return true;
+    }
+    if (vt == varObject() || vt == varClass()) {
+        if (FAdapter->GetElement(this, Variable, Value, Args))
+            return true;
+        if (FSharedAdapter != FAdapter.get() && FSharedAdapter->GetElement(this, Variable, Value, Args))
+            return true;
+        return false;
+    }
+    if (Variable.IsArray()) {
+        int dims = VarArrayDimCount(Variable);
+        CheckIndexCount(Args.Count, dims);
+        QList<int32_t> idx;
+        for (int k = 0; k < dims; ++k) {
+            int32_t i = Args.Values[size_t(k)].AsInteger();
+            if (i < VarArrayLowBound(Variable, k + 1) || i > VarArrayHighBound(Variable, k + 1))
+                InterpreterError(171, -1);
+            idx << i;
+        }
+        Value = VarArrayGet(Variable, idx);
+        return true;
+    }
+    InterpreterError(176, CurPos());
+}
+
+bool TInterpreterExpression::SetElement(Variant &Variable, const Variant &Value, TInterpreterArgs &Args)
+{
+    if (Args.Count == 0)
+        return false;
+    const VarType vt = Variable.Type();
+    if (vt == varString || vt == varUString || vt == varOleStr) {
+        if (Args.Count > 1)
+            InterpreterError(172, -1);
+        QString s = Variable.AsString();
+        int32_t i = Args.Values[0].AsInteger();
+        if (i < 1 || i > s.size())
+            throw ERangeError(QStringLiteral("Range check error"));
+        QString text = VarToStr(Value);
+        s[i - 1] = text.isEmpty() ? QChar(u'\0') : text[0];
+        Variable = Variant::FromString(s, vt);
+        return true;
+    }
+    if (TInterpreterArrayRec *arr = V2Array(Variable)) {
+        CheckIndexCount(Args.Count, arr->Dimension);
+        int32_t idx[10];
+        for (int32_t k = 0; k < arr->Dimension; ++k)
+            idx[k] = Args.Values[size_t(k)].AsInteger();
+        InterpreterArraySetElement(idx, Value, arr);
+        return true;
+    }
+    if (vt == varObject() || vt == varClass()) {
+        if (FAdapter->SetElement(this, Variable, Value, Args))
+            return true;
+        if (FSharedAdapter != FAdapter.get() && FSharedAdapter->SetElement(this, Variable, Value, Args))
+            return true;
+        return false;
+    }
+    if (Variable.IsArray()) {
+        int dims = VarArrayDimCount(Variable);
+        CheckIndexCount(Args.Count, dims);
+        QList<int32_t> idx;
+        for (int k = 0; k < dims; ++k) {
+            int32_t i = Args.Values[size_t(k)].AsInteger();
+            if (i < VarArrayLowBound(Variable, k + 1) || i > VarArrayHighBound(Variable, k + 1))
+                InterpreterError(171, -1);
+            idx << i;
+        }
+        VarArrayPut(Variable, Value, idx);
+        return true;
+    }
+    InterpreterError(176, CurPos());
+}
+
+bool TInterpreterExpression::DecorateError(EInterpreterError &E, const QString &UnitName)
+{
+    if (E.FExceptionPos)
+        return false;
+    if (E.FErrPos == -1)
+        E.FErrPos = CurPos();
+    if (E.FErrUnitName.isEmpty())
+        E.FErrUnitName = UnitName;
+    if (E.FErrUnitName.isEmpty())
+        return false;
+    // CR LF, a lone CR and a lone LF each end a line.
+    const QString &src = FParser->Source();
+    int32_t line = 0;
+    if (E.FErrPos <= src.size()) {
+        line = 1;
+        for (int32_t i = 0; i < E.FErrPos; ++i) {
+            QChar c = src[i];
+            if (c == u'\r') {
+                ++line;
+                if (i + 1 < E.FErrPos && src[i + 1] == u'\n')
+                    ++i;
+            } else if (c == u'\n') {
+                ++line;
+            }
+        }
+    }
+    E.FErrLine = line;
+    E.SetMessage(DecoratedMessage(E.FErrUnitName, line, E.FErrMessage));
+    E.FExceptionPos = true;
+    return true;
+}
+
+void TInterpreterExpression::UpdateExceptionPos(std::exception &E, const QString &UnitName)
+{
+    if (auto *ie = dynamic_cast<EInterpreterError *>(&E)) {
+        DecorateError(*ie, UnitName);
+        FLastError->Assign(*ie);
+        FLastError->FErrUnitName = ie->FErrUnitName;
+        FLastError->FErrLine = ie->FErrLine;
+        FLastError->FExceptionPos = ie->FExceptionPos;
+        return;
+    }
+    if (FLastError->FExceptionPos)
+        return;
+    QString msg = ExceptionMessage(E);
+    FLastError->FErrCode = 6;
+    FLastError->FErrPos = -1;
+    FLastError->SetMessage(msg);
+    FLastError->FErrMessage = msg;
+    DecorateError(*FLastError, UnitName);
+}
+
+void TInterpreterExpression::SetDisableExternalFunctions(bool Value)
+{
+    FDisableExternalFunctions = Value;
+    FAdapter->SetDisableExternalFunctions(Value);
+}
+
+void TInterpreterExpression::Run()
+{
+    Init();
+    NextToken();
+    Expression1(FVResult);
+}
+
+Variant TInterpreterExpression::CallFunction(const QString &FunctionName, TInterpreterArgs *Args,
+                                             const QList<Variant> &Params)
+{
+    return CallFunctionEx(nullptr, QString(), FunctionName, Args, Params);
+}
+
+Variant TInterpreterExpression::CallFunctionEx(TObject *, const QString &, const QString &FunctionName,
+                                               TInterpreterArgs *, const QList<Variant> &)
+{
+    InterpreterErrorN(104, -1, FunctionName);
+}

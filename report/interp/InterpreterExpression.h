@@ -1,0 +1,137 @@
+#pragma once
+// Expression evaluator: reads tokens, evaluates expressions by operator
+// priority with a value stack, resolves names and member chains through the
+// adapters and decorates errors with unit and line.
+#include <QString>
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "report/interp/InterpreterAdapter.h"
+#include "report/interp/InterpreterArgs.h"
+#include "report/interp/InterpreterErrors.h"
+#include "report/interp/InterpreterParser.h"
+#include "report/interp/ScriptValues.h"
+
+using TInterpreterOnGetValue =
+    std::function<void(TObject *Sender, const QString &Identifier, Variant &Value, TInterpreterArgs &Args, bool &Done)>;
+using TInterpreterOnSetValue = std::function<void(TObject *Sender, const QString &Identifier, const Variant &Value,
+                                                  TInterpreterArgs &Args, bool &Done)>;
+
+constexpr int InterpreterExpStackSize = 200;
+// Nesting of expressions, statements and calls; deeper scripts get the
+// "Stack overflow" error instead of exhausting the process stack.
+constexpr int InterpreterMaxNesting = 2000;
+
+class TInterpreterExpression : public TComponent
+{
+    DQ_CLASS(TInterpreterExpression, TComponent)
+public:
+    explicit TInterpreterExpression(TComponent *AOwner = nullptr);
+    ~TInterpreterExpression() override;
+
+    virtual Variant CallFunction(const QString &FunctionName, TInterpreterArgs *Args, const QList<Variant> &Params);
+    virtual Variant CallFunctionEx(TObject *Instance, const QString &UnitName, const QString &FunctionName,
+                                   TInterpreterArgs *Args, const QList<Variant> &Params);
+    virtual bool GetValue(const QString &Identifier, Variant &Value, TInterpreterArgs &Args);
+    virtual bool SetValue(const QString &Identifier, const Variant &Value, TInterpreterArgs &Args);
+    virtual bool GetElement(const Variant &Variable, Variant &Value, TInterpreterArgs &Args);
+    virtual bool SetElement(Variant &Variable, const Variant &Value, TInterpreterArgs &Args);
+
+    virtual void Init();
+    virtual void SourceChanged() {}
+    virtual void Run();
+
+    QString Source() const { return FParser->Source(); }
+    void SetSource(const QString &Value);
+    int32_t CurPos() const { return FParser->GetPos(); }
+    void SetCurPos(int32_t Value);
+    void NextToken();
+    void Back();
+    int32_t PosBeg() const;
+    int32_t PosEnd() const { return CurPos(); }
+    const QString &TokenStr() const { return FTok->Text; }
+    [[noreturn]] void ErrorExpected(const QString &What);
+    void Expression1(Variant &Value);
+    void Expression2(VarType Type, Variant &Value);
+    void UpdateExceptionPos(std::exception &E, const QString &UnitName);
+
+    bool DisableExternalFunctions() const { return FDisableExternalFunctions; }
+    void SetDisableExternalFunctions(bool Value);
+
+    TInterpreterAdapter *Adapter() const { return FAdapter.get(); }
+    const Variant &VResult() const { return FVResult; }
+    EInterpreterError *LastError() const { return FLastError.get(); }
+    bool Compiled() const { return FCompiled; }
+
+    TInterpreterOnGetValue OnGetValue;
+    TInterpreterOnSetValue OnSetValue;
+
+protected:
+    friend class TArgsScope;
+    virtual std::unique_ptr<TInterpreterAdapter> CreateAdapter();
+
+    // A fresh argument block from the pool; released in reverse order.
+    TInterpreterArgs *AcquireArgs();
+    void ReleaseArgs(TInterpreterArgs *Args);
+    void EnterNesting();
+    void LeaveNesting() { --FNesting; }
+
+    Variant TokenValue() const;
+    void Push(const Variant &V);
+    void Push(Variant &&V);
+    Variant Pop();
+    void Expression(int32_t Pending, Variant &Result);
+    void SetConstructor(Variant &Result);
+    void OpenArrayConstructor(Variant &Result);
+    void ReadArgs(TInterpreterArgs &Block);
+    void InternalGetValue(TObject *Obj, VarType ObjTyp, Variant &Value);
+    void UpdateVarParams();
+    void Combine(int32_t Op, Variant &Left, const Variant &Right);
+    bool DecorateError(EInterpreterError &E, const QString &UnitName);
+
+    std::unique_ptr<TInterpreterParser> FParser;
+    Variant FVResult;
+    std::array<Variant, InterpreterExpStackSize> FExpStack;
+    int16_t FExpStackPtr = -1;
+    const TInterpreterToken *FTok = nullptr;
+    bool FBacked = false;
+    int32_t FTTyp = 0;
+    int32_t FPrevTTyp = 0;
+    const QString *FNameToken = nullptr; // FToken after a stopped designator: the name
+    int32_t FNamePos = -1; // where that name starts
+    // The token whose text is the name being looked up (a lookup hint).
+    const TInterpreterToken *FLookupTok = nullptr;
+    const TInterpreterToken *FNameTok = nullptr;
+    bool FAllowAssignment = true;
+    std::unique_ptr<TInterpreterArgs> FArgs;
+    TInterpreterArgs *FCurrArgs = nullptr;
+    std::unique_ptr<TInterpreterAdapter> FAdapter;
+    TInterpreterAdapter *FSharedAdapter = nullptr;
+    bool FCompiled = false;
+    std::unique_ptr<EInterpreterError> FLastError;
+    bool FDisableExternalFunctions = false;
+    std::vector<std::unique_ptr<TInterpreterArgs>> FArgsPool;
+    size_t FArgsDepth = 0;
+    int FNesting = 0;
+    TInterpreterToken FEmptyToken;
+};
+
+// Keeps a pooled argument block installed as the current one while alive.
+class TArgsScope
+{
+public:
+    TArgsScope(TInterpreterExpression *E, TInterpreterArgs *&Slot, bool Install = true);
+    ~TArgsScope();
+    TInterpreterArgs *Block;
+
+private:
+    TInterpreterExpression *FE;
+    TInterpreterArgs *&FSlot;
+    TInterpreterArgs *FSaved;
+};
+
+// The error text of code 5 formatted with unit, line and message.
+QString DecoratedMessage(const QString &UnitName, int32_t Line, const QString &Message);

@@ -1,0 +1,118 @@
+// Calls of functions exported by dynamic libraries, declared in scripts or
+// registered by bindings.
+#include <cerrno>
+#include <dlfcn.h>
+#include <ffi.h>
+#include <vector>
+
+#include "report/interp/InterpreterAdapter.h"
+
+
+
+Variant TInterpreterExtFunction::CallDll(TInterpreterArgs &Args) const
+{
+    const TInterpreterFunctionDesc *d = FFunctionDesc.get();
+    if (DllInstance)
+        return CallDllIns(DllInstance, FunctionName, Args, d->FParamTypes, d->FParamCount, d->FResTyp);
+    return ::CallDll(DllName, FunctionName, Args, d->FParamTypes, d->FParamCount, d->FResTyp);
+}
+
+Variant CallDll(const QString &DllName, const QString &FuncName, TInterpreterArgs &Args, const TTypeArray &ParamDesc,
+                int32_t ParamCount, VarType ResTyp)
+{
+    void *module = dlopen(DllName.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!module)
+        InterpreterErrorN(184, -1, DllName);
+    Variant result;
+    int lastError = 0;
+    try {
+        result = CallDllIns(module, FuncName, Args, ParamDesc, ParamCount, ResTyp);
+        lastError = errno;
+    } catch (...) {
+        lastError = errno;
+        dlclose(module);
+        errno = lastError;
+        throw;
+    }
+    dlclose(module);
+    // The function's error code stays readable after the library is gone.
+    errno = lastError;
+    return result;
+}
+
+Variant CallDllIns(void *Instance, const QString &FuncName, TInterpreterArgs &Args, const TTypeArray &ParamDesc,
+                   int32_t, VarType ResTyp)
+{
+    void *entry = dlsym(Instance, FuncName.toUtf8().constData());
+    if (!entry)
+        InterpreterErrorN(187, -1, FuncName);
+    const int n = std::min<int>(Args.Count, MaxInterpreterArgs);
+    ffi_type *resType = nullptr;
+    switch (ResTyp) {
+    case 0: resType = &ffi_type_void; break;
+    case 2: resType = &ffi_type_uint16; break;
+    case 3: resType = &ffi_type_sint32; break;
+    case 11: resType = &ffi_type_uint8; break;
+    default: InterpreterErrorN(186, -1, FuncName);
+    }
+    try {
+        std::vector<ffi_type *> types(static_cast<size_t>(n));
+        std::vector<void *> values(static_cast<size_t>(n));
+        std::vector<int32_t> ints(static_cast<size_t>(n));
+        std::vector<void *> ptrs(static_cast<size_t>(n));
+        std::vector<std::u16string> texts(static_cast<size_t>(n));
+        std::vector<bool> byRef(static_cast<size_t>(n));
+        for (int i = n - 1; i >= 0; --i) {
+            const VarType code = ParamDesc[size_t(i)];
+            const VarType base = VarType(code & ~(varVarFlag | varConstFlag));
+            const bool isVar = code & varVarFlag;
+            const Variant &v = Args.Values[size_t(i)];
+            if (base == 2 || base == 3 || base == 11) {
+                int32_t x = base == 11 ? (v.AsBoolean() ? 1 : 0) : v.AsInteger();
+                if (base == 2 && !isVar)
+                    x &= 0xFFFF;
+                ints[size_t(i)] = x;
+                if (isVar) {
+                    ptrs[size_t(i)] = &ints[size_t(i)];
+                    types[size_t(i)] = &ffi_type_pointer;
+                    values[size_t(i)] = &ptrs[size_t(i)];
+                    byRef[size_t(i)] = true;
+                } else {
+                    types[size_t(i)] = &ffi_type_sint32;
+                    values[size_t(i)] = &ints[size_t(i)];
+                }
+            } else if (base == 256 && !isVar) {
+                texts[size_t(i)] = VarToStr(v).toStdU16String();
+                ptrs[size_t(i)] = texts[size_t(i)].data();
+                types[size_t(i)] = &ffi_type_pointer;
+                values[size_t(i)] = &ptrs[size_t(i)];
+            } else {
+                InterpreterErrorN(185, -1, FuncName);
+            }
+        }
+        ffi_cif cif;
+        if (ffi_prep_cif(&cif, FFI_DEFAULT_ABI, unsigned(n), resType, types.data()) != FFI_OK)
+            InterpreterErrorN(185, -1, FuncName);
+        ffi_arg ret = 0;
+        ffi_call(&cif, FFI_FN(entry), &ret, values.data());
+        // var arguments keep their code; the evaluator writes them back.
+        for (int i = 0; i < n; ++i)
+            if (byRef[size_t(i)]) {
+                const VarType base = VarType(ParamDesc[size_t(i)] & ~(varVarFlag | varConstFlag));
+                int32_t x = ints[size_t(i)];
+                Args.Values[size_t(i)] = base == 11 ? Variant(x != 0)
+                                         : base == 2 ? Variant::FromSmallint(int16_t(x))
+                                                     : Variant(x);
+            }
+        switch (ResTyp) {
+        case 2: return Variant::FromWord(uint16_t(ret & 0xFFFF));
+        case 3: return Variant(int32_t(uint32_t(ret)));
+        case 11: return Variant((ret & 0xFF) != 0);
+        default: return Variant::Null();
+        }
+    } catch (const EInterpreterError &) {
+        throw;
+    } catch (const std::exception &e) {
+        throw EScriptLibError(ExceptionMessage(e));
+    }
+}

@@ -1,0 +1,1133 @@
+#include "report/interp/InterpreterFunction.h"
+
+#include "report/interp/ScriptException.h"
+
+DQ_IMPLEMENT_CLASS(TInterpreterFunction)
+
+namespace {
+
+struct TNestingGuard
+{
+    TNestingGuard(int &n, int limit) : FN(n)
+    {
+        if (++FN > limit) {
+            --FN;
+            InterpreterError(52, -1);
+        }
+    }
+    ~TNestingGuard() { --FN; }
+    int &FN;
+};
+
+bool IsStopWord(int32_t k)
+{
+    return k == ttSemicolon || k == ttEnd || k == ttElse || k == ttUntil || k == ttFinally || k == ttExcept;
+}
+
+} // namespace
+
+TInterpreterFunction::TInterpreterFunction(TComponent *AOwner) : TInterpreterExpression(AOwner)
+{
+}
+
+TInterpreterFunction::~TInterpreterFunction()
+{
+    // Bridges first: they may clear event properties of live objects.
+    FEventList.clear();
+}
+
+void TInterpreterFunction::Init()
+{
+    TInterpreterExpression::Init();
+    FBreak = false;
+    FContinue = false;
+    FExit = false;
+    FFunctionStack.clear();
+    FFunctionContext = nullptr;
+    FStateStackPtr = -1;
+    FCurUnitName.clear();
+    FCurInstance = nullptr;
+}
+
+void TInterpreterFunction::Run()
+{
+    Init();
+    NextToken();
+    InFunction(nullptr);
+}
+
+bool TInterpreterFunction::IsStatementStart(int32_t k) const
+{
+    switch (k) {
+    case ttIdentifier: case ttBegin: case ttIf: case ttWhile: case ttRepeat: case ttFor:
+    case ttBreak: case ttContinue: case ttTry: case ttRaise: case ttExit: case ttCase:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TInterpreterFunction::IsScriptFunction(const QString &)
+{
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Cursor state.
+
+void TInterpreterFunction::PushState()
+{
+    if (FStateStackPtr + 1 >= InterpreterStateStackSize)
+        InterpreterError(2, -1);
+    TState &s = FStateStack[size_t(++FStateStackPtr)];
+    s.Tok = FTok;
+    s.TTyp = FTTyp;
+    s.PrevTTyp = FPrevTTyp;
+    s.Backed = FBacked;
+    s.Pos = CurPos();
+    s.AllowAssignment = FAllowAssignment;
+}
+
+void TInterpreterFunction::PopState()
+{
+    if (FStateStackPtr < 0)
+        InterpreterError(2, -1);
+    const TState &s = FStateStack[size_t(FStateStackPtr--)];
+    SetCurPos(s.Pos);
+    FTok = s.Tok;
+    FTTyp = s.TTyp;
+    FPrevTTyp = s.PrevTTyp;
+    FBacked = s.Backed;
+    FAllowAssignment = s.AllowAssignment;
+}
+
+void TInterpreterFunction::RemoveState()
+{
+    if (FStateStackPtr < 0)
+        InterpreterError(2, -1);
+    --FStateStackPtr;
+}
+
+// ---------------------------------------------------------------------------
+// Frames and declarations.
+
+TInterpreterVar *TInterpreterFunction::LocalVar(const QString &Identifier)
+{
+    TInterpreterVarList &locals = FFunctionContext->LocalVars;
+    if (FLookupTok && &FLookupTok->Text == &Identifier)
+        return locals.FindVarHinted(Identifier, FLookupTok->LocalHint);
+    return locals.FindVar(QString(), Identifier);
+}
+
+bool TInterpreterFunction::GetValue(const QString &Identifier, Variant &Value, TInterpreterArgs &Args)
+{
+    if (FFunctionContext && !Args.Obj) {
+        if (TInterpreterVar *v = LocalVar(Identifier)) {
+            Value = v->Value;
+            return true;
+        }
+    }
+    return TInterpreterExpression::GetValue(Identifier, Value, Args);
+}
+
+bool TInterpreterFunction::SetValue(const QString &Identifier, const Variant &Value, TInterpreterArgs &Args)
+{
+    if (FFunctionContext && !Args.Obj) {
+        if (TInterpreterVar *v = LocalVar(Identifier)) {
+            try {
+                TInterpreterVarList::StoreValue(v, Value);
+            } catch (std::exception &e) {
+                UpdateExceptionPos(e, QString());
+                throw;
+            }
+            return true;
+        }
+    }
+    return TInterpreterExpression::SetValue(Identifier, Value, Args);
+}
+
+void TInterpreterFunction::ParseDataType(TDataTypeRef &DataType)
+{
+    TNestingGuard nesting(FNesting, InterpreterMaxNesting);
+    if (FTTyp == ttIdentifier) {
+        const QString name = FTok->Text;
+        std::shared_ptr<TInterpreterRecord> rec = FAdapter->GetRec(name);
+        if (!rec && FSharedAdapter != FAdapter.get())
+            rec = FSharedAdapter->GetRec(name);
+        if (rec)
+            DataType = std::make_shared<TInterpreterRecordDataType>(rec);
+        else
+            DataType = std::make_shared<TInterpreterSimpleDataType>(TypeName2VarTyp(name));
+        return;
+    }
+    if (FTTyp != ttArray)
+        ErrorExpected(LoadStr2(302));
+    auto arr = std::make_shared<TInterpreterArrayDataType>();
+    NextToken();
+    if (FTTyp == ttOf) {
+        arr->FDimension = 1;
+        arr->FArrayBegin[0] = 0;
+        arr->FArrayEnd[0] = -1;
+    } else if (FTTyp == ttLBrack) {
+        auto bound = [this]() -> int32_t {
+            NextToken();
+            bool neg = false;
+            if (FTTyp == ttMinus) {
+                neg = true;
+                NextToken();
+            }
+            if (FTTyp != ttInteger)
+                ErrorExpected(LoadStr2(307));
+            return neg ? -FTok->IntValue : FTok->IntValue;
+        };
+        for (;;) {
+            int32_t lo = bound();
+            NextToken();
+            if (FTTyp != ttDotDot)
+                ErrorExpected(QStringLiteral("'..'"));
+            int32_t hi = bound();
+            if (hi < lo)
+                InterpreterError(175, CurPos());
+            if (arr->FDimension >= 10)
+                InterpreterError(174, CurPos());
+            arr->FArrayBegin[size_t(arr->FDimension)] = lo;
+            arr->FArrayEnd[size_t(arr->FDimension)] = hi;
+            ++arr->FDimension;
+            NextToken();
+            if (FTTyp == ttComma)
+                continue;
+            if (FTTyp != ttRBrack)
+                ErrorExpected(QStringLiteral("']'"));
+            break;
+        }
+        NextToken();
+        if (FTTyp != ttOf)
+            ErrorExpected(QStringLiteral("'of'"));
+    } else {
+        ErrorExpected(QStringLiteral("'[' or 'of'"));
+    }
+    NextToken();
+    arr->FArrayType = TypeName2VarTyp(FTok->Text);
+    ParseDataType(arr->FElementType);
+    if (arr->FElementType && arr->FElementType->GetTyp() == varArray())
+        arr->FArrayType = 0;
+    DataType = std::move(arr);
+}
+
+void TInterpreterFunction::InterpretVar(const TInterpreterAddVar &Add)
+{
+    // The current token is the first name of the section.
+    do {
+        FVarNames.clear();
+        for (;;) {
+            if (FTTyp != ttIdentifier)
+                ErrorExpected(LoadStr2(302));
+            FVarNames << FTok->Text;
+            NextToken();
+            if (FTTyp != ttComma)
+                break;
+            NextToken();
+        }
+        if (FTTyp != ttColon)
+            ErrorExpected(QStringLiteral("':'"));
+        NextToken();
+        const QString typeName = FTok->Text;
+        TDataTypeRef dt;
+        ParseDataType(dt);
+        NextToken();
+        const QStringList names = FVarNames;
+        for (const QString &name : names) {
+            Variant v;
+            dt->Init(v);
+            Add(FCurUnitName, name, dt, v, dt->GetTyp(), typeName);
+        }
+        if (FTTyp != ttSemicolon)
+            ErrorExpected(QStringLiteral("';'"));
+        NextToken();
+    } while (FTTyp == ttIdentifier);
+}
+
+void TInterpreterFunction::InterpretConst(const TInterpreterAddVar &Add)
+{
+    do {
+        if (FTTyp != ttIdentifier)
+            ErrorExpected(LoadStr2(302));
+        const QString name = FTok->Text;
+        NextToken();
+        if (FTTyp != ttEqual)
+            ErrorExpected(QStringLiteral("="));
+        NextToken();
+        Variant v;
+        Expression1(v);
+        auto dt = std::make_shared<TInterpreterSimpleDataType>(v.Type());
+        Add(FCurUnitName, name, dt, v, 0, QString());
+        if (FTTyp != ttSemicolon)
+            ErrorExpected(QStringLiteral("';'"));
+        NextToken();
+    } while (FTTyp == ttIdentifier);
+}
+
+void TInterpreterFunction::InFunction(TInterpreterFunctionDesc *FunctionDesc)
+{
+    TInterpreterArgs *caller = FCurrArgs;
+    for (int32_t i = 0; i < caller->Count && FunctionDesc; ++i) {
+        VarType t = caller->Values[size_t(i)].Type();
+        if (t == varArray() || t == varRecord())
+            NotImplemented(QStringLiteral("Array and Record types are not allowed as procedure/function parameter"));
+    }
+    TNestingGuard nesting(FNesting, InterpreterMaxNesting);
+
+    std::unique_ptr<TFunctionContext> frame;
+    if (!FFramePool.empty()) {
+        frame = std::move(FFramePool.back());
+        FFramePool.pop_back();
+    } else {
+        frame = std::make_unique<TFunctionContext>();
+    }
+    frame->PrevFunContext = FFunctionContext;
+    FFunctionContext = frame.get();
+    FFunctionStack.push_back(std::move(frame));
+    TFunctionContext *ctx = FFunctionContext;
+    auto dropFrame = [this, ctx]() {
+        FFunctionContext = ctx->PrevFunContext;
+        std::unique_ptr<TFunctionContext> done = std::move(FFunctionStack.back());
+        FFunctionStack.pop_back();
+        done->LocalVars.Clear();
+        if (FFramePool.size() < 64)
+            FFramePool.push_back(std::move(done));
+    };
+
+    try {
+        FVResult.Clear();
+        bool hasVars = false;
+        if (FunctionDesc) {
+            caller->FHasVars = false;
+            caller->Types = FunctionDesc->FParamTypes;
+            for (int32_t i = 0; i < caller->Count; ++i) {
+                const VarType t = FunctionDesc->FParamTypes[size_t(i)];
+                const VarType base = VarType(t & ~(varVarFlag | varConstFlag));
+                Variant v = caller->Values[size_t(i)];
+                if (base != 0 && base != 12 && !v.IsEmpty() && v.Type() != base)
+                    v = InterpreterVarAsType(v, base);
+                ctx->LocalVars.AddVar(QString(), FunctionDesc->FParamNames[size_t(i)],
+                                      FunctionDesc->FParamTypeNames[size_t(i)], t, v);
+                if (t & varVarFlag)
+                    hasVars = true;
+            }
+            if (FunctionDesc->FResTyp) {
+                Variant r;
+                if (FunctionDesc->FResDataType)
+                    FunctionDesc->FResDataType->Init(r);
+                else
+                    TInterpreterSimpleDataType(FunctionDesc->FResTyp).Init(r);
+                ctx->LocalVars.AddVar(QString(), QStringLiteral("Result"), FunctionDesc->FResTypName,
+                                      FunctionDesc->FResTyp == 12 ? 0 : FunctionDesc->FResTyp, r);
+            }
+        } else {
+            ctx->LocalVars.AddVar(QString(), QStringLiteral("Result"), QString(), 12, Variant::Null());
+        }
+        caller->FHasVars = hasVars;
+
+        {
+            TArgsScope body(this, FCurrArgs);
+            FExit = false;
+            auto add = [ctx](const QString &, const QString &Identifier, const TDataTypeRef &, const Variant &Value,
+                             VarType TypeCode, const QString &TypeName) {
+                ctx->LocalVars.AddVar(QString(), Identifier, TypeName, TypeCode, Value);
+            };
+            while (FTTyp != ttBegin) {
+                if (FTTyp == ttVar) {
+                    NextToken();
+                    InterpretVar(add);
+                } else if (FTTyp == ttConst) {
+                    NextToken();
+                    InterpretConst(add);
+                } else {
+                    ErrorExpected(QStringLiteral("'begin'"));
+                }
+            }
+            InterpretBlock();
+            if (!FExit && FTTyp != ttSemicolon)
+                ErrorExpected(QStringLiteral("';'"));
+        }
+        // Leaving with write-back of var parameters and the result.
+        if (FunctionDesc)
+            for (int32_t i = 0; i < caller->Count; ++i)
+                if (!FunctionDesc->FParamNames[size_t(i)].isEmpty() &&
+                    (FunctionDesc->FParamTypes[size_t(i)] & varVarFlag))
+                    if (TInterpreterVar *v = ctx->LocalVars.FindVar(QString(), FunctionDesc->FParamNames[size_t(i)]))
+                        caller->Values[size_t(i)] = v->Value;
+        if (!FunctionDesc || FunctionDesc->FResTyp)
+            if (TInterpreterVar *r = ctx->LocalVars.FindVar(QString(), QStringLiteral("Result")))
+                FVResult = std::move(r->Value);
+        dropFrame();
+        FExit = false;
+    } catch (std::exception &e) {
+        UpdateExceptionPos(e, FunctionDesc ? FunctionDesc->FUnitName : QString());
+        dropFrame();
+        FExit = false;
+        throw;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Statements.
+
+void TInterpreterFunction::InterpretStatement()
+{
+    DoOnStatement();
+    TNestingGuard nesting(FNesting, InterpreterMaxNesting);
+    switch (FTTyp) {
+    case ttIdentifier:
+        InterpretIdentifier();
+        if (!IsStopWord(FTTyp))
+            ErrorExpected(QStringLiteral("';'"));
+        break;
+    case ttSemicolon:
+    case ttEnd:
+    case ttElse:
+        break;
+    case ttBegin: InterpretBlock(); break;
+    case ttIf: InterpretIf(); break;
+    case ttWhile: InterpretWhile(); break;
+    case ttRepeat: InterpretRepeat(); break;
+    case ttFor: InterpretFor(); break;
+    case ttCase: InterpretCase(); break;
+    case ttTry: InterpretTry(); break;
+    case ttRaise: InterpretRaise(); break;
+    case ttBreak: FBreak = true; break;
+    case ttContinue: FContinue = true; break;
+    case ttExit: FExit = true; break;
+    default: ErrorExpected(QStringLiteral("';'"));
+    }
+}
+
+void TInterpreterFunction::InterpretBlock()
+{
+    NextToken();
+    for (;;) {
+        if (IsStatementStart(FTTyp)) {
+            InterpretStatement();
+        } else if (FTTyp == ttSemicolon) {
+            DoOnStatement();
+            NextToken();
+        } else if (FTTyp == ttEnd) {
+            NextToken();
+            return;
+        } else if (FTTyp == ttElse || FTTyp == ttDo) {
+            ErrorExpected(LoadStr2(309));
+        } else {
+            ErrorExpected(QStringLiteral("'end'"));
+        }
+        if (FBreak || FContinue || FExit)
+            return;
+    }
+}
+
+void TInterpreterFunction::InterpretIf()
+{
+    NextToken();
+    Variant cond;
+    Expression2(varBoolean, cond);
+    if (FTTyp != ttThen)
+        ErrorExpected(QStringLiteral("'then'"));
+    NextToken();
+    if (cond.AsBoolean()) {
+        InterpretStatement();
+        if (FTTyp == ttElse) {
+            NextToken();
+            SkipStatement();
+        }
+    } else {
+        SkipStatement();
+        if (FTTyp == ttElse) {
+            NextToken();
+            InterpretStatement();
+        }
+    }
+}
+
+void TInterpreterFunction::InterpretWhile()
+{
+    PushState();
+    const int32_t loopPos = CurPos();
+    try {
+        for (;;) {
+            NextToken();
+            Variant cond;
+            Expression1(cond);
+            if (cond.Type() != varBoolean)
+                InterpreterError(105, loopPos);
+            if (FTTyp != ttDo)
+                ErrorExpected(QStringLiteral("'do'"));
+            NextToken();
+            if (!cond.AsBoolean())
+                break;
+            FContinue = false;
+            FBreak = false;
+            InterpretStatement();
+            if (FBreak || FExit)
+                break;
+            SetCurPos(loopPos);
+        }
+    } catch (...) {
+        PopState();
+        throw;
+    }
+    PopState();
+    SkipStatement();
+    FContinue = false;
+    FBreak = false;
+}
+
+void TInterpreterFunction::InterpretRepeat()
+{
+    const int32_t loopPos = CurPos();
+    bool left = false;
+    bool read = true;
+    for (;;) {
+        if (read)
+            NextToken();
+        read = true;
+        if (IsStatementStart(FTTyp)) {
+            FContinue = false;
+            FBreak = false;
+            InterpretStatement();
+            if (FBreak || FExit) {
+                left = true;
+                break;
+            }
+            // A missing ';' before until is accepted.
+            if (FTTyp == ttUntil)
+                read = false;
+        } else if (FTTyp == ttSemicolon) {
+            DoOnStatement();
+        } else if (FTTyp == ttElse || FTTyp == ttDo) {
+            ErrorExpected(LoadStr2(309));
+        } else if (FTTyp == ttUntil) {
+            NextToken();
+            Variant cond;
+            Expression1(cond);
+            if (cond.Type() != varBoolean)
+                InterpreterError(105, CurPos());
+            if (cond.AsBoolean())
+                break;
+            SetCurPos(loopPos);
+        } else {
+            ErrorExpected(QStringLiteral("'until'"));
+        }
+    }
+    if (left) {
+        SkipToUntil();
+        SkipIdentifier();
+    }
+    FContinue = false;
+    FBreak = false;
+}
+
+void TInterpreterFunction::InterpretFor()
+{
+    NextToken();
+    if (FTTyp != ttIdentifier)
+        ErrorExpected(LoadStr2(302));
+    const TInterpreterToken *nameTok = FTok;
+    const QString &name = nameTok->Text;
+    const int32_t nameBeg = PosBeg();
+    NextToken();
+    if (FTTyp != ttColon)
+        ErrorExpected(QStringLiteral("':'"));
+    NextToken();
+    if (FTTyp != ttEqual)
+        ErrorExpected(QStringLiteral("'='"));
+    NextToken();
+    Variant first, last;
+    Expression2(varInteger, first);
+    const bool down = FTTyp == ttDownto;
+    if (FTTyp != ttTo && !down)
+        ErrorExpected(QStringLiteral("'to' or 'downto'"));
+    NextToken();
+    Expression2(varInteger, last);
+    if (FTTyp != ttDo)
+        ErrorExpected(QStringLiteral("'do'"));
+    const int32_t afterDo = CurPos();
+    NextToken();
+    const int64_t a = first.AsInteger(), b = last.AsInteger();
+    const int64_t count = down ? a - b + 1 : b - a + 1;
+    for (int64_t n = 0; n < count; ++n) {
+        const int32_t value = int32_t(down ? a - n : a + n);
+        FCurrArgs->Clear();
+        FLookupTok = nameTok;
+        if (!SetValue(name, Variant(value), *FCurrArgs))
+            InterpreterErrorN(104, nameBeg, name);
+        FContinue = false;
+        FBreak = false;
+        InterpretStatement();
+        SetCurPos(afterDo);
+        NextToken();
+        if (FBreak || FExit)
+            break;
+    }
+    SkipStatement();
+    FContinue = false;
+    FBreak = false;
+}
+
+void TInterpreterFunction::InterpretCase()
+{
+    NextToken();
+    Variant selector;
+    Expression2(varInteger, selector);
+    if (FTTyp != ttOf)
+        ErrorExpected(QStringLiteral("'of'"));
+    const int32_t sel = selector.AsInteger();
+    for (;;) {
+        NextToken();
+        if (FTTyp != ttIdentifier && FTTyp != ttInteger)
+            break;
+        bool match = false;
+        for (;;) {
+            Variant lo;
+            Expression2(varInteger, lo);
+            if (FTTyp == ttDotDot) {
+                NextToken();
+                Variant hi;
+                Expression2(varInteger, hi);
+                match = match || (sel >= lo.AsInteger() && sel <= hi.AsInteger());
+            } else {
+                match = match || sel == lo.AsInteger();
+            }
+            if (FTTyp != ttComma)
+                break;
+            NextToken();
+        }
+        if (FTTyp != ttColon)
+            ErrorExpected(QStringLiteral("':'"));
+        NextToken();
+        if (match) {
+            InterpretStatement();
+            if (FTTyp == ttEnd) {
+                NextToken();
+                return;
+            }
+            SkipToEnd();
+            return;
+        }
+        SkipStatement();
+        if (FTTyp == ttEnd || FTTyp == ttElse)
+            Back();
+    }
+    if (FTTyp == ttEnd) {
+        NextToken();
+    } else if (FTTyp == ttElse) {
+        NextToken();
+        InterpretStatement();
+        if (FTTyp == ttEnd) {
+            NextToken();
+            return;
+        }
+        SkipToEnd();
+    } else {
+        ErrorExpected(QStringLiteral("'end'"));
+    }
+}
+
+void TInterpreterFunction::InterpretIdentifier()
+{
+    FCurrArgs->Clear();
+    FCurrArgs->Assignment = false;
+    InternalGetValue(nullptr, 0, FVResult);
+    NextToken();
+    if (FTTyp != ttColon)
+        return;
+    NextToken();
+    if (FTTyp != ttEqual)
+        ErrorExpected(QStringLiteral("'='"));
+    // Calls on the right-hand side overwrite the remembered target name.
+    const QString *target = FNameToken;
+    NextToken();
+    InternalSetValue(*target);
+}
+
+bool TInterpreterFunction::TryEventBinding(const QString &Name)
+{
+    TInterpreterArgs *target = FCurrArgs;
+    if (!target->Obj || target->ObjTyp != varObject() || FTTyp != ttIdentifier)
+        return false;
+    const QString rhs = FTok->Text;
+    const bool isNil = Cmp(rhs, u"nil");
+    if (!isNil && !IsScriptFunction(rhs))
+        return false;
+    PushState();
+    NextToken();
+    if ((FTTyp >= 10 && FTTyp <= 44) || (FTTyp >= 46 && FTTyp <= 59)) {
+        PopState();
+        return false;
+    }
+    TObject *owner = target->Obj;
+    const TPropInfo *prop = GetPropInfo(owner, Name);
+    if (prop && prop->Kind() == tkMethod && prop->GetMethod && prop->SetMethod) {
+        if (isNil) {
+            TMethod m = prop->GetMethod(owner);
+            prop->SetMethod(owner, TMethod());
+            if (m.Data)
+                FreeEvent(m.Data);
+        } else {
+            if (TInterpreterEvent *old = FindEvent(FCurUnitName, owner, prop->Name)) {
+                prop->SetMethod(owner, TMethod());
+                FreeEvent(old);
+            }
+            TMethod m = NewEvent(FCurUnitName, rhs, prop->PropType ? prop->PropType->Name : QString(), owner,
+                                 prop->Name);
+            prop->SetMethod(owner, m);
+        }
+    } else if (FAdapter->IsEvent(owner, Name) || FSharedAdapter->IsEvent(owner, Name)) {
+        if (!SetValue(Name, Variant(rhs), *target))
+            InterpreterErrorN(104, PosBeg(), Name);
+    } else {
+        PopState();
+        return false;
+    }
+    RemoveState();
+    return true;
+}
+
+void TInterpreterFunction::InternalSetValue(const QString &Name)
+{
+    TInterpreterArgs *target = FCurrArgs;
+    const int32_t namePos = FNamePos;
+    const TInterpreterToken *nameTok = FNameTok;
+    if (TryEventBinding(Name))
+        return;
+    FVResult.Clear();
+    {
+        TArgsScope rhs(this, FCurrArgs);
+        rhs.Block->Assignment = true;
+        Expression1(FVResult);
+    }
+    if (target->Indexed) {
+        TArgsScope fresh(this, FCurrArgs, false);
+        fresh.Block->Obj = target->Obj;
+        fresh.Block->ObjTyp = target->ObjTyp;
+        Variant v;
+        if (GetValue(Name, v, *fresh.Block)) {
+            if (!SetElement(v, FVResult, *target))
+                InterpreterError(176, PosBeg());
+            if (v.IsString() || v.IsArray()) {
+                fresh.Block->Count = 0;
+                fresh.Block->Obj = target->Obj;
+                fresh.Block->ObjTyp = target->ObjTyp;
+                if (!SetValue(Name, v, *fresh.Block))
+                    InterpreterErrorN(104, namePos, Name);
+            }
+        } else if (!SetValue(Name, FVResult, *target)) {
+            InterpreterErrorN(104, namePos, Name);
+        }
+        return;
+    }
+    FLookupTok = nameTok && &Name == &nameTok->Text ? nameTok : nullptr;
+    if (!SetValue(Name, FVResult, *target))
+        InterpreterErrorN(104, namePos, Name);
+}
+
+// ---------------------------------------------------------------------------
+// Skipping.
+
+void TInterpreterFunction::SkipStatement()
+{
+    TNestingGuard nesting(FNesting, InterpreterMaxNesting);
+    switch (FTTyp) {
+    case ttEmpty: ErrorExpected(QStringLiteral("'end'"));
+    case ttIdentifier: SkipIdentifier(); break;
+    case ttSemicolon:
+    case ttEnd:
+    case ttBreak:
+    case ttContinue:
+    case ttExit: NextToken(); break;
+    case ttBegin:
+    case ttTry:
+    case ttCase: SkipToEnd(); break;
+    case ttIf:
+        FindToken(ttThen);
+        NextToken();
+        SkipStatement();
+        if (FTTyp == ttElse) {
+            NextToken();
+            SkipStatement();
+        }
+        break;
+    case ttWhile:
+    case ttFor:
+        FindToken(ttDo);
+        NextToken();
+        SkipStatement();
+        break;
+    case ttRepeat:
+        SkipToUntil();
+        SkipIdentifier();
+        break;
+    case ttRaise:
+        NextToken();
+        SkipIdentifier();
+        break;
+    case ttProcedure:
+    case ttFunction: ErrorExpected(QStringLiteral("'end'"));
+    default: break;
+    }
+}
+
+void TInterpreterFunction::SkipToEnd()
+{
+    TNestingGuard nesting(FNesting, InterpreterMaxNesting);
+    for (;;) {
+        NextToken();
+        if (FTTyp == ttEnd) {
+            NextToken();
+            return;
+        }
+        if (FTTyp == ttBegin || FTTyp == ttTry || FTTyp == ttCase)
+            SkipToEnd();
+        else if (FTTyp == ttEmpty)
+            ErrorExpected(QStringLiteral("'end'"));
+        else if (FTTyp == ttDoubleQuote)
+            NextToken();
+        else
+            SkipStatement();
+        if (FTTyp == ttEnd) {
+            NextToken();
+            return;
+        }
+    }
+}
+
+void TInterpreterFunction::SkipToUntil()
+{
+    for (;;) {
+        NextToken();
+        if (FTTyp == ttUntil) {
+            NextToken();
+            return;
+        }
+        if (FTTyp == ttEmpty)
+            ErrorExpected(QStringLiteral("'until'"));
+        SkipStatement();
+        if (FTTyp == ttUntil) {
+            NextToken();
+            return;
+        }
+    }
+}
+
+void TInterpreterFunction::SkipIdentifier()
+{
+    for (;;) {
+        const int32_t k = FTTyp;
+        if (k == ttIdentifier || k == ttInteger || k == ttFloat || k == ttString || k == ttTrue || k == ttFalse ||
+            (k >= ttNot && k <= ttXor) || k == ttLBracket || k == ttRBracket || k == ttComma || k == ttPoint ||
+            k == ttLBrack || k == ttRBrack || k == ttDoubleQuote) {
+            NextToken();
+            continue;
+        }
+        if (k == ttColon) {
+            NextToken();
+            if (FTTyp == ttEqual)
+                NextToken();
+            continue;
+        }
+        if (IsStopWord(k) || k == ttDo || k == ttOf)
+            return;
+        if (k == ttEmpty)
+            ErrorExpected(QStringLiteral("'end'"));
+        ErrorExpected(LoadStr2(301));
+    }
+}
+
+void TInterpreterFunction::FindToken(int32_t Kind)
+{
+    while (FTTyp != Kind) {
+        if (FTTyp == ttEmpty)
+            ErrorExpected(QStringLiteral("'end'"));
+        NextToken();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Exceptions.
+
+void TInterpreterFunction::InterpretTry()
+{
+    NextToken();
+    for (;;) {
+        if (IsStatementStart(FTTyp)) {
+            std::exception_ptr ep;
+            std::exception *caught = nullptr;
+            try {
+                InterpretStatement();
+            } catch (std::exception &e) {
+                ep = std::current_exception();
+                caught = &e;
+            }
+            if (ep) {
+                FindFinallyExcept();
+                bool reraise = false;
+                DoFinallyExcept(caught, ep, reraise);
+                if (reraise)
+                    std::rethrow_exception(ep);
+                return;
+            }
+            if (FBreak || FContinue || FExit) {
+                FindFinallyExcept();
+                bool reraise = false;
+                DoFinallyExcept(nullptr, nullptr, reraise);
+                return;
+            }
+        } else if (FTTyp == ttSemicolon) {
+            DoOnStatement();
+            NextToken();
+        } else if (FTTyp == ttFinally || FTTyp == ttExcept) {
+            bool reraise = false;
+            DoFinallyExcept(nullptr, nullptr, reraise);
+            return;
+        } else {
+            ErrorExpected(QStringLiteral("'finally'"));
+        }
+    }
+}
+
+void TInterpreterFunction::FindFinallyExcept()
+{
+    for (;;) {
+        if (FTTyp == ttEmpty)
+            ErrorExpected(QStringLiteral("'end'"));
+        if (FTTyp == ttFinally || FTTyp == ttExcept)
+            return;
+        if (FTTyp == ttSemicolon) {
+            NextToken();
+            continue;
+        }
+        if (FTTyp == ttTry)
+            SkipToEnd();
+        else
+            SkipStatement();
+        if (FTTyp == ttFinally || FTTyp == ttExcept)
+            return;
+        NextToken();
+    }
+}
+
+void TInterpreterFunction::DoFinallyExcept(std::exception *E, std::exception_ptr EP, bool &Reraise)
+{
+    const bool savedExit = FExit;
+    FExit = false;
+    struct TRestore
+    {
+        TInterpreterFunction *F;
+        bool Saved;
+        ~TRestore() { F->FExit = F->FExit || Saved; }
+    } restore{this, savedExit};
+
+    if (FTTyp == ttFinally) {
+        // The whole finally part runs, also when break or continue led here.
+        const bool savedBreak = FBreak, savedContinue = FContinue;
+        FBreak = false;
+        FContinue = false;
+        InterpretBlock();
+        FBreak = FBreak || savedBreak;
+        FContinue = FContinue || savedContinue;
+        if (E)
+            Reraise = true;
+        return;
+    }
+    if (!E) {
+        SkipToEnd();
+        return;
+    }
+    try {
+        InterpretExcept(E, EP, Reraise);
+        FLastError->Clear();
+    } catch (EInterpreterError &ie) {
+        if (ie.FErrCode != 4)
+            throw;
+        Reraise = true;
+    }
+}
+
+void TInterpreterFunction::InterpretExcept(std::exception *E, std::exception_ptr EP, bool &Reraise)
+{
+    NextToken();
+    if (FTTyp != ttOn) {
+        Back();
+        InterpretBlock();
+        return;
+    }
+    if (InterpretOn(E, EP))
+        return;
+    for (;;) {
+        NextToken();
+        if (FTTyp == ttEmpty)
+            ErrorExpected(QStringLiteral("'end'"));
+        if (FTTyp == ttEnd) {
+            Reraise = true;
+            return;
+        }
+        if (FTTyp == ttElse) {
+            NextToken();
+            InterpretStatement();
+            if (FTTyp == ttSemicolon)
+                NextToken();
+            if (FTTyp == ttSemicolon)
+                NextToken();
+            if (FTTyp != ttEnd)
+                ErrorExpected(QStringLiteral("'end'"));
+            NextToken();
+            return;
+        }
+        if (FTTyp == ttOn) {
+            if (InterpretOn(E, EP))
+                return;
+            if (FTTyp == ttEnd || FTTyp == ttElse || FTTyp == ttOn)
+                Back();
+            continue;
+        }
+        ErrorExpected(QStringLiteral("'end'"));
+    }
+}
+
+bool TInterpreterFunction::InterpretOn(std::exception *E, std::exception_ptr EP)
+{
+    NextToken();
+    if (FTTyp != ttIdentifier)
+        ErrorExpected(LoadStr2(302));
+    QString varName;
+    QString className = FTok->Text;
+    NextToken();
+    if (FTTyp == ttColon) {
+        varName = className;
+        NextToken();
+        if (FTTyp != ttIdentifier)
+            ErrorExpected(LoadStr2(302));
+        className = FTok->Text;
+        NextToken();
+    }
+    const int32_t classPos = PosBeg();
+    FCurrArgs->Clear();
+    Variant cls;
+    if (!GetValue(className, cls, *FCurrArgs))
+        InterpreterErrorN(104, classPos, className);
+    if (cls.Type() != varClass())
+        InterpreterError(106, classPos);
+    if (FTTyp != ttDo)
+        ErrorExpected(QStringLiteral("'do'"));
+    TClass target = V2C(cls);
+    TClass actual = ExceptionClassOf(*E);
+    const bool matches = actual && target && actual->InheritsFrom(target);
+    NextToken();
+    if (!matches) {
+        SkipStatement();
+        return false;
+    }
+    // The caught exception is visible under its name while the clause runs.
+    std::unique_ptr<TFunctionContext> tempFrame;
+    if (!FFunctionContext && !varName.isEmpty()) {
+        tempFrame = std::make_unique<TFunctionContext>();
+        FFunctionContext = tempFrame.get();
+    }
+    TFunctionContext *ctx = FFunctionContext;
+    auto wrapper = std::make_unique<TScriptExceptionObject>(actual, ExceptionMessage(*E));
+    wrapper->FCaught = EP;
+    auto cleanup = [&]() {
+        if (!varName.isEmpty())
+            ctx->LocalVars.DeleteVar(QString(), varName);
+        if (tempFrame)
+            FFunctionContext = nullptr;
+    };
+    try {
+        if (!varName.isEmpty())
+            ctx->LocalVars.AddVar(QString(), varName, className, varObject(), O2V(wrapper.get()));
+        InterpretStatement();
+    } catch (...) {
+        cleanup();
+        throw;
+    }
+    cleanup();
+    if (FTTyp == ttEnd)
+        NextToken();
+    else
+        SkipToEnd();
+    return true;
+}
+
+void TInterpreterFunction::InterpretRaise()
+{
+    NextToken();
+    const int32_t k = FTTyp;
+    if (k == ttEmpty || k == ttSemicolon || k == ttBegin || k == ttEnd || k == ttElse || k == ttFinally ||
+        k == ttExcept)
+        InterpreterError(4, PosBeg());
+    if (k != ttIdentifier)
+        InterpreterError(106, PosBeg());
+    const int32_t pos = PosBeg();
+    FCurrArgs->Clear();
+    Variant v;
+    InternalGetValue(nullptr, 0, v);
+    NextToken();
+    if (v.Type() != varObject())
+        InterpreterError(106, pos);
+    auto *ex = dynamic_cast<TScriptExceptionObject *>(V2O(v));
+    if (!ex)
+        InterpreterError(106, pos);
+    if (ex->FCaught) {
+        try {
+            std::rethrow_exception(ex->FCaught);
+        } catch (std::exception &e) {
+            UpdateExceptionPos(e, QString());
+            throw;
+        }
+    }
+    EScriptRaised raised(ex->FClass, ex->FMessage);
+    // The raised object is consumed: the exception carries its class and text.
+    delete ex;
+    UpdateExceptionPos(raised, QString());
+    throw raised;
+}
+
+// ---------------------------------------------------------------------------
+// Event bridges.
+
+TMethod TInterpreterFunction::NewEvent(const QString &UnitName, const QString &FunctionName, const QString &EventType,
+                                       TObject *Instance, const QString &PropName)
+{
+    TMethod m = FAdapter->NewEvent(UnitName, FunctionName, EventType, this, Instance, PropName);
+    if (!m.Data && FSharedAdapter != FAdapter.get())
+        m = FSharedAdapter->NewEvent(UnitName, FunctionName, EventType, this, Instance, PropName);
+    if (!m.Data)
+        InterpreterErrorN(57, -1, EventType);
+    FEventList.emplace_back(static_cast<TInterpreterEvent *>(m.Data));
+    return m;
+}
+
+TInterpreterEvent *TInterpreterFunction::FindEvent(const QString &UnitName, TObject *Instance, const QString &PropName)
+{
+    TMethod current;
+    if (Instance)
+        if (const TPropInfo *p = GetPropInfo(Instance, PropName))
+            if (p->Kind() == tkMethod && p->GetMethod)
+                current = p->GetMethod(Instance);
+    for (auto &ev : FEventList)
+        if (current.Data && ev.get() == current.Data)
+            return ev.get();
+    for (auto &ev : FEventList)
+        if (ev->FInstance.Get() == Instance && Cmp(ev->FUnitName, UnitName) && Cmp(ev->FPropName, PropName))
+            return ev.get();
+    return nullptr;
+}
+
+bool TInterpreterFunction::FreeEvent(TObject *Bridge)
+{
+    for (auto it = FEventList.begin(); it != FEventList.end(); ++it)
+        if (it->get() == Bridge) {
+            std::unique_ptr<TInterpreterEvent> ev = std::move(*it);
+            FEventList.erase(it);
+            return true;
+        }
+    return false;
+}

@@ -1,0 +1,114 @@
+#pragma once
+// Statement interpreter: runs function bodies straight from the source with
+// a frame of locals per call, re-reading loops by moving the read position
+// and passing over untaken code with a token-level skipper; exception
+// statements; var, const and type sections.
+#include <QString>
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "report/interp/InterpreterEvent.h"
+#include "report/interp/InterpreterExpression.h"
+
+struct TFunctionContext
+{
+    TFunctionContext *PrevFunContext = nullptr;
+    TInterpreterVarList LocalVars;
+};
+
+// Add routine of the var and const section readers.
+using TInterpreterAddVar = std::function<void(const QString &UnitName, const QString &Identifier,
+                                              const TDataTypeRef &DataType, const Variant &Value, VarType TypeCode,
+                                              const QString &TypeName)>;
+
+constexpr int InterpreterStateStackSize = 200;
+
+class TInterpreterFunction : public TInterpreterExpression
+{
+    DQ_CLASS(TInterpreterFunction, TInterpreterExpression)
+public:
+    explicit TInterpreterFunction(TComponent *AOwner = nullptr);
+    ~TInterpreterFunction() override;
+
+    void Init() override;
+    void Run() override;
+    bool GetValue(const QString &Identifier, Variant &Value, TInterpreterArgs &Args) override;
+    bool SetValue(const QString &Identifier, const Variant &Value, TInterpreterArgs &Args) override;
+    virtual void DoOnStatement() {}
+
+    void PushState();
+    void PopState();
+    void RemoveState();
+
+    TMethod NewEvent(const QString &UnitName, const QString &FunctionName, const QString &EventType,
+                     TObject *Instance, const QString &PropName);
+    TInterpreterEvent *FindEvent(const QString &UnitName, TObject *Instance, const QString &PropName);
+    // Removes a bridge this interpreter owns and frees it; false for others.
+    bool FreeEvent(TObject *Bridge);
+    int EventCount() const { return int(FEventList.size()); }
+
+    void InFunction(TInterpreterFunctionDesc *FunctionDesc);
+    void ParseDataType(TDataTypeRef &DataType);
+    void InterpretVar(const TInterpreterAddVar &Add);
+    void InterpretConst(const TInterpreterAddVar &Add);
+
+    TInterpreterVarList *GetLocalVars() const { return FFunctionContext ? &FFunctionContext->LocalVars : nullptr; }
+    TInterpreterVarList *GetDebugPointerToGlobalVars() const { return &FAdapter->SrcVarList(); }
+    const std::vector<std::unique_ptr<TFunctionContext>> *GetDebugPointerToFunStack() const { return &FFunctionStack; }
+    int GetFunStackCount() const { return int(FFunctionStack.size()); }
+    const QString &CurUnitName() const { return FCurUnitName; }
+
+protected:
+    void InterpretStatement();
+    void InterpretBlock();
+    void InterpretIf();
+    void InterpretWhile();
+    void InterpretRepeat();
+    void InterpretFor();
+    void InterpretCase();
+    void InterpretIdentifier();
+    void InternalSetValue(const QString &Name);
+    bool TryEventBinding(const QString &Name);
+    void InterpretTry();
+    void InterpretRaise();
+    void FindFinallyExcept();
+    void DoFinallyExcept(std::exception *E, std::exception_ptr EP, bool &Reraise);
+    void InterpretExcept(std::exception *E, std::exception_ptr EP, bool &Reraise);
+    bool InterpretOn(std::exception *E, std::exception_ptr EP);
+    void SkipStatement();
+    void SkipToEnd();
+    void SkipToUntil();
+    void SkipIdentifier();
+    void FindToken(int32_t Kind);
+    bool IsStatementStart(int32_t Kind) const;
+    // Current-frame lookup of a script function for a script function name.
+    virtual bool IsScriptFunction(const QString &Name);
+
+    // The current frame's variable of that name, or nullptr.
+    TInterpreterVar *LocalVar(const QString &Identifier);
+
+    struct TState
+    {
+        const TInterpreterToken *Tok;
+        int32_t TTyp;
+        int32_t PrevTTyp;
+        bool Backed;
+        int32_t Pos;
+        bool AllowAssignment;
+    };
+
+    QString FCurUnitName;
+    TObject *FCurInstance = nullptr;
+    bool FBreak = false;
+    bool FContinue = false;
+    bool FExit = false;
+    std::vector<std::unique_ptr<TFunctionContext>> FFunctionStack;
+    std::vector<std::unique_ptr<TFunctionContext>> FFramePool; // spare frames
+    TFunctionContext *FFunctionContext = nullptr;
+    QStringList FVarNames;
+    std::array<TState, InterpreterStateStackSize> FStateStack;
+    int16_t FStateStackPtr = -1;
+    std::vector<std::unique_ptr<TInterpreterEvent>> FEventList;
+};

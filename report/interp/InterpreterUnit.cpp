@@ -1,0 +1,676 @@
+#include "report/interp/InterpreterUnit.h"
+
+DQ_IMPLEMENT_CLASS(TInterpreterUnit)
+DQ_IMPLEMENT_CLASS(TInterpreterProgram)
+
+TInterpreterUnit::TInterpreterUnit(TComponent *AOwner) : TInterpreterFunction(AOwner)
+{
+}
+
+void TInterpreterUnit::Init()
+{
+    TInterpreterFunction::Init();
+    FAdapter->ClearSource();
+    FUnitSection = usUnknown;
+}
+
+void TInterpreterUnit::SourceChanged()
+{
+    // New text: whatever was compiled from the old one is stale.
+    FCompiled = false;
+}
+
+void TInterpreterUnit::SwitchSource(const QString &Text)
+{
+    FParser->SetSource(Text);
+    FBacked = false;
+    FTok = &FEmptyToken;
+}
+
+TInterpreterAddVar TInterpreterUnit::UnitVarAdder()
+{
+    return [this](const QString &UnitName, const QString &Identifier, const TDataTypeRef &DataType,
+                  const Variant &Value, VarType TypeCode, const QString &TypeName) {
+        FAdapter->AddSrcVar(UnitName, Identifier, TypeName, TypeCode, Value, DataType);
+    };
+}
+
+void TInterpreterUnit::Compile()
+{
+    FCompiled = false;
+    Init();
+    try {
+        NextToken();
+        if (FTTyp != ttUnit)
+            ErrorExpected(QStringLiteral("'unit'"));
+        InterpretUnit();
+    } catch (std::exception &e) {
+        UpdateExceptionPos(e, FCurUnitName);
+        throw;
+    }
+    FCompiled = true;
+}
+
+void TInterpreterUnit::Run()
+{
+    FCompiled = false;
+    Init();
+    NextToken();
+    switch (FTTyp) {
+    case ttBegin:
+    case ttVar:
+        InFunction(nullptr);
+        break;
+    case ttProcedure:
+    case ttFunction:
+        try {
+            InterpretFunction();
+        } catch (std::exception &e) {
+            UpdateExceptionPos(e, FCurUnitName);
+            throw;
+        }
+        break;
+    case ttUnit: {
+        try {
+            InterpretUnit();
+        } catch (std::exception &e) {
+            UpdateExceptionPos(e, FCurUnitName);
+            throw;
+        }
+        FCompiled = true;
+        TInterpreterFunctionDesc *main = FAdapter->FindFunDesc(FCurUnitName, QStringLiteral("main"));
+        if (!main)
+            InterpreterError(55, -1);
+        FCurrArgs->Clear();
+        ExecFunction(main);
+        break;
+    }
+    default:
+        Expression1(FVResult);
+        break;
+    }
+    FCompiled = true;
+}
+
+bool TInterpreterUnit::IsScriptFunction(const QString &Name)
+{
+    return FAdapter->FindFunDesc(FCurUnitName, Name) != nullptr;
+}
+
+bool TInterpreterUnit::GetValue(const QString &Identifier, Variant &Value, TInterpreterArgs &Args)
+{
+    if (TInterpreterFunction::GetValue(Identifier, Value, Args))
+        return true;
+    TInterpreterFunctionDesc *desc = nullptr;
+    if (!Args.Obj) {
+        desc = FAdapter->FindFunDesc(FCurUnitName, Identifier);
+    } else if (Args.ObjTyp == varObject()) {
+        if (auto *unit = dynamic_cast<TInterpreterSrcUnit *>(Args.Obj))
+            desc = FAdapter->FindFunDesc(unit->Identifier, Identifier);
+    }
+    if (!desc)
+        return false;
+    TInterpreterAdapter::CheckArgs(Args, TParamCount(desc->FParamCount), desc->FParamTypes);
+    TInterpreterArgs *saved = FCurrArgs;
+    FCurrArgs = &Args;
+    try {
+        ExecFunction(desc);
+    } catch (...) {
+        FCurrArgs = saved;
+        throw;
+    }
+    FCurrArgs = saved;
+    Value = FVResult;
+    return true;
+}
+
+void TInterpreterUnit::ExecFunction(TInterpreterFunctionDesc *Desc)
+{
+    PushState();
+    FAllowAssignment = true;
+    const bool switched = !Cmp(Desc->FUnitName, FCurUnitName);
+    QString savedUnit, savedSource;
+    if (switched) {
+        savedUnit = FCurUnitName;
+        savedSource = Source();
+    }
+    try {
+        if (switched) {
+            FCurUnitName = Desc->FUnitName;
+            QString src;
+            FAdapter->CurUnitChanged(FCurUnitName, src);
+            SwitchSource(src);
+        }
+        SetCurPos(Desc->FPosBeg);
+        NextToken();
+        InFunction(Desc);
+    } catch (std::exception &e) {
+        UpdateExceptionPos(e, FCurUnitName);
+        if (switched) {
+            FCurUnitName = savedUnit;
+            SwitchSource(savedSource);
+        }
+        PopState();
+        throw;
+    }
+    if (switched) {
+        FCurUnitName = savedUnit;
+        SwitchSource(savedSource);
+    }
+    PopState();
+}
+
+Variant TInterpreterUnit::CallFunctionEx(TObject *Instance, const QString &UnitName, const QString &FunctionName,
+                                         TInterpreterArgs *Args, const QList<Variant> &Params)
+{
+    if (!FCompiled)
+        Compile();
+    TObject *savedInstance = FCurInstance;
+    FCurInstance = Instance;
+    TInterpreterArgs *savedArgs = FCurrArgs;
+    try {
+        TInterpreterFunctionDesc *desc = FAdapter->FindFunDesc(UnitName, FunctionName);
+        if (!desc)
+            InterpreterErrorN(104, -1, FunctionName);
+        if (Args) {
+            FCurrArgs = Args;
+        } else {
+            TArgsScope scope(this, FCurrArgs, false);
+            for (const Variant &p : Params) {
+                if (scope.Block->Count >= MaxInterpreterArgs)
+                    InterpreterError(181, -1);
+                scope.Block->Values[size_t(scope.Block->Count)] = p;
+                scope.Block->FVarNames[size_t(scope.Block->Count)].clear();
+                ++scope.Block->Count;
+            }
+            FCurrArgs = scope.Block;
+            TInterpreterAdapter::CheckArgs(*FCurrArgs, TParamCount(desc->FParamCount), desc->FParamTypes);
+            FBreak = false;
+            FContinue = false;
+            FLastError->Clear();
+            ExecFunction(desc);
+            FCurrArgs = savedArgs;
+            FCurInstance = savedInstance;
+            return FVResult;
+        }
+        TInterpreterAdapter::CheckArgs(*FCurrArgs, TParamCount(desc->FParamCount), desc->FParamTypes);
+        FBreak = false;
+        FContinue = false;
+        FLastError->Clear();
+        ExecFunction(desc);
+    } catch (...) {
+        FCurrArgs = savedArgs;
+        FCurInstance = savedInstance;
+        throw;
+    }
+    FCurrArgs = savedArgs;
+    FCurInstance = savedInstance;
+    return FVResult;
+}
+
+bool TInterpreterUnit::FunctionExists(const QString &UnitName, const QString &FunctionName)
+{
+    return FAdapter->FindFunDesc(UnitName, FunctionName) != nullptr;
+}
+
+bool TInterpreterUnit::GetUnitSource(const QString &UnitName, QString &Source)
+{
+    bool done = false;
+    if (OnGetUnitSource)
+        OnGetUnitSource(UnitName, Source, done);
+    return done;
+}
+
+void TInterpreterUnit::InterpretUnit()
+{
+    NextToken();
+    if (FTTyp != ttIdentifier)
+        ErrorExpected(LoadStr2(302));
+    FCurUnitName = FTok->Text;
+    NextToken();
+    if (FTTyp != ttSemicolon)
+        ErrorExpected(QStringLiteral("';'"));
+    QString usesList;
+    NextToken();
+    for (;;) {
+        switch (FTTyp) {
+        case ttEmpty: ErrorExpected(QStringLiteral("'end'"));
+        case ttUses:
+            InterpretUses(usesList);
+            NextToken();
+            break;
+        case ttInterface:
+            FUnitSection = usInterface;
+            NextToken();
+            break;
+        case ttImplementation:
+            FUnitSection = usImplementation;
+            NextToken();
+            break;
+        case ttConst:
+            NextToken();
+            InterpretConst(UnitVarAdder());
+            break;
+        case ttVar:
+            NextToken();
+            InterpretVar(UnitVarAdder());
+            break;
+        case ttType:
+            InterpretType();
+            NextToken();
+            break;
+        case ttProcedure:
+        case ttFunction:
+            InterpretFunction();
+            if (FTTyp != ttSemicolon)
+                ErrorExpected(QStringLiteral("';'"));
+            NextToken();
+            break;
+        case ttEnd:
+            NextToken();
+            if (FTTyp != ttPoint)
+                ErrorExpected(QStringLiteral("'.'"));
+            FAdapter->AddSrcUnit(FCurUnitName, Source(), usesList);
+            return;
+        default: ErrorExpected(LoadStr2(303));
+        }
+    }
+}
+
+void TInterpreterUnit::InterpretUses(QString &UsesList)
+{
+    QStringList names;
+    for (;;) {
+        NextToken();
+        if (FTTyp != ttIdentifier && FTTyp != ttString)
+            ErrorExpected(LoadStr2(302));
+        const QString name = FTTyp == ttString ? FTok->Value : FTok->Text;
+        names << name;
+        UsesList = names.join(u',');
+        ReadUnit(name);
+        NextToken();
+        if (FTTyp == ttIn) {
+            NextToken();
+            NextToken();
+        }
+        if (FTTyp == ttSemicolon)
+            return;
+        if (FTTyp != ttComma)
+            ErrorExpected(QStringLiteral("','"));
+    }
+}
+
+void TInterpreterUnit::ReadUnit(const QString &Name)
+{
+    if (FAdapter->UnitExists(Name) || FSharedAdapter->UnitExists(Name))
+        return;
+    FAdapter->AddSrcUnit(FCurUnitName, QString(), QString());
+    const QString savedUnit = FCurUnitName;
+    const QString savedSource = Source();
+    const int32_t namePos = PosBeg();
+    PushState();
+    try {
+        QString src;
+        if (!GetUnitSource(Name, src))
+            InterpreterErrorN(56, namePos, Name);
+        FCurUnitName = Name;
+        SwitchSource(src);
+        NextToken();
+        if (FTTyp != ttUnit)
+            ErrorExpected(QStringLiteral("'unit'"));
+        InterpretUnit();
+    } catch (std::exception &e) {
+        if (!Cmp(FCurUnitName, savedUnit))
+            UpdateExceptionPos(e, Name);
+        FCurUnitName = savedUnit;
+        SwitchSource(savedSource);
+        PopState();
+        throw;
+    }
+    FCurUnitName = savedUnit;
+    SwitchSource(savedSource);
+    PopState();
+}
+
+void TInterpreterUnit::InterpretType()
+{
+    NextToken();
+    if (FTTyp != ttIdentifier)
+        ErrorExpected(LoadStr2(302));
+    const QString name = FTok->Text;
+    NextToken();
+    if (FTTyp != ttEqual)
+        ErrorExpected(QStringLiteral("'='"));
+    NextToken();
+    if (FTTyp == ttClass)
+        InterpretClass(name);
+    else if (FTTyp == ttRecord)
+        InterpretRecord(name);
+    else
+        ErrorExpected(LoadStr2(305));
+}
+
+void TInterpreterUnit::InterpretClass(const QString &Name)
+{
+    auto cls = std::make_shared<TInterpreterClass>(FCurUnitName, Name);
+    NextToken();
+    if (FTTyp != ttLBracket)
+        ErrorExpected(QStringLiteral("'('"));
+    NextToken();
+    if (FTTyp != ttIdentifier)
+        ErrorExpected(LoadStr2(302));
+    NextToken();
+    if (FTTyp != ttRBracket)
+        ErrorExpected(QStringLiteral("')'"));
+    NextToken();
+    TInterpreterVarList &fields = cls->FClassFields;
+    auto add = [&fields](const QString &UnitName, const QString &Identifier, const TDataTypeRef &DataType,
+                         const Variant &Value, VarType TypeCode, const QString &TypeName) {
+        fields.AddVar(UnitName, Identifier, TypeName, TypeCode, Value, DataType);
+    };
+    for (;;) {
+        if (FTTyp == ttIdentifier) {
+            InterpretVar(add);
+        } else if (FTTyp == ttProcedure || FTTyp == ttFunction) {
+            TInterpreterFunctionDesc discard;
+            ReadFunctionHeader(discard);
+            NextToken();
+        } else if (FTTyp == ttPublic || FTTyp == ttPrivate || FTTyp == ttProtected || FTTyp == ttPublished) {
+            NextToken();
+        } else if (FTTyp == ttEnd) {
+            break;
+        } else if (FTTyp == ttEmpty) {
+            ErrorExpected(QStringLiteral("'end'"));
+        } else {
+            ErrorExpected(LoadStr2(303));
+        }
+    }
+    NextToken();
+    if (FTTyp != ttSemicolon)
+        ErrorExpected(QStringLiteral("';'"));
+    FAdapter->AddSrcClass(std::move(cls));
+}
+
+void TInterpreterUnit::InterpretRecord(const QString &Name)
+{
+    auto rec = std::make_shared<TInterpreterRecord>(FCurUnitName, Name);
+    NextToken();
+    if (FTTyp == ttIdentifier)
+        InterpretVar([&rec](const QString &UnitName, const QString &Identifier, const TDataTypeRef &DataType,
+                            const Variant &Value, VarType TypeCode, const QString &TypeName) {
+            rec->AddField(UnitName, Identifier, DataType, Value, TypeCode, TypeName);
+        });
+    if (FTTyp != ttEnd)
+        ErrorExpected(QStringLiteral("'end'"));
+    NextToken();
+    if (FTTyp != ttSemicolon)
+        ErrorExpected(QStringLiteral("';'"));
+    FAdapter->AddRecord(std::move(rec));
+}
+
+void TInterpreterUnit::ReadFunctionHeader(TInterpreterFunctionDesc &Desc)
+{
+    const bool isFunction = FTTyp == ttFunction;
+    NextToken();
+    if (FTTyp != ttIdentifier)
+        ErrorExpected(LoadStr2(302));
+    Desc.FUnitName = FCurUnitName;
+    Desc.FIdentifier = FTok->Text;
+    NextToken();
+    if (FTTyp == ttPoint) {
+        Desc.FClassIdentifier = Desc.FIdentifier;
+        NextToken();
+        if (FTTyp != ttIdentifier)
+            ErrorExpected(LoadStr2(302));
+        Desc.FIdentifier = FTok->Text;
+        NextToken();
+    }
+    Desc.FResTyp = 0;
+    Desc.FParamCount = 0;
+    if (FTTyp == ttLBracket) {
+        ReadParams(Desc);
+        NextToken();
+    }
+    if (isFunction) {
+        if (FTTyp != ttColon)
+            ErrorExpected(QStringLiteral("':'"));
+        NextToken();
+        if (FTTyp != ttIdentifier)
+            ErrorExpected(LoadStr2(302));
+        Desc.FResTypName = FTok->Text;
+        ParseDataType(Desc.FResDataType);
+        Desc.FResTyp = Desc.FResDataType->GetTyp();
+        if (Desc.FResTyp == 0)
+            Desc.FResTyp = 12;
+        NextToken();
+    }
+    if (FTTyp != ttSemicolon)
+        ErrorExpected(QStringLiteral("';'"));
+}
+
+void TInterpreterUnit::ReadParams(TInterpreterFunctionDesc &Desc)
+{
+    NextToken();
+    if (FTTyp == ttRBracket)
+        return;
+    for (;;) {
+        VarType flag = 0;
+        if (FTTyp == ttVar) {
+            flag = varVarFlag;
+            NextToken();
+        } else if (FTTyp == ttConst) {
+            flag = varConstFlag;
+            NextToken();
+        }
+        QStringList names;
+        for (;;) {
+            if (FTTyp != ttIdentifier)
+                ErrorExpected(LoadStr2(302));
+            names << FTok->Text;
+            NextToken();
+            if (FTTyp != ttComma)
+                break;
+            NextToken();
+        }
+        // Every group names its type.
+        if (FTTyp != ttColon)
+            ErrorExpected(QStringLiteral("':'"));
+        NextToken();
+        if (FTTyp != ttIdentifier)
+            ErrorExpected(LoadStr2(302));
+        const QString typeName = FTok->Text;
+        NextToken();
+        while (FTTyp != ttSemicolon && FTTyp != ttRBracket) {
+            if (FTTyp == ttEmpty)
+                ErrorExpected(QStringLiteral("')'"));
+            NextToken();
+        }
+        for (const QString &n : names) {
+            if (Desc.FParamCount >= MaxInterpreterArgs)
+                InterpreterError(181, PosBeg());
+            const size_t i = size_t(Desc.FParamCount++);
+            Desc.FParamNames[i] = n;
+            Desc.FParamTypeNames[i] = typeName;
+            Desc.FParamTypes[i] = VarType(TypeName2VarTyp(typeName) | flag);
+        }
+        if (FTTyp == ttRBracket)
+            return;
+        NextToken();
+    }
+}
+
+void TInterpreterUnit::InterpretFunction()
+{
+    TInterpreterFunctionDesc desc;
+    ReadFunctionHeader(desc);
+    const TInterpreterToken *semicolon = FTok;
+    desc.FPosBeg = CurPos();
+    NextToken();
+    if (FTTyp == ttExternal) {
+        NextToken();
+        QString library;
+        if (FTTyp == ttString) {
+            library = FTok->Value;
+        } else if (FTTyp == ttIdentifier) {
+            const QString name = FTok->Text;
+            FCurrArgs->Clear();
+            Variant v;
+            if (!GetValue(name, v, *FCurrArgs))
+                InterpreterErrorN(104, PosBeg(), name);
+            library = VarToStr(v);
+        } else {
+            ErrorExpected(LoadStr2(308));
+        }
+        NextToken();
+        QString entry;
+        int32_t index = -1;
+        if (FTTyp == ttIdentifier && Cmp(FTok->Text, u"name")) {
+            NextToken();
+            if (FTTyp != ttString)
+                ErrorExpected(LoadStr2(308));
+            entry = FTok->Value;
+        } else if (FTTyp == ttIdentifier && Cmp(FTok->Text, u"index")) {
+            NextToken();
+            if (FTTyp != ttInteger)
+                ErrorExpected(LoadStr2(306));
+            index = FTok->IntValue;
+        } else {
+            ErrorExpected(QStringLiteral("'name' or 'index'"));
+        }
+        FAdapter->AddExtFun(FCurUnitName, desc.FIdentifier, nullptr, library, entry, index,
+                            TParamCount(desc.FParamCount), desc.FParamTypes, desc.FResTyp);
+        NextToken();
+        return;
+    }
+    if (FUnitSection == usInterface) {
+        SetCurPos(desc.FPosBeg);
+        FTok = semicolon;
+        FTTyp = ttSemicolon;
+        return;
+    }
+    FindToken(ttBegin);
+    SkipToEnd();
+    FAdapter->AddSrcFun(FCurUnitName, desc.FIdentifier, desc.FClassIdentifier, desc.FPosBeg, CurPos(),
+                        desc.FParamCount, desc.FParamTypes, desc.FParamTypeNames, desc.FParamNames, desc.FResTyp,
+                        desc.FResTypName, desc.FResDataType);
+}
+
+void TInterpreterUnit::DeclareExternalFunction(const QString &Declaration)
+{
+    const QString savedSource = Source();
+    PushState();
+    try {
+        SwitchSource(Declaration);
+        NextToken();
+        if (FTTyp != ttFunction && FTTyp != ttProcedure)
+            ErrorExpected(QStringLiteral("'function' or 'procedure'"));
+        InterpretFunction();
+    } catch (...) {
+        SwitchSource(savedSource);
+        PopState();
+        throw;
+    }
+    SwitchSource(savedSource);
+    PopState();
+}
+
+// ---------------------------------------------------------------------------
+
+void TInterpreterProgramStrings::Changed()
+{
+    if (UpdateCount() == 0 && FInterpreterProgram)
+        FInterpreterProgram->SetSource(Text());
+}
+
+void TInterpreterProgramStrings::SetUpdateState(bool Updating)
+{
+    if (!Updating)
+        Changed();
+}
+
+TInterpreterProgram::TInterpreterProgram(TComponent *AOwner)
+    : TInterpreterUnit(AOwner), FPas(std::make_unique<TInterpreterProgramStrings>(this))
+{
+}
+
+TInterpreterProgram::~TInterpreterProgram() = default;
+
+void TInterpreterProgram::SetPas(TStrings *Lines)
+{
+    FPas->Assign(Lines);
+}
+
+void TInterpreterProgram::DoOnStatement()
+{
+    if (OnStatement)
+        OnStatement(this);
+}
+
+void TInterpreterProgram::Run()
+{
+    const QString &src = Source();
+    if (!src.startsWith(QStringLiteral("program "), Qt::CaseInsensitive)) {
+        TInterpreterUnit::Run();
+        return;
+    }
+    FCompiled = false;
+    Init();
+    try {
+        QString usesList;
+        NextToken();
+        for (;;) {
+            switch (FTTyp) {
+            case ttProgram:
+                NextToken();
+                FCurUnitName = FTok->Text;
+                NextToken();
+                if (FTTyp != ttSemicolon)
+                    ErrorExpected(QStringLiteral("';'"));
+                NextToken();
+                break;
+            case ttUses:
+                InterpretUses(usesList);
+                NextToken();
+                break;
+            case ttInterface:
+                FUnitSection = usInterface;
+                NextToken();
+                break;
+            case ttImplementation:
+                FUnitSection = usImplementation;
+                NextToken();
+                break;
+            case ttType:
+                InterpretType();
+                NextToken();
+                break;
+            case ttConst:
+                NextToken();
+                InterpretConst(UnitVarAdder());
+                break;
+            case ttVar:
+                NextToken();
+                InterpretVar(UnitVarAdder());
+                break;
+            case ttProcedure:
+            case ttFunction:
+                InterpretFunction();
+                if (FTTyp != ttSemicolon)
+                    ErrorExpected(QStringLiteral("';'"));
+                NextToken();
+                break;
+            case ttBegin:
+                FCompiled = true;
+                FAdapter->AddSrcUnit(FCurUnitName, Source(), usesList);
+                InterpretBlock();
+                if (FTTyp != ttPoint)
+                    ErrorExpected(QStringLiteral("'.'"));
+                return;
+            default: ErrorExpected(QStringLiteral("'end'"));
+            }
+        }
+    } catch (std::exception &e) {
+        UpdateExceptionPos(e, FCurUnitName);
+        throw;
+    }
+}

@@ -1,0 +1,86 @@
+#pragma once
+// Interpreter of script units and programs: compiles declarations into the
+// own adapter, loads used units from the host, runs a unit's main function,
+// a program or a block, and lets native code call script functions by name.
+#include <QString>
+#include <functional>
+
+#include "platform/core/Strings.h"
+#include "report/interp/InterpreterFunction.h"
+
+enum TUnitSection { usUnknown, usInterface, usImplementation, usInitialization, usFinalization };
+
+using TInterpreterOnGetUnitSource = std::function<void(const QString &UnitName, QString &Source, bool &Done)>;
+
+class TInterpreterUnit : public TInterpreterFunction
+{
+    DQ_CLASS(TInterpreterUnit, TInterpreterFunction)
+public:
+    explicit TInterpreterUnit(TComponent *AOwner = nullptr);
+
+    void Init() override;
+    void SourceChanged() override;
+    void Run() override;
+    void Compile();
+    Variant CallFunctionEx(TObject *Instance, const QString &UnitName, const QString &FunctionName,
+                           TInterpreterArgs *Args, const QList<Variant> &Params) override;
+    bool FunctionExists(const QString &UnitName, const QString &FunctionName);
+    void DeclareExternalFunction(const QString &Declaration);
+    virtual bool GetUnitSource(const QString &UnitName, QString &Source);
+    bool GetValue(const QString &Identifier, Variant &Value, TInterpreterArgs &Args) override;
+
+    TInterpreterOnGetUnitSource OnGetUnitSource;
+
+protected:
+    bool IsScriptFunction(const QString &Name) override;
+    void InterpretUnit();
+    void InterpretUses(QString &UsesList);
+    void ReadUnit(const QString &Name);
+    void InterpretType();
+    void InterpretClass(const QString &Name);
+    void InterpretRecord(const QString &Name);
+    void ReadFunctionHeader(TInterpreterFunctionDesc &Desc);
+    void ReadParams(TInterpreterFunctionDesc &Desc);
+    void InterpretFunction();
+    void ExecFunction(TInterpreterFunctionDesc *Desc);
+    // Switches the parser to another unit's text without touching the
+    // compiled state.
+    void SwitchSource(const QString &Text);
+    TInterpreterAddVar UnitVarAdder();
+
+    TUnitSection FUnitSection = usUnknown;
+};
+
+class TInterpreterProgram;
+
+// The script as lines; every change replaces the program's source.
+class TInterpreterProgramStrings : public TStringList
+{
+public:
+    explicit TInterpreterProgramStrings(TInterpreterProgram *AProgram) : FInterpreterProgram(AProgram) {}
+
+protected:
+    void Changed() override;
+    void SetUpdateState(bool Updating) override;
+
+private:
+    TInterpreterProgram *FInterpreterProgram;
+};
+
+class TInterpreterProgram : public TInterpreterUnit
+{
+    DQ_CLASS(TInterpreterProgram, TInterpreterUnit)
+public:
+    explicit TInterpreterProgram(TComponent *AOwner = nullptr);
+    ~TInterpreterProgram() override;
+
+    TStrings *Pas() const { return FPas.get(); }
+    void SetPas(TStrings *Lines);
+    void DoOnStatement() override;
+    void Run() override;
+
+    std::function<void(TObject *Sender)> OnStatement;
+
+private:
+    std::unique_ptr<TInterpreterProgramStrings> FPas;
+};

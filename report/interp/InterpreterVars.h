@@ -1,0 +1,121 @@
+#pragma once
+// Script variables, function descriptors and the sortable lists of registry
+// entries.
+#include <QHash>
+#include <QString>
+#include <functional>
+#include <unordered_map>
+#include <memory>
+#include <vector>
+
+#include "report/interp/InterpreterArgs.h"
+#include "report/interp/ScriptValues.h"
+
+class TInterpreterVar : public TObject
+{
+public:
+    size_t NameHash = 0; // ScriptNameHash(Identifier)
+    QString UnitName;
+    QString Identifier;
+    QString Typ;
+    VarType VTyp = 0;
+    Variant Value;
+};
+
+// A script unit: its source and the units it uses.
+class TInterpreterSrcUnit : public TInterpreterIdentifier
+{
+public:
+    using TInterpreterIdentifier::TInterpreterIdentifier;
+    TNameArray UsesList() const { return FUsesList; }
+    QString FSource;
+    TNameArray FUsesList;
+};
+
+// Releases a variable; spare ones are kept for reuse because every call of
+// a script function creates its parameters and locals afresh.
+struct TInterpreterVarRecycler
+{
+    void operator()(TInterpreterVar *v) const;
+};
+using TInterpreterVarRef = std::unique_ptr<TInterpreterVar, TInterpreterVarRecycler>;
+
+class TInterpreterVarList
+{
+public:
+    TInterpreterVarList() = default;
+    TInterpreterVarList(const TInterpreterVarList &) = delete;
+    TInterpreterVarList &operator=(const TInterpreterVarList &) = delete;
+
+    TInterpreterVar *AddVar(const QString &UnitName, const QString &Identifier, const QString &Typ, VarType VTyp,
+                            const Variant &Value, const TDataTypeRef &DataType = nullptr);
+    TInterpreterVar *FindVar(const QString &UnitName, const QString &Identifier) const;
+    // FindVar with any unit, trying position Hint first (the position a
+    // name had in this list before); Hint is updated.
+    TInterpreterVar *FindVarHinted(const QString &Identifier, int32_t &Hint) const;
+    void DeleteVar(const QString &UnitName, const QString &Identifier);
+    bool GetValue(const QString &Identifier, Variant &Value, const TInterpreterArgs &Args) const;
+    bool SetValue(const QString &Identifier, const Variant &Value, const TInterpreterArgs &Args);
+    // Stores into a variable with the conversion rules of its declared type.
+    static void StoreValue(TInterpreterVar *V, const Variant &Value);
+    void Clear();
+    void Assign(const TInterpreterVarList &Source);
+    int Count() const { return int(FItems.size()); }
+    // Newest first.
+    TInterpreterVar *Items(int Index) const { return FItems[FItems.size() - 1 - size_t(Index)].get(); }
+
+private:
+    TInterpreterVar *Lookup(const QString &UnitName, const QString &Identifier, size_t *index) const;
+    void Reindex();
+    std::vector<TInterpreterVarRef> FItems; // oldest first
+    // Name index, built once the list grows beyond a handful of entries.
+    std::unordered_map<QString, std::vector<TInterpreterVar *>, TScriptNameHasher, TScriptNameEqual> FIndex;
+    bool FIndexed = false;
+};
+
+class TInterpreterFunctionDesc
+{
+public:
+    VarType GetParamType(int i) const { return FParamTypes[size_t(i)]; }
+    QString GetParamTypeNames(int i) const { return FParamTypeNames[size_t(i)]; }
+    QString GetParamName(int i) const { return FParamNames[size_t(i)]; }
+    QString GetDefine() const;
+
+    QString FUnitName;
+    QString FIdentifier;
+    QString FClassIdentifier;
+    int32_t FParamCount = 0;
+    TTypeArray FParamTypes{};
+    TNameArray FParamTypeNames;
+    TNameArray FParamNames;
+    VarType FResTyp = 0;
+    QString FResTypName;
+    TDataTypeRef FResDataType;
+    int32_t FPosBeg = 0;
+    int32_t FPosEnd = 0;
+};
+
+using TIdentifierRef = std::shared_ptr<TInterpreterIdentifier>;
+using TIdentifierCompare = std::function<int(const TInterpreterIdentifier *, const TInterpreterIdentifier *)>;
+
+// Three-way, case-insensitive order of names.
+int CompareNames(const QString &a, const QString &b);
+
+class TInterpreterIdentifierList
+{
+public:
+    bool Find(const QString &Identifier, int &Index) const;
+    virtual void Sort(const TIdentifierCompare &Compare = nullptr);
+    TInterpreterIdentifier *IndexOf(const QString &UnitName, const QString &Identifier) const;
+    void Add(TIdentifierRef Item) { FItems.push_back(std::move(Item)); }
+    void Clear() { FItems.clear(); }
+    int Count() const { return int(FItems.size()); }
+    TInterpreterIdentifier *Items(int i) const { return FItems[size_t(i)].get(); }
+    const TIdentifierRef &Ref(int i) const { return FItems[size_t(i)]; }
+    virtual ~TInterpreterIdentifierList() = default;
+
+    bool FDuplicates = false;
+
+protected:
+    std::vector<TIdentifierRef> FItems;
+};

@@ -1,0 +1,115 @@
+#include "report/interp/ScriptException.h"
+
+#include <QHash>
+#include <deque>
+
+#include "platform/core/NameCompare.h"
+
+namespace {
+
+struct TExceptionClassTable
+{
+    std::deque<TClassInfo> Classes;
+    QHash<TCmpName, TClass> ByName;
+    std::vector<TClass> Order;
+
+    void Add(const char *name, const char *parent)
+    {
+        TClass p = parent ? ByName.value(TCmpName(QString::fromLatin1(parent))) : TObject::StaticClass();
+        TClassInfo::PropDefiner definer = nullptr;
+        if (!parent)
+            definer = [](TClassInfo &cls) {
+                TPropInfo p;
+                p.Name = QStringLiteral("Message");
+                p.PropType = TypeInfoString();
+                p.DeclaringClass = &cls;
+                p.GetStr = [](TObject *o) { return static_cast<TScriptExceptionObject *>(o)->FMessage; };
+                p.SetStr = [](TObject *o, const QString &v) { static_cast<TScriptExceptionObject *>(o)->FMessage = v; };
+                cls.AddProp(std::move(p));
+            };
+        Classes.emplace_back(name, p, nullptr, definer);
+        TClass c = &Classes.back();
+        ByName.insert(TCmpName(QString::fromLatin1(name)), c);
+        Order.push_back(c);
+    }
+
+    TExceptionClassTable()
+    {
+        Add("Exception", nullptr);
+        const char *table[][2] = {
+            {"EAbort", "Exception"},
+            {"EConvertError", "Exception"},
+            {"EVariantError", "Exception"},
+            {"EVariantTypeCastError", "EVariantError"},
+            {"EVariantInvalidOpError", "EVariantError"},
+            {"EVariantBadIndexError", "EVariantError"},
+            {"EVariantOverflowError", "EVariantError"},
+            {"EVariantBadVarTypeError", "EVariantError"},
+            {"EVariantArrayCreateError", "EVariantError"},
+            {"EVariantNotAnArrayError", "EVariantError"},
+            {"EVariantInvalidArgError", "EVariantError"},
+            {"EMathError", "Exception"},
+            {"EZeroDivide", "EMathError"},
+            {"EOverflow", "EMathError"},
+            {"EIntError", "Exception"},
+            {"EDivByZero", "EIntError"},
+            {"EIntOverflow", "EIntError"},
+            {"ERangeError", "EIntError"},
+            {"EListError", "Exception"},
+            {"EStringListError", "Exception"},
+            {"EStreamError", "Exception"},
+            {"EReadError", "EStreamError"},
+            {"EWriteError", "EStreamError"},
+            {"EFOpenError", "EStreamError"},
+            {"EFCreateError", "EStreamError"},
+            {"EInOutError", "Exception"},
+            {"EComponentError", "Exception"},
+            {"EPropertyError", "Exception"},
+            {"EInvalidCast", "Exception"},
+            {"EInvalidOperation", "Exception"},
+            {"EAccessViolation", "Exception"},
+            {"EInterpreterError", "Exception"},
+            {"EScriptLibError", "Exception"},
+        };
+        for (auto &e : table)
+            Add(e[0], e[1]);
+    }
+};
+
+TExceptionClassTable &Table()
+{
+    static TExceptionClassTable table;
+    return table;
+}
+
+} // namespace
+
+EScriptRaised::EScriptRaised(TClass cls, const QString &message)
+    : Exception(message), FClass(cls), FClassName(cls ? cls->ClassName().toStdString() : std::string("Exception"))
+{
+}
+
+TClass ScriptExceptionClass(const QString &name)
+{
+    return Table().ByName.value(TCmpName(name), nullptr);
+}
+
+TClass ScriptExceptionBaseClass()
+{
+    return Table().Order.front();
+}
+
+std::vector<TClass> ScriptExceptionClasses()
+{
+    return Table().Order;
+}
+
+TClass ExceptionClassOf(const std::exception &e)
+{
+    if (auto *r = dynamic_cast<const EScriptRaised *>(&e))
+        return r->FClass ? r->FClass : ScriptExceptionBaseClass();
+    if (auto *ex = dynamic_cast<const Exception *>(&e))
+        if (TClass c = ScriptExceptionClass(QString::fromLatin1(ex->ClassName())))
+            return c;
+    return ScriptExceptionBaseClass();
+}

@@ -1,0 +1,30 @@
+#pragma once
+// Shared helpers of the interpreter tests: a program with an Echo function
+// that collects output lines, and runners that report the error raised.
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "report/interp/InterpreterUnit.h"
+#include "report/interp/ScriptException.h"
+
+// Lines written by Echo during the current test.
+QStringList &EchoLines();
+
+// Registers the System functions, exception classes and Echo once.
+void EnsureScriptSystem();
+
+struct TRunResult
+{
+    Variant Value;
+    int Code = -100; // -100: no error; 0: an exception that is not an interpreter error
+    QString Message;
+    int Pos = -1;
+    int Line = -1;
+};
+
+// Runs Source as TInterpreterProgram.Run does.
+TRunResult RunScript(const QString &Source, TInterpreterProgram *Program = nullptr);
+
+// Value of a unit variable after a run.
+Variant UnitVar(TInterpreterProgram &Program, const QString &Name);

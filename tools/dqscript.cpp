@@ -1,0 +1,110 @@
+// dqscript FILE: runs a script file (a program, a unit with main, a block or
+// one expression) with the interpreter. Units named in uses clauses are read
+// from NAME.pas beside the script. Echo(value) prints a value on a line.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+
+#include "platform/core/SysUtils.h"
+#include "report/interp/InterpreterUnit.h"
+#include "report/interp/ScriptException.h"
+
+namespace {
+
+QString ValueText(const Variant &v)
+{
+    switch (v.Type()) {
+    case varEmpty:
+    case varNull: return QString();
+    case varBoolean: return v.AsBoolean() ? QStringLiteral("True") : QStringLiteral("False");
+    case varSingle:
+    case varDouble:
+    case varCurrency: return FloatToStr(v.AsDouble());
+    default: break;
+    }
+    if (v.Type() == varObject()) {
+        TObject *o = V2O(v);
+        return o ? QStringLiteral("(%1)").arg(o->ClassName()) : QStringLiteral("nil");
+    }
+    if (v.Type() == varArray())
+        return QStringLiteral("(array)");
+    if (v.Type() == varRecord())
+        return QStringLiteral("(record)");
+    if (v.IsCustom())
+        return QString::number(v.Payload());
+    return VarToStr(v);
+}
+
+void WriteLine(const QString &text)
+{
+    QByteArray utf8 = text.toUtf8();
+    utf8.append('\n');
+    fwrite(utf8.constData(), 1, size_t(utf8.size()), stdout);
+}
+
+void Echo(Variant &, TInterpreterArgs &Args)
+{
+    WriteLine(ValueText(Args.Values[0]));
+}
+
+bool ReadText(const QString &path, QString &text)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray bytes = f.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    text = QString::fromUtf8(bytes);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 2) {
+        fprintf(stderr, "usage: dqscript FILE\n");
+        return 2;
+    }
+    const QString path = QString::fromLocal8Bit(argv[1]);
+    QString source;
+    if (!ReadText(path, source)) {
+        fprintf(stderr, "cannot read %s\n", argv[1]);
+        return 2;
+    }
+    const QDir dir = QFileInfo(path).absoluteDir();
+
+    TInterpreterAdapter *global = GlobalInterpreterAdapter();
+    RegisterInterpreterSystem(global);
+    global->AddFunction(QStringLiteral("System"), QStringLiteral("Echo"), Echo, 1, TypeArray({0}), 0);
+
+    TInterpreterProgram program;
+    program.OnGetUnitSource = [&dir](const QString &unitName, QString &text, bool &done) {
+        for (const QString &name : {unitName + ".pas", unitName.toLower() + ".pas"})
+            if (ReadText(dir.filePath(name), text)) {
+                done = true;
+                return;
+            }
+    };
+    program.SetSource(source);
+    try {
+        program.Run();
+    } catch (const EInterpreterError &e) {
+        WriteLine(QStringLiteral("ERROR %1: %2").arg(e.FErrCode).arg(e.Message()));
+        fflush(stdout);
+        return 1;
+    } catch (const std::exception &e) {
+        WriteLine(QStringLiteral("ERROR 0: %1").arg(ExceptionMessage(e)));
+        fflush(stdout);
+        return 1;
+    }
+    const Variant &result = program.VResult();
+    if (!result.IsEmpty() && !result.IsNull())
+        WriteLine(QStringLiteral("= ") + ValueText(result));
+    fflush(stdout);
+    return 0;
+}
