@@ -11,6 +11,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-zenhei fonts-liberation2 fonts-urw-base35 fonts-dejavu-core fontconfig
   cups cups-ipp-utils cups-filters
+  cups-daemon cups-client cups-filters-core-drivers
   lua5.4
 )
 

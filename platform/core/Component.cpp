@@ -185,7 +185,13 @@ void TComponent::DestroyComponents()
     while (!FComponents.empty()) {
         TComponent *c = FComponents.back();
         c->Destroying();
-        Remove(c);
+        // Siblings linked to c through the owner (FreeNotification between
+        // components of one owner makes no direct link) must hear of its end
+        // before it goes, or they keep a dangling pointer.
+        if (c->FComponentState.Contains(csFreeNotification))
+            RemoveComponent(c);
+        else
+            Remove(c);
         delete c;
     }
 }

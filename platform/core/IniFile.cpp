@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include "platform/core/Codecs.h"
 #include "platform/core/NameCompare.h"
@@ -93,9 +94,9 @@ void TIniFile::Load()
         FLoadError = file.errorString();
         return;
     }
-    // Read at most one byte past the limit: the file may grow meanwhile.
-    const QByteArray bytes = file.read(MaxFileSize + 1);
-    if (file.error() != QFileDevice::NoError) {
+    // At most one byte past the limit: the file may grow meanwhile.
+    QByteArray bytes;
+    if (!ReadDeviceLimited(file, MaxFileSize, bytes) || file.error() != QFileDevice::NoError) {
         FLoadError = file.errorString();
         return;
     }
@@ -272,11 +273,19 @@ QStringList TIniFile::ReadSection(const QString &Section) const
     const qsizetype header = FindSection(Section);
     if (header < 0)
         return names;
+    // One pass with a set of folded names: a damaged file may hold a great
+    // many keys, and searching back for each would take quadratic time.
+    QSet<QString> seen;
     const qsizetype end = SectionEnd(header);
     for (qsizetype i = header + 1; i < end; ++i) {
         const TLine &line = FLines[size_t(i)];
-        if (line.LineKind == TLine::Key && FindKey(header, line.Name) == i)
-            names << line.Name;
+        if (line.LineKind != TLine::Key)
+            continue;
+        const QString folded = CaseFoldName(line.Name);
+        if (seen.contains(folded))
+            continue;
+        seen.insert(folded);
+        names << line.Name;
     }
     return names;
 }
@@ -284,29 +293,57 @@ QStringList TIniFile::ReadSection(const QString &Section) const
 QStringList TIniFile::ReadSections() const
 {
     QStringList names;
-    for (size_t i = 0; i < FLines.size(); ++i)
-        if (FLines[i].LineKind == TLine::Section && FindSection(FLines[i].Name) == qsizetype(i))
-            names << FLines[i].Name;
+    QSet<QString> seen;
+    for (const TLine &line : FLines) {
+        if (line.LineKind != TLine::Section)
+            continue;
+        const QString folded = CaseFoldName(line.Name);
+        if (seen.contains(folded))
+            continue;
+        seen.insert(folded);
+        names << line.Name;
+    }
     return names;
 }
 
 QStringList TIniFile::ReadSectionValues(const QString &Section) const
 {
     QStringList out;
-    for (const QString &name : ReadSection(Section))
-        out << name + u'=' + ReadString(Section, name, QString());
+    const qsizetype header = FindSection(Section);
+    if (header < 0)
+        return out;
+    QSet<QString> seen;
+    const qsizetype end = SectionEnd(header);
+    for (qsizetype i = header + 1; i < end; ++i) {
+        const TLine &line = FLines[size_t(i)];
+        if (line.LineKind != TLine::Key)
+            continue;
+        const QString folded = CaseFoldName(line.Name);
+        if (seen.contains(folded))
+            continue;
+        seen.insert(folded);
+        out << line.Name + u'=' + line.Value;
+    }
     return out;
 }
 
 void TIniFile::EraseSection(const QString &Section)
 {
     CheckWritable();
-    bool changed = false;
-    // Every section of that name goes, so that none shows up in its place.
-    for (qsizetype header = FindSection(Section); header >= 0; header = FindSection(Section)) {
-        FLines.erase(FLines.begin() + header, FLines.begin() + SectionEnd(header));
-        changed = true;
+    const QString section = TrimBlanks(Section);
+    // Every section of that name goes, so that none shows up in its place;
+    // one pass, however many copies a damaged file holds.
+    std::vector<TLine> kept;
+    kept.reserve(FLines.size());
+    bool erasing = false;
+    for (TLine &line : FLines) {
+        if (line.LineKind == TLine::Section)
+            erasing = Cmp(line.Name, section);
+        if (!erasing)
+            kept.push_back(std::move(line));
     }
+    const bool changed = kept.size() != FLines.size();
+    FLines = std::move(kept);
     if (changed) {
         FModified = true;
         Save();
@@ -318,24 +355,19 @@ void TIniFile::DeleteKey(const QString &Section, const QString &Ident)
     CheckWritable();
     const QString section = TrimBlanks(Section);
     const QString ident = TrimBlanks(Ident);
-    bool changed = false;
     // All copies in all sections of that name, so that none shows up later.
-    for (size_t i = 0; i < FLines.size();) {
-        if (FLines[i].LineKind == TLine::Section && Cmp(FLines[i].Name, section)) {
-            size_t j = i + 1;
-            while (j < FLines.size() && FLines[j].LineKind != TLine::Section) {
-                if (FLines[j].LineKind == TLine::Key && Cmp(FLines[j].Name, ident)) {
-                    FLines.erase(FLines.begin() + qsizetype(j));
-                    changed = true;
-                } else {
-                    ++j;
-                }
-            }
-            i = j;
-        } else {
-            ++i;
-        }
+    std::vector<TLine> kept;
+    kept.reserve(FLines.size());
+    bool inSection = false;
+    for (TLine &line : FLines) {
+        if (line.LineKind == TLine::Section)
+            inSection = Cmp(line.Name, section);
+        else if (inSection && line.LineKind == TLine::Key && Cmp(line.Name, ident))
+            continue;
+        kept.push_back(std::move(line));
     }
+    const bool changed = kept.size() != FLines.size();
+    FLines = std::move(kept);
     if (changed) {
         FModified = true;
         Save();

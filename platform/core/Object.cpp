@@ -168,8 +168,22 @@ bool TObject::InheritsFrom(TClass cls) const
     return ClassType()->InheritsFrom(cls);
 }
 
+namespace {
+
+// Guards of one object may be taken on several threads (a worker beside the
+// interface thread); its block must still be made once, or guards holding a
+// second block would read a destroyed object as alive.
+std::mutex &ControlBlockLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+} // namespace
+
 std::shared_ptr<TObjectControlBlock> TObject::ControlBlock() const
 {
+    std::lock_guard<std::mutex> g(ControlBlockLock());
     if (!FControl)
         FControl = std::make_shared<TObjectControlBlock>();
     return FControl;
@@ -177,6 +191,7 @@ std::shared_ptr<TObjectControlBlock> TObject::ControlBlock() const
 
 void TObject::MarkDestroyed() const
 {
+    std::lock_guard<std::mutex> g(ControlBlockLock());
     if (FControl)
         FControl->Alive.store(false, std::memory_order_release);
 }

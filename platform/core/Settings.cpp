@@ -8,6 +8,7 @@
 
 #include "platform/core/Codecs.h"
 #include "platform/core/NameCompare.h"
+#include "platform/core/Stream.h"
 
 namespace {
 
@@ -127,7 +128,10 @@ bool ReadRegistryFile(QIODevice &device, QSettings::SettingsMap &map)
 {
     if (device.size() > kMaxRegistryFileSize)
         return false;
-    const QString text = DecodeText(device.read(kMaxRegistryFileSize + 1));
+    QByteArray bytes;
+    if (!ReadDeviceLimited(device, kMaxRegistryFileSize, bytes) || bytes.size() > kMaxRegistryFileSize)
+        return false;
+    const QString text = DecodeText(bytes);
     QString group;
     for (QStringView line : QStringView(text).tokenize(u'\n')) {
         if (line.endsWith(u'\r'))

@@ -442,3 +442,20 @@ void SaveFileAtomically(const QString &FileName, const std::function<void(TStrea
     if (!file.commit())
         fail(file.errorString());
 }
+
+bool ReadDeviceLimited(QIODevice &Device, qint64 MaxSize, QByteArray &Bytes)
+{
+    Bytes.clear();
+    MaxSize = std::clamp<qint64>(MaxSize, 0, std::numeric_limits<qsizetype>::max() / 2);
+    QByteArray chunk(qsizetype(std::min<qint64>(kCopyChunk, MaxSize + 1)), Qt::Uninitialized);
+    while (Bytes.size() <= MaxSize) {
+        const qint64 want = std::min<qint64>(chunk.size(), MaxSize + 1 - Bytes.size());
+        const qint64 n = Device.read(chunk.data(), want);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        Bytes.append(chunk.constData(), qsizetype(n));
+    }
+    return true;
+}

@@ -11,6 +11,7 @@
 #include "platform/core/Object.h"
 
 class QFile;
+class QIODevice;
 
 enum TSeekOrigin { soFromBeginning = 0, soFromCurrent = 1, soFromEnd = 2 };
 
@@ -143,3 +144,10 @@ public:
 // an exception from the callback discards the temporary file and passes on.
 void SaveFileAtomically(const QString &FileName, const QByteArray &Bytes);
 void SaveFileAtomically(const QString &FileName, const std::function<void(TStream &)> &Writer);
+
+// Reads Device from its position to its end into Bytes, in pieces and never
+// more than MaxSize + 1 bytes, so that a small file costs little and a file
+// that grows or a device without end (a FIFO, /dev/zero) cannot make it read
+// without bound. Bytes.size() > MaxSize tells the caller the input is too
+// large. False on a read error (Bytes then holds what was read).
+bool ReadDeviceLimited(QIODevice &Device, qint64 MaxSize, QByteArray &Bytes);

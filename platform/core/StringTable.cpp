@@ -1,6 +1,7 @@
 #include "platform/core/StringTable.h"
 
 #include "platform/core/Resources.h"
+#include "platform/core/Stream.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -86,7 +87,11 @@ std::shared_ptr<const Table> readTable(const QString &fileName, QStringList *war
         warn(warnings, QStringLiteral("String table %1: file too large (%2 bytes)").arg(fileName).arg(file.size()));
         return nullptr;
     }
-    const QByteArray data = file.read(DQStringTable::MaxFileSize + 1);
+    QByteArray data;
+    if (!ReadDeviceLimited(file, DQStringTable::MaxFileSize, data)) {
+        warn(warnings, QStringLiteral("String table %1: cannot read: %2").arg(fileName, file.errorString()));
+        return nullptr;
+    }
     if (data.size() > DQStringTable::MaxFileSize) {
         warn(warnings, QStringLiteral("String table %1: file too large").arg(fileName));
         return nullptr;

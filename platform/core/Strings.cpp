@@ -461,9 +461,13 @@ void TStrings::LoadFromFile(const QString &FileName)
         throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, file.errorString()));
     if (file.size() > MaxTextFileSize)
         throw EReadError(QStringLiteral("File \"%1\" is too large to read as text").arg(FileName));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    // Limited even after the size check: a device reports size 0 and may
+    // never end.
+    QByteArray bytes;
+    if (!ReadDeviceLimited(file, MaxTextFileSize, bytes) || file.error() != QFileDevice::NoError)
         throw EReadError(QStringLiteral("Cannot read file \"%1\". %2").arg(FileName, file.errorString()));
+    if (bytes.size() > MaxTextFileSize)
+        throw EReadError(QStringLiteral("File \"%1\" is too large to read as text").arg(FileName));
     SetTextStr(DecodeText(bytes));
 }
 

@@ -1332,7 +1332,9 @@ Variant VarArrayCreate(const QList<int32_t> &bounds, VarType elemType)
     int64_t total = 1;
     for (qsizetype i = 0; i < bounds.size(); i += 2) {
         const int64_t count = int64_t(bounds[i + 1]) - bounds[i] + 1;
-        if (count < 0)
+        // Checked per dimension too: beside an empty dimension the product
+        // stays 0, and a count past 32 bits would wrap when stored.
+        if (count < 0 || count > kMaxArrayElements)
             RaiseArrayCreate();
         total *= count;
         if (total > kMaxArrayElements)
@@ -1397,7 +1399,7 @@ void VarArrayRedim(Variant &a, int32_t highBound)
     const TVarArrayData &shared = ArrayOf(a);
     const size_t last = shared.FLow.size() - 1;
     const int64_t count = int64_t(highBound) - shared.FLow[last] + 1;
-    if (count < 0)
+    if (count < 0 || count > kMaxArrayElements)
         RaiseArrayCreate();
     int64_t total = count;
     for (size_t i = 0; i < last; ++i)

@@ -165,6 +165,23 @@ TEST(Component, ChildFreedFirstLeavesOwnerConsistent)
     EXPECT_EQ(owner.FindComponent(QStringLiteral("a")), a2);
 }
 
+TEST(Component, OwnerFreeingChildrenTellsSiblingsThatAskedToHear)
+{
+    TLog log;
+    TProbe *user = nullptr;
+    {
+        TComponent owner;
+        user = new TProbe(&owner, &log, QStringLiteral("User"));
+        auto *target = new TProbe(&owner, &log, QStringLiteral("Target"));
+        user->Partner = target;
+        target->FreeNotification(user); // same owner: no direct link
+        log.Lines.clear();
+    }
+    // Target goes first (last created); User must have dropped its pointer
+    // before Target was freed.
+    EXPECT_EQ(log.Lines, (std::vector<QString>{"Target -Target", "User -Target", "free Target", "free User"}));
+}
+
 TEST(Component, NamesAreIdentifiersUniqueAmongSiblings)
 {
     TComponent owner;

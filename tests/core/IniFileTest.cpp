@@ -103,6 +103,39 @@ TEST_F(IniFileTest, FirstDuplicateWinsAndRemovalTakesAllCopies)
     EXPECT_EQ(Get(Path()), QByteArray("[T]\r\nk=t\r\n"));
 }
 
+TEST_F(IniFileTest, ListingAndRemovalStayLinearOnHugeDamagedFiles)
+{
+    // Tens of thousands of keys (every other one a differently cased
+    // duplicate) and of repeated section headers: listing or erasing must
+    // not search back once per line.
+    constexpr int Keys = 20000;
+    QByteArray bytes("[Big]\n");
+    for (int i = 0; i < Keys; ++i) {
+        bytes += "k" + QByteArray::number(i) + "=" + QByteArray::number(i) + "\n";
+        bytes += "K" + QByteArray::number(i) + "=dup\n";
+    }
+    for (int i = 0; i < Keys; ++i)
+        bytes += "[Rep]\nx=" + QByteArray::number(i) + "\n";
+    bytes += "[Last]\nz=1\n";
+    Put(Path(), bytes);
+
+    TIniFile ini(Path());
+    const QStringList names = ini.ReadSection(QStringLiteral("big"));
+    ASSERT_EQ(names.size(), Keys);
+    EXPECT_EQ(names.back(), QStringLiteral("k%1").arg(Keys - 1));
+    const QStringList values = ini.ReadSectionValues(QStringLiteral("Big"));
+    ASSERT_EQ(values.size(), Keys);
+    EXPECT_EQ(values[7], QStringLiteral("k7=7"));
+    EXPECT_EQ(ini.ReadSections(), (QStringList{QStringLiteral("Big"), QStringLiteral("Rep"), QStringLiteral("Last")}));
+
+    ini.DeleteKey(QStringLiteral("Rep"), QStringLiteral("x"));
+    EXPECT_FALSE(ini.ValueExists(QStringLiteral("Rep"), QStringLiteral("x")));
+    ini.EraseSection(QStringLiteral("rep"));
+    ini.EraseSection(QStringLiteral("Big"));
+    EXPECT_EQ(ini.ReadSections(), QStringList{QStringLiteral("Last")});
+    EXPECT_EQ(Get(Path()), QByteArray("[Last]\nz=1\n"));
+}
+
 TEST_F(IniFileTest, TypedValuesFallBackToTheDefault)
 {
     Put(Path(), QByteArray("[V]\nint=12\nhex=$1F\nhex2=0x10\nneg=-3\nword=abc\nempty=\nflt=1.5\nzero=0\n"));

@@ -1,8 +1,10 @@
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <sys/resource.h>
@@ -168,8 +170,8 @@ TEST(Stream, MemoryStreamLoadsAndSavesStreamsAndFiles)
         t.LoadFromFile(dir.filePath(QStringLiteral("missing.bin")));
         ADD_FAILURE() << "loaded a missing file";
     } catch (const EFOpenError &e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Cannot open file \"%1\". No such file or directory")
-                                   .arg(dir.filePath(QStringLiteral("missing.bin"))));
+        EXPECT_EQ(e.Message(), QStringLiteral("Cannot open file \"%1\". %2")
+                                   .arg(dir.filePath(QStringLiteral("missing.bin")), qt_error_string(ENOENT)));
     }
     EXPECT_EQ(t.Bytes(), s.Bytes());
 }
@@ -227,12 +229,15 @@ TEST(Stream, FileStreamOpenErrorsNameTheFileAndReason)
     QTemporaryDir dir;
     const QString missing = dir.filePath(QStringLiteral("missing.bin"));
     const QString noFolder = dir.filePath(QStringLiteral("none/x.bin"));
+    // The reason is the system's own text, in the user's language.
+    const QString noEntry = qt_error_string(ENOENT);
+    const QString isDir = qt_error_string(EISDIR);
     struct Case { QString path; uint16_t mode; bool create; QString message; };
     const Case cases[] = {
-        {missing, fmOpenRead, false, QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(missing)},
-        {missing, fmOpenReadWrite, false, QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(missing)},
-        {dir.path(), fmOpenRead, false, QStringLiteral("Cannot open file \"%1\". Is a directory").arg(dir.path())},
-        {noFolder, fmCreate, true, QStringLiteral("Cannot create file \"%1\". No such file or directory").arg(noFolder)},
+        {missing, fmOpenRead, false, QStringLiteral("Cannot open file \"%1\". %2").arg(missing, noEntry)},
+        {missing, fmOpenReadWrite, false, QStringLiteral("Cannot open file \"%1\". %2").arg(missing, noEntry)},
+        {dir.path(), fmOpenRead, false, QStringLiteral("Cannot open file \"%1\". %2").arg(dir.path(), isDir)},
+        {noFolder, fmCreate, true, QStringLiteral("Cannot create file \"%1\". %2").arg(noFolder, noEntry)},
     };
     for (const Case &c : cases) {
         try {
@@ -329,4 +334,34 @@ TEST(Stream, SaveFileAtomicallyKeepsTheOldFileWhenTheDiskRefuses)
     EXPECT_TRUE(error.startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(path))) << error.toStdString();
     EXPECT_EQ(ReadAll(path), QByteArray("old contents"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("big.bin")});
+}
+
+TEST(Stream, LimitedDeviceReadsStopOneBytePastTheLimit)
+{
+    struct Case { qint64 size; qint64 limit; qint64 expected; };
+    const Case cases[] = {
+        {0, 10, 0},
+        {10, 10, 10},           // exactly the limit: all of it
+        {11, 10, 11},           // one more: the caller sees "too large"
+        {200000, 10, 11},       // never more than limit + 1
+        {200000, 150000, 150001},
+        {5, 0, 1},
+    };
+    for (const Case &c : cases) {
+        QByteArray source(qsizetype(c.size), 'x');
+        QBuffer buffer(&source);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        QByteArray bytes("old");
+        EXPECT_TRUE(ReadDeviceLimited(buffer, c.limit, bytes));
+        EXPECT_EQ(bytes.size(), c.expected) << c.size << " " << c.limit;
+    }
+    // A device that never ends (and reports size 0) stops too.
+    QFile zero(QStringLiteral("/dev/zero"));
+    ASSERT_TRUE(zero.open(QIODevice::ReadOnly));
+    QByteArray bytes;
+    EXPECT_TRUE(ReadDeviceLimited(zero, 100000, bytes));
+    EXPECT_EQ(bytes.size(), 100001);
+    // Not open for reading: an error, not an empty success.
+    QBuffer closed;
+    EXPECT_FALSE(ReadDeviceLimited(closed, 10, bytes));
 }

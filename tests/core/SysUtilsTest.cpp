@@ -1,10 +1,13 @@
 #include <QDate>
+#include <QLocale>
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <limits>
 
 #include "platform/core/SysUtils.h"
+#include "platform/core/Variant.h"
 
 namespace {
 
@@ -660,3 +663,41 @@ TEST(SysUtilsText, QuotingReplacingAndLines)
     EXPECT_EQ(AdjustLineBreaks(QStringLiteral("a\nb\rc\r\nd\n\re\n\nf")),
               QStringLiteral("a\r\nb\r\nc\r\nd\r\ne\r\n\r\nf"));
 }
+
+TEST(SysUtilsLocale, NeitherTheProcessNorQtLocaleChangesTheResults)
+{
+    // A locale with "," decimals and "." thousands, where one is installed;
+    // Qt's default locale is set to it in any case.
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    for (const char *name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8"})
+        if (std::setlocale(LC_ALL, name))
+            break;
+    const QLocale savedDefault;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+
+    const double dt = At(2024, 3, 5, 14, 7, 9);
+    struct Case { QString actual; const char *expected; };
+    const Case cases[] = {
+        {FloatToStr(1234.5), "1234.5"},
+        {Format(QStringLiteral("%.2f|%n|%m|%g|%e"), {1234.5, 1234.5, 1234.5, 0.25, 1.0}),
+         "1234.50|1,234.50|￥1,234.50|0.25|1.00000000000000E+000"},
+        {FormatFloat(QStringLiteral("#,##0.00;(0.0)"), -1234.5), "(1234.5)"},
+        {CurrToStr(StrToCurr(QStringLiteral("1.5"))), "1.5"},
+        {QString::number(StrToFloat(QStringLiteral(" 2.5e1 "))), "25"},
+        {DateTimeToStr(dt), "2024-3-5 14:07:09"},
+        {FormatDateTime(QStringLiteral("mmmm dddd am/pm"), dt), "三月 星期二 pm"},
+        {DateToStr(StrToDate(QStringLiteral("2024-3-5"))), "2024-3-5"},
+        {Variant(1.5).AsString(), "1.5"},
+        {QString::number(Variant(QStringLiteral("2.5")).AsDouble()), "2.5"},
+        {AnsiUpperCase(QStringLiteral("iı")), "II"},
+    };
+    double refused = 0;
+    const bool commaRead = TryStrToFloat(QStringLiteral("1,5"), refused);
+
+    std::setlocale(LC_ALL, saved.c_str());
+    QLocale::setDefault(savedDefault);
+    for (const Case &c : cases)
+        EXPECT_EQ(c.actual, QString::fromUtf8(c.expected));
+    EXPECT_FALSE(commaRead);
+}
+

@@ -491,6 +491,16 @@ TEST(VariantArray, RedimKeepsValuesAndRefusesBadBounds)
     EXPECT_THROW(VarArrayCreate({0, 1 << 30}, varByte), EVariantArrayCreateError);
     EXPECT_THROW(VarArrayCreate({0, 4095, 0, 4095, 0, 4095}, varByte), EVariantArrayCreateError);
     EXPECT_THROW(VarArrayCreate({0, 1}, varNull), EVariantBadVarTypeError);
+
+    // Beside an empty dimension the element count stays 0, so a dimension
+    // past the element cap is refused on its own (its count would not fit
+    // and its bounds would read back wrong).
+    EXPECT_THROW(VarArrayCreate({0, -1, INT32_MIN, INT32_MAX - 1}, varVariant), EVariantArrayCreateError);
+    Variant empty = VarArrayCreate({0, -1, 0, 0}, varVariant);
+    EXPECT_THROW(VarArrayRedim(empty, INT32_MAX), EVariantArrayCreateError);
+    VarArrayRedim(empty, 5);
+    EXPECT_EQ(VarArrayHighBound(empty, 2), 5);
+    EXPECT_THROW(VarArrayGet(empty, {0, 0}), EVariantBadIndexError);
 }
 
 namespace {

@@ -1,0 +1,62 @@
+#pragma once
+// A printer system made of tables, for tests: printers with their
+// capabilities and state, and a record of every job and page.
+#include <QPicture>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/print/PrintBackend.h"
+
+class FakePrintBackend : public PrintBackend
+{
+public:
+    struct Page
+    {
+        PrintPageGeometry Geometry;
+        QPicture Picture;  // what was drawn, in device pixels
+    };
+    struct Job
+    {
+        QString Printer;
+        PrintJobSettings Settings;
+        std::vector<Page> Pages;
+        bool Finished = false;
+        bool Aborted = false;
+    };
+    struct Printer
+    {
+        QString Name;
+        PrinterCapabilities Caps;
+        PrinterStatus Status;
+    };
+
+    void AddPrinter(const QString &Name, const PrinterCapabilities &Caps);
+    void RemovePrinter(const QString &Name);
+    void SetDefault(const QString &Name) { FDefault = Name; }
+    void SetStatus(const QString &Name, const PrinterStatus &Status);
+    // Jobs to this printer are refused at start / fail when finished.
+    void SetRefuseJobs(bool Value) { FRefuse = Value; }
+    void SetFailJobs(bool Value) { FFail = Value; }
+    // Number of capability queries so far (the printer list asks once).
+    int CapabilityQueries() const { return FCapQueries; }
+
+    const std::vector<std::shared_ptr<Job>> &Jobs() const { return FJobs; }
+
+    QStringList Printers() override;
+    QString DefaultPrinter() override { return FDefault; }
+    bool Capabilities(const QString &Name, PrinterCapabilities &Caps) override;
+    PrinterStatus Status(const QString &Name) override;
+    std::unique_ptr<PrintJob> StartJob(const QString &Name, const PrintJobSettings &Settings) override;
+
+private:
+    const Printer *Find(const QString &Name) const;
+
+    std::vector<Printer> FPrinters;
+    QString FDefault;
+    bool FRefuse = false;
+    bool FFail = false;
+    int FCapQueries = 0;
+    std::vector<std::shared_ptr<Job>> FJobs;
+};

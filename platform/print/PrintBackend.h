@@ -1,0 +1,145 @@
+#pragma once
+// The printer system under the report library's printer objects. The
+// printer objects keep their own device-mode record and ask a backend only
+// for what a printer offers, its state, and to run a job. Implementations:
+// CUPS (the real one), a PDF-file writer used for print-to-file, and a
+// table-driven fake for tests.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+#include "platform/core/Exception.h"
+
+class QPainter;
+
+// The printer system refused or failed something the caller asked for.
+DQ_DECLARE_EXCEPTION(EPrintError, Exception)
+
+// One paper as the printer offers it. Sizes are portrait, in tenths of a
+// millimetre; margins (unprintable edges) in hundredths of a millimetre.
+struct PrintPaper
+{
+    QString Name;       // display name
+    QString Key;        // the printer system's own name for it
+    int Code = 0;       // paper code (the desktop paper identifiers)
+    int Width = 0;
+    int Height = 0;
+    int MarginLeft = 0;
+    int MarginTop = 0;
+    int MarginRight = 0;
+    int MarginBottom = 0;
+};
+
+// One paper source (tray).
+struct PrintBin
+{
+    QString Name;
+    QString Key;
+    int Code = 0;
+};
+
+// What a printer offers, and its defaults.
+struct PrinterCapabilities
+{
+    QList<PrintPaper> Papers;
+    QList<PrintBin> Bins;
+    // Sizes the printer accepts for a user-defined paper, tenths of a mm;
+    // all 0 when it takes none.
+    int CustomMinWidth = 0, CustomMinHeight = 0, CustomMaxWidth = 0, CustomMaxHeight = 0;
+    // Unprintable edges of a user-defined paper, hundredths of a mm.
+    int CustomMarginLeft = 0, CustomMarginTop = 0, CustomMarginRight = 0, CustomMarginBottom = 0;
+    bool CanDuplex = false;
+    bool CanColor = false;
+    // Renders black and white only, no shades.
+    bool Bilevel = false;
+    int DpiX = 600;
+    int DpiY = 600;
+    // Defaults: paper code, bin code (65535 = let the printer choose),
+    // landscape, colour, duplex (1 simplex, 2 long edge, 3 short edge).
+    int DefaultPaper = 9;
+    int DefaultBin = 65535;
+    bool DefaultLandscape = false;
+    bool DefaultColor = false;
+    int DefaultDuplex = 1;
+
+    bool AcceptsCustomSize() const { return CustomMaxWidth > 0 && CustomMaxHeight > 0; }
+};
+
+enum class PrinterState { Unknown, Idle, Processing, Stopped };
+
+struct PrinterStatus
+{
+    PrinterState State = PrinterState::Unknown;
+    QStringList Reasons;  // the printer system's reason keywords, "none" dropped
+    QString Message;      // its state message, may be empty
+    int JobCount = 0;     // jobs waiting or printing
+    bool AcceptingJobs = true;
+};
+
+// What a job asks of the printer: the device-mode fields, already decided.
+struct PrintJobSettings
+{
+    QString Title;         // document name
+    QString FileName;      // non-empty: write the output there, not to the printer
+    int PaperCode = 9;
+    QString PaperKey;      // the printer's name of the paper, empty for a user size
+    int PaperWidth = 0;    // portrait size of the paper, tenths of a mm
+    int PaperHeight = 0;
+    bool Landscape = false;
+    QString BinKey;        // empty: the printer's choice
+    int Copies = 1;
+    int Color = 0;         // 0 leave, 1 monochrome, 2 colour
+    int Duplex = 0;        // 0 leave, 1 simplex, 2 long edge, 3 short edge
+};
+
+// One page's drawing surface: device pixels at DpiX/DpiY, the origin at the
+// printable area's top-left corner, as the report engine expects.
+struct PrintPageGeometry
+{
+    double WidthPoints = 0;   // the page as the paper lies, 1/72 inch
+    double HeightPoints = 0;
+    int DpiX = 600;
+    int DpiY = 600;
+    int OffsetX = 0;          // unprintable left/top edge, device pixels
+    int OffsetY = 0;
+};
+
+class PrintJob
+{
+public:
+    virtual ~PrintJob() = default;
+    // Starts a page; the painter stays valid until EndPage.
+    virtual QPainter *BeginPage(const PrintPageGeometry &Page) = 0;
+    virtual void EndPage() = 0;
+    // Hands the job to the printer system (or writes the file). EPrintError
+    // when it is refused or fails.
+    virtual void Finish() = 0;
+    // Drops the job; nothing reaches the printer.
+    virtual void Abort() = 0;
+    // The printer system's job id once submitted, 0 before or for files.
+    virtual int JobId() const { return 0; }
+    virtual int PageCount() const = 0;
+};
+
+class PrintBackend
+{
+public:
+    virtual ~PrintBackend() = default;
+    // Names of the printers, in the printer system's order.
+    virtual QStringList Printers() = 0;
+    // Name of the default printer, empty when there is none.
+    virtual QString DefaultPrinter() = 0;
+    // False when the printer is not (or no longer) known.
+    virtual bool Capabilities(const QString &Printer, PrinterCapabilities &Caps) = 0;
+    virtual PrinterStatus Status(const QString &Printer) = 0;
+    // EPrintError when the job cannot be started.
+    virtual std::unique_ptr<PrintJob> StartJob(const QString &Printer, const PrintJobSettings &Settings) = 0;
+};
+
+// The backend the printer objects use: CUPS unless another was installed.
+PrintBackend &DQPrintBackend();
+// Installs a backend (tests install a fake); nullptr goes back to CUPS.
+void DQSetPrintBackend(std::shared_ptr<PrintBackend> Backend);
+std::shared_ptr<PrintBackend> DQPrintBackendShared();

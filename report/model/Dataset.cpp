@@ -1,0 +1,245 @@
+#include "report/model/Dataset.h"
+
+#include <QtEndian>
+
+#include "platform/core/SysUtils.h"
+#include "platform/gui/Picture.h"
+
+namespace {
+
+const TTypeInfo *RangeBeginType()
+{
+    return EnumTypeInfo(QStringLiteral("TDQRangeBegin"),
+                        {QStringLiteral("dqrbFirst"), QStringLiteral("dqrbCurrent"), QStringLiteral("dqrbDefault")});
+}
+
+const TTypeInfo *RangeEndType()
+{
+    return EnumTypeInfo(QStringLiteral("TDQRangeEnd"), {QStringLiteral("dqreLast"), QStringLiteral("dqreCurrent"),
+                                                        QStringLiteral("dqreCount"), QStringLiteral("dqreDefault")});
+}
+
+const TTypeInfo *GetFieldValueType()
+{
+    return MethodTypeInfo(QStringLiteral("TDQUserDatasetOnGetFieldValue"),
+                          {{QStringLiteral("Sender"), 0, QStringLiteral("TDQDataset")},
+                           {QStringLiteral("FieldName"), pfConst, QStringLiteral("String")},
+                           {QStringLiteral("Value"), pfVar, QStringLiteral("Variant")}});
+}
+
+const TTypeInfo *GetFieldDisplayTextType()
+{
+    return MethodTypeInfo(QStringLiteral("TDQUserDatasetOnGetFieldDisplayText"),
+                          {{QStringLiteral("Sender"), 0, QStringLiteral("TDQDataset")},
+                           {QStringLiteral("FieldName"), pfConst, QStringLiteral("String")},
+                           {QStringLiteral("Text"), pfVar, QStringLiteral("WideString")}});
+}
+
+const TTypeInfo *GetFieldsListType()
+{
+    return MethodTypeInfo(QStringLiteral("TDQUserDatasetOnGetFieldsList"),
+                          {{QStringLiteral("Sender"), 0, QStringLiteral("TDQDataset")},
+                           {QStringLiteral("FieldNames"), 0, QStringLiteral("TStrings")}});
+}
+
+const TTypeInfo *CheckEOFType()
+{
+    return MethodTypeInfo(QStringLiteral("TDQCheckEOFEvent"), {{QStringLiteral("Sender"), 0, QStringLiteral("TObject")},
+                                                              {QStringLiteral("Eof"), pfVar, QStringLiteral("Boolean")}});
+}
+
+} // namespace
+
+// An event field declared by the base class, published here.
+#define DQ_INHERITED_EVENT(Name, Type, Field)                                                  \
+    b.Method(                                                                                  \
+        Name, Type, [](Self &o) { return o.Field.Method(); },                                  \
+        [](Self &o, const TMethod &m) { o.Field = m; })
+
+DQ_BEGIN_CLASS(TDQDataset)
+    b.Bool("Visible", &Self::Visible, &Self::SetVisible, true);
+    b.Str("AliasName", &Self::AliasName, &Self::SetAliasName);
+    b.Obj("FieldAlias", TStrings::StaticClass(), &Self::FieldAlias, &Self::SetFieldAlias);
+    b.Str("DictionaryKey", &Self::DictionaryKey, &Self::SetDictionaryKey);
+    b.Ord("RangeBegin", RangeBeginType(), &Self::RangeBegin, &Self::SetRangeBegin, 0);
+    b.Ord("RangeEnd", RangeEndType(), &Self::RangeEnd, &Self::SetRangeEnd, 0);
+    b.Int("RangeEndCount", &Self::RangeEndCount, &Self::SetRangeEndCount, 0);
+DQ_END_CLASS
+
+DQ_BEGIN_CLASS(TDQUserDataset)
+    DQ_INHERITED_EVENT("OnCheckEOF", CheckEOFType(), FOnCheckEOF);
+    DQ_INHERITED_EVENT("OnInit", TypeInfoNotifyEvent(), FOnInit);
+    DQ_INHERITED_EVENT("OnFirst", TypeInfoNotifyEvent(), FOnFirst);
+    DQ_INHERITED_EVENT("OnNext", TypeInfoNotifyEvent(), FOnNext);
+    DQ_INHERITED_EVENT("OnPrior", TypeInfoNotifyEvent(), FOnPrior);
+    DQ_INHERITED_EVENT("OnGetFieldDisplayText", GetFieldDisplayTextType(), FOnGetFieldDisplayText);
+    DQ_INHERITED_EVENT("OnGetFieldValue", GetFieldValueType(), FOnGetFieldValue);
+    DQ_INHERITED_EVENT("OnGetFieldsList", GetFieldsListType(), FOnGetFieldsList);
+DQ_END_CLASS
+
+TDQDataset::TDQDataset(TComponent *AOwner) : TDQComponent(AOwner), FFieldAlias(std::make_unique<TStringList>())
+{
+    DQDataSetList().append(this);
+}
+
+TDQDataset::~TDQDataset() { DQDataSetList().removeAll(this); }
+
+void TDQDataset::First()
+{
+    FRecordNo = 0;
+    FOnFirst(this);
+}
+
+void TDQDataset::Next()
+{
+    ++FRecordNo;
+    if (!(FRangeEnd == dqreCount && FRecordNo >= FRangeEndCount))
+        FOnNext(this);
+}
+
+void TDQDataset::Prior()
+{
+    --FRecordNo;
+    FOnPrior(this);
+}
+
+bool TDQDataset::Eof()
+{
+    bool eof = FRangeEnd == dqreCount && FRecordNo >= FRangeEndCount;
+    FOnCheckEOF(this, eof);
+    return eof;
+}
+
+QString TDQDataset::FindField(const QString &aName)
+{
+    if (aName.isEmpty())
+        return QString();
+    for (int i = 0; i < FFieldAlias->Count(); ++i) {
+        const QString line = FFieldAlias->Strings(i);
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq < 0)
+            continue;
+        if (AnsiCompareText(Trim(line.mid(eq + 1)), aName) == 0)
+            return line.left(eq);
+    }
+    TStringList fields;
+    GetFieldsList(&fields);
+    for (int i = 0; i < fields.Count(); ++i)
+        if (AnsiCompareText(fields.Strings(i), aName) == 0)
+            return aName;
+    return QString();
+}
+
+bool TDQDataset::FieldIsNull(const QString &aName)
+{
+    bool result = false;
+    const QString real = GetRealFieldName(aName);
+    FOnGetFieldIsNull(real, result);
+    return result;
+}
+
+bool TDQDataset::IsBlobField(const QString &aName)
+{
+    bool result = false;
+    const QString real = GetRealFieldName(aName);
+    FOnGetIsBlobField(real, result);
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+
+TDQUserDataset::TDQUserDataset(TComponent *AOwner) : TDQDataset(AOwner), FFieldList(std::make_unique<TStringList>()) {}
+TDQUserDataset::~TDQUserDataset() = default;
+
+Variant TDQUserDataset::GetFieldValue(const QString &aName)
+{
+    Variant value;
+    const QString real = GetRealFieldName(aName);
+    FOnGetFieldValue(this, real, value);
+    return value;
+}
+
+QString TDQUserDataset::GetFieldDisplayText(const QString &aName)
+{
+    QString text;
+    const QString real = GetRealFieldName(aName);
+    FOnGetFieldDisplayText(this, real, text);
+    return text;
+}
+
+void TDQUserDataset::GetFieldsList(TStrings *aList)
+{
+    if (FFieldList->Count() > 0) {
+        aList->Assign(FFieldList.get());
+        return;
+    }
+    FOnGetFieldsList(this, aList);
+}
+
+void TDQUserDataset::AssignBlobFieldTo(const QString &aName, TObject *aDest)
+{
+    if (!FOnGetFieldValue)
+        return;
+    Variant value;
+    FOnGetFieldValue(this, GetRealFieldName(aName), value);
+    TMemoryStream ms;
+    DQVariantToStream(value, &ms);
+    const bool skipped = DQSkipBlobHeader(&ms);
+    if (ms.Size() > 0)
+        DQLoadBlobInto(&ms, aDest, skipped);
+}
+
+// ---------------------------------------------------------------------------
+
+void DQVariantToStream(const Variant &aValue, TMemoryStream *aStream)
+{
+    if (VarIsArray(aValue) && VarArrayDimCount(aValue) == 1) {
+        const int32_t lo = VarArrayLowBound(aValue, 1);
+        const int32_t hi = VarArrayHighBound(aValue, 1);
+        QByteArray bytes;
+        bytes.reserve(std::max(0, hi + 1));
+        // High bound + 1 bytes, as the array is counted from 0.
+        for (int32_t i = std::max(lo, 0); i <= hi; ++i)
+            bytes.append(static_cast<char>(VarArrayGet(aValue, {i}).AsInteger()));
+        aStream->WriteBuffer(bytes.constData(), bytes.size());
+    } else if (aValue.IsString()) {
+        const QByteArray bytes = aValue.AsString().toLatin1();
+        aStream->WriteBuffer(bytes.constData(), bytes.size());
+    }
+    aStream->SetPosition(0);
+}
+
+bool DQSkipBlobHeader(TMemoryStream *Stream)
+{
+    Stream->SetPosition(0);
+    if (Stream->Size() <= 7)
+        return false;
+    const auto *p = reinterpret_cast<const uchar *>(Stream->Memory());
+    if (qFromLittleEndian<uint16_t>(p) == 1 && qFromLittleEndian<uint16_t>(p + 2) == 256 &&
+        qFromLittleEndian<int32_t>(p + 4) == Stream->Size() - 8) {
+        Stream->SetPosition(8);
+        return true;
+    }
+    return false;
+}
+
+void DQLoadBlobInto(TMemoryStream *Stream, TObject *Dest, bool HeaderSkipped)
+{
+    if (auto *picture = dynamic_cast<TPicture *>(Dest)) {
+        if (picture->Graphic())
+            picture->Graphic()->LoadFromStream(Stream);
+    } else if (auto *stream = dynamic_cast<TStream *>(Dest)) {
+        if (HeaderSkipped) {
+            char chunk[65534];
+            for (;;) {
+                const int64_t got = Stream->Read(chunk, sizeof chunk);
+                if (got <= 0)
+                    break;
+                stream->WriteBuffer(chunk, got);
+            }
+        } else {
+            Stream->SaveToStream(stream);
+        }
+        stream->SetPosition(0);
+    }
+}

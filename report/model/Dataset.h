@@ -1,0 +1,115 @@
+#pragma once
+// Report datasets: what bands iterate. TDQDataset maps field aliases to
+// real names and limits the iteration to a range; TDQUserDataset takes its
+// records and values from events. Every dataset is in DQDataSetList for its
+// whole life, so expressions find it by alias.
+#include <QString>
+#include <memory>
+
+#include "platform/core/Strings.h"
+#include "report/model/Persistent.h"
+
+enum TDQRangeBegin { dqrbFirst, dqrbCurrent, dqrbDefault };
+enum TDQRangeEnd { dqreLast, dqreCurrent, dqreCount, dqreDefault };
+
+using TDQUserDatasetOnGetFieldValue = TEvent<TObject *, const QString &, Variant &>;
+using TDQUserDatasetOnGetFieldDisplayText = TEvent<TObject *, const QString &, QString &>;
+using TDQUserDatasetOnGetFieldsList = TEvent<TObject *, TStrings *>;
+using TDQCheckEOFEvent = TEvent<TObject *, bool &>;
+using TDQGetFieldIsNullEvent = TEvent<const QString &, bool &>;
+
+class TDQDataset : public TDQComponent
+{
+    DQ_CLASS(TDQDataset, TDQComponent)
+public:
+    explicit TDQDataset(TComponent *AOwner = nullptr);
+    ~TDQDataset() override;
+
+    virtual void Open() {}
+    virtual void Close() {}
+    virtual void Init() { FOnInit(this); }
+    virtual void Exit() {}
+    virtual void First();
+    virtual void Last() {}
+    virtual void Next();
+    virtual void Prior();
+    virtual bool Eof();
+    virtual bool Active() = 0;
+    virtual QString FindField(const QString &aName);
+    virtual QString GetRealFieldName(const QString &aName) { return FindField(aName); }
+    virtual Variant GetFieldValue(const QString &aName) = 0;
+    virtual QString GetFieldDisplayText(const QString &aName) = 0;
+    virtual QString GetFieldDisplayLabel(const QString &) { return QString(); }
+    virtual bool FieldIsNull(const QString &aName);
+    virtual int FieldWidth(const QString &) { return 0; }
+    virtual void GetFieldsList(TStrings *aList) = 0;
+    virtual bool IsBlobField(const QString &aName);
+    // Destination: a TPicture (its graphic loads the bytes) or a TStream.
+    virtual void AssignBlobFieldTo(const QString &, TObject *) {}
+
+    bool Visible() const { return FVisible; }
+    void SetVisible(bool Value) { FVisible = Value; }
+    QString AliasName() const { return FAliasName; }
+    void SetAliasName(const QString &Value) { FAliasName = Value; }
+    TStrings *FieldAlias() const { return FFieldAlias.get(); }
+    void SetFieldAlias(TStrings *Value) { FFieldAlias->Assign(Value); }
+    bool ConvertNulls() const { return FConvertNulls; }
+    void SetConvertNulls(bool Value) { FConvertNulls = Value; }
+    QString DictionaryKey() const { return FDictionaryKey; }
+    void SetDictionaryKey(const QString &Value) { FDictionaryKey = Value; }
+    TDQRangeBegin RangeBegin() const { return FRangeBegin; }
+    void SetRangeBegin(TDQRangeBegin Value) { FRangeBegin = Value; }
+    TDQRangeEnd RangeEnd() const { return FRangeEnd; }
+    void SetRangeEnd(TDQRangeEnd Value) { FRangeEnd = Value; }
+    int RangeEndCount() const { return FRangeEndCount; }
+    void SetRangeEndCount(int Value) { FRangeEndCount = Value; }
+    int RecordNo() const { return FRecordNo; }
+
+    TDQUserDatasetOnGetFieldValue FOnGetFieldValue;
+    TDQUserDatasetOnGetFieldDisplayText FOnGetFieldDisplayText;
+    TDQUserDatasetOnGetFieldsList FOnGetFieldsList;
+    TNotifyEvent FOnInit, FOnFirst, FOnNext, FOnLast, FOnPrior, FOnAfterFirst;
+    TDQCheckEOFEvent FOnCheckEOF;
+    TDQGetFieldIsNullEvent FOnGetIsBlobField, FOnGetFieldIsNull;
+    TObject *FOwnerComp = nullptr;
+
+protected:
+    bool FVisible = true;
+    QString FAliasName;
+    std::unique_ptr<TStringList> FFieldAlias;
+    bool FConvertNulls = true;
+    QString FDictionaryKey;
+    TDQRangeBegin FRangeBegin = dqrbFirst;
+    TDQRangeEnd FRangeEnd = dqreLast;
+    int FRangeEndCount = 0;
+    int FRecordNo = 0;
+};
+
+class TDQUserDataset : public TDQDataset
+{
+    DQ_CLASS(TDQUserDataset, TDQDataset)
+public:
+    explicit TDQUserDataset(TComponent *AOwner = nullptr);
+    ~TDQUserDataset() override;
+
+    bool Active() override { return true; }
+    Variant GetFieldValue(const QString &aName) override;
+    QString GetFieldDisplayText(const QString &aName) override;
+    void GetFieldsList(TStrings *aList) override;
+    void AssignBlobFieldTo(const QString &aName, TObject *aDest) override;
+
+    TStringList *FieldList() const { return FFieldList.get(); }
+    void ClearFieldList() { FFieldList->Clear(); }
+
+private:
+    std::unique_ptr<TStringList> FFieldList;
+};
+
+// The bytes of a variant byte array into the stream, which is rewound.
+void DQVariantToStream(const Variant &aValue, TMemoryStream *aStream);
+// Loads Stream (from its position) into Dest: a TPicture's current graphic
+// or a TStream (rewound afterwards); anything else is left alone.
+void DQLoadBlobInto(TMemoryStream *Stream, TObject *Dest, bool HeaderSkipped);
+// True (and the stream positioned after it) when the stream starts with
+// the 8-byte blob header 1, 256, size - 8.
+bool DQSkipBlobHeader(TMemoryStream *Stream);

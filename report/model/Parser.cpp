@@ -1,0 +1,452 @@
+#include "report/model/Parser.h"
+
+#include "platform/core/NameCompare.h"
+#include "platform/core/SysUtils.h"
+#include "report/model/TextUtils.h"
+
+DQ_IMPLEMENT_CLASS(TDQCustomParser)
+DQ_IMPLEMENT_CLASS(TDQParser)
+
+namespace {
+
+// Deeper nesting of Calc means a value that (indirectly) names itself.
+constexpr int MaxCalcDepth = 64;
+
+int Priority(QChar c)
+{
+    switch (c.unicode()) {
+    case u'*': case u'/': case 4: case 5: case 8: case 9: return 1;
+    case u'+': case u'-': case 6: case 7: return 2;
+    case u'<': case u'=': case u'>': case 1: case 2: case 3: return 3;
+    case u')': return 4;
+    case u'(': return 5;
+    default: return 0;
+    }
+}
+
+bool IsDelimiter(QChar c)
+{
+    switch (c.unicode()) {
+    case u'\r': case u' ': case u'(': case u')': case u'*': case u'+': case u'-': case u'/':
+    case u'<': case u'=': case u'>': case u'[': case u';':
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsNumberStart(const QString &T)
+{
+    if (T.isEmpty())
+        return false;
+    const QChar c = T[0];
+    return (c >= u'0' && c <= u'9') || c == u'.' || c == u',';
+}
+
+bool IsBinary(QChar c)
+{
+    switch (c.unicode()) {
+    case 1: case 2: case 3: case 4: case 5: case 9:
+    case u'*': case u'+': case u'-': case u'/': case u'<': case u'=': case u'>':
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsQuoted(const QString &S) { return S.size() >= 2 && S.front() == u'"' && S.back() == u'"'; }
+
+bool IsZero(const Variant &V)
+{
+    if (V.IsNull() || V.IsEmpty())
+        return V.IsEmpty();
+    try {
+        return V.AsDouble() == 0;
+    } catch (const Exception &) {
+        return false;
+    }
+}
+
+Variant EmptyOf(const Variant &V)
+{
+    if (DQVarTypeIsString(V))
+        return Variant(QString());
+    if (V.Type() == varBoolean)
+        return Variant(false);
+    return Variant(0);
+}
+
+QString Bracketed(const QString &S, int &i)
+{
+    int j = 0;
+    const QString inner = DQGetBrackedVariable(S, i, j);
+    if (j < 1 || j > S.size() || S[j - 1] != u']')
+        throw EDQParserError(QStringLiteral("Missing ']' in expression: %1").arg(S));
+    i = j + 1;
+    return inner;
+}
+
+struct DepthGuard
+{
+    int &Depth;
+    explicit DepthGuard(int &d) : Depth(d)
+    {
+        if (++Depth > MaxCalcDepth) {
+            --Depth;
+            throw EDQParserError(QStringLiteral("Expression nested too deeply (a value that names itself?)"));
+        }
+    }
+    ~DepthGuard() { --Depth; }
+};
+
+} // namespace
+
+QString TDQParser::GetIdentify(const QString &aStr, int &aIndex)
+{
+    const int len = static_cast<int>(aStr.size());
+    while (aIndex <= len && aStr[aIndex - 1].unicode() <= 32)
+        ++aIndex;
+    const int start = aIndex;
+    int quotes = 0;
+    for (;;) {
+        while (aIndex <= len && !IsDelimiter(aStr[aIndex - 1])) {
+            if (aStr[aIndex - 1] == u'"')
+                ++quotes;
+            ++aIndex;
+        }
+        if (quotes % 2 == 1 && aIndex <= len) {
+            ++aIndex; // a delimiter inside a double-quoted part
+            continue;
+        }
+        break;
+    }
+    return aStr.mid(start - 1, aIndex - start);
+}
+
+QString TDQParser::GetString(const QString &aStr, int &aIndex)
+{
+    const int len = static_cast<int>(aStr.size());
+    int k = aIndex + 1;
+    for (;;) {
+        while (k <= len && aStr[k - 1] != u'\'')
+            ++k;
+        if (k > len)
+            throw EDQParserError(QStringLiteral("Missing closing quote in expression: %1").arg(aStr));
+        if (k + 1 <= len && aStr[k] == u'\'') {
+            k += 2;
+            continue;
+        }
+        break;
+    }
+    const QString result = aStr.mid(aIndex - 1, k - aIndex + 1);
+    aIndex = k + 1;
+    return result;
+}
+
+void TDQParser::GetParameters(const QString &aStr, int &aIndex, QList<Variant> &aParams)
+{
+    aParams = QList<Variant>(ParamCount, Variant::Null());
+    const int len = static_cast<int>(aStr.size());
+    int depth = 1;
+    bool inQuote = false;
+    int argStart = aIndex + 1;
+    int n = 0;
+    int k = aIndex;
+    auto put = [&](const Variant &v) {
+        if (n >= ParamCount)
+            throw EDQParserError(QStringLiteral("Too many arguments (more than %1) in expression: %2")
+                                     .arg(ParamCount)
+                                     .arg(aStr));
+        aParams[n++] = v;
+    };
+    while (depth > 0 && k < len) {
+        ++k;
+        const QChar c = aStr[k - 1];
+        if (c == u'\'') {
+            inQuote = !inQuote;
+        } else if (!inQuote) {
+            if (c == u'(')
+                ++depth;
+            else if (c == u')')
+                --depth;
+            else if (c == u',' && depth == 1) {
+                put(Variant(aStr.mid(argStart - 1, k - argStart)));
+                argStart = k + 1;
+            }
+        }
+    }
+    if (depth != 0)
+        throw EDQParserError(QStringLiteral("Missing ')' in expression: %1").arg(aStr));
+    const QString last = aStr.mid(argStart - 1, k - argStart);
+    put(last.isEmpty() ? Variant::Null() : Variant(last));
+    aIndex = k + 1;
+}
+
+QString TDQParser::Str2OPZ(const QString &aStr)
+{
+    if (IsQuoted(aStr))
+        return aStr;
+    const int len = static_cast<int>(aStr.size());
+    QString R;
+    QString S; // operator stack, top first
+    bool operand = false;
+
+    auto pushOperator = [&](QChar op) {
+        operand = false;
+        if (S.isEmpty() || Priority(op) < Priority(S[0])) {
+            S.prepend(op);
+            return;
+        }
+        while (!S.isEmpty() && Priority(op) >= Priority(S[0])) {
+            R += S[0];
+            S.remove(0, 1);
+        }
+        S.prepend(op);
+    };
+
+    int i = 1;
+    while (i <= len) {
+        const QChar c = aStr[i - 1];
+        const QChar next = i < len ? aStr[i] : QChar();
+        if (c == u'\r' || c == u' ') {
+            ++i;
+        } else if (c == u'(') {
+            S.prepend(c);
+            operand = false;
+            ++i;
+        } else if (c == u')') {
+            const qsizetype open = S.indexOf(u'(');
+            if (open >= 0) {
+                R += S.left(open);
+                S.remove(0, open + 1);
+            }
+            ++i;
+        } else if (c == u';') {
+            break;
+        } else if (QStringView(u"+-*/<=>").contains(c)) {
+            QChar op = c;
+            if (c == u'<' && next == u'>') {
+                op = opNE;
+                ++i;
+            } else if (c == u'>' && next == u'=') {
+                op = opGE;
+                ++i;
+            } else if (c == u'<' && next == u'=') {
+                op = opLE;
+                ++i;
+            } else if (!operand && c == u'-') {
+                op = opNeg;
+            } else if (!operand && c == u'+') {
+                op = opPlus;
+            }
+            ++i;
+            pushOperator(op);
+        } else {
+            const int start = i;
+            QString T;
+            if (aStr[i - 1] == u'%') {
+                T = aStr.mid(i - 1, 2);
+                i += 2;
+            }
+            if (i <= len && aStr[i - 1] == u'\'') {
+                T += GetString(aStr, i);
+            } else if (i <= len && aStr[i - 1] == u'[') {
+                T += u'[' + Bracketed(aStr, i) + u']';
+            } else {
+                T += GetIdentify(aStr, i);
+                if (i <= len && aStr[i - 1] == u'[')
+                    T += u'[' + Bracketed(aStr, i) + u']';
+            }
+            if (T.isEmpty())
+                continue;
+            const QString upper = T.toUpper();
+            if (IsNumberStart(T)) {
+                R += T + u' ';
+                operand = true;
+            } else if (upper == u"OR") {
+                pushOperator(opOr);
+            } else if (upper == u"AND") {
+                pushOperator(opAnd);
+            } else if (upper == u"NOT") {
+                pushOperator(opNot);
+            } else if (upper == u"MOD") {
+                pushOperator(opMod);
+            } else if (i <= len && aStr[i - 1] == u'(') {
+                QList<Variant> params;
+                GetParameters(aStr, i, params);
+                R += aStr.mid(start - 1, i - start);
+                operand = true;
+            } else {
+                R += T + u' ';
+                operand = true;
+            }
+        }
+    }
+    if (S.contains(u'('))
+        throw EDQParserError(QStringLiteral("Missing ')' in expression: %1").arg(aStr));
+    R += S;
+    return R;
+}
+
+void TDQParser::GetValue(const QString &Name, Variant &Value)
+{
+    Value = Variant();
+    if (FOnGetValue) {
+        FOnGetValue(Name, Value);
+        return;
+    }
+    if (FParentReport && FParentReport->GetValue(Name, Value))
+        return;
+    const QString msg = QStringLiteral("Unknown variable \"%1\"").arg(Name);
+    if (!FParentReport)
+        throw EDQParserError(msg);
+    Value = Variant::Null();
+    FParentReport->DoError(msg);
+}
+
+Variant TDQParser::CalcOPZ(const QString &aStr)
+{
+    if (IsQuoted(aStr))
+        return Variant(aStr);
+    const int len = static_cast<int>(aStr.size());
+    Variant vals[StackSize + 1];
+    vals[1] = Variant(0);
+    int sp = 1;
+
+    auto fail = [&](const QString &what) -> EDQParserError {
+        return EDQParserError(QStringLiteral("%1 in expression: %2").arg(what, aStr));
+    };
+    auto push = [&](Variant &&v) {
+        if (sp > StackSize)
+            throw fail(QStringLiteral("Expression too complex"));
+        vals[sp++] = std::move(v);
+    };
+    const bool nullRule = FParentReport && !FParentReport->ConvertNulls();
+
+    int i = 1;
+    while (i <= len) {
+        const QChar c = aStr[i - 1];
+        if (c == u' ' || c == opPlus) {
+            ++i;
+        } else if (IsBinary(c)) {
+            if (sp < 3)
+                throw fail(QStringLiteral("Missing operand"));
+            Variant &left = vals[sp - 2];
+            Variant &right = vals[sp - 1];
+            if (nullRule) {
+                if (left.IsNull())
+                    left = EmptyOf(right);
+                else if (right.IsNull())
+                    right = EmptyOf(left);
+            }
+            Variant r;
+            switch (c.unicode()) {
+            case u'+': case 4: r = VarBinaryOp(left, right, opAdd); break;
+            case u'-': r = VarBinaryOp(left, right, opSubtract); break;
+            case u'*': case 5: r = VarBinaryOp(left, right, opMultiply); break;
+            case 9: r = IsZero(right) ? Variant(0) : VarBinaryOp(left, right, opModulus); break;
+            case u'/': r = IsZero(right) ? Variant(0) : VarBinaryOp(left, right, opDivide); break;
+            default: {
+                TVarOp op = opCmpEQ;
+                switch (c.unicode()) {
+                case u'<': op = opCmpLT; break;
+                case u'>': op = opCmpGT; break;
+                case 1: op = opCmpGE; break;
+                case 2: op = opCmpLE; break;
+                case 3: op = opCmpNE; break;
+                default: break;
+                }
+                r = Variant::FromSmallint(VarCompareOp(left, right, op) ? 1 : 0);
+            }
+            }
+            left = std::move(r);
+            vals[--sp] = Variant();
+            ++i;
+        } else if (c == opNeg) {
+            if (sp < 2)
+                throw fail(QStringLiteral("Missing operand"));
+            if (vals[sp - 1].IsNull())
+                vals[sp - 1] = Variant(0);
+            vals[sp - 1] = VarUnaryOp(vals[sp - 1], opNegate);
+            ++i;
+        } else if (c == opNot) {
+            if (sp < 2)
+                throw fail(QStringLiteral("Missing operand"));
+            if (vals[sp - 1].IsNull())
+                vals[sp - 1] = Variant(false);
+            vals[sp - 1] = Variant(vals[sp - 1] == Variant(0) ? 1 : 0);
+            ++i;
+        } else if (c == u'[') {
+            const QString name = Bracketed(aStr, i);
+            Variant v;
+            GetValue(name, v);
+            push(std::move(v));
+        } else if (c == u'\'') {
+            QString lit = GetString(aStr, i);
+            lit = lit.mid(1, lit.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+            push(Variant(lit));
+            ++i;
+        } else {
+            const int before = i;
+            const QString T = GetIdentify(aStr, i);
+            if (IsNumberStart(T)) {
+                QString num = T;
+                num.replace(u',', u'.');
+                TFormatSettings fs = DQFormatSettings();
+                fs.DecimalSeparator = u'.';
+                push(Variant(StrToFloat(num, fs)));
+                ++i;
+            } else if (!T.isEmpty() && DQCmp(T, u"TRUE")) {
+                push(Variant::FromSmallint(1));
+                ++i;
+            } else if (!T.isEmpty() && DQCmp(T, u"FALSE")) {
+                push(Variant::FromSmallint(0));
+                ++i;
+            } else if (i <= len && aStr[i - 1] == u'[') {
+                const QString inner = Bracketed(aStr, i);
+                push(Variant(T + VarToStr(Calc(Variant(inner)))));
+            } else if (i <= len && aStr[i - 1] == u'(') {
+                QList<Variant> params;
+                GetParameters(aStr, i, params);
+                Variant v;
+                bool found = false;
+                const QString name = T.toUpper();
+                if (FOnFunction) {
+                    FOnFunction(name, params, v, found);
+                } else if (FParentReport) {
+                    found = FParentReport->CallFunction(name, params, v);
+                }
+                if (!found) {
+                    const QString msg = QStringLiteral("Unknown function \"%1\"").arg(name);
+                    if (!FParentReport)
+                        throw EDQParserError(msg);
+                    v = Variant::Null();
+                    FParentReport->DoError(msg);
+                }
+                push(std::move(v));
+            } else if (!T.isEmpty()) {
+                Variant v;
+                GetValue(T.toUpper(), v);
+                push(std::move(v));
+                ++i;
+            } else if (i == before) {
+                throw fail(QStringLiteral("Unexpected character '%1'").arg(c));
+            }
+        }
+    }
+    return vals[1];
+}
+
+Variant TDQParser::CalcOPZ(const QString &aStr, const Variant &aDefaultValueWhenNull)
+{
+    Variant v = CalcOPZ(aStr);
+    return v.IsNull() ? aDefaultValueWhenNull : v;
+}
+
+Variant TDQParser::Calc(const Variant &aStr)
+{
+    if (FInScript)
+        return aStr;
+    DepthGuard guard(FDepth);
+    return CalcOPZ(Str2OPZ(VarToStr(aStr)));
+}

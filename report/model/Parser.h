@@ -1,0 +1,62 @@
+#pragma once
+// Report expressions: infix text to reverse-Polish text, and evaluation of
+// the reverse-Polish text over variants. Names and function calls are left
+// to two events the report supplies; the parser knows only literals and
+// operators. Truth values are numbers: OR adds and AND multiplies, and both
+// bind like "*" (stored templates rely on it).
+#include <QList>
+#include <QString>
+
+#include "platform/core/Exception.h"
+#include "report/model/Persistent.h"
+
+// A malformed expression or one the evaluator cannot finish.
+DQ_DECLARE_EXCEPTION(EDQParserError, Exception)
+
+using TDQGetPValueEvent = TEvent<const QString &, Variant &>;
+using TDQFunctionEvent = TEvent<const QString &, QList<Variant> &, Variant &, bool &>;
+
+class TDQCustomParser : public TDQPersistent
+{
+    DQ_CLASS(TDQCustomParser, TDQPersistent)
+public:
+    TDQCustomParser() = default;
+
+    virtual QString Str2OPZ(const QString &aStr) = 0;
+    virtual Variant Calc(const Variant &aStr) = 0;
+    virtual QString GetIdentify(const QString &aStr, int &aIndex) = 0;
+    virtual void GetParameters(const QString &aStr, int &aIndex, QList<Variant> &aParams) = 0;
+
+    TDQCustomReport *FParentReport = nullptr;
+};
+
+class TDQParser : public TDQCustomParser
+{
+    DQ_CLASS(TDQParser, TDQCustomParser)
+public:
+    // Operator codes of the reverse-Polish text.
+    static constexpr QChar opGE = u'\x01', opLE = u'\x02', opNE = u'\x03', opOr = u'\x04', opAnd = u'\x05',
+                           opNeg = u'\x06', opPlus = u'\x07', opNot = u'\x08', opMod = u'\x09';
+    static constexpr int StackSize = 11;  // value slots
+    static constexpr int ParamCount = 11; // argument slots of a call
+
+    TDQParser() = default;
+
+    QString Str2OPZ(const QString &aStr) override;
+    Variant CalcOPZ(const QString &aStr);
+    Variant CalcOPZ(const QString &aStr, const Variant &aDefaultValueWhenNull);
+    Variant Calc(const Variant &aStr) override;
+    QString GetIdentify(const QString &aStr, int &aIndex) override;
+    QString GetString(const QString &aStr, int &aIndex);
+    void GetParameters(const QString &aStr, int &aIndex, QList<Variant> &aParams) override;
+
+    bool FInScript = false;
+    // Names and calls; when an event is not assigned, the parent report's
+    // hooks are asked instead.
+    TDQGetPValueEvent FOnGetValue;
+    TDQFunctionEvent FOnFunction;
+
+private:
+    void GetValue(const QString &Name, Variant &Value);
+    int FDepth = 0;
+};

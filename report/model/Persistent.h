@@ -1,0 +1,127 @@
+#pragma once
+// The two bases of every report item: TDQPersistent (pages, objects,
+// highlights, the parser) and TDQComponent (the report, datasets). Both
+// carry a name, a list of event bindings (event property -> script
+// procedure) and answer property reads and writes by name, also along a
+// dotted path of sub-objects.
+#include <QList>
+#include <QString>
+#include <memory>
+
+#include "platform/core/Component.h"
+#include "platform/core/Stream.h"
+#include "platform/gui/Graphics.h"
+#include "platform/gui/Types.h"
+#include "report/model/HtmlMarkup.h"
+#include "report/model/ReportServices.h"
+#include "report/model/Variables.h"
+
+class TInterpreterProgram;
+
+class TDQPersistent : public TPersistent
+{
+    DQ_CLASS(TDQPersistent, TPersistent)
+public:
+    TDQPersistent();
+    ~TDQPersistent() override;
+
+    QString Name() const { return FName; }
+    virtual void SetName(const QString &Value) { FName = Value; }
+
+    // Reads aPropName of aObject; true when the name was handled. Overrides
+    // test their own pseudo-properties first and pass other names on; this
+    // base resolves published properties along dotted paths.
+    virtual bool GetPropValue(TObject *aObject, const QString &aPropName, Variant &aValue,
+                              const QList<Variant> &aArgs = {});
+    virtual bool SetPropValue(TObject *aObject, const QString &aPropName, const Variant &aValue);
+
+    // Word count, then (event property, procedure) string pairs.
+    void SaveEventInfo(TStream *Stream);
+    // Adds or replaces bindings by name.
+    void LoadEventInfo(TStream *Stream);
+    TDQVariables *GetEventPropVars();
+    bool HasEventPropVars() const { return FEventPropVars != nullptr; }
+
+    // Binds the script procedures of the "Report" unit to this item's event
+    // properties; the bridges created are appended to List (the caller
+    // frees them after the build).
+    void SetObjectEvent(QList<TObject *> &List, TInterpreterProgram *Program);
+
+protected:
+    std::unique_ptr<TDQVariables> FEventPropVars;
+    QString FName;
+};
+
+class TDQComponent : public TComponent
+{
+    DQ_CLASS(TDQComponent, TComponent)
+public:
+    explicit TDQComponent(TComponent *AOwner = nullptr);
+    ~TDQComponent() override;
+
+    TDQVariables *GetEventPropVars();
+    bool HasEventPropVars() const { return FEventPropVars != nullptr; }
+
+    virtual bool GetPropValue(TObject *aObject, const QString &aPropName, Variant &aValue,
+                              const QList<Variant> &aArgs = {});
+    virtual bool SetPropValue(TObject *aObject, const QString &aPropName, const Variant &aValue);
+
+protected:
+    std::unique_ptr<TDQVariables> FEventPropVars;
+};
+
+// Base of the report component. The engine's report derives from it and
+// supplies the services its objects call; the defaults here answer as a
+// report without pages, data or script would.
+class TDQCustomReport : public TDQComponent, public IDQReportServices
+{
+    DQ_CLASS(TDQCustomReport, TDQComponent)
+public:
+    explicit TDQCustomReport(TComponent *AOwner = nullptr);
+    ~TDQCustomReport() override;
+
+    bool FTerminated = false;
+    bool FConvertNulls = true;
+
+    TDQDocMode DocMode() const override { return FDocMode; }
+    int CurrentPageNo() const override { return 0; }
+    TObject *CurrentPage() const override { return nullptr; }
+    TObject *CurrentBand() const override { return nullptr; }
+    bool ConvertNulls() const override { return FConvertNulls; }
+    bool Terminated() const override { return FTerminated; }
+    bool GetValue(const QString &, Variant &) override { return false; }
+    bool CallFunction(const QString &, QList<Variant> &, Variant &) override { return false; }
+    void DoError(const QString &Message) override;
+    TCanvas *MeasureCanvas() override { return nullptr; }
+    void ReapplyTextStyles() override {}
+
+    // Errors gathered during one operation, shown once when it ends.
+    bool FErrorFlag = false;
+    QString FErrorMsg;
+    TDQDocMode FDocMode = dqdmNone;
+};
+
+// Base of the objects on a page.
+class TDQCustomView : public TDQPersistent
+{
+    DQ_CLASS(TDQCustomView, TDQPersistent)
+public:
+    TDQCustomView() = default;
+    virtual bool CanPlaceOnGridView() const { return true; }
+    // Screen pixels of a new object.
+    virtual TSize DefaultSize() const { return TSize{96, 18}; }
+    // The report the object belongs to (null while it has none).
+    virtual IDQReportServices *ReportServices() const { return nullptr; }
+};
+
+// One published property, no path.
+bool DQGetPropValue_1(TObject *Object, const QString &Name, Variant &Value);
+bool DQSetPropValue(TObject *Object, const QString &Name, const Variant &Value);
+bool DQHavePropertyName(TObject *Object, const QString &Name);
+
+// The process-wide list of dataset objects (each adds itself when created
+// and removes itself when destroyed).
+QList<TObject *> &DQDataSetList();
+
+// Frame-line style index 0..6 to pen style.
+extern const TPenStyle DQPenStyles[7];

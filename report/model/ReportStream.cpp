@@ -1,0 +1,313 @@
+#include "report/model/ReportStream.h"
+
+#include <QtEndian>
+
+#include "platform/core/Codecs.h"
+
+namespace {
+
+int64_t Remaining(TStream *Stream)
+{
+    const int64_t left = Stream->Size() - Stream->Position();
+    return left > 0 ? left : 0;
+}
+
+// Refuses a count before anything is allocated for it.
+void CheckCount(TStream *Stream, int64_t Bytes, const char *What)
+{
+    if (Bytes < 0 || Bytes > Remaining(Stream))
+        throw EReadError(QStringLiteral("Stream read error at position %1: %2 of %3 bytes exceeds the %4 bytes left")
+                             .arg(Stream->Position())
+                             .arg(QLatin1String(What))
+                             .arg(Bytes)
+                             .arg(Remaining(Stream)));
+}
+
+template <class T>
+T ReadLE(TStream *Stream)
+{
+    unsigned char buf[sizeof(T)];
+    Stream->ReadBuffer(buf, sizeof(T));
+    return qFromLittleEndian<T>(buf);
+}
+
+template <class T>
+void WriteLE(TStream *Stream, T Value)
+{
+    unsigned char buf[sizeof(T)];
+    qToLittleEndian<T>(Value, buf);
+    Stream->WriteBuffer(buf, sizeof(T));
+}
+
+QString ReadUtf16(TStream *Stream, int64_t Units, const char *What)
+{
+    CheckCount(Stream, Units * 2, What);
+    QByteArray raw(static_cast<qsizetype>(Units * 2), Qt::Uninitialized);
+    Stream->ReadBuffer(raw.data(), raw.size());
+    QString text(static_cast<qsizetype>(Units), Qt::Uninitialized);
+    for (qsizetype i = 0; i < Units; ++i)
+        text[i] = QChar(qFromLittleEndian<uint16_t>(raw.constData() + 2 * i));
+    return text;
+}
+
+void WriteUtf16(TStream *Stream, const QString &Text)
+{
+    QByteArray raw(Text.size() * 2, Qt::Uninitialized);
+    for (qsizetype i = 0; i < Text.size(); ++i)
+        qToLittleEndian<uint16_t>(Text[i].unicode(), raw.data() + 2 * i);
+    Stream->WriteBuffer(raw.constData(), raw.size());
+}
+
+QString ReadAnsi(TStream *Stream, int64_t Bytes, const char *What)
+{
+    CheckCount(Stream, Bytes, What);
+    QByteArray raw(static_cast<qsizetype>(Bytes), Qt::Uninitialized);
+    Stream->ReadBuffer(raw.data(), raw.size());
+    return GbkToUnicode(raw);
+}
+
+int HexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    return -1;
+}
+
+} // namespace
+
+uint8_t DQReadByte(TStream *Stream) { return ReadLE<uint8_t>(Stream); }
+bool DQReadBoolean(TStream *Stream) { return ReadLE<uint8_t>(Stream) != 0; }
+uint16_t DQReadWord(TStream *Stream) { return ReadLE<uint16_t>(Stream); }
+int32_t DQReadInt32(TStream *Stream) { return ReadLE<int32_t>(Stream); }
+uint32_t DQReadLongWord(TStream *Stream) { return ReadLE<uint32_t>(Stream); }
+
+void DQWriteByte(TStream *Stream, uint8_t Value) { WriteLE<uint8_t>(Stream, Value); }
+void DQWriteBoolean(TStream *Stream, bool Value) { WriteLE<uint8_t>(Stream, Value ? 1 : 0); }
+void DQWriteWord(TStream *Stream, uint16_t Value) { WriteLE<uint16_t>(Stream, Value); }
+void DQWriteInt32(TStream *Stream, int32_t Value) { WriteLE<int32_t>(Stream, Value); }
+void DQWriteLongWord(TStream *Stream, uint32_t Value) { WriteLE<uint32_t>(Stream, Value); }
+
+QString DQReadString(TStream *Stream)
+{
+    const uint16_t n = DQReadWord(Stream);
+    if (n >= 2 && Remaining(Stream) >= 2) {
+        unsigned char mark[2];
+        Stream->ReadBuffer(mark, 2);
+        if (mark[0] == 0xFF && mark[1] == 0xFF)
+            return ReadUtf16(Stream, n - 2, "string");
+        Stream->Seek(-2, soFromCurrent);
+    }
+    return ReadAnsi(Stream, n, "string");
+}
+
+void DQWriteString(TStream *Stream, const QString &Text, const QString &FieldName)
+{
+    if (Text.isEmpty()) {
+        DQWriteWord(Stream, 0);
+        return;
+    }
+    if (Text.size() > DQMaxStringLength)
+        throw EWriteError(QStringLiteral("Cannot store %1: %2 characters exceed the limit of %3")
+                              .arg(FieldName.isEmpty() ? QStringLiteral("string") : FieldName)
+                              .arg(Text.size())
+                              .arg(DQMaxStringLength));
+    DQWriteWord(Stream, static_cast<uint16_t>(Text.size() + 2));
+    DQWriteWord(Stream, 0xFFFF);
+    WriteUtf16(Stream, Text);
+}
+
+QString DQReadUnicodeMemoText(TStream *Stream)
+{
+    const uint8_t tag = DQReadByte(Stream);
+    const int32_t count = DQReadInt32(Stream);
+    if (count < 0)
+        throw EReadError(QStringLiteral("Stream read error at position %1: negative text length %2")
+                             .arg(Stream->Position() - 4)
+                             .arg(count));
+    if (tag == 18) {
+        CheckCount(Stream, count, "text");
+        QByteArray raw(count, Qt::Uninitialized);
+        Stream->ReadBuffer(raw.data(), raw.size());
+        return QString::fromUtf8(raw);
+    }
+    return ReadUtf16(Stream, count, "text");
+}
+
+void DQWriteUnicodeMemoText(TStream *Stream, const QString &Text)
+{
+    const QByteArray utf8 = Text.toUtf8();
+    if (utf8.size() < 2 * Text.size()) {
+        DQWriteByte(Stream, 18);
+        DQWriteInt32(Stream, static_cast<int32_t>(utf8.size()));
+        Stream->WriteBuffer(utf8.constData(), utf8.size());
+    } else {
+        DQWriteByte(Stream, 16);
+        DQWriteInt32(Stream, static_cast<int32_t>(Text.size()));
+        WriteUtf16(Stream, Text);
+    }
+}
+
+QString DQLinesToText(const QStringList &Lines)
+{
+    QString text;
+    for (const QString &line : Lines) {
+        text += line;
+        text += QStringLiteral("\r\n");
+    }
+    return text;
+}
+
+QStringList DQTextToLines(const QString &Text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = Text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = Text[i];
+        if (c == u'\r' || c == u'\n') {
+            lines.append(Text.mid(start, i - start));
+            if (c == u'\r' && i + 1 < n && Text[i + 1] == u'\n')
+                ++i;
+            ++i;
+            start = i;
+        } else {
+            ++i;
+        }
+    }
+    if (start < n)
+        lines.append(Text.mid(start));
+    return lines;
+}
+
+void DQReadUnicodeMemo(TStream *Stream, QStringList &Lines)
+{
+    Lines.clear();
+    Lines = DQTextToLines(DQReadUnicodeMemoText(Stream));
+}
+
+void DQWriteUnicodeMemo(TStream *Stream, const QStringList &Lines)
+{
+    DQWriteUnicodeMemoText(Stream, DQLinesToText(Lines));
+}
+
+void DQReadUnicodeMemo(TStream *Stream, TStrings *Lines)
+{
+    Lines->Clear();
+    Lines->SetText(DQReadUnicodeMemoText(Stream));
+}
+
+void DQWriteUnicodeMemo(TStream *Stream, TStrings *Lines)
+{
+    QStringList list;
+    for (int i = 0; i < Lines->Count(); ++i)
+        list.append(Lines->Strings(i));
+    DQWriteUnicodeMemo(Stream, list);
+}
+
+QString DQReadAnsiMemo_1(TStream *Stream)
+{
+    const int32_t n = DQReadInt32(Stream);
+    if (n <= 0)
+        return QString();
+    return ReadAnsi(Stream, n, "text");
+}
+
+int DQGetFontStyle(TFontStyles Style)
+{
+    int bits = 0;
+    if (Style.Contains(fsItalic))
+        bits |= 1;
+    if (Style.Contains(fsBold))
+        bits |= 2;
+    if (Style.Contains(fsUnderline))
+        bits |= 4;
+    if (Style.Contains(fsStrikeOut))
+        bits |= 8;
+    return bits;
+}
+
+TFontStyles DQSetFontStyle(int Bits)
+{
+    TFontStyles s;
+    if (Bits & 1)
+        s.Include(fsItalic);
+    if (Bits & 2)
+        s.Include(fsBold);
+    if (Bits & 4)
+        s.Include(fsUnderline);
+    if (Bits & 8)
+        s.Include(fsStrikeOut);
+    return s;
+}
+
+void DQReadFont(TStream *Stream, TFont *Font)
+{
+    // Read every field first so a truncated atom leaves the font as it was.
+    const QString name = DQReadString(Stream);
+    const int32_t height = DQReadInt32(Stream);
+    const uint16_t style = DQReadWord(Stream);
+    const int32_t color = DQReadInt32(Stream);
+    const uint16_t charset = DQReadWord(Stream);
+    Font->SetName(name);
+    if (height < 0)
+        Font->SetHeight(height);
+    else
+        Font->SetSize(height);
+    Font->SetStyle(DQSetFontStyle(style));
+    Font->SetColor(color);
+    Font->SetCharset(static_cast<TFontCharset>(charset & 0xFF));
+}
+
+void DQWriteFont(TStream *Stream, TFont *Font)
+{
+    DQWriteString(Stream, Font->Name(), QStringLiteral("font name"));
+    DQWriteInt32(Stream, Font->Height());
+    DQWriteWord(Stream, static_cast<uint16_t>(DQGetFontStyle(Font->Style())));
+    DQWriteInt32(Stream, Font->Color());
+    DQWriteWord(Stream, Font->Charset());
+}
+
+QString DQStream2TXT(TStream *Stream)
+{
+    Stream->SetPosition(0);
+    static const char digits[] = "0123456789ABCDEF";
+    QString text;
+    text.reserve(static_cast<qsizetype>(Stream->Size() * 2 + 1));
+    unsigned char buf[4096];
+    for (;;) {
+        const int64_t got = Stream->Read(buf, sizeof buf);
+        if (got <= 0)
+            break;
+        for (int64_t i = 0; i < got; ++i) {
+            text += QLatin1Char(digits[buf[i] >> 4]);
+            text += QLatin1Char(digits[buf[i] & 15]);
+        }
+    }
+    text += u'#';
+    return text;
+}
+
+bool DQTXT2Stream(const QString &Text, TStream *Stream)
+{
+    if (Text.isEmpty())
+        return true;
+    qsizetype i = 0;
+    for (;;) {
+        if (i < Text.size() && Text[i] == u'#')
+            return true;
+        if (i + 1 >= Text.size())
+            return false;
+        const int hi = HexDigit(Text[i]);
+        const int lo = HexDigit(Text[i + 1]);
+        if (hi < 0 || lo < 0)
+            return false;
+        DQWriteByte(Stream, static_cast<uint8_t>(hi * 16 + lo));
+        i += 2;
+    }
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The atoms every report file and object stream is made of: fixed-width
+// numbers, strings, long texts, fonts, and the hex text form of a whole
+// stream. All numbers little-endian. Versions are the callers' business.
+//
+// Every reader is bounds-checked: a truncated atom or a count larger than
+// what is left of the stream raises EReadError naming the position.
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+#include "platform/core/Stream.h"
+#include "platform/core/Strings.h"
+#include "platform/gui/Graphics.h"
+
+uint8_t DQReadByte(TStream *Stream);
+bool DQReadBoolean(TStream *Stream);
+uint16_t DQReadWord(TStream *Stream);
+int32_t DQReadInt32(TStream *Stream);
+uint32_t DQReadLongWord(TStream *Stream);
+
+void DQWriteByte(TStream *Stream, uint8_t Value);
+void DQWriteBoolean(TStream *Stream, bool Value);
+void DQWriteWord(TStream *Stream, uint16_t Value);
+void DQWriteInt32(TStream *Stream, int32_t Value);
+void DQWriteLongWord(TStream *Stream, uint32_t Value);
+
+// Word n (0: empty), then FF FF and n - 2 UTF-16 units. Strings of older
+// files without the marker are n GBK bytes.
+QString DQReadString(TStream *Stream);
+// A text longer than 65533 units cannot be stored: EWriteError naming
+// FieldName (or "string" when none is given).
+void DQWriteString(TStream *Stream, const QString &Text, const QString &FieldName = QString());
+
+// Longest text a stored string can hold.
+constexpr int DQMaxStringLength = 65533;
+
+// Long text: tag 18 + int32 byte count + UTF-8, or tag 16 + int32 unit
+// count + UTF-16, whichever is shorter (a tie goes to UTF-16). The text is
+// a line list's whole text (every line followed by CR LF).
+QString DQReadUnicodeMemoText(TStream *Stream);
+void DQWriteUnicodeMemoText(TStream *Stream, const QString &Text);
+// The same for a list of lines; reading replaces Lines.
+void DQReadUnicodeMemo(TStream *Stream, QStringList &Lines);
+void DQWriteUnicodeMemo(TStream *Stream, const QStringList &Lines);
+void DQReadUnicodeMemo(TStream *Stream, TStrings *Lines);
+void DQWriteUnicodeMemo(TStream *Stream, TStrings *Lines);
+// Whole text of a line list and its inverse (split at CR LF, CR or LF).
+QString DQLinesToText(const QStringList &Lines);
+QStringList DQTextToLines(const QString &Text);
+
+// Int32 byte count + GBK bytes, only in files of older versions.
+QString DQReadAnsiMemo_1(TStream *Stream);
+
+// Name, height (int32), style bits (word), colour (int32), charset (word).
+// A stored height of 0 or more is a size in points.
+void DQReadFont(TStream *Stream, TFont *Font);
+void DQWriteFont(TStream *Stream, TFont *Font);
+// Stored style bits: 1 italic, 2 bold, 4 underline, 8 strikeout.
+int DQGetFontStyle(TFontStyles Style);
+TFontStyles DQSetFontStyle(int Bits);
+
+// Hex text: every byte of the stream as two upper-case digits, then "#".
+QString DQStream2TXT(TStream *Stream);
+// Decodes hex text at the stream's position. False on a bad digit or a
+// missing end mark; the bytes decoded up to there stay written.
+bool DQTXT2Stream(const QString &Text, TStream *Stream);

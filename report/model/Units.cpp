@@ -1,0 +1,74 @@
+#include "report/model/Units.h"
+
+#include <cmath>
+#include <limits>
+
+#include "platform/core/Rounding.h"
+
+namespace {
+
+// The stored factors were computed in extended precision; keep doing so, so
+// that values sitting on a half round the same way.
+using Ext = long double;
+
+constexpr Ext InchPerMM = static_cast<Ext>(DQInchPerMM);
+
+// Nearest integer, halves to even, in extended precision.
+int64_t RoundExt(Ext value)
+{
+    if (!std::isfinite(value) || value >= 9.2233720368547758e18L || value <= -9.2233720368547758e18L)
+        throw EInvalidOp(QStringLiteral("Invalid floating point operation"));
+    // The default rounding mode (to nearest, ties to even) is what we want.
+    return static_cast<int64_t>(std::nearbyint(value));
+}
+
+int32_t ToInt32(int64_t value)
+{
+    if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
+        throw EInvalidOp(QStringLiteral("Invalid floating point operation"));
+    return static_cast<int32_t>(value);
+}
+
+} // namespace
+
+double DQFromMMThousandths(int32_t Value, TDQUnitType Unit)
+{
+    const Ext v = Value;
+    switch (Unit) {
+    case dqutScreenPixels:
+        return static_cast<double>(static_cast<Ext>(RoundExt(v / 1000 * InchPerMM * DQScreenPixelsPerInch * 100)) / 100);
+    case dqutInches:
+        return static_cast<double>(static_cast<Ext>(RoundExt(v / 1000 * InchPerMM * 10000)) / 10000);
+    case dqutMillimeters:
+        return static_cast<double>(v / 10000);
+    case dqutMMThousandths:
+        return Value;
+    }
+    return 0;
+}
+
+int32_t DQToMMThousandths(double Value, TDQUnitType Unit)
+{
+    const Ext x = Value;
+    switch (Unit) {
+    case dqutScreenPixels:
+        return ToInt32(RoundExt(x / DQScreenPixelsPerInch / InchPerMM * 1000));
+    case dqutInches:
+        return ToInt32(RoundExt(x / InchPerMM * 1000));
+    case dqutMillimeters:
+        return ToInt32(RoundExt(x * 10000));
+    case dqutMMThousandths:
+        return ToInt32(RoundExt(x));
+    }
+    return 0;
+}
+
+int32_t DQToScreenPixels(double Value, TDQUnitType Unit)
+{
+    return ToInt32(RoundExt(DQFromMMThousandths(DQToMMThousandths(Value, Unit), dqutScreenPixels)));
+}
+
+double DQFromScreenPixels(double Value, TDQUnitType Unit)
+{
+    return DQFromMMThousandths(DQToMMThousandths(Value, dqutScreenPixels), Unit);
+}

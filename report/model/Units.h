@@ -1,0 +1,39 @@
+#pragma once
+// Units of measure of the report library. Geometry is stored in thousandths
+// of a millimetre; the screen is always 96 pixels per inch, and the inch
+// factor is the single-precision 0.03937 the stored files were made with.
+// Also the page geometry record that pages and the printer layer share.
+#include <cstdint>
+
+enum TDQUnitType { dqutScreenPixels, dqutInches, dqutMillimeters, dqutMMThousandths };
+
+// Inches per millimetre, deliberately not 1/25.4: used as the float it is.
+inline constexpr float DQInchPerMM = 0.03937f;
+inline constexpr int DQScreenPixelsPerInch = 96;
+
+// A stored length (thousandths of a millimetre) in `Unit`. Pixels keep two
+// decimals, inches four; dqutMillimeters counts ten thousand stored units
+// (it is really centimetres) and is not rounded. Other units give 0.
+double DQFromMMThousandths(int32_t Value, TDQUnitType Unit);
+// A length in `Unit` as stored units, rounded half to even. EInvalidOp when
+// the result does not fit 32 bits (or Value is not finite).
+int32_t DQToMMThousandths(double Value, TDQUnitType Unit);
+// A length in `Unit` as whole screen pixels, through the stored unit.
+int32_t DQToScreenPixels(double Value, TDQUnitType Unit);
+// Screen pixels as a length in `Unit`, through the stored unit.
+double DQFromScreenPixels(double Value, TDQUnitType Unit);
+
+enum TDQPrinterOrientation { dqpoPortrait, dqpoLandscape };
+
+// Page geometry in pixels, kept with every report page and prepared page.
+struct TDQPageInfo
+{
+    int32_t PrinterPageWidth = 0;  // the paper in device pixels of the printer
+    int32_t PrinterPageHeight = 0;
+    int32_t ScreenPageWidth = 0;   // the paper at 96 pixels per inch
+    int32_t ScreenPageHeight = 0;
+    int32_t PrinterOffsetX = 0;    // unprintable left and top margins, device pixels
+    int32_t PrinterOffsetY = 0;
+
+    friend bool operator==(const TDQPageInfo &, const TDQPageInfo &) = default;
+};

@@ -1,0 +1,91 @@
+#pragma once
+// Deflate streams in the zlib format (RFC 1950): a write-only stream that
+// compresses into a target stream and a read-only one that inflates a
+// source stream.
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/core/Exception.h"
+#include "platform/core/Stream.h"
+
+DQ_DECLARE_EXCEPTION(EZLibError, Exception)
+DQ_DECLARE_EXCEPTION(EZCompressionError, EZLibError)
+DQ_DECLARE_EXCEPTION(EZDecompressionError, EZLibError)
+
+enum TZCompressionLevel { zcNone, zcFastest, zcDefault, zcMax };
+enum TZStrategy { zsDefault, zsFiltered, zsHuffman, zsRLE };
+
+// Message of a negative zlib result code ("data error" for -3).
+QString ZErrorMessage(int Code);
+
+class TCustomZStream : public TStream
+{
+    DQ_CLASS(TCustomZStream, TStream)
+public:
+    ~TCustomZStream() override;
+
+    TNotifyEvent FOnProgress;
+
+    static constexpr int BufferSize = 131072;
+
+protected:
+    explicit TCustomZStream(TStream *Stream);
+    void DoProgress() { FOnProgress(this); }
+
+    TStream *FStream;
+    int64_t FStreamPos;
+    struct ZState;
+    std::unique_ptr<ZState> FZStream;
+    std::vector<unsigned char> FBuffer;
+};
+
+class TZCompressionStream : public TCustomZStream
+{
+    DQ_CLASS(TZCompressionStream, TCustomZStream)
+public:
+    TZCompressionStream(TStream *Dest, TZCompressionLevel CompressionLevel = zcDefault);
+    TZCompressionStream(TStream *Dest, TZCompressionLevel CompressionLevel, int WindowBits, int MemLevel,
+                        TZStrategy Strategy);
+    // Finishes the compressed data. A failure here cannot be reported from
+    // a destructor; call Finish first where it must be seen.
+    ~TZCompressionStream() override;
+
+    // Writes the end of the compressed data now; later writes raise.
+    void Finish();
+
+    int64_t Read(void *Buffer, int64_t Count) override;
+    int64_t Write(const void *Buffer, int64_t Count) override;
+    // Only Seek(0, soFromCurrent): the count of bytes taken in.
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+    int64_t Size() override { return TotalIn(); }
+    void SetSize(int64_t NewSize) override;
+
+    double CompressionRate() const;
+
+private:
+    int64_t TotalIn() const;
+    void FlushBuffer(int64_t Used);
+    bool FFinished = false;
+};
+
+class TZDecompressionStream : public TCustomZStream
+{
+    DQ_CLASS(TZDecompressionStream, TCustomZStream)
+public:
+    explicit TZDecompressionStream(TStream *Source);
+    TZDecompressionStream(TStream *Source, int WindowBits);
+    ~TZDecompressionStream() override;
+
+    int64_t Read(void *Buffer, int64_t Count) override;
+    int64_t Write(const void *Buffer, int64_t Count) override;
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+    void SetSize(int64_t NewSize) override;
+
+private:
+    int64_t TotalOut() const;
+    void Skip(int64_t Count, bool ToEnd);
+    int FWindowBits;
+    bool FEnded = false;
+};

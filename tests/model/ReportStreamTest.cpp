@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include "report/model/ReportStream.h"
+#include "tests/model/ByteWriter.h"
+
+namespace {
+
+QByteArray Hex(const char *h) { return QByteArray::fromHex(h); }
+
+} // namespace
+
+TEST(ReportStream, NumbersAreLittleEndian)
+{
+    TMemoryStream s;
+    DQWriteByte(&s, 0xAB);
+    DQWriteBoolean(&s, true);
+    DQWriteWord(&s, 0x1234);
+    DQWriteInt32(&s, -2);
+    DQWriteLongWord(&s, 0x80000001u);
+    EXPECT_EQ(s.Bytes(), Hex("ab013412feffffff01000080"));
+    s.SetPosition(0);
+    EXPECT_EQ(DQReadByte(&s), 0xAB);
+    EXPECT_TRUE(DQReadBoolean(&s));
+    EXPECT_EQ(DQReadWord(&s), 0x1234);
+    EXPECT_EQ(DQReadInt32(&s), -2);
+    EXPECT_EQ(DQReadLongWord(&s), 0x80000001u);
+
+    TMemoryStream b;
+    LoadBytes(b, Hex("07"));
+    EXPECT_TRUE(DQReadBoolean(&b)) << "any non-zero byte is true";
+}
+
+TEST(ReportStream, StringAtomBytes)
+{
+    struct Case { QString text; const char *hex; };
+    const Case cases[] = {
+        {QString(), "0000"},
+        {QStringLiteral("AB"), "0400ffff41004200"},
+        {QString::fromUtf8("中"), "0300ffff2d4e"},
+    };
+    for (const Case &c : cases) {
+        TMemoryStream s;
+        DQWriteString(&s, c.text);
+        EXPECT_EQ(s.Bytes(), Hex(c.hex)) << c.hex;
+        s.SetPosition(0);
+        EXPECT_EQ(DQReadString(&s), c.text);
+        EXPECT_EQ(s.Position(), s.Size());
+    }
+}
+
+TEST(ReportStream, OldStringsWithoutMarker)
+{
+    struct Case { const char *hex; QString text; int consumed; };
+    const Case cases[] = {
+        {"0300414243", QStringLiteral("ABC"), 5},
+        {"010041", QStringLiteral("A"), 3},
+        {"02004142", QStringLiteral("AB"), 4},       // word 2, no marker: two ANSI bytes
+        {"0200ffff", QString(), 4},                  // word 2 with marker: empty text
+        {"0400d6d0cec4", QString::fromUtf8("中文"), 6}, // GBK bytes
+    };
+    for (const Case &c : cases) {
+        TMemoryStream s;
+        LoadBytes(s, Hex(c.hex));
+        EXPECT_EQ(DQReadString(&s), c.text) << c.hex;
+        EXPECT_EQ(s.Position(), c.consumed) << c.hex;
+    }
+}
+
+TEST(ReportStream, TruncatedAtomsRaiseNamingThePosition)
+{
+    const char *bad[] = {"0500ffff4100", "05004142", "ff", "0a00"};
+    for (const char *hex : bad) {
+        TMemoryStream s;
+        LoadBytes(s, Hex(hex));
+        try {
+            if (QByteArray(hex).size() <= 2)
+                DQReadWord(&s);
+            else
+                DQReadString(&s);
+            ADD_FAILURE() << hex;
+        } catch (const EReadError &e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("position"))) << e.Message().toStdString();
+        }
+    }
+    // A count far beyond the stream is refused before anything is allocated.
+    TMemoryStream s;
+    LoadBytes(s, ByteWriter().U8(16).I32(0x7FFFFFF0).B);
+    EXPECT_THROW(DQReadUnicodeMemoText(&s), EReadError);
+    LoadBytes(s, ByteWriter().U8(18).I32(-1).B);
+    EXPECT_THROW(DQReadUnicodeMemoText(&s), EReadError);
+    LoadBytes(s, ByteWriter().I32(1000).Bytes({0x41}).B);
+    EXPECT_THROW(DQReadAnsiMemo_1(&s), EReadError);
+}
+
+TEST(ReportStream, OverlongStringIsRefusedNamingTheField)
+{
+    TMemoryStream s;
+    DQWriteString(&s, QString(DQMaxStringLength, u'x'));
+    EXPECT_EQ(s.Size(), 4 + 2 * DQMaxStringLength);
+    TMemoryStream t;
+    try {
+        DQWriteString(&t, QString(DQMaxStringLength + 1, u'x'), QStringLiteral("Memo.Name"));
+        FAIL();
+    } catch (const EWriteError &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("Memo.Name")));
+    }
+    EXPECT_EQ(t.Size(), 0) << "nothing written";
+}
+
+TEST(ReportStream, LongTextChoosesTheShorterForm)
+{
+    // Latin: UTF-8; Chinese: UTF-16; the tie (two-byte UTF-8 letters) UTF-16.
+    TMemoryStream a;
+    DQWriteUnicodeMemo(&a, {QStringLiteral("Hi")});
+    EXPECT_EQ(a.Bytes(), ByteWriter().U8(18).I32(4).Raw("Hi\r\n").B);
+
+    TMemoryStream c;
+    DQWriteUnicodeMemoText(&c, QString::fromUtf8("中文"));
+    EXPECT_EQ(c.Bytes(), ByteWriter().U8(16).I32(2).Utf16(QString::fromUtf8("中文")).B);
+
+    TMemoryStream tie;
+    DQWriteUnicodeMemoText(&tie, QString::fromUtf8("éé"));
+    EXPECT_EQ(tie.Bytes(), ByteWriter().U8(16).I32(2).Utf16(QString::fromUtf8("éé")).B);
+
+    TMemoryStream empty;
+    DQWriteUnicodeMemo(&empty, QStringList());
+    EXPECT_EQ(empty.Bytes(), Hex("1000000000"));
+
+    // Read back; any tag other than 18 is UTF-16.
+    QStringList lines{QStringLiteral("old")};
+    a.SetPosition(0);
+    DQReadUnicodeMemo(&a, lines);
+    EXPECT_EQ(lines, QStringList{QStringLiteral("Hi")});
+    TMemoryStream other;
+    LoadBytes(other, ByteWriter().U8(99).I32(3).Utf16(QStringLiteral("a\r\nb")).B);
+    LoadBytes(other, ByteWriter().U8(99).I32(4).Utf16(QStringLiteral("a\r\nb")).B);
+    DQReadUnicodeMemo(&other, lines);
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+
+    // The same through a string list object.
+    TStringList sl;
+    sl.Add(QString::fromUtf8("第一行"));
+    sl.Add(QString());
+    TMemoryStream m;
+    DQWriteUnicodeMemo(&m, &sl);
+    EXPECT_EQ(m.Bytes(), ByteWriter().U8(18).I32(13).Raw(QString::fromUtf8("第一行\r\n\r\n").toUtf8()).B);
+    TStringList back;
+    back.Add(QStringLiteral("old"));
+    m.SetPosition(0);
+    DQReadUnicodeMemo(&m, &back);
+    EXPECT_EQ(back.Count(), 2);
+    EXPECT_EQ(back.Strings(0), QString::fromUtf8("第一行"));
+}
+
+TEST(ReportStream, AnsiMemo)
+{
+    TMemoryStream s;
+    LoadBytes(s, ByteWriter().I32(2).Bytes({0xD6, 0xD0}).I32(0).I32(-5).B);
+    EXPECT_EQ(DQReadAnsiMemo_1(&s), QString::fromUtf8("中"));
+    EXPECT_EQ(DQReadAnsiMemo_1(&s), QString());
+    EXPECT_EQ(DQReadAnsiMemo_1(&s), QString());
+    EXPECT_EQ(s.Position(), s.Size());
+}
+
+TEST(ReportStream, FontAtom)
+{
+    TFont f;
+    f.SetName(QStringLiteral("Arial"));
+    f.SetHeight(-16);
+    f.SetStyle({fsBold, fsUnderline});
+    f.SetColor(0x000000FF);
+    f.SetCharset(134);
+    TMemoryStream s;
+    DQWriteFont(&s, &f);
+    EXPECT_EQ(s.Bytes(),
+              ByteWriter().Str(QStringLiteral("Arial")).I32(-16).U16(6).I32(0xFF).U16(134).B);
+
+    TFont g;
+    s.SetPosition(0);
+    DQReadFont(&s, &g);
+    EXPECT_EQ(g.Name(), QStringLiteral("Arial"));
+    EXPECT_EQ(g.Height(), -16);
+    EXPECT_EQ(g.Style(), (TFontStyles{fsBold, fsUnderline}));
+    EXPECT_EQ(g.Color(), 0xFF);
+    EXPECT_EQ(g.Charset(), 134);
+
+    // Older files stored the point size.
+    TMemoryStream old;
+    LoadBytes(old, ByteWriter().Str(QStringLiteral("X")).I32(9).U16(15).I32(0).U16(0x0186).B);
+    DQReadFont(&old, &g);
+    EXPECT_EQ(g.Size(), 9);
+    EXPECT_EQ(g.Height(), -12);
+    EXPECT_EQ(g.Style(), (TFontStyles{fsBold, fsItalic, fsUnderline, fsStrikeOut}));
+    EXPECT_EQ(g.Charset(), 0x86);
+
+    // A truncated font leaves the font untouched.
+    TMemoryStream cut;
+    LoadBytes(cut, ByteWriter().Str(QStringLiteral("Y")).I32(-20).B);
+    EXPECT_THROW(DQReadFont(&cut, &g), EReadError);
+    EXPECT_EQ(g.Name(), QStringLiteral("X"));
+}
+
+TEST(ReportStream, FontStyleBits)
+{
+    EXPECT_EQ(DQGetFontStyle({fsBold}), 2);
+    EXPECT_EQ(DQGetFontStyle({fsItalic}), 1);
+    EXPECT_EQ(DQGetFontStyle({fsUnderline, fsStrikeOut}), 12);
+    EXPECT_EQ(DQSetFontStyle(15), (TFontStyles{fsBold, fsItalic, fsUnderline, fsStrikeOut}));
+    EXPECT_EQ(DQSetFontStyle(0x30), TFontStyles());
+}
+
+TEST(ReportStream, HexText)
+{
+    TMemoryStream s;
+    LoadBytes(s, Hex("0aff"));
+    s.SetPosition(1);
+    EXPECT_EQ(DQStream2TXT(&s), QStringLiteral("0AFF#"));
+    EXPECT_EQ(s.Position(), 2);
+
+    TMemoryStream t;
+    EXPECT_TRUE(DQTXT2Stream(QStringLiteral("0aff#"), &t));
+    EXPECT_EQ(t.Bytes(), Hex("0aff"));
+
+    TMemoryStream u;
+    EXPECT_TRUE(DQTXT2Stream(QString(), &u));
+    EXPECT_FALSE(DQTXT2Stream(QStringLiteral("0G#"), &u));
+    EXPECT_EQ(u.Size(), 0);
+    EXPECT_FALSE(DQTXT2Stream(QStringLiteral("0102"), &u)) << "no end mark";
+    EXPECT_EQ(u.Bytes(), Hex("0102")) << "decoded bytes stay";
+    EXPECT_FALSE(DQTXT2Stream(QStringLiteral("1"), &u));
+}

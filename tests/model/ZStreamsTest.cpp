@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include "report/model/ZStreams.h"
+#include "tests/model/ByteWriter.h"
+
+namespace {
+
+QByteArray Compress(const QByteArray &data, TZCompressionLevel level = zcDefault, int *progress = nullptr)
+{
+    TMemoryStream out;
+    {
+        TZCompressionStream z(&out, level);
+        struct Counter : TObject
+        {
+            int *N = nullptr;
+            void Hit(TObject *) { ++*N; }
+        } counter;
+        if (progress) {
+            counter.N = progress;
+            z.FOnProgress = MakeMethod<&Counter::Hit>(&counter);
+        }
+        z.WriteBuffer(data.constData(), data.size());
+        EXPECT_EQ(z.Seek(0, soFromCurrent), data.size());
+        z.Finish();
+    }
+    return out.Bytes();
+}
+
+QByteArray PseudoRandom(int n)
+{
+    QByteArray b(n, Qt::Uninitialized);
+    uint32_t x = 12345;
+    for (int i = 0; i < n; ++i) {
+        x = x * 1103515245u + 12345u;
+        b[i] = char(x >> 24);
+    }
+    return b;
+}
+
+} // namespace
+
+TEST(ZStreams, EmptyInputGivesACompleteZlibStream)
+{
+    TMemoryStream out;
+    {
+        TZCompressionStream z(&out);
+        EXPECT_EQ(z.CompressionRate(), 0);
+    }
+    const QByteArray bytes = out.Bytes();
+    ASSERT_GE(bytes.size(), 6);
+    EXPECT_EQ(uint8_t(bytes[0]), 0x78) << "RFC 1950 header";
+    EXPECT_EQ(((uint8_t(bytes[0]) << 8) | uint8_t(bytes[1])) % 31, 0);
+    EXPECT_EQ(bytes.right(4), QByteArray::fromHex("00000001")) << "Adler-32 of nothing";
+
+    out.SetPosition(0);
+    TZDecompressionStream d(&out);
+    char c;
+    EXPECT_EQ(d.Read(&c, 1), 0);
+}
+
+TEST(ZStreams, RoundTripAgainstZlibItself)
+{
+    const QByteArray data = QByteArray("Dovetail ").repeated(5000);
+    const QByteArray packed = Compress(data, zcMax);
+    uLongf len = data.size();
+    QByteArray back(data.size(), 0);
+    ASSERT_EQ(uncompress(reinterpret_cast<Bytef *>(back.data()), &len,
+                         reinterpret_cast<const Bytef *>(packed.constData()), packed.size()),
+              Z_OK);
+    EXPECT_EQ(back, data);
+}
+
+TEST(ZStreams, LargeDataIsWrittenInFullBuffersWithProgress)
+{
+    const QByteArray data = PseudoRandom(400000); // incompressible: > 128 KB out
+    int progress = 0;
+    const QByteArray packed = Compress(data, zcMax, &progress);
+    EXPECT_GE(progress, 2);
+    TMemoryStream in;
+    LoadBytes(in, packed);
+    TZDecompressionStream d(&in);
+    QByteArray back(data.size(), 0);
+    d.ReadBuffer(back.data(), back.size());
+    EXPECT_EQ(back, data);
+}
+
+TEST(ZStreams, TrailingBytesAreLeftToTheCaller)
+{
+    const QByteArray data("hello hello hello");
+    TMemoryStream in;
+    LoadBytes(in, ByteWriter().Bytes({0xAA}).Raw(Compress(data)).Bytes({1, 2, 3}).B);
+    in.SetPosition(1);
+    TZDecompressionStream d(&in);
+    QByteArray back(100, 0);
+    EXPECT_EQ(d.Read(back.data(), back.size()), data.size());
+    EXPECT_EQ(in.Position(), in.Size() - 3);
+    char next = 0;
+    in.ReadBuffer(&next, 1);
+    EXPECT_EQ(next, 1);
+}
+
+TEST(ZStreams, SeekRules)
+{
+    const QByteArray data = QByteArray("0123456789").repeated(3000);
+    TMemoryStream in;
+    LoadBytes(in, Compress(data));
+    TZDecompressionStream d(&in);
+    EXPECT_EQ(d.Seek(0, soFromEnd), data.size());
+    EXPECT_EQ(d.Size(), data.size());
+    EXPECT_EQ(d.Seek(0, soFromBeginning), 0) << "back to the start";
+    EXPECT_EQ(d.Seek(20005, soFromBeginning), 20005);
+    EXPECT_EQ(d.Seek(3, soFromCurrent), 20008);
+    char c;
+    d.ReadBuffer(&c, 1);
+    EXPECT_EQ(c, '8');
+    EXPECT_THROW(d.Seek(-1, soFromCurrent), EZDecompressionError);
+    EXPECT_THROW(d.Seek(5, soFromBeginning), EZDecompressionError);
+    EXPECT_THROW(d.Seek(100000, soFromCurrent), EReadError);
+    try {
+        d.Write("x", 1);
+        FAIL();
+    } catch (const EZDecompressionError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Invalid ZStream operation!"));
+    }
+
+    TMemoryStream out;
+    TZCompressionStream z(&out);
+    EXPECT_THROW(z.Read(&c, 1), EZCompressionError);
+    EXPECT_THROW(z.Seek(1, soFromCurrent), EZCompressionError);
+    EXPECT_THROW(z.Seek(0, soFromBeginning), EZCompressionError);
+}
+
+TEST(ZStreams, CorruptAndTruncatedData)
+{
+    QByteArray packed = Compress(QByteArray("some text to pack, some text to pack"));
+    QByteArray bad = packed;
+    bad[0] = char(0x79); // header check fails
+    TMemoryStream in;
+    LoadBytes(in, bad);
+    TZDecompressionStream d(&in);
+    char buf[64];
+    try {
+        d.Read(buf, sizeof buf);
+        FAIL();
+    } catch (const EZDecompressionError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("data error"));
+    }
+
+    // Truncated data delivers what there is; a copy of the whole then fails.
+    TMemoryStream cut;
+    LoadBytes(cut, packed.left(packed.size() - 6));
+    TZDecompressionStream t(&cut);
+    EXPECT_LT(t.Read(buf, sizeof buf), 36);
+}
+
+TEST(ZStreams, CompressionRate)
+{
+    TMemoryStream out;
+    TZCompressionStream z(&out, zcMax);
+    const QByteArray data(10000, 'a');
+    z.WriteBuffer(data.constData(), data.size());
+    z.Finish();
+    EXPECT_GT(z.CompressionRate(), 90.0);
+    EXPECT_LE(z.CompressionRate(), 100.0);
+}
+
+TEST(ZStreams, OtherUseOfTheTargetBetweenWritesDoesNoHarm)
+{
+    TMemoryStream out;
+    out.WriteBuffer("abc", 3);
+    {
+        TZCompressionStream z(&out);
+        z.WriteBuffer("first ", 6);
+        out.SetPosition(0); // someone else moves the target
+        z.WriteBuffer("second", 6);
+        out.SetPosition(1);
+    }
+    EXPECT_EQ(out.Bytes().left(3), QByteArray("abc")) << "the data before the compressed part is kept";
+    out.SetPosition(3);
+    TZDecompressionStream d(&out);
+    char buf[32] = {};
+    EXPECT_EQ(d.Read(buf, sizeof buf), 12);
+    EXPECT_EQ(QByteArray(buf, 12), QByteArray("first second"));
+}

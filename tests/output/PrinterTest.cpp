@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include "report/output/PaperInfo.h"
+#include "tests/output/FakePrinters.h"
+
+namespace {
+
+// Shows what the printer object holds.
+class ProbePrinter : public TDQPrinter
+{
+public:
+    std::shared_ptr<TDQPrinterInfo> Held() const { return FCurrentInfo; }
+};
+
+// A printer object on one list entry, with the driver's defaults read, as
+// the report engine sets one up.
+std::unique_ptr<ProbePrinter> On(int index)
+{
+    auto p = std::make_unique<ProbePrinter>();
+    p->SetPrinterIndex(index);
+    p->GetSettings();
+    return p;
+}
+
+} // namespace
+
+using PrinterObject = FakePrintersTest;
+
+TEST_F(PrinterObject, VirtualPrinterHasNoContext)
+{
+    auto p = On(1);
+    EXPECT_EQ(p->DC(), nullptr);
+    EXPECT_EQ(p->GetPDevMode(), nullptr);
+    EXPECT_EQ(p->PageGutters(), TRect{});
+    EXPECT_EQ(p->PixelsPerInch(), (TPoint{96, 96}));
+    EXPECT_EQ(p->PrintableWidth(), 0);
+    EXPECT_FALSE(p->HasColor());
+    p->PaperSize = 9;
+    EXPECT_EQ(p->PaperWidth(), 2100);
+    EXPECT_EQ(p->PaperHeight(), 2970);
+    p->Orientation = dqpoLandscape;
+    EXPECT_EQ(p->PaperWidth(), 2970);
+    EXPECT_EQ(p->PaperHeight(), 2100);
+    // Without a device mode the defaults are A4 with the current size.
+    EXPECT_EQ(p->DefaultPaper, 9);
+    EXPECT_FALSE(DQPrinters()->GetPrinterInfo(1)->IsValid());  // tried once, not again
+}
+
+TEST_F(PrinterObject, CustomPaperWithoutSizeAnswersTheDefaultSize)
+{
+    auto p = On(1);
+    p->FDefaultPaperWidth = 1234;
+    p->FDefaultPaperHeight = 567;
+    p->PaperSize = 256;
+    EXPECT_EQ(p->PaperWidth(), 1234);
+    EXPECT_EQ(p->PaperHeight(), 567);
+    p->PaperSize = 4711;  // not listed: the custom paper too
+    EXPECT_EQ(p->PaperWidth(), 1234);
+}
+
+TEST_F(PrinterObject, DriverDefaultsAndGeometry)
+{
+    auto p = On(LaserIndex);
+    EXPECT_EQ(p->PaperSize, 9);
+    EXPECT_EQ(p->DefaultPaper, 9);
+    EXPECT_EQ(p->Bin, 7);
+    EXPECT_EQ(p->Orientation, dqpoPortrait);
+    EXPECT_EQ(p->FDefaultPaperWidth, 2100);
+    EXPECT_EQ(p->FDefaultPaperHeight, 2970);
+    EXPECT_EQ(p->PixelsPerInch(), (TPoint{600, 600}));
+    // 4.23 mm edges at 600 dpi are 100 pixels.
+    EXPECT_EQ(p->PageGutters(), (TRect{100, 100, 100, 100}));
+    EXPECT_EQ(p->PrintableWidth(), 4961 - 200);
+    EXPECT_EQ(p->PrintableHeight(), 7016 - 200);
+    EXPECT_TRUE(p->CanGrayScale());
+    EXPECT_FALSE(p->HasColor());
+
+    auto plotter = On(PlotterIndex);
+    EXPECT_EQ(plotter->PaperSize, 8);
+    EXPECT_EQ(plotter->Orientation, dqpoLandscape);
+    EXPECT_EQ(plotter->FDefaultPaperWidth, 4200);  // as the default paper lies
+    EXPECT_EQ(plotter->FDefaultPaperOr, dqpoLandscape);
+    EXPECT_TRUE(plotter->HasColor());
+    EXPECT_EQ(plotter->Bin, -1);  // "let the printer choose", sign-extended
+}
+
+TEST_F(PrinterObject, SwitchingCarriesThePaperOverWithinATenth)
+{
+    auto p = On(LaserIndex);
+    p->SetPrinterIndex(PlotterIndex);  // lists A4 as 2101 x 2969
+    EXPECT_EQ(p->PaperSize, 9);
+    p->SetPrinterIndex(LaserIndex);
+    EXPECT_EQ(p->PaperSize, 9);
+    p->SetPrinterIndex(LabelsIndex);   // nothing near 2100 x 2970
+    EXPECT_EQ(p->PaperSize, 256);
+
+    // A5 on the laser has no partner on the plotter either.
+    auto q = On(LaserIndex);
+    q->PaperSize = 11;
+    q->SetPrinterIndex(PlotterIndex);
+    EXPECT_EQ(q->PaperSize, 256);
+}
+
+TEST_F(PrinterObject, SwitchingToTheEntryAlreadyHeldChangesOnlyTheIndex)
+{
+    auto p = On(PlotterIndex);
+    const TDQDevMode *before = p->GetPDevMode();
+    ASSERT_NE(before, nullptr);
+    p->PaperSize = 4711;
+    p->SetPrinterIndex(0);  // the default printer is the plotter
+    EXPECT_EQ(p->FPrinterIndex, 0);
+    EXPECT_EQ(p->PaperSize, 4711);
+    EXPECT_EQ(p->GetPDevMode(), before);  // nothing was freed
+    EXPECT_EQ(p->PrinterName(), QStringLiteral("默认打印机"));
+
+    p->SetPrinterIndex(-1);
+    EXPECT_EQ(p->FPrinterIndex, 0);
+    EXPECT_THROW(p->SetPrinterIndex(99), EStringListError);
+    EXPECT_EQ(p->FPrinterIndex, 0);
+}
+
+TEST_F(PrinterObject, HeldInformationSurvivesTheList)
+{
+    auto p = On(LaserIndex);
+    std::weak_ptr<TDQPrinterInfo> held = p->Held();
+    ASSERT_FALSE(held.expired());
+    DQFreePrinters();
+    ASSERT_FALSE(held.expired());
+    EXPECT_EQ(held.lock()->Device(), QStringLiteral("Laser"));
+    // The printer works on with a new list.
+    EXPECT_EQ(p->PaperWidth(), 2100);
+}
+
+TEST_F(PrinterObject, LifeCycleCallsOutOfOrderDoNothing)
+{
+    auto p = On(LaserIndex);
+    p->NewPage();
+    p->EndPage();
+    p->EndDoc();
+    p->Abort();
+    EXPECT_FALSE(p->Printing());
+    EXPECT_TRUE(Backend->Jobs().empty());
+
+    p->BeginDoc();
+    p->BeginDoc();  // ignored while printing
+    p->EndPage();   // no page open
+    p->NewPage();
+    p->NewPage();   // second NewPage without EndPage
+    EXPECT_EQ(p->PageNumber(), 1);
+    p->EndPage();
+    p->EndDoc();
+    ASSERT_EQ(Backend->Jobs().size(), 1u);
+    EXPECT_EQ(Backend->Jobs()[0]->Pages.size(), 1u);
+    EXPECT_TRUE(Backend->Jobs()[0]->Finished);
+    EXPECT_EQ(p->PageNumber(), 0);
+}
+
+TEST_F(PrinterObject, AbortEndsTheJobWithoutFinishingIt)
+{
+    auto p = On(LaserIndex);
+    p->BeginDoc();
+    p->NewPage();
+    p->Abort();
+    EXPECT_FALSE(p->Printing());
+    EXPECT_FALSE(p->Aborted());
+    ASSERT_EQ(Backend->Jobs().size(), 1u);
+    EXPECT_TRUE(Backend->Jobs()[0]->Aborted);
+    EXPECT_FALSE(Backend->Jobs()[0]->Finished);
+    // Idle again: an information context is made on demand.
+    EXPECT_NE(p->DC(), nullptr);
+    EXPECT_FALSE(p->DC()->Printing);
+}
+
+TEST_F(PrinterObject, PagesAreDrawnInDevicePixelsOnTheExactPaper)
+{
+    auto p = On(LaserIndex);
+    p->SetTitle(QStringLiteral("Waybill"));
+    p->BeginDoc();
+    EXPECT_TRUE(p->DC()->Printing);
+    p->NewPage();
+    QPainter *painter = p->Canvas()->Handle();
+    ASSERT_NE(painter, nullptr);
+    painter->drawRect(0, 0, 600, 300);
+    p->EndPage();
+    EXPECT_EQ(p->Canvas()->Handle(), nullptr);
+    p->EndDoc();
+
+    ASSERT_EQ(Backend->Jobs().size(), 1u);
+    const FakePrintBackend::Job &job = *Backend->Jobs()[0];
+    EXPECT_EQ(job.Printer, QStringLiteral("Laser"));
+    EXPECT_EQ(job.Settings.Title, QStringLiteral("Waybill"));
+    EXPECT_EQ(job.Settings.PaperKey, QStringLiteral("iso_a4_210x297mm"));
+    EXPECT_EQ(job.Settings.BinKey, QStringLiteral("auto"));
+    EXPECT_EQ(job.Settings.Duplex, 2);  // the driver's default, untouched
+    const PrintPageGeometry &g = job.Pages[0].Geometry;
+    EXPECT_NEAR(g.WidthPoints, 595.2756, 1e-3);
+    EXPECT_NEAR(g.HeightPoints, 841.8898, 1e-3);
+    EXPECT_EQ(g.DpiX, 600);
+    EXPECT_EQ(g.OffsetX, 100);
+    EXPECT_EQ(g.OffsetY, 100);
+    EXPECT_EQ(job.Pages[0].Picture.boundingRect(), QRect(0, 0, 600, 300));
+}
+
+TEST_F(PrinterObject, FailuresAreReportedAndLeaveThePrinterIdle)
+{
+    auto virt = On(1);
+    try {
+        virt->BeginDoc();
+        FAIL() << "printing on the virtual printer must fail";
+    } catch (const EPrintError &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("virtual printer"))) << e.what();
+    }
+    EXPECT_FALSE(virt->Printing());
+
+    auto p = On(LaserIndex);
+    Backend->SetRefuseJobs(true);
+    EXPECT_THROW(p->BeginDoc(), EPrintError);
+    EXPECT_FALSE(p->Printing());
+
+    Backend->SetRefuseJobs(false);
+    Backend->SetFailJobs(true);
+    p->BeginDoc();
+    p->NewPage();
+    EXPECT_THROW(p->EndDoc(), EPrintError);
+    EXPECT_FALSE(p->Printing());
+    EXPECT_EQ(p->PageNumber(), 0);
+
+    // A job without pages is not reported as printed.
+    Backend->SetFailJobs(false);
+    p->BeginDoc();
+    EXPECT_THROW(p->EndDoc(), EPrintError);
+
+    Install(std::make_shared<FakePrintBackend>());
+    auto none = On(0);
+    try {
+        none->BeginDoc();
+        FAIL() << "printing without printers must fail";
+    } catch (const EPrintError &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("No printer is available"))) << e.what();
+    }
+}
+
+TEST_F(PrinterObject, PrintToFileNeedsNoPrinter)
+{
+    Install(std::make_shared<FakePrintBackend>());
+    QTemporaryDir dir;
+    auto p = On(0);
+    p->SetFileName(dir.filePath(QStringLiteral("page.pdf")));
+    p->SetPrinterInfo(256, 2300, 1270, -1, dqpoPortrait, true);
+    p->BeginDoc();
+    p->NewPage();
+    EXPECT_EQ(p->PixelsPerInch(), (TPoint{600, 600}));
+    EXPECT_EQ(p->PageGutters(), TRect{});
+    ASSERT_NE(p->Canvas()->Handle(), nullptr);
+    p->Canvas()->Handle()->drawLine(0, 0, 100, 100);
+    p->EndDoc();
+    QFile f(p->FileName());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("/MediaBox [0 0 651.9685 360]"));
+    // Back to idle on the virtual printer: no context.
+    EXPECT_EQ(p->DC(), nullptr);
+}
+
+TEST_F(PrinterObject, PrinterCanvasFollowsTheDevice)
+{
+    auto labels = On(LabelsIndex);
+    TDQPrinterCanvas *canvas = labels->Canvas();
+    canvas->Font()->SetSize(10);
+    canvas->Font()->SetColor(clRed);
+    canvas->UpdateDeviceContext();
+    EXPECT_EQ(canvas->Font()->Color(), clBlack);
+    EXPECT_EQ(canvas->Font()->PixelsPerInch(), 203);
+    EXPECT_EQ(canvas->Font()->Size(), 10);
+    canvas->Font()->SetColor(clWhite);
+    canvas->UpdateDeviceContext();
+    EXPECT_EQ(canvas->Font()->Color(), clWhite);
+
+    auto plotter = On(PlotterIndex);
+    plotter->Canvas()->Font()->SetColor(clRed);
+    plotter->Canvas()->UpdateDeviceContext();
+    EXPECT_EQ(plotter->Canvas()->Font()->Color(), clRed);
+}

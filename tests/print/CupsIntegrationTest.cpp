@@ -1,0 +1,300 @@
+// The printer layer against a real CUPS scheduler of its own (see
+// TestScheduler). Skipped, with the reason, where cupsd cannot run.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QPainter>
+
+#include <cups/cups.h>
+
+#include "platform/print/CupsPrintBackend.h"
+#include "report/output/DQPrinter.h"
+#include "tests/print/PdfProbe.h"
+#include "tests/print/TestScheduler.h"
+
+namespace {
+
+TestScheduler *Scheduler = nullptr;
+QString StartError;
+
+QStringList Lines(TStrings *list)
+{
+    QStringList out;
+    for (int i = 0; i < list->Count(); ++i)
+        out << list->Strings(i);
+    return out;
+}
+
+QByteArray ReadFile(const QString &name)
+{
+    QFile f(name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The job's attributes as the scheduler keeps them.
+QString JobAttribute(int jobId, const char *name)
+{
+    ipp_t *request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, "ipp://localhost/");
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ipp_t *response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/jobs/");
+    QString value;
+    if (response) {
+        if (ipp_attribute_t *attr = ippFindAttribute(response, name, IPP_TAG_ZERO)) {
+            char text[1024];
+            ippAttributeString(attr, text, sizeof text);
+            value = QString::fromUtf8(text);
+        }
+        ippDelete(response);
+    }
+    return value;
+}
+
+int IndexOf(const QString &name)
+{
+    return DQPrinters()->Printers()->IndexOf(name);
+}
+
+} // namespace
+
+class CupsIntegration : public ::testing::Test
+{
+public:
+    static void SetUpTestSuite()
+    {
+        Scheduler = new TestScheduler;
+        if (!Scheduler->Start()) {
+            StartError = Scheduler->Error();
+            delete Scheduler;
+            Scheduler = nullptr;
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete Scheduler;
+        Scheduler = nullptr;
+    }
+
+protected:
+    void SetUp() override
+    {
+        if (!Scheduler)
+            GTEST_SKIP() << "no CUPS scheduler could be started here: " << StartError.toStdString();
+        Reset();
+    }
+    void TearDown() override { Reset(); }
+
+    static void Reset()
+    {
+        DQFreePrinter();
+        DQFreePrinters();
+        DQSetPrintBackend(std::make_shared<CupsPrintBackend>());
+    }
+
+    // Prints one page with a frame through a printer object on `queue`.
+    int PrintOnePage(TDQPrinter &p)
+    {
+        p.BeginDoc();
+        p.NewPage();
+        QPainter *painter = p.Canvas()->Handle();
+        EXPECT_NE(painter, nullptr);
+        if (painter)
+            painter->drawRect(0, 0, p.PrintableWidth() - 1, p.PrintableHeight() - 1);
+        p.EndDoc();
+        return p.LastJobId();
+    }
+
+    std::unique_ptr<TDQPrinter> On(const QString &queue)
+    {
+        auto p = std::make_unique<TDQPrinter>();
+        const int index = IndexOf(queue);
+        EXPECT_GE(index, 2) << queue.toStdString();
+        p->SetPrinterIndex(index);
+        p->GetSettings();
+        return p;
+    }
+};
+
+TEST_F(CupsIntegration, EnumerationBehindTheBuiltInEntries)
+{
+    TDQPrinterList *list = DQPrinters();
+    const QStringList names = Lines(list->Printers());
+    ASSERT_EQ(names.mid(0, 2), (QStringList{"默认打印机", "虚拟打印机"}));
+    EXPECT_EQ(QStringList(names.mid(2)).size(), 3);
+    for (const char *queue : {"pdf", "trays", "ipp"})
+        EXPECT_TRUE(names.mid(2).contains(QString::fromLatin1(queue))) << queue;
+    EXPECT_EQ(list->DefaultPrinterIndex(), IndexOf("trays"));
+    EXPECT_EQ(list->GetPrinterInfo(0), list->GetPrinterInfo(IndexOf("trays")));
+    EXPECT_EQ(DQPrinter()->PrinterName(), QStringLiteral("默认打印机"));
+    EXPECT_EQ(DQPrinter()->DefaultPaper, 9);
+}
+
+TEST_F(CupsIntegration, MediaAndTraysAfterValidation)
+{
+    for (const char *queue : {"trays", "ipp"}) {
+        SCOPED_TRACE(queue);
+        TDQPrinterInfo *info = DQPrinters()->GetPrinterInfo(IndexOf(queue));
+        const QStringList codes = Lines(info->PaperSizes());
+        // The driver's papers, then the added papers and the user size.
+        EXPECT_EQ(codes.mid(codes.size() - 6), (QStringList{"800", "801", "802", "803", "804", "256"}));
+        const int a4 = info->GetPaperSizeIndex(9);
+        ASSERT_LT(a4, info->AddinPaperSizeIndex());
+        EXPECT_EQ(info->GetPaperWidth(a4), 2100);
+        EXPECT_EQ(info->GetPaperHeight(a4), 2970);
+        EXPECT_LT(info->GetPaperSizeIndex(1), info->AddinPaperSizeIndex());
+        EXPECT_LT(info->GetPaperSizeIndex(11), info->AddinPaperSizeIndex());
+        const QStringList bins = Lines(info->Bins());
+        EXPECT_EQ(bins.value(0), QStringLiteral("65535"));
+        EXPECT_EQ(info->BinNames()->Strings(0), QStringLiteral("缺省"));
+        for (const char *bin : {"7", "281", "282", "4"})
+            EXPECT_TRUE(bins.contains(QString::fromLatin1(bin))) << bin << " in " << bins.join(',').toStdString();
+    }
+    PrinterCapabilities caps;
+    ASSERT_TRUE(DQPrintBackend().Capabilities(QStringLiteral("trays"), caps));
+    EXPECT_TRUE(caps.CanDuplex);
+    EXPECT_TRUE(caps.CanColor);
+    EXPECT_TRUE(caps.AcceptsCustomSize());
+    EXPECT_EQ(caps.DpiX, 600);
+    ASSERT_TRUE(DQPrintBackend().Capabilities(QStringLiteral("pdf"), caps));
+    EXPECT_FALSE(caps.CanDuplex);
+    EXPECT_TRUE(caps.Bins.isEmpty());
+    EXPECT_FALSE(DQPrintBackend().Capabilities(QStringLiteral("no-such-queue"), caps));
+}
+
+TEST_F(CupsIntegration, StatusMapping)
+{
+    CupsPrintBackend cups;
+    PrinterStatus s = cups.Status(QStringLiteral("pdf"));
+    EXPECT_EQ(s.State, PrinterState::Idle);
+    EXPECT_TRUE(s.AcceptingJobs);
+    EXPECT_EQ(s.JobCount, 0);
+
+    // Whatever fails below, the queue is usable again afterwards.
+    struct Restore
+    {
+        ~Restore()
+        {
+            Scheduler->Run("cancel", {"-a", "pdf"});
+            Scheduler->Run("cupsaccept", {"pdf"});
+            Scheduler->Run("cupsenable", {"pdf"});
+        }
+    } restore;
+    bool ok = false;
+    Scheduler->Run("cupsreject", {"pdf"}, &ok);
+    ASSERT_TRUE(ok);
+    Scheduler->Run("cupsdisable", {"-r", "paper jam", "pdf"}, &ok);
+    ASSERT_TRUE(ok);
+    s = cups.Status(QStringLiteral("pdf"));
+    EXPECT_EQ(s.State, PrinterState::Stopped);
+    EXPECT_TRUE(s.Reasons.contains(QStringLiteral("paused"))) << s.Reasons.join(',').toStdString();
+    EXPECT_EQ(s.Message, QStringLiteral("paper jam"));
+    EXPECT_FALSE(s.AcceptingJobs);
+
+    // A refused job is reported, not swallowed.
+    auto p = On("pdf");
+    EXPECT_THROW(p->BeginDoc(), EPrintError);
+    EXPECT_FALSE(p->Printing());
+
+    Scheduler->Run("cupsaccept", {"pdf"}, &ok);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("held.pdf");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4\n%%EOF\n");
+    }
+    const QString held = Scheduler->Run("lp", {"-d", "pdf", "-H", "hold", "-t", "held", file}, &ok);
+    ASSERT_TRUE(ok) << held.toStdString();
+    EXPECT_EQ(cups.Status(QStringLiteral("pdf")).JobCount, 1);
+    Scheduler->Run("cancel", {"-a", "pdf"}, &ok);
+    Scheduler->Run("cupsenable", {"pdf"}, &ok);
+    EXPECT_EQ(cups.Status(QStringLiteral("pdf")).State, PrinterState::Idle);
+    EXPECT_EQ(cups.Status(QStringLiteral("pdf")).JobCount, 0);
+}
+
+TEST_F(CupsIntegration, UserPaperJobGivesPagesOfThatSize)
+{
+    auto p = On("pdf");
+    p->SetTitle(QStringLiteral("运单 230 x 127"));
+    p->SetPrinterInfo(256, 2300, 1270, 65535, dqpoPortrait, true);
+    EXPECT_EQ(p->PaperSize, 256);
+    QFile::remove(Scheduler->OutputFile("pdf"));
+    const int job = PrintOnePage(*p);
+    ASSERT_GT(job, 0);
+    EXPECT_EQ(JobAttribute(job, "job-name"), QStringLiteral("运单 230 x 127"));
+    ASSERT_EQ(CupsPrintBackend::WaitForJob("pdf", job, 60000), QStringLiteral("completed")) << Scheduler->Log().toStdString();
+    const QByteArray pdf = ReadFile(Scheduler->OutputFile("pdf"));
+    const QList<QSizeF> sizes = pdfprobe::PageSizes(pdf);
+    ASSERT_EQ(sizes.size(), 1) << pdf.left(200).toStdString();
+    EXPECT_NEAR(sizes[0].width(), 651.97, 0.01);
+    EXPECT_NEAR(sizes[0].height(), 360.0, 0.01);
+}
+
+TEST_F(CupsIntegration, TrayDuplexAndColourReachTheIppQueue)
+{
+    auto p = On("ipp");
+    p->FDuplex = dqdpVertical;
+    p->FColorPrint = false;
+    p->FCopies = 2;
+    p->SetPrinterInfo(9, 0, 0, 282, dqpoPortrait, true);
+    const int job = PrintOnePage(*p);
+    ASSERT_GT(job, 0);
+    EXPECT_EQ(JobAttribute(job, "sides"), QStringLiteral("two-sided-long-edge"));
+    EXPECT_EQ(JobAttribute(job, "media-source"), QStringLiteral("tray-2"));
+    EXPECT_EQ(JobAttribute(job, "print-color-mode"), QStringLiteral("monochrome"));
+    EXPECT_EQ(JobAttribute(job, "copies"), QStringLiteral("2"));
+    EXPECT_EQ(JobAttribute(job, "media"), QStringLiteral("iso_a4_210x297mm"));
+    EXPECT_EQ(CupsPrintBackend::WaitForJob("ipp", job, 60000), QStringLiteral("completed")) << Scheduler->Log().toStdString();
+}
+
+TEST_F(CupsIntegration, LandscapeDriverPaperIsNotScaled)
+{
+    auto p = On("trays");
+    p->SetPrinterInfo(11, 0, 0, 65535, dqpoLandscape, true);
+    QFile::remove(Scheduler->OutputFile("trays"));
+    const int job = PrintOnePage(*p);
+    ASSERT_EQ(CupsPrintBackend::WaitForJob("trays", job, 60000), QStringLiteral("completed")) << Scheduler->Log().toStdString();
+    EXPECT_EQ(JobAttribute(job, "media"), QStringLiteral("iso_a5_148x210mm"));
+    EXPECT_EQ(JobAttribute(job, "orientation-requested"), QStringLiteral("landscape"));
+    const QList<QSizeF> sizes = pdfprobe::PageSizes(ReadFile(Scheduler->OutputFile("trays")));
+    ASSERT_EQ(sizes.size(), 1);
+    // A5 either way round, never shrunk onto another paper.
+    EXPECT_NEAR(std::max(sizes[0].width(), sizes[0].height()), 595.28, 1.0);
+    EXPECT_NEAR(std::min(sizes[0].width(), sizes[0].height()), 419.53, 1.0);
+}
+
+TEST_F(CupsIntegration, PrintToFileWritesTheFileOnly)
+{
+    auto p = On("trays");
+    QTemporaryDir dir;
+    const QString name = dir.filePath("page.pdf");
+    p->SetFileName(name);
+    p->SetPrinterInfo(256, 2300, 1270, 65535, dqpoPortrait, true);
+    CupsPrintBackend cups;
+    const int before = cups.Status("trays").JobCount;
+    EXPECT_EQ(PrintOnePage(*p), 0);
+    EXPECT_EQ(cups.Status("trays").JobCount, before);
+    const QList<QSizeF> sizes = pdfprobe::PageSizes(ReadFile(name));
+    ASSERT_EQ(sizes.size(), 1);
+    EXPECT_NEAR(sizes[0].width(), 651.97, 0.01);
+}
+
+TEST_F(CupsIntegration, NoSchedulerLeavesTheBuiltInEntries)
+{
+    // A port nothing listens on.
+    const QByteArray dead = QStringLiteral("127.0.0.1:%1").arg(1).toUtf8();
+    cupsSetServer(dead.constData());
+    Reset();
+    EXPECT_EQ(DQPrinters()->Count(), 2);
+    EXPECT_EQ(DQPrinters()->DefaultPrinterIndex(), 1);
+    try {
+        DQPrinter()->BeginDoc();
+        ADD_FAILURE() << "printing without a scheduler must fail";
+    } catch (const EPrintError &e) {
+        EXPECT_TRUE(e.Message().contains("No printer is available")) << e.what();
+    }
+    const QByteArray server = Scheduler->Server().toUtf8();
+    cupsSetServer(server.constData());
+}

@@ -1,0 +1,311 @@
+#include "tests/print/TestScheduler.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <arpa/inet.h>
+#include <cups/cups.h>
+#include <grp.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+const char *const PpdHeader = R"PPD(*PPD-Adobe: "4.3"
+*FormatVersion: "4.3"
+*FileVersion: "1.0"
+*LanguageVersion: English
+*LanguageEncoding: ISOLatin1
+*PCFileName: "DQTEST.PPD"
+*Manufacturer: "Dovetail"
+*Product: "(Test)"
+*ModelName: "Dovetail Test"
+*ShortNickName: "Dovetail Test"
+*NickName: "Dovetail Test"
+*PSVersion: "(3010.000) 0"
+*LanguageLevel: "3"
+*FileSystem: False
+*Throughput: "1"
+*LandscapeOrientation: Plus90
+*TTRasterizer: Type42
+*cupsVersion: 2.4
+*cupsFilter2: "application/vnd.cups-pdf application/pdf 0 -"
+*OpenUI *PageSize/Media Size: PickOne
+*OrderDependency: 10 AnySetup *PageSize
+*DefaultPageSize: A4
+*PageSize A4/A4: "<</PageSize[595 842]>>setpagedevice"
+*PageSize Letter/US Letter: "<</PageSize[612 792]>>setpagedevice"
+*PageSize A5/A5: "<</PageSize[420 595]>>setpagedevice"
+*CloseUI: *PageSize
+*OpenUI *PageRegion/Media Size: PickOne
+*OrderDependency: 10 AnySetup *PageRegion
+*DefaultPageRegion: A4
+*PageRegion A4/A4: "<</PageSize[595 842]>>setpagedevice"
+*PageRegion Letter/US Letter: "<</PageSize[612 792]>>setpagedevice"
+*PageRegion A5/A5: "<</PageSize[420 595]>>setpagedevice"
+*CloseUI: *PageRegion
+*DefaultImageableArea: A4
+*ImageableArea A4/A4: "12 12 583 830"
+*ImageableArea Letter/US Letter: "12 12 600 780"
+*ImageableArea A5/A5: "12 12 408 583"
+*DefaultPaperDimension: A4
+*PaperDimension A4/A4: "595 842"
+*PaperDimension Letter/US Letter: "612 792"
+*PaperDimension A5/A5: "420 595"
+*VariablePaperSize: True
+*MaxMediaWidth: "1224"
+*MaxMediaHeight: "1584"
+*HWMargins: 12 12 12 12
+*CustomPageSize True: "pop pop pop <</PageSize[5 -2 roll]/ImagingBBox null>>setpagedevice"
+*ParamCustomPageSize Width: 1 points 72 1224
+*ParamCustomPageSize Height: 2 points 72 1584
+*ParamCustomPageSize WidthOffset: 3 points 0 0
+*ParamCustomPageSize HeightOffset: 4 points 0 0
+*ParamCustomPageSize Orientation: 5 int 0 3
+*DefaultResolution: 600dpi
+*DefaultFont: Courier
+*Font Courier: Standard "(002.004S)" Standard ROM
+)PPD";
+
+const char *const PpdPlain = "*ColorDevice: False\n*DefaultColorSpace: Gray\n";
+
+const char *const PpdTrays = R"PPD(*ColorDevice: True
+*DefaultColorSpace: RGB
+*OpenUI *InputSlot/Media Source: PickOne
+*OrderDependency: 20 AnySetup *InputSlot
+*DefaultInputSlot: Auto
+*InputSlot Auto/Automatic: ""
+*InputSlot Tray1/Tray 1: ""
+*InputSlot Tray2/Tray 2: ""
+*InputSlot Manual/Manual Feed: ""
+*CloseUI: *InputSlot
+*OpenUI *Duplex/2-Sided Printing: PickOne
+*OrderDependency: 30 AnySetup *Duplex
+*DefaultDuplex: None
+*Duplex None/Off: ""
+*Duplex DuplexNoTumble/Long Edge: ""
+*Duplex DuplexTumble/Short Edge: ""
+*CloseUI: *Duplex
+*OpenUI *ColorModel/Color Mode: PickOne
+*OrderDependency: 40 AnySetup *ColorModel
+*DefaultColorModel: RGB
+*ColorModel Gray/Grayscale: ""
+*ColorModel RGB/Color: ""
+*CloseUI: *ColorModel
+)PPD";
+
+int FreePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return 0;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    socklen_t len = sizeof addr;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0
+        && ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) == 0)
+        port = ntohs(addr.sin_port);
+    ::close(fd);
+    return port;
+}
+
+bool Accepts(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool WriteFile(const QString &name, const QByteArray &data)
+{
+    QFile f(name);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
+QString Executable(const QString &name)
+{
+    QString path = QStandardPaths::findExecutable(name);
+    if (path.isEmpty())
+        path = QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
+    return path;
+}
+
+} // namespace
+
+TestScheduler::~TestScheduler()
+{
+    Stop();
+}
+
+QString TestScheduler::OutputFile(const QString &Queue) const
+{
+    return FDir ? FDir->filePath(QStringLiteral("out/%1.pdf").arg(Queue)) : QString();
+}
+
+QString TestScheduler::Log() const
+{
+    QFile f(FDir ? FDir->filePath(QStringLiteral("log/error_log")) : QString());
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll().right(4000)) : QString();
+}
+
+QString TestScheduler::Run(const QString &Program, const QStringList &Args, bool *Ok) const
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("CUPS_SERVER"), Server());
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(Executable(Program), Args);
+    const bool done = p.waitForFinished(60000);
+    const bool ok = done && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (!done)
+        p.kill();
+    if (Ok)
+        *Ok = ok;
+    return QString::fromUtf8(p.readAll());
+}
+
+bool TestScheduler::Start()
+{
+    const QString cupsd = Executable(QStringLiteral("cupsd"));
+    if (cupsd.isEmpty() || Executable(QStringLiteral("lpadmin")).isEmpty()) {
+        FError = QStringLiteral("cupsd or lpadmin is not installed (scripts/setup.sh installs them)");
+        return false;
+    }
+    if (!QFileInfo::exists(QStringLiteral("/usr/lib/cups/filter/pdftopdf"))) {
+        FError = QStringLiteral("the pdftopdf filter (cups-filters) is not installed");
+        return false;
+    }
+    FDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/dqcups-XXXXXX"));
+    if (!FDir->isValid()) {
+        FError = QStringLiteral("no temporary folder");
+        return false;
+    }
+    const QString root = FDir->path();
+    // Filters run as another user when we are root: they must reach in.
+    QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                    | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                    | QFileDevice::ExeOther);
+    for (const char *sub : {"etc", "spool", "tmp", "cache", "state", "log", "out", "ppd"}) {
+        QDir(root).mkpath(QString::fromLatin1(sub));
+        QFile::setPermissions(root + u'/' + QString::fromLatin1(sub), QFile::permissions(root));
+    }
+    // Another process may take the port between our probe and cupsd's
+    // bind: try a few.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (Launch(cupsd))
+            break;
+        if (attempt == 2 || FPort == 0)
+            return false;
+    }
+    const QByteArray server = Server().toUtf8();
+    cupsSetServer(server.constData());
+    return AddQueues();
+}
+
+bool TestScheduler::Launch(const QString &cupsd)
+{
+    const QString root = FDir->path();
+    FPort = FreePort();
+    if (FPort == 0) {
+        FError = QStringLiteral("no free loopback port");
+        return false;
+    }
+
+    QByteArray groupName = "root";
+    if (const struct group *g = ::getgrgid(::getgid()))
+        groupName = g->gr_name;
+    const QByteArray conf = "Listen 127.0.0.1:" + QByteArray::number(FPort) + "\n"
+                            "Browsing No\nBrowseLocalProtocols none\nWebInterface No\nLogLevel warn\n"
+                            "DefaultAuthType None\nMaxJobs 100\nPreserveJobHistory Yes\n"
+                            "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                            "<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n"
+                            "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n";
+    const QByteArray r = root.toUtf8();
+    const QByteArray files = "ServerRoot " + r + "/etc\nRequestRoot " + r + "/spool\nTempDir " + r + "/tmp\n"
+                             "CacheDir " + r + "/cache\nStateDir " + r + "/state\n"
+                             "AccessLog " + r + "/log/access_log\nErrorLog " + r + "/log/error_log\n"
+                             "PageLog " + r + "/log/page_log\nPrintcap " + r + "/printcap\n"
+                             "FileDevice Yes\nFatalErrors none\nSystemGroup " + groupName + "\n";
+    if (!WriteFile(root + QStringLiteral("/etc/cupsd.conf"), conf)
+        || !WriteFile(root + QStringLiteral("/etc/cups-files.conf"), files)
+        || !WriteFile(root + QStringLiteral("/ppd/pdf.ppd"), QByteArray(PpdHeader) + PpdPlain)
+        || !WriteFile(root + QStringLiteral("/ppd/trays.ppd"), QByteArray(PpdHeader) + PpdTrays)) {
+        FError = QStringLiteral("cannot write the scheduler's configuration");
+        return false;
+    }
+
+    FDaemon = std::make_unique<QProcess>();
+    FDaemon->setProcessChannelMode(QProcess::MergedChannels);
+    FDaemon->start(cupsd, {QStringLiteral("-f"), QStringLiteral("-c"), root + QStringLiteral("/etc/cupsd.conf"),
+                           QStringLiteral("-s"), root + QStringLiteral("/etc/cups-files.conf")});
+    if (!FDaemon->waitForStarted(10000)) {
+        FError = QStringLiteral("cupsd did not start: %1").arg(FDaemon->errorString());
+        return false;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    while (!Accepts(FPort)) {
+        if (FDaemon->state() != QProcess::Running || timer.elapsed() > 15000) {
+            FError = QStringLiteral("cupsd is not listening: %1 %2").arg(QString::fromUtf8(FDaemon->readAll()), Log());
+            FDaemon->kill();
+            FDaemon->waitForFinished(5000);
+            FDaemon.reset();
+            return false;
+        }
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+bool TestScheduler::AddQueues()
+{
+    const QString root = FDir->path();
+    const QList<QStringList> steps = {
+        {"-p", "pdf", "-E", "-v", "file://" + OutputFile("pdf"), "-P", root + "/ppd/pdf.ppd", "-D", "PDF file"},
+        {"-p", "trays", "-E", "-v", "file://" + OutputFile("trays"), "-P", root + "/ppd/trays.ppd", "-D", "Trays"},
+        {"-p", "ipp", "-E", "-v", QStringLiteral("ipp://%1/printers/trays").arg(Server()), "-m", "everywhere"},
+        {"-d", "trays"},
+    };
+    for (const QStringList &args : steps) {
+        bool ok = false;
+        const QString out = Run(QStringLiteral("lpadmin"), args, &ok);
+        if (!ok) {
+            FError = QStringLiteral("lpadmin %1 failed: %2 %3").arg(args.join(u' '), out, Log());
+            return false;
+        }
+    }
+    return true;
+}
+
+void TestScheduler::Stop()
+{
+    if (FDaemon) {
+        FDaemon->terminate();
+        if (!FDaemon->waitForFinished(10000)) {
+            FDaemon->kill();
+            FDaemon->waitForFinished(5000);
+        }
+        FDaemon.reset();
+        cupsSetServer(nullptr);
+    }
+    FDir.reset();
+}

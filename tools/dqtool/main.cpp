@@ -1,0 +1,243 @@
+// dqtool: makes the report library's layers observable from the command
+// line. One function per subcommand, listed in Commands(); `dqtool help`
+// shows them.
+#include <QGuiApplication>
+#include <QPainter>
+#include <QTextStream>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "platform/core/Exception.h"
+#include "platform/print/CupsPrintBackend.h"
+#include "report/output/DQPrinter.h"
+#include "report/output/PaperInfo.h"
+#include "report/output/PrinterList.h"
+#include "tools/dqtool/ModelCommands.h"
+
+namespace {
+
+QTextStream &Out()
+{
+    static QTextStream out(stdout);
+    return out;
+}
+
+QTextStream &Err()
+{
+    static QTextStream err(stderr);
+    return err;
+}
+
+// "--name value" options after the subcommand; a bare "--name" is "1".
+struct Options
+{
+    std::map<QString, QString> Values;
+    QStringList Positional;
+
+    bool Has(const QString &name) const { return Values.count(name) > 0; }
+    QString Get(const QString &name) const
+    {
+        auto it = Values.find(name);
+        return it == Values.end() ? QString() : it->second;
+    }
+};
+
+Options ParseOptions(const QStringList &args)
+{
+    Options o;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i].startsWith(QStringLiteral("--"))) {
+            const QString name = args[i].mid(2);
+            if (i + 1 < args.size() && !args[i + 1].startsWith(QStringLiteral("--")))
+                o.Values[name] = args[++i];
+            else
+                o.Values[name] = QStringLiteral("1");
+        } else {
+            o.Positional << args[i];
+        }
+    }
+    return o;
+}
+
+int IntOption(const Options &o, const QString &name, int fallback)
+{
+    if (!o.Has(name))
+        return fallback;
+    bool ok = false;
+    const int v = o.Get(name).toInt(&ok);
+    if (!ok)
+        throw EConvertError(QStringLiteral("--%1 needs a whole number, not \"%2\"").arg(name, o.Get(name)));
+    return v;
+}
+
+QString Mm(int tenths)
+{
+    return QString::number(tenths / 10.0, 'f', 1);
+}
+
+// ---------------------------------------------------------------------------
+
+int CmdPrinters(const QStringList &)
+{
+    TDQPrinterList *list = DQPrinters();
+    Out() << "default entry resolves to " << list->DefaultPrinterIndex() << "\n";
+    for (int i = 0; i < list->Count(); ++i) {
+        Out() << "[" << i << "] " << list->Printers()->Strings(i) << "\n";
+        if (i == 0)
+            continue;  // the same object as the entry it resolves to
+        TDQPrinterInfo *info = list->GetPrinterInfo(i);
+        Out() << "  papers:\n";
+        for (int k = 0; k < info->PaperSizesCount(); ++k)
+            Out() << "    " << info->GetPaperSize(k) << "\t" << Mm(info->GetPaperWidth(k)) << " x "
+                  << Mm(info->GetPaperHeight(k)) << " mm\t" << info->PaperNames()->Strings(k) << "\n";
+        Out() << "  trays:\n";
+        for (int k = 0; k < info->Bins()->Count(); ++k)
+            Out() << "    " << info->GetBin(k) << "\t" << info->BinNames()->Strings(k) << "\n";
+        TDQPrinter printer;
+        printer.SetPrinterIndex(i);
+        printer.GetSettings();
+        Out() << "  default paper: " << printer.DefaultPaper << " (" << Mm(printer.FDefaultPaperWidth) << " x "
+              << Mm(printer.FDefaultPaperHeight) << " mm, "
+              << (printer.FDefaultPaperOr == dqpoLandscape ? "landscape" : "portrait") << ")\n";
+        if (i >= 2) {
+            const PrinterStatus s = DQPrintBackend().Status(info->Device());
+            const char *state = s.State == PrinterState::Idle         ? "idle"
+                                : s.State == PrinterState::Processing ? "processing"
+                                : s.State == PrinterState::Stopped    ? "stopped"
+                                                                      : "unknown";
+            Out() << "  state: " << state << ", " << s.JobCount << " job(s)"
+                  << (s.AcceptingJobs ? "" : ", not accepting jobs");
+            if (!s.Reasons.isEmpty())
+                Out() << ", " << s.Reasons.join(QStringLiteral(", "));
+            Out() << "\n";
+        }
+    }
+    return 0;
+}
+
+// One page with a frame around the printable area, a centre cross and a
+// caption, so that size, offset and orientation can be checked on paper.
+int CmdPrintTest(const QStringList &args)
+{
+    const Options o = ParseOptions(args);
+    if (!o.Has(QStringLiteral("printer"))) {
+        Err() << "print-test: --printer N is required (see dqtool printers)\n";
+        return 2;
+    }
+    TDQPrinter printer;
+    printer.SetPrinterIndex(IntOption(o, QStringLiteral("printer"), 0));
+    printer.GetSettings();
+    int code = IntOption(o, QStringLiteral("paper"), printer.PaperSize);
+    int width = 0, height = 0;
+    if (o.Has(QStringLiteral("size"))) {
+        const QStringList parts = o.Get(QStringLiteral("size")).toLower().split(u'x');
+        bool okw = false, okh = false;
+        const double w = parts.value(0).toDouble(&okw), h = parts.value(1).toDouble(&okh);
+        if (parts.size() != 2 || !okw || !okh || w <= 0 || h <= 0 || w > 3000 || h > 3000) {
+            Err() << "print-test: --size wants WxH in millimetres, e.g. 230x127\n";
+            return 2;
+        }
+        width = static_cast<int>(w * 10 + 0.5);
+        height = static_cast<int>(h * 10 + 0.5);
+    }
+    printer.SetFileName(o.Get(QStringLiteral("out")));
+    printer.SetTitle(QStringLiteral("dqtool print-test"));
+    printer.SetPrinterInfo(code, width, height, 65535, dqpoPortrait, true);
+
+    printer.BeginDoc();
+    printer.NewPage();
+    if (QPainter *p = printer.Canvas()->Handle()) {
+        const int w = printer.PrintableWidth(), h = printer.PrintableHeight();
+        const int dpi = printer.PixelsPerInch().X;
+        p->setPen(QPen(Qt::black, std::max(1, dpi / 100)));
+        p->drawRect(0, 0, w - 1, h - 1);
+        p->drawLine(w / 2 - dpi / 4, h / 2, w / 2 + dpi / 4, h / 2);
+        p->drawLine(w / 2, h / 2 - dpi / 4, w / 2, h / 2 + dpi / 4);
+        QFont font(QStringLiteral("Liberation Sans"));
+        font.setPixelSize(std::max(8, dpi / 6));
+        p->setFont(font);
+        p->drawText(QRect(dpi / 10, dpi / 10, w, h), Qt::AlignLeft | Qt::AlignTop,
+                    QStringLiteral("%1\npaper %2: %3 x %4 mm, %5 dpi")
+                        .arg(printer.PrinterName())
+                        .arg(printer.PaperSize)
+                        .arg(Mm(printer.PaperWidth()), Mm(printer.PaperHeight()))
+                        .arg(dpi));
+    }
+    printer.EndDoc();
+
+    Out() << "printed 1 page on " << printer.PrinterName() << ", paper " << printer.PaperSize << " ("
+          << Mm(printer.PaperWidth()) << " x " << Mm(printer.PaperHeight()) << " mm)";
+    if (!o.Get(QStringLiteral("out")).isEmpty()) {
+        Out() << " to " << o.Get(QStringLiteral("out")) << "\n";
+        return 0;
+    }
+    Out() << ", job " << printer.LastJobId() << "\n";
+    if (printer.LastJobId() > 0) {
+        Out().flush();
+        const QString state = CupsPrintBackend::WaitForJob(printer.PrinterInfo()->Device(), printer.LastJobId(), 60000);
+        Out() << "job state: " << (state.isEmpty() ? QStringLiteral("unknown") : state) << "\n";
+        if (state == QStringLiteral("aborted") || state == QStringLiteral("canceled") || state == QStringLiteral("stopped"))
+            return 1;
+    }
+    return 0;
+}
+
+struct Command
+{
+    const char *Name;
+    const char *Usage;
+    std::function<int(const QStringList &)> Run;  // the arguments after the name
+};
+
+const std::vector<Command> &Commands()
+{
+    static const std::vector<Command> commands = {
+        {"printers", "printers                      the printer list: papers, trays, defaults, state", CmdPrinters},
+        {"print-test",
+         "print-test --printer N [--paper CODE] [--size WxH] [--out FILE.pdf]\n"
+         "                              one test page (sizes in mm; --out writes a PDF file instead)",
+         CmdPrintTest},
+        {"expr", "expr 'EXPRESSION'             an expression in reverse-Polish form and its value", DQToolExpr},
+        {"words", "words money|chinese|english|numtobig|smalltobig|single VALUE [INDEX]", DQToolWords},
+    };
+    return commands;
+}
+
+int Usage(QTextStream &s)
+{
+    s << "usage: dqtool COMMAND [options]\n";
+    for (const Command &c : Commands())
+        s << "  " << c.Usage << "\n";
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty() || args[0] == QStringLiteral("help") || args[0] == QStringLiteral("--help"))
+        return args.isEmpty() ? Usage(Err()) : (Usage(Out()), 0);
+    const QString name = args.takeFirst();
+    for (const Command &c : Commands()) {
+        if (name != QString::fromLatin1(c.Name))
+            continue;
+        try {
+            const int rc = c.Run(args);
+            Out().flush();
+            return rc;
+        } catch (const Exception &e) {
+            Out().flush();
+            Err() << "dqtool " << name << ": " << e.Message() << "\n";
+            return 1;
+        }
+    }
+    Err() << "dqtool: unknown command \"" << name << "\"\n";
+    return Usage(Err());
+}
