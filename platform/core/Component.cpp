@@ -2,12 +2,9 @@
 
 #include <algorithm>
 
-namespace {
+#include "platform/core/NameCompare.h"
 
-bool SameName(const QString &a, const QString &b)
-{
-    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
-}
+namespace {
 
 void EraseOne(std::vector<TComponent *> &list, TComponent *item)
 {
@@ -117,7 +114,7 @@ void TComponent::SetName(const QString &NewName)
 
 void TComponent::ValidateRename(TComponent *AComponent, const QString &CurName, const QString &NewName)
 {
-    if (AComponent && !SameName(CurName, NewName) && AComponent->FOwner == this && FindComponent(NewName))
+    if (AComponent && !Cmp(CurName, NewName) && AComponent->FOwner == this && FindComponent(NewName))
         throw EComponentError(QStringLiteral("A component named %1 already exists").arg(NewName));
 }
 
@@ -150,7 +147,7 @@ TComponent *TComponent::FindComponent(const QString &AName) const
     if (AName.isEmpty())
         return nullptr;
     for (TComponent *c : FComponents)
-        if (SameName(c->FName, AName))
+        if (Cmp(c->FName, AName))
             return c;
     return nullptr;
 }

@@ -28,6 +28,18 @@ bool HasLineBreak(const QString &s)
     return s.contains(u'\n') || s.contains(u'\r');
 }
 
+// True the first time a name is met in any case: a damaged file may repeat
+// names, and only the first of them counts. A set, not a search back, so
+// that a file with a great many keys stays linear.
+bool FirstOfName(QSet<QString> &seen, const QString &name)
+{
+    const QString folded = CaseFoldName(name);
+    if (seen.contains(folded))
+        return false;
+    seen.insert(folded);
+    return true;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -273,18 +285,12 @@ QStringList TIniFile::ReadSection(const QString &Section) const
     const qsizetype header = FindSection(Section);
     if (header < 0)
         return names;
-    // One pass with a set of folded names: a damaged file may hold a great
-    // many keys, and searching back for each would take quadratic time.
     QSet<QString> seen;
     const qsizetype end = SectionEnd(header);
     for (qsizetype i = header + 1; i < end; ++i) {
         const TLine &line = FLines[size_t(i)];
-        if (line.LineKind != TLine::Key)
+        if (line.LineKind != TLine::Key || !FirstOfName(seen, line.Name))
             continue;
-        const QString folded = CaseFoldName(line.Name);
-        if (seen.contains(folded))
-            continue;
-        seen.insert(folded);
         names << line.Name;
     }
     return names;
@@ -295,12 +301,8 @@ QStringList TIniFile::ReadSections() const
     QStringList names;
     QSet<QString> seen;
     for (const TLine &line : FLines) {
-        if (line.LineKind != TLine::Section)
+        if (line.LineKind != TLine::Section || !FirstOfName(seen, line.Name))
             continue;
-        const QString folded = CaseFoldName(line.Name);
-        if (seen.contains(folded))
-            continue;
-        seen.insert(folded);
         names << line.Name;
     }
     return names;
@@ -316,12 +318,8 @@ QStringList TIniFile::ReadSectionValues(const QString &Section) const
     const qsizetype end = SectionEnd(header);
     for (qsizetype i = header + 1; i < end; ++i) {
         const TLine &line = FLines[size_t(i)];
-        if (line.LineKind != TLine::Key)
+        if (line.LineKind != TLine::Key || !FirstOfName(seen, line.Name))
             continue;
-        const QString folded = CaseFoldName(line.Name);
-        if (seen.contains(folded))
-            continue;
-        seen.insert(folded);
         out << line.Name + u'=' + line.Value;
     }
     return out;

@@ -7,17 +7,10 @@
 #include <deque>
 #include <map>
 
+#include "platform/core/NameCompare.h"
+#include "platform/core/SysUtils.h"
+
 namespace {
-
-QString Fold(const QString &name)
-{
-    return name.toCaseFolded();
-}
-
-bool SameName(const QString &a, const QString &b)
-{
-    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
-}
 
 // Catalogue of named type infos. Entries are never removed, so pointers
 // stay valid for the life of the process.
@@ -38,7 +31,7 @@ struct TypeCatalogue
     const TTypeInfo *Intern(TTypeInfo info)
     {
         std::lock_guard<std::mutex> g(Lock);
-        const QString key = Fold(info.Name);
+        const QString key = CaseFoldName(info.Name);
         if (auto it = ByName.constFind(key); it != ByName.constEnd())
             return it.value();
         Store.push_back(std::move(info));
@@ -60,7 +53,7 @@ struct TypeCatalogue
         const TTypeInfo *p = &Store.back();
         ByClass.emplace(cls, p);
         // A class type is also found by name unless another type took it.
-        const QString key = Fold(p->Name);
+        const QString key = CaseFoldName(p->Name);
         if (!ByName.contains(key))
             ByName.insert(key, p);
         return p;
@@ -69,7 +62,7 @@ struct TypeCatalogue
     const TTypeInfo *Find(const QString &name)
     {
         std::lock_guard<std::mutex> g(Lock);
-        return ByName.value(Fold(name), nullptr);
+        return ByName.value(CaseFoldName(name), nullptr);
     }
 };
 
@@ -106,6 +99,27 @@ const TPropInfo *CheckProp(const TPropInfo *prop)
     if (!prop)
         throw EPropertyError(QStringLiteral("Invalid property"));
     return prop;
+}
+
+// The accessor of one kind (GetFloat, GetStr, ...) of a property that must be
+// of that kind.
+template <typename F>
+const F &Reader(const TPropInfo *prop, F TPropInfo::*get)
+{
+    CheckProp(prop);
+    if (!(prop->*get))
+        InvalidType(prop);
+    return prop->*get;
+}
+
+// The setter of a property of the getter's kind that must also be writable.
+template <typename G, typename F>
+const F &Writer(const TPropInfo *prop, G TPropInfo::*get, F TPropInfo::*set)
+{
+    Reader(prop, get);
+    if (!(prop->*set))
+        ReadOnly(prop);
+    return prop->*set;
 }
 
 const TPropInfo *Require(TObject *obj, const QString &name)
@@ -226,7 +240,7 @@ void TClassInfo::EnsureProps() const
             FDefiner(const_cast<TClassInfo &>(*this));
         FIndex.reserve(FProps.size());
         for (int i = 0; i < static_cast<int>(FProps.size()); ++i)
-            FIndex.emplace_back(Fold(FProps[i].Name), i);
+            FIndex.emplace_back(CaseFoldName(FProps[i].Name), i);
         // Stable, so that of two declarations of one name the first wins.
         std::stable_sort(FIndex.begin(), FIndex.end(),
                          [](const auto &a, const auto &b) { return a.first < b.first; });
@@ -249,7 +263,7 @@ std::vector<const TPropInfo *> TClassInfo::AllProps() const
         for (const TPropInfo &p : (*it)->OwnProps()) {
             // A redeclaration in a descendant takes the inherited slot.
             auto same = std::find_if(result.begin(), result.end(),
-                                     [&](const TPropInfo *q) { return SameName(q->Name, p.Name); });
+                                     [&](const TPropInfo *q) { return Cmp(q->Name, p.Name); });
             if (same != result.end())
                 *same = &p;
             else
@@ -261,7 +275,7 @@ std::vector<const TPropInfo *> TClassInfo::AllProps() const
 
 const TPropInfo *TClassInfo::FindProp(const QString &name) const
 {
-    const QString key = Fold(name);
+    const QString key = CaseFoldName(name);
     for (TClass c = this; c; c = c->FParent) {
         c->EnsureProps();
         auto it = std::lower_bound(c->FIndex.begin(), c->FIndex.end(), key,
@@ -297,7 +311,7 @@ void RegisterClass(TClass cls)
         return;
     auto &cat = ClassCatalogue::Instance();
     std::lock_guard<std::mutex> g(cat.Lock);
-    const QString key = Fold(cls->ClassName());
+    const QString key = CaseFoldName(cls->ClassName());
     auto it = cat.ByName.constFind(key);
     if (it != cat.ByName.constEnd()) {
         if (it.value() == cls)
@@ -319,7 +333,7 @@ void UnRegisterClass(TClass cls)
         return;
     auto &cat = ClassCatalogue::Instance();
     std::lock_guard<std::mutex> g(cat.Lock);
-    const QString key = Fold(cls->ClassName());
+    const QString key = CaseFoldName(cls->ClassName());
     if (cat.ByName.value(key) == cls)
         cat.ByName.remove(key);
 }
@@ -328,7 +342,7 @@ TClass GetClass(const QString &name)
 {
     auto &cat = ClassCatalogue::Instance();
     std::lock_guard<std::mutex> g(cat.Lock);
-    return cat.ByName.value(Fold(name), nullptr);
+    return cat.ByName.value(CaseFoldName(name), nullptr);
 }
 
 TClass FindClass(const QString &name)
@@ -507,7 +521,7 @@ int64_t GetEnumValue(const TTypeInfo *type, const QString &name)
     if (!type || type->Kind != tkEnumeration)
         return -1;
     for (qsizetype i = 0; i < type->EnumNames.size(); ++i)
-        if (SameName(type->EnumNames.at(i), name))
+        if (Cmp(type->EnumNames.at(i), name))
             return type->MinValue + i;
     return -1;
 }
@@ -535,7 +549,7 @@ std::vector<const TPropInfo *> GetPropList(TClass cls, TTypeKinds kinds, bool so
             result.push_back(p);
     if (sortByName)
         std::stable_sort(result.begin(), result.end(), [](const TPropInfo *a, const TPropInfo *b) {
-            return a->Name.compare(b->Name, Qt::CaseInsensitive) < 0;
+            return AnsiCompareText(a->Name, b->Name) < 0;
         });
     return result;
 }
@@ -589,74 +603,42 @@ void SetOrdProp(TObject *obj, const TPropInfo *prop, int64_t value)
 
 double GetFloatProp(TObject *obj, const TPropInfo *prop)
 {
-    CheckProp(prop);
-    if (!prop->GetFloat)
-        InvalidType(prop);
-    return prop->GetFloat(obj);
+    return Reader(prop, &TPropInfo::GetFloat)(obj);
 }
 
 void SetFloatProp(TObject *obj, const TPropInfo *prop, double value)
 {
-    CheckProp(prop);
-    if (!prop->GetFloat)
-        InvalidType(prop);
-    if (!prop->SetFloat)
-        ReadOnly(prop);
-    prop->SetFloat(obj, value);
+    Writer(prop, &TPropInfo::GetFloat, &TPropInfo::SetFloat)(obj, value);
 }
 
 QString GetStrProp(TObject *obj, const TPropInfo *prop)
 {
-    CheckProp(prop);
-    if (!prop->GetStr)
-        InvalidType(prop);
-    return prop->GetStr(obj);
+    return Reader(prop, &TPropInfo::GetStr)(obj);
 }
 
 void SetStrProp(TObject *obj, const TPropInfo *prop, const QString &value)
 {
-    CheckProp(prop);
-    if (!prop->GetStr)
-        InvalidType(prop);
-    if (!prop->SetStr)
-        ReadOnly(prop);
-    prop->SetStr(obj, value);
+    Writer(prop, &TPropInfo::GetStr, &TPropInfo::SetStr)(obj, value);
 }
 
 TObject *GetObjectProp(TObject *obj, const TPropInfo *prop)
 {
-    CheckProp(prop);
-    if (!prop->GetObj)
-        InvalidType(prop);
-    return prop->GetObj(obj);
+    return Reader(prop, &TPropInfo::GetObj)(obj);
 }
 
 void SetObjectProp(TObject *obj, const TPropInfo *prop, TObject *value)
 {
-    CheckProp(prop);
-    if (!prop->GetObj)
-        InvalidType(prop);
-    if (!prop->SetObj)
-        ReadOnly(prop);
-    prop->SetObj(obj, value);
+    Writer(prop, &TPropInfo::GetObj, &TPropInfo::SetObj)(obj, value);
 }
 
 TMethod GetMethodProp(TObject *obj, const TPropInfo *prop)
 {
-    CheckProp(prop);
-    if (!prop->GetMethod)
-        InvalidType(prop);
-    return prop->GetMethod(obj);
+    return Reader(prop, &TPropInfo::GetMethod)(obj);
 }
 
 void SetMethodProp(TObject *obj, const TPropInfo *prop, const TMethod &value)
 {
-    CheckProp(prop);
-    if (!prop->GetMethod)
-        InvalidType(prop);
-    if (!prop->SetMethod)
-        ReadOnly(prop);
-    prop->SetMethod(obj, value);
+    Writer(prop, &TPropInfo::GetMethod, &TPropInfo::SetMethod)(obj, value);
 }
 
 int64_t GetOrdProp(TObject *obj, const QString &name) { return GetOrdProp(obj, Require(obj, name)); }
@@ -737,20 +719,12 @@ void SetSetProp(TObject *obj, const QString &name, const QString &value)
 
 Variant GetVariantProp(TObject *obj, const TPropInfo *prop)
 {
-    CheckProp(prop);
-    if (!prop->GetVar)
-        InvalidType(prop);
-    return prop->GetVar(obj);
+    return Reader(prop, &TPropInfo::GetVar)(obj);
 }
 
 void SetVariantProp(TObject *obj, const TPropInfo *prop, const Variant &value)
 {
-    CheckProp(prop);
-    if (!prop->GetVar)
-        InvalidType(prop);
-    if (!prop->SetVar)
-        ReadOnly(prop);
-    prop->SetVar(obj, value);
+    Writer(prop, &TPropInfo::GetVar, &TPropInfo::SetVar)(obj, value);
 }
 
 Variant GetVariantProp(TObject *obj, const QString &name) { return GetVariantProp(obj, Require(obj, name)); }

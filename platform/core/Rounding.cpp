@@ -1,6 +1,7 @@
 #include "platform/core/Rounding.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 
@@ -27,22 +28,6 @@ int64_t RoundHalfEven(double value)
     if (diff > 0.5 || (diff == 0.5 && std::fmod(lower, 2.0) != 0.0))
         result = lower + 1.0;
     return static_cast<int64_t>(result);
-}
-
-using Int128 = __int128;
-
-// n / d with halves to even; d is not 0.
-Int128 DivRoundHalfEven(Int128 n, Int128 d)
-{
-    Int128 q = n / d;
-    Int128 r = n % d;
-    if (r < 0)
-        r = -r;
-    const Int128 ad = d < 0 ? -d : d;
-    const Int128 twice = 2 * r;
-    if (twice > ad || (twice == ad && (q & 1) != 0))
-        q += ((n < 0) != (d < 0)) ? -1 : 1;
-    return q;
 }
 
 } // namespace
@@ -88,70 +73,90 @@ bool TryRoundToCurrency(double value, int64_t &currency)
 {
     if (!std::isfinite(value))
         return false;
-    if (value == 0.0) {
-        currency = 0;
-        return true;
-    }
-    // Shortest text that reads back as the same double, e.g. "1.00015" or "5e-05".
+    // Shortest text that reads back as the same double, e.g. "1.00015e+00".
     char buf[64];
     const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
     if (res.ec != std::errc())
         return false;
-    const char *p = buf;
-    const char *end = res.ptr;
-    bool negative = false;
-    if (p < end && *p == '-') {
-        negative = true;
-        ++p;
-    }
-    Int128 mantissa = 0;
-    int digitsAfterPoint = 0;
-    bool afterPoint = false;
-    for (; p < end && *p != 'e'; ++p) {
-        if (*p == '.') {
-            afterPoint = true;
-            continue;
-        }
-        mantissa = mantissa * 10 + (*p - '0');
-        if (afterPoint)
-            ++digitsAfterPoint;
-    }
-    int exponent = 0;
-    if (p < end && *p == 'e') {
-        ++p;
-        const bool negativeExponent = p < end && *p == '-';
-        if (p < end && (*p == '-' || *p == '+'))
-            ++p;
-        std::from_chars(p, end, exponent);
-        if (negativeExponent)
-            exponent = -exponent;
-    }
-    // value = mantissa * 10^(exponent - digitsAfterPoint); scale by 10^4.
-    int shift = exponent - digitsAfterPoint + 4;
-    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
-    Int128 scaled;
-    if (shift >= 0) {
-        if (shift > 19)
-            return false;
-        scaled = mantissa;
-        for (int i = 0; i < shift; ++i) {
-            scaled *= 10;
-            if (scaled > Int128(kMax) + 1)
-                return false;
-        }
-    } else if (-shift > 20) {
-        // At most 17 significant digits: anything this small rounds to 0.
-        scaled = 0;
-    } else {
-        Int128 divisor = 1;
-        for (int i = 0; i < -shift; ++i)
-            divisor *= 10;
-        scaled = DivRoundHalfEven(mantissa, divisor);
-    }
+    std::string_view text(buf, static_cast<size_t>(res.ptr - buf));
+    const bool negative = !text.empty() && text.front() == '-';
     if (negative)
-        scaled = -scaled;
-    if (scaled > Int128(kMax) || scaled < Int128(std::numeric_limits<int64_t>::min()))
+        text.remove_prefix(1);
+    const size_t e = text.find('e');
+    if (e == std::string_view::npos)
         return false;
-    currency = static_cast<int64_t>(scaled);
+    std::string_view exponentText = text.substr(e + 1);
+    if (!exponentText.empty() && exponentText.front() == '+')
+        exponentText.remove_prefix(1);
+    int exponent = 0;
+    if (std::from_chars(exponentText.data(), exponentText.data() + exponentText.size(), exponent).ec != std::errc())
+        return false;
+    char digits[32];
+    size_t count = 0;
+    for (const char c : text.substr(0, e)) {
+        if (c == '.')
+            continue;
+        if (count == sizeof digits)
+            return false;
+        digits[count++] = c;
+    }
+    // d.ddd x 10^exponent is ddd x 10^(exponent - digits after the point).
+    return TryDecimalToCurrency(negative, std::string_view(digits, count),
+                                exponent + 1 - static_cast<long long>(count), currency);
+}
+
+bool TryDecimalToCurrency(bool negative, std::string_view digits, long long exponent, int64_t &currency)
+{
+    if (digits.empty())
+        return false;
+    for (const char c : digits)
+        if (c < '0' || c > '9')
+            return false;
+    const size_t first = digits.find_first_not_of('0');
+    if (first == std::string_view::npos) {
+        currency = 0;
+        return true;
+    }
+    digits.remove_prefix(first);
+    const long long n = static_cast<long long>(digits.size());
+    // At least 10^20 units: past any 64-bit count.
+    if (exponent > 19)
+        return false;
+    // Under a hundredth of 1/10000: rounds to 0 whatever the digits.
+    if (exponent < -n - 5) {
+        currency = 0;
+        return true;
+    }
+    // Digits before the point once the value is scaled by 10^4.
+    const long long point = n + exponent + 4;
+    if (point > 19)
+        return false;
+    unsigned __int128 mag = 0;
+    for (long long k = 0; k < point; ++k)
+        mag = mag * 10 + static_cast<unsigned>(k < n ? digits[static_cast<size_t>(k)] - '0' : 0);
+    if (point >= 0 && point < n) {
+        const char next = digits[static_cast<size_t>(point)];
+        const bool restNonZero = digits.find_first_not_of('0', static_cast<size_t>(point) + 1) != std::string_view::npos;
+        if (next > '5' || (next == '5' && (restNonZero || (mag & 1))))
+            ++mag;
+    }
+    const unsigned __int128 limit =
+        negative ? static_cast<unsigned __int128>(INT64_MAX) + 1 : static_cast<unsigned __int128>(INT64_MAX);
+    if (mag > limit)
+        return false;
+    currency = negative ? static_cast<int64_t>(0 - static_cast<uint64_t>(mag)) : static_cast<int64_t>(mag);
     return true;
+}
+
+__int128 DivRoundHalfEven(__int128 n, __int128 d)
+{
+    __int128 q = n / d;
+    __int128 r = n % d;
+    if (r < 0)
+        r = -r;
+    const __int128 ad = d < 0 ? -d : d;
+    const __int128 twice = 2 * r;
+    if (twice > ad || (twice == ad && (q & 1) != 0))
+        q += ((n < 0) != (d < 0)) ? -1 : 1;
+    return q;
 }

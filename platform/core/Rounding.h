@@ -2,6 +2,7 @@
 // Named rounding rules. Every place that turns a fraction into a whole number
 // says which rule it wants by calling one of these.
 #include <cstdint>
+#include <string_view>
 
 #include "platform/core/Exception.h"
 
@@ -27,3 +28,13 @@ int32_t MulDiv(int32_t a, int32_t b, int32_t c);
 // as its binary neighbour; halves go to even. False for NaN, infinities and
 // values outside the 64-bit range.
 bool TryRoundToCurrency(double value, int64_t &currency);
+
+// The decimal value digits x 10^exponent ("15" and -1 read 1.5) with the
+// given sign, as a count of 1/10000; halves go to even. The digits may be
+// any number of '0'..'9' (leading zeros too). False when there are no digits,
+// a character is not a digit or the result is outside the 64-bit range.
+bool TryDecimalToCurrency(bool negative, std::string_view digits, long long exponent, int64_t &currency);
+
+// n / d with halves to the even neighbour, in 128 bits so that the product of
+// two 64-bit values divides without overflow. d must not be 0.
+__int128 DivRoundHalfEven(__int128 n, __int128 d);

@@ -9,6 +9,7 @@
 #include "platform/core/Codecs.h"
 #include "platform/core/NameCompare.h"
 #include "platform/core/Stream.h"
+#include "platform/core/SysUtils.h"
 
 namespace {
 
@@ -42,25 +43,14 @@ QString EncodeName(const QString &name)
     return out;
 }
 
-int HexValue(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    return -1;
-}
-
 QString DecodeName(const QString &name)
 {
     QString out;
     out.reserve(name.size());
     for (qsizetype i = 0; i < name.size(); ++i) {
         if (name[i] == u'%' && i + 2 < name.size()) {
-            const int hi = HexValue(name[i + 1].unicode());
-            const int lo = HexValue(name[i + 2].unicode());
+            const int hi = HexDigitValue(name[i + 1]);
+            const int lo = HexDigitValue(name[i + 2]);
             if (hi >= 0 && lo >= 0) {
                 out += QChar(char16_t(hi * 16 + lo));
                 i += 2;

@@ -1,10 +1,10 @@
 #include "platform/core/StringTable.h"
 
+#include "platform/core/Codecs.h"
 #include "platform/core/Resources.h"
 #include "platform/core/Stream.h"
 
 #include <QFile>
-#include <QStringDecoder>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -136,12 +136,11 @@ std::shared_ptr<const Table> readTable(const QString &fileName, QStringList *war
             }
             textField = textField.first(tab2);
         }
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString raw = decoder.decode(textField);
-        if (decoder.hasError()) {
+        if (!IsValidUtf8(textField.toByteArray())) {
             bad("text is not valid UTF-8");
             continue;
         }
+        const QString raw = QString::fromUtf8(textField);
         QString text;
         if (!unescape(raw, text)) {
             bad("unknown escape sequence");

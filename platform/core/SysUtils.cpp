@@ -9,6 +9,8 @@
 #include <cmath>
 #include <string>
 
+#include "platform/core/Rounding.h"
+
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -471,16 +473,6 @@ constexpr int64_t MSecsPerDay = 86400000;
 constexpr int MonthDays[2][12] = {{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
                                   {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31}};
 
-int64_t RoundHalfEven(double x)
-{
-    const double f = std::floor(x);
-    const double diff = x - f;
-    int64_t r = static_cast<int64_t>(f);
-    if (diff > 0.5 || (diff == 0.5 && (r & 1)))
-        ++r;
-    return r;
-}
-
 // Splits a date-time into its day number and time of day. The fraction is
 // the time whatever the sign (-1.25 is 1899-12-29 06:00); a time that rounds
 // to a full day moves on to the next day instead of reading 24:00.
@@ -490,7 +482,7 @@ bool SplitDateTime(double dt, int64_t &day, int64_t &msec)
         return false;
     const double whole = std::trunc(dt);
     day = static_cast<int64_t>(whole);
-    msec = RoundHalfEven(std::fabs(dt - whole) * MSecsPerDay);
+    msec = Round(std::fabs(dt - whole) * MSecsPerDay);
     if (msec >= MSecsPerDay) {
         msec -= MSecsPerDay;
         ++day;
@@ -718,17 +710,6 @@ void AppendDateTime(QString &out, const QString &fmt, const TDateParts &p, const
 bool IsBlank(QChar c) { return c == u' '; }
 bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
-int HexValue(QChar c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c.unicode() - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c.unicode() - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c.unicode() - u'A' + 10;
-    return -1;
-}
-
 // Leading blanks, a sign, decimal digits or "$"/"0x" hexadecimal, nothing
 // after. Decimal values must fit in [-2^(bits-1), 2^(bits-1)-1]; hexadecimal
 // ones are bit patterns of at most `bits` bits.
@@ -757,7 +738,7 @@ bool ParseInteger(const QString &s, int bits, int64_t &value)
     if (hex) {
         const uint64_t limit = bits == 64 ? UINT64_MAX : (uint64_t(1) << bits) - 1;
         for (; i < n; ++i) {
-            const int h = HexValue(s[i]);
+            const int h = HexDigitValue(s[i]);
             if (h < 0 || mag > (limit >> 4))
                 return false;
             mag = (mag << 4) | static_cast<uint64_t>(h);
@@ -868,31 +849,8 @@ bool NumberTextToDouble(const TNumberText &t, double &value)
 // Exact conversion to a count of 1/10000, halves to the even neighbour.
 bool NumberTextToCurrency(const TNumberText &t, int64_t &value)
 {
-    std::string digits = t.IntDigits + t.FracDigits;
-    long long point = static_cast<long long>(t.IntDigits.size()) + t.Exponent + 4;
-    const size_t first = digits.find_first_not_of('0');
-    if (first == std::string::npos) {
-        value = 0;
-        return true;
-    }
-    digits.erase(0, first);
-    point -= static_cast<long long>(first);
-    if (point > 19)
-        return false;
-    unsigned __int128 mag = 0;
-    for (long long k = 0; k < point; ++k)
-        mag = mag * 10 + static_cast<unsigned>(k < static_cast<long long>(digits.size()) ? digits[static_cast<size_t>(k)] - '0' : 0);
-    if (point >= 0 && point < static_cast<long long>(digits.size())) {
-        const char next = digits[static_cast<size_t>(point)];
-        const bool restNonZero = digits.find_first_not_of('0', static_cast<size_t>(point) + 1) != std::string::npos;
-        if (next > '5' || (next == '5' && (restNonZero || (mag & 1))))
-            ++mag;
-    }
-    const unsigned __int128 limit = t.Negative ? (unsigned __int128)INT64_MAX + 1 : (unsigned __int128)INT64_MAX;
-    if (mag > limit)
-        return false;
-    value = t.Negative ? static_cast<int64_t>(0 - static_cast<uint64_t>(mag)) : static_cast<int64_t>(mag);
-    return true;
+    return TryDecimalToCurrency(t.Negative, t.IntDigits + t.FracDigits,
+                                t.Exponent - static_cast<long long>(t.FracDigits.size()), value);
 }
 
 // ---------------------------------------------------------------------------
@@ -1297,6 +1255,18 @@ QString IntToHex(int64_t value, int digits)
 {
     // More than 32 digits can only be zeros; the cap keeps a wild count harmless.
     return PadNumber(static_cast<uint64_t>(value), std::clamp(digits, 0, 32), 16);
+}
+
+int HexDigitValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
 }
 
 bool TryStrToInt(const QString &s, int32_t &value)

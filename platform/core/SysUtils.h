@@ -83,6 +83,8 @@ QString CurrToStrF(int64_t currency, TFloatFormat format, int digits,
                    const TFormatSettings &fs = DQFormatSettings());
 QString IntToStr(int64_t value);
 QString IntToHex(int64_t value, int digits);
+// 0..15 for the hexadecimal digits 0-9, a-f, A-F; -1 for anything else.
+int HexDigitValue(QChar c);
 
 // Text to number. Integers: leading blanks, a sign, decimal digits or "$"/"0x"
 // hexadecimal, nothing after; overflow fails. Floats: blanks around, the

@@ -220,18 +220,6 @@ bool TryRoundDouble(double d, int64_t &out)
     return true;
 }
 
-Int128 DivRoundHalfEven(Int128 n, Int128 d)
-{
-    Int128 q = n / d;
-    Int128 r = n % d;
-    if (r < 0)
-        r = -r;
-    const Int128 ad = d < 0 ? -d : d;
-    if (2 * r > ad || (2 * r == ad && (q & 1) != 0))
-        q += ((n < 0) != (d < 0)) ? -1 : 1;
-    return q;
-}
-
 // Currency units rounded to whole numbers, halves to even.
 int64_t CurrencyToInt(int64_t c)
 {
