@@ -7,6 +7,10 @@
 #include "platform/core/Codecs.h"
 #include "platform/core/NameCompare.h"
 #include "report/model/AddIns.h"
+#include "report/model/LineShape.h"
+#include "report/model/MemoView.h"
+#include "report/model/OutlineSubReport.h"
+#include "report/model/PictureView.h"
 #include "report/model/ReportStream.h"
 
 TDQUnitType DQUnits = dqutScreenPixels;
@@ -101,9 +105,31 @@ uint8_t KindOf(TGraphic *G)
     return 255;
 }
 
+// The library's own object classes, registered before the first object is
+// created. A class registered for a code before that keeps the code.
+void EnsureBuiltIns()
+{
+    static const bool done = [] {
+        const std::map<uint8_t, TClass> explicitOnes = Registered();
+        DQRegisterModelObjectClasses();
+        for (const auto &[code, cls] : explicitOnes)
+            Registered()[code] = cls;
+        return true;
+    }();
+    (void)done;
+}
+
 } // namespace
 
 void DQRegisterObjectClass(uint8_t Code, TClass Class) { Registered()[Code] = Class; }
+
+void DQRegisterModelObjectClasses()
+{
+    DQRegisterMemoViewClass();
+    DQRegisterPictureViewClass();
+    DQRegisterLineShapeClasses();
+    DQRegisterOutlineSubReportClasses();
+}
 
 bool DQIsObjectCode(uint8_t Code)
 {
@@ -125,6 +151,7 @@ std::unique_ptr<TDQCustomView> DQCreateObjectWidthErrorMsg(uint8_t Typ, const QS
     }
     if (!DQIsObjectCode(Typ))
         return nullptr;
+    EnsureBuiltIns();
     auto it = Registered().find(Typ);
     return it == Registered().end() ? nullptr : Instantiate(it->second);
 }

@@ -22,6 +22,9 @@ constexpr uint8_t DQAddInObjectCode = 100;
 // table in ObjectFactory.cpp). The view classes register themselves here;
 // a code of the table whose class is not registered creates nothing.
 void DQRegisterObjectClass(uint8_t Code, TClass Class);
+// Registers the library's own object classes (text, picture, line, shape,
+// outline, sub-report). Creating an object does it once by itself.
+void DQRegisterModelObjectClasses();
 // Whether the code names a class in the table (registered or not).
 bool DQIsObjectCode(uint8_t Code);
 

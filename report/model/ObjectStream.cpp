@@ -5,6 +5,8 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "report/model/Variables.h"
 
@@ -22,10 +24,35 @@ enum TValueType : uint8_t {
 // ---------------------------------------------------------------------------
 // Writing
 
+// Name of a referenced component as the reader resolves it: the dotted
+// name path below the root, "Owner" for the root itself, and for a
+// component outside the root's tree its owner's name and its own. Empty
+// when the component cannot be named.
+QString ReferenceName(TComponent *Root, TComponent *Value)
+{
+    if (Value == Root)
+        return QStringLiteral("Owner");
+    QStringList path;
+    for (TComponent *c = Value; c; c = c->Owner()) {
+        if (c == Root) {
+            for (const QString &step : path)
+                if (step.isEmpty())
+                    return QString();
+            return path.join(u'.');
+        }
+        path.prepend(c->Name());
+    }
+    if (Value->Name().isEmpty())
+        return QString();
+    if (Value->Owner() && !Value->Owner()->Name().isEmpty())
+        return Value->Owner()->Name() + u'.' + Value->Name();
+    return Value->Name();
+}
+
 class TWriter
 {
 public:
-    explicit TWriter(TStream *S) : FS(S) {}
+    TWriter(TStream *S, TComponent *Root) : FS(S), FRoot(Root) {}
 
     void Byte(uint8_t v) { FS->WriteBuffer(&v, 1); }
     template <class T>
@@ -153,9 +180,12 @@ public:
                 Short(name);
                 Collection(coll);
             } else if (auto *comp = dynamic_cast<TComponent *>(value)) {
-                Short(name);
-                Byte(vaIdent);
-                Short(comp->Name());
+                const QString ref = ReferenceName(FRoot, comp);
+                if (!ref.isEmpty()) {
+                    Short(name);
+                    Byte(vaIdent);
+                    Short(ref);
+                }
             } else if (value && dynamic_cast<TPersistent *>(value)) {
                 Properties(value, name + u'.');
             } else if (!value && p->IsWritable()) {
@@ -236,19 +266,33 @@ public:
 
 private:
     TStream *FS;
+    TComponent *FRoot;
 };
 
 // ---------------------------------------------------------------------------
 // Reading
+
+// Hostile nesting must not exhaust the native stack.
+constexpr int MaxNesting = 64;
+
+struct TFixup
+{
+    TObjectRef<TObject> Instance;
+    const TPropInfo *Prop;
+    QString PropName;
+    QString Reference;
+    int64_t Position;
+};
 
 class TReader
 {
 public:
     explicit TReader(TStream *S) : FS(S) {}
 
-    [[noreturn]] void Fail(const QString &What)
+    [[noreturn]] void Fail(const QString &What) { FailAt(FS->Position(), What); }
+    [[noreturn]] static void FailAt(int64_t Position, const QString &What)
     {
-        throw EReadError(QStringLiteral("Invalid object stream at position %1: %2").arg(FS->Position()).arg(What));
+        throw EReadError(QStringLiteral("Invalid object stream at position %1: %2").arg(Position).arg(What));
     }
     uint8_t Byte()
     {
@@ -330,32 +374,6 @@ public:
         }
     }
 
-    void SkipValue()
-    {
-        const uint8_t t = PeekByte();
-        if (t == vaList) {
-            Byte();
-            while (PeekByte() != vaNull)
-                SkipValue();
-            Byte();
-        } else if (t == vaCollection) {
-            Byte();
-            while (Byte() != vaNull) {
-                while (!Short().isEmpty())
-                    SkipValue();
-            }
-        } else if (t == vaSet) {
-            Byte();
-            while (!Short().isEmpty()) {
-            }
-        } else if (t == vaBinary) {
-            Byte();
-            Bytes(LE<int32_t>());
-        } else {
-            Value();
-        }
-    }
-
     void Properties(TObject *Obj)
     {
         for (;;) {
@@ -368,27 +386,53 @@ public:
 
     void Property(TObject *Obj, QString Name)
     {
+        const QString fullName = Name;
+        const int64_t at = FS->Position();
         qsizetype dot;
         while ((dot = Name.indexOf(u'.')) >= 0) {
             const TPropInfo *p = GetPropInfo(Obj, Name.left(dot));
             TObject *sub = p && p->Kind() == tkClass ? GetObjectProp(Obj, p) : nullptr;
             if (!sub)
-                Fail(QStringLiteral("unknown property %1").arg(Name));
+                Fail(QStringLiteral("unknown property %1").arg(fullName));
             Obj = sub;
             Name.remove(0, dot + 1);
         }
         const TPropInfo *p = GetPropInfo(Obj, Name);
         if (!p)
-            Fail(QStringLiteral("unknown property %1").arg(Name));
+            Fail(QStringLiteral("unknown property %1").arg(fullName));
+        try {
+            PropertyValue(Obj, p, fullName);
+        } catch (const EReadError &) {
+            throw;
+        } catch (const Exception &e) {
+            // A value the property refuses (out of range, wrong kind).
+            FailAt(at, QStringLiteral("bad value of %1: %2").arg(fullName, e.Message()));
+        }
+    }
+
+    void PropertyValue(TObject *Obj, const TPropInfo *p, const QString &Name)
+    {
         if (p->Kind() == tkClass) {
-            TObject *value = GetObjectProp(Obj, p);
-            if (PeekByte() == vaCollection) {
-                auto *coll = dynamic_cast<TDQNamedItems *>(value);
+            const uint8_t t = PeekByte();
+            if (t == vaCollection) {
+                auto *coll = dynamic_cast<TDQNamedItems *>(GetObjectProp(Obj, p));
                 if (!coll)
                     Fail(QStringLiteral("property %1 is no collection").arg(Name));
                 Collection(coll);
+            } else if (t == vaIdent || t == vaString) {
+                const int64_t at = FS->Position();
+                const QString ref = Value().AsString();
+                if (!p->IsWritable())
+                    FailAt(at, QStringLiteral("property %1 is read-only").arg(Name));
+                // Resolved once the whole tree is read: a reference may
+                // name a component that comes later in the stream.
+                FFixups.push_back({TObjectRef<TObject>(Obj), p, Name, ref, at});
+            } else if (t == vaNil) {
+                Byte();
+                if (p->IsWritable())
+                    SetObjectProp(Obj, p, nullptr);
             } else {
-                SkipValue(); // component references are not resolved here
+                Fail(QStringLiteral("unexpected value of %1").arg(Name));
             }
             return;
         }
@@ -399,7 +443,7 @@ public:
                 const int64_t ord = p->PropType && p->PropType->CompType ? GetEnumValue(p->PropType, e) : -1;
                 if (ord < 0)
                     Fail(QStringLiteral("unknown set element %1").arg(e));
-                mask |= int64_t(1) << (ord - p->PropType->CompType->MinValue);
+                mask |= int64_t(1) << ((ord - p->PropType->CompType->MinValue) & 63);
             }
             SetOrdProp(Obj, p, mask);
             return;
@@ -465,48 +509,160 @@ public:
         C->EndUpdate();
     }
 
+    // Flags byte (inherited, child position, inline) that may precede a
+    // component's class name; only skipped.
+    void ComponentFlags()
+    {
+        if ((PeekByte() & 0xF0) == 0xF0) {
+            const uint8_t flags = Byte();
+            if (flags & 2)
+                Value();
+        }
+    }
+
+    void Root(TComponent *C, TPersistent *Wrapped)
+    {
+        // The wrapper lives only for this read: nothing may refer to it.
+        FRoot = Wrapped ? nullptr : C;
+        ComponentFlags();
+        const QString cls = Short();
+        if (Wrapped && cls != u"TWrapperComponent")
+            Fail(QStringLiteral("class %1 where TWrapperComponent was expected").arg(cls));
+        Short(); // the name is the receiver's own
+        Properties(C);
+        if (Wrapped) {
+            if (Byte() != vaNull)
+                Fail(QStringLiteral("a wrapped object has no child components"));
+            return;
+        }
+        Children(C, 1);
+    }
+
+    // Children follow the parent's properties up to a null byte. A child
+    // the parent already owns under that name is filled in place; any other
+    // is created from the class catalogue and owned by the parent.
+    void Children(TComponent *Parent, int Depth)
+    {
+        while (PeekByte() != vaNull) {
+            if (Depth > MaxNesting)
+                Fail(QStringLiteral("components nested too deeply"));
+            const int64_t at = FS->Position();
+            ComponentFlags();
+            const QString clsName = Short();
+            const QString name = Short();
+            TComponent *existing = name.isEmpty() ? nullptr : Parent->FindComponent(name);
+            if (existing) {
+                if (existing->ClassName().compare(clsName, Qt::CaseInsensitive) != 0)
+                    FailAt(at, QStringLiteral("component %1 is a %2, not a %3")
+                                   .arg(name, existing->ClassName(), clsName));
+                existing->BeginLoading();
+                FLoaded.emplace_back(existing);
+                Properties(existing);
+                Children(existing, Depth + 1);
+                continue;
+            }
+            const TClass cls = GetClass(clsName);
+            if (!cls)
+                FailAt(at, QStringLiteral("class %1 not found").arg(clsName));
+            if (!cls->InheritsFrom(TComponent::StaticClass()) || !cls->CanCreate())
+                FailAt(at, QStringLiteral("class %1 cannot be created as a component").arg(clsName));
+            std::unique_ptr<TComponent> child(static_cast<TComponent *>(cls->Create(nullptr)));
+            try {
+                child->SetName(name);
+            } catch (const Exception &e) {
+                FailAt(at, e.Message());
+            }
+            child->BeginLoading();
+            Properties(child.get());
+            Children(child.get(), Depth + 1);
+            // Owned only once complete, so a damaged child leaves nothing behind.
+            Parent->InsertComponent(child.get());
+            FLoaded.emplace_back(child.release());
+        }
+        Byte();
+    }
+
+    TComponent *FindReference(const QString &Reference) const
+    {
+        if (!FRoot)
+            return nullptr;
+        if (Reference.compare(u"Owner", Qt::CaseInsensitive) == 0)
+            return FRoot;
+        TComponent *c = FRoot;
+        for (const QString &step : Reference.split(u'.')) {
+            c = step.isEmpty() ? nullptr : c->FindComponent(step);
+            if (!c)
+                return nullptr;
+        }
+        return c;
+    }
+
+    void ResolveFixups()
+    {
+        for (const TFixup &f : FFixups) {
+            TObject *obj = f.Instance.Get();
+            if (!obj)
+                continue;
+            TComponent *target = FindReference(f.Reference);
+            if (!target)
+                FailAt(f.Position, QStringLiteral("property %1 refers to %2, which is not found")
+                                       .arg(f.PropName, f.Reference));
+            try {
+                SetObjectProp(obj, f.Prop, target);
+            } catch (const Exception &e) {
+                FailAt(f.Position, QStringLiteral("bad value of %1: %2").arg(f.PropName, e.Message()));
+            }
+        }
+        FFixups.clear();
+    }
+
+    // Components read by this reader, to be told that loading ended.
+    std::vector<TObjectRef<TComponent>> FLoaded;
+
 private:
     TStream *FS;
+    TComponent *FRoot = nullptr;
+    std::vector<TFixup> FFixups;
 };
 
-void WriteComponent(TWriter &W, TComponent *C)
+// Ends the loading state of everything read, also after a failure.
+void EndLoading(TComponent *Root, TReader &R)
 {
+    if (Root)
+        Root->Loaded();
+    for (TComponent *c : R.FLoaded)
+        if (c)
+            c->Loaded();
+    R.FLoaded.clear();
+}
+
+void WriteComponent(TWriter &W, TComponent *C, int Depth)
+{
+    if (Depth > MaxNesting)
+        throw EWriteError(QStringLiteral("Components nested too deeply to store: %1").arg(C->Name()));
     W.Short(C->ClassName());
     W.Short(C->Name());
     W.Properties(C, QString());
     W.Byte(vaNull);
-    W.Byte(vaNull); // children are not streamed here
-}
-
-void ReadComponent(TReader &R, TComponent *C, TPersistent *Wrapped)
-{
-    if ((R.PeekByte() & 0xF0) == 0xF0) {
-        const uint8_t flags = R.Byte();
-        if (flags & 2) // child position
-            R.Value();
-    }
-    const QString cls = R.Short();
-    if (Wrapped && cls != u"TWrapperComponent")
-        R.Fail(QStringLiteral("class %1 where TWrapperComponent was expected").arg(cls));
-    R.Short(); // the name is the receiver's own
-    R.Properties(C);
-    if (R.Byte() != vaNull)
-        R.Fail(QStringLiteral("child components are not supported"));
+    for (int i = 0; i < C->ComponentCount(); ++i)
+        WriteComponent(W, C->Components(i), Depth + 1);
+    W.Byte(vaNull);
 }
 
 } // namespace
 
 void DQWriteObjToStream(TStream *Stream, TPersistent *Object)
 {
-    TWriter w(Stream);
     Stream->WriteBuffer("TPF0", 4);
     if (auto *comp = dynamic_cast<TComponent *>(Object)) {
-        WriteComponent(w, comp);
+        TWriter w(Stream, comp);
+        WriteComponent(w, comp, 0);
         return;
     }
     TWrapperComponent wrapper;
     wrapper.SetP(Object);
-    WriteComponent(w, &wrapper);
+    TWriter w(Stream, &wrapper);
+    WriteComponent(w, &wrapper, 0);
 }
 
 void DQReadObjFromStream(TStream *Stream, TPersistent *Object)
@@ -521,17 +677,19 @@ void DQReadObjFromStream(TStream *Stream, TPersistent *Object)
     if (auto *comp = dynamic_cast<TComponent *>(Object)) {
         comp->BeginLoading();
         try {
-            ReadComponent(r, comp, nullptr);
+            r.Root(comp, nullptr);
+            r.ResolveFixups();
         } catch (...) {
-            comp->Loaded();
+            EndLoading(comp, r);
             throw;
         }
-        comp->Loaded();
+        EndLoading(comp, r);
         return;
     }
     TWrapperComponent wrapper;
     wrapper.SetP(Object);
-    ReadComponent(r, &wrapper, Object);
+    r.Root(&wrapper, Object);
+    r.ResolveFixups();
 }
 
 void DQWriteObjToFile(TPersistent *Object, const QString &FileName)

@@ -20,9 +20,16 @@ private:
     TPersistent *fP = nullptr;
 };
 
+// A component's owned components follow it as children, recursively. A
+// property referring to a component is stored by name: the dotted name
+// path below the root, or "Owner" for the root itself.
 void DQWriteObjToStream(TStream *Stream, TPersistent *Object);
-// Fills Object in place. A damaged stream raises EReadError naming the
-// position; an unknown property name raises EReadError naming it.
+// Fills Object in place. Children the receiver already owns under the
+// stored name are filled in place; others are created from the class
+// catalogue (RegisterClass). References are resolved once the whole tree
+// is read. A damaged stream, an unknown property or class, or a reference
+// to nothing raises EReadError naming the position; a child that fails is
+// not kept.
 void DQReadObjFromStream(TStream *Stream, TPersistent *Object);
 void DQWriteObjToFile(TPersistent *Object, const QString &FileName);
 void DQReadObjFromFile(TPersistent *Object, const QString &FileName);

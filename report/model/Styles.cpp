@@ -220,6 +220,15 @@ void TDQTextStyles::SaveToStream(TStream *Stream)
 
 void TDQTextStyles::LoadFromStream(TStream *Stream)
 {
+    // Read into a scratch list first: a damaged block leaves the styles
+    // as they were.
+    TDQTextStyles read(FReport);
+    read.ReadBlock(Stream);
+    Assign(&read);
+}
+
+void TDQTextStyles::ReadBlock(TStream *Stream)
+{
     Clear();
     const uint16_t version = DQReadWord(Stream);
     const int32_t count = DQReadInt32(Stream);

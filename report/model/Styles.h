@@ -148,6 +148,9 @@ public:
     void SaveToStream(TStream *Stream) override;
 
     TDQCustomReport *FReport;
+
+private:
+    void ReadBlock(TStream *Stream);
 };
 
 // Three bytes, then the separator as a 16-bit character (a single byte in

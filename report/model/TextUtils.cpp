@@ -30,7 +30,7 @@ const QStringList &DQChineseBreakChars()
 namespace {
 
 // Length of the character at i in UTF-16 units (a surrogate pair is one).
-qsizetype CharLen(const QString &S, qsizetype i)
+qsizetype CharLen(QStringView S, qsizetype i)
 {
     if (S[i].isHighSurrogate() && i + 1 < S.size() && S[i + 1].isLowSurrogate())
         return 2;
@@ -141,50 +141,72 @@ private:
             FFlushed = false;
     }
 
-    void AddWord(const QString &Word)
+    // Width of Word when it fits in Avail, else -1. Long words are first
+    // tried by growing prefixes, so cutting one over many lines does not
+    // measure its whole rest again for every line.
+    int FitWidth(QStringView Word, int Avail) const
     {
-        if (Word == u"\x01")
-            return;
-        const int w = Measure(Word);
-        if (FLineWidth + w <= FWidth) {
-            Append(Word, w);
-            return;
+        for (qsizetype k = 256; k < Word.size(); k *= 4) {
+            qsizetype cut = k;
+            if (Word[cut - 1].isHighSurrogate())
+                ++cut;
+            if (Measure(Word.left(cut).toString()) > Avail)
+                return -1;
         }
-        qsizetype used = 0;
-        if (FLine.isEmpty()) {
-            // At least one character per line, then as many as stay below the width.
-            used = CharLen(Word, 0);
-            int width = Measure(Word.left(used));
-            while (used < Word.size()) {
-                const qsizetype n = CharLen(Word, used);
-                const int cw = Measure(Word.mid(used, n));
-                if (width + cw >= FWidth)
-                    break;
-                width += cw;
-                used += n;
+        const int w = Measure(Word.toString());
+        return w <= Avail ? w : -1;
+    }
+
+    // A word that does not fit is cut over as many lines as it needs; a
+    // loop, not recursion, so a very long word cannot exhaust the stack.
+    void AddWord(const QString &Whole)
+    {
+        if (Whole == u"\x01")
+            return;
+        qsizetype from = 0;
+        while (from < Whole.size()) {
+            const QStringView Word = QStringView(Whole).mid(from);
+            if (const int w = FitWidth(Word, FWidth - FLineWidth); w >= 0) {
+                Append(Word.toString(), w);
+                return;
             }
-            Append(Word.left(used), width);
-        } else if (FCharWrap) {
-            int width = 0;
-            qsizetype i = 0;
-            while (i < Word.size()) {
-                const qsizetype n = CharLen(Word, i);
-                if (i + n >= Word.size())
-                    break; // leave at least the last character
-                const int cw = Measure(Word.mid(i, n));
-                if (FLineWidth + width + cw > FWidth)
-                    break;
-                width += cw;
-                i += n;
+            qsizetype used = 0;
+            if (FLine.isEmpty()) {
+                // At least one character per line, then as many as stay below the width.
+                used = CharLen(Word, 0);
+                int width = Measure(Word.left(used).toString());
+                while (used < Word.size()) {
+                    const qsizetype n = CharLen(Word, used);
+                    const int cw = Measure(Word.mid(used, n).toString());
+                    if (width + cw >= FWidth)
+                        break;
+                    width += cw;
+                    used += n;
+                }
+                Append(Word.left(used).toString(), width);
+            } else if (FCharWrap) {
+                int width = 0;
+                qsizetype i = 0;
+                while (i < Word.size()) {
+                    const qsizetype n = CharLen(Word, i);
+                    if (i + n >= Word.size())
+                        break; // leave at least the last character
+                    const int cw = Measure(Word.mid(i, n).toString());
+                    if (FLineWidth + width + cw > FWidth)
+                        break;
+                    width += cw;
+                    i += n;
+                }
+                used = i;
+                Append(Word.left(used).toString(), width);
+            } else if (FMarkWrapped) {
+                FMark = true;
             }
-            used = i;
-            Append(Word.left(used), width);
-        } else if (FMarkWrapped) {
-            FMark = true;
+            Flush();
+            from += used;
+            if (from + 1 == Whole.size() && Whole[from] == u'\x01')
+                return;
         }
-        Flush();
-        if (used < Word.size())
-            AddWord(Word.mid(used));
     }
 
     void Flush()

@@ -205,8 +205,14 @@ int64_t TZDecompressionStream::Read(void *Buffer, int64_t Count)
     while (delivered < Count && !FEnded) {
         if (z.avail_in == 0) {
             const int64_t got = FStream->Read(FBuffer.data(), BufferSize);
-            if (got <= 0)
+            if (got <= 0) {
+                // The source ended inside the compressed data. What came out
+                // is delivered; the next read tells that the rest is missing,
+                // so that a truncated stream never passes as a whole one.
+                if (delivered == 0 && z.total_in > 0)
+                    throw EZDecompressionError(ZErrorMessage(Z_DATA_ERROR));
                 break;
+            }
             z.next_in = FBuffer.data();
             z.avail_in = static_cast<uInt>(got);
             FStreamPos = FStream->Position();

@@ -158,7 +158,13 @@ TEST(Styles, TextStylesBlock)
     EXPECT_EQ(back.GetColumn(0)->FDisplayFormat, (TDQFormat{1, 1, 2, u'.'}));
     EXPECT_EQ(old.Position(), old.Size() - 1);
 
-    TMemoryStream huge;
-    LoadBytes(huge, ByteWriter().U16(1).I32(100000).B);
-    EXPECT_THROW(back.LoadFromStream(&huge), EReadError);
+    // Damaged blocks are refused and the styles stay as they were.
+    const QByteArray one = ByteWriter().U16(1).I32(1).Str(QStringLiteral("Cut")).U8(0).U8(0).Raw(font.Bytes()).I32(0).I32(0).B;
+    for (const QByteArray &bad : {ByteWriter().U16(1).I32(100000).B, one}) {
+        TMemoryStream damaged;
+        LoadBytes(damaged, bad);
+        EXPECT_THROW(back.LoadFromStream(&damaged), EReadError);
+        ASSERT_EQ(back.Count(), 1);
+        EXPECT_EQ(back.GetColumn(0)->StyleName(), QStringLiteral("Old"));
+    }
 }

@@ -102,6 +102,21 @@ TEST_F(WrapFixture, TagsTakeNoWidthAndRaiseTheLine)
               (QStringList{QStringLiteral("<font size=\"18\">AB</font>"), QStringLiteral(" C")}));
 }
 
+TEST_F(WrapFixture, NarrowBoxesAndVeryLongWords)
+{
+    // A box narrower than nothing: one character per line, and a line of
+    // tags alone stays one line.
+    EXPECT_EQ(Wrap({QStringLiteral("ab")}, -2), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(Wrap({QStringLiteral("<b></b>")}, -1, nullptr, false, true, true), QStringList{QStringLiteral("<b></b>")});
+    // A word cut over a hundred thousand lines.
+    const QStringList out = Wrap({QString(100000, u'x')}, 6);
+    ASSERT_EQ(out.size(), 100000);
+    EXPECT_EQ(out.front(), QStringLiteral("x"));
+    EXPECT_EQ(out.back(), QStringLiteral("x"));
+    // A long word that fits is measured whole.
+    EXPECT_EQ(Wrap({QString(3000, u'x')}, 6 * 3000), QStringList{QString(3000, u'x')});
+}
+
 TEST(TextUtils, BracketsAndQuotes)
 {
     struct Case { const char *s; int i; const char *result; int i2, j; };

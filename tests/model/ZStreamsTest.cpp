@@ -148,11 +148,31 @@ TEST(ZStreams, CorruptAndTruncatedData)
         EXPECT_EQ(e.Message(), QStringLiteral("data error"));
     }
 
-    // Truncated data delivers what there is; a copy of the whole then fails.
-    TMemoryStream cut;
-    LoadBytes(cut, packed.left(packed.size() - 6));
-    TZDecompressionStream t(&cut);
-    EXPECT_LT(t.Read(buf, sizeof buf), 36);
+    // Truncated data delivers what there is, then the next read fails;
+    // measuring the size fails too, so a copy never passes as complete.
+    for (int cut = 1; cut < packed.size(); cut += 5) {
+        TMemoryStream part;
+        LoadBytes(part, packed.left(packed.size() - cut));
+        TZDecompressionStream t(&part);
+        char all[64];
+        int64_t total = 0;
+        try {
+            for (int64_t got; (got = t.Read(all, 7)) > 0;)
+                total += got;
+            ADD_FAILURE() << "cut " << cut << " read as complete";
+        } catch (const EZDecompressionError &e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("data error"));
+        }
+        EXPECT_LE(total, 36);
+        TMemoryStream again;
+        LoadBytes(again, packed.left(packed.size() - cut));
+        TZDecompressionStream m(&again);
+        EXPECT_THROW(m.Seek(0, soFromEnd), EZDecompressionError) << cut;
+    }
+    // An empty source holds nothing to unpack.
+    TMemoryStream empty;
+    TZDecompressionStream e(&empty);
+    EXPECT_EQ(e.Read(buf, sizeof buf), 0);
 }
 
 TEST(ZStreams, CompressionRate)

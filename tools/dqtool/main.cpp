@@ -16,6 +16,7 @@
 #include "report/output/PaperInfo.h"
 #include "report/output/PrinterList.h"
 #include "tools/dqtool/ModelCommands.h"
+#include "tools/dqtool/ObjectCommands.h"
 
 namespace {
 
@@ -202,6 +203,8 @@ const std::vector<Command> &Commands()
          CmdPrintTest},
         {"expr", "expr 'EXPRESSION'             an expression in reverse-Polish form and its value", DQToolExpr},
         {"words", "words money|chinese|english|numtobig|smalltobig|single VALUE [INDEX]", DQToolWords},
+        {"render-object", "render-object FILE.bin --type CODE --png OUT.png   one object stream drawn at 96 dpi", DQToolRenderObject},
+        {"dump-object", "dump-object FILE.bin --type CODE   the fields of one object stream as Key=value lines", DQToolDumpObject},
     };
     return commands;
 }

@@ -1,0 +1,154 @@
+#include "report/model/MeasureCanvas.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include "platform/core/Exception.h"
+#include "platform/gui/Picture.h"
+
+TDQDrawCanvas::TDQDrawCanvas() = default;
+TDQDrawCanvas::~TDQDrawCanvas() = default;
+
+std::unique_ptr<TBitmap> TDQDrawCanvas::NewBitmap()
+{
+    auto bmp = std::make_unique<TBitmap>();
+    bmp->SetSize(8, 8);
+    if (FMetrics)
+        bmp->Canvas()->SetMetrics(FMetrics);
+    return bmp;
+}
+
+TCanvas *TDQDrawCanvas::GetCanvas()
+{
+    std::lock_guard<std::mutex> guard(FMutex);
+    if (!FTmpBMP)
+        FTmpBMP = NewBitmap();
+    return FTmpBMP->Canvas();
+}
+
+TCanvas *TDQDrawCanvas::LockCanvas()
+{
+    std::unique_lock<std::mutex> guard(FMutex);
+    const auto self = std::this_thread::get_id();
+    if (FLocked && FOwner == self) {
+        FNested.push_back(NewBitmap());
+        return FNested.back()->Canvas();
+    }
+    FFree.wait(guard, [this] { return !FLocked; });
+    FLocked = true;
+    FOwner = self;
+    if (!FTmpBMP)
+        FTmpBMP = NewBitmap();
+    return FTmpBMP->Canvas();
+}
+
+void TDQDrawCanvas::UnLockCanvas(TCanvas *Canvas)
+{
+    std::unique_lock<std::mutex> guard(FMutex);
+    for (auto it = FNested.begin(); it != FNested.end(); ++it) {
+        if ((*it)->Canvas() == Canvas) {
+            FNested.erase(it);
+            return;
+        }
+    }
+    FLocked = false;
+    FOwner = std::thread::id();
+    guard.unlock();
+    FFree.notify_one();
+}
+
+bool TDQDrawCanvas::Locked() const
+{
+    std::lock_guard<std::mutex> guard(FMutex);
+    return FLocked;
+}
+
+void TDQDrawCanvas::SetMetrics(TextMetrics *Value)
+{
+    std::lock_guard<std::mutex> guard(FMutex);
+    FMetrics = Value;
+    TextMetrics *m = Value ? Value : &DefaultTextMetrics();
+    if (FTmpBMP)
+        FTmpBMP->Canvas()->SetMetrics(m);
+    for (auto &b : FNested)
+        b->Canvas()->SetMetrics(m);
+}
+
+TDQDrawCanvas *DQDefaultDrawCanvas()
+{
+    static TDQDrawCanvas canvas;
+    return &canvas;
+}
+
+TDQDrawCanvas *DQDrawCanvasOf(IDQReportServices *Services)
+{
+    if (auto *owner = dynamic_cast<IDQDrawCanvasOwner *>(Services))
+        if (TDQDrawCanvas *c = owner->DrawCanvas())
+            return c;
+    return DQDefaultDrawCanvas();
+}
+
+// ---------------------------------------------------------------------------
+
+TDQCompressThread::TDQCompressThread(TStream *InStream, TZCompressionLevel Level, TStream *OutStream)
+    : FInStream(InStream), FOutStream(OutStream), FCompressLevel(Level)
+{
+}
+
+TDQCompressThread::~TDQCompressThread()
+{
+    if (isRunning())
+        wait();
+}
+
+void TDQCompressThread::Execute()
+{
+    try {
+        FInStream->SetPosition(0);
+        TZCompressionStream z(FOutStream, FCompressLevel);
+        char buffer[65536];
+        for (;;) {
+            const int64_t n = FInStream->Read(buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            z.WriteBuffer(buffer, n);
+        }
+        z.Finish();
+    } catch (const Exception &e) {
+        FErrorMessage = e.Message();
+    } catch (const std::exception &e) {
+        FErrorMessage = QString::fromUtf8(e.what());
+    }
+}
+
+void TDQCompressThread::run()
+{
+    Execute();
+}
+
+void TDQCompressThread::Finished()
+{
+    wait();
+    if (OnTerminate)
+        OnTerminate(this);
+    delete this;
+}
+
+void TDQCompressThread::Resume()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app) {
+        Execute();
+        if (OnTerminate)
+            OnTerminate(this);
+        delete this;
+        return;
+    }
+    // The handler runs where the caller is; its event loop delivers it.
+    QObject *context = new QObject();
+    QObject::connect(this, &QThread::finished, context, [this, context] {
+        context->deleteLater();
+        Finished();
+    }, Qt::QueuedConnection);
+    start(QThread::HighPriority);
+}

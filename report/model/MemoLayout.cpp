@@ -1,0 +1,653 @@
+#include "report/model/MemoLayout.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/core/Rounding.h"
+#include "report/model/MeasureCanvas.h"
+#include "report/model/ObjectFactory.h"
+#include "report/model/TextUtils.h"
+
+const TTypeInfo *TypeInfoDQRotationType()
+{
+    static const TTypeInfo *t =
+        EnumTypeInfo(QStringLiteral("TDQRotationType"), {QStringLiteral("dqrtNone"), QStringLiteral("dqrt90"),
+                                                         QStringLiteral("dqrt180"), QStringLiteral("dqrt270"),
+                                                         QStringLiteral("dqrt360")});
+    return t;
+}
+
+const TTypeInfo *TypeInfoDQScaleFontType()
+{
+    static const TTypeInfo *t =
+        EnumTypeInfo(QStringLiteral("TDQScaleFontType"),
+                     {QStringLiteral("dqstNone"), QStringLiteral("dqstByWidth"), QStringLiteral("dqstByHeight")});
+    return t;
+}
+
+namespace {
+
+int R(double v) { return static_cast<int>(Round(v)); }
+
+// Positions of the characters of a string (a surrogate pair is one).
+QList<qsizetype> CharStarts(const QString &S)
+{
+    QList<qsizetype> starts;
+    for (qsizetype i = 0; i < S.size(); ++i) {
+        if (S[i].isLowSurrogate() && i > 0 && S[i - 1].isHighSurrogate())
+            continue;
+        starts.append(i);
+    }
+    return starts;
+}
+
+QStringList Characters(const QString &S)
+{
+    QStringList chars;
+    const QList<qsizetype> starts = CharStarts(S);
+    for (qsizetype k = 0; k < starts.size(); ++k) {
+        const qsizetype end = k + 1 < starts.size() ? starts[k + 1] : S.size();
+        chars.append(S.mid(starts[k], end - starts[k]));
+    }
+    return chars;
+}
+
+QString StripMark(const QString &S, bool &Marked)
+{
+    Marked = S.startsWith(DQJustifyMark);
+    return Marked ? S.mid(1) : S;
+}
+
+bool IsTag(const TDQtmlElement &E) { return !E.H_tag.isEmpty() || !E.H_TagStr.isEmpty(); }
+
+} // namespace
+
+void DQSpreadAdvances(QList<int> &Advances, int Difference)
+{
+    const int n = static_cast<int>(Advances.size());
+    if (n == 0 || Difference == 0)
+        return;
+    int rest = Difference;
+    if (std::abs(Difference) >= n) {
+        const int share = Difference / n;
+        for (int &a : Advances)
+            a += share;
+        rest = Difference - share * n;
+    }
+    if (rest == 0)
+        return;
+    const int sign = rest > 0 ? 1 : -1;
+    const int step = n / std::abs(rest);
+    for (int k = 0, i = 0; k < std::abs(rest) && i < n; ++k, i += step)
+        Advances[i] += sign;
+}
+
+int DQDrawStretchedText(TCanvas *Canvas, int X, int Y, unsigned Options, const TRect &Clip, const QString &Text,
+                        int Target)
+{
+    const int extent = Canvas->TextWidth(Text);
+    const QList<qsizetype> starts = CharStarts(Text);
+    if (Target > 0 && Target != extent && starts.size() > 1) {
+        const QList<int> units = Canvas->TextAdvances(Text);
+        // Per character, so a surrogate pair moves as one.
+        QList<int> perChar;
+        for (qsizetype k = 0; k < starts.size(); ++k) {
+            const qsizetype end = k + 1 < starts.size() ? starts[k + 1] : Text.size();
+            int a = 0;
+            for (qsizetype u = starts[k]; u < end; ++u)
+                a += units.value(u);
+            perChar.append(a);
+        }
+        QList<int> spread = perChar.mid(0, perChar.size() - 1);
+        DQSpreadAdvances(spread, Target - extent);
+        QList<int> advances(Text.size(), 0);
+        for (qsizetype k = 0; k < starts.size(); ++k)
+            advances[starts[k]] = k < spread.size() ? spread[k] : perChar[k];
+        const int extra = Canvas->TextCharacterExtra();
+        Canvas->SetTextCharacterExtra(0);
+        Canvas->ExtTextOut(X, Y, Options, &Clip, Text, &advances);
+        Canvas->SetTextCharacterExtra(extra);
+        return Target;
+    }
+    Canvas->ExtTextOut(X, Y, Options, &Clip, Text);
+    return extent;
+}
+
+// ---------------------------------------------------------------------------
+
+TDQDrawCanvas *TDQMemoLayout::MeasureCanvas() const { return Measure ? Measure : DQDefaultDrawCanvas(); }
+
+int TDQMemoLayout::PixelHeight() const { return R(Font->Size() * 96.0 / 72); }
+int TDQMemoLayout::Scaled(int Value) const { return R(Value * FactorX); }
+int TDQMemoLayout::ScaledY(int Value) const { return R(Value * FactorY); }
+
+void TDQMemoLayout::Wrap(bool MarkJustify)
+{
+    const QStringList source = Lines;
+    for (;;) {
+        Lines = source;
+        WrapOnce(MarkJustify);
+        if (ScaleFontType != dqstByHeight || !ScaleByHeightActive())
+            return;
+        if (std::abs(Height - 2 * WrapGapY) >= VHeight || Font->Size() <= 4)
+            return;
+        NeedWrapped = true;
+        Font->SetSize(Font->Size() - 1);
+        FontShrunk = true;
+    }
+}
+
+void TDQMemoLayout::WrapOnce(bool MarkJustify)
+{
+    const bool mark = MarkJustify && AutoAddBlank;
+    if (Rotation != dqrtNone)
+        AllowHtmlTag = false;
+    const QStringList source = Lines;
+    QStringList out;
+
+    TDQDrawCanvasLock lock(MeasureCanvas());
+    TCanvas *c = lock.Canvas();
+    struct Reset {
+        TCanvas *C;
+        ~Reset() { C->SetTextCharacterExtra(0); }
+    } reset{c};
+    c->SetFont(Font);
+    c->Font()->SetHeight(-PixelHeight());
+    c->SetTextCharacterExtra(CharacterSpacing);
+
+    if (ScaleFontType == dqstByWidth && DocMode != dqdmDesigning) {
+        const int avail = Width - 2 * WrapGapX - HFrameWidth;
+        if (avail > 9) {
+            int size = Font->Size();
+            auto tooWide = [&] {
+                for (const QString &s : source)
+                    if (DQWideCanvasTextWidth(c, s) > avail)
+                        return true;
+                return false;
+            };
+            // Size 1 is the smallest font there is.
+            while (size > 1 && tooWide()) {
+                --size;
+                c->Font()->SetHeight(-R(size * 96.0 / 72));
+            }
+            if (size != Font->Size()) {
+                Font->SetSize(size);
+                FontShrunk = true;
+            }
+        }
+    }
+
+    int total = 0;
+    int step = 0;
+    auto addUnchanged = [&] {
+        for (const QString &s : source) {
+            out.append(s);
+            total += step;
+        }
+    };
+    const bool designing = DocMode == dqdmDesigning;
+    auto designerPlaceholder = [&](int avail) {
+        return designing && source.size() == 1 && source[0].startsWith(u'[') &&
+               DQWideCanvasTextWidth(c, source[0]) > avail;
+    };
+
+    switch (Rotation) {
+    case dqrtNone:
+    case dqrt360: {
+        auto f = DQCreateAPIFont(c->Font(), 0, FontScaleWidth);
+        c->SetFont(f.get());
+        step = LineSpacing + std::abs(c->FontSpec().Height);
+        int avail = Width - 2 * WrapGapX - HFrameWidth;
+        if (designing && DesignZoom != 100 && DesignZoom > 0)
+            avail = R(avail * 100.0 / DesignZoom);
+        if (designerPlaceholder(avail)) {
+            addUnchanged();
+        } else if (!NeedWrapped) {
+            addUnchanged();
+        } else if (WordWrap || AllowHtmlTag) {
+            total += DQWrapStrings(source, out, c, avail, LineSpacing, WordBreak, CharWrap, AllowHtmlTag, true, mark);
+            out.append(QString(DQJustifyMark));
+        } else {
+            addUnchanged();
+            out.append(QString(DQJustifyMark));
+        }
+        break;
+    }
+    case dqrt90:
+    case dqrt270: {
+        auto f = DQCreateAPIFont(c->Font(), 90, FontScaleWidth);
+        c->SetFont(f.get());
+        step = LineSpacing + std::abs(c->FontSpec().Height);
+        const int avail = Height - 2 * WrapGapY - VFrameWidth;
+        if (!NeedWrapped || !WordWrap)
+            addUnchanged();
+        else
+            total += DQWrapStrings(source, out, c, avail, LineSpacing, WordBreak, CharWrap, false, true, mark);
+        break;
+    }
+    case dqrt180: {
+        step = LineSpacing + std::abs(c->FontSpec().Height);
+        const int avail = Height - 2 * WrapGapY - VFrameWidth;
+        if (designerPlaceholder(avail) || !NeedWrapped || !WordWrap)
+            addUnchanged();
+        else
+            total += DQWrapStrings(source, out, c, avail, LineSpacing, WordBreak, CharWrap, false, false, mark);
+        break;
+    }
+    }
+    Lines = out;
+    VHeight = total - LineSpacing;
+    LineHeight = step;
+    NeedWrapped = false;
+}
+
+void TDQMemoLayout::AssignFont(TCanvas *Canvas) const
+{
+    Canvas->SetBkMode(bkTransparent);
+    Canvas->SetFont(Font);
+    if (DocMode == dqdmPrinting)
+        return;
+    if (FactorY != 1)
+        Canvas->Font()->SetHeight(-static_cast<int>(Trunc(Font->Size() * 96.0 / 72 * FactorY)));
+    else
+        Canvas->Font()->SetHeight(-PixelHeight());
+}
+
+int TDQMemoLayout::DesiredWidth(const QString &Line)
+{
+    if (Rotation == dqrt180)
+        return 0;
+    TDQDrawCanvasLock lock(MeasureCanvas());
+    TCanvas *c = lock.Canvas();
+    c->SetTextCharacterExtra(CharacterSpacing);
+    const int angle = Rotation == dqrt270 ? -90 : (Rotation == dqrtNone ? 0 : 90);
+    auto f = DQCreateAPIFont(Font, angle, FontScaleWidth > 0 ? R(FontScaleWidth / FactorX) : 0);
+    c->SetFont(f.get());
+    const int extent = c->TextWidth(Line);
+    c->SetTextCharacterExtra(0);
+    return R(extent * FactorX / DQScreenPixelsPerInch * 96);
+}
+
+int TDQMemoLayout::LineWidthTagged(TCanvas *Measure, const QString &Line, TFont *Carry, TDQHtmlFontStack *Stack,
+                                   QList<int> *Widths, int *Height)
+{
+    TDQHtmlList elements;
+    DQHtmlAnalyseElement(Line, elements);
+    const int charWidth = FontScaleWidth > 0 ? R(FontScaleWidth / FactorX) : 0;
+    auto select = [&] {
+        auto f = DQCreateAPIFont(Carry, 0, charWidth);
+        Measure->SetFont(f.get());
+    };
+    select();
+    int total = 0;
+    int tallest = 0;
+    for (const TDQtmlElement &e : elements) {
+        if (IsTag(e)) {
+            DQHtmlSetFont(Carry, e, Stack, dqdmPreviewing, 1, nullptr);
+            select();
+            continue;
+        }
+        const int w = R(Measure->TextWidth(e.H_str) * FactorX);
+        if (Widths)
+            Widths->append(w);
+        total += w;
+        tallest = std::max(tallest, R(std::abs(Measure->FontSpec().Height) * FactorY));
+    }
+    if (Height)
+        *Height = tallest;
+    return total;
+}
+
+int TDQMemoLayout::AutoWidth(const QStringList &TemplateLines)
+{
+    TDQDrawCanvasLock lock(MeasureCanvas());
+    TCanvas *c = lock.Canvas();
+    c->SetFont(Font);
+    c->Font()->SetHeight(-PixelHeight());
+    c->SetTextCharacterExtra(CharacterSpacing);
+    TFont carry;
+    carry.Assign(c->Font());
+    TDQHtmlFontStack stack;
+    const double fx = FactorX, fy = FactorY;
+    FactorX = FactorY = 1;
+    // The widest line decides; lines are not laid end to end.
+    int widest = 0;
+    for (const QString &line : TemplateLines) {
+        int w;
+        if (AllowHtmlTag) {
+            w = LineWidthTagged(c, line, &carry, &stack, nullptr, nullptr);
+        } else {
+            c->SetFont(Font);
+            c->Font()->SetHeight(-PixelHeight());
+            w = c->TextWidth(line);
+        }
+        widest = std::max(widest, w);
+    }
+    FactorX = fx;
+    FactorY = fy;
+    c->SetTextCharacterExtra(0);
+    return widest + 2 * WrapGapX + HFrameWidth - CharacterSpacing;
+}
+
+// ---------------------------------------------------------------------------
+
+void TDQMemoLayout::Show(TCanvas *Canvas)
+{
+    if (Rotation != dqrtNone)
+        AllowHtmlTag = false;
+    AssignFont(Canvas);
+    Canvas->SetTextAlign(taLeft | taTop);
+    Canvas->SetTextCharacterExtra(Scaled(CharacterSpacing));
+    VHeight = ScaledY(VHeight);
+    CurStrNo = 0;
+
+    int first = 0;
+    int last = static_cast<int>(Lines.size()) - 1;
+    if (DisplayBeginLine >= 0 && DisplayEndLine >= 0) {
+        first = DisplayBeginLine;
+        last = std::min(DisplayEndLine, last);
+    }
+
+    const TRect &r = RealRect;
+    const int W = r.Width(), H = r.Height(), VH = VHeight;
+    switch (Rotation) {
+    case dqrtNone: {
+        int y = r.Top + GapY;
+        if (VAlign == dqvCenter)
+            y = r.Top + (H - VH - 1) / 2;
+        else if (VAlign == dqvBottom)
+            y = r.Bottom - GapY - VH - 1;
+        ShowUnrotated(Canvas, y, first, last);
+        break;
+    }
+    case dqrt90: {
+        int x = r.Left + GapX;
+        if (VAlign == dqvCenter)
+            x = r.Left + (W - VH) / 2;
+        else if (VAlign == dqvBottom)
+            x = r.Right - VH - GapX;
+        ShowRotated(Canvas, x, first, last);
+        break;
+    }
+    case dqrt270: {
+        int x = r.Right - GapX;
+        if (VAlign == dqvCenter)
+            x = r.Right - (W - VH) / 2;
+        else if (VAlign == dqvBottom)
+            x = r.Left + GapX + VH;
+        ShowRotated(Canvas, x, first, last);
+        break;
+    }
+    case dqrt180: {
+        int c = 0;
+        for (int i = first; i <= last; ++i) {
+            bool m;
+            c += ColumnWidth(Canvas, StripMark(Lines[i], m));
+            if (i > first)
+                c += Scaled(LineSpacing);
+        }
+        int x = r.Right - GapX;
+        if (VAlign == dqvCenter)
+            x = r.Left + (c + W) / 2;
+        else if (VAlign == dqvBottom)
+            x = r.Left + GapX + c;
+        ShowVertical(Canvas, x, first, last);
+        break;
+    }
+    case dqrt360: {
+        int y = r.Top + GapY;
+        if (VAlign == dqvCenter)
+            y = r.Top + (H - VH) / 2;
+        else if (VAlign == dqvBottom)
+            y = r.Bottom - GapY - VH;
+        ShowVertical(Canvas, y, first, last);
+        break;
+    }
+    }
+    Canvas->SetTextCharacterExtra(0);
+}
+
+void TDQMemoLayout::ShowUnrotated(TCanvas *Canvas, int Y, int First, int Last)
+{
+    const TRect &r = RealRect;
+    const int W = r.Width();
+    const int sc = Scaled(CharacterSpacing);
+    const unsigned options = etoClipped | (RtlReading ? etoRtlReading : 0u);
+    const int step = ScaledY(LineSpacing);
+    const bool tags = AllowHtmlTag;
+    bool wordWrap = WordWrap;
+
+    {
+        auto f = DQCreateAPIFont(Canvas->Font(), 0, FontScaleWidth);
+        Canvas->SetFont(f.get());
+    }
+    if (DocMode == dqdmDesigning && Lines.size() == 1 && Lines[0].startsWith(u'[') &&
+        Canvas->TextWidth(Lines[0]) > W)
+        wordWrap = false;
+
+    // Tag state carried from line to line: the measuring font and stack,
+    // and the drawing stack (the canvas font carries the drawing state).
+    TFont carry;
+    carry.Assign(Font);
+    TDQHtmlFontStack measureStack, drawStack;
+
+    int y = Y;
+    for (int i = First; i <= Last && i < Lines.size(); ++i) {
+        bool marked;
+        const QString s = StripMark(Lines[i], marked);
+        const bool justified = marked && (wordWrap || tags);
+        int lineHeight = R(PixelHeight() * FactorY);
+        int desired;
+        QList<int> widths;
+        TDQHtmlList elements;
+        if (tags) {
+            int h = 0;
+            {
+                TDQDrawCanvasLock lock(MeasureCanvas());
+                lock->SetTextCharacterExtra(CharacterSpacing);
+                desired = LineWidthTagged(lock.Canvas(), s, &carry, &measureStack, &widths, &h);
+                lock->SetTextCharacterExtra(0);
+            }
+            if (h > 0)
+                lineHeight = h;
+            DQHtmlAnalyseElement(s, elements);
+        } else {
+            desired = DesiredWidth(s);
+        }
+        if (PlaceOnEndPage && y + lineHeight > r.Bottom)
+            break;
+
+        int x;
+        int target = desired;
+        if (justified) {
+            x = r.Left + GapX;
+            if (!tags)
+                target = W - 2 * GapX;
+        } else if (HAlign == dqhRight) {
+            x = r.Right - GapX - desired + sc;
+        } else if (HAlign == dqhCenter) {
+            x = r.Left + (W - desired) / 2 + R(CharacterSpacing / 2.0 * FactorX);
+        } else {
+            x = r.Left + GapX;
+        }
+
+        if (!tags) {
+            auto f = DQCreateAPIFont(Canvas->Font(), 0, FontScaleWidth);
+            Canvas->SetFont(f.get());
+            DQDrawStretchedText(Canvas, x, y, options, r, s, target);
+        } else {
+            QStringList *openTags = PlaceOnEndPage && PartMode ? OpenTags : nullptr;
+            int k = 0;
+            int ex = x;
+            int prevY = y;
+            bool raised = false;
+            for (const TDQtmlElement &e : elements) {
+                if (IsTag(e)) {
+                    DQHtmlSetFont(Canvas->Font(), e, &drawStack, DocMode, FactorY, openTags);
+                    if (e.H_tag == u"sup")
+                        raised = true;
+                    else if (e.H_tag == u"/sup")
+                        raised = false;
+                    continue;
+                }
+                const int ey = raised ? prevY : y + lineHeight - std::abs(Canvas->FontSpec().Height);
+                ex += DQDrawStretchedText(Canvas, ex, ey, options, r, e.H_str, widths.value(k++));
+                prevY = ey;
+            }
+        }
+        if (ExportLine)
+            ExportLine(x, y, s);
+        Canvas->SetTextJustification(0, 0);
+        ++CurStrNo;
+        y += lineHeight + step;
+    }
+}
+
+void TDQMemoLayout::ShowRotated(TCanvas *Canvas, int Pos, int First, int Last)
+{
+    const TRect &r = RealRect;
+    const int H = r.Height();
+    const int sc = Scaled(CharacterSpacing);
+    const unsigned options = etoClipped | (RtlReading ? etoRtlReading : 0u);
+    const bool up = Rotation == dqrt90;
+    auto f = DQCreateAPIFont(Canvas->Font(), up ? 90 : -90, FontScaleWidth);
+    Canvas->SetFont(f.get());
+    const int lineStep = Scaled(LineSpacing) + std::abs(Canvas->FontSpec().Height);
+
+    int x = Pos;
+    for (int i = First; i <= Last && i < Lines.size(); ++i) {
+        bool marked;
+        const QString s = StripMark(Lines[i], marked);
+        const int tw = Canvas->TextWidth(s);
+        if (HAlign == dqhEuqal) {
+            const QStringList chars = Characters(s);
+            const int n = static_cast<int>(chars.size());
+            const int gap = n > 1 ? (up ? (H + sc - tw - 2 * GapY) : (H - tw - 2 * GapY + sc)) / (n - 1) : 0;
+            int y = up ? r.Bottom - GapY : r.Top + GapY;
+            for (const QString &ch : chars) {
+                Canvas->ExtTextOut(x, y, options, &r, ch);
+                const int cw = Canvas->TextWidth(ch);
+                y += up ? -(cw + gap) : cw + gap;
+            }
+        } else {
+            const int desired = DesiredWidth(s);
+            int y;
+            if (up) {
+                if (HAlign == dqhRight)
+                    y = r.Top + GapY + (CharacterSpacing != 0 ? tw - sc : desired);
+                else if (HAlign == dqhCenter)
+                    y = r.Bottom - (H - (CharacterSpacing != 0 ? tw : desired)) / 2;
+                else
+                    y = r.Bottom - GapY;
+            } else {
+                if (HAlign == dqhRight)
+                    y = r.Bottom - tw - GapY + sc;
+                else if (HAlign == dqhCenter)
+                    y = r.Top + (H + sc - tw) / 2;
+                else
+                    y = r.Top + GapY;
+            }
+            DQDrawStretchedText(Canvas, x, y, options, r, s, desired);
+        }
+        ++CurStrNo;
+        x += up ? lineStep : -lineStep;
+    }
+}
+
+int TDQMemoLayout::StackedLength(TCanvas *Canvas, const QString &Line) const
+{
+    const QStringList chars = Characters(Line);
+    int l = 0;
+    for (const QString &ch : chars)
+        l += Canvas->TextHeight(ch);
+    if (chars.size() > 1)
+        l += Scaled(CharacterSpacing) * static_cast<int>(chars.size() - 1);
+    return l;
+}
+
+int TDQMemoLayout::ColumnWidth(TCanvas *Canvas, const QString &Line) const
+{
+    const int sc = Scaled(CharacterSpacing);
+    int widest = 0;
+    for (const QString &ch : Characters(Line))
+        widest = std::max(widest, Canvas->TextWidth(ch) - sc);
+    return widest;
+}
+
+void TDQMemoLayout::ShowVertical(TCanvas *Canvas, int Pos, int First, int Last)
+{
+    const TRect &r = RealRect;
+    const int W = r.Width(), H = r.Height();
+    const int sc = Scaled(CharacterSpacing);
+    const int ls = Scaled(LineSpacing);
+    const unsigned options = etoClipped | (RtlReading ? etoRtlReading : 0u);
+    const bool columns = Rotation == dqrt180;
+    std::unique_ptr<TFont> turned;
+    if (!columns) {
+        turned = DQCreateAPIFont(Canvas->Font(), 90, FontScaleWidth);
+        Canvas->SetFont(turned.get());
+    }
+    const int lineStep = ScaledY(LineSpacing) + std::abs(Canvas->FontSpec().Height);
+
+    int x = columns ? Pos + sc : 0;
+    int y = columns ? 0 : Pos - sc;
+    for (int i = First; i <= Last && i < Lines.size(); ++i) {
+        bool marked;
+        const QString s = StripMark(Lines[i], marked);
+        const QStringList chars = Characters(s);
+        const int n = static_cast<int>(chars.size());
+        const int l = StackedLength(Canvas, s);
+        if (columns) {
+            int cy = r.Top + GapY;
+            if (HAlign == dqhRight)
+                cy = r.Bottom - l - GapY;
+            else if (HAlign == dqhCenter)
+                cy = r.Top + (H - l - 2 * GapY) / 2;
+            const int gap = HAlign == dqhEuqal && n > 1 ? (H - l - 2 * GapY) / (n - 1) : 0;
+            int column = 0;
+            for (const QString &ch : chars) {
+                const int cw = Canvas->TextWidth(ch);
+                Canvas->ExtTextOut(x - cw, cy, options, &r, ch);
+                cy += gap + Canvas->TextHeight(ch) + sc;
+                column = std::max(column, cw + ls - sc);
+            }
+            x -= column;
+        } else {
+            int cx = r.Left + GapX;
+            if (HAlign == dqhRight)
+                cx = r.Right - l - GapX;
+            else if (HAlign == dqhCenter)
+                cx = r.Left + (W - l) / 2;
+            const int gap = HAlign == dqhEuqal && n > 1 ? (W - l) / (n - 1) : 0;
+            for (const QString &ch : chars) {
+                const int cw = Canvas->TextWidth(ch);
+                Canvas->ExtTextOut(cx, y + cw, options, &r, ch);
+                cx += gap + Canvas->TextHeight(ch) + sc;
+            }
+            y += lineStep;
+        }
+        ++CurStrNo;
+    }
+}
+
+void TDQMemoLayout::ShowUnderLines(TCanvas *Canvas) const
+{
+    AssignFont(Canvas);
+    const int fh = std::abs(Canvas->FontSpec().Height);
+    const int step = ScaledY(LineSpacing) + fh;
+    // A step of 0 or less would never leave the first line.
+    if (step <= 0)
+        return;
+    Canvas->Pen()->SetColor(UnderlineColor);
+    Canvas->Pen()->SetWidth(R(FactorY));
+    Canvas->Pen()->SetStyle(psSolid);
+    const TRect &r = RealRect;
+    const int count = r.Height() / step;
+    const int top = r.Top + GapY + R(2 * FactorY) + fh;
+    for (int i = 0; i < count; ++i) {
+        const int y = top + step * i;
+        Canvas->MoveTo(r.Left, y);
+        Canvas->LineTo(r.Right - 1, y);
+    }
+}

@@ -1,0 +1,565 @@
+#include "report/model/MemoView.h"
+
+#include "platform/core/Exception.h"
+#include "platform/core/Rounding.h"
+#include "platform/core/SysUtils.h"
+#include "report/model/MeasureCanvas.h"
+#include "report/model/ObjectFactory.h"
+#include "report/model/ReportStream.h"
+
+DQ_BEGIN_CLASS(TDQRepeatedOptions)
+    b.Str("MasterMemoView", &Self::MasterMemoView, &Self::SetMasterMemoView);
+    b.Bool("SuppressRepeated", &Self::SuppressRepeated, &Self::SetSuppressRepeated, false);
+    b.Bool("MergeRepeated", &Self::MergeRepeated, &Self::SetMergeRepeated, false);
+    b.Bool("MergeStretchedHeight", &Self::MergeStretchedHeight, &Self::SetMergeStretchedHeight, false);
+DQ_END_CLASS
+
+DQ_BEGIN_CLASS(TDQCustomMemoView)
+DQ_END_CLASS
+
+DQ_BEGIN_CLASS(TDQMemoView)
+    b.Obj("Highlight", TDQHighlight::StaticClass(), &Self::Highlight, &Self::SetHighlight);
+    b.Bool("PrintFrame", &Self::GetPrintFrame, &Self::SetPrintFrame, true);
+    b.Bool("Printable", &Self::GetPrintable, &Self::SetPrintable, true);
+    b.Ord("BandAlign", TypeInfoDQBandAlign(), &Self::BandAlign, &Self::SetBandAlign, 0);
+    b.Obj("Font", TFont::StaticClass(), &Self::Font, &Self::SetFont);
+    b.Float("GapLeft", &Self::GetGapLeft, &Self::SetGapLeft);
+    b.Float("GapTop", &Self::GetGapTop, &Self::SetGapTop);
+    b.Int("LineSpacing", &Self::GetLineSpacing, &Self::SetLineSpacing, 2);
+    b.Int("CharacterSpacing", &Self::GetCharacterSpacing, &Self::SetCharacterSpacing, 0);
+    b.Bool("HideZeros", &Self::GetHideZeros, &Self::SetHideZeros, true);
+    b.Obj("LeftFrame", TDQFrameLine::StaticClass(), &Self::LeftFrame, &Self::SetLeftFrame);
+    b.Obj("TopFrame", TDQFrameLine::StaticClass(), &Self::TopFrame, &Self::SetTopFrame);
+    b.Obj("RightFrame", TDQFrameLine::StaticClass(), &Self::RightFrame, &Self::SetRightFrame);
+    b.Obj("BottomFrame", TDQFrameLine::StaticClass(), &Self::BottomFrame, &Self::SetBottomFrame);
+    b.Obj("ShadowStyle", TDQShadowStyle::StaticClass(), &Self::ShadowStyle, &Self::SetShadowStyle);
+    b.Obj("Memo", TStringList::StaticClass(), &Self::MemoProp, &Self::SetMemoProp);
+    b.Str("ShiftWith", &Self::ShiftWith, &Self::SetShiftWith);
+    b.Str("StretchWith", &Self::StretchWith, &Self::SetStretchWith);
+    b.Ord("HAlign", TypeInfoDQHAlign(), &Self::HAlign, &Self::SetHAlign, 0);
+    b.Ord("VAlign", TypeInfoDQVAlign(), &Self::VAlign, &Self::SetVAlign, 0);
+    b.Bool("AutoAddBlank", &Self::GetAutoAddBlank, &Self::SetAutoAddBlank, true);
+    b.Bool("AllowHtmlTag", &Self::GetMangeTag, &Self::SetMangeTag, false);
+    b.Str("DisplayFormat", &Self::DisplayFormat, &Self::SetDisplayFormat);
+    b.Bool("TextOnly", &Self::GetTextOnly, &Self::SetTextOnly, false);
+    b.Ord("FillColor", TypeInfoColor(), &Self::FillColor, &Self::SetFillColor);
+    b.Bool("ParentHeight", &Self::GetParentHeight, &Self::SetParentHeight, false);
+    b.Bool("ParentWidth", &Self::GetParentWidth, &Self::SetParentWidth, false);
+    b.Bool("DBFieldOnly", &Self::GetDBFieldOnly, &Self::SetDBFieldOnly, true);
+    b.Bool("Underlines", &Self::GetUnderlines, &Self::SetUnderlines, false);
+    b.Int("DisplayBeginLine", &Self::GetDisplayBeginLine, &Self::SetDisplayBeginLine, -1);
+    b.Int("DisplayEndLine", &Self::GetDisplayEndLine, &Self::SetDisplayEndLine, -1);
+    b.Ord("BrushStyle", TypeInfoBrushStyle(), &Self::GetBrushStyle, &Self::SetBrushStyle, 0);
+    b.Int("Cursor", &Self::GetCursor, &Self::SetCursor, 0);
+    b.Str("Url", &Self::Url, &Self::SetUrl);
+    b.Bool("ReprintOnOverFlow", &Self::GetReprintOnOverFlow, &Self::SetReprintOnOverFlow, false);
+    b.Bool("ShowAtNewColumn", &Self::GetShowAtNewColumn, &Self::SetShowAtNewColumn, true);
+    b.Int("TabOrder", &Self::GetTabOrder, &Self::SetTabOrder, -1);
+    b.Str("StyleName", &Self::StyleName, &Self::SetStyleName);
+    b.Event("OnBeforeCalc", TypeInfoNotifyEvent(), static_cast<TNotifyEvent Self::*>(&TDQReportView::FOnBeforeCalc));
+    b.Event("OnAfterCalc", TypeInfoNotifyEvent(), static_cast<TNotifyEvent Self::*>(&TDQReportView::FOnAfterCalc));
+    b.Ord("RotationType", TypeInfoDQRotationType(), &Self::GetRotationType, &Self::SetRotationType, 0);
+    b.Ord("ScaleFontType", TypeInfoDQScaleFontType(), &Self::GetScaleFontType, &Self::SetScaleFontType, 0);
+    b.Int("FontScaleWidth", &Self::GetFontScaleWidth, &Self::SetFontScaleWidth, 0);
+    b.Bool("WordWrap", &Self::GetWordWrap, &Self::SetWordWrap, false);
+    b.Bool("WordBreak", &Self::GetWordBreak, &Self::SetWordBreak, false);
+    b.Bool("CharWrap", &Self::GetCharWrap, &Self::SetCharWrap, false);
+    b.Bool("AutoWidth", &Self::GetAutoWidth, &Self::SetAutoWidth, false);
+    b.Obj("RepeatedOptions", TDQRepeatedOptions::StaticClass(), &Self::RepeatedOptions, &Self::SetRepeatedOptions);
+    b.Bool("ShowAtAppendBlank", &Self::GetPrintAtAppendBlank, &Self::SetPrintAtAppendBlank, false);
+    b.Bool("ExportAsNumber", &Self::GetExportAsNumber, &Self::SetExportAsNumber, false);
+    b.Str("DataField", &Self::GetDataField, &Self::SetDataField);
+DQ_END_CLASS
+
+namespace {
+
+[[maybe_unused]] const bool registered = (DQRegisterMemoViewClass(), true);
+
+int R(double v) { return static_cast<int>(Round(v)); }
+
+QStringList ToList(TStrings *S)
+{
+    QStringList l;
+    for (int i = 0; i < S->Count(); ++i)
+        l.append(S->Strings(i));
+    return l;
+}
+
+void SetList(TStrings *S, const QStringList &L)
+{
+    S->Clear();
+    for (const QString &t : L)
+        S->Add(t);
+}
+
+template <class E>
+E ReadEnumByte(TStream *Stream, int Count, const char *What)
+{
+    const int64_t pos = Stream->Position();
+    const uint8_t v = DQReadByte(Stream);
+    if (v >= Count)
+        throw EReadError(QStringLiteral("Invalid %1 value %2 at position %3").arg(QLatin1String(What)).arg(v).arg(pos));
+    return static_cast<E>(v);
+}
+
+QString FontText(TFont *F)
+{
+    return QStringLiteral("%1,%2,%3,%4,%5")
+        .arg(F->Name())
+        .arg(F->Size())
+        .arg(DQGetFontStyle(F->Style()))
+        .arg(F->Color())
+        .arg(F->Charset());
+}
+
+} // namespace
+
+void DQRegisterMemoViewClass() { DQRegisterObjectClass(0, TDQMemoView::StaticClass()); }
+
+void TDQRepeatedOptions::Assign(TPersistent *Source)
+{
+    if (auto *src = dynamic_cast<TDQRepeatedOptions *>(Source)) {
+        FMasterMemoView = src->FMasterMemoView;
+        FSuppressRepeated = src->FSuppressRepeated;
+        FMergeRepeated = src->FMergeRepeated;
+        FMergeStretchedHeight = src->FMergeStretchedHeight;
+        return;
+    }
+    TPersistent::Assign(Source);
+}
+
+// ---------------------------------------------------------------------------
+
+TDQCustomMemoView::TDQCustomMemoView()
+    : FSMemo(std::make_unique<TStringList>()), FFont(std::make_unique<TFont>()),
+      FHighlight(std::make_unique<TDQHighlight>()), FRepeatedOptions(std::make_unique<TDQRepeatedOptions>())
+{
+    Typ = 0;
+    BaseName = QStringLiteral("Memo");
+    FFont->SetName(QStringLiteral("Arial"));
+    FFont->SetSize(10);
+    FFont->SetColor(clBlack);
+    FFont->SetCharset(DEFAULT_CHARSET);
+    FHighlight->Font()->SetColor(clBlack);
+    FHighlight->Font()->SetStyle(TFontStyles{fsBold});
+    SetStretched(false);
+    SetHideZeros(true);
+    SetWordWrap(false);
+    SetAutoAddBlank(true);
+    SetDBFieldOnly(true);
+}
+
+TDQCustomMemoView::~TDQCustomMemoView() = default;
+
+bool TDQCustomMemoView::ReportDesigning() const { return FParentReport && DocMode() == dqdmDesigning; }
+
+TStringList *TDQCustomMemoView::SaveHtmlTagList()
+{
+    if (!FSaveHtmlTagList)
+        FSaveHtmlTagList = std::make_unique<TStringList>();
+    return FSaveHtmlTagList.get();
+}
+
+void TDQCustomMemoView::SetFont(TFont *Value)
+{
+    FFont->Assign(Value);
+    if (ReportDesigning())
+        FStyleName.clear();
+}
+
+void TDQCustomMemoView::SetHAlign(TDQHAlign Value)
+{
+    FHAlign = Value;
+    if (ReportDesigning())
+        FStyleName.clear();
+}
+
+void TDQCustomMemoView::SetVAlign(TDQVAlign Value)
+{
+    FVAlign = Value;
+    if (ReportDesigning())
+        FStyleName.clear();
+}
+
+void TDQCustomMemoView::SetFillColor(TColor Value)
+{
+    TDQStretcheableView::SetFillColor(Value);
+    if (ReportDesigning())
+        FStyleName.clear();
+}
+
+void TDQCustomMemoView::SetRepeatedOptions(TDQRepeatedOptions *Value)
+{
+    if (!Value)
+        return;
+    // The merge-height choice stays the object's own.
+    FRepeatedOptions->FMasterMemoView = Value->FMasterMemoView;
+    FRepeatedOptions->FSuppressRepeated = Value->FSuppressRepeated;
+    FRepeatedOptions->FMergeRepeated = Value->FMergeRepeated;
+}
+
+void TDQCustomMemoView::ApplyStyle(TDQTextStyle *Style)
+{
+    if (!Style)
+        return;
+    FFont->Assign(Style->Font());
+    FHAlign = Style->HAlign();
+    FVAlign = Style->VAlign();
+    FFillColor = Style->FillColor();
+    if (Style->FDisplayFormat.FormatIndex1 != 0)
+        FormatFlag = Style->FDisplayFormat;
+    if (Style->GetspLeft(0) != 0)
+        SetspLeft(2, Style->GetspLeft(0));
+    if (Style->GetspLeft(1) != 0)
+        SetspLeft(3, Style->GetspLeft(1));
+}
+
+void TDQCustomMemoView::SetStyleName(const QString &Value)
+{
+    FStyleName = Value;
+    if (Value.isEmpty() || !FParentReport)
+        return;
+    auto *host = dynamic_cast<IDQTextStylesHost *>(FParentReport);
+    TDQTextStyles *styles = host ? host->TextStyles() : nullptr;
+    TDQTextStyle *style = styles ? styles->IndexOfName(Value) : nullptr;
+    if (style)
+        ApplyStyle(style);
+    else
+        FStyleName.clear();
+}
+
+bool TDQCustomMemoView::GetPropValue(TObject *aObject, const QString &aPropName, Variant &aValue,
+                                     const QList<Variant> &aArgs)
+{
+    if (aPropName == u"LASTVALUE") {
+        aValue = Variant(FLastValue.left(std::max<qsizetype>(0, FLastValue.size() - 2)));
+        return true;
+    }
+    if (aPropName == u"VALUECHANGED" || aPropName == u"LASTVALUECHANGED") {
+        aValue = Variant(FLastValueChanged);
+        return true;
+    }
+    return TDQStretcheableView::GetPropValue(aObject, aPropName, aValue, aArgs);
+}
+
+bool TDQCustomMemoView::SetPropValue(TObject *aObject, const QString &aPropName, const Variant &aValue)
+{
+    if (aPropName == u"LASTVALUE") {
+        FLastValue = aValue.AsString();
+        return true;
+    }
+    if (aPropName == u"VALUECHANGED" || aPropName == u"LASTVALUECHANGED") {
+        FLastValueChanged = aValue.AsBoolean();
+        return true;
+    }
+    struct StyleName { const char16_t *Name; TFontStyle Style; };
+    static const StyleName styles[] = {{u"FONT.BOLD", fsBold},
+                                       {u"FONT.ITALIC", fsItalic},
+                                       {u"FONT.UNDERLINE", fsUnderline},
+                                       {u"FONT.STRIKEOUT", fsStrikeOut}};
+    for (const StyleName &s : styles) {
+        if (aPropName == QString::fromUtf16(s.Name)) {
+            TFontStyles st = FFont->Style();
+            if (aValue.AsBoolean())
+                st.Include(s.Style);
+            else
+                st.Exclude(s.Style);
+            FFont->SetStyle(st);
+            return true;
+        }
+    }
+    return TDQStretcheableView::SetPropValue(aObject, aPropName, aValue);
+}
+
+// ---------------------------------------------------------------------------
+// Stream
+
+void TDQCustomMemoView::SaveToStream(TStream *Stream)
+{
+    SetFlag(DQFlagMergeRepeated, FRepeatedOptions->FMergeRepeated);
+    SetFlag(DQFlagSuppressRepeated, FRepeatedOptions->FSuppressRepeated);
+    TDQStretcheableView::SaveToStream(Stream);
+    DQWriteWord(Stream, DQMemoViewVersion);
+    DQWriteFont(Stream, FFont.get());
+    DQWriteByte(Stream, static_cast<uint8_t>(FHAlign));
+    DQWriteByte(Stream, static_cast<uint8_t>(FVAlign));
+    DQWriteInt32(Stream, FLineSpacing);
+    DQWriteInt32(Stream, FCharacterSpacing);
+    DQWriteString(Stream, FRepeatedOptions->FMasterMemoView, QStringLiteral("MasterMemoView"));
+    DQWriteByte(Stream, static_cast<uint8_t>(FRotationType));
+    DQWriteByte(Stream, static_cast<uint8_t>(FScaleFontType));
+    DQWriteInt32(Stream, FFontScaleWidth);
+    if (StreamMode == dqsmDesigning) {
+        DQWriteInt32(Stream, FHighlight->Color());
+        DQWriteString(Stream, FHighlight->Condition(), QStringLiteral("Highlight.Condition"));
+        DQWriteFont(Stream, FHighlight->Font());
+        DQWriteBoolean(Stream, FRepeatedOptions->FMergeStretchedHeight);
+        DQWriteString(Stream, FStyleName, QStringLiteral("StyleName"));
+    }
+    DQWriteInt32(Stream, FDisplayBeginLine);
+    DQWriteInt32(Stream, FDisplayEndLine);
+}
+
+void TDQCustomMemoView::LoadFromStream(TStream *Stream)
+{
+    TDQStretcheableView::LoadFromStream(Stream);
+    const int version = DQReadWord(Stream);
+    FMemoVersion = version;
+    DQReadFont(Stream, FFont.get());
+    FHAlign = ReadEnumByte<TDQHAlign>(Stream, 4, "HAlign");
+    FVAlign = ReadEnumByte<TDQVAlign>(Stream, 3, "VAlign");
+    FLineSpacing = DQReadInt32(Stream);
+    FCharacterSpacing = DQReadInt32(Stream);
+    FRepeatedOptions->FMasterMemoView = DQReadString(Stream);
+    FRepeatedOptions->FMergeRepeated = GetFlag(DQFlagMergeRepeated);
+    FRepeatedOptions->FSuppressRepeated = GetFlag(DQFlagSuppressRepeated);
+    FRotationType = ReadEnumByte<TDQRotationType>(Stream, 5, "RotationType");
+    FScaleFontType = ReadEnumByte<TDQScaleFontType>(Stream, 3, "ScaleFontType");
+    FFontScaleWidth = DQReadInt32(Stream);
+    if (StreamMode == dqsmDesigning) {
+        FHighlight->SetColor(DQReadInt32(Stream));
+        FHighlight->SetCondition(DQReadString(Stream));
+        DQReadFont(Stream, FHighlight->Font());
+        if (version >= 3)
+            FRepeatedOptions->FMergeStretchedHeight = DQReadBoolean(Stream);
+        if (version >= 5)
+            FStyleName = DQReadString(Stream);
+    } else if (version == 0) {
+        DQReadInt32(Stream);
+        const int64_t pos = Stream->Position();
+        const int32_t n = DQReadInt32(Stream);
+        if (n < 0 || int64_t(n) * 4 > Stream->Size() - Stream->Position())
+            throw EReadError(QStringLiteral("Invalid value count %1 at position %2").arg(n).arg(pos));
+        Stream->Seek(int64_t(n) * 4, soFromCurrent);
+    }
+    if (version >= 2) {
+        FDisplayBeginLine = DQReadInt32(Stream);
+        FDisplayEndLine = DQReadInt32(Stream);
+    } else {
+        FDisplayBeginLine = -1;
+        FDisplayEndLine = -1;
+    }
+}
+
+void TDQCustomMemoView::DumpFields(QStringList &L)
+{
+    TDQStretcheableView::DumpFields(L);
+    L << QStringLiteral("MemoVersion=%1").arg(FMemoVersion) << QStringLiteral("Font=") + FontText(FFont.get())
+      << QStringLiteral("HAlign=%1").arg(int(FHAlign)) << QStringLiteral("VAlign=%1").arg(int(FVAlign))
+      << QStringLiteral("LineSpacing=%1").arg(FLineSpacing)
+      << QStringLiteral("CharacterSpacing=%1").arg(FCharacterSpacing)
+      << QStringLiteral("MasterMemoView=") + FRepeatedOptions->FMasterMemoView
+      << QStringLiteral("RotationType=%1").arg(int(FRotationType))
+      << QStringLiteral("ScaleFontType=%1").arg(int(FScaleFontType))
+      << QStringLiteral("FontScaleWidth=%1").arg(FFontScaleWidth);
+    if (StreamMode == dqsmDesigning) {
+        L << QStringLiteral("Highlight.Color=%1").arg(FHighlight->Color())
+          << QStringLiteral("Highlight.Condition=") + FHighlight->Condition()
+          << QStringLiteral("Highlight.Font=") + FontText(FHighlight->Font())
+          << QStringLiteral("MergeStretchedHeight=%1").arg(FRepeatedOptions->FMergeStretchedHeight ? 1 : 0)
+          << QStringLiteral("StyleName=") + FStyleName;
+    }
+    L << QStringLiteral("DisplayBeginLine=%1").arg(FDisplayBeginLine)
+      << QStringLiteral("DisplayEndLine=%1").arg(FDisplayEndLine);
+}
+
+// ---------------------------------------------------------------------------
+// Layout and drawing
+
+void TDQCustomMemoView::CalcGaps()
+{
+    TDQStretcheableView::CalcGaps();
+    SaveFontWidth = FFontScaleWidth;
+    FFontScaleWidth = R(FFontScaleWidth * FactorX);
+}
+
+void TDQCustomMemoView::RestoreCoord()
+{
+    TDQStretcheableView::RestoreCoord();
+    FFontScaleWidth = SaveFontWidth;
+}
+
+TDQMemoLayout TDQCustomMemoView::NewLayout()
+{
+    TDQMemoLayout l;
+    l.Font = FFont.get();
+    l.Rotation = FRotationType;
+    l.ScaleFontType = FScaleFontType;
+    l.HAlign = FHAlign;
+    l.VAlign = FVAlign;
+    l.LineSpacing = FLineSpacing;
+    l.CharacterSpacing = FCharacterSpacing;
+    l.FontScaleWidth = FFontScaleWidth;
+    l.WordWrap = GetWordWrap();
+    l.WordBreak = GetWordBreak();
+    l.CharWrap = GetCharWrap();
+    l.AllowHtmlTag = GetMangeTag();
+    l.AutoAddBlank = GetAutoAddBlank();
+    l.RtlReading = GetFlag(DQFlagRtlReading);
+    l.DisplayBeginLine = FDisplayBeginLine;
+    l.DisplayEndLine = FDisplayEndLine;
+    l.DocMode = DocMode();
+    if (IDQViewHost *host = Host())
+        l.DesignZoom = host->DesignerFactor();
+    l.Width = GetspLeft(2);
+    l.Height = GetspLeft(3);
+    l.WrapGapX = l.GapX = GetspGapX(0);
+    l.WrapGapY = l.GapY = GetspGapX(1);
+    l.HFrameWidth = _CalcHFrameWidth(FLeftFrame->GetspWidth(), FRightFrame->GetspWidth());
+    l.VFrameWidth = _CalcVFrameWidth(FTopFrame->GetspWidth(), FBottomFrame->GetspWidth());
+    l.NeedWrapped = FNeedWrapped;
+    l.RealRect = RealRect;
+    l.FactorX = FactorX;
+    l.FactorY = FactorY;
+    l.UnderlineColor = FTopFrame->Color();
+    l.Measure = DQDrawCanvasOf(ReportServices());
+    return l;
+}
+
+void TDQCustomMemoView::WrapMemo(bool MarkJustify)
+{
+    TDQMemoLayout l = NewLayout();
+    l.Lines = ToList(FMemo1.get());
+    l.Wrap(MarkJustify);
+    SetList(FSMemo.get(), l.Lines);
+    FVHeight = l.VHeight;
+    LineHeight = l.LineHeight;
+    FNeedWrapped = false;
+    if (FRotationType != dqrtNone)
+        SetMangeTag(false);
+}
+
+void TDQCustomMemoView::WrapMemo1(bool MarkJustify)
+{
+    TDQMemoLayout l = NewLayout();
+    l.Lines = ToList(FMemo1.get());
+    l.WrapOnce(MarkJustify);
+    SetList(FSMemo.get(), l.Lines);
+    FVHeight = l.VHeight;
+    LineHeight = l.LineHeight;
+    FNeedWrapped = false;
+    if (FRotationType != dqrtNone)
+        SetMangeTag(false);
+}
+
+void TDQCustomMemoView::Set_AutoWidth()
+{
+    if (FRotationType != dqrtNone)
+        return;
+    TDQMemoLayout l = NewLayout();
+    QStringList lines = ToList(FMemo.get());
+    SetspLeft(2, l.AutoWidth(lines));
+}
+
+void TDQCustomMemoView::AssignFont(TCanvas *aCanvas) { NewLayout().AssignFont(aCanvas); }
+
+void TDQCustomMemoView::ShowUnderLines() { NewLayout().ShowUnderLines(Canvas); }
+
+void TDQCustomMemoView::ShowMemo()
+{
+    if (FRotationType != dqrtNone)
+        SetMangeTag(false);
+    TDQMemoLayout l = NewLayout();
+    l.Lines = ToList(FMemo1.get());
+    l.VHeight = FVHeight;
+    l.PlaceOnEndPage = FFlagPlaceOnEndPage;
+    l.PartMode = DrawMode == dqdmPart;
+    QStringList tags;
+    if (l.PlaceOnEndPage && l.PartMode)
+        l.OpenTags = &tags;
+    if (Exporting)
+        l.ExportLine = [this](int x, int y, const QString &text) { DoExportLine(x, y, text); };
+    l.Show(Canvas);
+    FVHeight = l.VHeight;
+    CurStrNo = l.CurStrNo;
+    if (l.OpenTags)
+        for (const QString &t : tags)
+            SaveHtmlTagList()->Add(t);
+}
+
+void TDQCustomMemoView::DoExportLine(int X, int Y, const QString &Text)
+{
+    if (auto *relay = dynamic_cast<IDQExportTextRelay *>(FParentReport))
+        relay->ExportText(RealRect, X, Y, this, Text);
+}
+
+void TDQCustomMemoView::Draw(TCanvas *aCanvas)
+{
+    FFlagPlaceOnEndPage = false;
+    if (GetAutoWidth() && DocMode() != dqdmDesigning)
+        Set_AutoWidth();
+    BeginDraw(aCanvas);
+    FMemo1->Assign(FMemo.get());
+    if (FMemo1->Count() > 0) {
+        FNeedWrapped = true;
+        if (FMemo1->Strings(FMemo1->Count() - 1) == QString(DQJustifyMark)) {
+            FNeedWrapped = false;
+            FMemo1->Delete(FMemo1->Count() - 1);
+        }
+        // Wrapping always happens at scale 1.
+        const double fx = FactorX, fy = FactorY;
+        FactorX = FactorY = 1;
+        CalcGaps();
+        WrapMemo(true);
+        RestoreCoord();
+        FactorX = fx;
+        FactorY = fy;
+        if (FSMemo->Count() > 0 && FSMemo->Strings(FSMemo->Count() - 1) == QString(DQJustifyMark))
+            FSMemo->Delete(FSMemo->Count() - 1);
+        FMemo1->Assign(FSMemo.get());
+    }
+    CalcGaps();
+    ShowBackGround();
+    ShowFrame();
+    if (GetUnderlines())
+        ShowUnderLines();
+    if (FMemo1->Count() > 0)
+        ShowMemo();
+    Canvas->SetTextCharacterExtra(0);
+    RestoreCoord();
+}
+
+void TDQCustomMemoView::ExportData()
+{
+    Exporting = true;
+    TDQDrawCanvas *dc = DQDrawCanvasOf(ReportServices());
+    TDQDrawCanvasLock lock(dc);
+    try {
+        Draw(lock.Canvas());
+    } catch (...) {
+        Exporting = false;
+        throw;
+    }
+    Exporting = false;
+}
+
+QString TDQCustomMemoView::GetExportData()
+{
+    FMemo1->Assign(FMemo.get());
+    if (FMemo1->Count() > 0) {
+        FNeedWrapped = true;
+        if (FMemo1->Strings(FMemo1->Count() - 1) == QString(DQJustifyMark)) {
+            FNeedWrapped = false;
+            FMemo1->Delete(FMemo1->Count() - 1);
+        }
+        WrapMemo(true);
+        if (FSMemo->Count() > 0 && FSMemo->Strings(FSMemo->Count() - 1) == QString(DQJustifyMark))
+            FSMemo->Delete(FSMemo->Count() - 1);
+        FMemo1->Assign(FSMemo.get());
+    }
+    return FMemo1->Text();
+}
+
+void TDQCustomMemoView::GetMemoVariables()
+{
+    FMemo1->Assign(FMemo.get());
+}
+
+int TDQCustomMemoView::CalcHeight()
+{
+    FNeedWrapped = true;
+    WrapMemo(false);
+    return FVHeight + 2 * GetspGapX(1) + _CalcVFrameWidth(FTopFrame->GetspWidth(), FBottomFrame->GetspWidth());
+}
+
+int TDQCustomMemoView::RemainHeight() { return CalcHeight(); }

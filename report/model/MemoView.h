@@ -1,0 +1,247 @@
+#pragma once
+// The text object: fixed text, text with bracketed expressions, a data
+// field's value or text with font tags. Holds its font, alignment,
+// spacing, rotation and font scaling, reads and writes its own fields of the
+// object stream, wraps its lines at scale 1 and draws them (the layout
+// itself is TDQMemoLayout).
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+
+#include "platform/core/Strings.h"
+#include "platform/gui/Graphics.h"
+#include "report/model/MemoLayout.h"
+#include "report/model/ReportView.h"
+#include "report/model/Styles.h"
+
+class TDQCustomMemoView;
+
+constexpr uint16_t DQMemoViewVersion = 5;
+
+// Flag bits of the text object (FFlags; FNewFlags for AutoAddBlank).
+constexpr uint32_t DQFlagWordWrap = 0x1;
+constexpr uint32_t DQFlagWordBreak = 0x2;
+constexpr uint32_t DQFlagAutoWidth = 0x4;
+constexpr uint32_t DQFlagDBFieldOnly = 0x8;
+constexpr uint32_t DQFlagSuppressRepeated = 0x10;
+constexpr uint32_t DQFlagUnderlines = 0x40;
+constexpr uint32_t DQFlagRtlReading = 0x80;
+constexpr uint32_t DQFlagMergeRepeated = 0x100;
+constexpr uint32_t DQFlagMangeTag = 0x800;
+constexpr uint32_t DQFlagExportAsNumber = 0x1000;
+constexpr uint32_t DQFlagIsCurrency = 0x4000;
+constexpr uint32_t DQFlagCharWrap = 0x8000;
+constexpr uint32_t DQFlagPrintAtAppendBlank = 0x1000000;
+
+// Suppression and merging of repeated values.
+class TDQRepeatedOptions : public TPersistent
+{
+    DQ_CLASS(TDQRepeatedOptions, TPersistent)
+public:
+    TDQRepeatedOptions() = default;
+    void Assign(TPersistent *Source) override;
+
+    QString MasterMemoView() const { return FMasterMemoView; }
+    void SetMasterMemoView(const QString &Value) { FMasterMemoView = Value; }
+    bool SuppressRepeated() const { return FSuppressRepeated; }
+    void SetSuppressRepeated(bool Value) { FSuppressRepeated = Value; }
+    bool MergeRepeated() const { return FMergeRepeated; }
+    void SetMergeRepeated(bool Value) { FMergeRepeated = Value; }
+    bool MergeStretchedHeight() const { return FMergeStretchedHeight; }
+    void SetMergeStretchedHeight(bool Value) { FMergeStretchedHeight = Value; }
+
+    QString FMasterMemoView;
+    bool FSuppressRepeated = false;
+    bool FMergeRepeated = false;
+    bool FMergeStretchedHeight = false;
+};
+
+// A report that keeps named text styles answers this.
+class IDQTextStylesHost
+{
+public:
+    virtual ~IDQTextStylesHost() = default;
+    virtual TDQTextStyles *TextStyles() = 0;
+};
+
+// A report that collects exported text lines answers this.
+class IDQExportTextRelay
+{
+public:
+    virtual ~IDQExportTextRelay() = default;
+    virtual void ExportText(const TRect &ObjectRect, int X, int Y, TDQCustomMemoView *View, const QString &Text) = 0;
+};
+
+class TDQCustomMemoView : public TDQStretcheableView
+{
+    DQ_CLASS(TDQCustomMemoView, TDQStretcheableView)
+public:
+    TDQCustomMemoView();
+    ~TDQCustomMemoView() override;
+
+    // --- overrides ---------------------------------------------------------
+    bool GetPropValue(TObject *aObject, const QString &aPropName, Variant &aValue,
+                      const QList<Variant> &aArgs = {}) override;
+    bool SetPropValue(TObject *aObject, const QString &aPropName, const Variant &aValue) override;
+    void CalcGaps() override;
+    void RestoreCoord() override;
+    void LoadFromStream(TStream *Stream) override;
+    void SaveToStream(TStream *Stream) override;
+    void Draw(TCanvas *aCanvas) override;
+    void DumpFields(QStringList &Lines) override;
+    void ExportData() override;
+    TDQExportMode GetExportMode() override { return dqemText; }
+    QString GetExportData() override;
+    void SetFillColor(TColor Value) override;
+    // The working lines as they stand; expansion comes with the engine.
+    void GetMemoVariables() override;
+    // Height in screen pixels the wrapped text needs, gaps included.
+    int CalcHeight() override;
+    int RemainHeight() override;
+    virtual void CalcGeneratedData() {}
+
+    // --- text layout -------------------------------------------------------
+    void WrapMemo(bool MarkJustify);
+    void WrapMemo1(bool MarkJustify);
+    void Set_AutoWidth();
+    void ShowMemo();
+    void AssignFont(TCanvas *aCanvas);
+    void ShowUnderLines();
+
+    // --- properties ----------------------------------------------------------
+    TFont *Font() const { return FFont.get(); }
+    void SetFont(TFont *Value);
+    TDQHighlight *Highlight() const { return FHighlight.get(); }
+    void SetHighlight(TDQHighlight *Value) { FHighlight->Assign(Value); }
+    TDQRepeatedOptions *RepeatedOptions() const { return FRepeatedOptions.get(); }
+    void SetRepeatedOptions(TDQRepeatedOptions *Value);
+    TDQHAlign HAlign() const { return FHAlign; }
+    void SetHAlign(TDQHAlign Value);
+    TDQVAlign VAlign() const { return FVAlign; }
+    void SetVAlign(TDQVAlign Value);
+    QString StyleName() const { return FStyleName; }
+    void SetStyleName(const QString &Value);
+    void ApplyStyle(TDQTextStyle *Style);
+    TStringList *SaveHtmlTagList();
+
+    bool GetWordWrap() const { return GetFlag(DQFlagWordWrap); }
+    void SetWordWrap(bool V) { SetFlag(DQFlagWordWrap, V); }
+    bool GetWordBreak() const { return GetFlag(DQFlagWordBreak); }
+    void SetWordBreak(bool V) { SetFlag(DQFlagWordBreak, V); }
+    bool GetAutoWidth() const { return GetFlag(DQFlagAutoWidth); }
+    void SetAutoWidth(bool V) { SetFlag(DQFlagAutoWidth, V); }
+    bool GetDBFieldOnly() const { return GetFlag(DQFlagDBFieldOnly); }
+    void SetDBFieldOnly(bool V) { SetFlag(DQFlagDBFieldOnly, V); }
+    bool GetUnderlines() const { return GetFlag(DQFlagUnderlines); }
+    void SetUnderlines(bool V) { SetFlag(DQFlagUnderlines, V); }
+    bool GetMangeTag() const { return GetFlag(DQFlagMangeTag); }
+    void SetMangeTag(bool V) { SetFlag(DQFlagMangeTag, V); }
+    bool GetExportAsNumber() const { return GetFlag(DQFlagExportAsNumber); }
+    void SetExportAsNumber(bool V) { SetFlag(DQFlagExportAsNumber, V); }
+    bool GetIsCurrency() const { return GetFlag(DQFlagIsCurrency); }
+    void SetIsCurrency(bool V) { SetFlag(DQFlagIsCurrency, V); }
+    bool GetCharWrap() const { return GetFlag(DQFlagCharWrap); }
+    void SetCharWrap(bool V) { SetFlag(DQFlagCharWrap, V); }
+    bool GetPrintAtAppendBlank() const { return GetFlag(DQFlagPrintAtAppendBlank); }
+    void SetPrintAtAppendBlank(bool V) { SetFlag(DQFlagPrintAtAppendBlank, V); }
+    bool GetAutoAddBlank() const { return (FNewFlags & DQNewFlagAutoAddBlank) != 0; }
+    void SetAutoAddBlank(bool V)
+    {
+        FNewFlags &= ~DQNewFlagAutoAddBlank;
+        if (V)
+            FNewFlags |= DQNewFlagAutoAddBlank;
+    }
+
+    // Published view properties.
+    double GetGapLeft() const { return GetGapX(0); }
+    void SetGapLeft(double V) { SetGapX(0, V); }
+    double GetGapTop() const { return GetGapX(1); }
+    void SetGapTop(double V) { SetGapX(1, V); }
+    TDQFrameLine *LeftFrame() const { return FLeftFrame.get(); }
+    void SetLeftFrame(TDQFrameLine *V) { FLeftFrame->Assign(V); }
+    TDQFrameLine *TopFrame() const { return FTopFrame.get(); }
+    void SetTopFrame(TDQFrameLine *V) { FTopFrame->Assign(V); }
+    TDQFrameLine *RightFrame() const { return FRightFrame.get(); }
+    void SetRightFrame(TDQFrameLine *V) { FRightFrame->Assign(V); }
+    TDQFrameLine *BottomFrame() const { return FBottomFrame.get(); }
+    void SetBottomFrame(TDQFrameLine *V) { FBottomFrame->Assign(V); }
+    TDQShadowStyle *ShadowStyle() const { return FShadowStyle.get(); }
+    void SetShadowStyle(TDQShadowStyle *V) { FShadowStyle->Assign(V); }
+    TStringList *MemoProp() const { return FMemo.get(); }
+    void SetMemoProp(TStringList *V) { SetMemo(V); }
+    TBrushStyle GetBrushStyle() const { return FBrushStyle; }
+    void SetBrushStyle(TBrushStyle V) { FBrushStyle = V; }
+    int GetCursor() const { return FCursor; }
+    void SetCursor(int V) { FCursor = static_cast<int16_t>(V); }
+    int GetTabOrder() const { return FTabOrder; }
+    void SetTabOrder(int V) { FTabOrder = V; }
+
+    // Plain fields behind published properties.
+    int GetLineSpacing() const { return FLineSpacing; }
+    void SetLineSpacing(int V) { FLineSpacing = V; }
+    int GetCharacterSpacing() const { return FCharacterSpacing; }
+    void SetCharacterSpacing(int V) { FCharacterSpacing = V; }
+    TDQRotationType GetRotationType() const { return FRotationType; }
+    void SetRotationType(TDQRotationType V) { FRotationType = V; }
+    TDQScaleFontType GetScaleFontType() const { return FScaleFontType; }
+    void SetScaleFontType(TDQScaleFontType V) { FScaleFontType = V; }
+    int GetFontScaleWidth() const { return FFontScaleWidth; }
+    void SetFontScaleWidth(int V) { FFontScaleWidth = V; }
+    int GetDisplayBeginLine() const { return FDisplayBeginLine; }
+    void SetDisplayBeginLine(int V) { FDisplayBeginLine = V; }
+    int GetDisplayEndLine() const { return FDisplayEndLine; }
+    void SetDisplayEndLine(int V) { FDisplayEndLine = V; }
+
+    // --- fields, in declaration order ------------------------------------------
+    int32_t FDisplayBeginLine = -1;
+    int32_t FDisplayEndLine = -1;
+    TDQCustomMemoView *FMasterView = nullptr;
+    std::unique_ptr<TStringList> FSMemo;
+    std::unique_ptr<TFont> FFont;
+    std::unique_ptr<TDQHighlight> FHighlight;
+    int32_t FLineSpacing = 2;
+    int32_t FCharacterSpacing = 0;
+    TDQRotationType FRotationType = dqrtNone;
+    TDQScaleFontType FScaleFontType = dqstNone;
+    std::unique_ptr<TDQRepeatedOptions> FRepeatedOptions;
+    TDQHAlign FHAlign = dqhLeft;
+    TDQVAlign FVAlign = dqvTop;
+    int32_t FFontScaleWidth = 0;
+    QString FLastValue;
+    QString FLastValue1;
+    int32_t FLastValuePage = -1;
+    bool FLastValueChanged = false;
+    QString FStyleName;
+    int32_t FVHeight = 0;
+    int32_t FLastStreamPosition = 0;
+    int32_t FmmLastTop = 0;
+    std::unique_ptr<TStringList> FSaveHtmlTagList;
+    int32_t CurStrNo = 0;
+    int32_t LineHeight = 0;
+    bool FFlagPlaceOnEndPage = false;
+    bool Exporting = false;
+    // Version of the text fields last read.
+    int FMemoVersion = DQMemoViewVersion;
+
+protected:
+    bool IsTextObject() const override { return true; }
+    void ClearStyleName() override { FStyleName.clear(); }
+    // Reports one output line to the report's export relay.
+    virtual void DoExportLine(int X, int Y, const QString &Text);
+
+private:
+    bool ReportDesigning() const;
+    TDQMemoLayout NewLayout();
+};
+
+class TDQMemoView : public TDQCustomMemoView
+{
+    DQ_CLASS(TDQMemoView, TDQCustomMemoView)
+public:
+    TDQMemoView() = default;
+    bool DrawAsPicture() override { return false; }
+};
+
+// Registers the text object under type code 0 (done at start-up).
+void DQRegisterMemoViewClass();

@@ -1,0 +1,732 @@
+#include "report/model/ReportView.h"
+
+#include "platform/core/Rounding.h"
+#include "platform/gui/Picture.h"
+#include "report/model/ReportStream.h"
+#include "report/model/Styles.h"
+
+const TTypeInfo *TypeInfoDQBandAlign()
+{
+    static const TTypeInfo *t = EnumTypeInfo(
+        QStringLiteral("TDQBandAlign"), {QStringLiteral("dqbaNone"), QStringLiteral("dqbaLeft"),
+                                         QStringLiteral("dqbaRight"), QStringLiteral("dqbaBottom"),
+                                         QStringLiteral("dqbaTop"), QStringLiteral("dqbaCenter")});
+    return t;
+}
+
+DQ_BEGIN_CLASS(TDQReportView)
+    b.Bool("Visible", &Self::GetVisibleProp, &Self::SetVisibleProp, std::nullopt);
+    b.Float("Left", &Self::GetLeftProp, &Self::SetLeftProp);
+    b.Float("Top", &Self::GetTopProp, &Self::SetTopProp);
+    b.Float("Width", &Self::GetWidthProp, &Self::SetWidthProp);
+    b.Float("Height", &Self::GetHeightProp, &Self::SetHeightProp);
+    b.Event("OnBeforePrint", TypeInfoNotifyEvent(), &Self::FOnBeforePrint);
+DQ_END_CLASS
+
+DQ_BEGIN_CLASS(TDQStretcheableView)
+    b.Bool("Stretched", &Self::GetStretchedProp, &Self::SetStretchedProp, std::nullopt);
+    b.Bool("StretchedMax", &Self::GetStretchedMaxProp, &Self::SetStretchedMaxProp, std::nullopt);
+DQ_END_CLASS
+
+namespace {
+
+const QString EvPreviewClick = QStringLiteral("OnPreviewClick");
+const QString EvPreviewClickUrl = QStringLiteral("OnPreviewClickUrl");
+
+int RoundI(double v) { return static_cast<int>(Round(v)); }
+double Px(int32_t mm) { return DQFromMMThousandths(mm, dqutScreenPixels); }
+
+template <class F>
+QString ConvertLink(const QString &Link, F &&Convert)
+{
+    if (Link.startsWith(u'@') || Link.startsWith(u'#'))
+        return Link.left(1) + Convert(Link.mid(1));
+    return Convert(Link);
+}
+
+// 0-based index of the "]" closing the "[" at Start (nested brackets
+// counted, quoted parts skipped); -1 when it is never closed.
+int MatchingBracket(const QString &S, int Start)
+{
+    int depth = 0;
+    bool inSingle = false, inDouble = false;
+    for (int k = Start; k < S.size(); ++k) {
+        const QChar c = S[k];
+        if (c == u'"' && !inSingle)
+            inDouble = !inDouble;
+        else if (c == u'\'' && !inDouble)
+            inSingle = !inSingle;
+        else if (!inSingle && !inDouble) {
+            if (c == u'[')
+                ++depth;
+            else if (c == u']' && --depth == 0)
+                return k;
+        }
+    }
+    return -1;
+}
+
+QString BindingOf(TDQPersistent *P, const QString &Event)
+{
+    if (!P->HasEventPropVars())
+        return QString();
+    TDQVariables *vars = P->GetEventPropVars();
+    const int i = vars->IndexOfName(Event);
+    if (i < 0)
+        return QString();
+    const Variant v = vars->GetValue(i);
+    return v.IsEmpty() || v.IsNull() ? QString() : v.AsString();
+}
+
+uint8_t ReadEnumByte(TStream *Stream, int Max, const char *What)
+{
+    const int64_t pos = Stream->Position();
+    const uint8_t v = DQReadByte(Stream);
+    if (v > Max)
+        throw EReadError(QStringLiteral("Invalid %1 %2 at position %3").arg(QLatin1String(What)).arg(v).arg(pos));
+    return v;
+}
+
+QString B(bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); }
+
+void DumpFrame(QStringList &L, const QString &Key, TDQFrameLine *F)
+{
+    L << Key + QStringLiteral(".Visible=") + B(F->FVisible)
+      << Key + QStringLiteral(".Style=") + QString::number(int(F->FStyle))
+      << Key + QStringLiteral(".Color=") + QString::number(F->FColor)
+      << Key + QStringLiteral(".Width=") + QString::number(F->FmmWidth)
+      << Key + QStringLiteral(".DoubleFrame=") + B(F->FDoubleFrame);
+}
+
+void DumpFormat(QStringList &L, const TDQFormat &F)
+{
+    L << QStringLiteral("FormatFlag=%1,%2,%3,%4")
+             .arg(F.FormatIndex1)
+             .arg(F.FormatIndex2)
+             .arg(F.FormatPercent)
+             .arg(QString(QChar(F.FormatdelimiterChar)));
+}
+
+} // namespace
+
+TDQReportView::TDQReportView()
+{
+    FFillColor = clNone;
+    FmmGapLeft = DQToMMThousandths(2, dqutScreenPixels);
+    FmmGapTop = DQToMMThousandths(2, dqutScreenPixels);
+    FactorX = FactorY = 1.0;
+    StreamMode = dqsmDesigning;
+    SetPrintFrame(true);
+    SetPrintable(true);
+    FormatFlag.FormatPercent = 2;
+    FormatFlag.FormatdelimiterChar = DQFormatSettings().DecimalSeparator.unicode();
+}
+
+TDQReportView::~TDQReportView() = default;
+
+TDQStretcheableView::TDQStretcheableView() { SetStretchedMax(true); }
+
+// ---------------------------------------------------------------------------
+// Properties
+
+double TDQReportView::GetGapX(int Index) const
+{
+    if (Index == 0)
+        return DQFromMMThousandths(FmmGapLeft, GetUnits());
+    if (Index == 1)
+        return DQFromMMThousandths(FmmGapTop, GetUnits());
+    return 0;
+}
+
+void TDQReportView::SetGapX(int Index, double Value)
+{
+    if (Index == 0)
+        FmmGapLeft = DQToMMThousandths(Value, GetUnits());
+    else if (Index == 1)
+        FmmGapTop = DQToMMThousandths(Value, GetUnits());
+}
+
+int TDQReportView::GetspGapX(int Index) const
+{
+    if (Index == 0)
+        return RoundI(Px(FmmGapLeft));
+    if (Index == 1)
+        return RoundI(Px(FmmGapTop));
+    return 0;
+}
+
+void TDQReportView::SetspGapX(int Index, int Value)
+{
+    if (Index == 0)
+        FmmGapLeft = DQToMMThousandths(Value, dqutScreenPixels);
+    else if (Index == 1)
+        FmmGapTop = DQToMMThousandths(Value, dqutScreenPixels);
+}
+
+QString TDQReportView::GetDataField() const { return FMemo->Count() > 0 ? FMemo->Strings(0) : QString(); }
+
+void TDQReportView::SetDataField(const QString &Value) { FMemo->SetText(Value); }
+
+void TDQReportView::SetDisplayFormat(const QString &Value)
+{
+    FDisplayFormat = Value;
+    DQGetFormatStr_1(FDisplayFormat, FormatFlag);
+    IDQViewHost *host = Host();
+    if (IsTextObject() && host && host->Designing())
+        ClearStyleName();
+}
+
+void TDQReportView::SetShiftWith(const QString &Value)
+{
+    if (!Value.isEmpty())
+        FStretchWith.clear();
+    FShiftWith = Value;
+}
+
+void TDQReportView::SetStretchWith(const QString &Value)
+{
+    if (!Value.isEmpty())
+        FShiftWith.clear();
+    FStretchWith = Value;
+}
+
+// ---------------------------------------------------------------------------
+// Stream
+
+void TDQReportView::LoadFromStream(TStream *Stream)
+{
+    const int ver = DQReadWord(Stream);
+    FViewVersion = ver;
+    const QString name = DQReadString(Stream);
+    FName = name;
+    SetName(name);
+    FmmLeft = DQReadInt32(Stream);
+    FmmTop = DQReadInt32(Stream);
+    FmmWidth = DQReadInt32(Stream);
+    FmmHeight = DQReadInt32(Stream);
+    FmmGapLeft = DQReadInt32(Stream);
+    FmmGapTop = DQReadInt32(Stream);
+    FFlags = DQReadLongWord(Stream);
+    if (ver >= 9)
+        FNewFlags = DQReadLongWord(Stream);
+    FFillColor = DQReadInt32(Stream);
+    FBandAlign = static_cast<TDQBandAlign>(ReadEnumByte(Stream, dqbaCenter, "band alignment"));
+    FRestrictions = TDQRestrictions::FromOrd(DQReadByte(Stream));
+    for (TDQFrameLine *line : {FLeftFrame.get(), FTopFrame.get(), FRightFrame.get(), FBottomFrame.get()})
+        DQReadFrameLine(Stream, line, ver);
+    FLeftRightFrame = static_cast<int16_t>(DQReadWord(Stream));
+    FVisible = DQReadBoolean(Stream);
+    if (ver >= 10) {
+        FShadowStyle->FmmWidth = DQReadInt32(Stream);
+        FShadowStyle->FColor = DQReadInt32(Stream);
+        FShadowStyle->FVisible = DQReadBoolean(Stream);
+    }
+
+    auto readText = [&]() {
+        const QString text = ver <= 10 ? DQReadAnsiMemo_1(Stream) : DQReadUnicodeMemoText(Stream);
+        FMemo->SetText(text);
+    };
+    if (StreamMode == dqsmDesigning) {
+        ObjectID = DQReadWord(Stream);
+        FDisplayFormat = DQReadString(Stream);
+        readText();
+        FShiftWith = DQReadString(Stream);
+        FStretchWith = DQReadString(Stream);
+        _ReadDisplayFormat(Stream, FormatFlag, ver >= 15);
+        if (ver >= 2)
+            LoadEventInfo(Stream);
+        if (ver >= 3)
+            FParentFont = DQReadBoolean(Stream);
+        if (ver >= 5) {
+            FBrushStyle = static_cast<TBrushStyle>(ReadEnumByte(Stream, bsDiagCross, "brush style"));
+            FTag = DQReadInt32(Stream);
+            FTagStr = DQReadString(Stream);
+            FUrl = DQReadString(Stream);
+            FFlowTo = DQReadString(Stream);
+            FStyle = DQReadString(Stream);
+        }
+        if (ver >= 6) {
+            FCursor = static_cast<int16_t>(DQReadInt32(Stream));
+            FExpressionDelimiters = DQReadString(Stream);
+        }
+        if (ver >= 9)
+            FTabOrder = DQReadInt32(Stream);
+    } else {
+        readText();
+        if (ver >= 5)
+            FBrushStyle = static_cast<TBrushStyle>(ReadEnumByte(Stream, bsDiagCross, "brush style"));
+        if (ver >= 6) {
+            FCursor = static_cast<int16_t>(DQReadInt32(Stream));
+            const QString handler = DQReadString(Stream);
+            if (!handler.isEmpty())
+                GetEventPropVars()->SetVariable(EvPreviewClick, Variant(handler));
+        }
+        if (ver >= 7)
+            FUrl = DQReadString(Stream);
+        if (ver >= 8) {
+            const QString handler = DQReadString(Stream);
+            if (!handler.isEmpty())
+                GetEventPropVars()->SetVariable(EvPreviewClickUrl, Variant(handler));
+        }
+        if (ver >= 12)
+            _ReadDisplayFormat(Stream, FormatFlag, ver >= 15);
+    }
+    if (ver <= 3)
+        SetStretchedMax(true);
+}
+
+void TDQReportView::SaveToStream(TStream *Stream)
+{
+    DQWriteWord(Stream, DQReportViewVersion);
+    DQWriteString(Stream, FName, QStringLiteral("name"));
+    DQWriteInt32(Stream, FmmLeft);
+    DQWriteInt32(Stream, FmmTop);
+    DQWriteInt32(Stream, FmmWidth);
+    DQWriteInt32(Stream, FmmHeight);
+    DQWriteInt32(Stream, FmmGapLeft);
+    DQWriteInt32(Stream, FmmGapTop);
+    DQWriteLongWord(Stream, FFlags);
+    DQWriteLongWord(Stream, FNewFlags);
+    DQWriteInt32(Stream, FFillColor);
+    DQWriteByte(Stream, static_cast<uint8_t>(FBandAlign));
+    DQWriteByte(Stream, static_cast<uint8_t>(FRestrictions.ToOrd()));
+    for (TDQFrameLine *line : {FLeftFrame.get(), FTopFrame.get(), FRightFrame.get(), FBottomFrame.get()})
+        DQWriteFrameLine(Stream, line);
+    DQWriteWord(Stream, static_cast<uint16_t>(FLeftRightFrame));
+    DQWriteBoolean(Stream, FVisible);
+    DQWriteInt32(Stream, FShadowStyle->FmmWidth);
+    DQWriteInt32(Stream, FShadowStyle->FColor);
+    DQWriteBoolean(Stream, FShadowStyle->FVisible);
+
+    if (StreamMode == dqsmDesigning) {
+        DQWriteWord(Stream, static_cast<uint16_t>(ObjectID));
+        DQWriteString(Stream, FDisplayFormat, QStringLiteral("display format"));
+        DQWriteUnicodeMemo(Stream, FMemo.get());
+        DQWriteString(Stream, FShiftWith, QStringLiteral("shift-with name"));
+        DQWriteString(Stream, FStretchWith, QStringLiteral("stretch-with name"));
+        _WriteDisplayFormat(Stream, FormatFlag);
+        SaveEventInfo(Stream);
+        DQWriteBoolean(Stream, FParentFont);
+        DQWriteByte(Stream, static_cast<uint8_t>(FBrushStyle));
+        DQWriteInt32(Stream, FTag);
+        DQWriteString(Stream, FTagStr, QStringLiteral("tag expression"));
+        DQWriteString(Stream, FUrl, QStringLiteral("link"));
+        DQWriteString(Stream, FFlowTo, QStringLiteral("flow target"));
+        DQWriteString(Stream, FStyle, QStringLiteral("style"));
+        DQWriteInt32(Stream, FCursor);
+        DQWriteString(Stream, FExpressionDelimiters, QStringLiteral("expression delimiters"));
+        DQWriteInt32(Stream, FTabOrder);
+    } else {
+        DQWriteUnicodeMemo(Stream, FMemo1.get());
+        DQWriteByte(Stream, static_cast<uint8_t>(FBrushStyle));
+        DQWriteInt32(Stream, FCursor);
+        DQWriteString(Stream, BindingOf(this, EvPreviewClick), QStringLiteral("click handler"));
+        DQWriteString(Stream, FUrl, QStringLiteral("link"));
+        DQWriteString(Stream, BindingOf(this, EvPreviewClickUrl), QStringLiteral("link handler"));
+        _WriteDisplayFormat(Stream, FormatFlag);
+    }
+}
+
+void TDQReportView::DumpFields(QStringList &L)
+{
+    TDQView::DumpFields(L);
+    L << QStringLiteral("Version=%1").arg(FViewVersion) << QStringLiteral("mmLeft=%1").arg(FmmLeft)
+      << QStringLiteral("mmTop=%1").arg(FmmTop) << QStringLiteral("mmWidth=%1").arg(FmmWidth)
+      << QStringLiteral("mmHeight=%1").arg(FmmHeight) << QStringLiteral("mmGapLeft=%1").arg(FmmGapLeft)
+      << QStringLiteral("mmGapTop=%1").arg(FmmGapTop) << QStringLiteral("Flags=0x%1").arg(FFlags, 8, 16, QChar(u'0'))
+      << QStringLiteral("NewFlags=0x%1").arg(FNewFlags, 8, 16, QChar(u'0'))
+      << QStringLiteral("FillColor=%1").arg(FFillColor) << QStringLiteral("BandAlign=%1").arg(int(FBandAlign))
+      << QStringLiteral("Restrictions=%1").arg(FRestrictions.ToOrd());
+    DumpFrame(L, QStringLiteral("LeftFrame"), FLeftFrame.get());
+    DumpFrame(L, QStringLiteral("TopFrame"), FTopFrame.get());
+    DumpFrame(L, QStringLiteral("RightFrame"), FRightFrame.get());
+    DumpFrame(L, QStringLiteral("BottomFrame"), FBottomFrame.get());
+    L << QStringLiteral("LeftRightFrame=%1").arg(FLeftRightFrame) << QStringLiteral("Visible=") + B(FVisible)
+      << QStringLiteral("ShadowStyle.Width=%1").arg(FShadowStyle->FmmWidth)
+      << QStringLiteral("ShadowStyle.Color=%1").arg(FShadowStyle->FColor)
+      << QStringLiteral("ShadowStyle.Visible=") + B(FShadowStyle->FVisible);
+    auto memo = [&]() {
+        for (int i = 0; i < FMemo->Count(); ++i)
+            L << QStringLiteral("Memo=") + FMemo->Strings(i);
+    };
+    if (StreamMode == dqsmDesigning) {
+        L << QStringLiteral("ObjectID=%1").arg(ObjectID) << QStringLiteral("DisplayFormat=") + FDisplayFormat;
+        memo();
+        L << QStringLiteral("ShiftWith=") + FShiftWith << QStringLiteral("StretchWith=") + FStretchWith;
+        DumpFormat(L, FormatFlag);
+        if (HasEventPropVars())
+            for (int i = 0; i < FEventPropVars->Count(); ++i)
+                L << QStringLiteral("Event.%1=%2").arg(FEventPropVars->GetName(i),
+                                                      BindingOf(this, FEventPropVars->GetName(i)));
+        L << QStringLiteral("ParentFont=") + B(FParentFont) << QStringLiteral("BrushStyle=%1").arg(int(FBrushStyle))
+          << QStringLiteral("Tag=%1").arg(FTag) << QStringLiteral("TagStr=") + FTagStr
+          << QStringLiteral("Url=") + FUrl << QStringLiteral("FlowTo=") + FFlowTo
+          << QStringLiteral("Style=") + FStyle << QStringLiteral("Cursor=%1").arg(FCursor)
+          << QStringLiteral("ExpressionDelimiters=") + FExpressionDelimiters
+          << QStringLiteral("TabOrder=%1").arg(FTabOrder);
+    } else {
+        memo();
+        L << QStringLiteral("BrushStyle=%1").arg(int(FBrushStyle)) << QStringLiteral("Cursor=%1").arg(FCursor)
+          << QStringLiteral("OnPreviewClick=") + BindingOf(this, EvPreviewClick) << QStringLiteral("Url=") + FUrl
+          << QStringLiteral("OnPreviewClickUrl=") + BindingOf(this, EvPreviewClickUrl);
+        DumpFormat(L, FormatFlag);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Output
+
+void TDQReportView::Prepare()
+{
+    IDQViewHost *host = Host();
+    if (!host || host->FinalPass())
+        return;
+    if (!FUrl.isEmpty())
+        FUrl = ConvertLink(FUrl, [host](const QString &s) { return host->Str2OPZ(s); });
+    if (!FTagStr.isEmpty())
+        FTagStr = host->Str2OPZ(FTagStr);
+}
+
+void TDQReportView::ExpandVariables(QString &Text)
+{
+    IDQViewHost *host = Host();
+    if (host)
+        host->SetAddBrokenVariables(true);
+    int p = 0;
+    for (;;) {
+        const int k = Text.indexOf(u'[', p);
+        if (k < 0 || k >= Text.size() - 1)
+            break;
+        const int end = MatchingBracket(Text, k);
+        // An unmatched bracket leaves the rest of the line as written.
+        if (end < 0)
+            break;
+        const QString inner = Text.mid(k + 1, end - k - 1);
+        Text.remove(k, end - k + 1);
+        const QString value = host ? host->InternalOnGetValue(this, inner) : QString();
+        Text.insert(k, value);
+        p = k + value.size();
+    }
+    if (host)
+        host->SetAddBrokenVariables(false);
+}
+
+void TDQReportView::ExpandUrl()
+{
+    IDQViewHost *host = Host();
+    if (host && !FUrl.isEmpty())
+        FUrl = ConvertLink(FUrl, [host](const QString &s) { return host->CalcOPZText(s); });
+}
+
+void TDQReportView::PlaceOnEndPage(TStream *Stream)
+{
+    IDQViewHost *host = Host();
+    BeginDraw(Canvas);
+    FMemo1->Assign(FMemo.get());
+    if (!OutputOnly)
+        FOnBeforePrint(this);
+    FMemo1->Clear();
+    if (!(host && host->EmptyTable() && !OutputOnly)) {
+        for (int i = 0; i < FMemo->Count(); ++i) {
+            QString line = FMemo->Strings(i);
+            if (line.isEmpty()) {
+                FMemo1->Add(QString());
+                continue;
+            }
+            if (!GetTextOnly())
+                ExpandVariables(line);
+            FMemo1->SetText(FMemo1->Text() + line + QStringLiteral("\r\n"));
+        }
+    }
+    if (host) {
+        QStringList lines;
+        for (int i = 0; i < FMemo1->Count(); ++i)
+            lines << FMemo1->Strings(i);
+        host->InternalOnBeforePrint(lines, this);
+        FMemo1->Clear();
+        for (const QString &l : lines)
+            FMemo1->Add(l);
+    }
+    if (!FVisible)
+        return;
+    if (!OutputOnly)
+        GetEndPageData(Stream);
+    const QString savedUrl = FUrl, savedTag = FTagStr;
+    if (host) {
+        if (!FUrl.isEmpty())
+            FUrl = host->CalcOPZText(FUrl);
+        if (!FTagStr.isEmpty())
+            FTagStr = host->CalcOPZText(FTagStr);
+    }
+    try {
+        DQWriteByte(Stream, Typ);
+        if (Typ == DQAddInObjectCode)
+            DQWriteString(Stream, ClassName(), QStringLiteral("class name"));
+        SaveToStream(Stream);
+    } catch (...) {
+        FUrl = savedUrl;
+        FTagStr = savedTag;
+        throw;
+    }
+    FUrl = savedUrl;
+    FTagStr = savedTag;
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+void TDQReportView::BeginDraw(TCanvas *aCanvas)
+{
+    Canvas = aCanvas;
+    IDQViewHost *host = Host();
+    if (host)
+        host->SetCurrentView(this);
+    if (FBandAlign == dqbaNone && !GetParentWidth() && !GetParentHeight())
+        return;
+    const bool design = DocMode() == dqdmDesigning;
+    TObject *pageObj = nullptr;
+    TDQView *band = nullptr;
+    if (design) {
+        pageObj = host ? host->DesignerPage() : nullptr;
+        band = GetParentBand();
+    } else if (FParentReport) {
+        pageObj = FParentReport->CurrentPage();
+        band = dynamic_cast<TDQView *>(FParentReport->CurrentBand());
+    }
+    auto *page = dynamic_cast<IDQViewPage *>(pageObj);
+    if (!page || !band)
+        return;
+    const bool cross = band->FIsCrossBand;
+    const int inner = page->ScreenPageWidth() - page->LeftMarginPx() - page->RightMarginPx();
+    switch (FBandAlign) {
+    case dqbaLeft:
+        FmmLeft = cross ? band->FmmLeft : 0;
+        break;
+    case dqbaRight:
+        if (cross)
+            FmmLeft = band->FmmLeft + band->FmmWidth - FmmWidth;
+        else
+            SetspLeft(0, inner - GetspLeft(2));
+        break;
+    case dqbaBottom:
+        if (!cross)
+            FmmTop = band->FmmTop + band->FmmHeight - FmmHeight;
+        break;
+    case dqbaTop:
+        if (!cross)
+            FmmTop = band->FmmTop;
+        break;
+    case dqbaCenter:
+        if (cross)
+            SetspLeft(0, band->GetspLeft(0) + (band->GetspLeft(2) - GetspLeft(2)) / 2);
+        else
+            SetspLeft(0, (inner - GetspLeft(2)) / 2);
+        break;
+    default:
+        break;
+    }
+    if (!design)
+        return;
+    if (GetParentWidth()) {
+        if (cross) {
+            FmmWidth = band->FmmWidth;
+        } else {
+            FmmLeft = 0;
+            SetspLeft(2, inner);
+        }
+    }
+    if (GetParentHeight() && !cross) {
+        FmmTop = band->FmmTop;
+        FmmHeight = band->FmmHeight;
+    }
+}
+
+void TDQReportView::ShowFrame()
+{
+    if (!Canvas)
+        return;
+    const bool design = DocMode() == dqdmDesigning;
+    TDQFrameLine *lines[4] = {FLeftFrame.get(), FTopFrame.get(), FRightFrame.get(), FBottomFrame.get()};
+    const bool anySide = lines[0]->Visible() || lines[1]->Visible() || lines[2]->Visible() || lines[3]->Visible();
+    if (!design) {
+        IDQViewHost *host = Host();
+        const bool background = host && host->PrintBackGroundPicture();
+        if ((!anySide && FLeftRightFrame == 0) || (!GetPrintFrame() && !background))
+            return;
+    }
+    const int x1 = GetspLeft(0), y1 = GetspLeft(1);
+    const int x2 = RoundI(Px(static_cast<int32_t>(Round((mmSaveLeft + mmSaveWidth) * FactorX))) + OffsetLeft);
+    const int y2 = RoundI(Px(static_cast<int32_t>(Round((mmSaveTop + mmSaveHeight) * FactorY))) + OffsetTop);
+    TCanvas *c = Canvas;
+    c->Brush()->SetStyle(bsSolid);
+    c->Pen()->SetStyle(psSolid);
+    auto line = [c](int ax, int ay, int bx, int by) {
+        c->MoveTo(ax, ay);
+        c->LineTo(bx, by);
+    };
+    auto thinBlack = [c]() {
+        c->Pen()->SetStyle(psSolid);
+        c->Pen()->SetColor(clBlack);
+        c->Pen()->SetWidth(1);
+    };
+
+    auto *page = dynamic_cast<IDQViewPage *>(FParentPage);
+    if (design && FmmWidth > 0 && FmmHeight > 0 && page && page->IsReportPage() && DrawFocusedFrame) {
+        thinBlack();
+        line(x1, y1 + 3, x1, y1);
+        line(x1, y1, x1 + 4, y1);
+        line(x1, y2 - 3, x1, y2);
+        line(x1, y2, x1 + 4, y2);
+        line(x2 - 3, y1, x2, y1);
+        line(x2, y1, x2, y1 + 4);
+        line(x2 - 3, y2, x2, y2);
+        line(x2, y2, x2, y2 - 4);
+    }
+
+    auto selectPen = [c](TDQFrameLine *F) {
+        c->Pen()->SetStyle(F->Style());
+        c->Pen()->SetColor(F->Color());
+        c->Pen()->SetWidth(RoundI(Px(F->FmmWidth)));
+    };
+    const bool allSame = anySide && lines[0]->Visible() && lines[1]->Visible() && lines[2]->Visible() &&
+                         lines[3]->Visible() && [&]() {
+                             for (int i = 1; i < 4; ++i)
+                                 if (lines[i]->Style() != lines[0]->Style() || lines[i]->Color() != lines[0]->Color() ||
+                                     lines[i]->FmmWidth != lines[0]->FmmWidth)
+                                     return false;
+                             return true;
+                         }();
+    if (allSame) {
+        selectPen(lines[0]);
+        c->Brush()->SetStyle(bsClear);
+        c->Rectangle(x1, y1, x2 + 1, y2 + 1);
+        if (lines[0]->DoubleFrame()) {
+            const int d = RoundI(2 * lines[0]->GetWidth());
+            c->Rectangle(x1 + d, y1 + d, x2 + 1 - d, y2 + 1 - d);
+        }
+        c->Brush()->SetStyle(bsSolid);
+    } else if (anySide) {
+        if (lines[0]->Visible()) {
+            selectPen(lines[0]);
+            line(x1, y1, x1, y2);
+            if (lines[0]->DoubleFrame()) {
+                const int d = RoundI(2 * lines[0]->GetWidth());
+                line(x1 + d, y1, x1 + d, y2);
+            }
+        }
+        if (lines[1]->Visible()) {
+            selectPen(lines[1]);
+            line(x1, y1, x2, y1);
+            if (lines[1]->DoubleFrame()) {
+                const int d = RoundI(2 * lines[1]->GetWidth());
+                line(x1, y1 + d, x2, y1 + d);
+            }
+        }
+        if (lines[2]->Visible()) {
+            selectPen(lines[2]);
+            line(x2, y1, x2, y2);
+            if (lines[2]->DoubleFrame()) {
+                const int d = RoundI(2 * lines[2]->GetWidth());
+                line(x2 - d, y1, x2 - d, y2);
+            }
+        }
+        if (lines[3]->Visible()) {
+            selectPen(lines[3]);
+            line(x1, y2, x2, y2);
+            if (lines[3]->DoubleFrame()) {
+                const int d = RoundI(2 * lines[3]->GetWidth());
+                line(x1, y2 - d, x2, y2 - d);
+            }
+        }
+    }
+
+    if (FLeftRightFrame >= 1 && FLeftRightFrame <= 6) {
+        thinBlack();
+        const int xm = x1 + (x2 - x1) / 2, ym = y1 + (y2 - y1) / 2;
+        const int p = FLeftRightFrame;
+        if (p == 1 || p == 3)
+            line(x1, y1, x2, y2);
+        if (p == 2 || p == 3) {
+            line(x1, y1, xm, y2);
+            line(x1, y1, x2, ym);
+        }
+        if (p == 4 || p == 6)
+            line(x1, y2, x2, y1);
+        if (p == 5 || p == 6) {
+            line(x1, ym, x2, y1);
+            line(xm, y2, x2, y1);
+        }
+    }
+}
+
+TRegion TDQReportView::GetClipRgn(TDQRgnType RgnType)
+{
+    IDQViewHost *host = Host();
+    const double zoom = (host ? host->DesignerFactor() : 100) / 100.0;
+    const double lw = Px(FLeftFrame->FmmWidth), tw = Px(FTopFrame->FmmWidth);
+    const double rw = Px(FRightFrame->FmmWidth), bw = Px(FBottomFrame->FmmWidth);
+    TRect r{GetspLeft_Designer(0), GetspLeft_Designer(1), GetspLeft_Designer(4) + 1, GetspLeft_Designer(5) + 1};
+    if (FLeftFrame->Visible())
+        r.Left -= RoundI(lw / 2 * zoom);
+    if (FTopFrame->Visible())
+        r.Top -= RoundI(tw / 2 * zoom);
+    if (FRightFrame->Visible())
+        r.Right += RoundI((rw - 1) / 2 * zoom);
+    if (FBottomFrame->Visible())
+        r.Bottom += RoundI((bw - 1) / 2 * zoom);
+    if (RgnType == dqrtExtended)
+        r = TRect{r.Left - 10, r.Top - 10, r.Right + 10, r.Bottom + 10};
+    return TRegion(r);
+}
+
+void TDQReportView::SetFactorFont(TCanvas *aCanvas)
+{
+    TFont *font = aCanvas->Font();
+    const double size = font->Size();
+    if (FactorY != 1)
+        font->SetHeight(-static_cast<int>(Trunc(size * 96 / 72 * FactorY)));
+    else
+        font->SetHeight(-RoundI(size * 96 / 72));
+}
+
+int TDQReportView::GetFactorSize(int Size) const
+{
+    IDQViewHost *host = Host();
+    return RoundI(Size * (host ? host->DesignerFactor() : 100) / 100.0);
+}
+
+std::unique_ptr<TBitmap> TDQReportView::GetExportPicture(bool WithFrame)
+{
+    auto bmp = std::make_unique<TBitmap>();
+    const int w = GetspLeft(2), h = GetspLeft(3);
+    bmp->SetSize(w + 1, h + 1);
+    bmp->Canvas()->Brush()->SetColor(clWhite);
+    bmp->Canvas()->FillRect(TRect{0, 0, w + 1, h + 1});
+    TDQFrameLine *lines[4] = {FLeftFrame.get(), FTopFrame.get(), FRightFrame.get(), FBottomFrame.get()};
+    bool vis[4];
+    for (int i = 0; i < 4; ++i) {
+        vis[i] = lines[i]->FVisible;
+        if (!WithFrame)
+            lines[i]->FVisible = false;
+    }
+    const int32_t oL = OffsetLeft, oT = OffsetTop, mL = FmmLeft, mT = FmmTop;
+    OffsetLeft = OffsetTop = 0;
+    FmmLeft = FmmTop = 0;
+    SetspBounds(0, 0, w, h);
+    auto restore = [&]() {
+        OffsetLeft = oL;
+        OffsetTop = oT;
+        FmmLeft = mL;
+        FmmTop = mT;
+        for (int i = 0; i < 4; ++i)
+            lines[i]->FVisible = vis[i];
+    };
+    try {
+        Draw(bmp->Canvas());
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+    return bmp;
+}

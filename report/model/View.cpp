@@ -1,0 +1,646 @@
+#include "report/model/View.h"
+
+#include "platform/core/NameCompare.h"
+#include "platform/core/Rounding.h"
+#include "report/interp/ScriptValues.h"
+#include "report/model/DialogControls.h"
+#include "report/model/ReportStream.h"
+
+DQ_BEGIN_CLASS(TDQView)
+    b.Ord("Restrictions", TypeInfoDQRestrictions(), &Self::GetRestrictionsOrd, &Self::SetRestrictionsOrd,
+          std::nullopt);
+    b.Str("Name", &Self::GetName, &Self::SetNameProp);
+DQ_END_CLASS
+
+const TTypeInfo *TypeInfoDQRestrictions()
+{
+    static const TTypeInfo *t = SetTypeInfo(
+        QStringLiteral("TDQRestrictions"),
+        EnumTypeInfo(QStringLiteral("TDQRestriction"),
+                     {QStringLiteral("dqrtDontModify"), QStringLiteral("dqrtDontSize"), QStringLiteral("dqrtDontMove"),
+                      QStringLiteral("dqrtDontDelete"), QStringLiteral("dqrtDontEditMemo")}));
+    return t;
+}
+
+namespace {
+
+int32_t Scaled(int32_t Value, double Factor) { return static_cast<int32_t>(Round(Value * Factor)); }
+
+double Px(int32_t mm) { return DQFromMMThousandths(mm, dqutScreenPixels); }
+
+// Round of a value that may already be whole, as double arithmetic.
+int RoundHalf(double v) { return static_cast<int>(Round(v)); }
+
+QString WithoutFinalBreak(const QString &Text)
+{
+    if (Text.endsWith(QStringLiteral("\r\n")))
+        return Text.left(Text.size() - 2);
+    return Text;
+}
+
+QString WithoutChar1(QString Text)
+{
+    Text.remove(QChar(1));
+    return Text;
+}
+
+// Keeps a leading "@" or "#" of a link in front of the converted rest.
+template <class F>
+QString ConvertLink(const QString &Link, F &&Convert)
+{
+    if (Link.startsWith(u'@') || Link.startsWith(u'#'))
+        return Link.left(1) + Convert(Link.mid(1));
+    return Convert(Link);
+}
+
+} // namespace
+
+TDQView::TDQView()
+    : FMemo(std::make_unique<TStringList>()),
+      FMemo1(std::make_unique<TStringList>()),
+      FLeftFrame(std::make_unique<TDQFrameLine>(this)),
+      FTopFrame(std::make_unique<TDQFrameLine>(this)),
+      FRightFrame(std::make_unique<TDQFrameLine>(this)),
+      FBottomFrame(std::make_unique<TDQFrameLine>(this)),
+      FShadowStyle(std::make_unique<TDQShadowStyle>(this))
+{
+}
+
+TDQView::~TDQView() = default;
+
+IDQViewHost *TDQView::Host() const { return dynamic_cast<IDQViewHost *>(FParentReport); }
+
+int TDQView::ToPx(int32_t mm) { return RoundHalf(Px(mm)); }
+
+// ---------------------------------------------------------------------------
+// Names and ownership
+
+void TDQView::Assign(TPersistent *Source)
+{
+    auto *src = dynamic_cast<TDQView *>(Source);
+    if (!src) {
+        TDQCustomView::Assign(Source);
+        return;
+    }
+    Typ = src->Typ;
+    const TDQStreamMode srcMode = src->StreamMode, ownMode = StreamMode;
+    TMemoryStream stream;
+    src->StreamMode = dqsmDesigning;
+    StreamMode = dqsmDesigning;
+    try {
+        src->SaveToStream(&stream);
+        stream.SetPosition(0);
+        LoadFromStream(&stream);
+    } catch (...) {
+        src->StreamMode = srcMode;
+        StreamMode = ownMode;
+        throw;
+    }
+    src->StreamMode = srcMode;
+    StreamMode = ownMode;
+    SetName(src->FName);
+    Selected = src->Selected;
+}
+
+void TDQView::SetName(const QString &Value)
+{
+    if (Value != FName && !Value.isEmpty()) {
+        IDQViewHost *host = Host();
+        if (host && host->Designing()) {
+            TDQView *other = host->FindObject(Value);
+            if (other && other != this)
+                return;
+        }
+    }
+    const QString old = FName;
+    FName = Value;
+    try {
+        AfterChangeName();
+        if (auto *comp = dynamic_cast<TComponent *>(FComponent))
+            comp->SetName(Value);
+    } catch (const Exception &) {
+        FName = old;
+    }
+}
+
+void TDQView::CreateName(TDQCustomReport *aReport)
+{
+    FName.clear();
+    auto *host = dynamic_cast<IDQViewHost *>(aReport);
+    const bool dialog = dynamic_cast<TDQDialogComponent *>(this) != nullptr;
+    int n = (host ? host->LastIdentifier() : 0) + 1;
+    for (;; ++n) {
+        const QString name = BaseName + QString::number(n);
+        if (!host)
+            break;
+        const QString upper = name.toUpper();
+        if (host->FindObject(upper))
+            continue;
+        if (dialog && host->DialogFormHasComponent(upper))
+            continue;
+        break;
+    }
+    SetName(BaseName + QString::number(n));
+    if (host)
+        host->SetLastIdentifier(n);
+}
+
+void TDQView::SetParentPage(TObject *Value)
+{
+    if (Value == FParentPage)
+        return;
+    if (auto *old = dynamic_cast<IDQViewPage *>(FParentPage))
+        old->RemoveView(this);
+    FParentPage = Value;
+    auto *page = dynamic_cast<IDQViewPage *>(Value);
+    if (!page)
+        return;
+    page->AddView(this);
+    if (NeedCreateName && StreamMode == dqsmDesigning)
+        CreateName(page->PageReport());
+    FParentReport = page->PageReport();
+}
+
+void TDQView::ClearContents() { FMemo->Clear(); }
+
+void TDQView::SetFrameVisible(bool Value)
+{
+    for (TDQFrameLine *line : {FLeftFrame.get(), FTopFrame.get(), FRightFrame.get(), FBottomFrame.get()})
+        line->SetVisible(Value);
+}
+
+void TDQView::SetMemo(TStrings *Value) { FMemo->Assign(Value); }
+void TDQView::SetMemo1(TStrings *Value) { FMemo1->Assign(Value); }
+
+void TDQView::SetFillColor(TColor Value) { FFillColor = Value; }
+
+void TDQView::SetUrl(const QString &Value)
+{
+    FUrl = Value;
+    IDQViewHost *host = Host();
+    if (host && DocMode() == dqdmPreviewing && !FUrl.isEmpty())
+        FUrl = ConvertLink(FUrl, [host](const QString &s) { return host->Str2OPZ(s); });
+}
+
+bool TDQView::HaveEventProp() const
+{
+    if (!FEventPropVars)
+        return false;
+    for (int i = 0; i < FEventPropVars->Count(); ++i) {
+        const Variant v = FEventPropVars->GetValue(i);
+        if (v.IsEmpty() || v.IsNull())
+            continue;
+        if (!VarIsStr(v) || !v.AsString().isEmpty())
+            return true;
+    }
+    return false;
+}
+
+void TDQView::DumpFields(QStringList &Lines) { Lines << QStringLiteral("Name=") + FName; }
+
+// ---------------------------------------------------------------------------
+// Script access
+
+Variant TDQView::GetValue() const
+{
+    if (FMemo1->Count() == 0)
+        return FIsStringValue ? Variant(QString()) : Variant(int32_t(0));
+    const QString first = FMemo1->Strings(0);
+    if (!FIsStringValue && first.isEmpty())
+        return Variant(int32_t(0));
+    return Variant(WithoutChar1(first));
+}
+
+bool TDQView::GetPropValue(TObject *aObject, const QString &aPropName, Variant &aValue, const QList<Variant> &aArgs)
+{
+    const QString &n = aPropName;
+    if (n == u"MEMO")
+        aValue = WithoutFinalBreak(FMemo->Text());
+    else if (n == u"MEMO1")
+        aValue = WithoutFinalBreak(FMemo1->Text());
+    else if (n == u"ASSTRING" || n == u"TEXT")
+        aValue = WithoutFinalBreak(WithoutChar1(FMemo1->Text()));
+    else if (n == u"VALUE" || n == u"CALCVALUE")
+        aValue = GetValue();
+    else if (n == u"ASFLOAT" || n == u"ASNUMBER" || n == u"ASDATE" || n == u"ASTIME" || n == u"ASDATETIME")
+        aValue = GetValue().AsDouble();
+    else if (n == u"ASINTEGER")
+        aValue = GetValue().AsInteger();
+    else if (n == u"ASBOOLEAN")
+        aValue = GetValue().AsBoolean();
+    else if (n == u"PARENTPAGE")
+        aValue = O2V(FParentPage);
+    else if (n == u"SETSPBOUNDS") {
+        auto arg = [&aArgs](int i) { return i < aArgs.size() ? aArgs[i].AsInteger() : 0; };
+        SetspBounds(arg(0), arg(1), arg(2), arg(3));
+        aValue = Variant();
+    } else if (n == u"SETFRAMEVISIBLE") {
+        SetFrameVisible(!aArgs.isEmpty() && aArgs[0].AsBoolean());
+        aValue = Variant();
+    } else
+        return TDQCustomView::GetPropValue(aObject, aPropName, aValue, aArgs);
+    return true;
+}
+
+bool TDQView::SetPropValue(TObject *aObject, const QString &aPropName, const Variant &aValue)
+{
+    const QString &n = aPropName;
+    if (n == u"MEMO")
+        FMemo->SetText(aValue.AsString());
+    else if (n == u"MEMO1")
+        FMemo1->SetText(aValue.AsString());
+    else if (n == u"ASSTRING" || n == u"TEXT" || n == u"ASFLOAT" || n == u"ASNUMBER" || n == u"ASDATE" ||
+             n == u"ASTIME" || n == u"ASDATETIME" || n == u"ASINTEGER" || n == u"ASBOOLEAN")
+        FMemo->SetText(aValue.AsString());
+    else if (n == u"PARENTPAGE")
+        SetParentPage(V2O(aValue));
+    else
+        return TDQCustomView::SetPropValue(aObject, aPropName, aValue);
+    return true;
+}
+
+Variant TDQView::GetProp(const QString &Name)
+{
+    Variant v;
+    if (GetPropValue(this, Name.toUpper(), v, {}))
+        return v;
+    return Variant::Null();
+}
+
+void TDQView::SetProp(const QString &Name, const Variant &Value) { SetPropValue(this, Name.toUpper(), Value); }
+
+void TDQView::SetPropertyValue(const QString &Name, const Variant &Value)
+{
+    IDQViewHost *host = Host();
+    auto *page = host ? dynamic_cast<IDQViewPage *>(host->DesignerPage()) : nullptr;
+    if (!page)
+        return;
+    host->BeforeChange();
+    try {
+        for (int i = 0; i < page->ViewCount(); ++i)
+            if (TDQView *v = page->ViewAt(i); v && v->Selected)
+                DQSetPropValue(v, Name, Value);
+    } catch (...) {
+        host->AfterChange();
+        throw;
+    }
+    host->AfterChange();
+}
+
+// ---------------------------------------------------------------------------
+// Geometry
+
+TDQDocMode TDQView::DocMode() const { return FParentReport ? FParentReport->DocMode() : dqdmDesigning; }
+
+TDQUnitType TDQView::GetUnits() const
+{
+    return FParentReport && FParentReport->DocMode() == dqdmDesigning ? DQUnits : dqutScreenPixels;
+}
+
+namespace {
+int32_t BoundOf(const TDQView *V, int Index)
+{
+    switch (Index) {
+    case 0: return V->FmmLeft;
+    case 1: return V->FmmTop;
+    case 2: return V->FmmWidth;
+    case 3: return V->FmmHeight;
+    case 4: return V->FmmLeft + V->FmmWidth;
+    case 5: return V->FmmTop + V->FmmHeight;
+    default: return 0;
+    }
+}
+
+int32_t *BoundRef(TDQView *V, int Index)
+{
+    switch (Index) {
+    case 0: return &V->FmmLeft;
+    case 1: return &V->FmmTop;
+    case 2: return &V->FmmWidth;
+    case 3: return &V->FmmHeight;
+    default: return nullptr;
+    }
+}
+} // namespace
+
+double TDQView::GetLeft(int Index) const
+{
+    if (Index < 0 || Index > 3)
+        return 0;
+    return DQFromMMThousandths(BoundOf(this, Index), GetUnits());
+}
+
+bool TDQView::Refused(int Index) const
+{
+    IDQViewHost *host = Host();
+    const TDQDesignerRestrictions dr = host ? host->DesignerRestrictions() : TDQDesignerRestrictions{};
+    if (FRestrictions.Contains(dqrtDontModify) || dr.Contains(dqdrDontModifyObj))
+        return true;
+    if (Index <= 1)
+        return FRestrictions.Contains(dqrtDontMove) || dr.Contains(dqdrDontMoveObj);
+    return FRestrictions.Contains(dqrtDontSize) || dr.Contains(dqdrDontSizeObj);
+}
+
+void TDQView::SetLeft(int Index, double Value)
+{
+    int32_t *ref = BoundRef(this, Index);
+    if (!ref)
+        return;
+    IDQViewHost *host = Host();
+    if (host && host->Designing() && Refused(Index))
+        return;
+    *ref = DQToMMThousandths(Value, GetUnits());
+}
+
+int TDQView::GetspLeft(int Index) const
+{
+    if (Index < 0 || Index > 5)
+        return 0;
+    return ToPx(BoundOf(this, Index));
+}
+
+void TDQView::SetspLeft(int Index, int Value)
+{
+    int32_t *ref = BoundRef(this, Index);
+    if (!ref)
+        return;
+    *ref = DQToMMThousandths(Value, dqutScreenPixels);
+    if (Index >= 2)
+        ControlBoundsChanged(Index, Value);
+}
+
+void TDQView::SetspBounds(int ALeft, int ATop, int AWidth, int AHeight)
+{
+    SetspLeft(0, ALeft);
+    SetspLeft(1, ATop);
+    SetspLeft(2, AWidth);
+    SetspLeft(3, AHeight);
+}
+
+void TDQView::SetBounds(double ALeft, double ATop, double AWidth, double AHeight)
+{
+    FmmLeft = DQToMMThousandths(ALeft, dqutScreenPixels);
+    FmmTop = DQToMMThousandths(ATop, dqutScreenPixels);
+    FmmWidth = DQToMMThousandths(AWidth, dqutScreenPixels);
+    FmmHeight = DQToMMThousandths(AHeight, dqutScreenPixels);
+}
+
+namespace {
+double Zoom(const TDQView *V)
+{
+    IDQViewHost *host = V->Host();
+    return host ? host->DesignerFactor() : 100;
+}
+} // namespace
+
+int TDQView::GetspLeft_Designer(int Index) const
+{
+    if (Index < 0 || Index > 5)
+        return 0;
+    return DQToScreenPixels(Zoom(this) * BoundOf(this, Index) / 100, dqutMMThousandths);
+}
+
+double TDQView::GetspLeft_Designer1(int Index) const
+{
+    if (Index < 0 || Index > 5)
+        return 0;
+    return DQFromMMThousandths(DQToMMThousandths(Zoom(this) * BoundOf(this, Index) / 100, dqutMMThousandths),
+                               dqutScreenPixels);
+}
+
+void TDQView::SetspLeft_Designer(int Index, int Value)
+{
+    int32_t *ref = BoundRef(this, Index);
+    if (!ref || Refused(Index))
+        return;
+    const int oldL = GetspLeft(0), oldT = GetspLeft(1);
+    *ref = DQToMMThousandths(Value * 100.0 / Zoom(this), dqutScreenPixels);
+    if (Index >= 2)
+        ControlBoundsChanged(Index, GetspLeft(Index));
+    if (Index <= 1 && IsContainer())
+        MoveChildren(0, 0, true, oldL, oldT);
+}
+
+void TDQView::SetspLeft_Designer1(int Index, double Value)
+{
+    int32_t *ref = BoundRef(this, Index);
+    if (!ref || Refused(Index))
+        return;
+    const int32_t oldL = FmmLeft, oldT = FmmTop;
+    *ref = DQToMMThousandths(Value * 100.0 / Zoom(this), dqutScreenPixels);
+    if (Index <= 1 && IsContainer())
+        MoveChildren(FmmLeft - oldL, FmmTop - oldT, false, 0, 0);
+}
+
+void TDQView::MoveChildren(int32_t DeltaLeft, int32_t DeltaTop, bool WholePixels, int OldspLeft, int OldspTop)
+{
+    auto *page = dynamic_cast<IDQViewPage *>(FParentPage);
+    if (!page)
+        return;
+    for (int i = 0; i < page->ViewCount(); ++i) {
+        auto *child = dynamic_cast<TDQDialogControl *>(page->ViewAt(i));
+        if (!child || child == this || !DQCmp(child->FParentControl, FName))
+            continue;
+        if (WholePixels) {
+            child->SetspLeft(0, child->GetspLeft(0) + GetspLeft(0) - OldspLeft);
+            child->SetspLeft(1, child->GetspLeft(1) + GetspLeft(1) - OldspTop);
+        } else {
+            child->FmmLeft += DeltaLeft;
+            child->FmmTop += DeltaTop;
+        }
+    }
+}
+
+int TDQView::_CalcVFrameWidth(int TopWidth, int BottomWidth) const
+{
+    int r = 0;
+    if (FTopFrame->Visible())
+        r += RoundHalf(TopWidth / 2.0) + (FTopFrame->DoubleFrame() ? RoundHalf(TopWidth * 2.0) : 0);
+    if (FBottomFrame->Visible())
+        r += RoundHalf(BottomWidth / 2.0) + (FBottomFrame->DoubleFrame() ? RoundHalf(BottomWidth * 2.0) : 0);
+    return r;
+}
+
+int TDQView::_CalcHFrameWidth(int LeftWidth, int RightWidth) const
+{
+    int r = 0;
+    if (FLeftFrame->Visible())
+        r += RoundHalf(LeftWidth / 2.0) + (FLeftFrame->DoubleFrame() ? RoundHalf(LeftWidth * 2.0) : 0);
+    if (FRightFrame->Visible())
+        r += RoundHalf(RightWidth / 2.0) + (FRightFrame->DoubleFrame() ? RoundHalf(RightWidth * 2.0) : 0);
+    return r;
+}
+
+void TDQView::_DrawRect(TRect &Rect) const
+{
+    Rect.Left = GetspLeft(0) - ToPx(FLeftFrame->FmmWidth);
+    Rect.Top = GetspLeft(1) - ToPx(FTopFrame->FmmWidth);
+    Rect.Right = GetspLeft(4) + ToPx(FRightFrame->FmmWidth) / 2 + 1;
+    Rect.Bottom = GetspLeft(5) + ToPx(FBottomFrame->FmmWidth) / 2 + 1;
+}
+
+TRegion TDQView::GetClipRgn(TDQRgnType RgnType)
+{
+    const int l = GetspLeft_Designer(0), t = GetspLeft_Designer(1), r = GetspLeft_Designer(4),
+              bm = GetspLeft_Designer(5);
+    if (RgnType == dqrtExtended)
+        return TRegion(TRect{l - 10, t - 10, r + 11, bm + 11});
+    return TRegion(TRect{l, t, r + 1, bm + 1});
+}
+
+TDQView *TDQView::GetParentBand() const
+{
+    IDQViewHost *host = Host();
+    auto *page = host ? dynamic_cast<IDQViewPage *>(host->DesignerPage()) : nullptr;
+    if (!page)
+        return nullptr;
+    TDQView *found = nullptr;
+    const int x = GetspLeft(0), y = GetspLeft(1);
+    for (int i = 0; i < page->ViewCount(); ++i) {
+        TDQView *v = page->ViewAt(i);
+        if (!v || !v->FIsBand)
+            continue;
+        if (x >= v->GetspLeft(0) && x <= v->GetspLeft(4) && y >= v->GetspLeft(1) && y <= v->GetspLeft(5))
+            found = v;
+    }
+    return found;
+}
+
+// ---------------------------------------------------------------------------
+// Per-paint scaling
+
+void TDQView::CalcGaps()
+{
+    mmSaveGapX = FmmGapLeft;
+    mmSaveGapY = FmmGapTop;
+    mmSaveLeft = FmmLeft;
+    mmSaveTop = FmmTop;
+    mmSaveWidth = FmmWidth;
+    mmSaveHeight = FmmHeight;
+    mmSaveFWLeft = FLeftFrame->FmmWidth;
+    mmSaveFWTop = FTopFrame->FmmWidth;
+    mmSaveFWRight = FRightFrame->FmmWidth;
+    mmSaveFWBottom = FBottomFrame->FmmWidth;
+    mmSaveShadowWidth = FShadowStyle->FmmWidth;
+
+    if (DocMode() == dqdmDesigning) {
+        OffsetLeft = 0;
+        OffsetTop = 0;
+        IDQViewHost *host = Host();
+        const double f = host && host->Designing() ? host->DesignerFactor() / 100.0 : 1.0;
+        FactorX = f;
+        FactorY = f;
+    }
+
+    FmmLeft = DQToMMThousandths(OffsetLeft, dqutScreenPixels) + Scaled(FmmLeft, FactorX);
+    FmmTop = DQToMMThousandths(OffsetTop, dqutScreenPixels) + Scaled(FmmTop, FactorY);
+    FmmWidth = Scaled(FmmWidth, FactorX);
+    FmmHeight = Scaled(FmmHeight, FactorY);
+    FmmGapLeft = Scaled(FmmGapLeft, FactorX);
+    FmmGapTop = Scaled(FmmGapTop, FactorY);
+
+    TDQFrameLine *lines[4] = {FLeftFrame.get(), FTopFrame.get(), FRightFrame.get(), FBottomFrame.get()};
+    double px[4];
+    for (int i = 0; i < 4; ++i) {
+        if (!lines[i]->Visible())
+            lines[i]->FmmWidth = 0;
+        lines[i]->FmmWidth = Scaled(lines[i]->FmmWidth, FactorX);
+        px[i] = Px(lines[i]->FmmWidth);
+    }
+    FShadowStyle->FmmWidth = Scaled(FShadowStyle->FmmWidth, FactorX);
+
+    const int lh = RoundHalf(px[0] / 2), th = RoundHalf(px[1] / 2);
+    const int rh = RoundHalf((px[2] - 1) / 2), bh = RoundHalf((px[3] - 1) / 2);
+    RealRect = TRect{ToPx(FmmLeft) + lh, ToPx(FmmTop) + th, ToPx(FmmLeft + FmmWidth) - rh + 1,
+                     ToPx(FmmTop + FmmHeight) - bh + 1};
+    if (FLeftFrame->DoubleFrame())
+        RealRect.Left += RoundHalf(2 * px[0]);
+    if (FTopFrame->DoubleFrame())
+        RealRect.Top += RoundHalf(2 * px[1]);
+    if (FRightFrame->DoubleFrame())
+        RealRect.Right -= RoundHalf(2 * px[2]);
+    if (FBottomFrame->DoubleFrame())
+        RealRect.Bottom -= RoundHalf(2 * px[3]);
+}
+
+void TDQView::RestoreCoord()
+{
+    FmmGapLeft = mmSaveGapX;
+    FmmGapTop = mmSaveGapY;
+    FmmLeft = mmSaveLeft;
+    FmmTop = mmSaveTop;
+    FmmWidth = mmSaveWidth;
+    FmmHeight = mmSaveHeight;
+    FLeftFrame->FmmWidth = mmSaveFWLeft;
+    FTopFrame->FmmWidth = mmSaveFWTop;
+    FRightFrame->FmmWidth = mmSaveFWRight;
+    FBottomFrame->FmmWidth = mmSaveFWBottom;
+    FShadowStyle->FmmWidth = mmSaveShadowWidth;
+}
+
+void TDQView::ShowBackGround()
+{
+    if (!Canvas)
+        return;
+    const bool design = DocMode() == dqdmDesigning;
+    const TRect area = design ? RealRect : TRect{GetspLeft(0), GetspLeft(1), GetspLeft(4), GetspLeft(5)};
+    if (FFillColor != clNone) {
+        if (design) {
+            const int lw = ToPx(FLeftFrame->FmmWidth), tw = ToPx(FTopFrame->FmmWidth);
+            const int rw = ToPx(FRightFrame->FmmWidth), bw = ToPx(FBottomFrame->FmmWidth);
+            const TRect white{GetspLeft(0) - RoundHalf((lw - 1) / 2.0), GetspLeft(1) - RoundHalf((tw - 1) / 2.0),
+                              GetspLeft(4) + RoundHalf(rw / 2.0) + 1, GetspLeft(5) + RoundHalf(bw / 2.0) + 1};
+            Canvas->Brush()->SetStyle(bsSolid);
+            Canvas->Brush()->SetColor(clWhite);
+            Canvas->FillRect(white);
+        }
+        if (FBrushStyle == bsSolid) {
+            Canvas->Brush()->SetStyle(bsSolid);
+            Canvas->Brush()->SetColor(FFillColor);
+            Canvas->FillRect(area);
+            return;
+        }
+    } else if (FBrushStyle == bsSolid) {
+        return;
+    }
+    // A clear brush has no pattern to draw; the hatches keep their own
+    // patterns (the stored styles mean what they say).
+    if (FBrushStyle == bsClear)
+        return;
+    Canvas->Brush()->SetColor(FTopFrame->Color());
+    Canvas->Brush()->SetStyle(FBrushStyle);
+    Canvas->FillRect(area);
+    Canvas->Brush()->SetStyle(bsSolid);
+}
+
+// ---------------------------------------------------------------------------
+// Frame records
+
+void DQReadFrameLine(TStream *Stream, TDQFrameLine *Line, int Version)
+{
+    Line->FVisible = DQReadBoolean(Stream);
+    const uint8_t style = DQReadByte(Stream);
+    Line->FColor = static_cast<TColor>(DQReadInt32(Stream));
+    Line->FmmWidth = DQReadInt32(Stream);
+    if (Version >= 1) {
+        if (style >= 7)
+            throw EReadError(QStringLiteral("Invalid frame line style %1 before position %2").arg(style).arg(Stream->Position()));
+        Line->FStyle = DQPenStyles[style];
+        Line->FDoubleFrame = DQReadBoolean(Stream);
+    } else if (style >= 7) {
+        Line->FStyle = psSolid;
+        Line->FDoubleFrame = true;
+    } else {
+        Line->FStyle = DQPenStyles[style];
+        Line->FDoubleFrame = false;
+    }
+}
+
+void DQWriteFrameLine(TStream *Stream, TDQFrameLine *Line)
+{
+    DQWriteBoolean(Stream, Line->FVisible);
+    DQWriteByte(Stream, static_cast<uint8_t>(Line->FStyle));
+    DQWriteInt32(Stream, static_cast<int32_t>(Line->FColor));
+    DQWriteInt32(Stream, Line->FmmWidth);
+    DQWriteBoolean(Stream, Line->FDoubleFrame);
+}

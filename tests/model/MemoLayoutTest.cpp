@@ -1,0 +1,452 @@
+// Text layout with fixed metrics: at font size 10 a character is 13 pixels
+// high, Latin characters advance 6 and CJK characters 13 pixels.
+#include <gtest/gtest.h>
+
+#include "platform/gui/RecordingCanvas.h"
+#include "report/model/MeasureCanvas.h"
+#include "report/model/MemoLayout.h"
+
+namespace {
+
+const QString M = QString(QChar(1));
+
+class MemoLayoutTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        measure.SetMetrics(&fixed);
+        font.SetName(QStringLiteral("Arial"));
+        font.SetSize(10);
+    }
+
+    TDQMemoLayout Layout(const QStringList &lines, int w = 100, int h = 50)
+    {
+        TDQMemoLayout l;
+        l.Lines = lines;
+        l.Font = &font;
+        l.Measure = &measure;
+        l.DocMode = dqdmPreviewing;
+        l.Width = w;
+        l.Height = h;
+        l.RealRect = TRect{0, 0, w, h};
+        return l;
+    }
+
+    // Shows lines already wrapped, with the block height of the wrap.
+    TRecordingCanvas &Show(TDQMemoLayout &l)
+    {
+        l.VHeight = static_cast<int>(l.Lines.size()) * (l.LineSpacing + 13) - l.LineSpacing;
+        l.Show(&canvas);
+        return canvas;
+    }
+
+    TFixedTextMetrics fixed;
+    TDQDrawCanvas measure;
+    TFont font;
+    TRecordingCanvas canvas;
+};
+
+TEST(MemoSpreadTest, SpreadsShareAndRemainder)
+{
+    struct Case {
+        QList<int> In;
+        int D;
+        QList<int> Out;
+    };
+    const Case cases[] = {
+        {{10, 10, 10}, 3, {11, 11, 11}},
+        {{10, 10, 10, 10}, 2, {11, 10, 11, 10}},
+        {{10, 10, 10}, 7, {13, 12, 12}},
+        {{10, 10, 10}, -4, {8, 9, 9}},
+        {{10, 10, 10, 10, 10}, -2, {9, 10, 9, 10, 10}},
+        {{10, 10}, 0, {10, 10}},
+        {{}, 5, {}},
+    };
+    for (const Case &c : cases) {
+        QList<int> a = c.In;
+        DQSpreadAdvances(a, c.D);
+        EXPECT_EQ(a, c.Out) << "difference " << c.D;
+    }
+}
+
+TEST_F(MemoLayoutTest, StretchedTextHitsTargetWidth)
+{
+    canvas.SetFont(&font);
+    // Spread over the first n - 1 characters; the last keeps its advance.
+    EXPECT_EQ(DQDrawStretchedText(&canvas, 5, 7, etoClipped, TRect{0, 0, 100, 20}, QStringLiteral("abc"), 24), 24);
+    // With character spacing the advances carry it and the call draws
+    // without it, then restores it.
+    canvas.SetTextCharacterExtra(1);
+    EXPECT_EQ(DQDrawStretchedText(&canvas, 0, 0, 0, TRect{}, QStringLiteral("abc"), 24), 24);
+    EXPECT_EQ(canvas.TextCharacterExtra(), 1);
+    canvas.SetTextCharacterExtra(0);
+    // Equal extent and a single character are drawn plainly.
+    EXPECT_EQ(DQDrawStretchedText(&canvas, 0, 0, 0, TRect{}, QStringLiteral("abc"), 18), 18);
+    EXPECT_EQ(DQDrawStretchedText(&canvas, 0, 0, 0, TRect{}, QStringLiteral("a"), 20), 6);
+    EXPECT_EQ(DQDrawStretchedText(&canvas, 0, 0, 0, TRect{}, QStringLiteral("中a"), 30), 30);
+
+    const QList<TTextOutput> t = canvas.Texts();
+    ASSERT_EQ(t.size(), 5);
+    EXPECT_EQ(t[0].Advances, (QList<int>{9, 9, 6}));
+    EXPECT_EQ(t[0].X, 5);
+    EXPECT_EQ(t[1].Advances, (QList<int>{9, 8, 7}));
+    EXPECT_EQ(t[2].Advances, (QList<int>{6, 6, 6}));
+    EXPECT_EQ(t[3].Width, 6);
+    EXPECT_EQ(t[4].Advances, (QList<int>{24, 6}));
+}
+
+TEST_F(MemoLayoutTest, WordWrapMarksBrokenLinesAndMeasuresBlock)
+{
+    TDQMemoLayout l = Layout({QStringLiteral("aaaa bbbb cccc")}, 64);
+    l.WordWrap = true;
+    l.Wrap(true);
+    EXPECT_EQ(l.Lines, (QStringList{M + QStringLiteral("aaaa bbbb "), QStringLiteral("cccc"), M}));
+    EXPECT_EQ(l.LineHeight, 15);
+    EXPECT_EQ(l.VHeight, 28);
+    EXPECT_FALSE(l.NeedWrapped);
+
+    // Without AutoAddBlank no text line carries the mark.
+    TDQMemoLayout n = Layout({QStringLiteral("aaaa bbbb cccc")}, 64);
+    n.WordWrap = true;
+    n.AutoAddBlank = false;
+    n.Wrap(true);
+    EXPECT_EQ(n.Lines, (QStringList{QStringLiteral("aaaa bbbb "), QStringLiteral("cccc"), M}));
+
+    // Lines wrapped already are copied and get no marker line.
+    TDQMemoLayout w = Layout({QStringLiteral("aaaa bbbb cccc"), QStringLiteral("x")}, 64);
+    w.WordWrap = true;
+    w.NeedWrapped = false;
+    w.Wrap(true);
+    EXPECT_EQ(w.Lines, (QStringList{QStringLiteral("aaaa bbbb cccc"), QStringLiteral("x")}));
+    EXPECT_EQ(w.VHeight, 28);
+
+    // In the designer a single wide expression is not wrapped.
+    TDQMemoLayout d = Layout({QStringLiteral("[aaaa bbbb cccc]")}, 64);
+    d.WordWrap = true;
+    d.DocMode = dqdmDesigning;
+    d.Wrap(true);
+    EXPECT_EQ(d.Lines, (QStringList{QStringLiteral("[aaaa bbbb cccc]")}));
+}
+
+TEST_F(MemoLayoutTest, RotationSwitchesTagsOffAndWrapsAgainstHeight)
+{
+    TDQMemoLayout l = Layout({QStringLiteral("aaaa bbbb cccc")}, 200, 64);
+    l.Rotation = dqrt90;
+    l.WordWrap = true;
+    l.AllowHtmlTag = true;
+    l.Wrap(false);
+    EXPECT_FALSE(l.AllowHtmlTag);
+    EXPECT_EQ(l.Lines, (QStringList{QStringLiteral("aaaa bbbb "), QStringLiteral("cccc")}));
+
+    // 180: a line is as long as its characters are high (13 each).
+    TDQMemoLayout v = Layout({QStringLiteral("abcdef")}, 200, 44);
+    v.Rotation = dqrt180;
+    v.WordWrap = true;
+    v.CharWrap = true;
+    v.Wrap(false);
+    EXPECT_EQ(v.Lines, (QStringList{QStringLiteral("abc"), QStringLiteral("def")}));
+}
+
+TEST_F(MemoLayoutTest, ScaleByWidthStopsAtSizeOne)
+{
+    struct Case {
+        int Width;
+        TDQDocMode Mode;
+        int CharSpacing;
+        int Size;
+    };
+    const Case cases[] = {
+        {20, dqdmPrinting, 1, 1},   // never fits: stops at 1, not 0
+        {40, dqdmPrinting, 0, 2},   // 10 CJK characters of 3 pixels in 36
+        {13, dqdmPrinting, 0, 10},  // 9 pixels available: untouched
+        {20, dqdmDesigning, 0, 10}, // not in the designer
+    };
+    for (const Case &c : cases) {
+        font.SetSize(10);
+        TDQMemoLayout l = Layout({QStringLiteral("中中中中中中中中中中")}, c.Width);
+        l.ScaleFontType = dqstByWidth;
+        l.DocMode = c.Mode;
+        l.CharacterSpacing = c.CharSpacing;
+        l.WrapOnce(false);
+        EXPECT_EQ(font.Size(), c.Size) << "width " << c.Width;
+    }
+}
+
+TEST_F(MemoLayoutTest, ScaleByHeightShrinksUntilFitOrSizeFour)
+{
+    const QStringList ten(10, QStringLiteral("a"));
+    struct Case {
+        int Height;
+        TDQDocMode Mode;
+        int Size;
+    };
+    const Case cases[] = {
+        {30, dqdmPrinting, 4},    // still too high at 4 points
+        {120, dqdmPreviewing, 7}, // 10 lines of 9 + 2 pixels less 2 fit in 116
+        {30, dqdmDesigning, 10},
+    };
+    for (const Case &c : cases) {
+        font.SetSize(10);
+        TDQMemoLayout l = Layout(ten, 100, c.Height);
+        l.ScaleFontType = dqstByHeight;
+        l.DocMode = c.Mode;
+        l.Wrap(false);
+        EXPECT_EQ(font.Size(), c.Size) << "height " << c.Height;
+        EXPECT_EQ(l.Lines.size(), 11); // ten lines and the marker, each pass from the source
+    }
+}
+
+TEST_F(MemoLayoutTest, HorizontalAlignmentAndScreenWidth)
+{
+    struct Case {
+        TDQHAlign Align;
+        double Factor;
+        int X;
+        int Width;
+    };
+    const Case cases[] = {
+        {dqhLeft, 1, 2, 18},
+        {dqhCenter, 1, 41, 18},
+        {dqhRight, 1, 80, 18},
+        {dqhEuqal, 1, 2, 18}, // an unmarked line keeps its own width
+        // At twice the scale the device font is 26 pixels high (39 pixels
+        // for "abc"), but the line is drawn as wide as on screen: 36.
+        {dqhLeft, 2, 2, 36},
+        {dqhRight, 2, 62, 36},
+    };
+    for (const Case &c : cases) {
+        canvas.ClearOps();
+        TDQMemoLayout l = Layout({QStringLiteral("abc")});
+        l.HAlign = c.Align;
+        l.FactorX = l.FactorY = c.Factor;
+        Show(l);
+        const QList<TTextOutput> t = canvas.Texts();
+        ASSERT_EQ(t.size(), 1);
+        EXPECT_EQ(t[0].X, c.X) << "align " << c.Align << " factor " << c.Factor;
+        EXPECT_EQ(t[0].Width, c.Width) << "align " << c.Align << " factor " << c.Factor;
+        EXPECT_EQ(t[0].Font.Height, c.Factor == 1 ? -13 : -26);
+    }
+}
+
+TEST_F(MemoLayoutTest, VerticalAlignmentOfTheBlock)
+{
+    struct Case {
+        TDQVAlign Align;
+        int VHeight;
+        int Y;
+    };
+    const Case cases[] = {
+        {dqvTop, 13, 2},
+        {dqvCenter, 47, 1}, // 3 pixels to spare: (3 - 1) halved
+        {dqvCenter, 48, 0}, // 2 pixels to spare
+        {dqvBottom, 13, 50 - 2 - 13 - 1},
+    };
+    for (const Case &c : cases) {
+        canvas.ClearOps();
+        TDQMemoLayout l = Layout({QStringLiteral("abc")});
+        l.VAlign = c.Align;
+        l.VHeight = c.VHeight;
+        l.Show(&canvas);
+        ASSERT_EQ(canvas.Texts().size(), 1);
+        EXPECT_EQ(canvas.Texts()[0].Y, c.Y) << "vheight " << c.VHeight;
+    }
+}
+
+TEST_F(MemoLayoutTest, JustifiedLinesFillTheInnerWidth)
+{
+    TDQMemoLayout l = Layout({M + QStringLiteral("ab cd"), M + QStringLiteral("e"), QStringLiteral("fg")});
+    l.WordWrap = true;
+    l.HAlign = dqhCenter;
+    Show(l);
+    const QList<TTextOutput> t = canvas.Texts();
+    ASSERT_EQ(t.size(), 3);
+    EXPECT_EQ(t[0].Text, QStringLiteral("ab cd"));
+    EXPECT_EQ(t[0].X, 2);
+    EXPECT_EQ(t[0].Width, 96);
+    EXPECT_EQ(t[1].Width, 6); // one character is not stretched
+    EXPECT_EQ(t[2].X, (100 - 12) / 2);
+    EXPECT_EQ(t[2].Width, 12);
+    // Line step: 13 pixels of text and 2 of spacing.
+    EXPECT_EQ(t[1].Y - t[0].Y, 15);
+
+    // Without WordWrap the mark is dropped but the line is not stretched.
+    canvas.ClearOps();
+    TDQMemoLayout p = Layout({M + QStringLiteral("ab")});
+    Show(p);
+    ASSERT_EQ(canvas.Texts().size(), 1);
+    EXPECT_EQ(canvas.Texts()[0].Text, QStringLiteral("ab"));
+    EXPECT_EQ(canvas.Texts()[0].Width, 12);
+}
+
+TEST_F(MemoLayoutTest, DisplayLineRange)
+{
+    struct Case {
+        int Begin, End;
+        QStringList Out;
+    };
+    const Case cases[] = {
+        {1, 2, {QStringLiteral("b"), QStringLiteral("c")}},
+        {2, 9, {QStringLiteral("c"), QStringLiteral("d")}},
+        {-1, 2, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")}},
+        {3, 1, {}},
+    };
+    for (const Case &c : cases) {
+        canvas.ClearOps();
+        TDQMemoLayout l = Layout({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")},
+                                 100, 100);
+        l.DisplayBeginLine = c.Begin;
+        l.DisplayEndLine = c.End;
+        Show(l);
+        EXPECT_EQ(canvas.TextStrings(), c.Out) << c.Begin << ".." << c.End;
+        EXPECT_EQ(l.CurStrNo, c.Out.size());
+    }
+}
+
+TEST_F(MemoLayoutTest, MeasuringForAPageStopsAtTheFirstLineThatDoesNotFit)
+{
+    // Lines at 2, 17, 32 (13 high): a rectangle 37 high holds 2.5 lines.
+    TDQMemoLayout l = Layout(QStringList(5, QStringLiteral("x")), 100, 37);
+    l.PlaceOnEndPage = true;
+    QList<QPair<int, QString>> exported;
+    l.ExportLine = [&](int x, int y, const QString &s) { exported.append({y, s + QString::number(x)}); };
+    Show(l);
+    EXPECT_EQ(l.CurStrNo, 2);
+    EXPECT_EQ(exported, (QList<QPair<int, QString>>{{2, QStringLiteral("x2")}, {17, QStringLiteral("x2")}}));
+}
+
+TEST_F(MemoLayoutTest, TaggedLinesShareABottomLineAndCarryTheirFont)
+{
+    TDQMemoLayout l = Layout({QStringLiteral("<b>ab</b>cd"), QStringLiteral("<font size=\"20\">A"),
+                              QStringLiteral("b</font>c<sup>d</sup>")},
+                             200, 200);
+    l.AllowHtmlTag = true;
+    Show(l);
+    const QList<TTextOutput> t = canvas.Texts();
+    ASSERT_EQ(t.size(), 6);
+    EXPECT_EQ(t[0].Text, QStringLiteral("ab"));
+    EXPECT_TRUE(t[0].Font.Bold());
+    EXPECT_EQ(t[1].Text, QStringLiteral("cd"));
+    EXPECT_FALSE(t[1].Font.Bold());
+    EXPECT_EQ(t[1].X, t[0].X + 12);
+    EXPECT_EQ(t[0].Y, 2);
+    // Line 2 is 27 pixels high (20 points); line 3 starts with the font
+    // carried over, so "b" is large and "c" sits on the same bottom line.
+    EXPECT_EQ(t[2].Y, 17);
+    EXPECT_EQ(t[2].Font.Height, -27);
+    EXPECT_EQ(t[3].Text, QStringLiteral("b"));
+    EXPECT_EQ(t[3].Font.Height, -27);
+    const int line3 = 17 + 27 + 2;
+    EXPECT_EQ(t[3].Y, line3);
+    EXPECT_EQ(t[4].Y, line3 + 27 - 13);
+    // "d" after sup keeps the y of the element before it.
+    EXPECT_EQ(t[5].Text, QStringLiteral("d"));
+    EXPECT_EQ(t[5].Y, t[4].Y);
+}
+
+TEST_F(MemoLayoutTest, RotatedOutputPositions)
+{
+    struct Case {
+        TDQRotationType Rotation;
+        TDQHAlign Align;
+        TDQVAlign VAlign;
+        QList<TPoint> Points;
+        int Orientation;
+    };
+    const Case cases[] = {
+        // 90: lines left to right, each from the bottom up.
+        {dqrt90, dqhLeft, dqvTop, {{2, 98}, {17, 98}}, 900},
+        {dqrt90, dqhRight, dqvTop, {{2, 2 + 12}, {17, 2 + 6}}, 900},
+        // 270: lines right to left, each from the top down.
+        {dqrt270, dqhLeft, dqvTop, {{58, 2}, {43, 2}}, -900},
+        {dqrt270, dqhRight, dqvTop, {{58, 100 - 12 - 2}, {43, 100 - 6 - 2}}, -900},
+        // 180: columns right to left, characters right-aligned at the
+        // column's x and stacked downward.
+        {dqrt180, dqhLeft, dqvTop, {{52, 2}, {52, 15}, {44, 2}}, 0},
+        // Centred by the columns' total width (6 + 2 + 6).
+        {dqrt180, dqhLeft, dqvCenter, {{31, 2}, {31, 15}, {23, 2}}, 0},
+        // 360: characters turned, left to right; lines top to bottom.
+        {dqrt360, dqhLeft, dqvTop, {{2, 8}, {15, 8}, {2, 23}}, 900},
+    };
+    for (const Case &c : cases) {
+        canvas.ClearOps();
+        TDQMemoLayout l = Layout({QStringLiteral("ab"), QStringLiteral("c")}, 60, 100);
+        l.Rotation = c.Rotation;
+        l.HAlign = c.Align;
+        l.VAlign = c.VAlign;
+        Show(l);
+        QList<TPoint> points;
+        for (const TTextOutput &t : canvas.Texts()) {
+            points.append(TPoint{t.X, t.Y});
+            EXPECT_EQ(t.Font.Orientation, c.Orientation);
+        }
+        EXPECT_EQ(points, c.Points) << "rotation " << c.Rotation << " align " << c.Align;
+        EXPECT_EQ(l.CurStrNo, 2);
+    }
+}
+
+TEST_F(MemoLayoutTest, JustifiedRotatedTextSpreadsCharacters)
+{
+    // 90: gap (100 - 18 - 4) / 2 = 39 between the three characters.
+    TDQMemoLayout l = Layout({QStringLiteral("abc")}, 60, 100);
+    l.Rotation = dqrt90;
+    l.HAlign = dqhEuqal;
+    Show(l);
+    QList<int> ys;
+    for (const TTextOutput &t : canvas.Texts())
+        ys.append(t.Y);
+    EXPECT_EQ(ys, (QList<int>{98, 53, 8}));
+
+    // 180: gap (100 - 39 - 4) / 2 = 28 below each character.
+    canvas.ClearOps();
+    TDQMemoLayout v = Layout({QStringLiteral("abc")}, 60, 100);
+    v.Rotation = dqrt180;
+    v.HAlign = dqhEuqal;
+    Show(v);
+    ys.clear();
+    for (const TTextOutput &t : canvas.Texts())
+        ys.append(t.Y);
+    EXPECT_EQ(ys, (QList<int>{2, 43, 84}));
+}
+
+TEST_F(MemoLayoutTest, UnderlinesFollowTheLineStep)
+{
+    TDQMemoLayout l = Layout({});
+    l.UnderlineColor = clRed;
+    l.ShowUnderLines(&canvas);
+    QList<int> ys;
+    for (const TRecordedOp &op : canvas.Ops()) {
+        ASSERT_EQ(op.Op, TRecordedOp::Line);
+        EXPECT_EQ(op.Points.first().X, 0);
+        EXPECT_EQ(op.Points.last().X, 99);
+        EXPECT_EQ(op.Pen.Color, clRed);
+        ys.append(op.Points.first().Y);
+    }
+    // Step 15 in a rectangle 50 high: three lines.
+    EXPECT_EQ(ys, (QList<int>{17, 32, 47}));
+
+    // A line step of 0 or less draws nothing (and does not loop).
+    for (int spacing : {-13, -40}) {
+        canvas.ClearOps();
+        TDQMemoLayout n = Layout({});
+        n.LineSpacing = spacing;
+        n.ShowUnderLines(&canvas);
+        EXPECT_TRUE(canvas.Ops().isEmpty()) << spacing;
+    }
+}
+
+TEST_F(MemoLayoutTest, AutoWidthTakesTheWidestLine)
+{
+    TDQMemoLayout l = Layout({});
+    EXPECT_EQ(l.AutoWidth({QStringLiteral("abc"), QStringLiteral("abcdefgh"), QStringLiteral("ab")}), 48 + 4);
+    l.HFrameWidth = 3;
+    l.CharacterSpacing = 1;
+    // Spacing after every character but the last.
+    EXPECT_EQ(l.AutoWidth({QStringLiteral("abcd")}), 28 + 4 + 3 - 1);
+    l.AllowHtmlTag = true;
+    l.CharacterSpacing = 0;
+    l.HFrameWidth = 0;
+    EXPECT_EQ(l.AutoWidth({QStringLiteral("<b>ab</b>中")}), 12 + 13 + 4);
+}
+
+} // namespace
