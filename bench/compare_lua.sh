@@ -35,5 +35,7 @@ for line in open(sys.argv[2]):
     mine = ours.get(name)
     if mine is None:
         continue
-    print("%-22s %12.2f %12.2f %8.1f" % (name, mine, lua, mine / lua if lua > 0 else float("inf")))
+    ratio = mine / lua if lua > 0 else float("inf")
+    # Small ratios keep their digits (a program far faster than Lua's).
+    print("%-22s %12.2f %12.2f %8s" % (name, mine, lua, "%.1f" % ratio if ratio >= 0.1 else "%.3f" % ratio))
 PY

@@ -1,5 +1,8 @@
 #include "report/interp/InterpreterAdapter.h"
 
+#include <array>
+#include <atomic>
+
 #include <algorithm>
 
 #include "report/interp/InterpreterEvent.h"
@@ -51,16 +54,17 @@ bool ObjMatches(const TInterpreterArgs &Args, TClass cls)
     return false;
 }
 
-void BuildIndex(const TInterpreterIdentifierList &list, QHash<TCmpName, int> &index)
+void BuildIndex(const TInterpreterIdentifierList &list, TInterpreterAdapter::TNameIndex &index)
 {
     index.clear();
     for (int i = list.Count() - 1; i >= 0; --i)
-        index.insert(TCmpName(list.Items(i)->Identifier), i);
+        index[list.Items(i)->Identifier] = i;
 }
 
-int FirstIndex(const QHash<TCmpName, int> &index, const QString &name)
+int FirstIndex(const TInterpreterAdapter::TNameIndex &index, const QString &name)
 {
-    return index.value(TCmpName(name), -1);
+    auto it = index.find(name);
+    return it == index.end() ? -1 : it->second;
 }
 
 } // namespace
@@ -100,6 +104,26 @@ TInterpreterAdapter::TInterpreterAdapter(TInterpreterExpression *AOwner) : FOwne
 TInterpreterAdapter::~TInterpreterAdapter()
 {
     Clear();
+}
+
+namespace {
+std::atomic<uint64_t> NameGeneration{1};
+} // namespace
+
+uint64_t InterpreterNameGeneration()
+{
+    return NameGeneration.load(std::memory_order_relaxed);
+}
+
+void BumpInterpreterNameGeneration()
+{
+    NameGeneration.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool TInterpreterAdapter::MayKnowPlainName(const QString &Identifier) const
+{
+    return !FOnGetList.empty() || FNames.count(Identifier) != 0 || SameName(Identifier, u"nil") ||
+           SameName(Identifier, u"Null");
 }
 
 TInterpreterAdapter *GlobalInterpreterAdapter()
@@ -153,6 +177,7 @@ void TInterpreterAdapter::ClearNonSource()
 void TInterpreterAdapter::RebuildNames()
 {
     FNames.clear();
+    BumpInterpreterNameGeneration();
     // Type names double as scalar casts (Integer(x)).
     for (const char *name : {"AnsiString", "boolean", "bool", "byte", "char", "dword", "double", "integer", "longint",
                              "longbool", "PChar", "string", "ShortString", "smallint", "TObject", "tdatetime", "word",
@@ -204,7 +229,7 @@ void TInterpreterAdapter::AddSrcUnitEx(const QString &Identifier, const QString 
 {
     TInterpreterSrcUnit *unit = nullptr;
     for (int i = 0; i < FSrcUnitList.Count() && !unit; ++i)
-        if (Cmp(FSrcUnitList.Items(i)->Identifier, Identifier))
+        if (SameName(FSrcUnitList.Items(i)->Identifier, Identifier))
             unit = static_cast<TInterpreterSrcUnit *>(FSrcUnitList.Items(i));
     if (!unit) {
         auto u = std::make_shared<TInterpreterSrcUnit>();
@@ -380,7 +405,7 @@ void TInterpreterAdapter::AddRecord(std::shared_ptr<TInterpreterRecord> Rec)
 std::shared_ptr<TInterpreterRecord> TInterpreterAdapter::GetRec(const QString &RecordType) const
 {
     for (int i = 0; i < FRecordList.Count(); ++i)
-        if (Cmp(FRecordList.Items(i)->Identifier, RecordType))
+        if (SameName(FRecordList.Items(i)->Identifier, RecordType))
             return std::static_pointer_cast<TInterpreterRecord>(FRecordList.Ref(i));
     return nullptr;
 }
@@ -504,6 +529,7 @@ void TInterpreterAdapter::AddSrcVar(const QString &UnitName, const QString &Iden
 void TInterpreterAdapter::AddOnGet(const TInterpreterGetValue &Method)
 {
     FOnGetList.push_back(Method);
+    BumpInterpreterNameGeneration();
 }
 
 void TInterpreterAdapter::AddOnSet(const TInterpreterSetValue &Method)
@@ -614,11 +640,11 @@ bool TInterpreterAdapter::NativeCall(TInterpreterExpression *Expression, const Q
 bool TInterpreterAdapter::FindGetter(TInterpreterExpression *Expression, TInterpreterMethodList &List,
                                      const QString &Identifier, Variant &Value, TInterpreterArgs &Args)
 {
-    const QHash<TCmpName, int> &index = &List == &FIGetList ? FIGetIndex : FGetIndex;
+    const TNameIndex &index = &List == &FIGetList ? FIGetIndex : FGetIndex;
     int i = FirstIndex(index, Identifier);
     if (i < 0)
         return false;
-    for (; i < List.Count() && Cmp(List.Items(i)->Identifier, Identifier); ++i) {
+    for (; i < List.Count() && SameName(List.Items(i)->Identifier, Identifier); ++i) {
         auto *m = static_cast<TInterpreterMethod *>(List.Items(i));
         if (m->GetFunc && ObjMatches(Args, m->FClassType))
             return NativeCall(Expression, Identifier, m, Value, Args);
@@ -633,7 +659,7 @@ bool TInterpreterAdapter::DirectMethod(TInterpreterExpression *Expression, const
         return false;
     for (int i = 0; i < FDirectGetList.Count(); ++i) {
         auto *m = static_cast<TInterpreterDMethod *>(FDirectGetList.Items(i));
-        if (!m->Func || !Args.Obj->InheritsFrom(m->FClassType) || !Cmp(m->Identifier, Identifier))
+        if (!m->Func || !Args.Obj->InheritsFrom(m->FClassType) || !SameName(m->Identifier, Identifier))
             continue;
         Args.Identifier = Identifier;
         CheckAction(Expression, Args, m->Data);
@@ -711,7 +737,7 @@ bool TInterpreterAdapter::RecordGet(const QString &Identifier, Variant &Value, T
     }
     for (int i = 0; i < FRecordGetList.Count(); ++i) {
         auto *m = static_cast<TInterpreterRecMethod *>(FRecordGetList.Items(i));
-        if (m->GetFunc && m->InterpreterRecord.get() == rt && Cmp(m->Identifier, Identifier)) {
+        if (m->GetFunc && m->InterpreterRecord.get() == rt && SameName(m->Identifier, Identifier)) {
             Args.Identifier = Identifier;
             CheckArgs(Args, m->ParamCount, m->ParamTypes);
             m->GetFunc(Value, Args);
@@ -732,7 +758,7 @@ bool TInterpreterAdapter::RecordSet(const QString &Identifier, const Variant &Va
         return WriteField(static_cast<char *>(h->Rec), rt->Fields[size_t(fi)], Value);
     for (int i = 0; i < FRecordSetList.Count(); ++i) {
         auto *m = static_cast<TInterpreterRecMethod *>(FRecordSetList.Items(i));
-        if (m->SetFunc && m->InterpreterRecord.get() == rt && Cmp(m->Identifier, Identifier)) {
+        if (m->SetFunc && m->InterpreterRecord.get() == rt && SameName(m->Identifier, Identifier)) {
             Args.Identifier = Identifier;
             CheckArgs(Args, m->ParamCount, m->ParamTypes);
             m->SetFunc(Value, Args);
@@ -774,11 +800,46 @@ bool TInterpreterAdapter::ClassLookup(TInterpreterExpression *Expression, const 
     return true;
 }
 
+namespace {
+
+// GetPropInfo remembered per class and name text: a class's published
+// properties are fixed once they have been looked at, and member names
+// come from the script's tokens, which share one text per spelling.
+const TPropInfo *CachedPropInfo(const TObject *Obj, const QString &Name)
+{
+    struct TEntry
+    {
+        TClass Class = nullptr;
+        QString Name; // keeps the text alive, so its address cannot be reused
+        const TPropInfo *Prop = nullptr;
+    };
+    // Never freed: lookups may run while static objects are torn down.
+    static thread_local std::array<TEntry, 256> *cache = nullptr;
+    if (!cache)
+        cache = new std::array<TEntry, 256>();
+    const TClass cls = Obj->ClassType();
+    if (Name.isNull())
+        return GetPropInfo(Obj, Name);
+    const uint64_t key = (uint64_t(reinterpret_cast<uintptr_t>(Name.constData())) ^
+                          uint64_t(reinterpret_cast<uintptr_t>(cls)) * 31) *
+                         0x9E3779B97F4A7C15ull;
+    TEntry &e = (*cache)[size_t(key >> 56)];
+    if (e.Class == cls && e.Name.constData() == Name.constData() && e.Name.size() == Name.size())
+        return e.Prop;
+    const TPropInfo *p = GetPropInfo(Obj, Name);
+    e.Class = cls;
+    e.Name = Name;
+    e.Prop = p;
+    return p;
+}
+
+} // namespace
+
 bool TInterpreterAdapter::GetValueRTTI(const QString &Identifier, Variant &Value, TInterpreterArgs &Args)
 {
     if (Args.ObjTyp != varObject() || !Args.Obj)
         return false;
-    const TPropInfo *p = GetPropInfo(Args.Obj, Identifier);
+    const TPropInfo *p = CachedPropInfo(Args.Obj, Identifier);
     if (!p || !p->IsReadable())
         return false;
     TObject *o = Args.Obj;
@@ -818,7 +879,7 @@ bool TInterpreterAdapter::SetValueRTTI(const QString &Identifier, const Variant 
 {
     if (Args.ObjTyp != varObject() || !Args.Obj)
         return false;
-    const TPropInfo *p = GetPropInfo(Args.Obj, Identifier);
+    const TPropInfo *p = CachedPropInfo(Args.Obj, Identifier);
     if (!p || !p->IsWritable())
         return false;
     TObject *o = Args.Obj;
@@ -856,7 +917,7 @@ bool TInterpreterAdapter::SetValueRTTI(const QString &Identifier, const Variant 
 bool TInterpreterAdapter::GetValue(TInterpreterExpression *Expression, const QString &Identifier, Variant &Value,
                                    TInterpreterArgs &Args)
 {
-    if (!Args.Obj && !Cmp(Identifier, u"nil") && !Cmp(Identifier, u"Null")) {
+    if (!Args.Obj && !SameName(Identifier, u"nil") && !SameName(Identifier, u"Null")) {
         auto it = FNames.find(Identifier);
         const int kinds = it == FNames.end() ? 0 : it->second;
         if (!kinds && FOnGetList.empty())
@@ -906,7 +967,8 @@ bool TInterpreterAdapter::GetValue(TInterpreterExpression *Expression, const QSt
             if (GetValueRTTI(Identifier, Value, Args) || FindGetter(Expression, FGetList, Identifier, Value, Args) ||
                 DirectMethod(Expression, Identifier, Value, Args))
                 return true;
-            if (ot == varObject() && Cmp(Identifier, u"Free") && !dynamic_cast<TInterpreterIdentifier *>(Args.Obj)) {
+            if (ot == varObject() && SameName(Identifier, u"Free") &&
+                !dynamic_cast<TInterpreterIdentifier *>(Args.Obj)) {
                 // No member named Free: the object is destroyed as its owner
                 // would destroy it (a component leaves its owner first).
                 TObject *obj = Args.Obj;
@@ -923,11 +985,11 @@ bool TInterpreterAdapter::GetValue(TInterpreterExpression *Expression, const QSt
         } else if (!Args.Obj) {
             if (ClassLookup(Expression, Identifier, Value, Args))
                 return true;
-            if (Cmp(Identifier, u"nil")) {
+            if (SameName(Identifier, u"nil")) {
                 Value = P2V(nullptr);
                 return true;
             }
-            if (Cmp(Identifier, u"Null")) {
+            if (SameName(Identifier, u"Null")) {
                 Value = Variant::Null();
                 return true;
             }
@@ -947,7 +1009,7 @@ bool TInterpreterAdapter::GetValue(TInterpreterExpression *Expression, const QSt
             if (!FDisableExternalFunctions)
                 for (int i = 0; i < FExtFunctionList.Count(); ++i) {
                     auto *f = static_cast<TInterpreterExtFunction *>(FExtFunctionList.Items(i));
-                    if (!Cmp(f->Identifier, Identifier))
+                    if (!SameName(f->Identifier, Identifier))
                         continue;
                     Args.Identifier = Identifier;
                     CheckAction(Expression, Args, f->Data);
@@ -971,7 +1033,7 @@ bool TInterpreterAdapter::GetValue(TInterpreterExpression *Expression, const QSt
     if (!objOrClass)
         for (int i = 0; i < FSrcUnitList.Count(); ++i) {
             TInterpreterIdentifier *u = FSrcUnitList.Items(i);
-            if (Cmp(u->Identifier, Identifier)) {
+            if (SameName(u->Identifier, Identifier)) {
                 CheckArgs(Args, 0, TTypeArray{});
                 Value = O2V(u);
                 return true;
@@ -993,11 +1055,11 @@ bool TInterpreterAdapter::SetValue(TInterpreterExpression *Expression, const QSt
         Sort();
     const VarType ot = Args.ObjTyp;
     const bool objOrClass = Args.Obj && (ot == varObject() || ot == varClass());
-    auto findSetter = [&](TInterpreterMethodList &list, const QHash<TCmpName, int> &index) -> TInterpreterMethod * {
+    auto findSetter = [&](TInterpreterMethodList &list, const TNameIndex &index) -> TInterpreterMethod * {
         int i = FirstIndex(index, Identifier);
         if (i < 0)
             return nullptr;
-        for (; i < list.Count() && Cmp(list.Items(i)->Identifier, Identifier); ++i) {
+        for (; i < list.Count() && SameName(list.Items(i)->Identifier, Identifier); ++i) {
             auto *m = static_cast<TInterpreterMethod *>(list.Items(i));
             if (m->SetFunc && ObjMatches(Args, m->FClassType))
                 return m;
@@ -1103,8 +1165,8 @@ TInterpreterFunctionDesc *TInterpreterAdapter::FindFunDesc(const QString &UnitNa
         return nullptr;
     const auto &descs = it->second;
     for (auto d = descs.rbegin(); d != descs.rend(); ++d)
-        if ((ClassIdentifier.isEmpty() || Cmp((*d)->FClassIdentifier, ClassIdentifier)) &&
-            (UnitName.isEmpty() || Cmp((*d)->FUnitName, UnitName)))
+        if ((ClassIdentifier.isEmpty() || SameName((*d)->FClassIdentifier, ClassIdentifier)) &&
+            (UnitName.isEmpty() || TScriptNameEqual()((*d)->FUnitName, UnitName)))
             return *d;
     if (!UnitName.isEmpty() && ClassIdentifier.isEmpty())
         return FindFunDesc(QString(), Identifier, ClassIdentifier);
@@ -1114,7 +1176,7 @@ TInterpreterFunctionDesc *TInterpreterAdapter::FindFunDesc(const QString &UnitNa
 void TInterpreterAdapter::CurUnitChanged(const QString &NewUnitName, QString &Source)
 {
     for (int i = 0; i < FSrcUnitList.Count(); ++i)
-        if (Cmp(FSrcUnitList.Items(i)->Identifier, NewUnitName)) {
+        if (SameName(FSrcUnitList.Items(i)->Identifier, NewUnitName)) {
             Source = static_cast<TInterpreterSrcUnit *>(FSrcUnitList.Items(i))->FSource;
             return;
         }
@@ -1124,10 +1186,10 @@ void TInterpreterAdapter::CurUnitChanged(const QString &NewUnitName, QString &So
 bool TInterpreterAdapter::UnitExists(const QString &Identifier)
 {
     for (int i = 0; i < FSrcUnitList.Count(); ++i)
-        if (Cmp(FSrcUnitList.Items(i)->Identifier, Identifier))
+        if (SameName(FSrcUnitList.Items(i)->Identifier, Identifier))
             return true;
     for (int i = 0; i < FExtUnitList.Count(); ++i)
-        if (Cmp(FExtUnitList.Items(i)->Identifier, Identifier))
+        if (SameName(FExtUnitList.Items(i)->Identifier, Identifier))
             return true;
     return false;
 }
@@ -1138,7 +1200,7 @@ bool TInterpreterAdapter::IsEvent(TObject *Obj, const QString &Identifier)
         return false;
     for (int i = 0; i < FEventList.Count(); ++i) {
         auto *c = static_cast<TInterpreterClass *>(FEventList.Items(i));
-        if (Cmp(c->Identifier, Identifier) && Obj->InheritsFrom(c->FClassType))
+        if (SameName(c->Identifier, Identifier) && Obj->InheritsFrom(c->FClassType))
             return true;
     }
     return false;
@@ -1149,7 +1211,7 @@ TMethod TInterpreterAdapter::NewEvent(const QString &UnitName, const QString &Fu
 {
     for (int i = 0; i < FEventHandlerList.Count(); ++i) {
         auto *e = static_cast<TInterpreterEventDesc *>(FEventHandlerList.Items(i));
-        if (Cmp(e->Identifier, EventType) && e->EventClass) {
+        if (SameName(e->Identifier, EventType) && e->EventClass) {
             TMethod m;
             m.Code = e->Code;
             m.Data = e->EventClass(AOwner, AObject, UnitName, FunctionName, APropName);

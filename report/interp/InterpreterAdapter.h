@@ -16,6 +16,8 @@
 class TInterpreterExpression;
 class TInterpreterEvent;
 
+void BumpInterpreterNameGeneration();
+
 using TInterpreterAdapterGetValue = void (*)(Variant &Value, TInterpreterArgs &Args);
 using TInterpreterAdapterSetValue = void (*)(const Variant &Value, TInterpreterArgs &Args);
 using TInterpreterGetValue =
@@ -124,6 +126,9 @@ public:
 class TInterpreterAdapter : public TObject
 {
 public:
+    // Name -> first index of that name in a sorted list.
+    using TNameIndex = std::unordered_map<QString, int, TScriptNameHasher, TScriptNameEqual>;
+
     explicit TInterpreterAdapter(TInterpreterExpression *AOwner = nullptr);
     ~TInterpreterAdapter() override;
 
@@ -148,6 +153,10 @@ public:
     virtual void AddSrcClass(std::shared_ptr<TInterpreterClass> Item);
     virtual TInterpreterClass *GetSrcClass(const QString &Identifier);
     virtual bool SetRecord(Variant &Value);
+
+    // False when a lookup of Identifier without owner object is sure to
+    // find nothing here (no such name and no hooks).
+    bool MayKnowPlainName(const QString &Identifier) const;
 
     static void CheckArgs(TInterpreterArgs &Args, TParamCount ParamCount, const TTypeArray &ParamTypes);
     bool GetValueRTTI(const QString &Identifier, Variant &Value, TInterpreterArgs &Args);
@@ -357,7 +366,11 @@ private:
     void IndexNames();
     enum TNameKind { nkType = 1, nkClass = 2, nkConst = 4, nkFunction = 8, nkExtFunction = 16, nkSrcVar = 32,
                      nkSrcUnit = 64 };
-    void NoteName(const QString &Name, int Kind) { FNames[Name] |= Kind; }
+    void NoteName(const QString &Name, int Kind)
+    {
+        FNames[Name] |= Kind;
+        BumpInterpreterNameGeneration();
+    }
     void RebuildNames();
     // Names a lookup without owner object can find here (classes,
     // constants, functions, external functions, script variables and
@@ -365,10 +378,15 @@ private:
     std::unordered_map<QString, int, TScriptNameHasher, TScriptNameEqual> FNames;
 
     // Name -> first index in the sorted lists, rebuilt by Sort.
-    QHash<TCmpName, int> FGetIndex, FSetIndex, FIGetIndex, FISetIndex, FClassIndex, FConstIndex, FFunctionIndex;
+    TNameIndex FGetIndex, FSetIndex, FIGetIndex, FISetIndex, FClassIndex, FConstIndex, FFunctionIndex;
     // Script functions by name (newest last), rebuilt on change.
     std::unordered_map<QString, std::vector<TInterpreterFunctionDesc *>, TScriptNameHasher, TScriptNameEqual> FSrcFunIndex;
 };
+
+// Changes whenever the names any adapter can resolve change; lookups cache
+// their misses against it.
+uint64_t InterpreterNameGeneration();
+void BumpInterpreterNameGeneration();
 
 // The process-wide adapter every binding registers into.
 TInterpreterAdapter *GlobalInterpreterAdapter();

@@ -1,17 +1,5 @@
 #include "report/interp/InterpreterArgs.h"
 
-void TInterpreterArgs::Clear()
-{
-    Count = 0;
-    Obj = nullptr;
-    ObjTyp = 0;
-    FHasVars = false;
-    Indexed = false;
-    ReturnIndexed = false;
-    if (!ObjRefHolder.IsEmpty())
-        ObjRefHolder.Clear();
-}
-
 void TInterpreterArgs::Delete(int Index)
 {
     if (Index < 0 || Index >= Count)

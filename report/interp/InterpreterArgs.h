@@ -23,7 +23,17 @@ public:
     TInterpreterArgs() = default;
     ~TInterpreterArgs() override = default;
 
-    void Clear();
+    void Clear()
+    {
+        Count = 0;
+        Obj = nullptr;
+        ObjTyp = 0;
+        FHasVars = false;
+        Indexed = false;
+        ReturnIndexed = false;
+        if (!ObjRefHolder.IsEmpty())
+            ObjRefHolder.Clear();
+    }
     void Delete(int Index);
     void OpenArray(int Index);
     // The open array of argument Index as the platform's formatting

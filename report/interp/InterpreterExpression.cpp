@@ -2,6 +2,9 @@
 
 #include "platform/core/SysUtils.h"
 
+#include <climits>
+#include <typeinfo>
+
 DQ_IMPLEMENT_CLASS(TInterpreterExpression)
 
 namespace {
@@ -33,19 +36,6 @@ QString DecoratedMessage(const QString &UnitName, int32_t Line, const QString &M
     return text;
 }
 
-TArgsScope::TArgsScope(TInterpreterExpression *E, TInterpreterArgs *&Slot, bool Install)
-    : Block(E->AcquireArgs()), FE(E), FSlot(Slot), FSaved(Slot)
-{
-    if (Install)
-        FSlot = Block;
-}
-
-TArgsScope::~TArgsScope()
-{
-    FSlot = FSaved;
-    FE->ReleaseArgs(Block);
-}
-
 TInterpreterExpression::TInterpreterExpression(TComponent *AOwner)
     : TComponent(AOwner),
       FParser(std::make_unique<TInterpreterParser>()),
@@ -54,6 +44,7 @@ TInterpreterExpression::TInterpreterExpression(TComponent *AOwner)
 {
     FCurrArgs = FArgs.get();
     FAdapter = CreateAdapter();
+    FPlainAdapters = typeid(*FAdapter) == typeid(TInterpreterAdapter);
     FAdapter->SetDisableExternalFunctions(false);
     FSharedAdapter = GlobalInterpreterAdapter();
     FTok = &FEmptyToken;
@@ -64,33 +55,6 @@ TInterpreterExpression::~TInterpreterExpression() = default;
 std::unique_ptr<TInterpreterAdapter> TInterpreterExpression::CreateAdapter()
 {
     return std::make_unique<TInterpreterAdapter>(this);
-}
-
-TInterpreterArgs *TInterpreterExpression::AcquireArgs()
-{
-    if (FArgsDepth == FArgsPool.size())
-        FArgsPool.push_back(std::make_unique<TInterpreterArgs>());
-    TInterpreterArgs *a = FArgsPool[FArgsDepth++].get();
-    a->Clear();
-    a->HasResult = false;
-    a->Assignment = false;
-    a->Identifier.clear();
-    return a;
-}
-
-void TInterpreterExpression::ReleaseArgs(TInterpreterArgs *Args)
-{
-    Q_ASSERT(FArgsDepth > 0 && FArgsPool[FArgsDepth - 1].get() == Args);
-    (void)Args;
-    --FArgsDepth;
-}
-
-void TInterpreterExpression::EnterNesting()
-{
-    if (++FNesting > InterpreterMaxNesting) {
-        --FNesting;
-        InterpreterError(52, -1);
-    }
 }
 
 void TInterpreterExpression::Init()
@@ -124,17 +88,33 @@ void TInterpreterExpression::SetCurPos(int32_t Value)
     FBacked = false;
 }
 
-void TInterpreterExpression::NextToken()
+TInterpreterArgs *TInterpreterExpression::NewArgs()
 {
-    if (FBacked) {
-        FBacked = false;
-        return;
-    }
-    FPrevTTyp = FTTyp;
-    FTok = &FParser->NextTok();
-    FTTyp = FTok->Kind;
-    if (FTTyp == ttFloat && !FTok->FloatOk)
-        InterpreterErrorN(2, PosBeg(), FTok->Text);
+    FArgsPool.push_back(std::make_unique<TInterpreterArgs>());
+    return FArgsPool.back().get();
+}
+
+void TInterpreterExpression::NestingOverflow()
+{
+    --FNesting;
+    InterpreterError(52, -1);
+}
+
+void TInterpreterExpression::StackOverflow()
+{
+    InterpreterError(8, CurPos());
+}
+
+void TInterpreterExpression::BadNumber()
+{
+    InterpreterErrorN(2, PosBeg(), FTok->Text);
+}
+
+int32_t TInterpreterExpression::SmallIntToken()
+{
+    if (FTok->Wide)
+        BadNumber();
+    return FTok->IntValue;
 }
 
 void TInterpreterExpression::Back()
@@ -142,11 +122,6 @@ void TInterpreterExpression::Back()
     if (FBacked)
         InterpreterError(2, -1);
     FBacked = true;
-}
-
-int32_t TInterpreterExpression::PosBeg() const
-{
-    return CurPos() - int32_t(FTok->Text.size());
 }
 
 void TInterpreterExpression::ErrorExpected(const QString &What)
@@ -160,26 +135,12 @@ Variant TInterpreterExpression::TokenValue() const
     switch (FTTyp) {
     case ttString: return Variant(FTok->Value);
     case ttIdentifier: return Variant(FTok->Value);
-    case ttInteger: return Variant(FTok->IntValue);
+    case ttInteger: return FTok->Wide ? Variant(FTok->Int64Value) : Variant(FTok->IntValue);
     case ttFloat: return Variant(FTok->FloatValue);
     case ttFalse: return Variant(false);
     case ttTrue: return Variant(true);
     default: return Variant();
     }
-}
-
-void TInterpreterExpression::Push(const Variant &V)
-{
-    if (FExpStackPtr + 1 >= InterpreterExpStackSize)
-        InterpreterError(8, CurPos());
-    FExpStack[size_t(++FExpStackPtr)] = V;
-}
-
-void TInterpreterExpression::Push(Variant &&V)
-{
-    if (FExpStackPtr + 1 >= InterpreterExpStackSize)
-        InterpreterError(8, CurPos());
-    FExpStack[size_t(++FExpStackPtr)] = std::move(V);
 }
 
 Variant TInterpreterExpression::Pop()
@@ -189,16 +150,72 @@ Variant TInterpreterExpression::Pop()
     return std::move(FExpStack[size_t(FExpStackPtr--)]);
 }
 
+namespace {
+
+// Results are written straight into the left operand, which holds a
+// plain Integer here (nothing to release), with the payloads the Variant
+// constructors give.
+inline void SetInt(Variant &v, int64_t i)
+{
+    if (i >= INT32_MIN && i <= INT32_MAX)
+        v.SetRaw(varInteger, uint32_t(int32_t(i)));
+    else
+        v.SetRaw(varInt64, uint64_t(i));
+}
+
+inline void SetBool(Variant &v, bool b)
+{
+    v.SetRaw(varBoolean, b ? 0xFFFFu : 0u);
+}
+
+// Two integers, computed as the platform's variant operations compute them;
+// false for the cases left to them (division, errors).
+inline bool CombineIntegers(int32_t Op, int32_t a, int32_t b, Variant &Result)
+{
+    switch (Op) {
+    case ttPlus: SetInt(Result, int64_t(a) + b); return true;
+    case ttMinus: SetInt(Result, int64_t(a) - b); return true;
+    case ttMul: SetInt(Result, int64_t(a) * b); return true;
+    case ttAnd: SetInt(Result, a & b); return true;
+    case ttOr: SetInt(Result, a | b); return true;
+    case ttXor: SetInt(Result, a ^ b); return true;
+    case ttShl: SetInt(Result, int32_t(uint32_t(a) << (b & 31))); return true;
+    case ttShr: SetInt(Result, int32_t(uint32_t(a) >> (b & 31))); return true;
+    case ttDiv:
+        if (b == 0 || b == -1)
+            return false;
+        SetInt(Result, a / b);
+        return true;
+    case ttMod:
+        if (b == 0 || b == -1)
+            return false;
+        SetInt(Result, a % b);
+        return true;
+    case ttEqual: SetBool(Result, a == b); return true;
+    case ttNotEqual: SetBool(Result, a != b); return true;
+    case ttLess: SetBool(Result, a < b); return true;
+    case ttGreater: SetBool(Result, a > b); return true;
+    case ttLessEqual: SetBool(Result, a <= b); return true;
+    case ttGreaterEqual: SetBool(Result, a >= b); return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
 void TInterpreterExpression::Combine(int32_t Op, Variant &Left, const Variant &Right)
 {
     const VarType lt = Left.Type();
-    if ((Op == ttPlus || Op == ttMinus) && lt == varSet()) {
+    if (lt == varInteger && Right.Type() == varInteger &&
+        CombineIntegers(Op, Left.AsInteger(), Right.AsInteger(), Left))
+        return;
+    if ((Op == ttPlus || Op == ttMinus) && Left.IsCustom() && lt == varSet()) {
         int32_t l = V2S(Left), r = V2S(Right);
         Left = S2V(Op == ttPlus ? (l | r) : (l & ~r));
         return;
     }
     if ((Op == ttEqual || Op == ttNotEqual) &&
-        (lt == varObject() || lt == varClass() || lt == varSet() || lt == varPointer() ||
+        ((Left.IsCustom() && (lt == varObject() || lt == varClass() || lt == varSet() || lt == varPointer())) ||
          (Op == ttNotEqual && lt == varUnknown))) {
         auto payload = [](const Variant &v) -> uint64_t {
             if (v.Type() == varObject())
@@ -250,26 +267,60 @@ void TInterpreterExpression::Expression(int32_t Pending, Variant &Result)
         ~TLeave() { E->LeaveNesting(); }
     } leave{this};
 
-    Result.Clear();
+    if (!Result.IsEmpty())
+        Result.Clear();
     if (Pending != -1)
         NextToken();
     const bool beganWithIdentifier = FTTyp == ttIdentifier;
     const int32_t pendingPrior = Prior(Pending);
+    // Every value this loop pushes is the current result; it is moved to
+    // the stack rather than copied, and copied back into Result only when a
+    // nested call returns (the outermost call's value is popped instead).
+    bool onStack = false;
+    auto push = [this, &onStack](Variant &&V) {
+        Push(std::move(V));
+        onStack = true;
+    };
+    auto finish = [this, &onStack, &Result, Pending]() {
+        if (onStack && Pending != -1)
+            Result = FExpStack[size_t(FExpStackPtr)];
+    };
     for (;;) {
         const int32_t k = FTTyp;
         if (IsOperand(k)) {
             if (k == ttIdentifier) {
+                const TInterpreterToken *nameTok = FTok;
+                const int32_t nameBeg = PosBeg();
+                NextToken();
+                // A plain local variable (no arguments, member or
+                // assignment after it) is read straight from its slot.
+                const Variant *local = nullptr;
+                if (FFastLocals && FTTyp != ttLBracket && FTTyp != ttLBrack && FTTyp != ttPoint &&
+                    FTTyp != ttColon)
+                    local = LocalSlot(nameTok);
+                if (local && !(local->IsCustom() && local->Type() == varRecord())) {
+                    if (IsOperand(FTTyp))
+                        InterpreterError(110, PosEnd());
+                    if (Prior(FTTyp) < pendingPrior) {
+                        Result = *local;
+                        return;
+                    }
+                    Push(*local);
+                    onStack = true;
+                    continue;
+                }
                 FCurrArgs->Clear();
-                InternalGetValue(nullptr, 0, Result);
+                GetValueAfterName(nameTok, nameBeg, nullptr, 0, Result);
+                NextToken();
             } else {
                 Result = TokenValue();
+                NextToken();
             }
-            NextToken();
             if (IsOperand(FTTyp))
                 InterpreterError(110, PosEnd());
             if (Prior(FTTyp) < pendingPrior)
                 return;
-            Push(Result);
+            push(std::move(Result));
             continue;
         }
         if (k == ttLBracket) {
@@ -277,7 +328,7 @@ void TInterpreterExpression::Expression(int32_t Pending, Variant &Result)
             if (FTTyp != ttRBracket)
                 ErrorExpected(QStringLiteral("')'"));
             NextToken();
-            Push(Result);
+            push(std::move(Result));
             continue;
         }
         if (k == ttLBrack) {
@@ -285,7 +336,7 @@ void TInterpreterExpression::Expression(int32_t Pending, Variant &Result)
             if (FTTyp != ttRBrack)
                 ErrorExpected(QStringLiteral("']'"));
             NextToken();
-            Push(Result);
+            push(std::move(Result));
             continue;
         }
         if (k == ttNot) {
@@ -296,7 +347,7 @@ void TInterpreterExpression::Expression(int32_t Pending, Variant &Result)
             } catch (const EVariantError &) {
                 InterpreterError(53, CurPos());
             }
-            Push(Result);
+            push(std::move(Result));
             continue;
         }
         if ((k == ttPlus || k == ttMinus) &&
@@ -309,25 +360,28 @@ void TInterpreterExpression::Expression(int32_t Pending, Variant &Result)
                 } catch (const EVariantError &) {
                     InterpreterError(53, CurPos());
                 }
+                push(std::move(Result));
             } else {
-                Result = std::move(operand);
+                push(std::move(operand));
             }
-            Push(Result);
             continue;
         }
         if (IsBinaryOp(k)) {
-            if (pendingPrior >= Prior(k))
+            if (pendingPrior >= Prior(k)) {
+                finish();
                 return;
+            }
             Variant left = Pop();
             Variant right;
             Expression(k, right);
             Combine(k, left, right);
-            Result = std::move(left);
-            Push(Result);
+            push(std::move(left));
             continue;
         }
-        if (!Result.IsEmpty() || beganWithIdentifier)
+        if (!(onStack ? FExpStack[size_t(FExpStackPtr)] : Result).IsEmpty() || beganWithIdentifier) {
+            finish();
             return;
+        }
         ErrorExpected(LoadStr2(301));
     }
 }
@@ -339,7 +393,9 @@ void TInterpreterExpression::Expression1(Variant &Value)
     try {
         Variant result;
         Expression(-1, result);
-        Value = Pop();
+        if (FExpStackPtr < 0)
+            InterpreterError(2, CurPos());
+        Value = std::move(FExpStack[size_t(FExpStackPtr--)]);
     } catch (...) {
         while (FExpStackPtr > saved)
             FExpStack[size_t(FExpStackPtr--)].Clear();
@@ -375,7 +431,7 @@ void TInterpreterExpression::SetConstructor(Variant &Result)
     NextToken();
     for (;;) {
         if (FTTyp == ttInteger) {
-            bits |= FTok->IntValue;
+            bits |= SmallIntToken();
         } else if (FTTyp == ttIdentifier) {
             FCurrArgs->Clear();
             Variant v;
@@ -454,9 +510,15 @@ void TInterpreterExpression::InternalGetValue(TObject *Obj, VarType ObjTyp, Vari
 {
     // Token texts live as long as the parser: no copy of the name.
     const TInterpreterToken *nameTok = FTok;
-    const QString &name = nameTok->Text;
     const int32_t nameBeg = PosBeg();
     NextToken();
+    GetValueAfterName(nameTok, nameBeg, Obj, ObjTyp, Value);
+}
+
+void TInterpreterExpression::GetValueAfterName(const TInterpreterToken *nameTok, int32_t nameBeg, TObject *Obj,
+                                               VarType ObjTyp, Variant &Value)
+{
+    const QString &name = nameTok->Text;
     TInterpreterArgs *args = FCurrArgs;
     args->Indexed = FTTyp == ttLBrack;
     if (FTTyp == ttLBracket || FTTyp == ttLBrack)
@@ -475,11 +537,12 @@ void TInterpreterExpression::InternalGetValue(TObject *Obj, VarType ObjTyp, Vari
     args->HasResult = (FTTyp >= ttNot && FTTyp <= ttLessEqual) || FTTyp == ttRBracket || FTTyp == ttComma ||
                       FTTyp == ttPoint || args->Assignment;
     args->ReturnIndexed = false;
-    Value.Clear();
+    if (!Value.IsEmpty())
+        Value.Clear();
     FLookupTok = nameTok;
     if (!GetValue(name, Value, *args))
         InterpreterErrorN(104, nameBeg, name);
-    if (Value.Type() == varRecord()) {
+    if (Value.IsCustom() && Value.Type() == varRecord()) {
         if (!FAdapter->SetRecord(Value) && !(FSharedAdapter != FAdapter.get() && FSharedAdapter->SetRecord(Value)))
             InterpreterErrorN(31, nameBeg, QStringLiteral("Unknown RecordType"));
     }
@@ -545,15 +608,27 @@ void TInterpreterExpression::UpdateVarParams()
 
 bool TInterpreterExpression::GetValue(const QString &Identifier, Variant &Value, TInterpreterArgs &Args)
 {
-    try {
-        if (FAdapter->GetValue(this, Identifier, Value, Args))
-            return true;
-        if (FSharedAdapter && FSharedAdapter != FAdapter.get() &&
-            FSharedAdapter->GetValue(this, Identifier, Value, Args))
-            return true;
-    } catch (std::exception &e) {
-        UpdateExceptionPos(e, QString());
-        throw;
+    // A plain name that neither adapter knew at this name generation is
+    // not looked up there again.
+    const TInterpreterToken *tok =
+        !Args.Obj && FPlainAdapters && FLookupTok && &FLookupTok->Text == &Identifier ? FLookupTok : nullptr;
+    const uint64_t generation = tok ? InterpreterNameGeneration() : 0;
+    if (!tok || tok->MissOwner != this || tok->MissGeneration != generation) {
+        try {
+            if (FAdapter->GetValue(this, Identifier, Value, Args))
+                return true;
+            if (FSharedAdapter && FSharedAdapter != FAdapter.get() &&
+                FSharedAdapter->GetValue(this, Identifier, Value, Args))
+                return true;
+        } catch (std::exception &e) {
+            UpdateExceptionPos(e, QString());
+            throw;
+        }
+        if (tok && generation == InterpreterNameGeneration() && !FAdapter->MayKnowPlainName(Identifier) &&
+            !(FSharedAdapter && FSharedAdapter->MayKnowPlainName(Identifier))) {
+            tok->MissOwner = this;
+            tok->MissGeneration = generation;
+        }
     }
     bool done = false;
     if (OnGetValue)

@@ -48,9 +48,20 @@ public:
     void SetSource(const QString &Value);
     int32_t CurPos() const { return FParser->GetPos(); }
     void SetCurPos(int32_t Value);
-    void NextToken();
+    void NextToken()
+    {
+        if (FBacked) {
+            FBacked = false;
+            return;
+        }
+        FPrevTTyp = FTTyp;
+        FTok = &FParser->NextTok();
+        FTTyp = FTok->Kind;
+        if (!FTok->NumberOk) [[unlikely]]
+            BadNumber();
+    }
     void Back();
-    int32_t PosBeg() const;
+    int32_t PosBeg() const { return CurPos() - int32_t(FTok->Text.size()); }
     int32_t PosEnd() const { return CurPos(); }
     const QString &TokenStr() const { return FTok->Text; }
     [[noreturn]] void ErrorExpected(const QString &What);
@@ -74,20 +85,61 @@ protected:
     virtual std::unique_ptr<TInterpreterAdapter> CreateAdapter();
 
     // A fresh argument block from the pool; released in reverse order.
-    TInterpreterArgs *AcquireArgs();
-    void ReleaseArgs(TInterpreterArgs *Args);
-    void EnterNesting();
+    TInterpreterArgs *AcquireArgs()
+    {
+        TInterpreterArgs *a = FArgsDepth < FArgsPool.size() ? FArgsPool[FArgsDepth].get() : NewArgs();
+        ++FArgsDepth;
+        a->Clear();
+        a->HasResult = false;
+        a->Assignment = false;
+        if (!a->Identifier.isNull())
+            a->Identifier.clear();
+        return a;
+    }
+    void ReleaseArgs(TInterpreterArgs *Args)
+    {
+        Q_ASSERT(FArgsDepth > 0 && FArgsPool[FArgsDepth - 1].get() == Args);
+        (void)Args;
+        --FArgsDepth;
+    }
+    TInterpreterArgs *NewArgs();
+    void EnterNesting()
+    {
+        if (++FNesting > InterpreterMaxNesting) [[unlikely]]
+            NestingOverflow();
+    }
+    [[noreturn]] void NestingOverflow();
     void LeaveNesting() { --FNesting; }
 
+    [[noreturn]] void BadNumber();
+    // The current integer literal as a 32-bit value (error 2 for a wider one).
+    int32_t SmallIntToken();
     Variant TokenValue() const;
-    void Push(const Variant &V);
-    void Push(Variant &&V);
+    void Push(const Variant &V)
+    {
+        if (FExpStackPtr + 1 >= InterpreterExpStackSize) [[unlikely]]
+            StackOverflow();
+        FExpStack[size_t(++FExpStackPtr)] = V;
+    }
+    void Push(Variant &&V)
+    {
+        if (FExpStackPtr + 1 >= InterpreterExpStackSize) [[unlikely]]
+            StackOverflow();
+        FExpStack[size_t(++FExpStackPtr)] = std::move(V);
+    }
+    [[noreturn]] void StackOverflow();
     Variant Pop();
     void Expression(int32_t Pending, Variant &Result);
     void SetConstructor(Variant &Result);
     void OpenArrayConstructor(Variant &Result);
     void ReadArgs(TInterpreterArgs &Block);
     void InternalGetValue(TObject *Obj, VarType ObjTyp, Variant &Value);
+    // InternalGetValue once the token after the name has been read.
+    void GetValueAfterName(const TInterpreterToken *nameTok, int32_t nameBeg, TObject *Obj, VarType ObjTyp,
+                           Variant &Value);
+    // The value of the current frame's variable named by the token, or
+    // nullptr; only used while FFastLocals is set.
+    virtual const Variant *LocalSlot(const TInterpreterToken *) { return nullptr; }
     void UpdateVarParams();
     void Combine(int32_t Op, Variant &Left, const Variant &Right);
     bool DecorateError(EInterpreterError &E, const QString &UnitName);
@@ -110,6 +162,10 @@ protected:
     TInterpreterArgs *FCurrArgs = nullptr;
     std::unique_ptr<TInterpreterAdapter> FAdapter;
     TInterpreterAdapter *FSharedAdapter = nullptr;
+    // GetValue is the interpreter's own (locals first), so LocalSlot may
+    // stand in for it.
+    bool FFastLocals = false;
+    bool FPlainAdapters = false; // adapters of the base class (their misses can be cached)
     bool FCompiled = false;
     std::unique_ptr<EInterpreterError> FLastError;
     bool FDisableExternalFunctions = false;
@@ -123,8 +179,17 @@ protected:
 class TArgsScope
 {
 public:
-    TArgsScope(TInterpreterExpression *E, TInterpreterArgs *&Slot, bool Install = true);
-    ~TArgsScope();
+    TArgsScope(TInterpreterExpression *E, TInterpreterArgs *&Slot, bool Install = true)
+        : Block(E->AcquireArgs()), FE(E), FSlot(Slot), FSaved(Slot)
+    {
+        if (Install)
+            FSlot = Block;
+    }
+    ~TArgsScope()
+    {
+        FSlot = FSaved;
+        FE->ReleaseArgs(Block);
+    }
     TInterpreterArgs *Block;
 
 private:

@@ -1,6 +1,10 @@
 #include "report/interp/InterpreterFunction.h"
 
+#include "report/interp/InterpreterUnit.h"
 #include "report/interp/ScriptException.h"
+
+#include <algorithm>
+#include <typeinfo>
 
 DQ_IMPLEMENT_CLASS(TInterpreterFunction)
 
@@ -26,6 +30,21 @@ bool IsStopWord(int32_t k)
 
 } // namespace
 
+// Nesting of the skipper, which also notes the deepest level reached.
+struct TInterpreterFunction::TSkipNesting
+{
+    explicit TSkipNesting(TInterpreterFunction *F) : FF(F)
+    {
+        if (++FF->FNesting > InterpreterMaxNesting) {
+            --FF->FNesting;
+            InterpreterError(52, -1);
+        }
+        FF->FSkipPeak = std::max(FF->FSkipPeak, FF->FNesting);
+    }
+    ~TSkipNesting() { --FF->FNesting; }
+    TInterpreterFunction *FF;
+};
+
 TInterpreterFunction::TInterpreterFunction(TComponent *AOwner) : TInterpreterExpression(AOwner)
 {
 }
@@ -39,6 +58,10 @@ TInterpreterFunction::~TInterpreterFunction()
 void TInterpreterFunction::Init()
 {
     TInterpreterExpression::Init();
+    // Only where GetValue looks at the locals first, as ours do.
+    const std::type_info &type = typeid(*this);
+    FFastLocals = type == typeid(TInterpreterFunction) || type == typeid(TInterpreterUnit) ||
+                  type == typeid(TInterpreterProgram);
     FBreak = false;
     FContinue = false;
     FExit = false;
@@ -115,7 +138,7 @@ TInterpreterVar *TInterpreterFunction::LocalVar(const QString &Identifier)
 {
     TInterpreterVarList &locals = FFunctionContext->LocalVars;
     if (FLookupTok && &FLookupTok->Text == &Identifier)
-        return locals.FindVarHinted(Identifier, FLookupTok->LocalHint);
+        return TokenLocal(FLookupTok);
     return locals.FindVar(QString(), Identifier);
 }
 
@@ -178,7 +201,8 @@ void TInterpreterFunction::ParseDataType(TDataTypeRef &DataType)
             }
             if (FTTyp != ttInteger)
                 ErrorExpected(LoadStr2(307));
-            return neg ? -FTok->IntValue : FTok->IntValue;
+            const int32_t v = SmallIntToken();
+            return neg ? int32_t(-int64_t(v)) : v;
         };
         for (;;) {
             int32_t lo = bound();
@@ -271,8 +295,8 @@ void TInterpreterFunction::InFunction(TInterpreterFunctionDesc *FunctionDesc)
 {
     TInterpreterArgs *caller = FCurrArgs;
     for (int32_t i = 0; i < caller->Count && FunctionDesc; ++i) {
-        VarType t = caller->Values[size_t(i)].Type();
-        if (t == varArray() || t == varRecord())
+        const Variant &arg = caller->Values[size_t(i)];
+        if (arg.IsCustom() && (arg.Type() == varArray() || arg.Type() == varRecord()))
             NotImplemented(QStringLiteral("Array and Record types are not allowed as procedure/function parameter"));
     }
     TNestingGuard nesting(FNesting, InterpreterMaxNesting);
@@ -300,17 +324,22 @@ void TInterpreterFunction::InFunction(TInterpreterFunctionDesc *FunctionDesc)
     try {
         FVResult.Clear();
         bool hasVars = false;
+        // Names in a frame are unique, so this stays the frame's Result.
+        TInterpreterVar *resultVar = nullptr;
         if (FunctionDesc) {
             caller->FHasVars = false;
             caller->Types = FunctionDesc->FParamTypes;
             for (int32_t i = 0; i < caller->Count; ++i) {
                 const VarType t = FunctionDesc->FParamTypes[size_t(i)];
                 const VarType base = VarType(t & ~(varVarFlag | varConstFlag));
-                Variant v = caller->Values[size_t(i)];
-                if (base != 0 && base != 12 && !v.IsEmpty() && v.Type() != base)
-                    v = InterpreterVarAsType(v, base);
-                ctx->LocalVars.AddVar(QString(), FunctionDesc->FParamNames[size_t(i)],
-                                      FunctionDesc->FParamTypeNames[size_t(i)], t, v);
+                const Variant &arg = caller->Values[size_t(i)];
+                if (base != 0 && base != 12 && !arg.IsEmpty() && arg.Type() != base)
+                    ctx->LocalVars.AddVar(QString(), FunctionDesc->FParamNames[size_t(i)],
+                                          FunctionDesc->FParamTypeNames[size_t(i)], t,
+                                          InterpreterVarAsType(arg, base));
+                else
+                    ctx->LocalVars.AddVar(QString(), FunctionDesc->FParamNames[size_t(i)],
+                                          FunctionDesc->FParamTypeNames[size_t(i)], t, arg);
                 if (t & varVarFlag)
                     hasVars = true;
             }
@@ -320,11 +349,12 @@ void TInterpreterFunction::InFunction(TInterpreterFunctionDesc *FunctionDesc)
                     FunctionDesc->FResDataType->Init(r);
                 else
                     TInterpreterSimpleDataType(FunctionDesc->FResTyp).Init(r);
-                ctx->LocalVars.AddVar(QString(), QStringLiteral("Result"), FunctionDesc->FResTypName,
-                                      FunctionDesc->FResTyp == 12 ? 0 : FunctionDesc->FResTyp, r);
+                resultVar = ctx->LocalVars.AddVar(QString(), ScriptResultName(), FunctionDesc->FResTypName,
+                                                  FunctionDesc->FResTyp == 12 ? 0 : FunctionDesc->FResTyp,
+                                                  std::move(r));
             }
         } else {
-            ctx->LocalVars.AddVar(QString(), QStringLiteral("Result"), QString(), 12, Variant::Null());
+            resultVar = ctx->LocalVars.AddVar(QString(), ScriptResultName(), QString(), 12, Variant::Null());
         }
         caller->FHasVars = hasVars;
 
@@ -357,9 +387,8 @@ void TInterpreterFunction::InFunction(TInterpreterFunctionDesc *FunctionDesc)
                     (FunctionDesc->FParamTypes[size_t(i)] & varVarFlag))
                     if (TInterpreterVar *v = ctx->LocalVars.FindVar(QString(), FunctionDesc->FParamNames[size_t(i)]))
                         caller->Values[size_t(i)] = v->Value;
-        if (!FunctionDesc || FunctionDesc->FResTyp)
-            if (TInterpreterVar *r = ctx->LocalVars.FindVar(QString(), QStringLiteral("Result")))
-                FVResult = std::move(r->Value);
+        if (resultVar)
+            FVResult = std::move(resultVar->Value);
         dropFrame();
         FExit = false;
     } catch (std::exception &e) {
@@ -485,6 +514,7 @@ void TInterpreterFunction::InterpretRepeat()
     const int32_t loopPos = CurPos();
     bool left = false;
     bool read = true;
+    bool ran = false; // this pass ran a statement or separator
     for (;;) {
         if (read)
             NextToken();
@@ -492,6 +522,7 @@ void TInterpreterFunction::InterpretRepeat()
         if (IsStatementStart(FTTyp)) {
             FContinue = false;
             FBreak = false;
+            ran = true;
             InterpretStatement();
             if (FBreak || FExit) {
                 left = true;
@@ -501,6 +532,7 @@ void TInterpreterFunction::InterpretRepeat()
             if (FTTyp == ttUntil)
                 read = false;
         } else if (FTTyp == ttSemicolon) {
+            ran = true;
             DoOnStatement();
         } else if (FTTyp == ttElse || FTTyp == ttDo) {
             ErrorExpected(LoadStr2(309));
@@ -512,6 +544,11 @@ void TInterpreterFunction::InterpretRepeat()
                 InterpreterError(105, CurPos());
             if (cond.AsBoolean())
                 break;
+            // An empty body still passes the hook once per round, so that
+            // a host can stop "repeat until False".
+            if (!ran)
+                DoOnStatement();
+            ran = false;
             SetCurPos(loopPos);
         } else {
             ErrorExpected(QStringLiteral("'until'"));
@@ -557,8 +594,17 @@ void TInterpreterFunction::InterpretFor()
         const int32_t value = int32_t(down ? a - n : a + n);
         FCurrArgs->Clear();
         FLookupTok = nameTok;
-        if (!SetValue(name, Variant(value), *FCurrArgs))
+        if (TInterpreterVar *v = FFastLocals && FFunctionContext ? TokenLocal(nameTok) : nullptr) {
+            // A local counter: stored as SetValue would store it.
+            try {
+                TInterpreterVarList::StoreValue(v, Variant(value));
+            } catch (std::exception &e) {
+                UpdateExceptionPos(e, QString());
+                throw;
+            }
+        } else if (!SetValue(name, Variant(value), *FCurrArgs)) {
             InterpreterErrorN(104, nameBeg, name);
+        }
         FContinue = false;
         FBreak = false;
         InterpretStatement();
@@ -633,6 +679,36 @@ void TInterpreterFunction::InterpretCase()
 
 void TInterpreterFunction::InterpretIdentifier()
 {
+    if (FFastLocals && FFunctionContext && FAllowAssignment && !FBacked) {
+        // "Local := expression": straight to the variable's slot.
+        const TInterpreterToken *nameTok = FTok;
+        if (FParser->PeekTok().Kind == ttColon) {
+            if (TInterpreterVar *v = TokenLocal(nameTok)) {
+                FCurrArgs->Clear();
+                FCurrArgs->Assignment = false;
+                NextToken(); // ':'
+                NextToken();
+                if (FTTyp != ttEqual)
+                    ErrorExpected(QStringLiteral("'='"));
+                NextToken();
+                if (v->Value.IsString() && AppendInPlace(v, nameTok))
+                    return;
+                {
+                    // Expression1 starts FVResult afresh.
+                    TArgsScope rhs(this, FCurrArgs);
+                    rhs.Block->Assignment = true;
+                    Expression1(FVResult);
+                }
+                try {
+                    TInterpreterVarList::StoreValue(v, FVResult);
+                } catch (std::exception &e) {
+                    UpdateExceptionPos(e, QString());
+                    throw;
+                }
+                return;
+            }
+        }
+    }
     FCurrArgs->Clear();
     FCurrArgs->Assignment = false;
     InternalGetValue(nullptr, 0, FVResult);
@@ -648,13 +724,73 @@ void TInterpreterFunction::InterpretIdentifier()
     InternalSetValue(*target);
 }
 
+bool TInterpreterFunction::AppendInPlace(TInterpreterVar *Target, const TInterpreterToken *NameTok)
+{
+    // "S := S + T" with S a local string and T a string literal or another
+    // local string, ending the statement: the text grows in place instead
+    // of being copied whole on every round. The current token is the first
+    // one after ":=". Anything else is left to the general path, as are the
+    // limits that path could reach.
+    if (FTTyp != ttIdentifier || !Target->Value.IsString() || !SameName(FTok->Text, NameTok->Text) ||
+        FStateStackPtr + 1 >= InterpreterStateStackSize || FExpStackPtr + 1 >= InterpreterExpStackSize ||
+        FNesting + 2 > InterpreterMaxNesting)
+        return false;
+    const QString *text = Target->Value.StringPtr();
+    const VarType have = Target->Value.Type();
+    const VarType declared = Target->VTyp;
+    if (!(declared == 0 || declared == 12 || declared == varString || declared == varUString ||
+          declared == varOleStr))
+        return false;
+    PushState();
+    Variant literal;
+    const Variant *tail = nullptr;
+    NextToken();
+    if (FTTyp == ttPlus) {
+        NextToken();
+        if (FTTyp == ttString) {
+            literal = TokenValue();
+            tail = &literal;
+        } else if (FTTyp == ttIdentifier) {
+            TInterpreterVar *other = TokenLocal(FTok);
+            if (other && other != Target)
+                tail = &other->Value;
+        }
+        if (tail && tail->IsString()) {
+            NextToken();
+            if (!IsStopWord(FTTyp))
+                tail = nullptr;
+        } else {
+            tail = nullptr;
+        }
+    }
+    // The joined text's code, then the code the variable keeps it in.
+    VarType joined = 0;
+    if (tail) {
+        const VarType b = tail->Type();
+        joined = (have == varUString || b == varUString) ? varUString
+                 : (have == varString || b == varString) ? varString
+                                                         : varOleStr;
+    }
+    if (!tail || ((declared == 0 || declared == 12) ? joined : declared) != have) {
+        PopState();
+        return false;
+    }
+    RemoveState();
+    // The previous statement's value may share the text; let it go first.
+    FVResult.Clear();
+    QString &grown = const_cast<QString &>(*text);
+    grown.append(*tail->StringPtr());
+    FVResult = joined == have ? Target->Value : Variant::FromString(grown, joined);
+    return true;
+}
+
 bool TInterpreterFunction::TryEventBinding(const QString &Name)
 {
     TInterpreterArgs *target = FCurrArgs;
     if (!target->Obj || target->ObjTyp != varObject() || FTTyp != ttIdentifier)
         return false;
     const QString rhs = FTok->Text;
-    const bool isNil = Cmp(rhs, u"nil");
+    const bool isNil = SameName(rhs, u"nil");
     if (!isNil && !IsScriptFunction(rhs))
         return false;
     PushState();
@@ -734,7 +870,38 @@ void TInterpreterFunction::InternalSetValue(const QString &Name)
 
 void TInterpreterFunction::SkipStatement()
 {
-    TNestingGuard nesting(FNesting, InterpreterMaxNesting);
+    // Skipping depends on the tokens only: the end of a skipped statement is
+    // remembered at its first token.
+    const TInterpreterToken *start = FTok;
+    if (FBacked || !start->Cached || FTTyp != start->Kind || CurPos() != start->End) {
+        SkipStatementUncached();
+        return;
+    }
+    if (const TInterpreterToken *end = start->SkipEnd) {
+        if (FNesting + start->SkipDepth <= InterpreterMaxNesting) {
+            FSkipPeak = std::max(FSkipPeak, FNesting + start->SkipDepth);
+            SetCurPos(end->End);
+            FTok = end;
+            FTTyp = end->Kind;
+            FPrevTTyp = start->SkipPrevTyp;
+            return;
+        }
+    }
+    const int base = FNesting;
+    const int outerPeak = FSkipPeak;
+    FSkipPeak = base;
+    SkipStatementUncached();
+    if (!FBacked && FTok->Cached && CurPos() == FTok->End) {
+        start->SkipEnd = FTok;
+        start->SkipPrevTyp = FPrevTTyp;
+        start->SkipDepth = FSkipPeak - base;
+    }
+    FSkipPeak = std::max(outerPeak, FSkipPeak);
+}
+
+void TInterpreterFunction::SkipStatementUncached()
+{
+    TSkipNesting nesting(this);
     switch (FTTyp) {
     case ttEmpty: ErrorExpected(QStringLiteral("'end'"));
     case ttIdentifier: SkipIdentifier(); break;
@@ -777,7 +944,7 @@ void TInterpreterFunction::SkipStatement()
 
 void TInterpreterFunction::SkipToEnd()
 {
-    TNestingGuard nesting(FNesting, InterpreterMaxNesting);
+    TSkipNesting nesting(this);
     for (;;) {
         NextToken();
         if (FTTyp == ttEnd) {
@@ -1116,7 +1283,7 @@ TInterpreterEvent *TInterpreterFunction::FindEvent(const QString &UnitName, TObj
         if (current.Data && ev.get() == current.Data)
             return ev.get();
     for (auto &ev : FEventList)
-        if (ev->FInstance.Get() == Instance && Cmp(ev->FUnitName, UnitName) && Cmp(ev->FPropName, PropName))
+        if (ev->FInstance.Get() == Instance && SameName(ev->FUnitName, UnitName) && SameName(ev->FPropName, PropName))
             return ev.get();
     return nullptr;
 }

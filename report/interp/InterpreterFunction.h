@@ -71,6 +71,7 @@ protected:
     void InterpretIdentifier();
     void InternalSetValue(const QString &Name);
     bool TryEventBinding(const QString &Name);
+    bool AppendInPlace(TInterpreterVar *Target, const TInterpreterToken *NameTok);
     void InterpretTry();
     void InterpretRaise();
     void FindFinallyExcept();
@@ -78,6 +79,8 @@ protected:
     void InterpretExcept(std::exception *E, std::exception_ptr EP, bool &Reraise);
     bool InterpretOn(std::exception *E, std::exception_ptr EP);
     void SkipStatement();
+    void SkipStatementUncached();
+    struct TSkipNesting;
     void SkipToEnd();
     void SkipToUntil();
     void SkipIdentifier();
@@ -88,6 +91,19 @@ protected:
 
     // The current frame's variable of that name, or nullptr.
     TInterpreterVar *LocalVar(const QString &Identifier);
+    // The current frame's variable named by a token (FFunctionContext set).
+    TInterpreterVar *TokenLocal(const TInterpreterToken *Tok)
+    {
+        return FFunctionContext->LocalVars.FindVarCached(Tok->Text, Tok->LocalHint, Tok->LocalVersion,
+                                                         Tok->LocalSeen);
+    }
+    const Variant *LocalSlot(const TInterpreterToken *Tok) override
+    {
+        if (!FFunctionContext)
+            return nullptr;
+        TInterpreterVar *v = TokenLocal(Tok);
+        return v ? &v->Value : nullptr;
+    }
 
     struct TState
     {
@@ -110,5 +126,6 @@ protected:
     QStringList FVarNames;
     std::array<TState, InterpreterStateStackSize> FStateStack;
     int16_t FStateStackPtr = -1;
+    int FSkipPeak = 0; // deepest nesting reached while skipping
     std::vector<std::unique_ptr<TInterpreterEvent>> FEventList;
 };

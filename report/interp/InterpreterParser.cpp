@@ -1,6 +1,7 @@
 #include "report/interp/InterpreterParser.h"
 
 #include <QHash>
+#include <climits>
 #include <array>
 #include <deque>
 #include <algorithm>
@@ -114,16 +115,6 @@ int32_t Asso1Values(QChar c)
     }
 }
 
-const uint8_t Priors[] = {
-    8, // 21 not
-    6, 6, 6, 6, // 22 * 23 / 24 div 25 mod
-    5,          // 26 and
-    4, 4, 4,    // 27 + 28 - 29 or
-    3, 3, 3, 3, // 30 = 31 > 32 < 33 <>
-    2, 2,       // 34 >= 35 <=
-    6, 6,       // 36 shl 37 shr
-    3,          // 38 xor
-};
 
 inline bool IsAsciiLetter(QChar c)
 {
@@ -258,8 +249,10 @@ void ScanToken(const QString &src, int32_t pos, TInterpreterToken &tok)
     tok.Kind = TokenTyp(tok.Text);
     tok.Value.clear();
     tok.IntValue = 0;
+    tok.Int64Value = 0;
+    tok.Wide = false;
     tok.FloatValue = 0;
-    tok.FloatOk = true;
+    tok.NumberOk = true;
     switch (tok.Kind) {
     case ttString:
         tok.Value = tok.Text.mid(1, tok.Text.size() - 2);
@@ -268,14 +261,27 @@ void ScanToken(const QString &src, int32_t pos, TInterpreterToken &tok)
     case ttArray:
         tok.Value = tok.Text;
         break;
-    case ttInteger:
-        if (tok.Text.startsWith(u'$'))
-            tok.IntValue = int32_t(tok.Text.mid(1).toULongLong(nullptr, 16));
-        else
-            tok.IntValue = int32_t(tok.Text.toLongLong());
+    case ttInteger: {
+        // Up to 32 bits a literal is an Integer (hexadecimal ones as a bit
+        // pattern); wider ones are 64-bit; beyond that the literal is bad.
+        bool ok = false;
+        if (tok.Text.startsWith(u'$')) {
+            const QStringView digits = QStringView(tok.Text).mid(1);
+            const qulonglong v = digits.toULongLong(&ok, 16);
+            tok.Wide = ok && v > 0xFFFFFFFFull;
+            tok.Int64Value = int64_t(v);
+            tok.IntValue = int32_t(uint32_t(v));
+        } else {
+            const qlonglong v = tok.Text.toLongLong(&ok);
+            tok.Wide = ok && v > INT32_MAX;
+            tok.Int64Value = v;
+            tok.IntValue = int32_t(v);
+        }
+        tok.NumberOk = ok;
         break;
+    }
     case ttFloat:
-        tok.FloatValue = tok.Text.toDouble(&tok.FloatOk);
+        tok.FloatValue = tok.Text.toDouble(&tok.NumberOk);
         break;
     default:
         break;
@@ -283,6 +289,12 @@ void ScanToken(const QString &src, int32_t pos, TInterpreterToken &tok)
 }
 
 } // namespace
+
+const QString &ScriptResultName()
+{
+    static const QString name = QStringLiteral("Result");
+    return name;
+}
 
 TTokenCache::~TTokenCache()
 {
@@ -346,12 +358,6 @@ int32_t TokenTyp(const QString &text)
     return -1;
 }
 
-int32_t Prior(int32_t kind)
-{
-    if (kind >= 21 && kind <= 38)
-        return Priors[kind - 21];
-    return 0;
-}
 
 int KeywordCount()
 {
@@ -388,6 +394,7 @@ void TInterpreterParser::SetSource(const QString &text)
     if (!cache || !cache->Text.isSharedWith(FText) || cache->Text.size() != FText.size()) {
         cache = std::make_shared<TTokenCache>();
         cache->Text = FText;
+        cache->Names.insert(ScriptResultName(), ScriptResultName());
         if (!FText.isNull())
             map.insert(cache->Text.constData(), cache);
     }
@@ -456,6 +463,7 @@ const TInterpreterToken &TInterpreterParser::Scan()
                 c.Names.insert(tok->Text, tok->Text);
             tok->Value = tok->Text;
         }
+        tok->Cached = true;
         c.ScanFrom.push_back(tok->ScanFrom);
         c.Tokens.push_back(std::move(tok));
         const TInterpreterToken &t = *c.Tokens.back();

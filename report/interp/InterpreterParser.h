@@ -9,6 +9,8 @@
 #include <deque>
 #include <vector>
 
+class TInterpreterVar;
+
 // Token kinds.
 enum : int32_t {
     ttUnknown = -1,
@@ -94,7 +96,15 @@ enum : int32_t {
 // Kind of a token text.
 int32_t TokenTyp(const QString &text);
 // Operator priority of a kind; 0 for every non-operator.
-int32_t Prior(int32_t kind);
+inline int32_t Prior(int32_t kind)
+{
+    // Kinds 21 (not) to 38 (xor).
+    static constexpr uint8_t Priors[] = {8, 6, 6, 6, 6, 5, 4, 4, 4, 3, 3, 3, 3, 2, 2, 6, 6, 3};
+    return uint32_t(kind - 21) < 18u ? Priors[kind - 21] : 0;
+}
+// The text "Result", shared by every token of that spelling and every
+// frame's result variable, so that they compare by address.
+const QString &ScriptResultName();
 // Number of keywords and the keyword text of entry i (for tests and tools).
 int KeywordCount();
 QString KeywordText(int i, int32_t *kind = nullptr);
@@ -108,10 +118,26 @@ struct TInterpreterToken
     QString Text;         // token text (string literals with their quotes)
     QString Value;        // string literal without quotes; identifier text
     int32_t IntValue = 0;
+    int64_t Int64Value = 0; // the value of a literal beyond 32 bits
+    bool Wide = false;      // an integer literal that needs 64 bits
     double FloatValue = 0;
-    bool FloatOk = true;
+    bool NumberOk = true;   // false for a number literal that has no value
     // Position the name had among the locals of the last frame that had it.
     mutable int32_t LocalHint = -1;
+    // The local variable the name found in the list version seen last.
+    mutable uint64_t LocalVersion = 0;
+    mutable TInterpreterVar *LocalSeen = nullptr;
+    // The interpreter whose adapters last failed to know this name, and the
+    // name generation at that time.
+    mutable const void *MissOwner = nullptr;
+    mutable uint64_t MissGeneration = 0;
+    // Where passing over the statement that starts here ends (the token
+    // read last, the kind before it and the nesting it needed); kept for
+    // tokens of the cache only, which live as long as the cache.
+    mutable const TInterpreterToken *SkipEnd = nullptr;
+    mutable int32_t SkipPrevTyp = 0;
+    mutable int32_t SkipDepth = 0;
+    bool Cached = false;
 };
 
 struct TTokenCache;
@@ -139,6 +165,18 @@ public:
             return t;
         }
         return Scan();
+    }
+    // The token NextTok would return, without moving.
+    const TInterpreterToken &PeekTok()
+    {
+        const int32_t pos = FPCPos;
+        const size_t index = FIndex;
+        const bool synced = FSynced;
+        const TInterpreterToken &t = NextTok();
+        FPCPos = pos;
+        FIndex = index;
+        FSynced = synced;
+        return t;
     }
     int32_t GetPos() const { return FPCPos; }
     void SetPos(int32_t offset);

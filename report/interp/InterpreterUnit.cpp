@@ -128,7 +128,7 @@ void TInterpreterUnit::ExecFunction(TInterpreterFunctionDesc *Desc)
 {
     PushState();
     FAllowAssignment = true;
-    const bool switched = !Cmp(Desc->FUnitName, FCurUnitName);
+    const bool switched = !TScriptNameEqual()(Desc->FUnitName, FCurUnitName);
     QString savedUnit, savedSource;
     if (switched) {
         savedUnit = FCurUnitName;
@@ -320,7 +320,7 @@ void TInterpreterUnit::ReadUnit(const QString &Name)
             ErrorExpected(QStringLiteral("'unit'"));
         InterpretUnit();
     } catch (std::exception &e) {
-        if (!Cmp(FCurUnitName, savedUnit))
+        if (!SameName(FCurUnitName, savedUnit))
             UpdateExceptionPos(e, Name);
         FCurUnitName = savedUnit;
         SwitchSource(savedSource);
@@ -524,16 +524,16 @@ void TInterpreterUnit::InterpretFunction()
         NextToken();
         QString entry;
         int32_t index = -1;
-        if (FTTyp == ttIdentifier && Cmp(FTok->Text, u"name")) {
+        if (FTTyp == ttIdentifier && SameName(FTok->Text, u"name")) {
             NextToken();
             if (FTTyp != ttString)
                 ErrorExpected(LoadStr2(308));
             entry = FTok->Value;
-        } else if (FTTyp == ttIdentifier && Cmp(FTok->Text, u"index")) {
+        } else if (FTTyp == ttIdentifier && SameName(FTok->Text, u"index")) {
             NextToken();
             if (FTTyp != ttInteger)
                 ErrorExpected(LoadStr2(306));
-            index = FTok->IntValue;
+            index = SmallIntToken();
         } else {
             ErrorExpected(QStringLiteral("'name' or 'index'"));
         }

@@ -1,6 +1,7 @@
 #include "report/interp/InterpreterVars.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 constexpr size_t IndexThreshold = 12;
@@ -12,6 +13,12 @@ std::vector<TInterpreterVar *> *&SpareVars()
     if (!spare)
         spare = new std::vector<TInterpreterVar *>();
     return spare;
+}
+
+inline void AssignText(QString &dest, const QString &source)
+{
+    if (!(dest.isSharedWith(source) && dest.constData() == source.constData() && dest.size() == source.size()))
+        dest = source;
 }
 
 TInterpreterVarRef NewVar()
@@ -33,23 +40,29 @@ void TInterpreterVarRecycler::operator()(TInterpreterVar *v) const
         delete v;
         return;
     }
+    // The texts are overwritten when the variable is reused.
     v->Value.Clear();
-    v->UnitName.clear();
-    v->Identifier.clear();
-    v->Typ.clear();
     v->VTyp = 0;
     spare->push_back(v);
 }
 
-TInterpreterVar *TInterpreterVarList::FindVarHinted(const QString &Identifier, int32_t &Hint) const
+uint64_t TInterpreterVarList::NewVarListVersion()
+{
+    static std::atomic<uint64_t> counter{0};
+    return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+TInterpreterVar *TInterpreterVarList::FindVarHintedSlow(const QString &Identifier, int32_t &Hint) const
 {
     if (Hint >= 0 && size_t(Hint) < FItems.size()) {
         TInterpreterVar *v = FItems[size_t(Hint)].get();
-        if (v->Identifier.constData() == Identifier.constData() && v->Identifier.size() == Identifier.size()) {
-            // Only when no newer variable has the name (they would hide it).
+        if (v->Identifier.size() == Identifier.size() &&
+            (v->Identifier.constData() == Identifier.constData() || SameName(v->Identifier, Identifier))) {
+            // Only when no newer variable has the name (they would hide it);
+            // names are unique while every variable is added without unit.
             bool hidden = false;
-            for (size_t i = size_t(Hint) + 1; i < FItems.size() && !hidden; ++i)
-                hidden = FItems[i]->NameHash == v->NameHash && Cmp(FItems[i]->Identifier, Identifier);
+            for (size_t i = size_t(Hint) + 1; FUnitNames && i < FItems.size() && !hidden; ++i)
+                hidden = FItems[i]->NameHash == v->NameHash && SameName(FItems[i]->Identifier, Identifier);
             if (!hidden)
                 return v;
         }
@@ -69,19 +82,26 @@ TInterpreterVar *TInterpreterVarList::Lookup(const QString &UnitName, const QStr
             return nullptr;
         const auto &vars = it->second;
         for (auto v = vars.rbegin(); v != vars.rend(); ++v)
-            if (UnitName.isEmpty() || Cmp((*v)->UnitName, UnitName))
+            if (UnitName.isEmpty() || SameName((*v)->UnitName, UnitName))
                 return *v;
         return nullptr;
     }
-    const size_t h = ScriptNameHash(Identifier);
+    if (FItems.empty())
+        return nullptr;
+    return FindHashed(UnitName, Identifier, ScriptNameHash(Identifier), index);
+}
+
+TInterpreterVar *TInterpreterVarList::FindHashed(const QString &UnitName, const QString &Identifier, size_t h,
+                                                 size_t *index) const
+{
     for (size_t i = FItems.size(); i-- > 0;) {
         TInterpreterVar *v = FItems[i].get();
         if (v->NameHash != h)
             continue;
         const bool same = (v->Identifier.constData() == Identifier.constData() &&
                            v->Identifier.size() == Identifier.size()) ||
-                          Cmp(v->Identifier, Identifier);
-        if (same && (UnitName.isEmpty() || Cmp(v->UnitName, UnitName))) {
+                          SameName(v->Identifier, Identifier);
+        if (same && (UnitName.isEmpty() || SameName(v->UnitName, UnitName))) {
             if (index)
                 *index = i;
             return v;
@@ -103,17 +123,39 @@ void TInterpreterVarList::Reindex()
 TInterpreterVar *TInterpreterVarList::AddVar(const QString &UnitName, const QString &Identifier, const QString &Typ,
                                              VarType VTyp, const Variant &Value, const TDataTypeRef &)
 {
-    if (Lookup(UnitName, Identifier, nullptr))
+    TInterpreterVar *v = NewItem(UnitName, Identifier, Typ, VTyp);
+    InterpreterVarCopy(v->Value, Value);
+    return v;
+}
+
+TInterpreterVar *TInterpreterVarList::AddVar(const QString &UnitName, const QString &Identifier, const QString &Typ,
+                                             VarType VTyp, Variant &&Value)
+{
+    TInterpreterVar *v = NewItem(UnitName, Identifier, Typ, VTyp);
+    v->Value = std::move(Value);
+    return v;
+}
+
+TInterpreterVar *TInterpreterVarList::NewItem(const QString &UnitName, const QString &Identifier, const QString &Typ,
+                                              VarType VTyp)
+{
+    const size_t h = ScriptNameHash(Identifier);
+    const bool known = FIndexed ? Lookup(UnitName, Identifier, nullptr) != nullptr
+                                : FindHashed(UnitName, Identifier, h, nullptr) != nullptr;
+    if (known)
         InterpreterErrorN(111, -1, Identifier);
     TInterpreterVarRef v = NewVar();
-    v->UnitName = UnitName;
-    v->Identifier = Identifier;
-    v->NameHash = ScriptNameHash(Identifier);
-    v->Typ = Typ;
+    if (!UnitName.isEmpty())
+        FUnitNames = true;
+    // A reused variable often had the same texts: no reference counting then.
+    AssignText(v->UnitName, UnitName);
+    AssignText(v->Identifier, Identifier);
+    v->NameHash = h;
+    AssignText(v->Typ, Typ);
     v->VTyp = VTyp;
-    InterpreterVarCopy(v->Value, Value);
     TInterpreterVar *raw = v.get();
     FItems.push_back(std::move(v));
+    FVersion = NewVarListVersion();
     if (FIndexed)
         FIndex[Identifier].push_back(raw);
     else if (FItems.size() > IndexThreshold)
@@ -132,6 +174,7 @@ void TInterpreterVarList::DeleteVar(const QString &UnitName, const QString &Iden
     if (!Lookup(UnitName, Identifier, &index))
         return;
     FItems.erase(FItems.begin() + ptrdiff_t(index));
+    FVersion = NewVarListVersion();
     if (FIndexed)
         Reindex();
 }
@@ -155,6 +198,8 @@ const TInterpreterSrcUnit *QualifyingUnit(const TInterpreterArgs &Args, bool &ok
 
 bool TInterpreterVarList::GetValue(const QString &Identifier, Variant &Value, const TInterpreterArgs &Args) const
 {
+    if (FItems.empty())
+        return false;
     bool ok = true;
     const TInterpreterSrcUnit *unit = QualifyingUnit(Args, ok);
     if (!ok)
@@ -180,6 +225,8 @@ void TInterpreterVarList::StoreValue(TInterpreterVar *v, const Variant &Value)
 bool TInterpreterVarList::SetValue(const QString &Identifier, const Variant &Value, const TInterpreterArgs &Args)
 {
     // A name qualified by its unit (Other.X := 5) is written as it is read.
+    if (FItems.empty())
+        return false;
     bool ok = true;
     const TInterpreterSrcUnit *unit = QualifyingUnit(Args, ok);
     if (!ok)
@@ -198,6 +245,8 @@ void TInterpreterVarList::Clear()
         FItems.pop_back();
     FIndex.clear();
     FIndexed = false;
+    FUnitNames = false;
+    FVersion = NewVarListVersion();
 }
 
 void TInterpreterVarList::Assign(const TInterpreterVarList &Source)
@@ -267,7 +316,7 @@ TInterpreterIdentifier *TInterpreterIdentifierList::IndexOf(const QString &UnitN
 {
     for (size_t i = FItems.size(); i-- > 0;) {
         TInterpreterIdentifier *e = FItems[i].get();
-        if (Cmp(e->Identifier, Identifier) && (UnitName.isEmpty() || Cmp(e->UnitName, UnitName)))
+        if (SameName(e->Identifier, Identifier) && (UnitName.isEmpty() || SameName(e->UnitName, UnitName)))
             return e;
     }
     return nullptr;

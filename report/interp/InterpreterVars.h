@@ -49,10 +49,35 @@ public:
 
     TInterpreterVar *AddVar(const QString &UnitName, const QString &Identifier, const QString &Typ, VarType VTyp,
                             const Variant &Value, const TDataTypeRef &DataType = nullptr);
+    // The same with a value that is moved in.
+    TInterpreterVar *AddVar(const QString &UnitName, const QString &Identifier, const QString &Typ, VarType VTyp,
+                            Variant &&Value);
     TInterpreterVar *FindVar(const QString &UnitName, const QString &Identifier) const;
     // FindVar with any unit, trying position Hint first (the position a
     // name had in this list before); Hint is updated.
-    TInterpreterVar *FindVarHinted(const QString &Identifier, int32_t &Hint) const;
+    TInterpreterVar *FindVarHinted(const QString &Identifier, int32_t &Hint) const
+    {
+        // The common case: the same text at the same place, nothing newer
+        // that could hide it (names are unique without unit names).
+        if (!FUnitNames && Hint >= 0 && size_t(Hint) < FItems.size()) {
+            TInterpreterVar *v = FItems[size_t(Hint)].get();
+            if (v->Identifier.constData() == Identifier.constData() && v->Identifier.size() == Identifier.size())
+                return v;
+        }
+        return FindVarHintedSlow(Identifier, Hint);
+    }
+    TInterpreterVar *FindVarHintedSlow(const QString &Identifier, int32_t &Hint) const;
+    // FindVarHinted remembered by the caller (Seen, for SeenVersion) as long
+    // as the list has not changed since.
+    TInterpreterVar *FindVarCached(const QString &Identifier, int32_t &Hint, uint64_t &SeenVersion,
+                                   TInterpreterVar *&Seen) const
+    {
+        if (SeenVersion != FVersion) {
+            Seen = FindVarHinted(Identifier, Hint);
+            SeenVersion = FVersion;
+        }
+        return Seen;
+    }
     void DeleteVar(const QString &UnitName, const QString &Identifier);
     bool GetValue(const QString &Identifier, Variant &Value, const TInterpreterArgs &Args) const;
     bool SetValue(const QString &Identifier, const Variant &Value, const TInterpreterArgs &Args);
@@ -66,11 +91,18 @@ public:
 
 private:
     TInterpreterVar *Lookup(const QString &UnitName, const QString &Identifier, size_t *index) const;
+    // The linear search of Lookup with the name's hash known.
+    TInterpreterVar *FindHashed(const QString &UnitName, const QString &Identifier, size_t h, size_t *index) const;
+    TInterpreterVar *NewItem(const QString &UnitName, const QString &Identifier, const QString &Typ, VarType VTyp);
     void Reindex();
     std::vector<TInterpreterVarRef> FItems; // oldest first
     // Name index, built once the list grows beyond a handful of entries.
     std::unordered_map<QString, std::vector<TInterpreterVar *>, TScriptNameHasher, TScriptNameEqual> FIndex;
     bool FIndexed = false;
+    bool FUnitNames = false; // some variable was added with a unit name
+    // Changes with every change of the list, unique among all lists.
+    uint64_t FVersion = NewVarListVersion();
+    static uint64_t NewVarListVersion();
 };
 
 class TInterpreterFunctionDesc

@@ -347,7 +347,7 @@ VarType TypeName2VarTyp(const QString &name)
             h.insert(TCmpName(QString::fromLatin1(e.first)), e.second);
         return h;
     }();
-    if (Cmp(name, u"TObject"))
+    if (SameName(name, u"TObject"))
         return varObject();
     return names.value(TCmpName(name), 0);
 }
@@ -456,7 +456,7 @@ void TInterpreterRecord::AddField(const QString &, const QString &identifier, co
 int TInterpreterRecord::FieldIndex(const QString &name) const
 {
     for (int i = 0; i < FieldCount; ++i)
-        if (Cmp(Fields[size_t(i)].Identifier, name))
+        if (SameName(Fields[size_t(i)].Identifier, name))
             return i;
     return -1;
 }
@@ -524,7 +524,7 @@ bool SameRecordType(const TInterpreterRecHolder *a, const TInterpreterRecHolder 
 {
     if (a->InterpreterRecord && a->InterpreterRecord == b->InterpreterRecord)
         return true;
-    return Cmp(a->FRecordType, b->FRecordType) && a->InterpreterRecord && b->InterpreterRecord &&
+    return SameName(a->FRecordType, b->FRecordType) && a->InterpreterRecord && b->InterpreterRecord &&
            a->InterpreterRecord->FieldCount == b->InterpreterRecord->FieldCount;
 }
 
@@ -563,7 +563,7 @@ QString ValueTypeText(const Variant &v)
 void InterpreterVarAssignment(Variant &dest, const Variant &source)
 {
     const VarType st = source.Type();
-    if (st == varArray()) {
+    if (source.IsCustom() && st == varArray()) {
         TInterpreterArrayRec *src = V2Array(source);
         TInterpreterArrayRec *dst = V2Array(dest);
         if (src == dst)
@@ -585,7 +585,7 @@ void InterpreterVarAssignment(Variant &dest, const Variant &source)
         }
         InterpreterErrorN2(183, -1, ValueTypeText(dest), ValueTypeText(source));
     }
-    if (st == varRecord()) {
+    if (source.IsCustom() && st == varRecord()) {
         TInterpreterRecHolder *s = V2RecHolder(source);
         TInterpreterRecHolder *d = V2RecHolder(dest);
         if (!s || !s->InterpreterRecord)

@@ -35,13 +35,35 @@ struct TScriptNameHasher
     size_t operator()(const QString &s) const { return ScriptNameHash(s); }
 };
 
-// Cmp with a shortcut for the same string data.
+// Cmp with shortcuts for the same string data and for plain ASCII names
+// (any other character goes to Cmp, whose folding may map it to ASCII).
+inline bool SameName(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    const char16_t *p = a.utf16();
+    const char16_t *q = b.utf16();
+    if (p == q)
+        return true;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = p[i], y = q[i];
+        if (x == y)
+            continue;
+        if ((x | y) >= 0x80)
+            return Cmp(a, b);
+        if (x >= u'A' && x <= u'Z')
+            x = char16_t(x + 32);
+        if (y >= u'A' && y <= u'Z')
+            y = char16_t(y + 32);
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
 struct TScriptNameEqual
 {
-    bool operator()(const QString &a, const QString &b) const
-    {
-        return (a.constData() == b.constData() && a.size() == b.size()) || Cmp(a, b);
-    }
+    bool operator()(const QString &a, const QString &b) const { return SameName(a, b); }
 };
 
 // Codes of the interpreter's own kinds; each kind is registered on first use.

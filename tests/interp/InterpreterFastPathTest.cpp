@@ -1,0 +1,212 @@
+// The interpreter's shortcuts (local variables read and written in place,
+// integer operators, remembered skips and name misses) against the general
+// paths they stand in for, and the literal and loop fixes that came with them.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <functional>
+
+#include "ScriptTestSupport.h"
+
+namespace {
+
+QString Unit(const QString &decls, const QString &body)
+{
+    return "unit T;\n" + decls + "\nprocedure main;\n" + body + "\nend.";
+}
+
+// Value and type of a computation, or the class of what it raised.
+QString Outcome(const std::function<Variant()> &compute)
+{
+    try {
+        const Variant v = compute();
+        return QString::number(v.Type()) + ":" + VarToStr(v);
+    } catch (const Exception &e) {
+        return QString::fromLatin1(e.ClassName());
+    }
+}
+
+QString Literal(int32_t v)
+{
+    if (v == INT32_MIN)
+        return "(-2147483647 - 1)";
+    return v < 0 ? "(" + QString::number(v) + ")" : QString::number(v);
+}
+
+} // namespace
+
+TEST(InterpreterFastPaths, IntegerOperatorsMatchTheVariantRules)
+{
+    struct Op { const char *text; TVarOp op; bool compare; };
+    const Op ops[] = {
+        {"+", opAdd, false},          {"-", opSubtract, false},    {"*", opMultiply, false},
+        {"div", opIntDivide, false},  {"mod", opModulus, false},   {"and", opAnd, false},
+        {"or", opOr, false},          {"xor", opXor, false},       {"shl", opShiftLeft, false},
+        {"shr", opShiftRight, false}, {"=", opCmpEQ, true},        {"<>", opCmpNE, true},
+        {"<", opCmpLT, true},         {">", opCmpGT, true},        {"<=", opCmpLE, true},
+        {">=", opCmpGE, true},
+    };
+    const int32_t values[] = {INT32_MIN, -7, -1, 0, 1, 3, 33, INT32_MAX};
+    EnsureScriptSystem();
+    TInterpreterProgram p;
+    for (const Op &op : ops)
+        for (int32_t a : values)
+            for (int32_t b : values) {
+                const QString src = Literal(a) + " " + op.text + " " + Literal(b);
+                p.SetSource(src);
+                const QString got = Outcome([&] {
+                    p.Run();
+                    return p.VResult();
+                });
+                const QString expected = Outcome([&] {
+                    return op.compare ? Variant(VarCompareOp(Variant(a), Variant(b), op.op))
+                                      : VarBinaryOp(Variant(a), Variant(b), op.op);
+                });
+                EXPECT_EQ(got, expected) << src.toStdString();
+            }
+}
+
+TEST(InterpreterFastPaths, LocalsReadAndWrittenInPlace)
+{
+    struct Case { const char *decls; const char *body; const char *echo; };
+    const Case cases[] = {
+        // A local hides the unit variable of the same name, in both directions.
+        {"var x: Integer;", "var x: Integer; begin x := 5; Echo(x); end;", "5"},
+        {"var x: Integer; procedure Set7; begin x := 7; end;",
+         "var y: Integer; begin Set7; y := x; Echo(y); end;", "7"},
+        // Conversion to the declared type on assignment.
+        {"", "var s: string; d: Double; begin s := 12; d := 3; Echo(s + 'x'); Echo(d / 2); end;", "12x|1.5"},
+        // The right-hand side calls a function that has its own locals of the same name.
+        {"function F(x: Integer): Integer; var y: Integer; begin y := x * 2; Result := y; end;",
+         "var x, y: Integer; begin x := 3; y := F(x) + x; Echo(y); end;", "9"},
+        // Records and indexed targets take the general path.
+        {"type R = record A: Integer; end;",
+         "var r, q: R; a: array [1..2] of Integer; begin r.A := 4; q := r; a[2] := q.A; Echo(a[2]); end;", "4"},
+        // An exception variable comes and goes inside the frame.
+        {"", "var i, n: Integer; begin n := 0; for i := 1 to 3 do try raise Exception.Create('x'); "
+             "except on E: Exception do n := n + i; end; Echo(n); end;", "6"},
+    };
+    for (const Case &c : cases) {
+        TRunResult r = RunScript(Unit(c.decls, c.body));
+        ASSERT_EQ(r.Code, -100) << c.body << " " << r.Message.toStdString();
+        EXPECT_EQ(EchoLines().join('|'), c.echo) << c.body;
+    }
+}
+
+TEST(InterpreterFastPaths, SkippedStatementsStillCountTheirNesting)
+{
+    // The false branch nests 1500 blocks; a skip remembered from a shallow
+    // call must not let a deep call pass the nesting limit.
+    const QString deep = QString("begin ").repeated(1500) + "R(0)" + QString(" end").repeated(1500);
+    const QString decls = "procedure R(n: Integer); begin if False then " + deep + "; if n > 0 then R(n - 1); end;";
+    TRunResult shallow = RunScript(Unit(decls, "begin R(0); R(0); Echo(1); end;"));
+    ASSERT_EQ(shallow.Code, -100) << shallow.Message.toStdString();
+    EXPECT_EQ(RunScript(Unit(decls, "begin R(0); R(190); end;")).Code, 52);
+}
+
+TEST(InterpreterFastPaths, NamesRegisteredDuringARunAreFound)
+{
+    EnsureScriptSystem();
+    TInterpreterProgram p;
+    int hookCalls = 0;
+    // The hook answers the first read and registers the name; later reads
+    // must find the registered constant, not a remembered miss.
+    p.OnGetValue = [&](TObject *, const QString &name, Variant &value, TInterpreterArgs &args, bool &done) {
+        if (args.Obj || !Cmp(name, u"Dyn"))
+            return;
+        ++hookCalls;
+        value = Variant(int32_t(1));
+        done = true;
+        p.Adapter()->AddConst("T", "Dyn", Variant(int32_t(2)));
+    };
+    TRunResult r = RunScript(Unit("", "var i: Integer; begin for i := 1 to 3 do Echo(Dyn); end;"), &p);
+    ASSERT_EQ(r.Code, -100) << r.Message.toStdString();
+    EXPECT_EQ(EchoLines(), QStringList({"1", "2", "2"}));
+    EXPECT_EQ(hookCalls, 1);
+    // An unknown name stays unknown on every round.
+    EXPECT_EQ(RunScript(Unit("", "var i: Integer; begin for i := 1 to 3 do Echo(Nowhere); end;")).Code, 104);
+}
+
+TEST(InterpreterFastPaths, IntegerLiteralsKeepTheirValue)
+{
+    struct Case { const char *src; const char *value; VarType type; };
+    const Case cases[] = {
+        {"2147483647", "2147483647", varInteger},
+        {"2147483648", "2147483648", varInt64},
+        {"-2147483648", "-2147483648", varInt64},
+        {"2147483647 + 1", "2147483648", varInt64},
+        {"$FFFFFFFF", "-1", varInteger},
+        {"$1FFFFFFFF", "8589934591", varInt64},
+        {"9223372036854775807", "9223372036854775807", varInt64},
+    };
+    for (const Case &c : cases) {
+        TRunResult r = RunScript(c.src);
+        ASSERT_EQ(r.Code, -100) << c.src << " " << r.Message.toStdString();
+        EXPECT_EQ(VarToStr(r.Value), c.value) << c.src;
+        EXPECT_EQ(r.Value.Type(), c.type) << c.src;
+    }
+    // Literals without a 64-bit value, and wide ones where 32 bits are needed.
+    const char *bad[] = {
+        "99999999999999999999",
+        "$FFFFFFFFFFFFFFFFF",
+        "[4294967296]",
+    };
+    for (const char *src : bad) {
+        TRunResult r = RunScript(src);
+        EXPECT_EQ(r.Code, 2) << src;
+    }
+    EXPECT_EQ(RunScript(Unit("var a: array [1..4294967296] of Integer;", "begin end;")).Code, 2);
+}
+
+TEST(InterpreterFastPaths, EmptyRepeatLoopCanBeStopped)
+{
+    TInterpreterProgram p;
+    int count = 0;
+    p.OnStatement = [&count](TObject *) {
+        if (++count > 1000)
+            throw EAbort(QStringLiteral("stop"));
+    };
+    TRunResult r = RunScript(Unit("", "begin repeat until False; end;"), &p);
+    EXPECT_EQ(r.Code, 0);
+    EXPECT_EQ(r.Message, "stop");
+    // A body with statements fires once per statement and separator, as before.
+    count = 0;
+    p.OnStatement = [&count](TObject *) { ++count; };
+    RunScript("program P; var i: Integer; begin i := 0; repeat i := i + 1 until i = 3 end.", &p);
+    EXPECT_EQ(count, 6);
+}
+
+TEST(InterpreterFastPaths, AppendingToALocalStringMatchesTheGeneralPath)
+{
+    // "s := s + x" grows the text in place; "s := (s) + x" takes the general
+    // path. Both must leave the same text and type, also in VResult.
+    const char *types[] = {"string", "Variant", "AnsiString"};
+    const char *tails[] = {"'abc'", "t", "#20013", "''", "v", "n", "s", "t + 'x'", "'x' + t"};
+    for (const char *type : types)
+        for (const char *tail : tails)
+            for (const char *start : {"", "s := 'q';"}) {
+                QString results[2];
+                for (int general = 0; general < 2; ++general) {
+                    const QString body = QString("var s: %1; t: string; v: Variant; n: Integer; i: Integer;\n"
+                                                 "begin %2 t := 'te'; v := 'va'; n := 5; s := s; t := t;\n"
+                                                 "for i := 1 to 3 do s := %3 + %4; Result := s; end;")
+                                             .arg(type, start, general ? "(s)" : "s", tail);
+                    TInterpreterProgram p;
+                    TRunResult r = RunScript("unit T;\nfunction main: Variant;\n" + body + "\nend.", &p);
+                    results[general] = r.Code == -100
+                                           ? QString::number(r.Value.Type()) + ":" + VarToStr(r.Value) + "|" +
+                                                 QString::number(p.VResult().Type())
+                                           : QString::number(r.Code) + " " + r.Message;
+                }
+                EXPECT_EQ(results[0], results[1]) << type << " " << tail << " " << start;
+            }
+}
+
+TEST(InterpreterFastPaths, ScriptKindsAreCustomVariantCodes)
+{
+    // Hot paths test IsCustom() before asking for these codes.
+    for (VarType code : {varRecord(), varObject(), varClass(), varPointer(), varSet(), varArray()}) {
+        EXPECT_GE(code, varFirstCustomType);
+        EXPECT_LE(code, varTypeMask);
+    }
+}
