@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 #include "platform/core/NameCompare.h"
 #include "platform/gui/Picture.h"
 #include "report/model/ReportStream.h"
@@ -13,6 +15,19 @@ namespace {
 
 constexpr TColor clBtnFaceColor = clBtnFace;
 constexpr TColor clOliveMask = 0x008080;
+
+// Stored lengths in thousandths of a millimetre. Nothing on a page comes
+// near 100 m; larger values are damage and would overflow the pixel sums.
+constexpr int32_t MaxStoredLength = 100000000;
+
+int32_t ReadLength(TStream *Stream, const char *What)
+{
+    const int64_t pos = Stream->Position();
+    const int32_t v = DQReadInt32(Stream);
+    if (v > MaxStoredLength || v < -MaxStoredLength)
+        throw EReadError(QStringLiteral("Invalid %1 %2 at position %3").arg(QLatin1String(What)).arg(v).arg(pos));
+    return v;
+}
 
 QString B(bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); }
 
@@ -44,10 +59,10 @@ void TDQDialogComponent::LoadFromStream(TStream *Stream)
 {
     const int ver = DQReadWord(Stream);
     ObjectID = DQReadWord(Stream);
-    FmmLeft = DQReadInt32(Stream);
-    FmmTop = DQReadInt32(Stream);
-    FmmWidth = DQReadInt32(Stream);
-    FmmHeight = DQReadInt32(Stream);
+    FmmLeft = ReadLength(Stream, "left");
+    FmmTop = ReadLength(Stream, "top");
+    FmmWidth = ReadLength(Stream, "width");
+    FmmHeight = ReadLength(Stream, "height");
     FFlags = DQReadLongWord(Stream);
     FRestrictions = TDQRestrictions::FromOrd(DQReadByte(Stream));
     FName = DQReadString(Stream);
@@ -186,7 +201,11 @@ void TDQDialogControl::PaintDesignControl()
 {
     if (!Canvas)
         return;
-    const int l = GetspLeft(0), t = GetspLeft(1), w = GetspLeft(2), h = GetspLeft(3);
+    // A damaged stream can hold a control far larger than any screen; its
+    // picture stops at a sane size instead of allocating without bound.
+    constexpr int MaxDesignPx = 2048;
+    const int l = GetspLeft(0), t = GetspLeft(1);
+    const int w = std::clamp(GetspLeft(2), -1, MaxDesignPx), h = std::clamp(GetspLeft(3), -1, MaxDesignPx);
     TBitmap bmp;
     bmp.SetSize(w + 1, h + 1);
     bmp.Canvas()->Brush()->SetColor(clBtnFaceColor);

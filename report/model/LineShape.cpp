@@ -43,6 +43,15 @@ DQ_END_CLASS
 
 namespace {
 
+uint8_t ReadEnumByte(TStream *Stream, int Max, const char *What)
+{
+    const int64_t pos = Stream->Position();
+    const uint8_t v = DQReadByte(Stream);
+    if (v > Max)
+        throw EReadError(QStringLiteral("Invalid %1 %2 at position %3").arg(QLatin1String(What)).arg(v).arg(pos));
+    return v;
+}
+
 QString B(bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); }
 
 // The four corners of the object in device pixels, after CalcGaps.
@@ -253,7 +262,7 @@ void TDQShapeView::LoadFromStream(TStream *Stream)
 {
     TDQReportView::LoadFromStream(Stream);
     const uint16_t version = DQReadWord(Stream);
-    FShape = TDQShapeType(DQReadByte(Stream));
+    FShape = TDQShapeType(ReadEnumByte(Stream, dqstDiamond, "shape kind"));
     if (version == 0) {
         // Fields of older files, no longer used.
         DQReadInt32(Stream);
@@ -262,7 +271,7 @@ void TDQShapeView::LoadFromStream(TStream *Stream)
         DQReadInt32(Stream);
         DQReadInt32(Stream);
     }
-    FShapeBrushStyle = TBrushStyle(DQReadByte(Stream));
+    FShapeBrushStyle = TBrushStyle(ReadEnumByte(Stream, bsDiagCross, "shape brush style"));
 }
 
 void TDQShapeView::SaveToStream(TStream *Stream)

@@ -125,16 +125,35 @@ int TDQMemoLayout::ScaledY(int Value) const { return R(Value * FactorY); }
 void TDQMemoLayout::Wrap(bool MarkJustify)
 {
     const QStringList source = Lines;
+    auto fits = [&] { return std::abs(Height - 2 * WrapGapY) >= VHeight; };
+    bool halved = false;
     for (;;) {
         Lines = source;
         WrapOnce(MarkJustify);
         if (ScaleFontType != dqstByHeight || !ScaleByHeightActive())
             return;
-        if (std::abs(Height - 2 * WrapGapY) >= VHeight || Font->Size() <= 4)
+        if (fits() || Font->Size() <= 4)
             return;
         NeedWrapped = true;
-        Font->SetSize(Font->Size() - 1);
         FontShrunk = true;
+        // A huge stored size would cost one full wrap per point: halve the
+        // range first (the text grows with the size), then step as usual.
+        if (!halved && Font->Size() - 4 > 32) {
+            halved = true;
+            int lo = 4, bad = Font->Size();
+            while (bad - lo > 32) {
+                const int mid = lo + (bad - lo) / 2;
+                Font->SetSize(mid);
+                Lines = source;
+                WrapOnce(MarkJustify);
+                if (fits())
+                    lo = mid;
+                else
+                    bad = mid;
+            }
+            Font->SetSize(bad);
+        }
+        Font->SetSize(Font->Size() - 1);
     }
 }
 
@@ -166,11 +185,26 @@ void TDQMemoLayout::WrapOnce(bool MarkJustify)
                         return true;
                 return false;
             };
-            // Size 1 is the smallest font there is.
-            while (size > 1 && tooWide()) {
-                --size;
+            auto setSize = [&](int Value) {
+                size = Value;
                 c->Font()->SetHeight(-R(size * 96.0 / 72));
+            };
+            // A huge stored size would cost one measure per point: halve the
+            // range first (the text widens with the size), then step as usual.
+            if (size - 1 > 32 && tooWide()) {
+                int lo = 1, bad = size;
+                while (bad - lo > 32) {
+                    setSize(lo + (bad - lo) / 2);
+                    if (tooWide())
+                        bad = size;
+                    else
+                        lo = size;
+                }
+                setSize(bad);
             }
+            // Size 1 is the smallest font there is.
+            while (size > 1 && tooWide())
+                setSize(size - 1);
             if (size != Font->Size()) {
                 Font->SetSize(size);
                 FontShrunk = true;

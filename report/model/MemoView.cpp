@@ -92,6 +92,30 @@ void SetList(TStrings *S, const QStringList &L)
         S->Add(t);
 }
 
+// The largest font the designer offers (1638 points) in pixels; a larger
+// stored size is damage: it may not even fit a pixel height (and come back
+// as another font), and it overflows the text measures.
+constexpr int MaxFontPixels = 2184;
+// Line and character spacing in pixels, far beyond any real layout.
+constexpr int MaxSpacing = 1000;
+
+void ReadFont(TStream *Stream, TFont *Font, const char *What)
+{
+    const int64_t pos = Stream->Position();
+    DQReadFont(Stream, Font);
+    if (Font->Height() > 0 || Font->Height() < -MaxFontPixels)
+        throw EReadError(QStringLiteral("Invalid %1 size at position %2").arg(QLatin1String(What)).arg(pos));
+}
+
+int32_t ReadBounded(TStream *Stream, int32_t Limit, const char *What)
+{
+    const int64_t pos = Stream->Position();
+    const int32_t v = DQReadInt32(Stream);
+    if (v > Limit || v < -Limit)
+        throw EReadError(QStringLiteral("Invalid %1 value %2 at position %3").arg(QLatin1String(What)).arg(v).arg(pos));
+    return v;
+}
+
 template <class E>
 E ReadEnumByte(TStream *Stream, int Count, const char *What)
 {
@@ -305,21 +329,21 @@ void TDQCustomMemoView::LoadFromStream(TStream *Stream)
     TDQStretcheableView::LoadFromStream(Stream);
     const int version = DQReadWord(Stream);
     FMemoVersion = version;
-    DQReadFont(Stream, FFont.get());
+    ReadFont(Stream, FFont.get(), "Font");
     FHAlign = ReadEnumByte<TDQHAlign>(Stream, 4, "HAlign");
     FVAlign = ReadEnumByte<TDQVAlign>(Stream, 3, "VAlign");
-    FLineSpacing = DQReadInt32(Stream);
-    FCharacterSpacing = DQReadInt32(Stream);
+    FLineSpacing = ReadBounded(Stream, MaxSpacing, "LineSpacing");
+    FCharacterSpacing = ReadBounded(Stream, MaxSpacing, "CharacterSpacing");
     FRepeatedOptions->FMasterMemoView = DQReadString(Stream);
     FRepeatedOptions->FMergeRepeated = GetFlag(DQFlagMergeRepeated);
     FRepeatedOptions->FSuppressRepeated = GetFlag(DQFlagSuppressRepeated);
     FRotationType = ReadEnumByte<TDQRotationType>(Stream, 5, "RotationType");
     FScaleFontType = ReadEnumByte<TDQScaleFontType>(Stream, 3, "ScaleFontType");
-    FFontScaleWidth = DQReadInt32(Stream);
+    FFontScaleWidth = ReadBounded(Stream, MaxFontPixels, "FontScaleWidth");
     if (StreamMode == dqsmDesigning) {
         FHighlight->SetColor(DQReadInt32(Stream));
         FHighlight->SetCondition(DQReadString(Stream));
-        DQReadFont(Stream, FHighlight->Font());
+        ReadFont(Stream, FHighlight->Font(), "Highlight.Font");
         if (version >= 3)
             FRepeatedOptions->FMergeStretchedHeight = DQReadBoolean(Stream);
         if (version >= 5)

@@ -22,6 +22,15 @@ DQ_END_CLASS
 
 namespace {
 
+uint8_t ReadEnumByte(TStream *Stream, int Max, const char *What)
+{
+    const int64_t pos = Stream->Position();
+    const uint8_t v = DQReadByte(Stream);
+    if (v > Max)
+        throw EReadError(QStringLiteral("Invalid %1 %2 at position %3").arg(QLatin1String(What)).arg(v).arg(pos));
+    return v;
+}
+
 [[maybe_unused]] const bool registered = (DQRegisterOutlineSubReportClasses(), true);
 
 // The program's own texts for the design-time font, with safe fallbacks.
@@ -109,7 +118,7 @@ void TDQSubReportView::LoadFromStream(TStream *Stream)
 {
     TDQReportView::LoadFromStream(Stream);
     DQReadWord(Stream);
-    FSubReportType = TDQSubReportType(DQReadByte(Stream));
+    FSubReportType = TDQSubReportType(ReadEnumByte(Stream, dqstStretcheable, "sub-report type"));
     // Stored in 16 bits: -1 comes back as 65535, which names no page.
     FSubPage = DQReadWord(Stream);
 }

@@ -15,6 +15,15 @@
 
 namespace {
 
+uint8_t ReadEnumByte(TStream *Stream, int Max, const char *What)
+{
+    const int64_t pos = Stream->Position();
+    const uint8_t v = DQReadByte(Stream);
+    if (v > Max)
+        throw EReadError(QStringLiteral("Invalid %1 %2 at position %3").arg(QLatin1String(What)).arg(v).arg(pos));
+    return v;
+}
+
 QString EnumName(const char *s) { return QString::fromLatin1(s); }
 
 } // namespace
@@ -531,11 +540,11 @@ void TDQPictureView::LoadFromStream(TStream *Stream)
 {
     TDQReportView::LoadFromStream(Stream);
     const uint16_t version = DQReadWord(Stream);
-    FPictureSource = TDQPictureSource(DQReadByte(Stream));
+    FPictureSource = TDQPictureSource(ReadEnumByte(Stream, dqpsHttp, "picture source"));
     DQLoadPicture(Stream, FPicture.get());
     if (version >= 1) {
-        FBlobType = TDQBlobType(DQReadByte(Stream));
-        FPictureFormat = TDQPictureFormat(DQReadByte(Stream));
+        FBlobType = TDQBlobType(ReadEnumByte(Stream, dqbtAuto, "blob type"));
+        FPictureFormat = TDQPictureFormat(ReadEnumByte(Stream, dqpfAuto, "picture format"));
     } else {
         FBlobType = dqbtAuto;
         FPictureFormat = dqpfBorland;

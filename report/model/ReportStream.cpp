@@ -141,7 +141,9 @@ QString DQReadUnicodeMemoText(TStream *Stream)
 void DQWriteUnicodeMemoText(TStream *Stream, const QString &Text)
 {
     const QByteArray utf8 = Text.toUtf8();
-    if (utf8.size() < 2 * Text.size()) {
+    // UTF-8 only when it is shorter and gives the same text back: a lone
+    // surrogate has no UTF-8 form and must keep its UTF-16 code unit.
+    if (utf8.size() < 2 * Text.size() && QString::fromUtf8(utf8) == Text) {
         DQWriteByte(Stream, 18);
         DQWriteInt32(Stream, static_cast<int32_t>(utf8.size()));
         Stream->WriteBuffer(utf8.constData(), utf8.size());

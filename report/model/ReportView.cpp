@@ -78,6 +78,19 @@ QString BindingOf(TDQPersistent *P, const QString &Event)
     return v.IsEmpty() || v.IsNull() ? QString() : v.AsString();
 }
 
+// Stored lengths in thousandths of a millimetre. Nothing on a page comes
+// near 100 m; larger values are damage and would overflow the pixel sums.
+constexpr int32_t MaxStoredLength = 100000000;
+
+int32_t ReadLength(TStream *Stream, const char *What)
+{
+    const int64_t pos = Stream->Position();
+    const int32_t v = DQReadInt32(Stream);
+    if (v > MaxStoredLength || v < -MaxStoredLength)
+        throw EReadError(QStringLiteral("Invalid %1 %2 at position %3").arg(QLatin1String(What)).arg(v).arg(pos));
+    return v;
+}
+
 uint8_t ReadEnumByte(TStream *Stream, int Max, const char *What)
 {
     const int64_t pos = Stream->Position();
@@ -200,12 +213,12 @@ void TDQReportView::LoadFromStream(TStream *Stream)
     const QString name = DQReadString(Stream);
     FName = name;
     SetName(name);
-    FmmLeft = DQReadInt32(Stream);
-    FmmTop = DQReadInt32(Stream);
-    FmmWidth = DQReadInt32(Stream);
-    FmmHeight = DQReadInt32(Stream);
-    FmmGapLeft = DQReadInt32(Stream);
-    FmmGapTop = DQReadInt32(Stream);
+    FmmLeft = ReadLength(Stream, "left");
+    FmmTop = ReadLength(Stream, "top");
+    FmmWidth = ReadLength(Stream, "width");
+    FmmHeight = ReadLength(Stream, "height");
+    FmmGapLeft = ReadLength(Stream, "left gap");
+    FmmGapTop = ReadLength(Stream, "top gap");
     FFlags = DQReadLongWord(Stream);
     if (ver >= 9)
         FNewFlags = DQReadLongWord(Stream);
@@ -217,7 +230,7 @@ void TDQReportView::LoadFromStream(TStream *Stream)
     FLeftRightFrame = static_cast<int16_t>(DQReadWord(Stream));
     FVisible = DQReadBoolean(Stream);
     if (ver >= 10) {
-        FShadowStyle->FmmWidth = DQReadInt32(Stream);
+        FShadowStyle->FmmWidth = ReadLength(Stream, "shadow width");
         FShadowStyle->FColor = DQReadInt32(Stream);
         FShadowStyle->FVisible = DQReadBoolean(Stream);
     }

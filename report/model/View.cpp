@@ -621,7 +621,12 @@ void DQReadFrameLine(TStream *Stream, TDQFrameLine *Line, int Version)
     Line->FVisible = DQReadBoolean(Stream);
     const uint8_t style = DQReadByte(Stream);
     Line->FColor = static_cast<TColor>(DQReadInt32(Stream));
-    Line->FmmWidth = DQReadInt32(Stream);
+    const int64_t widthPos = Stream->Position();
+    const int32_t width = DQReadInt32(Stream);
+    // Nothing near 100 m wide is a frame; such a value would overflow the pixel sums.
+    if (width > 100000000 || width < -100000000)
+        throw EReadError(QStringLiteral("Invalid frame line width %1 at position %2").arg(width).arg(widthPos));
+    Line->FmmWidth = width;
     if (Version >= 1) {
         if (style >= 7)
             throw EReadError(QStringLiteral("Invalid frame line style %1 before position %2").arg(style).arg(Stream->Position()));

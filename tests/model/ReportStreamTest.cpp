@@ -122,6 +122,15 @@ TEST(ReportStream, LongTextChoosesTheShorterForm)
     DQWriteUnicodeMemoText(&tie, QString::fromUtf8("éé"));
     EXPECT_EQ(tie.Bytes(), ByteWriter().U8(16).I32(2).Utf16(QString::fromUtf8("éé")).B);
 
+    // A lone surrogate has no UTF-8 form: the text stays UTF-16 and reads back whole.
+    QString lone = QStringLiteral("abcdef");
+    lone[2] = QChar(0xD800);
+    TMemoryStream surrogate;
+    DQWriteUnicodeMemoText(&surrogate, lone);
+    EXPECT_EQ(surrogate.Bytes(), ByteWriter().U8(16).I32(6).Utf16(lone).B);
+    surrogate.SetPosition(0);
+    EXPECT_EQ(DQReadUnicodeMemoText(&surrogate), lone);
+
     TMemoryStream empty;
     DQWriteUnicodeMemo(&empty, QStringList());
     EXPECT_EQ(empty.Bytes(), Hex("1000000000"));

@@ -229,7 +229,7 @@ TEST(ReportViewStream, CurrentVersionRoundTripsExactBytesInBothForms)
         EXPECT_EQ(v.FShadowStyle->FmmWidth, 1058);
         EXPECT_EQ(v.FMemo->Count(), 2);
         EXPECT_EQ(v.FMemo->Strings(1), QStringLiteral("[Date]"));
-        EXPECT_EQ(v.FormatFlag.FormatdelimiterChar, u',');
+        EXPECT_EQ(char16_t(v.FormatFlag.FormatdelimiterChar), u',');
         EXPECT_EQ(v.FBrushStyle, bsCross);
         EXPECT_EQ(v.FCursor, -21);
         if (designing) {
@@ -280,7 +280,7 @@ TEST(ReportViewStream, OlderVersionsReadTheirFields)
                 EXPECT_EQ(Binding(v, QStringLiteral("OnBeforePrint")).isEmpty(), ver < 2);
                 EXPECT_EQ(v.FTabOrder, ver >= 9 ? 4 : 99);
                 EXPECT_EQ(v.FExpressionDelimiters, ver >= 6 ? QStringLiteral("{;}") : QStringLiteral("[;]"));
-                EXPECT_EQ(v.FormatFlag.FormatdelimiterChar, u',');
+                EXPECT_EQ(char16_t(v.FormatFlag.FormatdelimiterChar), u',');
             } else {
                 EXPECT_EQ(v.FUrl, ver >= 7 ? QStringLiteral("http://x") : QString());
                 EXPECT_EQ(Binding(v, QStringLiteral("OnPreviewClickUrl")).isEmpty(), ver < 8);
