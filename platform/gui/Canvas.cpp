@@ -56,6 +56,18 @@ TCanvas::TCanvas(int pixelsPerInch)
 
 TCanvas::~TCanvas() = default;
 
+void TCanvas::SetPixelsPerInch(int Value)
+{
+    if (Value <= 0 || Value == FPixelsPerInch)
+        return;
+    FPixelsPerInch = Value;
+    if (FFont->PixelsPerInch() != Value) {
+        const int size = FFont->Size();
+        FFont->SetPixelsPerInch(Value);
+        FFont->SetSize(size);
+    }
+}
+
 void TCanvas::SetMetrics(TextMetrics *Value)
 {
     FMetrics = Value ? Value : &DefaultTextMetrics();

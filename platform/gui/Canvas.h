@@ -224,6 +224,9 @@ protected:
     virtual void ClipChanged() {}
 
     const std::optional<TRegion> &Clip() const { return FClip; }
+    // A device whose resolution changes after construction (a printer
+    // switching context): the font keeps its point size at the new one.
+    void SetPixelsPerInch(int Value);
 
 private:
     struct State;

@@ -233,6 +233,23 @@ void TQtCanvas::End()
     FPainter = nullptr;
 }
 
+void TQtCanvas::SetPainter(QPainter *painter)
+{
+    if (FImageProvider)
+        return;
+    End();
+    FOwnPainter.reset();
+    FPainter = painter;
+    FImage = nullptr;
+    FDeviceRect = TRect{};
+    if (painter && painter->device()) {
+        QPaintDevice *device = painter->device();
+        if (device->devType() == QInternal::Image)
+            FImage = static_cast<QImage *>(device);
+        FDeviceRect = TRect{0, 0, device->width(), device->height()};
+    }
+}
+
 QImage *TQtCanvas::Image() const
 {
     if (FImageProvider)

@@ -39,6 +39,10 @@ public:
     intptr_t Handle() const override { return reinterpret_cast<intptr_t>(FPainter); }
     // Ends painting (an own painter); later calls draw nothing.
     void End();
+    // Paints through another painter of the caller's from now on (null:
+    // measuring only). A painter of the canvas's own is ended first; a
+    // canvas on an image provider keeps its provider.
+    void SetPainter(QPainter *painter);
 
 protected:
     void DoPolyline(const QList<TPoint> &Points) override;

@@ -108,7 +108,8 @@ double Factor(int printer, int screen, int dpi)
 
 // ---------------------------------------------------------------------------
 
-TDQPrinterCanvas::TDQPrinterCanvas(TDQCustomPrinter *APrinter) : FPrinter(APrinter)
+TDQPrinterCanvas::TDQPrinterCanvas(TDQCustomPrinter *APrinter)
+    : TQtCanvas(static_cast<QPainter *>(nullptr), ScreenPixelsPerInch), FPrinter(APrinter)
 {
 }
 
@@ -118,7 +119,20 @@ void TDQPrinterCanvas::CreateHandle()
 {
     UpdateDeviceContext();
     TDQDeviceContext *dc = FPrinter ? FPrinter->DC() : nullptr;
-    FHandle = dc ? dc->Painter : nullptr;
+    if (!dc) {
+        FreeHandle();
+        return;
+    }
+    FHandle = reinterpret_cast<intptr_t>(dc);
+    SetPainter(dc->Painter);
+    FPrintableRect = TRect{0, 0, dc->HorzRes, dc->VertRes};
+}
+
+void TDQPrinterCanvas::FreeHandle()
+{
+    SetPainter(nullptr);
+    FHandle = 0;
+    FPrintableRect = TRect{};
 }
 
 void TDQPrinterCanvas::Changing()
@@ -136,13 +150,32 @@ void TDQPrinterCanvas::UpdateDeviceContext()
     if (!FPrinter)
         return;
     const int dpi = FPrinter->PixelsPerInch().Y;
-    if (dpi > 0 && FFont.PixelsPerInch() != dpi) {
-        const int size = FFont.Size();
-        FFont.SetPixelsPerInch(dpi);
-        FFont.SetSize(size);
+    if (dpi > 0) {
+        SetPixelsPerInch(dpi);
+        // The font may have been given another resolution since.
+        if (Font()->PixelsPerInch() != dpi) {
+            const int size = Font()->Size();
+            Font()->SetPixelsPerInch(dpi);
+            Font()->SetSize(size);
+        }
     }
-    if (!FPrinter->CanGrayScale() && FFont.Color() != clBlack && FFont.Color() != clWhite)
-        FFont.SetColor(clBlack);
+    // Without a context nothing is printed: no device to adapt to.
+    FTwoColour = FPrinter->DC() && !FPrinter->CanGrayScale();
+    if (FTwoColour && Font()->Color() != clBlack && Font()->Color() != clWhite)
+        Font()->SetColor(clBlack);
+}
+
+void TDQPrinterCanvas::DoTextOut(const TTextOutput &Output)
+{
+    // The font colour may have changed since the last reselection.
+    if (FTwoColour && Output.Color != clBlack && Output.Color != clWhite) {
+        Font()->SetColor(clBlack);
+        TTextOutput black = Output;
+        black.Color = clBlack;
+        TQtCanvas::DoTextOut(black);
+        return;
+    }
+    TQtCanvas::DoTextOut(Output);
 }
 
 // ---------------------------------------------------------------------------
@@ -278,6 +311,8 @@ void TDQCustomPrinter::MakeFileContext()
     context->Job = std::make_unique<PdfFileJob>(FFileName, FDocumentName);
     FDC = std::move(context);
     DeviceContextChanged();
+    if (FCanvas)
+        FCanvas->Refresh();
 }
 
 TDQDeviceContext *TDQCustomPrinter::GetDC()
@@ -289,9 +324,10 @@ TDQDeviceContext *TDQCustomPrinter::GetDC()
             auto context = std::make_unique<TDQDeviceContext>();
             if (MakeContext(FPrinting, *context)) {
                 FDC = std::move(context);
+                // Geometry first: the canvas takes its resolution from it.
+                DeviceContextChanged();
                 if (FCanvas)
                     FCanvas->Refresh();
-                DeviceContextChanged();
             } else {
                 FCurrentInfo->SetInvalid();
             }
@@ -334,8 +370,13 @@ void TDQCustomPrinter::FreePrinterResources()
 TDQPrinterCanvas *TDQCustomPrinter::GetCanvas()
 {
     Guard guard(FLock);
-    if (!FCanvas)
+    if (!FCanvas) {
         FCanvas = std::make_unique<TDQPrinterCanvas>(this);
+        // Bound to a context that already exists, so that its handle tells
+        // the device from the start.
+        if (FDC)
+            FCanvas->CreateHandle();
+    }
     return FCanvas.get();
 }
 
@@ -435,12 +476,14 @@ void TDQCustomPrinter::EndPage()
     if (!FPrinting || !FStartPage)
         return;
     FStartPage = false;
-    if (FCanvas)
-        FCanvas->FreeHandle();
-    if (FDC && FDC->Job) {
+    // The page's painter goes away with the page; the canvas stays bound to
+    // the context and measures until the next page.
+    if (FDC)
         FDC->Painter = nullptr;
+    if (FCanvas)
+        FCanvas->Refresh();
+    if (FDC && FDC->Job)
         FDC->Job->EndPage();
-    }
 }
 
 void TDQCustomPrinter::EndDoc()
@@ -495,8 +538,9 @@ void TDQCustomPrinter::ResetDC()
         *FDC = std::move(fresh);
     }
     DeviceContextChanged();
+    // Rescaled and rebound to the context as it is now.
     if (FCanvas)
-        FCanvas->UpdateDeviceContext();
+        FCanvas->Refresh();
 }
 
 void TDQCustomPrinter::DeviceContextChanged()

@@ -17,6 +17,7 @@
 
 #include "platform/core/Object.h"
 #include "platform/gui/Graphics.h"
+#include "platform/gui/QtCanvas.h"
 #include "platform/gui/Types.h"
 #include "platform/print/PrintBackend.h"
 #include "report/model/Units.h"
@@ -74,30 +75,44 @@ struct TDQDeviceContext
     QPainter *Painter = nullptr;  // the open page, if any
 };
 
-// The drawing surface of the printer's context.
-class TDQPrinterCanvas : public TObject
+// The drawing surface of the printer's context: the same canvas the report
+// objects draw on everywhere, at the printer's resolution. While a page is
+// open it paints on that page; between pages and while idle it only
+// measures (drawing calls do nothing), so layout code may run at any time.
+class TDQPrinterCanvas : public TQtCanvas
 {
-    DQ_CLASS(TDQPrinterCanvas, TObject)
+    DQ_CLASS(TDQPrinterCanvas, TQtCanvas)
 public:
     explicit TDQPrinterCanvas(TDQCustomPrinter *APrinter);
     ~TDQPrinterCanvas() override;
 
-    TFont *Font() { return &FFont; }
-    // The painter of the open page; null between pages and while idle.
-    QPainter *Handle() const { return FHandle; }
+    TDQCustomPrinter *Printer() const { return FPrinter; }
+    // Identifies the printer's device context (the same through a whole
+    // job, pages or not); 0 while the canvas is bound to none. The engine
+    // compares it with another canvas's handle to know whether it prints.
+    intptr_t Handle() const override { return FHandle; }
+    // Rescales the font, then binds to the printer's context and its open
+    // page, if any.
     void CreateHandle();
-    void FreeHandle() { FHandle = nullptr; }
+    // Unbinds from the context (it is going away).
+    void FreeHandle();
     void Changing();
     // Font resolution follows the printer; a two-colour device draws
     // coloured text black.
     void UpdateDeviceContext();
     // Drawing objects reselected (at a new page or after a reset).
-    void Refresh();
+    void Refresh() override;
+    // The printable area of the context, origin at its top-left corner.
+    TRect DeviceRect() const override { return FPrintableRect; }
+
+protected:
+    void DoTextOut(const TTextOutput &Output) override;
 
 private:
     TDQCustomPrinter *FPrinter;
-    TFont FFont;
-    QPainter *FHandle = nullptr;
+    intptr_t FHandle = 0;
+    TRect FPrintableRect;
+    bool FTwoColour = false;
 };
 
 class TDQCustomPrinter : public TObject

@@ -308,3 +308,54 @@ TEST(QtCanvas, AndCopyModeKeepsWhatLiesUnderWhite)
     EXPECT_EQ(img.pixel(0, 0), qRgb(255, 0, 0));
     EXPECT_EQ(img.pixel(3, 0), qRgb(0, 0, 0));
 }
+
+TEST(QtCanvas, RebindsToAnotherPainterOrToNone)
+{
+    QImage first = whiteImage(20, 20);
+    QImage second = whiteImage(30, 10);
+    TQtCanvas c(&first, 96);  // a painter of its own on the first image
+    c.Brush()->SetColor(clRed);
+    c.FillRect(Rect(0, 0, 5, 5));
+    EXPECT_NE(c.Handle(), 0);
+
+    QPainter p(&second);
+    c.SetPainter(&p);
+    EXPECT_EQ(c.Painter(), &p);
+    EXPECT_EQ(c.Handle(), reinterpret_cast<intptr_t>(&p));
+    EXPECT_EQ(c.DeviceRect(), Rect(0, 0, 30, 10));
+    EXPECT_EQ(c.Image(), &second);
+    c.FillRect(Rect(10, 0, 12, 2));
+    // The canvas's own painter was ended, so the first image is free again
+    // and holds only what was drawn before the switch.
+    EXPECT_FALSE(first.paintingActive());
+    EXPECT_EQ(inkIn(first, first.rect()), 25);
+
+    c.SetPainter(nullptr);
+    EXPECT_EQ(c.Handle(), 0);
+    EXPECT_TRUE(c.DeviceRect().IsEmpty());
+    c.FillRect(Rect(0, 0, 30, 10));  // nothing to draw on
+    EXPECT_GT(c.TextWidth(QStringLiteral("still measures")), 0);
+    p.end();
+    EXPECT_EQ(inkIn(second, second.rect()), 4);
+    EXPECT_EQ(second.pixel(10, 0), qRgb(255, 0, 0));
+}
+
+TEST(QtCanvas, ChangingTheResolutionKeepsThePointSize)
+{
+    struct Rescalable : TQtCanvas
+    {
+        using TQtCanvas::TQtCanvas;
+        using TCanvas::SetPixelsPerInch;
+    };
+    Rescalable c(static_cast<QPainter *>(nullptr), 96);
+    c.Font()->SetSize(10);
+    const int at96 = c.TextHeight(QStringLiteral("X"));
+    c.SetPixelsPerInch(600);
+    EXPECT_EQ(c.PixelsPerInch(), 600);
+    EXPECT_EQ(c.Font()->PixelsPerInch(), 600);
+    EXPECT_EQ(c.Font()->Size(), 10);
+    EXPECT_EQ(c.Font()->Height(), -83);  // 10 points at 600 per inch
+    EXPECT_GT(c.TextHeight(QStringLiteral("X")), at96 * 5);
+    c.SetPixelsPerInch(0);  // ignored
+    EXPECT_EQ(c.PixelsPerInch(), 600);
+}

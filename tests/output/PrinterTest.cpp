@@ -182,11 +182,11 @@ TEST_F(PrinterObject, PagesAreDrawnInDevicePixelsOnTheExactPaper)
     p->BeginDoc();
     EXPECT_TRUE(p->DC()->Printing);
     p->NewPage();
-    QPainter *painter = p->Canvas()->Handle();
+    QPainter *painter = p->Canvas()->Painter();
     ASSERT_NE(painter, nullptr);
     painter->drawRect(0, 0, 600, 300);
     p->EndPage();
-    EXPECT_EQ(p->Canvas()->Handle(), nullptr);
+    EXPECT_EQ(p->Canvas()->Painter(), nullptr);
     p->EndDoc();
 
     ASSERT_EQ(Backend->Jobs().size(), 1u);
@@ -255,8 +255,10 @@ TEST_F(PrinterObject, PrintToFileNeedsNoPrinter)
     p->NewPage();
     EXPECT_EQ(p->PixelsPerInch(), (TPoint{600, 600}));
     EXPECT_EQ(p->PageGutters(), TRect{});
-    ASSERT_NE(p->Canvas()->Handle(), nullptr);
-    p->Canvas()->Handle()->drawLine(0, 0, 100, 100);
+    ASSERT_NE(p->Canvas()->Painter(), nullptr);
+    EXPECT_EQ(p->Canvas()->PixelsPerInch(), 600);
+    EXPECT_EQ(p->Canvas()->DeviceRect(), Rect(0, 0, 5433, 3000));
+    p->Canvas()->Rectangle(0, 0, 100, 100);
     p->EndDoc();
     QFile f(p->FileName());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

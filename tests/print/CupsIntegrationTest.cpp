@@ -98,7 +98,7 @@ protected:
     {
         p.BeginDoc();
         p.NewPage();
-        QPainter *painter = p.Canvas()->Handle();
+        QPainter *painter = p.Canvas()->Painter();
         EXPECT_NE(painter, nullptr);
         if (painter)
             painter->drawRect(0, 0, p.PrintableWidth() - 1, p.PrintableHeight() - 1);

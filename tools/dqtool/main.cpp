@@ -150,7 +150,7 @@ int CmdPrintTest(const QStringList &args)
 
     printer.BeginDoc();
     printer.NewPage();
-    if (QPainter *p = printer.Canvas()->Handle()) {
+    if (QPainter *p = printer.Canvas()->Painter()) {
         const int w = printer.PrintableWidth(), h = printer.PrintableHeight();
         const int dpi = printer.PixelsPerInch().X;
         p->setPen(QPen(Qt::black, std::max(1, dpi / 100)));
