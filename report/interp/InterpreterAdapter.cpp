@@ -67,6 +67,37 @@ int FirstIndex(const TInterpreterAdapter::TNameIndex &index, const QString &name
     return it == index.end() ? -1 : it->second;
 }
 
+// The first method of that name with a handler (Handler is GetFunc or
+// SetFunc) that fits the object in Args; a sorted list keeps equal names
+// together from the indexed position on.
+template <class List, class Func>
+TInterpreterMethod *FindNamedMethod(List &list, const TInterpreterAdapter::TNameIndex &index, const QString &name,
+                                    const TInterpreterArgs &Args, Func TInterpreterMethod::*Handler)
+{
+    int i = FirstIndex(index, name);
+    if (i < 0)
+        return nullptr;
+    for (; i < list.Count() && SameName(list.Items(i)->Identifier, name); ++i) {
+        auto *m = static_cast<TInterpreterMethod *>(list.Items(i));
+        if (m->*Handler && ObjMatches(Args, m->FClassType))
+            return m;
+    }
+    return nullptr;
+}
+
+// The record method of that name for record type rt with a handler.
+template <class Func>
+TInterpreterRecMethod *FindRecMethod(TInterpreterIdentifierList &list, const TInterpreterRecord *rt,
+                                     const QString &name, Func TInterpreterRecMethod::*Handler)
+{
+    for (int i = 0; i < list.Count(); ++i) {
+        auto *m = static_cast<TInterpreterRecMethod *>(list.Items(i));
+        if (m->*Handler && m->InterpreterRecord.get() == rt && SameName(m->Identifier, name))
+            return m;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 void TInterpreterMethodList::Sort(const TIdentifierCompare &Compare)
@@ -281,58 +312,79 @@ std::shared_ptr<TInterpreterMethod> MakeMethod(TClass AClass, const QString &Ide
     return m;
 }
 
+std::shared_ptr<TInterpreterMethod> MakeGetter(TClass AClass, const QString &Identifier,
+                                               TInterpreterAdapterGetValue GetFunc, TParamCount ParamCount,
+                                               const TTypeArray &ParamTypes, VarType ResTyp, void *Data)
+{
+    auto m = MakeMethod(AClass, Identifier, ParamCount, ParamTypes, ResTyp, Data);
+    m->GetFunc = GetFunc;
+    return m;
+}
+
+std::shared_ptr<TInterpreterMethod> MakeSetter(TClass AClass, const QString &Identifier,
+                                               TInterpreterAdapterSetValue SetFunc, TParamCount ParamCount,
+                                               const TTypeArray &ParamTypes, void *Data)
+{
+    auto m = MakeMethod(AClass, Identifier, ParamCount, ParamTypes, 0, Data);
+    m->SetFunc = SetFunc;
+    return m;
+}
+
+std::shared_ptr<TInterpreterRecMethod> MakeRecMethod(const QString &UnitName, std::shared_ptr<TInterpreterRecord> Rec,
+                                                     const QString &Identifier, TParamCount ParamCount,
+                                                     const TTypeArray &ParamTypes, VarType ResTyp, void *Data)
+{
+    auto m = std::make_shared<TInterpreterRecMethod>();
+    m->UnitName = UnitName;
+    m->Identifier = Identifier;
+    m->Data = Data;
+    m->InterpreterRecord = std::move(Rec);
+    m->ParamCount = ParamCount;
+    m->ParamTypes = ParamTypes;
+    m->ResTyp = ResTyp;
+    return m;
+}
+
 } // namespace
 
 void TInterpreterAdapter::AddGetEx(TClass AClass, const QString &Identifier, TInterpreterAdapterGetValue GetFunc,
                                    TParamCount ParamCount, const TTypeArray &ParamTypes, VarType ResTyp, void *Data)
 {
-    auto m = MakeMethod(AClass, Identifier, ParamCount, ParamTypes, ResTyp, Data);
-    m->GetFunc = GetFunc;
-    FGetList.Add(std::move(m));
+    FGetList.Add(MakeGetter(AClass, Identifier, GetFunc, ParamCount, ParamTypes, ResTyp, Data));
     FSorted = false;
 }
 
 void TInterpreterAdapter::AddSetEx(TClass AClass, const QString &Identifier, TInterpreterAdapterSetValue SetFunc,
                                    TParamCount ParamCount, const TTypeArray &ParamTypes, void *Data)
 {
-    auto m = MakeMethod(AClass, Identifier, ParamCount, ParamTypes, 0, Data);
-    m->SetFunc = SetFunc;
-    FSetList.Add(std::move(m));
+    FSetList.Add(MakeSetter(AClass, Identifier, SetFunc, ParamCount, ParamTypes, Data));
     FSorted = false;
 }
 
 void TInterpreterAdapter::AddIGetEx(TClass AClass, const QString &Identifier, TInterpreterAdapterGetValue GetFunc,
                                     TParamCount ParamCount, const TTypeArray &ParamTypes, VarType ResTyp, void *Data)
 {
-    auto m = MakeMethod(AClass, Identifier, ParamCount, ParamTypes, ResTyp, Data);
-    m->GetFunc = GetFunc;
-    FIGetList.Add(std::move(m));
+    FIGetList.Add(MakeGetter(AClass, Identifier, GetFunc, ParamCount, ParamTypes, ResTyp, Data));
     FSorted = false;
 }
 
 void TInterpreterAdapter::AddISetEx(TClass AClass, const QString &Identifier, TInterpreterAdapterSetValue SetFunc,
                                     TParamCount ParamCount, const TTypeArray &ParamTypes, void *Data)
 {
-    auto m = MakeMethod(AClass, Identifier, ParamCount, ParamTypes, 0, Data);
-    m->SetFunc = SetFunc;
-    FISetList.Add(std::move(m));
+    FISetList.Add(MakeSetter(AClass, Identifier, SetFunc, ParamCount, ParamTypes, Data));
     FSorted = false;
 }
 
 void TInterpreterAdapter::AddIDGetEx(TClass AClass, TInterpreterAdapterGetValue GetFunc, TParamCount ParamCount,
                                      const TTypeArray &ParamTypes, VarType ResTyp, void *Data)
 {
-    auto m = MakeMethod(AClass, QString(), ParamCount, ParamTypes, ResTyp, Data);
-    m->GetFunc = GetFunc;
-    FIDGetList.Add(std::move(m));
+    FIDGetList.Add(MakeGetter(AClass, QString(), GetFunc, ParamCount, ParamTypes, ResTyp, Data));
 }
 
 void TInterpreterAdapter::AddIDSetEx(TClass AClass, TInterpreterAdapterSetValue SetFunc, TParamCount ParamCount,
                                      const TTypeArray &ParamTypes, void *Data)
 {
-    auto m = MakeMethod(AClass, QString(), ParamCount, ParamTypes, 0, Data);
-    m->SetFunc = SetFunc;
-    FIDSetList.Add(std::move(m));
+    FIDSetList.Add(MakeSetter(AClass, QString(), SetFunc, ParamCount, ParamTypes, Data));
 }
 
 void TInterpreterAdapter::AddIntfGetEx(const QString &IID, const QString &Identifier,
@@ -414,14 +466,7 @@ void TInterpreterAdapter::AddRecGetEx(const QString &UnitName, const QString &Re
                                       TInterpreterAdapterGetValue GetFunc, TParamCount ParamCount,
                                       const TTypeArray &ParamTypes, VarType ResTyp, void *Data)
 {
-    auto m = std::make_shared<TInterpreterRecMethod>();
-    m->UnitName = UnitName;
-    m->Identifier = Identifier;
-    m->Data = Data;
-    m->InterpreterRecord = GetRec(RecordType);
-    m->ParamCount = ParamCount;
-    m->ParamTypes = ParamTypes;
-    m->ResTyp = ResTyp;
+    auto m = MakeRecMethod(UnitName, GetRec(RecordType), Identifier, ParamCount, ParamTypes, ResTyp, Data);
     m->GetFunc = GetFunc;
     FRecordGetList.Add(std::move(m));
 }
@@ -430,13 +475,7 @@ void TInterpreterAdapter::AddRecSetEx(const QString &UnitName, const QString &Re
                                       TInterpreterAdapterSetValue SetFunc, TParamCount ParamCount,
                                       const TTypeArray &ParamTypes, void *Data)
 {
-    auto m = std::make_shared<TInterpreterRecMethod>();
-    m->UnitName = UnitName;
-    m->Identifier = Identifier;
-    m->Data = Data;
-    m->InterpreterRecord = GetRec(RecordType);
-    m->ParamCount = ParamCount;
-    m->ParamTypes = ParamTypes;
+    auto m = MakeRecMethod(UnitName, GetRec(RecordType), Identifier, ParamCount, ParamTypes, 0, Data);
     m->SetFunc = SetFunc;
     FRecordSetList.Add(std::move(m));
 }
@@ -641,15 +680,8 @@ bool TInterpreterAdapter::FindGetter(TInterpreterExpression *Expression, TInterp
                                      const QString &Identifier, Variant &Value, TInterpreterArgs &Args)
 {
     const TNameIndex &index = &List == &FIGetList ? FIGetIndex : FGetIndex;
-    int i = FirstIndex(index, Identifier);
-    if (i < 0)
-        return false;
-    for (; i < List.Count() && SameName(List.Items(i)->Identifier, Identifier); ++i) {
-        auto *m = static_cast<TInterpreterMethod *>(List.Items(i));
-        if (m->GetFunc && ObjMatches(Args, m->FClassType))
-            return NativeCall(Expression, Identifier, m, Value, Args);
-    }
-    return false;
+    TInterpreterMethod *m = FindNamedMethod(List, index, Identifier, Args, &TInterpreterMethod::GetFunc);
+    return m && NativeCall(Expression, Identifier, m, Value, Args);
 }
 
 bool TInterpreterAdapter::DirectMethod(TInterpreterExpression *Expression, const QString &Identifier, Variant &,
@@ -735,16 +767,13 @@ bool TInterpreterAdapter::RecordGet(const QString &Identifier, Variant &Value, T
             Value = std::move(v);
         return true;
     }
-    for (int i = 0; i < FRecordGetList.Count(); ++i) {
-        auto *m = static_cast<TInterpreterRecMethod *>(FRecordGetList.Items(i));
-        if (m->GetFunc && m->InterpreterRecord.get() == rt && SameName(m->Identifier, Identifier)) {
-            Args.Identifier = Identifier;
-            CheckArgs(Args, m->ParamCount, m->ParamTypes);
-            m->GetFunc(Value, Args);
-            return true;
-        }
-    }
-    return false;
+    TInterpreterRecMethod *m = FindRecMethod(FRecordGetList, rt, Identifier, &TInterpreterRecMethod::GetFunc);
+    if (!m)
+        return false;
+    Args.Identifier = Identifier;
+    CheckArgs(Args, m->ParamCount, m->ParamTypes);
+    m->GetFunc(Value, Args);
+    return true;
 }
 
 bool TInterpreterAdapter::RecordSet(const QString &Identifier, const Variant &Value, TInterpreterArgs &Args)
@@ -756,16 +785,13 @@ bool TInterpreterAdapter::RecordSet(const QString &Identifier, const Variant &Va
     int fi = rt->FieldIndex(Identifier);
     if (fi >= 0)
         return WriteField(static_cast<char *>(h->Rec), rt->Fields[size_t(fi)], Value);
-    for (int i = 0; i < FRecordSetList.Count(); ++i) {
-        auto *m = static_cast<TInterpreterRecMethod *>(FRecordSetList.Items(i));
-        if (m->SetFunc && m->InterpreterRecord.get() == rt && SameName(m->Identifier, Identifier)) {
-            Args.Identifier = Identifier;
-            CheckArgs(Args, m->ParamCount, m->ParamTypes);
-            m->SetFunc(Value, Args);
-            return true;
-        }
-    }
-    return false;
+    TInterpreterRecMethod *m = FindRecMethod(FRecordSetList, rt, Identifier, &TInterpreterRecMethod::SetFunc);
+    if (!m)
+        return false;
+    Args.Identifier = Identifier;
+    CheckArgs(Args, m->ParamCount, m->ParamTypes);
+    m->SetFunc(Value, Args);
+    return true;
 }
 
 bool TInterpreterAdapter::ClassLookup(TInterpreterExpression *Expression, const QString &Identifier, Variant &Value,
@@ -1055,16 +1081,8 @@ bool TInterpreterAdapter::SetValue(TInterpreterExpression *Expression, const QSt
         Sort();
     const VarType ot = Args.ObjTyp;
     const bool objOrClass = Args.Obj && (ot == varObject() || ot == varClass());
-    auto findSetter = [&](TInterpreterMethodList &list, const TNameIndex &index) -> TInterpreterMethod * {
-        int i = FirstIndex(index, Identifier);
-        if (i < 0)
-            return nullptr;
-        for (; i < list.Count() && SameName(list.Items(i)->Identifier, Identifier); ++i) {
-            auto *m = static_cast<TInterpreterMethod *>(list.Items(i));
-            if (m->SetFunc && ObjMatches(Args, m->FClassType))
-                return m;
-        }
-        return nullptr;
+    auto findSetter = [&](TInterpreterMethodList &list, const TNameIndex &index) {
+        return FindNamedMethod(list, index, Identifier, Args, &TInterpreterMethod::SetFunc);
     };
     auto call = [&](TInterpreterMethod *m) {
         Args.Identifier = Identifier;
@@ -1104,48 +1122,51 @@ bool TInterpreterAdapter::SetValue(TInterpreterExpression *Expression, const QSt
     return false;
 }
 
+namespace {
+
+// The first default-property handler (Handler is GetFunc or SetFunc) whose
+// class obj inherits.
+template <class List, class Func>
+TInterpreterMethod *FindElementMethod(List &list, TObject *obj, Func TInterpreterMethod::*Handler)
+{
+    for (int i = 0; i < list.Count(); ++i) {
+        auto *m = static_cast<TInterpreterMethod *>(list.Items(i));
+        if (m->*Handler && obj->InheritsFrom(m->FClassType))
+            return m;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 bool TInterpreterAdapter::GetElement(TInterpreterExpression *Expression, const Variant &Variable, Variant &Value,
                                      TInterpreterArgs &Args)
 {
-    if (Variable.Type() != varObject())
+    TObject *obj = Variable.Type() == varObject() ? V2O(Variable) : nullptr;
+    TInterpreterMethod *m = obj ? FindElementMethod(FIDGetList, obj, &TInterpreterMethod::GetFunc) : nullptr;
+    if (!m)
         return false;
-    TObject *obj = V2O(Variable);
-    if (!obj)
-        return false;
-    for (int i = 0; i < FIDGetList.Count(); ++i) {
-        auto *m = static_cast<TInterpreterMethod *>(FIDGetList.Items(i));
-        if (m->GetFunc && obj->InheritsFrom(m->FClassType)) {
-            Args.Obj = obj;
-            Args.ObjTyp = varObject();
-            CheckAction(Expression, Args, m->Data);
-            CheckArgs(Args, m->ParamCount, m->ParamTypes);
-            m->GetFunc(Value, Args);
-            return true;
-        }
-    }
-    return false;
+    Args.Obj = obj;
+    Args.ObjTyp = varObject();
+    CheckAction(Expression, Args, m->Data);
+    CheckArgs(Args, m->ParamCount, m->ParamTypes);
+    m->GetFunc(Value, Args);
+    return true;
 }
 
 bool TInterpreterAdapter::SetElement(TInterpreterExpression *Expression, Variant &Variable, const Variant &Value,
                                      TInterpreterArgs &Args)
 {
-    if (Variable.Type() != varObject())
+    TObject *obj = Variable.Type() == varObject() ? V2O(Variable) : nullptr;
+    TInterpreterMethod *m = obj ? FindElementMethod(FIDSetList, obj, &TInterpreterMethod::SetFunc) : nullptr;
+    if (!m)
         return false;
-    TObject *obj = V2O(Variable);
-    if (!obj)
-        return false;
-    for (int i = 0; i < FIDSetList.Count(); ++i) {
-        auto *m = static_cast<TInterpreterMethod *>(FIDSetList.Items(i));
-        if (m->SetFunc && obj->InheritsFrom(m->FClassType)) {
-            Args.Obj = obj;
-            Args.ObjTyp = varObject();
-            CheckAction(Expression, Args, m->Data);
-            CheckArgs(Args, m->ParamCount, m->ParamTypes);
-            m->SetFunc(Value, Args);
-            return true;
-        }
-    }
-    return false;
+    Args.Obj = obj;
+    Args.ObjTyp = varObject();
+    CheckAction(Expression, Args, m->Data);
+    CheckArgs(Args, m->ParamCount, m->ParamTypes);
+    m->SetFunc(Value, Args);
+    return true;
 }
 
 bool TInterpreterAdapter::NewRecord(const QString &RecordType, Variant &Value)

@@ -665,6 +665,29 @@ void CheckIndexCount(int32_t count, int32_t dims)
         InterpreterError(173, -1);
 }
 
+// Indexes into a script array: idx must hold arr->Dimension entries.
+void ArrayRecIndexes(const TInterpreterArgs &Args, const TInterpreterArrayRec *arr, int32_t *idx)
+{
+    CheckIndexCount(Args.Count, arr->Dimension);
+    for (int32_t k = 0; k < arr->Dimension; ++k)
+        idx[k] = Args.Values[size_t(k)].AsInteger();
+}
+
+// Indexes into a variant array, each checked against its bounds.
+QList<int32_t> VarArrayIndexes(const Variant &Variable, const TInterpreterArgs &Args)
+{
+    const int dims = VarArrayDimCount(Variable);
+    CheckIndexCount(Args.Count, dims);
+    QList<int32_t> idx;
+    for (int k = 0; k < dims; ++k) {
+        int32_t i = Args.Values[size_t(k)].AsInteger();
+        if (i < VarArrayLowBound(Variable, k + 1) || i > VarArrayHighBound(Variable, k + 1))
+            InterpreterError(171, -1);
+        idx << i;
+    }
+    return idx;
+}
+
 } // namespace
 
 bool TInterpreterExpression::GetElement(const Variant &Variable, Variant &Value, TInterpreterArgs &Args)
@@ -683,30 +706,17 @@ bool TInterpreterExpression::GetElement(const Variant &Variable, Variant &Value,
         return true;
     }
     if (TInterpreterArrayRec *arr = V2Array(Variable)) {
-        CheckIndexCount(Args.Count, arr->Dimension);
         int32_t idx[10];
-        for (int32_t k = 0; k < arr->Dimension; ++k)
-            idx[k] = Args.Values[size_t(k)].AsInteger();
+        ArrayRecIndexes(Args, arr, idx);
         Value = InterpreterArrayGetElement(idx, arr);
         return true;
     }
     if (vt == varObject() || vt == varClass()) {
-        if (FAdapter->GetElement(this, Variable, Value, Args))
-            return true;
-        if (FSharedAdapter != FAdapter.get() && FSharedAdapter->GetElement(this, Variable, Value, Args))
-            return true;
-        return false;
+        return FAdapter->GetElement(this, Variable, Value, Args) ||
+               (FSharedAdapter != FAdapter.get() && FSharedAdapter->GetElement(this, Variable, Value, Args));
     }
     if (Variable.IsArray()) {
-        int dims = VarArrayDimCount(Variable);
-        CheckIndexCount(Args.Count, dims);
-        QList<int32_t> idx;
-        for (int k = 0; k < dims; ++k) {
-            int32_t i = Args.Values[size_t(k)].AsInteger();
-            if (i < VarArrayLowBound(Variable, k + 1) || i > VarArrayHighBound(Variable, k + 1))
-                InterpreterError(171, -1);
-            idx << i;
-        }
+        const QList<int32_t> idx = VarArrayIndexes(Variable, Args);
         Value = VarArrayGet(Variable, idx);
         return true;
     }
@@ -731,30 +741,17 @@ bool TInterpreterExpression::SetElement(Variant &Variable, const Variant &Value,
         return true;
     }
     if (TInterpreterArrayRec *arr = V2Array(Variable)) {
-        CheckIndexCount(Args.Count, arr->Dimension);
         int32_t idx[10];
-        for (int32_t k = 0; k < arr->Dimension; ++k)
-            idx[k] = Args.Values[size_t(k)].AsInteger();
+        ArrayRecIndexes(Args, arr, idx);
         InterpreterArraySetElement(idx, Value, arr);
         return true;
     }
     if (vt == varObject() || vt == varClass()) {
-        if (FAdapter->SetElement(this, Variable, Value, Args))
-            return true;
-        if (FSharedAdapter != FAdapter.get() && FSharedAdapter->SetElement(this, Variable, Value, Args))
-            return true;
-        return false;
+        return FAdapter->SetElement(this, Variable, Value, Args) ||
+               (FSharedAdapter != FAdapter.get() && FSharedAdapter->SetElement(this, Variable, Value, Args));
     }
     if (Variable.IsArray()) {
-        int dims = VarArrayDimCount(Variable);
-        CheckIndexCount(Args.Count, dims);
-        QList<int32_t> idx;
-        for (int k = 0; k < dims; ++k) {
-            int32_t i = Args.Values[size_t(k)].AsInteger();
-            if (i < VarArrayLowBound(Variable, k + 1) || i > VarArrayHighBound(Variable, k + 1))
-                InterpreterError(171, -1);
-            idx << i;
-        }
+        const QList<int32_t> idx = VarArrayIndexes(Variable, Args);
         VarArrayPut(Variable, Value, idx);
         return true;
     }

@@ -238,20 +238,25 @@ void TInterpreterFunction::ParseDataType(TDataTypeRef &DataType)
     DataType = std::move(arr);
 }
 
+void TInterpreterFunction::ReadIdentList(QStringList &Names)
+{
+    Names.clear();
+    for (;;) {
+        if (FTTyp != ttIdentifier)
+            ErrorExpected(LoadStr2(302));
+        Names << FTok->Text;
+        NextToken();
+        if (FTTyp != ttComma)
+            break;
+        NextToken();
+    }
+}
+
 void TInterpreterFunction::InterpretVar(const TInterpreterAddVar &Add)
 {
     // The current token is the first name of the section.
     do {
-        FVarNames.clear();
-        for (;;) {
-            if (FTTyp != ttIdentifier)
-                ErrorExpected(LoadStr2(302));
-            FVarNames << FTok->Text;
-            NextToken();
-            if (FTTyp != ttComma)
-                break;
-            NextToken();
-        }
+        ReadIdentList(FVarNames);
         if (FTTyp != ttColon)
             ErrorExpected(QStringLiteral("':'"));
         NextToken();

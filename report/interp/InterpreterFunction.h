@@ -61,6 +61,8 @@ public:
     const QString &CurUnitName() const { return FCurUnitName; }
 
 protected:
+    // Reads "a, b, c" into Names; stops at the first token after the last name.
+    void ReadIdentList(QStringList &Names);
     void InterpretStatement();
     void InterpretBlock();
     void InterpretIf();

@@ -221,6 +221,45 @@ bool TInterpreterUnit::GetUnitSource(const QString &UnitName, QString &Source)
     return done;
 }
 
+bool TInterpreterUnit::InterpretDeclaration(QString &UsesList)
+{
+    switch (FTTyp) {
+    case ttUses:
+        InterpretUses(UsesList);
+        NextToken();
+        return true;
+    case ttInterface:
+        FUnitSection = usInterface;
+        NextToken();
+        return true;
+    case ttImplementation:
+        FUnitSection = usImplementation;
+        NextToken();
+        return true;
+    case ttConst:
+        NextToken();
+        InterpretConst(UnitVarAdder());
+        return true;
+    case ttVar:
+        NextToken();
+        InterpretVar(UnitVarAdder());
+        return true;
+    case ttType:
+        InterpretType();
+        NextToken();
+        return true;
+    case ttProcedure:
+    case ttFunction:
+        InterpretFunction();
+        if (FTTyp != ttSemicolon)
+            ErrorExpected(QStringLiteral("';'"));
+        NextToken();
+        return true;
+    default:
+        return false;
+    }
+}
+
 void TInterpreterUnit::InterpretUnit()
 {
     NextToken();
@@ -233,39 +272,10 @@ void TInterpreterUnit::InterpretUnit()
     QString usesList;
     NextToken();
     for (;;) {
+        if (InterpretDeclaration(usesList))
+            continue;
         switch (FTTyp) {
         case ttEmpty: ErrorExpected(QStringLiteral("'end'"));
-        case ttUses:
-            InterpretUses(usesList);
-            NextToken();
-            break;
-        case ttInterface:
-            FUnitSection = usInterface;
-            NextToken();
-            break;
-        case ttImplementation:
-            FUnitSection = usImplementation;
-            NextToken();
-            break;
-        case ttConst:
-            NextToken();
-            InterpretConst(UnitVarAdder());
-            break;
-        case ttVar:
-            NextToken();
-            InterpretVar(UnitVarAdder());
-            break;
-        case ttType:
-            InterpretType();
-            NextToken();
-            break;
-        case ttProcedure:
-        case ttFunction:
-            InterpretFunction();
-            if (FTTyp != ttSemicolon)
-                ErrorExpected(QStringLiteral("';'"));
-            NextToken();
-            break;
         case ttEnd:
             NextToken();
             if (FTTyp != ttPoint)
@@ -463,15 +473,7 @@ void TInterpreterUnit::ReadParams(TInterpreterFunctionDesc &Desc)
             NextToken();
         }
         QStringList names;
-        for (;;) {
-            if (FTTyp != ttIdentifier)
-                ErrorExpected(LoadStr2(302));
-            names << FTok->Text;
-            NextToken();
-            if (FTTyp != ttComma)
-                break;
-            NextToken();
-        }
+        ReadIdentList(names);
         // Every group names its type.
         if (FTTyp != ttColon)
             ErrorExpected(QStringLiteral("':'"));
@@ -619,42 +621,13 @@ void TInterpreterProgram::Run()
         QString usesList;
         NextToken();
         for (;;) {
+            if (InterpretDeclaration(usesList))
+                continue;
             switch (FTTyp) {
             case ttProgram:
                 NextToken();
                 FCurUnitName = FTok->Text;
                 NextToken();
-                if (FTTyp != ttSemicolon)
-                    ErrorExpected(QStringLiteral("';'"));
-                NextToken();
-                break;
-            case ttUses:
-                InterpretUses(usesList);
-                NextToken();
-                break;
-            case ttInterface:
-                FUnitSection = usInterface;
-                NextToken();
-                break;
-            case ttImplementation:
-                FUnitSection = usImplementation;
-                NextToken();
-                break;
-            case ttType:
-                InterpretType();
-                NextToken();
-                break;
-            case ttConst:
-                NextToken();
-                InterpretConst(UnitVarAdder());
-                break;
-            case ttVar:
-                NextToken();
-                InterpretVar(UnitVarAdder());
-                break;
-            case ttProcedure:
-            case ttFunction:
-                InterpretFunction();
                 if (FTTyp != ttSemicolon)
                     ErrorExpected(QStringLiteral("';'"));
                 NextToken();

@@ -47,6 +47,9 @@ protected:
     // compiled state.
     void SwitchSource(const QString &Text);
     TInterpreterAddVar UnitVarAdder();
+    // One declaration at the current token (uses, section keyword, type,
+    // const, var, routine); false when the token starts none of these.
+    bool InterpretDeclaration(QString &UsesList);
 
     TUnitSection FUnitSection = usUnknown;
 };

@@ -196,15 +196,20 @@ const TInterpreterSrcUnit *QualifyingUnit(const TInterpreterArgs &Args, bool &ok
 
 } // namespace
 
-bool TInterpreterVarList::GetValue(const QString &Identifier, Variant &Value, const TInterpreterArgs &Args) const
+TInterpreterVar *TInterpreterVarList::LookupFor(const QString &Identifier, const TInterpreterArgs &Args) const
 {
     if (FItems.empty())
-        return false;
+        return nullptr;
     bool ok = true;
     const TInterpreterSrcUnit *unit = QualifyingUnit(Args, ok);
     if (!ok)
-        return false;
-    TInterpreterVar *v = unit ? Lookup(unit->Identifier, Identifier, nullptr) : Lookup(QString(), Identifier, nullptr);
+        return nullptr;
+    return unit ? Lookup(unit->Identifier, Identifier, nullptr) : Lookup(QString(), Identifier, nullptr);
+}
+
+bool TInterpreterVarList::GetValue(const QString &Identifier, Variant &Value, const TInterpreterArgs &Args) const
+{
+    TInterpreterVar *v = LookupFor(Identifier, Args);
     if (!v)
         return false;
     InterpreterVarCopy(Value, v->Value);
@@ -225,13 +230,7 @@ void TInterpreterVarList::StoreValue(TInterpreterVar *v, const Variant &Value)
 bool TInterpreterVarList::SetValue(const QString &Identifier, const Variant &Value, const TInterpreterArgs &Args)
 {
     // A name qualified by its unit (Other.X := 5) is written as it is read.
-    if (FItems.empty())
-        return false;
-    bool ok = true;
-    const TInterpreterSrcUnit *unit = QualifyingUnit(Args, ok);
-    if (!ok)
-        return false;
-    TInterpreterVar *v = unit ? Lookup(unit->Identifier, Identifier, nullptr) : Lookup(QString(), Identifier, nullptr);
+    TInterpreterVar *v = LookupFor(Identifier, Args);
     if (!v)
         return false;
     StoreValue(v, Value);

@@ -91,6 +91,9 @@ public:
 
 private:
     TInterpreterVar *Lookup(const QString &UnitName, const QString &Identifier, size_t *index) const;
+    // The variable a read or write of Identifier reaches, qualified by the
+    // unit in Args when there is one.
+    TInterpreterVar *LookupFor(const QString &Identifier, const TInterpreterArgs &Args) const;
     // The linear search of Lookup with the name's hash known.
     TInterpreterVar *FindHashed(const QString &UnitName, const QString &Identifier, size_t h, size_t *index) const;
     TInterpreterVar *NewItem(const QString &UnitName, const QString &Identifier, const QString &Typ, VarType VTyp);
