@@ -348,69 +348,10 @@ TColor StringToColor(const QString &text)
 
 const QList<TColorConstant> &ColorConstants()
 {
+    // Every named colour scripts see: the ident table, then the web colours.
     static const QList<TColorConstant> list = [] {
         QList<TColorConstant> l;
-        static constexpr TColorConstant system[] = {
-            {u"clScrollBar", clScrollBar},
-            {u"clBackground", clBackground},
-            {u"clActiveCaption", clActiveCaption},
-            {u"clInactiveCaption", clInactiveCaption},
-            {u"clMenu", clMenu},
-            {u"clWindow", clWindow},
-            {u"clWindowFrame", clWindowFrame},
-            {u"clMenuText", clMenuText},
-            {u"clWindowText", clWindowText},
-            {u"clCaptionText", clCaptionText},
-            {u"clActiveBorder", clActiveBorder},
-            {u"clInactiveBorder", clInactiveBorder},
-            {u"clAppWorkSpace", clAppWorkSpace},
-            {u"clHighlight", clHighlight},
-            {u"clHighlightText", clHighlightText},
-            {u"clBtnFace", clBtnFace},
-            {u"clBtnShadow", clBtnShadow},
-            {u"clGrayText", clGrayText},
-            {u"clBtnText", clBtnText},
-            {u"clInactiveCaptionText", clInactiveCaptionText},
-            {u"clBtnHighlight", clBtnHighlight},
-            {u"cl3DDkShadow", cl3DDkShadow},
-            {u"cl3DLight", cl3DLight},
-            {u"clInfoText", clInfoText},
-            {u"clInfoBk", clInfoBk},
-            {u"clHotLight", clHotLight},
-            {u"clGradientActiveCaption", clGradientActiveCaption},
-            {u"clGradientInactiveCaption", clGradientInactiveCaption},
-            {u"clMenuHighlight", clMenuHighlight},
-            {u"clMenuBar", clMenuBar},
-        };
-        static constexpr TColorConstant standard[] = {
-            {u"clBlack", clBlack},
-            {u"clMaroon", clMaroon},
-            {u"clGreen", clGreen},
-            {u"clOlive", clOlive},
-            {u"clNavy", clNavy},
-            {u"clPurple", clPurple},
-            {u"clTeal", clTeal},
-            {u"clGray", clGray},
-            {u"clSilver", clSilver},
-            {u"clRed", clRed},
-            {u"clLime", clLime},
-            {u"clYellow", clYellow},
-            {u"clBlue", clBlue},
-            {u"clFuchsia", clFuchsia},
-            {u"clAqua", clAqua},
-            {u"clLtGray", clLtGray},
-            {u"clDkGray", clDkGray},
-            {u"clWhite", clWhite},
-            {u"clMoneyGreen", clMoneyGreen},
-            {u"clSkyBlue", clSkyBlue},
-            {u"clCream", clCream},
-            {u"clMedGray", clMedGray},
-            {u"clNone", clNone},
-            {u"clDefault", clDefault},
-        };
-        for (const auto &c : system)
-            l.append(c);
-        for (const auto &c : standard)
+        for (const auto &c : kIdentColors)
             l.append(c);
         for (const auto &c : kWebColors)
             l.append(c);
