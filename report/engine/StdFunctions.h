@@ -1,0 +1,53 @@
+#pragma once
+// The standard function library every report has (53 functions called by
+// name from expressions, 78 descriptions for the expression editor) and
+// the engine's localised global texts.
+#include <QString>
+
+#include "report/model/Bases.h"
+
+class TDQStdFunctionLibrary : public TDQCustomFunctionLibrary
+{
+    DQ_CLASS(TDQStdFunctionLibrary, TDQCustomFunctionLibrary)
+public:
+    TDQStdFunctionLibrary();
+
+    // Evaluates function aFuncNo (its index in FList) with the argument
+    // texts aParams, each evaluated only when the function uses it.
+    void DoFunction(TDQParser *aParser, int aFuncNo, QList<Variant> &aParams, Variant &aValue) override;
+
+    static constexpr int FunctionCount = 53;
+};
+
+// The dialogs INPUT, MESSAGEBOX and SHOWMESSAGE show. The window layer
+// registers its implementation at start-up (tests register fakes); without
+// one these functions raise an error.
+class IDQFunctionDialogs
+{
+public:
+    virtual ~IDQFunctionDialogs() = default;
+    // The text entered; aDefault when the user cancels.
+    virtual QString InputBox(const QString &aCaption, const QString &aPrompt, const QString &aDefault) = 0;
+    // The button pressed.
+    virtual int MessageBox(const QString &aText, const QString &aCaption, int aFlags) = 0;
+    virtual void ShowMessage(const QString &aText) = 0;
+};
+void DQSetFunctionDialogs(IDQFunctionDialogs *aDialogs);
+IDQFunctionDialogs *DQFunctionDialogs();
+
+// The date in Chinese numerals: 2014-12-25 gives 二○一四年十二月二十五日.
+QString DQChinaDate(double aDate);
+// aValue through an edit mask ("mask;0; ": literals not in the value,
+// blank as the fill character).
+QString DQFormatMaskText(const QString &aEditMask, const QString &aValue);
+
+// Localised globals, filled by DQLocalizeGlobals.
+extern int DQCharset;
+extern QString dqfrAggregate, dqftDateTime, dqftString, dqftOther, dqftMath, dqftBoolean, dqftInterpreter;
+// Indexed by the band kind's ordinal; the last entry (no kind) stays empty.
+constexpr int DQBandNameCount = 22;
+extern QString DQBandNames[DQBandNameCount];
+
+// Loads the globals from the string table and creates every registered
+// function library again, so their descriptions follow the current texts.
+void DQLocalizeGlobals();
