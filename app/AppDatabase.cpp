@@ -1,0 +1,679 @@
+#include "app/AppDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <set>
+
+#include "platform/core/Stream.h"
+
+namespace {
+
+const QString DatabaseName = QStringLiteral("Tavrix.db");
+const QString CopyName = QStringLiteral("Tavrix.tmp");
+const QString BackupName = QStringLiteral("Tavrix.bak");
+// The first start builds the database here and renames it into place, so a
+// failure never leaves a half-made "Tavrix.db" behind.
+const QString BuildName = QStringLiteral("Tavrix.new");
+
+const QString WrongPassword = QStringLiteral("密码错误");
+
+QString Shown(const QString &file)
+{
+    return QDir::toNativeSeparators(file);
+}
+
+QString QuoteName(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+// SQLite's journal of an interrupted write: until the next connection
+// rolls it back, the database file alone is not a consistent copy.
+bool HasHotJournal(const QString &database, QString *journal)
+{
+    for (const QString &suffix : {QStringLiteral("-journal"), QStringLiteral("-wal")}) {
+        const QFileInfo info(database + suffix);
+        if (info.exists() && info.size() > 0) {
+            if (journal)
+                *journal = info.fileName();
+            return true;
+        }
+    }
+    return false;
+}
+
+enum class TCopyOutcome { Done, HotJournal, Failed };
+
+// Byte copy that replaces the target atomically: the target is either the
+// old file or the whole new copy, never a part.
+TCopyOutcome CopyDatabaseFile(const QString &from, const QString &to, QString &detail)
+{
+    if (HasHotJournal(from, &detail))
+        return TCopyOutcome::HotJournal;
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly)) {
+        detail = source.errorString();
+        return TCopyOutcome::Failed;
+    }
+    try {
+        SaveFileAtomically(to, [&](TStream &out) {
+            QByteArray buffer(64 * 1024, Qt::Uninitialized);
+            for (;;) {
+                const qint64 n = source.read(buffer.data(), buffer.size());
+                if (n < 0)
+                    throw EReadError(QStringLiteral("Cannot read \"%1\": %2").arg(from, source.errorString()));
+                if (n == 0)
+                    break;
+                out.WriteBuffer(buffer.constData(), n);
+            }
+        });
+    } catch (const Exception &e) {
+        detail = e.Message();
+        return TCopyOutcome::Failed;
+    }
+    return TCopyOutcome::Done;
+}
+
+void RemoveWithJournal(const QString &file)
+{
+    QFile::remove(file + QStringLiteral("-journal"));
+    QFile::remove(file);
+}
+
+// The columns every window reads, per table; names without regard to case.
+struct TRequiredTable
+{
+    const char *name;
+    std::vector<const char *> columns;
+};
+
+const std::vector<TRequiredTable> &RequiredTables()
+{
+    static const std::vector<TRequiredTable> tables = {
+        {"wobelname", {"Id", "PID", "CAPTION"}},
+        {"wobelcan", {"Id", "KID", "TOP1", "left1", "TOP2", "left2", "TOP3", "left3", "TOP4", "left4", "TOP5", "left5",
+                      "TOP6", "left6", "TOP9", "left9", "TOP10", "left10", "TOP11", "left11", "TOP12", "left12",
+                      "Pwidth", "Pheight", "pic", "TOP13", "left13", "TOP14", "left14"}},
+        {"kehu", {"Id", "paiID", "ty", "Name"}},
+        {"kehuaddress", {"Id", "kehuID", "shname", "youbian", "gongsi", "diqu", "phone", "TEL", "address", "beizu"}},
+    };
+    return tables;
+}
+
+} // namespace
+
+TAppDatabase::TAppDatabase(TDBConnection &connection, const QString &folder)
+    : FConnection(connection), FFolder(QDir(folder).absolutePath())
+{
+}
+
+QString TAppDatabase::DatabaseFile() const
+{
+    return QDir(FFolder).filePath(DatabaseName);
+}
+
+QString TAppDatabase::StartupCopyFile() const
+{
+    return QDir(FFolder).filePath(CopyName);
+}
+
+QString TAppDatabase::BackupFile() const
+{
+    return QDir(FFolder).filePath(BackupName);
+}
+
+QStringList TAppDatabase::SchemaStatements()
+{
+    // Text columns are declared varchar(n): a declared type "string(n)"
+    // gives numeric affinity, which would store the post code "0571" as the
+    // number 571. Lengths are documentation; SQLite does not enforce them.
+    return {
+        QStringLiteral("CREATE TABLE wobelname (Id integer PRIMARY KEY AUTOINCREMENT,PID integer,CAPTION varchar(10))"),
+        QStringLiteral("CREATE TABLE wobelcan (Id integer PRIMARY KEY AUTOINCREMENT,KID integer,TOP1 integer,left1 integer,"
+                       "TOP2 integer,left2 integer,TOP3 integer,left3 integer,TOP4 integer,left4 integer,TOP5 integer,"
+                       "left5 integer, TOP6 integer,left6 integer,TOP7 integer,left7 integer,TOP8 integer,left8 integer,"
+                       "TOP9 integer,left9 integer,TOP10 integer,left10 integer,TOP11 integer,left11 integer,TOP12 integer,"
+                       "left12 integer,Pwidth integer,Pheight integer,pic BLOB,TOP13 integer,left13 integer,TOP14 integer,"
+                       "left14 integer)"),
+        QStringLiteral("CREATE TABLE kehu (Id\tinteger PRIMARY KEY AUTOINCREMENT,paiID\tINTEGER,ty\tINTEGER,Name\tvarchar(50) )"),
+        QStringLiteral("CREATE TABLE kehuaddress (Id\tinteger PRIMARY KEY AUTOINCREMENT,kehuID\tINTEGER,shname\tvarchar(50),"
+                       "youbian\tvarchar(7),gongsi\tvarchar(50),diqu\tvarchar(10),\tphone varchar(11),\tTEL varchar(11),"
+                       "\taddress varchar(50) ,beizu varchar(50) )"),
+        // The import and export tables, so that those actions work on a new
+        // database too.
+        QStringLiteral("CREATE TABLE jsb (FID integer,biaoti varchar(50),name varchar(50),passw varchar(50),beizhu varchar(50))"),
+        QStringLiteral("CREATE TABLE placename (Pid integer,caption varchar(50))"),
+    };
+}
+
+void TAppDatabase::Configure(TDBConnection &connection, const QString &password) const
+{
+    connection.Close();
+    connection.Params().clear();
+    connection.Params() << QStringLiteral("DriverID=SQLite") << QStringLiteral("Database=") + DatabaseFile()
+                        << QStringLiteral("Password=") + password;
+}
+
+QString TAppDatabase::OpenFailureMessage(const EDatabaseError &error) const
+{
+    const QString db = Shown(DatabaseFile());
+    const QString bak = Shown(BackupFile());
+    if (dynamic_cast<const EDBWrongPassword *>(&error))
+        return WrongPassword;
+    if (dynamic_cast<const EDBFileNotFound *>(&error))
+        return QStringLiteral("找不到数据库文件“%1”，请用备份文件“%2”恢复后重新登录。").arg(db, bak);
+    if (dynamic_cast<const EDBNotADatabase *>(&error))
+        return QStringLiteral("数据库文件“%1”已损坏或不是本程序的数据库，请用备份文件“%2”恢复。").arg(db, bak);
+    if (dynamic_cast<const EDBLocked *>(&error))
+        return QStringLiteral("数据库文件“%1”正被其他程序使用，请关闭其他程序后重试；仍无法打开时请用备份文件“%2”恢复。").arg(db, bak);
+    if (dynamic_cast<const EDBIOError *>(&error))
+        return QStringLiteral("读写数据库文件“%1”出错（%3），请检查磁盘和文件权限，或用备份文件“%2”恢复。").arg(db, bak, error.Message());
+    return QStringLiteral("打开数据库文件“%1”出错（%3），请用备份文件“%2”恢复。").arg(db, bak, error.Message());
+}
+
+TStartupResult TAppDatabase::Start()
+{
+    const QString db = DatabaseFile();
+    if (QFileInfo::exists(db)) {
+        QString detail;
+        switch (CopyDatabaseFile(db, StartupCopyFile(), detail)) {
+        case TCopyOutcome::Done: return {TStartupResult::Copied, QString()};
+        case TCopyOutcome::HotJournal:
+            return {TStartupResult::CopySkipped,
+                    QStringLiteral("数据库文件“%1”有未完成的写入（%2），本次没有生成副本“%3”。")
+                        .arg(Shown(db), detail, Shown(StartupCopyFile()))};
+        case TCopyOutcome::Failed: return {TStartupResult::CopyFailed, detail};
+        }
+    }
+
+    const QString build = QDir(FFolder).filePath(BuildName);
+    RemoveWithJournal(build);
+    try {
+        {
+            TDBConnection maker;
+            maker.Params() << QStringLiteral("DriverID=SQLite") << QStringLiteral("Database=") + build
+                           << QStringLiteral("Password=") + QLatin1String(AppInitialPassword)
+                           << QStringLiteral("OpenMode=Create");
+            maker.Open();
+            TDBTransaction transaction(maker);
+            for (const QString &sql : SchemaStatements())
+                maker.ExecSQL(sql);
+            // Text values as given: the integer columns store 0 and 0.
+            maker.ExecSQL(QStringLiteral("insert into kehu ( paiID,ty, name) values(:1, :2, :3)"),
+                          {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("溪栎软件")});
+            transaction.Commit();
+            maker.Close();
+        }
+        // rename() never replaces: a database that appeared meanwhile wins.
+        if (!QFile::rename(build, db))
+            throw EDBIOError(QStringLiteral("Cannot rename \"%1\" to \"%2\"").arg(build, db));
+        Configure(FConnection, QLatin1String(AppInitialPassword));
+        FConnection.Open();
+    } catch (const Exception &e) {
+        FConnection.Close();
+        RemoveWithJournal(build);
+        return {TStartupResult::CreateFailed,
+                QStringLiteral("无法创建数据库文件“%1”：%2").arg(Shown(db), e.Message())};
+    }
+    return {TStartupResult::Created, QStringLiteral("初始密码为：%1 ").arg(QLatin1String(AppInitialPassword))};
+}
+
+void TAppDatabase::CheckSchema() const
+{
+    TDBQuery query(&FConnection);
+    for (const TRequiredTable &table : RequiredTables()) {
+        query.SetSQL(QStringLiteral("PRAGMA table_info(%1)").arg(QuoteName(QLatin1String(table.name))));
+        query.Open();
+        QStringList present;
+        for (; !query.Eof(); query.Next())
+            present << query.FieldByName(QStringLiteral("name")).AsString().toLower();
+        for (const char *column : table.columns)
+            if (!present.contains(QString::fromLatin1(column).toLower()))
+                throw EDBNotADatabase(QStringLiteral("Table %1 of \"%2\" lacks column %3")
+                                          .arg(QLatin1String(table.name), DatabaseFile(), QLatin1String(column)));
+    }
+    // Reads every page: a damaged page shows now, not in the middle of work.
+    query.SetSQL(QStringLiteral("PRAGMA quick_check"));
+    query.Open();
+    if (query.IsEmpty() || query.Fields(0).AsString() != QLatin1String("ok"))
+        throw EDBNotADatabase(QStringLiteral("\"%1\" is damaged: %2").arg(DatabaseFile(), query.Fields(0).AsString()));
+}
+
+TAppResult TAppDatabase::Login(const QString &typedPassword)
+{
+    const QString password = typedPassword.trimmed();
+    Configure(FConnection, password);
+    // An empty key would read the file as unencrypted; ours never is.
+    if (password.isEmpty())
+        return {false, WrongPassword};
+    try {
+        FConnection.Open();
+        CheckSchema();
+    } catch (const EDatabaseError &e) {
+        FConnection.Close();
+        return {false, OpenFailureMessage(e)};
+    }
+    return {true, QString()};
+}
+
+TAppResult TAppDatabase::ChangePassword(const QString &oldPassword, const QString &newPassword,
+                                        const QString &confirmation)
+{
+    const QString oldKey = oldPassword.trimmed();
+    const QString newKey = newPassword.trimmed();
+    if (newKey != confirmation.trimmed())
+        return {false, QStringLiteral("确定密码不同")};
+    if (newKey.isEmpty())
+        return {false, QStringLiteral("新密码不能为空")};
+    if (oldKey.isEmpty())
+        return {false, WrongPassword};
+
+    // The old password is checked on a connection of its own, so a wrong
+    // one leaves the live connection as it was.
+    try {
+        TDBConnection probe;
+        Configure(probe, oldKey);
+        probe.Open();
+    } catch (const EDatabaseError &e) {
+        return {false, OpenFailureMessage(e)};
+    }
+
+    try {
+        if (!FConnection.Connected() || FConnection.DatabaseFile() != DatabaseFile()) {
+            Configure(FConnection, oldKey);
+            FConnection.Open();
+        } else if (FConnection.Param(QStringLiteral("Password")) != oldKey) {
+            // The live connection holds the file's key, which the probe just
+            // proved is the old password; keep the parameters in step.
+            FConnection.SetParam(QStringLiteral("Password"), oldKey);
+        }
+        FConnection.Rekey(newKey);
+    } catch (const EDatabaseError &e) {
+        // Re-keying is all or nothing; reopen with whichever key the file
+        // has now so that the windows keep working.
+        for (const QString &key : {oldKey, newKey}) {
+            try {
+                Configure(FConnection, key);
+                FConnection.Open();
+                break;
+            } catch (const EDatabaseError &) {
+                FConnection.Close();
+            }
+        }
+        return {false, QStringLiteral("密码修改失败：%1").arg(OpenFailureMessage(e))};
+    }
+    return {true, QStringLiteral("密码修改成功")};
+}
+
+TAppResult TAppDatabase::Backup()
+{
+    QString detail;
+    switch (CopyDatabaseFile(DatabaseFile(), BackupFile(), detail)) {
+    case TCopyOutcome::Done:
+        return {true, QStringLiteral("备份文件文件为：%1 已经生成！").arg(BackupName)};
+    case TCopyOutcome::HotJournal:
+        return {false, QStringLiteral("数据库文件“%1”有未完成的写入（%2），没有生成备份，请重新登录后再备份。")
+                           .arg(Shown(DatabaseFile()), detail)};
+    case TCopyOutcome::Failed: break;
+    }
+    return {false, QStringLiteral("备份文件“%1”没有生成：%2").arg(Shown(BackupFile()), detail)};
+}
+
+TAppResult TAppDatabase::Restore()
+{
+    FConnection.Close();
+    const QString bak = BackupFile();
+    if (!QFileInfo(bak).isFile())
+        return {false, QStringLiteral("找不到备份文件“%1”，数据库没有改变，请重新登录。").arg(Shown(bak))};
+    // A journal left by the replaced file must never be played back into
+    // the restored one.
+    QFile::remove(DatabaseFile() + QStringLiteral("-journal"));
+    QString detail;
+    if (CopyDatabaseFile(bak, DatabaseFile(), detail) != TCopyOutcome::Done)
+        return {false, QStringLiteral("备份文件“%1”没有恢复：%2").arg(Shown(bak), detail)};
+    return {true, QStringLiteral("备份文件已经恢复，请重新登录！")};
+}
+
+// ---------------------------------------------------------------------------
+// Template tree
+
+void TAppDatabase::OpenChildNodes(TDBQuery &query, const TTreeTable &tree, int64_t parentId) const
+{
+    query.SetConnection(&FConnection);
+    query.SetSQL(QStringLiteral("Select * from %1 where %2 =?").arg(QuoteName(tree.Table), QuoteName(tree.ParentColumn)));
+    query.SetParams({parentId});
+    query.Open();
+}
+
+void TAppDatabase::InsertNode(const TTreeTable &tree, int64_t id, int64_t parentId, const QString &caption) const
+{
+    FConnection.ExecSQL(QStringLiteral("Insert into %1 (%2,%3,%4) values(?,?,?)")
+                            .arg(QuoteName(tree.Table), QuoteName(tree.IdColumn), QuoteName(tree.ParentColumn),
+                                 QuoteName(tree.CaptionColumn)),
+                        {id, parentId, caption});
+}
+
+void TAppDatabase::RenameNode(const TTreeTable &tree, int64_t id, const QString &caption) const
+{
+    FConnection.ExecSQL(QStringLiteral("Update %1 set %2=? where %3 = ?")
+                            .arg(QuoteName(tree.Table), QuoteName(tree.CaptionColumn), QuoteName(tree.IdColumn)),
+                        {caption, id});
+}
+
+void TAppDatabase::MoveNode(const TTreeTable &tree, int64_t id, int64_t newParentId) const
+{
+    FConnection.ExecSQL(QStringLiteral("Update %1 set %2=? where %3 = ?")
+                            .arg(QuoteName(tree.Table), QuoteName(tree.ParentColumn), QuoteName(tree.IdColumn)),
+                        {newParentId, id});
+}
+
+std::vector<int64_t> TAppDatabase::DeleteSubtree(const TTreeTable &tree, int64_t id) const
+{
+    if (id <= 0)
+        throw Exception(QStringLiteral("禁止删除根分类！"));
+    // Collect depth first; the set stops a damaged table whose parent ids
+    // form a loop.
+    std::vector<int64_t> ids;
+    std::set<int64_t> seen;
+    std::vector<int64_t> pending{id};
+    TDBQuery query(&FConnection);
+    std::lock_guard guard(FConnection.Lock());
+    while (!pending.empty()) {
+        const int64_t node = pending.back();
+        pending.pop_back();
+        if (!seen.insert(node).second)
+            continue;
+        ids.push_back(node);
+        OpenChildNodes(query, tree, node);
+        std::vector<int64_t> children;
+        for (; !query.Eof(); query.Next())
+            children.push_back(query.FieldByName(tree.IdColumn).AsInteger());
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+    TDBTransaction transaction(FConnection);
+    for (const int64_t node : ids) {
+        FConnection.ExecSQL(QStringLiteral("Delete from %1 where %2 = ?").arg(QuoteName(tree.Table), QuoteName(tree.IdColumn)),
+                            {node});
+        if (!tree.TemplateTable.isEmpty())
+            FConnection.ExecSQL(QStringLiteral("Delete from %1 where %2 = ?")
+                                    .arg(QuoteName(tree.TemplateTable), QuoteName(tree.TemplateNodeColumn)),
+                                {node});
+    }
+    transaction.Commit();
+    return ids;
+}
+
+int64_t TAppDatabase::NextNodeId(const TTreeTable &tree) const
+{
+    QString sql = QStringLiteral("select max(coalesce((select max(%2) from %1), 0)")
+                      .arg(QuoteName(tree.Table), QuoteName(tree.IdColumn));
+    if (!tree.TemplateTable.isEmpty())
+        sql += QStringLiteral(", coalesce((select max(%2) from %1), 0)")
+                   .arg(QuoteName(tree.TemplateTable), QuoteName(tree.TemplateNodeColumn));
+    sql += QStringLiteral(", 0)");
+    TDBQuery query(&FConnection);
+    query.SetSQL(sql);
+    query.Open();
+    return query.Fields(0).AsInteger() + 1;
+}
+
+// ---------------------------------------------------------------------------
+// Templates
+
+void TAppDatabase::OpenTemplate(TDBQuery &query, int64_t nodeId) const
+{
+    query.SetConnection(&FConnection);
+    query.SetSQL(QStringLiteral("Select * From wobelcan  where kid = ? Order By ID"));
+    query.SetParams({nodeId});
+    query.Open();
+}
+
+std::optional<TTemplateRow> TAppDatabase::LoadTemplate(int64_t nodeId) const
+{
+    TDBQuery query;
+    OpenTemplate(query, nodeId);
+    if (query.IsEmpty())
+        return std::nullopt;
+    TTemplateRow row;
+    row.Id = query.FieldByName(QStringLiteral("id")).AsInteger();
+    row.NodeId = query.FieldByName(QStringLiteral("kid")).AsInteger();
+    for (const int n : AppFieldNumbers) {
+        row.Fields[size_t(n)].Top = int(query.FieldByName(QStringLiteral("top%1").arg(n)).AsInteger());
+        row.Fields[size_t(n)].Left = int(query.FieldByName(QStringLiteral("left%1").arg(n)).AsInteger());
+    }
+    row.Width = query.FieldByName(QStringLiteral("pWidth")).AsFloat();
+    row.Height = query.FieldByName(QStringLiteral("PHeight")).AsFloat();
+    const TDBField pic = query.FieldByName(QStringLiteral("pic"));
+    if (!pic.IsNull())
+        row.Picture = pic.AsBytes();
+    return row;
+}
+
+void TAppDatabase::SaveTemplate(int64_t nodeId, const TTemplateRow &row) const
+{
+    TDBQuery query(&FConnection);
+    query.SetSQL(QStringLiteral("select * from wobelcan where [kid] =?"));
+    query.SetParams({nodeId});
+    std::lock_guard guard(FConnection.Lock());
+    query.Open();
+    if (query.IsEmpty()) {
+        query.Append();
+        query.FieldByName(QStringLiteral("kid")).SetAsInteger(nodeId);
+    } else {
+        query.Edit();
+    }
+    for (const int n : AppFieldNumbers) {
+        query.FieldByName(QStringLiteral("top%1").arg(n)).SetAsInteger(row.Fields[size_t(n)].Top);
+        query.FieldByName(QStringLiteral("Left%1").arg(n)).SetAsInteger(row.Fields[size_t(n)].Left);
+    }
+    // Bound as numbers: 210 is stored as an integer, 210.5 keeps its fraction.
+    query.FieldByName(QStringLiteral("pWidth")).SetAsFloat(row.Width);
+    query.FieldByName(QStringLiteral("PHeight")).SetAsFloat(row.Height);
+    if (row.Picture)
+        query.FieldByName(QStringLiteral("pic")).SetAsBytes(*row.Picture);
+    query.Post();
+}
+
+// ---------------------------------------------------------------------------
+// Customers and addresses
+
+void TAppDatabase::OpenCustomerList(TDBQuery &query) const
+{
+    query.SetConnection(&FConnection);
+    query.SetSQL(QStringLiteral("select id,name,ty from kehu "));
+    query.Open();
+}
+
+void TAppDatabase::OpenCustomerAddresses(TDBQuery &query, const QString &name) const
+{
+    query.SetConnection(&FConnection);
+    query.SetSQL(QStringLiteral("select a.ty, b.id,b.shname,b.gongsi,b.diqu,b.youbian, b.phone,b.tel, b.address,b.beizu "
+                                "from kehu a ,kehuaddress b where a.id=b.kehuid and a.name =?  "));
+    query.SetParams({name});
+    query.Open();
+}
+
+void TAppDatabase::OpenAddress(TDBQuery &query, int64_t addressId) const
+{
+    query.SetConnection(&FConnection);
+    query.SetSQL(QStringLiteral("select shname,gongsi,diqu,youbian, phone,tel, address,beizu from kehuaddress where id=?  "));
+    query.SetParams({addressId});
+    query.Open();
+}
+
+void TAppDatabase::OpenCustomers(TDBQuery &query, bool senders) const
+{
+    query.SetConnection(&FConnection);
+    query.SetSQL(QStringLiteral("select * from kehu where ty = ? "));
+    query.SetParams({senders ? 1 : 0});
+    query.Open();
+}
+
+void TAppDatabase::OpenAddressGrid(TDBQuery &query, int64_t customerId) const
+{
+    query.SetConnection(&FConnection);
+    query.SetSQL(QStringLiteral("select id,kehuid,shname,gongsi,diqu,youbian, phone,tel, address,beizu from kehuaddress "
+                                "where kehuid=?  "));
+    query.SetParams({customerId});
+    query.Open();
+}
+
+void TAppDatabase::OpenCustomerForEdit(TDBQuery &query, int64_t customerId) const
+{
+    query.SetConnection(&FConnection);
+    query.SetSQL(QStringLiteral("select id, name,ty from kehu  where    id=?  "));
+    query.SetParams({customerId});
+    query.Open();
+}
+
+void TAppDatabase::OpenAddressesForEdit(TDBQuery &query, int64_t customerId) const
+{
+    query.SetConnection(&FConnection);
+    query.SetSQL(QStringLiteral("select kehuid, shname,gongsi,diqu,youbian, phone,tel, address,beizu from kehuaddress "
+                                "where kehuid=?  "));
+    query.SetParams({customerId});
+    query.Open();
+}
+
+namespace {
+
+int64_t FirstCustomerId(TDBConnection &connection, const QString &name)
+{
+    TDBQuery query(&connection);
+    query.SetSQL(QStringLiteral("select * from kehu where [name] =?"));
+    query.SetParams({name});
+    query.Open();
+    if (query.IsEmpty())
+        throw EDatabaseError(QStringLiteral("No customer is named \"%1\"").arg(name));
+    return query.FieldByName(QStringLiteral("id")).AsInteger();
+}
+
+void SetAddressFields(TDBQuery &query, int64_t customerId, const TAddress &a)
+{
+    query.FieldByName(QStringLiteral("kehuID")).SetAsInteger(customerId);
+    query.FieldByName(QStringLiteral("shname")).SetAsString(a.shname);
+    query.FieldByName(QStringLiteral("gongsi")).SetAsString(a.gongsi);
+    query.FieldByName(QStringLiteral("diqu")).SetAsString(a.diqu);
+    query.FieldByName(QStringLiteral("youbian")).SetAsString(a.youbian);
+    query.FieldByName(QStringLiteral("phone")).SetAsString(a.phone);
+    query.FieldByName(QStringLiteral("TEL")).SetAsString(a.TEL);
+    query.FieldByName(QStringLiteral("address")).SetAsString(a.address);
+    query.FieldByName(QStringLiteral("beizu")).SetAsString(a.beizu);
+}
+
+} // namespace
+
+int64_t TAppDatabase::SaveCustomer(std::optional<int64_t> customerId, const QString &name, bool sender) const
+{
+    std::lock_guard guard(FConnection.Lock());
+    TDBQuery query(&FConnection);
+    if (customerId) {
+        query.SetSQL(QStringLiteral("select * from kehu where [id] =?"));
+        query.SetParams({*customerId});
+    } else {
+        query.SetSQL(QStringLiteral("select * from kehu where [name] =?"));
+        query.SetParams({name});
+    }
+    query.Open();
+    if (query.IsEmpty())
+        query.Append();
+    else
+        query.Edit();
+    query.FieldByName(QStringLiteral("ty")).SetAsInteger(sender ? 1 : 0);
+    query.FieldByName(QStringLiteral("name")).SetAsString(name);
+    query.Post();
+    return FirstCustomerId(FConnection, name);
+}
+
+int64_t TAppDatabase::SaveAddress(std::optional<int64_t> addressId, int64_t customerId, const TAddress &address) const
+{
+    std::lock_guard guard(FConnection.Lock());
+    TDBQuery query(&FConnection);
+    if (addressId) {
+        query.SetSQL(QStringLiteral("select * from kehuaddress where [id] =?"));
+        query.SetParams({*addressId});
+    } else {
+        query.SetSQL(QStringLiteral("select * from kehuaddress where [kehuid] =?"));
+        query.SetParams({customerId});
+    }
+    query.Open();
+    if (query.IsEmpty())
+        query.Append();
+    else
+        query.Edit();
+    SetAddressFields(query, customerId, address);
+    query.Post();
+    return query.FieldByName(QStringLiteral("id")).AsInteger();
+}
+
+int64_t TAppDatabase::AppendAddress(int64_t customerId, const TAddress &address) const
+{
+    std::lock_guard guard(FConnection.Lock());
+    TDBQuery query(&FConnection);
+    query.SetSQL(QStringLiteral("select * from kehuaddress where [kehuid] = ?"));
+    query.SetParams({customerId});
+    query.Open();
+    query.Append();
+    SetAddressFields(query, customerId, address);
+    query.Post();
+    return query.FieldByName(QStringLiteral("id")).AsInteger();
+}
+
+void TAppDatabase::DeleteCustomer(int64_t customerId) const
+{
+    TDBTransaction transaction(FConnection);
+    FConnection.ExecSQL(QStringLiteral("delete from kehu where id =? "), {customerId});
+    FConnection.ExecSQL(QStringLiteral("delete from kehuaddress where kehuid =? "), {customerId});
+    transaction.Commit();
+}
+
+void TAppDatabase::DeleteAddress(int64_t addressId) const
+{
+    FConnection.ExecSQL(QStringLiteral("delete from kehuaddress where id =? "), {addressId});
+}
+
+// ---------------------------------------------------------------------------
+// Import and export
+
+void TAppDatabase::OpenTransferRows(TDBQuery &query) const
+{
+    query.SetConnection(&FConnection);
+    query.SetSQL(QStringLiteral("select FID,biaoti,name,passw,beizhu from jsb "));
+    query.Open();
+}
+
+void TAppDatabase::InsertTransferRow(const QStringList &items) const
+{
+    TDBQuery query(&FConnection);
+    query.SetSQL(QStringLiteral(" insert into jsb(FID,biaoti,Name,passw,beizhu) values(:FID,:biaoti,:Name,:passw,:beizhu)"));
+    std::vector<TDBValue> values;
+    for (const QString &item : items.mid(0, 5))
+        values.emplace_back(item);
+    query.SetParams(values);
+    query.ExecSQL();
+}
+
+void TAppDatabase::InsertSheetRow(const QString &fid, const QString &biaoti, const QString &name, const QString &passw,
+                                  const QString &beizhu) const
+{
+    // The FID cell goes in as a number; a cell that is none fails the row.
+    bool ok = false;
+    const QString trimmed = fid.trimmed();
+    TDBValue number(trimmed.toLongLong(&ok));
+    if (!ok) {
+        const double d = trimmed.toDouble(&ok);
+        if (!ok)
+            throw EDatabaseError(QStringLiteral("FID \"%1\" is not a number").arg(fid));
+        number = TDBValue(d);
+    }
+    FConnection.ExecSQL(QStringLiteral(" INSERT INTO jsb ( FID,biaoti,name,passw,beizhu ) VALUES ( ?,?,?,?,?) "),
+                        {number, biaoti, name, passw, beizhu});
+}
+
+void TAppDatabase::InsertPlaceName(const QString &caption) const
+{
+    FConnection.ExecSQL(QStringLiteral(" INSERT INTO placename ( Pid,caption ) VALUES (0,?) "), {caption});
+}

@@ -1,0 +1,445 @@
+#include "platform/db/DBQuery.h"
+
+#include <sqlcipher/sqlite3.h>
+
+namespace {
+
+// Owns one prepared statement for the length of a call: statements never
+// stay open between calls, so closing or re-keying the connection is never
+// held up by a forgotten cursor.
+class TStatement
+{
+public:
+    TStatement(TDBConnection &connection, const QString &sql) : FConnection(connection)
+    {
+        sqlite3 *handle = connection.RequireHandle();
+        const QByteArray utf8 = sql.toUtf8();
+        const char *tail = nullptr;
+        const int rc = sqlite3_prepare_v2(handle, utf8.constData(), int(utf8.size()), &FStmt, &tail);
+        if (rc != SQLITE_OK)
+            connection.RaiseError(rc, QStringLiteral("Cannot prepare \"%1\"").arg(sql.trimmed().left(200)));
+        if (!FStmt)
+            throw EDatabaseError(QStringLiteral("The statement is empty"));
+        // One statement per call: a value that smuggles in "; DROP ..." can
+        // not get here as values are bound, and the text may not chain either.
+        for (const char *p = tail; p && *p; ++p)
+            if (*p != ';' && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') {
+                // The destructor does not run for a constructor that throws.
+                sqlite3_finalize(FStmt);
+                FStmt = nullptr;
+                throw EDatabaseError(QStringLiteral("Only one statement can run at a time: \"%1\"").arg(sql.trimmed().left(200)));
+            }
+    }
+    ~TStatement() { sqlite3_finalize(FStmt); }
+    TStatement(const TStatement &) = delete;
+    TStatement &operator=(const TStatement &) = delete;
+
+    sqlite3_stmt *Handle() const { return FStmt; }
+
+    void Bind(int index, const TDBValue &value)
+    {
+        int rc = SQLITE_OK;
+        switch (value.Kind()) {
+        case TDBValueKind::Null: rc = sqlite3_bind_null(FStmt, index); break;
+        case TDBValueKind::Integer: rc = sqlite3_bind_int64(FStmt, index, value.AsInteger()); break;
+        case TDBValueKind::Float: rc = sqlite3_bind_double(FStmt, index, value.AsFloat()); break;
+        case TDBValueKind::Text: {
+            const QByteArray utf8 = value.AsString().toUtf8();
+            rc = sqlite3_bind_text64(FStmt, index, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+            break;
+        }
+        case TDBValueKind::Blob: {
+            const QByteArray bytes = value.AsBytes();
+            // A null pointer would bind NULL instead of an empty blob.
+            static const char empty = 0;
+            rc = sqlite3_bind_blob64(FStmt, index, bytes.isEmpty() ? &empty : bytes.constData(),
+                                     sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        }
+        if (rc != SQLITE_OK)
+            FConnection.RaiseError(rc, QStringLiteral("Cannot bind parameter %1").arg(index));
+    }
+
+    // SQLITE_ROW or SQLITE_DONE; anything else raises.
+    int Step(const QString &what)
+    {
+        const int rc = sqlite3_step(FStmt);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            FConnection.RaiseError(rc, what);
+        return rc;
+    }
+
+    TDBValue Column(int index) const
+    {
+        switch (sqlite3_column_type(FStmt, index)) {
+        case SQLITE_INTEGER: return TDBValue(int64_t(sqlite3_column_int64(FStmt, index)));
+        case SQLITE_FLOAT: return TDBValue(sqlite3_column_double(FStmt, index));
+        case SQLITE_TEXT: {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(FStmt, index));
+            return TDBValue(QString::fromUtf8(text, sqlite3_column_bytes(FStmt, index)));
+        }
+        case SQLITE_BLOB: {
+            const auto *data = static_cast<const char *>(sqlite3_column_blob(FStmt, index));
+            const int size = sqlite3_column_bytes(FStmt, index);
+            return TDBValue(data ? QByteArray(data, size) : QByteArray());
+        }
+        default: return {};
+        }
+    }
+
+private:
+    TDBConnection &FConnection;
+    sqlite3_stmt *FStmt = nullptr;
+};
+
+QString QuoteName(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString FromUtf8(const char *text)
+{
+    return text ? QString::fromUtf8(text) : QString();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TDBField
+
+QString TDBField::FieldName() const
+{
+    return FQuery->FColumns.at(size_t(FIndex)).Name;
+}
+
+const TDBValue &TDBField::Value() const
+{
+    return FQuery->CellValue(FIndex);
+}
+
+void TDBField::SetValue(const TDBValue &value) const
+{
+    FQuery->SetCellValue(FIndex, value);
+}
+
+// ---------------------------------------------------------------------------
+// TDBQuery
+
+void TDBQuery::SetConnection(TDBConnection *connection)
+{
+    Close();
+    FConnection = connection;
+}
+
+void TDBQuery::SetSQL(const QString &sql)
+{
+    Close();
+    FSQL = sql;
+    ClearParams();
+}
+
+void TDBQuery::SetParam(int position, const TDBValue &value)
+{
+    if (position < 1)
+        throw EDatabaseError(QStringLiteral("Parameter position %1 is out of range").arg(position));
+    FPositional[position] = value;
+}
+
+void TDBQuery::SetParam(const QString &name, const TDBValue &value)
+{
+    QString key = name.trimmed().toLower();
+    if (key.startsWith(QLatin1Char(':')) || key.startsWith(QLatin1Char('@')) || key.startsWith(QLatin1Char('$')))
+        key.remove(0, 1);
+    FNamed[key] = value;
+}
+
+void TDBQuery::SetParams(const std::vector<TDBValue> &values)
+{
+    FPositional.clear();
+    for (size_t i = 0; i < values.size(); ++i)
+        FPositional[int(i) + 1] = values[i];
+}
+
+void TDBQuery::ClearParams()
+{
+    FPositional.clear();
+    FNamed.clear();
+}
+
+TDBConnection &TDBQuery::RequireConnection() const
+{
+    if (!FConnection)
+        throw EDatabaseError(QStringLiteral("The query has no connection"));
+    return *FConnection;
+}
+
+namespace {
+
+void BindAll(TStatement &stmt, const std::map<int, TDBValue> &positional, const std::map<QString, TDBValue> &named)
+{
+    const int count = sqlite3_bind_parameter_count(stmt.Handle());
+    for (int i = 1; i <= count; ++i) {
+        const QString name = FromUtf8(sqlite3_bind_parameter_name(stmt.Handle(), i));
+        if (!name.isEmpty()) {
+            const auto it = named.find(name.mid(1).toLower());
+            if (it != named.end()) {
+                stmt.Bind(i, it->second);
+                continue;
+            }
+        }
+        const auto it = positional.find(i);
+        if (it == positional.end())
+            throw EDatabaseError(QStringLiteral("No value for parameter %1").arg(name.isEmpty() ? QString::number(i) : name));
+        stmt.Bind(i, it->second);
+    }
+}
+
+} // namespace
+
+void TDBQuery::Open()
+{
+    TDBConnection &connection = RequireConnection();
+    Close();
+    std::lock_guard guard(connection.Lock());
+    TStatement stmt(connection, FSQL);
+    BindAll(stmt, FPositional, FNamed);
+    sqlite3_stmt *h = stmt.Handle();
+    const int count = sqlite3_column_count(h);
+    std::vector<Column> columns;
+    columns.reserve(size_t(count));
+    for (int i = 0; i < count; ++i)
+        columns.push_back({FromUtf8(sqlite3_column_name(h, i)), FromUtf8(sqlite3_column_table_name(h, i)),
+                           FromUtf8(sqlite3_column_origin_name(h, i))});
+    std::vector<std::vector<TDBValue>> rows;
+    while (stmt.Step(QStringLiteral("Cannot read the rows")) == SQLITE_ROW) {
+        std::vector<TDBValue> row;
+        row.reserve(size_t(count));
+        for (int i = 0; i < count; ++i)
+            row.push_back(stmt.Column(i));
+        rows.push_back(std::move(row));
+    }
+    FColumns = std::move(columns);
+    FRows = std::move(rows);
+    FState = TDBDatasetState::Browse;
+    First();
+}
+
+void TDBQuery::Close()
+{
+    FColumns.clear();
+    FRows.clear();
+    FEditRow.clear();
+    FChanged.clear();
+    FCurrent = 0;
+    FEof = true;
+    FState = TDBDatasetState::Inactive;
+}
+
+int64_t TDBQuery::ExecSQL()
+{
+    TDBConnection &connection = RequireConnection();
+    Close();
+    std::lock_guard guard(connection.Lock());
+    TStatement stmt(connection, FSQL);
+    BindAll(stmt, FPositional, FNamed);
+    while (stmt.Step(QStringLiteral("Cannot execute the statement")) == SQLITE_ROW) {
+    }
+    return sqlite3_changes(connection.RequireHandle());
+}
+
+void TDBQuery::RequireActive(const char *what) const
+{
+    if (FState == TDBDatasetState::Inactive)
+        throw EDatabaseError(QStringLiteral("Cannot %1: the query is not open").arg(QLatin1StringView(what)));
+}
+
+void TDBQuery::First()
+{
+    RequireActive("move to the first row");
+    if (FState != TDBDatasetState::Browse)
+        Cancel();
+    FCurrent = 0;
+    FEof = FRows.empty();
+}
+
+void TDBQuery::Next()
+{
+    RequireActive("move to the next row");
+    if (FState != TDBDatasetState::Browse)
+        Cancel();
+    if (FCurrent + 1 < int(FRows.size()))
+        ++FCurrent;
+    else
+        FEof = true;
+}
+
+int TDBQuery::FindField(const QString &name) const
+{
+    for (size_t i = 0; i < FColumns.size(); ++i)
+        if (FColumns[i].Name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+TDBField TDBQuery::FieldByName(const QString &name)
+{
+    RequireActive("read a field");
+    const int index = FindField(name);
+    if (index < 0)
+        throw EDatabaseError(QStringLiteral("Field \"%1\" not found").arg(name));
+    return TDBField(*this, index);
+}
+
+TDBField TDBQuery::Fields(int index)
+{
+    RequireActive("read a field");
+    if (index < 0 || index >= FieldCount())
+        throw EDatabaseError(QStringLiteral("Field index %1 is out of range (0..%2)").arg(index).arg(FieldCount() - 1));
+    return TDBField(*this, index);
+}
+
+const TDBValue &TDBQuery::CellValue(int index) const
+{
+    static const TDBValue null;
+    if (index < 0 || index >= FieldCount())
+        return null;
+    if (FState == TDBDatasetState::Edit || FState == TDBDatasetState::Insert)
+        return FEditRow[size_t(index)];
+    if (FRows.empty())
+        return null;
+    return FRows[size_t(FCurrent)][size_t(index)];
+}
+
+void TDBQuery::SetCellValue(int index, const TDBValue &value)
+{
+    if (FState != TDBDatasetState::Edit && FState != TDBDatasetState::Insert)
+        throw EDatabaseError(QStringLiteral("Cannot set field \"%1\": the query is not being edited").arg(FColumns.at(size_t(index)).Name));
+    if (FColumns[size_t(index)].Table.isEmpty())
+        throw EDatabaseError(QStringLiteral("Field \"%1\" is not a table column and cannot be set").arg(FColumns[size_t(index)].Name));
+    FEditRow[size_t(index)] = value;
+    FChanged[size_t(index)] = true;
+}
+
+QString TDBQuery::UpdateTable() const
+{
+    QString table;
+    for (const Column &c : FColumns) {
+        if (c.Table.isEmpty())
+            continue;
+        if (table.isEmpty())
+            table = c.Table;
+        else if (table.compare(c.Table, Qt::CaseInsensitive) != 0)
+            throw EDatabaseError(QStringLiteral("Rows of more than one table (%1, %2) cannot be edited").arg(table, c.Table));
+    }
+    if (table.isEmpty())
+        throw EDatabaseError(QStringLiteral("The query selects no table columns and cannot be edited"));
+    return table;
+}
+
+int TDBQuery::KeyColumn(const QString &table) const
+{
+    sqlite3 *handle = RequireConnection().RequireHandle();
+    const QByteArray tableName = table.toUtf8();
+    for (size_t i = 0; i < FColumns.size(); ++i) {
+        if (FColumns[i].Table.compare(table, Qt::CaseInsensitive) != 0)
+            continue;
+        const char *type = nullptr;
+        int notNull = 0, primaryKey = 0, autoIncrement = 0;
+        const QByteArray origin = FColumns[i].Origin.toUtf8();
+        if (sqlite3_table_column_metadata(handle, nullptr, tableName.constData(), origin.constData(), &type, nullptr,
+                                          &notNull, &primaryKey, &autoIncrement) != SQLITE_OK)
+            continue;
+        // Only "INTEGER PRIMARY KEY" is the row id itself.
+        if (primaryKey && type && QString::fromUtf8(type).compare(QLatin1String("integer"), Qt::CaseInsensitive) == 0)
+            return int(i);
+    }
+    return -1;
+}
+
+void TDBQuery::Edit()
+{
+    RequireActive("edit");
+    if (FState == TDBDatasetState::Edit || FState == TDBDatasetState::Insert)
+        return;
+    if (FRows.empty())
+        throw EDatabaseError(QStringLiteral("There is no row to edit"));
+    FEditRow = FRows[size_t(FCurrent)];
+    FChanged.assign(FColumns.size(), false);
+    FState = TDBDatasetState::Edit;
+}
+
+void TDBQuery::Append()
+{
+    RequireActive("append");
+    if (FState != TDBDatasetState::Browse)
+        Cancel();
+    FEditRow.assign(FColumns.size(), TDBValue());
+    FChanged.assign(FColumns.size(), false);
+    FState = TDBDatasetState::Insert;
+}
+
+void TDBQuery::Cancel()
+{
+    if (FState == TDBDatasetState::Edit || FState == TDBDatasetState::Insert) {
+        FEditRow.clear();
+        FChanged.clear();
+        FState = TDBDatasetState::Browse;
+    }
+}
+
+void TDBQuery::Post()
+{
+    if (FState != TDBDatasetState::Edit && FState != TDBDatasetState::Insert)
+        throw EDatabaseError(QStringLiteral("Cannot post: the query is not being edited"));
+    TDBConnection &connection = RequireConnection();
+    std::lock_guard guard(connection.Lock());
+    const QString table = UpdateTable();
+    const int key = KeyColumn(table);
+    std::vector<int> changed;
+    for (size_t i = 0; i < FColumns.size(); ++i)
+        if (FChanged[i])
+            changed.push_back(int(i));
+
+    if (FState == TDBDatasetState::Edit) {
+        if (key < 0)
+            throw EDatabaseError(QStringLiteral("Rows of \"%1\" cannot be changed: the query selects no integer primary key").arg(table));
+        if (!changed.empty()) {
+            QStringList sets;
+            for (int i : changed)
+                sets << QuoteName(FColumns[size_t(i)].Origin) + QStringLiteral("=?");
+            TStatement stmt(connection, QStringLiteral("UPDATE %1 SET %2 WHERE %3=?")
+                                            .arg(QuoteName(table), sets.join(QLatin1Char(',')), QuoteName(FColumns[size_t(key)].Origin)));
+            int n = 1;
+            for (int i : changed)
+                stmt.Bind(n++, FEditRow[size_t(i)]);
+            stmt.Bind(n, FRows[size_t(FCurrent)][size_t(key)]);
+            stmt.Step(QStringLiteral("Cannot change the row"));
+        }
+        FRows[size_t(FCurrent)] = std::move(FEditRow);
+    } else {
+        QStringList names, marks;
+        for (int i : changed) {
+            names << QuoteName(FColumns[size_t(i)].Origin);
+            marks << QStringLiteral("?");
+        }
+        const QString sql = changed.empty()
+            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(QuoteName(table))
+            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(QuoteName(table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+        TStatement stmt(connection, sql);
+        int n = 1;
+        for (int i : changed)
+            stmt.Bind(n++, FEditRow[size_t(i)]);
+        stmt.Step(QStringLiteral("Cannot add the row"));
+        if (key >= 0 && !FChanged[size_t(key)])
+            FEditRow[size_t(key)] = TDBValue(int64_t(sqlite3_last_insert_rowid(connection.RequireHandle())));
+        FRows.push_back(std::move(FEditRow));
+        FCurrent = int(FRows.size()) - 1;
+        FEof = false;
+    }
+    FEditRow.clear();
+    FChanged.clear();
+    FState = TDBDatasetState::Browse;
+}

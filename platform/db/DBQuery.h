@@ -1,0 +1,150 @@
+#pragma once
+// Statements on a connection: TDBQuery runs a SELECT into an in-memory
+// dataset that can be walked, read by field name and edited (an edit or an
+// appended row is written back with UPDATE or INSERT on Post), or executes
+// any other statement; TDBCommand only executes.
+//
+// Values always travel as bound parameters, never inside the SQL text.
+// Parameters are given by position (1-based, in the order they occur in the
+// text) or by name (":name" given as "name").
+#include <QByteArray>
+#include <QString>
+#include <map>
+#include <vector>
+
+#include "platform/db/DBConnection.h"
+
+class TDBQuery;
+
+enum class TDBDatasetState : uint8_t { Inactive, Browse, Edit, Insert };
+
+// A field of the current row of a query; cheap to copy, valid while the
+// query stays open.
+class TDBField
+{
+public:
+    TDBField(TDBQuery &query, int index) : FQuery(&query), FIndex(index) {}
+
+    QString FieldName() const;
+    int Index() const { return FIndex; }
+    const TDBValue &Value() const;
+    bool IsNull() const { return Value().IsNull(); }
+    QString AsString() const { return Value().AsString(); }
+    int64_t AsInteger() const { return Value().AsInteger(); }
+    double AsFloat() const { return Value().AsFloat(); }
+    QByteArray AsBytes() const { return Value().AsBytes(); }
+    Variant AsVariant() const { return Value().AsVariant(); }
+
+    // Only while the query is in Edit or Insert state.
+    void SetValue(const TDBValue &value) const;
+    void SetAsString(const QString &value) const { SetValue(TDBValue(value)); }
+    void SetAsInteger(int64_t value) const { SetValue(TDBValue(value)); }
+    void SetAsFloat(double value) const { SetValue(TDBValue(value)); }
+    void SetAsBytes(const QByteArray &value) const { SetValue(TDBValue(value)); }
+    void Clear() const { SetValue(TDBValue()); }
+
+private:
+    TDBQuery *FQuery;
+    int FIndex;
+};
+
+class TDBQuery
+{
+public:
+    explicit TDBQuery(TDBConnection *connection = nullptr) : FConnection(connection) {}
+    TDBQuery(const TDBQuery &) = delete;
+    TDBQuery &operator=(const TDBQuery &) = delete;
+
+    TDBConnection *Connection() const { return FConnection; }
+    void SetConnection(TDBConnection *connection);
+
+    const QString &SQL() const { return FSQL; }
+    // Closes the query and forgets the parameter values.
+    void SetSQL(const QString &sql);
+
+    void SetParam(int position, const TDBValue &value);
+    void SetParam(const QString &name, const TDBValue &value);
+    // Positional values 1, 2, ... at once.
+    void SetParams(const std::vector<TDBValue> &values);
+    void ClearParams();
+
+    // Runs the statement and keeps all its rows; the first row is current.
+    void Open();
+    void Close();
+    bool Active() const { return FState != TDBDatasetState::Inactive; }
+    TDBDatasetState State() const { return FState; }
+    // Runs a statement that returns no rows; the number of rows changed.
+    int64_t ExecSQL();
+
+    int RecordCount() const { return int(FRows.size()); }
+    bool IsEmpty() const { return FRows.empty(); }
+    bool Eof() const { return FEof; }
+    // 0-based index of the current row; -1 when there is none.
+    int RecNo() const { return FRows.empty() ? -1 : FCurrent; }
+    void First();
+    void Next();
+
+    int FieldCount() const { return int(FColumns.size()); }
+    // Index of a field by name without regard to case; -1 when missing.
+    int FindField(const QString &name) const;
+    // EDatabaseError naming the field when there is none.
+    TDBField FieldByName(const QString &name);
+    TDBField Fields(int index);
+
+    // Editing the rows of one table selected with its integer primary key
+    // (for Edit) or of any one table (for Append). Post writes only the
+    // fields that were set; an appended row learns its new key.
+    void Edit();
+    void Append();
+    void Post();
+    void Cancel();
+
+private:
+    friend class TDBField;
+    struct Column
+    {
+        QString Name;        // as the statement names it
+        QString Table;       // table it comes from, empty for expressions
+        QString Origin;      // column name in that table
+    };
+
+    TDBConnection &RequireConnection() const;
+    void RequireActive(const char *what) const;
+    const TDBValue &CellValue(int index) const;
+    void SetCellValue(int index, const TDBValue &value);
+    // The one table every table column comes from; EDatabaseError otherwise.
+    QString UpdateTable() const;
+    // Index of the selected column that is the table's integer primary key.
+    int KeyColumn(const QString &table) const;
+
+    TDBConnection *FConnection;
+    QString FSQL;
+    std::map<int, TDBValue> FPositional;
+    std::map<QString, TDBValue> FNamed; // names in lower case, without ':'
+    std::vector<Column> FColumns;
+    std::vector<std::vector<TDBValue>> FRows;
+    int FCurrent = 0;
+    bool FEof = true;
+    TDBDatasetState FState = TDBDatasetState::Inactive;
+    std::vector<TDBValue> FEditRow;
+    std::vector<bool> FChanged;
+};
+
+// Executes statements with parameters; the command form of a query.
+class TDBCommand
+{
+public:
+    explicit TDBCommand(TDBConnection *connection = nullptr) : FQuery(connection) {}
+    void SetConnection(TDBConnection *connection) { FQuery.SetConnection(connection); }
+    TDBConnection *Connection() const { return FQuery.Connection(); }
+    // Runs the statement with positional values; the number of rows changed.
+    int64_t Execute(const QString &sql, const std::vector<TDBValue> &params = {})
+    {
+        FQuery.SetSQL(sql);
+        FQuery.SetParams(params);
+        return FQuery.ExecSQL();
+    }
+
+private:
+    TDBQuery FQuery;
+};

@@ -1,0 +1,202 @@
+// Statements with bound values, datasets, field access and editing.
+#include "platform/db/DBQuery.h"
+#include "tests/db/DBTestSupport.h"
+
+namespace {
+
+class DBQueryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FConn = MakeConnection(FDir.filePath(QStringLiteral("q.db")), QStringLiteral("k"), true);
+        FConn->Open();
+        FConn->ExecSQL(QStringLiteral("CREATE TABLE person (Id integer PRIMARY KEY AUTOINCREMENT, name varchar(50), "
+                                      "code varchar(7), n integer, pic BLOB)"));
+        FConn->ExecSQL(QStringLiteral("CREATE TABLE tag (label text)"));
+    }
+
+    QTemporaryDir FDir;
+    std::unique_ptr<TDBConnection> FConn;
+};
+
+TEST_F(DBQueryTest, HostileTextAndBytesRoundTripAsTyped)
+{
+    const QString texts[] = {
+        QStringLiteral("O'Brien \"快递\" 公司"),
+        QStringLiteral("ID"),
+        QStringLiteral("'); DROP TABLE person; --"),
+        QStringLiteral("\" or 1=1 or \""),
+        QStringLiteral("[name]"),
+        QStringLiteral("0012345"),
+        QStringLiteral(" 带空格 "),
+        QString(),
+    };
+    TDBQuery q(FConn.get());
+    for (const QString &text : texts) {
+        FConn->ExecSQL(QStringLiteral("INSERT INTO person (name, code) VALUES (:name, :2)"), {text, text});
+        q.SetSQL(QStringLiteral("select name, code from person where Id = ?"));
+        q.SetParam(1, FConn->LastInsertRowId());
+        q.Open();
+        ASSERT_EQ(q.RecordCount(), 1);
+        EXPECT_EQ(q.FieldByName(QStringLiteral("NAME")).AsString(), text);
+        EXPECT_EQ(q.FieldByName(QStringLiteral("code")).AsString(), text);
+        // Found again by the very same text.
+        q.SetSQL(QStringLiteral("select count(*) from person where name = :n"));
+        q.SetParam(QStringLiteral(":n"), text);
+        q.Open();
+        EXPECT_EQ(q.Fields(0).AsInteger(), 1) << text.toStdString();
+    }
+    const QByteArray blobs[] = {QByteArray(), QByteArray("\0\xff\0jpeg", 7), QByteArray(100000, '\x7f')};
+    for (const QByteArray &blob : blobs) {
+        FConn->ExecSQL(QStringLiteral("INSERT INTO person (pic) VALUES (?)"), {blob});
+        q.SetSQL(QStringLiteral("select pic from person where Id = ?"));
+        q.SetParams({FConn->LastInsertRowId()});
+        q.Open();
+        EXPECT_FALSE(q.Fields(0).IsNull());
+        EXPECT_EQ(q.Fields(0).AsBytes(), blob);
+    }
+}
+
+TEST_F(DBQueryTest, ValuesKeepTheirKindAndConvertOnRead)
+{
+    TDBQuery q(FConn.get());
+    q.SetSQL(QStringLiteral("select 210, 210.0, 210.5, '0123', null, ' 42 ', 'x'"));
+    q.Open();
+    struct Case
+    {
+        int column;
+        TDBValueKind kind;
+        const char *text;
+    };
+    const Case cases[] = {
+        {0, TDBValueKind::Integer, "210"}, {1, TDBValueKind::Float, "210"}, {2, TDBValueKind::Float, "210.5"},
+        {3, TDBValueKind::Text, "0123"},   {4, TDBValueKind::Null, ""},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(q.Fields(c.column).Value().Kind(), c.kind) << c.column;
+        EXPECT_EQ(q.Fields(c.column).AsString(), QString::fromLatin1(c.text)) << c.column;
+    }
+    EXPECT_EQ(q.Fields(3).AsInteger(), 123);
+    EXPECT_EQ(q.Fields(4).AsInteger(), 0);
+    EXPECT_EQ(q.Fields(5).AsInteger(), 42);
+    EXPECT_DOUBLE_EQ(q.Fields(2).AsFloat(), 210.5);
+    EXPECT_THROW(q.Fields(6).AsInteger(), EDatabaseError);
+    EXPECT_THROW(q.Fields(7), EDatabaseError);
+    EXPECT_THROW(q.FieldByName(QStringLiteral("nope")), EDatabaseError);
+}
+
+TEST_F(DBQueryTest, ParametersAndStatementTextAreChecked)
+{
+    TDBQuery q(FConn.get());
+    q.SetSQL(QStringLiteral("select ?, ?"));
+    q.SetParam(1, 1);
+    EXPECT_THROW(q.Open(), EDatabaseError) << "a missing value must not become null silently";
+    // One statement per call.
+    EXPECT_THROW(FConn->ExecSQL(QStringLiteral("insert into tag values ('a'); delete from tag")), EDatabaseError);
+    EXPECT_NO_THROW(FConn->ExecSQL(QStringLiteral("insert into tag values ('a');  ")));
+    EXPECT_THROW(FConn->ExecSQL(QStringLiteral("  ")), EDatabaseError);
+    EXPECT_THROW(FConn->ExecSQL(QStringLiteral("select from")), EDatabaseError);
+    EXPECT_EQ(FConn->ExecSQL(QStringLiteral("update tag set label = ?"), {QStringLiteral("b")}), 1);
+}
+
+TEST_F(DBQueryTest, BrowsingWalksEveryRowOnce)
+{
+    for (int i = 0; i < 3; ++i)
+        FConn->ExecSQL(QStringLiteral("insert into tag values (?)"), {QString::number(i)});
+    TDBQuery q(FConn.get());
+    q.SetSQL(QStringLiteral("select label from tag order by label"));
+    q.Open();
+    QStringList seen;
+    for (; !q.Eof(); q.Next())
+        seen << q.Fields(0).AsString();
+    EXPECT_EQ(seen, QStringList({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")}));
+    q.SetSQL(QStringLiteral("select label from tag where label = 'none'"));
+    q.Open();
+    EXPECT_TRUE(q.IsEmpty());
+    EXPECT_TRUE(q.Eof());
+    EXPECT_TRUE(q.Fields(0).IsNull());
+    q.Close();
+    EXPECT_THROW(q.Fields(0), EDatabaseError);
+}
+
+TEST_F(DBQueryTest, EditAndAppendWriteOnlyWhatWasSet)
+{
+    FConn->ExecSQL(QStringLiteral("insert into person (name, code, n) values ('a', '001', 1)"));
+    FConn->ExecSQL(QStringLiteral("insert into person (name, code, n) values ('b', '002', 2)"));
+    TDBQuery q(FConn.get());
+    q.SetSQL(QStringLiteral("select * from person where [name] = ?"));
+    q.SetParam(1, QStringLiteral("b"));
+    q.Open();
+    EXPECT_THROW(q.FieldByName(QStringLiteral("code")).SetAsString(QStringLiteral("x")), EDatabaseError);
+    q.Edit();
+    q.FieldByName(QStringLiteral("CODE")).SetAsString(QStringLiteral("0099"));
+    q.FieldByName(QStringLiteral("pic")).SetAsBytes(QByteArray("\x01\x02", 2));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("code")).AsString(), QStringLiteral("0099"));
+    q.Post();
+
+    q.Append();
+    q.FieldByName(QStringLiteral("name")).SetAsString(QStringLiteral("c\"'"));
+    q.Post();
+    const int64_t newId = q.FieldByName(QStringLiteral("id")).AsInteger();
+    EXPECT_EQ(newId, 3);
+
+    q.Edit();
+    q.FieldByName(QStringLiteral("n")).SetAsInteger(9);
+    q.Cancel();
+
+    TDBQuery check(FConn.get());
+    check.SetSQL(QStringLiteral("select name, code, n, pic from person order by Id"));
+    check.Open();
+    ASSERT_EQ(check.RecordCount(), 3);
+    EXPECT_EQ(check.Fields(1).AsString(), QStringLiteral("001")); // row a untouched
+    check.Next();
+    EXPECT_EQ(check.Fields(1).AsString(), QStringLiteral("0099"));
+    EXPECT_EQ(check.Fields(2).AsInteger(), 2);
+    EXPECT_EQ(check.Fields(3).AsBytes(), QByteArray("\x01\x02", 2));
+    check.Next();
+    EXPECT_EQ(check.Fields(0).AsString(), QStringLiteral("c\"'"));
+    EXPECT_TRUE(check.Fields(1).IsNull());
+    EXPECT_TRUE(check.Fields(2).IsNull()) << "cancelled edit was written";
+}
+
+TEST_F(DBQueryTest, EditingNeedsOneTableAndItsKey)
+{
+    FConn->ExecSQL(QStringLiteral("insert into tag values ('t')"));
+    FConn->ExecSQL(QStringLiteral("insert into person (name) values ('p')"));
+    TDBQuery q(FConn.get());
+    struct Case
+    {
+        const char *sql;
+        bool canEdit;
+        bool canAppend;
+    };
+    const Case cases[] = {
+        {"select label from tag", false, true},             // no integer key
+        {"select name from person", false, true},           // key not selected
+        {"select id, name from person", true, true},
+        {"select p.id, t.label from person p, tag t", false, false},
+        {"select count(*) from person", false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sql);
+        q.SetSQL(QString::fromLatin1(c.sql));
+        q.Open();
+        q.Edit();
+        if (q.FieldCount() > 0 && q.FindField(QStringLiteral("count(*)")) < 0)
+            q.Fields(q.FieldCount() - 1).SetAsString(QStringLiteral("v"));
+        if (c.canEdit)
+            EXPECT_NO_THROW(q.Post());
+        else
+            EXPECT_THROW(q.Post(), EDatabaseError);
+        q.Cancel();
+        q.Append();
+        if (c.canAppend)
+            EXPECT_NO_THROW(q.Post());
+        else
+            EXPECT_THROW(q.Post(), EDatabaseError);
+        q.Cancel();
+    }
+}
+
+} // namespace
