@@ -16,19 +16,6 @@ namespace {
 constexpr TColor clBtnFaceColor = clBtnFace;
 constexpr TColor clOliveMask = 0x008080;
 
-// Stored lengths in thousandths of a millimetre. Nothing on a page comes
-// near 100 m; larger values are damage and would overflow the pixel sums.
-constexpr int32_t MaxStoredLength = 100000000;
-
-int32_t ReadLength(TStream *Stream, const char *What)
-{
-    const int64_t pos = Stream->Position();
-    const int32_t v = DQReadInt32(Stream);
-    if (v > MaxStoredLength || v < -MaxStoredLength)
-        throw EReadError(QStringLiteral("Invalid %1 %2 at position %3").arg(QLatin1String(What)).arg(v).arg(pos));
-    return v;
-}
-
 QString B(bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); }
 
 // A 24 by 24 design icon: a framed box with a gear-like mark, drawn on
@@ -59,10 +46,10 @@ void TDQDialogComponent::LoadFromStream(TStream *Stream)
 {
     const int ver = DQReadWord(Stream);
     ObjectID = DQReadWord(Stream);
-    FmmLeft = ReadLength(Stream, "left");
-    FmmTop = ReadLength(Stream, "top");
-    FmmWidth = ReadLength(Stream, "width");
-    FmmHeight = ReadLength(Stream, "height");
+    FmmLeft = DQReadLength(Stream, "left");
+    FmmTop = DQReadLength(Stream, "top");
+    FmmWidth = DQReadLength(Stream, "width");
+    FmmHeight = DQReadLength(Stream, "height");
     FFlags = DQReadLongWord(Stream);
     FRestrictions = TDQRestrictions::FromOrd(DQReadByte(Stream));
     FName = DQReadString(Stream);
@@ -111,7 +98,7 @@ void TDQDialogComponent::DumpFields(QStringList &L)
 void TDQDialogComponent::BeginDraw(TCanvas *aCanvas)
 {
     Canvas = aCanvas;
-    if (IDQViewHost *host = Host())
+    if (TDQCustomReport *host = FParentReport)
         host->SetCurrentView(this);
 }
 
@@ -237,12 +224,14 @@ void TDQDialogControl::Draw(TCanvas *aCanvas)
     CalcGaps();
     PaintDesignControl();
     if (IsContainer()) {
-        if (auto *page = dynamic_cast<IDQViewPage *>(FParentPage))
+        if (IDQViewPage *page = FParentPage)
             for (int i = 0; i < page->ViewCount(); ++i) {
-                auto *child = dynamic_cast<TDQDialogControl *>(page->ViewAt(i));
-                if (child && child != this && DQCmp(child->FParentControl, FName))
+                TDQView *child = page->ViewAt(i);
+                if (child && child != this && child->InContainer(FName))
                     child->Draw(aCanvas);
             }
     }
     RestoreCoord();
 }
+
+bool TDQDialogControl::InContainer(const QString &ContainerName) const { return DQCmp(FParentControl, ContainerName); }

@@ -24,6 +24,7 @@ public:
     void Draw(TCanvas *aCanvas) override;
     void DumpFields(QStringList &Lines) override;
 
+    bool IsDialogComponent() const override { return true; }
     void BeginDraw(TCanvas *aCanvas);
     virtual void PaintDesignControl();
     void SetParentControl(const QString &Value) { FParentControl = Value; }
@@ -57,6 +58,7 @@ public:
     bool SetPropValue(TObject *aObject, const QString &aPropName, const Variant &aValue) override;
     void Draw(TCanvas *aCanvas) override;
     void PaintDesignControl() override;
+    bool InContainer(const QString &ContainerName) const override;
 
     virtual TFont *GetFont() { return nullptr; }
     virtual void SetFont(TFont *) {}

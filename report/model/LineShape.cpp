@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "platform/core/Rounding.h"
+#include "platform/gui/Picture.h"
 #include "report/model/ReportStream.h"
 
 const TTypeInfo *TypeInfoDQShapeType()
@@ -43,15 +44,6 @@ DQ_END_CLASS
 
 namespace {
 
-uint8_t ReadEnumByte(TStream *Stream, int Max, const char *What)
-{
-    const int64_t pos = Stream->Position();
-    const uint8_t v = DQReadByte(Stream);
-    if (v > Max)
-        throw EReadError(QStringLiteral("Invalid %1 %2 at position %3").arg(QLatin1String(What)).arg(v).arg(pos));
-    return v;
-}
-
 QString B(bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); }
 
 // The four corners of the object in device pixels, after CalcGaps.
@@ -79,15 +71,7 @@ std::unique_ptr<TBitmap> ExportKeepingSize(TDQView &View, const std::function<st
     }
 }
 
-[[maybe_unused]] const bool registered = (DQRegisterLineShapeClasses(), true);
-
 } // namespace
-
-void DQRegisterLineShapeClasses()
-{
-    DQRegisterObjectClass(3, TDQLineView::StaticClass());
-    DQRegisterObjectClass(6, TDQShapeView::StaticClass());
-}
 
 QList<TPoint> DQArrowHead(const TPoint &P, const TPoint &Q, int Length, int WidthDivisor)
 {
@@ -112,7 +96,7 @@ QList<TPoint> DQArrowHead(const TPoint &P, const TPoint &Q, int Length, int Widt
 
 TDQLineView::TDQLineView()
 {
-    Typ = 3;
+    Typ = dqtcLine;
     BaseName = QStringLiteral("Line");
 }
 
@@ -240,7 +224,7 @@ void TDQLineView::Draw(TCanvas *aCanvas)
 
 TDQShapeView::TDQShapeView()
 {
-    Typ = 6;
+    Typ = dqtcShape;
     BaseName = QStringLiteral("Shape");
 }
 
@@ -262,7 +246,7 @@ void TDQShapeView::LoadFromStream(TStream *Stream)
 {
     TDQReportView::LoadFromStream(Stream);
     const uint16_t version = DQReadWord(Stream);
-    FShape = TDQShapeType(ReadEnumByte(Stream, dqstDiamond, "shape kind"));
+    FShape = TDQShapeType(DQReadEnumByte(Stream, dqstDiamond, "shape kind"));
     if (version == 0) {
         // Fields of older files, no longer used.
         DQReadInt32(Stream);
@@ -271,7 +255,7 @@ void TDQShapeView::LoadFromStream(TStream *Stream)
         DQReadInt32(Stream);
         DQReadInt32(Stream);
     }
-    FShapeBrushStyle = TBrushStyle(ReadEnumByte(Stream, bsDiagCross, "shape brush style"));
+    FShapeBrushStyle = TBrushStyle(DQReadEnumByte(Stream, bsDiagCross, "shape brush style"));
 }
 
 void TDQShapeView::SaveToStream(TStream *Stream)

@@ -134,7 +134,3 @@ public:
     // background's).
     TBrushStyle FShapeBrushStyle = bsSolid;
 };
-
-// Registers the line (3) and shape (6) with the object factory; called at
-// start-up, safe to call again.
-void DQRegisterLineShapeClasses();

@@ -82,10 +82,12 @@ TDQDrawCanvas *DQDefaultDrawCanvas()
 
 TDQDrawCanvas *DQDrawCanvasOf(IDQReportServices *Services)
 {
-    if (auto *owner = dynamic_cast<IDQDrawCanvasOwner *>(Services))
-        if (TDQDrawCanvas *c = owner->DrawCanvas())
-            return c;
-    return DQDefaultDrawCanvas();
+    if (!Services)
+        return DQDefaultDrawCanvas();
+    TDQDrawCanvas *c = Services->DrawCanvas();
+    if (!c)
+        throw Exception(QStringLiteral("The report gives no measuring canvas"));
+    return c;
 }
 
 // ---------------------------------------------------------------------------

@@ -75,17 +75,10 @@ private:
     TCanvas *FCanvas;
 };
 
-// A report that keeps its own measuring canvas answers this too.
-class IDQDrawCanvasOwner
-{
-public:
-    virtual ~IDQDrawCanvasOwner() = default;
-    virtual TDQDrawCanvas *DrawCanvas() = 0;
-};
-
 // The process-wide measuring canvas, for objects without a report.
 TDQDrawCanvas *DQDefaultDrawCanvas();
-// The measuring canvas of the report behind Services, else the process-wide one.
+// The measuring canvas of the report behind Services; the process-wide
+// one for an object without a report.
 TDQDrawCanvas *DQDrawCanvasOf(IDQReportServices *Services);
 
 // Compresses one page stream on a worker thread. Start hands it over: it

@@ -6,7 +6,6 @@
 
 #include "platform/core/Rounding.h"
 #include "report/model/MeasureCanvas.h"
-#include "report/model/ObjectFactory.h"
 #include "report/model/TextUtils.h"
 
 const TTypeInfo *TypeInfoDQRotationType()
@@ -684,4 +683,14 @@ void TDQMemoLayout::ShowUnderLines(TCanvas *Canvas) const
         Canvas->MoveTo(r.Left, y);
         Canvas->LineTo(r.Right - 1, y);
     }
+}
+
+std::unique_ptr<TFont> DQCreateAPIFont(TFont *Font, int Angle, int Width)
+{
+    auto f = std::make_unique<TFont>();
+    f->Assign(Font);
+    f->SetOrientation(Angle * 10);
+    if (Width > 0)
+        f->SetCharWidth(Width);
+    return f;
 }

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Graphics.h"
@@ -22,6 +23,10 @@ enum TDQRotationType { dqrtNone, dqrt90, dqrt180, dqrt270, dqrt360 };
 enum TDQScaleFontType { dqstNone, dqstByWidth, dqstByHeight };
 const TTypeInfo *TypeInfoDQRotationType();
 const TTypeInfo *TypeInfoDQScaleFontType();
+
+// The font turned by Angle degrees, with the character width Width when
+// above 0 (the caller owns it).
+std::unique_ptr<TFont> DQCreateAPIFont(TFont *Font, int Angle, int Width);
 
 // Marks a wrapped line that is drawn stretched to the full inner width; a
 // last line made of it alone says the lines are wrapped already.

@@ -4,7 +4,6 @@
 #include "platform/core/Rounding.h"
 #include "platform/core/SysUtils.h"
 #include "report/model/MeasureCanvas.h"
-#include "report/model/ObjectFactory.h"
 #include "report/model/ReportStream.h"
 
 DQ_BEGIN_CLASS(TDQRepeatedOptions)
@@ -73,8 +72,6 @@ DQ_END_CLASS
 
 namespace {
 
-[[maybe_unused]] const bool registered = (DQRegisterMemoViewClass(), true);
-
 int R(double v) { return static_cast<int>(Round(v)); }
 
 QStringList ToList(TStrings *S)
@@ -107,25 +104,6 @@ void ReadFont(TStream *Stream, TFont *Font, const char *What)
         throw EReadError(QStringLiteral("Invalid %1 size at position %2").arg(QLatin1String(What)).arg(pos));
 }
 
-int32_t ReadBounded(TStream *Stream, int32_t Limit, const char *What)
-{
-    const int64_t pos = Stream->Position();
-    const int32_t v = DQReadInt32(Stream);
-    if (v > Limit || v < -Limit)
-        throw EReadError(QStringLiteral("Invalid %1 value %2 at position %3").arg(QLatin1String(What)).arg(v).arg(pos));
-    return v;
-}
-
-template <class E>
-E ReadEnumByte(TStream *Stream, int Count, const char *What)
-{
-    const int64_t pos = Stream->Position();
-    const uint8_t v = DQReadByte(Stream);
-    if (v >= Count)
-        throw EReadError(QStringLiteral("Invalid %1 value %2 at position %3").arg(QLatin1String(What)).arg(v).arg(pos));
-    return static_cast<E>(v);
-}
-
 QString FontText(TFont *F)
 {
     return QStringLiteral("%1,%2,%3,%4,%5")
@@ -137,8 +115,6 @@ QString FontText(TFont *F)
 }
 
 } // namespace
-
-void DQRegisterMemoViewClass() { DQRegisterObjectClass(0, TDQMemoView::StaticClass()); }
 
 void TDQRepeatedOptions::Assign(TPersistent *Source)
 {
@@ -158,7 +134,7 @@ TDQCustomMemoView::TDQCustomMemoView()
     : FSMemo(std::make_unique<TStringList>()), FFont(std::make_unique<TFont>()),
       FHighlight(std::make_unique<TDQHighlight>()), FRepeatedOptions(std::make_unique<TDQRepeatedOptions>())
 {
-    Typ = 0;
+    Typ = dqtcMemo;
     BaseName = QStringLiteral("Memo");
     FFont->SetName(QStringLiteral("Arial"));
     FFont->SetSize(10);
@@ -243,8 +219,7 @@ void TDQCustomMemoView::SetStyleName(const QString &Value)
     FStyleName = Value;
     if (Value.isEmpty() || !FParentReport)
         return;
-    auto *host = dynamic_cast<IDQTextStylesHost *>(FParentReport);
-    TDQTextStyles *styles = host ? host->TextStyles() : nullptr;
+    TDQTextStyles *styles = FParentReport->TextStyles();
     TDQTextStyle *style = styles ? styles->IndexOfName(Value) : nullptr;
     if (style)
         ApplyStyle(style);
@@ -330,16 +305,16 @@ void TDQCustomMemoView::LoadFromStream(TStream *Stream)
     const int version = DQReadWord(Stream);
     FMemoVersion = version;
     ReadFont(Stream, FFont.get(), "Font");
-    FHAlign = ReadEnumByte<TDQHAlign>(Stream, 4, "HAlign");
-    FVAlign = ReadEnumByte<TDQVAlign>(Stream, 3, "VAlign");
-    FLineSpacing = ReadBounded(Stream, MaxSpacing, "LineSpacing");
-    FCharacterSpacing = ReadBounded(Stream, MaxSpacing, "CharacterSpacing");
+    FHAlign = DQReadEnum(Stream, dqhEuqal, "HAlign value");
+    FVAlign = DQReadEnum(Stream, dqvBottom, "VAlign value");
+    FLineSpacing = DQReadBoundedInt32(Stream, -MaxSpacing, MaxSpacing, "LineSpacing value");
+    FCharacterSpacing = DQReadBoundedInt32(Stream, -MaxSpacing, MaxSpacing, "CharacterSpacing value");
     FRepeatedOptions->FMasterMemoView = DQReadString(Stream);
     FRepeatedOptions->FMergeRepeated = GetFlag(DQFlagMergeRepeated);
     FRepeatedOptions->FSuppressRepeated = GetFlag(DQFlagSuppressRepeated);
-    FRotationType = ReadEnumByte<TDQRotationType>(Stream, 5, "RotationType");
-    FScaleFontType = ReadEnumByte<TDQScaleFontType>(Stream, 3, "ScaleFontType");
-    FFontScaleWidth = ReadBounded(Stream, MaxFontPixels, "FontScaleWidth");
+    FRotationType = DQReadEnum(Stream, dqrt360, "RotationType value");
+    FScaleFontType = DQReadEnum(Stream, dqstByHeight, "ScaleFontType value");
+    FFontScaleWidth = DQReadBoundedInt32(Stream, -MaxFontPixels, MaxFontPixels, "FontScaleWidth value");
     if (StreamMode == dqsmDesigning) {
         FHighlight->SetColor(DQReadInt32(Stream));
         FHighlight->SetCondition(DQReadString(Stream));
@@ -423,7 +398,7 @@ TDQMemoLayout TDQCustomMemoView::NewLayout()
     l.DisplayBeginLine = FDisplayBeginLine;
     l.DisplayEndLine = FDisplayEndLine;
     l.DocMode = DocMode();
-    if (IDQViewHost *host = Host())
+    if (TDQCustomReport *host = FParentReport)
         l.DesignZoom = host->DesignerFactor();
     l.Width = GetspLeft(2);
     l.Height = GetspLeft(3);
@@ -503,8 +478,8 @@ void TDQCustomMemoView::ShowMemo()
 
 void TDQCustomMemoView::DoExportLine(int X, int Y, const QString &Text)
 {
-    if (auto *relay = dynamic_cast<IDQExportTextRelay *>(FParentReport))
-        relay->ExportText(RealRect, X, Y, this, Text);
+    if (FParentReport)
+        FParentReport->ExportText(RealRect, X, Y, this, Text);
 }
 
 void TDQCustomMemoView::Draw(TCanvas *aCanvas)

@@ -57,22 +57,6 @@ public:
     bool FMergeStretchedHeight = false;
 };
 
-// A report that keeps named text styles answers this.
-class IDQTextStylesHost
-{
-public:
-    virtual ~IDQTextStylesHost() = default;
-    virtual TDQTextStyles *TextStyles() = 0;
-};
-
-// A report that collects exported text lines answers this.
-class IDQExportTextRelay
-{
-public:
-    virtual ~IDQExportTextRelay() = default;
-    virtual void ExportText(const TRect &ObjectRect, int X, int Y, TDQCustomMemoView *View, const QString &Text) = 0;
-};
-
 class TDQCustomMemoView : public TDQStretcheableView
 {
     DQ_CLASS(TDQCustomMemoView, TDQStretcheableView)
@@ -242,6 +226,3 @@ public:
     TDQMemoView() = default;
     bool DrawAsPicture() override { return false; }
 };
-
-// Registers the text object under type code 0 (done at start-up).
-void DQRegisterMemoViewClass();

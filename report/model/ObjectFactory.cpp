@@ -7,13 +7,7 @@
 #include "platform/core/Codecs.h"
 #include "platform/core/NameCompare.h"
 #include "report/model/AddIns.h"
-#include "report/model/LineShape.h"
-#include "report/model/MemoView.h"
-#include "report/model/OutlineSubReport.h"
-#include "report/model/PictureView.h"
 #include "report/model/ReportStream.h"
-
-TDQUnitType DQUnits = dqutScreenPixels;
 
 DQ_IMPLEMENT_CLASS(TDQOtherGraphic)
 
@@ -22,43 +16,65 @@ namespace {
 // Type codes of the stored formats and the script names that create them.
 struct TObjectCode
 {
-    uint8_t Code;
+    TDQObjectTypeCode Code;
     const char16_t *ScriptName; // null: no script name
 };
 
 const TObjectCode ObjectCodes[] = {
-    {0, u"Memo"},
-    {4, u"CalcMemo"},
-    {1, u"Picture"},
-    {2, u"SubReport"},
-    {6, u"Shape"},
-    {3, nullptr},
-    {7, nullptr},
-    {50, u"ReportTitleBand"},
-    {51, u"ReportSummaryBand"},
-    {52, u"PageHeaderBand"},
-    {53, u"PageFooterBand"},
-    {54, u"ColumnHeaderBand"},
-    {55, u"ColumnFooterBand"},
-    {58, u"GroupHeaderBand"},
-    {59, u"GroupFooterBand"},
-    {56, u"HeaderBand"},
-    {57, u"FooterBand"},
-    {60, u"MasterDataBand"},
-    {61, u"DetailDataBand"},
-    {63, u"CrossHeaderBand"},
-    {64, u"CrossMasterDataBand"},
-    {67, u"CrossDetailDataBand"},
-    {68, u"CrossGroupHeaderBand"},
-    {69, u"CrossGroupFooterBand"},
-    {70, u"CrossChildBand"},
-    {65, u"CrossFooterBand"},
-    {66, u"OverlayBand"},
-    {62, u"ChildBand"},
+    {dqtcMemo, u"Memo"},
+    {dqtcCalcMemo, u"CalcMemo"},
+    {dqtcPicture, u"Picture"},
+    {dqtcSubReport, u"SubReport"},
+    {dqtcShape, u"Shape"},
+    {dqtcLine, nullptr},
+    {dqtcOutline, nullptr},
+    {dqtcBandReportTitle, u"ReportTitleBand"},
+    {dqtcBandReportSummary, u"ReportSummaryBand"},
+    {dqtcBandPageHeader, u"PageHeaderBand"},
+    {dqtcBandPageFooter, u"PageFooterBand"},
+    {dqtcBandColumnHeader, u"ColumnHeaderBand"},
+    {dqtcBandColumnFooter, u"ColumnFooterBand"},
+    {dqtcBandGroupHeader, u"GroupHeaderBand"},
+    {dqtcBandGroupFooter, u"GroupFooterBand"},
+    {dqtcBandHeader, u"HeaderBand"},
+    {dqtcBandFooter, u"FooterBand"},
+    {dqtcBandMasterData, u"MasterDataBand"},
+    {dqtcBandDetailData, u"DetailDataBand"},
+    {dqtcBandCrossHeader, u"CrossHeaderBand"},
+    {dqtcBandCrossMasterData, u"CrossMasterDataBand"},
+    {dqtcBandCrossDetailData, u"CrossDetailDataBand"},
+    {dqtcBandCrossGroupHeader, u"CrossGroupHeaderBand"},
+    {dqtcBandCrossGroupFooter, u"CrossGroupFooterBand"},
+    {dqtcBandCrossChild, u"CrossChildBand"},
+    {dqtcBandCrossFooter, u"CrossFooterBand"},
+    {dqtcBandOverlay, u"OverlayBand"},
+    {dqtcBandChild, u"ChildBand"},
 };
 
 // Band kinds in their ordinal order -> type code.
-const uint8_t BandCodes[] = {50, 51, 52, 53, 56, 57, 60, 61, 66, 54, 55, 58, 59, 63, 65, 64, 67, 68, 69, 70, 62};
+const TDQObjectTypeCode BandCodes[] = {
+    dqtcBandReportTitle,
+    dqtcBandReportSummary,
+    dqtcBandPageHeader,
+    dqtcBandPageFooter,
+    dqtcBandHeader,
+    dqtcBandFooter,
+    dqtcBandMasterData,
+    dqtcBandDetailData,
+    dqtcBandOverlay,
+    dqtcBandColumnHeader,
+    dqtcBandColumnFooter,
+    dqtcBandGroupHeader,
+    dqtcBandGroupFooter,
+    dqtcBandCrossHeader,
+    dqtcBandCrossFooter,
+    dqtcBandCrossMasterData,
+    dqtcBandCrossDetailData,
+    dqtcBandCrossGroupHeader,
+    dqtcBandCrossGroupFooter,
+    dqtcBandCrossChild,
+    dqtcBandChild,
+};
 
 std::map<uint8_t, TClass> &Registered()
 {
@@ -105,30 +121,14 @@ uint8_t KindOf(TGraphic *G)
     return 255;
 }
 
-// The library's own object classes, registered before the first object is
-// created. A class registered for a code before that keeps the code.
-void EnsureBuiltIns()
-{
-    static const bool done = [] {
-        const std::map<uint8_t, TClass> explicitOnes = Registered();
-        DQRegisterModelObjectClasses();
-        for (const auto &[code, cls] : explicitOnes)
-            Registered()[code] = cls;
-        return true;
-    }();
-    (void)done;
-}
-
 } // namespace
 
 void DQRegisterObjectClass(uint8_t Code, TClass Class) { Registered()[Code] = Class; }
 
-void DQRegisterModelObjectClasses()
+TClass DQObjectClass(uint8_t Code)
 {
-    DQRegisterMemoViewClass();
-    DQRegisterPictureViewClass();
-    DQRegisterLineShapeClasses();
-    DQRegisterOutlineSubReportClasses();
+    auto it = Registered().find(Code);
+    return it == Registered().end() ? nullptr : it->second;
 }
 
 bool DQIsObjectCode(uint8_t Code)
@@ -151,9 +151,7 @@ std::unique_ptr<TDQCustomView> DQCreateObjectWidthErrorMsg(uint8_t Typ, const QS
     }
     if (!DQIsObjectCode(Typ))
         return nullptr;
-    EnsureBuiltIns();
-    auto it = Registered().find(Typ);
-    return it == Registered().end() ? nullptr : Instantiate(it->second);
+    return Instantiate(DQObjectClass(Typ));
 }
 
 std::unique_ptr<TDQCustomView> DQCreateObject(uint8_t Typ, const QString &ClassName)
@@ -264,14 +262,4 @@ void DQLoadPicture(TStream *Stream, TPicture *Picture)
         throw;
     }
     Stream->SetPosition(end);
-}
-
-std::unique_ptr<TFont> DQCreateAPIFont(TFont *Font, int Angle, int Width)
-{
-    auto f = std::make_unique<TFont>();
-    f->Assign(Font);
-    f->SetOrientation(Angle * 10);
-    if (Width > 0)
-        f->SetCharWidth(Width);
-    return f;
 }

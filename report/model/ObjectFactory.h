@@ -9,22 +9,16 @@
 
 #include "platform/core/Stream.h"
 #include "platform/gui/Picture.h"
+#include "report/model/ObjectTypes.h"
 #include "report/model/Persistent.h"
-#include "report/model/Units.h"
 
-// The designer's unit; views use it while a report is being designed.
-extern TDQUnitType DQUnits;
-
-// Add-in objects: the class name follows the code as a string.
-constexpr uint8_t DQAddInObjectCode = 100;
-
-// The class of a type code (0 memo, 1 picture, ... 50-70 bands, see the
-// table in ObjectFactory.cpp). The view classes register themselves here;
-// a code of the table whose class is not registered creates nothing.
+// The class created for a type code. Start-up fills the table from the
+// one list of report classes (DQRegisterReportClasses in
+// report/classes/ReportClasses.h); a code of the table whose class is not
+// registered creates nothing.
 void DQRegisterObjectClass(uint8_t Code, TClass Class);
-// Registers the library's own object classes (text, picture, line, shape,
-// outline, sub-report). Creating an object does it once by itself.
-void DQRegisterModelObjectClasses();
+// The class registered for a code, or null.
+TClass DQObjectClass(uint8_t Code);
 // Whether the code names a class in the table (registered or not).
 bool DQIsObjectCode(uint8_t Code);
 
@@ -77,9 +71,6 @@ void DQWritePicture(TStream *Stream, TPicture *Picture);
 // outside the stream raises EReadError naming it.
 void DQLoadPicture(TStream *Stream, TPicture *Picture);
 
-// The font turned by Angle degrees, with the character width Width when
-// above 0 (the caller owns it).
-std::unique_ptr<TFont> DQCreateAPIFont(TFont *Font, int Angle, int Width);
 
 // Frees every object in the list and clears it; null is ignored.
 template <class T>

@@ -22,17 +22,6 @@ DQ_END_CLASS
 
 namespace {
 
-uint8_t ReadEnumByte(TStream *Stream, int Max, const char *What)
-{
-    const int64_t pos = Stream->Position();
-    const uint8_t v = DQReadByte(Stream);
-    if (v > Max)
-        throw EReadError(QStringLiteral("Invalid %1 %2 at position %3").arg(QLatin1String(What)).arg(v).arg(pos));
-    return v;
-}
-
-[[maybe_unused]] const bool registered = (DQRegisterOutlineSubReportClasses(), true);
-
 // The program's own texts for the design-time font, with safe fallbacks.
 void SetDesignFont(TFont *Font)
 {
@@ -46,17 +35,11 @@ void SetDesignFont(TFont *Font)
 
 } // namespace
 
-void DQRegisterOutlineSubReportClasses()
-{
-    DQRegisterObjectClass(2, TDQSubReportView::StaticClass());
-    DQRegisterObjectClass(7, TDQOutlineView::StaticClass());
-}
-
 // ---------------------------------------------------------------------------
 
 TDQOutlineView::TDQOutlineView()
 {
-    Typ = 7;
+    Typ = dqtcOutline;
     BaseName = QStringLiteral("Outline");
 }
 
@@ -107,7 +90,7 @@ void TDQOutlineView::PlaceOnEndPage(TStream *Stream)
 
 TDQSubReportView::TDQSubReportView()
 {
-    Typ = 2;
+    Typ = dqtcSubReport;
     BaseName = QStringLiteral("SubReport");
     FFillColor = TColor(0xC0C0C0);
 }
@@ -118,7 +101,7 @@ void TDQSubReportView::LoadFromStream(TStream *Stream)
 {
     TDQReportView::LoadFromStream(Stream);
     DQReadWord(Stream);
-    FSubReportType = TDQSubReportType(ReadEnumByte(Stream, dqstStretcheable, "sub-report type"));
+    FSubReportType = TDQSubReportType(DQReadEnumByte(Stream, dqstStretcheable, "sub-report type"));
     // Stored in 16 bits: -1 comes back as 65535, which names no page.
     FSubPage = DQReadWord(Stream);
 }
@@ -137,16 +120,9 @@ void TDQSubReportView::DumpFields(QStringList &Lines)
     Lines << QStringLiteral("SubReportType=%1").arg(int(FSubReportType)) << QStringLiteral("SubPage=%1").arg(FSubPage);
 }
 
-IDQSubReportHost *TDQSubReportView::SubReportHost() const
+IDQViewPage *TDQSubReportView::GetPage() const
 {
-    if (FHost)
-        return FHost;
-    return dynamic_cast<IDQSubReportHost *>(FParentReport);
-}
-
-IDQSubReportPage *TDQSubReportView::GetPage() const
-{
-    IDQSubReportHost *host = SubReportHost();
+    TDQCustomReport *host = FParentReport;
     if (!host || FSubPage < 0 || FSubPage >= host->PageCount())
         return nullptr;
     return host->Page(FSubPage);
@@ -154,13 +130,13 @@ IDQSubReportPage *TDQSubReportView::GetPage() const
 
 void TDQSubReportView::Prepare()
 {
-    if (IDQViewHost *h = Host(); h && h->FinalPass())
+    if (FParentReport && FParentReport->FinalPass())
         return;
     FCanPrint = false;
-    IDQSubReportPage *page = GetPage();
+    IDQViewPage *page = GetPage();
     if (!page)
         return;
-    auto *ownPage = dynamic_cast<IDQSubReportPage *>(FParentPage);
+    IDQViewPage *ownPage = FParentPage;
     page->SetIsSubReportPage(true);
     page->SetParentPage(ownPage);
     page->SetSubReportView(this);
@@ -168,8 +144,8 @@ void TDQSubReportView::Prepare()
     // Up through the sub-report pages to the real page, which comes last.
     // A page seen twice (a damaged template nesting a page in itself) ends
     // the walk instead of looping.
-    QList<IDQSubReportPage *> parents;
-    for (IDQSubReportPage *p = ownPage; p && !parents.contains(p) && p != page; p = p->ParentPage()) {
+    QList<IDQViewPage *> parents;
+    for (IDQViewPage *p = ownPage; p && !parents.contains(p) && p != page; p = p->ParentPage()) {
         parents.append(p);
         if (!p->IsSubReportPage())
             break;
@@ -189,7 +165,7 @@ void TDQSubReportView::Prepare()
                                 int(Round(DQFromMMThousandths(FmmHeight + top, dqutScreenPixels))));
     } else {
         if (!parents.isEmpty()) {
-            IDQSubReportPage *real = parents.last();
+            IDQViewPage *real = parents.last();
             for (int i = 0; i < 4; ++i)
                 page->SetMargin(i, real->Margin(i));
         }

@@ -40,42 +40,6 @@ public:
 enum TDQSubReportType { dqstFixed, dqstChild, dqstStretcheable };
 const TTypeInfo *TypeInfoDQSubReportType();
 
-class TDQSubReportView;
-
-// A report page as the sub-report object prepares it. The engine's report
-// page implements it; margins are thousandths of a millimetre, page sizes
-// screen pixels.
-class IDQSubReportPage
-{
-public:
-    virtual ~IDQSubReportPage() = default;
-
-    virtual bool IsSubReportPage() const = 0;
-    virtual void SetIsSubReportPage(bool Value) = 0;
-    virtual IDQSubReportPage *ParentPage() const = 0;
-    virtual void SetParentPage(IDQSubReportPage *Value) = 0;
-    virtual void SetSubReportView(TDQSubReportView *Value) = 0;
-    // From the nearest parent up; the real page last.
-    virtual void SetParentPages(const QList<IDQSubReportPage *> &Pages) = 0;
-    virtual QList<IDQSubReportPage *> ParentPages() const = 0;
-    // Index 0 left, 1 top, 2 right, 3 bottom.
-    virtual int32_t Margin(int Index) const = 0;
-    virtual void SetMargin(int Index, int32_t Value) = 0;
-    virtual void SetOffsets(int32_t Left, int32_t Top) = 0;
-    virtual void SetPageNo(int Value) = 0;
-    virtual void SetSubReportPosition(int32_t Left, int32_t Top) = 0;
-    virtual void SetScreenPageSize(int Width, int Height) = 0;
-};
-
-// The report's page list, as far as sub-reports need it.
-class IDQSubReportHost
-{
-public:
-    virtual ~IDQSubReportHost() = default;
-    virtual int PageCount() const = 0;
-    virtual IDQSubReportPage *Page(int Index) const = 0;
-};
-
 class TDQSubReportView : public TDQReportView
 {
     DQ_CLASS(TDQSubReportView, TDQReportView)
@@ -88,7 +52,7 @@ public:
     void DumpFields(QStringList &Lines) override;
 
     // The embedded page, or null when SubPage names none.
-    IDQSubReportPage *GetPage() const;
+    IDQViewPage *GetPage() const;
     // Prepares the embedded page (skipped in a two-pass build's final pass).
     void Prepare() override;
     // The design-time box; leaves the frame lines hidden.
@@ -108,15 +72,4 @@ public:
     int32_t FSubPage = -1;
     TDQSubReportType FSubReportType = dqstChild;
     bool FCanPrint = false;
-
-    // Where the report's page list comes from; by default the report
-    // itself when it offers one.
-    IDQSubReportHost *FHost = nullptr;
-
-private:
-    IDQSubReportHost *SubReportHost() const;
 };
-
-// Registers the sub-report (2) and outline entry (7) with the object
-// factory; called at start-up, safe to call again.
-void DQRegisterOutlineSubReportClasses();

@@ -70,9 +70,10 @@ protected:
     std::unique_ptr<TDQVariables> FEventPropVars;
 };
 
-// Base of the report component. The engine's report derives from it and
-// supplies the services its objects call; the defaults here answer as a
-// report without pages, data or script would.
+// Base of the report component: the state every report has and the
+// services answered from it. The engine's report derives from it and
+// supplies the rest of IDQReportServices (ReportServices.h); until it does,
+// the class is abstract, so no object ever talks to a half report.
 class TDQCustomReport : public TDQComponent, public IDQReportServices
 {
     DQ_CLASS(TDQCustomReport, TDQComponent)
@@ -84,16 +85,9 @@ public:
     bool FConvertNulls = true;
 
     TDQDocMode DocMode() const override { return FDocMode; }
-    int CurrentPageNo() const override { return 0; }
-    TObject *CurrentPage() const override { return nullptr; }
-    TObject *CurrentBand() const override { return nullptr; }
     bool ConvertNulls() const override { return FConvertNulls; }
     bool Terminated() const override { return FTerminated; }
-    bool GetValue(const QString &, Variant &) override { return false; }
-    bool CallFunction(const QString &, QList<Variant> &, Variant &) override { return false; }
     void DoError(const QString &Message) override;
-    TCanvas *MeasureCanvas() override { return nullptr; }
-    void ReapplyTextStyles() override {}
 
     // Errors gathered during one operation, shown once when it ends.
     bool FErrorFlag = false;

@@ -11,18 +11,10 @@
 #include "report/model/Dataset.h"
 #include "report/model/LibrarySettings.h"
 #include "report/model/PictureDraw.h"
+#include "report/model/ObjectFactory.h"
 #include "report/model/ReportStream.h"
 
 namespace {
-
-uint8_t ReadEnumByte(TStream *Stream, int Max, const char *What)
-{
-    const int64_t pos = Stream->Position();
-    const uint8_t v = DQReadByte(Stream);
-    if (v > Max)
-        throw EReadError(QStringLiteral("Invalid %1 %2 at position %3").arg(QLatin1String(What)).arg(v).arg(pos));
-    return v;
-}
 
 QString EnumName(const char *s) { return QString::fromLatin1(s); }
 
@@ -79,8 +71,6 @@ DQ_BEGIN_CLASS(TDQPictureView)
 DQ_END_CLASS
 
 namespace {
-
-[[maybe_unused]] const bool registered = (DQRegisterPictureViewClass(), true);
 
 const uchar *U(const QByteArray &b) { return reinterpret_cast<const uchar *>(b.constData()); }
 
@@ -198,8 +188,6 @@ TDQBlobType KindOfTempFileType(uint8_t Type)
 }
 
 } // namespace
-
-void DQRegisterPictureViewClass() { DQRegisterObjectClass(1, TDQPictureView::StaticClass()); }
 
 // ---------------------------------------------------------------------------
 // Blob decoding.
@@ -319,7 +307,7 @@ bool DQLoadBlobPicture(TPicture *Picture, const QByteArray &Blob, TDQBlobType Ki
 
 TDQPictureView::TDQPictureView() : FPicture(std::make_unique<TPicture>())
 {
-    Typ = 1;
+    Typ = dqtcPicture;
     BaseName = QStringLiteral("Picture");
     SetPictureStretched(true);
     SetPictureRatio(true);
@@ -390,7 +378,7 @@ void TDQPictureView::PlaceOnEndPage(TStream *Stream)
 {
     BeginDraw(Canvas);
     FMemo1->Assign(FMemo.get());
-    if (IDQViewHost *host = Host()) {
+    if (TDQCustomReport *host = FParentReport) {
         QStringList lines;
         for (int i = 0; i < FMemo1->Count(); ++i)
             lines << FMemo1->Strings(i);
@@ -425,7 +413,7 @@ void TDQPictureView::PlaceOnEndPage(TStream *Stream)
 
 void TDQPictureView::GetBlob()
 {
-    IDQViewHost *host = Host();
+    TDQCustomReport *host = FParentReport;
     if (host && host->EmptyTable()) {
         FPicture->Clear();
         return;
@@ -540,11 +528,11 @@ void TDQPictureView::LoadFromStream(TStream *Stream)
 {
     TDQReportView::LoadFromStream(Stream);
     const uint16_t version = DQReadWord(Stream);
-    FPictureSource = TDQPictureSource(ReadEnumByte(Stream, dqpsHttp, "picture source"));
+    FPictureSource = TDQPictureSource(DQReadEnumByte(Stream, dqpsHttp, "picture source"));
     DQLoadPicture(Stream, FPicture.get());
     if (version >= 1) {
-        FBlobType = TDQBlobType(ReadEnumByte(Stream, dqbtAuto, "blob type"));
-        FPictureFormat = TDQPictureFormat(ReadEnumByte(Stream, dqpfAuto, "picture format"));
+        FBlobType = TDQBlobType(DQReadEnumByte(Stream, dqbtAuto, "blob type"));
+        FPictureFormat = TDQPictureFormat(DQReadEnumByte(Stream, dqpfAuto, "picture format"));
     } else {
         FBlobType = dqbtAuto;
         FPictureFormat = dqpfBorland;

@@ -122,7 +122,3 @@ private:
     void LoadFromTempFile(TPicture *Into) const;
     void DrawPlaceholder();
 };
-
-// Registers the picture object (1) with the object factory; called at
-// start-up, safe to call again.
-void DQRegisterPictureViewClass();

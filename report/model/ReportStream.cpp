@@ -3,6 +3,7 @@
 #include <QtEndian>
 
 #include "platform/core/Codecs.h"
+#include "platform/core/SysUtils.h"
 
 namespace {
 
@@ -64,18 +65,6 @@ QString ReadAnsi(TStream *Stream, int64_t Bytes, const char *What)
     QByteArray raw(static_cast<qsizetype>(Bytes), Qt::Uninitialized);
     Stream->ReadBuffer(raw.data(), raw.size());
     return GbkToUnicode(raw);
-}
-
-int HexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    return -1;
 }
 
 } // namespace
@@ -305,11 +294,41 @@ bool DQTXT2Stream(const QString &Text, TStream *Stream)
             return true;
         if (i + 1 >= Text.size())
             return false;
-        const int hi = HexDigit(Text[i]);
-        const int lo = HexDigit(Text[i + 1]);
+        const int hi = HexDigitValue(Text[i]);
+        const int lo = HexDigitValue(Text[i + 1]);
         if (hi < 0 || lo < 0)
             return false;
         DQWriteByte(Stream, static_cast<uint8_t>(hi * 16 + lo));
         i += 2;
     }
+}
+
+namespace {
+[[noreturn]] void ThrowInvalid(const char *What, int64_t Value, int64_t At)
+{
+    throw EReadError(QStringLiteral("Invalid %1 %2 at position %3").arg(QLatin1String(What)).arg(Value).arg(At));
+}
+} // namespace
+
+uint8_t DQReadEnumByte(TStream *Stream, int Last, const char *What)
+{
+    const int64_t at = Stream->Position();
+    const uint8_t v = DQReadByte(Stream);
+    if (v > Last)
+        ThrowInvalid(What, v, at);
+    return v;
+}
+
+int32_t DQReadBoundedInt32(TStream *Stream, int32_t Min, int32_t Max, const char *What)
+{
+    const int64_t at = Stream->Position();
+    const int32_t v = DQReadInt32(Stream);
+    if (v < Min || v > Max)
+        ThrowInvalid(What, v, at);
+    return v;
+}
+
+int32_t DQReadLength(TStream *Stream, const char *What)
+{
+    return DQReadBoundedInt32(Stream, -DQMaxStoredLength, DQMaxStoredLength, What);
 }

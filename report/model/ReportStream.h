@@ -25,6 +25,25 @@ void DQWriteWord(TStream *Stream, uint16_t Value);
 void DQWriteInt32(TStream *Stream, int32_t Value);
 void DQWriteLongWord(TStream *Stream, uint32_t Value);
 
+// Bounded readers: a stored value outside its range is damage. They raise
+// EReadError "Invalid <What> <value> at position <p>", p being where the
+// value starts, so every object reader names the field it choked on.
+//
+// An enumeration byte 0..Last (Last inclusive: the enumeration's last value).
+uint8_t DQReadEnumByte(TStream *Stream, int Last, const char *What);
+template <class E>
+E DQReadEnum(TStream *Stream, E Last, const char *What)
+{
+    return static_cast<E>(DQReadEnumByte(Stream, static_cast<int>(Last), What));
+}
+// A 32-bit integer in Min..Max (both inclusive).
+int32_t DQReadBoundedInt32(TStream *Stream, int32_t Min, int32_t Max, const char *What);
+// Stored lengths are thousandths of a millimetre. Nothing on a page comes
+// near 100 m; larger values would overflow the pixel sums.
+constexpr int32_t DQMaxStoredLength = 100000000;
+// A length within -DQMaxStoredLength..DQMaxStoredLength.
+int32_t DQReadLength(TStream *Stream, const char *What);
+
 // Word n (0: empty), then FF FF and n - 2 UTF-16 units. Strings of older
 // files without the marker are n GBK bytes.
 QString DQReadString(TStream *Stream);

@@ -78,28 +78,6 @@ QString BindingOf(TDQPersistent *P, const QString &Event)
     return v.IsEmpty() || v.IsNull() ? QString() : v.AsString();
 }
 
-// Stored lengths in thousandths of a millimetre. Nothing on a page comes
-// near 100 m; larger values are damage and would overflow the pixel sums.
-constexpr int32_t MaxStoredLength = 100000000;
-
-int32_t ReadLength(TStream *Stream, const char *What)
-{
-    const int64_t pos = Stream->Position();
-    const int32_t v = DQReadInt32(Stream);
-    if (v > MaxStoredLength || v < -MaxStoredLength)
-        throw EReadError(QStringLiteral("Invalid %1 %2 at position %3").arg(QLatin1String(What)).arg(v).arg(pos));
-    return v;
-}
-
-uint8_t ReadEnumByte(TStream *Stream, int Max, const char *What)
-{
-    const int64_t pos = Stream->Position();
-    const uint8_t v = DQReadByte(Stream);
-    if (v > Max)
-        throw EReadError(QStringLiteral("Invalid %1 %2 at position %3").arg(QLatin1String(What)).arg(v).arg(pos));
-    return v;
-}
-
 QString B(bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); }
 
 void DumpFrame(QStringList &L, const QString &Key, TDQFrameLine *F)
@@ -184,7 +162,7 @@ void TDQReportView::SetDisplayFormat(const QString &Value)
 {
     FDisplayFormat = Value;
     DQGetFormatStr_1(FDisplayFormat, FormatFlag);
-    IDQViewHost *host = Host();
+    TDQCustomReport *host = FParentReport;
     if (IsTextObject() && host && host->Designing())
         ClearStyleName();
 }
@@ -213,24 +191,24 @@ void TDQReportView::LoadFromStream(TStream *Stream)
     const QString name = DQReadString(Stream);
     FName = name;
     SetName(name);
-    FmmLeft = ReadLength(Stream, "left");
-    FmmTop = ReadLength(Stream, "top");
-    FmmWidth = ReadLength(Stream, "width");
-    FmmHeight = ReadLength(Stream, "height");
-    FmmGapLeft = ReadLength(Stream, "left gap");
-    FmmGapTop = ReadLength(Stream, "top gap");
+    FmmLeft = DQReadLength(Stream, "left");
+    FmmTop = DQReadLength(Stream, "top");
+    FmmWidth = DQReadLength(Stream, "width");
+    FmmHeight = DQReadLength(Stream, "height");
+    FmmGapLeft = DQReadLength(Stream, "left gap");
+    FmmGapTop = DQReadLength(Stream, "top gap");
     FFlags = DQReadLongWord(Stream);
     if (ver >= 9)
         FNewFlags = DQReadLongWord(Stream);
     FFillColor = DQReadInt32(Stream);
-    FBandAlign = static_cast<TDQBandAlign>(ReadEnumByte(Stream, dqbaCenter, "band alignment"));
+    FBandAlign = static_cast<TDQBandAlign>(DQReadEnumByte(Stream, dqbaCenter, "band alignment"));
     FRestrictions = TDQRestrictions::FromOrd(DQReadByte(Stream));
     for (TDQFrameLine *line : {FLeftFrame.get(), FTopFrame.get(), FRightFrame.get(), FBottomFrame.get()})
         DQReadFrameLine(Stream, line, ver);
     FLeftRightFrame = static_cast<int16_t>(DQReadWord(Stream));
     FVisible = DQReadBoolean(Stream);
     if (ver >= 10) {
-        FShadowStyle->FmmWidth = ReadLength(Stream, "shadow width");
+        FShadowStyle->FmmWidth = DQReadLength(Stream, "shadow width");
         FShadowStyle->FColor = DQReadInt32(Stream);
         FShadowStyle->FVisible = DQReadBoolean(Stream);
     }
@@ -251,7 +229,7 @@ void TDQReportView::LoadFromStream(TStream *Stream)
         if (ver >= 3)
             FParentFont = DQReadBoolean(Stream);
         if (ver >= 5) {
-            FBrushStyle = static_cast<TBrushStyle>(ReadEnumByte(Stream, bsDiagCross, "brush style"));
+            FBrushStyle = static_cast<TBrushStyle>(DQReadEnumByte(Stream, bsDiagCross, "brush style"));
             FTag = DQReadInt32(Stream);
             FTagStr = DQReadString(Stream);
             FUrl = DQReadString(Stream);
@@ -267,7 +245,7 @@ void TDQReportView::LoadFromStream(TStream *Stream)
     } else {
         readText();
         if (ver >= 5)
-            FBrushStyle = static_cast<TBrushStyle>(ReadEnumByte(Stream, bsDiagCross, "brush style"));
+            FBrushStyle = static_cast<TBrushStyle>(DQReadEnumByte(Stream, bsDiagCross, "brush style"));
         if (ver >= 6) {
             FCursor = static_cast<int16_t>(DQReadInt32(Stream));
             const QString handler = DQReadString(Stream);
@@ -391,7 +369,7 @@ void TDQReportView::DumpFields(QStringList &L)
 
 void TDQReportView::Prepare()
 {
-    IDQViewHost *host = Host();
+    TDQCustomReport *host = FParentReport;
     if (!host || host->FinalPass())
         return;
     if (!FUrl.isEmpty())
@@ -402,7 +380,7 @@ void TDQReportView::Prepare()
 
 void TDQReportView::ExpandVariables(QString &Text)
 {
-    IDQViewHost *host = Host();
+    TDQCustomReport *host = FParentReport;
     if (host)
         host->SetAddBrokenVariables(true);
     int p = 0;
@@ -426,14 +404,14 @@ void TDQReportView::ExpandVariables(QString &Text)
 
 void TDQReportView::ExpandUrl()
 {
-    IDQViewHost *host = Host();
+    TDQCustomReport *host = FParentReport;
     if (host && !FUrl.isEmpty())
         FUrl = ConvertLink(FUrl, [host](const QString &s) { return host->CalcOPZText(s); });
 }
 
 void TDQReportView::PlaceOnEndPage(TStream *Stream)
 {
-    IDQViewHost *host = Host();
+    TDQCustomReport *host = FParentReport;
     BeginDraw(Canvas);
     FMemo1->Assign(FMemo.get());
     if (!OutputOnly)
@@ -491,22 +469,21 @@ void TDQReportView::PlaceOnEndPage(TStream *Stream)
 void TDQReportView::BeginDraw(TCanvas *aCanvas)
 {
     Canvas = aCanvas;
-    IDQViewHost *host = Host();
+    TDQCustomReport *host = FParentReport;
     if (host)
         host->SetCurrentView(this);
     if (FBandAlign == dqbaNone && !GetParentWidth() && !GetParentHeight())
         return;
     const bool design = DocMode() == dqdmDesigning;
-    TObject *pageObj = nullptr;
+    IDQViewPage *page = nullptr;
     TDQView *band = nullptr;
     if (design) {
-        pageObj = host ? host->DesignerPage() : nullptr;
+        page = host ? host->DesignerPage() : nullptr;
         band = GetParentBand();
-    } else if (FParentReport) {
-        pageObj = FParentReport->CurrentPage();
-        band = dynamic_cast<TDQView *>(FParentReport->CurrentBand());
+    } else if (host) {
+        page = host->CurrentPage();
+        band = host->CurrentBand();
     }
-    auto *page = dynamic_cast<IDQViewPage *>(pageObj);
     if (!page || !band)
         return;
     const bool cross = band->FIsCrossBand;
@@ -562,7 +539,7 @@ void TDQReportView::ShowFrame()
     TDQFrameLine *lines[4] = {FLeftFrame.get(), FTopFrame.get(), FRightFrame.get(), FBottomFrame.get()};
     const bool anySide = lines[0]->Visible() || lines[1]->Visible() || lines[2]->Visible() || lines[3]->Visible();
     if (!design) {
-        IDQViewHost *host = Host();
+        TDQCustomReport *host = FParentReport;
         const bool background = host && host->PrintBackGroundPicture();
         if ((!anySide && FLeftRightFrame == 0) || (!GetPrintFrame() && !background))
             return;
@@ -583,7 +560,7 @@ void TDQReportView::ShowFrame()
         c->Pen()->SetWidth(1);
     };
 
-    auto *page = dynamic_cast<IDQViewPage *>(FParentPage);
+    IDQViewPage *page = FParentPage;
     if (design && FmmWidth > 0 && FmmHeight > 0 && page && page->IsReportPage() && DrawFocusedFrame) {
         thinBlack();
         line(x1, y1 + 3, x1, y1);
@@ -674,7 +651,7 @@ void TDQReportView::ShowFrame()
 
 TRegion TDQReportView::GetClipRgn(TDQRgnType RgnType)
 {
-    IDQViewHost *host = Host();
+    TDQCustomReport *host = FParentReport;
     const double zoom = (host ? host->DesignerFactor() : 100) / 100.0;
     const double lw = Px(FLeftFrame->FmmWidth), tw = Px(FTopFrame->FmmWidth);
     const double rw = Px(FRightFrame->FmmWidth), bw = Px(FBottomFrame->FmmWidth);
@@ -704,7 +681,7 @@ void TDQReportView::SetFactorFont(TCanvas *aCanvas)
 
 int TDQReportView::GetFactorSize(int Size) const
 {
-    IDQViewHost *host = Host();
+    TDQCustomReport *host = FParentReport;
     return RoundI(Size * (host ? host->DesignerFactor() : 100) / 100.0);
 }
 

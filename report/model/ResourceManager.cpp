@@ -3,7 +3,6 @@
 #include <QFileInfo>
 
 #include "platform/core/StringTable.h"
-#include "report/model/ObjectFactory.h"
 
 DQ_IMPLEMENT_CLASS(TDQResourceManager)
 

@@ -5,7 +5,6 @@
 #include "platform/core/StringTable.h"
 #include "platform/core/SysUtils.h"
 #include "report/model/LibrarySettings.h"
-#include "report/model/ObjectFactory.h"
 #include "report/model/ReportStream.h"
 
 const TTypeInfo *TypeInfoDQHAlign()
@@ -272,4 +271,32 @@ void _WriteDisplayFormat(TStream *Stream, const TDQFormat &Format)
     DQWriteByte(Stream, Format.FormatIndex2);
     DQWriteByte(Stream, Format.FormatPercent);
     DQWriteWord(Stream, Format.FormatdelimiterChar);
+}
+
+void DQReadFrameLine(TStream *Stream, TDQFrameLine *Line, int Version)
+{
+    Line->FVisible = DQReadBoolean(Stream);
+    // Version 0 stored 7 and above for a double solid line.
+    const uint8_t style = Version >= 1 ? DQReadEnumByte(Stream, 6, "frame line style") : DQReadByte(Stream);
+    Line->FColor = static_cast<TColor>(DQReadInt32(Stream));
+    Line->FmmWidth = DQReadLength(Stream, "frame line width");
+    if (Version >= 1) {
+        Line->FStyle = DQPenStyles[style];
+        Line->FDoubleFrame = DQReadBoolean(Stream);
+    } else if (style >= 7) {
+        Line->FStyle = psSolid;
+        Line->FDoubleFrame = true;
+    } else {
+        Line->FStyle = DQPenStyles[style];
+        Line->FDoubleFrame = false;
+    }
+}
+
+void DQWriteFrameLine(TStream *Stream, TDQFrameLine *Line)
+{
+    DQWriteBoolean(Stream, Line->FVisible);
+    DQWriteByte(Stream, static_cast<uint8_t>(Line->FStyle));
+    DQWriteInt32(Stream, static_cast<int32_t>(Line->FColor));
+    DQWriteInt32(Stream, Line->FmmWidth);
+    DQWriteBoolean(Stream, Line->FDoubleFrame);
 }

@@ -72,6 +72,12 @@ public:
     TDQCustomView *FParentView;
 };
 
+// A frame record of the object stream: visible, style, colour, width and
+// (version 1 on) the double flag; version 0 folds the double flag into
+// the style.
+void DQReadFrameLine(TStream *Stream, TDQFrameLine *Line, int Version);
+void DQWriteFrameLine(TStream *Stream, TDQFrameLine *Line);
+
 class TDQShadowStyle : public TPersistent
 {
     DQ_CLASS(TDQShadowStyle, TPersistent)

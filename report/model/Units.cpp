@@ -5,6 +5,8 @@
 
 #include "platform/core/Rounding.h"
 
+TDQUnitType DQUnits = dqutScreenPixels;
+
 namespace {
 
 // The stored factors were computed in extended precision; keep doing so, so

@@ -7,6 +7,9 @@
 
 enum TDQUnitType { dqutScreenPixels, dqutInches, dqutMillimeters, dqutMMThousandths };
 
+// The designer's unit; views use it while a report is being designed.
+extern TDQUnitType DQUnits;
+
 // Inches per millimetre, deliberately not 1/25.4: used as the float it is.
 inline constexpr float DQInchPerMM = 0.03937f;
 inline constexpr int DQScreenPixelsPerInch = 96;

@@ -3,7 +3,6 @@
 #include "platform/core/NameCompare.h"
 #include "platform/core/Rounding.h"
 #include "report/interp/ScriptValues.h"
-#include "report/model/DialogControls.h"
 #include "report/model/ReportStream.h"
 
 DQ_BEGIN_CLASS(TDQView)
@@ -68,8 +67,6 @@ TDQView::TDQView()
 
 TDQView::~TDQView() = default;
 
-IDQViewHost *TDQView::Host() const { return dynamic_cast<IDQViewHost *>(FParentReport); }
-
 int TDQView::ToPx(int32_t mm) { return RoundHalf(Px(mm)); }
 
 // ---------------------------------------------------------------------------
@@ -105,7 +102,7 @@ void TDQView::Assign(TPersistent *Source)
 void TDQView::SetName(const QString &Value)
 {
     if (Value != FName && !Value.isEmpty()) {
-        IDQViewHost *host = Host();
+        TDQCustomReport *host = FParentReport;
         if (host && host->Designing()) {
             TDQView *other = host->FindObject(Value);
             if (other && other != this)
@@ -126,8 +123,8 @@ void TDQView::SetName(const QString &Value)
 void TDQView::CreateName(TDQCustomReport *aReport)
 {
     FName.clear();
-    auto *host = dynamic_cast<IDQViewHost *>(aReport);
-    const bool dialog = dynamic_cast<TDQDialogComponent *>(this) != nullptr;
+    TDQCustomReport *host = aReport;
+    const bool dialog = IsDialogComponent();
     int n = (host ? host->LastIdentifier() : 0) + 1;
     for (;; ++n) {
         const QString name = BaseName + QString::number(n);
@@ -145,14 +142,14 @@ void TDQView::CreateName(TDQCustomReport *aReport)
         host->SetLastIdentifier(n);
 }
 
-void TDQView::SetParentPage(TObject *Value)
+void TDQView::SetParentPage(IDQViewPage *Value)
 {
     if (Value == FParentPage)
         return;
-    if (auto *old = dynamic_cast<IDQViewPage *>(FParentPage))
-        old->RemoveView(this);
+    if (FParentPage)
+        FParentPage->RemoveView(this);
     FParentPage = Value;
-    auto *page = dynamic_cast<IDQViewPage *>(Value);
+    IDQViewPage *page = Value;
     if (!page)
         return;
     page->AddView(this);
@@ -177,7 +174,7 @@ void TDQView::SetFillColor(TColor Value) { FFillColor = Value; }
 void TDQView::SetUrl(const QString &Value)
 {
     FUrl = Value;
-    IDQViewHost *host = Host();
+    TDQCustomReport *host = FParentReport;
     if (host && DocMode() == dqdmPreviewing && !FUrl.isEmpty())
         FUrl = ConvertLink(FUrl, [host](const QString &s) { return host->Str2OPZ(s); });
 }
@@ -229,7 +226,7 @@ bool TDQView::GetPropValue(TObject *aObject, const QString &aPropName, Variant &
     else if (n == u"ASBOOLEAN")
         aValue = GetValue().AsBoolean();
     else if (n == u"PARENTPAGE")
-        aValue = O2V(FParentPage);
+        aValue = O2V(FParentPage ? FParentPage->PageObject() : nullptr);
     else if (n == u"SETSPBOUNDS") {
         auto arg = [&aArgs](int i) { return i < aArgs.size() ? aArgs[i].AsInteger() : 0; };
         SetspBounds(arg(0), arg(1), arg(2), arg(3));
@@ -252,8 +249,14 @@ bool TDQView::SetPropValue(TObject *aObject, const QString &aPropName, const Var
     else if (n == u"ASSTRING" || n == u"TEXT" || n == u"ASFLOAT" || n == u"ASNUMBER" || n == u"ASDATE" ||
              n == u"ASTIME" || n == u"ASDATETIME" || n == u"ASINTEGER" || n == u"ASBOOLEAN")
         FMemo->SetText(aValue.AsString());
-    else if (n == u"PARENTPAGE")
-        SetParentPage(V2O(aValue));
+    else if (n == u"PARENTPAGE") {
+        // A script may hand over any object; only a page can hold the view.
+        TObject *obj = V2O(aValue);
+        auto *page = dynamic_cast<IDQViewPage *>(obj);
+        if (obj && !page)
+            throw EInvalidCast(QStringLiteral("%1 is not a page").arg(obj->ClassName()));
+        SetParentPage(page);
+    }
     else
         return TDQCustomView::SetPropValue(aObject, aPropName, aValue);
     return true;
@@ -271,8 +274,8 @@ void TDQView::SetProp(const QString &Name, const Variant &Value) { SetPropValue(
 
 void TDQView::SetPropertyValue(const QString &Name, const Variant &Value)
 {
-    IDQViewHost *host = Host();
-    auto *page = host ? dynamic_cast<IDQViewPage *>(host->DesignerPage()) : nullptr;
+    TDQCustomReport *host = FParentReport;
+    IDQViewPage *page = host ? host->DesignerPage() : nullptr;
     if (!page)
         return;
     host->BeforeChange();
@@ -332,7 +335,7 @@ double TDQView::GetLeft(int Index) const
 
 bool TDQView::Refused(int Index) const
 {
-    IDQViewHost *host = Host();
+    TDQCustomReport *host = FParentReport;
     const TDQDesignerRestrictions dr = host ? host->DesignerRestrictions() : TDQDesignerRestrictions{};
     if (FRestrictions.Contains(dqrtDontModify) || dr.Contains(dqdrDontModifyObj))
         return true;
@@ -346,7 +349,7 @@ void TDQView::SetLeft(int Index, double Value)
     int32_t *ref = BoundRef(this, Index);
     if (!ref)
         return;
-    IDQViewHost *host = Host();
+    TDQCustomReport *host = FParentReport;
     if (host && host->Designing() && Refused(Index))
         return;
     *ref = DQToMMThousandths(Value, GetUnits());
@@ -388,7 +391,7 @@ void TDQView::SetBounds(double ALeft, double ATop, double AWidth, double AHeight
 namespace {
 double Zoom(const TDQView *V)
 {
-    IDQViewHost *host = V->Host();
+    TDQCustomReport *host = V->FParentReport;
     return host ? host->DesignerFactor() : 100;
 }
 } // namespace
@@ -434,12 +437,12 @@ void TDQView::SetspLeft_Designer1(int Index, double Value)
 
 void TDQView::MoveChildren(int32_t DeltaLeft, int32_t DeltaTop, bool WholePixels, int OldspLeft, int OldspTop)
 {
-    auto *page = dynamic_cast<IDQViewPage *>(FParentPage);
+    IDQViewPage *page = FParentPage;
     if (!page)
         return;
     for (int i = 0; i < page->ViewCount(); ++i) {
-        auto *child = dynamic_cast<TDQDialogControl *>(page->ViewAt(i));
-        if (!child || child == this || !DQCmp(child->FParentControl, FName))
+        TDQView *child = page->ViewAt(i);
+        if (!child || child == this || !child->InContainer(FName))
             continue;
         if (WholePixels) {
             child->SetspLeft(0, child->GetspLeft(0) + GetspLeft(0) - OldspLeft);
@@ -490,8 +493,8 @@ TRegion TDQView::GetClipRgn(TDQRgnType RgnType)
 
 TDQView *TDQView::GetParentBand() const
 {
-    IDQViewHost *host = Host();
-    auto *page = host ? dynamic_cast<IDQViewPage *>(host->DesignerPage()) : nullptr;
+    TDQCustomReport *host = FParentReport;
+    IDQViewPage *page = host ? host->DesignerPage() : nullptr;
     if (!page)
         return nullptr;
     TDQView *found = nullptr;
@@ -526,7 +529,7 @@ void TDQView::CalcGaps()
     if (DocMode() == dqdmDesigning) {
         OffsetLeft = 0;
         OffsetTop = 0;
-        IDQViewHost *host = Host();
+        TDQCustomReport *host = FParentReport;
         const double f = host && host->Designing() ? host->DesignerFactor() / 100.0 : 1.0;
         FactorX = f;
         FactorY = f;
@@ -611,41 +614,4 @@ void TDQView::ShowBackGround()
     Canvas->Brush()->SetStyle(FBrushStyle);
     Canvas->FillRect(area);
     Canvas->Brush()->SetStyle(bsSolid);
-}
-
-// ---------------------------------------------------------------------------
-// Frame records
-
-void DQReadFrameLine(TStream *Stream, TDQFrameLine *Line, int Version)
-{
-    Line->FVisible = DQReadBoolean(Stream);
-    const uint8_t style = DQReadByte(Stream);
-    Line->FColor = static_cast<TColor>(DQReadInt32(Stream));
-    const int64_t widthPos = Stream->Position();
-    const int32_t width = DQReadInt32(Stream);
-    // Nothing near 100 m wide is a frame; such a value would overflow the pixel sums.
-    if (width > 100000000 || width < -100000000)
-        throw EReadError(QStringLiteral("Invalid frame line width %1 at position %2").arg(width).arg(widthPos));
-    Line->FmmWidth = width;
-    if (Version >= 1) {
-        if (style >= 7)
-            throw EReadError(QStringLiteral("Invalid frame line style %1 before position %2").arg(style).arg(Stream->Position()));
-        Line->FStyle = DQPenStyles[style];
-        Line->FDoubleFrame = DQReadBoolean(Stream);
-    } else if (style >= 7) {
-        Line->FStyle = psSolid;
-        Line->FDoubleFrame = true;
-    } else {
-        Line->FStyle = DQPenStyles[style];
-        Line->FDoubleFrame = false;
-    }
-}
-
-void DQWriteFrameLine(TStream *Stream, TDQFrameLine *Line)
-{
-    DQWriteBoolean(Stream, Line->FVisible);
-    DQWriteByte(Stream, static_cast<uint8_t>(Line->FStyle));
-    DQWriteInt32(Stream, static_cast<int32_t>(Line->FColor));
-    DQWriteInt32(Stream, Line->FmmWidth);
-    DQWriteBoolean(Stream, Line->FDoubleFrame);
 }

@@ -16,8 +16,9 @@
 #include "platform/gui/Graphics.h"
 #include "platform/gui/Region.h"
 #include "platform/gui/Types.h"
-#include "report/model/ObjectFactory.h"
+#include "report/model/ObjectTypes.h"
 #include "report/model/Persistent.h"
+#include "report/model/ReportServices.h"
 #include "report/model/Styles.h"
 #include "report/model/Units.h"
 
@@ -29,26 +30,6 @@ const TTypeInfo *TypeInfoDQRestrictions();
 
 enum TDQStreamMode { dqsmDesigning, dqsmPrinting };
 enum TDQRgnType { dqrtNormal, dqrtExtended };
-
-enum TDQDesignerRestriction {
-    dqdrDontEditObj,
-    dqdrDontModifyObj,
-    dqdrDontSizeObj,
-    dqdrDontMoveObj,
-    dqdrDontDeleteObj,
-    dqdrDontCreateObj,
-    dqdrDontDeletePage,
-    dqdrDontCreatePage,
-    dqdrDontEditPage,
-    dqdrDontCreateReport,
-    dqdrDontLoadReport,
-    dqdrDontSaveReport,
-    dqdrDontPreviewReport,
-    dqdrDontEditVariables,
-    dqdrDontChangeReportOptions,
-    dqdtDontEditScript
-};
-using TDQDesignerRestrictions = TSet<TDQDesignerRestriction>;
 
 // Common bits of FFlags (bits 0..15 belong to the subclasses).
 constexpr uint32_t DQFlagHideZeros = 0x00000020;
@@ -68,67 +49,6 @@ constexpr uint32_t DQFlagStretched = 0x80000000;
 // FNewFlags.
 constexpr uint32_t DQNewFlagNoShowAtNewColumn = 0x00000001;
 constexpr uint32_t DQNewFlagAutoAddBlank = 0x80000000;
-
-// What a view asks of its report beyond IDQReportServices: the designer
-// state, object lookup by name, page geometry and the build hooks. The
-// engine's report implements it; every answer has a neutral default so a
-// test fake overrides only what it exercises.
-class IDQViewHost
-{
-public:
-    virtual ~IDQViewHost() = default;
-
-    // The report is open in the designer (not merely in design mode).
-    virtual bool Designing() const { return false; }
-    // Designer zoom in percent.
-    virtual int DesignerFactor() const { return 100; }
-    virtual TDQDesignerRestrictions DesignerRestrictions() const { return {}; }
-    // The designer's current page (null without a designer).
-    virtual TObject *DesignerPage() const { return nullptr; }
-
-    // An object of the report with this name (any letter case), or null.
-    virtual TDQView *FindObject(const QString &) const { return nullptr; }
-    // The hidden dialog host form has a component of this name.
-    virtual bool DialogFormHasComponent(const QString &) const { return false; }
-    virtual int LastIdentifier() const { return 0; }
-    virtual void SetLastIdentifier(int) {}
-
-    virtual void SetCurrentView(TDQView *) {}
-    // Designer undo step around a change of the selected objects.
-    virtual void BeforeChange() {}
-    virtual void AfterChange() {}
-    virtual bool PrintBackGroundPicture() const { return false; }
-    // Master report's double-pass and final-pass flags.
-    virtual bool FinalPass() const { return false; }
-
-    // Parser: reverse-Polish form of an expression and its value as text.
-    virtual QString Str2OPZ(const QString &Text) { return Text; }
-    virtual QString CalcOPZText(const QString &OPZ) { return OPZ; }
-    // Value text of a bracketed expression for the object.
-    virtual QString InternalOnGetValue(TDQView *, const QString &) { return QString(); }
-    virtual void InternalOnBeforePrint(QStringList &, TDQView *) {}
-    virtual bool EmptyTable() const { return false; }
-    virtual void SetAddBrokenVariables(bool) {}
-};
-
-// What a view needs of the page that holds it: its object list, its
-// report and its width between the margins. The page classes implement it.
-class IDQViewPage
-{
-public:
-    virtual ~IDQViewPage() = default;
-    virtual int ViewCount() const = 0;
-    virtual TDQView *ViewAt(int Index) const = 0;
-    virtual void AddView(TDQView *View) = 0;
-    virtual void RemoveView(TDQView *View) = 0;
-    virtual TDQCustomReport *PageReport() const = 0;
-    // Paper width at 96 pixels per inch and the margins in pixels.
-    virtual int ScreenPageWidth() const = 0;
-    virtual int LeftMarginPx() const = 0;
-    virtual int RightMarginPx() const = 0;
-    // A page that prints (not a dialog or data page).
-    virtual bool IsReportPage() const { return true; }
-};
 
 class TDQView : public TDQCustomView
 {
@@ -160,7 +80,7 @@ public:
     virtual void UnPrepare() {}
     virtual QString GetViewCommon() { return QString(); }
     virtual bool DrawAsPicture() { return true; }
-    virtual void SetParentPage(TObject *Value);
+    virtual void SetParentPage(IDQViewPage *Value);
     virtual bool IsCrossView() { return false; }
     virtual bool IsContainer() { return false; }
     virtual void ShowEditor() {}
@@ -178,10 +98,12 @@ public:
     void CreateName(TDQCustomReport *aReport);
     TDQCustomReport *ParentReport() const { return FParentReport; }
     void SetParentReport(TDQCustomReport *Value) { FParentReport = Value; }
-    TObject *ParentPage() const { return FParentPage; }
+    IDQViewPage *ParentPage() const { return FParentPage; }
     IDQReportServices *ReportServices() const override { return FParentReport; }
-    // The report's extra services, when it offers them.
-    IDQViewHost *Host() const;
+    // Dialog objects: a component is also named against the dialog host
+    // form, and a control may sit in a container control of the page.
+    virtual bool IsDialogComponent() const { return false; }
+    virtual bool InContainer(const QString &) const { return false; }
 
     void SetFrameVisible(bool Value);
     TStringList *Memo() const { return FMemo.get(); }
@@ -257,7 +179,7 @@ public:
     bool FParentFont = true;
     bool FIsBand = false;
     bool FIsCrossBand = false;
-    TObject *FParentPage = nullptr;
+    IDQViewPage *FParentPage = nullptr;
     TDQCustomReport *FParentReport = nullptr;
     int32_t FmmLeft = 0;
     int32_t FmmTop = 0;
@@ -336,8 +258,3 @@ protected:
     // A pixel width (2) or height (3) was set; dialog controls resize theirs.
     virtual void ControlBoundsChanged(int, int) {}
 };
-
-// A frame record of the object stream; Version 0 folds the double flag
-// into the style.
-void DQReadFrameLine(TStream *Stream, TDQFrameLine *Line, int Version);
-void DQWriteFrameLine(TStream *Stream, TDQFrameLine *Line);

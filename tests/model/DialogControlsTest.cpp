@@ -6,22 +6,15 @@
 #include "platform/gui/RecordingCanvas.h"
 #include "report/model/DialogControls.h"
 #include "tests/model/ByteWriter.h"
+#include "tests/model/FakeReport.h"
 
 namespace {
 
-class TDlgPage : public TObject, public IDQViewPage
+// A dialog page: no report, does not print.
+class TDlgPage : public TFakePage
 {
 public:
-    QList<TDQView *> FViews;
-    int ViewCount() const override { return FViews.size(); }
-    TDQView *ViewAt(int i) const override { return FViews[i]; }
-    void AddView(TDQView *V) override { FViews << V; }
-    void RemoveView(TDQView *V) override { FViews.removeAll(V); }
-    TDQCustomReport *PageReport() const override { return nullptr; }
-    int ScreenPageWidth() const override { return 0; }
-    int LeftMarginPx() const override { return 0; }
-    int RightMarginPx() const override { return 0; }
-    bool IsReportPage() const override { return false; }
+    TDlgPage() { FReportPage = false; }
 };
 
 class THandle : public IDQDialogControlHandle

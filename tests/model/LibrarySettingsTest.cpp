@@ -11,6 +11,7 @@
 #include "report/model/Dataset.h"
 #include "report/model/LibrarySettings.h"
 #include "report/model/ResourceManager.h"
+#include "tests/model/FakeReport.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ TEST(LibrarySettings, ComponentsByName)
     DQGetComponents(&form, TDQDataset::StaticClass(), &list, ds);
     EXPECT_EQ(list.CommaText(), QString::fromUtf8("客户"));
 
-    TDQCustomReport report(&form);
+    TFakeReport report(&form);
     EXPECT_EQ(DQGetPropValue(&report, QStringLiteral("Memo1"), QStringLiteral("Caption")).AsString(), QStringLiteral("cap"));
     EXPECT_EQ(DQGetPropValue(&report, QStringLiteral("Memo1"), QStringLiteral("Count")).AsInteger(), 4);
     EXPECT_EQ(DQGetPropValue(&report, QStringLiteral("Memo1"), QStringLiteral("Nope")).AsInteger(), 0);

@@ -7,10 +7,13 @@
 #include "report/model/LineShape.h"
 #include "report/model/ReportStream.h"
 #include "tests/model/ByteWriter.h"
+#include "platform/gui/Picture.h"
+#include "report/model/ObjectFactory.h"
+#include "tests/model/FakeReport.h"
 
 namespace {
 
-class TLineTestReport : public TDQCustomReport, public IDQViewHost
+class TLineTestReport : public TFakeReport
 {
 public:
     TLineTestReport() { FDocMode = dqdmPrinting; }
@@ -443,7 +446,6 @@ TEST(ShapeView, RendersAt96Dpi)
 
 TEST(LineShapeFactory, TypeCodesCreateTheClasses)
 {
-    DQRegisterLineShapeClasses();
     EXPECT_EQ(DQCreateObject(3, QString())->ClassType(), TDQLineView::StaticClass());
     EXPECT_EQ(DQCreateObject(6, QString())->ClassType(), TDQShapeView::StaticClass());
 }

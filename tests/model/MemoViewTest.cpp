@@ -11,12 +11,13 @@
 #include "report/model/ObjectFactory.h"
 #include "report/model/ReportStream.h"
 #include "tests/model/ByteWriter.h"
+#include "tests/model/FakeReport.h"
 
 namespace {
 
 const QString M = QString(QChar(1));
 
-class FakeReport : public TDQCustomReport, public IDQTextStylesHost, public IDQExportTextRelay
+class FakeReport : public TFakeReport
 {
 public:
     FakeReport() : Styles(this) {}

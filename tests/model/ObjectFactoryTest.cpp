@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "report/model/AddIns.h"
+#include "report/model/MemoLayout.h"
 #include "report/model/ObjectFactory.h"
 #include "report/model/ReportStream.h"
 #include "tests/model/ByteWriter.h"
@@ -20,15 +21,24 @@ class TFakeAddIn : public TDQCustomView
     DQ_CLASS(TFakeAddIn, TDQCustomView)
 };
 
+// Puts fakes on two codes and gives the registered classes back after.
 struct Factory : ::testing::Test
 {
     void SetUp() override
     {
         DQFreeAddInRegistries();
+        FSaved[0] = DQObjectClass(0);
+        FSaved[1] = DQObjectClass(58);
         DQRegisterObjectClass(0, TFakeMemo::StaticClass());
         DQRegisterObjectClass(58, TFakeGroupHeader::StaticClass());
     }
-    void TearDown() override { DQFreeAddInRegistries(); }
+    void TearDown() override
+    {
+        DQRegisterObjectClass(0, FSaved[0]);
+        DQRegisterObjectClass(58, FSaved[1]);
+        DQFreeAddInRegistries();
+    }
+    TClass FSaved[2] = {};
 };
 
 } // namespace

@@ -26,6 +26,7 @@
 #include "report/model/PictureView.h"
 #include "report/model/ReportStream.h"
 #include "tests/model/ByteWriter.h"
+#include "tests/model/FakeReport.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -111,7 +112,7 @@ private:
     long FPeakBefore = 0;
 };
 
-class TFuzzReport : public TDQCustomReport, public IDQViewHost
+class TFuzzReport : public TFakeReport
 {
 public:
     explicit TFuzzReport(TDQDocMode Mode) { FDocMode = Mode; }

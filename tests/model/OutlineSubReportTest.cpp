@@ -7,58 +7,18 @@
 #include "platform/gui/RecordingCanvas.h"
 #include "report/model/OutlineSubReport.h"
 #include "tests/model/ByteWriter.h"
+#include "platform/gui/Picture.h"
+#include "report/model/ObjectFactory.h"
+#include "tests/model/FakeReport.h"
 
 namespace {
 
-class TFakeSubPage : public TObject, public IDQSubReportPage
-{
-public:
-    bool FIsSub = false;
-    IDQSubReportPage *FParent = nullptr;
-    TDQSubReportView *FView = nullptr;
-    QList<IDQSubReportPage *> FParents;
-    int32_t FMargins[4] = {0, 0, 0, 0};
-    int32_t FOffsetLeft = -1, FOffsetTop = -1;
-    int FPageNo = 0;
-    int32_t FSubLeft = 0, FSubTop = 0;
-    int FScreenW = 0, FScreenH = 0;
+using TFakeSubPage = TFakePage;
 
-    bool IsSubReportPage() const override { return FIsSub; }
-    void SetIsSubReportPage(bool Value) override { FIsSub = Value; }
-    IDQSubReportPage *ParentPage() const override { return FParent; }
-    void SetParentPage(IDQSubReportPage *Value) override { FParent = Value; }
-    void SetSubReportView(TDQSubReportView *Value) override { FView = Value; }
-    void SetParentPages(const QList<IDQSubReportPage *> &Pages) override { FParents = Pages; }
-    QList<IDQSubReportPage *> ParentPages() const override { return FParents; }
-    int32_t Margin(int Index) const override { return FMargins[Index]; }
-    void SetMargin(int Index, int32_t Value) override { FMargins[Index] = Value; }
-    void SetOffsets(int32_t Left, int32_t Top) override
-    {
-        FOffsetLeft = Left;
-        FOffsetTop = Top;
-    }
-    void SetPageNo(int Value) override { FPageNo = Value; }
-    void SetSubReportPosition(int32_t Left, int32_t Top) override
-    {
-        FSubLeft = Left;
-        FSubTop = Top;
-    }
-    void SetScreenPageSize(int Width, int Height) override
-    {
-        FScreenW = Width;
-        FScreenH = Height;
-    }
-};
-
-class TSubReportTestReport : public TDQCustomReport, public IDQViewHost, public IDQSubReportHost
+class TSubReportTestReport : public TFakeReport
 {
 public:
     explicit TSubReportTestReport(TDQDocMode Mode = dqdmPrinting) { FDocMode = Mode; }
-    QList<TFakeSubPage *> FPages;
-    bool FFinal = false;
-    int PageCount() const override { return FPages.size(); }
-    IDQSubReportPage *Page(int Index) const override { return FPages.value(Index); }
-    bool FinalPass() const override { return FFinal; }
 };
 
 ByteWriter ViewPart(const QString &Name, int L, int T, int W, int H, uint32_t Flags, int Fill)
@@ -191,7 +151,7 @@ TEST(SubReportView, NoPageIndexStoredAs65535StillPreparesNothing)
 {
     TSubReportTestReport report;
     TFakeSubPage page;
-    report.FPages << &page;
+    report.FReportPages << &page;
     TDQSubReportView sub;
     sub.SetParentReport(&report);
     sub.Prepare();
@@ -214,7 +174,7 @@ TEST(SubReportView, PreparesAFixedPage)
     TFakeSubPage real, embedded;
     real.FMargins[0] = 7000, real.FMargins[1] = 10000, real.FMargins[2] = 8000, real.FMargins[3] = 9000;
     embedded.FMargins[2] = 555, embedded.FMargins[3] = 666;
-    report.FPages << &real << &embedded;
+    report.FReportPages << &real << &embedded;
     TDQSubReportView sub;
     sub.SetParentReport(&report);
     sub.FParentPage = &real;
@@ -230,7 +190,7 @@ TEST(SubReportView, PreparesAFixedPage)
     EXPECT_TRUE(embedded.FIsSub);
     EXPECT_EQ(embedded.FParent, &real);
     EXPECT_EQ(embedded.FView, &sub);
-    EXPECT_EQ(embedded.FParents, (QList<IDQSubReportPage *>{&real}));
+    EXPECT_EQ(embedded.FParents, (QList<IDQViewPage *>{&real}));
     EXPECT_EQ(embedded.FPageNo, 2);
     EXPECT_EQ(embedded.FMargins[0], 5000);
     EXPECT_EQ(embedded.FMargins[1], 30000);
@@ -250,7 +210,7 @@ TEST(SubReportView, ChildPageTakesTheRealPageMarginsThroughNestedSubReports)
     real.FMargins[0] = 1, real.FMargins[1] = 2, real.FMargins[2] = 3, real.FMargins[3] = 4;
     middle.FIsSub = true;
     middle.FParent = &real;
-    report.FPages << &real << &middle << &embedded;
+    report.FReportPages << &real << &middle << &embedded;
     TDQSubReportView sub;
     sub.SetParentReport(&report);
     sub.FParentPage = &middle;
@@ -258,7 +218,7 @@ TEST(SubReportView, ChildPageTakesTheRealPageMarginsThroughNestedSubReports)
     sub.FmmLeft = 999;
     sub.Prepare();
     EXPECT_TRUE(sub.CanPrint());
-    EXPECT_EQ(embedded.FParents, (QList<IDQSubReportPage *>{&middle, &real}));
+    EXPECT_EQ(embedded.FParents, (QList<IDQViewPage *>{&middle, &real}));
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(embedded.FMargins[i], i + 1);
     EXPECT_EQ(embedded.FOffsetTop, 0);
@@ -266,7 +226,7 @@ TEST(SubReportView, ChildPageTakesTheRealPageMarginsThroughNestedSubReports)
     // A page that names itself as its parent ends the walk.
     middle.FParent = &middle;
     sub.Prepare();
-    EXPECT_EQ(embedded.FParents, (QList<IDQSubReportPage *>{&middle}));
+    EXPECT_EQ(embedded.FParents, (QList<IDQViewPage *>{&middle}));
 
     // Nothing is prepared in the final pass of a two-pass build.
     report.FFinal = true;
@@ -317,7 +277,6 @@ TEST(SubReportView, DesignBoxHidesTheFramesAndShowsTheName)
 
 TEST(OutlineSubReportFactory, TypeCodesCreateTheClasses)
 {
-    DQRegisterOutlineSubReportClasses();
     EXPECT_EQ(DQCreateObject(2, QString())->ClassType(), TDQSubReportView::StaticClass());
     EXPECT_EQ(DQCreateObject(7, QString())->ClassType(), TDQOutlineView::StaticClass());
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "report/model/Parser.h"
+#include "tests/model/FakeReport.h"
 
 namespace {
 
@@ -146,7 +147,7 @@ TEST_F(ParserFixture, IdentifiersAndStrings)
 
 TEST_F(ParserFixture, NullRule)
 {
-    TDQCustomReport report;
+    TFakeReport report;
     P.FParentReport = &report;
     report.FConvertNulls = false;
     EXPECT_EQ(P.Calc(Variant(QStringLiteral("[n] + 'y'"))).AsString(), QStringLiteral("y"));
@@ -196,7 +197,7 @@ TEST(Parser, UnresolvedNamesGoToTheReportsErrorPath)
     EXPECT_THROW(p.Calc(Variant(QStringLiteral("Foo(1)"))), EDQParserError);
     EXPECT_THROW(p.Calc(Variant(QStringLiteral("bar"))), EDQParserError);
 
-    TDQCustomReport report;
+    TFakeReport report;
     p.FParentReport = &report;
     const Variant v = p.Calc(Variant(QStringLiteral("5 + Foo(1)")));
     EXPECT_TRUE(v.IsNull()) << "no stale value from another slot";

@@ -5,6 +5,7 @@
 #include "report/model/Persistent.h"
 #include "report/model/ReportStream.h"
 #include "tests/model/ByteWriter.h"
+#include "tests/model/FakeReport.h"
 
 namespace {
 
@@ -186,7 +187,7 @@ TEST(Persistent, BasesAndTables)
     EXPECT_FALSE(c.GetPropValue(&c, QStringLiteral("Name"), v));
     EXPECT_EQ(DQPenStyles[5], psClear);
     EXPECT_EQ(DQPenStyles[6], psInsideFrame);
-    TDQCustomReport report;
+    TFakeReport report;
     report.DoError(QStringLiteral("a"));
     report.DoError(QStringLiteral("b"));
     EXPECT_TRUE(report.FErrorFlag);

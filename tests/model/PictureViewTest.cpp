@@ -12,15 +12,16 @@
 #include "report/model/Dataset.h"
 #include "report/model/PictureView.h"
 #include "tests/model/ByteWriter.h"
+#include "platform/gui/Picture.h"
+#include "report/model/ObjectFactory.h"
+#include "tests/model/FakeReport.h"
 
 namespace {
 
-class TPictureTestReport : public TDQCustomReport, public IDQViewHost
+class TPictureTestReport : public TFakeReport
 {
 public:
     explicit TPictureTestReport(TDQDocMode Mode = dqdmPrinting) { FDocMode = Mode; }
-    bool FEmptyTable = false;
-    bool EmptyTable() const override { return FEmptyTable; }
 };
 
 // The view part (version 15) of a plain object with invisible frames, in
@@ -466,6 +467,5 @@ TEST(PictureView, RendersAt96Dpi)
 
 TEST(PictureViewFactory, TypeCodeOneCreatesThePicture)
 {
-    DQRegisterPictureViewClass();
     EXPECT_EQ(DQCreateObject(1, QString())->ClassType(), TDQPictureView::StaticClass());
 }

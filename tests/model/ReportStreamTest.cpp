@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "report/model/ReportStream.h"
 #include "tests/model/ByteWriter.h"
 
@@ -28,6 +30,69 @@ TEST(ReportStream, NumbersAreLittleEndian)
     TMemoryStream b;
     LoadBytes(b, Hex("07"));
     EXPECT_TRUE(DQReadBoolean(&b)) << "any non-zero byte is true";
+}
+
+// Each bounded reader at its limit and one past it, behind a one-byte
+// prefix so the position the error names is the value's own.
+TEST(ReportStream, BoundedReadersAtAndPastTheirLimits)
+{
+    enum TThree { tA, tB, tC };
+    struct Case
+    {
+        const char *Name;
+        QByteArray Value;
+        std::function<int64_t(TStream *)> Read;
+        int64_t Expected; // when Error is null
+        const char *Error;
+    };
+    const Case cases[] = {
+        {"enum at last", ByteWriter().U8(2).B, [](TStream *s) { return DQReadEnumByte(s, 2, "kind"); }, 2, nullptr},
+        {"enum past last", ByteWriter().U8(3).B, [](TStream *s) { return DQReadEnumByte(s, 2, "kind"); }, 0,
+         "Invalid kind 3 at position 1"},
+        {"enum 255", ByteWriter().U8(255).B, [](TStream *s) { return DQReadEnumByte(s, 2, "kind"); }, 0,
+         "Invalid kind 255 at position 1"},
+        {"typed enum at last", ByteWriter().U8(2).B, [](TStream *s) { return int64_t(DQReadEnum(s, tC, "three")); },
+         tC, nullptr},
+        {"typed enum past last", ByteWriter().U8(3).B,
+         [](TStream *s) { return int64_t(DQReadEnum(s, tC, "three")); }, 0, "Invalid three 3 at position 1"},
+        {"int at max", ByteWriter().I32(1000).B,
+         [](TStream *s) { return DQReadBoundedInt32(s, -1000, 1000, "spacing"); }, 1000, nullptr},
+        {"int past max", ByteWriter().I32(1001).B,
+         [](TStream *s) { return DQReadBoundedInt32(s, -1000, 1000, "spacing"); }, 0,
+         "Invalid spacing 1001 at position 1"},
+        {"int at min", ByteWriter().I32(-1000).B,
+         [](TStream *s) { return DQReadBoundedInt32(s, -1000, 1000, "spacing"); }, -1000, nullptr},
+        {"int past min", ByteWriter().I32(-1001).B,
+         [](TStream *s) { return DQReadBoundedInt32(s, -1000, 1000, "spacing"); }, 0,
+         "Invalid spacing -1001 at position 1"},
+        {"length at max", ByteWriter().I32(DQMaxStoredLength).B, [](TStream *s) { return DQReadLength(s, "width"); },
+         DQMaxStoredLength, nullptr},
+        {"length past max", ByteWriter().I32(DQMaxStoredLength + 1).B,
+         [](TStream *s) { return DQReadLength(s, "width"); }, 0, "Invalid width 100000001 at position 1"},
+        {"length at min", ByteWriter().I32(-DQMaxStoredLength).B, [](TStream *s) { return DQReadLength(s, "left"); },
+         -DQMaxStoredLength, nullptr},
+        {"length past min", ByteWriter().I32(-DQMaxStoredLength - 1).B,
+         [](TStream *s) { return DQReadLength(s, "left"); }, 0, "Invalid left -100000001 at position 1"},
+        {"truncated length", ByteWriter().U16(7).B, [](TStream *s) { return DQReadLength(s, "left"); }, 0,
+         "position 1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMemoryStream s;
+        LoadBytes(s, ByteWriter().U8(0xEE).Raw(c.Value).B);
+        s.SetPosition(1);
+        if (!c.Error) {
+            EXPECT_EQ(c.Read(&s), c.Expected);
+            EXPECT_EQ(s.Position(), s.Size());
+            continue;
+        }
+        try {
+            c.Read(&s);
+            ADD_FAILURE() << "read";
+        } catch (const EReadError &e) {
+            EXPECT_TRUE(e.Message().contains(QLatin1String(c.Error))) << e.Message().toStdString();
+        }
+    }
 }
 
 TEST(ReportStream, StringAtomBytes)

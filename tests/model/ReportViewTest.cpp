@@ -7,16 +7,16 @@
 #include "report/model/ReportStream.h"
 #include "report/model/ReportView.h"
 #include "tests/model/ByteWriter.h"
+#include "platform/gui/Picture.h"
+#include "report/model/ObjectFactory.h"
+#include "tests/model/FakeReport.h"
 
 namespace {
 
-class TRVReport : public TDQCustomReport, public IDQViewHost
+class TRVReport : public TFakeReport
 {
 public:
-    bool FDesigningFlag = false;
-    bool FBackground = false;
-    TObject *FPage = nullptr;
-    TObject *FBand = nullptr;
+    IDQViewPage *FPage = nullptr;
     QStringList FBeforePrint;
     QString Str2OPZ(const QString &Text) override { return QStringLiteral("opz(") + Text + u')'; }
     QString CalcOPZText(const QString &OPZ) override { return QStringLiteral("val(") + OPZ + u')'; }
@@ -25,11 +25,9 @@ public:
         return QStringLiteral("<") + Expr.toUpper() + QStringLiteral("[x]>");
     }
     void InternalOnBeforePrint(QStringList &Lines, TDQView *) override { FBeforePrint = Lines; }
-    bool Designing() const override { return FDesigningFlag; }
-    bool PrintBackGroundPicture() const override { return FBackground; }
-    TObject *DesignerPage() const override { return FPage; }
-    TObject *CurrentPage() const override { return FPage; }
-    TObject *CurrentBand() const override { return FBand; }
+    IDQViewPage *DesignerPage() const override { return FPage; }
+    IDQViewPage *CurrentPage() const override { return FPage; }
+    TDQView *CurrentBand() const override { return FCurrentBand; }
     int FUndoSteps = 0, FOpen = 0;
     void BeforeChange() override { ++FOpen; }
     void AfterChange() override
@@ -39,20 +37,15 @@ public:
     }
 };
 
-class TRVPage : public TObject, public IDQViewPage
+class TRVPage : public TFakePage
 {
 public:
-    QList<TDQView *> FViews;
-    TDQCustomReport *FReport = nullptr;
-    int FWidth = 800, FLeft = 40, FRight = 40;
-    int ViewCount() const override { return FViews.size(); }
-    TDQView *ViewAt(int i) const override { return FViews[i]; }
-    void AddView(TDQView *V) override { FViews << V; }
-    void RemoveView(TDQView *V) override { FViews.removeAll(V); }
-    TDQCustomReport *PageReport() const override { return FReport; }
-    int ScreenPageWidth() const override { return FWidth; }
-    int LeftMarginPx() const override { return FLeft; }
-    int RightMarginPx() const override { return FRight; }
+    TRVPage()
+    {
+        FScreenWidth = 800;
+        FLeftMargin = 40;
+        FRightMargin = 40;
+    }
 };
 
 struct TEventCounter : public TObject
@@ -664,7 +657,7 @@ TEST(ReportViewDraw, BandAlignment)
     TRVBand band;
     band.SetspBounds(0, 100, 720, 40);
     report.FPage = &page;
-    report.FBand = &band;
+    report.FCurrentBand = &band;
     struct Case
     {
         TDQBandAlign Align;

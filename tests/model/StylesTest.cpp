@@ -1,14 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "report/model/ObjectFactory.h"
+#include "report/model/Units.h"
 #include "report/model/ReportStream.h"
 #include "report/model/Styles.h"
 #include "tests/model/ByteWriter.h"
+#include "tests/model/FakeReport.h"
 
 namespace {
 
 // A view whose report is being designed (or not).
-struct FakeReport : TDQCustomReport
+struct FakeReport : TFakeReport
 {
     FakeReport() { FDocMode = dqdmDesigning; }
 };

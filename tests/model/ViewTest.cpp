@@ -2,41 +2,16 @@
 
 #include "platform/core/NameCompare.h"
 #include "platform/gui/RecordingCanvas.h"
+#include "report/interp/ScriptValues.h"
 #include "report/model/ReportView.h"
+#include "tests/model/FakeReport.h"
 
 namespace {
 
 // A report with the designer state a view asks for.
-class TViewTestReport : public TDQCustomReport, public IDQViewHost
+class TViewTestReport : public TFakeReport
 {
 public:
-    bool FDesigningFlag = false;
-    int FFactor = 100;
-    TDQDesignerRestrictions FRestr;
-    QList<TDQView *> FObjects;
-    int FLast = 0;
-    QStringList FDialogNames;
-
-    bool Designing() const override { return FDesigningFlag; }
-    int DesignerFactor() const override { return FFactor; }
-    TDQDesignerRestrictions DesignerRestrictions() const override { return FRestr; }
-    TDQView *FindObject(const QString &Name) const override
-    {
-        for (TDQView *v : FObjects)
-            if (DQCmp(v->Name(), Name))
-                return v;
-        return nullptr;
-    }
-    bool DialogFormHasComponent(const QString &Name) const override
-    {
-        for (const QString &n : FDialogNames)
-            if (DQCmp(n, Name))
-                return true;
-        return false;
-    }
-    int LastIdentifier() const override { return FLast; }
-    void SetLastIdentifier(int Value) override { FLast = Value; }
-
     void Design()
     {
         FDocMode = dqdmDesigning;
@@ -319,6 +294,29 @@ TEST(ViewScript, TextPropertiesAndMethods)
     EXPECT_TRUE(v.GetProp(QStringLiteral("NoSuchThing")).IsNull());
     v.SetProp(QStringLiteral("Name"), Variant(QStringLiteral("Memo9")));
     EXPECT_EQ(v.Name(), QStringLiteral("Memo9"));
+}
+
+// A script moves an object by setting its page; an object that is no page
+// must not become one.
+TEST(ViewScript, ParentPageTakesOnlyPages)
+{
+    TFakeReport report;
+    TFakePage page;
+    page.FReport = &report;
+    TViewProbe v;
+    v.NeedCreateName = false;
+    v.SetProp(QStringLiteral("ParentPage"), O2V(&page));
+    EXPECT_EQ(v.ParentPage(), &page);
+    EXPECT_EQ(page.FViews, (QList<TDQView *>{&v}));
+    EXPECT_EQ(V2O(v.GetProp(QStringLiteral("ParentPage"))), &page);
+
+    TStringList notAPage;
+    EXPECT_THROW(v.SetProp(QStringLiteral("ParentPage"), O2V(&notAPage)), EInvalidCast);
+    EXPECT_EQ(v.ParentPage(), &page) << "unchanged";
+
+    v.SetProp(QStringLiteral("ParentPage"), O2V(nullptr));
+    EXPECT_EQ(v.ParentPage(), nullptr);
+    EXPECT_TRUE(page.FViews.isEmpty());
 }
 
 // ---------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/gui/QtCanvas.h"
+#include "report/model/MeasureCanvas.h"
 #include "report/model/ObjectFactory.h"
 #include "report/model/View.h"
 
@@ -66,10 +67,47 @@ Args Parse(const QStringList &List, bool WantPng)
     return a;
 }
 
+// A report without pages, data, designer or script: the objects drawn here
+// stand alone.
+class TStandaloneReport : public TDQCustomReport
+{
+public:
+    int CurrentPageNo() const override { return 0; }
+    IDQViewPage *CurrentPage() const override { return nullptr; }
+    TDQView *CurrentBand() const override { return nullptr; }
+    TDQDrawCanvas *DrawCanvas() override { return DQDefaultDrawCanvas(); }
+    bool Designing() const override { return false; }
+    int DesignerFactor() const override { return 100; }
+    TDQDesignerRestrictions DesignerRestrictions() const override { return {}; }
+    IDQViewPage *DesignerPage() const override { return nullptr; }
+    void SetCurrentView(TDQView *) override {}
+    void BeforeChange() override {}
+    void AfterChange() override {}
+    TDQView *FindObject(const QString &) const override { return nullptr; }
+    bool DialogFormHasComponent(const QString &) const override { return false; }
+    int LastIdentifier() const override { return 0; }
+    void SetLastIdentifier(int) override {}
+    bool GetValue(const QString &, Variant &) override { return false; }
+    bool CallFunction(const QString &, QList<Variant> &, Variant &) override { return false; }
+    QString Str2OPZ(const QString &Text) override { return Text; }
+    QString CalcOPZText(const QString &OPZ) override { return OPZ; }
+    QString InternalOnGetValue(TDQView *, const QString &) override { return QString(); }
+    void InternalOnBeforePrint(QStringList &, TDQView *) override {}
+    bool EmptyTable() const override { return false; }
+    void SetAddBrokenVariables(bool) override {}
+    bool PrintBackGroundPicture() const override { return false; }
+    bool FinalPass() const override { return false; }
+    int PageCount() const override { return 0; }
+    IDQViewPage *Page(int) const override { return nullptr; }
+    TDQTextStyles *TextStyles() override { return nullptr; }
+    void ReapplyTextStyles() override {}
+    void ExportText(const TRect &, int, int, TDQCustomMemoView *, const QString &) override {}
+};
+
 // A report in printing mode, so the object draws as on a prepared page.
 struct Loaded
 {
-    TDQCustomReport Report;
+    TStandaloneReport Report;
     std::unique_ptr<TDQCustomView> Holder;
     TDQView *View = nullptr;
 };

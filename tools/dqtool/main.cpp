@@ -17,6 +17,7 @@
 #include "report/output/PrinterList.h"
 #include "tools/dqtool/ModelCommands.h"
 #include "tools/dqtool/ObjectCommands.h"
+#include "report/classes/ReportClasses.h"
 
 namespace {
 
@@ -224,6 +225,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    DQRegisterReportClasses();
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty() || args[0] == QStringLiteral("help") || args[0] == QStringLiteral("--help"))
         return args.isEmpty() ? Usage(Err()) : (Usage(Out()), 0);

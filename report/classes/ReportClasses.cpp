@@ -1,0 +1,17 @@
+#include "report/classes/ReportClasses.h"
+
+#include "report/model/ModelClasses.h"
+
+void DQRegisterReportClasses()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    // One call per layer, lowest first, so a higher layer may replace a
+    // class of a lower one for the same type code.
+    DQRegisterModelClasses();
+    // The engine joins here with its bands and pages: include
+    // "report/engine/EngineClasses.h", call DQRegisterEngineClasses() and
+    // add dq_engine to this folder's CMakeLists.txt.
+}
