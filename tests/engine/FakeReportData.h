@@ -11,11 +11,12 @@
 #include "report/model/Dataset.h"
 #include "report/model/Parser.h"
 #include "report/model/Persistent.h"
+#include "tests/support/FakeReport.h"
 
-class FakeReportData : public TDQCustomReport, public IDQReportData
+class FakeReportData : public TFakeReport, public IDQReportData
 {
 public:
-    explicit FakeReportData(TComponent *AOwner = nullptr) : TDQCustomReport(AOwner)
+    explicit FakeReportData(TComponent *AOwner = nullptr) : TFakeReport(AOwner)
     {
         Parser.FParentReport = this;
     }

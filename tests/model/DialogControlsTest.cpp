@@ -6,7 +6,7 @@
 #include "platform/gui/RecordingCanvas.h"
 #include "report/model/DialogControls.h"
 #include "tests/model/ByteWriter.h"
-#include "tests/model/FakeReport.h"
+#include "tests/support/FakeReport.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "report/model/Dataset.h"
 #include "report/model/LibrarySettings.h"
 #include "report/model/ResourceManager.h"
-#include "tests/model/FakeReport.h"
+#include "tests/support/FakeReport.h"
 
 namespace {
 

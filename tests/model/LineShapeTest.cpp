@@ -9,7 +9,7 @@
 #include "tests/model/ByteWriter.h"
 #include "platform/gui/Picture.h"
 #include "report/model/ObjectFactory.h"
-#include "tests/model/FakeReport.h"
+#include "tests/support/FakeReport.h"
 
 namespace {
 

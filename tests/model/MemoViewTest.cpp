@@ -11,7 +11,7 @@
 #include "report/model/ObjectFactory.h"
 #include "report/model/ReportStream.h"
 #include "tests/model/ByteWriter.h"
-#include "tests/model/FakeReport.h"
+#include "tests/support/FakeReport.h"
 
 namespace {
 

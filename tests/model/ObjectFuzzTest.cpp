@@ -26,7 +26,7 @@
 #include "report/model/PictureView.h"
 #include "report/model/ReportStream.h"
 #include "tests/model/ByteWriter.h"
-#include "tests/model/FakeReport.h"
+#include "tests/support/FakeReport.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)

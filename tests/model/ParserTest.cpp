@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "report/model/Parser.h"
-#include "tests/model/FakeReport.h"
+#include "tests/support/FakeReport.h"
 
 namespace {
 

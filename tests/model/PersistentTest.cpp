@@ -5,7 +5,7 @@
 #include "report/model/Persistent.h"
 #include "report/model/ReportStream.h"
 #include "tests/model/ByteWriter.h"
-#include "tests/model/FakeReport.h"
+#include "tests/support/FakeReport.h"
 
 namespace {
 

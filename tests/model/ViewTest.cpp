@@ -4,7 +4,7 @@
 #include "platform/gui/RecordingCanvas.h"
 #include "report/interp/ScriptValues.h"
 #include "report/model/ReportView.h"
-#include "tests/model/FakeReport.h"
+#include "tests/support/FakeReport.h"
 
 namespace {
 

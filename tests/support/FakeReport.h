@@ -1,7 +1,7 @@
 #pragma once
-// A report and a page for the model's tests. Every service answers from a
-// plain field (or does nothing), so a test sets what it exercises and a
-// test class overrides the rest.
+// A report and a page for the tests of the objects and the engine. Every
+// service answers from a plain field (or does nothing), so a test sets
+// what it exercises and a test class overrides the rest.
 #include <QList>
 #include <QStringList>
 
