@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "report/interp/InterpreterEvent.h"
+#include "report/interp/InterpreterExpression.h"
 #include "report/interp/ScriptException.h"
 #include "report/interp/ScriptUtils.h"
 
@@ -672,6 +673,9 @@ bool TInterpreterAdapter::NativeCall(TInterpreterExpression *Expression, const Q
     Args.Identifier = Identifier;
     CheckAction(Expression, Args, M->Data);
     CheckArgs(Args, M->ParamCount, M->ParamTypes);
+    // Exception objects the call creates belong to the calling interpreter.
+    TScriptExceptionOwner::TScope owner(Expression ? &Expression->ExceptionOwner()
+                                                   : TScriptExceptionOwner::Current());
     M->GetFunc(Value, Args);
     return true;
 }

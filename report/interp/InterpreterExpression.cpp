@@ -107,7 +107,7 @@ void TInterpreterExpression::StackOverflow()
 
 void TInterpreterExpression::BadNumber()
 {
-    InterpreterErrorN(2, PosBeg(), FTok->Text);
+    InterpreterErrorN(2, PosBeg(), QStringLiteral("integer constant too large: ") + FTok->Text);
 }
 
 int32_t TInterpreterExpression::SmallIntToken()
@@ -367,6 +367,10 @@ void TInterpreterExpression::Expression(int32_t Pending, Variant &Result)
             continue;
         }
         if (IsBinaryOp(k)) {
+            // An operator needs an operand before it: this level has none
+            // in "= 5", "1 + * 2" or "1 + = 5".
+            if (!onStack)
+                ErrorExpected(LoadStr2(301));
             if (pendingPrior >= Prior(k)) {
                 finish();
                 return;
@@ -393,8 +397,8 @@ void TInterpreterExpression::Expression1(Variant &Value)
     try {
         Variant result;
         Expression(-1, result);
-        if (FExpStackPtr < 0)
-            InterpreterError(2, CurPos());
+        if (FExpStackPtr <= saved)
+            ErrorExpected(LoadStr2(301));
         Value = std::move(FExpStack[size_t(FExpStackPtr--)]);
     } catch (...) {
         while (FExpStackPtr > saved)
@@ -552,6 +556,20 @@ void TInterpreterExpression::GetValueAfterName(const TInterpreterToken *nameTok,
         Variant copy = Value;
         if (!GetElement(copy, Value, *args))
             InterpreterError(176, nameBeg);
+    }
+    // Further indexes apply to the element: names[1][2] is a character of
+    // names[1], m[1][2] an element of the array m[1].
+    while (FTTyp == ttLBrack) {
+        const int32_t pos = PosBeg();
+        TArgsScope scope(this, FCurrArgs, false);
+        TInterpreterArgs &index = *scope.Block;
+        index.Indexed = true;
+        ReadArgs(index);
+        if (FTTyp == ttColon && FAllowAssignment)
+            InterpreterErrorN(2, pos, QStringLiteral("assignment to an element of an indexed element"));
+        Variant copy = Value;
+        if (!GetElement(copy, Value, index))
+            InterpreterError(176, pos);
     }
     args->Obj = nullptr;
     args->ObjTyp = 0;

@@ -13,6 +13,7 @@
 #include "report/interp/InterpreterArgs.h"
 #include "report/interp/InterpreterErrors.h"
 #include "report/interp/InterpreterParser.h"
+#include "report/interp/ScriptException.h"
 #include "report/interp/ScriptValues.h"
 
 using TInterpreterOnGetValue =
@@ -75,6 +76,7 @@ public:
     TInterpreterAdapter *Adapter() const { return FAdapter.get(); }
     const Variant &VResult() const { return FVResult; }
     EInterpreterError *LastError() const { return FLastError.get(); }
+    TScriptExceptionOwner &ExceptionOwner() { return FExceptionOwner; }
     bool Compiled() const { return FCompiled; }
 
     TInterpreterOnGetValue OnGetValue;
@@ -168,6 +170,7 @@ protected:
     bool FPlainAdapters = false; // adapters of the base class (their misses can be cached)
     bool FCompiled = false;
     std::unique_ptr<EInterpreterError> FLastError;
+    TScriptExceptionOwner FExceptionOwner;
     bool FDisableExternalFunctions = false;
     std::vector<std::unique_ptr<TInterpreterArgs>> FArgsPool;
     size_t FArgsDepth = 0;

@@ -47,14 +47,6 @@ Variant CallDllIns(void *Instance, const QString &FuncName, TInterpreterArgs &Ar
     if (!entry)
         InterpreterErrorN(187, -1, FuncName);
     const int n = std::min<int>(Args.Count, MaxInterpreterArgs);
-    ffi_type *resType = nullptr;
-    switch (ResTyp) {
-    case 0: resType = &ffi_type_void; break;
-    case 2: resType = &ffi_type_uint16; break;
-    case 3: resType = &ffi_type_sint32; break;
-    case 11: resType = &ffi_type_uint8; break;
-    default: InterpreterErrorN(186, -1, FuncName);
-    }
     try {
         std::vector<ffi_type *> types(static_cast<size_t>(n));
         std::vector<void *> values(static_cast<size_t>(n));
@@ -89,6 +81,16 @@ Variant CallDllIns(void *Instance, const QString &FuncName, TInterpreterArgs &Ar
             } else {
                 InterpreterErrorN(185, -1, FuncName);
             }
+        }
+        // Arguments are prepared first: a bad argument is reported before a
+        // bad result; neither calls the function.
+        ffi_type *resType = nullptr;
+        switch (ResTyp) {
+        case 0: resType = &ffi_type_void; break;
+        case 2: resType = &ffi_type_uint16; break;
+        case 3: resType = &ffi_type_sint32; break;
+        case 11: resType = &ffi_type_uint8; break;
+        default: InterpreterErrorN(186, -1, FuncName);
         }
         ffi_cif cif;
         if (ffi_prep_cif(&cif, FFI_DEFAULT_ABI, unsigned(n), resType, types.data()) != FFI_OK)

@@ -101,7 +101,7 @@ bool TInterpreterFunction::IsScriptFunction(const QString &)
 void TInterpreterFunction::PushState()
 {
     if (FStateStackPtr + 1 >= InterpreterStateStackSize)
-        InterpreterError(2, -1);
+        InterpreterErrorN(2, -1, QStringLiteral("calls and loops nested deeper than %1").arg(InterpreterStateStackSize));
     TState &s = FStateStack[size_t(++FStateStackPtr)];
     s.Tok = FTok;
     s.TTyp = FTTyp;
@@ -431,8 +431,39 @@ void TInterpreterFunction::InterpretStatement()
     case ttRaise: InterpretRaise(); break;
     case ttBreak: FBreak = true; break;
     case ttContinue: FContinue = true; break;
-    case ttExit: FExit = true; break;
+    case ttExit:
+        if (!FBacked && FParser->PeekTok().Kind == ttLBracket)
+            InterpretExitValue();
+        FExit = true;
+        break;
     default: ErrorExpected(QStringLiteral("';'"));
+    }
+}
+
+void TInterpreterFunction::InterpretExitValue()
+{
+    // Exit(Value): Result := Value, then exit. The cursor stays on the
+    // closing bracket, the statement's last token, as it stays on a plain
+    // exit's keyword.
+    NextToken();
+    const int32_t pos = PosBeg();
+    TInterpreterVar *result =
+        FFunctionContext ? FFunctionContext->LocalVars.FindVar(QString(), ScriptResultName()) : nullptr;
+    if (!result)
+        InterpreterError(181, pos); // a procedure or a program's main block has no result
+    NextToken();
+    Variant v;
+    {
+        TArgsScope scope(this, FCurrArgs);
+        Expression1(v);
+    }
+    if (FTTyp != ttRBracket)
+        ErrorExpected(QStringLiteral("')'"));
+    try {
+        TInterpreterVarList::StoreValue(result, v);
+    } catch (std::exception &e) {
+        UpdateExceptionPos(e, QString());
+        throw;
     }
 }
 
@@ -533,6 +564,17 @@ void TInterpreterFunction::InterpretRepeat()
                 left = true;
                 break;
             }
+            if (FContinue) {
+                // Straight to the condition: the rest of the body is passed
+                // over from its start, wherever the continue stood in it.
+                FContinue = false;
+                SetCurPos(loopPos);
+                SkipToUntil();
+                if (FTTyp != ttUntil)
+                    ErrorExpected(QStringLiteral("'until'"));
+                read = false;
+                continue;
+            }
             // A missing ';' before until is accepted.
             if (FTTyp == ttUntil)
                 read = false;
@@ -561,6 +603,8 @@ void TInterpreterFunction::InterpretRepeat()
     }
     if (left) {
         SkipToUntil();
+        if (FTTyp == ttUntil)
+            NextToken();
         SkipIdentifier();
     }
     FContinue = false;
@@ -913,14 +957,17 @@ void TInterpreterFunction::SkipStatementUncached()
     case ttSemicolon:
     case ttEnd:
     case ttBreak:
-    case ttContinue:
-    case ttExit: NextToken(); break;
+    case ttContinue: NextToken(); break;
+    case ttExit:
+        NextToken();
+        if (FTTyp == ttLBracket)
+            SkipIdentifier();
+        break;
     case ttBegin:
     case ttTry:
     case ttCase: SkipToEnd(); break;
     case ttIf:
-        FindToken(ttThen);
-        NextToken();
+        FindHeaderEnd(ttThen);
         SkipStatement();
         if (FTTyp == ttElse) {
             NextToken();
@@ -929,12 +976,13 @@ void TInterpreterFunction::SkipStatementUncached()
         break;
     case ttWhile:
     case ttFor:
-        FindToken(ttDo);
-        NextToken();
+        FindHeaderEnd(ttDo);
         SkipStatement();
         break;
     case ttRepeat:
         SkipToUntil();
+        if (FTTyp == ttUntil)
+            NextToken();
         SkipIdentifier();
         break;
     case ttRaise:
@@ -973,19 +1021,18 @@ void TInterpreterFunction::SkipToEnd()
 
 void TInterpreterFunction::SkipToUntil()
 {
+    // Stops on the until. A closing word of the enclosing statement stops
+    // it too, unread: the repeat then lacks its until, which the loop
+    // reports where it runs.
     for (;;) {
         NextToken();
-        if (FTTyp == ttUntil) {
-            NextToken();
+        if (FTTyp == ttUntil || FTTyp == ttEnd || FTTyp == ttFinally || FTTyp == ttExcept)
             return;
-        }
         if (FTTyp == ttEmpty)
             ErrorExpected(QStringLiteral("'until'"));
         SkipStatement();
-        if (FTTyp == ttUntil) {
-            NextToken();
+        if (FTTyp == ttUntil)
             return;
-        }
     }
 }
 
@@ -995,7 +1042,7 @@ void TInterpreterFunction::SkipIdentifier()
         const int32_t k = FTTyp;
         if (k == ttIdentifier || k == ttInteger || k == ttFloat || k == ttString || k == ttTrue || k == ttFalse ||
             (k >= ttNot && k <= ttXor) || k == ttLBracket || k == ttRBracket || k == ttComma || k == ttPoint ||
-            k == ttLBrack || k == ttRBrack || k == ttDoubleQuote) {
+            k == ttLBrack || k == ttRBrack || k == ttDoubleQuote || k == ttDotDot) {
             NextToken();
             continue;
         }
@@ -1010,6 +1057,28 @@ void TInterpreterFunction::SkipIdentifier()
         if (k == ttEmpty)
             ErrorExpected(QStringLiteral("'end'"));
         ErrorExpected(LoadStr2(301));
+    }
+}
+
+void TInterpreterFunction::FindHeaderEnd(int32_t Kind)
+{
+    // From the header's first word to past its then or do. A word that
+    // cannot stand in a header ends the search unread, so that a missing
+    // then or do is reported where the statement runs, not by the skipper.
+    for (;;) {
+        NextToken();
+        switch (FTTyp) {
+        case ttEmpty: ErrorExpected(QStringLiteral("'end'"));
+        case ttBegin: case ttEnd: case ttSemicolon: case ttIf: case ttWhile: case ttRepeat: case ttFor:
+        case ttCase: case ttTry: case ttRaise: case ttUntil: case ttFinally: case ttExcept: case ttElse:
+        case ttBreak: case ttContinue: case ttExit:
+            return;
+        default:
+            if (FTTyp == Kind) {
+                NextToken();
+                return;
+            }
+        }
     }
 }
 
@@ -1197,24 +1266,56 @@ bool TInterpreterFunction::InterpretOn(std::exception *E, std::exception_ptr EP)
         SkipStatement();
         return false;
     }
-    // The caught exception is visible under its name while the clause runs.
+    // The caught exception is visible under its name while the clause runs;
+    // the name hides any variable of that name (an outer handler's
+    // included) until the clause ends.
     std::unique_ptr<TFunctionContext> tempFrame;
     if (!FFunctionContext && !varName.isEmpty()) {
         tempFrame = std::make_unique<TFunctionContext>();
         FFunctionContext = tempFrame.get();
     }
     TFunctionContext *ctx = FFunctionContext;
-    auto wrapper = std::make_unique<TScriptExceptionObject>(actual, ExceptionMessage(*E));
+    const QString caughtMessage = ExceptionMessage(*E);
+    auto *wrapper = new TScriptExceptionObject(actual, caughtMessage);
     wrapper->FCaught = EP;
+    // The script may free the object itself (E.Free): then it is gone.
+    const std::shared_ptr<TObjectControlBlock> alive = wrapper->ControlBlock();
+    TInterpreterVar *hidden = nullptr;
+    QString hiddenTyp;
+    VarType hiddenVTyp = 0;
+    Variant hiddenValue;
     auto cleanup = [&]() {
-        if (!varName.isEmpty())
-            ctx->LocalVars.DeleteVar(QString(), varName);
+        if (!varName.isEmpty()) {
+            if (hidden) {
+                hidden->Typ = hiddenTyp;
+                hidden->VTyp = hiddenVTyp;
+                hidden->Value = std::move(hiddenValue);
+            } else {
+                ctx->LocalVars.DeleteVar(QString(), varName);
+            }
+        }
         if (tempFrame)
             FFunctionContext = nullptr;
+        if (alive->Alive.load()) {
+            // A re-raise after the clause carries the clause's changes.
+            ApplyScriptExceptionMessage(EP, wrapper->FMessage);
+            delete wrapper;
+        }
     };
     try {
-        if (!varName.isEmpty())
-            ctx->LocalVars.AddVar(QString(), varName, className, varObject(), O2V(wrapper.get()));
+        if (!varName.isEmpty()) {
+            hidden = ctx->LocalVars.FindVar(QString(), varName);
+            if (hidden) {
+                hiddenTyp = hidden->Typ;
+                hiddenVTyp = hidden->VTyp;
+                hiddenValue = std::move(hidden->Value);
+                hidden->Typ = className;
+                hidden->VTyp = varObject();
+                hidden->Value = O2V(wrapper);
+            } else {
+                ctx->LocalVars.AddVar(QString(), varName, className, varObject(), O2V(wrapper));
+            }
+        }
         InterpretStatement();
     } catch (...) {
         cleanup();
@@ -1248,6 +1349,7 @@ void TInterpreterFunction::InterpretRaise()
     if (!ex)
         InterpreterError(106, pos);
     if (ex->FCaught) {
+        ApplyScriptExceptionMessage(ex->FCaught, ex->FMessage);
         try {
             std::rethrow_exception(ex->FCaught);
         } catch (std::exception &e) {

@@ -87,6 +87,8 @@ protected:
     void SkipToUntil();
     void SkipIdentifier();
     void FindToken(int32_t Kind);
+    void FindHeaderEnd(int32_t Kind);
+    void InterpretExitValue();
     bool IsStatementStart(int32_t Kind) const;
     // Current-frame lookup of a script function for a script function name.
     virtual bool IsScriptFunction(const QString &Name);

@@ -57,7 +57,7 @@ void FnInsertIntoArray(Variant &, TInterpreterArgs &Args)
 void ExceptionCreate(Variant &Value, TInterpreterArgs &Args)
 {
     TClass cls = reinterpret_cast<TClass>(Args.Obj);
-    Value = O2V(new TScriptExceptionObject(cls, VarToStr(Args.Values[0])));
+    Value = O2V(NewScriptException(cls, VarToStr(Args.Values[0])));
 }
 
 void ObjectClassName(Variant &Value, TInterpreterArgs &Args)

@@ -636,6 +636,11 @@ void TInterpreterProgram::Run()
                 FCompiled = true;
                 FAdapter->AddSrcUnit(FCurUnitName, Source(), usesList);
                 InterpretBlock();
+                // exit ends the main block where it stands.
+                if (FExit) {
+                    FExit = false;
+                    return;
+                }
                 if (FTTyp != ttPoint)
                     ErrorExpected(QStringLiteral("'.'"));
                 return;

@@ -1,9 +1,11 @@
 #include "report/interp/ScriptException.h"
 
 #include <QHash>
+#include <algorithm>
 #include <deque>
 
 #include "platform/core/NameCompare.h"
+#include "report/interp/InterpreterErrors.h"
 
 namespace {
 
@@ -112,4 +114,89 @@ TClass ExceptionClassOf(const std::exception &e)
         if (TClass c = ScriptExceptionClass(QString::fromLatin1(ex->ClassName())))
             return c;
     return ScriptExceptionBaseClass();
+}
+
+// ---------------------------------------------------------------------------
+// Ownership of the objects scripts create.
+
+namespace {
+thread_local TScriptExceptionOwner *CurrentOwner = nullptr;
+}
+
+TScriptExceptionObject::~TScriptExceptionObject()
+{
+    if (FOwner)
+        FOwner->Forget(this);
+}
+
+void TScriptExceptionOwner::Adopt(TScriptExceptionObject *Obj)
+{
+    if (!Obj || Obj->FOwner == this)
+        return;
+    if (Obj->FOwner)
+        Obj->FOwner->Forget(Obj);
+    Obj->FOwner = this;
+    FItems.push_back(Obj);
+}
+
+void TScriptExceptionOwner::Forget(TScriptExceptionObject *Obj)
+{
+    // Newest first: an object usually dies soon after it was made.
+    auto it = std::find(FItems.rbegin(), FItems.rend(), Obj);
+    if (it != FItems.rend())
+        FItems.erase(std::next(it).base());
+    if (Obj->FOwner == this)
+        Obj->FOwner = nullptr;
+}
+
+void TScriptExceptionOwner::FreeAll()
+{
+    std::vector<TScriptExceptionObject *> items;
+    items.swap(FItems);
+    for (TScriptExceptionObject *o : items) {
+        o->FOwner = nullptr;
+        delete o;
+    }
+}
+
+TScriptExceptionOwner *TScriptExceptionOwner::Current()
+{
+    return CurrentOwner;
+}
+
+TScriptExceptionOwner::TScope::TScope(TScriptExceptionOwner *Owner) : FSaved(CurrentOwner)
+{
+    CurrentOwner = Owner;
+}
+
+TScriptExceptionOwner::TScope::~TScope()
+{
+    CurrentOwner = FSaved;
+}
+
+TScriptExceptionObject *NewScriptException(TClass cls, const QString &message)
+{
+    auto *o = new TScriptExceptionObject(cls, message);
+    if (TScriptExceptionOwner *owner = TScriptExceptionOwner::Current())
+        owner->Adopt(o);
+    return o;
+}
+
+void ApplyScriptExceptionMessage(const std::exception_ptr &Caught, const QString &Message)
+{
+    if (!Caught)
+        return;
+    try {
+        std::rethrow_exception(Caught);
+    } catch (EInterpreterError &e) {
+        if (e.Message() != Message) {
+            e.SetMessage(Message);
+            e.FErrMessage = Message;
+        }
+    } catch (Exception &e) {
+        if (e.Message() != Message)
+            e.SetMessage(Message);
+    } catch (...) {
+        // Foreign exceptions keep their text.
+    }
 }

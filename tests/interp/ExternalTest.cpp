@@ -37,6 +37,8 @@ TEST(InterpreterExternal, ErrorsByTable)
         {"function F(x: Integer): Integer; external TestLib name 'Missing';", "F(1)", 187, "Missing"},
         {"function F(x: Integer): string; external TestLib name 'AddOne';", "F(1)", 186, "AddOne"},
         {"function F(x: Double): Integer; external TestLib name 'AddOne';", "F(1)", 185, "AddOne"},
+        // Arguments are prepared before the result is looked at.
+        {"function F(x: Double): string; external TestLib name 'AddOne';", "F(1)", 185, "AddOne"},
         {"function F(x: Integer): Integer; external TestLib index 3;", "F(1)", 187, ""},
     };
     for (const Case &c : cases) {

@@ -47,6 +47,7 @@ TRunResult RunScript(const QString &Source, TInterpreterProgram *Program)
     } catch (const EInterpreterError &e) {
         r.Code = e.FErrCode;
         r.Message = e.Message();
+        r.Text = e.FErrMessage;
         r.Pos = e.FErrPos;
         r.Line = e.FErrLine;
     } catch (const std::exception &e) {

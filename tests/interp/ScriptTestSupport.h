@@ -19,6 +19,7 @@ struct TRunResult
     Variant Value;
     int Code = -100; // -100: no error; 0: an exception that is not an interpreter error
     QString Message;
+    QString Text; // an interpreter error's message before unit and line were added
     int Pos = -1;
     int Line = -1;
 };

@@ -1,0 +1,215 @@
+// Scripts that once crashed, gave silently wrong results or empty errors.
+// Each row is the smallest script that showed the fault; the sanitizer
+// build of these tests catches a return of the memory faults.
+#include <gtest/gtest.h>
+
+#include "ScriptTestSupport.h"
+
+namespace {
+
+QString Unit(const QString &decls, const QString &body)
+{
+    return "unit T;\n" + decls + "\nfunction main: Integer;\n" + body + "\nend.";
+}
+
+} // namespace
+
+TEST(InterpreterRegression, HandledExceptionObjects)
+{
+    struct Case { const char *body; QStringList out; int code; const char *message; };
+    const Case cases[] = {
+        // Freeing the handled object inside its handler; the handler's end
+        // must not free it again.
+        {"begin try raise Exception.Create('c'); except on E: Exception do E.Free; end; Echo('after'); end;",
+         {"after"}, -100, ""},
+        {"begin try x := 1 div 0; except on E: EDivByZero do begin Echo(E.Message); E.Free; end; end; end;",
+         {"Division by zero"}, -100, ""},
+        // Freed and then re-raised: the caught exception itself travels on.
+        {"begin try raise Exception.Create('c'); except on E: Exception do begin E.Free; raise; end; end; end;",
+         {}, 0, "c"},
+        // A changed message goes with the re-raised exception, by raise; and by raise E.
+        {"begin try try raise Exception.Create('old'); except on E: Exception do begin "
+         "E.Message := 'new'; raise; end; end; except on E: Exception do Echo(E.Message); end; end;",
+         {"new"}, -100, ""},
+        {"begin try try x := 1 div 0; except on E: Exception do begin "
+         "E.Message := 'div: ' + E.Message; raise E; end; end; except on E: EDivByZero do Echo(E.Message); end; end;",
+         {"div: Division by zero"}, -100, ""},
+        {"begin try x := 1 div 0; except on E: Exception do begin E.Message := 'out'; raise; end; end; end;",
+         {}, 0, "out"},
+        // A handler inside a handler reuses the name; the inner one hides the
+        // outer one only for its own statement.
+        {"begin try raise Exception.Create('a'); except on E: Exception do begin "
+         "try raise EConvertError.Create('b'); except on E: EConvertError do Echo(E.Message); end; "
+         "Echo(E.Message); end; end; end;",
+         {"b", "a"}, -100, ""},
+        {"var E: Integer;\nbegin E := 3; try raise Exception.Create('a'); except on E: Exception do Echo(E.Message); "
+         "end; Echo(E); end;",
+         {"a", "3"}, -100, ""},
+    };
+    for (const Case &c : cases) {
+        TRunResult r = RunScript(Unit("var x: Integer;", c.body));
+        EXPECT_EQ(r.Code, c.code) << c.body << " " << r.Message.toStdString();
+        EXPECT_EQ(EchoLines(), c.out) << c.body;
+        if (*c.message) {
+            EXPECT_EQ(r.Message, c.message) << c.body;
+        }
+    }
+}
+
+TEST(InterpreterRegression, LeftoverExceptionObjectsAreFreedWithTheInterpreter)
+{
+    struct Case { const char *source; int code; int owned; };
+    const Case cases[] = {
+        // Handed out as the script's result.
+        {"unit T; function main: TObject; begin Result := Exception.Create('r'); end; end.", -100, 1},
+        // Dropped by an error.
+        {"program P; begin Result := Exception.Create('e'); end.", 104, 1},
+        {"program P; var o: TObject; begin o := Exception.Create('e'); o := 1 div 0; end.", 0, 1},
+        // Raised or freed by the script: nothing is left over.
+        {"program P; begin try raise Exception.Create('x'); except end; end.", -100, 0},
+        {"program P; var o: TObject; begin o := Exception.Create('x'); o.Free; end.", -100, 0},
+        {"program P; var o: TObject; begin o := Exception.Create('x'); raise o; end.", 0, 0},
+    };
+    for (const Case &c : cases) {
+        TObjectRef<TObject> made;
+        {
+            auto p = std::make_unique<TInterpreterProgram>();
+            TRunResult r = RunScript(c.source, p.get());
+            EXPECT_EQ(r.Code, c.code) << c.source << " " << r.Message.toStdString();
+            EXPECT_EQ(p->ExceptionOwner().Count(), c.owned) << c.source;
+            if (r.Value.Type() == varObject()) {
+                made = V2O(r.Value);
+                // Still alive while the host reports it.
+                ASSERT_TRUE(made) << c.source;
+                EXPECT_EQ(made->ClassName(), "Exception");
+            }
+        }
+        EXPECT_FALSE(made) << c.source;
+    }
+}
+
+TEST(InterpreterRegression, StatementsRunAsInObjectPascal)
+{
+    struct Case { const char *decls; const char *body; QStringList out; };
+    const Case cases[] = {
+        // Label ranges with named bounds in a case that is skipped, and in
+        // one that runs.
+        {"const Lo = 1; Hi = 3;\nvar a: Integer;",
+         "begin a := 0; if a = 1 then case a of Lo..Hi: a := 1; end; Echo(a); end;", {"0"}},
+        {"const Lo = 1; Hi = 3;\nvar a: Integer;",
+         "begin a := 2; case a of Lo..Hi, 7..Hi + 8: a := 10; end; Echo(a); end;", {"10"}},
+        {"const Lo = 1; Hi = 3;\nvar a: Integer;",
+         "begin a := 9; case a of Lo..Hi: a := 1; Hi + 1..Hi * Hi: a := 2; end; Echo(a); end;", {"2"}},
+        // continue in repeat goes to the condition, directly in the body and
+        // inside a block of it.
+        {"var i, n: Integer;",
+         "begin repeat i := i + 1; if i mod 2 = 0 then continue; n := n + 1; until i >= 6; Echo(n); end;", {"3"}},
+        {"var i, n: Integer;",
+         "begin repeat begin i := i + 1; if i mod 2 = 0 then continue; n := n + 1; end; until i >= 6; "
+         "Echo(n); Echo(i); end;",
+         {"3", "6"}},
+        {"var i, n: Integer;", "begin repeat i := i + 1; continue; n := 1; until i = 3; Echo(n); Echo(i); end;",
+         {"0", "3"}},
+        {"var i, j, n: Integer;",
+         "begin repeat i := i + 1; j := 0; repeat j := j + 1; if j = 2 then continue; n := n + 1; until j = 3; "
+         "if i = 1 then continue; n := n + 10; until i = 2; Echo(n); end;",
+         {"14"}},
+        {"var i: Integer;", "begin repeat i := i + 1; try if i < 3 then continue; finally Echo(i); end; until i = 3; end;",
+         {"1", "2", "3"}},
+        // break still leaves the loop from a nested block.
+        {"var i: Integer;", "begin repeat begin i := i + 1; if i = 2 then begin break; end; end; until False; Echo(i); end;",
+         {"2"}},
+        // An element of an element: a character of a string in an array.
+        {"var names: array [1..2] of string;", "begin names[1] := 'abc'; Echo(names[1][2]); end;", {"b"}},
+        {"var s: string;", "begin s := 'xyz'; Echo(s[3]); end;", {"z"}},
+        // Skipped exit with a value.
+        {"var a: Integer;", "begin a := 1; if a = 2 then Exit(7) else a := 3; Echo(a); end;", {"3"}},
+    };
+    for (const Case &c : cases) {
+        TRunResult r = RunScript(Unit(c.decls, c.body));
+        ASSERT_EQ(r.Code, -100) << c.body << " " << r.Message.toStdString();
+        EXPECT_EQ(EchoLines(), c.out) << c.body;
+    }
+}
+
+TEST(InterpreterRegression, ExitEndsFunctionsAndPrograms)
+{
+    struct Case { const char *source; QStringList out; int value; };
+    const Case cases[] = {
+        {"unit T; function F: Integer; begin Exit(5); Result := 1; end; "
+         "function main: Integer; begin Result := F; end; end.",
+         {}, 5},
+        {"unit T; function F(x: Integer): Integer; begin if x > 0 then Exit(x * 2); Result := -1; end; "
+         "function main: Integer; begin Result := F(3) * 100 + F(0); end; end.",
+         {}, 599},
+        {"unit T; function F: Integer; var i: Integer; begin for i := 1 to 9 do while True do Exit(i + 40); end; "
+         "function main: Integer; begin Result := F; end; end.",
+         {}, 41},
+        {"program P; var x: Integer; begin x := 1; if x = 1 then exit; Echo('not here'); end.", {}, -1},
+        {"program P; begin Echo('a'); exit; end.", {"a"}, -1},
+    };
+    for (const Case &c : cases) {
+        TRunResult r = RunScript(c.source);
+        ASSERT_EQ(r.Code, -100) << c.source << " " << r.Message.toStdString();
+        EXPECT_EQ(EchoLines(), c.out) << c.source;
+        if (c.value != -1) {
+            EXPECT_EQ(r.Value.AsInteger(), c.value) << c.source;
+        }
+    }
+}
+
+TEST(InterpreterRegression, ErrorsNameWhatWentWrong)
+{
+    // Every failure is one clear error: code, text and the line where the
+    // fault stands (statements before it have run).
+    struct Case { const char *decls; const char *body; int code; const char *text; int line; QStringList out; };
+    const Case cases[] = {
+        // A missing operand.
+        {"var b: Boolean;", "begin\nb := 1 + = 5;\nend;", 103, "Expression expected but '=' found", 5, {}},
+        {"var b: Boolean;", "begin\nb := += 5;\nend;", 103, "Expression expected but '=' found", 5, {}},
+        {"var b: Boolean;", "begin\nb := = 5;\nend;", 103, "Expression expected but '=' found", 5, {}},
+        {"var x: Integer;", "begin\nx := 1 + * 2;\nend;", 103, "Expression expected but '*' found", 5, {}},
+        {"var x: Integer;", "begin\nx := 2 * (3 -);\nend;", 103, "Expression expected but ')' found", 5, {}},
+        // Missing words of statements are reported where the statement runs.
+        {"var x: Integer;", "begin\nEcho(1);\nif x > 0 begin x := 1; end;\nend;", 103,
+         "'then' expected but 'begin' found", 6, {"1"}},
+        {"var x: Integer;", "begin\nEcho(1);\nwhile x < 3 begin x := x + 1; end;\nend;", 103,
+         "'do' expected but 'begin' found", 6, {"1"}},
+        {"var x: Integer;", "begin\nEcho(1);\nfor x := 1 to 3 begin Echo(x); end;\nend;", 103,
+         "'do' expected but 'begin' found", 6, {"1"}},
+        {"var x: Integer;", "begin\nEcho(1);\nfor x := 1 do Echo(x);\nend;", 103,
+         "'to' or 'downto' expected but 'do' found", 6, {"1"}},
+        {"var x: Integer;", "begin\nEcho(1);\nfor x = 1 to 3 do Echo(x);\nend;", 103, "':' expected but '=' found", 6,
+         {"1"}},
+        {"var x: Integer;", "begin\nEcho(1);\ncase x do 1: Echo(x); end;\nend;", 103, "'of' expected but 'do' found",
+         6, {"1"}},
+        {"var x: Integer;", "begin\nEcho(1);\nrepeat\nx := x + 1;\nend;", 103, "'until' expected but 'end' found", 8,
+         {"1"}},
+        {"var x: Integer;", "begin\nEcho(1);\nif x = 0 then\nrepeat x := 1; end;", 103,
+         "'until' expected but 'end' found", 7, {"1"}},
+        // Limits say which limit.
+        {"", "begin\nResult := $10000000000000000;\nend;", 2,
+         "Internal interpreter error: integer constant too large: $10000000000000000", 5, {}},
+        // Exit with a value where there is no result.
+        {"procedure P; begin Exit(1); end;", "begin\nP;\nend;", 181, "Too many actual parameters", 2, {}},
+        // Error 104 for a failed store stands on the line of the name.
+        {"", "begin\nMissing\n:= 1;\nend;", 104, "Undeclared Identifier 'Missing'", 5, {}},
+        {"", "begin\nfor Undecl\n:= 1 to 2 do ;\nend;", 104, "Undeclared Identifier 'Undecl'", 5, {}},
+    };
+    for (const Case &c : cases) {
+        TRunResult r = RunScript(Unit(c.decls, c.body));
+        EXPECT_EQ(r.Code, c.code) << c.body << " " << r.Message.toStdString();
+        EXPECT_EQ(r.Text, c.text) << c.body;
+        EXPECT_EQ(r.Line, c.line) << c.body;
+        EXPECT_EQ(EchoLines(), c.out) << c.body;
+    }
+}
+
+TEST(InterpreterRegression, NestingBeyondTheStateStackIsNamed)
+{
+    TRunResult r = RunScript("unit T;\nfunction F(n: Integer): Integer;\nbegin Result := F(n + 1); end;\n"
+                             "function main: Integer; begin Result := F(0); end;\nend.");
+    EXPECT_EQ(r.Code, 2);
+    EXPECT_EQ(r.Text, "Internal interpreter error: calls and loops nested deeper than 200");
+    EXPECT_EQ(r.Line, 3);
+}
