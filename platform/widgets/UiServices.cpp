@@ -1,0 +1,160 @@
+#include "platform/widgets/UiServices.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+
+namespace {
+
+class TQtMessageBoxes final : public IDQMessageBoxes
+{
+public:
+    TModalResult MessageBox(QWidget *parent, const QString &text, const QString &caption, TMsgDlgType type,
+                            int buttons) override
+    {
+        QMessageBox box(parent);
+        box.setWindowTitle(caption);
+        box.setText(text);
+        switch (type) {
+        case mtWarning: box.setIcon(QMessageBox::Warning); break;
+        case mtError: box.setIcon(QMessageBox::Critical); break;
+        case mtInformation: box.setIcon(QMessageBox::Information); break;
+        case mtConfirmation: box.setIcon(QMessageBox::Question); break;
+        case mtCustom: break;
+        }
+        struct Entry { int Flag; QMessageBox::StandardButton Button; TModalResult Result; };
+        static const Entry entries[] = {
+            {mbYes, QMessageBox::Yes, mrYes},       {mbNo, QMessageBox::No, mrNo},
+            {mbOK, QMessageBox::Ok, mrOk},          {mbCancel, QMessageBox::Cancel, mrCancel},
+            {mbAbort, QMessageBox::Abort, mrAbort}, {mbRetry, QMessageBox::Retry, mrRetry},
+            {mbIgnore, QMessageBox::Ignore, mrIgnore},
+        };
+        QMessageBox::StandardButtons set;
+        for (const Entry &e : entries)
+            if (buttons & e.Flag)
+                set |= e.Button;
+        if (!set)
+            set = QMessageBox::Ok;
+        box.setStandardButtons(set);
+        const auto pressed = static_cast<QMessageBox::StandardButton>(box.exec());
+        for (const Entry &e : entries)
+            if (e.Button == pressed)
+                return e.Result;
+        return mrCancel;
+    }
+};
+
+class TQtFileDialogs final : public IDQFileDialogs
+{
+public:
+    bool OpenFile(QWidget *parent, const QString &title, const QString &filter, QString &fileName) override
+    {
+        const QString chosen = QFileDialog::getOpenFileName(parent, title, fileName, filter);
+        if (chosen.isEmpty())
+            return false;
+        fileName = chosen;
+        return true;
+    }
+    bool SaveFile(QWidget *parent, const QString &title, const QString &filter, QString &fileName) override
+    {
+        const QString chosen = QFileDialog::getSaveFileName(parent, title, fileName, filter);
+        if (chosen.isEmpty())
+            return false;
+        fileName = chosen;
+        return true;
+    }
+};
+
+class TQtColorDialog final : public IDQColorDialog
+{
+public:
+    bool ChooseColor(QWidget *parent, TColor &color, QList<TColor> &customColors) override
+    {
+        for (int i = 0; i < customColors.size() && i < QColorDialog::customCount(); ++i)
+            QColorDialog::setCustomColor(i, ColorToQColor(customColors[i]));
+        const QColor chosen = QColorDialog::getColor(ColorToQColor(color), parent);
+        for (int i = 0; i < customColors.size() && i < QColorDialog::customCount(); ++i)
+            customColors[i] = QColorToColor(QColorDialog::customColor(i));
+        if (!chosen.isValid())
+            return false;
+        color = QColorToColor(chosen);
+        return true;
+    }
+};
+
+class TQtPopupMenus final : public IDQPopupMenus
+{
+public:
+    QAction *Popup(QMenu *menu, const QPoint &globalPos) override { return menu->exec(globalPos); }
+};
+
+class TQtClipboard final : public IDQClipboard
+{
+public:
+    QString Text() override { return QApplication::clipboard()->text(); }
+    void SetText(const QString &text) override { QApplication::clipboard()->setText(text); }
+    bool HasFormat(const QString &format) override
+    {
+        const QMimeData *data = QApplication::clipboard()->mimeData();
+        return data && data->hasFormat(format);
+    }
+    QByteArray Data(const QString &format) override
+    {
+        const QMimeData *data = QApplication::clipboard()->mimeData();
+        return data ? data->data(format) : QByteArray();
+    }
+    void SetData(const QString &format, const QByteArray &bytes) override
+    {
+        auto *data = new QMimeData; // the clipboard takes it
+        data->setData(format, bytes);
+        QApplication::clipboard()->setMimeData(data);
+    }
+};
+
+class TQtEventPump final : public IDQEventPump
+{
+public:
+    void ProcessMessages() override { QCoreApplication::processEvents(); }
+    void Beep() override { QApplication::beep(); }
+};
+
+TQtMessageBoxes qtMessageBoxes;
+TQtFileDialogs qtFileDialogs;
+TQtColorDialog qtColorDialog;
+TQtPopupMenus qtPopupMenus;
+TQtClipboard qtClipboard;
+TQtEventPump qtEventPump;
+
+TDQUiServices services{&qtMessageBoxes, &qtFileDialogs, &qtColorDialog, &qtPopupMenus, &qtClipboard, &qtEventPump};
+
+template <typename T>
+T *Swap(T *&slot, T *service, T *fallback)
+{
+    T *old = slot;
+    slot = service ? service : fallback;
+    return old;
+}
+
+} // namespace
+
+const TDQUiServices &DQUi() { return services; }
+
+IDQMessageBoxes *DQSetMessageBoxes(IDQMessageBoxes *s) { return Swap<IDQMessageBoxes>(services.MessageBoxes, s, &qtMessageBoxes); }
+IDQFileDialogs *DQSetFileDialogs(IDQFileDialogs *s) { return Swap<IDQFileDialogs>(services.FileDialogs, s, &qtFileDialogs); }
+IDQColorDialog *DQSetColorDialog(IDQColorDialog *s) { return Swap<IDQColorDialog>(services.ColorDialog, s, &qtColorDialog); }
+IDQPopupMenus *DQSetPopupMenus(IDQPopupMenus *s) { return Swap<IDQPopupMenus>(services.PopupMenus, s, &qtPopupMenus); }
+IDQClipboard *DQSetClipboard(IDQClipboard *s) { return Swap<IDQClipboard>(services.Clipboard, s, &qtClipboard); }
+IDQEventPump *DQSetEventPump(IDQEventPump *s) { return Swap<IDQEventPump>(services.EventPump, s, &qtEventPump); }
+
+TModalResult DQMessageBox(const QString &text, const QString &caption, TMsgDlgType type, int buttons, QWidget *parent)
+{
+    return services.MessageBoxes->MessageBox(parent, text, caption, type, buttons);
+}
+
+void DQProcessMessages() { services.EventPump->ProcessMessages(); }
+void DQBeep() { services.EventPump->Beep(); }

@@ -1,0 +1,85 @@
+#pragma once
+// Answering fakes of the UI services, installed for the life of a test.
+#include <QAction>
+#include <QList>
+#include <QMenu>
+#include <QStringList>
+#include <functional>
+
+#include "platform/widgets/UiServices.h"
+
+class TFakeUi : public IDQMessageBoxes, public IDQFileDialogs, public IDQColorDialog, public IDQPopupMenus,
+                public IDQClipboard, public IDQEventPump
+{
+public:
+    TFakeUi()
+    {
+        FOld = {DQSetMessageBoxes(this), DQSetFileDialogs(this), DQSetColorDialog(this),
+                DQSetPopupMenus(this),   DQSetClipboard(this),   DQSetEventPump(this)};
+    }
+    ~TFakeUi() override
+    {
+        DQSetMessageBoxes(FOld.MessageBoxes);
+        DQSetFileDialogs(FOld.FileDialogs);
+        DQSetColorDialog(FOld.ColorDialog);
+        DQSetPopupMenus(FOld.PopupMenus);
+        DQSetClipboard(FOld.Clipboard);
+        DQSetEventPump(FOld.EventPump);
+    }
+
+    // What the fake answers and what it saw.
+    TModalResult BoxAnswer = mrOk;
+    QStringList BoxTexts;
+    bool FileAnswer = false;
+    QString FileName;
+    bool ColorAnswer = false;
+    TColor ColorChosen = 0;
+    int ColorDialogs = 0;
+    QList<QPoint> MenuPositions;
+    std::function<QAction *(QMenu *)> MenuAction; // runs while the menu is "open"
+    QString ClipText;
+    QMap<QString, QByteArray> ClipData;
+    int Pumps = 0;
+    int Beeps = 0;
+
+    TModalResult MessageBox(QWidget *, const QString &text, const QString &, TMsgDlgType, int) override
+    {
+        BoxTexts << text;
+        return BoxAnswer;
+    }
+    bool OpenFile(QWidget *, const QString &, const QString &, QString &fileName) override
+    {
+        if (FileAnswer)
+            fileName = FileName;
+        return FileAnswer;
+    }
+    bool SaveFile(QWidget *w, const QString &t, const QString &f, QString &fileName) override
+    {
+        return OpenFile(w, t, f, fileName);
+    }
+    bool ChooseColor(QWidget *, TColor &color, QList<TColor> &) override
+    {
+        ++ColorDialogs;
+        if (ColorAnswer)
+            color = ColorChosen;
+        return ColorAnswer;
+    }
+    QAction *Popup(QMenu *menu, const QPoint &pos) override
+    {
+        MenuPositions << pos;
+        QAction *chosen = MenuAction ? MenuAction(menu) : nullptr;
+        if (chosen)
+            chosen->trigger();
+        return chosen;
+    }
+    QString Text() override { return ClipText; }
+    void SetText(const QString &t) override { ClipText = t; }
+    bool HasFormat(const QString &f) override { return ClipData.contains(f); }
+    QByteArray Data(const QString &f) override { return ClipData.value(f); }
+    void SetData(const QString &f, const QByteArray &d) override { ClipData[f] = d; }
+    void ProcessMessages() override { ++Pumps; }
+    void Beep() override { ++Beeps; }
+
+private:
+    TDQUiServices FOld;
+};

@@ -1,0 +1,67 @@
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include "platform/core/StringTable.h"
+#include "platform/widgets/DQForm.h"
+#include "tests/widgets/FakeUi.h"
+
+TEST(UiServices, FakesAnswerAndTheQtServicesComeBack)
+{
+    const TDQUiServices before = DQUi();
+    {
+        TFakeUi fake;
+        fake.BoxAnswer = mrYes;
+        EXPECT_EQ(DQMessageBox("确定删除？", "", mtConfirmation, mbYes | mbNo), mrYes);
+        EXPECT_EQ(fake.BoxTexts, QStringList{"确定删除？"});
+        DQProcessMessages();
+        DQBeep();
+        EXPECT_EQ(fake.Pumps, 1);
+        EXPECT_EQ(fake.Beeps, 1);
+        DQUi().Clipboard->SetData("application/x-test", "ab");
+        EXPECT_TRUE(DQUi().Clipboard->HasFormat("application/x-test"));
+        QString name = "a.dqf";
+        EXPECT_FALSE(DQUi().FileDialogs->OpenFile(nullptr, "", "", name));
+        EXPECT_EQ(name, "a.dqf"); // a cancelled dialog leaves the name alone
+    }
+    EXPECT_EQ(DQUi().MessageBoxes, before.MessageBoxes);
+    EXPECT_EQ(DQUi().EventPump, before.EventPump);
+    // A null service puts the Qt one back, never leaves a hole.
+    IDQEventPump *qtPump = DQUi().EventPump;
+    DQSetEventPump(nullptr);
+    EXPECT_EQ(DQUi().EventPump, qtPump);
+}
+
+TEST(DQForm, DialogFontComesFromTheStringTable)
+{
+    TDQForm form;
+    EXPECT_EQ(form.font().family(), DQLoadStr(47444));
+    EXPECT_EQ(form.font().pointSize(), DQLoadStr(47445).toInt());
+    EXPECT_EQ(DQDialogFontCharset(), 134);
+}
+
+TEST(DQForm, RecaptionsControlsByIdentifier)
+{
+    TDQForm form;
+    auto *ok = new QPushButton("OK", &form);
+    auto *label = new QLabel("x", &form);
+    auto *group = new QGroupBox("g", &form);
+    auto *check = new QCheckBox("c", &form);
+    form.Localize({{ok, "Caption", DQStrOK},
+                   {&form, "Caption", DQStrCancel},
+                   {label, "Caption", 47229},
+                   {group, "Caption", 47230},
+                   {check, "Hint", 45878},
+                   {check, "Caption", 1}}); // no such text: keeps its caption
+    EXPECT_EQ(ok->text(), "确认");
+    EXPECT_EQ(form.windowTitle(), "取消");
+    EXPECT_EQ(label->text(), "透明");
+    EXPECT_EQ(group->title(), "其它...");
+    EXPECT_EQ(check->toolTip(), "自动");
+    EXPECT_EQ(check->text(), "c");
+    // Unknown properties and objects without a caption are left alone.
+    EXPECT_FALSE(DQSetStrProp(ok, "NoSuchProperty", DQStrOK));
+    EXPECT_FALSE(DQSetStrProp(nullptr, "Caption", DQStrOK));
+}
