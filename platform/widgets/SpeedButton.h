@@ -11,7 +11,7 @@
 
 #include "platform/widgets/ButtonGlyph.h"
 
-class QMenu;
+#include <QMenu>
 
 enum TDQButtonDisplayMode { dqdmBoth, dqdmGlyphOnly, dqdmTextOnly };
 
@@ -96,6 +96,9 @@ public:
     void SetWordWrap(bool value);
     QString Caption() const { return FCaption; }
     void SetCaption(const QString &value);
+    // A number the owner gives the button to tell it apart.
+    int Tag() const { return FTag; }
+    void SetTag(int value) { FTag = value; }
     int HelpContext() const { return FHelpContext; }
     void SetHelpContext(int value) { FHelpContext = value; }
     bool CallDormant() const { return FGlyph->CallDormant(); }
@@ -183,6 +186,7 @@ private:
     bool FWordWrap = false;
     QString FCaption;
     int FHelpContext = 0;
+    int FTag = 0;
 
     TDQButtonState97 FState = dqbsUp;
     bool FInClick = false;
