@@ -91,6 +91,15 @@ public:
     TDBField FieldByName(const QString &name);
     TDBField Fields(int index);
 
+    // The dataset's field names and rows as an XML file (replaced
+    // atomically); values keep their kind, blobs and text that XML cannot
+    // hold go as base64.
+    void SaveToXML(const QString &fileName) const;
+    // Replaces the query's rows with those of such a file; the result can be
+    // read and walked but not edited. A damaged or foreign file raises
+    // EDatabaseError naming the file and the place.
+    void LoadFromXML(const QString &fileName);
+
     // Editing the rows of one table selected with its integer primary key
     // (for Edit) or of any one table (for Append). Post writes only the
     // fields that were set; an appended row learns its new key.
