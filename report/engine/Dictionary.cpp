@@ -118,10 +118,22 @@ QString ValueToText(const Variant &aValue)
     return VarToStr(aValue);
 }
 
+// Runs one read; a truncated atom is reported at the offset where the item
+// it belongs to starts.
+template <class F> auto At(TStream *aStream, const QString &aWhat, F aRead)
+{
+    const int64_t at = aStream->Position();
+    try {
+        return aRead();
+    } catch (const EReadError &e) {
+        Damaged(at, aWhat + QStringLiteral(": ") + e.Message());
+    }
+}
+
 QList<StoredEntry> ReadList(TStream *aStream, uint16_t aVersion)
 {
     const int64_t at = aStream->Position();
-    const int32_t count = DQReadInt32(aStream);
+    const int32_t count = At(aStream, QStringLiteral("variable count"), [&] { return DQReadInt32(aStream); });
     // Each entry takes at least its two string lengths (and the type word
     // and flag of newer layouts): a larger count cannot be true.
     const int64_t minEntry = 4 + (aVersion >= 61 ? 2 : 0) + (aVersion >= 67 ? 1 : 0);
@@ -130,17 +142,19 @@ QList<StoredEntry> ReadList(TStream *aStream, uint16_t aVersion)
     QList<StoredEntry> list;
     list.reserve(count);
     for (int32_t i = 0; i < count; ++i) {
-        StoredEntry e;
-        e.Name = DQReadString(aStream);
-        if (aVersion <= 60) {
-            e.Value = Variant(DQReadString(aStream));
-        } else {
-            const uint16_t type = DQReadWord(aStream);
-            e.Value = ValueFromText(type, DQReadString(aStream));
-        }
-        if (aVersion >= 67)
-            e.ConstString = DQReadBoolean(aStream);
-        list.append(std::move(e));
+        list.append(At(aStream, QStringLiteral("variable %1").arg(i), [&] {
+            StoredEntry e;
+            e.Name = DQReadString(aStream);
+            if (aVersion <= 60) {
+                e.Value = Variant(DQReadString(aStream));
+            } else {
+                const uint16_t type = DQReadWord(aStream);
+                e.Value = ValueFromText(type, DQReadString(aStream));
+            }
+            if (aVersion >= 67)
+                e.ConstString = DQReadBoolean(aStream);
+            return e;
+        }));
     }
     return list;
 }
@@ -637,33 +651,31 @@ void TDQDictionary::SaveToStream(TStream *aStream)
 
 void TDQDictionary::ReadStream(TStream *aStream, bool aMerge)
 {
-    const int64_t start = aStream->Position();
-    QList<StoredEntry> variables, aliases;
-    QStringList enabled;
-    bool hasEnabled = false;
+    const uint16_t version = At(aStream, QStringLiteral("version"), [&] { return DQReadWord(aStream); });
+    // A file mark that cannot even be read is as foreign as a wrong one.
+    QString magic;
     try {
-        const uint16_t version = DQReadWord(aStream);
-        const QString magic = DQReadString(aStream);
-        if (magic != DQDictionaryMagic())
-            throw EDQDictionaryError(QString::fromUtf8("不是Dovetailquire数据字典文件!"));
-        if (version > DQDictionaryVersion)
-            throw EDQDictionaryError(QStringLiteral("Dictionary version %1 is newer than this program reads (%2)")
-                                         .arg(version)
-                                         .arg(DQDictionaryVersion));
-        variables = ReadList(aStream, version);
-        aliases = ReadList(aStream, version);
-        if (version >= 69) {
-            DQReadUnicodeMemo(aStream, enabled);
-            hasEnabled = true;
-        }
-    } catch (const EDQDictionaryError &) {
-        throw;
-    } catch (const EReadError &e) {
-        Damaged(start, e.Message());
+        magic = DQReadString(aStream);
+    } catch (const EReadError &) {
     }
+    if (magic != DQDictionaryMagic())
+        throw EDQDictionaryError(QString::fromUtf8("不是Dovetailquire数据字典文件!"));
+    if (version > DQDictionaryVersion)
+        throw EDQDictionaryError(QStringLiteral("Dictionary version %1 is newer than this program reads (%2)")
+                                     .arg(version)
+                                     .arg(DQDictionaryVersion));
+    // Everything is read before anything changes: a damaged stream leaves
+    // the dictionary as it was.
+    const QList<StoredEntry> variables = ReadList(aStream, version);
+    const QList<StoredEntry> aliases = ReadList(aStream, version);
+    QStringList enabled;
+    const bool hasEnabled = version >= 69;
+    if (hasEnabled)
+        At(aStream, QStringLiteral("enabled datasets"), [&] { DQReadUnicodeMemo(aStream, enabled); });
     if (!aMerge)
         Clear();
     ClearCache();
+    FStoredVersion = version;
     ApplyList(FVariables.get(), variables);
     ApplyList(FFieldAliases.get(), aliases);
     if (hasEnabled) {

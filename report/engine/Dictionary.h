@@ -12,11 +12,12 @@
 #include "platform/core/Component.h"
 #include "platform/core/Stream.h"
 #include "platform/core/Strings.h"
+#include "report/model/Dataset.h"
 #include "report/model/Variables.h"
 #include "report/model/ZStreams.h"
 
 class IDQReportData;
-class TDQDataset;
+
 
 // A damaged, foreign or newer dictionary.
 DQ_DECLARE_EXCEPTION(EDQDictionaryError, Exception)
@@ -106,6 +107,8 @@ public:
     void SaveToFile(const QString &aFileName);
     bool MergeFromFile(const QString &aFileName);
     QString LastError() const { return FLastError; }
+    // The version of the layout read last (0 before any read).
+    uint16_t StoredVersion() const { return FStoredVersion; }
 
     TDQVariables *Variables() const { return FVariables.get(); }
     TDQVariables *FieldAliases() const { return FFieldAliases.get(); }
@@ -131,6 +134,7 @@ private:
     // Variables whose expressions are being evaluated (a cycle check).
     QStringList FEvaluating;
     QString FLastError;
+    uint16_t FStoredVersion = 0;
 };
 
 // Column names of the lookup table of a data dictionary.

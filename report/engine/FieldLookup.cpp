@@ -223,7 +223,8 @@ void DQGetDataSetAndField(IDQReportData *aReport, const QString &aReference, TDQ
     default:
         return;
     }
-    field = Trim(field);
+    // A quoted field part ("Amount") names the field inside the quotes.
+    field = DQRemoveQuotes(Trim(field));
     if (!aDataset)
         return;
     TDQDataDictionary *dd = aReport ? aReport->ReportDataDictionary() : nullptr;

@@ -15,6 +15,7 @@
 #include "report/output/DQPrinter.h"
 #include "report/output/PaperInfo.h"
 #include "report/output/PrinterList.h"
+#include "tools/dqtool/DictionaryCommands.h"
 #include "tools/dqtool/ModelCommands.h"
 #include "tools/dqtool/ObjectCommands.h"
 #include "report/classes/ReportClasses.h"
@@ -206,6 +207,7 @@ const std::vector<Command> &Commands()
         {"words", "words money|chinese|english|numtobig|smalltobig|single VALUE [INDEX]", DQToolWords},
         {"render-object", "render-object FILE.bin --type CODE --png OUT.png   one object stream drawn at 96 dpi", DQToolRenderObject},
         {"dump-object", "dump-object FILE.bin --type CODE   the fields of one object stream as Key=value lines", DQToolDumpObject},
+        {"dump-dqd", "dump-dqd FILE.dqd              variables, aliases and enabled datasets of a dictionary file", DQToolDumpDqd},
     };
     return commands;
 }

@@ -1,0 +1,146 @@
+#include "report/engine/PrintSettings.h"
+
+#include <QFileInfo>
+
+#include "platform/core/IniFile.h"
+#include "platform/core/Settings.h"
+
+DQ_IMPLEMENT_CLASS(TDQBkPicture)
+
+DQ_BEGIN_CLASS(TDQSaveReportOptions)
+    b.Bool("AutoLoadSaveSetting", &Self::AutoLoadSaveSetting, &Self::SetAutoLoadSaveSetting, false);
+    b.Bool("UseRegistry", &Self::UseRegistry, &Self::SetUseRegistry, true);
+    b.Str("IniFileName", &Self::IniFileName, &Self::SetIniFileName);
+    b.Str("RegistryPath", &Self::RegistryPath, &Self::SetRegistryPath);
+DQ_END_CLASS
+
+TDQBkPicture::TDQBkPicture(int32_t aLeft, int32_t aTop, int32_t aWidth, int32_t aHeight, TPicture *aPic)
+    : FLeft(aLeft), FTop(aTop), FWidth(aWidth), FHeight(aHeight), FPicture(std::make_unique<TPicture>())
+{
+    if (aPic)
+        FPicture->Assign(aPic);
+}
+
+TDQBkPicture::~TDQBkPicture() = default;
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+QString PageKey(int Index, const char *What) { return QStringLiteral("Page_%1_%2").arg(Index).arg(QLatin1String(What)); }
+
+const char *const MarginNames[] = {"LeftMargin", "TopMargin", "RightMargin", "BottomMargin", "PageBin"};
+
+int32_t &PageField(TDQPageSettings &s, int i)
+{
+    int32_t *fields[] = {&s.LeftMargin, &s.TopMargin, &s.RightMargin, &s.BottomMargin, &s.PageBin};
+    return *fields[i];
+}
+
+} // namespace
+
+TDQSaveReportOptions::TDQSaveReportOptions() = default;
+
+void TDQSaveReportOptions::Assign(TPersistent *Source)
+{
+    if (auto *src = dynamic_cast<TDQSaveReportOptions *>(Source)) {
+        FAutoLoadSaveSetting = src->FAutoLoadSaveSetting;
+        FUseRegistry = src->FUseRegistry;
+        FIniFileName = src->FIniFileName;
+        FRegistryPath = src->FRegistryPath;
+        return;
+    }
+    TDQPersistent::Assign(Source);
+}
+
+namespace {
+
+// The section name, or empty when the report has none.
+QString SectionName(IDQSettingsReport *aReport, const QString &aReportName)
+{
+    if (!aReportName.isEmpty())
+        return aReportName;
+    if (!aReport->ReportTitle().isEmpty())
+        return aReport->ReportTitle();
+    return QFileInfo(aReport->ReportFileName()).fileName();
+}
+
+} // namespace
+
+void TDQSaveReportOptions::LoadReportSetting(IDQSettingsReport *aReport, const QString &aReportName, bool aUseDefault)
+{
+    if (!aReport)
+        return;
+    if (!aUseDefault && aReport->CallSettingsHandler(false))
+        return;
+    if (!FAutoLoadSaveSetting)
+        return;
+    const QString section = SectionName(aReport, aReportName);
+    if (section.isEmpty())
+        return;
+    std::unique_ptr<TCustomIniFile> store;
+    if (FUseRegistry)
+        store = std::make_unique<TRegIniFile>(FRegistryPath);
+    else
+        store = std::make_unique<TIniFile>(FIniFileName);
+    if (!store->SectionExists(section))
+        return;
+
+    FAutoLoadSaveSetting = store->ReadBool(section, QStringLiteral("AutoLoadSetting"), FAutoLoadSaveSetting);
+    aReport->SetPrintBackground(store->ReadBool(section, QStringLiteral("taoda"), aReport->PrintBackground()));
+    aReport->SetPrintOffsetTop(
+        store->ReadInteger(section, QStringLiteral("mmPrintOffsetTop"), aReport->PrintOffsetTop()));
+    aReport->SetPrintOffsetLeft(
+        store->ReadInteger(section, QStringLiteral("mmPrintOffsetLeft"), aReport->PrintOffsetLeft()));
+    aReport->SetColorPrint(store->ReadBool(section, QStringLiteral("ColorPrint"), aReport->ColorPrint()));
+    aReport->SetDoublePass(store->ReadBool(section, QStringLiteral("DoublePass"), aReport->DoublePass()));
+    if (store->ValueExists(section, QStringLiteral("PrinterName")))
+        aReport->SetSettingsPrinterName(store->ReadString(section, QStringLiteral("PrinterName"), QString()));
+
+    // Only the pages that were saved, and only those the report has.
+    const int saved = store->ReadInteger(section, QStringLiteral("PageCount"), -1);
+    const int count = std::min(saved, aReport->PageCount());
+    for (int i = 0; i < count; ++i) {
+        if (!aReport->IsReportPage(i))
+            continue;
+        TDQPageSettings s = aReport->PageSettings(i);
+        for (int k = 0; k < 5; ++k)
+            PageField(s, k) = store->ReadInteger(section, PageKey(i, MarginNames[k]), PageField(s, k));
+        aReport->SetPageSettings(i, s);
+    }
+}
+
+void TDQSaveReportOptions::SaveReportSetting(IDQSettingsReport *aReport, const QString &aReportName, bool aUseDefault)
+{
+    if (!aReport)
+        return;
+    if (!aUseDefault && aReport->CallSettingsHandler(true))
+        return;
+    if (!FAutoLoadSaveSetting)
+        return;
+    const QString section = SectionName(aReport, aReportName);
+    if (section.isEmpty())
+        return;
+    std::unique_ptr<TCustomIniFile> store;
+    if (FUseRegistry)
+        store = std::make_unique<TRegIniFile>(FRegistryPath);
+    else
+        store = std::make_unique<TIniFile>(FIniFileName);
+
+    store->WriteBool(section, QStringLiteral("AutoLoadSetting"), FAutoLoadSaveSetting);
+    store->WriteBool(section, QStringLiteral("taoda"), aReport->PrintBackground());
+    store->WriteInteger(section, QStringLiteral("mmPrintOffsetTop"), aReport->PrintOffsetTop());
+    store->WriteInteger(section, QStringLiteral("mmPrintOffsetLeft"), aReport->PrintOffsetLeft());
+    store->WriteBool(section, QStringLiteral("ColorPrint"), aReport->ColorPrint());
+    store->WriteBool(section, QStringLiteral("DoublePass"), aReport->DoublePass());
+    store->WriteString(section, QStringLiteral("PrinterName"), aReport->SettingsPrinterName());
+    store->WriteInteger(section, QStringLiteral("PageCount"), aReport->PageCount());
+    for (int i = 0; i < aReport->PageCount(); ++i) {
+        if (!aReport->IsReportPage(i))
+            continue;
+        TDQPageSettings s = aReport->PageSettings(i);
+        for (int k = 0; k < 5; ++k)
+            store->WriteInteger(section, PageKey(i, MarginNames[k]), PageField(s, k));
+    }
+    store->UpdateFile();
+}
