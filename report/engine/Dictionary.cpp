@@ -133,12 +133,17 @@ template <class F> auto At(TStream *aStream, const QString &aWhat, F aRead)
 QList<StoredEntry> ReadList(TStream *aStream, uint16_t aVersion)
 {
     const int64_t at = aStream->Position();
-    const int32_t count = At(aStream, QStringLiteral("variable count"), [&] { return DQReadInt32(aStream); });
     // Each entry takes at least its two string lengths (and the type word
     // and flag of newer layouts): a larger count cannot be true.
     const int64_t minEntry = 4 + (aVersion >= 61 ? 2 : 0) + (aVersion >= 67 ? 1 : 0);
-    if (count < 0 || count > (aStream->Size() - aStream->Position()) / minEntry)
-        Damaged(at, QStringLiteral("variable count %1").arg(count));
+    const int64_t fits = std::max<int64_t>(aStream->Size() - at - 4, 0) / minEntry;
+    int32_t count = 0;
+    try {
+        count = DQReadBoundedInt32(aStream, 0, static_cast<int32_t>(std::min<int64_t>(fits, INT32_MAX)),
+                                   "variable count");
+    } catch (const EReadError &e) {
+        Damaged(at, e.Message());
+    }
     QList<StoredEntry> list;
     list.reserve(count);
     for (int32_t i = 0; i < count; ++i) {
