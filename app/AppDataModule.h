@@ -4,6 +4,8 @@
 // windows reach them through the data module that owns this object.
 #include "platform/db/DBQuery.h"
 
+class TAppDatabase;
+
 class TAppDataModule
 {
 public:
@@ -25,3 +27,24 @@ public:
     // The address book's delete statements.
     TDBCommand FDCommand1;
 };
+
+// Text with every occurrence of part removed, searching again from the
+// start after each removal; an empty part changes nothing.
+QString DelStr(const QString &part, const QString &text);
+
+// Writes an open query as comma-separated text: the field names, then one
+// line per row, every item followed by a comma, commas inside values
+// removed, nothing quoted, lines ending in CR LF, UTF-8. False, and nothing
+// written, when the query is not open.
+bool Query2CSV(TDBQuery &query, const QString &fileName);
+
+// Inserts the rows of such a file into table jsb, one statement per line
+// after the header. Items are separated by commas only (a blank belongs to
+// its value); a double-quoted item may hold commas, a doubled quote stands
+// for one. Blank lines are skipped. True when every line went in; on the
+// first line that does not, false with the reason in error (lines before it
+// stay inserted).
+bool SaveToDB(const TAppDatabase &database, const QString &fileName, QString *error = nullptr);
+
+// One line split as SaveToDB splits it.
+QStringList SplitCsvLine(const QString &line);
