@@ -1,0 +1,267 @@
+#pragma once
+// Bands: the horizontal (or, for cross-tab kinds, vertical) strips of a
+// report page. TDQCustomBandView is the stored, designable side: kind,
+// flags, the names that tie it to data sets, other bands and conditions,
+// its columns and its stream. TDQBand carries the state of a build; the
+// twenty-one band kinds derive from it and only set their identity.
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+#include "platform/gui/Graphics.h"
+#include "report/model/ReportView.h"
+
+enum TDQBandType : uint8_t {
+    dqbtReportTitle,
+    dqbtReportSummary,
+    dqbtPageHeader,
+    dqbtPageFooter,
+    dqbtHeader,
+    dqbtFooter,
+    dqbtMasterData,
+    dqbtDetailData,
+    dqbtOverlay,
+    dqbtColumnHeader,
+    dqbtColumnFooter,
+    dqbtGroupHeader,
+    dqbtGroupFooter,
+    dqbtCrossHeader,
+    dqbtCrossFooter,
+    dqbtCrossMasterData,
+    dqbtCrossDetailData,
+    dqbtCrossGroupHeader,
+    dqbtCrossGroupFooter,
+    dqbtCrossChild,
+    dqbtChild,
+    dqbtNone
+};
+const TTypeInfo *TypeInfoDQBandType();
+
+enum TDQRangeBegin : uint8_t { dqrbFirst, dqrbCurrent, dqrbDefault };
+enum TDQRangeEnd : uint8_t { dqreLast, dqreCurrent, dqreCount, dqreDefault };
+const TTypeInfo *TypeInfoDQRangeBegin();
+const TTypeInfo *TypeInfoDQRangeEnd();
+
+// Sender, var repeat count.
+using TDQBandBeforePrintRecordEvent = TEvent<TObject *, int32_t &>;
+
+// Newest band stream version written.
+constexpr uint16_t DQBandStreamVersion = 6;
+
+// Bits of the view flag word that bands use.
+constexpr uint32_t DQBandNewPageAfter = 1u << 0;
+constexpr uint32_t DQBandPrintIfSubsetEmpty = 1u << 1;
+constexpr uint32_t DQBandAllowSplit = 1u << 2;
+constexpr uint32_t DQBandPrintOnFirstPage = 1u << 3;
+constexpr uint32_t DQBandPrintOnLastPage = 1u << 4;
+constexpr uint32_t DQBandReprintOnNewPage = 1u << 5;
+constexpr uint32_t DQBandAutoAppendBlank = 1u << 7;
+constexpr uint32_t DQBandPrintColumnFirst = 1u << 9;
+constexpr uint32_t DQBandReprintOnNewColumn = 1u << 10;
+constexpr uint32_t DQBandPrintIfEmpty = 1u << 11;
+constexpr uint32_t DQBandHideIfEmpty = 1u << 13;
+constexpr uint32_t DQBandPrintBeforeSummaryBand = 1u << 17;
+constexpr uint32_t DQBandPrintChildIfInvisible = 1u << 18;
+constexpr uint32_t DQBandAlignToBottom = 1u << 19;
+// Bits of the band flag word.
+constexpr uint32_t DQBand1KeepChild = 1u << 0;
+constexpr uint32_t DQBand1KeepFooter = 1u << 1;
+constexpr uint32_t DQBand1KeepTogether = 1u << 2;
+constexpr uint32_t DQBand1AdjustColumns = 1u << 3;
+constexpr uint32_t DQBand1CalcPriority = 1u << 4;
+constexpr uint32_t DQBand1AppendBlankOnce = 1u << 5;
+constexpr uint32_t DQBand1DrillDown = 1u << 6;
+constexpr uint32_t DQBand1ResetPageNo = 1u << 7;
+constexpr uint32_t DQBand1ExpandDrillDown = 1u << 9;
+constexpr uint32_t DQBand1ShowFooterIfDrillDown = 1u << 10;
+constexpr uint32_t DQBand1ShowDBFilter = 1u << 11;
+
+class TDQCustomBandView : public TDQReportView
+{
+    DQ_CLASS(TDQCustomBandView, TDQReportView)
+public:
+    TDQCustomBandView();
+    ~TDQCustomBandView() override;
+
+    bool CanPlaceOnGridView() const override { return false; }
+    void LoadFromStream(TStream *Stream) override;
+    void SaveToStream(TStream *Stream) override;
+    // Bands have no look of their own on prepared pages; the designer
+    // draws their design-time frame and title.
+    void Draw(TCanvas *) override {}
+    void PlaceOnEndPage(TStream *Stream) override;
+    void DumpFields(QStringList &Lines) override;
+
+    // --- properties with side effects --------------------------------------
+    QString DataSetName() const { return FDataSetName; }
+    void SetDataSetName(const QString &Value);
+    QString GroupCondition() const { return FGroupCondition; }
+    void SetGroupCondition(const QString &Value);
+    QString OutlineText() const { return FOutlineText; }
+    void SetOutlineText(const QString &Value);
+    QString NewPageCondition() const { return FNewPageCondition; }
+    void SetNewPageCondition(const QString &Value);
+    QString ChildBandName() const { return FChildBandName; }
+    void SetChildBandName(const QString &Value);
+    QString MasterBand() const { return FMasterBand; }
+    void SetMasterBand(const QString &Value) { FMasterBand = Value.trimmed(); }
+    QString GroupHeaderBandName() const { return FMasterBand; }
+    void SetGroupHeaderBandName(const QString &Value) { FMasterBand = Value; }
+    QString DataBandName() const { return FDataBandName; }
+    void SetDataBandName(const QString &Value) { FDataBandName = Value.trimmed(); }
+    int32_t RangeEndCount() const { return FRangeEndCount; }
+    void SetRangeEndCount(int32_t Value);
+    TFont *Font() const { return FFont.get(); }
+    void SetFont(TFont *Value) { FFont->Assign(Value); }
+    TDQBandType BandType() const { return FBandType; }
+    int32_t LinesPerPage() const { return FLinesPerPage; }
+    void SetLinesPerPage(int32_t Value) { FLinesPerPage = Value; }
+    int32_t Columns() const { return FColumns; }
+    void SetColumns(int32_t Value) { FColumns = Value; }
+    int64_t GetRangeBeginOrd() const { return FRangeBegin; }
+    void SetRangeBeginOrd(int64_t Value) { FRangeBegin = TDQRangeBegin(Value); }
+    int64_t GetRangeEndOrd() const { return FRangeEnd; }
+    void SetRangeEndOrd(int64_t Value) { FRangeEnd = TDQRangeEnd(Value); }
+    QString DrillDownTag() const { return FDrillDownTag; }
+
+    // Column geometry in the view's unit (index 0 gap, 1 width, 2 offset).
+    double GetColumnGap(int Index) const;
+    void SetColumnGap(int Index, double Value);
+    // The same in whole screen pixels.
+    int GetspColumnGap(int Index) const;
+    void SetspColumnGap(int Index, int Value);
+    double ColumnGapProp() const { return GetColumnGap(0); }
+    void SetColumnGapProp(double V) { SetColumnGap(0, V); }
+    double ColumnWidthProp() const { return GetColumnGap(1); }
+    void SetColumnWidthProp(double V) { SetColumnGap(1, V); }
+    double ColumnOffsetProp() const { return GetColumnGap(2); }
+    void SetColumnOffsetProp(double V) { SetColumnGap(2, V); }
+
+    // --- flags ---------------------------------------------------------------
+    bool GetFlags1(uint32_t Mask) const { return (FFlags1 & Mask) != 0; }
+    void SetFlags1(uint32_t Mask, bool Value)
+    {
+        FFlags1 &= ~Mask;
+        if (Value)
+            FFlags1 |= Mask;
+    }
+#define DQ_BAND_FLAG(Name, Word, Mask)                                                                               \
+    bool Get##Name() const { return (Word & (Mask)) != 0; }                                                        \
+    void Set##Name(bool Value)                                                                                     \
+    {                                                                                                              \
+        Word &= ~(Mask);                                                                                           \
+        if (Value)                                                                                                 \
+            Word |= (Mask);                                                                                        \
+    }
+    DQ_BAND_FLAG(NewPageAfter, FFlags, DQBandNewPageAfter)
+    DQ_BAND_FLAG(PrintIfSubsetEmpty, FFlags, DQBandPrintIfSubsetEmpty)
+    DQ_BAND_FLAG(PageBreaked, FFlags, DQBandAllowSplit)
+    DQ_BAND_FLAG(PrintOnFirstPage, FFlags, DQBandPrintOnFirstPage)
+    DQ_BAND_FLAG(PrintOnLastPage, FFlags, DQBandPrintOnLastPage)
+    DQ_BAND_FLAG(ReprintOnNewPage, FFlags, DQBandReprintOnNewPage)
+    DQ_BAND_FLAG(AutoAppendBlank, FFlags, DQBandAutoAppendBlank)
+    DQ_BAND_FLAG(PrintColumnFirst, FFlags, DQBandPrintColumnFirst)
+    DQ_BAND_FLAG(ReprintOnNewColumn, FFlags, DQBandReprintOnNewColumn)
+    DQ_BAND_FLAG(PrintIfEmpty, FFlags, DQBandPrintIfEmpty)
+    DQ_BAND_FLAG(HideIfEmpty, FFlags, DQBandHideIfEmpty)
+    DQ_BAND_FLAG(PrintBeforeSummaryBand, FFlags, DQBandPrintBeforeSummaryBand)
+    DQ_BAND_FLAG(PrintChildIfInvisible, FFlags, DQBandPrintChildIfInvisible)
+    DQ_BAND_FLAG(AlignToBottom, FFlags, DQBandAlignToBottom)
+    DQ_BAND_FLAG(KeepChild, FFlags1, DQBand1KeepChild)
+    DQ_BAND_FLAG(KeepFooter, FFlags1, DQBand1KeepFooter)
+    DQ_BAND_FLAG(KeepTogether, FFlags1, DQBand1KeepTogether)
+    DQ_BAND_FLAG(AdjustColumns, FFlags1, DQBand1AdjustColumns)
+    DQ_BAND_FLAG(CalcPriority, FFlags1, DQBand1CalcPriority)
+    DQ_BAND_FLAG(AppendBlankOnce, FFlags1, DQBand1AppendBlankOnce)
+    DQ_BAND_FLAG(DrillDown, FFlags1, DQBand1DrillDown)
+    DQ_BAND_FLAG(ResetPageNo, FFlags1, DQBand1ResetPageNo)
+    DQ_BAND_FLAG(ExpandDrillDown, FFlags1, DQBand1ExpandDrillDown)
+    DQ_BAND_FLAG(ShowFooterIfDrillDown, FFlags1, DQBand1ShowFooterIfDrillDown)
+    DQ_BAND_FLAG(ShowDBFilter, FFlags1, DQBand1ShowDBFilter)
+#undef DQ_BAND_FLAG
+    bool GetAllowSplit() const { return GetPageBreaked(); }
+    void SetAllowSplit(bool Value) { SetPageBreaked(Value); }
+    bool GetStretchedProp() const { return GetStretched(); }
+    void SetStretchedProp(bool V) { SetStretched(V); }
+
+    // --- fields --------------------------------------------------------------
+    std::unique_ptr<TFont> FFont;
+    TDQBandType FBandType = dqbtNone;
+    bool FIsVirtualDataSet = false;
+    QString FDataSetName;
+    int32_t FLinesPerPage = 0;
+    QString FNewPageCondition;
+    TDQRangeBegin FRangeBegin = dqrbDefault;
+    TDQRangeEnd FRangeEnd = dqreDefault;
+    int32_t FRangeEndCount = 0;
+    int32_t FmmColumnGap = 0;
+    int32_t FColumns = 1;
+    int32_t FmmColumnWidth = 0;
+    int32_t FmmColumnOffset = 0;
+    QString FGroupCondition;
+    QString FChildBandName;
+    uint32_t FFlags1 = 0;
+    QString FMasterBand;
+    QString FDataBandName;
+    QString FOutlineText;
+    QString FDrillDownTag;
+    TNotifyEvent FOnAfterPrint;
+    TDQBandBeforePrintRecordEvent FOnBeforePrintRecord;
+    // The child band resolved by name while a build runs.
+    TDQCustomBandView *FChildBand = nullptr;
+    // Version of the band part last read.
+    int FBandVersion = DQBandStreamVersion;
+
+protected:
+    // The report is building (conditions become reverse-Polish form).
+    bool Previewing() const;
+};
+
+// The build-time side of a band. Printing, aggregates and cross-tab
+// columns join it with the page generator; what is here is the state the
+// stored side and prepared pages already need.
+class TDQBand : public TDQCustomBandView
+{
+    DQ_CLASS(TDQBand, TDQCustomBandView)
+public:
+    TDQBand();
+
+    // Data row counters: 0 local (restarts per master row or group),
+    // 1 global (whole report). Both start at 1.
+    int32_t FPositions[2] = {1, 1};
+    int32_t FLevel = 0;
+};
+
+#define DQ_DECLARE_BAND(Cls, Base)                                                                                   \
+    class Cls : public Base                                                                                          \
+    {                                                                                                                \
+        DQ_CLASS(Cls, Base)                                                                                          \
+    public:                                                                                                          \
+        Cls();                                                                                                       \
+    };
+
+DQ_DECLARE_BAND(TDQBandReportTitle, TDQBand)
+DQ_DECLARE_BAND(TDQBandReportSummary, TDQBand)
+DQ_DECLARE_BAND(TDQBandPageHeader, TDQBand)
+DQ_DECLARE_BAND(TDQBandPageFooter, TDQBand)
+DQ_DECLARE_BAND(TDQBandColumnHeader, TDQBand)
+DQ_DECLARE_BAND(TDQBandColumnFooter, TDQBand)
+DQ_DECLARE_BAND(TDQBandHeader, TDQBand)
+DQ_DECLARE_BAND(TDQBandFooter, TDQBand)
+DQ_DECLARE_BAND(TDQBandGroupHeader, TDQBand)
+DQ_DECLARE_BAND(TDQBandGroupFooter, TDQBand)
+DQ_DECLARE_BAND(TDQBandMasterData, TDQBand)
+DQ_DECLARE_BAND(TDQBandDetailData, TDQBandMasterData)
+DQ_DECLARE_BAND(TDQBandChild, TDQBand)
+DQ_DECLARE_BAND(TDQBandCrossHeader, TDQBandHeader)
+DQ_DECLARE_BAND(TDQBandCrossMasterData, TDQBandMasterData)
+DQ_DECLARE_BAND(TDQBandCrossFooter, TDQBandFooter)
+DQ_DECLARE_BAND(TDQBandOverlay, TDQBand)
+DQ_DECLARE_BAND(TDQBandCrossDetailData, TDQBandDetailData)
+DQ_DECLARE_BAND(TDQBandCrossGroupHeader, TDQBandGroupHeader)
+DQ_DECLARE_BAND(TDQBandCrossGroupFooter, TDQBandGroupFooter)
+DQ_DECLARE_BAND(TDQBandCrossChild, TDQBandChild)
+#undef DQ_DECLARE_BAND
+
+// Registers the twenty-one band kinds under their type codes 50 to 70.
+void DQRegisterBandClasses();

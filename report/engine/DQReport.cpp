@@ -1,0 +1,606 @@
+#include "report/engine/DQReport.h"
+
+#include <QFileInfo>
+
+#include <atomic>
+
+#include "platform/core/NameCompare.h"
+#include "platform/core/Rounding.h"
+#include "platform/core/StringTable.h"
+#include "report/engine/EngineUi.h"
+#include "report/interp/InterpreterUnit.h"
+#include "report/model/ObjectFactory.h"
+#include "report/model/ReportStream.h"
+#include "report/engine/TempShim.h"
+#include "report/output/DQPrinter.h"
+#include "report/output/PrinterList.h"
+
+DQ_IMPLEMENT_CLASS(TDQReport)
+
+namespace {
+
+std::atomic<bool> SecondThread{false};
+
+QString DefaultPrinterText() { return QStringLiteral("Default Printer"); }
+QString VirtualPrinterText() { return QStringLiteral("Virtual Printer"); }
+
+// A file name with the default extension when it has none.
+QString WithExtension(const QString &Name, const QString &Ext)
+{
+    return QFileInfo(Name).suffix().isEmpty() ? Name + Ext : Name;
+}
+
+} // namespace
+
+void DQNoteSecondThread() { SecondThread = true; }
+
+QString DQReportFileMagic() { return QStringLiteral("Dovetailquire Report File 3.0") + QChar(26); }
+QString DQReportFileMagicOld() { return QStringLiteral("Dovetailquire ReziVovido File 3.0") + QChar(26); }
+QString DQTemplateFileMagic() { return QStringLiteral("Dovetailquire Template File") + QChar(27); }
+
+// ---------------------------------------------------------------------------
+
+TDQReport::TDQReport(TComponent *AOwner) : TDQCustomReport(AOwner)
+{
+    FConvertNulls = false;
+    FDocMode = dqdmDesigning;
+    FFileName = DQLoadStr(47209);
+    FParser = std::make_unique<TDQParser>();
+    FParser->FParentReport = this;
+    FPages = std::make_unique<TDQPages>(this);
+    FScript = std::make_unique<TStringList>();
+    FScriptEngine = std::make_unique<TInterpreterProgram>(nullptr);
+    FVariables = std::make_unique<TDQVariables>(this);
+    FPreviewOptions = std::make_unique<TDQPreviewOptions>();
+    FTextStyles = std::make_unique<TDQTextStyles>(this);
+    FFunction = std::make_unique<TDQCustomFunctionLibrary>();
+    SetFlags(0, false);
+}
+
+TDQReport::~TDQReport()
+{
+    Clear();
+}
+
+void TDQReport::Clear()
+{
+    FLastID = 0;
+    FPages->Clear();
+    FScript->Clear();
+    FTextStyles->Clear();
+    if (HasEventPropVars())
+        GetEventPropVars()->Clear();
+    FDoublePass = false;
+    ClearDictionary();
+}
+
+void TDQReport::NewReport()
+{
+    Clear();
+    FColorPrint = true;
+    FPrintbackgroundPicture = false;
+    FmmPrintOffsetLeft = FmmPrintOffsetTop = 0;
+    FFileName = DQLoadStr(47209);
+    FReportFlags = 0;
+    ReportInfo.Title.clear();
+    FConvertNulls = false;
+}
+
+TDQView *TDQReport::FindObject(const QString &aName) const
+{
+    if (aName.isEmpty())
+        return nullptr;
+    for (int i = 0; i < FPages->Count(); ++i)
+        if (TDQView *v = FPages->Pages(i)->FindObject(aName))
+            return v;
+    return nullptr;
+}
+
+TObject *TDQReport::FindGlobalObject(const QString &aName) const
+{
+    if (DQCmp(aName, u"self") || (!Name().isEmpty() && DQCmp(aName, Name())))
+        return const_cast<TDQReport *>(this);
+    for (int i = 0; i < FPages->Count(); ++i)
+        if (DQCmp(FPages->Pages(i)->Name(), aName))
+            return FPages->Pages(i);
+    return FindObject(aName);
+}
+
+TDQDataPage *TDQReport::GetDataPage()
+{
+    for (int i = 0; i < FPages->Count(); ++i)
+        if (auto *page = dynamic_cast<TDQDataPage *>(FPages->Pages(i)))
+            return page;
+    return FPages->AddDataPage();
+}
+
+TDQPrinter *TDQReport::GetPrinter()
+{
+    if (FPrinter)
+        return FPrinter.get();
+    if (!SecondThread || FDesigning)
+        return DQPrinter();
+    FPrinter = std::make_unique<TDQPrinter>();
+    FPrinter->SetPrinterIndex(0);
+    FPrinter->GetSettings();
+    return FPrinter.get();
+}
+
+int TDQReport::PrinterIndex() { return GetPrinter()->PrinterIndex(); }
+
+void TDQReport::SetPrinterIndex(int Value)
+{
+    if (Value < 0)
+        Value = 0;
+    TDQPrinter *p = GetPrinter();
+    p->SetPrinterIndex(Value);
+    FPrinterName = p->GetPrinterName();
+}
+
+void TDQReport::SetPrinterName(const QString &Value)
+{
+    if (Value.isEmpty())
+        return;
+    int index = 0;
+    if (Value == VirtualPrinterText())
+        index = 1;
+    else if (Value != DefaultPrinterText())
+        index = std::max(0, DQPrinters()->Printers()->IndexOf(Value));
+    GetPrinter()->SetPrinterIndex(index);
+    FPrinterName = Value;
+}
+
+bool TDQReport::ChangePrinter(int OldIndex, int NewIndex)
+{
+    auto apply = [this](int Index) {
+        TDQPrinter *p = GetPrinter();
+        p->SetPrinterIndex(Index);
+        FPrinterName = p->GetPrinterName();
+        p->PaperSize = -1;
+        for (int i = 0; i < FPages->Count(); ++i)
+            if (auto *page = dynamic_cast<TDQReportPage *>(FPages->Pages(i)))
+                page->ChangePaper(page->FPageSize, page->FPageWidth, page->FPageHeight, page->FPageBin,
+                                  page->FPageOrientation);
+    };
+    try {
+        apply(NewIndex);
+        return true;
+    } catch (const Exception &) {
+        DQShowMessage(DQLoadStr(47210), DQLoadStr(47206));
+        apply(OldIndex);
+        return false;
+    }
+}
+
+bool TDQReport::GetFlags(int Index) const
+{
+    if (Index < 0 || Index > 1)
+        return false;
+    return (FReportFlags & (1u << Index)) != 0;
+}
+
+void TDQReport::SetFlags(int Index, bool Value)
+{
+    if (Index < 0 || Index > 1)
+        return;
+    FReportFlags &= ~(1u << Index);
+    if (Value)
+        FReportFlags |= (1u << Index);
+}
+
+int TDQReport::GetPrintOffset(int Index) const
+{
+    if (Index == 0)
+        return static_cast<int>(Round(DQFromMMThousandths(FmmPrintOffsetLeft, dqutScreenPixels)));
+    if (Index == 1)
+        return static_cast<int>(Round(DQFromMMThousandths(FmmPrintOffsetTop, dqutScreenPixels)));
+    return 0;
+}
+
+void TDQReport::SetPrintOffset(int Index, int Value)
+{
+    if (Index == 0)
+        FmmPrintOffsetLeft = DQToMMThousandths(Value, dqutScreenPixels);
+    else if (Index == 1)
+        FmmPrintOffsetTop = DQToMMThousandths(Value, dqutScreenPixels);
+}
+
+bool TDQReport::GetPropValue(TObject *aObject, const QString &aPropName, Variant &aValue,
+                             const QList<Variant> &aArgs)
+{
+    if (aPropName == u"APPENDBLANKING") {
+        aValue = Variant(FFlag_TableEmpty1);
+        return true;
+    }
+    if (aPropName == u"SPPRINTOFFSETLEFT") {
+        aValue = Variant(int32_t(GetPrintOffset(0)));
+        return true;
+    }
+    if (aPropName == u"SPPRINTOFFSETTOP") {
+        aValue = Variant(int32_t(GetPrintOffset(1)));
+        return true;
+    }
+    return TDQCustomReport::GetPropValue(aObject, aPropName, aValue, aArgs);
+}
+
+bool TDQReport::SetPropValue(TObject *aObject, const QString &aPropName, const Variant &aValue)
+{
+    if (aPropName == u"SPPRINTOFFSETLEFT") {
+        SetPrintOffset(0, aValue.AsInteger());
+        return true;
+    }
+    if (aPropName == u"SPPRINTOFFSETTOP") {
+        SetPrintOffset(1, aValue.AsInteger());
+        return true;
+    }
+    return TDQCustomReport::SetPropValue(aObject, aPropName, aValue);
+}
+
+void TDQReport::AddAnchor(const QString &aName)
+{
+    if (!FAnchorList)
+        FAnchorList = std::make_unique<TDQVariables>(this);
+    int y = 0;
+    if (auto *page = dynamic_cast<TDQReportPage *>(FCurrentPage))
+        y = static_cast<int>(Round(DQFromMMThousandths(page->FmmMarginTop, dqutScreenPixels)));
+    FAnchorList->SetVariable(aName, Variant(QString::number(MasterReport()->FPageNo + 1) + QChar(1) +
+                                            QString::number(y)));
+}
+
+int TDQReport::GetAnchorPage(const QString &aName) const
+{
+    if (!FAnchorList)
+        return -1;
+    const int i = FAnchorList->IndexOf(aName);
+    if (i < 0)
+        return -1;
+    const QString text = static_cast<TDQVariableItem *>(FAnchorList->Items(i))->Value().AsString();
+    return text.section(QChar(1), 0, 0).toInt();
+}
+
+void TDQReport::AddFunction(const QString &aName, const QString &aCategory, const QString &aDescription,
+                            const QString &aParams)
+{
+    FFunction->AddFunctionDesc(aName, aCategory, aDescription, aParams);
+}
+
+void TDQReport::SetScript(TStrings *Value) { FScript->Assign(Value); }
+
+// ---------------------------------------------------------------------------
+// Template file
+
+void TDQReport::LoadFailed(const QString &ErrorText, const QString &BoxText)
+{
+    FErrorFlag = true;
+    if (!FErrorMsg.isEmpty() && !FErrorMsg.endsWith(u'\r'))
+        FErrorMsg += u'\r';
+    FErrorMsg += ErrorText;
+    if (!BoxText.isEmpty())
+        DQShowMessage(BoxText, DQLoadStr(47206));
+}
+
+void TDQReport::LoadFromStream(TStream *Stream)
+{
+    FConvertNulls = false;
+    FErrorFlag = false;
+    FErrorMsg.clear();
+    FDocMode = dqdmDesigning;
+    Clear();
+    const int64_t size = Stream->Size() - Stream->Position();
+    if (size < 10) {
+        LoadFailed(QStringLiteral("damaged file: only %1 bytes, too short for a report file").arg(size), QString());
+        return;
+    }
+    try {
+        const QString magic = DQReadString(Stream);
+        if (magic != DQReportFileMagic() && magic != DQReportFileMagicOld()) {
+            LoadFailed(QStringLiteral("Not Dovetailquire Report File!"), DQLoadStr(47499));
+            FPages->Clear();
+            FPages->AddReportPage();
+            return;
+        }
+        const int64_t versionAt = Stream->Position();
+        FReportVersion = DQReadWord(Stream);
+        const int version = FReportVersion;
+        if (version > DQReportFileVersion) {
+            LoadFailed(QStringLiteral("unsupported report file version %1 at offset %2 (newest known: %3)")
+                           .arg(version)
+                           .arg(versionAt)
+                           .arg(DQReportFileVersion),
+                       DQLoadStr(47345));
+            return;
+        }
+        int64_t pageListAt = -1;
+        if (version >= 52) {
+            DQReadWord(Stream);
+            const int64_t at = Stream->Position();
+            pageListAt = DQReadInt32(Stream);
+            if (pageListAt <= at || pageListAt > Stream->Size())
+                throw EReadError(QStringLiteral("damaged file at offset %1: page list position %2 outside the file")
+                                     .arg(at)
+                                     .arg(pageListAt));
+        }
+        ReportInfo.Title = DQReadString(Stream);
+        ReportInfo.Author = DQReadString(Stream);
+        ReportInfo.Company = DQReadString(Stream);
+        ReportInfo.CopyRight = DQReadString(Stream);
+        ReportInfo.Comment = DQReadString(Stream);
+        FColorPrint = DQReadBoolean(Stream);
+        DQReadInt32(Stream);
+        DQReadInt32(Stream);
+        // Print offsets are a per-printer choice, never taken from a file.
+        FmmPrintOffsetTop = FmmPrintOffsetLeft = 0;
+        FPageCompositeMode = DQReadEnum(Stream, dqPagePerPage, "page composite mode");
+        FPrintbackgroundPicture = DQReadBoolean(Stream);
+        FDoublePass = DQReadBoolean(Stream);
+        SetPrinterName(DQReadString(Stream));
+        if (version >= 65) {
+            DQReadUnicodeMemo(Stream, FScript.get());
+        } else {
+            FScript->SetText(DQReadAnsiMemo_1(Stream));
+        }
+        FReportFlags = version >= 52 ? DQReadWord(Stream) : 0;
+        FConvertNulls = version >= 57 ? DQReadBoolean(Stream) : false;
+        if (pageListAt >= 0)
+            Stream->SetPosition(pageListAt);
+        try {
+            FPages->LoadFromStream(version, Stream);
+        } catch (const EClassNotFound &e) {
+            FErrorFlag = true;
+            DQShowMessage(QStringLiteral("Opened report contains the following non-plugged components:\r") +
+                              e.Message() + QStringLiteral("Use appropriate component from DQ component palette"),
+                          DQLoadStr(47206));
+            return;
+        }
+        LoadReportSettings();
+        if (version < 64)
+            FPageCompositeMode = dqReportPerReport;
+    } catch (const EClassNotFound &) {
+        throw;
+    } catch (const Exception &e) {
+        FErrorFlag = true;
+        if (!FErrorMsg.isEmpty() && !FErrorMsg.endsWith(u'\r'))
+            FErrorMsg += u'\r';
+        FErrorMsg += e.Message().startsWith(u"damaged file") ? e.Message()
+                                                             : QStringLiteral("damaged file: ") + e.Message();
+        throw;
+    }
+}
+
+void TDQReport::SaveToStream(TStream *Stream)
+{
+    FDocMode = dqdmDesigning;
+    DQWriteString(Stream, DQReportFileMagic());
+    DQWriteWord(Stream, DQReportFileVersion);
+    DQWriteWord(Stream, 0);
+    const int64_t patchAt = Stream->Position();
+    DQWriteInt32(Stream, 0);
+    DQWriteString(Stream, ReportInfo.Title, QStringLiteral("report title"));
+    DQWriteString(Stream, ReportInfo.Author, QStringLiteral("report author"));
+    DQWriteString(Stream, ReportInfo.Company, QStringLiteral("report company"));
+    DQWriteString(Stream, ReportInfo.CopyRight, QStringLiteral("report copyright"));
+    DQWriteString(Stream, ReportInfo.Comment, QStringLiteral("report comment"));
+    DQWriteBoolean(Stream, FColorPrint);
+    DQWriteInt32(Stream, FmmPrintOffsetTop);
+    DQWriteInt32(Stream, FmmPrintOffsetLeft);
+    DQWriteByte(Stream, FPageCompositeMode);
+    DQWriteBoolean(Stream, FPrintbackgroundPicture);
+    DQWriteBoolean(Stream, FDoublePass);
+    QString printer = DefaultPrinterText();
+    const int index = FPrinterName.isEmpty() ? -1 : DQPrinters()->Printers()->IndexOf(FPrinterName);
+    if (index == 1)
+        printer = VirtualPrinterText();
+    else if (index > 1)
+        printer = FPrinterName;
+    else if (FPrinterName == VirtualPrinterText())
+        printer = FPrinterName;
+    DQWriteString(Stream, printer, QStringLiteral("printer name"));
+    DQWriteUnicodeMemo(Stream, FScript.get());
+    DQWriteWord(Stream, FReportFlags);
+    DQWriteBoolean(Stream, FConvertNulls);
+    const int64_t pageList = Stream->Position();
+    Stream->SetPosition(patchAt);
+    DQWriteInt32(Stream, static_cast<int32_t>(pageList));
+    Stream->SetPosition(pageList);
+    FPages->SaveToStream(Stream);
+}
+
+bool TDQReport::LoadFromFile(const QString &FileName)
+{
+    if (FBusy)
+        return false;
+    const QString name = WithExtension(FileName, QStringLiteral(".dqf"));
+    if (!QFileInfo(name).isFile())
+        return false;
+    try {
+        TMemoryStream stream;
+        stream.LoadFromFile(name);
+        LoadFromStream(&stream);
+    } catch (const Exception &e) {
+        if (!FErrorFlag) {
+            FErrorFlag = true;
+            FErrorMsg = e.Message();
+        }
+        return false;
+    }
+    FFileName = name;
+    return !FErrorFlag;
+}
+
+void TDQReport::SaveToFile(const QString &FileName)
+{
+    const QString name = WithExtension(FileName, QStringLiteral(".dqf"));
+    TMemoryStream stream;
+    SaveToStream(&stream);
+    stream.SaveToFile(name);
+}
+
+// ---------------------------------------------------------------------------
+// Template-library file
+
+void TDQReport::SaveTemplate(const QString &FileName, TStrings *Description, TBitmap *Bitmap)
+{
+    const QString name = WithExtension(FileName, QStringLiteral(".dqt"));
+    TMemoryStream stream;
+    FDocMode = dqdmDesigning;
+    DQWriteWord(&stream, DQReportFileVersion);
+    DQWriteString(&stream, DQTemplateFileMagic());
+    if (Description)
+        DQWriteUnicodeMemo(&stream, Description);
+    else
+        DQWriteUnicodeMemoText(&stream, QString());
+    const int64_t patchAt = stream.Position();
+    DQWriteInt32(&stream, 0);
+    const bool hasBitmap = Bitmap && !Bitmap->Empty();
+    DQWriteBoolean(&stream, hasBitmap);
+    if (hasBitmap)
+        Bitmap->SaveToStream(&stream);
+    const int64_t pageList = stream.Position();
+    stream.SetPosition(patchAt);
+    DQWriteInt32(&stream, static_cast<int32_t>(pageList));
+    stream.SetPosition(pageList);
+    FPages->SaveToStream(&stream);
+    stream.SaveToFile(name);
+}
+
+bool TDQReport::LoadTemplate(const QString &FileName, TStrings *Description, TBitmap *Bitmap)
+{
+    QString name = FileName;
+    if (!QFileInfo(name).isFile() && QFileInfo(name).suffix().isEmpty())
+        name += QStringLiteral(".dqt");
+    FErrorFlag = false;
+    FErrorMsg.clear();
+    TMemoryStream stream;
+    stream.LoadFromFile(name);
+    QStringList description;
+    TBitmap bitmap;
+    auto handOut = [&] {
+        if (Description) {
+            Description->Clear();
+            for (const QString &l : description)
+                Description->Add(l);
+        }
+        if (Bitmap)
+            Bitmap->Assign(&bitmap);
+    };
+    try {
+        if (stream.Size() < 4) {
+            LoadFailed(QStringLiteral("damaged file: only %1 bytes, too short for a template file").arg(stream.Size()),
+                       QString());
+            handOut();
+            return false;
+        }
+        const int version = DQReadWord(&stream);
+        const QString magic = DQReadString(&stream);
+        if (magic != DQTemplateFileMagic()) {
+            LoadFailed(QStringLiteral("Not Dovetailquire Template File!"), DQLoadStr(47502));
+            handOut();
+            return false;
+        }
+        if (version > DQReportFileVersion) {
+            LoadFailed(QStringLiteral("unsupported template file version %1 at offset 0 (newest known: %2)")
+                           .arg(version)
+                           .arg(DQReportFileVersion),
+                       DQLoadStr(47345));
+            handOut();
+            return false;
+        }
+        if (version >= 65)
+            DQReadUnicodeMemo(&stream, description);
+        else
+            description = DQTextToLines(DQReadAnsiMemo_1(&stream));
+        const int64_t at = stream.Position();
+        const int32_t pageListAt = DQReadInt32(&stream);
+        if (pageListAt < at + 5 || pageListAt > stream.Size())
+            throw EReadError(QStringLiteral("damaged file at offset %1: page list position %2 outside the file")
+                                 .arg(at)
+                                 .arg(pageListAt));
+        if (DQReadBoolean(&stream)) {
+            // The bitmap fills the space up to the page list.
+            const int64_t length = pageListAt - stream.Position();
+            QByteArray bytes(static_cast<qsizetype>(length), Qt::Uninitialized);
+            stream.ReadBuffer(bytes.data(), length);
+            bitmap.LoadFromBytes(bytes);
+        }
+        stream.SetPosition(pageListAt);
+        FDocMode = dqdmDesigning;
+        FPages->LoadFromStream(version, &stream);
+    } catch (const Exception &e) {
+        if (!FErrorFlag || FErrorMsg.isEmpty()) {
+            FErrorFlag = true;
+            FErrorMsg = e.Message().startsWith(u"damaged file") ? e.Message()
+                                                                : QStringLiteral("damaged file: ") + e.Message();
+        }
+        handOut();
+        throw;
+    }
+    handOut();
+    return !FErrorFlag;
+}
+
+void TDQReport::AppendReport(TStream *Stream)
+{
+    FDocMode = dqdmDesigning;
+    Stream->SetPosition(0);
+    TDQReport other;
+    other.FPrinter.reset();
+    other.LoadFromStream(Stream);
+    const int common = std::min(FPages->Count(), other.FPages->Count());
+    for (int i = 0; i < common; ++i) {
+        TDQCustomPage *to = FPages->Pages(i);
+        TDQCustomPage *from = other.FPages->Pages(i);
+        if (to->ClassType() != from->ClassType())
+            continue;
+        while (!from->Objects().isEmpty()) {
+            TDQView *v = from->Objects().takeLast();
+            v->FParentPage = nullptr;
+            v->NeedCreateName = false;
+            v->SetParentPage(to);
+            v->SetParentReport(this);
+        }
+    }
+}
+
+void TDQReport::AppendFromFile(const QString &FileName)
+{
+    const QString name = WithExtension(FileName, QStringLiteral(".dqf"));
+    if (!QFileInfo(name).isFile())
+        return;
+    TMemoryStream stream;
+    stream.LoadFromFile(name);
+    AppendReport(&stream);
+}
+
+// ---------------------------------------------------------------------------
+// Interim dictionary block (replaced by the dictionary class).
+
+void TDQReport::ClearDictionary() {}
+void TDQReport::LoadReportSettings() {}
+
+void TDQReport::SaveDictionaryBlock(TStream *Stream)
+{
+    DQWriteWord(Stream, 69);
+    DQWriteString(Stream, QStringLiteral("Dovetailquire Dictionary File 30") + QChar(26));
+    DQWriteInt32(Stream, 0);
+    DQWriteInt32(Stream, 0);
+    DQWriteUnicodeMemoText(Stream, QString());
+}
+
+void TDQReport::LoadDictionaryBlock(TStream *Stream)
+{
+    const int v = DQReadWord(Stream);
+    DQReadString(Stream);
+    for (int list = 0; list < 2; ++list) {
+        const int n = DQReadBoundedInt32(Stream, 0, 1000000, "variable count");
+        for (int i = 0; i < n; ++i) {
+            DQReadString(Stream);
+            if (v >= 61)
+                DQReadWord(Stream);
+            DQReadString(Stream);
+            if (v >= 67)
+                DQReadBoolean(Stream);
+        }
+    }
+    if (v >= 69)
+        DQReadUnicodeMemoText(Stream);
+}

@@ -1,0 +1,223 @@
+#pragma once
+// TDQReport: the component that holds one report. It owns the template
+// pages, the parser, the script program, variables, text styles and the
+// printer choice; it loads and saves report template files and
+// template-library files, and finds its objects and pages by name.
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+
+#include "platform/core/Strings.h"
+#include "platform/gui/Picture.h"
+#include "report/engine/Pages.h"
+#include "report/model/Bases.h"
+#include "report/model/Parser.h"
+#include "report/model/Styles.h"
+#include "report/model/Variables.h"
+#include "report/model/View.h"
+
+class TInterpreterProgram;
+class TDQPrinter;
+
+enum TDQCompositeMode : uint8_t { dqReportPerReport, dqPagePerPage };
+enum TDQReportType : uint8_t { dqrtSimple, dqrtMultiple };
+enum TDQReportStatus : uint8_t { dqrsReady, dqrsBusy, dqrsFinished };
+enum TDQPreviewZoom : uint8_t { pzDefault, pzPageWidth, pzOnePage, pzTwoPages };
+enum TDQCompressionLevel : uint8_t { dqzcNone, dqzcFastest, dqzcDefault, dqzcMax };
+
+struct TDQReportInfo
+{
+    QString Title;
+    QString Author;
+    QString Company;
+    QString CopyRight;
+    QString Comment;
+};
+
+// Newest template file version; newer files are refused.
+constexpr uint16_t DQReportFileVersion = 69;
+// Magic strings of the stored files (each ends in a control character).
+QString DQReportFileMagic();
+QString DQReportFileMagicOld();
+QString DQTemplateFileMagic();
+
+// The report-file record leading bytes.
+constexpr uint8_t DQPageRecord = 255;
+constexpr uint8_t DQDictionaryRecord = 254;
+constexpr uint8_t DQTextStylesRecord = 253;
+
+class TDQReport : public TDQCustomReport, public IDQViewHost
+{
+    DQ_CLASS(TDQReport, TDQCustomReport)
+public:
+    explicit TDQReport(TComponent *AOwner = nullptr);
+    ~TDQReport() override;
+
+    // --- virtual operations ------------------------------------------------
+    bool GetPropValue(TObject *aObject, const QString &aPropName, Variant &aValue,
+                      const QList<Variant> &aArgs = {}) override;
+    bool SetPropValue(TObject *aObject, const QString &aPropName, const Variant &aValue) override;
+    virtual QString DefaultPageClassName() const { return QStringLiteral("TDQReportPage"); }
+    virtual QString ReportCommon() const { return QStringLiteral("Report"); }
+    virtual TObject *FindGlobalObject(const QString &aName) const;
+    virtual QString ReportFileExtend() const { return FReportFileExtend; }
+    virtual QString ReportFileFilter() const { return FReportFileFilter; }
+    // Template file (report header, then the page list).
+    virtual void LoadFromStream(TStream *Stream);
+    virtual void SaveToStream(TStream *Stream);
+
+    // --- template files --------------------------------------------------------
+    // False while a build runs or when the file does not exist; a damaged
+    // file also gives false, with ErrorFlag and ErrorMsg set.
+    bool LoadFromFile(const QString &FileName);
+    // Replaces the file atomically; on failure the old file stays and the
+    // error passes to the caller.
+    void SaveToFile(const QString &FileName);
+    // Template-library file: description, optional preview bitmap, pages.
+    void SaveTemplate(const QString &FileName, TStrings *Description, TBitmap *Bitmap);
+    bool LoadTemplate(const QString &FileName, TStrings *Description, TBitmap *Bitmap);
+    // Objects of the other template's pages, page by page where both
+    // pages are of the same class.
+    void AppendReport(TStream *Stream);
+    void AppendFromFile(const QString &FileName);
+
+    // --- component ---------------------------------------------------------------
+    void Clear();
+    void NewReport();
+    TDQView *FindObject(const QString &aName) const override;
+    TDQDataPage *GetDataPage();
+    TDQPages *Pages() const { return FPages.get(); }
+    TDQPrinter *GetPrinter();
+    int PrinterIndex();
+    void SetPrinterIndex(int Value);
+    QString PrinterName() const { return FPrinterName; }
+    void SetPrinterName(const QString &Value);
+    bool ChangePrinter(int OldIndex, int NewIndex);
+    bool GetFlags(int Index) const;
+    void SetFlags(int Index, bool Value);
+    // Index 0 left, 1 top, screen pixels.
+    int GetPrintOffset(int Index) const;
+    void SetPrintOffset(int Index, int Value);
+    void AddAnchor(const QString &aName);
+    int GetAnchorPage(const QString &aName) const;
+    void AddFunction(const QString &aName, const QString &aCategory, const QString &aDescription,
+                     const QString &aParams);
+    TStringList *Script() const { return FScript.get(); }
+    void SetScript(TStrings *Value);
+    TDQTextStyles *TextStyles() const { return FTextStyles.get(); }
+    TDQParser *Parser() const { return FParser.get(); }
+    TDQVariables *Variables() const { return FVariables.get(); }
+    TInterpreterProgram *ScriptEngine() const { return FScriptEngine.get(); }
+    TDQCustomFunctionLibrary *FunctionLibrary() const { return FFunction.get(); }
+    TDQReport *MasterReport() const { return FMasterReport ? FMasterReport : const_cast<TDQReport *>(this); }
+    QString FileName() const { return FFileName; }
+
+    // The dictionary block of the page-list stream.
+    virtual void LoadDictionaryBlock(TStream *Stream);
+    virtual void SaveDictionaryBlock(TStream *Stream);
+    void ClearDictionary();
+    // The saved print settings of this report, after a template loaded.
+    void LoadReportSettings();
+
+    // --- IDQReportServices -----------------------------------------------------
+    TObject *CurrentPage() const override { return FCurrentPage; }
+    int CurrentPageNo() const override { return FPageNo + 1; }
+
+    // --- IDQViewHost -------------------------------------------------------------
+    bool Designing() const override { return FDesigning; }
+    int LastIdentifier() const override { return FLastID; }
+    void SetLastIdentifier(int Value) override { FLastID = Value; }
+    void SetCurrentView(TDQView *View) override { FCurrentView = View; }
+    bool PrintBackGroundPicture() const override { return Flag_PrintBackGroundPicture; }
+    bool FinalPass() const override { return MasterReport()->FFinalPass; }
+    QString Str2OPZ(const QString &Text) override { return FParser->Str2OPZ(Text); }
+    bool EmptyTable() const override { return FFlag_TableEmpty; }
+
+    // --- fields ------------------------------------------------------------------
+    int32_t FLastID = 0;
+    std::unique_ptr<TDQCustomFunctionLibrary> FFunction;
+    std::unique_ptr<TDQParser> FParser;
+    std::unique_ptr<TDQVariables> FVariables;
+    std::unique_ptr<TDQPrinter> FPrinter;
+    QString FPrinterName;
+    bool FCanRebuild = false;
+    bool FDoublePass = false;
+    bool FFinalPass = false;
+    std::unique_ptr<TDQPages> FPages;
+    bool FModifyPrepared = false;
+    TDQPreviewZoom FInitialZoom = pzDefault;
+    uint16_t FPreviewButtons = 1663;
+    bool FModalPreview = true;
+    bool FMDIPreview = false;
+    QString FFileName;
+    QString FPreviewInitialDir;
+    int32_t FDefaultCopies = 1;
+    bool FDefaultCollate = false;
+    bool FShowPrintDialog = true;
+    bool FPrintbackgroundPicture = false;
+    int32_t FmmPrintOffsetLeft = 0;
+    int32_t FmmPrintOffsetTop = 0;
+    bool FColorPrint = true;
+    TDQCompositeMode FPageCompositeMode = dqReportPerReport;
+    bool FShowProgress = true;
+    std::unique_ptr<TDQPreviewOptions> FPreviewOptions;
+    bool FStoreInDFM = false;
+    TDQReportType FReportType = dqrtSimple;
+    uint16_t FReportFlags = 0;
+    TDQReportStatus FStatus = dqrsReady;
+    bool FBusy = false;
+    bool FThreadPrepareReport = true;
+    int32_t FIncPageLength = 0;
+    bool FOnlyOwnerDataSet = false;
+    uint8_t FCompressType = 1;
+    TDQCompressionLevel FCompressLevel = dqzcFastest;
+    bool FCompressThread = false;
+    bool FCanExport = true;
+    bool FFlag_TableEmpty = false;
+    bool FFlag_TableEmpty1 = false;
+    int32_t FTotalPages = 0;
+    int32_t FPageNo = 0;
+    bool FDontShowReport = false;
+    std::unique_ptr<TStringList> FScript;
+    bool FNeedAddBreakedVariable = false;
+    std::unique_ptr<TDQTextStyles> FTextStyles;
+    int32_t FStartPageNo = 0;
+    TDQCustomPage *FCurrentPage = nullptr;
+    TDQView *FCurrentView = nullptr;
+    TDQView *FCurrentBand = nullptr;
+    QList<TDQView *> FHookList;
+    bool FShowErrorMsg = true;
+    TDQReport *FMasterReport = nullptr;
+    QString FReportFileFilter = QStringLiteral("Dovetailquire File(*.dqf)|*.dqf");
+    QString FReportFileExtend = QStringLiteral(".dqf");
+    uint16_t FReportVersion = 0;
+    std::unique_ptr<TDQVariables> FAnchorList;
+    bool FModified = false;
+    bool FDesigning = false;
+    int32_t ScaleFactor = 100;
+    int32_t ScalePageSize = -1;
+    int32_t ScalePageWidth = 0;
+    int32_t ScalePageHeight = 0;
+    bool Flag_PrintBackGroundPicture = true;
+    bool InitAggregate = false;
+    bool InDictionary = false;
+    std::unique_ptr<TInterpreterProgram> FScriptEngine;
+    bool ShowPreviewHint = true;
+    TDQReportInfo ReportInfo;
+    TEvent<TDQReport *> FOnLoadReportSetting;
+    TEvent<TDQReport *> FOnSaveReportSetting;
+
+    // Aliases of the gathered errors of TDQCustomReport.
+    bool &ErrorFlag = FErrorFlag;
+    QString &ErrorMsg = FErrorMsg;
+
+private:
+    // Records a load failure: ErrorFlag/ErrorMsg, then the message box.
+    void LoadFailed(const QString &ErrorText, const QString &BoxText);
+    bool LoadFromFileChecked(const QString &FileName);
+};
+
+// The process has started a second thread: from now on every report
+// that needs a printer creates its own.
+void DQNoteSecondThread();

@@ -1,0 +1,14 @@
+#include "report/engine/EngineUi.h"
+
+namespace {
+IDQEngineUi *Installed = nullptr;
+}
+
+IDQEngineUi *DQEngineUi() { return Installed; }
+void DQSetEngineUi(IDQEngineUi *Ui) { Installed = Ui; }
+
+void DQShowMessage(const QString &Text, const QString &Caption, TDQMessageIcon Icon)
+{
+    if (Installed)
+        Installed->MessageBox(Text, Caption, Icon);
+}

@@ -1,0 +1,977 @@
+#include "report/engine/Pages.h"
+
+#include <QSet>
+
+#include "platform/core/NameCompare.h"
+#include "platform/core/Rounding.h"
+#include "report/engine/Bands.h"
+#include "report/engine/DQReport.h"
+#include "report/engine/EngineUi.h"
+#include "report/interp/ScriptValues.h"
+#include "report/model/AddIns.h"
+#include "report/model/DialogControls.h"
+#include "report/model/LibrarySettings.h"
+#include "report/model/ObjectFactory.h"
+#include "report/model/OutlineSubReport.h"
+#include "report/model/ReportStream.h"
+#include "report/engine/TempShim.h"
+
+DQ_BEGIN_CLASS(TDQCustomPage)
+    b.Str("Name", &Self::GetName, &Self::SetNameProp);
+    b.Bool("Visible", &Self::Visible, &Self::SetVisible, true);
+    b.Obj("Font", TFont::StaticClass(), &Self::Font, &Self::SetFont);
+    b.Event("OnActivate", TypeInfoNotifyEvent(), &Self::FOnActivate);
+DQ_END_CLASS
+
+DQ_BEGIN_CLASS(TDQDialogPage)
+    b.Int("BorderStyle", &Self::BorderStyle, &Self::SetBorderStyle, 3);
+    b.Str("Caption", &Self::Caption, &Self::SetCaption);
+    b.Ord("Color", TypeInfoColor(), &Self::Color, &Self::SetColor);
+    b.Int("Left", &Self::Left, &Self::SetLeft);
+    b.Int("Top", &Self::Top, &Self::SetTop);
+    b.Int("Width", &Self::Width, &Self::SetWidth);
+    b.Int("Height", &Self::Height, &Self::SetHeight);
+    b.Int("Position", &Self::Position, &Self::SetPosition, 4);
+DQ_END_CLASS
+
+DQ_BEGIN_CLASS(TDQDataPage)
+    b.Int("Width", &Self::Width, &Self::SetWidth);
+    b.Int("Height", &Self::Height, &Self::SetHeight);
+DQ_END_CLASS
+
+DQ_BEGIN_CLASS(TDQReportPage)
+    b.Int("Duplex", &Self::GetDuplexOrd, &Self::SetDuplexOrd, 0);
+    b.Bool("PrintToPrevPage", &Self::PrintToPrevPage, &Self::SetPrintToPrevPage, false);
+    b.Bool("ShowBackPicture", &Self::ShowBackPicture, &Self::SetShowBackPicture, true);
+    b.Bool("ResetPageNo", &Self::ResetPageNo, &Self::SetResetPageNo, false);
+    b.Bool("NewPrintJob", &Self::NewPrintJob, &Self::SetNewPrintJob, false);
+    b.Float("BackPictureLeft", &Self::BackPictureLeftProp, &Self::SetBackPictureLeftProp);
+    b.Float("BackPictureTop", &Self::BackPictureTopProp, &Self::SetBackPictureTopProp);
+    b.Obj("BackPicture", TPicture::StaticClass(), &Self::bkPicture, &Self::SetbkPicture);
+    b.Bool("AutoHCenter", &Self::AutoHCenter, &Self::SetAutoHCenter, false);
+    b.Bool("AutoVCenter", &Self::AutoVCenter, &Self::SetAutoVCenter, false);
+    b.Int("ColumnCount", &Self::ColumnCount, &Self::SetColumnCount, 1);
+    b.Float("ColumnGap", &Self::ColumnGap, &Self::SetColumnGap);
+    b.Str("OutlineText", &Self::OutlineText, &Self::SetOutlineText);
+DQ_END_CLASS
+
+DQ_IMPLEMENT_CLASS(TDQPages)
+
+namespace {
+
+QString DamagedAt(int64_t Offset, const QString &What)
+{
+    return QStringLiteral("damaged file at offset %1: %2").arg(Offset).arg(What);
+}
+
+int ToPx(int32_t mm) { return static_cast<int>(Round(DQFromMMThousandths(mm, dqutScreenPixels))); }
+int32_t FromPx(int px) { return DQToMMThousandths(px, dqutScreenPixels); }
+
+// Frees a view that is (still) on a page: off the page first.
+void FreeView(TDQView *View)
+{
+    if (auto *page = dynamic_cast<IDQViewPage *>(View->FParentPage))
+        page->RemoveView(View);
+    View->FParentPage = nullptr;
+    delete View;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TDQCustomPage
+
+TDQCustomPage::TDQCustomPage(TDQReport *aParentReport)
+    : FParentReport(aParentReport), FFont(std::make_unique<TFont>())
+{
+}
+
+TDQCustomPage::~TDQCustomPage()
+{
+    Clear();
+}
+
+void TDQCustomPage::SetName(const QString &Value)
+{
+    if (Value == FName)
+        return;
+    // While designing, a name another page (or this one, in other letter
+    // case) already has is refused.
+    if (FParentReport && FParentReport->Designing() && !Value.isEmpty()) {
+        TDQPages *pages = FParentReport->Pages();
+        for (int i = 0; i < pages->Count(); ++i)
+            if (DQCmp(pages->Pages(i)->Name(), Value))
+                return;
+    }
+    FName = Value;
+}
+
+void TDQCustomPage::AddChildView(QStringList &aList, bool)
+{
+    for (TDQView *v : FObjects)
+        aList << v->Name().toUpper();
+    aList << FName.toUpper();
+}
+
+void TDQCustomPage::BuildTmpObjects() { SetObjectsEvent(); }
+
+TDQView *TDQCustomPage::FindObject(const QString &aObjectName) const
+{
+    if (aObjectName.isEmpty())
+        return nullptr;
+    const int i = IndexOf(aObjectName);
+    return i < 0 ? nullptr : FObjects[i];
+}
+
+void TDQCustomPage::Clear()
+{
+    ClearEventList();
+    while (!FObjects.isEmpty())
+        FreeView(FObjects.first());
+}
+
+void TDQCustomPage::Delete(int Index)
+{
+    if (Index < 0)
+        return;
+    if (Index >= FObjects.size())
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(Index));
+    FreeView(FObjects[Index]);
+}
+
+int TDQCustomPage::IndexOf(const QString &aObjectName) const
+{
+    for (int i = 0; i < FObjects.size(); ++i)
+        if (DQCmp(FObjects[i]->Name(), aObjectName))
+            return i;
+    return -1;
+}
+
+void TDQCustomPage::CreateName(bool aIsSubReportPage)
+{
+    const bool data = dynamic_cast<TDQDataPage *>(this) != nullptr;
+    const bool dialog = dynamic_cast<TDQDialogPage *>(this) != nullptr;
+    for (int n = 1;; ++n) {
+        QString name;
+        if (aIsSubReportPage)
+            name = QStringLiteral("SubReportPage%1").arg(n);
+        else if (data)
+            name = n == 1 ? QStringLiteral("Data") : QStringLiteral("Data%1").arg(n);
+        else if (dialog)
+            name = QStringLiteral("DialogPage%1").arg(n);
+        else
+            name = QStringLiteral("Page%1").arg(n);
+        bool taken = false;
+        if (FParentReport) {
+            TDQPages *pages = FParentReport->Pages();
+            for (int i = 0; i < pages->Count() && !taken; ++i)
+                taken = DQCmp(pages->Pages(i)->Name(), name);
+        }
+        if (!taken) {
+            FName = name;
+            return;
+        }
+    }
+}
+
+void TDQCustomPage::ClearEventList() { DQClearList(&FEventList); }
+
+void TDQCustomPage::SetObjectsEvent()
+{
+    ClearEventList();
+    if (!FParentReport)
+        return;
+    TInterpreterProgram *program = FParentReport->MasterReport()->ScriptEngine();
+    for (TDQView *v : FObjects)
+        v->SetObjectEvent(FEventList, program);
+    SetObjectEvent(FEventList, program);
+}
+
+void TDQCustomPage::AfterPrint()
+{
+    if (!FParentReport)
+        return;
+    auto *current = dynamic_cast<TDQReportView *>(FParentReport->FCurrentView);
+    if (current && current->OutputOnly)
+        return;
+    for (TDQView *v : FParentReport->FHookList) {
+        auto *rv = dynamic_cast<TDQReportView *>(v);
+        if (!(rv && rv->OutputOnly))
+            v->OnHook(FParentReport->FCurrentView);
+    }
+}
+
+TDQPrinter *TDQCustomPage::GetPrinter() const
+{
+    if (FParentReport)
+        if (TDQPrinter *p = FParentReport->MasterReport()->GetPrinter())
+            return p;
+    return DQPrinter();
+}
+
+void TDQCustomPage::AddView(TDQView *View)
+{
+    if (View && !FObjects.contains(View))
+        FObjects.append(View);
+}
+
+void TDQCustomPage::RemoveView(TDQView *View) { FObjects.removeOne(View); }
+
+TDQCustomReport *TDQCustomPage::PageReport() const { return FParentReport; }
+
+// ---------------------------------------------------------------------------
+// TDQDialogPage
+
+TDQDialogPage::TDQDialogPage(TDQReport *aParentReport) : TDQCustomPage(aParentReport)
+{
+    if (DQDefaultFontName() == QStringLiteral("宋体")) {
+        FFont->SetName(QStringLiteral("宋体"));
+        FFont->SetSize(9);
+        FFont->SetCharset(134);
+    }
+}
+
+TDQDialogPage::~TDQDialogPage() = default;
+
+void TDQDialogPage::AfterLoaded()
+{
+    for (TDQView *v : FObjects)
+        v->AfterChangeName();
+}
+
+bool TDQDialogPage::GetPropValue(TObject *aObject, const QString &aPropName, Variant &aValue,
+                                 const QList<Variant> &aArgs)
+{
+    if (aPropName == u"FORM") {
+        aValue = O2V(FForm ? FForm->FormObject() : nullptr);
+        return true;
+    }
+    if (aPropName == u"MODALRESULT") {
+        aValue = Variant(int32_t(FForm ? FForm->ModalResult() : 0));
+        return true;
+    }
+    return TDQCustomPage::GetPropValue(aObject, aPropName, aValue, aArgs);
+}
+
+void TDQDialogPage::PreparePage()
+{
+    if (!FParentReport)
+        return;
+    TDQReport *master = FParentReport->MasterReport();
+    // The dialog was shown in the first of two passes.
+    if (master->FDoublePass && master->FFinalPass)
+        return;
+    FParentReport->FCurrentPage = this;
+    IDQEngineUi *ui = DQEngineUi();
+    FForm = ui ? ui->CreateDialogForm() : nullptr;
+    bool hasControls = false;
+    for (TDQView *v : FObjects) {
+        v->Prepare();
+        auto *control = dynamic_cast<TDQDialogControl *>(v);
+        if (!control)
+            continue;
+        hasControls = true;
+        if (!FForm)
+            continue;
+        auto *container = dynamic_cast<TDQDialogControl *>(FindObject(control->ParentControl()));
+        if (container && container->IsContainer())
+            FForm->PlaceControl(control, container, control->GetspLeft(0) - container->GetspLeft(0),
+                                control->GetspLeft(1) - container->GetspLeft(1), control->GetspLeft(2),
+                                control->GetspLeft(3));
+        else
+            FForm->PlaceControl(control, nullptr, control->GetspLeft(0), control->GetspLeft(1),
+                                control->GetspLeft(2), control->GetspLeft(3));
+    }
+    if (hasControls && FVisible && FForm) {
+        FForm->SetProperties(FCaption, FColor, FBorderStyle, FPosition, FLeft, FTop, FWidth, FHeight);
+        if (FForm->ShowModal() != 1)
+            FParentReport->FDontShowReport = true;
+        return;
+    }
+    FOnActivate(this);
+}
+
+void TDQDialogPage::UnPreparePage()
+{
+    if (!FParentReport)
+        return;
+    TDQReport *master = FParentReport->MasterReport();
+    if (master->FFinalPass || !master->FDoublePass || master->FTerminated) {
+        ClearEventList();
+        Clear();
+        FForm.reset();
+    }
+}
+
+void TDQDialogPage::LoadFromStream(TStream *Stream)
+{
+    const int v = DQReadWord(Stream);
+    SetName(DQReadString(Stream));
+    FVisible = DQReadBoolean(Stream);
+    FCaption = DQReadString(Stream);
+    FLeft = DQReadInt32(Stream);
+    FTop = DQReadInt32(Stream);
+    FWidth = DQReadInt32(Stream);
+    FHeight = DQReadInt32(Stream);
+    FColor = DQReadInt32(Stream);
+    FBorderStyle = DQReadBoundedInt32(Stream, 0, 5, "dialog page border style");
+    FPosition = DQReadBoundedInt32(Stream, 0, 7, "dialog page position");
+    if (v >= 1)
+        LoadEventInfo(Stream);
+}
+
+void TDQDialogPage::SaveToStream(TStream *Stream)
+{
+    DQWriteWord(Stream, 1);
+    DQWriteString(Stream, FName, QStringLiteral("page name"));
+    DQWriteBoolean(Stream, FVisible);
+    DQWriteString(Stream, FCaption, QStringLiteral("dialog caption"));
+    DQWriteInt32(Stream, FLeft);
+    DQWriteInt32(Stream, FTop);
+    DQWriteInt32(Stream, FWidth);
+    DQWriteInt32(Stream, FHeight);
+    DQWriteInt32(Stream, FColor);
+    DQWriteInt32(Stream, FBorderStyle);
+    DQWriteInt32(Stream, FPosition);
+    SaveEventInfo(Stream);
+}
+
+// ---------------------------------------------------------------------------
+// TDQDataPage
+
+TDQDataPage::TDQDataPage(TDQReport *aParentReport) : TDQCustomPage(aParentReport) {}
+
+void TDQDataPage::AfterLoaded()
+{
+    for (TDQView *v : FObjects)
+        v->AfterChangeName();
+}
+
+void TDQDataPage::PreparePage()
+{
+    if (!FParentReport)
+        return;
+    TDQReport *master = FParentReport->MasterReport();
+    if (master->FDoublePass && master->FFinalPass)
+        return;
+    FParentReport->FCurrentPage = this;
+    for (TDQView *v : FObjects)
+        if (dynamic_cast<TDQDialogComponent *>(v))
+            v->Prepare();
+    FOnActivate(this);
+}
+
+void TDQDataPage::UnPreparePage()
+{
+    if (!FParentReport)
+        return;
+    TDQReport *master = FParentReport->MasterReport();
+    if (master->FFinalPass || !master->FDoublePass || master->FTerminated) {
+        ClearEventList();
+        Clear();
+    }
+}
+
+void TDQDataPage::LoadFromStream(TStream *Stream)
+{
+    DQReadWord(Stream);
+    SetName(DQReadString(Stream));
+    SetWidth(DQReadInt32(Stream));
+    SetHeight(DQReadInt32(Stream));
+    LoadEventInfo(Stream);
+}
+
+void TDQDataPage::SaveToStream(TStream *Stream)
+{
+    DQWriteWord(Stream, 1);
+    DQWriteString(Stream, FName, QStringLiteral("page name"));
+    DQWriteInt32(Stream, FWidth);
+    DQWriteInt32(Stream, FHeight);
+    SaveEventInfo(Stream);
+}
+
+// ---------------------------------------------------------------------------
+// TDQReportPage
+
+TDQReportPage::TDQReportPage(TDQReport *aParentReport)
+    : TDQCustomPage(aParentReport), FbkPicture(std::make_unique<TPicture>())
+{
+    TDQPrinter *p = GetPrinter();
+    ChangePaper(p->DefaultPaper, p->FDefaultPaperWidth, p->FDefaultPaperHeight, 65535, p->FDefaultPaperOr);
+}
+
+TDQReportPage::TDQReportPage(TDQReport *aParentReport, int32_t aSize, int32_t aWidth, int32_t aHeight,
+                             int32_t aBin, TDQPrinterOrientation aOr)
+    : TDQCustomPage(aParentReport), FbkPicture(std::make_unique<TPicture>())
+{
+    ChangePaper(aSize, aWidth, aHeight, aBin, aOr);
+}
+
+TDQReportPage::~TDQReportPage() = default;
+
+void TDQReportPage::ChangePaper(int32_t ASize, int32_t AWidth, int32_t AHeight, int32_t ABin,
+                                TDQPrinterOrientation AOr)
+{
+    TDQPrinter *p = GetPrinter();
+    try {
+        p->SetPrinterInfo(ASize, AWidth, AHeight, ABin, AOr, false);
+        p->FillPrinterInfo(PrinterInfo);
+    } catch (const Exception &) {
+        // A request the driver rejects becomes a user-defined paper of the
+        // same size in no particular bin.
+        p->SetPrinterInfo(256, AWidth, AHeight, -1, AOr, false);
+        p->FillPrinterInfo(PrinterInfo);
+    }
+    FPageOrientation = p->Orientation;
+    FPageSize = p->PaperSize;
+    FPageWidth = p->GetPaperWidth();
+    FPageHeight = p->GetPaperHeight();
+    FPageBin = (ABin & 0xFFFF) == 0xFFFF ? 65535 : p->Bin;
+}
+
+void TDQReportPage::SetmmMarginLeft(int32_t Value)
+{
+    if (Value != FmmMarginLeft)
+        FmmMarginLeft = Value;
+}
+
+void TDQReportPage::SetmmMarginTop(int32_t Value)
+{
+    if (Value != FmmMarginTop)
+        FmmMarginTop = Value;
+}
+
+int TDQReportPage::GetspMarginLeft(int Index) const
+{
+    switch (Index) {
+    case 0:
+        return ToPx(FmmMarginLeft);
+    case 1:
+        return ToPx(FmmMarginTop);
+    case 2:
+        return ToPx(FmmMarginRight);
+    case 3:
+        return ToPx(FmmMarginBottom);
+    case 4:
+        return ToPx(FmmbkPictureLeft);
+    case 5:
+        return ToPx(FmmbkPictureTop);
+    case 6:
+        return ToPx(FmmColumnGap);
+    default:
+        return 0;
+    }
+}
+
+void TDQReportPage::SetspMarginLeft(int Index, int Value)
+{
+    const int32_t mm = FromPx(Value);
+    switch (Index) {
+    case 0:
+        SetmmMarginLeft(mm);
+        break;
+    case 1:
+        SetmmMarginTop(mm);
+        break;
+    case 2:
+        FmmMarginRight = mm;
+        break;
+    case 3:
+        FmmMarginBottom = mm;
+        break;
+    case 4:
+        FmmbkPictureLeft = mm;
+        break;
+    case 5:
+        FmmbkPictureTop = mm;
+        break;
+    case 6:
+        FmmColumnGap = mm;
+        break;
+    default:
+        break;
+    }
+}
+
+TRect TDQReportPage::GetpgMargins() const
+{
+    return TRect{ToPx(FmmMarginLeft), ToPx(FmmMarginTop), ToPx(FmmMarginRight), ToPx(FmmMarginBottom)};
+}
+
+void TDQReportPage::SetpgMargins(const TRect &Value)
+{
+    const TRect old = GetpgMargins();
+    const int32_t left = FromPx(Value.Left), top = FromPx(Value.Top);
+    if (old.Left != Value.Left || old.Top != Value.Top) {
+        // Objects keep their place on the paper: they move by exactly the
+        // stored difference, so no pixel rounding accumulates.
+        const int32_t dx = left - FmmMarginLeft, dy = top - FmmMarginTop;
+        for (TDQView *v : FObjects) {
+            if (old.Left != Value.Left && !FIsSubReportPage)
+                v->FmmLeft += dx;
+            if (old.Top != Value.Top)
+                v->FmmTop += dy;
+        }
+    }
+    SetmmMarginLeft(left);
+    SetmmMarginTop(top);
+    FmmMarginRight = FromPx(Value.Right);
+    FmmMarginBottom = FromPx(Value.Bottom);
+}
+
+double TDQReportPage::GetBackPictureLeft(int Index) const
+{
+    if (Index == 0)
+        return DQFromMMThousandths(FmmbkPictureLeft, DQUnits);
+    if (Index == 1)
+        return DQFromMMThousandths(FmmbkPictureTop, DQUnits);
+    return 0;
+}
+
+void TDQReportPage::SetBackPictureLeft(int Index, double Value)
+{
+    if (Index == 0)
+        FmmbkPictureLeft = DQToMMThousandths(Value, DQUnits);
+    else if (Index == 1)
+        FmmbkPictureTop = DQToMMThousandths(Value, DQUnits);
+}
+
+double TDQReportPage::ColumnGap() const { return DQFromMMThousandths(FmmColumnGap, DQUnits); }
+void TDQReportPage::SetColumnGap(double Value) { FmmColumnGap = DQToMMThousandths(Value, DQUnits); }
+
+void TDQReportPage::SetbkPicture(TPicture *Value)
+{
+    FbkPicture->Assign(Value);
+    TGraphic *g = Value ? Value->Graphic() : nullptr;
+    if (!g || g->Empty())
+        return;
+    double dpiX = 96, dpiY = 96;
+    if (auto *bmp = dynamic_cast<TBitmap *>(g)) {
+        // The header records pixels per metre.
+        if (bmp->XPelsPerMeter() > 0)
+            dpiX = bmp->XPelsPerMeter() * 0.0254;
+        if (bmp->YPelsPerMeter() > 0)
+            dpiY = bmp->YPelsPerMeter() * 0.0254;
+    }
+    bkPictureWidth = static_cast<int32_t>(Round(g->Width() * 96.0 / dpiX));
+    bkPictureHeight = static_cast<int32_t>(Round(g->Height() * 96.0 / dpiY));
+}
+
+int32_t TDQReportPage::GetCurrentRightX() const
+{
+    return FromPx(PrinterInfo.ScreenPageWidth) - FmmMarginLeft - FmmMarginRight;
+}
+
+int32_t TDQReportPage::GetCurrentBottomY() const
+{
+    int32_t y = FromPx(PrinterInfo.ScreenPageHeight) - FmmMarginTop - FmmMarginBottom;
+    for (TDQView *v : FObjects)
+        if (auto *band = dynamic_cast<TDQCustomBandView *>(v); band && band->FBandType == dqbtPageFooter) {
+            y -= band->FmmHeight;
+            break;
+        }
+    return y;
+}
+
+bool TDQReportPage::GetPropValue(TObject *aObject, const QString &aPropName, Variant &aValue,
+                                 const QList<Variant> &aArgs)
+{
+    TDQReport *master = FParentReport ? FParentReport->MasterReport() : nullptr;
+    static const struct
+    {
+        const char16_t *Name;
+        int Index;
+    } pixels[] = {{u"SPMARGINLEFT", 0},  {u"SPMARGINTOP", 1},      {u"SPMARGINRIGHT", 2},  {u"SPMARGINBOTTOM", 3},
+                  {u"SPCOLUMNGAP", 6},   {u"SPBACKGROUNDLEFT", 4}, {u"SPBACKGROUNDTOP", 5}};
+    for (const auto &p : pixels)
+        if (aPropName == QStringView(p.Name)) {
+            aValue = Variant(int32_t(GetspMarginLeft(p.Index)));
+            return true;
+        }
+    if (aPropName == u"CURPAGENO") {
+        aValue = Variant(int32_t((master ? master->FPageNo : 0) - FStartPageNo + 1));
+        return true;
+    }
+    if (aPropName == u"TOTALPAGES") {
+        aValue = Variant(int32_t((master ? master->FTotalPages : 0) - FStartPageNo));
+        return true;
+    }
+    if (aPropName == u"CURRENTCOLUMN") {
+        aValue = Variant(int32_t(FCurPageColumn));
+        return true;
+    }
+    if (aPropName == u"PAGEWIDTH") {
+        aValue = Variant(int32_t(FPageWidth));
+        return true;
+    }
+    if (aPropName == u"PAGEHEIGHT") {
+        aValue = Variant(int32_t(FPageHeight));
+        return true;
+    }
+    if (aPropName == u"PAGESIZE") {
+        aValue = Variant(int32_t(FPageSize));
+        return true;
+    }
+    if (aPropName == u"PAGEBIN") {
+        aValue = Variant(int32_t(FPageBin));
+        return true;
+    }
+    if (aPropName == u"PAGEORIENTATION") {
+        aValue = Variant(int32_t(FPageOrientation));
+        return true;
+    }
+    return TDQCustomPage::GetPropValue(aObject, aPropName, aValue, aArgs);
+}
+
+bool TDQReportPage::SetPropValue(TObject *aObject, const QString &aPropName, const Variant &aValue)
+{
+    static const struct
+    {
+        const char16_t *Name;
+        int Index;
+    } pixels[] = {{u"SPMARGINLEFT", 0},  {u"SPMARGINTOP", 1},      {u"SPMARGINRIGHT", 2},  {u"SPMARGINBOTTOM", 3},
+                  {u"SPCOLUMNGAP", 6},   {u"SPBACKGROUNDLEFT", 4}, {u"SPBACKGROUNDTOP", 5}};
+    for (const auto &p : pixels)
+        if (aPropName == QStringView(p.Name)) {
+            SetspMarginLeft(p.Index, aValue.AsInteger());
+            return true;
+        }
+    return TDQCustomPage::SetPropValue(aObject, aPropName, aValue);
+}
+
+void TDQReportPage::SaveToStream(TStream *Stream)
+{
+    DQWriteWord(Stream, DQReportPageVersion);
+    DQWriteString(Stream, FName, QStringLiteral("page name"));
+    DQWriteBoolean(Stream, FVisible);
+    DQWriteInt32(Stream, FPageSize);
+    DQWriteInt32(Stream, FPageWidth);
+    DQWriteInt32(Stream, FPageHeight);
+    DQWriteInt32(Stream, FmmMarginLeft);
+    DQWriteInt32(Stream, FmmMarginTop);
+    DQWriteInt32(Stream, FmmMarginRight);
+    DQWriteInt32(Stream, FmmMarginBottom);
+    DQWriteByte(Stream, FPageOrientation);
+    DQWriteBoolean(Stream, FPrintToPrevPage);
+    DQWriteInt32(Stream, FPageBin);
+    DQWriteBoolean(Stream, FResetPageNo);
+    DQWriteBoolean(Stream, FNewPrintJob);
+    DQWritePicture(Stream, FbkPicture.get());
+    DQWriteInt32(Stream, FmmbkPictureLeft);
+    DQWriteInt32(Stream, FmmbkPictureTop);
+    DQWriteInt32(Stream, bkPictureWidth);
+    DQWriteInt32(Stream, bkPictureHeight);
+    DQWriteByte(Stream, FDuplex);
+    DQWriteBoolean(Stream, FAutoVCenter);
+    DQWriteBoolean(Stream, FAutoHCenter);
+    DQWriteWord(Stream, FFlags);
+    DQWriteInt32(Stream, FColumnCount);
+    DQWriteInt32(Stream, FmmColumnGap);
+    SaveEventInfo(Stream);
+    DQWriteString(Stream, FOutlineText, QStringLiteral("page outline text"));
+}
+
+void TDQReportPage::LoadFromStream(TStream *Stream)
+{
+    const int v = DQReadWord(Stream);
+    FPageVersion = v;
+    SetName(DQReadString(Stream));
+    FVisible = DQReadBoolean(Stream);
+    FPageSize = DQReadInt32(Stream);
+    FPageWidth = DQReadBoundedInt32(Stream, 0, 0x7FFF, "page width");
+    FPageHeight = DQReadBoundedInt32(Stream, 0, 0x7FFF, "page height");
+    FmmMarginLeft = DQReadLength(Stream, "left margin");
+    FmmMarginTop = DQReadLength(Stream, "top margin");
+    FmmMarginRight = DQReadLength(Stream, "right margin");
+    FmmMarginBottom = DQReadLength(Stream, "bottom margin");
+    FPageOrientation = DQReadEnum(Stream, dqpoLandscape, "page orientation");
+    FPrintToPrevPage = DQReadBoolean(Stream);
+    FPageBin = DQReadInt32(Stream);
+    FResetPageNo = DQReadBoolean(Stream);
+    FNewPrintJob = DQReadBoolean(Stream);
+    DQLoadPicture(Stream, FbkPicture.get());
+    FmmbkPictureLeft = DQReadLength(Stream, "background picture left");
+    FmmbkPictureTop = DQReadLength(Stream, "background picture top");
+    bkPictureWidth = DQReadInt32(Stream);
+    bkPictureHeight = DQReadInt32(Stream);
+    FDuplex = DQReadEnum(Stream, dqdpVertical, "page duplex");
+    FAutoVCenter = v >= 1 ? DQReadBoolean(Stream) : false;
+    FAutoHCenter = v >= 1 ? DQReadBoolean(Stream) : false;
+    FFlags = v >= 1 ? DQReadWord(Stream) : 0;
+    if (v >= 2) {
+        FColumnCount = 1;
+        SetColumnCount(DQReadInt32(Stream));
+        FmmColumnGap = DQReadLength(Stream, "page column gap");
+    } else {
+        FColumnCount = 1;
+        FmmColumnGap = 0;
+    }
+    if (v >= 3)
+        LoadEventInfo(Stream);
+    FOutlineText = v >= 4 ? DQReadString(Stream) : QString();
+    if (v < 5)
+        FDuplex = dqdpDefault;
+    ChangePaper(FPageSize, FPageWidth, FPageHeight, FPageBin, FPageOrientation);
+}
+
+// ---------------------------------------------------------------------------
+// Page classes by name
+
+TDQCustomPage *DQCreatePage(TDQReport *aReport, const QString &aPageClassName)
+{
+    if (DQCmp(aPageClassName, u"TDQReportPage"))
+        return new TDQReportPage(aReport);
+    if (DQCmp(aPageClassName, u"TDQDialogPage"))
+        return new TDQDialogPage(aReport);
+    if (DQCmp(aPageClassName, u"TDQDataPage"))
+        return new TDQDataPage(aReport);
+    for (int i = 0; i < DQAddInReportPageCount(); ++i) {
+        TDQAddInReportPageInfo *info = DQAddInReportPage(i);
+        if (!info || !info->FClassRef || !DQCmp(info->FClassRef->ClassName(), aPageClassName))
+            continue;
+        std::unique_ptr<TObject> obj(info->FClassRef->Create(nullptr));
+        if (auto *page = dynamic_cast<TDQCustomPage *>(obj.get())) {
+            obj.release();
+            page->SetParentReport(aReport);
+            return page;
+        }
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// TDQPages
+
+TDQPages::TDQPages(TDQReport *aParentReport) : FParentReport(aParentReport) {}
+
+TDQPages::~TDQPages() { Clear(); }
+
+void TDQPages::Clear()
+{
+    while (!FPages.isEmpty())
+        delete FPages.takeFirst();
+}
+
+TDQCustomPage *TDQPages::Pages(int Index) const
+{
+    if (Index < 0 || Index >= FPages.size())
+        return nullptr;
+    return FPages[Index];
+}
+
+void TDQPages::Append(TDQCustomPage *Page)
+{
+    Page->SetParentReport(FParentReport);
+    FPages.append(Page);
+}
+
+TDQDataPage *TDQPages::AddDataPage()
+{
+    auto *page = new TDQDataPage(FParentReport);
+    Append(page);
+    return page;
+}
+
+TDQDialogPage *TDQPages::AddDialogPage()
+{
+    auto *page = new TDQDialogPage(FParentReport);
+    Append(page);
+    return page;
+}
+
+TDQReportPage *TDQPages::AddReportPage()
+{
+    TDQPrinter *p = FParentReport ? FParentReport->GetPrinter() : DQPrinter();
+    auto *page =
+        new TDQReportPage(FParentReport, p->DefaultPaper, p->FDefaultPaperWidth, p->FDefaultPaperHeight, 65535,
+                          p->FDefaultPaperOr);
+    Append(page);
+    return page;
+}
+
+TDQCustomPage *TDQPages::AddReportPage(const QString &aPageClassName)
+{
+    if (TDQCustomPage *page = DQCreatePage(FParentReport, aPageClassName)) {
+        Append(page);
+        return page;
+    }
+    return AddReportPage();
+}
+
+void TDQPages::Delete(int Index)
+{
+    if (Index < 0 || Index >= FPages.size())
+        return;
+    delete FPages.takeAt(Index);
+}
+
+void TDQPages::Move(int OldIndex, int NewIndex)
+{
+    if (OldIndex < 0 || OldIndex >= FPages.size() || NewIndex < 0 || NewIndex >= FPages.size())
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(OldIndex < 0 || OldIndex >= FPages.size() ? OldIndex : NewIndex));
+    FPages.move(OldIndex, NewIndex);
+}
+
+void TDQPages::SaveToStream(TStream *Stream)
+{
+    // Objects name their page in one byte.
+    if (FPages.size() > 256)
+        throw EWriteError(QStringLiteral("A report of %1 pages cannot be saved: at most 256 pages fit the file")
+                              .arg(FPages.size()));
+    const int64_t start = Stream->Position();
+    DQWriteInt32(Stream, 0);
+    for (TDQCustomPage *page : FPages) {
+        DQWriteByte(Stream, DQPageRecord);
+        DQWriteString(Stream, page->ClassName(), QStringLiteral("page class name"));
+        page->SaveToStream(Stream);
+    }
+    for (int i = 0; i < FPages.size(); ++i) {
+        for (TDQView *v : FPages[i]->Objects()) {
+            DQWriteByte(Stream, v->Typ);
+            DQWriteString(Stream, v->ClassName(), QStringLiteral("object class name"));
+            const int64_t endPos = Stream->Position();
+            DQWriteInt32(Stream, 0);
+            DQWriteByte(Stream, static_cast<uint8_t>(i));
+            v->StreamMode = dqsmDesigning;
+            v->SaveToStream(Stream);
+            const int64_t end = Stream->Position();
+            if (end > INT32_MAX)
+                throw EWriteError(QStringLiteral("The page list grows beyond what a file position can record"));
+            Stream->SetPosition(endPos);
+            DQWriteInt32(Stream, static_cast<int32_t>(end));
+            Stream->SetPosition(end);
+        }
+    }
+    DQWriteByte(Stream, DQDictionaryRecord);
+    if (FParentReport)
+        FParentReport->SaveDictionaryBlock(Stream);
+    DQWriteByte(Stream, DQTextStylesRecord);
+    if (FParentReport)
+        FParentReport->TextStyles()->SaveToStream(Stream);
+    const int64_t size = Stream->Size();
+    if (size > INT32_MAX)
+        throw EWriteError(QStringLiteral("The page list grows beyond what a file position can record"));
+    Stream->SetPosition(start);
+    DQWriteInt32(Stream, static_cast<int32_t>(size));
+    Stream->SetPosition(size);
+}
+
+void TDQPages::LoadFromStream(int aVersion, TStream *Stream)
+{
+    Clear();
+    TDQReport *report = FParentReport;
+    const int64_t size = Stream->Size();
+    int64_t end = size;
+    if (aVersion >= 66) {
+        const int64_t at = Stream->Position();
+        const int32_t stored = DQReadInt32(Stream);
+        if (stored <= at || stored > size)
+            throw EReadError(DamagedAt(at, QStringLiteral("page list end %1 outside %2..%3").arg(stored).arg(at + 4).arg(size)));
+        end = stored;
+    }
+    int lost = 0;
+    while (Stream->Position() < end) {
+        const int64_t at = Stream->Position();
+        const uint8_t lead = DQReadByte(Stream);
+        if (lead == DQPageRecord) {
+            TDQCustomPage *page = nullptr;
+            if (aVersion >= 51) {
+                const QString className = DQReadString(Stream);
+                page = DQCreatePage(report, className);
+                if (!page) {
+                    // Nothing can read the rest of this page's record.
+                    if (report) {
+                        report->FErrorFlag = true;
+                        report->FErrorMsg += className + u'\r';
+                    }
+                    throw EClassNotFound(className + u'\r');
+                }
+            } else {
+                const uint8_t kind = DQReadByte(Stream);
+                page = kind == 0 ? static_cast<TDQCustomPage *>(new TDQDialogPage(report))
+                                 : static_cast<TDQCustomPage *>(new TDQReportPage(report));
+            }
+            Append(page);
+            page->LoadFromStream(Stream);
+        } else if (lead == DQDictionaryRecord) {
+            if (report)
+                report->LoadDictionaryBlock(Stream);
+        } else if (lead == DQTextStylesRecord) {
+            if (report)
+                report->TextStyles()->LoadFromStream(Stream);
+        } else if (lead <= DQAddInObjectCode) {
+            const QString className = DQReadString(Stream);
+            const int64_t endAt = Stream->Position();
+            const int32_t recordEnd = DQReadInt32(Stream);
+            if (recordEnd <= endAt + 4 || recordEnd > end)
+                throw EReadError(DamagedAt(endAt, QStringLiteral("object record end %1 outside %2..%3")
+                                                      .arg(recordEnd)
+                                                      .arg(endAt + 5)
+                                                      .arg(end)));
+            bool read = false;
+            std::unique_ptr<TDQCustomView> created;
+            TDQView *view = nullptr;
+            try {
+                bool flag = false;
+                QString msg;
+                created = DQCreateObjectWidthErrorMsg(lead, className, report ? report->FErrorFlag : flag,
+                                                      report ? report->FErrorMsg : msg);
+                const uint8_t pageIndex = DQReadByte(Stream);
+                TDQCustomPage *page = Pages(pageIndex);
+                if (report)
+                    report->FCurrentPage = page;
+                view = dynamic_cast<TDQView *>(created.get());
+                if (view) {
+                    view->StreamMode = dqsmDesigning;
+                    view->NeedCreateName = false;
+                    if (page) {
+                        view->SetParentPage(page);
+                        created.release();
+                    } else {
+                        view->SetParentReport(report);
+                    }
+                    view->LoadFromStream(Stream);
+                    // An object that read beyond its record took bytes
+                    // that were not its own.
+                    if (Stream->Position() > recordEnd)
+                        throw EReadError(DamagedAt(at, QStringLiteral("object reads past its record")));
+                    read = page != nullptr;
+                }
+            } catch (const EClassNotFound &) {
+                // Counted in the report's error list by the factory.
+                read = true;
+                if (view && !created)
+                    FreeView(view);
+            } catch (const Exception &) {
+                if (view && !created)
+                    FreeView(view);
+            }
+            if (!read)
+                ++lost;
+            Stream->SetPosition(recordEnd);
+        } else {
+            throw EReadError(DamagedAt(at, QStringLiteral("unknown record kind %1").arg(lead)));
+        }
+    }
+    if (report && report->FErrorFlag)
+        throw EClassNotFound(report->FErrorMsg);
+    const int count = Count();
+    for (TDQCustomPage *page : FPages) {
+        page->AfterLoaded();
+        for (TDQView *v : page->Objects()) {
+            if (v->Typ == dqtcSubReport)
+                if (auto *sub = dynamic_cast<TDQSubReportView *>(v); sub && sub->SubPage() >= 0 && sub->SubPage() < count)
+                    FPages[sub->SubPage()]->FIsSubReportPage = true;
+            v->AfterChangeName();
+            v->AfterLoaded();
+        }
+    }
+    for (TDQCustomPage *page : FPages)
+        if (page->IsDialogPage())
+            for (TDQView *v : page->Objects())
+                v->AfterLoaded1();
+    if (lost > 0 && report) {
+        report->FErrorFlag = true;
+        report->FErrorMsg += QStringLiteral("%1 objects could not be read\r").arg(lost);
+    }
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The engine tests' world: a fake printer system whose default printer
+// accepts A4 and any user-defined size unchanged, the band classes
+// registered, and a user interface that records message boxes.
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <memory>
+
+#include "report/engine/EngineClasses.h"
+#include "report/engine/EngineUi.h"
+#include "tests/output/FakePrinters.h"
+
+class RecordingUi : public IDQEngineUi
+{
+public:
+    void MessageBox(const QString &Text, const QString &Caption, TDQMessageIcon) override
+    {
+        Messages << Caption + u'|' + Text;
+    }
+    std::unique_ptr<IDQDialogForm> CreateDialogForm() override { return nullptr; }
+    QStringList Messages;
+};
+
+class EngineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        DQRegisterEngineClasses();
+        Backend = std::make_shared<FakePrintBackend>();
+        Backend->AddPrinter("Laser", fakeprinters::Laser());
+        Backend->AddPrinter("Labels", fakeprinters::Labels());
+        Backend->SetDefault("Laser");
+        Install(Backend);
+        DQSetEngineUi(&Ui);
+    }
+    void TearDown() override
+    {
+        DQSetEngineUi(nullptr);
+        Install(nullptr);
+    }
+    static void Install(std::shared_ptr<FakePrintBackend> backend)
+    {
+        DQFreePrinter();
+        DQFreePrinters();
+        DQSetPrintBackend(std::move(backend));
+    }
+
+    std::shared_ptr<FakePrintBackend> Backend;
+    RecordingUi Ui;
+};
