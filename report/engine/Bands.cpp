@@ -37,6 +37,14 @@ const TTypeInfo *TypeInfoDQRangeEnd()
     return t;
 }
 
+const TTypeInfo *TypeInfoDQBandBeforePrintRecordEvent()
+{
+    static const TTypeInfo *t = MethodTypeInfo(QStringLiteral("TDQBandBeforePrintRecordEvent"),
+                                               {{QStringLiteral("Sender"), 0, QStringLiteral("TObject")},
+                                                {QStringLiteral("Value"), pfVar, QStringLiteral("Integer")}});
+    return t;
+}
+
 DQ_BEGIN_CLASS(TDQCustomBandView)
     b.Obj("Font", TFont::StaticClass(), &Self::Font, &Self::SetFont);
     b.Str("DataSetName", &Self::DataSetName, &Self::SetDataSetName);
@@ -83,6 +91,7 @@ DQ_BEGIN_CLASS(TDQCustomBandView)
     b.Bool("ShowFooterIfDrillDown", &Self::GetShowFooterIfDrillDown, &Self::SetShowFooterIfDrillDown, false);
     b.Bool("ShowDBFilter", &Self::GetShowDBFilter, &Self::SetShowDBFilter, false);
     b.Event("OnAfterPrint", TypeInfoNotifyEvent(), &Self::FOnAfterPrint);
+    b.Event("OnBeforePrintRecord", TypeInfoDQBandBeforePrintRecordEvent(), &Self::FOnBeforePrintRecord);
 DQ_END_CLASS
 
 DQ_IMPLEMENT_CLASS(TDQBand)

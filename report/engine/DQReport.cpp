@@ -12,6 +12,11 @@
 #include "report/model/ObjectFactory.h"
 #include "report/model/ReportStream.h"
 #include "report/engine/TempShim.h"
+#include "report/engine/Dictionary.h"
+#include "report/engine/ReportUnit.h"
+#include "report/model/AddIns.h"
+#include "report/model/Dataset.h"
+#include "report/model/ResourceManager.h"
 #include "report/output/DQPrinter.h"
 #include "report/output/PrinterList.h"
 
@@ -51,6 +56,7 @@ TDQReport::TDQReport(TComponent *AOwner) : TDQCustomReport(AOwner)
     FScript = std::make_unique<TStringList>();
     FScriptEngine = std::make_unique<TInterpreterProgram>(nullptr);
     FVariables = std::make_unique<TDQVariables>(this);
+    FDictionary = std::make_unique<TDQDictionary>(this);
     FPreviewOptions = std::make_unique<TDQPreviewOptions>();
     FTextStyles = std::make_unique<TDQTextStyles>(this);
     FFunction = std::make_unique<TDQCustomFunctionLibrary>();
@@ -572,35 +578,51 @@ void TDQReport::AppendFromFile(const QString &FileName)
 }
 
 // ---------------------------------------------------------------------------
-// Interim dictionary block (replaced by the dictionary class).
+// Dictionary and expression hooks
 
-void TDQReport::ClearDictionary() {}
+void TDQReport::ClearDictionary() { FDictionary->Clear(); }
+
 void TDQReport::LoadReportSettings() {}
 
-void TDQReport::SaveDictionaryBlock(TStream *Stream)
-{
-    DQWriteWord(Stream, 69);
-    DQWriteString(Stream, QStringLiteral("Dovetailquire Dictionary File 30") + QChar(26));
-    DQWriteInt32(Stream, 0);
-    DQWriteInt32(Stream, 0);
-    DQWriteUnicodeMemoText(Stream, QString());
-}
+void TDQReport::SaveDictionaryBlock(TStream *Stream) { FDictionary->SaveToStream(Stream); }
 
 void TDQReport::LoadDictionaryBlock(TStream *Stream)
 {
-    const int v = DQReadWord(Stream);
-    DQReadString(Stream);
-    for (int list = 0; list < 2; ++list) {
-        const int n = DQReadBoundedInt32(Stream, 0, 1000000, "variable count");
-        for (int i = 0; i < n; ++i) {
-            DQReadString(Stream);
-            if (v >= 61)
-                DQReadWord(Stream);
-            DQReadString(Stream);
-            if (v >= 67)
-                DQReadBoolean(Stream);
+    // A damaged block is damage of the whole file.
+    FDictionary->ReadStream(Stream, false);
+}
+
+bool TDQReport::GetValue(const QString &Name, Variant &Value)
+{
+    if (FDictionary->IsVariable(Name)) {
+        Value = FDictionary->GetValue(Name);
+        return true;
+    }
+    for (TDQVariables *vars : {FVariables.get(), DQVariables()}) {
+        const int i = vars->IndexOf(Name);
+        if (i >= 0) {
+            Value = static_cast<TDQVariableItem *>(vars->Items(i))->Value();
+            return true;
         }
     }
-    if (v >= 69)
-        DQReadUnicodeMemoText(Stream);
+    return false;
+}
+
+bool TDQReport::CallFunction(const QString &Name, QList<Variant> &Params, Variant &Value)
+{
+    if (FFunction->OnFunction(FParser.get(), Name, Params, Value))
+        return true;
+    for (int i = 0; i < DQAddInFunctionCount(); ++i)
+        if (TDQCustomFunctionLibrary *lib = DQAddInFunctions(i))
+            if (lib->OnFunction(FParser.get(), Name, Params, Value))
+                return true;
+    return false;
+}
+
+bool TDQReport::CurrentBandData(int &, TDQDataset *&) { return false; }
+
+void TDQReport::CalcAggregate(int, TDQParser *, QList<Variant> &, Variant &aValue)
+{
+    // Aggregates have values only while bands print.
+    aValue = Variant::Null();
 }

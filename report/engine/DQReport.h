@@ -11,6 +11,7 @@
 #include "platform/core/Strings.h"
 #include "platform/gui/Picture.h"
 #include "report/engine/Pages.h"
+#include "report/engine/ReportData.h"
 #include "report/model/Bases.h"
 #include "report/model/Parser.h"
 #include "report/model/Styles.h"
@@ -19,6 +20,9 @@
 
 class TInterpreterProgram;
 class TDQPrinter;
+class TDQDictionary;
+class TDQDataDictionary;
+class TDQDataset;
 
 enum TDQCompositeMode : uint8_t { dqReportPerReport, dqPagePerPage };
 enum TDQReportType : uint8_t { dqrtSimple, dqrtMultiple };
@@ -47,7 +51,7 @@ constexpr uint8_t DQPageRecord = 255;
 constexpr uint8_t DQDictionaryRecord = 254;
 constexpr uint8_t DQTextStylesRecord = 253;
 
-class TDQReport : public TDQCustomReport, public IDQViewHost
+class TDQReport : public TDQCustomReport, public IDQViewHost, public IDQReportData
 {
     DQ_CLASS(TDQReport, TDQCustomReport)
 public:
@@ -123,6 +127,26 @@ public:
     // --- IDQReportServices -----------------------------------------------------
     TObject *CurrentPage() const override { return FCurrentPage; }
     int CurrentPageNo() const override { return FPageNo + 1; }
+    // Names: dictionary variables, the report's variables, then the
+    // process-wide ones. Calls: the report's own library, then the
+    // registered libraries.
+    bool GetValue(const QString &Name, Variant &Value) override;
+    bool CallFunction(const QString &Name, QList<Variant> &Params, Variant &Value) override;
+
+    // --- IDQReportData -------------------------------------------------------------
+    TDQCustomReport *DataReport() override { return this; }
+    TDQParser *ReportParser() override { return FParser.get(); }
+    TDQDictionary *ReportDictionary() override { return FDictionary.get(); }
+    TDQDataDictionary *ReportDataDictionary() override { return FDataDictionary; }
+    TDQVariables *ReportVariables() override { return FVariables.get(); }
+    bool OnlyOwnerDataSet() const override { return FOnlyOwnerDataSet; }
+    void SetInDictionary(bool Value) override { InDictionary = Value; }
+    bool CurrentBandData(int &aBandType, TDQDataset *&aDataset) override;
+    TDQDataset *PageMasterDataset() override { return nullptr; }
+    TDQDataset *ReportDataset() override { return FDataset; }
+    bool TableEmpty() const override { return FFlag_TableEmpty; }
+    void CalcAggregate(int aKind, TDQParser *aParser, QList<Variant> &aParams, Variant &aValue) override;
+    TDQDictionary *Dictionary() const { return FDictionary.get(); }
 
     // --- IDQViewHost -------------------------------------------------------------
     bool Designing() const override { return FDesigning; }
@@ -138,6 +162,8 @@ public:
     int32_t FLastID = 0;
     std::unique_ptr<TDQCustomFunctionLibrary> FFunction;
     std::unique_ptr<TDQParser> FParser;
+    TDQDataDictionary *FDataDictionary = nullptr;
+    std::unique_ptr<TDQDictionary> FDictionary;
     std::unique_ptr<TDQVariables> FVariables;
     std::unique_ptr<TDQPrinter> FPrinter;
     QString FPrinterName;
@@ -162,6 +188,7 @@ public:
     TDQCompositeMode FPageCompositeMode = dqReportPerReport;
     bool FShowProgress = true;
     std::unique_ptr<TDQPreviewOptions> FPreviewOptions;
+    TDQDataset *FDataset = nullptr;
     bool FStoreInDFM = false;
     TDQReportType FReportType = dqrtSimple;
     uint16_t FReportFlags = 0;

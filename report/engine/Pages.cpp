@@ -16,6 +16,22 @@
 #include "report/model/ReportStream.h"
 #include "report/engine/TempShim.h"
 
+const TTypeInfo *TypeInfoDQBeginPageEvent()
+{
+    static const TTypeInfo *t = MethodTypeInfo(
+        QStringLiteral("TDQBeginPageEvent"),
+        {{QStringLiteral("Sender"), 0, QStringLiteral("TObject")}, {QStringLiteral("PageNo"), 0, QStringLiteral("Integer")}});
+    return t;
+}
+
+const TTypeInfo *TypeInfoDQEndPageEvent()
+{
+    static const TTypeInfo *t = MethodTypeInfo(
+        QStringLiteral("TDQEndPageEvent"),
+        {{QStringLiteral("Sender"), 0, QStringLiteral("TObject")}, {QStringLiteral("PageNo"), 0, QStringLiteral("Integer")}});
+    return t;
+}
+
 DQ_BEGIN_CLASS(TDQCustomPage)
     b.Str("Name", &Self::GetName, &Self::SetNameProp);
     b.Bool("Visible", &Self::Visible, &Self::SetVisible, true);
@@ -53,6 +69,12 @@ DQ_BEGIN_CLASS(TDQReportPage)
     b.Int("ColumnCount", &Self::ColumnCount, &Self::SetColumnCount, 1);
     b.Float("ColumnGap", &Self::ColumnGap, &Self::SetColumnGap);
     b.Str("OutlineText", &Self::OutlineText, &Self::SetOutlineText);
+    b.Method(
+        "OnBeginPage", TypeInfoDQBeginPageEvent(), [](Self &o) { return o.FOnBeginPage.Method(); },
+        [](Self &o, const TMethod &m) { o.FOnBeginPage = m; });
+    b.Method(
+        "OnEndPage", TypeInfoDQEndPageEvent(), [](Self &o) { return o.FOnEndPage.Method(); },
+        [](Self &o, const TMethod &m) { o.FOnEndPage = m; });
 DQ_END_CLASS
 
 DQ_IMPLEMENT_CLASS(TDQPages)

@@ -1,0 +1,39 @@
+#pragma once
+// The edges of the report unit: the script event bridge of page, preview
+// and band events, and the unit's start-up and shutdown. Start-up registers
+// the script bindings with the process-wide adapter (those built so far, in
+// their fixed order, then the report classes), then creates the
+// process-wide objects (DoInit). A counter makes repeated start-ups and
+// shutdowns harmless.
+#include <QStringList>
+
+#include "report/interp/InterpreterEvent.h"
+
+class TDQReportPageEvent : public TInterpreterEvent
+{
+public:
+    using TInterpreterEvent::TInterpreterEvent;
+
+    static TInterpreterEvent *Create(TInterpreterExpression *AOwner, TObject *AInstance, const QString &AUnitName,
+                                     const QString &AFunctionName, const QString &APropName);
+
+    // Native handlers; Self is the bridge.
+    static void OnBeginPageEvent(TObject *Self, TObject *Sender, int32_t PageNo);
+    static void OnEndPageEvent(TObject *Self, TObject *Sender, int32_t PageNo);
+    // The script gets the view, the mouse button, the shift state and the
+    // modified flag; the flag comes back from the fourth argument.
+    static void OnPreviewClickEvent(TObject *Self, TObject *Sender, bool &Modified);
+    static void OnPreviewClickUrlEvent(TObject *Self, TObject *Sender, const QString &Url, bool &Handled);
+    // The script function receives the incoming count and returns the new.
+    static void OnBandBeforePrintRecordEvent(TObject *Self, TObject *Sender, int32_t &Value);
+};
+
+// Registers the report classes and the bridge's event types with an adapter.
+class TInterpreterAdapter;
+void DQ_RegisterScriptAdapter(TInterpreterAdapter *Adapter);
+
+// The unit's start-up and shutdown (counted).
+void DQInitReportUnit();
+void DQDoneReportUnit();
+// What start-up did, step by step, in order (diagnostics and tests).
+const QStringList &DQReportUnitSteps();
