@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/gui/Graphics.h"
+#include "report/model/Dataset.h"
 #include "report/model/ReportView.h"
 
 enum TDQBandType : uint8_t {
@@ -37,8 +38,6 @@ enum TDQBandType : uint8_t {
 };
 const TTypeInfo *TypeInfoDQBandType();
 
-enum TDQRangeBegin : uint8_t { dqrbFirst, dqrbCurrent, dqrbDefault };
-enum TDQRangeEnd : uint8_t { dqreLast, dqreCurrent, dqreCount, dqreDefault };
 const TTypeInfo *TypeInfoDQRangeBegin();
 const TTypeInfo *TypeInfoDQRangeEnd();
 

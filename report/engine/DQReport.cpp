@@ -37,7 +37,7 @@ QString WithExtension(const QString &Name, const QString &Ext)
 
 } // namespace
 
-void DQNoteSecondThread() { SecondThread = true; }
+void DQNoteSecondThread(bool Started) { SecondThread = Started; }
 
 QString DQReportFileMagic() { return QStringLiteral("Dovetailquire Report File 3.0") + QChar(26); }
 QString DQReportFileMagicOld() { return QStringLiteral("Dovetailquire ReziVovido File 3.0") + QChar(26); }

@@ -247,4 +247,4 @@ private:
 
 // The process has started a second thread: from now on every report
 // that needs a printer creates its own.
-void DQNoteSecondThread();
+void DQNoteSecondThread(bool Started = true);

@@ -1,0 +1,242 @@
+// The report component: template-library files, the dictionary carried by
+// templates, expressions over it, flags and anchors, and the unit start-up.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include "report/engine/Bands.h"
+#include "report/engine/DQReport.h"
+#include "report/model/Dataset.h"
+#include "report/engine/Dictionary.h"
+#include "report/model/ResourceManager.h"
+#include "report/engine/ReportUnit.h"
+#include "report/interp/InterpreterAdapter.h"
+#include "report/model/AddIns.h"
+#include "report/model/ReportStream.h"
+#include "tests/engine/ByteWriter.h"
+#include "tests/engine/EngineFixture.h"
+
+namespace {
+
+const QString TemplateMagic = QStringLiteral("Dovetailquire Template File") + QChar(27);
+
+QByteArray ReadFile(const QString &Name)
+{
+    QFile f(Name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteFile(const QString &Name, const QByteArray &Bytes)
+{
+    QFile f(Name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(Bytes);
+}
+
+// A report with one data page named Data.
+void OnePage(TDQReport &r) { r.Pages()->AddDataPage()->SetName(QStringLiteral("Data")); }
+
+// The page list of OnePage as the report writes it.
+QByteArray PageList(TDQReport &r, int Offset)
+{
+    ByteWriter w;
+    w.I32(0).U8(255).Str(QStringLiteral("TDQDataPage")).U16(1).Str(QStringLiteral("Data")).I32(1000).I32(1000).U16(0);
+    w.U8(254).U16(69).Str(QStringLiteral("Dovetailquire Dictionary File 30") + QChar(26)).I32(0).I32(0);
+    w.LongText(QString());
+    w.U8(253).U16(1).I32(0);
+    w.Patch32(0, Offset + w.Pos());
+    (void)r;
+    return w.B;
+}
+
+} // namespace
+
+using TemplateLibrary = EngineTest;
+
+TEST_F(TemplateLibrary, WithoutBitmapTheListFollowsTheFlag)
+{
+    QTemporaryDir dir;
+    TDQReport r;
+    OnePage(r);
+    TStringList desc;
+    desc.Add(QStringLiteral("运单"));
+    desc.Add(QStringLiteral("two"));
+    TBitmap empty;
+    r.SaveTemplate(dir.filePath(QStringLiteral("t")), &desc, &empty);
+    const QByteArray bytes = ReadFile(dir.filePath(QStringLiteral("t.dqt")));
+    ByteWriter w;
+    w.U16(69).Str(TemplateMagic).LongText(QStringLiteral("运单\r\ntwo\r\n"));
+    const int at = w.Pos();
+    w.I32(at + 5).Bool(false);
+    w.Raw(PageList(r, w.Pos()));
+    EXPECT_EQ(bytes.toHex(), w.B.toHex());
+
+    TDQReport back;
+    TStringList readDesc;
+    TBitmap readBmp;
+    EXPECT_TRUE(back.LoadTemplate(dir.filePath(QStringLiteral("t")), &readDesc, &readBmp));
+    EXPECT_EQ(readDesc.Text(), desc.Text());
+    EXPECT_TRUE(readBmp.Empty());
+    ASSERT_EQ(back.Pages()->Count(), 1);
+    EXPECT_EQ(back.Pages()->Pages(0)->Name(), QStringLiteral("Data"));
+}
+
+TEST_F(TemplateLibrary, BitmapAndPagesComeBack)
+{
+    QTemporaryDir dir;
+    TDQReport r;
+    OnePage(r);
+    QImage img(4, 3, QImage::Format_RGB32);
+    img.fill(qRgb(10, 200, 30));
+    TBitmap bmp;
+    bmp.SetImage(img);
+    r.SaveTemplate(dir.filePath(QStringLiteral("b.dqt")), nullptr, &bmp);
+    TDQReport back;
+    TBitmap readBmp;
+    EXPECT_TRUE(back.LoadTemplate(dir.filePath(QStringLiteral("b.dqt")), nullptr, &readBmp));
+    ASSERT_FALSE(readBmp.Empty());
+    EXPECT_EQ(readBmp.Width(), 4);
+    EXPECT_EQ(readBmp.ToImage().pixel(1, 1), qRgb(10, 200, 30));
+    EXPECT_EQ(back.Pages()->Count(), 1);
+}
+
+TEST_F(TemplateLibrary, RefusedAndOldFiles)
+{
+    QTemporaryDir dir;
+    TDQReport r;
+    OnePage(r);
+    // A report file's magic (ending in 26) is not a template.
+    ByteWriter wrong;
+    wrong.U16(69).Str(QStringLiteral("Dovetailquire Template File") + QChar(26)).LongText(QStringLiteral("x"));
+    WriteFile(dir.filePath(QStringLiteral("w.dqt")), wrong.B);
+    TStringList desc;
+    desc.Add(QStringLiteral("stale"));
+    EXPECT_FALSE(r.LoadTemplate(dir.filePath(QStringLiteral("w.dqt")), &desc, nullptr));
+    EXPECT_EQ(Ui.Messages, QStringList{QStringLiteral("错误|不是Dovetailquire报表模板文件!")});
+    EXPECT_EQ(desc.Count(), 0);
+    EXPECT_EQ(r.Pages()->Count(), 1);
+
+    // Newer versions are refused too.
+    Ui.Messages.clear();
+    ByteWriter newer;
+    newer.U16(70).Str(TemplateMagic).LongText(QString()).I32(0).Bool(false);
+    WriteFile(dir.filePath(QStringLiteral("n.dqt")), newer.B);
+    EXPECT_FALSE(r.LoadTemplate(dir.filePath(QStringLiteral("n.dqt")), nullptr, nullptr));
+    EXPECT_TRUE(r.ErrorMsg.startsWith(QStringLiteral("unsupported template file version 70")));
+    EXPECT_EQ(Ui.Messages, QStringList{QStringLiteral("错误|不支持的dqf格式")});
+
+    // Version 64: the description is an old memo, the page list has no end.
+    ByteWriter old;
+    old.U16(64).Str(TemplateMagic).AnsiMemo("old\r\n");
+    const int at = old.Pos();
+    old.I32(0).Bool(false);
+    old.Patch32(at, old.Pos());
+    old.U8(255).Str(QStringLiteral("TDQDataPage")).U16(1).Str(QStringLiteral("OldData")).I32(5).I32(6).U16(0);
+    WriteFile(dir.filePath(QStringLiteral("o.dqt")), old.B);
+    TStringList oldDesc;
+    EXPECT_TRUE(r.LoadTemplate(dir.filePath(QStringLiteral("o.dqt")), &oldDesc, nullptr));
+    EXPECT_EQ(oldDesc.Text(), QStringLiteral("old\r\n"));
+    EXPECT_EQ(r.Pages()->Pages(0)->Name(), QStringLiteral("OldData"));
+
+    // A page-list position outside the file.
+    QByteArray bad = old.B;
+    bad[at + 3] = char(0x7F);
+    WriteFile(dir.filePath(QStringLiteral("d.dqt")), bad);
+    EXPECT_THROW(r.LoadTemplate(dir.filePath(QStringLiteral("d.dqt")), nullptr, nullptr), EReadError);
+    EXPECT_TRUE(r.ErrorMsg.startsWith(QStringLiteral("damaged file at offset %1").arg(at)));
+}
+
+using Report = EngineTest;
+
+TEST_F(Report, DictionaryTravelsWithTheTemplateAndFeedsExpressions)
+{
+    DQInitReportUnit();
+    TDQReport r;
+    r.Pages()->AddReportPage()->SetName(QStringLiteral("Page1"));
+    r.Dictionary()->Variables()->SetVariable(QStringLiteral("Rate"), Variant(QStringLiteral("2.5")));
+    r.Dictionary()->Variables()->SetVariable(QStringLiteral("Twice"), Variant(QStringLiteral("[Rate] * 2")));
+    TMemoryStream s;
+    r.SaveToStream(&s);
+    TDQReport back;
+    s.SetPosition(0);
+    back.LoadFromStream(&s);
+    EXPECT_FALSE(back.ErrorFlag) << back.ErrorMsg.toStdString();
+    struct Case
+    {
+        const char *Expr;
+        const char *Text;
+    } cases[] = {
+        {"[Rate] + 1", "3.5"},
+        {"ROUND(2.5)", "2"},
+        {"IIF(1 > 0, 'yes', 1 / 0)", "yes"},
+        {"COPY('waybill', 1, 3)", "way"},
+    };
+    for (const Case &c : cases) {
+        const Variant v = back.Parser()->Calc(Variant(QString::fromLatin1(c.Expr)));
+        EXPECT_EQ(VarToStr(v), QString::fromLatin1(c.Text)) << c.Expr;
+    }
+    DQDoneReportUnit();
+}
+
+TEST_F(Report, ClearKeepsInfoAndFlagsHaveTwoBits)
+{
+    TDQReport r;
+    r.ReportInfo.Title = QStringLiteral("T");
+    r.Pages()->AddDataPage();
+    r.FDoublePass = true;
+    r.Clear();
+    EXPECT_EQ(r.Pages()->Count(), 0);
+    EXPECT_FALSE(r.FDoublePass);
+    EXPECT_EQ(r.ReportInfo.Title, QStringLiteral("T"));
+    r.SetFlags(1, true);
+    r.SetFlags(5, true);
+    EXPECT_EQ(r.FReportFlags, 2);
+    EXPECT_TRUE(r.GetFlags(1));
+    EXPECT_FALSE(r.GetFlags(5));
+    EXPECT_EQ(r.GetAnchorPage(QStringLiteral("none")), -1);
+    r.FPageNo = 3;
+    r.AddAnchor(QStringLiteral("here"));
+    EXPECT_EQ(r.GetAnchorPage(QStringLiteral("here")), 4);
+    r.SetPrintOffset(0, 96);
+    EXPECT_EQ(r.FmmPrintOffsetLeft, DQToMMThousandths(96, dqutScreenPixels));
+    Variant v;
+    EXPECT_TRUE(r.GetPropValue(&r, QStringLiteral("SPPRINTOFFSETLEFT"), v));
+    EXPECT_EQ(v.AsInteger(), 96);
+    // The data page is made on demand, once.
+    TDQDataPage *d = r.GetDataPage();
+    EXPECT_EQ(r.GetDataPage(), d);
+}
+
+TEST_F(Report, ReportsShareThePrinterUntilASecondThreadStarts)
+{
+    TDQReport a;
+    EXPECT_EQ(a.GetPrinter(), DQPrinter());
+    DQNoteSecondThread();
+    TDQReport b;
+    EXPECT_NE(b.GetPrinter(), DQPrinter());
+    EXPECT_EQ(b.GetPrinter(), b.GetPrinter());
+    DQNoteSecondThread(false);
+}
+
+TEST_F(Report, StartUpRegistersBindingsBeforeDoInitAndOnlyOnce)
+{
+    DQInitReportUnit();
+    const QStringList steps = DQReportUnitSteps();
+    EXPECT_EQ(steps, (QStringList{QStringLiteral("System"), QStringLiteral("DQ_Class"), QStringLiteral("DoInit")}));
+    const int handlers = GlobalInterpreterAdapter()->FEventHandlerList.Count();
+    const int classes = GlobalInterpreterAdapter()->FClassList.Count();
+    TDQVariables *vars = DQVariables();
+    DQInitReportUnit();
+    EXPECT_EQ(DQReportUnitSteps(), steps);
+    EXPECT_EQ(GlobalInterpreterAdapter()->FEventHandlerList.Count(), handlers);
+    EXPECT_EQ(GlobalInterpreterAdapter()->FClassList.Count(), classes);
+    EXPECT_EQ(DQVariables(), vars);
+    bool std = false;
+    for (int i = 0; i < DQAddInFunctionCount(); ++i)
+        std = std || DQAddInFunctions(i)->ClassName() == QStringLiteral("TDQStdFunctionLibrary");
+    EXPECT_TRUE(std);
+    DQDoneReportUnit();
+    DQDoneReportUnit();
+}
