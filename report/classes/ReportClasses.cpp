@@ -1,5 +1,6 @@
 #include "report/classes/ReportClasses.h"
 
+#include "report/engine/EngineClasses.h"
 #include "report/model/ModelClasses.h"
 
 void DQRegisterReportClasses()
@@ -11,7 +12,5 @@ void DQRegisterReportClasses()
     // One call per layer, lowest first, so a higher layer may replace a
     // class of a lower one for the same type code.
     DQRegisterModelClasses();
-    // The engine joins here with its bands and pages: include
-    // "report/engine/EngineClasses.h", call DQRegisterEngineClasses() and
-    // add dq_engine to this folder's CMakeLists.txt.
+    DQRegisterEngineClasses();
 }

@@ -4,7 +4,6 @@
 #include "platform/core/Rounding.h"
 #include "report/model/ObjectFactory.h"
 #include "report/model/ReportStream.h"
-#include "report/engine/TempShim.h"
 
 const TTypeInfo *TypeInfoDQBandType()
 {
@@ -138,24 +137,24 @@ void TDQCustomBandView::SetGroupCondition(const QString &Value)
 {
     FGroupCondition = Value.trimmed();
     if (Previewing())
-        if (IDQViewHost *host = Host())
-            FGroupCondition = host->Str2OPZ(FGroupCondition);
+        if (FParentReport)
+            FGroupCondition = FParentReport->Str2OPZ(FGroupCondition);
 }
 
 void TDQCustomBandView::SetOutlineText(const QString &Value)
 {
     FOutlineText = Value.trimmed();
     if (Previewing())
-        if (IDQViewHost *host = Host())
-            FOutlineText = host->Str2OPZ(FOutlineText);
+        if (FParentReport)
+            FOutlineText = FParentReport->Str2OPZ(FOutlineText);
 }
 
 void TDQCustomBandView::SetNewPageCondition(const QString &Value)
 {
     FNewPageCondition = Value.trimmed();
     if (Previewing() && !FNewPageCondition.isEmpty())
-        if (IDQViewHost *host = Host())
-            FNewPageCondition = host->Str2OPZ(FNewPageCondition);
+        if (FParentReport)
+            FNewPageCondition = FParentReport->Str2OPZ(FNewPageCondition);
 }
 
 void TDQCustomBandView::SetChildBandName(const QString &Value)
@@ -164,7 +163,7 @@ void TDQCustomBandView::SetChildBandName(const QString &Value)
     FChildBand = nullptr;
     if (FChildBandName.isEmpty() || !Previewing())
         return;
-    auto *page = dynamic_cast<IDQViewPage *>(FParentPage);
+    IDQViewPage *page = FParentPage;
     if (!page)
         return;
     for (int i = 0; i < page->ViewCount(); ++i) {

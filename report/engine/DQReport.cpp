@@ -11,10 +11,11 @@
 #include "report/interp/InterpreterUnit.h"
 #include "report/model/ObjectFactory.h"
 #include "report/model/ReportStream.h"
-#include "report/engine/TempShim.h"
 #include "report/engine/Dictionary.h"
 #include "report/engine/ReportUnit.h"
 #include "report/model/AddIns.h"
+#include "report/model/MeasureCanvas.h"
+#include "report/model/MemoView.h"
 #include "report/model/Dataset.h"
 #include "report/model/ResourceManager.h"
 #include "report/output/DQPrinter.h"
@@ -620,6 +621,24 @@ bool TDQReport::CallFunction(const QString &Name, QList<Variant> &Params, Varian
 }
 
 bool TDQReport::CurrentBandData(int &, TDQDataset *&) { return false; }
+
+TDQDrawCanvas *TDQReport::DrawCanvas() { return DQDefaultDrawCanvas(); }
+
+QString TDQReport::CalcOPZText(const QString &OPZ) { return VarToStr(FParser->CalcOPZ(OPZ)); }
+
+QString TDQReport::InternalOnGetValue(TDQView *, const QString &Expression)
+{
+    return VarToStr(FParser->Calc(Variant(Expression)));
+}
+
+void TDQReport::ReapplyTextStyles()
+{
+    for (int i = 0; i < FPages->Count(); ++i)
+        for (TDQView *v : FPages->Pages(i)->Objects())
+            if (auto *memo = dynamic_cast<TDQCustomMemoView *>(v); memo && !memo->StyleName().isEmpty())
+                if (TDQTextStyle *style = FTextStyles->IndexOfName(memo->StyleName()))
+                    memo->ApplyStyle(style);
+}
 
 void TDQReport::CalcAggregate(int, TDQParser *, QList<Variant> &, Variant &aValue)
 {

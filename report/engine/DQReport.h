@@ -51,7 +51,7 @@ constexpr uint8_t DQPageRecord = 255;
 constexpr uint8_t DQDictionaryRecord = 254;
 constexpr uint8_t DQTextStylesRecord = 253;
 
-class TDQReport : public TDQCustomReport, public IDQViewHost, public IDQReportData
+class TDQReport : public TDQCustomReport, public IDQReportData
 {
     DQ_CLASS(TDQReport, TDQCustomReport)
 public:
@@ -109,7 +109,6 @@ public:
                      const QString &aParams);
     TStringList *Script() const { return FScript.get(); }
     void SetScript(TStrings *Value);
-    TDQTextStyles *TextStyles() const { return FTextStyles.get(); }
     TDQParser *Parser() const { return FParser.get(); }
     TDQVariables *Variables() const { return FVariables.get(); }
     TInterpreterProgram *ScriptEngine() const { return FScriptEngine.get(); }
@@ -125,8 +124,33 @@ public:
     void LoadReportSettings();
 
     // --- IDQReportServices -----------------------------------------------------
-    TObject *CurrentPage() const override { return FCurrentPage; }
+    IDQViewPage *CurrentPage() const override { return FCurrentPage; }
+    TDQView *CurrentBand() const override { return FCurrentBand; }
     int CurrentPageNo() const override { return FPageNo + 1; }
+    TDQDrawCanvas *DrawCanvas() override;
+    bool Designing() const override { return FDesigning; }
+    int DesignerFactor() const override { return 100; }
+    TDQDesignerRestrictions DesignerRestrictions() const override { return {}; }
+    IDQViewPage *DesignerPage() const override { return nullptr; }
+    void SetCurrentView(TDQView *View) override { FCurrentView = View; }
+    void BeforeChange() override {}
+    void AfterChange() override {}
+    bool DialogFormHasComponent(const QString &) const override { return false; }
+    int LastIdentifier() const override { return FLastID; }
+    void SetLastIdentifier(int Value) override { FLastID = Value; }
+    QString Str2OPZ(const QString &Text) override { return FParser->Str2OPZ(Text); }
+    QString CalcOPZText(const QString &OPZ) override;
+    QString InternalOnGetValue(TDQView *View, const QString &Expression) override;
+    void InternalOnBeforePrint(QStringList &, TDQView *) override {}
+    bool EmptyTable() const override { return FFlag_TableEmpty; }
+    void SetAddBrokenVariables(bool Value) override { FNeedAddBreakedVariable = Value; }
+    bool PrintBackGroundPicture() const override { return Flag_PrintBackGroundPicture; }
+    bool FinalPass() const override { return MasterReport()->FDoublePass && MasterReport()->FFinalPass; }
+    int PageCount() const override { return FPages->Count(); }
+    IDQViewPage *Page(int Index) const override { return FPages->Pages(Index); }
+    TDQTextStyles *TextStyles() override { return FTextStyles.get(); }
+    void ReapplyTextStyles() override;
+    void ExportText(const TRect &, int, int, TDQCustomMemoView *, const QString &) override {}
     // Names: dictionary variables, the report's variables, then the
     // process-wide ones. Calls: the report's own library, then the
     // registered libraries.
@@ -147,16 +171,6 @@ public:
     bool TableEmpty() const override { return FFlag_TableEmpty; }
     void CalcAggregate(int aKind, TDQParser *aParser, QList<Variant> &aParams, Variant &aValue) override;
     TDQDictionary *Dictionary() const { return FDictionary.get(); }
-
-    // --- IDQViewHost -------------------------------------------------------------
-    bool Designing() const override { return FDesigning; }
-    int LastIdentifier() const override { return FLastID; }
-    void SetLastIdentifier(int Value) override { FLastID = Value; }
-    void SetCurrentView(TDQView *View) override { FCurrentView = View; }
-    bool PrintBackGroundPicture() const override { return Flag_PrintBackGroundPicture; }
-    bool FinalPass() const override { return MasterReport()->FFinalPass; }
-    QString Str2OPZ(const QString &Text) override { return FParser->Str2OPZ(Text); }
-    bool EmptyTable() const override { return FFlag_TableEmpty; }
 
     // --- fields ------------------------------------------------------------------
     int32_t FLastID = 0;

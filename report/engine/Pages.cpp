@@ -14,7 +14,6 @@
 #include "report/model/ObjectFactory.h"
 #include "report/model/OutlineSubReport.h"
 #include "report/model/ReportStream.h"
-#include "report/engine/TempShim.h"
 
 const TTypeInfo *TypeInfoDQBeginPageEvent()
 {
@@ -92,8 +91,8 @@ int32_t FromPx(int px) { return DQToMMThousandths(px, dqutScreenPixels); }
 // Frees a view that is (still) on a page: off the page first.
 void FreeView(TDQView *View)
 {
-    if (auto *page = dynamic_cast<IDQViewPage *>(View->FParentPage))
-        page->RemoveView(View);
+    if (View->FParentPage)
+        View->FParentPage->RemoveView(View);
     View->FParentPage = nullptr;
     delete View;
 }
@@ -461,6 +460,42 @@ void TDQReportPage::SetmmMarginTop(int32_t Value)
 {
     if (Value != FmmMarginTop)
         FmmMarginTop = Value;
+}
+
+int32_t TDQReportPage::Margin(int Index) const
+{
+    switch (Index) {
+    case 0:
+        return FmmMarginLeft;
+    case 1:
+        return FmmMarginTop;
+    case 2:
+        return FmmMarginRight;
+    case 3:
+        return FmmMarginBottom;
+    default:
+        return 0;
+    }
+}
+
+void TDQReportPage::SetMargin(int Index, int32_t Value)
+{
+    switch (Index) {
+    case 0:
+        FmmMarginLeft = Value;
+        break;
+    case 1:
+        FmmMarginTop = Value;
+        break;
+    case 2:
+        FmmMarginRight = Value;
+        break;
+    case 3:
+        FmmMarginBottom = Value;
+        break;
+    default:
+        break;
+    }
 }
 
 int TDQReportPage::GetspMarginLeft(int Index) const

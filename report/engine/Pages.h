@@ -81,6 +81,7 @@ public:
     TDQPrinter *GetPrinter() const;
 
     // --- IDQViewPage ------------------------------------------------------
+    TObject *PageObject() override { return this; }
     int ViewCount() const override { return Count(); }
     TDQView *ViewAt(int Index) const override { return FObjects.value(Index); }
     void AddView(TDQView *View) override;
@@ -90,6 +91,28 @@ public:
     int LeftMarginPx() const override { return 0; }
     int RightMarginPx() const override { return 0; }
     bool IsReportPage() const override { return !IsDialogPage(); }
+    bool IsSubReportPage() const override { return FIsSubReportPage; }
+    void SetIsSubReportPage(bool Value) override { FIsSubReportPage = Value; }
+    IDQViewPage *ParentPage() const override { return FParentPage; }
+    void SetParentPage(IDQViewPage *Value) override { FParentPage = Value; }
+    void SetSubReportView(TDQSubReportView *Value) override { FSubReportView = Value; }
+    void SetParentPages(const QList<IDQViewPage *> &Pages) override { FParentPages = Pages; }
+    QList<IDQViewPage *> ParentPages() const override { return FParentPages; }
+    // Pages without paper have no margins.
+    int32_t Margin(int) const override { return 0; }
+    void SetMargin(int, int32_t) override {}
+    void SetOffsets(int32_t Left, int32_t Top) override
+    {
+        FmmOffsetX = Left;
+        FmmOffsetY = Top;
+    }
+    void SetPageNo(int Value) override { FPageNumber = Value; }
+    void SetSubReportPosition(int32_t Left, int32_t Top) override
+    {
+        FSubReport_MMLeft = Left;
+        FSubReport_MMTop = Top;
+    }
+    void SetScreenPageSize(int, int) override {}
 
     // --- fields ----------------------------------------------------------
     bool FPrintToPrevPage = false;
@@ -102,7 +125,10 @@ public:
     TDQPageEvent FOnBeginPage;
     TDQPageEvent FOnEndPage;
     QList<TObject *> FEventList;
-    TDQReportPage *FParentPage = nullptr;
+    IDQViewPage *FParentPage = nullptr;
+    QList<IDQViewPage *> FParentPages;
+    int32_t FmmOffsetX = 0;
+    int32_t FmmOffsetY = 0;
     int32_t FPageNumber = 0;
     bool FIsSubReportPage = false;
     bool FPrintChildTypeSubReportPage = false;
@@ -269,6 +295,13 @@ public:
     int ScreenPageWidth() const override { return PrinterInfo.ScreenPageWidth; }
     int LeftMarginPx() const override { return GetspMarginLeft(0); }
     int RightMarginPx() const override { return GetspMarginLeft(2); }
+    int32_t Margin(int Index) const override;
+    void SetMargin(int Index, int32_t Value) override;
+    void SetScreenPageSize(int Width, int Height) override
+    {
+        PrinterInfo.ScreenPageWidth = Width;
+        PrinterInfo.ScreenPageHeight = Height;
+    }
 
     // --- fields --------------------------------------------------------------
     int32_t FPageWidth = 0;

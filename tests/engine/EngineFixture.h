@@ -1,13 +1,12 @@
 #pragma once
 // The engine tests' world: a fake printer system whose default printer
-// accepts A4 and any user-defined size unchanged, the band classes
-// registered, and a user interface that records message boxes.
+// accepts A4 and any user-defined size unchanged, and a user interface
+// that records message boxes. The test main registers the report classes.
 #include <gtest/gtest.h>
 
 #include <QStringList>
 #include <memory>
 
-#include "report/engine/EngineClasses.h"
 #include "report/engine/EngineUi.h"
 #include "tests/output/FakePrinters.h"
 
@@ -27,7 +26,6 @@ class EngineTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        DQRegisterEngineClasses();
         Backend = std::make_shared<FakePrintBackend>();
         Backend->AddPrinter("Laser", fakeprinters::Laser());
         Backend->AddPrinter("Labels", fakeprinters::Labels());
