@@ -3,11 +3,13 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMetaProperty>
 #include <QVariant>
 
 #include "platform/core/StringTable.h"
+#include "platform/widgets/SpeedButton.h"
 
 QFont DQDialogFont()
 {
@@ -92,4 +94,30 @@ void TDQForm::SetModalResult(TModalResult value)
     FModalResult = value;
     if (value != mrNone && isVisible())
         done(value);
+}
+
+void TDQForm::keyPressEvent(QKeyEvent *event)
+{
+    const auto controls = findChildren<QWidget *>();
+    const int key = event->key();
+    const bool dialogKey = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
+    const QString text = event->text();
+    const bool character = !dialogKey && text.size() == 1 && text[0].isPrint() &&
+                           !(event->modifiers() & Qt::ControlModifier);
+    QChar ch = character ? text[0] : QChar();
+    // With Alt held Qt gives no text: the key code is the character.
+    if (!dialogKey && !character && (event->modifiers() & Qt::AltModifier) && key >= 0x20 && key < 0x7F)
+        ch = QChar(key);
+    for (QWidget *w : controls) {
+        auto *target = dynamic_cast<IDQDialogKeys *>(w);
+        if (!target)
+            continue;
+        const bool used = dialogKey ? target->DialogKey(key, event->modifiers())
+                                    : (!ch.isNull() && target->DialogChar(ch));
+        if (used) {
+            event->accept();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
 }

@@ -51,6 +51,11 @@ public:
     TModalResult ModalResult() const { return FModalResult; }
     void SetModalResult(TModalResult value);
 
+protected:
+    // Keys no control took: accelerator characters and Enter / Escape go to
+    // the controls that never hold the focus (tool buttons) first.
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     TModalResult FModalResult = mrNone;
 };

@@ -288,12 +288,12 @@ TDQColorPickerButton::TDQColorPickerButton(QWidget *parent) : TDQPopupWindowButt
     resize(FButton->width(), FButton->height());
 }
 
-TDQColorPickerButton::~TDQColorPickerButton() { delete FPopup; }
+TDQColorPickerButton::~TDQColorPickerButton() = default;
 
 TDQPopupWindow *TDQColorPickerButton::GetDropDownPanel()
 {
     if (!FPopup) {
-        FPopup = new TDQPopupWindow(window());
+        FPopup = new TDQPopupWindow(this); // a window of its own, freed with the picker
         FPopup->setFont(font());
         const int cw = (ColorSpace + ColorSize) * 8 + 2 * HoriMargin;
         const int ch = TopMargin + BottomMargin + ColorSpaceBottom + 5 * ButtonHeight + 7 * ColorSpaceTop;
@@ -420,12 +420,12 @@ TDQFrameStyleButton::TDQFrameStyleButton(QWidget *parent) : TDQPopupWindowButton
     resize(FButton->width(), FButton->height());
 }
 
-TDQFrameStyleButton::~TDQFrameStyleButton() { delete FPopup; }
+TDQFrameStyleButton::~TDQFrameStyleButton() = default;
 
 TDQPopupWindow *TDQFrameStyleButton::GetDropDownPanel()
 {
     if (!FPopup) {
-        FPopup = new TDQPopupWindow(nullptr);
+        FPopup = new TDQPopupWindow(this); // a window of its own, freed with the button
         FPopup->setFont(font());
         FPopup->resize(98, 112);
         for (int i = 1; i <= 6; ++i) {

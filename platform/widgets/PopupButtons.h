@@ -119,7 +119,7 @@ private:
     void MakeCurrent(TColor color);
     void PaintGlyphBar();
 
-    TDQPopupWindow *FPopup = nullptr; // owned
+    TDQPopupWindow *FPopup = nullptr; // child window
     QList<TDQColorSpeedButton *> FColorButtons;
     TDQColorSpeedButton *FAutoButton = nullptr;
     TDQSpeedButton *FOtherButton = nullptr;
@@ -144,7 +144,7 @@ public:
     TDQSpeedButton *StyleButton(int i) const { return FStyleButtons.value(i - 1); }
 
 private:
-    TDQPopupWindow *FPopup = nullptr; // owned
+    TDQPopupWindow *FPopup = nullptr; // child window
     QList<TDQSpeedButton *> FStyleButtons;
     int FCurrentStyle = 0;
 };

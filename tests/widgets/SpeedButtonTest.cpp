@@ -341,3 +341,20 @@ TEST(SpeedButton, PaintsBorderOnlyWhenHotOrDown)
     EXPECT_EQ(pattern.pixel(0, 0), ColorToQColor(clBtnHighlight).rgb());
     EXPECT_EQ(pattern.pixel(1, 0), face);
 }
+
+TEST(SpeedButton, FormHandsItsKeysToToolButtons)
+{
+    TDQForm form;
+    TDQSpeedButton print(&form), close(&form);
+    print.SetCaption("打印(&P)");
+    close.SetCaption("关闭");
+    close.SetCancel(true);
+    close.SetModalResult(mrCancel);
+    Counter prints;
+    prints.Attach(print);
+    form.show();
+    QTest::keyClick(&form, Qt::Key_P, Qt::AltModifier);
+    EXPECT_EQ(prints.clicks, 1);
+    QTest::keyClick(&form, Qt::Key_Escape);
+    EXPECT_EQ(form.ModalResult(), mrCancel);
+}
