@@ -6,6 +6,7 @@
 #include <QStyle>
 #include <cmath>
 
+#include "platform/core/Exception.h"
 #include "platform/core/Rounding.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/Colors.h"
@@ -337,4 +338,197 @@ void TDQSpinEdit::changeEvent(QEvent *event)
     default:
         break;
     }
+}
+
+// --- spin button -------------------------------------------------------------
+
+namespace {
+// The 6 x 6 arrow pictures; the bottom-left colour is transparent.
+QImage SpinArrow(bool up)
+{
+    QImage img(6, 6, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    const QRgb ink = ColorToQColor(clBtnText).rgb();
+    for (int row = 0; row < 3; ++row) {
+        const int y = up ? 3 - row : 2 + row;
+        for (int x = 1 + row; x <= 4 - row; ++x)
+            img.setPixel(x, y, ink);
+    }
+    return img;
+}
+} // namespace
+
+TDQSpinButton::TDQSpinButton(QWidget *parent) : QWidget(parent), FUpBitmap(SpinArrow(true)), FDownBitmap(SpinArrow(false))
+{
+    resize(20, 20);
+}
+
+TDQSpinButton::~TDQSpinButton() = default;
+
+TDQSpinButton::TSpinPart TDQSpinButton::PartAt(QPoint pos) const
+{
+    // Below the line from (0, height) to (width, 0).
+    const qint64 w = std::max(1, width()), h = height();
+    return qint64(pos.y()) * w > h * (w - pos.x()) ? spBottom : spTop;
+}
+
+void TDQSpinButton::SetDown(TSpinPart value)
+{
+    if (value != FDown) {
+        FDown = value;
+        update();
+    }
+}
+
+QImage TDQSpinButton::DrawAllBitmap(TSpinPart part) const
+{
+    const int w = width(), h = height();
+    QImage img(std::max(w, 1), std::max(h, 1), QImage::Format_RGB32);
+    img.fill(ColorToQColor(clBtnFace));
+    QPainter p(&img);
+    auto pen = [&p](TColor c) { p.setPen(ColorToQColor(c)); };
+    pen(clWindowFrame);
+    p.drawRect(0, 0, w - 1, h - 1);
+    p.drawLine(-1, h, w, -1);
+    const bool top = part == spTop, bottom = part == spBottom;
+    pen(top ? clBtnShadow : clBtnHighlight);
+    p.drawLine(1, h - 4, 1, 1);
+    p.drawLine(1, 1, w - 3, 1);
+    if (!top) {
+        pen(clBtnShadow);
+        p.drawLine(1, h - 3, w - 2, 0);
+    }
+    pen(bottom ? clBtnHighlight : clBtnShadow);
+    p.drawLine(2, h - 2, w - 2, h - 2);
+    p.drawLine(w - 2, h - 2, w - 2, 1);
+    pen(bottom ? clBtnShadow : clBtnHighlight);
+    p.drawLine(2, h - 2, w - 1, 1);
+    const int k = top ? 2 : 1;
+    p.drawImage(int(Round(w / 4.0 - FUpBitmap.width() / 2.0)) + k, int(Round(h / 4.0 - FUpBitmap.height() / 2.0)) + k,
+                FUpBitmap);
+    p.drawImage(int(Round(3 * w / 4.0 - FDownBitmap.width() / 2.0)) - 1,
+                int(Round(3 * h / 4.0 - FDownBitmap.height() / 2.0)) - 1, FDownBitmap);
+    if (bottom) {
+        pen(clBtnShadow);
+        p.drawLine(3, h - 2, w - 1, 2);
+    }
+    return img;
+}
+
+QImage TDQSpinButton::Face(TSpinPart part)
+{
+    QImage &face = FFaces[part];
+    if (face.isNull() || face.size() != size())
+        face = DrawAllBitmap(part);
+    return face;
+}
+
+void TDQSpinButton::paintEvent(QPaintEvent *)
+{
+    QPainter(this).drawImage(0, 0, Face(FDown));
+}
+
+void TDQSpinButton::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    for (QImage &face : FFaces)
+        face = QImage();
+}
+
+void TDQSpinButton::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange) {
+        for (QImage &face : FFaces)
+            face = QImage();
+        if (!isEnabled())
+            FDragging = false;
+        update();
+    }
+}
+
+void TDQSpinButton::TopClick()
+{
+    if (OnTopClick) {
+        OnTopClick(this);
+        if (!FLeftHeld)
+            SetDown(spNone);
+    }
+}
+
+void TDQSpinButton::BottomClick()
+{
+    if (OnBottomClick) {
+        OnBottomClick(this);
+        if (!FLeftHeld)
+            SetDown(spNone);
+    }
+}
+
+void TDQSpinButton::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !isEnabled())
+        return;
+    FLeftHeld = true;
+    if (FFocusControl && FFocusControl->isEnabled() && FFocusControl->focusPolicy() & Qt::TabFocus &&
+        !FFocusControl->hasFocus())
+        FFocusControl->setFocus();
+    if (FDown == spNone) {
+        FLastDown = PartAt(event->position().toPoint());
+        SetDown(FLastDown);
+        if (FLastDown == spTop)
+            TopClick();
+        else
+            BottomClick();
+        update();
+        if (!FRepeatTimer) {
+            FRepeatTimer = std::make_unique<QTimer>();
+            QObject::connect(FRepeatTimer.get(), &QTimer::timeout, [this] { RepeatTimerHandler(); });
+        }
+        FRepeatTimer->setInterval(400);
+        FRepeatTimer->start();
+    }
+    FDragging = true;
+}
+
+void TDQSpinButton::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!FDragging)
+        return;
+    const QPoint pos = event->position().toPoint();
+    TSpinPart part = spNone;
+    if (rect().contains(pos) && PartAt(pos) == FLastDown)
+        part = FLastDown;
+    SetDown(part);
+}
+
+void TDQSpinButton::RepeatTimerHandler()
+{
+    if (!FRepeatTimer)
+        return;
+    FRepeatTimer->setInterval(100);
+    if (FDown == spNone || !FLeftHeld)
+        return;
+    try {
+        if (FDown == spTop)
+            TopClick();
+        else
+            BottomClick();
+    } catch (const Exception &e) {
+        // No error may cross the event loop: the repeat ends and the user is told.
+        FRepeatTimer->stop();
+        DQMessageBox(e.Message(), QString(), mtError, mbOK, this);
+    }
+}
+
+void TDQSpinButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    FLeftHeld = false;
+    FDragging = false;
+    if (FRepeatTimer)
+        FRepeatTimer->stop();
+    if (rect().contains(event->position().toPoint()))
+        SetDown(spNone);
 }

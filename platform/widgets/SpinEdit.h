@@ -3,7 +3,10 @@
 // at one side, holding an integer or a fixed-point number with limits, a
 // step and a number of decimals.
 #include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
 #include <functional>
+#include <memory>
 
 enum TDQValueType { dqvtInteger, dqvtFloat };
 
@@ -26,6 +29,55 @@ protected:
 
 private:
     int FPressed = -1;
+};
+
+// A self-drawn two-part arrow button: the diagonal from the bottom-left to
+// the top-right corner splits it into the top (up) and bottom (down) parts.
+// Holding a part repeats its click.
+class TDQSpinButton : public QWidget
+{
+public:
+    enum TSpinPart { spNone = 0, spTop = 1, spBottom = 2 };
+    explicit TDQSpinButton(QWidget *parent = nullptr);
+    ~TDQSpinButton() override;
+
+    TSpinPart Down() const { return FDown; }
+    void SetDown(TSpinPart value);
+    QWidget *FocusControl() const { return FFocusControl; }
+    void SetFocusControl(QWidget *value) { FFocusControl = value; }
+    // The part a point lies on: below the diagonal the bottom, else the top.
+    TSpinPart PartAt(QPoint pos) const;
+
+    std::function<void(TDQSpinButton *)> OnTopClick;
+    std::function<void(TDQSpinButton *)> OnBottomClick;
+
+    void TopClick();
+    void BottomClick();
+    // The face for a pressed part (built on demand, kept until the size
+    // changes or a redraw is asked for).
+    QImage Face(TSpinPart part);
+    QTimer *RepeatTimer() const { return FRepeatTimer.get(); }
+    void RepeatTimerHandler();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    QImage DrawAllBitmap(TSpinPart part) const;
+
+    TSpinPart FDown = spNone;
+    QImage FUpBitmap, FDownBitmap;
+    bool FDragging = false;
+    bool FLeftHeld = false;
+    QImage FFaces[3];
+    std::unique_ptr<QTimer> FRepeatTimer;
+    TSpinPart FLastDown = spNone;
+    QPointer<QWidget> FFocusControl;
 };
 
 class TDQSpinEdit : public QLineEdit

@@ -2,6 +2,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "platform/core/Exception.h"
 #include "platform/widgets/SpinEdit.h"
 #include "tests/widgets/FakeUi.h"
 
@@ -204,4 +205,60 @@ TEST(SpinEdit, HeightNeverBelowTheFont)
     EXPECT_GE(e.height(), e.GetMinHeight());
     e.resize(5, 30); // narrower than the arrows: nothing negative
     EXPECT_GE(e.UpDown()->x(), 0);
+}
+
+TEST(SpinButton, DiagonalSplitsTheParts)
+{
+    TDQSpinButton b;
+    EXPECT_EQ(b.size(), QSize(20, 20));
+    struct Case { QPoint pos; TDQSpinButton::TSpinPart part; } cases[] = {
+        {{2, 2}, TDQSpinButton::spTop},     {{17, 17}, TDQSpinButton::spBottom},
+        {{10, 10}, TDQSpinButton::spTop},   // on the diagonal: top
+        {{10, 11}, TDQSpinButton::spBottom}, {{18, 1}, TDQSpinButton::spTop},
+        {{3, 18}, TDQSpinButton::spBottom},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(b.PartAt(c.pos), c.part) << c.pos.x() << "," << c.pos.y();
+    // Three different faces.
+    EXPECT_NE(b.Face(TDQSpinButton::spNone), b.Face(TDQSpinButton::spTop));
+    EXPECT_NE(b.Face(TDQSpinButton::spTop), b.Face(TDQSpinButton::spBottom));
+}
+
+TEST(SpinButton, PressRepeatsAndDragLeavesThePart)
+{
+    TFakeUi ui;
+    TDQSpinButton b;
+    int tops = 0, bottoms = 0;
+    b.OnTopClick = [&](TDQSpinButton *) { ++tops; };
+    b.OnBottomClick = [&](TDQSpinButton *) { ++bottoms; };
+    QTest::mousePress(&b, Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_EQ(tops, 1);
+    EXPECT_EQ(b.Down(), TDQSpinButton::spTop);
+    ASSERT_NE(b.RepeatTimer(), nullptr);
+    EXPECT_EQ(b.RepeatTimer()->interval(), 400);
+    b.RepeatTimerHandler();
+    EXPECT_EQ(tops, 2);
+    EXPECT_EQ(b.RepeatTimer()->interval(), 100);
+    // Onto the other part: nothing is shown down, nothing repeats.
+    QTest::mouseMove(&b, QPoint(17, 17));
+    EXPECT_EQ(b.Down(), TDQSpinButton::spNone);
+    b.RepeatTimerHandler();
+    EXPECT_EQ(tops, 2);
+    EXPECT_EQ(bottoms, 0);
+    QTest::mouseMove(&b, QPoint(4, 4));
+    EXPECT_EQ(b.Down(), TDQSpinButton::spTop);
+    QTest::mouseRelease(&b, Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_EQ(b.Down(), TDQSpinButton::spNone);
+    EXPECT_FALSE(b.RepeatTimer()->isActive());
+
+    // A click handler's error ends the repeat and is shown, not thrown on.
+    b.OnBottomClick = [&](TDQSpinButton *) {
+        if (++bottoms > 1)
+            throw Exception("stop");
+    };
+    QTest::mousePress(&b, Qt::LeftButton, {}, QPoint(17, 17));
+    b.RepeatTimerHandler();
+    EXPECT_FALSE(b.RepeatTimer()->isActive());
+    EXPECT_EQ(ui.BoxTexts, QStringList{"stop"});
+    QTest::mouseRelease(&b, Qt::LeftButton, {}, QPoint(17, 17));
 }
