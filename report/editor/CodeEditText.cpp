@@ -1,0 +1,970 @@
+// Editor core, part 2: selected text and replacement, buffer notifications
+// with range rescanning, undo and redo replay, and the clipboard.
+#include "report/editor/CodeEdit.h"
+
+#include "report/editor/CodeEditClipboard.h"
+
+#include <algorithm>
+
+using namespace codeedit;
+
+namespace {
+const QString CRLF = QStringLiteral("\r\n");
+
+// Pieces of a text split at CR LF, CR alone or LF alone (each counts once).
+QStringList SplitBreaks(const QString &s)
+{
+    QStringList r;
+    qsizetype start = 0, i = 0;
+    const qsizetype n = s.size();
+    while (i < n) {
+        char16_t c = s[i].unicode();
+        if (c == 13 || c == 10) {
+            r.append(s.mid(start, i - start));
+            if (c == 13 && i + 1 < n && s[i + 1].unicode() == 10)
+                ++i;
+            start = i + 1;
+        }
+        ++i;
+    }
+    r.append(s.mid(start));
+    return r;
+}
+
+QString PadRight(const QString &s, int len)
+{
+    return s.size() >= len ? s : s + QString(len - s.size(), QChar(' '));
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Selection
+
+bool TCustomCodeEdit::SelAvail() const
+{
+    return fBlockBegin.Char != fBlockEnd.Char ||
+           (fBlockBegin.Line != fBlockEnd.Line && fActiveSelectionMode != smColumn);
+}
+
+bool TCustomCodeEdit::SelTabBlock() const
+{
+    return fBlockBegin.Line != fBlockEnd.Line && fActiveSelectionMode != smColumn;
+}
+
+bool TCustomCodeEdit::SelTabLine() const
+{
+    return BlockBegin().Char <= 1 && LineText().size() < BlockEnd().Char && SelAvail();
+}
+
+QString TCustomCodeEdit::SelText() const
+{
+    if (!SelAvail())
+        return QString();
+    const TBufferCoord B = BlockBegin(), E = BlockEnd();
+    QString r;
+    switch (fActiveSelectionMode) {
+    case smNormal:
+        if (B.Line == E.Line)
+            return LineAt(B.Line).mid(B.Char - 1, E.Char - B.Char);
+        r = B.Char - 1 < LineAt(B.Line).size() ? LineAt(B.Line).mid(B.Char - 1) : QString();
+        r += CRLF;
+        for (int i = B.Line + 1; i < E.Line; ++i)
+            r += LineAt(i) + CRLF;
+        r += LineAt(E.Line).left(std::max(0, E.Char - 1));
+        return r;
+    case smLine:
+        for (int i = B.Line; i <= E.Line; ++i) {
+            r += LineAt(i);
+            if (!(i == E.Line && i == fLines->Count()))
+                r += CRLF;
+        }
+        return r;
+    case smColumn: {
+        TDisplayCoord db = BufferToDisplayPos(B), de = BufferToDisplayPos(E);
+        int c1 = std::min(db.Column, de.Column), c2 = std::max(db.Column, de.Column);
+        for (int row = db.Row; row <= de.Row; ++row) {
+            int s = DisplayToBufferPos(DisplayCoord(c1, row)).Char;
+            int e = DisplayToBufferPos(DisplayCoord(c2, row)).Char;
+            QString piece = LineAt(row).mid(s - 1, std::max(0, e - s));
+            if (!HasOption(eoTrimTrailingSpaces))
+                piece = PadRight(piece, e - s);
+            if (row > db.Row)
+                r += CRLF;
+            r += piece;
+        }
+        return r;
+    }
+    }
+    return r;
+}
+
+QString TCustomCodeEdit::WordAtCursor()
+{
+    const TBufferCoord bb = BlockBegin(), be = BlockEnd();
+    SetBlockBegin(WordStart());
+    SetBlockEnd(WordEnd());
+    QString r = SelText();
+    SetBlockBegin(bb);
+    SetBlockEnd(be);
+    return r;
+}
+
+void TCustomCodeEdit::SelectAll()
+{
+    TBufferCoord last = BufferCoord(1, 1);
+    if (fLines->Count() > 0)
+        last = BufferCoord(static_cast<int>(LineAt(fLines->Count()).size()) + 1, fLines->Count());
+    SetCaretAndSelection(last, BufferCoord(1, 1), last);
+    StatusChanged(Sc(scSelection));
+}
+
+void TCustomCodeEdit::SetWordBlock(TBufferCoord Value)
+{
+    Value.Char = std::max(Value.Char, 1);
+    if (HasOption(eoScrollPastEol))
+        Value.Char = std::min(Value.Char, CharLimitFor(Value.Line));
+    Value.Line = MinMax(Value.Line, 1, std::max(1, fLines->Count()));
+    const QString T = LineAt(Value.Line) + QChar(0);
+    if (Value.Char > T.size()) {
+        InternalSetCaretXY(BufferCoord(static_cast<int>(T.size()), Value.Line));
+        return;
+    }
+    int wordEnd = Value.Char;
+    while (wordEnd <= T.size() && IsIdentChar(T[wordEnd - 1]))
+        ++wordEnd;
+    int wordStart = 1;
+    for (int i = Value.Char - 1; i >= 1; --i)
+        if (!IsIdentChar(T[i - 1])) {
+            wordStart = i + 1;
+            break;
+        }
+    if (wordStart > wordEnd)
+        wordStart = wordEnd;
+    SetCaretAndSelection(BufferCoord(wordEnd, Value.Line), BufferCoord(wordStart, Value.Line),
+                         BufferCoord(wordEnd, Value.Line));
+    InvalidateLine(Value.Line);
+    StatusChanged(Sc(scSelection));
+}
+
+QString TCustomCodeEdit::TrimTrailingSpaces(const QString &S)
+{
+    int e = static_cast<int>(S.size());
+    while (e > 0 && (S[e - 1].unicode() == 32 || S[e - 1].unicode() == 9))
+        --e;
+    return S.left(e);
+}
+
+int TCustomCodeEdit::LeftSpacesEx(const QString &Line, bool WantTabs) const
+{
+    if (!HasOption(eoAutoIndent))
+        return 0;
+    int64_t r = 0;
+    for (QChar c : Line) {
+        if (c.unicode() > 32)
+            break;
+        r += (c.unicode() == 9 && WantTabs) ? fTabWidth : 1;
+    }
+    return static_cast<int>(std::min<int64_t>(r, INT32_MAX));
+}
+
+QString TCustomCodeEdit::GetLeftSpacing(int CharCount, bool WantTabs) const
+{
+    if (CharCount <= 0)
+        return QString();
+    if (WantTabs && !HasOption(eoTabsToSpaces) && CharCount >= fTabWidth)
+        return QString(CharCount / fTabWidth, QChar(9)) + QString(CharCount % fTabWidth, QChar(' '));
+    return QString(CharCount, QChar(' '));
+}
+
+int TCustomCodeEdit::CountLines(const QString &S)
+{
+    return static_cast<int>(SplitBreaks(S).size()) - 1;
+}
+
+void TCustomCodeEdit::ProperSetLine(int ALine, const QString &ALineText)
+{
+    fLines->SetStrings(ALine, HasOption(eoTrimTrailingSpaces) ? TrimTrailingSpaces(ALineText) : ALineText);
+}
+
+void TCustomCodeEdit::SetSelTextPrimitive(const QString &Value)
+{
+    SetSelTextPrimitiveEx(fActiveSelectionMode, Value, true);
+}
+
+void TCustomCodeEdit::SetSelTextPrimitiveEx(TCodeSelectionMode PasteMode, const QString &Value, bool AddToUndoList)
+{
+    IncPaintLock();
+    fLines->BeginUpdate();
+    struct Done
+    {
+        TCustomCodeEdit *e;
+        ~Done()
+        {
+            e->fLines->EndUpdate();
+            e->DecPaintLock();
+        }
+    } done{this};
+    const TBufferCoord BB = BlockBegin(), BE = BlockEnd();
+    if (SelAvail()) {
+        DeleteSelection(BB, BE);
+        InternalSetCaretXY(BB);
+    }
+    if (!Value.isEmpty())
+        InsertText(Value, PasteMode, AddToUndoList);
+    if (fCaretY < 1)
+        InternalSetCaretY(1);
+}
+
+void TCustomCodeEdit::DeleteSelection(const TBufferCoord &BB, const TBufferCoord &BE)
+{
+    switch (fActiveSelectionMode) {
+    case smNormal:
+        if (fLines->Count() > 0) {
+            QString temp = LineAt(BB.Line).left(BB.Char - 1) + LineAt(BE.Line).mid(BE.Char - 1);
+            fLines->DeleteLines(BB.Line, BE.Line - BB.Line);
+            if (HasOption(eoScrollPastEol) && HasOption(eoTrimTrailingSpaces))
+                temp = TrimTrailingSpaces(temp);
+            fLines->SetStrings(BB.Line - 1, temp);
+        }
+        InternalSetCaretXY(BB);
+        DoLinesDeleted(BB.Line, BE.Line - BB.Line);
+        break;
+    case smLine:
+        if (BE.Line == fLines->Count()) {
+            fLines->SetStrings(BE.Line - 1, QString());
+            for (int i = BE.Line - 2; i >= BB.Line - 1; --i)
+                fLines->Delete(i);
+        } else
+            for (int i = BE.Line - 1; i >= BB.Line - 1; --i)
+                fLines->Delete(i);
+        InternalSetCaretXY(BufferCoord(1, BB.Line));
+        DoLinesDeleted(BB.Line, BE.Line - BB.Line + 1);
+        break;
+    case smColumn: {
+        const int l = std::min(BB.Char, BE.Char), r = std::max(BB.Char, BE.Char);
+        for (int y = BB.Line; y <= BE.Line && y <= fLines->Count(); ++y) {
+            QString s = LineAt(y);
+            if (l - 1 < s.size()) {
+                s.remove(l - 1, r - l);
+                ProperSetLine(y - 1, s);
+            }
+        }
+        InternalSetCaretXY(BufferCoord(l, fBlockEnd.Line));
+        break;
+    }
+    }
+}
+
+void TCustomCodeEdit::InsertText(const QString &Value, TCodeSelectionMode PasteMode, bool AddToUndoList)
+{
+    if (Value.isEmpty())
+        return;
+    int startLine = fCaretY;
+    const int startCol = fCaretX;
+    int added = 0;
+    switch (PasteMode) {
+    case smNormal: added = InsertNormal(Value); break;
+    case smLine: added = InsertLine(Value); break;
+    case smColumn: added = InsertColumn(Value, AddToUndoList); break;
+    }
+    if (added > 0) {
+        if (PasteMode == smNormal && startCol > 1)
+            ++startLine;
+        DoLinesInserted(startLine, added);
+    }
+    InternalSetCaretXY(CaretXY());
+}
+
+int TCustomCodeEdit::InsertNormal(const QString &Value)
+{
+    const QString line = LineText();
+    const QString left = PadRight(line.left(fCaretX - 1), fCaretX - 1);
+    const QString right = line.mid(fCaretX - 1);
+    const QStringList pieces = SplitBreaks(Value);
+    QString lastWritten;
+    if (pieces.size() == 1) {
+        lastWritten = left + Value;
+        ProperSetLine(fCaretY - 1, lastWritten + right);
+    } else {
+        ProperSetLine(fCaretY - 1, left + pieces[0]);
+        fLines->InsertLines(fCaretY, static_cast<int>(pieces.size()) - 1);
+        for (int i = 1; i < pieces.size(); ++i) {
+            ++fCaretY;
+            StatusChanged(Sc(scCaretY));
+            lastWritten = pieces[i];
+            ProperSetLine(fCaretY - 1, i == pieces.size() - 1 ? pieces[i] + right : pieces[i]);
+        }
+    }
+    const int lineLen = static_cast<int>(LineText().size());
+    if (HasOption(eoTrimTrailingSpaces)) {
+        if (!right.isEmpty())
+            fCaretX = lineLen - static_cast<int>(TrimTrailingSpaces(right).size()) + 1;
+        else
+            fCaretX = ExpandedLength(lastWritten) + 1;
+    } else
+        fCaretX = lineLen - static_cast<int>(right.size()) + 1;
+    StatusChanged(Sc(scCaretX));
+    return static_cast<int>(pieces.size()) - 1;
+}
+
+int TCustomCodeEdit::InsertLine(const QString &Value)
+{
+    fCaretX = 1;
+    const QStringList pieces = SplitBreaks(Value);
+    int added = 0;
+    for (int i = 0; i + 1 < pieces.size(); ++i) {
+        QString p = HasOption(eoTrimTrailingSpaces) ? TrimTrailingSpaces(pieces[i]) : pieces[i];
+        fLines->Insert(fCaretY - 1, p);
+        ++fCaretY;
+        StatusChanged(Sc(scCaretY));
+        ++added;
+    }
+    const QString last = pieces.last();
+    if (fCaretY > fLines->Count())
+        fLines->Add(HasOption(eoTrimTrailingSpaces) ? TrimTrailingSpaces(last) : last);
+    else if (!last.isEmpty())
+        ProperSetLine(fCaretY - 1, last + LineAt(fCaretY));
+    fCaretX = static_cast<int>(last.size()) + 1;
+    StatusChanged(Sc(scCaretX));
+    return added;
+}
+
+int TCustomCodeEdit::InsertColumn(const QString &Value, bool AddToUndoList)
+{
+    const int start = fCaretX;
+    const QStringList pieces = SplitBreaks(Value);
+    int added = 0;
+    for (int i = 0; i < pieces.size(); ++i) {
+        if (i > 0) {
+            ++fCaretY;
+            StatusChanged(Sc(scCaretY));
+        }
+        const QString &p = pieces[i];
+        if (p.isEmpty())
+            continue;
+        QString text;
+        if (fCaretY > fLines->Count()) {
+            text = QString(start - 1, QChar(' ')) + p;
+            fLines->Add(QString());
+            ++added;
+            if (AddToUndoList) {
+                int prev = fCaretY - 1;
+                TBufferCoord at = BufferCoord(static_cast<int>(LineAt(prev).size()) + 1, prev);
+                fUndoList->AddChange(crLineBreak, at, at, QString(), smNormal);
+            }
+        } else {
+            text = LineAt(fCaretY);
+            if (text.size() < start - 1)
+                text = PadRight(text, start - 1) + p;
+            else
+                text.insert(start - 1, p);
+        }
+        ProperSetLine(fCaretY - 1, text);
+        if (AddToUndoList)
+            fUndoList->AddChange(crPaste, BufferCoord(start, fCaretY),
+                                 BufferCoord(start + static_cast<int>(p.size()), fCaretY), QString(),
+                                 fActiveSelectionMode);
+    }
+    fCaretX += static_cast<int>(pieces.last().size());
+    StatusChanged(Sc(scCaretX));
+    return added;
+}
+
+void TCustomCodeEdit::InsertBlock(const TBufferCoord &BB, const TBufferCoord &BE, const QString &ChangeStr,
+                                  bool AddToUndoList)
+{
+    SetCaretAndSelection(BB, BB, BE);
+    SetActiveSelectionMode(smColumn);
+    SetSelTextPrimitiveEx(smColumn, ChangeStr, AddToUndoList);
+    StatusChanged(Sc(scSelection));
+}
+
+void TCustomCodeEdit::SetSelTextExternal(const QString &Value)
+{
+    fUndoList->BeginBlock();
+    struct End
+    {
+        TCodeEditUndoList *l;
+        ~End() { l->EndBlock(); }
+    } end{fUndoList};
+    if (SelAvail())
+        fUndoList->AddChange(crDelete, fBlockBegin, fBlockEnd, SelText(), fActiveSelectionMode);
+    else
+        SetActiveSelectionMode(fSelectionMode);
+    const TBufferCoord start = BlockBegin(), stop = BlockEnd();
+    fBlockBegin = start;
+    fBlockEnd = stop;
+    SetSelTextPrimitive(Value);
+    if (!Value.isEmpty() && fActiveSelectionMode != smColumn)
+        fUndoList->AddChange(crInsert, start, BlockEnd(), QString(), fActiveSelectionMode);
+}
+
+void TCustomCodeEdit::ClearSelection()
+{
+    if (SelAvail())
+        SetSelTextExternal(QString());
+}
+
+// ---------------------------------------------------------------------------
+// Buffer notifications and rescanning
+
+int TCustomCodeEdit::ScanFrom(int Index)
+{
+    if (!fHighlighter || Index >= fLines->Count())
+        return Index;
+    if (Index <= 0) {
+        Index = 0;
+        fHighlighter->ResetRange();
+    } else
+        fHighlighter->SetRange(fLines->Ranges(Index - 1));
+    while (true) {
+        fHighlighter->SetLine(fLines->Strings(Index), Index);
+        fHighlighter->NextToEol();
+        const TCodeRange r = fHighlighter->GetRange();
+        if (r == fLines->Ranges(Index))
+            return Index;
+        fLines->SetRanges(Index, r);
+        ++Index;
+        if (Index >= fLines->Count())
+            return fLines->Count() - 1;
+    }
+}
+
+void TCustomCodeEdit::ScanRanges()
+{
+    if (!fHighlighter || fLines->Count() == 0)
+        return;
+    fHighlighter->ResetRange();
+    for (int i = 0; i < fLines->Count(); ++i) {
+        fHighlighter->SetLine(fLines->Strings(i), i);
+        fHighlighter->NextToEol();
+        fLines->SetRanges(i, fHighlighter->GetRange());
+    }
+}
+
+void TCustomCodeEdit::ListDeleted(int Index, int)
+{
+    if (fHighlighter && fLines->Count() > 0)
+        ScanFrom(Index);
+    InvalidateLines(Index + 1, INT32_MAX);
+    InvalidateGutterLines(Index + 1, INT32_MAX);
+}
+
+void TCustomCodeEdit::ListInserted(int Index, int Count)
+{
+    if (fHighlighter && fLines->Count() > 0) {
+        int i = Index;
+        do
+            i = ScanFrom(i) + 1;
+        while (i < Index + Count);
+    }
+    InvalidateLines(Index + 1, INT32_MAX);
+    InvalidateGutterLines(Index + 1, INT32_MAX);
+    if (HasOption(eoAutoSizeMaxScrollWidth)) {
+        int l = fLines->ExpandedStringLengths(Index);
+        if (l > fMaxScrollWidth)
+            SetMaxScrollWidth(l);
+    }
+}
+
+void TCustomCodeEdit::ListPutted(int Index, int)
+{
+    int first = Index + 1, last = first;
+    if (fHighlighter) {
+        int r = ScanFrom(Index);
+        last = std::max(last, r + 1);
+    }
+    InvalidateLines(first, last);
+    if (HasOption(eoAutoSizeMaxScrollWidth)) {
+        int l = fLines->ExpandedStringLengths(Index);
+        if (l > fMaxScrollWidth)
+            SetMaxScrollWidth(l);
+    }
+}
+
+void TCustomCodeEdit::ListCleared()
+{
+    ClearUndo();
+    fInvalidateRect = TRect{0, 0, 0, 0};
+    Invalidate();
+    SetCaretXY(BufferCoord(1, 1));
+    fTopLine = 1;
+    fLeftChar = 1;
+    RecomputeTextOffset();
+    fStatusChanges |= Sc(scAll);
+}
+
+void TCustomCodeEdit::LinesChanging() { SetFlag(sfLinesChanging, true); }
+
+void TCustomCodeEdit::LinesChanged()
+{
+    SetFlag(sfLinesChanging, false);
+    // The selection collapses at the caret after every buffer update, with
+    // or without a window.
+    const TCodeSelectionMode vOldMode = fActiveSelectionMode;
+    if (HandleAllocated())
+        UpdateScrollBars();
+    SetBlockBegin(CaretXY());
+    fActiveSelectionMode = vOldMode;
+    if (!HandleAllocated()) {
+        fInvalidateRect = TRect{0, 0, 0, 0};
+        return;
+    }
+    if (fInvalidateRect.Right > fInvalidateRect.Left && fInvalidateRect.Bottom > fInvalidateRect.Top)
+        FHost->InvalidateRect(fInvalidateRect);
+    fInvalidateRect = TRect{0, 0, 0, 0};
+    if (fGutter.ShowLineNumbers() && fGutter.AutoSize())
+        fGutter.AutoSizeDigitCount(fLines->Count());
+    if (!HasOption(eoScrollPastEof))
+        SetTopLine(fTopLine);
+}
+
+void TCustomCodeEdit::UndoRedoAdded(TCodeEditUndoList *Sender)
+{
+    UpdateModifiedStatus();
+    if (Sender == fUndoList && !Sender->InsideRedo && Sender->PeekItem() &&
+        Sender->PeekItem()->ChangeReason() != crGroupBreak)
+        fRedoList->Clear();
+    if (Sender->BlockCount == 0)
+        DoChange();
+}
+
+void TCustomCodeEdit::UpdateModifiedStatus() { SetModified(!fUndoList->InitialState()); }
+
+// ---------------------------------------------------------------------------
+// Undo and redo replay
+
+namespace {
+bool IsEndMarker(TCodeChangeReason r)
+{
+    return r == crAutoCompleteEnd || r == crPasteEnd || r == crSpecial1End || r == crSpecial2End;
+}
+bool IsBeginMarker(TCodeChangeReason r)
+{
+    return r == crAutoCompleteBegin || r == crPasteBegin || r == crSpecial1Begin || r == crSpecial2Begin;
+}
+// Begin and end markers are neighbours in the enumeration.
+TCodeChangeReason Partner(TCodeChangeReason r)
+{
+    return static_cast<TCodeChangeReason>(IsEndMarker(r) ? r - 1 : r + 1);
+}
+} // namespace
+
+void TCustomCodeEdit::UndoItem()
+{
+    std::unique_ptr<TCodeEditUndoItem> item = fUndoList->PopItem();
+    if (!item)
+        return;
+    SetActiveSelectionMode(item->fChangeSelMode);
+    IncPaintLock();
+    const bool hadPastEol = HasOption(eoScrollPastEol);
+    fOptions |= Opt(eoScrollPastEol);
+    struct Restore
+    {
+        TCustomCodeEdit *e;
+        bool had;
+        ~Restore()
+        {
+            if (!had)
+                e->fOptions &= ~Opt(eoScrollPastEol);
+            e->DecPaintLock();
+        }
+    } restore{this, hadPastEol};
+    const TBufferCoord S = item->fChangeStartPos, E = item->fChangeEndPos;
+    const TCodeSelectionMode M = item->fChangeSelMode;
+    const QString T = item->fChangeStr;
+    const TCodeChangeReason R = item->fChangeReason;
+    switch (R) {
+    case crInsert:
+    case crPaste:
+    case crDragDropInsert: {
+        SetCaretAndSelection(S, S, E);
+        const QString X = SelText();
+        SetSelTextPrimitiveEx(M, T, false);
+        fRedoList->AddChange(R, S, E, X, M);
+        InternalSetCaretXY(S);
+        break;
+    }
+    case crDeleteAfterCursor:
+    case crDelete:
+    case crSilentDelete:
+    case crSilentDeleteAfterCursor:
+    case crDeleteAll: {
+        const bool after = R == crDeleteAfterCursor || R == crSilentDeleteAfterCursor;
+        TBufferCoord P = M == smColumn ? BufferCoord(std::min(S.Char, E.Char), std::min(S.Line, E.Line)) : MinPoint(S, E);
+        if (after && P.Line > fLines->Count()) {
+            InternalSetCaretXY(BufferCoord(1, fLines->Count()));
+            fLines->Add(QString());
+        }
+        SetCaretXY(P);
+        SetSelTextPrimitiveEx(M, T, false);
+        const TBufferCoord Q = after ? S : E;
+        if (R == crSilentDelete || R == crSilentDeleteAfterCursor)
+            InternalSetCaretXY(Q);
+        else
+            SetCaretAndSelection(Q, S, E);
+        fRedoList->AddChange(R, S, E, QString(), M);
+        if (R == crDeleteAll) {
+            InternalSetCaretXY(BufferCoord(1, 1));
+            fBlockEnd = BufferCoord(1, 1);
+        }
+        EnsureCursorPosVisible();
+        break;
+    }
+    case crLineBreak: {
+        InternalSetCaretXY(S);
+        QString tmp = LineText();
+        if (tmp.size() < S.Char - 1 && LeftSpaces(T) == 0)
+            tmp = PadRight(tmp, S.Char - 1);
+        ProperSetLine(fCaretY - 1, tmp + T);
+        if (E.Line >= 0 && E.Line < fLines->Count())
+            fLines->Delete(E.Line);
+        DoLinesDeleted(fCaretY + 1, 1);
+        fRedoList->AddChange(R, S, E, QString(), M);
+        break;
+    }
+    case crIndent:
+        SetCaretAndSelection(E, S, E);
+        fRedoList->AddChange(R, S, E, T, M);
+        break;
+    case crUnindent: {
+        const int x = M == smColumn ? std::min(S.Char, E.Char) : 1;
+        InsertBlock(BufferCoord(x, S.Line), BufferCoord(x, E.Line), T, false);
+        SetCaretAndSelection(S, S, E);
+        fRedoList->AddChange(R, S, E, T, M);
+        break;
+    }
+    case crCaret:
+        fRedoList->AddChange(R, CaretXY(), CaretXY(), QString(), fActiveSelectionMode);
+        InternalSetCaretXY(S);
+        break;
+    case crSelection:
+        fRedoList->AddChange(R, BlockBegin(), BlockEnd(), QString(), fActiveSelectionMode);
+        SetCaretAndSelection(CaretXY(), S, E);
+        break;
+    case crWhiteSpaceAdd: {
+        SetCaretAndSelection(S, S, E);
+        const QString X = SelText();
+        SetSelTextPrimitiveEx(M, T, true);
+        fRedoList->AddChange(R, S, E, X, M);
+        InternalSetCaretXY(S);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TCustomCodeEdit::RedoItem()
+{
+    std::unique_ptr<TCodeEditUndoItem> item = fRedoList->PopItem();
+    if (!item)
+        return;
+    SetActiveSelectionMode(item->fChangeSelMode);
+    IncPaintLock();
+    fUndoList->InsideRedo = true;
+    const bool hadPastEol = HasOption(eoScrollPastEol);
+    fOptions |= Opt(eoScrollPastEol);
+    struct Restore
+    {
+        TCustomCodeEdit *e;
+        bool had;
+        ~Restore()
+        {
+            e->fUndoList->InsideRedo = false;
+            if (!had)
+                e->fOptions &= ~Opt(eoScrollPastEol);
+            e->DecPaintLock();
+        }
+    } restore{this, hadPastEol};
+    const TBufferCoord S = item->fChangeStartPos, E = item->fChangeEndPos;
+    const TCodeSelectionMode M = item->fChangeSelMode;
+    const QString T = item->fChangeStr;
+    const TCodeChangeReason R = item->fChangeReason;
+    switch (R) {
+    case crInsert:
+    case crPaste:
+    case crDragDropInsert:
+        SetCaretAndSelection(S, S, S);
+        SetSelTextPrimitiveEx(M, T, false);
+        InternalSetCaretXY(E);
+        fUndoList->AddChange(R, S, E, SelText(), M);
+        if (R == crDragDropInsert)
+            SetCaretAndSelection(S, S, E);
+        break;
+    case crDeleteAfterCursor:
+    case crSilentDeleteAfterCursor:
+    case crDelete:
+    case crSilentDelete: {
+        SetCaretAndSelection(S, S, E);
+        const QString X = SelText();
+        SetSelTextPrimitiveEx(M, T, false);
+        fUndoList->AddChange(R, S, E, X, M);
+        InternalSetCaretXY((R == crDelete || R == crSilentDelete) ? S : E);
+        break;
+    }
+    case crLineBreak:
+        SetCaretAndSelection(S, S, S);
+        CommandProcessor(ecLineBreak, QChar(13), nullptr);
+        break;
+    case crIndent:
+        SetCaretAndSelection(E, S, E);
+        fUndoList->AddChange(R, S, E, T, M);
+        break;
+    case crUnindent: {
+        int line = S.Line;
+        const int x = M == smColumn ? std::min(S.Char, E.Char) : 1;
+        const QStringList pieces = T.split(CRLF);
+        for (int i = 0; i < pieces.size(); ++i) {
+            if (i > 0)
+                ++line;
+            if (!pieces[i].isEmpty() && line >= 1 && line <= fLines->Count()) {
+                QString s = LineAt(line);
+                s.remove(x - 1, pieces[i].size());
+                fLines->SetStrings(line - 1, s);
+            }
+        }
+        if (M == smColumn)
+            SetCaretAndSelection(S, S, E);
+        else {
+            TBufferCoord a = BufferCoord(S.Char - fTabWidth, S.Line);
+            TBufferCoord b = BufferCoord(E.Char - static_cast<int>(pieces.last().size()), E.Line);
+            SetCaretAndSelection(a, a, b);
+        }
+        fUndoList->AddChange(R, S, E, T, M);
+        break;
+    }
+    case crCaret:
+        fUndoList->AddChange(R, CaretXY(), CaretXY(), QString(), fActiveSelectionMode);
+        InternalSetCaretXY(S);
+        break;
+    case crSelection:
+        fUndoList->AddChange(R, BlockBegin(), BlockEnd(), QString(), fActiveSelectionMode);
+        SetCaretAndSelection(CaretXY(), S, E);
+        break;
+    case crWhiteSpaceAdd:
+        fUndoList->AddChange(R, S, E, QString(), M);
+        // The blanks go back where they were taken from (their start), so
+        // that the insertion redone after them lands on its own column.
+        SetCaretAndSelection(S, S, S);
+        SetSelTextPrimitiveEx(M, T, true);
+        InternalSetCaretXY(S);
+        break;
+    default:
+        break;
+    }
+}
+
+void TCustomCodeEdit::Undo()
+{
+    if (GetReadOnly())
+        return;
+    if (fUndoList->LastChangeReason() == crGroupBreak) {
+        auto brk = fUndoList->PopItem();
+        const int saved = fRedoList->BlockChangeNumber;
+        fRedoList->BlockChangeNumber = brk->fChangeNumber;
+        fRedoList->AddGroupBreak();
+        fRedoList->BlockChangeNumber = saved;
+    }
+    const TCodeChangeReason L = fUndoList->LastChangeReason();
+    TCodeEditUndoItem *top = fUndoList->PeekItem();
+    if (!top)
+        return;
+    const int N = top->fChangeNumber;
+    const int saved = fRedoList->BlockChangeNumber;
+    fRedoList->BlockChangeNumber = N;
+    struct Restore
+    {
+        TCodeEditUndoList *l;
+        int v;
+        ~Restore() { l->BlockChangeNumber = v; }
+    } restore{fRedoList, saved};
+    while (true) {
+        const TCodeChangeReason replayed = fUndoList->LastChangeReason();
+        UndoItem();
+        TCodeEditUndoItem *next = fUndoList->PeekItem();
+        if (!next)
+            break;
+        bool goOn;
+        if (IsEndMarker(L))
+            goOn = next->fChangeReason != Partner(L);
+        else
+            goOn = next->fChangeNumber == N ||
+                   (HasOption(eoGroupUndo) && next->fChangeReason == replayed && replayed != crIndent &&
+                    replayed != crUnindent);
+        if (!goOn)
+            break;
+    }
+    if (IsEndMarker(L) && fUndoList->PeekItem() && fUndoList->LastChangeReason() == Partner(L)) {
+        UndoItem();
+        UpdateModifiedStatus();
+    }
+}
+
+void TCustomCodeEdit::Redo()
+{
+    if (GetReadOnly())
+        return;
+    const TCodeChangeReason L = fRedoList->LastChangeReason();
+    TCodeEditUndoItem *top = fRedoList->PeekItem();
+    if (!top)
+        return;
+    const int N = top->fChangeNumber;
+    {
+        const int saved = fUndoList->BlockChangeNumber;
+        fUndoList->BlockChangeNumber = N;
+        struct Restore
+        {
+            TCodeEditUndoList *l;
+            int v;
+            ~Restore() { l->BlockChangeNumber = v; }
+        } restore{fUndoList, saved};
+        while (true) {
+            const TCodeChangeReason replayed = fRedoList->LastChangeReason();
+            RedoItem();
+            TCodeEditUndoItem *next = fRedoList->PeekItem();
+            if (!next)
+                break;
+            bool goOn;
+            if (IsBeginMarker(L))
+                goOn = next->fChangeReason != Partner(L);
+            else
+                goOn = next->fChangeNumber == N ||
+                       (HasOption(eoGroupUndo) && next->fChangeReason == replayed && replayed != crIndent &&
+                        replayed != crUnindent);
+            if (!goOn)
+                break;
+        }
+        if (IsBeginMarker(L) && fRedoList->PeekItem() && fRedoList->LastChangeReason() == Partner(L)) {
+            RedoItem();
+            UpdateModifiedStatus();
+        }
+    }
+    if (fRedoList->LastChangeReason() == crGroupBreak) {
+        auto brk = fRedoList->PopItem();
+        const int saved = fUndoList->BlockChangeNumber;
+        fUndoList->BlockChangeNumber = brk->fChangeNumber;
+        fUndoList->AddGroupBreak();
+        fUndoList->BlockChangeNumber = saved;
+        UpdateModifiedStatus();
+    }
+}
+
+void TCustomCodeEdit::SetMaxUndo(int Value)
+{
+    if (Value < 0)
+        return;
+    fUndoList->SetMaxUndoActions(Value);
+    fRedoList->SetMaxUndoActions(Value);
+}
+
+// ---------------------------------------------------------------------------
+// Clipboard
+
+bool TCustomCodeEdit::CanPaste() const
+{
+    return !GetReadOnly() && FClipboard && FClipboard->HasText();
+}
+
+void TCustomCodeEdit::CopyToClipboard()
+{
+    if (!SelAvail())
+        return;
+    const bool trim = fActiveSelectionMode == smColumn && HasOption(eoTrimTrailingSpaces);
+    if (trim)
+        fOptions &= ~Opt(eoTrimTrailingSpaces);
+    QString text;
+    try {
+        text = SelText();
+    } catch (...) {
+        if (trim)
+            fOptions |= Opt(eoTrimTrailingSpaces);
+        throw;
+    }
+    if (trim)
+        fOptions |= Opt(eoTrimTrailingSpaces);
+    DoCopyToClipboard(text);
+}
+
+void TCustomCodeEdit::DoCopyToClipboard(const QString &SText)
+{
+    if (SText.isEmpty() || !FClipboard)
+        return;
+    FClipboard->SetText(SText, EncodeCodeEditClipboardBlock(fActiveSelectionMode, SText));
+}
+
+void TCustomCodeEdit::CutToClipboard()
+{
+    if (GetReadOnly() || !SelAvail())
+        return;
+    BeginUndoBlock();
+    struct End
+    {
+        TCustomCodeEdit *e;
+        ~End() { e->EndUndoBlock(); }
+    } end{this};
+    DoCopyToClipboard(SelText());
+    SetSelTextExternal(QString());
+}
+
+void TCustomCodeEdit::PasteFromClipboard()
+{
+    if (!CanPaste())
+        return;
+    DoOnPaintTransient(ttBefore);
+    BeginUndoBlock();
+    bool begun = false;
+    try {
+        TCodeSelectionMode pasteMode = fSelectionMode;
+        const QByteArray block = FClipboard->GetBlock();
+        if (!block.isEmpty()) {
+            // A damaged block from another program leaves the chosen mode.
+            try {
+                pasteMode = DecodeCodeEditClipboardBlock(block).Mode;
+            } catch (const ECodeEditClipboard &) {
+            }
+        }
+        fUndoList->AddChange(crPasteBegin, BlockBegin(), BlockEnd(), QString(), smNormal);
+        begun = true;
+        TBufferCoord startPos;
+        if (SelAvail()) {
+            fUndoList->AddChange(crDelete, fBlockBegin, fBlockEnd, SelText(), fActiveSelectionMode);
+            const TBufferCoord b = BlockBegin(), e = BlockEnd();
+            fBlockBegin = b;
+            fBlockEnd = e;
+            startPos = b;
+            if (fActiveSelectionMode == smLine)
+                startPos.Char = 1;
+        } else {
+            SetActiveSelectionMode(fSelectionMode);
+            startPos = CaretXY();
+        }
+        SetSelTextPrimitiveEx(pasteMode, FClipboard->GetText(), true);
+        const TBufferCoord endPos = BlockEnd();
+        if (pasteMode == smNormal)
+            fUndoList->AddChange(crPaste, startPos, endPos, SelText(), smNormal);
+        else if (pasteMode == smLine) {
+            if (fCaretX == 1)
+                fUndoList->AddChange(crPaste, BufferCoord(1, startPos.Line),
+                                     BufferCoord(std::max(1, fCharsInWindow), endPos.Line - 1), SelText(), smLine);
+            else
+                fUndoList->AddChange(crPaste, BufferCoord(1, startPos.Line), endPos, SelText(), smNormal);
+        }
+    } catch (...) {
+        if (begun)
+            fUndoList->AddChange(crPasteEnd, BlockBegin(), BlockEnd(), QString(), smNormal);
+        EndUndoBlock();
+        throw;
+    }
+    fUndoList->AddChange(crPasteEnd, BlockBegin(), BlockEnd(), QString(), smNormal);
+    EndUndoBlock();
+    if (HasOption(eoHideShowScrollbars)) {
+        const int saved = fPaintLock;
+        fPaintLock = 0;
+        UpdateScrollBars();
+        fPaintLock = saved;
+    }
+    EnsureCursorPosVisible();
+    StatusChanged(Sc(scSelection));
+    DoOnPaintTransient(ttAfter);
+}

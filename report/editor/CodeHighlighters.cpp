@@ -1,0 +1,8 @@
+// The one list of the editor's highlighters; start-up calls it once.
+#include "report/editor/CodeEditHighlighter.h"
+#include "report/editor/CodeHighlighterPas.h"
+
+void RegisterEditorHighlighters()
+{
+    RegisterPlaceableHighlighter(QStringLiteral("ObjectPascal"), [] { return std::make_unique<TCodePasHighlighter>(); });
+}

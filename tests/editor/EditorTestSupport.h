@@ -1,0 +1,90 @@
+#pragma once
+// Fakes for the editor core's seams: a window that records what it is asked
+// to do, and an in-memory clipboard.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+#include "report/editor/CodeEdit.h"
+
+class FakeHost : public ICodeEditHost
+{
+public:
+    bool HandleAllocated() const override { return Allocated; }
+    bool Visible() const override { return true; }
+    bool Focused() const override { return Focus; }
+    int ClientWidth() const override { return Width; }
+    int ClientHeight() const override { return Height; }
+    void InvalidateRect(const TRect &Rect) override { Invalidated.push_back(Rect); }
+    void ScrollWindow(int dx, int dy, const TRect &) override { Scrolls.push_back({dx, dy}); }
+    void SetScrollBars(const TCodeScrollBarInfo &H, const TCodeScrollBarInfo &V) override
+    {
+        Horz = H;
+        Vert = V;
+        ++ScrollBarUpdates;
+    }
+    void CreateCaret(int, int) override {}
+    void SetCaretPos(int X, int Y, bool Vis) override
+    {
+        CaretX = X;
+        CaretY = Y;
+        CaretVisible = Vis;
+    }
+    void DestroyCaret() override {}
+    void SetImePos(int, int) override {}
+
+    bool Allocated = true;
+    bool Focus = true;
+    int Width = 8 * 80 + 32;  // gutter 30 + 2 + 80 cells of 8 pixels
+    int Height = 16 * 20;     // 20 rows of 16 pixels
+    std::vector<TRect> Invalidated;
+    std::vector<std::pair<int, int>> Scrolls;
+    TCodeScrollBarInfo Horz, Vert;
+    int ScrollBarUpdates = 0;
+    int CaretX = 0, CaretY = 0;
+    bool CaretVisible = false;
+};
+
+class FakeClipboard : public ICodeEditClipboard
+{
+public:
+    bool HasText() const override { return !Text.isEmpty(); }
+    QString GetText() const override { return Text; }
+    void SetText(const QString &T, const QByteArray &B) override
+    {
+        Text = T;
+        Block = B;
+    }
+    QByteArray GetBlock() const override { return Block; }
+    QString Text;
+    QByteArray Block;
+};
+
+// An editor on a 80 x 20 cell window with 8 x 16 pixel cells.
+struct EditorFixture
+{
+    FakeHost host;
+    FakeClipboard clip;
+    TCodeDefaultMetrics metrics{8, 16};
+    TCustomCodeEdit edit{&host, &metrics, &clip};
+
+    QStringList lines() const
+    {
+        QStringList r;
+        for (int i = 0; i < edit.Lines()->Count(); ++i)
+            r.append(edit.Lines()->Strings(i));
+        return r;
+    }
+    void setLines(const QStringList &l)
+    {
+        edit.Lines()->SetText(l.join(QStringLiteral("\r\n")));
+    }
+    void cmd(TCodeEditorCommand c, QChar ch = QChar(0), void *data = nullptr) { edit.CommandProcessor(c, ch, data); }
+    void type(const QString &s)
+    {
+        for (QChar c : s)
+            cmd(ecChar, c);
+    }
+};
