@@ -156,8 +156,17 @@ void TDQDesignerRuler::PaintRuler()
     if (!(step > 0))
         return;
     const int half = FTicksPerUnit / 2;
-    double distance = 0;
-    for (int i = 0, pos = 0; pos < FScrollOffset + length; ++i) {
+    const double end = double(FScrollOffset) + length;
+    // Start just before the first visible tick; a scale so small that the
+    // band would hold millions of ticks draws none rather than hang.
+    const double first = std::max(0.0, std::floor(FScrollOffset / step) - 1);
+    if (end / step - first > 1e6)
+        return;
+    for (int i = int(first);; ++i) {
+        const double distance = i * step;
+        const int pos = distance < INT_MAX ? int(Round(distance)) : INT_MAX;
+        if (pos >= end || pos == INT_MAX)
+            break;
         const int x = pos - FScrollOffset;
         const bool major = i == 0 || i % FTicksPerUnit == 0;
         int tickLength = thickness / 4;
@@ -185,8 +194,6 @@ void TDQDesignerRuler::PaintRuler()
             else
                 p.drawLine(FMargin, x, FMargin + tickLength - 1, x);
         }
-        distance += step;
-        pos = distance < INT_MAX ? int(Round(distance)) : INT_MAX;
     }
 }
 

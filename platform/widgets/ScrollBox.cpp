@@ -21,9 +21,9 @@ void TDQScrollBar::SetPosition(int value)
 {
     // Never past the last page, never before the start (a range smaller
     // than the page leaves only 0).
-    const int upper = FRange - FPageSize;
+    const qint64 upper = qint64(FRange) - FPageSize;
     if (value > upper)
-        value = upper;
+        value = int(std::max<qint64>(upper, INT_MIN));
     if (value < 0)
         value = 0;
     if (value == FPosition)
@@ -53,8 +53,8 @@ void TDQScrollBar::UpdateScrollBar()
     QScrollBar *bar = Bar();
     const QSignalBlocker block(bar);
     // Qt counts the last thumb position, not the range's end.
-    const int maximum = FRange < FPageSize ? 0 : FRange - std::max(FPageSize, 0);
-    bar->setRange(0, std::max(0, maximum));
+    const qint64 maximum = FRange < FPageSize ? 0 : qint64(FRange) - std::max(FPageSize, 0);
+    bar->setRange(0, int(std::clamp<qint64>(maximum, 0, INT_MAX)));
     bar->setPageStep(std::max(1, FPageSize));
     bar->setSingleStep(std::max(1, FSmallChange));
     bar->setSliderPosition(FPosition);
@@ -65,7 +65,8 @@ int TDQScrollBar::GetTrackPos() const { return Bar()->sliderPosition(); }
 
 void TDQScrollBar::ScrollMessage(TDQScrollCode code, int trackPos)
 {
-    int position = FPosition;
+    // Wide arithmetic: steps near the ends of the integer range never wrap.
+    qint64 position = FPosition;
     switch (code) {
     case dqscLineUp: position -= FSmallChange; break;
     case dqscLineDown: position += FSmallChange; break;
@@ -75,14 +76,14 @@ void TDQScrollBar::ScrollMessage(TDQScrollCode code, int trackPos)
     case dqscThumbTrack: {
         // A thumb step of 0 or less would divide by zero: every pixel counts.
         const int step = FThumbValue > 0 ? FThumbValue : 1;
-        position = trackPos - trackPos % step;
+        position = qint64(trackPos) - trackPos % step;
         break;
     }
     case dqscTop: position = 0; break;
     case dqscBottom: position = FRange; break;
     case dqscEndScroll: return;
     }
-    SetPosition(position);
+    SetPosition(int(std::clamp<qint64>(position, INT_MIN, INT_MAX)));
 }
 
 // ---------------------------------------------------------------------------

@@ -131,7 +131,7 @@ void TDQSpinEdit::SetValue(double value)
 {
     double v = CheckValue(value);
     if (!std::isfinite(v))
-        v = FMinValue;
+        v = std::isfinite(FMinValue) ? FMinValue : 0;
     if (FValueType == dqvtFloat) {
         setText(FloatToStrF(v, TFloatFormat::ffFixed, 15, FDecimal));
     } else {

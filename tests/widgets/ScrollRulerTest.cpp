@@ -3,6 +3,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
+#include <climits>
 #include <gtest/gtest.h>
 
 #include "platform/widgets/Ruler.h"
@@ -239,4 +240,45 @@ TEST(Ruler, GuideFollowsTheMouseAndInverts)
     EXPECT_EQ(v.Guide(), -7); // not moved: simply not visible
     v.SetGuides(500, 0);
     EXPECT_EQ(v.Guide(), 100);
+}
+
+TEST(ScrollBox, ExtremeSettingsNeverWrap)
+{
+    TDQScrollBox box;
+    TDQScrollBar *v = box.VertScrollBar();
+    v->SetRange(INT_MAX);
+    v->SetPageSize(-5);
+    v->SetSmallChange(INT_MAX);
+    v->ScrollMessage(dqscBottom);
+    EXPECT_EQ(v->Position(), INT_MAX);
+    v->ScrollMessage(dqscLineDown);
+    EXPECT_EQ(v->Position(), INT_MAX);
+    v->SetSmallChange(INT_MIN);
+    v->ScrollMessage(dqscLineUp); // minus the most negative step
+    EXPECT_EQ(v->Position(), INT_MAX);
+    v->SetPageSize(INT_MAX);
+    v->SetRange(INT_MIN);
+    v->ScrollMessage(dqscBottom);
+    EXPECT_EQ(v->Position(), 0);
+}
+
+TEST(Ruler, FarScrollAndTinyScaleStayQuick)
+{
+    TDQDesignerRuler r;
+    r.resize(300, 30);
+    r.show();
+    r.SetScrollOffset(INT_MAX - 10);
+    (void)r.grab(); // must finish
+    r.SetScrollOffset(1000);
+    r.SetScale(1e-12);
+    EXPECT_EQ(r.Scale(), 1e-12);
+    (void)r.grab();
+    r.SetScale(0); // refused: would never end
+    r.SetScale(-1);
+    EXPECT_EQ(r.Scale(), 1e-12);
+    // Far along, the ticks are where they would be from the start.
+    r.SetScale(1);
+    r.SetScrollOffset(100000 - 50);
+    const QImage img = r.grab().toImage();
+    EXPECT_EQ(img.pixel(50, 23), ColorToQColor(clRed).rgb());
 }
