@@ -1,4 +1,6 @@
 // Statements with bound values, datasets, field access and editing.
+#include <thread>
+
 #include "platform/db/DBQuery.h"
 #include "tests/db/DBTestSupport.h"
 
@@ -197,6 +199,41 @@ TEST_F(DBQueryTest, EditingNeedsOneTableAndItsKey)
             EXPECT_THROW(q.Post(), EDatabaseError);
         q.Cancel();
     }
+}
+
+// A worker thread and the user-interface thread share one connection: an
+// appended row must learn its own new id, not the other thread's.
+TEST_F(DBQueryTest, TwoThreadsShareOneConnection)
+{
+    FConn->ExecSQL(QStringLiteral("PRAGMA synchronous=OFF"));
+    const auto work = [this](const QString &who, QStringList *mismatches) {
+        TDBQuery q(FConn.get());
+        q.SetSQL(QStringLiteral("select * from person where name = ?"));
+        q.SetParams({who});
+        q.Open();
+        TDBQuery check(FConn.get());
+        for (int i = 0; i < 200; ++i) {
+            q.Append();
+            q.FieldByName(QStringLiteral("name")).SetAsString(who);
+            q.FieldByName(QStringLiteral("n")).SetAsInteger(i);
+            q.Post();
+            check.SetSQL(QStringLiteral("select name, n from person where id = ?"));
+            check.SetParams({q.FieldByName(QStringLiteral("id")).AsInteger()});
+            check.Open();
+            if (check.Fields(0).AsString() != who || check.Fields(1).AsInteger() != i)
+                *mismatches << QStringLiteral("%1 %2").arg(who).arg(i);
+        }
+    };
+    QStringList workerMismatches, mainMismatches;
+    std::thread worker(work, QStringLiteral("worker"), &workerMismatches);
+    work(QStringLiteral("main"), &mainMismatches);
+    worker.join();
+    EXPECT_TRUE(workerMismatches.isEmpty()) << workerMismatches.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(mainMismatches.isEmpty()) << mainMismatches.join(QLatin1Char(',')).toStdString();
+    TDBQuery q(FConn.get());
+    q.SetSQL(QStringLiteral("select count(*) from person"));
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 400);
 }
 
 } // namespace
