@@ -43,6 +43,8 @@ TDQImageList::TDQImageList(int width, int height, QObject *parent)
 {
 }
 
+TDQImageList::~TDQImageList() { Changed(); }
+
 int TDQImageList::Add(const QImage &image)
 {
     FImages.append(Fit(image, FWidth, FHeight));

@@ -26,6 +26,8 @@ class TDQImageList : public QObject
 {
 public:
     TDQImageList(int width, int height, QObject *parent = nullptr);
+    // Users drop the pictures they built from the list.
+    ~TDQImageList() override;
 
     int Width() const { return FWidth; }
     int Height() const { return FHeight; }

@@ -358,3 +358,25 @@ TEST(SpeedButton, FormHandsItsKeysToToolButtons)
     QTest::keyClick(&form, Qt::Key_Escape);
     EXPECT_EQ(form.ModalResult(), mrCancel);
 }
+
+TEST(SpeedButton, ForgetsAMenuOrImageListThatGoes)
+{
+    TDQSpeedButton b;
+    auto menu = std::make_unique<QMenu>();
+    auto images = std::make_unique<TDQImageList>(16, 16);
+    QImage red(16, 16, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    images->Add(red);
+    b.SetDropdownMenu(menu.get());
+    b.SetImages(images.get());
+    b.SetImageIndex(0);
+    EXPECT_FALSE(b.ButtonGlyph().StateImage(dqbsUp).isNull());
+    menu.reset();
+    images.reset();
+    EXPECT_EQ(b.DropdownMenu(), nullptr);
+    EXPECT_EQ(b.Images(), nullptr);
+    EXPECT_TRUE(b.ButtonGlyph().StateImage(dqbsUp).isNull()); // nothing left to draw
+    TFakeUi ui;
+    QTest::mouseClick(&b, Qt::LeftButton, {}, QPoint(5, 5)); // no menu to show
+    EXPECT_TRUE(ui.MenuPositions.isEmpty());
+}
