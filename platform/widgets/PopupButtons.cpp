@@ -434,6 +434,9 @@ TDQPopupWindow *TDQFrameStyleButton::GetDropDownPanel()
             b->SetGroupIndex(1);
             b->SetTag(24 + i);
             b->SetGlyph(DQKitGlyph(QStringLiteral("DQ_BORDERSTYLE%1").arg(i)));
+            // Each picture is one style: its 80 x 16 shape would otherwise
+            // read as a strip of five button states.
+            b->SetNumGlyphs(1);
             b->setGeometry(4, 18 * i - 16, 90, 18);
             b->OnClick = [this](TDQSpeedButton *sender) {
                 FCurrentStyle = sender->Tag();

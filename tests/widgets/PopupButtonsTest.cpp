@@ -171,6 +171,8 @@ TEST(FrameStyleButton, ChoosingAStyle)
     EXPECT_EQ(panel->size(), QSize(98, 112));
     EXPECT_EQ(button.StyleButton(4)->geometry(), QRect(4, 56, 90, 18));
     EXPECT_EQ(button.StyleButton(1)->Glyph().size(), QSize(80, 16));
+    EXPECT_EQ(button.StyleButton(1)->NumGlyphs(), 1); // the whole line, not a fifth of it
+    EXPECT_EQ(button.StyleButton(1)->ButtonGlyph().StateImage(dqbsUp).width(), 80);
     button.SetActive(true);
     QTest::mouseClick(button.StyleButton(4), Qt::LeftButton, {}, QPoint(10, 5));
     EXPECT_EQ(button.CurrentStyle(), 28);
