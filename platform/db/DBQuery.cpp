@@ -259,8 +259,9 @@ void TDBQuery::RequireActive(const char *what) const
 void TDBQuery::First()
 {
     RequireActive("move to the first row");
+    // Moving on posts a pending edit, as the windows' datasets expect.
     if (FState != TDBDatasetState::Browse)
-        Cancel();
+        Post();
     FCurrent = 0;
     FEof = FRows.empty();
 }
@@ -269,7 +270,7 @@ void TDBQuery::Next()
 {
     RequireActive("move to the next row");
     if (FState != TDBDatasetState::Browse)
-        Cancel();
+        Post();
     if (FCurrent + 1 < int(FRows.size()))
         ++FCurrent;
     else
@@ -375,7 +376,7 @@ void TDBQuery::Append()
 {
     RequireActive("append");
     if (FState != TDBDatasetState::Browse)
-        Cancel();
+        Post();
     FEditRow.assign(FColumns.size(), TDBValue());
     FChanged.assign(FColumns.size(), false);
     FState = TDBDatasetState::Insert;

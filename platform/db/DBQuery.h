@@ -102,7 +102,8 @@ public:
 
     // Editing the rows of one table selected with its integer primary key
     // (for Edit) or of any one table (for Append). Post writes only the
-    // fields that were set; an appended row learns its new key.
+    // fields that were set; an appended row learns its new key. Moving to
+    // another row or appending posts a pending edit; closing cancels it.
     void Edit();
     void Append();
     void Post();

@@ -146,6 +146,14 @@ TEST_F(DBQueryTest, EditAndAppendWriteOnlyWhatWasSet)
     q.Edit();
     q.FieldByName(QStringLiteral("n")).SetAsInteger(9);
     q.Cancel();
+    // Moving on posts; closing drops what was not posted.
+    q.First();
+    q.Edit();
+    q.FieldByName(QStringLiteral("n")).SetAsInteger(7);
+    q.Next();
+    q.Edit();
+    q.FieldByName(QStringLiteral("n")).SetAsInteger(8);
+    q.Close();
 
     TDBQuery check(FConn.get());
     check.SetSQL(QStringLiteral("select name, code, n, pic from person order by Id"));
@@ -154,7 +162,7 @@ TEST_F(DBQueryTest, EditAndAppendWriteOnlyWhatWasSet)
     EXPECT_EQ(check.Fields(1).AsString(), QStringLiteral("001")); // row a untouched
     check.Next();
     EXPECT_EQ(check.Fields(1).AsString(), QStringLiteral("0099"));
-    EXPECT_EQ(check.Fields(2).AsInteger(), 2);
+    EXPECT_EQ(check.Fields(2).AsInteger(), 7);
     EXPECT_EQ(check.Fields(3).AsBytes(), QByteArray("\x01\x02", 2));
     check.Next();
     EXPECT_EQ(check.Fields(0).AsString(), QStringLiteral("c\"'"));
