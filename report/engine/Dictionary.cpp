@@ -710,6 +710,21 @@ bool TDQDictionary::ReadChecked(TStream *aStream, bool aMerge)
 bool TDQDictionary::LoadFromStream(TStream *aStream) { return ReadChecked(aStream, false); }
 bool TDQDictionary::MergeFromStream(TStream *aStream) { return ReadChecked(aStream, true); }
 
+QByteArray TDQDictionary::SaveToBlobField()
+{
+    TMemoryStream stream;
+    SaveToStream(&stream);
+    return stream.Bytes();
+}
+
+bool TDQDictionary::LoadFromBlobField(const QByteArray &aBytes)
+{
+    TMemoryStream stream;
+    stream.WriteBuffer(aBytes.constData(), aBytes.size());
+    stream.SetPosition(0);
+    return LoadFromStream(&stream);
+}
+
 namespace {
 
 QString WithExtension(const QString &aFileName)

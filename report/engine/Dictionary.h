@@ -106,6 +106,9 @@ public:
     // Replaces the file atomically; errors pass to the caller.
     void SaveToFile(const QString &aFileName);
     bool MergeFromFile(const QString &aFileName);
+    // The same layout as the bytes of a blob field.
+    QByteArray SaveToBlobField();
+    bool LoadFromBlobField(const QByteArray &aBytes);
     QString LastError() const { return FLastError; }
     // The version of the layout read last (0 before any read).
     uint16_t StoredVersion() const { return FStoredVersion; }

@@ -41,7 +41,8 @@ public:
     virtual TDQDataset *PageMasterDataset() = 0;
     // The report's own dataset (null when it has none).
     virtual TDQDataset *ReportDataset() = 0;
-    // The report prints an empty table (blank rows instead of data).
+    // The report prints an empty table (blank rows instead of data): the
+    // flag DQIIFBlank reads, FFlag_TableEmpty1 of the report component.
     virtual bool TableEmpty() const = 0;
     // An aggregate call (kind 10 AVG, 11 COUNT, 12 MAX, 13 MIN, 14 SUM) with
     // its argument texts: registered while the build prepares, read back

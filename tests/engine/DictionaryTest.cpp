@@ -195,6 +195,30 @@ TEST_F(DictionaryFixture, RefusesForeignNewerAndDamagedStreams)
     }
 }
 
+// Every cut and every overwritten byte of a valid file either loads or is
+// refused with an error; none crashes or leaves a half-read dictionary.
+TEST_F(DictionaryFixture, DamagedCopiesNeverCrash)
+{
+    const QByteArray good = SampleBytes();
+    int refused = 0;
+    for (int n = 0; n < good.size(); ++n) {
+        if (!Load(good.left(n)))
+            ++refused;
+        EXPECT_TRUE(Dict.Variables()->Count() == 0 || Dict.LastError().isEmpty()) << n;
+    }
+    EXPECT_EQ(refused, good.size());
+    for (int i = 0; i < good.size(); ++i) {
+        for (char b : {char(0xFF), char(0x00), char(0x7F)}) {
+            QByteArray bad = good;
+            bad[i] = b;
+            if (!Load(bad))
+                EXPECT_FALSE(Dict.LastError().isEmpty());
+        }
+    }
+    EXPECT_TRUE(Dict.LoadFromBlobField(good));
+    EXPECT_EQ(Dict.SaveToBlobField().toHex(), good.toHex());
+}
+
 TEST_F(DictionaryFixture, MergeAddsAndReplacesButKeepsTheRest)
 {
     ASSERT_TRUE(Load(SampleBytes()));
