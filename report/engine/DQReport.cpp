@@ -498,6 +498,7 @@ bool TDQReport::LoadTemplate(const QString &FileName, TStrings *Description, TBi
             return false;
         }
         const int version = DQReadWord(&stream);
+        FReportVersion = static_cast<uint16_t>(version);
         const QString magic = DQReadString(&stream);
         if (magic != DQTemplateFileMagic()) {
             LoadFailed(QStringLiteral("Not Dovetailquire Template File!"), DQLoadStr(47502));

@@ -16,6 +16,7 @@
 #include "report/output/PaperInfo.h"
 #include "report/output/PrinterList.h"
 #include "tools/dqtool/DictionaryCommands.h"
+#include "tools/dqtool/EngineCommands.h"
 #include "tools/dqtool/ModelCommands.h"
 #include "tools/dqtool/ObjectCommands.h"
 #include "report/classes/ReportClasses.h"
@@ -208,6 +209,10 @@ const std::vector<Command> &Commands()
         {"render-object", "render-object FILE.bin --type CODE --png OUT.png   one object stream drawn at 96 dpi", DQToolRenderObject},
         {"dump-object", "dump-object FILE.bin --type CODE   the fields of one object stream as Key=value lines", DQToolDumpObject},
         {"dump-dqd", "dump-dqd FILE.dqd              variables, aliases and enabled datasets of a dictionary file", DQToolDumpDqd},
+        {"dump-dqf", "dump-dqf FILE.dqf              pages and objects of a report template", DQToolDumpDqf},
+        {"dump-dqt", "dump-dqt FILE.dqt              description, bitmap, pages and objects of a template-library file", DQToolDumpDqt},
+        {"roundtrip", "roundtrip FILE OUT            load a .dqf or .dqt file and save it again", DQToolRoundtrip},
+        {"eval", "eval TEMPLATE 'EXPRESSION'    an expression's value with the template's dictionary and functions", DQToolEval},
     };
     return commands;
 }

@@ -1,0 +1,147 @@
+// Sample template and template-library files: the seeds of the file
+// readers' fuzz targets and inputs for the dqtool commands. Built here and
+// compared with the checked-in copies (DQ_UPDATE_FIXTURES=1 writes them).
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+#include "report/engine/Bands.h"
+#include "report/engine/DQReport.h"
+#include "report/model/Dataset.h"
+#include "report/engine/Dictionary.h"
+#include "report/model/MemoView.h"
+#include "tests/engine/EngineFixture.h"
+
+namespace {
+
+QString FixtureDir(const char *Kind)
+{
+    const QString resources = qEnvironmentVariable("DQ_RESOURCES");
+    return QDir::cleanPath((resources.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../..")
+                                                : resources + QStringLiteral("/.."))
+                           + QStringLiteral("/tests/fixtures/") + QLatin1String(Kind));
+}
+
+template <class T>
+T *Add(TDQCustomPage *Page, const char *Name, int Left, int Top, int Width, int Height)
+{
+    auto *v = new T;
+    v->NeedCreateName = false;
+    v->SetParentPage(Page);
+    v->SetName(QString::fromLatin1(Name));
+    v->FmmLeft = Left;
+    v->FmmTop = Top;
+    v->FmmWidth = Width;
+    v->FmmHeight = Height;
+    return v;
+}
+
+// A waybill: one user-sized page with text fields, a dictionary variable
+// and a script.
+void Waybill(TDQReport &r)
+{
+    r.ReportInfo.Title = QStringLiteral("运单");
+    r.Script()->SetText(QStringLiteral("begin\r\nend.\r\n"));
+    TDQReportPage *page = r.Pages()->AddReportPage();
+    page->SetName(QStringLiteral("Page1"));
+    page->ChangePaper(256, 1500, 1200, 65535, dqpoPortrait);
+    Add<TDQMemoView>(page, "Sender", 10000, 20000, 60000, 6000)->Memo()->SetText(QStringLiteral("[Sender]"));
+    Add<TDQMemoView>(page, "Address", 10000, 30000, 90000, 12000)
+        ->Memo()
+        ->SetText(QString::fromUtf8("北京市\r\n海淀区 C:\\path\r\n"));
+    Add<TDQMemoView>(page, "Total", 80000, 60000, 30000, 6000)->Memo()->SetText(QStringLiteral("[Rate] * 2"));
+    r.Dictionary()->Variables()->SetVariable(QStringLiteral("Sender"), Variant(QStringLiteral("'Li Lei'")));
+    r.Dictionary()->Variables()->SetVariable(QStringLiteral("Rate"), Variant(QStringLiteral("12.5")));
+}
+
+// Bands of several kinds on a report page, a dialog page and a data page.
+void Banded(TDQReport &r)
+{
+    TDQReportPage *page = r.Pages()->AddReportPage();
+    page->SetName(QStringLiteral("Page1"));
+    Add<TDQBandPageHeader>(page, "PageHeader1", 0, 0, 180000, 10000);
+    auto *data = Add<TDQBandMasterData>(page, "MasterData1", 0, 20000, 180000, 8000);
+    data->SetDataSetName(QStringLiteral("5"));
+    data->SetGroupCondition(QStringLiteral("[Line] > 2"));
+    Add<TDQMemoView>(page, "Line", 5000, 21000, 40000, 5000)->Memo()->SetText(QStringLiteral("[Line#]"));
+    Add<TDQBandPageFooter>(page, "PageFooter1", 0, 250000, 180000, 10000);
+    r.Pages()->AddDialogPage()->SetName(QStringLiteral("DialogPage1"));
+    r.Pages()->AddDataPage()->SetName(QStringLiteral("Data"));
+}
+
+QByteArray SaveReport(TDQReport &r)
+{
+    TMemoryStream s;
+    r.SaveToStream(&s);
+    return s.Bytes();
+}
+
+QByteArray SaveLibrary(TDQReport &r, const QString &Path, bool Picture)
+{
+    TStringList desc;
+    desc.Add(QStringLiteral("Sample"));
+    TBitmap bmp;
+    if (Picture) {
+        QImage img(2, 2, QImage::Format_RGB32);
+        img.fill(qRgb(200, 10, 10));
+        bmp.SetImage(img);
+    }
+    r.SaveTemplate(Path, &desc, &bmp);
+    QFile f(Path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+using SampleFiles = EngineTest;
+
+TEST_F(SampleFiles, FixturesMatchTheWriterAndRoundTrip)
+{
+    const bool update = qEnvironmentVariableIntValue("DQ_UPDATE_FIXTURES") == 1;
+    TDQReport waybill, banded;
+    Waybill(waybill);
+    Banded(banded);
+    const QString dqt = FixtureDir("dqt");
+    if (update)
+        QDir().mkpath(dqt);
+    const QString scratch = QDir::temp().filePath(QStringLiteral("dq-sample-%1.dqt").arg(QCoreApplication::applicationPid()));
+    const struct
+    {
+        const char *Kind;
+        const char *File;
+        QByteArray Bytes;
+    } samples[] = {
+        {"dqf", "waybill.dqf", SaveReport(waybill)},
+        {"dqf", "bands.dqf", SaveReport(banded)},
+        {"dqt", "plain.dqt", SaveLibrary(banded, scratch, false)},
+        {"dqt", "picture.dqt", SaveLibrary(waybill, scratch, true)},
+    };
+    QFile::remove(scratch);
+    for (const auto &s : samples) {
+        SCOPED_TRACE(s.File);
+        const QString path = QDir(FixtureDir(s.Kind)).filePath(QString::fromLatin1(s.File));
+        if (update) {
+            QDir().mkpath(FixtureDir(s.Kind));
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(s.Bytes);
+        }
+        QFile in(path);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << path.toStdString();
+        EXPECT_EQ(in.readAll().toHex(), s.Bytes.toHex());
+        // Loading and saving again gives the same bytes.
+        TDQReport back;
+        if (QByteArray(s.Kind) == "dqf") {
+            EXPECT_TRUE(back.LoadFromFile(path)) << back.ErrorMsg.toStdString();
+            EXPECT_EQ(SaveReport(back).toHex(), s.Bytes.toHex());
+        } else {
+            TStringList desc;
+            TBitmap bmp;
+            EXPECT_TRUE(back.LoadTemplate(path, &desc, &bmp));
+            EXPECT_EQ(desc.Text(), QStringLiteral("Sample\r\n"));
+        }
+    }
+}

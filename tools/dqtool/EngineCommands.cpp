@@ -1,0 +1,181 @@
+#include "tools/dqtool/EngineCommands.h"
+
+#include <QFileInfo>
+#include <cstdio>
+
+#include "platform/core/Exception.h"
+#include "report/engine/Bands.h"
+#include "report/engine/DQReport.h"
+#include "report/engine/ReportUnit.h"
+#include "report/model/MemoView.h"
+
+namespace {
+
+void Print(const QString &Line)
+{
+    const QByteArray b = (Line + u'\n').toUtf8();
+    std::fwrite(b.constData(), 1, b.size(), stdout);
+}
+
+int Fail(const QString &Message)
+{
+    Print(QStringLiteral("ERROR: ") + Message);
+    return 1;
+}
+
+int Usage(const char *Text)
+{
+    Print(QStringLiteral("usage: dqtool ") + QLatin1String(Text));
+    return 2;
+}
+
+// Lines joined by the two characters \n; a backslash written \\.
+QString Joined(const QStringList &Lines)
+{
+    QStringList escaped;
+    for (QString l : Lines)
+        escaped << l.replace(u'\\', QStringLiteral("\\\\"));
+    return escaped.join(QStringLiteral("\\n"));
+}
+
+QStringList Lines(TStrings *S)
+{
+    QStringList l;
+    for (int i = 0; i < S->Count(); ++i)
+        l << S->Strings(i);
+    return l;
+}
+
+void DumpPages(TDQReport &R)
+{
+    TDQPages *pages = R.Pages();
+    for (int i = 0; i < pages->Count(); ++i) {
+        TDQCustomPage *page = pages->Pages(i);
+        Print(QStringLiteral("Page=%1 Class=%2 Name=%3").arg(i).arg(page->ClassName(), page->Name()));
+        for (TDQView *v : page->Objects()) {
+            QString line = QStringLiteral("Object=%1 Class=%2 Name=%3 Left=%4 Top=%5 Width=%6 Height=%7")
+                               .arg(v->Typ)
+                               .arg(v->ClassName(), v->Name())
+                               .arg(v->FmmLeft)
+                               .arg(v->FmmTop)
+                               .arg(v->FmmWidth)
+                               .arg(v->FmmHeight);
+            if (auto *band = dynamic_cast<TDQCustomBandView *>(v))
+                line += QStringLiteral(" BandType=%1").arg(int(band->BandType()));
+            if (dynamic_cast<TDQCustomMemoView *>(v))
+                line += QStringLiteral(" Text=") + Joined(Lines(v->Memo()));
+            Print(line);
+        }
+    }
+}
+
+// Loads a template; false with the message printed.
+bool LoadReport(TDQReport &R, const QString &File, int &Rc)
+{
+    if (!QFileInfo(File).isFile()) {
+        Rc = Fail(QStringLiteral("cannot open %1").arg(File));
+        return false;
+    }
+    if (!R.LoadFromFile(File)) {
+        Rc = Fail(R.ErrorMsg.isEmpty() ? QStringLiteral("cannot load %1").arg(File)
+                                       : QString(R.ErrorMsg).replace(u'\r', u' ').trimmed());
+        return false;
+    }
+    return true;
+}
+
+bool LoadLibrary(TDQReport &R, const QString &File, TStringList &Description, TBitmap &Bitmap, int &Rc)
+{
+    if (!QFileInfo(File).isFile()) {
+        Rc = Fail(QStringLiteral("cannot open %1").arg(File));
+        return false;
+    }
+    try {
+        if (R.LoadTemplate(File, &Description, &Bitmap))
+            return true;
+    } catch (const Exception &e) {
+        if (R.ErrorMsg.isEmpty())
+            R.ErrorMsg = e.Message();
+    }
+    Rc = Fail(QString(R.ErrorMsg).replace(u'\r', u' ').trimmed());
+    return false;
+}
+
+bool IsLibrary(const QString &File) { return QFileInfo(File).suffix().compare(u"dqt", Qt::CaseInsensitive) == 0; }
+
+} // namespace
+
+int DQToolDumpDqf(const QStringList &Args)
+{
+    if (Args.size() != 1)
+        return Usage("dump-dqf FILE");
+    TDQReport r;
+    int rc = 0;
+    if (!LoadReport(r, Args[0], rc))
+        return rc;
+    Print(QStringLiteral("Version=%1").arg(r.FReportVersion));
+    DumpPages(r);
+    return 0;
+}
+
+int DQToolDumpDqt(const QStringList &Args)
+{
+    if (Args.size() != 1)
+        return Usage("dump-dqt FILE");
+    TDQReport r;
+    TStringList description;
+    TBitmap bitmap;
+    int rc = 0;
+    if (!LoadLibrary(r, Args[0], description, bitmap, rc))
+        return rc;
+    Print(QStringLiteral("Version=%1").arg(r.FReportVersion));
+    Print(QStringLiteral("Description=") + Joined(Lines(&description)));
+    Print(bitmap.Empty() ? QStringLiteral("Bitmap=none")
+                         : QStringLiteral("Bitmap=%1x%2").arg(bitmap.Width()).arg(bitmap.Height()));
+    DumpPages(r);
+    return 0;
+}
+
+int DQToolRoundtrip(const QStringList &Args)
+{
+    if (Args.size() != 2)
+        return Usage("roundtrip FILE OUT");
+    TDQReport r;
+    int rc = 0;
+    try {
+        if (IsLibrary(Args[0])) {
+            TStringList description;
+            TBitmap bitmap;
+            if (!LoadLibrary(r, Args[0], description, bitmap, rc))
+                return rc;
+            r.SaveTemplate(Args[1], &description, &bitmap);
+        } else {
+            if (!LoadReport(r, Args[0], rc))
+                return rc;
+            r.SaveToFile(Args[1]);
+        }
+    } catch (const Exception &e) {
+        Print(QStringLiteral("ERROR: cannot save %1: %2").arg(Args[1], e.Message()));
+        return 2;
+    }
+    return 0;
+}
+
+int DQToolEval(const QStringList &Args)
+{
+    if (Args.size() != 2)
+        return Usage("eval TEMPLATE 'EXPRESSION'");
+    DQInitReportUnit();
+    TDQReport r;
+    int rc = 0;
+    if (!LoadReport(r, Args[0], rc))
+        return rc;
+    try {
+        const Variant v = r.Parser()->Calc(Variant(Args[1]));
+        Print(VarToStr(v));
+    } catch (const Exception &e) {
+        Print(QStringLiteral("ERROR: ") + e.Message());
+        return 2;
+    }
+    return 0;
+}

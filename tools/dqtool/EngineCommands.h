@@ -1,0 +1,19 @@
+#pragma once
+// dqtool subcommands of the report engine: template and template-library
+// dumps, load-save round trips and expressions over a template.
+#include <QStringList>
+
+// dump-dqf FILE: "Version=<n>", then per page "Page=<i> Class=<c> Name=<n>"
+// and per object of that page "Object=<code> Class=<c> Name=<n> Left=<l>
+// Top=<t> Width=<w> Height=<h>", with " BandType=<ordinal>" for bands and
+// " Text=<lines joined by \n>" for text objects.
+int DQToolDumpDqf(const QStringList &Args);
+// dump-dqt FILE: "Version=<n>", "Description=<text>", "Bitmap=<w>x<h>" (or
+// "Bitmap=none"), then pages and objects as dump-dqf.
+int DQToolDumpDqt(const QStringList &Args);
+// roundtrip FILE OUT: loads a template (.dqf) or template-library file
+// (.dqt) and saves it again.
+int DQToolRoundtrip(const QStringList &Args);
+// eval TEMPLATE EXPRESSION: the expression's value with the template's
+// dictionary and the function libraries.
+int DQToolEval(const QStringList &Args);
