@@ -59,6 +59,8 @@ TDQReport::TDQReport(TComponent *AOwner) : TDQCustomReport(AOwner)
     FVariables = std::make_unique<TDQVariables>(this);
     FDictionary = std::make_unique<TDQDictionary>(this);
     FPreviewOptions = std::make_unique<TDQPreviewOptions>();
+    FSaveReportOptions = std::make_unique<TDQSaveReportOptions>();
+    FSaveReportOptions->FParentReport = this;
     FTextStyles = std::make_unique<TDQTextStyles>(this);
     FFunction = std::make_unique<TDQCustomFunctionLibrary>();
     SetFlags(0, false);
@@ -584,7 +586,47 @@ void TDQReport::AppendFromFile(const QString &FileName)
 
 void TDQReport::ClearDictionary() { FDictionary->Clear(); }
 
-void TDQReport::LoadReportSettings() {}
+void TDQReport::LoadReportSettings() { FSaveReportOptions->LoadReportSetting(this); }
+
+bool TDQReport::CallSettingsHandler(bool aSaving)
+{
+    const TEvent<TDQReport *> &handler = aSaving ? FOnSaveReportSetting : FOnLoadReportSetting;
+    if (!handler)
+        return false;
+    handler(this);
+    return true;
+}
+
+bool TDQReport::IsReportPage(int Index) const
+{
+    TDQCustomPage *page = FPages->Pages(Index);
+    return page && !page->IsDialogPage();
+}
+
+TDQPageSettings TDQReport::PageSettings(int Index) const
+{
+    TDQPageSettings s;
+    if (auto *page = dynamic_cast<TDQReportPage *>(FPages->Pages(Index))) {
+        s.LeftMargin = page->mmMarginLeft();
+        s.TopMargin = page->mmMarginTop();
+        s.RightMargin = page->mmMarginRight();
+        s.BottomMargin = page->mmMarginBottom();
+        s.PageBin = page->PageBin();
+    }
+    return s;
+}
+
+void TDQReport::SetPageSettings(int Index, const TDQPageSettings &Value)
+{
+    auto *page = dynamic_cast<TDQReportPage *>(FPages->Pages(Index));
+    if (!page)
+        return;
+    page->SetmmMarginLeft(Value.LeftMargin);
+    page->SetmmMarginTop(Value.TopMargin);
+    page->SetmmMarginRight(Value.RightMargin);
+    page->SetmmMarginBottom(Value.BottomMargin);
+    page->SetPageBin(Value.PageBin);
+}
 
 void TDQReport::SaveDictionaryBlock(TStream *Stream) { FDictionary->SaveToStream(Stream); }
 

@@ -11,6 +11,7 @@
 #include "platform/core/Strings.h"
 #include "platform/gui/Picture.h"
 #include "report/engine/Pages.h"
+#include "report/engine/PrintSettings.h"
 #include "report/engine/ReportData.h"
 #include "report/model/Bases.h"
 #include "report/model/Parser.h"
@@ -51,7 +52,7 @@ constexpr uint8_t DQPageRecord = 255;
 constexpr uint8_t DQDictionaryRecord = 254;
 constexpr uint8_t DQTextStylesRecord = 253;
 
-class TDQReport : public TDQCustomReport, public IDQReportData
+class TDQReport : public TDQCustomReport, public IDQReportData, public IDQSettingsReport
 {
     DQ_CLASS(TDQReport, TDQCustomReport)
 public:
@@ -171,6 +172,28 @@ public:
     bool TableEmpty() const override { return FFlag_TableEmpty; }
     void CalcAggregate(int aKind, TDQParser *aParser, QList<Variant> &aParams, Variant &aValue) override;
     TDQDictionary *Dictionary() const { return FDictionary.get(); }
+    TDQSaveReportOptions *SaveReportOptions() const { return FSaveReportOptions.get(); }
+    void SetSaveReportOptions(TDQSaveReportOptions *Value) { FSaveReportOptions->Assign(Value); }
+
+    // --- IDQSettingsReport ---------------------------------------------------------
+    bool CallSettingsHandler(bool aSaving) override;
+    QString ReportTitle() const override { return ReportInfo.Title; }
+    QString ReportFileName() const override { return FFileName; }
+    bool PrintBackground() const override { return FPrintbackgroundPicture; }
+    void SetPrintBackground(bool Value) override { FPrintbackgroundPicture = Value; }
+    int32_t PrintOffsetTop() const override { return FmmPrintOffsetTop; }
+    void SetPrintOffsetTop(int32_t Value) override { FmmPrintOffsetTop = Value; }
+    int32_t PrintOffsetLeft() const override { return FmmPrintOffsetLeft; }
+    void SetPrintOffsetLeft(int32_t Value) override { FmmPrintOffsetLeft = Value; }
+    bool ColorPrint() const override { return FColorPrint; }
+    void SetColorPrint(bool Value) override { FColorPrint = Value; }
+    bool DoublePass() const override { return FDoublePass; }
+    void SetDoublePass(bool Value) override { FDoublePass = Value; }
+    QString SettingsPrinterName() const override { return FPrinterName; }
+    void SetSettingsPrinterName(const QString &Value) override { SetPrinterName(Value); }
+    bool IsReportPage(int Index) const override;
+    TDQPageSettings PageSettings(int Index) const override;
+    void SetPageSettings(int Index, const TDQPageSettings &Value) override;
 
     // --- fields ------------------------------------------------------------------
     int32_t FLastID = 0;
@@ -202,6 +225,7 @@ public:
     TDQCompositeMode FPageCompositeMode = dqReportPerReport;
     bool FShowProgress = true;
     std::unique_ptr<TDQPreviewOptions> FPreviewOptions;
+    std::unique_ptr<TDQSaveReportOptions> FSaveReportOptions;
     TDQDataset *FDataset = nullptr;
     bool FStoreInDFM = false;
     TDQReportType FReportType = dqrtSimple;

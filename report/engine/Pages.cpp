@@ -7,6 +7,7 @@
 #include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EngineUi.h"
+#include "report/interp/InterpreterUnit.h"
 #include "report/interp/ScriptValues.h"
 #include "report/model/AddIns.h"
 #include "report/model/DialogControls.h"
@@ -195,7 +196,15 @@ void TDQCustomPage::CreateName(bool aIsSubReportPage)
     }
 }
 
-void TDQCustomPage::ClearEventList() { DQClearList(&FEventList); }
+void TDQCustomPage::ClearEventList()
+{
+    // The bridges belong to the script program that made them.
+    TInterpreterProgram *program = FParentReport ? FParentReport->MasterReport()->ScriptEngine() : nullptr;
+    if (program)
+        for (TObject *bridge : FEventList)
+            program->FreeEvent(bridge);
+    FEventList.clear();
+}
 
 void TDQCustomPage::SetObjectsEvent()
 {

@@ -240,3 +240,95 @@ TEST_F(Report, StartUpRegistersBindingsBeforeDoInitAndOnlyOnce)
     DQDoneReportUnit();
     DQDoneReportUnit();
 }
+
+#include "report/interp/InterpreterUnit.h"
+#include "report/interp/InterpreterVars.h"
+
+TEST_F(Report, PageAndBandEventsReachTheScript)
+{
+    DQInitReportUnit();
+    TDQReport r;
+    r.ScriptEngine()->SetSource(QStringLiteral(
+        "unit Report; var Got: Integer;\n"
+        "procedure PageBegin(PageNo: Integer); begin Got := PageNo; end;\n"
+        "function Twice(Value: Integer): Integer; begin Result := Value * 2; end;\n"
+        "procedure Click(View: TObject; Button: Integer; Shift: Integer; var Modified: Boolean);\n"
+        "begin Modified := True; end;\n"
+        "end."));
+    r.ScriptEngine()->Compile();
+    TDQReportPage *page = r.Pages()->AddReportPage();
+    page->GetEventPropVars()->SetVariable(QStringLiteral("OnBeginPage"), Variant(QStringLiteral("PageBegin")));
+    auto *band = new TDQBandMasterData;
+    band->NeedCreateName = false;
+    band->SetParentPage(page);
+    band->GetEventPropVars()->SetVariable(QStringLiteral("OnBeforePrintRecord"), Variant(QStringLiteral("Twice")));
+    page->SetObjectsEvent();
+    EXPECT_EQ(page->EventList().size(), 2);
+
+    page->FOnBeginPage(page, 5);
+    TInterpreterVar *got = r.ScriptEngine()->Adapter()->SrcVarList().FindVar(QString(), QStringLiteral("Got"));
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->Value.AsInteger(), 5);
+    // Each call hands the script the value it is asked about.
+    for (int in : {3, 10}) {
+        int32_t value = in;
+        band->FOnBeforePrintRecord(band, value);
+        EXPECT_EQ(value, 2 * in);
+    }
+    // A preview click handler that sets its fourth parameter reports the
+    // page as modified.
+    TEvent<TObject *, bool &> click =
+        r.ScriptEngine()->NewEvent(QStringLiteral("Report"), QStringLiteral("Click"),
+                                   QStringLiteral("TDQPreviewClickEvent"), band, QStringLiteral("OnPreviewClick"));
+    ASSERT_TRUE(bool(click));
+    bool modified = false;
+    click(band, modified);
+    EXPECT_TRUE(modified);
+    r.ScriptEngine()->FreeEvent(static_cast<TObject *>(click.Method().Data));
+    page->ClearEventList();
+    DQDoneReportUnit();
+}
+
+TEST_F(Report, SavedSettingsHandlerRunsAfterATemplateLoads)
+{
+    TDQReport r;
+    r.Pages()->AddReportPage();
+    TMemoryStream s;
+    r.SaveToStream(&s);
+    struct Probe : TObject
+    {
+        int Calls = 0;
+        static void On(TObject *Self, TDQReport *) { ++static_cast<Probe *>(Self)->Calls; }
+    } probe;
+    TDQReport back;
+    back.FOnLoadReportSetting = TMethod{reinterpret_cast<void (*)()>(&Probe::On), &probe};
+    s.SetPosition(0);
+    back.LoadFromStream(&s);
+    EXPECT_EQ(probe.Calls, 1);
+    EXPECT_FALSE(back.ErrorFlag);
+}
+
+TEST_F(Report, AppendReportTakesObjectsOfMatchingPages)
+{
+    TDQReport other;
+    TDQReportPage *p = other.Pages()->AddReportPage();
+    for (const char *n : {"A", "B"}) {
+        auto *b = new TDQBandChild;
+        b->NeedCreateName = false;
+        b->SetParentPage(p);
+        b->SetName(QString::fromLatin1(n));
+    }
+    other.Pages()->AddDialogPage();
+    TMemoryStream s;
+    other.SaveToStream(&s);
+    TDQReport r;
+    TDQReportPage *mine = r.Pages()->AddReportPage();
+    r.Pages()->AddDataPage();
+    r.AppendReport(&s);
+    ASSERT_EQ(mine->Count(), 2);
+    // Taken from the last to the first, each appended.
+    EXPECT_EQ(mine->Objects()[0]->Name(), QStringLiteral("B"));
+    EXPECT_EQ(mine->Objects()[1]->ParentReport(), &r);
+    EXPECT_EQ(mine->Objects()[1]->ParentPage(), mine);
+    EXPECT_EQ(r.Pages()->Count(), 2);
+}
