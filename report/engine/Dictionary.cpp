@@ -6,7 +6,8 @@
 #include "platform/core/SysUtils.h"
 #include "report/engine/FieldLookup.h"
 #include "report/engine/ReportData.h"
-#include "report/engine/StdFunctions.h"
+#include "report/engine/EngineUi.h"
+#include "platform/core/StringTable.h"
 #include "report/model/Dataset.h"
 #include "report/model/LibrarySettings.h"
 #include "report/model/Parser.h"
@@ -53,12 +54,10 @@ struct InDictionaryScope
 
 // ---- the stored layout ------------------------------------------------------
 
-// The message box of a dictionary that cannot be read (error icon).
+// The message box of a dictionary that cannot be read.
 void DQDictionaryMessage(const QString &aText)
 {
-    constexpr int MB_ICONERROR = 0x10;
-    if (IDQFunctionDialogs *dialogs = DQFunctionDialogs())
-        dialogs->MessageBox(aText, QString::fromUtf8("错误"), MB_ICONERROR);
+    DQShowMessage(aText, DQLoadStr(47206), TDQMessageIcon::Error);
 }
 
 [[noreturn]] void Damaged(int64_t aOffset, const QString &aWhat)

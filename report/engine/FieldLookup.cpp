@@ -2,6 +2,7 @@
 
 #include "platform/core/NameCompare.h"
 #include "platform/core/SysUtils.h"
+#include "report/engine/Bands.h"
 #include "report/engine/Dictionary.h"
 #include "report/engine/ReportData.h"
 #include "report/model/Dataset.h"
@@ -12,12 +13,6 @@
 DQ_IMPLEMENT_CLASS(TAggregateFunctionsSplitter)
 
 namespace {
-
-// Ordinals of the band kinds the default dataset depends on.
-enum {
-    btReportTitle = 0, btReportSummary = 1, btPageHeader = 2, btPageFooter = 3, btMasterData = 6,
-    btDetailData = 7, btColumnHeader = 9, btColumnFooter = 10, btGroupHeader = 11, btGroupFooter = 12
-};
 
 constexpr int MaxFieldName = 255;
 
@@ -125,11 +120,11 @@ TDQDataset *DQGetDefaultDataSet(IDQReportData *aReport)
     if (!aReport->CurrentBandData(type, own))
         return nullptr;
     switch (type) {
-    case btMasterData:
-    case btDetailData:
+    case dqbtMasterData:
+    case dqbtDetailData:
         return own;
-    case btReportTitle: case btReportSummary: case btPageHeader: case btPageFooter:
-    case btColumnHeader: case btColumnFooter: case btGroupHeader: case btGroupFooter:
+    case dqbtReportTitle: case dqbtReportSummary: case dqbtPageHeader: case dqbtPageFooter:
+    case dqbtColumnHeader: case dqbtColumnFooter: case dqbtGroupHeader: case dqbtGroupFooter:
         return aReport->PageMasterDataset();
     default:
         return aReport->ReportDataset();

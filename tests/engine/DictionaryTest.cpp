@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "DictBytes.h"
+#include "EngineFixture.h"
 #include "FakeReportData.h"
 #include "platform/core/SysUtils.h"
 
@@ -61,6 +62,9 @@ struct DictionaryFixture : ::testing::Test
 {
     FakeReportData R;
     DialogsScope D;
+    RecordingUi Ui;
+    void SetUp() override { DQSetEngineUi(&Ui); }
+    void TearDown() override { DQSetEngineUi(nullptr); }
     TDQDictionary &Dict = R.Dictionary;
 
     bool Load(const QByteArray &bytes)
@@ -173,7 +177,7 @@ TEST_F(DictionaryFixture, RefusesForeignNewerAndDamagedStreams)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(Load(good));
-        D.Dialogs.Shown.clear();
+        Ui.Messages.clear();
         R.FErrorFlag = false;
         R.FErrorMsg.clear();
 
@@ -185,8 +189,7 @@ TEST_F(DictionaryFixture, RefusesForeignNewerAndDamagedStreams)
         EXPECT_EQ(Dict.FieldAliases()->Count(), 0);
         EXPECT_TRUE(R.FErrorFlag);
         EXPECT_EQ(R.FErrorMsg, Dict.LastError());
-        ASSERT_EQ(D.Dialogs.Shown.size(), 1);
-        EXPECT_TRUE(D.Dialogs.Shown[0].endsWith(QString::fromUtf8("|错误|16")));
+        EXPECT_EQ(Ui.Messages, QStringList(QString::fromUtf8("错误|") + Dict.LastError()));
 
         // A failed merge leaves the dictionary as it was.
         ASSERT_TRUE(Load(good));

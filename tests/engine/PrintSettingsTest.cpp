@@ -243,3 +243,56 @@ TEST(SaveReportOptions, DefaultsAssignAndBackgroundPicture)
 }
 
 } // namespace
+
+// ---- with the report component ------------------------------------------------
+
+#include "EngineFixture.h"
+#include "report/engine/DQReport.h"
+#include "report/engine/Pages.h"
+#include "report/engine/ReportSettings.h"
+
+namespace {
+
+class ReportSettingsTest : public EngineTest
+{
+};
+
+TEST_F(ReportSettingsTest, ReportPagesAndFlagsRoundTrip)
+{
+    QTemporaryDir dir;
+    TDQSaveReportOptions options;
+    options.SetAutoLoadSaveSetting(true);
+    options.SetUseRegistry(false);
+    options.SetIniFileName(dir.filePath(QStringLiteral("print.ini")));
+
+    TDQReport saving;
+    saving.ReportInfo.Title = QStringLiteral("EMS");
+    TDQReportPage *first = saving.Pages()->AddReportPage();
+    saving.Pages()->AddDialogPage();
+    TDQReportPage *third = saving.Pages()->AddReportPage();
+    first->SetmmMarginLeft(5000);
+    first->SetmmMarginBottom(8000);
+    first->SetPageBin(3);
+    third->SetmmMarginTop(12000);
+    saving.FmmPrintOffsetTop = 400;
+    saving.FColorPrint = false;
+    DQSaveReportSetting(&saving, &options);
+    TIniFile ini(options.IniFileName());
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("EMS"), QStringLiteral("PageCount"), -1), 3);
+    EXPECT_FALSE(ini.ValueExists(QStringLiteral("EMS"), QStringLiteral("Page_1_LeftMargin")));
+
+    TDQReport loading;
+    loading.ReportInfo.Title = QStringLiteral("EMS");
+    TDQReportPage *a = loading.Pages()->AddReportPage();
+    loading.Pages()->AddDialogPage();
+    TDQReportPage *c = loading.Pages()->AddReportPage();
+    DQLoadReportSetting(&loading, &options);
+    EXPECT_EQ(a->mmMarginLeft(), 5000);
+    EXPECT_EQ(a->mmMarginBottom(), 8000);
+    EXPECT_EQ(a->PageBin(), 3);
+    EXPECT_EQ(c->mmMarginTop(), 12000);
+    EXPECT_EQ(loading.FmmPrintOffsetTop, 400);
+    EXPECT_FALSE(loading.FColorPrint);
+}
+
+} // namespace
