@@ -249,7 +249,6 @@ TEST(SaveReportOptions, DefaultsAssignAndBackgroundPicture)
 #include "EngineFixture.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/Pages.h"
-#include "report/engine/ReportSettings.h"
 
 namespace {
 
@@ -276,7 +275,7 @@ TEST_F(ReportSettingsTest, ReportPagesAndFlagsRoundTrip)
     third->SetmmMarginTop(12000);
     saving.FmmPrintOffsetTop = 400;
     saving.FColorPrint = false;
-    DQSaveReportSetting(&saving, &options);
+    options.SaveReportSetting(&saving);
     TIniFile ini(options.IniFileName());
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("EMS"), QStringLiteral("PageCount"), -1), 3);
     EXPECT_FALSE(ini.ValueExists(QStringLiteral("EMS"), QStringLiteral("Page_1_LeftMargin")));
@@ -286,7 +285,7 @@ TEST_F(ReportSettingsTest, ReportPagesAndFlagsRoundTrip)
     TDQReportPage *a = loading.Pages()->AddReportPage();
     loading.Pages()->AddDialogPage();
     TDQReportPage *c = loading.Pages()->AddReportPage();
-    DQLoadReportSetting(&loading, &options);
+    options.LoadReportSetting(&loading);
     EXPECT_EQ(a->mmMarginLeft(), 5000);
     EXPECT_EQ(a->mmMarginBottom(), 8000);
     EXPECT_EQ(a->PageBin(), 3);
