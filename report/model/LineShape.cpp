@@ -246,7 +246,7 @@ void TDQShapeView::LoadFromStream(TStream *Stream)
 {
     TDQReportView::LoadFromStream(Stream);
     const uint16_t version = DQReadWord(Stream);
-    FShape = TDQShapeType(DQReadEnumByte(Stream, dqstDiamond, "shape kind"));
+    FShape = DQReadEnum(Stream, dqstDiamond, "shape kind");
     if (version == 0) {
         // Fields of older files, no longer used.
         DQReadInt32(Stream);
@@ -255,7 +255,7 @@ void TDQShapeView::LoadFromStream(TStream *Stream)
         DQReadInt32(Stream);
         DQReadInt32(Stream);
     }
-    FShapeBrushStyle = TBrushStyle(DQReadEnumByte(Stream, bsDiagCross, "shape brush style"));
+    FShapeBrushStyle = DQReadEnum(Stream, bsDiagCross, "shape brush style");
 }
 
 void TDQShapeView::SaveToStream(TStream *Stream)

@@ -101,7 +101,7 @@ void TDQSubReportView::LoadFromStream(TStream *Stream)
 {
     TDQReportView::LoadFromStream(Stream);
     DQReadWord(Stream);
-    FSubReportType = TDQSubReportType(DQReadEnumByte(Stream, dqstStretcheable, "sub-report type"));
+    FSubReportType = DQReadEnum(Stream, dqstStretcheable, "sub-report type");
     // Stored in 16 bits: -1 comes back as 65535, which names no page.
     FSubPage = DQReadWord(Stream);
 }

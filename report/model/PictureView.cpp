@@ -528,11 +528,11 @@ void TDQPictureView::LoadFromStream(TStream *Stream)
 {
     TDQReportView::LoadFromStream(Stream);
     const uint16_t version = DQReadWord(Stream);
-    FPictureSource = TDQPictureSource(DQReadEnumByte(Stream, dqpsHttp, "picture source"));
+    FPictureSource = DQReadEnum(Stream, dqpsHttp, "picture source");
     DQLoadPicture(Stream, FPicture.get());
     if (version >= 1) {
-        FBlobType = TDQBlobType(DQReadEnumByte(Stream, dqbtAuto, "blob type"));
-        FPictureFormat = TDQPictureFormat(DQReadEnumByte(Stream, dqpfAuto, "picture format"));
+        FBlobType = DQReadEnum(Stream, dqbtAuto, "blob type");
+        FPictureFormat = DQReadEnum(Stream, dqpfAuto, "picture format");
     } else {
         FBlobType = dqbtAuto;
         FPictureFormat = dqpfBorland;

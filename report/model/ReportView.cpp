@@ -201,7 +201,7 @@ void TDQReportView::LoadFromStream(TStream *Stream)
     if (ver >= 9)
         FNewFlags = DQReadLongWord(Stream);
     FFillColor = DQReadInt32(Stream);
-    FBandAlign = static_cast<TDQBandAlign>(DQReadEnumByte(Stream, dqbaCenter, "band alignment"));
+    FBandAlign = DQReadEnum(Stream, dqbaCenter, "band alignment");
     FRestrictions = TDQRestrictions::FromOrd(DQReadByte(Stream));
     for (TDQFrameLine *line : {FLeftFrame.get(), FTopFrame.get(), FRightFrame.get(), FBottomFrame.get()})
         DQReadFrameLine(Stream, line, ver);
@@ -229,7 +229,7 @@ void TDQReportView::LoadFromStream(TStream *Stream)
         if (ver >= 3)
             FParentFont = DQReadBoolean(Stream);
         if (ver >= 5) {
-            FBrushStyle = static_cast<TBrushStyle>(DQReadEnumByte(Stream, bsDiagCross, "brush style"));
+            FBrushStyle = DQReadEnum(Stream, bsDiagCross, "brush style");
             FTag = DQReadInt32(Stream);
             FTagStr = DQReadString(Stream);
             FUrl = DQReadString(Stream);
@@ -245,7 +245,7 @@ void TDQReportView::LoadFromStream(TStream *Stream)
     } else {
         readText();
         if (ver >= 5)
-            FBrushStyle = static_cast<TBrushStyle>(DQReadEnumByte(Stream, bsDiagCross, "brush style"));
+            FBrushStyle = DQReadEnum(Stream, bsDiagCross, "brush style");
         if (ver >= 6) {
             FCursor = static_cast<int16_t>(DQReadInt32(Stream));
             const QString handler = DQReadString(Stream);
