@@ -13,6 +13,7 @@
 #include "report/model/ReportStream.h"
 #include "report/engine/Dictionary.h"
 #include "report/engine/ReportUnit.h"
+#include "report/engine/FieldLookup.h"
 #include "report/model/AddIns.h"
 #include "report/model/MeasureCanvas.h"
 #include "report/model/MemoView.h"
@@ -93,6 +94,8 @@ void TDQReport::NewReport()
     FReportFlags = 0;
     ReportInfo.Title.clear();
     FConvertNulls = false;
+    if (TDQApplication *app = DQApplication())
+        FTextStyles->Assign(app->TextStyles());
 }
 
 TDQView *TDQReport::FindObject(const QString &aName) const
@@ -112,7 +115,44 @@ TObject *TDQReport::FindGlobalObject(const QString &aName) const
     for (int i = 0; i < FPages->Count(); ++i)
         if (DQCmp(FPages->Pages(i)->Name(), aName))
             return FPages->Pages(i);
-    return FindObject(aName);
+    if (TDQView *v = FindObject(aName))
+        return v;
+    return DQFindGlobalComponent(aName, Owner());
+}
+
+QList<TDQView *> &TDQReport::GetAllObjects()
+{
+    FDBCompList.clear();
+    for (int i = 0; i < FPages->Count(); ++i)
+        if (FPages->Pages(i)->IsDialogPage())
+            for (TDQView *v : FPages->Pages(i)->Objects())
+                if (v->FDBComponent)
+                    FDBCompList.append(v);
+    return FDBCompList;
+}
+
+bool TDQReport::LoadFromAnsiString(const QString &Text)
+{
+    TMemoryStream stream;
+    if (!DQTXT2Stream(Text, &stream)) {
+        FErrorFlag = true;
+        FErrorMsg = QStringLiteral("damaged file: the text form of the template is broken");
+        return false;
+    }
+    stream.SetPosition(0);
+    try {
+        LoadFromStream(&stream);
+    } catch (const Exception &) {
+        return false;
+    }
+    return !FErrorFlag;
+}
+
+QString TDQReport::SaveToAnsiString()
+{
+    TMemoryStream stream;
+    SaveToStream(&stream);
+    return DQStream2TXT(&stream);
 }
 
 TDQDataPage *TDQReport::GetDataPage()

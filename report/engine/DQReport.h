@@ -92,6 +92,11 @@ public:
     void NewReport();
     TDQView *FindObject(const QString &aName) const override;
     TDQDataPage *GetDataPage();
+    // The data components of the dialog and data pages (re-filled).
+    QList<TDQView *> &GetAllObjects();
+    // The template in the hexadecimal text form.
+    bool LoadFromAnsiString(const QString &Text);
+    QString SaveToAnsiString();
     TDQPages *Pages() const { return FPages.get(); }
     TDQPrinter *GetPrinter();
     int PrinterIndex();
@@ -252,6 +257,7 @@ public:
     TDQView *FCurrentView = nullptr;
     TDQView *FCurrentBand = nullptr;
     QList<TDQView *> FHookList;
+    QList<TDQView *> FDBCompList;
     bool FShowErrorMsg = true;
     TDQReport *FMasterReport = nullptr;
     QString FReportFileFilter = QStringLiteral("Dovetailquire File(*.dqf)|*.dqf");

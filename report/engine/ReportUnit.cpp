@@ -142,3 +142,5 @@ void DQDoneReportUnit()
 }
 
 const QStringList &DQReportUnitSteps() { return Steps; }
+
+TDQApplication *DQApplication() { return Application.get(); }

@@ -32,6 +32,10 @@ public:
 class TInterpreterAdapter;
 void DQ_RegisterScriptAdapter(TInterpreterAdapter *Adapter);
 
+// The process-wide application object (null before start-up).
+class TDQApplication;
+TDQApplication *DQApplication();
+
 // The unit's start-up and shutdown (counted).
 void DQInitReportUnit();
 void DQDoneReportUnit();

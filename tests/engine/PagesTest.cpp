@@ -303,3 +303,97 @@ TEST_F(Pages, DialogPageWithoutControlsFiresOnActivate)
     EXPECT_EQ(r.FCurrentPage, d);
     EXPECT_FALSE(r.FDontShowReport);
 }
+
+#include "report/model/DialogControls.h"
+
+namespace {
+
+struct TestControl : TDQDialogControl
+{
+    bool Container = false;
+    bool IsContainer() override { return Container; }
+};
+
+struct FakeForm : IDQDialogForm
+{
+    QStringList *Log;
+    int Result;
+    FakeForm(QStringList *L, int R) : Log(L), Result(R) {}
+    void SetProperties(const QString &Caption, TColor, int Border, int Position, int Left, int Top, int Width,
+                       int Height) override
+    {
+        *Log << QStringLiteral("form %1 %2 %3 %4,%5 %6x%7")
+                    .arg(Caption)
+                    .arg(Border)
+                    .arg(Position)
+                    .arg(Left)
+                    .arg(Top)
+                    .arg(Width)
+                    .arg(Height);
+    }
+    void PlaceControl(TDQDialogControl *Control, TDQDialogControl *Container, int Left, int Top, int Width,
+                      int Height) override
+    {
+        *Log << QStringLiteral("%1 in %2 at %3,%4 %5x%6")
+                    .arg(Control->Name(), Container ? Container->Name() : QStringLiteral("form"))
+                    .arg(Left)
+                    .arg(Top)
+                    .arg(Width)
+                    .arg(Height);
+    }
+    int ShowModal() override
+    {
+        *Log << QStringLiteral("shown");
+        return Result;
+    }
+    int ModalResult() const override { return Result; }
+    TObject *FormObject() const override { return nullptr; }
+};
+
+struct FormUi : RecordingUi
+{
+    QStringList Log;
+    int Result = 1;
+    std::unique_ptr<IDQDialogForm> CreateDialogForm() override { return std::make_unique<FakeForm>(&Log, Result); }
+};
+
+TestControl *AddControl(TDQCustomPage *Page, const char *Name, int L, int T, const char *Parent = "")
+{
+    auto *c = new TestControl;
+    c->NeedCreateName = false;
+    c->SetParentPage(Page);
+    c->SetName(QString::fromLatin1(Name));
+    c->SetspBounds(L, T, 80, 20);
+    c->SetParentControl(QString::fromLatin1(Parent));
+    return c;
+}
+
+} // namespace
+
+TEST_F(Pages, DialogPageBecomesAModalForm)
+{
+    for (int result : {1, 2}) {
+        SCOPED_TRACE(result);
+        FormUi ui;
+        ui.Result = result;
+        DQSetEngineUi(&ui);
+        TDQReport r;
+        TDQDialogPage *d = r.Pages()->AddDialogPage();
+        d->SetCaption(QStringLiteral("Ask"));
+        AddControl(d, "Box", 10, 10)->Container = true;
+        AddControl(d, "Inner", 30, 40, "Box");
+        // A parent that is no container: the control goes on the form.
+        AddControl(d, "Loose", 50, 60, "Inner");
+        d->PreparePage();
+        EXPECT_EQ(ui.Log, (QStringList{QStringLiteral("Box in form at 10,10 80x20"),
+                                       QStringLiteral("Inner in Box at 20,30 80x20"),
+                                       QStringLiteral("Loose in form at 50,60 80x20"),
+                                       QStringLiteral("form Ask 3 4 220,180 380x300"), QStringLiteral("shown")}));
+        // Anything but OK cancels showing the report.
+        EXPECT_EQ(r.FDontShowReport, result != 1);
+        Variant v;
+        EXPECT_TRUE(d->GetPropValue(d, QStringLiteral("MODALRESULT"), v));
+        EXPECT_EQ(v.AsInteger(), result);
+        DQSetEngineUi(&Ui);
+    }
+}

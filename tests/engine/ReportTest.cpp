@@ -332,3 +332,17 @@ TEST_F(Report, AppendReportTakesObjectsOfMatchingPages)
     EXPECT_EQ(mine->Objects()[1]->ParentPage(), mine);
     EXPECT_EQ(r.Pages()->Count(), 2);
 }
+
+TEST_F(Report, TemplateInItsTextForm)
+{
+    TDQReport r;
+    r.Pages()->AddDataPage()->SetName(QStringLiteral("Data"));
+    const QString text = r.SaveToAnsiString();
+    EXPECT_TRUE(text.endsWith(u'#'));
+    TDQReport back;
+    EXPECT_TRUE(back.LoadFromAnsiString(text));
+    EXPECT_EQ(back.Pages()->Pages(0)->Name(), QStringLiteral("Data"));
+    EXPECT_EQ(back.SaveToAnsiString(), text);
+    EXPECT_FALSE(back.LoadFromAnsiString(text.left(40) + QStringLiteral("ZZ#")));
+    EXPECT_TRUE(back.ErrorFlag);
+}
