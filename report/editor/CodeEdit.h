@@ -199,6 +199,8 @@ public:
     bool SelTabBlock() const;
     bool SelTabLine() const;
     QString SelText() const;
+    QString SelTextEx(bool PadColumns) const;
+    QString SelTextForUndo() const;
     void SetSelText(const QString &Value) { SetSelTextExternal(Value); }
     QString WordAtCursor();
     void SelectAll();
@@ -415,6 +417,7 @@ private:
     int InsertNormal(const QString &Value);
     int InsertLine(const QString &Value);
     int InsertColumn(const QString &Value, bool AddToUndoList);
+    void SelectRaw(const TBufferCoord &Caret, TBufferCoord B, TBufferCoord E, TCodeSelectionMode Mode);
     void UndoItem();
     void RedoItem();
     void ExecuteWritingCommand(TCodeEditorCommand Command, QChar AChar, void *Data);

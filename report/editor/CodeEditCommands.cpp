@@ -316,7 +316,7 @@ void TCustomCodeEdit::DoCharTyped(QChar AChar)
             TCustomCodeEdit *e;
             ~End() { e->EndUndoBlock(); }
         } end{this};
-        fUndoList->AddChange(crDelete, fBlockBegin, fBlockEnd, SelText(), fActiveSelectionMode);
+        fUndoList->AddChange(crDelete, fBlockBegin, fBlockEnd, SelTextForUndo(), fActiveSelectionMode);
         TBufferCoord start = BlockBegin();
         if (fActiveSelectionMode == smLine)
             start.Char = 1;
@@ -392,10 +392,13 @@ void TCustomCodeEdit::DoImeStr(const QString &S)
             TCustomCodeEdit *e;
             ~End() { e->EndUndoBlock(); }
         } end{this};
-        fUndoList->AddChange(crDelete, fBlockBegin, fBlockEnd, SelText(), smNormal);
-        const TBufferCoord start = BlockBegin();
+        // The deletion is recorded in the mode it is made in, and the string
+        // goes where the deletion left the caret.
+        fUndoList->AddChange(crDelete, fBlockBegin, fBlockEnd, SelTextForUndo(), fActiveSelectionMode);
+        SetSelTextPrimitiveEx(fActiveSelectionMode, QString(), false);
+        const TBufferCoord start = CaretXY();
         SetSelTextPrimitiveEx(smNormal, S, true);
-        fUndoList->AddChange(crInsert, start, BlockEnd(), QString(), smNormal);
+        fUndoList->AddChange(crInsert, start, CaretXY(), QString(), smNormal);
         InvalidateGutter();
         return;
     }
@@ -448,7 +451,7 @@ void TCustomCodeEdit::DoBackspace()
     if (SelAvail()) {
         const TBufferCoord b = fBlockBegin, e = fBlockEnd;
         const bool forward = b.Line < e.Line || (b.Line == e.Line && b.Char < e.Char);
-        const QString helper = SelText();
+        const QString helper = SelTextForUndo();
         const TCodeSelectionMode mode = fActiveSelectionMode;
         SetSelTextPrimitive(QString());
         fUndoList->AddChange(forward ? crDelete : crDeleteAfterCursor, b, e, helper, mode);
@@ -533,7 +536,7 @@ void TCustomCodeEdit::DoDeleteChar()
     if (SelAvail()) {
         const TBufferCoord b = fBlockBegin, e = fBlockEnd;
         const bool forward = b.Line < e.Line || (b.Line == e.Line && b.Char < e.Char);
-        const QString helper = SelText();
+        const QString helper = SelTextForUndo();
         const TCodeSelectionMode mode = fActiveSelectionMode;
         SetSelTextPrimitive(QString());
         fUndoList->AddChange(forward ? crDelete : crDeleteAfterCursor, b, e, helper, mode);
@@ -552,7 +555,7 @@ void TCustomCodeEdit::DoDeleteChar()
                 TCustomCodeEdit *e;
                 ~End() { e->EndUndoBlock(); }
             } end{this};
-            if (filler > 0 && !HasOption(eoTrimTrailingSpaces))
+            if (filler > 0)
                 fUndoList->AddChange(crWhiteSpaceAdd, BufferCoord(len + 1, y), caret, QString(), smNormal);
             const QString next = LineAt(y + 1);
             ProperSetLine(y - 1, temp + QString(std::max(0, filler), QChar(' ')) + next);
@@ -615,9 +618,7 @@ void TCustomCodeEdit::DoDeleteWordOrEOL(bool ToEOL)
         fUndoList->AddChange(crWhiteSpaceAdd, BufferCoord(len + 1, y), caret, QString(), smNormal);
     }
     const TCodeSelectionMode oldMode = fActiveSelectionMode;
-    fActiveSelectionMode = smNormal;
-    SetCaretAndSelection(caret, caret, W);
-    fActiveSelectionMode = smNormal;
+    SelectRaw(caret, caret, W, smNormal);
     const TBufferCoord start = BlockBegin();
     const QString removed = SelText();
     SetSelTextPrimitiveEx(smNormal, QString(), false);
@@ -633,9 +634,7 @@ void TCustomCodeEdit::DoDeleteLastWordOrBOL(bool ToBOL)
     if (W == caret)
         return;
     const TCodeSelectionMode oldMode = fActiveSelectionMode;
-    fActiveSelectionMode = smNormal;
-    SetCaretAndSelection(caret, W, caret);
-    fActiveSelectionMode = smNormal;
+    SelectRaw(caret, W, caret, smNormal);
     const TBufferCoord end = BlockEnd();
     if (BlockBegin() == end) {
         fActiveSelectionMode = oldMode;
@@ -679,7 +678,7 @@ void TCustomCodeEdit::DoLineBreak(bool MoveCaret)
     } end{this};
     if (SelAvail()) {
         const TBufferCoord b = fBlockBegin, e = fBlockEnd;
-        const QString helper = SelText();
+        const QString helper = SelTextForUndo();
         const TCodeSelectionMode mode = fActiveSelectionMode;
         SetSelTextPrimitive(QString());
         fUndoList->AddChange(crDelete, b, e, helper, mode);
@@ -710,10 +709,12 @@ void TCustomCodeEdit::DoLineBreak(bool MoveCaret)
         // pads it back).
         const QString indent = MoveCaret ? temp.left(i) : QString();
         const TBufferCoord at = BufferCoord(std::min(fCaretX, len + 1), y);
-        if (MoveCaret && AllSpaces(temp) && i == len)
-            fLines->SetStrings(y - 1, QString());
         fLines->Insert(y, HasOption(eoTrimTrailingSpaces) ? QString() : indent);
         fUndoList->AddChange(crLineBreak, at, at, QString(), smNormal);
+        if (MoveCaret && AllSpaces(temp) && i == len) {
+            fLines->SetStrings(y - 1, QString());
+            fUndoList->AddChange(crSilentDelete, BufferCoord(1, y), BufferCoord(len + 1, y), temp, smNormal);
+        }
         insertedAt = y + 1;
         if (MoveCaret)
             newCaret = BufferCoord(i + 1, y + 1);
@@ -730,9 +731,17 @@ void TCustomCodeEdit::DoLineBreak(bool MoveCaret)
         const TBufferCoord at = CaretXY();
         // An indentation-only head would stay behind as trailing blanks.
         const bool dropHead = AllSpaces(head) && LeftSpaces(tail) == 0;
-        ProperSetLine(y - 1, dropHead ? QString() : head);
+        const QString storedHead = dropHead ? QString() : HasOption(eoTrimTrailingSpaces) ? TrimTrailingSpaces(head) : head;
+        fLines->SetStrings(y - 1, head);
         fLines->Insert(y, HasOption(eoTrimTrailingSpaces) ? TrimTrailingSpaces(spacing + tail) : spacing + tail);
         fUndoList->AddChange(crLineBreak, at, at, tail, smNormal);
+        // Blanks taken off the head are recorded as they were (a tab stays
+        // a tab on undo).
+        if (storedHead != head) {
+            fLines->SetStrings(y - 1, storedHead);
+            fUndoList->AddChange(crSilentDelete, BufferCoord(static_cast<int>(storedHead.size()) + 1, y),
+                                 BufferCoord(static_cast<int>(head.size()) + 1, y), head.mid(storedHead.size()), smNormal);
+        }
         insertedAt = y + 1;
         if (MoveCaret)
             newCaret = BufferCoord(static_cast<int>(spacing.size()) + 1, y + 1);
@@ -989,7 +998,7 @@ void TCustomCodeEdit::DoTabKey()
     } end{this};
     if (SelAvail()) {
         const TBufferCoord b = fBlockBegin, e = fBlockEnd;
-        const QString helper = SelText();
+        const QString helper = SelTextForUndo();
         const TCodeSelectionMode mode = fActiveSelectionMode;
         SetSelTextPrimitive(QString());
         fUndoList->AddChange(crDelete, b, e, helper, mode);
@@ -1036,12 +1045,11 @@ void TCustomCodeEdit::DoTabKey()
         newX = int64_t(fCaretX) + T.size();
     }
     if (!T.isEmpty()) {
-        // Blanks written to reach a caret past the line end are recorded too.
-        if (fCaretX > L + 1 && !HasOption(eoTrimTrailingSpaces))
-            fUndoList->AddChange(crWhiteSpaceAdd, BufferCoord(L + 1, fCaretY), oldCaret, QString(), smNormal);
-        SetSelTextPrimitive(T);
-        if (fActiveSelectionMode != smColumn)
-            fUndoList->AddChange(crInsert, oldCaret, CaretXY(), QString(), smNormal);
+        // The tab goes in at the caret whatever the selection mode; blanks
+        // written to reach a caret past the line end are recorded by the
+        // insertion itself.
+        SetSelTextPrimitiveEx(smNormal, T, true);
+        fUndoList->AddChange(crInsert, oldCaret, CaretXY(), QString(), smNormal);
     }
     const bool hadPastEol = HasOption(eoScrollPastEol);
     fOptions |= Opt(eoScrollPastEol);
@@ -1189,12 +1197,14 @@ void TCustomCodeEdit::DoCaseChange(TCodeEditorCommand Cmd)
     const TBufferCoord oldB = fBlockBegin, oldE = fBlockEnd;
     const bool hadSel = SelAvail();
     const bool wordForm = Cmd >= ecUpperCase && Cmd <= ecTitleCase;
+    // Words and single characters are picked as a stream whatever the
+    // chosen selection mode.
     if (wordForm) {
         for (int attempt = 0; attempt < 3; ++attempt) {
             if (attempt > 0)
                 InternalSetCaretXY(PrevWordPos());
-            SetBlockBegin(WordStart());
-            SetBlockEnd(WordEnd());
+            SetActiveSelectionMode(smNormal);
+            SetCaretAndSelection(CaretXY(), WordStart(), WordEnd());
             if (SelAvail())
                 break;
         }
@@ -1204,8 +1214,8 @@ void TCustomCodeEdit::DoCaseChange(TCodeEditorCommand Cmd)
                 SetCaretXY(BufferCoord(1, fCaretY + 1));
             return;
         }
-        SetBlockBegin(CaretXY());
-        SetBlockEnd(BufferCoord(fCaretX + 1, fCaretY));
+        SetActiveSelectionMode(smNormal);
+        SetCaretAndSelection(CaretXY(), CaretXY(), BufferCoord(fCaretX + 1, fCaretY));
     }
     if (!SelAvail()) {
         SetCaretXY(oldCaret);

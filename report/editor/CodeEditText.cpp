@@ -56,7 +56,13 @@ bool TCustomCodeEdit::SelTabLine() const
     return BlockBegin().Char <= 1 && LineText().size() < BlockEnd().Char && SelAvail();
 }
 
-QString TCustomCodeEdit::SelText() const
+QString TCustomCodeEdit::SelText() const { return SelTextEx(true); }
+
+// For undo records a column block keeps only the characters the lines hold:
+// padding a short row would come back as trailing blanks on undo.
+QString TCustomCodeEdit::SelTextForUndo() const { return SelTextEx(false); }
+
+QString TCustomCodeEdit::SelTextEx(bool PadColumns) const
 {
     if (!SelAvail())
         return QString();
@@ -80,15 +86,14 @@ QString TCustomCodeEdit::SelText() const
         }
         return r;
     case smColumn: {
-        TDisplayCoord db = BufferToDisplayPos(B), de = BufferToDisplayPos(E);
-        int c1 = std::min(db.Column, de.Column), c2 = std::max(db.Column, de.Column);
-        for (int row = db.Row; row <= de.Row; ++row) {
-            int s = DisplayToBufferPos(DisplayCoord(c1, row)).Char;
-            int e = DisplayToBufferPos(DisplayCoord(c2, row)).Char;
-            QString piece = LineAt(row).mid(s - 1, std::max(0, e - s));
-            if (!HasOption(eoTrimTrailingSpaces))
-                piece = PadRight(piece, e - s);
-            if (row > db.Row)
+        // Column blocks are measured in characters, the same way they are
+        // deleted and inserted, so that undo puts back exactly what went.
+        const int c1 = std::min(B.Char, E.Char), c2 = std::max(B.Char, E.Char);
+        for (int row = B.Line; row <= E.Line; ++row) {
+            QString piece = LineAt(row).mid(c1 - 1, c2 - c1);
+            if (PadColumns && !HasOption(eoTrimTrailingSpaces))
+                piece = PadRight(piece, c2 - c1);
+            if (row > B.Line)
                 r += CRLF;
             r += piece;
         }
@@ -207,7 +212,9 @@ void TCustomCodeEdit::SetSelTextPrimitiveEx(TCodeSelectionMode PasteMode, const 
     const TBufferCoord BB = BlockBegin(), BE = BlockEnd();
     if (SelAvail()) {
         DeleteSelection(BB, BE);
-        InternalSetCaretXY(BB);
+        // Whole lines leave the caret at the start of the line that follows
+        // them, never in virtual space where an insertion would pad.
+        InternalSetCaretXY(fActiveSelectionMode == smLine ? BufferCoord(1, BB.Line) : BB);
     }
     if (!Value.isEmpty())
         InsertText(Value, PasteMode, AddToUndoList);
@@ -263,7 +270,14 @@ void TCustomCodeEdit::InsertText(const QString &Value, TCodeSelectionMode PasteM
     const int startCol = fCaretX;
     int added = 0;
     switch (PasteMode) {
-    case smNormal: added = InsertNormal(Value); break;
+    case smNormal:
+        // Blanks written to reach a caret past the line end are recorded,
+        // so that undo leaves the line as it was.
+        if (AddToUndoList && fCaretX - 1 > LineText().size())
+            fUndoList->AddChange(crWhiteSpaceAdd, BufferCoord(static_cast<int>(LineText().size()) + 1, fCaretY),
+                                 CaretXY(), QString(), smNormal);
+        added = InsertNormal(Value);
+        break;
     case smLine: added = InsertLine(Value); break;
     case smColumn: added = InsertColumn(Value, AddToUndoList); break;
     }
@@ -345,25 +359,34 @@ int TCustomCodeEdit::InsertColumn(const QString &Value, bool AddToUndoList)
         QString text;
         if (fCaretY > fLines->Count()) {
             text = QString(start - 1, QChar(' ')) + p;
-            fLines->Add(QString());
-            ++added;
-            if (AddToUndoList) {
-                int prev = fCaretY - 1;
-                TBufferCoord at = BufferCoord(static_cast<int>(LineAt(prev).size()) + 1, prev);
-                fUndoList->AddChange(crLineBreak, at, at, QString(), smNormal);
+            // Rows skipped for empty pieces still need their lines: every
+            // line added below the end is recorded.
+            while (fLines->Count() < fCaretY) {
+                const int prev = fLines->Count();
+                fLines->Add(QString());
+                ++added;
+                if (AddToUndoList && prev >= 1) {
+                    TBufferCoord at = BufferCoord(static_cast<int>(LineAt(prev).size()) + 1, prev);
+                    fUndoList->AddChange(crLineBreak, at, at, QString(), smNormal);
+                }
             }
         } else {
             text = LineAt(fCaretY);
-            if (text.size() < start - 1)
+            if (text.size() < start - 1) {
+                // The blanks that reach the column are part of the change.
+                if (AddToUndoList)
+                    fUndoList->AddChange(crWhiteSpaceAdd, BufferCoord(static_cast<int>(text.size()) + 1, fCaretY),
+                                         BufferCoord(start, fCaretY), QString(), smNormal);
                 text = PadRight(text, start - 1) + p;
-            else
+            } else
                 text.insert(start - 1, p);
         }
         ProperSetLine(fCaretY - 1, text);
         if (AddToUndoList)
+            // One row's characters: a stream range, whatever the selection
+            // mode (a line-mode undo would take the whole line).
             fUndoList->AddChange(crPaste, BufferCoord(start, fCaretY),
-                                 BufferCoord(start + static_cast<int>(p.size()), fCaretY), QString(),
-                                 fActiveSelectionMode);
+                                 BufferCoord(start + static_cast<int>(p.size()), fCaretY), QString(), smNormal);
     }
     fCaretX += static_cast<int>(pieces.last().size());
     StatusChanged(Sc(scCaretX));
@@ -388,15 +411,20 @@ void TCustomCodeEdit::SetSelTextExternal(const QString &Value)
         ~End() { l->EndBlock(); }
     } end{fUndoList};
     if (SelAvail())
-        fUndoList->AddChange(crDelete, fBlockBegin, fBlockEnd, SelText(), fActiveSelectionMode);
+        fUndoList->AddChange(crDelete, fBlockBegin, fBlockEnd, SelTextForUndo(), fActiveSelectionMode);
     else
         SetActiveSelectionMode(fSelectionMode);
-    const TBufferCoord start = BlockBegin(), stop = BlockEnd();
+    TBufferCoord start = BlockBegin();
+    const TBufferCoord stop = BlockEnd();
     fBlockBegin = start;
     fBlockEnd = stop;
     SetSelTextPrimitive(Value);
+    // Whole lines go in before the caret line: their undo removes exactly
+    // the inserted characters, as a stream, never the line after them.
+    if (fActiveSelectionMode == smLine)
+        start.Char = 1;
     if (!Value.isEmpty() && fActiveSelectionMode != smColumn)
-        fUndoList->AddChange(crInsert, start, BlockEnd(), QString(), fActiveSelectionMode);
+        fUndoList->AddChange(crInsert, start, BlockEnd(), QString(), smNormal);
 }
 
 void TCustomCodeEdit::ClearSelection()
@@ -534,6 +562,30 @@ void TCustomCodeEdit::UpdateModifiedStatus() { SetModified(!fUndoList->InitialSt
 // ---------------------------------------------------------------------------
 // Undo and redo replay
 
+// Places a recorded range exactly: the chosen selection mode takes no part,
+// so a column range is not cut to line ends nor a stream range widened.
+void TCustomCodeEdit::SelectRaw(const TBufferCoord &Caret, TBufferCoord B, TBufferCoord E, TCodeSelectionMode Mode)
+{
+    const int last = std::max(1, fLines->Count());
+    for (TBufferCoord *p : {&B, &E}) {
+        p->Line = MinMax(p->Line, 1, last);
+        p->Char = std::max(p->Char, 1);
+        if (Mode == smNormal)
+            p->Char = std::min(p->Char, static_cast<int>(LineAt(p->Line).size()) + 1);
+    }
+    IncPaintLock();
+    InternalSetCaretXY(Caret);
+    if (SelAvail())
+        InvalidateSelection();
+    fActiveSelectionMode = Mode;
+    fBlockBegin = B;
+    fBlockEnd = E;
+    if (SelAvail())
+        InvalidateSelection();
+    StatusChanged(Sc(scSelection));
+    DecPaintLock();
+}
+
 namespace {
 bool IsEndMarker(TCodeChangeReason r)
 {
@@ -557,28 +609,35 @@ void TCustomCodeEdit::UndoItem()
         return;
     SetActiveSelectionMode(item->fChangeSelMode);
     IncPaintLock();
-    const bool hadPastEol = HasOption(eoScrollPastEol);
-    fOptions |= Opt(eoScrollPastEol);
+    // Undo restores texts exactly as recorded: positions past line ends
+    // must be reachable, and nothing is trimmed on the way (blanks that a
+    // later item of the same action takes away may stand for a moment).
+    const TCodeEditorOptions savedOptions = fOptions & (Opt(eoScrollPastEol) | Opt(eoTrimTrailingSpaces));
+    fOptions = (fOptions | Opt(eoScrollPastEol)) & ~Opt(eoTrimTrailingSpaces);
     struct Restore
     {
         TCustomCodeEdit *e;
-        bool had;
+        TCodeEditorOptions saved;
         ~Restore()
         {
-            if (!had)
-                e->fOptions &= ~Opt(eoScrollPastEol);
+            e->fOptions = (e->fOptions & ~(Opt(eoScrollPastEol) | Opt(eoTrimTrailingSpaces))) | saved;
             e->DecPaintLock();
         }
-    } restore{this, hadPastEol};
+    } restore{this, savedOptions};
     const TBufferCoord S = item->fChangeStartPos, E = item->fChangeEndPos;
     const TCodeSelectionMode M = item->fChangeSelMode;
     const QString T = item->fChangeStr;
     const TCodeChangeReason R = item->fChangeReason;
+    // Blanks before an insertion's start that trimming took off the line
+    // are part of the text the insertion began from: they come back first.
+    if ((R == crInsert || R == crPaste || R == crDragDropInsert || R == crWhiteSpaceAdd) && M == smNormal &&
+        S.Line >= 1 && S.Line <= fLines->Count() && LineAt(S.Line).size() < S.Char - 1)
+        fLines->SetStrings(S.Line - 1, PadRight(LineAt(S.Line), S.Char - 1));
     switch (R) {
     case crInsert:
     case crPaste:
     case crDragDropInsert: {
-        SetCaretAndSelection(S, S, E);
+        SelectRaw(S, S, E, M);
         const QString X = SelText();
         SetSelTextPrimitiveEx(M, T, false);
         fRedoList->AddChange(R, S, E, X, M);
@@ -602,7 +661,7 @@ void TCustomCodeEdit::UndoItem()
         if (R == crSilentDelete || R == crSilentDeleteAfterCursor)
             InternalSetCaretXY(Q);
         else
-            SetCaretAndSelection(Q, S, E);
+            SelectRaw(Q, S, E, M);
         fRedoList->AddChange(R, S, E, QString(), M);
         if (R == crDeleteAll) {
             InternalSetCaretXY(BufferCoord(1, 1));
@@ -614,23 +673,30 @@ void TCustomCodeEdit::UndoItem()
     case crLineBreak: {
         InternalSetCaretXY(S);
         QString tmp = LineText();
-        if (tmp.size() < S.Char - 1 && LeftSpaces(T) == 0)
+        // The two lines as the break left them go to the redo item, so that
+        // redo restores them exactly (indentation included) instead of
+        // running the command again.
+        const QString after = tmp + CRLF + (E.Line >= 0 && E.Line < fLines->Count() ? LineAt(E.Line + 1) : QString());
+        // A head shorter than the break position lost trailing blanks when it
+        // was stored (trimmed, or an indentation-only head left empty): they
+        // come back whatever the moved text starts with.
+        if (tmp.size() < S.Char - 1)
             tmp = PadRight(tmp, S.Char - 1);
         ProperSetLine(fCaretY - 1, tmp + T);
         if (E.Line >= 0 && E.Line < fLines->Count())
             fLines->Delete(E.Line);
         DoLinesDeleted(fCaretY + 1, 1);
-        fRedoList->AddChange(R, S, E, QString(), M);
+        fRedoList->AddChange(R, S, E, after, M);
         break;
     }
     case crIndent:
-        SetCaretAndSelection(E, S, E);
+        SelectRaw(E, S, E, M);
         fRedoList->AddChange(R, S, E, T, M);
         break;
     case crUnindent: {
         const int x = M == smColumn ? std::min(S.Char, E.Char) : 1;
         InsertBlock(BufferCoord(x, S.Line), BufferCoord(x, E.Line), T, false);
-        SetCaretAndSelection(S, S, E);
+        SelectRaw(S, S, E, M);
         fRedoList->AddChange(R, S, E, T, M);
         break;
     }
@@ -640,10 +706,10 @@ void TCustomCodeEdit::UndoItem()
         break;
     case crSelection:
         fRedoList->AddChange(R, BlockBegin(), BlockEnd(), QString(), fActiveSelectionMode);
-        SetCaretAndSelection(CaretXY(), S, E);
+        SelectRaw(CaretXY(), S, E, M);
         break;
     case crWhiteSpaceAdd: {
-        SetCaretAndSelection(S, S, E);
+        SelectRaw(S, S, E, M);
         const QString X = SelText();
         SetSelTextPrimitiveEx(M, T, true);
         fRedoList->AddChange(R, S, E, X, M);
@@ -663,20 +729,20 @@ void TCustomCodeEdit::RedoItem()
     SetActiveSelectionMode(item->fChangeSelMode);
     IncPaintLock();
     fUndoList->InsideRedo = true;
-    const bool hadPastEol = HasOption(eoScrollPastEol);
+    // Redo reproduces the states the changes left, trimmed as they were.
+    const TCodeEditorOptions savedOptions = fOptions & Opt(eoScrollPastEol);
     fOptions |= Opt(eoScrollPastEol);
     struct Restore
     {
         TCustomCodeEdit *e;
-        bool had;
+        TCodeEditorOptions saved;
         ~Restore()
         {
             e->fUndoList->InsideRedo = false;
-            if (!had)
-                e->fOptions &= ~Opt(eoScrollPastEol);
+            e->fOptions = (e->fOptions & ~Opt(eoScrollPastEol)) | saved;
             e->DecPaintLock();
         }
-    } restore{this, hadPastEol};
+    } restore{this, savedOptions};
     const TBufferCoord S = item->fChangeStartPos, E = item->fChangeEndPos;
     const TCodeSelectionMode M = item->fChangeSelMode;
     const QString T = item->fChangeStr;
@@ -685,30 +751,52 @@ void TCustomCodeEdit::RedoItem()
     case crInsert:
     case crPaste:
     case crDragDropInsert:
-        SetCaretAndSelection(S, S, S);
+        SelectRaw(S, S, S, M);
         SetSelTextPrimitiveEx(M, T, false);
+        // Blanks written just before (a redone crWhiteSpaceAdd) are trimmed
+        // now if the change left the line trimmed.
+        if (HasOption(eoTrimTrailingSpaces) && S.Line >= 1 && S.Line <= fLines->Count())
+            ProperSetLine(S.Line - 1, LineAt(S.Line));
         InternalSetCaretXY(E);
         fUndoList->AddChange(R, S, E, SelText(), M);
         if (R == crDragDropInsert)
-            SetCaretAndSelection(S, S, E);
+            SelectRaw(S, S, E, M);
         break;
     case crDeleteAfterCursor:
     case crSilentDeleteAfterCursor:
     case crDelete:
     case crSilentDelete: {
-        SetCaretAndSelection(S, S, E);
+        SelectRaw(S, S, E, M);
         const QString X = SelText();
         SetSelTextPrimitiveEx(M, T, false);
         fUndoList->AddChange(R, S, E, X, M);
         InternalSetCaretXY((R == crDelete || R == crSilentDelete) ? S : E);
         break;
     }
-    case crLineBreak:
-        SetCaretAndSelection(S, S, S);
-        CommandProcessor(ecLineBreak, QChar(13), nullptr);
+    case crLineBreak: {
+        SelectRaw(S, S, S, M);
+        const qsizetype cut = T.indexOf(CRLF);
+        if (cut < 0) {
+            CommandProcessor(ecLineBreak, QChar(13), nullptr);
+            break;
+        }
+        const QString first = T.left(cut), second = T.mid(cut + 2);
+        const int y = std::clamp(S.Line, 1, std::max(1, fLines->Count()));
+        const QString tail = LineAt(y).mid(S.Char - 1);
+        fLines->BeginUpdate();
+        ProperSetLine(y - 1, first);
+        fLines->Insert(y, second);
+        fLines->EndUpdate();
+        DoLinesInserted(y + 1, 1);
+        fUndoList->AddChange(R, S, E, tail, M);
+        int indent = 0;
+        while (indent < second.size() && second[indent].unicode() <= 32)
+            ++indent;
+        InternalSetCaretXY(BufferCoord(indent + 1, y + 1));
         break;
+    }
     case crIndent:
-        SetCaretAndSelection(E, S, E);
+        SelectRaw(E, S, E, M);
         fUndoList->AddChange(R, S, E, T, M);
         break;
     case crUnindent: {
@@ -725,7 +813,7 @@ void TCustomCodeEdit::RedoItem()
             }
         }
         if (M == smColumn)
-            SetCaretAndSelection(S, S, E);
+            SelectRaw(S, S, E, M);
         else {
             TBufferCoord a = BufferCoord(S.Char - fTabWidth, S.Line);
             TBufferCoord b = BufferCoord(E.Char - static_cast<int>(pieces.last().size()), E.Line);
@@ -740,15 +828,18 @@ void TCustomCodeEdit::RedoItem()
         break;
     case crSelection:
         fUndoList->AddChange(R, BlockBegin(), BlockEnd(), QString(), fActiveSelectionMode);
-        SetCaretAndSelection(CaretXY(), S, E);
+        SelectRaw(CaretXY(), S, E, M);
         break;
     case crWhiteSpaceAdd:
         fUndoList->AddChange(R, S, E, QString(), M);
-        // The blanks go back where they were taken from (their start), so
-        // that the insertion redone after them lands on its own column.
-        SetCaretAndSelection(S, S, S);
-        SetSelTextPrimitiveEx(M, T, true);
-        InternalSetCaretXY(S);
+        // The blanks go back where they were taken from (their start), as
+        // they were, so that the insertion redone next lands on its column.
+        if (S.Line >= 1 && S.Line <= fLines->Count()) {
+            QString line = PadRight(LineAt(S.Line), S.Char - 1);
+            line.insert(S.Char - 1, T);
+            fLines->SetStrings(S.Line - 1, line);
+        }
+        SelectRaw(S, S, S, M);
         break;
     default:
         break;
@@ -770,7 +861,7 @@ void TCustomCodeEdit::Undo()
     TCodeEditUndoItem *top = fUndoList->PeekItem();
     if (!top)
         return;
-    const int N = top->fChangeNumber;
+    int N = top->fChangeNumber;
     const int saved = fRedoList->BlockChangeNumber;
     fRedoList->BlockChangeNumber = N;
     struct Restore
@@ -788,10 +879,16 @@ void TCustomCodeEdit::Undo()
         bool goOn;
         if (IsEndMarker(L))
             goOn = next->fChangeReason != Partner(L);
-        else
-            goOn = next->fChangeNumber == N ||
-                   (HasOption(eoGroupUndo) && next->fChangeReason == replayed && replayed != crIndent &&
-                    replayed != crUnindent);
+        else if (next->fChangeNumber == N)
+            goOn = true;
+        else {
+            goOn = HasOption(eoGroupUndo) && next->fChangeReason == replayed && replayed != crIndent &&
+                   replayed != crUnindent;
+            // Grouping reached another action: it is undone whole, never
+            // half of its block.
+            if (goOn)
+                N = next->fChangeNumber;
+        }
         if (!goOn)
             break;
     }
@@ -809,7 +906,7 @@ void TCustomCodeEdit::Redo()
     TCodeEditUndoItem *top = fRedoList->PeekItem();
     if (!top)
         return;
-    const int N = top->fChangeNumber;
+    int N = top->fChangeNumber;
     {
         const int saved = fUndoList->BlockChangeNumber;
         fUndoList->BlockChangeNumber = N;
@@ -828,10 +925,14 @@ void TCustomCodeEdit::Redo()
             bool goOn;
             if (IsBeginMarker(L))
                 goOn = next->fChangeReason != Partner(L);
-            else
-                goOn = next->fChangeNumber == N ||
-                       (HasOption(eoGroupUndo) && next->fChangeReason == replayed && replayed != crIndent &&
-                        replayed != crUnindent);
+            else if (next->fChangeNumber == N)
+                goOn = true;
+            else {
+                goOn = HasOption(eoGroupUndo) && next->fChangeReason == replayed && replayed != crIndent &&
+                       replayed != crUnindent;
+                if (goOn)
+                    N = next->fChangeNumber;
+            }
             if (!goOn)
                 break;
         }
@@ -928,7 +1029,7 @@ void TCustomCodeEdit::PasteFromClipboard()
         begun = true;
         TBufferCoord startPos;
         if (SelAvail()) {
-            fUndoList->AddChange(crDelete, fBlockBegin, fBlockEnd, SelText(), fActiveSelectionMode);
+            fUndoList->AddChange(crDelete, fBlockBegin, fBlockEnd, SelTextForUndo(), fActiveSelectionMode);
             const TBufferCoord b = BlockBegin(), e = BlockEnd();
             fBlockBegin = b;
             fBlockEnd = e;

@@ -120,6 +120,10 @@ const Scenario scenarios[] = {
      {"ac"}, {3, 1}, {}, {}, true, 1},
     {"selection by keys", {"abc def"}, {1, 1}, {}, {}, DEF, {{ecSelWordRight, ""}, {ecSelRight, ""}}, {"abc def"},
      {6, 1}, {1, 1}, {6, 1}, false, 0},
+    {"enter under trimming keeps a tab head for undo", {"\tx"}, {2, 1}, {}, {}, DEF | Opt(eoTrimTrailingSpaces),
+     {{ecLineBreak, ""}}, {"", "        x"}, {9, 2}, {}, {}, true, 1},
+    {"case of one character in line selection mode", {"ab", "cd"}, {1, 1}, {}, {}, DEF,
+     {{ecLineSelect, ""}, {ecUpperCaseBlock, ""}}, {"Ab", "cd"}, {2, 1}, {}, {}, true, 1},
     {"match bracket", {"f(a(b), c)"}, {2, 1}, {}, {}, DEF, {{ecMatchBracket, ""}}, {"f(a(b), c)"}, {10, 1}, {2, 1}, {2, 1}, false, 0},
 };
 } // namespace
