@@ -46,51 +46,7 @@ const TTypeInfo *TypeInfoDQBandBeforePrintRecordEvent()
 
 DQ_BEGIN_CLASS(TDQCustomBandView)
     b.Obj("Font", TFont::StaticClass(), &Self::Font, &Self::SetFont);
-    b.Str("DataSetName", &Self::DataSetName, &Self::SetDataSetName);
-    b.Str("PrintCondition", &Self::GroupCondition, &Self::SetGroupCondition);
-    b.Str("GroupCondition", &Self::GroupCondition, &Self::SetGroupCondition);
-    b.Str("NewPageCondition", &Self::NewPageCondition, &Self::SetNewPageCondition);
-    b.Str("ChildBand", &Self::ChildBandName, &Self::SetChildBandName);
-    b.Str("MasterBandName", &Self::MasterBand, &Self::SetMasterBand);
-    b.Str("GroupHeaderBandName", &Self::GroupHeaderBandName, &Self::SetGroupHeaderBandName);
-    b.Str("DataBandName", &Self::DataBandName, &Self::SetDataBandName);
-    b.Str("OutlineText", &Self::OutlineText, &Self::SetOutlineText);
-    b.Int("LinesPerPage", &Self::LinesPerPage, &Self::SetLinesPerPage, 0);
-    b.Int("Columns", &Self::Columns, &Self::SetColumns, 1);
-    b.Int("RangeEndCount", &Self::RangeEndCount, &Self::SetRangeEndCount, 0);
-    b.Ord("RangeBegin", TypeInfoDQRangeBegin(), &Self::GetRangeBeginOrd, &Self::SetRangeBeginOrd, dqrbDefault);
-    b.Ord("RangeEnd", TypeInfoDQRangeEnd(), &Self::GetRangeEndOrd, &Self::SetRangeEndOrd, dqreDefault);
-    b.Float("ColumnGap", &Self::ColumnGapProp, &Self::SetColumnGapProp);
-    b.Float("ColumnWidth", &Self::ColumnWidthProp, &Self::SetColumnWidthProp);
-    b.Float("ColumnOffset", &Self::ColumnOffsetProp, &Self::SetColumnOffsetProp);
-    b.Bool("Stretched", &Self::GetStretchedProp, &Self::SetStretchedProp, false);
-    b.Bool("NewPageAfter", &Self::GetNewPageAfter, &Self::SetNewPageAfter, false);
-    b.Bool("PrintIfSubsetEmpty", &Self::GetPrintIfSubsetEmpty, &Self::SetPrintIfSubsetEmpty, false);
-    b.Bool("AllowSplit", &Self::GetPageBreaked, &Self::SetPageBreaked, false);
-    b.Bool("PrintOnFirstPage", &Self::GetPrintOnFirstPage, &Self::SetPrintOnFirstPage, false);
-    b.Bool("PrintOnLastPage", &Self::GetPrintOnLastPage, &Self::SetPrintOnLastPage, false);
-    b.Bool("ReprintOnNewPage", &Self::GetReprintOnNewPage, &Self::SetReprintOnNewPage, false);
-    b.Bool("AutoAppendBlank", &Self::GetAutoAppendBlank, &Self::SetAutoAppendBlank, false);
-    b.Bool("PrintColumnFirst", &Self::GetPrintColumnFirst, &Self::SetPrintColumnFirst, false);
-    b.Bool("ReprintOnNewColumn", &Self::GetReprintOnNewColumn, &Self::SetReprintOnNewColumn, false);
-    b.Bool("PrintIfEmpty", &Self::GetPrintIfEmpty, &Self::SetPrintIfEmpty, false);
-    b.Bool("HideIfEmpty", &Self::GetHideIfEmpty, &Self::SetHideIfEmpty, false);
-    b.Bool("PrintBeforeSummaryBand", &Self::GetPrintBeforeSummaryBand, &Self::SetPrintBeforeSummaryBand, false);
-    b.Bool("PrintChildIfInvisible", &Self::GetPrintChildIfInvisible, &Self::SetPrintChildIfInvisible, false);
-    b.Bool("AlignToBottom", &Self::GetAlignToBottom, &Self::SetAlignToBottom, false);
-    b.Bool("KeepChild", &Self::GetKeepChild, &Self::SetKeepChild, false);
-    b.Bool("KeepFooter", &Self::GetKeepFooter, &Self::SetKeepFooter, false);
-    b.Bool("KeepTogether", &Self::GetKeepTogether, &Self::SetKeepTogether, false);
-    b.Bool("AdjustColumns", &Self::GetAdjustColumns, &Self::SetAdjustColumns, false);
-    b.Bool("CalcPriority", &Self::GetCalcPriority, &Self::SetCalcPriority, false);
-    b.Bool("AppendBlankOnce", &Self::GetAppendBlankOnce, &Self::SetAppendBlankOnce, false);
-    b.Bool("DrillDown", &Self::GetDrillDown, &Self::SetDrillDown, false);
-    b.Bool("ResetPageNo", &Self::GetResetPageNo, &Self::SetResetPageNo, false);
-    b.Bool("ExpandDrillDown", &Self::GetExpandDrillDown, &Self::SetExpandDrillDown, false);
-    b.Bool("ShowFooterIfDrillDown", &Self::GetShowFooterIfDrillDown, &Self::SetShowFooterIfDrillDown, false);
-    b.Bool("ShowDBFilter", &Self::GetShowDBFilter, &Self::SetShowDBFilter, false);
     b.Event("OnAfterPrint", TypeInfoNotifyEvent(), &Self::FOnAfterPrint);
-    b.Event("OnBeforePrintRecord", TypeInfoDQBandBeforePrintRecordEvent(), &Self::FOnBeforePrintRecord);
 DQ_END_CLASS
 
 DQ_IMPLEMENT_CLASS(TDQBand)
@@ -341,8 +297,189 @@ void TDQCustomBandView::DumpFields(QStringList &L)
 
 TDQBand::TDQBand() { FVisible = true; }
 
+// Each kind publishes the properties that mean something for it; derived
+// kinds add theirs to their base kind's.
+DQ_BEGIN_CLASS(TDQBandReportTitle)
+    b.Bool("HideIfEmpty", &Self::GetHideIfEmpty, &Self::SetHideIfEmpty);
+    b.Bool("Stretched", &Self::GetStretchedProp, &Self::SetStretchedProp);
+    b.Bool("AllowSplit", &Self::GetPageBreaked, &Self::SetPageBreaked);
+    b.Str("ChildBand", &Self::ChildBandName, &Self::SetChildBandName);
+    b.Bool("KeepChild", &Self::GetKeepChild, &Self::SetKeepChild);
+    b.Bool("PrintChildIfInvisible", &Self::GetPrintChildIfInvisible, &Self::SetPrintChildIfInvisible);
+    b.Str("OutlineText", &Self::OutlineText, &Self::SetOutlineText);
+DQ_END_CLASS
+
+DQ_BEGIN_CLASS(TDQBandReportSummary)
+    b.Bool("HideIfEmpty", &Self::GetHideIfEmpty, &Self::SetHideIfEmpty);
+    b.Bool("Stretched", &Self::GetStretchedProp, &Self::SetStretchedProp);
+    b.Str("ChildBand", &Self::ChildBandName, &Self::SetChildBandName);
+    b.Bool("KeepChild", &Self::GetKeepChild, &Self::SetKeepChild);
+    b.Bool("PrintChildIfInvisible", &Self::GetPrintChildIfInvisible, &Self::SetPrintChildIfInvisible);
+    b.Bool("AlignToBottom", &Self::GetAlignToBottom, &Self::SetAlignToBottom);
+    b.Str("OutlineText", &Self::OutlineText, &Self::SetOutlineText);
+    b.Bool("AllowSplit", &Self::GetPageBreaked, &Self::SetPageBreaked);
+DQ_END_CLASS
+
+DQ_BEGIN_CLASS(TDQBandPageHeader)
+    b.Bool("HideIfEmpty", &Self::GetHideIfEmpty, &Self::SetHideIfEmpty);
+    b.Bool("Stretched", &Self::GetStretchedProp, &Self::SetStretchedProp);
+    b.Bool("AllowSplit", &Self::GetPageBreaked, &Self::SetPageBreaked);
+    b.Bool("PrintOnFirstPage", &Self::GetPrintOnFirstPage, &Self::SetPrintOnFirstPage);
+    b.Bool("PrintOnLastPage", &Self::GetPrintOnLastPage, &Self::SetPrintOnLastPage);
+    b.Bool("PrintChildIfInvisible", &Self::GetPrintChildIfInvisible, &Self::SetPrintChildIfInvisible);
+    b.Str("OutlineText", &Self::OutlineText, &Self::SetOutlineText);
+DQ_END_CLASS
+
+DQ_BEGIN_CLASS(TDQBandPageFooter)
+    b.Bool("HideIfEmpty", &Self::GetHideIfEmpty, &Self::SetHideIfEmpty);
+    b.Bool("PrintOnFirstPage", &Self::GetPrintOnFirstPage, &Self::SetPrintOnFirstPage);
+    b.Bool("PrintOnLastPage", &Self::GetPrintOnLastPage, &Self::SetPrintOnLastPage);
+    b.Bool("PrintChildIfInvisible", &Self::GetPrintChildIfInvisible, &Self::SetPrintChildIfInvisible);
+    b.Str("OutlineText", &Self::OutlineText, &Self::SetOutlineText);
+DQ_END_CLASS
+
+DQ_BEGIN_CLASS(TDQBandColumnHeader)
+    b.Bool("HideIfEmpty", &Self::GetHideIfEmpty, &Self::SetHideIfEmpty);
+    b.Bool("Stretched", &Self::GetStretchedProp, &Self::SetStretchedProp);
+    b.Bool("AllowSplit", &Self::GetPageBreaked, &Self::SetPageBreaked);
+    b.Bool("ReprintOnNewColumn", &Self::GetReprintOnNewColumn, &Self::SetReprintOnNewColumn);
+    b.Bool("PrintChildIfInvisible", &Self::GetPrintChildIfInvisible, &Self::SetPrintChildIfInvisible);
+    b.Str("OutlineText", &Self::OutlineText, &Self::SetOutlineText);
+DQ_END_CLASS
+
+DQ_BEGIN_CLASS(TDQBandColumnFooter)
+    b.Bool("HideIfEmpty", &Self::GetHideIfEmpty, &Self::SetHideIfEmpty);
+    b.Bool("PrintBeforeSummaryBand", &Self::GetPrintBeforeSummaryBand, &Self::SetPrintBeforeSummaryBand);
+    b.Bool("PrintChildIfInvisible", &Self::GetPrintChildIfInvisible, &Self::SetPrintChildIfInvisible);
+    b.Str("OutlineText", &Self::OutlineText, &Self::SetOutlineText);
+DQ_END_CLASS
+
+DQ_BEGIN_CLASS(TDQBandHeader)
+    b.Bool("HideIfEmpty", &Self::GetHideIfEmpty, &Self::SetHideIfEmpty);
+    b.Bool("NewPageAfter", &Self::GetNewPageAfter, &Self::SetNewPageAfter);
+    b.Bool("Stretched", &Self::GetStretchedProp, &Self::SetStretchedProp);
+    b.Bool("AllowSplit", &Self::GetPageBreaked, &Self::SetPageBreaked);
+    b.Bool("ReprintOnNewPage", &Self::GetReprintOnNewPage, &Self::SetReprintOnNewPage);
+    b.Bool("ReprintOnNewColumn", &Self::GetReprintOnNewColumn, &Self::SetReprintOnNewColumn);
+    b.Str("ChildBand", &Self::ChildBandName, &Self::SetChildBandName);
+    b.Bool("KeepChild", &Self::GetKeepChild, &Self::SetKeepChild);
+    b.Bool("PrintChildIfInvisible", &Self::GetPrintChildIfInvisible, &Self::SetPrintChildIfInvisible);
+    b.Str("DataBandName", &Self::DataBandName, &Self::SetDataBandName);
+    b.Str("OutlineText", &Self::OutlineText, &Self::SetOutlineText);
+DQ_END_CLASS
+
+DQ_BEGIN_CLASS(TDQBandFooter)
+    b.Bool("HideIfEmpty", &Self::GetHideIfEmpty, &Self::SetHideIfEmpty);
+    b.Bool("NewPageAfter", &Self::GetNewPageAfter, &Self::SetNewPageAfter);
+    b.Bool("Stretched", &Self::GetStretchedProp, &Self::SetStretchedProp);
+    b.Bool("AllowSplit", &Self::GetPageBreaked, &Self::SetPageBreaked);
+    b.Bool("AlignToBottom", &Self::GetAlignToBottom, &Self::SetAlignToBottom);
+    b.Str("ChildBand", &Self::ChildBandName, &Self::SetChildBandName);
+    b.Bool("KeepChild", &Self::GetKeepChild, &Self::SetKeepChild);
+    b.Bool("PrintChildIfInvisible", &Self::GetPrintChildIfInvisible, &Self::SetPrintChildIfInvisible);
+    b.Str("DataBandName", &Self::DataBandName, &Self::SetDataBandName);
+    b.Str("OutlineText", &Self::OutlineText, &Self::SetOutlineText);
+DQ_END_CLASS
+
+DQ_BEGIN_CLASS(TDQBandMasterData)
+    b.Str("PrintCondition", &Self::GroupCondition, &Self::SetGroupCondition);
+    b.Bool("HideIfEmpty", &Self::GetHideIfEmpty, &Self::SetHideIfEmpty);
+    b.Bool("NewPageAfter", &Self::GetNewPageAfter, &Self::SetNewPageAfter);
+    b.Bool("Stretched", &Self::GetStretchedProp, &Self::SetStretchedProp);
+    b.Bool("AllowSplit", &Self::GetPageBreaked, &Self::SetPageBreaked);
+    b.Float("ColumnGap", &Self::ColumnGapProp, &Self::SetColumnGapProp);
+    b.Int("Columns", &Self::Columns, &Self::SetColumns);
+    b.Float("ColumnWidth", &Self::ColumnWidthProp, &Self::SetColumnWidthProp);
+    b.Float("ColumnOffset", &Self::ColumnOffsetProp, &Self::SetColumnOffsetProp);
+    b.Str("DataSetName", &Self::DataSetName, &Self::SetDataSetName);
+    b.Bool("PrintIfSubsetEmpty", &Self::GetPrintIfSubsetEmpty, &Self::SetPrintIfSubsetEmpty);
+    b.Bool("PrintColumnFirst", &Self::GetPrintColumnFirst, &Self::SetPrintColumnFirst);
+    b.Int("LinesPerPage", &Self::LinesPerPage, &Self::SetLinesPerPage);
+    b.Bool("AutoAppendBlank", &Self::GetAutoAppendBlank, &Self::SetAutoAppendBlank);
+    b.Bool("AppendBlankOnce", &Self::GetAppendBlankOnce, &Self::SetAppendBlankOnce);
+    b.Ord("RangeBegin", TypeInfoDQRangeBegin(), &Self::GetRangeBeginOrd, &Self::SetRangeBeginOrd);
+    b.Ord("RangeEnd", TypeInfoDQRangeEnd(), &Self::GetRangeEndOrd, &Self::SetRangeEndOrd);
+    b.Int("RangeEndCount", &Self::RangeEndCount, &Self::SetRangeEndCount);
+    b.Bool("PrintChildIfInvisible", &Self::GetPrintChildIfInvisible, &Self::SetPrintChildIfInvisible);
+    b.Bool("PrintIfEmpty", &Self::GetPrintIfEmpty, &Self::SetPrintIfEmpty);
+    b.Str("NewPageCondition", &Self::NewPageCondition, &Self::SetNewPageCondition);
+    b.Str("OutlineText", &Self::OutlineText, &Self::SetOutlineText);
+    b.Bool("AdjustColumns", &Self::GetAdjustColumns, &Self::SetAdjustColumns);
+    b.Bool("CalcPriority", &Self::GetCalcPriority, &Self::SetCalcPriority);
+    b.Bool("ShowDBFilter", &Self::GetShowDBFilter, &Self::SetShowDBFilter);
+    b.Str("ChildBand", &Self::ChildBandName, &Self::SetChildBandName);
+    b.Bool("KeepChild", &Self::GetKeepChild, &Self::SetKeepChild);
+    b.Bool("KeepFooter", &Self::GetKeepFooter, &Self::SetKeepFooter);
+    b.Bool("KeepTogether", &Self::GetKeepTogether, &Self::SetKeepTogether);
+    b.Method(
+        "OnBeforePrintRecord", TypeInfoDQBandBeforePrintRecordEvent(),
+        [](Self &o) { return o.FOnBeforePrintRecord.Method(); },
+        [](Self &o, const TMethod &m) { o.FOnBeforePrintRecord = m; });
+DQ_END_CLASS
+
+DQ_BEGIN_CLASS(TDQBandDetailData)
+    b.Str("MasterBandName", &Self::MasterBand, &Self::SetMasterBand);
+DQ_END_CLASS
+
+DQ_BEGIN_CLASS(TDQBandGroupHeader)
+    b.Bool("HideIfEmpty", &Self::GetHideIfEmpty, &Self::SetHideIfEmpty);
+    b.Bool("NewPageAfter", &Self::GetNewPageAfter, &Self::SetNewPageAfter);
+    b.Bool("Stretched", &Self::GetStretchedProp, &Self::SetStretchedProp);
+    b.Bool("AllowSplit", &Self::GetPageBreaked, &Self::SetPageBreaked);
+    b.Str("GroupCondition", &Self::GroupCondition, &Self::SetGroupCondition);
+    b.Bool("ReprintOnNewPage", &Self::GetReprintOnNewPage, &Self::SetReprintOnNewPage);
+    b.Bool("ReprintOnNewColumn", &Self::GetReprintOnNewColumn, &Self::SetReprintOnNewColumn);
+    b.Str("MasterBandName", &Self::MasterBand, &Self::SetMasterBand);
+    b.Bool("PrintChildIfInvisible", &Self::GetPrintChildIfInvisible, &Self::SetPrintChildIfInvisible);
+    b.Str("OutlineText", &Self::OutlineText, &Self::SetOutlineText);
+    b.Str("ChildBand", &Self::ChildBandName, &Self::SetChildBandName);
+    b.Bool("KeepChild", &Self::GetKeepChild, &Self::SetKeepChild);
+    b.Bool("KeepTogether", &Self::GetKeepTogether, &Self::SetKeepTogether);
+    b.Bool("KeepFooter", &Self::GetKeepFooter, &Self::SetKeepFooter);
+    b.Bool("ResetPageNo", &Self::GetResetPageNo, &Self::SetResetPageNo);
+    b.Bool("DrillDown", &Self::GetDrillDown, &Self::SetDrillDown);
+    b.Bool("ExpandDrillDown", &Self::GetExpandDrillDown, &Self::SetExpandDrillDown);
+    b.Bool("ShowFooterIfDrillDown", &Self::GetShowFooterIfDrillDown, &Self::SetShowFooterIfDrillDown);
+DQ_END_CLASS
+
+DQ_BEGIN_CLASS(TDQBandGroupFooter)
+    b.Bool("NewPageAfter", &Self::GetNewPageAfter, &Self::SetNewPageAfter);
+    b.Bool("HideIfEmpty", &Self::GetHideIfEmpty, &Self::SetHideIfEmpty);
+    b.Bool("Stretched", &Self::GetStretchedProp, &Self::SetStretchedProp);
+    b.Bool("AllowSplit", &Self::GetPageBreaked, &Self::SetPageBreaked);
+    b.Bool("PrintChildIfInvisible", &Self::GetPrintChildIfInvisible, &Self::SetPrintChildIfInvisible);
+    b.Str("GroupHeaderBandName", &Self::GroupHeaderBandName, &Self::SetGroupHeaderBandName);
+    b.Str("ChildBand", &Self::ChildBandName, &Self::SetChildBandName);
+    b.Bool("KeepChild", &Self::GetKeepChild, &Self::SetKeepChild);
+    b.Str("OutlineText", &Self::OutlineText, &Self::SetOutlineText);
+DQ_END_CLASS
+
+DQ_BEGIN_CLASS(TDQBandOverlay)
+    b.Bool("PrintChildIfInvisible", &Self::GetPrintChildIfInvisible, &Self::SetPrintChildIfInvisible);
+DQ_END_CLASS
+
+DQ_BEGIN_CLASS(TDQBandChild)
+    b.Bool("NewPageAfter", &Self::GetNewPageAfter, &Self::SetNewPageAfter);
+    b.Bool("PrintChildIfInvisible", &Self::GetPrintChildIfInvisible, &Self::SetPrintChildIfInvisible);
+    b.Bool("Stretched", &Self::GetStretchedProp, &Self::SetStretchedProp);
+    b.Bool("AllowSplit", &Self::GetPageBreaked, &Self::SetPageBreaked);
+    b.Str("ChildBand", &Self::ChildBandName, &Self::SetChildBandName);
+    b.Bool("KeepChild", &Self::GetKeepChild, &Self::SetKeepChild);
+    b.Str("OutlineText", &Self::OutlineText, &Self::SetOutlineText);
+DQ_END_CLASS
+
+DQ_BEGIN_CLASS(TDQBandCrossHeader)
+    b.Str("DataSetName", &Self::DataSetName, &Self::SetDataSetName);
+DQ_END_CLASS
+
+DQ_IMPLEMENT_CLASS(TDQBandCrossMasterData)
+DQ_IMPLEMENT_CLASS(TDQBandCrossFooter)
+DQ_IMPLEMENT_CLASS(TDQBandCrossDetailData)
+DQ_IMPLEMENT_CLASS(TDQBandCrossGroupHeader)
+DQ_IMPLEMENT_CLASS(TDQBandCrossGroupFooter)
+DQ_IMPLEMENT_CLASS(TDQBandCrossChild)
+
 #define DQ_BAND_KIND(Cls, Code, Kind, Base, Cross)                                                                   \
-    DQ_IMPLEMENT_CLASS(Cls)                                                                                          \
     Cls::Cls()                                                                                                       \
     {                                                                                                                \
         Typ = Code;                                                                                                  \
@@ -374,7 +511,6 @@ DQ_BAND_KIND(TDQBandCrossChild, 70, dqbtCrossChild, "CrossChild", true)
 #undef DQ_BAND_KIND
 
 // Page header and footer also print on the first and last page by default.
-DQ_IMPLEMENT_CLASS(TDQBandPageHeader)
 TDQBandPageHeader::TDQBandPageHeader()
 {
     Typ = 52;
@@ -384,7 +520,6 @@ TDQBandPageHeader::TDQBandPageHeader()
     SetPrintOnLastPage(true);
 }
 
-DQ_IMPLEMENT_CLASS(TDQBandPageFooter)
 TDQBandPageFooter::TDQBandPageFooter()
 {
     Typ = 53;

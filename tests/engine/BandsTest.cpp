@@ -165,8 +165,29 @@ TEST_F(Bands, FlagsLiveInTheirOwnWords)
     EXPECT_FALSE(h.GetPageBreaked());
     // The published properties reach the same bits.
     Variant v;
-    EXPECT_TRUE(h.GetPropValue(&h, QStringLiteral("CalcPriority"), v));
+    EXPECT_TRUE(h.GetPropValue(&h, QStringLiteral("PrintOnFirstPage"), v));
     EXPECT_TRUE(v.AsBoolean());
+}
+
+TEST_F(Bands, EachKindPublishesItsOwnProperties)
+{
+    struct Case
+    {
+        int Code;
+        const char *Name;
+        bool Published;
+    } cases[] = {
+        {52, "PrintOnFirstPage", true}, {52, "CalcPriority", false},  {60, "CalcPriority", true},
+        {60, "MasterBandName", false},  {61, "MasterBandName", true}, {61, "OnBeforePrintRecord", true},
+        {63, "DataSetName", true},      {63, "DataBandName", true},   {56, "DataSetName", false},
+        {66, "Stretched", false},       {66, "Font", true},           {59, "GroupHeaderBandName", true},
+        {58, "GroupHeaderBandName", false}, {70, "KeepChild", true},  {53, "Stretched", false},
+    };
+    for (const Case &c : cases) {
+        auto made = DQCreateObject(uint8_t(c.Code), QString());
+        EXPECT_EQ(GetPropInfo(made.get(), QString::fromLatin1(c.Name)) != nullptr, c.Published)
+            << c.Code << " " << c.Name;
+    }
 }
 
 TEST_F(Bands, DataSetNamesAndNamesAreTrimmed)
@@ -237,4 +258,44 @@ TEST_F(Bands, PlaceOnEndPageWritesTheDrillDownKey)
     back.LoadFromStream(&s);
     EXPECT_EQ(back.DrillDownTag(), QStringLiteral("7"));
     EXPECT_EQ(s.Position(), s.Size());
+}
+
+#include "report/model/MemoView.h"
+
+TEST_F(Bands, NewObjectsOnAPageGetTheNextFreeName)
+{
+    TDQReport r;
+    TDQReportPage *page = r.Pages()->AddReportPage();
+    QStringList names;
+    for (int code : {60, 60, 0, 58}) {
+        auto made = DQCreateObject(uint8_t(code), QString());
+        auto *v = static_cast<TDQView *>(made.release());
+        v->SetParentPage(page);
+        names << v->Name();
+    }
+    EXPECT_EQ(names, (QStringList{QStringLiteral("MasterData1"), QStringLiteral("MasterData2"),
+                                  QStringLiteral("Memo3"), QStringLiteral("GroupHeader4")}));
+    // The running number restarts with a cleared report, skipping taken names.
+    r.Clear();
+    TDQReportPage *again = r.Pages()->AddReportPage();
+    auto *kept = new TDQBandChild;
+    kept->NeedCreateName = false;
+    kept->SetParentPage(again);
+    kept->SetName(QStringLiteral("Child1"));
+    auto *fresh = new TDQBandChild;
+    fresh->SetParentPage(again);
+    EXPECT_EQ(fresh->Name(), QStringLiteral("Child2"));
+}
+
+TEST_F(Bands, ChangingThePrinterReappliesEveryPagesPaper)
+{
+    TDQReport r;
+    TDQReportPage *page = r.Pages()->AddReportPage();
+    page->ChangePaper(256, 1500, 1200, 65535, dqpoPortrait);
+    EXPECT_TRUE(r.ChangePrinter(r.PrinterIndex(), 2));
+    EXPECT_EQ(r.PrinterName(), QStringLiteral("Laser"));
+    EXPECT_EQ(r.PrinterIndex(), 2);
+    EXPECT_EQ(page->PageWidth(), 1500);
+    EXPECT_EQ(page->PageHeight(), 1200);
+    EXPECT_TRUE(Ui.Messages.isEmpty());
 }
