@@ -544,8 +544,7 @@ void TDQDictionary::GetDataSets(TStrings *aList, TDQVariables *aAliases, bool aA
                 names.SetStrings(i, alias);
             }
         }
-        if (!aAllDataSet && FEnabledDatasets->Count() > 0 && FEnabledDatasets->IndexOf(shown) < 0 &&
-            FEnabledDatasets->IndexOf(name) < 0)
+        if (!aAllDataSet && FEnabledDatasets->Count() > 0 && FEnabledDatasets->IndexOf(shown) < 0)
             names.Delete(i);
     }
     names.Sort();
@@ -565,39 +564,47 @@ void TDQDictionary::GetDataSetFields(const QString &aDataSetName, TStrings *aLis
     TDQDataDictionary *dd = FParentReport ? FParentReport->ReportDataDictionary() : nullptr;
     if (!ds->DictionaryKey().isEmpty() && dd)
         dd->GetVirtualFieldsName(ds->DictionaryKey(), &fields);
-    QStringList shown;
+
+    // Per field: its name, and the display name an alias entry gives it
+    // (which wins over the dataset's own alias list).
+    struct Field
+    {
+        QString Name;
+        QString Display;
+    };
+    QList<Field> list;
     for (int i = 0; i < fields.Count(); ++i)
-        shown.append(fields.Strings(i));
+        list.append(Field{fields.Strings(i), QString()});
     if (aAliases && aAliases->Count() > 0) {
-        for (int i = static_cast<int>(shown.size()) - 1; i >= 0; --i) {
-            const int a = aAliases->IndexOfName(realName + QStringLiteral(".\"") + shown[i] + u'"');
+        for (int i = static_cast<int>(list.size()) - 1; i >= 0; --i) {
+            const int a = aAliases->IndexOfName(realName + QStringLiteral(".\"") + list[i].Name + u'"');
             if (a < 0)
                 continue;
             const QString alias = VarToStr(aAliases->GetItem(a)->Value());
             if (alias.isEmpty())
-                shown.removeAt(i);
+                list.removeAt(i);
             else
-                shown[i] = alias;
+                list[i].Display = alias;
         }
     }
     TStrings *own = ds->FieldAlias();
     if (own && own->Count() > 0) {
-        for (int i = static_cast<int>(shown.size()) - 1; i >= 0; --i) {
-            const int k = own->IndexOfName(shown[i]);
+        for (int i = static_cast<int>(list.size()) - 1; i >= 0; --i) {
+            const int k = own->IndexOfName(list[i].Name);
             if (k < 0) {
-                shown.removeAt(i);
+                list.removeAt(i);
                 continue;
             }
             const QString alias = Trim(own->ValueFromIndex(k));
             if (alias.isEmpty() || alias.startsWith(u'-'))
-                shown.removeAt(i);
+                list.removeAt(i);
             else
-                shown[i] = alias;
+                list[i].Name = alias;
         }
     }
     TStringList sorted;
-    for (const QString &s : shown)
-        sorted.Add(s);
+    for (const Field &f : list)
+        sorted.Add(f.Display.isEmpty() ? f.Name : f.Display);
     sorted.Sort();
     aList->Assign(&sorted);
 }

@@ -11,6 +11,7 @@
 #include "EngineFixture.h"
 #include "FakeReportData.h"
 #include "platform/core/SysUtils.h"
+#include "report/model/LibrarySettings.h"
 
 namespace {
 
@@ -500,6 +501,93 @@ TEST(DictionarySamples, FixturesMatchTheWriter)
         LoadDictBytes(m, s.bytes);
         EXPECT_TRUE(d.LoadFromStream(&m)) << d.LastError().toStdString();
     }
+}
+
+} // namespace
+
+namespace {
+
+// The lists the designer offers: datasets of the application's forms and
+// their fields, filtered by the disabled and enabled lists and renamed by
+// the aliases.
+struct DesignerListsFixture : ::testing::Test
+{
+    TDQComponent Module;
+    FakeReportData R{&Module};
+    TableDataset *Orders;
+    TableDataset *Cust;
+
+    void SetUp() override
+    {
+        Module.SetName(QStringLiteral("Data"));
+        Orders = new TableDataset(&Module, QStringLiteral("Orders"),
+                                  {QStringLiteral("Id"), QStringLiteral("Amt"), QStringLiteral("Note")}, {});
+        Cust = new TableDataset(&Module, QStringLiteral("Cust"), {QStringLiteral("Name")}, {});
+        auto *hidden = new TableDataset(&Module, QStringLiteral("Hidden"), {}, {});
+        hidden->SetVisible(false);
+        DQRegisterGlobalComponent(&Module);
+    }
+    void TearDown() override { DQUnregisterGlobalComponent(&Module); }
+
+    QStringList DataSets(bool all = false)
+    {
+        TStringList l;
+        R.Dictionary.GetDataSets(&l, all);
+        QStringList out;
+        for (int i = 0; i < l.Count(); ++i)
+            out << l.Strings(i);
+        return out;
+    }
+    QStringList Fields(const QString &set)
+    {
+        TStringList l;
+        R.Dictionary.GetDataSetFields(set, &l);
+        QStringList out;
+        for (int i = 0; i < l.Count(); ++i)
+            out << l.Strings(i);
+        return out;
+    }
+};
+
+TEST_F(DesignerListsFixture, DataSets)
+{
+    TDQDictionary &d = R.Dictionary;
+    EXPECT_EQ(DataSets(), QStringList({QStringLiteral("Cust"), QStringLiteral("Orders")}));
+    d.DisabledDatasets()->Add(QStringLiteral("CU*"));
+    EXPECT_EQ(DataSets(), QStringList({QStringLiteral("Orders")}));
+    d.DisabledDatasets()->Clear();
+
+    // With aliases only aliased datasets show, under their alias.
+    d.AddDataSet(QStringLiteral("Orders"), QString::fromUtf8("订单"));
+    EXPECT_EQ(DataSets(), QStringList({QString::fromUtf8("订单")}));
+    d.AddDataSet(QStringLiteral("Cust"), QString());
+    EXPECT_EQ(DataSets(), QStringList({QStringLiteral("Cust"), QString::fromUtf8("订单")}));
+
+    // A list of enabled datasets limits the offer (by alias where there is one).
+    d.EnabledDatasets()->Add(QString::fromUtf8("订单"));
+    EXPECT_EQ(DataSets(), QStringList({QString::fromUtf8("订单")}));
+    EXPECT_EQ(DataSets(true).size(), 2);
+}
+
+TEST_F(DesignerListsFixture, FieldsOfADataSet)
+{
+    TDQDictionary &d = R.Dictionary;
+    EXPECT_EQ(Fields(QStringLiteral("Orders")),
+              QStringList({QStringLiteral("Amt"), QStringLiteral("Id"), QStringLiteral("Note")}));
+    EXPECT_TRUE(Fields(QStringLiteral("NoSuchSet")).isEmpty());
+
+    d.AddField(QStringLiteral("Orders"), QStringLiteral("Amt"), QString::fromUtf8("金额"));
+    d.AddField(QStringLiteral("Orders"), QStringLiteral("Id"), QString());
+    EXPECT_EQ(Fields(QStringLiteral("Orders")), QStringList({QStringLiteral("Note"), QString::fromUtf8("金额")}));
+
+    // The dataset's own list keeps only the fields it names; its alias
+    // gives way to the dictionary's.
+    Orders->FieldAlias()->Add(QStringLiteral("Amt=Amount"));
+    Orders->FieldAlias()->Add(QStringLiteral("Note= Remark "));
+    EXPECT_EQ(Fields(QStringLiteral("Orders")), QStringList({QStringLiteral("Remark"), QString::fromUtf8("金额")}));
+    Orders->FieldAlias()->Clear();
+    Orders->FieldAlias()->Add(QStringLiteral("Note=-"));
+    EXPECT_TRUE(Fields(QStringLiteral("Orders")).isEmpty());
 }
 
 } // namespace
