@@ -1,7 +1,12 @@
-// Program entry of the waybill printer.
+// Program entry of the waybill printer. It reads no arguments: every file
+// is named relative to the working folder.
 #include <QApplication>
+#include <QDir>
 #include <cstdio>
 
+#include "app/AppForms.h"
+#include "app/Formlogin.h"
+#include "app/WaybillPrint.h"
 #include "platform/core/Resources.h"
 #include "report/classes/ReportClasses.h"
 
@@ -9,9 +14,18 @@ int main(int argc, char **argv)
 {
     DQInitFontConfig();
     QApplication app(argc, argv);
+    // The login form decides when the program ends, not the last window.
+    app.setQuitOnLastWindowClosed(false);
     DQRegisterReportClasses();
-    // The forms come with the application layer; until then the entry point
-    // only proves that the platform starts with its resources.
-    std::printf("wobeli: resources at %s\n", qPrintable(DQResourceDir()));
-    return 0;
+
+    const QString folder = QDir::currentPath();
+    QString error;
+    if (!InstallWaybillTemplate(folder, &error))
+        std::fprintf(stderr, "wobeli: %s\n", qPrintable(error));
+
+    DQCreateAppForms(folder);
+    AppForms().login->show();
+    const int rc = app.exec();
+    DQFreeAppForms();
+    return rc;
 }

@@ -1,0 +1,47 @@
+#pragma once
+// The six forms of the program, created once in a fixed order and reached
+// through one global instance each: login (the main form), address book,
+// print window, password change, template window, data module.
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QFont;
+class QWidget;
+class Tlogin;
+class Tkehuweihu;
+class Tmaindy;
+class Tpassedit;
+class Tsheji;
+class Tshuju;
+
+struct TAppForms
+{
+    QString Folder; // working folder; every file is named relative to it
+    Tlogin *login = nullptr;
+    Tkehuweihu *kehuweihu = nullptr;
+    Tmaindy *maindy = nullptr;
+    Tpassedit *passedit = nullptr;
+    Tsheji *sheji = nullptr;
+    Tshuju *shuju = nullptr;
+};
+
+// The forms in use; all null before DQCreateAppForms.
+TAppForms &AppForms();
+// Creates the six forms in their order for the working folder. The login
+// form is not shown yet.
+void DQCreateAppForms(const QString &folder);
+// Frees the forms in reverse order (program end, tests).
+void DQFreeAppForms();
+
+// Desktop seams that tests replace: opening a file or address with its
+// default program, and the font dialog.
+struct TAppDesktop
+{
+    std::function<void(const QString &)> OpenDocument;
+    std::function<bool(QWidget *, QFont &)> ChooseFont;
+};
+TAppDesktop &AppDesktop();
+
+// Caption of the program's message boxes.
+QString AppMessageCaption();

@@ -1,0 +1,91 @@
+#pragma once
+// The courier tree of a window: a tree view whose nodes mirror the rows of
+// a table (id, parent id, caption). TTreeUtils changes table and tree
+// together and answers questions about the selection; TTreeFill rebuilds
+// the tree from the table on a worker thread.
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+#include "app/AppDatabase.h"
+
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+
+// What every node carries: the row id (0 for the root) and its caption.
+struct TNodeData
+{
+    int32_t Index = 0;
+    QString Caption;
+};
+
+// Item data roles of the tree nodes.
+inline constexpr int TreeNodeIdRole = 0x0100;       // Qt::UserRole
+inline constexpr int TreeNodeCaptionRole = 0x0101;
+
+// Puts a node's record on an item, and reads it back.
+void SetTreeNodeData(QTreeWidgetItem *node, const TNodeData &data);
+TNodeData TreeNodeData(const QTreeWidgetItem *node);
+
+class TTreeUtils
+{
+public:
+    // The tree view and connection are not owned; the names are those of
+    // the table the tree mirrors.
+    TTreeUtils(QTreeWidget *treeView, TDBConnection &conn, const QString &tableName, const QString &fieldIndex,
+               const QString &fieldPID, const QString &fieldCaption, const QString &rootText);
+    ~TTreeUtils();
+
+    QTreeWidget *TreeView() const { return FTreeView; }
+    QString RootText() const { return FRootText; }
+    const TTreeTable &Table() const { return FTable; }
+    // The message of the last operation: "执行成功！" or the error text.
+    QString errStr;
+
+    // Starts a worker that rebuilds the tree from the table and returns.
+    void FillTree();
+
+    // The largest id in the tree view (0 when none is above 0).
+    int getMaxIndex() const;
+    // The selected node's id, -1 when nothing is selected.
+    int getSelNodeIndex() const;
+    QString getSelNodeCaption() const;
+    // A copy of the node's record; the root's record for null.
+    TNodeData getTreeNodeData(QTreeWidgetItem *node) const;
+    // The last node in tree order that carries the id; null when none.
+    static QTreeWidgetItem *FindTreeNode(QTreeWidget *treeView, int id);
+
+    // Add a sibling of (or a child under) the given node, the selected one
+    // or the root. The new id comes from the table. False, with errStr,
+    // when the insert failed; the tree is then unchanged.
+    bool AddNode(const QString &caption, QTreeWidgetItem *node = nullptr);
+    bool AddChildNode(const QString &caption, QTreeWidgetItem *node = nullptr);
+    // Renames in table and tree. When the table refuses, the node keeps (or
+    // gets back, after an in-place edit) the caption its record holds.
+    bool ModifyNodeCaption(const QString &caption, QTreeWidgetItem *node);
+    // Moves a node under another parent in the table; refused for the root,
+    // for its current parent, for itself and for any node of its subtree.
+    // The caller refills the tree.
+    bool ModifyNodePID(int newParentId, QTreeWidgetItem *node);
+    // Deletes the node, its subtree and their templates in one transaction.
+    // Raises "禁止删除根分类！" for the root; false, with errStr, when the
+    // table refused (the tree is then unchanged).
+    bool DeleteTree(QTreeWidgetItem *node);
+
+    // When set, a failed operation is also shown to the user in a message
+    // box over this window.
+    void SetErrorWindow(QWidget *window) { FErrorWindow = window; }
+
+private:
+    QTreeWidgetItem *Root() const;
+    bool Insert(const QString &caption, QTreeWidgetItem *node, bool asChild);
+    bool Fail(const QString &message);
+
+    QTreeWidget *FTreeView;
+    TDBConnection &FConn;
+    TAppDatabase FDb;
+    TTreeTable FTable;
+    QString FRootText;
+    QWidget *FErrorWindow = nullptr;
+};

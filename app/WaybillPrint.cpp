@@ -1,0 +1,230 @@
+#include "app/WaybillPrint.h"
+
+#include <QFileInfo>
+#include <QDir>
+#include <cmath>
+
+#include "platform/core/Resources.h"
+#include "platform/core/Stream.h"
+#include "platform/gui/Graphics.h"
+#include "platform/gui/Picture.h"
+#include "report/engine/DQReport.h"
+#include "report/engine/Pages.h"
+#include "report/model/MemoView.h"
+#include "report/model/PictureView.h"
+#include "report/model/Units.h"
+
+namespace {
+
+// Largest paper the printer layer takes, in millimetres (a roll of 10 m).
+constexpr double MaxPaperMillimetres = 10000;
+
+QString Shown(const QString &file)
+{
+    return QDir::toNativeSeparators(file);
+}
+
+// Positions on the template panel are screen pixels; objects keep
+// thousandths of a millimetre whatever unit the report is set to.
+void SetPixelBound(TDQView *view, int index, double pixels)
+{
+    const int32_t value = DQToMMThousandths(pixels, dqutScreenPixels);
+    switch (index) {
+    case 0: view->FmmLeft = value; break;
+    case 1: view->FmmTop = value; break;
+    case 2: view->FmmWidth = value; break;
+    case 3: view->FmmHeight = value; break;
+    }
+}
+
+} // namespace
+
+void TWaybillFont::AssignTo(TFont &font) const
+{
+    font.SetName(Name);
+    font.SetHeight(-PixelSize);
+    TFontStyles style;
+    if (Bold)
+        style.Include(fsBold);
+    if (Italic)
+        style.Include(fsItalic);
+    if (Underline)
+        style.Include(fsUnderline);
+    if (StrikeOut)
+        style.Include(fsStrikeOut);
+    font.SetStyle(style);
+    font.SetColor(Color);
+}
+
+bool ParsePaperMillimetres(const QString &text, double &millimetres)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value) || value <= 0 || value > MaxPaperMillimetres)
+        return false;
+    millimetres = value;
+    return true;
+}
+
+TAppResult RunWaybillPrint(TDQReport &report, const QString &templateFile, const TWaybillRequest &request,
+                           IWaybillPreview &preview)
+{
+    if (!request.TemplateChosen)
+        return {false, QStringLiteral("请选择快递模板")};
+    if (request.Memos[1].Text == QString::fromUtf8(SenderAddressCaption))
+        return {false, QStringLiteral("请选择发件人")};
+    if (request.Memos[4].Text == QString::fromUtf8(RecipientAddressCaption))
+        return {false, QStringLiteral("请选择收件人")};
+    double width = 0;
+    double height = 0;
+    if (!ParsePaperMillimetres(request.PaperWidth, width))
+        return {false, QStringLiteral("快递单宽“%1”不是有效的毫米数").arg(request.PaperWidth)};
+    if (!ParsePaperMillimetres(request.PaperHeight, height))
+        return {false, QStringLiteral("快递单高“%1”不是有效的毫米数").arg(request.PaperHeight)};
+
+    report.Clear();
+    if (!QFileInfo(templateFile).isFile())
+        return {false, QStringLiteral("找不到快递单模板文件“%1”").arg(Shown(templateFile))};
+    bool loaded = false;
+    QString why;
+    try {
+        loaded = report.LoadFromFile(templateFile);
+        if (!loaded)
+            why = report.ErrorMsg;
+    } catch (const Exception &e) {
+        why = e.Message();
+    }
+    if (!loaded) {
+        report.Clear();
+        return {false, QStringLiteral("快递单模板文件“%1”无法读出：%2").arg(Shown(templateFile), why)};
+    }
+
+    // Everything the waybill needs, checked before anything is changed.
+    QStringList missing;
+    std::array<TDQCustomMemoView *, 14> memos{};
+    for (int k = 1; k <= 13; ++k) {
+        memos[size_t(k)] = dynamic_cast<TDQCustomMemoView *>(report.FindObject(QStringLiteral("memo%1").arg(k)));
+        if (!memos[size_t(k)])
+            missing << QStringLiteral("memo%1").arg(k);
+    }
+    auto *picture = dynamic_cast<TDQPictureView *>(report.FindObject(QStringLiteral("Picture1")));
+    if (!picture)
+        missing << QStringLiteral("Picture1");
+    auto *page = dynamic_cast<TDQReportPage *>(report.Pages()->Pages(1));
+    if (!page)
+        missing << QStringLiteral("第2页（打印页）");
+    if (!missing.isEmpty()) {
+        report.Clear();
+        return {false, QStringLiteral("快递单模板文件“%1”缺少：%2").arg(Shown(templateFile), missing.join(QStringLiteral("、")))};
+    }
+
+    {
+        TPicture scanned;
+        if (!request.Picture.isEmpty()) {
+            auto jpeg = std::make_unique<TJPEGImage>();
+            try {
+                jpeg->LoadFromBytes(request.Picture);
+                scanned.SetGraphic(std::move(jpeg));
+            } catch (const Exception &) {
+                // The window already said the picture cannot be read; the
+                // waybill prints without it.
+            }
+        }
+        picture->SetPicture(&scanned);
+    }
+
+    for (int k = 1; k <= 12; ++k) {
+        TDQCustomMemoView *memo = memos[size_t(k)];
+        const TWaybillField &field = request.Memos[size_t(k)];
+        memo->Memo()->SetText(field.Text);
+        // Addresses may hold brackets: print them as typed, never as
+        // expressions.
+        memo->SetTextOnly(true);
+        TFont font;
+        field.Font.AssignTo(font);
+        memo->SetFont(&font);
+        SetPixelBound(memo, 1, field.Top);
+        SetPixelBound(memo, 0, field.Left);
+    }
+    memos[13]->Memo()->SetText(QString::fromUtf8(WaybillBanner));
+    memos[13]->SetTextOnly(true);
+
+    page->ChangePaper(256, int32_t(std::lround(width * 10)), int32_t(std::lround(height * 10)), 0, dqpoPortrait);
+    SetPixelBound(picture, 2, width * 3.78);
+    SetPixelBound(picture, 3, height * 3.78);
+
+    preview.ShowWaybill(report);
+    return {true, QString()};
+}
+
+TWaybillRequest WaybillRequestFromDatabase(const TAppDatabase &db, int64_t nodeId, const QString &sender,
+                                           const QString &recipient)
+{
+    TWaybillRequest request;
+    const std::optional<TTemplateRow> row = db.LoadTemplate(nodeId);
+    if (!row)
+        throw Exception(QStringLiteral("节点 %1 没有快递单模板").arg(nodeId));
+    request.TemplateChosen = true;
+    request.Picture = row->Picture.value_or(QByteArray());
+    request.PaperWidth = TDBValue(row->Width).AsString();
+    request.PaperHeight = TDBValue(row->Height).AsString();
+    std::array<QString, 15> texts;
+    texts[1] = QString::fromUtf8(SenderAddressCaption);
+    texts[4] = QString::fromUtf8(RecipientAddressCaption);
+
+    // Field numbers of the address columns: sender, then recipient.
+    struct TColumn { const char *Name; int Sender; int Recipient; };
+    static const TColumn columns[] = {
+        {"shname", 2, 5}, {"gongsi", 11, 12}, {"diqu", 13, 14}, {"youbian", 9, 10}, {"phone", 3, 6}, {"address", 1, 4},
+    };
+    auto take = [&](const QString &name, bool isSender) {
+        if (name.isEmpty())
+            return;
+        TDBQuery query;
+        db.OpenCustomerAddresses(query, name);
+        if (query.IsEmpty())
+            throw Exception(QStringLiteral("找不到客户“%1”的地址").arg(name));
+        for (const TColumn &c : columns)
+            texts[size_t(isSender ? c.Sender : c.Recipient)] = query.FieldByName(QLatin1String(c.Name)).AsString();
+    };
+    take(sender, true);
+    take(recipient, false);
+    for (int k = 1; k <= 12; ++k) {
+        const int n = FieldOfMemo[size_t(k)];
+        TWaybillField &field = request.Memos[size_t(k)];
+        field.Text = texts[size_t(n)];
+        field.Left = row->Fields[size_t(n)].Left;
+        field.Top = row->Fields[size_t(n)].Top;
+    }
+    return request;
+}
+
+QString WaybillTemplateFile(const QString &folder)
+{
+    return QDir(folder).filePath(QStringLiteral("dqf/Frwobelidan.dqf"));
+}
+
+bool InstallWaybillTemplate(const QString &folder, QString *error)
+{
+    const QString target = WaybillTemplateFile(folder);
+    if (QFileInfo::exists(target))
+        return true;
+    const QString source = QDir(DQResourceDir()).filePath(QStringLiteral("waybill/Frwobelidan.dqf"));
+    QFile in(source);
+    QString why;
+    if (!in.open(QIODevice::ReadOnly)) {
+        why = QStringLiteral("Cannot read \"%1\": %2").arg(source, in.errorString());
+    } else if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
+        why = QStringLiteral("Cannot create the folder of \"%1\"").arg(target);
+    } else {
+        try {
+            SaveFileAtomically(target, in.readAll());
+            return true;
+        } catch (const Exception &e) {
+            why = e.Message();
+        }
+    }
+    if (error)
+        *error = why;
+    return false;
+}

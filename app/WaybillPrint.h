@@ -1,0 +1,90 @@
+#pragma once
+// The print action's core, shared by the print window's button and the
+// headless `dqtool waybill`: it checks what the user chose, loads the
+// waybill template, writes the twelve field texts with their fonts and
+// places into the template's text objects, puts the scanned waybill behind
+// them, gives page 1 the template's paper and hands the report to a
+// preview. Widget-free.
+#include <QByteArray>
+#include <QString>
+#include <array>
+
+#include "app/AppDatabase.h"
+#include "platform/gui/Colors.h"
+
+class TDQReport;
+class TFont;
+
+// A field edit's font as the print window holds it.
+struct TWaybillFont
+{
+    QString Name = QStringLiteral("Tahoma");
+    int PixelSize = 11;
+    bool Bold = false;
+    bool Italic = false;
+    bool Underline = false;
+    bool StrikeOut = false;
+    TColor Color = clBlack;
+    void AssignTo(TFont &font) const;
+};
+
+struct TWaybillField
+{
+    QString Text;
+    TWaybillFont Font;
+    int Left = 0; // pixels on the template panel
+    int Top = 0;
+};
+
+// Everything the print action reads from the print window.
+struct TWaybillRequest
+{
+    // Whether a template was chosen (its picture loaded).
+    bool TemplateChosen = false;
+    // Text object k (1..12) takes field FieldOfMemo[k]; index 0 unused.
+    std::array<TWaybillField, 13> Memos{};
+    QByteArray Picture; // JPEG bytes of the scanned waybill
+    QString PaperWidth = QStringLiteral("210");  // millimetres, as typed
+    QString PaperHeight = QStringLiteral("120");
+};
+
+// The field number (edit, TOPn/leftn) that text object "memo" k shows.
+inline constexpr std::array<int, 13> FieldOfMemo = {0, 1, 2, 3, 4, 5, 6, 9, 10, 11, 12, 13, 14};
+
+// Captions the empty sender and recipient address edits show.
+inline constexpr const char *SenderAddressCaption = "发件人地址";
+inline constexpr const char *RecipientAddressCaption = "收件人地址";
+// Banner line of "memo13".
+inline constexpr const char *WaybillBanner = "溪栎打印软件";
+
+// Shows a filled waybill report: the preview window in the program, a
+// headless build in the tool and in tests.
+class IWaybillPreview
+{
+public:
+    virtual ~IWaybillPreview() = default;
+    virtual void ShowWaybill(TDQReport &report) = 0;
+};
+
+// Reads a paper length in millimetres as typed ("210", "210.5"); false
+// for anything that is not a positive decimal number of sane size.
+bool ParsePaperMillimetres(const QString &text, double &millimetres);
+
+// Runs the print action on the report. A failed check shows nothing and
+// returns its message; so does a template that lacks a text object,
+// "Picture1" or its printable second page (the message names them).
+TAppResult RunWaybillPrint(TDQReport &report, const QString &templateFile, const TWaybillRequest &request,
+                           IWaybillPreview &preview);
+
+// The request of the headless tool: the template of a tree node, the first
+// address of the sender and of the recipient customer, the initial font and
+// then the texts given by field number. Errors name what was not found.
+TWaybillRequest WaybillRequestFromDatabase(const TAppDatabase &db, int64_t nodeId, const QString &sender,
+                                           const QString &recipient);
+
+// The waybill template's place in a working folder ("dqf/Frwobelidan.dqf").
+QString WaybillTemplateFile(const QString &folder);
+// Copies the program's own waybill template into the working folder when
+// it has none; an existing (perhaps user-designed) file is never replaced.
+// False with the reason when it is missing and cannot be installed.
+bool InstallWaybillTemplate(const QString &folder, QString *error = nullptr);

@@ -1,0 +1,480 @@
+#include "app/formmain.h"
+
+#include <QBuffer>
+#include <QShowEvent>
+#include <QDir>
+#include <QFontDialog>
+#include <QHeaderView>
+#include <QImage>
+#include <QImageReader>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QSplitter>
+
+#include "app/AppDatabase.h"
+#include "app/AppForms.h"
+#include "app/AppStatusBar.h"
+#include "app/Formpassedit.h"
+#include "app/Formshezhi.h"
+#include "app/WaybillPreview.h"
+#include "app/WaybillPrint.h"
+#include "app/WebPanel.h"
+#include "app/formkehusr.h"
+#include "app/formshuju.h"
+#include "platform/core/IniFile.h"
+#include "report/output/PrinterList.h"
+#include "platform/widgets/UiServices.h"
+
+namespace {
+
+struct TEditPlace
+{
+    int Field;
+    const char *Caption;
+    int Left, Top, Width;
+};
+
+// The twelve field edits: field number, caption, place on the panel until
+// a template is chosen.
+const TEditPlace EditPlaces[] = {
+    {1, "发件人地址", 86, 61, 193},  {2, "发件人姓名", 86, 131, 83},  {3, "发件人电话", 86, 160, 83},
+    {4, "收件人地址", 344, 61, 201}, {5, "收件人名称", 344, 131, 76}, {6, "收件人手机", 344, 158, 76},
+    {9, "发件人邮编", 86, 200, 83},  {10, "收件人邮编", 344, 200, 76}, {11, "发件人公司", 86, 104, 83},
+    {12, "收件人公司", 344, 104, 76}, {13, "发件人地区", 596, 61, 93}, {14, "收件人地区", 596, 104, 93},
+};
+
+} // namespace
+
+int WaybillPanelPixels(double millimetres)
+{
+    // Fixed point of four decimals: 3.78 is 37800, the length in 1/10000 mm.
+    const long long length = std::llround(millimetres * 10000.0);
+    const long long product = length * 37800; // 1e-8 pixels
+    const long long unit = 100000000LL;
+    long long whole = product / unit;
+    long long rest = product % unit;
+    if (rest < 0) {
+        rest += unit;
+        --whole;
+    }
+    if (rest * 2 > unit || (rest * 2 == unit && (whole & 1)))
+        ++whole;
+    return int(whole);
+}
+
+Tmaindy::Tmaindy(TAppDatabase &database, QWidget *parent) : QMainWindow(parent), FDatabase(database)
+{
+    setObjectName(QStringLiteral("maindy"));
+    setWindowTitle(QStringLiteral("溪栎快递打印"));
+    resize(1163, 712);
+    auto *central = new QWidget(this);
+    setCentralWidget(central);
+
+    dayin = new QAction(QStringLiteral("打印快递单"), this);
+    connect(dayin, &QAction::triggered, this, [this] { dayinExecute(); });
+    chuansj = new QAction(QStringLiteral("打印"), this);
+    connect(chuansj, &QAction::triggered, this, [this] { chuansjExecute(); });
+
+    // Top bar.
+    Panel2 = new QWidget(central);
+    Panel2->setGeometry(0, 0, 1163, 35);
+    auto *label9 = new QLabel(QStringLiteral("快递单长宽："), Panel2);
+    label9->move(8, 10);
+    auto *label7 = new QLabel(QStringLiteral("宽："), Panel2);
+    label7->move(90, 10);
+    Edit15 = new QLineEdit(QStringLiteral("210"), Panel2);
+    Edit15->setGeometry(115, 6, 45, 21);
+    auto *label1 = new QLabel(QStringLiteral("高："), Panel2);
+    label1->move(168, 10);
+    Edit16 = new QLineEdit(QStringLiteral("120"), Panel2);
+    Edit16->setGeometry(193, 6, 45, 21);
+    auto *label10 = new QLabel(QStringLiteral("选择打印机： "), Panel2);
+    label10->move(255, 10);
+    ComboBox4 = new QComboBox(Panel2);
+    ComboBox4->setEditable(true);
+    ComboBox4->setGeometry(340, 6, 200, 22);
+    Button7 = new QPushButton(dayin->text(), Panel2);
+    Button7->setGeometry(550, 4, 100, 26);
+    connect(Button7, &QPushButton::clicked, dayin, &QAction::trigger);
+    Button1 = new QPushButton(QStringLiteral("换字体"), Panel2);
+    Button1->setGeometry(660, 4, 75, 26);
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    auto *label12 = new QLabel(QStringLiteral("发件人："), Panel2);
+    label12->move(750, 10);
+    ComboBox2 = new QComboBox(Panel2);
+    ComboBox2->setGeometry(805, 6, 180, 22);
+    connect(ComboBox2, &QComboBox::activated, this, [this](int) { ComboBox2Click(); });
+
+    // Left: template tree and recipients.
+    PageControl1 = new QTabWidget(central);
+    PageControl1->setGeometry(0, 41, 297, 648);
+    TreeView1 = new QTreeWidget;
+    TreeView1->setHeaderHidden(true);
+    PageControl1->addTab(TreeView1, QStringLiteral("快递单模板"));
+    CheckListBox1 = new QListWidget;
+    PageControl1->addTab(CheckListBox1, QStringLiteral("收件人"));
+    connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this] { TreeView1Change(); });
+    connect(CheckListBox1, &QListWidget::itemClicked, this, [this] { CheckListBox1Click(); });
+
+    // Middle: the template panel.
+    Panel1 = new QWidget(central);
+    Panel1->setGeometry(303, 41, 804, 519);
+    Panel1->setAutoFillBackground(true);
+    Image1 = new QLabel(Panel1);
+    Image1->setGeometry(0, 0, 804, 519);
+    Image1->setAlignment(Qt::AlignCenter);
+    for (const TEditPlace &place : EditPlaces) {
+        auto *edit = new QLineEdit(Panel1);
+        // Edit n shows field n.
+        edit->setObjectName(QStringLiteral("Edit%1").arg(place.Field));
+        edit->setGeometry(place.Left, place.Top, place.Width, 21);
+        QFont font(QStringLiteral("Tahoma"));
+        font.setPixelSize(11);
+        edit->setFont(font);
+        FEdits[size_t(place.Field)] = edit;
+    }
+    WebBrowser1 = new TWebPanel(Panel1);
+    WebBrowser1->move(Panel1->width() - 70, Panel1->height() - 70);
+
+    // Below: the address grid.
+    DBGrid1 = new QTableWidget(central);
+    DBGrid1->setGeometry(303, 572, 804, 117);
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1->verticalHeader()->hide();
+    DBGrid1->setContextMenuPolicy(Qt::ActionsContextMenu);
+    DBGrid1->addAction(chuansj);
+    connect(DBGrid1, &QTableWidget::cellDoubleClicked, chuansj, [this](int, int) { chuansj->trigger(); });
+
+    StatusBar1 = new TAppStatusBar({70, 100, 200, 50, 50}, this);
+    setStatusBar(StatusBar1);
+    BuildMenu();
+}
+
+Tmaindy::~Tmaindy() = default;
+
+void Tmaindy::BuildMenu()
+{
+    QMenu *print = menuBar()->addMenu(QStringLiteral("打印"));
+    print->addAction(dayin);
+
+    QMenu *templates = menuBar()->addMenu(QStringLiteral("模板管理"));
+    DesignAction = templates->addAction(QStringLiteral("设计模板"), this, [] {
+        if (Tsheji *window = AppForms().sheji) {
+            window->show();
+            window->raise();
+        }
+    });
+
+    QMenu *addresses = menuBar()->addMenu(QStringLiteral("地址维护"));
+    SenderAddressesAction = addresses->addAction(QStringLiteral("发件人地址"), this, [] {
+        if (Tkehuweihu *book = AppForms().kehuweihu) {
+            book->checkbox1->setChecked(true);
+            book->show();
+            book->raise();
+        }
+    });
+    RecipientAddressesAction = addresses->addAction(QStringLiteral("收件人地址"), this, [] {
+        if (Tkehuweihu *book = AppForms().kehuweihu) {
+            book->checkbox1->setChecked(false);
+            book->show();
+            book->raise();
+        }
+    });
+
+    QMenu *help = menuBar()->addMenu(QStringLiteral("帮助"));
+    // The maker's pages have no address here: "关于" and "官网" open nothing.
+    help->addAction(QStringLiteral("关于"));
+    help->addAction(QStringLiteral("官网"));
+    HelpAction = help->addAction(QStringLiteral("使用说明"), this, [this] {
+        const QString file = QDir(FDatabase.DatabaseFile()).absoluteFilePath(QStringLiteral("../说明文档.txt"));
+        if (AppDesktop().OpenDocument)
+            AppDesktop().OpenDocument(QDir::cleanPath(file));
+    });
+    QMenu *data = help->addMenu(QStringLiteral("数据维护"));
+    PasswordAction = data->addAction(QStringLiteral("密码修改"), this, [] {
+        if (Tpassedit *form = AppForms().passedit) {
+            form->show();
+            form->raise();
+        }
+    });
+}
+
+QLineEdit *Tmaindy::FieldEdit(int fieldNumber) const
+{
+    if (fieldNumber < 0 || fieldNumber >= int(FEdits.size()))
+        return nullptr;
+    return FEdits[size_t(fieldNumber)];
+}
+
+QString Tmaindy::TemplateFile() const
+{
+    return QDir(QFileInfo(FDatabase.DatabaseFile()).absolutePath()).filePath(QStringLiteral("dqf/Frwobelidan.dqf"));
+}
+
+void Tmaindy::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void Tmaindy::ShowError(const QString &message)
+{
+    DQMessageBox(message, AppMessageCaption(), mtError, mbOK, this);
+}
+
+void Tmaindy::FormShow()
+{
+    Tshuju *shuju = AppForms().shuju;
+    const QString folder = QFileInfo(FDatabase.DatabaseFile()).absolutePath();
+    StatusBar1->ShowMaker();
+    WebBrowser1->Navigate(QDir(folder).filePath(QStringLiteral("12.htm")));
+
+    TreeUtil = std::make_unique<TTreeUtils>(TreeView1, FDatabase.Connection(), QStringLiteral("wobelname"),
+                                            QStringLiteral("ID"), QStringLiteral("PID"), QStringLiteral("Caption"),
+                                            QStringLiteral("快递"));
+    TreeUtil->SetErrorWindow(this);
+
+    for (const TEditPlace &place : EditPlaces)
+        FEdits[size_t(place.Field)]->setText(QString::fromUtf8(place.Caption));
+
+    FileName = QDir(folder).filePath(QStringLiteral("myini.ini"));
+    {
+        TIniFile ini(FileName);
+        ComboBox4->setEditText(ini.ReadString(QStringLiteral("打印"), QStringLiteral("针打"), QString()));
+    }
+    const QString chosen = ComboBox4->currentText();
+    ComboBox4->clear();
+    try {
+        TStringList *printers = DQPrinters()->Printers();
+        for (int i = 0; i < printers->Count(); ++i)
+            ComboBox4->addItem(printers->Strings(i));
+    } catch (const Exception &) {
+        // No printer service: the list stays empty, printing says why later.
+    }
+    ComboBox4->setEditText(chosen);
+
+    CheckListBox1->clear();
+    ComboBox2->clear();
+    if (shuju) {
+        try {
+            TDBQuery &query = shuju->FDQuery1;
+            FDatabase.OpenCustomerList(query);
+            for (; !query.Eof(); query.Next()) {
+                if (query.FieldByName(QStringLiteral("ty")).AsInteger() == 0) {
+                    auto *item = new QListWidgetItem(query.FieldByName(QStringLiteral("Name")).AsString());
+                    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+                    item->setCheckState(Qt::Unchecked);
+                    item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(
+                                                    query.FieldByName(QStringLiteral("ID")).AsInteger()));
+                    CheckListBox1->addItem(item);
+                } else {
+                    ComboBox2->addItem(query.FieldByName(QStringLiteral("name")).AsString());
+                }
+            }
+            ComboBox2->setCurrentIndex(-1);
+        } catch (const Exception &e) {
+            ShowError(e.Message());
+        }
+    }
+    TreeUtil->FillTree();
+}
+
+void Tmaindy::TreeView1Change()
+{
+    if (!TreeUtil)
+        return;
+    const int id = std::max(TreeUtil->getSelNodeIndex(), 0);
+    std::optional<TTemplateRow> row;
+    try {
+        row = FDatabase.LoadTemplate(id);
+    } catch (const Exception &e) {
+        ShowError(e.Message());
+        return;
+    }
+    if (!row)
+        return;
+    for (const int n : AppFieldNumbers) {
+        QLineEdit *edit = FEdits[size_t(n)];
+        edit->move(row->Fields[size_t(n)].Left, row->Fields[size_t(n)].Top);
+    }
+    Edit15->setText(TDBValue(row->Width).AsString());
+    Edit16->setText(TDBValue(row->Height).AsString());
+    Panel1->resize(WaybillPanelPixels(row->Width), WaybillPanelPixels(row->Height));
+    Image1->setGeometry(0, 0, Panel1->width(), Panel1->height());
+    WebBrowser1->move(Panel1->width() - 70, Panel1->height() - 70);
+    FPictureBytes = row->Picture.value_or(QByteArray());
+    FHasPicture = true;
+    ShowPicture();
+}
+
+void Tmaindy::ShowPicture()
+{
+    QImage image;
+    if (!FPictureBytes.isEmpty()) {
+        QBuffer buffer(&FPictureBytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "jpeg");
+        // A stored picture is a scanned waybill; refuse absurd sizes.
+        reader.setAllocationLimit(256);
+        if (!reader.read(&image))
+            ShowError(QStringLiteral("快递单图片无法读出：%1").arg(reader.errorString()));
+    }
+    if (image.isNull()) {
+        Image1->clear();
+        return;
+    }
+    Image1->setPixmap(QPixmap::fromImage(
+        image.scaled(Image1->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
+void Tmaindy::ShowAddresses(const QString &name, bool senders)
+{
+    Tshuju *shuju = AppForms().shuju;
+    if (!shuju)
+        return;
+    TDBQuery &query = shuju->FDQuery4;
+    query.Close();
+    query.SetSQL(QString());
+    DBGrid1->clearContents();
+    DBGrid1->setRowCount(0);
+    try {
+        FDatabase.OpenCustomerAddresses(query, name);
+    } catch (const Exception &e) {
+        ShowError(e.Message());
+        return;
+    }
+    DBGrid1->setColumnCount(query.FieldCount());
+    QStringList titles;
+    for (int i = 0; i < query.FieldCount(); ++i)
+        titles << query.Fields(i).FieldName();
+    const QStringList shown = {senders ? QStringLiteral("发件人") : QStringLiteral("收件人"),
+                               QStringLiteral("公司"), QStringLiteral("地区"), QStringLiteral("邮编"),
+                               QStringLiteral("手机"), QStringLiteral("电话"), QStringLiteral("地址"),
+                               QStringLiteral("备注")};
+    for (int i = 0; i < shown.size() && i + 2 < titles.size(); ++i)
+        titles[i + 2] = shown[i];
+    DBGrid1->setHorizontalHeaderLabels(titles);
+    const int widths[] = {0, 0, 80, 90, 40, 50, 90, 90, 250, 150};
+    for (int i = 0; i < query.FieldCount() && i < 10; ++i) {
+        DBGrid1->setColumnWidth(i, widths[i]);
+        DBGrid1->setColumnHidden(i, widths[i] == 0);
+    }
+    DBGrid1->setRowCount(query.RecordCount());
+    int row = 0;
+    for (query.First(); !query.Eof(); query.Next(), ++row)
+        for (int col = 0; col < query.FieldCount(); ++col)
+            DBGrid1->setItem(row, col, new QTableWidgetItem(query.Fields(col).AsString()));
+    if (row > 0)
+        DBGrid1->setCurrentCell(0, 2);
+}
+
+void Tmaindy::CheckListBox1Click()
+{
+    // A click on the empty part of the list selects nothing: nothing to show.
+    QListWidgetItem *item = CheckListBox1->currentItem();
+    if (!item)
+        return;
+    ShowAddresses(item->text(), false);
+}
+
+void Tmaindy::ComboBox2Click()
+{
+    if (ComboBox2->currentIndex() < 0)
+        return;
+    ShowAddresses(ComboBox2->currentText(), true);
+}
+
+void Tmaindy::Button1Click()
+{
+    QFont font = FEdits[1]->font();
+    const bool chosen = AppDesktop().ChooseFont ? AppDesktop().ChooseFont(this, font) : false;
+    if (!chosen)
+        return;
+    for (const int n : AppFieldNumbers)
+        FEdits[size_t(n)]->setFont(font);
+}
+
+void Tmaindy::chuansjExecute()
+{
+    Tshuju *shuju = AppForms().shuju;
+    const int row = DBGrid1->currentRow();
+    if (!shuju || row < 0 || !DBGrid1->item(row, 1) || !DBGrid1->item(row, 0))
+        return;
+    TDBQuery &query = shuju->FDQuery1;
+    try {
+        query.Close();
+        query.SetSQL(QString());
+        FDatabase.OpenAddress(query, DBGrid1->item(row, 1)->text().toLongLong());
+    } catch (const Exception &e) {
+        ShowError(e.Message());
+        return;
+    }
+    if (query.IsEmpty())
+        return;
+    auto text = [&query](const char *column) { return query.FieldByName(QString::fromLatin1(column)).AsString(); };
+    if (DBGrid1->item(row, 0)->text().trimmed() == QLatin1String("0")) {
+        FEdits[5]->setText(text("shname"));
+        FEdits[12]->setText(text("gongsi"));
+        FEdits[14]->setText(text("diqu"));
+        FEdits[10]->setText(text("youbian"));
+        FEdits[6]->setText(text("phone"));
+        FEdits[4]->setText(text("address"));
+    } else {
+        FEdits[2]->setText(text("shname"));
+        FEdits[11]->setText(text("gongsi"));
+        FEdits[13]->setText(text("diqu"));
+        FEdits[9]->setText(text("youbian"));
+        FEdits[3]->setText(text("phone"));
+        FEdits[1]->setText(text("address"));
+    }
+    dayin->trigger();
+}
+
+namespace {
+
+TWaybillFont WaybillFontOf(const QFont &font)
+{
+    TWaybillFont result;
+    result.Name = font.family();
+    result.PixelSize = font.pixelSize() > 0 ? font.pixelSize() : int(std::lround(font.pointSizeF() * 96.0 / 72.0));
+    result.Bold = font.bold();
+    result.Italic = font.italic();
+    result.Underline = font.underline();
+    result.StrikeOut = font.strikeOut();
+    return result;
+}
+
+} // namespace
+
+void Tmaindy::dayinExecute()
+{
+    Tshuju *shuju = AppForms().shuju;
+    if (!shuju)
+        return;
+    TWaybillRequest request;
+    request.TemplateChosen = FHasPicture;
+    request.Picture = FPictureBytes;
+    request.PaperWidth = Edit15->text();
+    request.PaperHeight = Edit16->text();
+    for (int k = 1; k <= 12; ++k) {
+        const QLineEdit *edit = FEdits[size_t(FieldOfMemo[size_t(k)])];
+        TWaybillField &field = request.Memos[size_t(k)];
+        field.Text = edit->text();
+        field.Font = WaybillFontOf(edit->font());
+        field.Left = edit->x();
+        field.Top = edit->y();
+    }
+    TWaybillWindowPreview window(this);
+    IWaybillPreview &preview = FPreview ? *FPreview : window;
+    TAppResult result;
+    try {
+        result = RunWaybillPrint(*shuju->DQReport1, TemplateFile(), request, preview);
+    } catch (const Exception &e) {
+        result = {false, e.Message()};
+    }
+    if (!result.Ok)
+        DQMessageBox(result.Message, AppMessageCaption(), mtWarning, mbOK, this);
+}

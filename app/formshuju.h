@@ -1,0 +1,24 @@
+#pragma once
+// The data module: the working queries and the command every window uses,
+// all on the login form's one connection, and the report component of the
+// print action. Never shown.
+#include <QObject>
+#include <memory>
+
+#include "app/AppDataModule.h"
+
+class TDQReport;
+
+class Tshuju : public QObject, public TAppDataModule
+{
+public:
+    // FormCreate: every query and the command run on the given connection,
+    // the login form's, which exists before the data module is made.
+    explicit Tshuju(TDBConnection &connection, QObject *parent = nullptr);
+    ~Tshuju() override;
+
+    QString Caption() const { return QStringLiteral("数据中心"); }
+
+    // The report of the print action and of the design button.
+    std::unique_ptr<TDQReport> DQReport1;
+};

@@ -1,0 +1,186 @@
+// The print window: pick lists, template choice, addresses, copy and print.
+#include <QTest>
+
+#include "app/formshuju.h"
+#include "tests/app/AppFixture.h"
+
+namespace {
+
+using PrintWindow = AppFormsFixture;
+
+TEST_F(PrintWindow, PanelPixelsOfPaperLengths)
+{
+    const struct { double mm; int px; } cases[] = {
+        {210, 794}, {120, 454}, {100, 378}, {25, 94}, {75, 284}, {210.5, 796}, {1, 4},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(WaybillPanelPixels(c.mm), c.px) << c.mm;
+}
+
+TEST_F(PrintWindow, ShowingFillsCaptionsPickListsAndTree)
+{
+    MakeDatabase([](TAppDatabase &db) {
+        db.SaveCustomer(std::nullopt, QStringLiteral("寄件公司"), true);
+        db.InsertNode(TTreeTable(), 1, 0, QStringLiteral("顺丰"));
+    });
+    StartAndLogin();
+    EXPECT_EQ(FMain->FieldEdit(1)->text(), QStringLiteral("发件人地址"));
+    EXPECT_EQ(FMain->FieldEdit(14)->text(), QStringLiteral("收件人地区"));
+    EXPECT_EQ(FMain->FieldEdit(7), nullptr);
+    ASSERT_EQ(FMain->CheckListBox1->count(), 1);
+    EXPECT_EQ(FMain->CheckListBox1->item(0)->text(), QStringLiteral("溪栎软件"));
+    ASSERT_EQ(FMain->ComboBox2->count(), 1);
+    EXPECT_EQ(FMain->ComboBox2->itemText(0), QStringLiteral("寄件公司"));
+    ASSERT_EQ(FMain->TreeView1->topLevelItemCount(), 1);
+    EXPECT_EQ(FMain->TreeView1->topLevelItem(0)->text(0), QStringLiteral("快递"));
+    EXPECT_EQ(FMain->TreeView1->topLevelItem(0)->child(0)->text(0), QStringLiteral("顺丰"));
+    EXPECT_EQ(FMain->Edit15->text(), QStringLiteral("210"));
+    EXPECT_EQ(FMain->Edit16->text(), QStringLiteral("120"));
+}
+
+TEST_F(PrintWindow, ChoosingATemplateFillsTheWindow)
+{
+    MakeDatabase([](TAppDatabase &db) {
+        db.InsertNode(TTreeTable(), 1, 0, QStringLiteral("顺丰"));
+        db.InsertNode(TTreeTable(), 2, 0, QStringLiteral("空的"));
+        db.SaveTemplate(1, SampleTemplate(100, 25));
+    });
+    StartAndLogin();
+    FMain->TreeView1->setCurrentItem(TTreeUtils::FindTreeNode(FMain->TreeView1, 1));
+    EXPECT_TRUE(FMain->HasPicture());
+    for (const int n : AppFieldNumbers) {
+        EXPECT_EQ(FMain->FieldEdit(n)->x(), 10 + 20 * n) << n;
+        EXPECT_EQ(FMain->FieldEdit(n)->y(), 5 + 30 * n) << n;
+    }
+    EXPECT_EQ(FMain->Edit15->text(), QStringLiteral("100"));
+    EXPECT_EQ(FMain->Edit16->text(), QStringLiteral("25"));
+    EXPECT_EQ(FMain->Panel1->size(), QSize(378, 94));
+    EXPECT_EQ(FMain->Image1->size(), QSize(378, 94));
+    ASSERT_FALSE(FMain->Image1->pixmap().isNull());
+    // The scanned waybill shows: red with its blue band at the top.
+    const QImage shown = FMain->Image1->grab().toImage();
+    const QColor middle = shown.pixelColor(shown.width() / 2, shown.height() * 3 / 4);
+    EXPECT_GT(middle.red(), 150);
+    EXPECT_LT(middle.blue(), 100);
+
+    // A node without a template changes nothing.
+    FMain->TreeView1->setCurrentItem(TTreeUtils::FindTreeNode(FMain->TreeView1, 2));
+    EXPECT_EQ(FMain->Edit15->text(), QStringLiteral("100"));
+    EXPECT_EQ(FMain->FieldEdit(1)->x(), 30);
+    EXPECT_TRUE(FBoxes.Texts.isEmpty());
+}
+
+TEST_F(PrintWindow, ADecimalPaperShowsAsStored)
+{
+    MakeDatabase([](TAppDatabase &db) {
+        db.InsertNode(TTreeTable(), 1, 0, QStringLiteral("顺丰"));
+        db.SaveTemplate(1, SampleTemplate(210.5, 120));
+    });
+    StartAndLogin();
+    FMain->TreeView1->setCurrentItem(TTreeUtils::FindTreeNode(FMain->TreeView1, 1));
+    EXPECT_EQ(FMain->Edit15->text(), QStringLiteral("210.5"));
+    EXPECT_EQ(FMain->Panel1->width(), 796);
+}
+
+TEST_F(PrintWindow, ChoosingACustomerShowsAllItsAddresses)
+{
+    MakeDatabase([](TAppDatabase &db) {
+        // Two customers of one name, one with a quote in it.
+        for (int i = 0; i < 2; ++i) {
+            const int64_t id = db.SaveCustomer(std::nullopt, QStringLiteral("tmp%1").arg(i), false);
+            db.Connection().ExecSQL(QStringLiteral("update kehu set name = ? where id = ?"),
+                                    {QStringLiteral("O'Neil"), id});
+            TAddress a;
+            a.shname = QStringLiteral("人%1").arg(i);
+            a.youbian = QStringLiteral("0571%1").arg(i);
+            db.AppendAddress(id, a);
+        }
+    });
+    StartAndLogin();
+    ASSERT_EQ(FMain->CheckListBox1->count(), 3);
+    QListWidgetItem *item = FMain->CheckListBox1->item(1);
+    ASSERT_EQ(item->text(), QStringLiteral("O'Neil"));
+    FMain->CheckListBox1->setCurrentItem(item);
+    FMain->CheckListBox1Click();
+    ASSERT_EQ(FMain->DBGrid1->rowCount(), 2);
+    EXPECT_EQ(FMain->DBGrid1->horizontalHeaderItem(2)->text(), QStringLiteral("收件人"));
+    EXPECT_EQ(FMain->DBGrid1->horizontalHeaderItem(9)->text(), QStringLiteral("备注"));
+    EXPECT_TRUE(FMain->DBGrid1->isColumnHidden(0));
+    EXPECT_TRUE(FMain->DBGrid1->isColumnHidden(1));
+    EXPECT_EQ(FMain->DBGrid1->columnWidth(8), 250);
+    EXPECT_EQ(FMain->DBGrid1->item(0, 5)->text(), QStringLiteral("05710")); // leading zero kept
+}
+
+// Records the shows of the print action.
+class TCountingPreview : public IWaybillPreview
+{
+public:
+    void ShowWaybill(TDQReport &) override { ++Shows; }
+    int Shows = 0;
+};
+
+TEST_F(PrintWindow, CopyAndPrintFillsOneSideThenRunsThePrintAction)
+{
+    MakeDatabase([](TAppDatabase &db) {
+        db.InsertNode(TTreeTable(), 1, 0, QStringLiteral("顺丰"));
+        db.SaveTemplate(1, SampleTemplate());
+        const int64_t recipient = db.SaveCustomer(std::nullopt, QStringLiteral("收件公司"), false);
+        TAddress a{QStringLiteral("李四"), QStringLiteral("李氏"), QStringLiteral("杭州"), QStringLiteral("0571"),
+                   QStringLiteral("13800000000"), QStringLiteral("tel"), QStringLiteral("西湖路[1]号"),
+                   QStringLiteral("note")};
+        db.AppendAddress(recipient, a);
+        const int64_t sender = db.SaveCustomer(std::nullopt, QStringLiteral("寄件公司"), true);
+        TAddress b{QStringLiteral("张三"), QStringLiteral("张氏"), QStringLiteral("上海"), QStringLiteral("0200"),
+                   QStringLiteral("13900000000"), QStringLiteral("tel"), QStringLiteral("南京路1号"), QString()};
+        db.AppendAddress(sender, b);
+    });
+    ASSERT_TRUE(InstallWaybillTemplate(FDir.path()));
+    StartAndLogin();
+    TCountingPreview preview;
+    FMain->SetPreview(&preview);
+    FMain->TreeView1->setCurrentItem(TTreeUtils::FindTreeNode(FMain->TreeView1, 1));
+
+    FMain->CheckListBox1->setCurrentRow(FMain->CheckListBox1->count() - 1);
+    FMain->CheckListBox1Click();
+    ASSERT_EQ(FMain->DBGrid1->rowCount(), 1);
+    FMain->DBGrid1->setCurrentCell(0, 2);
+    FMain->chuansjExecute();
+    EXPECT_EQ(FMain->FieldEdit(5)->text(), QStringLiteral("李四"));
+    EXPECT_EQ(FMain->FieldEdit(4)->text(), QStringLiteral("西湖路[1]号"));
+    EXPECT_EQ(FMain->FieldEdit(10)->text(), QStringLiteral("0571"));
+    EXPECT_EQ(FMain->FieldEdit(2)->text(), QStringLiteral("发件人姓名"));
+    EXPECT_EQ(FBoxes.Texts, QStringList{QStringLiteral("请选择发件人")});
+    EXPECT_EQ(preview.Shows, 0);
+
+    FBoxes.Texts.clear();
+    FMain->ComboBox2->setCurrentIndex(0);
+    FMain->ComboBox2Click();
+    EXPECT_EQ(FMain->DBGrid1->horizontalHeaderItem(2)->text(), QStringLiteral("发件人"));
+    FMain->DBGrid1->setCurrentCell(0, 2);
+    FMain->chuansjExecute();
+    EXPECT_EQ(FMain->FieldEdit(1)->text(), QStringLiteral("南京路1号"));
+    EXPECT_EQ(FMain->FieldEdit(9)->text(), QStringLiteral("0200"));
+    EXPECT_TRUE(FBoxes.Texts.isEmpty()) << FBoxes.Texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(preview.Shows, 1);
+}
+
+TEST_F(PrintWindow, ChangedFontGoesToAllTwelveFields)
+{
+    MakeDatabase();
+    StartAndLogin();
+    const auto old = AppDesktop().ChooseFont;
+    AppDesktop().ChooseFont = [](QWidget *, QFont &font) {
+        font = QFont(QStringLiteral("宋体"));
+        font.setPixelSize(16);
+        font.setBold(true);
+        return true;
+    };
+    FMain->Button1Click();
+    AppDesktop().ChooseFont = old;
+    for (const int n : AppFieldNumbers) {
+        EXPECT_EQ(FMain->FieldEdit(n)->font().pixelSize(), 16);
+        EXPECT_TRUE(FMain->FieldEdit(n)->font().bold());
+    }
+}
+
+} // namespace

@@ -1,0 +1,279 @@
+// The print action's core: its checks, and a filled waybill page checked
+// object by object and on the drawn page.
+#include <QDir>
+
+#include "app/WaybillRender.h"
+#include "report/engine/DQReport.h"
+#include "report/engine/Pages.h"
+#include "report/model/MemoView.h"
+#include "report/model/PictureView.h"
+#include "report/model/Units.h"
+#include "tests/app/AppFixture.h"
+
+namespace {
+
+// Keeps what the report looked like when it was shown.
+class TCapturePreview : public IWaybillPreview
+{
+public:
+    void ShowWaybill(TDQReport &report) override
+    {
+        ++Shows;
+        Page = RenderWaybillPage(report);
+    }
+    int Shows = 0;
+    QImage Page;
+};
+
+class WaybillPrint : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(InstallWaybillTemplate(FDir.path()));
+        FTemplate = WaybillTemplateFile(FDir.path());
+    }
+
+    // A request as the print window makes it once template, sender and
+    // recipient are chosen.
+    static TWaybillRequest Filled()
+    {
+        TWaybillRequest r;
+        r.TemplateChosen = true;
+        r.Picture = SampleJpeg();
+        for (int k = 1; k <= 12; ++k) {
+            r.Memos[size_t(k)].Text = QStringLiteral("字段%1").arg(k);
+            r.Memos[size_t(k)].Left = 20 + 40 * k;
+            r.Memos[size_t(k)].Top = 10 + 25 * k;
+        }
+        return r;
+    }
+
+    TDQCustomMemoView *Memo(int k)
+    {
+        return dynamic_cast<TDQCustomMemoView *>(FReport.FindObject(QStringLiteral("memo%1").arg(k)));
+    }
+
+    // Saves a copy of the template without the named object.
+    QString TemplateWithout(const QString &name)
+    {
+        TDQReport report;
+        EXPECT_TRUE(report.LoadFromFile(FTemplate));
+        TDQView *view = report.FindObject(name);
+        EXPECT_NE(view, nullptr);
+        for (int i = 0; i < report.Pages()->Count(); ++i)
+            if (report.Pages()->Pages(i)->Objects().removeOne(view))
+                delete view;
+        const QString file = QDir(FDir.path()).filePath(QStringLiteral("without-%1.dqf").arg(name));
+        report.SaveToFile(file);
+        return file;
+    }
+
+    QTemporaryDir FDir;
+    QString FTemplate;
+    TDQReport FReport;
+    TCapturePreview FPreview;
+};
+
+TEST_F(WaybillPrint, ChecksInOrderAndShowsNothingWhenOneFails)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(TWaybillRequest &)> change;
+        QString message;
+    };
+    const Case cases[] = {
+        {"no template, edits filled", [](TWaybillRequest &r) { r.TemplateChosen = false; }, QStringLiteral("请选择快递模板")},
+        {"no template, edits untouched",
+         [](TWaybillRequest &r) {
+             r.TemplateChosen = false;
+             r.Memos[1].Text = QStringLiteral("发件人地址");
+         },
+         QStringLiteral("请选择快递模板")},
+        {"sender untouched",
+         [](TWaybillRequest &r) {
+             r.Memos[1].Text = QStringLiteral("发件人地址");
+             r.Memos[4].Text = QStringLiteral("收件人地址");
+         },
+         QStringLiteral("请选择发件人")},
+        {"recipient untouched", [](TWaybillRequest &r) { r.Memos[4].Text = QStringLiteral("收件人地址"); },
+         QStringLiteral("请选择收件人")},
+        {"empty width", [](TWaybillRequest &r) { r.PaperWidth.clear(); }, QStringLiteral("快递单宽“”不是有效的毫米数")},
+        {"height not a number", [](TWaybillRequest &r) { r.PaperHeight = QStringLiteral("12O"); },
+         QStringLiteral("快递单高“12O”不是有效的毫米数")},
+        {"negative width", [](TWaybillRequest &r) { r.PaperWidth = QStringLiteral("-210"); },
+         QStringLiteral("快递单宽“-210”不是有效的毫米数")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TWaybillRequest r = Filled();
+        c.change(r);
+        const TAppResult result = RunWaybillPrint(FReport, FTemplate, r, FPreview);
+        EXPECT_FALSE(result.Ok);
+        EXPECT_EQ(result.Message, c.message);
+    }
+    EXPECT_EQ(FPreview.Shows, 0);
+}
+
+TEST_F(WaybillPrint, ATemplateThatLacksWhatTheWaybillNeedsIsNamed)
+{
+    const QString missingFile = QDir(FDir.path()).filePath(QStringLiteral("none.dqf"));
+    QFile damaged(QDir(FDir.path()).filePath(QStringLiteral("damaged.dqf")));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray("\xff\xff\x45\x00garbage", 11));
+    damaged.close();
+    struct Case
+    {
+        const char *name;
+        QString file;
+        QString expected; // part of the message
+    };
+    const Case cases[] = {
+        {"missing file", missingFile, QStringLiteral("找不到快递单模板文件")},
+        {"damaged file", damaged.fileName(), QStringLiteral("无法读出")},
+        {"no memo7", TemplateWithout(QStringLiteral("memo7")), QStringLiteral("缺少：memo7")},
+        {"no memo13", TemplateWithout(QStringLiteral("memo13")), QStringLiteral("缺少：memo13")},
+        {"no picture", TemplateWithout(QStringLiteral("Picture1")), QStringLiteral("缺少：Picture1")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TAppResult result = RunWaybillPrint(FReport, c.file, Filled(), FPreview);
+        EXPECT_FALSE(result.Ok);
+        EXPECT_TRUE(result.Message.contains(c.expected)) << result.Message.toStdString();
+        EXPECT_TRUE(result.Message.contains(QDir::toNativeSeparators(QFileInfo(c.file).fileName())))
+            << result.Message.toStdString();
+    }
+    EXPECT_EQ(FPreview.Shows, 0);
+
+    // A template with one page only.
+    TDQReport report;
+    ASSERT_TRUE(report.LoadFromFile(FTemplate));
+    report.Pages()->Delete(1);
+    const QString onePage = QDir(FDir.path()).filePath(QStringLiteral("onepage.dqf"));
+    report.SaveToFile(onePage);
+    const TAppResult result = RunWaybillPrint(FReport, onePage, Filled(), FPreview);
+    EXPECT_TRUE(result.Message.contains(QStringLiteral("第2页"))) << result.Message.toStdString();
+}
+
+TEST_F(WaybillPrint, FillsTextsFontsPlacesPictureAndPaper)
+{
+    TWaybillRequest r = Filled();
+    // Brackets would be an expression to the report; the address keeps them.
+    r.Memos[4].Text = QStringLiteral("西湖路[1+1]号 [Date]");
+    r.Memos[3].Font.Name = QStringLiteral("宋体");
+    r.Memos[3].Font.PixelSize = 16;
+    r.Memos[3].Font.Bold = true;
+    r.Memos[5].Left = 100;
+    r.Memos[5].Top = 50;
+    const TAppResult result = RunWaybillPrint(FReport, FTemplate, r, FPreview);
+    ASSERT_TRUE(result.Ok) << result.Message.toStdString();
+    EXPECT_EQ(FPreview.Shows, 1);
+
+    for (int k = 1; k <= 12; ++k) {
+        SCOPED_TRACE(k);
+        TDQCustomMemoView *memo = Memo(k);
+        ASSERT_NE(memo, nullptr);
+        EXPECT_EQ(memo->Memo()->Text().trimmed(), r.Memos[size_t(k)].Text);
+        EXPECT_TRUE(memo->GetTextOnly());
+        EXPECT_EQ(memo->FmmLeft, DQToMMThousandths(r.Memos[size_t(k)].Left, dqutScreenPixels));
+        EXPECT_EQ(memo->FmmTop, DQToMMThousandths(r.Memos[size_t(k)].Top, dqutScreenPixels));
+    }
+    EXPECT_EQ(Memo(5)->GetspLeft(0), 100);
+    EXPECT_EQ(Memo(5)->GetspLeft(1), 50);
+    EXPECT_EQ(Memo(3)->Font()->Name(), QStringLiteral("宋体"));
+    EXPECT_EQ(Memo(3)->Font()->Height(), -16);
+    EXPECT_TRUE(Memo(3)->Font()->Bold());
+    EXPECT_EQ(Memo(1)->Font()->Name(), QStringLiteral("Tahoma"));
+    EXPECT_EQ(Memo(13)->Memo()->Text().trimmed(), QStringLiteral("溪栎打印软件"));
+    // The banner keeps the template's font.
+    EXPECT_EQ(Memo(13)->Font()->Name(), QStringLiteral("宋体"));
+
+    auto *picture = dynamic_cast<TDQPictureView *>(FReport.FindObject(QStringLiteral("Picture1")));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->FmmLeft, 0);
+    EXPECT_EQ(picture->FmmTop, 0);
+    EXPECT_NEAR(DQFromMMThousandths(picture->FmmWidth, dqutScreenPixels), 793.8, 0.01);
+    EXPECT_NEAR(DQFromMMThousandths(picture->FmmHeight, dqutScreenPixels), 453.6, 0.01);
+    EXPECT_EQ(picture->Picture()->Width(), 60);
+    EXPECT_FALSE(picture->GetPrintable());
+
+    auto *page = dynamic_cast<TDQReportPage *>(FReport.Pages()->Pages(1));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->PageSize(), 256);
+    EXPECT_EQ(page->PageWidth(), 2100);
+    EXPECT_EQ(page->PageHeight(), 1200);
+    EXPECT_EQ(page->PageOrientation(), dqpoPortrait);
+
+    // The drawn page: the paper's size, the scanned waybill behind, dark
+    // text where the recipient's name stands.
+    ASSERT_EQ(FPreview.Page.size(), QSize(794, 454));
+    const QColor behind = FPreview.Page.pixelColor(700, 400);
+    EXPECT_GT(behind.red(), 150);
+    int dark = 0;
+    for (int y = 50; y < 50 + 21; ++y)
+        for (int x = 100; x < 100 + 60; ++x)
+            dark += FPreview.Page.pixelColor(x, y).lightness() < 90;
+    EXPECT_GT(dark, 10);
+}
+
+TEST_F(WaybillPrint, DecimalPaperPrints)
+{
+    TWaybillRequest r = Filled();
+    r.PaperWidth = QStringLiteral("210.5");
+    r.PaperHeight = QStringLiteral(" 99.95 ");
+    ASSERT_TRUE(RunWaybillPrint(FReport, FTemplate, r, FPreview).Ok);
+    auto *page = dynamic_cast<TDQReportPage *>(FReport.Pages()->Pages(1));
+    EXPECT_EQ(page->PageWidth(), 2105);
+    EXPECT_EQ(page->PageHeight(), 1000);
+    auto *picture = dynamic_cast<TDQPictureView *>(FReport.FindObject(QStringLiteral("Picture1")));
+    EXPECT_NEAR(DQFromMMThousandths(picture->FmmWidth, dqutScreenPixels), 795.69, 0.01);
+}
+
+TEST_F(WaybillPrint, EachRunStartsFromAFreshTemplate)
+{
+    TWaybillRequest r = Filled();
+    r.Memos[2].Text = QStringLiteral("第一次");
+    ASSERT_TRUE(RunWaybillPrint(FReport, FTemplate, r, FPreview).Ok);
+    r.Memos[2].Text = QStringLiteral("第二次");
+    ASSERT_TRUE(RunWaybillPrint(FReport, FTemplate, r, FPreview).Ok);
+    int memo2 = 0;
+    for (int i = 0; i < FReport.Pages()->Count(); ++i)
+        for (TDQView *v : FReport.Pages()->Pages(i)->Objects())
+            memo2 += v->GetName() == QStringLiteral("memo2");
+    EXPECT_EQ(memo2, 1);
+    EXPECT_EQ(Memo(2)->Memo()->Text().trimmed(), QStringLiteral("第二次"));
+}
+
+TEST_F(WaybillPrint, RequestFromTheDatabase)
+{
+    TDBConnection conn;
+    TAppDatabase db(conn, FDir.path());
+    ASSERT_EQ(db.Start().Kind, TStartupResult::Created);
+    db.InsertNode(TTreeTable(), 3, 0, QStringLiteral("顺丰"));
+    db.SaveTemplate(3, SampleTemplate(150, 100));
+    const int64_t s = db.SaveCustomer(std::nullopt, QStringLiteral("寄"), true);
+    db.AppendAddress(s, TAddress{QStringLiteral("张三"), QStringLiteral("张氏"), QStringLiteral("上海"),
+                                 QStringLiteral("0200"), QStringLiteral("139"), QString(), QStringLiteral("南京路"),
+                                 QString()});
+    const int64_t t = db.SaveCustomer(std::nullopt, QStringLiteral("收"), false);
+    db.AppendAddress(t, TAddress{QStringLiteral("李四"), QString(), QStringLiteral("杭州"), QStringLiteral("0571"),
+                                 QStringLiteral("138"), QString(), QStringLiteral("西湖路"), QString()});
+
+    const TWaybillRequest r = WaybillRequestFromDatabase(db, 3, QStringLiteral("寄"), QStringLiteral("收"));
+    EXPECT_TRUE(r.TemplateChosen);
+    EXPECT_EQ(r.PaperWidth, QStringLiteral("150"));
+    EXPECT_EQ(r.Memos[1].Text, QStringLiteral("南京路"));
+    EXPECT_EQ(r.Memos[7].Text, QStringLiteral("0200")); // memo7 is the sender's post code
+    EXPECT_EQ(r.Memos[8].Text, QStringLiteral("0571"));
+    EXPECT_EQ(r.Memos[5].Text, QStringLiteral("李四"));
+    EXPECT_EQ(r.Memos[7].Left, 10 + 20 * 9);
+    EXPECT_EQ(r.Memos[7].Top, 5 + 30 * 9);
+
+    const TWaybillRequest noSender = WaybillRequestFromDatabase(db, 3, QString(), QStringLiteral("收"));
+    EXPECT_EQ(RunWaybillPrint(FReport, FTemplate, noSender, FPreview).Message, QStringLiteral("请选择发件人"));
+    EXPECT_THROW(WaybillRequestFromDatabase(db, 4, QString(), QString()), Exception);
+    EXPECT_THROW(WaybillRequestFromDatabase(db, 3, QStringLiteral("无此人"), QString()), Exception);
+}
+
+} // namespace
