@@ -3,11 +3,11 @@
 #include <QFileInfo>
 
 #include "platform/core/NameCompare.h"
+#include "platform/core/StringTable.h"
 #include "platform/core/SysUtils.h"
+#include "report/engine/EngineUi.h"
 #include "report/engine/FieldLookup.h"
 #include "report/engine/ReportData.h"
-#include "report/engine/EngineUi.h"
-#include "platform/core/StringTable.h"
 #include "report/model/Dataset.h"
 #include "report/model/LibrarySettings.h"
 #include "report/model/Parser.h"
@@ -98,7 +98,7 @@ Variant ValueFromText(VarType aType, const QString &aText)
     // Anything else converts from its text by the platform's rules; a text
     // that does not convert (or a kind this system cannot hold) stays text
     // rather than being lost.
-    if (aType > varInt64 && aType != varString && aType != varUString)
+    if (aType > varInt64)
         return Variant(aText);
     try {
         return Variant(aText).CastTo(aType);

@@ -112,6 +112,29 @@ TEST_F(DictionaryFixture, LoadThenSaveIsIdentity)
     EXPECT_EQ(Dict.EnabledDatasets()->Count(), 1);
 }
 
+TEST_F(DictionaryFixture, EveryValueKindComesBackAsItWas)
+{
+    const Variant values[] = {Variant(true), Variant(false), Variant(0.1), Variant(-2.5e300),
+                              Variant::FromCurrency(123456), Variant(int64_t(9007199254740993LL)),
+                              Variant::FromSmallint(-7), Variant::FromByte(200), Variant(QString::fromUtf8("文本 'x'")),
+                              Variant::FromDate(EncodeDate(1999, 1, 2) + 0.75), Variant()};
+    TDQDictionary source(&R);
+    int n = 0;
+    for (const Variant &v : values)
+        source.Variables()->SetVariable(QStringLiteral("V%1").arg(n++), v);
+    TMemoryStream s;
+    source.SaveToStream(&s);
+    s.SetPosition(0);
+    ASSERT_TRUE(Dict.LoadFromStream(&s)) << Dict.LastError().toStdString();
+    n = 0;
+    for (const Variant &v : values) {
+        SCOPED_TRACE(n);
+        const Variant back = Dict.Variables()->GetVariable(QStringLiteral("V%1").arg(n++));
+        EXPECT_EQ(back.Type(), v.Type());
+        EXPECT_EQ(VarToStr(back), VarToStr(v));
+    }
+}
+
 TEST_F(DictionaryFixture, ReadsEveryStoredVersion)
 {
     const struct
