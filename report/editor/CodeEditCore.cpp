@@ -560,7 +560,9 @@ void TCustomCodeEdit::SetSelLength(int Value)
         return;
     }
     TBufferCoord endPt;
-    if (n < 0 || n > INT32_MAX) {
+    // Beyond either end of the text (or wrapped around) the selection runs
+    // to the end of the last line.
+    if (n < 0 || n > INT32_MAX || CharIndexToRowCol(static_cast<int>(n)).Line > fLines->Count()) {
         int last = std::max(1, fLines->Count());
         endPt = BufferCoord(static_cast<int>(fLines->Strings(last - 1).size()) + 1, last);
     } else
