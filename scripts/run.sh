@@ -1,7 +1,16 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds, and starts the program.
+# Sets up the machine, builds, and starts the waybill program in its working
+# folder: $WOBELI_HOME, by default ~/wobeli (made when missing, with the
+# waybill template installed into its dqf/ folder).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+repo="$(pwd)"
 bash scripts/setup.sh
 bash scripts/build.sh
-exec build/bin/wobeli "$@"
+work="${WOBELI_HOME:-$HOME/wobeli}"
+mkdir -p "$work/dqf"
+if [ ! -e "$work/dqf/Frwobelidan.dqf" ]; then
+  cp "$repo/resources/waybill/Frwobelidan.dqf" "$work/dqf/Frwobelidan.dqf"
+fi
+cd "$work"
+exec "$repo/build/bin/wobeli" "$@"

@@ -19,6 +19,7 @@
 #include "tools/dqtool/EngineCommands.h"
 #include "tools/dqtool/ModelCommands.h"
 #include "tools/dqtool/ObjectCommands.h"
+#include "tools/dqtool/WaybillCommands.h"
 #include "report/classes/ReportClasses.h"
 
 namespace {
@@ -199,6 +200,11 @@ struct Command
 const std::vector<Command> &Commands()
 {
     static const std::vector<Command> commands = {
+        {"waybill",
+         "waybill --db FILE --password P --template NODE_ID [--sender NAME] [--recipient NAME]\n"
+         "        [--field N=TEXT]... [--dqf FILE] (--png DIR | --pdf FILE)\n"
+         "                              the print action of the waybill program, its page written out",
+         [](const QStringList &a) { return DQToolWaybill(a, Out(), Err()); }},
         {"printers", "printers                      the printer list: papers, trays, defaults, state", CmdPrinters},
         {"print-test",
          "print-test --printer N [--paper CODE] [--size WxH] [--out FILE.pdf]\n"

@@ -1,0 +1,100 @@
+// dqtool waybill: the print action against a database, written to files.
+#include <QTextStream>
+
+#include "tests/app/AppFixture.h"
+#include "tools/dqtool/WaybillCommands.h"
+
+namespace {
+
+class WaybillTool : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TDBConnection conn;
+        TAppDatabase db(conn, FDir.path());
+        ASSERT_EQ(db.Start().Kind, TStartupResult::Created);
+        db.InsertNode(TTreeTable(), 1, 0, QStringLiteral("顺丰"));
+        db.SaveTemplate(1, SampleTemplate());
+        db.InsertNode(TTreeTable(), 2, 0, QStringLiteral("空"));
+        const int64_t s = db.SaveCustomer(std::nullopt, QStringLiteral("寄件人"), true);
+        db.AppendAddress(s, TAddress{QStringLiteral("张三"), {}, {}, QStringLiteral("0200"), {}, {},
+                                     QStringLiteral("南京路1号"), {}});
+        const int64_t r = db.SaveCustomer(std::nullopt, QStringLiteral("收件人"), false);
+        db.AppendAddress(r, TAddress{QStringLiteral("李四"), {}, {}, QStringLiteral("0571"), {}, {},
+                                     QStringLiteral("西湖路[2]号"), {}});
+    }
+
+    int Run(QStringList args)
+    {
+        FOut.clear();
+        FErr.clear();
+        QTextStream out(&FOut), err(&FErr);
+        args = QStringList{QStringLiteral("--db"), Path(QStringLiteral("Tavrix.db")), QStringLiteral("--password"),
+                           QStringLiteral("580217")} +
+               args;
+        return DQToolWaybill(args, out, err);
+    }
+
+    QString Path(const QString &name) const { return QDir(FDir.path()).filePath(name); }
+
+    QTemporaryDir FDir;
+    QString FOut, FErr;
+};
+
+TEST_F(WaybillTool, WritesTheFilledPage)
+{
+    ASSERT_EQ(Run({QStringLiteral("--template"), QStringLiteral("1"), QStringLiteral("--sender"),
+                   QStringLiteral("寄件人"), QStringLiteral("--recipient"), QStringLiteral("收件人"),
+                   QStringLiteral("--field"), QStringLiteral("6=13800000000"), QStringLiteral("--png"),
+                   Path(QStringLiteral("png"))}),
+              0)
+        << FErr.toStdString();
+    QImage page(Path(QStringLiteral("png/waybill-1.png")));
+    ASSERT_EQ(page.size(), QSize(794, 454));
+
+    ASSERT_EQ(Run({QStringLiteral("--template"), QStringLiteral("1"), QStringLiteral("--sender"),
+                   QStringLiteral("寄件人"), QStringLiteral("--recipient"), QStringLiteral("收件人"),
+                   QStringLiteral("--pdf"), Path(QStringLiteral("w.pdf"))}),
+              0)
+        << FErr.toStdString();
+    QFile pdf(Path(QStringLiteral("w.pdf")));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5) == "%PDF-");
+}
+
+TEST_F(WaybillTool, FailuresSayWhatIsWrong)
+{
+    const QString png = Path(QStringLiteral("png"));
+    struct Case
+    {
+        const char *name;
+        QStringList args;
+        QString message;
+    };
+    const Case cases[] = {
+        {"no recipient", {"--template", "1", "--sender", "寄件人", "--png", png}, "ERROR: 请选择收件人\n"},
+        {"no sender", {"--template", "1", "--recipient", "收件人", "--png", png}, "ERROR: 请选择发件人\n"},
+        {"node without template", {"--template", "2", "--png", png}, "ERROR: 节点 2 没有快递单模板\n"},
+        {"unknown customer", {"--template", "1", "--sender", "无", "--png", png}, "ERROR: 找不到客户“无”的地址\n"},
+        {"no output", {"--template", "1"}, "ERROR: give one of --png DIR, --pdf FILE, --out FILE.dqp\n"},
+        {"bad field", {"--template", "1", "--field", "7=x", "--png", png},
+         "ERROR: --field needs N=TEXT with N one of 1-6, 9-14, not \"7=x\"\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Run(c.args), 1);
+        EXPECT_EQ(FErr, c.message);
+    }
+    QTextStream out(&FOut), err(&FErr);
+    FErr.clear();
+    EXPECT_EQ(DQToolWaybill({QStringLiteral("--db"), Path(QStringLiteral("Tavrix.db")), QStringLiteral("--password"),
+                             QStringLiteral("x"), QStringLiteral("--template"), QStringLiteral("1"),
+                             QStringLiteral("--png"), png},
+                            out, err),
+              1);
+    EXPECT_TRUE(FErr.startsWith(QStringLiteral("ERROR: 密码错误"))) << FErr.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(png));
+}
+
+} // namespace
