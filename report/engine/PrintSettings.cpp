@@ -67,23 +67,29 @@ QString SectionName(IDQSettingsReport *aReport, const QString &aReportName)
 
 } // namespace
 
-void TDQSaveReportOptions::LoadReportSetting(IDQSettingsReport *aReport, const QString &aReportName, bool aUseDefault)
+std::unique_ptr<TCustomIniFile> TDQSaveReportOptions::OpenStore(IDQSettingsReport *aReport,
+                                                                const QString &aReportName, bool aUseDefault,
+                                                                bool aSaving, QString &aSection) const
 {
     if (!aReport)
-        return;
-    if (!aUseDefault && aReport->CallSettingsHandler(false))
-        return;
+        return nullptr;
+    if (!aUseDefault && aReport->CallSettingsHandler(aSaving))
+        return nullptr;
     if (!FAutoLoadSaveSetting)
-        return;
-    const QString section = SectionName(aReport, aReportName);
-    if (section.isEmpty())
-        return;
-    std::unique_ptr<TCustomIniFile> store;
+        return nullptr;
+    aSection = SectionName(aReport, aReportName);
+    if (aSection.isEmpty())
+        return nullptr;
     if (FUseRegistry)
-        store = std::make_unique<TRegIniFile>(FRegistryPath);
-    else
-        store = std::make_unique<TIniFile>(FIniFileName);
-    if (!store->SectionExists(section))
+        return std::make_unique<TRegIniFile>(FRegistryPath);
+    return std::make_unique<TIniFile>(FIniFileName);
+}
+
+void TDQSaveReportOptions::LoadReportSetting(IDQSettingsReport *aReport, const QString &aReportName, bool aUseDefault)
+{
+    QString section;
+    const std::unique_ptr<TCustomIniFile> store = OpenStore(aReport, aReportName, aUseDefault, false, section);
+    if (!store || !store->SectionExists(section))
         return;
 
     FAutoLoadSaveSetting = store->ReadBool(section, QStringLiteral("AutoLoadSetting"), FAutoLoadSaveSetting);
@@ -112,20 +118,10 @@ void TDQSaveReportOptions::LoadReportSetting(IDQSettingsReport *aReport, const Q
 
 void TDQSaveReportOptions::SaveReportSetting(IDQSettingsReport *aReport, const QString &aReportName, bool aUseDefault)
 {
-    if (!aReport)
+    QString section;
+    const std::unique_ptr<TCustomIniFile> store = OpenStore(aReport, aReportName, aUseDefault, true, section);
+    if (!store)
         return;
-    if (!aUseDefault && aReport->CallSettingsHandler(true))
-        return;
-    if (!FAutoLoadSaveSetting)
-        return;
-    const QString section = SectionName(aReport, aReportName);
-    if (section.isEmpty())
-        return;
-    std::unique_ptr<TCustomIniFile> store;
-    if (FUseRegistry)
-        store = std::make_unique<TRegIniFile>(FRegistryPath);
-    else
-        store = std::make_unique<TIniFile>(FIniFileName);
 
     store->WriteBool(section, QStringLiteral("AutoLoadSetting"), FAutoLoadSaveSetting);
     store->WriteBool(section, QStringLiteral("taoda"), aReport->PrintBackground());

@@ -6,6 +6,7 @@
 #include <QString>
 #include <memory>
 
+#include "platform/core/IniFile.h"
 #include "platform/gui/Picture.h"
 #include "report/model/Persistent.h"
 
@@ -97,6 +98,11 @@ public:
     IDQSettingsReport *FParentReport = nullptr;
 
 private:
+    // The store of the settings, or null when a handler took over, the
+    // settings are off or the report has no name (aSection: its section).
+    std::unique_ptr<TCustomIniFile> OpenStore(IDQSettingsReport *aReport, const QString &aReportName,
+                                              bool aUseDefault, bool aSaving, QString &aSection) const;
+
     bool FAutoLoadSaveSetting = false;
     bool FUseRegistry = true;
     QString FIniFileName;

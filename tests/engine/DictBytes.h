@@ -1,50 +1,24 @@
 #pragma once
-// Test-side builder of dictionary bytes, independent of the production
-// writer: little-endian numbers, marked strings, long texts.
-#include <QByteArray>
-#include <QString>
+// Dictionary layouts on the engine tests' byte writer: the header, one
+// variable-list entry of a given version and the list of enabled
+// datasets. The atoms chain as DictBytes so a layout reads in one line.
 #include <QStringList>
 
-#include "platform/core/Stream.h"
+#include "ByteWriter.h"
 
-struct DictBytes
+struct DictBytes : ByteWriter
 {
-    QByteArray B;
-
-    DictBytes &U8(int v)
-    {
-        B.append(char(v & 0xFF));
-        return *this;
-    }
-    DictBytes &U16(int v) { return U8(v).U8(v >> 8); }
-    DictBytes &I32(long long v) { return U16(int(v & 0xFFFF)).U16(int((v >> 16) & 0xFFFF)); }
-    // Word length (units + 2), FF FF, UTF-16; an empty text is a zero word.
-    DictBytes &Str(const QString &s)
-    {
-        if (s.isEmpty())
-            return U16(0);
-        U16(int(s.size()) + 2).U8(0xFF).U8(0xFF);
-        for (QChar c : s)
-            U16(c.unicode());
-        return *this;
-    }
-    // Lines each ending in CR LF; tag 18 with UTF-8 when shorter, else tag
-    // 16 with UTF-16 (a tie goes to UTF-16).
+    DictBytes &U8(int v) { return Self(ByteWriter::U8(v)); }
+    DictBytes &U16(int v) { return Self(ByteWriter::U16(v)); }
+    DictBytes &I32(long long v) { return Self(ByteWriter::I32(v)); }
+    DictBytes &Str(const QString &s) { return Self(ByteWriter::Str(s)); }
+    // Lines each ending in CR LF, as one long text.
     DictBytes &LongText(const QStringList &lines)
     {
         QString text;
         for (const QString &l : lines)
             text += l + QStringLiteral("\r\n");
-        const QByteArray utf8 = text.toUtf8();
-        if (utf8.size() < text.size() * 2) {
-            U8(18).I32(utf8.size());
-            B.append(utf8);
-        } else {
-            U8(16).I32(text.size());
-            for (QChar c : text)
-                U16(c.unicode());
-        }
-        return *this;
+        return Self(ByteWriter::LongText(text));
     }
     DictBytes &Header(int version)
     {
@@ -61,12 +35,9 @@ struct DictBytes
             U8(constString ? 1 : 0);
         return *this;
     }
+
+private:
+    DictBytes &Self(ByteWriter &) { return *this; }
 };
 
-// A memory stream holding the bytes, at position 0.
-inline void LoadDictBytes(TMemoryStream &s, const QByteArray &b)
-{
-    s.Clear();
-    s.WriteBuffer(b.constData(), b.size());
-    s.SetPosition(0);
-}
+inline void LoadDictBytes(TMemoryStream &s, const QByteArray &b) { LoadBytes(s, b); }
