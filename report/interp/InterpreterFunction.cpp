@@ -602,9 +602,13 @@ void TInterpreterFunction::InterpretRepeat()
         }
     }
     if (left) {
+        // From the body's start, as for continue: the skipper then sees
+        // every block the break or exit stood in.
+        SetCurPos(loopPos);
         SkipToUntil();
-        if (FTTyp == ttUntil)
-            NextToken();
+        if (FTTyp != ttUntil)
+            ErrorExpected(QStringLiteral("'until'"));
+        NextToken();
         SkipIdentifier();
     }
     FContinue = false;

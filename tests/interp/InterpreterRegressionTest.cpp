@@ -119,6 +119,11 @@ TEST(InterpreterRegression, StatementsRunAsInObjectPascal)
         // break still leaves the loop from a nested block.
         {"var i: Integer;", "begin repeat begin i := i + 1; if i = 2 then begin break; end; end; until False; Echo(i); end;",
          {"2"}},
+        {"var i: Integer;",
+         "begin repeat begin i := i + 1; if i = 2 then begin break end; Echo(i); end; until False; Echo(i); end;",
+         {"1", "2"}},
+        {"var i: Integer;", "begin repeat i := i + 1; if i = 3 then begin continue end; Echo(i); until i = 4; end;",
+         {"1", "2", "4"}},
         // An element of an element: a character of a string in an array.
         {"var names: array [1..2] of string;", "begin names[1] := 'abc'; Echo(names[1][2]); end;", {"b"}},
         {"var s: string;", "begin s := 'xyz'; Echo(s[3]); end;", {"z"}},
