@@ -13,6 +13,7 @@ packages=(
   cups cups-ipp-utils cups-filters
   cups-daemon cups-client cups-filters-core-drivers
   lua5.4
+  clang libclang-rt-14-dev
 )
 
 missing=()
