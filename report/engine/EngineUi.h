@@ -5,6 +5,7 @@
 // one, message boxes are dropped (the load or build still reports through
 // ErrorFlag and ErrorMsg) and dialog pages show nothing.
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "platform/core/Object.h"
@@ -27,6 +28,10 @@ public:
     // control when given; bounds in screen pixels relative to the parent.
     virtual void PlaceControl(TDQDialogControl *Control, TDQDialogControl *Container, int Left, int Top, int Width,
                               int Height) = 0;
+    // Tab position of a placed control.
+    virtual void SetTabOrder(TDQDialogControl *Control, int TabOrder) = 0;
+    // Called when the form becomes active (the page's OnActivate).
+    virtual void SetOnActivate(std::function<void()> Handler) = 0;
     // Shows the form modally above everything; 1 means confirmed.
     virtual int ShowModal() = 0;
     virtual int ModalResult() const = 0;

@@ -313,7 +313,11 @@ void TDQDialogPage::PreparePage()
                                 control->GetspLeft(2), control->GetspLeft(3));
     }
     if (hasControls && FVisible && FForm) {
+        for (TDQView *v : FObjects)
+            if (auto *control = dynamic_cast<TDQDialogControl *>(v); control && control->FTabOrder >= 0)
+                FForm->SetTabOrder(control, control->FTabOrder);
         FForm->SetProperties(FCaption, FColor, FBorderStyle, FPosition, FLeft, FTop, FWidth, FHeight);
+        FForm->SetOnActivate([this] { FOnActivate(this); });
         if (FForm->ShowModal() != 1)
             FParentReport->FDontShowReport = true;
         return;
@@ -630,8 +634,13 @@ int32_t TDQReportPage::GetCurrentRightX() const
 
 int32_t TDQReportPage::GetCurrentBottomY() const
 {
-    int32_t y = FromPx(PrinterInfo.ScreenPageHeight) - FmmMarginTop - FmmMarginBottom;
-    for (TDQView *v : FObjects)
+    // A child sub-report page prints on its parent's last page.
+    const TDQReportPage *geometry = this;
+    if (FPrintChildTypeSubReportPage && !FParentPages.isEmpty())
+        if (auto *last = dynamic_cast<TDQReportPage *>(FParentPages.last()))
+            geometry = last;
+    int32_t y = FromPx(geometry->PrinterInfo.ScreenPageHeight) - geometry->FmmMarginTop - geometry->FmmMarginBottom;
+    for (TDQView *v : geometry->FObjects)
         if (auto *band = dynamic_cast<TDQCustomBandView *>(v); band && band->FBandType == dqbtPageFooter) {
             y -= band->FmmHeight;
             break;

@@ -341,8 +341,16 @@ struct FakeForm : IDQDialogForm
                     .arg(Width)
                     .arg(Height);
     }
+    void SetTabOrder(TDQDialogControl *Control, int TabOrder) override
+    {
+        *Log << QStringLiteral("tab %1 %2").arg(Control->Name()).arg(TabOrder);
+    }
+    void SetOnActivate(std::function<void()> Handler) override { Activate = std::move(Handler); }
+    std::function<void()> Activate;
     int ShowModal() override
     {
+        if (Activate)
+            Activate();
         *Log << QStringLiteral("shown");
         return Result;
     }
@@ -383,11 +391,20 @@ TEST_F(Pages, DialogPageBecomesAModalForm)
         AddControl(d, "Box", 10, 10)->Container = true;
         AddControl(d, "Inner", 30, 40, "Box");
         // A parent that is no container: the control goes on the form.
-        AddControl(d, "Loose", 50, 60, "Inner");
+        AddControl(d, "Loose", 50, 60, "Inner")->FTabOrder = 2;
+        int activated = 0;
+        struct Probe : TObject
+        {
+            int *Count;
+            static void On(TObject *Self, TObject *) { ++*static_cast<Probe *>(Self)->Count; }
+        } probe;
+        probe.Count = &activated;
+        d->FOnActivate = TMethod{reinterpret_cast<void (*)()>(&Probe::On), &probe};
         d->PreparePage();
+        EXPECT_EQ(activated, 1);
         EXPECT_EQ(ui.Log, (QStringList{QStringLiteral("Box in form at 10,10 80x20"),
                                        QStringLiteral("Inner in Box at 20,30 80x20"),
-                                       QStringLiteral("Loose in form at 50,60 80x20"),
+                                       QStringLiteral("Loose in form at 50,60 80x20"), QStringLiteral("tab Loose 2"),
                                        QStringLiteral("form Ask 3 4 220,180 380x300"), QStringLiteral("shown")}));
         // Anything but OK cancels showing the report.
         EXPECT_EQ(r.FDontShowReport, result != 1);
@@ -396,4 +413,25 @@ TEST_F(Pages, DialogPageBecomesAModalForm)
         EXPECT_EQ(v.AsInteger(), result);
         DQSetEngineUi(&Ui);
     }
+}
+
+TEST_F(Pages, PrintableAreaLeavesRoomForThePageFooter)
+{
+    TDQReport r;
+    TDQReportPage *page = r.Pages()->AddReportPage();
+    const int32_t height = DQToMMThousandths(page->PrinterInfo.ScreenPageHeight, dqutScreenPixels);
+    const int32_t width = DQToMMThousandths(page->PrinterInfo.ScreenPageWidth, dqutScreenPixels);
+    EXPECT_EQ(page->GetCurrentRightX(), width - 30000);
+    EXPECT_EQ(page->GetCurrentBottomY(), height - 30000);
+    auto *footer = new TDQBandPageFooter;
+    footer->NeedCreateName = false;
+    footer->SetParentPage(page);
+    footer->FmmHeight = 12000;
+    EXPECT_EQ(page->GetCurrentBottomY(), height - 30000 - 12000);
+    // A child sub-report page measures on its parent's last page.
+    TDQReportPage *child = r.Pages()->AddReportPage();
+    child->SetmmMarginTop(0);
+    child->FPrintChildTypeSubReportPage = true;
+    child->SetParentPages({page});
+    EXPECT_EQ(child->GetCurrentBottomY(), height - 30000 - 12000);
 }
