@@ -295,7 +295,9 @@ void TDQCustomBandView::DumpFields(QStringList &L)
 
 // ---------------------------------------------------------------------------
 
-TDQBand::TDQBand() { FVisible = true; }
+TDQBand::TDQBand() : FAggrValues(std::make_unique<TDQVariables>()) { FVisible = true; }
+
+TDQBand::~TDQBand() = default;
 
 // Each kind publishes the properties that mean something for it; derived
 // kinds add theirs to their base kind's.

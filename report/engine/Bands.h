@@ -4,6 +4,8 @@
 // flags, the names that tie it to data sets, other bands and conditions,
 // its columns and its stream. TDQBand carries the state of a build; the
 // twenty-one band kinds derive from it and only set their identity.
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -11,6 +13,7 @@
 #include "platform/gui/Graphics.h"
 #include "report/model/Dataset.h"
 #include "report/model/ReportView.h"
+#include "report/model/Variables.h"
 
 enum TDQBandType : uint8_t {
     dqbtReportTitle,
@@ -224,12 +227,91 @@ class TDQBand : public TDQCustomBandView
     DQ_CLASS(TDQBand, TDQCustomBandView)
 public:
     TDQBand();
+    ~TDQBand() override;
+
+    // Before and after a build: conditions into reverse-Polish form, the
+    // data set bound (a virtual one made for a record count) and its range
+    // overridden by the band's; afterwards the range is given back.
+    void Prepare() override;
+    void UnPrepare() override;
+
+    // Band values for scripts and expressions (ROWNO, ROWCOUNT, ...).
+    bool GetPropValue(TObject *aObject, const QString &aPropName, Variant &aValue,
+                      const QList<Variant> &aArgs = {}) override;
+
+    // --- aggregates ------------------------------------------------------------
+    // Creates or sets the running value under an aggregate key.
+    void AddAggregateValue(const QString &aName, const Variant &aValue);
+    // The value of an aggregate call read while bands print (see the
+    // report's CalcAggregate); null when it has none.
+    void GetAggregateValue(const QString &aName, Variant &aValue);
+    // Remembers a band this band's texts total over; returns the count.
+    int AddAggrBand(TDQBand *aBand);
+    // One data row of this band: every running value takes the row.
+    void DoAggregate(TObject *aSender);
+    // End-of-print resets: group values of a group header, totals that
+    // restart after the band that shows them printed.
+    void InitValues();
+    // Resolves FChildBand by name (FChildBand stays null without one).
+    void SetChildBand(const QString &aName);
+    // The band's data set (null when it has none).
+    TDQDataset *DataSet() const { return FBandDataSet; }
+    void SetDataSet(TDQDataset *aDataSet) { FBandDataSet = aDataSet; }
 
     // Data row counters: 0 local (restarts per master row or group),
     // 1 global (whole report). Both start at 1.
     int32_t FPositions[2] = {1, 1};
+    Variant FLastGroupValue;
+    int32_t FCurrentColumn = 1;
+    int32_t FNowLine = 0;
     int32_t FLevel = 0;
+    int32_t FLastPageNo = 0;
+    int32_t FStartPageNo = 0;
+    bool FPrintedFlag = false;
+    bool FKeepPage_FirstTime = false;
+    bool FNeedDecKeepPageCount = false;
+
+    // Running values, one per aggregate key; rows seen since the last reset.
+    std::unique_ptr<TDQVariables> FAggrValues;
+    int32_t FAggrCount = 0;
+    TDQBand *FAggrBand = nullptr;
+    QList<TDQBand *> FAryAggrBand;
+
+    // Links of the band tree, set by page preparation.
+    TDQBand *FNextGroup = nullptr;
+    TDQBand *FPrevGroup = nullptr;
+    TDQBand *FFirstGroup = nullptr;
+    TDQBand *FLastGroup = nullptr;
+    TDQBand *FHeaderBand = nullptr;
+    TDQBand *FFooterBand = nullptr;
+    TDQBand *FDataBand = nullptr;
+    TDQBand *FLastBand = nullptr;
+    TDQBand *FMasterDataBand = nullptr;
+    // The band's printable objects and its child or stretchable
+    // sub-report objects, attached by page preparation (not owned).
+    QList<TDQView *> FObjects;
+    QList<TDQView *> FSubReports;
+
+private:
+    TDQDataset *FBandDataSet = nullptr;
+    std::unique_ptr<TDQDataset> FVirtualDataSet;
+    TDQRangeBegin FSaveRangeBegin = dqrbFirst;
+    TDQRangeEnd FSaveRangeEnd = dqreLast;
+    int32_t FSaveRangeEndCount = 0;
+    QString FDesignNewPageCondition;
+    QString FDesignGroupCondition;
+    bool FConditionsConverted = false;
+    // Rows included since the last reset, per key: the divisor of AVG and
+    // the "no value yet" mark of MIN, MAX and AVG.
+    QHash<QString, int32_t> FAggrIncluded;
+    friend class TDQReport;
 };
+
+// The aggregate kinds as their key character codes.
+enum TDQAggregateKind { dqakAvg = 10, dqakCount = 11, dqakMax = 12, dqakMin = 13, dqakSum = 14 };
+// The six-field key of one aggregate call; each field ends in char 1.
+QString DQAggregateKey(const QString &aBandName, int aKind, const QString &aExpression, const QString &aOptions,
+                       const QString &aFilterOPZ, const QString &aAggrBandName);
 
 #define DQ_DECLARE_BAND(Cls, Base)                                                                                   \
     class Cls : public Base                                                                                          \

@@ -1,5 +1,7 @@
 #include "report/engine/DQReport.h"
 
+#include "report/engine/Bands.h"
+
 #include <QFileInfo>
 
 #include <atomic>
@@ -703,7 +705,22 @@ bool TDQReport::CallFunction(const QString &Name, QList<Variant> &Params, Varian
     return false;
 }
 
-bool TDQReport::CurrentBandData(int &, TDQDataset *&) { return false; }
+bool TDQReport::CurrentBandData(int &aBandType, TDQDataset *&aDataset)
+{
+    auto *band = dynamic_cast<TDQBand *>(FCurrentBand);
+    if (!band || !dynamic_cast<TDQReportPage *>(FCurrentPage))
+        return false;
+    aBandType = int(band->FBandType);
+    aDataset = band->DataSet();
+    return true;
+}
+
+TDQDataset *TDQReport::PageMasterDataset()
+{
+    auto *page = dynamic_cast<TDQReportPage *>(FCurrentPage);
+    TDQBand *master = page ? page->BandByType(dqbtMasterData) : nullptr;
+    return master ? master->DataSet() : nullptr;
+}
 
 TDQDrawCanvas *TDQReport::DrawCanvas() { return DQDefaultDrawCanvas(); }
 
@@ -723,8 +740,3 @@ void TDQReport::ReapplyTextStyles()
                     memo->ApplyStyle(style);
 }
 
-void TDQReport::CalcAggregate(int, TDQParser *, QList<Variant> &, Variant &aValue)
-{
-    // Aggregates have values only while bands print.
-    aValue = Variant::Null();
-}

@@ -24,6 +24,7 @@ class TDQPrinter;
 class TDQDictionary;
 class TDQDataDictionary;
 class TDQDataset;
+class TDQBand;
 
 enum TDQCompositeMode : uint8_t { dqReportPerReport, dqPagePerPage };
 enum TDQReportType : uint8_t { dqrtSimple, dqrtMultiple };
@@ -172,7 +173,7 @@ public:
     bool OnlyOwnerDataSet() const override { return FOnlyOwnerDataSet; }
     void SetInDictionary(bool Value) override { InDictionary = Value; }
     bool CurrentBandData(int &aBandType, TDQDataset *&aDataset) override;
-    TDQDataset *PageMasterDataset() override { return nullptr; }
+    TDQDataset *PageMasterDataset() override;
     TDQDataset *ReportDataset() override { return FDataset; }
     bool TableEmpty() const override { return FFlag_TableEmpty; }
     void CalcAggregate(int aKind, TDQParser *aParser, QList<Variant> &aParams, Variant &aValue) override;
@@ -258,6 +259,8 @@ public:
     TDQView *FCurrentBand = nullptr;
     QList<TDQView *> FHookList;
     QList<TDQView *> FDBCompList;
+    bool HaveHookObject = false;
+    bool FPrintAtFirstTime = false;
     bool FShowErrorMsg = true;
     TDQReport *FMasterReport = nullptr;
     QString FReportFileFilter = QStringLiteral("Dovetailquire File(*.dqf)|*.dqf");
@@ -272,6 +275,10 @@ public:
     int32_t ScalePageHeight = 0;
     bool Flag_PrintBackGroundPicture = true;
     bool InitAggregate = false;
+    // The data band aggregates are registered with or accumulated by, and
+    // the band name a call without one belongs to while registering.
+    TDQBand *FDQAggrBand = nullptr;
+    QString FDQNeedAggrBandName;
     bool InDictionary = false;
     std::unique_ptr<TInterpreterProgram> FScriptEngine;
     bool ShowPreviewHint = true;

@@ -363,6 +363,16 @@ Variant TDQDictionary::Evaluate(const QString &aName, const Variant &aValue)
     return result;
 }
 
+bool TDQDictionary::CachedField(const QString &aName, TDQDataset *&aDataSet, QString &aFieldName) const
+{
+    const auto it = FCache.constFind(Key(aName));
+    if (it == FCache.constEnd())
+        return false;
+    aDataSet = it->DataSet;
+    aFieldName = it->DataFieldName;
+    return true;
+}
+
 Variant TDQDictionary::GetValue(const QString &aVariableName)
 {
     const auto it = FCache.constFind(Key(aVariableName));

@@ -52,6 +52,9 @@ public:
 
     // --- lookups during a build -------------------------------------------
     bool IsVariable(const QString &aVariableName);
+    // The data set and field a variable was cached with; false when the
+    // value cache does not hold the name.
+    bool CachedField(const QString &aName, TDQDataset *&aDataSet, QString &aFieldName) const;
     bool IsExpr(const QString &aText) const { return FExprCache.contains(aText); }
     bool OPZExpr(const QString &aText, QString &aOPZ) const;
     bool FieldIsNull(const QString &aName);

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/gui/Colors.h"
 #include "platform/gui/Graphics.h"
@@ -21,6 +22,8 @@
 class TDQReport;
 class TDQReportPage;
 class TDQSubReportView;
+class TDQBand;
+enum TDQBandType : uint8_t;
 class IDQDialogForm;
 
 // Begin-page and end-page events: sender, page number.
@@ -230,6 +233,19 @@ public:
     void LoadFromStream(TStream *Stream) override;
     void SaveToStream(TStream *Stream) override;
 
+    // --- band tree of a build -------------------------------------------------
+    // Builds the band lists, attaches objects to bands and links headers,
+    // footers, groups and master/detail levels (kept for a second pass).
+    void PreparePage() override;
+    // Releases it (in the first of two passes only the data sets exit).
+    void UnPreparePage() override;
+    // The first band of that kind, or null (also when not prepared).
+    TDQBand *BandByType(TDQBandType aBandType) const;
+    // The same asked of the parent page of a child sub-report page.
+    TDQBand *ParentBandByType(TDQBandType aBandType) const;
+    // The prepared bands of one kind, in position order.
+    const QList<TDQBand *> &Bands(TDQBandType aBandType) const;
+
     // Hands the paper request to the printer and keeps what it accepted.
     void ChangePaper(int32_t ASize, int32_t AWidth, int32_t AHeight, int32_t ABin, TDQPrinterOrientation AOr);
 
@@ -330,6 +346,37 @@ public:
     int32_t bkPictureHeight = -1;
     // Version of the record last read.
     int FPageVersion = DQReportPageVersion;
+
+    // --- generator state (valid while the page is prepared) -------------------
+    static constexpr int BandListCount = 22;
+    QList<TDQBand *> FBands[BandListCount];
+    bool FBandsPrepared = false;
+    int32_t FMaxLevel = 0;
+    int32_t FCrossMaxLevel = 0;
+    bool FHaveDrillDown = false;
+    QList<TDQSubReportView *> FSubReports;
+    // Calculated texts whose totals the page keeps.
+    QList<TDQView *> FAggrList;
+    int32_t FmmColumnWidth = 0;
+    bool FInDrawPageHeader = false;
+    TDQBand *FLastPrintBand = nullptr;
+    TStream *FSubPageStream = nullptr;
+    int32_t FCurrentPos = 1;
+    int32_t FColumnPos = 1;
+
+protected:
+    void PlaceObjects();
+    void PrepareObjects();
+
+private:
+    void ClearBandLists();
+    void LinkHeadersAndFooters(bool aCross);
+    void LinkGroups(bool aCross);
+    void LinkLevels(bool aCross);
+    TDQBand *FindBand(const QString &aName) const;
+    // Bands the preparation makes for itself: the free-object band and
+    // invisible group footers. Not page objects; freed with the lists.
+    std::vector<std::unique_ptr<TDQBand>> FOwnBands;
 };
 
 class TDQPages : public TObject

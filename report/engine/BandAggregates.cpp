@@ -1,0 +1,317 @@
+// Band aggregates: how an AVG, COUNT, MAX, MIN or SUM call written in a
+// band's text is tied to a data band, accumulated row by row, restarted and
+// read back; group values of group headers; band values by name.
+//
+// A running value has a "no value yet" state: MIN and MAX start from the
+// first included row (so MAX over negative values is right), and MIN, MAX
+// and AVG of no included rows read null. A null field value still counts
+// as 0 and as a row.
+#include "report/engine/Bands.h"
+
+#include "platform/core/NameCompare.h"
+#include "report/engine/DQReport.h"
+#include "report/interp/ScriptValues.h"
+#include "report/model/Parser.h"
+
+namespace {
+
+constexpr QChar KeySep = QChar(1);
+
+struct AggrKey
+{
+    QString Band;
+    int Kind = 0;
+    QString Expression;
+    QString Options;
+    QString Filter;
+    QString AggrBand;
+};
+
+bool SplitKey(const QString &aKey, AggrKey &aOut)
+{
+    const QStringList parts = aKey.split(KeySep);
+    // Six fields, each followed by the separator: seven parts, the last empty.
+    if (parts.size() != 7 || parts[1].size() != 1)
+        return false;
+    aOut.Band = parts[0];
+    aOut.Kind = parts[1][0].unicode();
+    aOut.Expression = parts[2];
+    aOut.Options = parts[3];
+    aOut.Filter = parts[4];
+    aOut.AggrBand = parts[5];
+    return true;
+}
+
+int OptionBits(const QString &aOptions)
+{
+    bool ok = false;
+    const int v = aOptions.trimmed().toInt(&ok);
+    return ok ? v : 0;
+}
+
+Variant StartValue(int aKind)
+{
+    // MIN and MAX have no value until a row is included.
+    return aKind == dqakMin || aKind == dqakMax ? Variant::Null() : Variant(0);
+}
+
+TDQReport *ReportOf(const TDQView *aView) { return dynamic_cast<TDQReport *>(aView->FParentReport); }
+
+// Argument texts arrive as written; a band name may be quoted.
+QString ArgText(const QList<Variant> &aParams, int aIndex)
+{
+    if (aIndex >= aParams.size() || aParams[aIndex].IsNull())
+        return QString();
+    QString s = VarToStr(aParams[aIndex]);
+    const QString t = s.trimmed();
+    if (t.size() >= 2 && (t.front() == u'\'' || t.front() == u'"') && t.back() == t.front())
+        s = t.mid(1, t.size() - 2);
+    return s;
+}
+
+// A truth value of a filter; texts that are no number count as true.
+bool FilterPasses(const Variant &aValue)
+{
+    if (aValue.IsNull())
+        return true;
+    try {
+        return aValue.AsBoolean();
+    } catch (const Exception &) {
+        return true;
+    }
+}
+
+} // namespace
+
+QString DQAggregateKey(const QString &aBandName, int aKind, const QString &aExpression, const QString &aOptions,
+                       const QString &aFilterOPZ, const QString &aAggrBandName)
+{
+    QString key;
+    for (const QString &part :
+         {aBandName, QString(QChar(aKind)), aExpression, aOptions, aFilterOPZ, aAggrBandName}) {
+        key += part;
+        key += KeySep;
+    }
+    return key;
+}
+
+void TDQBand::AddAggregateValue(const QString &aName, const Variant &aValue)
+{
+    FAggrValues->Add(aName, aValue);
+    FAggrIncluded.remove(aName);
+}
+
+int TDQBand::AddAggrBand(TDQBand *aBand)
+{
+    if (aBand && !FAryAggrBand.contains(aBand))
+        FAryAggrBand.append(aBand);
+    return static_cast<int>(FAryAggrBand.size());
+}
+
+void TDQBand::GetAggregateValue(const QString &aName, Variant &aValue)
+{
+    aValue = Variant::Null();
+    const int i = FAggrValues->IndexOfName(aName);
+    AggrKey key;
+    if (i < 0 || !SplitKey(aName, key))
+        return;
+    const int included = FAggrIncluded.value(aName, 0);
+    const Variant v = FAggrValues->GetValue(i);
+    switch (key.Kind) {
+    case dqakAvg:
+        // The divisor is the rows that took part, so a filter or hidden
+        // rows do not dilute the mean; no such row gives no mean.
+        if (included > 0)
+            aValue = Variant((v.IsNull() ? 0.0 : v.AsDouble()) / included);
+        break;
+    case dqakMin:
+    case dqakMax:
+        if (included > 0)
+            aValue = v;
+        break;
+    default:
+        aValue = v.IsNull() ? Variant(0) : v;
+        break;
+    }
+}
+
+void TDQBand::DoAggregate(TObject *)
+{
+    TDQReport *report = ReportOf(this);
+    if (!report)
+        return;
+    report->FDQAggrBand = this;
+    if (!report->FFlag_TableEmpty) {
+        TDQParser *parser = report->Parser();
+        QString prevExpression;
+        Variant prevValue;
+        bool havePrev = false;
+        for (int i = 0; i < FAggrValues->Count(); ++i) {
+            TDQVariableItem *item = FAggrValues->GetItem(i);
+            AggrKey key;
+            if (!SplitKey(item->Name(), key))
+                continue;
+            Variant current = item->Value();
+            const int options = OptionBits(key.Options);
+            Variant value(0);
+            if (key.Kind != dqakCount) {
+                if (havePrev && key.Expression == prevExpression) {
+                    value = prevValue;
+                } else {
+                    value = parser->Calc(Variant(key.Expression));
+                    prevExpression = key.Expression;
+                    prevValue = value;
+                    havePrev = true;
+                }
+            }
+            if (value.IsNull())
+                value = Variant(0);
+            bool include = FVisible || (options & 1) == 0;
+            if (include && !key.Filter.isEmpty())
+                include = FilterPasses(parser->CalcOPZ(key.Filter));
+            if (!include)
+                continue;
+            const bool first = FAggrIncluded.value(item->Name(), 0) == 0;
+            switch (key.Kind) {
+            case dqakSum:
+            case dqakAvg:
+                current = (current.IsNull() ? Variant(0) : current) + value;
+                break;
+            case dqakCount:
+                current = (current.IsNull() ? Variant(0) : current) + Variant(1);
+                break;
+            case dqakMax:
+                if (first || current.IsNull() || value > current)
+                    current = value;
+                break;
+            case dqakMin:
+                if (first || current.IsNull() || value < current)
+                    current = value;
+                break;
+            default:
+                break;
+            }
+            item->SetValue(current);
+            ++FAggrIncluded[item->Name()];
+        }
+        ++FAggrCount;
+    }
+}
+
+void TDQBand::InitValues()
+{
+    TDQReport *report = ReportOf(this);
+    if (FBandType == dqbtGroupHeader || FBandType == dqbtCrossGroupHeader) {
+        if (!report)
+            return;
+        // The condition is kept in reverse-Polish form while the build runs.
+        for (TDQBand *b = this; b; b = b->FNextGroup)
+            b->FLastGroupValue = b->FGroupCondition.isEmpty() ? Variant::Null()
+                                                              : report->Parser()->CalcOPZ(b->FGroupCondition);
+        return;
+    }
+    if (!FAggrBand)
+        return;
+    for (TDQBand *band : FAryAggrBand) {
+        for (int i = 0; i < band->FAggrValues->Count(); ++i) {
+            TDQVariableItem *item = band->FAggrValues->GetItem(i);
+            AggrKey key;
+            if (!SplitKey(item->Name(), key))
+                continue;
+            if (key.Band.compare(Name(), Qt::CaseInsensitive) != 0 || (OptionBits(key.Options) & 2) != 0)
+                continue;
+            item->SetValue(StartValue(key.Kind));
+            band->FAggrIncluded.remove(item->Name());
+        }
+        band->FAggrCount = 0;
+    }
+}
+
+void TDQBand::SetChildBand(const QString &aName)
+{
+    FChildBand = nullptr;
+    const QString name = aName.trimmed();
+    if (name.isEmpty() || !FParentPage)
+        return;
+    for (int i = 0; i < FParentPage->ViewCount(); ++i) {
+        TDQView *v = FParentPage->ViewAt(i);
+        if (v && v != this && DQCmp(v->Name(), name)) {
+            if (auto *child = dynamic_cast<TDQBandChild *>(v))
+                FChildBand = child;
+            return;
+        }
+    }
+}
+
+bool TDQBand::GetPropValue(TObject *aObject, const QString &aPropName, Variant &aValue, const QList<Variant> &aArgs)
+{
+    const QString n = aPropName.toUpper();
+    if (n == u"ROWNO")
+        aValue = Variant(FNowLine);
+    else if (n == u"ROWCOUNT")
+        aValue = Variant(FPositions[0]);
+    else if (n == u"CURRENTCOLUMN")
+        aValue = Variant(FCurrentColumn);
+    else if (n == u"COLUMNS")
+        aValue = Variant(FColumns);
+    else if (n == u"DATASET")
+        aValue = O2V(FBandDataSet);
+    else if (n == u"CURPAGENO") {
+        TDQReport *report = ReportOf(this);
+        const int32_t pageNo = report ? report->MasterReport()->FPageNo : 0;
+        aValue = Variant(pageNo - FStartPageNo + 1);
+    } else
+        return TDQCustomBandView::GetPropValue(aObject, aPropName, aValue, aArgs);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+
+void TDQReport::CalcAggregate(int aKind, TDQParser *aParser, QList<Variant> &aParams, Variant &aValue)
+{
+    aValue = Variant::Null();
+    // COUNT has no expression: its band name stands in the expression's
+    // place and the other arguments move one to the left.
+    const int bandIndex = aKind == dqakCount ? 0 : 1;
+    const QString expression = ArgText(aParams, 0);
+    const QString options = ArgText(aParams, bandIndex + 1);
+    const QString filterText = ArgText(aParams, bandIndex + 2);
+    const QString filter = filterText.trimmed().isEmpty() ? QString() : aParser->Str2OPZ(filterText);
+    QString bandName = ArgText(aParams, bandIndex);
+    auto *current = dynamic_cast<TDQBand *>(FCurrentBand);
+
+    if (InitAggregate) {
+        if (bandName.trimmed().isEmpty())
+            bandName = FDQNeedAggrBandName;
+        if (!current || !FDQAggrBand || !DQCmp(bandName.trimmed(), FDQAggrBand->Name()))
+            return;
+        const QString key = DQAggregateKey(current->Name(), aKind, expression, options, filter, bandName);
+        FDQAggrBand->AddAggregateValue(key, StartValue(aKind));
+        current->FAggrBand = FDQAggrBand;
+        current->AddAggrBand(FDQAggrBand);
+        return;
+    }
+
+    if (!current || !current->FAggrBand)
+        return;
+    if (bandName.trimmed().isEmpty()) {
+        if (current->FBandType == dqbtFooter && current->FDataBand)
+            bandName = current->FDataBand->Name();
+        else if (current->FBandType == dqbtGroupFooter && current->FHeaderBand && current->FHeaderBand->FDataBand)
+            bandName = current->FHeaderBand->FDataBand->Name();
+        else
+            bandName = current->FAggrBand->Name();
+    }
+    const QString key = DQAggregateKey(current->Name(), aKind, expression, options, filter, bandName);
+    TDQBand *source = current->FAggrBand;
+    if (!DQCmp(bandName.trimmed(), source->Name())) {
+        source = nullptr;
+        if (IDQViewPage *page = current->FParentPage)
+            for (int i = 0; i < page->ViewCount() && !source; ++i)
+                if (auto *b = dynamic_cast<TDQBand *>(page->ViewAt(i)); b && DQCmp(b->Name(), bandName.trimmed()))
+                    source = b;
+        if (!source)
+            return;
+    }
+    source->GetAggregateValue(key, aValue);
+}

@@ -1,0 +1,601 @@
+// Preparing a report page for generation: the flat object list of the
+// template page becomes the tree the generator walks (band lists by kind,
+// objects attached to bands, headers, footers and groups linked to their
+// data bands, detail levels, single-field objects bound to their data and
+// aggregate calls registered with their data bands).
+#include <QSet>
+
+#include "platform/core/NameCompare.h"
+#include "report/engine/Bands.h"
+#include "report/engine/DQReport.h"
+#include "report/engine/Dictionary.h"
+#include "report/engine/FieldLookup.h"
+#include "report/engine/Pages.h"
+#include "report/model/MemoView.h"
+#include "report/model/OutlineSubReport.h"
+#include "report/model/Parser.h"
+
+namespace {
+
+int SpTop(const TDQView *v) { return v->GetspLeft(1); }
+int SpBottom(const TDQView *v) { return v->GetspLeft(1) + v->GetspLeft(3); }
+int SpLeft(const TDQView *v) { return v->GetspLeft(0); }
+int SpRight(const TDQView *v) { return v->GetspLeft(0) + v->GetspLeft(2); }
+
+// Bands in position order: before the first band that lies further down
+// (further right for cross-tab bands); equal positions keep their order.
+void SortInsert(QList<TDQBand *> &aList, TDQBand *aBand)
+{
+    const bool cross = aBand->FIsCrossBand;
+    for (qsizetype i = 0; i < aList.size(); ++i) {
+        const TDQBand *b = aList[i];
+        if (cross ? b->FmmLeft > aBand->FmmLeft : b->FmmTop > aBand->FmmTop) {
+            aList.insert(i, aBand);
+            return;
+        }
+    }
+    aList.append(aBand);
+}
+
+QString MemoText(TDQView *v)
+{
+    QString t = v->Memo()->Text();
+    while (t.endsWith(u'\n') || t.endsWith(u'\r'))
+        t.chop(1);
+    return t;
+}
+
+} // namespace
+
+const QList<TDQBand *> &TDQReportPage::Bands(TDQBandType aBandType) const
+{
+    static const QList<TDQBand *> none;
+    const int i = int(aBandType);
+    return i >= 0 && i < BandListCount ? FBands[i] : none;
+}
+
+TDQBand *TDQReportPage::BandByType(TDQBandType aBandType) const
+{
+    const QList<TDQBand *> &list = Bands(aBandType);
+    return list.isEmpty() ? nullptr : list.first();
+}
+
+TDQBand *TDQReportPage::ParentBandByType(TDQBandType aBandType) const
+{
+    if (FPrintChildTypeSubReportPage && !FParentPages.isEmpty())
+        if (auto *parent = dynamic_cast<TDQReportPage *>(FParentPages.last()->PageObject()))
+            return parent->BandByType(aBandType);
+    return BandByType(aBandType);
+}
+
+TDQBand *TDQReportPage::FindBand(const QString &aName) const
+{
+    const QString name = aName.trimmed();
+    if (name.isEmpty())
+        return nullptr;
+    for (TDQView *v : FObjects)
+        if (auto *b = dynamic_cast<TDQBand *>(v); b && DQCmp(b->Name(), name))
+            return b;
+    return nullptr;
+}
+
+void TDQReportPage::ClearBandLists()
+{
+    for (auto &list : FBands)
+        list.clear();
+    FOwnBands.clear();
+    FBandsPrepared = false;
+}
+
+void TDQReportPage::PreparePage()
+{
+    TDQReport *report = FParentReport;
+    TDQReport *master = report ? report->MasterReport() : nullptr;
+    FInDrawPageHeader = false;
+    FAggrList.clear();
+    FLastPrintBand = nullptr;
+    FSubPageStream = nullptr;
+    FCurrentPos = 1;
+    FColumnPos = 1;
+    if (report)
+        report->HaveHookObject = report->FPrintAtFirstTime;
+    const bool secondPass = master && master->FDoublePass && master->FFinalPass;
+
+    for (TDQView *v : FObjects) {
+        if (auto *band = dynamic_cast<TDQBand *>(v)) {
+            band->FLastPageNo = 0;
+            band->FPrintedFlag = false;
+            if (secondPass && band->DataSet())
+                band->DataSet()->Init();
+        } else if (!dynamic_cast<TDQSubReportView *>(v)) {
+            v->Prepare();
+        }
+        if (auto *memo = dynamic_cast<TDQCustomMemoView *>(v))
+            if (report && memo->RepeatedOptions() && memo->RepeatedOptions()->MergeStretchedHeight())
+                report->HaveHookObject = true;
+        if (report && v->GetWantHook()) {
+            // A second pass must not hook the same object twice.
+            if (!report->FHookList.contains(v))
+                report->FHookList.append(v);
+            if (v->GetUseDoublePass())
+                report->HaveHookObject = true;
+        }
+    }
+
+    // The second pass walks the tree the first one built.
+    if (secondPass && FBandsPrepared)
+        return;
+
+    ClearBandLists();
+    FmmOffsetX = 0;
+    FmmOffsetY = 0;
+    PlaceObjects();
+    PrepareObjects();
+    FBandsPrepared = true;
+}
+
+void TDQReportPage::PlaceObjects()
+{
+    TDQReport *report = FParentReport;
+    FHaveDrillDown = false;
+    FSubReports.clear();
+
+    // 1. Every object starts unattached; bands take the printable width
+    // (cross-tab bands the printable height).
+    if (auto *parent = dynamic_cast<TDQReportPage *>(FParentPage ? FParentPage->PageObject() : nullptr))
+        FAggrList += parent->FAggrList;
+    const int printWidth = PrinterInfo.ScreenPageWidth - GetspMarginLeft(0) - GetspMarginLeft(2);
+    const int printHeight = PrinterInfo.ScreenPageHeight - GetspMarginLeft(1) - GetspMarginLeft(3);
+    for (TDQView *v : FObjects) {
+        v->ParentBand = nullptr;
+        v->StreamMode = dqsmPrinting;
+        v->Selected = !v->FIsBand;
+        if (auto *band = dynamic_cast<TDQBand *>(v)) {
+            band->FObjects.clear();
+            band->FSubReports.clear();
+            band->FHeaderBand = band->FFooterBand = band->FDataBand = nullptr;
+            band->FNextGroup = band->FPrevGroup = band->FFirstGroup = band->FLastGroup = nullptr;
+            band->FMasterDataBand = nullptr;
+            band->FKeepPage_FirstTime = false;
+            if (band->GetDrillDown())
+                FHaveDrillDown = true;
+            if (band->FIsCrossBand) {
+                band->SetspLeft(1, 0);
+                band->SetspLeft(3, printHeight);
+            } else if (band->FBandType != dqbtOverlay) {
+                band->SetspLeft(0, 0);
+                band->SetspLeft(2, printWidth);
+            }
+        } else if (auto *sub = dynamic_cast<TDQSubReportView *>(v)) {
+            sub->Prepare();
+            if (sub->SubReportType() == dqstFixed) {
+                FSubReports.append(sub);
+                sub->Selected = false;
+            }
+        }
+    }
+
+    // 2. Objects of cross-tab bands: attached to the column they lie in
+    // and, keeping their mark, to the row band below as well.
+    bool haveCross = false;
+    for (TDQView *v : FObjects)
+        if (auto *band = dynamic_cast<TDQBand *>(v); band && band->FIsCrossBand) {
+            SortInsert(FBands[band->FBandType], band);
+            band->Prepare();
+            haveCross = true;
+        }
+    if (haveCross)
+        for (int t = dqbtCrossHeader; t <= dqbtCrossChild; ++t)
+            for (TDQBand *band : FBands[t])
+                for (TDQView *v : FObjects)
+                    if (v->Selected && !v->ParentBand && !dynamic_cast<TDQSubReportView *>(v) &&
+                        SpLeft(v) >= SpLeft(band) && SpRight(v) <= SpRight(band)) {
+                        v->FmmLeft -= band->FmmLeft;
+                        v->ParentBand = band;
+                        band->FObjects.append(v);
+                    }
+
+    // 3. The other bands, kind by kind, each taking the objects inside it.
+    QList<int> kinds;
+    for (int t = dqbtReportTitle; t <= dqbtGroupFooter; ++t)
+        kinds << t;
+    kinds << dqbtChild;
+    for (int t : kinds)
+        for (TDQView *bv : FObjects) {
+            auto *band = dynamic_cast<TDQBand *>(bv);
+            if (!band || band->FIsCrossBand || band->FBandType != t)
+                continue;
+            SortInsert(FBands[t], band);
+            band->Prepare();
+            const int top = SpTop(band), bottom = SpBottom(band);
+            for (TDQView *v : FObjects) {
+                if (!v->Selected || SpTop(v) < top || SpBottom(v) > bottom)
+                    continue;
+                if (auto *sub = dynamic_cast<TDQSubReportView *>(v)) {
+                    if (sub->SubReportType() == dqstFixed || !sub->CanPrint())
+                        continue;
+                    band->FSubReports.append(sub);
+                }
+                if (!band->GetStretched())
+                    v->SetStretched(false);
+                v->FmmTop -= band->FmmTop;
+                v->Selected = false;
+                if (!v->ParentBand)
+                    v->ParentBand = band;
+                band->FObjects.append(v);
+            }
+            if (band->GetStretched())
+                for (TDQView *v : band->FObjects) {
+                    auto *rv = dynamic_cast<TDQReportView *>(v);
+                    if (!rv)
+                        continue;
+                    auto link = [band](const QString &aName) -> TDQReportView * {
+                        if (aName.isEmpty())
+                            return nullptr;
+                        for (TDQView *o : band->FObjects)
+                            if (DQCmp(o->Name(), aName)) {
+                                auto *s = dynamic_cast<TDQStretcheableView *>(o);
+                                return s && s->GetStretched() ? s : nullptr;
+                            }
+                        return nullptr;
+                    };
+                    rv->FShiftWithView = link(rv->ShiftWith());
+                    rv->FStretchWithView = link(rv->StretchWith());
+                }
+        }
+
+    // 4. Objects on no band print where they stand, on a band of no kind.
+    TDQBand *freeBand = nullptr;
+    for (TDQView *v : FObjects) {
+        if (!v->Selected || dynamic_cast<TDQSubReportView *>(v))
+            continue;
+        if (!freeBand) {
+            auto made = std::make_unique<TDQBand>();
+            made->FParentReport = report;
+            made->FParentPage = this;
+            made->FmmTop = 0;
+            freeBand = made.get();
+            FOwnBands.push_back(std::move(made));
+            SortInsert(FBands[dqbtNone], freeBand);
+        }
+        v->ParentBand = freeBand;
+        freeBand->FObjects.append(v);
+    }
+
+    // 5. Child bands by name.
+    for (int t = 0; t <= dqbtChild; ++t)
+        for (TDQBand *band : FBands[t])
+            band->SetChildBand(band->ChildBandName());
+
+    // 6 to 9. Headers, footers, groups and levels.
+    LinkHeadersAndFooters(false);
+    LinkGroups(false);
+    LinkLevels(false);
+    if (haveCross) {
+        LinkHeadersAndFooters(true);
+        LinkGroups(true);
+        LinkLevels(true);
+    }
+
+    if (report) {
+        report->InitAggregate = false;
+        report->InDictionary = false;
+    }
+}
+
+void TDQReportPage::LinkHeadersAndFooters(bool aCross)
+{
+    const TDQBandType masterKind = aCross ? dqbtCrossMasterData : dqbtMasterData;
+    const TDQBandType detailKind = aCross ? dqbtCrossDetailData : dqbtDetailData;
+    QList<TDQBand *> data;
+    for (TDQView *v : FObjects)
+        if (auto *b = dynamic_cast<TDQBand *>(v); b && (b->FBandType == masterKind || b->FBandType == detailKind))
+            data.append(b);
+    auto start = [aCross](const TDQBand *b) { return aCross ? b->FmmLeft : b->FmmTop; };
+    auto end = [aCross](const TDQBand *b) {
+        return aCross ? b->FmmLeft + b->FmmWidth : b->FmmTop + b->FmmHeight;
+    };
+
+    for (TDQBand *header : FBands[aCross ? dqbtCrossHeader : dqbtHeader]) {
+        if (header->FDataBand)
+            continue;
+        TDQBand *target = FindBand(header->DataBandName());
+        if (!target)
+            for (TDQBand *d : data)
+                if (!d->FHeaderBand && start(d) >= end(header)) {
+                    target = d;
+                    break;
+                }
+        if (target) {
+            target->FHeaderBand = header;
+            header->FDataBand = target;
+        }
+    }
+    for (TDQBand *footer : FBands[aCross ? dqbtCrossFooter : dqbtFooter]) {
+        if (footer->FDataBand)
+            continue;
+        TDQBand *target = FindBand(footer->DataBandName());
+        if (!target)
+            for (qsizetype i = data.size() - 1; i >= 0; --i)
+                if (!data[i]->FFooterBand && end(data[i]) <= start(footer)) {
+                    target = data[i];
+                    break;
+                }
+        if (target) {
+            target->FFooterBand = footer;
+            footer->FDataBand = target;
+        }
+    }
+}
+
+void TDQReportPage::LinkGroups(bool aCross)
+{
+    const QList<TDQBand *> &headers = FBands[aCross ? dqbtCrossGroupHeader : dqbtGroupHeader];
+    const QList<TDQBand *> &footers = FBands[aCross ? dqbtCrossGroupFooter : dqbtGroupFooter];
+    auto pair = [](TDQBand *h, TDQBand *f) {
+        h->FFooterBand = f;
+        f->FHeaderBand = h;
+    };
+    // The first header goes with the last footer: groups nest outwards in.
+    qsizetype hi = 0, fi = footers.size() - 1;
+    while (hi < headers.size() && fi >= 0) {
+        TDQBand *f = footers[fi];
+        TDQBand *h = headers[hi];
+        if (!f->GroupHeaderBandName().trimmed().isEmpty()) {
+            if (TDQBand *named = FindBand(f->GroupHeaderBandName()))
+                pair(named, f);
+            ++hi;
+            --fi;
+        } else if (h->FFooterBand) {
+            ++hi;
+        } else {
+            pair(h, f);
+            ++hi;
+            --fi;
+        }
+    }
+
+    const QList<TDQBand *> &masters = FBands[aCross ? dqbtCrossMasterData : dqbtMasterData];
+    if (masters.isEmpty())
+        return;
+    int level = 0;
+    for (TDQBand *h : headers) {
+        h->FLevel = level;
+        h->FKeepPage_FirstTime = level == 0;
+        ++level;
+        if (!h->FFooterBand) {
+            std::unique_ptr<TDQBand> footer;
+            if (aCross)
+                footer = std::make_unique<TDQBandCrossGroupFooter>();
+            else
+                footer = std::make_unique<TDQBandGroupFooter>();
+            footer->FParentReport = FParentReport;
+            footer->FParentPage = this;
+            footer->FmmHeight = 0;
+            footer->FVisible = false;
+            pair(h, footer.get());
+            FOwnBands.push_back(std::move(footer));
+        }
+        TDQBand *data = FindBand(h->MasterBand());
+        if (!data)
+            data = masters.first();
+        if (!data->FFirstGroup) {
+            data->FFirstGroup = h;
+        } else {
+            data->FLastGroup->FNextGroup = h;
+            h->FPrevGroup = data->FLastGroup;
+        }
+        data->FLastGroup = h;
+        h->FDataBand = data;
+    }
+}
+
+void TDQReportPage::LinkLevels(bool aCross)
+{
+    const QList<TDQBand *> &masters = FBands[aCross ? dqbtCrossMasterData : dqbtMasterData];
+    for (qsizetype i = 0; i < masters.size(); ++i) {
+        masters[i]->FMasterDataBand = nullptr;
+        masters[i]->FLevel = 1;
+        masters[i]->FKeepPage_FirstTime = i == 0;
+    }
+    int maxLevel = 0;
+    QList<TDQBand *> details;
+    for (TDQView *v : FObjects)
+        if (auto *b = dynamic_cast<TDQBand *>(v);
+            b && b->FBandType == (aCross ? dqbtCrossDetailData : dqbtDetailData))
+            details.append(b);
+    for (TDQBand *d : details) {
+        TDQBand *m = FindBand(d->MasterBand());
+        if (m == d)
+            m = nullptr;
+        if (!m && !masters.isEmpty())
+            m = masters.first();
+        d->FMasterDataBand = m;
+        d->FLevel = m ? m->FLevel + 1 : 2;
+        maxLevel = std::max(maxLevel, int(d->FLevel));
+    }
+    const int32_t result = std::max<int32_t>(int32_t(masters.size()), maxLevel);
+    (aCross ? FCrossMaxLevel : FMaxLevel) = result;
+}
+
+void TDQReportPage::PrepareObjects()
+{
+    TDQReport *report = FParentReport;
+    FmmColumnWidth = FColumnCount > 0 ? (GetCurrentRightX() - (FColumnCount - 1) * FmmColumnGap) / FColumnCount
+                                      : GetCurrentRightX();
+    if (!report)
+        return;
+    report->FCurrentPage = this;
+
+    // Objects whose whole text is one data reference print that field
+    // directly (pictures and blobs included).
+    TDQDictionary *dict = report->Dictionary();
+    for (TDQView *v : FObjects) {
+        if (v->FIsBand)
+            continue;
+        v->IsBlobField = false;
+        v->FDataSet = nullptr;
+        v->FDataFieldName.clear();
+        const QString text = MemoText(v);
+        auto *memo = dynamic_cast<TDQCustomMemoView *>(v);
+        if (text.size() <= 2 || text[0] != u'[' || (memo && memo->GetTextOnly()))
+            continue;
+        const qsizetype close = text.lastIndexOf(u']');
+        if (close <= 0)
+            continue;
+        const QString name = text.mid(1, close - 1);
+        report->FCurrentBand = dynamic_cast<TDQView *>(v->ParentBand);
+        TDQDataset *ds = nullptr;
+        QString field;
+        if (!(dict->IsVariable(name) && dict->CachedField(name, ds, field))) {
+            ds = DQGetDefaultDataSet(report);
+            DQGetDataSetAndField(report, name, ds, field);
+        }
+        if (ds && !field.isEmpty()) {
+            v->FDataSet = ds;
+            v->FDataFieldName = field;
+            v->IsBlobField = ds->IsBlobField(field);
+        }
+    }
+    report->FCurrentBand = nullptr;
+
+    // Aggregate calls of footers and summaries register with each data
+    // band they total over.
+    report->InitAggregate = true;
+    try {
+        QList<TDQBand *> dataBands = FBands[dqbtMasterData];
+        dataBands += FBands[dqbtDetailData];
+        const TDQBandType holders[] = {dqbtPageFooter, dqbtColumnFooter, dqbtFooter, dqbtGroupFooter,
+                                       dqbtReportSummary};
+        for (TDQBand *dataBand : dataBands) {
+            report->FDQAggrBand = dataBand;
+            for (TDQBandType t : holders)
+                for (TDQBand *holder : FBands[t]) {
+                    QString need = dataBand->Name();
+                    if (t == dqbtFooter && holder->FDataBand)
+                        need = holder->FDataBand->Name();
+                    else if (t == dqbtGroupFooter && holder->FHeaderBand && holder->FHeaderBand->FDataBand)
+                        need = holder->FHeaderBand->FDataBand->Name();
+                    QSet<TDQBand *> seen;
+                    for (TDQBand *b = holder; b && !seen.contains(b); b = dynamic_cast<TDQBand *>(b->FChildBand)) {
+                        seen.insert(b);
+                        report->FDQNeedAggrBandName = need;
+                        report->FCurrentBand = b;
+                        for (TDQView *v : b->FObjects) {
+                            if (!dynamic_cast<TDQCustomMemoView *>(v))
+                                continue;
+                            TStringList calls;
+                            TAggregateFunctionsSplitter splitter(&calls, report);
+                            splitter.SplitMemo(v->Memo()->Text().split(u'\n'));
+                            for (int i = 0; i < calls.Count(); ++i)
+                                report->Parser()->Calc(Variant(calls.Strings(i)));
+                        }
+                    }
+                }
+        }
+    } catch (const Exception &e) {
+        // A call that cannot be registered shows in the build's errors
+        // rather than leaving its total silently empty.
+        report->ErrorFlag = true;
+        if (!report->ErrorMsg.isEmpty())
+            report->ErrorMsg += u'\n';
+        report->ErrorMsg += e.Message();
+    }
+    report->InitAggregate = false;
+    report->FCurrentBand = nullptr;
+    report->FDQAggrBand = nullptr;
+}
+
+void TDQReportPage::UnPreparePage()
+{
+    TDQReport *master = FParentReport ? FParentReport->MasterReport() : nullptr;
+    if (master && master->FDoublePass && !master->FFinalPass) {
+        for (const auto &list : FBands)
+            for (TDQBand *band : list)
+                if (band->DataSet())
+                    band->DataSet()->Exit();
+        return;
+    }
+    for (auto &list : FBands)
+        for (TDQBand *band : list) {
+            try {
+                band->UnPrepare();
+            } catch (const Exception &) {
+                // One band's failure must not keep the others prepared.
+            }
+        }
+    for (TDQView *v : FObjects)
+        if (!v->FIsBand)
+            v->UnPrepare();
+    ClearBandLists();
+    ClearEventList();
+}
+
+// ---------------------------------------------------------------------------
+
+void TDQBand::Prepare()
+{
+    FAryAggrBand.clear();
+    FCurrentColumn = 1;
+    FLastPageNo = 0;
+    auto *report = dynamic_cast<TDQReport *>(FParentReport);
+    // Conditions run in reverse-Polish form while the build lasts; the
+    // written form comes back afterwards so the template stays as loaded.
+    if (!FConditionsConverted) {
+        FDesignNewPageCondition = FNewPageCondition;
+        FDesignGroupCondition = FGroupCondition;
+    }
+    FNewPageCondition = FDesignNewPageCondition;
+    FGroupCondition = FDesignGroupCondition;
+    FConditionsConverted = true;
+    if (report && !FNewPageCondition.isEmpty())
+        FNewPageCondition = report->Str2OPZ(FNewPageCondition);
+    if (report && !FIsVirtualDataSet && !FDataSetName.isEmpty())
+        SetDataSetName(report->Dictionary()->RealDataSetName(FDataSetName));
+    FVirtualDataSet.reset();
+    FBandDataSet = nullptr;
+    if (FBandType == dqbtGroupHeader || FBandType == dqbtCrossGroupHeader) {
+        if (report && !FGroupCondition.isEmpty())
+            FGroupCondition = report->Str2OPZ(FGroupCondition);
+        return;
+    }
+    TDQDataset *ds = nullptr;
+    DQCreateDataSet(report, FDataSetName, FIsVirtualDataSet, ds);
+    if (FIsVirtualDataSet && ds)
+        FVirtualDataSet.reset(ds);
+    if (report && !report->ErrorFlag && !ds && FBandType == dqbtMasterData && report->FDataset) {
+        ds = report->FDataset;
+        ds->Init();
+    }
+    FBandDataSet = ds;
+    if (!ds)
+        return;
+    FSaveRangeBegin = ds->RangeBegin();
+    FSaveRangeEnd = ds->RangeEnd();
+    FSaveRangeEndCount = ds->RangeEndCount();
+    if (FRangeBegin != dqrbDefault)
+        ds->SetRangeBegin(FRangeBegin);
+    if (FRangeEnd != dqreDefault && !FIsVirtualDataSet)
+        ds->SetRangeEnd(FRangeEnd);
+    if (FRangeEndCount > 0)
+        ds->SetRangeEndCount(FRangeEndCount);
+}
+
+void TDQBand::UnPrepare()
+{
+    if (FConditionsConverted) {
+        FNewPageCondition = FDesignNewPageCondition;
+        FGroupCondition = FDesignGroupCondition;
+        FConditionsConverted = false;
+    }
+    if (FBandDataSet) {
+        if (FRangeBegin != dqrbDefault || FRangeEnd != dqreDefault) {
+            FBandDataSet->SetRangeBegin(FSaveRangeBegin);
+            FBandDataSet->SetRangeEnd(FSaveRangeEnd);
+            FBandDataSet->SetRangeEndCount(FSaveRangeEndCount);
+        }
+        FBandDataSet->Exit();
+    }
+    FVirtualDataSet.reset();
+    FBandDataSet = nullptr;
+}
