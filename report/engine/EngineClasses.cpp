@@ -1,5 +1,22 @@
 #include "report/engine/EngineClasses.h"
 
 #include "report/engine/Bands.h"
+#include "report/engine/Pages.h"
 
-void DQRegisterEngineClasses() { DQRegisterBandClasses(); }
+namespace {
+
+template <class T>
+TDQCustomPage *NewPage(TDQReport *aReport)
+{
+    return new T(aReport);
+}
+
+} // namespace
+
+void DQRegisterEngineClasses()
+{
+    DQRegisterBandClasses();
+    DQRegisterPageClass(TDQReportPage::StaticClass(), NewPage<TDQReportPage>);
+    DQRegisterPageClass(TDQDialogPage::StaticClass(), NewPage<TDQDialogPage>);
+    DQRegisterPageClass(TDQDataPage::StaticClass(), NewPage<TDQDataPage>);
+}

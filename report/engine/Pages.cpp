@@ -2,6 +2,8 @@
 
 #include <QSet>
 
+#include <vector>
+
 #include "platform/core/NameCompare.h"
 #include "platform/core/Rounding.h"
 #include "report/engine/Bands.h"
@@ -792,14 +794,37 @@ void TDQReportPage::LoadFromStream(TStream *Stream)
 // ---------------------------------------------------------------------------
 // Page classes by name
 
+namespace {
+
+struct TPageClass
+{
+    TClass Class;
+    TDQPageCreator Create;
+};
+
+std::vector<TPageClass> &PageClasses()
+{
+    static std::vector<TPageClass> classes;
+    return classes;
+}
+
+} // namespace
+
+void DQRegisterPageClass(TClass aClass, TDQPageCreator aCreate)
+{
+    for (TPageClass &c : PageClasses())
+        if (c.Class == aClass) {
+            c.Create = aCreate;
+            return;
+        }
+    PageClasses().push_back({aClass, aCreate});
+}
+
 TDQCustomPage *DQCreatePage(TDQReport *aReport, const QString &aPageClassName)
 {
-    if (DQCmp(aPageClassName, u"TDQReportPage"))
-        return new TDQReportPage(aReport);
-    if (DQCmp(aPageClassName, u"TDQDialogPage"))
-        return new TDQDialogPage(aReport);
-    if (DQCmp(aPageClassName, u"TDQDataPage"))
-        return new TDQDataPage(aReport);
+    for (const TPageClass &c : PageClasses())
+        if (DQCmp(c.Class->ClassName(), aPageClassName))
+            return c.Create(aReport);
     for (int i = 0; i < DQAddInReportPageCount(); ++i) {
         TDQAddInReportPageInfo *info = DQAddInReportPage(i);
         if (!info || !info->FClassRef || !DQCmp(info->FClassRef->ClassName(), aPageClassName))

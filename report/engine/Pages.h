@@ -412,7 +412,9 @@ private:
     QList<TDQCustomPage *> FPages;
 };
 
-// Registers the page classes under their class names (page records).
-void DQRegisterPageClasses();
-// A page of a built-in or registered class name, or null.
+// Page records name their page's class; start-up registers the classes
+// with a constructor that takes the report (see EngineClasses).
+using TDQPageCreator = TDQCustomPage *(*)(TDQReport *aReport);
+void DQRegisterPageClass(TClass aClass, TDQPageCreator aCreate);
+// A page of a registered or add-in page class (any letter case), or null.
 TDQCustomPage *DQCreatePage(TDQReport *aReport, const QString &aPageClassName);
