@@ -3,10 +3,13 @@
 TAppStatusBar::TAppStatusBar(std::initializer_list<int> widths, QWidget *parent) : QStatusBar(parent)
 {
     setSizeGripEnabled(false);
+    int left = int(widths.size());
     for (const int width : widths) {
         auto *panel = new QLabel(this);
         panel->setMinimumWidth(width);
-        panel->setMaximumWidth(width);
+        // The last panel takes what is left, so the version text shows whole.
+        if (--left > 0)
+            panel->setMaximumWidth(width);
         addWidget(panel);
         FPanels.push_back(panel);
     }

@@ -66,8 +66,9 @@ Tmaindy::Tmaindy(TAppDatabase &database, QWidget *parent) : QMainWindow(parent),
 {
     setObjectName(QStringLiteral("maindy"));
     setWindowTitle(QStringLiteral("溪栎快递打印"));
-    resize(1163, 712);
     auto *central = new QWidget(this);
+    // The client area holds top bar, tree, template panel and grid.
+    central->setMinimumSize(1163, 695);
     setCentralWidget(central);
 
     dayin = new QAction(QStringLiteral("打印快递单"), this);
@@ -150,6 +151,7 @@ Tmaindy::Tmaindy(TAppDatabase &database, QWidget *parent) : QMainWindow(parent),
     StatusBar1 = new TAppStatusBar({70, 100, 200, 50, 50}, this);
     setStatusBar(StatusBar1);
     BuildMenu();
+    adjustSize();
 }
 
 Tmaindy::~Tmaindy() = default;

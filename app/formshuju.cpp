@@ -1,11 +1,27 @@
 #include "app/formshuju.h"
 
 #include "report/engine/DQReport.h"
+#include "report/engine/PrintSettings.h"
+#include "report/model/Bases.h"
 
 Tshuju::Tshuju(TDBConnection &connection, QObject *parent) : QObject(parent), TAppDataModule(connection)
 {
     setObjectName(QStringLiteral("shuju"));
     DQReport1 = std::make_unique<TDQReport>();
+    // The stored settings of the data module's report.
+    TDQReport &r = *DQReport1;
+    r.FThreadPrepareReport = true;
+    r.FInitialZoom = pzDefault;
+    r.FDefaultCollate = false;
+    r.FSaveReportOptions->SetRegistryPath(QStringLiteral("Software\\Dovetailquire\\ReportSettings\\"));
+    r.FPreviewOptions->SetRulerUnit(dqutScreenPixels);
+    r.FPreviewOptions->SetRulerVisible(false);
+    r.FPreviewOptions->SetDrawBorder(false);
+    r.FPreviewOptions->BorderPen()->SetColor(clGray);
+    r.FPreviewOptions->BorderPen()->SetStyle(psDash);
+    r.FCompressLevel = dqzcFastest;
+    r.FCompressThread = false;
+    r.FOnlyOwnerDataSet = false;
 }
 
 Tshuju::~Tshuju() = default;

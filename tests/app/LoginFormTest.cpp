@@ -59,6 +59,35 @@ TEST_F(LoginForm, SecondStartCopiesTheDatabaseAndWaitsForTheLogin)
     EXPECT_FALSE(FMain->isVisible());
 }
 
+TEST_F(LoginForm, AHotJournalSkipsTheStartupCopyWithAWarning)
+{
+    MakeDatabase();
+    {
+        QFile journal(Path(QStringLiteral("Tavrix.db-journal")));
+        ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+        journal.write(QByteArray(512, 'j'));
+    }
+    CreateForms();
+    FLogin->show();
+    ASSERT_EQ(FBoxes.Texts.size(), 1);
+    EXPECT_TRUE(FBoxes.Texts[0].contains(QStringLiteral("Tavrix.tmp"))) << FBoxes.Texts[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("Tavrix.tmp"))));
+}
+
+TEST_F(LoginForm, TheWaybillTemplateIsInstalledOnlyWhenMissing)
+{
+    const QString file = WaybillTemplateFile(FDir.path());
+    ASSERT_TRUE(InstallWaybillTemplate(FDir.path()));
+    EXPECT_GT(QFileInfo(file).size(), 0);
+    {
+        QFile own(file);
+        ASSERT_TRUE(own.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        own.write("designed by the user");
+    }
+    ASSERT_TRUE(InstallWaybillTemplate(FDir.path()));
+    EXPECT_EQ(ReadAll(file), QByteArray("designed by the user"));
+}
+
 TEST_F(LoginForm, LoginTable)
 {
     struct Case

@@ -191,6 +191,19 @@ TEST_F(TreeTest, AFailedOperationIsReportedAndLeavesTheTreeAsItWas)
     EXPECT_NE(FUtil->errStr, QStringLiteral("执行成功！"));
 }
 
+TEST_F(TreeTest, AFillThatCannotReadTheTableSaysSo)
+{
+    QWidget window;
+    TBoxRecorder boxes;
+    FUtil->SetErrorWindow(&window);
+    FConn.Close();
+    Fill();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Shape(), QStringList{QStringLiteral("快递(0)")});
+    ASSERT_EQ(boxes.Texts.size(), 1);
+    EXPECT_TRUE(boxes.Texts[0].startsWith(QStringLiteral("读取快递模板分类出错"))) << boxes.Texts[0].toStdString();
+}
+
 TEST_F(TreeTest, MoveCheckRefusesOnlyMovesIntoTheOwnSubtree)
 {
     // 快递 ─ 1 ─ 2 ─ 3
