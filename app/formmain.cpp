@@ -190,9 +190,9 @@ void Tmaindy::BuildMenu()
     help->addAction(QStringLiteral("关于"));
     help->addAction(QStringLiteral("官网"));
     HelpAction = help->addAction(QStringLiteral("使用说明"), this, [this] {
-        const QString file = QDir(FDatabase.DatabaseFile()).absoluteFilePath(QStringLiteral("../说明文档.txt"));
+        const QString file = QFileInfo(FDatabase.DatabaseFile()).dir().filePath(QStringLiteral("说明文档.txt"));
         if (AppDesktop().OpenDocument)
-            AppDesktop().OpenDocument(QDir::cleanPath(file));
+            AppDesktop().OpenDocument(file);
     });
     QMenu *data = help->addMenu(QStringLiteral("数据维护"));
     PasswordAction = data->addAction(QStringLiteral("密码修改"), this, [] {

@@ -1,6 +1,9 @@
 // The print window: pick lists, template choice, addresses, copy and print.
 #include <QTest>
 
+#include "app/Formpassedit.h"
+#include "app/Formshezhi.h"
+#include "app/formkehusr.h"
 #include "app/formshuju.h"
 #include "tests/app/AppFixture.h"
 
@@ -162,6 +165,29 @@ TEST_F(PrintWindow, CopyAndPrintFillsOneSideThenRunsThePrintAction)
     EXPECT_EQ(FMain->FieldEdit(9)->text(), QStringLiteral("0200"));
     EXPECT_TRUE(FBoxes.Texts.isEmpty()) << FBoxes.Texts.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(preview.Shows, 1);
+}
+
+TEST_F(PrintWindow, MenuEntriesOpenTheirWindows)
+{
+    MakeDatabase();
+    StartAndLogin();
+    QStringList opened;
+    const auto old = AppDesktop().OpenDocument;
+    AppDesktop().OpenDocument = [&opened](const QString &file) { opened << file; };
+    Tkehuweihu *book = AppForms().kehuweihu;
+
+    FMain->SenderAddressesAction->trigger();
+    EXPECT_TRUE(book->isVisible());
+    EXPECT_TRUE(book->checkbox1->isChecked());
+    FMain->RecipientAddressesAction->trigger();
+    EXPECT_FALSE(book->checkbox1->isChecked());
+    FMain->PasswordAction->trigger();
+    EXPECT_TRUE(AppForms().passedit->isVisible());
+    FMain->DesignAction->trigger();
+    EXPECT_TRUE(AppForms().sheji->isVisible());
+    FMain->HelpAction->trigger();
+    AppDesktop().OpenDocument = old;
+    EXPECT_EQ(opened, QStringList{Path(QStringLiteral("说明文档.txt"))});
 }
 
 TEST_F(PrintWindow, ChangedFontGoesToAllTwelveFields)
