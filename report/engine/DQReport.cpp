@@ -14,6 +14,7 @@
 #include "report/model/ObjectFactory.h"
 #include "report/model/ReportStream.h"
 #include "report/engine/Dictionary.h"
+#include "report/engine/EndPages.h"
 #include "report/engine/ReportUnit.h"
 #include "report/engine/FieldLookup.h"
 #include "report/model/AddIns.h"
@@ -66,11 +67,14 @@ TDQReport::TDQReport(TComponent *AOwner) : TDQCustomReport(AOwner)
     FSaveReportOptions->FParentReport = this;
     FTextStyles = std::make_unique<TDQTextStyles>(this);
     FFunction = std::make_unique<TDQCustomFunctionLibrary>();
+    FEndPages = std::make_unique<TDQEndPages>(this);
     SetFlags(0, false);
 }
 
 TDQReport::~TDQReport()
 {
+    // Prepared pages first: their cache pages refer to the report.
+    FEndPages.reset();
     Clear();
 }
 
@@ -740,3 +744,60 @@ void TDQReport::ReapplyTextStyles()
                     memo->ApplyStyle(style);
 }
 
+// ---------------------------------------------------------------------------
+// Prepared-report files
+
+bool TDQReport::ReadPreparedReport(TStream *Stream, bool Append)
+{
+    FErrorFlag = false;
+    FErrorMsg.clear();
+    try {
+        if (!(Append ? FEndPages->AppendFromStream(Stream) : FEndPages->LoadFromStream(Stream))) {
+            LoadFailed(QStringLiteral("Not Dovetailquire Prepared Report File!"), QString());
+            return false;
+        }
+    } catch (const Exception &e) {
+        LoadFailed(e.Message().startsWith(u"damaged") || e.Message().startsWith(u"unsupported")
+                       ? e.Message()
+                       : QStringLiteral("damaged prepared report: ") + e.Message(),
+                   QString());
+        return false;
+    }
+    FCanRebuild = false;
+    return true;
+}
+
+bool TDQReport::LoadPreparedReportFromStream(TStream *Stream) { return ReadPreparedReport(Stream, false); }
+
+bool TDQReport::LoadPreparedReport(const QString &FileName)
+{
+    TMemoryStream stream;
+    try {
+        stream.LoadFromFile(FileName);
+    } catch (const Exception &e) {
+        FErrorFlag = true;
+        FErrorMsg = e.Message();
+        return false;
+    }
+    return ReadPreparedReport(&stream, false);
+}
+
+bool TDQReport::AddPreparedReport(const QString &FileName)
+{
+    TMemoryStream stream;
+    try {
+        stream.LoadFromFile(FileName);
+    } catch (const Exception &e) {
+        FErrorFlag = true;
+        FErrorMsg = e.Message();
+        return false;
+    }
+    return ReadPreparedReport(&stream, true);
+}
+
+void TDQReport::SavePreparedReport(const QString &FileName)
+{
+    TMemoryStream stream;
+    FEndPages->SaveToStream(&stream);
+    stream.SaveToFile(FileName);
+}

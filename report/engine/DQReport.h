@@ -25,6 +25,7 @@ class TDQDictionary;
 class TDQDataDictionary;
 class TDQDataset;
 class TDQBand;
+class TDQEndPages;
 
 enum TDQCompositeMode : uint8_t { dqReportPerReport, dqPagePerPage };
 enum TDQReportType : uint8_t { dqrtSimple, dqrtMultiple };
@@ -122,6 +123,17 @@ public:
     TDQCustomFunctionLibrary *FunctionLibrary() const { return FFunction.get(); }
     TDQReport *MasterReport() const { return FMasterReport ? FMasterReport : const_cast<TDQReport *>(this); }
     QString FileName() const { return FFileName; }
+
+    // --- prepared pages ------------------------------------------------------------
+    TDQEndPages *EndPages() const { return FEndPages.get(); }
+    // Prepared-report files. Loading marks the pages as not rebuildable; a
+    // refused or damaged file gives false with ErrorFlag and ErrorMsg set
+    // and leaves the current pages as they were.
+    bool LoadPreparedReport(const QString &FileName);
+    bool LoadPreparedReportFromStream(TStream *Stream);
+    bool AddPreparedReport(const QString &FileName);
+    // Replaces the file atomically; a failure passes to the caller.
+    void SavePreparedReport(const QString &FileName);
 
     // The dictionary block of the page-list stream.
     virtual void LoadDictionaryBlock(TStream *Stream);
@@ -283,6 +295,11 @@ public:
     std::unique_ptr<TInterpreterProgram> FScriptEngine;
     bool ShowPreviewHint = true;
     TDQReportInfo ReportInfo;
+    std::unique_ptr<TDQEndPages> FEndPages;
+    // Begin of a prepared page (sender, page number); one prepared page of
+    // a file is about to be read (number from 1, count).
+    TDQPageEvent FOnBeginPage;
+    TEvent<int32_t, int32_t> FOnReadOneEndPage;
     TEvent<TDQReport *> FOnLoadReportSetting;
     TEvent<TDQReport *> FOnSaveReportSetting;
 
@@ -294,6 +311,7 @@ private:
     // Records a load failure: ErrorFlag/ErrorMsg, then the message box.
     void LoadFailed(const QString &ErrorText, const QString &BoxText);
     bool LoadFromFileChecked(const QString &FileName);
+    bool ReadPreparedReport(TStream *Stream, bool Append);
 };
 
 // The process has started a second thread: from now on every report

@@ -17,6 +17,7 @@
 #include "report/output/PrinterList.h"
 #include "tools/dqtool/DictionaryCommands.h"
 #include "tools/dqtool/EngineCommands.h"
+#include "tools/dqtool/PreparedCommands.h"
 #include "tools/dqtool/ModelCommands.h"
 #include "tools/dqtool/ObjectCommands.h"
 #include "tools/dqtool/WaybillCommands.h"
@@ -219,6 +220,7 @@ const std::vector<Command> &Commands()
         {"dump-dqt", "dump-dqt FILE.dqt              description, bitmap, pages and objects of a template-library file", DQToolDumpDqt},
         {"roundtrip", "roundtrip FILE OUT            load a .dqf or .dqt file and save it again", DQToolRoundtrip},
         {"eval", "eval TEMPLATE 'EXPRESSION'    an expression's value with the template's dictionary and functions", DQToolEval},
+        {"dump-dqp", "dump-dqp FILE.dqp              the prepared pages of a prepared-report file and their objects", DQToolDumpDqp},
     };
     return commands;
 }

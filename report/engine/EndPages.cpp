@@ -1,0 +1,827 @@
+#include "report/engine/EndPages.h"
+
+#include <QThreadPool>
+
+#include <algorithm>
+#include <condition_variable>
+#include <limits>
+#include <mutex>
+
+#include "platform/core/Exception.h"
+#include "platform/core/Rounding.h"
+#include "platform/core/StringTable.h"
+#include "report/engine/DQReport.h"
+#include "report/engine/EngineUi.h"
+#include "report/engine/Pages.h"
+#include "report/engine/PrintSettings.h"
+#include "report/interp/InterpreterUnit.h"
+#include "report/model/MemoView.h"
+#include "report/model/ObjectFactory.h"
+#include "report/model/ReportStream.h"
+#include "report/model/ReportView.h"
+#include "report/model/ZStreams.h"
+
+// One compression handed to the pool. The worker reads In and writes Out
+// and Error only; the page reads them after Done, under the mutex.
+struct TDQCompressJob
+{
+    QByteArray In;
+    QByteArray Out;
+    QString Error;
+    TZCompressionLevel Level = zcFastest;
+    std::mutex Mutex;
+    std::condition_variable Finished;
+    bool Done = false;
+};
+
+namespace {
+
+QThreadPool *CompressPool()
+{
+    // Reachable for the whole process; its idle threads expire by themselves.
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
+        return p;
+    }();
+    return pool;
+}
+
+TZCompressionLevel ZLevel(TDQCompressionLevel Level)
+{
+    switch (Level) {
+    case dqzcNone:
+        return zcNone;
+    case dqzcFastest:
+        return zcFastest;
+    case dqzcDefault:
+        return zcDefault;
+    case dqzcMax:
+        return zcMax;
+    }
+    return zcDefault;
+}
+
+QByteArray Deflate(const QByteArray &In, TZCompressionLevel Level)
+{
+    TMemoryStream out;
+    {
+        TZCompressionStream z(&out, Level);
+        if (!In.isEmpty())
+            z.WriteBuffer(In.constData(), In.size());
+        z.Finish();
+    }
+    return out.Bytes();
+}
+
+// Inflates one page stream; more than DQMaxPageStreamSize bytes is damage.
+QByteArray Inflate(const QByteArray &In, int PageNo)
+{
+    TMemoryStream src;
+    if (!In.isEmpty())
+        src.WriteBuffer(In.constData(), In.size());
+    src.SetPosition(0);
+    QByteArray out;
+    try {
+        TZDecompressionStream z(&src);
+        char buffer[65536];
+        for (;;) {
+            const int64_t n = z.Read(buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            if (out.size() + n > DQMaxPageStreamSize)
+                throw EReadError(QStringLiteral("damaged prepared page %1: object stream inflates beyond %2 bytes")
+                                     .arg(PageNo)
+                                     .arg(DQMaxPageStreamSize));
+            out.append(buffer, static_cast<qsizetype>(n));
+        }
+    } catch (const EZLibError &e) {
+        throw EReadError(QStringLiteral("damaged prepared page %1: compressed object stream: %2").arg(PageNo).arg(e.Message()));
+    }
+    return out;
+}
+
+void SetBytes(TMemoryStream *Stream, const QByteArray &Bytes)
+{
+    Stream->Clear();
+    if (!Bytes.isEmpty())
+        Stream->WriteBuffer(Bytes.constData(), Bytes.size());
+    Stream->SetPosition(0);
+}
+
+int ToPx(int32_t mm) { return static_cast<int>(Round(DQFromMMThousandths(mm, dqutScreenPixels))); }
+int32_t FromPx(int px) { return DQToMMThousandths(px, dqutScreenPixels); }
+
+// The printer's geometry for a page's paper request; a request the driver
+// refuses becomes a user-defined paper of the same size.
+void FillGeometry(TDQReport *Report, TDQEndPage *Page)
+{
+    TDQPrinter *p = Report->GetPrinter();
+    try {
+        p->SetPrinterInfo(Page->FPageSize, Page->FPageWidth, Page->FPageHeight, Page->FPageBin, Page->FPageOrientation,
+                          false);
+        p->FillPrinterInfo(Page->PrinterInfo);
+    } catch (const Exception &) {
+        p->SetPrinterInfo(256, Page->FPageWidth, Page->FPageHeight, -1, Page->FPageOrientation, false);
+        p->FillPrinterInfo(Page->PrinterInfo);
+    }
+}
+
+// Resets a flag when a scope ends, also on error.
+struct FlagRestore
+{
+    bool &Flag;
+    bool Saved;
+    explicit FlagRestore(bool &F, bool NewValue) : Flag(F), Saved(F) { Flag = NewValue; }
+    ~FlagRestore() { Flag = Saved; }
+};
+
+} // namespace
+
+DQ_IMPLEMENT_CLASS(TDQEndPage)
+DQ_IMPLEMENT_CLASS(TDQEndPages)
+
+QString DQPreparedFileMagic() { return QStringLiteral("Dovetailquire Prepared Report File") + QChar(26); }
+
+// ---------------------------------------------------------------------------
+// TDQEndPage
+
+TDQEndPage::TDQEndPage(TDQEndPages *aParent)
+    : FParentEndPages(aParent), FEndPageStream(std::make_unique<TMemoryStream>())
+{
+}
+
+TDQEndPage::~TDQEndPage()
+{
+    WaitForCompression();
+}
+
+void TDQEndPage::WaitForCompression()
+{
+    if (!FJob)
+        return;
+    std::shared_ptr<TDQCompressJob> job = std::move(FJob);
+    std::unique_lock<std::mutex> lock(job->Mutex);
+    job->Finished.wait(lock, [&] { return job->Done; });
+    if (job->Error.isEmpty()) {
+        SetBytes(FEndPageStream.get(), job->Out);
+    } else {
+        // The page keeps its plain stream; it is simply not compressed.
+        SetBytes(FEndPageStream.get(), job->In);
+        FStreamCompressed = false;
+    }
+}
+
+TMemoryStream *TDQEndPage::EndPageStream()
+{
+    WaitForCompression();
+    return FEndPageStream.get();
+}
+
+QByteArray TDQEndPage::PlainStreamBytes()
+{
+    WaitForCompression();
+    if (FStreamCompressed)
+        return Inflate(FEndPageStream->Bytes(), FPageNumber);
+    return FEndPageStream->Bytes();
+}
+
+void TDQEndPage::AssignFromReportPage(TDQReportPage *aPage, int32_t aPictureIndex)
+{
+    WaitForCompression();
+    FPage.reset();
+    FEndPageStream = std::make_unique<TMemoryStream>();
+    FStreamCompressed = false;
+    FPageSize = static_cast<uint16_t>(aPage->FPageSize);
+    FPageOrientation = aPage->FPageOrientation;
+    FPageBin = aPage->FPageBin;
+    PrinterInfo = aPage->PrinterInfo;
+    FmmMarginLeft = aPage->FmmMarginLeft;
+    FmmMarginTop = aPage->FmmMarginTop;
+    FmmMarginRight = aPage->FmmMarginRight;
+    FmmMarginBottom = aPage->FmmMarginBottom;
+    FPageNumber = aPage->FPageNumber;
+    FPageWidth = aPage->FPageWidth;
+    FPageHeight = aPage->FPageHeight;
+    FDuplex = aPage->FDuplex;
+    FbkPictureIndex = aPage->FShowBackPicture ? aPictureIndex : 0;
+}
+
+TDQReportPage *TDQEndPage::EnsureCachePage(TDQReport *aReport)
+{
+    WaitForCompression();
+    if (!FPage) {
+        FPage = std::make_unique<TDQReportPage>(aReport, FPageSize, FPageWidth, FPageHeight, FPageBin,
+                                                FPageOrientation);
+        FPage->FmmMarginLeft = FmmMarginLeft;
+        FPage->FmmMarginTop = FmmMarginTop;
+        FPage->FmmMarginRight = FmmMarginRight;
+        FPage->FmmMarginBottom = FmmMarginBottom;
+    }
+    return FPage.get();
+}
+
+void TDQEndPage::StreamToObjects(TDQReport *aReport, bool aForPreview)
+{
+    WaitForCompression();
+    FPage.reset();
+    // The page's own flag says what its bytes are; the list's flag follows
+    // the report's setting and may have changed since the page was stored.
+    const QByteArray bytes = FStreamCompressed ? Inflate(FEndPageStream->Bytes(), FPageNumber)
+                                               : FEndPageStream->Bytes();
+    auto page = std::make_unique<TDQReportPage>(aReport, FPageSize, FPageWidth, FPageHeight, FPageBin,
+                                                FPageOrientation);
+    page->FmmMarginLeft = FmmMarginLeft;
+    page->FmmMarginTop = FmmMarginTop;
+    page->FmmMarginRight = FmmMarginRight;
+    page->FmmMarginBottom = FmmMarginBottom;
+
+    TMemoryStream s;
+    SetBytes(&s, bytes);
+    TDQCustomPage *templatePage = aReport->Pages()->Pages(FPageNumber - 1);
+    while (s.Position() < s.Size()) {
+        const uint8_t code = DQReadByte(&s);
+        if (code > DQAddInObjectCode)
+            break;
+        QString className;
+        if (code == DQAddInObjectCode)
+            className = DQReadString(&s);
+        else if (!DQObjectClass(code))
+            break; // no class for the code: the rest of the stream cannot be framed
+        std::unique_ptr<TDQCustomView> created = DQCreateObject(code, className);
+        auto *view = dynamic_cast<TDQView *>(created.get());
+        if (!view)
+            break;
+        view->NeedCreateName = false;
+        view->StreamMode = dqsmPrinting;
+        view->SetParentReport(aReport);
+        created.release();
+        view->SetParentPage(page.get());
+        view->LoadFromStream(&s);
+        view->StreamMode = dqsmDesigning;
+        if (auto *memo = dynamic_cast<TDQCustomMemoView *>(view); memo && memo->GetAutoWidth())
+            memo->Set_AutoWidth();
+        if (aForPreview && templatePage)
+            view->SetObjectEvent(templatePage->EventList(), aReport->ScriptEngine());
+    }
+    FPage = std::move(page);
+}
+
+void TDQEndPage::ObjectsToStream(TDQReport *aReport)
+{
+    (void)aReport;
+    if (!FPage)
+        return;
+    WaitForCompression();
+    FStreamCompressed = false;
+    FEndPageStream->Clear();
+    for (TDQView *view : FPage->Objects()) {
+        view->StreamMode = dqsmPrinting;
+        try {
+            DQWriteByte(FEndPageStream.get(), view->Typ);
+            if (view->Typ == DQAddInObjectCode)
+                DQWriteString(FEndPageStream.get(), view->ClassName(), QStringLiteral("class name"));
+            view->Memo1()->Assign(view->Memo());
+            if (auto *memo = dynamic_cast<TDQCustomMemoView *>(view))
+                memo->CalcGeneratedData();
+            view->SaveToStream(FEndPageStream.get());
+        } catch (...) {
+            view->StreamMode = dqsmDesigning;
+            throw;
+        }
+        view->StreamMode = dqsmDesigning;
+    }
+    AfterEndPage();
+}
+
+void TDQEndPage::AfterEndPage()
+{
+    if (!FParentEndPages->FStreamCompressed || FStreamCompressed)
+        return;
+    WaitForCompression();
+    FStreamCompressed = true;
+    TDQReport *report = FParentEndPages->ParentReport();
+    if (report->FCompressThread) {
+        StartCompression();
+        return;
+    }
+    SetBytes(FEndPageStream.get(), Deflate(FEndPageStream->Bytes(), ZLevel(report->FCompressLevel)));
+}
+
+void TDQEndPage::StartCompression()
+{
+    auto job = std::make_shared<TDQCompressJob>();
+    job->In = FEndPageStream->Bytes(); // shared, not copied; the page does not write until the job is done
+    job->Level = ZLevel(FParentEndPages->ParentReport()->FCompressLevel);
+    FJob = job;
+    CompressPool()->start([job] {
+        QByteArray out;
+        QString error;
+        try {
+            out = Deflate(job->In, job->Level);
+        } catch (const Exception &e) {
+            error = e.Message();
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
+        std::lock_guard<std::mutex> lock(job->Mutex);
+        job->Out = std::move(out);
+        job->Error = error;
+        job->Done = true;
+        job->Finished.notify_all();
+    });
+}
+
+void TDQEndPage::RemoveCachePage()
+{
+    WaitForCompression();
+    FPage.reset();
+}
+
+void TDQEndPage::ExportPage(TDQReport *aReport)
+{
+    WaitForCompression();
+    FPage.reset();
+    try {
+        StreamToObjects(aReport, false);
+    } catch (...) {
+        FPage.reset();
+        throw;
+    }
+    FPage.reset();
+}
+
+int TDQEndPage::GetspMarginLeft(int Index) const
+{
+    switch (Index) {
+    case 0:
+        return ToPx(FmmMarginLeft);
+    case 1:
+        return ToPx(FmmMarginTop);
+    case 2:
+        return ToPx(FmmMarginRight);
+    case 3:
+        return ToPx(FmmMarginBottom);
+    default:
+        return 0;
+    }
+}
+
+void TDQEndPage::SetspMarginLeft(int Index, int Value)
+{
+    switch (Index) {
+    case 0:
+        FmmMarginLeft = FromPx(Value);
+        break;
+    case 1:
+        FmmMarginTop = FromPx(Value);
+        break;
+    case 2:
+        FmmMarginRight = FromPx(Value);
+        break;
+    case 3:
+        FmmMarginBottom = FromPx(Value);
+        break;
+    default:
+        break;
+    }
+}
+
+void TDQEndPage::Draw(TDQReport *aReport, TCanvas *aCanvas, const TRect &aRect)
+{
+    WaitForCompression();
+    TDQPrinter *printer = aReport->GetPrinter();
+    const bool printing = printer->Printing() && aCanvas == printer->Canvas();
+    aReport->FDocMode = (printing && aReport->ScaleFactor == 100 && aReport->ScalePageSize < 0) ? dqdmPrinting
+                                                                                              : dqdmPreviewing;
+    if (!FPage)
+        StreamToObjects(aReport, !printing);
+    TDQCustomPage *savedCurrent = aReport->FCurrentPage;
+    aReport->FCurrentPage = FPage.get();
+    struct Restore
+    {
+        TDQReport *R;
+        TDQCustomPage *P;
+        ~Restore() { R->FCurrentPage = P; }
+    } restore{aReport, savedCurrent};
+
+    const double kx = PrinterInfo.ScreenPageWidth > 0
+                          ? double(aRect.Right - aRect.Left) / PrinterInfo.ScreenPageWidth
+                          : 1.0;
+    const double ky = PrinterInfo.ScreenPageHeight > 0
+                          ? double(aRect.Bottom - aRect.Top) / PrinterInfo.ScreenPageHeight
+                          : 1.0;
+    int ox = static_cast<int>(Round(GetspMarginLeft(0) * kx));
+    int oy = static_cast<int>(Round(GetspMarginLeft(1) * ky));
+    if (printing) {
+        ox += static_cast<int>(Round(aReport->GetPrintOffset(0) * kx));
+        oy += static_cast<int>(Round(aReport->GetPrintOffset(1) * ky));
+    }
+    const bool clipped = !printing && aCanvas->HasClip();
+    const TRect clip = clipped ? aCanvas->ClipRect() : TRect{};
+    for (TDQView *view : FPage->Objects()) {
+        if (view->FIsBand)
+            continue;
+        if (clipped) {
+            const int l = aRect.Left + ox + static_cast<int>(Round(view->GetspLeft(0) * kx)) - 10;
+            const int t = aRect.Top + oy + static_cast<int>(Round(view->GetspLeft(1) * ky)) - 10;
+            const int r = l + static_cast<int>(Round(view->GetspLeft(2) * kx)) + 20;
+            const int b = t + static_cast<int>(Round(view->GetspLeft(3) * ky)) + 20;
+            if (r < clip.Left || l > clip.Right || b < clip.Top || t > clip.Bottom)
+                continue;
+        }
+        if (printing) {
+            auto *rv = dynamic_cast<TDQReportView *>(view);
+            if (rv && !rv->GetPrintable() && !aReport->Flag_PrintBackGroundPicture)
+                continue;
+        }
+        view->IsPrinting = printing;
+        view->FactorX = kx;
+        view->FactorY = ky;
+        view->OffsetLeft = aRect.Left + ox;
+        view->OffsetTop = aRect.Top + oy;
+        try {
+            view->Draw(aCanvas);
+        } catch (...) {
+            view->IsPrinting = false;
+            throw;
+        }
+        view->IsPrinting = false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TDQEndPages
+
+TDQEndPages::TDQEndPages(TDQReport *aReport)
+    : FStreamCompressType(aReport ? aReport->FCompressType : 1), FParentReport(aReport),
+      FOutLines(std::make_unique<TStringList>())
+{
+}
+
+TDQEndPages::~TDQEndPages()
+{
+    qDeleteAll(FPages);
+    qDeleteAll(FbkPictures);
+}
+
+bool TDQEndPages::ReportCompresses() const { return FParentReport->FCompressLevel != dqzcNone; }
+
+void TDQEndPages::SetCompressionFromReport()
+{
+    FStreamCompressed = ReportCompresses();
+    FStreamCompressType = FParentReport->FCompressType;
+}
+
+void TDQEndPages::Clear()
+{
+    if (FOnClearEvent) {
+        FOnClearEvent();
+        return;
+    }
+    qDeleteAll(FPages);
+    FPages.clear();
+    qDeleteAll(FbkPictures);
+    FbkPictures.clear();
+    FOutLines->Clear();
+}
+
+TDQEndPage *TDQEndPages::Add(TDQReportPage *aPage)
+{
+    if (!FPages.isEmpty())
+        FPages.last()->AfterEndPage();
+    TDQReport *report = FParentReport;
+    if (report->FOnBeginPage)
+        report->FOnBeginPage(report, report->FPageNo);
+    if (aPage->FOnBeginPage)
+        aPage->FOnBeginPage(aPage, report->FPageNo);
+    auto *page = new TDQEndPage(this);
+    page->AssignFromReportPage(aPage, std::max(0, bkPictureCount() - 1));
+    FPages.append(page);
+    return page;
+}
+
+TDQEndPage *TDQEndPages::Insert(int Index, TDQReportPage *aPage)
+{
+    auto *page = new TDQEndPage(this);
+    page->AssignFromReportPage(aPage, std::max(0, bkPictureCount() - 1));
+    if (Index < 0)
+        Index = 0;
+    if (Index >= Count())
+        FPages.append(page);
+    else
+        FPages.insert(Index, page);
+    return page;
+}
+
+TDQEndPage *TDQEndPages::InsertFromEndPage(int Index, TDQEndPage *aPage)
+{
+    auto *page = new TDQEndPage(this);
+    page->FPageSize = aPage->FPageSize;
+    page->FPageWidth = aPage->FPageWidth;
+    page->FPageHeight = aPage->FPageHeight;
+    page->FPageOrientation = aPage->FPageOrientation;
+    page->FPageBin = aPage->FPageBin;
+    page->PrinterInfo = aPage->PrinterInfo;
+    page->FmmMarginLeft = aPage->FmmMarginLeft;
+    page->FmmMarginTop = aPage->FmmMarginTop;
+    page->FmmMarginRight = aPage->FmmMarginRight;
+    page->FmmMarginBottom = aPage->FmmMarginBottom;
+    page->FPageNumber = aPage->FPageNumber;
+    page->FDuplex = aPage->FDuplex;
+    page->FbkPictureIndex = aPage->FbkPictureIndex;
+    if (Index < 0)
+        Index = 0;
+    if (Index >= Count())
+        FPages.append(page);
+    else
+        FPages.insert(Index, page);
+    return page;
+}
+
+void TDQEndPages::Delete(int Index)
+{
+    if (Index < 0 || Index >= Count())
+        return;
+    delete FPages.takeAt(Index);
+}
+
+TDQEndPage *TDQEndPages::Pages(int Index) const { return FPages.value(Index); }
+
+TDQBkPicture *TDQEndPages::GetbkPicture(int Index) const { return FbkPictures.value(Index); }
+
+void TDQEndPages::AddbkPicture(int32_t Left, int32_t Top, int32_t Width, int32_t Height, TPicture *Picture)
+{
+    FbkPictures.append(new TDQBkPicture(Left, Top, Width, Height, Picture));
+}
+
+bool TDQEndPages::LoadFromStream(TStream *Stream) { return ReadFromStream(Stream, false); }
+
+bool TDQEndPages::AppendFromStream(TStream *Stream) { return ReadFromStream(Stream, true); }
+
+bool TDQEndPages::ReadFromStream(TStream *Stream, bool Append)
+{
+    if (!Stream)
+        return false;
+    TDQReport *report = FParentReport;
+    struct Finally
+    {
+        TDQEndPages *L;
+        ~Finally() { L->SetCompressionFromReport(); }
+    } finally{this};
+
+    QString magic;
+    try {
+        magic = DQReadString(Stream);
+    } catch (const EReadError &) {
+        magic.clear();
+    }
+    if (magic != DQPreparedFileMagic()) {
+        DQShowMessage(DQLoadStr(47501), DQLoadStr(47206));
+        return false;
+    }
+    const int64_t versionAt = Stream->Position();
+    const int version = DQReadByte(Stream);
+    if (version > DQPreparedFileVersion)
+        throw EReadError(QStringLiteral("unsupported prepared report file version %1 at offset %2 (newest known: %3)")
+                             .arg(version)
+                             .arg(versionAt)
+                             .arg(DQPreparedFileVersion));
+    bool compressed = false;
+    if (version >= 54) {
+        compressed = DQReadBoolean(Stream);
+        DQReadByte(Stream); // compression type: zlib is the only one
+    }
+    const auto left = [&] { return std::max<int64_t>(0, Stream->Size() - Stream->Position()); };
+    // Smallest picture record: four integers and a picture kind byte.
+    const int32_t pictureCount = DQReadBoundedInt32(
+        Stream, 0, static_cast<int32_t>(std::min<int64_t>(left() / 17, std::numeric_limits<int32_t>::max())),
+        "picture count");
+    std::vector<std::unique_ptr<TDQBkPicture>> pictures;
+    for (int32_t i = 0; i < pictureCount; ++i) {
+        const int32_t l = DQReadInt32(Stream), t = DQReadInt32(Stream), w = DQReadInt32(Stream),
+                      h = DQReadInt32(Stream);
+        TPicture picture;
+        DQLoadPicture(Stream, &picture);
+        pictures.push_back(std::make_unique<TDQBkPicture>(l, t, w, h, &picture));
+    }
+    const QString printerName = DQReadString(Stream);
+    TDQReportInfo info = report->ReportInfo;
+    if (version >= 56) {
+        info.Title = DQReadString(Stream);
+        info.Author = DQReadString(Stream);
+        info.Company = DQReadString(Stream);
+        info.CopyRight = DQReadString(Stream);
+        info.Comment = DQReadString(Stream);
+    }
+    bool haveScript = false;
+    QString script, outlines;
+    if (version >= 57) {
+        DQReadInt32(Stream);
+        haveScript = true;
+        if (version >= 65) {
+            script = DQReadUnicodeMemoText(Stream);
+            outlines = DQReadUnicodeMemoText(Stream);
+        } else {
+            script = DQReadAnsiMemo_1(Stream);
+            outlines = DQReadAnsiMemo_1(Stream);
+        }
+    }
+    // Smallest page record: its header with an empty object stream.
+    const int headerSize = 4 + 2 + 4 + 4 + 1 + 4 + 16 + 1 + (version >= 55 ? 1 : 0) + (version >= 62 ? 4 : 0);
+    const int32_t pageCount = DQReadBoundedInt32(
+        Stream, 0, static_cast<int32_t>(std::min<int64_t>(left() / headerSize, std::numeric_limits<int32_t>::max())),
+        "page count");
+    const bool wantCompressed = ReportCompresses();
+    const TZCompressionLevel level = ZLevel(report->FCompressLevel);
+    const int pictureBase = Append ? bkPictureCount() : 0;
+    std::vector<std::unique_ptr<TDQEndPage>> pages;
+    for (int32_t i = 0; i < pageCount; ++i) {
+        if (report->FOnReadOneEndPage)
+            report->FOnReadOneEndPage(i + 1, pageCount);
+        const int64_t recordAt = Stream->Position();
+        const int32_t end = DQReadInt32(Stream);
+        if (end < recordAt + headerSize || end > Stream->Size())
+            throw EReadError(QStringLiteral("damaged prepared report at offset %1: page %2 ends at %3, outside %4..%5")
+                                 .arg(recordAt)
+                                 .arg(i + 1)
+                                 .arg(end)
+                                 .arg(recordAt + headerSize)
+                                 .arg(Stream->Size()));
+        auto page = std::make_unique<TDQEndPage>(this);
+        page->FPageSize = DQReadWord(Stream);
+        page->FPageWidth = DQReadBoundedInt32(Stream, 0, 100000, "paper width");
+        page->FPageHeight = DQReadBoundedInt32(Stream, 0, 100000, "paper height");
+        page->FPageOrientation = DQReadEnum(Stream, dqpoLandscape, "page orientation");
+        page->FPageBin = DQReadInt32(Stream);
+        page->FmmMarginLeft = DQReadLength(Stream, "left margin");
+        page->FmmMarginTop = DQReadLength(Stream, "top margin");
+        page->FmmMarginRight = DQReadLength(Stream, "right margin");
+        page->FmmMarginBottom = DQReadLength(Stream, "bottom margin");
+        page->FDuplex = DQReadEnum(Stream, dqdpVertical, "duplex mode");
+        page->FNewPrintJob = version >= 55 ? DQReadBoolean(Stream) : false;
+        int32_t picture = version >= 62 ? DQReadInt32(Stream) : 0;
+        // Indexes count from the file's own first record.
+        if (picture >= 0 && picture < pictureCount)
+            picture += pictureBase;
+        page->FbkPictureIndex = picture;
+        page->FPageNumber = 1;
+        const int64_t bytes = end - Stream->Position();
+        QByteArray data(static_cast<qsizetype>(bytes), Qt::Uninitialized);
+        if (bytes > 0)
+            Stream->ReadBuffer(data.data(), bytes);
+        if (compressed && !wantCompressed)
+            data = Inflate(data, i + 1);
+        else if (!compressed && wantCompressed)
+            data = Deflate(data, level);
+        page->FStreamCompressed = wantCompressed;
+        SetBytes(page->EndPageStream(), data);
+        FillGeometry(report, page.get());
+        Stream->SetPosition(end);
+        pages.push_back(std::move(page));
+    }
+
+    // Everything is read: only now do the current pages go.
+    if (!Append)
+        Clear();
+    for (auto &p : pictures)
+        FbkPictures.append(p.release());
+    for (auto &p : pages)
+        FPages.append(p.release());
+    report->SetPrinterName(printerName);
+    report->ReportInfo = info;
+    if (haveScript) {
+        report->Script()->SetText(script);
+        FOutLines->SetText(outlines);
+        if (report->Script()->Count() > 1) {
+            try {
+                report->ScriptEngine()->SetPas(report->Script());
+                report->ScriptEngine()->Compile();
+            } catch (const Exception &) {
+                // A prepared report shows without its script.
+            }
+        }
+    }
+    if (!Append)
+        report->MasterReport()->FTotalPages = Count();
+    return true;
+}
+
+void TDQEndPages::SaveToStream(TStream *Stream)
+{
+    if (!Stream)
+        return;
+    TDQReport *report = FParentReport;
+    FlagRestore threadOff(report->FCompressThread, false);
+    DQWriteString(Stream, DQPreparedFileMagic());
+    DQWriteByte(Stream, DQPreparedFileVersion);
+    DQWriteBoolean(Stream, FStreamCompressed);
+    DQWriteByte(Stream, FStreamCompressType);
+    DQWriteInt32(Stream, bkPictureCount());
+    for (TDQBkPicture *p : FbkPictures) {
+        DQWriteInt32(Stream, p->Left());
+        DQWriteInt32(Stream, p->Top());
+        DQWriteInt32(Stream, p->Width());
+        DQWriteInt32(Stream, p->Height());
+        DQWritePicture(Stream, p->Picture());
+    }
+    DQWriteString(Stream, report->PrinterName(), QStringLiteral("printer name"));
+    DQWriteString(Stream, report->ReportInfo.Title, QStringLiteral("report title"));
+    DQWriteString(Stream, report->ReportInfo.Author, QStringLiteral("report author"));
+    DQWriteString(Stream, report->ReportInfo.Company, QStringLiteral("report company"));
+    DQWriteString(Stream, report->ReportInfo.CopyRight, QStringLiteral("report copyright"));
+    DQWriteString(Stream, report->ReportInfo.Comment, QStringLiteral("report comment"));
+    DQWriteInt32(Stream, 0);
+    DQWriteUnicodeMemo(Stream, report->Script());
+    DQWriteUnicodeMemo(Stream, FOutLines.get());
+    DQWriteInt32(Stream, Count());
+    const TZCompressionLevel level = ZLevel(report->FCompressLevel);
+    for (TDQEndPage *page : FPages) {
+        page->WaitForCompression();
+        const int64_t patchAt = Stream->Position();
+        DQWriteInt32(Stream, 0);
+        DQWriteWord(Stream, page->FPageSize);
+        DQWriteInt32(Stream, page->FPageWidth);
+        DQWriteInt32(Stream, page->FPageHeight);
+        DQWriteByte(Stream, static_cast<uint8_t>(page->FPageOrientation));
+        DQWriteInt32(Stream, page->FPageBin);
+        DQWriteInt32(Stream, page->FmmMarginLeft);
+        DQWriteInt32(Stream, page->FmmMarginTop);
+        DQWriteInt32(Stream, page->FmmMarginRight);
+        DQWriteInt32(Stream, page->FmmMarginBottom);
+        DQWriteByte(Stream, page->FDuplex);
+        DQWriteBoolean(Stream, page->FNewPrintJob);
+        DQWriteInt32(Stream, page->FbkPictureIndex);
+        if (!report->FCanRebuild) {
+            // Loaded pages are written again by their objects.
+            page->StreamToObjects(report, false);
+            page->ObjectsToStream(report);
+            page->RemoveCachePage();
+        }
+        // The stored bytes must match the flag in the header.
+        QByteArray data = page->EndPageStream()->Bytes();
+        if (FStreamCompressed && !page->FStreamCompressed)
+            data = Deflate(data, level);
+        else if (!FStreamCompressed && page->FStreamCompressed)
+            data = Inflate(data, page->FPageNumber);
+        if (!data.isEmpty())
+            Stream->WriteBuffer(data.constData(), data.size());
+        const int64_t after = Stream->Position();
+        if (after > std::numeric_limits<int32_t>::max())
+            throw EWriteError(QStringLiteral("prepared report too large: page %1 ends beyond 2 GB").arg(patchAt));
+        Stream->SetPosition(patchAt);
+        DQWriteInt32(Stream, static_cast<int32_t>(after));
+        Stream->SetPosition(after);
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+QString EscapeText(const QStringList &Lines)
+{
+    QStringList out;
+    for (QString line : Lines) {
+        line.replace(u'\\', QStringLiteral("\\\\"));
+        out << line;
+    }
+    return out.join(QStringLiteral("\\n"));
+}
+
+} // namespace
+
+QStringList DQDumpEndPages(TDQReport *aReport)
+{
+    QStringList lines;
+    TDQEndPages *list = aReport->EndPages();
+    for (int i = 0; i < list->Count(); ++i) {
+        TDQEndPage *page = list->Pages(i);
+        lines << QStringLiteral("Page=%1 Paper=%2 Width=%3 Height=%4 Orientation=%5")
+                     .arg(i + 1)
+                     .arg(page->FPageSize)
+                     .arg(page->FPageWidth)
+                     .arg(page->FPageHeight)
+                     .arg(static_cast<int>(page->FPageOrientation));
+        page->StreamToObjects(aReport, false);
+        for (TDQView *view : page->CachePage()->Objects()) {
+            QString line = QStringLiteral("Object=%1 Class=%2 Name=%3 Left=%4 Top=%5 Width=%6 Height=%7")
+                               .arg(view->Typ)
+                               .arg(view->ClassName(), view->GetName())
+                               .arg(view->FmmLeft)
+                               .arg(view->FmmTop)
+                               .arg(view->FmmWidth)
+                               .arg(view->FmmHeight);
+            if (dynamic_cast<TDQCustomMemoView *>(view))
+            {
+                QStringList text;
+                for (int k = 0; k < view->Memo()->Count(); ++k)
+                    text << view->Memo()->Strings(k);
+                line += QStringLiteral(" Text=") + EscapeText(text);
+            }
+            lines << line;
+        }
+        page->RemoveCachePage();
+    }
+    return lines;
+}

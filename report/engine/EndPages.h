@@ -1,0 +1,176 @@
+#pragma once
+// Prepared pages. A build leaves one TDQEndPage per printed page: its paper,
+// margins and geometry and the objects placed on it as a compact object
+// stream, optionally compressed. The live objects are rebuilt from the
+// stream only while the page is drawn, printed, exported or dumped.
+// TDQEndPages is the report's list of them; it also keeps the
+// background-picture records and the outline lines and reads and writes
+// the prepared-report file (.dqp).
+//
+// Compression of a finished page runs on a small worker pool. A page never
+// shares its stream with a worker: the worker gets the bytes and returns
+// new ones, and every operation that touches the stream or the cache waits
+// for that page's own job first, on the calling thread, without pumping
+// events (so nothing else can run into the page meanwhile).
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "platform/core/Object.h"
+#include "platform/core/Stream.h"
+#include "platform/core/Strings.h"
+#include "platform/gui/Canvas.h"
+#include "platform/gui/Types.h"
+#include "report/model/Units.h"
+#include "report/output/DQPrinter.h"
+
+class TDQReport;
+class TDQReportPage;
+class TDQBkPicture;
+class TDQEndPages;
+class TPicture;
+struct TDQCompressJob;
+
+// Newest prepared-report file version written (and read).
+constexpr uint8_t DQPreparedFileVersion = 69;
+// "Dovetailquire Prepared Report File" and the character 26.
+QString DQPreparedFileMagic();
+// Largest object stream one page may inflate to; a larger one is damage.
+constexpr int64_t DQMaxPageStreamSize = int64_t(256) << 20;
+
+class TDQEndPage : public TObject
+{
+    DQ_CLASS(TDQEndPage, TObject)
+public:
+    explicit TDQEndPage(TDQEndPages *aParent);
+    // Waits for a running compression before anything is freed.
+    ~TDQEndPage() override;
+
+    // Waits until no compression of this page runs. Every operation below
+    // that touches the stream or the cache calls it first.
+    void WaitForCompression();
+    bool ThreadDone() const { return !FJob; }
+
+    // A fresh, empty object stream with the report page's paper, margins,
+    // geometry, template position and duplex. The picture index is the
+    // given one when the page shows its background picture, else 0.
+    void AssignFromReportPage(TDQReportPage *aPage, int32_t aPictureIndex);
+    // Rebuilds the cache page from the object stream. For the preview the
+    // objects are bound to the page's script events.
+    void StreamToObjects(TDQReport *aReport, bool aForPreview);
+    // Writes the cache page's objects back into the stream (uncompressed),
+    // then AfterEndPage.
+    void ObjectsToStream(TDQReport *aReport);
+    // Compresses the stream once when the list says so: on the pool when
+    // the report's CompressThread is on, else at once.
+    void AfterEndPage();
+    void RemoveCachePage();
+    // Hands the page to the report's current export filter.
+    void ExportPage(TDQReport *aReport);
+    // Margins in screen pixels: 0 left, 1 top, 2 right, 3 bottom; other
+    // indexes read 0 and are ignored.
+    int GetspMarginLeft(int Index) const;
+    void SetspMarginLeft(int Index, int Value);
+    void Draw(TDQReport *aReport, TCanvas *aCanvas, const TRect &aRect);
+
+    // The object stream as stored: compressed when FStreamCompressed.
+    TMemoryStream *EndPageStream();
+    // The uncompressed object stream bytes.
+    QByteArray PlainStreamBytes();
+    TDQReportPage *CachePage() const { return FPage.get(); }
+    // The cache page, created empty when there is none (the page generator
+    // places its objects here and calls ObjectsToStream).
+    TDQReportPage *EnsureCachePage(TDQReport *aReport);
+
+    int32_t FPageWidth = 0;
+    int32_t FPageHeight = 0;
+    TRect FPageRect;
+    uint16_t FPageSize = 0;
+    TDQPrinterOrientation FPageOrientation = dqpoPortrait;
+    int32_t FPageBin = 65535;
+    bool FVisible = true;
+    TDQDuplex FDuplex = dqdpDefault;
+    // Wider than the stored byte: more than 256 records or template pages
+    // must not wrap.
+    int32_t FbkPictureIndex = 0;
+    bool FNewPrintJob = false;
+    int32_t FPageNumber = 0;
+    int32_t FmmMarginLeft = 0;
+    int32_t FmmMarginTop = 0;
+    int32_t FmmMarginRight = 0;
+    int32_t FmmMarginBottom = 0;
+    bool FStreamCompressed = false;
+    int32_t FmmSaveCurrentY = 0;
+    TDQEndPages *FParentEndPages;
+    TDQPageInfo PrinterInfo;
+
+private:
+    void StartCompression();
+    std::unique_ptr<TMemoryStream> FEndPageStream;
+    std::shared_ptr<TDQCompressJob> FJob;
+    std::unique_ptr<TDQReportPage> FPage;
+};
+
+class TDQEndPages : public TObject
+{
+    DQ_CLASS(TDQEndPages, TObject)
+public:
+    explicit TDQEndPages(TDQReport *aReport);
+    ~TDQEndPages() override;
+
+    // OnClearEvent, when set, replaces the emptying.
+    void Clear();
+    // Finishes the last page, runs the begin-page events and appends a page
+    // for the report page. Returns the new page.
+    TDQEndPage *Add(TDQReportPage *aPage);
+    TDQEndPage *Insert(int Index, TDQReportPage *aPage);
+    TDQEndPage *InsertFromEndPage(int Index, TDQEndPage *aPage);
+    void Delete(int Index);
+    // Null outside 0 .. Count - 1.
+    TDQEndPage *Pages(int Index) const;
+    TDQBkPicture *GetbkPicture(int Index) const;
+    int Count() const { return static_cast<int>(FPages.size()); }
+    int bkPictureCount() const { return static_cast<int>(FbkPictures.size()); }
+    void AddbkPicture(int32_t Left, int32_t Top, int32_t Width, int32_t Height, TPicture *Picture);
+    TStringList *OutLines() const { return FOutLines.get(); }
+
+    // A prepared-report file. Loading reads the whole file before the
+    // current pages are replaced: a refused or damaged file leaves them as
+    // they were. A wrong magic shows the "not a prepared report" box and
+    // returns false; damage raises EReadError naming what and where.
+    bool LoadFromStream(TStream *Stream);
+    // The same, appended after the pages and picture records there are;
+    // the appended pages' picture indexes are shifted to match.
+    bool AppendFromStream(TStream *Stream);
+    void SaveToStream(TStream *Stream);
+
+    TDQReport *ParentReport() const { return FParentReport; }
+    // The report's compression level is not none.
+    bool ReportCompresses() const;
+
+    int32_t FCurPageNo = 0;
+    std::function<void()> FOnClearEvent;
+    bool FStreamCompressed = false;
+    uint8_t FStreamCompressType = 1;
+
+    // The list's compressed flag and type from the report's settings (a
+    // build calls it before the first page).
+    void SetCompressionFromReport();
+
+private:
+    bool ReadFromStream(TStream *Stream, bool Append);
+
+    TDQReport *FParentReport;
+    QList<TDQEndPage *> FPages;
+    QList<TDQBkPicture *> FbkPictures;
+    std::unique_ptr<TStringList> FOutLines;
+};
+
+// One line per prepared page and per object, in stream order:
+//   Page=<n> Paper=<code> Width=<w> Height=<h> Orientation=<0|1>
+//   Object=<code> Class=<name> Name=<name> Left= Top= Width= Height=[ Text=...]
+// Text lines are joined by the two characters \n, a backslash is written \\.
+QStringList DQDumpEndPages(TDQReport *aReport);

@@ -1,0 +1,97 @@
+// Damaged prepared-report files, mutated from the sample files with a fixed
+// seed: loading and dumping may fail only with the system's own exceptions
+// (never a crash, a hang or a huge allocation), and a refused file leaves
+// the pages loaded before. DQ_DQP_FUZZ_ROUNDS raises the number of mutated
+// copies per sample for sanitizer runs.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <random>
+
+#include "platform/core/Exception.h"
+#include "report/engine/DQReport.h"
+#include "report/engine/EndPages.h"
+#include "tests/engine/ByteWriter.h"
+#include "tests/engine/EngineFixture.h"
+
+namespace {
+
+QByteArray Sample(const QString &Name)
+{
+    QFile f(QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../fixtures/dqp/") + Name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray Mutate(QByteArray b, std::mt19937 &rng)
+{
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, std::max(0, n - 1))(rng); };
+    const int edits = 1 + pick(4);
+    for (int i = 0; i < edits && !b.isEmpty(); ++i) {
+        switch (pick(4)) {
+        case 0: // flip a byte
+            b[pick(b.size())] = char(pick(256));
+            break;
+        case 1: // cut the tail
+            b.truncate(pick(b.size()));
+            break;
+        case 2: { // a large 32-bit value
+            const int at = pick(b.size() - 3);
+            const int32_t v = pick(2) ? 0x7fffffff : -1 - pick(1000);
+            for (int k = 0; k < 4 && at + k < b.size(); ++k)
+                b[at + k] = char((v >> (8 * k)) & 0xFF);
+            break;
+        }
+        default: // drop a run of bytes
+            b.remove(pick(b.size()), 1 + pick(16));
+            break;
+        }
+    }
+    return b;
+}
+
+} // namespace
+
+using EndPagesFuzz = EngineTest;
+
+TEST_F(EndPagesFuzz, MutatedFilesFailCleanly)
+{
+    const int rounds = qEnvironmentVariableIntValue("DQ_DQP_FUZZ_ROUNDS") > 0
+                           ? qEnvironmentVariableIntValue("DQ_DQP_FUZZ_ROUNDS")
+                           : 300;
+    const QStringList names = {QStringLiteral("two-pages.dqp"), QStringLiteral("compressed.dqp"),
+                               QStringLiteral("old-v53.dqp"), QStringLiteral("damaged.dqp")};
+    std::mt19937 rng(12);
+    for (const QString &name : names) {
+        const QByteArray seed = Sample(name);
+        ASSERT_FALSE(seed.isEmpty()) << name.toStdString();
+        TDQReport keep;
+        TMemoryStream good;
+        LoadBytes(good, Sample(QStringLiteral("two-pages.dqp")));
+        ASSERT_TRUE(keep.LoadPreparedReportFromStream(&good));
+        const QStringList before = DQDumpEndPages(&keep);
+        for (int i = 0; i < rounds; ++i) {
+            const QByteArray bytes = Mutate(seed, rng);
+            TMemoryStream s;
+            LoadBytes(s, bytes);
+            for (TDQCompressionLevel level : {dqzcNone, dqzcFastest}) {
+                keep.FCompressLevel = level;
+                s.SetPosition(0);
+                if (!keep.LoadPreparedReportFromStream(&s)) {
+                    EXPECT_EQ(DQDumpEndPages(&keep).join(u'\n').toStdString(), before.join(u'\n').toStdString());
+                    continue;
+                }
+                try {
+                    DQDumpEndPages(&keep);
+                } catch (const Exception &) {
+                    // a damaged object stream is reported, not crashed on
+                }
+                TMemoryStream again;
+                LoadBytes(again, Sample(QStringLiteral("two-pages.dqp")));
+                ASSERT_TRUE(keep.LoadPreparedReportFromStream(&again));
+            }
+        }
+    }
+}

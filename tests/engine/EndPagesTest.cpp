@@ -1,0 +1,453 @@
+// Prepared pages and the prepared-report file: round trips under every
+// compression setting, files of older versions, refused and damaged files
+// that leave the current pages alone, compression on the worker pool, and
+// the page list operations.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+
+#include "report/engine/DQReport.h"
+#include "report/engine/EndPages.h"
+#include "report/engine/Pages.h"
+#include "report/engine/PrintSettings.h"
+#include "report/model/LineShape.h"
+#include "report/model/MemoView.h"
+#include "report/model/ReportStream.h"
+#include "tests/engine/ByteWriter.h"
+#include "tests/engine/EngineFixture.h"
+
+namespace {
+
+const QString Magic = QStringLiteral("Dovetailquire Prepared Report File") + QChar(26);
+
+// A report whose one template page is 100 x 100 mm (user paper) with 10 mm
+// margins.
+std::unique_ptr<TDQReport> NewReport(TDQCompressionLevel Level = dqzcNone, bool Thread = false)
+{
+    auto r = std::make_unique<TDQReport>();
+    r->FCompressLevel = Level;
+    r->FCompressThread = Thread;
+    TDQReportPage *page = r->Pages()->AddReportPage();
+    page->ChangePaper(256, 1000, 1000, 65535, dqpoPortrait);
+    page->FmmMarginLeft = page->FmmMarginTop = page->FmmMarginRight = page->FmmMarginBottom = 10000;
+    page->FPageNumber = 1;
+    r->EndPages()->SetCompressionFromReport();
+    r->FCanRebuild = true;
+    return r;
+}
+
+TDQReportPage *TemplatePage(TDQReport &r) { return static_cast<TDQReportPage *>(r.Pages()->Pages(0)); }
+
+void AddMemo(TDQReport &r, TDQEndPage *p, const QString &Name, int Top, const QStringList &Lines)
+{
+    auto *m = new TDQMemoView();
+    m->NeedCreateName = false;
+    m->SetName(Name);
+    m->FmmLeft = 10000;
+    m->FmmTop = Top;
+    m->FmmWidth = 80000;
+    m->FmmHeight = 10000;
+    for (const QString &l : Lines)
+        m->Memo()->Add(l);
+    m->SetParentPage(p->EnsureCachePage(&r));
+}
+
+void AddLine(TDQReport &r, TDQEndPage *p, int Top)
+{
+    auto *l = new TDQLineView();
+    l->NeedCreateName = false;
+    l->FmmLeft = 10000;
+    l->FmmTop = Top;
+    l->FmmWidth = 80000;
+    l->FmmHeight = 0;
+    l->SetParentPage(p->EnsureCachePage(&r));
+}
+
+// Two prepared pages: two texts (one of two lines with a backslash) and a
+// line on the first, one text on the second.
+void BuildTwoPages(TDQReport &r)
+{
+    TDQEndPage *p1 = r.EndPages()->Add(TemplatePage(r));
+    AddMemo(r, p1, QStringLiteral("Memo1"), 10000, {QStringLiteral("1 of 2")});
+    AddMemo(r, p1, QStringLiteral("Memo2"), 20000, {QStringLiteral("a\\b"), QStringLiteral("second")});
+    AddLine(r, p1, 30000);
+    p1->ObjectsToStream(&r);
+    p1->RemoveCachePage();
+    TDQEndPage *p2 = r.EndPages()->Add(TemplatePage(r));
+    AddMemo(r, p2, QStringLiteral("Memo1"), 10000, {QStringLiteral("2 of 2")});
+    p2->ObjectsToStream(&r);
+    p2->RemoveCachePage();
+}
+
+const QStringList TwoPagesDump = {
+    QStringLiteral("Page=1 Paper=256 Width=1000 Height=1000 Orientation=0"),
+    QStringLiteral("Object=0 Class=TDQMemoView Name=Memo1 Left=10000 Top=10000 Width=80000 Height=10000 Text=1 of 2"),
+    QStringLiteral("Object=0 Class=TDQMemoView Name=Memo2 Left=10000 Top=20000 Width=80000 Height=10000 "
+                   "Text=a\\\\b\\nsecond"),
+    QStringLiteral("Object=3 Class=TDQLineView Name= Left=10000 Top=30000 Width=80000 Height=0"),
+    QStringLiteral("Page=2 Paper=256 Width=1000 Height=1000 Orientation=0"),
+    QStringLiteral("Object=0 Class=TDQMemoView Name=Memo1 Left=10000 Top=10000 Width=80000 Height=10000 Text=2 of 2"),
+};
+
+QByteArray Save(TDQReport &r)
+{
+    TMemoryStream s;
+    r.EndPages()->SaveToStream(&s);
+    return s.Bytes();
+}
+
+bool Load(TDQReport &r, const QByteArray &Bytes)
+{
+    TMemoryStream s;
+    LoadBytes(s, Bytes);
+    return r.LoadPreparedReportFromStream(&s);
+}
+
+// One object record as the page generator writes it.
+QByteArray MemoRecord(const QString &Name, const QString &Text)
+{
+    TDQMemoView m;
+    m.NeedCreateName = false;
+    m.SetName(Name);
+    m.FmmLeft = 1000;
+    m.FmmTop = 2000;
+    m.FmmWidth = 3000;
+    m.FmmHeight = 4000;
+    m.Memo()->Add(Text);
+    m.Memo1()->Assign(m.Memo());
+    m.StreamMode = dqsmPrinting;
+    TMemoryStream s;
+    DQWriteByte(&s, 0);
+    m.SaveToStream(&s);
+    return s.Bytes();
+}
+
+// zlib stream of Bytes, made without the engine's writer.
+QByteArray Zlib(const QByteArray &Bytes) { return qCompress(Bytes).mid(4); }
+
+// A file of the given version with one 100 x 100 mm page holding Objects.
+QByteArray OneReportFile(int Version, const QByteArray &Objects, bool Compressed = false)
+{
+    ByteWriter w;
+    w.Str(Magic).U8(Version);
+    if (Version >= 54)
+        w.Bool(Compressed).U8(1);
+    w.I32(0).Str(QString());
+    if (Version >= 56)
+        w.Str(QStringLiteral("T")).Str(QString()).Str(QString()).Str(QString()).Str(QString());
+    if (Version >= 65)
+        w.I32(0).LongText(QString()).LongText(QStringLiteral("Outline 1\r\n"));
+    else if (Version >= 57)
+        w.I32(0).AnsiMemo(QByteArray()).AnsiMemo(QByteArray("Outline 1\r\n"));
+    w.I32(1);
+    const int at = w.Pos();
+    w.I32(0).U16(256).I32(1000).I32(1000).U8(0).I32(65535).I32(10000).I32(10000).I32(10000).I32(10000).U8(0);
+    if (Version >= 55)
+        w.Bool(false);
+    if (Version >= 62)
+        w.I32(0);
+    w.Raw(Compressed ? Zlib(Objects) : Objects);
+    w.Patch32(at, w.Pos());
+    return w.B;
+}
+
+const QString OneMemoLine =
+    QStringLiteral("Object=0 Class=TDQMemoView Name=M Left=1000 Top=2000 Width=3000 Height=4000 Text=x");
+
+} // namespace
+
+using EndPages = EngineTest;
+
+TEST_F(EndPages, RoundTripUnderEveryCompressionSetting)
+{
+    struct Case
+    {
+        const char *Name;
+        TDQCompressionLevel WriteLevel;
+        bool Thread;
+        TDQCompressionLevel ReadLevel;
+    } cases[] = {
+        {"plain to plain", dqzcNone, false, dqzcNone},
+        {"compressed at once to plain", dqzcFastest, false, dqzcNone},
+        {"compressed on the pool to compressed", dqzcMax, true, dqzcDefault},
+        {"plain to compressed", dqzcNone, false, dqzcFastest},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto writer = NewReport(c.WriteLevel, c.Thread);
+        BuildTwoPages(*writer);
+        EXPECT_EQ(DQDumpEndPages(writer.get()), TwoPagesDump);
+        const QByteArray file = Save(*writer);
+
+        TMemoryStream head;
+        LoadBytes(head, file);
+        EXPECT_EQ(DQReadString(&head), Magic);
+        EXPECT_EQ(DQReadByte(&head), 69);
+        EXPECT_EQ(DQReadBoolean(&head), c.WriteLevel != dqzcNone);
+
+        auto reader = NewReport(c.ReadLevel);
+        ASSERT_TRUE(Load(*reader, file)) << reader->ErrorMsg.toStdString();
+        EXPECT_FALSE(reader->FCanRebuild);
+        EXPECT_EQ(reader->FTotalPages, 2);
+        EXPECT_EQ(reader->EndPages()->Pages(0)->FStreamCompressed, c.ReadLevel != dqzcNone);
+        EXPECT_EQ(DQDumpEndPages(reader.get()), TwoPagesDump);
+        // Saved again from the loaded pages: the same pages.
+        auto again = NewReport(dqzcNone);
+        ASSERT_TRUE(Load(*again, Save(*reader)));
+        EXPECT_EQ(DQDumpEndPages(again.get()), TwoPagesDump);
+    }
+}
+
+TEST_F(EndPages, OlderVersionsReadAndMatchTheReportsCompression)
+{
+    const QByteArray objects = MemoRecord(QStringLiteral("M"), QStringLiteral("x"));
+    struct Case
+    {
+        int Version;
+        bool Compressed;
+        TDQCompressionLevel Level;
+    } cases[] = {
+        {53, false, dqzcFastest}, // no flag: uncompressed, compressed on loading
+        {53, false, dqzcNone},
+        {56, true, dqzcNone}, // inflated on loading
+        {64, true, dqzcMax},
+        {69, false, dqzcNone},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Version);
+        auto r = NewReport(c.Level);
+        ASSERT_TRUE(Load(*r, OneReportFile(c.Version, objects, c.Compressed))) << r->ErrorMsg.toStdString();
+        TDQEndPage *page = r->EndPages()->Pages(0);
+        EXPECT_EQ(page->FStreamCompressed, c.Level != dqzcNone);
+        const QByteArray stored = page->EndPageStream()->Bytes();
+        EXPECT_EQ(stored == objects, c.Level == dqzcNone);
+        EXPECT_EQ(page->PlainStreamBytes(), objects);
+        EXPECT_EQ(DQDumpEndPages(r.get()),
+                  QStringList({QStringLiteral("Page=1 Paper=256 Width=1000 Height=1000 Orientation=0"), OneMemoLine}));
+        if (c.Version >= 57)
+            EXPECT_EQ(r->EndPages()->OutLines()->Strings(0), QStringLiteral("Outline 1"));
+    }
+}
+
+TEST_F(EndPages, RefusedAndDamagedFilesLeaveTheCurrentPages)
+{
+    auto r = NewReport(dqzcFastest);
+    BuildTwoPages(*r);
+    const QByteArray good = OneReportFile(69, MemoRecord(QStringLiteral("M"), QStringLiteral("x")));
+    const int pageRecord = good.size() - MemoRecord(QStringLiteral("M"), QStringLiteral("x")).size() - 41;
+    auto patched = [&](int At, long long Value) {
+        ByteWriter w;
+        w.B = good;
+        return w.Patch32(At, Value).B;
+    };
+    // Offsets in the good file: the picture count follows magic (2 + 2 +
+    // 70 bytes), version and the two compression bytes.
+    const int pictureCountAt = 2 + 2 + Magic.size() * 2 + 3;
+    struct Case
+    {
+        const char *Name;
+        QByteArray Bytes;
+        const char *Error; // part of ErrorMsg; null: refused by its magic
+    } cases[] = {
+        {"not a prepared report", QByteArray("Dovetailquire Report File"), nullptr},
+        {"empty", QByteArray(), nullptr},
+        {"newer version", [&] { QByteArray b = good; b[pictureCountAt - 3] = char(70); return b; }(),
+         "unsupported prepared report file version 70"},
+        {"cut in the header", good.left(pictureCountAt + 2), "position"},
+        {"cut in the page", good.left(good.size() - 5), "ends at"},
+        {"picture count beyond the file", patched(pictureCountAt, 0x7fffffff), "picture count"},
+        {"page count beyond the file", patched(pageRecord - 4, 1000000), "page count"},
+        {"page end beyond the file", patched(pageRecord, good.size() + 1), "ends at"},
+        {"page end inside its header", patched(pageRecord, pageRecord + 8), "ends at"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Ui.Messages.clear();
+        r->FCanRebuild = true;
+        EXPECT_FALSE(Load(*r, c.Bytes));
+        EXPECT_TRUE(r->ErrorFlag);
+        if (c.Error) {
+            EXPECT_TRUE(r->ErrorMsg.contains(QLatin1String(c.Error))) << r->ErrorMsg.toStdString();
+            EXPECT_TRUE(Ui.Messages.isEmpty());
+        } else {
+            EXPECT_EQ(Ui.Messages, QStringList(QStringLiteral("错误|不是Dovetailquire报表文件!")));
+        }
+        EXPECT_TRUE(r->FCanRebuild);
+        EXPECT_EQ(DQDumpEndPages(r.get()), TwoPagesDump);
+    }
+    // The good file itself loads (the cases above are near misses of it).
+    EXPECT_TRUE(Load(*r, good));
+}
+
+TEST_F(EndPages, DamagedObjectStreamsAreReportedOrCutWhenDumped)
+{
+    const QByteArray memo = MemoRecord(QStringLiteral("M"), QStringLiteral("x"));
+    const QStringList oneMemo = {QStringLiteral("Page=1 Paper=256 Width=1000 Height=1000 Orientation=0"),
+                                 OneMemoLine};
+    // A code without a class, or above 100, ends the page's objects.
+    for (const QByteArray &tail : {QByteArray("\x05garbage"), QByteArray("\x65\x01\x02")}) {
+        auto r = NewReport();
+        ASSERT_TRUE(Load(*r, OneReportFile(69, memo + tail)));
+        EXPECT_EQ(DQDumpEndPages(r.get()), oneMemo);
+    }
+    // A cut object and a compressed stream that is no zlib data raise a
+    // read error naming the page.
+    auto cut = NewReport();
+    ASSERT_TRUE(Load(*cut, OneReportFile(69, memo.left(memo.size() - 3))));
+    EXPECT_THROW(DQDumpEndPages(cut.get()), EReadError);
+    auto bad = NewReport(dqzcFastest);
+    QByteArray file = OneReportFile(69, memo, true);
+    file[file.size() - 6] = char(file[file.size() - 6] ^ 0x55);
+    ASSERT_TRUE(Load(*bad, file));
+    try {
+        DQDumpEndPages(bad.get());
+        ADD_FAILURE() << "no error";
+    } catch (const EReadError &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("damaged prepared page"))) << e.Message().toStdString();
+    }
+    // The same file on a report that does not compress fails on loading.
+    auto plain = NewReport(dqzcNone);
+    EXPECT_FALSE(Load(*plain, file));
+    EXPECT_TRUE(plain->ErrorMsg.contains(QStringLiteral("damaged prepared page 1")));
+}
+
+TEST_F(EndPages, PoolCompressionIsWaitedForByEveryReader)
+{
+    auto r = NewReport(dqzcMax, true);
+    QStringList expected;
+    for (int i = 0; i < 40; ++i) {
+        TDQEndPage *p = r->EndPages()->Add(TemplatePage(*r));
+        QStringList lines;
+        for (int k = 0; k < 200; ++k)
+            lines << QStringLiteral("page %1 line %2 ......................................").arg(i).arg(k);
+        AddMemo(*r, p, QStringLiteral("M"), 10000, lines);
+        p->ObjectsToStream(r.get());
+        p->RemoveCachePage();
+        EXPECT_TRUE(p->FStreamCompressed);
+    }
+    // Read straight after: every page is whole.
+    const QStringList dump = DQDumpEndPages(r.get());
+    ASSERT_EQ(dump.size(), 80);
+    EXPECT_TRUE(dump[79].endsWith(QStringLiteral("page 39 line 199 ......................................")));
+    // Saving right after finishing pages waits too; the file loads whole.
+    TDQEndPage *last = r->EndPages()->Add(TemplatePage(*r));
+    AddMemo(*r, last, QStringLiteral("Last"), 10000, {QStringLiteral("end")});
+    last->ObjectsToStream(r.get());
+    auto copy = NewReport(dqzcFastest);
+    ASSERT_TRUE(Load(*copy, Save(*r)));
+    EXPECT_EQ(DQDumpEndPages(copy.get()).mid(0, 81), DQDumpEndPages(r.get()).mid(0, 81));
+    EXPECT_TRUE(r->FCompressThread); // switched off only while saving
+    // Freeing the report while compressions run waits for each of them.
+    for (int i = 0; i < 10; ++i) {
+        TDQEndPage *p = r->EndPages()->Add(TemplatePage(*r));
+        AddMemo(*r, p, QStringLiteral("M"), 10000, {QStringLiteral("x")});
+        p->ObjectsToStream(r.get());
+    }
+    r.reset();
+}
+
+TEST_F(EndPages, SavingALoadedReportWritesItsObjectsAgain)
+{
+    // Junk after the end code survives as long as the pages came from a
+    // build; pages loaded from a file are written again from their objects.
+    const QByteArray objects = MemoRecord(QStringLiteral("M"), QStringLiteral("x")) + QByteArray("\xff junk");
+    auto r = NewReport();
+    ASSERT_TRUE(Load(*r, OneReportFile(53, objects)));
+    r->FCanRebuild = true;
+    EXPECT_TRUE(Save(*r).contains(QByteArray("\xff junk")));
+    r->FCanRebuild = false;
+    const QByteArray again = Save(*r);
+    EXPECT_FALSE(again.contains(QByteArray("\xff junk")));
+    auto copy = NewReport();
+    ASSERT_TRUE(Load(*copy, again));
+    EXPECT_EQ(copy->EndPages()->Pages(0)->PlainStreamBytes(), MemoRecord(QStringLiteral("M"), QStringLiteral("x")));
+}
+
+TEST_F(EndPages, ListOperations)
+{
+    auto r = NewReport();
+    TDQEndPages *list = r->EndPages();
+    TDQReportPage *tp = TemplatePage(*r);
+
+    // Begin-page events of the report and of the template page, in order.
+    struct Log : TObject
+    {
+        QStringList Lines;
+        static void Report(TObject *Self, TObject *, int32_t n)
+        {
+            static_cast<Log *>(Self)->Lines << QStringLiteral("report %1").arg(n);
+        }
+        static void Page(TObject *Self, TObject *, int32_t n)
+        {
+            static_cast<Log *>(Self)->Lines << QStringLiteral("page %1").arg(n);
+        }
+    } log;
+    r->FOnBeginPage = TMethod{reinterpret_cast<void (*)()>(&Log::Report), &log};
+    tp->FOnBeginPage = TMethod{reinterpret_cast<void (*)()>(&Log::Page), &log};
+    r->FPageNo = 4;
+    TDQEndPage *first = list->Add(tp);
+    EXPECT_EQ(log.Lines, QStringList({QStringLiteral("report 4"), QStringLiteral("page 4")}));
+
+    // Picture index: the last record when the page shows its picture, else 0.
+    TPicture none;
+    for (int i = 0; i < 3; ++i)
+        list->AddbkPicture(i, 0, 10, 10, &none);
+    EXPECT_EQ(list->Add(tp)->FbkPictureIndex, 2);
+    tp->FShowBackPicture = false;
+    EXPECT_EQ(list->Add(tp)->FbkPictureIndex, 0);
+    EXPECT_EQ(first->FbkPictureIndex, 0);
+
+    // A copy of a page's paper without its objects, inserted or appended.
+    AddMemo(*r, first, QStringLiteral("M"), 10000, {QStringLiteral("x")});
+    first->ObjectsToStream(r.get());
+    first->FmmMarginLeft = 1234;
+    TDQEndPage *copy = list->InsertFromEndPage(1, first);
+    EXPECT_EQ(list->Pages(1), copy);
+    EXPECT_EQ(copy->FmmMarginLeft, 1234);
+    EXPECT_EQ(copy->FPageWidth, 1000);
+    EXPECT_EQ(copy->PrinterInfo, first->PrinterInfo);
+    EXPECT_EQ(copy->PlainStreamBytes(), QByteArray());
+    TDQEndPage *appended = list->Insert(99, tp);
+    EXPECT_EQ(appended, list->Pages(list->Count() - 1));
+    EXPECT_EQ(list->Count(), 5);
+    list->Delete(99);
+    list->Delete(-1);
+    list->Delete(1);
+    EXPECT_EQ(list->Count(), 4);
+    EXPECT_EQ(list->Pages(4), nullptr);
+    EXPECT_EQ(list->GetbkPicture(3), nullptr);
+
+    // A clear handler replaces the emptying.
+    int cleared = 0;
+    list->FOnClearEvent = [&] { ++cleared; };
+    list->Clear();
+    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(list->Count(), 4);
+    list->FOnClearEvent = nullptr;
+    list->Clear();
+    EXPECT_EQ(list->Count(), 0);
+    EXPECT_EQ(list->bkPictureCount(), 0);
+}
+
+TEST_F(EndPages, AppendingShiftsPictureIndexes)
+{
+    auto source = NewReport();
+    TPicture none;
+    source->EndPages()->AddbkPicture(0, 0, 1, 1, &none);
+    source->EndPages()->AddbkPicture(0, 0, 2, 2, &none);
+    TDQEndPage *p = source->EndPages()->Add(TemplatePage(*source));
+    EXPECT_EQ(p->FbkPictureIndex, 1);
+    const QByteArray file = Save(*source);
+
+    auto r = NewReport();
+    for (int i = 0; i < 3; ++i)
+        r->EndPages()->AddbkPicture(0, 0, 5, 5, &none);
+    r->EndPages()->Add(TemplatePage(*r));
+    TMemoryStream s;
+    LoadBytes(s, file);
+    ASSERT_TRUE(r->EndPages()->AppendFromStream(&s));
+    EXPECT_EQ(r->EndPages()->Count(), 2);
+    EXPECT_EQ(r->EndPages()->bkPictureCount(), 5);
+    EXPECT_EQ(r->EndPages()->Pages(1)->FbkPictureIndex, 4);
+    EXPECT_EQ(r->EndPages()->GetbkPicture(4)->Width(), 2);
+}
