@@ -5,6 +5,7 @@
 // copies per sample for sanitizer runs.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,7 +22,10 @@ namespace {
 
 QByteArray Sample(const QString &Name)
 {
-    QFile f(QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../fixtures/dqp/") + Name));
+    const QString resources = qEnvironmentVariable("DQ_RESOURCES");
+    QFile f(QDir::cleanPath((resources.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../..")
+                                                 : resources + QStringLiteral("/.."))
+                            + QStringLiteral("/tests/fixtures/dqp/") + Name));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
