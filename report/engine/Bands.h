@@ -222,6 +222,8 @@ protected:
 // The build-time side of a band. Printing, aggregates and cross-tab
 // columns join it with the page generator; what is here is the state the
 // stored side and prepared pages already need.
+class TDQReportPage;
+
 class TDQBand : public TDQCustomBandView
 {
     DQ_CLASS(TDQBand, TDQCustomBandView)
@@ -234,6 +236,18 @@ public:
     // overridden by the band's; afterwards the range is given back.
     void Prepare() override;
     void UnPrepare() override;
+
+    // --- printing -----------------------------------------------------------------
+    // Prints the band once: events, visibility, placing, child band,
+    // aggregates and resets.
+    void Print();
+    // True when the band does not fit at aTop with aHeight and a new page
+    // is needed; may move a band printed in columns to its next column.
+    bool CheckSpace(int32_t aTop, int32_t aHeight, bool aTryNextColumn);
+    // Moves to a new column or page.
+    void MakeSpace();
+    // Places the band's objects on the current generated page.
+    void PrintObjects();
 
     // Band values for scripts and expressions (ROWNO, ROWCOUNT, ...).
     bool GetPropValue(TObject *aObject, const QString &aPropName, Variant &aValue,
@@ -270,6 +284,16 @@ public:
     bool FPrintedFlag = false;
     bool FKeepPage_FirstTime = false;
     bool FNeedDecKeepPageCount = false;
+    bool FDisableBandScript = false;
+    bool FFirstPage = false;
+    bool FInPageBreakFlag = false;
+    bool FNeedChangeHeight = false;
+    int32_t FCalculatedHeight = 0;
+    int32_t FMaxY = 0;
+    int32_t FSaveXAdjust = 0;
+    int32_t FSaveLastY = 0;
+    int32_t FSaveTop = 0;
+    int32_t FSaveMaxY = 0;
 
     // Running values, one per aggregate key; rows seen since the last reset.
     std::unique_ptr<TDQVariables> FAggrValues;
@@ -293,6 +317,11 @@ public:
     QList<TDQView *> FSubReports;
 
 private:
+    void DoPrint();
+    void MakeColumns();
+    void DrawRepeatHeader();
+    void PrintObject(TDQView *aView);
+    TDQReportPage *ReportPage() const;
     TDQDataset *FBandDataSet = nullptr;
     std::unique_ptr<TDQDataset> FVirtualDataSet;
     TDQRangeBegin FSaveRangeBegin = dqrbFirst;

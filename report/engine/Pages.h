@@ -215,6 +215,19 @@ public:
 // Newest report page record version written.
 constexpr uint16_t DQReportPageVersion = 5;
 
+// Where a page generator writes: a list of generated pages, each with an
+// object stream. The report's prepared pages are the list of a build.
+class IDQPageOutput
+{
+public:
+    virtual ~IDQPageOutput() = default;
+    // Appends a generated page with the paper of aPage.
+    virtual void AddPage(TDQReportPage *aPage) = 0;
+    virtual int PageCount() const = 0;
+    // The object stream of generated page aIndex (0-based).
+    virtual TStream *PageStream(int aIndex) = 0;
+};
+
 class TDQReportPage : public TDQCustomPage
 {
     DQ_CLASS(TDQReportPage, TDQCustomPage)
@@ -245,6 +258,25 @@ public:
     TDQBand *ParentBandByType(TDQBandType aBandType) const;
     // The prepared bands of one kind, in position order.
     const QList<TDQBand *> &Bands(TDQBandType aBandType) const;
+
+    // --- generation ------------------------------------------------------------
+    // Generates the page's output over its data: title, headers, the data
+    // levels with their groups, footers and summary, with page and column
+    // breaks. The page must be prepared.
+    void PrintPage();
+    void NewPage();
+    void NewColumn(TDQBand *aBand);
+    // Prints the band (null does nothing).
+    void ShowBand(TDQBand *aBand);
+    void ShowBandByType(TDQBandType aBandType) { ShowBand(BandByType(aBandType)); }
+    bool ShowBandByName(const QString &aName);
+    void DrawColumnFooter(bool aLastPage);
+    void DrawPageFooters(bool aLastPage);
+    // Local row number := aValue and lines of the band := 0.
+    static void ResetPosition(TDQBand *aBand, int32_t aValue);
+    void ResetPrintedFlag();
+    // Height of the page's first column footer, 0 without one.
+    int32_t ColumnFooterHeight() const;
 
     // Hands the paper request to the printer and keeps what it accepted.
     void ChangePaper(int32_t ASize, int32_t AWidth, int32_t AHeight, int32_t ABin, TDQPrinterOrientation AOr);
@@ -363,12 +395,31 @@ public:
     TStream *FSubPageStream = nullptr;
     int32_t FCurrentPos = 1;
     int32_t FColumnPos = 1;
+    int32_t FmmCurrentX = 0;
+    int32_t FmmCurrentY = 0;
+    int32_t FmmCurrentBottomY = 0;
+    int32_t FmmLastStaticColumnY = 0;
+    bool FEmptyPageFlag = true;
+    bool FFlag_NewPage = false;
+    bool FDrawRepeatHeader = false;
+    bool FDisableRepeatHeader = false;
+    int32_t FSavePageNo = 0;
+    int32_t FChildPageBegin = 0;
+    IDQPageOutput *FCurrentEndPages = nullptr;
 
 protected:
     void PlaceObjects();
     void PrepareObjects();
 
 private:
+    using TPendingStack = std::vector<TDQBand *>;
+    void DoPrintPage(TDQBand *aMaster, TDQBandType aBandType, TPendingStack &aStack, int aLevel);
+    void PrintRecords(TDQBand *aBand, TPendingStack &aStack, int aLevel);
+    bool GroupBreak(TDQBand *aBand, TPendingStack &aStack, bool &aGroupChanged);
+    void OpenGroups(TDQBand *aFrom, TPendingStack &aStack);
+    void ShowStack(TPendingStack &aStack);
+    void DataHeaderAgain(TDQBand *aBand, TPendingStack &aStack);
+    bool Stopped() const;
     void ClearBandLists();
     void LinkHeadersAndFooters(bool aCross);
     void LinkGroups(bool aCross);

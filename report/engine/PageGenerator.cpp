@@ -1,0 +1,680 @@
+// Generating the output of a prepared report page: the page decides which
+// band prints when (title, headers, data levels record by record, groups,
+// footers, summary, page and column breaks); the band prints itself
+// (events, visibility, fitting, columns, placing its objects).
+#include "platform/core/NameCompare.h"
+#include "report/engine/Bands.h"
+#include "report/engine/DQReport.h"
+#include "report/engine/Pages.h"
+#include "report/model/OutlineSubReport.h"
+#include "report/model/Parser.h"
+
+namespace {
+
+TDQReport *MasterOf(TDQReport *aReport) { return aReport ? aReport->MasterReport() : nullptr; }
+
+bool IsDataBand(const TDQBand *b)
+{
+    return b->FBandType == dqbtMasterData || b->FBandType == dqbtDetailData;
+}
+
+// A condition in reverse-Polish form that is set and evaluates to true.
+bool ConditionHolds(TDQReport *aReport, const QString &aOPZ)
+{
+    if (aOPZ.isEmpty() || !aReport)
+        return false;
+    const Variant v = aReport->Parser()->CalcOPZ(aOPZ);
+    if (v.IsNull())
+        return false;
+    try {
+        return v.AsBoolean();
+    } catch (const Exception &) {
+        return false;
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Band side
+
+TDQReportPage *TDQBand::ReportPage() const
+{
+    return dynamic_cast<TDQReportPage *>(FParentPage ? FParentPage->PageObject() : nullptr);
+}
+
+void TDQBand::Print()
+{
+    auto *report = dynamic_cast<TDQReport *>(FParentReport);
+    TDQReportPage *page = ReportPage();
+    if (!report || !page)
+        return;
+    report->FCurrentView = this;
+    report->FCurrentBand = this;
+    TDQReport *master = MasterOf(report);
+    if (FBandType == dqbtGroupHeader && GetResetPageNo())
+        master->FStartPageNo = master->FPageNo;
+    if (!page->FDrawRepeatHeader && page->FLastPrintBand && page->FLastPrintBand != this &&
+        page->FLastPrintBand->FCurrentColumn > 1)
+        page->FmmCurrentX = page->FLastPrintBand->FSaveXAdjust;
+
+    const bool scriptsOff = FDisableBandScript;
+    if (!scriptsOff)
+        FOnBeforePrint(this);
+    if (master->FTerminated)
+        return;
+    const bool savedVisible = FVisible;
+    FDisableBandScript = false;
+
+    if (GetAlignToBottom() && FVisible) {
+        const int32_t reserve = FBandType == dqbtReportSummary ? 0 : page->ColumnFooterHeight();
+        if (page->FmmCurrentY + FmmHeight + reserve > page->FmmCurrentBottomY)
+            MakeSpace();
+        page->FmmCurrentY = page->FmmCurrentBottomY - FmmHeight - reserve;
+    }
+
+    const int32_t designTop = FmmTop;
+    if (FVisible) {
+        FCalculatedHeight = FmmHeight;
+        if (FBandType == dqbtColumnHeader)
+            page->FmmLastStaticColumnY = page->FmmCurrentY;
+        if (FBandType == dqbtPageFooter)
+            FmmTop = page->FmmCurrentBottomY;
+        DoPrint();
+        if (auto *child = dynamic_cast<TDQBand *>(FChildBand)) {
+            const bool saved = page->FDrawRepeatHeader;
+            page->ShowBand(child);
+            page->FDrawRepeatHeader = saved;
+        }
+        // Data bands and group headers break after themselves through the
+        // page generator, which knows whether more records follow.
+        if (GetNewPageAfter() && !IsDataBand(this) && FBandType != dqbtGroupHeader)
+            page->NewPage();
+    } else {
+        if (GetPrintChildIfInvisible())
+            page->ShowBand(dynamic_cast<TDQBand *>(FChildBand));
+        if (IsDataBand(this))
+            DoAggregate(this);
+    }
+    FmmTop = designTop;
+
+    InitValues();
+    if (!scriptsOff)
+        FOnAfterPrint(this);
+    FVisible = savedVisible;
+}
+
+void TDQBand::DoPrint()
+{
+    auto *report = dynamic_cast<TDQReport *>(FParentReport);
+    TDQReport *master = MasterOf(report);
+    TDQReportPage *page = ReportPage();
+    FFirstPage = true;
+    FNeedChangeHeight = true;
+    FInPageBreakFlag = false;
+
+    if (!page->FDrawRepeatHeader) {
+        TDQBand *last = page->FLastPrintBand;
+        if (last && last != this && last->FColumns > 1 && !last->GetPrintColumnFirst())
+            page->FmmCurrentY = std::max(page->FmmCurrentY, last->FSaveMaxY);
+        if (!last || last != this)
+            FSaveTop = page->FmmCurrentY;
+    }
+    if (page->FLastPrintBand != this) {
+        FCurrentColumn = 1;
+        FSaveXAdjust = page->FmmCurrentX;
+        FSaveLastY = page->FmmCurrentY;
+    } else if (FColumns > 1) {
+        MakeColumns();
+    }
+
+    const bool fixedTop = FBandType == dqbtPageFooter || FBandType == dqbtOverlay;
+    const int32_t designTop = FmmTop;
+    if (!fixedTop)
+        FmmTop = page->FmmCurrentY;
+    const int32_t height = GetStretched() ? std::max(FmmHeight, FCalculatedHeight) : FmmHeight;
+
+    if (CheckSpace(FmmTop, height, true)) {
+        MakeSpace();
+        if (!fixedTop)
+            FmmTop = page->FmmCurrentY;
+    }
+    if (!fixedTop)
+        FmmTop = page->FmmCurrentY;
+    PrintObjects();
+    if (!fixedTop && FNeedChangeHeight)
+        page->FmmCurrentY += height;
+
+    if (FColumns > 1 && !GetPrintColumnFirst()) {
+        if (FCurrentColumn == 1)
+            FSaveMaxY = page->FmmCurrentY;
+        else
+            FSaveMaxY = std::max(FSaveMaxY, page->FmmCurrentY);
+    }
+    if (!page->FDrawRepeatHeader)
+        page->FLastPrintBand = this;
+    FmmTop = designTop;
+    FLastPageNo = master ? master->FPageNo : 0;
+    FPrintedFlag = true;
+    if (IsDataBand(this)) {
+        DoAggregate(this);
+        ++FNowLine;
+    }
+}
+
+bool TDQBand::CheckSpace(int32_t aTop, int32_t aHeight, bool aTryNextColumn)
+{
+    TDQReportPage *page = ReportPage();
+    if (!page || FBandType == dqbtPageFooter || FBandType == dqbtOverlay || FBandType == dqbtColumnFooter)
+        return false;
+    const bool lineLimit =
+        FLinesPerPage > 0 && FNowLine >= (GetPrintColumnFirst() ? FLinesPerPage * FColumns : FLinesPerPage);
+    int32_t bottom = page->FmmCurrentBottomY;
+    if (page->FDisableRepeatHeader)
+        if (TDQBand *pf = page->ParentBandByType(dqbtPageFooter); pf && !pf->GetPrintOnLastPage())
+            bottom += pf->FmmHeight;
+    const int32_t columnFooter = FBandType == dqbtReportSummary ? 0 : page->ColumnFooterHeight();
+    if (!lineLimit && aTop + aHeight + columnFooter <= bottom)
+        return false;
+    if (aTryNextColumn && FColumns > 1 && !GetPrintColumnFirst()) {
+        if (FCurrentColumn < FColumns) {
+            ++FCurrentColumn;
+            page->FmmCurrentX = (FCurrentColumn - 1) * (FmmColumnWidth + FmmColumnGap) + FSaveXAdjust;
+            DrawRepeatHeader();
+            page->FmmCurrentY = FSaveLastY;
+            FNowLine = 0;
+            return false;
+        }
+        page->FmmCurrentX = FSaveXAdjust;
+        FCurrentColumn = 1;
+    }
+    return true;
+}
+
+void TDQBand::MakeSpace()
+{
+    TDQReportPage *page = ReportPage();
+    FNowLine = 0;
+    const bool header = FBandType == dqbtPageHeader || FBandType == dqbtColumnHeader;
+    if (header)
+        page->FInDrawPageHeader = true;
+    page->NewColumn(this);
+    if (header)
+        page->FInDrawPageHeader = false;
+}
+
+void TDQBand::MakeColumns()
+{
+    // Across first: each further row takes the next column at the same Y;
+    // after the last column the next row of columns starts below.
+    TDQReportPage *page = ReportPage();
+    if (!GetPrintColumnFirst())
+        return;
+    if (FCurrentColumn < FColumns) {
+        ++FCurrentColumn;
+        page->FmmCurrentX = (FCurrentColumn - 1) * (FmmColumnWidth + FmmColumnGap) + FSaveXAdjust;
+        DrawRepeatHeader();
+        page->FmmCurrentY = FSaveLastY;
+    } else {
+        page->FmmCurrentX = FSaveXAdjust;
+        FCurrentColumn = 1;
+        FSaveLastY = page->FmmCurrentY;
+    }
+}
+
+void TDQBand::DrawRepeatHeader()
+{
+    TDQReportPage *page = ReportPage();
+    auto *report = dynamic_cast<TDQReport *>(FParentReport);
+    TDQReport *master = MasterOf(report);
+    QList<TDQBand *> bands = {page->BandByType(dqbtPageHeader), page->BandByType(dqbtColumnHeader), FHeaderBand};
+    for (TDQBand *g = FFirstGroup; g; g = g->FNextGroup)
+        bands << g;
+    for (TDQBand *b : bands) {
+        if (!b || !b->GetReprintOnNewColumn() || b->FCurrentColumn >= FColumns)
+            continue;
+        if (master && b->FLastPageNo < master->FPageNo && b->FBandType != dqbtPageHeader &&
+            b->FBandType != dqbtColumnHeader && !b->GetReprintOnNewPage())
+            continue;
+        const int32_t savedY = page->FmmCurrentY;
+        const bool savedSwitch = page->FDrawRepeatHeader;
+        page->FmmCurrentY = b->FSaveTop;
+        page->FDrawRepeatHeader = true;
+        page->ShowBand(b);
+        page->FmmCurrentY = savedY;
+        page->FDrawRepeatHeader = savedSwitch;
+        ++b->FCurrentColumn;
+    }
+}
+
+void TDQBand::PrintObjects()
+{
+    auto *report = dynamic_cast<TDQReport *>(FParentReport);
+    FMaxY = 0;
+    for (TDQView *v : FObjects) {
+        if (report && MasterOf(report)->FTerminated)
+            break;
+        if (v->Typ == 2)
+            continue;
+        if (FCurrentColumn > 1 && FmmColumnOffset > 0 && v->FmmLeft + v->FmmWidth <= FmmColumnOffset)
+            continue;
+        const int32_t top = v->FmmTop, height = v->FmmHeight;
+        PrintObject(v);
+        v->FmmTop = top;
+        v->FmmHeight = height;
+    }
+}
+
+void TDQBand::PrintObject(TDQView *aView)
+{
+    auto *report = dynamic_cast<TDQReport *>(FParentReport);
+    TDQReportPage *page = ReportPage();
+    if (!report || aView->ParentBand != this)
+        return;
+    TDQReport *master = MasterOf(report);
+    report->FCurrentPage = page;
+    report->FCurrentBand = this;
+    try {
+        page->FEmptyPageFlag = false;
+        auto *rv = dynamic_cast<TDQReportView *>(aView);
+        if (aView->FVisible)
+            FMaxY = std::max(FMaxY, aView->FmmTop + aView->FmmHeight);
+        const bool wanted = !master->FDoublePass || master->FFinalPass || FInPageBreakFlag || report->HaveHookObject;
+        if (wanted && rv && page->FCurrentEndPages) {
+            const int32_t left = aView->FmmLeft, top = aView->FmmTop;
+            aView->FmmLeft = page->FmmCurrentX + page->FmmOffsetX + left;
+            aView->FmmTop = FmmTop + page->FmmOffsetY + top;
+            const bool laterColumn = FCurrentColumn > 1 || page->FCurPageColumn > 0;
+            try {
+                if (!(rv->GetShowAtNewColumn() == false && laterColumn))
+                    rv->PlaceOnEndPage(page->FCurrentEndPages->PageStream(master->FPageNo));
+            } catch (...) {
+                aView->FmmLeft = left;
+                aView->FmmTop = top;
+                throw;
+            }
+            aView->FmmLeft = left;
+            aView->FmmTop = top;
+        } else if (rv) {
+            report->FCurrentView = aView;
+            if (!rv->OutputOnly)
+                rv->FOnBeforePrint(aView);
+        }
+    } catch (const Exception &e) {
+        // One object that cannot be placed must not stop the band.
+        report->DoError(e.Message());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Page side
+
+bool TDQReportPage::Stopped() const
+{
+    TDQReport *master = MasterOf(FParentReport);
+    return !master || master->FTerminated || master->ErrorFlag;
+}
+
+int32_t TDQReportPage::ColumnFooterHeight() const
+{
+    TDQBand *cf = ParentBandByType(dqbtColumnFooter);
+    return cf ? cf->FmmHeight : 0;
+}
+
+void TDQReportPage::ShowBand(TDQBand *aBand)
+{
+    if (aBand)
+        aBand->Print();
+}
+
+bool TDQReportPage::ShowBandByName(const QString &aName)
+{
+    for (const auto &list : FBands)
+        for (TDQBand *b : list)
+            if (DQCmp(b->Name(), aName)) {
+                b->Print();
+                return true;
+            }
+    return false;
+}
+
+void TDQReportPage::ResetPosition(TDQBand *aBand, int32_t aValue)
+{
+    if (!aBand)
+        return;
+    aBand->FPositions[0] = aValue;
+    aBand->FNowLine = 0;
+}
+
+void TDQReportPage::ResetPrintedFlag()
+{
+    for (TDQBandType t : {dqbtMasterData, dqbtDetailData})
+        for (TDQBand *b : FBands[t])
+            b->FPrintedFlag = false;
+}
+
+void TDQReportPage::ShowStack(TPendingStack &aStack)
+{
+    // Taken off first: a band that fails to print must not stay pending.
+    TPendingStack pending;
+    pending.swap(aStack);
+    for (TDQBand *b : pending)
+        ShowBand(b);
+}
+
+void TDQReportPage::PrintPage()
+{
+    TDQReport *report = FParentReport;
+    TDQReport *master = MasterOf(report);
+    if (!master || !FCurrentEndPages)
+        return;
+    for (TDQBand *b : FBands[dqbtMasterData])
+        try {
+            if (b->DataSet())
+                b->DataSet()->First();
+        } catch (const Exception &) {
+        }
+    FEmptyPageFlag = true;
+    FDisableRepeatHeader = false;
+    FChildPageBegin = master->FPageNo;
+    FCurPageColumn = 0;
+    FOnActivate(this);
+    FSavePageNo = master->FPageNo;
+    FDrawRepeatHeader = false;
+
+    FmmCurrentX = 0;
+    FmmCurrentBottomY = GetCurrentBottomY();
+    if (master->FPageNo >= FCurrentEndPages->PageCount())
+        FCurrentEndPages->AddPage(this);
+    FmmCurrentY = 0;
+    ShowBandByType(dqbtOverlay);
+    ShowBandByType(dqbtNone);
+
+    ShowBandByType(dqbtReportTitle);
+    if (TDQBand *ph = BandByType(dqbtPageHeader); ph && ph->GetPrintOnFirstPage())
+        ShowBand(ph);
+    FmmLastStaticColumnY = FmmCurrentY;
+    ShowBandByType(dqbtColumnHeader);
+    TPendingStack stack;
+    DoPrintPage(nullptr, dqbtMasterData, stack, 1);
+
+    FDisableRepeatHeader = true;
+    FLastPrintBand = nullptr;
+    TDQBand *cf = BandByType(dqbtColumnFooter);
+    if (cf && cf->GetPrintBeforeSummaryBand()) {
+        ShowBandByType(dqbtReportSummary);
+        DrawColumnFooter(true);
+    } else {
+        DrawColumnFooter(true);
+        ShowBandByType(dqbtReportSummary);
+    }
+    FDisableRepeatHeader = false;
+    const int32_t pageNo = master->FPageNo;
+    FCurPageColumn = 0;
+    DrawPageFooters(true);
+    FOnEndPage(this, master->FPageNo);
+    master->FPageNo = pageNo + 1;
+    FLastPrintBand = nullptr;
+}
+
+void TDQReportPage::DoPrintPage(TDQBand *aMaster, TDQBandType aBandType, TPendingStack &aStack, int aLevel)
+{
+    const QList<TDQBand *> bands = FBands[aBandType];
+    for (TDQBand *band : bands) {
+        if (Stopped())
+            break;
+        if (band->FLevel != aLevel)
+            continue;
+        if (aMaster && band->FMasterDataBand != aMaster)
+            continue;
+        TDQDataset *ds = band->DataSet();
+        if (!ds)
+            continue;
+        ds->First();
+        band->FNowLine = 0;
+        ResetPosition(band, 1);
+        band->FPositions[1] = 1;
+        for (TDQBand *g = band->FFirstGroup; g; g = g->FNextGroup) {
+            ResetPosition(g, 0);
+            g->FPositions[1] = 0;
+        }
+        if (ds->Eof() && !band->GetPrintIfEmpty())
+            continue;
+        PrintRecords(band, aStack, aLevel);
+    }
+}
+
+void TDQReportPage::OpenGroups(TDQBand *aFrom, TPendingStack &aStack)
+{
+    TDQReport *master = MasterOf(FParentReport);
+    for (TDQBand *g = aFrom; g; g = g->FNextGroup) {
+        ++g->FPositions[0];
+        ++g->FPositions[1];
+        g->FCurrentColumn = 1;
+        g->FStartPageNo = master->FPageNo;
+        aStack.push_back(g);
+    }
+}
+
+void TDQReportPage::DataHeaderAgain(TDQBand *aBand, TPendingStack &aStack)
+{
+    ShowStack(aStack);
+    if (TDQBand *h = aBand->FHeaderBand; h && h->GetReprintOnNewPage()) {
+        h->FDisableBandScript = true;
+        h->FCurrentColumn = 1;
+        ShowBand(h);
+    }
+}
+
+void TDQReportPage::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int aLevel)
+{
+    TDQReport *master = MasterOf(FParentReport);
+    TDQDataset *ds = aBand->DataSet();
+    bool groupChanged = false;
+    bool nothingPrinted = true;
+    OpenGroups(aBand->FFirstGroup, aStack);
+    if (aBand->FHeaderBand) {
+        aBand->FHeaderBand->FCurrentColumn = 1;
+        aStack.push_back(aBand->FHeaderBand);
+    }
+    if (aBand->FFooterBand)
+        aBand->FFooterBand->InitValues();
+    bool hasDetail = false;
+    for (TDQBand *d : FBands[dqbtDetailData])
+        if (d->FMasterDataBand == aBand && d->FLevel == aLevel + 1)
+            hasDetail = true;
+    int32_t repeatCount = 1, repeatIndex = 1;
+    bool newRecord = true;
+
+    while ((!ds->Eof() && !Stopped()) || repeatIndex < repeatCount) {
+        if (newRecord) {
+            newRecord = false;
+            aBand->FOnBeforePrintRecord(aBand, repeatCount);
+        }
+        nothingPrinted = false;
+        bool recordCounted = true;
+        if (aLevel < FMaxLevel && hasDetail) {
+            aStack.push_back(aBand);
+            if (aBand->GetPrintIfSubsetEmpty())
+                ShowStack(aStack);
+            DoPrintPage(aBand, dqbtDetailData, aStack, aLevel + 1);
+            if (!aStack.empty()) {
+                // No detail record printed the master record.
+                if (aBand->GetPrintIfSubsetEmpty()) {
+                    ShowStack(aStack);
+                } else {
+                    aStack.pop_back();
+                    recordCounted = false;
+                }
+            }
+        } else {
+            aStack.push_back(aBand);
+            ShowStack(aStack);
+        }
+
+        if (repeatIndex < repeatCount) {
+            ++repeatIndex;
+        } else {
+            ds->Next();
+            repeatIndex = repeatCount = 1;
+            newRecord = true;
+        }
+
+        const bool changedNow = GroupBreak(aBand, aStack, groupChanged);
+        if (!changedNow && ConditionHolds(FParentReport, aBand->FNewPageCondition)) {
+            ShowStack(aStack);
+            aBand->FNowLine = 0;
+            NewPage();
+            DataHeaderAgain(aBand, aStack);
+        }
+        if (recordCounted) {
+            ++FCurrentPos;
+            ++aBand->FPositions[0];
+            ++aBand->FPositions[1];
+            if (!ds->Eof() && aBand->GetNewPageAfter() && aBand->Visible()) {
+                NewPage();
+                DataHeaderAgain(aBand, aStack);
+            }
+        }
+    }
+    (void)master;
+
+    if (aStack.empty() || nothingPrinted) {
+        ShowStack(aStack);
+        ShowBand(aBand->FFooterBand);
+    } else {
+        aStack.pop_back();
+    }
+}
+
+bool TDQReportPage::GroupBreak(TDQBand *aBand, TPendingStack &aStack, bool &aGroupChanged)
+{
+    TDQDataset *ds = aBand->DataSet();
+    TDQBand *changed = nullptr;
+    for (TDQBand *g = aBand->FFirstGroup; g && !changed; g = g->FNextGroup) {
+        const Variant &last = g->FLastGroupValue;
+        if (ds->Eof() || last.IsEmpty()) {
+            changed = g;
+            break;
+        }
+        const Variant now = FParentReport->Parser()->CalcOPZ(g->FGroupCondition);
+        if (now.IsNull() != last.IsNull() || (!now.IsNull() && !(now == last)))
+            changed = g;
+    }
+    if (!changed)
+        return false;
+    changed->FNowLine = 0;
+    aGroupChanged = true;
+    const bool atEnd = ds->Eof();
+    // The closing footers see the last record of the finished group.
+    if (!atEnd)
+        ds->Prior();
+    QList<TDQBand *> inner;
+    for (TDQBand *g = changed->FNextGroup; g; g = g->FNextGroup)
+        inner.prepend(g);
+    for (TDQBand *g : inner) {
+        aStack.push_back(g->FFooterBand);
+        ResetPosition(g, 0);
+        ResetPosition(g->FFooterBand, 0);
+    }
+    aStack.push_back(changed->FFooterBand);
+    ShowStack(aStack);
+    if (atEnd)
+        return true;
+    ds->Next();
+    if (changed->GetNewPageAfter())
+        NewPage();
+    OpenGroups(changed, aStack);
+    ResetPosition(aBand, 0);
+    aBand->FNowLine = 0;
+    return true;
+}
+
+void TDQReportPage::NewPage()
+{
+    TDQReport *master = MasterOf(FParentReport);
+    FFlag_NewPage = true;
+    if (!FDisableRepeatHeader)
+        DrawColumnFooter(false);
+    DrawPageFooters(false);
+    ++master->FPageNo;
+    if (master->FPageNo >= FCurrentEndPages->PageCount())
+        FCurrentEndPages->AddPage(this);
+    if (FLastPrintBand && FLastPrintBand->FCurrentColumn > 1)
+        FmmCurrentX = FLastPrintBand->FSaveXAdjust;
+    FLastPrintBand = nullptr;
+    FmmCurrentBottomY = GetCurrentBottomY();
+    ShowBandByType(dqbtOverlay);
+    FmmCurrentY = 0;
+    if (!FInDrawPageHeader) {
+        ShowBandByType(dqbtPageHeader);
+        FmmLastStaticColumnY = FmmCurrentY;
+        ShowBandByType(dqbtColumnHeader);
+    }
+    for (TDQBand *g : FBands[dqbtGroupHeader])
+        g->FNowLine = 0;
+    FEmptyPageFlag = true;
+    FFlag_NewPage = false;
+}
+
+void TDQReportPage::NewColumn(TDQBand *aBand)
+{
+    FFlag_NewPage = true;
+    if (FCurPageColumn < FColumnCount - 1) {
+        DrawColumnFooter(false);
+        ++FCurPageColumn;
+        FmmCurrentX += FmmColumnWidth + FmmColumnGap;
+        FmmCurrentY = FmmLastStaticColumnY;
+        ShowBandByType(dqbtColumnHeader);
+    } else {
+        NewPage();
+    }
+    for (TDQBand *g : FBands[dqbtGroupHeader]) {
+        if (g == aBand)
+            continue;
+        g->FNowLine = 0;
+        if (g->GetReprintOnNewPage() && !FDisableRepeatHeader) {
+            g->FDisableBandScript = true;
+            g->FCurrentColumn = 1;
+            ShowBand(g);
+        }
+    }
+    if (aBand && IsDataBand(aBand)) {
+        QList<TDQBand *> chain, seen;
+        for (TDQBand *b = aBand; b && !seen.contains(b); b = b->FMasterDataBand) {
+            seen << b;
+            if (b->FHeaderBand && b->FHeaderBand->GetReprintOnNewPage())
+                chain.prepend(b);
+        }
+        for (TDQBand *b : chain) {
+            b->FHeaderBand->FDisableBandScript = true;
+            b->FHeaderBand->FCurrentColumn = 1;
+            ShowBand(b->FHeaderBand);
+        }
+    }
+    if (aBand)
+        aBand->FSaveLastY = FmmCurrentY;
+    FEmptyPageFlag = true;
+    FFlag_NewPage = false;
+    ResetPrintedFlag();
+}
+
+void TDQReportPage::DrawColumnFooter(bool)
+{
+    ShowBand(ParentBandByType(dqbtColumnFooter));
+}
+
+void TDQReportPage::DrawPageFooters(bool aLastPage)
+{
+    TDQReport *master = MasterOf(FParentReport);
+    FCurPageColumn = 0;
+    FmmCurrentX = 0;
+    TDQBand *pf = ParentBandByType(dqbtPageFooter);
+    const bool skip = !pf || (master->FPageNo == 0 && !pf->GetPrintOnFirstPage()) ||
+                      (aLastPage && !pf->GetPrintOnLastPage());
+    if (!skip) {
+        FOnEndPage(this, master->FPageNo);
+        ShowBand(pf);
+    }
+    master->FPageNo = FCurrentEndPages->PageCount() - 1;
+}

@@ -1,0 +1,249 @@
+// Page generation: which band prints where and on which generated page,
+// over data, with page and column breaks, lines per page, groups and
+// master/detail levels. Output is read back from the generated object
+// streams as "name@top" (top in whole millimetres) per page.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/core/Stream.h"
+#include "report/engine/Bands.h"
+#include "report/engine/DQReport.h"
+#include "report/model/MemoView.h"
+#include "report/model/ObjectFactory.h"
+#include "report/model/ReportStream.h"
+#include "tests/engine/EngineFixture.h"
+#include "tests/engine/FakeReportData.h"
+
+namespace {
+
+class MemoryOutput : public IDQPageOutput
+{
+public:
+    void AddPage(TDQReportPage *) override { Streams.push_back(std::make_unique<TMemoryStream>()); }
+    int PageCount() const override { return int(Streams.size()); }
+    TStream *PageStream(int aIndex) override { return Streams.at(size_t(aIndex)).get(); }
+
+    // Every page as "name@top name@top ...", objects in stream order.
+    QStringList Pages()
+    {
+        QStringList out;
+        for (auto &s : Streams) {
+            QStringList objects;
+            s->SetPosition(0);
+            while (s->Position() < s->Size()) {
+                const uint8_t typ = DQReadByte(s.get());
+                const QString cls = typ == DQAddInObjectCode ? DQReadString(s.get()) : QString();
+                auto obj = DQCreateObject(typ, cls);
+                auto *view = dynamic_cast<TDQView *>(obj.get());
+                if (!view)
+                    return {QStringLiteral("unreadable object %1").arg(typ)};
+                view->StreamMode = dqsmPrinting;
+                view->LoadFromStream(s.get());
+                objects << QStringLiteral("%1@%2").arg(view->Name()).arg(view->FmmTop / 1000);
+            }
+            out << objects.join(u' ');
+        }
+        return out;
+    }
+    std::vector<std::unique_ptr<TMemoryStream>> Streams;
+};
+
+// Paper 256, 100 x 100 mm, margins 10 mm: 80 mm of printable height.
+struct GenWorld
+{
+    TDQReport Report;
+    TDQReportPage *Page = nullptr;
+    MemoryOutput Output;
+
+    GenWorld()
+    {
+        Page = new TDQReportPage(&Report, 256, 1000, 1000, 65535, dqpoPortrait);
+        Report.Pages()->Append(Page);
+        for (int i = 0; i < 4; ++i)
+            Page->SetMargin(i, 10000);
+        Report.FDocMode = dqdmPreviewing;
+    }
+    // A band with one text object of the same name in lower case at its top.
+    template <class T> T *Band(const QString &aName, double aTopMM, double aHeightMM = 10)
+    {
+        auto *b = new T;
+        b->NeedCreateName = false;
+        b->SetParentPage(Page);
+        b->SetParentReport(&Report);
+        b->SetName(aName);
+        b->FmmTop = int32_t(aTopMM * 1000);
+        b->FmmHeight = int32_t(aHeightMM * 1000);
+        b->FmmWidth = 80000;
+        auto *m = new TDQMemoView;
+        m->NeedCreateName = false;
+        m->SetParentPage(Page);
+        m->SetParentReport(&Report);
+        m->SetName(aName.toLower());
+        m->SetTextOnly(true);
+        m->Memo()->SetText(aName);
+        m->FmmLeft = 1000;
+        m->FmmTop = b->FmmTop;
+        m->FmmWidth = 20000;
+        m->FmmHeight = std::min<int32_t>(b->FmmHeight, 5000);
+        return b;
+    }
+    QStringList Run()
+    {
+        Page->PreparePage();
+        Page->FCurrentEndPages = &Output;
+        Report.FPageNo = 0;
+        Page->PrintPage();
+        Page->UnPreparePage();
+        return Output.Pages();
+    }
+};
+
+QString Rows(const QString &aName, int aFrom, int aCount, int aStep = 10)
+{
+    QStringList r;
+    for (int i = 0; i < aCount; ++i)
+        r << QStringLiteral("%1@%2").arg(aName).arg(aFrom + i * aStep);
+    return r.join(u' ');
+}
+
+} // namespace
+
+using PageGenerator = EngineTest;
+
+TEST_F(PageGenerator, HeaderFooterAndRowsAcrossPages)
+{
+    GenWorld w;
+    w.Band<TDQBandPageHeader>("PH", 0);
+    w.Band<TDQBandMasterData>("M", 20)->SetDataSetName("25");
+    w.Band<TDQBandPageFooter>("PF", 40);
+    const QStringList pages = w.Run();
+    // 80 mm less header and footer leaves room for six rows a page.
+    ASSERT_EQ(pages.size(), 5);
+    for (int p = 0; p < 4; ++p)
+        EXPECT_EQ(pages[p], "ph@0 " + Rows("m", 10, 6) + " pf@70") << p;
+    EXPECT_EQ(pages[4], "ph@0 m@10 pf@70");
+}
+
+TEST_F(PageGenerator, TitleSummaryLinesPerPageAndAlignToBottom)
+{
+    struct Case
+    {
+        const char *Name;
+        int LinesPerPage;
+        bool AlignSummary;
+        QStringList Expected;
+    };
+    const Case cases[] = {
+        {"lines per page", 3, false, {"t@0 " + Rows("m", 10, 3), Rows("m", 0, 2) + " s@20"}},
+        {"summary at the bottom", 0, true, {"t@0 " + Rows("m", 10, 5) + " s@70"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        GenWorld w;
+        w.Band<TDQBandReportTitle>("T", 0);
+        auto *m = w.Band<TDQBandMasterData>("M", 20);
+        m->SetDataSetName("5");
+        m->SetLinesPerPage(c.LinesPerPage);
+        w.Band<TDQBandReportSummary>("S", 40)->SetAlignToBottom(c.AlignSummary);
+        EXPECT_EQ(w.Run(), c.Expected);
+    }
+}
+
+TEST_F(PageGenerator, ColumnsAcrossAndDown)
+{
+    struct Case
+    {
+        const char *Name;
+        bool AcrossFirst;
+        QStringList Expected;
+    };
+    // Two 30 mm columns with a 10 mm gap; five rows of 30 mm on 80 mm.
+    const Case cases[] = {
+        {"across", true, {"m@0 m@0 m@30 m@30", "m@0"}},
+        {"down", false, {"m@0 m@30 m@0 m@30", "m@0"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        GenWorld w;
+        auto *m = w.Band<TDQBandMasterData>("M", 0, 30);
+        m->SetDataSetName("5");
+        m->SetColumns(2);
+        m->FmmColumnWidth = 30000;
+        m->FmmColumnGap = 10000;
+        m->SetPrintColumnFirst(c.AcrossFirst);
+        EXPECT_EQ(w.Run(), c.Expected);
+    }
+}
+
+namespace {
+
+// Rows of (Region, Amount); the current region is mirrored into a report
+// variable so group conditions can read it.
+class RegionDataset : public TableDataset
+{
+public:
+    RegionDataset(TDQReport *aReport, QList<QList<Variant>> aRows)
+        : TableDataset(nullptr, "Sales", {"Region", "Amount"}, std::move(aRows)), Report(aReport)
+    {
+    }
+    void First() override { TableDataset::First(), Mirror(); }
+    void Next() override { TableDataset::Next(), Mirror(); }
+    void Prior() override { TableDataset::Prior(), Mirror(); }
+    void Mirror()
+    {
+        const bool in = RecordNo() >= 0 && RecordNo() < Rows.size();
+        Report->Variables()->SetVariable("Region", in ? Rows[RecordNo()][0] : Variant::Null());
+    }
+    TDQReport *Report;
+};
+
+} // namespace
+
+TEST_F(PageGenerator, GroupsOpenAndCloseAroundTheirRecords)
+{
+    GenWorld w;
+    RegionDataset ds(&w.Report, {{Variant("N"), Variant(1)},
+                                 {Variant("N"), Variant(2)},
+                                 {Variant("S"), Variant(3)}});
+    w.Report.FDataset = &ds;
+    auto *g = w.Band<TDQBandGroupHeader>("G", 0, 5);
+    g->FGroupCondition = "[Region]";
+    w.Band<TDQBandMasterData>("M", 10, 5);
+    w.Band<TDQBandGroupFooter>("GF", 20, 5);
+    w.Band<TDQBandReportSummary>("S", 30, 5);
+    EXPECT_EQ(w.Run(), QStringList{"g@0 m@5 m@10 gf@15 g@20 m@25 gf@30 s@35"});
+    w.Report.FDataset = nullptr;
+}
+
+TEST_F(PageGenerator, MasterWithEmptyDetailPrintsOnlyWhenAsked)
+{
+    for (bool ifEmpty : {false, true}) {
+        SCOPED_TRACE(ifEmpty);
+        GenWorld w;
+        auto *m = w.Band<TDQBandMasterData>("M", 0, 5);
+        m->SetDataSetName("2");
+        m->SetPrintIfSubsetEmpty(ifEmpty);
+        auto *d = w.Band<TDQBandDetailData>("D", 10, 5);
+        // A detail with no rows under every master row.
+        d->SetDataSetName("1");
+        w.Page->PreparePage();
+        d->DataSet()->SetRangeEndCount(0);
+        w.Page->FCurrentEndPages = &w.Output;
+        w.Page->PrintPage();
+        w.Page->UnPreparePage();
+        EXPECT_EQ(w.Output.Pages(), QStringList{ifEmpty ? "m@0 m@5" : ""});
+    }
+}
+
+TEST_F(PageGenerator, MasterDetailLevels)
+{
+    GenWorld w;
+    auto *m = w.Band<TDQBandMasterData>("M", 0, 5);
+    m->SetDataSetName("2");
+    w.Band<TDQBandHeader>("DH", 8, 2)->SetDataBandName("D");
+    w.Band<TDQBandDetailData>("D", 10, 5)->SetDataSetName("2");
+    w.Band<TDQBandFooter>("DF", 20, 5)->SetDataBandName("D");
+    EXPECT_EQ(w.Run(), QStringList{"m@0 dh@5 d@7 d@12 df@17 m@22 dh@27 d@29 d@34 df@39"});
+}
