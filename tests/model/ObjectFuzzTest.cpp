@@ -148,9 +148,11 @@ QList<TObjectKind> Kinds()
     };
 }
 
+// The test's source folder comes from the build (absolute); __FILE__ may be
+// relative to a build folder when the compiler cache rewrites paths.
 QString FixturePath(const QString &Name)
 {
-    return QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../fixtures/objects/") + Name);
+    return QDir(QStringLiteral(QT_TESTCASE_SOURCEDIR)).filePath(QStringLiteral("../fixtures/objects/") + Name);
 }
 
 QByteArray Save(TDQView *View, TDQStreamMode Mode)
