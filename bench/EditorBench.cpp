@@ -1,0 +1,105 @@
+// Code editor core: opening a large script, typing deep inside it, paging
+// through it, and the rescan after an edit that opens a comment.
+#include <benchmark/benchmark.h>
+
+#include "report/editor/CodeEdit.h"
+#include "report/editor/CodeHighlighterPas.h"
+
+namespace {
+class NullHost : public ICodeEditHost
+{
+public:
+    bool HandleAllocated() const override { return true; }
+    bool Visible() const override { return true; }
+    bool Focused() const override { return true; }
+    int ClientWidth() const override { return 1000; }
+    int ClientHeight() const override { return 800; }
+    void InvalidateRect(const TRect &) override {}
+    void ScrollWindow(int, int, const TRect &) override {}
+    void SetScrollBars(const TCodeScrollBarInfo &, const TCodeScrollBarInfo &) override {}
+    void CreateCaret(int, int) override {}
+    void SetCaretPos(int, int, bool) override {}
+    void DestroyCaret() override {}
+    void SetImePos(int, int) override {}
+};
+
+QString BigScript(int lines)
+{
+    QString s;
+    s.reserve(lines * 40);
+    for (int i = 0; i < lines; ++i) {
+        switch (i % 5) {
+        case 0: s += QStringLiteral("procedure P%1(a: Integer);\r\n").arg(i); break;
+        case 1: s += QStringLiteral("begin { note %1 }\r\n").arg(i); break;
+        case 2: s += QStringLiteral("  a := a + %1; // add\r\n").arg(i); break;
+        case 3: s += QStringLiteral("  ShowMessage('line %1');\r\n").arg(i); break;
+        default: s += QStringLiteral("end;\r\n"); break;
+        }
+    }
+    return s;
+}
+
+struct Fixture
+{
+    NullHost host;
+    TCodeDefaultMetrics metrics{8, 16};
+    TCodePasHighlighter hl;
+    TCustomCodeEdit edit{&host, &metrics, nullptr};
+    explicit Fixture(const QString &text)
+    {
+        edit.SetHighlighter(&hl);
+        edit.SetText(text);
+    }
+    ~Fixture() { edit.SetHighlighter(nullptr); }
+};
+} // namespace
+
+static void BM_Open100kLines(benchmark::State &state)
+{
+    const QString text = BigScript(100000);
+    for (auto _ : state) {
+        Fixture f(text);
+        benchmark::DoNotOptimize(f.edit.Lines()->Ranges(99999));
+    }
+}
+BENCHMARK(BM_Open100kLines)->Unit(benchmark::kMillisecond);
+
+static void BM_KeystrokeOnLine50000(benchmark::State &state)
+{
+    Fixture f(BigScript(100000));
+    f.edit.SetCaretXY({3, 50003});
+    for (auto _ : state) {
+        f.edit.CommandProcessor(ecChar, QChar('x'), nullptr);
+        f.edit.CommandProcessor(ecDeleteLastChar, QChar(0), nullptr);
+    }
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(BM_KeystrokeOnLine50000)->Unit(benchmark::kMicrosecond);
+
+static void BM_PageDownThroughFile(benchmark::State &state)
+{
+    Fixture f(BigScript(100000));
+    for (auto _ : state) {
+        f.edit.CommandProcessor(ecPageDown, QChar(0), nullptr);
+        if (f.edit.CaretY() >= f.edit.Lines()->Count())
+            f.edit.SetCaretXY({1, 1});
+    }
+}
+BENCHMARK(BM_PageDownThroughFile)->Unit(benchmark::kMicrosecond);
+
+static void BM_RescanAfterOpeningComment(benchmark::State &state)
+{
+    Fixture f(BigScript(100000));
+    f.edit.SetCaretXY({1, 50003});
+    for (auto _ : state) {
+        // "(*" is closed nowhere below: every following line turns comment,
+        // and back again when it goes.
+        f.edit.CommandProcessor(ecChar, QChar('('), nullptr);
+        f.edit.CommandProcessor(ecChar, QChar('*'), nullptr);
+        f.edit.CommandProcessor(ecDeleteLastChar, QChar(0), nullptr);
+        f.edit.CommandProcessor(ecDeleteLastChar, QChar(0), nullptr);
+    }
+}
+BENCHMARK(BM_RescanAfterOpeningComment)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
