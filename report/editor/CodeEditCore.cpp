@@ -153,10 +153,9 @@ void TCodeEditMarkList::Place(std::unique_ptr<TCodeEditMark> Mark)
     if (fEdit && fEdit->OnPlaceBookmark) {
         TCodeEditMark *m = Mark.get();
         fEdit->OnPlaceBookmark(fEdit, m);
-        if (m != Mark.get()) {
-            Mark.release(); // the handler took the mark over
+        // A replaced mark is freed; the replacement (or nothing) is placed.
+        if (m != Mark.get())
             Mark.reset(m);
-        }
     }
     if (Mark)
         Add(std::move(Mark));
