@@ -13,6 +13,7 @@ targets=(
   script
   expression
   objects
+  dqp
 )
 
 seconds=${1:-60}
