@@ -682,22 +682,6 @@ void TDQReport::LoadDictionaryBlock(TStream *Stream)
     FDictionary->ReadStream(Stream, false);
 }
 
-bool TDQReport::GetValue(const QString &Name, Variant &Value)
-{
-    if (FDictionary->IsVariable(Name)) {
-        Value = FDictionary->GetValue(Name);
-        return true;
-    }
-    for (TDQVariables *vars : {FVariables.get(), DQVariables()}) {
-        const int i = vars->IndexOf(Name);
-        if (i >= 0) {
-            Value = static_cast<TDQVariableItem *>(vars->Items(i))->Value();
-            return true;
-        }
-    }
-    return false;
-}
-
 bool TDQReport::CallFunction(const QString &Name, QList<Variant> &Params, Variant &Value)
 {
     if (FFunction->OnFunction(FParser.get(), Name, Params, Value))
@@ -730,10 +714,6 @@ TDQDrawCanvas *TDQReport::DrawCanvas() { return DQDefaultDrawCanvas(); }
 
 QString TDQReport::CalcOPZText(const QString &OPZ) { return VarToStr(FParser->CalcOPZ(OPZ)); }
 
-QString TDQReport::InternalOnGetValue(TDQView *, const QString &Expression)
-{
-    return VarToStr(FParser->Calc(Variant(Expression)));
-}
 
 void TDQReport::ReapplyTextStyles()
 {

@@ -173,7 +173,22 @@ public:
     // Names: dictionary variables, the report's variables, then the
     // process-wide ones. Calls: the report's own library, then the
     // registered libraries.
+    // The parser's value hook, first match wins: the OnGetValue event, a
+    // dictionary variable (evaluated), a system variable, a process-wide
+    // then a report variable, a dotted object path (Memo1.Left), then the
+    // name as an expression; a plain name the parser hands back is a
+    // function without arguments, else null ("[name]" while broken
+    // variables are kept). Always answers for a non-empty name.
     bool GetValue(const QString &Name, Variant &Value) override;
+    // True when Name is a system variable ([_DQ_Page], [_DQ_Line], ...).
+    bool IsGetSystemVariables(const QString &Name, Variant &Value);
+    // A dotted path: the first part an object, page or the report, the
+    // last a property read through GetPropValue. False when a step fails.
+    bool GetIntrpValue(const QString &Path, Variant &Value);
+    void SetIntrpValue(const QString &ObjectName, const QString &PropName, const Variant &Value);
+    // An evaluation failed: ErrorMsg names the report, the object and its
+    // text, and the build stops.
+    void DoError(const QString &Message) override;
     bool CallFunction(const QString &Name, QList<Variant> &Params, Variant &Value) override;
 
     // --- IDQReportData -------------------------------------------------------------
@@ -296,6 +311,15 @@ public:
     bool ShowPreviewHint = true;
     TDQReportInfo ReportInfo;
     std::unique_ptr<TDQEndPages> FEndPages;
+    // The value shown by the current text object and its expression; the
+    // text being resolved by the value hook (no recursion on it).
+    Variant FCurrentValue;
+    QString FCurrentVariable;
+    QString SubValue;
+    // Days since 1899-12-30 when the preparation started (0: not yet).
+    double FPrepareDateTime = 0;
+    // Asked first for every name expressions read.
+    TEvent<const QString &, Variant &> FOnGetValue;
     // Begin of a prepared page (sender, page number); one prepared page of
     // a file is about to be read (number from 1, count).
     TDQPageEvent FOnBeginPage;
