@@ -145,3 +145,39 @@ TEST_F(SampleFiles, FixturesMatchTheWriterAndRoundTrip)
         }
     }
 }
+
+#include "report/engine/TemplateDump.h"
+
+TEST_F(SampleFiles, DumpLinesOfTheSampleTemplates)
+{
+    struct Case
+    {
+        const char *File;
+        QStringList Lines;
+    } cases[] = {
+        {"waybill.dqf",
+         {QStringLiteral("Page=0 Class=TDQReportPage Name=Page1"),
+          QStringLiteral("Object=0 Class=TDQMemoView Name=Sender Left=10000 Top=20000 Width=60000 Height=6000 "
+                         "Text=[Sender]"),
+          QString::fromUtf8("Object=0 Class=TDQMemoView Name=Address Left=10000 Top=30000 Width=90000 "
+                            "Height=12000 Text=北京市\\n海淀区 C:\\\\path"),
+          QStringLiteral("Object=0 Class=TDQMemoView Name=Total Left=80000 Top=60000 Width=30000 Height=6000 "
+                         "Text=[Rate] * 2")}},
+        {"bands.dqf",
+         {QStringLiteral("Page=0 Class=TDQReportPage Name=Page1"),
+          QStringLiteral("Object=52 Class=TDQBandPageHeader Name=PageHeader1 Left=0 Top=0 Width=180000 "
+                         "Height=10000 BandType=2"),
+          QStringLiteral("Object=60 Class=TDQBandMasterData Name=MasterData1 Left=0 Top=20000 Width=180000 "
+                         "Height=8000 BandType=6"),
+          QStringLiteral("Object=0 Class=TDQMemoView Name=Line Left=5000 Top=21000 Width=40000 Height=5000 "
+                         "Text=[Line#]"),
+          QStringLiteral("Object=53 Class=TDQBandPageFooter Name=PageFooter1 Left=0 Top=250000 Width=180000 "
+                         "Height=10000 BandType=3"),
+          QStringLiteral("Page=1 Class=TDQDialogPage Name=DialogPage1"), QStringLiteral("Page=2 Class=TDQDataPage Name=Data")}},
+    };
+    for (const Case &c : cases) {
+        TDQReport r;
+        ASSERT_TRUE(r.LoadFromFile(QDir(FixtureDir("dqf")).filePath(QString::fromLatin1(c.File))));
+        EXPECT_EQ(DQDumpPages(r), c.Lines) << c.File;
+    }
+}

@@ -4,10 +4,9 @@
 #include <cstdio>
 
 #include "platform/core/Exception.h"
-#include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/ReportUnit.h"
-#include "report/model/MemoView.h"
+#include "report/engine/TemplateDump.h"
 
 namespace {
 
@@ -29,44 +28,10 @@ int Usage(const char *Text)
     return 2;
 }
 
-// Lines joined by the two characters \n; a backslash written \\.
-QString Joined(const QStringList &Lines)
-{
-    QStringList escaped;
-    for (QString l : Lines)
-        escaped << l.replace(u'\\', QStringLiteral("\\\\"));
-    return escaped.join(QStringLiteral("\\n"));
-}
-
-QStringList Lines(TStrings *S)
-{
-    QStringList l;
-    for (int i = 0; i < S->Count(); ++i)
-        l << S->Strings(i);
-    return l;
-}
-
 void DumpPages(TDQReport &R)
 {
-    TDQPages *pages = R.Pages();
-    for (int i = 0; i < pages->Count(); ++i) {
-        TDQCustomPage *page = pages->Pages(i);
-        Print(QStringLiteral("Page=%1 Class=%2 Name=%3").arg(i).arg(page->ClassName(), page->Name()));
-        for (TDQView *v : page->Objects()) {
-            QString line = QStringLiteral("Object=%1 Class=%2 Name=%3 Left=%4 Top=%5 Width=%6 Height=%7")
-                               .arg(v->Typ)
-                               .arg(v->ClassName(), v->Name())
-                               .arg(v->FmmLeft)
-                               .arg(v->FmmTop)
-                               .arg(v->FmmWidth)
-                               .arg(v->FmmHeight);
-            if (auto *band = dynamic_cast<TDQCustomBandView *>(v))
-                line += QStringLiteral(" BandType=%1").arg(int(band->BandType()));
-            if (dynamic_cast<TDQCustomMemoView *>(v))
-                line += QStringLiteral(" Text=") + Joined(Lines(v->Memo()));
-            Print(line);
-        }
-    }
+    for (const QString &line : DQDumpPages(R))
+        Print(line);
 }
 
 // Loads a template; false with the message printed.
@@ -129,7 +94,10 @@ int DQToolDumpDqt(const QStringList &Args)
     if (!LoadLibrary(r, Args[0], description, bitmap, rc))
         return rc;
     Print(QStringLiteral("Version=%1").arg(r.FReportVersion));
-    Print(QStringLiteral("Description=") + Joined(Lines(&description)));
+    QStringList lines;
+    for (int i = 0; i < description.Count(); ++i)
+        lines << description.Strings(i);
+    Print(QStringLiteral("Description=") + DQDumpJoin(lines));
     Print(bitmap.Empty() ? QStringLiteral("Bitmap=none")
                          : QStringLiteral("Bitmap=%1x%2").arg(bitmap.Width()).arg(bitmap.Height()));
     DumpPages(r);
