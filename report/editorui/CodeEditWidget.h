@@ -1,0 +1,74 @@
+#pragma once
+// The code editor control: a scroll area that shows a TCustomCodeEdit core,
+// paints its lines on the cell grid, maps keys to the virtual-key codes the
+// bindings use, drives the scroll bars from the core and forwards mouse,
+// wheel, focus and input-method input as editor commands.
+#include <QAbstractScrollArea>
+#include <QFont>
+
+#include <memory>
+
+#include "report/editor/CodeEdit.h"
+
+class TCodeEdit : public QAbstractScrollArea, private ICodeEditHost, private ICodeEditMetrics, private ICodeEditClipboard
+{
+public:
+    explicit TCodeEdit(QWidget *parent = nullptr);
+    ~TCodeEdit() override;
+
+    TCustomCodeEdit *Core() { return FCore.get(); }
+    void SetEditorFont(const QFont &Font);
+    // Virtual-key code of a Qt key (0 when the bindings know no such key).
+    static uint16_t VirtualKeyOf(int QtKey);
+    static TShiftState ShiftOf(Qt::KeyboardModifiers Mods);
+
+protected:
+    void paintEvent(QPaintEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void inputMethodEvent(QInputMethodEvent *e) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery q) const override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void wheelEvent(QWheelEvent *e) override;
+    void focusInEvent(QFocusEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    // ICodeEditHost
+    bool HandleAllocated() const override { return true; }
+    bool Visible() const override { return true; }
+    bool Focused() const override { return hasFocus(); }
+    int ClientWidth() const override;
+    int ClientHeight() const override;
+    void InvalidateRect(const TRect &Rect) override;
+    void ScrollWindow(int dx, int dy, const TRect &Rect) override;
+    void SetScrollBars(const TCodeScrollBarInfo &Horz, const TCodeScrollBarInfo &Vert) override;
+    void CreateCaret(int Width, int Height) override;
+    void SetCaretPos(int X, int Y, bool Visible) override;
+    void DestroyCaret() override {}
+    void SetImePos(int X, int Y) override;
+    // ICodeEditMetrics
+    int CharWidth() const override { return FCharWidth; }
+    int TextHeight() const override { return FTextHeight; }
+    int CharCells(QChar C) const override;
+    // ICodeEditClipboard
+    bool HasText() const override;
+    QString GetText() const override;
+    void SetText(const QString &Text, const QByteArray &Block) override;
+    QByteArray GetBlock() const override;
+
+    void Run(TCodeEditorCommand Command, QChar Ch = QChar(0), void *Data = nullptr);
+
+    std::unique_ptr<TCustomCodeEdit> FCore;
+    QFont FFont;
+    int FCharWidth = 8;
+    int FTextHeight = 16;
+    int FAscent = 12;
+    QPoint FCaretPos;
+    QSize FCaretSize{2, 14};
+    bool FCaretShown = false;
+    bool FSyncingBars = false;
+};

@@ -1,0 +1,117 @@
+// The editor widget on the offscreen platform: keys, input-method commit,
+// mouse, wheel, and pixel probes of selection and gutter numbers.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QInputMethodEvent>
+#include <QScrollBar>
+#include <QTest>
+
+#include "platform/gui/Colors.h"
+#include "report/editorui/CodeEditWidget.h"
+
+namespace {
+struct Shown
+{
+    TCodeEdit w;
+    Shown()
+    {
+        w.resize(400, 300);
+        w.show();
+        w.setFocus();
+        QApplication::processEvents();
+    }
+    TCustomCodeEdit &core() { return *w.Core(); }
+    QImage grab()
+    {
+        QApplication::processEvents();
+        return w.viewport()->grab().toImage();
+    }
+    // Centre pixel of a cell on the viewport.
+    QPoint cell(int col, int row)
+    {
+        const TPoint p = core().RowColumnToPixels(DisplayCoord(col, row));
+        return QPoint(p.X + core().CharWidth() / 2, p.Y + core().LineHeight() / 2);
+    }
+};
+} // namespace
+
+TEST(CodeEditWidget, KeysBecomeCommands)
+{
+    Shown s;
+    QTest::keyClicks(&s.w, "abc");
+    QTest::keyClick(&s.w, Qt::Key_Return);
+    QTest::keyClicks(&s.w, "d");
+    EXPECT_EQ(s.core().Text(), QString("abc\r\nd"));
+    QTest::keyClick(&s.w, Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(s.core().SelText(), QString("d"));
+    // The typed letter, the line break, then the grouped letters.
+    QTest::keyClick(&s.w, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(&s.w, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(s.core().Text(), QString("abc"));
+    QTest::keyClick(&s.w, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(s.core().Text(), QString());
+    EXPECT_EQ(TCodeEdit::VirtualKeyOf(Qt::Key_PageDown), 34);
+    EXPECT_EQ(TCodeEdit::VirtualKeyOf(Qt::Key_F1), 112);
+    EXPECT_EQ(TCodeEdit::ShiftOf(Qt::ControlModifier | Qt::ShiftModifier), TShiftState(ssCtrl | ssShift));
+}
+
+TEST(CodeEditWidget, InputMethodCommitAndWideGlyphs)
+{
+    Shown s;
+    QInputMethodEvent e;
+    e.setCommitString(QString::fromUtf8("中文"));
+    QApplication::sendEvent(&s.w, &e);
+    QTest::keyClicks(&s.w, "a");
+    EXPECT_EQ(s.core().Text(), QString::fromUtf8("中文a"));
+    EXPECT_EQ(s.core().CaretX(), 4);
+    EXPECT_EQ(s.core().DisplayXY().Column, 6); // two cells per ideograph
+}
+
+TEST(CodeEditWidget, SelectionAndGutterPixels)
+{
+    Shown s;
+    s.core().SetText("hello\r\nworld\r\n\r\n");
+    s.core().SelectAll();
+    QImage img = s.grab();
+    const QColor sel = ColorToQColor(s.core().SelectedColor()->Background());
+    const QColor window = ColorToQColor(clWindow);
+    // Between glyph strokes the cell background shows: probe its top edge.
+    const QPoint inSel = s.cell(2, 1) - QPoint(0, s.core().LineHeight() / 2 - 1);
+    EXPECT_EQ(img.pixelColor(inSel).rgb(), sel.rgb());
+    const QPoint below = s.cell(10, 6);
+    EXPECT_EQ(img.pixelColor(below).rgb(), window.rgb());
+    // Line numbers: the gutter widens and dark pixels appear in it.
+    const int before = s.core().GutterWidth();
+    s.core().Gutter()->SetShowLineNumbers(true);
+    EXPECT_GT(s.core().GutterWidth(), before);
+    img = s.grab();
+    int dark = 0;
+    for (int x = 0; x < s.core().GutterWidth(); ++x)
+        for (int y = 0; y < s.core().LineHeight(); ++y)
+            if (qGray(img.pixel(x, y)) < 100)
+                ++dark;
+    EXPECT_GT(dark, 0);
+}
+
+TEST(CodeEditWidget, MouseSelectsAndWheelScrolls)
+{
+    Shown s;
+    QString text;
+    for (int i = 1; i <= 100; ++i)
+        text += QString("line %1\r\n").arg(i);
+    s.core().SetText(text);
+    QTest::mouseClick(s.w.viewport(), Qt::LeftButton, {}, s.cell(3, 2));
+    EXPECT_EQ(s.core().CaretXY(), BufferCoord(3, 2));
+    QTest::mouseClick(s.w.viewport(), Qt::LeftButton, Qt::ShiftModifier, s.cell(5, 3));
+    EXPECT_EQ(s.core().BlockBegin(), BufferCoord(3, 2));
+    EXPECT_EQ(s.core().BlockEnd(), BufferCoord(5, 3));
+    QWheelEvent wheel(QPointF(50, 50), s.w.viewport()->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(s.w.viewport(), &wheel);
+    EXPECT_EQ(s.core().TopLine(), 1 + QApplication::wheelScrollLines());
+    EXPECT_EQ(s.w.verticalScrollBar()->value(), s.core().TopLine());
+    s.w.verticalScrollBar()->setValue(40);
+    EXPECT_EQ(s.core().TopLine(), 40);
+}
