@@ -15,6 +15,10 @@ TDQReportPage &WaybillPage(TDQReport &report);
 // `background`: draw objects that are not printed on pre-printed forms
 // (the scanned waybill) too.
 QImage RenderWaybillPage(TDQReport &report, bool background = true);
+// A prepared page of the waybill, as a build of the filled template would
+// leave it: page 1's paper, and copies of its objects with their texts
+// printed as typed. Replaces the report's prepared pages.
+void BuildWaybillPreparedPage(TDQReport &report);
 // One-page PDF of the paper's exact size (without the scanned waybill,
 // as it goes onto a pre-printed form unless `background`).
 void SaveWaybillPdf(TDQReport &report, const QString &fileName, bool background = false);

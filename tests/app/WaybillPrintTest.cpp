@@ -4,6 +4,7 @@
 
 #include "app/WaybillRender.h"
 #include "report/engine/DQReport.h"
+#include "report/engine/EndPages.h"
 #include "report/engine/Pages.h"
 #include "report/model/MemoView.h"
 #include "report/model/PictureView.h"
@@ -215,6 +216,41 @@ TEST_F(WaybillPrint, FillsTextsFontsPlacesPictureAndPaper)
         for (int x = 100; x < 100 + 60; ++x)
             dark += FPreview.Page.pixelColor(x, y).lightness() < 90;
     EXPECT_GT(dark, 10);
+}
+
+// The preview replaced by a headless build of the waybill page.
+class TBuildPreview : public IWaybillPreview
+{
+public:
+    void ShowWaybill(TDQReport &report) override
+    {
+        BuildWaybillPreparedPage(report);
+        Dump = DQDumpEndPages(&report);
+    }
+    QStringList Dump;
+};
+
+TEST_F(WaybillPrint, PreparedPageHoldsTheFilledWaybill)
+{
+    TWaybillRequest r = Filled();
+    r.Memos[4].Text = QStringLiteral("西湖路[1+1]号");
+    r.Memos[5].Left = 100;
+    r.Memos[5].Top = 50;
+    TBuildPreview build;
+    ASSERT_TRUE(RunWaybillPrint(FReport, FTemplate, r, build).Ok);
+    ASSERT_EQ(build.Dump.size(), 1 + 1 + 13);
+    EXPECT_EQ(build.Dump[0], QStringLiteral("Page=1 Paper=256 Width=2100 Height=1200 Orientation=0"));
+    EXPECT_EQ(build.Dump[1], QStringLiteral("Object=1 Class=TDQPictureView Name=Picture1 Left=0 Top=0 Width=%1 Height=%2")
+                                 .arg(DQToMMThousandths(793.8, dqutScreenPixels))
+                                 .arg(DQToMMThousandths(453.6, dqutScreenPixels)));
+    const QString memo5 = build.Dump[2 + 4];
+    EXPECT_TRUE(memo5.startsWith(QStringLiteral("Object=0 Class=TDQMemoView Name=memo5 Left=%1 Top=%2 ")
+                                     .arg(DQToMMThousandths(100, dqutScreenPixels))
+                                     .arg(DQToMMThousandths(50, dqutScreenPixels))))
+        << memo5.toStdString();
+    EXPECT_TRUE(memo5.endsWith(QStringLiteral(" Text=字段5")));
+    EXPECT_TRUE(build.Dump[2 + 3].endsWith(QStringLiteral(" Text=西湖路[1+1]号")));
+    EXPECT_TRUE(build.Dump[2 + 12].endsWith(QStringLiteral(" Text=溪栎打印软件")));
 }
 
 TEST_F(WaybillPrint, DecimalPaperPrints)

@@ -1,6 +1,8 @@
 // dqtool waybill: the print action against a database, written to files.
 #include <QTextStream>
 
+#include "report/engine/DQReport.h"
+#include "report/engine/EndPages.h"
 #include "tests/app/AppFixture.h"
 #include "tools/dqtool/WaybillCommands.h"
 
@@ -61,6 +63,18 @@ TEST_F(WaybillTool, WritesTheFilledPage)
     QFile pdf(Path(QStringLiteral("w.pdf")));
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.read(5) == "%PDF-");
+
+    ASSERT_EQ(Run({QStringLiteral("--template"), QStringLiteral("1"), QStringLiteral("--sender"),
+                   QStringLiteral("寄件人"), QStringLiteral("--recipient"), QStringLiteral("收件人"),
+                   QStringLiteral("--out"), Path(QStringLiteral("w.dqp"))}),
+              0)
+        << FErr.toStdString();
+    TDQReport report;
+    ASSERT_TRUE(report.LoadPreparedReport(Path(QStringLiteral("w.dqp"))));
+    const QStringList dump = DQDumpEndPages(&report);
+    ASSERT_EQ(dump.size(), 15);
+    EXPECT_EQ(dump[0], QStringLiteral("Page=1 Paper=256 Width=2100 Height=1200 Orientation=0"));
+    EXPECT_TRUE(dump[2 + 3].endsWith(QStringLiteral(" Text=西湖路[2]号"))) << dump[5].toStdString();
 }
 
 TEST_F(WaybillTool, FailuresSayWhatIsWrong)

@@ -80,6 +80,10 @@ public:
         } else if (v.count(QStringLiteral("pdf"))) {
             Written = v.at(QStringLiteral("pdf"));
             SaveWaybillPdf(report, Written);
+        } else {
+            Written = v.at(QStringLiteral("out"));
+            BuildWaybillPreparedPage(report);
+            report.SavePreparedReport(Written);
         }
     }
     QString Written;
@@ -94,9 +98,6 @@ int DQToolWaybill(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     try {
         const TOptions o = Parse(args);
-        if (o.Values.count(QStringLiteral("out")))
-            throw EConvertError(QStringLiteral("prepared-report files (--out) need the report build, which is not "
-                                               "there yet; use --png or --pdf"));
         bool ok = false;
         const int64_t node = o.Values.at(QStringLiteral("template")).toLongLong(&ok);
         if (!ok)

@@ -203,7 +203,7 @@ const std::vector<Command> &Commands()
     static const std::vector<Command> commands = {
         {"waybill",
          "waybill --db FILE --password P --template NODE_ID [--sender NAME] [--recipient NAME]\n"
-         "        [--field N=TEXT]... [--dqf FILE] (--png DIR | --pdf FILE)\n"
+         "        [--field N=TEXT]... [--dqf FILE] (--png DIR | --pdf FILE | --out FILE.dqp)\n"
          "                              the print action of the waybill program, its page written out",
          [](const QStringList &a) { return DQToolWaybill(a, Out(), Err()); }},
         {"printers", "printers                      the printer list: papers, trays, defaults, state", CmdPrinters},
