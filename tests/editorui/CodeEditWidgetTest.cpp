@@ -115,3 +115,35 @@ TEST(CodeEditWidget, MouseSelectsAndWheelScrolls)
     s.w.verticalScrollBar()->setValue(40);
     EXPECT_EQ(s.core().TopLine(), 40);
 }
+
+TEST(CodeEditWidget, FocusChangesReachHookedHandlers)
+{
+    Shown s;
+    std::vector<int> seen;
+    int tag;
+    s.core().RegisterCommandHandler(&seen, &tag,
+                                    [&](TCustomCodeEdit *, bool after, bool &, TCodeEditorCommand &c, QChar &, void *, void *) {
+                                        if (!after && (c == ecGotFocus || c == ecLostFocus))
+                                            seen.push_back(c);
+                                    },
+                                    nullptr);
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(&s.w, &out);
+    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(&s.w, &in);
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen[seen.size() - 2], ecLostFocus);
+    EXPECT_EQ(seen.back(), ecGotFocus);
+    EXPECT_EQ(s.core().Text(), QString()); // focus commands change no text
+}
+
+TEST(CodeEditWidget, CaretAfterWideGlyphsIsDrawnTwoCellsPerGlyph)
+{
+    Shown s;
+    s.core().SetText(QString::fromUtf8("中文x"));
+    s.core().SetCaretXY({3, 1});
+    const QImage img = s.grab();
+    const TPoint p = s.core().RowColumnToPixels(DisplayCoord(5, 1));
+    EXPECT_EQ(s.core().DisplayXY().Column, 5);
+    EXPECT_LT(qGray(img.pixel(p.X, p.Y + s.core().LineHeight() / 2)), 60); // the caret bar
+}
