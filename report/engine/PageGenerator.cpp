@@ -5,6 +5,7 @@
 #include "platform/core/NameCompare.h"
 #include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
+#include "report/engine/EndPages.h"
 #include "report/engine/Pages.h"
 #include "report/model/OutlineSubReport.h"
 #include "report/model/Parser.h"
@@ -32,6 +33,30 @@ bool ConditionHolds(TDQReport *aReport, const QString &aOPZ)
         return false;
     }
 }
+
+// The report's prepared pages as the generator's output.
+class EndPagesOutput : public IDQPageOutput
+{
+public:
+    explicit EndPagesOutput(TDQEndPages *aPages) : FPages(aPages) {}
+    void AddPage(TDQReportPage *aPage) override { FPages->Add(aPage); }
+    int PageCount() const override { return FPages->Count(); }
+    TStream *PageStream(int aIndex) override
+    {
+        TDQEndPage *page = FPages->Pages(aIndex);
+        if (!page)
+            throw Exception(QStringLiteral("Generated page %1 does not exist").arg(aIndex + 1));
+        // Objects appended to compressed bytes would be lost on reading.
+        if (page->FStreamCompressed)
+            throw Exception(QStringLiteral("Generated page %1 is already finished").arg(aIndex + 1));
+        TMemoryStream *s = page->EndPageStream();
+        s->SetPosition(s->Size());
+        return s;
+    }
+
+private:
+    TDQEndPages *FPages;
+};
 
 } // namespace
 
@@ -366,7 +391,13 @@ void TDQReportPage::PrintPage()
 {
     TDQReport *report = FParentReport;
     TDQReport *master = MasterOf(report);
-    if (!master || !FCurrentEndPages)
+    if (!master)
+        return;
+    if (!FCurrentEndPages && master->EndPages()) {
+        FOwnOutput = std::make_unique<EndPagesOutput>(master->EndPages());
+        FCurrentEndPages = FOwnOutput.get();
+    }
+    if (!FCurrentEndPages)
         return;
     for (TDQBand *b : FBands[dqbtMasterData])
         try {

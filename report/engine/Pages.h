@@ -425,6 +425,8 @@ private:
     void LinkGroups(bool aCross);
     void LinkLevels(bool aCross);
     TDQBand *FindBand(const QString &aName) const;
+    // The report's prepared pages seen as the generator's output.
+    std::unique_ptr<IDQPageOutput> FOwnOutput;
     // Bands the preparation makes for itself: the free-object band and
     // invisible group footers. Not page objects; freed with the lists.
     std::vector<std::unique_ptr<TDQBand>> FOwnBands;

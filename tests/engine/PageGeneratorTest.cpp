@@ -10,6 +10,7 @@
 #include "platform/core/Stream.h"
 #include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
+#include "report/engine/EndPages.h"
 #include "report/model/MemoView.h"
 #include "report/model/ObjectFactory.h"
 #include "report/model/ReportStream.h"
@@ -246,4 +247,83 @@ TEST_F(PageGenerator, MasterDetailLevels)
     w.Band<TDQBandDetailData>("D", 10, 5)->SetDataSetName("2");
     w.Band<TDQBandFooter>("DF", 20, 5)->SetDataBandName("D");
     EXPECT_EQ(w.Run(), QStringList{"m@0 dh@5 d@7 d@12 df@17 m@22 dh@27 d@29 d@34 df@39"});
+}
+
+TEST_F(PageGenerator, PreparedPagesOfTheReportDumpCanonically)
+{
+    GenWorld w;
+    w.Band<TDQBandPageHeader>("PH", 0);
+    w.Band<TDQBandMasterData>("M", 20)->SetDataSetName("7");
+    w.Band<TDQBandPageFooter>("PF", 40, 40);
+    w.Report.FCompressLevel = dqzcFastest;
+    w.Page->PreparePage();
+    w.Report.FPageNo = 0;
+    w.Page->PrintPage();
+    w.Page->UnPreparePage();
+    const QString head = "Page=%1 Paper=256 Width=1000 Height=1000 Orientation=0";
+    auto object = [](const QString &aName, int aTop) {
+        return QStringLiteral("Object=0 Class=TDQMemoView Name=%1 Left=1000 Top=%2 Width=20000 Height=5000 Text=%3")
+            .arg(aName.toLower())
+            .arg(aTop)
+            .arg(aName);
+    };
+    // A 40 mm footer leaves 30 mm: three rows a page, the footer at the
+    // page bottom (the printable height as the screen page measures it).
+    const int32_t footerTop = w.Page->GetCurrentBottomY();
+    ASSERT_NEAR(footerTop, 40000, 50);
+    QStringList expected;
+    for (int p = 1, row = 0; p <= 3; ++p) {
+        expected << head.arg(p) << object("PH", 0);
+        for (int k = 0; k < 3 && row < 7; ++k, ++row)
+            expected << object("M", 10000 + k * 10000);
+        expected << object("PF", footerTop);
+    }
+    EXPECT_EQ(DQDumpEndPages(&w.Report).join(u'\n').toStdString(), expected.join(u'\n').toStdString());
+}
+
+TEST_F(PageGenerator, PageColumnsWithColumnHeaderAndFooter)
+{
+    GenWorld w;
+    w.Page->SetColumnCount(2);
+    w.Page->FmmColumnGap = 10000;
+    w.Band<TDQBandColumnHeader>("CH", 0);
+    w.Band<TDQBandMasterData>("M", 20, 20)->SetDataSetName("7");
+    w.Band<TDQBandColumnFooter>("CF", 50);
+    // 80 mm less header and footer: three 20 mm rows a column.
+    EXPECT_EQ(w.Run(), (QStringList{"ch@0 m@10 m@30 m@50 cf@70 ch@0 m@10 m@30 m@50 cf@70",
+                                    "ch@0 m@10 cf@30"}));
+}
+
+namespace {
+
+void PrintTwice(TObject *, TObject *, int32_t &aCount) { aCount = 2; }
+
+// Counts the rows printed in the report variable "Line".
+void CountLine(TObject *aReport, TObject *)
+{
+    TDQVariables *vars = static_cast<TDQReport *>(aReport)->Variables();
+    vars->SetVariable("Line", Variant(vars->GetValue(vars->IndexOf("Line")).AsInteger() + 1));
+}
+
+template <class F> TMethod Handler(F *aFn, TObject *aData)
+{
+    TMethod m;
+    m.Code = reinterpret_cast<void (*)()>(aFn);
+    m.Data = aData;
+    return m;
+}
+
+} // namespace
+
+TEST_F(PageGenerator, RecordRepeatsAndNewPageCondition)
+{
+    GenWorld w;
+    auto *m = w.Band<TDQBandMasterData>("M", 0);
+    m->SetDataSetName("3");
+    // Each record prints twice; a new page once two rows have printed.
+    m->FOnBeforePrintRecord = Handler(&PrintTwice, nullptr);
+    m->FOnAfterPrint = Handler(&CountLine, &w.Report);
+    m->FNewPageCondition = "[Line] = 2"; // as loaded
+    w.Report.Variables()->SetVariable("Line", Variant(0));
+    EXPECT_EQ(w.Run(), (QStringList{"m@0 m@10", "m@0 m@10 m@20 m@30"}));
 }
