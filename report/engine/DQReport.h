@@ -124,6 +124,14 @@ public:
     TDQReport *MasterReport() const { return FMasterReport ? FMasterReport : const_cast<TDQReport *>(this); }
     QString FileName() const { return FFileName; }
 
+    // --- build ---------------------------------------------------------------------
+    // Prepares the report into its prepared pages in one or two passes;
+    // true without error. False at once while another build runs. The
+    // template is restored afterwards, whatever the build changed.
+    bool PrepareReport();
+    // One pass of the build.
+    virtual void DoBuildReport(bool FirstPass, bool FinalPass);
+
     // --- prepared pages ------------------------------------------------------------
     TDQEndPages *EndPages() const { return FEndPages.get(); }
     // Prepared-report files. Loading marks the pages as not rebuildable; a
@@ -320,6 +328,12 @@ public:
     double FPrepareDateTime = 0;
     // Asked first for every name expressions read.
     TEvent<const QString &, Variant &> FOnGetValue;
+    // Around a whole build (sender: the report).
+    TNotifyEvent FOnBeginDoc;
+    TNotifyEvent FOnEndDoc;
+    // The next template page appends to the current prepared page.
+    bool FAppendFlag = false;
+
     // Begin of a prepared page (sender, page number); one prepared page of
     // a file is about to be read (number from 1, count).
     TDQPageEvent FOnBeginPage;
@@ -336,6 +350,9 @@ private:
     void LoadFailed(const QString &ErrorText, const QString &BoxText);
     bool LoadFromFileChecked(const QString &FileName);
     bool ReadPreparedReport(TStream *Stream, bool Append);
+    void BuildPass();
+    void SetAppendFlag(int Position);
+    void ChangePagesPos();
 };
 
 // The process has started a second thread: from now on every report

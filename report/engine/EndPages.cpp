@@ -178,6 +178,17 @@ TMemoryStream *TDQEndPage::EndPageStream()
     return FEndPageStream.get();
 }
 
+TMemoryStream *TDQEndPage::WritableStream()
+{
+    WaitForCompression();
+    if (FStreamCompressed) {
+        SetBytes(FEndPageStream.get(), Inflate(FEndPageStream->Bytes(), FPageNumber));
+        FStreamCompressed = false;
+    }
+    FEndPageStream->Seek(0, soFromEnd);
+    return FEndPageStream.get();
+}
+
 QByteArray TDQEndPage::PlainStreamBytes()
 {
     WaitForCompression();
@@ -537,6 +548,30 @@ TDQEndPage *TDQEndPages::InsertFromEndPage(int Index, TDQEndPage *aPage)
     else
         FPages.insert(Index, page);
     return page;
+}
+
+TStream *TDQEndPages::PageStream(int aIndex)
+{
+    TDQEndPage *page = Pages(aIndex);
+    if (!page)
+        throw EListError(QStringLiteral("prepared page %1 does not exist (%2 pages)").arg(aIndex).arg(Count()));
+    return page->WritableStream();
+}
+
+void TDQEndPages::Reorder(const QList<TDQEndPage *> &Order)
+{
+    if (Order.size() != FPages.size())
+        return;
+    for (TDQEndPage *p : Order)
+        if (!FPages.contains(p))
+            return;
+    FPages = Order;
+}
+
+void TDQEndPages::FinishPages()
+{
+    for (TDQEndPage *page : FPages)
+        page->AfterEndPage();
 }
 
 void TDQEndPages::Delete(int Index)

@@ -25,6 +25,7 @@
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Types.h"
 #include "report/model/Units.h"
+#include "report/engine/Pages.h"
 #include "report/output/DQPrinter.h"
 
 class TDQReport;
@@ -78,6 +79,8 @@ public:
 
     // The object stream as stored: compressed when FStreamCompressed.
     TMemoryStream *EndPageStream();
+    // The stream to append objects to: uncompressed, at its end.
+    TMemoryStream *WritableStream();
     // The uncompressed object stream bytes.
     QByteArray PlainStreamBytes();
     TDQReportPage *CachePage() const { return FPage.get(); }
@@ -114,10 +117,20 @@ private:
     std::unique_ptr<TDQReportPage> FPage;
 };
 
-class TDQEndPages : public TObject
+class TDQEndPages : public TObject, public IDQPageOutput
 {
     DQ_CLASS(TDQEndPages, TObject)
 public:
+    // --- the page generator's output ------------------------------------------
+    void AddPage(TDQReportPage *aPage) override { Add(aPage); }
+    int PageCount() const override { return Count(); }
+    // The page's object stream, uncompressed, positioned at its end (a page
+    // compressed already is inflated again and compressed when the build
+    // finishes).
+    TStream *PageStream(int aIndex) override;
+    // Compresses every page not compressed yet (the end of a build).
+    void FinishPages();
+
     explicit TDQEndPages(TDQReport *aReport);
     ~TDQEndPages() override;
 
@@ -129,6 +142,8 @@ public:
     TDQEndPage *Insert(int Index, TDQReportPage *aPage);
     TDQEndPage *InsertFromEndPage(int Index, TDQEndPage *aPage);
     void Delete(int Index);
+    // Puts the pages in the given order (a permutation of the pages).
+    void Reorder(const QList<TDQEndPage *> &Order);
     // Null outside 0 .. Count - 1.
     TDQEndPage *Pages(int Index) const;
     TDQBkPicture *GetbkPicture(int Index) const;

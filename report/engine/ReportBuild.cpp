@@ -1,0 +1,243 @@
+// The report's side of a build: passes, the saved and restored template,
+// the script, dialog and report pages in order, page numbers between
+// template pages, and page-per-page composition.
+#include <QMap>
+
+#include "platform/core/StringTable.h"
+#include "platform/core/SysUtils.h"
+#include "report/engine/Bands.h"
+#include "report/engine/DQReport.h"
+#include "report/engine/Dictionary.h"
+#include "report/engine/EndPages.h"
+#include "report/engine/EngineUi.h"
+#include "report/engine/PrintSettings.h"
+#include "report/interp/InterpreterErrors.h"
+#include "report/interp/InterpreterUnit.h"
+
+namespace {
+
+// A template with a cross-tab or a child sub-report is prepared without
+// compression: those pages are written to again after they were finished.
+bool HaveCross(TDQPages *Pages)
+{
+    bool found = false;
+    for (int i = 0; i < Pages->Count(); ++i) {
+        TDQCustomPage *page = Pages->Pages(i);
+        page->SetIsSubReportPage(false);
+        for (TDQView *v : page->Objects())
+            if (v->IsCrossView() || v->FIsCrossBand)
+                found = true;
+    }
+    return found;
+}
+
+} // namespace
+
+bool TDQReport::PrepareReport()
+{
+    if (FBusy)
+        return false;
+    FBusy = true;
+    const TDQCompressionLevel savedLevel = FCompressLevel;
+    FMasterReport = nullptr;
+    FCurrentBand = nullptr;
+    FCurrentPage = nullptr;
+    FCurrentView = nullptr;
+    FErrorFlag = false;
+    FErrorMsg.clear();
+    FTerminated = false;
+    Flag_PrintBackGroundPicture = true;
+    FFlag_TableEmpty = FFlag_TableEmpty1 = false;
+    FPrepareDateTime = Now();
+    SetPrinterName(FPrinterName);
+    FAppendFlag = false;
+    FPageNo = 0;
+    FStartPageNo = 0;
+    FEndPages->Clear();
+
+    TMemoryStream saved;
+    SaveToStream(&saved);
+    if (HaveCross(FPages.get()))
+        FCompressLevel = dqzcNone;
+    FEndPages->SetCompressionFromReport();
+    FOnBeginDoc(this);
+
+    FPageNo = 0;
+    FErrorFlag = false;
+    const int passes = FDoublePass ? 2 : 1;
+    for (int i = 1; i <= passes && !FTerminated && !FErrorFlag; ++i) {
+        FEndPages->Clear();
+        FFinalPass = i == passes;
+        DoBuildReport(i == 1, FFinalPass);
+    }
+    FOnEndDoc(this);
+
+    // The template as it was: scripts and the build may have changed it.
+    const bool errorFlag = FErrorFlag;
+    const QString errorMsg = FErrorMsg;
+    const bool canRebuild = FCanRebuild;
+    try {
+        saved.SetPosition(0);
+        LoadFromStream(&saved);
+    } catch (const Exception &) {
+    }
+    FErrorFlag = errorFlag;
+    FErrorMsg = errorMsg;
+    FCanRebuild = canRebuild;
+    FCurrentBand = nullptr;
+    FCurrentPage = nullptr;
+    FCompressLevel = savedLevel;
+
+    if (!FErrorFlag) {
+        if (FPageCompositeMode == dqPagePerPage && FEndPages->Count() > 0 && FPages->Count() > 1)
+            ChangePagesPos();
+    } else if (FShowErrorMsg) {
+        DQShowMessage(FErrorMsg, DQLoadStr(47206));
+    }
+    FBusy = false;
+    return !FErrorFlag;
+}
+
+void TDQReport::DoBuildReport(bool FirstPass, bool FinalPass)
+{
+    FFlag_TableEmpty = FFlag_TableEmpty1 = false;
+    FHookList.clear();
+    FCurrentBand = nullptr;
+    FCurrentPage = nullptr;
+    try {
+        FScriptEngine->SetPas(FScript.get());
+        if (FirstPass) {
+            const bool hasScript = FScript->Count() > 1;
+            if (hasScript)
+                FScriptEngine->Compile();
+            const QString upper = FScript->Text().toUpper();
+            const bool createEvents =
+                upper.contains(u".ONBEFORECREATEOBJECTS") || upper.contains(u".ONAFTERCREATEOBJECTS");
+            if (createEvents) {
+                if (hasScript)
+                    FScriptEngine->Run();
+                for (int i = 0; i < FPages->Count(); ++i)
+                    FPages->Pages(i)->BuildTmpObjects();
+            } else {
+                for (int i = 0; i < FPages->Count(); ++i)
+                    FPages->Pages(i)->BuildTmpObjects();
+                if (hasScript)
+                    FScriptEngine->Run();
+            }
+        }
+        FDontShowReport = false;
+        FCanRebuild = true;
+        FDocMode = dqdmPreviewing;
+        FFinalPass = FinalPass;
+        FEndPages->Clear();
+        FPageNo = 0;
+        BuildPass();
+        FEndPages->FinishPages();
+        MasterReport()->FTotalPages = FEndPages->Count();
+    } catch (const EInterpreterError &e) {
+        FTerminated = true;
+        FErrorFlag = true;
+        FErrorMsg = QStringLiteral("Script Error:\r\n%1: %2").arg(e.FErrCode).arg(e.Message());
+        if (e.FErrPos >= 0)
+            FErrorMsg += QStringLiteral("\r\nat Postion:%1").arg(e.FErrPos);
+    } catch (const Exception &e) {
+        // Not a script error: the message is the error's own, never empty.
+        FTerminated = true;
+        FErrorFlag = true;
+        if (FErrorMsg.isEmpty())
+            FErrorMsg = e.Message();
+    }
+    FHookList.clear();
+}
+
+void TDQReport::BuildPass()
+{
+    struct Unprepare
+    {
+        TDQPages *Pages;
+        ~Unprepare()
+        {
+            for (int i = 0; i < Pages->Count(); ++i)
+                if (!Pages->Pages(i)->IsDialogPage())
+                    Pages->Pages(i)->UnPreparePage();
+            for (int i = 0; i < Pages->Count(); ++i)
+                if (Pages->Pages(i)->IsDialogPage())
+                    Pages->Pages(i)->UnPreparePage();
+        }
+    } unprepare{FPages.get()};
+
+    for (int i = 0; i < FPages->Count(); ++i)
+        FPages->Pages(i)->SetParentPage(nullptr);
+    for (int i = 0; i < FPages->Count() && !FDontShowReport; ++i) {
+        TDQCustomPage *page = FPages->Pages(i);
+        if (!page->IsDialogPage())
+            continue;
+        page->PreparePage();
+        if (FDontShowReport)
+            MasterReport()->FTerminated = true;
+    }
+    if (FDontShowReport)
+        return;
+    for (int i = 0; i < FPages->Count(); ++i)
+        if (auto *page = dynamic_cast<TDQReportPage *>(FPages->Pages(i)))
+            page->PreparePage();
+    if (FErrorFlag)
+        return;
+    TDQReport *master = MasterReport();
+    for (int i = 0; i < FPages->Count() && !master->FTerminated && !FErrorFlag; ++i) {
+        auto *page = dynamic_cast<TDQReportPage *>(FPages->Pages(i));
+        if (!page)
+            continue;
+        FCurrentPage = page;
+        page->FPageNumber = i + 1;
+        page->FCurrentEndPages = nullptr;
+        if (!page->Visible() && page->FOnActivate)
+            page->FOnActivate(page);
+        if (!page->Visible() || page->IsSubReportPage())
+            continue;
+        TPicture *pic = page->bkPicture();
+        master->FEndPages->AddbkPicture(page->GetspMarginLeft(4), page->GetspMarginLeft(5),
+                                        pic ? pic->Width() : 0,
+                                        pic ? pic->Height() : 0, pic);
+        page->FCurrentEndPages = master->FEndPages.get();
+        page->FStartPageNo = master->FPageNo;
+        if (page->FResetPageNo)
+            master->FStartPageNo = master->FPageNo;
+        page->PrintPage();
+        SetAppendFlag(i + 1);
+    }
+}
+
+void TDQReport::SetAppendFlag(int Position)
+{
+    TDQReport *master = MasterReport();
+    TDQReportPage *next = nullptr;
+    for (int i = Position; i < FPages->Count() && !next; ++i)
+        next = dynamic_cast<TDQReportPage *>(FPages->Pages(i));
+    const bool append = next && next->FPrintToPrevPage;
+    if (append && master->FPageNo > 0)
+        --master->FPageNo;
+    master->FAppendFlag = append;
+    if (!append)
+        master->FPageNo = master->FEndPages->Count();
+}
+
+void TDQReport::ChangePagesPos()
+{
+    // Interleaved by template position in order of appearance: A1, B1, A2,
+    // B2, A3, B3, then whatever one template page has more.
+    QList<int> positions;
+    QMap<int, QList<TDQEndPage *>> byPosition;
+    for (int i = 0; i < FEndPages->Count(); ++i) {
+        TDQEndPage *p = FEndPages->Pages(i);
+        if (!byPosition.contains(p->FPageNumber))
+            positions << p->FPageNumber;
+        byPosition[p->FPageNumber] << p;
+    }
+    QList<TDQEndPage *> order;
+    for (int round = 0; order.size() < FEndPages->Count(); ++round)
+        for (int pos : positions)
+            if (round < byPosition[pos].size())
+                order << byPosition[pos][round];
+    FEndPages->Reorder(order);
+}

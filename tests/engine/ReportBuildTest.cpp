@@ -1,0 +1,138 @@
+// Building a report into prepared pages: page numbers of two passes in the
+// page footer, the template restored afterwards, script errors, a second
+// build refused while one runs, and page-per-page composition.
+#include <gtest/gtest.h>
+
+#include "report/engine/Bands.h"
+#include "report/engine/DQReport.h"
+#include "report/engine/EndPages.h"
+#include "report/model/MemoView.h"
+#include "tests/engine/EngineFixture.h"
+
+namespace {
+
+// Paper 256, 100 x 100 mm, margins 10 mm.
+TDQReportPage *AddPage(TDQReport &r)
+{
+    auto *page = new TDQReportPage(&r, 256, 1000, 1000, 65535, dqpoPortrait);
+    r.Pages()->Append(page);
+    for (int i = 0; i < 4; ++i)
+        page->SetMargin(i, 10000);
+    return page;
+}
+
+// A 10 mm band with one text object at its top showing Text.
+template <class T>
+T *Band(TDQReportPage *Page, const QString &Name, double TopMM, const QString &Text)
+{
+    TDQReport *r = Page->ParentReport();
+    auto *b = new T;
+    b->NeedCreateName = false;
+    b->SetParentPage(Page);
+    b->SetParentReport(r);
+    b->SetName(Name);
+    b->FmmTop = int32_t(TopMM * 1000);
+    b->FmmHeight = 10000;
+    b->FmmWidth = 80000;
+    auto *m = new TDQMemoView;
+    m->NeedCreateName = false;
+    m->SetParentPage(Page);
+    m->SetParentReport(r);
+    m->SetName(Name.toLower());
+    m->Memo()->SetText(Text);
+    m->FmmLeft = 1000;
+    m->FmmTop = b->FmmTop;
+    m->FmmWidth = 30000;
+    m->FmmHeight = 5000;
+    return b;
+}
+
+// The texts of the objects of every prepared page, "|" between pages.
+QString Texts(TDQReport &r)
+{
+    QStringList pages;
+    for (const QString &line : DQDumpEndPages(&r)) {
+        if (line.startsWith(u"Page=")) {
+            pages << QString();
+            continue;
+        }
+        if (!pages.last().isEmpty())
+            pages.last() += u',';
+        pages.last() += line.mid(line.indexOf(u"Text=") + 5);
+    }
+    return pages.join(u'|');
+}
+
+} // namespace
+
+using ReportBuild = EngineTest;
+
+TEST_F(ReportBuild, PageOfTotalPagesInTwoPasses)
+{
+    for (bool thread : {false, true}) {
+        SCOPED_TRACE(thread);
+        TDQReport r;
+        r.FShowErrorMsg = false;
+        r.FDoublePass = true;
+        r.FCompressLevel = dqzcFastest;
+        r.FCompressThread = thread;
+        TDQReportPage *page = AddPage(r);
+        Band<TDQBandPageHeader>(page, "PH", 0, "Head");
+        Band<TDQBandMasterData>(page, "M", 20, "[_DQ_Line]")->SetDataSetName("25");
+        Band<TDQBandPageFooter>(page, "PF", 40, "[_DQ_Page] of [_DQ_TotalPages]");
+        ASSERT_TRUE(r.PrepareReport()) << r.ErrorMsg.toStdString();
+        EXPECT_EQ(r.EndPages()->Count(), 5);
+        EXPECT_EQ(r.FTotalPages, 5);
+        EXPECT_EQ(Texts(r), QStringLiteral("Head,1,2,3,4,5,6,1 of 5|Head,7,8,9,10,11,12,2 of 5|"
+                                           "Head,13,14,15,16,17,18,3 of 5|Head,19,20,21,22,23,24,4 of 5|"
+                                           "Head,25,5 of 5"));
+        // The template is as it was, the build can run again.
+        EXPECT_EQ(r.Pages()->Count(), 1);
+        EXPECT_FALSE(r.FBusy);
+        ASSERT_TRUE(r.PrepareReport());
+        EXPECT_EQ(r.EndPages()->Count(), 5);
+    }
+}
+
+TEST_F(ReportBuild, ScriptErrorsAndABusyReport)
+{
+    TDQReport r;
+    r.FShowErrorMsg = false;
+    TDQReportPage *page = AddPage(r);
+    Band<TDQBandMasterData>(page, "M", 0, "x")->SetDataSetName("1");
+    r.Script()->SetText(QStringLiteral("begin\r\n  x := ;\r\nend."));
+    EXPECT_FALSE(r.PrepareReport());
+    EXPECT_TRUE(r.ErrorFlag);
+    EXPECT_TRUE(r.ErrorMsg.startsWith(QStringLiteral("Script Error:\r\n"))) << r.ErrorMsg.toStdString();
+    EXPECT_EQ(r.Script()->Count(), 3);
+
+    // With the message box on, the error is shown once.
+    r.FShowErrorMsg = true;
+    Ui.Messages.clear();
+    EXPECT_FALSE(r.PrepareReport());
+    EXPECT_EQ(Ui.Messages.size(), 1);
+    EXPECT_TRUE(Ui.Messages.value(0).startsWith(QString::fromUtf8("错误|Script Error:")));
+
+    r.Script()->Clear();
+    r.FBusy = true;
+    EXPECT_FALSE(r.PrepareReport());
+    r.FBusy = false;
+    EXPECT_TRUE(r.PrepareReport()) << r.ErrorMsg.toStdString();
+}
+
+TEST_F(ReportBuild, PagePerPageInterleavesInOrder)
+{
+    TDQReport r;
+    r.FShowErrorMsg = false;
+    r.FPageCompositeMode = dqPagePerPage;
+    // Page A prints 20 rows (pages of 8, 8 and 4), page B 10 rows (8 and 2).
+    TDQReportPage *a = AddPage(r);
+    Band<TDQBandMasterData>(a, "A", 0, "A[_DQ_Page]")->SetDataSetName("20");
+    TDQReportPage *b = AddPage(r);
+    Band<TDQBandMasterData>(b, "B", 0, "B[_DQ_Page]")->SetDataSetName("10");
+    ASSERT_TRUE(r.PrepareReport()) << r.ErrorMsg.toStdString();
+    QStringList firsts;
+    for (const QString &t : Texts(r).split(u'|'))
+        firsts << t.section(u',', 0, 0);
+    EXPECT_EQ(firsts, QStringList({"A1", "B4", "A2", "B5", "A3"}));
+}
