@@ -105,11 +105,19 @@ void TDQReport::DoBuildReport(bool FirstPass, bool FinalPass)
     FCurrentBand = nullptr;
     FCurrentPage = nullptr;
     try {
-        FScriptEngine->SetPas(FScript.get());
+        // A report script is a program body ("begin ... end."), optionally
+        // with declarations before it; the header goes on its first line so
+        // that error lines stay where the author sees them.
+        TStringList source;
+        source.Assign(FScript.get());
+        if (source.Count() > 0) {
+            const QString head = source.Text().trimmed();
+            if (!head.startsWith(u"program ", Qt::CaseInsensitive) && !head.startsWith(u"unit ", Qt::CaseInsensitive))
+                source.SetStrings(0, QStringLiteral("program Report; ") + source.Strings(0));
+        }
+        FScriptEngine->SetPas(&source);
         if (FirstPass) {
             const bool hasScript = FScript->Count() > 1;
-            if (hasScript)
-                FScriptEngine->Compile();
             const QString upper = FScript->Text().toUpper();
             const bool createEvents =
                 upper.contains(u".ONBEFORECREATEOBJECTS") || upper.contains(u".ONAFTERCREATEOBJECTS");

@@ -1,10 +1,19 @@
 #include "tools/dqtool/PreparedCommands.h"
 
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+
 #include <cstdio>
+#include <memory>
 
 #include "platform/core/Exception.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
+#include "platform/gui/QtCanvas.h"
+#include "platform/print/PdfPageWriter.h"
+#include "platform/core/Stream.h"
 
 namespace {
 
@@ -39,5 +48,111 @@ int DQToolDumpDqp(const QStringList &Args)
     }
     for (const QString &line : lines)
         Print(line);
+    return 0;
+}
+
+namespace {
+
+QImage RenderPage(TDQReport &Report, TDQEndPage *Page)
+{
+    const int w = std::max(1, Page->PrinterInfo.ScreenPageWidth);
+    const int h = std::max(1, Page->PrinterInfo.ScreenPageHeight);
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        TQtCanvas canvas(&image, 96);
+        Page->Draw(&Report, &canvas, TRect{0, 0, w, h});
+    }
+    Page->RemoveCachePage();
+    return image;
+}
+
+} // namespace
+
+int DQToolBuild(const QStringList &Args)
+{
+    QString templateFile, out, pngDir, pdfFile;
+    bool dump = false;
+    for (int i = 0; i < Args.size(); ++i) {
+        const QString &a = Args[i];
+        auto value = [&]() -> QString {
+            if (i + 1 >= Args.size()) {
+                std::fprintf(stderr, "build: %s needs a value\n", qPrintable(a));
+                std::exit(2);
+            }
+            return Args[++i];
+        };
+        if (a == QStringLiteral("--out"))
+            out = value();
+        else if (a == QStringLiteral("--png"))
+            pngDir = value();
+        else if (a == QStringLiteral("--pdf"))
+            pdfFile = value();
+        else if (a == QStringLiteral("--dump"))
+            dump = true;
+        else if (a.startsWith(QStringLiteral("--"))) {
+            std::fprintf(stderr, "build: unknown option %s\n", qPrintable(a));
+            return 2;
+        } else if (templateFile.isEmpty())
+            templateFile = a;
+        else {
+            std::fputs("usage: dqtool build TEMPLATE [--out X.dqp] [--dump] [--png DIR] [--pdf FILE]\n", stderr);
+            return 2;
+        }
+    }
+    if (templateFile.isEmpty()) {
+        std::fputs("usage: dqtool build TEMPLATE [--out X.dqp] [--dump] [--png DIR] [--pdf FILE]\n", stderr);
+        return 2;
+    }
+    TDQReport report;
+    report.FShowErrorMsg = false;
+    report.FShowProgress = false;
+    if (!report.LoadFromFile(templateFile))
+        return Fail(report.ErrorMsg.isEmpty() ? QStringLiteral("cannot load %1").arg(templateFile) : report.ErrorMsg);
+    try {
+        if (!report.PrepareReport())
+            return Fail(report.ErrorMsg);
+        if (!out.isEmpty())
+            report.SavePreparedReport(out);
+        if (dump)
+            for (const QString &line : DQDumpEndPages(&report))
+                Print(line);
+        TDQEndPages *pages = report.EndPages();
+        if (!pngDir.isEmpty()) {
+            QDir().mkpath(pngDir);
+            for (int i = 0; i < pages->Count(); ++i) {
+                const QString name = QDir(pngDir).filePath(QStringLiteral("page-%1.png").arg(i + 1));
+                if (!RenderPage(report, pages->Pages(i)).save(name))
+                    return Fail(QStringLiteral("cannot write %1").arg(name));
+            }
+        }
+        if (!pdfFile.isEmpty()) {
+            PdfPageWriter writer;
+            writer.SetTitle(report.ReportInfo.Title);
+            for (int i = 0; i < pages->Count(); ++i) {
+                TDQEndPage *page = pages->Pages(i);
+                PrintPageGeometry g;
+                g.WidthPoints = page->FPageWidth / 254.0 * 72.0;
+                g.HeightPoints = page->FPageHeight / 254.0 * 72.0;
+                if (page->FPageOrientation == dqpoLandscape && g.WidthPoints < g.HeightPoints)
+                    std::swap(g.WidthPoints, g.HeightPoints);
+                g.DpiX = g.DpiY = 300;
+                QPainter *painter = writer.BeginPage(g);
+                {
+                    TQtCanvas canvas(painter, 300);
+                    const int w = int(g.WidthPoints / 72.0 * 300 + 0.5), h = int(g.HeightPoints / 72.0 * 300 + 0.5);
+                    page->Draw(&report, &canvas, TRect{0, 0, w, h});
+                }
+                page->RemoveCachePage();
+                writer.EndPage();
+            }
+            TMemoryStream pdf;
+            const QByteArray bytes = writer.Finish();
+            pdf.WriteBuffer(bytes.constData(), bytes.size());
+            pdf.SaveToFile(pdfFile);
+        }
+    } catch (const Exception &e) {
+        return Fail(e.Message());
+    }
     return 0;
 }

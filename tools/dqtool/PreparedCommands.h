@@ -7,3 +7,11 @@
 // page and one "Object=..." line per object (DQDumpEndPages). "ERROR:
 // <message>" and 1 when the file cannot be read.
 int DQToolDumpDqp(const QStringList &Args);
+
+// build TEMPLATE [--out X.dqp] [--dump] [--png DIR] [--pdf FILE]: prepares
+// the template headless (no preview, progress or message box). --dump
+// prints the prepared pages as dump-dqp does, --png renders each page to
+// DIR/page-N.png at 96 dpi, --pdf writes them through the PDF backend.
+// "ERROR: <message>" and 1 when the template does not load or build; the
+// template file is never written.
+int DQToolBuild(const QStringList &Args);

@@ -1,0 +1,106 @@
+// dqtool build and dump-dqp as reviewers see them: the prepared pages of a
+// sample template, the same lines read back from the stored file, a PNG
+// per page, and "ERROR: ..." with exit code 1 for a template that does not
+// load or build, which is never written to.
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ToolRun
+{
+    int Code = -1;
+    QString Out;
+};
+
+ToolRun RunTool(const QStringList &Args)
+{
+    QProcess p;
+    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/dqtool"), Args);
+    p.waitForFinished(60000);
+    return ToolRun{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                   QString::fromUtf8(p.readAllStandardOutput())};
+}
+
+QString Fixture(const QString &Name)
+{
+    const QString resources = qEnvironmentVariable("DQ_RESOURCES");
+    const QString dir = resources.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../../tests/fixtures")
+                                            : resources + QStringLiteral("/../tests/fixtures");
+    return QDir::cleanPath(dir + u'/' + Name);
+}
+
+QByteArray Hash(const QString &File)
+{
+    QFile f(File);
+    return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1) : QByteArray();
+}
+
+} // namespace
+
+TEST(BuildTool, DumpStoreAndRenderASampleTemplate)
+{
+    if (!QFile::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/dqtool")))
+        GTEST_SKIP() << "dqtool is not built";
+    QTemporaryDir dir;
+    const QString tpl = Fixture(QStringLiteral("dqf/waybill.dqf"));
+    const QByteArray before = Hash(tpl);
+    const QString dqp = dir.filePath(QStringLiteral("out.dqp"));
+    const QString png = dir.filePath(QStringLiteral("png"));
+    const ToolRun build = RunTool({QStringLiteral("build"), tpl, QStringLiteral("--dump"), QStringLiteral("--out"), dqp,
+                                   QStringLiteral("--png"), png, QStringLiteral("--pdf"), dir.filePath("out.pdf")});
+    ASSERT_EQ(build.Code, 0) << build.Out.toStdString();
+    EXPECT_EQ(build.Out, QString::fromUtf8(
+                             "Page=1 Paper=256 Width=1500 Height=1200 Orientation=0\n"
+                             "Object=0 Class=TDQMemoView Name=Sender Left=10000 Top=20000 Width=60000 Height=6000 "
+                             "Text='Li Lei'\n"
+                             "Object=0 Class=TDQMemoView Name=Address Left=10000 Top=30000 Width=90000 Height=12000 "
+                             "Text=北京市\\n海淀区 C:\\\\path\n"
+                             "Object=0 Class=TDQMemoView Name=Total Left=80000 Top=60000 Width=30000 Height=6000 "
+                             "Text=12.5 * 2\n"));
+    // The stored file dumps the same; the template was not touched.
+    const ToolRun dump = RunTool({QStringLiteral("dump-dqp"), dqp});
+    EXPECT_EQ(dump.Code, 0);
+    EXPECT_EQ(dump.Out, build.Out);
+    EXPECT_EQ(Hash(tpl), before);
+    // 150 x 120 mm at 96 dpi, with ink where the texts are.
+    const QImage page(QDir(png).filePath(QStringLiteral("page-1.png")));
+    ASSERT_FALSE(page.isNull());
+    EXPECT_EQ(page.width(), 567);
+    EXPECT_EQ(page.height(), 454);
+    bool ink = false;
+    for (int y = 130; y < 160 && !ink; ++y)
+        for (int x = 90; x < 200 && !ink; ++x)
+            ink = qGray(page.pixel(x, y)) < 128;
+    EXPECT_TRUE(ink);
+    QFile pdf(dir.filePath("out.pdf"));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5) == "%PDF-");
+}
+
+TEST(BuildTool, FailuresPrintTheReportError)
+{
+    if (!QFile::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/dqtool")))
+        GTEST_SKIP() << "dqtool is not built";
+    QTemporaryDir dir;
+    QFile bad(dir.filePath(QStringLiteral("bad.dqf")));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("not a template at all");
+    bad.close();
+    const QByteArray before = Hash(bad.fileName());
+    for (const QString &file : {bad.fileName(), dir.filePath(QStringLiteral("missing.dqf"))}) {
+        const ToolRun run = RunTool({QStringLiteral("build"), file, QStringLiteral("--dump")});
+        EXPECT_EQ(run.Code, 1);
+        EXPECT_TRUE(run.Out.startsWith(QStringLiteral("ERROR: "))) << run.Out.toStdString();
+    }
+    EXPECT_EQ(Hash(bad.fileName()), before);
+    const ToolRun dqp = RunTool({QStringLiteral("dump-dqp"), Fixture(QStringLiteral("dqp/damaged.dqp"))});
+    EXPECT_EQ(dqp.Code, 1);
+    EXPECT_TRUE(dqp.Out.startsWith(QStringLiteral("ERROR: damaged prepared report"))) << dqp.Out.toStdString();
+}
