@@ -3,7 +3,12 @@
 // build refused while one runs, and page-per-page composition.
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
+#include "platform/db/DBConnection.h"
+#include "platform/db/DBQuery.h"
 #include "report/engine/Bands.h"
+#include "report/engine/DBDataset.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
 #include "report/model/MemoView.h"
@@ -135,4 +140,30 @@ TEST_F(ReportBuild, PagePerPageInterleavesInOrder)
     for (const QString &t : Texts(r).split(u'|'))
         firsts << t.section(u',', 0, 0);
     EXPECT_EQ(firsts, QStringList({"A1", "B4", "A2", "B5", "A3"}));
+}
+
+TEST_F(ReportBuild, RowsOfAnSqliteQuery)
+{
+    QTemporaryDir dir;
+    TDBConnection db;
+    db.SetParam(QStringLiteral("Database"), dir.filePath(QStringLiteral("orders.sqlite")));
+    db.SetParam(QStringLiteral("OpenMode"), QStringLiteral("Create"));
+    db.Open();
+    TDBQuery setup(&db);
+    for (const char *sql : {"CREATE TABLE orders (id INTEGER PRIMARY KEY, name TEXT, amount REAL)",
+                            "INSERT INTO orders (name, amount) VALUES ('Li', 10), ('Wang', NULL), ('Zhao', 2.5)"}) {
+        setup.SetSQL(QString::fromLatin1(sql));
+        setup.ExecSQL();
+    }
+    TDBQuery query(&db);
+    query.SetSQL(QStringLiteral("SELECT name, amount FROM orders ORDER BY id"));
+    TDQDBDataset orders(nullptr, &query);
+    orders.SetAliasName(QStringLiteral("Orders"));
+
+    TDQReport r;
+    r.FShowErrorMsg = false;
+    TDQReportPage *page = AddPage(r);
+    Band<TDQBandMasterData>(page, "M", 0, "[_DQ_Line] [Orders.\"NAME\"]")->SetDataSetName("Orders");
+    ASSERT_TRUE(r.PrepareReport()) << r.ErrorMsg.toStdString();
+    EXPECT_EQ(Texts(r), QStringLiteral("1 Li,2 Wang,3 Zhao"));
 }

@@ -11,6 +11,9 @@
 #include "platform/core/Exception.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
+#include "report/engine/DBDataset.h"
+#include "platform/db/DBConnection.h"
+#include "platform/db/DBQuery.h"
 #include "platform/gui/QtCanvas.h"
 #include "platform/print/PdfPageWriter.h"
 #include "platform/core/Stream.h"
@@ -71,7 +74,8 @@ QImage RenderPage(TDQReport &Report, TDQEndPage *Page)
 
 int DQToolBuild(const QStringList &Args)
 {
-    QString templateFile, out, pngDir, pdfFile;
+    QString templateFile, out, pngDir, pdfFile, db;
+    QStringList queries;
     bool dump = false;
     for (int i = 0; i < Args.size(); ++i) {
         const QString &a = Args[i];
@@ -88,6 +92,10 @@ int DQToolBuild(const QStringList &Args)
             pngDir = value();
         else if (a == QStringLiteral("--pdf"))
             pdfFile = value();
+        else if (a == QStringLiteral("--db"))
+            db = value();
+        else if (a == QStringLiteral("--query"))
+            queries << value();
         else if (a == QStringLiteral("--dump"))
             dump = true;
         else if (a.startsWith(QStringLiteral("--"))) {
@@ -96,13 +104,37 @@ int DQToolBuild(const QStringList &Args)
         } else if (templateFile.isEmpty())
             templateFile = a;
         else {
-            std::fputs("usage: dqtool build TEMPLATE [--out X.dqp] [--dump] [--png DIR] [--pdf FILE]\n", stderr);
+            std::fputs("usage: dqtool build TEMPLATE [--db FILE.sqlite] [--query NAME='SELECT ...']... [--out X.dqp] [--dump] [--png DIR] [--pdf FILE]\n", stderr);
             return 2;
         }
     }
     if (templateFile.isEmpty()) {
-        std::fputs("usage: dqtool build TEMPLATE [--out X.dqp] [--dump] [--png DIR] [--pdf FILE]\n", stderr);
+        std::fputs("usage: dqtool build TEMPLATE [--db FILE.sqlite] [--query NAME='SELECT ...']... [--out X.dqp] [--dump] [--png DIR] [--pdf FILE]\n", stderr);
         return 2;
+    }
+    // Each query is a report dataset under its alias, found by the bands'
+    // dataset names and by [NAME."FIELD"] in expressions.
+    TDBConnection connection;
+    std::vector<std::unique_ptr<TDBQuery>> dbQueries;
+    std::vector<std::unique_ptr<TDQDBDataset>> datasets;
+    try {
+        if (!queries.isEmpty() && db.isEmpty())
+            return Fail(QStringLiteral("--query needs --db FILE.sqlite"));
+        if (!db.isEmpty()) {
+            connection.SetParam(QStringLiteral("Database"), db);
+            connection.Open();
+        }
+        for (const QString &q : queries) {
+            const qsizetype eq = q.indexOf(u'=');
+            if (eq <= 0)
+                return Fail(QStringLiteral("--query wants NAME='SELECT ...', not \"%1\"").arg(q));
+            dbQueries.push_back(std::make_unique<TDBQuery>(&connection));
+            dbQueries.back()->SetSQL(q.mid(eq + 1));
+            datasets.push_back(std::make_unique<TDQDBDataset>(nullptr, dbQueries.back().get()));
+            datasets.back()->SetAliasName(q.left(eq).trimmed());
+        }
+    } catch (const Exception &e) {
+        return Fail(e.Message());
     }
     TDQReport report;
     report.FShowErrorMsg = false;

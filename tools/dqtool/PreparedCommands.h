@@ -8,7 +8,9 @@
 // <message>" and 1 when the file cannot be read.
 int DQToolDumpDqp(const QStringList &Args);
 
-// build TEMPLATE [--out X.dqp] [--dump] [--png DIR] [--pdf FILE]: prepares
+// build TEMPLATE [--db FILE.sqlite] [--query NAME=SQL]... [--out X.dqp] [--dump]
+// [--png DIR] [--pdf FILE]: each query becomes a report dataset under its
+// alias NAME; then prepares
 // the template headless (no preview, progress or message box). --dump
 // prints the prepared pages as dump-dqp does, --png renders each page to
 // DIR/page-N.png at 96 dpi, --pdf writes them through the PDF backend.

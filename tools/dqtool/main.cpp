@@ -222,7 +222,7 @@ const std::vector<Command> &Commands()
         {"eval", "eval TEMPLATE 'EXPRESSION'    an expression's value with the template's dictionary and functions", DQToolEval},
         {"dump-dqp", "dump-dqp FILE.dqp              the prepared pages of a prepared-report file and their objects", DQToolDumpDqp},
         {"build",
-         "build TEMPLATE [--out X.dqp] [--dump] [--png DIR] [--pdf FILE]\n"
+         "build TEMPLATE [--db FILE.sqlite] [--query NAME='SELECT ...']... [--out X.dqp] [--dump] [--png DIR] [--pdf FILE]\n"
          "                              prepare a template headless; dump, render or store its prepared pages",
          DQToolBuild},
     };

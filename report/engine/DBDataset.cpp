@@ -1,0 +1,80 @@
+#include "report/engine/DBDataset.h"
+
+#include "platform/db/DBQuery.h"
+
+DQ_IMPLEMENT_CLASS(TDQDBDataset)
+
+TDQDBDataset::TDQDBDataset(TComponent *AOwner, TDBQuery *Query) : TDQDataset(AOwner), FQuery(Query) {}
+
+void TDQDBDataset::Init()
+{
+    if (FQuery && !FQuery->Active())
+        FQuery->Open();
+    TDQDataset::Init();
+}
+
+void TDQDBDataset::First()
+{
+    if (FQuery && FQuery->Active())
+        FQuery->First();
+    TDQDataset::First();
+}
+
+void TDQDBDataset::Next()
+{
+    if (FQuery && FQuery->Active())
+        FQuery->Next();
+    TDQDataset::Next();
+}
+
+bool TDQDBDataset::Eof()
+{
+    bool eof = !FQuery || !FQuery->Active() || FQuery->Eof() ||
+               (FRangeEnd == dqreCount && FRecordNo >= FRangeEndCount);
+    FOnCheckEOF(this, eof);
+    return eof;
+}
+
+bool TDQDBDataset::Active() { return FQuery && FQuery->Active(); }
+
+int TDQDBDataset::FieldIndex(const QString &aName)
+{
+    if (!FQuery || !FQuery->Active())
+        return -1;
+    const int i = FQuery->FindField(GetRealFieldName(aName));
+    return i >= 0 ? i : FQuery->FindField(aName);
+}
+
+Variant TDQDBDataset::GetFieldValue(const QString &aName)
+{
+    const int i = FieldIndex(aName);
+    if (i < 0 || FQuery->Eof())
+        return Variant::Null();
+    const TDBField f = FQuery->Fields(i);
+    if (f.IsNull())
+        return Variant::Null();
+    return f.AsVariant();
+}
+
+QString TDQDBDataset::GetFieldDisplayText(const QString &aName)
+{
+    const int i = FieldIndex(aName);
+    if (i < 0 || FQuery->Eof())
+        return QString();
+    return FQuery->Fields(i).AsString();
+}
+
+bool TDQDBDataset::FieldIsNull(const QString &aName)
+{
+    const int i = FieldIndex(aName);
+    return i < 0 || FQuery->Eof() || FQuery->Fields(i).IsNull();
+}
+
+void TDQDBDataset::GetFieldsList(TStrings *aList)
+{
+    aList->Clear();
+    if (!FQuery || !FQuery->Active())
+        return;
+    for (int i = 0; i < FQuery->FieldCount(); ++i)
+        aList->Add(FQuery->Fields(i).FieldName());
+}

@@ -1,0 +1,35 @@
+#pragma once
+// A report dataset over a query of the data-access layer: bands iterate the
+// query's rows and expressions read its fields by name ([NAME."FIELD"]).
+// The query is the caller's; it is opened when the band initialises the
+// dataset and stays open.
+#include <QString>
+
+#include "report/model/Dataset.h"
+
+class TDBQuery;
+
+class TDQDBDataset : public TDQDataset
+{
+    DQ_CLASS(TDQDBDataset, TDQDataset)
+public:
+    explicit TDQDBDataset(TComponent *AOwner = nullptr, TDBQuery *Query = nullptr);
+
+    TDBQuery *Query() const { return FQuery; }
+    void SetQuery(TDBQuery *Query) { FQuery = Query; }
+
+    void Init() override;
+    void First() override;
+    void Next() override;
+    bool Eof() override;
+    bool Active() override;
+    Variant GetFieldValue(const QString &aName) override;
+    QString GetFieldDisplayText(const QString &aName) override;
+    bool FieldIsNull(const QString &aName) override;
+    void GetFieldsList(TStrings *aList) override;
+
+private:
+    // Index of the field behind a name or alias; -1 when there is none.
+    int FieldIndex(const QString &aName);
+    TDBQuery *FQuery;
+};
