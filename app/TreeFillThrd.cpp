@@ -107,12 +107,14 @@ void TTreeFill::Publish(std::vector<TRow> rows, const QString &error)
             tv->clear();
             auto *rootItem = new QTreeWidgetItem(tv, QStringList(root));
             SetTreeNodeData(rootItem, {0, root});
+            SetTreeNodeImages(rootItem);
             std::vector<QTreeWidgetItem *> items;
             items.reserve(rows.size());
             for (const TRow &row : rows) {
                 QTreeWidgetItem *parent = row.Parent < 0 ? rootItem : items[size_t(row.Parent)];
                 auto *item = new QTreeWidgetItem(parent, QStringList(row.Data.Caption));
                 SetTreeNodeData(item, row.Data);
+                SetTreeNodeImages(item);
                 items.push_back(item);
             }
             tv->expandAll();

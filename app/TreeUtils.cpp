@@ -1,5 +1,7 @@
 #include "app/TreeUtils.h"
 
+#include <QApplication>
+#include <QStyle>
 #include <QTreeWidget>
 
 #include "app/TreeFillThrd.h"
@@ -13,6 +15,18 @@ void SetTreeNodeData(QTreeWidgetItem *node, const TNodeData &data)
 {
     node->setData(0, TreeNodeIdRole, data.Index);
     node->setData(0, TreeNodeCaptionRole, data.Caption);
+}
+
+void SetTreeNodeImages(QTreeWidgetItem *node)
+{
+    QStyle *style = QApplication::style();
+    if (!node->parent()) {
+        node->setIcon(0, style->standardIcon(QStyle::SP_DriveHDIcon));
+        return;
+    }
+    QIcon icon = style->standardIcon(QStyle::SP_DirClosedIcon);
+    icon.addPixmap(style->standardIcon(QStyle::SP_DirOpenIcon).pixmap(16), QIcon::Selected);
+    node->setIcon(0, icon);
 }
 
 TNodeData TreeNodeData(const QTreeWidgetItem *node)
@@ -128,6 +142,7 @@ bool TTreeUtils::Insert(const QString &caption, QTreeWidgetItem *node, bool asCh
     QTreeWidgetItem *parent = asChild ? node : (isRoot ? node : node->parent());
     auto *item = new QTreeWidgetItem(parent, QStringList(caption));
     SetTreeNodeData(item, data);
+    SetTreeNodeImages(item);
     return true;
 }
 

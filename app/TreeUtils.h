@@ -24,6 +24,10 @@ struct TNodeData
 inline constexpr int TreeNodeIdRole = 0x0100;       // Qt::UserRole
 inline constexpr int TreeNodeCaptionRole = 0x0101;
 
+// The pictures of the nodes: the root's, and the others' (a second
+// picture while selected).
+void SetTreeNodeImages(QTreeWidgetItem *node);
+
 // Puts a node's record on an item, and reads it back.
 void SetTreeNodeData(QTreeWidgetItem *node, const TNodeData &data);
 TNodeData TreeNodeData(const QTreeWidgetItem *node);
