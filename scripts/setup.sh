@@ -14,6 +14,7 @@ packages=(
   cups-daemon cups-client cups-filters-core-drivers
   lua5.4
   clang libclang-rt-14-dev
+  python3-reportlab
 )
 
 missing=()

@@ -12,6 +12,7 @@
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
 #include "report/engine/DBDataset.h"
+#include "report/engine/ReportUnit.h"
 #include "platform/db/DBConnection.h"
 #include "platform/db/DBQuery.h"
 #include "platform/gui/QtCanvas.h"
@@ -136,6 +137,8 @@ int DQToolBuild(const QStringList &Args)
     } catch (const Exception &e) {
         return Fail(e.Message());
     }
+    // The standard functions and the script bindings, as at program start.
+    DQInitReportUnit();
     TDQReport report;
     report.FShowErrorMsg = false;
     report.FShowProgress = false;

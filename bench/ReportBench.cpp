@@ -1,0 +1,165 @@
+// Report engine benchmark: a 10,000-record list with two group levels
+// (5 regions, 200 customers), five text objects a row, group and summary
+// totals and "page x of y" in two passes, prepared and written to PDF.
+//   report_bench [none|fast|thread] [OUT.pdf]
+// prints the build and PDF times, pages per second and the peak resident
+// memory of the process; run once per compression setting (peak memory is
+// per process). bench/compare_reportlab.sh runs all three and the peer.
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+
+#include "platform/core/Resources.h"
+#include "platform/core/Stream.h"
+#include "platform/gui/QtCanvas.h"
+#include "platform/print/PdfPageWriter.h"
+#include "report/classes/ReportClasses.h"
+#include "report/engine/Bands.h"
+#include "report/engine/DQReport.h"
+#include "report/engine/EndPages.h"
+#include "report/engine/ReportUnit.h"
+#include "report/model/Dataset.h"
+#include "report/model/MemoView.h"
+
+namespace {
+
+constexpr int Records = 10000;
+
+struct Source : TObject
+{
+    static void Value(TObject *, TObject *Sender, const QString &Name, Variant &V)
+    {
+        const int i = static_cast<TDQDataset *>(Sender)->RecordNo();
+        if (Name.compare(u"Region", Qt::CaseInsensitive) == 0)
+            V = Variant(QStringLiteral("Region %1").arg(i / (Records / 5) + 1));
+        else if (Name.compare(u"Customer", Qt::CaseInsensitive) == 0)
+            V = Variant(QStringLiteral("Customer %1").arg(i / (Records / 200) + 1));
+        else if (Name.compare(u"Id", Qt::CaseInsensitive) == 0)
+            V = Variant(i + 1);
+        else if (Name.compare(u"Item", Qt::CaseInsensitive) == 0)
+            V = Variant(QStringLiteral("Item %1").arg(i % 37));
+        else
+            V = Variant(double((i * 7919) % 1000) / 10.0);
+    }
+    static void Fields(TObject *, TObject *, TStrings *List)
+    {
+        for (const char *f : {"Id", "Region", "Customer", "Item", "Amount"})
+            List->Add(QString::fromLatin1(f));
+    }
+};
+
+template <class T>
+T *Band(TDQReportPage *Page, const QString &Name, int TopMM, int HeightMM, const QStringList &Texts)
+{
+    TDQReport *r = Page->ParentReport();
+    auto *b = new T;
+    b->NeedCreateName = false;
+    b->SetParentPage(Page);
+    b->SetParentReport(r);
+    b->SetName(Name);
+    b->FmmTop = TopMM * 1000;
+    b->FmmHeight = HeightMM * 1000;
+    b->FmmWidth = 190000;
+    for (int i = 0; i < Texts.size(); ++i) {
+        auto *m = new TDQMemoView;
+        m->NeedCreateName = false;
+        m->SetParentPage(Page);
+        m->SetParentReport(r);
+        m->SetName(QStringLiteral("%1_%2").arg(Name).arg(i));
+        m->Memo()->SetText(Texts[i]);
+        m->FmmLeft = i * 38000;
+        m->FmmTop = b->FmmTop;
+        m->FmmWidth = 37000;
+        m->FmmHeight = HeightMM * 1000;
+        m->Font()->SetSize(8);
+    }
+    return b;
+}
+
+long PeakKb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    DQInitFontConfig();
+    QGuiApplication app(argc, argv);
+    DQRegisterReportClasses();
+    DQInitReportUnit();
+    const QString mode = argc > 1 ? QString::fromLatin1(argv[1]) : QStringLiteral("fast");
+    const QString pdfFile = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("/dev/null");
+
+    Source source;
+    TDQUserDataset data;
+    data.SetAliasName(QStringLiteral("Data"));
+    data.SetRangeEnd(dqreCount);
+    data.SetRangeEndCount(Records);
+    data.FOnGetFieldValue = TMethod{reinterpret_cast<void (*)()>(&Source::Value), &source};
+    data.FOnGetFieldsList = TMethod{reinterpret_cast<void (*)()>(&Source::Fields), &source};
+
+    TDQReport report;
+    report.FShowErrorMsg = false;
+    report.FShowProgress = false;
+    report.FDoublePass = true;
+    report.FCompressLevel = mode == u"none" ? dqzcNone : dqzcFastest;
+    report.FCompressThread = mode == u"thread";
+    auto *page = new TDQReportPage(&report, 9, 2100, 2970, 65535, dqpoPortrait);
+    report.Pages()->Append(page);
+    for (int i = 0; i < 4; ++i)
+        page->SetMargin(i, 10000);
+    const QString amount = QStringLiteral("[Data.\"Amount\"]");
+    Band<TDQBandPageHeader>(page, "PH", 0, 8, {"Sales list"});
+    Band<TDQBandGroupHeader>(page, "G1", 10, 7, {"[Data.\"Region\"]"})->FGroupCondition = "[Data.\"Region\"]";
+    Band<TDQBandGroupHeader>(page, "G2", 20, 6, {"[Data.\"Customer\"]"})->FGroupCondition = "[Data.\"Customer\"]";
+    Band<TDQBandMasterData>(page, "M", 30, 5,
+                            {"[Data.\"Id\"]", "[Data.\"Region\"]", "[Data.\"Customer\"]", "[Data.\"Item\"]", amount})
+        ->SetDataSetName("Data");
+    Band<TDQBandGroupFooter>(page, "GF2", 40, 6, {"Customer total", "[SUM(" + amount + ")]"});
+    Band<TDQBandGroupFooter>(page, "GF1", 50, 7, {"Region total", "[SUM(" + amount + ")]"});
+    Band<TDQBandReportSummary>(page, "S", 60, 8, {"Total", "[SUM(" + amount + ")]"});
+    Band<TDQBandPageFooter>(page, "PF", 70, 8, {"Page [_DQ_Page] of [_DQ_TotalPages]"});
+
+    QElapsedTimer t;
+    t.start();
+    if (!report.PrepareReport()) {
+        std::fprintf(stderr, "build failed: %s\n", qPrintable(report.ErrorMsg));
+        return 1;
+    }
+    const double buildMs = t.nsecsElapsed() / 1e6;
+    TDQEndPages *pages = report.EndPages();
+    t.restart();
+    PdfPageWriter writer;
+    for (int i = 0; i < pages->Count(); ++i) {
+        TDQEndPage *p = pages->Pages(i);
+        PrintPageGeometry g;
+        g.WidthPoints = p->FPageWidth / 254.0 * 72.0;
+        g.HeightPoints = p->FPageHeight / 254.0 * 72.0;
+        g.DpiX = g.DpiY = 300;
+        QPainter *painter = writer.BeginPage(g);
+        {
+            TQtCanvas canvas(painter, 300);
+            p->Draw(&report, &canvas, TRect{0, 0, int(g.WidthPoints / 72 * 300), int(g.HeightPoints / 72 * 300)});
+        }
+        p->RemoveCachePage();
+        writer.EndPage();
+    }
+    const QByteArray pdf = writer.Finish();
+    QFile out(pdfFile);
+    if (out.open(QIODevice::WriteOnly))
+        out.write(pdf);
+    const double pdfMs = t.nsecsElapsed() / 1e6;
+    const double total = (buildMs + pdfMs) / 1000.0;
+    std::printf("mode=%s pages=%d build=%.0f ms pdf=%.0f ms total=%.2f s pages/s=%.0f peak=%ld MB\n",
+                qPrintable(mode), pages->Count(), buildMs, pdfMs, total, pages->Count() / total, PeakKb() / 1024);
+    return 0;
+}
