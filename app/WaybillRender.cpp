@@ -11,8 +11,6 @@
 #include "platform/gui/QtCanvas.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
-#include "report/model/MemoView.h"
-#include "report/model/ObjectFactory.h"
 #include "report/engine/Pages.h"
 #include "report/model/ReportView.h"
 
@@ -42,48 +40,15 @@ void DrawObjects(TDQReport &report, TDQReportPage &page, TCanvas &canvas, bool b
     report.FDocMode = mode;
 }
 
-// The type code of an object's class among the plain object codes.
-int ObjectCode(const TDQView *view)
-{
-    for (int code = 0; code < 50; ++code)
-        if (DQIsObjectCode(uint8_t(code)) && DQObjectClass(uint8_t(code)) == view->ClassType())
-            return code;
-    return -1;
-}
-
 } // namespace
 
 void BuildWaybillPreparedPage(TDQReport &report)
 {
-    TDQReportPage &page = WaybillPage(report);
-    TDQEndPages *pages = report.EndPages();
-    pages->Clear();
-    pages->SetCompressionFromReport();
-    TDQEndPage *end = pages->Add(&page);
-    TDQReportPage *target = end->EnsureCachePage(&report);
-    for (TDQView *view : page.Objects()) {
-        const int code = ObjectCode(view);
-        if (code < 0 || !view->Visible())
-            continue;
-        // A copy through the object's own stream keeps every property.
-        TMemoryStream stream;
-        view->StreamMode = dqsmDesigning;
-        view->SaveToStream(&stream);
-        stream.SetPosition(0);
-        std::unique_ptr<TDQCustomView> made = DQCreateObject(uint8_t(code), QString());
-        auto *copy = dynamic_cast<TDQView *>(made.get());
-        if (!copy)
-            continue;
-        copy->NeedCreateName = false;
-        copy->SetParentPage(target);
-        made.release();
-        copy->StreamMode = dqsmDesigning;
-        copy->LoadFromStream(&stream);
-        if (auto *memo = dynamic_cast<TDQCustomMemoView *>(copy))
-            memo->Memo1()->Assign(memo->Memo());
-    }
-    end->ObjectsToStream(&report);
-    end->RemoveCachePage();
+    WaybillPage(report);
+    if (!report.PrepareReport())
+        throw Exception(QStringLiteral("The waybill report did not build: %1").arg(report.ErrorMsg));
+    if (report.EndPages()->Count() == 0)
+        throw Exception(QStringLiteral("The waybill report built no page"));
 }
 
 TDQReportPage &WaybillPage(TDQReport &report)

@@ -1,8 +1,8 @@
 #pragma once
 // Draws the waybill page of a filled report (page 1) the way it prints:
-// the free objects of the page at their places on the page's paper. It
-// stands in for the report build where only the page is wanted (the
-// headless tool, the tests) and writes PNG and PDF files. Widget-free.
+// the free objects of the page at their places on the page's paper, for
+// PNG and PDF files and the program's plain preview window; and the
+// headless build of the filled report. Widget-free.
 #include <QImage>
 #include <QString>
 
@@ -15,9 +15,8 @@ TDQReportPage &WaybillPage(TDQReport &report);
 // `background`: draw objects that are not printed on pre-printed forms
 // (the scanned waybill) too.
 QImage RenderWaybillPage(TDQReport &report, bool background = true);
-// A prepared page of the waybill, as a build of the filled template would
-// leave it: page 1's paper, and copies of its objects with their texts
-// printed as typed. Replaces the report's prepared pages.
+// Builds the filled waybill report into its prepared pages (the headless
+// stand-in for the preview); raises with the build's errors.
 void BuildWaybillPreparedPage(TDQReport &report);
 // One-page PDF of the paper's exact size (without the scanned waybill,
 // as it goes onto a pre-printed form unless `background`).
