@@ -553,6 +553,8 @@ void TDQReportPage::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int aLev
 
         const bool changedNow = GroupBreak(aBand, aStack, groupChanged);
         if (!changedNow && ConditionHolds(FParentReport, aBand->FNewPageCondition)) {
+            if (aBand->GetAutoAppendBlank())
+                AppendBlankRows(aBand, bmPageBreak, 0);
             ShowStack(aStack);
             aBand->FNowLine = 0;
             NewPage();
@@ -572,6 +574,14 @@ void TDQReportPage::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int aLev
 
     if (aStack.empty() || nothingPrinted) {
         ShowStack(aStack);
+        if (aBand->GetAutoAppendBlank() && (aBand->GetAppendBlankOnce() || !groupChanged)) {
+            int32_t reserve = aBand->FFooterBand ? aBand->FFooterBand->FmmHeight : 0;
+            const QList<TDQBand *> &level = FBands[aBand->FBandType];
+            TDQBand *summary = BandByType(dqbtReportSummary);
+            if (summary && !level.isEmpty() && level.last() == aBand)
+                reserve += summary->FmmHeight;
+            AppendBlankRows(aBand, bmEndOfData, reserve);
+        }
         ShowBand(aBand->FFooterBand);
     } else {
         aStack.pop_back();
@@ -597,6 +607,15 @@ bool TDQReportPage::GroupBreak(TDQBand *aBand, TPendingStack &aStack, bool &aGro
     changed->FNowLine = 0;
     aGroupChanged = true;
     const bool atEnd = ds->Eof();
+    if (aBand->GetAutoAppendBlank() && !aBand->GetAppendBlankOnce()) {
+        int32_t reserve = changed->FFooterBand ? changed->FFooterBand->FmmHeight : 0;
+        if (atEnd && aBand->FFooterBand)
+            reserve += aBand->FFooterBand->FmmHeight;
+        for (TDQBand *g = changed->FNextGroup; g; g = g->FNextGroup)
+            if (g->FFooterBand)
+                reserve += g->FFooterBand->FmmHeight;
+        AppendBlankRows(aBand, bmGroupBreak, reserve);
+    }
     // The closing footers see the last record of the finished group.
     if (!atEnd)
         ds->Prior();
@@ -708,4 +727,95 @@ void TDQReportPage::DrawPageFooters(bool aLastPage)
         ShowBand(pf);
     }
     master->FPageNo = FCurrentEndPages->PageCount() - 1;
+}
+
+// ---------------------------------------------------------------------------
+// Blank rows
+
+bool TDQReportPage::BlankRowFits(TDQBand *aBand, int32_t aTotal, int32_t aPageNo) const
+{
+    TDQReport *master = MasterOf(FParentReport);
+    if (master->FPageNo != aPageNo)
+        return false;
+    const int32_t lpp = aBand->LinesPerPage();
+    const int32_t columns = std::max<int32_t>(1, aBand->Columns());
+    const bool columnFirst = aBand->GetPrintColumnFirst();
+    bool lines = true;
+    if (lpp > 0) {
+        if (columnFirst)
+            lines = aBand->FNowLine < lpp * columns;
+        else if (aBand->FCurrentColumn < columns)
+            lines = aBand->FNowLine <= lpp;
+        else
+            lines = aBand->FNowLine < lpp;
+    }
+    const int32_t room = FmmCurrentBottomY - FmmCurrentY;
+    if (columnFirst) {
+        if (columns > 1 && aBand->FCurrentColumn == columns && (room < aTotal || aBand->GetAdjustColumns()))
+            return false;
+        return lines;
+    }
+    if (aBand->FCurrentColumn < columns)
+        return true;
+    return lines && room >= aTotal;
+}
+
+void TDQReportPage::FillBlankRows(TDQBand *aBand, TBlankMode aMode, int32_t aTotal)
+{
+    TDQReport *master = MasterOf(FParentReport);
+    const int32_t pageNo = master->FPageNo;
+    while (!Stopped() && BlankRowFits(aBand, aTotal, pageNo)) {
+        if (aMode == bmGroupBreak) {
+            ++aBand->FPositions[0];
+            ++aBand->FPositions[1];
+            ShowBand(aBand);
+        } else {
+            ShowBand(aBand);
+            ++aBand->FPositions[0];
+            ++aBand->FPositions[1];
+        }
+    }
+}
+
+void TDQReportPage::AppendBlankRows(TDQBand *aBand, TBlankMode aMode, int32_t aReserve)
+{
+    TDQReport *master = MasterOf(FParentReport);
+    TDQDataset *ds = aBand->DataSet();
+    if (!aBand->Visible() || !ds || (aMode == bmEndOfData && !ds->Eof()))
+        return;
+    // Blank rows print no data; the flags come back also after an error.
+    const bool saved = master->FFlag_TableEmpty, saved1 = master->FFlag_TableEmpty1;
+    struct Restore
+    {
+        TDQReport *R;
+        bool A, B;
+        ~Restore()
+        {
+            R->FFlag_TableEmpty = A;
+            R->FFlag_TableEmpty1 = B;
+        }
+    } restore{master, saved, saved1};
+    master->FFlag_TableEmpty = master->FFlag_TableEmpty1 = true;
+    const int32_t columnFooter = ColumnFooterHeight();
+    int32_t total = aReserve + aBand->FmmHeight + columnFooter;
+    if (aMode == bmGroupBreak && FmmCurrentBottomY - FmmCurrentY < total - aBand->FmmHeight) {
+        total = aBand->FmmHeight + columnFooter;
+        FillBlankRows(aBand, aMode, total);
+        master->FFlag_TableEmpty = master->FFlag_TableEmpty1 = false;
+        const bool atEnd = ds->Eof();
+        if (!atEnd)
+            ds->Prior();
+        NewPage();
+        if (!atEnd)
+            ds->Next();
+        master->FFlag_TableEmpty = master->FFlag_TableEmpty1 = true;
+        if (TDQBand *gf = BandByType(dqbtGroupFooter)) {
+            const int32_t pageNo = master->FPageNo;
+            while (!Stopped() && master->FPageNo == pageNo &&
+                   FmmCurrentBottomY - FmmCurrentY - gf->FmmHeight >= total)
+                ShowBand(aBand);
+        }
+        return;
+    }
+    FillBlankRows(aBand, aMode, total);
 }

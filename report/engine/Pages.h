@@ -420,6 +420,12 @@ private:
     void ShowStack(TPendingStack &aStack);
     void DataHeaderAgain(TDQBand *aBand, TPendingStack &aStack);
     bool Stopped() const;
+    // Blank rows of a band with AutoAppendBlank: before a forced page
+    // break, at a group break, or at the end of its data.
+    enum TBlankMode { bmPageBreak, bmGroupBreak, bmEndOfData };
+    void AppendBlankRows(TDQBand *aBand, TBlankMode aMode, int32_t aReserve);
+    void FillBlankRows(TDQBand *aBand, TBlankMode aMode, int32_t aTotal);
+    bool BlankRowFits(TDQBand *aBand, int32_t aTotal, int32_t aPageNo) const;
     void ClearBandLists();
     void LinkHeadersAndFooters(bool aCross);
     void LinkGroups(bool aCross);

@@ -43,12 +43,15 @@ public:
                 view->StreamMode = dqsmPrinting;
                 view->LoadFromStream(s.get());
                 objects << QStringLiteral("%1@%2").arg(view->Name()).arg(view->FmmTop / 1000);
+                Texts << view->Memo()->Text().trimmed();
             }
             out << objects.join(u' ');
         }
         return out;
     }
     std::vector<std::unique_ptr<TMemoryStream>> Streams;
+    // The texts of all objects read by Pages(), in order.
+    QStringList Texts;
 };
 
 // Paper 256, 100 x 100 mm, margins 10 mm: 80 mm of printable height.
@@ -326,4 +329,37 @@ TEST_F(PageGenerator, RecordRepeatsAndNewPageCondition)
     m->FNewPageCondition = "[Line] = 2"; // as loaded
     w.Report.Variables()->SetVariable("Line", Variant(0));
     EXPECT_EQ(w.Run(), (QStringList{"m@0 m@10", "m@0 m@10 m@20 m@30"}));
+}
+
+TEST_F(PageGenerator, BlankRowsUpToTheLinesPerPage)
+{
+    struct Case
+    {
+        const char *Name;
+        int Rows;
+        int LinesPerPage;
+        QStringList Expected;
+    };
+    const Case cases[] = {
+        {"one page filled", 3, 5, {Rows("m", 0, 5) + " f@50"}},
+        {"last page filled", 7, 5, {Rows("m", 0, 5), Rows("m", 0, 5) + " f@50"}},
+        {"full page adds none", 5, 5, {Rows("m", 0, 5) + " f@50"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        GenWorld w;
+        auto *m = w.Band<TDQBandMasterData>("M", 0);
+        m->SetDataSetName(QString::number(c.Rows));
+        m->SetLinesPerPage(c.LinesPerPage);
+        m->SetAutoAppendBlank(true);
+        w.Band<TDQBandFooter>("F", 20);
+        EXPECT_EQ(w.Run(), c.Expected);
+        EXPECT_FALSE(w.Report.FFlag_TableEmpty);
+        // Data rows show their text, blank rows none; the footer again does.
+        QStringList texts(c.Rows, "M");
+        while (texts.size() % c.LinesPerPage)
+            texts << "";
+        texts << "F";
+        EXPECT_EQ(w.Output.Texts, texts);
+    }
 }
