@@ -363,3 +363,32 @@ TEST_F(PageGenerator, BlankRowsUpToTheLinesPerPage)
         EXPECT_EQ(w.Output.Texts, texts);
     }
 }
+
+TEST_F(PageGenerator, TwoPassPageNumbersOverAVirtualDataset)
+{
+    GenWorld w;
+    w.Band<TDQBandPageHeader>("PH", 0);
+    w.Band<TDQBandMasterData>("M", 20)->SetDataSetName("25");
+    auto *row = static_cast<TDQMemoView *>(w.Page->Objects().last());
+    w.Band<TDQBandPageFooter>("PF", 40);
+    auto *footer = static_cast<TDQMemoView *>(w.Page->Objects().last());
+    for (auto [memo, text] : {std::pair{row, "[_DQ_Line]"}, std::pair{footer, "[_DQ_Page] of [_DQ_TotalPages]"}}) {
+        memo->SetTextOnly(false);
+        memo->Memo()->SetText(text);
+    }
+    w.Report.FDoublePass = true;
+    ASSERT_TRUE(w.Report.PrepareReport()) << w.Report.ErrorMsg.toStdString();
+    QStringList rows, footers;
+    int pages = 0;
+    for (const QString &line : DQDumpEndPages(&w.Report)) {
+        if (line.startsWith("Page="))
+            ++pages, rows << QString();
+        else if (line.contains("Name=m "))
+            rows.last() += line.section("Text=", 1) + u' ';
+        else if (line.contains("Name=pf "))
+            footers << line.section("Text=", 1);
+    }
+    EXPECT_EQ(pages, 5);
+    EXPECT_EQ(rows, (QStringList{"1 2 3 4 5 6 ", "7 8 9 10 11 12 ", "13 14 15 16 17 18 ", "19 20 21 22 23 24 ", "25 "}));
+    EXPECT_EQ(footers, (QStringList{"1 of 5", "2 of 5", "3 of 5", "4 of 5", "5 of 5"}));
+}
