@@ -616,9 +616,9 @@ bool TDQReportPage::GroupBreak(TDQBand *aBand, TPendingStack &aStack, bool &aGro
                 reserve += g->FFooterBand->FmmHeight;
         AppendBlankRows(aBand, bmGroupBreak, reserve);
     }
-    // The closing footers see the last record of the finished group.
-    if (!atEnd)
-        ds->Prior();
+    // The closing footers see the last record of the finished group; at
+    // the end of the data too, where the data set has no current record.
+    ds->Prior();
     QList<TDQBand *> inner;
     for (TDQBand *g = changed->FNextGroup; g; g = g->FNextGroup)
         inner.prepend(g);
@@ -629,9 +629,9 @@ bool TDQReportPage::GroupBreak(TDQBand *aBand, TPendingStack &aStack, bool &aGro
     }
     aStack.push_back(changed->FFooterBand);
     ShowStack(aStack);
+    ds->Next();
     if (atEnd)
         return true;
-    ds->Next();
     if (changed->GetNewPageAfter())
         NewPage();
     OpenGroups(changed, aStack);

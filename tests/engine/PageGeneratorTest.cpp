@@ -392,3 +392,61 @@ TEST_F(PageGenerator, TwoPassPageNumbersOverAVirtualDataset)
     EXPECT_EQ(rows, (QStringList{"1 2 3 4 5 6 ", "7 8 9 10 11 12 ", "13 14 15 16 17 18 ", "19 20 21 22 23 24 ", "25 "}));
     EXPECT_EQ(footers, (QStringList{"1 of 5", "2 of 5", "3 of 5", "4 of 5", "5 of 5"}));
 }
+
+namespace {
+
+// Rows of (Region, City); both mirrored into report variables.
+class TwoLevelDataset : public TableDataset
+{
+public:
+    TwoLevelDataset(TDQReport *aReport, QList<QList<Variant>> aRows)
+        : TableDataset(nullptr, "Places", {"Region", "City"}, std::move(aRows)), Report(aReport)
+    {
+    }
+    void First() override { TableDataset::First(), Mirror(); }
+    void Next() override { TableDataset::Next(), Mirror(); }
+    void Prior() override { TableDataset::Prior(), Mirror(); }
+    void Mirror()
+    {
+        const bool in = RecordNo() >= 0 && RecordNo() < Rows.size();
+        Report->Variables()->SetVariable("Region", in ? Rows[RecordNo()][0] : Variant::Null());
+        Report->Variables()->SetVariable("City", in ? Rows[RecordNo()][1] : Variant::Null());
+    }
+    TDQReport *Report;
+};
+
+} // namespace
+
+TEST_F(PageGenerator, NestedGroupsCloseInnerFirstWithTheOldValues)
+{
+    GenWorld w;
+    TwoLevelDataset ds(&w.Report, {{Variant("N"), Variant("A")},
+                                   {Variant("N"), Variant("B")},
+                                   {Variant("S"), Variant("B")}});
+    w.Report.FDataset = &ds;
+    auto *outer = w.Band<TDQBandGroupHeader>("GO", 0, 3);
+    outer->FGroupCondition = "[Region]";
+    auto *inner = w.Band<TDQBandGroupHeader>("GI", 5, 3);
+    inner->FGroupCondition = "[City]";
+    w.Band<TDQBandMasterData>("M", 10, 3);
+    w.Band<TDQBandGroupFooter>("FI", 15, 3);
+    auto *innerFooter = static_cast<TDQMemoView *>(w.Page->Objects().last());
+    w.Band<TDQBandGroupFooter>("FO", 20, 3);
+    auto *outerFooter = static_cast<TDQMemoView *>(w.Page->Objects().last());
+    for (auto [memo, text] : {std::pair{innerFooter, "[City]"}, std::pair{outerFooter, "[Region]"}}) {
+        memo->SetTextOnly(false);
+        memo->Memo()->SetText(text);
+    }
+    const QStringList pages = w.Run();
+    QStringList names;
+    for (const QString &o : pages.value(0).split(u' '))
+        names << o.section(u'@', 0, 0);
+    EXPECT_EQ(names.join(u' '), "go gi m fi gi m fi fo go gi m fi fo");
+    // Footers print with the record of the group they close.
+    QStringList footerTexts;
+    for (int i = 0; i < names.size(); ++i)
+        if (names[i].startsWith(u'f'))
+            footerTexts << w.Output.Texts.value(i);
+    EXPECT_EQ(footerTexts, (QStringList{"A", "B", "N", "B", "S"}));
+    w.Report.FDataset = nullptr;
+}
