@@ -9,6 +9,7 @@
 #include "app/WaybillPrint.h"
 #include "platform/core/Resources.h"
 #include "report/classes/ReportClasses.h"
+#include "report/ui/ReportUi.h"
 
 int main(int argc, char **argv)
 {
@@ -17,6 +18,7 @@ int main(int argc, char **argv)
     // The login form decides when the program ends, not the last window.
     app.setQuitOnLastWindowClosed(false);
     DQRegisterReportClasses();
+    DQRegisterReportUi();
 
     const QString folder = QDir::currentPath();
     QString error;

@@ -1,10 +1,13 @@
 #pragma once
-// What the engine asks of the user interface: message boxes and the forms
-// that dialog pages become. The engine links no widgets; the UI library
+// What the engine asks of the user interface: message boxes, the forms
+// that dialog pages become, the print dialog, the progress window and the
+// data-set filter dialog. The engine links no widgets; the UI library
 // installs an implementation at start-up and tests install fakes. Without
 // one, message boxes are dropped (the load or build still reports through
 // ErrorFlag and ErrorMsg) and dialog pages show nothing.
+#include <QList>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -12,6 +15,8 @@
 #include "platform/gui/Colors.h"
 
 class TDQDialogControl;
+class TDQCustomReport;
+class TDQPrinter;
 
 enum class TDQMessageIcon { Error, Warning, Information };
 
@@ -39,12 +44,73 @@ public:
     virtual TObject *FormObject() const = 0;
 };
 
+// What the print dialog starts from and what it gives back on OK.
+struct TDQPrintDialogOptions
+{
+    // In and out.
+    int Copies = 1;
+    bool Collate = false;
+    bool PrintBackGroundPicture = true;  // the dialog shows it inverted ("不打印背景图")
+    bool ColorPrint = false;
+    int32_t PrintOffsetTop = 0;  // thousandths of a millimetre
+    int32_t PrintOffsetLeft = 0;
+    bool CanPrintCurrentPage = false;
+    // Out.
+    enum TPageChoice { pcAll, pcCurrent, pcList } PageChoice = pcAll;
+    QString PageText;  // validated and trimmed, with pcList
+    int PrintPages = 0;  // 0 all, 1 odd, 2 even
+    int ScaleFactor = 100;  // percent
+    int ScalePageSize = -1;  // paper to scale to, -1 none
+    int ScalePageWidth = 0;  // tenths of a millimetre, portrait
+    int ScalePageHeight = 0;
+    int Duplex = 0;  // TDQDuplex
+    bool NeedRebuild = false;
+};
+
+// The window that shows a build or print is running; its Cancel sets the
+// report's stop flag.
+class IDQProgressWindow
+{
+public:
+    virtual ~IDQProgressWindow() = default;
+    // Binds the window to the report and empties the second line.
+    virtual void Init(TDQCustomReport *Report, bool ShowProgressBar) = 0;
+    virtual void SetCaption(const QString &Caption) = 0;
+    // The fixed part of the first line (the engine appends page numbers).
+    virtual QString FirstCaption() const = 0;
+    virtual void SetFirstCaption(const QString &Text) = 0;
+    virtual void SetLines(const QString &Line1, const QString &Line2) = 0;
+    virtual void SetProgress(int Position, int Maximum) = 0;
+    // Modeless, above other windows.
+    virtual void Show() = 0;
+    virtual void Hide() = 0;
+};
+
+// A field the filter dialog offers: the name shown, the name written into
+// the filter and its kind (0 text, 1 number, 2 date, 3 time, 4 date-time,
+// 5 Boolean, 6 other).
+struct TDQFilterField
+{
+    QString DisplayName;
+    QString RealName;
+    int Kind = 6;
+};
+
 class IDQEngineUi
 {
 public:
     virtual ~IDQEngineUi() = default;
     virtual void MessageBox(const QString &Text, const QString &Caption, TDQMessageIcon Icon) = 0;
     virtual std::unique_ptr<IDQDialogForm> CreateDialogForm() = 0;
+    // Runs the print dialog on Printer; with Show false it only reads back
+    // the values it was given. True on OK; on Cancel the printer's
+    // selection is as before.
+    virtual bool PrintDialog(TDQPrinter *Printer, TDQPrintDialogOptions &Options, bool Show) = 0;
+    virtual std::unique_ptr<IDQProgressWindow> CreateProgressWindow() = 0;
+    // Lets the user compose a filter over Fields; on OK Filter is the
+    // expression text (empty when no condition has a value) and true is
+    // returned.
+    virtual bool FilterDialog(const QList<TDQFilterField> &Fields, QString &Filter) = 0;
 };
 
 // The installed implementation, or null.

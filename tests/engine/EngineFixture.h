@@ -18,6 +18,9 @@ public:
         Messages << Caption + u'|' + Text;
     }
     std::unique_ptr<IDQDialogForm> CreateDialogForm() override { return nullptr; }
+    bool PrintDialog(TDQPrinter *, TDQPrintDialogOptions &, bool) override { return false; }
+    std::unique_ptr<IDQProgressWindow> CreateProgressWindow() override { return nullptr; }
+    bool FilterDialog(const QList<TDQFilterField> &, QString &) override { return false; }
     QStringList Messages;
 };
 

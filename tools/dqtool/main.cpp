@@ -1,6 +1,7 @@
 // dqtool: makes the report library's layers observable from the command
 // line. One function per subcommand, listed in Commands(); `dqtool help`
 // shows them.
+#include <QApplication>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QTextStream>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "platform/core/Exception.h"
@@ -15,6 +17,7 @@
 #include "report/output/DQPrinter.h"
 #include "report/output/PaperInfo.h"
 #include "report/output/PrinterList.h"
+#include "tools/dqtool/DialogCommands.h"
 #include "tools/dqtool/DictionaryCommands.h"
 #include "tools/dqtool/EngineCommands.h"
 #include "tools/dqtool/PreparedCommands.h"
@@ -225,6 +228,7 @@ const std::vector<Command> &Commands()
          "build TEMPLATE [--db FILE.sqlite] [--query NAME='SELECT ...']... [--out X.dqp] [--dump] [--png DIR] [--pdf FILE]\n"
          "                              prepare a template headless; dump, render or store its prepared pages",
          DQToolBuild},
+        {"dialog", "dialog print|page-setup|progress|filter [TEMPLATE] --grab OUT.png [--tab N]   a dialog drawn offscreen", DQToolDialog},
     };
     return commands;
 }
@@ -243,9 +247,12 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    // Only the dialogs need widgets.
+    const bool widgets = argc > 1 && QByteArray(argv[1]) == "dialog";
+    std::unique_ptr<QGuiApplication> app =
+        widgets ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QGuiApplication>(argc, argv);
     DQRegisterReportClasses();
-    QStringList args = app.arguments().mid(1);
+    QStringList args = app->arguments().mid(1);
     if (args.isEmpty() || args[0] == QStringLiteral("help") || args[0] == QStringLiteral("--help"))
         return args.isEmpty() ? Usage(Err()) : (Usage(Out()), 0);
     const QString name = args.takeFirst();

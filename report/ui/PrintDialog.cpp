@@ -1,0 +1,448 @@
+#include "report/ui/PrintDialog.h"
+
+#include <QCheckBox>
+#include <cmath>
+#include <cstring>
+#include <QComboBox>
+#include <QEvent>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "platform/core/Exception.h"
+#include "platform/core/Rounding.h"
+#include "platform/core/StringTable.h"
+#include "platform/print/PrintBackend.h"
+#include "platform/widgets/SpinEdit.h"
+#include "report/engine/PageText.h"
+#include "report/output/PrinterList.h"
+#include "report/ui/DialogPictures.h"
+
+namespace {
+
+QLabel *MakeLabel(QWidget *parent, const QString &text, int x, int y, int w = -1)
+{
+    auto *l = new QLabel(text, parent);
+    l->move(x, y);
+    if (w > 0)
+        l->resize(w, 16);
+    else
+        l->adjustSize();
+    return l;
+}
+
+TDQSpinEdit *MakeSpin(QWidget *parent, TDQValueType type, double minValue, double increment, int x, int y, int w)
+{
+    auto *s = new TDQSpinEdit(parent);
+    s->SetValueType(type);
+    s->SetMinValue(minValue);
+    s->SetIncrement(increment);
+    s->setGeometry(x, y, w, 21);
+    return s;
+}
+
+QString Str(int id) { return DQLoadStr(id); }
+
+} // namespace
+
+QString DQPrinterStatusText(const PrinterStatus &Status)
+{
+    QString text = Str(Status.JobCount > 0 ? 46864 : 46865);
+    // One condition the printer system names exactly replaces the text;
+    // several together keep it, as a combined status does.
+    static const struct
+    {
+        const char *Reason;
+        int Id;
+    } reasons[] = {
+        {"paused", 46848},        {"media-jam", 46845},         {"media-empty", 46846},
+        {"media-needed", 46846},  {"offline", 46841},           {"door-open", 46834},
+        {"cover-open", 46834},    {"toner-low", 46852},         {"toner-empty", 46839},
+        {"output-area-full", 46843}, {"marker-supply-empty", 46839},
+    };
+    QStringList known;
+    for (QString r : Status.Reasons) {
+        for (const char *suffix : {"-error", "-warning", "-report"})
+            if (r.endsWith(QLatin1String(suffix)))
+                r.chop(int(strlen(suffix)));
+        for (const auto &k : reasons)
+            if (r == QLatin1String(k.Reason)) {
+                known << Str(k.Id);
+                break;
+            }
+    }
+    if (Status.Reasons.isEmpty()) {
+        if (Status.State == PrinterState::Stopped)
+            text = Str(46848);
+        else if (Status.State == PrinterState::Processing)
+            text = Str(46850);
+    } else if (Status.Reasons.size() == 1 && known.size() == 1) {
+        text = known.first();
+    }
+    if (Status.JobCount > 0) {
+        if (!text.isEmpty())
+            text += u':';
+        text += Str(46856).replace(QStringLiteral("%d"), QString::number(Status.JobCount));
+    }
+    return text;
+}
+
+TDQPrintDialogForm::TDQPrintDialogForm(QWidget *parent) : TDQForm(parent)
+{
+    setObjectName("DQPrintDialogForm");
+    setWindowTitle(QStringLiteral("Print"));
+    setFixedSize(512, 349);
+
+    GroupBox1 = new QGroupBox(this);
+    GroupBox1->setGeometry(8, 4, 496, 116);
+    auto *Label4 = MakeLabel(GroupBox1, "Name:", 12, 24);
+    cmbPrinters = new QComboBox(GroupBox1);
+    cmbPrinters->setGeometry(64, 20, 320, 22);
+    cmbPrinters->setIconSize(QSize(18, 16));
+    btnPrinterProp = new QPushButton(GroupBox1);
+    btnPrinterProp->setGeometry(398, 19, 84, 24);
+    auto *Label6 = MakeLabel(GroupBox1, "Status:", 12, 50);
+    auto *Label7 = MakeLabel(GroupBox1, "Type:", 12, 66);
+    auto *Label8 = MakeLabel(GroupBox1, "Where:", 12, 82);
+    auto *Label9 = MakeLabel(GroupBox1, "Comment:", 12, 98);
+    lblStatus = MakeLabel(GroupBox1, QString(), 64, 50, 250);
+    lblType = MakeLabel(GroupBox1, QString(), 64, 66, 250);
+    lblPosition = MakeLabel(GroupBox1, QString(), 64, 82, 250);
+    lblCommon = MakeLabel(GroupBox1, QString(), 64, 98, 250);
+    chkTaoda = new QCheckBox(GroupBox1);
+    chkTaoda->setGeometry(330, 54, 156, 18);
+    chkColorPrint = new QCheckBox(GroupBox1);
+    chkColorPrint->setGeometry(330, 78, 156, 18);
+    chkPrintToFile = new QCheckBox(QStringLiteral("Print to File"), GroupBox1);
+    chkPrintToFile->setGeometry(330, 96, 156, 18);
+    chkPrintToFile->hide();
+
+    GroupBox2 = new QGroupBox(this);
+    GroupBox2->setGeometry(8, 124, 224, 118);
+    rdbPrintAll = new QRadioButton(GroupBox2);
+    rdbPrintAll->setGeometry(12, 20, 120, 18);
+    rdbPrintAll->setChecked(true);
+    rbdPrintCurPage = new QRadioButton(GroupBox2);
+    rbdPrintCurPage->setGeometry(12, 40, 120, 18);
+    rbdPrintPapges = new QRadioButton(GroupBox2);
+    rbdPrintPapges->setGeometry(12, 62, 72, 18);
+    edtPages = new QLineEdit(GroupBox2);
+    edtPages->setGeometry(84, 60, 128, 21);
+    auto *Label2 = new QLabel(GroupBox2);
+    Label2->setGeometry(12, 84, 204, 30);
+    Label2->setWordWrap(true);
+
+    GroupBox3 = new QGroupBox(this);
+    GroupBox3->setGeometry(238, 124, 266, 72);
+    auto *lblCopies = MakeLabel(GroupBox3, "Copies:", 10, 24);
+    chkCollate = new QCheckBox(GroupBox3);
+    chkCollate->setGeometry(76, 48, 80, 18);
+    chkCollate->setChecked(true);
+    FSpinCopies = MakeSpin(GroupBox3, dqvtInteger, 1, 1, chkCollate->x(), 21, 64);
+    imgCollate = new QLabel(GroupBox3);
+    imgCollate->setGeometry(156, 14, 102, 53);
+
+    GroupBox4 = new QGroupBox(this);
+    GroupBox4->setGeometry(8, 244, 224, 68);
+    auto *lblScale = MakeLabel(GroupBox4, "Scale:", 12, 20);
+    auto *Label3 = MakeLabel(GroupBox4, "Scale to:", 12, 44);
+    cmbScalePapers = new QComboBox(GroupBox4);
+    cmbScalePapers->setGeometry(92, 41, 120, 21);
+    FScale = MakeSpin(GroupBox4, dqvtInteger, 1, 1, cmbScalePapers->x(), 17, cmbScalePapers->width());
+    FScale->SetValue(100);
+
+    GroupBox5 = new QGroupBox(this);
+    GroupBox5->setGeometry(238, 198, 266, 64);
+    auto *lblPrnOffsetTop = MakeLabel(GroupBox5, "Top (cm):", 12, 18);
+    auto *lbllblPrnOffsetLeft = MakeLabel(GroupBox5, "Left (cm):", 12, 41);
+    FSpinOffsetTop = MakeSpin(GroupBox5, dqvtFloat, -2147483647.0, 0.1, 120, 15, 141);
+    FSpinOffsetTop->setProperty("tag", 1);
+    FSpinOffsetLeft = MakeSpin(GroupBox5, dqvtFloat, -2147483647.0, 0.1, 120, 38, 141);
+    FSpinOffsetLeft->setProperty("tag", 2);
+
+    GroupBox6 = new QGroupBox(this);
+    GroupBox6->setGeometry(238, 264, 266, 48);
+    auto *Label5 = MakeLabel(GroupBox6, "Print:", 10, 22);
+    cmbPrintAll = new QComboBox(GroupBox6);
+    cmbPrintAll->setGeometry(44, 19, 76, 21);
+    auto *Label1 = MakeLabel(GroupBox6, "Duplex", 128, 22);
+    cmbDuplex = new QComboBox(GroupBox6);
+    cmbDuplex->setGeometry(186, 19, 70, 21);
+    for (int id : {45053, 45054, 45055})
+        cmbPrintAll->addItem(Str(id));
+    for (int id : {45386, 45387, 45388, 45389})
+        cmbDuplex->addItem(Str(id));
+    cmbDuplex->setCurrentIndex(0);
+
+    btnOK = new QPushButton(this);
+    btnOK->setGeometry(348, 318, 75, 25);
+    btnOK->setDefault(true);
+    btnCancel = new QPushButton(this);
+    btnCancel->setGeometry(429, 318, 75, 25);
+
+    Localize({{this, "Caption", 45040},         {GroupBox1, "Caption", 45041},   {Label4, "Caption", 45049},
+              {btnPrinterProp, "Caption", 45042}, {Label6, "Caption", 45056},    {Label7, "Caption", 45057},
+              {Label8, "Caption", 45058},         {Label9, "Caption", 46831},    {chkTaoda, "Caption", 45375},
+              {chkColorPrint, "Caption", 45369},  {GroupBox2, "Caption", 45044}, {rdbPrintAll, "Caption", 45045},
+              {rbdPrintCurPage, "Caption", 45046}, {rbdPrintPapges, "Caption", 45047},
+              {Label2, "Caption", 45048},         {GroupBox3, "Caption", 45043}, {lblCopies, "Caption", 45050},
+              {chkCollate, "Caption", 45051},     {GroupBox4, "Caption", 46860}, {lblScale, "Caption", 46863},
+              {Label3, "Caption", 46861},         {GroupBox5, "Caption", 45414},
+              {lblPrnOffsetTop, "Caption", 45370}, {lbllblPrnOffsetLeft, "Caption", 45404},
+              {GroupBox6, "Caption", 45383},      {Label5, "Caption", 45052},    {Label1, "Caption", 45385},
+              {btnOK, "Caption", DQStrOK},        {btnCancel, "Caption", DQStrCancel}});
+    for (QLabel *l : {Label4, Label6, Label7, Label8, Label9, lblCopies, lblScale, Label3, lblPrnOffsetTop,
+                      lbllblPrnOffsetLeft, Label5, Label1})
+        l->adjustSize();
+
+    connect(cmbPrinters, &QComboBox::currentIndexChanged, this, [this] {
+        if (!FFilling)
+            cmbPrintersChange();
+    });
+    connect(btnPrinterProp, &QPushButton::clicked, this, [this] { btnPrinterPropClick(); });
+    connect(chkCollate, &QCheckBox::toggled, this, [this] { UpdateCollationSettings(); });
+    connect(rbdPrintPapges, &QRadioButton::clicked, this, [this] { edtPages->setFocus(); });
+    edtPages->installEventFilter(this);
+    FSpinOffsetTop->OnChange = [this](TDQSpinEdit *s) { SpinOffsetTopChangeEvent(s); };
+    FSpinOffsetLeft->OnChange = [this](TDQSpinEdit *s) { SpinOffsetTopChangeEvent(s); };
+    connect(btnOK, &QPushButton::clicked, this, [this] { accept(); });
+    connect(btnCancel, &QPushButton::clicked, this, [this] { reject(); });
+    UpdateCollationSettings();
+}
+
+bool TDQPrintDialogForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == edtPages && event->type() == QEvent::FocusIn)
+        rbdPrintPapges->setChecked(true);
+    return TDQForm::eventFilter(watched, event);
+}
+
+int TDQPrintDialogForm::ComboIndexOf(int PrinterIndex) { return PrinterIndex > 1 ? PrinterIndex - 1 : 0; }
+
+int TDQPrintDialogForm::PrinterIndexOf(int ComboIndex) { return ComboIndex >= 1 ? ComboIndex + 1 : 0; }
+
+void TDQPrintDialogForm::FormShow()
+{
+    FFilling = true;
+    cmbPrinters->clear();
+    TStringList *names = DQPrinters()->Printers();
+    const QIcon icon(QPixmap::fromImage(DQPrinterIcon()));
+    for (int i = 0; i < names->Count(); ++i)
+        if (i != 1)
+            cmbPrinters->addItem(icon, names->Strings(i));
+    FOldIndex = CurrentPrinter ? CurrentPrinter->PrinterIndex() : 0;
+    cmbPrinters->setCurrentIndex(qBound(0, ComboIndexOf(FOldIndex), qMax(0, cmbPrinters->count() - 1)));
+    FFilling = false;
+    UpdateCollationSettings();
+    cmbPrintAll->setCurrentIndex(0);
+    cmbDuplex->setCurrentIndex(int(FDuplex));
+    cmbPrintersChange();
+    // The offsets as centimetres; the change events write them back
+    // unchanged.
+    const int32_t top = FPrintOffsetTop, left = FPrintOffsetLeft;
+    FSpinOffsetTop->SetValue(top / 10000.0);
+    FSpinOffsetLeft->SetValue(left / 10000.0);
+    FPrintOffsetTop = top;
+    FPrintOffsetLeft = left;
+}
+
+void TDQPrintDialogForm::cmbPrintersChange()
+{
+    if (CurrentPrinter) {
+        try {
+            CurrentPrinter->SetPrinterIndex(PrinterIndexOf(cmbPrinters->currentIndex()));
+        } catch (const Exception &) {
+            // A printer that went away keeps the old selection.
+        }
+    }
+    UpdatePrinterSettings();
+    FillScalePapers();
+}
+
+void TDQPrintDialogForm::FillScalePapers()
+{
+    cmbScalePapers->clear();
+    cmbScalePapers->addItem(Str(46862));
+    if (CurrentPrinter) {
+        if (TDQPrinterInfo *info = CurrentPrinter->GetPrinterInfo()) {
+            TStringList *papers = info->PaperNames();
+            for (int i = 0; i + 1 < papers->Count(); ++i)
+                cmbScalePapers->addItem(papers->Strings(i));
+        }
+    }
+    cmbScalePapers->setCurrentIndex(0);
+}
+
+void TDQPrintDialogForm::UpdatePrinterSettings()
+{
+    for (QLabel *l : {lblStatus, lblType, lblPosition, lblCommon})
+        l->clear();
+    if (!CurrentPrinter)
+        return;
+    TDQPrinterInfo *info = CurrentPrinter->GetPrinterInfo();
+    if (!info || info->Device().isEmpty())
+        return;
+    PrinterCapabilities caps;
+    if (!DQPrintBackend().Capabilities(info->Device(), caps))
+        return;
+    const PrinterStatus status = DQPrintBackend().Status(info->Device());
+    lblType->setText(info->Driver());
+    lblPosition->setText(info->Port());
+    lblCommon->setText(status.Message);
+    lblStatus->setText(DQPrinterStatusText(status));
+}
+
+void TDQPrintDialogForm::UpdateCollationSettings()
+{
+    imgCollate->setPixmap(QPixmap::fromImage(DQCollatePicture(chkCollate->isChecked())));
+}
+
+void TDQPrintDialogForm::btnPrinterPropClick()
+{
+    if (CurrentPrinter && CurrentPrinter->PropertiesDlg())
+        NeedRebuild = true;
+    UpdatePrinterSettings();
+}
+
+void TDQPrintDialogForm::SpinOffsetTopChangeEvent(TDQSpinEdit *Sender)
+{
+    const double cm = Sender->Value();
+    const double thousandths = cm * 10000;
+    // Out of range values keep the last good offset rather than wrapping.
+    if (!std::isfinite(thousandths) || std::fabs(thousandths) > 2147483647.0)
+        return;
+    const int32_t v = int32_t(Round(thousandths));
+    if (Sender->property("tag").toInt() == 2)
+        FPrintOffsetLeft = v;
+    else
+        FPrintOffsetTop = v;
+}
+
+int TDQPrintDialogForm::ScaleFactor() const
+{
+    try {
+        const int v = FScale->AsInteger();
+        return v > 0 ? v : 1;
+    } catch (...) {
+        return 100;
+    }
+}
+
+void TDQPrintDialogForm::GetPageInfo(int &aPaperWidth, int &aPaperHeight, int &apgSize) const
+{
+    const int item = cmbScalePapers->currentIndex();
+    if (item <= 0 || !CurrentPrinter) {
+        apgSize = -1;
+        return;
+    }
+    TDQPrinterInfo *info = CurrentPrinter->GetPrinterInfo();
+    if (!info || item - 1 >= info->PaperSizesCount()) {
+        apgSize = -1;
+        return;
+    }
+    apgSize = info->GetPaperSize(item - 1);
+    aPaperWidth = info->GetPaperWidth(item - 1);
+    aPaperHeight = info->GetPaperHeight(item - 1);
+}
+
+int TDQPrintDialogForm::GetCopies() const { return FSpinCopies->AsInteger(); }
+
+void TDQPrintDialogForm::SetCopies(int Value) { FSpinCopies->SetAsInteger(Value); }
+
+bool TDQPrintDialogForm::FormCloseQuery()
+{
+    FDuplex = TDQDuplex(qBound(0, cmbDuplex->currentIndex(), 3));
+    if (CurrentPrinter)
+        CurrentPrinter->SetFileName(QString());
+    if (chkPrintToFile->isChecked()) {
+        QString name;
+        if (!DQUi().FileDialogs->SaveFile(this, QStringLiteral("Print To File"),
+                                          QStringLiteral("Printer files (*.prn)"), name)) {
+            SetModalResult(mrCancel);
+            setResult(mrCancel);
+            return false;
+        }
+        const QFileInfo fi(name);
+        if (CurrentPrinter)
+            CurrentPrinter->SetFileName(fi.path() + u'/' + fi.completeBaseName() + QStringLiteral(".prn"));
+    }
+    // The list is checked with the parser that prints it, so what passes
+    // here prints as shown; a stale text blocks OK even when every page is
+    // chosen, as it always has.
+    edtPages->setText(edtPages->text().trimmed());
+    if (edtPages->text().isEmpty())
+        return true;
+    try {
+        DQParsePageText(edtPages->text(), 0);
+    } catch (const Exception &e) {
+        DQMessageBox(e.Message(), Str(47437), mtError, mbOK, this);
+        edtPages->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void TDQPrintDialogForm::accept()
+{
+    if (!FormCloseQuery()) {
+        if (result() == mrCancel && chkPrintToFile->isChecked())
+            reject();
+        return;
+    }
+    SetModalResult(mrOk);
+    setResult(mrOk);
+}
+
+void TDQPrintDialogForm::reject()
+{
+    if (CurrentPrinter && CurrentPrinter->PrinterIndex() != FOldIndex) {
+        try {
+            CurrentPrinter->SetPrinterIndex(FOldIndex);
+        } catch (const Exception &) {
+        }
+    }
+    SetModalResult(mrCancel);
+    setResult(mrCancel);
+}
+
+void TDQPrintDialogForm::SetOptions(const TDQPrintDialogOptions &Options)
+{
+    SetCopies(Options.Copies);
+    chkCollate->setChecked(Options.Collate);
+    chkTaoda->setChecked(!Options.PrintBackGroundPicture);
+    chkColorPrint->setChecked(Options.ColorPrint);
+    FPrintOffsetTop = Options.PrintOffsetTop;
+    FPrintOffsetLeft = Options.PrintOffsetLeft;
+    rbdPrintCurPage->setEnabled(Options.CanPrintCurrentPage);
+    FDuplex = TDQDuplex(qBound(0, Options.Duplex, 3));
+}
+
+void TDQPrintDialogForm::GetOptions(TDQPrintDialogOptions &Options) const
+{
+    Options.Copies = GetCopies();
+    Options.Collate = chkCollate->isChecked();
+    Options.PrintBackGroundPicture = !chkTaoda->isChecked();
+    Options.ColorPrint = chkColorPrint->isChecked();
+    Options.PrintOffsetTop = FPrintOffsetTop;
+    Options.PrintOffsetLeft = FPrintOffsetLeft;
+    if (rdbPrintAll->isChecked())
+        Options.PageChoice = TDQPrintDialogOptions::pcAll;
+    else if (rbdPrintCurPage->isChecked())
+        Options.PageChoice = TDQPrintDialogOptions::pcCurrent;
+    else
+        Options.PageChoice = TDQPrintDialogOptions::pcList;
+    Options.PageText = Options.PageChoice == TDQPrintDialogOptions::pcList ? edtPages->text() : QString();
+    Options.PrintPages = qMax(0, cmbPrintAll->currentIndex());
+    Options.ScaleFactor = ScaleFactor();
+    int w = 0, h = 0, size = -1;
+    GetPageInfo(w, h, size);
+    Options.ScalePageSize = size;
+    Options.ScalePageWidth = w;
+    Options.ScalePageHeight = h;
+    Options.Duplex = int(FDuplex);
+    Options.NeedRebuild = NeedRebuild;
+}

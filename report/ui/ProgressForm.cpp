@@ -1,0 +1,105 @@
+#include "report/ui/ProgressForm.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "report/model/Persistent.h"
+
+TDQProgressForm::TDQProgressForm(QWidget *parent) : TDQForm(parent)
+{
+    setObjectName("DQProgressForm");
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowStaysOnTopHint);
+    setFixedSize(278, 113);
+
+    auto makeLine = [this](const char *name, int top) {
+        auto *label = new QLabel(this);
+        label->setObjectName(name);
+        label->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+        label->setGeometry(20, top, 237, 15);
+        return label;
+    };
+    Label1 = makeLine("Label1", 26);
+    Label2 = makeLine("Label2", 42);
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName("ProgressBar1");
+    ProgressBar1->setGeometry(8, 64, 265, 16);
+    ProgressBar1->setTextVisible(false);
+    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancel->setObjectName("btnCancel");
+    btnCancel->setGeometry(100, 84, 75, 25);
+    QObject::connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
+    Localize({{btnCancel, "Caption", DQStrCancel}});
+}
+
+void TDQProgressForm::Init(TDQCustomReport *aReport, bool aShowProgressBar)
+{
+    FReport = aReport;
+    Label2->clear();
+    ProgressBar1->setVisible(aShowProgressBar);
+}
+
+void TDQProgressForm::btnCancelClick()
+{
+    if (FReport)
+        FReport->FTerminated = true;
+    // The window is modeless: setting the result alone would leave it up
+    // while the engine winds down.
+    SetModalResult(mrCancel);
+    hide();
+}
+
+TDQProgressWindow::TDQProgressWindow() : FForm(new TDQProgressForm) {}
+
+TDQProgressWindow::~TDQProgressWindow() { delete FForm.data(); }
+
+void TDQProgressWindow::Init(TDQCustomReport *Report, bool ShowProgressBar)
+{
+    if (FForm)
+        FForm->Init(Report, ShowProgressBar);
+}
+
+void TDQProgressWindow::SetCaption(const QString &Caption)
+{
+    if (FForm)
+        FForm->setWindowTitle(Caption);
+}
+
+QString TDQProgressWindow::FirstCaption() const { return FForm ? FForm->FirstCaption : QString(); }
+
+void TDQProgressWindow::SetFirstCaption(const QString &Text)
+{
+    if (FForm)
+        FForm->FirstCaption = Text;
+}
+
+void TDQProgressWindow::SetLines(const QString &Line1, const QString &Line2)
+{
+    if (!FForm)
+        return;
+    FForm->Label1->setText(Line1);
+    FForm->Label2->setText(Line2);
+}
+
+void TDQProgressWindow::SetProgress(int Position, int Maximum)
+{
+    if (!FForm)
+        return;
+    FForm->ProgressBar1->setRange(0, qMax(0, Maximum));
+    FForm->ProgressBar1->setValue(qBound(0, Position, qMax(0, Maximum)));
+}
+
+void TDQProgressWindow::Show()
+{
+    if (FForm && !FForm->isVisible()) {
+        FForm->SetModalResult(mrNone);
+        FForm->show();
+    }
+}
+
+void TDQProgressWindow::Hide()
+{
+    if (FForm)
+        FForm->hide();
+}

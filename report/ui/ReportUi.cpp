@@ -1,0 +1,43 @@
+#include "report/ui/ReportUi.h"
+
+#include "platform/widgets/UiServices.h"
+#include "report/output/PrinterList.h"
+#include "report/ui/FilterDialog.h"
+#include "report/ui/PrintDialog.h"
+#include "report/ui/ProgressForm.h"
+
+void TDQReportUi::MessageBox(const QString &Text, const QString &Caption, TDQMessageIcon Icon)
+{
+    const TMsgDlgType type = Icon == TDQMessageIcon::Error     ? mtError
+                             : Icon == TDQMessageIcon::Warning ? mtWarning
+                                                               : mtInformation;
+    DQMessageBox(Text, Caption, type, mbOK);
+}
+
+bool TDQReportUi::PrintDialog(TDQPrinter *Printer, TDQPrintDialogOptions &Options, bool Show)
+{
+    TDQPrintDialogForm form;
+    form.CurrentPrinter = Printer;
+    form.SetOptions(Options);
+    form.FormShow();
+    if (Show && form.exec() != mrOk)
+        return false;
+    form.GetOptions(Options);
+    return true;
+}
+
+std::unique_ptr<IDQProgressWindow> TDQReportUi::CreateProgressWindow()
+{
+    return std::make_unique<TDQProgressWindow>();
+}
+
+bool TDQReportUi::FilterDialog(const QList<TDQFilterField> &Fields, QString &Filter)
+{
+    return DQExecuteFilterDialog(Fields, Filter);
+}
+
+void DQRegisterReportUi()
+{
+    static TDQReportUi ui;
+    DQSetEngineUi(&ui);
+}

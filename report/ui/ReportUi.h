@@ -1,0 +1,20 @@
+#pragma once
+// The report library's windows behind the engine's UI contract: message
+// boxes, the print dialog, the progress window and the filter dialog.
+// Start-up (and the test main of this area) calls DQRegisterReportUi once
+// the application object exists.
+#include "report/engine/EngineUi.h"
+
+class TDQReportUi : public IDQEngineUi
+{
+public:
+    void MessageBox(const QString &Text, const QString &Caption, TDQMessageIcon Icon) override;
+    // Dialog pages get no form here yet: they show nothing.
+    std::unique_ptr<IDQDialogForm> CreateDialogForm() override { return nullptr; }
+    bool PrintDialog(TDQPrinter *Printer, TDQPrintDialogOptions &Options, bool Show) override;
+    std::unique_ptr<IDQProgressWindow> CreateProgressWindow() override;
+    bool FilterDialog(const QList<TDQFilterField> &Fields, QString &Filter) override;
+};
+
+// Installs the one TDQReportUi as the engine's UI.
+void DQRegisterReportUi();

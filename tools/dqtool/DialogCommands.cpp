@@ -1,0 +1,168 @@
+#include "tools/dqtool/DialogCommands.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QTabWidget>
+
+#include "platform/core/Exception.h"
+#include "platform/core/StringTable.h"
+#include "platform/core/Strings.h"
+#include "report/engine/DQReport.h"
+#include "report/engine/Dictionary.h"
+#include "report/engine/Pages.h"
+#include "report/ui/FilterDialog.h"
+#include "report/ui/PageSetup.h"
+#include "report/ui/PrintDialog.h"
+#include "report/ui/ProgressForm.h"
+#include "report/ui/ReportUi.h"
+
+namespace {
+
+// The dialog as a desktop shows it: a title bar with its caption above
+// the client area.
+QImage Framed(QWidget *w)
+{
+    QApplication::processEvents();
+    const QImage client = w->grab().toImage();
+    const int bar = 24, border = 1;
+    QImage out(client.width() + 2 * border, client.height() + bar + border, QImage::Format_RGB32);
+    out.fill(QColor(160, 160, 160));
+    QPainter p(&out);
+    QLinearGradient g(0, 0, out.width(), 0);
+    g.setColorAt(0, QColor(10, 36, 106));
+    g.setColorAt(1, QColor(166, 202, 240));
+    p.fillRect(QRect(border, border, client.width(), bar - border), g);
+    QFont f = w->font();
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRect(border + 6, border, client.width() - 12, bar - border), Qt::AlignVCenter | Qt::AlignLeft,
+               w->windowTitle());
+    p.drawImage(border, bar, client);
+    return out;
+}
+
+TDQReportPage *FirstReportPage(TDQReport &report)
+{
+    for (int i = 0; i < report.Pages()->Count(); ++i)
+        if (auto *page = dynamic_cast<TDQReportPage *>(report.Pages()->Pages(i)))
+            return page;
+    return nullptr;
+}
+
+} // namespace
+
+int DQToolDialog(const QStringList &Args)
+{
+    QStringList positional;
+    QString grab;
+    int tab = 0;
+    for (int i = 0; i < Args.size(); ++i) {
+        if (Args[i] == QStringLiteral("--grab") && i + 1 < Args.size())
+            grab = Args[++i];
+        else if (Args[i] == QStringLiteral("--tab") && i + 1 < Args.size())
+            tab = Args[++i].toInt();
+        else
+            positional << Args[i];
+    }
+    if (positional.isEmpty() || grab.isEmpty())
+        throw Exception(QStringLiteral("usage: dialog print|page-setup|progress|filter [TEMPLATE] --grab OUT.png"));
+    const QString kind = positional[0];
+    DQRegisterReportUi();
+
+    TDQReport report;
+    if (positional.size() > 1) {
+        const QString file = positional[1];
+        if (!QFileInfo::exists(file))
+            throw Exception(QStringLiteral("no such template: %1").arg(file));
+        if (!report.LoadFromFile(file))
+            throw Exception(QStringLiteral("cannot load %1").arg(file));
+    }
+    const QString title = report.ReportInfo.Title.isEmpty() && !report.FileName().isEmpty()
+                              ? QFileInfo(report.FileName()).fileName()
+                              : report.ReportInfo.Title;
+
+    std::unique_ptr<QWidget> dialog;
+    if (kind == QStringLiteral("print")) {
+        auto form = std::make_unique<TDQPrintDialogForm>();
+        form->CurrentPrinter = report.GetPrinter();
+        TDQPrintDialogOptions o;
+        o.Copies = report.FDefaultCopies;
+        o.Collate = report.FDefaultCollate;
+        o.PrintOffsetTop = report.PrintOffsetTop();
+        o.PrintOffsetLeft = report.PrintOffsetLeft();
+        o.ColorPrint = report.ColorPrint();
+        form->SetOptions(o);
+        form->FormShow();
+        dialog = std::move(form);
+    } else if (kind == QStringLiteral("page-setup")) {
+        auto form = std::make_unique<TDQPageSetupForm>();
+        form->FCurPrinter = report.GetPrinter();
+        TDQPageSetting *s = form->PageSetting();
+        s->Title = title;
+        s->ColorPrint = report.ColorPrint();
+        if (TDQReportPage *page = FirstReportPage(report)) {
+            s->SetPageOr(page->PageOrientation());
+            s->PageSize = uint16_t(page->PageSize());
+            s->PageWidth = page->PageWidth();
+            s->PageHeight = page->PageHeight();
+            s->PageBin = page->PageBin();
+            s->SetValue(0, page->mmMarginLeft() / 1000.0);
+            s->SetValue(1, page->mmMarginTop() / 1000.0);
+            s->SetValue(2, page->mmMarginRight() / 1000.0);
+            s->SetValue(3, page->mmMarginBottom() / 1000.0);
+            s->SetColCount(page->ColumnCount());
+        } else {
+            s->PageSize = 9;
+            s->PageWidth = 2100;
+            s->PageHeight = 2970;
+            s->PageBin = 65535;
+            for (int i = 0; i < 4; ++i)
+                s->SetValue(i, 10);
+            s->SetColCount(1);
+        }
+        form->Init();
+        form->FormShow();
+        form->PageControl1->setCurrentIndex(qBound(0, tab, form->PageControl1->count() - 1));
+        dialog = std::move(form);
+    } else if (kind == QStringLiteral("progress")) {
+        auto form = std::make_unique<TDQProgressForm>();
+        form->Init(&report, true);
+        QString caption = DQLoadStr(47203);
+        if (!title.isEmpty())
+            caption += QStringLiteral(" - ") + title;
+        form->setWindowTitle(caption);
+        form->FirstCaption = DQLoadStr(47208);
+        form->Label1->setText(form->FirstCaption + QStringLiteral("3"));
+        form->Label2->setText(QStringLiteral("从 8"));
+        form->ProgressBar1->setRange(0, 8);
+        form->ProgressBar1->setValue(3);
+        dialog = std::move(form);
+    } else if (kind == QStringLiteral("filter")) {
+        QList<TDQFilterField> fields;
+        if (TDQDictionary *dict = report.Dictionary()) {
+            TStringList sets, names;
+            dict->GetDataSets(&sets);
+            if (sets.Count() > 0)
+                dict->GetDataSetFields(sets.Strings(0), &names);
+            for (int i = 0; i < names.Count(); ++i)
+                fields << TDQFilterField{names.Strings(i), names.Strings(i), 0};
+        }
+        if (fields.isEmpty())
+            fields = {{QStringLiteral("姓名"), QStringLiteral("NAME"), 0}, {QStringLiteral("数量"), QStringLiteral("QTY"), 1}};
+        dialog = std::make_unique<TfrmDQDBFilter>(fields);
+        dialog->setWindowTitle(QStringLiteral("Filter"));
+    } else {
+        throw Exception(QStringLiteral("unknown dialog \"%1\"").arg(kind));
+    }
+    dialog->show();
+    const QImage image = Framed(dialog.get());
+    if (!image.save(grab))
+        throw Exception(QStringLiteral("cannot write %1").arg(grab));
+    dialog->hide();
+    return 0;
+}

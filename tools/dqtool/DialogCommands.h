@@ -1,0 +1,9 @@
+#pragma once
+// dqtool subcommand of the report library's dialogs.
+#include <QStringList>
+
+// dialog print|page-setup|progress|filter [TEMPLATE] --grab OUT.png
+// [--tab N]: shows the dialog offscreen, filled from the template's first
+// report page and settings (or the defaults), and writes a picture of it
+// with a title bar carrying its caption. Needs a QApplication.
+int DQToolDialog(const QStringList &Args);
