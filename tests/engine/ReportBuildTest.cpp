@@ -167,3 +167,20 @@ TEST_F(ReportBuild, RowsOfAnSqliteQuery)
     ASSERT_TRUE(r.PrepareReport()) << r.ErrorMsg.toStdString();
     EXPECT_EQ(Texts(r), QStringLiteral("1 Li,2 Wang,3 Zhao"));
 }
+
+TEST_F(ReportBuild, AnErrorThatIsNoScriptErrorKeepsItsMessage)
+{
+    TDQReport r;
+    r.FShowErrorMsg = false;
+    TDQReportPage *page = AddPage(r);
+    Band<TDQBandMasterData>(page, "M", 0, "x")->SetDataSetName("3");
+    struct Failing : TObject
+    {
+        static void Begin(TObject *, TObject *, int32_t) { throw EReadError(QStringLiteral("picture file is gone")); }
+    } failing;
+    page->FOnBeginPage = TMethod{reinterpret_cast<void (*)()>(&Failing::Begin), &failing};
+    EXPECT_FALSE(r.PrepareReport());
+    EXPECT_TRUE(r.ErrorFlag);
+    EXPECT_EQ(r.ErrorMsg, QStringLiteral("picture file is gone"));
+    EXPECT_FALSE(r.FBusy);
+}
