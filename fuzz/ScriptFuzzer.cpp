@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
     const QString source = QString::fromUtf8(reinterpret_cast<const char *>(Data), qsizetype(Size));
     TInterpreterProgram program;
     program.SetDisableExternalFunctions(true);
-    int budget = 20000;
+    int budget = 5000;
 #ifdef DQ_FUZZ_HEAP
     const size_t heapAtStart = __sanitizer_get_current_allocated_bytes();
 #endif

@@ -3,8 +3,9 @@
 # UndefinedBehaviorSanitizer) into build-fuzz/, then runs each one for a
 # bounded time, starting from its seed corpus tests/fixtures/fuzz-NAME/.
 #   scripts/fuzz.sh [SECONDS [NAME...]]   (default: 60 seconds, every target)
-# A failing input is written to build-fuzz/artifacts/; add it to the seed
-# corpus, where the test fuzz_replay.NAME keeps running it.
+# fuzz/NAME.dict, when there is one, lists words the target's input is made
+# of. A failing input is written to build-fuzz/artifacts/; add it to the
+# seed corpus, where the test fuzz_replay.NAME keeps running it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -36,8 +37,12 @@ for name in "${targets[@]}"; do
   seeds="tests/fixtures/fuzz-$name"
   work="build-fuzz/corpus/$name"
   mkdir -p "$work"
+  dict=()
+  if [ -f "fuzz/$name.dict" ]; then
+    dict=(-dict="fuzz/$name.dict")
+  fi
   echo "fuzz: $name for ${seconds}s"
-  if ! build-fuzz/bin/fuzz_"$name" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 \
+  if ! build-fuzz/bin/fuzz_"$name" "${dict[@]}" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 \
       -print_final_stats=1 -artifact_prefix="build-fuzz/artifacts/$name-" "$work" "$seeds" \
       > "build-fuzz/$name.log" 2>&1; then
     tail -n 60 "build-fuzz/$name.log"

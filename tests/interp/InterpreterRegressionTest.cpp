@@ -27,6 +27,16 @@ TEST(InterpreterRegression, HandledExceptionObjects)
         // Freed and then re-raised: the caught exception itself travels on.
         {"begin try raise Exception.Create('c'); except on E: Exception do begin E.Free; raise; end; end; end;",
          {}, 0, "c"},
+        // A freed, raised or finished exception object used later is an
+        // error, not a read of freed memory.
+        {"begin try raise Exception.Create('c'); except on E: Exception do begin E.Free; Echo(E.Message); end; end; "
+         "end;",
+         {}, 109, ""},
+        {"var o: TObject;\nbegin try raise Exception.Create('c'); except on E: Exception do o := E; end; "
+         "Echo(o.ClassName); end;",
+         {}, 109, ""},
+        {"var o: TObject;\nbegin o := Exception.Create('c'); try raise o; except end; Echo(o.ClassName); end;", {},
+         109, ""},
         // A changed message goes with the re-raised exception, by raise; and by raise E.
         {"begin try try raise Exception.Create('old'); except on E: Exception do begin "
          "E.Message := 'new'; raise; end; end; except on E: Exception do Echo(E.Message); end; end;",
@@ -150,6 +160,15 @@ TEST(InterpreterRegression, ExitEndsFunctionsAndPrograms)
         {"unit T; function F: Integer; var i: Integer; begin for i := 1 to 9 do while True do Exit(i + 40); end; "
          "function main: Integer; begin Result := F; end; end.",
          {}, 41},
+        {"unit T; function F(a: Integer): Integer; begin try if a > 0 then Exit(a + 1); Result := 0; "
+         "finally Echo('finally'); end; end; function main: Integer; begin Result := F(4); end; end.",
+         {"finally"}, 5},
+        {"unit T; function F(a: Integer): Integer; begin case a of 1: Exit(11); 2: Exit(22); else Exit(33); end; end; "
+         "function main: Integer; begin Result := F(1) + F(2) * 100 + F(3) * 10000; end; end.",
+         {}, 332211},
+        {"unit T; function F(a: Integer): Integer; begin repeat a := a + 1; if a > 3 then Exit(a * 10); until False; "
+         "end; function main: Integer; begin Result := F(0); end; end.",
+         {}, 40},
         {"program P; var x: Integer; begin x := 1; if x = 1 then exit; Echo('not here'); end.", {}, -1},
         {"program P; begin Echo('a'); exit; end.", {"a"}, -1},
     };
