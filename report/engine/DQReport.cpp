@@ -755,8 +755,10 @@ bool TDQReport::LoadPreparedReport(const QString &FileName)
     try {
         stream.LoadFromFile(FileName);
     } catch (const Exception &e) {
+        // A missing or unreadable file is said, not passed over silently.
         FErrorFlag = true;
         FErrorMsg = e.Message();
+        DQShowMessage(e.Message(), DQLoadStr(47206));
         return false;
     }
     return ReadPreparedReport(&stream, false);
@@ -768,8 +770,10 @@ bool TDQReport::AddPreparedReport(const QString &FileName)
     try {
         stream.LoadFromFile(FileName);
     } catch (const Exception &e) {
+        // A missing or unreadable file is said, not passed over silently.
         FErrorFlag = true;
         FErrorMsg = e.Message();
+        DQShowMessage(e.Message(), DQLoadStr(47206));
         return false;
     }
     return ReadPreparedReport(&stream, true);

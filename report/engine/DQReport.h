@@ -26,11 +26,14 @@ class TDQDataDictionary;
 class TDQDataset;
 class TDQBand;
 class TDQEndPages;
+class TDQExportFilter;
 
 enum TDQCompositeMode : uint8_t { dqReportPerReport, dqPagePerPage };
 enum TDQReportType : uint8_t { dqrtSimple, dqrtMultiple };
 enum TDQReportStatus : uint8_t { dqrsReady, dqrsBusy, dqrsFinished };
 enum TDQPreviewZoom : uint8_t { pzDefault, pzPageWidth, pzOnePage, pzTwoPages };
+// Which pages of the chosen list print (the print dialog's parity list).
+enum TDQPrintPages : uint8_t { dqppAll, dqppOdd, dqppEven };
 enum TDQCompressionLevel : uint8_t { dqzcNone, dqzcFastest, dqzcDefault, dqzcMax };
 
 struct TDQReportInfo
@@ -142,6 +145,23 @@ public:
     bool AddPreparedReport(const QString &FileName);
     // Replaces the file atomically; a failure passes to the caller.
     void SavePreparedReport(const QString &FileName);
+
+    // --- printing, export and the designer ---------------------------------------
+    // Prints the prepared pages through the report's printer: a page list
+    // as typed by the user (empty: every page), copies made by printing
+    // pages repeatedly, collated or not, all, odd or even pages. False,
+    // with nothing printed, while the report is busy, for a page text that
+    // is not a list and when no printer is installed (the user is told);
+    // a printer error passes to the caller after the job is ended.
+    bool PrintPreparedReport(const QString &aPageText, int aCopies, TDQPrintPages aPrintPages, bool aCollate);
+    // Exports the prepared pages through the filter (only with CanExport).
+    // True when the export ran to its end; false when the filter's
+    // OnBeforeExport or dialog cancelled it. A failing page loop removes
+    // the file the export created, skips OnAfterExport and passes the
+    // error on.
+    bool ExportTo(TDQExportFilter *aFilter, const QString &aFileName);
+    // Opens the designer on the report; false at once without a designer.
+    virtual bool DesignReport();
 
     // The dictionary block of the page-list stream.
     virtual void LoadDictionaryBlock(TStream *Stream);
@@ -309,6 +329,12 @@ public:
     int32_t ScalePageWidth = 0;
     int32_t ScalePageHeight = 0;
     bool Flag_PrintBackGroundPicture = true;
+    // The filter of the export that runs, else null.
+    TDQExportFilter *FCurrentFilter = nullptr;
+    // Before a print run starts; after each printed page (page index, which
+    // the handler may change, and a flag that ends the print job here).
+    TEvent<TDQReport *> FOnPrintReportEvent;
+    TEvent<int32_t &, bool &> FOnEndPrintPage;
     bool InitAggregate = false;
     // The data band aggregates are registered with or accumulated by, and
     // the band name a call without one belongs to while registering.

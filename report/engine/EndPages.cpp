@@ -12,6 +12,7 @@
 #include "platform/core/StringTable.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EngineUi.h"
+#include "report/engine/ExportFilter.h"
 #include "report/engine/Pages.h"
 #include "report/engine/PrintSettings.h"
 #include "report/interp/InterpreterUnit.h"
@@ -355,6 +356,8 @@ void TDQEndPage::ExportPage(TDQReport *aReport)
     FPage.reset();
     try {
         StreamToObjects(aReport, false);
+        if (aReport->FCurrentFilter)
+            aReport->FCurrentFilter->OnExportPage(this);
     } catch (...) {
         FPage.reset();
         throw;

@@ -21,6 +21,7 @@
 #include "tools/dqtool/DictionaryCommands.h"
 #include "tools/dqtool/EngineCommands.h"
 #include "tools/dqtool/PreparedCommands.h"
+#include "tools/dqtool/PrintCommands.h"
 #include "tools/dqtool/ModelCommands.h"
 #include "tools/dqtool/ObjectCommands.h"
 #include "tools/dqtool/WaybillCommands.h"
@@ -229,6 +230,11 @@ const std::vector<Command> &Commands()
          "                              prepare a template headless; dump, render or store its prepared pages",
          DQToolBuild},
         {"dialog", "dialog print|page-setup|progress|filter [TEMPLATE] --grab OUT.png [--tab N]   a dialog drawn offscreen", DQToolDialog},
+        {"print",
+         "print FILE.dqp --printer NAME|--pdf OUT.pdf [--pages TEXT] [--copies N] [--collate]\n"
+         "                              print the prepared pages of a prepared-report file",
+         DQToolPrint},
+        {"export", "export FILE.dqp --filter text --out OUT.txt   export the prepared pages through a filter", DQToolExport},
     };
     return commands;
 }

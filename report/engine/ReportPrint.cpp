@@ -1,0 +1,399 @@
+// Printing prepared pages, exporting them through a filter, and opening the
+// designer: the operations of TDQReport that take prepared pages outside.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
+#include <utility>
+
+#include "platform/core/Exception.h"
+#include "platform/core/Rounding.h"
+#include "platform/core/StringTable.h"
+#include "platform/gui/Picture.h"
+#include "report/engine/DQReport.h"
+#include "report/engine/DesignerInterface.h"
+#include "report/engine/EndPages.h"
+#include "report/engine/EngineUi.h"
+#include "report/engine/ExportFilter.h"
+#include "report/engine/PageText.h"
+#include "report/engine/PrintSettings.h"
+#include "report/model/PictureDraw.h"
+#include "report/output/DQPrinter.h"
+#include "report/output/PrinterList.h"
+
+TDQDesignerClass DQDesignerClass;
+TDQReportDesigner *DQDesigner = nullptr;
+
+namespace {
+
+int RoundInt(double v) { return static_cast<int>(Round(v)); }
+
+QString DocumentName(const TDQReport &r)
+{
+    if (!r.ReportInfo.Title.isEmpty())
+        return r.ReportInfo.Title;
+    if (!r.FileName().isEmpty())
+        return QFileInfo(r.FileName()).fileName();
+    return DQLoadStr(47209);
+}
+
+// One print run over the prepared pages.
+class TPrintRun
+{
+public:
+    TPrintRun(TDQReport &r, TDQPrinter &p, TDQPageList pages, TDQPrintPages parity)
+        : R(r), P(p), Pages(std::move(pages)), Parity(parity), BaseFile(p.FileName())
+    {
+    }
+    ~TPrintRun()
+    {
+        // The printer keeps its own target; further jobs only borrowed it.
+        P.SetFileName(BaseFile);
+    }
+
+    bool CanPrint(int Index) const
+    {
+        const int n = Index + 1;
+        if (!Pages.Contains(n))
+            return false;
+        if (Parity == dqppOdd && n % 2 == 0)
+            return false;
+        if (Parity == dqppEven && n % 2 == 1)
+            return false;
+        return true;
+    }
+
+    // The paper a page asks for: its own, or the scale-to paper (width and
+    // height exchanged for a landscape page), with the scale factors.
+    void Request(TDQEndPage *Page, int &Code, int &Width, int &Height)
+    {
+        if (R.ScalePageSize < 0) {
+            Code = Page->FPageSize;
+            Width = Page->FPageWidth;
+            Height = Page->FPageHeight;
+            ScaleX = ScaleY = 1;
+            return;
+        }
+        Code = R.ScalePageSize;
+        Width = R.ScalePageWidth;
+        Height = R.ScalePageHeight;
+        if (Page->FPageOrientation == dqpoLandscape)
+            std::swap(Width, Height);
+        ScaleX = Page->FPageWidth > 0 ? double(Width) / Page->FPageWidth : 1;
+        ScaleY = Page->FPageHeight > 0 ? double(Height) / Page->FPageHeight : 1;
+    }
+
+    void Apply(TDQEndPage *Page)
+    {
+        int code = 0, width = 0, height = 0;
+        Request(Page, code, width, height);
+        P.SetColorPrint(R.FColorPrint);
+        P.SetDuplex(Page->FDuplex);
+        P.SetPrinterInfo(code, width, height, Page->FPageBin, Page->FPageOrientation, true);
+    }
+
+    // A file target holds one document: the second and later jobs of a run
+    // go to numbered files beside it instead of overwriting it.
+    // A document begins with its first page, so that a run or a job that
+    // prints nothing sends no empty job.
+    void BeginDoc() { Pending = true; }
+    void EndDoc()
+    {
+        Pending = false;
+        if (P.Printing())
+            P.EndDoc();
+    }
+    void StartPending()
+    {
+        if (!Pending)
+            return;
+        Pending = false;
+        ++Jobs;
+        if (!BaseFile.isEmpty() && Jobs > 1) {
+            const QFileInfo fi(BaseFile);
+            const QString suffix = fi.suffix().isEmpty() ? QString() : u'.' + fi.suffix();
+            P.SetFileName(fi.dir().filePath(fi.completeBaseName() + u'-' + QString::number(Jobs) + suffix));
+        }
+        P.BeginDoc();
+    }
+
+    void PrintOnePage(int Index)
+    {
+        TDQEndPage *page = R.EndPages()->Pages(Index);
+        int code = 0, width = 0, height = 0;
+        Request(page, code, width, height);
+        // A page marked for a new job starts one unless it continues the
+        // template page that was printed last.
+        const bool newJob = Printed && page->FNewPrintJob && page->FPageNumber != LastPageNumber;
+        if (newJob || !P.IsEqual(code, width, height, page->FPageBin, page->FPageOrientation, page->FDuplex)) {
+            EndDoc();
+            Apply(page);
+            BeginDoc();
+        } else if (Printed && P.Printing()) {
+            P.EndPage();
+        }
+        StartPending();
+        const TDQPageInfo saved = page->PrinterInfo;
+        P.NewPage();
+        P.FillPrinterInfo(page->PrinterInfo);
+        const TDQPageInfo &info = page->PrinterInfo;
+        TCanvas *canvas = P.Canvas();
+        const double scale = R.ScaleFactor / 100.0;
+
+        TDQBkPicture *bk = R.EndPages()->GetbkPicture(page->FbkPictureIndex);
+        if (R.Flag_PrintBackGroundPicture && bk && bk->Picture() && bk->Picture()->Graphic() && info.ScreenPageWidth > 0 &&
+            info.ScreenPageHeight > 0) {
+            // The picture follows the page content at every scale.
+            const double px = double(info.PrinterPageWidth) / info.ScreenPageWidth * scale * ScaleX;
+            const double py = double(info.PrinterPageHeight) / info.ScreenPageHeight * scale * ScaleY;
+            TRect rc(0, 0, RoundInt(bk->Width() * px), RoundInt(bk->Height() * py));
+            const int dx = RoundInt(bk->Left() * px) - info.PrinterOffsetX +
+                           RoundInt(DQToScreenPixels(page->FmmMarginLeft, dqutMMThousandths) * px);
+            const int dy = RoundInt(bk->Top() * py) - info.PrinterOffsetY +
+                           RoundInt(DQToScreenPixels(page->FmmMarginTop, dqutMMThousandths) * py);
+            rc.Left += dx;
+            rc.Right += dx;
+            rc.Top += dy;
+            rc.Bottom += dy;
+            DQPrintGraphic(canvas, rc, bk->Picture()->Graphic(), false, true, true);
+        }
+
+        TRect rect(0, 0, RoundInt(scale * info.PrinterPageWidth * ScaleX), RoundInt(scale * info.PrinterPageHeight * ScaleY));
+        const int ox = RoundInt(info.PrinterOffsetX * ScaleX), oy = RoundInt(info.PrinterOffsetY * ScaleY);
+        rect.Left -= ox;
+        rect.Right -= ox;
+        rect.Top -= oy;
+        rect.Bottom -= oy;
+        page->Draw(&R, canvas, rect);
+        page->RemoveCachePage();
+        page->PrinterInfo = saved;
+        Printed = true;
+        LastPageNumber = page->FPageNumber;
+    }
+
+    // After a printed page: the handler may move the loop or end the job.
+    void EndPrintPage(int &Index)
+    {
+        if (!R.FOnEndPrintPage)
+            return;
+        int32_t i = Index;
+        bool newJob = false;
+        R.FOnEndPrintPage(i, newJob);
+        Index = i;
+        if (newJob) {
+            EndDoc();
+            BeginDoc();
+            Printed = false;
+        }
+    }
+
+    TDQReport &R;
+    TDQPrinter &P;
+    TDQPageList Pages;
+    TDQPrintPages Parity;
+    QString BaseFile;
+    double ScaleX = 1, ScaleY = 1;
+    bool Printed = false;
+    int LastPageNumber = -1;
+    int Jobs = 0;
+    bool Pending = false;
+};
+
+} // namespace
+
+bool TDQReport::PrintPreparedReport(const QString &aPageText, int aCopies, TDQPrintPages aPrintPages, bool aCollate)
+{
+    if (FStatus != dqrsReady)
+        return false;
+    auto resetScale = [this] {
+        Flag_PrintBackGroundPicture = true;
+        ScalePageSize = -1;
+        ScaleFactor = 100;
+    };
+    const int count = FEndPages->Count();
+    if (count == 0) {
+        ScalePageSize = -1;
+        ScaleFactor = 100;
+        return false;
+    }
+    // A text that is not a page list is refused before anything is sent.
+    TDQPageList pages;
+    try {
+        pages = DQParsePageText(aPageText, count);
+    } catch (const Exception &) {
+        DQShowMessage(DQPageTextError(), DQLoadStr(47206));
+        resetScale();
+        return false;
+    }
+    TDQPrinter *printer = GetPrinter();
+    if (printer->FileName().isEmpty() && DQPrinters()->IsEmpty()) {
+        DQShowMessage(DQLoadStr(47210), DQLoadStr(47206));
+        resetScale();
+        return false;
+    }
+    if (aCopies < 1)
+        aCopies = 1;
+
+    FMasterReport = this;
+    FTerminated = false;
+    FStatus = dqrsBusy;
+    FTotalPages = count;
+    TPrintRun run(*this, *printer, pages, aPrintPages);
+    struct Finally
+    {
+        TDQReport *R;
+        TDQPrinter *P;
+        decltype(resetScale) Reset;
+        ~Finally()
+        {
+            if (P->Printing()) {
+                if (R->FTerminated)
+                    P->Abort();
+                try {
+                    P->EndDoc();
+                } catch (...) {
+                }
+            }
+            Reset();
+            R->FStatus = dqrsReady;
+            R->FDocMode = dqdmNone;
+        }
+    } finally{this, printer, resetScale};
+
+    printer->FDocumentName = DocumentName(*this);
+    printer->SetTitle(printer->FDocumentName);
+    FOnPrintReportEvent(this);
+    printer->SetCopies(1);
+    run.Apply(FEndPages->Pages(0));
+    {
+        TDQEndPage *first = FEndPages->Pages(0);
+        const TDQPageInfo saved = first->PrinterInfo;
+        printer->FillPrinterInfo(first->PrinterInfo);
+        first->PrinterInfo = saved;
+    }
+    run.BeginDoc();
+    if (aCollate) {
+        for (int copy = 0; copy < aCopies && !FTerminated; ++copy)
+            for (int i = 0; i < FEndPages->Count() && !FTerminated; ++i) {
+                if (!run.CanPrint(i))
+                    continue;
+                run.PrintOnePage(i);
+                run.EndPrintPage(i);
+            }
+    } else {
+        for (int i = 0; i < FEndPages->Count() && !FTerminated; ++i) {
+            if (!run.CanPrint(i))
+                continue;
+            for (int copy = 0; copy < aCopies && !FTerminated; ++copy)
+                run.PrintOnePage(i);
+            run.EndPrintPage(i);
+        }
+    }
+    // The job's own failure (EndDoc) reaches the caller.
+    if (printer->Printing() && !FTerminated)
+        printer->EndDoc();
+    return !FTerminated;
+}
+
+bool TDQReport::ExportTo(TDQExportFilter *aFilter, const QString &aFileName)
+{
+    if (!FCanExport || !aFilter)
+        return false;
+    FDocMode = dqdmPreviewing;
+    FCurrentFilter = aFilter;
+    aFilter->FileName = aFileName;
+    aFilter->FParentReport = this;
+    FTerminated = false;
+    struct ClearFilter
+    {
+        TDQReport *R;
+        ~ClearFilter() { R->FCurrentFilter = nullptr; }
+    } clearFilter{this};
+
+    QString fileName = aFileName;
+    bool go = true;
+    if (aFilter->OnBeforeExport)
+        aFilter->OnBeforeExport(fileName, go);
+    aFilter->FileName = fileName;
+    if (!go || FEndPages->Count() == 0 || aFilter->ShowModal() != 1)
+        return false;
+
+    aFilter->FPagecount = FEndPages->Count();
+    fileName = aFilter->FileName;
+    MasterReport()->FTotalPages = FEndPages->Count();
+
+    std::unique_ptr<TFileStream> file;
+    if (aFilter->CreateFile) {
+        file = std::make_unique<TFileStream>(fileName, fmCreate);
+        aFilter->ExportStream = file.get();
+    }
+    try {
+        aFilter->OnBeginDoc();
+        try {
+            for (int i = 0; i < FEndPages->Count() && !FTerminated; ++i) {
+                if (aFilter->HasExportPageList() && aFilter->GetExportPageList()->IndexOf(QString::number(i + 1)) < 0)
+                    continue;
+                aFilter->OnBeginPage();
+                FEndPages->Pages(i)->ExportPage(this);
+                aFilter->OnEndPage();
+            }
+        } catch (...) {
+            try {
+                aFilter->OnEndDoc();
+            } catch (...) {
+            }
+            throw;
+        }
+        aFilter->OnEndDoc();
+    } catch (...) {
+        // A half-written export is worse than none.
+        if (file) {
+            aFilter->ExportStream = nullptr;
+            file.reset();
+            QFile::remove(fileName);
+        }
+        throw;
+    }
+    if (file) {
+        aFilter->ExportStream = nullptr;
+        file.reset();
+    }
+    if (aFilter->OnAfterExport)
+        aFilter->OnAfterExport(fileName);
+    return true;
+}
+
+bool TDQReport::DesignReport()
+{
+    const TDQUnitType units = DQUnits;
+    FMasterReport = this;
+    if (!FPrinterName.isEmpty())
+        SetPrinterName(FPrinterName);
+    if (!DQDesignerClass)
+        return false;
+    struct Finally
+    {
+        TDQReport *R;
+        TDQUnitType Units;
+        std::unique_ptr<TDQReportDesigner> Form;
+        ~Finally()
+        {
+            DQUnits = Units;
+            R->FDesigning = false;
+            Form.reset();
+            DQDesigner = nullptr;
+        }
+    } finally{this, units, nullptr};
+    FDesigning = true;
+    FDocMode = dqdmDesigning;
+    finally.Form = DQDesignerClass();
+    if (!finally.Form)
+        return false;
+    DQDesigner = finally.Form.get();
+    DQDesigner->FReport = this;
+    DQDesigner->IsPreviewDesign = false;
+    DQDesigner->IsPreviewDesignReport = false;
+    DQDesigner->ShowModifyToolbar = false;
+    return DQDesigner->ShowModal() == 1;
+}

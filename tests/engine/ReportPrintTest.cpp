@@ -1,0 +1,419 @@
+// Printing prepared pages through the printer layer (fake printer system
+// and PDF files), exporting them through a filter, and the designer entry.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+#include "report/engine/DQReport.h"
+#include "report/engine/DesignerInterface.h"
+#include "report/engine/EndPages.h"
+#include "report/engine/ExportFilter.h"
+#include "report/engine/Pages.h"
+#include "report/model/LineShape.h"
+#include "report/model/MemoView.h"
+#include "tests/engine/EngineFixture.h"
+#include "tests/print/PdfProbe.h"
+
+namespace {
+
+struct PaperOf
+{
+    int Code = 9, Width = 2100, Height = 2970;
+};
+
+// A report with one prepared page per entry: page n carries a line n cm
+// long (so a printed page tells which it was) and a text "page n".
+std::unique_ptr<TDQReport> Report(const QList<PaperOf> &Papers)
+{
+    auto r = std::make_unique<TDQReport>();
+    r->FCompressLevel = dqzcNone;
+    TDQReportPage *tpl = r->Pages()->AddReportPage();
+    tpl->FmmMarginLeft = tpl->FmmMarginTop = tpl->FmmMarginRight = tpl->FmmMarginBottom = 10000;
+    r->EndPages()->SetCompressionFromReport();
+    for (int n = 1; n <= Papers.size(); ++n) {
+        TDQEndPage *p = r->EndPages()->Add(tpl);
+        p->FPageSize = static_cast<uint16_t>(Papers[n - 1].Code);
+        p->FPageWidth = Papers[n - 1].Width;
+        p->FPageHeight = Papers[n - 1].Height;
+        p->FPageNumber = 1;
+        auto *l = new TDQLineView();
+        l->NeedCreateName = false;
+        l->FmmLeft = 10000;
+        l->FmmTop = 20000;
+        l->FmmWidth = 10000 * n;
+        l->FmmHeight = 0;
+        l->SetParentPage(p->EnsureCachePage(r.get()));
+        auto *m = new TDQMemoView();
+        m->NeedCreateName = false;
+        m->SetName(QStringLiteral("Memo1"));
+        m->FmmLeft = 10000;
+        m->FmmTop = 40000;
+        m->FmmWidth = 50000;
+        m->FmmHeight = 10000;
+        m->Memo()->Add(QStringLiteral("page %1").arg(n));
+        m->SetParentPage(p->EnsureCachePage(r.get()));
+        p->ObjectsToStream(r.get());
+        p->RemoveCachePage();
+    }
+    return r;
+}
+
+std::unique_ptr<TDQReport> A4Report(int Pages) { return Report(QList<PaperOf>(Pages, PaperOf{})); }
+
+// Page numbers in the order they were printed, over all jobs, read from
+// the length of each page's line against the shortest one possible (1 cm
+// at the printer's resolution).
+QList<int> PrintedPages(const FakePrintBackend &b)
+{
+    QList<int> pages;
+    for (const auto &job : b.Jobs())
+        for (const auto &page : job->Pages) {
+            const double cm = page.Geometry.DpiX / 2.54;
+            pages << static_cast<int>(std::lround(page.Picture.boundingRect().width() / cm));
+        }
+    return pages;
+}
+
+QList<int> PagesPerJob(const FakePrintBackend &b)
+{
+    QList<int> counts;
+    for (const auto &job : b.Jobs())
+        counts << static_cast<int>(job->Pages.size());
+    return counts;
+}
+
+struct Recorder : TObject
+{
+    void EndPrintPage(int32_t &Index, bool &NewJob)
+    {
+        Indexes << Index;
+        NewJob = Index == SplitAfter;
+    }
+    void BeforeExport(QString &, bool &Continue) { Continue = Allow; }
+    void AfterExport(const QString &Name) { After << Name; }
+    QList<int> Indexes;
+    int SplitAfter = -1;
+    bool Allow = true;
+    QStringList After;
+};
+
+using ReportPrint = EngineTest;
+
+TEST_F(ReportPrint, PageListParityCopiesAndCollation)
+{
+    struct Case
+    {
+        const char *Text;
+        TDQPrintPages Parity;
+        int Copies;
+        bool Collate;
+        QList<int> Printed;
+    } cases[] = {
+        {"", dqppAll, 1, false, {1, 2, 3, 4, 5}},
+        {"2-", dqppAll, 1, false, {2, 3, 4, 5}},
+        {" 1 , 3 ", dqppAll, 1, false, {1, 3}},
+        {"4-2", dqppAll, 1, false, {2, 3, 4}},
+        {"5,1", dqppAll, 1, false, {1, 5}},
+        {"1-4", dqppOdd, 2, false, {1, 1, 3, 3}},
+        {"1-4", dqppOdd, 2, true, {1, 3, 1, 3}},
+        {"", dqppEven, 1, true, {2, 4}},
+        {"9", dqppAll, 1, false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Text);
+        Install(Backend);
+        auto r = A4Report(5);
+        EXPECT_TRUE(r->PrintPreparedReport(QString::fromUtf8(c.Text), c.Copies, c.Parity, c.Collate));
+        EXPECT_EQ(PrintedPages(*Backend), c.Printed);
+        // Copies are pages printed again, not a printer setting; one paper
+        // makes one job.
+        ASSERT_EQ(Backend->Jobs().size(), c.Printed.isEmpty() ? 0u : 1u);
+        for (const auto &job : Backend->Jobs()) {
+            EXPECT_EQ(job->Settings.Copies, 1);
+            EXPECT_TRUE(job->Finished);
+        }
+        EXPECT_EQ(r->FStatus, dqrsReady);
+        EXPECT_TRUE(Ui.Messages.isEmpty());
+        Backend = std::make_shared<FakePrintBackend>();
+        Backend->AddPrinter("Laser", fakeprinters::Laser());
+        Backend->SetDefault("Laser");
+    }
+}
+
+TEST_F(ReportPrint, RefusedRequestsPrintNothingAndSaySo)
+{
+    auto r = A4Report(3);
+    for (const char *bad : {"a", "1-x", "2,,-", ",", "0"}) {
+        SCOPED_TRACE(bad);
+        Ui.Messages.clear();
+        r->ScaleFactor = 50;
+        EXPECT_FALSE(r->PrintPreparedReport(QString::fromUtf8(bad), 1, dqppAll, false));
+        EXPECT_EQ(Ui.Messages, QStringList{QStringLiteral("错误|Page Number Setting Error!")});
+        EXPECT_EQ(r->ScaleFactor, 100);
+    }
+    EXPECT_TRUE(Backend->Jobs().empty());
+
+    r->FStatus = dqrsBusy;
+    EXPECT_FALSE(r->PrintPreparedReport(QString(), 1, dqppAll, false));
+    r->FStatus = dqrsReady;
+    EXPECT_TRUE(Backend->Jobs().empty());
+
+    // No printer installed: the user is told, nothing is sent.
+    Install(std::make_shared<FakePrintBackend>());
+    Ui.Messages.clear();
+    auto lonely = A4Report(1);
+    EXPECT_FALSE(lonely->PrintPreparedReport(QString(), 1, dqppAll, false));
+    EXPECT_EQ(Ui.Messages, QStringList{QStringLiteral("错误|所选打印机错误")});
+    EXPECT_EQ(lonely->FStatus, dqrsReady);
+}
+
+TEST_F(ReportPrint, PaperChangeEndsTheJobAndStartsOneWithTheNewPaper)
+{
+    auto r = Report({PaperOf{}, PaperOf{}, PaperOf{11, 1480, 2100}, PaperOf{}});
+    ASSERT_TRUE(r->PrintPreparedReport(QString(), 1, dqppAll, false));
+    EXPECT_EQ(PagesPerJob(*Backend), (QList<int>{2, 1, 1}));
+    EXPECT_EQ(PrintedPages(*Backend), (QList<int>{1, 2, 3, 4}));
+    const auto &jobs = Backend->Jobs();
+    EXPECT_EQ(jobs[0]->Settings.PaperCode, 9);
+    EXPECT_EQ(jobs[1]->Settings.PaperCode, 11);
+    EXPECT_EQ(jobs[2]->Settings.PaperCode, 9);
+    EXPECT_NEAR(jobs[1]->Pages[0].Geometry.WidthPoints, 148 / 25.4 * 72, 1);
+    for (const auto &j : jobs)
+        EXPECT_TRUE(j->Finished);
+}
+
+TEST_F(ReportPrint, NewPrintJobsWhereThePagesOrTheHandlerAskForThem)
+{
+    // A page of another template page marked for a new job starts one; a
+    // marked page continuing the template page printed last does not.
+    auto r = A4Report(4);
+    r->EndPages()->Pages(1)->FNewPrintJob = true;
+    r->EndPages()->Pages(2)->FNewPrintJob = true;
+    r->EndPages()->Pages(2)->FPageNumber = 2;
+    ASSERT_TRUE(r->PrintPreparedReport(QString(), 1, dqppAll, false));
+    EXPECT_EQ(PagesPerJob(*Backend), (QList<int>{2, 2}));
+
+    Install(Backend = std::make_shared<FakePrintBackend>());
+    Backend->AddPrinter("Laser", fakeprinters::Laser());
+    Backend->SetDefault("Laser");
+    Recorder rec;
+    rec.SplitAfter = 0;
+    auto h = A4Report(3);
+    h->FOnEndPrintPage = MakeMethod<&Recorder::EndPrintPage>(&rec);
+    ASSERT_TRUE(h->PrintPreparedReport(QString(), 2, dqppAll, false));
+    EXPECT_EQ(rec.Indexes, (QList<int>{0, 1, 2}));
+    EXPECT_EQ(PagesPerJob(*Backend), (QList<int>{2, 4}));
+    EXPECT_EQ(PrintedPages(*Backend), (QList<int>{1, 1, 2, 2, 3, 3}));
+}
+
+TEST_F(ReportPrint, ScaleAndBackgroundPicture)
+{
+    auto r = A4Report(1);
+    ASSERT_TRUE(r->PrintPreparedReport(QString(), 1, dqppAll, false));
+    const QRect full = Backend->Jobs()[0]->Pages[0].Picture.boundingRect();
+    const int plainSize = static_cast<int>(Backend->Jobs()[0]->Pages[0].Picture.size());
+    r->ScaleFactor = 50;
+    ASSERT_TRUE(r->PrintPreparedReport(QString(), 1, dqppAll, false));
+    const QRect half = Backend->Jobs()[1]->Pages[0].Picture.boundingRect();
+    EXPECT_NEAR(half.width(), full.width() / 2.0, 3);
+    EXPECT_EQ(r->ScaleFactor, 100);
+
+    // The overlay flag leaves the pre-printed form's picture out.
+    TBitmap bmp;
+    bmp.SetSize(40, 40);
+    TPicture pic;
+    pic.Assign(&bmp);
+    r->EndPages()->AddbkPicture(0, 0, 200, 200, &pic);
+    r->EndPages()->Pages(0)->FbkPictureIndex = 0;
+    r->Flag_PrintBackGroundPicture = false;
+    ASSERT_TRUE(r->PrintPreparedReport(QString(), 1, dqppAll, false));
+    EXPECT_EQ(static_cast<int>(Backend->Jobs()[2]->Pages[0].Picture.size()), plainSize);
+    EXPECT_TRUE(r->Flag_PrintBackGroundPicture);
+    ASSERT_TRUE(r->PrintPreparedReport(QString(), 1, dqppAll, false));
+    EXPECT_GT(static_cast<int>(Backend->Jobs()[3]->Pages[0].Picture.size()), plainSize);
+}
+
+TEST_F(ReportPrint, PdfFileHoldsTheChosenPagesInTheirSizes)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out.pdf"));
+    auto r = Report({PaperOf{}, PaperOf{11, 1480, 2100}, PaperOf{11, 1480, 2100}, PaperOf{}});
+    r->GetPrinter()->SetFileName(out);
+    ASSERT_TRUE(r->PrintPreparedReport(QStringLiteral("2-3"), 2, dqppAll, true));
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray pdf = f.readAll();
+    const QList<QSizeF> sizes = pdfprobe::PageSizes(pdf);
+    ASSERT_EQ(sizes.size(), 4);
+    for (const QSizeF &s : sizes) {
+        EXPECT_NEAR(s.width(), 148 / 25.4 * 72, 1);
+        EXPECT_NEAR(s.height(), 210 / 25.4 * 72, 1);
+    }
+    EXPECT_TRUE(pdfprobe::CrossReferenceIsConsistent(pdf));
+    // A later job of the same run goes beside the file, not over it.
+    r->GetPrinter()->SetFileName(out);
+    ASSERT_TRUE(r->PrintPreparedReport(QStringLiteral("1-2"), 1, dqppAll, false));
+    QFile second(dir.filePath(QStringLiteral("out-2.pdf")));
+    ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+    EXPECT_EQ(pdfprobe::PageSizes(second.readAll()).size(), 1);
+    EXPECT_EQ(r->GetPrinter()->FileName(), out);
+    r->GetPrinter()->SetFileName(QString());
+}
+
+// Writes the page number of every exported page; fails on FailAt.
+class ListFilter : public TDQExportFilter
+{
+public:
+    ListFilter() { CreateFile = true; }
+    void OnBeginDoc() override { Log << QStringLiteral("begin"); }
+    void OnEndDoc() override
+    {
+        Log << QStringLiteral("end");
+        TDQExportFilter::OnEndDoc();
+    }
+    void OnExportPage(TDQEndPage *Page) override
+    {
+        const QString text = Page->CachePage()->FindObject(QStringLiteral("Memo1"))->Memo()->Text().trimmed();
+        if (text == FailAt)
+            throw Exception(QStringLiteral("disk full"));
+        Log << text;
+        const QByteArray b = text.toUtf8() + '\n';
+        ExportStream->WriteBuffer(b.constData(), b.size());
+    }
+    QStringList Log;
+    QString FailAt;
+};
+
+QString ReadText(const QString &Name)
+{
+    QFile f(Name);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("<missing>");
+}
+
+TEST_F(ReportPrint, ExportToRunsThePagesThroughTheFilter)
+{
+    QTemporaryDir dir;
+    auto r = A4Report(4);
+    Recorder rec;
+    {
+        ListFilter f;
+        f.OnAfterExport = MakeMethod<&Recorder::AfterExport>(&rec);
+        f.GetExportPageList()->Add(QStringLiteral("2"));
+        f.GetExportPageList()->Add(QStringLiteral("3"));
+        const QString name = dir.filePath(QStringLiteral("list.txt"));
+        EXPECT_TRUE(r->ExportTo(&f, name));
+        EXPECT_EQ(f.Log, (QStringList{"begin", "page 2", "page 3", "end"}));
+        EXPECT_EQ(ReadText(name), QStringLiteral("page 2\npage 3\n"));
+        EXPECT_EQ(rec.After, QStringList{name});
+        EXPECT_EQ(r->FCurrentFilter, nullptr);
+        // The document end freed the list: the next export takes every page.
+        EXPECT_FALSE(f.HasExportPageList());
+        EXPECT_TRUE(r->ExportTo(&f, name));
+        EXPECT_EQ(ReadText(name), QStringLiteral("page 1\npage 2\npage 3\npage 4\n"));
+    }
+    {
+        // Cancelled before anything: no file.
+        ListFilter f;
+        rec.Allow = false;
+        f.OnBeforeExport = MakeMethod<&Recorder::BeforeExport>(&rec);
+        const QString name = dir.filePath(QStringLiteral("cancel.txt"));
+        EXPECT_FALSE(r->ExportTo(&f, name));
+        EXPECT_TRUE(f.Log.isEmpty());
+        EXPECT_FALSE(QFile::exists(name));
+    }
+    {
+        // A failing page: the error reaches the caller, the document still
+        // ends, the half-written file goes and OnAfterExport is not called.
+        ListFilter f;
+        rec.After.clear();
+        f.FailAt = QStringLiteral("page 3");
+        f.OnAfterExport = MakeMethod<&Recorder::AfterExport>(&rec);
+        const QString name = dir.filePath(QStringLiteral("broken.txt"));
+        EXPECT_THROW(r->ExportTo(&f, name), Exception);
+        EXPECT_EQ(f.Log, (QStringList{"begin", "page 1", "page 2", "end"}));
+        EXPECT_FALSE(QFile::exists(name));
+        EXPECT_TRUE(rec.After.isEmpty());
+        EXPECT_EQ(r->FCurrentFilter, nullptr);
+    }
+    {
+        ListFilter f;
+        r->FCanExport = false;
+        EXPECT_FALSE(r->ExportTo(&f, dir.filePath(QStringLiteral("off.txt"))));
+        EXPECT_TRUE(f.Log.isEmpty());
+    }
+}
+
+TEST_F(ReportPrint, TextFilterFromTheRegistry)
+{
+    DQRegisterEngineExportFilters();
+    EXPECT_TRUE(DQExportFilterNames().contains(QStringLiteral("text")));
+    EXPECT_EQ(DQCreateExportFilter(QStringLiteral("nope")), nullptr);
+    auto f = DQCreateExportFilter(QStringLiteral("TEXT"));
+    ASSERT_NE(f, nullptr);
+    QTemporaryDir dir;
+    auto r = A4Report(2);
+    const QString name = dir.filePath(QStringLiteral("dump.txt"));
+    ASSERT_TRUE(r->ExportTo(f.get(), name));
+    EXPECT_EQ(ReadText(name), QStringLiteral("Page=1\npage 1\nPage=2\npage 2\n"));
+}
+
+class FakeDesigner : public TDQReportDesigner
+{
+public:
+    bool GetModified() override { return false; }
+    void SetModified(bool) override {}
+    void SetFactor(int) override {}
+    void BeforeChange() override {}
+    void AfterChange() override {}
+    QList<TDQView *> &PageObjects() override { return Objects; }
+    int ShowModal() override
+    {
+        SeenDesigning = FReport->FDesigning && DQDesigner == this;
+        return Result;
+    }
+    QList<TDQView *> Objects;
+    int Result = 1;
+    static inline bool SeenDesigning = false;
+};
+
+TEST_F(ReportPrint, DesignReportNeedsALinkedDesigner)
+{
+    TDQReport r;
+    DQDesignerClass = nullptr;
+    EXPECT_FALSE(r.DesignReport());
+    EXPECT_EQ(DQDesigner, nullptr);
+
+    for (int result : {1, 2}) {
+        DQDesignerClass = [result] {
+            auto d = std::make_unique<FakeDesigner>();
+            d->Result = result;
+            return d;
+        };
+        FakeDesigner::SeenDesigning = false;
+        EXPECT_EQ(r.DesignReport(), result == 1);
+        EXPECT_TRUE(FakeDesigner::SeenDesigning);
+        EXPECT_EQ(DQDesigner, nullptr);
+        EXPECT_FALSE(r.FDesigning);
+    }
+    DQDesignerClass = nullptr;
+}
+
+TEST_F(ReportPrint, MissingPreparedReportIsToldAndChangesNothing)
+{
+    QTemporaryDir dir;
+    auto r = A4Report(2);
+    EXPECT_FALSE(r->LoadPreparedReport(dir.filePath(QStringLiteral("none.dqp"))));
+    EXPECT_EQ(r->EndPages()->Count(), 2);
+    EXPECT_TRUE(r->ErrorFlag);
+    ASSERT_EQ(Ui.Messages.size(), 1);
+    EXPECT_TRUE(Ui.Messages[0].startsWith(QStringLiteral("错误|")));
+    EXPECT_FALSE(r->AddPreparedReport(dir.filePath(QStringLiteral("none.dqp"))));
+    EXPECT_EQ(r->EndPages()->Count(), 2);
+    EXPECT_EQ(Ui.Messages.size(), 2);
+}
+
+} // namespace
