@@ -1,0 +1,24 @@
+#pragma once
+// Design-time support of bands: the check items a band adds to the
+// designer's object menu. The menu itself is the designer's; the band
+// says which flags it offers, with their current values, and a click
+// writes the toggled value to every selected object of the open designer's
+// page (DQDesigner) as one undo step.
+#include <QList>
+#include <QString>
+
+class TDQCustomBandView;
+
+struct TDQBandMenuItem
+{
+    int CaptionId = 0;  // string-table text of the caption
+    QString Caption;
+    QString Property;   // the band property the item toggles
+    bool Checked = false;
+};
+
+// The band's items in menu order (after a separator the designer adds).
+QList<TDQBandMenuItem> DQBandMenuItems(TDQCustomBandView *Band);
+// Toggles the item and writes it to the selected objects of the open
+// designer (only the item changes without one).
+void DQBandMenuClick(TDQCustomBandView *Band, TDQBandMenuItem &Item);
