@@ -110,7 +110,12 @@ public:
     }
     void SetData(const QString &format, const QByteArray &bytes) override
     {
+        // Adding a private format keeps what is there already, so the plain
+        // text of the same copy stays readable by other programs.
         auto *data = new QMimeData; // the clipboard takes it
+        if (const QMimeData *old = QApplication::clipboard()->mimeData())
+            for (const QString &f : old->formats())
+                data->setData(f, old->data(f));
         data->setData(format, bytes);
         QApplication::clipboard()->setMimeData(data);
     }

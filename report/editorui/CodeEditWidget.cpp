@@ -1,15 +1,14 @@
 #include "report/editorui/CodeEditWidget.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QFontMetrics>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
-#include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
 
 #include "platform/gui/Colors.h"
+#include "platform/widgets/UiServices.h"
 #include "report/editor/CodeEditClipboard.h"
 
 TCodeEdit::TCodeEdit(QWidget *parent) : QAbstractScrollArea(parent)
@@ -119,27 +118,24 @@ QVariant TCodeEdit::inputMethodQuery(Qt::InputMethodQuery q) const
     return QAbstractScrollArea::inputMethodQuery(q);
 }
 
-bool TCodeEdit::HasText() const
-{
-    const QMimeData *m = QGuiApplication::clipboard()->mimeData();
-    return m && m->hasText() && !m->text().isEmpty();
-}
+bool TCodeEdit::HasText() const { return !DQUi().Clipboard->Text().isEmpty(); }
 
-QString TCodeEdit::GetText() const { return QGuiApplication::clipboard()->text(); }
+QString TCodeEdit::GetText() const { return DQUi().Clipboard->Text(); }
 
 void TCodeEdit::SetText(const QString &Text, const QByteArray &Block)
 {
-    auto *m = new QMimeData;
-    m->setText(Text);
+    // Text first: on the system clipboard setting text replaces every format.
+    IDQClipboard *c = DQUi().Clipboard;
+    c->SetText(Text);
     if (!Block.isEmpty())
-        m->setData(QString::fromLatin1(CodeEditClipboardFormat), Block);
-    QGuiApplication::clipboard()->setMimeData(m);
+        c->SetData(QString::fromLatin1(CodeEditClipboardFormat), Block);
 }
 
 QByteArray TCodeEdit::GetBlock() const
 {
-    const QMimeData *m = QGuiApplication::clipboard()->mimeData();
-    return m ? m->data(QString::fromLatin1(CodeEditClipboardFormat)) : QByteArray();
+    IDQClipboard *c = DQUi().Clipboard;
+    const QString f = QString::fromLatin1(CodeEditClipboardFormat);
+    return c->HasFormat(f) ? c->Data(f) : QByteArray();
 }
 
 void TCodeEdit::Run(TCodeEditorCommand Command, QChar Ch, void *Data)

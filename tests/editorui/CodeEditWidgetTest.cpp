@@ -4,11 +4,14 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMap>
 #include <QInputMethodEvent>
 #include <QScrollBar>
 #include <QTest>
 
 #include "platform/gui/Colors.h"
+#include "platform/widgets/UiServices.h"
+#include "report/editor/CodeEditClipboard.h"
 #include "report/editorui/CodeEditWidget.h"
 
 namespace {
@@ -34,6 +37,24 @@ struct Shown
         const TPoint p = core().RowColumnToPixels(DisplayCoord(col, row));
         return QPoint(p.X + core().CharWidth() / 2, p.Y + core().LineHeight() / 2);
     }
+};
+
+// Behaves like the system clipboard: new text drops the other formats.
+struct FakeClipboard final : IDQClipboard
+{
+    QString Txt;
+    QMap<QString, QByteArray> Formats;
+    IDQClipboard *Old = DQSetClipboard(this);
+    ~FakeClipboard() override { DQSetClipboard(Old); }
+    QString Text() override { return Txt; }
+    void SetText(const QString &t) override
+    {
+        Txt = t;
+        Formats.clear();
+    }
+    bool HasFormat(const QString &f) override { return Formats.contains(f); }
+    QByteArray Data(const QString &f) override { return Formats.value(f); }
+    void SetData(const QString &f, const QByteArray &d) override { Formats[f] = d; }
 };
 } // namespace
 
@@ -146,4 +167,29 @@ TEST(CodeEditWidget, CaretAfterWideGlyphsIsDrawnTwoCellsPerGlyph)
     const TPoint p = s.core().RowColumnToPixels(DisplayCoord(5, 1));
     EXPECT_EQ(s.core().DisplayXY().Column, 5);
     EXPECT_LT(qGray(img.pixel(p.X, p.Y + s.core().LineHeight() / 2)), 60); // the caret bar
+}
+
+TEST(CodeEditWidget, ClipboardGoesThroughTheService)
+{
+    FakeClipboard clip;
+    Shown s;
+    s.core().SetText("abcd\r\nefgh");
+    s.core().SetSelectionMode(smColumn);
+    s.core().SetBlockBegin(BufferCoord(2, 1));
+    s.core().SetBlockEnd(BufferCoord(4, 2));
+    QTest::keyClick(&s.w, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clip.Txt, QString("bc\r\nfg"));
+    const QByteArray block = clip.Formats.value(QString::fromLatin1(CodeEditClipboardFormat));
+    ASSERT_FALSE(block.isEmpty());
+    EXPECT_EQ(DecodeCodeEditClipboardBlock(block).Mode, smColumn);
+    // Pasted back in normal mode, the block's column mode still applies.
+    s.core().SetSelectionMode(smNormal);
+    s.core().SetCaretXY(BufferCoord(1, 1));
+    QTest::keyClick(&s.w, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(s.core().Text(), QString("bcabcd\r\nfgefgh"));
+    // Text another program put there pastes as plain text at the caret,
+    // which the column paste left after its last piece.
+    clip.SetText("x");
+    QTest::keyClick(&s.w, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(s.core().Text(), QString("bcxabcd\r\nfgefgh"));
 }
