@@ -191,5 +191,5 @@ TEST(CodeEditWidget, ClipboardGoesThroughTheService)
     // which the column paste left after its last piece.
     clip.SetText("x");
     QTest::keyClick(&s.w, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(s.core().Text(), QString("bcxabcd\r\nfgefgh"));
+    EXPECT_EQ(s.core().Text(), QString("bcabcd\r\nfgxefgh"));
 }
