@@ -158,6 +158,7 @@ uint16_t TCodeEdit::VirtualKeyOf(int QtKey)
     case Qt::Key_Return:
     case Qt::Key_Enter: return 13;
     case Qt::Key_Escape: return 27;
+    case Qt::Key_Space: return 32;
     case Qt::Key_PageUp: return 33;
     case Qt::Key_PageDown: return 34;
     case Qt::Key_End: return 35;
@@ -215,8 +216,11 @@ void TCodeEdit::keyPressEvent(QKeyEvent *e)
     bool typed = false;
     for (QChar c : text)
         if (c.unicode() >= 32 && c.unicode() != 127) {
-            Run(ecChar, c);
+            // Key-press handlers (the completion popup) may swallow it.
+            FCore->KbdHandler()->ExecuteKeyPress(FCore.get(), c);
             typed = true;
+            if (c.unicode() != 0)
+                Run(ecChar, c);
         }
     if (typed)
         e->accept();

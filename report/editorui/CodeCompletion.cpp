@@ -1,0 +1,931 @@
+#include "report/editorui/CodeCompletion.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include "platform/core/Exception.h"
+#include "platform/gui/QtCanvas.h"
+#include "platform/widgets/UiServices.h"
+#include "report/editor/CodeEdit.h"
+#include "report/editorui/CodeEditWidget.h"
+
+namespace {
+
+constexpr uint16_t VkSpace = 0x20;
+// The sizing frame of the list window, counted into its height as the
+// platform's frame metric would be.
+constexpr int FrameHeight = 4;
+
+void SetListFont(TCanvas &C, bool Bold)
+{
+    C.Font()->SetName(QStringLiteral("MS Sans Serif"));
+    C.Font()->SetSize(8);
+    C.Font()->SetStyle(Bold ? TFontStyles{fsBold} : TFontStyles{});
+    C.Font()->SetColor(Bold ? clBtnText : clWindowText);
+}
+
+int MeasureHeight(bool Bold)
+{
+    TQtCanvas c(static_cast<QPaintDevice *>(nullptr));
+    SetListFont(c, Bold);
+    return c.TextHeight(QStringLiteral("CompletionProposal"));
+}
+
+// Editor commands never throw across the popup's event handling.
+void Send(TCodeEdit *Editor, TCodeEditorCommand Command, QChar Ch = QChar(0))
+{
+    if (!Editor)
+        return;
+    try {
+        Editor->Core()->CommandProcessor(Command, Ch, nullptr);
+    } catch (const Exception &) {
+    }
+}
+
+const char KeyDownTag = 0, KeyPressTag = 0, CommandTag = 0;
+
+} // namespace
+
+// ---------------------------------------------------------------- form
+
+TCodeBaseCompletionProposalForm::TCodeBaseCompletionProposalForm(TCodeBaseCompletionProposal *Owner)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), FOwner(Owner)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    FScrollBar = new QScrollBar(Qt::Vertical, this);
+    FScrollBar->setFocusPolicy(Qt::NoFocus);
+    QObject::connect(FScrollBar, &QScrollBar::valueChanged, this, [this] { ScrollBarChanged(); });
+    QObject::connect(FScrollBar, &QScrollBar::actionTriggered, this, [this] {
+        // Scrolling with the bar leaves the keyboard with the editor.
+        if (CurrentEditor) {
+            CurrentEditor->setFocus();
+            TCustomCodeEdit *c = CurrentEditor->Core();
+            const bool show = c->AlwaysShowCaret();
+            c->SetAlwaysShowCaret(!show);
+            c->SetAlwaysShowCaret(show);
+        }
+    });
+    FFontHeight = MeasureHeight(false);
+    AdjustMetrics();
+}
+
+int TCodeBaseCompletionProposalForm::TopRow() const { return FScrollBar->value(); }
+
+void TCodeBaseCompletionProposalForm::SetItemList(const QStringList &Items)
+{
+    ItemList = Items;
+    ResetAssignedList();
+    SetCurrentString(FCurrentString);
+}
+
+void TCodeBaseCompletionProposalForm::ResetAssignedList()
+{
+    FAssigned = ItemList;
+    FAssignedIndex.clear();
+    for (int i = 0; i < ItemList.size(); ++i)
+        FAssignedIndex.push_back(i);
+    AdjustScrollBarPosition();
+}
+
+bool TCodeBaseCompletionProposalForm::MatchItem(int Index) const
+{
+    QString candidate;
+    if (UseInsertList)
+        candidate = InsertList.value(Index);
+    else
+        candidate = UsePrettyText ? StripFormatCommands(ItemList.value(Index)) : ItemList.value(Index);
+    candidate.truncate(FCurrentString.size());
+    return QString::compare(candidate, FCurrentString, CaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0;
+}
+
+void TCodeBaseCompletionProposalForm::SetCurrentString(const QString &Value)
+{
+    FCurrentString = Value;
+    if (DisplayType != ctCode)
+        return;
+    if (MatchText) {
+        FAssigned.clear();
+        FAssignedIndex.clear();
+        for (int i = 0; i < ItemList.size(); ++i)
+            if (MatchItem(i)) {
+                FAssigned << ItemList[i];
+                FAssignedIndex.push_back(i);
+            }
+        AdjustScrollBarPosition();
+        FPosition = 0;
+        FScrollBar->setValue(0);
+        if (isVisible() && OnChangePosition)
+            OnChangePosition(FOwner, LogicalToPhysicalIndex(0));
+        update();
+    } else {
+        int found = 0;
+        for (int i = 0; i < ItemList.size(); ++i)
+            if (MatchItem(i)) {
+                found = i;
+                break;
+            }
+        SetPosition(found);
+    }
+}
+
+void TCodeBaseCompletionProposalForm::SetPosition(int Value)
+{
+    Value = std::max(Value, 0);
+    if (Value == FPosition || Value > FAssigned.size() - 1)
+        return;
+    FPosition = Value;
+    const int top = TopRow();
+    if (Value < top)
+        FScrollBar->setValue(Value);
+    else if (Value > top + FLinesInWindow - 1)
+        FScrollBar->setValue(Value - FLinesInWindow + 1);
+    if (isVisible() && DisplayType == ctCode && OnChangePosition)
+        OnChangePosition(FOwner, LogicalToPhysicalIndex(Value));
+    update();
+}
+
+void TCodeBaseCompletionProposalForm::MoveLine(int Count)
+{
+    if (Count <= 0)
+        SetPosition(std::max(FPosition + Count, 0));
+    else
+        SetPosition(FPosition + Count < FAssigned.size() ? FPosition + Count : FAssigned.size() - 1);
+}
+
+int TCodeBaseCompletionProposalForm::LogicalToPhysicalIndex(int Index) const
+{
+    if (MatchText && Index >= 0 && Index < static_cast<int>(FAssignedIndex.size()))
+        return FAssignedIndex[Index];
+    return Index;
+}
+
+int TCodeBaseCompletionProposalForm::PhysicalToLogicalIndex(int Index) const
+{
+    if (!MatchText)
+        return Index;
+    for (int i = 0; i < static_cast<int>(FAssignedIndex.size()); ++i)
+        if (FAssignedIndex[i] == Index)
+            return i;
+    return -1;
+}
+
+void TCodeBaseCompletionProposalForm::SetTitle(const QString &Value)
+{
+    FTitle = Value;
+    AdjustMetrics();
+    update();
+}
+
+void TCodeBaseCompletionProposalForm::AdjustMetrics()
+{
+    if (DisplayType == ctCode)
+        FTitleHeight = FTitle.isEmpty() ? 0 : MeasureHeight(true) + 4;
+}
+
+void TCodeBaseCompletionProposalForm::AdjustScrollBarPosition()
+{
+    if (DisplayType != ctCode)
+        return;
+    FScrollBar->setGeometry(width() - FScrollBar->sizeHint().width(), FTitleHeight, FScrollBar->sizeHint().width(),
+                            std::max(0, height() - FTitleHeight));
+    if (FAssigned.size() < FLinesInWindow) {
+        FScrollBar->setMaximum(0);
+        FScrollBar->setEnabled(false);
+    } else {
+        FScrollBar->setMaximum(FAssigned.size() - FLinesInWindow);
+        FScrollBar->setPageStep(FLinesInWindow);
+        FScrollBar->setEnabled(FScrollBar->maximum() != 0);
+    }
+}
+
+void TCodeBaseCompletionProposalForm::ScrollBarChanged()
+{
+    // The selection stays among the visible rows.
+    const int top = TopRow();
+    if (FPosition < top)
+        SetPosition(top);
+    else if (FPosition > top + FLinesInWindow - 1)
+        SetPosition(top + FLinesInWindow - 1);
+    update();
+}
+
+void TCodeBaseCompletionProposalForm::SendEditor(TCodeEditorCommand Command) { Send(CurrentEditor, Command); }
+
+void TCodeBaseCompletionProposalForm::DropLastTyped(TCodeEditorCommand Command)
+{
+    if (!FCurrentString.isEmpty()) {
+        SetCurrentString(FCurrentString.left(FCurrentString.size() - 1));
+        SendEditor(Command);
+    } else {
+        SendEditor(Command);
+        if (OnCancel)
+            OnCancel(FOwner);
+    }
+}
+
+void TCodeBaseCompletionProposalForm::keyPressEvent(QKeyEvent *e)
+{
+    e->accept();
+    if (DisplayType != ctCode)
+        return;
+    const TShiftState shift = TCodeEdit::ShiftOf(e->modifiers());
+    const bool ctrl = e->modifiers() & Qt::ControlModifier;
+    bool charFollows = true;
+    switch (e->key()) {
+    case Qt::Key_Backspace:
+        if (shift == 0)
+            DropLastTyped(ecDeleteLastChar);
+        break;
+    case Qt::Key_Tab:
+        if (CompleteWithTab && OnValidate) {
+            OnValidate(FOwner, shift, QChar(0));
+            charFollows = false;
+        }
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (CompleteWithEnter && OnValidate)
+            OnValidate(FOwner, shift, QChar(0));
+        charFollows = false;
+        break;
+    case Qt::Key_Escape:
+        if (OnCancel)
+            OnCancel(FOwner);
+        charFollows = false;
+        break;
+    case Qt::Key_PageUp: MoveLine(-FLinesInWindow); break;
+    case Qt::Key_PageDown: MoveLine(FLinesInWindow); break;
+    case Qt::Key_Home: SetPosition(0); break;
+    case Qt::Key_End: SetPosition(FAssigned.size() - 1); break;
+    case Qt::Key_Left: DropLastTyped(ecLeft); break;
+    case Qt::Key_Up:
+        if (ctrl)
+            SetPosition(0);
+        else
+            MoveLine(-1);
+        break;
+    case Qt::Key_Down:
+        if (ctrl)
+            SetPosition(FAssigned.size() - 1);
+        else
+            MoveLine(1);
+        break;
+    case Qt::Key_Right:
+        if (CurrentEditor) {
+            TCustomCodeEdit *c = CurrentEditor->Core();
+            const QString line = c->LineText();
+            const int x = c->CaretX();
+            const QChar ch = x <= line.size() ? line[x - 1] : QChar(' ');
+            if (!FOwner->IsWordBreakChar(ch))
+                SetCurrentString(FCurrentString + ch);
+            else if (OnCancel)
+                OnCancel(FOwner);
+            SendEditor(ecRight);
+        }
+        break;
+    case Qt::Key_Delete: SendEditor(ecDeleteChar); break;
+    default: break;
+    }
+    // The character of the key, as the window system would send it next,
+    // unless the key already closed the list.
+    if (charFollows && isVisible() && !ctrl)
+        for (QChar ch : e->text())
+            KeyPressW(ch);
+    update();
+}
+
+void TCodeBaseCompletionProposalForm::KeyPressW(QChar Key)
+{
+    if (Key.unicode() == 0 || DisplayType != ctCode)
+        return;
+    if (Key.unicode() == 8) {
+        if (OnKeyPress)
+            OnKeyPress(FOwner, Key);
+    } else if (Key.unicode() == 13 || Key.unicode() == 27) {
+    } else if (Key.unicode() >= 32) {
+        if (FOwner->IsWordBreakChar(Key) && OnValidate)
+            OnValidate(FOwner, 0, Key == QChar(' ') ? QChar(0) : Key);
+        SetCurrentString(FCurrentString + Key);
+        if (OnKeyPress)
+            OnKeyPress(FOwner, Key);
+    } else {
+        Send(CurrentEditor, ecChar, Key);
+        if (OnCancel)
+            OnCancel(FOwner);
+    }
+    update();
+}
+
+void TCodeBaseCompletionProposalForm::mousePressEvent(QMouseEvent *e)
+{
+    const int h = EffectiveItemHeight();
+    if (h > 0)
+        SetPosition((static_cast<int>(e->position().y()) - FTitleHeight) / h + TopRow());
+}
+
+void TCodeBaseCompletionProposalForm::mouseDoubleClickEvent(QMouseEvent *e)
+{
+    mousePressEvent(e);
+    if (DisplayType == ctCode && OnValidate)
+        OnValidate(FOwner, 0, QChar(0));
+}
+
+void TCodeBaseCompletionProposalForm::wheelEvent(QWheelEvent *e)
+{
+    e->accept();
+    FWheelAccumulator += e->angleDelta().y();
+    const int notches = FWheelAccumulator / 120;
+    FWheelAccumulator %= 120;
+    const int rows = (e->modifiers() & Qt::ControlModifier)
+                         ? FLinesInWindow
+                         : std::min(QApplication::wheelScrollLines(), FLinesInWindow);
+    if (notches)
+        SetPosition(FPosition - notches * rows);
+}
+
+void TCodeBaseCompletionProposalForm::resizeEvent(QResizeEvent *)
+{
+    const int h = EffectiveItemHeight();
+    if (h != 0)
+        FLinesInWindow = std::max(0, (height() - FTitleHeight) / h);
+    AdjustMetrics();
+    AdjustScrollBarPosition();
+    update();
+}
+
+void TCodeBaseCompletionProposalForm::paintEvent(QPaintEvent *)
+{
+    TQtCanvas c(this);
+    const int ih = EffectiveItemHeight();
+    const int sbw = FScrollBar->isVisible() ? FScrollBar->width() : 0;
+    const int listW = width() - sbw;
+    auto reset = [&] {
+        c.Brush()->SetStyle(bsSolid);
+        c.Brush()->SetColor(ClBackground);
+        c.Pen()->SetColor(ClBackground);
+        SetListFont(c, false);
+    };
+    reset();
+    if (DisplayType != ctCode) {
+        c.FillRect(TRect{0, 0, width(), height()});
+        c.Pen()->SetColor(cl3DLight);
+        c.MoveTo(0, height() - 1);
+        c.LineTo(0, 0);
+        c.LineTo(width() - 1, 0);
+        c.Pen()->SetColor(cl3DDkShadow);
+        c.LineTo(width() - 1, height() - 1);
+        c.LineTo(0, height() - 1);
+        for (int i = 0; i < ItemList.size(); ++i) {
+            const TRect r{0, i * ih + Margin, width(), (i + 1) * ih + Margin};
+            bool custom = false;
+            if (OnPaintItem)
+                OnPaintItem(FOwner, i, &c, r, custom);
+            if (custom) {
+                reset();
+                continue;
+            }
+            const QString text = DisplayType == ctParams ? FormatParamList(ItemList[i], 0) : ItemList[i];
+            c.SetBkMode(bkTransparent);
+            FormattedTextOut(&c, TRect{Margin + 1, i * ih + (ih - FFontHeight) / 2 + Margin, width() - 1,
+                                       (i + 1) * ih + Margin},
+                             text, false, nullptr, Images);
+            reset();
+        }
+        return;
+    }
+    c.Pen()->SetColor(clBtnFace);
+    c.Rectangle(0, FTitleHeight, listW, height());
+    const int top = TopRow();
+    for (int r = 0; r < std::min<int>(FLinesInWindow, FAssigned.size() - top); ++r) {
+        const int i = top + r;
+        const int y = FTitleHeight + r * ih;
+        const TRect rect{0, y, listW, y + ih};
+        const bool selected = i == FPosition;
+        if (selected) {
+            c.Brush()->SetColor(ClSelect);
+            c.Pen()->SetColor(ClSelect);
+            c.FillRect(rect);
+            c.Font()->SetColor(ClSelectedText);
+        }
+        bool custom = false;
+        if (OnPaintItem)
+            OnPaintItem(FOwner, LogicalToPhysicalIndex(i), &c, rect, custom);
+        if (custom) {
+            reset();
+            continue;
+        }
+        c.SetBkMode(bkTransparent);
+        if (UsePrettyText)
+            FormattedTextOut(&c, TRect{Margin, y + (ih - FFontHeight) / 2, listW, y + ih}, FAssigned[i], selected,
+                             &Columns, Images);
+        else
+            c.TextOut(Margin, y, FAssigned[i]);
+        reset();
+    }
+    if (!FTitle.isEmpty()) {
+        c.Brush()->SetColor(ClTitleBackground);
+        c.FillRect(TRect{0, 0, width() + 1, FTitleHeight});
+        c.Pen()->SetColor(clBtnShadow);
+        c.MoveTo(width(), FTitleHeight - 1);
+        c.LineTo(-1, FTitleHeight - 1);
+        SetListFont(c, true);
+        c.SetBkMode(bkTransparent);
+        const int tw = c.TextWidth(FTitle);
+        const int x = CenterTitle ? std::max(2, (width() - tw) / 2) : 2;
+        c.TextOut(x, 1, FTitle);
+    }
+}
+
+void TCodeBaseCompletionProposalForm::showEvent(QShowEvent *)
+{
+    if (CurrentEditor) {
+        FSavedAlwaysShowCaret = CurrentEditor->Core()->AlwaysShowCaret();
+        CurrentEditor->Core()->SetAlwaysShowCaret(CurrentEditor->hasFocus());
+    }
+    if (FOwner->OnShow)
+        FOwner->OnShow(this);
+}
+
+void TCodeBaseCompletionProposalForm::hideEvent(QHideEvent *)
+{
+    if (CurrentEditor)
+        CurrentEditor->Core()->SetAlwaysShowCaret(FSavedAlwaysShowCaret);
+    if (DisplayType == ctCode) {
+        FOwner->Width = width();
+        FOwner->NbLinesInWindow = FLinesInWindow;
+    }
+    if (FOwner->OnClose)
+        FOwner->OnClose(this);
+}
+
+void TCodeBaseCompletionProposalForm::Activate()
+{
+    show();
+    if (DisplayType == ctCode) {
+        activateWindow();
+        setFocus();
+    }
+}
+
+void TCodeBaseCompletionProposalForm::Deactivate() { hide(); }
+
+// ---------------------------------------------------------------- base component
+
+TCodeBaseCompletionProposal::TCodeBaseCompletionProposal(QObject *Owner)
+    : QObject(Owner), FForm(new TCodeBaseCompletionProposalForm(this))
+{
+}
+
+TCodeBaseCompletionProposal::~TCodeBaseCompletionProposal()
+{
+    // Hiding runs the close event, which reads this component.
+    FForm->OnCancel = nullptr;
+    FForm->blockSignals(true);
+    delete FForm;
+}
+
+void TCodeBaseCompletionProposal::SetOptions(TCodeCompletionOptions Value)
+{
+    if (Value == FOptions)
+        return;
+    FOptions = Value;
+    FForm->CaseSensitive = Value & scoCaseSensitive;
+    FForm->MatchText = Value & scoLimitToMatchedText;
+    FForm->CenterTitle = Value & scoTitleIsCentered;
+    FForm->UseInsertList = Value & scoUseInsertList;
+    FForm->UsePrettyText = Value & scoUsePrettyText;
+    FForm->CompleteWithTab = Value & scoCompleteWithTab;
+    FForm->CompleteWithEnter = Value & scoCompleteWithEnter;
+}
+
+void TCodeBaseCompletionProposal::SetDefaultType(CodeCompletionType Value)
+{
+    FDefaultType = Value;
+    FForm->DisplayType = Value;
+}
+
+void TCodeBaseCompletionProposal::AddItem(const QString &Display, const QString &Insert)
+{
+    FForm->InsertList << Insert;
+    FForm->ItemList << Display;
+}
+
+void TCodeBaseCompletionProposal::AddItemAt(int Where, const QString &Display, const QString &Insert)
+{
+    if (Where < 0 || Where > FForm->ItemList.size() || Where > FForm->InsertList.size())
+        throw Exception(QStringLiteral("Cannot insert item at position %1.").arg(Where));
+    FForm->InsertList.insert(Where, Insert);
+    FForm->ItemList.insert(Where, Display);
+}
+
+void TCodeBaseCompletionProposal::ClearList()
+{
+    FForm->ItemList.clear();
+    FForm->InsertList.clear();
+}
+
+bool TCodeBaseCompletionProposal::IsWordBreakChar(QChar C) const
+{
+    if ((FOptions & scoConsiderWordBreakChars) && FForm->CurrentEditor &&
+        FForm->CurrentEditor->Core()->IsWordBreakChar(C))
+        return true;
+    return EndOfTokenChr.contains(C);
+}
+
+QRect TCodeBaseCompletionProposal::PlaceRect(int X, int Y, CodeCompletionType Kind, const QRect &Screen) const
+{
+    int w = Width, h = 0;
+    const int ih = FForm->EffectiveItemHeight();
+    if (Kind == ctCode) {
+        h = ih * NbLinesInWindow + FForm->TitleHeight() + 2 * FrameHeight;
+    } else {
+        TQtCanvas c(static_cast<QPaintDevice *>(nullptr));
+        SetListFont(c, false);
+        h = FForm->ItemList.size() * ih + 2 + 2 * FForm->Margin;
+        w = 0;
+        for (const QString &item : FForm->ItemList) {
+            const QString text = Kind == ctParams ? FormatParamList(StripFormatCommands(item), -1) : item;
+            w = std::max(w, FormattedTextWidth(&c, text, &FForm->Columns, FForm->Images));
+        }
+        w += 2 * FForm->Margin + 2;
+    }
+    if (X + w > Screen.width())
+        X = std::max(0, Screen.width() - w - 5);
+    if (Y + h > Screen.height()) {
+        const int lineHeight = FForm->CurrentEditor ? FForm->CurrentEditor->Core()->LineHeight() : 0;
+        Y = std::max(0, Y - (h + lineHeight + 2));
+    }
+    return QRect(X, Y, w, h);
+}
+
+void TCodeBaseCompletionProposal::ExecuteEx(const QString &S, int X, int Y, CodeCompletionType Kind)
+{
+    FForm->DisplayType = Kind;
+    FCanExecute = true;
+    QString s = S;
+    if (OnExecute)
+        OnExecute(Kind, this, s, X, Y, FCanExecute);
+    if (FCanExecute && !FForm->ItemList.isEmpty()) {
+        if (FForm->CurrentEditor && DotOffset > 0) {
+            const int cw = FForm->CurrentEditor->Core()->CharWidth();
+            X -= cw * std::min<int>(DotOffset, s.size()) + 3 * (DotOffset - 1);
+        }
+        FForm->ResetAssignedList();
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+        const QRect place = PlaceRect(X, Y, Kind, area);
+        if (Kind == ctCode) {
+            FForm->SetCurrentString(s);
+            FForm->ScrollBar()->show();
+            FForm->setGeometry(place);
+            if (!(FOptions & scoLimitToMatchedText))
+                FForm->ScrollBar()->setValue(std::max(0, FForm->Position() - FForm->LinesInWindow() + 1));
+            if (!FForm->AssignedList().isEmpty())
+                FForm->Activate();
+        } else {
+            FForm->ScrollBar()->hide();
+            FForm->setGeometry(place);
+            FForm->setAttribute(Qt::WA_ShowWithoutActivating);
+            FForm->show();
+            FForm->update();
+        }
+    } else if (FForm->isVisible() && Kind == ctParams) {
+        FForm->hide();
+    }
+}
+
+// ---------------------------------------------------------------- editor attachment
+
+TCodeCompletionProposal::TCodeCompletionProposal(QObject *Owner)
+    : TCodeBaseCompletionProposal(Owner), ShortCut(::ShortCut(VkSpace, ssCtrl))
+{
+    TriggerChars = QStringLiteral(".");
+    SetOptions(scoLimitToMatchedText | scoEndCharCompletion | scoCompleteWithTab | scoCompleteWithEnter);
+    FForm->OnKeyPress = [this](QObject *, QChar &Key) {
+        TCodeEdit *e = FForm->CurrentEditor;
+        if (!e)
+            return;
+        Send(e, ecChar, Key);
+        if (TriggerChars.contains(Key) && !FForm->isVisible())
+            DoExecute(e);
+    };
+    FForm->OnValidate = [this](QObject *, TShiftState Shift, QChar EndToken) { Validate(Shift, EndToken); };
+    FForm->OnCancel = [this](QObject *) { Cancel(); };
+}
+
+TCodeCompletionProposal::~TCodeCompletionProposal()
+{
+    if (FForm->isVisible())
+        CancelCompletion();
+    SetEditor(nullptr);
+    while (!FEditors.empty())
+        RemoveEditor(FEditors.back());
+}
+
+void TCodeCompletionProposal::SetOptions(TCodeCompletionOptions Value)
+{
+    TCodeBaseCompletionProposal::SetOptions(Value);
+    if ((Value & scoUseBuiltInTimer) && !FTimer) {
+        FTimer = new QTimer(this);
+        FTimer->setInterval(FTimerInterval);
+        QObject::connect(FTimer, &QTimer::timeout, this, [this] { TimerTick(); });
+    } else if (!(Value & scoUseBuiltInTimer) && FTimer) {
+        delete FTimer;
+        FTimer = nullptr;
+    }
+}
+
+void TCodeCompletionProposal::SetTimerInterval(int Value)
+{
+    FTimerInterval = Value;
+    if (FTimer)
+        FTimer->setInterval(Value);
+}
+
+void TCodeCompletionProposal::ExecuteEx(const QString &S, int X, int Y, CodeCompletionType Kind)
+{
+    TCodeBaseCompletionProposal::ExecuteEx(S, X, Y, Kind);
+    DeactivateTimer();
+}
+
+TCodeEdit *TCodeCompletionProposal::Editors(int Index) const
+{
+    return Index >= 0 && Index < EditorsCount() ? FEditors[Index] : nullptr;
+}
+
+void TCodeCompletionProposal::AddEditor(TCodeEdit *Editor)
+{
+    if (!Editor || std::find(FEditors.begin(), FEditors.end(), Editor) != FEditors.end())
+        return;
+    FEditors.push_back(Editor);
+    // A freed editor leaves the list before it is gone.
+    QObject::connect(Editor, &QObject::destroyed, this, [this, Editor] {
+        FEditors.erase(std::remove(FEditors.begin(), FEditors.end(), Editor), FEditors.end());
+        if (FForm->CurrentEditor == Editor)
+            FForm->CurrentEditor = nullptr;
+        if (FEditor == Editor)
+            FEditor = nullptr;
+    });
+    TCodeEditKbdHandler *k = Editor->Core()->KbdHandler();
+    k->KeyDown.Add(this, &KeyDownTag,
+                   [this, Editor](void *, uint16_t &Key, TShiftState Shift) { EditorKeyDown(Editor, Key, Shift); });
+    k->KeyPress.Add(this, &KeyPressTag, [this, Editor](void *, QChar &Key) { EditorKeyPress(Editor, Key); });
+    Editor->Core()->RegisterCommandHandler(
+        this, &CommandTag,
+        [this, Editor](TCustomCodeEdit *, bool After, bool &, TCodeEditorCommand &Command, QChar &AChar, void *, void *) {
+            HookedEditorCommand(Editor, After, Command, AChar);
+        },
+        nullptr);
+}
+
+bool TCodeCompletionProposal::RemoveEditor(TCodeEdit *Editor)
+{
+    auto it = std::find(FEditors.begin(), FEditors.end(), Editor);
+    if (it == FEditors.end())
+        return false;
+    if (FForm->CurrentEditor == Editor) {
+        if (FForm->isVisible())
+            CancelCompletion();
+        FForm->CurrentEditor = nullptr;
+    }
+    if (FEditor == Editor)
+        FEditor = nullptr;
+    FEditors.erase(it);
+    QObject::disconnect(Editor, &QObject::destroyed, this, nullptr);
+    TCodeEditKbdHandler *k = Editor->Core()->KbdHandler();
+    k->KeyDown.Remove(this, &KeyDownTag);
+    k->KeyPress.Remove(this, &KeyPressTag);
+    Editor->Core()->UnregisterCommandHandler(this, &CommandTag);
+    return true;
+}
+
+void TCodeCompletionProposal::SetEditor(TCodeEdit *Value)
+{
+    if (FEditor == Value)
+        return;
+    if (FEditor)
+        RemoveEditor(FEditor);
+    FEditor = Value;
+    if (Value)
+        AddEditor(Value);
+}
+
+void TCodeCompletionProposal::ActivateCompletion()
+{
+    if (FEditor)
+        DoExecute(FEditor);
+}
+
+void TCodeCompletionProposal::EditorKeyDown(TCodeEdit *Editor, uint16_t &Key, TShiftState Shift)
+{
+    if (FDefaultType == ctCode && Editor->Core()->GetReadOnly())
+        return;
+    uint16_t k = 0;
+    TShiftState s = 0;
+    ShortCutToKey(ShortCut, k, s);
+    if (Shift == s && Key == k) {
+        FForm->CurrentEditor = Editor;
+        Key = 0;
+        DoExecute(Editor);
+    }
+}
+
+void TCodeCompletionProposal::EditorKeyPress(TCodeEdit *Editor, QChar &Key)
+{
+    if (FNoNextKey) {
+        FNoNextKey = false;
+        Key = QChar(0);
+        return;
+    }
+    if (FTimer) {
+        if (TriggerChars.contains(Key))
+            ActivateTimer(Editor);
+        else
+            DeactivateTimer();
+    }
+}
+
+void TCodeCompletionProposal::ActivateTimer(TCodeEdit *Editor)
+{
+    if (!FTimer)
+        return;
+    FForm->CurrentEditor = Editor;
+    FTimer->start();
+}
+
+void TCodeCompletionProposal::DeactivateTimer()
+{
+    if (FTimer)
+        FTimer->stop();
+}
+
+void TCodeCompletionProposal::TimerTick()
+{
+    FTimer->stop();
+    if (QGuiApplication::applicationState() == Qt::ApplicationActive && FForm->CurrentEditor) {
+        DoExecute(FForm->CurrentEditor);
+        FNoNextKey = false;
+    } else if (FForm->isVisible()) {
+        FForm->hide();
+    }
+}
+
+void TCodeCompletionProposal::DoExecute(TCodeEdit *Editor)
+{
+    if (std::find(FEditors.begin(), FEditors.end(), Editor) == FEditors.end())
+        return;
+    TCustomCodeEdit *c = Editor->Core();
+    if (FDefaultType == ctCode && c->GetReadOnly())
+        return;
+    QPoint p;
+    if (FDefaultType == ctHint) {
+        p = QCursor::pos();
+    } else {
+        const TPoint px = c->RowColumnToPixels(c->DisplayXY());
+        p = Editor->viewport()->mapToGlobal(QPoint(px.X, px.Y + c->LineHeight()));
+    }
+    FForm->CurrentEditor = Editor;
+    PreviousToken = GetPreviousToken(Editor);
+    ExecuteEx(GetCurrentInput(Editor), p.x(), p.y(), FDefaultType);
+    FNoNextKey = FDefaultType == ctCode && FCanExecute && FForm->isVisible();
+}
+
+QString TCodeCompletionProposal::GetCurrentInput(TCodeEdit *Editor)
+{
+    TCustomCodeEdit *c = Editor->Core();
+    const QString line = c->LineText();
+    int i = c->CaretX() - 1;
+    QString result;
+    if (i > line.size()) {
+        FAdjustCompletionStart = true;
+    } else {
+        FAdjustCompletionStart = false;
+        // i is a 1-based position here: the character before the caret.
+        while (i > 0 && line[i - 1] > QChar(' ') && !IsWordBreakChar(line[i - 1]))
+            --i;
+        result = line.mid(i, c->CaretX() - 1 - i);
+    }
+    CompletionStart = i + 1;
+    return result;
+}
+
+QString TCodeCompletionProposal::GetPreviousToken(TCodeEdit *Editor) const
+{
+    TCustomCodeEdit *c = Editor->Core();
+    const QString line = c->LineText();
+    int i = c->CaretX() - 1;
+    if (i == 0 || i > line.size() || line.isEmpty())
+        return QString();
+    // Over the word at the caret and the break before it, then collect.
+    while (i > 0 && !IsWordBreakChar(line[i - 1]))
+        --i;
+    if (i > 0 && IsWordBreakChar(line[i - 1]))
+        --i;
+    QString result;
+    while (i > 0 && !IsWordBreakChar(line[i - 1])) {
+        result.prepend(line[i - 1]);
+        --i;
+    }
+    return result;
+}
+
+void TCodeCompletionProposal::HookedEditorCommand(TCodeEdit *Editor, bool AfterProcessing, TCodeEditorCommand Command,
+                                                  QChar AChar)
+{
+    if (AfterProcessing && FForm->isVisible()) {
+        if (FForm->DisplayType == ctHint)
+            CancelCompletion();
+        else if (FForm->DisplayType == ctParams) {
+            if (Command == ecGotFocus || Command == ecLostFocus || (Command == ecChar && AChar == QChar(27)))
+                CancelCompletion();
+            else
+                DoExecute(Editor);
+        }
+    } else if (!FForm->isVisible() && FTimer) {
+        if (!(Command == ecChar && TriggerChars.contains(AChar)))
+            DeactivateTimer();
+    }
+}
+
+void TCodeCompletionProposal::CloseWithoutCancel()
+{
+    DeactivateTimer();
+    FNoNextKey = false;
+    FForm->Deactivate();
+}
+
+void TCodeCompletionProposal::Validate(TShiftState Shift, QChar EndToken)
+{
+    TCodeEdit *e = FForm->CurrentEditor;
+    if (!e)
+        return;
+    TCustomCodeEdit *c = e->Core();
+    const int pos = FForm->Position();
+    const int index = FForm->LogicalToPhysicalIndex(pos);
+    QString value;
+    c->BeginUpdate();
+    c->BeginUndoBlock();
+    try {
+        const TBufferCoord begin = BufferCoord(CompletionStart, c->CaretY());
+        const TBufferCoord end = EndToken.unicode() ? c->CaretXY() : BufferCoord(c->WordEnd().Char, c->CaretY());
+        c->SetBlockBegin(begin);
+        c->SetBlockEnd(end);
+        const bool take = pos >= 0 && pos < FForm->AssignedList().size() &&
+                          ((FOptions & scoEndCharCompletion) || EndToken.unicode() == 0);
+        if (!(FOptions & scoUseInsertList))
+            value = take ? FForm->AssignedList()[pos] : c->SelText();
+        else if (FOptions & scoLimitToMatchedText)
+            value = take && index >= 0 && index < FForm->InsertList.size() ? FForm->InsertList[index] : c->SelText();
+        else
+            value = take && pos < FForm->InsertList.size() ? FForm->InsertList[pos] : c->SelText();
+        if (OnCodeCompletion)
+            OnCodeCompletion(this, value, Shift, index, EndToken);
+        if (c->SelText() != value)
+            c->SetSelText(value);
+    } catch (...) {
+        c->EndUndoBlock();
+        c->EndUpdate();
+        throw;
+    }
+    c->EndUndoBlock();
+    c->EndUpdate();
+    CloseWithoutCancel();
+    e->setFocus();
+    c->EnsureCursorPosVisible();
+    const TBufferCoord caret = c->BlockEnd();
+    c->SetCaretXY(caret);
+    c->SetBlockBegin(caret);
+    c->SetBlockEnd(caret);
+    if (OnAfterCodeCompletion)
+        OnAfterCodeCompletion(this, value, Shift, index, EndToken);
+}
+
+void TCodeCompletionProposal::Cancel()
+{
+    FNoNextKey = false;
+    TCodeEdit *e = FForm->CurrentEditor;
+    if (!e)
+        return;
+    DeactivateTimer();
+    FForm->Deactivate();
+    if (QWidget *owner = e->parentWidget(); owner && owner->isVisible())
+        owner->setFocus();
+    e->setFocus();
+    if (OnCancelled)
+        OnCancelled(this);
+}
+
+void TCodeCompletionProposal::CancelCompletion()
+{
+    DeactivateTimer();
+    FNoNextKey = false;
+    if (FForm->isVisible())
+        FForm->Deactivate();
+    if (OnCancelled)
+        OnCancelled(this);
+}
