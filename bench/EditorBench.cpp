@@ -2,8 +2,13 @@
 // through it, and the rescan after an edit that opens a comment.
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPixmap>
+
 #include "report/editor/CodeEdit.h"
 #include "report/editor/CodeHighlighterPas.h"
+#include "report/editorui/CodeEditWidget.h"
 
 namespace {
 class NullHost : public ICodeEditHost
@@ -102,4 +107,53 @@ static void BM_RescanAfterOpeningComment(benchmark::State &state)
 }
 BENCHMARK(BM_RescanAfterOpeningComment)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+// The widget on the offscreen platform: what the user waits for is the
+// first picture of the file and the repaint after a key.
+static void BM_OpenAndFirstPaint100kLines(benchmark::State &state)
+{
+    const QString text = BigScript(100000);
+    for (auto _ : state) {
+        TCodeEdit w;
+        TCodePasHighlighter hl;
+        w.resize(1000, 800);
+        w.Core()->SetHighlighter(&hl);
+        w.Core()->SetText(text);
+        w.show();
+        benchmark::DoNotOptimize(w.viewport()->grab());
+        w.Core()->SetHighlighter(nullptr);
+    }
+}
+BENCHMARK(BM_OpenAndFirstPaint100kLines)->Unit(benchmark::kMillisecond);
+
+static void BM_KeystrokeAndRepaintOnLine50000(benchmark::State &state)
+{
+    TCodeEdit w;
+    TCodePasHighlighter hl;
+    w.resize(1000, 800);
+    w.Core()->SetHighlighter(&hl);
+    w.Core()->SetText(BigScript(100000));
+    w.show();
+    w.Core()->SetCaretXY({3, 50003});
+    w.Core()->EnsureCursorPosVisible();
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QKeyEvent back(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    bool typed = false;
+    for (auto _ : state) {
+        QApplication::sendEvent(&w, typed ? &back : &key);
+        typed = !typed;
+        benchmark::DoNotOptimize(w.viewport()->grab());
+    }
+    w.Core()->SetHighlighter(nullptr);
+}
+BENCHMARK(BM_KeystrokeAndRepaintOnLine50000)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
