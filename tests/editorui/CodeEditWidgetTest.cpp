@@ -193,3 +193,25 @@ TEST(CodeEditWidget, ClipboardGoesThroughTheService)
     QTest::keyClick(&s.w, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(s.core().Text(), QString("bcabcd\r\nfgxefgh"));
 }
+
+TEST(CodeEditWidget, AltDragSelectsAColumn)
+{
+    Shown s;
+    s.core().SetOption(eoAltSetsColumnMode, true);
+    s.core().SetText("abcdef\r\nghijkl\r\nmnopqr");
+    // Just right of a cell's left edge: the caret goes before that cell.
+    auto edge = [&](int col, int row) { return s.cell(col, row) - QPoint(s.core().CharWidth() / 2 - 1, 0); };
+    QTest::mousePress(s.w.viewport(), Qt::LeftButton, Qt::AltModifier, edge(2, 1));
+    QMouseEvent move(QEvent::MouseMove, QPointF(edge(4, 3)), s.w.viewport()->mapToGlobal(QPointF(edge(4, 3))),
+                     Qt::NoButton, Qt::LeftButton, Qt::AltModifier);
+    QApplication::sendEvent(s.w.viewport(), &move);
+    QTest::mouseRelease(s.w.viewport(), Qt::LeftButton, Qt::AltModifier, edge(4, 3));
+    EXPECT_EQ(s.core().SelectionMode(), smColumn);
+    EXPECT_EQ(s.core().SelText(), QString("bc\r\nhi\r\nno"));
+    // The column shows as three short selected runs, not whole lines.
+    const QImage img = s.grab();
+    const QColor sel = ColorToQColor(s.core().SelectedColor()->Background());
+    const int top = s.core().LineHeight() / 2 - 1;
+    EXPECT_EQ(img.pixelColor(s.cell(3, 2) - QPoint(0, top)).rgb(), sel.rgb());
+    EXPECT_NE(img.pixelColor(s.cell(6, 2) - QPoint(0, top)).rgb(), sel.rgb());
+}
