@@ -230,6 +230,8 @@ void TCodeEdit::keyPressEvent(QKeyEvent *e)
 
 void TCodeEdit::inputMethodEvent(QInputMethodEvent *e)
 {
+    FPreedit = e->preeditString();
+    viewport()->update();
     const QString commit = e->commitString();
     if (!commit.isEmpty()) {
         QString z = commit; // zero-terminated UTF-16 for the command's data
@@ -374,6 +376,24 @@ void TCodeEdit::paintEvent(QPaintEvent *)
             p.fillRect(QRect(x, y, cw, lineH), selBg);
         }
         p.setClipping(false);
+    }
+    if (!FPreedit.isEmpty()) {
+        // The composition sits over the text at the caret, underlined, one
+        // or two cells per character like committed text.
+        const TPoint cp = c.RowColumnToPixels(c.DisplayXY());
+        int cells = 0;
+        for (QChar ch : FPreedit)
+            cells += std::max(1, CharCells(ch));
+        const QRect r(cp.X, cp.Y, cells * cw, lineH);
+        p.fillRect(r, ColorToQColor(clWindow));
+        p.setFont(FFont);
+        p.setPen(Qt::black);
+        int x = cp.X;
+        for (QChar ch : FPreedit) {
+            p.drawText(x, cp.Y + FAscent, QString(ch));
+            x += std::max(1, CharCells(ch)) * cw;
+        }
+        p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
     }
     if (hasFocus() && !c.HasOption(eoNoCaret)) {
         const TPoint cp = c.RowColumnToPixels(c.DisplayXY());

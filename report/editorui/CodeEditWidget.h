@@ -21,6 +21,7 @@ public:
     // Virtual-key code of a Qt key (0 when the bindings know no such key).
     static uint16_t VirtualKeyOf(int QtKey);
     static TShiftState ShiftOf(Qt::KeyboardModifiers Mods);
+    QString PreeditText() const { return FPreedit; }
 
 protected:
     void paintEvent(QPaintEvent *e) override;
@@ -71,4 +72,5 @@ private:
     QSize FCaretSize{2, 14};
     bool FCaretShown = false;
     bool FSyncingBars = false;
+    QString FPreedit; // input-method text not yet committed, drawn at the caret
 };

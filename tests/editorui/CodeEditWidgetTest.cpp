@@ -215,3 +215,31 @@ TEST(CodeEditWidget, AltDragSelectsAColumn)
     EXPECT_EQ(img.pixelColor(s.cell(3, 2) - QPoint(0, top)).rgb(), sel.rgb());
     EXPECT_NE(img.pixelColor(s.cell(6, 2) - QPoint(0, top)).rgb(), sel.rgb());
 }
+
+TEST(CodeEditWidget, PreeditIsDrawnAtTheCaretUntilCommitted)
+{
+    Shown s;
+    s.core().SetText("ab");
+    s.core().SetCaretXY({3, 1});
+    auto inkAt = [&](int col) {
+        const QImage img = s.grab();
+        const TPoint p = s.core().RowColumnToPixels(DisplayCoord(col, 1));
+        int dark = 0;
+        for (int x = p.X + 2; x < p.X + 2 * s.core().CharWidth(); ++x)
+            for (int y = p.Y; y < p.Y + s.core().LineHeight(); ++y)
+                if (qGray(img.pixel(x, y)) < 100)
+                    ++dark;
+        return dark;
+    };
+    EXPECT_EQ(inkAt(3), 0);
+    QInputMethodEvent pre(QString::fromUtf8("中"), {});
+    QApplication::sendEvent(&s.w, &pre);
+    EXPECT_EQ(s.w.PreeditText(), QString::fromUtf8("中"));
+    EXPECT_GT(inkAt(3), 0);
+    EXPECT_EQ(s.core().Text(), QString("ab")); // nothing is in the text yet
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf8("中"));
+    QApplication::sendEvent(&s.w, &commit);
+    EXPECT_TRUE(s.w.PreeditText().isEmpty());
+    EXPECT_EQ(s.core().Text(), QString::fromUtf8("ab中"));
+}
