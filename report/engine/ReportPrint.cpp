@@ -147,7 +147,7 @@ public:
             // The picture follows the page content at every scale.
             const double px = double(info.PrinterPageWidth) / info.ScreenPageWidth * scale * ScaleX;
             const double py = double(info.PrinterPageHeight) / info.ScreenPageHeight * scale * ScaleY;
-            TRect rc(0, 0, RoundInt(bk->Width() * px), RoundInt(bk->Height() * py));
+            TRect rc{0, 0, RoundInt(bk->Width() * px), RoundInt(bk->Height() * py)};
             const int dx = RoundInt(bk->Left() * px) - info.PrinterOffsetX +
                            RoundInt(DQToScreenPixels(page->FmmMarginLeft, dqutMMThousandths) * px);
             const int dy = RoundInt(bk->Top() * py) - info.PrinterOffsetY +
@@ -159,7 +159,7 @@ public:
             DQPrintGraphic(canvas, rc, bk->Picture()->Graphic(), false, true, true);
         }
 
-        TRect rect(0, 0, RoundInt(scale * info.PrinterPageWidth * ScaleX), RoundInt(scale * info.PrinterPageHeight * ScaleY));
+        TRect rect{0, 0, RoundInt(scale * info.PrinterPageWidth * ScaleX), RoundInt(scale * info.PrinterPageHeight * ScaleY)};
         const int ox = RoundInt(info.PrinterOffsetX * ScaleX), oy = RoundInt(info.PrinterOffsetY * ScaleY);
         rect.Left -= ox;
         rect.Right -= ox;
