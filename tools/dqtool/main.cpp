@@ -22,6 +22,7 @@
 #include "tools/dqtool/EngineCommands.h"
 #include "tools/dqtool/PreparedCommands.h"
 #include "tools/dqtool/PrintCommands.h"
+#include "tools/dqtool/PreviewCommands.h"
 #include "tools/dqtool/ModelCommands.h"
 #include "tools/dqtool/ObjectCommands.h"
 #include "tools/dqtool/WaybillCommands.h"
@@ -235,6 +236,7 @@ const std::vector<Command> &Commands()
          "                              print the prepared pages of a prepared-report file",
          DQToolPrint},
         {"export", "export FILE.dqp --filter text --out OUT.txt   export the prepared pages through a filter", DQToolExport},
+        {"preview", "preview FILE.dqp [--page N] [--zoom PERCENT|width|whole] --grab OUT.png   the preview window drawn offscreen", DQToolPreview},
     };
     return commands;
 }
@@ -253,8 +255,8 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Only the dialogs need widgets.
-    const bool widgets = argc > 1 && QByteArray(argv[1]) == "dialog";
+    // Only the dialogs and the preview need widgets.
+    const bool widgets = argc > 1 && (QByteArray(argv[1]) == "dialog" || QByteArray(argv[1]) == "preview");
     std::unique_ptr<QGuiApplication> app =
         widgets ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QGuiApplication>(argc, argv);
     DQRegisterReportClasses();

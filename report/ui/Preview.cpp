@@ -1,0 +1,652 @@
+#include "report/ui/Preview.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/Rounding.h"
+#include "platform/core/StringTable.h"
+#include "platform/gui/QtCanvas.h"
+#include "report/engine/DQReport.h"
+#include "report/engine/EndPages.h"
+
+namespace {
+
+constexpr int LargeChange = 300;
+const QColor PreviewGrey(0x80, 0x80, 0x80);
+
+QRect ToQRect(const TRect &R)
+{
+    return QRect(QPoint(R.Left, R.Top), QPoint(R.Right - 1, R.Bottom - 1));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TDQDrawPanel
+
+TDQDrawPanel::TDQDrawPanel(TDQVirtualPreview *aPreview) : QWidget(aPreview), FPreview(aPreview)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+}
+
+void TDQDrawPanel::paintEvent(QPaintEvent *Event)
+{
+    QPainter painter(this);
+    TDQEndPages *pages = FPreview->GetEndPages();
+    if (!FPreview->FPaintAllowed || !pages) {
+        painter.fillRect(rect(), palette().button());
+        return;
+    }
+    // Painting only reads the layout and draws: it never processes events,
+    // so nothing can re-enter it. A page still being compressed is waited
+    // for inside TDQEndPage::Draw on this thread.
+    FDrawing = true;
+    struct Done
+    {
+        bool &Flag;
+        ~Done() { Flag = false; }
+    } done{FDrawing};
+    FVisiblePages.clear();
+    painter.fillRect(rect(), PreviewGrey);
+
+    const int count = std::min({FPreview->FTotalPages, pages->Count(), int(FPreview->FLayout.Rects.size())});
+    const int dx = -FPreview->FHBar->value(), dy = -FPreview->FVBar->value();
+    const QRect clip = Event->rect();
+    const double s = FPreview->FScale;
+    QList<int> drawn;
+    for (int i = 0; i < count; ++i) {
+        TDQEndPage *page = pages->Pages(i);
+        const TRect &r = FPreview->FLayout.Rects[i];
+        const TRect d{r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
+        const QRect qd = ToQRect(d);
+        // Every page that meets the panel is drawn, however tall the panel.
+        const bool onPanel = qd.intersects(rect());
+        page->FVisible = onPanel && qd.intersects(clip);
+        if (onPanel)
+            FVisiblePages.append(i);
+        if (!page->FVisible)
+            continue;
+        drawn.append(i);
+        painter.setPen(QPen(Qt::black, 1));
+        painter.setBrush(Qt::white);
+        painter.drawRect(QRect(d.Left, d.Top, d.Width() - 1, d.Height() - 1));
+        painter.drawPolyline(QList<QPoint>{{d.Left + 1, d.Bottom}, {d.Right, d.Bottom}, {d.Right, d.Top + 1}});
+
+        // Margin corner marks, pointing away from the printable area.
+        const int w0 = page->PrinterInfo.ScreenPageWidth, h0 = page->PrinterInfo.ScreenPageHeight;
+        const int x1 = d.Left + DQToScreenPixels(page->FmmMarginLeft * s, dqutMMThousandths);
+        const int y1 = d.Top + DQToScreenPixels(page->FmmMarginTop * s, dqutMMThousandths);
+        const int x2 = d.Left + int(Round((w0 - DQToScreenPixels(page->FmmMarginRight, dqutMMThousandths)) * s));
+        const int y2 = d.Top + int(Round((h0 - DQToScreenPixels(page->FmmMarginBottom, dqutMMThousandths)) * s));
+        const int L = int(Round(20 * s));
+        painter.setPen(QPen(PreviewGrey, 1));
+        painter.drawLine(x1, y1, x1, y1 - L);
+        painter.drawLine(x1, y1, x1 - L, y1);
+        painter.drawLine(x2, y1, x2, y1 - L);
+        painter.drawLine(x2, y1, x2 + L, y1);
+        painter.drawLine(x1, y2, x1, y2 + L);
+        painter.drawLine(x1, y2, x1 - L, y2);
+        painter.drawLine(x2, y2, x2, y2 + L);
+        painter.drawLine(x2, y2, x2 + L, y2);
+
+        TQtCanvas canvas(&painter, 96);
+        canvas.IntersectClipRect(TRect{d.Left + 1, d.Top + 1, d.Right - 1, d.Bottom - 1});
+        try {
+            page->Draw(FPreview->FReport, &canvas, d);
+        } catch (...) {
+            // A damaged page stays blank; a paint must not throw.
+        }
+        FPreview->NoteDrawn(i);
+    }
+    FPreview->TrimCache(FVisiblePages);
+}
+
+void TDQDrawPanel::mousePressEvent(QMouseEvent *Event)
+{
+    if (Event->button() == Qt::LeftButton) {
+        FDown = true;
+        FLast = Event->position().toPoint();
+        setCursor(Qt::ClosedHandCursor);
+    }
+}
+
+void TDQDrawPanel::mouseMoveEvent(QMouseEvent *Event)
+{
+    if (!FDown || FDrawing)
+        return;
+    const QPoint p = Event->position().toPoint();
+    FPreview->FHBar->setValue(FPreview->FHBar->value() + FLast.x() - p.x());
+    FPreview->FVBar->setValue(FPreview->FVBar->value() + FLast.y() - p.y());
+    FLast = p;
+}
+
+void TDQDrawPanel::mouseReleaseEvent(QMouseEvent *)
+{
+    FDown = false;
+    unsetCursor();
+}
+
+void TDQDrawPanel::wheelEvent(QWheelEvent *Event)
+{
+    if (FDrawing)
+        return;
+    const int step = FPreview->FVBar->singleStep();
+    FPreview->FVBar->setValue(FPreview->FVBar->value() + (Event->angleDelta().y() > 0 ? -step : step));
+    Event->accept();
+}
+
+void TDQDrawPanel::resizeEvent(QResizeEvent *)
+{
+    FPreview->Relayout();
+}
+
+// ---------------------------------------------------------------------------
+// TDQVirtualPreview
+
+TDQVirtualPreview::TDQVirtualPreview(QWidget *aParent) : QWidget(aParent)
+{
+    FOutline = new QTreeWidget(this);
+    FOutline->setHeaderHidden(true);
+    FOutline->setFixedWidth(180);
+    FOutline->hide();
+    FPanel = new TDQDrawPanel(this);
+    FHBar = new QScrollBar(Qt::Horizontal, this);
+    FVBar = new QScrollBar(Qt::Vertical, this);
+    for (QScrollBar *bar : {FHBar, FVBar}) {
+        bar->setSingleStep(FKWheel);
+        bar->setPageStep(LargeChange);
+        bar->setRange(0, 0);
+        connect(bar, &QScrollBar::valueChanged, this, [this] { OnScroll(); });
+    }
+    auto *status = new QStatusBar(this);
+    status->setSizeGripEnabled(false);
+    const int widths[3] = {140, 260, 100};
+    for (int i = 0; i < 3; ++i) {
+        FStatus[i] = new QLabel(status);
+        FStatus[i]->setMinimumWidth(widths[i]);
+        status->addWidget(FStatus[i]);
+    }
+
+    auto *area = new QWidget(this);
+    auto *grid = new QGridLayout(area);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    FPanel->setParent(area);
+    FHBar->setParent(area);
+    FVBar->setParent(area);
+    grid->addWidget(FPanel, 0, 0);
+    grid->addWidget(FVBar, 0, 1);
+    grid->addWidget(FHBar, 1, 0);
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(3);
+    row->addWidget(FOutline);
+    row->addWidget(area, 1);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addLayout(row, 1);
+    column->addWidget(status);
+
+    connect(FOutline, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *Item) {
+        const QVariant page = Item->data(0, Qt::UserRole), pos = Item->data(0, Qt::UserRole + 1);
+        if (page.isValid())
+            GotoPosition(page.toInt(), pos.toInt());
+    });
+}
+
+// Decoded pages belong to the report's page list, which frees them; the
+// report may already be gone here.
+TDQVirtualPreview::~TDQVirtualPreview() = default;
+
+TDQEndPages *TDQVirtualPreview::GetEndPages() const
+{
+    return FReport ? FReport->EndPages() : nullptr;
+}
+
+QList<QSize> TDQVirtualPreview::PageSizes() const
+{
+    QList<QSize> sizes;
+    if (TDQEndPages *pages = GetEndPages()) {
+        const int n = std::min(FTotalPages, pages->Count());
+        sizes.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            const TDQEndPage *p = pages->Pages(i);
+            sizes.append(QSize(p->PrinterInfo.ScreenPageWidth, p->PrinterInfo.ScreenPageHeight));
+        }
+    }
+    return sizes;
+}
+
+void TDQVirtualPreview::Connect(TDQReport *aReport)
+{
+    TrimCache({});
+    FReport = aReport;
+    FTotalPages = 0;
+    FCurPage = 0;
+    if (!aReport || !aReport->EndPages()) {
+        FPaintAllowed = false;
+        FLayout = {};
+        FHBar->setRange(0, 0);
+        FVBar->setRange(0, 0);
+        SetStatus(0, {});
+        SetStatus(1, {});
+        FOutline->clear();
+        ShowOutline(false);
+        FPanel->update();
+        return;
+    }
+    FTotalPages = aReport->EndPages()->Count();
+    switch (aReport->FInitialZoom) {
+    case pzDefault:
+        FLastScale = 1.0;
+        FZoomMode = dqmdNone;
+        break;
+    case pzPageWidth:
+        FZoomMode = dqmdPageWidth;
+        break;
+    case pzOnePage:
+        FZoomMode = dqmdOnePage;
+        break;
+    case pzTwoPages:
+        FZoomMode = dqmdTwoPages;
+        break;
+    }
+    SetOutLineInfo();
+    SetPage(1);
+    RedrawAll(true);
+}
+
+void TDQVirtualPreview::BeginPrepareReport(TDQReport *aReport, bool)
+{
+    FReport = aReport;
+    FPrepareReportFlag = true;
+}
+
+void TDQVirtualPreview::InternalOnProgress(TDQReport *aReport, int aPageNo, bool aFlag)
+{
+    if (!aReport || !aReport->EndPages())
+        return;
+    FReport = aReport;
+    TDQReport *master = aReport->MasterReport();
+    const bool twoPass = master->FDoublePass;
+    const bool firstPass = twoPass && !master->FFinalPass;
+    FTotalPages = firstPass ? 0 : aReport->EndPages()->Count();
+    if (FCurPage <= 0 && FTotalPages > 0)
+        FCurPage = 1;
+    if (firstPass)
+        SetStatus(0, QStringLiteral("%1 %2").arg(DQLoadStr(47204)).arg(aPageNo));
+    else if (twoPass)
+        SetStatus(0, QStringLiteral("%1 %2/%3/%4")
+                         .arg(DQLoadStr(47004))
+                         .arg(FCurPage)
+                         .arg(FTotalPages)
+                         .arg(master->FTotalPages));
+    else
+        SetStatus(0, QStringLiteral("%1 %2/%3").arg(DQLoadStr(47004)).arg(FCurPage).arg(FTotalPages));
+    if (aFlag) {
+        FPaintAllowed = true;
+        SetPageRect();
+        if (FTotalPages == 1)
+            FPanel->update();
+    }
+}
+
+void TDQVirtualPreview::EndPrepareReport(TDQReport *aReport, bool aFlag)
+{
+    FPrepareReportFlag = false;
+    if (!aReport || !aReport->EndPages())
+        return;
+    FReport = aReport;
+    FTotalPages = aReport->EndPages()->Count();
+    if (FCurPage <= 0 && FTotalPages > 0)
+        FCurPage = 1;
+    if (aFlag) {
+        FPaintAllowed = true;
+        SetOutLineInfo();
+        SetPageRect();
+        ShowPageNum();
+        FPanel->update();
+    }
+}
+
+void TDQVirtualPreview::SetPage(int Value)
+{
+    if (Value == FCurPage)
+        return;
+    if (Value <= 0)
+        Value = 1;
+    FCurPage = std::min(Value, FTotalPages);
+    SetToCurPage();
+    if (OnPageChanged)
+        OnPageChanged();
+    ShowPageNum();
+}
+
+void TDQVirtualPreview::SetToCurPage()
+{
+    TDQEndPages *pages = GetEndPages();
+    if (!pages || FCurPage <= 0)
+        return;
+    pages->FCurPageNo = FCurPage;
+    if (FCurPage - 1 < FLayout.Rects.size()) {
+        FInScroll = true;
+        FVBar->setValue(FLayout.Rects[FCurPage - 1].Top - 10);
+        FInScroll = false;
+        FPanel->update();
+    }
+}
+
+void TDQVirtualPreview::ShowPageNum()
+{
+    TDQEndPages *pages = GetEndPages();
+    if (!pages) {
+        SetStatus(0, {});
+        return;
+    }
+    if (OnPageChanged)
+        OnPageChanged();
+    SetStatus(0, QStringLiteral("%1 %2/%3").arg(DQLoadStr(47004)).arg(FCurPage).arg(FTotalPages));
+    pages->FCurPageNo = FCurPage;
+}
+
+void TDQVirtualPreview::SetZoom(double Percent)
+{
+    if (!std::isfinite(Percent) || Percent <= 0)
+        return;
+    FScale = Percent / 100;
+    FLastScale = FScale;
+    FZoomMode = dqmdNone;
+    Relayout();
+    FPanel->update();
+    if (OnStatusChange)
+        OnStatusChange();
+}
+
+void TDQVirtualPreview::SetMode(TDQScaleMode Mode)
+{
+    FZoomMode = Mode;
+    Relayout();
+    FPanel->update();
+    if (OnStatusChange)
+        OnStatusChange();
+}
+
+void TDQVirtualPreview::SetPageRect()
+{
+    if (!GetEndPages() || FTotalPages < 1 || FCurPage < 1)
+        return;
+    FPaintAllowed = false;
+    FLayout = DQLayoutPages(PageSizes(), FCurPage - 1, FZoomMode, FScale, 1.0, FPanel->width(), FPanel->height(),
+                            FVBar->sizeHint().width());
+    FScale = FLayout.Scale;
+    FInScroll = true;
+    FHBar->setRange(0, std::max(0, FLayout.Width - FPanel->width()));
+    FHBar->setPageStep(std::max(1, FPanel->width()));
+    FVBar->setRange(0, std::max(0, FLayout.Height - FPanel->height()));
+    FVBar->setPageStep(std::max(1, FPanel->height()));
+    FInScroll = false;
+    FPaintAllowed = true;
+}
+
+void TDQVirtualPreview::Relayout()
+{
+    if (!GetEndPages() || FTotalPages <= 0) {
+        FHBar->setRange(0, 0);
+        FVBar->setRange(0, 0);
+        return;
+    }
+    if (FCurPage <= 0)
+        return;
+    SetPageRect();
+    SetToCurPage();
+    if (OnStatusChange)
+        OnStatusChange();
+}
+
+void TDQVirtualPreview::RedrawAll(bool aResetPage)
+{
+    FPaintAllowed = true;
+    FScale = FLastScale;
+    if (aResetPage) {
+        FCurPage = FTotalPages > 0 ? 1 : 0;
+        FInScroll = true;
+        FHBar->setValue(0);
+        FVBar->setValue(0);
+        FInScroll = false;
+    }
+    TrimCache({});
+    ShowPageNum();
+    Relayout();
+    FPanel->update();
+}
+
+void TDQVirtualPreview::OnScroll()
+{
+    FPanel->update();
+    if (FInScroll || FPanel->FDrawing || !GetEndPages())
+        return;
+    // The first page whose rectangle spans the line just below the top
+    // becomes the current page.
+    const int y = 11 + FVBar->value();
+    for (int i = 0; i < FLayout.Rects.size(); ++i) {
+        const TRect &r = FLayout.Rects[i];
+        if (r.Top < y && y < r.Bottom) {
+            if (FCurPage != i + 1) {
+                FCurPage = i + 1;
+                ShowPageNum();
+            }
+            break;
+        }
+    }
+}
+
+void TDQVirtualPreview::GotoPosition(int aPageIndex, int aPosition)
+{
+    TDQEndPages *pages = GetEndPages();
+    if (!pages || aPageIndex < 0 || aPageIndex >= pages->Count() || aPageIndex >= FLayout.Rects.size())
+        return;
+    const TDQEndPage *page = pages->Pages(aPageIndex);
+    const double s = FScale;
+    const int m = DQToScreenPixels(page->FmmMarginTop * s, dqutMMThousandths);
+    const int c = int(Round(aPosition * s));
+    int B = FLayout.Rects[aPageIndex].Bottom;
+    if (aPageIndex > 0)
+        B -= FLayout.Rects[aPageIndex - 1].Bottom;
+    const int d = int(Round(page->PrinterInfo.ScreenPageHeight * s));
+    FCurPage = -1;
+    SetPage(aPageIndex + 1);
+    if (d > 0)
+        FVBar->setValue(FVBar->value() + int(Round(double(int64_t(m + c) * (B - 10)) / d)) + 5);
+}
+
+void TDQVirtualPreview::SetOutLineInfo()
+{
+    FOutline->clear();
+    TDQEndPages *pages = GetEndPages();
+    if (pages) {
+        QTreeWidgetItem *last = nullptr, *parent = nullptr;
+        int prevLevel = 0;
+        TStringList *lines = pages->OutLines();
+        for (int n = 0; n < lines->Count(); ++n) {
+            const QString line = lines->Strings(n);
+            const QStringList f = line.split(QChar(1));
+            bool ok1 = false, ok2 = false, ok3 = false;
+            const int page = f.value(1).trimmed().toInt(&ok1);
+            const int pos = f.value(2).trimmed().toInt(&ok2);
+            const int level = f.value(3).trimmed().toInt(&ok3);
+            // A damaged entry is left out; the rest of the outline stays usable.
+            if (f.size() < 4 || !ok1 || !ok2 || !ok3 || level < 0)
+                continue;
+            if (level > prevLevel) {
+                parent = last;
+            } else if (level < prevLevel) {
+                QTreeWidgetItem *p = last;
+                for (int k = 0; k < prevLevel - level + 1 && p; ++k)
+                    p = p->parent();
+                parent = p;
+            }
+            auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(FOutline);
+            item->setText(0, f[0]);
+            item->setData(0, Qt::UserRole, page);
+            item->setData(0, Qt::UserRole + 1, pos);
+            last = item;
+            prevLevel = level;
+        }
+    }
+    FOutline->expandAll();
+    ShowOutline(FOutline->topLevelItemCount() > 0);
+}
+
+void TDQVirtualPreview::ShowOutline(bool aVisible)
+{
+    FOutline->setVisible(aVisible);
+}
+
+bool TDQVirtualPreview::OpenPreparedReport(const QString &FileName, bool Append, QString *Error)
+{
+    if (!FReport)
+        return false;
+    bool ok = false;
+    try {
+        ok = Append ? FReport->AddPreparedReport(FileName) : FReport->LoadPreparedReport(FileName);
+    } catch (const std::exception &e) {
+        if (Error)
+            *Error = QString::fromUtf8(e.what());
+        return false;
+    }
+    if (!ok) {
+        if (Error)
+            *Error = FReport->ErrorMsg;
+        // The report kept its pages: keep showing them.
+        return false;
+    }
+    const int keep = FCurPage;
+    Connect(FReport);
+    if (Append && keep > 0)
+        SetPage(keep);
+    return true;
+}
+
+void TDQVirtualPreview::SavePreparedReport(const QString &FileName)
+{
+    if (FReport)
+        FReport->SavePreparedReport(FileName);
+}
+
+bool TDQVirtualPreview::DoKeyDown(int Key, Qt::KeyboardModifiers Modifiers)
+{
+    if (!FReport)
+        return false;
+    const bool ctrl = Modifiers & Qt::ControlModifier;
+    switch (Key) {
+    case Qt::Key_Up:
+        FVBar->setValue(FVBar->value() - FKWheel);
+        return true;
+    case Qt::Key_Down:
+        FVBar->setValue(FVBar->value() + FKWheel);
+        return true;
+    case Qt::Key_Left:
+        FHBar->setValue(FHBar->value() - FKWheel);
+        return true;
+    case Qt::Key_Right:
+        FHBar->setValue(FHBar->value() + FKWheel);
+        return true;
+    case Qt::Key_PageUp:
+        if (ctrl)
+            Prev();
+        else
+            FVBar->setValue(FVBar->value() - LargeChange);
+        return true;
+    case Qt::Key_PageDown:
+        if (ctrl)
+            Next();
+        else
+            FVBar->setValue(FVBar->value() + LargeChange);
+        return true;
+    case Qt::Key_Escape:
+        if (OnExit)
+            OnExit();
+        return true;
+    case Qt::Key_Home:
+        if (!ctrl)
+            return false;
+        FVBar->setValue(0);
+        return true;
+    case Qt::Key_End:
+        if (!ctrl)
+            return false;
+        Last();
+        return true;
+    default:
+        return ctrl;
+    }
+}
+
+QString TDQVirtualPreview::StatusText(int Panel) const
+{
+    return Panel >= 0 && Panel < 3 ? FStatus[Panel]->text() : QString();
+}
+
+void TDQVirtualPreview::SetStatus(int Panel, const QString &Text)
+{
+    FStatus[Panel]->setText(Text);
+}
+
+int TDQVirtualPreview::CachedPageCount() const
+{
+    int n = 0;
+    if (TDQEndPages *pages = GetEndPages())
+        for (int i = 0; i < pages->Count(); ++i)
+            n += pages->Pages(i)->CachePage() ? 1 : 0;
+    return n;
+}
+
+void TDQVirtualPreview::NoteDrawn(int Index)
+{
+    FDrawnOrder.removeAll(Index);
+    FDrawnOrder.append(Index);
+}
+
+void TDQVirtualPreview::TrimCache(const QList<int> &Keep)
+{
+    TDQEndPages *pages = GetEndPages();
+    if (!pages) {
+        FDrawnOrder.clear();
+        return;
+    }
+    // Least recently drawn first; visible pages are never dropped.
+    int extra = 0;
+    for (int idx : FDrawnOrder)
+        extra += Keep.contains(idx) ? 0 : 1;
+    for (auto it = FDrawnOrder.begin(); it != FDrawnOrder.end() && extra > FCacheBudget;) {
+        if (Keep.contains(*it)) {
+            ++it;
+            continue;
+        }
+        if (TDQEndPage *page = pages->Pages(*it))
+            page->RemoveCachePage();
+        it = FDrawnOrder.erase(it);
+        --extra;
+    }
+    if (Keep.isEmpty() && FCacheBudget >= 0) {
+        // A full reset (new report, new zoom) drops every decoded page.
+        for (int idx : FDrawnOrder)
+            if (TDQEndPage *page = pages->Pages(idx))
+                page->RemoveCachePage();
+        FDrawnOrder.clear();
+    }
+}

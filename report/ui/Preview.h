@@ -1,0 +1,147 @@
+#pragma once
+// The preview control: all prepared pages of a report as one scrollable
+// document, with an outline tree and a status bar. Only pages that are on
+// screen are decoded and drawn; the decoded pages are kept for a few pages
+// more (a small budget) and dropped in least-recently-drawn order.
+#include <QList>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+#include "report/ui/PreviewLayout.h"
+
+class QLabel;
+class QScrollBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QKeyEvent;
+class TDQReport;
+class TDQEndPages;
+class TDQVirtualPreview;
+
+// The panel the pages are painted on.
+class TDQDrawPanel : public QWidget
+{
+public:
+    explicit TDQDrawPanel(TDQVirtualPreview *aPreview);
+    // Page indexes whose drawing rectangle meets the panel, from the last paint.
+    QList<int> FVisiblePages;
+    bool FDrawing = false;
+
+protected:
+    void paintEvent(QPaintEvent *Event) override;
+    void mousePressEvent(QMouseEvent *Event) override;
+    void mouseMoveEvent(QMouseEvent *Event) override;
+    void mouseReleaseEvent(QMouseEvent *Event) override;
+    void wheelEvent(QWheelEvent *Event) override;
+    void resizeEvent(QResizeEvent *Event) override;
+
+private:
+    TDQVirtualPreview *FPreview;
+    bool FDown = false;
+    QPoint FLast;
+};
+
+class TDQVirtualPreview : public QWidget
+{
+public:
+    explicit TDQVirtualPreview(QWidget *aParent = nullptr);
+    ~TDQVirtualPreview() override;
+
+    // Attaches a report (null detaches): zoom from the report's initial
+    // zoom, outline, page 1, scroll positions reset.
+    void Connect(TDQReport *aReport);
+    void Disconnect() { Connect(nullptr); }
+    TDQReport *Report() const { return FReport; }
+    TDQEndPages *GetEndPages() const;
+
+    // Build callbacks of the engine.
+    void BeginPrepareReport(TDQReport *aReport, bool aFlag);
+    void InternalOnProgress(TDQReport *aReport, int aPageNo, bool aFlag);
+    void EndPrepareReport(TDQReport *aReport, bool aFlag);
+    bool PrepareReportFlag() const { return FPrepareReportFlag; }
+
+    // Navigation (1-based pages, clamped).
+    void First() { SetPage(1); }
+    void Prev() { SetPage(FCurPage - 1); }
+    void Next() { SetPage(FCurPage + 1); }
+    void Last() { SetPage(FTotalPages); }
+    void SetPage(int Value);
+    int CurPage() const { return FCurPage; }
+    int TotalPages() const { return FTotalPages; }
+    void SetToCurPage();
+    void ShowPageNum();
+
+    // Zoom in percent; the fitting modes re-lay the document.
+    double Zoom() const { return FScale * 100; }
+    void SetZoom(double Percent);
+    void PageWidth() { SetMode(dqmdPageWidth); }
+    void OnePage() { SetMode(dqmdOnePage); }
+    void TwoPages() { SetMode(dqmdTwoPages); }
+    TDQScaleMode ZoomMode() const { return FZoomMode; }
+    int Columns() const { return FLayout.Columns; }
+
+    void SetPageRect();
+    void RedrawAll(bool aResetPage);
+    // Scrolls so that the line at aPosition (unscaled pixels below the top
+    // margin) of page aPageIndex is just below the panel's top.
+    void GotoPosition(int aPageIndex, int aPosition);
+
+    // Outline from the prepared pages' outline lines; entries whose fields
+    // are not numbers are skipped.
+    void SetOutLineInfo();
+    void ShowOutline(bool aVisible);
+    QTreeWidget *OutlineTree() const { return FOutline; }
+
+    // Prepared-report files. A file that fails to load leaves the pages
+    // shown as they were and gives false with the report's message.
+    bool OpenPreparedReport(const QString &FileName, bool Append, QString *Error = nullptr);
+    void SavePreparedReport(const QString &FileName);
+
+    // The keyboard commands; true when the key was handled.
+    bool DoKeyDown(int Key, Qt::KeyboardModifiers Modifiers);
+
+    // Status bar panel text (0 page display, 1 link under the mouse).
+    QString StatusText(int Panel) const;
+
+    QScrollBar *HScrollBar() const { return FHBar; }
+    QScrollBar *VScrollBar() const { return FVBar; }
+    TDQDrawPanel *DrawPanel() const { return FPanel; }
+    // Pages whose objects are decoded at the moment.
+    int CachedPageCount() const;
+    // How many decoded pages beyond the visible ones are kept.
+    int FCacheBudget = 6;
+    int FKWheel = 20;
+
+    std::function<void()> OnPageChanged;
+    std::function<void()> OnStatusChange;
+    // Exit requested by Escape (the window closes or cancels the build).
+    std::function<void()> OnExit;
+
+private:
+    friend class TDQDrawPanel;
+    void SetMode(TDQScaleMode Mode);
+    void Relayout();
+    void OnScroll();
+    void SetStatus(int Panel, const QString &Text);
+    void NoteDrawn(int Index);
+    void TrimCache(const QList<int> &Keep);
+    QList<QSize> PageSizes() const;
+
+    TDQReport *FReport = nullptr;
+    TDQDrawPanel *FPanel;
+    QScrollBar *FHBar;
+    QScrollBar *FVBar;
+    QTreeWidget *FOutline;
+    QLabel *FStatus[3];
+    TDQPreviewLayout FLayout;
+    double FScale = 1.0;
+    double FLastScale = 1.0;
+    TDQScaleMode FZoomMode = dqmdNone;
+    int FCurPage = 0;
+    int FTotalPages = 0;
+    bool FPaintAllowed = false;
+    bool FPrepareReportFlag = false;
+    bool FInScroll = false;
+    QList<int> FDrawnOrder; // decoded pages, least recently drawn first
+};

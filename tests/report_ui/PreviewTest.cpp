@@ -1,0 +1,455 @@
+// The preview control and window over real prepared pages: page layout,
+// navigation and status texts, the zoom and page boxes, keys, outline,
+// drawing (pixel probes), the decoded-page budget, prepared-report files,
+// and the window's modal choice, close refusal and saved position.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QPointer>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include "platform/core/Settings.h"
+#include "platform/core/Stream.h"
+#include "report/engine/DQReport.h"
+#include "report/engine/EndPages.h"
+#include "report/engine/Pages.h"
+#include "report/model/MemoView.h"
+#include "report/ui/Preview.h"
+#include "report/ui/PreviewForm.h"
+#include "report/ui/PreviewLayout.h"
+
+namespace {
+
+// A report with Count prepared pages of 100 x 100 mm (378 screen pixels)
+// and 10 mm margins, each with one text "Page n".
+std::unique_ptr<TDQReport> PreparedReport(int Count)
+{
+    auto r = std::make_unique<TDQReport>();
+    r->FCompressLevel = dqzcNone;
+    TDQReportPage *tp = r->Pages()->AddReportPage();
+    tp->ChangePaper(256, 1000, 1000, 65535, dqpoPortrait);
+    tp->FmmMarginLeft = tp->FmmMarginTop = tp->FmmMarginRight = tp->FmmMarginBottom = 10000;
+    r->EndPages()->SetCompressionFromReport();
+    for (int i = 0; i < Count; ++i) {
+        TDQEndPage *p = r->EndPages()->Add(tp);
+        auto *m = new TDQMemoView();
+        m->NeedCreateName = false;
+        m->SetName(QStringLiteral("Memo1"));
+        m->FmmLeft = 10000;
+        m->FmmTop = 10000;
+        m->FmmWidth = 60000;
+        m->FmmHeight = 10000;
+        m->Memo()->Add(QStringLiteral("Page %1").arg(i + 1));
+        m->SetParentPage(p->EnsureCachePage(r.get()));
+        p->ObjectsToStream(r.get());
+        p->RemoveCachePage();
+    }
+    return r;
+}
+
+struct Shown
+{
+    explicit Shown(TDQReport *r, QSize size = QSize(500, 400))
+    {
+        preview.resize(size);
+        preview.show();
+        preview.Connect(r);
+        QApplication::processEvents();
+    }
+    ~Shown() { preview.Disconnect(); }
+    TDQVirtualPreview preview;
+};
+
+bool Grey(QRgb c)
+{
+    return qRed(c) == 0x80 && qGreen(c) == 0x80 && qBlue(c) == 0x80;
+}
+
+} // namespace
+
+TEST(PreviewLayout, ZoomModesAndColumns)
+{
+    const QList<QSize> a4(3, QSize(794, 1123));
+    struct Case
+    {
+        const char *what;
+        TDQScaleMode mode;
+        double scale;
+        int w, h;
+        double expectScale;
+        int expectColumns;
+        TRect first;
+    } cases[] = {
+        {"100 %, narrow panel: one column, centred", dqmdNone, 1.0, 900, 600, 1.0, 1, {53, 10, 847, 1133}},
+        {"page width", dqmdPageWidth, 1.0, 814, 600, 1.0, 1, {10, 10, 804, 1133}},
+        {"whole page", dqmdOnePage, 1.0, 900, 1143, 1.0, 1, {53, 10, 847, 1133}},
+        {"two pages", dqmdTwoPages, 1.0, 1618, 600, 1.0, 2, {10, 10, 804, 1133}},
+        {"50 % in a wide panel: three side by side", dqmdNone, 0.5, 1400, 600, 0.5, 3, {10, 10, 407, 572}},
+        {"panel narrower than the borders keeps the zoom", dqmdPageWidth, 0.75, 10, 10, 0.75, 1,
+         {10, 10, 606, 852}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const TDQPreviewLayout l = DQLayoutPages(a4, 0, c.mode, c.scale, 1.0, c.w, c.h, 0);
+        EXPECT_DOUBLE_EQ(l.Scale, c.expectScale);
+        EXPECT_EQ(l.Columns, c.expectColumns);
+        ASSERT_EQ(l.Rects.size(), 3);
+        EXPECT_EQ(l.Rects[0], c.first);
+    }
+    // Rows follow each other 10 pixels apart; the document ends 10 below.
+    const TDQPreviewLayout one = DQLayoutPages(a4, 0, dqmdNone, 1.0, 1.0, 900, 600, 0);
+    EXPECT_EQ(one.Rects[1].Top, 1133 + 10);
+    EXPECT_EQ(one.Height, 3 * 1123 + 4 * 10);
+}
+
+TEST(PreviewLayout, DegenerateInputsNeverGiveZeroOrNegativeZoom)
+{
+    const QList<QSize> empty(2, QSize(0, 0));
+    for (TDQScaleMode mode : {dqmdPageWidth, dqmdOnePage, dqmdTwoPages, dqmdPrinterZoom}) {
+        SCOPED_TRACE(int(mode));
+        const TDQPreviewLayout l = DQLayoutPages(empty, 0, mode, 0.0, 0.0, 0, 0, 0);
+        EXPECT_GT(l.Scale, 0.0);
+        EXPECT_EQ(l.Rects.size(), 2);
+        for (const TRect &r : l.Rects)
+            EXPECT_GE(r.Width(), 0);
+    }
+    EXPECT_TRUE(DQLayoutPages({}, 5, dqmdPageWidth, 1.0, 1.0, 100, 100, 0).Rects.isEmpty());
+    // A current page outside the list uses the nearest one.
+    EXPECT_DOUBLE_EQ(DQLayoutPages({QSize(100, 100)}, 9, dqmdPageWidth, 1.0, 1.0, 220, 100, 0).Scale, 2.0);
+}
+
+TEST(PreviewLayout, ZoomText)
+{
+    const struct
+    {
+        const char *text;
+        double zoom;
+    } cases[] = {{"150", 150}, {"150%", 150}, {" 75 % ", 75}, {"", 100}, {"abc", 100}, {"0", 100}, {"-20", 100},
+                 {"12.5", 100}};
+    for (const auto &c : cases)
+        EXPECT_DOUBLE_EQ(DQParseZoomText(QString::fromUtf8(c.text)), c.zoom) << c.text;
+}
+
+TEST(Preview, NavigationClampsAndShowsThePageText)
+{
+    auto r = PreparedReport(10);
+    Shown s(r.get());
+    TDQVirtualPreview &p = s.preview;
+    int changes = 0;
+    p.OnPageChanged = [&] { ++changes; };
+    EXPECT_EQ(p.CurPage(), 1);
+    const struct
+    {
+        int value, expect;
+    } cases[] = {{3, 3}, {0, 1}, {-5, 1}, {13, 10}, {7, 7}};
+    for (const auto &c : cases) {
+        p.SetPage(c.value);
+        EXPECT_EQ(p.CurPage(), c.expect) << c.value;
+    }
+    changes = 0;
+    p.SetPage(7);
+    EXPECT_EQ(changes, 0);
+    p.SetPage(3);
+    EXPECT_EQ(p.StatusText(0), QStringLiteral("页 3/10"));
+    p.Last();
+    EXPECT_EQ(p.CurPage(), 10);
+    p.First();
+    p.Next();
+    EXPECT_EQ(p.CurPage(), 2);
+    // The current page's top edge sits 10 pixels below the panel top.
+    p.SetZoom(100);
+    p.SetPage(5);
+    EXPECT_EQ(p.VScrollBar()->value(), 4 * (378 + 10));
+    // Scrolling makes the page at the top current.
+    p.VScrollBar()->setValue(2 * (378 + 10) + 50);
+    EXPECT_EQ(p.CurPage(), 3);
+
+    TDQReport none;
+    Shown e(&none);
+    e.preview.SetPage(1);
+    EXPECT_EQ(e.preview.CurPage(), 0);
+}
+
+TEST(Preview, BuildStatusTexts)
+{
+    auto r = PreparedReport(4);
+    TDQVirtualPreview p;
+    p.resize(400, 300);
+    p.BeginPrepareReport(r.get(), true);
+    EXPECT_TRUE(p.PrepareReportFlag());
+    r->FDoublePass = true;
+    r->FFinalPass = false;
+    p.InternalOnProgress(r.get(), 4, true);
+    EXPECT_EQ(p.TotalPages(), 0);
+    EXPECT_EQ(p.StatusText(0), QStringLiteral("第一次处理: 4"));
+    r->FFinalPass = true;
+    r->FTotalPages = 6;
+    p.InternalOnProgress(r.get(), 4, true);
+    EXPECT_EQ(p.StatusText(0), QStringLiteral("页 1/4/6"));
+    r->FDoublePass = false;
+    p.InternalOnProgress(r.get(), 4, true);
+    EXPECT_EQ(p.StatusText(0), QStringLiteral("页 1/4"));
+    p.EndPrepareReport(r.get(), true);
+    EXPECT_FALSE(p.PrepareReportFlag());
+    EXPECT_EQ(p.TotalPages(), 4);
+}
+
+TEST(Preview, OutlineLevelsAndDamagedEntries)
+{
+    auto r = PreparedReport(3);
+    const QChar sep(1);
+    auto entry = [&](const QString &caption, const QString &page, const QString &level) {
+        r->EndPages()->OutLines()->Add(caption + sep + page + sep + QStringLiteral("0") + sep + level);
+    };
+    entry(QStringLiteral("A"), QStringLiteral("0"), QStringLiteral("0"));
+    entry(QStringLiteral("A1"), QStringLiteral("0"), QStringLiteral("1"));
+    entry(QStringLiteral("bad"), QStringLiteral("x"), QStringLiteral("1"));
+    r->EndPages()->OutLines()->Add(QStringLiteral("short") + sep + QStringLiteral("1"));
+    entry(QStringLiteral("A2"), QStringLiteral("1"), QStringLiteral("1"));
+    entry(QStringLiteral("A2a"), QStringLiteral("1"), QStringLiteral("2"));
+    entry(QStringLiteral("B"), QStringLiteral("2"), QStringLiteral("0"));
+    Shown s(r.get());
+    QTreeWidget *t = s.preview.OutlineTree();
+    EXPECT_TRUE(t->isVisible());
+    ASSERT_EQ(t->topLevelItemCount(), 2);
+    QTreeWidgetItem *a = t->topLevelItem(0);
+    EXPECT_EQ(a->text(0), QStringLiteral("A"));
+    ASSERT_EQ(a->childCount(), 2);
+    EXPECT_EQ(a->child(1)->text(0), QStringLiteral("A2"));
+    ASSERT_EQ(a->child(1)->childCount(), 1);
+    EXPECT_EQ(t->topLevelItem(1)->text(0), QStringLiteral("B"));
+    // A click on an entry goes to its page.
+    emit t->itemClicked(t->topLevelItem(1), 0);
+    EXPECT_EQ(s.preview.CurPage(), 3);
+
+    auto deep = PreparedReport(1);
+    deep->EndPages()->OutLines()->Add(QStringLiteral("D") + sep + QStringLiteral("0") + sep + QStringLiteral("0") +
+                                      sep + QStringLiteral("2"));
+    Shown d(deep.get());
+    EXPECT_EQ(d.preview.OutlineTree()->topLevelItemCount(), 1);
+}
+
+TEST(Preview, Keys)
+{
+    auto r = PreparedReport(10);
+    Shown s(r.get());
+    TDQVirtualPreview &p = s.preview;
+    p.SetZoom(100);
+    int exits = 0;
+    p.OnExit = [&] { ++exits; };
+    const Qt::KeyboardModifiers none = Qt::NoModifier, ctrl = Qt::ControlModifier;
+    struct Case
+    {
+        int key;
+        Qt::KeyboardModifiers mods;
+        bool handled;
+        int vpos, page; // -1: not checked
+    } cases[] = {
+        {Qt::Key_Down, none, true, 20, -1},      {Qt::Key_PageDown, none, true, 320, -1},
+        {Qt::Key_Up, none, true, 300, -1},       {Qt::Key_PageUp, none, true, 0, -1},
+        {Qt::Key_PageDown, ctrl, true, -1, 2},   {Qt::Key_End, ctrl, true, -1, 10},
+        {Qt::Key_PageUp, ctrl, true, -1, 9},     {Qt::Key_Home, none, false, -1, 9},
+        {Qt::Key_End, none, false, -1, 9},       {Qt::Key_Home, ctrl, true, 0, -1},
+        {Qt::Key_X, ctrl, true, 0, -1},          {Qt::Key_X, none, false, 0, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("key %1 mods %2").arg(c.key).arg(int(c.mods)).toStdString());
+        EXPECT_EQ(p.DoKeyDown(c.key, c.mods), c.handled);
+        if (c.vpos >= 0)
+            EXPECT_EQ(p.VScrollBar()->value(), c.vpos);
+        if (c.page >= 0)
+            EXPECT_EQ(p.CurPage(), c.page);
+    }
+    EXPECT_TRUE(p.DoKeyDown(Qt::Key_Escape, none));
+    EXPECT_EQ(exits, 1);
+    TDQVirtualPreview empty;
+    EXPECT_FALSE(empty.DoKeyDown(Qt::Key_Down, none));
+}
+
+TEST(Preview, DrawsPagesWhereverTheyAreVisible)
+{
+    auto r = PreparedReport(8);
+    // Taller than 2000 pixels: pages far down the panel are drawn too.
+    Shown s(r.get(), QSize(420, 2600));
+    TDQVirtualPreview &p = s.preview;
+    p.SetZoom(100);
+    QApplication::processEvents();
+    const QImage img = p.DrawPanel()->grab().toImage();
+    ASSERT_GE(img.height(), 2400);
+    const int cx = p.DrawPanel()->width() / 2;
+    EXPECT_TRUE(Grey(img.pixel(cx, 5))); // border above the first page
+    EXPECT_EQ(img.pixel(cx, 300), qRgb(255, 255, 255));
+    EXPECT_TRUE(Grey(img.pixel(cx, 10 + 378 + 5))); // the gap between pages
+    const int sixthTop = 10 + 5 * (378 + 10);
+    ASSERT_GT(sixthTop + 300, 2000);
+    EXPECT_EQ(img.pixel(cx, sixthTop + 300), qRgb(255, 255, 255));
+    // The text of the page is drawn: some dark pixel where it stands (20 mm
+    // from the page's corner: its margin plus its own offset).
+    bool dark = false;
+    const int left = (p.DrawPanel()->width() - 378) / 2;
+    for (int y = 10 + 76; y < 10 + 76 + 38 && !dark; ++y)
+        for (int x = left + 76; x < left + 300 && !dark; ++x)
+            dark = qGray(img.pixel(x, y)) < 100;
+    EXPECT_TRUE(dark);
+    EXPECT_TRUE(p.DrawPanel()->FVisiblePages.contains(5));
+}
+
+TEST(Preview, DecodedPagesStayWithinTheBudget)
+{
+    auto r = PreparedReport(40);
+    Shown s(r.get(), QSize(420, 300));
+    TDQVirtualPreview &p = s.preview;
+    p.SetZoom(100);
+    p.FCacheBudget = 3;
+    int most = 0;
+    for (int page = 1; page <= 40; ++page) {
+        p.SetPage(page);
+        p.DrawPanel()->repaint();
+        most = std::max(most, p.CachedPageCount());
+    }
+    EXPECT_GT(most, 0);
+    EXPECT_LE(most, p.DrawPanel()->FVisiblePages.size() + 3 + 1);
+    EXPECT_LE(p.CachedPageCount(), 2 + 3);
+}
+
+TEST(Preview, PreparedFilesSaveOpenAppendAndFailedOpen)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("r.dqp"));
+    auto source = PreparedReport(3);
+    source->SavePreparedReport(file);
+
+    auto r = PreparedReport(2);
+    Shown s(r.get());
+    TDQVirtualPreview &p = s.preview;
+    ASSERT_TRUE(p.OpenPreparedReport(file, false));
+    EXPECT_EQ(p.TotalPages(), 3);
+    ASSERT_TRUE(p.OpenPreparedReport(file, true));
+    EXPECT_EQ(p.TotalPages(), 6);
+    p.SetPage(4);
+
+    const QString bad = dir.filePath(QStringLiteral("bad.dqp"));
+    {
+        QFile f(bad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a prepared report at all");
+    }
+    QString error;
+    EXPECT_FALSE(p.OpenPreparedReport(bad, false, &error));
+    EXPECT_FALSE(p.OpenPreparedReport(dir.filePath(QStringLiteral("missing.dqp")), false));
+    EXPECT_EQ(p.TotalPages(), 6);
+    EXPECT_EQ(p.CurPage(), 4);
+    EXPECT_EQ(r->EndPages()->Count(), 6);
+
+    const QString copy = dir.filePath(QStringLiteral("copy.dqp"));
+    p.SavePreparedReport(copy);
+    TDQReport back;
+    ASSERT_TRUE(back.LoadPreparedReport(copy));
+    EXPECT_EQ(back.EndPages()->Count(), 6);
+}
+
+TEST(PreviewForm, ModalChoice)
+{
+    const struct
+    {
+        bool modal, mdi, expect;
+    } cases[] = {{true, false, true}, {true, true, false}, {false, false, false}, {false, true, false}};
+    for (const auto &c : cases) {
+        TDQReport r;
+        r.FModalPreview = c.modal;
+        r.FMDIPreview = c.mdi;
+        EXPECT_EQ(TDQPreviewForm::IsModal(&r), c.expect) << c.modal << c.mdi;
+    }
+    EXPECT_FALSE(TDQPreviewForm::IsModal(nullptr));
+
+    // A modeless window returns at once and frees itself when closed.
+    QTemporaryDir dir;
+    SetRegistryFileName(dir.filePath(QStringLiteral("reg.ini")));
+    auto r = PreparedReport(2);
+    r->FModalPreview = false;
+    QPointer<TDQPreviewForm> form = new TDQPreviewForm;
+    form->Execute(r.get());
+    EXPECT_TRUE(form->isVisible());
+    form->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(form.isNull());
+    SetRegistryFileName(QString());
+}
+
+TEST(PreviewForm, BuildRefusesCloseAndEscapeCancels)
+{
+    QTemporaryDir dir;
+    SetRegistryFileName(dir.filePath(QStringLiteral("reg.ini")));
+    auto r = PreparedReport(2);
+    r->FModalPreview = false;
+    {
+        TDQPreviewForm form;
+        form.setAttribute(Qt::WA_DeleteOnClose, false);
+        form.Execute(r.get());
+        form.setAttribute(Qt::WA_DeleteOnClose, false);
+        form.Viewer()->BeginPrepareReport(r.get(), true);
+        EXPECT_FALSE(form.close());
+        EXPECT_TRUE(form.isVisible());
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(&form, &esc);
+        EXPECT_TRUE(r->FTerminated);
+        EXPECT_TRUE(form.isVisible());
+        form.Viewer()->EndPrepareReport(r.get(), true);
+        form.setGeometry(40, 50, 640, 480);
+        EXPECT_TRUE(form.close());
+    }
+    // The next window opens where the last one was closed.
+    TDQPreviewForm again;
+    again.setAttribute(Qt::WA_DeleteOnClose, false);
+    again.Execute(r.get());
+    EXPECT_EQ(again.size(), QSize(640, 480));
+    again.hide();
+    SetRegistryFileName(QString());
+}
+
+TEST(PreviewForm, ZoomAndPageBoxes)
+{
+    auto r = PreparedReport(5);
+    r->FModalPreview = false;
+    TDQPreviewForm form;
+    form.Execute(r.get());
+    form.setAttribute(Qt::WA_DeleteOnClose, false);
+    TDQVirtualPreview *v = form.Viewer();
+    const struct
+    {
+        const char *typed;
+        double zoom;
+    } typed[] = {{"150", 150}, {"150%", 150}, {"x", 100}};
+    for (const auto &c : typed) {
+        v->SetZoom(30);
+        form.ZoomBox()->setEditText(QString::fromUtf8(c.typed));
+        form.ZoomEntered();
+        EXPECT_DOUBLE_EQ(v->Zoom(), c.zoom) << c.typed;
+    }
+    form.ZoomChosen(1);
+    EXPECT_DOUBLE_EQ(v->Zoom(), 150);
+    form.ZoomChosen(9);
+    EXPECT_EQ(v->ZoomMode(), dqmdTwoPages);
+    EXPECT_EQ(v->Columns(), 2);
+    EXPECT_EQ(form.ZoomBox()->currentIndex(), 9);
+    form.ZoomChosen(2);
+    EXPECT_EQ(form.ZoomBox()->currentText(), QStringLiteral("100%"));
+
+    form.PageBox()->setText(QStringLiteral("4"));
+    form.PageEntered();
+    EXPECT_EQ(v->CurPage(), 4);
+    form.PageBox()->setText(QStringLiteral("four"));
+    form.PageEntered();
+    EXPECT_EQ(v->CurPage(), 4);
+    EXPECT_EQ(form.PageBox()->text(), QStringLiteral("4"));
+    // Printing waits for the engine's printing of prepared pages.
+    EXPECT_FALSE(form.Action(QStringLiteral("btnPrint"))->isEnabled());
+    form.hide();
+}
