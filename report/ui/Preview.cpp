@@ -1,5 +1,6 @@
 #include "report/ui/Preview.h"
 
+#include <QDesktopServices>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -10,6 +11,7 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -19,6 +21,9 @@
 #include "platform/gui/QtCanvas.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
+#include "report/engine/Pages.h"
+#include "report/model/Variables.h"
+#include "report/model/View.h"
 
 namespace {
 
@@ -31,6 +36,17 @@ QRect ToQRect(const TRect &R)
 }
 
 } // namespace
+
+bool DQPreviewLinkAllowed(const QString &Url)
+{
+    const QUrl url(Url.trimmed(), QUrl::StrictMode);
+    if (!url.isValid())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QStringLiteral("mailto"))
+        return !url.path().isEmpty();
+    return (scheme == QStringLiteral("http") || scheme == QStringLiteral("https")) && !url.host().isEmpty();
+}
 
 // ---------------------------------------------------------------------------
 // TDQDrawPanel
@@ -114,20 +130,68 @@ void TDQDrawPanel::paintEvent(QPaintEvent *Event)
     FPreview->TrimCache(FVisiblePages);
 }
 
+bool TDQDrawPanel::HitTest(const QPoint &Pos)
+{
+    FSaveFoundView = nullptr;
+    FSavePageNo = 0;
+    TDQEndPages *pages = FPreview->GetEndPages();
+    if (!pages || !FPreview->FPaintAllowed)
+        return false;
+    const int dx = -FPreview->FHBar->value(), dy = -FPreview->FVBar->value();
+    const double s = FPreview->FScale;
+    for (int index : FVisiblePages) {
+        TDQEndPage *page = pages->Pages(index);
+        if (!page || index >= FPreview->FLayout.Rects.size() || !page->CachePage())
+            continue;
+        const TRect &r = FPreview->FLayout.Rects[index];
+        if (!QRect(QPoint(r.Left + dx, r.Top + dy), QPoint(r.Right + dx - 1, r.Bottom + dy - 1)).contains(Pos))
+            continue;
+        const int x = int(Round((Pos.x() - r.Left - dx) / s)), y = int(Round((Pos.y() - r.Top - dy) / s));
+        const int mx = DQToScreenPixels(page->FmmMarginLeft, dqutMMThousandths);
+        const int my = DQToScreenPixels(page->FmmMarginTop, dqutMMThousandths);
+        const QList<TDQView *> &objects = page->CachePage()->Objects();
+        for (int i = objects.size() - 1; i >= 0; --i) {
+            TDQView *v = objects[i];
+            if (v->FIsBand)
+                continue;
+            const int l = v->GetspLeft(0) + mx, t = v->GetspLeft(1) + my;
+            if (x >= l && x <= l + v->GetspLeft(2) && y >= t && y <= t + v->GetspLeft(3)) {
+                FSaveFoundView = v;
+                FSavePageNo = index + 1;
+                return true;
+            }
+        }
+        return false;
+    }
+    return false;
+}
+
 void TDQDrawPanel::mousePressEvent(QMouseEvent *Event)
 {
-    if (Event->button() == Qt::LeftButton) {
-        FDown = true;
-        FLast = Event->position().toPoint();
-        setCursor(Qt::ClosedHandCursor);
-    }
+    if (Event->button() != Qt::LeftButton)
+        return;
+    const QPoint p = Event->position().toPoint();
+    if (HitTest(p) && !FSaveFoundView->Url().isEmpty() && FPreview->FollowLink(FSaveFoundView->Url()))
+        return;
+    FDown = true;
+    FLast = p;
+    setCursor(Qt::ClosedHandCursor);
 }
 
 void TDQDrawPanel::mouseMoveEvent(QMouseEvent *Event)
 {
-    if (!FDown || FDrawing)
+    if (FDrawing)
         return;
     const QPoint p = Event->position().toPoint();
+    if (!FDown) {
+        const bool link = HitTest(p) && !FSaveFoundView->Url().isEmpty();
+        if (link)
+            setCursor(Qt::PointingHandCursor);
+        else
+            unsetCursor();
+        FPreview->SetStatus(1, link ? FSaveFoundView->Url() : QString());
+        return;
+    }
     FPreview->FHBar->setValue(FPreview->FHBar->value() + FLast.x() - p.x());
     FPreview->FVBar->setValue(FPreview->FVBar->value() + FLast.y() - p.y());
     FLast = p;
@@ -545,6 +609,46 @@ void TDQVirtualPreview::SavePreparedReport(const QString &FileName)
 {
     if (FReport)
         FReport->SavePreparedReport(FileName);
+}
+
+bool TDQVirtualPreview::FollowLink(const QString &Url)
+{
+    if (Url.isEmpty() || !FReport)
+        return false;
+    if (Url.startsWith(QLatin1Char('#'))) {
+        const QString name = Url.mid(1, 9999);
+        TDQVariables *anchors = FReport->FAnchorList.get();
+        const int i = anchors ? anchors->IndexOf(name) : -1;
+        if (i < 0)
+            return true;
+        const QString value = static_cast<TDQVariableItem *>(anchors->Items(i))->Value().AsString();
+        bool ok1 = false, ok2 = false;
+        const int page = value.section(QChar(1), 0, 0).toInt(&ok1);
+        const int pos = value.section(QChar(1), 1, 1).toInt(&ok2);
+        if (ok1)
+            GotoPosition(page - 1, ok2 ? pos : 0);
+        return true;
+    }
+    if (Url.startsWith(QLatin1Char('@'))) {
+        QString digits;
+        for (QChar c : Url.mid(1))
+            if (c.isDigit())
+                digits += c;
+        bool ok = false;
+        const int page = digits.toInt(&ok);
+        if (ok)
+            SetPage(page);
+        return true;
+    }
+    // Anything but a web or mail address is refused: a link in a stored
+    // report must not start programs or open local files.
+    if (!DQPreviewLinkAllowed(Url))
+        return true;
+    if (OnOpenUrl)
+        OnOpenUrl(Url);
+    else
+        QDesktopServices::openUrl(QUrl(Url.trimmed()));
+    return true;
 }
 
 bool TDQVirtualPreview::DoKeyDown(int Key, Qt::KeyboardModifiers Modifiers)

@@ -18,6 +18,11 @@ class QKeyEvent;
 class TDQReport;
 class TDQEndPages;
 class TDQVirtualPreview;
+class TDQView;
+
+// Whether a link may go to the system's opener: http, https and mailto
+// addresses only (no local files, programs or other schemes).
+bool DQPreviewLinkAllowed(const QString &Url);
 
 // The panel the pages are painted on.
 class TDQDrawPanel : public QWidget
@@ -27,6 +32,11 @@ public:
     // Page indexes whose drawing rectangle meets the panel, from the last paint.
     QList<int> FVisiblePages;
     bool FDrawing = false;
+    // The object under the mouse at the last move (not a band), and its page.
+    TDQView *FSaveFoundView = nullptr;
+    int FSavePageNo = 0;
+    // Finds the object at a panel point on the pages painted last; true on a hit.
+    bool HitTest(const QPoint &Pos);
 
 protected:
     void paintEvent(QPaintEvent *Event) override;
@@ -117,6 +127,11 @@ public:
     std::function<void()> OnStatusChange;
     // Exit requested by Escape (the window closes or cancels the build).
     std::function<void()> OnExit;
+    // Opens an allowed external link; the default asks the desktop.
+    std::function<void(const QString &)> OnOpenUrl;
+    // A click on an object with a link: "#anchor" goes to the anchor,
+    // "@N" to page N, an allowed address to the opener; true when handled.
+    bool FollowLink(const QString &Url);
 
 private:
     friend class TDQDrawPanel;

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -29,7 +30,7 @@ namespace {
 
 // A report with Count prepared pages of 100 x 100 mm (378 screen pixels)
 // and 10 mm margins, each with one text "Page n".
-std::unique_ptr<TDQReport> PreparedReport(int Count)
+std::unique_ptr<TDQReport> PreparedReport(int Count, const QString &Url = {})
 {
     auto r = std::make_unique<TDQReport>();
     r->FCompressLevel = dqzcNone;
@@ -47,6 +48,7 @@ std::unique_ptr<TDQReport> PreparedReport(int Count)
         m->FmmWidth = 60000;
         m->FmmHeight = 10000;
         m->Memo()->Add(QStringLiteral("Page %1").arg(i + 1));
+        m->SetUrl(Url);
         m->SetParentPage(p->EnsureCachePage(r.get()));
         p->ObjectsToStream(r.get());
         p->RemoveCachePage();
@@ -299,6 +301,62 @@ TEST(Preview, DrawsPagesWhereverTheyAreVisible)
             dark = qGray(img.pixel(x, y)) < 100;
     EXPECT_TRUE(dark);
     EXPECT_TRUE(p.DrawPanel()->FVisiblePages.contains(5));
+}
+
+TEST(Preview, LinksOpenOnlyWebAndMailAddresses)
+{
+    const struct
+    {
+        const char *url;
+        bool allowed;
+    } cases[] = {{"http://example.com/a", true},     {"https://example.com", true},
+                 {"mailto:someone@example.com", true}, {"HTTPS://EXAMPLE.COM", true},
+                 {"file:///etc/passwd", false},      {"/usr/bin/xterm", false},
+                 {"javascript:alert(1)", false},     {"ftp://example.com", false},
+                 {"http://", false},                 {"", false}};
+    for (const auto &c : cases)
+        EXPECT_EQ(DQPreviewLinkAllowed(QString::fromUtf8(c.url)), c.allowed) << c.url;
+
+    auto r = PreparedReport(5);
+    Shown s(r.get());
+    TDQVirtualPreview &p = s.preview;
+    QStringList opened;
+    p.OnOpenUrl = [&](const QString &u) { opened << u; };
+    EXPECT_TRUE(p.FollowLink(QStringLiteral("file:///etc/passwd")));
+    EXPECT_TRUE(p.FollowLink(QStringLiteral("https://example.com")));
+    EXPECT_EQ(opened, QStringList{QStringLiteral("https://example.com")});
+    EXPECT_TRUE(p.FollowLink(QStringLiteral("@page 4")));
+    EXPECT_EQ(p.CurPage(), 4);
+    EXPECT_TRUE(p.FollowLink(QStringLiteral("#missing")));
+    EXPECT_EQ(p.CurPage(), 4);
+    r->FPageNo = 1;
+    r->AddAnchor(QStringLiteral("here"));
+    EXPECT_TRUE(p.FollowLink(QStringLiteral("#here")));
+    EXPECT_EQ(p.CurPage(), 2);
+    EXPECT_FALSE(p.FollowLink(QString()));
+}
+
+TEST(Preview, ClickOnALinkedObject)
+{
+    auto r = PreparedReport(3, QStringLiteral("@3"));
+    Shown s(r.get());
+    TDQVirtualPreview &p = s.preview;
+    p.SetZoom(100);
+    p.DrawPanel()->repaint();
+    const int left = (p.DrawPanel()->width() - 378) / 2;
+    // Inside the text of page 1: 20 mm from the page corner.
+    const QPointF at(left + 90, 10 + 90);
+    QMouseEvent move(QEvent::MouseMove, at, at, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(p.DrawPanel(), &move);
+    EXPECT_EQ(p.StatusText(1), QStringLiteral("@3"));
+    QMouseEvent press(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(p.DrawPanel(), &press);
+    EXPECT_EQ(p.CurPage(), 3);
+    // Outside any object: no link.
+    const QPointF off(left + 300, 10 + 300);
+    QMouseEvent away(QEvent::MouseMove, off, off, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(p.DrawPanel(), &away);
+    EXPECT_EQ(p.StatusText(1), QString());
 }
 
 TEST(Preview, DecodedPagesStayWithinTheBudget)
