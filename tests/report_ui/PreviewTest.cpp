@@ -4,6 +4,8 @@
 // and the window's modal choice, close refusal and saved position.
 #include <gtest/gtest.h>
 
+#include "tests/widgets/FakeUi.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -379,6 +381,7 @@ TEST(Preview, DecodedPagesStayWithinTheBudget)
 
 TEST(Preview, PreparedFilesSaveOpenAppendAndFailedOpen)
 {
+    TFakeUi ui; // the failed opens tell the user
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("r.dqp"));
     auto source = PreparedReport(3);
