@@ -50,7 +50,7 @@ void DQCreateAppForms(const QString &folder)
     forms.kehuweihu = new Tkehuweihu;
     forms.maindy = new Tmaindy(forms.login->Database());
     forms.passedit = new Tpassedit(forms.login->Database());
-    forms.sheji = new Tsheji;
+    forms.sheji = new Tsheji(forms.login->Database());
     // Last: its queries run on the login form's connection.
     forms.shuju = new Tshuju(forms.login->FDConnection1);
 }

@@ -1,17 +1,13 @@
 #pragma once
-// The program's preview of a filled waybill: a modal window with the
-// waybill page as it prints. It stands where the report's own preview
-// window will open once the report build and preview are in place.
+// The program's preview of a filled waybill: the report is built into its
+// prepared page and shown in the report's own preview window, from which
+// the user prints, exports or saves it.
 #include "app/WaybillPrint.h"
 
-class QWidget;
-
-class TWaybillWindowPreview : public IWaybillPreview
+class TWaybillReportPreview : public IWaybillPreview
 {
 public:
-    explicit TWaybillWindowPreview(QWidget *parent) : FParent(parent) {}
+    // Returns when the preview closes (the report's default, a modal
+    // preview), at once for a report set to a modeless one.
     void ShowWaybill(TDQReport &report) override;
-
-private:
-    QWidget *FParent;
 };

@@ -66,22 +66,22 @@ bool ParsePaperMillimetres(const QString &text, double &millimetres)
     return true;
 }
 
-TAppResult RunWaybillPrint(TDQReport &report, const QString &templateFile, const TWaybillRequest &request,
-                           IWaybillPreview &preview)
+TAppResult CheckWaybillPaper(const QString &width, const QString &height, double &widthMm, double &heightMm)
 {
-    if (!request.TemplateChosen)
-        return {false, QStringLiteral("请选择快递模板")};
-    if (request.Memos[1].Text == QString::fromUtf8(SenderAddressCaption))
-        return {false, QStringLiteral("请选择发件人")};
-    if (request.Memos[4].Text == QString::fromUtf8(RecipientAddressCaption))
-        return {false, QStringLiteral("请选择收件人")};
+    if (!ParsePaperMillimetres(width, widthMm))
+        return {false, QStringLiteral("快递单宽“%1”不是有效的毫米数").arg(width)};
+    if (!ParsePaperMillimetres(height, heightMm))
+        return {false, QStringLiteral("快递单高“%1”不是有效的毫米数").arg(height)};
+    return {true, QString()};
+}
+
+TAppResult FillWaybillReport(TDQReport &report, const QString &templateFile, const TWaybillRequest &request,
+                             bool withFonts)
+{
     double width = 0;
     double height = 0;
-    if (!ParsePaperMillimetres(request.PaperWidth, width))
-        return {false, QStringLiteral("快递单宽“%1”不是有效的毫米数").arg(request.PaperWidth)};
-    if (!ParsePaperMillimetres(request.PaperHeight, height))
-        return {false, QStringLiteral("快递单高“%1”不是有效的毫米数").arg(request.PaperHeight)};
-
+    if (TAppResult paper = CheckWaybillPaper(request.PaperWidth, request.PaperHeight, width, height); !paper.Ok)
+        return paper;
     report.Clear();
     if (!QFileInfo(templateFile).isFile())
         return {false, QStringLiteral("找不到快递单模板文件“%1”").arg(Shown(templateFile))};
@@ -140,9 +140,11 @@ TAppResult RunWaybillPrint(TDQReport &report, const QString &templateFile, const
         // Addresses may hold brackets: print them as typed, never as
         // expressions.
         memo->SetTextOnly(true);
-        TFont font;
-        field.Font.AssignTo(font);
-        memo->SetFont(&font);
+        if (withFonts) {
+            TFont font;
+            field.Font.AssignTo(font);
+            memo->SetFont(&font);
+        }
         SetPixelBound(memo, 1, field.Top);
         SetPixelBound(memo, 0, field.Left);
     }
@@ -153,6 +155,20 @@ TAppResult RunWaybillPrint(TDQReport &report, const QString &templateFile, const
     SetPixelBound(picture, 2, width * 3.78);
     SetPixelBound(picture, 3, height * 3.78);
 
+    return {true, QString()};
+}
+
+TAppResult RunWaybillPrint(TDQReport &report, const QString &templateFile, const TWaybillRequest &request,
+                           IWaybillPreview &preview)
+{
+    if (!request.TemplateChosen)
+        return {false, QStringLiteral("请选择快递模板")};
+    if (request.Memos[1].Text == QString::fromUtf8(SenderAddressCaption))
+        return {false, QStringLiteral("请选择发件人")};
+    if (request.Memos[4].Text == QString::fromUtf8(RecipientAddressCaption))
+        return {false, QStringLiteral("请选择收件人")};
+    if (TAppResult filled = FillWaybillReport(report, templateFile, request, true); !filled.Ok)
+        return filled;
     preview.ShowWaybill(report);
     return {true, QString()};
 }

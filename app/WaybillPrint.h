@@ -70,6 +70,17 @@ public:
 // for anything that is not a positive decimal number of sane size.
 bool ParsePaperMillimetres(const QString &text, double &millimetres);
 
+// The paper size as typed, in millimetres; the message names the bad one.
+TAppResult CheckWaybillPaper(const QString &width, const QString &height, double &widthMm, double &heightMm);
+
+// Loads the template afresh and fills it from the request: field texts
+// (printed as typed) and places, with the fields' fonts when `withFonts`,
+// the banner, "Picture1" with the scanned waybill at paper size, page 1 on
+// the user-defined paper. The template is checked for every object the
+// waybill needs; a failure leaves the report empty and names what is wrong.
+TAppResult FillWaybillReport(TDQReport &report, const QString &templateFile, const TWaybillRequest &request,
+                             bool withFonts);
+
 // Runs the print action on the report. A failed check shows nothing and
 // returns its message; so does a template that lacks a text object,
 // "Picture1" or its printable second page (the message names them).

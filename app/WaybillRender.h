@@ -1,8 +1,8 @@
 #pragma once
 // Draws the waybill page of a filled report (page 1) the way it prints:
 // the free objects of the page at their places on the page's paper, for
-// PNG and PDF files and the program's plain preview window; and the
-// headless build of the filled report. Widget-free.
+// PNG and PDF files of the headless tool; and the build of the filled
+// report into its prepared page. Widget-free.
 #include <QImage>
 #include <QString>
 

@@ -1,12 +1,10 @@
 #include "app/formmain.h"
 
-#include <QBuffer>
 #include <QShowEvent>
 #include <QDir>
 #include <QFontDialog>
 #include <QHeaderView>
 #include <QImage>
-#include <QImageReader>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QSplitter>
@@ -16,13 +14,12 @@
 #include "app/AppStatusBar.h"
 #include "app/Formpassedit.h"
 #include "app/Formshezhi.h"
+#include "app/TemplatePanel.h"
 #include "app/WaybillPreview.h"
 #include "app/WaybillPrint.h"
 #include "app/WebPanel.h"
 #include "app/formkehusr.h"
 #include "app/formshuju.h"
-#include "platform/core/IniFile.h"
-#include "report/output/PrinterList.h"
 #include "platform/widgets/UiServices.h"
 
 namespace {
@@ -242,21 +239,8 @@ void Tmaindy::FormShow()
     for (const TEditPlace &place : EditPlaces)
         FEdits[size_t(place.Field)]->setText(QString::fromUtf8(place.Caption));
 
-    FileName = QDir(folder).filePath(QStringLiteral("myini.ini"));
-    {
-        TIniFile ini(FileName);
-        ComboBox4->setEditText(ini.ReadString(QStringLiteral("打印"), QStringLiteral("针打"), QString()));
-    }
-    const QString chosen = ComboBox4->currentText();
-    ComboBox4->clear();
-    try {
-        TStringList *printers = DQPrinters()->Printers();
-        for (int i = 0; i < printers->Count(); ++i)
-            ComboBox4->addItem(printers->Strings(i));
-    } catch (const Exception &) {
-        // No printer service: the list stays empty, printing says why later.
-    }
-    ComboBox4->setEditText(chosen);
+    FileName = PrinterChoiceFile(folder);
+    LoadPrinterChoice(ComboBox4, FileName);
 
     CheckListBox1->clear();
     ComboBox2->clear();
@@ -315,21 +299,10 @@ void Tmaindy::TreeView1Change()
 void Tmaindy::ShowPicture()
 {
     QImage image;
-    if (!FPictureBytes.isEmpty()) {
-        QBuffer buffer(&FPictureBytes);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer, "jpeg");
-        // A stored picture is a scanned waybill; refuse absurd sizes.
-        reader.setAllocationLimit(256);
-        if (!reader.read(&image))
-            ShowError(QStringLiteral("快递单图片无法读出：%1").arg(reader.errorString()));
-    }
-    if (image.isNull()) {
-        Image1->clear();
-        return;
-    }
-    Image1->setPixmap(QPixmap::fromImage(
-        image.scaled(Image1->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    QString error;
+    if (!FPictureBytes.isEmpty() && !DecodeWaybillJpeg(FPictureBytes, image, error))
+        ShowError(QStringLiteral("快递单图片无法读出：%1").arg(error));
+    ShowWaybillImage(Image1, image);
 }
 
 void Tmaindy::ShowAddresses(const QString &name, bool senders)
@@ -435,42 +408,15 @@ void Tmaindy::chuansjExecute()
     dayin->trigger();
 }
 
-namespace {
-
-TWaybillFont WaybillFontOf(const QFont &font)
-{
-    TWaybillFont result;
-    result.Name = font.family();
-    result.PixelSize = font.pixelSize() > 0 ? font.pixelSize() : int(std::lround(font.pointSizeF() * 96.0 / 72.0));
-    result.Bold = font.bold();
-    result.Italic = font.italic();
-    result.Underline = font.underline();
-    result.StrikeOut = font.strikeOut();
-    return result;
-}
-
-} // namespace
-
 void Tmaindy::dayinExecute()
 {
     Tshuju *shuju = AppForms().shuju;
     if (!shuju)
         return;
-    TWaybillRequest request;
-    request.TemplateChosen = FHasPicture;
-    request.Picture = FPictureBytes;
-    request.PaperWidth = Edit15->text();
-    request.PaperHeight = Edit16->text();
-    for (int k = 1; k <= 12; ++k) {
-        const QLineEdit *edit = FEdits[size_t(FieldOfMemo[size_t(k)])];
-        TWaybillField &field = request.Memos[size_t(k)];
-        field.Text = edit->text();
-        field.Font = WaybillFontOf(edit->font());
-        field.Left = edit->x();
-        field.Top = edit->y();
-    }
-    TWaybillWindowPreview window(this);
-    IWaybillPreview &preview = FPreview ? *FPreview : window;
+    const TWaybillRequest request =
+        WaybillRequestFromEdits(FEdits, FHasPicture, FPictureBytes, Edit15->text(), Edit16->text());
+    TWaybillReportPreview reportPreview;
+    IWaybillPreview &preview = FPreview ? *FPreview : reportPreview;
     TAppResult result;
     try {
         result = RunWaybillPrint(*shuju->DQReport1, TemplateFile(), request, preview);

@@ -1,10 +1,16 @@
 // The print window: pick lists, template choice, addresses, copy and print.
+#include <QApplication>
 #include <QTest>
 
 #include "app/Formpassedit.h"
 #include "app/Formshezhi.h"
 #include "app/formkehusr.h"
 #include "app/formshuju.h"
+#include "report/engine/DQReport.h"
+#include "report/engine/EndPages.h"
+#include "report/model/Units.h"
+#include "report/ui/Preview.h"
+#include "report/ui/PreviewForm.h"
 #include "tests/app/AppFixture.h"
 
 namespace {
@@ -165,6 +171,42 @@ TEST_F(PrintWindow, CopyAndPrintFillsOneSideThenRunsThePrintAction)
     EXPECT_EQ(FMain->FieldEdit(9)->text(), QStringLiteral("0200"));
     EXPECT_TRUE(FBoxes.Texts.isEmpty()) << FBoxes.Texts.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(preview.Shows, 1);
+}
+
+TEST_F(PrintWindow, PrintActionOpensTheReportPreviewOnTheFilledPage)
+{
+    MakeDatabase([](TAppDatabase &db) {
+        db.InsertNode(TTreeTable(), 1, 0, QStringLiteral("顺丰"));
+        db.SaveTemplate(1, SampleTemplate(150, 100));
+    });
+    ASSERT_TRUE(InstallWaybillTemplate(FDir.path()));
+    StartAndLogin();
+    TDQReport *report = AppForms().shuju->DQReport1.get();
+    // Modeless, so the action returns with the window open.
+    report->FModalPreview = false;
+    FMain->TreeView1->setCurrentItem(TTreeUtils::FindTreeNode(FMain->TreeView1, 1));
+    FMain->FieldEdit(1)->setText(QStringLiteral("南京路[1]号"));
+    FMain->FieldEdit(4)->setText(QStringLiteral("西湖路1号"));
+    FMain->dayin->trigger();
+    EXPECT_TRUE(FBoxes.Texts.isEmpty()) << FBoxes.Texts.join(QLatin1Char('|')).toStdString();
+
+    TDQPreviewForm *form = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *f = dynamic_cast<TDQPreviewForm *>(w); f && f->isVisible())
+            form = f;
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->Viewer()->Report(), report);
+    const QStringList dump = DQDumpEndPages(report);
+    ASSERT_EQ(dump.size(), 1 + 1 + 13);
+    EXPECT_EQ(dump[0], QStringLiteral("Page=1 Paper=256 Width=1500 Height=1000 Orientation=0"));
+    EXPECT_TRUE(dump[2].endsWith(QStringLiteral(" Text=南京路[1]号"))) << dump[2].toStdString();
+    EXPECT_TRUE(dump[2 + 3].endsWith(QStringLiteral(" Text=西湖路1号"))) << dump[5].toStdString();
+    const QString memo2 = dump[2 + 1];
+    EXPECT_TRUE(memo2.startsWith(QStringLiteral("Object=0 Class=TDQMemoView Name=memo2 Left=%1 Top=%2 ")
+                                     .arg(DQToMMThousandths(10 + 20 * 2, dqutScreenPixels))
+                                     .arg(DQToMMThousandths(5 + 30 * 2, dqutScreenPixels))))
+        << memo2.toStdString();
+    delete form;
 }
 
 TEST_F(PrintWindow, MenuEntriesOpenTheirWindows)

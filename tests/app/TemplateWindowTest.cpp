@@ -1,0 +1,456 @@
+// The template window: the courier tree with its table, pictures, fields
+// dragged into place and saved, the printer choice and the design button.
+#include <QApplication>
+#include <QFile>
+#include <QMouseEvent>
+
+#include "app/Formlogin.h"
+#include "app/Formshezhi.h"
+#include "app/TemplatePanel.h"
+#include "app/formshuju.h"
+#include "report/engine/DQReport.h"
+#include "report/engine/DesignerInterface.h"
+#include "report/engine/Pages.h"
+#include "report/model/MemoView.h"
+#include "report/model/PictureView.h"
+#include "report/model/Units.h"
+#include "tests/app/AppFixture.h"
+#include "tests/widgets/FakeUi.h"
+
+namespace {
+
+class TemplateWindow : public AppFormsFixture
+{
+public: // the case tables act through a reference
+    // Logs in and shows the template window over a database made by `fill`.
+    void Open(const std::function<void(TAppDatabase &)> &fill = {})
+    {
+        MakeDatabase(fill);
+        StartAndLogin();
+        FWin = AppForms().sheji;
+        FWin->show();
+        WaitForTree();
+    }
+
+    TAppDatabase &Db() { return FLogin->Database(); }
+
+    QTreeWidgetItem *Node(int id) { return TTreeUtils::FindTreeNode(FWin->TreeView1, id); }
+    void Select(int id) { FWin->TreeView1->setCurrentItem(Node(id)); }
+
+    // Writes a file into the working folder and answers the file dialog
+    // with it.
+    QString WriteFile(const QString &name, const QByteArray &bytes)
+    {
+        const QString file = Path(name);
+        QFile out(file);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        return file;
+    }
+
+    // Presses the mouse on the edit, moves it by (dx, dy), releases.
+    static void Drag(QLineEdit *edit, int dx, int dy)
+    {
+        const QPointF start(5, 5);
+        QMouseEvent press(QEvent::MouseButtonPress, start, edit->mapToGlobal(start), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(edit, &press);
+        const QPointF to(start.x() + dx, start.y() + dy);
+        QMouseEvent move(QEvent::MouseMove, to, edit->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(edit, &move);
+        // After the move the mouse sits at the press point again.
+        QMouseEvent release(QEvent::MouseButtonRelease, start, edit->mapToGlobal(start), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(edit, &release);
+    }
+
+    // Captions of the table, parent by parent, as "caption(id<-pid)".
+    QStringList Rows()
+    {
+        QStringList rows;
+        TDBQuery q(&Db().Connection());
+        q.SetSQL(QStringLiteral("select ID, PID, Caption from wobelname order by ID"));
+        q.Open();
+        for (; !q.Eof(); q.Next())
+            rows << QStringLiteral("%1(%2<-%3)")
+                        .arg(q.FieldByName(QStringLiteral("Caption")).AsString())
+                        .arg(q.FieldByName(QStringLiteral("ID")).AsInteger())
+                        .arg(q.FieldByName(QStringLiteral("PID")).AsInteger());
+        return rows;
+    }
+
+    int TemplateRows()
+    {
+        TDBQuery q(&Db().Connection());
+        q.SetSQL(QStringLiteral("select count(*) as n from wobelcan"));
+        q.Open();
+        return int(q.FieldByName(QStringLiteral("n")).AsInteger());
+    }
+
+    Tsheji *FWin = nullptr;
+};
+
+TEST_F(TemplateWindow, ShowingFillsCaptionsListsTreeAndLabels)
+{
+    Open([](TAppDatabase &db) {
+        db.SaveCustomer(std::nullopt, QStringLiteral("寄件公司"), true);
+        db.InsertNode(TTreeTable(), 1, 0, QStringLiteral("顺丰"));
+        db.InsertNode(TTreeTable(), 2, 1, QStringLiteral("陆运"));
+    });
+    EXPECT_EQ(FWin->windowTitle(), QStringLiteral("快递单设计"));
+    EXPECT_EQ(FWin->FieldEdit(1)->text(), QStringLiteral("发件人地址"));
+    EXPECT_EQ(FWin->FieldEdit(14)->geometry(), QRect(644, 104, 93, 21));
+    EXPECT_EQ(FWin->ComboBox1->count(), 1); // the seed recipient
+    EXPECT_EQ(FWin->ComboBox2->itemText(0), QStringLiteral("寄件公司"));
+    EXPECT_EQ(FWin->lblNodeCaption->text(), QStringLiteral("请选择"));
+    Select(2);
+    EXPECT_EQ(FWin->lblNodeCaption->text(), QStringLiteral("陆运"));
+    EXPECT_EQ(FWin->lblNodeIndex->text(), QStringLiteral("2"));
+    EXPECT_EQ(FWin->lblParentCaption->text(), QStringLiteral("顺丰"));
+    EXPECT_EQ(FWin->lblParentIndex->text(), QStringLiteral("1"));
+    Select(0);
+    EXPECT_EQ(FWin->lblParentCaption->text(), QStringLiteral("快递"));
+    EXPECT_EQ(FWin->lblParentIndex->text(), QStringLiteral("0"));
+}
+
+TEST_F(TemplateWindow, NewCourierWithPictureAndDraggedFieldsIsSaved)
+{
+    Open();
+    TFakeUi ui;
+    const QByteArray jpeg = SampleJpeg(120, 60);
+    ui.FileAnswer = true;
+    // A relative answer is kept as an absolute path.
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(FDir.path());
+    WriteFile(QStringLiteral("scan.JPG"), jpeg);
+    ui.FileName = QStringLiteral("scan.JPG");
+    FWin->edtCaption->setText(QStringLiteral("顺丰 \"特快\""));
+    FWin->acAdd->trigger();
+    QDir::setCurrent(cwd);
+    EXPECT_EQ(FWin->jpgFilename, Path(QStringLiteral("scan.JPG")));
+    EXPECT_TRUE(FWin->xiupic);
+    ASSERT_EQ(Rows(), QStringList{QStringLiteral("顺丰 \"特快\"(1<-0)")});
+    ASSERT_NE(Node(1), nullptr);
+
+    Select(1);
+    EXPECT_FALSE(FWin->xiupic);
+    const QPoint at1 = FWin->FieldEdit(1)->pos();
+    const QPoint at5 = FWin->FieldEdit(5)->pos();
+    Drag(FWin->FieldEdit(1), 10, 5);
+    Drag(FWin->FieldEdit(5), -20, 30);
+    EXPECT_FALSE(FWin->moveFlag);
+    EXPECT_EQ(FWin->FieldEdit(1)->pos(), at1 + QPoint(10, 5));
+    FWin->Button6->click();
+    EXPECT_EQ(ui.BoxTexts, QStringList{QStringLiteral("保存模板成功")});
+
+    const std::optional<TTemplateRow> row = Db().LoadTemplate(1);
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->NodeId, 1);
+    EXPECT_EQ(row->Fields[1].Left, at1.x() + 10);
+    EXPECT_EQ(row->Fields[1].Top, at1.y() + 5);
+    EXPECT_EQ(row->Fields[5].Left, at5.x() - 20);
+    EXPECT_EQ(row->Fields[5].Top, at5.y() + 30);
+    EXPECT_EQ(row->Fields[2].Left, 89);
+    EXPECT_EQ(row->Width, 210);
+    EXPECT_EQ(row->Height, 120);
+    EXPECT_EQ(row->Picture.value_or(QByteArray()), jpeg);
+    EXPECT_EQ(TemplateRows(), 1);
+    EXPECT_EQ(FWin->Panel2->size(), QSize(794, 454));
+}
+
+TEST_F(TemplateWindow, AddingACourierRefusesWhatIsMissingOrNoPicture)
+{
+    Open();
+    const QString png = [this] {
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        const QString file = Path(QStringLiteral("scan.jpg"));
+        image.save(file, "PNG");
+        return file;
+    }();
+    const QString text = WriteFile(QStringLiteral("notes.jpg"), "not a picture at all");
+    const QString truncated = WriteFile(QStringLiteral("cut.jpg"), SampleJpeg().left(40));
+    const struct
+    {
+        const char *caption;
+        bool answer;
+        QString file;
+        const char *message; // start of the one message shown; empty: none
+    } cases[] = {
+        {"", true, text, "输入快递名称"},
+        {"顺丰", false, QString(), ""},
+        {"顺丰", true, png, "图片文件"},
+        {"顺丰", true, text, "图片文件"},
+        {"顺丰", true, truncated, "图片文件"},
+        {"顺丰", true, Path(QStringLiteral("missing.jpg")), "图片文件"},
+    };
+    for (const auto &c : cases) {
+        TFakeUi ui;
+        ui.FileAnswer = c.answer;
+        ui.FileName = c.file;
+        FWin->edtCaption->setText(QString::fromUtf8(c.caption));
+        FWin->acAdd->trigger();
+        SCOPED_TRACE(c.file.toStdString());
+        if (*c.message) {
+            ASSERT_EQ(ui.BoxTexts.size(), 1);
+            EXPECT_TRUE(ui.BoxTexts[0].startsWith(QString::fromUtf8(c.message))) << ui.BoxTexts[0].toStdString();
+        } else {
+            EXPECT_TRUE(ui.BoxTexts.isEmpty());
+        }
+        EXPECT_TRUE(Rows().isEmpty());
+        EXPECT_FALSE(FWin->HasPicture());
+        EXPECT_TRUE(FWin->jpgFilename.isEmpty());
+    }
+}
+
+TEST_F(TemplateWindow, AnotherPictureReplacesTheStoredOneAndNoneKeepsIt)
+{
+    Open([](TAppDatabase &db) {
+        db.InsertNode(TTreeTable(), 1, 0, QStringLiteral("顺丰"));
+        db.SaveTemplate(1, SampleTemplate(100, 25));
+    });
+    Select(1);
+    EXPECT_TRUE(FWin->HasPicture());
+    EXPECT_EQ(FWin->Edit15->text(), QStringLiteral("100"));
+    EXPECT_EQ(FWin->FieldEdit(3)->pos(), QPoint(70, 95));
+    EXPECT_EQ(FWin->Panel2->size(), QSize(378, 94));
+
+    TFakeUi ui;
+    const QByteArray other = SampleJpeg(200, 100);
+    ui.FileAnswer = true;
+    ui.FileName = WriteFile(QStringLiteral("other.jpg"), other);
+    FWin->Button5->click();
+    EXPECT_TRUE(FWin->xiupic);
+    FWin->Edit15->setText(QStringLiteral("210.5"));
+    FWin->Button6->click();
+    EXPECT_EQ(Db().LoadTemplate(1)->Picture.value_or(QByteArray()), other);
+    EXPECT_EQ(Db().LoadTemplate(1)->Width, 210.5);
+
+    // The chosen file changes on disk; a save without a new choice keeps
+    // the stored picture.
+    WriteFile(QStringLiteral("other.jpg"), SampleJpeg(30, 30));
+    Drag(FWin->FieldEdit(3), 4, 4);
+    FWin->Button6->click();
+    EXPECT_EQ(Db().LoadTemplate(1)->Picture.value_or(QByteArray()), other);
+    EXPECT_EQ(Db().LoadTemplate(1)->Fields[3].Left, 74);
+    EXPECT_EQ(TemplateRows(), 1);
+}
+
+TEST_F(TemplateWindow, SaveRefusesABadPaperSizeOrAVanishedPicture)
+{
+    Open([](TAppDatabase &db) { db.InsertNode(TTreeTable(), 1, 0, QStringLiteral("顺丰")); });
+    TFakeUi ui;
+    ui.FileAnswer = true;
+    ui.FileName = WriteFile(QStringLiteral("scan.jpg"), SampleJpeg());
+    Select(1);
+    FWin->Button5->click();
+
+    FWin->Edit16->setText(QStringLiteral("12o"));
+    FWin->Button6->click();
+    EXPECT_EQ(ui.BoxTexts, QStringList{QStringLiteral("快递单高“12o”不是有效的毫米数")});
+    EXPECT_EQ(TemplateRows(), 0);
+
+    ui.BoxTexts.clear();
+    FWin->Edit16->setText(QStringLiteral("120"));
+    QFile::remove(ui.FileName);
+    FWin->Button6->click();
+    ASSERT_EQ(ui.BoxTexts.size(), 1);
+    EXPECT_TRUE(ui.BoxTexts[0].contains(QStringLiteral("无法读出"))) << ui.BoxTexts[0].toStdString();
+    EXPECT_EQ(TemplateRows(), 0);
+
+    // Nothing selected: nothing happens.
+    ui.BoxTexts.clear();
+    FWin->TreeView1->setCurrentItem(nullptr);
+    FWin->Button6->click();
+    EXPECT_TRUE(ui.BoxTexts.isEmpty());
+}
+
+TEST_F(TemplateWindow, TreeOperations)
+{
+    // 1 顺丰 { 2 陆运 { 3 省内 } }, 4 圆通; templates on 2 and 3.
+    const auto fill = [](TAppDatabase &db) {
+        db.InsertNode(TTreeTable(), 1, 0, QStringLiteral("顺丰"));
+        db.InsertNode(TTreeTable(), 2, 1, QStringLiteral("陆运"));
+        db.InsertNode(TTreeTable(), 3, 2, QStringLiteral("省内"));
+        db.InsertNode(TTreeTable(), 4, 0, QStringLiteral("圆通"));
+        db.SaveTemplate(2, SampleTemplate());
+        db.SaveTemplate(3, SampleTemplate());
+    };
+    const QStringList start = {QStringLiteral("顺丰(1<-0)"), QStringLiteral("陆运(2<-1)"),
+                               QStringLiteral("省内(3<-2)"), QStringLiteral("圆通(4<-0)")};
+    const struct
+    {
+        const char *name;
+        int selected;
+        TModalResult answer;
+        std::function<void(TemplateWindow &, TFakeUi &)> act;
+        QStringList rows;
+        int templates;
+        QStringList boxes;
+    } cases[] = {
+        {"add courier beside the selected node", 2, mrYes,
+         [](TemplateWindow &t, TFakeUi &ui) {
+             ui.FileAnswer = true;
+             ui.FileName = t.WriteFile(QStringLiteral("scan.jpg"), SampleJpeg());
+             t.FWin->edtCaption->setText(QStringLiteral("韵达"));
+             t.FWin->acAdd->trigger();
+         },
+         start + QStringList{QStringLiteral("韵达(5<-1)")}, 2, {}},
+        {"add child", 2, mrYes,
+         [](TemplateWindow &t, TFakeUi &) {
+             t.FWin->edtCaption->setText(QStringLiteral("O'Neil \"快\"; drop table wobelname"));
+             t.FWin->acAddChild->trigger();
+         },
+         start + QStringList{QStringLiteral("O'Neil \"快\"; drop table wobelname(5<-2)")}, 2, {}},
+        {"add child without caption", 0, mrYes,
+         [](TemplateWindow &t, TFakeUi &) {
+             t.FWin->edtCaption->clear();
+             t.FWin->acAddChild->trigger();
+         },
+         start + QStringList{QStringLiteral("(5<-0)")}, 2, {}},
+        {"rename in place", 4, mrYes,
+         [](TemplateWindow &t, TFakeUi &) {
+             t.FWin->acEdit->trigger();
+             t.Node(4)->setText(0, QStringLiteral("圆通速递"));
+         },
+         {start[0], start[1], start[2], QStringLiteral("圆通速递(4<-0)")}, 2, {}},
+        {"delete with its subtree and templates", 2, mrYes,
+         [](TemplateWindow &t, TFakeUi &) { t.FWin->acDelete->trigger(); },
+         {start[0], start[3]}, 0, {QStringLiteral("你确认要删除\"陆运\"吗?")}},
+        {"delete answered no", 2, mrNo,
+         [](TemplateWindow &t, TFakeUi &) { t.FWin->acDelete->trigger(); },
+         start, 2, {QStringLiteral("你确认要删除\"陆运\"吗?")}},
+        {"delete the root", 0, mrYes,
+         [](TemplateWindow &t, TFakeUi &) { t.FWin->acDelete->trigger(); },
+         start, 2, {QStringLiteral("你确认要删除\"快递\"吗?"), QStringLiteral("禁止删除根分类！")}},
+        {"move by drop", 2, mrYes,
+         [](TemplateWindow &t, TFakeUi &) { t.FWin->TreeView1DragDrop(t.Node(4)); },
+         {start[0], QStringLiteral("陆运(2<-4)"), start[2], start[3]}, 2, {QStringLiteral("您确认要移动分类吗？")}},
+        {"move into its own child", 1, mrYes,
+         [](TemplateWindow &t, TFakeUi &) { t.FWin->TreeView1DragDrop(t.Node(3)); },
+         start, 2, {QStringLiteral("您确认要移动分类吗？")}},
+        {"move answered no", 2, mrNo,
+         [](TemplateWindow &t, TFakeUi &) { t.FWin->TreeView1DragDrop(t.Node(4)); },
+         start, 2, {QStringLiteral("您确认要移动分类吗？")}},
+        {"drop on no node", 2, mrYes,
+         [](TemplateWindow &t, TFakeUi &) { t.FWin->TreeView1DragDrop(nullptr); },
+         start, 2, {}},
+    };
+    // Every case starts from the same database.
+    MakeDatabase(fill);
+    const QString file = Path(QStringLiteral("Tavrix.db"));
+    QFile::copy(file, Path(QStringLiteral("start.db")));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(file);
+        ASSERT_TRUE(QFile::copy(Path(QStringLiteral("start.db")), file));
+        StartAndLogin();
+        FWin = AppForms().sheji;
+        FWin->show();
+        WaitForTree();
+        Select(c.selected);
+        TFakeUi ui;
+        ui.BoxAnswer = c.answer;
+        c.act(*this, ui);
+        WaitForTree();
+        EXPECT_EQ(Rows(), c.rows);
+        EXPECT_EQ(TemplateRows(), c.templates);
+        EXPECT_EQ(ui.BoxTexts, c.boxes);
+        // The tree shows the table.
+        for (const QString &row : c.rows) {
+            const int id = row.section(QLatin1Char('('), -1).section(QLatin1Char('<'), 0, 0).toInt();
+            ASSERT_NE(Node(id), nullptr) << row.toStdString();
+            EXPECT_EQ(Node(id)->text(0), row.section(QLatin1Char('('), 0, -2));
+        }
+        DQFreeAppForms();
+    }
+}
+
+TEST_F(TemplateWindow, PrinterChoiceIsKeptInTheIniFileLiterally)
+{
+    Open();
+    FWin->ComboBox4->setEditText(QStringLiteral("  激光 打印机 "));
+    FWin->ComboBox4Change();
+    QFile ini(Path(QStringLiteral("myini.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(ini.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("[打印]"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("针打=激光 打印机"))) << text.toStdString();
+    // Both windows show it at their next showing.
+    FWin->hide();
+    FWin->show();
+    EXPECT_EQ(FWin->ComboBox4->currentText(), QStringLiteral("激光 打印机"));
+    FMain->hide();
+    FMain->show();
+    EXPECT_EQ(FMain->ComboBox4->currentText(), QStringLiteral("激光 打印机"));
+    WaitForTree();
+}
+
+// Stands in for the report designer: keeps what it was given.
+class TFakeDesigner : public TDQReportDesigner
+{
+public:
+    static inline QString Memo1;
+    static inline int PaperWidth = 0;
+    static inline int Shown = 0;
+    bool GetModified() override { return false; }
+    void SetModified(bool) override {}
+    void SetFactor(int) override {}
+    void BeforeChange() override {}
+    void AfterChange() override {}
+    QList<TDQView *> &PageObjects() override { return FObjects; }
+    int ShowModal() override
+    {
+        ++Shown;
+        if (auto *memo = dynamic_cast<TDQCustomMemoView *>(FReport->FindObject(QStringLiteral("memo1"))))
+            Memo1 = memo->Memo()->Text().trimmed();
+        if (auto *page = dynamic_cast<TDQReportPage *>(FReport->Pages()->Pages(1)))
+            PaperWidth = page->PageWidth();
+        return 1;
+    }
+
+private:
+    QList<TDQView *> FObjects;
+};
+
+TEST_F(TemplateWindow, DesignButtonFillsTheTemplateForTheDesigner)
+{
+    Open([](TAppDatabase &db) {
+        db.InsertNode(TTreeTable(), 1, 0, QStringLiteral("顺丰"));
+        db.SaveTemplate(1, SampleTemplate(150, 100));
+    });
+    TFakeUi ui;
+    FWin->Button7->click();
+    EXPECT_EQ(ui.BoxTexts, QStringList{QStringLiteral("请选择快递模板")});
+
+    // Without a template file the message names it.
+    Select(1);
+    ui.BoxTexts.clear();
+    FWin->Button7->click();
+    ASSERT_EQ(ui.BoxTexts.size(), 1);
+    EXPECT_TRUE(ui.BoxTexts[0].contains(QStringLiteral("Frwobelidan.dqf"))) << ui.BoxTexts[0].toStdString();
+
+    // No designer linked: said so, the report filled all the same.
+    ASSERT_TRUE(InstallWaybillTemplate(FDir.path()));
+    ui.BoxTexts.clear();
+    ASSERT_FALSE(DQDesignerClass);
+    FWin->Button7->click();
+    EXPECT_EQ(ui.BoxTexts, QStringList{QStringLiteral("报表设计器尚不可用，无法设计快递单。")});
+    TDQReport *report = AppForms().shuju->DQReport1.get();
+    auto *picture = dynamic_cast<TDQPictureView *>(report->FindObject(QStringLiteral("Picture1")));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->FmmWidth, DQToMMThousandths(150 * 3.78, dqutScreenPixels));
+    auto *memo2 = dynamic_cast<TDQCustomMemoView *>(report->FindObject(QStringLiteral("memo2")));
+    EXPECT_EQ(memo2->FmmLeft, DQToMMThousandths(10 + 20 * 2, dqutScreenPixels));
+
+    DQDesignerClass = [] { return std::make_unique<TFakeDesigner>(); };
+    ui.BoxTexts.clear();
+    FWin->Button7->click();
+    DQDesignerClass = nullptr;
+    EXPECT_TRUE(ui.BoxTexts.isEmpty());
+    EXPECT_EQ(TFakeDesigner::Shown, 1);
+    EXPECT_EQ(TFakeDesigner::Memo1, QStringLiteral("发件人地址"));
+    EXPECT_EQ(TFakeDesigner::PaperWidth, 1500);
+}
+
+} // namespace
