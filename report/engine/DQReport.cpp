@@ -1,5 +1,7 @@
 #include "report/engine/DQReport.h"
 
+#include <QTimer>
+
 #include "report/engine/Bands.h"
 
 #include <QFileInfo>
@@ -73,6 +75,8 @@ TDQReport::TDQReport(TComponent *AOwner) : TDQCustomReport(AOwner)
 
 TDQReport::~TDQReport()
 {
+    // No preview may go on showing pages that are about to be freed.
+    DisconnectPreviews();
     // Prepared pages first: their cache pages refer to the report.
     FEndPages.reset();
     Clear();

@@ -27,6 +27,9 @@ class TDQDataset;
 class TDQBand;
 class TDQEndPages;
 class TDQExportFilter;
+class TDQPageSetting;
+class TDBField;
+class QTimer;
 
 enum TDQCompositeMode : uint8_t { dqReportPerReport, dqPagePerPage };
 enum TDQReportType : uint8_t { dqrtSimple, dqrtMultiple };
@@ -35,6 +38,16 @@ enum TDQPreviewZoom : uint8_t { pzDefault, pzPageWidth, pzOnePage, pzTwoPages };
 // Which pages of the chosen list print (the print dialog's parity list).
 enum TDQPrintPages : uint8_t { dqppAll, dqppOdd, dqppEven };
 enum TDQCompressionLevel : uint8_t { dqzcNone, dqzcFastest, dqzcDefault, dqzcMax };
+
+// What the print dialog asked for (the report keeps the rest: scale,
+// background, colour and offsets).
+struct TDQPrintRequest
+{
+    QString PageText;  // empty: every page
+    int Copies = 1;
+    TDQPrintPages Parity = dqppAll;
+    bool Collate = false;
+};
 
 struct TDQReportInfo
 {
@@ -162,6 +175,47 @@ public:
     bool ExportTo(TDQExportFilter *aFilter, const QString &aFileName);
     // Opens the designer on the report; false at once without a designer.
     virtual bool DesignReport();
+
+    // --- preview ---------------------------------------------------------------
+    // Builds and shows the report; nothing while a build runs. By default
+    // the preview window opens at once and the build runs inside it, from a
+    // 10 ms timer on this thread; with ThreadPrepareReport off or a preview
+    // control attached the build runs first, then the pages are shown.
+    void ShowReport();
+    // Shows the prepared pages: in the attached preview control, else in a
+    // new preview window (modal or not as ModalPreview and MDIPreview say).
+    // Nothing without pages unless the build is to run inside the window.
+    void ShowPreparedReport();
+    // The preview control the report shows itself in instead of a window.
+    TDQCustomPreview *Preview() const { return FPreview; }
+    void SetPreview(TDQCustomPreview *Value);
+    // The preview showing the report now (window or control), else null.
+    TDQCustomPreview *CurPreview() const { return FCurPreview; }
+    void SetCurPreview(TDQCustomPreview *Value);
+    // The build timer's handler: waits for the window's control, then builds.
+    void OnTimerPrepareReportEvent();
+    bool TimerPending() const;
+    // Build and print progress: the OnProgress event, the preview's page
+    // count, then pending events run.
+    void InternalOnProgress(int aPageNo, bool aPrinting);
+    // Asks with the print dialog, builds and prints; false when cancelled,
+    // busy, without printer or when the build failed.
+    bool PrintReport();
+    // Prints the prepared pages after the print dialog, or through the
+    // attached preview control's own print.
+    bool PrintPreparedReportDlg();
+    // The print dialog preset from the report (shown when ShowPrintDialog
+    // is set) and read back into its print-time fields; with aCurrentPage
+    // above 0 it offers that page. False, printing nothing, when cancelled
+    // or when no printer is installed (the user is told).
+    bool PrintDialog(TDQPrintRequest &Request, int aCurrentPage = 0);
+    // Opens the designer on prepared page aIndex (0-based); false without
+    // a designer, for an index outside the pages, or when not confirmed.
+    bool EditPreparedReport(int aIndex);
+    // Prepared pages in a blob field; loading marks them not rebuildable
+    // and a damaged blob leaves the pages as they were.
+    bool LoadPreparedReportFromBlobField(const TDBField &Field);
+    void SavePreparedReportToBlobField(const TDBField &Field);
 
     // The dictionary block of the page-list stream.
     virtual void LoadDictionaryBlock(TStream *Stream);
@@ -367,11 +421,26 @@ public:
     TEvent<TDQReport *> FOnLoadReportSetting;
     TEvent<TDQReport *> FOnSaveReportSetting;
 
+    // The preview's save button calls this instead of its dialog; the page
+    // setup from the preview reports its settings here.
+    TEvent<TDQReport *> FOnPreviewSaveReportEvent;
+    TEvent<TDQPageSetting *> FOnAfterPreviewPageSetup;
+    // Called with each page number during a build or print.
+    TEvent<int32_t> FOnProgress;
+
     // Aliases of the gathered errors of TDQCustomReport.
     bool &ErrorFlag = FErrorFlag;
     QString &ErrorMsg = FErrorMsg;
 
+protected:
+    void Notification(TComponent *AComponent, TOperation Operation) override;
+
 private:
+    // Detaches every preview from the report before it goes.
+    void DisconnectPreviews();
+    TDQCustomPreview *FPreview = nullptr;
+    TDQCustomPreview *FCurPreview = nullptr;
+    std::unique_ptr<QTimer> FTimer;
     // Records a load failure: ErrorFlag/ErrorMsg, then the message box.
     void LoadFailed(const QString &ErrorText, const QString &BoxText);
     bool LoadFromFileChecked(const QString &FileName);

@@ -16,7 +16,9 @@
 
 class TDQDialogControl;
 class TDQCustomReport;
+class TDQCustomPreview;
 class TDQPrinter;
+class TDQReport;
 
 enum class TDQMessageIcon { Error, Warning, Information };
 
@@ -96,6 +98,21 @@ struct TDQFilterField
     int Kind = 6;
 };
 
+// A preview window the engine opens to show a report. It frees itself
+// when it closes; the engine keeps only its control, whose free
+// notification tells when the window has gone.
+class IDQPreviewWindow
+{
+public:
+    virtual ~IDQPreviewWindow() = default;
+    // The control the engine drives while it builds into the window.
+    virtual TDQCustomPreview *Preview() = 0;
+    virtual void SetCaption(const QString &Caption) = 0;
+    // Shows the report: modally (returning when the window has closed)
+    // when the report asks for a modal, non-MDI preview, else at once.
+    virtual void Execute(TDQReport *Report) = 0;
+};
+
 class IDQEngineUi
 {
 public:
@@ -111,6 +128,9 @@ public:
     // expression text (empty when no condition has a value) and true is
     // returned.
     virtual bool FilterDialog(const QList<TDQFilterField> &Fields, QString &Filter) = 0;
+    // A new preview window for Report, not yet shown; null when the UI has
+    // none (the report is then not shown).
+    virtual IDQPreviewWindow *CreatePreviewWindow(TDQReport *) { return nullptr; }
 };
 
 // The installed implementation, or null.

@@ -24,7 +24,12 @@ TStringList *TDQExportFilter::GetExportPageList()
     return FExportPageList.get();
 }
 
-TDQTextExportFilter::TDQTextExportFilter(TComponent *AOwner) : TDQExportFilter(AOwner) { CreateFile = true; }
+TDQTextExportFilter::TDQTextExportFilter(TComponent *AOwner) : TDQExportFilter(AOwner)
+{
+    CreateFile = true;
+    Description = QString::fromUtf8("文本文件");
+    FileMask = QStringLiteral("*.txt");
+}
 
 void TDQTextExportFilter::Write(const QString &Line)
 {

@@ -51,6 +51,10 @@ public:
     TEvent<QString &, bool &> OnBeforeExport;
     TEvent<const QString &> OnAfterExport;
     bool FIsXLSExport = false;
+    // What save dialogs offer: "文本文件" and "*.txt" (the extension is the
+    // mask from its second character).
+    QString Description;
+    QString FileMask;
     QString FileName;
     // The stream the filter writes to: the created file when CreateFile.
     TStream *ExportStream = nullptr;

@@ -647,6 +647,7 @@ void TDQReportPage::NewPage()
     if (!FDisableRepeatHeader)
         DrawColumnFooter(false);
     DrawPageFooters(false);
+    master->InternalOnProgress(master->FPageNo + 1, false);
     ++master->FPageNo;
     if (master->FPageNo >= FCurrentEndPages->PageCount())
         FCurrentEndPages->AddPage(this);

@@ -13,6 +13,7 @@
 #include "report/engine/PrintSettings.h"
 #include "report/interp/InterpreterErrors.h"
 #include "report/interp/InterpreterUnit.h"
+#include "report/model/Bases.h"
 
 namespace {
 
@@ -39,6 +40,8 @@ bool TDQReport::PrepareReport()
         return false;
     FBusy = true;
     const TDQCompressionLevel savedLevel = FCompressLevel;
+    if (FPreview)
+        SetCurPreview(nullptr);
     FMasterReport = nullptr;
     FCurrentBand = nullptr;
     FCurrentPage = nullptr;
@@ -64,13 +67,36 @@ bool TDQReport::PrepareReport()
 
     FPageNo = 0;
     FErrorFlag = false;
-    const int passes = FDoublePass ? 2 : 1;
-    for (int i = 1; i <= passes && !FTerminated && !FErrorFlag; ++i) {
-        FEndPages->Clear();
-        FFinalPass = i == passes;
-        DoBuildReport(i == 1, FFinalPass);
+    {
+        // The preview hears of the build's end however it ends: a window
+        // left in its building state could never be closed.
+        struct EndPrepare
+        {
+            TDQReport *R;
+            bool Began = false;
+            ~EndPrepare()
+            {
+                if (!Began)
+                    return;
+                if (TDQCustomPreview *p = R->FCurPreview)
+                    p->EndPrepareReport(R, R->FThreadPrepareReport);
+                else if (TDQCustomPreview *p = R->FPreview)
+                    p->EndPrepareReport(R, false);
+            }
+        } endPrepare{this};
+        const int passes = FDoublePass ? 2 : 1;
+        for (int i = 1; i <= passes && !FTerminated && !FErrorFlag; ++i) {
+            FEndPages->Clear();
+            FFinalPass = i == passes;
+            if (TDQCustomPreview *p = FCurPreview)
+                p->BeginPrepareReport(this, FThreadPrepareReport);
+            else if (TDQCustomPreview *p = FPreview)
+                p->BeginPrepareReport(this, false);
+            endPrepare.Began = true;
+            DoBuildReport(i == 1, FFinalPass);
+        }
+        FOnEndDoc(this);
     }
-    FOnEndDoc(this);
 
     // The template as it was: scripts and the build may have changed it.
     const bool errorFlag = FErrorFlag;
@@ -91,6 +117,9 @@ bool TDQReport::PrepareReport()
     if (!FErrorFlag) {
         if (FPageCompositeMode == dqPagePerPage && FEndPages->Count() > 0 && FPages->Count() > 1)
             ChangePagesPos();
+        // A dialog page cancelled the build that runs inside the window.
+        if (FDontShowReport && FThreadPrepareReport && FCurPreview && FCurPreview != FPreview)
+            FCurPreview->CloseForm();
     } else if (FShowErrorMsg) {
         DQShowMessage(FErrorMsg, DQLoadStr(47206));
     }
@@ -192,6 +221,7 @@ void TDQReport::BuildPass()
     if (FErrorFlag)
         return;
     TDQReport *master = MasterReport();
+    InternalOnProgress(master->FPageNo + 1, false);
     for (int i = 0; i < FPages->Count() && !master->FTerminated && !FErrorFlag; ++i) {
         auto *page = dynamic_cast<TDQReportPage *>(FPages->Pages(i));
         if (!page)
@@ -228,6 +258,7 @@ void TDQReport::SetAppendFlag(int Position)
     master->FAppendFlag = append;
     if (!append)
         master->FPageNo = master->FEndPages->Count();
+    InternalOnProgress(master->FPageNo, false);
 }
 
 void TDQReport::ChangePagesPos()

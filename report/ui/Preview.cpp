@@ -1,6 +1,10 @@
 #include "report/ui/Preview.h"
 
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -19,7 +23,13 @@
 #include "platform/core/Rounding.h"
 #include "platform/core/StringTable.h"
 #include "platform/gui/QtCanvas.h"
+#include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
+#include "report/engine/ExportFilter.h"
+#include "report/engine/PrintSettings.h"
+#include "report/output/DQPrinter.h"
+#include "report/output/PrinterList.h"
+#include "report/ui/PageSetup.h"
 #include "report/engine/EndPages.h"
 #include "report/engine/Pages.h"
 #include "report/model/Variables.h"
@@ -78,7 +88,7 @@ void TDQDrawPanel::paintEvent(QPaintEvent *Event)
     FVisiblePages.clear();
     painter.fillRect(rect(), PreviewGrey);
 
-    const int count = std::min({FPreview->FTotalPages, pages->Count(), int(FPreview->FLayout.Rects.size())});
+    const int count = std::min(FPreview->DrawablePages(), int(FPreview->FLayout.Rects.size()));
     const int dx = -FPreview->FHBar->value(), dy = -FPreview->FVBar->value();
     const QRect clip = Event->rect();
     const double s = FPreview->FScale;
@@ -220,7 +230,51 @@ void TDQDrawPanel::resizeEvent(QResizeEvent *)
 // ---------------------------------------------------------------------------
 // TDQVirtualPreview
 
-TDQVirtualPreview::TDQVirtualPreview(QWidget *aParent) : QWidget(aParent)
+// ---------------------------------------------------------------------------
+// TDQPreviewLink
+
+void TDQPreviewLink::InternalOnProgress(TDQCustomReport *aReport, int PageNo, bool Refresh)
+{
+    FControl->InternalOnProgress(dynamic_cast<TDQReport *>(aReport), PageNo, Refresh);
+}
+
+void TDQPreviewLink::BeginPrepareReport(TDQCustomReport *aReport, bool Flag)
+{
+    FControl->BeginPrepareReport(dynamic_cast<TDQReport *>(aReport), Flag);
+}
+
+void TDQPreviewLink::EndPrepareReport(TDQCustomReport *aReport, bool Flag)
+{
+    FControl->EndPrepareReport(dynamic_cast<TDQReport *>(aReport), Flag);
+}
+
+void TDQPreviewLink::CloseForm()
+{
+    if (FControl->OnCloseForm)
+        FControl->OnCloseForm();
+}
+
+void TDQPreviewLink::ShowReport(TDQCustomReport *aReport) { FControl->Connect(dynamic_cast<TDQReport *>(aReport)); }
+
+void TDQPreviewLink::Connect(TDQCustomReport *aReport) { FControl->Connect(dynamic_cast<TDQReport *>(aReport)); }
+
+void TDQPreviewLink::Print()
+{
+    if (FControl->OnPrint)
+        FControl->OnPrint();
+}
+
+void TDQPreviewLink::Notification(TComponent *AComponent, TOperation Operation)
+{
+    TDQCustomPreview::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FControl->Report())
+        FControl->Connect(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// TDQVirtualPreview
+
+TDQVirtualPreview::TDQVirtualPreview(QWidget *aParent) : QWidget(aParent), FLink(std::make_unique<TDQPreviewLink>(this))
 {
     FOutline = new QTreeWidget(this);
     FOutline->setHeaderHidden(true);
@@ -274,7 +328,22 @@ TDQVirtualPreview::TDQVirtualPreview(QWidget *aParent) : QWidget(aParent)
 
 // Decoded pages belong to the report's page list, which frees them; the
 // report may already be gone here.
-TDQVirtualPreview::~TDQVirtualPreview() = default;
+TDQVirtualPreview::~TDQVirtualPreview()
+{
+    // The report forgets this control when its link goes (free notification).
+    FReport = nullptr;
+}
+
+int TDQVirtualPreview::DrawablePages() const
+{
+    TDQEndPages *pages = GetEndPages();
+    if (!pages)
+        return 0;
+    int n = std::min(FTotalPages, pages->Count());
+    if (FPrepareReportFlag && n >= pages->Count())
+        n = pages->Count() - 1;
+    return std::max(0, n);
+}
 
 TDQEndPages *TDQVirtualPreview::GetEndPages() const
 {
@@ -298,9 +367,11 @@ QList<QSize> TDQVirtualPreview::PageSizes() const
 void TDQVirtualPreview::Connect(TDQReport *aReport)
 {
     TrimCache({});
-    FReport = aReport;
+    Connect_1(aReport);
     FTotalPages = 0;
     FCurPage = 0;
+    if (OnSetButtonsVisible)
+        OnSetButtonsVisible();
     if (!aReport || !aReport->EndPages()) {
         FPaintAllowed = false;
         FLayout = {};
@@ -338,6 +409,8 @@ void TDQVirtualPreview::BeginPrepareReport(TDQReport *aReport, bool)
 {
     FReport = aReport;
     FPrepareReportFlag = true;
+    if (OnSetButtonsVisible)
+        OnSetButtonsVisible();
 }
 
 void TDQVirtualPreview::InternalOnProgress(TDQReport *aReport, int aPageNo, bool aFlag)
@@ -361,10 +434,12 @@ void TDQVirtualPreview::InternalOnProgress(TDQReport *aReport, int aPageNo, bool
                          .arg(master->FTotalPages));
     else
         SetStatus(0, QStringLiteral("%1 %2/%3").arg(DQLoadStr(47004)).arg(FCurPage).arg(FTotalPages));
-    if (aFlag) {
+    if (aFlag && !FRefreshing) {
         FPaintAllowed = true;
         SetPageRect();
-        if (FTotalPages == 1)
+        // The first page appears as soon as it is finished; later ones when
+        // scrolled to or when the build ends.
+        if (FTotalPages <= 2)
             FPanel->update();
     }
 }
@@ -374,11 +449,16 @@ void TDQVirtualPreview::EndPrepareReport(TDQReport *aReport, bool aFlag)
     FPrepareReportFlag = false;
     if (!aReport || !aReport->EndPages())
         return;
+    // Pages drawn during the build may have changed since (centring, the
+    // automatic page length): they are decoded again.
+    TrimCache({});
     FReport = aReport;
     FTotalPages = aReport->EndPages()->Count();
     if (FCurPage <= 0 && FTotalPages > 0)
         FCurPage = 1;
-    if (aFlag) {
+    if (OnSetButtonsVisible)
+        OnSetButtonsVisible();
+    if (aFlag && !FRefreshing) {
         FPaintAllowed = true;
         SetOutLineInfo();
         SetPageRect();
@@ -741,16 +821,214 @@ void TDQVirtualPreview::TrimCache(const QList<int> &Keep)
             ++it;
             continue;
         }
-        if (TDQEndPage *page = pages->Pages(*it))
-            page->RemoveCachePage();
+        if (*it < pages->Count())
+            pages->Pages(*it)->RemoveCachePage();
         it = FDrawnOrder.erase(it);
         --extra;
     }
     if (Keep.isEmpty() && FCacheBudget >= 0) {
         // A full reset (new report, new zoom) drops every decoded page.
         for (int idx : FDrawnOrder)
-            if (TDQEndPage *page = pages->Pages(idx))
-                page->RemoveCachePage();
+            if (idx < pages->Count())
+                pages->Pages(idx)->RemoveCachePage();
         FDrawnOrder.clear();
     }
+}
+
+// ---------------------------------------------------------------------------
+// Printing, page setup and saving
+
+namespace {
+
+// Drawing stays off while the engine works on the pages and comes back
+// however the work ends.
+struct TPaintOff
+{
+    TDQVirtualPreview *P;
+    bool Reconnect;
+    ~TPaintOff()
+    {
+        if (Reconnect)
+            P->Connect_1(P->Report());
+        P->RedrawAll(false);
+    }
+};
+
+} // namespace
+
+void TDQVirtualPreview::Connect_1(TDQReport *aReport)
+{
+    FHaveDrillDown = false;
+    if (aReport)
+        for (int i = 0; i < aReport->Pages()->Count() && !FHaveDrillDown; ++i)
+            for (TDQView *v : aReport->Pages()->Pages(i)->Objects())
+                if (auto *band = dynamic_cast<TDQBand *>(v);
+                    band && band->FBandType == dqbtGroupHeader && band->GetDrillDown()) {
+                    FHaveDrillDown = true;
+                    break;
+                }
+    FReport = aReport;
+    if (aReport && aReport->EndPages())
+        FTotalPages = aReport->EndPages()->Count();
+}
+
+bool TDQVirtualPreview::CanPrint() const
+{
+    // Entries 0 and 1 of the printer list are the default and the virtual
+    // printer: two entries mean no printer at all.
+    return FReport && GetEndPages() && !FPrepareReportFlag && DQPrinters()->Count() != 2;
+}
+
+void TDQVirtualPreview::Print()
+{
+    if (!CanPrint())
+        return;
+    TDQPrintRequest request;
+    if (!FReport->PrintDialog(request, FCurPage))
+        return;
+    // The window under the dialog repaints before printing starts.
+    QCoreApplication::processEvents();
+    FPaintAllowed = false;
+    TPaintOff restore{this, true};
+    FReport->PrintPreparedReport(request.PageText, request.Copies, request.Parity, request.Collate);
+}
+
+void TDQVirtualPreview::PrintCurrentPage()
+{
+    if (!CanPrint() || FCurPage < 1)
+        return;
+    FPaintAllowed = false;
+    TPaintOff restore{this, false};
+    // The "不打印背景图" setting holds here as in the dialog's print.
+    FReport->Flag_PrintBackGroundPicture = !FReport->FPrintbackgroundPicture;
+    FReport->ScalePageSize = -1;
+    FReport->ScaleFactor = 100;
+    FReport->PrintPreparedReport(QString::number(FCurPage), 1, dqppAll, FReport->FDefaultCollate);
+}
+
+bool TDQVirtualPreview::DlgPageSetup()
+{
+    TDQEndPages *pages = GetEndPages();
+    if (!FReport || !pages || FPrepareReportFlag || FCurPage < 1 || FCurPage > pages->Count())
+        return false;
+    TDQEndPage *page = pages->Pages(FCurPage - 1);
+    // The report's own printer, never the process-wide one.
+    TDQPrinter *printer = FReport->GetPrinter();
+    const int oldIndex = printer->PrinterIndex();
+    TDQPageSetupForm form;
+    form.SetCurReport(FReport);
+    form.FCurPrinter = printer;
+    form.CanRebuild = FReport->FCanRebuild;
+    TDQPageSetting *s = form.PageSetting();
+    s->PrinterName = DQPrinters()->Printers()->Strings(oldIndex);
+    s->Title = FReport->ReportInfo.Title;
+    s->DoublePass = FReport->FDoublePass;
+    s->PrintBackGroundPicture = FReport->FPrintbackgroundPicture;
+    s->ColorPrint = FReport->FColorPrint;
+    s->SetValue(0, page->FmmMarginLeft / 1000.0);
+    s->SetValue(1, page->FmmMarginTop / 1000.0);
+    s->SetValue(2, page->FmmMarginRight / 1000.0);
+    s->SetValue(3, page->FmmMarginBottom / 1000.0);
+    s->SetPageOr(page->FPageOrientation);
+    s->PageBin = page->FPageBin;
+    s->PageSize = uint16_t(page->FPageSize);
+    s->PageWidth = page->FPageWidth;
+    s->PageHeight = page->FPageHeight;
+    // Shown as the checked box "应用到所有页".
+    s->UnlimitedHeight = true;
+    const bool ok = OnRunPageSetup ? OnRunPageSetup(form) : form.PreviewPageSetup();
+    if (!ok)
+        return false;
+    const int newIndex = form.cmbPrinterNames->currentIndex();
+    if (newIndex >= 0 && newIndex != oldIndex)
+        FReport->ChangePrinter(oldIndex, newIndex);
+    FReport->ReportInfo.Title = s->Title;
+    FReport->FDoublePass = s->DoublePass;
+    FReport->FPrintbackgroundPicture = s->PrintBackGroundPicture;
+    FReport->FColorPrint = s->ColorPrint;
+    auto mm = [](double v) { return int32_t(Round(v * 1000)); };
+    page->FmmMarginLeft = mm(s->MarginLeft());
+    page->FmmMarginTop = mm(s->MarginTop());
+    page->FmmMarginRight = mm(s->MarginRight());
+    page->FmmMarginBottom = mm(s->MarginBottom());
+    page->FPageOrientation = s->PageOr();
+    page->FPageBin = s->PageBin;
+    if (s->UnlimitedHeight)
+        for (int i = 0; i < FReport->Pages()->Count(); ++i)
+            if (auto *tp = dynamic_cast<TDQReportPage *>(FReport->Pages()->Pages(i))) {
+                tp->SetMargin(0, page->FmmMarginLeft);
+                tp->SetMargin(1, page->FmmMarginTop);
+                tp->SetMargin(2, page->FmmMarginRight);
+                tp->SetMargin(3, page->FmmMarginBottom);
+                tp->ChangePaper(s->PageSize, s->PageWidth, s->PageHeight, s->PageBin, s->PageOr());
+            }
+    FReport->SaveReportOptions()->SaveReportSetting(FReport, QString(), false);
+    FReport->FOnAfterPreviewPageSetup(s);
+    if (FReport->FCanRebuild)
+        RefreshReport();
+    else
+        RedrawAll(true);
+    return true;
+}
+
+void TDQVirtualPreview::RefreshReport()
+{
+    if (!FReport || !FReport->FCanRebuild || FPrepareReportFlag)
+        return;
+    FPaintAllowed = false;
+    const bool showProgress = FReport->FShowProgress;
+    FReport->FShowProgress = false;
+    struct Restore
+    {
+        TDQVirtualPreview *P;
+        bool Show;
+        ~Restore()
+        {
+            if (P->FReport)
+                P->FReport->FShowProgress = Show;
+            P->FRefreshing = false;
+            if (P->FTotalPages < P->FCurPage) {
+                P->RedrawAll(true);
+            } else {
+                P->FPaintAllowed = true;
+                P->ShowPageNum();
+                P->SetPageRect();
+                P->FPanel->update();
+            }
+        }
+    } restore{this, showProgress};
+    FRefreshing = true;
+    TrimCache({});
+    FReport->PrepareReport();
+    Connect_1(FReport);
+}
+
+bool TDQVirtualPreview::SaveToFile(const QString &aFileName, int aIndex)
+{
+    if (!FReport || !GetEndPages() || FPrepareReportFlag)
+        return false;
+    FPaintAllowed = false;
+    TPaintOff restore{this, true};
+    const QFileInfo info(aFileName);
+    const QString base = info.dir().filePath(info.completeBaseName());
+    if (aIndex > 1) {
+        const QStringList names = DQExportFilterNames();
+        if (!FReport->FCanExport || aIndex - 2 >= names.size())
+            return false;
+        std::unique_ptr<TDQExportFilter> filter = DQCreateExportFilter(names[aIndex - 2]);
+        if (!filter)
+            return false;
+        return FReport->ExportTo(filter.get(), base + filter->FileMask.mid(1, 255));
+    }
+    FReport->SavePreparedReport(base + QStringLiteral(".dqp"));
+    return true;
+}
+
+bool TDQVirtualPreview::ExportToFile(TDQExportFilter *aExport, const QString &aFileName)
+{
+    if (!FReport || !GetEndPages() || FPrepareReportFlag || !aExport)
+        return false;
+    FPaintAllowed = false;
+    TPaintOff restore{this, false};
+    return FReport->ExportTo(aExport, aFileName);
 }

@@ -7,7 +7,9 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
+#include "report/model/Bases.h"
 #include "report/ui/PreviewLayout.h"
 
 class QLabel;
@@ -19,10 +21,36 @@ class TDQReport;
 class TDQEndPages;
 class TDQVirtualPreview;
 class TDQView;
+class TDQExportFilter;
+class TDQPageSetupForm;
 
 // Whether a link may go to the system's opener: http, https and mailto
 // addresses only (no local files, programs or other schemes).
 bool DQPreviewLinkAllowed(const QString &Url);
+
+// The preview as the engine sees it: the engine's build and show calls
+// reach the control through it, and it is what the report's free
+// notification ties to. When the report goes first, the control lets go
+// of it.
+class TDQPreviewLink : public TDQCustomPreview
+{
+public:
+    explicit TDQPreviewLink(TDQVirtualPreview *aControl) : FControl(aControl) {}
+    void InternalOnProgress(TDQCustomReport *aReport, int PageNo, bool Refresh) override;
+    void BeginPrepareReport(TDQCustomReport *aReport, bool Flag) override;
+    void EndPrepareReport(TDQCustomReport *aReport, bool Flag) override;
+    void CloseForm() override;
+    void ShowReport(TDQCustomReport *aReport) override;
+    void Connect(TDQCustomReport *aReport) override;
+    void Print() override;
+    TDQVirtualPreview *Control() const { return FControl; }
+
+protected:
+    void Notification(TComponent *AComponent, TOperation Operation) override;
+
+private:
+    TDQVirtualPreview *FControl;
+};
 
 // The panel the pages are painted on.
 class TDQDrawPanel : public QWidget
@@ -63,6 +91,16 @@ public:
     void Connect(TDQReport *aReport);
     void Disconnect() { Connect(nullptr); }
     TDQReport *Report() const { return FReport; }
+    // What the engine drives (a report's Preview or CurPreview).
+    TDQPreviewLink *Link() const { return FLink.get(); }
+    // Closes the window the control is in (a build cancelled by a dialog
+    // page, a report that goes away); the default closes the top window.
+    std::function<void()> OnCloseForm;
+    // Prints the connected report (the engine's print for an attached control).
+    std::function<void()> OnPrint;
+    // After Connect and at the start and end of a build: the toolbar
+    // re-derives its enabled and visible commands.
+    std::function<void()> OnSetButtonsVisible;
     TDQEndPages *GetEndPages() const;
 
     // Build callbacks of the engine.
@@ -108,6 +146,34 @@ public:
     bool OpenPreparedReport(const QString &FileName, bool Append, QString *Error = nullptr);
     void SavePreparedReport(const QString &FileName);
 
+    // Takes the report's pages again without moving: drill-down state,
+    // the report and its page count.
+    void Connect_1(TDQReport *aReport);
+
+    // Printing, page setup and saving of the connected report's pages.
+    // None acts while a build runs; an engine error passes to the caller
+    // after drawing is back on.
+    // A report is connected, no build runs and a printer is installed.
+    bool CanPrint() const;
+    // The print dialog (offering the current page), then the chosen pages.
+    void Print();
+    // The current page once, without a dialog; "不打印背景图" counts as in
+    // Print.
+    void PrintCurrentPage();
+    // The page-setup dialog on the current page and the report's own
+    // printer; true when confirmed.
+    bool DlgPageSetup();
+    // aIndex 0 or 1: a prepared-report file with the extension ".dqp";
+    // aIndex 2 and up: an export through registered filter aIndex - 2, the
+    // extension its mask's. False when nothing was written.
+    bool SaveToFile(const QString &aFileName, int aIndex);
+    bool ExportToFile(TDQExportFilter *aExport, const QString &aFileName);
+    // Builds the report again in place (only when it can be rebuilt),
+    // keeping the page when it still exists.
+    void RefreshReport();
+    // Runs the page-setup dialog; the default shows it modally.
+    std::function<bool(TDQPageSetupForm &)> OnRunPageSetup;
+
     // The keyboard commands; true when the key was handled.
     bool DoKeyDown(int Key, Qt::KeyboardModifiers Modifiers);
 
@@ -143,7 +209,12 @@ private:
     void TrimCache(const QList<int> &Keep);
     QList<QSize> PageSizes() const;
 
+    // Pages that may be drawn: during a build the last page is still being
+    // written, so it waits for the next page or the build's end.
+    int DrawablePages() const;
+
     TDQReport *FReport = nullptr;
+    std::unique_ptr<TDQPreviewLink> FLink;
     TDQDrawPanel *FPanel;
     QScrollBar *FHBar;
     QScrollBar *FVBar;
@@ -157,6 +228,8 @@ private:
     int FTotalPages = 0;
     bool FPaintAllowed = false;
     bool FPrepareReportFlag = false;
+    bool FHaveDrillDown = false;
+    bool FRefreshing = false;
     bool FInScroll = false;
     QList<int> FDrawnOrder; // decoded pages, least recently drawn first
 };

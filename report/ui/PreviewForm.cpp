@@ -3,6 +3,10 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QToolButton>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolBar>
@@ -13,13 +17,25 @@
 #include "platform/core/StringTable.h"
 #include "platform/widgets/UiServices.h"
 #include "report/engine/DQReport.h"
+#include "report/engine/ExportFilter.h"
+#include "report/output/PrinterList.h"
 #include "report/model/LibrarySettings.h"
 #include "report/ui/Preview.h"
+#include "report/ui/ReportUi.h"
 
 namespace {
 
 const int ZoomSteps[] = {200, 150, 100, 75, 50, 25, 10};
-const QString PreparedFilter = QStringLiteral("Prepared report (*.dqp);;All (*)");
+// The folders of the last opened and the last saved or exported file,
+// shared by every preview window; a window's Execute starts them at the
+// report's preview folder.
+QString SaveOpenDialogDir;
+QString SaveSaveDialogDir;
+
+QString PreparedFilter()
+{
+    return DQLoadStr(47211) + QStringLiteral(" (*.dqp)");
+}
 
 QString FormKeyName()
 {
@@ -74,11 +90,23 @@ TDQPreviewForm::TDQPreviewForm(QWidget *aParent) : QDialog(aParent)
     add("btnLast", 45035, [this] { FViewer->Last(); });
     bar->addSeparator();
     add("btnOpen", 45025, [this] { OpenFile(false); });
-    add("btnSave", 45026, [this] { SaveFile(); });
-    // Printing and page setup come with the engine's printing of prepared
-    // pages; until then the buttons are there but off.
-    add("btnPrint", 45027, [] {})->setEnabled(false);
-    add("btnPageSetup", 45024, [] {})->setEnabled(false);
+    QAction *save = add("btnSave", 45026, [this] { SaveFile(); });
+    // The export filters drop down from the save button; every window has
+    // its own menu, so closing one window takes nothing from another.
+    FExportMenu = new QMenu(this);
+    FExportMenu->setObjectName(QStringLiteral("mnuExport"));
+    const QStringList filters = DQExportFilterNames();
+    for (int i = 0; i < filters.size(); ++i) {
+        std::unique_ptr<TDQExportFilter> filter = DQCreateExportFilter(filters[i]);
+        const QString text = filter && !filter->Description.isEmpty() ? filter->Description : filters[i];
+        QAction *item = FExportMenu->addAction(text, this, [this, i] { ExportClicked(i); });
+        item->setObjectName(QStringLiteral("mnuExport%1").arg(i));
+    }
+    save->setMenu(FExportMenu);
+    if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(save)))
+        button->setPopupMode(QToolButton::MenuButtonPopup);
+    add("btnPrint", 45027, [this] { PrintClicked(); });
+    add("btnPageSetup", 45024, [this] { PageSetupClicked(); });
     bar->addSeparator();
     QAction *outline = add("btnShowOutline", 46871, [this](bool On) { FViewer->ShowOutline(On); });
     outline->setCheckable(true);
@@ -94,6 +122,9 @@ TDQPreviewForm::TDQPreviewForm(QWidget *aParent) : QDialog(aParent)
     FViewer->OnPageChanged = [this] { FPageNo->setText(QString::number(FViewer->CurPage())); };
     FViewer->OnStatusChange = [this] { UpdateZoomBox(); };
     FViewer->OnExit = [this] { ExitClicked(); };
+    FViewer->OnCloseForm = [this] { close(); };
+    FViewer->OnPrint = [this] { PrintClicked(); };
+    FViewer->OnSetButtonsVisible = [this] { SetButtonsVisible(); };
 }
 
 TDQPreviewForm::~TDQPreviewForm() = default;
@@ -108,12 +139,16 @@ bool TDQPreviewForm::IsModal(const TDQReport *aDoc)
     return aDoc && aDoc->FModalPreview && !aDoc->FMDIPreview;
 }
 
+TDQCustomPreview *TDQPreviewForm::Preview() { return FViewer->Link(); }
+
 void TDQPreviewForm::Execute(TDQReport *aDoc)
 {
     FDoc = aDoc;
+    if (aDoc) {
+        SaveOpenDialogDir = aDoc->FPreviewInitialDir;
+        SaveSaveDialogDir = aDoc->FPreviewInitialDir;
+    }
     FViewer->Connect(aDoc);
-    if (aDoc && !aDoc->ReportInfo.Title.isEmpty())
-        setWindowTitle(aDoc->ReportInfo.Title);
     if (IsModal(aDoc)) {
         exec();
     } else {
@@ -176,28 +211,122 @@ void TDQPreviewForm::OpenFile(bool Append)
 {
     if (!FDoc)
         return;
-    QString name = FDoc->FPreviewInitialDir;
-    if (!DQUi().FileDialogs->OpenFile(this, DQLoadStr(45025), PreparedFilter, name))
+    QString name = SaveOpenDialogDir;
+    if (!DQUi().FileDialogs->OpenFile(this, DQLoadStr(45025), PreparedFilter(), name))
         return;
+    SaveOpenDialogDir = QFileInfo(name).absolutePath();
     QString error;
     if (!FViewer->OpenPreparedReport(name, Append, &error) && !error.isEmpty())
         DQMessageBox(error, windowTitle(), mtError, mbOK);
+}
+
+void TDQPreviewForm::Guarded(const std::function<void()> &Work)
+{
+    try {
+        Work();
+    } catch (const std::exception &e) {
+        DQMessageBox(QString::fromUtf8(e.what()), DQLoadStr(47206), mtError, mbOK);
+    }
 }
 
 void TDQPreviewForm::SaveFile()
 {
     if (!FDoc)
         return;
-    QString name = FDoc->FPreviewInitialDir;
-    if (!DQUi().FileDialogs->SaveFile(this, DQLoadStr(45026), PreparedFilter, name))
+    if (FDoc->FOnPreviewSaveReportEvent) {
+        Guarded([this] { FDoc->FOnPreviewSaveReportEvent(FDoc); });
         return;
-    if (!name.contains(QLatin1Char('.')))
-        name += QStringLiteral(".dqp");
-    try {
-        FViewer->SavePreparedReport(name);
-    } catch (const std::exception &e) {
-        DQMessageBox(QString::fromUtf8(e.what()), windowTitle(), mtError, mbOK);
     }
+    // The prepared report first, then every export filter the report allows.
+    QStringList filter{PreparedFilter()};
+    QStringList extensions{QStringLiteral("dqp")};
+    const QStringList names = DQExportFilterNames();
+    const bool exports = FDoc->FCanExport && (FDoc->FPreviewButtons & (1u << 9));
+    for (int i = 0; exports && i < names.size(); ++i) {
+        std::unique_ptr<TDQExportFilter> f = DQCreateExportFilter(names[i]);
+        if (!f || f->FileMask.size() < 2)
+            continue;
+        filter << QStringLiteral("%1 (%2)").arg(f->Description.isEmpty() ? names[i] : f->Description, f->FileMask);
+        extensions << f->FileMask.mid(2);
+    }
+    QString name = SaveSaveDialogDir;
+    if (!DQUi().FileDialogs->SaveFile(this, DQLoadStr(45026), filter.join(QStringLiteral(";;")), name))
+        return;
+    SaveSaveDialogDir = QFileInfo(name).absolutePath();
+    const int found = extensions.indexOf(QFileInfo(name).suffix().toLower());
+    const int index = found > 0 ? found + 1 : 1;
+    Guarded([&] { FViewer->SaveToFile(name, index); });
+}
+
+void TDQPreviewForm::ExportClicked(int aIndex)
+{
+    if (!FDoc || !FDoc->FCanExport || !(FDoc->FPreviewButtons & (1u << 9)))
+        return;
+    const QStringList names = DQExportFilterNames();
+    if (aIndex < 0 || aIndex >= names.size())
+        return;
+    std::unique_ptr<TDQExportFilter> f = DQCreateExportFilter(names[aIndex]);
+    if (!f)
+        return;
+    // Proposed: the title, else the template's name, else "Untitled".
+    QString proposed = FDoc->ReportInfo.Title;
+    if (proposed.isEmpty())
+        proposed = QFileInfo(FDoc->FileName()).fileName();
+    if (proposed.isEmpty())
+        proposed = DQLoadStr(47209);
+    proposed = QFileInfo(proposed).completeBaseName();
+    QString name = SaveSaveDialogDir.isEmpty() ? proposed : QDir(SaveSaveDialogDir).filePath(proposed);
+    const QString filter =
+        QStringLiteral("%1 (%2)").arg(f->Description.isEmpty() ? names[aIndex] : f->Description, f->FileMask);
+    if (!DQUi().FileDialogs->SaveFile(this, DQLoadStr(45026), filter, name))
+        return;
+    SaveSaveDialogDir = QFileInfo(name).absolutePath();
+    Guarded([&] { FViewer->SaveToFile(name, aIndex + 2); });
+}
+
+void TDQPreviewForm::PrintClicked()
+{
+    Guarded([this] { FViewer->Print(); });
+}
+
+void TDQPreviewForm::PrintCurrentPageClicked()
+{
+    Guarded([this] { FViewer->PrintCurrentPage(); });
+}
+
+void TDQPreviewForm::PageSetupClicked()
+{
+    Guarded([this] { FViewer->DlgPageSetup(); });
+}
+
+void TDQPreviewForm::SetButtonsVisible()
+{
+    const bool building = FViewer->PrepareReportFlag();
+    const bool connected = FViewer->Report() != nullptr;
+    for (const char *name : {"btnOpen", "btnSave", "btnPageSetup"})
+        if (QAction *a = Action(QString::fromLatin1(name)))
+            a->setEnabled(connected && !building);
+    // Entries 0 and 1 of the printer list are the default and the virtual
+    // printer: printing needs a third.
+    if (QAction *a = Action(QStringLiteral("btnPrint")))
+        a->setEnabled(connected && !building && DQPrinters()->Count() > 2);
+    // During a build the exit button cancels it and says so.
+    if (QAction *a = Action(QStringLiteral("BtnExit")))
+        a->setText(building ? DQLoadStr(47001) : DQLoadStr(45023));
+    if (!FDoc)
+        return;
+    const uint16_t b = FDoc->FPreviewButtons;
+    auto show = [this](const char *Name, bool Visible) {
+        if (QAction *a = Action(QString::fromLatin1(Name)))
+            a->setVisible(Visible);
+    };
+    show("btnOpen", b & (1u << 1));
+    show("btnSave", b & (1u << 2));
+    show("btnPrint", b & (1u << 3));
+    show("btnPageSetup", b & (1u << 5));
+    show("BtnExit", b & (1u << 6));
+    for (const char *name : {"btnTop", "btnPrev", "btnNext", "btnLast"})
+        show(name, b & (1u << 10));
 }
 
 void TDQPreviewForm::ExitClicked()
@@ -266,9 +395,9 @@ void TDQPreviewForm::showEvent(QShowEvent *Event)
 
 void DQShowPreview(TDQReport *aDoc)
 {
-    auto *form = new TDQPreviewForm;
-    const bool modal = TDQPreviewForm::IsModal(aDoc);
-    form->Execute(aDoc);
-    if (modal)
-        delete form;
+    if (!aDoc)
+        return;
+    if (!DQEngineUi())
+        DQRegisterReportUi();
+    aDoc->ShowPreparedReport();
 }

@@ -4,14 +4,18 @@
 // non-MDI preview; otherwise it stays open beside its caller. It cannot be
 // closed while a build runs: Escape and the close button cancel the build.
 #include <QDialog>
+#include <functional>
+
+#include "report/engine/EngineUi.h"
 
 class QComboBox;
 class QLineEdit;
 class QAction;
+class QMenu;
 class TDQReport;
 class TDQVirtualPreview;
 
-class TDQPreviewForm : public QDialog
+class TDQPreviewForm : public QDialog, public IDQPreviewWindow
 {
 public:
     explicit TDQPreviewForm(QWidget *aParent = nullptr);
@@ -20,7 +24,9 @@ public:
     // Shows aDoc's prepared pages. Returns when the window closes for a
     // modal preview, at once otherwise (the window then frees itself on
     // close).
-    void Execute(TDQReport *aDoc);
+    void Execute(TDQReport *aDoc) override;
+    TDQCustomPreview *Preview() override;
+    void SetCaption(const QString &Caption) override { setWindowTitle(Caption); }
     // Whether Execute would show the window modally.
     static bool IsModal(const TDQReport *aDoc);
 
@@ -33,9 +39,24 @@ public:
     void ZoomEntered();
     void ZoomChosen(int Index);
     void PageEntered();
-    // Open (optionally appending) and save through the file dialogs.
+    // Open (optionally appending) and save through the file dialogs. The
+    // save dialog offers the prepared-report file and, when the report
+    // allows export, every registered export filter (chosen by the
+    // extension of the name).
     void OpenFile(bool Append);
     void SaveFile();
+    // An item of the save button's export menu: filter aIndex of the registry.
+    void ExportClicked(int aIndex);
+    QMenu *ExportMenu() const { return FExportMenu; }
+    // The print, print-current-page and page-setup commands; an engine
+    // error is shown, not passed on.
+    void PrintClicked();
+    void PrintCurrentPageClicked();
+    void PageSetupClicked();
+    // Enables the commands for the report's state (nothing acts during a
+    // build; printing needs an installed printer) and shows those the
+    // report's PreviewButtons choose.
+    void SetButtonsVisible();
 
 protected:
     void keyPressEvent(QKeyEvent *Event) override;
@@ -46,14 +67,18 @@ protected:
 private:
     void UpdateZoomBox();
     void ExitClicked();
+    // Runs an operation on the pages; an error becomes a message box.
+    void Guarded(const std::function<void()> &Work);
 
     TDQReport *FDoc = nullptr;
     TDQVirtualPreview *FViewer;
     QComboBox *FZoom;
     QLineEdit *FPageNo;
+    QMenu *FExportMenu;
     bool FPlacementRestored = false;
 };
 
-// Opens the preview window for a report (the engine's show operation calls
-// this through the UI registration).
+// Shows a report's prepared pages in a new preview window: the engine's
+// TDQReport::ShowPreparedReport with the report library's windows
+// registered. TDQReport::ShowReport builds first (inside the window).
 void DQShowPreview(TDQReport *aDoc);

@@ -3,6 +3,7 @@
 #include "platform/widgets/UiServices.h"
 #include "report/output/PrinterList.h"
 #include "report/ui/FilterDialog.h"
+#include "report/ui/PreviewForm.h"
 #include "report/ui/PrintDialog.h"
 #include "report/ui/ProgressForm.h"
 
@@ -34,6 +35,13 @@ std::unique_ptr<IDQProgressWindow> TDQReportUi::CreateProgressWindow()
 bool TDQReportUi::FilterDialog(const QList<TDQFilterField> &Fields, QString &Filter)
 {
     return DQExecuteFilterDialog(Fields, Filter);
+}
+
+IDQPreviewWindow *TDQReportUi::CreatePreviewWindow(TDQReport *)
+{
+    auto *form = new TDQPreviewForm;
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    return form;
 }
 
 void DQRegisterReportUi()

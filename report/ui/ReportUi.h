@@ -1,6 +1,7 @@
 #pragma once
 // The report library's windows behind the engine's UI contract: message
-// boxes, the print dialog, the progress window and the filter dialog.
+// boxes, the print dialog, the progress window, the filter dialog and the
+// preview window.
 // Start-up (and the test main of this area) calls DQRegisterReportUi once
 // the application object exists.
 #include "report/engine/EngineUi.h"
@@ -14,6 +15,8 @@ public:
     bool PrintDialog(TDQPrinter *Printer, TDQPrintDialogOptions &Options, bool Show) override;
     std::unique_ptr<IDQProgressWindow> CreateProgressWindow() override;
     bool FilterDialog(const QList<TDQFilterField> &Fields, QString &Filter) override;
+    // A TDQPreviewForm that frees itself when it closes.
+    IDQPreviewWindow *CreatePreviewWindow(TDQReport *Report) override;
 };
 
 // Installs the one TDQReportUi as the engine's UI.

@@ -11,13 +11,11 @@
 #include "platform/core/Exception.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
-#include "report/engine/DBDataset.h"
 #include "report/engine/ReportUnit.h"
-#include "platform/db/DBConnection.h"
-#include "platform/db/DBQuery.h"
 #include "platform/gui/QtCanvas.h"
 #include "platform/print/PdfPageWriter.h"
 #include "platform/core/Stream.h"
+#include "tools/dqtool/ToolData.h"
 
 namespace {
 
@@ -73,11 +71,18 @@ QImage RenderPage(TDQReport &Report, TDQEndPage *Page)
 
 } // namespace
 
-int DQToolBuild(const QStringList &Args)
+int DQToolBuild(const QStringList &Arguments)
 {
-    QString templateFile, out, pngDir, pdfFile, db;
-    QStringList queries;
+    const char *usage = "usage: dqtool build TEMPLATE [--db FILE.sqlite] [--query NAME='SELECT ...']... [--out X.dqp] [--dump] [--png DIR] [--pdf FILE]\n";
+    QString templateFile, out, pngDir, pdfFile;
     bool dump = false;
+    TDQToolData data;
+    QStringList Args = Arguments;
+    QString error;
+    if (!data.TakeOptions(Args, error)) {
+        std::fprintf(stderr, "build: %s\n", qPrintable(error));
+        return 2;
+    }
     for (int i = 0; i < Args.size(); ++i) {
         const QString &a = Args[i];
         auto value = [&]() -> QString {
@@ -93,10 +98,6 @@ int DQToolBuild(const QStringList &Args)
             pngDir = value();
         else if (a == QStringLiteral("--pdf"))
             pdfFile = value();
-        else if (a == QStringLiteral("--db"))
-            db = value();
-        else if (a == QStringLiteral("--query"))
-            queries << value();
         else if (a == QStringLiteral("--dump"))
             dump = true;
         else if (a.startsWith(QStringLiteral("--"))) {
@@ -105,38 +106,16 @@ int DQToolBuild(const QStringList &Args)
         } else if (templateFile.isEmpty())
             templateFile = a;
         else {
-            std::fputs("usage: dqtool build TEMPLATE [--db FILE.sqlite] [--query NAME='SELECT ...']... [--out X.dqp] [--dump] [--png DIR] [--pdf FILE]\n", stderr);
+            std::fputs(usage, stderr);
             return 2;
         }
     }
     if (templateFile.isEmpty()) {
-        std::fputs("usage: dqtool build TEMPLATE [--db FILE.sqlite] [--query NAME='SELECT ...']... [--out X.dqp] [--dump] [--png DIR] [--pdf FILE]\n", stderr);
+        std::fputs(usage, stderr);
         return 2;
     }
-    // Each query is a report dataset under its alias, found by the bands'
-    // dataset names and by [NAME."FIELD"] in expressions.
-    TDBConnection connection;
-    std::vector<std::unique_ptr<TDBQuery>> dbQueries;
-    std::vector<std::unique_ptr<TDQDBDataset>> datasets;
-    try {
-        if (!queries.isEmpty() && db.isEmpty())
-            return Fail(QStringLiteral("--query needs --db FILE.sqlite"));
-        if (!db.isEmpty()) {
-            connection.SetParam(QStringLiteral("Database"), db);
-            connection.Open();
-        }
-        for (const QString &q : queries) {
-            const qsizetype eq = q.indexOf(u'=');
-            if (eq <= 0)
-                return Fail(QStringLiteral("--query wants NAME='SELECT ...', not \"%1\"").arg(q));
-            dbQueries.push_back(std::make_unique<TDBQuery>(&connection));
-            dbQueries.back()->SetSQL(q.mid(eq + 1));
-            datasets.push_back(std::make_unique<TDQDBDataset>(nullptr, dbQueries.back().get()));
-            datasets.back()->SetAliasName(q.left(eq).trimmed());
-        }
-    } catch (const Exception &e) {
-        return Fail(e.Message());
-    }
+    if (!data.Open(error))
+        return Fail(error);
     // The standard functions and the script bindings, as at program start.
     DQInitReportUnit();
     TDQReport report;

@@ -236,7 +236,7 @@ const std::vector<Command> &Commands()
          "                              print the prepared pages of a prepared-report file",
          DQToolPrint},
         {"export", "export FILE.dqp --filter text --out OUT.txt   export the prepared pages through a filter", DQToolExport},
-        {"preview", "preview FILE.dqp [--page N] [--zoom PERCENT|width|whole] --grab OUT.png   the preview window drawn offscreen", DQToolPreview},
+        {"preview", "preview FILE.dqp|TEMPLATE [--db FILE.sqlite] [--query NAME=SQL]... [--page N] [--zoom PERCENT|width|whole] --grab OUT.png   the preview window drawn offscreen (a template built inside it)", DQToolPreview},
     };
     return commands;
 }

@@ -1,0 +1,347 @@
+// Showing a report: the build inside the preview window from a timer, the
+// preview control a report may be attached to, printing through the print
+// dialog, editing one prepared page, and prepared pages in blob fields.
+#include <QCoreApplication>
+#include <algorithm>
+#include <QFileInfo>
+#include <QTimer>
+
+#include "platform/core/Exception.h"
+#include "platform/core/Stream.h"
+#include "platform/core/StringTable.h"
+#include "platform/db/DBQuery.h"
+#include "report/engine/DQReport.h"
+#include "report/engine/DesignerInterface.h"
+#include "report/engine/EndPages.h"
+#include "report/engine/EngineUi.h"
+#include "report/engine/PrintSettings.h"
+#include "report/model/Bases.h"
+#include "report/output/DQPrinter.h"
+#include "report/output/PrinterList.h"
+
+namespace {
+
+void ProcessMessages()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+}
+
+QString PreviewCaption(const TDQReport &r)
+{
+    QString name = r.ReportInfo.Title;
+    if (name.isEmpty() && !r.FileName().isEmpty())
+        name = QFileInfo(r.FileName()).fileName();
+    if (name.isEmpty())
+        name = DQLoadStr(47209);
+    return DQLoadStr(47207) + QStringLiteral(" - ") + name;
+}
+
+} // namespace
+
+void TDQReport::SetPreview(TDQCustomPreview *Value)
+{
+    if (FPreview == Value)
+        return;
+    if (FPreview && FPreview != FCurPreview)
+        FPreview->RemoveFreeNotification(this);
+    FPreview = Value;
+    if (FPreview)
+        FPreview->FreeNotification(this);
+}
+
+void TDQReport::SetCurPreview(TDQCustomPreview *Value)
+{
+    if (FCurPreview == Value)
+        return;
+    if (FCurPreview && FCurPreview != FPreview)
+        FCurPreview->RemoveFreeNotification(this);
+    FCurPreview = Value;
+    if (FCurPreview)
+        FCurPreview->FreeNotification(this);
+}
+
+void TDQReport::Notification(TComponent *AComponent, TOperation Operation)
+{
+    TDQCustomReport::Notification(AComponent, Operation);
+    if (Operation != opRemove)
+        return;
+    if (AComponent == FCurPreview)
+        FCurPreview = nullptr;
+    if (AComponent == FPreview)
+        FPreview = nullptr;
+}
+
+void TDQReport::DisconnectPreviews()
+{
+    if (FTimer)
+        FTimer->stop();
+    // The window shows this report's pages: it must let go of them (and
+    // close) before they are freed.
+    for (TDQCustomPreview *p : {FCurPreview, FPreview}) {
+        if (!p)
+            continue;
+        p->Connect(nullptr);
+        if (p == FCurPreview && p != FPreview)
+            p->CloseForm();
+    }
+    SetCurPreview(nullptr);
+    SetPreview(nullptr);
+}
+
+bool TDQReport::TimerPending() const { return FTimer && FTimer->isActive(); }
+
+void TDQReport::ShowReport()
+{
+    if (FBusy)
+        return;
+    SetCurPreview(nullptr);
+    if (!FThreadPrepareReport || FPreview) {
+        const bool saved = FThreadPrepareReport;
+        FThreadPrepareReport = false;
+        struct Restore
+        {
+            TDQReport *R;
+            bool V;
+            ~Restore() { R->FThreadPrepareReport = V; }
+        } restore{this, saved};
+        PrepareReport();
+        ShowPreparedReport();
+        return;
+    }
+    if (!FTimer) {
+        FTimer = std::make_unique<QTimer>();
+        FTimer->setSingleShot(true);
+        FTimer->setInterval(10);
+        QObject::connect(FTimer.get(), &QTimer::timeout, [this] { OnTimerPrepareReportEvent(); });
+    }
+    FEndPages->Clear();
+    FTimer->start();
+    ShowPreparedReport();
+}
+
+void TDQReport::OnTimerPrepareReportEvent()
+{
+    if (FTimer)
+        FTimer->stop();
+    // The window binds its control before it shows; a window that could
+    // not be made, or that is already closed, gets no build.
+    if (!FCurPreview)
+        ProcessMessages();
+    if (!FCurPreview)
+        return;
+    PrepareReport();
+}
+
+void TDQReport::ShowPreparedReport()
+{
+    Flag_PrintBackGroundPicture = true;
+    if (!FThreadPrepareReport && FEndPages->Count() == 0)
+        return;
+    FCurrentBand = nullptr;
+    FCurrentPage = nullptr;
+    FMasterReport = this;
+    FDocMode = dqdmPreviewing;
+    if (FPreview) {
+        SetCurPreview(FPreview);
+        FPreview->ShowReport(this);
+        return;
+    }
+    IDQEngineUi *ui = DQEngineUi();
+    IDQPreviewWindow *window = ui ? ui->CreatePreviewWindow(this) : nullptr;
+    if (!window) {
+        if (FTimer)
+            FTimer->stop();
+        return;
+    }
+    if (TDQCustomPreview *control = window->Preview()) {
+        control->SetOptions(FPreviewOptions.get());
+        SetCurPreview(control);
+    }
+    window->SetCaption(PreviewCaption(*this));
+    // A modal window returns here when it has closed (and freed itself).
+    window->Execute(this);
+    // The window's pending show and layout events; not the timers, so a
+    // modeless window's build always starts from the caller's loop.
+    if (QCoreApplication::instance())
+        QCoreApplication::sendPostedEvents();
+}
+
+void TDQReport::InternalOnProgress(int aPageNo, bool aPrinting)
+{
+    if (FOnProgress)
+        FOnProgress(aPageNo);
+    if (!aPrinting && FCurPreview)
+        FCurPreview->InternalOnProgress(this, aPageNo, FThreadPrepareReport);
+    if (!aPrinting && FPreview && FPreview != FCurPreview)
+        FPreview->InternalOnProgress(this, aPageNo, false);
+    ProcessMessages();
+}
+
+bool TDQReport::PrintDialog(TDQPrintRequest &Out, int aCurrentPage)
+{
+    TDQReport &R = *this;
+    R.ScalePageSize = -1;
+    R.ScaleFactor = 100;
+    R.Flag_PrintBackGroundPicture = true;
+    // Only the default and the virtual entry: no printer is installed.
+    if (DQPrinters()->IsEmpty() && R.GetPrinter()->FileName().isEmpty()) {
+        DQShowMessage(DQLoadStr(47210), DQLoadStr(47206));
+        return false;
+    }
+    IDQEngineUi *ui = DQEngineUi();
+    TDQPrintDialogOptions o;
+    o.Copies = R.FDefaultCopies;
+    o.Collate = R.FDefaultCollate;
+    o.PrintBackGroundPicture = !R.FPrintbackgroundPicture;
+    o.ColorPrint = R.FColorPrint;
+    o.PrintOffsetTop = R.FmmPrintOffsetTop;
+    o.PrintOffsetLeft = R.FmmPrintOffsetLeft;
+    o.CanPrintCurrentPage = aCurrentPage > 0;
+    if (!R.FShowPrintDialog && R.PrinterIndex() == 1)
+        R.SetPrinterIndex(0);
+    if (!ui) {
+        // No dialog to ask with: the report's own defaults.
+        if (R.FShowPrintDialog)
+            return false;
+    } else if (!ui->PrintDialog(R.GetPrinter(), o, R.FShowPrintDialog)) {
+        return false;
+    }
+    R.ScaleFactor = o.ScaleFactor;
+    R.Flag_PrintBackGroundPicture = o.PrintBackGroundPicture;
+    R.FColorPrint = o.ColorPrint;
+    const bool offsetsChanged = o.PrintOffsetTop != R.FmmPrintOffsetTop || o.PrintOffsetLeft != R.FmmPrintOffsetLeft;
+    R.FmmPrintOffsetTop = o.PrintOffsetTop;
+    R.FmmPrintOffsetLeft = o.PrintOffsetLeft;
+    if (offsetsChanged)
+        R.SaveReportOptions()->SaveReportSetting(&R, QString(), false);
+    R.ScalePageWidth = o.ScalePageWidth;
+    R.ScalePageHeight = o.ScalePageHeight;
+    R.ScalePageSize = o.ScalePageSize;
+    Out.PageText = o.PageChoice == TDQPrintDialogOptions::pcList      ? o.PageText
+                   : o.PageChoice == TDQPrintDialogOptions::pcCurrent && aCurrentPage > 0 ? QString::number(aCurrentPage)
+                                                                          : QString();
+    Out.Copies = o.Copies;
+    Out.Collate = o.Collate;
+    Out.Parity = TDQPrintPages(std::clamp(o.PrintPages, 0, 2));
+    return true;
+}
+
+bool TDQReport::PrintReport()
+{
+    if (FBusy)
+        return false;
+    const QString printerName = FPrinterName;
+    TDQCustomPreview *preview = FPreview;
+    SetPreview(nullptr);
+    struct Restore
+    {
+        TDQReport *R;
+        TDQCustomPreview *P;
+        QString Name;
+        ~Restore()
+        {
+            R->SetPreview(P);
+            R->FPrinterName = Name;
+            if (!Name.isEmpty())
+                R->SetPrinterName(Name);
+        }
+    } restore{this, preview, printerName};
+    Flag_PrintBackGroundPicture = true;
+    TDQPrintRequest req;
+    if (!PrintDialog(req))
+        return false;
+    const bool background = Flag_PrintBackGroundPicture;
+    const int32_t top = FmmPrintOffsetTop, left = FmmPrintOffsetLeft;
+    const QString chosen = GetPrinter()->GetPrinterName();
+    const int scale = ScaleFactor, scaleSize = ScalePageSize, scaleW = ScalePageWidth, scaleH = ScalePageHeight;
+    FPrinterName = chosen;
+    const bool saved = FThreadPrepareReport;
+    FThreadPrepareReport = false;
+    const bool built = PrepareReport();
+    FThreadPrepareReport = saved;
+    if (!built)
+        return false;
+    // The build resets the print-time fields.
+    Flag_PrintBackGroundPicture = background;
+    FmmPrintOffsetTop = top;
+    FmmPrintOffsetLeft = left;
+    ScaleFactor = scale;
+    ScalePageSize = scaleSize;
+    ScalePageWidth = scaleW;
+    ScalePageHeight = scaleH;
+    return PrintPreparedReport(req.PageText, req.Copies, req.Parity, req.Collate);
+}
+
+bool TDQReport::PrintPreparedReportDlg()
+{
+    ScalePageSize = -1;
+    ScaleFactor = 100;
+    Flag_PrintBackGroundPicture = true;
+    if (DQPrinters()->IsEmpty() && GetPrinter()->FileName().isEmpty()) {
+        DQShowMessage(DQLoadStr(47210), DQLoadStr(47206));
+        return false;
+    }
+    if (FPreview) {
+        FPreview->Print();
+        return true;
+    }
+    TDQPrintRequest req;
+    if (!PrintDialog(req))
+        return false;
+    return PrintPreparedReport(req.PageText, req.Copies, req.Parity, req.Collate);
+}
+
+bool TDQReport::EditPreparedReport(int aIndex)
+{
+    if (!DQDesignerClass || aIndex < 0 || aIndex >= FEndPages->Count() || FBusy)
+        return false;
+    // The designer works on the template: it is kept and put back, so
+    // that only the prepared page takes the changes.
+    TMemoryStream saved;
+    SaveToStream(&saved);
+    std::unique_ptr<TDQReportDesigner> form = DQDesignerClass();
+    if (!form)
+        return false;
+    struct Finally
+    {
+        TDQReport *R;
+        TMemoryStream &S;
+        ~Finally()
+        {
+            R->FDesigning = false;
+            DQDesigner = nullptr;
+            try {
+                S.SetPosition(0);
+                R->LoadFromStream(&S);
+            } catch (const Exception &) {
+            }
+        }
+    } finally{this, saved};
+    FDesigning = true;
+    FDocMode = dqdmDesigning;
+    DQDesigner = form.get();
+    form->FReport = this;
+    form->IsPreviewDesign = true;
+    form->ShowModifyToolbar = true;
+    form->IsPreviewDesignReport = false;
+    form->EndPageNo = aIndex;
+    return form->ShowModal() == 1;
+}
+
+bool TDQReport::LoadPreparedReportFromBlobField(const TDBField &Field)
+{
+    TMemoryStream stream;
+    const QByteArray bytes = Field.AsBytes();
+    if (!bytes.isEmpty())
+        stream.WriteBuffer(bytes.constData(), bytes.size());
+    stream.SetPosition(0);
+    return LoadPreparedReportFromStream(&stream);
+}
+
+void TDQReport::SavePreparedReportToBlobField(const TDBField &Field)
+{
+    TMemoryStream stream;
+    FEndPages->SaveToStream(&stream);
+    Field.SetValue(TDBValue(stream.Bytes()));
+}

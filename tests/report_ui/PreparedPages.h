@@ -1,0 +1,37 @@
+#pragma once
+// Prepared pages made in code for the preview tests.
+#include <memory>
+
+#include "report/engine/DQReport.h"
+#include "report/engine/EndPages.h"
+#include "report/engine/Pages.h"
+#include "report/model/MemoView.h"
+
+// A report with Count prepared pages of 100 x 100 mm (378 screen pixels)
+// and 10 mm margins, each with one text "Page n".
+inline std::unique_ptr<TDQReport> PreparedReport(int Count, const QString &Url = {})
+{
+    auto r = std::make_unique<TDQReport>();
+    r->FCompressLevel = dqzcNone;
+    TDQReportPage *tp = r->Pages()->AddReportPage();
+    tp->ChangePaper(256, 1000, 1000, 65535, dqpoPortrait);
+    tp->FmmMarginLeft = tp->FmmMarginTop = tp->FmmMarginRight = tp->FmmMarginBottom = 10000;
+    r->EndPages()->SetCompressionFromReport();
+    for (int i = 0; i < Count; ++i) {
+        TDQEndPage *p = r->EndPages()->Add(tp);
+        auto *m = new TDQMemoView();
+        m->NeedCreateName = false;
+        m->SetName(QStringLiteral("Memo1"));
+        m->FmmLeft = 10000;
+        m->FmmTop = 10000;
+        m->FmmWidth = 60000;
+        m->FmmHeight = 10000;
+        m->Memo()->Add(QStringLiteral("Page %1").arg(i + 1));
+        m->SetUrl(Url);
+        m->SetParentPage(p->EnsureCachePage(r.get()));
+        p->ObjectsToStream(r.get());
+        p->RemoveCachePage();
+    }
+    return r;
+}
+

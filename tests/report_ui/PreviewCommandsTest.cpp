@@ -1,0 +1,296 @@
+// The preview's print, print-current-page, page-setup, save and export
+// commands over prepared pages, with the fake printers, an answering print
+// dialog and the fake file dialogs.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
+
+#include "platform/core/Settings.h"
+#include "report/engine/ExportFilter.h"
+#include "report/ui/PageSetup.h"
+#include "report/ui/Preview.h"
+#include "report/ui/PreviewForm.h"
+#include "report/ui/ReportUi.h"
+#include "tests/report_ui/DialogFixture.h"
+#include "tests/report_ui/PreparedPages.h"
+
+namespace {
+
+// The report library's UI with a print dialog that answers by itself.
+class AnsweringUi : public TDQReportUi
+{
+public:
+    bool PrintDialog(TDQPrinter *, TDQPrintDialogOptions &Options, bool Show) override
+    {
+        Shown << Show;
+        Offered = Options;
+        if (!Answer)
+            return false;
+        Options.PageChoice = Choice;
+        Options.PageText = PageText;
+        Options.Copies = Copies;
+        Options.Collate = Collate;
+        Options.PrintBackGroundPicture = PrintBackground;
+        return true;
+    }
+    QList<bool> Shown;
+    TDQPrintDialogOptions Offered;
+    bool Answer = true;
+    TDQPrintDialogOptions::TPageChoice Choice = TDQPrintDialogOptions::pcAll;
+    QString PageText;
+    int Copies = 1;
+    bool Collate = false;
+    bool PrintBackground = true;
+};
+
+// What a print run saw: the background flag at its start and the indexes
+// of the pages printed, in order.
+struct PrintLog : TObject
+{
+    void Started(TDQReport *r) { Background << r->Flag_PrintBackGroundPicture; }
+    void Page(int32_t &Index, bool &) { Indexes << Index; }
+    QList<bool> Background;
+    QList<int> Indexes;
+};
+
+class PreviewCommands : public DialogTest
+{
+protected:
+    void SetUp() override
+    {
+        DialogTest::SetUp();
+        DQSetEngineUi(&EngineUi);
+        DQRegisterEngineExportFilters();
+        SetRegistryFileName(Dir.filePath(QStringLiteral("reg.ini")));
+        R = PreparedReport(4);
+        R->FModalPreview = false;
+        R->ReportInfo.Title = QStringLiteral("Four");
+        R->FOnPrintReportEvent = MakeMethod<&PrintLog::Started>(&Log);
+        R->FOnEndPrintPage = MakeMethod<&PrintLog::Page>(&Log);
+        Form = std::make_unique<TDQPreviewForm>();
+        Form->Execute(R.get());
+        Form->setAttribute(Qt::WA_DeleteOnClose, false);
+        V = Form->Viewer();
+    }
+    void TearDown() override
+    {
+        Form.reset();
+        R.reset();
+        SetRegistryFileName(QString());
+        DQRegisterReportUi();
+        DialogTest::TearDown();
+    }
+    QTemporaryDir Dir;
+    AnsweringUi EngineUi;
+    PrintLog Log;
+    std::unique_ptr<TDQReport> R;
+    std::unique_ptr<TDQPreviewForm> Form;
+    TDQVirtualPreview *V = nullptr;
+};
+
+QString ReadAll(const QString &Name)
+{
+    QFile f(Name);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+} // namespace
+
+TEST_F(PreviewCommands, PrintAsksThenPrintsTheChosenPages)
+{
+    V->SetPage(3);
+    R->FDefaultCopies = 3;
+    // Cancelled: nothing printed.
+    EngineUi.Answer = false;
+    Form->Action(QStringLiteral("btnPrint"))->trigger();
+    EXPECT_TRUE(Log.Indexes.isEmpty());
+    EXPECT_TRUE(EngineUi.Offered.CanPrintCurrentPage);
+    EXPECT_EQ(EngineUi.Offered.Copies, 3);
+
+    const struct
+    {
+        TDQPrintDialogOptions::TPageChoice choice;
+        const char *text;
+        int copies;
+        bool collate;
+        QList<int> printed;
+    } cases[] = {
+        {TDQPrintDialogOptions::pcAll, "", 1, false, {0, 1, 2, 3}},
+        {TDQPrintDialogOptions::pcCurrent, "", 1, false, {2}},
+        // Collated: the list once per copy.
+        {TDQPrintDialogOptions::pcList, "2,4", 2, true, {1, 3, 1, 3}},
+    };
+    EngineUi.Answer = true;
+    for (const auto &c : cases) {
+        Log.Indexes.clear();
+        EngineUi.Choice = c.choice;
+        EngineUi.PageText = QString::fromLatin1(c.text);
+        EngineUi.Copies = c.copies;
+        EngineUi.Collate = c.collate;
+        Form->PrintClicked();
+        EXPECT_EQ(Log.Indexes, c.printed) << c.text;
+    }
+    // The page shown stays.
+    EXPECT_EQ(V->CurPage(), 3);
+}
+
+TEST_F(PreviewCommands, PrintCurrentPageHonoursTheBackgroundBoxAsPrintDoes)
+{
+    V->SetPage(2);
+    for (bool noBackground : {false, true}) {
+        SCOPED_TRACE(noBackground);
+        Log.Background.clear();
+        Log.Indexes.clear();
+        R->FPrintbackgroundPicture = noBackground; // the box "不打印背景图"
+        EngineUi.PrintBackground = !noBackground;  // the dialog shows the same box
+        Form->PrintClicked();
+        Form->PrintCurrentPageClicked();
+        ASSERT_EQ(Log.Background.size(), 2);
+        EXPECT_EQ(Log.Background[0], !noBackground);
+        EXPECT_EQ(Log.Background[1], Log.Background[0]);
+        // One copy of the current page, no dialog.
+        EXPECT_EQ(Log.Indexes.mid(4), QList<int>{1});
+    }
+    EXPECT_EQ(EngineUi.Shown.size(), 2);
+}
+
+TEST_F(PreviewCommands, NoPrinterNoPrinting)
+{
+    Install(std::make_shared<FakePrintBackend>());
+    Form->SetButtonsVisible();
+    EXPECT_FALSE(Form->Action(QStringLiteral("btnPrint"))->isEnabled());
+    EXPECT_FALSE(V->CanPrint());
+    Form->PrintClicked();
+    Form->PrintCurrentPageClicked();
+    EXPECT_TRUE(Log.Indexes.isEmpty());
+    EXPECT_TRUE(EngineUi.Shown.isEmpty());
+}
+
+TEST_F(PreviewCommands, NothingWhileABuildRuns)
+{
+    V->BeginPrepareReport(R.get(), true);
+    EXPECT_FALSE(Form->Action(QStringLiteral("btnPrint"))->isEnabled());
+    EXPECT_FALSE(Form->Action(QStringLiteral("btnPageSetup"))->isEnabled());
+    EXPECT_EQ(Form->Action(QStringLiteral("BtnExit"))->text(), QString::fromUtf8("取消"));
+    Form->PrintClicked();
+    Form->PrintCurrentPageClicked();
+    EXPECT_FALSE(V->DlgPageSetup());
+    EXPECT_FALSE(V->SaveToFile(Dir.filePath(QStringLiteral("x.dqp")), 1));
+    EXPECT_TRUE(Log.Indexes.isEmpty());
+    V->EndPrepareReport(R.get(), true);
+    EXPECT_TRUE(Form->Action(QStringLiteral("btnPrint"))->isEnabled());
+}
+
+namespace {
+
+struct Saver : TObject
+{
+    void Save(TDQReport *) { ++Calls; }
+    int Calls = 0;
+};
+
+struct SetupLog : TObject
+{
+    void After(TDQPageSetting *s) { Titles << s->Title; }
+    QStringList Titles;
+};
+
+} // namespace
+
+TEST_F(PreviewCommands, PageSetupUsesTheReportsPrinterAndAppliesTheMargins)
+{
+    SetupLog after;
+    R->FOnAfterPreviewPageSetup = MakeMethod<&SetupLog::After>(&after);
+    V->SetPage(2);
+    TDQPrinter *seen = nullptr;
+    bool applyAll = true;
+    V->OnRunPageSetup = [&](TDQPageSetupForm &f) {
+        seen = f.FCurPrinter;
+        TDQPageSetting *s = f.PageSetting();
+        EXPECT_DOUBLE_EQ(s->MarginLeft(), 10.0);
+        EXPECT_TRUE(s->UnlimitedHeight);
+        s->SetValue(0, 25.0);
+        s->SetValue(1, 12.5);
+        s->UnlimitedHeight = applyAll;
+        s->Title = QStringLiteral("Set");
+        return true;
+    };
+    ASSERT_TRUE(V->DlgPageSetup());
+    EXPECT_EQ(seen, R->GetPrinter());
+    TDQEndPage *page = R->EndPages()->Pages(1);
+    EXPECT_EQ(page->FmmMarginLeft, 25000);
+    EXPECT_EQ(page->FmmMarginTop, 12500);
+    // Applied to all pages: the template page takes them too.
+    auto *tp = dynamic_cast<TDQReportPage *>(R->Pages()->Pages(0));
+    EXPECT_EQ(tp->FmmMarginLeft, 25000);
+    EXPECT_EQ(R->ReportInfo.Title, QStringLiteral("Set"));
+    EXPECT_EQ(after.Titles, QStringList{QStringLiteral("Set")});
+    // Pages loaded or made without a build cannot be rebuilt: back to page 1.
+    EXPECT_EQ(V->CurPage(), 1);
+
+    // Only this page, and a cancelled dialog, leave the template alone.
+    applyAll = false;
+    V->SetPage(3);
+    V->OnRunPageSetup = [&](TDQPageSetupForm &f) {
+        f.PageSetting()->SetValue(0, 5.0);
+        f.PageSetting()->UnlimitedHeight = false;
+        return true;
+    };
+    ASSERT_TRUE(V->DlgPageSetup());
+    EXPECT_EQ(R->EndPages()->Pages(2)->FmmMarginLeft, 5000);
+    EXPECT_EQ(tp->FmmMarginLeft, 25000);
+    V->OnRunPageSetup = [](TDQPageSetupForm &f) {
+        f.PageSetting()->SetValue(0, 1.0);
+        return false;
+    };
+    EXPECT_FALSE(V->DlgPageSetup());
+    EXPECT_EQ(R->EndPages()->Pages(0)->FmmMarginLeft, 10000);
+}
+
+TEST_F(PreviewCommands, SaveAndExportThroughTheDialogsAndTheFilterRegistry)
+{
+    // SaveToFile: a prepared-report file under ".dqp" whatever the name's
+    // extension; an export under the filter's; nothing without the filter
+    // or with export off.
+    const QString base = Dir.filePath(QStringLiteral("out"));
+    EXPECT_TRUE(V->SaveToFile(base + QStringLiteral(".txt"), 1));
+    EXPECT_TRUE(QFile::exists(base + QStringLiteral(".dqp")));
+    EXPECT_TRUE(V->SaveToFile(Dir.filePath(QStringLiteral("zero.abc")), 0));
+    EXPECT_TRUE(QFile::exists(Dir.filePath(QStringLiteral("zero.dqp"))));
+    EXPECT_TRUE(V->SaveToFile(base + QStringLiteral(".dqp"), 2));
+    EXPECT_TRUE(ReadAll(base + QStringLiteral(".txt")).startsWith(QStringLiteral("Page=1\nPage 1\n")));
+    EXPECT_FALSE(V->SaveToFile(Dir.filePath(QStringLiteral("none")), 2 + 99));
+    R->FCanExport = false;
+    EXPECT_FALSE(V->SaveToFile(Dir.filePath(QStringLiteral("off")), 2));
+    EXPECT_FALSE(QFile::exists(Dir.filePath(QStringLiteral("off.txt"))));
+    R->FCanExport = true;
+
+    // The save dialog: the extension chosen picks the filter.
+    Ui.FileAnswer = true;
+    Ui.FileName = Dir.filePath(QStringLiteral("viadialog.txt"));
+    Form->SaveFile();
+    EXPECT_TRUE(ReadAll(Ui.FileName).contains(QStringLiteral("Page 4")));
+    Ui.FileName = Dir.filePath(QStringLiteral("viadialog.dqp"));
+    Form->SaveFile();
+    TDQReport back;
+    ASSERT_TRUE(back.LoadPreparedReport(Ui.FileName));
+    EXPECT_EQ(back.EndPages()->Count(), 4);
+
+    // The export menu: one item per registered filter.
+    const QList<QAction *> items = Form->ExportMenu()->actions();
+    ASSERT_EQ(items.size(), DQExportFilterNames().size());
+    EXPECT_EQ(items[DQExportFilterNames().indexOf(QStringLiteral("text"))]->text(), QString::fromUtf8("文本文件"));
+    Ui.FileName = Dir.filePath(QStringLiteral("menu"));
+    items[DQExportFilterNames().indexOf(QStringLiteral("text"))]->trigger();
+    EXPECT_TRUE(ReadAll(Dir.filePath(QStringLiteral("menu.txt"))).contains(QStringLiteral("Page=4")));
+
+    // A report's own save handler replaces the dialog.
+    Saver saver;
+    R->FOnPreviewSaveReportEvent = MakeMethod<&Saver::Save>(&saver);
+    Ui.FileAnswer = false;
+    Form->SaveFile();
+    EXPECT_EQ(saver.Calls, 1);
+}

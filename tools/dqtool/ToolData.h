@@ -1,0 +1,30 @@
+#pragma once
+// The data options of the commands that build a template (build, preview):
+// --db FILE.sqlite opens a SQLite database and each --query NAME='SELECT
+// ...' becomes a report dataset under its alias NAME, found by the bands'
+// dataset names and by [NAME."FIELD"] in expressions.
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+#include "platform/db/DBConnection.h"
+#include "platform/db/DBQuery.h"
+#include "report/engine/DBDataset.h"
+
+class TDQToolData
+{
+public:
+    // Removes the data options and their values from Args. False, with
+    // Error, for an option without its value.
+    bool TakeOptions(QStringList &Args, QString &Error);
+    // Opens the database and makes the datasets; false with Error.
+    bool Open(QString &Error);
+
+private:
+    QString FDatabase;
+    QStringList FQueries;
+    TDBConnection FConnection;
+    std::vector<std::unique_ptr<TDBQuery>> FDBQueries;
+    std::vector<std::unique_ptr<TDQDBDataset>> FDatasets;
+};
