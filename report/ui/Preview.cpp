@@ -1,6 +1,10 @@
 #include "report/ui/Preview.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -24,12 +28,16 @@
 #include "platform/core/StringTable.h"
 #include "platform/gui/QtCanvas.h"
 #include "report/engine/Bands.h"
+#include "report/engine/DesignerInterface.h"
+#include "platform/widgets/UiServices.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/ExportFilter.h"
 #include "report/engine/PrintSettings.h"
 #include "report/output/DQPrinter.h"
 #include "report/output/PrinterList.h"
 #include "report/ui/PageSetup.h"
+#include "report/ui/PreviewSearch.h"
+#include "platform/gui/RecordingCanvas.h"
 #include "report/engine/EndPages.h"
 #include "report/engine/Pages.h"
 #include "report/model/Variables.h"
@@ -137,6 +145,16 @@ void TDQDrawPanel::paintEvent(QPaintEvent *Event)
         }
         FPreview->NoteDrawn(i);
     }
+    // The last match found, inverted over the page.
+    if (FPreview->FMarkPage >= 0 && FPreview->FMarkPage < count) {
+        const TRect &r = FPreview->FLayout.Rects[FPreview->FMarkPage];
+        const TRect &b = FPreview->FStrBounds;
+        const QRect mark(r.Left + dx + int(Round(b.Left * s)), r.Top + dy + int(Round(b.Top * s)),
+                         std::max(1, int(Round((b.Right - b.Left) * s))), std::max(1, int(Round((b.Bottom - b.Top) * s))));
+        painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        painter.fillRect(mark, Qt::white);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
     FPreview->TrimCache(FVisiblePages);
 }
 
@@ -219,6 +237,13 @@ void TDQDrawPanel::wheelEvent(QWheelEvent *Event)
         return;
     const int step = FPreview->FVBar->singleStep();
     FPreview->FVBar->setValue(FPreview->FVBar->value() + (Event->angleDelta().y() > 0 ? -step : step));
+    Event->accept();
+}
+
+void TDQDrawPanel::contextMenuEvent(QContextMenuEvent *Event)
+{
+    if (FPreview->OnPopupMenu && !FDrawing)
+        FPreview->OnPopupMenu(Event->globalPos());
     Event->accept();
 }
 
@@ -370,6 +395,8 @@ void TDQVirtualPreview::Connect(TDQReport *aReport)
     Connect_1(aReport);
     FTotalPages = 0;
     FCurPage = 0;
+    FLastFoundPage = FLastFoundObject = 0;
+    FMarkPage = -1;
     if (OnSetButtonsVisible)
         OnSetButtonsVisible();
     if (!aReport || !aReport->EndPages()) {
@@ -775,6 +802,21 @@ bool TDQVirtualPreview::DoKeyDown(int Key, Qt::KeyboardModifiers Modifiers)
             return false;
         Last();
         return true;
+    case Qt::Key_F3:
+        if (ctrl || FFindStr.isEmpty())
+            return true;
+        // Moved away from the page of the last match: from this page's start.
+        if (FCurPage != FLastFoundPage + 1) {
+            FLastFoundPage = std::max(0, FCurPage - 1);
+            FLastFoundObject = 0;
+        }
+        FindNext();
+        return true;
+    case Qt::Key_F:
+        if (!ctrl)
+            return false;
+        Find();
+        return true;
     default:
         return ctrl;
     }
@@ -1031,4 +1073,165 @@ bool TDQVirtualPreview::ExportToFile(TDQExportFilter *aExport, const QString &aF
     FPaintAllowed = false;
     TPaintOff restore{this, false};
     return FReport->ExportTo(aExport, aFileName);
+}
+
+// ---------------------------------------------------------------------------
+// Find
+
+void TDQVirtualPreview::Find()
+{
+    if (FPrepareReportFlag || !FReport)
+        return;
+    TDQPreviewSearchForm form(this);
+    form.chkCaseSensitive->setChecked(FCaseSensitive);
+    form.chkWholewords->setChecked(FWholewords);
+    form.edtSearchTxt->setText(FFindStr);
+    const bool ok = OnRunFindDialog ? OnRunFindDialog(form) : form.exec() == mrOk;
+    if (!ok)
+        return;
+    FCaseSensitive = form.chkCaseSensitive->isChecked();
+    FWholewords = form.chkWholewords->isChecked();
+    FFindStr = FCaseSensitive ? form.edtSearchTxt->text() : form.edtSearchTxt->text().toUpper();
+    if (form.rdbFromFirst->isChecked()) {
+        FLastFoundPage = 0;
+        FLastFoundObject = 0;
+    } else if (FCurPage != FLastFoundPage + 1) {
+        // Moved away from the last match: from the start of this page.
+        FLastFoundPage = std::max(0, FCurPage - 1);
+        FLastFoundObject = 0;
+    }
+    FindNext();
+}
+
+bool TDQVirtualPreview::FindNext()
+{
+    TDQEndPages *pages = GetEndPages();
+    FStrFound = false;
+    if (FPrepareReportFlag || !pages)
+        return false;
+    FMarkPage = -1;
+    while (FLastFoundPage < std::min(FTotalPages, pages->Count())) {
+        TDQEndPage *page = pages->Pages(FLastFoundPage);
+        const int w = page->PrinterInfo.ScreenPageWidth, h = page->PrinterInfo.ScreenPageHeight;
+        // The page drawn as on screen at 100 %, its text outputs in order.
+        TRecordingCanvas canvas(96, TRect{0, 0, w, h});
+        canvas.SetMetrics(&DefaultTextMetrics());
+        try {
+            page->Draw(FReport, &canvas, TRect{0, 0, w, h});
+        } catch (const std::exception &) {
+            // A damaged page has nothing to find.
+        }
+        int record = 0;
+        if (!FFindStr.isEmpty())
+            for (const TTextOutput &out : canvas.Texts()) {
+                const QString text = FCaseSensitive ? out.Text : out.Text.toUpper();
+                const bool match = FWholewords ? DQFindWholeWord(text, FFindStr) : text.contains(FFindStr);
+                ++record;
+                if (match && record - 1 >= FLastFoundObject) {
+                    FStrFound = true;
+                    FStrBounds = TRect{out.Origin.X, out.Origin.Y, out.Origin.X + out.Width,
+                                       out.Origin.Y + std::max(1, out.Metric.Height)};
+                    break;
+                }
+            }
+        if (FStrFound) {
+            FLastFoundObject = record;
+            FCurPage = FLastFoundPage + 1;
+            ShowPageNum();
+            if (FLastFoundPage < FLayout.Rects.size()) {
+                // The match comes into view near the top left, or as far
+                // as the scroll bars go.
+                const TRect &r = FLayout.Rects[FLastFoundPage];
+                const double sc = FScale;
+                const int mw = int(Round((FStrBounds.Right - FStrBounds.Left) * sc));
+                const int mh = int(Round((FStrBounds.Bottom - FStrBounds.Top) * sc));
+                const int H = FPanel->height(), W = FPanel->width();
+                const int y = int(Round(FStrBounds.Top * sc)) + 10;
+                const int x = int(Round(FStrBounds.Left * sc)) + 10;
+                FInScroll = true;
+                FVBar->setValue(H - mh < y ? r.Top + y + mh - H - 10 : r.Top - 10);
+                FHBar->setValue(W - mw < x ? r.Left + x + mw - W - 10 : r.Left - 10);
+                FInScroll = false;
+            }
+            FMarkPage = FLastFoundPage;
+            FPanel->update();
+            return true;
+        }
+        page->RemoveCachePage();
+        FDrawnOrder.removeAll(FLastFoundPage);
+        FLastFoundObject = 0;
+        ++FLastFoundPage;
+    }
+    FPanel->update();
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Page editing
+
+bool TDQVirtualPreview::CanModify() const { return DQDesignerClass && FReport && FReport->FModifyPrepared; }
+
+void TDQVirtualPreview::AddPage()
+{
+    TDQEndPages *pages = GetEndPages();
+    if (FPrepareReportFlag || !pages || FTotalPages < 1 || FTotalPages > pages->Count())
+        return;
+    TrimCache({});
+    pages->InsertFromEndPage(FTotalPages, pages->Pages(FTotalPages - 1));
+    FTotalPages = pages->Count();
+    RedrawAll(false);
+}
+
+void TDQVirtualPreview::InsertPageBefore()
+{
+    TDQEndPages *pages = GetEndPages();
+    if (FPrepareReportFlag || !pages || FTotalPages < 1)
+        return;
+    const int p = std::clamp(std::min(FCurPage, FTotalPages), 1, pages->Count());
+    TrimCache({});
+    pages->InsertFromEndPage(p - 1, pages->Pages(p - 1));
+    FReport->FModified = true;
+    FTotalPages = pages->Count();
+    RedrawAll(false);
+}
+
+void TDQVirtualPreview::InsertPageAfter()
+{
+    TDQEndPages *pages = GetEndPages();
+    if (FPrepareReportFlag || !pages || FTotalPages < 1)
+        return;
+    if (FCurPage > FTotalPages || FCurPage < 1) {
+        AddPage();
+    } else {
+        TrimCache({});
+        pages->InsertFromEndPage(FCurPage, pages->Pages(FCurPage - 1));
+        FTotalPages = pages->Count();
+        RedrawAll(false);
+    }
+    FReport->FModified = true;
+}
+
+bool TDQVirtualPreview::DeletePage(int PageNo)
+{
+    TDQEndPages *pages = GetEndPages();
+    if (FPrepareReportFlag || !pages || PageNo < 0 || PageNo >= pages->Count() || FTotalPages <= 1)
+        return false;
+    if (DQMessageBox(DQLoadStr(47005), DQLoadStr(47006), mtConfirmation, mbYes | mbNo) != mrYes)
+        return false;
+    TrimCache({});
+    pages->Delete(PageNo);
+    FTotalPages = pages->Count();
+    RedrawAll(true);
+    FReport->FModified = true;
+    return true;
+}
+
+bool TDQVirtualPreview::EditPage(int PageNo)
+{
+    if (FPrepareReportFlag || !CanModify() || PageNo < 0 || PageNo >= FTotalPages)
+        return false;
+    FPaintAllowed = false;
+    TPaintOff restore{this, true};
+    TrimCache({});
+    return FReport->EditPreparedReport(PageNo);
 }

@@ -23,6 +23,7 @@ class TDQVirtualPreview;
 class TDQView;
 class TDQExportFilter;
 class TDQPageSetupForm;
+class TDQPreviewSearchForm;
 
 // Whether a link may go to the system's opener: http, https and mailto
 // addresses only (no local files, programs or other schemes).
@@ -73,6 +74,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *Event) override;
     void wheelEvent(QWheelEvent *Event) override;
     void resizeEvent(QResizeEvent *Event) override;
+    void contextMenuEvent(QContextMenuEvent *Event) override;
 
 private:
     TDQVirtualPreview *FPreview;
@@ -101,6 +103,8 @@ public:
     // After Connect and at the start and end of a build: the toolbar
     // re-derives its enabled and visible commands.
     std::function<void()> OnSetButtonsVisible;
+    // A right click on the pages (screen point): the window's popup menu.
+    std::function<void(const QPoint &)> OnPopupMenu;
     TDQEndPages *GetEndPages() const;
 
     // Build callbacks of the engine.
@@ -171,8 +175,38 @@ public:
     // Builds the report again in place (only when it can be rebuilt),
     // keeping the page when it still exists.
     void RefreshReport();
+    // Page editing: a blank page copied from the last, the one before or
+    // the current page (paper, margins, geometry, background), and
+    // deleting a page after asking "删除该页吗?" (never the only page).
+    // CanModify: a designer is linked and the report allows editing its
+    // prepared pages.
+    bool CanModify() const;
+    void AddPage();
+    void InsertPageBefore();
+    void InsertPageAfter();
+    bool DeletePage(int PageNo);
+    // Opens prepared page PageNo (0-based) in the designer.
+    bool EditPage(int PageNo);
+    bool HaveDrillDown() const { return FHaveDrillDown; }
     // Runs the page-setup dialog; the default shows it modally.
     std::function<bool(TDQPageSetupForm &)> OnRunPageSetup;
+
+    // Find in the pages as drawn. Find asks with the search dialog, then
+    // searches; FindNext continues after the last match, moves to its page
+    // and marks it. Nothing while a build runs.
+    void Find();
+    bool FindNext();
+    // Runs the search dialog; the default shows it modally.
+    std::function<bool(TDQPreviewSearchForm &)> OnRunFindDialog;
+    QString FFindStr; // upper-cased when the case does not matter
+    bool FCaseSensitive = false;
+    bool FWholewords = false;
+    int FLastFoundPage = 0;   // 0-based page being searched
+    int FLastFoundObject = 0; // first text output that may match there
+    bool FStrFound = false;
+    TRect FStrBounds;         // the match, unscaled page pixels
+    // Page index of the marked match, -1 for none.
+    int FMarkPage = -1;
 
     // The keyboard commands; true when the key was handled.
     bool DoKeyDown(int Key, Qt::KeyboardModifiers Modifiers);

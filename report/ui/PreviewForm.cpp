@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QActionGroup>
 #include <QMenu>
 #include <QToolButton>
 #include <QKeyEvent>
@@ -17,7 +18,9 @@
 #include "platform/core/StringTable.h"
 #include "platform/widgets/UiServices.h"
 #include "report/engine/DQReport.h"
+#include "report/engine/Bands.h"
 #include "report/engine/ExportFilter.h"
+#include "report/engine/PrintSettings.h"
 #include "report/output/PrinterList.h"
 #include "report/model/LibrarySettings.h"
 #include "report/ui/Preview.h"
@@ -31,6 +34,15 @@ const int ZoomSteps[] = {200, 150, 100, 75, 50, 25, 10};
 // report's preview folder.
 QString SaveOpenDialogDir;
 QString SaveSaveDialogDir;
+
+// The zoom last chosen from a toolbar button or the menu in this process;
+// a report with the default initial zoom opens with it.
+struct
+{
+    double Scale = 1.0;
+    TDQScaleMode Mode = dqmdNone;
+    bool Set = false;
+} SavedZoom;
 
 QString PreparedFilter()
 {
@@ -76,9 +88,9 @@ TDQPreviewForm::TDQPreviewForm(QWidget *aParent) : QDialog(aParent)
         return a;
     };
     bar->addSeparator();
-    add("btnOnePage", 46858, [this] { FViewer->OnePage(); });
-    add("btn100", 0, [this] { FViewer->SetZoom(100); })->setText(QStringLiteral("100%"));
-    add("btnPageWidth", 46857, [this] { FViewer->PageWidth(); });
+    add("btnOnePage", 46858, [this] { ZoomMenu(2); });
+    add("btn100", 0, [this] { ZoomMenu(100); })->setText(QStringLiteral("100%"));
+    add("btnPageWidth", 46857, [this] { ZoomMenu(1); });
     bar->addSeparator();
     add("btnTop", 45032, [this] { FViewer->First(); });
     add("btnPrev", 45033, [this] { FViewer->Prev(); });
@@ -125,6 +137,7 @@ TDQPreviewForm::TDQPreviewForm(QWidget *aParent) : QDialog(aParent)
     FViewer->OnCloseForm = [this] { close(); };
     FViewer->OnPrint = [this] { PrintClicked(); };
     FViewer->OnSetButtonsVisible = [this] { SetButtonsVisible(); };
+    FViewer->OnPopupMenu = [this](const QPoint &Pos) { PopupMenu(Pos); };
 }
 
 TDQPreviewForm::~TDQPreviewForm() = default;
@@ -149,6 +162,12 @@ void TDQPreviewForm::Execute(TDQReport *aDoc)
         SaveSaveDialogDir = aDoc->FPreviewInitialDir;
     }
     FViewer->Connect(aDoc);
+    if (aDoc && aDoc->FInitialZoom == pzDefault && SavedZoom.Set) {
+        if (SavedZoom.Mode == dqmdNone)
+            FViewer->SetZoom(SavedZoom.Scale * 100);
+        else
+            ZoomMenu(SavedZoom.Mode == dqmdPageWidth ? 1 : SavedZoom.Mode == dqmdOnePage ? 2 : 3);
+    }
     if (IsModal(aDoc)) {
         exec();
     } else {
@@ -342,8 +361,210 @@ void TDQPreviewForm::ExitClicked()
 
 void TDQPreviewForm::keyPressEvent(QKeyEvent *Event)
 {
-    FViewer->DoKeyDown(Event->key(), Event->modifiers());
+    // The toolbar's keys first, each only where its button may act; the
+    // rest is the viewer's. Every key is consumed.
+    const Qt::KeyboardModifiers m = Event->modifiers();
+    auto usable = [this](const char *Name) {
+        QAction *a = Action(QString::fromLatin1(Name));
+        return a && a->isEnabled() && a->isVisible();
+    };
+    if (FViewer->Report() && (m & Qt::ControlModifier)) {
+        switch (Event->key()) {
+        case Qt::Key_P:
+            if (usable("btnPrint")) {
+                if (m & Qt::AltModifier)
+                    PrintCurrentPageClicked();
+                else
+                    PrintClicked();
+            }
+            Event->accept();
+            return;
+        case Qt::Key_O:
+            if (usable("btnOpen"))
+                OpenFile(false);
+            Event->accept();
+            return;
+        case Qt::Key_S:
+            if (usable("btnSave"))
+                SaveFile();
+            Event->accept();
+            return;
+        case Qt::Key_D:
+            if (FViewer->CanModify())
+                FViewer->DeletePage(FViewer->CurPage() - 1);
+            Event->accept();
+            return;
+        default:
+            break;
+        }
+    }
+    FViewer->DoKeyDown(Event->key(), m);
     Event->accept();
+}
+
+void TDQPreviewForm::RememberZoom()
+{
+    SavedZoom.Scale = FViewer->Zoom() / 100;
+    SavedZoom.Mode = FViewer->ZoomMode();
+    SavedZoom.Set = true;
+}
+
+void TDQPreviewForm::ZoomMenu(int Tag)
+{
+    if (Tag == 1)
+        FViewer->PageWidth();
+    else if (Tag == 2)
+        FViewer->OnePage();
+    else if (Tag == 3)
+        FViewer->TwoPages();
+    else
+        FViewer->SetZoom(Tag);
+    RememberZoom();
+}
+
+void TDQPreviewForm::PopupMenu(const QPoint &GlobalPos)
+{
+    if (!FViewer->Report())
+        return;
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("ProcMenu"));
+    auto item = [&](QMenu *Parent, const char *Name, const QString &Text, auto Slot) {
+        QAction *a = Parent->addAction(Text, this, Slot);
+        a->setObjectName(QString::fromLatin1(Name));
+        return a;
+    };
+    // Drill-down groups open and close all at once.
+    if (FViewer->HaveDrillDown()) {
+        item(&menu, "ExpandAll", DQLoadStr(46872), [this] { ExpandDrillDown(true); });
+        item(&menu, "ExpandAll1", DQLoadStr(46873), [this] { ExpandDrillDown(false); });
+        menu.addSeparator();
+    }
+    auto *zoom = new QActionGroup(&menu);
+    const bool fitted = FViewer->ZoomMode() != dqmdNone;
+    for (int z : ZoomSteps) {
+        QAction *a = item(&menu, "itmScale", QStringLiteral("%1%").arg(z), [this, z] { ZoomMenu(z); });
+        a->setObjectName(QStringLiteral("itmScale%1").arg(z));
+        a->setCheckable(true);
+        a->setChecked(!fitted && Round(FViewer->Zoom()) == z);
+        zoom->addAction(a);
+    }
+    const struct
+    {
+        const char *name;
+        int text, tag;
+        TDQScaleMode mode;
+    } fits[] = {{"itmPageWidth", 45020, 1, dqmdPageWidth},
+                {"itmOnePage", 45021, 2, dqmdOnePage},
+                {"itmDoublePage", 45022, 3, dqmdTwoPages}};
+    for (const auto &f : fits) {
+        QAction *a = item(&menu, f.name, DQLoadStr(f.text), [this, t = f.tag] { ZoomMenu(t); });
+        a->setCheckable(true);
+        a->setChecked(FViewer->ZoomMode() == f.mode);
+        zoom->addAction(a);
+    }
+    menu.addSeparator();
+    const QAction *print = Action(QStringLiteral("btnPrint"));
+    const bool canPrint = print && print->isEnabled();
+    const bool showPrint = print && print->isVisible();
+    QAction *p1 = item(&menu, "itmPrint", DQLoadStr(46866), [this] { PrintClicked(); });
+    QAction *p2 = item(&menu, "itmPrintCurrentPage", DQLoadStr(45376), [this] { PrintCurrentPageClicked(); });
+    for (QAction *a : {p1, p2}) {
+        a->setEnabled(canPrint);
+        a->setVisible(showPrint);
+    }
+    if (FViewer->CanModify()) {
+        const bool idle = !FViewer->PrepareReportFlag();
+        menu.addSeparator();
+        QMenu *add = menu.addMenu(DQLoadStr(45030));
+        add->menuAction()->setObjectName(QStringLiteral("itmNewPage"));
+        item(add, "InsertBefore1", DQLoadStr(46867), [this] { FViewer->InsertPageBefore(); });
+        item(add, "InsertAfter1", DQLoadStr(46868), [this] {
+            FViewer->InsertPageAfter();
+            FViewer->SetPage(FViewer->CurPage() + 1);
+        });
+        add->addSeparator();
+        item(add, "Append1", DQLoadStr(46869), [this] {
+            FViewer->AddPage();
+            FViewer->Last();
+        });
+        item(&menu, "itmDeletePage", DQLoadStr(45031), [this] { FViewer->DeletePage(FViewer->CurPage() - 1); })
+            ->setEnabled(idle);
+        item(&menu, "itmEditPage", DQLoadStr(45029), [this] { FViewer->EditPage(FViewer->CurPage() - 1); })
+            ->setEnabled(idle);
+        add->setEnabled(idle);
+    }
+    DQUi().PopupMenus->Popup(&menu, GlobalPos);
+}
+
+void TDQPreviewForm::ExpandDrillDown(bool Expand)
+{
+    TDQReport *r = FViewer->Report();
+    if (!r || FViewer->PrepareReportFlag())
+        return;
+    for (int i = 0; i < r->Pages()->Count(); ++i)
+        for (TDQView *v : r->Pages()->Pages(i)->Objects())
+            if (auto *band = dynamic_cast<TDQBand *>(v);
+                band && band->FBandType == dqbtGroupHeader && band->GetDrillDown())
+                band->SetExpandDrillDown(Expand);
+    Guarded([this] { FViewer->RefreshReport(); });
+}
+
+void TDQPreviewForm::LoadIni(bool aDefault)
+{
+    TransferIni(aDefault, false);
+}
+
+void TDQPreviewForm::SaveIni(bool aDefault)
+{
+    TransferIni(aDefault, true);
+}
+
+void TDQPreviewForm::TransferIni(bool aDefault, bool Saving)
+{
+    TDQReport *r = FViewer->Report();
+    if (!r)
+        return;
+    TDQSaveReportOptions *o = r->SaveReportOptions();
+    if (aDefault) {
+        if (Saving)
+            o->SaveReportSetting(r, QString(), true);
+        else
+            o->LoadReportSetting(r, QString(), true);
+        return;
+    }
+    // The chosen file serves this one transfer; the report's own store
+    // is back afterwards.
+    const bool useRegistry = o->UseRegistry(), autoLoad = o->AutoLoadSaveSetting();
+    const QString iniFile = o->IniFileName();
+    struct Restore
+    {
+        TDQSaveReportOptions *O;
+        bool UseRegistry, AutoLoad;
+        QString IniFile;
+        ~Restore()
+        {
+            O->SetUseRegistry(UseRegistry);
+            O->SetAutoLoadSaveSetting(AutoLoad);
+            O->SetIniFileName(IniFile);
+        }
+    } restore{o, useRegistry, autoLoad, iniFile};
+    QString name = SaveOpenDialogDir;
+    const QString filter = QStringLiteral("Ini Files (*.ini)");
+    const bool chosen = Saving ? DQUi().FileDialogs->SaveFile(this, DQLoadStr(45026), filter, name)
+                               : DQUi().FileDialogs->OpenFile(this, DQLoadStr(45025), filter, name);
+    if (!chosen)
+        return;
+    if (Saving && QFileInfo(name).suffix().isEmpty())
+        name += QStringLiteral(".ini");
+    o->SetUseRegistry(false);
+    o->SetIniFileName(name);
+    o->SetAutoLoadSaveSetting(true);
+    Guarded([&] {
+        if (Saving)
+            o->SaveReportSetting(r, QString(), false);
+        else
+            o->LoadReportSetting(r, QString(), false);
+    });
 }
 
 void TDQPreviewForm::reject()

@@ -53,6 +53,16 @@ public:
     void PrintClicked();
     void PrintCurrentPageClicked();
     void PageSetupClicked();
+    // The popup menu of the pages (zoom, print, page editing, drill-down),
+    // built for the report's state and shown at a screen point.
+    void PopupMenu(const QPoint &GlobalPos);
+    // A zoom menu entry: 1 page width, 2 whole page, 3 two pages, else a
+    // percentage. Remembered for the next window with the default zoom.
+    void ZoomMenu(int Tag);
+    // The report's print settings from or to an INI file the user picks,
+    // for this one transfer; with aDefault the report's own store.
+    void LoadIni(bool aDefault);
+    void SaveIni(bool aDefault);
     // Enables the commands for the report's state (nothing acts during a
     // build; printing needs an installed printer) and shows those the
     // report's PreviewButtons choose.
@@ -67,6 +77,9 @@ protected:
 private:
     void UpdateZoomBox();
     void ExitClicked();
+    void RememberZoom();
+    void ExpandDrillDown(bool Expand);
+    void TransferIni(bool aDefault, bool Saving);
     // Runs an operation on the pages; an error becomes a message box.
     void Guarded(const std::function<void()> &Work);
 

@@ -35,3 +35,32 @@ inline std::unique_ptr<TDQReport> PreparedReport(int Count, const QString &Url =
     return r;
 }
 
+
+// A report with one prepared page per entry of Texts, each text a memo of
+// its own, one above the other (10 mm apart from the top margin).
+inline std::unique_ptr<TDQReport> PreparedTexts(const QList<QStringList> &Texts)
+{
+    auto r = std::make_unique<TDQReport>();
+    r->FCompressLevel = dqzcNone;
+    TDQReportPage *tp = r->Pages()->AddReportPage();
+    tp->ChangePaper(256, 1000, 1000, 65535, dqpoPortrait);
+    tp->FmmMarginLeft = tp->FmmMarginTop = tp->FmmMarginRight = tp->FmmMarginBottom = 10000;
+    r->EndPages()->SetCompressionFromReport();
+    for (const QStringList &page : Texts) {
+        TDQEndPage *p = r->EndPages()->Add(tp);
+        for (int i = 0; i < page.size(); ++i) {
+            auto *m = new TDQMemoView();
+            m->NeedCreateName = false;
+            m->SetName(QStringLiteral("Memo%1").arg(i + 1));
+            m->FmmLeft = 10000;
+            m->FmmTop = 10000 * (i + 1);
+            m->FmmWidth = 60000;
+            m->FmmHeight = 8000;
+            m->Memo()->Add(page[i]);
+            m->SetParentPage(p->EnsureCachePage(r.get()));
+        }
+        p->ObjectsToStream(r.get());
+        p->RemoveCachePage();
+    }
+    return r;
+}

@@ -4,15 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
 
 #include "platform/core/Settings.h"
 #include "report/engine/ExportFilter.h"
+#include "report/engine/PrintSettings.h"
 #include "report/ui/PageSetup.h"
 #include "report/ui/Preview.h"
 #include "report/ui/PreviewForm.h"
+#include "report/ui/PreviewSearch.h"
 #include "report/ui/ReportUi.h"
 #include "tests/report_ui/DialogFixture.h"
 #include "tests/report_ui/PreparedPages.h"
@@ -293,4 +297,154 @@ TEST_F(PreviewCommands, SaveAndExportThroughTheDialogsAndTheFilterRegistry)
     Ui.FileAnswer = false;
     Form->SaveFile();
     EXPECT_EQ(saver.Calls, 1);
+}
+
+namespace {
+
+void Press(QWidget *W, int Key, Qt::KeyboardModifiers Mods)
+{
+    QKeyEvent e(QEvent::KeyPress, Key, Mods);
+    QApplication::sendEvent(W, &e);
+}
+
+QAction *Named(QMenu *Menu, const QString &Name)
+{
+    for (QAction *a : Menu->actions())
+        if (a->objectName() == Name)
+            return a;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(PreviewCommands, KeysReachTheToolbarCommands)
+{
+    V->SetPage(3);
+    EngineUi.Answer = false;
+    Press(Form.get(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(EngineUi.Shown.size(), 1);
+    // Ctrl+Alt+P: the current page at once.
+    Press(Form.get(), Qt::Key_P, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(EngineUi.Shown.size(), 1);
+    EXPECT_EQ(Log.Indexes, QList<int>{2});
+    // Ctrl+S and Ctrl+O go to the file dialogs.
+    Ui.FileAnswer = true;
+    Ui.FileName = Dir.filePath(QStringLiteral("keys.dqp"));
+    Press(Form.get(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(QFile::exists(Ui.FileName));
+    Press(Form.get(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(V->TotalPages(), 4);
+    EXPECT_EQ(V->CurPage(), 1);
+    // Ctrl+F opens the search.
+    int asked = 0;
+    V->OnRunFindDialog = [&](TDQPreviewSearchForm &) {
+        ++asked;
+        return false;
+    };
+    Press(Form.get(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(asked, 1);
+    // Without printers Ctrl+P does nothing.
+    Install(std::make_shared<FakePrintBackend>());
+    Form->SetButtonsVisible();
+    Press(Form.get(), Qt::Key_P, Qt::ControlModifier);
+    Press(Form.get(), Qt::Key_P, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(EngineUi.Shown.size(), 1);
+    EXPECT_EQ(Log.Indexes.size(), 1);
+}
+
+TEST_F(PreviewCommands, PopupMenuZoomsAndPrintsAndTheZoomIsRemembered)
+{
+    QStringList names;
+    Ui.MenuAction = [&](QMenu *m) {
+        for (QAction *a : m->actions())
+            if (!a->isSeparator())
+                names << a->objectName();
+        return Named(m, QStringLiteral("itmScale150"));
+    };
+    Form->PopupMenu(QPoint(10, 10));
+    EXPECT_DOUBLE_EQ(V->Zoom(), 150);
+    // No drill-down bands and no designer: no expand or page entries.
+    EXPECT_EQ(names, (QStringList{"itmScale200", "itmScale150", "itmScale100", "itmScale75", "itmScale50",
+                                  "itmScale25", "itmScale10", "itmPageWidth", "itmOnePage", "itmDoublePage",
+                                  "itmPrint", "itmPrintCurrentPage"}));
+    // The next window of a report with the default zoom opens at 150 %.
+    auto other = PreparedReport(2);
+    other->FModalPreview = false;
+    TDQPreviewForm second;
+    second.Execute(other.get());
+    second.setAttribute(Qt::WA_DeleteOnClose, false);
+    EXPECT_DOUBLE_EQ(second.Viewer()->Zoom(), 150);
+    // The whole-page entry, and printing the current page from the menu.
+    Ui.MenuAction = [](QMenu *m) { return Named(m, QStringLiteral("itmOnePage")); };
+    Form->PopupMenu(QPoint(10, 10));
+    EXPECT_EQ(V->ZoomMode(), dqmdOnePage);
+    V->SetPage(4);
+    Ui.MenuAction = [](QMenu *m) { return Named(m, QStringLiteral("itmPrintCurrentPage")); };
+    Form->PopupMenu(QPoint(10, 10));
+    EXPECT_EQ(Log.Indexes, QList<int>{3});
+    Form->ZoomMenu(100);
+}
+
+TEST_F(PreviewCommands, PrintSettingsThroughAnIniFileForOneTransfer)
+{
+    TDQSaveReportOptions *o = R->SaveReportOptions();
+    o->SetUseRegistry(true);
+    o->SetAutoLoadSaveSetting(false);
+    R->FmmPrintOffsetLeft = 4000;
+    Ui.FileAnswer = true;
+    Ui.FileName = Dir.filePath(QStringLiteral("settings"));
+    Form->SaveIni(false);
+    const QString ini = Dir.filePath(QStringLiteral("settings.ini"));
+    EXPECT_TRUE(QFile::exists(ini));
+    // The report's own store is back.
+    EXPECT_TRUE(o->UseRegistry());
+    EXPECT_FALSE(o->AutoLoadSaveSetting());
+    EXPECT_TRUE(o->IniFileName().isEmpty());
+
+    R->FmmPrintOffsetLeft = 0;
+    Ui.FileName = ini;
+    Form->LoadIni(false);
+    EXPECT_EQ(R->FmmPrintOffsetLeft, 4000);
+    // Cancelled: nothing read.
+    R->FmmPrintOffsetLeft = 7;
+    Ui.FileAnswer = false;
+    Form->LoadIni(false);
+    EXPECT_EQ(R->FmmPrintOffsetLeft, 7);
+}
+
+TEST_F(PreviewCommands, AddInsertAndDeletePages)
+{
+    auto marker = [&](int Index) { return R->EndPages()->Pages(Index)->EndPageStream()->Size(); };
+    V->SetPage(1);
+    V->InsertPageBefore();
+    EXPECT_EQ(V->TotalPages(), 5);
+    // The new blank page is first; the pages that were there follow.
+    EXPECT_EQ(marker(0), 0);
+    EXPECT_GT(marker(1), 0);
+    EXPECT_TRUE(R->FModified);
+    V->Last();
+    V->InsertPageAfter();
+    EXPECT_EQ(V->TotalPages(), 6);
+    EXPECT_EQ(marker(5), 0);
+    V->AddPage();
+    EXPECT_EQ(V->TotalPages(), 7);
+    // Deleting asks; No keeps the page.
+    Ui.BoxAnswer = mrNo;
+    EXPECT_FALSE(V->DeletePage(0));
+    EXPECT_EQ(Ui.BoxTexts.value(0), QString::fromUtf8("删除该页吗?"));
+    Ui.BoxAnswer = mrYes;
+    V->SetPage(3);
+    EXPECT_TRUE(V->DeletePage(0));
+    EXPECT_EQ(V->TotalPages(), 6);
+    EXPECT_EQ(V->CurPage(), 1);
+    EXPECT_GT(marker(0), 0);
+    // Never the only page; no designer, no editing.
+    auto single = PreparedReport(1);
+    TDQVirtualPreview one;
+    one.Connect(single.get());
+    EXPECT_FALSE(one.DeletePage(0));
+    EXPECT_EQ(single->EndPages()->Count(), 1);
+    EXPECT_FALSE(V->EditPage(0));
+    EXPECT_FALSE(V->EditPage(-1));
+    one.Disconnect();
 }
