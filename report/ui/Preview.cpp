@@ -33,6 +33,7 @@
 #include "report/engine/DQReport.h"
 #include "report/engine/ExportFilter.h"
 #include "report/engine/PrintSettings.h"
+#include "report/model/PictureDraw.h"
 #include "report/output/DQPrinter.h"
 #include "report/output/PrinterList.h"
 #include "report/ui/PageSetup.h"
@@ -138,6 +139,19 @@ void TDQDrawPanel::paintEvent(QPaintEvent *Event)
 
         TQtCanvas canvas(&painter, 96);
         canvas.IntersectClipRect(TRect{d.Left + 1, d.Top + 1, d.Right - 1, d.Bottom - 1});
+        // The page's background picture (the scanned form of a waybill),
+        // under the objects, placed from the top-left margin corner.
+        if (TDQBkPicture *bk = pages->GetbkPicture(page->FbkPictureIndex);
+            bk && bk->Picture() && bk->Picture()->Graphic() && !bk->Picture()->Graphic()->Empty()) {
+            const int bx = d.Left + int(Round(bk->Left() * s)) + DQToScreenPixels(page->FmmMarginLeft * s, dqutMMThousandths);
+            const int by = d.Top + int(Round(bk->Top() * s)) + DQToScreenPixels(page->FmmMarginTop * s, dqutMMThousandths);
+            const TRect rc{bx, by, bx + int(Round(bk->Width() * s)), by + int(Round(bk->Height() * s))};
+            try {
+                DQPrintGraphic(&canvas, rc, bk->Picture()->Graphic(), false, false, false);
+            } catch (...) {
+                // A picture that cannot be drawn leaves the page plain.
+            }
+        }
         try {
             page->Draw(FPreview->FReport, &canvas, d);
         } catch (...) {

@@ -7,16 +7,24 @@
 #include "report/engine/Pages.h"
 #include "report/model/MemoView.h"
 
+// The template page the prepared pages copy: 100 x 100 mm, 10 mm margins;
+// pages stored uncompressed.
+inline TDQReportPage *PreparedTemplate(TDQReport &r)
+{
+    r.FCompressLevel = dqzcNone;
+    TDQReportPage *tp = r.Pages()->AddReportPage();
+    tp->ChangePaper(256, 1000, 1000, 65535, dqpoPortrait);
+    tp->FmmMarginLeft = tp->FmmMarginTop = tp->FmmMarginRight = tp->FmmMarginBottom = 10000;
+    r.EndPages()->SetCompressionFromReport();
+    return tp;
+}
+
 // A report with Count prepared pages of 100 x 100 mm (378 screen pixels)
 // and 10 mm margins, each with one text "Page n".
 inline std::unique_ptr<TDQReport> PreparedReport(int Count, const QString &Url = {})
 {
     auto r = std::make_unique<TDQReport>();
-    r->FCompressLevel = dqzcNone;
-    TDQReportPage *tp = r->Pages()->AddReportPage();
-    tp->ChangePaper(256, 1000, 1000, 65535, dqpoPortrait);
-    tp->FmmMarginLeft = tp->FmmMarginTop = tp->FmmMarginRight = tp->FmmMarginBottom = 10000;
-    r->EndPages()->SetCompressionFromReport();
+    TDQReportPage *tp = PreparedTemplate(*r);
     for (int i = 0; i < Count; ++i) {
         TDQEndPage *p = r->EndPages()->Add(tp);
         auto *m = new TDQMemoView();
@@ -41,11 +49,7 @@ inline std::unique_ptr<TDQReport> PreparedReport(int Count, const QString &Url =
 inline std::unique_ptr<TDQReport> PreparedTexts(const QList<QStringList> &Texts)
 {
     auto r = std::make_unique<TDQReport>();
-    r->FCompressLevel = dqzcNone;
-    TDQReportPage *tp = r->Pages()->AddReportPage();
-    tp->ChangePaper(256, 1000, 1000, 65535, dqpoPortrait);
-    tp->FmmMarginLeft = tp->FmmMarginTop = tp->FmmMarginRight = tp->FmmMarginBottom = 10000;
-    r->EndPages()->SetCompressionFromReport();
+    TDQReportPage *tp = PreparedTemplate(*r);
     for (const QStringList &page : Texts) {
         TDQEndPage *p = r->EndPages()->Add(tp);
         for (int i = 0; i < page.size(); ++i) {

@@ -20,6 +20,7 @@
 
 #include "platform/core/Settings.h"
 #include "platform/core/Stream.h"
+#include "platform/gui/Picture.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
 #include "report/engine/Pages.h"
@@ -276,6 +277,34 @@ TEST(Preview, DrawsPagesWhereverTheyAreVisible)
             dark = qGray(img.pixel(x, y)) < 100;
     EXPECT_TRUE(dark);
     EXPECT_TRUE(p.DrawPanel()->FVisiblePages.contains(5));
+}
+
+TEST(Preview, BackgroundPictureUnderThePage)
+{
+    auto r = PreparedReport(2);
+    // A red 40 x 20 picture 10 pixels right of the margin corner, on page 2 only.
+    TBitmap red;
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(qRgb(255, 0, 0));
+    red.SetImage(image);
+    TPicture picture;
+    picture.SetBitmap(&red);
+    // Record 0 without a picture for page 1, as a template page without one gives.
+    r->EndPages()->AddbkPicture(0, 0, 0, 0, nullptr);
+    r->EndPages()->AddbkPicture(10, 0, 40, 20, &picture);
+    r->EndPages()->Pages(0)->FbkPictureIndex = 0;
+    r->EndPages()->Pages(1)->FbkPictureIndex = 1;
+    Shown s(r.get(), QSize(420, 900));
+    s.preview.SetZoom(100);
+    QApplication::processEvents();
+    const QImage img = s.preview.DrawPanel()->grab().toImage();
+    const int left = (s.preview.DrawPanel()->width() - 378) / 2;
+    // 10 mm margins are 38 pixels; page 2 starts 10 + 378 + 10 down.
+    const int top2 = 10 + 378 + 10;
+    EXPECT_EQ(img.pixel(left + 38 + 10 + 20, top2 + 38 + 10), qRgb(255, 0, 0));
+    EXPECT_EQ(img.pixel(left + 38 + 5, top2 + 38 + 10), qRgb(255, 255, 255));
+    // Page 1 has none.
+    EXPECT_EQ(img.pixel(left + 38 + 10 + 20, 10 + 38 + 10), qRgb(255, 255, 255));
 }
 
 TEST(Preview, LinksOpenOnlyWebAndMailAddresses)
