@@ -243,7 +243,11 @@ public:
     QString CalcOPZText(const QString &OPZ) override;
     QString InternalOnGetValue(TDQView *View, const QString &Expression) override;
     void InternalOnBeforePrint(QStringList &, TDQView *) override {}
+    Variant CalcOPZValue(const QString &OPZ) override;
+    QString InternalOnGetDataFieldValue(TDQView *View, TObject *DataSet, const QString &Field) override;
+    bool HaveHooks() const override { return HaveHookObject; }
     bool EmptyTable() const override { return FFlag_TableEmpty; }
+    void SetEmptyTable(bool Value) override { FFlag_TableEmpty = Value; }
     void SetAddBrokenVariables(bool Value) override { FNeedAddBreakedVariable = Value; }
     bool PrintBackGroundPicture() const override { return Flag_PrintBackGroundPicture; }
     bool FinalPass() const override { return MasterReport()->FDoublePass && MasterReport()->FFinalPass; }
@@ -369,6 +373,9 @@ public:
     QList<TDQView *> FHookList;
     QList<TDQView *> FDBCompList;
     bool HaveHookObject = false;
+    // Things the build worked around and went on (a band that could not be
+    // split any further, ...), one line each; cleared when a build starts.
+    QStringList Warnings;
     bool FPrintAtFirstTime = false;
     bool FShowErrorMsg = true;
     TDQReport *FMasterReport = nullptr;

@@ -7,6 +7,7 @@
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
 #include "report/engine/Pages.h"
+#include "report/model/MemoView.h"
 #include "report/model/OutlineSubReport.h"
 #include "report/model/Parser.h"
 
@@ -32,6 +33,17 @@ bool ConditionHolds(TDQReport *aReport, const QString &aOPZ)
     } catch (const Exception &) {
         return false;
     }
+}
+
+// Text objects of the data bands that suppress or merge repeated values
+// forget their last value, so a new page or column starts with it printed.
+void ResetRepeatedValues(TDQReportPage *aPage)
+{
+    for (TDQBandType t : {dqbtMasterData, dqbtDetailData})
+        for (TDQBand *b : aPage->FBands[t])
+            for (TDQView *v : b->FObjects)
+                if (auto *m = dynamic_cast<TDQCustomMemoView *>(v); m && m->RepeatedOptions()->SuppressRepeated())
+                    m->ResetRepeatedValue();
 }
 
 // The report's prepared pages as the generator's output.
@@ -208,6 +220,7 @@ bool TDQBand::CheckSpace(int32_t aTop, int32_t aHeight, bool aTryNextColumn)
             DrawRepeatHeader();
             page->FmmCurrentY = FSaveLastY;
             FNowLine = 0;
+            ResetRepeatedValues(page);
             return false;
         }
         page->FmmCurrentX = FSaveXAdjust;
@@ -664,6 +677,7 @@ void TDQReportPage::NewPage()
     }
     for (TDQBand *g : FBands[dqbtGroupHeader])
         g->FNowLine = 0;
+    ResetRepeatedValues(this);
     FEmptyPageFlag = true;
     FFlag_NewPage = false;
 }
@@ -677,6 +691,7 @@ void TDQReportPage::NewColumn(TDQBand *aBand)
         FmmCurrentX += FmmColumnWidth + FmmColumnGap;
         FmmCurrentY = FmmLastStaticColumnY;
         ShowBandByType(dqbtColumnHeader);
+        ResetRepeatedValues(this);
     } else {
         NewPage();
     }

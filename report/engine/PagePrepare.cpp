@@ -444,6 +444,9 @@ void TDQReportPage::PrepareObjects()
         if (close <= 0)
             continue;
         const QString name = text.mid(1, close - 1);
+        // Several bracketed parts ("[a] [b]") name no field.
+        if (name.contains(u'[') || name.contains(u']'))
+            continue;
         report->FCurrentBand = dynamic_cast<TDQView *>(v->ParentBand);
         TDQDataset *ds = nullptr;
         QString field;

@@ -48,6 +48,7 @@ bool TDQReport::PrepareReport()
     FCurrentView = nullptr;
     FErrorFlag = false;
     FErrorMsg.clear();
+    Warnings.clear();
     FTerminated = false;
     Flag_PrintBackGroundPicture = true;
     FFlag_TableEmpty = FFlag_TableEmpty1 = false;

@@ -10,7 +10,9 @@
 #include "report/engine/DQReport.h"
 #include "report/engine/Dictionary.h"
 #include "report/engine/FieldLookup.h"
+#include "report/model/Dataset.h"
 #include "report/model/DisplayFormat.h"
+#include "report/model/Parser.h"
 #include "report/model/ResourceManager.h"
 #include "report/model/ReportView.h"
 #include "report/model/Variables.h"
@@ -201,4 +203,60 @@ void TDQReport::DoError(const QString &Message)
     }
     FErrorMsg = msg + QStringLiteral("\r\r") + DQLoadStr(47201) + u' ' + Name() + u'\r' + objectLine + u'\r' + Message;
     MasterReport()->FTerminated = true;
+}
+
+// ---------------------------------------------------------------------------
+// Text objects: expression values in reverse-Polish form, bound data fields
+
+Variant TDQReport::CalcOPZValue(const QString &OPZ) { return FParser->CalcOPZ(OPZ); }
+
+QString TDQReport::InternalOnGetDataFieldValue(TDQView *View, TObject *DataSet, const QString &Field)
+{
+    auto *ds = dynamic_cast<TDQDataset *>(DataSet);
+    if (!ds || FFlag_TableEmpty)
+        return QString();
+    auto *rv = dynamic_cast<TDQReportView *>(View);
+    QString expression, formatStr;
+    TDQFormat format{};
+    TDQViewFormat viewFormat;
+    if (rv) {
+        viewFormat.FormatFlag = rv->FormatFlag;
+        viewFormat.FDisplayFormat = rv->FDisplayFormat;
+    }
+    DQGetFormatStr(rv ? &viewFormat : nullptr, expression, formatStr, format);
+    const bool formatted = format.FormatIndex1 != 0 || !formatStr.isEmpty();
+    // The field is read with the report's null rule, whatever the data set's.
+    const bool savedNulls = ds->ConvertNulls();
+    ds->SetConvertNulls(FConvertNulls);
+    Variant value;
+    QString text;
+    try {
+        if (formatted)
+            value = ds->GetFieldValue(Field);
+        else {
+            text = ds->GetFieldDisplayText(Field);
+            value = Variant(text);
+        }
+    } catch (...) {
+        ds->SetConvertNulls(savedNulls);
+        throw;
+    }
+    ds->SetConvertNulls(savedNulls);
+    if (View) {
+        View->FIsStringValue = true;
+        if (View->GetHideZeros()) {
+            if (value.IsString() ? VarToStr(value) == u"0" : IsZero(value)) {
+                View->FIsStringValue = value.IsString();
+                return QString();
+            }
+        }
+    }
+    if (!formatted)
+        return text;
+    try {
+        return DQFormatValue(value, format, formatStr);
+    } catch (const Exception &) {
+        MasterReport()->FErrorFlag = true;
+        return VarToStr(value);
+    }
 }

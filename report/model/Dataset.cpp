@@ -163,6 +163,9 @@ QString TDQUserDataset::GetFieldDisplayText(const QString &aName)
 {
     QString text;
     const QString real = GetRealFieldName(aName);
+    // A data set that only hands out values shows them as text.
+    if (!FOnGetFieldDisplayText)
+        return VarToStr(GetFieldValue(aName));
     FOnGetFieldDisplayText(this, real, text);
     return text;
 }

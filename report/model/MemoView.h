@@ -78,11 +78,31 @@ public:
     TDQExportMode GetExportMode() override { return dqemText; }
     QString GetExportData() override;
     void SetFillColor(TColor Value) override;
-    // The working lines as they stand; expansion comes with the engine.
+    // --- values and placement during a build ----------------------------------
+    // Before a build pass: the highlight condition compiled, the master
+    // object of repeated values found.
+    void Prepare() override;
+    // The working lines for the current record: events, the bound field or
+    // the expanded template lines. Nothing while the lines of a height
+    // calculation or of a split part are in use.
     void GetMemoVariables() override;
-    // Height in screen pixels the wrapped text needs, gaps included.
+    // The template lines with their bracketed expressions replaced.
+    virtual void ExpandMemoVariables();
+    void GetBlob() override;
+    // Height (thousandths of a millimetre) the expanded, wrapped text needs;
+    // the working lines keep the wrapped text for the placement.
     int CalcHeight() override;
+    // Height the working lines still need after a part was placed.
     int RemainHeight() override;
+    // Writes the object (in split mode the part that fits) to a prepared
+    // page; suppresses or merges a repeated value.
+    void PlaceOnEndPage(TStream *Stream) override;
+    // The current value joins the copy placed before it into one cell.
+    bool CanMergeCell();
+    // Forgets the last placed value, so the next one prints again.
+    void ResetRepeatedValue();
+    // Lines of the working lines a split part of the current height holds.
+    int LinesThatFit();
     virtual void CalcGeneratedData() {}
 
     // --- text layout -------------------------------------------------------
@@ -207,12 +227,20 @@ public:
     bool Exporting = false;
     // Version of the text fields last read.
     int FMemoVersion = DQMemoViewVersion;
+    // End of the last written copy in its stream: a merge rewrites that
+    // copy only when the new one has exactly its size.
+    int64_t FLastStreamEnd = 0;
 
 protected:
     bool IsTextObject() const override { return true; }
     void ClearStyleName() override { FStyleName.clear(); }
     // Reports one output line to the report's export relay.
     virtual void DoExportLine(int X, int Y, const QString &Text);
+    // The highlight condition holds for the current record (an evaluation
+    // error goes to the report and counts as false).
+    bool HighlightHolds();
+    // The calculated text takes its value before it is measured.
+    virtual void RefreshValue() {}
 
 private:
     bool ReportDesigning() const;

@@ -104,8 +104,16 @@ public:
     virtual QString InternalOnGetValue(TDQView *View, const QString &Expression) = 0;
     // The report's before-print handling of an object's computed text.
     virtual void InternalOnBeforePrint(QStringList &Memo, TDQView *View) = 0;
+    // The value of an expression in reverse-Polish form (a report without
+    // a parser answers with the value's text).
+    virtual Variant CalcOPZValue(const QString &OPZ) { return Variant(CalcOPZText(OPZ)); }
+    // Text of the data field an object is bound to, formatted for it.
+    virtual QString InternalOnGetDataFieldValue(TDQView *, TObject *, const QString &) { return QString(); }
+    // Objects that want every placement (hooks) take part in the build.
+    virtual bool HaveHooks() const { return false; }
     // The report's empty-table flag: placed objects stay empty.
     virtual bool EmptyTable() const = 0;
+    virtual void SetEmptyTable(bool) {}
     // Set while an object expands its bracketed expressions.
     virtual void SetAddBrokenVariables(bool Value) = 0;
     // Frames are printed for the background picture as well.

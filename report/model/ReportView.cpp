@@ -409,6 +409,14 @@ void TDQReportView::ExpandUrl()
         FUrl = ConvertLink(FUrl, [host](const QString &s) { return host->CalcOPZText(s); });
 }
 
+void TDQReportView::WriteToEndPage(TStream *Stream)
+{
+    DQWriteByte(Stream, Typ);
+    if (Typ == DQAddInObjectCode)
+        DQWriteString(Stream, ClassName(), QStringLiteral("class name"));
+    SaveToStream(Stream);
+}
+
 void TDQReportView::PlaceOnEndPage(TStream *Stream)
 {
     TDQCustomReport *host = FParentReport;
@@ -450,10 +458,7 @@ void TDQReportView::PlaceOnEndPage(TStream *Stream)
             FTagStr = host->CalcOPZText(FTagStr);
     }
     try {
-        DQWriteByte(Stream, Typ);
-        if (Typ == DQAddInObjectCode)
-            DQWriteString(Stream, ClassName(), QStringLiteral("class name"));
-        SaveToStream(Stream);
+        WriteToEndPage(Stream);
     } catch (...) {
         FUrl = savedUrl;
         FTagStr = savedTag;

@@ -44,6 +44,9 @@ public:
     // --- virtual operations added, in slot order --------------------------
     virtual void ShowFrame();
     virtual void PlaceOnEndPage(TStream *Stream);
+    // One record of a prepared page: type byte, class name of an add-in
+    // object, the object's stream.
+    void WriteToEndPage(TStream *Stream);
     virtual void GetEndPageData(TStream *) {}
     virtual void GetBlob() {}
     virtual void ExportData() {}

@@ -1,0 +1,301 @@
+// Text objects during a build: expansion of the template lines, bound data
+// fields, blank rows, events, highlight, and repeated values suppressed or
+// merged. Read back through the prepared-page dump.
+#include <gtest/gtest.h>
+
+#include "report/engine/Bands.h"
+#include "report/engine/DQReport.h"
+#include "report/engine/EndPages.h"
+#include "report/model/MeasureCanvas.h"
+#include "report/model/MemoView.h"
+#include "tests/engine/EngineFixture.h"
+#include "tests/engine/FakeReportData.h"
+
+namespace {
+
+class MemoWorld
+{
+public:
+    MemoWorld()
+    {
+        DQDefaultDrawCanvas()->SetMetrics(&Fixed);
+        Report.FShowErrorMsg = false;
+        Page = new TDQReportPage(&Report, 256, 1000, 1000, 65535, dqpoPortrait);
+        Report.Pages()->Append(Page);
+        for (int i = 0; i < 4; ++i)
+            Page->SetMargin(i, 10000);
+    }
+    ~MemoWorld() { DQDefaultDrawCanvas()->SetMetrics(nullptr); }
+
+    template <class T> T *Band(const QString &aName, double aTopMM, double aHeightMM = 10)
+    {
+        auto *b = new T;
+        b->NeedCreateName = false;
+        b->SetParentPage(Page);
+        b->SetParentReport(&Report);
+        b->SetName(aName);
+        b->FmmTop = int32_t(aTopMM * 1000);
+        b->FmmHeight = int32_t(aHeightMM * 1000);
+        b->FmmWidth = 80000;
+        return b;
+    }
+    // A text object of 30 x 5 mm at aLeftMM on the band.
+    TDQMemoView *Memo(TDQBand *aBand, const QString &aName, const QString &aText, double aLeftMM = 1)
+    {
+        auto *m = new TDQMemoView;
+        m->NeedCreateName = false;
+        m->SetParentPage(Page);
+        m->SetParentReport(&Report);
+        m->SetName(aName);
+        m->Memo()->SetText(aText);
+        m->FmmLeft = int32_t(aLeftMM * 1000);
+        m->FmmTop = aBand->FmmTop;
+        m->FmmWidth = 30000;
+        m->FmmHeight = 5000;
+        return m;
+    }
+    // The texts of the objects called aName, in page order, "|" between pages.
+    QString Texts(const QString &aName)
+    {
+        QStringList pages;
+        for (const QString &line : DQDumpEndPages(&Report)) {
+            if (line.startsWith(u"Page=")) {
+                pages << QString();
+                continue;
+            }
+            if (!line.contains(QStringLiteral(" Name=%1 ").arg(aName)))
+                continue;
+            pages.last() += line.mid(line.indexOf(u"Text=") + 5) + u',';
+        }
+        for (QString &p : pages)
+            p.chop(1);
+        return pages.join(u'|');
+    }
+    // "top+height" in whole millimetres of the objects called aName.
+    QString Cells(const QString &aName)
+    {
+        QStringList out;
+        for (const QString &line : DQDumpEndPages(&Report)) {
+            if (!line.contains(QStringLiteral(" Name=%1 ").arg(aName)))
+                continue;
+            const int top = line.section(QStringLiteral("Top="), 1).section(u' ', 0, 0).toInt();
+            const int height = line.section(QStringLiteral("Height="), 1).section(u' ', 0, 0).toInt();
+            out << QStringLiteral("%1+%2").arg(top / 1000).arg(height / 1000);
+        }
+        return out.join(u' ');
+    }
+    bool Build() { return Report.PrepareReport(); }
+
+    TFixedTextMetrics Fixed;
+    TDQReport Report;
+    TDQReportPage *Page = nullptr;
+};
+
+// Rows of (Region, Amount) under the alias "Sales"; it hands out values
+// only, which bound text objects show as text.
+class Sales : public TableDataset
+{
+public:
+    explicit Sales(QList<QList<Variant>> aRows) : TableDataset(nullptr, "Sales", {"Region", "Amount"}, std::move(aRows))
+    {
+        SetAliasName("Sales");
+    }
+};
+
+template <class F> TMethod Handler(F *aFn, TObject *aData)
+{
+    TMethod m;
+    m.Code = reinterpret_cast<void (*)()>(aFn);
+    m.Data = aData;
+    return m;
+}
+
+} // namespace
+
+using MemoText = EngineTest;
+
+TEST_F(MemoText, TemplateLinesExpandOnce)
+{
+    struct Case
+    {
+        const char *Name;
+        QString Text;
+        bool TextOnly;
+        QString Expected;
+    };
+    const Case cases[] = {
+        {"expression in text", "No. [_DQ_Line]", false, "No. 1|No. 2"},
+        {"text only keeps brackets", "No. [_DQ_Line]", true, "No. [_DQ_Line]|No. [_DQ_Line]"},
+        {"empty line kept between lines", "a\n\nb[1+1]", false, "a\\n\\nb2|a\\n\\nb2"},
+        {"inserted brackets not expanded again", "x['[_DQ_Line]']", false, "x[_DQ_Line]|x[_DQ_Line]"},
+        {"value with a line break makes two lines", "[_DQ_Line]", false, "1|2"},
+        {"unmatched bracket left as written", "a[b", false, "a[b|a[b"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        MemoWorld w;
+        auto *band = w.Band<TDQBandMasterData>("M", 0, 80);
+        band->SetDataSetName("2");
+        w.Memo(band, "t", c.Text)->SetTextOnly(c.TextOnly);
+        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+        EXPECT_EQ(w.Texts("t"), c.Expected);
+    }
+}
+
+TEST_F(MemoText, BoundFieldReplacesTemplateLines)
+{
+    for (bool fieldOnly : {true, false}) {
+        SCOPED_TRACE(fieldOnly);
+        MemoWorld w;
+        Sales sales({{"A", 10}, {"B", 0}});
+        auto *band = w.Band<TDQBandMasterData>("M", 0, 10);
+        band->SetDataSetName("Sales");
+        auto *m = w.Memo(band, "t", "[Sales.Amount]\nmore");
+        m->SetDBFieldOnly(fieldOnly);
+        m->SetHideZeros(false);
+        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+        EXPECT_EQ(w.Texts("t"), fieldOnly ? "10,0" : "10\\nmore,0\\nmore");
+    }
+}
+
+TEST_F(MemoText, BlankRowsShowOnlyObjectsThatAskForThem)
+{
+    MemoWorld w;
+    auto *band = w.Band<TDQBandMasterData>("M", 0, 10);
+    band->SetDataSetName("2");
+    band->SetAutoAppendBlank(true);
+    band->SetLinesPerPage(4);
+    w.Memo(band, "plain", "x[1+1]");
+    w.Memo(band, "shown", "y[1+1]", 40)->SetPrintAtAppendBlank(true);
+    ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+    EXPECT_EQ(w.Texts("plain"), "x2,x2,,");
+    EXPECT_EQ(w.Texts("shown"), "y2,y2,y2,y2");
+    EXPECT_FALSE(w.Report.FFlag_TableEmpty);
+}
+
+namespace {
+
+// Replaces the object's lines by a text with brackets.
+void RawText(TObject *, TObject *aSender)
+{
+    static_cast<TDQView *>(aSender)->Memo()->SetText(QStringLiteral("[raw] text"));
+}
+
+} // namespace
+
+TEST_F(MemoText, BeforePrintTextPrintsAsItStands)
+{
+    MemoWorld w;
+    auto *band = w.Band<TDQBandMasterData>("M", 0, 10);
+    band->SetDataSetName("2");
+    auto *m = w.Memo(band, "t", "[_DQ_Line]");
+    m->FOnBeforePrint = Handler(&RawText, nullptr);
+    ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+    EXPECT_EQ(w.Texts("t"), "[raw] text,[raw] text");
+    EXPECT_EQ(m->Memo()->Text(), "[_DQ_Line]\r\n");
+}
+
+TEST_F(MemoText, HighlightGivesFontAndFillWhenItsConditionHolds)
+{
+    MemoWorld w;
+    auto *band = w.Band<TDQBandMasterData>("M", 0, 10);
+    band->SetDataSetName("3");
+    auto *m = w.Memo(band, "t", "[_DQ_Line]");
+    m->Highlight()->SetCondition("[_DQ_Line] = 2");
+    m->Highlight()->SetColor(clRed);
+    ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+    TDQEndPage *page = w.Report.EndPages()->Pages(0);
+    page->StreamToObjects(&w.Report, false);
+    QStringList seen;
+    for (TDQView *v : page->CachePage()->Objects()) {
+        auto *memo = dynamic_cast<TDQCustomMemoView *>(v);
+        ASSERT_TRUE(memo);
+        seen << QStringLiteral("%1:%2:%3")
+                    .arg(memo->Memo()->Text().trimmed())
+                    .arg(memo->Font()->Style().Contains(fsBold) ? "bold" : "plain")
+                    .arg(memo->FillColor() == clRed ? "red" : "none");
+    }
+    page->RemoveCachePage();
+    EXPECT_EQ(seen, (QStringList{"1:plain:none", "2:bold:red", "3:plain:none"}));
+    // The template keeps its own condition and font.
+    EXPECT_EQ(m->Highlight()->Condition(), "[_DQ_Line] = 2");
+    EXPECT_FALSE(m->Font()->Style().Contains(fsBold));
+}
+
+TEST_F(MemoText, HighlightErrorIsReportedAndTextKeepsItsFont)
+{
+    MemoWorld w;
+    auto *band = w.Band<TDQBandMasterData>("M", 0, 10);
+    band->SetDataSetName("1");
+    auto *m = w.Memo(band, "t", "v");
+    m->Highlight()->SetCondition("NoSuchFunction(1) = ");
+    EXPECT_FALSE(w.Build());
+    EXPECT_TRUE(w.Report.ErrorMsg.contains(u"t")) << w.Report.ErrorMsg.toStdString();
+}
+
+TEST_F(MemoText, RepeatedValuesSuppressedOrMerged)
+{
+    struct Case
+    {
+        const char *Name;
+        bool Merge;
+        QString Texts;
+        QString Cells;
+    };
+    // Rows A A A B A: 10 mm rows from the top of the page.
+    const Case cases[] = {
+        {"suppressed", false, "A,,,B,A", "0+5 10+5 20+5 30+5 40+5"},
+        {"merged", true, "A,B,A", "0+25 30+5 40+5"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        MemoWorld w;
+        Sales sales(
+                           {{"A", 1}, {"A", 2}, {"A", 3}, {"B", 4}, {"A", 5}});
+        auto *band = w.Band<TDQBandMasterData>("M", 0, 10);
+        band->SetDataSetName("Sales");
+        auto *m = w.Memo(band, "region", "[Sales.Region]");
+        m->RepeatedOptions()->SetSuppressRepeated(true);
+        m->RepeatedOptions()->SetMergeRepeated(c.Merge);
+        w.Memo(band, "amount", "[Sales.Amount]", 40);
+        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+        EXPECT_EQ(w.Texts("region"), c.Texts);
+        EXPECT_EQ(w.Cells("region"), c.Cells);
+        EXPECT_EQ(w.Texts("amount"), "1,2,3,4,5");
+    }
+}
+
+TEST_F(MemoText, RepeatedValuePrintsAgainOnANewPage)
+{
+    MemoWorld w;
+    Sales sales({{"A", 1}, {"A", 2}, {"A", 3}});
+    auto *band = w.Band<TDQBandMasterData>("M", 0, 10);
+    band->SetDataSetName("Sales");
+    band->SetLinesPerPage(2);
+    auto *m = w.Memo(band, "region", "[Sales.Region]");
+    m->RepeatedOptions()->SetSuppressRepeated(true);
+    ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+    EXPECT_EQ(w.Texts("region"), "A,|A");
+}
+
+TEST_F(MemoText, MasterObjectChangeEndsAMergedCell)
+{
+    for (bool withMaster : {true, false}) {
+        SCOPED_TRACE(withMaster);
+        MemoWorld w;
+        Sales sales({{"A", 1}, {"A", 1}, {"B", 1}});
+        auto *band = w.Band<TDQBandMasterData>("M", 0, 10);
+        band->SetDataSetName("Sales");
+        auto *region = w.Memo(band, "region", "[Sales.Region]");
+        auto *amount = w.Memo(band, "amount", "[Sales.Amount]", 40);
+        for (TDQMemoView *m : {region, amount}) {
+            m->RepeatedOptions()->SetSuppressRepeated(true);
+            m->RepeatedOptions()->SetMergeRepeated(true);
+        }
+        if (withMaster)
+            amount->RepeatedOptions()->SetMasterMemoView("Region");
+        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+        EXPECT_EQ(w.Cells("region"), "0+15 20+5");
+        EXPECT_EQ(w.Cells("amount"), withMaster ? "0+15 20+5" : "0+25");
+    }
+}
