@@ -1,10 +1,12 @@
 #include "app/AppDataModule.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <mutex>
 
 #include "app/AppDatabase.h"
 #include "platform/core/Stream.h"
-#include "platform/core/Strings.h"
+#include "platform/core/Codecs.h"
 
 QString DelStr(const QString &part, const QString &text)
 {
@@ -16,6 +18,25 @@ QString DelStr(const QString &part, const QString &text)
     return result;
 }
 
+namespace {
+
+// A value goes between double quotes when a reader would otherwise split
+// it or lose part of it: commas, blanks, quotes, line breaks.
+QString CsvItem(const QString &value)
+{
+    static const QString special = QStringLiteral(",\" \t\r\n");
+    bool quote = false;
+    for (const QChar ch : value)
+        quote = quote || special.contains(ch);
+    if (!quote)
+        return value;
+    QString quoted = value;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+} // namespace
+
 bool Query2CSV(TDBQuery &query, const QString &fileName)
 {
     if (!query.Active())
@@ -23,11 +44,11 @@ bool Query2CSV(TDBQuery &query, const QString &fileName)
     const QString comma = QStringLiteral(",");
     QString text;
     for (int i = 0; i < query.FieldCount(); ++i)
-        text += query.Fields(i).FieldName() + comma;
+        text += CsvItem(query.Fields(i).FieldName()) + comma;
     text += QStringLiteral("\r\n");
     for (query.First(); !query.Eof(); query.Next()) {
         for (int i = 0; i < query.FieldCount(); ++i)
-            text += DelStr(comma, query.Fields(i).AsString()) + comma;
+            text += CsvItem(query.Fields(i).AsString()) + comma;
         text += QStringLiteral("\r\n");
     }
     query.First();
@@ -35,16 +56,38 @@ bool Query2CSV(TDBQuery &query, const QString &fileName)
     return true;
 }
 
-QStringList SplitCsvLine(const QString &line)
+std::vector<TCsvRecord> SplitCsvRecords(const QString &text)
 {
-    QStringList items;
+    std::vector<TCsvRecord> records;
+    TCsvRecord record;
     QString item;
     bool quoted = false;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const QChar ch = line[i];
+    bool started = false; // the record has a character, so it is not blank
+    int line = 1;
+    record.Line = 1;
+    auto endRecord = [&] {
+        if (started || !item.isEmpty()) {
+            record.Items << item;
+            records.push_back(record);
+        }
+        record = TCsvRecord{};
+        item.clear();
+        started = false;
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text[i];
+        const bool lineBreak = ch == QLatin1Char('\n') || ch == QLatin1Char('\r');
+        // CR LF is one break; so is a lone CR or LF.
+        if (lineBreak && ch == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) {
+            if (quoted)
+                item += ch;
+            continue;
+        }
+        if (lineBreak)
+            ++line;
         if (quoted) {
             if (ch == QLatin1Char('"')) {
-                if (i + 1 < line.size() && line[i + 1] == QLatin1Char('"')) {
+                if (i + 1 < text.size() && text[i + 1] == QLatin1Char('"')) {
                     item += ch;
                     ++i;
                 } else {
@@ -53,49 +96,86 @@ QStringList SplitCsvLine(const QString &line)
             } else {
                 item += ch;
             }
-        } else if (ch == QLatin1Char('"')) {
+            continue;
+        }
+        if (lineBreak) {
+            endRecord();
+            record.Line = line;
+            continue;
+        }
+        if (!started) {
+            started = true;
+            record.Line = line;
+        }
+        if (ch == QLatin1Char('"')) {
             quoted = true;
         } else if (ch == QLatin1Char(',')) {
-            items << item;
+            record.Items << item;
             item.clear();
         } else {
             item += ch;
         }
     }
-    items << item;
-    return items;
+    endRecord();
+    return records;
+}
+
+QStringList SplitCsvLine(const QString &line)
+{
+    const std::vector<TCsvRecord> records = SplitCsvRecords(line);
+    return records.empty() ? QStringList(QString()) : records.front().Items;
 }
 
 bool SaveToDB(const TAppDatabase &database, const QString &fileName, QString *error)
 {
     const QString shown = QFileInfo(fileName).fileName();
-    TStringList lines;
-    try {
-        lines.LoadFromFile(fileName);
-    } catch (const Exception &e) {
+    auto fail = [&](const QString &message) {
         if (error)
-            *error = QStringLiteral("文件“%1”无法读取：%2").arg(shown, e.Message());
+            *error = message;
         return false;
-    }
-    for (int i = 1; i < lines.Count(); ++i) {
-        const QString line = lines.Strings(i);
-        if (line.trimmed().isEmpty())
+    };
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("文件“%1”无法读取：%2").arg(shown, file.errorString()));
+    const QString text = DecodeText(file.readAll());
+    std::vector<TCsvRecord> records = SplitCsvRecords(text);
+    // The first record is the header.
+    if (!records.empty())
+        records.erase(records.begin());
+    for (TCsvRecord &record : records) {
+        // A whole line of blanks is no record.
+        if (record.Items.size() == 1 && record.Items.front().trimmed().isEmpty())
+            record.Items.clear();
+        if (record.Items.isEmpty())
             continue;
-        QStringList values = SplitCsvLine(line);
         // The item after the final comma is empty and not a value.
-        values.removeLast();
-        if (values.size() != 5) {
-            if (error)
-                *error = QStringLiteral("文件“%1”第 %2 行有 %3 项，应为 5 项").arg(shown).arg(i + 1).arg(values.size());
-            return false;
+        record.Items.removeLast();
+        if (record.Items.size() != 5)
+            return fail(QStringLiteral("文件“%1”第 %2 行有 %3 项，应为 5 项，没有导入任何数据")
+                            .arg(shown)
+                            .arg(record.Line)
+                            .arg(record.Items.size()));
+    }
+    TDBConnection &connection = database.Connection();
+    try {
+        database.EnsureTransferTables();
+        std::lock_guard guard(connection.Lock());
+        TDBTransaction transaction(connection);
+        for (const TCsvRecord &record : records) {
+            if (record.Items.isEmpty())
+                continue;
+            try {
+                database.InsertTransferRow(record.Items);
+            } catch (const Exception &e) {
+                return fail(QStringLiteral("文件“%1”第 %2 行没有导入：%3，没有导入任何数据")
+                                .arg(shown)
+                                .arg(record.Line)
+                                .arg(e.Message()));
+            }
         }
-        try {
-            database.InsertTransferRow(values);
-        } catch (const Exception &e) {
-            if (error)
-                *error = QStringLiteral("文件“%1”第 %2 行没有导入：%3").arg(shown).arg(i + 1).arg(e.Message());
-            return false;
-        }
+        transaction.Commit();
+    } catch (const Exception &e) {
+        return fail(QStringLiteral("文件“%1”没有导入：%2").arg(shown, e.Message()));
     }
     return true;
 }

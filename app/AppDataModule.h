@@ -2,6 +2,9 @@
 // The data module's database half: the working queries and the command
 // that every window uses, all on the login form's one connection. The
 // windows reach them through the data module that owns this object.
+#include <QStringList>
+#include <vector>
+
 #include "platform/db/DBQuery.h"
 
 class TAppDatabase;
@@ -33,18 +36,28 @@ public:
 QString DelStr(const QString &part, const QString &text);
 
 // Writes an open query as comma-separated text: the field names, then one
-// line per row, every item followed by a comma, commas inside values
-// removed, nothing quoted, lines ending in CR LF, UTF-8. False, and nothing
-// written, when the query is not open.
+// line per row, every item followed by a comma, lines ending in CR LF,
+// UTF-8. A value with a comma, blank, quote or line break goes between
+// double quotes with its quotes doubled. False, and nothing written, when
+// the query is not open.
 bool Query2CSV(TDBQuery &query, const QString &fileName);
 
-// Inserts the rows of such a file into table jsb, one statement per line
-// after the header. Items are separated by commas only (a blank belongs to
-// its value); a double-quoted item may hold commas, a doubled quote stands
-// for one. Blank lines are skipped. True when every line went in; on the
-// first line that does not, false with the reason in error (lines before it
-// stay inserted).
+// Inserts the records of such a file into table jsb (made when missing),
+// one statement per record after the header, all in one transaction.
+// Items are separated by commas only (a blank belongs to its value); a
+// double-quoted item may hold commas and line breaks, a doubled quote
+// stands for one. Blank lines are skipped. Every record needs five items
+// before its final comma. True when every record went in; otherwise false,
+// nothing inserted, and the reason with the file's line number in error.
 bool SaveToDB(const TAppDatabase &database, const QString &fileName, QString *error = nullptr);
 
+// A record of comma-separated text: its items and the line it starts on.
+struct TCsvRecord
+{
+    int Line = 0;
+    QStringList Items;
+};
+// Records as SaveToDB splits them; blank lines give none.
+std::vector<TCsvRecord> SplitCsvRecords(const QString &text);
 // One line split as SaveToDB splits it.
 QStringList SplitCsvLine(const QString &line);

@@ -12,6 +12,7 @@ namespace {
 const QString DatabaseName = QStringLiteral("Tavrix.db");
 const QString CopyName = QStringLiteral("Tavrix.tmp");
 const QString BackupName = QStringLiteral("Tavrix.bak");
+const QString ReplacedName = QStringLiteral("Tavrix.old");
 // The first start builds the database here and renames it into place, so a
 // failure never leaves a half-made "Tavrix.db" behind.
 const QString BuildName = QStringLiteral("Tavrix.new");
@@ -49,9 +50,9 @@ enum class TCopyOutcome { Done, HotJournal, Failed };
 
 // Byte copy that replaces the target atomically: the target is either the
 // old file or the whole new copy, never a part.
-TCopyOutcome CopyDatabaseFile(const QString &from, const QString &to, QString &detail)
+TCopyOutcome CopyDatabaseFile(const QString &from, const QString &to, QString &detail, bool checkJournal = true)
 {
-    if (HasHotJournal(from, &detail))
+    if (checkJournal && HasHotJournal(from, &detail))
         return TCopyOutcome::HotJournal;
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly)) {
@@ -103,6 +104,27 @@ const std::vector<TRequiredTable> &RequiredTables()
     return tables;
 }
 
+void CheckSchemaOf(TDBConnection &connection, const QString &file)
+{
+    TDBQuery query(&connection);
+    for (const TRequiredTable &table : RequiredTables()) {
+        query.SetSQL(QStringLiteral("PRAGMA table_info(%1)").arg(QuoteName(QLatin1String(table.name))));
+        query.Open();
+        QStringList present;
+        for (; !query.Eof(); query.Next())
+            present << query.FieldByName(QStringLiteral("name")).AsString().toLower();
+        for (const char *column : table.columns)
+            if (!present.contains(QString::fromLatin1(column).toLower()))
+                throw EDBNotADatabase(QStringLiteral("Table %1 of \"%2\" lacks column %3")
+                                          .arg(QLatin1String(table.name), file, QLatin1String(column)));
+    }
+    // Reads every page: a damaged page shows now, not in the middle of work.
+    query.SetSQL(QStringLiteral("PRAGMA quick_check"));
+    query.Open();
+    if (query.IsEmpty() || query.Fields(0).AsString() != QLatin1String("ok"))
+        throw EDBNotADatabase(QStringLiteral("\"%1\" is damaged: %2").arg(file, query.Fields(0).AsString()));
+}
+
 } // namespace
 
 TAppDatabase::TAppDatabase(TDBConnection &connection, const QString &folder)
@@ -123,6 +145,11 @@ QString TAppDatabase::StartupCopyFile() const
 QString TAppDatabase::BackupFile() const
 {
     return QDir(FFolder).filePath(BackupName);
+}
+
+QString TAppDatabase::ReplacedFile() const
+{
+    return QDir(FFolder).filePath(ReplacedName);
 }
 
 QStringList TAppDatabase::SchemaStatements()
@@ -223,23 +250,7 @@ TStartupResult TAppDatabase::Start()
 
 void TAppDatabase::CheckSchema() const
 {
-    TDBQuery query(&FConnection);
-    for (const TRequiredTable &table : RequiredTables()) {
-        query.SetSQL(QStringLiteral("PRAGMA table_info(%1)").arg(QuoteName(QLatin1String(table.name))));
-        query.Open();
-        QStringList present;
-        for (; !query.Eof(); query.Next())
-            present << query.FieldByName(QStringLiteral("name")).AsString().toLower();
-        for (const char *column : table.columns)
-            if (!present.contains(QString::fromLatin1(column).toLower()))
-                throw EDBNotADatabase(QStringLiteral("Table %1 of \"%2\" lacks column %3")
-                                          .arg(QLatin1String(table.name), DatabaseFile(), QLatin1String(column)));
-    }
-    // Reads every page: a damaged page shows now, not in the middle of work.
-    query.SetSQL(QStringLiteral("PRAGMA quick_check"));
-    query.Open();
-    if (query.IsEmpty() || query.Fields(0).AsString() != QLatin1String("ok"))
-        throw EDBNotADatabase(QStringLiteral("\"%1\" is damaged: %2").arg(DatabaseFile(), query.Fields(0).AsString()));
+    CheckSchemaOf(FConnection, DatabaseFile());
 }
 
 TAppResult TAppDatabase::Login(const QString &typedPassword)
@@ -324,16 +335,54 @@ TAppResult TAppDatabase::Backup()
 
 TAppResult TAppDatabase::Restore()
 {
+    const QString password = FConnection.Param(QStringLiteral("Password"));
     FConnection.Close();
     const QString bak = BackupFile();
-    if (!QFileInfo(bak).isFile())
-        return {false, QStringLiteral("找不到备份文件“%1”，数据库没有改变，请重新登录。").arg(Shown(bak))};
-    // A journal left by the replaced file must never be played back into
-    // the restored one.
-    QFile::remove(DatabaseFile() + QStringLiteral("-journal"));
+    const QString unchanged = QStringLiteral("数据库没有改变，请重新登录。");
+    const QFileInfo info(bak);
+    if (!info.isFile())
+        return {false, QStringLiteral("找不到备份文件“%1”，%2").arg(Shown(bak), unchanged)};
+    if (info.size() == 0)
+        return {false, QStringLiteral("备份文件“%1”是空文件，%2").arg(Shown(bak), unchanged)};
+    // The backup is checked on a copy, so that opening it cannot change it
+    // (a journal beside it would be played back) and a failed check leaves
+    // both files as they were.
     QString detail;
-    if (CopyDatabaseFile(bak, DatabaseFile(), detail) != TCopyOutcome::Done)
-        return {false, QStringLiteral("备份文件“%1”没有恢复：%2").arg(Shown(bak), detail)};
+    const QString probeFile = QDir(FFolder).filePath(QStringLiteral("Tavrix.chk"));
+    RemoveWithJournal(probeFile);
+    if (CopyDatabaseFile(bak, probeFile, detail, false) != TCopyOutcome::Done)
+        return {false, QStringLiteral("备份文件“%1”无法读取：%2，%3").arg(Shown(bak), detail, unchanged)};
+    try {
+        TDBConnection probe;
+        probe.Params() << QStringLiteral("DriverID=SQLite") << QStringLiteral("Database=") + probeFile
+                       << QStringLiteral("Password=") + password;
+        probe.Open();
+        CheckSchemaOf(probe, bak);
+        probe.Close();
+    } catch (const EDatabaseError &e) {
+        RemoveWithJournal(probeFile);
+        const QString why = dynamic_cast<const EDBWrongPassword *>(&e)
+                                ? QStringLiteral("不能用当前密码打开（修改密码之前的备份，请先把密码改回备份时的密码），"
+                                                 "或不是本程序的数据库")
+                                : QStringLiteral("已损坏或不是本程序的数据库（%1）").arg(e.Message());
+        return {false, QStringLiteral("备份文件“%1”%2，%3").arg(Shown(bak), why, unchanged)};
+    }
+    RemoveWithJournal(probeFile);
+
+    // The current file is kept aside with its journal, which belongs to it
+    // and must never be played back into the restored file.
+    const QString db = DatabaseFile();
+    const QString journal = db + QStringLiteral("-journal");
+    const QString aside = ReplacedFile();
+    if (QFileInfo::exists(db)) {
+        RemoveWithJournal(aside);
+        if (CopyDatabaseFile(db, aside, detail, false) != TCopyOutcome::Done)
+            return {false, QStringLiteral("当前数据库无法另存为“%1”：%2，%3").arg(Shown(aside), detail, unchanged)};
+        if (QFileInfo::exists(journal) && !QFile::rename(journal, aside + QStringLiteral("-journal")))
+            return {false, QStringLiteral("无法移走日志文件“%1”，%2").arg(Shown(journal), unchanged)};
+    }
+    if (CopyDatabaseFile(bak, db, detail, false) != TCopyOutcome::Done)
+        return {false, QStringLiteral("备份文件“%1”没有恢复：%2，%3").arg(Shown(bak), detail, unchanged)};
     return {true, QStringLiteral("备份文件已经恢复，请重新登录！")};
 }
 
@@ -540,17 +589,6 @@ void TAppDatabase::OpenAddressesForEdit(TDBQuery &query, int64_t customerId) con
 
 namespace {
 
-int64_t FirstCustomerId(TDBConnection &connection, const QString &name)
-{
-    TDBQuery query(&connection);
-    query.SetSQL(QStringLiteral("select * from kehu where [name] =?"));
-    query.SetParams({name});
-    query.Open();
-    if (query.IsEmpty())
-        throw EDatabaseError(QStringLiteral("No customer is named \"%1\"").arg(name));
-    return query.FieldByName(QStringLiteral("id")).AsInteger();
-}
-
 void SetAddressFields(TDBQuery &query, int64_t customerId, const TAddress &a)
 {
     query.FieldByName(QStringLiteral("kehuID")).SetAsInteger(customerId);
@@ -564,12 +602,8 @@ void SetAddressFields(TDBQuery &query, int64_t customerId, const TAddress &a)
     query.FieldByName(QStringLiteral("beizu")).SetAsString(a.beizu);
 }
 
-} // namespace
-
-int64_t TAppDatabase::SaveCustomer(std::optional<int64_t> customerId, const QString &name, bool sender) const
+void OpenCustomerForSave(TDBQuery &query, std::optional<int64_t> customerId, const QString &name)
 {
-    std::lock_guard guard(FConnection.Lock());
-    TDBQuery query(&FConnection);
     if (customerId) {
         query.SetSQL(QStringLiteral("select * from kehu where [id] =?"));
         query.SetParams({*customerId});
@@ -578,6 +612,26 @@ int64_t TAppDatabase::SaveCustomer(std::optional<int64_t> customerId, const QStr
         query.SetParams({name});
     }
     query.Open();
+}
+
+} // namespace
+
+std::optional<TCustomer> TAppDatabase::FindCustomer(std::optional<int64_t> customerId, const QString &name) const
+{
+    TDBQuery query(&FConnection);
+    OpenCustomerForSave(query, customerId, name);
+    if (query.IsEmpty())
+        return std::nullopt;
+    return TCustomer{query.FieldByName(QStringLiteral("id")).AsInteger(),
+                     query.FieldByName(QStringLiteral("name")).AsString(),
+                     query.FieldByName(QStringLiteral("ty")).AsInteger() == 1};
+}
+
+int64_t TAppDatabase::SaveCustomer(std::optional<int64_t> customerId, const QString &name, bool sender) const
+{
+    std::lock_guard guard(FConnection.Lock());
+    TDBQuery query(&FConnection);
+    OpenCustomerForSave(query, customerId, name);
     if (query.IsEmpty())
         query.Append();
     else
@@ -585,7 +639,9 @@ int64_t TAppDatabase::SaveCustomer(std::optional<int64_t> customerId, const QStr
     query.FieldByName(QStringLiteral("ty")).SetAsInteger(sender ? 1 : 0);
     query.FieldByName(QStringLiteral("name")).SetAsString(name);
     query.Post();
-    return FirstCustomerId(FConnection, name);
+    // The row just written: with two customers of one name, the address
+    // goes to the one that was edited, not to the first of that name.
+    return query.FieldByName(QStringLiteral("id")).AsInteger();
 }
 
 int64_t TAppDatabase::SaveAddress(std::optional<int64_t> addressId, int64_t customerId, const TAddress &address) const
@@ -638,6 +694,16 @@ void TAppDatabase::DeleteAddress(int64_t addressId) const
 // ---------------------------------------------------------------------------
 // Import and export
 
+void TAppDatabase::EnsureTransferTables() const
+{
+    // The same tables the first start makes.
+    for (const QString &statement : SchemaStatements().mid(4)) {
+        QString create = statement;
+        create.replace(QStringLiteral("CREATE TABLE "), QStringLiteral("CREATE TABLE IF NOT EXISTS "));
+        FConnection.ExecSQL(create);
+    }
+}
+
 void TAppDatabase::OpenTransferRows(TDBQuery &query) const
 {
     query.SetConnection(&FConnection);
@@ -647,13 +713,58 @@ void TAppDatabase::OpenTransferRows(TDBQuery &query) const
 
 void TAppDatabase::InsertTransferRow(const QStringList &items) const
 {
-    TDBQuery query(&FConnection);
-    query.SetSQL(QStringLiteral(" insert into jsb(FID,biaoti,Name,passw,beizhu) values(:FID,:biaoti,:Name,:passw,:beizhu)"));
     std::vector<TDBValue> values;
     for (const QString &item : items.mid(0, 5))
         values.emplace_back(item);
+    InsertTransferValues(values);
+}
+
+void TAppDatabase::InsertTransferValues(const std::vector<TDBValue> &values) const
+{
+    TDBQuery query(&FConnection);
+    query.SetSQL(QStringLiteral(" insert into jsb(FID,biaoti,Name,passw,beizhu) values(:FID,:biaoti,:Name,:passw,:beizhu)"));
     query.SetParams(values);
     query.ExecSQL();
+}
+
+TAppResult TAppDatabase::ImportXml(const QString &fileName) const
+{
+    const QString shown = QFileInfo(fileName).fileName();
+    TDBQuery source;
+    try {
+        source.LoadFromXML(fileName);
+    } catch (const Exception &e) {
+        return {false, QStringLiteral("文件“%1”无法读出：%2").arg(shown, e.Message())};
+    }
+    // Values are copied by position, so the fields must be the export's.
+    const QStringList expected = {QStringLiteral("FID"), QStringLiteral("biaoti"), QStringLiteral("name"),
+                                  QStringLiteral("passw"), QStringLiteral("beizhu")};
+    QStringList found;
+    for (int i = 0; i < source.FieldCount(); ++i)
+        found << source.Fields(i).FieldName();
+    bool same = found.size() == expected.size();
+    for (int i = 0; same && i < found.size(); ++i)
+        same = found[i].compare(expected[i], Qt::CaseInsensitive) == 0;
+    if (!same)
+        return {false, QStringLiteral("文件“%1”的字段是 %2，应为 %3，没有导入任何数据")
+                           .arg(shown, found.join(QLatin1Char(',')), expected.join(QLatin1Char(',')))};
+    int record = 0;
+    try {
+        EnsureTransferTables();
+        std::lock_guard guard(FConnection.Lock());
+        TDBTransaction transaction(FConnection);
+        for (source.First(); !source.Eof(); source.Next()) {
+            ++record;
+            std::vector<TDBValue> values;
+            for (int i = 0; i < source.FieldCount(); ++i)
+                values.push_back(source.Fields(i).Value());
+            InsertTransferValues(values);
+        }
+        transaction.Commit();
+    } catch (const Exception &e) {
+        return {false, QStringLiteral("文件“%1”第 %2 条记录没有导入：%3，没有导入任何数据").arg(shown).arg(record).arg(e.Message())};
+    }
+    return {true, QStringLiteral("导入XML文件成功")};
 }
 
 void TAppDatabase::InsertSheetRow(const QString &fid, const QString &biaoti, const QString &name, const QString &passw,

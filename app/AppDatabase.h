@@ -54,6 +54,14 @@ struct TAddress
     QString beizu;   // note
 };
 
+// One row of table kehu.
+struct TCustomer
+{
+    int64_t Id = 0;
+    QString Name;
+    bool Sender = false; // ty 1
+};
+
 // A tree kept in a table: the tree utility's names. With a template table
 // set, deleting nodes also deletes their template rows.
 struct TTreeTable
@@ -95,6 +103,7 @@ public:
     QString DatabaseFile() const;  // "Tavrix.db"
     QString StartupCopyFile() const; // "Tavrix.tmp"
     QString BackupFile() const;    // "Tavrix.bak"
+    QString ReplacedFile() const;  // "Tavrix.old", the database a restore replaced
 
     // The four tables of the first start, then the import tables.
     static QStringList SchemaStatements();
@@ -114,7 +123,10 @@ public:
     // Copies the database to "Tavrix.bak" (the connection stays open).
     TAppResult Backup();
     // Closes the connection and puts "Tavrix.bak" in place of the database;
-    // the user logs in again.
+    // the user logs in again. The backup must be a non-empty file that opens
+    // with the current password and has the program's tables; otherwise the
+    // database stays as it was. The replaced database is kept as
+    // "Tavrix.old" (with its journal, when it had one).
     TAppResult Restore();
 
     // --- Template tree ---------------------------------------------------
@@ -150,8 +162,11 @@ public:
     void OpenAddressGrid(TDBQuery &query, int64_t customerId) const;
     void OpenCustomerForEdit(TDBQuery &query, int64_t customerId) const;
     void OpenAddressesForEdit(TDBQuery &query, int64_t customerId) const;
-    // Changes the customer found by id (when given) or else by name, or
-    // appends one; returns the id of the first customer of that name.
+    // The customer a save would change: by id when given, else the first of
+    // that name; std::nullopt when there is none.
+    std::optional<TCustomer> FindCustomer(std::optional<int64_t> customerId, const QString &name) const;
+    // Changes the customer found as FindCustomer finds it, or appends one;
+    // returns the id of the row changed or appended.
     int64_t SaveCustomer(std::optional<int64_t> customerId, const QString &name, bool sender) const;
     // Changes the address found by id (when given) or else the customer's
     // first address, or appends one; returns the address id.
@@ -162,10 +177,17 @@ public:
     void DeleteAddress(int64_t addressId) const;
 
     // --- Import and export -----------------------------------------------
+    // Makes the tables jsb and placename when a database lacks them (one
+    // made by an older program), so import and export work on it.
+    void EnsureTransferTables() const;
     // FID, biaoti, name, passw, beizhu of table jsb.
     void OpenTransferRows(TDBQuery &query) const;
     // One comma-separated line's items as text values, in column order.
     void InsertTransferRow(const QStringList &items) const;
+    void InsertTransferValues(const std::vector<TDBValue> &values) const;
+    // The rows of a dataset file written by the XML export, all in one
+    // transaction; refused unless its fields are those of the export.
+    TAppResult ImportXml(const QString &fileName) const;
     // One spreadsheet row: FID must be a number, the others are texts.
     void InsertSheetRow(const QString &fid, const QString &biaoti, const QString &name, const QString &passw,
                         const QString &beizhu) const;

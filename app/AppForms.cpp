@@ -47,7 +47,7 @@ void DQCreateAppForms(const QString &folder)
     TAppForms &forms = AppForms();
     forms.Folder = folder;
     forms.login = new Tlogin(folder);
-    forms.kehuweihu = new Tkehuweihu;
+    forms.kehuweihu = new Tkehuweihu(forms.login->Database());
     forms.maindy = new Tmaindy(forms.login->Database());
     forms.passedit = new Tpassedit(forms.login->Database());
     forms.sheji = new Tsheji(forms.login->Database());

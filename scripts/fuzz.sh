@@ -15,6 +15,7 @@ targets=(
   expression
   objects
   dqp
+  sheet
 )
 
 seconds=${1:-60}

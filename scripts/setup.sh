@@ -8,13 +8,14 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev libqt6opengl6-dev libgl-dev
   libsqlcipher-dev zlib1g-dev libjpeg-dev libcups2-dev libffi-dev
+  libfreexl-dev libzip-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-zenhei fonts-liberation2 fonts-urw-base35 fonts-dejavu-core fontconfig
   cups cups-ipp-utils cups-filters
   cups-daemon cups-client cups-filters-core-drivers
   lua5.4
   clang libclang-rt-14-dev
-  python3-reportlab
+  python3-reportlab python3-xlwt
 )
 
 missing=()

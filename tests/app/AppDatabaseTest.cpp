@@ -295,7 +295,16 @@ TEST_F(AppDatabaseTest, BackupAndRestore)
     EXPECT_EQ(result.Message, QStringLiteral("备份文件文件为：Tavrix.bak 已经生成！"));
     EXPECT_EQ(ReadAll(Path(QStringLiteral("Tavrix.bak"))), ReadAll(Path(QStringLiteral("Tavrix.db"))));
 
+    // The backup must open with the current password: after a password
+    // change it is refused until the password is changed back.
     ASSERT_TRUE(FDb.ChangePassword(QStringLiteral("580217"), QStringLiteral("new"), QStringLiteral("new")).Ok);
+    const QByteArray renamed = ReadAll(Path(QStringLiteral("Tavrix.db")));
+    result = FDb.Restore();
+    EXPECT_FALSE(result.Ok);
+    EXPECT_TRUE(result.Message.contains(QStringLiteral("不能用当前密码打开"))) << result.Message.toStdString();
+    EXPECT_EQ(ReadAll(Path(QStringLiteral("Tavrix.db"))), renamed);
+    ASSERT_TRUE(FDb.Login(QStringLiteral("new")).Ok);
+    ASSERT_TRUE(FDb.ChangePassword(QStringLiteral("new"), QStringLiteral("580217"), QStringLiteral("580217")).Ok);
     FConn.ExecSQL(QStringLiteral("delete from kehu"));
     // A journal of the current file must not be played into the backup.
     WriteAll(Path(QStringLiteral("Tavrix.db-journal")), Noise(2048, 5));
@@ -304,7 +313,6 @@ TEST_F(AppDatabaseTest, BackupAndRestore)
     EXPECT_EQ(result.Message, QStringLiteral("备份文件已经恢复，请重新登录！"));
     EXPECT_FALSE(FConn.Connected());
     EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("Tavrix.db-journal"))));
-    EXPECT_FALSE(Opens(QStringLiteral("new")));
     ASSERT_TRUE(FDb.Login(QStringLiteral("580217")).Ok);
     EXPECT_EQ(Count(QStringLiteral("select count(*) from kehu")), 1);
 

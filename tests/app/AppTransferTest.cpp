@@ -71,14 +71,16 @@ TEST_F(AppTransferTest, ExportWritesOneLinePerRowAndImportReadsItBack)
     const QList<QByteArray> lines = bytes.split('\n');
     ASSERT_EQ(lines.size(), 5); // four lines and nothing after the last break
     EXPECT_EQ(lines[0], QByteArray("FID,biaoti,name,passw,beizhu,\r"));
-    EXPECT_EQ(lines[1], QString::fromUtf8("1,ab,张 三,0012,,\r").toUtf8());
+    // Commas, blanks and quotes are quoted, not dropped.
+    EXPECT_EQ(lines[1], QString::fromUtf8("1,\"a,b\",\"张 三\",0012,,\r").toUtf8());
+    EXPECT_EQ(lines[2], QByteArray("2,\"\"\"q\"\"\",x,\"p w\",n,\r"));
     EXPECT_TRUE(lines[4].isEmpty());
 
     FConn.ExecSQL(QStringLiteral("delete from jsb"));
     QString error;
     EXPECT_TRUE(SaveToDB(FDb, file, &error)) << error.toStdString();
     // Blanks stay inside their value; nothing shifts into the next column.
-    EXPECT_EQ(Rows(), QStringList({QStringLiteral("1|ab|张 三|0012|"), QStringLiteral("2|q|x|p w|n"),
+    EXPECT_EQ(Rows(), QStringList({QStringLiteral("1|a,b|张 三|0012|"), QStringLiteral("2|\"q\"|x|p w|n"),
                                    QStringLiteral("3|t|y|z|'; drop table jsb; --")}));
 
     TDBQuery closed;
@@ -86,7 +88,7 @@ TEST_F(AppTransferTest, ExportWritesOneLinePerRowAndImportReadsItBack)
     EXPECT_FALSE(QFileInfo::exists(FDir.filePath(QStringLiteral("none.csv"))));
 }
 
-TEST_F(AppTransferTest, ImportStopsAtTheFirstBadLineAndKeepsTheLinesBefore)
+TEST_F(AppTransferTest, ImportIsAllOrNothingAndNamesTheBadLine)
 {
     const QString file = FDir.filePath(QStringLiteral("in.csv"));
     const struct
@@ -99,7 +101,11 @@ TEST_F(AppTransferTest, ImportStopsAtTheFirstBadLineAndKeepsTheLinesBefore)
     } cases[] = {
         {"quoted comma", "h\r\n1,\"x,y\",\"a \"\"b\"\"\",p,n,\r\n\r\n", true, 1, ""},
         {"gbk file", "h\r\n2,\xd6\xd0\xce\xc4,a,b,c,\r\n", true, 1, ""},
-        {"too few items", "h\r\n1,a,b,c,d,\r\n2,a,b,\r\n", false, 1, "第 3 行有 3 项"},
+        // One transaction: a bad line keeps the good lines before it out too.
+        {"too few items", "h\r\n1,a,b,c,d,\r\n2,a,b,\r\n", false, 0, "第 3 行有 3 项"},
+        // A quoted line break belongs to its value; lines are still counted.
+        {"quoted break", "h\r\n1,\"a\r\nb\",x,y,z,\r\n2,a,\r\n", false, 0, "第 4 行有 2 项"},
+        {"line feeds only", "h\n1,a,b,c,d,\n2,a,b,c,d,\n", true, 2, ""},
         {"too many items", "h\r\n1,a,b,c,d,e,\r\n", false, 0, "第 2 行有 6 项"},
         {"header only", "FID,biaoti,name,passw,beizhu,\r\n", true, 0, ""},
     };

@@ -1,0 +1,144 @@
+#include "app/AppImportExport.h"
+
+#include <QFileInfo>
+
+#include "app/AppDataModule.h"
+#include "app/AppDatabase.h"
+#include "app/AppForms.h"
+#include "app/Formlogin.h"
+#include "app/SheetImport.h"
+#include "platform/core/Exception.h"
+#include "platform/widgets/UiServices.h"
+
+TAppImportExport::TAppImportExport(QWidget *window, TAppDatabase &database, std::function<TDBQuery *()> query,
+                                   std::function<void()> treeChanged)
+    : QObject(window), FWindow(window), FDatabase(database), FQuery(std::move(query)),
+      FTreeChanged(std::move(treeChanged))
+{
+    struct TMade
+    {
+        QAction *&action;
+        const char *caption;
+        void (TAppImportExport::*handler)();
+    };
+    const TMade made[] = {
+        {beifen, "备份", &TAppImportExport::beifenExecute},
+        {huifu, "恢复备份", &TAppImportExport::huifuExecute},
+        {daochu, "导出", &TAppImportExport::daochuExecute},
+        {daoru, "导入", &TAppImportExport::daoruExecute},
+        {daoexcl, "导入数据", &TAppImportExport::daoexclExecute},
+        {daofenlei, "导入分类", &TAppImportExport::daofenleiExecute},
+    };
+    for (const TMade &m : made) {
+        m.action = new QAction(QString::fromUtf8(m.caption), window);
+        connect(m.action, &QAction::triggered, this, [this, handler = m.handler] { (this->*handler)(); });
+    }
+    RadioButton1 = new QRadioButton(QStringLiteral("CVS"), window);
+    RadioButton2 = new QRadioButton(QStringLiteral("XML"), window);
+    RadioButton1->setChecked(true);
+}
+
+void TAppImportExport::Show(const QString &text, const QString &caption, int type)
+{
+    DQMessageBox(text, caption, TMsgDlgType(type), mbOK, FWindow);
+}
+
+void TAppImportExport::beifenExecute()
+{
+    const TAppResult result = FDatabase.Backup();
+    Show(result.Message, AppMessageCaption(), result.Ok ? mtInformation : mtError);
+}
+
+void TAppImportExport::huifuExecute()
+{
+    const QString question = QStringLiteral("恢复备份将用备份文件“%1”替换当前的数据库，恢复后需要重新登录。确定恢复吗？")
+                                 .arg(QFileInfo(FDatabase.BackupFile()).fileName());
+    if (DQMessageBox(question, AppMessageCaption(), mtConfirmation, mbYes | mbNo, FWindow) != mrYes)
+        return;
+    const TAppResult result = FDatabase.Restore();
+    Show(result.Message, AppMessageCaption(), result.Ok ? mtInformation : mtError);
+    // The connection is closed either way: the user logs in again.
+    if (Tlogin *login = AppForms().login) {
+        login->Edit1->clear();
+        login->show();
+        login->raise();
+        login->activateWindow();
+    }
+}
+
+void TAppImportExport::daochuExecute()
+{
+    const bool csv = Csv();
+    QString file;
+    if (!DQUi().FileDialogs->SaveFile(FWindow, QString(),
+                                      csv ? QStringLiteral("逗号分隔文本 (*.csv)") : QStringLiteral("超文本 (*.XML)"),
+                                      file))
+        return;
+    const QString extension = csv ? QStringLiteral("csv") : QStringLiteral("XML");
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QLatin1Char('.') + extension;
+    TDBQuery *query = FQuery ? FQuery() : nullptr;
+    if (!query)
+        return;
+    try {
+        FDatabase.EnsureTransferTables();
+        query->Close();
+        query->SetSQL(QString());
+        FDatabase.OpenTransferRows(*query);
+        if (csv)
+            Query2CSV(*query, file);
+        else
+            query->SaveToXML(file);
+    } catch (const Exception &e) {
+        Show(QStringLiteral("导出文件“%1”失败：%2").arg(QFileInfo(file).fileName(), e.Message()), AppMessageCaption(),
+             mtError);
+        return;
+    }
+    Show(QStringLiteral("导出文件成功"), AppMessageCaption(), mtInformation);
+}
+
+void TAppImportExport::daoruExecute()
+{
+    const bool csv = Csv();
+    QString file;
+    if (!DQUi().FileDialogs->OpenFile(FWindow, QString(),
+                                      csv ? QStringLiteral("逗号分隔文本 (*.csv)") : QStringLiteral("超文本 (*.XML)"),
+                                      file))
+        return;
+    TAppResult result;
+    if (csv) {
+        QString error;
+        result.Ok = SaveToDB(FDatabase, file, &error);
+        result.Message = result.Ok ? QStringLiteral("导入CSV成功") : error;
+    } else {
+        result = FDatabase.ImportXml(file);
+    }
+    Show(result.Message, AppMessageCaption(), result.Ok ? mtInformation : mtError);
+}
+
+void TAppImportExport::ImportSheet(bool categories)
+{
+    QString file;
+    if (!DQUi().FileDialogs->OpenFile(FWindow, QStringLiteral("请选择相应的Excel文件"),
+                                      QStringLiteral("Excel (*.xls *.xlsx)"), file))
+        return;
+    const TAppResult result = ImportSheetFile(FDatabase, file, categories);
+    if (!result.Ok) {
+        Show(QStringLiteral("导入数据出错！请检查文件的格式是否正确！\n%1").arg(result.Message),
+             QStringLiteral("提示信息"), mtInformation);
+        return;
+    }
+    if (categories && FTreeChanged)
+        FTreeChanged();
+    Show(QStringLiteral("数据导入成功!"), QStringLiteral("警告"), mtWarning);
+}
+
+void TAppImportExport::daoexclExecute()
+{
+    ImportSheet(false);
+}
+
+void TAppImportExport::daofenleiExecute()
+{
+    ImportSheet(true);
+}

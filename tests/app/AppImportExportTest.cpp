@@ -1,0 +1,422 @@
+// Import, export, backup and restore over a real encrypted database in a
+// temporary working folder: the cores, the spreadsheet readers and the
+// template window's actions answered by the fake UI.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "app/AppDataModule.h"
+#include "app/AppDatabase.h"
+#include "app/AppImportExport.h"
+#include "app/formshuju.h"
+#include "app/SheetImport.h"
+#include "tests/app/AppFixture.h"
+#include "tests/widgets/FakeUi.h"
+
+namespace {
+
+QString SheetFixtures()
+{
+    const QString resources = qEnvironmentVariable("DQ_RESOURCES");
+    const QString dir = resources.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../../tests/fixtures")
+                                            : resources + QStringLiteral("/../tests/fixtures");
+    return QDir::cleanPath(dir + QStringLiteral("/sheets")) + QLatin1Char('/');
+}
+
+
+QByteArray ReadFile(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteFile(const QString &file, const QByteArray &bytes)
+{
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// Values a careless export or import mangles.
+const QStringList Hostile = {
+    QStringLiteral("a,b"), QStringLiteral("say \"hi\""), QStringLiteral("line1\r\nline2"), QStringLiteral("lf\nonly"),
+    QStringLiteral("张 三"), QStringLiteral("0012"), QStringLiteral(" lead and trail "), QStringLiteral("'; drop table jsb; --"),
+    QStringLiteral(","), QStringLiteral("\""), QString(),
+};
+
+class AppImportExportTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(FDb.Start().Kind, TStartupResult::Created);
+    }
+
+    QString Path(const QString &name) const { return FDir.filePath(name); }
+
+    QStringList Rows(const QString &sql = QStringLiteral("select FID,biaoti,name,passw,beizhu from jsb"))
+    {
+        TDBQuery q(&FConn);
+        q.SetSQL(sql);
+        q.Open();
+        QStringList rows;
+        for (; !q.Eof(); q.Next()) {
+            QStringList values;
+            for (int i = 0; i < q.FieldCount(); ++i)
+                values << q.Fields(i).AsString();
+            rows << values.join(QLatin1Char('|'));
+        }
+        return rows;
+    }
+
+    void FillHostile()
+    {
+        for (int i = 0; i < Hostile.size(); ++i)
+            FDb.InsertTransferRow({QString::number(i + 1), Hostile[i], Hostile[(i + 1) % Hostile.size()],
+                                   Hostile[(i + 2) % Hostile.size()], Hostile[(i + 3) % Hostile.size()]});
+    }
+
+    QTemporaryDir FDir;
+    TDBConnection FConn;
+    TAppDatabase FDb{FConn, FDir.path()};
+};
+
+TEST_F(AppImportExportTest, CsvAndXmlRoundTripsKeepHostileValues)
+{
+    FillHostile();
+    const QStringList before = Rows();
+    ASSERT_EQ(before.size(), Hostile.size());
+    for (const bool csv : {true, false}) {
+        SCOPED_TRACE(csv ? "csv" : "xml");
+        const QString file = Path(csv ? QStringLiteral("out.csv") : QStringLiteral("out.XML"));
+        TDBQuery q;
+        FDb.OpenTransferRows(q);
+        if (csv)
+            ASSERT_TRUE(Query2CSV(q, file));
+        else
+            q.SaveToXML(file);
+        FConn.ExecSQL(QStringLiteral("delete from jsb"));
+        if (csv) {
+            QString error;
+            EXPECT_TRUE(SaveToDB(FDb, file, &error)) << error.toStdString();
+        } else {
+            const TAppResult result = FDb.ImportXml(file);
+            EXPECT_TRUE(result.Ok) << result.Message.toStdString();
+            EXPECT_EQ(result.Message, QStringLiteral("导入XML文件成功"));
+        }
+        EXPECT_EQ(Rows(), before);
+    }
+}
+
+TEST_F(AppImportExportTest, XmlImportChecksFieldsAndIsAllOrNothing)
+{
+    // A dataset of other fields is refused before anything is written.
+    const QString foreign = Path(QStringLiteral("foreign.XML"));
+    {
+        TDBQuery q(&FConn);
+        q.SetSQL(QStringLiteral("select id,name,ty,paiID,id from kehu"));
+        q.Open();
+        q.SaveToXML(foreign);
+    }
+    TAppResult result = FDb.ImportXml(foreign);
+    EXPECT_FALSE(result.Ok);
+    EXPECT_TRUE(result.Message.contains(QStringLiteral("字段"))) << result.Message.toStdString();
+    EXPECT_TRUE(Rows().isEmpty());
+
+    // A failing record rolls back the ones before it: here a trigger
+    // refuses the second record.
+    FillHostile();
+    const QString file = Path(QStringLiteral("rows.XML"));
+    {
+        TDBQuery q;
+        FDb.OpenTransferRows(q);
+        q.SaveToXML(file);
+    }
+    FConn.ExecSQL(QStringLiteral("delete from jsb"));
+    FConn.ExecSQL(QStringLiteral("create trigger refuse before insert on jsb when new.FID = 2 "
+                                 "begin select raise(abort, 'refused'); end"));
+    result = FDb.ImportXml(file);
+    EXPECT_FALSE(result.Ok);
+    EXPECT_TRUE(result.Message.contains(QStringLiteral("第 2 条记录"))) << result.Message.toStdString();
+    EXPECT_TRUE(Rows().isEmpty());
+
+    result = FDb.ImportXml(Path(QStringLiteral("missing.XML")));
+    EXPECT_FALSE(result.Ok);
+    EXPECT_TRUE(result.Message.contains(QStringLiteral("missing.XML")));
+}
+
+TEST_F(AppImportExportTest, MissingTransferTablesAreMade)
+{
+    // A database of an older program has neither table.
+    FConn.ExecSQL(QStringLiteral("drop table jsb"));
+    FConn.ExecSQL(QStringLiteral("drop table placename"));
+    const QString file = Path(QStringLiteral("in.csv"));
+    WriteFile(file, "FID,biaoti,name,passw,beizhu,\r\n7,a,b,c,d,\r\n");
+    QString error;
+    EXPECT_TRUE(SaveToDB(FDb, file, &error)) << error.toStdString();
+    EXPECT_EQ(Rows(), QStringList(QStringLiteral("7|a|b|c|d")));
+
+    FConn.ExecSQL(QStringLiteral("drop table jsb"));
+    FConn.ExecSQL(QStringLiteral("drop table placename"));
+    const TAppResult result = ImportSheetFile(FDb, SheetFixtures() + QStringLiteral("categories.xlsx"), true);
+    EXPECT_TRUE(result.Ok) << result.Message.toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("select Pid,caption from placename")).size(), 3);
+    EXPECT_TRUE(Rows().isEmpty());
+}
+
+TEST_F(AppImportExportTest, SpreadsheetsGiveTheSameRowsInBothFormats)
+{
+    const QStringList jsb = {
+        QStringLiteral("1|say \"hi\", ok|张 三|0012|line1\nline2"),
+        QStringLiteral("2|O'Brien|李四|007|'; drop table jsb; --"),
+        QStringLiteral("3.5|padded||0|中文，逗号"),
+    };
+    const struct
+    {
+        const char *file;
+        bool categories;
+        bool ok;
+        QStringList rows;
+        const char *says;
+    } cases[] = {
+        {"jsb", false, true, jsb, ""},
+        {"badfid", false, false, {}, "第 3 行的 FID“12a”不是数字"},
+        {"empty", false, true, {}, ""},
+        {"categories", true, true, {"0|顺丰速运", "0|EMS \"特快\"", "0|0571"}, ""},
+    };
+    for (const char *extension : {".xls", ".xlsx"}) {
+        for (const auto &c : cases) {
+            const QString file = SheetFixtures() + QString::fromLatin1(c.file) + QString::fromLatin1(extension);
+            SCOPED_TRACE(file.toStdString());
+            FConn.ExecSQL(QStringLiteral("delete from jsb"));
+            FConn.ExecSQL(QStringLiteral("delete from placename"));
+            const TAppResult result = ImportSheetFile(FDb, file, c.categories);
+            EXPECT_EQ(result.Ok, c.ok) << result.Message.toStdString();
+            EXPECT_TRUE(result.Message.contains(QString::fromUtf8(c.says))) << result.Message.toStdString();
+            EXPECT_EQ(c.categories ? Rows(QStringLiteral("select Pid,caption from placename")) : Rows(), c.rows);
+        }
+    }
+}
+
+TEST_F(AppImportExportTest, DamagedWorkbooksGiveAClearError)
+{
+    const QByteArray xlsx = ReadFile(SheetFixtures() + QStringLiteral("jsb.xlsx"));
+    const QByteArray xls = ReadFile(SheetFixtures() + QStringLiteral("jsb.xls"));
+    ASSERT_FALSE(xlsx.isEmpty());
+    ASSERT_FALSE(xls.isEmpty());
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"empty file", QByteArray()},
+        {"text", QByteArray("FID,biaoti\r\n1,a\r\n")},
+        {"cut zip", xlsx.left(xlsx.size() / 2)},
+        {"cut xls", xls.left(xls.size() / 2)},
+        {"zip without workbook", QByteArray("PK\x03\x04", 4) + QByteArray(64, '\0')},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = Path(QStringLiteral("bad.xlsx"));
+        WriteFile(file, c.bytes);
+        EXPECT_THROW(ReadSheetRows(file, 6), ESheetError);
+        const TAppResult result = ImportSheetFile(FDb, file, false);
+        EXPECT_FALSE(result.Ok);
+        EXPECT_TRUE(result.Message.contains(QStringLiteral("bad.xlsx"))) << result.Message.toStdString();
+    }
+    EXPECT_TRUE(Rows().isEmpty());
+}
+
+TEST_F(AppImportExportTest, RestoreRefusesABadBackupAndKeepsTheDatabase)
+{
+    ASSERT_TRUE(FDb.Login(QString::fromLatin1(AppInitialPassword)).Ok);
+    ASSERT_TRUE(FDb.Backup().Ok);
+    const QByteArray good = ReadFile(FDb.BackupFile());
+
+    // A backup of another database under another password.
+    QTemporaryDir otherDir;
+    TDBConnection otherConn;
+    TAppDatabase other(otherConn, otherDir.path());
+    ASSERT_EQ(other.Start().Kind, TStartupResult::Created);
+    ASSERT_TRUE(other.ChangePassword(QString::fromLatin1(AppInitialPassword), QStringLiteral("other"),
+                                     QStringLiteral("other")).Ok);
+    otherConn.Close();
+    const QByteArray foreign = ReadFile(other.DatabaseFile());
+
+    QByteArray damaged = good;
+    for (qsizetype i = damaged.size() / 2; i < damaged.size() / 2 + 64; ++i)
+        damaged[i] = char(damaged[i] ^ 0x5a);
+
+    const struct
+    {
+        const char *name;
+        bool present;
+        QByteArray bytes;
+        const char *says;
+    } cases[] = {
+        {"missing", false, {}, "找不到备份文件"},
+        {"empty", true, {}, "空文件"},
+        {"foreign", true, foreign, "不能用当前密码打开"},
+        {"damaged", true, damaged, "Tavrix.bak"},
+        {"cut", true, good.left(good.size() / 3), "Tavrix.bak"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(FDb.Login(QString::fromLatin1(AppInitialPassword)).Ok);
+        FConn.ExecSQL(QStringLiteral("insert into kehu (ty, name) values (1, ?)"), {QString::fromLatin1(c.name)});
+        FConn.Close();
+        const QByteArray current = ReadFile(FDb.DatabaseFile());
+        ASSERT_TRUE(FDb.Login(QString::fromLatin1(AppInitialPassword)).Ok);
+        QFile::remove(FDb.BackupFile());
+        if (c.present)
+            WriteFile(FDb.BackupFile(), c.bytes);
+        const TAppResult result = FDb.Restore();
+        EXPECT_FALSE(result.Ok);
+        EXPECT_TRUE(result.Message.contains(QString::fromUtf8(c.says))) << result.Message.toStdString();
+        EXPECT_TRUE(result.Message.contains(QStringLiteral("数据库没有改变"))) << result.Message.toStdString();
+        EXPECT_EQ(ReadFile(FDb.DatabaseFile()), current);
+        EXPECT_FALSE(QFileInfo::exists(FDb.ReplacedFile()));
+        if (c.present) {
+            EXPECT_EQ(ReadFile(FDb.BackupFile()), c.bytes);
+        }
+    }
+}
+
+TEST_F(AppImportExportTest, RestoreKeepsTheReplacedDatabaseAside)
+{
+    ASSERT_TRUE(FDb.Login(QString::fromLatin1(AppInitialPassword)).Ok);
+    ASSERT_TRUE(FDb.Backup().Ok);
+    FConn.ExecSQL(QStringLiteral("insert into kehu (ty, name) values (1, '备份之后')"));
+    FConn.Close();
+    const QByteArray replaced = ReadFile(FDb.DatabaseFile());
+    // A journal left beside the current file (the program stopped in the
+    // middle of a write) goes aside with it.
+    WriteFile(FDb.DatabaseFile() + QStringLiteral("-journal"), QByteArray(512, 'j'));
+
+    const TAppResult result = FDb.Restore();
+    ASSERT_TRUE(result.Ok) << result.Message.toStdString();
+    EXPECT_FALSE(FConn.Connected());
+    EXPECT_EQ(ReadFile(FDb.DatabaseFile()), ReadFile(FDb.BackupFile()));
+    EXPECT_EQ(ReadFile(FDb.ReplacedFile()), replaced);
+    EXPECT_FALSE(QFileInfo::exists(FDb.DatabaseFile() + QStringLiteral("-journal")));
+    EXPECT_EQ(ReadFile(FDb.ReplacedFile() + QStringLiteral("-journal")), QByteArray(512, 'j'));
+    ASSERT_TRUE(FDb.Login(QString::fromLatin1(AppInitialPassword)).Ok);
+    EXPECT_TRUE(Rows(QStringLiteral("select name from kehu where name = '备份之后'")).isEmpty());
+}
+
+// The template window's actions, answered by the fake UI.
+class ImportExportActionsTest : public AppFormsFixture
+{
+protected:
+    void SetUp() override
+    {
+        MakeDatabase();
+        StartAndLogin();
+        FWindow = std::make_unique<QWidget>();
+        FActions = new TAppImportExport(FWindow.get(), FLogin->Database(),
+                                        [] { return AppForms().shuju ? &AppForms().shuju->FDQuery1 : nullptr; },
+                                        [this] { ++FTreeFills; });
+    }
+
+    QStringList Rows(const QString &sql)
+    {
+        TDBQuery q(&FLogin->FDConnection1);
+        q.SetSQL(sql);
+        q.Open();
+        QStringList rows;
+        for (; !q.Eof(); q.Next())
+            rows << q.Fields(0).AsString();
+        return rows;
+    }
+
+    TFakeUi FUi;
+    std::unique_ptr<QWidget> FWindow;
+    TAppImportExport *FActions = nullptr;
+    int FTreeFills = 0;
+};
+
+TEST_F(ImportExportActionsTest, ExportThenImportInEachFormat)
+{
+    FLogin->Database().InsertTransferRow(QStringList{QStringLiteral("5"), QStringLiteral("a,b"), QStringLiteral("c d"),
+                                                      QStringLiteral("\"e\""), QStringLiteral("0012")});
+    for (QRadioButton *format : {FActions->RadioButton1, FActions->RadioButton2}) {
+        SCOPED_TRACE(format->text().toStdString());
+        format->setChecked(true);
+        FUi.BoxTexts.clear();
+        // Cancelled: nothing happens.
+        FUi.FileAnswer = false;
+        FActions->daochu->trigger();
+        EXPECT_TRUE(FUi.BoxTexts.isEmpty());
+
+        // The default extension is added to a bare name.
+        FUi.FileAnswer = true;
+        FUi.FileName = Path(QStringLiteral("export"));
+        FActions->daochu->trigger();
+        const QString written = Path(format == FActions->RadioButton1 ? QStringLiteral("export.csv")
+                                                                       : QStringLiteral("export.XML"));
+        EXPECT_TRUE(QFileInfo::exists(written));
+        EXPECT_EQ(FUi.BoxTexts, QStringList(QStringLiteral("导出文件成功")));
+
+        FLogin->FDConnection1.ExecSQL(QStringLiteral("delete from jsb"));
+        FUi.FileName = written;
+        FActions->daoru->trigger();
+        EXPECT_EQ(FUi.BoxTexts.last(), format == FActions->RadioButton1 ? QStringLiteral("导入CSV成功")
+                                                                         : QStringLiteral("导入XML文件成功"));
+        EXPECT_EQ(Rows(QStringLiteral("select biaoti||'|'||name||'|'||passw||'|'||beizhu from jsb")),
+                  QStringList(QStringLiteral("a,b|c d|\"e\"|0012")));
+    }
+
+    // A failing import says so and names the line.
+    const QString bad = Path(QStringLiteral("bad.csv"));
+    WriteFile(bad, "h\r\n1,a,b,\r\n");
+    FActions->RadioButton1->setChecked(true);
+    FUi.FileName = bad;
+    FActions->daoru->trigger();
+    EXPECT_TRUE(FUi.BoxTexts.last().contains(QStringLiteral("第 2 行"))) << FUi.BoxTexts.last().toStdString();
+}
+
+TEST_F(ImportExportActionsTest, SpreadsheetActionsReportAndRefillTheTree)
+{
+    FUi.FileAnswer = true;
+    FUi.FileName = SheetFixtures() + QStringLiteral("categories.xls");
+    FActions->daofenlei->trigger();
+    EXPECT_EQ(FUi.BoxTexts.last(), QStringLiteral("数据导入成功!"));
+    EXPECT_EQ(FTreeFills, 1);
+    EXPECT_EQ(Rows(QStringLiteral("select caption from placename")).size(), 3);
+
+    FUi.FileName = SheetFixtures() + QStringLiteral("badfid.xlsx");
+    FActions->daoexcl->trigger();
+    EXPECT_TRUE(FUi.BoxTexts.last().startsWith(QStringLiteral("导入数据出错！请检查文件的格式是否正确！")));
+    EXPECT_TRUE(FUi.BoxTexts.last().contains(QStringLiteral("第 3 行")));
+    EXPECT_TRUE(Rows(QStringLiteral("select FID from jsb")).isEmpty());
+    EXPECT_EQ(FTreeFills, 1);
+}
+
+TEST_F(ImportExportActionsTest, BackupAndRestoreAskAndReport)
+{
+    FActions->beifen->trigger();
+    EXPECT_EQ(FUi.BoxTexts.last(), QStringLiteral("备份文件文件为：Tavrix.bak 已经生成！"));
+    FLogin->FDConnection1.ExecSQL(QStringLiteral("insert into kehu (ty, name) values (1, '之后')"));
+
+    // Declined: still logged in, nothing replaced.
+    FUi.BoxAnswer = mrNo;
+    FActions->huifu->trigger();
+    EXPECT_TRUE(FLogin->FDConnection1.Connected());
+    EXPECT_EQ(Rows(QStringLiteral("select name from kehu where name = '之后'")).size(), 1);
+
+    FUi.BoxAnswer = mrYes;
+    FUi.BoxTexts.clear();
+    FActions->huifu->trigger();
+    ASSERT_EQ(FUi.BoxTexts.size(), 2);
+    EXPECT_TRUE(FUi.BoxTexts[0].contains(QStringLiteral("Tavrix.bak")));
+    EXPECT_EQ(FUi.BoxTexts[1], QStringLiteral("备份文件已经恢复，请重新登录！"));
+    EXPECT_FALSE(FLogin->FDConnection1.Connected());
+    EXPECT_TRUE(FLogin->isVisible());
+    ASSERT_TRUE(FLogin->Database().Login(QString::fromLatin1(AppInitialPassword)).Ok);
+    EXPECT_TRUE(Rows(QStringLiteral("select name from kehu where name = '之后'")).isEmpty());
+}
+
+} // namespace
