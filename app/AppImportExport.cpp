@@ -10,32 +10,20 @@
 #include "platform/core/Exception.h"
 #include "platform/widgets/UiServices.h"
 
-TAppImportExport::TAppImportExport(QWidget *window, TAppDatabase &database, std::function<TDBQuery *()> query,
-                                   std::function<void()> treeChanged)
-    : QObject(window), FWindow(window), FDatabase(database), FQuery(std::move(query)),
+TAppImportExport::TAppImportExport(QWidget *window, TAppDatabase &database, const TImportExportControls &controls,
+                                   std::function<TDBQuery *()> query, std::function<void()> treeChanged)
+    : QObject(window), Controls(controls), FWindow(window), FDatabase(database), FQuery(std::move(query)),
       FTreeChanged(std::move(treeChanged))
 {
-    struct TMade
-    {
-        QAction *&action;
-        const char *caption;
-        void (TAppImportExport::*handler)();
+    const std::pair<QAction *, void (TAppImportExport::*)()> handlers[] = {
+        {Controls.beifen, &TAppImportExport::beifenExecute},   {Controls.huifu, &TAppImportExport::huifuExecute},
+        {Controls.daochu, &TAppImportExport::daochuExecute},   {Controls.daoru, &TAppImportExport::daoruExecute},
+        {Controls.daoexcl, &TAppImportExport::daoexclExecute}, {Controls.daofenlei, &TAppImportExport::daofenleiExecute},
     };
-    const TMade made[] = {
-        {beifen, "备份", &TAppImportExport::beifenExecute},
-        {huifu, "恢复备份", &TAppImportExport::huifuExecute},
-        {daochu, "导出", &TAppImportExport::daochuExecute},
-        {daoru, "导入", &TAppImportExport::daoruExecute},
-        {daoexcl, "导入数据", &TAppImportExport::daoexclExecute},
-        {daofenlei, "导入分类", &TAppImportExport::daofenleiExecute},
-    };
-    for (const TMade &m : made) {
-        m.action = new QAction(QString::fromUtf8(m.caption), window);
-        connect(m.action, &QAction::triggered, this, [this, handler = m.handler] { (this->*handler)(); });
+    for (const auto &[action, handler] : handlers) {
+        connect(action, &QAction::triggered, this, [this, handler = handler] { (this->*handler)(); });
+        action->setEnabled(true);
     }
-    RadioButton1 = new QRadioButton(QStringLiteral("CVS"), window);
-    RadioButton2 = new QRadioButton(QStringLiteral("XML"), window);
-    RadioButton1->setChecked(true);
 }
 
 void TAppImportExport::Show(const QString &text, const QString &caption, int type)

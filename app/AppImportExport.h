@@ -3,7 +3,8 @@
 // restore of the database file, export and import of table jsb as
 // comma-separated text or XML, and the imports of spreadsheet rows into
 // jsb and of category names into placename. The window places the actions
-// and the two format buttons; every message goes through the UI services.
+// and the two format buttons, and this object serves them; every message
+// goes through the UI services.
 #include <QAction>
 #include <QObject>
 #include <QRadioButton>
@@ -12,15 +13,28 @@
 class TAppDatabase;
 class TDBQuery;
 
+// The window's own actions and format buttons that the handlers serve.
+struct TImportExportControls
+{
+    QAction *beifen;
+    QAction *huifu;
+    QAction *daochu;
+    QAction *daoru;
+    QAction *daoexcl;
+    QAction *daofenlei;
+    QRadioButton *RadioButton1; // "CVS": comma-separated text
+    QRadioButton *RadioButton2; // "XML"
+};
+
 class TAppImportExport : public QObject
 {
 public:
-    // Window: owner of the actions and buttons and parent of the message
-    // boxes. Query: the data module's working query, which the export
-    // opens. TreeChanged: fills the template tree anew after a category
-    // import (may be empty).
-    TAppImportExport(QWidget *window, TAppDatabase &database, std::function<TDBQuery *()> query,
-                     std::function<void()> treeChanged = {});
+    // Window: owner of this object and parent of the message boxes; its
+    // actions are connected to the handlers and enabled. Query: the data
+    // module's working query, which the export opens. TreeChanged: fills
+    // the template tree anew after a category import (may be empty).
+    TAppImportExport(QWidget *window, TAppDatabase &database, const TImportExportControls &controls,
+                     std::function<TDBQuery *()> query, std::function<void()> treeChanged = {});
 
     void beifenExecute();
     void huifuExecute();
@@ -29,18 +43,10 @@ public:
     void daoexclExecute();
     void daofenleiExecute();
 
-    QAction *beifen;
-    QAction *huifu;
-    QAction *daochu;
-    QAction *daoru;
-    QAction *daoexcl;
-    QAction *daofenlei;
-    // The format of export and import: comma-separated text or XML.
-    QRadioButton *RadioButton1;
-    QRadioButton *RadioButton2;
+    const TImportExportControls Controls;
 
 private:
-    bool Csv() const { return RadioButton1->isChecked(); }
+    bool Csv() const { return Controls.RadioButton1->isChecked(); }
     void Show(const QString &text, const QString &caption, int type);
     // Spreadsheet rows into jsb (categories false) or placename (true).
     void ImportSheet(bool categories);

@@ -10,6 +10,7 @@
 
 #include "app/AppDatabase.h"
 #include "app/AppForms.h"
+#include "app/AppImportExport.h"
 #include "app/AppStatusBar.h"
 #include "app/Formpassedit.h"
 #include "app/TemplatePanel.h"
@@ -250,6 +251,13 @@ Tsheji::Tsheji(TAppDatabase &database, QWidget *parent) : QMainWindow(parent), F
 
     StatusBar1 = new TAppStatusBar({70, 100, 200, 50, 50}, this);
     setStatusBar(StatusBar1);
+    ImportExport = new TAppImportExport(
+        this, database, {beifen, huifu, daochu, daoru, daoexcl, daofenlei, RadioButton1, RadioButton2},
+        [] { return AppForms().shuju ? &AppForms().shuju->FDQuery1 : nullptr; },
+        [this] {
+            if (TreeUtil)
+                TreeUtil->FillTree();
+        });
     BuildMenu();
     adjustSize();
 }

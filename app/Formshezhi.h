@@ -19,6 +19,7 @@
 #include "app/TreeUtils.h"
 
 class TAppDatabase;
+class TAppImportExport;
 class TAppStatusBar;
 class TWebPanel;
 class Tsheji;
@@ -108,8 +109,8 @@ public:
     QAction *acDelete;
     QAction *lisshua;
     // Data maintenance: backup and restore, export and import of the
-    // transfer table, spreadsheet and category imports. They stay disabled
-    // until their handlers are connected.
+    // transfer table, spreadsheet and category imports (served by
+    // ImportExport).
     QAction *beifen;
     QAction *huifu;
     QAction *daochu;
@@ -117,6 +118,7 @@ public:
     QAction *daoexcl;
     QAction *daofenlei;
     QAction *PasswordAction;
+    TAppImportExport *ImportExport;
     QAction *ExitAction;
 
     QString FileName;    // the INI file

@@ -11,6 +11,7 @@
 #include "app/AppDataModule.h"
 #include "app/AppDatabase.h"
 #include "app/AppImportExport.h"
+#include "app/Formshezhi.h"
 #include "app/formshuju.h"
 #include "app/SheetImport.h"
 #include "tests/app/AppFixture.h"
@@ -316,9 +317,17 @@ protected:
         MakeDatabase();
         StartAndLogin();
         FWindow = std::make_unique<QWidget>();
-        FActions = new TAppImportExport(FWindow.get(), FLogin->Database(),
+        QWidget *w = FWindow.get();
+        const TImportExportControls controls{
+            new QAction(QStringLiteral("备份"), w),  new QAction(QStringLiteral("恢复备份"), w),
+            new QAction(QStringLiteral("导出"), w),  new QAction(QStringLiteral("导入"), w),
+            new QAction(QStringLiteral("导入数据"), w), new QAction(QStringLiteral("导入分类"), w),
+            new QRadioButton(QStringLiteral("CVS"), w), new QRadioButton(QStringLiteral("XML"), w),
+        };
+        FActions = new TAppImportExport(w, FLogin->Database(), controls,
                                         [] { return AppForms().shuju ? &AppForms().shuju->FDQuery1 : nullptr; },
                                         [this] { ++FTreeFills; });
+        FC = &FActions->Controls;
     }
 
     QStringList Rows(const QString &sql)
@@ -335,6 +344,7 @@ protected:
     TFakeUi FUi;
     std::unique_ptr<QWidget> FWindow;
     TAppImportExport *FActions = nullptr;
+    const TImportExportControls *FC = nullptr;
     int FTreeFills = 0;
 };
 
@@ -342,28 +352,28 @@ TEST_F(ImportExportActionsTest, ExportThenImportInEachFormat)
 {
     FLogin->Database().InsertTransferRow(QStringList{QStringLiteral("5"), QStringLiteral("a,b"), QStringLiteral("c d"),
                                                       QStringLiteral("\"e\""), QStringLiteral("0012")});
-    for (QRadioButton *format : {FActions->RadioButton1, FActions->RadioButton2}) {
+    for (QRadioButton *format : {FC->RadioButton1, FC->RadioButton2}) {
         SCOPED_TRACE(format->text().toStdString());
         format->setChecked(true);
         FUi.BoxTexts.clear();
         // Cancelled: nothing happens.
         FUi.FileAnswer = false;
-        FActions->daochu->trigger();
+        FC->daochu->trigger();
         EXPECT_TRUE(FUi.BoxTexts.isEmpty());
 
         // The default extension is added to a bare name.
         FUi.FileAnswer = true;
         FUi.FileName = Path(QStringLiteral("export"));
-        FActions->daochu->trigger();
-        const QString written = Path(format == FActions->RadioButton1 ? QStringLiteral("export.csv")
+        FC->daochu->trigger();
+        const QString written = Path(format == FC->RadioButton1 ? QStringLiteral("export.csv")
                                                                        : QStringLiteral("export.XML"));
         EXPECT_TRUE(QFileInfo::exists(written));
         EXPECT_EQ(FUi.BoxTexts, QStringList(QStringLiteral("导出文件成功")));
 
         FLogin->FDConnection1.ExecSQL(QStringLiteral("delete from jsb"));
         FUi.FileName = written;
-        FActions->daoru->trigger();
-        EXPECT_EQ(FUi.BoxTexts.last(), format == FActions->RadioButton1 ? QStringLiteral("导入CSV成功")
+        FC->daoru->trigger();
+        EXPECT_EQ(FUi.BoxTexts.last(), format == FC->RadioButton1 ? QStringLiteral("导入CSV成功")
                                                                          : QStringLiteral("导入XML文件成功"));
         EXPECT_EQ(Rows(QStringLiteral("select biaoti||'|'||name||'|'||passw||'|'||beizhu from jsb")),
                   QStringList(QStringLiteral("a,b|c d|\"e\"|0012")));
@@ -372,9 +382,9 @@ TEST_F(ImportExportActionsTest, ExportThenImportInEachFormat)
     // A failing import says so and names the line.
     const QString bad = Path(QStringLiteral("bad.csv"));
     WriteFile(bad, "h\r\n1,a,b,\r\n");
-    FActions->RadioButton1->setChecked(true);
+    FC->RadioButton1->setChecked(true);
     FUi.FileName = bad;
-    FActions->daoru->trigger();
+    FC->daoru->trigger();
     EXPECT_TRUE(FUi.BoxTexts.last().contains(QStringLiteral("第 2 行"))) << FUi.BoxTexts.last().toStdString();
 }
 
@@ -382,13 +392,13 @@ TEST_F(ImportExportActionsTest, SpreadsheetActionsReportAndRefillTheTree)
 {
     FUi.FileAnswer = true;
     FUi.FileName = SheetFixtures() + QStringLiteral("categories.xls");
-    FActions->daofenlei->trigger();
+    FC->daofenlei->trigger();
     EXPECT_EQ(FUi.BoxTexts.last(), QStringLiteral("数据导入成功!"));
     EXPECT_EQ(FTreeFills, 1);
     EXPECT_EQ(Rows(QStringLiteral("select caption from placename")).size(), 3);
 
     FUi.FileName = SheetFixtures() + QStringLiteral("badfid.xlsx");
-    FActions->daoexcl->trigger();
+    FC->daoexcl->trigger();
     EXPECT_TRUE(FUi.BoxTexts.last().startsWith(QStringLiteral("导入数据出错！请检查文件的格式是否正确！")));
     EXPECT_TRUE(FUi.BoxTexts.last().contains(QStringLiteral("第 3 行")));
     EXPECT_TRUE(Rows(QStringLiteral("select FID from jsb")).isEmpty());
@@ -397,19 +407,19 @@ TEST_F(ImportExportActionsTest, SpreadsheetActionsReportAndRefillTheTree)
 
 TEST_F(ImportExportActionsTest, BackupAndRestoreAskAndReport)
 {
-    FActions->beifen->trigger();
+    FC->beifen->trigger();
     EXPECT_EQ(FUi.BoxTexts.last(), QStringLiteral("备份文件文件为：Tavrix.bak 已经生成！"));
     FLogin->FDConnection1.ExecSQL(QStringLiteral("insert into kehu (ty, name) values (1, '之后')"));
 
     // Declined: still logged in, nothing replaced.
     FUi.BoxAnswer = mrNo;
-    FActions->huifu->trigger();
+    FC->huifu->trigger();
     EXPECT_TRUE(FLogin->FDConnection1.Connected());
     EXPECT_EQ(Rows(QStringLiteral("select name from kehu where name = '之后'")).size(), 1);
 
     FUi.BoxAnswer = mrYes;
     FUi.BoxTexts.clear();
-    FActions->huifu->trigger();
+    FC->huifu->trigger();
     ASSERT_EQ(FUi.BoxTexts.size(), 2);
     EXPECT_TRUE(FUi.BoxTexts[0].contains(QStringLiteral("Tavrix.bak")));
     EXPECT_EQ(FUi.BoxTexts[1], QStringLiteral("备份文件已经恢复，请重新登录！"));
@@ -417,6 +427,19 @@ TEST_F(ImportExportActionsTest, BackupAndRestoreAskAndReport)
     EXPECT_TRUE(FLogin->isVisible());
     ASSERT_TRUE(FLogin->Database().Login(QString::fromLatin1(AppInitialPassword)).Ok);
     EXPECT_TRUE(Rows(QStringLiteral("select name from kehu where name = '之后'")).isEmpty());
+}
+
+TEST_F(ImportExportActionsTest, TemplateWindowServesItsActions)
+{
+    Tsheji *window = AppForms().sheji;
+    ASSERT_NE(window, nullptr);
+    for (QAction *action : {window->beifen, window->huifu, window->daochu, window->daoru, window->daoexcl,
+                            window->daofenlei})
+        EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
+    EXPECT_TRUE(window->BitBtn2->isEnabled());
+    window->beifen->trigger();
+    EXPECT_EQ(FUi.BoxTexts.last(), QStringLiteral("备份文件文件为：Tavrix.bak 已经生成！"));
+    EXPECT_TRUE(QFileInfo::exists(FLogin->Database().BackupFile()));
 }
 
 } // namespace
