@@ -246,8 +246,19 @@ public:
     bool CheckSpace(int32_t aTop, int32_t aHeight, bool aTryNextColumn);
     // Moves to a new column or page.
     void MakeSpace();
-    // Places the band's objects on the current generated page.
-    void PrintObjects();
+    // Places the band's objects on the current generated page; with
+    // aPendingOnly only those still to print during a split.
+    void PrintObjects(bool aPendingOnly = false);
+    // Height of a stretched band from the objects it holds (the design
+    // height otherwise); stored in FCalculatedHeight.
+    int32_t CalcBandHeight();
+    // Stretched objects take their calculated heights; UnStretchObjects
+    // gives every object its design geometry back.
+    void StretchObjects();
+    void UnStretchObjects();
+    // Prints a band that does not fit across as many pages as it needs,
+    // object by object; aMoveFirst starts on a new page or column.
+    void PrintPageBreak(bool aMoveFirst);
 
     // Band values for scripts and expressions (ROWNO, ROWCOUNT, ...).
     bool GetPropValue(TObject *aObject, const QString &aPropName, Variant &aValue,
@@ -290,6 +301,8 @@ public:
     bool FNeedChangeHeight = false;
     int32_t FCalculatedHeight = 0;
     int32_t FMaxY = 0;
+    bool FNeedUnStretchObjects = false;
+    int32_t FOriginalObjectsCount = 0;
     int32_t FSaveXAdjust = 0;
     int32_t FSaveLastY = 0;
     int32_t FSaveTop = 0;

@@ -95,6 +95,8 @@ void TDQBand::Print()
         page->FLastPrintBand->FCurrentColumn > 1)
         page->FmmCurrentX = page->FLastPrintBand->FSaveXAdjust;
 
+    FOriginalObjectsCount = int32_t(FObjects.size());
+    FNeedUnStretchObjects = false;
     const bool scriptsOff = FDisableBandScript;
     if (!scriptsOff)
         FOnBeforePrint(this);
@@ -117,12 +119,19 @@ void TDQBand::Print()
             page->FmmLastStaticColumnY = page->FmmCurrentY;
         if (FBandType == dqbtPageFooter)
             FmmTop = page->FmmCurrentBottomY;
+        if (GetStretched()) {
+            FNeedUnStretchObjects = true;
+            CalcBandHeight();
+            StretchObjects();
+        }
         DoPrint();
         if (auto *child = dynamic_cast<TDQBand *>(FChildBand)) {
             const bool saved = page->FDrawRepeatHeader;
             page->ShowBand(child);
             page->FDrawRepeatHeader = saved;
         }
+        if (FNeedUnStretchObjects)
+            UnStretchObjects();
         // Data bands and group headers break after themselves through the
         // page generator, which knows whether more records follow.
         if (GetNewPageAfter() && !IsDataBand(this) && FBandType != dqbtGroupHeader)
@@ -172,15 +181,18 @@ void TDQBand::DoPrint()
     const int32_t height = GetStretched() ? std::max(FmmHeight, FCalculatedHeight) : FmmHeight;
 
     if (CheckSpace(FmmTop, height, true)) {
-        MakeSpace();
+        // A band that may split (or a stretched one met for the first time)
+        // starts on this page; others move on first.
+        const bool splitHere = GetAllowSplit() || (GetStretched() && !FPrintedFlag);
+        const bool newPageFirst = page->FDisableRepeatHeader && FBandType != dqbtReportSummary;
+        PrintPageBreak(!splitHere || newPageFirst);
+    } else {
         if (!fixedTop)
             FmmTop = page->FmmCurrentY;
+        PrintObjects();
+        if (!fixedTop && FNeedChangeHeight)
+            page->FmmCurrentY += height;
     }
-    if (!fixedTop)
-        FmmTop = page->FmmCurrentY;
-    PrintObjects();
-    if (!fixedTop && FNeedChangeHeight)
-        page->FmmCurrentY += height;
 
     if (FColumns > 1 && !GetPrintColumnFirst()) {
         if (FCurrentColumn == 1)
@@ -285,7 +297,7 @@ void TDQBand::DrawRepeatHeader()
     }
 }
 
-void TDQBand::PrintObjects()
+void TDQBand::PrintObjects(bool aPendingOnly)
 {
     auto *report = dynamic_cast<TDQReport *>(FParentReport);
     FMaxY = 0;
@@ -294,13 +306,267 @@ void TDQBand::PrintObjects()
             break;
         if (v->Typ == 2)
             continue;
+        auto *rv = dynamic_cast<TDQReportView *>(v);
+        if (aPendingOnly && !(rv && rv->FNeedPrint))
+            continue;
         if (FCurrentColumn > 1 && FmmColumnOffset > 0 && v->FmmLeft + v->FmmWidth <= FmmColumnOffset)
             continue;
         const int32_t top = v->FmmTop, height = v->FmmHeight;
+        if (rv && GetStretched()) {
+            // Objects tied to a stretched object follow it.
+            TDQReportView *shift = rv->FShiftWithView, *stretch = rv->FStretchWithView;
+            if (shift && (!FInPageBreakFlag || shift->FNeedPrint)) {
+                v->FmmTop = rv->FmmOldTop + shift->FmmTop + shift->FmmHeight - shift->FmmOldTop - shift->FmmOldHeight;
+            } else if (stretch) {
+                if (!FFirstPage) {
+                    v->FmmTop = stretch->FmmTop;
+                    v->FmmHeight = stretch->FmmHeight;
+                } else {
+                    v->FmmTop = rv->FmmOldTop + stretch->FmmTop - stretch->FmmOldTop;
+                    v->FmmHeight = stretch->FmmHeight + stretch->FmmOldTop - rv->FmmOldTop;
+                }
+            }
+        }
         PrintObject(v);
         v->FmmTop = top;
         v->FmmHeight = height;
     }
+}
+
+int32_t TDQBand::CalcBandHeight()
+{
+    if (!GetStretched()) {
+        FCalculatedHeight = FmmHeight;
+        return FCalculatedHeight;
+    }
+    if (auto *report = dynamic_cast<TDQReport *>(FParentReport))
+        report->FCurrentBand = this;
+    int32_t height = FmmHeight;
+    for (TDQView *v : FObjects) {
+        auto *rv = dynamic_cast<TDQReportView *>(v);
+        if (!rv)
+            continue;
+        rv->FmmOldTop = v->FmmTop;
+        rv->FmmOldHeight = v->FmmHeight;
+        auto *s = dynamic_cast<TDQStretcheableView *>(v);
+        if (!s || v->ParentBand != this)
+            continue;
+        const int32_t needed = s->CalcHeight();
+        if (s->GetStretched()) {
+            s->FUseBandHeight = true;
+            height = std::max(height, v->FmmTop + needed);
+        }
+    }
+    for (TDQView *v : FObjects) {
+        auto *rv = dynamic_cast<TDQReportView *>(v);
+        if (!rv)
+            continue;
+        auto *s = dynamic_cast<TDQStretcheableView *>(v);
+        if (auto *with = dynamic_cast<TDQStretcheableView *>(rv->FStretchWithView); with && s)
+            s->CalculatedHeight = with->CalculatedHeight;
+        auto *shift = dynamic_cast<TDQStretcheableView *>(rv->FShiftWithView);
+        if (shift && shift->GetStretched()) {
+            rv->FUseBandHeight = false;
+            shift->FUseBandHeight = false;
+            v->FmmTop = shift->FmmTop + shift->CalculatedHeight + rv->FmmOldTop - shift->FmmOldTop - shift->FmmOldHeight;
+            const int32_t own = s && s->GetStretched() ? s->CalculatedHeight : v->FmmHeight;
+            height = std::max(height, v->FmmTop + own);
+        }
+    }
+    FCalculatedHeight = height;
+    return height;
+}
+
+void TDQBand::StretchObjects()
+{
+    for (TDQView *v : FObjects) {
+        auto *s = dynamic_cast<TDQStretcheableView *>(v);
+        if (!s || !s->GetStretched() || s->OutputOnly || v->FmmHeight <= 0)
+            continue;
+        v->FmmHeight = s->FUseBandHeight ? FCalculatedHeight - v->FmmTop : s->CalculatedHeight;
+    }
+}
+
+void TDQBand::UnStretchObjects()
+{
+    while (FObjects.size() > std::max<qsizetype>(FOriginalObjectsCount, 0))
+        delete FObjects.takeLast();
+    for (TDQView *v : FObjects)
+        if (auto *rv = dynamic_cast<TDQReportView *>(v)) {
+            v->FmmTop = rv->FmmOldTop;
+            v->FmmHeight = rv->FmmOldHeight;
+        }
+}
+
+void TDQBand::PrintPageBreak(bool aMoveFirst)
+{
+    auto *report = dynamic_cast<TDQReport *>(FParentReport);
+    TDQReport *master = MasterOf(report);
+    TDQReportPage *page = ReportPage();
+    if (!report || !page)
+        return;
+    if (aMoveFirst) {
+        const int32_t height = GetStretched() ? std::max(FmmHeight, FCalculatedHeight) : FmmHeight;
+        MakeSpace();
+        FmmTop = page->FmmCurrentY;
+        if (!CheckSpace(FmmTop, height, false)) {
+            PrintObjects();
+            if (FNeedChangeHeight)
+                page->FmmCurrentY += height;
+            return;
+        }
+    }
+
+    FInPageBreakFlag = true;
+    for (TDQView *v : FObjects) {
+        auto *rv = dynamic_cast<TDQReportView *>(v);
+        if (!rv)
+            continue;
+        auto *s = dynamic_cast<TDQStretcheableView *>(v);
+        if (GetStretched()) {
+            if (s && !s->GetStretched()) {
+                s->DrawMode = dqdmAll;
+                s->GetMemoVariables();
+            }
+        } else {
+            FNeedUnStretchObjects = true;
+            rv->FmmOldTop = v->FmmTop;
+            rv->FmmOldHeight = v->FmmHeight;
+            if (s) {
+                s->DrawMode = dqdmAll;
+                s->GetMemoVariables();
+            }
+        }
+        v->Selected = true;
+        rv->FNeedPrint = true;
+        v->OriginalTop = v->OriginalTop1 = v->FmmTop;
+        v->OriginalHeight = v->OriginalHeight1 = v->FmmHeight;
+    }
+
+    while (!master->FTerminated) {
+        FNeedChangeHeight = true;
+        TDQBand *cf = page->ParentBandByType(dqbtColumnFooter);
+        const int32_t room = page->FmmCurrentBottomY - (cf ? cf->FmmHeight : 0) - FmmTop;
+        if (!FFirstPage && room <= 0) {
+            report->Warnings << QStringLiteral("Band %1 finds no room on a new page; the rest of it is dropped")
+                                    .arg(Name());
+            break;
+        }
+        for (TDQView *v : FObjects) {
+            auto *rv = dynamic_cast<TDQReportView *>(v);
+            if (!rv || !rv->FNeedPrint)
+                continue;
+            auto *s = dynamic_cast<TDQStretcheableView *>(v);
+            if (v->FmmTop >= room) {
+                rv->FNeedPrint = false;
+                v->OriginalTop = v->FmmTop - room;
+            } else if (v->FmmTop + v->FmmHeight > room) {
+                const int32_t printed = room - v->FmmTop;
+                v->FmmHeight = printed;
+                v->OriginalHeight -= printed;
+                v->OriginalTop = 0;
+                if (!s)
+                    v->Selected = false;
+            } else {
+                v->Selected = false;
+            }
+            if (s)
+                s->DrawMode = dqdmPart;
+            // A text whose first line is taller than a whole page would
+            // never get on: it prints cut here and the rest is dropped.
+            auto *memo = dynamic_cast<TDQCustomMemoView *>(v);
+            if (memo && !FFirstPage && v->Selected && v->FmmTop == 0 && memo->Memo1()->Count() > 0 &&
+                memo->LinesThatFit() == 0) {
+                memo->DrawMode = dqdmAfterCalcHeight;
+                v->Selected = false;
+                report->Warnings << QStringLiteral("Text of %1 does not fit on a page; it is printed cut").arg(v->Name());
+            }
+        }
+        PrintObjects(true);
+        // A text with nothing left is done, whatever its cell still spans:
+        // it must not open a page of its own.
+        for (TDQView *v : FObjects)
+            if (auto *memo = dynamic_cast<TDQCustomMemoView *>(v);
+                memo && v->Selected && memo->FNeedPrint && memo->RemainHeight() == 0)
+                v->Selected = false;
+        bool pending = false;
+        for (TDQView *v : FObjects)
+            pending = pending || v->Selected;
+        if (!pending)
+            break;
+
+        FFirstPage = false;
+        if (FNeedChangeHeight)
+            page->FmmCurrentY += FMaxY;
+        MakeSpace();
+        FmmTop = page->FmmCurrentY;
+
+        // What the stretched objects still hold decides the heights of the
+        // next page; objects below them move down by their growth.
+        int32_t remain = 0, growth = 0;
+        for (TDQView *v : FObjects) {
+            auto *s = dynamic_cast<TDQStretcheableView *>(v);
+            if (!s || !v->Selected)
+                continue;
+            const int32_t r = std::max(s->RemainHeight(), v->OriginalHeight);
+            remain = std::max(remain, r);
+            growth = std::max(growth, r - v->OriginalHeight);
+            if (s->GetStretched() && s->FShiftWithView)
+                s->FShiftWithView->FUseBandHeight = true;
+        }
+        for (TDQView *v : FObjects) {
+            auto *rv = dynamic_cast<TDQReportView *>(v);
+            if (!rv)
+                continue;
+            auto *s = dynamic_cast<TDQStretcheableView *>(v);
+            if (v->Selected && rv->FNeedPrint) {
+                if (s) {
+                    v->FmmTop = 0;
+                    v->FmmHeight = s->FUseBandHeight ? remain : std::max(s->ActualHeight, v->OriginalHeight);
+                } else {
+                    v->FmmTop = v->OriginalTop;
+                    v->FmmHeight = v->OriginalHeight;
+                }
+            } else if (v->Selected) {
+                v->FmmTop = v->OriginalTop + growth;
+                rv->FNeedPrint = true;
+            } else {
+                rv->FNeedPrint = false;
+                if (rv->GetReprintOnOverFlow()) {
+                    v->Selected = true;
+                    rv->FNeedPrint = true;
+                    // Printed whole again: its text comes back.
+                    if (s) {
+                        v->FmmTop = v->OriginalTop1;
+                        v->FmmHeight = v->OriginalHeight1;
+                        s->CalcHeight();
+                    }
+                }
+            }
+        }
+        for (TDQView *v : FObjects) {
+            auto *rv = dynamic_cast<TDQReportView *>(v);
+            if (rv && rv->FShiftWithView && rv->FShiftWithView->FNeedPrint) {
+                TDQReportView *shift = rv->FShiftWithView;
+                v->FmmTop = rv->FmmOldTop + shift->FmmTop + shift->FmmHeight - shift->FmmOldTop - shift->FmmOldHeight;
+            }
+        }
+    }
+
+    for (TDQView *v : FObjects) {
+        v->FmmTop = v->OriginalTop1;
+        v->FmmHeight = v->OriginalHeight1;
+        v->Selected = false;
+        if (auto *rv = dynamic_cast<TDQReportView *>(v))
+            rv->FNeedPrint = false;
+        if (auto *s = dynamic_cast<TDQStretcheableView *>(v))
+            s->DrawMode = dqdmAll;
+        if (auto *memo = dynamic_cast<TDQCustomMemoView *>(v))
+            memo->FSaveHtmlTagList.reset();
+    }
+    FInPageBreakFlag = false;
+    if (FNeedChangeHeight)
+        page->FmmCurrentY += FMaxY;
 }
 
 void TDQBand::PrintObject(TDQView *aView)
@@ -315,8 +581,12 @@ void TDQBand::PrintObject(TDQView *aView)
     try {
         page->FEmptyPageFlag = false;
         auto *rv = dynamic_cast<TDQReportView *>(aView);
-        if (aView->FVisible)
-            FMaxY = std::max(FMaxY, aView->FmmTop + aView->FmmHeight);
+        if (aView->FVisible) {
+            int32_t bottom = aView->FmmTop + aView->FmmHeight;
+            if (rv && !GetStretched() && FInPageBreakFlag)
+                bottom += FmmHeight - rv->FmmOldTop - rv->FmmOldHeight;
+            FMaxY = std::max(FMaxY, bottom);
+        }
         const bool wanted = !master->FDoublePass || master->FFinalPass || FInPageBreakFlag || report->HaveHookObject;
         if (wanted && rv && page->FCurrentEndPages) {
             const int32_t left = aView->FmmLeft, top = aView->FmmTop;

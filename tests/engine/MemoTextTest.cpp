@@ -3,114 +3,8 @@
 // merged. Read back through the prepared-page dump.
 #include <gtest/gtest.h>
 
-#include "report/engine/Bands.h"
-#include "report/engine/DQReport.h"
-#include "report/engine/EndPages.h"
-#include "report/model/MeasureCanvas.h"
-#include "report/model/MemoView.h"
 #include "tests/engine/EngineFixture.h"
-#include "tests/engine/FakeReportData.h"
-
-namespace {
-
-class MemoWorld
-{
-public:
-    MemoWorld()
-    {
-        DQDefaultDrawCanvas()->SetMetrics(&Fixed);
-        Report.FShowErrorMsg = false;
-        Page = new TDQReportPage(&Report, 256, 1000, 1000, 65535, dqpoPortrait);
-        Report.Pages()->Append(Page);
-        for (int i = 0; i < 4; ++i)
-            Page->SetMargin(i, 10000);
-    }
-    ~MemoWorld() { DQDefaultDrawCanvas()->SetMetrics(nullptr); }
-
-    template <class T> T *Band(const QString &aName, double aTopMM, double aHeightMM = 10)
-    {
-        auto *b = new T;
-        b->NeedCreateName = false;
-        b->SetParentPage(Page);
-        b->SetParentReport(&Report);
-        b->SetName(aName);
-        b->FmmTop = int32_t(aTopMM * 1000);
-        b->FmmHeight = int32_t(aHeightMM * 1000);
-        b->FmmWidth = 80000;
-        return b;
-    }
-    // A text object of 30 x 5 mm at aLeftMM on the band.
-    TDQMemoView *Memo(TDQBand *aBand, const QString &aName, const QString &aText, double aLeftMM = 1)
-    {
-        auto *m = new TDQMemoView;
-        m->NeedCreateName = false;
-        m->SetParentPage(Page);
-        m->SetParentReport(&Report);
-        m->SetName(aName);
-        m->Memo()->SetText(aText);
-        m->FmmLeft = int32_t(aLeftMM * 1000);
-        m->FmmTop = aBand->FmmTop;
-        m->FmmWidth = 30000;
-        m->FmmHeight = 5000;
-        return m;
-    }
-    // The texts of the objects called aName, in page order, "|" between pages.
-    QString Texts(const QString &aName)
-    {
-        QStringList pages;
-        for (const QString &line : DQDumpEndPages(&Report)) {
-            if (line.startsWith(u"Page=")) {
-                pages << QString();
-                continue;
-            }
-            if (!line.contains(QStringLiteral(" Name=%1 ").arg(aName)))
-                continue;
-            pages.last() += line.mid(line.indexOf(u"Text=") + 5) + u',';
-        }
-        for (QString &p : pages)
-            p.chop(1);
-        return pages.join(u'|');
-    }
-    // "top+height" in whole millimetres of the objects called aName.
-    QString Cells(const QString &aName)
-    {
-        QStringList out;
-        for (const QString &line : DQDumpEndPages(&Report)) {
-            if (!line.contains(QStringLiteral(" Name=%1 ").arg(aName)))
-                continue;
-            const int top = line.section(QStringLiteral("Top="), 1).section(u' ', 0, 0).toInt();
-            const int height = line.section(QStringLiteral("Height="), 1).section(u' ', 0, 0).toInt();
-            out << QStringLiteral("%1+%2").arg(top / 1000).arg(height / 1000);
-        }
-        return out.join(u' ');
-    }
-    bool Build() { return Report.PrepareReport(); }
-
-    TFixedTextMetrics Fixed;
-    TDQReport Report;
-    TDQReportPage *Page = nullptr;
-};
-
-// Rows of (Region, Amount) under the alias "Sales"; it hands out values
-// only, which bound text objects show as text.
-class Sales : public TableDataset
-{
-public:
-    explicit Sales(QList<QList<Variant>> aRows) : TableDataset(nullptr, "Sales", {"Region", "Amount"}, std::move(aRows))
-    {
-        SetAliasName("Sales");
-    }
-};
-
-template <class F> TMethod Handler(F *aFn, TObject *aData)
-{
-    TMethod m;
-    m.Code = reinterpret_cast<void (*)()>(aFn);
-    m.Data = aData;
-    return m;
-}
-
-} // namespace
+#include "tests/engine/TextWorld.h"
 
 using MemoText = EngineTest;
 
@@ -133,7 +27,7 @@ TEST_F(MemoText, TemplateLinesExpandOnce)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
-        MemoWorld w;
+        TextWorld w;
         auto *band = w.Band<TDQBandMasterData>("M", 0, 80);
         band->SetDataSetName("2");
         w.Memo(band, "t", c.Text)->SetTextOnly(c.TextOnly);
@@ -146,7 +40,7 @@ TEST_F(MemoText, BoundFieldReplacesTemplateLines)
 {
     for (bool fieldOnly : {true, false}) {
         SCOPED_TRACE(fieldOnly);
-        MemoWorld w;
+        TextWorld w;
         Sales sales({{"A", 10}, {"B", 0}});
         auto *band = w.Band<TDQBandMasterData>("M", 0, 10);
         band->SetDataSetName("Sales");
@@ -160,7 +54,7 @@ TEST_F(MemoText, BoundFieldReplacesTemplateLines)
 
 TEST_F(MemoText, BlankRowsShowOnlyObjectsThatAskForThem)
 {
-    MemoWorld w;
+    TextWorld w;
     auto *band = w.Band<TDQBandMasterData>("M", 0, 10);
     band->SetDataSetName("2");
     band->SetAutoAppendBlank(true);
@@ -185,7 +79,7 @@ void RawText(TObject *, TObject *aSender)
 
 TEST_F(MemoText, BeforePrintTextPrintsAsItStands)
 {
-    MemoWorld w;
+    TextWorld w;
     auto *band = w.Band<TDQBandMasterData>("M", 0, 10);
     band->SetDataSetName("2");
     auto *m = w.Memo(band, "t", "[_DQ_Line]");
@@ -197,7 +91,7 @@ TEST_F(MemoText, BeforePrintTextPrintsAsItStands)
 
 TEST_F(MemoText, HighlightGivesFontAndFillWhenItsConditionHolds)
 {
-    MemoWorld w;
+    TextWorld w;
     auto *band = w.Band<TDQBandMasterData>("M", 0, 10);
     band->SetDataSetName("3");
     auto *m = w.Memo(band, "t", "[_DQ_Line]");
@@ -224,7 +118,7 @@ TEST_F(MemoText, HighlightGivesFontAndFillWhenItsConditionHolds)
 
 TEST_F(MemoText, HighlightErrorIsReportedAndTextKeepsItsFont)
 {
-    MemoWorld w;
+    TextWorld w;
     auto *band = w.Band<TDQBandMasterData>("M", 0, 10);
     band->SetDataSetName("1");
     auto *m = w.Memo(band, "t", "v");
@@ -249,7 +143,7 @@ TEST_F(MemoText, RepeatedValuesSuppressedOrMerged)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
-        MemoWorld w;
+        TextWorld w;
         Sales sales(
                            {{"A", 1}, {"A", 2}, {"A", 3}, {"B", 4}, {"A", 5}});
         auto *band = w.Band<TDQBandMasterData>("M", 0, 10);
@@ -267,7 +161,7 @@ TEST_F(MemoText, RepeatedValuesSuppressedOrMerged)
 
 TEST_F(MemoText, RepeatedValuePrintsAgainOnANewPage)
 {
-    MemoWorld w;
+    TextWorld w;
     Sales sales({{"A", 1}, {"A", 2}, {"A", 3}});
     auto *band = w.Band<TDQBandMasterData>("M", 0, 10);
     band->SetDataSetName("Sales");
@@ -282,7 +176,7 @@ TEST_F(MemoText, MasterObjectChangeEndsAMergedCell)
 {
     for (bool withMaster : {true, false}) {
         SCOPED_TRACE(withMaster);
-        MemoWorld w;
+        TextWorld w;
         Sales sales({{"A", 1}, {"A", 1}, {"B", 1}});
         auto *band = w.Band<TDQBandMasterData>("M", 0, 10);
         band->SetDataSetName("Sales");

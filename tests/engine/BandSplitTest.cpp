@@ -1,0 +1,139 @@
+// Stretched bands: heights from their text objects, objects tied to a
+// stretched object, and a band that does not fit continued on following
+// pages object by object. Read back through the prepared-page dump.
+#include <gtest/gtest.h>
+
+#include "report/model/PictureView.h"
+#include "tests/engine/EngineFixture.h"
+#include "tests/engine/TextWorld.h"
+
+namespace {
+
+QString Lines(int aFrom, int aTo)
+{
+    QStringList l;
+    for (int i = aFrom; i <= aTo; ++i)
+        l << QStringLiteral("Line %1").arg(i);
+    return l.join(u'\n');
+}
+
+} // namespace
+
+using BandSplit = EngineTest;
+
+TEST_F(BandSplit, StretchedTextSplitsAcrossPagesWithCutPictureAndReprintedObject)
+{
+    TextWorld w;
+    auto *title = w.Band<TDQBandReportTitle>("T", 0, 40);
+    w.Memo(title, "title", "Title");
+    auto *band = w.Band<TDQBandMasterData>("M", 45, 50);
+    band->SetDataSetName("1");
+    band->SetStretched(true);
+    auto *text = w.Memo(band, "text", Lines(1, 30));
+    text->SetStretched(true);
+    text->SetWordWrap(true);
+    auto *pic = new TDQPictureView;
+    pic->NeedCreateName = false;
+    pic->SetParentPage(w.Page);
+    pic->SetParentReport(&w.Report);
+    pic->SetName("pic");
+    pic->FmmLeft = 40000;
+    pic->FmmTop = band->FmmTop + 10000;
+    pic->FmmWidth = 20000;
+    pic->FmmHeight = 40000;
+    w.Memo(band, "again", "again", 65)->SetReprintOnOverFlow(true);
+    ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+    // The band starts 40 mm down: its text prints as far as the page goes
+    // (ten lines and the wrapped mark) and continues at the top of the next
+    // page; the picture is cut at the page end and not continued; the
+    // object to reprint appears on both pages.
+    const QString firstPart = Lines(1, 10).replace(u'\n', QStringLiteral("\\n")) + QStringLiteral("\\n\x01");
+    const QString rest = Lines(11, 30).replace(u'\n', QStringLiteral("\\n")) + QStringLiteral("\\n\x01");
+    EXPECT_EQ(DQDumpEndPages(&w.Report),
+              (QStringList{
+                  "Page=1 Paper=256 Width=1000 Height=1000 Orientation=0",
+                  "Object=0 Class=TDQMemoView Name=title Left=1000 Top=0 Width=30000 Height=5000 Text=Title",
+                  "Object=0 Class=TDQMemoView Name=text Left=1000 Top=40000 Width=30000 Height=40013 Text=" + firstPart,
+                  "Object=1 Class=TDQPictureView Name=pic Left=40000 Top=50000 Width=20000 Height=30013",
+                  "Object=0 Class=TDQMemoView Name=again Left=65000 Top=40000 Width=30000 Height=5000 Text=again",
+                  "Page=2 Paper=256 Width=1000 Height=1000 Orientation=0",
+                  "Object=0 Class=TDQMemoView Name=text Left=1000 Top=0 Width=30000 Height=80013 Text=" + rest,
+                  "Object=0 Class=TDQMemoView Name=again Left=65000 Top=0 Width=30000 Height=5000 Text=again",
+              }));
+    EXPECT_TRUE(w.Report.Warnings.isEmpty());
+    // The template keeps its geometry.
+    EXPECT_EQ(text->FmmHeight, 5000);
+    EXPECT_EQ(pic->FmmHeight, 40000);
+}
+
+TEST_F(BandSplit, StretchedBandMovesObjectsTiedToItsText)
+{
+    struct Case
+    {
+        const char *Name;
+        double TitleMM;
+        QString Cells;
+    };
+    // Five lines need 20.4 mm: the band grows from 12 to 26.4 mm, and
+    // "after" keeps the 1 mm it has below the text in the design. Under a
+    // 70 mm title two lines fit; the other three continue on the next page
+    // and "after", beyond the page end, moves there by the text's growth.
+    const Case cases[] = {
+        {"fits", 10, "text@10+20 after@31+5 next@36"},
+        {"split", 70, "text@70+10 | text@0+13 after@13+5 next@18"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TextWorld w;
+        w.Band<TDQBandReportTitle>("T", 0, c.TitleMM);
+        auto *band = w.Band<TDQBandMasterData>("M", 100, 12);
+        band->SetDataSetName("1");
+        band->SetStretched(true);
+        auto *text = w.Memo(band, "text", Lines(1, 5));
+        text->SetStretched(true);
+        auto *after = w.Memo(band, "after", "after");
+        after->FmmTop = band->FmmTop + 6000;
+        after->SetShiftWith("text");
+        auto *next = w.Band<TDQBandReportSummary>("S", 120, 5);
+        w.Memo(next, "next", "next");
+        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+        QStringList pages;
+        for (const QString &line : DQDumpEndPages(&w.Report)) {
+            if (line.startsWith(u"Page=")) {
+                pages << QString();
+                continue;
+            }
+            const QString name = line.section(QStringLiteral("Name="), 1).section(u' ', 0, 0);
+            if (name == u"title")
+                continue;
+            const int top = line.section(QStringLiteral("Top="), 1).section(u' ', 0, 0).toInt();
+            const int height = line.section(QStringLiteral("Height="), 1).section(u' ', 0, 0).toInt();
+            pages.last() += QStringLiteral(" %1@%2").arg(name).arg(top / 1000) +
+                            (name == u"next" ? QString() : QStringLiteral("+%1").arg((height + 500) / 1000));
+        }
+        for (QString &p : pages)
+            p = p.trimmed();
+        EXPECT_EQ(pages.join(QStringLiteral(" | ")).toStdString(), c.Cells.toStdString());
+    }
+}
+
+TEST_F(BandSplit, TextTallerThanAPageIsCutOnceWithAWarning)
+{
+    TextWorld w;
+    auto *band = w.Band<TDQBandMasterData>("M", 0, 10);
+    band->SetDataSetName("1");
+    band->SetStretched(true);
+    // A 250-point line is higher than the 80 mm of a page.
+    auto *text = w.Memo(band, "text", "A\nB");
+    text->SetStretched(true);
+    text->Font()->SetSize(250);
+    w.Memo(band, "small", "small", 40);
+    ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+    EXPECT_EQ(w.Report.EndPages()->Count(), 2);
+    // Nothing fits on the first page; on the second the whole text prints
+    // cut at the page end instead of waiting for a page that never comes.
+    EXPECT_EQ(w.Texts("text").toStdString(), "|A\\nB\\n\x01");
+    EXPECT_EQ(w.Texts("small"), "small|");
+    ASSERT_EQ(w.Report.Warnings.size(), 1);
+    EXPECT_TRUE(w.Report.Warnings[0].contains(u"text"));
+}
