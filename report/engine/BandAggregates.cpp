@@ -9,7 +9,9 @@
 #include "report/engine/Bands.h"
 
 #include "platform/core/NameCompare.h"
+#include "report/engine/CalcMemoView.h"
 #include "report/engine/DQReport.h"
+#include "report/engine/Pages.h"
 #include "report/interp/ScriptValues.h"
 #include "report/model/Parser.h"
 
@@ -196,6 +198,8 @@ void TDQBand::DoAggregate(TObject *)
         }
         ++FAggrCount;
     }
+    if (TDQReportPage *page = ReportPage())
+        DQAggregateCalcMemos(page);
 }
 
 void TDQBand::InitValues()
@@ -208,6 +212,8 @@ void TDQBand::InitValues()
         for (TDQBand *b = this; b; b = b->FNextGroup)
             b->FLastGroupValue = b->FGroupCondition.isEmpty() ? Variant::Null()
                                                               : report->Parser()->CalcOPZ(b->FGroupCondition);
+        if (TDQReportPage *page = ReportPage())
+            DQResetCalcMemos(page, this);
         return;
     }
     if (!FAggrBand)

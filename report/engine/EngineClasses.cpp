@@ -1,7 +1,9 @@
 #include "report/engine/EngineClasses.h"
 
 #include "report/engine/Bands.h"
+#include "report/engine/CalcMemoView.h"
 #include "report/engine/Pages.h"
+#include "report/model/ObjectFactory.h"
 
 namespace {
 
@@ -16,6 +18,7 @@ TDQCustomPage *NewPage(TDQReport *aReport)
 void DQRegisterEngineClasses()
 {
     DQRegisterBandClasses();
+    DQRegisterObjectClass(dqtcCalcMemo, TDQCalcMemoView::StaticClass());
     DQRegisterPageClass(TDQReportPage::StaticClass(), NewPage<TDQReportPage>);
     DQRegisterPageClass(TDQDialogPage::StaticClass(), NewPage<TDQDialogPage>);
     DQRegisterPageClass(TDQDataPage::StaticClass(), NewPage<TDQDataPage>);

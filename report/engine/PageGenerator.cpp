@@ -4,6 +4,7 @@
 // (events, visibility, fitting, columns, placing its objects).
 #include "platform/core/NameCompare.h"
 #include "report/engine/Bands.h"
+#include "report/engine/CalcMemoView.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
 #include "report/engine/Pages.h"
@@ -605,8 +606,15 @@ void TDQBand::PrintObject(TDQView *aView)
             aView->FmmTop = top;
         } else if (rv) {
             report->FCurrentView = aView;
-            if (!rv->OutputOnly)
+            auto *s = dynamic_cast<TDQStretcheableView *>(rv);
+            if (!rv->OutputOnly && !(dynamic_cast<TDQCustomMemoView *>(rv) && s->DrawMode != dqdmAll))
                 rv->FOnBeforePrint(aView);
+            // A total not placed in this pass still keeps its books.
+            if (auto *calc = dynamic_cast<TDQCalcMemoView *>(rv); calc && !calc->OutputOnly) {
+                if (calc->CalcOptions()->ResetAfterPrint())
+                    calc->Reset();
+                calc->AfterPrint(true);
+            }
         }
     } catch (const Exception &e) {
         // One object that cannot be placed must not stop the band.

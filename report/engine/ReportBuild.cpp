@@ -6,6 +6,7 @@
 #include "platform/core/StringTable.h"
 #include "platform/core/SysUtils.h"
 #include "report/engine/Bands.h"
+#include "report/engine/CalcMemoView.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/Dictionary.h"
 #include "report/engine/EndPages.h"
@@ -221,6 +222,9 @@ void TDQReport::BuildPass()
             page->PreparePage();
     if (FErrorFlag)
         return;
+    for (int i = 0; i < FPages->Count(); ++i)
+        if (auto *page = dynamic_cast<TDQReportPage *>(FPages->Pages(i)))
+            DQPrepareAggrObjects(page);
     TDQReport *master = MasterReport();
     InternalOnProgress(master->FPageNo + 1, false);
     for (int i = 0; i < FPages->Count() && !master->FTerminated && !FErrorFlag; ++i) {

@@ -1,0 +1,171 @@
+// The calculated text object: running aggregates over the records of a
+// band with their options, totals shown ahead of their records in two
+// passes, and its stream part.
+#include <gtest/gtest.h>
+
+#include "platform/core/Stream.h"
+#include "report/engine/CalcMemoView.h"
+#include "report/model/ReportStream.h"
+#include "tests/engine/EngineFixture.h"
+#include "tests/engine/TextWorld.h"
+
+namespace {
+
+struct CalcWorld : TextWorld
+{
+    explicit CalcWorld(QList<QList<Variant>> aRows) : Data(std::move(aRows))
+    {
+        Master = Band<TDQBandMasterData>("M", 20, 10);
+        Master->SetDataSetName("Sales");
+        Memo(Master, "amount", "[Sales.Amount]");
+    }
+    TDQCalcMemoView *Calc(TDQBand *aBand, const QString &aName, const QString &aText, TDQDBCalcType aType)
+    {
+        auto *c = new TDQCalcMemoView;
+        c->NeedCreateName = false;
+        c->SetParentPage(Page);
+        c->SetParentReport(&Report);
+        c->SetName(aName);
+        c->Memo()->SetText(aText);
+        c->FmmLeft = 40000;
+        c->FmmTop = aBand->FmmTop;
+        c->FmmWidth = 30000;
+        c->FmmHeight = 5000;
+        c->CalcOptions()->SetCalcType(aType);
+        c->CalcOptions()->SetAggrBandName("M");
+        return c;
+    }
+    Sales Data;
+    TDQBandMasterData *Master = nullptr;
+};
+
+} // namespace
+
+using CalcMemo = EngineTest;
+
+TEST_F(CalcMemo, AggregatesOverTheRecordsOfTheirBand)
+{
+    struct Case
+    {
+        const char *Name;
+        QList<int> Amounts;
+        TDQDBCalcType Type;
+        QString Text;
+        QString Expected;
+        void (*Options)(TDQCalcMemoView *);
+    };
+    const auto none = [](TDQCalcMemoView *) {};
+    const Case cases[] = {
+        {"sum", {1, 2, 3}, dqdcSum, "Sum [Sales.Amount]", "Sum 6", none},
+        {"sum in currency", {1, 2, 3}, dqdcSum, "[Sales.Amount]", "6",
+         [](TDQCalcMemoView *c) { c->SetIsCurrency(true); }},
+        {"count appends to a text without brackets", {1, 2, 3}, dqdcCount, "Rows: ", "Rows: 3", none},
+        {"sum leaves a text without brackets", {1, 2, 3}, dqdcSum, "Sum", "Sum", none},
+        {"average", {1, 2, 6}, dqdcAvg, "[Sales.Amount]", "3", none},
+        {"maximum", {-5, -3, -4}, dqdcMax, "[Sales.Amount]", "-3", none},
+        {"minimum", {4, 2, 3}, dqdcMin, "[Sales.Amount]", "2", none},
+        {"repeats not counted", {5, 5, 7}, dqdcSum, "[Sales.Amount]", "12",
+         [](TDQCalcMemoView *c) { c->RepeatedOptions()->SetSuppressRepeated(true); }},
+        {"filter", {1, 2, 3}, dqdcSum, "[Sales.Amount]", "5",
+         [](TDQCalcMemoView *c) { c->CalcOptions()->SetFilter("[Sales.Amount] > 1"); }},
+        {"filter excluding all keeps the start value", {1, 2, 3}, dqdcSum, "[Sales.Amount]", "0",
+         [](TDQCalcMemoView *c) {
+             c->CalcOptions()->SetFilter("[Sales.Amount] > 10");
+             c->SetHideZeros(false);
+         }},
+        {"zero hidden", {0, 0}, dqdcCount, "n=", "",
+         [](TDQCalcMemoView *c) { c->CalcOptions()->SetFilter("[Sales.Amount] > 10"); }},
+        {"money words", {1, 2, 3}, dqdcSum, "[Sales.Amount]", QStringLiteral("陆元整"),
+         [](TDQCalcMemoView *c) { c->SetOutBigNum(true); }},
+        {"user-defined", {1, 2, 3}, dqdcUser, "[Sales.Amount]", "16",
+         [](TDQCalcMemoView *c) {
+             c->CalcOptions()->SetIntalizeValue("10");
+             c->CalcOptions()->SetAggregateValue("[total.Value] + [Sales.Amount]");
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QList<QList<Variant>> rows;
+        for (int a : c.Amounts)
+            rows << QList<Variant>{Variant("A"), Variant(a)};
+        CalcWorld w(rows);
+        auto *summary = w.Band<TDQBandReportSummary>("S", 40, 10);
+        c.Options(w.Calc(summary, "total", c.Text, c.Type));
+        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+        EXPECT_EQ(w.Texts("total").toStdString(), c.Expected.toStdString());
+    }
+}
+
+TEST_F(CalcMemo, GroupTotalsResetByPrintingOrByTheirGroup)
+{
+    struct Case
+    {
+        const char *Name;
+        bool ResetAfterPrint;
+        QString ResetGroup;
+        QString Expected;
+    };
+    // Rows A 1, A 2, B 3, B 4; the total prints in each group's footer.
+    const Case cases[] = {
+        {"reset after printing", true, "", "3,7"},
+        {"running through the groups", false, "", "3,10"},
+        {"reset by its group", false, "G", "3,7"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        CalcWorld w({{Variant("A"), Variant(1)}, {Variant("A"), Variant(2)}, {Variant("B"), Variant(3)},
+                     {Variant("B"), Variant(4)}});
+        auto *group = w.Band<TDQBandGroupHeader>("G", 0, 5);
+        group->FGroupCondition = "[Sales.Region]";
+        auto *footer = w.Band<TDQBandGroupFooter>("GF", 40, 10);
+        auto *calc = w.Calc(footer, "total", "[Sales.Amount]", dqdcSum);
+        calc->CalcOptions()->SetResetAfterPrint(c.ResetAfterPrint);
+        calc->CalcOptions()->SetResetGroupName(c.ResetGroup);
+        ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+        EXPECT_EQ(w.Texts("total").toStdString(), c.Expected.toStdString());
+    }
+}
+
+TEST_F(CalcMemo, GrandTotalPrintsAheadOfItsRecordsInTwoPasses)
+{
+    CalcWorld w({{Variant("A"), Variant(1)}, {Variant("A"), Variant(2)}, {Variant("B"), Variant(3)}});
+    w.Report.FDoublePass = true;
+    auto *title = w.Band<TDQBandReportTitle>("T", 0, 10);
+    auto *calc = w.Calc(title, "total", "Total [Sales.Amount]", dqdcSum);
+    calc->CalcOptions()->SetTotalCalc(true);
+    calc->CalcOptions()->SetResetAfterPrint(false);
+    ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+    EXPECT_EQ(w.Texts("total").toStdString(), "Total 6");
+}
+
+TEST_F(CalcMemo, StreamKeepsOptionsInTemplateFormOnly)
+{
+    TDQCalcMemoView a;
+    a.CalcOptions()->SetCalcType(dqdcUser);
+    a.CalcOptions()->SetAggrBandName("M");
+    a.CalcOptions()->SetFilter("  [x] > 1 ");
+    a.CalcOptions()->SetIntalizeValue("1");
+    a.CalcOptions()->SetAggregateValue("[y]");
+    a.CalcOptions()->SetResetGroupName("G");
+    a.CalcOptions()->SetResetAfterPrint(false);
+    a.CalcOptions()->SetTotalCalc(true);
+    a.SetResultExpression("[z]");
+    for (TDQStreamMode mode : {dqsmDesigning, dqsmPrinting}) {
+        SCOPED_TRACE(int(mode));
+        TMemoryStream s;
+        a.StreamMode = mode;
+        a.SaveToStream(&s);
+        s.SetPosition(0);
+        TDQCalcMemoView b;
+        b.StreamMode = mode;
+        b.LoadFromStream(&s);
+        EXPECT_EQ(s.Position(), s.Size());
+        const bool full = mode == dqsmDesigning;
+        EXPECT_EQ(b.CalcOptions()->CalcType(), full ? dqdcUser : dqdcSum);
+        EXPECT_EQ(b.CalcOptions()->Filter(), full ? "[x] > 1" : "");
+        EXPECT_EQ(b.CalcOptions()->ResetGroupName(), full ? "G" : "");
+        EXPECT_EQ(b.CalcOptions()->ResetAfterPrint(), !full);
+        EXPECT_EQ(b.ResultExpression(), full ? "[z]" : "");
+        EXPECT_TRUE(b.CalcOptions()->TotalCalc());
+    }
+}
