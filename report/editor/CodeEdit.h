@@ -47,6 +47,14 @@ constexpr TCodeStatusChanges Sc(TCodeStatusChange c) { return TCodeStatusChanges
 enum TCodeEditCaretType : uint8_t { ctVerticalLine, ctHorizontalLine, ctHalfBlock, ctBlock };
 enum TScrollStyle : uint8_t { ssNoBars, ssHorizontalBar, ssVerticalBar, ssBothBars };
 enum TTransientType : uint8_t { ttBefore, ttAfter };
+enum TCodeMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
+// What a scroll bar asks for: one step or a page towards the start (Low)
+// or the end (High), either end, the thumb dragged or dropped, and the end
+// of a scroll action.
+enum TCodeScrollRequest : uint8_t {
+    srLineLow, srLineHigh, srPageLow, srPageHigh, srLowest, srHighest, srThumbTrack, srThumbPosition, srEndScroll
+};
+enum TScrollHintFormat : uint8_t { shfTopLineOnly, shfTopToBottom };
 
 // A glyph attached to a line; bookmarks 0 to 9 are marks with a number.
 class TCodeEditMark
@@ -366,6 +374,49 @@ public:
     void DoMouseWheel(int WheelDelta, bool Ctrl, int WheelLines = 3);
     bool StateFlag(TCodeStateFlag F) const { return (fStateFlags & (1u << F)) != 0; }
 
+    // --- mouse, auto-scroll and drag and drop (pixels in client coordinates)
+    void MouseDown(TCodeMouseButton Button, TShiftState Shift, int X, int Y);
+    void MouseMove(TShiftState Shift, int X, int Y);
+    void MouseUp(TCodeMouseButton Button, TShiftState Shift, int X, int Y);
+    void DblClick(int X, int Y);
+    // Decides the auto-scroll step from the pointer and runs the host's
+    // timer exactly while a step is due.
+    void ComputeScroll(int X, int Y);
+    void ScrollTimerHandler();
+    int ScrollDeltaX() const { return fScrollDeltaX; }
+    int ScrollDeltaY() const { return fScrollDeltaY; }
+    // A drag of Source's text over this control; false refuses the drop.
+    // Leaving is set when the pointer left the control.
+    bool DragOver(TCustomCodeEdit *Source, int X, int Y, bool Leaving);
+    void DragDrop(TCustomCodeEdit *Source, int X, int Y, TShiftState Shift);
+    void DragCanceled();
+    virtual void DoOnGutterClick(TCodeMouseButton Button, int X, int Y);
+    bool MouseDownOnSelection() const { return StateFlag(sfWaitForDragging); }
+
+    // --- scroll bar requests
+    void HScroll(TCodeScrollRequest Request, int ThumbPos = 0);
+    void VScroll(TCodeScrollRequest Request, int ThumbPos = 0);
+    bool IsScrolling() const { return FIsScrolling; }
+    TScrollHintFormat ScrollHintFormat() const { return fScrollHintFormat; }
+    void SetScrollHintFormat(TScrollHintFormat Value) { fScrollHintFormat = Value; }
+    TColor ScrollHintColor() const { return fScrollHintColor; }
+    void SetScrollHintColor(TColor Value) { fScrollHintColor = Value; }
+    // The scroll hint's text for the current top line.
+    QString ScrollHintText() const;
+    bool ShowSpecialChars() const { return HasOption(eoShowSpecialChars); }
+
+    // --- painting properties
+    bool HideSelection() const { return fHideSelection; }
+    void SetHideSelection(bool Value);
+    // Background of text without its own, and the text colour.
+    TColor Color() const { return fColor; }
+    void SetColor(TColor Value);
+    TColor FontColor() const { return fFontColor; }
+    void SetFontColor(TColor Value);
+    void SetRightEdgeColor(TColor Value);
+    // The special-line event: true when it gave the line its own colours.
+    virtual bool DoOnSpecialLineColors(int Line, TColor &Foreground, TColor &Background);
+
     // --- marks and bookmarks
     TCodeEditMarkList *Marks() { return &fMarkList; }
     bool GetBookMark(int BookMark, int &X, int &Y) const;
@@ -384,6 +435,13 @@ public:
     std::function<void(TCustomCodeEdit *, TCodeEditMark *&Mark)> OnPlaceBookmark, OnClearBookmark;
     std::function<void(TCustomCodeEdit *, TTransientType)> OnPaintTransient;
     std::function<void(TCustomCodeEdit *, bool Vertical)> OnScroll;
+    std::function<void(TCustomCodeEdit *, TCodeMouseButton, int X, int Y, int Line, TCodeEditMark *Mark)> OnGutterClick;
+    // Shown or hidden scroll hint: the host draws it beside the bar.
+    std::function<void(TCustomCodeEdit *, bool Show)> OnScrollHint;
+    std::function<void(TCustomCodeEdit *, int Line, bool &Special, TColor &Foreground, TColor &Background)> OnSpecialLineColors;
+    std::function<void(TCustomCodeEdit *, int Line, QString &Text)> OnGutterGetText;
+    // After a gutter row's glyphs: the row's first free x and its top.
+    std::function<void(TCustomCodeEdit *, int Line, int X, int Y)> OnGutterPaint;
 
 protected:
     void DoOnStatusChange(TCodeStatusChanges Changes);
@@ -407,6 +465,46 @@ protected:
     void NotifyHookedCommandHandlers(bool AfterProcessing, TCodeEditorCommand &Command, QChar &AChar, void *Data);
 
 private:
+    // Closes the undo block it opened on every way out of a scope.
+    class TUndoBlockScope
+    {
+    public:
+        explicit TUndoBlockScope(TCustomCodeEdit *E) : FEdit(E) { FEdit->BeginUndoBlock(); }
+        ~TUndoBlockScope() { FEdit->EndUndoBlock(); }
+        TUndoBlockScope(const TUndoBlockScope &) = delete;
+        TUndoBlockScope &operator=(const TUndoBlockScope &) = delete;
+
+    private:
+        TCustomCodeEdit *FEdit;
+    };
+    // Lets an insertion reach past the line end, switching eoScrollPastEol
+    // off again afterwards when it was off.
+    class TPastEolScope
+    {
+    public:
+        explicit TPastEolScope(TCustomCodeEdit *E) : FEdit(E), FHad(E->HasOption(eoScrollPastEol))
+        {
+            FEdit->fOptions |= Opt(eoScrollPastEol);
+        }
+        ~TPastEolScope()
+        {
+            if (!FHad)
+                FEdit->fOptions &= ~Opt(eoScrollPastEol);
+        }
+        TPastEolScope(const TPastEolScope &) = delete;
+        TPastEolScope &operator=(const TPastEolScope &) = delete;
+
+    private:
+        TCustomCodeEdit *FEdit;
+        bool FHad;
+    };
+    // Replays one user action of the undo list (Undoing) or the redo list.
+    void ReplayAction(bool Undoing);
+    // Moves a group break from the top of one list to the other.
+    static void MoveGroupBreak(TCodeEditUndoList *From, TCodeEditUndoList *To);
+    // The visible part of lines First..Last as a pixel band, false when none.
+    bool VisibleLineBand(int FirstLine, int LastLine, int &Top, int &Bottom) const;
+
     void SetFlag(TCodeStateFlag F, bool On) { if (On) fStateFlags |= (1u << F); else fStateFlags &= ~(1u << F); }
     void RecomputeTextOffset();
     int CharLimitFor(int Line) const;
@@ -431,6 +529,9 @@ private:
     void DoLineBreak(bool MoveCaret);
     void DoSetMarker(int N, void *Data);
     void DoScrollUpDown(int Delta);
+    void SetScrollTimer(bool On);
+    // The nearest cell of a pixel with its row kept inside the text.
+    TDisplayCoord NearestCell(int X, int Y) const;
     int ExpandedLength(const QString &S) const { return codeedit::GetExpandedLength(S, fTabWidth); }
 
     ICodeEditHost *FHost;
@@ -487,4 +588,12 @@ private:
     int FPaintTransientLock = 0;
     bool fDestroying = false;
     int fGutterWidth = 30;
+    int fMouseDownX = 0, fMouseDownY = 0;
+    int fScrollDeltaX = 0, fScrollDeltaY = 0;
+    bool fScrollTimerOn = false;
+    bool FIsScrolling = false;
+    TScrollHintFormat fScrollHintFormat = shfTopLineOnly;
+    bool fHideSelection = false;
+    TColor fColor = clWindow, fFontColor = clWindowText;
+    TColor fScrollHintColor = clInfoBk;
 };

@@ -310,12 +310,7 @@ void TCustomCodeEdit::DoCharTyped(QChar AChar)
     if (AChar.unicode() < 32 || AChar.unicode() == 127)
         return;
     if (SelAvail()) {
-        BeginUndoBlock();
-        struct End
-        {
-            TCustomCodeEdit *e;
-            ~End() { e->EndUndoBlock(); }
-        } end{this};
+        const TUndoBlockScope undoBlock(this);
         fUndoList->AddChange(crDelete, fBlockBegin, fBlockEnd, SelTextForUndo(), fActiveSelectionMode);
         TBufferCoord start = BlockBegin();
         if (fActiveSelectionMode == smLine)
@@ -339,18 +334,7 @@ void TCustomCodeEdit::DoCharTyped(QChar AChar)
         temp += fill;
         filler = static_cast<int>(fill.size());
     }
-    const bool hadPastEol = HasOption(eoScrollPastEol);
-    fOptions |= Opt(eoScrollPastEol);
-    struct Restore
-    {
-        TCustomCodeEdit *e;
-        bool had;
-        ~Restore()
-        {
-            if (!had)
-                e->fOptions &= ~Opt(eoScrollPastEol);
-        }
-    } restore{this, hadPastEol};
+    const TPastEolScope pastEol(this);
     const int p = std::min<int>(fCaretX - 1, static_cast<int>(temp.size()));
     QString helper;
     if (fInserting)
@@ -386,12 +370,7 @@ void TCustomCodeEdit::DoImeStr(const QString &S)
     if (S.isEmpty())
         return;
     if (SelAvail()) {
-        BeginUndoBlock();
-        struct End
-        {
-            TCustomCodeEdit *e;
-            ~End() { e->EndUndoBlock(); }
-        } end{this};
+        const TUndoBlockScope undoBlock(this);
         // The deletion is recorded in the mode it is made in, and the string
         // goes where the deletion left the caret.
         fUndoList->AddChange(crDelete, fBlockBegin, fBlockEnd, SelTextForUndo(), fActiveSelectionMode);
@@ -410,18 +389,7 @@ void TCustomCodeEdit::DoImeStr(const QString &S)
         filler = fCaretX - 1 - len;
         temp += QString(filler, QChar(' '));
     }
-    const bool hadPastEol = HasOption(eoScrollPastEol);
-    fOptions |= Opt(eoScrollPastEol);
-    struct Restore
-    {
-        TCustomCodeEdit *e;
-        bool had;
-        ~Restore()
-        {
-            if (!had)
-                e->fOptions &= ~Opt(eoScrollPastEol);
-        }
-    } restore{this, hadPastEol};
+    const TPastEolScope pastEol(this);
     const int p = fCaretX - 1;
     QString helper;
     if (!fInserting) {
@@ -549,12 +517,7 @@ void TCustomCodeEdit::DoDeleteChar()
     if (len < fCaretX) {
         if (y < fLines->Count()) {
             const int filler = fCaretX - 1 - len;
-            BeginUndoBlock();
-            struct End
-            {
-                TCustomCodeEdit *e;
-                ~End() { e->EndUndoBlock(); }
-            } end{this};
+            const TUndoBlockScope undoBlock(this);
             if (filler > 0)
                 fUndoList->AddChange(crWhiteSpaceAdd, BufferCoord(len + 1, y), caret, QString(), smNormal);
             const QString next = LineAt(y + 1);
@@ -605,12 +568,7 @@ void TCustomCodeEdit::DoDeleteWordOrEOL(bool ToEOL)
     const bool forward = W.Line > y || (W.Line == y && W.Char > caret.Char);
     if (!forward)
         return;
-    BeginUndoBlock();
-    struct End
-    {
-        TCustomCodeEdit *e;
-        ~End() { e->EndUndoBlock(); }
-    } end{this};
+    const TUndoBlockScope undoBlock(this);
     // Deleting from virtual space keeps the caret's column: the blanks that
     // reach it are written and recorded first.
     if (fCaretX > len + 1 && !HasOption(eoTrimTrailingSpaces)) {
@@ -670,12 +628,7 @@ void TCustomCodeEdit::DoDeleteLine()
 
 void TCustomCodeEdit::DoLineBreak(bool MoveCaret)
 {
-    BeginUndoBlock();
-    struct End
-    {
-        TCustomCodeEdit *e;
-        ~End() { e->EndUndoBlock(); }
-    } end{this};
+    const TUndoBlockScope undoBlock(this);
     if (SelAvail()) {
         const TBufferCoord b = fBlockBegin, e = fBlockEnd;
         const QString helper = SelTextForUndo();
@@ -747,11 +700,10 @@ void TCustomCodeEdit::DoLineBreak(bool MoveCaret)
             newCaret = BufferCoord(static_cast<int>(spacing.size()) + 1, y + 1);
     }
     DoLinesInserted(insertedAt, 1);
-    const bool hadPastEol = HasOption(eoScrollPastEol);
-    fOptions |= Opt(eoScrollPastEol);
-    InternalSetCaretXY(newCaret);
-    if (!hadPastEol)
-        fOptions &= ~Opt(eoScrollPastEol);
+    {
+        const TPastEolScope pastEol(this);
+        InternalSetCaretXY(newCaret);
+    }
     SetBlockBegin(CaretXY());
     EnsureCursorPosVisible();
     UpdateLastCaretX();
@@ -990,12 +942,7 @@ void TCustomCodeEdit::DoTabKey()
             }
         }
     }
-    BeginUndoBlock();
-    struct End
-    {
-        TCustomCodeEdit *e;
-        ~End() { e->EndUndoBlock(); }
-    } end{this};
+    const TUndoBlockScope undoBlock(this);
     if (SelAvail()) {
         const TBufferCoord b = fBlockBegin, e = fBlockEnd;
         const QString helper = SelTextForUndo();
@@ -1051,11 +998,10 @@ void TCustomCodeEdit::DoTabKey()
         SetSelTextPrimitiveEx(smNormal, T, true);
         fUndoList->AddChange(crInsert, oldCaret, CaretXY(), QString(), smNormal);
     }
-    const bool hadPastEol = HasOption(eoScrollPastEol);
-    fOptions |= Opt(eoScrollPastEol);
-    InternalSetCaretXY(BufferCoord(static_cast<int>(std::min<int64_t>(newX, INT32_MAX)), fCaretY));
-    if (!hadPastEol)
-        fOptions &= ~Opt(eoScrollPastEol);
+    {
+        const TPastEolScope pastEol(this);
+        InternalSetCaretXY(BufferCoord(static_cast<int>(std::min<int64_t>(newX, INT32_MAX)), fCaretY));
+    }
     EnsureCursorPosVisible();
 }
 
@@ -1121,13 +1067,8 @@ void TCustomCodeEdit::DoBlockIndent()
         rows.append(U);
     const int x = oldMode == smColumn ? std::min(B.Char, E.Char) : 1;
     const int ul = static_cast<int>(U.size());
-    BeginUndoBlock();
     {
-        struct End
-        {
-            TCustomCodeEdit *e;
-            ~End() { e->EndUndoBlock(); }
-        } end{this};
+        const TUndoBlockScope undoBlock(this);
         InsertBlock(BufferCoord(x, B.Line), BufferCoord(x, lastLine), rows.join(CRLF), true);
         fUndoList->AddChange(crIndent, B, E, QString(), smColumn);
         fUndoList->AddChange(crIndent, BufferCoord(B.Char + ul, B.Line), BufferCoord(E.Char + ul, E.Line), QString(), smColumn);
@@ -1239,13 +1180,8 @@ void TCustomCodeEdit::DoCaseChange(TCodeEditorCommand Cmd)
         break;
     default: break;
     }
-    BeginUndoBlock();
     {
-        struct End
-        {
-            TCustomCodeEdit *e;
-            ~End() { e->EndUndoBlock(); }
-        } end{this};
+        const TUndoBlockScope undoBlock(this);
         fUndoList->AddChange(crSelection, hadSel ? oldB : oldCaret, hadSel ? oldE : oldCaret, QString(), fActiveSelectionMode);
         fUndoList->AddChange(crCaret, oldCaret, oldCaret, QString(), fActiveSelectionMode);
         SetSelTextExternal(s);
@@ -1543,6 +1479,46 @@ void TCustomCodeEdit::SetActiveLineColor(TColor Value)
         fActiveLineColor = Value;
         InvalidateLine(fCaretY);
     }
+}
+
+void TCustomCodeEdit::SetHideSelection(bool Value)
+{
+    if (Value == fHideSelection)
+        return;
+    fHideSelection = Value;
+    InvalidateSelection();
+}
+
+void TCustomCodeEdit::SetColor(TColor Value)
+{
+    if (Value == fColor)
+        return;
+    fColor = Value;
+    Invalidate();
+}
+
+void TCustomCodeEdit::SetFontColor(TColor Value)
+{
+    if (Value == fFontColor)
+        return;
+    fFontColor = Value;
+    Invalidate();
+}
+
+void TCustomCodeEdit::SetRightEdgeColor(TColor Value)
+{
+    if (Value == fRightEdgeColor)
+        return;
+    fRightEdgeColor = Value;
+    Invalidate();
+}
+
+bool TCustomCodeEdit::DoOnSpecialLineColors(int Line, TColor &Foreground, TColor &Background)
+{
+    bool special = false;
+    if (OnSpecialLineColors)
+        OnSpecialLineColors(this, Line, special, Foreground, Background);
+    return special;
 }
 
 void TCustomCodeEdit::SetScrollBars(TScrollStyle Value)

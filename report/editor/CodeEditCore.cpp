@@ -297,8 +297,13 @@ void TCustomCodeEdit::InvalidateLines(int FirstLine, int LastLine)
         InvalidateRect(TRect{fGutterWidth, 0, FHost->ClientWidth(), FHost->ClientHeight()});
         return;
     }
-    FirstLine = std::max(FirstLine, 1);
-    LastLine = std::max(LastLine, 1);
+    int top, bottom;
+    if (VisibleLineBand(std::max(FirstLine, 1), std::max(LastLine, 1), top, bottom))
+        InvalidateRect(TRect{fGutterWidth, top, FHost->ClientWidth(), bottom});
+}
+
+bool TCustomCodeEdit::VisibleLineBand(int FirstLine, int LastLine, int &Top, int &Bottom) const
+{
     if (LastLine < FirstLine)
         std::swap(FirstLine, LastLine);
     if (LastLine >= fLines->Count())
@@ -306,9 +311,10 @@ void TCustomCodeEdit::InvalidateLines(int FirstLine, int LastLine)
     int64_t first = std::max(FirstLine, fTopLine);
     int64_t last = std::min<int64_t>(LastLine, int64_t(fTopLine) + fLinesInWindow);
     if (last < first)
-        return;
-    InvalidateRect(TRect{fGutterWidth, Clamp64((first - fTopLine) * fTextHeight), FHost->ClientWidth(),
-                         Clamp64((last - fTopLine + 1) * fTextHeight)});
+        return false;
+    Top = Clamp64((first - fTopLine) * fTextHeight);
+    Bottom = Clamp64((last - fTopLine + 1) * fTextHeight);
+    return true;
 }
 
 void TCustomCodeEdit::InvalidateGutterLines(int FirstLine, int LastLine)
@@ -319,16 +325,9 @@ void TCustomCodeEdit::InvalidateGutterLines(int FirstLine, int LastLine)
         InvalidateRect(TRect{0, 0, fGutterWidth, FHost->ClientHeight()});
         return;
     }
-    if (LastLine < FirstLine)
-        std::swap(FirstLine, LastLine);
-    if (LastLine >= fLines->Count())
-        LastLine = MaxInt;
-    int64_t first = std::max(FirstLine, fTopLine);
-    int64_t last = std::min<int64_t>(LastLine, int64_t(fTopLine) + fLinesInWindow);
-    if (last < first)
-        return;
-    InvalidateRect(TRect{0, Clamp64((first - fTopLine) * fTextHeight), fGutterWidth,
-                         Clamp64((last - fTopLine + 1) * fTextHeight)});
+    int top, bottom;
+    if (VisibleLineBand(FirstLine, LastLine, top, bottom))
+        InvalidateRect(TRect{0, top, fGutterWidth, bottom});
 }
 
 void TCustomCodeEdit::InvalidateGutterLine(int Line)

@@ -255,6 +255,15 @@ int TCodeCustomHighlighter::PosToExpandedPos(int Pos) const
     return r;
 }
 
+TCodeHighlighterAttributes *TCodeCustomHighlighter::MakeAttribute(const char *Name, const char *FriendlyName,
+                                                                  TFontStyles Style)
+{
+    auto *a = new TCodeHighlighterAttributes(QLatin1String(Name), QLatin1String(FriendlyName));
+    a->SetStyle(Style);
+    AddAttribute(a);
+    return a;
+}
+
 void TCodeCustomHighlighter::AddAttribute(TCodeHighlighterAttributes *Attri)
 {
     std::unique_ptr<TCodeHighlighterAttributes> owned(Attri);

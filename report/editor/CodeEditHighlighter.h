@@ -128,6 +128,8 @@ public:
     int PosToExpandedPos(int Pos) const;
 
     void AddAttribute(TCodeHighlighterAttributes *Attri); // takes ownership
+    // A new attribute with that style, added and returned.
+    TCodeHighlighterAttributes *MakeAttribute(const char *Name, const char *FriendlyName, TFontStyles Style = {});
     void FreeHighlighterAttributes();
     void SetAttributesOnChange();
     void HookAttrChangeEvent(const void *Object, const void *Code, std::function<void(void *)> Handler);

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
+
 #include "platform/gui/Types.h"
 
 struct TCodeScrollBarInfo
@@ -41,6 +43,24 @@ public:
     virtual void DestroyCaret() = 0;
     // Where the input method's composition window goes.
     virtual void SetImePos(int X, int Y) = 0;
+
+    // Mouse input seams. A host without them never captures the mouse,
+    // never auto-scrolls and never drags text.
+    virtual void SetMouseCapture(bool) {}
+    virtual bool MouseCaptured() const { return false; }
+    // Runs the editor's ScrollTimerHandler every 100 ms while enabled.
+    virtual void SetScrollTimer(bool) {}
+    // The pointer in client pixels and the shift keys (bit 0 Shift, 1 Alt,
+    // 2 Ctrl) as an auto-scroll tick sees them.
+    virtual TPoint CursorPos() const { return TPoint{0, 0}; }
+    virtual uint16_t KeyShiftState() const { return 0; }
+    // Dragging this control's selected text to a drop target.
+    virtual void BeginDrag() {}
+    virtual bool Dragging() const { return false; }
+    // Pixels the pointer moves before a press on a selection becomes a drag.
+    virtual int DragThreshold() const { return 5; }
+    virtual void SetFocus() {}
+    virtual bool HasPopupMenu() const { return false; }
 };
 
 class ICodeEditMetrics

@@ -46,25 +46,43 @@ private:
     std::vector<Entry> FItems;
 };
 
-class TCodeSelectedColor
+// Base of the option objects: a value is stored only when it differs, and
+// then OnChange fires once with the object as sender.
+template <class Derived>
+class TCodeOptionObject
+{
+public:
+    TCodeChangeEvent OnChange;
+
+protected:
+    template <class T>
+    void Set(T &field, T v)
+    {
+        if (field != v) {
+            field = v;
+            Changed();
+        }
+    }
+    void Changed() { if (OnChange) OnChange(static_cast<Derived *>(this)); }
+};
+
+class TCodeSelectedColor : public TCodeOptionObject<TCodeSelectedColor>
 {
 public:
     TColor Background() const { return FBG; }
     TColor Foreground() const { return FFG; }
-    void SetBackground(TColor v) { if (v != FBG) { FBG = v; Changed(); } }
-    void SetForeground(TColor v) { if (v != FFG) { FFG = v; Changed(); } }
+    void SetBackground(TColor v) { Set(FBG, v); }
+    void SetForeground(TColor v) { Set(FFG, v); }
     void Assign(const TCodeSelectedColor &o) { FBG = o.FBG; FFG = o.FFG; Changed(); }
-    TCodeChangeEvent OnChange;
 
 private:
-    void Changed() { if (OnChange) OnChange(this); }
     TColor FBG = clHighlight;
     TColor FFG = clHighlightText;
 };
 
 enum TCodeGutterBorderStyle : uint8_t { gbsNone, gbsMiddle, gbsRight };
 
-class TCodeGutter
+class TCodeGutter : public TCodeOptionObject<TCodeGutter>
 {
 public:
     TCodeGutter();
@@ -114,19 +132,7 @@ public:
     int RealGutterWidth(int CharWidth) const;
     void Assign(const TCodeGutter &Source);
 
-    TCodeChangeEvent OnChange;
-
 private:
-    template <class T>
-    void Set(T &field, T v)
-    {
-        if (field != v) {
-            field = v;
-            Changed();
-        }
-    }
-    void Changed() { if (OnChange) OnChange(this); }
-
     TFont FFont;
     bool FUseFontStyle = true;
     TColor FColor = clBtnFace;
@@ -149,7 +155,7 @@ private:
     int FGradientSteps = 48;
 };
 
-class TCodeBookMarkOpt
+class TCodeBookMarkOpt : public TCodeOptionObject<TCodeBookMarkOpt>
 {
 public:
     bool DrawBookmarksFirst() const { return FDrawBookmarksFirst; }
@@ -162,18 +168,8 @@ public:
     void SetLeftMargin(int v) { Set(FLeftMargin, v); }
     int Xoffset() const { return FXoffset; }
     void SetXoffset(int v) { Set(FXoffset, v); }
-    TCodeChangeEvent OnChange;
 
 private:
-    template <class T>
-    void Set(T &field, T v)
-    {
-        if (field != v) {
-            field = v;
-            if (OnChange)
-                OnChange(this);
-        }
-    }
     bool FDrawBookmarksFirst = true;
     bool FEnableKeys = true;
     bool FGlyphsVisible = true;

@@ -52,27 +52,11 @@ QString ConvertTabsEx(const QString &line, int tabWidth, bool &hasTabs)
     return r;
 }
 
+// For a power-of-two width the remainder is a mask; the general routine
+// computes the same stops.
 QString ConvertTabs2nEx(const QString &line, int tabWidth, bool &hasTabs)
 {
-    int before;
-    hasTabs = GetHasTabs(line, before);
-    if (!hasTabs)
-        return line;
-    const int64_t mask = tabWidth - 1;
-    QString r;
-    r.reserve(line.size() + 16);
-    int64_t col = 0;
-    for (QChar c : line) {
-        if (c.unicode() == 9) {
-            int n = tabWidth - static_cast<int>(col & mask);
-            r.append(QString(n, QChar(9)));
-            col += n;
-        } else {
-            r.append(c);
-            ++col;
-        }
-    }
-    return r;
+    return ConvertTabsEx(line, tabWidth, hasTabs);
 }
 
 bool IsPowerOfTwo(int value)

@@ -404,12 +404,7 @@ void TCustomCodeEdit::InsertBlock(const TBufferCoord &BB, const TBufferCoord &BE
 
 void TCustomCodeEdit::SetSelTextExternal(const QString &Value)
 {
-    fUndoList->BeginBlock();
-    struct End
-    {
-        TCodeEditUndoList *l;
-        ~End() { l->EndBlock(); }
-    } end{fUndoList};
+    const TUndoBlockScope undoBlock(this);
     if (SelAvail())
         fUndoList->AddChange(crDelete, fBlockBegin, fBlockEnd, SelTextForUndo(), fActiveSelectionMode);
     else
@@ -846,45 +841,56 @@ void TCustomCodeEdit::RedoItem()
     }
 }
 
-void TCustomCodeEdit::Undo()
+void TCustomCodeEdit::MoveGroupBreak(TCodeEditUndoList *From, TCodeEditUndoList *To)
 {
-    if (GetReadOnly())
-        return;
-    if (fUndoList->LastChangeReason() == crGroupBreak) {
-        auto brk = fUndoList->PopItem();
-        const int saved = fRedoList->BlockChangeNumber;
-        fRedoList->BlockChangeNumber = brk->fChangeNumber;
-        fRedoList->AddGroupBreak();
-        fRedoList->BlockChangeNumber = saved;
-    }
-    const TCodeChangeReason L = fUndoList->LastChangeReason();
-    TCodeEditUndoItem *top = fUndoList->PeekItem();
+    auto brk = From->PopItem();
+    const int saved = To->BlockChangeNumber;
+    To->BlockChangeNumber = brk->fChangeNumber;
+    To->AddGroupBreak();
+    To->BlockChangeNumber = saved;
+}
+
+void TCustomCodeEdit::ReplayAction(bool Undoing)
+{
+    TCodeEditUndoList *from = Undoing ? fUndoList : fRedoList;
+    TCodeEditUndoList *to = Undoing ? fRedoList : fUndoList;
+    const TCodeChangeReason L = from->LastChangeReason();
+    TCodeEditUndoItem *top = from->PeekItem();
     if (!top)
         return;
+    // A block is replayed from the marker that closes it in replay order
+    // down to its partner.
+    const bool blockMarker = Undoing ? IsEndMarker(L) : IsBeginMarker(L);
+    auto replayItem = [this, Undoing] {
+        if (Undoing)
+            UndoItem();
+        else
+            RedoItem();
+    };
     int N = top->fChangeNumber;
-    const int saved = fRedoList->BlockChangeNumber;
-    fRedoList->BlockChangeNumber = N;
+    const int saved = to->BlockChangeNumber;
+    to->BlockChangeNumber = N;
     struct Restore
     {
         TCodeEditUndoList *l;
         int v;
         ~Restore() { l->BlockChangeNumber = v; }
-    } restore{fRedoList, saved};
+    } restore{to, saved};
     while (true) {
-        const TCodeChangeReason replayed = fUndoList->LastChangeReason();
-        UndoItem();
-        TCodeEditUndoItem *next = fUndoList->PeekItem();
+        const TCodeChangeReason replayed = from->LastChangeReason();
+        replayItem();
+        TCodeEditUndoItem *next = from->PeekItem();
         if (!next)
             break;
         bool goOn;
-        if (IsEndMarker(L))
+        if (blockMarker)
             goOn = next->fChangeReason != Partner(L);
         else if (next->fChangeNumber == N)
             goOn = true;
         else {
             goOn = HasOption(eoGroupUndo) && next->fChangeReason == replayed && replayed != crIndent &&
                    replayed != crUnindent;
-            // Grouping reached another action: it is undone whole, never
+            // Grouping reached another action: it is replayed whole, never
             // half of its block.
             if (goOn)
                 N = next->fChangeNumber;
@@ -892,61 +898,30 @@ void TCustomCodeEdit::Undo()
         if (!goOn)
             break;
     }
-    if (IsEndMarker(L) && fUndoList->PeekItem() && fUndoList->LastChangeReason() == Partner(L)) {
-        UndoItem();
+    if (blockMarker && from->PeekItem() && from->LastChangeReason() == Partner(L)) {
+        replayItem();
         UpdateModifiedStatus();
     }
+}
+
+void TCustomCodeEdit::Undo()
+{
+    if (GetReadOnly())
+        return;
+    if (fUndoList->LastChangeReason() == crGroupBreak)
+        MoveGroupBreak(fUndoList, fRedoList);
+    ReplayAction(true);
 }
 
 void TCustomCodeEdit::Redo()
 {
     if (GetReadOnly())
         return;
-    const TCodeChangeReason L = fRedoList->LastChangeReason();
-    TCodeEditUndoItem *top = fRedoList->PeekItem();
-    if (!top)
+    if (!fRedoList->PeekItem())
         return;
-    int N = top->fChangeNumber;
-    {
-        const int saved = fUndoList->BlockChangeNumber;
-        fUndoList->BlockChangeNumber = N;
-        struct Restore
-        {
-            TCodeEditUndoList *l;
-            int v;
-            ~Restore() { l->BlockChangeNumber = v; }
-        } restore{fUndoList, saved};
-        while (true) {
-            const TCodeChangeReason replayed = fRedoList->LastChangeReason();
-            RedoItem();
-            TCodeEditUndoItem *next = fRedoList->PeekItem();
-            if (!next)
-                break;
-            bool goOn;
-            if (IsBeginMarker(L))
-                goOn = next->fChangeReason != Partner(L);
-            else if (next->fChangeNumber == N)
-                goOn = true;
-            else {
-                goOn = HasOption(eoGroupUndo) && next->fChangeReason == replayed && replayed != crIndent &&
-                       replayed != crUnindent;
-                if (goOn)
-                    N = next->fChangeNumber;
-            }
-            if (!goOn)
-                break;
-        }
-        if (IsBeginMarker(L) && fRedoList->PeekItem() && fRedoList->LastChangeReason() == Partner(L)) {
-            RedoItem();
-            UpdateModifiedStatus();
-        }
-    }
+    ReplayAction(false);
     if (fRedoList->LastChangeReason() == crGroupBreak) {
-        auto brk = fRedoList->PopItem();
-        const int saved = fUndoList->BlockChangeNumber;
-        fUndoList->BlockChangeNumber = brk->fChangeNumber;
-        fUndoList->AddGroupBreak();
-        fUndoList->BlockChangeNumber = saved;
+        MoveGroupBreak(fRedoList, fUndoList);
         UpdateModifiedStatus();
     }
 }
@@ -998,12 +973,7 @@ void TCustomCodeEdit::CutToClipboard()
 {
     if (GetReadOnly() || !SelAvail())
         return;
-    BeginUndoBlock();
-    struct End
-    {
-        TCustomCodeEdit *e;
-        ~End() { e->EndUndoBlock(); }
-    } end{this};
+    const TUndoBlockScope undoBlock(this);
     DoCopyToClipboard(SelText());
     SetSelTextExternal(QString());
 }

@@ -52,24 +52,18 @@ unsigned TCodePasHighlighter::HashOf(const QString &Word)
 TCodePasHighlighter::TCodePasHighlighter()
 {
     fCaseSensitive = false;
-    auto make = [this](const char *name, const char *friendly, TFontStyles style = {}) {
-        auto *a = new TCodeHighlighterAttributes(QLatin1String(name), QLatin1String(friendly));
-        a->SetStyle(style);
-        AddAttribute(a);
-        return a;
-    };
-    AsmAttri = make("Assembler", "Assembler");
-    CommentAttri = make("Comment", "Comment", {fsItalic});
-    DirectiveAttri = make("Preprocessor", "Preprocessor", {fsItalic});
-    IdentifierAttri = make("Identifier", "Identifier");
-    KeyAttri = make("ReservedWord", "Reserved Word", {fsBold});
-    NumberAttri = make("Number", "Number");
-    FloatAttri = make("Float", "Float");
-    HexAttri = make("Hexadecimal", "Hexadecimal");
-    SpaceAttri = make("Space", "Space");
-    StringAttri = make("String", "String");
-    CharAttri = make("Character", "Character");
-    SymbolAttri = make("Symbol", "Symbol");
+    AsmAttri = MakeAttribute("Assembler", "Assembler");
+    CommentAttri = MakeAttribute("Comment", "Comment", {fsItalic});
+    DirectiveAttri = MakeAttribute("Preprocessor", "Preprocessor", {fsItalic});
+    IdentifierAttri = MakeAttribute("Identifier", "Identifier");
+    KeyAttri = MakeAttribute("ReservedWord", "Reserved Word", {fsBold});
+    NumberAttri = MakeAttribute("Number", "Number");
+    FloatAttri = MakeAttribute("Float", "Float");
+    HexAttri = MakeAttribute("Hexadecimal", "Hexadecimal");
+    SpaceAttri = MakeAttribute("Space", "Space");
+    StringAttri = MakeAttribute("String", "String");
+    CharAttri = MakeAttribute("Character", "Character");
+    SymbolAttri = MakeAttribute("Symbol", "Symbol");
     SetAttributesOnChange();
     KeyIndices();
     fRange = rsUnKnown;
@@ -190,21 +184,27 @@ void TCodePasHighlighter::LFProc()
     ++Run;
 }
 
-void TCodePasHighlighter::AnsiProc()
+bool TCodePasHighlighter::LineBreakInComment()
 {
     if (Run >= fLineLen) {
         NullProc();
-        return;
+        return true;
     }
-    char16_t c = fLine[Run].unicode();
-    if (c == 10) {
+    const char16_t c = fLine[Run].unicode();
+    if (c == 10)
         LFProc();
-        return;
-    }
-    if (c == 13) {
+    else if (c == 13)
         CRProc();
+    else
+        return false;
+    return true;
+}
+
+void TCodePasHighlighter::AnsiProc()
+{
+    if (LineBreakInComment())
         return;
-    }
+    char16_t c;
     fTokenID = tkComment;
     while (Run < fLineLen) {
         c = fLine[Run].unicode();
@@ -221,19 +221,9 @@ void TCodePasHighlighter::AnsiProc()
 
 void TCodePasHighlighter::BorProc()
 {
-    if (Run >= fLineLen) {
-        NullProc();
+    if (LineBreakInComment())
         return;
-    }
-    char16_t c = fLine[Run].unicode();
-    if (c == 10) {
-        LFProc();
-        return;
-    }
-    if (c == 13) {
-        CRProc();
-        return;
-    }
+    char16_t c;
     fTokenID = (fRange == rsDirective || fRange == rsDirectiveAsm) ? tkDirec : tkComment;
     while (Run < fLineLen) {
         c = fLine[Run].unicode();

@@ -51,6 +51,8 @@ public:
 private:
     TtkTokenKind IdentKind(int Start);
     TtkTokenKind KeyTest(int Index);
+    // Ends a comment token at the line's end or break; false inside text.
+    bool LineBreakInComment();
     void AnsiProc();
     void BorProc();
     void NullProc();

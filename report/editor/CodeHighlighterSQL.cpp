@@ -242,29 +242,23 @@ int HashValue(QChar c, TSQLDialect d)
 TCodeSQLHighlighter::TCodeSQLHighlighter()
 {
     fCaseSensitive = false;
-    auto make = [this](const char *name, const char *friendly, TFontStyles style = {}) {
-        auto *a = new TCodeHighlighterAttributes(QLatin1String(name), QLatin1String(friendly));
-        a->SetStyle(style);
-        AddAttribute(a);
-        return a;
-    };
-    CommentAttri = make("Comment", "Comment", {fsItalic});
-    ConditionalCommentAttri = make("ConditionalComment", "Conditional Comment", {fsItalic});
-    DataTypeAttri = make("DataType", "Data Type", {fsBold});
-    DefaultPackageAttri = make("DefaultPackages", "Default Packages", {fsBold});
-    DelimitedIdentifierAttri = make("DelimitedIdentifier", "Delimited Identifier");
-    ExceptionAttri = make("Exception", "Exception", {fsItalic});
-    FunctionAttri = make("Function", "Function", {fsBold});
-    IdentifierAttri = make("Identifier", "Identifier");
-    KeyAttri = make("ReservedWord", "Reserved Word", {fsBold});
-    NumberAttri = make("Number", "Number");
-    PLSQLAttri = make("PLSQL-ReservedWord", "PL/SQL Reserved Word", {fsBold});
-    SpaceAttri = make("Space", "Space");
-    SQLPlusAttri = make("SQLPlus-Command", "SQL*Plus Command", {fsBold});
-    StringAttri = make("String", "String");
-    SymbolAttri = make("Symbol", "Symbol");
-    TableNameAttri = make("TableName", "Table Name");
-    VariableAttri = make("Variable", "Variable");
+    CommentAttri = MakeAttribute("Comment", "Comment", {fsItalic});
+    ConditionalCommentAttri = MakeAttribute("ConditionalComment", "Conditional Comment", {fsItalic});
+    DataTypeAttri = MakeAttribute("DataType", "Data Type", {fsBold});
+    DefaultPackageAttri = MakeAttribute("DefaultPackages", "Default Packages", {fsBold});
+    DelimitedIdentifierAttri = MakeAttribute("DelimitedIdentifier", "Delimited Identifier");
+    ExceptionAttri = MakeAttribute("Exception", "Exception", {fsItalic});
+    FunctionAttri = MakeAttribute("Function", "Function", {fsBold});
+    IdentifierAttri = MakeAttribute("Identifier", "Identifier");
+    KeyAttri = MakeAttribute("ReservedWord", "Reserved Word", {fsBold});
+    NumberAttri = MakeAttribute("Number", "Number");
+    PLSQLAttri = MakeAttribute("PLSQL-ReservedWord", "PL/SQL Reserved Word", {fsBold});
+    SpaceAttri = MakeAttribute("Space", "Space");
+    SQLPlusAttri = MakeAttribute("SQLPlus-Command", "SQL*Plus Command", {fsBold});
+    StringAttri = MakeAttribute("String", "String");
+    SymbolAttri = MakeAttribute("Symbol", "Symbol");
+    TableNameAttri = MakeAttribute("TableName", "Table Name");
+    VariableAttri = MakeAttribute("Variable", "Variable");
     SetAttributesOnChange();
     fDefaultFilter = QStringLiteral("SQL Files (*.sql)|*.sql");
     InitializeKeywordLists();
@@ -310,20 +304,19 @@ TCodeHighlighterAttributes *TCodeSQLHighlighter::GetTokenAttribute() const
 
 QString TCodeSQLHighlighter::GetKeyWords(int TokenKind) const
 {
+    // Most dialects list only types, functions and reserved words.
+    auto typesFunctionsKeys = [TokenKind](const char *types, const char *functions, const char *keys) {
+        return TokenKind == tkDatatype ? types : TokenKind == tkFunction ? functions
+               : TokenKind == tkKey    ? keys
+                                       : nullptr;
+    };
     const char *r = nullptr;
     switch (fDialect) {
     case sqlStandard: r = TokenKind == tkKey ? StandardKW : nullptr; break;
-    case sqlInterbase6:
-        r = TokenKind == tkDatatype ? Interbase6Types : TokenKind == tkFunction ? Interbase6Functions
-            : TokenKind == tkKey ? Interbase6KW : nullptr;
-        break;
-    case sqlMSSQL7:
-        r = TokenKind == tkDatatype ? MSSQL7Types : TokenKind == tkFunction ? MSSQL7Functions
-            : TokenKind == tkKey ? MSSQL7KW : nullptr;
-        break;
+    case sqlInterbase6: r = typesFunctionsKeys(Interbase6Types, Interbase6Functions, Interbase6KW); break;
+    case sqlMSSQL7: r = typesFunctionsKeys(MSSQL7Types, MSSQL7Functions, MSSQL7KW); break;
     case sqlMySQL:
-        r = TokenKind == tkDatatype ? MySQLTypes : TokenKind == tkFunction ? MySQLFunctions
-            : TokenKind == tkKey ? MySqlKW : TokenKind == tkPLSQL ? MySQLPLSQLKW : nullptr;
+        r = TokenKind == tkPLSQL ? MySQLPLSQLKW : typesFunctionsKeys(MySQLTypes, MySQLFunctions, MySqlKW);
         break;
     case sqlOracle:
         switch (TokenKind) {
@@ -339,17 +332,11 @@ QString TCodeSQLHighlighter::GetKeyWords(int TokenKind) const
         }
         break;
     case sqlSybase: r = TokenKind == tkKey ? SybaseKW : nullptr; break;
-    case sqlIngres:
-        r = TokenKind == tkDatatype ? IngresTypes : TokenKind == tkFunction ? IngresFunctions
-            : TokenKind == tkKey ? IngresKW : nullptr;
-        break;
-    case sqlMSSQL2K:
-        r = TokenKind == tkDatatype ? MSSQL2000Types : TokenKind == tkFunction ? MSSQL2000Functions
-            : TokenKind == tkKey ? MSSQL2000KW : nullptr;
-        break;
+    case sqlIngres: r = typesFunctionsKeys(IngresTypes, IngresFunctions, IngresKW); break;
+    case sqlMSSQL2K: r = typesFunctionsKeys(MSSQL2000Types, MSSQL2000Functions, MSSQL2000KW); break;
     case sqlPostgres:
-        r = TokenKind == tkDatatype ? PostgresTypes : TokenKind == tkException ? PostgresExceptions
-            : TokenKind == tkFunction ? PostgresFunctions : TokenKind == tkKey ? PostgresKW : nullptr;
+        r = TokenKind == tkException ? PostgresExceptions
+                                     : typesFunctionsKeys(PostgresTypes, PostgresFunctions, PostgresKW);
         break;
     }
     return r ? QString::fromLatin1(r) : QString();

@@ -1,20 +1,29 @@
 #include "report/editorui/CodeEditWidget.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QDrag>
 #include <QFontMetrics>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
+#include <QUrl>
 
 #include "platform/gui/Colors.h"
 #include "platform/widgets/UiServices.h"
 #include "report/editor/CodeEditClipboard.h"
+#include "report/editor/CodeEditPaint.h"
 
 TCodeEdit::TCodeEdit(QWidget *parent) : QAbstractScrollArea(parent)
 {
     setAttribute(Qt::WA_InputMethodEnabled);
     setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     viewport()->setCursor(Qt::IBeamCursor);
     FCore = std::make_unique<TCustomCodeEdit>(nullptr, static_cast<ICodeEditMetrics *>(this),
                                               static_cast<ICodeEditClipboard *>(this));
@@ -25,22 +34,43 @@ TCodeEdit::TCodeEdit(QWidget *parent) : QAbstractScrollArea(parent)
     f.setKerning(false);
     SetEditorFont(f);
     FCore->SetHost(this);
+    FScrollTimer.setInterval(100);
+    QObject::connect(&FScrollTimer, &QTimer::timeout, this, [this] {
+        FCore->ScrollTimerHandler();
+        viewport()->update();
+    });
+    QObject::connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
+                     [this](int action) { BarAction(true, action); });
+    QObject::connect(horizontalScrollBar(), &QAbstractSlider::actionTriggered, this,
+                     [this](int action) { BarAction(false, action); });
+    QObject::connect(verticalScrollBar(), &QAbstractSlider::sliderReleased, this, [this] {
+        FCore->VScroll(srEndScroll);
+        viewport()->update();
+    });
+    QObject::connect(horizontalScrollBar(), &QAbstractSlider::sliderReleased, this, [this] {
+        FCore->HScroll(srEndScroll);
+        viewport()->update();
+    });
+    FCore->OnScrollHint = [this](TCustomCodeEdit *, bool show) { ShowScrollHint(show); };
 }
 
 TCodeEdit::~TCodeEdit()
 {
+    FCore->OnScrollHint = nullptr;
     FCore->SetHost(nullptr);
 }
 
 void TCodeEdit::SetEditorFont(const QFont &Font)
 {
     FFont = Font;
-    QFont bold = Font;
-    bold.setBold(true);
-    const QFontMetrics fm(bold); // cells fit bold text
-    FCharWidth = std::max(1, fm.horizontalAdvance(QChar('M')));
-    FTextHeight = std::max(1, fm.height());
-    FAscent = fm.ascent();
+    // Cells fit bold text: the grid is measured on the bold variant.
+    if (FDrawer)
+        FDrawer->SetBaseFont(&FFont);
+    else
+        FDrawer = std::make_unique<TheTextDrawer>(TFontStyles{fsBold}, &FFont);
+    FCharWidth = std::max(1, FDrawer->GetCharWidth());
+    FTextHeight = std::max(1, FDrawer->GetCharHeight());
+    FAscent = QFontMetrics(FFont).ascent();
     FCore->SetMetrics(this);
     viewport()->update();
 }
@@ -49,12 +79,15 @@ int TCodeEdit::CharCells(QChar C) const
 {
     if (C.unicode() < 0x80)
         return 1;
+    // A character outside the basic plane is drawn as one wide glyph from
+    // its high surrogate; the low one takes no cell.
+    if (C.isHighSurrogate())
+        return 2;
     if (C.isLowSurrogate())
         return 0;
     if (TCodeDefaultMetrics::IsWideChar(C))
         return 2;
-    const int w = QFontMetrics(FFont).horizontalAdvance(C);
-    return std::max(1, (w + FCharWidth - 1) / FCharWidth);
+    return std::max(1, FDrawer->CharCells(C));
 }
 
 int TCodeEdit::ClientWidth() const { return viewport()->width(); }
@@ -79,19 +112,101 @@ void TCodeEdit::SetScrollBars(const TCodeScrollBarInfo &Horz, const TCodeScrollB
         bar->setRange(1, std::max(1, i.Max - i.Page + 1));
         bar->setPageStep(std::max(1, i.Page));
         bar->setValue(i.Pos);
+        bar->setEnabled(i.EnableLow || i.EnableHigh);
     };
     apply(horizontalScrollBar(), Horz);
     apply(verticalScrollBar(), Vert);
+    const auto policy = [](bool v) { return v ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff; };
+    if (horizontalScrollBarPolicy() != policy(Horz.Visible))
+        setHorizontalScrollBarPolicy(policy(Horz.Visible));
+    if (verticalScrollBarPolicy() != policy(Vert.Visible))
+        setVerticalScrollBarPolicy(policy(Vert.Visible));
     FSyncingBars = false;
 }
 
-void TCodeEdit::scrollContentsBy(int, int)
+void TCodeEdit::BarAction(bool Vertical, int Action)
+{
+    QScrollBar *bar = Vertical ? verticalScrollBar() : horizontalScrollBar();
+    TCodeScrollRequest r;
+    switch (Action) {
+    case QAbstractSlider::SliderSingleStepAdd: r = srLineHigh; break;
+    case QAbstractSlider::SliderSingleStepSub: r = srLineLow; break;
+    case QAbstractSlider::SliderPageStepAdd: r = srPageHigh; break;
+    case QAbstractSlider::SliderPageStepSub: r = srPageLow; break;
+    case QAbstractSlider::SliderToMinimum: r = srLowest; break;
+    case QAbstractSlider::SliderToMaximum: r = srHighest; break;
+    case QAbstractSlider::SliderMove: r = bar->isSliderDown() ? srThumbTrack : srThumbPosition; break;
+    default: return;
+    }
+    const int pos = bar->sliderPosition();
+    if (Vertical)
+        FCore->VScroll(r, pos);
+    else
+        FCore->HScroll(r, pos);
+    // The core decides where the view went; the bar then shows that.
+    if (r != srThumbTrack) {
+        FSyncingBars = true;
+        bar->setSliderPosition(bar->value());
+        FSyncingBars = false;
+    }
+    viewport()->update();
+}
+
+void TCodeEdit::scrollContentsBy(int dx, int dy)
 {
     if (FSyncingBars)
         return;
-    FCore->SetTopLine(verticalScrollBar()->value());
-    FCore->SetLeftChar(horizontalScrollBar()->value());
+    // A value set from outside (not by a bar action) is a thumb position.
+    if (dy != 0 && !verticalScrollBar()->isSliderDown()) {
+        FCore->VScroll(srThumbPosition, verticalScrollBar()->value());
+        FCore->VScroll(srEndScroll);
+    }
+    if (dx != 0 && !horizontalScrollBar()->isSliderDown()) {
+        FCore->HScroll(srThumbPosition, horizontalScrollBar()->value());
+        FCore->HScroll(srEndScroll);
+    }
     viewport()->update();
+}
+
+QLabel *TCodeEdit::ScrollHint()
+{
+    static QLabel *hint = [] {
+        auto *l = new QLabel(nullptr, Qt::ToolTip);
+        l->setAutoFillBackground(true);
+        l->setAlignment(Qt::AlignCenter);
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, l, &QObject::deleteLater);
+        return l;
+    }();
+    return hint;
+}
+
+void TCodeEdit::ShowScrollHint(bool Show)
+{
+    QLabel *hint = ScrollHint();
+    if (!Show) {
+        hint->hide();
+        return;
+    }
+    QPalette pal = hint->palette();
+    pal.setColor(QPalette::Window, ColorToQColor(FCore->ScrollHintColor()));
+    hint->setPalette(pal);
+    const QString text = FCore->ScrollHintText();
+    hint->setText(text);
+    const QFontMetrics fm(hint->font());
+    const int w = fm.horizontalAdvance(text) + 6, h = fm.height() + 4;
+    hint->resize(w, h);
+    int y = 10;
+    if (FCore->HasOption(eoScrollHintFollows)) {
+        // Beside the thumb: the track runs between the two arrows.
+        const int arrow = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        const QScrollBar *bar = verticalScrollBar();
+        const int max = std::max(1, bar->maximum());
+        y = static_cast<int>(std::lround(double(viewport()->height() - 2 * arrow) * bar->sliderPosition() / max)) +
+            h / 2 + arrow;
+    }
+    hint->move(viewport()->mapToGlobal(QPoint(viewport()->width() - w - 4, y)));
+    hint->show();
+    hint->repaint();
 }
 
 void TCodeEdit::CreateCaret(int Width, int Height) { FCaretSize = QSize(Width, Height); }
@@ -240,29 +355,151 @@ void TCodeEdit::inputMethodEvent(QInputMethodEvent *e)
     e->accept();
 }
 
+TShiftState TCodeEdit::MouseShift(const QMouseEvent *e)
+{
+    TShiftState s = ShiftOf(e->modifiers());
+    if (e->buttons() & Qt::LeftButton)
+        s |= ssLeft;
+    if (e->buttons() & Qt::RightButton)
+        s |= ssRight;
+    if (e->buttons() & Qt::MiddleButton)
+        s |= ssMiddle;
+    return s;
+}
+
+TCodeMouseButton TCodeEdit::ButtonOf(Qt::MouseButton b)
+{
+    return b == Qt::RightButton ? mbRight : b == Qt::MiddleButton ? mbMiddle : mbLeft;
+}
+
 void TCodeEdit::mousePressEvent(QMouseEvent *e)
 {
-    if (e->button() != Qt::LeftButton)
-        return;
-    const TBufferCoord before = FCore->CaretXY();
-    FCore->ComputeCaret(e->position().toPoint().x(), e->position().toPoint().y());
-    if (e->modifiers() & Qt::ShiftModifier) {
-        FCore->SetBlockBegin(before);
-        FCore->SetBlockEnd(FCore->CaretXY());
-    } else
-        FCore->SetBlockBegin(FCore->CaretXY());
-    if ((e->modifiers() & Qt::AltModifier) && FCore->HasOption(eoAltSetsColumnMode))
-        FCore->SetSelectionMode(smColumn);
+    const QPoint p = e->position().toPoint();
+    FCore->MouseDown(ButtonOf(e->button()), MouseShift(e), p.x(), p.y());
     viewport()->update();
 }
 
 void TCodeEdit::mouseMoveEvent(QMouseEvent *e)
 {
-    if (!(e->buttons() & Qt::LeftButton))
-        return;
-    FCore->ComputeCaret(e->position().toPoint().x(), e->position().toPoint().y());
-    FCore->SetBlockEnd(FCore->CaretXY());
+    const QPoint p = e->position().toPoint();
+    FCore->MouseMove(MouseShift(e), p.x(), p.y());
     viewport()->update();
+}
+
+void TCodeEdit::mouseReleaseEvent(QMouseEvent *e)
+{
+    const QPoint p = e->position().toPoint();
+    FCore->MouseUp(ButtonOf(e->button()), MouseShift(e), p.x(), p.y());
+    viewport()->update();
+}
+
+void TCodeEdit::mouseDoubleClickEvent(QMouseEvent *e)
+{
+    const QPoint p = e->position().toPoint();
+    FCore->MouseDown(ButtonOf(e->button()), MouseShift(e) | ssDouble, p.x(), p.y());
+    if (e->button() == Qt::LeftButton)
+        FCore->DblClick(p.x(), p.y());
+    viewport()->update();
+}
+
+void TCodeEdit::SetScrollTimer(bool On)
+{
+    if (On)
+        FScrollTimer.start();
+    else
+        FScrollTimer.stop();
+}
+
+TPoint TCodeEdit::CursorPos() const
+{
+    const QPoint p = viewport()->mapFromGlobal(QCursor::pos());
+    return TPoint{p.x(), p.y()};
+}
+
+uint16_t TCodeEdit::KeyShiftState() const { return ShiftOf(QGuiApplication::queryKeyboardModifiers()); }
+
+int TCodeEdit::DragThreshold() const { return QApplication::startDragDistance(); }
+
+void TCodeEdit::BeginDrag()
+{
+    // The drop target (this editor or another) does the work; here only
+    // the drag's own state ends.
+    FDragging = true;
+    FCaptured = false;
+    StartTextDrag();
+    FDragging = false;
+    FCore->DragCanceled();
+    viewport()->update();
+}
+
+void TCodeEdit::StartTextDrag()
+{
+    auto *drag = new QDrag(this);
+    auto *mime = new QMimeData;
+    mime->setText(FCore->SelText());
+    drag->setMimeData(mime);
+    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+}
+
+bool TCodeEdit::TextDragOver(TCodeEdit *Source, const QPoint &Pos, bool Leaving)
+{
+    const bool ok = FCore->DragOver(Source ? Source->Core() : nullptr, Pos.x(), Pos.y(), Leaving);
+    viewport()->update();
+    return ok;
+}
+
+void TCodeEdit::TextDrop(TCodeEdit *Source, const QPoint &Pos, Qt::KeyboardModifiers Mods)
+{
+    try {
+        FCore->DragDrop(Source ? Source->Core() : nullptr, Pos.x(), Pos.y(), ShiftOf(Mods));
+    } catch (const Exception &) {
+    }
+    viewport()->update();
+    if (Source && Source != this)
+        Source->viewport()->update();
+}
+
+void TCodeEdit::dragEnterEvent(QDragEnterEvent *e) { dragMoveEvent(e); }
+
+void TCodeEdit::dragMoveEvent(QDragMoveEvent *e)
+{
+    auto *source = dynamic_cast<TCodeEdit *>(e->source());
+    const QPoint p = e->position().toPoint();
+    if (source && TextDragOver(source, p, false)) {
+        e->setDropAction((e->modifiers() & Qt::ControlModifier) ? Qt::CopyAction : Qt::MoveAction);
+        e->accept();
+    } else if (!source && FCore->HasOption(eoDropFiles) && OnDropFiles && e->mimeData()->hasUrls())
+        e->acceptProposedAction();
+    else
+        e->ignore();
+}
+
+void TCodeEdit::dragLeaveEvent(QDragLeaveEvent *)
+{
+    if (FDragging)
+        TextDragOver(this, QPoint(), true);
+}
+
+void TCodeEdit::dropEvent(QDropEvent *e)
+{
+    auto *source = dynamic_cast<TCodeEdit *>(e->source());
+    const QPoint p = e->position().toPoint();
+    if (source) {
+        TextDrop(source, p, e->modifiers());
+        e->setDropAction(Qt::CopyAction); // the source has nothing left to do
+        e->accept();
+        return;
+    }
+    if (FCore->HasOption(eoDropFiles) && OnDropFiles && e->mimeData()->hasUrls()) {
+        QStringList files;
+        for (const QUrl &u : e->mimeData()->urls())
+            if (u.isLocalFile())
+                files << u.toLocalFile();
+        OnDropFiles(this, p.x(), p.y(), files);
+        e->acceptProposedAction();
+        return;
+    }
+    e->ignore();
 }
 
 void TCodeEdit::wheelEvent(QWheelEvent *e)
@@ -300,83 +537,12 @@ void TCodeEdit::resizeEvent(QResizeEvent *e)
     FCore->SizeOrFontChanged(false);
 }
 
-void TCodeEdit::paintEvent(QPaintEvent *)
+void TCodeEdit::paintEvent(QPaintEvent *e)
 {
     QPainter p(viewport());
     TCustomCodeEdit &c = *FCore;
-    const int w = viewport()->width(), h = viewport()->height();
-    const int gutter = c.GutterWidth();
-    p.fillRect(QRect(gutter, 0, w - gutter, h), ColorToQColor(clWindow));
-    if (gutter > 0)
-        p.fillRect(QRect(0, 0, gutter, h), ColorToQColor(c.Gutter()->Color()));
-    const QColor selBg = ColorToQColor(c.SelectedColor()->Background());
-    const QColor selFg = ColorToQColor(c.SelectedColor()->Foreground());
-    TCodeCustomHighlighter *hl = c.Highlighter();
-    const int lineH = c.LineHeight(), cw = c.CharWidth();
-    for (int row = 0; row <= c.LinesInWindow(); ++row) {
-        const int line = c.TopLine() + row;
-        if (line > c.Lines()->Count())
-            break;
-        const int y = row * lineH;
-        if (gutter > 0 && c.Gutter()->ShowLineNumbers()) {
-            p.setFont(FFont);
-            p.setPen(Qt::black);
-            p.drawText(QRect(0, y, gutter - c.Gutter()->RightOffset(), lineH), Qt::AlignRight | Qt::AlignVCenter,
-                       c.Gutter()->FormatLineNumber(line).trimmed());
-        }
-        const QString text = c.Lines()->Strings(line - 1);
-        // Attribute per character from the highlighter, started from the
-        // range stored for the line before.
-        std::vector<TCodeHighlighterAttributes *> attrs(text.size(), nullptr);
-        if (hl) {
-            if (line == 1)
-                hl->ResetRange();
-            else
-                hl->SetRange(c.Lines()->Ranges(line - 2));
-            hl->SetLine(text, line - 1);
-            while (!hl->GetEol()) {
-                const int pos = hl->GetTokenPos();
-                const int len = static_cast<int>(hl->GetToken().size());
-                for (int k = pos; k < pos + len && k < text.size(); ++k)
-                    attrs[k] = hl->GetTokenAttribute();
-                hl->Next();
-            }
-        }
-        p.setClipRect(QRect(gutter + 2, 0, w - gutter - 2, h));
-        int64_t col = 0;
-        for (int i = 0; i < text.size(); ++i) {
-            const QChar ch = text[i];
-            const int cells = c.CharCellsAt(ch, col);
-            const int x = static_cast<int>(c.TextOffset() + col * cw);
-            const bool sel = c.IsPointInSelection(BufferCoord(i + 1, line));
-            if (sel)
-                p.fillRect(QRect(x, y, cells * cw, lineH), selBg);
-            if (ch.unicode() != 9 && cells > 0) {
-                QFont f = FFont;
-                QColor fg = Qt::black;
-                if (TCodeHighlighterAttributes *a = attrs[i]) {
-                    f.setBold(a->Style().Contains(fsBold));
-                    f.setItalic(a->Style().Contains(fsItalic));
-                    f.setUnderline(a->Style().Contains(fsUnderline));
-                    if (a->Foreground() != clNone)
-                        fg = ColorToQColor(a->Foreground());
-                }
-                p.setFont(f);
-                p.setPen(sel ? selFg : fg);
-                QString glyph(ch);
-                if (ch.isHighSurrogate() && i + 1 < text.size())
-                    glyph += text[i + 1];
-                p.drawText(x, y + FAscent, glyph);
-            }
-            col += cells;
-        }
-        // A selection past the line end in line mode or across the break.
-        if (c.SelAvail() && c.ActiveSelectionMode() != smColumn && line >= c.BlockBegin().Line && line < c.BlockEnd().Line) {
-            const int x = static_cast<int>(c.TextOffset() + col * cw);
-            p.fillRect(QRect(x, y, cw, lineH), selBg);
-        }
-        p.setClipping(false);
-    }
+    const int lineH = c.LineHeight(), cw = c.CharWidth(), gutter = c.GutterWidth();
+    TCodeEditPainter(c, *FDrawer, hasFocus()).Paint(p, e->rect());
     if (!FPreedit.isEmpty()) {
         // The composition sits over the text at the caret, underlined, one
         // or two cells per character like committed text.

@@ -5,10 +5,16 @@
 // wheel, focus and input-method input as editor commands.
 #include <QAbstractScrollArea>
 #include <QFont>
+#include <QStringList>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
 
 #include "report/editor/CodeEdit.h"
+#include "report/editor/CodeTextDrawer.h"
+
+class QLabel;
 
 class TCodeEdit : public QAbstractScrollArea, private ICodeEditHost, private ICodeEditMetrics, private ICodeEditClipboard
 {
@@ -22,6 +28,17 @@ public:
     static uint16_t VirtualKeyOf(int QtKey);
     static TShiftState ShiftOf(Qt::KeyboardModifiers Mods);
     QString PreeditText() const { return FPreedit; }
+    TheTextDrawer *TextDrawer() const { return FDrawer.get(); }
+    bool ScrollTimerActive() const { return FScrollTimer.isActive(); }
+    // The hint window shown beside the vertical bar while its thumb is
+    // dragged; one for all editors of the process.
+    static QLabel *ScrollHint();
+    // Files dropped from the desktop, with eoDropFiles set.
+    std::function<void(TCodeEdit *Sender, int X, int Y, const QStringList &Files)> OnDropFiles;
+    // A drag of another editor's selected text (or this one's) over the
+    // text area and its drop; what Qt's drag events run.
+    bool TextDragOver(TCodeEdit *Source, const QPoint &Pos, bool Leaving);
+    void TextDrop(TCodeEdit *Source, const QPoint &Pos, Qt::KeyboardModifiers Mods);
 
 protected:
     void paintEvent(QPaintEvent *e) override;
@@ -31,6 +48,15 @@ protected:
     QVariant inputMethodQuery(Qt::InputMethodQuery q) const override;
     void mousePressEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
+    void dragEnterEvent(QDragEnterEvent *e) override;
+    void dragMoveEvent(QDragMoveEvent *e) override;
+    void dragLeaveEvent(QDragLeaveEvent *e) override;
+    void dropEvent(QDropEvent *e) override;
+    // Drags the selected text to wherever the user drops it; blocks until
+    // the drop (a test overrides it).
+    virtual void StartTextDrag();
     void wheelEvent(QWheelEvent *e) override;
     void focusInEvent(QFocusEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;
@@ -51,6 +77,15 @@ private:
     void SetCaretPos(int X, int Y, bool Visible) override;
     void DestroyCaret() override {}
     void SetImePos(int X, int Y) override;
+    void SetMouseCapture(bool On) override { FCaptured = On; }
+    bool MouseCaptured() const override { return FCaptured; }
+    void SetScrollTimer(bool On) override;
+    TPoint CursorPos() const override;
+    uint16_t KeyShiftState() const override;
+    void BeginDrag() override;
+    bool Dragging() const override { return FDragging; }
+    int DragThreshold() const override;
+    void SetFocus() override { setFocus(Qt::MouseFocusReason); }
     // ICodeEditMetrics
     int CharWidth() const override { return FCharWidth; }
     int TextHeight() const override { return FTextHeight; }
@@ -62,9 +97,17 @@ private:
     QByteArray GetBlock() const override;
 
     void Run(TCodeEditorCommand Command, QChar Ch = QChar(0), void *Data = nullptr);
+    void BarAction(bool Vertical, int Action);
+    void ShowScrollHint(bool Show);
+    static TShiftState MouseShift(const QMouseEvent *e);
+    static TCodeMouseButton ButtonOf(Qt::MouseButton b);
 
     std::unique_ptr<TCustomCodeEdit> FCore;
+    std::unique_ptr<TheTextDrawer> FDrawer;
     QFont FFont;
+    QTimer FScrollTimer;
+    bool FCaptured = false;
+    bool FDragging = false;
     int FCharWidth = 8;
     int FTextHeight = 16;
     int FAscent = 12;

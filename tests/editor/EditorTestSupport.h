@@ -34,6 +34,14 @@ public:
     }
     void DestroyCaret() override {}
     void SetImePos(int, int) override {}
+    void SetMouseCapture(bool On) override { Captured = On; }
+    bool MouseCaptured() const override { return Captured; }
+    void SetScrollTimer(bool On) override { TimerOn = On; }
+    TPoint CursorPos() const override { return Cursor; }
+    uint16_t KeyShiftState() const override { return Keys; }
+    void BeginDrag() override { ++DragsStarted; }
+    bool Dragging() const override { return DraggingNow; }
+    void SetFocus() override { ++FocusRequests; }
 
     bool Allocated = true;
     bool Focus = true;
@@ -45,6 +53,10 @@ public:
     int ScrollBarUpdates = 0;
     int CaretX = 0, CaretY = 0;
     bool CaretVisible = false;
+    bool Captured = false, TimerOn = false, DraggingNow = false;
+    TPoint Cursor{0, 0};
+    uint16_t Keys = 0;
+    int DragsStarted = 0, FocusRequests = 0;
 };
 
 class FakeClipboard : public ICodeEditClipboard

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QMap>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QScrollBar>
 #include <QTest>
 
@@ -242,4 +243,144 @@ TEST(CodeEditWidget, PreeditIsDrawnAtTheCaretUntilCommitted)
     QApplication::sendEvent(&s.w, &commit);
     EXPECT_TRUE(s.w.PreeditText().isEmpty());
     EXPECT_EQ(s.core().Text(), QString::fromUtf8("ab中"));
+}
+
+namespace {
+// Instead of the platform's blocking drag loop, drops the dragged text
+// where the test says, as the drop target would.
+class DropHereEdit : public TCodeEdit
+{
+public:
+    TCodeEdit *Target = nullptr;
+    QPoint At;
+    Qt::KeyboardModifiers Mods;
+    int Drags = 0;
+
+protected:
+    void StartTextDrag() override
+    {
+        ++Drags;
+        if (Target)
+            Target->TextDrop(this, At, Mods);
+    }
+};
+
+QPoint CellOf(TCodeEdit &w, int col, int row)
+{
+    const TPoint p = w.Core()->RowColumnToPixels(DisplayCoord(col, row));
+    return QPoint(p.X + 1, p.Y + w.Core()->LineHeight() / 2);
+}
+
+void MoveWithButton(QWidget *vp, QPoint p, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QMouseEvent move(QEvent::MouseMove, QPointF(p), vp->mapToGlobal(QPointF(p)), Qt::NoButton, Qt::LeftButton, mods);
+    QApplication::sendEvent(vp, &move);
+}
+} // namespace
+
+TEST(CodeEditWidget, DraggingSelectedTextMovesItWithinAndCopiesBetweenEditors)
+{
+    DropHereEdit a;
+    TCodeEdit b;
+    a.resize(300, 200);
+    b.resize(300, 200);
+    a.show();
+    b.show();
+    a.Core()->SetText("abc def ghi");
+    b.Core()->SetText("xyz");
+    // Press on the selection, pull past the drag distance: the text goes
+    // where it is dropped, here after itself on its own line.
+    a.Core()->SetBlockBegin({1, 1});
+    a.Core()->SetBlockEnd({4, 1});
+    a.Target = &a;
+    a.At = CellOf(a, 9, 1);
+    QTest::mousePress(a.viewport(), Qt::LeftButton, {}, CellOf(a, 2, 1));
+    MoveWithButton(a.viewport(), CellOf(a, 2, 1) + QPoint(QApplication::startDragDistance() + 1, 0));
+    EXPECT_EQ(a.Drags, 1);
+    EXPECT_EQ(a.Core()->Text(), QString(" def abcghi"));
+    EXPECT_EQ(a.Core()->SelText(), QString("abc"));
+    // Onto another editor: copied, unless Shift moves it.
+    a.Target = &b;
+    a.At = CellOf(b, 2, 1);
+    QTest::mousePress(a.viewport(), Qt::LeftButton, {}, CellOf(a, 7, 1));
+    MoveWithButton(a.viewport(), CellOf(a, 7, 1) + QPoint(0, QApplication::startDragDistance() + 1));
+    EXPECT_EQ(b.Core()->Text(), QString("xabcyz"));
+    EXPECT_EQ(a.Core()->Text(), QString(" def abcghi"));
+    a.Mods = Qt::ShiftModifier;
+    b.Core()->SetSelText(QString()); // the dropped text is selected: take it back out
+    a.Core()->SetBlockBegin({1, 1});
+    a.Core()->SetBlockEnd({5, 1});
+    QTest::mousePress(a.viewport(), Qt::LeftButton, {}, CellOf(a, 2, 1));
+    MoveWithButton(a.viewport(), CellOf(a, 2, 1) + QPoint(0, QApplication::startDragDistance() + 1));
+    EXPECT_EQ(b.Core()->Text(), QString("x defyz"));
+    EXPECT_EQ(a.Core()->Text(), QString(" abcghi"));
+    // A press and release on the selection without moving is a click.
+    a.Core()->SelectAll();
+    QTest::mouseClick(a.viewport(), Qt::LeftButton, {}, CellOf(a, 3, 1));
+    EXPECT_FALSE(a.Core()->SelAvail());
+    EXPECT_EQ(a.Core()->CaretXY(), BufferCoord(3, 1));
+}
+
+TEST(CodeEditWidget, SelectingAboveTheTextRunsTheScrollTimer)
+{
+    Shown s;
+    QString text;
+    for (int i = 1; i <= 100; ++i)
+        text += QString("line %1\r\n").arg(i);
+    s.core().SetText(text);
+    s.core().SetTopLine(50);
+    QTest::mousePress(s.w.viewport(), Qt::LeftButton, {}, s.cell(3, 55));
+    MoveWithButton(s.w.viewport(), QPoint(s.cell(3, 55).x(), -5));
+    EXPECT_TRUE(s.w.ScrollTimerActive());
+    MoveWithButton(s.w.viewport(), s.cell(3, 56));
+    EXPECT_FALSE(s.w.ScrollTimerActive());
+    QTest::mouseRelease(s.w.viewport(), Qt::LeftButton, {}, s.cell(3, 56));
+    EXPECT_EQ(s.core().SelText(), QString("ne 55\r\nli"));
+}
+
+TEST(CodeEditWidget, DoubleClickSelectsAWord)
+{
+    Shown s;
+    s.core().SetText("alpha beta");
+    // Sent straight to the view: press, release, the double click and its
+    // release, as the platform delivers them.
+    QWidget *vp = s.w.viewport();
+    const QPointF p(s.cell(8, 1));
+    for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                           QEvent::MouseButtonRelease}) {
+        const bool down = t != QEvent::MouseButtonRelease;
+        QMouseEvent e(t, p, vp->mapToGlobal(p), Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(vp, &e);
+    }
+    EXPECT_EQ(s.core().SelText(), QString("beta"));
+}
+
+TEST(CodeEditWidget, ScrollBarsDriveTheViewAndShowTheHint)
+{
+    Shown s;
+    QString text;
+    for (int i = 0; i < 100000; ++i)
+        text += QStringLiteral("x\r\n");
+    s.core().SetText(text);
+    QScrollBar *bar = s.w.verticalScrollBar();
+    // The bar is scaled; its end still shows the last page.
+    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_EQ(s.core().TopLine(), s.core().DisplayLineCount() - s.core().LinesInWindow() + 1);
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    EXPECT_EQ(s.core().TopLine(), 1);
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(s.core().TopLine(), 1 + s.core().LinesInWindow());
+    s.core().SetText("");
+    for (int i = 1; i <= 100; ++i)
+        s.core().Lines()->Add(QString::number(i));
+    s.core().SetTopLine(1);
+    // Dragging the thumb shows the top line beside the bar until released.
+    ASSERT_TRUE(s.core().HasOption(eoShowScrollHint));
+    bar->setSliderDown(true);
+    bar->setSliderPosition(37);
+    EXPECT_EQ(s.core().TopLine(), 37);
+    EXPECT_TRUE(TCodeEdit::ScrollHint()->isVisible());
+    EXPECT_EQ(TCodeEdit::ScrollHint()->text(), QString("Top Line: 37"));
+    bar->setSliderDown(false);
+    EXPECT_FALSE(TCodeEdit::ScrollHint()->isVisible());
 }
