@@ -147,6 +147,25 @@ static void BM_KeystrokeAndRepaintOnLine50000(benchmark::State &state)
 }
 BENCHMARK(BM_KeystrokeAndRepaintOnLine50000)->Unit(benchmark::kMillisecond);
 
+static void BM_PageDownAndRepaint100kLines(benchmark::State &state)
+{
+    TCodeEdit w;
+    TCodePasHighlighter hl;
+    w.resize(1000, 800);
+    w.Core()->SetHighlighter(&hl);
+    w.Core()->SetText(BigScript(100000));
+    w.show();
+    QKeyEvent page(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+    for (auto _ : state) {
+        QApplication::sendEvent(&w, &page);
+        if (w.Core()->CaretY() >= w.Core()->Lines()->Count())
+            w.Core()->SetCaretXY({1, 1});
+        benchmark::DoNotOptimize(w.viewport()->grab());
+    }
+    w.Core()->SetHighlighter(nullptr);
+}
+BENCHMARK(BM_PageDownAndRepaint100kLines)->Unit(benchmark::kMillisecond);
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

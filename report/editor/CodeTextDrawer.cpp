@@ -169,14 +169,15 @@ void TheFontStock::ReleaseFontHandles()
 
 const QFont &TheFontStock::FontHandle() const
 {
-    static const QFont none;
-    return FCurrent && FCurrent->Handle ? *FCurrent->Handle : none;
+    // Never destroyed: a font must not be released after the application.
+    static const QFont *none = new QFont;
+    return FCurrent && FCurrent->Handle ? *FCurrent->Handle : *none;
 }
 
 const QRawFont &TheFontStock::RawFont() const
 {
-    static const QRawFont none;
-    return FCurrent ? FCurrent->Raw : none;
+    static const QRawFont *none = new QRawFont;
+    return FCurrent ? FCurrent->Raw : *none;
 }
 
 // ---------------------------------------------------------------------------

@@ -170,13 +170,17 @@ void TCodeEdit::scrollContentsBy(int dx, int dy)
 
 QLabel *TCodeEdit::ScrollHint()
 {
-    static QLabel *hint = [] {
-        auto *l = new QLabel(nullptr, Qt::ToolTip);
-        l->setAutoFillBackground(true);
-        l->setAlignment(Qt::AlignCenter);
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, l, &QObject::deleteLater);
-        return l;
-    }();
+    static QLabel *hint = nullptr;
+    if (!hint) {
+        hint = new QLabel(nullptr, Qt::ToolTip);
+        hint->setAutoFillBackground(true);
+        hint->setAlignment(Qt::AlignCenter);
+        // It lives as long as the application, not beyond it.
+        qAddPostRoutine([] {
+            delete hint;
+            hint = nullptr;
+        });
+    }
     return hint;
 }
 
@@ -307,8 +311,42 @@ TShiftState TCodeEdit::ShiftOf(Qt::KeyboardModifiers Mods)
     return s;
 }
 
+namespace {
+bool IsAltKeypadDigit(const QKeyEvent *e)
+{
+    return (e->modifiers() & Qt::AltModifier) && (e->modifiers() & Qt::KeypadModifier) && e->key() >= Qt::Key_0 &&
+           e->key() <= Qt::Key_9;
+}
+} // namespace
+
+void TCodeEdit::keyReleaseEvent(QKeyEvent *e)
+{
+    // Alt with the keypad digits of a character code types that character
+    // when Alt goes up; codes below 256 are the desktop's own business.
+    if (IsAltKeypadDigit(e) && !e->isAutoRepeat())
+        FCharCodeString += QChar(u'0' + (e->key() - Qt::Key_0));
+    else if (e->key() == Qt::Key_Alt) {
+        bool ok = false;
+        const int code = FCharCodeString.toInt(&ok);
+        FCharCodeString.clear();
+        if (ok && code >= 256 && code <= 65535) {
+            QChar c(static_cast<char16_t>(code));
+            FCore->KbdHandler()->ExecuteKeyPress(FCore.get(), c);
+            if (c.unicode() != 0)
+                Run(ecChar, c);
+        }
+    }
+    if (uint16_t vk = VirtualKeyOf(e->key()))
+        FCore->KbdHandler()->ExecuteKeyUp(FCore.get(), vk, ShiftOf(e->modifiers()));
+    QAbstractScrollArea::keyReleaseEvent(e);
+}
+
 void TCodeEdit::keyPressEvent(QKeyEvent *e)
 {
+    if (IsAltKeypadDigit(e)) {
+        e->accept();
+        return;
+    }
     uint16_t vk = VirtualKeyOf(e->key());
     TShiftState shift = ShiftOf(e->modifiers());
     if (e->key() == Qt::Key_Backtab)

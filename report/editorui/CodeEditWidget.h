@@ -44,6 +44,7 @@ protected:
     void paintEvent(QPaintEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
+    void keyReleaseEvent(QKeyEvent *e) override;
     void inputMethodEvent(QInputMethodEvent *e) override;
     QVariant inputMethodQuery(Qt::InputMethodQuery q) const override;
     void mousePressEvent(QMouseEvent *e) override;
@@ -116,4 +117,5 @@ private:
     bool FCaretShown = false;
     bool FSyncingBars = false;
     QString FPreedit; // input-method text not yet committed, drawn at the caret
+    QString FCharCodeString; // keypad digits typed with Alt held
 };

@@ -384,3 +384,25 @@ TEST(CodeEditWidget, ScrollBarsDriveTheViewAndShowTheHint)
     bar->setSliderDown(false);
     EXPECT_FALSE(TCodeEdit::ScrollHint()->isVisible());
 }
+
+TEST(CodeEditWidget, AltWithKeypadDigitsTypesTheCharacterOnce)
+{
+    Shown s;
+    // Alt stays down over all digits and goes up at the end.
+    auto altCode = [&](const char *digits) {
+        for (const char *d = digits; *d; ++d)
+            for (QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                QKeyEvent e(t, Qt::Key_0 + (*d - '0'), Qt::AltModifier | Qt::KeypadModifier, QString(QChar(*d)));
+                QApplication::sendEvent(&s.w, &e);
+            }
+        QKeyEvent up(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+        QApplication::sendEvent(&s.w, &up);
+    };
+    altCode("20320");
+    EXPECT_EQ(s.core().Text(), QString::fromUtf8("你"));
+    // Below 256 the desktop decides; the digits themselves never type.
+    altCode("123");
+    EXPECT_EQ(s.core().Text(), QString::fromUtf8("你"));
+    QTest::keyClick(&s.w, Qt::Key_A);
+    EXPECT_EQ(s.core().Text(), QString::fromUtf8("你a"));
+}
