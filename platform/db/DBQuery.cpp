@@ -277,6 +277,20 @@ void TDBQuery::Next()
         FEof = true;
 }
 
+void TDBQuery::Prior()
+{
+    RequireActive("move to the previous row");
+    if (FState != TDBDatasetState::Browse)
+        Post();
+    if (FRows.empty())
+        return;
+    // Next leaves the last row current when it reaches the end.
+    if (FEof)
+        FEof = false;
+    else if (FCurrent > 0)
+        --FCurrent;
+}
+
 int TDBQuery::FindField(const QString &name) const
 {
     for (size_t i = 0; i < FColumns.size(); ++i)

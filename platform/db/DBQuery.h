@@ -83,6 +83,8 @@ public:
     int RecNo() const { return FRows.empty() ? -1 : FCurrent; }
     void First();
     void Next();
+    // Back one row; from the end, back onto the last row.
+    void Prior();
 
     int FieldCount() const { return int(FColumns.size()); }
     // Index of a field by name without regard to case; -1 when missing.

@@ -9,6 +9,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/gui/Graphics.h"
 #include "report/model/Dataset.h"
@@ -283,6 +284,17 @@ public:
     TDQDataset *DataSet() const { return FBandDataSet; }
     void SetDataSet(TDQDataset *aDataSet) { FBandDataSet = aDataSet; }
 
+    // --- cross-tab: the row band's side -------------------------------------
+    // True when the band holds cells of vertical cross-tab bands.
+    bool HasCross() const;
+    // Prints the cross-tab part of the row: every cross band's cells at the
+    // next horizontal position, columns that do not fit on following pages.
+    void PrintCross();
+    // Where the next cross column goes within the row, and the width of
+    // the columns moved to following pages (thousandths of a millimetre).
+    int32_t FCrossCurX = 0;
+    int32_t FmmColumnXAdjust = 0;
+
     // Data row counters: 0 local (restarts per master row or group),
     // 1 global (whole report). Both start at 1.
     int32_t FPositions[2] = {1, 1};
@@ -330,6 +342,16 @@ public:
     QList<TDQView *> FSubReports;
 
 private:
+    using TCrossStack = std::vector<TDQBand *>;
+    void DoPrintCross(TDQBand *aMaster, TDQBandType aType, int aLevel, TCrossStack &aStack);
+    void OpenCrossGroups(TDQBand *aFrom, TCrossStack &aStack);
+    void PrintCrossRows(TDQBand *aBand, int aLevel, TCrossStack &aStack);
+    bool CrossGroupBreak(TDQBand *aBand, TCrossStack &aStack, bool &aChanged);
+    void ShowCrossStack(TCrossStack &aStack);
+    void ShowCrossBand(TDQBand *aBand);
+    // True when aBand's column does not fit across; with aBreak the
+    // columns go on on the next page at the same height.
+    bool CrossCheckPageBreak(TDQBand *aBand, bool aBreak);
     void DoPrint();
     void MakeColumns();
     void DrawRepeatHeader();

@@ -27,6 +27,13 @@ void TDQDBDataset::Next()
     TDQDataset::Next();
 }
 
+void TDQDBDataset::Prior()
+{
+    if (FQuery && FQuery->Active())
+        FQuery->Prior();
+    TDQDataset::Prior();
+}
+
 bool TDQDBDataset::Eof()
 {
     bool eof = !FQuery || !FQuery->Active() || FQuery->Eof() ||

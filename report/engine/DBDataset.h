@@ -21,6 +21,7 @@ public:
     void Init() override;
     void First() override;
     void Next() override;
+    void Prior() override;
     bool Eof() override;
     bool Active() override;
     Variant GetFieldValue(const QString &aName) override;

@@ -62,6 +62,7 @@ TDQReport::TDQReport(TComponent *AOwner) : TDQCustomReport(AOwner)
     FPages = std::make_unique<TDQPages>(this);
     FScript = std::make_unique<TStringList>();
     FScriptEngine = std::make_unique<TInterpreterProgram>(nullptr);
+    ConnectScriptHooks();
     FVariables = std::make_unique<TDQVariables>(this);
     FDictionary = std::make_unique<TDQDictionary>(this);
     FPreviewOptions = std::make_unique<TDQPreviewOptions>();
@@ -684,17 +685,6 @@ void TDQReport::LoadDictionaryBlock(TStream *Stream)
 {
     // A damaged block is damage of the whole file.
     FDictionary->ReadStream(Stream, false);
-}
-
-bool TDQReport::CallFunction(const QString &Name, QList<Variant> &Params, Variant &Value)
-{
-    if (FFunction->OnFunction(FParser.get(), Name, Params, Value))
-        return true;
-    for (int i = 0; i < DQAddInFunctionCount(); ++i)
-        if (TDQCustomFunctionLibrary *lib = DQAddInFunctions(i))
-            if (lib->OnFunction(FParser.get(), Name, Params, Value))
-                return true;
-    return false;
 }
 
 bool TDQReport::CurrentBandData(int &aBandType, TDQDataset *&aDataset)

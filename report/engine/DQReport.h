@@ -20,6 +20,7 @@
 #include "report/model/View.h"
 
 class TInterpreterProgram;
+class TInterpreterArgs;
 class TDQPrinter;
 class TDQDictionary;
 class TDQDataDictionary;
@@ -277,6 +278,37 @@ public:
     void DoError(const QString &Message) override;
     bool CallFunction(const QString &Name, QList<Variant> &Params, Variant &Value) override;
 
+    // --- script hooks ------------------------------------------------------------
+    // Names the script program cannot resolve itself: member access on
+    // report objects, pages and the report, then plain names (objects,
+    // system, dictionary and process-wide variables, the report's script
+    // functions, forms, the owner's components); OnScriptGetValue last.
+    void ScriptEngine_OnGetValue(TObject *Sender, const QString &Identifier, Variant &Value, TInterpreterArgs &Args,
+                                 bool &Done);
+    // Assignments: members of the report, its objects and pages; plain
+    // names as dictionary variables, then the report's writable names.
+    void ScriptEngine_OnSetValue(TObject *Sender, const QString &Identifier, const Variant &Value,
+                                 TInterpreterArgs &Args, bool &Done);
+    // A unit named in a uses clause: DQExtendFormPath + name + ".pas".
+    void ScriptEngine_OnGetUnitSource(const QString &UnitName, QString &Source, bool &Done);
+    // The report's built-in script functions and readable properties
+    // (STOPREPORT, NEWPAGE, CurY, ...); false for other names.
+    bool IntrpFunction(const QString &Name, TInterpreterArgs &Args, Variant &Value);
+    // The writable pseudo-properties (CurY, SetVariable, ...).
+    bool IntrpSetFunction(const QString &Name, TInterpreterArgs &Args, const Variant &Value);
+    // A function declared in the report's script, called from an
+    // expression with exactly its declared number of arguments.
+    bool CallScriptFunction(const QString &Name, QList<Variant> &Params, Variant &Value);
+    // While a script asks the function hook, script functions are not
+    // searched again.
+    bool FScriptMode = false;
+    // A function the library does not know (name, arguments, value, found).
+    TEvent<const QString &, QList<Variant> &, Variant &, bool &> FOnUserFunction;
+    // Asked last for script names nobody resolved, and for assignments
+    // nobody took (name, value, arguments, done).
+    TEvent<const QString &, Variant &, TInterpreterArgs &, bool &> FOnScriptGetValue;
+    TEvent<const QString &, const Variant &, TInterpreterArgs &, bool &> FOnScriptSetValue;
+
     // --- IDQReportData -------------------------------------------------------------
     TDQCustomReport *DataReport() override { return this; }
     TDQParser *ReportParser() override { return FParser.get(); }
@@ -448,6 +480,7 @@ private:
     TDQCustomPreview *FPreview = nullptr;
     TDQCustomPreview *FCurPreview = nullptr;
     std::unique_ptr<QTimer> FTimer;
+    void ConnectScriptHooks();
     // Records a load failure: ErrorFlag/ErrorMsg, then the message box.
     void LoadFailed(const QString &ErrorText, const QString &BoxText);
     bool LoadFromFileChecked(const QString &FileName);

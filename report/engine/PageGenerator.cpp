@@ -47,6 +47,31 @@ void ResetRepeatedValues(TDQReportPage *aPage)
                     m->ResetRepeatedValue();
 }
 
+// A record the band's print condition leaves out; a condition that gives
+// Null (or no Boolean) keeps the record.
+bool FilteredOut(TDQReport *aReport, TDQBand *aBand)
+{
+    if (aBand->FGroupCondition.isEmpty() || !aReport)
+        return false;
+    const Variant v = aReport->Parser()->CalcOPZ(aBand->FGroupCondition);
+    if (v.IsNull())
+        return false;
+    try {
+        return !v.AsBoolean();
+    } catch (const Exception &) {
+        return false;
+    }
+}
+
+// Moves past the records the print condition leaves out. Group breaks and
+// the end of the data are then judged on the records that print, so a
+// group whose last records are left out still closes.
+void SkipFiltered(TDQReport *aReport, TDQBand *aBand, TDQDataset *aDataset)
+{
+    while (!aDataset->Eof() && FilteredOut(aReport, aBand))
+        aDataset->Next();
+}
+
 // The report's prepared pages as the generator's output.
 class EndPagesOutput : public IDQPageOutput
 {
@@ -113,6 +138,13 @@ void TDQBand::Print()
         page->FmmCurrentY = page->FmmCurrentBottomY - FmmHeight - reserve;
     }
 
+    // A group is kept from its header to its footer; a header printed again
+    // on a new page does not open a second request.
+    if (FBandType == dqbtGroupHeader && GetKeepTogether() && !GetNewPageAfter() && !FKeepPage_FirstTime &&
+        !FNeedDecKeepPageCount)
+        FNeedDecKeepPageCount = page->AddKeepPageBand(this);
+    FKeepPage_FirstTime = false;
+
     const int32_t designTop = FmmTop;
     if (FVisible) {
         FCalculatedHeight = FmmHeight;
@@ -144,6 +176,12 @@ void TDQBand::Print()
             DoAggregate(this);
     }
     FmmTop = designTop;
+    if (FBandType == dqbtGroupFooter)
+        for (TDQBand *header : page->FBands[dqbtGroupHeader])
+            if (header->FFooterBand == this && header->FNeedDecKeepPageCount) {
+                header->FNeedDecKeepPageCount = false;
+                page->DeleteKeepPageBand(header);
+            }
 
     InitValues();
     if (!scriptsOff)
@@ -191,6 +229,8 @@ void TDQBand::DoPrint()
         if (!fixedTop)
             FmmTop = page->FmmCurrentY;
         PrintObjects();
+        if (FColumns <= 1 && HasCross())
+            PrintCross();
         if (!fixedTop && FNeedChangeHeight)
             page->FmmCurrentY += height;
     }
@@ -697,6 +737,8 @@ void TDQReportPage::PrintPage()
         } catch (const Exception &) {
         }
     FEmptyPageFlag = true;
+    FBaseOutlineLevel = 0;
+    InitKeepPageInfo();
     FDisableRepeatHeader = false;
     FChildPageBegin = master->FPageNo;
     FCurPageColumn = 0;
@@ -709,6 +751,7 @@ void TDQReportPage::PrintPage()
     if (master->FPageNo >= FCurrentEndPages->PageCount())
         FCurrentEndPages->AddPage(this);
     FmmCurrentY = 0;
+    MakePageOutline();
     ShowBandByType(dqbtOverlay);
     ShowBandByType(dqbtNone);
 
@@ -734,14 +777,23 @@ void TDQReportPage::PrintPage()
     const int32_t pageNo = master->FPageNo;
     FCurPageColumn = 0;
     DrawPageFooters(true);
+    AutoCenterObjects(master->FPageNo);
     FOnEndPage(this, master->FPageNo);
     master->FPageNo = pageNo + 1;
     FLastPrintBand = nullptr;
+    FreeKeepPageInfo();
 }
 
 void TDQReportPage::DoPrintPage(TDQBand *aMaster, TDQBandType aBandType, TPendingStack &aStack, int aLevel)
 {
+    FNowOutlineLevel = FBaseOutlineLevel + aLevel - 1;
     const QList<TDQBand *> bands = FBands[aBandType];
+    TDQBand *firstOfLevel = nullptr;
+    for (TDQBand *band : bands)
+        if (band->FLevel == aLevel) {
+            firstOfLevel = band;
+            break;
+        }
     for (TDQBand *band : bands) {
         if (Stopped())
             break;
@@ -753,6 +805,7 @@ void TDQReportPage::DoPrintPage(TDQBand *aMaster, TDQBandType aBandType, TPendin
         if (!ds)
             continue;
         ds->First();
+        SkipFiltered(FParentReport, band, ds);
         band->FNowLine = 0;
         ResetPosition(band, 1);
         band->FPositions[1] = 1;
@@ -762,7 +815,12 @@ void TDQReportPage::DoPrintPage(TDQBand *aMaster, TDQBandType aBandType, TPendin
         }
         if (ds->Eof() && !band->GetPrintIfEmpty())
             continue;
+        band->FNeedDecKeepPageCount = false;
+        if ((aLevel > 1 || band != firstOfLevel) && band->GetKeepTogether() && !band->GetNewPageAfter())
+            band->FNeedDecKeepPageCount = AddKeepPageBand(band);
         PrintRecords(band, aStack, aLevel);
+        if (band->FNeedDecKeepPageCount)
+            DeleteKeepPageBand(band);
     }
 }
 
@@ -807,11 +865,20 @@ void TDQReportPage::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int aLev
             hasDetail = true;
     int32_t repeatCount = 1, repeatIndex = 1;
     bool newRecord = true;
+    bool footerKept = false;
+    SkipFiltered(FParentReport, aBand, ds);
 
     while ((!ds->Eof() && !Stopped()) || repeatIndex < repeatCount) {
         if (newRecord) {
             newRecord = false;
             aBand->FOnBeforePrintRecord(aBand, repeatCount);
+        }
+        // The last record moves on with the footer: keeping restarts at
+        // every record.
+        if (aBand->GetKeepFooter() && aBand->FFooterBand) {
+            if (footerKept)
+                DeleteKeepPageBand(aBand);
+            footerKept = AddKeepPageBand(aBand);
         }
         nothingPrinted = false;
         bool recordCounted = true;
@@ -819,7 +886,13 @@ void TDQReportPage::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int aLev
             aStack.push_back(aBand);
             if (aBand->GetPrintIfSubsetEmpty())
                 ShowStack(aStack);
+            // The master record and its details move on together.
+            const bool keepDetail = aBand->GetKeepTogether() && !aBand->GetNewPageAfter() &&
+                                    !aBand->FNeedDecKeepPageCount && AddKeepPageBand(aBand);
             DoPrintPage(aBand, dqbtDetailData, aStack, aLevel + 1);
+            if (keepDetail)
+                DeleteKeepPageBand(aBand);
+            FNowOutlineLevel = FBaseOutlineLevel + aLevel - 1;
             if (!aStack.empty()) {
                 // No detail record printed the master record.
                 if (aBand->GetPrintIfSubsetEmpty()) {
@@ -838,6 +911,7 @@ void TDQReportPage::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int aLev
             ++repeatIndex;
         } else {
             ds->Next();
+            SkipFiltered(FParentReport, aBand, ds);
             repeatIndex = repeatCount = 1;
             newRecord = true;
         }
@@ -874,6 +948,8 @@ void TDQReportPage::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int aLev
             AppendBlankRows(aBand, bmEndOfData, reserve);
         }
         ShowBand(aBand->FFooterBand);
+        if (aBand->GetKeepFooter() && aBand->FFooterBand && footerKept)
+            DeleteKeepPageBand(aBand);
     } else {
         aStack.pop_back();
     }
@@ -909,7 +985,13 @@ bool TDQReportPage::GroupBreak(TDQBand *aBand, TPendingStack &aStack, bool &aGro
     }
     // The closing footers see the last record of the finished group; at
     // the end of the data too, where the data set has no current record.
+    // Records the print condition left out are no part of the group.
     ds->Prior();
+    int back = 1;
+    while (ds->RecordNo() > 0 && FilteredOut(FParentReport, aBand)) {
+        ds->Prior();
+        ++back;
+    }
     QList<TDQBand *> inner;
     for (TDQBand *g = changed->FNextGroup; g; g = g->FNextGroup)
         inner.prepend(g);
@@ -920,7 +1002,8 @@ bool TDQReportPage::GroupBreak(TDQBand *aBand, TPendingStack &aStack, bool &aGro
     }
     aStack.push_back(changed->FFooterBand);
     ShowStack(aStack);
-    ds->Next();
+    while (back-- > 0)
+        ds->Next();
     if (atEnd)
         return true;
     if (changed->GetNewPageAfter())
@@ -935,9 +1018,12 @@ void TDQReportPage::NewPage()
 {
     TDQReport *master = MasterOf(FParentReport);
     FFlag_NewPage = true;
+    TransferToCachePage();
     if (!FDisableRepeatHeader)
         DrawColumnFooter(false);
     DrawPageFooters(false);
+    if (master->FPageNo >= 0)
+        AutoCenterObjects(master->FPageNo);
     master->InternalOnProgress(master->FPageNo + 1, false);
     ++master->FPageNo;
     if (master->FPageNo >= FCurrentEndPages->PageCount())
@@ -958,11 +1044,23 @@ void TDQReportPage::NewPage()
     ResetRepeatedValues(this);
     FEmptyPageFlag = true;
     FFlag_NewPage = false;
+    // A column break writes the kept part back after its repeated headers.
+    if (!FInColumnBreak)
+        TransferFromCachePage(true);
 }
 
 void TDQReportPage::NewColumn(TDQBand *aBand)
 {
     FFlag_NewPage = true;
+    TransferToCachePage();
+    const bool savedBreak = FInColumnBreak;
+    FInColumnBreak = true;
+    struct Restore
+    {
+        bool &Flag;
+        bool Saved;
+        ~Restore() { Flag = Saved; }
+    } restore{FInColumnBreak, savedBreak};
     if (FCurPageColumn < FColumnCount - 1) {
         DrawColumnFooter(false);
         ++FCurPageColumn;
@@ -1000,6 +1098,7 @@ void TDQReportPage::NewColumn(TDQBand *aBand)
         aBand->FSaveLastY = FmmCurrentY;
     FEmptyPageFlag = true;
     FFlag_NewPage = false;
+    TransferFromCachePage(true);
     ResetPrintedFlag();
 }
 

@@ -557,11 +557,11 @@ void TDQBand::Prepare()
         SetDataSetName(report->Dictionary()->RealDataSetName(FDataSetName));
     FVirtualDataSet.reset();
     FBandDataSet = nullptr;
-    if (FBandType == dqbtGroupHeader || FBandType == dqbtCrossGroupHeader) {
-        if (report && !FGroupCondition.isEmpty())
-            FGroupCondition = report->Str2OPZ(FGroupCondition);
+    // A group header's group condition, a data band's print condition.
+    if (report && !FGroupCondition.isEmpty())
+        FGroupCondition = report->Str2OPZ(FGroupCondition);
+    if (FBandType == dqbtGroupHeader || FBandType == dqbtCrossGroupHeader)
         return;
-    }
     TDQDataset *ds = nullptr;
     DQCreateDataSet(report, FDataSetName, FIsVirtualDataSet, ds);
     if (FIsVirtualDataSet && ds)

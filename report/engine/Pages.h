@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/core/Stream.h"
+#include "platform/core/Strings.h"
 #include "platform/gui/Colors.h"
 #include "platform/gui/Graphics.h"
 #include "platform/gui/Picture.h"
@@ -401,11 +403,47 @@ public:
     int32_t FmmLastStaticColumnY = 0;
     bool FEmptyPageFlag = true;
     bool FFlag_NewPage = false;
+    // Cross columns of the current row went on to a following page.
+    bool FFlag_ColumnNewPage = false;
     bool FDrawRepeatHeader = false;
     bool FDisableRepeatHeader = false;
     int32_t FSavePageNo = 0;
     int32_t FChildPageBegin = 0;
     IDQPageOutput *FCurrentEndPages = nullptr;
+    int32_t FBaseOutlineLevel = 0;
+    int32_t FNowOutlineLevel = 0;
+
+    // --- keep-together ----------------------------------------------------------
+    // Open keep requests; where the kept part begins (generated page, stream
+    // position, print position plus offsets); the kept part while a break
+    // moves it; outline lines made meanwhile. A kept part that already starts
+    // its page is not moved again (it could never fit).
+    int32_t FKeepPage_Count = 0;
+    int FKeepPage_PageNo = -1;
+    int64_t FKeepPage_SavePos = -1;
+    int32_t FKeepPage_OffsetLeft = 0;
+    int32_t FKeepPage_OffsetTop = 0;
+    bool FKeepPage_AtPageStart = false;
+    int32_t FKeepPage_Height = 0;
+    std::unique_ptr<TMemoryStream> FKeepPage_Stream;
+    std::unique_ptr<TStringList> FKeepPage_OutLines;
+    void InitKeepPageInfo();
+    void FreeKeepPageInfo();
+    // Opens and closes one keep request; a request on an empty page or
+    // column is ignored (false).
+    bool AddKeepPageBand(TDQBand *aBand);
+    void DeleteKeepPageBand(TDQBand *aBand);
+    // At a page or column break: takes what was printed since keeping began
+    // off the page being closed ...
+    void TransferToCachePage();
+    // ... and writes it onto the new page or column (at the current Y when
+    // asked, which then moves below it); keeping goes on from there.
+    void TransferFromCachePage(bool aAtCurrentY);
+    // The page's outline entry (its OutlineText evaluated, "[None]" for Null).
+    void MakePageOutline();
+    // Centres the objects of generated page aPageIndex in the printable
+    // area as one block (AutoHCenter, AutoVCenter; final pass only).
+    void AutoCenterObjects(int aPageIndex);
 
 protected:
     void PlaceObjects();
@@ -431,6 +469,10 @@ private:
     void LinkGroups(bool aCross);
     void LinkLevels(bool aCross);
     TDQBand *FindBand(const QString &aName) const;
+    void KeepAnchor(bool aAtPageStart);
+    // Set while NewColumn runs: its page break leaves writing the kept part
+    // back to it.
+    bool FInColumnBreak = false;
     // The report's prepared pages seen as the generator's output.
     std::unique_ptr<IDQPageOutput> FOwnOutput;
     // Bands the preparation makes for itself: the free-object band and

@@ -149,6 +149,9 @@ void TDQReport::DoBuildReport(bool FirstPass, bool FinalPass)
         FScriptEngine->SetPas(&source);
         if (FirstPass) {
             const bool hasScript = FScript->Count() > 1;
+            // Known routines first: the objects' events bind to them.
+            if (hasScript)
+                FScriptEngine->CompileProgram();
             const QString upper = FScript->Text().toUpper();
             const bool createEvents =
                 upper.contains(u".ONBEFORECREATEOBJECTS") || upper.contains(u".ONAFTERCREATEOBJECTS");

@@ -1,7 +1,10 @@
-// The report's answers to the expression parser: names in their fixed
-// order, the system variables, dotted object paths, the value relay of text
-// objects and the error record of a failed evaluation.
+// The report's answers to the expression parser and to the script
+// program: names in their fixed order, the system variables, dotted object
+// paths, the report's own script functions and properties, the value relay
+// of text objects and the error record of a failed evaluation.
 #include <QCoreApplication>
+#include <QFile>
+#include <cmath>
 
 #include "platform/core/NameCompare.h"
 #include "platform/core/StringTable.h"
@@ -10,9 +13,16 @@
 #include "report/engine/DQReport.h"
 #include "report/engine/Dictionary.h"
 #include "report/engine/FieldLookup.h"
+#include "report/engine/EngineUi.h"
+#include "report/interp/InterpreterUnit.h"
+#include "report/interp/ScriptValues.h"
+#include "report/model/AddIns.h"
 #include "report/model/Dataset.h"
 #include "report/model/DisplayFormat.h"
+#include "report/model/LibrarySettings.h"
+#include "report/model/ObjectFactory.h"
 #include "report/model/Parser.h"
+#include "report/model/Units.h"
 #include "report/model/ResourceManager.h"
 #include "report/model/ReportView.h"
 #include "report/model/Variables.h"
@@ -31,7 +41,357 @@ bool IsZero(const Variant &V)
     }
 }
 
+double Pixels(int32_t aMM) { return DQFromMMThousandths(aMM, dqutScreenPixels); }
+
+Variant Arg(const TInterpreterArgs &aArgs, int aIndex)
+{
+    return aIndex < aArgs.Count ? aArgs.Values[size_t(aIndex)] : Variant();
+}
+
+// A value converted to the declared type of a script function's parameter.
+Variant AsDeclared(const Variant &aValue, const QString &aType)
+{
+    if (DQCmp(aType, u"Integer"))
+        return Variant(aValue.AsInteger());
+    for (const char16_t *t : {u"Cardinal", u"Shortint", u"Smallint", u"Byte", u"Word", u"Longword", u"Int64"})
+        if (DQCmp(aType, t))
+            return Variant(static_cast<int64_t>(aValue.AsInt64()));
+    if (DQCmp(aType, u"Double"))
+        return Variant(aValue.AsDouble());
+    return aValue;
+}
+
+// A script value as the text of an expression that gives it back: the
+// function libraries evaluate their arguments from text.
+QString ExprLiteral(const Variant &aValue)
+{
+    if (aValue.IsNull() || aValue.IsEmpty())
+        return QStringLiteral("NULL");
+    if (aValue.Type() == varBoolean)
+        return aValue.AsBoolean() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    if (aValue.IsString())
+        return u'\'' + VarToStr(aValue).replace(u'\'', QStringLiteral("''")) + u'\'';
+    try {
+        const double d = aValue.AsDouble();
+        return QString::number(d, 'g', 17);
+    } catch (const Exception &) {
+        return u'\'' + VarToStr(aValue).replace(u'\'', QStringLiteral("''")) + u'\'';
+    }
+}
+
 } // namespace
+
+void TDQReport::ConnectScriptHooks()
+{
+    FScriptEngine->OnGetValue = [this](TObject *Sender, const QString &Identifier, Variant &Value,
+                                       TInterpreterArgs &Args, bool &Done) {
+        ScriptEngine_OnGetValue(Sender, Identifier, Value, Args, Done);
+    };
+    FScriptEngine->OnSetValue = [this](TObject *Sender, const QString &Identifier, const Variant &Value,
+                                       TInterpreterArgs &Args, bool &Done) {
+        ScriptEngine_OnSetValue(Sender, Identifier, Value, Args, Done);
+    };
+    FScriptEngine->OnGetUnitSource = [this](const QString &UnitName, QString &Source, bool &Done) {
+        ScriptEngine_OnGetUnitSource(UnitName, Source, Done);
+    };
+}
+
+bool TDQReport::IntrpFunction(const QString &Name, TInterpreterArgs &Args, Variant &Value)
+{
+    TDQReport *master = MasterReport();
+    auto *page = dynamic_cast<TDQReportPage *>(FCurrentPage);
+    if (DQCmp(Name, u"Int") || DQCmp(Name, u"Frac")) {
+        const double v = Arg(Args, 0).AsDouble();
+        const double whole = std::trunc(v);
+        Value = Variant(DQCmp(Name, u"Int") ? whole : v - whole);
+    } else if (DQCmp(Name, u"Round")) {
+        Value = Variant(Arg(Args, 0).AsInteger());
+    } else if (DQCmp(Name, u"Str")) {
+        Value = Variant(Arg(Args, 0).AsString());
+    } else if (DQCmp(Name, u"STOPREPORT")) {
+        FTerminated = true;
+        master->FTerminated = true;
+    } else if (DQCmp(Name, u"NEWCOLUMN")) {
+        if (page)
+            page->NewColumn(dynamic_cast<TDQBand *>(FCurrentBand));
+    } else if (DQCmp(Name, u"NEWPAGE")) {
+        if (page)
+            page->NewPage();
+    } else if (DQCmp(Name, u"SHOWBAND")) {
+        if (page)
+            page->ShowBandByName(VarToStr(Arg(Args, 0)));
+    } else if (DQCmp(Name, u"CurY")) {
+        Value = Variant(page ? Pixels(page->FmmCurrentY) : 0.0);
+    } else if (DQCmp(Name, u"FreeSpace")) {
+        Value = Variant(page ? Pixels(page->FmmCurrentBottomY - page->FmmCurrentY) : 0.0);
+    } else if (DQCmp(Name, u"FINALPASS")) {
+        Value = Variant(master->FFinalPass);
+    } else if (DQCmp(Name, u"PAGEHEIGHT")) {
+        Value = Variant(page ? Pixels(page->FmmCurrentBottomY) : 0.0);
+    } else if (DQCmp(Name, u"PAGEWIDTH")) {
+        Value = Variant(page ? Pixels(page->GetCurrentRightX()) : 0.0);
+    } else if (DQCmp(Name, u"DQCreateObject")) {
+        // The script owns what it creates.
+        Value = O2V(DQCreateObject(uint8_t(Arg(Args, 0).AsInteger()), VarToStr(Arg(Args, 1))).release());
+    } else if (DQCmp(Name, u"DQCreateBand")) {
+        Value = O2V(DQCreateBand(Arg(Args, 0).AsInteger()).release());
+    } else if (DQCmp(Name, u"SetPropValue")) {
+        SetIntrpValue(VarToStr(Arg(Args, 0)), VarToStr(Arg(Args, 1)), Arg(Args, 2));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool TDQReport::IntrpSetFunction(const QString &Name, TInterpreterArgs &Args, const Variant &Value)
+{
+    if (DQCmp(Name, u"MODALRESULT") || DQCmp(Name, u"PROGRESS")) {
+        // The dialog form and the progress window are the UI's; a build
+        // without them takes the value and goes on.
+        return true;
+    }
+    if (DQCmp(Name, u"CurY")) {
+        if (auto *page = dynamic_cast<TDQReportPage *>(FCurrentPage))
+            page->FmmCurrentY = DQToMMThousandths(Value.AsDouble(), dqutScreenPixels);
+        return true;
+    }
+    if ((DQCmp(Name, u"SetArray") || DQCmp(Name, u"SetVariable")) && Args.Count == 2) {
+        const Variant index = Arg(Args, 1);
+        const VarType t = index.Type();
+        const bool integer = t == varInteger || t == varSmallint || t == varShortInt || t == varByte ||
+                             t == varWord || t == varLongWord || t == varInt64;
+        const QString indexText = integer ? QString::number(index.AsInt64()) : VarToStr(index);
+        const QString name = QStringLiteral("Arr_") + VarToStr(Arg(Args, 0)) + u'_' + indexText;
+        TDQVariables *vars = FDictionary->Variables();
+        int i = vars->IndexOf(name);
+        if (i < 0)
+            i = vars->Add(name, Value);
+        if (auto *item = static_cast<TDQVariableItem *>(vars->Items(i))) {
+            item->SetValue(Value);
+            item->SetIsExpression(false);
+        }
+        return true;
+    }
+    return false;
+}
+
+namespace {
+
+// The object a script name stands for: a report object, a template page or
+// the report itself.
+TObject *ReportScriptObject(TDQReport *aReport, const QString &aName)
+{
+    if (TDQView *v = aReport->FindObject(aName))
+        return v;
+    for (int i = 0; i < aReport->Pages()->Count(); ++i)
+        if (DQCmp(aReport->Pages()->Pages(i)->Name(), aName))
+            return aReport->Pages()->Pages(i);
+    if (DQCmp(aName, u"Self") || DQCmp(aName, u"DQCurReport") || DQCmp(aName, u"CurReport"))
+        return aReport;
+    return nullptr;
+}
+
+} // namespace
+
+void TDQReport::ScriptEngine_OnGetValue(TObject *, const QString &Identifier, Variant &Value,
+                                        TInterpreterArgs &Args, bool &Done)
+{
+    Value = Variant();
+    if (FOnGetValue) {
+        FOnGetValue(Identifier, Value);
+        if (!Value.IsEmpty()) {
+            Done = true;
+            return;
+        }
+    }
+    if (Args.Obj) {
+        // Member access: only on object values.
+        if (Args.ObjTyp != varObject())
+            return;
+        TObject *obj = Args.Obj;
+        const QString upper = Identifier.toUpper();
+        QList<Variant> args;
+        for (int i = 0; i < Args.Count; ++i)
+            args << Args.Values[size_t(i)];
+        if (auto *view = dynamic_cast<TDQView *>(obj)) {
+            Done = view->GetPropValue(view, upper, Value, args);
+        } else if (obj == this) {
+            Done = IntrpFunction(Identifier, Args, Value) || GetPropValue(this, upper, Value, args);
+        } else if (auto *p = dynamic_cast<TDQPersistent *>(obj)) {
+            Done = p->GetPropValue(p, upper, Value, args);
+        } else if (auto *c = dynamic_cast<TDQComponent *>(obj)) {
+            Done = c->GetPropValue(c, upper, Value, args);
+        } else if (auto *component = dynamic_cast<TComponent *>(obj)) {
+            if (TComponent *child = DQFindComponent(component, Identifier)) {
+                Value = O2V(child);
+                Done = true;
+            }
+        }
+        if (!Done && FOnScriptGetValue)
+            FOnScriptGetValue(Identifier, Value, Args, Done);
+        return;
+    }
+
+    Done = true;
+    if (TObject *obj = ReportScriptObject(this, Identifier)) {
+        Value = O2V(obj);
+        return;
+    }
+    if (IsGetSystemVariables(Identifier, Value))
+        return;
+    if (TDQVariables *vars = FDictionary->Variables(); vars->IndexOf(Identifier) >= 0) {
+        Value = vars->GetValue(vars->IndexOf(Identifier));
+        return;
+    }
+    if (const int i = DQVariables()->IndexOf(Identifier); i >= 0) {
+        Value = DQVariables()->GetValue(i);
+        return;
+    }
+    if (DQCmp(Identifier, u"GetFieldValue") || DQCmp(Identifier, u"GetValue")) {
+        const QString name = VarToStr(Arg(Args, 0));
+        if (FDictionary->IsVariable(name)) {
+            const bool saved = FConvertNulls;
+            FConvertNulls = true;
+            struct Restore
+            {
+                bool &Flag;
+                bool Saved;
+                ~Restore() { Flag = Saved; }
+            } restore{FConvertNulls, saved};
+            Value = FDictionary->GetValue(name);
+            if (FFlag_TableEmpty) {
+                if (Value.Type() == varBoolean)
+                    Value = Variant(false);
+                else if (Value.IsString())
+                    Value = Variant(QString());
+                else
+                    Value = Variant(0);
+            }
+        }
+        return;
+    }
+    if (DQCmp(Identifier, u"GetField")) {
+        TDQDataset *ds = nullptr;
+        QString field;
+        DQGetDataSetAndField(this, VarToStr(Arg(Args, 0)), ds, field);
+        if (ds && !field.isEmpty())
+            Value = Variant(ds->FieldIsNull(field));
+        return;
+    }
+    if (DQCmp(Identifier, u"FieldIsNull")) {
+        const QString name = VarToStr(Arg(Args, 0));
+        if (FDictionary->IsVariable(name)) {
+            Value = Variant(FDictionary->FieldIsNull(name));
+            return;
+        }
+    }
+    if (DQCmp(Identifier, u"ShowReport")) {
+        // Linked reports come from nowhere yet: nothing to show.
+        return;
+    }
+    {
+        QList<Variant> params;
+        for (int i = 0; i < Args.Count; ++i)
+            params << Variant(ExprLiteral(Args.Values[size_t(i)]));
+        const bool saved = FScriptMode;
+        FScriptMode = true;
+        bool found = false;
+        try {
+            found = CallFunction(Identifier.toUpper(), params, Value);
+        } catch (...) {
+            FScriptMode = saved;
+            throw;
+        }
+        FScriptMode = saved;
+        if (found || IntrpFunction(Identifier, Args, Value))
+            return;
+    }
+    for (TComponent *c : DQGlobalComponents())
+        if (DQCmp(c->Name(), Identifier)) {
+            Value = O2V(c);
+            return;
+        }
+    if (TComponent *c = DQFindComponent(Owner(), Identifier)) {
+        Value = O2V(c);
+        return;
+    }
+    Done = false;
+    if (FOnScriptGetValue)
+        FOnScriptGetValue(Identifier, Value, Args, Done);
+}
+
+void TDQReport::ScriptEngine_OnSetValue(TObject *, const QString &Identifier, const Variant &Value,
+                                        TInterpreterArgs &Args, bool &Done)
+{
+    if (Args.Obj) {
+        TObject *obj = Args.Obj;
+        const QString upper = Identifier.toUpper();
+        if (obj == this)
+            Done = IntrpSetFunction(Identifier, Args, Value) || SetPropValue(this, upper, Value);
+        else if (auto *p = dynamic_cast<TDQPersistent *>(obj))
+            Done = p->SetPropValue(p, upper, Value);
+        if (!Done && FOnScriptSetValue)
+            FOnScriptSetValue(Identifier, Value, Args, Done);
+        return;
+    }
+    TDQVariables *vars = FDictionary->Variables();
+    if (const int i = vars->IndexOf(Identifier); i >= 0) {
+        auto *item = static_cast<TDQVariableItem *>(vars->Items(i));
+        item->SetValue(Value);
+        item->SetIsExpression(false);
+        Done = true;
+        return;
+    }
+    if (IntrpSetFunction(Identifier, Args, Value)) {
+        Done = true;
+        return;
+    }
+    if (FOnScriptSetValue)
+        FOnScriptSetValue(Identifier, Value, Args, Done);
+}
+
+void TDQReport::ScriptEngine_OnGetUnitSource(const QString &UnitName, QString &Source, bool &Done)
+{
+    QFile file(DQExtendFormPath + UnitName + QStringLiteral(".pas"));
+    if (file.exists() && file.open(QIODevice::ReadOnly))
+        Source = QString::fromUtf8(file.readAll());
+    Done = true;
+}
+
+bool TDQReport::CallFunction(const QString &Name, QList<Variant> &Params, Variant &Value)
+{
+    if (FFunction->OnFunction(FParser.get(), Name, Params, Value))
+        return true;
+    for (int i = 0; i < DQAddInFunctionCount(); ++i)
+        if (TDQCustomFunctionLibrary *lib = DQAddInFunctions(i))
+            if (lib->OnFunction(FParser.get(), Name, Params, Value))
+                return true;
+    bool found = false;
+    if (FOnUserFunction)
+        FOnUserFunction(Name, Params, Value, found);
+    if (found)
+        return true;
+    return !FScriptMode && CallScriptFunction(Name, Params, Value);
+}
+
+bool TDQReport::CallScriptFunction(const QString &Name, QList<Variant> &Params, Variant &Value)
+{
+    TInterpreterFunctionDesc *desc = FScriptEngine->Adapter()->FindFunDesc(QStringLiteral("Report"), Name);
+    if (!desc)
+        return false;
+    QList<Variant> values;
+    for (const Variant &p : Params) {
+        if (VarToStr(p).isEmpty())
+            break;
+        values << FParser->Calc(p);
+    }
+    if (values.size() != desc->FParamCount)
+        return false;
+    for (int i = 0; i < values.size(); ++i)
+        values[i] = AsDeclared(values[i], desc->GetParamTypeNames(i));
+    Value = FScriptEngine->CallFunctionEx(nullptr, desc->FUnitName, desc->FIdentifier, nullptr, values);
+    return true;
+}
 
 bool TDQReport::IsGetSystemVariables(const QString &Name, Variant &Value)
 {
@@ -148,6 +508,10 @@ bool TDQReport::GetValue(const QString &Name, Variant &Value)
     QList<Variant> none;
     if (CallFunction(Name, none, Value))
         return true;
+    if (TInterpreterVar *v = FScriptEngine->Adapter()->SrcVarList().FindVar(QString(), Name)) {
+        Value = v->Value;
+        return true;
+    }
     Value = FNeedAddBreakedVariable ? Variant(u'[' + Name + u']') : Variant::Null();
     return true;
 }

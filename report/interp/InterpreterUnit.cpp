@@ -608,6 +608,21 @@ void TInterpreterProgram::DoOnStatement()
         OnStatement(this);
 }
 
+void TInterpreterProgram::CompileProgram()
+{
+    if (!Source().startsWith(QStringLiteral("program "), Qt::CaseInsensitive)) {
+        Compile();
+        return;
+    }
+    FDeclarationsOnly = true;
+    struct Reset
+    {
+        bool &Flag;
+        ~Reset() { Flag = false; }
+    } reset{FDeclarationsOnly};
+    Run();
+}
+
 void TInterpreterProgram::Run()
 {
     const QString &src = Source();
@@ -635,6 +650,8 @@ void TInterpreterProgram::Run()
             case ttBegin:
                 FCompiled = true;
                 FAdapter->AddSrcUnit(FCurUnitName, Source(), usesList);
+                if (FDeclarationsOnly)
+                    return;
                 InterpretBlock();
                 // exit ends the main block where it stands.
                 if (FExit) {

@@ -81,9 +81,13 @@ public:
     void SetPas(TStrings *Lines);
     void DoOnStatement() override;
     void Run() override;
+    // Reads the declarations of the program (its routines become known, so
+    // events can be bound to them) without running its main block.
+    void CompileProgram();
 
     std::function<void(TObject *Sender)> OnStatement;
 
 private:
     std::unique_ptr<TInterpreterProgramStrings> FPas;
+    bool FDeclarationsOnly = false;
 };

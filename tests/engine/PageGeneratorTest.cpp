@@ -450,3 +450,55 @@ TEST_F(PageGenerator, NestedGroupsCloseInnerFirstWithTheOldValues)
     EXPECT_EQ(footerTexts, (QStringList{"A", "B", "N", "B", "S"}));
     w.Report.FDataset = nullptr;
 }
+
+// The print condition leaves records out; groups open and close around the
+// records that print, so a group whose last records are left out still
+// closes, and its footer sees its last printed record.
+TEST_F(PageGenerator, PrintConditionLeavesRecordsOut)
+{
+    using Rows = QList<QList<Variant>>;
+    struct Case
+    {
+        const char *Name;
+        const char *Condition;
+        Rows Data;
+        const char *Names;
+        QStringList Footers;
+    };
+    const Case cases[] = {
+        {"last record left out", "[City] <> 0",
+         {{Variant("N"), Variant(1)}, {Variant("N"), Variant(2)}, {Variant("S"), Variant(0)}},
+         "g m m gf s", {"2"}},
+        {"last record of a group left out", "[City] <> 0",
+         {{Variant("N"), Variant(1)}, {Variant("N"), Variant(0)}, {Variant("S"), Variant(3)}},
+         "g m gf g m gf s", {"1", "3"}},
+        {"first record left out", "[City] <> 0",
+         {{Variant("N"), Variant(0)}, {Variant("N"), Variant(5)}},
+         "g m gf s", {"5"}},
+        {"every record left out", "[City] <> 0", {{Variant("N"), Variant(0)}}, "s", {}},
+        {"a Null condition keeps the record", "[Nothing]", {{Variant("N"), Variant(4)}}, "g m gf s", {"4"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        GenWorld w;
+        TwoLevelDataset ds(&w.Report, c.Data);
+        w.Report.FDataset = &ds;
+        w.Band<TDQBandGroupHeader>("G", 0, 5)->FGroupCondition = "[Region]";
+        w.Band<TDQBandMasterData>("M", 10, 5)->FGroupCondition = c.Condition; // as loaded
+        w.Band<TDQBandGroupFooter>("GF", 20, 5);
+        auto *footer = static_cast<TDQMemoView *>(w.Page->Objects().last());
+        footer->SetTextOnly(false);
+        footer->Memo()->SetText("[City]");
+        w.Band<TDQBandReportSummary>("S", 30, 5);
+        const QStringList pages = w.Run();
+        QStringList names, footers;
+        for (const QString &o : pages.value(0).split(u' ')) {
+            names << o.section(u'@', 0, 0);
+            if (names.last() == "gf")
+                footers << w.Output.Texts.value(names.size() - 1);
+        }
+        EXPECT_EQ(names.join(u' ').toStdString(), c.Names);
+        EXPECT_EQ(footers.join(u',').toStdString(), c.Footers.join(u',').toStdString());
+        w.Report.FDataset = nullptr;
+    }
+}

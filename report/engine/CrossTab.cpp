@@ -1,0 +1,312 @@
+// Cross-tab printing: each time a row band prints, the cross-tab data sets
+// are walked from left to right and every vertical cross band prints its
+// cells into the row at the next horizontal position. Columns that no
+// longer fit across continue on the following page at the same height.
+#include "report/engine/Bands.h"
+#include "report/engine/DQReport.h"
+#include "report/engine/Pages.h"
+#include "report/model/Parser.h"
+
+namespace {
+
+TDQReport *MasterOf(TDQReport *aReport) { return aReport ? aReport->MasterReport() : nullptr; }
+
+bool IsCrossData(const TDQBand *b)
+{
+    return b->FBandType == dqbtCrossMasterData || b->FBandType == dqbtCrossDetailData;
+}
+
+bool IsRowData(const TDQBand *b) { return b->FBandType == dqbtMasterData || b->FBandType == dqbtDetailData; }
+
+// A print condition that gives a value other than Null and true leaves the
+// column out.
+bool LeftOut(TDQReport *aReport, TDQBand *aBand)
+{
+    if (aBand->FGroupCondition.isEmpty() || !aReport)
+        return false;
+    const Variant v = aReport->Parser()->CalcOPZ(aBand->FGroupCondition);
+    if (v.IsNull())
+        return false;
+    try {
+        return !v.AsBoolean();
+    } catch (const Exception &) {
+        return false;
+    }
+}
+
+} // namespace
+
+bool TDQBand::HasCross() const
+{
+    for (TDQView *v : FObjects)
+        if (v->ParentBand && v->ParentBand != this)
+            return true;
+    return false;
+}
+
+void TDQBand::PrintCross()
+{
+    auto *report = dynamic_cast<TDQReport *>(FParentReport);
+    TDQReportPage *page = ReportPage();
+    TDQReport *master = MasterOf(report);
+    if (!page || !master)
+        return;
+    page->FFlag_ColumnNewPage = false;
+    FmmColumnXAdjust = 0;
+    page->FColumnPos = 1;
+    if (FBandType == dqbtPageFooter)
+        return;
+    // Later rows print on the page the row began on; their columns find
+    // the following pages already made.
+    const int32_t pageNo = master->FPageNo;
+    struct Restore
+    {
+        TDQBand *Band;
+        TDQReport *Master;
+        int32_t PageNo;
+        ~Restore()
+        {
+            Master->FPageNo = PageNo;
+            Band->FmmColumnXAdjust = 0;
+        }
+    } restore{this, master, pageNo};
+    FCrossCurX = 0;
+    TCrossStack stack;
+    DoPrintCross(nullptr, dqbtCrossMasterData, 1, stack);
+}
+
+void TDQBand::DoPrintCross(TDQBand *aMaster, TDQBandType aType, int aLevel, TCrossStack &aStack)
+{
+    TDQReportPage *page = ReportPage();
+    TDQReport *master = MasterOf(dynamic_cast<TDQReport *>(FParentReport));
+    const QList<TDQBand *> bands = page->FBands[aType];
+    for (TDQBand *band : bands) {
+        if (master->FTerminated || master->ErrorFlag)
+            break;
+        if (band->FLevel != aLevel || (aMaster && band->FMasterDataBand != aMaster))
+            continue;
+        TDQDataset *ds = band->DataSet();
+        if (!ds)
+            continue;
+        ds->First();
+        band->FPositions[0] = 1;
+        band->FPositions[1] = 1;
+        band->FNowLine = 0;
+        for (TDQBand *g = band->FFirstGroup; g; g = g->FNextGroup) {
+            g->FPositions[0] = g->FPositions[1] = 0;
+            g->FLastGroupValue = Variant();
+        }
+        if (ds->Eof() && !band->GetPrintIfEmpty())
+            continue;
+        band->FNeedDecKeepPageCount = false;
+        PrintCrossRows(band, aLevel, aStack);
+    }
+}
+
+void TDQBand::OpenCrossGroups(TDQBand *aFrom, TCrossStack &aStack)
+{
+    TDQReport *master = MasterOf(dynamic_cast<TDQReport *>(FParentReport));
+    for (TDQBand *g = aFrom; g; g = g->FNextGroup) {
+        ++g->FPositions[0];
+        ++g->FPositions[1];
+        g->FCurrentColumn = 1;
+        g->FStartPageNo = master->FPageNo;
+        aStack.push_back(g);
+    }
+}
+
+void TDQBand::PrintCrossRows(TDQBand *aBand, int aLevel, TCrossStack &aStack)
+{
+    TDQReportPage *page = ReportPage();
+    auto *report = dynamic_cast<TDQReport *>(FParentReport);
+    TDQReport *master = MasterOf(report);
+    TDQDataset *ds = aBand->DataSet();
+    OpenCrossGroups(aBand->FFirstGroup, aStack);
+    if (aBand->FHeaderBand) {
+        aBand->FHeaderBand->FCurrentColumn = 1;
+        aStack.push_back(aBand->FHeaderBand);
+    }
+    if (aBand->FFooterBand)
+        aBand->FFooterBand->InitValues();
+    bool hasDetail = false;
+    for (TDQBand *d : page->FBands[dqbtCrossDetailData])
+        if (d->FMasterDataBand == aBand && d->FLevel == aLevel + 1)
+            hasDetail = true;
+    bool printed = false, groupChanged = false;
+    int32_t repeatCount = 1, repeatIndex = 1;
+    bool newRecord = true;
+    while ((!ds->Eof() && !master->FTerminated && !master->ErrorFlag) || repeatIndex < repeatCount) {
+        if (!ds->Eof() && newRecord && LeftOut(report, aBand)) {
+            ds->Next();
+            continue;
+        }
+        if (newRecord) {
+            newRecord = false;
+            aBand->FOnBeforePrintRecord(aBand, repeatCount);
+        }
+        printed = true;
+        bool counted = true;
+        aStack.push_back(aBand);
+        if (aLevel < page->FCrossMaxLevel && hasDetail) {
+            if (aBand->GetPrintIfSubsetEmpty())
+                ShowCrossStack(aStack);
+            DoPrintCross(aBand, dqbtCrossDetailData, aLevel + 1, aStack);
+            if (!aStack.empty()) {
+                if (aBand->GetPrintIfSubsetEmpty()) {
+                    ShowCrossStack(aStack);
+                } else {
+                    aStack.pop_back();
+                    counted = false;
+                }
+            }
+        } else {
+            ShowCrossStack(aStack);
+        }
+        if (repeatIndex < repeatCount) {
+            ++repeatIndex;
+        } else {
+            ds->Next();
+            repeatIndex = repeatCount = 1;
+            newRecord = true;
+        }
+        CrossGroupBreak(aBand, aStack, groupChanged);
+        if (counted) {
+            ++page->FColumnPos;
+            ++page->FCurrentPos;
+            ++aBand->FPositions[0];
+            ++aBand->FPositions[1];
+        }
+    }
+    if (printed && !aStack.empty()) {
+        aStack.pop_back();
+        return;
+    }
+    ShowCrossStack(aStack);
+    ShowCrossBand(aBand->FFooterBand);
+}
+
+bool TDQBand::CrossGroupBreak(TDQBand *aBand, TCrossStack &aStack, bool &aChanged)
+{
+    auto *report = dynamic_cast<TDQReport *>(FParentReport);
+    TDQDataset *ds = aBand->DataSet();
+    TDQBand *changed = nullptr;
+    for (TDQBand *g = aBand->FFirstGroup; g && !changed; g = g->FNextGroup) {
+        if (ds->Eof() || g->FLastGroupValue.IsEmpty()) {
+            changed = g;
+            break;
+        }
+        const Variant now = report->Parser()->CalcOPZ(g->FGroupCondition);
+        if (now.IsNull() != g->FLastGroupValue.IsNull() || (!now.IsNull() && !(now == g->FLastGroupValue)))
+            changed = g;
+    }
+    if (!changed)
+        return false;
+    changed->FNowLine = 0;
+    aChanged = true;
+    const bool atEnd = ds->Eof();
+    if (!atEnd)
+        ds->Prior();
+    QList<TDQBand *> inner;
+    for (TDQBand *g = changed->FNextGroup; g; g = g->FNextGroup)
+        inner.prepend(g);
+    for (TDQBand *g : inner) {
+        aStack.push_back(g->FFooterBand);
+        g->FPositions[0] = 0;
+    }
+    aStack.push_back(changed->FFooterBand);
+    ShowCrossStack(aStack);
+    if (atEnd)
+        return true;
+    ds->Next();
+    OpenCrossGroups(changed, aStack);
+    aBand->FPositions[0] = 0;
+    aBand->FNowLine = 0;
+    return true;
+}
+
+void TDQBand::ShowCrossStack(TCrossStack &aStack)
+{
+    // Taken off first: a band that fails to print must not stay pending.
+    TCrossStack pending;
+    pending.swap(aStack);
+    for (TDQBand *b : pending)
+        ShowCrossBand(b);
+}
+
+void TDQBand::ShowCrossBand(TDQBand *aBand)
+{
+    if (!aBand)
+        return;
+    auto *report = dynamic_cast<TDQReport *>(FParentReport);
+    TDQReportPage *page = ReportPage();
+    TDQReport *master = MasterOf(report);
+    report->FCurrentPage = page;
+    report->FCurrentBand = aBand;
+    try {
+        if (IsCrossData(aBand))
+            aBand->FAggrBand = this;
+        CrossCheckPageBreak(aBand, true);
+        if (IsCrossData(aBand))
+            aBand->FOnBeforePrint(aBand);
+        const bool wanted = !master->FDoublePass || master->FFinalPass;
+        for (TDQView *v : aBand->FObjects) {
+            if (!FObjects.contains(v))
+                continue;
+            auto *rv = dynamic_cast<TDQReportView *>(v);
+            if (!rv)
+                continue;
+            report->FCurrentView = v;
+            if (!wanted) {
+                if (!rv->OutputOnly)
+                    rv->FOnBeforePrint(v);
+                continue;
+            }
+            const int32_t left = v->FmmLeft, top = v->FmmTop;
+            v->FmmLeft = FCrossCurX + page->FmmOffsetX + page->FmmCurrentX + left;
+            v->FmmTop = FmmTop + page->FmmOffsetY + top;
+            try {
+                page->FEmptyPageFlag = false;
+                rv->PlaceOnEndPage(page->FCurrentEndPages->PageStream(master->FPageNo));
+            } catch (...) {
+                v->FmmLeft = left;
+                v->FmmTop = top;
+                throw;
+            }
+            v->FmmLeft = left;
+            v->FmmTop = top;
+        }
+        FCrossCurX += aBand->FmmWidth;
+        if (IsCrossData(aBand))
+            aBand->DoAggregate(aBand);
+        if (IsRowData(this))
+            DoAggregate(aBand);
+    } catch (const Exception &e) {
+        report->DoError(e.Message());
+    }
+    report->FCurrentBand = this;
+}
+
+bool TDQBand::CrossCheckPageBreak(TDQBand *aBand, bool aBreak)
+{
+    TDQReportPage *page = ReportPage();
+    TDQReport *master = MasterOf(dynamic_cast<TDQReport *>(FParentReport));
+    if (FCrossCurX + aBand->FmmWidth <= page->GetCurrentRightX())
+        return false;
+    if (!aBreak)
+        return true;
+    aBand->FCurrentColumn = 1;
+    page->FFlag_ColumnNewPage = true;
+    FmmColumnXAdjust += FCrossCurX;
+    FCrossCurX = 0;
+    if (master->FPageNo + 1 < page->FCurrentEndPages->PageCount()) {
+        ++master->FPageNo;
+    } else {
+        // The columns go on at the height of the row.
+        const int32_t y = page->FmmCurrentY;
+        const int32_t line = FNowLine;
+        MakeSpace();
+        FNowLine = line;
+        page->FmmCurrentY = y;
+    }
+    return true;
+}

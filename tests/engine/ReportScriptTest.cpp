@@ -1,0 +1,285 @@
+// The report's script: names a script reads and writes (report objects,
+// system, dictionary and process-wide variables, the report's functions
+// and properties), script functions called from expressions, units read
+// from the form folder, and scripts steering a build (hiding a band,
+// stopping the report, a syntax error leaving the template as it was).
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "platform/core/Stream.h"
+#include "report/engine/Bands.h"
+#include "report/engine/DQReport.h"
+#include "report/engine/Dictionary.h"
+#include "report/engine/EndPages.h"
+#include "report/engine/ReportUnit.h"
+#include "report/interp/InterpreterUnit.h"
+#include "report/interp/ScriptValues.h"
+#include "report/model/MemoView.h"
+#include "report/model/ResourceManager.h"
+#include "report/model/Units.h"
+#include "report/model/Variables.h"
+#include "tests/engine/EngineFixture.h"
+
+namespace {
+
+// Paper 256, 100 x 100 mm, margins 10 mm.
+TDQReportPage *AddPage(TDQReport &r)
+{
+    auto *page = new TDQReportPage(&r, 256, 1000, 1000, 65535, dqpoPortrait);
+    r.Pages()->Append(page);
+    for (int i = 0; i < 4; ++i)
+        page->SetMargin(i, 10000);
+    return page;
+}
+
+// A 10 mm band with one text object at its top showing Text.
+TDQBand *AddBand(TDQReportPage *Page, TDQBand *b, const QString &Name, double TopMM, const QString &Text)
+{
+    TDQReport *r = Page->ParentReport();
+    b->NeedCreateName = false;
+    b->SetParentPage(Page);
+    b->SetParentReport(r);
+    b->SetName(Name);
+    b->FmmTop = int32_t(TopMM * 1000);
+    b->FmmHeight = 10000;
+    b->FmmWidth = 80000;
+    auto *m = new TDQMemoView;
+    m->NeedCreateName = false;
+    m->SetParentPage(Page);
+    m->SetParentReport(r);
+    m->SetName(Name.toLower());
+    m->Memo()->SetText(Text);
+    m->FmmLeft = 1000;
+    m->FmmTop = b->FmmTop;
+    m->FmmWidth = 30000;
+    m->FmmHeight = 5000;
+    return b;
+}
+
+// The texts of the objects of every prepared page, "|" between pages.
+QString Texts(TDQReport &r)
+{
+    QStringList pages;
+    for (const QString &line : DQDumpEndPages(&r)) {
+        if (line.startsWith(u"Page=")) {
+            pages << QString();
+            continue;
+        }
+        if (!pages.last().isEmpty())
+            pages.last() += u',';
+        pages.last() += line.mid(line.indexOf(u"Text=") + 5);
+    }
+    return pages.join(u'|');
+}
+
+QByteArray TemplateBytes(TDQReport &r)
+{
+    TMemoryStream s;
+    r.SaveToStream(&s);
+    return QByteArray(static_cast<const char *>(s.Memory()), int(s.Size()));
+}
+
+// Runs a program on the report's own script engine; the error text, empty
+// when it ran.
+QString RunScript(TDQReport &r, const QString &Text)
+{
+    TStringList source;
+    source.SetText(QStringLiteral("program Report;\n") + Text);
+    r.ScriptEngine()->SetPas(&source);
+    try {
+        r.ScriptEngine()->Run();
+    } catch (const Exception &e) {
+        return e.Message();
+    }
+    return QString();
+}
+
+// The dictionary variable a script wrote its answer into.
+Variant Dict(TDQReport &r, const QString &Name)
+{
+    TDQVariables *vars = r.Dictionary()->Variables();
+    const int i = vars->IndexOf(Name);
+    return i >= 0 ? vars->GetValue(i) : Variant();
+}
+
+} // namespace
+
+class ReportScript : public EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        // The script bindings and the standard functions, as at start-up.
+        DQInitReportUnit();
+    }
+};
+
+TEST_F(ReportScript, NamesAScriptReads)
+{
+    TDQReport r;
+    r.SetName(QStringLiteral("Orders"));
+    TDQReportPage *page = AddPage(r);
+    page->SetName(QStringLiteral("Page1"));
+    TDQBand *band = AddBand(page, new TDQBandMasterData, QStringLiteral("M"), 0, QStringLiteral("x"));
+    band->FPositions[0] = 4;
+    band->FPositions[1] = 9;
+    r.FCurrentBand = band;
+    r.FCurrentPage = page;
+    page->FmmCurrentY = 20000;
+    page->FmmCurrentBottomY = 80000;
+    TDQVariables *dict = r.Dictionary()->Variables();
+    dict->SetVariable(QStringLiteral("Out"), Variant());
+    dict->SetVariable(QStringLiteral("Total"), Variant(QStringLiteral("1 + 2")));
+    static_cast<TDQVariableItem *>(dict->Items(dict->IndexOf("Total")))->SetIsExpression(true);
+    DQVariables()->SetVariable(QStringLiteral("Shared"), Variant(QStringLiteral("everyone")));
+    const double px80 = DQFromMMThousandths(80000, dqutScreenPixels);
+    struct Case
+    {
+        const char *Expression;
+        Variant Expected;
+    } cases[] = {
+        {"_DQ_Line", Variant(4)},
+        {"_DQ_Column", Variant(4)},
+        {"_DQ_LineThough", Variant(9)},
+        {"curreport.Name", Variant(QStringLiteral("Orders"))},
+        {"m.Name", Variant(QStringLiteral("M"))},
+        {"Page1.Name", Variant(QStringLiteral("Page1"))},
+        // A dictionary variable as stored; GetValue evaluates it.
+        {"Total", Variant(QStringLiteral("1 + 2"))},
+        {"GetValue('Total')", Variant(3.0)},
+        {"Shared", Variant(QStringLiteral("everyone"))},
+        {"FINALPASS", Variant(false)},
+        {"FreeSpace", Variant(DQFromMMThousandths(60000, dqutScreenPixels))},
+        {"PAGEWIDTH", Variant(px80)},
+        // Library functions take the script's values as their arguments.
+        {"UPPERCASE('it''s')", Variant(QStringLiteral("IT'S"))},
+        {"Str(12)", Variant(QStringLiteral("12"))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Expression);
+        dict->SetVariable(QStringLiteral("Out"), Variant());
+        ASSERT_EQ(RunScript(r, QStringLiteral("begin Out := %1; end.").arg(c.Expression)).toStdString(), "");
+        const Variant got = Dict(r, QStringLiteral("Out"));
+        if (c.Expected.IsString())
+            EXPECT_EQ(VarToStr(got), VarToStr(c.Expected));
+        else
+            EXPECT_NEAR(got.AsDouble(), c.Expected.AsDouble(), 0.1) << VarToStr(got).toStdString();
+    }
+    // The assignment replaced the expression by a plain value.
+    EXPECT_FALSE(static_cast<TDQVariableItem *>(dict->Items(dict->IndexOf("Out")))->IsExpression());
+    DQVariables()->Clear();
+}
+
+TEST_F(ReportScript, NamesAScriptWrites)
+{
+    TDQReport r;
+    TDQReportPage *page = AddPage(r);
+    AddBand(page, new TDQBandMasterData, QStringLiteral("M"), 0, QStringLiteral("x"));
+    r.FCurrentPage = page;
+    ASSERT_EQ(RunScript(r, "begin CurY := 96; M.Visible := False; SetPropValue('m', 'Left', 48); "
+                           "CurReport.ModalResult := 1; end."),
+              QString());
+    EXPECT_EQ(page->FmmCurrentY, 25400);
+    EXPECT_FALSE(r.FindObject("M")->FVisible);
+    EXPECT_EQ(r.FindObject("m")->FmmLeft, 12700);
+
+    // An unknown member reaches OnScriptSetValue once and never becomes a
+    // dictionary variable; an unknown plain name fails the script.
+    struct Recorder : TObject
+    {
+        static void Set(TObject *Self, const QString &Name, const Variant &, TInterpreterArgs &, bool &)
+        {
+            static_cast<Recorder *>(Self)->Names << Name;
+        }
+        QStringList Names;
+    } recorder;
+    r.FOnScriptSetValue = TMethod{reinterpret_cast<void (*)()>(&Recorder::Set), &recorder};
+    RunScript(r, "begin M.NoSuchProperty := 5; end.");
+    EXPECT_EQ(recorder.Names, QStringList{"NoSuchProperty"});
+    EXPECT_LT(r.Dictionary()->Variables()->IndexOf("NoSuchProperty"), 0);
+    EXPECT_FALSE(RunScript(r, "begin NoSuchName := 5; end.").isEmpty());
+    r.FOnScriptSetValue = nullptr;
+
+    // SetArray/SetVariable with a name and an index.
+    TInterpreterArgs args;
+    args.Count = 2;
+    args.Values[0] = Variant(QStringLiteral("Price"));
+    args.Values[1] = Variant(3);
+    bool done = false;
+    r.ScriptEngine_OnSetValue(nullptr, QStringLiteral("SetArray"), Variant(9.5), args, done);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(Dict(r, QStringLiteral("Arr_Price_3")).AsDouble(), 9.5);
+}
+
+TEST_F(ReportScript, ScriptFunctionsFromExpressionsAndUnits)
+{
+    TDQReport r;
+    AddPage(r);
+    ASSERT_EQ(RunScript(r, "function Twice(X: Integer): Integer; begin Result := X * 2; end;\n"
+                           "function Pair(A, B: Integer): Integer; begin Result := A + B; end;\n"
+                           "begin end."),
+              QString());
+    EXPECT_EQ(r.Parser()->Calc(Variant(QStringLiteral("Twice(21)"))).AsInteger(), 42);
+    // Called with fewer arguments than declared: not called, the name stays
+    // unknown.
+    r.FShowErrorMsg = false;
+    EXPECT_TRUE(r.Parser()->Calc(Variant(QStringLiteral("Pair(1)"))).IsNull());
+    EXPECT_TRUE(r.ErrorFlag);
+
+    // A unit from the form folder; a missing one is an error of the script.
+    QTemporaryDir dir;
+    const QString saved = DQExtendFormPath;
+    DQExtendFormPath = dir.path() + u'/';
+    QFile unit(dir.filePath(QStringLiteral("Helpers.pas")));
+    ASSERT_TRUE(unit.open(QIODevice::WriteOnly));
+    unit.write("unit Helpers; interface function Three: Integer; implementation "
+               "function Three: Integer; begin Result := 3; end; end.");
+    unit.close();
+    r.Dictionary()->Variables()->SetVariable(QStringLiteral("Out"), Variant());
+    EXPECT_EQ(RunScript(r, "uses Helpers; begin Out := Three; end."), QString());
+    EXPECT_EQ(Dict(r, QStringLiteral("Out")).AsInteger(), 3);
+    EXPECT_FALSE(RunScript(r, "uses Missing; begin end.").isEmpty());
+    DQExtendFormPath = saved;
+}
+
+// A script hides the band on even lines and stops the report after ten
+// rows; a syntax error fails the build and leaves the template as it was.
+TEST_F(ReportScript, ScriptSteersTheBuild)
+{
+    TDQReport r;
+    r.FShowErrorMsg = false;
+    TDQReportPage *page = AddPage(r);
+    TDQBand *m = AddBand(page, new TDQBandMasterData, QStringLiteral("M"), 0, QStringLiteral("[_DQ_Line]"));
+    m->SetDataSetName("25");
+    m->GetEventPropVars()->SetVariable(QStringLiteral("OnBeforePrint"), Variant(QStringLiteral("MBeforePrint")));
+    r.Script()->SetText(QStringLiteral("procedure MBeforePrint(Sender: TObject);\n"
+                                       "begin\n"
+                                       "  if _DQ_Line > 10 then STOPREPORT;\n"
+                                       "  M.Visible := _DQ_Line mod 2 = 1;\n"
+                                       "end;\n"
+                                       "begin\n"
+                                       "end."));
+    ASSERT_TRUE(r.PrepareReport()) << r.ErrorMsg.toStdString();
+    EXPECT_EQ(Texts(r).toStdString(), "1,3,5,7,9");
+    EXPECT_TRUE(r.FindObject("M")->FVisible);
+
+    const QByteArray before = TemplateBytes(r);
+    r.Script()->SetText(QStringLiteral("begin\n  M.Visible := ;\nend."));
+    const QByteArray broken = TemplateBytes(r);
+    EXPECT_FALSE(r.PrepareReport());
+    EXPECT_TRUE(r.ErrorMsg.startsWith(QStringLiteral("Script Error:"))) << r.ErrorMsg.toStdString();
+    EXPECT_EQ(TemplateBytes(r), broken);
+    EXPECT_NE(before, broken);
+}
+
+TEST_F(ReportScript, ShowReportWithoutALinkedReportDoesNothing)
+{
+    TDQReport r;
+    AddPage(r);
+    EXPECT_EQ(RunScript(r, "begin ShowReport('Other'); end."), QString());
+    EXPECT_TRUE(Ui.Messages.isEmpty());
+}
