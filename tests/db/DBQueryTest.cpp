@@ -113,9 +113,20 @@ TEST_F(DBQueryTest, BrowsingWalksEveryRowOnce)
     for (; !q.Eof(); q.Next())
         seen << q.Fields(0).AsString();
     EXPECT_EQ(seen, QStringList({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")}));
+    // Back from the end lands on the last row; back from the first stays.
+    q.Prior();
+    EXPECT_FALSE(q.Eof());
+    EXPECT_EQ(q.Fields(0).AsString(), QStringLiteral("2"));
+    q.Prior();
+    EXPECT_EQ(q.Fields(0).AsString(), QStringLiteral("1"));
+    q.First();
+    q.Prior();
+    EXPECT_EQ(q.Fields(0).AsString(), QStringLiteral("0"));
     q.SetSQL(QStringLiteral("select label from tag where label = 'none'"));
     q.Open();
     EXPECT_TRUE(q.IsEmpty());
+    EXPECT_TRUE(q.Eof());
+    q.Prior();
     EXPECT_TRUE(q.Eof());
     EXPECT_TRUE(q.Fields(0).IsNull());
     q.Close();
