@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QDragMoveEvent>
+#include <QHideEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenuBar>
@@ -303,6 +304,16 @@ void Tsheji::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (!event->spontaneous())
         FormShow();
+}
+
+void Tsheji::hideEvent(QHideEvent *event)
+{
+    QMainWindow::hideEvent(event);
+    if (event->spontaneous())
+        return;
+    Tmaindy *print = AppForms().maindy;
+    if (print && print->isVisible() && print->TreeUtil)
+        print->TreeUtil->FillTree();
 }
 
 void Tsheji::FormShow()

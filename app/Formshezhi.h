@@ -131,6 +131,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // The print window's tree then shows the courier nodes made here.
+    void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

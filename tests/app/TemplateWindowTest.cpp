@@ -156,6 +156,13 @@ TEST_F(TemplateWindow, NewCourierWithPictureAndDraggedFieldsIsSaved)
     EXPECT_EQ(row->Picture.value_or(QByteArray()), jpeg);
     EXPECT_EQ(TemplateRows(), 1);
     EXPECT_EQ(FWin->Panel2->size(), QSize(794, 454));
+
+    // Leaving through the menu shows the new courier in the print window.
+    ASSERT_EQ(TTreeUtils::FindTreeNode(FMain->TreeView1, 1), nullptr);
+    FWin->ExitAction->trigger();
+    WaitForTree();
+    EXPECT_FALSE(FWin->isVisible());
+    EXPECT_NE(TTreeUtils::FindTreeNode(FMain->TreeView1, 1), nullptr);
 }
 
 TEST_F(TemplateWindow, AddingACourierRefusesWhatIsMissingOrNoPicture)
