@@ -1,13 +1,14 @@
 #include "app/WaybillPreview.h"
 
-#include "app/WaybillRender.h"
 #include "report/engine/DQReport.h"
-#include "report/ui/PreviewForm.h"
+#include "report/engine/EngineUi.h"
+#include "report/ui/ReportUi.h"
 
 void TWaybillReportPreview::ShowWaybill(TDQReport &report)
 {
-    // A waybill is one page: building it before the window opens keeps
-    // the preview from showing an empty page first.
-    BuildWaybillPreparedPage(report);
-    DQShowPreview(&report);
+    // The program registers the report windows at start-up; a caller that
+    // did not still gets the preview rather than nothing.
+    if (!DQEngineUi())
+        DQRegisterReportUi();
+    report.ShowReport();
 }

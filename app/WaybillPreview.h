@@ -1,7 +1,7 @@
 #pragma once
-// The program's preview of a filled waybill: the report is built into its
-// prepared page and shown in the report's own preview window, from which
-// the user prints, exports or saves it.
+// The program's preview of a filled waybill: the report's show operation,
+// which opens the report's own preview window and builds the waybill
+// inside it; the user prints, exports or saves from there.
 #include "app/WaybillPrint.h"
 
 class TWaybillReportPreview : public IWaybillPreview

@@ -189,13 +189,17 @@ TEST_F(PrintWindow, PrintActionOpensTheReportPreviewOnTheFilledPage)
     FMain->FieldEdit(4)->setText(QStringLiteral("西湖路1号"));
     FMain->dayin->trigger();
     EXPECT_TRUE(FBoxes.Texts.isEmpty()) << FBoxes.Texts.join(QLatin1Char('|')).toStdString();
+    // The window opened first; the build runs inside it from the report's
+    // timer.
+    while (report->TimerPending())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
 
-    TDQPreviewForm *form = nullptr;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *f = dynamic_cast<TDQPreviewForm *>(w); f && f->isVisible())
-            form = f;
+    auto *link = dynamic_cast<TDQPreviewLink *>(report->CurPreview());
+    ASSERT_NE(link, nullptr);
+    auto *form = dynamic_cast<TDQPreviewForm *>(link->Control()->window());
     ASSERT_NE(form, nullptr);
-    EXPECT_EQ(form->Viewer()->Report(), report);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->Viewer()->TotalPages(), 1);
     const QStringList dump = DQDumpEndPages(report);
     ASSERT_EQ(dump.size(), 1 + 1 + 13);
     EXPECT_EQ(dump[0], QStringLiteral("Page=1 Paper=256 Width=1500 Height=1000 Orientation=0"));
@@ -206,7 +210,9 @@ TEST_F(PrintWindow, PrintActionOpensTheReportPreviewOnTheFilledPage)
                                      .arg(DQToMMThousandths(10 + 20 * 2, dqutScreenPixels))
                                      .arg(DQToMMThousandths(5 + 30 * 2, dqutScreenPixels))))
         << memo2.toStdString();
-    delete form;
+    form->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(report->CurPreview(), nullptr);
 }
 
 TEST_F(PrintWindow, MenuEntriesOpenTheirWindows)
