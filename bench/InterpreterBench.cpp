@@ -1,8 +1,10 @@
-// Speed of the script interpreter on small programs; compare_lua.sh runs
-// the same programs in Lua beside these.
+// Speed of the script interpreter on small programs: the scripts of
+// bench/scripts (compare_lua.sh runs them beside their Lua twins as whole
+// processes) and a native method called from a loop.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include "platform/core/Component.h"
 #include "report/interp/InterpreterUnit.h"
@@ -28,37 +30,6 @@ void BenchLen(Variant &Value, TInterpreterArgs &Args)
     Value = Variant(int32_t(static_cast<TBenchObject *>(Args.Obj)->FText.size()));
 }
 
-const char *IntegerLoop = R"(unit B;
-function main: Integer;
-var i, s: Integer;
-begin
-  s := 0;
-  for i := 1 to 1000000 do s := s xor i;
-  Result := s;
-end;
-end.)";
-
-const char *Fib25 = R"(unit B;
-function Fib(n: Integer): Integer;
-begin
-  if n < 2 then Result := n else Result := Fib(n - 1) + Fib(n - 2);
-end;
-function main: Integer;
-begin
-  Result := Fib(25);
-end;
-end.)";
-
-const char *StringConcat = R"(unit B;
-function main: Integer;
-var i: Integer; s: string;
-begin
-  s := '';
-  for i := 1 to 100000 do s := s + 'x';
-  Result := Length(s);
-end;
-end.)";
-
 const char *NativeMethod = R"(unit B;
 function main: Integer;
 var i, n: Integer;
@@ -80,7 +51,7 @@ void Setup()
     g->AddGet(TBenchObject::StaticClass(), QStringLiteral("Len"), BenchLen, 0, TypeArray({}), varInteger);
 }
 
-void RunProgram(benchmark::State &state, const char *source, int32_t expected)
+void RunProgram(benchmark::State &state, const QString &source, int32_t expected)
 {
     Setup();
     TBenchObject obj;
@@ -91,7 +62,7 @@ void RunProgram(benchmark::State &state, const char *source, int32_t expected)
             done = true;
         }
     };
-    program.SetSource(QString::fromUtf8(source));
+    program.SetSource(source);
     for (auto _ : state) {
         program.Run();
         if (program.VResult().AsInteger() != expected)
@@ -99,17 +70,29 @@ void RunProgram(benchmark::State &state, const char *source, int32_t expected)
     }
 }
 
-void BM_IntegerLoop(benchmark::State &state) { RunProgram(state, IntegerLoop, 1000000); }
-void BM_Fib25(benchmark::State &state) { RunProgram(state, Fib25, 75025); }
-void BM_StringConcat(benchmark::State &state) { RunProgram(state, StringConcat, 100000); }
-void BM_NativeMethodCall(benchmark::State &state) { RunProgram(state, NativeMethod, 300000); }
+void BM_NativeMethodCall(benchmark::State &state) { RunProgram(state, QString::fromUtf8(NativeMethod), 300000); }
+
+void RunScriptFile(benchmark::State &state, const char *name, int32_t expected)
+{
+    QFile f(QStringLiteral(DQ_BENCH_SCRIPTS "/%1.pas").arg(QLatin1String(name)));
+    if (!f.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("script missing");
+        return;
+    }
+    RunProgram(state, QString::fromUtf8(f.readAll()), expected);
+}
 
 } // namespace
 
-BENCHMARK(BM_IntegerLoop)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Fib25)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StringConcat)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NativeMethodCall)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunScriptFile, fib, "fib", 196418)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunScriptFile, loop, "loop", 10000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunScriptFile, loop_global, "loop_global", 10000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunScriptFile, calls, "calls", 1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunScriptFile, array, "array", 1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunScriptFile, record, "record", 1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunScriptFile, append, "append", 100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunScriptFile, append_global, "append_global", 100000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

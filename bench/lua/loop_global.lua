@@ -1,0 +1,3 @@
+s = 0
+for i = 1, 10000000 do s = s + 1 end
+print(s)

@@ -1,0 +1,9 @@
+unit B;
+var i, s: Integer;
+function main: Integer;
+begin
+  s := 0;
+  for i := 1 to 10000000 do s := s + 1;
+  Result := s;
+end;
+end.
