@@ -944,6 +944,17 @@ bool TInterpreterAdapter::SetValueRTTI(const QString &Identifier, const Variant 
     }
 }
 
+TInterpreterVar *TInterpreterAdapter::FindPlainSrcVar(const QString &Identifier) const
+{
+    // The first step of GetValue below; SetValue reaches the same variable.
+    if (SameName(Identifier, u"nil") || SameName(Identifier, u"Null"))
+        return nullptr;
+    auto it = FNames.find(Identifier);
+    if (it == FNames.end() || it->second != nkSrcVar)
+        return nullptr;
+    return FSrcVarList.FindVar(QString(), Identifier);
+}
+
 bool TInterpreterAdapter::GetValue(TInterpreterExpression *Expression, const QString &Identifier, Variant &Value,
                                    TInterpreterArgs &Args)
 {

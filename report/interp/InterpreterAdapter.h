@@ -16,6 +16,7 @@
 class TInterpreterExpression;
 class TInterpreterEvent;
 
+uint64_t InterpreterNameGeneration();
 void BumpInterpreterNameGeneration();
 
 using TInterpreterAdapterGetValue = void (*)(Variant &Value, TInterpreterArgs &Args);
@@ -157,6 +158,21 @@ public:
     // False when a lookup of Identifier without owner object is sure to
     // find nothing here (no such name and no hooks).
     bool MayKnowPlainName(const QString &Identifier) const;
+    // The script variable a plain read or write of Identifier reaches
+    // before anything else here (the name is known as a script variable
+    // only), or nullptr. Remembered in the caller's Seen for the variable
+    // list version and name generation it was found at.
+    TInterpreterVar *PlainSrcVar(const QString &Identifier, uint64_t &SeenVersion, uint64_t &SeenGeneration,
+                                 TInterpreterVar *&Seen) const
+    {
+        const uint64_t generation = InterpreterNameGeneration();
+        if (SeenVersion != FSrcVarList.Version() || SeenGeneration != generation) {
+            Seen = FindPlainSrcVar(Identifier);
+            SeenVersion = FSrcVarList.Version();
+            SeenGeneration = generation;
+        }
+        return Seen;
+    }
 
     static void CheckArgs(TInterpreterArgs &Args, TParamCount ParamCount, const TTypeArray &ParamTypes);
     bool GetValueRTTI(const QString &Identifier, Variant &Value, TInterpreterArgs &Args);
@@ -364,6 +380,7 @@ private:
     bool ClassLookup(TInterpreterExpression *Expression, const QString &Identifier, Variant &Value,
                      TInterpreterArgs &Args);
     void IndexNames();
+    TInterpreterVar *FindPlainSrcVar(const QString &Identifier) const;
     enum TNameKind { nkType = 1, nkClass = 2, nkConst = 4, nkFunction = 8, nkExtFunction = 16, nkSrcVar = 32,
                      nkSrcUnit = 64 };
     void NoteName(const QString &Name, int Kind)

@@ -142,6 +142,26 @@ TInterpreterVar *TInterpreterFunction::LocalVar(const QString &Identifier)
     return locals.FindVar(QString(), Identifier);
 }
 
+void TInterpreterFunction::StoreVar(TInterpreterVar *V, const Variant &Value, bool Global)
+{
+    try {
+        TInterpreterVarList::StoreValue(V, Value);
+    } catch (EInterpreterError &e) {
+        // As TInterpreterExpression::SetValue reports a unit variable's.
+        if (Global) {
+            if (!e.FExceptionPos)
+                e.FErrPos = PosBeg();
+        } else {
+            UpdateExceptionPos(e, QString());
+        }
+        throw;
+    } catch (std::exception &e) {
+        if (!Global)
+            UpdateExceptionPos(e, QString());
+        throw;
+    }
+}
+
 bool TInterpreterFunction::GetValue(const QString &Identifier, Variant &Value, TInterpreterArgs &Args)
 {
     if (FFunctionContext && !Args.Obj) {
@@ -647,14 +667,10 @@ void TInterpreterFunction::InterpretFor()
         const int32_t value = int32_t(down ? a - n : a + n);
         FCurrArgs->Clear();
         FLookupTok = nameTok;
-        if (TInterpreterVar *v = FFastLocals && FFunctionContext ? TokenLocal(nameTok) : nullptr) {
-            // A local counter: stored as SetValue would store it.
-            try {
-                TInterpreterVarList::StoreValue(v, Variant(value));
-            } catch (std::exception &e) {
-                UpdateExceptionPos(e, QString());
-                throw;
-            }
+        bool global = false;
+        if (TInterpreterVar *v = FFastLocals ? TokenVar(nameTok, &global) : nullptr) {
+            // A plain counter: stored as SetValue would store it.
+            StoreVar(v, Variant(value), global);
         } else if (!SetValue(name, Variant(value), *FCurrArgs)) {
             InterpreterErrorN(104, nameBeg, name);
         }
@@ -732,11 +748,12 @@ void TInterpreterFunction::InterpretCase()
 
 void TInterpreterFunction::InterpretIdentifier()
 {
-    if (FFastLocals && FFunctionContext && FAllowAssignment && !FBacked) {
-        // "Local := expression": straight to the variable's slot.
+    if (FFastLocals && FAllowAssignment && !FBacked) {
+        // "Variable := expression": straight to the variable's slot.
         const TInterpreterToken *nameTok = FTok;
         if (FParser->PeekTok().Kind == ttColon) {
-            if (TInterpreterVar *v = TokenLocal(nameTok)) {
+            bool global = false;
+            if (TInterpreterVar *v = TokenVar(nameTok, &global)) {
                 FCurrArgs->Clear();
                 FCurrArgs->Assignment = false;
                 NextToken(); // ':'
@@ -752,12 +769,7 @@ void TInterpreterFunction::InterpretIdentifier()
                     rhs.Block->Assignment = true;
                     Expression1(FVResult);
                 }
-                try {
-                    TInterpreterVarList::StoreValue(v, FVResult);
-                } catch (std::exception &e) {
-                    UpdateExceptionPos(e, QString());
-                    throw;
-                }
+                StoreVar(v, FVResult, global);
                 return;
             }
         }
@@ -804,7 +816,7 @@ bool TInterpreterFunction::AppendInPlace(TInterpreterVar *Target, const TInterpr
             literal = TokenValue();
             tail = &literal;
         } else if (FTTyp == ttIdentifier) {
-            TInterpreterVar *other = TokenLocal(FTok);
+            TInterpreterVar *other = TokenVar(FTok);
             if (other && other != Target)
                 tail = &other->Value;
         }

@@ -101,13 +101,33 @@ protected:
         return FFunctionContext->LocalVars.FindVarCached(Tok->Text, Tok->LocalHint, Tok->LocalVersion,
                                                          Tok->LocalSeen);
     }
+    // The unit variable named by a token when no local hides it and the
+    // adapter resolves the name to it first (FFastLocals set).
+    TInterpreterVar *TokenGlobal(const TInterpreterToken *Tok)
+    {
+        return FPlainAdapters ? FAdapter->PlainSrcVar(Tok->Text, Tok->GlobalVersion, Tok->GlobalGeneration,
+                                                      Tok->GlobalSeen)
+                              : nullptr;
+    }
+    // The variable a plain read or write of the token's name reaches: the
+    // current frame's local, else the unit variable (FFastLocals set).
+    TInterpreterVar *TokenVar(const TInterpreterToken *Tok, bool *Global = nullptr)
+    {
+        if (FFunctionContext)
+            if (TInterpreterVar *v = TokenLocal(Tok))
+                return v;
+        if (Global)
+            *Global = true;
+        return TokenGlobal(Tok);
+    }
     const Variant *LocalSlot(const TInterpreterToken *Tok) override
     {
-        if (!FFunctionContext)
-            return nullptr;
-        TInterpreterVar *v = TokenLocal(Tok);
+        TInterpreterVar *v = TokenVar(Tok);
         return v ? &v->Value : nullptr;
     }
+    // Stores into a variable as SetValue does, local or unit (the two
+    // report a failed conversion at different positions).
+    void StoreVar(TInterpreterVar *V, const Variant &Value, bool Global);
 
     struct TState
     {

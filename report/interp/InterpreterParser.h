@@ -127,6 +127,11 @@ struct TInterpreterToken
     // The local variable the name found in the list version seen last.
     mutable uint64_t LocalVersion = 0;
     mutable TInterpreterVar *LocalSeen = nullptr;
+    // The unit variable the name found, for the unit variable list version
+    // and the name generation seen last (nullptr: not a plain unit variable).
+    mutable uint64_t GlobalVersion = 0;
+    mutable uint64_t GlobalGeneration = 0;
+    mutable TInterpreterVar *GlobalSeen = nullptr;
     // The interpreter whose adapters last failed to know this name, and the
     // name generation at that time.
     mutable const void *MissOwner = nullptr;

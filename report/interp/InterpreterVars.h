@@ -86,6 +86,8 @@ public:
     void Clear();
     void Assign(const TInterpreterVarList &Source);
     int Count() const { return int(FItems.size()); }
+    // Changes with every addition, removal and clearing; unique among all lists.
+    uint64_t Version() const { return FVersion; }
     // Newest first.
     TInterpreterVar *Items(int Index) const { return FItems[FItems.size() - 1 - size_t(Index)].get(); }
 

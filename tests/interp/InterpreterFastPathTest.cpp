@@ -210,3 +210,84 @@ TEST(InterpreterFastPaths, ScriptKindsAreCustomVariantCodes)
         EXPECT_LE(code, varTypeMask);
     }
 }
+
+namespace {
+
+// Runs every statement through the general name lookup: the shortcuts are
+// only taken by the interpreter classes themselves.
+class TGeneralProgram : public TInterpreterProgram
+{
+};
+
+// Echo output, or the error with its position, of a script on a program.
+QString Trace(TInterpreterProgram &p, const QString &src)
+{
+    p.OnGetUnitSource = [](const QString &name, QString &text, bool &done) {
+        if (Cmp(name, u"U")) {
+            text = "unit U; var x: Integer; y: string; procedure SetX(v: Integer); begin x := v; end; end.";
+            done = true;
+        }
+    };
+    // "Reg" makes x a constant of the program's own adapter as well.
+    p.OnGetValue = [&p](TObject *, const QString &name, Variant &value, TInterpreterArgs &args, bool &done) {
+        if (args.Obj || !Cmp(name, u"Reg"))
+            return;
+        p.Adapter()->AddConst("T", "x", Variant(int32_t(42)));
+        value = Variant(int32_t(0));
+        done = true;
+    };
+    TRunResult r = RunScript(src, &p);
+    QString out = EchoLines().join('|');
+    if (r.Code != -100)
+        out += QString(" error %1 at %2: %3").arg(r.Code).arg(r.Pos).arg(r.Message);
+    return out;
+}
+
+} // namespace
+
+TEST(InterpreterFastPaths, UnitVariablesMatchTheGeneralPath)
+{
+    const char *cases[] = {
+        // Read, written, counted and appended to, with and without a frame.
+        "unit T; var g, i: Integer; s: string; procedure main; begin g := 0; for i := 1 to 5 do begin "
+        "g := g + i; s := s + 'a'; end; Echo(g); Echo(s); Echo(i); end; end.",
+        "program P; var g, i: Integer; s: string; begin for i := 1 to 3 do begin g := g * 2 + i; "
+        "s := s + 'xy'; end; Echo(g); Echo(s); end.",
+        // A local of the same name hides the unit variable in its frame only.
+        "unit T; var x: Integer; procedure F; var x: Integer; begin x := 7; Echo(x); end; "
+        "procedure main; var i: Integer; begin x := 1; for i := 1 to 2 do begin F; x := x + 1; Echo(x); end; end; end.",
+        // Recursion: every depth reads and writes the same unit variable.
+        "unit T; var depth, most: Integer; procedure R(n: Integer); begin depth := depth + 1; "
+        "if depth > most then most := depth; if n > 0 then R(n - 1); depth := depth - 1; end; "
+        "procedure main; begin R(150); R(3); Echo(depth); Echo(most); end; end.",
+        // An exception leaves a frame whose local hid the unit variable.
+        "unit T; var x: Integer; procedure F; var x: string; begin x := 'local'; raise Exception.Create(x); end; "
+        "procedure main; var i: Integer; begin x := 1; for i := 1 to 2 do begin try F; except x := x + 10; end; "
+        "Echo(x); end; end; end.",
+        // Appends taking their tail from other unit variables and locals.
+        "unit T; var s, t: string; v: Variant; procedure main; var u: string; i: Integer; "
+        "begin t := 'te'; v := 'va'; u := 'lo'; for i := 1 to 2 do begin s := s + t; s := s + v; "
+        "s := s + u; end; Echo(s); end; end.",
+        // Conversions on store, and the errors they raise where they raise them.
+        "unit T; var g: Integer; d: Double; s: string; procedure main; begin d := 3; s := 12; Echo(d / 2); "
+        "Echo(s + 'x'); g := 'abc'; end; end.",
+        "program P; var g, i: Integer; begin for i := 1 to 3 do g := g + 'z'; end.",
+        // A variable of a used unit, also written by that unit's code.
+        "unit T; uses U; procedure main; var i: Integer; begin for i := 1 to 3 do begin SetX(i * 2); "
+        "x := x + 1; y := y + 'q'; Echo(x); end; Echo(y); end; end.",
+        "unit T; uses U; var x: string; procedure main; begin x := 'mine'; SetX(5); Echo(x); Echo(U.x); end; end.",
+        // The name becomes a constant too while the loop runs.
+        "unit T; var x: Integer; procedure main; var i, n: Integer; begin x := 1; for i := 1 to 3 do begin "
+        "Echo(x); if i = 2 then n := Reg; x := x + 1; end; end; end.",
+        // A variable declared under a name that a later use resolves elsewhere.
+        "unit T; var Null: Integer; procedure main; begin Null := 3; Echo(Null); end; end.",
+    };
+    for (const char *src : cases) {
+        TInterpreterProgram fast;
+        TGeneralProgram general;
+        const QString expected = Trace(general, src);
+        EXPECT_EQ(Trace(fast, src), expected) << src;
+        // A second run reuses what the first one remembered.
+        EXPECT_EQ(Trace(fast, src), expected) << src;
+    }
+}
