@@ -168,37 +168,55 @@ inline void SetBool(Variant &v, bool b)
     v.SetRaw(varBoolean, b ? 0xFFFFu : 0u);
 }
 
-// Two integers, computed as the platform's variant operations compute them;
-// false for the cases left to them (division, errors).
-inline bool CombineIntegers(int32_t Op, int32_t a, int32_t b, Variant &Result)
+enum TIntResult { irNone, irInteger, irBoolean };
+
+// Two integers, computed as the platform's variant operations compute them:
+// an integer (32 bits when it fits, else 64) or a boolean; irNone for the
+// cases left to them (division, errors).
+inline TIntResult IntegerOp(int32_t Op, int32_t a, int32_t b, int64_t &r)
 {
     switch (Op) {
-    case ttPlus: SetInt(Result, int64_t(a) + b); return true;
-    case ttMinus: SetInt(Result, int64_t(a) - b); return true;
-    case ttMul: SetInt(Result, int64_t(a) * b); return true;
-    case ttAnd: SetInt(Result, a & b); return true;
-    case ttOr: SetInt(Result, a | b); return true;
-    case ttXor: SetInt(Result, a ^ b); return true;
-    case ttShl: SetInt(Result, int32_t(uint32_t(a) << (b & 31))); return true;
-    case ttShr: SetInt(Result, int32_t(uint32_t(a) >> (b & 31))); return true;
+    case ttPlus: r = int64_t(a) + b; return irInteger;
+    case ttMinus: r = int64_t(a) - b; return irInteger;
+    case ttMul: r = int64_t(a) * b; return irInteger;
+    case ttAnd: r = a & b; return irInteger;
+    case ttOr: r = a | b; return irInteger;
+    case ttXor: r = a ^ b; return irInteger;
+    case ttShl: r = int32_t(uint32_t(a) << (b & 31)); return irInteger;
+    case ttShr: r = int32_t(uint32_t(a) >> (b & 31)); return irInteger;
     case ttDiv:
         if (b == 0 || b == -1)
-            return false;
-        SetInt(Result, a / b);
-        return true;
+            return irNone;
+        r = a / b;
+        return irInteger;
     case ttMod:
         if (b == 0 || b == -1)
-            return false;
-        SetInt(Result, a % b);
-        return true;
-    case ttEqual: SetBool(Result, a == b); return true;
-    case ttNotEqual: SetBool(Result, a != b); return true;
-    case ttLess: SetBool(Result, a < b); return true;
-    case ttGreater: SetBool(Result, a > b); return true;
-    case ttLessEqual: SetBool(Result, a <= b); return true;
-    case ttGreaterEqual: SetBool(Result, a >= b); return true;
+            return irNone;
+        r = a % b;
+        return irInteger;
+    case ttEqual: r = a == b; return irBoolean;
+    case ttNotEqual: r = a != b; return irBoolean;
+    case ttLess: r = a < b; return irBoolean;
+    case ttGreater: r = a > b; return irBoolean;
+    case ttLessEqual: r = a <= b; return irBoolean;
+    case ttGreaterEqual: r = a >= b; return irBoolean;
+    default: return irNone;
+    }
+}
+
+inline bool CombineIntegers(int32_t Op, int32_t a, int32_t b, Variant &Result)
+{
+    int64_t r = 0;
+    switch (IntegerOp(Op, a, b, r)) {
+    case irInteger: SetInt(Result, r); return true;
+    case irBoolean: SetBool(Result, r != 0); return true;
     default: return false;
     }
+}
+
+inline bool FitsInteger(int64_t i)
+{
+    return i >= INT32_MIN && i <= INT32_MAX;
 }
 
 } // namespace
@@ -390,8 +408,157 @@ void TInterpreterExpression::Expression(int32_t Pending, Variant &Result)
     }
 }
 
+// Integer arithmetic on literals and plain variables, in evaluation order
+// (operands pushed, each operator applied to the two values on top).
+struct TInterpreterIntExpr
+{
+    static constexpr int MaxOperands = 8;
+    struct TStep
+    {
+        int32_t Op;                    // ttInteger, ttIdentifier or an operator's kind
+        int32_t Literal;               // ttInteger: the value
+        const TInterpreterToken *Name; // ttIdentifier: the variable's name
+    };
+    std::array<TStep, 2 * MaxOperands - 1> Steps;
+    int Count = 0;
+    int Operands = 0;
+    // The token that ends the expression, the kind before it, and the cache
+    // index after it.
+    const TInterpreterToken *End = nullptr;
+    int32_t PrevTyp = 0;
+    size_t EndIndex = 0;
+};
+
+namespace {
+
+// Tokens that end an expression the same way whatever came before.
+bool EndsIntExpression(int32_t k)
+{
+    switch (k) {
+    case ttSemicolon: case ttEnd: case ttElse: case ttThen: case ttDo: case ttTo: case ttDownto: case ttOf:
+    case ttRBracket: case ttComma: case ttRBrack: case ttUntil: case ttDotDot:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+const TInterpreterIntExpr *TInterpreterExpression::CompileIntExpression()
+{
+    // Reads ahead from the current token and comes back: "operand (op
+    // operand)* end" with operands that are plain names or 32-bit literals.
+    const TInterpreterToken *start = FTok;
+    const int32_t pos = CurPos();
+    auto x = std::make_shared<TInterpreterIntExpr>();
+    int32_t ops[TInterpreterIntExpr::MaxOperands];
+    int nOps = 0;
+    const TInterpreterToken *t = start;
+    int32_t prev = 0;
+    bool ok = false;
+    for (;;) {
+        const bool literal = t->Kind == ttInteger && t->NumberOk && !t->Wide;
+        if (!t->Cached || !(literal || t->Kind == ttIdentifier) || x->Operands == TInterpreterIntExpr::MaxOperands)
+            break;
+        x->Steps[size_t(x->Count++)] = {t->Kind, literal ? t->IntValue : 0, literal ? nullptr : t};
+        ++x->Operands;
+        prev = t->Kind;
+        t = &FParser->NextTok();
+        const int32_t k = t->Kind;
+        if (!t->Cached || !FParser->Synced())
+            break;
+        if (EndsIntExpression(k)) {
+            while (nOps > 0)
+                x->Steps[size_t(x->Count++)] = {ops[--nOps], 0, nullptr};
+            x->End = t;
+            x->PrevTyp = prev;
+            x->EndIndex = FParser->Index();
+            ok = true;
+            break;
+        }
+        if (!IsBinaryOp(k) || k == ttSlash)
+            break;
+        // Left to right among equals, as Expression nests them.
+        while (nOps > 0 && Prior(ops[nOps - 1]) >= Prior(k))
+            x->Steps[size_t(x->Count++)] = {ops[--nOps], 0, nullptr};
+        ops[nOps++] = k;
+        t = &FParser->NextTok();
+    }
+    FParser->SetPos(pos);
+    start->IntExprState = ok ? 1 : 2;
+    if (ok)
+        start->IntExpr = std::move(x);
+    return start->IntExpr.get();
+}
+
+bool TInterpreterExpression::IntExpression(Variant &Value)
+{
+    const TInterpreterToken *start = FTok;
+    if (start->IntExprState > 1 || FBacked || !start->Cached || CurPos() != start->End || !FParser->Synced())
+        return false;
+    const TInterpreterIntExpr *x = start->IntExprState ? start->IntExpr.get() : CompileIntExpression();
+    if (!x)
+        return false;
+    // Where the general path would stop at a limit, it does.
+    if (FExpStackPtr + x->Operands + 2 >= InterpreterExpStackSize ||
+        FNesting + x->Operands + 2 > InterpreterMaxNesting)
+        return false;
+    int64_t values[TInterpreterIntExpr::MaxOperands];
+    bool isBool[TInterpreterIntExpr::MaxOperands];
+    int sp = 0;
+    for (int i = 0; i < x->Count; ++i) {
+        const TInterpreterIntExpr::TStep &s = x->Steps[size_t(i)];
+        if (s.Op == ttInteger) {
+            values[sp] = s.Literal;
+            isBool[sp++] = false;
+            continue;
+        }
+        if (s.Op == ttIdentifier) {
+            const Variant *v = LocalSlot(s.Name);
+            if (!v || v->Type() != varInteger)
+                goto other;
+            values[sp] = v->AsInteger();
+            isBool[sp++] = false;
+            continue;
+        }
+        {
+            --sp;
+            // Only 32-bit integers go on; wider values and booleans are the
+            // variant operations' business.
+            if (isBool[sp - 1] || isBool[sp] || !FitsInteger(values[sp - 1]) || !FitsInteger(values[sp]))
+                goto other;
+            int64_t r = 0;
+            const TIntResult kind = IntegerOp(s.Op, int32_t(values[sp - 1]), int32_t(values[sp]), r);
+            if (kind == irNone)
+                goto other;
+            values[sp - 1] = r;
+            isBool[sp - 1] = kind == irBoolean;
+        }
+    }
+    if (isBool[0])
+        Value = Variant(values[0] != 0);
+    else if (FitsInteger(values[0]))
+        Value = Variant(int32_t(values[0]));
+    else
+        Value = Variant(values[0]);
+    FParser->Resume(x->End->End, x->EndIndex);
+    FTok = x->End;
+    FTTyp = x->End->Kind;
+    FPrevTTyp = x->PrevTyp;
+    return true;
+other:
+    // Values of other kinds: the general path from the same place; a place
+    // that keeps seeing them stops trying.
+    if (++start->IntExprMisses > 50)
+        start->IntExprState = 2;
+    return false;
+}
+
 void TInterpreterExpression::Expression1(Variant &Value)
 {
+    if (FFastLocals && IntExpression(Value))
+        return;
     Value = Variant::Null();
     const int16_t saved = FExpStackPtr;
     try {

@@ -132,6 +132,10 @@ protected:
     [[noreturn]] void StackOverflow();
     Variant Pop();
     void Expression(int32_t Pending, Variant &Result);
+    // Expression1 for integer arithmetic on literals and plain variables,
+    // worked out once per place; false (nothing read) when it does not apply.
+    bool IntExpression(Variant &Value);
+    const TInterpreterIntExpr *CompileIntExpression();
     void SetConstructor(Variant &Result);
     void OpenArrayConstructor(Variant &Result);
     void ReadArgs(TInterpreterArgs &Block);

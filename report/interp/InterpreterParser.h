@@ -10,6 +10,7 @@
 #include <vector>
 
 class TInterpreterVar;
+struct TInterpreterIntExpr;
 
 // Token kinds.
 enum : int32_t {
@@ -142,6 +143,12 @@ struct TInterpreterToken
     mutable const TInterpreterToken *SkipEnd = nullptr;
     mutable int32_t SkipPrevTyp = 0;
     mutable int32_t SkipDepth = 0;
+    // The expression that starts here when it is integer arithmetic on
+    // literals and plain variables (IntExprState 1; 2: it is not, or its
+    // values were other than integers too often, counted in IntExprMisses).
+    mutable std::shared_ptr<const TInterpreterIntExpr> IntExpr;
+    mutable uint8_t IntExprState = 0;
+    mutable uint8_t IntExprMisses = 0;
     bool Cached = false;
 };
 
@@ -185,6 +192,16 @@ public:
     }
     int32_t GetPos() const { return FPCPos; }
     void SetPos(int32_t offset);
+    // The cache index of the next token, while reading from the cache.
+    bool Synced() const { return FSynced; }
+    size_t Index() const { return FIndex; }
+    // Back to a place Synced and Index described, in the same text.
+    void Resume(int32_t Pos, size_t Index)
+    {
+        FPCPos = Pos;
+        FIndex = Index;
+        FSynced = true;
+    }
 
 private:
     const TInterpreterToken &Scan();

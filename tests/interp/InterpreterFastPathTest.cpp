@@ -291,3 +291,52 @@ TEST(InterpreterFastPaths, UnitVariablesMatchTheGeneralPath)
         EXPECT_EQ(Trace(fast, src), expected) << src;
     }
 }
+
+TEST(InterpreterFastPaths, IntegerExpressionsMatchTheGeneralPath)
+{
+    // Value and type, or error and position, of each expression on both
+    // paths, twice (the second run uses what the first one worked out).
+    const char *exprs[] = {
+        "a + b * g", "a * b + g - 1", "a - b - g", "a div b mod g", "a shl g shr 1 xor b", "a and b or g",
+        "c + 1", "c * c", "c + 1 - 1", "c + c + c", "a < b", "a = 7", "a <> b", "g >= 5", "a < b = False",
+        "a div 0", "a mod 0", "c div -1", "a div (0)", "a / g", "-a + b", "a + -b", "a + s", "s + a", "a + v",
+        "v + a", "g", "1", "2147483647 + 1", "a + 2147483648", "a b", "a + ", "a + * b", "(a + b) * g",
+        "a + b + g + a + b + g + a + b + g + a", "a = b = c", "a + Length(s)",
+    };
+    for (const char *e : exprs) {
+        const QString src = QString("unit T; var g: Integer; function main: Variant; var a, b, c: Integer; "
+                                    "s: string; v: Variant; begin a := 7; b := -3; c := 2147483647; g := 5; "
+                                    "s := '4'; v := 2; Result := %1; end; end.")
+                                .arg(e);
+        QString results[2];
+        for (int general = 0; general < 2; ++general) {
+            TGeneralProgram plain;
+            TInterpreterProgram fast;
+            TInterpreterProgram &p = general ? plain : fast;
+            for (int round = 0; round < 2; ++round) {
+                TRunResult r = RunScript(src, &p);
+                results[general] += r.Code == -100 ? QString("%1:%2 ").arg(r.Value.Type()).arg(VarToStr(r.Value))
+                                                   : QString("error %1 at %2 ").arg(r.Code).arg(r.Pos);
+            }
+        }
+        EXPECT_EQ(results[0], results[1]) << e;
+    }
+    // The places an expression ends: conditions, bounds, case labels,
+    // arguments and indexes, with variables that change kind between rounds.
+    const char *statements[] = {
+        "unit T; procedure main; var i, n: Integer; a: array [1..5] of Integer; v: Variant; begin n := 0; "
+        "for i := 1 to 2 + 3 do begin a[i - 1 + 1] := i * i; if i mod 2 = 1 then n := n + a[i]; end; "
+        "while n > 10 do n := n - 4; repeat n := n + 1 until n >= 12; case n - 10 of 0..1: Echo('low'); "
+        "2, 3: Echo('two'); end; Echo(n); Echo(a[n - 9]); v := 1; for i := 1 to 3 do begin Echo(v + 1); "
+        "if i = 1 then v := 'x' else v := i; end; end; end.",
+        "program P; var i, n: Integer; s: Variant; begin s := 1; for i := 1 to 60 do begin n := s + i; "
+        "if i > 30 then s := '2'; end; Echo(n); end.",
+    };
+    for (const char *src : statements) {
+        TInterpreterProgram fast;
+        TGeneralProgram general;
+        const QString expected = Trace(general, src);
+        EXPECT_EQ(Trace(fast, src), expected) << src;
+        EXPECT_EQ(Trace(fast, src), expected) << src;
+    }
+}
