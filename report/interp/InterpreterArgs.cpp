@@ -56,7 +56,7 @@ void V2OA(const Variant &V, TOpenArray &OA, TValueArray &OAValues, int32_t &Size
             throw EScriptLibError(QStringLiteral("Sorry, for one-dimensional arrays only"));
         int32_t n = std::min<int32_t>(arr->Size, MaxInterpreterArgs);
         for (int32_t k = 0; k < n; ++k)
-            PutEntry(arr->Memory[size_t(k)], OA[size_t(k)], OAValues[size_t(k)]);
+            PutEntry(arr->Item(size_t(k)), OA[size_t(k)], OAValues[size_t(k)]);
         Size = n;
         return;
     }

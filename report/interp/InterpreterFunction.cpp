@@ -142,7 +142,7 @@ TInterpreterVar *TInterpreterFunction::LocalVar(const QString &Identifier)
     return locals.FindVar(QString(), Identifier);
 }
 
-void TInterpreterFunction::StoreVar(TInterpreterVar *V, const Variant &Value, bool Global)
+void TInterpreterFunction::StoreVarConverted(TInterpreterVar *V, const Variant &Value, bool Global)
 {
     try {
         TInterpreterVarList::StoreValue(V, Value);

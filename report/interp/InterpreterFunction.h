@@ -127,7 +127,19 @@ protected:
     }
     // Stores into a variable as SetValue does, local or unit (the two
     // report a failed conversion at different positions).
-    void StoreVar(TInterpreterVar *V, const Variant &Value, bool Global);
+    void StoreVar(TInterpreterVar *V, const Variant &Value, bool Global)
+    {
+        // An Integer over an Integer where no conversion applies: the
+        // assignment StoreValue would end in.
+        const VarType declared = V->VTyp;
+        if (Value.Type() == varInteger && V->Value.Type() == varInteger &&
+            (declared == varInteger || declared == 0 || declared == 12)) {
+            V->Value = Value;
+            return;
+        }
+        StoreVarConverted(V, Value, Global);
+    }
+    void StoreVarConverted(TInterpreterVar *V, const Variant &Value, bool Global);
 
     struct TState
     {

@@ -574,6 +574,10 @@ void InterpreterVarAssignment(Variant &dest, const Variant &source)
                 dst->BeginPos[0] == src->BeginPos[0] && dst->Size != src->Size)
                 InterpreterArraySetLength(dest, src->Size);
             if (SameShape(src, dst)) {
+                if (dst->IntItems()) {
+                    dst->Ints = src->Ints;
+                    return;
+                }
                 for (int32_t i = 0; i < src->Size; ++i) {
                     if (dst->ItemType == 0)
                         InterpreterVarAssignment(dst->Memory[size_t(i)], src->Memory[size_t(i)]);
@@ -818,9 +822,13 @@ TInterpreterArrayRec *InterpreterArrayInit(int32_t dimension, const int32_t *beg
     a.ElementSize = Typ2Size(VarType(itemType));
     try {
         a.Size = GetArraySize(dimension, a.BeginPos.data(), a.EndPos.data());
-        a.Memory.resize(size_t(a.Size));
-        for (Variant &e : a.Memory)
-            InitElement(&a, e);
+        if (a.IntItems()) {
+            a.Ints.assign(size_t(a.Size), 0);
+        } else {
+            a.Memory.resize(size_t(a.Size));
+            for (Variant &e : a.Memory)
+                InitElement(&a, e);
+        }
     } catch (...) {
         delete box;
         throw;
@@ -838,12 +846,17 @@ void InterpreterArrayFree(TInterpreterArrayRec *arr)
 Variant InterpreterArrayGetElement(const int32_t *indices, const TInterpreterArrayRec *arr)
 {
     int32_t pos = GetArrayOffset(arr->Dimension, arr->BeginPos.data(), arr->EndPos.data(), indices);
-    return arr->Memory[size_t(pos)];
+    return arr->Item(size_t(pos));
 }
 
 void InterpreterArraySetElement(const int32_t *indices, const Variant &value, TInterpreterArrayRec *arr)
 {
     int32_t pos = GetArrayOffset(arr->Dimension, arr->BeginPos.data(), arr->EndPos.data(), indices);
+    if (arr->IntItems()) {
+        // As ElementValue converts to Integer.
+        arr->Ints[size_t(pos)] = value.AsInteger();
+        return;
+    }
     Variant &e = arr->Memory[size_t(pos)];
     if (arr->ItemType == 0)
         InterpreterVarAssignment(e, value);
@@ -884,9 +897,13 @@ void InterpreterArraySetLength(const Variant &v, int32_t newLength)
     int32_t n = arr->Size;
     if (newLength == n)
         return;
-    arr->Memory.resize(size_t(newLength));
-    for (int32_t i = n; i < newLength; ++i)
-        InitElement(arr, arr->Memory[size_t(i)]);
+    if (arr->IntItems()) {
+        arr->Ints.resize(size_t(newLength), 0);
+    } else {
+        arr->Memory.resize(size_t(newLength));
+        for (int32_t i = n; i < newLength; ++i)
+            InitElement(arr, arr->Memory[size_t(i)]);
+    }
     arr->EndPos[0] += newLength - n;
     arr->Size = newLength;
 }
@@ -897,7 +914,10 @@ void InterpreterArrayElementDelete(const Variant &v, int32_t index)
     CheckOneDim(arr);
     if (index < arr->BeginPos[0] || index > arr->EndPos[0])
         InterpreterError(171, -1);
-    arr->Memory.erase(arr->Memory.begin() + (index - arr->BeginPos[0]));
+    if (arr->IntItems())
+        arr->Ints.erase(arr->Ints.begin() + (index - arr->BeginPos[0]));
+    else
+        arr->Memory.erase(arr->Memory.begin() + (index - arr->BeginPos[0]));
     arr->EndPos[0] -= 1;
     arr->Size -= 1;
 }
@@ -908,9 +928,13 @@ void InterpreterArrayElementInsert(const Variant &v, int32_t index, const Varian
     CheckOneDim(arr);
     if (index < arr->BeginPos[0] || index > arr->EndPos[0])
         InterpreterError(171, -1);
-    Variant e;
-    InitElement(arr, e);
-    arr->Memory.insert(arr->Memory.begin() + (index - arr->BeginPos[0]), std::move(e));
+    if (arr->IntItems()) {
+        arr->Ints.insert(arr->Ints.begin() + (index - arr->BeginPos[0]), 0);
+    } else {
+        Variant e;
+        InitElement(arr, e);
+        arr->Memory.insert(arr->Memory.begin() + (index - arr->BeginPos[0]), std::move(e));
+    }
     arr->EndPos[0] += 1;
     arr->Size += 1;
     InterpreterArraySetElement(&index, value, arr);

@@ -226,8 +226,14 @@ struct TInterpreterArrayRec
     TDataTypeRef DT;
     int32_t ElementSize = 0;
     int32_t Size = 0;
-    std::vector<Variant> Memory; // one value per element, kept in the element's code
-    int32_t RefCount = 1;        // values that share this array
+    // One value per element, kept in the element's code; Integer elements
+    // are kept as plain numbers in Ints instead (Memory stays empty).
+    std::vector<Variant> Memory;
+    std::vector<int32_t> Ints;
+    int32_t RefCount = 1; // values that share this array
+    bool IntItems() const { return ItemType == 3; }
+    // Element i (from 0) as a value.
+    Variant Item(size_t i) const { return IntItems() ? Variant(Ints[i]) : Memory[i]; }
 };
 
 TInterpreterArrayRec *InterpreterArrayInit(int32_t dimension, const int32_t *beginPos, const int32_t *endPos,

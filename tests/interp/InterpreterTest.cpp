@@ -562,3 +562,26 @@ TEST(InterpreterUnits, CallFunctionChecksTheArgumentCount)
         EXPECT_EQ(e.FErrMessage, "Undeclared Identifier 'Nope'");
     }
 }
+
+TEST(InterpreterArrays, IntegerElementsConvertCopyAndResize)
+{
+    // Integer elements are kept as plain numbers: stores convert as before,
+    // copies, dynamic arrays and several dimensions behave as other kinds.
+    const char *decls = "var g: array [1..3] of Integer;";
+    TRunResult r = RunScript(Unit(decls, R"(var a, b: array [1..3] of Integer; d, e: array of Integer;
+        m: array [1..2, 0..1] of Integer;
+        begin
+          a[1] := 2.7; a[2] := '12'; a[3] := True; Echo(a[1]); Echo(a[2]); Echo(a[3]);
+          b := a; a[1] := 100; Echo(b[1]); Echo(a[1]); g := a; a[2] := 0; Echo(g[1] + g[2]);
+          SetLength(d, 3); d[0] := 5; SetLength(e, 1); e := d; Echo(Length(e)); Echo(e[0]); Echo(e[2]);
+          InsertIntoArray(d, 1, 7); DeleteFromArray(d, 0); Echo(d[0]); Echo(Length(d)); Echo(High(d));
+          Echo(Low(d)); m[2, 1] := 9; Echo(m[2, 1] + m[1, 0]);
+          a[1] := 'x';
+        end;)"));
+    EXPECT_EQ(EchoLines().join('|'), "3|12|-1|3|100|112|3|5|0|7|3|2|0|9");
+    EXPECT_EQ(r.Code, 0);
+    EXPECT_EQ(r.Message, "Could not convert variant of type (UnicodeString) into type (Integer)");
+    r = RunScript(Unit("", "var a: array [1..3] of Integer; begin a[3] := 2147483648.0; end;"));
+    EXPECT_EQ(r.Code, 0);
+    EXPECT_EQ(r.Message, "Overflow while converting variant of type (Double) into type (Integer)");
+}
