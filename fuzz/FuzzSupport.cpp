@@ -6,6 +6,8 @@
 
 #include "platform/core/Resources.h"
 #include "report/classes/ReportClasses.h"
+#include "report/engine/DQReport.h"
+#include "report/engine/Pages.h"
 
 void DQFuzzStart()
 {
@@ -28,4 +30,27 @@ void DQFuzzForeign(const char *What)
     std::fprintf(stderr, "foreign exception: %s\n", What);
     std::fflush(stderr);
     std::abort();
+}
+
+void DQFuzzCheck(bool Holds, const char *What)
+{
+    if (Holds)
+        return;
+    std::fprintf(stderr, "broken: %s\n", What);
+    std::fflush(stderr);
+    std::abort();
+}
+
+void DQFuzzCheckTemplateReloads(TDQReport &Report, const char *What)
+{
+    TMemoryStream saved;
+    Report.SaveToStream(&saved);
+    saved.SetPosition(0);
+    TDQReport again;
+    bool reread = false;
+    DQFuzzSurvive([&] {
+        again.LoadFromStream(&saved);
+        reread = !again.ErrorFlag;
+    });
+    DQFuzzCheck(reread && again.Pages()->Count() == Report.Pages()->Count(), What);
 }

@@ -17,6 +17,14 @@ void DQFuzzSurvive(F &&Body);
 // Aborts naming an exception that no reader may let out.
 [[noreturn]] void DQFuzzForeign(const char *What);
 
+// Aborts with What when Holds is false: a property every input must keep
+// (what was read cleanly reads again after saving).
+void DQFuzzCheck(bool Holds, const char *What);
+
+class TDQReport;
+// Saves Report as a template, which must load again with as many pages.
+void DQFuzzCheckTemplateReloads(TDQReport &Report, const char *What);
+
 #include "platform/core/Exception.h"
 
 template <class F>

@@ -16,6 +16,9 @@ targets=(
   objects
   dqp
   sheet
+  dqf
+  dqd
+  dqt
 )
 
 seconds=${1:-60}

@@ -528,10 +528,17 @@ bool TDQReport::LoadTemplate(const QString &FileName, TStrings *Description, TBi
     QString name = FileName;
     if (!QFileInfo(name).isFile() && QFileInfo(name).suffix().isEmpty())
         name += QStringLiteral(".dqt");
+    TMemoryStream file;
+    file.LoadFromFile(name);
+    return LoadTemplateFromStream(&file, Description, Bitmap);
+}
+
+bool TDQReport::LoadTemplateFromStream(TStream *Source, TStrings *Description, TBitmap *Bitmap)
+{
     FErrorFlag = false;
     FErrorMsg.clear();
-    TMemoryStream stream;
-    stream.LoadFromFile(name);
+    TStream &stream = *Source;
+    stream.SetPosition(0);
     QStringList description;
     TBitmap bitmap;
     auto handOut = [&] {
@@ -743,7 +750,7 @@ bool TDQReport::ReadPreparedReport(TStream *Stream, bool Append)
 
 bool TDQReport::LoadPreparedReportFromStream(TStream *Stream) { return ReadPreparedReport(Stream, false); }
 
-bool TDQReport::LoadPreparedReport(const QString &FileName)
+bool TDQReport::ReadPreparedFile(const QString &FileName, bool Append)
 {
     TMemoryStream stream;
     try {
@@ -755,23 +762,12 @@ bool TDQReport::LoadPreparedReport(const QString &FileName)
         DQShowMessage(e.Message(), DQLoadStr(47206));
         return false;
     }
-    return ReadPreparedReport(&stream, false);
+    return ReadPreparedReport(&stream, Append);
 }
 
-bool TDQReport::AddPreparedReport(const QString &FileName)
-{
-    TMemoryStream stream;
-    try {
-        stream.LoadFromFile(FileName);
-    } catch (const Exception &e) {
-        // A missing or unreadable file is said, not passed over silently.
-        FErrorFlag = true;
-        FErrorMsg = e.Message();
-        DQShowMessage(e.Message(), DQLoadStr(47206));
-        return false;
-    }
-    return ReadPreparedReport(&stream, true);
-}
+bool TDQReport::LoadPreparedReport(const QString &FileName) { return ReadPreparedFile(FileName, false); }
+
+bool TDQReport::AddPreparedReport(const QString &FileName) { return ReadPreparedFile(FileName, true); }
 
 void TDQReport::SavePreparedReport(const QString &FileName)
 {

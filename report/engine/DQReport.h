@@ -101,6 +101,8 @@ public:
     // Template-library file: description, optional preview bitmap, pages.
     void SaveTemplate(const QString &FileName, TStrings *Description, TBitmap *Bitmap);
     bool LoadTemplate(const QString &FileName, TStrings *Description, TBitmap *Bitmap);
+    // The same from the whole of a stream (the file's bytes).
+    bool LoadTemplateFromStream(TStream *Source, TStrings *Description, TBitmap *Bitmap);
     // Objects of the other template's pages, page by page where both
     // pages are of the same class.
     void AppendReport(TStream *Stream);
@@ -485,6 +487,7 @@ private:
     void LoadFailed(const QString &ErrorText, const QString &BoxText);
     bool LoadFromFileChecked(const QString &FileName);
     bool ReadPreparedReport(TStream *Stream, bool Append);
+    bool ReadPreparedFile(const QString &FileName, bool Append);
     void BuildPass();
     void SetAppendFlag(int Position);
     void ChangePagesPos();
