@@ -279,22 +279,24 @@ bool TIniFile::ValueExists(const QString &Section, const QString &Ident) const
     return header >= 0 && FindKey(header, Ident) >= 0;
 }
 
-QStringList TIniFile::ReadSection(const QString &Section) const
+QStringList TIniFile::SectionKeys(const QString &Section, bool WithValues) const
 {
-    QStringList names;
+    QStringList out;
     const qsizetype header = FindSection(Section);
     if (header < 0)
-        return names;
+        return out;
     QSet<QString> seen;
     const qsizetype end = SectionEnd(header);
     for (qsizetype i = header + 1; i < end; ++i) {
         const TLine &line = FLines[size_t(i)];
         if (line.LineKind != TLine::Key || !FirstOfName(seen, line.Name))
             continue;
-        names << line.Name;
+        out << (WithValues ? line.Name + u'=' + line.Value : line.Name);
     }
-    return names;
+    return out;
 }
+
+QStringList TIniFile::ReadSection(const QString &Section) const { return SectionKeys(Section, false); }
 
 QStringList TIniFile::ReadSections() const
 {
@@ -308,22 +310,7 @@ QStringList TIniFile::ReadSections() const
     return names;
 }
 
-QStringList TIniFile::ReadSectionValues(const QString &Section) const
-{
-    QStringList out;
-    const qsizetype header = FindSection(Section);
-    if (header < 0)
-        return out;
-    QSet<QString> seen;
-    const qsizetype end = SectionEnd(header);
-    for (qsizetype i = header + 1; i < end; ++i) {
-        const TLine &line = FLines[size_t(i)];
-        if (line.LineKind != TLine::Key || !FirstOfName(seen, line.Name))
-            continue;
-        out << line.Name + u'=' + line.Value;
-    }
-    return out;
-}
+QStringList TIniFile::ReadSectionValues(const QString &Section) const { return SectionKeys(Section, true); }
 
 void TIniFile::EraseSection(const QString &Section)
 {

@@ -97,6 +97,9 @@ private:
     // One past the last line of the section that starts at header.
     qsizetype SectionEnd(qsizetype header) const;
     qsizetype FindKey(qsizetype header, const QString &Ident) const;
+    // The section's keys, each once (the first of a name), as "name" or
+    // "name=value".
+    QStringList SectionKeys(const QString &Section, bool WithValues) const;
 
     std::vector<TLine> FLines;
     QString FLoadError; // why an existing file could not be read

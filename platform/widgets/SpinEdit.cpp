@@ -532,3 +532,13 @@ void TDQSpinButton::mouseReleaseEvent(QMouseEvent *event)
     if (rect().contains(event->position().toPoint()))
         SetDown(spNone);
 }
+
+TDQSpinEdit *DQNewSpinEdit(QWidget *parent, TDQValueType type, double minValue, double increment, int x, int y, int w)
+{
+    auto *s = new TDQSpinEdit(parent);
+    s->SetValueType(type);
+    s->SetMinValue(minValue);
+    s->SetIncrement(increment);
+    s->setGeometry(x, y, w, 21);
+    return s;
+}

@@ -151,3 +151,8 @@ private:
     bool FAutoSelect = true;
     TRxUpDown *FUpDown = nullptr; // child widget
 };
+
+// A spin edit of one value type, minimum and step at x, y, w wide and as
+// tall as the dialogs' edits (21 pixels).
+TDQSpinEdit *DQNewSpinEdit(QWidget *parent, TDQValueType type, double minValue, double increment, int x, int y,
+                           int w);

@@ -519,13 +519,18 @@ TDQEndPage *TDQEndPages::Insert(int Index, TDQReportPage *aPage)
 {
     auto *page = new TDQEndPage(this);
     page->AssignFromReportPage(aPage, std::max(0, bkPictureCount() - 1));
+    return InsertPage(Index, page);
+}
+
+TDQEndPage *TDQEndPages::InsertPage(int Index, TDQEndPage *aPage)
+{
     if (Index < 0)
         Index = 0;
     if (Index >= Count())
-        FPages.append(page);
+        FPages.append(aPage);
     else
-        FPages.insert(Index, page);
-    return page;
+        FPages.insert(Index, aPage);
+    return aPage;
 }
 
 TDQEndPage *TDQEndPages::InsertFromEndPage(int Index, TDQEndPage *aPage)
@@ -544,13 +549,7 @@ TDQEndPage *TDQEndPages::InsertFromEndPage(int Index, TDQEndPage *aPage)
     page->FPageNumber = aPage->FPageNumber;
     page->FDuplex = aPage->FDuplex;
     page->FbkPictureIndex = aPage->FbkPictureIndex;
-    if (Index < 0)
-        Index = 0;
-    if (Index >= Count())
-        FPages.append(page);
-    else
-        FPages.insert(Index, page);
-    return page;
+    return InsertPage(Index, page);
 }
 
 TStream *TDQEndPages::PageStream(int aIndex)

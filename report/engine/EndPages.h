@@ -177,6 +177,8 @@ public:
 
 private:
     bool ReadFromStream(TStream *Stream, bool Append);
+    // Takes aPage into the list at Index, clamped to the list.
+    TDQEndPage *InsertPage(int Index, TDQEndPage *aPage);
 
     TDQReport *FParentReport;
     QList<TDQEndPage *> FPages;

@@ -665,38 +665,23 @@ bool TDQReportPage::GetPropValue(TObject *aObject, const QString &aPropName, Var
             aValue = Variant(int32_t(GetspMarginLeft(p.Index)));
             return true;
         }
-    if (aPropName == u"CURPAGENO") {
-        aValue = Variant(int32_t((master ? master->FPageNo : 0) - FStartPageNo + 1));
-        return true;
-    }
-    if (aPropName == u"TOTALPAGES") {
-        aValue = Variant(int32_t((master ? master->FTotalPages : 0) - FStartPageNo));
-        return true;
-    }
-    if (aPropName == u"CURRENTCOLUMN") {
-        aValue = Variant(int32_t(FCurPageColumn));
-        return true;
-    }
-    if (aPropName == u"PAGEWIDTH") {
-        aValue = Variant(int32_t(FPageWidth));
-        return true;
-    }
-    if (aPropName == u"PAGEHEIGHT") {
-        aValue = Variant(int32_t(FPageHeight));
-        return true;
-    }
-    if (aPropName == u"PAGESIZE") {
-        aValue = Variant(int32_t(FPageSize));
-        return true;
-    }
-    if (aPropName == u"PAGEBIN") {
-        aValue = Variant(int32_t(FPageBin));
-        return true;
-    }
-    if (aPropName == u"PAGEORIENTATION") {
-        aValue = Variant(int32_t(FPageOrientation));
-        return true;
-    }
+    const struct
+    {
+        const char16_t *Name;
+        int32_t Value;
+    } numbers[] = {{u"CURPAGENO", int32_t((master ? master->FPageNo : 0) - FStartPageNo + 1)},
+                   {u"TOTALPAGES", int32_t((master ? master->FTotalPages : 0) - FStartPageNo)},
+                   {u"CURRENTCOLUMN", int32_t(FCurPageColumn)},
+                   {u"PAGEWIDTH", int32_t(FPageWidth)},
+                   {u"PAGEHEIGHT", int32_t(FPageHeight)},
+                   {u"PAGESIZE", int32_t(FPageSize)},
+                   {u"PAGEBIN", int32_t(FPageBin)},
+                   {u"PAGEORIENTATION", int32_t(FPageOrientation)}};
+    for (const auto &n : numbers)
+        if (aPropName == QStringView(n.Name)) {
+            aValue = Variant(n.Value);
+            return true;
+        }
     return TDQCustomPage::GetPropValue(aObject, aPropName, aValue, aArgs);
 }
 

@@ -33,16 +33,6 @@ QLabel *RowLabel(QWidget *parent, int x, int y)
     return l;
 }
 
-TDQSpinEdit *Spin(QWidget *parent, TDQValueType type, double minValue, double increment, int x, int y, int w)
-{
-    auto *s = new TDQSpinEdit(parent);
-    s->SetValueType(type);
-    s->SetMinValue(minValue);
-    s->SetIncrement(increment);
-    s->setGeometry(x, y, w, 21);
-    return s;
-}
-
 QCheckBox *Check(QWidget *parent, int x, int y, int w = 260)
 {
     auto *c = new QCheckBox(parent);
@@ -171,16 +161,16 @@ TDQPageSetupForm::TDQPageSetupForm(QWidget *parent)
     auto *lblMarginLeft = RowLabel(GroupBox3, 12, 74);
     auto *lblMarginRight = RowLabel(GroupBox3, 12, 100);
     const int spinWidth = GroupBox3->width() - 124;
-    FSpinMarginTop = Spin(GroupBox3, dqvtFloat, -2147483647.0, 0.1, 120, lblMarginTop->y(), spinWidth);
-    FSpinMarginBottom = Spin(GroupBox3, dqvtFloat, -2147483647.0, 0.1, 120, lblMarginBottom->y(), spinWidth);
-    FSpinMarginLeft = Spin(GroupBox3, dqvtFloat, -2147483647.0, 0.1, 120, lblMarginLeft->y(), spinWidth);
-    FSpinMarginRight = Spin(GroupBox3, dqvtFloat, -2147483647.0, 0.1, 120, lblMarginRight->y(), spinWidth);
+    FSpinMarginTop = DQNewSpinEdit(GroupBox3, dqvtFloat, -2147483647.0, 0.1, 120, lblMarginTop->y(), spinWidth);
+    FSpinMarginBottom = DQNewSpinEdit(GroupBox3, dqvtFloat, -2147483647.0, 0.1, 120, lblMarginBottom->y(), spinWidth);
+    FSpinMarginLeft = DQNewSpinEdit(GroupBox3, dqvtFloat, -2147483647.0, 0.1, 120, lblMarginLeft->y(), spinWidth);
+    FSpinMarginRight = DQNewSpinEdit(GroupBox3, dqvtFloat, -2147483647.0, 0.1, 120, lblMarginRight->y(), spinWidth);
     GroupBox5 = new QGroupBox(TabSheet2);
     GroupBox5->setGeometry(8, 148, 280, 80);
     auto *lblColCount = RowLabel(GroupBox5, 12, 22);
     auto *lblColGap = RowLabel(GroupBox5, 12, 48);
-    FSpinColCount = Spin(GroupBox5, dqvtInteger, 1, 1, 120, lblColCount->y(), spinWidth);
-    FSpinColGap = Spin(GroupBox5, dqvtFloat, -2147483647.0, 0.1, 120, lblColGap->y(), spinWidth);
+    FSpinColCount = DQNewSpinEdit(GroupBox5, dqvtInteger, 1, 1, 120, lblColCount->y(), spinWidth);
+    FSpinColGap = DQNewSpinEdit(GroupBox5, dqvtFloat, -2147483647.0, 0.1, 120, lblColGap->y(), spinWidth);
 
     // Other options.
     auto *GroupBox1 = new QGroupBox(TabSheet3);
@@ -230,8 +220,9 @@ TDQPageSetupForm::TDQPageSetupForm(QWidget *parent)
     // The size edits start right of their labels' text.
     for (QLabel *l : {lblPaperWidth, lblPaperHeight})
         l->setFixedWidth(l->sizeHint().width());
-    FSpinPaperWidth = Spin(TabSheet1, dqvtFloat, 0, 1, lblPaperWidth->geometry().right() + 2, lblPaperWidth->y(), 86);
-    FSpinPaperHeight = Spin(TabSheet1, dqvtFloat, 0, 1, FSpinPaperWidth->x(), lblPaperHeight->y(), 86);
+    FSpinPaperWidth =
+        DQNewSpinEdit(TabSheet1, dqvtFloat, 0, 1, lblPaperWidth->geometry().right() + 2, lblPaperWidth->y(), 86);
+    FSpinPaperHeight = DQNewSpinEdit(TabSheet1, dqvtFloat, 0, 1, FSpinPaperWidth->x(), lblPaperHeight->y(), 86);
 
     connect(cmbPrinterNames, &QComboBox::activated, this, [this] { PrinterChange(); });
     connect(cmbPaperNames, &QComboBox::activated, this, [this] { cmbPaperNamesChange(); });

@@ -35,16 +35,6 @@ QLabel *MakeLabel(QWidget *parent, const QString &text, int x, int y, int w = -1
     return l;
 }
 
-TDQSpinEdit *MakeSpin(QWidget *parent, TDQValueType type, double minValue, double increment, int x, int y, int w)
-{
-    auto *s = new TDQSpinEdit(parent);
-    s->SetValueType(type);
-    s->SetMinValue(minValue);
-    s->SetIncrement(increment);
-    s->setGeometry(x, y, w, 21);
-    return s;
-}
-
 QString Str(int id) { return DQLoadStr(id); }
 
 } // namespace
@@ -142,7 +132,7 @@ TDQPrintDialogForm::TDQPrintDialogForm(QWidget *parent) : TDQForm(parent)
     chkCollate = new QCheckBox(GroupBox3);
     chkCollate->setGeometry(76, 48, 80, 18);
     chkCollate->setChecked(true);
-    FSpinCopies = MakeSpin(GroupBox3, dqvtInteger, 1, 1, chkCollate->x(), 21, 64);
+    FSpinCopies = DQNewSpinEdit(GroupBox3, dqvtInteger, 1, 1, chkCollate->x(), 21, 64);
     imgCollate = new QLabel(GroupBox3);
     imgCollate->setGeometry(156, 14, 102, 53);
 
@@ -152,16 +142,16 @@ TDQPrintDialogForm::TDQPrintDialogForm(QWidget *parent) : TDQForm(parent)
     auto *Label3 = MakeLabel(GroupBox4, "Scale to:", 12, 44);
     cmbScalePapers = new QComboBox(GroupBox4);
     cmbScalePapers->setGeometry(92, 41, 120, 21);
-    FScale = MakeSpin(GroupBox4, dqvtInteger, 1, 1, cmbScalePapers->x(), 17, cmbScalePapers->width());
+    FScale = DQNewSpinEdit(GroupBox4, dqvtInteger, 1, 1, cmbScalePapers->x(), 17, cmbScalePapers->width());
     FScale->SetValue(100);
 
     GroupBox5 = new QGroupBox(this);
     GroupBox5->setGeometry(238, 198, 266, 64);
     auto *lblPrnOffsetTop = MakeLabel(GroupBox5, "Top (cm):", 12, 18);
     auto *lbllblPrnOffsetLeft = MakeLabel(GroupBox5, "Left (cm):", 12, 41);
-    FSpinOffsetTop = MakeSpin(GroupBox5, dqvtFloat, -2147483647.0, 0.1, 120, 15, 141);
+    FSpinOffsetTop = DQNewSpinEdit(GroupBox5, dqvtFloat, -2147483647.0, 0.1, 120, 15, 141);
     FSpinOffsetTop->setProperty("tag", 1);
-    FSpinOffsetLeft = MakeSpin(GroupBox5, dqvtFloat, -2147483647.0, 0.1, 120, 38, 141);
+    FSpinOffsetLeft = DQNewSpinEdit(GroupBox5, dqvtFloat, -2147483647.0, 0.1, 120, 38, 141);
     FSpinOffsetLeft->setProperty("tag", 2);
 
     GroupBox6 = new QGroupBox(this);

@@ -4,7 +4,9 @@
 // process-wide printer object around it.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
+#include <utility>
 
 #include "platform/print/FakePrintBackend.h"
 #include "report/output/DQPrinter.h"
@@ -70,16 +72,19 @@ inline PrinterCapabilities Labels()
 
 } // namespace fakeprinters
 
-class FakePrintersTest : public ::testing::Test
+// A test that owns the process's printer system: the fake backend it
+// installs (the printer list and printer object are dropped around it, so
+// nothing built on another backend survives).
+class FakePrinterWorld : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void InstallPrinters(std::initializer_list<std::pair<const char *, PrinterCapabilities>> printers,
+                         const char *defaultName)
     {
         Backend = std::make_shared<FakePrintBackend>();
-        Backend->AddPrinter("Laser", fakeprinters::Laser());
-        Backend->AddPrinter("Plotter", fakeprinters::Plotter());
-        Backend->AddPrinter("Labels", fakeprinters::Labels());
-        Backend->SetDefault("Plotter");
+        for (const auto &[name, caps] : printers)
+            Backend->AddPrinter(name, caps);
+        Backend->SetDefault(defaultName);
         Install(Backend);
     }
     void TearDown() override { Install(nullptr); }
@@ -91,10 +96,22 @@ protected:
         DQSetPrintBackend(std::move(backend));
     }
 
+    std::shared_ptr<FakePrintBackend> Backend;
+};
+
+class FakePrintersTest : public FakePrinterWorld
+{
+protected:
+    void SetUp() override
+    {
+        InstallPrinters({{"Laser", fakeprinters::Laser()},
+                         {"Plotter", fakeprinters::Plotter()},
+                         {"Labels", fakeprinters::Labels()}},
+                        "Plotter");
+    }
+
     // List indexes of the fake printers.
     static constexpr int LaserIndex = 2;
     static constexpr int PlotterIndex = 3;
     static constexpr int LabelsIndex = 4;
-
-    std::shared_ptr<FakePrintBackend> Backend;
 };

@@ -7,29 +7,16 @@
 #include "tests/output/FakePrinters.h"
 #include "tests/widgets/FakeUi.h"
 
-class DialogTest : public ::testing::Test
+class DialogTest : public FakePrinterWorld
 {
 protected:
     void SetUp() override
     {
-        Backend = std::make_shared<FakePrintBackend>();
-        Backend->AddPrinter("Laser", fakeprinters::Laser());
-        Backend->AddPrinter("Labels", fakeprinters::Labels());
-        Backend->SetDefault("Laser");
-        Install(Backend);
-    }
-    void TearDown() override { Install(nullptr); }
-
-    static void Install(std::shared_ptr<FakePrintBackend> backend)
-    {
-        DQFreePrinter();
-        DQFreePrinters();
-        DQSetPrintBackend(std::move(backend));
+        InstallPrinters({{"Laser", fakeprinters::Laser()}, {"Labels", fakeprinters::Labels()}}, "Laser");
     }
 
     static constexpr int LaserIndex = 2;
     static constexpr int LabelsIndex = 3;
 
-    std::shared_ptr<FakePrintBackend> Backend;
     TFakeUi Ui;
 };
