@@ -61,9 +61,10 @@ TEST_F(BandSplit, StretchedTextSplitsAcrossPagesWithCutPictureAndReprintedObject
                   "Object=0 Class=TDQMemoView Name=again Left=65000 Top=0 Width=30000 Height=5000 Text=again",
               }));
     EXPECT_TRUE(w.Report.Warnings.isEmpty());
-    // The template keeps its geometry.
-    EXPECT_EQ(text->FmmHeight, 5000);
-    EXPECT_EQ(pic->FmmHeight, 40000);
+    // The template keeps its geometry (the build reloads it: look again).
+    ASSERT_TRUE(w.Report.FindObject("text") && w.Report.FindObject("pic"));
+    EXPECT_EQ(w.Report.FindObject("text")->FmmHeight, 5000);
+    EXPECT_EQ(w.Report.FindObject("pic")->FmmHeight, 40000);
 }
 
 TEST_F(BandSplit, StretchedBandMovesObjectsTiedToItsText)

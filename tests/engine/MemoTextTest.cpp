@@ -86,7 +86,9 @@ TEST_F(MemoText, BeforePrintTextPrintsAsItStands)
     m->FOnBeforePrint = Handler(&RawText, nullptr);
     ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
     EXPECT_EQ(w.Texts("t"), "[raw] text,[raw] text");
-    EXPECT_EQ(m->Memo()->Text(), "[_DQ_Line]\r\n");
+    // The template keeps its lines (the build reloads it: look again).
+    ASSERT_TRUE(w.Report.FindObject("t"));
+    EXPECT_EQ(w.Report.FindObject("t")->Memo()->Text(), "[_DQ_Line]\r\n");
 }
 
 TEST_F(MemoText, HighlightGivesFontAndFillWhenItsConditionHolds)
@@ -112,8 +114,10 @@ TEST_F(MemoText, HighlightGivesFontAndFillWhenItsConditionHolds)
     page->RemoveCachePage();
     EXPECT_EQ(seen, (QStringList{"1:plain:none", "2:bold:red", "3:plain:none"}));
     // The template keeps its own condition and font.
-    EXPECT_EQ(m->Highlight()->Condition(), "[_DQ_Line] = 2");
-    EXPECT_FALSE(m->Font()->Style().Contains(fsBold));
+    auto *kept = dynamic_cast<TDQCustomMemoView *>(w.Report.FindObject("t"));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->Highlight()->Condition(), "[_DQ_Line] = 2");
+    EXPECT_FALSE(kept->Font()->Style().Contains(fsBold));
 }
 
 TEST_F(MemoText, HighlightErrorIsReportedAndTextKeepsItsFont)
