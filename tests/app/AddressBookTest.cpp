@@ -1,6 +1,7 @@
 // The address book window over a real encrypted database in a temporary
 // working folder; the fake UI answers its questions.
 #include <QApplication>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "app/AppForms.h"
@@ -211,22 +212,22 @@ TEST_F(AddressBookTest, EmptyGridsAndAnEmptyNameChangeNothing)
     const struct
     {
         const char *name;
-        void (Tkehuweihu::*action)();
+        std::function<void(Tkehuweihu &)> action;
         const char *says;
     } cases[] = {
-        {"load customer", &Tkehuweihu::xiulianxExecute, "请先选择联系人！"},
-        {"delete customer", &Tkehuweihu::shanlixiExecute, "请先选择联系人！"},
-        {"add address to customer", &Tkehuweihu::xinzdizExecute, "请先选择联系人！"},
-        {"add address beside address", &Tkehuweihu::N5Click, "请先选择地址！"},
-        {"delete address", &Tkehuweihu::shandizExecute, "请先选择地址！"},
-        {"load address", &Tkehuweihu::DBGrid2DblClick, ""},
-        {"customer click", &Tkehuweihu::DBGrid1CellClick, ""},
+        {"load customer", [](Tkehuweihu &b) { b.xiulianxExecute(); }, "请先选择联系人！"},
+        {"delete customer", [](Tkehuweihu &b) { b.shanlixiExecute(); }, "请先选择联系人！"},
+        {"add address to customer", [](Tkehuweihu &b) { b.xinzdizExecute(); }, "请先选择联系人！"},
+        {"add address beside address", [](Tkehuweihu &b) { b.N5Click(); }, "请先选择地址！"},
+        {"delete address", [](Tkehuweihu &b) { b.shandizExecute(); }, "请先选择地址！"},
+        {"load address", [](Tkehuweihu &b) { b.DBGrid2DblClick(); }, ""},
+        {"customer click", [](Tkehuweihu &b) { b.DBGrid1CellClick(); }, ""},
     };
     FBook->Edit1->setText(QStringLiteral("张三"));
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         FUi.BoxTexts.clear();
-        (FBook->*c.action)();
+        c.action(*FBook);
         EXPECT_EQ(FUi.BoxTexts.join(QString()), QString::fromUtf8(c.says));
     }
     EXPECT_EQ(Count(QStringLiteral("select count(*) from kehuaddress")), 0);
