@@ -694,6 +694,9 @@ void TDQVirtualPreview::SetOutLineInfo()
     }
     FOutline->expandAll();
     ShowOutline(FOutline->topLevelItemCount() > 0);
+    // The outline button follows the outline.
+    if (OnSetButtonsVisible)
+        OnSetButtonsVisible();
 }
 
 void TDQVirtualPreview::ShowOutline(bool aVisible)

@@ -8,6 +8,7 @@
 #include <QActionGroup>
 #include <QMenu>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolBar>
@@ -78,7 +79,8 @@ TDQPreviewForm::TDQPreviewForm(QWidget *aParent) : QDialog(aParent)
     FZoom->addItem(DQLoadStr(46858));
     FZoom->addItem(DQLoadStr(46859));
     FZoom->setInsertPolicy(QComboBox::NoInsert);
-    bar->addWidget(FZoom);
+    FZoomAction = bar->addWidget(FZoom);
+    FZoomAction->setObjectName(QStringLiteral("cmbZoom"));
     connect(FZoom, &QComboBox::activated, this, [this](int Index) { ZoomChosen(Index); });
     connect(FZoom->lineEdit(), &QLineEdit::returnPressed, this, [this] { ZoomEntered(); });
 
@@ -100,6 +102,8 @@ TDQPreviewForm::TDQPreviewForm(QWidget *aParent) : QDialog(aParent)
     connect(FPageNo, &QLineEdit::returnPressed, this, [this] { PageEntered(); });
     add("btnNext", 45034, [this] { FViewer->Next(); });
     add("btnLast", 45035, [this] { FViewer->Last(); });
+    bar->addSeparator();
+    add("btnFind", 45028, [this] { FViewer->Find(); });
     bar->addSeparator();
     add("btnOpen", 45025, [this] { OpenFile(false); });
     QAction *save = add("btnSave", 45026, [this] { SaveFile(); });
@@ -322,7 +326,7 @@ void TDQPreviewForm::SetButtonsVisible()
 {
     const bool building = FViewer->PrepareReportFlag();
     const bool connected = FViewer->Report() != nullptr;
-    for (const char *name : {"btnOpen", "btnSave", "btnPageSetup"})
+    for (const char *name : {"btnOpen", "btnSave", "btnPageSetup", "btnFind"})
         if (QAction *a = Action(QString::fromLatin1(name)))
             a->setEnabled(connected && !building);
     // Entries 0 and 1 of the printer list are the default and the virtual
@@ -339,6 +343,13 @@ void TDQPreviewForm::SetButtonsVisible()
         if (QAction *a = Action(QString::fromLatin1(Name)))
             a->setVisible(Visible);
     };
+    FZoomAction->setVisible(b & (1u << 0));
+    show("btnFind", b & (1u << 4));
+    // The outline button only when there is an outline to show.
+    if (QAction *a = Action(QStringLiteral("btnShowOutline"))) {
+        a->setVisible(FViewer->OutlineTree()->topLevelItemCount() > 0);
+        a->setChecked(FViewer->OutlineTree()->isVisibleTo(FViewer));
+    }
     show("btnOpen", b & (1u << 1));
     show("btnSave", b & (1u << 2));
     show("btnPrint", b & (1u << 3));

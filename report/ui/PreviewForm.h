@@ -88,6 +88,7 @@ private:
     QComboBox *FZoom;
     QLineEdit *FPageNo;
     QMenu *FExportMenu;
+    QAction *FZoomAction;
     bool FPlacementRestored = false;
 };
 

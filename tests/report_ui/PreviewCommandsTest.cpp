@@ -448,3 +448,44 @@ TEST_F(PreviewCommands, AddInsertAndDeletePages)
     EXPECT_FALSE(V->EditPage(-1));
     one.Disconnect();
 }
+
+TEST_F(PreviewCommands, ToolbarFollowsPreviewButtons)
+{
+    const QStringList names{"cmbZoom", "btnFind", "btnOpen", "btnSave", "btnPrint", "btnPageSetup", "BtnExit",
+                            "btnTop", "btnPrev", "btnNext", "btnLast"};
+    auto visible = [&] {
+        QStringList shown;
+        for (const QString &n : names)
+            if (QAction *a = Form->findChild<QAction *>(n); a && a->isVisible())
+                shown << n;
+        return shown;
+    };
+    // The default set shows everything there is; without an outline its
+    // button stays away.
+    Form->SetButtonsVisible();
+    EXPECT_EQ(R->FPreviewButtons, 1663);
+    EXPECT_EQ(visible(), names);
+    EXPECT_FALSE(Form->Action(QStringLiteral("btnShowOutline"))->isVisible());
+    const struct
+    {
+        int bit;
+        QStringList hidden;
+    } cases[] = {{0, {"cmbZoom"}},     {1, {"btnOpen"}},      {2, {"btnSave"}},
+                 {3, {"btnPrint"}},    {4, {"btnFind"}},      {5, {"btnPageSetup"}},
+                 {6, {"BtnExit"}},     {10, {"btnTop", "btnPrev", "btnNext", "btnLast"}}};
+    for (const auto &c : cases) {
+        R->FPreviewButtons = uint16_t(1663 & ~(1u << c.bit));
+        Form->SetButtonsVisible();
+        QStringList expected = names;
+        for (const QString &h : c.hidden)
+            expected.removeAll(h);
+        EXPECT_EQ(visible(), expected) << c.bit;
+    }
+    R->FPreviewButtons = 1663;
+    Form->SetButtonsVisible();
+    // The find button searches.
+    int asked = 0;
+    V->OnRunFindDialog = [&](TDQPreviewSearchForm &) { return ++asked, false; };
+    Form->Action(QStringLiteral("btnFind"))->trigger();
+    EXPECT_EQ(asked, 1);
+}
