@@ -284,6 +284,10 @@ public:
     TDQDataset *DataSet() const { return FBandDataSet; }
     void SetDataSet(TDQDataset *aDataSet) { FBandDataSet = aDataSet; }
 
+    // The current record is left out by the data band's print condition (a
+    // condition giving Null or no Boolean keeps it).
+    bool LeftOutByPrintCondition() const;
+
     // --- cross-tab: the row band's side -------------------------------------
     // True when the band holds cells of vertical cross-tab bands.
     bool HasCross() const;

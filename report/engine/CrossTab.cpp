@@ -18,22 +18,6 @@ bool IsCrossData(const TDQBand *b)
 
 bool IsRowData(const TDQBand *b) { return b->FBandType == dqbtMasterData || b->FBandType == dqbtDetailData; }
 
-// A print condition that gives a value other than Null and true leaves the
-// column out.
-bool LeftOut(TDQReport *aReport, TDQBand *aBand)
-{
-    if (aBand->FGroupCondition.isEmpty() || !aReport)
-        return false;
-    const Variant v = aReport->Parser()->CalcOPZ(aBand->FGroupCondition);
-    if (v.IsNull())
-        return false;
-    try {
-        return !v.AsBoolean();
-    } catch (const Exception &) {
-        return false;
-    }
-}
-
 } // namespace
 
 bool TDQBand::HasCross() const
@@ -136,7 +120,7 @@ void TDQBand::PrintCrossRows(TDQBand *aBand, int aLevel, TCrossStack &aStack)
     int32_t repeatCount = 1, repeatIndex = 1;
     bool newRecord = true;
     while ((!ds->Eof() && !master->FTerminated && !master->ErrorFlag) || repeatIndex < repeatCount) {
-        if (!ds->Eof() && newRecord && LeftOut(report, aBand)) {
+        if (!ds->Eof() && newRecord && aBand->LeftOutByPrintCondition()) {
             ds->Next();
             continue;
         }

@@ -47,28 +47,12 @@ void ResetRepeatedValues(TDQReportPage *aPage)
                     m->ResetRepeatedValue();
 }
 
-// A record the band's print condition leaves out; a condition that gives
-// Null (or no Boolean) keeps the record.
-bool FilteredOut(TDQReport *aReport, TDQBand *aBand)
-{
-    if (aBand->FGroupCondition.isEmpty() || !aReport)
-        return false;
-    const Variant v = aReport->Parser()->CalcOPZ(aBand->FGroupCondition);
-    if (v.IsNull())
-        return false;
-    try {
-        return !v.AsBoolean();
-    } catch (const Exception &) {
-        return false;
-    }
-}
-
 // Moves past the records the print condition leaves out. Group breaks and
 // the end of the data are then judged on the records that print, so a
 // group whose last records are left out still closes.
-void SkipFiltered(TDQReport *aReport, TDQBand *aBand, TDQDataset *aDataset)
+void SkipFiltered(TDQBand *aBand, TDQDataset *aDataset)
 {
-    while (!aDataset->Eof() && FilteredOut(aReport, aBand))
+    while (!aDataset->Eof() && aBand->LeftOutByPrintCondition())
         aDataset->Next();
 }
 
@@ -100,6 +84,21 @@ private:
 
 // ---------------------------------------------------------------------------
 // Band side
+
+bool TDQBand::LeftOutByPrintCondition() const
+{
+    auto *report = dynamic_cast<TDQReport *>(FParentReport);
+    if (FGroupCondition.isEmpty() || !report)
+        return false;
+    const Variant v = report->Parser()->CalcOPZ(FGroupCondition);
+    if (v.IsNull())
+        return false;
+    try {
+        return !v.AsBoolean();
+    } catch (const Exception &) {
+        return false;
+    }
+}
 
 TDQReportPage *TDQBand::ReportPage() const
 {
@@ -805,7 +804,7 @@ void TDQReportPage::DoPrintPage(TDQBand *aMaster, TDQBandType aBandType, TPendin
         if (!ds)
             continue;
         ds->First();
-        SkipFiltered(FParentReport, band, ds);
+        SkipFiltered(band, ds);
         band->FNowLine = 0;
         ResetPosition(band, 1);
         band->FPositions[1] = 1;
@@ -866,7 +865,7 @@ void TDQReportPage::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int aLev
     int32_t repeatCount = 1, repeatIndex = 1;
     bool newRecord = true;
     bool footerKept = false;
-    SkipFiltered(FParentReport, aBand, ds);
+    SkipFiltered(aBand, ds);
 
     while ((!ds->Eof() && !Stopped()) || repeatIndex < repeatCount) {
         if (newRecord) {
@@ -911,7 +910,7 @@ void TDQReportPage::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int aLev
             ++repeatIndex;
         } else {
             ds->Next();
-            SkipFiltered(FParentReport, aBand, ds);
+            SkipFiltered(aBand, ds);
             repeatIndex = repeatCount = 1;
             newRecord = true;
         }
@@ -988,7 +987,7 @@ bool TDQReportPage::GroupBreak(TDQBand *aBand, TPendingStack &aStack, bool &aGro
     // Records the print condition left out are no part of the group.
     ds->Prior();
     int back = 1;
-    while (ds->RecordNo() > 0 && FilteredOut(FParentReport, aBand)) {
+    while (ds->RecordNo() > 0 && aBand->LeftOutByPrintCondition()) {
         ds->Prior();
         ++back;
     }

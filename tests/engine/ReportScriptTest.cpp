@@ -22,42 +22,12 @@
 #include "report/model/Units.h"
 #include "report/model/Variables.h"
 #include "tests/engine/EngineFixture.h"
+#include "tests/engine/TemplateParts.h"
 
 namespace {
 
-// Paper 256, 100 x 100 mm, margins 10 mm.
-TDQReportPage *AddPage(TDQReport &r)
-{
-    auto *page = new TDQReportPage(&r, 256, 1000, 1000, 65535, dqpoPortrait);
-    r.Pages()->Append(page);
-    for (int i = 0; i < 4; ++i)
-        page->SetMargin(i, 10000);
-    return page;
-}
-
-// A 10 mm band with one text object at its top showing Text.
-TDQBand *AddBand(TDQReportPage *Page, TDQBand *b, const QString &Name, double TopMM, const QString &Text)
-{
-    TDQReport *r = Page->ParentReport();
-    b->NeedCreateName = false;
-    b->SetParentPage(Page);
-    b->SetParentReport(r);
-    b->SetName(Name);
-    b->FmmTop = int32_t(TopMM * 1000);
-    b->FmmHeight = 10000;
-    b->FmmWidth = 80000;
-    auto *m = new TDQMemoView;
-    m->NeedCreateName = false;
-    m->SetParentPage(Page);
-    m->SetParentReport(r);
-    m->SetName(Name.toLower());
-    m->Memo()->SetText(Text);
-    m->FmmLeft = 1000;
-    m->FmmTop = b->FmmTop;
-    m->FmmWidth = 30000;
-    m->FmmHeight = 5000;
-    return b;
-}
+using templateparts::AddPage;
+using templateparts::Band;
 
 // The texts of the objects of every prepared page, "|" between pages.
 QString Texts(TDQReport &r)
@@ -124,7 +94,7 @@ TEST_F(ReportScript, NamesAScriptReads)
     r.SetName(QStringLiteral("Orders"));
     TDQReportPage *page = AddPage(r);
     page->SetName(QStringLiteral("Page1"));
-    TDQBand *band = AddBand(page, new TDQBandMasterData, QStringLiteral("M"), 0, QStringLiteral("x"));
+    TDQBand *band = Band<TDQBandMasterData>(page, QStringLiteral("M"), 0, QStringLiteral("x"));
     band->FPositions[0] = 4;
     band->FPositions[1] = 9;
     r.FCurrentBand = band;
@@ -178,7 +148,7 @@ TEST_F(ReportScript, NamesAScriptWrites)
 {
     TDQReport r;
     TDQReportPage *page = AddPage(r);
-    AddBand(page, new TDQBandMasterData, QStringLiteral("M"), 0, QStringLiteral("x"));
+    Band<TDQBandMasterData>(page, QStringLiteral("M"), 0, QStringLiteral("x"));
     r.FCurrentPage = page;
     ASSERT_EQ(RunScript(r, "begin CurY := 96; M.Visible := False; SetPropValue('m', 'Left', 48); "
                            "CurReport.ModalResult := 1; end."),
@@ -253,7 +223,7 @@ TEST_F(ReportScript, ScriptSteersTheBuild)
     TDQReport r;
     r.FShowErrorMsg = false;
     TDQReportPage *page = AddPage(r);
-    TDQBand *m = AddBand(page, new TDQBandMasterData, QStringLiteral("M"), 0, QStringLiteral("[_DQ_Line]"));
+    TDQBand *m = Band<TDQBandMasterData>(page, QStringLiteral("M"), 0, QStringLiteral("[_DQ_Line]"));
     m->SetDataSetName("25");
     m->GetEventPropVars()->SetVariable(QStringLiteral("OnBeforePrint"), Variant(QStringLiteral("MBeforePrint")));
     r.Script()->SetText(QStringLiteral("procedure MBeforePrint(Sender: TObject);\n"
