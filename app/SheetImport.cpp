@@ -1,5 +1,6 @@
 #include "app/SheetImport.h"
 
+#include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
 #include <QXmlStreamReader>
@@ -9,6 +10,9 @@
 #include <mutex>
 
 #include <freexl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cerrno>
 #include <zip.h>
 
 namespace {
@@ -328,7 +332,9 @@ QString XlsCellText(const FreeXL_CellValue &value)
 
 } // namespace
 
-std::vector<TSheetRow> ReadXlsRows(const QString &fileName, int columns)
+namespace {
+
+std::vector<TSheetRow> ReadXlsRowsHere(const QString &fileName, int columns)
 {
     const QString shown = QFileInfo(fileName).fileName();
     const void *raw = nullptr;
@@ -364,6 +370,101 @@ std::vector<TSheetRow> ReadXlsRows(const QString &fileName, int columns)
         cells[int(r) + 1] = line;
     }
     return TakeRows(cells, columns);
+}
+
+// FreeXL is not safe on damaged files (a hostile .xls overruns a stack buffer
+// inside its text conversion), so the workbook is read in a child process:
+// whatever the file does to the reader, the program only sees a refused file.
+enum : qint32 { XlsRows = 1, XlsError = 2 };
+
+void WriteAllBytes(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        done += n;
+    }
+}
+
+} // namespace
+
+std::vector<TSheetRow> ReadXlsRows(const QString &fileName, int columns)
+{
+    const QString shown = QFileInfo(fileName).fileName();
+    int fds[2];
+    if (::pipe(fds) != 0)
+        Fail(shown, QStringLiteral("无法读取文件"));
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        Fail(shown, QStringLiteral("无法读取文件"));
+    }
+    if (child == 0) {
+        ::close(fds[0]);
+        QByteArray out;
+        {
+            QDataStream stream(&out, QIODevice::WriteOnly);
+            try {
+                const std::vector<TSheetRow> rows = ReadXlsRowsHere(fileName, columns);
+                stream << qint32(XlsRows) << qint32(rows.size());
+                for (const TSheetRow &row : rows)
+                    stream << qint32(row.Row) << row.Cells;
+            } catch (const Exception &e) {
+                stream << qint32(XlsError) << e.Message();
+            } catch (...) {
+                stream << qint32(XlsError) << QString();
+            }
+        }
+        WriteAllBytes(fds[1], out);
+        ::close(fds[1]);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    QByteArray in;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        in.append(buffer, qsizetype(n));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    const QString damaged = QStringLiteral("不是 xls 文件或文件已损坏");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        Fail(shown, damaged);
+    QDataStream stream(in);
+    qint32 kind = 0;
+    stream >> kind;
+    if (kind == XlsError) {
+        QString message;
+        stream >> message;
+        if (message.isEmpty())
+            Fail(shown, damaged);
+        throw ESheetError(message);
+    }
+    qint32 count = 0;
+    stream >> count;
+    if (kind != XlsRows || count < 0 || stream.status() != QDataStream::Ok)
+        Fail(shown, damaged);
+    std::vector<TSheetRow> rows;
+    for (qint32 i = 0; i < count && stream.status() == QDataStream::Ok; ++i) {
+        TSheetRow row;
+        stream >> row.Row >> row.Cells;
+        rows.push_back(std::move(row));
+    }
+    if (stream.status() != QDataStream::Ok)
+        Fail(shown, damaged);
+    return rows;
 }
 
 std::vector<TSheetRow> ReadSheetRows(const QString &fileName, int columns)
