@@ -1,13 +1,63 @@
 #include "report/engine/BandDesign.h"
 
-#include <initializer_list>
+#include <QImage>
+#include <QPainter>
 
+#include <initializer_list>
+#include <memory>
+
+#include "platform/core/Rounding.h"
 #include "platform/core/StringTable.h"
+#include "platform/gui/Picture.h"
 #include "report/engine/Bands.h"
 #include "report/engine/DesignerInterface.h"
+#include "report/engine/Pages.h"
+#include "report/engine/StdFunctions.h"
 #include "report/model/Persistent.h"
+#include "report/model/Units.h"
+
+bool DQShowBandTitles = false;
 
 namespace {
+
+// Checker pixels: white where x + y (counted from Parity) is even.
+QImage CheckerImage(int Width, int Height, int Parity)
+{
+    QImage img(Width, Height, QImage::Format_RGB32);
+    for (int y = 0; y < Height; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
+        for (int x = 0; x < Width; ++x)
+            line[x] = ((x + y + Parity) & 1) ? qRgb(0xC0, 0xC0, 0xC0) : qRgb(0xFF, 0xFF, 0xFF);
+    }
+    return img;
+}
+
+// The data-set picture: a small table, blue header row over white cells.
+QImage DataSetImage()
+{
+    QImage img(16, 14, QImage::Format_RGB32);
+    img.fill(qRgb(0xFF, 0xFF, 0xFF));
+    QPainter p(&img);
+    p.fillRect(1, 1, 14, 3, QColor(0x00, 0x00, 0x80));
+    p.setPen(QColor(0x80, 0x80, 0x80));
+    p.drawRect(1, 1, 13, 11);
+    p.drawLine(1, 8, 14, 8);
+    p.drawLine(6, 4, 6, 12);
+    p.drawLine(10, 4, 10, 12);
+    return img;
+}
+
+TDQReportPage *DesignerReportPage()
+{
+    return DQDesigner ? dynamic_cast<TDQReportPage *>(DQDesigner->Page) : nullptr;
+}
+
+double Px(int32_t mm) { return DQFromMMThousandths(mm, dqutScreenPixels); }
+
+bool IsDataBand(TDQBandType t)
+{
+    return t == dqbtMasterData || t == dqbtDetailData || t == dqbtCrossMasterData || t == dqbtCrossDetailData;
+}
 
 bool In(TDQBandType t, std::initializer_list<TDQBandType> Types)
 {
@@ -79,4 +129,193 @@ void DQBandMenuClick(TDQCustomBandView *Band, TDQBandMenuItem &Item)
     for (TDQView *v : DQDesigner->PageObjects())
         if (v && v->Selected)
             DQSetPropValue(v, Item.Property, Variant(Item.Checked));
+}
+
+TBitmap *DQBandPatternBitmap()
+{
+    static const std::unique_ptr<TBitmap> bmp = [] {
+        auto b = std::make_unique<TBitmap>();
+        b->SetImage(CheckerImage(8, 8, 0));
+        return b;
+    }();
+    return bmp.get();
+}
+
+TBitmap *DQBandBitmap()
+{
+    static const std::unique_ptr<TBitmap> bmp = [] {
+        auto b = std::make_unique<TBitmap>();
+        b->SetImage(DataSetImage());
+        return b;
+    }();
+    return bmp.get();
+}
+
+// ---------------------------------------------------------------------------
+// Design-time drawing
+
+void TDQCustomBandView::Draw(TCanvas *aCanvas)
+{
+    // Only the designer shows bands.
+    if (!aCanvas || DocMode() != dqdmDesigning)
+        return;
+    // Bands span the printable width of the designer's page (cross-tab
+    // bands its printable height); an overlay keeps where it was put.
+    if (TDQReportPage *page = DesignerReportPage()) {
+        if (FIsCrossBand) {
+            SetspLeft(1, 0);
+            SetspLeft(3, page->PrinterInfo.ScreenPageHeight - page->GetspMarginLeft(1) - page->GetspMarginLeft(3));
+        } else if (FBandType != dqbtOverlay) {
+            SetspLeft(0, 0);
+            SetspLeft(2, page->ScreenPageWidth() - page->GetspMarginLeft(0) - page->GetspMarginLeft(2));
+        }
+    }
+    BeginDraw(aCanvas);
+    CalcGaps();
+    struct Restore
+    {
+        TDQCustomBandView *Band;
+        TCanvas *C;
+        int Level;
+        ~Restore()
+        {
+            C->RestoreState(Level);
+            Band->RestoreCoord();
+        }
+    } restore{this, aCanvas, aCanvas->SaveState()};
+
+    const double f = FactorX;
+    auto S = [f](double px) { return static_cast<int>(Round(px * f)); };
+    const int L = GetspLeft(0), T = GetspLeft(1), R = GetspLeft(4), B = GetspLeft(5);
+    const TRect area{L, T, R, B};
+    TCanvas *c = aCanvas;
+
+    // The checker, ANDed over the page's background picture so that the
+    // picture stays visible under the band.
+    TDQReportPage *page = DesignerReportPage();
+    TGraphic *picture = page && page->bkPicture() ? page->bkPicture()->Graphic() : nullptr;
+    if (area.Width() > 0 && area.Height() > 0) {
+        if (picture && !picture->Empty()) {
+            TBitmap tile;
+            tile.SetImage(CheckerImage(area.Width(), area.Height(), (L + T) & 1));
+            c->SetCopyMode(cmSrcAnd);
+            c->Draw(L, T, &tile);
+            c->SetCopyMode(cmSrcCopy);
+        } else {
+            c->Brush()->SetBitmap(DQBandPatternBitmap());
+            c->FillRect(area);
+            c->Brush()->SetBitmap(nullptr);
+        }
+    }
+
+    TFont *font = c->Font();
+    font->SetName(DQLoadStr(47444));
+    font->SetSize(DQLoadStr(47445).toInt());
+    font->SetCharset(static_cast<TFontCharset>(DQLoadStr(47337).toInt()));
+    font->SetStyle({});
+    font->SetColor(clBlack);
+    font->SetOrientation(0);
+    SetFactorFont(c);
+
+    c->Pen()->SetMode(pmCopy);
+    c->Pen()->SetWidth(1);
+    c->Pen()->SetStyle(psSolid);
+    c->Pen()->SetColor(0xFF8080);
+    c->Brush()->SetStyle(bsClear);
+    c->Rectangle(L, T, R + 1, B + 1);
+
+    if ((FBandType == dqbtMasterData || FBandType == dqbtDetailData) && FColumns > 1) {
+        c->Pen()->SetColor(clBlack);
+        c->Pen()->SetStyle(psDot);
+        const double w = Px(FmmColumnWidth), gap = Px(FmmColumnGap), offset = Px(FmmColumnOffset);
+        for (int i = 1; i <= FColumns; ++i) {
+            const int x = L + S((w + gap) * (i - 1) + offset);
+            c->Rectangle(x, T, x + S(w), B + 1);
+        }
+        c->Pen()->SetStyle(psSolid);
+    }
+
+    const QString title = DQBandNames[FBandType < DQBandNameCount ? FBandType : DQBandNameCount - 1] +
+                          QLatin1Char(':') + FName;
+    const QString dataSet = IsDataBand(FBandType) ? FDataSetName : QString();
+    TBitmap *bmp = DQBandBitmap();
+    const bool unscaled = !FParentReport || FParentReport->DesignerFactor() == 100;
+    const int bw = unscaled ? bmp->Width() : S(bmp->Width());
+    const int bh = unscaled ? bmp->Height() : S(bmp->Height());
+    auto picture_at = [&](int x, int y) {
+        if (unscaled)
+            c->Draw(x, y, bmp);
+        else
+            c->StretchDraw(TRect{x, y, x + bw, y + bh}, bmp);
+    };
+    c->SetBkMode(bkTransparent);
+    const int th = c->TextHeight(title);
+
+    if (!FIsCrossBand) {
+        // Title and data set along the top: in the strip above the band, or
+        // inside the band's top edge.
+        int ty, right;
+        if (DQShowBandTitles) {
+            const TRect strip{L, T - S(18), R + 1, T};
+            c->Brush()->SetStyle(bsSolid);
+            c->Brush()->SetColor(clBtnFace);
+            c->FillRect(strip);
+            c->SetBkMode(bkTransparent);
+            ty = strip.Top + (strip.Height() - th) / 2;
+            c->TextOut(L + S(4), ty, title);
+            right = strip.Right - S(4);
+        } else {
+            c->IntersectClipRect(TRect{L, T, R + 1, B + 1});
+            ty = T + S(2);
+            c->TextOut(L + S(14), ty, title);
+            right = R - S(4);
+        }
+        if (!dataSet.isEmpty()) {
+            const int x = right - c->TextWidth(dataSet);
+            c->TextOut(x, ty, dataSet);
+            picture_at(x - S(2) - bw, ty + (th - bh) / 2);
+        }
+        return;
+    }
+
+    // Cross-tab bands: the same, turned to read upwards beside the band.
+    font->SetOrientation(900);
+    int tx, bottom;
+    if (DQShowBandTitles) {
+        const TRect strip{L - S(18), T, L, B + 1};
+        c->Brush()->SetStyle(bsSolid);
+        c->Brush()->SetColor(clBtnFace);
+        c->FillRect(strip);
+        c->SetBkMode(bkTransparent);
+        tx = strip.Left + (strip.Width() - th) / 2;
+        c->TextOut(tx, T + S(4) + c->TextWidth(title), title);
+        bottom = strip.Bottom - S(4);
+    } else {
+        c->IntersectClipRect(TRect{L, T, R + 1, B + 1});
+        tx = L + S(2);
+        c->TextOut(tx, T + S(14) + c->TextWidth(title), title);
+        bottom = B - S(4);
+    }
+    if (!dataSet.isEmpty()) {
+        const int y = bottom - bh;
+        picture_at(tx + (th - bw) / 2, y);
+        c->TextOut(tx, y - S(2), dataSet);
+    }
+}
+
+TRegion TDQCustomBandView::GetClipRgn(TDQRgnType RgnType)
+{
+    if (!DQShowBandTitles)
+        return TDQReportView::GetClipRgn(RgnType);
+    const double zoom = (FParentReport ? FParentReport->DesignerFactor() : 100) / 100.0;
+    auto S = [zoom](double px) { return static_cast<int>(Round(px * zoom)); };
+    const int L = GetspLeft_Designer(0), T = GetspLeft_Designer(1), R = GetspLeft_Designer(4),
+              B = GetspLeft_Designer(5);
+    TRect r = RgnType == dqrtExtended ? TRect{L - S(10), T - S(10), R + S(10), B + S(10)} : TRect{L, T, R + 1, B + 1};
+    // The title strip belongs to the band.
+    if (FIsCrossBand)
+        r.Left -= S(18);
+    else
+        r.Top -= S(18);
+    return TRegion(r);
 }

@@ -89,9 +89,11 @@ public:
     bool CanPlaceOnGridView() const override { return false; }
     void LoadFromStream(TStream *Stream) override;
     void SaveToStream(TStream *Stream) override;
-    // Bands have no look of their own on prepared pages; the designer
-    // draws their design-time frame and title.
-    void Draw(TCanvas *) override {}
+    // Bands have no look of their own on prepared pages; in the designer
+    // they draw a patterned strip with their title (BandDesign.cpp), and
+    // their clip region takes in the title strip outside the band.
+    void Draw(TCanvas *aCanvas) override;
+    TRegion GetClipRgn(TDQRgnType RgnType) override;
     void PlaceOnEndPage(TStream *Stream) override;
     void DumpFields(QStringList &Lines) override;
 

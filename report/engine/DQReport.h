@@ -10,6 +10,7 @@
 
 #include "platform/core/Strings.h"
 #include "platform/gui/Picture.h"
+#include "report/engine/DesignerInterface.h"
 #include "report/engine/Pages.h"
 #include "report/engine/PrintSettings.h"
 #include "report/engine/ReportData.h"
@@ -178,6 +179,11 @@ public:
     bool ExportTo(TDQExportFilter *aFilter, const QString &aFileName);
     // Opens the designer on the report; false at once without a designer.
     virtual bool DesignReport();
+    // Opens the designer on the report shown in the preview: a confirmed
+    // change rebuilds the pages (true); otherwise the template is put back
+    // and the answer is whether the designer was confirmed. False at once
+    // without a designer or with CanPreviewDesign off.
+    bool DesignPreviewedReport();
 
     // --- preview ---------------------------------------------------------------
     // Builds and shows the report; nothing while a build runs. By default
@@ -233,12 +239,20 @@ public:
     int CurrentPageNo() const override { return FPageNo + 1; }
     TDQDrawCanvas *DrawCanvas() override;
     bool Designing() const override { return FDesigning; }
-    int DesignerFactor() const override { return 100; }
+    int DesignerFactor() const override { return FDesigner ? FDesigner->FFactor : 100; }
     TDQDesignerRestrictions DesignerRestrictions() const override { return {}; }
-    IDQViewPage *DesignerPage() const override { return nullptr; }
+    IDQViewPage *DesignerPage() const override { return FDesigner ? FDesigner->Page : nullptr; }
     void SetCurrentView(TDQView *View) override { FCurrentView = View; }
-    void BeforeChange() override {}
-    void AfterChange() override {}
+    void BeforeChange() override
+    {
+        if (FDesigner)
+            FDesigner->BeforeChange();
+    }
+    void AfterChange() override
+    {
+        if (FDesigner)
+            FDesigner->AfterChange();
+    }
     bool DialogFormHasComponent(const QString &) const override { return false; }
     int LastIdentifier() const override { return FLastID; }
     void SetLastIdentifier(int Value) override { FLastID = Value; }
@@ -419,6 +433,10 @@ public:
     std::unique_ptr<TDQVariables> FAnchorList;
     bool FModified = false;
     bool FDesigning = false;
+    // The designer open on this report, else null.
+    TDQReportDesigner *FDesigner = nullptr;
+    // The preview may open the designer.
+    bool CanPreviewDesign = true;
     int32_t ScaleFactor = 100;
     int32_t ScalePageSize = -1;
     int32_t ScalePageWidth = 0;

@@ -380,6 +380,7 @@ bool TDQReport::DesignReport()
         ~Finally()
         {
             DQUnits = Units;
+            R->FDesigner = nullptr;
             R->FDesigning = false;
             Form.reset();
             DQDesigner = nullptr;
@@ -395,5 +396,64 @@ bool TDQReport::DesignReport()
     DQDesigner->IsPreviewDesign = false;
     DQDesigner->IsPreviewDesignReport = false;
     DQDesigner->ShowModifyToolbar = false;
+    FDesigner = DQDesigner;
     return DQDesigner->ShowModal() == 1;
+}
+
+bool TDQReport::DesignPreviewedReport()
+{
+    if (!DQDesignerClass || !CanPreviewDesign)
+        return false;
+    // A designer already open (the preview was shown from it) steps aside
+    // and gets the report back afterwards.
+    TDQReportDesigner *const previous = DQDesigner;
+    if (previous)
+        previous->Page = nullptr;
+    // Saving the template switches to design mode; the mode of the pages
+    // shown is what is put back.
+    const TDQDocMode mode = FDocMode;
+    TMemoryStream saved;
+    SaveToStream(&saved);
+    struct Finally
+    {
+        TDQReport *R;
+        TDQReportDesigner *Previous;
+        TDQReportDesigner *Own;
+        TDQDocMode Mode;
+        std::unique_ptr<TDQReportDesigner> Form;
+        ~Finally()
+        {
+            R->FDesigner = Own;
+            R->FDesigning = false;
+            // The pages go on being shown at the preview's scale, not the
+            // designer's, when nothing was rebuilt.
+            if (R->FDocMode == dqdmDesigning)
+                R->FDocMode = Mode;
+            Form.reset();
+            DQDesigner = Previous;
+            if (Previous)
+                Previous->Page = R->FPages->Count() > 0 ? R->FPages->Pages(0) : nullptr;
+        }
+    } finally{this, previous, FDesigner, mode, nullptr};
+    FDesigning = true;
+    FDocMode = dqdmDesigning;
+    finally.Form = DQDesignerClass();
+    if (!finally.Form)
+        return false;
+    TDQReportDesigner *form = finally.Form.get();
+    DQDesigner = form;
+    form->FReport = this;
+    form->IsPreviewDesign = false;
+    form->IsPreviewDesignReport = true;
+    form->ShowModifyToolbar = false;
+    FDesigner = form;
+    const bool ok = form->ShowModal() == 1;
+    FDesigning = false;
+    if (ok && form->GetModified()) {
+        PrepareReport();
+        return true;
+    }
+    saved.SetPosition(0);
+    LoadFromStream(&saved);
+    return ok;
 }

@@ -310,6 +310,7 @@ bool TDQReport::EditPreparedReport(int aIndex)
         ~Finally()
         {
             R->FDesigning = false;
+            R->FDesigner = nullptr;
             DQDesigner = nullptr;
             try {
                 S.SetPosition(0);
@@ -326,6 +327,7 @@ bool TDQReport::EditPreparedReport(int aIndex)
     form->ShowModifyToolbar = true;
     form->IsPreviewDesignReport = false;
     form->EndPageNo = aIndex;
+    FDesigner = form.get();
     return form->ShowModal() == 1;
 }
 

@@ -7,7 +7,9 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <functional>
 
+#include "platform/core/Exception.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/DesignerInterface.h"
 #include "report/engine/EndPages.h"
@@ -16,6 +18,7 @@
 #include "report/model/LineShape.h"
 #include "report/model/MemoView.h"
 #include "tests/engine/EngineFixture.h"
+#include "tests/engine/TemplateParts.h"
 #include "tests/print/PdfProbe.h"
 
 namespace {
@@ -399,6 +402,152 @@ TEST_F(ReportPrint, DesignReportNeedsALinkedDesigner)
         EXPECT_EQ(DQDesigner, nullptr);
         EXPECT_FALSE(r.FDesigning);
     }
+    DQDesignerClass = nullptr;
+}
+
+// A designer opened on the report shown in the preview: the test says what
+// the user does in it.
+class PreviewDesigner : public FakeDesigner
+{
+public:
+    bool GetModified() override { return Modified; }
+    int ShowModal() override
+    {
+        Seen = QStringLiteral("designing=%1 current=%2 report=%3 preview=%4/%5/%6")
+                   .arg(FReport->FDesigning)
+                   .arg(DQDesigner == this)
+                   .arg(FReport->FDesigner == this)
+                   .arg(IsPreviewDesign)
+                   .arg(IsPreviewDesignReport)
+                   .arg(ShowModifyToolbar);
+        if (Edit)
+            Edit(FReport);
+        if (Fail)
+            throw Exception(QStringLiteral("designer failed"));
+        return Result;
+    }
+    bool Modified = false;
+    bool Fail = false;
+    std::function<void(TDQReport *)> Edit;
+    static inline QString Seen;
+};
+
+// The text object of the template's title band.
+TDQMemoView *TitleMemo(TDQReport *r)
+{
+    for (TDQView *v : r->Pages()->Pages(0)->Objects())
+        if (auto *m = dynamic_cast<TDQMemoView *>(v))
+            return m;
+    return nullptr;
+}
+
+QString TitleText(TDQReport &r)
+{
+    TDQMemoView *m = TitleMemo(&r);
+    return m ? m->Memo()->Text().trimmed() : QStringLiteral("(none)");
+}
+
+QString PreparedText(TDQReport &r)
+{
+    const QString dump = DQDumpEndPages(&r).join(u'\n');
+    return dump.contains(QStringLiteral("second")) ? QStringLiteral("second")
+           : dump.contains(QStringLiteral("first")) ? QStringLiteral("first")
+                                                     : QString();
+}
+
+TEST_F(ReportPrint, DesignPreviewedReport)
+{
+    TDQReport r;
+    templateparts::Band<TDQBandReportTitle>(templateparts::AddPage(r), QStringLiteral("Title1"), 0,
+                                            QStringLiteral("first"));
+    ASSERT_TRUE(r.PrepareReport());
+    r.FDocMode = dqdmPreviewing;
+    ASSERT_EQ(PreparedText(r), QStringLiteral("first"));
+
+    // Without a designer, or with preview design refused, nothing opens.
+    int made = 0;
+    DQDesignerClass = nullptr;
+    EXPECT_FALSE(r.DesignPreviewedReport());
+    DQDesignerClass = [&made] {
+        ++made;
+        return std::make_unique<PreviewDesigner>();
+    };
+    r.CanPreviewDesign = false;
+    EXPECT_FALSE(r.DesignPreviewedReport());
+    EXPECT_EQ(made, 0);
+    r.CanPreviewDesign = true;
+
+    // What the user does in the designer and what the report keeps.
+    struct Case
+    {
+        const char *Name;
+        int Result;
+        bool Modified;
+        bool Answer;
+        const char *Template;
+        const char *Prepared;
+    } cases[] = {
+        {"closed unchanged", 1, false, true, "first", "first"},
+        {"cancelled after a change", 2, true, false, "first", "first"},
+        {"confirmed change rebuilds", 1, true, true, "second", "second"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        DQDesignerClass = [&c] {
+            auto d = std::make_unique<PreviewDesigner>();
+            d->Result = c.Result;
+            d->Modified = c.Modified;
+            d->Edit = [](TDQReport *rep) { TitleMemo(rep)->Memo()->SetText(QStringLiteral("second")); };
+            return d;
+        };
+        PreviewDesigner::Seen.clear();
+        EXPECT_EQ(r.DesignPreviewedReport(), c.Answer);
+        EXPECT_EQ(PreviewDesigner::Seen, QStringLiteral("designing=1 current=1 report=1 preview=0/1/0"));
+        EXPECT_EQ(TitleText(r), QString::fromLatin1(c.Template));
+        EXPECT_EQ(PreparedText(r), QString::fromLatin1(c.Prepared));
+        EXPECT_EQ(DQDesigner, nullptr);
+        EXPECT_EQ(r.FDesigner, nullptr);
+        EXPECT_FALSE(r.FDesigning);
+        // Pages left as they were are still shown at the preview's scale.
+        if (std::string(c.Name) != "confirmed change rebuilds")
+            EXPECT_EQ(r.DocMode(), dqdmPreviewing);
+        // Objects move from code again, with no designer in the way.
+        TDQView *m = TitleMemo(&r);
+        m->SetspLeft(0, 25);
+        EXPECT_EQ(m->GetspLeft(0), 25);
+        EXPECT_EQ(r.DesignerPage(), nullptr);
+    }
+    DQDesignerClass = nullptr;
+}
+
+TEST_F(ReportPrint, DesignPreviewedReportGivesTheOpenDesignerItsReportBack)
+{
+    TDQReport r;
+    templateparts::Band<TDQBandReportTitle>(templateparts::AddPage(r), QStringLiteral("Title1"), 0,
+                                            QStringLiteral("first"));
+    ASSERT_TRUE(r.PrepareReport());
+    PreviewDesigner outer;
+    outer.Page = r.Pages()->Pages(0);
+    DQDesigner = &outer;
+    for (bool fail : {false, true}) {
+        SCOPED_TRACE(fail);
+        DQDesignerClass = [fail, &outer] {
+            auto d = std::make_unique<PreviewDesigner>();
+            d->Fail = fail;
+            d->Edit = [&outer](TDQReport *) { EXPECT_EQ(outer.Page, nullptr); };
+            return d;
+        };
+        if (fail)
+            EXPECT_THROW(r.DesignPreviewedReport(), Exception);
+        else
+            EXPECT_TRUE(r.DesignPreviewedReport());
+        EXPECT_EQ(DQDesigner, &outer);
+        EXPECT_EQ(r.FDesigner, nullptr);
+        EXPECT_FALSE(r.FDesigning);
+        // The template was reloaded: the page is the report's new first page.
+        EXPECT_EQ(outer.Page, r.Pages()->Pages(0));
+    }
+    DQDesigner = nullptr;
     DQDesignerClass = nullptr;
 }
 
