@@ -1,15 +1,19 @@
-// dqtool build and dump-dqp as reviewers see them: the prepared pages of a
-// sample template, the same lines read back from the stored file, a PNG
-// per page, and "ERROR: ..." with exit code 1 for a template that does not
-// load or build, which is never written to.
+// dqtool build, dump-dqp, print and export as reviewers see them: the
+// prepared pages of a sample template, the same lines read back from the
+// stored file, a PNG per page, a page range printed twice into a PDF, the
+// text export, and "ERROR: ..." with exit code 1 for a template that does
+// not load or build, which is never written to.
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include "tests/print/PdfProbe.h"
 
 namespace {
 
@@ -103,4 +107,49 @@ TEST(BuildTool, FailuresPrintTheReportError)
     const ToolRun dqp = RunTool({QStringLiteral("dump-dqp"), Fixture(QStringLiteral("dqp/damaged.dqp"))});
     EXPECT_EQ(dqp.Code, 1);
     EXPECT_TRUE(dqp.Out.startsWith(QStringLiteral("ERROR: damaged prepared report"))) << dqp.Out.toStdString();
+}
+
+TEST(BuildTool, PrintAPageRangeWithCopiesToPdfAndExportAsText)
+{
+    if (!QFile::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/dqtool")))
+        GTEST_SKIP() << "dqtool is not built";
+    QTemporaryDir dir;
+    const QString dqp = dir.filePath(QStringLiteral("pages.dqp"));
+    ASSERT_EQ(RunTool({QStringLiteral("build"), Fixture(QStringLiteral("dqf/pages.dqf")), QStringLiteral("--out"), dqp})
+                  .Code,
+              0);
+    // Pages 2 to 4 of four, twice: six A4 pages.
+    const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
+    const ToolRun print = RunTool({QStringLiteral("print"), dqp, QStringLiteral("--pdf"), pdf, QStringLiteral("--pages"),
+                                   QStringLiteral("2-"), QStringLiteral("--copies"), QStringLiteral("2"),
+                                   QStringLiteral("--collate")});
+    ASSERT_EQ(print.Code, 0) << print.Out.toStdString();
+    EXPECT_EQ(print.Out, QStringLiteral("printed 6 pages (4 prepared) on %1\n").arg(pdf));
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QSizeF> sizes = pdfprobe::PageSizes(f.readAll());
+    ASSERT_EQ(sizes.size(), 6);
+    for (const QSizeF &s : sizes) {
+        EXPECT_NEAR(s.width(), 210 / 25.4 * 72, 1);
+        EXPECT_NEAR(s.height(), 297 / 25.4 * 72, 1);
+    }
+    // A page list that is not one prints nothing.
+    const QString none = dir.filePath(QStringLiteral("none.pdf"));
+    EXPECT_EQ(RunTool({QStringLiteral("print"), dqp, QStringLiteral("--pdf"), none, QStringLiteral("--pages"),
+                       QStringLiteral("2-x")})
+                  .Code,
+              1);
+    EXPECT_FALSE(QFile::exists(none));
+
+    const QString txt = dir.filePath(QStringLiteral("out.txt"));
+    const ToolRun exported =
+        RunTool({QStringLiteral("export"), dqp, QStringLiteral("--filter"), QStringLiteral("text"), QStringLiteral("--out"), txt});
+    ASSERT_EQ(exported.Code, 0) << exported.Out.toStdString();
+    QFile t(txt);
+    ASSERT_TRUE(t.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(t.readAll()).split(u'\n');
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^Page=\\d+$"))),
+              (QStringList{"Page=1", "Page=2", "Page=3", "Page=4"}));
+    EXPECT_EQ(lines.mid(0, 3), (QStringList{"Page=1", "Page 1", "Row 1"}));
+    EXPECT_EQ(lines.filter(QStringLiteral("Row ")).size(), 120);
 }

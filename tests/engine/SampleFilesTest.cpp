@@ -72,6 +72,18 @@ void Banded(TDQReport &r)
     r.Pages()->AddDataPage()->SetName(QStringLiteral("Data"));
 }
 
+// Several A4 pages: a page header saying which page it is over 120 rows,
+// for printing page ranges and copies from the command line.
+void Paged(TDQReport &r)
+{
+    TDQReportPage *page = r.Pages()->AddReportPage();
+    page->SetName(QStringLiteral("Page1"));
+    Add<TDQBandPageHeader>(page, "PageHeader1", 0, 0, 180000, 10000);
+    Add<TDQMemoView>(page, "PageNo", 5000, 1000, 60000, 6000)->Memo()->SetText(QStringLiteral("Page [_DQ_Page]"));
+    Add<TDQBandMasterData>(page, "MasterData1", 0, 20000, 180000, 8000)->SetDataSetName(QStringLiteral("120"));
+    Add<TDQMemoView>(page, "Row", 5000, 21000, 60000, 6000)->Memo()->SetText(QStringLiteral("Row [_DQ_LineThough]"));
+}
+
 QByteArray SaveReport(TDQReport &r)
 {
     TMemoryStream s;
@@ -101,9 +113,10 @@ using SampleFiles = EngineTest;
 TEST_F(SampleFiles, FixturesMatchTheWriterAndRoundTrip)
 {
     const bool update = qEnvironmentVariableIntValue("DQ_UPDATE_FIXTURES") == 1;
-    TDQReport waybill, banded;
+    TDQReport waybill, banded, paged;
     Waybill(waybill);
     Banded(banded);
+    Paged(paged);
     const QString dqt = FixtureDir("dqt");
     if (update)
         QDir().mkpath(dqt);
@@ -116,6 +129,7 @@ TEST_F(SampleFiles, FixturesMatchTheWriterAndRoundTrip)
     } samples[] = {
         {"dqf", "waybill.dqf", SaveReport(waybill)},
         {"dqf", "bands.dqf", SaveReport(banded)},
+        {"dqf", "pages.dqf", SaveReport(paged)},
         {"dqt", "plain.dqt", SaveLibrary(banded, scratch, false)},
         {"dqt", "picture.dqt", SaveLibrary(waybill, scratch, true)},
     };
