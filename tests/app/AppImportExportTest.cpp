@@ -15,16 +15,14 @@
 #include "app/formshuju.h"
 #include "app/SheetImport.h"
 #include "tests/app/AppFixture.h"
+#include "tests/support/TestFiles.h"
 #include "tests/widgets/FakeUi.h"
 
 namespace {
 
 QString SheetFixtures()
 {
-    const QString resources = qEnvironmentVariable("DQ_RESOURCES");
-    const QString dir = resources.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../../tests/fixtures")
-                                            : resources + QStringLiteral("/../tests/fixtures");
-    return QDir::cleanPath(dir + QStringLiteral("/sheets")) + QLatin1Char('/');
+    return DQFixturePath(QStringLiteral("sheets")) + QLatin1Char('/');
 }
 
 

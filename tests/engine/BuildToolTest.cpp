@@ -8,36 +8,18 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "tests/print/PdfProbe.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
-struct ToolRun
-{
-    int Code = -1;
-    QString Out;
-};
-
-ToolRun RunTool(const QStringList &Args)
-{
-    QProcess p;
-    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/dqtool"), Args);
-    p.waitForFinished(60000);
-    return ToolRun{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                   QString::fromUtf8(p.readAllStandardOutput())};
-}
-
 QString Fixture(const QString &Name)
 {
-    const QString resources = qEnvironmentVariable("DQ_RESOURCES");
-    const QString dir = resources.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../../tests/fixtures")
-                                            : resources + QStringLiteral("/../tests/fixtures");
-    return QDir::cleanPath(dir + u'/' + Name);
+    return DQFixturePath(Name);
 }
 
 QByteArray Hash(const QString &File)
@@ -50,7 +32,7 @@ QByteArray Hash(const QString &File)
 
 TEST(BuildTool, DumpStoreAndRenderASampleTemplate)
 {
-    if (!QFile::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/dqtool")))
+    if (!DQToolBuilt())
         GTEST_SKIP() << "dqtool is not built";
     QTemporaryDir dir;
     const QString tpl = Fixture(QStringLiteral("dqf/waybill.dqf"));
@@ -90,7 +72,7 @@ TEST(BuildTool, DumpStoreAndRenderASampleTemplate)
 
 TEST(BuildTool, FailuresPrintTheReportError)
 {
-    if (!QFile::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/dqtool")))
+    if (!DQToolBuilt())
         GTEST_SKIP() << "dqtool is not built";
     QTemporaryDir dir;
     QFile bad(dir.filePath(QStringLiteral("bad.dqf")));
@@ -111,7 +93,7 @@ TEST(BuildTool, FailuresPrintTheReportError)
 
 TEST(BuildTool, PrintAPageRangeWithCopiesToPdfAndExportAsText)
 {
-    if (!QFile::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/dqtool")))
+    if (!DQToolBuilt())
         GTEST_SKIP() << "dqtool is not built";
     QTemporaryDir dir;
     const QString dqp = dir.filePath(QStringLiteral("pages.dqp"));

@@ -10,6 +10,7 @@
 #include "DictBytes.h"
 #include "EngineFixture.h"
 #include "FakeReportData.h"
+#include "tests/support/TestFiles.h"
 #include "platform/core/SysUtils.h"
 #include "report/model/LibrarySettings.h"
 
@@ -484,11 +485,7 @@ TEST(DictionaryStreams, CompressionRoundTrip)
 // DQ_UPDATE_FIXTURES=1 to write them again).
 TEST(DictionarySamples, FixturesMatchTheWriter)
 {
-    // Beside the resource folder (set by ctest), else beside an in-tree build.
-    const QString resources = qEnvironmentVariable("DQ_RESOURCES");
-    const QString dir = QDir::cleanPath(
-        resources.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../../tests/fixtures/dqd")
-                            : resources + QStringLiteral("/../tests/fixtures/dqd"));
+    const QString dir = DQFixturePath(QStringLiteral("dqd"));
     DictBytes v60;
     v60.Header(60).I32(2).Entry(60, QStringLiteral(" Main"), 0, QString()).Entry(60, QStringLiteral("Name"), 0,
                                                                                  QStringLiteral("Acme"));

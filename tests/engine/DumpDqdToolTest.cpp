@@ -4,41 +4,22 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "DictBytes.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
-struct ToolRun
-{
-    int Code = -1;
-    QString Out;
-};
-
-ToolRun RunTool(const QStringList &Args)
-{
-    QProcess p;
-    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/dqtool"), Args);
-    p.waitForFinished(30000);
-    return ToolRun{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                   QString::fromUtf8(p.readAllStandardOutput())};
-}
-
 QString Fixture(const char *Name)
 {
-    const QString resources = qEnvironmentVariable("DQ_RESOURCES");
-    const QString dir = resources.isEmpty()
-                            ? QCoreApplication::applicationDirPath() + QStringLiteral("/../../tests/fixtures/dqd")
-                            : resources + QStringLiteral("/../tests/fixtures/dqd");
-    return QDir::cleanPath(dir + u'/' + QString::fromLatin1(Name));
+    return DQFixturePath(QStringLiteral("dqd/") + QLatin1String(Name));
 }
 
 TEST(DumpDqdTool, LinesOfTheSampleFiles)
 {
-    if (!QFile::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/dqtool")))
+    if (!DQToolBuilt())
         GTEST_SKIP() << "dqtool is not built";
     const struct
     {
@@ -85,7 +66,7 @@ TEST(DumpDqdTool, LinesOfTheSampleFiles)
 
 TEST(DumpDqdTool, UnreadableFilesSayWhy)
 {
-    if (!QFile::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/dqtool")))
+    if (!DQToolBuilt())
         GTEST_SKIP() << "dqtool is not built";
     QTemporaryDir dir;
     QFile full(Fixture("full-v69.dqd"));

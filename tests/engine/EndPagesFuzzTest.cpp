@@ -17,15 +17,13 @@
 #include "report/engine/EndPages.h"
 #include "tests/engine/ByteWriter.h"
 #include "tests/engine/EngineFixture.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
 QByteArray Sample(const QString &Name)
 {
-    const QString resources = qEnvironmentVariable("DQ_RESOURCES");
-    QFile f(QDir::cleanPath((resources.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../..")
-                                                 : resources + QStringLiteral("/.."))
-                            + QStringLiteral("/tests/fixtures/dqp/") + Name));
+    QFile f(DQFixturePath(QStringLiteral("dqp/") + Name));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 

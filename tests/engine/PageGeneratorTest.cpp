@@ -16,6 +16,7 @@
 #include "report/model/ReportStream.h"
 #include "tests/engine/EngineFixture.h"
 #include "tests/engine/FakeReportData.h"
+#include "tests/engine/TemplateParts.h"
 
 namespace {
 
@@ -63,35 +64,13 @@ struct GenWorld
 
     GenWorld()
     {
-        Page = new TDQReportPage(&Report, 256, 1000, 1000, 65535, dqpoPortrait);
-        Report.Pages()->Append(Page);
-        for (int i = 0; i < 4; ++i)
-            Page->SetMargin(i, 10000);
+        Page = templateparts::AddPage(Report);
         Report.FDocMode = dqdmPreviewing;
     }
     // A band with one text object of the same name in lower case at its top.
     template <class T> T *Band(const QString &aName, double aTopMM, double aHeightMM = 10)
     {
-        auto *b = new T;
-        b->NeedCreateName = false;
-        b->SetParentPage(Page);
-        b->SetParentReport(&Report);
-        b->SetName(aName);
-        b->FmmTop = int32_t(aTopMM * 1000);
-        b->FmmHeight = int32_t(aHeightMM * 1000);
-        b->FmmWidth = 80000;
-        auto *m = new TDQMemoView;
-        m->NeedCreateName = false;
-        m->SetParentPage(Page);
-        m->SetParentReport(&Report);
-        m->SetName(aName.toLower());
-        m->SetTextOnly(true);
-        m->Memo()->SetText(aName);
-        m->FmmLeft = 1000;
-        m->FmmTop = b->FmmTop;
-        m->FmmWidth = 20000;
-        m->FmmHeight = std::min<int32_t>(b->FmmHeight, 5000);
-        return b;
+        return templateparts::LabelBand<T>(Page, aName, aTopMM, aHeightMM);
     }
     QStringList Run()
     {
@@ -185,22 +164,12 @@ namespace {
 
 // Rows of (Region, Amount); the current region is mirrored into a report
 // variable so group conditions can read it.
-class RegionDataset : public TableDataset
+struct RegionDataset : templateparts::MirroredTable
 {
-public:
     RegionDataset(TDQReport *aReport, QList<QList<Variant>> aRows)
-        : TableDataset(nullptr, "Sales", {"Region", "Amount"}, std::move(aRows)), Report(aReport)
+        : MirroredTable(aReport, "Sales", {"Region", "Amount"}, std::move(aRows))
     {
     }
-    void First() override { TableDataset::First(), Mirror(); }
-    void Next() override { TableDataset::Next(), Mirror(); }
-    void Prior() override { TableDataset::Prior(), Mirror(); }
-    void Mirror()
-    {
-        const bool in = RecordNo() >= 0 && RecordNo() < Rows.size();
-        Report->Variables()->SetVariable("Region", in ? Rows[RecordNo()][0] : Variant::Null());
-    }
-    TDQReport *Report;
 };
 
 } // namespace
@@ -396,23 +365,12 @@ TEST_F(PageGenerator, TwoPassPageNumbersOverAVirtualDataset)
 namespace {
 
 // Rows of (Region, City); both mirrored into report variables.
-class TwoLevelDataset : public TableDataset
+struct TwoLevelDataset : templateparts::MirroredTable
 {
-public:
     TwoLevelDataset(TDQReport *aReport, QList<QList<Variant>> aRows)
-        : TableDataset(nullptr, "Places", {"Region", "City"}, std::move(aRows)), Report(aReport)
+        : MirroredTable(aReport, "Places", {"Region", "City"}, std::move(aRows), 2)
     {
     }
-    void First() override { TableDataset::First(), Mirror(); }
-    void Next() override { TableDataset::Next(), Mirror(); }
-    void Prior() override { TableDataset::Prior(), Mirror(); }
-    void Mirror()
-    {
-        const bool in = RecordNo() >= 0 && RecordNo() < Rows.size();
-        Report->Variables()->SetVariable("Region", in ? Rows[RecordNo()][0] : Variant::Null());
-        Report->Variables()->SetVariable("City", in ? Rows[RecordNo()][1] : Variant::Null());
-    }
-    TDQReport *Report;
 };
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "report/model/MemoView.h"
 #include "report/model/OutlineSubReport.h"
 #include "tests/engine/EngineFixture.h"
+#include "tests/engine/TemplateParts.h"
 
 namespace {
 
@@ -23,26 +24,14 @@ struct PageWorld
 
     PageWorld()
     {
-        Page = new TDQReportPage(&Report, 256, 1000, 1000, 65535, dqpoPortrait);
-        Report.Pages()->Append(Page);
-        for (int i = 0; i < 4; ++i)
-            Page->SetMargin(i, 10000);
+        Page = templateparts::AddPage(Report);
         Report.FDocMode = dqdmPreviewing;
     }
 
     template <class T> T *Add(const QString &aName, double aTopMM, double aHeightMM, double aLeftMM = 0,
                               double aWidthMM = 80)
     {
-        auto *v = new T;
-        v->NeedCreateName = false;
-        v->SetParentPage(Page);
-        v->SetParentReport(&Report);
-        v->SetName(aName);
-        v->FmmLeft = int32_t(aLeftMM * 1000);
-        v->FmmTop = int32_t(aTopMM * 1000);
-        v->FmmWidth = int32_t(aWidthMM * 1000);
-        v->FmmHeight = int32_t(aHeightMM * 1000);
-        return v;
+        return templateparts::Add<T>(Page, aName, aLeftMM, aTopMM, aWidthMM, aHeightMM);
     }
     TDQMemoView *Memo(const QString &aName, double aTopMM, const QString &aText)
     {

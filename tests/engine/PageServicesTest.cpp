@@ -4,12 +4,9 @@
 // back from the canonical dump of the prepared pages as "name@top".
 #include <gtest/gtest.h>
 
-#include "report/engine/Bands.h"
-#include "report/engine/DQReport.h"
-#include "report/engine/EndPages.h"
-#include "report/model/MemoView.h"
 #include "tests/engine/EngineFixture.h"
 #include "tests/engine/FakeReportData.h"
+#include "tests/engine/TemplateParts.h"
 
 namespace {
 
@@ -22,38 +19,17 @@ struct World
     World()
     {
         Report.FShowErrorMsg = false;
-        Page = new TDQReportPage(&Report, 256, 1000, 1000, 65535, dqpoPortrait);
-        Report.Pages()->Append(Page);
-        for (int i = 0; i < 4; ++i)
-            Page->SetMargin(i, 10000);
+        Page = templateparts::AddPage(Report);
     }
-    // A band with one text object named after it in lower case at its top.
+    // A band with one text object named after it in lower case at its top,
+    // or none when aMemo is false.
     template <class T>
     T *Band(const QString &aName, double aTopMM, double aHeightMM, const QString &aData = {}, bool aMemo = true)
     {
-        auto *b = new T;
-        b->NeedCreateName = false;
-        b->SetParentPage(Page);
-        b->SetParentReport(&Report);
-        b->SetName(aName);
-        b->FmmTop = int32_t(aTopMM * 1000);
-        b->FmmHeight = int32_t(aHeightMM * 1000);
-        b->FmmWidth = 80000;
+        T *b = aMemo ? templateparts::LabelBand<T>(Page, aName, aTopMM, aHeightMM)
+                     : templateparts::AddBand<T>(Page, aName, aTopMM, aHeightMM);
         if (!aData.isEmpty())
             b->SetDataSetName(aData);
-        if (!aMemo)
-            return b;
-        auto *m = new TDQMemoView;
-        m->NeedCreateName = false;
-        m->SetParentPage(Page);
-        m->SetParentReport(&Report);
-        m->SetName(aName.toLower());
-        m->SetTextOnly(true);
-        m->Memo()->SetText(aName);
-        m->FmmLeft = 1000;
-        m->FmmTop = b->FmmTop;
-        m->FmmWidth = 20000;
-        m->FmmHeight = 5000;
         return b;
     }
     // Every prepared page as "name@top ..." (top in whole millimetres).
@@ -61,19 +37,7 @@ struct World
     std::string Build()
     {
         EXPECT_TRUE(Report.PrepareReport()) << Report.ErrorMsg.toStdString();
-        QStringList pages;
-        for (const QString &line : DQDumpEndPages(&Report)) {
-            if (line.startsWith(u"Page=")) {
-                pages << QString();
-                continue;
-            }
-            const QString name = line.section(QStringLiteral(" Name="), 1).section(u' ', 0, 0);
-            const int top = line.section(QStringLiteral(" Top="), 1).section(u' ', 0, 0).toInt();
-            if (!pages.last().isEmpty())
-                pages.last() += u' ';
-            pages.last() += QStringLiteral("%1@%2").arg(name).arg(top / 1000);
-        }
-        return pages.join(QStringLiteral(" | ")).toStdString();
+        return templateparts::DumpPlaces(Report).toStdString();
     }
     // The Left= of every object on the first page.
     QList<int> Lefts()
@@ -81,7 +45,7 @@ struct World
         QList<int> lefts;
         for (const QString &line : DQDumpEndPages(&Report))
             if (line.startsWith(u"Object="))
-                lefts << line.section(QStringLiteral(" Left="), 1).section(u' ', 0, 0).toInt();
+                lefts << templateparts::Field(line, "Left");
         return lefts;
     }
 };
@@ -135,11 +99,10 @@ namespace {
 
 // Rows of one field, Region, mirrored into a report variable so that a
 // group condition can read it.
-class Regions : public TableDataset
+struct Regions : templateparts::MirroredTable
 {
-public:
     Regions(TDQReport *aReport, const QStringList &aRegions)
-        : TableDataset(nullptr, "Regions", {"Region"}, Rows(aRegions)), Report(aReport)
+        : MirroredTable(aReport, "Regions", {"Region"}, Rows(aRegions))
     {
     }
     static QList<QList<Variant>> Rows(const QStringList &aRegions)
@@ -149,15 +112,6 @@ public:
             rows << QList<Variant>{Variant(r)};
         return rows;
     }
-    void First() override { TableDataset::First(), Mirror(); }
-    void Next() override { TableDataset::Next(), Mirror(); }
-    void Prior() override { TableDataset::Prior(), Mirror(); }
-    void Mirror()
-    {
-        const bool in = RecordNo() >= 0 && RecordNo() < TableDataset::Rows.size();
-        Report->Variables()->SetVariable("Region", in ? TableDataset::Rows[RecordNo()][0] : Variant::Null());
-    }
-    TDQReport *Report;
 };
 
 } // namespace
@@ -230,26 +184,16 @@ TEST_F(PageServices, CrossTabColumnsContinueOnTheNextPage)
     cross->FmmLeft = 0;
     cross->FmmWidth = 30000;
     w.Band<TDQBandMasterData>("M", 20, 10, "2", false);
-    auto *cell = new TDQMemoView;
-    cell->NeedCreateName = false;
-    cell->SetParentPage(w.Page);
-    cell->SetParentReport(&w.Report);
-    cell->SetName("cell");
-    cell->Memo()->SetText("[_DQ_Line]");
-    cell->FmmLeft = 1000;
-    cell->FmmTop = 20000;
-    cell->FmmWidth = 20000;
-    cell->FmmHeight = 5000;
+    templateparts::Add<TDQMemoView>(w.Page, "cell", 1, 20, 20, 5)->Memo()->SetText("[_DQ_Line]");
     ASSERT_TRUE(w.Report.PrepareReport()) << w.Report.ErrorMsg.toStdString();
-    QStringList pages;
-    for (const QString &line : DQDumpEndPages(&w.Report)) {
-        if (line.startsWith(u"Page=")) {
-            pages << QString();
-            continue;
-        }
-        const int left = line.section(QStringLiteral(" Left="), 1).section(u' ', 0, 0).toInt() / 1000;
-        const int top = line.section(QStringLiteral(" Top="), 1).section(u' ', 0, 0).toInt() / 1000;
-        pages.last() += QStringLiteral("%1,%2:%3 ").arg(left).arg(top).arg(line.section(QStringLiteral(" Text="), 1));
-    }
-    EXPECT_EQ(pages.join(u'|').toStdString(), "1,0:1 31,0:2 1,10:1 31,10:2 |1,0:3 1,10:3 ");
+    const QString cells = templateparts::DumpPages(
+        w.Report,
+        [](const QString &line) -> std::optional<QString> {
+            return QStringLiteral("%1,%2:%3 ")
+                .arg(templateparts::Field(line, "Left") / 1000)
+                .arg(templateparts::Field(line, "Top") / 1000)
+                .arg(templateparts::TextOf(line));
+        },
+        QString(), QStringLiteral("|"));
+    EXPECT_EQ(cells.toStdString(), "1,0:1 31,0:2 1,10:1 31,10:2 |1,0:3 1,10:3 ");
 }

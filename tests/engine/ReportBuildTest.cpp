@@ -23,17 +23,7 @@ using templateparts::Band;
 // The texts of the objects of every prepared page, "|" between pages.
 QString Texts(TDQReport &r)
 {
-    QStringList pages;
-    for (const QString &line : DQDumpEndPages(&r)) {
-        if (line.startsWith(u"Page=")) {
-            pages << QString();
-            continue;
-        }
-        if (!pages.last().isEmpty())
-            pages.last() += u',';
-        pages.last() += line.mid(line.indexOf(u"Text=") + 5);
-    }
-    return pages.join(u'|');
+    return templateparts::DumpTexts(r);
 }
 
 } // namespace

@@ -14,15 +14,13 @@
 #include "report/engine/Dictionary.h"
 #include "report/model/MemoView.h"
 #include "tests/engine/EngineFixture.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
 QString FixtureDir(const char *Kind)
 {
-    const QString resources = qEnvironmentVariable("DQ_RESOURCES");
-    return QDir::cleanPath((resources.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../..")
-                                                : resources + QStringLiteral("/.."))
-                           + QStringLiteral("/tests/fixtures/") + QLatin1String(Kind));
+    return DQFixturePath(QLatin1String(Kind));
 }
 
 template <class T>
