@@ -502,20 +502,9 @@ TEST(DictionarySamples, FixturesMatchTheWriter)
         QByteArray bytes;
     } samples[] = {{"full-v69.dqd", SampleBytes()}, {"text-v60.dqd", v60.B}, {"flags-v67.dqd", v67.B},
                    {"empty-v69.dqd", empty69.B}};
-    const bool update = qEnvironmentVariableIntValue("DQ_UPDATE_FIXTURES") == 1;
-    if (update)
-        QDir().mkpath(dir);
     for (const auto &s : samples) {
         SCOPED_TRACE(s.file);
-        const QString path = QDir(dir).filePath(QString::fromLatin1(s.file));
-        if (update) {
-            QFile out(path);
-            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-            out.write(s.bytes);
-        }
-        QFile in(path);
-        ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << path.toStdString();
-        EXPECT_EQ(in.readAll().toHex(), s.bytes.toHex());
+        ASSERT_NO_FATAL_FAILURE(DQExpectFixture(QDir(dir).filePath(QString::fromLatin1(s.file)), s.bytes));
         TDQDictionary d;
         TMemoryStream m;
         LoadDictBytes(m, s.bytes);

@@ -110,14 +110,10 @@ using SampleFiles = EngineTest;
 
 TEST_F(SampleFiles, FixturesMatchTheWriterAndRoundTrip)
 {
-    const bool update = qEnvironmentVariableIntValue("DQ_UPDATE_FIXTURES") == 1;
     TDQReport waybill, banded, paged;
     Waybill(waybill);
     Banded(banded);
     Paged(paged);
-    const QString dqt = FixtureDir("dqt");
-    if (update)
-        QDir().mkpath(dqt);
     const QString scratch = QDir::temp().filePath(QStringLiteral("dq-sample-%1.dqt").arg(QCoreApplication::applicationPid()));
     const struct
     {
@@ -135,15 +131,7 @@ TEST_F(SampleFiles, FixturesMatchTheWriterAndRoundTrip)
     for (const auto &s : samples) {
         SCOPED_TRACE(s.File);
         const QString path = QDir(FixtureDir(s.Kind)).filePath(QString::fromLatin1(s.File));
-        if (update) {
-            QDir().mkpath(FixtureDir(s.Kind));
-            QFile out(path);
-            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-            out.write(s.Bytes);
-        }
-        QFile in(path);
-        ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << path.toStdString();
-        EXPECT_EQ(in.readAll().toHex(), s.Bytes.toHex());
+        ASSERT_NO_FATAL_FAILURE(DQExpectFixture(path, s.Bytes));
         // Loading and saving again gives the same bytes.
         TDQReport back;
         if (QByteArray(s.Kind) == "dqf") {

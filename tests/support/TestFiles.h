@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QFileInfo>
 #include <QStringList>
+#include <gtest/gtest.h>
 
 // tests/fixtures/Name: beside the resource folder (set by ctest), else
 // beside an in-tree build.
@@ -21,6 +23,21 @@ inline QString DQFixturePath(const QString &Name)
 inline bool DQToolBuilt()
 {
     return QFile::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/dqtool"));
+}
+
+// Checks the checked-in sample file at Path against Bytes (as hex, so a
+// failure shows where they part); DQ_UPDATE_FIXTURES=1 writes it first.
+inline void DQExpectFixture(const QString &Path, const QByteArray &Bytes)
+{
+    if (qEnvironmentVariableIntValue("DQ_UPDATE_FIXTURES") == 1) {
+        QDir().mkpath(QFileInfo(Path).path());
+        QFile out(Path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly)) << Path.toStdString();
+        out.write(Bytes);
+    }
+    QFile in(Path);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << Path.toStdString();
+    EXPECT_EQ(in.readAll().toHex(), Bytes.toHex());
 }
 
 struct ToolRun
