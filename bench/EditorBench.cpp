@@ -9,6 +9,7 @@
 #include "report/editor/CodeEdit.h"
 #include "report/editor/CodeHighlighterPas.h"
 #include "report/editorui/CodeEditWidget.h"
+#include "bench/BenchMain.h"
 
 namespace {
 class NullHost : public ICodeEditHost
@@ -56,6 +57,22 @@ struct Fixture
         edit.SetText(text);
     }
     ~Fixture() { edit.SetHighlighter(nullptr); }
+};
+
+// The editor widget over text with the Pascal highlighter, shown at
+// 1000 x 800 on the offscreen platform.
+struct ShownEditor
+{
+    TCodePasHighlighter hl;
+    TCodeEdit w;
+    explicit ShownEditor(const QString &text)
+    {
+        w.resize(1000, 800);
+        w.Core()->SetHighlighter(&hl);
+        w.Core()->SetText(text);
+        w.show();
+    }
+    ~ShownEditor() { w.Core()->SetHighlighter(nullptr); }
 };
 } // namespace
 
@@ -113,26 +130,16 @@ static void BM_OpenAndFirstPaint100kLines(benchmark::State &state)
 {
     const QString text = BigScript(100000);
     for (auto _ : state) {
-        TCodeEdit w;
-        TCodePasHighlighter hl;
-        w.resize(1000, 800);
-        w.Core()->SetHighlighter(&hl);
-        w.Core()->SetText(text);
-        w.show();
-        benchmark::DoNotOptimize(w.viewport()->grab());
-        w.Core()->SetHighlighter(nullptr);
+        ShownEditor e(text);
+        benchmark::DoNotOptimize(e.w.viewport()->grab());
     }
 }
 BENCHMARK(BM_OpenAndFirstPaint100kLines)->Unit(benchmark::kMillisecond);
 
 static void BM_KeystrokeAndRepaintOnLine50000(benchmark::State &state)
 {
-    TCodeEdit w;
-    TCodePasHighlighter hl;
-    w.resize(1000, 800);
-    w.Core()->SetHighlighter(&hl);
-    w.Core()->SetText(BigScript(100000));
-    w.show();
+    ShownEditor e(BigScript(100000));
+    TCodeEdit &w = e.w;
     w.Core()->SetCaretXY({3, 50003});
     w.Core()->EnsureCursorPosVisible();
     QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
@@ -143,18 +150,13 @@ static void BM_KeystrokeAndRepaintOnLine50000(benchmark::State &state)
         typed = !typed;
         benchmark::DoNotOptimize(w.viewport()->grab());
     }
-    w.Core()->SetHighlighter(nullptr);
 }
 BENCHMARK(BM_KeystrokeAndRepaintOnLine50000)->Unit(benchmark::kMillisecond);
 
 static void BM_PageDownAndRepaint100kLines(benchmark::State &state)
 {
-    TCodeEdit w;
-    TCodePasHighlighter hl;
-    w.resize(1000, 800);
-    w.Core()->SetHighlighter(&hl);
-    w.Core()->SetText(BigScript(100000));
-    w.show();
+    ShownEditor e(BigScript(100000));
+    TCodeEdit &w = e.w;
     QKeyEvent page(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
     for (auto _ : state) {
         QApplication::sendEvent(&w, &page);
@@ -162,17 +164,12 @@ static void BM_PageDownAndRepaint100kLines(benchmark::State &state)
             w.Core()->SetCaretXY({1, 1});
         benchmark::DoNotOptimize(w.viewport()->grab());
     }
-    w.Core()->SetHighlighter(nullptr);
 }
 BENCHMARK(BM_PageDownAndRepaint100kLines)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    DQBenchOffscreen();
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return DQRunBenchmarks(argc, argv);
 }

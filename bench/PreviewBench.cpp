@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <memory>
 
+#include "bench/BenchMain.h"
 #include "platform/core/Resources.h"
 #include "report/classes/ReportClasses.h"
 #include "report/engine/DQReport.h"
@@ -50,44 +51,46 @@ TDQReport &Shared()
     return *r;
 }
 
+// A preview control shown at 900 x 700 over the report.
+struct ShownPreview
+{
+    TDQVirtualPreview p;
+    explicit ShownPreview(TDQReport &r)
+    {
+        p.resize(900, 700);
+        p.show();
+        p.Connect(&r);
+    }
+    ~ShownPreview() { p.Disconnect(); }
+};
+
 void BM_FirstPageShown(benchmark::State &State)
 {
     TDQReport &r = Shared();
     for (auto _ : State) {
-        TDQVirtualPreview p;
-        p.resize(900, 700);
-        p.show();
-        p.Connect(&r);
-        p.DrawPanel()->repaint();
-        p.Disconnect();
+        ShownPreview shown(r);
+        shown.p.DrawPanel()->repaint();
     }
 }
 BENCHMARK(BM_FirstPageShown)->Unit(benchmark::kMillisecond);
 
 void BM_LastPageReached(benchmark::State &State)
 {
-    TDQReport &r = Shared();
-    TDQVirtualPreview p;
-    p.resize(900, 700);
-    p.show();
-    p.Connect(&r);
+    ShownPreview shown(Shared());
+    TDQVirtualPreview &p = shown.p;
     for (auto _ : State) {
         p.First();
         p.DrawPanel()->repaint();
         p.Last();
         p.DrawPanel()->repaint();
     }
-    p.Disconnect();
 }
 BENCHMARK(BM_LastPageReached)->Unit(benchmark::kMillisecond);
 
 void BM_PagingThroughAll(benchmark::State &State)
 {
-    TDQReport &r = Shared();
-    TDQVirtualPreview p;
-    p.resize(900, 700);
-    p.show();
-    p.Connect(&r);
+    ShownPreview shown(Shared());
+    TDQVirtualPreview &p = shown.p;
     int most = 0;
     for (auto _ : State) {
         for (int page = 1; page <= 500; ++page) {
@@ -97,7 +100,6 @@ void BM_PagingThroughAll(benchmark::State &State)
         }
     }
     State.counters["decoded"] = most;
-    p.Disconnect();
 }
 BENCHMARK(BM_PagingThroughAll)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -105,12 +107,9 @@ BENCHMARK(BM_PagingThroughAll)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    DQBenchOffscreen();
     DQInitFontConfig();
     QApplication app(argc, argv);
     DQRegisterReportClasses();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return DQRunBenchmarks(argc, argv);
 }
