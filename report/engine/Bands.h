@@ -262,6 +262,10 @@ public:
     // Prints a band that does not fit across as many pages as it needs,
     // object by object; aMoveFirst starts on a new page or column.
     void PrintPageBreak(bool aMoveFirst);
+    // Prints the band's child sub-reports inside the flow at the band's
+    // place; true when there were any. The page's Y (and page) move below
+    // what they printed.
+    bool PrintSubReports();
 
     // Band values for scripts and expressions (ROWNO, ROWCOUNT, ...).
     bool GetPropValue(TObject *aObject, const QString &aPropName, Variant &aValue,

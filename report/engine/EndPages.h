@@ -186,6 +186,16 @@ private:
     std::unique_ptr<TStringList> FOutLines;
 };
 
+// The object records of a generated page's stream, from its position to
+// its end or a type code above the add-in code: each object is created
+// without a name, read in printing mode and handed over with its type code
+// and class name, then freed.
+using TDQPlacedObjectVisitor = std::function<void(TDQView *, uint8_t, const QString &)>;
+void DQReadPlacedObjects(TStream *aStream, TDQReport *aReport, const TDQPlacedObjectVisitor &aVisit);
+// Writes one object record: type code, class name of an add-in object, the
+// object.
+void DQWritePlacedObject(TStream *aStream, TDQView *aView, uint8_t aCode, const QString &aClassName);
+
 // One line per prepared page and per object, in stream order:
 //   Page=<n> Paper=<code> Width=<w> Height=<h> Orientation=<0|1>
 //   Object=<code> Class=<name> Name=<name> Left= Top= Width= Height=[ Text=...]

@@ -31,6 +31,33 @@ int Pixels(int32_t aMM) { return static_cast<int>(Round(DQFromMMThousandths(aMM,
 
 } // namespace
 
+void DQReadPlacedObjects(TStream *aStream, TDQReport *aReport, const TDQPlacedObjectVisitor &aVisit)
+{
+    while (aStream->Position() < aStream->Size()) {
+        const uint8_t code = DQReadByte(aStream);
+        if (code > DQAddInObjectCode)
+            break;
+        const QString className = code == DQAddInObjectCode ? DQReadString(aStream) : QString();
+        std::unique_ptr<TDQCustomView> created = DQCreateObject(code, className);
+        auto *view = dynamic_cast<TDQView *>(created.get());
+        if (!view)
+            break;
+        view->NeedCreateName = false;
+        view->StreamMode = dqsmPrinting;
+        view->SetParentReport(aReport);
+        view->LoadFromStream(aStream);
+        aVisit(view, code, className);
+    }
+}
+
+void DQWritePlacedObject(TStream *aStream, TDQView *aView, uint8_t aCode, const QString &aClassName)
+{
+    DQWriteByte(aStream, aCode);
+    if (aCode == DQAddInObjectCode)
+        DQWriteString(aStream, aClassName, QStringLiteral("class name"));
+    aView->SaveToStream(aStream);
+}
+
 void TDQReportPage::InitKeepPageInfo()
 {
     FKeepPage_Count = 0;
@@ -155,19 +182,7 @@ void TDQReportPage::TransferFromCachePage(bool aAtCurrentY)
     } cleanup{this};
     TMemoryStream *buffer = FKeepPage_Stream.get();
     buffer->SetPosition(0);
-    while (buffer->Position() < buffer->Size()) {
-        const uint8_t code = DQReadByte(buffer);
-        if (code > DQAddInObjectCode)
-            break;
-        const QString className = code == DQAddInObjectCode ? DQReadString(buffer) : QString();
-        std::unique_ptr<TDQCustomView> created = DQCreateObject(code, className);
-        auto *view = dynamic_cast<TDQView *>(created.get());
-        if (!view)
-            break;
-        view->NeedCreateName = false;
-        view->StreamMode = dqsmPrinting;
-        view->SetParentReport(report);
-        view->LoadFromStream(buffer);
+    DQReadPlacedObjects(buffer, report, [&](TDQView *view, uint8_t code, const QString &className) {
         view->FmmTop += shift;
         if (auto *outline = dynamic_cast<TDQOutlineView *>(view)) {
             outline->FPageNo = master->FPageNo;
@@ -178,13 +193,10 @@ void TDQReportPage::TransferFromCachePage(bool aAtCurrentY)
             }
         } else {
             view->Memo1()->Assign(view->Memo());
-            DQWriteByte(target, code);
-            if (code == DQAddInObjectCode)
-                DQWriteString(target, className, QStringLiteral("class name"));
-            view->SaveToStream(target);
+            DQWritePlacedObject(target, view, code, className);
         }
         bottom = std::max(bottom, view->FmmTop + view->FmmHeight);
-    }
+    });
     if (aAtCurrentY)
         FmmCurrentY = std::max({FmmCurrentY, bottom - FmmOffsetY, startY + FKeepPage_Height});
     FEmptyPageFlag = false;
@@ -198,7 +210,10 @@ void TDQReportPage::MakePageOutline()
     const Variant v = FParentReport->Parser()->Calc(Variant(FOutlineText));
     const QString caption = v.IsNull() ? QStringLiteral("[None]") : VarToStr(v);
     auto *parent = dynamic_cast<TDQCustomPage *>(FParentPage);
-    if (parent && parent->FPrintChildTypeSubReportPage) {
+    // A fixed sub-report's page (or one inside it) keeps its entry as an
+    // object: it reaches the outline when the page is copied onto its main
+    // page, with that page's number.
+    if (FPrintChildTypeSubReportPage || (parent && parent->FPrintChildTypeSubReportPage)) {
         TDQOutlineView outline;
         outline.FCaption = caption;
         outline.FPageNo = master->FPageNo;

@@ -371,6 +371,8 @@ void TDQBand::PrintObjects(bool aPendingOnly)
         v->FmmTop = top;
         v->FmmHeight = height;
     }
+    if (FFirstPage && !aPendingOnly && !(report && MasterOf(report)->FTerminated))
+        PrintSubReports();
 }
 
 int32_t TDQBand::CalcBandHeight()
@@ -721,7 +723,7 @@ void TDQReportPage::PrintPage()
 {
     TDQReport *report = FParentReport;
     TDQReport *master = MasterOf(report);
-    if (!master)
+    if (!master || FPrinting)
         return;
     if (!FCurrentEndPages && master->EndPages()) {
         FOwnOutput = std::make_unique<EndPagesOutput>(master->EndPages());
@@ -729,6 +731,16 @@ void TDQReportPage::PrintPage()
     }
     if (!FCurrentEndPages)
         return;
+    FPrinting = true;
+    struct Done
+    {
+        TDQReportPage *Page;
+        ~Done()
+        {
+            Page->FPrinting = false;
+            Page->FreeChildReports();
+        }
+    } done{this};
     for (TDQBand *b : FBands[dqbtMasterData])
         try {
             if (b->DataSet())
@@ -739,17 +751,24 @@ void TDQReportPage::PrintPage()
     FBaseOutlineLevel = 0;
     InitKeepPageInfo();
     FDisableRepeatHeader = false;
+    PrintChildTypeSubReports();
     FChildPageBegin = master->FPageNo;
+    FFixedPlacedPageNo = FChildPageBegin - 1;
     FCurPageColumn = 0;
     FOnActivate(this);
     FSavePageNo = master->FPageNo;
     FDrawRepeatHeader = false;
 
-    FmmCurrentX = 0;
+    // A child sub-report's page goes on where its object put it, on the
+    // page the flow is on.
+    const bool child = IsChildSubReportPage();
+    if (!child) {
+        FmmCurrentX = 0;
+        FmmCurrentY = 0;
+    }
     FmmCurrentBottomY = GetCurrentBottomY();
-    if (master->FPageNo >= FCurrentEndPages->PageCount())
+    if (!child && master->FPageNo >= FCurrentEndPages->PageCount())
         FCurrentEndPages->AddPage(this);
-    FmmCurrentY = 0;
     MakePageOutline();
     ShowBandByType(dqbtOverlay);
     ShowBandByType(dqbtNone);
@@ -772,13 +791,21 @@ void TDQReportPage::PrintPage()
         DrawColumnFooter(true);
         ShowBandByType(dqbtReportSummary);
     }
+    // A fixed sub-report longer than the page's own content goes on on
+    // pages of its own, with the page's headers and footers.
+    while (!Stopped() && HaveFixedSubReportEndPage(master->FPageNo + 1 - FChildPageBegin))
+        NewPage();
     FDisableRepeatHeader = false;
     const int32_t pageNo = master->FPageNo;
     FCurPageColumn = 0;
     DrawPageFooters(true);
+    TransferFixedTypeSubReportViews(master->FPageNo);
     AutoCenterObjects(master->FPageNo);
-    FOnEndPage(this, master->FPageNo);
-    master->FPageNo = pageNo + 1;
+    // The flow a child sub-report prints in has not ended its page.
+    if (!child)
+        FOnEndPage(this, master->FPageNo);
+    if (!FIsSubReportPage)
+        master->FPageNo = pageNo + 1;
     FLastPrintBand = nullptr;
     FreeKeepPageInfo();
 }
@@ -1017,26 +1044,52 @@ void TDQReportPage::NewPage()
 {
     TDQReport *master = MasterOf(FParentReport);
     FFlag_NewPage = true;
+    const int32_t pageNo = master->FPageNo;
     TransferToCachePage();
+    // A child sub-report's page breaks the page of the flow it prints in.
+    TDQReportPage *flow = FlowPage();
+    if (flow)
+        flow->FmmCurrentY = FmmCurrentY;
     if (!FDisableRepeatHeader)
         DrawColumnFooter(false);
     DrawPageFooters(false);
-    if (master->FPageNo >= 0)
+    if (flow)
+        master->FPageNo = pageNo;
+    if (master->FPageNo >= 0) {
+        TransferFixedTypeSubReportViews(master->FPageNo);
         AutoCenterObjects(master->FPageNo);
+    }
     master->InternalOnProgress(master->FPageNo + 1, false);
     ++master->FPageNo;
-    if (master->FPageNo >= FCurrentEndPages->PageCount())
-        FCurrentEndPages->AddPage(this);
+    bool added = false;
+    if (master->FPageNo >= FCurrentEndPages->PageCount()) {
+        FCurrentEndPages->AddPage(flow ? flow : this);
+        added = true;
+    }
     if (FLastPrintBand && FLastPrintBand->FCurrentColumn > 1)
         FmmCurrentX = FLastPrintBand->FSaveXAdjust;
     FLastPrintBand = nullptr;
     FmmCurrentBottomY = GetCurrentBottomY();
     ShowBandByType(dqbtOverlay);
     FmmCurrentY = 0;
+    auto *pages = dynamic_cast<TDQEndPages *>(FCurrentEndPages);
     if (!FInDrawPageHeader) {
-        ShowBandByType(dqbtPageHeader);
-        FmmLastStaticColumnY = FmmCurrentY;
-        ShowBandByType(dqbtColumnHeader);
+        if (!flow) {
+            ShowBandByType(dqbtPageHeader);
+            FmmLastStaticColumnY = FmmCurrentY;
+            ShowBandByType(dqbtColumnHeader);
+        } else if (added) {
+            flow->FmmCurrentY = FmmCurrentY;
+            flow->ShowBandByType(dqbtPageHeader);
+            FmmLastStaticColumnY = flow->FmmCurrentY;
+            flow->ShowBandByType(dqbtColumnHeader);
+            FmmCurrentY = flow->FmmCurrentY;
+            if (TDQEndPage *p = pages ? pages->Pages(master->FPageNo) : nullptr)
+                p->FmmSaveCurrentY = FmmCurrentY;
+        } else if (TDQEndPage *p = pages ? pages->Pages(master->FPageNo) : nullptr) {
+            // A page an earlier sub-report added: go on below its headers.
+            FmmCurrentY = p->FmmSaveCurrentY;
+        }
     }
     for (TDQBand *g : FBands[dqbtGroupHeader])
         g->FNowLine = 0;
@@ -1101,16 +1154,32 @@ void TDQReportPage::NewColumn(TDQBand *aBand)
     ResetPrintedFlag();
 }
 
-void TDQReportPage::DrawColumnFooter(bool)
+bool TDQReportPage::OnLastGeneratedPage() const
 {
-    ShowBand(ParentBandByType(dqbtColumnFooter));
+    TDQReport *master = MasterOf(FParentReport);
+    return !FCurrentEndPages || master->FPageNo >= FCurrentEndPages->PageCount() - 1;
+}
+
+void TDQReportPage::DrawColumnFooter(bool aLastPage)
+{
+    // A child sub-report's page closes a page of its flow with the flow's
+    // column footer, and only on the flow's last page; its own ends it.
+    const bool child = IsChildSubReportPage();
+    if (child && !aLastPage && !OnLastGeneratedPage())
+        return;
+    ShowBand(child && !aLastPage ? ParentBandByType(dqbtColumnFooter) : BandByType(dqbtColumnFooter));
 }
 
 void TDQReportPage::DrawPageFooters(bool aLastPage)
 {
     TDQReport *master = MasterOf(FParentReport);
     FCurPageColumn = 0;
-    FmmCurrentX = 0;
+    FmmCurrentX = FIsSubReportPage ? FmmCurrentX1 : 0;
+    // The end of a child sub-report is not the end of the page it prints
+    // in: the flow prints that page's footer when the page ends.
+    const bool child = IsChildSubReportPage();
+    if (child && (aLastPage || !OnLastGeneratedPage()))
+        return;
     TDQBand *pf = ParentBandByType(dqbtPageFooter);
     const bool skip = !pf || (master->FPageNo == 0 && !pf->GetPrintOnFirstPage()) ||
                       (aLastPage && !pf->GetPrintOnLastPage());

@@ -62,9 +62,8 @@ TDQBand *TDQReportPage::BandByType(TDQBandType aBandType) const
 
 TDQBand *TDQReportPage::ParentBandByType(TDQBandType aBandType) const
 {
-    if (FPrintChildTypeSubReportPage && !FParentPages.isEmpty())
-        if (auto *parent = dynamic_cast<TDQReportPage *>(FParentPages.last()->PageObject()))
-            return parent->BandByType(aBandType);
+    if (TDQReportPage *flow = FlowPage())
+        return flow->BandByType(aBandType);
     return BandByType(aBandType);
 }
 

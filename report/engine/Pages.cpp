@@ -638,9 +638,8 @@ int32_t TDQReportPage::GetCurrentBottomY() const
 {
     // A child sub-report page prints on its parent's last page.
     const TDQReportPage *geometry = this;
-    if (FPrintChildTypeSubReportPage && !FParentPages.isEmpty())
-        if (auto *last = dynamic_cast<TDQReportPage *>(FParentPages.last()))
-            geometry = last;
+    if (TDQReportPage *flow = FlowPage())
+        geometry = flow;
     int32_t y = FromPx(geometry->PrinterInfo.ScreenPageHeight) - geometry->FmmMarginTop - geometry->FmmMarginBottom;
     for (TDQView *v : geometry->FObjects)
         if (auto *band = dynamic_cast<TDQCustomBandView *>(v); band && band->FBandType == dqbtPageFooter) {

@@ -274,6 +274,8 @@ public:
     bool ShowBandByName(const QString &aName);
     void DrawColumnFooter(bool aLastPage);
     void DrawPageFooters(bool aLastPage);
+    // The master's current generated page is the last of the page's list.
+    bool OnLastGeneratedPage() const;
     // Local row number := aValue and lines of the band := 0.
     static void ResetPosition(TDQBand *aBand, int32_t aValue);
     void ResetPrintedFlag();
@@ -444,6 +446,33 @@ public:
     // Centres the objects of generated page aPageIndex in the printable
     // area as one block (AutoHCenter, AutoVCenter; final pass only).
     void AutoCenterObjects(int aPageIndex);
+
+    // --- sub-report pages ----------------------------------------------------------
+    // The page prints inside the flow of its parent page (a child
+    // sub-report): headers, footers and the bottom are the parent's.
+    bool IsChildSubReportPage() const;
+    // The page a child sub-report page prints into (the last parent page).
+    TDQReportPage *FlowPage() const;
+    // Generates the pages of the page's fixed sub-reports into their own
+    // lists before the page itself prints.
+    void PrintChildTypeSubReports();
+    // Some fixed sub-report has more than aIndex pages of its own.
+    bool HaveFixedSubReportEndPage(int aIndex) const;
+    // Copies the fixed sub-report pages that belong on generated page
+    // aPageNo onto it, at their objects' places; once per page.
+    void TransferFixedTypeSubReportViews(int aPageNo);
+    // Frees the fixed sub-reports' own page lists.
+    void FreeChildReports();
+    // The fixed sub-report page's own generated pages while its parent
+    // prints.
+    std::unique_ptr<IDQPageOutput> FChildEndPages;
+    int32_t FChildPageNo = 0;
+    // Where a sub-report page's rows start across (its object's left).
+    int32_t FmmCurrentX1 = 0;
+    // The last generated page that took the fixed sub-reports' objects.
+    int FFixedPlacedPageNo = -1;
+    // PrintPage runs: a page nested in itself is not printed again.
+    bool FPrinting = false;
 
 protected:
     void PlaceObjects();

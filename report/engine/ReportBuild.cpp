@@ -15,6 +15,7 @@
 #include "report/interp/InterpreterErrors.h"
 #include "report/interp/InterpreterUnit.h"
 #include "report/model/Bases.h"
+#include "report/model/OutlineSubReport.h"
 
 namespace {
 
@@ -28,6 +29,8 @@ bool HaveCross(TDQPages *Pages)
         page->SetIsSubReportPage(false);
         for (TDQView *v : page->Objects())
             if (v->IsCrossView() || v->FIsCrossBand)
+                found = true;
+            else if (auto *sub = dynamic_cast<TDQSubReportView *>(v); sub && sub->SubReportType() == dqstChild)
                 found = true;
     }
     return found;

@@ -5,6 +5,7 @@
 #include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
 #include "report/model/LineShape.h"
+#include "report/model/OutlineSubReport.h"
 #include "report/model/ReportStream.h"
 #include "tests/engine/ByteWriter.h"
 #include "tests/engine/EngineFixture.h"
@@ -431,7 +432,10 @@ TEST_F(Pages, PrintableAreaLeavesRoomForThePageFooter)
     // A child sub-report page measures on its parent's last page.
     TDQReportPage *child = r.Pages()->AddReportPage();
     child->SetmmMarginTop(0);
-    child->FPrintChildTypeSubReportPage = true;
+    TDQSubReportView view;
+    view.SetSubReportType(dqstChild);
+    child->SetSubReportView(&view);
+    child->SetIsSubReportPage(true);
     child->SetParentPages({page});
     EXPECT_EQ(child->GetCurrentBottomY(), height - 30000 - 12000);
 }
