@@ -1,9 +1,14 @@
 #include "platform/gui/QtCanvas.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QHash>
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainterPath>
+#include <QRawFont>
+#include <QTextLayout>
+#include <QVarLengthArray>
 
 #include <cmath>
 #include <vector>
@@ -178,6 +183,69 @@ private:
     std::optional<QPainter> FOwn;
 };
 
+namespace {
+
+// The glyphs a lone character is drawn with: those of the font that serves
+// it (a fallback font for a character the font lacks), placed relative to
+// the pen position on the baseline. Font -1: nothing to draw.
+struct CharGlyphs
+{
+    int Font = -1;
+    QVarLengthArray<quint32, 1> Glyphs;
+    QVarLengthArray<QPointF, 1> Offsets;
+};
+
+} // namespace
+
+// Shaping is the costly part of drawing text, and a character drawn alone
+// always comes out the same: each character is shaped once per font and
+// canvas, and lines are drawn from the stored glyphs.
+struct TQtCanvas::TextFace
+{
+    TFontSpec Spec;
+    int Dpi = 0;
+    QFont Font;
+    QList<QRawFont> Fonts;
+    QHash<char32_t, CharGlyphs> Chars;
+
+    const CharGlyphs &Glyphs(char32_t Ch, const QString &Text)
+    {
+        auto it = Chars.constFind(Ch);
+        if (it != Chars.constEnd())
+            return *it;
+        CharGlyphs g;
+        QTextLayout layout(Text, Font);
+        QTextOption option;
+        option.setTextDirection(Qt::LeftToRight);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        const QPointF pen(0, line.ascent());
+        for (const QGlyphRun &run : layout.glyphRuns()) {
+            const QList<quint32> indexes = run.glyphIndexes();
+            const QList<QPointF> points = run.positions();
+            if (indexes.isEmpty())
+                continue;
+            int font = static_cast<int>(Fonts.indexOf(run.rawFont()));
+            if (font < 0) {
+                font = static_cast<int>(Fonts.size());
+                Fonts.append(run.rawFont());
+            }
+            // One character in one font; a second run cannot occur for a
+            // lone character, and would be left out rather than misplaced.
+            if (g.Font >= 0 && g.Font != font)
+                break;
+            g.Font = font;
+            for (qsizetype k = 0; k < indexes.size(); ++k) {
+                g.Glyphs.append(indexes[k]);
+                g.Offsets.append(points.value(k) - pen);
+            }
+        }
+        return *Chars.insert(Ch, g);
+    }
+};
+
 DQ_IMPLEMENT_CLASS(TQtCanvas)
 
 namespace {
@@ -239,6 +307,7 @@ void TQtCanvas::SetPainter(QPainter *painter)
         return;
     End();
     FOwnPainter.reset();
+    FFaces.clear();
     FPainter = painter;
     FImage = nullptr;
     FDeviceRect = TRect{};
@@ -565,6 +634,24 @@ void TQtCanvas::DoBrushCopy(const TRect &Dest, TBitmap *Bitmap, const TRect &Sou
     s.P().drawImage(Dest.ToQRect(), part);
 }
 
+TQtCanvas::TextFace &TQtCanvas::Face(const TTextOutput &o, QPaintDevice *device)
+{
+    const int dpi = device ? device->logicalDpiY() : 0;
+    for (const auto &face : FFaces)
+        if (face->Dpi == dpi && face->Spec == o.Font)
+            return *face;
+    auto face = std::make_unique<TextFace>();
+    face->Spec = o.Font;
+    face->Dpi = dpi;
+    auto *qtMetrics = dynamic_cast<TQtTextMetrics *>(&Metrics());
+    QFont font = (qtMetrics ? qtMetrics : &DefaultTextMetrics())->CreateQFont(o.Font);
+    font.setUnderline(false);
+    font.setStrikeOut(false);
+    face->Font = device ? QFont(font, device) : font;
+    FFaces.push_back(std::move(face));
+    return *FFaces.back();
+}
+
 void TQtCanvas::DoTextOut(const TTextOutput &o)
 {
     Scope s(this);
@@ -584,33 +671,55 @@ void TQtCanvas::DoTextOut(const TTextOutput &o)
     if (o.BkMode == bkOpaque && o.BkColor != clNone)
         p.fillRect(QRect(0, 0, o.Width, o.Metric.Height), ColorToQColor(o.BkColor));
 
-    auto *qtMetrics = dynamic_cast<TQtTextMetrics *>(&Metrics());
-    QFont font = (qtMetrics ? qtMetrics : &DefaultTextMetrics())->CreateQFont(o.Font);
-    font.setUnderline(false);
-    font.setStrikeOut(false);
-    p.setFont(font);
+    TextFace &face = Face(o, p.device());
     const QColor color = ColorToQColor(o.Color);
     p.setPen(color);
 
     // Every character at its measured position, so the output is exactly
-    // as wide as the measurement.
+    // as wide as the measurement; consecutive glyphs of one font go out as
+    // one run.
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    int runFont = -1;
+    auto flush = [&] {
+        if (glyphs.isEmpty())
+            return;
+        QGlyphRun run;
+        run.setRawFont(face.Fonts[runFont]);
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        p.drawGlyphRun(QPointF(0, 0), run);
+        glyphs.clear();
+        positions.clear();
+    };
     int x = 0;
     const qsizetype n = o.Text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = o.Text.at(i);
-        if (c.isHighSurrogate() && i + 1 < n && o.Text.at(i + 1).isLowSurrogate()) {
-            p.drawText(QPointF(x, o.Metric.Ascent), o.Text.mid(i, 2));
-            x += o.Advances.value(i) + o.Advances.value(i + 1);
-            ++i;
-            continue;
+        const bool pair = c.isHighSurrogate() && i + 1 < n && o.Text.at(i + 1).isLowSurrogate();
+        if (pair || (c.unicode() >= 0x20 && !c.isSpace())) {
+            const char32_t ch = pair ? QChar::surrogateToUcs4(c, o.Text.at(i + 1)) : c.unicode();
+            const CharGlyphs &g = face.Glyphs(ch, pair ? o.Text.mid(i, 2) : QString(c));
+            if (g.Font >= 0) {
+                if (g.Font != runFont)
+                    flush();
+                runFont = g.Font;
+                for (qsizetype k = 0; k < g.Glyphs.size(); ++k) {
+                    glyphs.append(g.Glyphs[k]);
+                    positions.append(QPointF(x, o.Metric.Ascent) + g.Offsets[k]);
+                }
+            }
         }
-        if (c.unicode() >= 0x20 && !c.isSpace())
-            p.drawText(QPointF(x, o.Metric.Ascent), QString(c));
         x += o.Advances.value(i);
+        if (pair) {
+            x += o.Advances.value(i + 1);
+            ++i;
+        }
     }
+    flush();
 
     if (o.Font.Underline() || o.Font.StrikeOut()) {
-        const QFontMetricsF fm(font);
+        const QFontMetricsF fm(face.Font);
         const int thickness = std::max(1, static_cast<int>(std::lround(fm.lineWidth())));
         if (o.Font.Underline()) {
             const int y = o.Metric.Ascent + std::max(1, static_cast<int>(std::lround(fm.underlinePos())));

@@ -3,11 +3,12 @@
 // aliased and follows the desktop platform's pixel rules: a one-pixel line
 // from (x1, y) to (x2, y) covers the pixels whose centres it passes, fills
 // exclude the right and bottom edge, thick pens have square ends, and text
-// is drawn character by character at the measured advances.
+// is drawn with every character at its measured advance.
 #include <QPainter>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/gui/Canvas.h"
 
@@ -64,6 +65,9 @@ private:
     // Saves the painter, applies clip and raster mode; restores on exit.
     class Scope;
     friend class Scope;
+    // The glyphs of one font, looked up once per character (DoTextOut).
+    struct TextFace;
+    TextFace &Face(const TTextOutput &Output, QPaintDevice *Device);
     QPen MakePen() const;
     QBrush MakeBrush() const;
     int PenWidth() const;
@@ -75,4 +79,5 @@ private:
     std::function<QImage *()> FImageProvider;
     std::function<void()> FTouched;
     TRect FDeviceRect;
+    std::vector<std::unique_ptr<TextFace>> FFaces;
 };

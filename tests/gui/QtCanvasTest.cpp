@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 
+#include "platform/gui/Colors.h"
 #include "platform/gui/Picture.h"
 #include "platform/gui/QtCanvas.h"
 
@@ -358,4 +360,96 @@ TEST(QtCanvas, ChangingTheResolutionKeepsThePointSize)
     EXPECT_GT(c.TextHeight(QStringLiteral("X")), at96 * 5);
     c.SetPixelsPerInch(0);  // ignored
     EXPECT_EQ(c.PixelsPerInch(), 600);
+}
+
+TEST(QtCanvas, TextLineLooksLikeItsCharactersDrawnOneByOne)
+{
+    // A line goes out as glyph runs; it must put down exactly what drawing
+    // each character alone at its measured advance does: fallback fonts for
+    // characters the font lacks, synthesized bold and italic, stretched
+    // fonts, rotation, spacing, characters outside the basic plane, and
+    // nothing for spaces and control characters.
+    struct Case
+    {
+        const char *Name;
+        int Height;
+        TFontStyles Style;
+        int CharWidth;
+        int Orientation;
+        int CharExtra;
+        const char16_t *Text;
+    };
+    const Case cases[] = {
+        {"Arial", -16, {}, 0, 0, 0, u"Waybill 0123 fi ffl AV.,;"},
+        {"Arial", -15, {}, 0, 0, 0, u"收件人 Li Lei 北京市"},
+        {"宋体", -13, {}, 0, 0, 0, u"运单号码：SF1234，（海淀区）"},
+        {"宋体", -18, {fsBold}, 0, 0, 0, u"国运单号 Bold"},
+        {"Times New Roman", -17, {fsItalic, fsBold}, 0, 0, 0, u"Italic 斜体 text"},
+        {"Arial", -14, {fsUnderline, fsStrikeOut}, 0, 0, 0, u"Under 下划线"},
+        {"Arial", -14, {}, 12, 0, 0, u"Stretched 宽字"},
+        {"Arial", -14, {}, 0, 0, 3, u"Spaced 间 距"},
+        {"Arial", -20, {}, 0, 900, 0, u"Up 向上"},
+        {"Arial", -16, {}, 0, 450, 1, u"Slanted 45"},
+        {"宋体", -16, {}, 0, 0, 0, u"a\tb\u00a0c\u3000d\u0001e 𠮷f\U0001F600g"},
+    };
+    for (const Case &k : cases) {
+        const QString text = QString::fromUtf16(k.Text);
+        QImage line = whiteImage(420, 160);
+        QImage single = whiteImage(420, 160);
+        const TPoint origin{20, k.Orientation ? 140 : 20};
+        TFontSpec spec;
+        QList<int> advances;
+        TTextMetric metric;
+        {
+            TQtCanvas c(&line, 96);
+            c.Font()->SetName(QString::fromUtf8(k.Name));
+            c.Font()->SetHeight(k.Height);
+            c.Font()->SetStyle(k.Style);
+            c.Font()->SetCharWidth(k.CharWidth);
+            c.Font()->SetOrientation(k.Orientation);
+            c.Font()->SetColor(clNavy);
+            c.Brush()->SetStyle(bsClear);
+            c.SetTextCharacterExtra(k.CharExtra);
+            spec = c.FontSpec();
+            advances = c.TextAdvances(text);
+            metric = c.GetTextMetric();
+            c.TextOut(origin.X, origin.Y, text);
+        }
+        {
+            QPainter p(&single);
+            p.setRenderHint(QPainter::TextAntialiasing, true);
+            p.translate(origin.X, origin.Y);
+            p.rotate(-k.Orientation / 10.0);
+            QFont font = DefaultTextMetrics().CreateQFont(spec);
+            font.setUnderline(false);
+            font.setStrikeOut(false);
+            p.setFont(font);
+            p.setPen(ColorToQColor(clNavy));
+            int x = 0;
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                const QChar c = text.at(i);
+                const bool pair = c.isHighSurrogate() && i + 1 < text.size();
+                if (pair || (c.unicode() >= 0x20 && !c.isSpace()))
+                    p.drawText(QPointF(x, metric.Ascent), text.mid(i, pair ? 2 : 1));
+                x += advances[i];
+                if (pair)
+                    x += advances[++i];
+            }
+            if (k.Style.Contains(fsUnderline) || k.Style.Contains(fsStrikeOut)) {
+                // The lines themselves are drawn by the canvas; copy them
+                // over so the glyphs are what is compared.
+                p.end();
+                for (int y = 0; y < line.height(); ++y)
+                    for (int x = 0; x < line.width(); ++x)
+                        if (line.pixel(x, y) == ColorToQColor(clNavy).rgb())
+                            single.setPixel(x, y, line.pixel(x, y));
+            }
+        }
+        int differ = 0;
+        for (int y = 0; y < line.height(); ++y)
+            for (int x = 0; x < line.width(); ++x)
+                differ += line.pixel(x, y) != single.pixel(x, y);
+        EXPECT_EQ(differ, 0) << k.Name << " " << text.toStdString();
+        EXPECT_GT(inkIn(line, line.rect()), 40) << text.toStdString();
+    }
 }
