@@ -18,10 +18,13 @@ constexpr Ext InchPerMM = static_cast<Ext>(DQInchPerMM);
 // Nearest integer, halves to even, in extended precision.
 int64_t RoundExt(Ext value)
 {
-    if (!std::isfinite(value) || value >= 9.2233720368547758e18L || value <= -9.2233720368547758e18L)
+    // Fails for NaN and the infinities too.
+    if (!(value < 9.2233720368547758e18L && value > -9.2233720368547758e18L))
         throw EInvalidOp(QStringLiteral("Invalid floating point operation"));
-    // The default rounding mode (to nearest, ties to even) is what we want.
-    return static_cast<int64_t>(std::nearbyint(value));
+    // The default rounding mode (to nearest, ties to even) is what we want;
+    // rint rounds as nearbyint does without saving the floating-point
+    // environment around it.
+    return static_cast<int64_t>(std::rint(value));
 }
 
 int32_t ToInt32(int64_t value)
@@ -31,14 +34,35 @@ int32_t ToInt32(int64_t value)
     return static_cast<int32_t>(value);
 }
 
+double ScreenPixels(int32_t Value)
+{
+    const Ext v = Value;
+    return static_cast<double>(static_cast<Ext>(RoundExt(v / 1000 * InchPerMM * DQScreenPixelsPerInch * 100)) / 100);
+}
+
 } // namespace
 
 double DQFromMMThousandths(int32_t Value, TDQUnitType Unit)
 {
     const Ext v = Value;
     switch (Unit) {
-    case dqutScreenPixels:
-        return static_cast<double>(static_cast<Ext>(RoundExt(v / 1000 * InchPerMM * DQScreenPixelsPerInch * 100)) / 100);
+    case dqutScreenPixels: {
+        // Building and drawing a report converts the same few positions
+        // and sizes over and over; extended precision is slow, so recent
+        // results are kept (per thread, no locking).
+        struct Slot
+        {
+            int32_t Key = std::numeric_limits<int32_t>::min();
+            double Value = 0;
+        };
+        thread_local Slot memo[1024];
+        Slot &slot = memo[(static_cast<uint32_t>(Value) * 2654435761u) >> 22];
+        if (slot.Key != Value || Value == std::numeric_limits<int32_t>::min()) {
+            slot.Value = ScreenPixels(Value);
+            slot.Key = Value;
+        }
+        return slot.Value;
+    }
     case dqutInches:
         return static_cast<double>(static_cast<Ext>(RoundExt(v / 1000 * InchPerMM * 10000)) / 10000);
     case dqutMillimeters:

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <vector>
+
 #include "platform/core/Rounding.h"
 #include "report/model/Units.h"
 
@@ -13,6 +17,27 @@ TEST(Units, ScreenPixelsThroughStoredUnits)
     // Whole pixels survive the round trip, also far from the origin.
     for (int px : {0, 1, 2, 3, 7, 95, 96, 97, 500, 794, 1123, 5000, -1, -37})
         EXPECT_DOUBLE_EQ(DQFromScreenPixels(px, dqutScreenPixels), px) << px;
+}
+
+TEST(Units, RepeatedScreenPixelConversionsKeepTheirValues)
+{
+    // Recent conversions are remembered: a sweep wide enough to reuse every
+    // remembered slot many times must give each value its own result, in
+    // any order, at the ends of the range too.
+    std::vector<int32_t> values{std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), 0, -1};
+    for (int32_t v = -40000; v <= 40000; v += 13)
+        values.push_back(v);
+    std::vector<double> first;
+    for (int32_t v : values)
+        first.push_back(DQFromMMThousandths(v, dqutScreenPixels));
+    for (size_t i = values.size(); i-- > 0;)
+        ASSERT_EQ(DQFromMMThousandths(values[i], dqutScreenPixels), first[i]) << values[i];
+    for (size_t i = 0; i < values.size(); ++i) {
+        // Whole hundredths of a pixel, close to the exact conversion.
+        const double exact = values[i] / 25400.0 * 96.0;
+        ASSERT_NEAR(first[i], exact, 0.01 + std::abs(exact) * 1e-5) << values[i];
+        ASSERT_EQ(first[i], std::round(first[i] * 100) / 100) << values[i];
+    }
 }
 
 TEST(Units, TableOfConversions)
