@@ -5,46 +5,15 @@
 #include <QStringList>
 
 #include "report/editor/CodeHighlighterPas.h"
+#include "tests/editor/HighlighterScan.h"
 
 namespace {
 using P = TCodePasHighlighter;
 
-struct Tok
-{
-    QString text;
-    int kind;
-    friend bool operator==(const Tok &, const Tok &) = default;
-};
-
-std::ostream &operator<<(std::ostream &os, const Tok &t) { return os << "(" << t.text.toStdString() << "," << t.kind << ")"; }
-
-// Scans lines in order, carrying the range, and returns the tokens of the
-// last line.
-std::vector<Tok> Scan(TCodeCustomHighlighter &h, const QStringList &lines, TCodeRange *endRange = nullptr)
-{
-    std::vector<Tok> toks;
-    h.ResetRange();
-    for (int i = 0; i < lines.size(); ++i) {
-        toks.clear();
-        h.SetLine(lines[i], i);
-        while (!h.GetEol()) {
-            toks.push_back({h.GetToken(), h.GetTokenKind()});
-            h.Next();
-        }
-        if (endRange)
-            *endRange = h.GetRange();
-    }
-    return toks;
-}
-
 // Tokens other than blanks.
 std::vector<Tok> Words(TCodeCustomHighlighter &h, const QStringList &lines)
 {
-    std::vector<Tok> r;
-    for (const Tok &t : Scan(h, lines))
-        if (t.kind != P::tkSpace)
-            r.push_back(t);
-    return r;
+    return ScanWords(h, lines, P::tkSpace);
 }
 } // namespace
 

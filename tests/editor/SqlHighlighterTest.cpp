@@ -5,34 +5,16 @@
 #include <QStringList>
 
 #include "report/editor/CodeHighlighterSQL.h"
+#include "tests/editor/HighlighterScan.h"
 
 namespace {
 using S = TCodeSQLHighlighter;
-
-struct Tok
-{
-    QString text;
-    int kind;
-    friend bool operator==(const Tok &, const Tok &) = default;
-};
-std::ostream &operator<<(std::ostream &os, const Tok &t) { return os << "(" << t.text.toStdString() << "," << t.kind << ")"; }
 
 // Tokens of the last line (blanks left out), the range carried from line to
 // line.
 std::vector<Tok> Words(S &h, const QStringList &lines)
 {
-    std::vector<Tok> toks;
-    h.ResetRange();
-    for (int i = 0; i < lines.size(); ++i) {
-        toks.clear();
-        h.SetLine(lines[i], i);
-        while (!h.GetEol()) {
-            if (h.GetTokenKind() != S::tkSpace)
-                toks.push_back({h.GetToken(), h.GetTokenKind()});
-            h.Next();
-        }
-    }
-    return toks;
+    return ScanWords(h, lines, S::tkSpace);
 }
 } // namespace
 

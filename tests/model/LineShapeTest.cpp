@@ -7,6 +7,7 @@
 #include "report/model/LineShape.h"
 #include "report/model/ReportStream.h"
 #include "tests/model/ByteWriter.h"
+#include "tests/model/ViewStream.h"
 #include "platform/gui/Picture.h"
 #include "report/model/ObjectFactory.h"
 #include "tests/support/FakeReport.h"
@@ -44,20 +45,13 @@ template <class T>
 std::unique_ptr<T> Load(const QByteArray &Bytes)
 {
     auto v = std::make_unique<T>();
-    v->StreamMode = dqsmPrinting;
-    TMemoryStream s;
-    LoadBytes(s, Bytes);
-    v->LoadFromStream(&s);
-    EXPECT_EQ(s.Position(), s.Size()) << "stream not read to its end";
+    LoadView(v.get(), Bytes);
     return v;
 }
 
 QByteArray Save(TDQView *View)
 {
-    View->StreamMode = dqsmPrinting;
-    TMemoryStream s;
-    View->SaveToStream(&s);
-    return s.Bytes();
+    return SaveView(View);
 }
 
 // Pixel bounds on a report in printing mode.

@@ -26,6 +26,7 @@
 #include "report/model/PictureView.h"
 #include "report/model/ReportStream.h"
 #include "tests/model/ByteWriter.h"
+#include "tests/model/ViewStream.h"
 #include "tests/support/FakeReport.h"
 
 #if defined(__has_feature)
@@ -155,14 +156,6 @@ QString FixturePath(const QString &Name)
     return QDir(QStringLiteral(QT_TESTCASE_SOURCEDIR)).filePath(QStringLiteral("../fixtures/objects/") + Name);
 }
 
-QByteArray Save(TDQView *View, TDQStreamMode Mode)
-{
-    View->StreamMode = Mode;
-    TMemoryStream s;
-    View->SaveToStream(&s);
-    return s.Bytes();
-}
-
 // Loads into a fresh object on a report; throws what the load throws.
 std::unique_ptr<TDQView> Load(const TObjectKind &Kind, TFuzzReport &Report, TDQStreamMode Mode,
                               const QByteArray &Bytes)
@@ -191,7 +184,7 @@ QList<QByteArray> Seeds(const TObjectKind &Kind, TDQStreamMode Mode)
 {
     QList<QByteArray> out;
     std::unique_ptr<TDQView> plain = Kind.Make();
-    out << Save(plain.get(), Mode);
+    out << SaveView(plain.get(), Mode);
 
     std::unique_ptr<TDQView> full = Kind.Make();
     full->SetName(QStringLiteral("Obj中1"));
@@ -208,7 +201,7 @@ QList<QByteArray> Seeds(const TObjectKind &Kind, TDQStreamMode Mode)
     full->FUrl = QStringLiteral("http://a/b");
     full->FMemo->SetText(QStringLiteral("第一行 [Expr]\r\nsecond line"));
     full->FMemo1->Assign(full->FMemo.get());
-    out << Save(full.get(), Mode);
+    out << SaveView(full.get(), Mode);
 
     TFuzzReport report(dqdmPrinting);
     for (const QString &name : Kind.Fixtures) {
@@ -219,7 +212,7 @@ QList<QByteArray> Seeds(const TObjectKind &Kind, TDQStreamMode Mode)
             out << bytes;
         } else {
             std::unique_ptr<TDQView> v = Load(Kind, report, dqsmPrinting, bytes);
-            out << Save(v.get(), dqsmDesigning);
+            out << SaveView(v.get(), dqsmDesigning);
         }
     }
     return out;
@@ -311,7 +304,7 @@ QString Exercise(const TObjectKind &Kind, TDQStreamMode Mode, const QByteArray &
                 // engine fills in from the loaded text before it saves again.
                 if (Mode == dqsmPrinting)
                     v->FMemo1->Assign(v->FMemo.get());
-                saved = Save(v.get(), Mode);
+                saved = SaveView(v.get(), Mode);
             },
             What + QStringLiteral(" dump and save")))
         return QString();
@@ -354,7 +347,7 @@ QString Exercise(const TObjectKind &Kind, TDQStreamMode Mode, const QByteArray &
         },
         What + QStringLiteral(" draw on image"));
     // Drawing fills in the computed text; the object must still save.
-    Survives([&] { Save(v.get(), Mode); }, What + QStringLiteral(" save after drawing"));
+    Survives([&] { SaveView(v.get(), Mode); }, What + QStringLiteral(" save after drawing"));
     return diff;
 }
 

@@ -12,6 +12,7 @@
 #include "report/model/Dataset.h"
 #include "report/model/PictureView.h"
 #include "tests/model/ByteWriter.h"
+#include "tests/model/ViewStream.h"
 #include "platform/gui/Picture.h"
 #include "report/model/ObjectFactory.h"
 #include "tests/support/FakeReport.h"
@@ -85,20 +86,13 @@ ByteWriter &PictureBlock(ByteWriter &W, int Kind, const QByteArray &Data)
 std::unique_ptr<TDQPictureView> Load(const QByteArray &Bytes, TDQStreamMode Mode)
 {
     auto v = std::make_unique<TDQPictureView>();
-    v->StreamMode = Mode;
-    TMemoryStream s;
-    LoadBytes(s, Bytes);
-    v->LoadFromStream(&s);
-    EXPECT_EQ(s.Position(), s.Size());
+    LoadView(v.get(), Bytes, Mode);
     return v;
 }
 
 QByteArray Save(TDQPictureView *View, TDQStreamMode Mode)
 {
-    View->StreamMode = Mode;
-    TMemoryStream s;
-    View->SaveToStream(&s);
-    return s.Bytes();
+    return SaveView(View, Mode);
 }
 
 // An embedded-object wrapper: 20-byte header (signature, header size,

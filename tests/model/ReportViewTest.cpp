@@ -7,6 +7,7 @@
 #include "report/model/ReportStream.h"
 #include "report/model/ReportView.h"
 #include "tests/model/ByteWriter.h"
+#include "tests/model/ViewStream.h"
 #include "platform/gui/Picture.h"
 #include "report/model/ObjectFactory.h"
 #include "tests/support/FakeReport.h"
@@ -178,23 +179,6 @@ struct ViewPart
     }
 };
 
-void Load(TDQReportView &v, const QByteArray &bytes, TDQStreamMode mode)
-{
-    TMemoryStream s;
-    LoadBytes(s, bytes);
-    v.StreamMode = mode;
-    v.LoadFromStream(&s);
-    EXPECT_EQ(s.Position(), s.Size());
-}
-
-QByteArray Save(TDQReportView &v, TDQStreamMode mode)
-{
-    TMemoryStream s;
-    v.StreamMode = mode;
-    v.SaveToStream(&s);
-    return StreamBytes(s);
-}
-
 QString Binding(TDQView &v, const QString &Name)
 {
     if (!v.HasEventPropVars())
@@ -209,7 +193,7 @@ TEST(ReportViewStream, CurrentVersionRoundTripsExactBytesInBothForms)
         ViewPart part;
         part.Designing = designing;
         TRVProbe v;
-        Load(v, part.Bytes(), designing ? dqsmDesigning : dqsmPrinting);
+        LoadView(&v, part.Bytes(), designing ? dqsmDesigning : dqsmPrinting);
         EXPECT_EQ(v.Name(), QStringLiteral("Memo1"));
         EXPECT_EQ(v.FmmWidth, 26458);
         EXPECT_EQ(v.FNewFlags, 1u);
@@ -236,14 +220,14 @@ TEST(ReportViewStream, CurrentVersionRoundTripsExactBytesInBothForms)
             EXPECT_EQ(v.FStyle, QStringLiteral("Style1"));
             EXPECT_EQ(v.FExpressionDelimiters, QStringLiteral("{;}"));
             EXPECT_EQ(v.FTabOrder, 4);
-            EXPECT_EQ(Save(v, dqsmDesigning), part.Bytes());
+            EXPECT_EQ(SaveView(&v, dqsmDesigning), part.Bytes());
         } else {
             EXPECT_EQ(Binding(v, QStringLiteral("OnPreviewClick")), QStringLiteral("Click"));
             EXPECT_EQ(Binding(v, QStringLiteral("OnPreviewClickUrl")), QStringLiteral("ClickUrl"));
             EXPECT_EQ(v.FUrl, QStringLiteral("http://x"));
             // The writer writes the computed text.
             v.FMemo1->Assign(v.FMemo.get());
-            EXPECT_EQ(Save(v, dqsmPrinting), part.Bytes());
+            EXPECT_EQ(SaveView(&v, dqsmPrinting), part.Bytes());
         }
     }
 }
@@ -259,7 +243,7 @@ TEST(ReportViewStream, OlderVersionsReadTheirFields)
             part.Flags = 0x18000000;
             TRVProbe v;
             v.FTabOrder = 99;
-            Load(v, part.Bytes(), designing ? dqsmDesigning : dqsmPrinting);
+            LoadView(&v, part.Bytes(), designing ? dqsmDesigning : dqsmPrinting);
             EXPECT_EQ(v.FmmTop, 5292);
             EXPECT_EQ(v.FNewFlags, ver >= 9 ? 1u : 0u);
             EXPECT_EQ(v.FShadowStyle->FVisible, ver >= 10);
@@ -291,7 +275,7 @@ TEST(ReportViewStream, VersionZeroFrameStyles)
     part.Frames[0] = {true, 3, 0, 265, false};
     part.Frames[1] = {true, 0, 0, 265, true}; // written as style 7
     TRVProbe v;
-    Load(v, part.Bytes(), dqsmDesigning);
+    LoadView(&v, part.Bytes(), dqsmDesigning);
     EXPECT_EQ(v.FLeftFrame->Style(), psDashDot);
     EXPECT_FALSE(v.FLeftFrame->DoubleFrame());
     EXPECT_EQ(v.FTopFrame->Style(), psSolid);
@@ -339,7 +323,7 @@ TEST(ReportViewStream, DumpListsTheViewPart)
     for (bool designing : {true, false}) {
         part.Designing = designing;
         TRVProbe v;
-        Load(v, part.Bytes(), designing ? dqsmDesigning : dqsmPrinting);
+        LoadView(&v, part.Bytes(), designing ? dqsmDesigning : dqsmPrinting);
         QStringList lines;
         v.DumpFields(lines);
         EXPECT_EQ(lines.value(0), QStringLiteral("Name=Memo1"));
@@ -408,7 +392,7 @@ TEST(ReportViewModel, AssignCopiesThroughTheTemplateStream)
 {
     ViewPart part;
     TRVProbe src;
-    Load(src, part.Bytes(), dqsmDesigning);
+    LoadView(&src, part.Bytes(), dqsmDesigning);
     src.Selected = true;
     src.StreamMode = dqsmPrinting;
     TRVProbe dst;
@@ -417,7 +401,7 @@ TEST(ReportViewModel, AssignCopiesThroughTheTemplateStream)
     EXPECT_TRUE(dst.Selected);
     EXPECT_EQ(dst.FTag, -3);
     EXPECT_EQ(src.StreamMode, dqsmPrinting);
-    EXPECT_EQ(Save(dst, dqsmDesigning), part.Bytes());
+    EXPECT_EQ(SaveView(&dst, dqsmDesigning), part.Bytes());
 }
 
 // ---------------------------------------------------------------------------

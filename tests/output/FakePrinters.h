@@ -70,6 +70,15 @@ inline PrinterCapabilities Labels()
     return c;
 }
 
+// A printer object on printer Index of the list, its settings read.
+inline std::unique_ptr<TDQPrinter> On(int Index)
+{
+    auto p = std::make_unique<TDQPrinter>();
+    p->SetPrinterIndex(Index);
+    p->GetSettings();
+    return p;
+}
+
 } // namespace fakeprinters
 
 // A test that owns the process's printer system: the fake backend it

@@ -6,13 +6,7 @@
 
 namespace {
 
-std::unique_ptr<TDQPrinter> On(int index)
-{
-    auto p = std::make_unique<TDQPrinter>();
-    p->SetPrinterIndex(index);
-    p->GetSettings();
-    return p;
-}
+using fakeprinters::On;
 
 TDQDevMode DevMode(TDQPrinter &p)
 {

@@ -7,13 +7,7 @@
 
 namespace {
 
-std::unique_ptr<TDQPrinter> On(int index)
-{
-    auto p = std::make_unique<TDQPrinter>();
-    p->SetPrinterIndex(index);
-    p->GetSettings();
-    return p;
-}
+using fakeprinters::On;
 
 // The top-left part of a recorded page, played back one to one on white.
 QImage Render(const FakePrintBackend::Page &page, int w, int h)
