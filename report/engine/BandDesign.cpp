@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <initializer_list>
 #include <memory>
 
@@ -195,12 +196,19 @@ void TDQCustomBandView::Draw(TCanvas *aCanvas)
     TDQReportPage *page = DesignerReportPage();
     TGraphic *picture = page && page->bkPicture() ? page->bkPicture()->Graphic() : nullptr;
     if (area.Width() > 0 && area.Height() > 0) {
-        if (picture && !picture->Empty()) {
-            TBitmap tile;
-            tile.SetImage(CheckerImage(area.Width(), area.Height(), (L + T) & 1));
-            c->SetCopyMode(cmSrcAnd);
-            c->Draw(L, T, &tile);
-            c->SetCopyMode(cmSrcCopy);
+        // The masked checker is an image: only its visible part is made, so
+        // that a band stored far too large costs no more than the screen.
+        const TRect device = c->ClipRect();
+        const TRect shown{std::max(area.Left, device.Left), std::max(area.Top, device.Top),
+                          std::min(area.Right, device.Right), std::min(area.Bottom, device.Bottom)};
+        if (picture && !picture->Empty() && device.Width() > 0 && device.Height() > 0) {
+            if (shown.Width() > 0 && shown.Height() > 0) {
+                TBitmap tile;
+                tile.SetImage(CheckerImage(shown.Width(), shown.Height(), (shown.Left + shown.Top) & 1));
+                c->SetCopyMode(cmSrcAnd);
+                c->Draw(shown.Left, shown.Top, &tile);
+                c->SetCopyMode(cmSrcCopy);
+            }
         } else {
             c->Brush()->SetBitmap(DQBandPatternBitmap());
             c->FillRect(area);

@@ -346,10 +346,16 @@ TEST_F(BandDrawing, OverABackgroundPictureTheCheckerMasks)
     auto *b = AddBand<TDQBandReportTitle>(QStringLiteral("ReportTitle1"), 40, 60);
     QImage under(500, 500, QImage::Format_RGB32);
     under.fill(qRgb(0xFF, 0x40, 0x00));
-    const QImage img = Paint(b, &under);
-    const int x = PrintableWidth() - 5;
-    for (int y : {80, 81})
-        EXPECT_EQ(img.pixel(x, y), (x + y) % 2 ? qRgb(0xC0, 0x40, 0x00) : qRgb(0xFF, 0x40, 0x00)) << y;
+    // A band stored far taller than any screen masks just what is seen.
+    for (int height : {60, 2000000}) {
+        SCOPED_TRACE(height);
+        b->SetspLeft(3, height);
+        const QImage img = Paint(b, &under);
+        const int x = PrintableWidth() - 5;
+        const int last = height == 60 ? 99 : 499;
+        for (int y : {80, 81, last - 1, last})
+            EXPECT_EQ(img.pixel(x, y), (x + y) % 2 ? qRgb(0xC0, 0x40, 0x00) : qRgb(0xFF, 0x40, 0x00)) << y;
+    }
 }
 
 TEST_F(BandDrawing, NothingOutsideTheDesigner)
