@@ -317,6 +317,9 @@ public:
     bool FPrintedFlag = false;
     bool FKeepPage_FirstTime = false;
     bool FNeedDecKeepPageCount = false;
+    // A group header with KeepFooter holds a keep request until its footer
+    // has printed.
+    bool FFooterKept = false;
     bool FDisableBandScript = false;
     bool FFirstPage = false;
     bool FInPageBreakFlag = false;

@@ -259,7 +259,14 @@ public:
     QString Str2OPZ(const QString &Text) override { return FParser->Str2OPZ(Text); }
     QString CalcOPZText(const QString &OPZ) override;
     QString InternalOnGetValue(TDQView *View, const QString &Expression) override;
-    void InternalOnBeforePrint(QStringList &, TDQView *) override {}
+    // Relays of the build to the report's own events below.
+    void InternalOnBeforePrint(QStringList &aLines, TDQView *aView) override;
+    void InternalOnAfterPrint(TDQView *aView);
+    // Whether the band prints (true unless the handler says no).
+    bool InternalOnBeforePrintBand(TDQView *aBand);
+    // The width (thousandths of a millimetre) a cross-tab column takes;
+    // the handler sees and changes it in screen pixels.
+    void InternalOnPrintColumn(int32_t aColumn, int32_t &aWidth);
     Variant CalcOPZValue(const QString &OPZ) override;
     QString InternalOnGetDataFieldValue(TDQView *View, TObject *DataSet, const QString &Field) override;
     bool HaveHooks() const override { return HaveHookObject; }
@@ -486,6 +493,17 @@ public:
     TEvent<TDQPageSetting *> FOnAfterPreviewPageSetup;
     // Called with each page number during a build or print.
     TEvent<int32_t> FOnProgress;
+    // Events of a build: before a text or picture prints (its lines may be
+    // changed), after an object was placed, around each band printed,
+    // whether a band prints, before the cross-tab columns of a row and per
+    // cross-tab column (column number, width in screen pixels).
+    TEvent<QStringList &, TDQView *> FOnBeforePrint;
+    TEvent<TDQView *> FOnAfterPrint;
+    TNotifyEvent FOnBeginBand;
+    TNotifyEvent FOnEndBand;
+    TEvent<TObject *, bool &> FOnBeforePrintBand;
+    TNotifyEvent FOnBeginColumn;
+    TEvent<int32_t, int32_t &> FOnPrintColumn;
 
     // Aliases of the gathered errors of TDQCustomReport.
     bool &ErrorFlag = FErrorFlag;

@@ -114,6 +114,7 @@ void TDQBand::Print()
     report->FCurrentView = this;
     report->FCurrentBand = this;
     TDQReport *master = MasterOf(report);
+    report->FOnBeginBand(this);
     if (FBandType == dqbtGroupHeader && GetResetPageNo())
         master->FStartPageNo = master->FPageNo;
     if (!page->FDrawRepeatHeader && page->FLastPrintBand && page->FLastPrintBand != this &&
@@ -185,6 +186,7 @@ void TDQBand::Print()
     InitValues();
     if (!scriptsOff)
         FOnAfterPrint(this);
+    report->FOnEndBand(this);
     FVisible = savedVisible;
 }
 
@@ -217,6 +219,10 @@ void TDQBand::DoPrint()
     if (!fixedTop)
         FmmTop = page->FmmCurrentY;
     const int32_t height = GetStretched() ? std::max(FmmHeight, FCalculatedHeight) : FmmHeight;
+    // Totals over the band's rows that its own texts show include the row
+    // being printed.
+    if (IsDataBand(this) && GetCalcPriority())
+        DoAggregate(this);
 
     if (CheckSpace(FmmTop, height, true)) {
         // A band that may split (or a stretched one met for the first time)
@@ -246,7 +252,8 @@ void TDQBand::DoPrint()
     FLastPageNo = master ? master->FPageNo : 0;
     FPrintedFlag = true;
     if (IsDataBand(this)) {
-        DoAggregate(this);
+        if (!GetCalcPriority())
+            DoAggregate(this);
         ++FNowLine;
     }
 }
@@ -638,6 +645,7 @@ void TDQBand::PrintObject(TDQView *aView)
             try {
                 if (!(rv->GetShowAtNewColumn() == false && laterColumn))
                     rv->PlaceOnEndPage(page->FCurrentEndPages->PageStream(master->FPageNo));
+                report->InternalOnAfterPrint(aView);
             } catch (...) {
                 aView->FmmLeft = left;
                 aView->FmmTop = top;
@@ -680,7 +688,7 @@ int32_t TDQReportPage::ColumnFooterHeight() const
 
 void TDQReportPage::ShowBand(TDQBand *aBand)
 {
-    if (aBand)
+    if (aBand && (!FParentReport || FParentReport->InternalOnBeforePrintBand(aBand)))
         aBand->Print();
 }
 
@@ -900,7 +908,13 @@ void TDQReportPage::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int aLev
             aBand->FOnBeforePrintRecord(aBand, repeatCount);
         }
         // The last record moves on with the footer: keeping restarts at
-        // every record.
+        // every record, and ends when the footer has printed.
+        for (TDQBand *g = aBand->FFirstGroup; g; g = g->FNextGroup)
+            if (g->GetKeepFooter()) {
+                if (g->FFooterKept)
+                    DeleteKeepPageBand(g);
+                g->FFooterKept = AddKeepPageBand(g);
+            }
         if (aBand->GetKeepFooter() && aBand->FFooterBand) {
             if (footerKept)
                 DeleteKeepPageBand(aBand);
@@ -979,6 +993,16 @@ void TDQReportPage::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int aLev
     } else {
         aStack.pop_back();
     }
+    ReleaseFooterKeeps(aBand->FFirstGroup);
+}
+
+void TDQReportPage::ReleaseFooterKeeps(TDQBand *aFrom)
+{
+    for (TDQBand *g = aFrom; g; g = g->FNextGroup)
+        if (g->FFooterKept) {
+            g->FFooterKept = false;
+            DeleteKeepPageBand(g);
+        }
 }
 
 bool TDQReportPage::GroupBreak(TDQBand *aBand, TPendingStack &aStack, bool &aGroupChanged)
@@ -1028,6 +1052,7 @@ bool TDQReportPage::GroupBreak(TDQBand *aBand, TPendingStack &aStack, bool &aGro
     }
     aStack.push_back(changed->FFooterBand);
     ShowStack(aStack);
+    ReleaseFooterKeeps(changed);
     while (back-- > 0)
         ds->Next();
     if (atEnd)

@@ -484,6 +484,8 @@ private:
     void PrintRecords(TDQBand *aBand, TPendingStack &aStack, int aLevel);
     bool GroupBreak(TDQBand *aBand, TPendingStack &aStack, bool &aGroupChanged);
     void OpenGroups(TDQBand *aFrom, TPendingStack &aStack);
+    // Ends the keep-with-footer requests of aFrom and the groups inside it.
+    void ReleaseFooterKeeps(TDQBand *aFrom);
     void ShowStack(TPendingStack &aStack);
     void DataHeaderAgain(TDQBand *aBand, TPendingStack &aStack);
     bool Stopped() const;

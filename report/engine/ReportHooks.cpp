@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/core/NameCompare.h"
+#include "platform/core/Rounding.h"
 #include "platform/core/StringTable.h"
 #include "platform/core/SysUtils.h"
 #include "report/engine/Bands.h"
@@ -623,4 +624,35 @@ QString TDQReport::InternalOnGetDataFieldValue(TDQView *View, TObject *DataSet, 
         MasterReport()->FErrorFlag = true;
         return VarToStr(value);
     }
+}
+
+void TDQReport::InternalOnBeforePrint(QStringList &aLines, TDQView *aView)
+{
+    auto *rv = dynamic_cast<TDQReportView *>(aView);
+    if (!FOnBeforePrint || (rv && rv->OutputOnly))
+        return;
+    FOnBeforePrint(aLines, aView);
+}
+
+void TDQReport::InternalOnAfterPrint(TDQView *aView)
+{
+    auto *rv = dynamic_cast<TDQReportView *>(aView);
+    if (FOnAfterPrint && !(rv && rv->OutputOnly))
+        FOnAfterPrint(aView);
+}
+
+bool TDQReport::InternalOnBeforePrintBand(TDQView *aBand)
+{
+    bool print = true;
+    FOnBeforePrintBand(aBand, print);
+    return print;
+}
+
+void TDQReport::InternalOnPrintColumn(int32_t aColumn, int32_t &aWidth)
+{
+    if (!FOnPrintColumn)
+        return;
+    int32_t pixels = int32_t(Round(DQFromMMThousandths(aWidth, dqutScreenPixels)));
+    FOnPrintColumn(aColumn, pixels);
+    aWidth = DQToMMThousandths(pixels, dqutScreenPixels);
 }

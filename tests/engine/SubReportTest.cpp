@@ -22,42 +22,29 @@ TDQSubReportView *AddSubReport(TDQReportPage *aPage, int aSubPage,
                                TDQSubReportType aType, double aLeftMM,
                                double aTopMM, double aWidthMM,
                                double aHeightMM) {
-  auto *s = new TDQSubReportView;
-  s->NeedCreateName = false;
-  s->SetParentPage(aPage);
-  s->SetParentReport(aPage->ParentReport());
-  s->SetName(QStringLiteral("Sub%1").arg(aSubPage));
+  auto *s = templateparts::Add<TDQSubReportView>(
+      aPage, QStringLiteral("Sub%1").arg(aSubPage), aLeftMM, aTopMM, aWidthMM,
+      aHeightMM);
   s->SetSubPage(aSubPage);
   s->SetSubReportType(aType);
-  s->FmmLeft = int32_t(aLeftMM * 1000);
-  s->FmmTop = int32_t(aTopMM * 1000);
-  s->FmmWidth = int32_t(aWidthMM * 1000);
-  s->FmmHeight = int32_t(aHeightMM * 1000);
   return s;
 }
 
 // Every prepared page as "text@left,top ..." in stream order, pages joined
 // by " | ".
 std::string Build(TDQReport &r) {
+  using namespace templateparts;
   EXPECT_TRUE(r.PrepareReport()) << r.ErrorMsg.toStdString();
-  QStringList pages;
-  for (const QString &line : DQDumpEndPages(&r)) {
-    if (line.startsWith(u"Page=")) {
-      pages << QString();
-      continue;
-    }
-    auto field = [&line](const char *aName) {
-      return line.section(QStringLiteral(" %1=").arg(QLatin1String(aName)), 1)
-          .section(u' ', 0, 0);
-    };
-    if (!pages.last().isEmpty())
-      pages.last() += u' ';
-    pages.last() += QStringLiteral("%1@%2,%3")
-                        .arg(line.section(QStringLiteral(" Text="), 1))
-                        .arg(field("Left").toInt() / 1000)
-                        .arg(field("Top").toInt() / 1000);
-  }
-  return pages.join(QStringLiteral(" | ")).toStdString();
+  return DumpPages(
+             r,
+             [](const QString &line) -> std::optional<QString> {
+               return QStringLiteral("%1@%2,%3")
+                   .arg(TextOf(line))
+                   .arg(Field(line, "Left") / 1000)
+                   .arg(Field(line, "Top") / 1000);
+             },
+             QStringLiteral(" "), QStringLiteral(" | "))
+      .toStdString();
 }
 
 } // namespace
