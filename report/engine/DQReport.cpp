@@ -619,12 +619,17 @@ void TDQReport::AppendReport(TStream *Stream)
         TDQCustomPage *from = other.FPages->Pages(i);
         if (to->ClassType() != from->ClassType())
             continue;
+        // In their order; a name this report uses already gets a new one,
+        // so that every name still finds one object.
         while (!from->Objects().isEmpty()) {
-            TDQView *v = from->Objects().takeLast();
+            TDQView *v = from->Objects().takeFirst();
             v->FParentPage = nullptr;
             v->NeedCreateName = false;
+            const bool clash = !v->Name().isEmpty() && FindObject(v->Name());
             v->SetParentPage(to);
             v->SetParentReport(this);
+            if (clash)
+                v->CreateName(this);
         }
     }
 }

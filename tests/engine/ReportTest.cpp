@@ -323,13 +323,19 @@ TEST_F(Report, AppendReportTakesObjectsOfMatchingPages)
     other.SaveToStream(&s);
     TDQReport r;
     TDQReportPage *mine = r.Pages()->AddReportPage();
+    auto *own = new TDQBandChild;
+    own->NeedCreateName = false;
+    own->SetParentPage(mine);
+    own->SetName(QStringLiteral("B"));
     r.Pages()->AddDataPage();
     r.AppendReport(&s);
-    ASSERT_EQ(mine->Count(), 2);
-    // Taken from the last to the first, each appended.
-    EXPECT_EQ(mine->Objects()[0]->Name(), QStringLiteral("B"));
-    EXPECT_EQ(mine->Objects()[1]->ParentReport(), &r);
-    EXPECT_EQ(mine->Objects()[1]->ParentPage(), mine);
+    ASSERT_EQ(mine->Count(), 3);
+    // Appended in their order; the clashing name is replaced by a free one.
+    EXPECT_EQ(mine->Objects()[1]->Name(), QStringLiteral("A"));
+    EXPECT_EQ(mine->Objects()[2]->Name(), QStringLiteral("Child1"));
+    EXPECT_EQ(r.FindObject(QStringLiteral("B")), own);
+    EXPECT_EQ(mine->Objects()[2]->ParentReport(), &r);
+    EXPECT_EQ(mine->Objects()[2]->ParentPage(), mine);
     EXPECT_EQ(r.Pages()->Count(), 2);
 }
 
