@@ -1,0 +1,7 @@
+def main():
+    s = 0
+    for i in range(1, 10000001):
+        s = s + 1
+    return s
+
+print(main())
