@@ -316,6 +316,127 @@ void TInterpreterFunction::InterpretConst(const TInterpreterAddVar &Add)
     } while (FTTyp == ttIdentifier);
 }
 
+namespace {
+
+inline bool SameData(const QString &a, const QString &b)
+{
+    return a.constData() == b.constData() && a.size() == b.size();
+}
+
+inline void SetText(QString &dest, const QString &source)
+{
+    if (!SameData(dest, source) || !dest.isSharedWith(source))
+        dest = source;
+}
+
+} // namespace
+
+std::unique_ptr<TFunctionContext> TInterpreterFunction::TakeFrame(const TInterpreterFunctionDesc *Desc)
+{
+    if (FFramePool.empty())
+        return std::make_unique<TFunctionContext>();
+    // Of the few frames on top, one the routine used last has its
+    // variables in place.
+    const size_t n = FFramePool.size();
+    for (size_t i = n; Desc && i-- > 0 && n - i <= 4;)
+        if (FFramePool[i]->Desc == Desc) {
+            if (i != n - 1)
+                std::swap(FFramePool[i], FFramePool.back());
+            break;
+        }
+    std::unique_ptr<TFunctionContext> frame = std::move(FFramePool.back());
+    FFramePool.pop_back();
+    if (!Desc && (frame->Desc || frame->LocalVars.Count())) {
+        frame->LocalVars.Clear();
+        frame->Desc = nullptr;
+    }
+    return frame;
+}
+
+void TInterpreterFunction::DropFrame(TFunctionContext *Ctx)
+{
+    FFunctionContext = Ctx->PrevFunContext;
+    std::unique_ptr<TFunctionContext> done = std::move(FFunctionStack.back());
+    FFunctionStack.pop_back();
+    // The parameters and the result stay for the next call, without their
+    // values; locals and anything else go.
+    if (done->Desc && !done->LocalVars.HasUnitNames() && size_t(done->LocalVars.Count()) >= done->PrefixCount) {
+        done->LocalVars.KeepFirst(done->PrefixCount);
+    } else {
+        done->LocalVars.Clear();
+        done->Desc = nullptr;
+    }
+    if (FFramePool.size() < 64)
+        FFramePool.push_back(std::move(done));
+}
+
+TInterpreterVar *TInterpreterFunction::BuildFrame(TFunctionContext *Ctx, const TInterpreterFunctionDesc *Desc,
+                                                  bool &HasVars)
+{
+    const TInterpreterArgs *caller = FCurrArgs;
+    TInterpreterVarList &vars = Ctx->LocalVars;
+    const size_t count = size_t(caller->Count);
+    const bool hasResult = Desc->FResTyp != 0;
+    // The frame of the routine's last call serves when its variables still
+    // have the parameters' and the result's names in their places.
+    bool reuse = Ctx->Desc == Desc && !vars.HasUnitNames() && Ctx->PrefixCount == count + (hasResult ? 1 : 0) &&
+                 size_t(vars.Count()) == Ctx->PrefixCount;
+    for (size_t i = 0; reuse && i < count; ++i)
+        reuse = SameData(vars.At(i)->Identifier, Desc->FParamNames[i]);
+    if (reuse && hasResult)
+        reuse = SameData(vars.At(count)->Identifier, ScriptResultName());
+    if (!reuse && (vars.Count() || Ctx->Desc)) {
+        vars.Clear();
+        Ctx->Desc = nullptr;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const VarType t = Desc->FParamTypes[i];
+        const VarType base = VarType(t & ~(varVarFlag | varConstFlag));
+        const Variant &arg = caller->Values[i];
+        const bool convert = base != 0 && base != 12 && !arg.IsEmpty() && arg.Type() != base;
+        if (reuse) {
+            TInterpreterVar *v = vars.At(i);
+            v->VTyp = t;
+            SetText(v->Typ, Desc->FParamTypeNames[i]);
+            if (convert)
+                v->Value = InterpreterVarAsType(arg, base);
+            else
+                InterpreterVarCopy(v->Value, arg);
+        } else if (convert) {
+            vars.AddVar(QString(), Desc->FParamNames[i], Desc->FParamTypeNames[i], t, InterpreterVarAsType(arg, base));
+        } else {
+            vars.AddVar(QString(), Desc->FParamNames[i], Desc->FParamTypeNames[i], t, arg);
+        }
+        if (t & varVarFlag)
+            HasVars = true;
+    }
+    TInterpreterVar *result = nullptr;
+    if (hasResult) {
+        Variant r;
+        if (Desc->FResDataType)
+            Desc->FResDataType->Init(r);
+        else
+            TInterpreterSimpleDataType(Desc->FResTyp).Init(r);
+        const VarType vt = Desc->FResTyp == 12 ? 0 : Desc->FResTyp;
+        if (reuse) {
+            result = vars.At(count);
+            result->VTyp = vt;
+            SetText(result->Typ, Desc->FResTypName);
+            result->Value = std::move(r);
+        } else {
+            result = vars.AddVar(QString(), ScriptResultName(), Desc->FResTypName, vt, std::move(r));
+        }
+    }
+    if (reuse) {
+        vars.RestoreVersion(Ctx->PrefixVersion);
+    } else {
+        Ctx->Desc = Desc;
+        Ctx->PrefixCount = size_t(vars.Count());
+        Ctx->PrefixVersion = vars.Version();
+    }
+    return result;
+}
+
 void TInterpreterFunction::InFunction(TInterpreterFunctionDesc *FunctionDesc)
 {
     TInterpreterArgs *caller = FCurrArgs;
@@ -326,25 +447,12 @@ void TInterpreterFunction::InFunction(TInterpreterFunctionDesc *FunctionDesc)
     }
     TNestingGuard nesting(FNesting, InterpreterMaxNesting);
 
-    std::unique_ptr<TFunctionContext> frame;
-    if (!FFramePool.empty()) {
-        frame = std::move(FFramePool.back());
-        FFramePool.pop_back();
-    } else {
-        frame = std::make_unique<TFunctionContext>();
-    }
+    std::unique_ptr<TFunctionContext> frame = TakeFrame(FunctionDesc);
     frame->PrevFunContext = FFunctionContext;
     FFunctionContext = frame.get();
     FFunctionStack.push_back(std::move(frame));
     TFunctionContext *ctx = FFunctionContext;
-    auto dropFrame = [this, ctx]() {
-        FFunctionContext = ctx->PrevFunContext;
-        std::unique_ptr<TFunctionContext> done = std::move(FFunctionStack.back());
-        FFunctionStack.pop_back();
-        done->LocalVars.Clear();
-        if (FFramePool.size() < 64)
-            FFramePool.push_back(std::move(done));
-    };
+    auto dropFrame = [this, ctx]() { DropFrame(ctx); };
 
     try {
         FVResult.Clear();
@@ -354,30 +462,7 @@ void TInterpreterFunction::InFunction(TInterpreterFunctionDesc *FunctionDesc)
         if (FunctionDesc) {
             caller->FHasVars = false;
             caller->Types = FunctionDesc->FParamTypes;
-            for (int32_t i = 0; i < caller->Count; ++i) {
-                const VarType t = FunctionDesc->FParamTypes[size_t(i)];
-                const VarType base = VarType(t & ~(varVarFlag | varConstFlag));
-                const Variant &arg = caller->Values[size_t(i)];
-                if (base != 0 && base != 12 && !arg.IsEmpty() && arg.Type() != base)
-                    ctx->LocalVars.AddVar(QString(), FunctionDesc->FParamNames[size_t(i)],
-                                          FunctionDesc->FParamTypeNames[size_t(i)], t,
-                                          InterpreterVarAsType(arg, base));
-                else
-                    ctx->LocalVars.AddVar(QString(), FunctionDesc->FParamNames[size_t(i)],
-                                          FunctionDesc->FParamTypeNames[size_t(i)], t, arg);
-                if (t & varVarFlag)
-                    hasVars = true;
-            }
-            if (FunctionDesc->FResTyp) {
-                Variant r;
-                if (FunctionDesc->FResDataType)
-                    FunctionDesc->FResDataType->Init(r);
-                else
-                    TInterpreterSimpleDataType(FunctionDesc->FResTyp).Init(r);
-                resultVar = ctx->LocalVars.AddVar(QString(), ScriptResultName(), FunctionDesc->FResTypName,
-                                                  FunctionDesc->FResTyp == 12 ? 0 : FunctionDesc->FResTyp,
-                                                  std::move(r));
-            }
+            resultVar = BuildFrame(ctx, FunctionDesc, hasVars);
         } else {
             resultVar = ctx->LocalVars.AddVar(QString(), ScriptResultName(), QString(), 12, Variant::Null());
         }

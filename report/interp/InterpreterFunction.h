@@ -16,6 +16,11 @@ struct TFunctionContext
 {
     TFunctionContext *PrevFunContext = nullptr;
     TInterpreterVarList LocalVars;
+    // Kept between calls: the routine whose parameters and result are the
+    // first PrefixCount variables, and the list version they had then.
+    const TInterpreterFunctionDesc *Desc = nullptr;
+    size_t PrefixCount = 0;
+    uint64_t PrefixVersion = 0;
 };
 
 // Add routine of the var and const section readers.
@@ -61,6 +66,11 @@ public:
     const QString &CurUnitName() const { return FCurUnitName; }
 
 protected:
+    // A spare frame, preferably one the routine used last.
+    std::unique_ptr<TFunctionContext> TakeFrame(const TInterpreterFunctionDesc *Desc);
+    void DropFrame(TFunctionContext *Ctx);
+    // Fills a fresh frame with the routine's parameters and result.
+    TInterpreterVar *BuildFrame(TFunctionContext *Ctx, const TInterpreterFunctionDesc *Desc, bool &HasVars);
     // Reads "a, b, c" into Names; stops at the first token after the last name.
     void ReadIdentList(QStringList &Names);
     void InterpretStatement();

@@ -248,6 +248,18 @@ void TInterpreterVarList::Clear()
     FVersion = NewVarListVersion();
 }
 
+void TInterpreterVarList::KeepFirst(size_t Count)
+{
+    while (FItems.size() > Count)
+        FItems.pop_back();
+    for (auto &v : FItems)
+        if (!v->Value.IsEmpty())
+            v->Value.Clear();
+    if (FIndexed)
+        Reindex();
+    FVersion = NewVarListVersion();
+}
+
 void TInterpreterVarList::Assign(const TInterpreterVarList &Source)
 {
     Clear();

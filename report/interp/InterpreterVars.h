@@ -90,6 +90,15 @@ public:
     uint64_t Version() const { return FVersion; }
     // Newest first.
     TInterpreterVar *Items(int Index) const { return FItems[FItems.size() - 1 - size_t(Index)].get(); }
+    // Oldest first.
+    TInterpreterVar *At(size_t Index) const { return FItems[Index].get(); }
+    bool HasUnitNames() const { return FUnitNames; }
+    // Keeps the first Count variables, their values released, and drops
+    // the rest: a frame kept for the next call of its routine.
+    void KeepFirst(size_t Count);
+    // The list holds the same names in the same places as it did at
+    // Version (the caller has checked): lookups remembered then apply again.
+    void RestoreVersion(uint64_t Version) { FVersion = Version; }
 
 private:
     TInterpreterVar *Lookup(const QString &UnitName, const QString &Identifier, size_t *index) const;

@@ -340,3 +340,64 @@ TEST(InterpreterFastPaths, IntegerExpressionsMatchTheGeneralPath)
         EXPECT_EQ(Trace(fast, src), expected) << src;
     }
 }
+
+TEST(InterpreterFastPaths, FramesKeptBetweenCallsStartFresh)
+{
+    // A routine's frame keeps its parameters and result between calls; each
+    // call must still see its own arguments, fresh locals and a fresh result.
+    struct Case { const char *decls; const char *body; const char *echo; };
+    const Case cases[] = {
+        // Locals and the result start from their initial values on every call.
+        {"function F(n: Integer): Integer; var x: Integer; s: string; begin Result := x + Length(s); x := n; "
+         "s := 'abc'; end; function G(b: Boolean): Integer; begin if b then Result := 9; end;",
+         "begin Echo(F(5)); Echo(F(6)); Echo(G(True)); Echo(G(False)); end;", "0|0|9|0"},
+        // Two routines with the same parameter names in swapped places take turns.
+        {"function A(x, y: Integer): Integer; begin Result := x - y; end; "
+         "function B(y, x: Integer): Integer; begin Result := x - y; end;",
+         "var i: Integer; begin for i := 1 to 3 do Echo(A(i, 1) * 10 + B(i, 1)); end;", "0|9|18"},
+        // Recursion deeper than the frames kept, then shallow again.
+        {"function S(n: Integer): Integer; begin if n = 0 then Result := 0 else Result := n + S(n - 1); end;",
+         "begin Echo(S(100)); Echo(S(3)); Echo(S(100)); end;", "5050|6|5050"},
+        // Arguments convert to the declared types on every call.
+        {"function H(s: string): string; begin Result := s + s; end; "
+         "function I(n: Integer): Integer; begin Result := n + 1; end;",
+         "begin Echo(H(12)); Echo(H('a')); Echo(I('7')); Echo(I(7)); end;", "1212|aa|8|8"},
+        // An exception unwinds through frames that are then used again.
+        {"function R(n: Integer): Integer; var t: Integer; begin Result := t; t := n; "
+         "if n = 0 then raise Exception.Create('bottom'); if n < 0 then Exit; Result := R(n - 1); end;",
+         "begin try R(5); except on E: Exception do Echo(E.Message); end; Echo(R(-1) + 1); end;", "bottom|1"},
+        // Var parameters are written back on every call.
+        {"procedure Inc2(var a: Integer); begin a := a + 2; end;",
+         "var i, n: Integer; begin n := 0; for i := 1 to 3 do Inc2(n); Echo(n); end;", "6"},
+        // A handler's variable hides a parameter for a while.
+        {"function E1(E: Integer): Integer; begin try raise Exception.Create('m'); except on E: Exception do "
+         "Result := 1; end; Result := Result + E; end;",
+         "begin Echo(E1(5)); Echo(E1(7)); end;", "6|8"},
+        // A parameter list that names one parameter twice fails on every call.
+        {"function Bad(a, a: Integer): Integer; begin Result := a; end;",
+         "var i: Integer; begin for i := 1 to 2 do try Bad(1, 2); except Echo('dup'); end; end;", "dup|dup"},
+    };
+    for (const Case &c : cases) {
+        TInterpreterProgram p;
+        for (int round = 0; round < 2; ++round) {
+            TRunResult r = RunScript(Unit(c.decls, c.body), &p);
+            ASSERT_EQ(r.Code, -100) << c.body << " " << r.Message.toStdString();
+            EXPECT_EQ(EchoLines().join('|'), c.echo) << c.body << " round " << round;
+        }
+    }
+    // Frames kept from one source meet a routine of another source on the
+    // same program, with the parameters named the other way round.
+    TInterpreterProgram p;
+    const char *sources[] = {
+        "unit T; function F(a, b: Integer): Integer; begin Result := a * 10 + b; end; "
+        "procedure main; begin Echo(F(1, 2)); end; end.",
+        "unit T; function F(b, a: Integer): Integer; begin Result := a * 10 + b; end; "
+        "procedure main; begin Echo(F(1, 2)); end; end.",
+    };
+    const char *expected[] = {"12", "21"};
+    for (int round = 0; round < 4; ++round) {
+        TRunResult r = RunScript(sources[round % 2], &p);
+        ASSERT_EQ(r.Code, -100) << r.Message.toStdString();
+        EXPECT_EQ(EchoLines().join('|'), expected[round % 2]) << round;
+    }
+}
