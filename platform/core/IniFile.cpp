@@ -312,21 +312,13 @@ QStringList TIniFile::ReadSections() const
 
 QStringList TIniFile::ReadSectionValues(const QString &Section) const { return SectionKeys(Section, true); }
 
-void TIniFile::EraseSection(const QString &Section)
+template <class F> void TIniFile::KeepLines(F Keep)
 {
-    CheckWritable();
-    const QString section = TrimBlanks(Section);
-    // Every section of that name goes, so that none shows up in its place;
-    // one pass, however many copies a damaged file holds.
     std::vector<TLine> kept;
     kept.reserve(FLines.size());
-    bool erasing = false;
-    for (TLine &line : FLines) {
-        if (line.LineKind == TLine::Section)
-            erasing = Cmp(line.Name, section);
-        if (!erasing)
+    for (TLine &line : FLines)
+        if (Keep(line))
             kept.push_back(std::move(line));
-    }
     const bool changed = kept.size() != FLines.size();
     FLines = std::move(kept);
     if (changed) {
@@ -335,28 +327,31 @@ void TIniFile::EraseSection(const QString &Section)
     }
 }
 
+void TIniFile::EraseSection(const QString &Section)
+{
+    CheckWritable();
+    const QString section = TrimBlanks(Section);
+    // Every section of that name goes, so that none shows up in its place.
+    bool erasing = false;
+    KeepLines([&](const TLine &line) {
+        if (line.LineKind == TLine::Section)
+            erasing = Cmp(line.Name, section);
+        return !erasing;
+    });
+}
+
 void TIniFile::DeleteKey(const QString &Section, const QString &Ident)
 {
     CheckWritable();
     const QString section = TrimBlanks(Section);
     const QString ident = TrimBlanks(Ident);
     // All copies in all sections of that name, so that none shows up later.
-    std::vector<TLine> kept;
-    kept.reserve(FLines.size());
     bool inSection = false;
-    for (TLine &line : FLines) {
+    KeepLines([&](const TLine &line) {
         if (line.LineKind == TLine::Section)
             inSection = Cmp(line.Name, section);
-        else if (inSection && line.LineKind == TLine::Key && Cmp(line.Name, ident))
-            continue;
-        kept.push_back(std::move(line));
-    }
-    const bool changed = kept.size() != FLines.size();
-    FLines = std::move(kept);
-    if (changed) {
-        FModified = true;
-        Save();
-    }
+        return !(inSection && line.LineKind == TLine::Key && Cmp(line.Name, ident));
+    });
 }
 
 void TIniFile::UpdateFile()

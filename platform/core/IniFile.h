@@ -92,6 +92,9 @@ private:
     void Load();
     void CheckWritable() const;
     void Save();
+    // Keeps the lines Keep accepts, in one pass however many copies a
+    // damaged file holds, and saves when any went.
+    template <class F> void KeepLines(F Keep);
     // Index of the section's header line, or -1.
     qsizetype FindSection(const QString &Section) const;
     // One past the last line of the section that starts at header.

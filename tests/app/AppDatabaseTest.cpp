@@ -9,21 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "app/AppDatabase.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
-
-QByteArray ReadAll(const QString &file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteAll(const QString &file, const QByteArray &bytes)
-{
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
 
 QByteArray Noise(int size, quint32 seed)
 {
@@ -76,7 +64,7 @@ TEST_F(AppDatabaseTest, FirstStartCreatesTheEncryptedDatabaseWithOneSeedRow)
     EXPECT_EQ(result.Message, QStringLiteral("初始密码为：580217 "));
     EXPECT_TRUE(FConn.Connected());
 
-    const QByteArray bytes = ReadAll(Path(QStringLiteral("Tavrix.db")));
+    const QByteArray bytes = DQReadFile(Path(QStringLiteral("Tavrix.db")));
     ASSERT_GE(bytes.size(), 1024);
     EXPECT_FALSE(bytes.startsWith("SQLite format 3"));
     EXPECT_FALSE(bytes.contains("溪栎软件") || bytes.contains("wobelcan")) << "file is not encrypted";
@@ -116,26 +104,26 @@ TEST_F(AppDatabaseTest, SecondStartRefreshesTheCopyUnlessAJournalIsHot)
 {
     FirstStart();
     const QString copy = Path(QStringLiteral("Tavrix.tmp"));
-    WriteAll(copy, "older copy");
+    DQWriteFile(copy, "older copy");
     TStartupResult result = FDb.Start();
     EXPECT_EQ(result.Kind, TStartupResult::Copied);
     EXPECT_TRUE(result.Message.isEmpty());
     EXPECT_FALSE(FConn.Connected());
-    EXPECT_EQ(ReadAll(copy), ReadAll(Path(QStringLiteral("Tavrix.db"))));
+    EXPECT_EQ(DQReadFile(copy), DQReadFile(Path(QStringLiteral("Tavrix.db"))));
 
-    WriteAll(copy, "older copy");
-    WriteAll(Path(QStringLiteral("Tavrix.db-journal")), "unfinished write");
+    DQWriteFile(copy, "older copy");
+    DQWriteFile(Path(QStringLiteral("Tavrix.db-journal")), "unfinished write");
     result = FDb.Start();
     EXPECT_EQ(result.Kind, TStartupResult::CopySkipped);
     EXPECT_TRUE(result.Message.contains(QStringLiteral("Tavrix.db-journal"))) << result.Message.toStdString();
-    EXPECT_EQ(ReadAll(copy), QByteArray("older copy"));
+    EXPECT_EQ(DQReadFile(copy), QByteArray("older copy"));
     EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("Tavrix.db")) + QStringLiteral(".new")));
 }
 
 TEST_F(AppDatabaseTest, LoginChecksPasswordFileAndSchema)
 {
     FirstStart();
-    const QByteArray good = ReadAll(Path(QStringLiteral("Tavrix.db")));
+    const QByteArray good = DQReadFile(Path(QStringLiteral("Tavrix.db")));
     QByteArray damaged = good;
     for (int i = 0; i < 32; ++i)
         damaged[damaged.size() - 700 + i] = char(damaged[damaged.size() - 700 + i] ^ 0x33);
@@ -154,7 +142,7 @@ TEST_F(AppDatabaseTest, LoginChecksPasswordFileAndSchema)
             if (bytes.isNull())
                 QFile::remove(Path(QStringLiteral("Tavrix.db")));
             else
-                WriteAll(Path(QStringLiteral("Tavrix.db")), bytes);
+                DQWriteFile(Path(QStringLiteral("Tavrix.db")), bytes);
         };
     };
     const auto otherSchema = [this] {
@@ -180,7 +168,7 @@ TEST_F(AppDatabaseTest, LoginChecksPasswordFileAndSchema)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         c.prepare();
-        const QByteArray before = ReadAll(Path(QStringLiteral("Tavrix.db")));
+        const QByteArray before = DQReadFile(Path(QStringLiteral("Tavrix.db")));
         const bool existed = QFileInfo::exists(Path(QStringLiteral("Tavrix.db")));
         const TAppResult result = FDb.Login(c.password);
         EXPECT_EQ(result.Ok, c.ok) << result.Message.toStdString();
@@ -197,7 +185,7 @@ TEST_F(AppDatabaseTest, LoginChecksPasswordFileAndSchema)
         // A login never makes or changes the file.
         FConn.Close();
         EXPECT_EQ(QFileInfo::exists(Path(QStringLiteral("Tavrix.db"))), existed);
-        EXPECT_EQ(ReadAll(Path(QStringLiteral("Tavrix.db"))), before);
+        EXPECT_EQ(DQReadFile(Path(QStringLiteral("Tavrix.db"))), before);
     }
 }
 
@@ -293,21 +281,21 @@ TEST_F(AppDatabaseTest, BackupAndRestore)
     TAppResult result = FDb.Backup();
     EXPECT_TRUE(result.Ok);
     EXPECT_EQ(result.Message, QStringLiteral("备份文件文件为：Tavrix.bak 已经生成！"));
-    EXPECT_EQ(ReadAll(Path(QStringLiteral("Tavrix.bak"))), ReadAll(Path(QStringLiteral("Tavrix.db"))));
+    EXPECT_EQ(DQReadFile(Path(QStringLiteral("Tavrix.bak"))), DQReadFile(Path(QStringLiteral("Tavrix.db"))));
 
     // The backup must open with the current password: after a password
     // change it is refused until the password is changed back.
     ASSERT_TRUE(FDb.ChangePassword(QStringLiteral("580217"), QStringLiteral("new"), QStringLiteral("new")).Ok);
-    const QByteArray renamed = ReadAll(Path(QStringLiteral("Tavrix.db")));
+    const QByteArray renamed = DQReadFile(Path(QStringLiteral("Tavrix.db")));
     result = FDb.Restore();
     EXPECT_FALSE(result.Ok);
     EXPECT_TRUE(result.Message.contains(QStringLiteral("不能用当前密码打开"))) << result.Message.toStdString();
-    EXPECT_EQ(ReadAll(Path(QStringLiteral("Tavrix.db"))), renamed);
+    EXPECT_EQ(DQReadFile(Path(QStringLiteral("Tavrix.db"))), renamed);
     ASSERT_TRUE(FDb.Login(QStringLiteral("new")).Ok);
     ASSERT_TRUE(FDb.ChangePassword(QStringLiteral("new"), QStringLiteral("580217"), QStringLiteral("580217")).Ok);
     FConn.ExecSQL(QStringLiteral("delete from kehu"));
     // A journal of the current file must not be played into the backup.
-    WriteAll(Path(QStringLiteral("Tavrix.db-journal")), Noise(2048, 5));
+    DQWriteFile(Path(QStringLiteral("Tavrix.db-journal")), Noise(2048, 5));
     result = FDb.Restore();
     EXPECT_TRUE(result.Ok);
     EXPECT_EQ(result.Message, QStringLiteral("备份文件已经恢复，请重新登录！"));
@@ -318,11 +306,11 @@ TEST_F(AppDatabaseTest, BackupAndRestore)
 
     // Without a backup the database stays as it was.
     QFile::remove(Path(QStringLiteral("Tavrix.bak")));
-    const QByteArray before = ReadAll(Path(QStringLiteral("Tavrix.db")));
+    const QByteArray before = DQReadFile(Path(QStringLiteral("Tavrix.db")));
     result = FDb.Restore();
     EXPECT_FALSE(result.Ok);
     EXPECT_TRUE(result.Message.contains(QStringLiteral("Tavrix.bak")));
-    EXPECT_EQ(ReadAll(Path(QStringLiteral("Tavrix.db"))), before);
+    EXPECT_EQ(DQReadFile(Path(QStringLiteral("Tavrix.db"))), before);
     EXPECT_FALSE(FConn.Connected());
 }
 

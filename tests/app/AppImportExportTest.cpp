@@ -26,19 +26,6 @@ QString SheetFixtures()
 }
 
 
-QByteArray ReadFile(const QString &file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteFile(const QString &file, const QByteArray &bytes)
-{
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
 // Values a careless export or import mangles.
 const QStringList Hostile = {
     QStringLiteral("a,b"), QStringLiteral("say \"hi\""), QStringLiteral("line1\r\nline2"), QStringLiteral("lf\nonly"),
@@ -104,7 +91,7 @@ TEST_F(AppImportExportTest, ExportWritesOneLinePerRowAndImportReadsItBack)
     TDBQuery q;
     FDb.OpenTransferRows(q);
     ASSERT_TRUE(Query2CSV(q, file));
-    const QByteArray bytes = ReadFile(file);
+    const QByteArray bytes = DQReadFile(file);
     const QList<QByteArray> lines = bytes.split('\n');
     ASSERT_EQ(lines.size(), 5); // four lines and nothing after the last break
     EXPECT_EQ(lines[0], QByteArray("FID,biaoti,name,passw,beizhu,\r"));
@@ -149,17 +136,17 @@ TEST_F(AppImportExportTest, ImportIsAllOrNothingAndNamesTheBadLine)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         FConn.ExecSQL(QStringLiteral("delete from jsb"));
-        WriteFile(file, QByteArray(c.text));
+        DQWriteFile(file, QByteArray(c.text));
         QString error;
         EXPECT_EQ(SaveToDB(FDb, file, &error), c.ok) << error.toStdString();
         EXPECT_EQ(Rows().size(), c.rows);
         EXPECT_TRUE(error.contains(QString::fromUtf8(c.says))) << error.toStdString();
     }
     FConn.ExecSQL(QStringLiteral("delete from jsb"));
-    WriteFile(file, "h\r\n1,\"x,y\",\"a \"\"b\"\"\",p,n,\r\n");
+    DQWriteFile(file, "h\r\n1,\"x,y\",\"a \"\"b\"\"\",p,n,\r\n");
     ASSERT_TRUE(SaveToDB(FDb, file));
     EXPECT_EQ(Rows(), QStringList(QStringLiteral("1|x,y|a \"b\"|p|n")));
-    WriteFile(file, "h\r\n2,\xd6\xd0\xce\xc4,a,b,c,\r\n");
+    DQWriteFile(file, "h\r\n2,\xd6\xd0\xce\xc4,a,b,c,\r\n");
     FConn.ExecSQL(QStringLiteral("delete from jsb"));
     ASSERT_TRUE(SaveToDB(FDb, file));
     EXPECT_EQ(Rows(), QStringList(QStringLiteral("2|中文|a|b|c")));
@@ -239,7 +226,7 @@ TEST_F(AppImportExportTest, MissingTransferTablesAreMade)
     FConn.ExecSQL(QStringLiteral("drop table jsb"));
     FConn.ExecSQL(QStringLiteral("drop table placename"));
     const QString file = Path(QStringLiteral("in.csv"));
-    WriteFile(file, "FID,biaoti,name,passw,beizhu,\r\n7,a,b,c,d,\r\n");
+    DQWriteFile(file, "FID,biaoti,name,passw,beizhu,\r\n7,a,b,c,d,\r\n");
     QString error;
     EXPECT_TRUE(SaveToDB(FDb, file, &error)) << error.toStdString();
     EXPECT_EQ(Rows(), QStringList(QStringLiteral("7|a|b|c|d")));
@@ -288,8 +275,8 @@ TEST_F(AppImportExportTest, SpreadsheetsGiveTheSameRowsInBothFormats)
 
 TEST_F(AppImportExportTest, DamagedWorkbooksGiveAClearError)
 {
-    const QByteArray xlsx = ReadFile(SheetFixtures() + QStringLiteral("jsb.xlsx"));
-    const QByteArray xls = ReadFile(SheetFixtures() + QStringLiteral("jsb.xls"));
+    const QByteArray xlsx = DQReadFile(SheetFixtures() + QStringLiteral("jsb.xlsx"));
+    const QByteArray xls = DQReadFile(SheetFixtures() + QStringLiteral("jsb.xls"));
     ASSERT_FALSE(xlsx.isEmpty());
     ASSERT_FALSE(xls.isEmpty());
     const struct
@@ -306,7 +293,7 @@ TEST_F(AppImportExportTest, DamagedWorkbooksGiveAClearError)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const QString file = Path(QStringLiteral("bad.xlsx"));
-        WriteFile(file, c.bytes);
+        DQWriteFile(file, c.bytes);
         EXPECT_THROW(ReadSheetRows(file, 6), ESheetError);
         const TAppResult result = ImportSheetFile(FDb, file, false);
         EXPECT_FALSE(result.Ok);
@@ -319,7 +306,7 @@ TEST_F(AppImportExportTest, RestoreRefusesABadBackupAndKeepsTheDatabase)
 {
     ASSERT_TRUE(FDb.Login(QString::fromLatin1(AppInitialPassword)).Ok);
     ASSERT_TRUE(FDb.Backup().Ok);
-    const QByteArray good = ReadFile(FDb.BackupFile());
+    const QByteArray good = DQReadFile(FDb.BackupFile());
 
     // A backup of another database under another password.
     QTemporaryDir otherDir;
@@ -329,7 +316,7 @@ TEST_F(AppImportExportTest, RestoreRefusesABadBackupAndKeepsTheDatabase)
     ASSERT_TRUE(other.ChangePassword(QString::fromLatin1(AppInitialPassword), QStringLiteral("other"),
                                      QStringLiteral("other")).Ok);
     otherConn.Close();
-    const QByteArray foreign = ReadFile(other.DatabaseFile());
+    const QByteArray foreign = DQReadFile(other.DatabaseFile());
 
     QByteArray damaged = good;
     for (qsizetype i = damaged.size() / 2; i < damaged.size() / 2 + 64; ++i)
@@ -353,19 +340,19 @@ TEST_F(AppImportExportTest, RestoreRefusesABadBackupAndKeepsTheDatabase)
         ASSERT_TRUE(FDb.Login(QString::fromLatin1(AppInitialPassword)).Ok);
         FConn.ExecSQL(QStringLiteral("insert into kehu (ty, name) values (1, ?)"), {QString::fromLatin1(c.name)});
         FConn.Close();
-        const QByteArray current = ReadFile(FDb.DatabaseFile());
+        const QByteArray current = DQReadFile(FDb.DatabaseFile());
         ASSERT_TRUE(FDb.Login(QString::fromLatin1(AppInitialPassword)).Ok);
         QFile::remove(FDb.BackupFile());
         if (c.present)
-            WriteFile(FDb.BackupFile(), c.bytes);
+            DQWriteFile(FDb.BackupFile(), c.bytes);
         const TAppResult result = FDb.Restore();
         EXPECT_FALSE(result.Ok);
         EXPECT_TRUE(result.Message.contains(QString::fromUtf8(c.says))) << result.Message.toStdString();
         EXPECT_TRUE(result.Message.contains(QStringLiteral("数据库没有改变"))) << result.Message.toStdString();
-        EXPECT_EQ(ReadFile(FDb.DatabaseFile()), current);
+        EXPECT_EQ(DQReadFile(FDb.DatabaseFile()), current);
         EXPECT_FALSE(QFileInfo::exists(FDb.ReplacedFile()));
         if (c.present) {
-            EXPECT_EQ(ReadFile(FDb.BackupFile()), c.bytes);
+            EXPECT_EQ(DQReadFile(FDb.BackupFile()), c.bytes);
         }
     }
 }
@@ -376,18 +363,18 @@ TEST_F(AppImportExportTest, RestoreKeepsTheReplacedDatabaseAside)
     ASSERT_TRUE(FDb.Backup().Ok);
     FConn.ExecSQL(QStringLiteral("insert into kehu (ty, name) values (1, '备份之后')"));
     FConn.Close();
-    const QByteArray replaced = ReadFile(FDb.DatabaseFile());
+    const QByteArray replaced = DQReadFile(FDb.DatabaseFile());
     // A journal left beside the current file (the program stopped in the
     // middle of a write) goes aside with it.
-    WriteFile(FDb.DatabaseFile() + QStringLiteral("-journal"), QByteArray(512, 'j'));
+    DQWriteFile(FDb.DatabaseFile() + QStringLiteral("-journal"), QByteArray(512, 'j'));
 
     const TAppResult result = FDb.Restore();
     ASSERT_TRUE(result.Ok) << result.Message.toStdString();
     EXPECT_FALSE(FConn.Connected());
-    EXPECT_EQ(ReadFile(FDb.DatabaseFile()), ReadFile(FDb.BackupFile()));
-    EXPECT_EQ(ReadFile(FDb.ReplacedFile()), replaced);
+    EXPECT_EQ(DQReadFile(FDb.DatabaseFile()), DQReadFile(FDb.BackupFile()));
+    EXPECT_EQ(DQReadFile(FDb.ReplacedFile()), replaced);
     EXPECT_FALSE(QFileInfo::exists(FDb.DatabaseFile() + QStringLiteral("-journal")));
-    EXPECT_EQ(ReadFile(FDb.ReplacedFile() + QStringLiteral("-journal")), QByteArray(512, 'j'));
+    EXPECT_EQ(DQReadFile(FDb.ReplacedFile() + QStringLiteral("-journal")), QByteArray(512, 'j'));
     ASSERT_TRUE(FDb.Login(QString::fromLatin1(AppInitialPassword)).Ok);
     EXPECT_TRUE(Rows(QStringLiteral("select name from kehu where name = '备份之后'")).isEmpty());
 }
@@ -465,7 +452,7 @@ TEST_F(ImportExportActionsTest, ExportThenImportInEachFormat)
 
     // A failing import says so and names the line.
     const QString bad = Path(QStringLiteral("bad.csv"));
-    WriteFile(bad, "h\r\n1,a,b,\r\n");
+    DQWriteFile(bad, "h\r\n1,a,b,\r\n");
     FC->RadioButton1->setChecked(true);
     FUi.FileName = bad;
     FC->daoru->trigger();

@@ -8,14 +8,9 @@
 #include "app/formkehusr.h"
 #include "app/formshuju.h"
 #include "tests/app/AppFixture.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
-
-QByteArray ReadAll(const QString &file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 using LoginForm = AppFormsFixture;
 
@@ -54,7 +49,7 @@ TEST_F(LoginForm, SecondStartCopiesTheDatabaseAndWaitsForTheLogin)
     CreateForms();
     FLogin->show();
     EXPECT_TRUE(FBoxes.Texts.isEmpty());
-    EXPECT_EQ(ReadAll(Path(QStringLiteral("Tavrix.tmp"))), ReadAll(Path(QStringLiteral("Tavrix.db"))));
+    EXPECT_EQ(DQReadFile(Path(QStringLiteral("Tavrix.tmp"))), DQReadFile(Path(QStringLiteral("Tavrix.db"))));
     EXPECT_FALSE(FLogin->FDConnection1.Connected());
     EXPECT_FALSE(FMain->isVisible());
 }
@@ -85,7 +80,7 @@ TEST_F(LoginForm, TheWaybillTemplateIsInstalledOnlyWhenMissing)
         own.write("designed by the user");
     }
     ASSERT_TRUE(InstallWaybillTemplate(FDir.path()));
-    EXPECT_EQ(ReadAll(file), QByteArray("designed by the user"));
+    EXPECT_EQ(DQReadFile(file), QByteArray("designed by the user"));
 }
 
 TEST_F(LoginForm, LoginTable)

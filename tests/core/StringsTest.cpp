@@ -6,6 +6,7 @@
 
 #include "platform/core/Stream.h"
 #include "platform/core/Strings.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
@@ -38,19 +39,6 @@ public:
     void Changed(TObject *) { ++Changes; }
     void Changing(TObject *) { ++Changings; }
 };
-
-void WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 } // namespace
 
@@ -476,14 +464,14 @@ TEST(StringList, FilesAndStreams)
         {"empty", QByteArray(), {}},
     };
     for (const Case &c : cases) {
-        WriteFile(path, c.bytes);
+        DQWriteFile(path, c.bytes);
         list.LoadFromFile(path);
         EXPECT_EQ(Lines(list), c.lines) << c.what;
     }
 
     Fill(list, {QString::fromUtf8("运单"), "b"});
     list.SaveToFile(path);
-    EXPECT_EQ(ReadFile(path), QByteArray("\xE8\xBF\x90\xE5\x8D\x95\r\nb\r\n"));
+    EXPECT_EQ(DQReadFile(path), QByteArray("\xE8\xBF\x90\xE5\x8D\x95\r\nb\r\n"));
 
     EXPECT_THROW(list.LoadFromFile(dir.filePath(QStringLiteral("missing.txt"))), EStreamError);
     EXPECT_EQ(list.Count(), 2); // a failed load keeps the lines

@@ -50,7 +50,7 @@ protected:
 TEST_F(DBConnectionTest, CreatedFileIsEncryptedAndOpensOnlyWithItsPassword)
 {
     const QString file = MakeDatabase();
-    const QByteArray bytes = ReadAll(file);
+    const QByteArray bytes = DQReadFile(file);
     ASSERT_GE(bytes.size(), 1024);
     EXPECT_FALSE(bytes.startsWith("SQLite format 3"));
     EXPECT_FALSE(bytes.contains("row 7 with some text")) << "plain text leaked into the file";
@@ -72,7 +72,7 @@ TEST_F(DBConnectionTest, CreatedFileIsEncryptedAndOpensOnlyWithItsPassword)
 TEST_F(DBConnectionTest, OpenWithoutCreateRefusesBadFilesWithTheirOwnClass)
 {
     const QString good = MakeDatabase();
-    const QByteArray goodBytes = ReadAll(good);
+    const QByteArray goodBytes = DQReadFile(good);
     QByteArray noise(4000, '\0');
     QRandomGenerator rng(7);
     for (char &ch : noise)
@@ -105,7 +105,7 @@ TEST_F(DBConnectionTest, OpenWithoutCreateRefusesBadFilesWithTheirOwnClass)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         if (!c.content.isNull())
-            WriteAll(c.file, c.content);
+            DQWriteFile(c.file, c.content);
         auto conn = MakeConnection(c.file, QStringLiteral("pw"));
         QString message;
         EXPECT_EQ(Raised([&] { conn->Open(); }, &message), c.raised);
@@ -113,7 +113,7 @@ TEST_F(DBConnectionTest, OpenWithoutCreateRefusesBadFilesWithTheirOwnClass)
         EXPECT_FALSE(conn->Connected());
         // Never made or changed by a failed open.
         if (!c.content.isNull()) {
-            EXPECT_EQ(ReadAll(c.file), c.content);
+            EXPECT_EQ(DQReadFile(c.file), c.content);
         }
     }
     EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("missing.db"))));
@@ -122,12 +122,12 @@ TEST_F(DBConnectionTest, OpenWithoutCreateRefusesBadFilesWithTheirOwnClass)
 TEST_F(DBConnectionTest, DamagedLaterPageOpensButReadingItRaises)
 {
     const QString file = MakeDatabase();
-    QByteArray bytes = ReadAll(file);
+    QByteArray bytes = DQReadFile(file);
     ASSERT_GE(bytes.size(), 8 * 1024);
     // Garble the middle of the last page, away from page 1.
     for (int i = 0; i < 16; ++i)
         bytes[bytes.size() - 600 + i] = char(bytes[bytes.size() - 600 + i] ^ 0x5A);
-    WriteAll(file, bytes);
+    DQWriteFile(file, bytes);
 
     auto c = MakeConnection(file, QStringLiteral("pw"));
     c->Open();
@@ -256,7 +256,7 @@ TEST_F(DBConnectionTest, ClosedConnectionAndUnknownDriverRaiseClearErrors)
 TEST_F(DBConnectionTest, DamagedFilesNeverCrash)
 {
     const QString file = MakeDatabase();
-    const QByteArray original = ReadAll(file);
+    const QByteArray original = DQReadFile(file);
     QRandomGenerator rng(1234);
     const QString copy = Path(QStringLiteral("fuzz.db"));
     for (int round = 0; round < 24; ++round) {
@@ -270,7 +270,7 @@ TEST_F(DBConnectionTest, DamagedFilesNeverCrash)
         }
         if (round % 6 == 5)
             bytes.truncate(int(rng.bounded(quint32(bytes.size()))));
-        WriteAll(copy, bytes);
+        DQWriteFile(copy, bytes);
         auto c = MakeConnection(copy, QStringLiteral("pw"));
         try {
             c->Open();

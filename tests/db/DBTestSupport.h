@@ -1,6 +1,6 @@
 #pragma once
-// Small helpers shared by the data-access tests: a temporary folder per test
-// and a connection opened on a file in it.
+// Small helpers shared by the data-access tests: a connection opened on a
+// file, and the test file helpers.
 #include <QByteArray>
 #include <QFile>
 #include <QTemporaryDir>
@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/db/DBConnection.h"
+#include "tests/support/TestFiles.h"
 
 inline std::unique_ptr<TDBConnection> MakeConnection(const QString &file, const QString &password, bool create = false)
 {
@@ -18,17 +19,4 @@ inline std::unique_ptr<TDBConnection> MakeConnection(const QString &file, const 
         c->Params() << QStringLiteral("OpenMode=Create");
     c->SetBusyTimeout(0);
     return c;
-}
-
-inline QByteArray ReadAll(const QString &file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-inline void WriteAll(const QString &file, const QByteArray &bytes)
-{
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
 }

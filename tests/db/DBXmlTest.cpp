@@ -92,7 +92,7 @@ TEST_F(DBXmlTest, ForeignOrDamagedFilesAreRefusedWithThePlace)
     const QString file = Path(QStringLiteral("in.xml"));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        WriteAll(file, c.bytes);
+        DQWriteFile(file, c.bytes);
         TDBQuery q;
         try {
             q.LoadFromXML(file);

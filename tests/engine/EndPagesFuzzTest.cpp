@@ -23,8 +23,7 @@ namespace {
 
 QByteArray Sample(const QString &Name)
 {
-    QFile f(DQFixturePath(QStringLiteral("dqp/") + Name));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return DQReadFile(DQFixturePath(QStringLiteral("dqp/") + Name));
 }
 
 QByteArray Mutate(QByteArray b, std::mt19937 &rng)

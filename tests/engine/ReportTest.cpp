@@ -17,23 +17,11 @@
 #include "report/model/ReportStream.h"
 #include "tests/engine/ByteWriter.h"
 #include "tests/engine/EngineFixture.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
 const QString TemplateMagic = QStringLiteral("Dovetailquire Template File") + QChar(27);
-
-QByteArray ReadFile(const QString &Name)
-{
-    QFile f(Name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteFile(const QString &Name, const QByteArray &Bytes)
-{
-    QFile f(Name);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(Bytes);
-}
 
 // A report with one data page named Data.
 void OnePage(TDQReport &r) { r.Pages()->AddDataPage()->SetName(QStringLiteral("Data")); }
@@ -65,7 +53,7 @@ TEST_F(TemplateLibrary, WithoutBitmapTheListFollowsTheFlag)
     desc.Add(QStringLiteral("two"));
     TBitmap empty;
     r.SaveTemplate(dir.filePath(QStringLiteral("t")), &desc, &empty);
-    const QByteArray bytes = ReadFile(dir.filePath(QStringLiteral("t.dqt")));
+    const QByteArray bytes = DQReadFile(dir.filePath(QStringLiteral("t.dqt")));
     ByteWriter w;
     w.U16(69).Str(TemplateMagic).LongText(QStringLiteral("运单\r\ntwo\r\n"));
     const int at = w.Pos();
@@ -110,7 +98,7 @@ TEST_F(TemplateLibrary, RefusedAndOldFiles)
     // A report file's magic (ending in 26) is not a template.
     ByteWriter wrong;
     wrong.U16(69).Str(QStringLiteral("Dovetailquire Template File") + QChar(26)).LongText(QStringLiteral("x"));
-    WriteFile(dir.filePath(QStringLiteral("w.dqt")), wrong.B);
+    DQWriteFile(dir.filePath(QStringLiteral("w.dqt")), wrong.B);
     TStringList desc;
     desc.Add(QStringLiteral("stale"));
     EXPECT_FALSE(r.LoadTemplate(dir.filePath(QStringLiteral("w.dqt")), &desc, nullptr));
@@ -122,7 +110,7 @@ TEST_F(TemplateLibrary, RefusedAndOldFiles)
     Ui.Messages.clear();
     ByteWriter newer;
     newer.U16(70).Str(TemplateMagic).LongText(QString()).I32(0).Bool(false);
-    WriteFile(dir.filePath(QStringLiteral("n.dqt")), newer.B);
+    DQWriteFile(dir.filePath(QStringLiteral("n.dqt")), newer.B);
     EXPECT_FALSE(r.LoadTemplate(dir.filePath(QStringLiteral("n.dqt")), nullptr, nullptr));
     EXPECT_TRUE(r.ErrorMsg.startsWith(QStringLiteral("unsupported template file version 70")));
     EXPECT_EQ(Ui.Messages, QStringList{QStringLiteral("错误|不支持的dqf格式")});
@@ -134,7 +122,7 @@ TEST_F(TemplateLibrary, RefusedAndOldFiles)
     old.I32(0).Bool(false);
     old.Patch32(at, old.Pos());
     old.U8(255).Str(QStringLiteral("TDQDataPage")).U16(1).Str(QStringLiteral("OldData")).I32(5).I32(6).U16(0);
-    WriteFile(dir.filePath(QStringLiteral("o.dqt")), old.B);
+    DQWriteFile(dir.filePath(QStringLiteral("o.dqt")), old.B);
     TStringList oldDesc;
     EXPECT_TRUE(r.LoadTemplate(dir.filePath(QStringLiteral("o.dqt")), &oldDesc, nullptr));
     EXPECT_EQ(oldDesc.Text(), QStringLiteral("old\r\n"));
@@ -143,7 +131,7 @@ TEST_F(TemplateLibrary, RefusedAndOldFiles)
     // A page-list position outside the file.
     QByteArray bad = old.B;
     bad[at + 3] = char(0x7F);
-    WriteFile(dir.filePath(QStringLiteral("d.dqt")), bad);
+    DQWriteFile(dir.filePath(QStringLiteral("d.dqt")), bad);
     EXPECT_THROW(r.LoadTemplate(dir.filePath(QStringLiteral("d.dqt")), nullptr, nullptr), EReadError);
     EXPECT_TRUE(r.ErrorMsg.startsWith(QStringLiteral("damaged file at offset %1").arg(at)));
 }

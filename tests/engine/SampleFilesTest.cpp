@@ -100,8 +100,7 @@ QByteArray SaveLibrary(TDQReport &r, const QString &Path, bool Picture)
         bmp.SetImage(img);
     }
     r.SaveTemplate(Path, &desc, &bmp);
-    QFile f(Path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return DQReadFile(Path);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "report/output/DQPrinter.h"
 #include "tests/print/PdfProbe.h"
 #include "tests/print/TestScheduler.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
@@ -24,12 +25,6 @@ QStringList Lines(TStrings *list)
     for (int i = 0; i < list->Count(); ++i)
         out << list->Strings(i);
     return out;
-}
-
-QByteArray ReadFile(const QString &name)
-{
-    QFile f(name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // The job's attributes as the scheduler keeps them.
@@ -225,7 +220,7 @@ TEST_F(CupsIntegration, UserPaperJobGivesPagesOfThatSize)
     ASSERT_GT(job, 0);
     EXPECT_EQ(JobAttribute(job, "job-name"), QStringLiteral("运单 230 x 127"));
     ASSERT_EQ(CupsPrintBackend::WaitForJob("pdf", job, 60000), QStringLiteral("completed")) << Scheduler->Log().toStdString();
-    const QByteArray pdf = ReadFile(Scheduler->OutputFile("pdf"));
+    const QByteArray pdf = DQReadFile(Scheduler->OutputFile("pdf"));
     const QList<QSizeF> sizes = pdfprobe::PageSizes(pdf);
     ASSERT_EQ(sizes.size(), 1) << pdf.left(200).toStdString();
     EXPECT_NEAR(sizes[0].width(), 651.97, 0.01);
@@ -258,7 +253,7 @@ TEST_F(CupsIntegration, LandscapeDriverPaperIsNotScaled)
     ASSERT_EQ(CupsPrintBackend::WaitForJob("trays", job, 60000), QStringLiteral("completed")) << Scheduler->Log().toStdString();
     EXPECT_EQ(JobAttribute(job, "media"), QStringLiteral("iso_a5_148x210mm"));
     EXPECT_EQ(JobAttribute(job, "orientation-requested"), QStringLiteral("landscape"));
-    const QList<QSizeF> sizes = pdfprobe::PageSizes(ReadFile(Scheduler->OutputFile("trays")));
+    const QList<QSizeF> sizes = pdfprobe::PageSizes(DQReadFile(Scheduler->OutputFile("trays")));
     ASSERT_EQ(sizes.size(), 1);
     // A5 either way round, never shrunk onto another paper.
     EXPECT_NEAR(std::max(sizes[0].width(), sizes[0].height()), 595.28, 1.0);
@@ -276,7 +271,7 @@ TEST_F(CupsIntegration, PrintToFileWritesTheFileOnly)
     const int before = cups.Status("trays").JobCount;
     EXPECT_EQ(PrintOnePage(*p), 0);
     EXPECT_EQ(cups.Status("trays").JobCount, before);
-    const QList<QSizeF> sizes = pdfprobe::PageSizes(ReadFile(name));
+    const QList<QSizeF> sizes = pdfprobe::PageSizes(DQReadFile(name));
     ASSERT_EQ(sizes.size(), 1);
     EXPECT_NEAR(sizes[0].width(), 651.97, 0.01);
 }

@@ -25,19 +25,32 @@ inline bool DQToolBuilt()
     return QFile::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/dqtool"));
 }
 
+// A file's bytes; empty when it cannot be read.
+inline QByteArray DQReadFile(const QString &Path)
+{
+    QFile f(Path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Bytes written over the file at Path; a file not written whole fails the
+// test.
+inline void DQWriteFile(const QString &Path, const QByteArray &Bytes)
+{
+    QFile f(Path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << Path.toStdString();
+    ASSERT_EQ(f.write(Bytes), Bytes.size()) << Path.toStdString();
+}
+
 // Checks the checked-in sample file at Path against Bytes (as hex, so a
 // failure shows where they part); DQ_UPDATE_FIXTURES=1 writes it first.
 inline void DQExpectFixture(const QString &Path, const QByteArray &Bytes)
 {
     if (qEnvironmentVariableIntValue("DQ_UPDATE_FIXTURES") == 1) {
         QDir().mkpath(QFileInfo(Path).path());
-        QFile out(Path);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly)) << Path.toStdString();
-        out.write(Bytes);
+        ASSERT_NO_FATAL_FAILURE(DQWriteFile(Path, Bytes));
     }
-    QFile in(Path);
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << Path.toStdString();
-    EXPECT_EQ(in.readAll().toHex(), Bytes.toHex());
+    ASSERT_TRUE(QFile::exists(Path)) << Path.toStdString();
+    EXPECT_EQ(DQReadFile(Path).toHex(), Bytes.toHex());
 }
 
 struct ToolRun
