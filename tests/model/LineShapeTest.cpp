@@ -41,18 +41,6 @@ ByteWriter ViewPart(const QString &Name, int L, int T, int W, int H, uint32_t Fl
 
 constexpr uint32_t PrintFlags = 0x18000000; // Printable, PrintFrame
 
-template <class T>
-std::unique_ptr<T> Load(const QByteArray &Bytes)
-{
-    auto v = std::make_unique<T>();
-    LoadView(v.get(), Bytes);
-    return v;
-}
-
-QByteArray Save(TDQView *View)
-{
-    return SaveView(View);
-}
 
 // Pixel bounds on a report in printing mode.
 template <class T>
@@ -85,14 +73,14 @@ TEST(LineViewStream, ReadsAndWritesTheLinePartExactly)
                                  .I32(25)
                                  .I32(4)
                                  .B;
-    auto line = Load<TDQLineView>(bytes);
+    auto line = LoadNewView<TDQLineView>(bytes);
     EXPECT_EQ(line->Name(), "Line1");
     EXPECT_TRUE(line->ArrowStart());
     EXPECT_FALSE(line->ArrowEnd());
     EXPECT_TRUE(line->Diagonal());
     EXPECT_EQ(line->ArrowLength(), 25);
     EXPECT_EQ(line->ArrowWidth(), 4);
-    EXPECT_EQ(Save(line.get()), bytes);
+    EXPECT_EQ(SaveView(line.get()), bytes);
 
     QStringList dump;
     line->DumpFields(dump);
@@ -106,7 +94,7 @@ TEST(LineViewStream, EveryVersionReadsTheSameFieldsAndAStoredWidthBelowOneIsClam
         for (int stored : {0, -5}) {
             const QByteArray bytes =
                 ViewPart("L", 0, 0, 100, 0, PrintFlags).U16(version).U8(0).U8(1).U8(0).I32(20).I32(stored).B;
-            auto line = Load<TDQLineView>(bytes);
+            auto line = LoadNewView<TDQLineView>(bytes);
             EXPECT_TRUE(line->ArrowEnd()) << version;
             EXPECT_EQ(line->ArrowWidth(), 1) << "stored " << stored;
         }
@@ -267,10 +255,10 @@ TEST(LineView, RendersAt96DpiWithArrowHeads)
 TEST(ShapeViewStream, Version1AndVersion0)
 {
     const QByteArray v1 = ViewPart("Shape1", 0, 0, 26458, 10583, PrintFlags).U16(1).U8(8).U8(6).B;
-    auto shape = Load<TDQShapeView>(v1);
+    auto shape = LoadNewView<TDQShapeView>(v1);
     EXPECT_EQ(shape->Shape(), dqskCircle);
     EXPECT_EQ(shape->BrushStyle(), bsCross);
-    EXPECT_EQ(Save(shape.get()), v1);
+    EXPECT_EQ(SaveView(shape.get()), v1);
     QStringList dump;
     shape->DumpFields(dump);
     EXPECT_TRUE(dump.contains("Shape=8"));
@@ -279,10 +267,10 @@ TEST(ShapeViewStream, Version1AndVersion0)
     // Older files hold an int32, two bytes and two int32 between the bytes.
     const QByteArray v0 =
         ViewPart("Shape1", 0, 0, 26458, 10583, PrintFlags).U16(0).U8(2).I32(7).U8(1).U8(2).I32(3).I32(4).U8(5).B;
-    auto old = Load<TDQShapeView>(v0);
+    auto old = LoadNewView<TDQShapeView>(v0);
     EXPECT_EQ(old->Shape(), dqskEllipse);
     EXPECT_EQ(old->BrushStyle(), bsBDiagonal);
-    EXPECT_EQ(Save(old.get()), ViewPart("Shape1", 0, 0, 26458, 10583, PrintFlags).U16(1).U8(2).U8(5).B);
+    EXPECT_EQ(SaveView(old.get()), ViewPart("Shape1", 0, 0, 26458, 10583, PrintFlags).U16(1).U8(2).U8(5).B);
 }
 
 TEST(ShapeView, DefaultsAndPenProperties)

@@ -34,36 +34,24 @@ ByteWriter ViewPart(const QString &Name, int L, int T, int W, int H, uint32_t Fl
     return w;
 }
 
-template <class T>
-std::unique_ptr<T> Load(const QByteArray &Bytes)
-{
-    auto v = std::make_unique<T>();
-    LoadView(v.get(), Bytes);
-    return v;
-}
-
-QByteArray Save(TDQView *View)
-{
-    return SaveView(View);
-}
 
 } // namespace
 
 TEST(OutlineView, StreamHoldsOnlyCaptionPageLevelAndTop)
 {
     const QByteArray bytes = ByteWriter().U16(0).Str(QStringLiteral("第一章")).I32(3).I32(1).I32(2646).B;
-    auto entry = Load<TDQOutlineView>(bytes);
+    auto entry = LoadNewView<TDQOutlineView>(bytes);
     EXPECT_EQ(entry->FCaption, QStringLiteral("第一章"));
     EXPECT_EQ(entry->FPageNo, 3);
     EXPECT_EQ(entry->FLevel, 1);
     EXPECT_EQ(entry->FmmTop, 2646);
-    EXPECT_EQ(Save(entry.get()), bytes);
+    EXPECT_EQ(SaveView(entry.get()), bytes);
 
     // Nothing else of the object is stored.
     entry->SetName("Outline9");
     entry->FmmLeft = 500;
     entry->FmmWidth = 700;
-    EXPECT_EQ(Save(entry.get()), bytes);
+    EXPECT_EQ(SaveView(entry.get()), bytes);
 
     QStringList dump;
     entry->DumpFields(dump);
@@ -95,7 +83,7 @@ TEST(OutlineView, OutlineTextAndPlacement)
     const QByteArray written = out.Bytes();
     ASSERT_GT(written.size(), 1);
     EXPECT_EQ(written[0], char(7));
-    EXPECT_EQ(written.mid(1), Save(&entry));
+    EXPECT_EQ(written.mid(1), SaveView(&entry));
 
     EXPECT_EQ(entry.Typ, 7);
     EXPECT_EQ(entry.BaseName, "Outline");
@@ -130,11 +118,11 @@ TEST(SubReportView, DefaultsAndStream)
     EXPECT_EQ(sub.FFlags & 1u, 1u);
 
     const QByteArray bytes = ViewPart("SubReport1", 0, 1000, 2000, 3000, 0x18000001, 0xC0C0C0).U16(0).U8(0).U16(2).B;
-    auto loaded = Load<TDQSubReportView>(bytes);
+    auto loaded = LoadNewView<TDQSubReportView>(bytes);
     EXPECT_EQ(loaded->SubReportType(), dqstFixed);
     EXPECT_EQ(loaded->SubPage(), 2);
     EXPECT_TRUE(loaded->GetReprintLastPage());
-    EXPECT_EQ(Save(loaded.get()), bytes);
+    EXPECT_EQ(SaveView(loaded.get()), bytes);
     QStringList dump;
     loaded->DumpFields(dump);
     EXPECT_TRUE(dump.contains("SubReportType=0"));
@@ -152,9 +140,9 @@ TEST(SubReportView, NoPageIndexStoredAs65535StillPreparesNothing)
     EXPECT_FALSE(sub.CanPrint());
     EXPECT_FALSE(page.FIsSub);
 
-    const QByteArray bytes = Save(&sub);
+    const QByteArray bytes = SaveView(&sub);
     EXPECT_EQ(bytes.right(2), QByteArray("\xFF\xFF", 2));
-    auto back = Load<TDQSubReportView>(bytes);
+    auto back = LoadNewView<TDQSubReportView>(bytes);
     EXPECT_EQ(back->SubPage(), 65535);
     back->SetParentReport(&report);
     back->Prepare();

@@ -83,17 +83,6 @@ ByteWriter &PictureBlock(ByteWriter &W, int Kind, const QByteArray &Data)
     return W.Raw(Data);
 }
 
-std::unique_ptr<TDQPictureView> Load(const QByteArray &Bytes, TDQStreamMode Mode)
-{
-    auto v = std::make_unique<TDQPictureView>();
-    LoadView(v.get(), Bytes, Mode);
-    return v;
-}
-
-QByteArray Save(TDQPictureView *View, TDQStreamMode Mode)
-{
-    return SaveView(View, Mode);
-}
 
 // An embedded-object wrapper: 20-byte header (signature, header size,
 // object type, ...), padding to header size + 12, the class name, the
@@ -129,13 +118,13 @@ TEST(PictureViewStream, Version1WithAnImageInBothForms)
         w.U16(1).U8(dqpsPicture);
         PictureBlock(w, 1, bmp).U8(dqbtJPEG).U8(dqpfMicrosoft);
         const TDQStreamMode mode = designing ? dqsmDesigning : dqsmPrinting;
-        auto view = Load(w.B, mode);
+        auto view = LoadNewView<TDQPictureView>(w.B, mode);
         EXPECT_EQ(view->Name(), "Picture1");
         ASSERT_NE(view->Picture()->Graphic(), nullptr);
         EXPECT_EQ(view->Picture()->Width(), 4);
         EXPECT_EQ(view->BlobType(), dqbtJPEG);
         EXPECT_EQ(view->PictureFormat(), dqpfMicrosoft);
-        EXPECT_EQ(Save(view.get(), mode), w.B) << (designing ? "template form" : "printing form");
+        EXPECT_EQ(SaveView(view.get(), mode), w.B) << (designing ? "template form" : "printing form");
 
         QStringList dump;
         view->DumpFields(dump);
@@ -392,13 +381,13 @@ TEST(PictureView, TempFileHoldsTheImageBetweenDrawingsAndIsStillWritten)
     PictureBlock(w, 1, bmp).U8(dqbtAuto).U8(dqpfBorland);
     QString tempName;
     {
-        auto view = Load(w.B, dqsmPrinting);
+        auto view = LoadNewView<TDQPictureView>(w.B, dqsmPrinting);
         tempName = view->FTempFileName;
         ASSERT_FALSE(tempName.isEmpty());
         EXPECT_TRUE(QFile::exists(tempName));
         EXPECT_EQ(view->Picture()->Graphic(), nullptr);
         EXPECT_EQ(view->FTempFileType, 0);
-        EXPECT_EQ(Save(view.get(), dqsmPrinting), w.B);
+        EXPECT_EQ(SaveView(view.get(), dqsmPrinting), w.B);
 
         TPictureTestReport report;
         view->SetParentReport(&report);

@@ -3,6 +3,8 @@
 // object tests.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "report/model/View.h"
 #include "tests/model/ByteWriter.h"
 
@@ -22,4 +24,12 @@ inline void LoadView(TDQView *View, const QByteArray &Bytes, TDQStreamMode Mode 
     LoadBytes(s, Bytes);
     View->LoadFromStream(&s);
     EXPECT_EQ(s.Position(), s.Size()) << "stream not read to its end";
+}
+
+// A new T read from Bytes.
+template <class T> std::unique_ptr<T> LoadNewView(const QByteArray &Bytes, TDQStreamMode Mode = dqsmPrinting)
+{
+    auto v = std::make_unique<T>();
+    LoadView(v.get(), Bytes, Mode);
+    return v;
 }
