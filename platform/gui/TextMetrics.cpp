@@ -193,12 +193,21 @@ TQtTextMetrics::~TQtTextMetrics() = default;
 
 TQtTextMetrics::FontData &TQtTextMetrics::Data(const TFontSpec &font)
 {
-    const QString key = fontKey(font);
+    const AskedFont asked{font.Name, font.Height, font.Style & 3, font.CharWidth};
     {
         std::shared_lock lock(FMutex);
-        auto it = FFonts.constFind(key);
-        if (it != FFonts.constEnd())
+        auto it = FAsked.constFind(asked);
+        if (it != FAsked.constEnd())
             return **it;
+    }
+    const QString key = fontKey(font);
+    {
+        std::unique_lock lock(FMutex);
+        auto it = FFonts.constFind(key);
+        if (it != FFonts.constEnd()) {
+            FAsked.insert(asked, it->get());
+            return **it;
+        }
     }
 
     auto data = std::make_shared<FontData>();
@@ -258,6 +267,7 @@ TQtTextMetrics::FontData &TQtTextMetrics::Data(const TFontSpec &font)
     if (it != FFonts.constEnd())
         return **it; // another thread was first
     FFonts.insert(key, data);
+    FAsked.insert(asked, data.get());
     return *data;
 }
 

@@ -118,8 +118,21 @@ private:
     // Advance from the font's cache; the caller holds its AdvanceMutex.
     static int CachedAdvance(FontData &data, char32_t ch);
 
+    // A font as it was asked for, so that a repeated request finds its
+    // entry without building the case-folded key.
+    struct AskedFont
+    {
+        QString Name;
+        int Height = 0;
+        int Style = 0;
+        int CharWidth = 0;
+        friend bool operator==(const AskedFont &, const AskedFont &) = default;
+        friend size_t qHash(const AskedFont &k, size_t seed = 0) { return qHashMulti(seed, k.Name, k.Height, k.Style, k.CharWidth); }
+    };
+
     std::shared_mutex FMutex;
     QHash<QString, std::shared_ptr<FontData>> FFonts;
+    QHash<AskedFont, FontData *> FAsked;
 };
 
 // The process-wide Qt metrics that canvases use by default.

@@ -2,6 +2,7 @@
 
 
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/gui/TextMetrics.h"
@@ -137,6 +138,37 @@ TEST(QtTextMetrics, AdvancesAreWholeStableAndAdditive)
     EXPECT_GT(a.CharAdvance(fontOf(QStringLiteral("Arial"), -16), U'运'), 8);
     // A scaled width narrows the characters.
     EXPECT_LT(a.TextWidth(fontOf(QStringLiteral("Arial"), -16, 0, 4), text), a.TextWidth(fontOf(QStringLiteral("Arial"), -16), text));
+}
+
+TEST(QtTextMetrics, EachFontKeepsItsOwnEntry)
+{
+    // One cache asked for many fonts in turn (and again, in another
+    // spelling) answers as a fresh cache does for each font alone.
+    const QString text = QStringLiteral("WWmm 运单 Waybill");
+    const TFontSpec fonts[] = {
+        fontOf(QStringLiteral("Arial"), -20),       fontOf(QStringLiteral("ARIAL"), -20),
+        fontOf(QStringLiteral("Arial"), -20, 1),    fontOf(QStringLiteral("Arial"), -20, 2),
+        fontOf(QStringLiteral("Arial"), -20, 4),    fontOf(QStringLiteral("Arial"), -21),
+        fontOf(QStringLiteral("Arial"), 20),        fontOf(QStringLiteral("Arial"), -20, 0, 6),
+        fontOf(QStringLiteral("宋体"), -20),        fontOf(QStringLiteral("Times New Roman"), -20, 3),
+    };
+    TQtTextMetrics shared;
+    for (int round = 0; round < 2; ++round) {
+        for (const TFontSpec &f : fonts) {
+            TQtTextMetrics fresh;
+            const QString what = f.Name + QLatin1Char(' ') + QString::number(f.Height) + QLatin1Char(' ')
+                                 + QString::number(f.Style) + QLatin1Char(' ') + QString::number(f.CharWidth);
+            EXPECT_EQ(shared.CharAdvances(f, text), fresh.CharAdvances(f, text)) << what.toStdString();
+            const TTextMetric a = shared.GetTextMetric(f);
+            const TTextMetric b = fresh.GetTextMetric(f);
+            EXPECT_EQ(std::tie(a.Height, a.Ascent, a.AveCharWidth), std::tie(b.Height, b.Ascent, b.AveCharWidth))
+                << what.toStdString();
+        }
+    }
+    // The fonts do differ, so a mix-up would show.
+    EXPECT_NE(shared.TextWidth(fonts[0], text), shared.TextWidth(fonts[2], text));
+    EXPECT_NE(shared.TextWidth(fonts[0], text), shared.TextWidth(fonts[5], text));
+    EXPECT_NE(shared.TextWidth(fonts[0], text), shared.TextWidth(fonts[7], text));
 }
 
 TEST(QtTextMetrics, SameResultsFromSeveralThreads)
