@@ -3,7 +3,7 @@
 customers, five columns a row, customer, region and grand totals, "Page x of
 y") written with ReportLab's canvas, laid out in a first pass that counts the
 pages and drawn in a second. Prints time, pages per second and peak memory.
-Usage: reportlab_peer.py [OUT.pdf]"""
+Usage: reportlab_peer.py [OUT.pdf] [PAGE_COMPRESSION 0|1]"""
 import resource, sys, time
 from reportlab.lib.pagesizes import A4
 from reportlab.lib.units import mm
@@ -11,6 +11,7 @@ from reportlab.pdfgen import canvas
 
 RECORDS = 10000
 out = sys.argv[1] if len(sys.argv) > 1 else '/dev/null'
+compress = int(sys.argv[2]) if len(sys.argv) > 2 else 0
 
 def rows():
     for i in range(RECORDS):
@@ -58,7 +59,7 @@ def layout():
 
 start = time.perf_counter()
 pages = layout()
-c = canvas.Canvas(out, pagesize=A4, pageCompression=0)
+c = canvas.Canvas(out, pagesize=A4, pageCompression=compress)
 n = len(pages)
 for i, lines in enumerate(pages):
     c.setFont('Helvetica', 8)
@@ -71,4 +72,4 @@ for i, lines in enumerate(pages):
 c.save()
 elapsed = time.perf_counter() - start
 peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss // 1024
-print('peer=reportlab pages=%d total=%.2f s pages/s=%.0f peak=%d MB' % (n, elapsed, n / elapsed, peak))
+print('peer=reportlab compression=%d pages=%d total=%.2f s pages/s=%.0f peak=%d MB' % (compress, n, elapsed, n / elapsed, peak))
