@@ -357,7 +357,6 @@ public:
 private:
     using TCrossStack = std::vector<TDQBand *>;
     void DoPrintCross(TDQBand *aMaster, TDQBandType aType, int aLevel, TCrossStack &aStack);
-    void OpenCrossGroups(TDQBand *aFrom, TCrossStack &aStack);
     void PrintCrossRows(TDQBand *aBand, int aLevel, TCrossStack &aStack);
     bool CrossGroupBreak(TDQBand *aBand, TCrossStack &aStack, bool &aChanged);
     void ShowCrossStack(TCrossStack &aStack);
@@ -365,6 +364,11 @@ private:
     // True when aBand's column does not fit across; with aBreak the
     // columns go on on the next page at the same height.
     bool CrossCheckPageBreak(TDQBand *aBand, bool aBreak);
+    // The cross columns go on on the next page at the row's height; a
+    // forced break (new-page condition, NewPageAfter) also repeats the
+    // band's header when it asks for it.
+    void CrossColumnsOnNextPage(TDQBand *aBand);
+    void CrossNewPage(TDQBand *aBand);
     void DoPrint();
     void MakeColumns();
     void DrawRepeatHeader();

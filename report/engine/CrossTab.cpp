@@ -4,6 +4,7 @@
 // longer fit across continue on the following page at the same height.
 #include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
+#include "report/engine/GroupFlow.h"
 #include "report/engine/Pages.h"
 #include "report/model/Parser.h"
 
@@ -54,6 +55,7 @@ void TDQBand::PrintCross()
             Band->FmmColumnXAdjust = 0;
         }
     } restore{this, master, pageNo};
+    report->FOnBeginColumn(this);
     FCrossCurX = 0;
     TCrossStack stack;
     DoPrintCross(nullptr, dqbtCrossMasterData, 1, stack);
@@ -87,25 +89,13 @@ void TDQBand::DoPrintCross(TDQBand *aMaster, TDQBandType aType, int aLevel, TCro
     }
 }
 
-void TDQBand::OpenCrossGroups(TDQBand *aFrom, TCrossStack &aStack)
-{
-    TDQReport *master = MasterOf(dynamic_cast<TDQReport *>(FParentReport));
-    for (TDQBand *g = aFrom; g; g = g->FNextGroup) {
-        ++g->FPositions[0];
-        ++g->FPositions[1];
-        g->FCurrentColumn = 1;
-        g->FStartPageNo = master->FPageNo;
-        aStack.push_back(g);
-    }
-}
-
 void TDQBand::PrintCrossRows(TDQBand *aBand, int aLevel, TCrossStack &aStack)
 {
     TDQReportPage *page = ReportPage();
     auto *report = dynamic_cast<TDQReport *>(FParentReport);
     TDQReport *master = MasterOf(report);
     TDQDataset *ds = aBand->DataSet();
-    OpenCrossGroups(aBand->FFirstGroup, aStack);
+    DQOpenGroups(aBand->FFirstGroup, master->FPageNo, aStack);
     if (aBand->FHeaderBand) {
         aBand->FHeaderBand->FCurrentColumn = 1;
         aStack.push_back(aBand->FHeaderBand);
@@ -154,11 +144,19 @@ void TDQBand::PrintCrossRows(TDQBand *aBand, int aLevel, TCrossStack &aStack)
             newRecord = true;
         }
         CrossGroupBreak(aBand, aStack, groupChanged);
+        // After the last column a break would only leave an empty page.
+        if (!groupChanged && !ds->Eof() && DQConditionHolds(report, aBand->FNewPageCondition)) {
+            ShowCrossStack(aStack);
+            aBand->FNowLine = 0;
+            CrossNewPage(aBand);
+        }
         if (counted) {
             ++page->FColumnPos;
             ++page->FCurrentPos;
             ++aBand->FPositions[0];
             ++aBand->FPositions[1];
+            if (!ds->Eof() && aBand->GetNewPageAfter() && aBand->Visible())
+                CrossNewPage(aBand);
         }
     }
     if (printed && !aStack.empty()) {
@@ -173,16 +171,7 @@ bool TDQBand::CrossGroupBreak(TDQBand *aBand, TCrossStack &aStack, bool &aChange
 {
     auto *report = dynamic_cast<TDQReport *>(FParentReport);
     TDQDataset *ds = aBand->DataSet();
-    TDQBand *changed = nullptr;
-    for (TDQBand *g = aBand->FFirstGroup; g && !changed; g = g->FNextGroup) {
-        if (ds->Eof() || g->FLastGroupValue.IsEmpty()) {
-            changed = g;
-            break;
-        }
-        const Variant now = report->Parser()->CalcOPZ(g->FGroupCondition);
-        if (now.IsNull() != g->FLastGroupValue.IsNull() || (!now.IsNull() && !(now == g->FLastGroupValue)))
-            changed = g;
-    }
+    TDQBand *changed = DQChangedGroup(report, aBand, ds->Eof());
     if (!changed)
         return false;
     changed->FNowLine = 0;
@@ -190,19 +179,12 @@ bool TDQBand::CrossGroupBreak(TDQBand *aBand, TCrossStack &aStack, bool &aChange
     const bool atEnd = ds->Eof();
     if (!atEnd)
         ds->Prior();
-    QList<TDQBand *> inner;
-    for (TDQBand *g = changed->FNextGroup; g; g = g->FNextGroup)
-        inner.prepend(g);
-    for (TDQBand *g : inner) {
-        aStack.push_back(g->FFooterBand);
-        g->FPositions[0] = 0;
-    }
-    aStack.push_back(changed->FFooterBand);
+    DQPushClosingFooters(changed, aStack);
     ShowCrossStack(aStack);
     if (atEnd)
         return true;
     ds->Next();
-    OpenCrossGroups(changed, aStack);
+    DQOpenGroups(changed, MasterOf(report)->FPageNo, aStack);
     aBand->FPositions[0] = 0;
     aBand->FNowLine = 0;
     return true;
@@ -210,11 +192,7 @@ bool TDQBand::CrossGroupBreak(TDQBand *aBand, TCrossStack &aStack, bool &aChange
 
 void TDQBand::ShowCrossStack(TCrossStack &aStack)
 {
-    // Taken off first: a band that fails to print must not stay pending.
-    TCrossStack pending;
-    pending.swap(aStack);
-    for (TDQBand *b : pending)
-        ShowCrossBand(b);
+    DQShowStack(aStack, [this](TDQBand *b) { ShowCrossBand(b); });
 }
 
 void TDQBand::ShowCrossBand(TDQBand *aBand)
@@ -230,8 +208,20 @@ void TDQBand::ShowCrossBand(TDQBand *aBand)
         if (IsCrossData(aBand))
             aBand->FAggrBand = this;
         CrossCheckPageBreak(aBand, true);
-        if (IsCrossData(aBand))
+        // A width the print-column event gives holds for this column only.
+        const int32_t designWidth = aBand->FmmWidth;
+        struct RestoreWidth
+        {
+            TDQBand *Band;
+            int32_t Width;
+            ~RestoreWidth() { Band->FmmWidth = Width; }
+        } restoreWidth{aBand, designWidth};
+        if (IsCrossData(aBand)) {
+            int32_t width = aBand->FmmWidth;
+            report->InternalOnPrintColumn(page->FColumnPos, width);
+            aBand->FmmWidth = width;
             aBand->FOnBeforePrint(aBand);
+        }
         const bool wanted = !master->FDoublePass || master->FFinalPass;
         for (TDQView *v : aBand->FObjects) {
             if (!FObjects.contains(v))
@@ -273,11 +263,30 @@ void TDQBand::ShowCrossBand(TDQBand *aBand)
 bool TDQBand::CrossCheckPageBreak(TDQBand *aBand, bool aBreak)
 {
     TDQReportPage *page = ReportPage();
-    TDQReport *master = MasterOf(dynamic_cast<TDQReport *>(FParentReport));
     if (FCrossCurX + aBand->FmmWidth <= page->GetCurrentRightX())
         return false;
     if (!aBreak)
         return true;
+    CrossColumnsOnNextPage(aBand);
+    return true;
+}
+
+void TDQBand::CrossNewPage(TDQBand *aBand)
+{
+    CrossColumnsOnNextPage(aBand);
+    if (TDQBand *h = aBand->FHeaderBand; h && h->GetReprintOnNewPage()) {
+        h->FCurrentColumn = 1;
+        const bool saved = h->FDisableBandScript;
+        h->FDisableBandScript = true;
+        ShowCrossBand(h);
+        h->FDisableBandScript = saved;
+    }
+}
+
+void TDQBand::CrossColumnsOnNextPage(TDQBand *aBand)
+{
+    TDQReportPage *page = ReportPage();
+    TDQReport *master = MasterOf(dynamic_cast<TDQReport *>(FParentReport));
     aBand->FCurrentColumn = 1;
     page->FFlag_ColumnNewPage = true;
     FmmColumnXAdjust += FCrossCurX;
@@ -292,5 +301,4 @@ bool TDQBand::CrossCheckPageBreak(TDQBand *aBand, bool aBreak)
         FNowLine = line;
         page->FmmCurrentY = y;
     }
-    return true;
 }

@@ -7,6 +7,7 @@
 #include "report/engine/CalcMemoView.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
+#include "report/engine/GroupFlow.h"
 #include "report/engine/Pages.h"
 #include "report/model/MemoView.h"
 #include "report/model/OutlineSubReport.h"
@@ -19,21 +20,6 @@ TDQReport *MasterOf(TDQReport *aReport) { return aReport ? aReport->MasterReport
 bool IsDataBand(const TDQBand *b)
 {
     return b->FBandType == dqbtMasterData || b->FBandType == dqbtDetailData;
-}
-
-// A condition in reverse-Polish form that is set and evaluates to true.
-bool ConditionHolds(TDQReport *aReport, const QString &aOPZ)
-{
-    if (aOPZ.isEmpty() || !aReport)
-        return false;
-    const Variant v = aReport->Parser()->CalcOPZ(aOPZ);
-    if (v.IsNull())
-        return false;
-    try {
-        return v.AsBoolean();
-    } catch (const Exception &) {
-        return false;
-    }
 }
 
 // Text objects of the data bands that suppress or merge repeated values
@@ -720,11 +706,7 @@ void TDQReportPage::ResetPrintedFlag()
 
 void TDQReportPage::ShowStack(TPendingStack &aStack)
 {
-    // Taken off first: a band that fails to print must not stay pending.
-    TPendingStack pending;
-    pending.swap(aStack);
-    for (TDQBand *b : pending)
-        ShowBand(b);
+    DQShowStack(aStack, [this](TDQBand *b) { ShowBand(b); });
 }
 
 void TDQReportPage::PrintPage()
@@ -860,14 +842,7 @@ void TDQReportPage::DoPrintPage(TDQBand *aMaster, TDQBandType aBandType, TPendin
 
 void TDQReportPage::OpenGroups(TDQBand *aFrom, TPendingStack &aStack)
 {
-    TDQReport *master = MasterOf(FParentReport);
-    for (TDQBand *g = aFrom; g; g = g->FNextGroup) {
-        ++g->FPositions[0];
-        ++g->FPositions[1];
-        g->FCurrentColumn = 1;
-        g->FStartPageNo = master->FPageNo;
-        aStack.push_back(g);
-    }
+    DQOpenGroups(aFrom, MasterOf(FParentReport)->FPageNo, aStack);
 }
 
 void TDQReportPage::DataHeaderAgain(TDQBand *aBand, TPendingStack &aStack)
@@ -957,7 +932,7 @@ void TDQReportPage::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int aLev
         }
 
         const bool changedNow = GroupBreak(aBand, aStack, groupChanged);
-        if (!changedNow && ConditionHolds(FParentReport, aBand->FNewPageCondition)) {
+        if (!changedNow && DQConditionHolds(FParentReport, aBand->FNewPageCondition)) {
             if (aBand->GetAutoAppendBlank())
                 AppendBlankRows(aBand, bmPageBreak, 0);
             ShowStack(aStack);
@@ -1008,17 +983,7 @@ void TDQReportPage::ReleaseFooterKeeps(TDQBand *aFrom)
 bool TDQReportPage::GroupBreak(TDQBand *aBand, TPendingStack &aStack, bool &aGroupChanged)
 {
     TDQDataset *ds = aBand->DataSet();
-    TDQBand *changed = nullptr;
-    for (TDQBand *g = aBand->FFirstGroup; g && !changed; g = g->FNextGroup) {
-        const Variant &last = g->FLastGroupValue;
-        if (ds->Eof() || last.IsEmpty()) {
-            changed = g;
-            break;
-        }
-        const Variant now = FParentReport->Parser()->CalcOPZ(g->FGroupCondition);
-        if (now.IsNull() != last.IsNull() || (!now.IsNull() && !(now == last)))
-            changed = g;
-    }
+    TDQBand *changed = DQChangedGroup(FParentReport, aBand, ds->Eof());
     if (!changed)
         return false;
     changed->FNowLine = 0;
@@ -1042,15 +1007,7 @@ bool TDQReportPage::GroupBreak(TDQBand *aBand, TPendingStack &aStack, bool &aGro
         ds->Prior();
         ++back;
     }
-    QList<TDQBand *> inner;
-    for (TDQBand *g = changed->FNextGroup; g; g = g->FNextGroup)
-        inner.prepend(g);
-    for (TDQBand *g : inner) {
-        aStack.push_back(g->FFooterBand);
-        ResetPosition(g, 0);
-        ResetPosition(g->FFooterBand, 0);
-    }
-    aStack.push_back(changed->FFooterBand);
+    DQPushClosingFooters(changed, aStack);
     ShowStack(aStack);
     ReleaseFooterKeeps(changed);
     while (back-- > 0)

@@ -16,240 +16,241 @@
 
 namespace {
 
-TDQReport *MasterOf(TDQReport *aReport) {
-  return aReport ? aReport->MasterReport() : nullptr;
-}
+TDQReport *MasterOf(TDQReport *aReport) { return aReport ? aReport->MasterReport() : nullptr; }
 
-TDQReportPage *PageOf(const TDQSubReportView *aView) {
-  IDQViewPage *page = aView ? aView->GetPage() : nullptr;
-  return page ? dynamic_cast<TDQReportPage *>(page->PageObject()) : nullptr;
+TDQReportPage *PageOf(const TDQSubReportView *aView)
+{
+    IDQViewPage *page = aView ? aView->GetPage() : nullptr;
+    return page ? dynamic_cast<TDQReportPage *>(page->PageObject()) : nullptr;
 }
 
 // A fixed sub-report page's own generated pages: plain object streams.
 // They are never shown; their objects move onto the main pages.
-class TChildPages : public IDQPageOutput {
+class TChildPages : public IDQPageOutput
+{
 public:
-  void AddPage(TDQReportPage *) override {
-    FStreams.push_back(std::make_unique<TMemoryStream>());
-  }
-  int PageCount() const override { return int(FStreams.size()); }
-  TStream *PageStream(int aIndex) override {
-    if (aIndex < 0 || aIndex >= PageCount())
-      throw Exception(
-          QStringLiteral("Sub-report page %1 does not exist").arg(aIndex + 1));
-    TMemoryStream *s = FStreams[size_t(aIndex)].get();
-    s->SetPosition(s->Size());
-    return s;
-  }
+    void AddPage(TDQReportPage *) override { FStreams.push_back(std::make_unique<TMemoryStream>()); }
+    int PageCount() const override { return int(FStreams.size()); }
+    TStream *PageStream(int aIndex) override
+    {
+        if (aIndex < 0 || aIndex >= PageCount())
+            throw Exception(QStringLiteral("Sub-report page %1 does not exist").arg(aIndex + 1));
+        TMemoryStream *s = FStreams[size_t(aIndex)].get();
+        s->SetPosition(s->Size());
+        return s;
+    }
 
 private:
-  std::vector<std::unique_ptr<TMemoryStream>> FStreams;
+    std::vector<std::unique_ptr<TMemoryStream>> FStreams;
 };
 
 // The own page of a fixed sub-report that belongs on main page aIndex
 // (counted from the main page's first): that page, else its last page when
 // it reprints it, else -1.
-int FixedPageFor(TDQSubReportView *aView, int aIndex) {
-  TDQReportPage *page = PageOf(aView);
-  const int count =
-      page && page->FChildEndPages ? page->FChildEndPages->PageCount() : 0;
-  if (aIndex < 0 || count == 0)
-    return -1;
-  if (aIndex < count)
-    return aIndex;
-  return aView->GetReprintLastPage() ? count - 1 : -1;
+int FixedPageFor(TDQSubReportView *aView, int aIndex)
+{
+    TDQReportPage *page = PageOf(aView);
+    const int count = page && page->FChildEndPages ? page->FChildEndPages->PageCount() : 0;
+    if (aIndex < 0 || count == 0)
+        return -1;
+    if (aIndex < count)
+        return aIndex;
+    return aView->GetReprintLastPage() ? count - 1 : -1;
 }
 
 } // namespace
 
-bool TDQReportPage::IsChildSubReportPage() const {
-  return FIsSubReportPage && FSubReportView &&
-         FSubReportView->SubReportType() != dqstFixed &&
-         !FParentPages.isEmpty();
+bool TDQReportPage::IsChildSubReportPage() const
+{
+    return FIsSubReportPage && FSubReportView && FSubReportView->SubReportType() != dqstFixed &&
+           !FParentPages.isEmpty();
 }
 
-TDQReportPage *TDQReportPage::FlowPage() const {
-  if (!IsChildSubReportPage())
-    return nullptr;
-  auto *page = dynamic_cast<TDQReportPage *>(FParentPages.last()->PageObject());
-  return page != this ? page : nullptr;
+TDQReportPage *TDQReportPage::FlowPage() const
+{
+    if (!IsChildSubReportPage())
+        return nullptr;
+    auto *page = dynamic_cast<TDQReportPage *>(FParentPages.last()->PageObject());
+    return page != this ? page : nullptr;
 }
 
-void TDQReportPage::PrintChildTypeSubReports() {
-  TDQReport *report = FParentReport;
-  TDQReport *master = MasterOf(report);
-  if (FSubReports.isEmpty() || !master)
-    return;
-  const int32_t savedPageNo = master->FPageNo;
-  struct Restore {
-    TDQReport *Report, *Master;
-    TDQReportPage *Page;
-    int32_t PageNo;
-    ~Restore() {
-      Master->FPageNo = std::max(Master->EndPages()->Count() - 1, PageNo);
-      Report->FCurrentPage = Page;
+void TDQReportPage::PrintChildTypeSubReports()
+{
+    TDQReport *report = FParentReport;
+    TDQReport *master = MasterOf(report);
+    if (FSubReports.isEmpty() || !master)
+        return;
+    const int32_t savedPageNo = master->FPageNo;
+    struct Restore
+    {
+        TDQReport *Report, *Master;
+        TDQReportPage *Page;
+        int32_t PageNo;
+        ~Restore()
+        {
+            Master->FPageNo = std::max(Master->EndPages()->Count() - 1, PageNo);
+            Report->FCurrentPage = Page;
+        }
+    } restore{report, master, this, savedPageNo};
+    for (TDQSubReportView *sub : FSubReports) {
+        TDQReportPage *page = PageOf(sub);
+        if (!page || page == this || page->FPrinting || !sub->CanPrint() || !page->FBandsPrepared)
+            continue;
+        master->FPageNo = 0;
+        report->FCurrentPage = page;
+        if (!page->Visible())
+            continue;
+        // Its own list: the main pages keep their background picture.
+        page->FIsSubReportPage = false;
+        page->FPrintChildTypeSubReportPage = true;
+        struct Back
+        {
+            TDQReportPage *Page;
+            ~Back() { Page->FIsSubReportPage = true; }
+        } back{page};
+        page->FChildEndPages = std::make_unique<TChildPages>();
+        page->FCurrentEndPages = page->FChildEndPages.get();
+        page->PrintPage();
+        page->FChildPageNo = 0;
     }
-  } restore{report, master, this, savedPageNo};
-  for (TDQSubReportView *sub : FSubReports) {
-    TDQReportPage *page = PageOf(sub);
-    if (!page || page == this || page->FPrinting || !sub->CanPrint() ||
-        !page->FBandsPrepared)
-      continue;
-    master->FPageNo = 0;
-    report->FCurrentPage = page;
-    if (!page->Visible())
-      continue;
-    // Its own list: the main pages keep their background picture.
-    page->FIsSubReportPage = false;
-    page->FPrintChildTypeSubReportPage = true;
-    struct Back {
-      TDQReportPage *Page;
-      ~Back() { Page->FIsSubReportPage = true; }
-    } back{page};
-    page->FChildEndPages = std::make_unique<TChildPages>();
-    page->FCurrentEndPages = page->FChildEndPages.get();
-    page->PrintPage();
-    page->FChildPageNo = 0;
-  }
 }
 
-bool TDQReportPage::HaveFixedSubReportEndPage(int aIndex) const {
-  if (aIndex < 0)
+bool TDQReportPage::HaveFixedSubReportEndPage(int aIndex) const
+{
+    if (aIndex < 0)
+        return false;
+    for (TDQSubReportView *sub : FSubReports)
+        if (TDQReportPage *page = PageOf(sub);
+            page && page->FChildEndPages && page->FChildEndPages->PageCount() > aIndex)
+            return true;
     return false;
-  for (TDQSubReportView *sub : FSubReports)
-    if (TDQReportPage *page = PageOf(sub);
-        page && page->FChildEndPages &&
-        page->FChildEndPages->PageCount() > aIndex)
-      return true;
-  return false;
 }
 
-void TDQReportPage::TransferFixedTypeSubReportViews(int aPageNo) {
-  TDQReport *master = MasterOf(FParentReport);
-  const int index = aPageNo - FChildPageBegin;
-  if (!master || !FCurrentEndPages || FSubReports.isEmpty() ||
-      aPageNo <= FFixedPlacedPageNo || aPageNo >= FCurrentEndPages->PageCount())
-    return;
-  bool any = false;
-  for (TDQSubReportView *sub : FSubReports)
-    any = any || FixedPageFor(sub, index) >= 0;
-  if (!any)
-    return;
-  // A main page closed twice (a break after the last footer) takes the
-  // sub-reports' objects once.
-  FFixedPlacedPageNo = aPageNo;
-  TStream *target = FCurrentEndPages->PageStream(aPageNo);
-  auto *pages = dynamic_cast<TDQEndPages *>(FCurrentEndPages);
-  for (TDQSubReportView *sub : FSubReports) {
-    const int own = FixedPageFor(sub, index);
-    if (own < 0)
-      continue;
-    TDQReportPage *page = PageOf(sub);
-    TStream *source = page->FChildEndPages->PageStream(own);
-    source->SetPosition(0);
-    DQReadPlacedObjects(
-        source, master,
-        [&](TDQView *view, uint8_t code, const QString &className) {
-          view->FmmTop += page->FSubReport_MMTop;
-          if (auto *outline = dynamic_cast<TDQOutlineView *>(view)) {
-            // The main page's number: the outline leads to where the
-            // entry is shown.
-            outline->FPageNo = aPageNo;
-            if (pages) {
-              QString text;
-              outline->GetOutlineText(text);
-              pages->OutLines()->Add(text);
+void TDQReportPage::TransferFixedTypeSubReportViews(int aPageNo)
+{
+    TDQReport *master = MasterOf(FParentReport);
+    const int index = aPageNo - FChildPageBegin;
+    if (!master || !FCurrentEndPages || FSubReports.isEmpty() || aPageNo <= FFixedPlacedPageNo ||
+        aPageNo >= FCurrentEndPages->PageCount())
+        return;
+    bool any = false;
+    for (TDQSubReportView *sub : FSubReports)
+        any = any || FixedPageFor(sub, index) >= 0;
+    if (!any)
+        return;
+    // A main page closed twice (a break after the last footer) takes the
+    // sub-reports' objects once.
+    FFixedPlacedPageNo = aPageNo;
+    TStream *target = FCurrentEndPages->PageStream(aPageNo);
+    auto *pages = dynamic_cast<TDQEndPages *>(FCurrentEndPages);
+    for (TDQSubReportView *sub : FSubReports) {
+        const int own = FixedPageFor(sub, index);
+        if (own < 0)
+            continue;
+        TDQReportPage *page = PageOf(sub);
+        TStream *source = page->FChildEndPages->PageStream(own);
+        source->SetPosition(0);
+        DQReadPlacedObjects(source, master, [&](TDQView *view, uint8_t code, const QString &className) {
+            view->FmmTop += page->FSubReport_MMTop;
+            if (auto *outline = dynamic_cast<TDQOutlineView *>(view)) {
+                // The main page's number: the outline leads to where the
+                // entry is shown.
+                outline->FPageNo = aPageNo;
+                if (pages) {
+                    QString text;
+                    outline->GetOutlineText(text);
+                    pages->OutLines()->Add(text);
+                }
+                return;
             }
-            return;
-          }
-          view->FmmLeft += page->FSubReport_MMLeft;
-          view->Memo1()->Assign(view->Memo());
-          DQWritePlacedObject(target, view, code, className);
+            view->FmmLeft += page->FSubReport_MMLeft;
+            view->Memo1()->Assign(view->Memo());
+            DQWritePlacedObject(target, view, code, className);
         });
-  }
-}
-
-void TDQReportPage::FreeChildReports() {
-  for (TDQSubReportView *sub : FSubReports)
-    if (TDQReportPage *page = PageOf(sub)) {
-      page->FChildEndPages.reset();
-      page->FCurrentEndPages = nullptr;
     }
 }
 
-bool TDQBand::PrintSubReports() {
-  auto *report = dynamic_cast<TDQReport *>(FParentReport);
-  TDQReport *master = MasterOf(report);
-  TDQReportPage *page = ReportPage();
-  if (FSubReports.isEmpty() || !master || !page)
-    return false;
-  const int32_t startX = page->FmmCurrentX, startY = page->FmmCurrentY;
-  const int32_t startPage = master->FPageNo;
-  int32_t furthest = startPage, endY = 0;
-  TDQCustomPage *savedCurrent = report->FCurrentPage;
-  for (TDQView *v : FSubReports) {
-    auto *sub = dynamic_cast<TDQSubReportView *>(v);
-    TDQReportPage *subPage = PageOf(sub);
-    if (!sub || sub->SubReportType() != dqstChild || !subPage ||
-        subPage == page || subPage->FPrinting || !subPage->FBandsPrepared)
-      continue;
-    master->FPageNo = startPage;
-    // The sub-report's page prints with the paper of the page it is in.
-    for (int i = 0; i < 4; ++i)
-      subPage->SetMargin(i, page->Margin(i));
-    subPage->PrinterInfo = page->PrinterInfo;
-    subPage->FPageSize = page->FPageSize;
-    subPage->FPageWidth = page->FPageWidth;
-    subPage->FPageHeight = page->FPageHeight;
-    subPage->FPageOrientation = page->FPageOrientation;
-    subPage->FPageBin = page->FPageBin;
-    subPage->FmmCurrentX = subPage->FmmCurrentX1 = startX + v->FmmLeft;
-    subPage->FmmCurrentY = startY + v->FmmTop;
-    subPage->FCurrentEndPages = page->FCurrentEndPages;
-    subPage->FPrintChildTypeSubReportPage = false;
-    report->FCurrentPage = subPage;
-    try {
-      subPage->PrintPage();
-    } catch (...) {
-      report->FCurrentPage = savedCurrent;
-      page->FmmCurrentX = startX;
-      page->FmmCurrentY = startY;
-      throw;
+void TDQReportPage::FreeChildReports()
+{
+    for (TDQSubReportView *sub : FSubReports)
+        if (TDQReportPage *page = PageOf(sub)) {
+            page->FChildEndPages.reset();
+            page->FCurrentEndPages = nullptr;
+        }
+}
+
+bool TDQBand::PrintSubReports()
+{
+    auto *report = dynamic_cast<TDQReport *>(FParentReport);
+    TDQReport *master = MasterOf(report);
+    TDQReportPage *page = ReportPage();
+    if (FSubReports.isEmpty() || !master || !page)
+        return false;
+    const int32_t startX = page->FmmCurrentX, startY = page->FmmCurrentY;
+    const int32_t startPage = master->FPageNo;
+    int32_t furthest = startPage, endY = 0;
+    TDQCustomPage *savedCurrent = report->FCurrentPage;
+    for (TDQView *v : FSubReports) {
+        auto *sub = dynamic_cast<TDQSubReportView *>(v);
+        TDQReportPage *subPage = PageOf(sub);
+        if (!sub || sub->SubReportType() != dqstChild || !subPage || subPage == page || subPage->FPrinting ||
+            !subPage->FBandsPrepared)
+            continue;
+        master->FPageNo = startPage;
+        // The sub-report's page prints with the paper of the page it is in.
+        for (int i = 0; i < 4; ++i)
+            subPage->SetMargin(i, page->Margin(i));
+        subPage->PrinterInfo = page->PrinterInfo;
+        subPage->FPageSize = page->FPageSize;
+        subPage->FPageWidth = page->FPageWidth;
+        subPage->FPageHeight = page->FPageHeight;
+        subPage->FPageOrientation = page->FPageOrientation;
+        subPage->FPageBin = page->FPageBin;
+        subPage->FmmCurrentX = subPage->FmmCurrentX1 = startX + v->FmmLeft;
+        subPage->FmmCurrentY = startY + v->FmmTop;
+        subPage->FCurrentEndPages = page->FCurrentEndPages;
+        subPage->FPrintChildTypeSubReportPage = false;
+        report->FCurrentPage = subPage;
+        try {
+            subPage->PrintPage();
+        } catch (...) {
+            report->FCurrentPage = savedCurrent;
+            page->FmmCurrentX = startX;
+            page->FmmCurrentY = startY;
+            throw;
+        }
+        report->FCurrentPage = savedCurrent;
+        const int32_t reached = master->FPageNo;
+        if (reached != startPage) {
+            // The rest of the band below the object, under what the
+            // sub-report printed on its last page.
+            const int32_t y = subPage->FmmCurrentY + page->mmMarginTop() + FmmHeight - subPage->mmMarginTop() -
+                              v->FmmTop - v->FmmHeight;
+            if (reached > furthest) {
+                furthest = reached;
+                endY = y;
+            } else if (reached == furthest) {
+                endY = std::max(endY, y);
+            }
+        } else if (furthest == startPage) {
+            const int32_t height = FInPageBreakFlag ? FMaxY : (GetStretched() ? FCalculatedHeight : FmmHeight);
+            const int32_t used = subPage->FmmCurrentY - (startY + v->FmmTop);
+            endY = std::max({endY, height, v->FmmTop + used});
+        }
+        page->FmmCurrentX = startX;
+        page->FmmCurrentY = startY;
     }
-    report->FCurrentPage = savedCurrent;
-    const int32_t reached = master->FPageNo;
-    if (reached != startPage) {
-      // The rest of the band below the object, under what the
-      // sub-report printed on its last page.
-      const int32_t y = subPage->FmmCurrentY + page->mmMarginTop() + FmmHeight -
-                        subPage->mmMarginTop() - v->FmmTop - v->FmmHeight;
-      if (reached > furthest) {
-        furthest = reached;
-        endY = y;
-      } else if (reached == furthest) {
-        endY = std::max(endY, y);
-      }
-    } else if (furthest == startPage) {
-      const int32_t height =
-          FInPageBreakFlag ? FMaxY
-                           : (GetStretched() ? FCalculatedHeight : FmmHeight);
-      const int32_t used = subPage->FmmCurrentY - (startY + v->FmmTop);
-      endY = std::max({endY, height, v->FmmTop + used});
+    if (furthest != startPage) {
+        FNeedChangeHeight = false;
+        master->FPageNo = furthest;
+        page->FmmCurrentY = endY;
+        page->FEmptyPageFlag = false;
+    } else {
+        master->FPageNo = startPage;
+        if (endY > 0) {
+            FNeedChangeHeight = false;
+            page->FmmCurrentY += endY;
+        }
     }
-    page->FmmCurrentX = startX;
-    page->FmmCurrentY = startY;
-  }
-  if (furthest != startPage) {
-    FNeedChangeHeight = false;
-    master->FPageNo = furthest;
-    page->FmmCurrentY = endY;
-    page->FEmptyPageFlag = false;
-  } else {
-    master->FPageNo = startPage;
-    if (endY > 0) {
-      FNeedChangeHeight = false;
-      page->FmmCurrentY += endY;
-    }
-  }
-  return true;
+    return true;
 }

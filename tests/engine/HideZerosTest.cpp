@@ -14,32 +14,33 @@ using namespace templateparts;
 
 using HideZeros = EngineTest;
 
-TEST_F(HideZeros, ZeroInAGroupFooterPrintsEmptyOnlyWhileHidden) {
-  const struct {
-    const char *Name;
-    Variant Value;
-    bool Hide;
-    const char *Expected;
-  } cases[] = {
-      {"integer hidden", Variant(0), true, "1,"},
-      {"integer shown", Variant(0), false, "1,0"},
-      {"text zero hidden", Variant(QStringLiteral("0")), true, "1,"},
-      {"float zero hidden", Variant(0.0), true, "1,"},
-      {"other values stay", Variant(7), true, "1,7"},
-  };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.Name);
-    TDQReport r;
-    r.FShowErrorMsg = false;
-    r.Variables()->SetVariable(QStringLiteral("Total"), c.Value);
-    TDQReportPage *page = AddPage(r);
-    Band<TDQBandGroupHeader>(page, "GH", 0, "")
-        ->SetGroupCondition(QStringLiteral("1"));
-    Band<TDQBandMasterData>(page, "M", 10, "[_DQ_Line]")->SetDataSetName("1");
-    auto *gf = Band<TDQBandGroupFooter>(page, "GF", 20, "[Total]");
-    gf->SetGroupHeaderBandName(QStringLiteral("GH"));
-    static_cast<TDQMemoView *>(page->Objects().last())->SetHideZeros(c.Hide);
-    ASSERT_TRUE(r.PrepareReport()) << r.ErrorMsg.toStdString();
-    EXPECT_EQ(DumpTexts(r).remove(0, 1).toStdString(), c.Expected);
-  }
+TEST_F(HideZeros, ZeroInAGroupFooterPrintsEmptyOnlyWhileHidden)
+{
+    const struct
+    {
+        const char *Name;
+        Variant Value;
+        bool Hide;
+        const char *Expected;
+    } cases[] = {
+        {"integer hidden", Variant(0), true, "1,"},
+        {"integer shown", Variant(0), false, "1,0"},
+        {"text zero hidden", Variant(QStringLiteral("0")), true, "1,"},
+        {"float zero hidden", Variant(0.0), true, "1,"},
+        {"other values stay", Variant(7), true, "1,7"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDQReport r;
+        r.FShowErrorMsg = false;
+        r.Variables()->SetVariable(QStringLiteral("Total"), c.Value);
+        TDQReportPage *page = AddPage(r);
+        Band<TDQBandGroupHeader>(page, "GH", 0, "")->SetGroupCondition(QStringLiteral("1"));
+        Band<TDQBandMasterData>(page, "M", 10, "[_DQ_Line]")->SetDataSetName("1");
+        auto *gf = Band<TDQBandGroupFooter>(page, "GF", 20, "[Total]");
+        gf->SetGroupHeaderBandName(QStringLiteral("GH"));
+        static_cast<TDQMemoView *>(page->Objects().last())->SetHideZeros(c.Hide);
+        ASSERT_TRUE(r.PrepareReport()) << r.ErrorMsg.toStdString();
+        EXPECT_EQ(DumpTexts(r).remove(0, 1).toStdString(), c.Expected);
+    }
 }

@@ -1,0 +1,59 @@
+#include "report/engine/GroupFlow.h"
+
+#include <QList>
+
+#include "report/engine/Bands.h"
+#include "report/engine/DQReport.h"
+#include "report/engine/Pages.h"
+#include "report/model/Parser.h"
+
+bool DQConditionHolds(TDQReport *aReport, const QString &aOPZ)
+{
+    if (aOPZ.isEmpty() || !aReport)
+        return false;
+    const Variant v = aReport->Parser()->CalcOPZ(aOPZ);
+    if (v.IsNull())
+        return false;
+    try {
+        return v.AsBoolean();
+    } catch (const Exception &) {
+        return false;
+    }
+}
+
+void DQOpenGroups(TDQBand *aFrom, int32_t aPageNo, TDQBandStack &aStack)
+{
+    for (TDQBand *g = aFrom; g; g = g->FNextGroup) {
+        ++g->FPositions[0];
+        ++g->FPositions[1];
+        g->FCurrentColumn = 1;
+        g->FStartPageNo = aPageNo;
+        aStack.push_back(g);
+    }
+}
+
+TDQBand *DQChangedGroup(TDQReport *aReport, TDQBand *aBand, bool aAtEnd)
+{
+    for (TDQBand *g = aBand->FFirstGroup; g; g = g->FNextGroup) {
+        const Variant &last = g->FLastGroupValue;
+        if (aAtEnd || last.IsEmpty())
+            return g;
+        const Variant now = aReport->Parser()->CalcOPZ(g->FGroupCondition);
+        if (now.IsNull() != last.IsNull() || (!now.IsNull() && !(now == last)))
+            return g;
+    }
+    return nullptr;
+}
+
+void DQPushClosingFooters(TDQBand *aChanged, TDQBandStack &aStack)
+{
+    QList<TDQBand *> inner;
+    for (TDQBand *g = aChanged->FNextGroup; g; g = g->FNextGroup)
+        inner.prepend(g);
+    for (TDQBand *g : inner) {
+        aStack.push_back(g->FFooterBand);
+        TDQReportPage::ResetPosition(g, 0);
+        TDQReportPage::ResetPosition(g->FFooterBand, 0);
+    }
+    aStack.push_back(aChanged->FFooterBand);
+}

@@ -1,0 +1,108 @@
+// Cross-tab columns and the report's column events: the begin-column event
+// before each row's columns, the print-column event that may change a
+// column's width, and a cross band that starts a new page after each
+// column (NewPageAfter) or when its new-page condition holds. Cells read
+// back as "left,top:text" in whole millimetres.
+#include <gtest/gtest.h>
+
+#include "report/engine/Bands.h"
+#include "report/engine/DQReport.h"
+#include "report/engine/EndPages.h"
+#include "report/model/MemoView.h"
+#include "tests/engine/EngineFixture.h"
+#include "tests/engine/TemplateParts.h"
+
+using namespace templateparts;
+
+namespace {
+
+// Three 30 mm cross columns over two rows; 80 mm of width hold two.
+struct CrossWorld
+{
+    TDQReport Report;
+    TDQReportPage *Page = nullptr;
+    TDQBand *Cross = nullptr;
+    CrossWorld()
+    {
+        Report.FShowErrorMsg = false;
+        Page = AddPage(Report);
+        Cross = Add<TDQBandCrossMasterData>(Page, "C", 0, 0, 30, 80);
+        Cross->SetDataSetName("3");
+        AddBand<TDQBandMasterData>(Page, "M", 20)->SetDataSetName("2");
+        Add<TDQMemoView>(Page, "cell", 1, 20, 20, 5)->Memo()->SetText("[_DQ_Line]");
+    }
+    std::string Cells()
+    {
+        EXPECT_TRUE(Report.PrepareReport()) << Report.ErrorMsg.toStdString();
+        return DumpPages(
+                   Report,
+                   [](const QString &line) -> std::optional<QString> {
+                       return QStringLiteral("%1,%2:%3")
+                           .arg(Field(line, "Left") / 1000)
+                           .arg(Field(line, "Top") / 1000)
+                           .arg(TextOf(line));
+                   },
+                   QStringLiteral(" "), QStringLiteral(" | "))
+            .toStdString();
+    }
+};
+
+struct ColumnLog : TObject
+{
+    QStringList Lines;
+    int NewWidth = 0;
+    static void Begin(TObject *aSelf, TObject *aBand)
+    {
+        static_cast<ColumnLog *>(aSelf)->Lines << "begin " + static_cast<TDQView *>(aBand)->Name();
+    }
+    static void Column(TObject *aSelf, int32_t aColumn, int32_t &aWidth)
+    {
+        auto *self = static_cast<ColumnLog *>(aSelf);
+        self->Lines << QStringLiteral("%1:%2").arg(aColumn).arg(aWidth);
+        if (self->NewWidth > 0)
+            aWidth = self->NewWidth;
+    }
+};
+
+template <class F> TMethod Handler(F *aFn, TObject *aData) { return TMethod{reinterpret_cast<void (*)()>(aFn), aData}; }
+
+} // namespace
+
+using CrossColumns = EngineTest;
+
+TEST_F(CrossColumns, ColumnEventsSeeAndChangeTheWidthInScreenPixels)
+{
+    CrossWorld w;
+    ColumnLog log;
+    // 76 pixels are about 20 mm: all three columns fit across.
+    log.NewWidth = 76;
+    w.Report.FOnBeginColumn = Handler(&ColumnLog::Begin, &log);
+    w.Report.FOnPrintColumn = Handler(&ColumnLog::Column, &log);
+    EXPECT_EQ(w.Cells(), "1,0:1 21,0:2 41,0:3 1,10:1 21,10:2 41,10:3");
+    // Each column starts from its own width again.
+    EXPECT_EQ(log.Lines.join(u' ').toStdString(), "begin M 1:113 2:113 3:113 begin M 1:113 2:113 3:113");
+}
+
+TEST_F(CrossColumns, ForcedBreaksMoveTheNextColumnsToTheNextPage)
+{
+    const struct
+    {
+        const char *Name;
+        bool NewPageAfter;
+        const char *Condition;
+        const char *Expected;
+    } cases[] = {
+        {"no break", false, "", "1,0:1 31,0:2 1,10:1 31,10:2 | 1,0:3 1,10:3"},
+        {"new page after each", true, "", "1,0:1 1,10:1 | 1,0:2 1,10:2 | 1,0:3 1,10:3"},
+        // No break after the last column: no empty page.
+        {"condition always", false, "1 = 1", "1,0:1 1,10:1 | 1,0:2 1,10:2 | 1,0:3 1,10:3"},
+        {"condition never", false, "1 = 2", "1,0:1 31,0:2 1,10:1 31,10:2 | 1,0:3 1,10:3"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        CrossWorld w;
+        w.Cross->SetNewPageAfter(c.NewPageAfter);
+        w.Cross->SetNewPageCondition(QString::fromLatin1(c.Condition));
+        EXPECT_EQ(w.Cells(), c.Expected);
+    }
+}
