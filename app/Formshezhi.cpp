@@ -28,17 +28,15 @@ namespace {
 struct TEditPlace
 {
     int Field;
-    const char *Caption;
     int Left, Top, Width;
 };
 
-// The twelve field edits: field number, caption, place on the panel until
-// a template is loaded.
+// The twelve field edits: field number, place on the panel until a
+// template is loaded.
 const TEditPlace EditPlaces[] = {
-    {1, "发件人地址", 86, 61, 193},  {2, "发件人姓名", 89, 144, 121},  {3, "发件人电话", 89, 195, 105},
-    {4, "收件人地址", 344, 61, 201}, {5, "收件人名称", 344, 144, 121}, {6, "收件人手机", 344, 195, 121},
-    {9, "发件人邮编", 89, 248, 121}, {10, "收件人邮编", 344, 248, 121}, {11, "发件人公司", 86, 104, 177},
-    {12, "收件人公司", 344, 104, 177}, {13, "发件人地区", 644, 61, 93}, {14, "收件人地区", 644, 104, 93},
+    {1, 86, 61, 193},  {2, 89, 144, 121},  {3, 89, 195, 105},  {4, 344, 61, 201},
+    {5, 344, 144, 121}, {6, 344, 195, 121}, {9, 89, 248, 121},  {10, 344, 248, 121},
+    {11, 86, 104, 177}, {12, 344, 104, 177}, {13, 644, 61, 93}, {14, 644, 104, 93},
 };
 
 const QString Prompt = QStringLiteral("提示");
@@ -227,7 +225,7 @@ Tsheji::Tsheji(TAppDatabase &database, QWidget *parent) : QMainWindow(parent), F
     Image1->setGeometry(1, 1, 872, 400);
     Image1->setAlignment(Qt::AlignCenter);
     for (const TEditPlace &place : EditPlaces) {
-        auto *edit = new QLineEdit(Panel2);
+        auto *edit = new QLineEdit(FieldCaption(place.Field), Panel2);
         edit->setObjectName(QStringLiteral("Edit%1").arg(place.Field));
         edit->setGeometry(place.Left, place.Top, place.Width, 21);
         edit->installEventFilter(this);
@@ -316,39 +314,35 @@ void Tsheji::hideEvent(QHideEvent *event)
         print->TreeUtil->FillTree();
 }
 
+TTemplateWindowParts Tsheji::Parts()
+{
+    return {this, StatusBar1, WebBrowser1, TreeView1, &FEdits, ComboBox4, Edit15, Edit16, Panel2, Image1};
+}
+
+void Tsheji::AddCustomer(const QString &name, bool sender)
+{
+    (sender ? ComboBox2 : ComboBox1)->addItem(name);
+}
+
 void Tsheji::FormShow()
 {
-    const QString folder = QFileInfo(FDatabase.DatabaseFile()).absolutePath();
-    StatusBar1->ShowMaker();
-    WebBrowser1->Navigate(QDir(folder).filePath(QStringLiteral("12.htm")));
-
-    TreeUtil = std::make_unique<TTreeUtils>(TreeView1, FDatabase.Connection(), QStringLiteral("wobelname"),
-                                            QStringLiteral("ID"), QStringLiteral("PID"), QStringLiteral("Caption"),
-                                            QStringLiteral("快递"));
-    TreeUtil->SetErrorWindow(this);
-
-    for (const TEditPlace &place : EditPlaces)
-        FEdits[size_t(place.Field)]->setText(QString::fromUtf8(place.Caption));
-
-    FileName = PrinterChoiceFile(folder);
-    LoadPrinterChoice(ComboBox4, FileName);
-
     ComboBox1->clear();
     ComboBox2->clear();
-    if (Tshuju *shuju = AppForms().shuju) {
-        try {
-            TDBQuery &query = shuju->FDQuery1;
-            FDatabase.OpenCustomerList(query);
-            for (; !query.Eof(); query.Next()) {
-                const QString name = query.FieldByName(QStringLiteral("name")).AsString();
-                (query.FieldByName(QStringLiteral("ty")).AsInteger() == 0 ? ComboBox1 : ComboBox2)->addItem(name);
-            }
-        } catch (const Exception &e) {
-            ShowError(e.Message());
-        }
-    }
-    TreeUtil->FillTree();
+    Tshuju *shuju = AppForms().shuju;
+    TreeUtil = ShowTemplateWindow(Parts(), FDatabase, shuju ? &shuju->FDQuery1 : nullptr, FileName,
+                                  [this](int64_t, const QString &name, bool sender) { AddCustomer(name, sender); });
     lisshuaExecute();
+}
+
+void Tsheji::ReloadCustomers()
+{
+    Tshuju *shuju = AppForms().shuju;
+    if (!shuju)
+        return;
+    ComboBox1->clear();
+    ComboBox2->clear();
+    LoadCustomerNames(Parts(), FDatabase, &shuju->FDQuery1,
+                      [this](int64_t, const QString &name, bool sender) { AddCustomer(name, sender); });
 }
 
 void Tsheji::ShowNodeLabels()
@@ -382,19 +376,7 @@ void Tsheji::lisshuaExecute()
         return;
     }
     if (row) {
-        for (const int n : AppFieldNumbers)
-            FEdits[size_t(n)]->move(row->Fields[size_t(n)].Left, row->Fields[size_t(n)].Top);
-        Edit15->setText(TDBValue(row->Width).AsString());
-        Edit16->setText(TDBValue(row->Height).AsString());
-        Panel2->resize(WaybillPanelPixels(row->Width), WaybillPanelPixels(row->Height));
-        Image1->resize(Panel2->size());
-        QImage image;
-        QString error;
-        const QByteArray bytes = row->Picture.value_or(QByteArray());
-        if (!bytes.isEmpty() && !DecodeWaybillJpeg(bytes, image, error))
-            ShowError(QStringLiteral("快递单图片无法读出：%1").arg(error));
-        ShowWaybillImage(Image1, image);
-        FPictureBytes = bytes;
+        FPictureBytes = ShowTemplateRow(Parts(), *row);
         FHasPicture = true;
     }
     xiupic = false;
@@ -419,6 +401,9 @@ bool Tsheji::ChoosePicture()
     jpgFilename = absolute;
     xiupic = true;
     FPictureBytes = bytes;
+    // The panel takes the paper's size, as a saved template shows and
+    // prints it: fields placed over the picture now stay where they print.
+    SizePanelForPaper(Parts());
     ShowWaybillImage(Image1, image);
     FHasPicture = true;
     return true;

@@ -16,6 +16,7 @@
 #include <array>
 #include <memory>
 
+#include "app/TemplatePanel.h"
 #include "app/TreeUtils.h"
 
 class TAppDatabase;
@@ -49,6 +50,9 @@ public:
 
     // Runs each time the window is shown.
     void FormShow();
+    // The recipient and sender lists read again (the address book changed
+    // them).
+    void ReloadCustomers();
     // The selected node changed: its labels, then its template.
     void TreeView1Change();
     // Loads the selected node's template, when it has one, into the window.
@@ -137,6 +141,8 @@ protected:
 
 private:
     void BuildMenu();
+    TTemplateWindowParts Parts();
+    void AddCustomer(const QString &name, bool sender);
     // Asks for a JPEG file; false when cancelled or not a JPEG (said so).
     bool ChoosePicture();
     void ShowNodeLabels();

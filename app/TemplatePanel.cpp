@@ -3,15 +3,134 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <cmath>
 
+#include "app/AppForms.h"
+#include "app/AppStatusBar.h"
+#include "app/TreeUtils.h"
+#include "app/WebPanel.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/Strings.h"
+#include "platform/db/DBQuery.h"
+#include "platform/widgets/UiServices.h"
 #include "report/output/PrinterList.h"
+
+QString FieldCaption(int fieldNumber)
+{
+    switch (fieldNumber) {
+    case 1: return QString::fromUtf8(SenderAddressCaption);
+    case 2: return QStringLiteral("发件人姓名");
+    case 3: return QStringLiteral("发件人电话");
+    case 4: return QString::fromUtf8(RecipientAddressCaption);
+    case 5: return QStringLiteral("收件人名称");
+    case 6: return QStringLiteral("收件人手机");
+    case 9: return QStringLiteral("发件人邮编");
+    case 10: return QStringLiteral("收件人邮编");
+    case 11: return QStringLiteral("发件人公司");
+    case 12: return QStringLiteral("收件人公司");
+    case 13: return QStringLiteral("发件人地区");
+    case 14: return QStringLiteral("收件人地区");
+    default: return QString();
+    }
+}
+
+int WaybillPanelPixels(double millimetres)
+{
+    // Fixed point of four decimals: 3.78 is 37800, the length in 1/10000 mm.
+    const long long length = std::llround(millimetres * 10000.0);
+    const long long product = length * 37800; // 1e-8 pixels
+    const long long unit = 100000000LL;
+    long long whole = product / unit;
+    long long rest = product % unit;
+    if (rest < 0) {
+        rest += unit;
+        --whole;
+    }
+    if (rest * 2 > unit || (rest * 2 == unit && (whole & 1)))
+        ++whole;
+    return int(whole);
+}
+
+namespace {
+
+void ShowWindowError(const TTemplateWindowParts &parts, const QString &message)
+{
+    DQMessageBox(message, AppMessageCaption(), mtError, mbOK, parts.Window);
+}
+
+} // namespace
+
+void LoadCustomerNames(const TTemplateWindowParts &parts, TAppDatabase &db, TDBQuery *query,
+                       const TCustomerSink &sink)
+{
+    if (!query)
+        return;
+    try {
+        db.OpenCustomerList(*query);
+        for (; !query->Eof(); query->Next())
+            sink(query->FieldByName(QStringLiteral("ID")).AsInteger(),
+                 query->FieldByName(QStringLiteral("name")).AsString(),
+                 query->FieldByName(QStringLiteral("ty")).AsInteger() != 0);
+    } catch (const Exception &e) {
+        ShowWindowError(parts, e.Message());
+    }
+}
+
+std::unique_ptr<TTreeUtils> ShowTemplateWindow(const TTemplateWindowParts &parts, TAppDatabase &db,
+                                               TDBQuery *query, QString &iniFile, const TCustomerSink &sink)
+{
+    const QString folder = QFileInfo(db.DatabaseFile()).absolutePath();
+    parts.StatusBar->ShowMaker();
+    parts.WebPanel->Navigate(QDir(folder).filePath(QStringLiteral("12.htm")));
+
+    auto tree = std::make_unique<TTreeUtils>(parts.Tree, db.Connection(), QStringLiteral("wobelname"),
+                                             QStringLiteral("ID"), QStringLiteral("PID"),
+                                             QStringLiteral("Caption"), QStringLiteral("快递"));
+    tree->SetErrorWindow(parts.Window);
+
+    for (const int n : AppFieldNumbers)
+        (*parts.Edits)[size_t(n)]->setText(FieldCaption(n));
+
+    iniFile = PrinterChoiceFile(folder);
+    LoadPrinterChoice(parts.Printers, iniFile);
+    LoadCustomerNames(parts, db, query, sink);
+    tree->FillTree();
+    return tree;
+}
+
+bool SizePanelForPaper(const TTemplateWindowParts &parts)
+{
+    double width = 0;
+    double height = 0;
+    if (!ParsePaperMillimetres(parts.PaperWidth->text(), width) ||
+        !ParsePaperMillimetres(parts.PaperHeight->text(), height))
+        return false;
+    parts.Panel->resize(WaybillPanelPixels(width), WaybillPanelPixels(height));
+    parts.Image->resize(parts.Panel->size());
+    return true;
+}
+
+QByteArray ShowTemplateRow(const TTemplateWindowParts &parts, const TTemplateRow &row)
+{
+    for (const int n : AppFieldNumbers)
+        (*parts.Edits)[size_t(n)]->move(row.Fields[size_t(n)].Left, row.Fields[size_t(n)].Top);
+    parts.PaperWidth->setText(TDBValue(row.Width).AsString());
+    parts.PaperHeight->setText(TDBValue(row.Height).AsString());
+    parts.Panel->resize(WaybillPanelPixels(row.Width), WaybillPanelPixels(row.Height));
+    parts.Image->resize(parts.Panel->size());
+    QImage image;
+    QString error;
+    const QByteArray bytes = row.Picture.value_or(QByteArray());
+    if (!bytes.isEmpty() && !DecodeWaybillJpeg(bytes, image, error))
+        ShowWindowError(parts, QStringLiteral("快递单图片无法读出：%1").arg(error));
+    ShowWaybillImage(parts.Image, image);
+    return bytes;
+}
 
 bool DecodeWaybillJpeg(const QByteArray &bytes, QImage &image, QString &error)
 {
@@ -60,8 +179,12 @@ void LoadPrinterChoice(QComboBox *box, const QString &iniFile)
     }
     box->clear();
     try {
-        TStringList *printers = DQPrinters()->Printers();
-        for (int i = 0; i < printers->Count(); ++i)
+        // The machine's printers, without the list's leading default and
+        // virtual entries: the choice names a real printer.
+        TDQPrinterList *list = DQPrinters();
+        std::lock_guard guard(list->Lock());
+        TStringList *printers = list->Printers();
+        for (int i = 2; i < printers->Count(); ++i)
             box->addItem(printers->Strings(i));
     } catch (const Exception &) {
         // No printer service: the list stays empty, printing says why later.

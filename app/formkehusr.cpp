@@ -6,6 +6,8 @@
 #include "app/AppDatabase.h"
 #include "app/AppForms.h"
 #include "app/AppStatusBar.h"
+#include "app/Formshezhi.h"
+#include "app/formmain.h"
 #include "app/formshuju.h"
 #include "platform/core/Exception.h"
 #include "platform/widgets/UiServices.h"
@@ -44,6 +46,16 @@ void FillGrid(QTableWidget *grid, TDBQuery &query, const QStringList &titles, co
             ++shown;
         grid->setCurrentCell(0, shown);
     }
+}
+
+// The print and template windows list the customers by name: they follow
+// what the address book changed.
+void CustomersChanged()
+{
+    if (Tmaindy *print = AppForms().maindy; print && print->isVisible())
+        print->ReloadCustomers();
+    if (Tsheji *design = AppForms().sheji; design && design->isVisible())
+        design->ReloadCustomers();
 }
 
 void ClearGrid(QTableWidget *grid)
@@ -360,6 +372,12 @@ void Tkehuweihu::Button2Click()
         return;
     str1 = QString::number(customer);
     shuaxin();
+    // The grid's current customer is the one whose addresses show, so that
+    // an address added from its menu goes to that customer.
+    for (int row = 0; row < DBGrid1->rowCount(); ++row)
+        if (const QTableWidgetItem *item = DBGrid1->item(row, 0); item && item->text() == str1)
+            DBGrid1->setCurrentCell(row, 0);
+    CustomersChanged();
     Tell(QStringLiteral("保存地址成功"));
 }
 
@@ -389,6 +407,7 @@ void Tkehuweihu::shanlixiExecute()
         ClearGrid(DBGrid2);
     }
     shuaxin();
+    CustomersChanged();
 }
 
 void Tkehuweihu::xinzdizExecute()

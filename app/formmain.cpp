@@ -27,37 +27,18 @@ namespace {
 struct TEditPlace
 {
     int Field;
-    const char *Caption;
     int Left, Top, Width;
 };
 
-// The twelve field edits: field number, caption, place on the panel until
-// a template is chosen.
+// The twelve field edits: field number, place on the panel until a
+// template is chosen.
 const TEditPlace EditPlaces[] = {
-    {1, "发件人地址", 86, 61, 193},  {2, "发件人姓名", 86, 131, 83},  {3, "发件人电话", 86, 160, 83},
-    {4, "收件人地址", 344, 61, 201}, {5, "收件人名称", 344, 131, 76}, {6, "收件人手机", 344, 158, 76},
-    {9, "发件人邮编", 86, 200, 83},  {10, "收件人邮编", 344, 200, 76}, {11, "发件人公司", 86, 104, 83},
-    {12, "收件人公司", 344, 104, 76}, {13, "发件人地区", 596, 61, 93}, {14, "收件人地区", 596, 104, 93},
+    {1, 86, 61, 193},  {2, 86, 131, 83},  {3, 86, 160, 83},  {4, 344, 61, 201},
+    {5, 344, 131, 76}, {6, 344, 158, 76}, {9, 86, 200, 83},  {10, 344, 200, 76},
+    {11, 86, 104, 83}, {12, 344, 104, 76}, {13, 596, 61, 93}, {14, 596, 104, 93},
 };
 
 } // namespace
-
-int WaybillPanelPixels(double millimetres)
-{
-    // Fixed point of four decimals: 3.78 is 37800, the length in 1/10000 mm.
-    const long long length = std::llround(millimetres * 10000.0);
-    const long long product = length * 37800; // 1e-8 pixels
-    const long long unit = 100000000LL;
-    long long whole = product / unit;
-    long long rest = product % unit;
-    if (rest < 0) {
-        rest += unit;
-        --whole;
-    }
-    if (rest * 2 > unit || (rest * 2 == unit && (whole & 1)))
-        ++whole;
-    return int(whole);
-}
 
 Tmaindy::Tmaindy(TAppDatabase &database, QWidget *parent) : QMainWindow(parent), FDatabase(database)
 {
@@ -122,7 +103,7 @@ Tmaindy::Tmaindy(TAppDatabase &database, QWidget *parent) : QMainWindow(parent),
     Image1->setGeometry(0, 0, 804, 519);
     Image1->setAlignment(Qt::AlignCenter);
     for (const TEditPlace &place : EditPlaces) {
-        auto *edit = new QLineEdit(Panel1);
+        auto *edit = new QLineEdit(FieldCaption(place.Field), Panel1);
         // Edit n shows field n.
         edit->setObjectName(QStringLiteral("Edit%1").arg(place.Field));
         edit->setGeometry(place.Left, place.Top, place.Width, 21);
@@ -224,48 +205,55 @@ void Tmaindy::ShowError(const QString &message)
     DQMessageBox(message, AppMessageCaption(), mtError, mbOK, this);
 }
 
+TTemplateWindowParts Tmaindy::Parts()
+{
+    return {this, StatusBar1, WebBrowser1, TreeView1, &FEdits, ComboBox4, Edit15, Edit16, Panel1, Image1};
+}
+
+void Tmaindy::AddCustomer(int64_t id, const QString &name, bool sender)
+{
+    if (sender) {
+        ComboBox2->addItem(name);
+        return;
+    }
+    auto *item = new QListWidgetItem(name);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Unchecked);
+    item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(id));
+    CheckListBox1->addItem(item);
+}
+
 void Tmaindy::FormShow()
 {
-    Tshuju *shuju = AppForms().shuju;
-    const QString folder = QFileInfo(FDatabase.DatabaseFile()).absolutePath();
-    StatusBar1->ShowMaker();
-    WebBrowser1->Navigate(QDir(folder).filePath(QStringLiteral("12.htm")));
-
-    TreeUtil = std::make_unique<TTreeUtils>(TreeView1, FDatabase.Connection(), QStringLiteral("wobelname"),
-                                            QStringLiteral("ID"), QStringLiteral("PID"), QStringLiteral("Caption"),
-                                            QStringLiteral("快递"));
-    TreeUtil->SetErrorWindow(this);
-
-    for (const TEditPlace &place : EditPlaces)
-        FEdits[size_t(place.Field)]->setText(QString::fromUtf8(place.Caption));
-
-    FileName = PrinterChoiceFile(folder);
-    LoadPrinterChoice(ComboBox4, FileName);
-
     CheckListBox1->clear();
     ComboBox2->clear();
-    if (shuju) {
-        try {
-            TDBQuery &query = shuju->FDQuery1;
-            FDatabase.OpenCustomerList(query);
-            for (; !query.Eof(); query.Next()) {
-                if (query.FieldByName(QStringLiteral("ty")).AsInteger() == 0) {
-                    auto *item = new QListWidgetItem(query.FieldByName(QStringLiteral("Name")).AsString());
-                    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-                    item->setCheckState(Qt::Unchecked);
-                    item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(
-                                                    query.FieldByName(QStringLiteral("ID")).AsInteger()));
-                    CheckListBox1->addItem(item);
-                } else {
-                    ComboBox2->addItem(query.FieldByName(QStringLiteral("name")).AsString());
-                }
-            }
-            ComboBox2->setCurrentIndex(-1);
-        } catch (const Exception &e) {
-            ShowError(e.Message());
-        }
+    Tshuju *shuju = AppForms().shuju;
+    TreeUtil = ShowTemplateWindow(Parts(), FDatabase, shuju ? &shuju->FDQuery1 : nullptr, FileName,
+                                  [this](int64_t id, const QString &name, bool sender) { AddCustomer(id, name, sender); });
+    ComboBox2->setCurrentIndex(-1);
+}
+
+void Tmaindy::ReloadCustomers()
+{
+    Tshuju *shuju = AppForms().shuju;
+    if (!shuju)
+        return;
+    // The lists change under the user's eyes: the chosen sender and the
+    // recipient in focus stay chosen while they still exist.
+    const QString sender = ComboBox2->currentIndex() >= 0 ? ComboBox2->currentText() : QString();
+    const QString recipient = CheckListBox1->currentItem() ? CheckListBox1->currentItem()->text() : QString();
+    {
+        const QSignalBlocker blockSenders(ComboBox2);
+        const QSignalBlocker blockRecipients(CheckListBox1);
+        CheckListBox1->clear();
+        ComboBox2->clear();
+        LoadCustomerNames(Parts(), FDatabase, &shuju->FDQuery1,
+                          [this](int64_t id, const QString &name, bool isSender) { AddCustomer(id, name, isSender); });
+        ComboBox2->setCurrentIndex(sender.isEmpty() ? -1 : ComboBox2->findText(sender));
+        const QList<QListWidgetItem *> found = CheckListBox1->findItems(recipient, Qt::MatchExactly);
+        if (!recipient.isEmpty() && !found.isEmpty())
+            CheckListBox1->setCurrentItem(found.first());
     }
-    TreeUtil->FillTree();
 }
 
 void Tmaindy::TreeView1Change()
@@ -282,27 +270,9 @@ void Tmaindy::TreeView1Change()
     }
     if (!row)
         return;
-    for (const int n : AppFieldNumbers) {
-        QLineEdit *edit = FEdits[size_t(n)];
-        edit->move(row->Fields[size_t(n)].Left, row->Fields[size_t(n)].Top);
-    }
-    Edit15->setText(TDBValue(row->Width).AsString());
-    Edit16->setText(TDBValue(row->Height).AsString());
-    Panel1->resize(WaybillPanelPixels(row->Width), WaybillPanelPixels(row->Height));
-    Image1->setGeometry(0, 0, Panel1->width(), Panel1->height());
-    WebBrowser1->move(Panel1->width() - 70, Panel1->height() - 70);
-    FPictureBytes = row->Picture.value_or(QByteArray());
+    FPictureBytes = ShowTemplateRow(Parts(), *row);
     FHasPicture = true;
-    ShowPicture();
-}
-
-void Tmaindy::ShowPicture()
-{
-    QImage image;
-    QString error;
-    if (!FPictureBytes.isEmpty() && !DecodeWaybillJpeg(FPictureBytes, image, error))
-        ShowError(QStringLiteral("快递单图片无法读出：%1").arg(error));
-    ShowWaybillImage(Image1, image);
+    WebBrowser1->move(Panel1->width() - 70, Panel1->height() - 70);
 }
 
 void Tmaindy::ShowAddresses(const QString &name, bool senders)

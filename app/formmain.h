@@ -16,6 +16,7 @@
 #include <array>
 #include <memory>
 
+#include "app/TemplatePanel.h"
 #include "app/TreeUtils.h"
 
 class TAppStatusBar;
@@ -31,6 +32,9 @@ public:
 
     // Runs each time the window is shown.
     void FormShow();
+    // The sender and recipient lists read again (the address book changed
+    // them); the chosen entries stay chosen.
+    void ReloadCustomers();
     // The selected node's template, when it has one, fills the window.
     void TreeView1Change();
     // A recipient or a sender: the customer's addresses into the grid.
@@ -84,8 +88,9 @@ protected:
 
 private:
     void BuildMenu();
+    TTemplateWindowParts Parts();
+    void AddCustomer(int64_t id, const QString &name, bool sender);
     void ShowAddresses(const QString &name, bool senders);
-    void ShowPicture();
     void ShowError(const QString &message);
 
     TAppDatabase &FDatabase;
@@ -94,7 +99,3 @@ private:
     bool FHasPicture = false;
     IWaybillPreview *FPreview = nullptr;
 };
-
-// Template panel size in pixels for a paper length in millimetres: 3.78
-// pixels per millimetre in fixed point, halves to even (25 mm gives 94).
-int WaybillPanelPixels(double millimetres);

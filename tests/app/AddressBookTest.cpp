@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/AppForms.h"
+#include "app/Formshezhi.h"
 #include "app/formkehusr.h"
 #include "app/formshuju.h"
 #include "tests/app/AppFixture.h"
@@ -264,6 +265,69 @@ TEST_F(AddressBookTest, CustomerWithoutAddressesLoadsWithEmptyAddressEdits)
     FBook->Button2Click();
     EXPECT_EQ(Count(QStringLiteral("select count(*) from kehu")), 2);
     EXPECT_EQ(Count(QStringLiteral("select count(*) from kehu where name = '溪栎软件'")), 1);
+}
+
+TEST_F(AddressBookTest, TheSavedCustomerStaysCurrentForItsAddresses)
+{
+    Open(false);
+    // The seed recipient sorts first; the new one is second.
+    Type(QStringLiteral("杭州客户"), QStringLiteral("李四"));
+    FBook->Button2Click();
+    const int row = FindRow(FBook->DBGrid1, 3, QStringLiteral("杭州客户"));
+    ASSERT_EQ(row, 1);
+    EXPECT_EQ(FBook->DBGrid1->currentRow(), row);
+    EXPECT_EQ(AddressColumn(2), QStringList(QStringLiteral("李四")));
+    // "新增地址" of the customer grid adds to the customer whose addresses
+    // are shown, not to the first row.
+    FBook->Edit1->setText(QStringLiteral("王五"));
+    FBook->xinzdizExecute();
+    EXPECT_EQ(AddressColumn(2), QStringList({QStringLiteral("李四"), QStringLiteral("王五")}));
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from kehuaddress a, kehu b where a.kehuid = b.id and "
+                                   "b.name = '杭州客户'")),
+              2);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from kehuaddress a, kehu b where a.kehuid = b.id and "
+                                   "b.name = '溪栎软件'")),
+              0);
+}
+
+TEST_F(AddressBookTest, ThePrintWindowsPickListsFollowTheAddressBook)
+{
+    ASSERT_TRUE(FMain->isVisible());
+    Open(true);
+    Type(QStringLiteral("溪栎商贸"), QStringLiteral("张三"));
+    FBook->Button2Click();
+    ASSERT_EQ(FMain->ComboBox2->count(), 1);
+    EXPECT_EQ(FMain->ComboBox2->itemText(0), QStringLiteral("溪栎商贸"));
+    // A chosen sender stays chosen while another one is added.
+    FMain->ComboBox2->setCurrentIndex(0);
+    FBook->xzlianxExecute();
+    Type(QStringLiteral("第二商贸"), QStringLiteral("赵六"));
+    FBook->Button2Click();
+    EXPECT_EQ(FMain->ComboBox2->count(), 2);
+    EXPECT_EQ(FMain->ComboBox2->currentText(), QStringLiteral("溪栎商贸"));
+
+    Open(false);
+    Type(QStringLiteral("杭州客户"), QStringLiteral("李四"));
+    FBook->Button2Click();
+    ASSERT_EQ(FMain->CheckListBox1->count(), 2);
+    EXPECT_EQ(FMain->CheckListBox1->item(1)->text(), QStringLiteral("杭州客户"));
+
+    // A deleted customer leaves the lists.
+    FUi.BoxAnswer = mrYes;
+    ChooseCustomer(QStringLiteral("杭州客户"));
+    FBook->shanlixiExecute();
+    EXPECT_EQ(FMain->CheckListBox1->count(), 1);
+
+    // The template window's lists follow as well while it is shown.
+    Tsheji *design = AppForms().sheji;
+    design->show();
+    WaitForTree();
+    Open(true);
+    FBook->xzlianxExecute();
+    Type(QStringLiteral("第三商贸"), QStringLiteral("钱七"));
+    FBook->Button2Click();
+    EXPECT_EQ(design->ComboBox2->count(), 3);
+    EXPECT_EQ(FMain->ComboBox2->count(), 3);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "report/model/PictureView.h"
 #include "report/model/Units.h"
 #include "tests/app/AppFixture.h"
+#include "tests/output/FakePrinters.h"
 #include "tests/widgets/FakeUi.h"
 
 namespace {
@@ -163,6 +164,65 @@ TEST_F(TemplateWindow, NewCourierWithPictureAndDraggedFieldsIsSaved)
     WaitForTree();
     EXPECT_FALSE(FWin->isVisible());
     EXPECT_NE(TTreeUtils::FindTreeNode(FMain->TreeView1, 1), nullptr);
+}
+
+TEST_F(TemplateWindow, AChosenPictureShowsAtPaperSizeSoFieldsStayWhereTheyPrint)
+{
+    Open();
+    TFakeUi ui;
+    ui.FileAnswer = true;
+    ui.FileName = WriteFile(QStringLiteral("scan.jpg"), SampleJpeg(120, 60));
+    // A size that is no paper length leaves the panel as it is.
+    const QSize initial = FWin->Panel2->size();
+    FWin->Edit15->setText(QStringLiteral("宽"));
+    FWin->Button5->click();
+    EXPECT_EQ(FWin->Panel2->size(), initial);
+    EXPECT_TRUE(ui.BoxTexts.isEmpty());
+
+    FWin->Edit15->setText(QStringLiteral("100"));
+    FWin->Edit16->setText(QStringLiteral("50"));
+    FWin->edtCaption->setText(QStringLiteral("顺丰"));
+    FWin->acAdd->trigger();
+    EXPECT_EQ(FWin->Panel2->size(), QSize(378, 189));
+    EXPECT_EQ(FWin->Image1->size(), QSize(378, 189));
+    // The picture (2:1, like the paper) fills the panel to its left edge,
+    // as "Picture1" fills the printed page.
+    const QImage shown = FWin->Image1->grab().toImage();
+    EXPECT_GT(shown.pixelColor(2, shown.height() * 3 / 4).red(), 150);
+
+    // Fields placed now stay put, over the same spot of the picture, when
+    // the saved template is loaded again.
+    Select(1);
+    Drag(FWin->FieldEdit(2), 7, 3);
+    const QPoint placed = FWin->FieldEdit(2)->pos();
+    FWin->Button6->click();
+    EXPECT_EQ(ui.BoxTexts, QStringList{QStringLiteral("保存模板成功")});
+    EXPECT_EQ(FWin->Panel2->size(), QSize(378, 189));
+    EXPECT_EQ(FWin->FieldEdit(2)->pos(), placed);
+    EXPECT_EQ(Db().LoadTemplate(1)->Fields[2].Left, placed.x());
+}
+
+TEST_F(TemplateWindow, PrinterListsNameTheMachinesPrinters)
+{
+    auto backend = std::make_shared<FakePrintBackend>();
+    backend->AddPrinter(QStringLiteral("Laser"), fakeprinters::Laser());
+    backend->AddPrinter(QStringLiteral("针式 LQ"), fakeprinters::Labels());
+    backend->SetDefault(QStringLiteral("Laser"));
+    const auto install = [](std::shared_ptr<FakePrintBackend> b) {
+        DQFreePrinter();
+        DQFreePrinters();
+        DQSetPrintBackend(std::move(b));
+    };
+    install(backend);
+    Open();
+    // No "默认打印机" or "虚拟打印机": the choice names a real printer.
+    for (QComboBox *box : {FWin->ComboBox4, FMain->ComboBox4}) {
+        QStringList items;
+        for (int i = 0; i < box->count(); ++i)
+            items << box->itemText(i);
+        EXPECT_EQ(items, QStringList({QStringLiteral("Laser"), QStringLiteral("针式 LQ")}));
+    }
+    install(nullptr);
 }
 
 TEST_F(TemplateWindow, AddingACourierRefusesWhatIsMissingOrNoPicture)

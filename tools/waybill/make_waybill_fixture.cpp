@@ -26,11 +26,19 @@ struct TFieldBox
     const char *Label;
 };
 
+// The columns leave room for the print window's field edits: no edit
+// covers the label of the field beside it.
 const TFieldBox Boxes[] = {
-    {11, 90, 50, "寄件公司"},  {2, 90, 80, "寄件人"},     {3, 250, 80, "电话"},     {13, 90, 110, "地区"},
-    {1, 90, 140, "地址"},      {9, 250, 110, "邮编"},     {12, 490, 50, "收件公司"}, {5, 490, 80, "收件人"},
-    {6, 650, 80, "手机"},      {14, 490, 110, "地区"},    {4, 490, 140, "地址"},     {10, 650, 110, "邮编"},
+    {11, 90, 50, "寄件公司"},  {2, 90, 80, "寄件人"},     {3, 290, 80, "电话"},     {13, 90, 110, "地区"},
+    {1, 90, 140, "地址"},      {9, 290, 110, "邮编"},     {12, 490, 50, "收件公司"}, {5, 490, 80, "收件人"},
+    {6, 680, 80, "手机"},      {14, 490, 110, "地区"},    {4, 490, 140, "地址"},     {10, 680, 110, "邮编"},
 };
+
+// Length of the line a field is written on; the address lines are longer.
+int LineLength(const TFieldBox &b)
+{
+    return b.Field == 1 || b.Field == 4 ? 200 : 100;
+}
 
 QByteArray FormPicture()
 {
@@ -49,7 +57,7 @@ QByteArray FormPicture()
     p.drawText(407, 32, QStringLiteral("收件人信息"));
     for (const TFieldBox &b : Boxes) {
         p.drawText(b.Left - 75, b.Top + 15, QString::fromUtf8(b.Label));
-        p.drawLine(b.Left, b.Top + 20, b.Left + 140, b.Top + 20);
+        p.drawLine(b.Left, b.Top + 20, b.Left + LineLength(b), b.Top + 20);
     }
     font.setPixelSize(28);
     font.setBold(true);
