@@ -3,6 +3,9 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QUrl>
 
 #include "app/Formlogin.h"
@@ -22,6 +25,12 @@ TAppForms &AppForms()
 QString AppMessageCaption()
 {
     return QStringLiteral("溪栎软件");
+}
+
+bool LoadChineseQtTexts(QTranslator &translator)
+{
+    return translator.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath));
 }
 
 TAppDesktop &AppDesktop()

@@ -45,3 +45,9 @@ TAppDesktop &AppDesktop();
 
 // Caption of the program's message boxes.
 QString AppMessageCaption();
+
+class QTranslator;
+// Loads Qt's own Chinese texts (buttons of the message boxes, the file and
+// font dialogs) so that they speak the program's language; false when the
+// machine lacks them (the dialogs then stay English).
+bool LoadChineseQtTexts(QTranslator &translator);

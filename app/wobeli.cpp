@@ -2,6 +2,7 @@
 // is named relative to the working folder.
 #include <QApplication>
 #include <QDir>
+#include <QTranslator>
 #include <cstdio>
 
 #include "app/AppForms.h"
@@ -17,6 +18,11 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     // The login form decides when the program ends, not the last window.
     app.setQuitOnLastWindowClosed(false);
+    QTranslator qtTexts;
+    if (LoadChineseQtTexts(qtTexts))
+        app.installTranslator(&qtTexts);
+    else
+        std::fprintf(stderr, "wobeli: Qt's Chinese texts are not installed; standard dialogs stay English\n");
     DQRegisterReportClasses();
     DQRegisterReportUi();
 

@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config
-  qt6-base-dev libqt6opengl6-dev libgl-dev
+  qt6-base-dev libqt6opengl6-dev libgl-dev qt6-translations-l10n
   libsqlcipher-dev zlib1g-dev libjpeg-dev libcups2-dev libffi-dev
   libfreexl-dev libzip-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev

@@ -1,6 +1,11 @@
 // Start-up and login through the forms: the six forms in their order, the
 // first start, the start-up copy, the login table and the password change.
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTranslator>
 
 #include "app/Formpassedit.h"
 #include "app/Formshezhi.h"
@@ -29,6 +34,24 @@ TEST_F(LoginForm, SixFormsWithTheirCaptionsAndOneConnection)
         EXPECT_EQ(q->Connection(), &forms.login->FDConnection1);
     EXPECT_EQ(forms.shuju->FDCommand1.Connection(), &forms.login->FDConnection1);
     EXPECT_FALSE(forms.maindy->isVisible());
+}
+
+TEST(ProgramTexts, StandardDialogsSpeakChinese)
+{
+    QTranslator texts;
+    ASSERT_TRUE(LoadChineseQtTexts(texts)) << "Qt's Chinese texts (Debian package qt6-translations-l10n) are missing";
+    QCoreApplication::installTranslator(&texts);
+    // The buttons of the program's message boxes and the file dialog's
+    // labels, as a user of the Chinese desktop reads them.
+    QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No | QMessageBox::Ok);
+    QStringList buttons;
+    for (QMessageBox::StandardButton b : {QMessageBox::Ok, QMessageBox::Yes, QMessageBox::No})
+        buttons << box.button(b)->text();
+    const QString lookIn = QFileDialog::tr("Look in:");
+    QCoreApplication::removeTranslator(&texts);
+    for (const QString &text : buttons)
+        EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("OK|Yes|No")))) << text.toStdString();
+    EXPECT_NE(lookIn, QStringLiteral("Look in:"));
 }
 
 TEST_F(LoginForm, FirstStartMakesTheDatabaseAndTellsTheInitialPassword)
