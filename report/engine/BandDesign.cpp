@@ -236,8 +236,17 @@ void TDQCustomBandView::Draw(TCanvas *aCanvas)
         c->Pen()->SetColor(clBlack);
         c->Pen()->SetStyle(psDot);
         const double w = Px(FmmColumnWidth), gap = Px(FmmColumnGap), offset = Px(FmmColumnOffset);
-        for (int i = 1; i <= FColumns; ++i) {
+        // The count comes from the stored template: columns that would start
+        // beyond the band and the screen are not looked for.
+        const TRect shown = c->ClipRect();
+        const bool known = shown.Width() > 0;
+        const int right = known ? std::max(R, shown.Right) : R;
+        const int left = known ? std::min(L, shown.Left) : L;
+        const int count = w + gap == 0 ? 1 : FColumns;
+        for (int i = 1; i <= count; ++i) {
             const int x = L + S((w + gap) * (i - 1) + offset);
+            if (x > right || x + S(w) < left)
+                break;
             c->Rectangle(x, T, x + S(w), B + 1);
         }
         c->Pen()->SetStyle(psSolid);

@@ -291,6 +291,14 @@ TEST_F(BandDrawing, DataBandColumnsAreDottedRectangles)
             }
         EXPECT_EQ(lefts, columns == 1 ? QList<int>{} : QList<int>({5, 95, 185}));
     }
+    // A damaged count draws the columns that fit, and returns.
+    b->SetColumns(2000000000);
+    TRecordingCanvas rc;
+    b->Draw(&rc);
+    int dotted = 0;
+    for (const TRecordedOp &op : rc.Ops())
+        dotted += op.Op == TRecordedOp::Rectangle && op.Pen.Style == psDot;
+    EXPECT_EQ(dotted, (PrintableWidth() - 5) / 90 + 1);
 }
 
 TEST_F(BandDrawing, ZoomScalesBandAndStrip)
