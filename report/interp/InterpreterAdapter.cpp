@@ -706,9 +706,7 @@ bool TInterpreterAdapter::DirectMethod(TInterpreterExpression *Expression, const
     return false;
 }
 
-namespace {
-
-Variant ReadField(const char *rec, const TInterpreterRecField &f, bool &handled)
+Variant InterpreterReadField(const char *rec, const TInterpreterRecField &f, bool &handled)
 {
     const char *at = rec + f.Offset;
     handled = true;
@@ -728,7 +726,7 @@ Variant ReadField(const char *rec, const TInterpreterRecField &f, bool &handled)
     }
 }
 
-bool WriteField(char *rec, const TInterpreterRecField &f, const Variant &value)
+bool InterpreterWriteField(char *rec, const TInterpreterRecField &f, const Variant &value)
 {
     char *at = rec + f.Offset;
     switch (f.Typ) {
@@ -746,6 +744,8 @@ bool WriteField(char *rec, const TInterpreterRecField &f, const Variant &value)
     default: return true;
     }
 }
+
+namespace {
 
 TInterpreterRecHolder *ArgsHolder(const TInterpreterArgs &Args)
 {
@@ -766,7 +766,7 @@ bool TInterpreterAdapter::RecordGet(const QString &Identifier, Variant &Value, T
     int fi = rt->FieldIndex(Identifier);
     if (fi >= 0) {
         bool handled = false;
-        Variant v = ReadField(static_cast<const char *>(h->Rec), rt->Fields[size_t(fi)], handled);
+        Variant v = InterpreterReadField(static_cast<const char *>(h->Rec), rt->Fields[size_t(fi)], handled);
         if (handled)
             Value = std::move(v);
         return true;
@@ -788,7 +788,7 @@ bool TInterpreterAdapter::RecordSet(const QString &Identifier, const Variant &Va
     TInterpreterRecord *rt = h->InterpreterRecord.get();
     int fi = rt->FieldIndex(Identifier);
     if (fi >= 0)
-        return WriteField(static_cast<char *>(h->Rec), rt->Fields[size_t(fi)], Value);
+        return InterpreterWriteField(static_cast<char *>(h->Rec), rt->Fields[size_t(fi)], Value);
     TInterpreterRecMethod *m = FindRecMethod(FRecordSetList, rt, Identifier, &TInterpreterRecMethod::SetFunc);
     if (!m)
         return false;

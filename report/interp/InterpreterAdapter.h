@@ -405,6 +405,11 @@ private:
 uint64_t InterpreterNameGeneration();
 void BumpInterpreterNameGeneration();
 
+// A record field's value and a store into it, by the field's type code;
+// handled is false for codes that hold no value.
+Variant InterpreterReadField(const char *rec, const TInterpreterRecField &f, bool &handled);
+bool InterpreterWriteField(char *rec, const TInterpreterRecField &f, const Variant &value);
+
 // The process-wide adapter every binding registers into.
 TInterpreterAdapter *GlobalInterpreterAdapter();
 

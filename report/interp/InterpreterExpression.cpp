@@ -327,9 +327,11 @@ void TInterpreterExpression::Expression(int32_t Pending, Variant &Result)
                     onStack = true;
                     continue;
                 }
-                FCurrArgs->Clear();
-                GetValueAfterName(nameTok, nameBeg, nullptr, 0, Result);
-                NextToken();
+                if (!(FFastLocals && FTTyp == ttPoint && ReadSlotField(nameTok, Result))) {
+                    FCurrArgs->Clear();
+                    GetValueAfterName(nameTok, nameBeg, nullptr, 0, Result);
+                    NextToken();
+                }
             } else {
                 Result = TokenValue();
                 NextToken();
@@ -770,6 +772,69 @@ void TInterpreterExpression::GetValueAfterName(const TInterpreterToken *nameTok,
         NextToken();
     }
     Back();
+}
+
+const TInterpreterRecField *TInterpreterExpression::SlotField(const Variant &Slot, const TInterpreterToken *FieldTok,
+                                                              char *&Rec)
+{
+    if (!FPlainAdapters || !Slot.IsCustom() || Slot.Type() != varRecord())
+        return nullptr;
+    TInterpreterRecHolder *h = V2RecHolder(Slot);
+    if (!h || !h->InterpreterRecord || !h->Rec)
+        return nullptr;
+    const std::shared_ptr<TInterpreterRecord> &rt = h->InterpreterRecord;
+    int32_t fi = -1;
+    if (FieldTok->FieldRecRaw == rt.get() && !FieldTok->FieldRec.owner_before(rt) &&
+        !rt.owner_before(FieldTok->FieldRec)) {
+        fi = FieldTok->FieldIndex;
+    } else {
+        fi = rt->FieldIndex(FieldTok->Text);
+        // Fields are only ever added to a type, so an index found stays
+        // right for it; a type without a shared owner is not remembered.
+        if (fi >= 0 && rt.use_count() > 0) {
+            FieldTok->FieldRec = rt;
+            FieldTok->FieldRecRaw = rt.get();
+            FieldTok->FieldIndex = fi;
+        }
+    }
+    if (fi < 0 || fi >= rt->FieldCount)
+        return nullptr;
+    const TInterpreterRecField &f = rt->Fields[size_t(fi)];
+    switch (f.Typ) {
+    case 0: case 12: case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 11: case 256:
+        Rec = static_cast<char *>(h->Rec);
+        return &f;
+    default:
+        return nullptr;
+    }
+}
+
+bool TInterpreterExpression::ReadSlotField(const TInterpreterToken *NameTok, Variant &Value)
+{
+    // Only a field read as a whole: no arguments, index, member or
+    // assignment after it.
+    if (FBacked || !FPlainAdapters)
+        return false;
+    const TInterpreterToken &field = FParser->PeekTok();
+    if (field.Kind != ttIdentifier)
+        return false;
+    const int32_t after = FParser->PeekAhead(2).Kind;
+    if (after == ttLBracket || after == ttLBrack || after == ttPoint || after == ttColon)
+        return false;
+    const Variant *slot = LocalSlot(NameTok);
+    char *rec = nullptr;
+    const TInterpreterRecField *f = slot ? SlotField(*slot, &field, rec) : nullptr;
+    if (!f)
+        return false;
+    bool handled = false;
+    Variant v = InterpreterReadField(rec, *f, handled);
+    // A record inside a record gets its type looked up on the general path.
+    if (!handled || (v.IsCustom() && v.Type() == varRecord()))
+        return false;
+    NextToken();
+    NextToken();
+    Value = std::move(v);
+    return true;
 }
 
 void TInterpreterExpression::UpdateVarParams()

@@ -146,6 +146,13 @@ protected:
     // The value of the current frame's variable named by the token, or
     // nullptr; only used while FFastLocals is set.
     virtual const Variant *LocalSlot(const TInterpreterToken *) { return nullptr; }
+    // The field FieldTok names in the script record Slot holds, and that
+    // record's memory, when the own adapter would answer with it (FFastLocals
+    // and FPlainAdapters set); nullptr leaves the lookup to the general path.
+    const TInterpreterRecField *SlotField(const Variant &Slot, const TInterpreterToken *FieldTok, char *&Rec);
+    // "variable.field" read as an operand straight from the record (the
+    // current token is the point); false, nothing read, when it does not apply.
+    bool ReadSlotField(const TInterpreterToken *NameTok, Variant &Value);
     void UpdateVarParams();
     void Combine(int32_t Op, Variant &Left, const Variant &Right);
     bool DecorateError(EInterpreterError &E, const QString &UnitName);

@@ -833,6 +833,9 @@ void TInterpreterFunction::InterpretCase()
 
 void TInterpreterFunction::InterpretIdentifier()
 {
+    if (FFastLocals && FPlainAdapters && FAllowAssignment && !FBacked && FParser->PeekTok().Kind == ttPoint &&
+        WriteSlotField())
+        return;
     if (FFastLocals && FAllowAssignment && !FBacked) {
         // "Variable := expression": straight to the variable's slot.
         const TInterpreterToken *nameTok = FTok;
@@ -872,6 +875,45 @@ void TInterpreterFunction::InterpretIdentifier()
     const QString *target = FNameToken;
     NextToken();
     InternalSetValue(*target);
+}
+
+bool TInterpreterFunction::WriteSlotField()
+{
+    const TInterpreterToken *nameTok = FTok;
+    const TInterpreterToken &field = FParser->PeekAhead(2);
+    if (field.Kind != ttIdentifier || FParser->PeekAhead(3).Kind != ttColon)
+        return false;
+    TInterpreterVar *v = TokenVar(nameTok);
+    char *rec = nullptr;
+    const TInterpreterRecField *f = v ? SlotField(v->Value, &field, rec) : nullptr;
+    if (!f)
+        return false;
+    // The record the field was found in stays alive while the right-hand
+    // side runs, whatever that does to the variable.
+    const Variant keep = v->Value;
+    FCurrArgs->Clear();
+    FCurrArgs->Assignment = false;
+    NextToken(); // '.'
+    NextToken(); // the field
+    NextToken(); // ':'
+    NextToken();
+    if (FTTyp != ttEqual)
+        ErrorExpected(QStringLiteral("'='"));
+    NextToken();
+    FVResult.Clear();
+    {
+        TArgsScope rhs(this, FCurrArgs);
+        rhs.Block->Assignment = true;
+        Expression1(FVResult);
+    }
+    try {
+        InterpreterWriteField(rec, *f, FVResult);
+    } catch (EInterpreterError &e) {
+        if (!e.FExceptionPos)
+            e.FErrPos = PosBeg();
+        throw;
+    }
+    return true;
 }
 
 bool TInterpreterFunction::AppendInPlace(TInterpreterVar *Target, const TInterpreterToken *NameTok)

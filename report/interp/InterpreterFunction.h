@@ -84,6 +84,9 @@ protected:
     void InternalSetValue(const QString &Name);
     bool TryEventBinding(const QString &Name);
     bool AppendInPlace(TInterpreterVar *Target, const TInterpreterToken *NameTok);
+    // "variable.field := expression" into the record a plain variable
+    // holds; false, nothing read, when it does not apply.
+    bool WriteSlotField();
     void InterpretTry();
     void InterpretRaise();
     void FindFinallyExcept();

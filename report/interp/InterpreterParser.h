@@ -10,6 +10,7 @@
 #include <vector>
 
 class TInterpreterVar;
+class TInterpreterRecord;
 struct TInterpreterIntExpr;
 
 // Token kinds.
@@ -147,6 +148,11 @@ struct TInterpreterToken
     // literals and plain variables (IntExprState 1; 2: it is not, or its
     // values were other than integers too often, counted in IntExprMisses).
     mutable std::shared_ptr<const TInterpreterIntExpr> IntExpr;
+    // The field this name found in a record type last (the type is
+    // recognised by identity: the weak reference keeps its place taken).
+    mutable std::weak_ptr<TInterpreterRecord> FieldRec;
+    mutable const TInterpreterRecord *FieldRecRaw = nullptr;
+    mutable int32_t FieldIndex = -1;
     mutable uint8_t IntExprState = 0;
     mutable uint8_t IntExprMisses = 0;
     bool Cached = false;
@@ -189,6 +195,20 @@ public:
         FIndex = index;
         FSynced = synced;
         return t;
+    }
+    // The N-th token from here (1: the one PeekTok returns), without moving.
+    const TInterpreterToken &PeekAhead(int N)
+    {
+        const int32_t pos = FPCPos;
+        const size_t index = FIndex;
+        const bool synced = FSynced;
+        const TInterpreterToken *t = nullptr;
+        for (int i = 0; i < N; ++i)
+            t = &NextTok();
+        FPCPos = pos;
+        FIndex = index;
+        FSynced = synced;
+        return *t;
     }
     int32_t GetPos() const { return FPCPos; }
     void SetPos(int32_t offset);

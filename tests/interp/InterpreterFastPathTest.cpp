@@ -401,3 +401,42 @@ TEST(InterpreterFastPaths, FramesKeptBetweenCallsStartFresh)
         EXPECT_EQ(EchoLines().join('|'), expected[round % 2]) << round;
     }
 }
+
+TEST(InterpreterFastPaths, RecordFieldsMatchTheGeneralPath)
+{
+    // "v.f" read and "v.f := x" written straight in the record a plain
+    // variable holds; the field a name found is remembered per record type.
+    const char *cases[] = {
+        // Locals and unit variables, fields in expressions, arguments and conditions.
+        "unit T; type R = record X, Y: Integer; S: string; end; var g: R; procedure main; var p: R; i: Integer; "
+        "begin for i := 1 to 4 do begin p.X := i; p.Y := p.Y xor p.X; g.S := g.S + 'a'; g.X := p.X * 2 + g.X; end; "
+        "if p.Y > 0 then Echo(p.Y); Echo(g.X); Echo(Length(g.S)); Echo(g.S + p.S); end; end.",
+        // One name, the same field at other places in two record types, through one Variant.
+        "unit T; type A = record X, Y: Integer; end; type B = record Y, X: Integer; end; procedure main; "
+        "var a: A; b: B; v: Variant; i: Integer; begin a.X := 1; a.Y := 2; b.X := 3; b.Y := 4; "
+        "for i := 1 to 4 do begin if i mod 2 = 1 then v := a else v := b; Echo(v.X); Echo(v.Y); end; end; end.",
+        // Conversions on store and the errors they raise.
+        "unit T; type R = record X: Integer; D: Double; S: string; end; procedure main; var p: R; "
+        "begin p.X := '12'; p.D := 3; p.S := 'q'; Echo(p.X + 1); Echo(p.D / 2); Echo(p.S + 'x'); p.X := 'abc'; end; end.",
+        "unit T; type R = record S: string; end; procedure main; var p: R; begin p.S := 7; Echo(p.S + 'x'); end; end.",
+        // A record inside a record, an unknown field, and a field followed by arguments.
+        "unit T; type I = record V: Integer; end; type O = record Inner: I; N: Integer; end; procedure main; "
+        "var o: O; begin o.N := 5; o.Inner.V := 6; Echo(o.Inner.V + o.N); Echo(o.Nope); end; end.",
+        "unit T; type R = record X: Integer; end; procedure main; var p: R; begin p.Nope := 1; end; end.",
+        "unit T; type R = record X: Integer; end; procedure main; var p: R; begin p.X := 1; Echo(p.X(2)); end; end.",
+        // The right-hand side assigns the whole record meanwhile.
+        "unit T; type R = record X, Y: Integer; end; var p, q: R; function F: Integer; begin q.Y := 9; p := q; "
+        "Result := 4; end; procedure main; begin p.Y := 1; p.X := F; Echo(p.X); Echo(p.Y); end; end.",
+        // A local record hides a unit one of the same name; a missing '='.
+        "unit T; type R = record X: Integer; end; var p: R; procedure Inner; var p: R; begin p.X := 2; "
+        "Echo(p.X); end; procedure main; begin p.X := 1; Inner; Echo(p.X); end; end.",
+        "unit T; type R = record X: Integer; end; procedure main; var p: R; begin p.X : 1; end; end.",
+    };
+    for (const char *src : cases) {
+        TInterpreterProgram fast;
+        TGeneralProgram general;
+        const QString expected = Trace(general, src);
+        EXPECT_EQ(Trace(fast, src), expected) << src;
+        EXPECT_EQ(Trace(fast, src), expected) << src;
+    }
+}
