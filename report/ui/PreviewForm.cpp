@@ -172,6 +172,8 @@ void TDQPreviewForm::Execute(TDQReport *aDoc)
         else
             ZoomMenu(SavedZoom.Mode == dqmdPageWidth ? 1 : SavedZoom.Mode == dqmdOnePage ? 2 : 3);
     }
+    // The box starts on its first item; show the scale the pages are drawn at.
+    UpdateZoomBox();
     if (IsModal(aDoc)) {
         exec();
     } else {

@@ -477,14 +477,35 @@ TEST(PreviewForm, BuildRefusesCloseAndEscapeCancels)
     SetRegistryFileName(QString());
 }
 
+// The zoom box shows the scale the window opened at, not its first item,
+// also when the pages are still to be built inside the window.
+static void ExpectZoomBoxShowsScale(TDQPreviewForm &Form)
+{
+    TDQVirtualPreview *v = Form.Viewer();
+    if (v->ZoomMode() >= dqmdPageWidth && v->ZoomMode() <= dqmdTwoPages)
+        EXPECT_EQ(Form.ZoomBox()->currentIndex(), 6 + v->ZoomMode());
+    else
+        EXPECT_EQ(Form.ZoomBox()->currentText(), QStringLiteral("%1%").arg(qRound(v->Zoom())));
+}
+
 TEST(PreviewForm, ZoomAndPageBoxes)
 {
+    {
+        auto empty = PreparedReport(0);
+        empty->FModalPreview = false;
+        TDQPreviewForm form;
+        form.Execute(empty.get());
+        form.setAttribute(Qt::WA_DeleteOnClose, false);
+        ExpectZoomBoxShowsScale(form);
+        form.hide();
+    }
     auto r = PreparedReport(5);
     r->FModalPreview = false;
     TDQPreviewForm form;
     form.Execute(r.get());
     form.setAttribute(Qt::WA_DeleteOnClose, false);
     TDQVirtualPreview *v = form.Viewer();
+    ExpectZoomBoxShowsScale(form);
     const struct
     {
         const char *typed;
