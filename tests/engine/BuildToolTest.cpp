@@ -115,13 +115,15 @@ TEST(BuildTool, PrintAPageRangeWithCopiesToPdfAndExportAsText)
         EXPECT_NEAR(s.width(), 210 / 25.4 * 72, 1);
         EXPECT_NEAR(s.height(), 297 / 25.4 * 72, 1);
     }
-    // A page list that is not one prints nothing.
+    // A page list that is not one, or names no page of the report, prints
+    // nothing and says so.
     const QString none = dir.filePath(QStringLiteral("none.pdf"));
-    EXPECT_EQ(RunTool({QStringLiteral("print"), dqp, QStringLiteral("--pdf"), none, QStringLiteral("--pages"),
-                       QStringLiteral("2-x")})
-                  .Code,
-              1);
-    EXPECT_FALSE(QFile::exists(none));
+    for (const char *pages : {"2-x", "9", "7-9"}) {
+        const ToolRun refused = RunTool({QStringLiteral("print"), dqp, QStringLiteral("--pdf"), none,
+                                         QStringLiteral("--pages"), QString::fromLatin1(pages)});
+        EXPECT_EQ(refused.Code, 1) << pages;
+        EXPECT_FALSE(QFile::exists(none)) << pages;
+    }
 
     const QString txt = dir.filePath(QStringLiteral("out.txt"));
     const ToolRun exported =

@@ -509,8 +509,9 @@ TEST_F(ReportPrint, DesignPreviewedReport)
         EXPECT_EQ(r.FDesigner, nullptr);
         EXPECT_FALSE(r.FDesigning);
         // Pages left as they were are still shown at the preview's scale.
-        if (std::string(c.Name) != "confirmed change rebuilds")
+        if (std::string(c.Name) != "confirmed change rebuilds") {
             EXPECT_EQ(r.DocMode(), dqdmPreviewing);
+        }
         // Objects move from code again, with no designer in the way.
         TDQView *m = TitleMemo(&r);
         m->SetspLeft(0, 25);

@@ -107,6 +107,19 @@ int DQToolPrint(const QStringList &Args)
         printer->SetFileName(o.value(QStringLiteral("pdf")));
     }
     report.FDefaultCopies = copies;
+    const QString pages = o.value(QStringLiteral("pages"));
+    const int prepared = report.EndPages()->Count();
+    bool noPage = false;
+    try {
+        const TDQPageList list = DQParsePageText(pages, prepared);
+        noPage = !list.All() && list.Pages(prepared).isEmpty();
+    } catch (const Exception &) {
+        // Not a page list: the print below refuses it with the dialog's message.
+    }
+    if (noPage) {
+        Err(QStringLiteral("ERROR: no page of the %1 prepared pages is in the list \"%2\"").arg(prepared).arg(pages));
+        return 1;
+    }
     if (!report.PrintPreparedReport(o.value(QStringLiteral("pages")), copies, dqppAll, o.contains(QStringLiteral("collate"))))
         return 1;
     const int count = report.EndPages()->Count();
