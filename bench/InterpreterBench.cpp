@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include "bench/BenchMain.h"
 #include "platform/core/Component.h"
 #include "report/interp/InterpreterUnit.h"
 
@@ -97,10 +98,5 @@ BENCHMARK_CAPTURE(RunScriptFile, append_global, "append_global", 100000)->Unit(b
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return DQRunBenchmarks(argc, argv);
 }
