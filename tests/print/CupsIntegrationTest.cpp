@@ -1,5 +1,7 @@
 // The printer layer against a real CUPS scheduler of its own (see
-// TestScheduler). Skipped, with the reason, where cupsd cannot run.
+// TestScheduler). Skipped, with the reason, where cupsd cannot run; a
+// scheduler that runs but does not get ready fails. Nothing here waits for
+// a fixed time: jobs and queues are awaited until they reach their state.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -18,6 +20,9 @@ namespace {
 
 TestScheduler *Scheduler = nullptr;
 QString StartError;
+bool StartUnavailable = false;
+// A job's bound on a loaded machine; the wait ends as soon as the job does.
+constexpr int JobTimeoutMs = 120000;
 
 QStringList Lines(TStrings *list)
 {
@@ -62,6 +67,7 @@ public:
         Scheduler = new TestScheduler;
         if (!Scheduler->Start()) {
             StartError = Scheduler->Error();
+            StartUnavailable = Scheduler->Unavailable();
             delete Scheduler;
             Scheduler = nullptr;
         }
@@ -75,8 +81,10 @@ public:
 protected:
     void SetUp() override
     {
+        if (!Scheduler && StartUnavailable)
+            GTEST_SKIP() << "no CUPS scheduler can run here: " << StartError.toStdString();
         if (!Scheduler)
-            GTEST_SKIP() << "no CUPS scheduler could be started here: " << StartError.toStdString();
+            FAIL() << "the CUPS scheduler did not get ready: " << StartError.toStdString();
         Reset();
     }
     void TearDown() override { Reset(); }
@@ -219,7 +227,7 @@ TEST_F(CupsIntegration, UserPaperJobGivesPagesOfThatSize)
     const int job = PrintOnePage(*p);
     ASSERT_GT(job, 0);
     EXPECT_EQ(JobAttribute(job, "job-name"), QStringLiteral("运单 230 x 127"));
-    ASSERT_EQ(CupsPrintBackend::WaitForJob("pdf", job, 60000), QStringLiteral("completed")) << Scheduler->Log().toStdString();
+    ASSERT_EQ(CupsPrintBackend::WaitForJob("pdf", job, JobTimeoutMs), QStringLiteral("completed")) << Scheduler->Log().toStdString();
     const QByteArray pdf = DQReadFile(Scheduler->OutputFile("pdf"));
     const QList<QSizeF> sizes = pdfprobe::PageSizes(pdf);
     ASSERT_EQ(sizes.size(), 1) << pdf.left(200).toStdString();
@@ -241,7 +249,7 @@ TEST_F(CupsIntegration, TrayDuplexAndColourReachTheIppQueue)
     EXPECT_EQ(JobAttribute(job, "print-color-mode"), QStringLiteral("monochrome"));
     EXPECT_EQ(JobAttribute(job, "copies"), QStringLiteral("2"));
     EXPECT_EQ(JobAttribute(job, "media"), QStringLiteral("iso_a4_210x297mm"));
-    EXPECT_EQ(CupsPrintBackend::WaitForJob("ipp", job, 60000), QStringLiteral("completed")) << Scheduler->Log().toStdString();
+    EXPECT_EQ(CupsPrintBackend::WaitForJob("ipp", job, JobTimeoutMs), QStringLiteral("completed")) << Scheduler->Log().toStdString();
 }
 
 TEST_F(CupsIntegration, LandscapeDriverPaperIsNotScaled)
@@ -250,7 +258,7 @@ TEST_F(CupsIntegration, LandscapeDriverPaperIsNotScaled)
     p->SetPrinterInfo(11, 0, 0, 65535, dqpoLandscape, true);
     QFile::remove(Scheduler->OutputFile("trays"));
     const int job = PrintOnePage(*p);
-    ASSERT_EQ(CupsPrintBackend::WaitForJob("trays", job, 60000), QStringLiteral("completed")) << Scheduler->Log().toStdString();
+    ASSERT_EQ(CupsPrintBackend::WaitForJob("trays", job, JobTimeoutMs), QStringLiteral("completed")) << Scheduler->Log().toStdString();
     EXPECT_EQ(JobAttribute(job, "media"), QStringLiteral("iso_a5_148x210mm"));
     EXPECT_EQ(JobAttribute(job, "orientation-requested"), QStringLiteral("landscape"));
     const QList<QSizeF> sizes = pdfprobe::PageSizes(DQReadFile(Scheduler->OutputFile("trays")));

@@ -101,6 +101,27 @@ const char *const PpdTrays = R"PPD(*ColorDevice: True
 *CloseUI: *ColorModel
 )PPD";
 
+// How long the scheduler may take to get ready, however loaded the machine.
+constexpr qint64 ReadyTimeoutMs = 120000;
+
+// The queue's values of a printer attribute, empty when it has none (yet).
+QStringList QueueValues(const QString &queue, const char *attribute)
+{
+    ipp_t *request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    const QByteArray uri = "ipp://localhost/printers/" + queue.toUtf8();
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.constData());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, attribute);
+    QStringList values;
+    if (ipp_t *response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/")) {
+        if (ipp_attribute_t *attr = ippFindAttribute(response, attribute, IPP_TAG_ZERO))
+            for (int i = 0; i < ippGetCount(attr); ++i)
+                if (const char *v = ippGetString(attr, i, nullptr))
+                    values << QString::fromUtf8(v);
+        ippDelete(response);
+    }
+    return values;
+}
+
 int FreePort()
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -185,6 +206,7 @@ QString TestScheduler::Run(const QString &Program, const QStringList &Args, bool
 
 bool TestScheduler::Start()
 {
+    FUnavailable = true;
     const QString cupsd = Executable(QStringLiteral("cupsd"));
     if (cupsd.isEmpty() || Executable(QStringLiteral("lpadmin")).isEmpty()) {
         FError = QStringLiteral("cupsd or lpadmin is not installed (scripts/setup.sh installs them)");
@@ -192,6 +214,10 @@ bool TestScheduler::Start()
     }
     if (!QFileInfo::exists(QStringLiteral("/usr/lib/cups/filter/pdftopdf"))) {
         FError = QStringLiteral("the pdftopdf filter (cups-filters) is not installed");
+        return false;
+    }
+    if (!QFileInfo::exists(QStringLiteral("/usr/lib/cups/backend/ipp"))) {
+        FError = QStringLiteral("the ipp backend of CUPS is not installed");
         return false;
     }
     FDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/dqcups-XXXXXX"));
@@ -213,12 +239,14 @@ bool TestScheduler::Start()
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (Launch(cupsd))
             break;
-        if (attempt == 2 || FPort == 0)
+        if (attempt == 2 || FPort == 0 || !FUnavailable)
             return false;
     }
+    // From here on the scheduler runs: what goes wrong is a fault.
+    FUnavailable = false;
     const QByteArray server = Server().toUtf8();
     cupsSetServer(server.constData());
-    return AddQueues();
+    return AddQueues() && WaitForQueues();
 }
 
 bool TestScheduler::Launch(const QString &cupsd)
@@ -257,15 +285,21 @@ bool TestScheduler::Launch(const QString &cupsd)
     FDaemon->setProcessChannelMode(QProcess::MergedChannels);
     FDaemon->start(cupsd, {QStringLiteral("-f"), QStringLiteral("-c"), root + QStringLiteral("/etc/cupsd.conf"),
                            QStringLiteral("-s"), root + QStringLiteral("/etc/cups-files.conf")});
-    if (!FDaemon->waitForStarted(10000)) {
+    if (!FDaemon->waitForStarted(60000)) {
         FError = QStringLiteral("cupsd did not start: %1").arg(FDaemon->errorString());
         return false;
     }
+    // Bounded for a machine under load: a cupsd that runs but never
+    // listens is a fault, one that ends on its own cannot run here.
     QElapsedTimer timer;
     timer.start();
     while (!Accepts(FPort)) {
-        if (FDaemon->state() != QProcess::Running || timer.elapsed() > 15000) {
-            FError = QStringLiteral("cupsd is not listening: %1 %2").arg(QString::fromUtf8(FDaemon->readAll()), Log());
+        const bool ended = FDaemon->state() != QProcess::Running;
+        if (ended || timer.elapsed() > ReadyTimeoutMs) {
+            FUnavailable = ended;
+            FError = QStringLiteral("cupsd %1: %2 %3")
+                         .arg(ended ? QStringLiteral("ended before listening") : QStringLiteral("is not listening"),
+                              QString::fromUtf8(FDaemon->readAll()), Log());
             FDaemon->kill();
             FDaemon->waitForFinished(5000);
             FDaemon.reset();
@@ -291,6 +325,39 @@ bool TestScheduler::AddQueues()
         if (!ok) {
             FError = QStringLiteral("lpadmin %1 failed: %2 %3").arg(args.join(u' '), out, Log());
             return false;
+        }
+    }
+    return true;
+}
+
+bool TestScheduler::WaitForQueues()
+{
+    // The IPP queue starts as a bare remote printer; its papers and trays
+    // appear once the scheduler has asked the "trays" queue for them.
+    struct Wanted
+    {
+        const char *Queue;
+        const char *Attribute;
+        const char *Value;
+    };
+    const Wanted wanted[] = {
+        {"pdf", "media-supported", "iso_a4_210x297mm"},   {"trays", "media-supported", "iso_a4_210x297mm"},
+        {"trays", "media-source-supported", "tray-2"},    {"ipp", "media-supported", "iso_a4_210x297mm"},
+        {"ipp", "media-source-supported", "tray-2"},
+    };
+    QElapsedTimer timer;
+    timer.start();
+    for (const Wanted &w : wanted) {
+        const QString queue = QString::fromLatin1(w.Queue);
+        while (!QueueValues(queue, w.Attribute).contains(QString::fromLatin1(w.Value))) {
+            if (timer.elapsed() > ReadyTimeoutMs) {
+                FError = QStringLiteral("the queue \"%1\" offers no %2 \"%3\" after %4 s: %5")
+                             .arg(queue, QString::fromLatin1(w.Attribute), QString::fromLatin1(w.Value))
+                             .arg(ReadyTimeoutMs / 1000)
+                             .arg(Log());
+                return false;
+            }
+            QThread::msleep(20);
         }
     }
     return true;

@@ -4,7 +4,9 @@
 // no authentication. Queues: "pdf" (PDF to a file), "trays" (trays, duplex
 // and colour, PDF to a file) and "ipp" (an IPP Everywhere queue set up from
 // what the "trays" queue announces over IPP). libcups in this process is
-// pointed at it while it runs.
+// pointed at it while it runs. Start returns once every queue answers with
+// the papers and trays the tests rely on: the scheduler builds the IPP
+// queue's driver after lpadmin has returned, so a test must not race it.
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -18,8 +20,11 @@ public:
     TestScheduler() = default;
     ~TestScheduler();
 
-    // False with Error set when the scheduler cannot run here.
+    // False with Error set when the scheduler cannot run here or did not
+    // become ready; Unavailable() tells the first (a reason to skip) from
+    // the second (a fault).
     bool Start();
+    bool Unavailable() const { return FUnavailable; }
     void Stop();
 
     QString Error() const { return FError; }
@@ -34,9 +39,11 @@ public:
 private:
     bool Launch(const QString &Cupsd);
     bool AddQueues();
+    bool WaitForQueues();
 
     std::unique_ptr<QTemporaryDir> FDir;
     std::unique_ptr<QProcess> FDaemon;
     int FPort = 0;
     QString FError;
+    bool FUnavailable = false;
 };
