@@ -1,5 +1,6 @@
 #include "report/engine/DBDataset.h"
 
+#include "platform/core/Stream.h"
 #include "platform/db/DBQuery.h"
 
 DQ_IMPLEMENT_CLASS(TDQDBDataset)
@@ -75,6 +76,29 @@ bool TDQDBDataset::FieldIsNull(const QString &aName)
 {
     const int i = FieldIndex(aName);
     return i < 0 || FQuery->Eof() || FQuery->Fields(i).IsNull();
+}
+
+bool TDQDBDataset::IsBlobField(const QString &aName)
+{
+    if (FQuery && !FQuery->Active())
+        FQuery->Open();
+    const int i = FieldIndex(aName);
+    if (i >= 0 && !FQuery->Eof() && FQuery->Fields(i).Value().Kind() == TDBValueKind::Blob)
+        return true;
+    return TDQDataset::IsBlobField(aName);
+}
+
+void TDQDBDataset::AssignBlobFieldTo(const QString &aName, TObject *aDest)
+{
+    const int i = FieldIndex(aName);
+    if (i < 0 || FQuery->Eof())
+        return;
+    const QByteArray bytes = FQuery->Fields(i).AsBytes();
+    TMemoryStream ms;
+    ms.WriteBuffer(bytes.constData(), bytes.size());
+    const bool skipped = DQSkipBlobHeader(&ms);
+    if (ms.Size() > 0)
+        DQLoadBlobInto(&ms, aDest, skipped);
 }
 
 void TDQDBDataset::GetFieldsList(TStrings *aList)

@@ -32,6 +32,7 @@ class TDQExportFilter;
 class TDQPageSetting;
 class TDBField;
 class QTimer;
+class IDQProgressWindow;
 
 enum TDQCompositeMode : uint8_t { dqReportPerReport, dqPagePerPage };
 enum TDQReportType : uint8_t { dqrtSimple, dqrtMultiple };
@@ -207,6 +208,17 @@ public:
     // Build and print progress: the OnProgress event, the preview's page
     // count, then pending events run.
     void InternalOnProgress(int aPageNo, bool aPrinting);
+    // The engine's own progress window is wanted: ShowProgress on and no
+    // OnProgress handler taking the progress instead.
+    bool WantsProgressWindow() const;
+    // Creates the progress window once (nothing when the UI has none) and
+    // binds it to the report; FreeProgressForm closes it.
+    void CreateProgressForm(bool ShowBar);
+    void FreeProgressForm();
+    IDQProgressWindow *ProgressForm() const { return FProgressForm.get(); }
+    // Captions the window "正在准备报表[ - title]", sets the fixed part of its
+    // first line (followed by "  1" with WithFirstPage) and shows it modeless.
+    void ShowProgressForm(const QString &FirstCaption, bool WithFirstPage);
     // Asks with the print dialog, builds and prints; false when cancelled,
     // busy, without printer or when the build failed.
     bool PrintReport();
@@ -451,6 +463,7 @@ public:
     bool Flag_PrintBackGroundPicture = true;
     // The filter of the export that runs, else null.
     TDQExportFilter *FCurrentFilter = nullptr;
+    std::unique_ptr<IDQProgressWindow> FProgressForm;
     // Before a print run starts; after each printed page (page index, which
     // the handler may change, and a flag that ends the print job here).
     TEvent<TDQReport *> FOnPrintReportEvent;

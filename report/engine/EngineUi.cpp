@@ -1,5 +1,7 @@
 #include "report/engine/EngineUi.h"
 
+#include <QCoreApplication>
+
 namespace {
 IDQEngineUi *Installed = nullptr;
 }
@@ -11,4 +13,10 @@ void DQShowMessage(const QString &Text, const QString &Caption, TDQMessageIcon I
 {
     if (Installed)
         Installed->MessageBox(Text, Caption, Icon);
+}
+
+void DQRunPendingEvents()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
 }

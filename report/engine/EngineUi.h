@@ -42,6 +42,9 @@ public:
     // Shows the form modally above everything; 1 means confirmed.
     virtual int ShowModal() = 0;
     virtual int ModalResult() const = 0;
+    // A script's MODALRESULT: a result other than 0 closes the shown form
+    // with that result.
+    virtual void SetModalResult(int Result) = 0;
     // The form as scripts see it ("FORM" of the page); may be null.
     virtual TObject *FormObject() const = 0;
 };
@@ -81,11 +84,18 @@ public:
     // The fixed part of the first line (the engine appends page numbers).
     virtual QString FirstCaption() const = 0;
     virtual void SetFirstCaption(const QString &Text) = 0;
-    virtual void SetLines(const QString &Line1, const QString &Line2) = 0;
+    // Line 0 is the first line (caption and page number), 1 the second.
+    virtual void SetLine(int Index, const QString &Text) = 0;
+    void SetLines(const QString &Line1, const QString &Line2)
+    {
+        SetLine(0, Line1);
+        SetLine(1, Line2);
+    }
     virtual void SetProgress(int Position, int Maximum) = 0;
     // Modeless, above other windows.
     virtual void Show() = 0;
     virtual void Hide() = 0;
+    virtual bool Visible() const = 0;
 };
 
 // A field the filter dialog offers: the name shown, the name written into
@@ -137,5 +147,8 @@ public:
 IDQEngineUi *DQEngineUi();
 // Installs (or, with null, removes) the implementation; not owned.
 void DQSetEngineUi(IDQEngineUi *Ui);
+// Lets pending window events run (a progress window's Cancel among them);
+// nothing without an application object.
+void DQRunPendingEvents();
 // Shows a message box when a UI is installed.
 void DQShowMessage(const QString &Text, const QString &Caption, TDQMessageIcon Icon = TDQMessageIcon::Error);

@@ -4,7 +4,9 @@
 #include <QPair>
 
 #include "platform/core/Stream.h"
+#include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
+#include "report/engine/EngineUi.h"
 #include "report/engine/Pages.h"
 #include "report/model/MemoView.h"
 
@@ -16,6 +18,25 @@ TDQExportFilter::TDQExportFilter(TComponent *AOwner) : TDQCustomExportFilter(AOw
 TDQExportFilter::~TDQExportFilter() = default;
 
 void TDQExportFilter::OnEndDoc() { FExportPageList.reset(); }
+
+void TDQExportFilter::SetProgress(int Maximum, const QString &Text)
+{
+    FProgressPosition = 0;
+    FProgressMaximum = Maximum;
+    IDQProgressWindow *window = FParentReport ? FParentReport->ProgressForm() : nullptr;
+    if (!window)
+        return;
+    window->Init(FParentReport, true);
+    window->SetProgress(0, Maximum);
+    window->SetLine(1, Text);
+}
+
+void TDQExportFilter::AddProgress()
+{
+    if (IDQProgressWindow *window = FParentReport ? FParentReport->ProgressForm() : nullptr)
+        window->SetProgress(++FProgressPosition, FProgressMaximum);
+    DQRunPendingEvents();
+}
 
 TStringList *TDQExportFilter::GetExportPageList()
 {

@@ -39,9 +39,12 @@ public:
     // 1-based page numbers as decimal texts; empty means every page.
     TStringList *GetExportPageList();
     bool HasExportPageList() const { return FExportPageList && FExportPageList->Count() > 0; }
-    // Shows progress when the report has a progress window; none here.
-    void SetProgress(int, const QString &) {}
-    void AddProgress() {}
+    // A filter's own progress through the report's progress window, when
+    // it has one: SetProgress shows the bar from 0 to Maximum with Text on
+    // the second line; AddProgress advances it by one and lets pending
+    // events run (Cancel among them).
+    void SetProgress(int Maximum, const QString &Text);
+    void AddProgress();
 
     TDQReport *FParentReport = nullptr;
     bool FShowDialog = false;
@@ -62,6 +65,8 @@ public:
 
 private:
     std::unique_ptr<TStringList> FExportPageList;
+    int FProgressPosition = 0;
+    int FProgressMaximum = 0;
 };
 
 // A plain-text dump of the exported pages: a "Page=<n>" line per page, then

@@ -320,6 +320,19 @@ void TDQDialogPage::PreparePage()
                 FForm->SetTabOrder(control, control->FTabOrder);
         FForm->SetProperties(FCaption, FColor, FBorderStyle, FPosition, FLeft, FTop, FWidth, FHeight);
         FForm->SetOnActivate([this] { FOnActivate(this); });
+        // The progress window stays on top: it would cover the dialog.
+        struct HideProgress
+        {
+            IDQProgressWindow *Window;
+            bool WasVisible;
+            ~HideProgress()
+            {
+                if (WasVisible)
+                    Window->Show();
+            }
+        } hideProgress{master->ProgressForm(), master->ProgressForm() && master->ProgressForm()->Visible()};
+        if (hideProgress.WasVisible)
+            hideProgress.Window->Hide();
         if (FForm->ShowModal() != 1)
             FParentReport->FDontShowReport = true;
         return;

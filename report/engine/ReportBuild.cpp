@@ -62,6 +62,14 @@ bool TDQReport::PrepareReport()
     FPageNo = 0;
     FStartPageNo = 0;
     FEndPages->Clear();
+    // The window goes with the build, however the build ends.
+    struct FreeProgress
+    {
+        TDQReport *R;
+        ~FreeProgress() { R->FreeProgressForm(); }
+    } freeProgress{this};
+    if (WantsProgressWindow())
+        CreateProgressForm(false);
 
     TMemoryStream saved;
     SaveToStream(&saved);
@@ -176,6 +184,9 @@ void TDQReport::DoBuildReport(bool FirstPass, bool FinalPass)
         FFinalPass = FinalPass;
         FEndPages->Clear();
         FPageNo = 0;
+        // Inside the preview window the preview itself shows the progress.
+        if ((!FThreadPrepareReport || !FCurPreview) && WantsProgressWindow())
+            ShowProgressForm(DQLoadStr(FinalPass ? 47205 : 47204), true);
         BuildPass();
         FEndPages->FinishPages();
         MasterReport()->FTotalPages = FEndPages->Count();

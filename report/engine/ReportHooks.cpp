@@ -146,9 +146,17 @@ bool TDQReport::IntrpFunction(const QString &Name, TInterpreterArgs &Args, Varia
 
 bool TDQReport::IntrpSetFunction(const QString &Name, TInterpreterArgs &Args, const Variant &Value)
 {
-    if (DQCmp(Name, u"MODALRESULT") || DQCmp(Name, u"PROGRESS")) {
-        // The dialog form and the progress window are the UI's; a build
-        // without them takes the value and goes on.
+    // Both are taken even when there is no form or window to receive them.
+    if (DQCmp(Name, u"MODALRESULT")) {
+        if (auto *dialog = dynamic_cast<TDQDialogPage *>(FCurrentPage); dialog && dialog->Form())
+            dialog->Form()->SetModalResult(Value.AsInteger());
+        return true;
+    }
+    if (DQCmp(Name, u"PROGRESS")) {
+        if (IDQProgressWindow *window = MasterReport()->ProgressForm()) {
+            window->SetLine(1, VarToStr(Value));
+            DQRunPendingEvents();
+        }
         return true;
     }
     if (DQCmp(Name, u"CurY")) {
@@ -629,9 +637,14 @@ QString TDQReport::InternalOnGetDataFieldValue(TDQView *View, TObject *DataSet, 
 void TDQReport::InternalOnBeforePrint(QStringList &aLines, TDQView *aView)
 {
     auto *rv = dynamic_cast<TDQReportView *>(aView);
-    if (!FOnBeforePrint || (rv && rv->OutputOnly))
+    if (rv && rv->OutputOnly)
         return;
-    FOnBeforePrint(aLines, aView);
+    // Whether or not a handler looks at it: nothing else loads a picture's
+    // blob, which would otherwise print empty.
+    if (rv && rv->IsBlobField)
+        rv->GetBlob();
+    if (FOnBeforePrint)
+        FOnBeforePrint(aLines, aView);
 }
 
 void TDQReport::InternalOnAfterPrint(TDQView *aView)

@@ -170,6 +170,8 @@ public:
         page->PrinterInfo = saved;
         Printed = true;
         LastPageNumber = page->FPageNumber;
+        // Also lets the progress window's Cancel through.
+        R.InternalOnProgress(Index + 1, true);
     }
 
     // After a printed page: the handler may move the loop or end the job.
@@ -255,11 +257,16 @@ bool TDQReport::PrintPreparedReport(const QString &aPageText, int aCopies, TDQPr
                 } catch (...) {
                 }
             }
+            R->FreeProgressForm();
             Reset();
             R->FStatus = dqrsReady;
             R->FDocMode = dqdmNone;
         }
     } finally{this, printer, resetScale};
+    if (WantsProgressWindow()) {
+        CreateProgressForm(false);
+        ShowProgressForm(DQLoadStr(47208), false);
+    }
 
     printer->FDocumentName = DocumentName(*this);
     printer->SetTitle(printer->FDocumentName);
@@ -323,6 +330,15 @@ bool TDQReport::ExportTo(TDQExportFilter *aFilter, const QString &aFileName)
     fileName = aFilter->FileName;
     MasterReport()->FTotalPages = FEndPages->Count();
 
+    struct FreeProgress
+    {
+        TDQReport *R;
+        ~FreeProgress() { R->FreeProgressForm(); }
+    } freeProgress{this};
+    if (WantsProgressWindow()) {
+        CreateProgressForm(false);
+        ShowProgressForm(DQLoadStr(47205), true);
+    }
     std::unique_ptr<TFileStream> file;
     if (aFilter->CreateFile) {
         file = std::make_unique<TFileStream>(fileName, fmCreate);
@@ -332,8 +348,13 @@ bool TDQReport::ExportTo(TDQExportFilter *aFilter, const QString &aFileName)
         aFilter->OnBeginDoc();
         try {
             for (int i = 0; i < FEndPages->Count() && !FTerminated; ++i) {
+                DQRunPendingEvents();
                 if (aFilter->HasExportPageList() && aFilter->GetExportPageList()->IndexOf(QString::number(i + 1)) < 0)
                     continue;
+                // The window counts pages of the whole report, as printing does.
+                InternalOnProgress(i + 1, true);
+                if (FTerminated)
+                    break;
                 aFilter->OnBeginPage();
                 FEndPages->Pages(i)->ExportPage(this);
                 aFilter->OnEndPage();

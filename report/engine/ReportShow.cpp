@@ -21,12 +21,6 @@
 
 namespace {
 
-void ProcessMessages()
-{
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents();
-}
-
 QString PreviewCaption(const TDQReport &r)
 {
     QString name = r.ReportInfo.Title;
@@ -127,7 +121,7 @@ void TDQReport::OnTimerPrepareReportEvent()
     // The window binds its control before it shows; a window that could
     // not be made, or that is already closed, gets no build.
     if (!FCurPreview)
-        ProcessMessages();
+        DQRunPendingEvents();
     if (!FCurPreview)
         return;
     PrepareReport();
@@ -171,11 +165,45 @@ void TDQReport::InternalOnProgress(int aPageNo, bool aPrinting)
 {
     if (FOnProgress)
         FOnProgress(aPageNo);
-    if (!aPrinting && FCurPreview)
+    if (!aPrinting && FCurPreview) {
         FCurPreview->InternalOnProgress(this, aPageNo, FThreadPrepareReport);
+    } else if (FProgressForm && WantsProgressWindow()) {
+        TDQReport *master = MasterReport();
+        QString line = FProgressForm->FirstCaption() + QStringLiteral("  ") + QString::number(aPageNo);
+        if (aPrinting || (master->FDoublePass && master->FFinalPass))
+            line += u' ' + DQLoadStr(47199) + u' ' + QString::number(master->FTotalPages);
+        FProgressForm->SetLine(0, line);
+    }
     if (!aPrinting && FPreview && FPreview != FCurPreview)
         FPreview->InternalOnProgress(this, aPageNo, false);
-    ProcessMessages();
+    DQRunPendingEvents();
+}
+
+bool TDQReport::WantsProgressWindow() const { return FShowProgress && !FOnProgress; }
+
+void TDQReport::CreateProgressForm(bool ShowBar)
+{
+    if (!FProgressForm) {
+        IDQEngineUi *ui = DQEngineUi();
+        FProgressForm = ui ? ui->CreateProgressWindow() : nullptr;
+    }
+    if (FProgressForm)
+        FProgressForm->Init(this, ShowBar);
+}
+
+void TDQReport::FreeProgressForm() { FProgressForm.reset(); }
+
+void TDQReport::ShowProgressForm(const QString &FirstCaption, bool WithFirstPage)
+{
+    if (!FProgressForm)
+        return;
+    QString caption = DQLoadStr(47203);
+    if (!ReportInfo.Title.isEmpty())
+        caption += QStringLiteral(" - ") + ReportInfo.Title;
+    FProgressForm->SetCaption(caption);
+    FProgressForm->SetFirstCaption(FirstCaption);
+    FProgressForm->SetLine(0, WithFirstPage ? FirstCaption + QStringLiteral("  1") : FirstCaption);
+    FProgressForm->Show();
 }
 
 bool TDQReport::PrintDialog(TDQPrintRequest &Out, int aCurrentPage)

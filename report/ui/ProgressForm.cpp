@@ -74,12 +74,14 @@ void TDQProgressWindow::SetFirstCaption(const QString &Text)
         FForm->FirstCaption = Text;
 }
 
-void TDQProgressWindow::SetLines(const QString &Line1, const QString &Line2)
+void TDQProgressWindow::SetLine(int Index, const QString &Text)
 {
     if (!FForm)
         return;
-    FForm->Label1->setText(Line1);
-    FForm->Label2->setText(Line2);
+    if (Index == 0)
+        FForm->Label1->setText(Text);
+    else if (Index == 1)
+        FForm->Label2->setText(Text);
 }
 
 void TDQProgressWindow::SetProgress(int Position, int Maximum)
@@ -103,3 +105,5 @@ void TDQProgressWindow::Hide()
     if (FForm)
         FForm->hide();
 }
+
+bool TDQProgressWindow::Visible() const { return FForm && FForm->isVisible(); }

@@ -48,10 +48,11 @@ public:
     void SetCaption(const QString &Caption) override;
     QString FirstCaption() const override;
     void SetFirstCaption(const QString &Text) override;
-    void SetLines(const QString &Line1, const QString &Line2) override;
+    void SetLine(int Index, const QString &Text) override;
     void SetProgress(int Position, int Maximum) override;
     void Show() override;
     void Hide() override;
+    bool Visible() const override;
 
     TDQProgressForm *Form() const { return FForm; }
 

@@ -356,6 +356,7 @@ struct FakeForm : IDQDialogForm
         return Result;
     }
     int ModalResult() const override { return Result; }
+    void SetModalResult(int R) override { Result = R; }
     TObject *FormObject() const override { return nullptr; }
 };
 
