@@ -83,8 +83,21 @@ bool TDQDBDataset::IsBlobField(const QString &aName)
     if (FQuery && !FQuery->Active())
         FQuery->Open();
     const int i = FieldIndex(aName);
-    if (i >= 0 && !FQuery->Eof() && FQuery->Fields(i).Value().Kind() == TDBValueKind::Blob)
-        return true;
+    if (i >= 0 && FQuery->RecordCount() > 0) {
+        // The first row with a value there tells; the cursor goes back to
+        // where it was (reports ask before they walk, after a walk too).
+        const bool eof = FQuery->Eof();
+        const int at = FQuery->RecNo();
+        TDBValueKind kind = TDBValueKind::Null;
+        for (FQuery->First(); !FQuery->Eof(); FQuery->Next())
+            if ((kind = FQuery->Fields(i).Value().Kind()) != TDBValueKind::Null)
+                break;
+        FQuery->First();
+        while (!FQuery->Eof() && (eof || FQuery->RecNo() < at))
+            FQuery->Next();
+        if (kind == TDBValueKind::Blob)
+            return true;
+    }
     return TDQDataset::IsBlobField(aName);
 }
 

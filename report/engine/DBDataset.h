@@ -27,8 +27,8 @@ public:
     Variant GetFieldValue(const QString &aName) override;
     QString GetFieldDisplayText(const QString &aName) override;
     bool FieldIsNull(const QString &aName) override;
-    // SQLite types values, not columns: a field is a blob when the current
-    // row holds bytes there. Asking opens the query.
+    // SQLite types values, not columns: a field is a blob when its first
+    // value that is not null is bytes. Asking opens the query.
     bool IsBlobField(const QString &aName) override;
     // The current row's bytes (an 8-byte blob header skipped) into a
     // stream or picture.

@@ -12,6 +12,8 @@
 #include "report/engine/EndPages.h"
 #include "report/engine/ExportFilter.h"
 #include "report/engine/Pages.h"
+#include "report/engine/ReportUnit.h"
+#include "report/interp/InterpreterUnit.h"
 #include "report/interp/InterpreterArgs.h"
 #include "report/model/DialogControls.h"
 #include "report/model/MemoView.h"
@@ -278,5 +280,98 @@ TEST_F(ProgressWindow, ExportShowsPagesAndTheFilterBarAndStopsOnCancel)
         BarFilter f;
         EXPECT_TRUE(r.ExportTo(&f, dir.filePath(QStringLiteral("plain.txt"))));
         EXPECT_EQ(f.Exported.size(), 4);
+    }
+}
+
+TEST_F(ProgressWindow, ScriptProgressWritesTheSecondLine)
+{
+    DQInitReportUnit();
+    for (bool show : {true, false}) {
+        SCOPED_TRACE(show);
+        Ui.Log.clear();
+        TDQReport r;
+        Rows(r);
+        r.FShowProgress = show;
+        r.Script()->SetText(QStringLiteral("begin\n  Progress := 'Loading';\n  Progress := 42;\nend."));
+        ASSERT_TRUE(r.PrepareReport()) << r.ErrorMsg.toStdString();
+        // Taken without a window as well.
+        EXPECT_EQ(Ui.Only(QStringLiteral("line2")),
+                  show ? QStringList({"line2 Loading", "line2 42"}) : QStringList());
+    }
+}
+
+namespace {
+
+struct TestControl : TDQDialogControl
+{
+};
+
+// A dialog form whose ShowModal runs the script's handler "Pressed", as a
+// button on the form would, and closes with the result it was given.
+struct ScriptedForm : IDQDialogForm
+{
+    ScriptedForm(ProgressUi *U, TDQReport *R) : Ui(U), Report(R) {}
+    void SetProperties(const QString &, TColor, int, int, int, int, int, int) override {}
+    void PlaceControl(TDQDialogControl *, TDQDialogControl *, int, int, int, int) override {}
+    void SetTabOrder(TDQDialogControl *, int) override {}
+    void SetOnActivate(std::function<void()>) override {}
+    int ShowModal() override
+    {
+        Ui->Log << QStringLiteral("modal");
+        Report->ScriptEngine()->CallFunction(QStringLiteral("Pressed"), nullptr, {});
+        return Result;
+    }
+    int ModalResult() const override { return Result; }
+    void SetModalResult(int R) override
+    {
+        Ui->Log << QStringLiteral("result %1").arg(R);
+        Result = R;
+    }
+    TObject *FormObject() const override { return nullptr; }
+    ProgressUi *Ui;
+    TDQReport *Report;
+    int Result = 0;
+};
+
+struct DialogUi : ProgressUi
+{
+    TDQReport *Report = nullptr;
+    std::unique_ptr<IDQDialogForm> CreateDialogForm() override { return std::make_unique<ScriptedForm>(this, Report); }
+};
+
+} // namespace
+
+TEST_F(ProgressWindow, DialogPageHidesTheWindowAndTakesTheScriptsModalResult)
+{
+    DQInitReportUnit();
+    for (int result : {1, 2}) {
+        SCOPED_TRACE(result);
+        DialogUi ui;
+        DQSetEngineUi(&ui);
+        TDQReport r;
+        ui.Report = &r;
+        Rows(r);
+        TDQDialogPage *d = r.Pages()->AddDialogPage();
+        auto *c = new TestControl;
+        c->NeedCreateName = false;
+        c->SetParentPage(d);
+        c->SetName(QStringLiteral("Ok"));
+        c->SetspBounds(10, 10, 80, 20);
+        r.Script()->SetText(QStringLiteral("procedure Pressed;\nbegin\n  ModalResult := %1;\nend;\n\nbegin\nend.")
+                                .arg(result));
+        ASSERT_TRUE(r.PrepareReport()) << r.ErrorMsg.toStdString();
+        // The window makes way for the dialog and comes back after it.
+        const QStringList shown = [&] {
+            QStringList out;
+            for (const QString &l : ui.Log)
+                if (l == u"show" || l == u"hide" || l == u"modal" || l.startsWith(u"result"))
+                    out << l;
+            return out;
+        }();
+        EXPECT_EQ(shown, (QStringList{"show", "hide", "modal", QStringLiteral("result %1").arg(result), "show"}));
+        // Anything but OK: no report.
+        EXPECT_EQ(r.FDontShowReport, result != 1);
+        EXPECT_EQ(r.EndPages()->Count(), result == 1 ? 4 : 0);
+        DQSetEngineUi(&Ui);
     }
 }
