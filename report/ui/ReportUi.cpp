@@ -2,6 +2,7 @@
 
 #include "platform/widgets/UiServices.h"
 #include "report/output/PrinterList.h"
+#include "report/ui/DialogPageForm.h"
 #include "report/ui/FilterDialog.h"
 #include "report/ui/PreviewForm.h"
 #include "report/ui/PrintDialog.h"
@@ -26,6 +27,8 @@ bool TDQReportUi::PrintDialog(TDQPrinter *Printer, TDQPrintDialogOptions &Option
     form.GetOptions(Options);
     return true;
 }
+
+std::unique_ptr<IDQDialogForm> TDQReportUi::CreateDialogForm() { return std::make_unique<TDQDialogPageForm>(); }
 
 std::unique_ptr<IDQProgressWindow> TDQReportUi::CreateProgressWindow()
 {

@@ -10,8 +10,8 @@ class TDQReportUi : public IDQEngineUi
 {
 public:
     void MessageBox(const QString &Text, const QString &Caption, TDQMessageIcon Icon) override;
-    // Dialog pages get no form here yet: they show nothing.
-    std::unique_ptr<IDQDialogForm> CreateDialogForm() override { return nullptr; }
+    // A TDQDialogPageForm.
+    std::unique_ptr<IDQDialogForm> CreateDialogForm() override;
     bool PrintDialog(TDQPrinter *Printer, TDQPrintDialogOptions &Options, bool Show) override;
     std::unique_ptr<IDQProgressWindow> CreateProgressWindow() override;
     bool FilterDialog(const QList<TDQFilterField> &Fields, QString &Filter) override;
