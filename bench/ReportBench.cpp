@@ -1,10 +1,15 @@
 // Report engine benchmark: a 10,000-record list with two group levels
 // (5 regions, 200 customers), five text objects a row, group and summary
 // totals and "page x of y" in two passes, prepared and written to PDF.
-//   report_bench [none|fast|thread] [OUT.pdf]
+//   report_bench [none|fast|thread] [OUT.pdf] [--build-only] [--records N]
+//                [--dump FILE] [--save FILE.dqp]
 // prints the build and PDF times, pages per second and the peak resident
 // memory of the process; run once per compression setting (peak memory is
 // per process). bench/compare_reportlab.sh runs all three and the peer.
+// --build-only stops after the prepared pages (the build path alone);
+// --records sets the list's length (10,000: about 200 pages); --dump writes
+// the prepared pages' dump and --save the prepared-report file, so a change
+// to the build can be checked to give the same pages.
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -27,7 +32,7 @@
 
 namespace {
 
-constexpr int Records = 10000;
+int Records = 10000;
 
 struct Source : TObject
 {
@@ -35,9 +40,9 @@ struct Source : TObject
     {
         const int i = static_cast<TDQDataset *>(Sender)->RecordNo();
         if (Name.compare(u"Region", Qt::CaseInsensitive) == 0)
-            V = Variant(QStringLiteral("Region %1").arg(i / (Records / 5) + 1));
+            V = Variant(QStringLiteral("Region %1").arg(i / qMax(1, Records / 5) + 1));
         else if (Name.compare(u"Customer", Qt::CaseInsensitive) == 0)
-            V = Variant(QStringLiteral("Customer %1").arg(i / (Records / 200) + 1));
+            V = Variant(QStringLiteral("Customer %1").arg(i / qMax(1, Records / 200) + 1));
         else if (Name.compare(u"Id", Qt::CaseInsensitive) == 0)
             V = Variant(i + 1);
         else if (Name.compare(u"Item", Qt::CaseInsensitive) == 0)
@@ -96,8 +101,25 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     DQRegisterReportClasses();
     DQInitReportUnit();
-    const QString mode = argc > 1 ? QString::fromLatin1(argv[1]) : QStringLiteral("fast");
-    const QString pdfFile = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("/dev/null");
+    QStringList positional;
+    bool buildOnly = false;
+    QString dumpFile;
+    QString saveFile;
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        if (a == u"--build-only")
+            buildOnly = true;
+        else if (a == u"--records" && i + 1 < argc)
+            Records = qMax(1, QString::fromLatin1(argv[++i]).toInt());
+        else if (a == u"--dump" && i + 1 < argc)
+            dumpFile = QString::fromLocal8Bit(argv[++i]);
+        else if (a == u"--save" && i + 1 < argc)
+            saveFile = QString::fromLocal8Bit(argv[++i]);
+        else
+            positional << a;
+    }
+    const QString mode = positional.size() > 0 ? positional[0] : QStringLiteral("fast");
+    const QString pdfFile = positional.size() > 1 ? positional[1] : QStringLiteral("/dev/null");
 
     Source source;
     TDQUserDataset data;
@@ -137,6 +159,20 @@ int main(int argc, char **argv)
     }
     const double buildMs = t.nsecsElapsed() / 1e6;
     TDQEndPages *pages = report.EndPages();
+    if (!dumpFile.isEmpty()) {
+        QFile dump(dumpFile);
+        if (dump.open(QIODevice::WriteOnly))
+            dump.write(DQDumpEndPages(&report).join(u'\n').toUtf8() + "\n");
+    }
+    if (!saveFile.isEmpty()) {
+        TFileStream file(saveFile, fmCreate);
+        pages->SaveToStream(&file);
+    }
+    if (buildOnly) {
+        std::printf("mode=%s pages=%d build=%.0f ms pages/s=%.0f peak=%ld MB\n", qPrintable(mode), pages->Count(),
+                    buildMs, pages->Count() / (buildMs / 1000.0), PeakKb() / 1024);
+        return 0;
+    }
     t.restart();
     PdfPageWriter writer;
     for (int i = 0; i < pages->Count(); ++i) {

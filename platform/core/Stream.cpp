@@ -134,12 +134,13 @@ void TStream::ReadBuffer(void *Buffer, int64_t Count)
 {
     if (Count == 0)
         return;
-    const int64_t pos = Position();
     if (Count < 0)
-        throw EReadError(QStringLiteral("Stream read error at position %1: invalid byte count %2").arg(pos).arg(Count));
+        throw EReadError(
+            QStringLiteral("Stream read error at position %1: invalid byte count %2").arg(Position()).arg(Count));
+    // The position is asked only on failure: readers make many small reads.
     const int64_t got = Read(Buffer, Count);
     if (got != Count) {
-        Seek(pos, soFromBeginning);
+        const int64_t pos = Seek(got > 0 ? -got : 0, soFromCurrent);
         throw EReadError(QStringLiteral("Stream read error at position %1: %2 bytes wanted, %3 available")
                              .arg(pos)
                              .arg(Count)
@@ -155,11 +156,11 @@ void TStream::WriteBuffer(const void *Buffer, int64_t Count)
         throw EWriteError(QStringLiteral("Stream write error at position %1: invalid byte count %2")
                               .arg(Position())
                               .arg(Count));
-    const int64_t pos = Position();
+    // The position is asked only on failure: writers make many small writes.
     const int64_t put = Write(Buffer, Count);
     if (put != Count)
         throw EWriteError(QStringLiteral("Stream write error at position %1: %2 bytes to write, %3 written")
-                              .arg(pos)
+                              .arg(Position() - std::max<int64_t>(put, 0))
                               .arg(Count)
                               .arg(put));
 }
@@ -210,6 +211,13 @@ int64_t TMemoryStream::Write(const void *Buffer, int64_t Count)
         throw EWriteError(QStringLiteral("Stream write error at position %1: %2 bytes is too much")
                               .arg(FPosition)
                               .arg(Count));
+    if (end <= FData.size()) {
+        // Inside the bytes there are: no growth, and a source in our own
+        // memory may overlap.
+        std::memmove(FData.data() + FPosition, Buffer, size_t(Count));
+        FPosition = end;
+        return Count;
+    }
     // Writing a part of our own memory: keep a copy before growing moves it.
     QByteArray own;
     const char *src = static_cast<const char *>(Buffer);
@@ -222,7 +230,12 @@ int64_t TMemoryStream::Write(const void *Buffer, int64_t Count)
             // Geometric growth keeps many small writes linear.
             if (end > FData.capacity())
                 FData.reserve(std::max<qsizetype>(qsizetype(end), FData.capacity() + FData.capacity() / 2));
-            FData.resize(qsizetype(end), '\0');
+            // Only a gap before the position needs zero bytes; the rest is
+            // written over at once.
+            if (FPosition > FData.size())
+                FData.resize(qsizetype(end), '\0');
+            else
+                FData.resize(qsizetype(end));
         } catch (const std::bad_alloc &) {
             throw EWriteError(QStringLiteral("Out of memory: cannot grow a memory stream to %1 bytes").arg(end));
         }

@@ -49,8 +49,15 @@ int TDQDBDataset::FieldIndex(const QString &aName)
 {
     if (!FQuery || !FQuery->Active())
         return -1;
-    const int i = FQuery->FindField(GetRealFieldName(aName));
-    return i >= 0 ? i : FQuery->FindField(aName);
+    // An alias's field first, else the name itself: the query finds its
+    // columns by name without a field list built for every value.
+    if (aName.isEmpty())
+        return -1;
+    QString field;
+    if (AliasedField(aName, field))
+        if (const int i = FQuery->FindField(field); i >= 0)
+            return i;
+    return FQuery->FindField(aName);
 }
 
 Variant TDQDBDataset::GetFieldValue(const QString &aName)

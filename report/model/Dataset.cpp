@@ -110,18 +110,28 @@ bool TDQDataset::Eof()
     return eof;
 }
 
-QString TDQDataset::FindField(const QString &aName)
+bool TDQDataset::AliasedField(const QString &aName, QString &aField) const
 {
-    if (aName.isEmpty())
-        return QString();
     for (int i = 0; i < FFieldAlias->Count(); ++i) {
         const QString line = FFieldAlias->Strings(i);
         const qsizetype eq = line.indexOf(u'=');
         if (eq < 0)
             continue;
-        if (AnsiCompareText(Trim(line.mid(eq + 1)), aName) == 0)
-            return line.left(eq);
+        if (AnsiCompareText(Trim(line.mid(eq + 1)), aName) == 0) {
+            aField = line.left(eq);
+            return true;
+        }
     }
+    return false;
+}
+
+QString TDQDataset::FindField(const QString &aName)
+{
+    if (aName.isEmpty())
+        return QString();
+    QString field;
+    if (AliasedField(aName, field))
+        return field;
     TStringList fields;
     GetFieldsList(&fields);
     for (int i = 0; i < fields.Count(); ++i)
@@ -150,6 +160,45 @@ bool TDQDataset::IsBlobField(const QString &aName)
 
 TDQUserDataset::TDQUserDataset(TComponent *AOwner) : TDQDataset(AOwner), FFieldList(std::make_unique<TStringList>()) {}
 TDQUserDataset::~TDQUserDataset() = default;
+
+void TDQUserDataset::Init()
+{
+    FInUse = true;
+    FUsedFieldsKnown = false;
+    TDQDataset::Init();
+}
+
+void TDQUserDataset::Exit()
+{
+    FInUse = false;
+    FUsedFieldsKnown = false;
+    FUsedFields.Clear();
+    TDQDataset::Exit();
+}
+
+QString TDQUserDataset::FindField(const QString &aName)
+{
+    if (aName.isEmpty())
+        return QString();
+    QString field;
+    if (AliasedField(aName, field))
+        return field;
+    const TStringList *fields = FFieldList.get();
+    if (fields->Count() == 0) {
+        if (!FInUse)
+            return TDQDataset::FindField(aName);
+        if (!FUsedFieldsKnown) {
+            FUsedFields.Clear();
+            FOnGetFieldsList(this, &FUsedFields);
+            FUsedFieldsKnown = true;
+        }
+        fields = &FUsedFields;
+    }
+    for (int i = 0; i < fields->Count(); ++i)
+        if (AnsiCompareText(fields->Strings(i), aName) == 0)
+            return aName;
+    return QString();
+}
 
 Variant TDQUserDataset::GetFieldValue(const QString &aName)
 {

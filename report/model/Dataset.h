@@ -83,6 +83,9 @@ protected:
     TDQRangeEnd FRangeEnd = dqreLast;
     int FRangeEndCount = 0;
     int FRecordNo = 0;
+
+    // The field an alias line ("FIELD=ALIAS") gives aName, when one does.
+    bool AliasedField(const QString &aName, QString &aField) const;
 };
 
 class TDQUserDataset : public TDQDataset
@@ -93,6 +96,11 @@ public:
     ~TDQUserDataset() override;
 
     bool Active() override { return true; }
+    // The field names handed out by OnGetFieldsList are asked once per use
+    // (Init to Exit), not for every value read.
+    void Init() override;
+    void Exit() override;
+    QString FindField(const QString &aName) override;
     Variant GetFieldValue(const QString &aName) override;
     QString GetFieldDisplayText(const QString &aName) override;
     void GetFieldsList(TStrings *aList) override;
@@ -103,6 +111,10 @@ public:
 
 private:
     std::unique_ptr<TStringList> FFieldList;
+    // OnGetFieldsList's names while the data set is in use.
+    TStringList FUsedFields;
+    bool FInUse = false;
+    bool FUsedFieldsKnown = false;
 };
 
 // The bytes of a variant byte array into the stream, which is rewound.

@@ -56,12 +56,22 @@ TEST(Stream, MemoryStreamGrowsAndZeroFillsGaps)
     s.Seek(0, soFromEnd);
     s.WriteBuffer(s.Memory(), 3);
     EXPECT_EQ(Contents(s).right(3), QByteArray("abc"));
+    // Over bytes there are, from an overlapping part of its own memory, and
+    // across the end.
+    s.SetPosition(1);
+    s.WriteBuffer(s.Memory(), 3);
+    EXPECT_EQ(Contents(s).left(6), QByteArray("aabc\0Z", 6));
+    EXPECT_EQ(s.Position(), 4);
+    s.Seek(-2, soFromEnd);
+    s.WriteBuffer("xyz", 3);
+    EXPECT_EQ(Contents(s).right(4), QByteArray("axyz"));
+    EXPECT_EQ(s.Size(), 100010);
 
     // Shrinking moves a position beyond the new end to that end.
     s.SetSize(4);
     EXPECT_EQ(s.Position(), 4);
     s.SetSize(6);
-    EXPECT_EQ(Contents(s), QByteArray("abc\0\0\0", 6));
+    EXPECT_EQ(Contents(s), QByteArray("aabc\0\0", 6));
     EXPECT_EQ(s.Position(), 4);
 
     s.Clear();

@@ -117,13 +117,14 @@ TEST_F(ReportBuild, RowsOfAnSqliteQuery)
     query.SetSQL(QStringLiteral("SELECT name, amount FROM orders ORDER BY id"));
     TDQDBDataset orders(nullptr, &query);
     orders.SetAliasName(QStringLiteral("Orders"));
+    orders.FieldAlias()->Add(QString::fromUtf8("amount=金额"));
 
     TDQReport r;
     r.FShowErrorMsg = false;
     TDQReportPage *page = AddPage(r);
-    Band<TDQBandMasterData>(page, "M", 0, "[_DQ_Line] [Orders.\"NAME\"]")->SetDataSetName("Orders");
+    Band<TDQBandMasterData>(page, "M", 0, "[_DQ_Line] [Orders.\"NAME\"] [Orders.\"金额\"]")->SetDataSetName("Orders");
     ASSERT_TRUE(r.PrepareReport()) << r.ErrorMsg.toStdString();
-    EXPECT_EQ(Texts(r), QStringLiteral("1 Li,2 Wang,3 Zhao"));
+    EXPECT_EQ(Texts(r), QStringLiteral("1 Li 10,2 Wang ,3 Zhao 2.5"));
 }
 
 TEST_F(ReportBuild, AnErrorThatIsNoScriptErrorKeepsItsMessage)

@@ -10,6 +10,8 @@ struct Events : TObject
 {
     QList<int> NextAt;
     int Inits = 0, Firsts = 0;
+    int FieldLists = 0;
+    QStringList FieldNames{QStringLiteral("Name"), QStringLiteral("Qty")};
     QString AskedField;
     Variant Value;
     bool ForceEof = false;
@@ -23,8 +25,9 @@ struct Events : TObject
     }
     void Fields(TObject *, TStrings *list)
     {
-        list->Add(QStringLiteral("Name"));
-        list->Add(QStringLiteral("Qty"));
+        ++FieldLists;
+        for (const QString &f : FieldNames)
+            list->Add(f);
     }
     void CheckEof(TObject *, bool &eof) { eof = eof || ForceEof; }
 };
@@ -93,6 +96,47 @@ TEST(Dataset, FieldNamesThroughAliases)
     TStringList list;
     ds.GetFieldsList(&list);
     EXPECT_EQ(list.CommaText(), QStringLiteral("Only"));
+}
+
+TEST(Dataset, FieldNamesAreAskedOncePerUse)
+{
+    TDQUserDataset ds;
+    Events ev;
+    ds.FOnGetFieldValue = MakeMethod<&Events::GetValue>(&ev);
+    ds.FOnGetFieldsList = MakeMethod<&Events::Fields>(&ev);
+    ds.FieldAlias()->Add(QStringLiteral("Qty=Amount"));
+    // Outside a use every lookup asks.
+    EXPECT_EQ(ds.FindField(QStringLiteral("qty")), QStringLiteral("qty"));
+    EXPECT_EQ(ds.FindField(QStringLiteral("Name")), QStringLiteral("Name"));
+    EXPECT_EQ(ev.FieldLists, 2);
+
+    ds.Init();
+    ds.First();
+    for (int i = 0; i < 3; ++i) {
+        ds.GetFieldValue(QStringLiteral("Amount"));
+        EXPECT_EQ(ev.AskedField, QStringLiteral("Qty"));
+        ds.GetFieldValue(QStringLiteral("NAME"));
+        EXPECT_EQ(ev.AskedField, QStringLiteral("NAME"));
+        ds.GetFieldDisplayText(QStringLiteral("Missing"));
+        EXPECT_EQ(ev.AskedField, QString());
+        ds.Next();
+    }
+    EXPECT_EQ(ev.FieldLists, 3);
+    ds.Exit();
+
+    // The next use sees the names as they are then.
+    ev.FieldNames = {QStringLiteral("Price")};
+    ds.Init();
+    EXPECT_EQ(ds.FindField(QStringLiteral("Name")), QString());
+    EXPECT_EQ(ds.FindField(QStringLiteral("price")), QStringLiteral("price"));
+    EXPECT_EQ(ev.FieldLists, 4);
+    ds.Exit();
+    // A fixed field list is read as it stands, without the event.
+    ds.FieldList()->Add(QStringLiteral("Fixed"));
+    ds.Init();
+    EXPECT_EQ(ds.FindField(QStringLiteral("FIXED")), QStringLiteral("FIXED"));
+    EXPECT_EQ(ds.FindField(QStringLiteral("Price")), QString());
+    EXPECT_EQ(ev.FieldLists, 4);
 }
 
 TEST(Dataset, RegistersInTheProcessWideList)
