@@ -172,7 +172,10 @@ public:
         FWriter.SetTitle(Settings.Title);
     }
 
-    QPainter *BeginPage(const PrintPageGeometry &Page) override { return FWriter.BeginPage(Page); }
+    QPainter *BeginPage(const PrintPageGeometry &Page) override
+    {
+        return FWriter.BeginPage(DQPageOnJobPaper(FSettings, Page));
+    }
     void EndPage() override { FWriter.EndPage(); }
     void Abort() override { FAborted = true; }
     int PageCount() const override { return FWriter.PageCount(); }
@@ -472,10 +475,10 @@ PrinterStatus CupsPrintBackend::Status(const QString &Printer)
     return status;
 }
 
-std::unique_ptr<PrintJob> CupsPrintBackend::StartJob(const QString &Printer, const PrintJobSettings &Settings)
+std::unique_ptr<PrintJob> CupsPrintBackend::StartJob(const QString &Printer, const PrintJobSettings &Requested)
 {
-    if (!Settings.FileName.isEmpty())
-        return std::make_unique<PdfFileJob>(Settings.FileName, Settings.Title);
+    if (!Requested.FileName.isEmpty())
+        return std::make_unique<PdfFileJob>(Requested.FileName, Requested.Title);
 
     Dests dests;
     cups_dest_t *dest = dests.Find(Printer);
@@ -487,6 +490,13 @@ std::unique_ptr<PrintJob> CupsPrintBackend::StartJob(const QString &Printer, con
     const char *accepting = cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
     if (accepting && (QByteArray(accepting) == "false" || QByteArray(accepting) == "0"))
         throw EPrintError(QStringLiteral("The printer \"%1\" is not accepting jobs").arg(Printer));
+
+    // A size the printer cannot take goes on a paper it lists; the spooler
+    // would otherwise choose one and turn the page onto it.
+    PrintJobSettings Settings = Requested;
+    PrinterCapabilities caps;
+    if (Capabilities(Printer, caps))
+        DQFitJobPaper(caps, Settings);
 
     std::vector<std::pair<QByteArray, QByteArray>> options;
     if (Settings.PaperWidth <= 0 || Settings.PaperHeight <= 0)

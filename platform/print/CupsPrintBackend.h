@@ -2,7 +2,8 @@
 // The printer system of the Linux desktop: CUPS, through libcups. The
 // scheduler is the one libcups is pointed at (CUPS_SERVER, client.conf or
 // cupsSetServer). Pages are rendered to PDF and submitted as one job with
-// the exact paper, no scaling and no rotation by the spooler.
+// the exact paper, no scaling and no rotation by the spooler; a size the
+// printer cannot take goes on the listed paper DQFitJobPaper chooses.
 #include "platform/print/PrintBackend.h"
 
 class CupsPrintBackend : public PrintBackend

@@ -19,7 +19,7 @@ public:
     QPainter *BeginPage(const PrintPageGeometry &Page) override
     {
         EndPage();
-        FRecord->Pages.push_back(FakePrintBackend::Page{Page, QPicture()});
+        FRecord->Pages.push_back(FakePrintBackend::Page{DQPageOnJobPaper(FRecord->Settings, Page), QPicture()});
         FPainter.begin(&FRecord->Pages.back().Picture);
         return &FPainter;
     }
@@ -114,13 +114,16 @@ std::unique_ptr<PrintJob> FakePrintBackend::StartJob(const QString &Name, const 
 {
     if (!Settings.FileName.isEmpty())
         return std::make_unique<PdfFileJob>(Settings.FileName, Settings.Title);
-    if (!Find(Name))
+    const Printer *printer = Find(Name);
+    if (!printer)
         throw EPrintError(QStringLiteral("The printer \"%1\" does not exist").arg(Name));
     if (FRefuse)
         throw EPrintError(QStringLiteral("The printer \"%1\" refused the job").arg(Name));
     auto record = std::make_shared<Job>();
     record->Printer = Name;
     record->Settings = Settings;
+    // What reaches the printer: a size it cannot take goes on a paper it lists.
+    DQFitJobPaper(printer->Caps, record->Settings);
     FJobs.push_back(record);
     return std::make_unique<FakeJob>(record, FFail);
 }

@@ -14,13 +14,13 @@ class FakePrintBackend : public PrintBackend
 public:
     struct Page
     {
-        PrintPageGeometry Geometry;
+        PrintPageGeometry Geometry;  // on the job's paper (DQPageOnJobPaper)
         QPicture Picture;  // what was drawn, in device pixels
     };
     struct Job
     {
         QString Printer;
-        PrintJobSettings Settings;
+        PrintJobSettings Settings;  // as they reach the printer (DQFitJobPaper)
         std::vector<Page> Pages;
         bool Finished = false;
         bool Aborted = false;

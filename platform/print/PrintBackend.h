@@ -65,6 +65,8 @@ struct PrinterCapabilities
     int DefaultDuplex = 1;
 
     bool AcceptsCustomSize() const { return CustomMaxWidth > 0 && CustomMaxHeight > 0; }
+    // Whether it takes a user-defined paper of this portrait size.
+    bool AcceptsSize(int Width, int Height) const;
 };
 
 enum class PrinterState { Unknown, Idle, Processing, Stopped };
@@ -92,6 +94,10 @@ struct PrintJobSettings
     int Copies = 1;
     int Color = 0;         // 0 leave, 1 monochrome, 2 colour
     int Duplex = 0;        // 0 leave, 1 simplex, 2 long edge, 3 short edge
+    // The printer takes no paper of the requested size: the paper above is
+    // one it lists, and each page lies on it unscaled and unrotated from
+    // its top-left corner (DQFitJobPaper).
+    bool PaperFitted = false;
 };
 
 // One page's drawing surface: device pixels at DpiX/DpiY, the origin at the
@@ -105,6 +111,15 @@ struct PrintPageGeometry
     int OffsetX = 0;          // unprintable left/top edge, device pixels
     int OffsetY = 0;
 };
+
+// For a user-defined size the printer cannot take, chooses the paper the
+// job goes on: the narrowest (then shortest) listed paper that holds the
+// page as it lies, else the printer's default paper. Left to itself the printer system
+// would pick a paper of its own and rotate or shrink the page onto it.
+void DQFitJobPaper(const PrinterCapabilities &Caps, PrintJobSettings &Settings);
+// A page of the job as it goes onto the job's paper: a fitted paper's
+// size, the drawing where it was.
+PrintPageGeometry DQPageOnJobPaper(const PrintJobSettings &Settings, PrintPageGeometry Page);
 
 class PrintJob
 {

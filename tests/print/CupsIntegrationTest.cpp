@@ -125,8 +125,8 @@ TEST_F(CupsIntegration, EnumerationBehindTheBuiltInEntries)
     TDQPrinterList *list = DQPrinters();
     const QStringList names = Lines(list->Printers());
     ASSERT_EQ(names.mid(0, 2), (QStringList{"默认打印机", "虚拟打印机"}));
-    EXPECT_EQ(QStringList(names.mid(2)).size(), 3);
-    for (const char *queue : {"pdf", "trays", "ipp"})
+    EXPECT_EQ(QStringList(names.mid(2)).size(), 4);
+    for (const char *queue : {"pdf", "trays", "fixed", "ipp"})
         EXPECT_TRUE(names.mid(2).contains(QString::fromLatin1(queue))) << queue;
     EXPECT_EQ(list->DefaultPrinterIndex(), IndexOf("trays"));
     EXPECT_EQ(list->GetPrinterInfo(0), list->GetPrinterInfo(IndexOf("trays")));
@@ -266,6 +266,26 @@ TEST_F(CupsIntegration, LandscapeDriverPaperIsNotScaled)
     // A5 either way round, never shrunk onto another paper.
     EXPECT_NEAR(std::max(sizes[0].width(), sizes[0].height()), 595.28, 1.0);
     EXPECT_NEAR(std::min(sizes[0].width(), sizes[0].height()), 419.53, 1.0);
+}
+
+TEST_F(CupsIntegration, SizeThePrinterCannotTakeGoesOnAListedPaperUnturned)
+{
+    PrinterCapabilities caps;
+    ASSERT_TRUE(DQPrintBackend().Capabilities(QStringLiteral("fixed"), caps));
+    ASSERT_FALSE(caps.AcceptsCustomSize());
+    auto p = On("fixed");
+    p->SetPrinterInfo(256, 2100, 1200, 65535, dqpoPortrait, true);
+    QFile::remove(Scheduler->OutputFile("fixed"));
+    const int job = PrintOnePage(*p);
+    ASSERT_GT(job, 0);
+    ASSERT_EQ(CupsPrintBackend::WaitForJob("fixed", job, JobTimeoutMs), QStringLiteral("completed"))
+        << Scheduler->Log().toStdString();
+    EXPECT_EQ(JobAttribute(job, "media"), QStringLiteral("iso_a4_210x297mm"));
+    EXPECT_NE(JobAttribute(job, "orientation-requested"), QStringLiteral("landscape"));
+    const QList<QSizeF> sizes = pdfprobe::PageSizes(DQReadFile(Scheduler->OutputFile("fixed")));
+    ASSERT_EQ(sizes.size(), 1);
+    EXPECT_NEAR(sizes[0].width(), 595.28, 1.0);
+    EXPECT_NEAR(sizes[0].height(), 841.89, 1.0);
 }
 
 TEST_F(CupsIntegration, PrintToFileWritesTheFileOnly)

@@ -59,7 +59,13 @@ const char *const PpdHeader = R"PPD(*PPD-Adobe: "4.3"
 *PaperDimension A4/A4: "595 842"
 *PaperDimension Letter/US Letter: "612 792"
 *PaperDimension A5/A5: "420 595"
-*VariablePaperSize: True
+*DefaultResolution: 600dpi
+*DefaultFont: Courier
+*Font Courier: Standard "(002.004S)" Standard ROM
+)PPD";
+
+// Papers of the user's own size (the "fixed" queue takes none).
+const char *const PpdCustom = R"PPD(*VariablePaperSize: True
 *MaxMediaWidth: "1224"
 *MaxMediaHeight: "1584"
 *HWMargins: 12 12 12 12
@@ -69,9 +75,6 @@ const char *const PpdHeader = R"PPD(*PPD-Adobe: "4.3"
 *ParamCustomPageSize WidthOffset: 3 points 0 0
 *ParamCustomPageSize HeightOffset: 4 points 0 0
 *ParamCustomPageSize Orientation: 5 int 0 3
-*DefaultResolution: 600dpi
-*DefaultFont: Courier
-*Font Courier: Standard "(002.004S)" Standard ROM
 )PPD";
 
 const char *const PpdPlain = "*ColorDevice: False\n*DefaultColorSpace: Gray\n";
@@ -275,8 +278,9 @@ bool TestScheduler::Launch(const QString &cupsd)
                              "FileDevice Yes\nFatalErrors none\nSystemGroup " + groupName + "\n";
     if (!WriteFile(root + QStringLiteral("/etc/cupsd.conf"), conf)
         || !WriteFile(root + QStringLiteral("/etc/cups-files.conf"), files)
-        || !WriteFile(root + QStringLiteral("/ppd/pdf.ppd"), QByteArray(PpdHeader) + PpdPlain)
-        || !WriteFile(root + QStringLiteral("/ppd/trays.ppd"), QByteArray(PpdHeader) + PpdTrays)) {
+        || !WriteFile(root + QStringLiteral("/ppd/pdf.ppd"), QByteArray(PpdHeader) + PpdCustom + PpdPlain)
+        || !WriteFile(root + QStringLiteral("/ppd/trays.ppd"), QByteArray(PpdHeader) + PpdCustom + PpdTrays)
+        || !WriteFile(root + QStringLiteral("/ppd/fixed.ppd"), QByteArray(PpdHeader) + PpdPlain)) {
         FError = QStringLiteral("cannot write the scheduler's configuration");
         return false;
     }
@@ -316,6 +320,7 @@ bool TestScheduler::AddQueues()
     const QList<QStringList> steps = {
         {"-p", "pdf", "-E", "-v", "file://" + OutputFile("pdf"), "-P", root + "/ppd/pdf.ppd", "-D", "PDF file"},
         {"-p", "trays", "-E", "-v", "file://" + OutputFile("trays"), "-P", root + "/ppd/trays.ppd", "-D", "Trays"},
+        {"-p", "fixed", "-E", "-v", "file://" + OutputFile("fixed"), "-P", root + "/ppd/fixed.ppd", "-D", "Fixed papers"},
         {"-p", "ipp", "-E", "-v", QStringLiteral("ipp://%1/printers/trays").arg(Server()), "-m", "everywhere"},
         {"-d", "trays"},
     };
@@ -342,6 +347,7 @@ bool TestScheduler::WaitForQueues()
     };
     const Wanted wanted[] = {
         {"pdf", "media-supported", "iso_a4_210x297mm"},   {"trays", "media-supported", "iso_a4_210x297mm"},
+        {"fixed", "media-supported", "iso_a4_210x297mm"},
         {"trays", "media-source-supported", "tray-2"},    {"ipp", "media-supported", "iso_a4_210x297mm"},
         {"ipp", "media-source-supported", "tray-2"},
     };

@@ -2,7 +2,8 @@
 // A private CUPS scheduler for the integration tests: its own folders under
 // a temporary directory, listening on a free loopback port, no browsing,
 // no authentication. Queues: "pdf" (PDF to a file), "trays" (trays, duplex
-// and colour, PDF to a file) and "ipp" (an IPP Everywhere queue set up from
+// and colour, PDF to a file), "fixed" (listed papers only, no size of the
+// user's own, PDF to a file) and "ipp" (an IPP Everywhere queue set up from
 // what the "trays" queue announces over IPP). libcups in this process is
 // pointed at it while it runs. Start returns once every queue answers with
 // the papers and trays the tests rely on: the scheduler builds the IPP
@@ -29,7 +30,7 @@ public:
 
     QString Error() const { return FError; }
     QString Server() const { return QStringLiteral("127.0.0.1:%1").arg(FPort); }
-    // Where the file queues write ("pdf.pdf", "trays.pdf").
+    // Where the file queues write ("pdf.pdf", "trays.pdf", "fixed.pdf").
     QString OutputFile(const QString &Queue) const;
     // Runs a CUPS command-line tool against this scheduler; its output, or
     // an empty string with ok false.
