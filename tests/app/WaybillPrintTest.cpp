@@ -313,3 +313,76 @@ TEST_F(WaybillPrint, RequestFromTheDatabase)
 }
 
 } // namespace
+
+// Long entries of real waybills show whole within their boxes: nothing is
+// cut off and no ink runs onto the neighbouring fields.
+TEST_F(WaybillPrint, LongNamesAndAddressesStayWithinTheirBoxes)
+{
+    // The fields where the template places them, as a fresh print window
+    // shows them.
+    TDQReport layout;
+    ASSERT_TRUE(layout.LoadFromFile(FTemplate));
+    TWaybillRequest r = Filled();
+    for (int k = 1; k <= 12; ++k) {
+        TDQView *memo = layout.FindObject(QStringLiteral("memo%1").arg(k));
+        ASSERT_NE(memo, nullptr);
+        r.Memos[size_t(k)].Left = memo->GetspLeft(0);
+        r.Memos[size_t(k)].Top = memo->GetspLeft(1);
+        r.Memos[size_t(k)].Text.clear();
+    }
+    ASSERT_TRUE(RunWaybillPrint(FReport, FTemplate, r, FPreview).Ok);
+    const QImage blank = RenderWaybillPage(FReport, false);
+
+    struct Case
+    {
+        int memo;
+        QString text;
+        int lines; // at least this many wrapped lines
+    };
+    const Case cases[] = {
+        {1, QStringLiteral("广东省深圳市南山区粤海街道科技园南区高新南七道数字技术园B1栋5楼501室"), 3},
+        {4, QStringLiteral("浙江省杭州市西湖区文三路478号华星时代广场A座1208室（前台代收）"), 2},
+        {2, QStringLiteral("阿卜杜热合曼·买买提"), 1},
+        {5, QStringLiteral("欧阳司马长风"), 1},
+        {9, QStringLiteral("深圳市溪栎信息技术有限公司"), 1},
+        {12, QStringLiteral("新疆维吾尔自治区乌鲁木齐市"), 1},
+        {3, QStringLiteral("0755-86001234 13800138000"), 2},
+        {7, QStringLiteral("518057"), 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        TWaybillRequest one = r;
+        one.Memos[size_t(c.memo)].Text = c.text;
+        ASSERT_TRUE(RunWaybillPrint(FReport, FTemplate, one, FPreview).Ok);
+        TDQView *memo = FReport.FindObject(QStringLiteral("memo%1").arg(c.memo));
+        const QRect box(memo->GetspLeft(0), memo->GetspLeft(1), memo->GetspLeft(2), memo->GetspLeft(3));
+        const QImage page = RenderWaybillPage(FReport, false);
+        ASSERT_EQ(page.size(), blank.size());
+        int outside = 0;
+        int atRightEdge = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x) {
+                const bool dark = page.pixelColor(x, y).lightness() < 128 && blank.pixelColor(x, y).lightness() >= 128;
+                if (dark && !box.contains(x, y))
+                    ++outside;
+                // Text cut at the box's edge leaves ink in its last columns.
+                if (dark && box.contains(x, y) && x >= box.right() - 1)
+                    ++atRightEdge;
+            }
+        EXPECT_EQ(outside, 0) << "box " << box.x() << "," << box.y() << " " << box.width() << "x" << box.height();
+        EXPECT_EQ(atRightEdge, 0);
+        // Wrapped into lines that fit the box, every character kept, in a
+        // legible font.
+        auto *view = dynamic_cast<TDQCustomMemoView *>(memo);
+        ASSERT_NE(view, nullptr);
+        QStringList lines;
+        for (int i = 0; i < view->FSMemo->Count(); ++i)
+            if (QString line = view->FSMemo->Strings(i).remove(QChar(1)); !line.isEmpty())
+                lines << line;
+        EXPECT_GE(lines.size(), c.lines) << lines.join(u'|').toStdString();
+        EXPECT_LE(view->FVHeight, box.height());
+        EXPECT_GE(view->Font()->Size(), 7);
+        // A space where a line was broken may go.
+        EXPECT_EQ(lines.join(QString()).remove(u' '), QString(c.text).remove(u' '));
+    }
+}

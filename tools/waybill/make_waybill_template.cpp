@@ -3,7 +3,10 @@
 // waybill: zero margins, a 210 x 120 mm user paper, the scanned waybill
 // "Picture1" behind everything (not printed onto pre-printed forms), the
 // twelve field texts memo1..memo12 sized for their fields and printed as
-// typed, and the banner line memo13.
+// typed, and the banner line memo13. Long entries show whole: addresses,
+// names, companies, regions and telephones wrap onto further lines of their
+// box, and their font shrinks only when even that does not hold them; post
+// codes stay on one line and shrink to its width.
 #include <QGuiApplication>
 #include <cstdio>
 
@@ -25,13 +28,17 @@ struct TMemoPlace
 {
     int Memo;
     int Left, Top, Width; // screen pixels, as the print window's edits
+    int Height;           // pixels: lines of the field font are 13 apart
+    bool Wraps;           // text wraps; else one line shrunk to the width
 };
 
-// memo k shows the print window's field edit of the same place.
+// memo k shows the print window's field edit of the same place; each box
+// reaches down to the next field below it in that layout.
 const TMemoPlace Places[] = {
-    {1, 86, 61, 193},  {2, 86, 131, 83},  {3, 86, 160, 83},   {4, 344, 61, 201},
-    {5, 344, 131, 76}, {6, 344, 158, 76}, {7, 86, 200, 83},   {8, 344, 200, 76},
-    {9, 86, 104, 83},  {10, 344, 104, 76}, {11, 596, 61, 93}, {12, 596, 104, 93},
+    {1, 86, 61, 193, 42, true},   {2, 86, 131, 83, 26, true},   {3, 86, 160, 83, 26, true},
+    {4, 344, 61, 201, 42, true},  {5, 344, 131, 76, 26, true},  {6, 344, 158, 76, 26, true},
+    {7, 86, 200, 83, 21, false},  {8, 344, 200, 76, 21, false}, {9, 86, 104, 83, 26, true},
+    {10, 344, 104, 76, 26, true}, {11, 596, 61, 93, 42, true},  {12, 596, 104, 93, 42, true},
 };
 
 int32_t Mm(double pixels)
@@ -77,9 +84,12 @@ void Write(const QString &file)
         memo->FmmLeft = Mm(p.Left);
         memo->FmmTop = Mm(p.Top);
         memo->FmmWidth = Mm(p.Width);
-        memo->FmmHeight = Mm(21);
+        memo->FmmHeight = Mm(p.Height);
         memo->SetTextOnly(true);
-        memo->SetWordWrap(false);
+        memo->SetWordWrap(p.Wraps);
+        // Chinese punctuation never starts a line.
+        memo->SetWordBreak(p.Wraps);
+        memo->SetScaleFontType(p.Wraps ? dqstByHeight : dqstByWidth);
     }
     auto *banner = Create<TDQMemoView>(dqtcMemo, page, QStringLiteral("memo13"));
     banner->FmmLeft = Mm(8);
