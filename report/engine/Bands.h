@@ -266,6 +266,9 @@ public:
     // place; true when there were any. The page's Y (and page) move below
     // what they printed.
     bool PrintSubReports();
+    // Renders the band's stretchable sub-reports and reads their objects
+    // onto the band (output only); the lowest bottom of them, 0 with none.
+    int32_t RenderStretchSubReports();
 
     // Band values for scripts and expressions (ROWNO, ROWCOUNT, ...).
     bool GetPropValue(TObject *aObject, const QString &aPropName, Variant &aValue,

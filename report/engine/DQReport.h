@@ -496,6 +496,7 @@ public:
     // Begin of a prepared page (sender, page number); one prepared page of
     // a file is about to be read (number from 1, count).
     TDQPageEvent FOnBeginPage;
+    TDQPageEvent FOnEndPage;
     TEvent<int32_t, int32_t> FOnReadOneEndPage;
     TEvent<TDQReport *> FOnLoadReportSetting;
     TEvent<TDQReport *> FOnSaveReportSetting;

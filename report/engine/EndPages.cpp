@@ -500,15 +500,19 @@ void TDQEndPages::Clear()
     FOutLines->Clear();
 }
 
+void DQBeginPageEvents(TDQReport *aReport, TDQReportPage *aPage)
+{
+    if (aReport->FOnBeginPage)
+        aReport->FOnBeginPage(aReport, aReport->FPageNo);
+    if (aPage->FOnBeginPage)
+        aPage->FOnBeginPage(aPage, aReport->FPageNo);
+}
+
 TDQEndPage *TDQEndPages::Add(TDQReportPage *aPage)
 {
     if (!FPages.isEmpty())
         FPages.last()->AfterEndPage();
-    TDQReport *report = FParentReport;
-    if (report->FOnBeginPage)
-        report->FOnBeginPage(report, report->FPageNo);
-    if (aPage->FOnBeginPage)
-        aPage->FOnBeginPage(aPage, report->FPageNo);
+    DQBeginPageEvents(FParentReport, aPage);
     auto *page = new TDQEndPage(this);
     page->AssignFromReportPage(aPage, std::max(0, bkPictureCount() - 1));
     FPages.append(page);

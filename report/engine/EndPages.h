@@ -192,6 +192,11 @@ private:
 // and class name, then freed.
 using TDQPlacedObjectVisitor = std::function<void(TDQView *, uint8_t, const QString &)>;
 void DQReadPlacedObjects(TStream *aStream, TDQReport *aReport, const TDQPlacedObjectVisitor &aVisit);
+// The next such record alone, kept by the caller (null at the end).
+std::unique_ptr<TDQView> DQReadPlacedObject(TStream *aStream, TDQReport *aReport, uint8_t &aCode, QString &aClassName);
+// A generated page begins: the report's begin-page event, then aPage's,
+// with the report's current page number.
+void DQBeginPageEvents(TDQReport *aReport, TDQReportPage *aPage);
 // Writes one object record: type code, class name of an add-in object, the
 // object.
 void DQWritePlacedObject(TStream *aStream, TDQView *aView, uint8_t aCode, const QString &aClassName);

@@ -31,23 +31,33 @@ int Pixels(int32_t aMM) { return static_cast<int>(Round(DQFromMMThousandths(aMM,
 
 } // namespace
 
+std::unique_ptr<TDQView> DQReadPlacedObject(TStream *aStream, TDQReport *aReport, uint8_t &aCode, QString &aClassName)
+{
+    if (aStream->Position() >= aStream->Size())
+        return nullptr;
+    aCode = DQReadByte(aStream);
+    if (aCode > DQAddInObjectCode)
+        return nullptr;
+    aClassName = aCode == DQAddInObjectCode ? DQReadString(aStream) : QString();
+    std::unique_ptr<TDQCustomView> created = DQCreateObject(aCode, aClassName);
+    auto *view = dynamic_cast<TDQView *>(created.get());
+    if (!view)
+        return nullptr;
+    created.release();
+    std::unique_ptr<TDQView> owned(view);
+    view->NeedCreateName = false;
+    view->StreamMode = dqsmPrinting;
+    view->SetParentReport(aReport);
+    view->LoadFromStream(aStream);
+    return owned;
+}
+
 void DQReadPlacedObjects(TStream *aStream, TDQReport *aReport, const TDQPlacedObjectVisitor &aVisit)
 {
-    while (aStream->Position() < aStream->Size()) {
-        const uint8_t code = DQReadByte(aStream);
-        if (code > DQAddInObjectCode)
-            break;
-        const QString className = code == DQAddInObjectCode ? DQReadString(aStream) : QString();
-        std::unique_ptr<TDQCustomView> created = DQCreateObject(code, className);
-        auto *view = dynamic_cast<TDQView *>(created.get());
-        if (!view)
-            break;
-        view->NeedCreateName = false;
-        view->StreamMode = dqsmPrinting;
-        view->SetParentReport(aReport);
-        view->LoadFromStream(aStream);
-        aVisit(view, code, className);
-    }
+    uint8_t code = 0;
+    QString className;
+    while (std::unique_ptr<TDQView> view = DQReadPlacedObject(aStream, aReport, code, className))
+        aVisit(view.get(), code, className);
 }
 
 void DQWritePlacedObject(TStream *aStream, TDQView *aView, uint8_t aCode, const QString &aClassName)

@@ -247,7 +247,8 @@ void TDQBand::DoPrint()
 bool TDQBand::CheckSpace(int32_t aTop, int32_t aHeight, bool aTryNextColumn)
 {
     TDQReportPage *page = ReportPage();
-    if (!page || FBandType == dqbtPageFooter || FBandType == dqbtOverlay || FBandType == dqbtColumnFooter)
+    if (!page || FBandType == dqbtPageFooter || FBandType == dqbtOverlay || FBandType == dqbtColumnFooter ||
+        page->FSubPageStream)
         return false;
     const bool lineLimit =
         FLinesPerPage > 0 && FNowLine >= (GetPrintColumnFirst() ? FLinesPerPage * FColumns : FLinesPerPage);
@@ -408,6 +409,7 @@ int32_t TDQBand::CalcBandHeight()
             height = std::max(height, v->FmmTop + own);
         }
     }
+    height = std::max(height, RenderStretchSubReports());
     FCalculatedHeight = height;
     return height;
 }
@@ -453,6 +455,9 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
     }
 
     FInPageBreakFlag = true;
+    // Texts expanded again read this band's values, not those of the
+    // headers a page break printed meanwhile.
+    report->FCurrentBand = this;
     for (TDQView *v : FObjects) {
         auto *rv = dynamic_cast<TDQReportView *>(v);
         if (!rv)
@@ -622,7 +627,8 @@ void TDQBand::PrintObject(TDQView *aView)
                 bottom += FmmHeight - rv->FmmOldTop - rv->FmmOldHeight;
             FMaxY = std::max(FMaxY, bottom);
         }
-        const bool wanted = !master->FDoublePass || master->FFinalPass || FInPageBreakFlag || report->HaveHookObject;
+        const bool wanted = !master->FDoublePass || master->FFinalPass || FInPageBreakFlag || report->HaveHookObject ||
+                            page->FAlwayPlaceOnEndPage;
         if (wanted && rv && page->FCurrentEndPages) {
             const int32_t left = aView->FmmLeft, top = aView->FmmTop;
             aView->FmmLeft = page->FmmCurrentX + page->FmmOffsetX + left;
@@ -793,7 +799,7 @@ void TDQReportPage::PrintPage()
     AutoCenterObjects(master->FPageNo);
     // The flow a child sub-report prints in has not ended its page.
     if (!child)
-        FOnEndPage(this, master->FPageNo);
+        EndPageEvents();
     if (!FIsSubReportPage)
         master->FPageNo = pageNo + 1;
     FLastPrintBand = nullptr;
@@ -1024,6 +1030,8 @@ bool TDQReportPage::GroupBreak(TDQBand *aBand, TPendingStack &aStack, bool &aGro
 
 void TDQReportPage::NewPage()
 {
+    if (FSubPageStream)
+        return;
     TDQReport *master = MasterOf(FParentReport);
     FFlag_NewPage = true;
     const int32_t pageNo = master->FPageNo;
@@ -1085,6 +1093,8 @@ void TDQReportPage::NewPage()
 
 void TDQReportPage::NewColumn(TDQBand *aBand)
 {
+    if (FSubPageStream)
+        return;
     FFlag_NewPage = true;
     TransferToCachePage();
     const bool savedBreak = FInColumnBreak;
@@ -1166,7 +1176,7 @@ void TDQReportPage::DrawPageFooters(bool aLastPage)
     const bool skip = !pf || (master->FPageNo == 0 && !pf->GetPrintOnFirstPage()) ||
                       (aLastPage && !pf->GetPrintOnLastPage());
     if (!skip) {
-        FOnEndPage(this, master->FPageNo);
+        EndPageEvents();
         ShowBand(pf);
     }
     master->FPageNo = FCurrentEndPages->PageCount() - 1;

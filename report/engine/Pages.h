@@ -396,7 +396,11 @@ public:
     int32_t FmmColumnWidth = 0;
     bool FInDrawPageHeader = false;
     TDQBand *FLastPrintBand = nullptr;
+    // Set while the page renders a stretchable sub-report into a stream:
+    // every band fits, objects are placed in every pass, and no page or
+    // column breaks.
     TStream *FSubPageStream = nullptr;
+    bool FAlwayPlaceOnEndPage = false;
     int32_t FCurrentPos = 1;
     int32_t FColumnPos = 1;
     int32_t FmmCurrentX = 0;
@@ -463,6 +467,10 @@ public:
     void TransferFixedTypeSubReportViews(int aPageNo);
     // Frees the fixed sub-reports' own page lists.
     void FreeChildReports();
+    // A generated page of this page ends: the report's end-page event and
+    // the page's (both again through the master report when the report is
+    // not its own master).
+    void EndPageEvents();
     // The fixed sub-report page's own generated pages while its parent
     // prints.
     std::unique_ptr<IDQPageOutput> FChildEndPages;

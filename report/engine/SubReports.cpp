@@ -3,7 +3,9 @@
 // copied onto the main page's generated pages at the object's place (a
 // longer one adds pages). A child sub-report's page prints inside the flow
 // of the band that holds the object, on the master's generated pages, and
-// the band continues below what it printed.
+// the band continues below what it printed. A stretchable sub-report's
+// page is rendered into a stream whose objects the band takes as its own
+// and stretches to, so it splits across pages like any stretched band.
 #include <algorithm>
 #include <vector>
 
@@ -25,11 +27,17 @@ TDQReportPage *PageOf(const TDQSubReportView *aView)
 }
 
 // A fixed sub-report page's own generated pages: plain object streams.
-// They are never shown; their objects move onto the main pages.
+// They are never shown; their objects move onto the main pages. Each page
+// begins with the begin-page events as a page of the report does.
 class TChildPages : public IDQPageOutput
 {
 public:
-    void AddPage(TDQReportPage *) override { FStreams.push_back(std::make_unique<TMemoryStream>()); }
+    void AddPage(TDQReportPage *aPage) override
+    {
+        if (TDQReport *master = MasterOf(aPage->ParentReport()))
+            DQBeginPageEvents(master, aPage);
+        FStreams.push_back(std::make_unique<TMemoryStream>());
+    }
     int PageCount() const override { return int(FStreams.size()); }
     TStream *PageStream(int aIndex) override
     {
@@ -43,6 +51,52 @@ public:
 private:
     std::vector<std::unique_ptr<TMemoryStream>> FStreams;
 };
+
+// What a stretchable sub-report's page prints: one stream, whatever the
+// page number; it never adds pages and is always on its last one.
+class TStretchOutput : public IDQPageOutput
+{
+public:
+    explicit TStretchOutput(TDQReport *aMaster) : FMaster(aMaster) {}
+    void AddPage(TDQReportPage *) override {}
+    int PageCount() const override { return FMaster->FPageNo + 1; }
+    TStream *PageStream(int) override
+    {
+        Stream.SetPosition(Stream.Size());
+        return &Stream;
+    }
+    TMemoryStream Stream;
+
+private:
+    TDQReport *FMaster;
+};
+
+// A sub-report's page printing inside a band prints on the paper of the
+// band's page.
+void TakePaperOf(TDQReportPage *aSubPage, const TDQReportPage *aPage)
+{
+    for (int i = 0; i < 4; ++i)
+        aSubPage->SetMargin(i, aPage->Margin(i));
+    aSubPage->PrinterInfo = aPage->PrinterInfo;
+    aSubPage->FPageSize = aPage->FPageSize;
+    aSubPage->FPageWidth = aPage->FPageWidth;
+    aSubPage->FPageHeight = aPage->FPageHeight;
+    aSubPage->FPageOrientation = aPage->FPageOrientation;
+    aSubPage->FPageBin = aPage->FPageBin;
+}
+
+// The page of a sub-report object of that kind that can print inside
+// aPage's flow now: none for a page nesting itself, one already printing
+// (a loop) or one not prepared.
+TDQReportPage *PrintableSubPage(TDQView *aView, TDQSubReportType aType, const TDQReportPage *aPage)
+{
+    auto *sub = dynamic_cast<TDQSubReportView *>(aView);
+    TDQReportPage *subPage = PageOf(sub);
+    if (!sub || sub->SubReportType() != aType || !subPage || subPage == aPage || subPage->FPrinting ||
+        !subPage->FBandsPrepared)
+        return nullptr;
+    return subPage;
+}
 
 // The own page of a fixed sub-report that belongs on main page aIndex
 // (counted from the main page's first): that page, else its last page when
@@ -78,7 +132,8 @@ void TDQReportPage::PrintChildTypeSubReports()
 {
     TDQReport *report = FParentReport;
     TDQReport *master = MasterOf(report);
-    if (FSubReports.isEmpty() || !master)
+    // Rendered into a band, the page has no pages to lay them on.
+    if (FSubReports.isEmpty() || !master || FSubPageStream)
         return;
     const int32_t savedPageNo = master->FPageNo;
     struct Restore
@@ -179,6 +234,21 @@ void TDQReportPage::FreeChildReports()
         }
 }
 
+void TDQReportPage::EndPageEvents()
+{
+    TDQReport *report = FParentReport;
+    TDQReport *master = MasterOf(report);
+    if (!master)
+        return;
+    const int32_t pageNo = master->FPageNo;
+    report->FOnEndPage(report, pageNo);
+    FOnEndPage(this, pageNo);
+    if (master != report) {
+        master->FOnEndPage(master, pageNo);
+        FOnEndPage(this, pageNo);
+    }
+}
+
 bool TDQBand::PrintSubReports()
 {
     auto *report = dynamic_cast<TDQReport *>(FParentReport);
@@ -191,21 +261,11 @@ bool TDQBand::PrintSubReports()
     int32_t furthest = startPage, endY = 0;
     TDQCustomPage *savedCurrent = report->FCurrentPage;
     for (TDQView *v : FSubReports) {
-        auto *sub = dynamic_cast<TDQSubReportView *>(v);
-        TDQReportPage *subPage = PageOf(sub);
-        if (!sub || sub->SubReportType() != dqstChild || !subPage || subPage == page || subPage->FPrinting ||
-            !subPage->FBandsPrepared)
+        TDQReportPage *subPage = PrintableSubPage(v, dqstChild, page);
+        if (!subPage)
             continue;
         master->FPageNo = startPage;
-        // The sub-report's page prints with the paper of the page it is in.
-        for (int i = 0; i < 4; ++i)
-            subPage->SetMargin(i, page->Margin(i));
-        subPage->PrinterInfo = page->PrinterInfo;
-        subPage->FPageSize = page->FPageSize;
-        subPage->FPageWidth = page->FPageWidth;
-        subPage->FPageHeight = page->FPageHeight;
-        subPage->FPageOrientation = page->FPageOrientation;
-        subPage->FPageBin = page->FPageBin;
+        TakePaperOf(subPage, page);
         subPage->FmmCurrentX = subPage->FmmCurrentX1 = startX + v->FmmLeft;
         subPage->FmmCurrentY = startY + v->FmmTop;
         subPage->FCurrentEndPages = page->FCurrentEndPages;
@@ -253,4 +313,74 @@ bool TDQBand::PrintSubReports()
         }
     }
     return true;
+}
+
+int32_t TDQBand::RenderStretchSubReports()
+{
+    auto *report = dynamic_cast<TDQReport *>(FParentReport);
+    TDQReport *master = MasterOf(report);
+    TDQReportPage *page = ReportPage();
+    if (!master || !page)
+        return 0;
+    QList<std::pair<TDQView *, TDQReportPage *>> subs;
+    for (TDQView *v : FSubReports)
+        if (TDQReportPage *subPage = PrintableSubPage(v, dqstStretcheable, page))
+            subs.append({v, subPage});
+    if (subs.isEmpty())
+        return 0;
+
+    FOriginalObjectsCount = int32_t(FObjects.size());
+    int32_t bottom = 0;
+    for (const auto &[v, subPage] : subs) {
+        TStretchOutput out(master);
+        TakePaperOf(subPage, page);
+        // Placed with the band, which adds the page's current X; the
+        // sub-report's rows start at the object's place in the band.
+        subPage->FmmCurrentX = subPage->FmmCurrentX1 = v->FmmLeft;
+        subPage->FmmCurrentY = v->FmmTop;
+        // The report goes on with this band; the page prints as before.
+        struct Back
+        {
+            TDQReport *Report;
+            TDQCustomPage *CurrentPage;
+            TDQView *CurrentBand, *CurrentView;
+            TDQReportPage *Page;
+            IDQPageOutput *Output;
+            ~Back()
+            {
+                Report->FCurrentPage = CurrentPage;
+                Report->FCurrentBand = CurrentBand;
+                Report->FCurrentView = CurrentView;
+                Page->FCurrentEndPages = Output;
+                Page->FSubPageStream = nullptr;
+                Page->FAlwayPlaceOnEndPage = false;
+            }
+        } back{report, report->FCurrentPage, report->FCurrentBand, report->FCurrentView, subPage,
+               subPage->FCurrentEndPages};
+        subPage->FCurrentEndPages = &out;
+        subPage->FSubPageStream = &out.Stream;
+        subPage->FAlwayPlaceOnEndPage = true;
+        subPage->FPrintChildTypeSubReportPage = false;
+        report->FCurrentPage = subPage;
+        subPage->PrintPage();
+
+        out.Stream.SetPosition(0);
+        uint8_t code = 0;
+        QString className;
+        while (std::unique_ptr<TDQView> view = DQReadPlacedObject(&out.Stream, report, code, className)) {
+            view->FParentPage = page;
+            view->ParentBand = this;
+            if (auto *rv = dynamic_cast<TDQReportView *>(view.get())) {
+                rv->OutputOnly = true;
+                rv->SetTextOnly(true);
+                rv->FmmOldTop = view->FmmTop;
+                rv->FmmOldHeight = view->FmmHeight;
+            }
+            if (auto *s = dynamic_cast<TDQStretcheableView *>(view.get()))
+                s->DrawMode = dqdmAll;
+            bottom = std::max(bottom, view->FmmTop + view->FmmHeight);
+            FObjects.append(view.release());
+        }
+    }
+    return bottom;
 }

@@ -134,9 +134,11 @@ void TDQSubReportView::Prepare()
         return;
     FCanPrint = false;
     IDQViewPage *page = GetPage();
-    if (!page)
-        return;
     IDQViewPage *ownPage = FParentPage;
+    // A page cannot print inside itself; its links to the page it does
+    // print in stay as they are.
+    if (!page || page == ownPage)
+        return;
     page->SetIsSubReportPage(true);
     page->SetParentPage(ownPage);
     page->SetSubReportView(this);

@@ -2,6 +2,8 @@
 // Small templates built in code for the engine tests: a 100 x 100 mm page
 // with 10 mm margins (80 x 80 mm to print on), bands and text objects
 // placed in millimetres, and the prepared pages read back from their dump.
+#include <gtest/gtest.h>
+
 #include <QStringList>
 #include <algorithm>
 #include <optional>
@@ -11,6 +13,7 @@
 #include "report/engine/EndPages.h"
 #include "report/engine/Pages.h"
 #include "report/model/MemoView.h"
+#include "report/model/OutlineSubReport.h"
 #include "report/model/Variables.h"
 #include "tests/engine/FakeReportData.h"
 
@@ -80,6 +83,18 @@ template <class T> T *LabelBand(TDQReportPage *Page, const QString &Name, double
     return b;
 }
 
+// A sub-report object on aPage embedding page aSubPage of the report,
+// named "Sub<aSubPage>".
+inline TDQSubReportView *AddSubReport(TDQReportPage *aPage, int aSubPage, TDQSubReportType aType, double aLeftMM,
+                                      double aTopMM, double aWidthMM, double aHeightMM)
+{
+    auto *s = Add<TDQSubReportView>(aPage, QStringLiteral("Sub%1").arg(aSubPage), aLeftMM, aTopMM, aWidthMM,
+                                    aHeightMM);
+    s->SetSubPage(aSubPage);
+    s->SetSubReportType(aType);
+    return s;
+}
+
 // A whole-number field of a dump line, e.g. Field(line, "Top").
 inline int Field(const QString &Line, const char *Name)
 {
@@ -142,6 +157,44 @@ inline QString DumpPlaces(TDQReport &r)
         },
         QStringLiteral(" "), QStringLiteral(" | "));
 }
+
+// Prepares the report and reads every prepared page back as
+// "text@left,top ..." (whole millimetres) in stream order, pages joined by
+// " | ". A last line of character 1 alone (the lines were wrapped when
+// measured) is left out.
+inline std::string BuildTextsAt(TDQReport &r)
+{
+    EXPECT_TRUE(r.PrepareReport()) << r.ErrorMsg.toStdString();
+    return DumpPages(
+               r,
+               [](const QString &line) -> std::optional<QString> {
+                   QString text = TextOf(line);
+                   if (text.endsWith(QStringLiteral("\\n\u0001")))
+                       text.chop(3);
+                   return QStringLiteral("%1@%2,%3")
+                       .arg(text)
+                       .arg(Field(line, "Left") / 1000)
+                       .arg(Field(line, "Top") / 1000);
+               },
+               QStringLiteral(" "), QStringLiteral(" | "))
+        .toStdString();
+}
+
+// A report of a main page and the page (index 1) its sub-report objects
+// embed; errors are kept in ErrorMsg instead of a message box.
+struct MainAndSubPage
+{
+    MainAndSubPage() : Main(AddPage(R)), Sub(AddPage(R)) { R.FShowErrorMsg = false; }
+    // The main page's header "H" at the top and footer "P<page>" at 70 mm.
+    void Frame()
+    {
+        Band<TDQBandPageHeader>(Main, "PH", 0, "H");
+        Band<TDQBandPageFooter>(Main, "PF", 70, "P[_DQ_Page]");
+    }
+    TDQReport R;
+    TDQReportPage *Main;
+    TDQReportPage *Sub;
+};
 
 // "top+height" in whole millimetres of the objects called Name, all pages.
 inline QString DumpCells(TDQReport &r, const QString &Name)
