@@ -7,10 +7,10 @@
 #include <QImage>
 #include <QTemporaryDir>
 
-#include "platform/db/DBConnection.h"
 #include "platform/db/DBQuery.h"
 #include "report/engine/DBDataset.h"
 #include "report/model/PictureView.h"
+#include "tests/db/DBTestSupport.h"
 #include "tests/engine/EngineFixture.h"
 #include "tests/engine/TemplateParts.h"
 
@@ -44,11 +44,9 @@ using BlobBeforePrint = EngineTest;
 TEST_F(BlobBeforePrint, APictureBoundToABlobFieldLoadsItFirst)
 {
     QTemporaryDir dir;
-    TDBConnection db;
-    db.SetParam(QStringLiteral("Database"), dir.filePath(QStringLiteral("pics.sqlite")));
-    db.SetParam(QStringLiteral("OpenMode"), QStringLiteral("Create"));
-    db.Open();
-    TDBQuery setup(&db);
+    std::unique_ptr<TDBConnection> db = MakeConnection(dir.filePath(QStringLiteral("pics.sqlite")), QString(), true);
+    db->Open();
+    TDBQuery setup(db.get());
     setup.SetSQL(QStringLiteral("CREATE TABLE pics (id INTEGER PRIMARY KEY, name TEXT, img BLOB)"));
     setup.ExecSQL();
     setup.SetSQL(QStringLiteral("INSERT INTO pics (name, img) VALUES (?, ?)"));
@@ -57,7 +55,7 @@ TEST_F(BlobBeforePrint, APictureBoundToABlobFieldLoadsItFirst)
         setup.SetParams({TDBValue(QString::fromLatin1(name)), img.isEmpty() ? TDBValue() : TDBValue(img)});
         setup.ExecSQL();
     }
-    TDBQuery query(&db);
+    TDBQuery query(db.get());
     query.SetSQL(QStringLiteral("SELECT name, img FROM pics ORDER BY id"));
     TDQDBDataset pics(nullptr, &query);
     pics.SetAliasName(QStringLiteral("Pics"));
