@@ -249,7 +249,9 @@ void TDQCustomBandView::LoadFromStream(TStream *Stream)
     FRangeEnd = static_cast<TDQRangeEnd>(DQReadEnum(Stream, dqreDefault, "band range end"));
     FRangeEndCount = DQReadInt32(Stream);
     FmmColumnGap = DQReadInt32(Stream);
-    FColumns = DQReadInt32(Stream);
+    // A count of 0 is taken as one column, as the build does; beyond that
+    // range the band is damaged.
+    FColumns = DQReadBoundedInt32(Stream, 0, DQMaxBandColumns, "band column count");
     FmmColumnWidth = DQReadInt32(Stream);
     FGroupCondition = DQReadString(Stream);
     FmmColumnOffset = v >= 1 ? DQReadInt32(Stream) : 0;

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -50,6 +51,9 @@ using TDQBandBeforePrintRecordEvent = TEvent<TObject *, int32_t &>;
 
 // Newest band stream version written.
 constexpr uint16_t DQBandStreamVersion = 6;
+// Most band columns a stored band may ask for; more than any page holds,
+// few enough that a damaged count cannot keep a build going for ever.
+constexpr int32_t DQMaxBandColumns = 1000;
 
 // Bits of the view flag word that bands use.
 constexpr uint32_t DQBandNewPageAfter = 1u << 0;
@@ -123,6 +127,9 @@ public:
     void SetLinesPerPage(int32_t Value) { FLinesPerPage = Value; }
     int32_t Columns() const { return FColumns; }
     void SetColumns(int32_t Value) { FColumns = Value; }
+    // The columns a build prints: the stored count within 1 and
+    // DQMaxBandColumns.
+    int32_t PrintColumns() const { return std::clamp<int32_t>(FColumns, 1, DQMaxBandColumns); }
     int64_t GetRangeBeginOrd() const { return FRangeBegin; }
     void SetRangeBeginOrd(int64_t Value) { FRangeBegin = TDQRangeBegin(Value); }
     int64_t GetRangeEndOrd() const { return FRangeEnd; }
@@ -269,6 +276,11 @@ public:
     // Renders the band's stretchable sub-reports and reads their objects
     // onto the band (output only); the lowest bottom of them, 0 with none.
     int32_t RenderStretchSubReports();
+    // Design height of the chain of child bands that print after this one.
+    int32_t CalcChildBandHeight() const;
+    // The band's outline entry at its current top (nothing without an
+    // outline text).
+    void MakeOutlineText();
 
     // Band values for scripts and expressions (ROWNO, ROWCOUNT, ...).
     bool GetPropValue(TObject *aObject, const QString &aPropName, Variant &aValue,
@@ -373,6 +385,11 @@ private:
     void CrossColumnsOnNextPage(TDQBand *aBand);
     void CrossNewPage(TDQBand *aBand);
     void DoPrint();
+    // KeepChild and KeepFooter: true when the band moved on to a new column
+    // or page so that what must print with it fits.
+    bool ApplyKeepRules(int32_t aHeight);
+    // Page X of band column aColumn (from 1).
+    int32_t ColumnX(int32_t aColumn) const;
     void MakeColumns();
     void DrawRepeatHeader();
     void PrintObject(TDQView *aView);

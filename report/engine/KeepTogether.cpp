@@ -29,6 +29,58 @@ QString OutlineLine(const QString &aText, int aPageNo, int aTopPixels, int aLeve
 
 int Pixels(int32_t aMM) { return static_cast<int>(Round(DQFromMMThousandths(aMM, dqutScreenPixels))); }
 
+// The page (or the page it is embedded in) generates a fixed sub-report
+// into the sub-report's own page list, which is never shown: outline
+// entries reach the outline when those pages are copied onto main pages.
+bool InFixedSubReport(const TDQReportPage *aPage)
+{
+    auto *parent = dynamic_cast<TDQCustomPage *>(aPage->FParentPage);
+    return aPage->FPrintChildTypeSubReportPage || (parent && parent->FPrintChildTypeSubReportPage);
+}
+
+TStringList *OutlineOf(IDQPageOutput *aPages)
+{
+    auto *pages = dynamic_cast<TDQEndPages *>(aPages);
+    return pages ? pages->OutLines() : nullptr;
+}
+
+// One outline entry for what the page prints at aTop. As an object it
+// travels with the objects of the generated page and reaches the outline
+// with the page it finally stands on; otherwise it goes straight to the
+// outline of the pages the page generates.
+void AddOutlineEntry(TDQReportPage *aPage, const QString &aCaption, int32_t aTop, int32_t aLevel, bool aAsObject)
+{
+    TDQReport *master = MasterOf(aPage->ParentReport());
+    if (aAsObject) {
+        TDQOutlineView outline;
+        outline.FCaption = aCaption;
+        outline.FPageNo = master->FPageNo;
+        outline.FmmTop = aTop;
+        outline.FLevel = aLevel;
+        outline.PlaceOnEndPage(aPage->FCurrentEndPages->PageStream(master->FPageNo));
+    } else if (TStringList *lines = OutlineOf(aPage->FCurrentEndPages)) {
+        lines->Add(OutlineLine(aCaption, master->FPageNo, Pixels(aTop), aLevel));
+    }
+}
+
+// The entries made while keeping whose objects can no longer move join
+// the outline.
+void FlushKeptOutlines(TDQReportPage *aPage)
+{
+    if (!aPage->FKeepPage_OutLines)
+        return;
+    if (TStringList *lines = OutlineOf(aPage->FCurrentEndPages))
+        for (int i = 0; i < aPage->FKeepPage_OutLines->Count(); ++i)
+            lines->Add(aPage->FKeepPage_OutLines->Strings(i));
+    aPage->FKeepPage_OutLines->Clear();
+}
+
+QString OutlineCaption(TDQReport *aReport, const QString &aText)
+{
+    const Variant v = aReport->Parser()->Calc(Variant(aText));
+    return v.IsNull() ? QStringLiteral("[None]") : VarToStr(v);
+}
+
 } // namespace
 
 std::unique_ptr<TDQView> DQReadPlacedObject(TStream *aStream, TDQReport *aReport, uint8_t &aCode, QString &aClassName)
@@ -116,16 +168,12 @@ void TDQReportPage::DeleteKeepPageBand(TDQBand *)
     if (FKeepPage_Count <= 0)
         return;
     --FKeepPage_Count;
-    if (FKeepPage_OutLines) {
-        if (auto *pages = dynamic_cast<TDQEndPages *>(FCurrentEndPages))
-            for (int i = 0; i < FKeepPage_OutLines->Count(); ++i)
-                pages->OutLines()->Add(FKeepPage_OutLines->Strings(i));
-    }
+    // Entries made while an outer request stays open may still move with
+    // its part: they join the outline once, when keeping ends.
     if (FKeepPage_Count < 1) {
+        FlushKeptOutlines(this);
         if (FKeepPage_Stream)
             FKeepPage_Stream->Clear();
-        if (FKeepPage_OutLines)
-            FKeepPage_OutLines->Clear();
     }
 }
 
@@ -175,8 +223,11 @@ void TDQReportPage::TransferFromCachePage(bool aAtCurrentY)
     const int32_t startY = FmmCurrentY;
     const int32_t oldTop = FKeepPage_OffsetTop;
     KeepAnchor(FEmptyPageFlag);
-    if (!moving)
+    if (!moving) {
+        // What was kept so far stays where it is from now on.
+        FlushKeptOutlines(this);
         return;
+    }
     TStream *target = FCurrentEndPages->PageStream(master->FPageNo);
     int32_t bottom = 0;
     const int32_t shift = -oldTop + (aAtCurrentY ? startY + FmmOffsetY : 0);
@@ -195,11 +246,12 @@ void TDQReportPage::TransferFromCachePage(bool aAtCurrentY)
     DQReadPlacedObjects(buffer, report, [&](TDQView *view, uint8_t code, const QString &className) {
         view->FmmTop += shift;
         if (auto *outline = dynamic_cast<TDQOutlineView *>(view)) {
+            // The entry leads to the page the kept part ends on.
             outline->FPageNo = master->FPageNo;
-            if (auto *pages = dynamic_cast<TDQEndPages *>(FCurrentEndPages)) {
+            if (TStringList *lines = OutlineOf(FCurrentEndPages)) {
                 QString text;
                 outline->GetOutlineText(text);
-                pages->OutLines()->Add(text);
+                lines->Add(text);
             }
         } else {
             view->Memo1()->Assign(view->Memo());
@@ -216,24 +268,33 @@ void TDQReportPage::MakePageOutline()
 {
     if (FOutlineText.isEmpty() || !FCurrentEndPages)
         return;
-    TDQReport *master = MasterOf(FParentReport);
-    const Variant v = FParentReport->Parser()->Calc(Variant(FOutlineText));
-    const QString caption = v.IsNull() ? QStringLiteral("[None]") : VarToStr(v);
-    auto *parent = dynamic_cast<TDQCustomPage *>(FParentPage);
-    // A fixed sub-report's page (or one inside it) keeps its entry as an
-    // object: it reaches the outline when the page is copied onto its main
-    // page, with that page's number.
-    if (FPrintChildTypeSubReportPage || (parent && parent->FPrintChildTypeSubReportPage)) {
-        TDQOutlineView outline;
-        outline.FCaption = caption;
-        outline.FPageNo = master->FPageNo;
-        outline.FmmTop = FmmCurrentY;
-        outline.FLevel = 0;
-        outline.PlaceOnEndPage(FCurrentEndPages->PageStream(master->FPageNo));
-    } else if (auto *pages = dynamic_cast<TDQEndPages *>(FCurrentEndPages)) {
-        pages->OutLines()->Add(OutlineLine(caption, master->FPageNo, Pixels(FmmCurrentY), 0));
-    }
+    AddOutlineEntry(this, OutlineCaption(FParentReport, FOutlineText), FmmCurrentY, 0, InFixedSubReport(this));
     FBaseOutlineLevel = 1;
+}
+
+void TDQBand::MakeOutlineText()
+{
+    auto *report = dynamic_cast<TDQReport *>(FParentReport);
+    TDQReportPage *page = ReportPage();
+    if (FOutlineText.isEmpty() || !report || !page || !page->FCurrentEndPages)
+        return;
+    // A row or group header waiting on the pending stack prints while a
+    // deeper data level runs: its level comes from its own data level, so
+    // master rows stand above their details.
+    int32_t level = page->FNowOutlineLevel;
+    const TDQBand *data = FBandType == dqbtGroupHeader ? FDataBand : this;
+    if (data && (data->FBandType == dqbtMasterData || data->FBandType == dqbtDetailData) && data->FLevel > 0)
+        level = page->FBaseOutlineLevel + data->FLevel - 1;
+    if (FBandType == dqbtGroupHeader)
+        level += FLevel;
+    const QString caption = OutlineCaption(report, FOutlineText);
+    // While keeping, the entry moves with the kept part; the cache's list
+    // holds it until it can no longer move.
+    const bool keeping = page->FKeepPage_Count > 0 && page->FKeepPage_OutLines;
+    AddOutlineEntry(page, caption, FmmTop, level, keeping || InFixedSubReport(page));
+    if (keeping)
+        page->FKeepPage_OutLines->Add(
+            OutlineLine(caption, MasterOf(report)->FPageNo, Pixels(FmmTop), level));
 }
 
 void TDQReportPage::AutoCenterObjects(int aPageIndex)
@@ -264,9 +325,13 @@ void TDQReportPage::AutoCenterObjects(int aPageIndex)
     TDQReportPage *cache = endPage->CachePage();
     if (!cache)
         return;
-    QList<TDQView *> objects;
+    // Outline entries take no room on the page: they follow the block but
+    // do not widen it.
+    QList<TDQView *> objects, entries;
     for (TDQView *v : cache->Objects())
-        if (!v->FIsBand)
+        if (dynamic_cast<TDQOutlineView *>(v))
+            entries << v;
+        else if (!v->FIsBand)
             objects << v;
     if (objects.isEmpty())
         return;
@@ -279,7 +344,7 @@ void TDQReportPage::AutoCenterObjects(int aPageIndex)
         }
         const int width = Pixels(FPageWidth * 100) - Pixels(FmmMarginLeft) - Pixels(FmmMarginRight);
         const int shift = (width - (hi - lo)) / 2 - lo;
-        for (TDQView *v : objects)
+        for (TDQView *v : objects + entries)
             v->FmmLeft += DQToMMThousandths(shift, dqutScreenPixels);
     }
     if (FAutoVCenter) {
@@ -290,7 +355,7 @@ void TDQReportPage::AutoCenterObjects(int aPageIndex)
         }
         const int height = Pixels(FPageHeight * 100) - Pixels(FmmMarginTop) - Pixels(FmmMarginBottom);
         const int shift = (height - (hi - lo)) / 2 - lo;
-        for (TDQView *v : objects)
+        for (TDQView *v : objects + entries)
             v->FmmTop += DQToMMThousandths(shift, dqutScreenPixels);
     }
     release.Write = true;

@@ -187,7 +187,7 @@ void TDQBand::DoPrint()
 
     if (!page->FDrawRepeatHeader) {
         TDQBand *last = page->FLastPrintBand;
-        if (last && last != this && last->FColumns > 1 && !last->GetPrintColumnFirst())
+        if (last && last != this && last->PrintColumns() > 1 && !last->GetPrintColumnFirst())
             page->FmmCurrentY = std::max(page->FmmCurrentY, last->FSaveMaxY);
         if (!last || last != this)
             FSaveTop = page->FmmCurrentY;
@@ -196,7 +196,7 @@ void TDQBand::DoPrint()
         FCurrentColumn = 1;
         FSaveXAdjust = page->FmmCurrentX;
         FSaveLastY = page->FmmCurrentY;
-    } else if (FColumns > 1) {
+    } else if (PrintColumns() > 1) {
         MakeColumns();
     }
 
@@ -210,23 +210,30 @@ void TDQBand::DoPrint()
     if (IsDataBand(this) && GetCalcPriority())
         DoAggregate(this);
 
+    // A keep rule may also have moved the band to its next column.
+    const bool kept = ApplyKeepRules(height);
+    if (!fixedTop)
+        FmmTop = page->FmmCurrentY;
     if (CheckSpace(FmmTop, height, true)) {
         // A band that may split (or a stretched one met for the first time)
-        // starts on this page; others move on first.
+        // starts on this page; others move on first. One the keep rules
+        // just moved stands on a fresh page or column already: moving again
+        // would only leave that one empty.
         const bool splitHere = GetAllowSplit() || (GetStretched() && !FPrintedFlag);
         const bool newPageFirst = page->FDisableRepeatHeader && FBandType != dqbtReportSummary;
-        PrintPageBreak(!splitHere || newPageFirst);
+        PrintPageBreak(!kept && (!splitHere || newPageFirst));
     } else {
         if (!fixedTop)
             FmmTop = page->FmmCurrentY;
+        MakeOutlineText();
         PrintObjects();
-        if (FColumns <= 1 && HasCross())
+        if (PrintColumns() <= 1 && HasCross())
             PrintCross();
         if (!fixedTop && FNeedChangeHeight)
             page->FmmCurrentY += height;
     }
 
-    if (FColumns > 1 && !GetPrintColumnFirst()) {
+    if (PrintColumns() > 1 && !GetPrintColumnFirst()) {
         if (FCurrentColumn == 1)
             FSaveMaxY = page->FmmCurrentY;
         else
@@ -250,8 +257,9 @@ bool TDQBand::CheckSpace(int32_t aTop, int32_t aHeight, bool aTryNextColumn)
     if (!page || FBandType == dqbtPageFooter || FBandType == dqbtOverlay || FBandType == dqbtColumnFooter ||
         page->FSubPageStream)
         return false;
+    const int32_t columns = PrintColumns();
     const bool lineLimit =
-        FLinesPerPage > 0 && FNowLine >= (GetPrintColumnFirst() ? FLinesPerPage * FColumns : FLinesPerPage);
+        FLinesPerPage > 0 && FNowLine >= (GetPrintColumnFirst() ? int64_t(FLinesPerPage) * columns : FLinesPerPage);
     int32_t bottom = page->FmmCurrentBottomY;
     if (page->FDisableRepeatHeader)
         if (TDQBand *pf = page->ParentBandByType(dqbtPageFooter); pf && !pf->GetPrintOnLastPage())
@@ -259,10 +267,10 @@ bool TDQBand::CheckSpace(int32_t aTop, int32_t aHeight, bool aTryNextColumn)
     const int32_t columnFooter = FBandType == dqbtReportSummary ? 0 : page->ColumnFooterHeight();
     if (!lineLimit && aTop + aHeight + columnFooter <= bottom)
         return false;
-    if (aTryNextColumn && FColumns > 1 && !GetPrintColumnFirst()) {
-        if (FCurrentColumn < FColumns) {
+    if (aTryNextColumn && columns > 1 && !GetPrintColumnFirst()) {
+        if (FCurrentColumn < columns) {
             ++FCurrentColumn;
-            page->FmmCurrentX = (FCurrentColumn - 1) * (FmmColumnWidth + FmmColumnGap) + FSaveXAdjust;
+            page->FmmCurrentX = ColumnX(FCurrentColumn);
             DrawRepeatHeader();
             page->FmmCurrentY = FSaveLastY;
             FNowLine = 0;
@@ -272,6 +280,71 @@ bool TDQBand::CheckSpace(int32_t aTop, int32_t aHeight, bool aTryNextColumn)
         page->FmmCurrentX = FSaveXAdjust;
         FCurrentColumn = 1;
     }
+    return true;
+}
+
+int32_t TDQBand::ColumnX(int32_t aColumn) const
+{
+    // Damaged widths must not wrap around.
+    const int64_t x = int64_t(aColumn - 1) * (int64_t(FmmColumnWidth) + FmmColumnGap) + FSaveXAdjust;
+    return int32_t(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX));
+}
+
+namespace {
+
+// Height a band takes when it prints next with the child bands that follow
+// it (design heights; an invisible band prints none of its own).
+int64_t ChainHeight(const TDQBand *aBand, int32_t aOwnHeight)
+{
+    if (!aBand)
+        return 0;
+    if (aBand->Visible())
+        return int64_t(aOwnHeight) + aBand->CalcChildBandHeight();
+    return aBand->GetPrintChildIfInvisible() ? aBand->CalcChildBandHeight() : 0;
+}
+
+} // namespace
+
+int32_t TDQBand::CalcChildBandHeight() const
+{
+    int64_t height = 0;
+    QList<const TDQBand *> seen{this};
+    for (auto *b = dynamic_cast<const TDQBand *>(FChildBand); b && !seen.contains(b);
+         b = dynamic_cast<const TDQBand *>(b->FChildBand)) {
+        seen << b;
+        if (b->Visible())
+            height += b->FmmHeight;
+        else if (!b->GetPrintChildIfInvisible())
+            break;
+    }
+    return int32_t(std::min<int64_t>(height, INT32_MAX));
+}
+
+bool TDQBand::ApplyKeepRules(int32_t aHeight)
+{
+    TDQReportPage *page = ReportPage();
+    // On a page or column that holds nothing yet, moving on gains nothing.
+    if (!page || page->FEmptyPageFlag)
+        return false;
+    int64_t need = -1;
+    auto *child = dynamic_cast<TDQBand *>(FChildBand);
+    if (GetKeepChild() && child && child->Visible()) {
+        need = ChainHeight(this, aHeight);
+    } else if (FBandType == dqbtGroupHeader && GetKeepFooter()) {
+        // The group's first row must print with every header of the group
+        // and the footers that close it.
+        need = FDataBand ? ChainHeight(FDataBand, FDataBand->FmmHeight) : 0;
+        QList<TDQBand *> seen;
+        for (TDQBand *g = this; g && !seen.contains(g); g = g->FNextGroup) {
+            seen << g;
+            need += ChainHeight(g, g == this ? aHeight : g->FmmHeight);
+            if (g->FFooterBand)
+                need += ChainHeight(g->FFooterBand, g->FFooterBand->FmmHeight);
+        }
+    }
+    if (need < 0 || !CheckSpace(FmmTop, int32_t(std::min<int64_t>(need, INT32_MAX)), true))
+        return false;
+    MakeSpace();
     return true;
 }
 
@@ -294,9 +367,9 @@ void TDQBand::MakeColumns()
     TDQReportPage *page = ReportPage();
     if (!GetPrintColumnFirst())
         return;
-    if (FCurrentColumn < FColumns) {
+    if (FCurrentColumn < PrintColumns()) {
         ++FCurrentColumn;
-        page->FmmCurrentX = (FCurrentColumn - 1) * (FmmColumnWidth + FmmColumnGap) + FSaveXAdjust;
+        page->FmmCurrentX = ColumnX(FCurrentColumn);
         DrawRepeatHeader();
         page->FmmCurrentY = FSaveLastY;
     } else {
@@ -315,7 +388,7 @@ void TDQBand::DrawRepeatHeader()
     for (TDQBand *g = FFirstGroup; g; g = g->FNextGroup)
         bands << g;
     for (TDQBand *b : bands) {
-        if (!b || !b->GetReprintOnNewColumn() || b->FCurrentColumn >= FColumns)
+        if (!b || !b->GetReprintOnNewColumn() || b->FCurrentColumn >= PrintColumns())
             continue;
         if (master && b->FLastPageNo < master->FPageNo && b->FBandType != dqbtPageHeader &&
             b->FBandType != dqbtColumnHeader && !b->GetReprintOnNewPage())
@@ -447,6 +520,7 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
         MakeSpace();
         FmmTop = page->FmmCurrentY;
         if (!CheckSpace(FmmTop, height, false)) {
+            MakeOutlineText();
             PrintObjects();
             if (FNeedChangeHeight)
                 page->FmmCurrentY += height;
@@ -454,6 +528,7 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
         }
     }
 
+    MakeOutlineText();
     FInPageBreakFlag = true;
     // Texts expanded again read this band's values, not those of the
     // headers a page break printed meanwhile.
@@ -938,7 +1013,8 @@ void TDQReportPage::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int aLev
         }
 
         const bool changedNow = GroupBreak(aBand, aStack, groupChanged);
-        if (!changedNow && DQConditionHolds(FParentReport, aBand->FNewPageCondition)) {
+        // After the last record a break would only leave an empty page.
+        if (!changedNow && !ds->Eof() && DQConditionHolds(FParentReport, aBand->FNewPageCondition)) {
             if (aBand->GetAutoAppendBlank())
                 AppendBlankRows(aBand, bmPageBreak, 0);
             ShowStack(aStack);
@@ -1191,12 +1267,12 @@ bool TDQReportPage::BlankRowFits(TDQBand *aBand, int32_t aTotal, int32_t aPageNo
     if (master->FPageNo != aPageNo)
         return false;
     const int32_t lpp = aBand->LinesPerPage();
-    const int32_t columns = std::max<int32_t>(1, aBand->Columns());
+    const int32_t columns = aBand->PrintColumns();
     const bool columnFirst = aBand->GetPrintColumnFirst();
     bool lines = true;
     if (lpp > 0) {
         if (columnFirst)
-            lines = aBand->FNowLine < lpp * columns;
+            lines = aBand->FNowLine < int64_t(lpp) * columns;
         else if (aBand->FCurrentColumn < columns)
             lines = aBand->FNowLine <= lpp;
         else

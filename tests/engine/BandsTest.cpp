@@ -6,41 +6,12 @@
 #include "report/engine/DQReport.h"
 #include "report/model/ObjectFactory.h"
 #include "report/model/ReportStream.h"
+#include "tests/engine/BandBytes.h"
 #include "tests/engine/ByteWriter.h"
 #include "tests/engine/EngineFixture.h"
 
-namespace {
-
-// The band part of version v, after the view part.
-QByteArray BandPart(int v)
-{
-    ByteWriter w;
-    w.U16(v).Str(QStringLiteral(" Orders ")).Str(QStringLiteral("x")).Bool(true);
-    w.Font(QStringLiteral("Tahoma"), -11, 1, 255, 1);
-    w.I32(7).Str(QStringLiteral(" [A] > 2 ")).Str(QStringLiteral(" Master1 ")).U8(1).U8(2).I32(12);
-    w.I32(1000).I32(3).I32(40000).Str(QStringLiteral(" [Kind] "));
-    if (v >= 1)
-        w.I32(500);
-    if (v >= 2)
-        w.Str(QStringLiteral(" Child1 "));
-    if (v >= 3)
-        w.I32(0x0C05).Str(QStringLiteral(" Data1 "));
-    if (v >= 5)
-        w.Str(QStringLiteral(" [Outline] "));
-    if (v >= 6)
-        w.Str(QStringLiteral("7"));
-    return w.B;
-}
-
-QByteArray ViewPart(TDQReportView &v)
-{
-    TMemoryStream s;
-    v.StreamMode = dqsmDesigning;
-    v.TDQReportView::SaveToStream(&s);
-    return s.Bytes();
-}
-
-} // namespace
+using bandbytes::BandPart;
+using bandbytes::ViewPart;
 
 using Bands = EngineTest;
 

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <optional>
+#include <string>
 
 #include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
@@ -205,6 +206,25 @@ inline QString DumpCells(TDQReport &r, const QString &Name)
             out << QStringLiteral("%1+%2").arg(Field(line, "Top") / 1000).arg(Field(line, "Height") / 1000);
     return out.join(u' ');
 }
+
+// A report of one page from AddPage that keeps its errors to itself (the
+// tests read ErrorMsg).
+struct OnePageReport
+{
+    TDQReport Report;
+    TDQReportPage *Page = nullptr;
+    OnePageReport()
+    {
+        Report.FShowErrorMsg = false;
+        Page = AddPage(Report);
+    }
+    // Builds the report and gives its pages as DumpPlaces does.
+    std::string Places()
+    {
+        EXPECT_TRUE(Report.PrepareReport()) << Report.ErrorMsg.toStdString();
+        return DumpPlaces(Report).toStdString();
+    }
+};
 
 // Fixed rows whose first Mirrored fields are copied into report variables
 // of the same names as the cursor moves, so that group conditions, which
