@@ -32,7 +32,6 @@ namespace {
 constexpr int MaxFieldName = 255;
 constexpr VarType StoredText = 258;
 
-QString Key(const QString &aName) { return CaseFoldName(aName); }
 
 TDQCustomReport *Report(IDQReportData *aData) { return aData ? aData->DataReport() : nullptr; }
 
@@ -218,7 +217,7 @@ void TDQDictionary::ClearCache()
 
 void TDQDictionary::AddCacheItem(const QString &aName, TDQDataset *aDataSet, const QString &aFieldName)
 {
-    FCache.insert(Key(aName), TDQCacheItem{aDataSet, aFieldName});
+    FCache.insert(TCmpName(aName), TDQCacheItem{aDataSet, aFieldName});
 }
 
 void TDQDictionary::AddExprCacheItem(const QString &aExpr, const QString &aOPZ) { FExprCache.insert(aExpr, aOPZ); }
@@ -281,7 +280,7 @@ int TDQDictionary::AliasField(const QString &aDataSetName, QString &aFieldName) 
 
 bool TDQDictionary::IsVariable(const QString &aVariableName)
 {
-    if (FCache.contains(Key(aVariableName)))
+    if (FCache.contains(TCmpName(aVariableName)))
         return true;
 
     const int index = FVariables->IndexOfName(aVariableName);
@@ -318,7 +317,7 @@ bool TDQDictionary::IsVariable(const QString &aVariableName)
 
 bool TDQDictionary::FieldIsNull(const QString &aName)
 {
-    const auto it = FCache.constFind(Key(aName));
+    const auto it = FCache.constFind(TCmpName(aName));
     if (it == FCache.constEnd() || !it->DataSet)
         return false;
     return it->DataSet->FieldIsNull(it->DataFieldName);
@@ -365,7 +364,7 @@ Variant TDQDictionary::Evaluate(const QString &aName, const Variant &aValue)
 
 bool TDQDictionary::CachedField(const QString &aName, TDQDataset *&aDataSet, QString &aFieldName) const
 {
-    const auto it = FCache.constFind(Key(aName));
+    const auto it = FCache.constFind(TCmpName(aName));
     if (it == FCache.constEnd())
         return false;
     aDataSet = it->DataSet;
@@ -375,7 +374,7 @@ bool TDQDictionary::CachedField(const QString &aName, TDQDataset *&aDataSet, QSt
 
 Variant TDQDictionary::GetValue(const QString &aVariableName)
 {
-    const auto it = FCache.constFind(Key(aVariableName));
+    const auto it = FCache.constFind(TCmpName(aVariableName));
     if (it != FCache.constEnd()) {
         TDQDataset *ds = it->DataSet;
         if (!ds)

@@ -5,11 +5,13 @@
 // build fast. Stored in the dictionary file (.dqd) and, with the same
 // layout, as the dictionary block of a template. TDQDataDictionary maps
 // field names to display names through a lookup table.
+#include <QHash>
 #include <QMap>
 #include <QString>
 #include <memory>
 
 #include "platform/core/Component.h"
+#include "platform/core/NameCompare.h"
 #include "platform/core/Stream.h"
 #include "platform/core/Strings.h"
 #include "report/model/Dataset.h"
@@ -130,7 +132,9 @@ private:
     bool ReadChecked(TStream *aStream, bool aMerge);
 
     // Names are looked up without regard to case, expressions exactly.
-    QMap<QString, TDQCacheItem> FCache;
+    // Hashed on the folded name without building it: every field value an
+    // expression reads is looked up here.
+    QHash<TCmpName, TDQCacheItem> FCache;
     QMap<QString, QString> FExprCache;
     IDQReportData *FParentReport;
     std::unique_ptr<TDQVariables> FVariables;

@@ -2,6 +2,12 @@
 
 #include <QtEndian>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <typeinfo>
+
 #include "platform/core/Codecs.h"
 #include "platform/core/SysUtils.h"
 
@@ -32,12 +38,22 @@ T ReadLE(TStream *Stream)
     return qFromLittleEndian<T>(buf);
 }
 
+// Bytes into a stream; straight into a record buffer's memory when it is
+// one, the way every object of a build is written.
+inline void Put(TStream *Stream, const void *Bytes, int64_t Count)
+{
+    if (typeid(*Stream) == typeid(TDQRecordBuffer))
+        static_cast<TDQRecordBuffer *>(Stream)->Append(Bytes, Count);
+    else
+        Stream->WriteBuffer(Bytes, Count);
+}
+
 template <class T>
 void WriteLE(TStream *Stream, T Value)
 {
     unsigned char buf[sizeof(T)];
     qToLittleEndian<T>(Value, buf);
-    Stream->WriteBuffer(buf, sizeof(T));
+    Put(Stream, buf, sizeof(T));
 }
 
 QString ReadUtf16(TStream *Stream, int64_t Units, const char *What)
@@ -56,7 +72,7 @@ void WriteUtf16(TStream *Stream, const QString &Text)
     QByteArray raw(Text.size() * 2, Qt::Uninitialized);
     for (qsizetype i = 0; i < Text.size(); ++i)
         qToLittleEndian<uint16_t>(Text[i].unicode(), raw.data() + 2 * i);
-    Stream->WriteBuffer(raw.constData(), raw.size());
+    Put(Stream, raw.constData(), raw.size());
 }
 
 QString ReadAnsi(TStream *Stream, int64_t Bytes, const char *What)
@@ -132,10 +148,13 @@ void DQWriteUnicodeMemoText(TStream *Stream, const QString &Text)
     const QByteArray utf8 = Text.toUtf8();
     // UTF-8 only when it is shorter and gives the same text back: a lone
     // surrogate has no UTF-8 form and must keep its UTF-16 code unit.
-    if (utf8.size() < 2 * Text.size() && QString::fromUtf8(utf8) == Text) {
+    // Valid UTF-16 comes back as it was; only a leading byte-order mark is
+    // worth the round trip.
+    if (utf8.size() < 2 * Text.size() && QStringView(Text).isValidUtf16() &&
+        (!Text.startsWith(QChar(0xFEFF)) || QString::fromUtf8(utf8) == Text)) {
         DQWriteByte(Stream, 18);
         DQWriteInt32(Stream, static_cast<int32_t>(utf8.size()));
-        Stream->WriteBuffer(utf8.constData(), utf8.size());
+        Put(Stream, utf8.constData(), utf8.size());
     } else {
         DQWriteByte(Stream, 16);
         DQWriteInt32(Stream, static_cast<int32_t>(Text.size()));
@@ -331,4 +350,96 @@ int32_t DQReadBoundedInt32(TStream *Stream, int32_t Min, int32_t Max, const char
 int32_t DQReadLength(TStream *Stream, const char *What)
 {
     return DQReadBoundedInt32(Stream, -DQMaxStoredLength, DQMaxStoredLength, What);
+}
+
+// ---------------------------------------------------------------------------
+// TDQRecordBuffer
+
+TDQRecordBuffer::TDQRecordBuffer(TStream *Target)
+    : FTarget(Target), FBase(Target->Position()), FCapacity(sizeof(FInline)), FData(FInline)
+{
+}
+
+TDQRecordBuffer::~TDQRecordBuffer()
+{
+    if (FData != FInline)
+        std::free(FData);
+}
+
+void TDQRecordBuffer::Reserve(int64_t Bytes)
+{
+    if (Bytes <= FCapacity)
+        return;
+    if (Bytes > std::numeric_limits<qsizetype>::max() / 2)
+        throw EWriteError(QStringLiteral("Stream write error at position %1: %2 bytes is too much")
+                              .arg(FBase + FPos)
+                              .arg(Bytes));
+    const int64_t capacity = std::max(Bytes, FCapacity * 2);
+    char *data = static_cast<char *>(std::malloc(size_t(capacity)));
+    if (!data)
+        throw EWriteError(QStringLiteral("Out of memory: cannot grow a memory stream to %1 bytes").arg(Bytes));
+    std::memcpy(data, FData, size_t(FSize));
+    if (FData != FInline)
+        std::free(FData);
+    FData = data;
+    FCapacity = capacity;
+}
+
+int64_t TDQRecordBuffer::Write(const void *Buffer, int64_t Count)
+{
+    if (Count <= 0)
+        return 0;
+    int64_t end = 0;
+    if (__builtin_add_overflow(FPos, Count, &end))
+        throw EWriteError(QStringLiteral("Stream write error at position %1: %2 bytes is too much")
+                              .arg(FBase + FPos)
+                              .arg(Count));
+    // The buffer's memory is its own: no source can lie in it.
+    Reserve(end);
+    // A gap after a seek past the end reads as zero bytes.
+    if (FPos > FSize)
+        std::memset(FData + FSize, 0, size_t(FPos - FSize));
+    std::memcpy(FData + FPos, Buffer, size_t(Count));
+    FPos = end;
+    FSize = std::max(FSize, end);
+    return Count;
+}
+
+int64_t TDQRecordBuffer::Seek(int64_t Offset, TSeekOrigin Origin)
+{
+    int64_t base = 0;
+    switch (Origin) {
+    case soFromBeginning: base = 0; break;
+    case soFromCurrent: base = FBase + FPos; break;
+    case soFromEnd: base = FBase + FSize; break;
+    default: throw EStreamError(QStringLiteral("Invalid seek origin %1").arg(int(Origin)));
+    }
+    int64_t target = 0;
+    // Only the record's own bytes can be reached: those before it are the
+    // target's.
+    if (__builtin_add_overflow(base, Offset, &target) || target < FBase)
+        throw EStreamError(QStringLiteral("Invalid stream position: offset %1 from position %2").arg(Offset).arg(base));
+    FPos = target - FBase;
+    return target;
+}
+
+void TDQRecordBuffer::SetSize(int64_t NewSize)
+{
+    if (NewSize < FBase)
+        throw EStreamError(QStringLiteral("Invalid stream size %1").arg(NewSize));
+    const int64_t size = NewSize - FBase;
+    Reserve(size);
+    if (size > FSize)
+        std::memset(FData + FSize, 0, size_t(size - FSize));
+    FSize = size;
+    FPos = std::min(FPos, FSize);
+}
+
+void TDQRecordBuffer::Flush()
+{
+    FTarget->WriteBuffer(FData, FSize);
+    if (FPos != FSize)
+        FTarget->Seek(FPos - FSize, soFromCurrent);
+    FSize = FPos = 0;
+    FBase = FTarget->Position();
 }

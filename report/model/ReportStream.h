@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/core/Stream.h"
 #include "platform/core/Strings.h"
@@ -84,3 +85,47 @@ QString DQStream2TXT(TStream *Stream);
 // Decodes hex text at the stream's position. False on a bad digit or a
 // missing end mark; the bytes decoded up to there stay written.
 bool DQTXT2Stream(const QString &Text, TStream *Stream);
+
+// Collects the writes of one object record and hands them to the target
+// stream as one write when flushed. A record is written atom by atom, and
+// a write into a growing memory stream costs several times an append here.
+// Positions are the target's: the record starts at the target's position
+// when the buffer is made. Nothing reaches the target before Flush, so a
+// record that fails half-way leaves no part of itself behind. Write-only.
+class TDQRecordBuffer final : public TStream
+{
+public:
+    explicit TDQRecordBuffer(TStream *Target);
+    ~TDQRecordBuffer() override;
+    TDQRecordBuffer(const TDQRecordBuffer &) = delete;
+    TDQRecordBuffer &operator=(const TDQRecordBuffer &) = delete;
+
+    int64_t Read(void *, int64_t) override { return 0; }
+    int64_t Write(const void *Buffer, int64_t Count) override;
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+    int64_t Size() override { return FBase + FSize; }
+    void SetSize(int64_t NewSize) override;
+    // Writes the collected bytes at the target's position and leaves the
+    // target where this buffer's position is.
+    void Flush();
+    // WriteBuffer without the calls: the atom writers use it.
+    void Append(const void *Bytes, int64_t Count)
+    {
+        if (FPos == FSize && Count > 0 && Count <= FCapacity - FPos) {
+            std::memcpy(FData + FPos, Bytes, size_t(Count));
+            FPos = FSize = FPos + Count;
+        } else {
+            WriteBuffer(Bytes, Count);
+        }
+    }
+
+private:
+    void Reserve(int64_t Bytes);
+    TStream *FTarget;
+    int64_t FBase;
+    int64_t FSize = 0;
+    int64_t FPos = 0;
+    int64_t FCapacity;
+    char *FData;
+    char FInline[512];
+};

@@ -411,10 +411,14 @@ void TDQReportView::ExpandUrl()
 
 void TDQReportView::WriteToEndPage(TStream *Stream)
 {
-    DQWriteByte(Stream, Typ);
+    // One write of the whole record: a build places every object once per
+    // record it prints.
+    TDQRecordBuffer record(Stream);
+    DQWriteByte(&record, Typ);
     if (Typ == DQAddInObjectCode)
-        DQWriteString(Stream, ClassName(), QStringLiteral("class name"));
-    SaveToStream(Stream);
+        DQWriteString(&record, ClassName(), QStringLiteral("class name"));
+    SaveToStream(&record);
+    record.Flush();
 }
 
 void TDQReportView::PlaceOnEndPage(TStream *Stream)

@@ -196,6 +196,13 @@ TEST(ReportStream, LongTextChoosesTheShorterForm)
     surrogate.SetPosition(0);
     EXPECT_EQ(DQReadUnicodeMemoText(&surrogate), lone);
 
+    // A leading byte-order mark reads back as it was written.
+    const QString bom = QChar(0xFEFF) + QStringLiteral("abcdefgh");
+    TMemoryStream marked;
+    DQWriteUnicodeMemoText(&marked, bom);
+    marked.SetPosition(0);
+    EXPECT_EQ(DQReadUnicodeMemoText(&marked), bom);
+
     TMemoryStream empty;
     DQWriteUnicodeMemo(&empty, QStringList());
     EXPECT_EQ(empty.Bytes(), Hex("1000000000"));
@@ -224,6 +231,64 @@ TEST(ReportStream, LongTextChoosesTheShorterForm)
     DQReadUnicodeMemo(&m, &back);
     EXPECT_EQ(back.Count(), 2);
     EXPECT_EQ(back.Strings(0), QString::fromUtf8("第一行"));
+}
+
+TEST(ReportStream, RecordBufferWritesTheRecordAsOneAtTheTargetsPosition)
+{
+    auto atoms = [](TStream *s) {
+        DQWriteByte(s, 7);
+        DQWriteInt32(s, -2);
+        DQWriteString(s, QString::fromUtf8("名称"));
+        DQWriteUnicodeMemoText(s, QStringLiteral("line\r\n"));
+    };
+    TMemoryStream direct;
+    direct.WriteBuffer("XY", 2);
+    atoms(&direct);
+
+    TMemoryStream target;
+    target.WriteBuffer("XY", 2);
+    {
+        TDQRecordBuffer record(&target);
+        EXPECT_EQ(record.Position(), 2) << "positions are the target's";
+        atoms(&record);
+        EXPECT_EQ(target.Size(), 2) << "nothing before Flush";
+        EXPECT_EQ(record.Position(), direct.Size());
+        record.Flush();
+    }
+    EXPECT_EQ(target.Bytes(), direct.Bytes());
+    EXPECT_EQ(target.Position(), direct.Size());
+
+    // A record that fails half-way leaves nothing behind.
+    const QByteArray before = target.Bytes();
+    try {
+        TDQRecordBuffer record(&target);
+        DQWriteInt32(&record, 1);
+        DQWriteString(&record, QString(DQMaxStringLength + 1, u'x'), QStringLiteral("name"));
+        record.Flush();
+        ADD_FAILURE() << "an overlong string was written";
+    } catch (const EWriteError &) {
+    }
+    EXPECT_EQ(target.Bytes(), before);
+
+    // Patching back inside the record, a gap past its end, growth past the
+    // inline bytes; the bytes before it stay out of reach.
+    TMemoryStream t2;
+    t2.WriteBuffer("AB", 2);
+    TDQRecordBuffer record(&t2);
+    record.WriteBuffer("0123456789", 10);
+    record.Seek(-8, soFromCurrent);
+    record.WriteBuffer("xy", 2);
+    EXPECT_THROW(record.Seek(1, soFromBeginning), EStreamError);
+    EXPECT_EQ(record.Seek(0, soFromEnd), 12);
+    record.Seek(3, soFromCurrent);
+    record.WriteBuffer("!", 1);
+    EXPECT_EQ(record.Size(), 16);
+    QByteArray big(600, 'q');
+    record.WriteBuffer(big.constData(), big.size());
+    record.Seek(2, soFromBeginning);
+    record.Flush();
+    EXPECT_EQ(t2.Position(), 2);
+    EXPECT_EQ(t2.Bytes(), QByteArray("AB01xy456789\0\0\0!", 16) + big);
 }
 
 TEST(ReportStream, AnsiMemo)
