@@ -375,3 +375,34 @@ TEST_F(ProgressWindow, DialogPageHidesTheWindowAndTakesTheScriptsModalResult)
         DQSetEngineUi(&Ui);
     }
 }
+
+namespace {
+
+// The preview window's control while the build runs inside it.
+struct CountingPreview : TDQCustomPreview
+{
+    void InternalOnProgress(TDQCustomReport *, int PageNo, bool) override { Pages << PageNo; }
+    void BeginPrepareReport(TDQCustomReport *, bool) override {}
+    void EndPrepareReport(TDQCustomReport *, bool) override {}
+    void ShowReport(TDQCustomReport *) override {}
+    void Connect(TDQCustomReport *) override {}
+    void Print() override {}
+    QList<int> Pages;
+};
+
+} // namespace
+
+TEST_F(ProgressWindow, InsideThePreviewWindowThePreviewShowsTheProgress)
+{
+    DQInitReportUnit();
+    CountingPreview preview;
+    TDQReport r;
+    Rows(r);
+    r.Script()->SetText(QStringLiteral("begin\n  Progress := 'Loading';\nend."));
+    r.SetCurPreview(&preview);
+    ASSERT_TRUE(r.PrepareReport()) << r.ErrorMsg.toStdString();
+    // The window exists for the script's line but is never shown and
+    // counts no pages.
+    EXPECT_EQ(Ui.Log, (QStringList{"init bar=0", "line2 Loading", "freed"}));
+    EXPECT_EQ(preview.Pages.last(), 4);
+}
