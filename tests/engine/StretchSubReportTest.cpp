@@ -128,3 +128,20 @@ TEST_F(StretchSubReports, PageNestedInItselfIsNotRenderedAgain)
         EXPECT_EQ(BuildTextsAt(t.R), c.Expected);
     }
 }
+
+// In the second page column the band, and the sub-report's rows with it,
+// move across by the column; the rows of a band rendered there are not
+// moved by it twice.
+TEST_F(StretchSubReports, RowsFollowTheirBandIntoTheNextPageColumn)
+{
+    MainAndSubPage t;
+    t.Main->SetColumnCount(2);
+    StretchedMaster(t, 0, "6");
+    Row(t.Sub, "S", 0, "4", "S[_DQ_Line]");
+    EXPECT_EQ(BuildTextsAt(t.R), "M1@1,0 S1@41,0 S2@41,5 S3@41,10 S4@41,15 "
+                                 "M2@1,20 S1@41,20 S2@41,25 S3@41,30 S4@41,35 "
+                                 "M3@1,40 S1@41,40 S2@41,45 S3@41,50 S4@41,55 "
+                                 "M4@1,60 S1@41,60 S2@41,65 S3@41,70 S4@41,75 "
+                                 "M5@41,0 S1@81,0 S2@81,5 S3@81,10 S4@81,15 "
+                                 "M6@41,20 S1@81,20 S2@81,25 S3@81,30 S4@81,35");
+}
