@@ -764,8 +764,10 @@ void TInterpreterExpression::GetValueAfterName(const TInterpreterToken *nameTok,
         } else {
             InterpreterError(109, PosBeg());
         }
-        // The owner value stays alive while its member is resolved.
-        Variant holder = std::move(Value);
+        // The owner value stays alive while its member is resolved and, for
+        // "owner.member := expression", until the statement's next one: the
+        // right-hand side may replace the variable that held it.
+        args->ObjRefHolder = std::move(Value);
         Variant member;
         InternalGetValue(owner, vt, member);
         Value = std::move(member);

@@ -66,33 +66,6 @@ TEST(InterpreterFastPaths, IntegerOperatorsMatchTheVariantRules)
             }
 }
 
-TEST(InterpreterFastPaths, LocalsReadAndWrittenInPlace)
-{
-    struct Case { const char *decls; const char *body; const char *echo; };
-    const Case cases[] = {
-        // A local hides the unit variable of the same name, in both directions.
-        {"var x: Integer;", "var x: Integer; begin x := 5; Echo(x); end;", "5"},
-        {"var x: Integer; procedure Set7; begin x := 7; end;",
-         "var y: Integer; begin Set7; y := x; Echo(y); end;", "7"},
-        // Conversion to the declared type on assignment.
-        {"", "var s: string; d: Double; begin s := 12; d := 3; Echo(s + 'x'); Echo(d / 2); end;", "12x|1.5"},
-        // The right-hand side calls a function that has its own locals of the same name.
-        {"function F(x: Integer): Integer; var y: Integer; begin y := x * 2; Result := y; end;",
-         "var x, y: Integer; begin x := 3; y := F(x) + x; Echo(y); end;", "9"},
-        // Records and indexed targets take the general path.
-        {"type R = record A: Integer; end;",
-         "var r, q: R; a: array [1..2] of Integer; begin r.A := 4; q := r; a[2] := q.A; Echo(a[2]); end;", "4"},
-        // An exception variable comes and goes inside the frame.
-        {"", "var i, n: Integer; begin n := 0; for i := 1 to 3 do try raise Exception.Create('x'); "
-             "except on E: Exception do n := n + i; end; Echo(n); end;", "6"},
-    };
-    for (const Case &c : cases) {
-        TRunResult r = RunScript(Unit(c.decls, c.body));
-        ASSERT_EQ(r.Code, -100) << c.body << " " << r.Message.toStdString();
-        EXPECT_EQ(EchoLines().join('|'), c.echo) << c.body;
-    }
-}
-
 TEST(InterpreterFastPaths, SkippedStatementsStillCountTheirNesting)
 {
     // The false branch nests 1500 blocks; a skip remembered from a shallow
@@ -245,53 +218,6 @@ QString Trace(TInterpreterProgram &p, const QString &src)
 
 } // namespace
 
-TEST(InterpreterFastPaths, UnitVariablesMatchTheGeneralPath)
-{
-    const char *cases[] = {
-        // Read, written, counted and appended to, with and without a frame.
-        "unit T; var g, i: Integer; s: string; procedure main; begin g := 0; for i := 1 to 5 do begin "
-        "g := g + i; s := s + 'a'; end; Echo(g); Echo(s); Echo(i); end; end.",
-        "program P; var g, i: Integer; s: string; begin for i := 1 to 3 do begin g := g * 2 + i; "
-        "s := s + 'xy'; end; Echo(g); Echo(s); end.",
-        // A local of the same name hides the unit variable in its frame only.
-        "unit T; var x: Integer; procedure F; var x: Integer; begin x := 7; Echo(x); end; "
-        "procedure main; var i: Integer; begin x := 1; for i := 1 to 2 do begin F; x := x + 1; Echo(x); end; end; end.",
-        // Recursion: every depth reads and writes the same unit variable.
-        "unit T; var depth, most: Integer; procedure R(n: Integer); begin depth := depth + 1; "
-        "if depth > most then most := depth; if n > 0 then R(n - 1); depth := depth - 1; end; "
-        "procedure main; begin R(150); R(3); Echo(depth); Echo(most); end; end.",
-        // An exception leaves a frame whose local hid the unit variable.
-        "unit T; var x: Integer; procedure F; var x: string; begin x := 'local'; raise Exception.Create(x); end; "
-        "procedure main; var i: Integer; begin x := 1; for i := 1 to 2 do begin try F; except x := x + 10; end; "
-        "Echo(x); end; end; end.",
-        // Appends taking their tail from other unit variables and locals.
-        "unit T; var s, t: string; v: Variant; procedure main; var u: string; i: Integer; "
-        "begin t := 'te'; v := 'va'; u := 'lo'; for i := 1 to 2 do begin s := s + t; s := s + v; "
-        "s := s + u; end; Echo(s); end; end.",
-        // Conversions on store, and the errors they raise where they raise them.
-        "unit T; var g: Integer; d: Double; s: string; procedure main; begin d := 3; s := 12; Echo(d / 2); "
-        "Echo(s + 'x'); g := 'abc'; end; end.",
-        "program P; var g, i: Integer; begin for i := 1 to 3 do g := g + 'z'; end.",
-        // A variable of a used unit, also written by that unit's code.
-        "unit T; uses U; procedure main; var i: Integer; begin for i := 1 to 3 do begin SetX(i * 2); "
-        "x := x + 1; y := y + 'q'; Echo(x); end; Echo(y); end; end.",
-        "unit T; uses U; var x: string; procedure main; begin x := 'mine'; SetX(5); Echo(x); Echo(U.x); end; end.",
-        // The name becomes a constant too while the loop runs.
-        "unit T; var x: Integer; procedure main; var i, n: Integer; begin x := 1; for i := 1 to 3 do begin "
-        "Echo(x); if i = 2 then n := Reg; x := x + 1; end; end; end.",
-        // A variable declared under a name that a later use resolves elsewhere.
-        "unit T; var Null: Integer; procedure main; begin Null := 3; Echo(Null); end; end.",
-    };
-    for (const char *src : cases) {
-        TInterpreterProgram fast;
-        TGeneralProgram general;
-        const QString expected = Trace(general, src);
-        EXPECT_EQ(Trace(fast, src), expected) << src;
-        // A second run reuses what the first one remembered.
-        EXPECT_EQ(Trace(fast, src), expected) << src;
-    }
-}
-
 TEST(InterpreterFastPaths, IntegerExpressionsMatchTheGeneralPath)
 {
     // Value and type, or error and position, of each expression on both
@@ -321,32 +247,30 @@ TEST(InterpreterFastPaths, IntegerExpressionsMatchTheGeneralPath)
         }
         EXPECT_EQ(results[0], results[1]) << e;
     }
-    // The places an expression ends: conditions, bounds, case labels,
-    // arguments and indexes, with variables that change kind between rounds.
-    const char *statements[] = {
-        "unit T; procedure main; var i, n: Integer; a: array [1..5] of Integer; v: Variant; begin n := 0; "
-        "for i := 1 to 2 + 3 do begin a[i - 1 + 1] := i * i; if i mod 2 = 1 then n := n + a[i]; end; "
-        "while n > 10 do n := n - 4; repeat n := n + 1 until n >= 12; case n - 10 of 0..1: Echo('low'); "
-        "2, 3: Echo('two'); end; Echo(n); Echo(a[n - 9]); v := 1; for i := 1 to 3 do begin Echo(v + 1); "
-        "if i = 1 then v := 'x' else v := i; end; end; end.",
-        "program P; var i, n: Integer; s: Variant; begin s := 1; for i := 1 to 60 do begin n := s + i; "
-        "if i > 30 then s := '2'; end; Echo(n); end.",
-    };
-    for (const char *src : statements) {
-        TInterpreterProgram fast;
-        TGeneralProgram general;
-        const QString expected = Trace(general, src);
-        EXPECT_EQ(Trace(fast, src), expected) << src;
-        EXPECT_EQ(Trace(fast, src), expected) << src;
-    }
 }
 
-TEST(InterpreterFastPaths, FramesKeptBetweenCallsStartFresh)
+TEST(InterpreterFastPaths, LocalsAndFramesKeptBetweenCallsStartFresh)
 {
-    // A routine's frame keeps its parameters and result between calls; each
-    // call must still see its own arguments, fresh locals and a fresh result.
+    // Locals are read and written in place, and a routine's frame keeps its
+    // parameters and result between calls; each call must still see its own
+    // arguments, fresh locals and a fresh result, on a first and a second run.
     struct Case { const char *decls; const char *body; const char *echo; };
     const Case cases[] = {
+        // A local hides the unit variable of the same name, in both directions.
+        {"var x: Integer;", "var x: Integer; begin x := 5; Echo(x); end;", "5"},
+        {"var x: Integer; procedure Set7; begin x := 7; end;",
+         "var y: Integer; begin Set7; y := x; Echo(y); end;", "7"},
+        // Conversion to the declared type on assignment.
+        {"", "var s: string; d: Double; begin s := 12; d := 3; Echo(s + 'x'); Echo(d / 2); end;", "12x|1.5"},
+        // The right-hand side calls a function that has its own locals of the same name.
+        {"function F(x: Integer): Integer; var y: Integer; begin y := x * 2; Result := y; end;",
+         "var x, y: Integer; begin x := 3; y := F(x) + x; Echo(y); end;", "9"},
+        // Records and indexed targets take the general path.
+        {"type R = record A: Integer; end;",
+         "var r, q: R; a: array [1..2] of Integer; begin r.A := 4; q := r; a[2] := q.A; Echo(a[2]); end;", "4"},
+        // An exception variable comes and goes inside the frame.
+        {"", "var i, n: Integer; begin n := 0; for i := 1 to 3 do try raise Exception.Create('x'); "
+             "except on E: Exception do n := n + i; end; Echo(n); end;", "6"},
         // Locals and the result start from their initial values on every call.
         {"function F(n: Integer): Integer; var x: Integer; s: string; begin Result := x + Length(s); x := n; "
          "s := 'abc'; end; function G(b: Boolean): Integer; begin if b then Result := 9; end;",
@@ -402,12 +326,58 @@ TEST(InterpreterFastPaths, FramesKeptBetweenCallsStartFresh)
     }
 }
 
-TEST(InterpreterFastPaths, RecordFieldsMatchTheGeneralPath)
+TEST(InterpreterFastPaths, ScriptsMatchTheGeneralPath)
 {
-    // "v.f" read and "v.f := x" written straight in the record a plain
-    // variable holds; the field a name found is remembered per record type.
+    // Echo output, or error and position, of each script on the shortcuts
+    // and on the general path; the shortcuts run twice, the second run using
+    // what the first one remembered.
     const char *cases[] = {
-        // Locals and unit variables, fields in expressions, arguments and conditions.
+        // Unit variables: read, written, counted and appended to, with and
+        // without a frame.
+        "unit T; var g, i: Integer; s: string; procedure main; begin g := 0; for i := 1 to 5 do begin "
+        "g := g + i; s := s + 'a'; end; Echo(g); Echo(s); Echo(i); end; end.",
+        "program P; var g, i: Integer; s: string; begin for i := 1 to 3 do begin g := g * 2 + i; "
+        "s := s + 'xy'; end; Echo(g); Echo(s); end.",
+        // A local of the same name hides the unit variable in its frame only.
+        "unit T; var x: Integer; procedure F; var x: Integer; begin x := 7; Echo(x); end; "
+        "procedure main; var i: Integer; begin x := 1; for i := 1 to 2 do begin F; x := x + 1; Echo(x); end; end; end.",
+        // Recursion: every depth reads and writes the same unit variable.
+        "unit T; var depth, most: Integer; procedure R(n: Integer); begin depth := depth + 1; "
+        "if depth > most then most := depth; if n > 0 then R(n - 1); depth := depth - 1; end; "
+        "procedure main; begin R(150); R(3); Echo(depth); Echo(most); end; end.",
+        // An exception leaves a frame whose local hid the unit variable.
+        "unit T; var x: Integer; procedure F; var x: string; begin x := 'local'; raise Exception.Create(x); end; "
+        "procedure main; var i: Integer; begin x := 1; for i := 1 to 2 do begin try F; except x := x + 10; end; "
+        "Echo(x); end; end; end.",
+        // Appends taking their tail from other unit variables and locals.
+        "unit T; var s, t: string; v: Variant; procedure main; var u: string; i: Integer; "
+        "begin t := 'te'; v := 'va'; u := 'lo'; for i := 1 to 2 do begin s := s + t; s := s + v; "
+        "s := s + u; end; Echo(s); end; end.",
+        // Conversions on store, and the errors they raise where they raise them.
+        "unit T; var g: Integer; d: Double; s: string; procedure main; begin d := 3; s := 12; Echo(d / 2); "
+        "Echo(s + 'x'); g := 'abc'; end; end.",
+        "program P; var g, i: Integer; begin for i := 1 to 3 do g := g + 'z'; end.",
+        // A variable of a used unit, also written by that unit's code.
+        "unit T; uses U; procedure main; var i: Integer; begin for i := 1 to 3 do begin SetX(i * 2); "
+        "x := x + 1; y := y + 'q'; Echo(x); end; Echo(y); end; end.",
+        "unit T; uses U; var x: string; procedure main; begin x := 'mine'; SetX(5); Echo(x); Echo(U.x); end; end.",
+        // The name becomes a constant too while the loop runs.
+        "unit T; var x: Integer; procedure main; var i, n: Integer; begin x := 1; for i := 1 to 3 do begin "
+        "Echo(x); if i = 2 then n := Reg; x := x + 1; end; end; end.",
+        // A variable declared under a name that a later use resolves elsewhere.
+        "unit T; var Null: Integer; procedure main; begin Null := 3; Echo(Null); end; end.",
+        // Where integer expressions end: conditions, bounds, case labels,
+        // arguments and indexes, with variables that change kind between rounds.
+        "unit T; procedure main; var i, n: Integer; a: array [1..5] of Integer; v: Variant; begin n := 0; "
+        "for i := 1 to 2 + 3 do begin a[i - 1 + 1] := i * i; if i mod 2 = 1 then n := n + a[i]; end; "
+        "while n > 10 do n := n - 4; repeat n := n + 1 until n >= 12; case n - 10 of 0..1: Echo('low'); "
+        "2, 3: Echo('two'); end; Echo(n); Echo(a[n - 9]); v := 1; for i := 1 to 3 do begin Echo(v + 1); "
+        "if i = 1 then v := 'x' else v := i; end; end; end.",
+        "program P; var i, n: Integer; s: Variant; begin s := 1; for i := 1 to 60 do begin n := s + i; "
+        "if i > 30 then s := '2'; end; Echo(n); end.",
+        // Record fields: "v.f" read and "v.f := x" written straight in the
+        // record a plain variable holds, the field remembered per record type;
+        // in locals and unit variables, expressions, arguments and conditions.
         "unit T; type R = record X, Y: Integer; S: string; end; var g: R; procedure main; var p: R; i: Integer; "
         "begin for i := 1 to 4 do begin p.X := i; p.Y := p.Y xor p.X; g.S := g.S + 'a'; g.X := p.X * 2 + g.X; end; "
         "if p.Y > 0 then Echo(p.Y); Echo(g.X); Echo(Length(g.S)); Echo(g.S + p.S); end; end.",
@@ -427,6 +397,19 @@ TEST(InterpreterFastPaths, RecordFieldsMatchTheGeneralPath)
         // The right-hand side assigns the whole record meanwhile.
         "unit T; type R = record X, Y: Integer; end; var p, q: R; function F: Integer; begin q.Y := 9; p := q; "
         "Result := 4; end; procedure main; begin p.Y := 1; p.X := F; Echo(p.X); Echo(p.Y); end; end.",
+        // ... or drops the only reference to it: a Variant that held it, an
+        // array element that held it, a record made by a function.
+        "unit T; type R = record X: Integer; end; var v: Variant; function Mk: R; begin Result.X := 1; end; "
+        "function F: Integer; begin v := 0; Result := 5; end; procedure main; begin v := Mk; v.X := F; Echo(v); "
+        "v := Mk; v.X := F + 1; Echo(v); end; end.",
+        "unit T; type R = record X: Integer; S: string; end; var a: array [1..2] of R; q: R; "
+        "function F: Integer; begin a[1] := q; Result := 5; end; function G: string; begin a[1] := q; "
+        "Result := 'xyz'; end; procedure main; begin a[1].S := 'abc'; a[1].X := F; a[1].S := G; Echo(a[1].X); "
+        "Echo(a[1].S); end; end.",
+        "unit T; type R = record X: Integer; S: string; end; var a: array [1..2] of R; "
+        "function F: Integer; var b: array [1..2] of R; begin a := b; Result := 5; end; function G: string; "
+        "var b: array [1..2] of R; begin a := b; Result := 'xyz'; end; procedure main; begin a[2].S := 'abc'; "
+        "a[2].S := G; a[2].X := F; Echo(a[2].X); Echo(a[2].S); end; end.",
         // A local record hides a unit one of the same name; a missing '='.
         "unit T; type R = record X: Integer; end; var p: R; procedure Inner; var p: R; begin p.X := 2; "
         "Echo(p.X); end; procedure main; begin p.X := 1; Inner; Echo(p.X); end; end.",
