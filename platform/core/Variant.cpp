@@ -798,20 +798,14 @@ void Variant::CopyFrom(const Variant &other)
     }
 }
 
-void Variant::TakeFrom(Variant &src) noexcept
+void Variant::TakeOwned(Variant &src) noexcept
 {
-    FType = src.FType;
-    if (IsStringCode(src.FType)) {
-        new (FStr) QString(std::move(src.Str()));
-        src.Str().~QString();
-    } else if (src.IsArray()) {
+    if (src.IsArray()) {
         new (FArr) ArrayRef(std::move(src.Arr()));
         src.Arr().~ArrayRef();
     } else {
         FRaw = src.FRaw;
     }
-    src.FType = varEmpty;
-    src.FRaw = 0;
 }
 
 void Variant::Release() noexcept
@@ -845,16 +839,6 @@ Variant &Variant::operator=(const Variant &other)
     return *this;
 }
 
-Variant &Variant::operator=(Variant &&other) noexcept
-{
-    if (this != &other) {
-        if (!IsPlainType(FType))
-            Release();
-        TakeFrom(other);
-    }
-    return *this;
-}
-
 void Variant::Swap(Variant &other) noexcept
 {
     if (this == &other)
@@ -862,14 +846,6 @@ void Variant::Swap(Variant &other) noexcept
     Variant tmp(std::move(other));
     other.TakeFrom(*this);
     TakeFrom(tmp);
-}
-
-void Variant::Clear()
-{
-    if (!IsPlainType(FType))
-        Release();
-    FType = varEmpty;
-    FRaw = 0;
 }
 
 Variant Variant::FromSmallint(int16_t value) noexcept

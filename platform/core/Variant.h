@@ -11,6 +11,7 @@
 #include <bit>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <utility>
 
 #include "platform/core/Exception.h"
@@ -94,7 +95,15 @@ public:
             Release();
     }
     Variant &operator=(const Variant &other);
-    Variant &operator=(Variant &&other) noexcept;
+    Variant &operator=(Variant &&other) noexcept
+    {
+        if (this != &other) {
+            if (!IsPlainType(FType))
+                Release();
+            TakeFrom(other);
+        }
+        return *this;
+    }
 
     static Variant Null() noexcept
     {
@@ -148,7 +157,13 @@ public:
     Variant CastTo(VarType code) const;
 
     // Back to empty; a custom kind's Clear runs.
-    void Clear();
+    void Clear()
+    {
+        if (!IsPlainType(FType))
+            Release();
+        FType = varEmpty;
+        FRaw = 0;
+    }
 
     // Raw access for custom kinds and the interpreter's conversion routines.
     // Payload gives the 8 payload bytes of a scalar or custom value (0 for
@@ -178,7 +193,24 @@ private:
     }
 
     void CopyFrom(const Variant &other);
-    void TakeFrom(Variant &src) noexcept; // *this must hold nothing
+    // *this must hold nothing. Inline: the interpreter moves values on
+    // every step, and scalars and texts need no call.
+    void TakeFrom(Variant &src) noexcept
+    {
+        FType = src.FType;
+        if (IsPlainType(src.FType)) {
+            FRaw = src.FRaw;
+        } else if (src.FType == varUString || src.FType == varString || src.FType == varOleStr) {
+            QString &from = *std::launder(reinterpret_cast<QString *>(src.FStr));
+            new (FStr) QString(std::move(from));
+            from.~QString();
+        } else {
+            TakeOwned(src);
+        }
+        src.FType = varEmpty;
+        src.FRaw = 0;
+    }
+    void TakeOwned(Variant &src) noexcept; // arrays and custom kinds
     void Release() noexcept;
     int32_t AsIntegerSlow() const;
     bool AsBooleanSlow() const;
