@@ -494,23 +494,17 @@ const TInterpreterIntExpr *TInterpreterExpression::CompileIntExpression()
     return start->IntExpr.get();
 }
 
-bool TInterpreterExpression::IntExpression(Variant &Value)
+bool TInterpreterExpression::EvalIntExpr(const TInterpreterIntExpr &X, Variant &Value)
 {
-    const TInterpreterToken *start = FTok;
-    if (start->IntExprState > 1 || FBacked || !start->Cached || CurPos() != start->End || !FParser->Synced())
-        return false;
-    const TInterpreterIntExpr *x = start->IntExprState ? start->IntExpr.get() : CompileIntExpression();
-    if (!x)
-        return false;
     // Where the general path would stop at a limit, it does.
-    if (FExpStackPtr + x->Operands + 2 >= InterpreterExpStackSize ||
-        FNesting + x->Operands + 2 > InterpreterMaxNesting)
+    if (FExpStackPtr + X.Operands + 2 >= InterpreterExpStackSize ||
+        FNesting + X.Operands + 2 > InterpreterMaxNesting)
         return false;
     int64_t values[TInterpreterIntExpr::MaxOperands];
     bool isBool[TInterpreterIntExpr::MaxOperands];
     int sp = 0;
-    for (int i = 0; i < x->Count; ++i) {
-        const TInterpreterIntExpr::TStep &s = x->Steps[size_t(i)];
+    for (int i = 0; i < X.Count; ++i) {
+        const TInterpreterIntExpr::TStep &s = X.Steps[size_t(i)];
         if (s.Op == ttInteger) {
             values[sp] = s.Literal;
             isBool[sp++] = false;
@@ -519,24 +513,22 @@ bool TInterpreterExpression::IntExpression(Variant &Value)
         if (s.Op == ttIdentifier) {
             const Variant *v = LocalSlot(s.Name);
             if (!v || v->Type() != varInteger)
-                goto other;
+                return false;
             values[sp] = v->AsInteger();
             isBool[sp++] = false;
             continue;
         }
-        {
-            --sp;
-            // Only 32-bit integers go on; wider values and booleans are the
-            // variant operations' business.
-            if (isBool[sp - 1] || isBool[sp] || !FitsInteger(values[sp - 1]) || !FitsInteger(values[sp]))
-                goto other;
-            int64_t r = 0;
-            const TIntResult kind = IntegerOp(s.Op, int32_t(values[sp - 1]), int32_t(values[sp]), r);
-            if (kind == irNone)
-                goto other;
-            values[sp - 1] = r;
-            isBool[sp - 1] = kind == irBoolean;
-        }
+        --sp;
+        // Only 32-bit integers go on; wider values and booleans are the
+        // variant operations' business.
+        if (isBool[sp - 1] || isBool[sp] || !FitsInteger(values[sp - 1]) || !FitsInteger(values[sp]))
+            return false;
+        int64_t r = 0;
+        const TIntResult kind = IntegerOp(s.Op, int32_t(values[sp - 1]), int32_t(values[sp]), r);
+        if (kind == irNone)
+            return false;
+        values[sp - 1] = r;
+        isBool[sp - 1] = kind == irBoolean;
     }
     if (isBool[0])
         Value = Variant(values[0] != 0);
@@ -544,12 +536,35 @@ bool TInterpreterExpression::IntExpression(Variant &Value)
         Value = Variant(int32_t(values[0]));
     else
         Value = Variant(values[0]);
-    FParser->Resume(x->End->End, x->EndIndex);
-    FTok = x->End;
-    FTTyp = x->End->Kind;
-    FPrevTTyp = x->PrevTyp;
     return true;
-other:
+}
+
+void TInterpreterExpression::ResumeAfter(const TInterpreterIntExpr &X)
+{
+    FParser->Resume(X.End->End, X.EndIndex);
+    FBacked = false;
+    FTok = X.End;
+    FTTyp = X.End->Kind;
+    FPrevTTyp = X.PrevTyp;
+}
+
+const TInterpreterToken *TInterpreterExpression::IntExprEnd(const TInterpreterIntExpr &X)
+{
+    return X.End;
+}
+
+bool TInterpreterExpression::IntExpression(Variant &Value)
+{
+    const TInterpreterToken *start = FTok;
+    if (start->IntExprState > 1 || FBacked || !start->Cached || CurPos() != start->End || !FParser->Synced())
+        return false;
+    const TInterpreterIntExpr *x = start->IntExprState ? start->IntExpr.get() : CompileIntExpression();
+    if (!x)
+        return false;
+    if (EvalIntExpr(*x, Value)) {
+        ResumeAfter(*x);
+        return true;
+    }
     // Values of other kinds: the general path from the same place; a place
     // that keeps seeing them stops trying.
     if (++start->IntExprMisses > 50)

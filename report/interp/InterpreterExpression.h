@@ -136,6 +136,13 @@ protected:
     // worked out once per place; false (nothing read) when it does not apply.
     bool IntExpression(Variant &Value);
     const TInterpreterIntExpr *CompileIntExpression();
+    // The value of a compiled integer expression from the variables' present
+    // values, nothing read; false where the general path is needed (values of
+    // other kinds, an operation it leaves to the variant rules, a limit).
+    bool EvalIntExpr(const TInterpreterIntExpr &X, Variant &Value);
+    // The read position just after a compiled expression, as reading it left it.
+    void ResumeAfter(const TInterpreterIntExpr &X);
+    static const TInterpreterToken *IntExprEnd(const TInterpreterIntExpr &X);
     void SetConstructor(Variant &Result);
     void OpenArrayConstructor(Variant &Result);
     void ReadArgs(TInterpreterArgs &Block);

@@ -518,6 +518,8 @@ void TInterpreterFunction::InterpretStatement()
     TNestingGuard nesting(FNesting, InterpreterMaxNesting);
     switch (FTTyp) {
     case ttIdentifier:
+        if (FTok->AssignExpr && FFastLocals && FAllowAssignment && !FBacked && AssignInteger())
+            break;
         InterpretIdentifier();
         if (!IsStopWord(FTTyp))
             ErrorExpected(QStringLiteral("';'"));
@@ -849,6 +851,8 @@ void TInterpreterFunction::InterpretIdentifier()
                 if (FTTyp != ttEqual)
                     ErrorExpected(QStringLiteral("'='"));
                 NextToken();
+                if (nameTok->Cached && FTok->Cached && !FBacked && FParser->Synced() && CurPos() == FTok->End)
+                    nameTok->AssignExpr = FTok;
                 if (v->Value.IsString() && AppendInPlace(v, nameTok))
                     return;
                 {
@@ -875,6 +879,30 @@ void TInterpreterFunction::InterpretIdentifier()
     const QString *target = FNameToken;
     NextToken();
     InternalSetValue(*target);
+}
+
+bool TInterpreterFunction::AssignInteger()
+{
+    // The statement's tokens are those of "name := expression" (they were
+    // read so once); what may have changed is what the name finds and the
+    // kinds of the values, both checked here before anything is read.
+    const TInterpreterToken *nameTok = FTok;
+    const TInterpreterToken *exprTok = nameTok->AssignExpr;
+    if (exprTok->IntExprState != 1 || CurPos() != nameTok->End || !FParser->Synced())
+        return false;
+    const TInterpreterIntExpr &x = *exprTok->IntExpr;
+    if (!IsStopWord(IntExprEnd(x)->Kind))
+        return false;
+    bool global = false;
+    TInterpreterVar *v = TokenVar(nameTok, &global);
+    // A text target may grow in place on the long path.
+    if (!v || v->Value.IsString() || !EvalIntExpr(x, FVResult))
+        return false;
+    FCurrArgs->Clear();
+    FCurrArgs->Assignment = false;
+    ResumeAfter(x);
+    StoreVar(v, FVResult, global);
+    return true;
 }
 
 bool TInterpreterFunction::WriteSlotField()

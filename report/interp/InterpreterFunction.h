@@ -84,6 +84,10 @@ protected:
     void InternalSetValue(const QString &Name);
     bool TryEventBinding(const QString &Name);
     bool AppendInPlace(TInterpreterVar *Target, const TInterpreterToken *NameTok);
+    // "variable := integer expression" run as compiled when the statement
+    // ran the long way before and its values are all Integers; false,
+    // nothing read, otherwise.
+    bool AssignInteger();
     // "variable.field := expression" into the record a plain variable
     // holds; false, nothing read, when it does not apply.
     bool WriteSlotField();

@@ -153,6 +153,9 @@ struct TInterpreterToken
     mutable std::weak_ptr<TInterpreterRecord> FieldRec;
     mutable const TInterpreterRecord *FieldRecRaw = nullptr;
     mutable int32_t FieldIndex = -1;
+    // The first token of the right-hand side when this name starts the
+    // statement "name := ..." (set once the statement ran that way).
+    mutable const TInterpreterToken *AssignExpr = nullptr;
     mutable uint8_t IntExprState = 0;
     mutable uint8_t IntExprMisses = 0;
     bool Cached = false;

@@ -375,6 +375,15 @@ TEST(InterpreterFastPaths, ScriptsMatchTheGeneralPath)
         "if i = 1 then v := 'x' else v := i; end; end; end.",
         "program P; var i, n: Integer; s: Variant; begin s := 1; for i := 1 to 60 do begin n := s + i; "
         "if i > 30 then s := '2'; end; Echo(n); end.",
+        // "variable := integer expression" run as compiled from its second
+        // round: targets of other declared types, a target that turns into
+        // text, a result that outgrows Integer, a local hiding the target.
+        "unit T; var g: Integer; d: Double; v: Variant; s: string; procedure main; var i, c: Integer; begin "
+        "c := 2147483645; for i := 1 to 4 do begin g := i * 3; d := g + i; v := g - 1; if i = 2 then v := 'x'; "
+        "s := i + g; Echo(d); Echo(v); Echo(s); end; for i := 1 to 3 do begin c := c + 1; Echo(c); end; end; end.",
+        "unit T; var x: Integer; procedure P(n: Integer); begin x := n * 2; end; procedure Q(n: Integer); "
+        "var x: Integer; begin x := n * 2; Echo(x); end; procedure main; var i: Integer; begin for i := 1 to 3 do "
+        "begin P(i); Q(i + 10); Echo(x); end; end; end.",
         // Record fields: "v.f" read and "v.f := x" written straight in the
         // record a plain variable holds, the field remembered per record type;
         // in locals and unit variables, expressions, arguments and conditions.
