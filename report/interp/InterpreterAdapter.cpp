@@ -167,11 +167,18 @@ TInterpreterAdapter *GlobalInterpreterAdapter()
 // ---------------------------------------------------------------------------
 // Registration.
 
+uint64_t TInterpreterAdapter::NewSrcFunVersion()
+{
+    static std::atomic<uint64_t> counter{0};
+    return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void TInterpreterAdapter::ClearSource()
 {
     FSrcUnitList.Clear();
     FSrcFunctionList.Clear();
     FSrcFunIndex.clear();
+    FSrcFunVersion = NewSrcFunVersion();
     FSrcVarList.Clear();
     for (int i = 0; i < FSrcClassList.Count(); ++i)
         if (auto *c = dynamic_cast<TInterpreterClass *>(FSrcClassList.Items(i)))
@@ -538,6 +545,7 @@ void TInterpreterAdapter::AddSrcFunEx(const QString &UnitName, const QString &Id
     d->FResDataType = ResDataType;
     FSrcFunIndex[Identifier].push_back(d);
     FSrcFunctionList.Add(std::move(f));
+    FSrcFunVersion = NewSrcFunVersion();
 }
 
 void TInterpreterAdapter::AddHandlerEx(const QString &UnitName, const QString &Identifier,

@@ -338,6 +338,9 @@ public:
     bool DisableExternalFunctions() const { return FDisableExternalFunctions; }
     void SetDisableExternalFunctions(bool Value) { FDisableExternalFunctions = Value; }
     TInterpreterVarList &SrcVarList() { return FSrcVarList; }
+    // Changes with every change of the script functions; unique among all
+    // adapters, so that a routine found through it may be remembered.
+    uint64_t SrcFunVersion() const { return FSrcFunVersion; }
     TInterpreterExpression *Owner() const { return FOwner; }
 
     TInterpreterExpression *FOwner = nullptr;
@@ -398,6 +401,8 @@ private:
     TNameIndex FGetIndex, FSetIndex, FIGetIndex, FISetIndex, FClassIndex, FConstIndex, FFunctionIndex;
     // Script functions by name (newest last), rebuilt on change.
     std::unordered_map<QString, std::vector<TInterpreterFunctionDesc *>, TScriptNameHasher, TScriptNameEqual> FSrcFunIndex;
+    uint64_t FSrcFunVersion = NewSrcFunVersion();
+    static uint64_t NewSrcFunVersion();
 };
 
 // Changes whenever the names any adapter can resolve change; lookups cache

@@ -327,7 +327,9 @@ void TInterpreterExpression::Expression(int32_t Pending, Variant &Result)
                     onStack = true;
                     continue;
                 }
-                if (!(FFastLocals && FTTyp == ttPoint && ReadSlotField(nameTok, Result))) {
+                if (FFastLocals && FTTyp == ttLBracket && DirectCall(nameTok, nameBeg, Result)) {
+                    // Read up to the token after ')', as below.
+                } else if (!(FFastLocals && FTTyp == ttPoint && ReadSlotField(nameTok, Result))) {
                     FCurrArgs->Clear();
                     GetValueAfterName(nameTok, nameBeg, nullptr, 0, Result);
                     NextToken();
@@ -409,27 +411,6 @@ void TInterpreterExpression::Expression(int32_t Pending, Variant &Result)
         ErrorExpected(LoadStr2(301));
     }
 }
-
-// Integer arithmetic on literals and plain variables, in evaluation order
-// (operands pushed, each operator applied to the two values on top).
-struct TInterpreterIntExpr
-{
-    static constexpr int MaxOperands = 8;
-    struct TStep
-    {
-        int32_t Op;                    // ttInteger, ttIdentifier or an operator's kind
-        int32_t Literal;               // ttInteger: the value
-        const TInterpreterToken *Name; // ttIdentifier: the variable's name
-    };
-    std::array<TStep, 2 * MaxOperands - 1> Steps;
-    int Count = 0;
-    int Operands = 0;
-    // The token that ends the expression, the kind before it, and the cache
-    // index after it.
-    const TInterpreterToken *End = nullptr;
-    int32_t PrevTyp = 0;
-    size_t EndIndex = 0;
-};
 
 namespace {
 
@@ -546,11 +527,6 @@ void TInterpreterExpression::ResumeAfter(const TInterpreterIntExpr &X)
     FTok = X.End;
     FTTyp = X.End->Kind;
     FPrevTTyp = X.PrevTyp;
-}
-
-const TInterpreterToken *TInterpreterExpression::IntExprEnd(const TInterpreterIntExpr &X)
-{
-    return X.End;
 }
 
 bool TInterpreterExpression::IntExpression(Variant &Value)
@@ -730,10 +706,7 @@ void TInterpreterExpression::GetValueAfterName(const TInterpreterToken *nameTok,
     FLookupTok = nameTok;
     if (!GetValue(name, Value, *args))
         InterpreterErrorN(104, nameBeg, name);
-    if (Value.IsCustom() && Value.Type() == varRecord()) {
-        if (!FAdapter->SetRecord(Value) && !(FSharedAdapter != FAdapter.get() && FSharedAdapter->SetRecord(Value)))
-            InterpreterErrorN(31, nameBeg, QStringLiteral("Unknown RecordType"));
-    }
+    CheckRecordType(Value, nameBeg);
     if (args->FHasVars)
         UpdateVarParams();
     if (args->Indexed && !args->ReturnIndexed) {
@@ -789,6 +762,14 @@ void TInterpreterExpression::GetValueAfterName(const TInterpreterToken *nameTok,
         NextToken();
     }
     Back();
+}
+
+void TInterpreterExpression::CheckRecordType(Variant &Value, int32_t NameBeg)
+{
+    if (Value.IsCustom() && Value.Type() == varRecord()) {
+        if (!FAdapter->SetRecord(Value) && !(FSharedAdapter != FAdapter.get() && FSharedAdapter->SetRecord(Value)))
+            InterpreterErrorN(31, NameBeg, QStringLiteral("Unknown RecordType"));
+    }
 }
 
 const TInterpreterRecField *TInterpreterExpression::SlotField(const Variant &Slot, const TInterpreterToken *FieldTok,

@@ -21,6 +21,27 @@ using TInterpreterOnGetValue =
 using TInterpreterOnSetValue = std::function<void(TObject *Sender, const QString &Identifier, const Variant &Value,
                                                   TInterpreterArgs &Args, bool &Done)>;
 
+// Integer arithmetic on literals and plain variables, in evaluation order
+// (operands pushed, each operator applied to the two values on top).
+struct TInterpreterIntExpr
+{
+    static constexpr int MaxOperands = 8;
+    struct TStep
+    {
+        int32_t Op;                    // ttInteger, ttIdentifier or an operator's kind
+        int32_t Literal;               // ttInteger: the value
+        const TInterpreterToken *Name; // ttIdentifier: the variable's name
+    };
+    std::array<TStep, 2 * MaxOperands - 1> Steps;
+    int Count = 0;
+    int Operands = 0;
+    // The token that ends the expression, the kind before it, and the cache
+    // index after it.
+    const TInterpreterToken *End = nullptr;
+    int32_t PrevTyp = 0;
+    size_t EndIndex = 0;
+};
+
 constexpr int InterpreterExpStackSize = 200;
 // Nesting of expressions, statements and calls; deeper scripts get the
 // "Stack overflow" error instead of exhausting the process stack.
@@ -142,7 +163,6 @@ protected:
     bool EvalIntExpr(const TInterpreterIntExpr &X, Variant &Value);
     // The read position just after a compiled expression, as reading it left it.
     void ResumeAfter(const TInterpreterIntExpr &X);
-    static const TInterpreterToken *IntExprEnd(const TInterpreterIntExpr &X);
     void SetConstructor(Variant &Result);
     void OpenArrayConstructor(Variant &Result);
     void ReadArgs(TInterpreterArgs &Block);
@@ -150,6 +170,13 @@ protected:
     // InternalGetValue once the token after the name has been read.
     void GetValueAfterName(const TInterpreterToken *nameTok, int32_t nameBeg, TObject *Obj, VarType ObjTyp,
                            Variant &Value);
+    // "name(arguments)" as an operand, the current token being '(' after the
+    // name: a script routine called straight with its arguments worked out
+    // as compiled, leaving the read position after ')' as the general path
+    // would; false, nothing read or run, when that does not apply.
+    virtual bool DirectCall(const TInterpreterToken *, int32_t, Variant &) { return false; }
+    // Error 31 for a record value of a type neither adapter knows.
+    void CheckRecordType(Variant &Value, int32_t NameBeg);
     // The value of the current frame's variable named by the token, or
     // nullptr; only used while FFastLocals is set.
     virtual const Variant *LocalSlot(const TInterpreterToken *) { return nullptr; }

@@ -891,7 +891,7 @@ bool TInterpreterFunction::AssignInteger()
     if (exprTok->IntExprState != 1 || CurPos() != nameTok->End || !FParser->Synced())
         return false;
     const TInterpreterIntExpr &x = *exprTok->IntExpr;
-    if (!IsStopWord(IntExprEnd(x)->Kind))
+    if (!IsStopWord(x.End->Kind))
         return false;
     bool global = false;
     TInterpreterVar *v = TokenVar(nameTok, &global);

@@ -12,6 +12,8 @@
 class TInterpreterVar;
 class TInterpreterRecord;
 struct TInterpreterIntExpr;
+class TInterpreterFunctionDesc;
+struct TInterpreterCallShape;
 
 // Token kinds.
 enum : int32_t {
@@ -153,6 +155,15 @@ struct TInterpreterToken
     mutable std::weak_ptr<TInterpreterRecord> FieldRec;
     mutable const TInterpreterRecord *FieldRecRaw = nullptr;
     mutable int32_t FieldIndex = -1;
+    // A call of a script routine made here: its arguments' compiled
+    // expressions (CallShapeState 1; 2: not of that kind), and the routine
+    // the name found for an interpreter, its unit and function list version.
+    mutable std::shared_ptr<const TInterpreterCallShape> CallShape;
+    mutable const void *CallOwner = nullptr;
+    mutable uint64_t CallVersion = 0;
+    mutable QString CallUnit;
+    mutable TInterpreterFunctionDesc *CallDesc = nullptr;
+    mutable uint8_t CallShapeState = 0;
     // The first token of the right-hand side when this name starts the
     // statement "name := ..." (set once the statement ran that way).
     mutable const TInterpreterToken *AssignExpr = nullptr;
@@ -215,6 +226,11 @@ public:
     }
     int32_t GetPos() const { return FPCPos; }
     void SetPos(int32_t offset);
+    // The cached token at a cache index, or nullptr past the cache's end.
+    const TInterpreterToken *TokenAt(size_t Index) const
+    {
+        return Index < FTokens->size() ? (*FTokens)[Index].get() : nullptr;
+    }
     // The cache index of the next token, while reading from the cache.
     bool Synced() const { return FSynced; }
     size_t Index() const { return FIndex; }

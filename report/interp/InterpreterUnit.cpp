@@ -92,6 +92,129 @@ void TInterpreterUnit::Run()
     FCompiled = true;
 }
 
+// A script routine's call whose arguments are compiled integer expressions.
+struct TInterpreterCallShape
+{
+    static constexpr int MaxArgs = 8;
+    int Count = 0;
+    std::array<const TInterpreterToken *, MaxArgs> Args{}; // each argument's first token
+    const TInterpreterToken *After = nullptr;                // the token after ')'
+    size_t AfterIndex = 0;                                   // the cache index after that one
+};
+
+const TInterpreterCallShape *TInterpreterUnit::CallShape(const TInterpreterToken *NameTok)
+{
+    auto shape = std::make_shared<TInterpreterCallShape>();
+    size_t index = FParser->Index();
+    const TInterpreterToken *t = FParser->TokenAt(index);
+    if (!t)
+        return nullptr;
+    if (t->Kind == ttRBracket) {
+        ++index;
+    } else {
+        for (;;) {
+            if (t->IntExprState == 0)
+                return nullptr; // not worked out yet
+            if (t->IntExprState != 1 || shape->Count == TInterpreterCallShape::MaxArgs) {
+                NameTok->CallShapeState = 2;
+                return nullptr;
+            }
+            const TInterpreterIntExpr &x = *t->IntExpr;
+            shape->Args[size_t(shape->Count++)] = t;
+            index = x.EndIndex;
+            if (x.End->Kind == ttRBracket)
+                break;
+            t = x.End->Kind == ttComma ? FParser->TokenAt(index) : nullptr;
+            if (!t) {
+                NameTok->CallShapeState = 2;
+                return nullptr;
+            }
+        }
+    }
+    const TInterpreterToken *after = FParser->TokenAt(index);
+    if (!after)
+        return nullptr;
+    // An index, member or assignment after the call is the general path's.
+    if (after->Kind == ttEmpty || after->Kind == ttLBrack || after->Kind == ttPoint || after->Kind == ttColon) {
+        NameTok->CallShapeState = 2;
+        return nullptr;
+    }
+    shape->After = after;
+    shape->AfterIndex = index + 1;
+    NameTok->CallShape = std::move(shape);
+    NameTok->CallShapeState = 1;
+    return NameTok->CallShape.get();
+}
+
+bool TInterpreterUnit::DirectCall(const TInterpreterToken *NameTok, int32_t NameBeg, Variant &Value)
+{
+    // Only where the general path comes to a script routine: no local of
+    // the name, neither adapter knowing it (the miss remembered at the
+    // present name generation), no host hook.
+    if (NameTok->CallShapeState > 1 || !FPlainAdapters || OnGetValue || FBacked || !NameTok->Cached ||
+        !FTok->Cached || !FParser->Synced() || CurPos() != FTok->End)
+        return false;
+    if (NameTok->MissOwner != this || NameTok->MissGeneration != InterpreterNameGeneration())
+        return false;
+    if (FFunctionContext && TokenLocal(NameTok))
+        return false;
+    const TInterpreterCallShape *shape = NameTok->CallShapeState ? NameTok->CallShape.get() : CallShape(NameTok);
+    if (!shape)
+        return false;
+    // The routine the name finds from this unit, remembered per function
+    // list; one with var parameters or another count is the general path's.
+    if (NameTok->CallOwner != this || NameTok->CallVersion != FAdapter->SrcFunVersion() ||
+        NameTok->CallUnit.constData() != FCurUnitName.constData() || NameTok->CallUnit.size() != FCurUnitName.size()) {
+        TInterpreterFunctionDesc *desc = FAdapter->FindFunDesc(FCurUnitName, NameTok->Text);
+        if (desc && desc->FParamCount != shape->Count)
+            desc = nullptr;
+        for (int i = 0; desc && i < shape->Count; ++i)
+            if (desc->FParamTypes[size_t(i)] & varVarFlag)
+                desc = nullptr;
+        NameTok->CallOwner = this;
+        NameTok->CallVersion = FAdapter->SrcFunVersion();
+        NameTok->CallUnit = FCurUnitName;
+        NameTok->CallDesc = desc;
+    }
+    TInterpreterFunctionDesc *desc = NameTok->CallDesc;
+    if (!desc)
+        return false;
+    // The arguments, nothing run yet.
+    TInterpreterArgs *args = FCurrArgs;
+    for (int i = 0; i < shape->Count; ++i) {
+        const TInterpreterToken *a = shape->Args[size_t(i)];
+        if (a->IntExprState != 1 || !EvalIntExpr(*a->IntExpr, args->Values[size_t(i)]))
+            return false;
+    }
+    // From here as GetValueAfterName and GetValue, with the read position
+    // after ')' where they run the call.
+    FParser->Resume(shape->After->End, shape->AfterIndex);
+    FTok = shape->After;
+    FTTyp = FTok->Kind;
+    FPrevTTyp = ttRBracket;
+    const int32_t k = FTTyp;
+    args->Clear();
+    args->Count = shape->Count;
+    args->HasResult = (k >= ttNot && k <= ttLessEqual) || k == ttRBracket || k == ttComma || k == ttPoint ||
+                      args->Assignment;
+    if (!Value.IsEmpty())
+        Value.Clear();
+    FLookupTok = NameTok;
+    TInterpreterAdapter::CheckArgs(*args, TParamCount(desc->FParamCount), desc->FParamTypes);
+    ExecFunction(desc);
+    FCurrArgs = args;
+    Value = FVResult;
+    CheckRecordType(Value, NameBeg);
+    if (args->FHasVars)
+        UpdateVarParams();
+    args->Obj = nullptr;
+    args->ObjTyp = 0;
+    if (!args->ObjRefHolder.IsEmpty())
+        args->ObjRefHolder.Clear();
+    args->Count = 0;
+    return true;
+}
+
 bool TInterpreterUnit::IsScriptFunction(const QString &Name)
 {
     return FAdapter->FindFunDesc(FCurUnitName, Name) != nullptr;

@@ -33,6 +33,11 @@ public:
 
 protected:
     bool IsScriptFunction(const QString &Name) override;
+    bool DirectCall(const TInterpreterToken *NameTok, int32_t NameBeg, Variant &Value) override;
+    // The arguments of the call whose '(' is the current token, once each
+    // has been worked out as a compiled integer expression; nullptr until
+    // then, and for good (CallShapeState 2) when one never will be.
+    const TInterpreterCallShape *CallShape(const TInterpreterToken *NameTok);
     void InterpretUnit();
     void InterpretUses(QString &UsesList);
     void ReadUnit(const QString &Name);

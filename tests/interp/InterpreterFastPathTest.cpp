@@ -192,23 +192,27 @@ class TGeneralProgram : public TInterpreterProgram
 {
 };
 
-// Echo output, or the error with its position, of a script on a program.
-QString Trace(TInterpreterProgram &p, const QString &src)
+// Echo output, or the error with its position, of a script on a program;
+// with the host's name hook or without (calls of script routines go
+// straight only where no hook could answer first).
+QString Trace(TInterpreterProgram &p, const QString &src, bool hook = true)
 {
     p.OnGetUnitSource = [](const QString &name, QString &text, bool &done) {
         if (Cmp(name, u"U")) {
-            text = "unit U; var x: Integer; y: string; procedure SetX(v: Integer); begin x := v; end; end.";
+            text = "unit U; var x: Integer; y: string; procedure SetX(v: Integer); begin x := v; end; "
+                   "function GetX(d: Integer): Integer; begin Result := x + d; end; end.";
             done = true;
         }
     };
     // "Reg" makes x a constant of the program's own adapter as well.
-    p.OnGetValue = [&p](TObject *, const QString &name, Variant &value, TInterpreterArgs &args, bool &done) {
-        if (args.Obj || !Cmp(name, u"Reg"))
-            return;
-        p.Adapter()->AddConst("T", "x", Variant(int32_t(42)));
-        value = Variant(int32_t(0));
-        done = true;
-    };
+    if (hook)
+        p.OnGetValue = [&p](TObject *, const QString &name, Variant &value, TInterpreterArgs &args, bool &done) {
+            if (args.Obj || !Cmp(name, u"Reg"))
+                return;
+            p.Adapter()->AddConst("T", "x", Variant(int32_t(42)));
+            value = Variant(int32_t(0));
+            done = true;
+        };
     TRunResult r = RunScript(src, &p);
     QString out = EchoLines().join('|');
     if (r.Code != -100)
@@ -431,4 +435,79 @@ TEST(InterpreterFastPaths, ScriptsMatchTheGeneralPath)
         EXPECT_EQ(Trace(fast, src), expected) << src;
         EXPECT_EQ(Trace(fast, src), expected) << src;
     }
+}
+
+TEST(InterpreterFastPaths, ScriptCallsMatchTheGeneralPath)
+{
+    // "F(arguments)" in an expression calls the script routine straight
+    // once the general path found it there; output, errors and positions
+    // stay those of the general path, on a first and a second run.
+    const char *cases[] = {
+        // Recursion, literals, variables and arithmetic as arguments, no
+        // arguments, calls in conditions, bounds and arguments of calls.
+        "unit T; function Fib(n: Integer): Integer; begin if n < 2 then Result := n else "
+        "Result := Fib(n - 1) + Fib(n - 2); end; function Two: Integer; begin Result := 2; end; "
+        "function Add(a, b: Integer): Integer; begin Result := a + b; end; procedure main; var i, s: Integer; "
+        "begin s := 0; for i := 1 to Two() + 3 do begin s := Add(s, i * Two()); if Add(i, 0) > 3 then "
+        "Echo(Fib(i + 5)); end; Echo(s); Echo(Add(Add(1, 2), Fib(10))); Echo(Add(Two(), -Two())); end; end.",
+        // Arguments that turn into other kinds; a count the routine does not take.
+        "unit T; function Dbl(n: Integer): Integer; begin Result := n * 2; end; procedure main; var v: Variant; "
+        "i: Integer; begin for i := 1 to 4 do begin if i = 2 then v := '3' else if i = 3 then v := 2.5 else v := i; "
+        "Echo(Dbl(v) + 1); end; for i := 1 to 2 do try Echo(Dbl(i, i)); except on E: Exception do "
+        "Echo(E.Message); end; Echo(Dbl(1, 2)); end; end.",
+        "unit T; function Dbl(n: Integer): Integer; begin Result := n * 2; end; procedure main; var i: Integer; "
+        "begin for i := 1 to 3 do Echo(Dbl(i)); Echo(Dbl()); end; end.",
+        // An exception out of the routine, caught around the expression, and one not caught.
+        "unit T; function Boom(n: Integer): Integer; begin if n = 2 then raise Exception.Create('boom'); "
+        "Result := 10 div (3 - n); end; procedure main; var i, n: Integer; begin n := 0; for i := 1 to 3 do "
+        "try n := n + Boom(i); Echo(n); except on E: Exception do Echo(E.Message); end; end; end.",
+        // A routine of a used unit, a var parameter, a record result with a
+        // member after it, a text result with an index after it.
+        "unit T; uses U; type R = record X: Integer; end; function Mk(n: Integer): R; begin Result.X := n; end; "
+        "function IncR(var a: Integer): Integer; begin a := a + 1; Result := a; end; "
+        "function Txt(n: Integer): string; begin Result := 'abc'; end; procedure main; var i, n: Integer; "
+        "begin n := 0; for i := 1 to 3 do begin SetX(i); Echo(GetX(i * 10)); Echo(IncR(n) + n); "
+        "Echo(Mk(i).X); Echo(Txt(i)[i]); end; end; end.",
+        // A local of the routine's name, and a routine declared after its caller.
+        "unit T; procedure main; var i: Integer; begin "
+        "for i := 1 to 3 do Echo(Late(i)); end; function Late(n: Integer): Integer; begin Result := -n; end; end.",
+        "unit T; function Sq(n: Integer): Integer; begin Result := n * n; end; function Use(n: Integer): Integer; "
+        "var Sq: Integer; begin Sq := n; Result := Sq; end; procedure main; var i: Integer; begin "
+        "for i := 1 to 3 do Echo(Sq(i) + Use(i)); end; end.",
+    };
+    for (const char *src : cases) {
+        TInterpreterProgram fast;
+        TGeneralProgram general;
+        const QString expected = Trace(general, src, false);
+        EXPECT_EQ(Trace(fast, src, false), expected) << src;
+        EXPECT_EQ(Trace(fast, src, false), expected) << src;
+    }
+}
+
+TEST(InterpreterFastPaths, NamesRegisteredDuringARunHideScriptRoutines)
+{
+    // A native name registered while a loop calls a script routine of that
+    // name takes over from the next call on, as on the general path. Each
+    // program gets a name of its own: registrations stay in the process.
+    EnsureScriptSystem();
+    static int counter = 0;
+    auto run = [](TInterpreterProgram &p) {
+        const QString name = QString("Hid%1").arg(++counter);
+        GlobalInterpreterAdapter()->AddFunction(
+            "System", "Reg" + name,
+            [](Variant &, TInterpreterArgs &) {
+                GlobalInterpreterAdapter()->AddConst("System", QString("Hid%1").arg(counter), Variant(int32_t(100)));
+            },
+            0, TypeArray({}), 0);
+        const QString src = QString("unit T; function %1(n: Integer): Integer; begin Result := n; end; "
+                                    "procedure main; var i: Integer; begin for i := 1 to 4 do begin "
+                                    "Echo(%1(i) + 1); if i = 2 then Reg%1; end; end; end.")
+                                .arg(name);
+        return Trace(p, src, false);
+    };
+    TGeneralProgram general;
+    TInterpreterProgram fast;
+    const QString expected = run(general);
+    EXPECT_EQ(run(fast), expected);
+    EXPECT_TRUE(expected.startsWith("2|3|")) << expected.toStdString();
 }
