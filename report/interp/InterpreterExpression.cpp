@@ -430,30 +430,93 @@ bool EndsIntExpression(int32_t k)
 
 const TInterpreterIntExpr *TInterpreterExpression::CompileIntExpression()
 {
-    // Reads ahead from the current token and comes back: "operand (op
-    // operand)* end" with operands that are plain names or 32-bit literals.
+    // Reads ahead from the current token and comes back: operands that are
+    // plain names, 32-bit literals, elements "name[index]" and bracketed
+    // expressions, joined by operators other than '/', up to an end token.
     const TInterpreterToken *start = FTok;
     const int32_t pos = CurPos();
     auto x = std::make_shared<TInterpreterIntExpr>();
-    int32_t ops[TInterpreterIntExpr::MaxOperands];
+    // Operators not yet applied, and open brackets: '(' or '[' with the
+    // array's name.
+    struct TPending
+    {
+        int32_t Kind;
+        const TInterpreterToken *Name;
+    };
+    std::array<TPending, TInterpreterIntExpr::MaxSteps> ops;
     int nOps = 0;
+    int open = 0;
     const TInterpreterToken *t = start;
     int32_t prev = 0;
     bool ok = false;
-    for (;;) {
-        const bool literal = t->Kind == ttInteger && t->NumberOk && !t->Wide;
-        if (!t->Cached || !(literal || t->Kind == ttIdentifier) || x->Operands == TInterpreterIntExpr::MaxOperands)
-            break;
-        x->Steps[size_t(x->Count++)] = {t->Kind, literal ? t->IntValue : 0, literal ? nullptr : t};
-        ++x->Operands;
+    auto addStep = [&x](int32_t Op, int32_t Literal, const TInterpreterToken *Name) {
+        if (x->Count == TInterpreterIntExpr::MaxSteps)
+            return false;
+        x->Steps[size_t(x->Count++)] = {Op, Literal, Name};
+        return true;
+    };
+    auto next = [&]() {
         prev = t->Kind;
         t = &FParser->NextTok();
-        const int32_t k = t->Kind;
-        if (!t->Cached || !FParser->Synced())
+        return t->Cached && FParser->Synced();
+    };
+    auto isOpen = [](int32_t k) { return k == ttLBracket || k == ttLBrack; };
+    for (;;) {
+        // An operand, after any brackets that open before it.
+        if (!t->Cached || nOps == TInterpreterIntExpr::MaxSteps)
             break;
-        if (EndsIntExpression(k)) {
+        if (t->Kind == ttLBracket) {
+            ops[size_t(nOps++)] = {ttLBracket, nullptr};
+            ++open;
+            ++x->Brackets;
+            if (!next())
+                break;
+            continue;
+        }
+        const bool literal = t->Kind == ttInteger && t->NumberOk && !t->Wide;
+        if (!(literal || t->Kind == ttIdentifier) || x->Operands == TInterpreterIntExpr::MaxOperands)
+            break;
+        if (!literal && FParser->PeekTok().Kind == ttLBrack) {
+            const TInterpreterToken *name = t;
+            if (!next() || !next())
+                break;
+            ops[size_t(nOps++)] = {ttLBrack, name};
+            ++open;
+            ++x->Brackets;
+            continue;
+        }
+        if (!addStep(t->Kind, literal ? t->IntValue : 0, literal ? nullptr : t))
+            break;
+        ++x->Operands;
+        if (!next())
+            break;
+        // Closing brackets, then an operator or the end.
+        bool failed = false;
+        while ((t->Kind == ttRBracket || t->Kind == ttRBrack) && open > 0) {
+            const int32_t opening = t->Kind == ttRBracket ? ttLBracket : ttLBrack;
+            while (nOps > 0 && !isOpen(ops[size_t(nOps - 1)].Kind))
+                failed = failed || !addStep(ops[size_t(--nOps)].Kind, 0, nullptr);
+            if (failed || nOps == 0 || ops[size_t(nOps - 1)].Kind != opening)
+                failed = true;
+            else if (opening == ttLBrack)
+                failed = !addStep(ttLBrack, 0, ops[size_t(nOps - 1)].Name);
+            if (failed)
+                break;
+            --nOps;
+            --open;
+            if (!next()) {
+                failed = true;
+                break;
+            }
+        }
+        if (failed)
+            break;
+        const int32_t k = t->Kind;
+        if (open == 0 && EndsIntExpression(k)) {
             while (nOps > 0)
-                x->Steps[size_t(x->Count++)] = {ops[--nOps], 0, nullptr};
+                failed = failed || !addStep(ops[size_t(--nOps)].Kind, 0, nullptr);
+            if (failed)
+                break;
             x->End = t;
             x->PrevTyp = prev;
             x->EndIndex = FParser->Index();
@@ -463,10 +526,13 @@ const TInterpreterIntExpr *TInterpreterExpression::CompileIntExpression()
         if (!IsBinaryOp(k) || k == ttSlash)
             break;
         // Left to right among equals, as Expression nests them.
-        while (nOps > 0 && Prior(ops[nOps - 1]) >= Prior(k))
-            x->Steps[size_t(x->Count++)] = {ops[--nOps], 0, nullptr};
-        ops[nOps++] = k;
-        t = &FParser->NextTok();
+        while (nOps > 0 && !isOpen(ops[size_t(nOps - 1)].Kind) && Prior(ops[size_t(nOps - 1)].Kind) >= Prior(k))
+            failed = failed || !addStep(ops[size_t(--nOps)].Kind, 0, nullptr);
+        if (failed)
+            break;
+        ops[size_t(nOps++)] = {k, nullptr};
+        if (!next())
+            break;
     }
     FParser->SetPos(pos);
     start->IntExprState = ok ? 1 : 2;
@@ -478,8 +544,8 @@ const TInterpreterIntExpr *TInterpreterExpression::CompileIntExpression()
 bool TInterpreterExpression::EvalIntExpr(const TInterpreterIntExpr &X, Variant &Value)
 {
     // Where the general path would stop at a limit, it does.
-    if (FExpStackPtr + X.Operands + 2 >= InterpreterExpStackSize ||
-        FNesting + X.Operands + 2 > InterpreterMaxNesting)
+    const int depth = X.Operands + X.Brackets + 2;
+    if (FExpStackPtr + depth >= InterpreterExpStackSize || FNesting + depth > InterpreterMaxNesting)
         return false;
     int64_t values[TInterpreterIntExpr::MaxOperands];
     bool isBool[TInterpreterIntExpr::MaxOperands];
@@ -497,6 +563,18 @@ bool TInterpreterExpression::EvalIntExpr(const TInterpreterIntExpr &X, Variant &
                 return false;
             values[sp] = v->AsInteger();
             isBool[sp++] = false;
+            continue;
+        }
+        if (s.Op == ttLBrack) {
+            // An element of a one-dimensional Integer array, the index in
+            // its bounds; anything else raises or converts on the general path.
+            const Variant *a = FrameSlot(s.Name);
+            const TInterpreterArrayRec *arr = a ? V2Array(*a) : nullptr;
+            const int64_t index = values[sp - 1];
+            if (!arr || arr->Dimension != 1 || !arr->IntItems() || isBool[sp - 1] || index < arr->BeginPos[0] ||
+                index > arr->EndPos[0] || size_t(index - arr->BeginPos[0]) >= arr->Ints.size())
+                return false;
+            values[sp - 1] = arr->Ints[size_t(index - arr->BeginPos[0])];
             continue;
         }
         --sp;

@@ -21,20 +21,23 @@ using TInterpreterOnGetValue =
 using TInterpreterOnSetValue = std::function<void(TObject *Sender, const QString &Identifier, const Variant &Value,
                                                   TInterpreterArgs &Args, bool &Done)>;
 
-// Integer arithmetic on literals and plain variables, in evaluation order
-// (operands pushed, each operator applied to the two values on top).
+// Integer arithmetic on literals, plain variables and elements of local
+// Integer arrays, in evaluation order (operands pushed, each operator applied
+// to the two values on top, an element read replacing the index on top).
 struct TInterpreterIntExpr
 {
     static constexpr int MaxOperands = 8;
+    static constexpr int MaxSteps = 3 * MaxOperands;
     struct TStep
     {
-        int32_t Op;                    // ttInteger, ttIdentifier or an operator's kind
+        int32_t Op;                    // ttInteger, ttIdentifier, ttLBrack or an operator's kind
         int32_t Literal;               // ttInteger: the value
-        const TInterpreterToken *Name; // ttIdentifier: the variable's name
+        const TInterpreterToken *Name; // ttIdentifier: the variable's name; ttLBrack: the array's
     };
-    std::array<TStep, 2 * MaxOperands - 1> Steps;
+    std::array<TStep, MaxSteps> Steps;
     int Count = 0;
     int Operands = 0;
+    int Brackets = 0; // brackets and indexes, each a nesting level on the general path
     // The token that ends the expression, the kind before it, and the cache
     // index after it.
     const TInterpreterToken *End = nullptr;
@@ -180,6 +183,8 @@ protected:
     // The value of the current frame's variable named by the token, or
     // nullptr; only used while FFastLocals is set.
     virtual const Variant *LocalSlot(const TInterpreterToken *) { return nullptr; }
+    // The same for the current frame's own variables only.
+    virtual const Variant *FrameSlot(const TInterpreterToken *) { return nullptr; }
     // The field FieldTok names in the script record Slot holds, and that
     // record's memory, when the own adapter would answer with it (FFastLocals
     // and FPlainAdapters set); nullptr leaves the lookup to the general path.

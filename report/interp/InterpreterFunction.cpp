@@ -520,6 +520,8 @@ void TInterpreterFunction::InterpretStatement()
     case ttIdentifier:
         if (FTok->AssignExpr && FFastLocals && FAllowAssignment && !FBacked && AssignInteger())
             break;
+        if (FTok->ElemState < 2 && FFastLocals && FAllowAssignment && !FBacked && AssignElement())
+            break;
         InterpretIdentifier();
         if (!IsStopWord(FTTyp))
             ErrorExpected(QStringLiteral("';'"));
@@ -902,6 +904,74 @@ bool TInterpreterFunction::AssignInteger()
     FCurrArgs->Assignment = false;
     ResumeAfter(x);
     StoreVar(v, FVResult, global);
+    return true;
+}
+
+bool TInterpreterFunction::AssignElement()
+{
+    const TInterpreterToken *nameTok = FTok;
+    if (!FFunctionContext || !nameTok->Cached || CurPos() != nameTok->End || !FParser->Synced())
+        return false;
+    if (nameTok->ElemState == 0) {
+        // The statement's tokens: "name [ index ] : = value end", the two
+        // expressions compiled by a run of the long way.
+        const size_t at = FParser->Index();
+        const TInterpreterToken *open = FParser->TokenAt(at);
+        const TInterpreterToken *index = FParser->TokenAt(at + 1);
+        if (!open || open->Kind != ttLBrack) {
+            nameTok->ElemState = 2;
+            return false;
+        }
+        if (!index || index->IntExprState == 0)
+            return false;
+        if (index->IntExprState != 1 || index->IntExpr->End->Kind != ttRBrack) {
+            nameTok->ElemState = 2;
+            return false;
+        }
+        const size_t after = index->IntExpr->EndIndex;
+        const TInterpreterToken *colon = FParser->TokenAt(after);
+        const TInterpreterToken *equal = FParser->TokenAt(after + 1);
+        const TInterpreterToken *value = FParser->TokenAt(after + 2);
+        if (!colon || !equal || !value)
+            return false;
+        if (colon->Kind != ttColon || equal->Kind != ttEqual) {
+            nameTok->ElemState = 2;
+            return false;
+        }
+        if (value->IntExprState == 0)
+            return false;
+        if (value->IntExprState != 1 || !IsStopWord(value->IntExpr->End->Kind)) {
+            nameTok->ElemState = 2;
+            return false;
+        }
+        nameTok->ElemIndex = index;
+        nameTok->ElemValue = value;
+        nameTok->ElemState = 1;
+    }
+    const TInterpreterToken *index = nameTok->ElemIndex;
+    const TInterpreterToken *value = nameTok->ElemValue;
+    if (index->IntExprState != 1 || value->IntExprState != 1)
+        return false;
+    TInterpreterVar *v = TokenLocal(nameTok);
+    TInterpreterArrayRec *arr = v ? V2Array(v->Value) : nullptr;
+    if (!arr || arr->Dimension != 1 || !arr->IntItems())
+        return false;
+    // Index, then value, as the long way reads them; anything but Integers
+    // and an index out of bounds are the long way's.
+    Variant i;
+    if (!EvalIntExpr(*index->IntExpr, i) || i.Type() != varInteger)
+        return false;
+    const int64_t at = int64_t(i.AsInteger()) - arr->BeginPos[0];
+    if (i.AsInteger() > arr->EndPos[0] || at < 0 || size_t(at) >= arr->Ints.size())
+        return false;
+    Variant result;
+    if (!EvalIntExpr(*value->IntExpr, result) || result.Type() != varInteger)
+        return false;
+    FCurrArgs->Clear();
+    FCurrArgs->Assignment = false;
+    arr->Ints[size_t(at)] = result.AsInteger();
+    FVResult = std::move(result);
+    ResumeAfter(*value->IntExpr);
     return true;
 }
 

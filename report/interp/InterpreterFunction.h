@@ -88,6 +88,9 @@ protected:
     // ran the long way before and its values are all Integers; false,
     // nothing read, otherwise.
     bool AssignInteger();
+    // "array[index] := integer expression" into a local one-dimensional
+    // Integer array, the same way, once the statement ran the long way.
+    bool AssignElement();
     // "variable.field := expression" into the record a plain variable
     // holds; false, nothing read, when it does not apply.
     bool WriteSlotField();
@@ -115,8 +118,12 @@ protected:
     // The current frame's variable named by a token (FFunctionContext set).
     TInterpreterVar *TokenLocal(const TInterpreterToken *Tok)
     {
-        return FFunctionContext->LocalVars.FindVarCached(Tok->Text, Tok->LocalHint, Tok->LocalVersion,
-                                                         Tok->LocalSeen);
+        if (!Tok->NameHashed) {
+            Tok->NameHash = ScriptNameHash(Tok->Text);
+            Tok->NameHashed = true;
+        }
+        return FFunctionContext->LocalVars.FindVarCached(Tok->Text, Tok->NameHash, Tok->LocalHint,
+                                                         Tok->LocalVersion, Tok->LocalSeen);
     }
     // The unit variable named by a token when no local hides it and the
     // adapter resolves the name to it first (FFastLocals set).
@@ -136,6 +143,11 @@ protected:
         if (Global)
             *Global = true;
         return TokenGlobal(Tok);
+    }
+    const Variant *FrameSlot(const TInterpreterToken *Tok) override
+    {
+        TInterpreterVar *v = FFunctionContext ? TokenLocal(Tok) : nullptr;
+        return v ? &v->Value : nullptr;
     }
     const Variant *LocalSlot(const TInterpreterToken *Tok) override
     {

@@ -126,6 +126,9 @@ struct TInterpreterToken
     bool Wide = false;      // an integer literal that needs 64 bits
     double FloatValue = 0;
     bool NumberOk = true;   // false for a number literal that has no value
+    // ScriptNameHash of the text, worked out on first use (NameHashed).
+    mutable size_t NameHash = 0;
+    mutable bool NameHashed = false;
     // Position the name had among the locals of the last frame that had it.
     mutable int32_t LocalHint = -1;
     // The local variable the name found in the list version seen last.
@@ -164,6 +167,12 @@ struct TInterpreterToken
     mutable QString CallUnit;
     mutable TInterpreterFunctionDesc *CallDesc = nullptr;
     mutable uint8_t CallShapeState = 0;
+    // "name[index] := value" starting here: the first tokens of the index
+    // and of the value, both compiled expressions (ElemState 1; 2: the
+    // statement is of another kind).
+    mutable const TInterpreterToken *ElemIndex = nullptr;
+    mutable const TInterpreterToken *ElemValue = nullptr;
+    mutable uint8_t ElemState = 0;
     // The first token of the right-hand side when this name starts the
     // statement "name := ..." (set once the statement ran that way).
     mutable const TInterpreterToken *AssignExpr = nullptr;

@@ -151,6 +151,7 @@ TInterpreterVar *TInterpreterVarList::NewItem(const QString &UnitName, const QSt
     AssignText(v->UnitName, UnitName);
     AssignText(v->Identifier, Identifier);
     v->NameHash = h;
+    FNameBits |= NameBit(h);
     AssignText(v->Typ, Typ);
     v->VTyp = VTyp;
     TInterpreterVar *raw = v.get();
@@ -174,6 +175,7 @@ void TInterpreterVarList::DeleteVar(const QString &UnitName, const QString &Iden
     if (!Lookup(UnitName, Identifier, &index))
         return;
     FItems.erase(FItems.begin() + ptrdiff_t(index));
+    RecountNameBits();
     FVersion = NewVarListVersion();
     if (FIndexed)
         Reindex();
@@ -245,6 +247,7 @@ void TInterpreterVarList::Clear()
     FIndex.clear();
     FIndexed = false;
     FUnitNames = false;
+    FNameBits = 0;
     FVersion = NewVarListVersion();
 }
 
@@ -257,7 +260,15 @@ void TInterpreterVarList::KeepFirst(size_t Count)
             v->Value.Clear();
     if (FIndexed)
         Reindex();
+    RecountNameBits();
     FVersion = NewVarListVersion();
+}
+
+void TInterpreterVarList::RecountNameBits()
+{
+    FNameBits = 0;
+    for (const auto &v : FItems)
+        FNameBits |= NameBit(v->NameHash);
 }
 
 void TInterpreterVarList::Assign(const TInterpreterVarList &Source)

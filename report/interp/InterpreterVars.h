@@ -78,6 +78,17 @@ public:
         }
         return Seen;
     }
+    // The same with the name's ScriptNameHash known: a name none of the
+    // variables can have is a miss without a search.
+    TInterpreterVar *FindVarCached(const QString &Identifier, size_t Hash, int32_t &Hint, uint64_t &SeenVersion,
+                                   TInterpreterVar *&Seen) const
+    {
+        if (SeenVersion != FVersion) {
+            Seen = (FNameBits & NameBit(Hash)) ? FindVarHinted(Identifier, Hint) : nullptr;
+            SeenVersion = FVersion;
+        }
+        return Seen;
+    }
     void DeleteVar(const QString &UnitName, const QString &Identifier);
     bool GetValue(const QString &Identifier, Variant &Value, const TInterpreterArgs &Args) const;
     bool SetValue(const QString &Identifier, const Variant &Value, const TInterpreterArgs &Args);
@@ -109,7 +120,12 @@ private:
     TInterpreterVar *FindHashed(const QString &UnitName, const QString &Identifier, size_t h, size_t *index) const;
     TInterpreterVar *NewItem(const QString &UnitName, const QString &Identifier, const QString &Typ, VarType VTyp);
     void Reindex();
+    static uint64_t NameBit(size_t Hash) { return uint64_t(1) << ((Hash ^ (Hash >> 29)) & 63); }
+    void RecountNameBits();
     std::vector<TInterpreterVarRef> FItems; // oldest first
+    // One bit per name hash of the variables (a bit may stay set for a
+    // variable gone): a name whose bit is clear is not here.
+    uint64_t FNameBits = 0;
     // Name index, built once the list grows beyond a handful of entries.
     std::unordered_map<QString, std::vector<TInterpreterVar *>, TScriptNameHasher, TScriptNameEqual> FIndex;
     bool FIndexed = false;

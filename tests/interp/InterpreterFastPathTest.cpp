@@ -388,6 +388,26 @@ TEST(InterpreterFastPaths, ScriptsMatchTheGeneralPath)
         "unit T; var x: Integer; procedure P(n: Integer); begin x := n * 2; end; procedure Q(n: Integer); "
         "var x: Integer; begin x := n * 2; Echo(x); end; procedure main; var i: Integer; begin for i := 1 to 3 do "
         "begin P(i); Q(i + 10); Echo(x); end; end; end.",
+        // Elements of Integer arrays and bracketed parts in compiled
+        // expressions: bounds, other element kinds, more dimensions, a unit
+        // array, a Variant holding an array, an array resized meanwhile.
+        "unit T; var ga: array [1..3] of Integer; procedure main; var a: array [0..4] of Integer; "
+        "b: array [1..2, 1..2] of Integer; s: array [1..2] of string; v: Variant; d: array of Integer; "
+        "i, n: Integer; begin for i := 0 to 4 do a[i] := i * i; b[1, 2] := 7; s[1] := '5'; ga[2] := 9; v := a; "
+        "n := 0; for i := 0 to 5 do begin n := n + a[i] * (i + 1) - (a[4 - i mod 5] xor 3); Echo(n); "
+        "Echo((n + a[a[1]]) * 2); Echo(a[i div 2] + b[1, 2] + ga[2] + s[1]); Echo(v[i mod 5] + 1); "
+        "SetLength(d, i + 1); d[i] := i; Echo(d[i] + d[0]); end; end; end.",
+        "program P; var a: array [1..3] of Integer; i, n: Integer; begin for i := 1 to 3 do a[i] := i; "
+        "n := 0; for i := 1 to 4 do n := n + a[i]; Echo(n); end.",
+        // Elements written by "a[index] := value": values of other kinds, an
+        // index out of bounds, a bound expression, other arrays at the name.
+        "unit T; procedure main; var a: array [1..3] of Integer; s: array [1..3] of string; v: Variant; "
+        "i: Integer; begin v := 1; for i := 1 to 3 do begin a[i] := i * 2; a[4 - i] := a[i] + 1; s[i] := i; "
+        "if i = 2 then v := 'x'; a[i] := v; end; Echo(a[1]); end; end.",
+        "unit T; procedure main; var a: array [1..3] of Integer; i: Integer; begin for i := 1 to 3 do "
+        "begin a[i] := 2147483647; a[i] := a[i] + i - 1; Echo(a[i]); end; end; end.",
+        "unit T; procedure main; var a: array [1..3] of Integer; i: Integer; begin for i := 0 to 3 do "
+        "a[i + 1] := i; end; end.",
         // Record fields: "v.f" read and "v.f := x" written straight in the
         // record a plain variable holds, the field remembered per record type;
         // in locals and unit variables, expressions, arguments and conditions.
