@@ -3,6 +3,7 @@
 #include "platform/core/SysUtils.h"
 
 #include <climits>
+#include <cstring>
 #include <typeinfo>
 
 DQ_IMPLEMENT_CLASS(TInterpreterExpression)
@@ -449,10 +450,11 @@ const TInterpreterIntExpr *TInterpreterExpression::CompileIntExpression()
     const TInterpreterToken *t = start;
     int32_t prev = 0;
     bool ok = false;
-    auto addStep = [&x](int32_t Op, int32_t Literal, const TInterpreterToken *Name) {
+    auto addStep = [&x](int32_t Op, int32_t Literal, const TInterpreterToken *Name,
+                        const TInterpreterToken *Field = nullptr) {
         if (x->Count == TInterpreterIntExpr::MaxSteps)
             return false;
-        x->Steps[size_t(x->Count++)] = {Op, Literal, Name};
+        x->Steps[size_t(x->Count++)] = {Op, Literal, Name, Field};
         return true;
     };
     auto next = [&]() {
@@ -485,8 +487,18 @@ const TInterpreterIntExpr *TInterpreterExpression::CompileIntExpression()
             ++x->Brackets;
             continue;
         }
-        if (!addStep(t->Kind, literal ? t->IntValue : 0, literal ? nullptr : t))
+        if (!literal && FParser->PeekTok().Kind == ttPoint) {
+            // "variable.field" read as a whole, as ReadSlotField reads it.
+            const int32_t after = FParser->PeekAhead(3).Kind;
+            if (FParser->PeekAhead(2).Kind != ttIdentifier || after == ttLBracket || after == ttLBrack ||
+                after == ttPoint || after == ttColon)
+                break;
+            const TInterpreterToken *name = t;
+            if (!next() || !next() || !addStep(ttPoint, 0, name, t))
+                break;
+        } else if (!addStep(t->Kind, literal ? t->IntValue : 0, literal ? nullptr : t)) {
             break;
+        }
         ++x->Operands;
         if (!next())
             break;
@@ -562,6 +574,30 @@ bool TInterpreterExpression::EvalIntExpr(const TInterpreterIntExpr &X, Variant &
             if (!v || v->Type() != varInteger)
                 return false;
             values[sp] = v->AsInteger();
+            isBool[sp++] = false;
+            continue;
+        }
+        if (s.Op == ttPoint) {
+            // An Integer field of the record a plain variable holds.
+            const Variant *v = LocalSlot(s.Name);
+            char *rec = nullptr;
+            const TInterpreterRecField *f = v ? SlotField(*v, s.Field, rec) : nullptr;
+            if (!f)
+                return false;
+            const char *at = rec + f->Offset;
+            int32_t field = 0;
+            if (f->Typ == 3) {
+                std::memcpy(&field, at, sizeof field);
+            } else if (f->Typ == 0 || f->Typ == 12) {
+                // Fields kept as values hold what was stored in them.
+                const Variant &held = *reinterpret_cast<const Variant *>(at);
+                if (held.Type() != varInteger)
+                    return false;
+                field = held.AsInteger();
+            } else {
+                return false;
+            }
+            values[sp] = field;
             isBool[sp++] = false;
             continue;
         }

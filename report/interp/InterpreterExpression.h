@@ -21,8 +21,8 @@ using TInterpreterOnGetValue =
 using TInterpreterOnSetValue = std::function<void(TObject *Sender, const QString &Identifier, const Variant &Value,
                                                   TInterpreterArgs &Args, bool &Done)>;
 
-// Integer arithmetic on literals, plain variables and elements of local
-// Integer arrays, in evaluation order (operands pushed, each operator applied
+// Integer arithmetic on literals, plain variables, Integer fields of their
+// records and elements of local Integer arrays, in evaluation order (operands pushed, each operator applied
 // to the two values on top, an element read replacing the index on top).
 struct TInterpreterIntExpr
 {
@@ -30,9 +30,10 @@ struct TInterpreterIntExpr
     static constexpr int MaxSteps = 3 * MaxOperands;
     struct TStep
     {
-        int32_t Op;                    // ttInteger, ttIdentifier, ttLBrack or an operator's kind
+        int32_t Op;                    // ttInteger, ttIdentifier, ttLBrack, ttPoint or an operator's kind
         int32_t Literal;               // ttInteger: the value
-        const TInterpreterToken *Name; // ttIdentifier: the variable's name; ttLBrack: the array's
+        const TInterpreterToken *Name; // ttIdentifier, ttPoint: the variable's name; ttLBrack: the array's
+        const TInterpreterToken *Field = nullptr; // ttPoint: the record field's name
     };
     std::array<TStep, MaxSteps> Steps;
     int Count = 0;

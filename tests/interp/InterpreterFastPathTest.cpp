@@ -418,6 +418,10 @@ TEST(InterpreterFastPaths, ScriptsMatchTheGeneralPath)
         "unit T; type A = record X, Y: Integer; end; type B = record Y, X: Integer; end; procedure main; "
         "var a: A; b: B; v: Variant; i: Integer; begin a.X := 1; a.Y := 2; b.X := 3; b.Y := 4; "
         "for i := 1 to 4 do begin if i mod 2 = 1 then v := a else v := b; Echo(v.X); Echo(v.Y); end; end; end.",
+        // Fields of other kinds beside Integer ones in expressions.
+        "unit T; type R = record X: Integer; D: Double; S: string; B: Boolean; end; procedure main; var p: R; "
+        "i: Integer; begin p.D := 1.5; p.S := '4'; for i := 1 to 3 do begin p.X := i; Echo(p.X * 2 + p.X); "
+        "Echo(p.X + p.D); Echo(p.X + p.S); Echo(p.B or (p.X > 1)); end; end; end.",
         // Conversions on store and the errors they raise.
         "unit T; type R = record X: Integer; D: Double; S: string; end; procedure main; var p: R; "
         "begin p.X := '12'; p.D := 3; p.S := 'q'; Echo(p.X + 1); Echo(p.D / 2); Echo(p.S + 'x'); p.X := 'abc'; end; end.",
