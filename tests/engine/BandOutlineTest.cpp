@@ -160,3 +160,24 @@ TEST_F(BandOutline, SubReportRowsLeadToTheMainPages)
         EXPECT_EQ(w.Outline(), c.Expected);
     }
 }
+
+// Entries left among a page's objects take no room: a page centred across
+// centres its 20 mm wide texts (30 mm free on either side) as if they were
+// not there.
+TEST_F(BandOutline, EntriesDoNotWidenACentredPage)
+{
+    OutlineWorld w;
+    w.Page->SetAutoHCenter(true);
+    auto *m = w.Band<TDQBandMasterData>("M", 0, 15, "[_DQ_Line]");
+    m->SetDataSetName("2");
+    m->SetKeepTogether(true);
+    w.Band<TDQBandDetailData>("D", 40, 10)->SetDataSetName("1");
+    w.Outline();
+    int texts = 0;
+    for (const QString &line : DQDumpEndPages(&w.Report))
+        if (line.startsWith(u"Object=") && !NameOf(line).isEmpty()) {
+            ++texts;
+            EXPECT_NEAR(Field(line, "Left"), 30000, 300) << line.toStdString(); // whole screen pixels
+        }
+    EXPECT_EQ(texts, 4);
+}
