@@ -199,7 +199,9 @@ struct CharGlyphs
 
 // Shaping is the costly part of drawing text, and a character drawn alone
 // always comes out the same: each character is shaped once per font and
-// canvas, and lines are drawn from the stored glyphs.
+// resolution, and lines are drawn from the stored glyphs. The faces are
+// shared by the canvases of a thread (a report draws every page on a new
+// canvas) and bounded in number.
 struct TQtCanvas::TextFace
 {
     TFontSpec Spec;
@@ -307,7 +309,6 @@ void TQtCanvas::SetPainter(QPainter *painter)
         return;
     End();
     FOwnPainter.reset();
-    FFaces.clear();
     FPainter = painter;
     FImage = nullptr;
     FDeviceRect = TRect{};
@@ -634,22 +635,33 @@ void TQtCanvas::DoBrushCopy(const TRect &Dest, TBitmap *Bitmap, const TRect &Sou
     s.P().drawImage(Dest.ToQRect(), part);
 }
 
-TQtCanvas::TextFace &TQtCanvas::Face(const TTextOutput &o, QPaintDevice *device)
+std::shared_ptr<TQtCanvas::TextFace> TQtCanvas::Face(const TTextOutput &o, QPaintDevice *device)
 {
+    // Most recently used last; fonts of different texts interleave on a page.
+    constexpr size_t MaxFaces = 32;
+    thread_local std::vector<std::shared_ptr<TextFace>> faces;
     const int dpi = device ? device->logicalDpiY() : 0;
-    for (const auto &face : FFaces)
-        if (face->Dpi == dpi && face->Spec == o.Font)
-            return *face;
-    auto face = std::make_unique<TextFace>();
+    for (auto it = faces.rbegin(); it != faces.rend(); ++it)
+        if ((*it)->Dpi == dpi && (*it)->Spec == o.Font) {
+            std::shared_ptr<TextFace> face = *it;
+            if (it != faces.rbegin()) {
+                faces.erase(std::next(it).base());
+                faces.push_back(face);
+            }
+            return face;
+        }
+    auto face = std::make_shared<TextFace>();
     face->Spec = o.Font;
     face->Dpi = dpi;
-    auto *qtMetrics = dynamic_cast<TQtTextMetrics *>(&Metrics());
-    QFont font = (qtMetrics ? qtMetrics : &DefaultTextMetrics())->CreateQFont(o.Font);
+    // The font depends on the spec alone, whichever metrics measure it.
+    QFont font = DefaultTextMetrics().CreateQFont(o.Font);
     font.setUnderline(false);
     font.setStrikeOut(false);
     face->Font = device ? QFont(font, device) : font;
-    FFaces.push_back(std::move(face));
-    return *FFaces.back();
+    if (faces.size() >= MaxFaces)
+        faces.erase(faces.begin());
+    faces.push_back(face);
+    return face;
 }
 
 void TQtCanvas::DoTextOut(const TTextOutput &o)
@@ -671,7 +683,8 @@ void TQtCanvas::DoTextOut(const TTextOutput &o)
     if (o.BkMode == bkOpaque && o.BkColor != clNone)
         p.fillRect(QRect(0, 0, o.Width, o.Metric.Height), ColorToQColor(o.BkColor));
 
-    TextFace &face = Face(o, p.device());
+    const std::shared_ptr<TextFace> shared = Face(o, p.device());
+    TextFace &face = *shared;
     const QColor color = ColorToQColor(o.Color);
     p.setPen(color);
 

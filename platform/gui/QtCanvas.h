@@ -67,7 +67,7 @@ private:
     friend class Scope;
     // The glyphs of one font, looked up once per character (DoTextOut).
     struct TextFace;
-    TextFace &Face(const TTextOutput &Output, QPaintDevice *Device);
+    static std::shared_ptr<TextFace> Face(const TTextOutput &Output, QPaintDevice *Device);
     QPen MakePen() const;
     QBrush MakeBrush() const;
     int PenWidth() const;
@@ -79,5 +79,4 @@ private:
     std::function<QImage *()> FImageProvider;
     std::function<void()> FTouched;
     TRect FDeviceRect;
-    std::vector<std::unique_ptr<TextFace>> FFaces;
 };

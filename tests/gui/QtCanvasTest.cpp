@@ -453,3 +453,27 @@ TEST(QtCanvas, TextLineLooksLikeItsCharactersDrawnOneByOne)
         EXPECT_GT(inkIn(line, line.rect()), 40) << text.toStdString();
     }
 }
+
+TEST(QtCanvas, TextShapedOnceDrawsTheSameOnLaterCanvases)
+{
+    // Canvases share their shaped characters (per font and resolution, a
+    // bounded number of fonts): text drawn again after many other fonts
+    // have pushed its font out comes out as it did the first time.
+    auto draw = [](int height) {
+        QImage img = whiteImage(240, 60);
+        TQtCanvas c(&img, 96);
+        c.Font()->SetName(QStringLiteral("宋体"));
+        c.Font()->SetHeight(height);
+        c.Brush()->SetStyle(bsClear);
+        c.TextOut(4, 4, QString::fromUtf8("运单 Ag"));
+        return img;
+    };
+    const QImage first = draw(-20);
+    EXPECT_EQ(draw(-20), first);
+    for (int h = -8; h > -60; --h)
+        draw(h);
+    EXPECT_EQ(draw(-20), first);
+    EXPECT_GT(inkIn(first, first.rect()), 50);
+    const QImage big = draw(-40);
+    EXPECT_GT(inkIn(big, big.rect()), inkIn(first, first.rect()));
+}
