@@ -373,6 +373,7 @@ int32_t TDQBand::RenderStretchSubReports()
             if (auto *rv = dynamic_cast<TDQReportView *>(view.get())) {
                 rv->OutputOnly = true;
                 rv->SetTextOnly(true);
+                view->Memo1()->Assign(view->Memo());
                 rv->FmmOldTop = view->FmmTop;
                 rv->FmmOldHeight = view->FmmHeight;
             }

@@ -612,7 +612,10 @@ void TDQCustomMemoView::Prepare()
 void TDQCustomMemoView::GetMemoVariables()
 {
     if (OutputOnly) {
-        ExpandMemoVariables();
+        // Its lines were prepared before: a part placed after a page break
+        // goes on with the rest it holds instead of starting again.
+        if (DrawMode == dqdmAll)
+            ExpandMemoVariables();
         return;
     }
     // The lines of a height calculation or of a split part stand.

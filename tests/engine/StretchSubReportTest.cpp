@@ -145,3 +145,17 @@ TEST_F(StretchSubReports, RowsFollowTheirBandIntoTheNextPageColumn)
                                  "M5@41,0 S1@81,0 S2@81,5 S3@81,10 S4@81,15 "
                                  "M6@41,20 S1@81,20 S2@81,25 S3@81,30 S4@81,35");
 }
+
+// A sub-report row of three lines crossing the page end prints the lines
+// that fit; the next page goes on with the line left, not with the row's
+// first line again.
+TEST_F(StretchSubReports, RowCutAtThePageEndGoesOnWithItsLastLine)
+{
+    MainAndSubPage t;
+    StretchedMaster(t, 0, "1");
+    auto *row = AddBand<TDQBandMasterData>(t.Sub, "S", 0, 12);
+    row->SetDataSetName("8");
+    AddMemo(t.Sub, row, "s", "A[_DQ_Line]\r\nB[_DQ_Line]\r\nC[_DQ_Line]")->FmmHeight = 12000;
+    EXPECT_EQ(BuildTextsAt(t.R), "M1@1,0 A1\\nB1\\nC1@41,0 A2\\nB2\\nC2@41,12 A3\\nB3\\nC3@41,24 A4\\nB4\\nC4@41,36 "
+                                 "A5\\nB5\\nC5@41,48 A6\\nB6\\nC6@41,60 A7\\nB7@41,72 | C7@41,0 A8\\nB8\\nC8@41,3");
+}
