@@ -157,6 +157,24 @@ TDQEndPage::~TDQEndPage()
     WaitForCompression();
 }
 
+bool TDQEndPage::CollectCompression()
+{
+    if (!FJob)
+        return true;
+    {
+        std::lock_guard<std::mutex> lock(FJob->Mutex);
+        if (!FJob->Done)
+            return false;
+    }
+    WaitForCompression();
+    return true;
+}
+
+void DQWaitForPageCompressions()
+{
+    CompressPool()->waitForDone();
+}
+
 void TDQEndPage::WaitForCompression()
 {
     if (!FJob)
@@ -495,6 +513,7 @@ void TDQEndPages::Clear()
     }
     qDeleteAll(FPages);
     FPages.clear();
+    FCollectFrom = 0;
     qDeleteAll(FbkPictures);
     FbkPictures.clear();
     FOutLines->Clear();
@@ -512,6 +531,13 @@ TDQEndPage *TDQEndPages::Add(TDQReportPage *aPage)
 {
     if (!FPages.isEmpty())
         FPages.last()->AfterEndPage();
+    // Take in the compressions finished so far: until then a page holds its
+    // plain bytes as well, and a long build's memory would grow with its
+    // page count. They finish about in order, so the scan resumes where it
+    // stopped.
+    FCollectFrom = std::min(FCollectFrom, Count());
+    while (FCollectFrom < Count() && FPages[FCollectFrom]->CollectCompression())
+        ++FCollectFrom;
     DQBeginPageEvents(FParentReport, aPage);
     auto *page = new TDQEndPage(this);
     page->AssignFromReportPage(aPage, std::max(0, bkPictureCount() - 1));
@@ -530,6 +556,7 @@ TDQEndPage *TDQEndPages::InsertPage(int Index, TDQEndPage *aPage)
 {
     if (Index < 0)
         Index = 0;
+    FCollectFrom = std::min(FCollectFrom, Index);
     if (Index >= Count())
         FPages.append(aPage);
     else
@@ -572,6 +599,7 @@ void TDQEndPages::Reorder(const QList<TDQEndPage *> &Order)
         if (!FPages.contains(p))
             return;
     FPages = Order;
+    FCollectFrom = 0;
 }
 
 void TDQEndPages::FinishPages()
@@ -585,6 +613,7 @@ void TDQEndPages::Delete(int Index)
     if (Index < 0 || Index >= Count())
         return;
     delete FPages.takeAt(Index);
+    FCollectFrom = std::min(FCollectFrom, Index);
 }
 
 TDQEndPage *TDQEndPages::Pages(int Index) const { return FPages.value(Index); }

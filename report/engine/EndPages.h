@@ -53,6 +53,9 @@ public:
     // Waits until no compression of this page runs. Every operation below
     // that touches the stream or the cache calls it first.
     void WaitForCompression();
+    // Takes in a compression that has finished, without waiting; true when
+    // none runs afterwards.
+    bool CollectCompression();
     bool ThreadDone() const { return !FJob; }
 
     // A fresh, empty object stream with the report page's paper, margins,
@@ -184,7 +187,12 @@ private:
     QList<TDQEndPage *> FPages;
     QList<TDQBkPicture *> FbkPictures;
     std::unique_ptr<TStringList> FOutLines;
+    // Pages before this one have no compression running (see Add).
+    int FCollectFrom = 0;
 };
+
+// Waits until the page compression pool has no work left.
+void DQWaitForPageCompressions();
 
 // The object records of a generated page's stream, from its position to
 // its end or a type code above the add-in code: each object is created

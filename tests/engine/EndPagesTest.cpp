@@ -346,6 +346,26 @@ TEST_F(EndPages, PoolCompressionIsWaitedForByEveryReader)
     r.reset();
 }
 
+TEST_F(EndPages, FinishedPoolCompressionsAreTakenInAsPagesAreAdded)
+{
+    // A page whose compression has finished must give up its plain bytes
+    // while the build goes on, not when a reader first touches it:
+    // otherwise memory grows with the page count.
+    auto r = NewReport(dqzcFastest, true);
+    for (int i = 0; i < 6; ++i) {
+        TDQEndPage *p = r->EndPages()->Add(TemplatePage(*r));
+        AddMemo(*r, p, QStringLiteral("M"), 10000, {QStringLiteral("page %1").arg(i)});
+        p->ObjectsToStream(r.get()); // starts its compression
+    }
+    DQWaitForPageCompressions();
+    r->EndPages()->Add(TemplatePage(*r));
+    for (int i = 0; i < 6; ++i)
+        EXPECT_TRUE(r->EndPages()->Pages(i)->ThreadDone()) << "page " << i;
+    const QStringList dump = DQDumpEndPages(r.get());
+    EXPECT_TRUE(dump.contains(QStringLiteral("Object=0 Class=TDQMemoView Name=M Left=10000 Top=10000 Width=80000 Height=10000 Text=page 5")))
+        << dump.join(u'\n').toStdString();
+}
+
 TEST_F(EndPages, SavingALoadedReportWritesItsObjectsAgain)
 {
     // Junk after the end code survives as long as the pages came from a
