@@ -653,7 +653,7 @@ std::shared_ptr<TQtCanvas::TextFace> TQtCanvas::Face(const TTextOutput &o, QPain
     auto face = std::make_shared<TextFace>();
     face->Spec = o.Font;
     face->Dpi = dpi;
-    // The font depends on the spec alone, whichever metrics measure it.
+    // The font depends on its description alone, whichever metrics measure it.
     QFont font = DefaultTextMetrics().CreateQFont(o.Font);
     font.setUnderline(false);
     font.setStrikeOut(false);
