@@ -19,9 +19,10 @@ if(DQ_FUZZ)
 endif()
 
 # dq_add_fuzzer(NAME SOURCE LIBS...)
-#   With DQ_FUZZ: the fuzzer fuzz_NAME. Otherwise, when the tests are built:
-#   fuzz_replay_NAME, run by the test fuzz_replay.NAME on every file of
-#   tests/fixtures/fuzz-NAME/ (seeds, and inputs that once failed).
+#   With DQ_FUZZ: the fuzzer fuzz_NAME. When the tests are built (with or
+#   without DQ_FUZZ): fuzz_replay_NAME, run by the test fuzz_replay.NAME on
+#   every file of tests/fixtures/fuzz-NAME/ (seeds, and inputs that once
+#   failed).
 function(dq_add_fuzzer name source)
   set(src ${CMAKE_CURRENT_SOURCE_DIR}/${source})
   if(DQ_FUZZ)
@@ -29,7 +30,8 @@ function(dq_add_fuzzer name source)
     target_link_libraries(fuzz_${name} PRIVATE dq_fuzz_support ${ARGN})
     target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
     add_dependencies(dq_fuzzers fuzz_${name})
-  elseif(DQ_BUILD_TESTS)
+  endif()
+  if(DQ_BUILD_TESTS)
     add_executable(fuzz_replay_${name} ${src} ${CMAKE_SOURCE_DIR}/fuzz/ReplayMain.cpp)
     target_link_libraries(fuzz_replay_${name} PRIVATE dq_fuzz_support ${ARGN})
     add_test(NAME fuzz_replay.${name}

@@ -212,8 +212,9 @@ TEST(EditorPositions, DisplayColumnsAndCharacterIndexes)
     const Case cases[] = {{0, {1, 1}}, {3, {4, 1}}, {4, {5, 1}}, {5, {1, 2}}, {11, {1, 3}}, {13, {3, 3}}, {99, {1, 4}}};
     for (const Case &c : cases) {
         EXPECT_EQ(g.edit.CharIndexToRowCol(c.index), c.pos) << c.index;
-        if (c.index < 14)
+        if (c.index < 14) {
             EXPECT_EQ(g.edit.RowColToCharIndex(c.pos), c.index) << c.index;
+        }
     }
     g.edit.SetSelStart(5);
     g.edit.SetSelLength(2);

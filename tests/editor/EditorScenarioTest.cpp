@@ -155,8 +155,9 @@ TEST(EditorScenarios, Table)
             f.edit.Undo();
             ++undos;
         }
-        if (s.undoSteps >= 0)
+        if (s.undoSteps >= 0) {
             EXPECT_EQ(undos, s.undoSteps);
+        }
         EXPECT_EQ(f.edit.Text(), initial) << "after undo";
         EXPECT_FALSE(f.edit.Modified());
         int redos = 0;

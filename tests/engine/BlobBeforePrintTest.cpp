@@ -84,8 +84,9 @@ TEST_F(BlobBeforePrint, APictureBoundToABlobFieldLoadsItFirst)
         if (handler)
             r.FOnBeforePrint = MakeMethod<&Seen::Before>(&seen);
         ASSERT_TRUE(r.PrepareReport()) << r.ErrorMsg.toStdString();
-        if (handler)
+        if (handler) {
             EXPECT_EQ(seen.Widths, (QList<int>{4, 0, 3}));
+        }
         // Printed with or without a handler looking at it.
         QList<int> printed;
         TDQEndPage *p = r.EndPages()->Pages(0);

@@ -239,8 +239,9 @@ TEST_F(DictionaryFixture, DamagedCopiesNeverCrash)
         for (char b : {char(0xFF), char(0x00), char(0x7F)}) {
             QByteArray bad = good;
             bad[i] = b;
-            if (!Load(bad))
+            if (!Load(bad)) {
                 EXPECT_FALSE(Dict.LastError().isEmpty());
+            }
         }
     }
     EXPECT_TRUE(Dict.LoadFromBlobField(good));

@@ -224,8 +224,9 @@ TEST_F(EndPages, OlderVersionsReadAndMatchTheReportsCompression)
         EXPECT_EQ(page->PlainStreamBytes(), objects);
         EXPECT_EQ(DQDumpEndPages(r.get()),
                   QStringList({QStringLiteral("Page=1 Paper=256 Width=1000 Height=1000 Orientation=0"), OneMemoLine}));
-        if (c.Version >= 57)
+        if (c.Version >= 57) {
             EXPECT_EQ(r->EndPages()->OutLines()->Strings(0), QStringLiteral("Outline 1"));
+        }
     }
 }
 

@@ -163,8 +163,9 @@ TEST_F(ProgressWindow, OnlyWithoutAHandlerAndWithShowProgress)
             ASSERT_TRUE(r.PrepareReport());
             EXPECT_EQ(Ui.Created, show && !handler ? 1 : 0);
             // The handler takes the progress the window would have shown.
-            if (handler)
+            if (handler) {
                 EXPECT_EQ(seen.Seen.last(), 4);
+            }
         }
     // Without a UI (the headless tool) there is no window and no harm.
     DQSetEngineUi(nullptr);

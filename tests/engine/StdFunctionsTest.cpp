@@ -97,8 +97,9 @@ TEST_F(StdFunctionsFixture, FunctionTable)
         SCOPED_TRACE(c.expr);
         const Variant v = R.Eval(QString::fromUtf8(c.expr));
         EXPECT_EQ(VarToStr(v), VarToStr(c.value));
-        if (c.type)
+        if (c.type) {
             EXPECT_EQ(v.Type(), c.type);
+        }
     }
     EXPECT_FALSE(R.FErrorFlag) << R.FErrorMsg.toStdString();
 }

@@ -240,10 +240,12 @@ TEST(Preview, Keys)
     for (const Case &c : cases) {
         SCOPED_TRACE(QStringLiteral("key %1 mods %2").arg(c.key).arg(int(c.mods)).toStdString());
         EXPECT_EQ(p.DoKeyDown(c.key, c.mods), c.handled);
-        if (c.vpos >= 0)
+        if (c.vpos >= 0) {
             EXPECT_EQ(p.VScrollBar()->value(), c.vpos);
-        if (c.page >= 0)
+        }
+        if (c.page >= 0) {
             EXPECT_EQ(p.CurPage(), c.page);
+        }
     }
     EXPECT_TRUE(p.DoKeyDown(Qt::Key_Escape, none));
     EXPECT_EQ(exits, 1);
