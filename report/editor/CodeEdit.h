@@ -274,10 +274,10 @@ public:
     TCodeEditorCommand TranslateKeyCode(uint16_t Code, TShiftState Shift, void *&Data);
     virtual void CommandProcessor(TCodeEditorCommand Command, QChar AChar, void *Data);
     virtual void ExecuteCommand(TCodeEditorCommand Command, QChar AChar, void *Data);
-    void RegisterCommandHandler(const void *Object, const void *Code, THookedCommandEvent Handler, void *HandlerData);
-    void UnregisterCommandHandler(const void *Object, const void *Code);
-    int HookedCommandHandlersCount() const { return static_cast<int>(fHookedCommandHandlers.size()); }
-    int FindHookedCmdEvent(const void *Object, const void *Code) const;
+    // The handler sees every command before and after it runs, for as long
+    // as the returned connection lives (none for an empty handler).
+    TCodeConnection RegisterCommandHandler(THookedCommandEvent Handler, void *HandlerData);
+    int HookedCommandHandlersCount() const { return fHookedCommandHandlers.Count(); }
     TCodeEditKeyStrokes *Keystrokes() { return &fKeyStrokes; }
     void SetKeystrokes(const TCodeEditKeyStrokes *Value);
     virtual void SetDefaultKeystrokes() { fKeyStrokes.ResetDefaults(); }
@@ -578,12 +578,10 @@ private:
     TShiftState fLastShiftState = 0;
     struct THookedCommandHandlerEntry
     {
-        const void *Object;
-        const void *Code;
         THookedCommandEvent Event;
         void *Data;
     };
-    std::vector<THookedCommandHandlerEntry> fHookedCommandHandlers;
+    TCodeHookList<THookedCommandHandlerEntry> fHookedCommandHandlers;
     TCodeEditKbdHandler fKbdHandler;
     int FPaintTransientLock = 0;
     bool fDestroying = false;
@@ -596,4 +594,8 @@ private:
     bool fHideSelection = false;
     TColor fColor = clWindow, fFontColor = clWindowText;
     TColor fScrollHintColor = clInfoBk;
+    // The highlighter's attribute changes and its going away reach this
+    // editor through these; declared last, they unhook before any state
+    // their handlers use is torn down.
+    TCodeConnection fHighlighterChanged, fHighlighterFreed;
 };

@@ -1,5 +1,6 @@
-// Editor core, part 3: command dispatch and execution, caret movement and
-// words, indentation and case, bracket matching, options and marks.
+// What the editor does on a command: dispatch through the hooked handlers
+// and execution, caret movement and words, indentation and case, bracket
+// matching, options and properties, marks and bookmarks.
 #include "report/editor/CodeEdit.h"
 
 #include <algorithm>
@@ -8,7 +9,6 @@ using namespace codeedit;
 
 namespace {
 const QString CRLF = QStringLiteral("\r\n");
-const char HighlighterHookTag = 0; // identifies the editor's attribute hook
 bool IsBlank(QChar c) { return c.unicode() == 32 || c.unicode() == 9; }
 bool AllSpaces(const QString &s)
 {
@@ -59,10 +59,9 @@ void TCustomCodeEdit::DoOnCommandProcessed(TCodeEditorCommand Command, QChar ACh
 void TCustomCodeEdit::NotifyHookedCommandHandlers(bool AfterProcessing, TCodeEditorCommand &Command, QChar &AChar, void *Data)
 {
     bool handled = false;
-    // A copy: a handler may unregister itself while it runs.
-    const auto entries = fHookedCommandHandlers;
-    for (const auto &e : entries)
-        e.Event(this, AfterProcessing, handled, Command, AChar, Data, e.Data);
+    for (const auto &slot : fHookedCommandHandlers.Handlers())
+        if (slot->Live)
+            slot->Call.Event(this, AfterProcessing, handled, Command, AChar, Data, slot->Call.Data);
     if (handled)
         Command = ecNone;
 }
@@ -80,26 +79,11 @@ void TCustomCodeEdit::CommandProcessor(TCodeEditorCommand Command, QChar AChar, 
     DoOnCommandProcessed(Command, AChar, Data);
 }
 
-int TCustomCodeEdit::FindHookedCmdEvent(const void *Object, const void *Code) const
+TCodeConnection TCustomCodeEdit::RegisterCommandHandler(THookedCommandEvent Handler, void *HandlerData)
 {
-    for (int i = HookedCommandHandlersCount() - 1; i >= 0; --i)
-        if (fHookedCommandHandlers[i].Object == Object && fHookedCommandHandlers[i].Code == Code)
-            return i;
-    return -1;
-}
-
-void TCustomCodeEdit::RegisterCommandHandler(const void *Object, const void *Code, THookedCommandEvent Handler, void *HandlerData)
-{
-    if (!Handler || FindHookedCmdEvent(Object, Code) >= 0)
-        return;
-    fHookedCommandHandlers.push_back({Object, Code, std::move(Handler), HandlerData});
-}
-
-void TCustomCodeEdit::UnregisterCommandHandler(const void *Object, const void *Code)
-{
-    int i = FindHookedCmdEvent(Object, Code);
-    if (i >= 0)
-        fHookedCommandHandlers.erase(fHookedCommandHandlers.begin() + i);
+    if (!Handler)
+        return {};
+    return fHookedCommandHandlers.Add({std::move(Handler), HandlerData});
 }
 
 void TCustomCodeEdit::SetKeystrokes(const TCodeEditKeyStrokes *Value)
@@ -1320,10 +1304,14 @@ void TCustomCodeEdit::SetHighlighter(TCodeCustomHighlighter *Value)
 {
     if (Value == fHighlighter)
         return;
-    if (fHighlighter)
-        fHighlighter->UnhookAttrChangeEvent(this, &HighlighterHookTag);
-    if (Value)
-        Value->HookAttrChangeEvent(this, &HighlighterHookTag, [this](void *s) { HighlighterAttrChanged(s); });
+    fHighlighterChanged.Disconnect();
+    fHighlighterFreed.Disconnect();
+    if (Value) {
+        fHighlighterChanged = Value->HookAttrChangeEvent([this](void *s) { HighlighterAttrChanged(s); });
+        // A highlighter freed first leaves the editor without one, as if
+        // it had been taken away.
+        fHighlighterFreed = Value->HookFreeNotification([this] { SetHighlighter(nullptr); });
+    }
     fHighlighter = Value;
     if (!fDestroying)
         HighlighterAttrChanged(fHighlighter);

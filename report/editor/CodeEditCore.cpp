@@ -1,5 +1,7 @@
-// Editor core, part 1: creation, paint lock, invalidation, geometry, caret,
-// selection bounds, scrolling and position conversion.
+// The editor's state and view: marks and the mark list, creation and
+// teardown, paint lock and invalidation, geometry, caret and selection
+// bounds, scrolling, and conversion between buffer, display and pixel
+// positions.
 #include "report/editor/CodeEdit.h"
 
 #include <QRect>
@@ -201,9 +203,6 @@ TCustomCodeEdit::TCustomCodeEdit(ICodeEditHost *Host, ICodeEditMetrics *Metrics,
 TCustomCodeEdit::~TCustomCodeEdit()
 {
     fDestroying = true;
-    if (fHighlighter)
-        fHighlighter->UnhookAttrChangeEvent(this, reinterpret_cast<const void *>(&TCustomCodeEdit::HighlighterAttrChanged));
-    fHighlighter = nullptr;
     // No buffer event may reach a half-destroyed editor.
     fLines->OnChange = nullptr;
     fLines->OnChanging = nullptr;

@@ -121,7 +121,18 @@ void EnumerateKeywords(int AKind, const QString &KeywordList, const std::functio
 
 TCodeCustomHighlighter::TCodeCustomHighlighter() : fAttrChangeHooks(this) {}
 
-TCodeCustomHighlighter::~TCodeCustomHighlighter() = default;
+TCodeCustomHighlighter::~TCodeCustomHighlighter()
+{
+    for (const auto &slot : fFreeHooks.Handlers()) {
+        if (!slot->Live)
+            continue;
+        // A destructor has no one to report to; the other hooks still run.
+        try {
+            slot->Call();
+        } catch (...) {
+        }
+    }
+}
 
 TCodeHighlighterAttributes *TCodeCustomHighlighter::GetAttribute(int Index) const
 {
@@ -282,14 +293,14 @@ void TCodeCustomHighlighter::SetAttributesOnChange()
     }
 }
 
-void TCodeCustomHighlighter::HookAttrChangeEvent(const void *Object, const void *Code, std::function<void(void *)> Handler)
+TCodeConnection TCodeCustomHighlighter::HookAttrChangeEvent(std::function<void(void *)> Handler)
 {
-    fAttrChangeHooks.Add(Object, Code, std::move(Handler));
+    return fAttrChangeHooks.Add(std::move(Handler));
 }
 
-void TCodeCustomHighlighter::UnhookAttrChangeEvent(const void *Object, const void *Code)
+TCodeConnection TCodeCustomHighlighter::HookFreeNotification(std::function<void()> Handler)
 {
-    fAttrChangeHooks.Remove(Object, Code);
+    return fFreeHooks.Add(std::move(Handler));
 }
 
 void TCodeCustomHighlighter::EndUpdate()

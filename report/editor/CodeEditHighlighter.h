@@ -132,8 +132,11 @@ public:
     TCodeHighlighterAttributes *MakeAttribute(const char *Name, const char *FriendlyName, TFontStyles Style = {});
     void FreeHighlighterAttributes();
     void SetAttributesOnChange();
-    void HookAttrChangeEvent(const void *Object, const void *Code, std::function<void(void *)> Handler);
-    void UnhookAttrChangeEvent(const void *Object, const void *Code);
+    // The handler hears of attribute changes while the connection lives.
+    TCodeConnection HookAttrChangeEvent(std::function<void(void *)> Handler);
+    // The handler runs when this highlighter is destroyed, unless its
+    // connection went before.
+    TCodeConnection HookFreeNotification(std::function<void()> Handler);
     void BeginUpdate() { ++fUpdateCount; }
     void EndUpdate();
     void DefHighlightChange(void *Sender);
@@ -176,6 +179,7 @@ protected:
     bool fLoading = false;
     std::map<QString, std::unique_ptr<TCodeHighlighterAttributes>> FAttributes;
     TCodeNotifyEventChain fAttrChangeHooks;
+    TCodeHookList<std::function<void()>> fFreeHooks;
 };
 
 // The highlighter classes the designer may offer, in registration order.

@@ -333,8 +333,11 @@ void RunChain(bool &running, const List &list, F &&call, bool stopWhen0 = false,
         bool &r;
         ~Reset() { r = false; }
     } reset{running};
-    for (int i = list.Count() - 1; i >= 0; --i) {
-        call(list.Items(i).Call);
+    const auto handlers = list.Handlers();
+    for (auto it = handlers.rbegin(); it != handlers.rend(); ++it) {
+        if (!(*it)->Live)
+            continue;
+        call((*it)->Call);
         if (stopWhen0 && key && *key == 0)
             break;
     }
@@ -361,8 +364,11 @@ void TCodeEditKbdHandler::ExecuteKeyPress(void *Sender, QChar &Key)
         bool &r;
         ~Reset() { r = false; }
     } reset{FInKeyPress};
-    for (int i = KeyPress.Count() - 1; i >= 0; --i) {
-        KeyPress.Items(i).Call(Sender, Key);
+    const auto handlers = KeyPress.Handlers();
+    for (auto it = handlers.rbegin(); it != handlers.rend(); ++it) {
+        if (!(*it)->Live)
+            continue;
+        (*it)->Call(Sender, Key);
         if (Key.unicode() == 0)
             break;
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/Exception.h"
+#include "report/editor/CodeHookList.h"
 
 using TCodeEditorCommand = uint16_t;
 
@@ -164,34 +165,6 @@ private:
     std::vector<std::unique_ptr<TCodeEditKeyStroke>> FItems;
 };
 
-// An ordered list of handlers identified by (object, code) like method
-// pointers; Remove takes out the newest matching entry.
-template <class Fn>
-class TCodeHandlerList
-{
-public:
-    struct Entry
-    {
-        const void *Object = nullptr;
-        const void *Code = nullptr;
-        Fn Call;
-    };
-    void Add(const void *Object, const void *Code, Fn Call) { FItems.push_back({Object, Code, std::move(Call)}); }
-    void Remove(const void *Object, const void *Code)
-    {
-        for (int i = Count() - 1; i >= 0; --i)
-            if (FItems[i].Object == Object && FItems[i].Code == Code) {
-                FItems.erase(FItems.begin() + i);
-                return;
-            }
-    }
-    int Count() const { return static_cast<int>(FItems.size()); }
-    const Entry &Items(int i) const { return FItems.at(i); }
-
-private:
-    std::vector<Entry> FItems;
-};
-
 using TKeyEvent = std::function<void(void *Sender, uint16_t &Key, TShiftState Shift)>;
 using TKeyPressWEvent = std::function<void(void *Sender, QChar &Key)>;
 using TMouseEvent = std::function<void(void *Sender, int Button, TShiftState Shift, int X, int Y)>;
@@ -199,13 +172,14 @@ using TMouseCursorEvent = std::function<void(void *Sender, const TBufferCoord &P
 
 // Six handler chains run newest first; a chain already running is not
 // entered again, and a key handler that zeroes the key stops its chain.
+// A handler stays in its chain while the connection Add gave back lives.
 class TCodeEditKbdHandler
 {
 public:
-    TCodeHandlerList<TKeyEvent> KeyDown, KeyUp;
-    TCodeHandlerList<TKeyPressWEvent> KeyPress;
-    TCodeHandlerList<TMouseEvent> MouseDown, MouseUp;
-    TCodeHandlerList<TMouseCursorEvent> MouseCursor;
+    TCodeHookList<TKeyEvent> KeyDown, KeyUp;
+    TCodeHookList<TKeyPressWEvent> KeyPress;
+    TCodeHookList<TMouseEvent> MouseDown, MouseUp;
+    TCodeHookList<TMouseCursorEvent> MouseCursor;
 
     void ExecuteKeyDown(void *Sender, uint16_t &Key, TShiftState Shift);
     void ExecuteKeyUp(void *Sender, uint16_t &Key, TShiftState Shift);

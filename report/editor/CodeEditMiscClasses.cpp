@@ -1,19 +1,12 @@
 #include "report/editor/CodeEditMiscClasses.h"
 
-void TCodeNotifyEventChain::Remove(const void *Object, const void *Code)
-{
-    for (int i = Count() - 1; i >= 0; --i)
-        if (FItems[i].Object == Object && FItems[i].Code == Code)
-            FItems.erase(FItems.begin() + i);
-}
-
 void TCodeNotifyEventChain::Fire()
 {
-    // A copy: a handler may add or remove entries while the chain runs.
-    const std::vector<Entry> items = FItems;
-    for (const Entry &e : items) {
+    for (const auto &slot : FHandlers.Handlers()) {
+        if (!slot->Live)
+            continue;
         try {
-            e.Call(FSender);
+            slot->Call(FSender);
         } catch (const Exception &ex) {
             if (!ExceptionHandler)
                 throw;

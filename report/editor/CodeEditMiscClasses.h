@@ -6,19 +6,20 @@
 
 #include <cstdint>
 #include <functional>
-#include <vector>
 
 #include "platform/core/Exception.h"
 #include "platform/gui/Colors.h"
 #include "platform/gui/Graphics.h"
+#include "report/editor/CodeHookList.h"
 
 DQ_DECLARE_EXCEPTION(ECodeMethodChain, Exception)
 
 using TCodeChangeEvent = std::function<void(void *Sender)>;
 
-// Handlers identified by (object, code) like method pointers, called in the
-// order added. A handler that throws is reported to ExceptionHandler, which
-// decides whether the chain goes on; without a handler the error passes on.
+// Handlers called in the order added, each one for as long as the
+// connection Add gave back lives. A handler that throws is reported to
+// ExceptionHandler, which decides whether the chain goes on; without a
+// handler the error passes on.
 class TCodeNotifyEventChain
 {
 public:
@@ -26,24 +27,16 @@ public:
     using TCodeExceptionEvent = std::function<void(void *Sender, const Exception &E, bool &DoContinue)>;
 
     explicit TCodeNotifyEventChain(void *Sender = nullptr) : FSender(Sender) {}
-    void Add(const void *Object, const void *Code, Handler h) { FItems.push_back({Object, Code, std::move(h)}); }
-    // Removes every entry with that object and code.
-    void Remove(const void *Object, const void *Code);
+    TCodeConnection Add(Handler h) { return FHandlers.Add(std::move(h)); }
     void Fire();
-    int Count() const { return static_cast<int>(FItems.size()); }
+    int Count() const { return FHandlers.Count(); }
     void *Sender() const { return FSender; }
     void SetSender(void *s) { FSender = s; }
     TCodeExceptionEvent ExceptionHandler;
 
 private:
-    struct Entry
-    {
-        const void *Object;
-        const void *Code;
-        Handler Call;
-    };
     void *FSender;
-    std::vector<Entry> FItems;
+    TCodeHookList<Handler> FHandlers;
 };
 
 // Base of the option objects: a value is stored only when it differs, and

@@ -1,5 +1,6 @@
-// Editor core, part 2: selected text and replacement, buffer notifications
-// with range rescanning, undo and redo replay, and the clipboard.
+// Text changes of the editor: selected text and its replacement, buffer
+// notifications with range rescanning, undo and redo replay, and the
+// clipboard.
 #include "report/editor/CodeEdit.h"
 
 #include "report/editor/CodeEditClipboard.h"

@@ -46,8 +46,6 @@ void Send(TCodeEdit *Editor, TCodeEditorCommand Command, QChar Ch = QChar(0))
     }
 }
 
-const char KeyDownTag = 0, KeyPressTag = 0, CommandTag = 0;
-
 } // namespace
 
 // ---------------------------------------------------------------- form
@@ -624,7 +622,7 @@ TCodeCompletionProposal::~TCodeCompletionProposal()
         CancelCompletion();
     SetEditor(nullptr);
     while (!FEditors.empty())
-        RemoveEditor(FEditors.back());
+        RemoveEditor(FEditors.back().Editor);
 }
 
 void TCodeCompletionProposal::SetOptions(TCodeCompletionOptions Value)
@@ -655,37 +653,45 @@ void TCodeCompletionProposal::ExecuteEx(const QString &S, int X, int Y, CodeComp
 
 TCodeEdit *TCodeCompletionProposal::Editors(int Index) const
 {
-    return Index >= 0 && Index < EditorsCount() ? FEditors[Index] : nullptr;
+    return Index >= 0 && Index < EditorsCount() ? FEditors[Index].Editor : nullptr;
+}
+
+std::vector<TCodeCompletionProposal::TEditorLink>::iterator TCodeCompletionProposal::FindLink(TCodeEdit *Editor)
+{
+    return std::find_if(FEditors.begin(), FEditors.end(), [Editor](const TEditorLink &l) { return l.Editor == Editor; });
 }
 
 void TCodeCompletionProposal::AddEditor(TCodeEdit *Editor)
 {
-    if (!Editor || std::find(FEditors.begin(), FEditors.end(), Editor) != FEditors.end())
+    if (!Editor || FindLink(Editor) != FEditors.end())
         return;
-    FEditors.push_back(Editor);
-    // A freed editor leaves the list before it is gone.
-    QObject::connect(Editor, &QObject::destroyed, this, [this, Editor] {
-        FEditors.erase(std::remove(FEditors.begin(), FEditors.end(), Editor), FEditors.end());
+    TEditorLink link;
+    link.Editor = Editor;
+    // A freed editor leaves the list before it is gone; its hooks went
+    // with it.
+    link.Destroyed = QObject::connect(Editor, &QObject::destroyed, this, [this, Editor] {
+        auto it = FindLink(Editor);
+        if (it != FEditors.end())
+            FEditors.erase(it);
         if (FForm->CurrentEditor == Editor)
             FForm->CurrentEditor = nullptr;
         if (FEditor == Editor)
             FEditor = nullptr;
     });
     TCodeEditKbdHandler *k = Editor->Core()->KbdHandler();
-    k->KeyDown.Add(this, &KeyDownTag,
-                   [this, Editor](void *, uint16_t &Key, TShiftState Shift) { EditorKeyDown(Editor, Key, Shift); });
-    k->KeyPress.Add(this, &KeyPressTag, [this, Editor](void *, QChar &Key) { EditorKeyPress(Editor, Key); });
-    Editor->Core()->RegisterCommandHandler(
-        this, &CommandTag,
+    link.KeyDown = k->KeyDown.Add([this, Editor](void *, uint16_t &Key, TShiftState Shift) { EditorKeyDown(Editor, Key, Shift); });
+    link.KeyPress = k->KeyPress.Add([this, Editor](void *, QChar &Key) { EditorKeyPress(Editor, Key); });
+    link.Command = Editor->Core()->RegisterCommandHandler(
         [this, Editor](TCustomCodeEdit *, bool After, bool &, TCodeEditorCommand &Command, QChar &AChar, void *, void *) {
             HookedEditorCommand(Editor, After, Command, AChar);
         },
         nullptr);
+    FEditors.push_back(std::move(link));
 }
 
 bool TCodeCompletionProposal::RemoveEditor(TCodeEdit *Editor)
 {
-    auto it = std::find(FEditors.begin(), FEditors.end(), Editor);
+    auto it = FindLink(Editor);
     if (it == FEditors.end())
         return false;
     if (FForm->CurrentEditor == Editor) {
@@ -695,12 +701,12 @@ bool TCodeCompletionProposal::RemoveEditor(TCodeEdit *Editor)
     }
     if (FEditor == Editor)
         FEditor = nullptr;
-    FEditors.erase(it);
-    QObject::disconnect(Editor, &QObject::destroyed, this, nullptr);
-    TCodeEditKbdHandler *k = Editor->Core()->KbdHandler();
-    k->KeyDown.Remove(this, &KeyDownTag);
-    k->KeyPress.Remove(this, &KeyPressTag);
-    Editor->Core()->UnregisterCommandHandler(this, &CommandTag);
+    // Cancelling may have run code that changed the list.
+    it = FindLink(Editor);
+    if (it != FEditors.end()) {
+        QObject::disconnect(it->Destroyed);
+        FEditors.erase(it);
+    }
     return true;
 }
 
@@ -777,7 +783,7 @@ void TCodeCompletionProposal::TimerTick()
 
 void TCodeCompletionProposal::DoExecute(TCodeEdit *Editor)
 {
-    if (std::find(FEditors.begin(), FEditors.end(), Editor) == FEditors.end())
+    if (FindLink(Editor) == FEditors.end())
         return;
     TCustomCodeEdit *c = Editor->Core();
     if (FDefaultType == ctCode && c->GetReadOnly())

@@ -207,7 +207,16 @@ private:
     void TimerTick();
     void CloseWithoutCancel();
 
-    std::vector<TCodeEdit *> FEditors;
+    // An attached editor and the hooks into it; dropping the link unhooks.
+    struct TEditorLink
+    {
+        TCodeEdit *Editor = nullptr;
+        TCodeConnection KeyDown, KeyPress, Command;
+        QMetaObject::Connection Destroyed;
+    };
+    std::vector<TEditorLink>::iterator FindLink(TCodeEdit *Editor);
+
+    std::vector<TEditorLink> FEditors;
     TCodeEdit *FEditor = nullptr;
     QTimer *FTimer = nullptr;
     int FTimerInterval = 1000;

@@ -144,8 +144,7 @@ TEST(HighlighterFramework, ChangeNotificationsAreDeferredInUpdates)
     P h;
     int fired = 0;
     void *lastSender = reinterpret_cast<void *>(1);
-    int tag;
-    h.HookAttrChangeEvent(&fired, &tag, [&](void *s) {
+    TCodeConnection hook = h.HookAttrChangeEvent([&](void *s) {
         ++fired;
         lastSender = s;
     });
@@ -163,7 +162,7 @@ TEST(HighlighterFramework, ChangeNotificationsAreDeferredInUpdates)
     h.EndUpdate();
     EXPECT_EQ(fired, 2);
     EXPECT_EQ(lastSender, nullptr);
-    h.UnhookAttrChangeEvent(&fired, &tag);
+    hook.Disconnect();
     h.KeyAttri->SetForeground(0);
     EXPECT_EQ(fired, 2);
     // Attributes come in alphabetical order of storage names.

@@ -135,26 +135,44 @@ TEST(EditorKeyBindings, HandlerChainsRunNewestFirstAndStopOnConsumedKey)
 {
     TCodeEditKbdHandler h;
     QStringList seen;
-    int tagA, tagB;
-    h.KeyDown.Add(&seen, &tagA, [&](void *, uint16_t &, TShiftState) { seen << "old"; });
-    h.KeyDown.Add(&seen, &tagB, [&](void *, uint16_t &key, TShiftState) {
+    TCodeConnection oldest = h.KeyDown.Add([&](void *, uint16_t &, TShiftState) { seen << "old"; });
+    TCodeConnection consumer = h.KeyDown.Add([&](void *, uint16_t &key, TShiftState) {
         seen << "new";
         key = 0;
     });
     uint16_t key = 65;
     h.ExecuteKeyDown(nullptr, key, 0);
     EXPECT_EQ(seen, QStringList({"new"}));
-    // Added twice: removing takes out only the later entry.
-    h.KeyDown.Add(&seen, &tagA, [&](void *, uint16_t &, TShiftState) { seen << "old2"; });
-    h.KeyDown.Remove(&seen, &tagA);
-    h.KeyDown.Remove(&seen, &tagB);
+    // Dropping a connection takes out its own entry only.
+    consumer.Disconnect();
+    {
+        TCodeConnection scoped = h.KeyDown.Add([&](void *, uint16_t &, TShiftState) { seen << "scoped"; });
+        seen.clear();
+        key = 65;
+        h.ExecuteKeyDown(nullptr, key, 0);
+        EXPECT_EQ(seen, QStringList({"scoped", "old"}));
+    }
     seen.clear();
     key = 65;
     h.ExecuteKeyDown(nullptr, key, 0);
     EXPECT_EQ(seen, QStringList({"old"}));
+    EXPECT_EQ(h.KeyDown.Count(), 1);
+    // A handler dropped by an earlier one of the same run is not called,
+    // nor is one added during the run.
+    TCodeConnection victim = h.KeyPress.Add([&](void *, QChar &) { seen << "victim"; });
+    TCodeConnection adder;
+    TCodeConnection dropper = h.KeyPress.Add([&](void *, QChar &) {
+        seen << "dropper";
+        victim.Disconnect();
+        adder = h.KeyPress.Add([&](void *, QChar &) { seen << "added"; });
+    });
+    seen.clear();
+    QChar ch('a');
+    h.ExecuteKeyPress(nullptr, ch);
+    EXPECT_EQ(seen, QStringList({"dropper"}));
     // A handler that raises the same event again is not re-entered.
     int runs = 0;
-    h.MouseDown.Add(&seen, &tagB, [&](void *, int, TShiftState, int, int) {
+    TCodeConnection reentrant = h.MouseDown.Add([&](void *, int, TShiftState, int, int) {
         ++runs;
         h.ExecuteMouseDown(nullptr, 0, 0, 0, 0);
     });
@@ -186,24 +204,23 @@ TEST(EditorDispatch, CommandProcessorOrderAndHookedHandlers)
     EditorFixture f;
     f.setLines({"abc"});
     QStringList log;
-    int tag1, tag2;
+    int data = 0;
     f.edit.OnProcessCommand = [&](TCustomCodeEdit *, TCodeEditorCommand &c, QChar &, void *) { log << QString("process %1").arg(c); };
     f.edit.OnProcessUserCommand = [&](TCustomCodeEdit *, TCodeEditorCommand &c, QChar &, void *) { log << QString("user %1").arg(c); };
     f.edit.OnCommandProcessed = [&](TCustomCodeEdit *, TCodeEditorCommand &c, QChar &, void *) { log << QString("processed %1").arg(c); };
     bool swallow = false;
-    f.edit.RegisterCommandHandler(&log, &tag1, [&](TCustomCodeEdit *, bool after, bool &handled, TCodeEditorCommand &c, QChar &, void *, void *hd) {
+    TCodeConnection hook1 = f.edit.RegisterCommandHandler([&](TCustomCodeEdit *, bool after, bool &handled, TCodeEditorCommand &c, QChar &, void *, void *hd) {
         log << QString("hook1 %1 %2 %3").arg(after).arg(c).arg(*static_cast<int *>(hd));
         if (swallow && !after)
             handled = true;
-    }, &tag1);
-    f.edit.RegisterCommandHandler(&log, &tag1, [&](TCustomCodeEdit *, bool, bool &, TCodeEditorCommand &, QChar &, void *, void *) {
-        log << "duplicate";
-    }, nullptr);
-    f.edit.RegisterCommandHandler(&log, &tag2, [&](TCustomCodeEdit *, bool after, bool &, TCodeEditorCommand &c, QChar &, void *, void *) {
+    }, &data);
+    TCodeConnection hook2 = f.edit.RegisterCommandHandler([&](TCustomCodeEdit *, bool after, bool &, TCodeEditorCommand &c, QChar &, void *, void *) {
         log << QString("hook2 %1 %2").arg(after).arg(c);
     }, nullptr);
+    TCodeConnection none = f.edit.RegisterCommandHandler(nullptr, nullptr);
+    EXPECT_FALSE(none.Connected());
     EXPECT_EQ(f.edit.HookedCommandHandlersCount(), 2);
-    tag1 = 7;
+    data = 7;
     f.cmd(ecGotFocus);
     EXPECT_EQ(log, QStringList({"process 480", "hook1 0 480 7", "hook2 0 480", "hook1 1 480 7", "hook2 1 480", "processed 480"}));
     EXPECT_EQ(f.lines(), QStringList({"abc"}));
@@ -216,8 +233,9 @@ TEST(EditorDispatch, CommandProcessorOrderAndHookedHandlers)
     EXPECT_EQ(log, QStringList({"process 511", "hook1 0 511 7", "hook2 0 511", "processed 0"}));
     EXPECT_EQ(f.lines(), QStringList({"abc"}));
     swallow = false;
-    f.edit.UnregisterCommandHandler(&log, &tag1);
-    f.edit.UnregisterCommandHandler(&log, &tag2);
+    hook1.Disconnect();
+    hook2.Disconnect();
+    EXPECT_EQ(f.edit.HookedCommandHandlersCount(), 0);
     // A process handler may turn one command into another.
     f.edit.OnProcessCommand = [](TCustomCodeEdit *, TCodeEditorCommand &c, QChar &, void *) {
         if (c == ecChar)

@@ -7,6 +7,8 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <memory>
+
 #include "platform/core/Exception.h"
 #include "platform/gui/Colors.h"
 #include "report/editorui/CodeCompletion.h"
@@ -252,5 +254,50 @@ TEST(CodeCompletion, AddItemAtReportsABadIndex)
         FAIL();
     } catch (const Exception &e) {
         EXPECT_EQ(e.Message(), QString("Cannot insert item at position 7."));
+    }
+}
+
+TEST(CodeCompletion, EditorAndCompletionMayGoInEitherOrder)
+{
+    // The completion goes first: it leaves no hook behind in the editor.
+    {
+        TCodeEdit edit;
+        auto prop = std::make_unique<TCodeCompletionProposal>();
+        prop->AddItem("begin", "begin");
+        prop->SetEditor(&edit);
+        TCodeEditKbdHandler *k = edit.Core()->KbdHandler();
+        EXPECT_EQ(k->KeyDown.Count() + k->KeyPress.Count() + edit.Core()->HookedCommandHandlersCount(), 3);
+        prop.reset();
+        EXPECT_EQ(k->KeyDown.Count() + k->KeyPress.Count() + edit.Core()->HookedCommandHandlersCount(), 0);
+        uint16_t key = 0x20;
+        k->ExecuteKeyDown(edit.Core(), key, ssCtrl);
+        EXPECT_EQ(key, 0x20); // nobody took the shortcut
+        edit.Core()->CommandProcessor(ecChar, QChar('.'), nullptr);
+        EXPECT_EQ(edit.Core()->Text(), QString("."));
+    }
+    // The editor goes first, with the popup open on it: the completion
+    // forgets it and keeps serving the other editor.
+    {
+        TCodeCompletionProposal prop;
+        prop.AddItem("begin", "begin");
+        TCodeEdit other;
+        auto edit = std::make_unique<TCodeEdit>();
+        edit->resize(400, 300);
+        edit->show();
+        edit->setFocus();
+        prop.SetEditor(edit.get());
+        prop.AddEditor(&other);
+        QTest::keyClick(edit.get(), Qt::Key_Space, Qt::ControlModifier);
+        ASSERT_TRUE(prop.Form()->isVisible());
+        edit.reset();
+        EXPECT_EQ(prop.Editor(), nullptr);
+        EXPECT_EQ(prop.Form()->CurrentEditor, nullptr);
+        ASSERT_EQ(prop.EditorsCount(), 1);
+        EXPECT_EQ(prop.Editors(0), &other);
+        QTest::keyClick(prop.Form(), Qt::Key_B); // reaches no editor
+        QTest::keyClick(prop.Form(), Qt::Key_Escape);
+        EXPECT_EQ(other.Core()->KbdHandler()->KeyDown.Count(), 1);
+        EXPECT_TRUE(prop.RemoveEditor(&other));
+        EXPECT_EQ(other.Core()->KbdHandler()->KeyDown.Count(), 0);
     }
 }

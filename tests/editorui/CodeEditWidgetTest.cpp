@@ -142,13 +142,12 @@ TEST(CodeEditWidget, FocusChangesReachHookedHandlers)
 {
     Shown s;
     std::vector<int> seen;
-    int tag;
-    s.core().RegisterCommandHandler(&seen, &tag,
-                                    [&](TCustomCodeEdit *, bool after, bool &, TCodeEditorCommand &c, QChar &, void *, void *) {
-                                        if (!after && (c == ecGotFocus || c == ecLostFocus))
-                                            seen.push_back(c);
-                                    },
-                                    nullptr);
+    TCodeConnection hook = s.core().RegisterCommandHandler(
+        [&](TCustomCodeEdit *, bool after, bool &, TCodeEditorCommand &c, QChar &, void *, void *) {
+            if (!after && (c == ecGotFocus || c == ecLostFocus))
+                seen.push_back(c);
+        },
+        nullptr);
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(&s.w, &out);
     QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
