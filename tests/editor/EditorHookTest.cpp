@@ -94,8 +94,8 @@ TEST(EditorHooks, AConnectionOwnsItsEntryWhicheverSideGoesFirst)
     moved.Disconnect();
 }
 
-// A highlighter shared by editors that come and go, as the designer's
-// script pages do: one that outlives its editor must no longer call it.
+// A highlighter kept while editors come and go: one that outlives its
+// editor must no longer call it.
 TEST(EditorHooks, AHighlighterOutlivesItsEditor)
 {
     TCodePasHighlighter hl;
