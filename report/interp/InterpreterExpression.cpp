@@ -60,6 +60,8 @@ std::unique_ptr<TInterpreterAdapter> TInterpreterExpression::CreateAdapter()
 
 void TInterpreterExpression::Init()
 {
+    // A new run: nothing of the last one can reach what it made any more.
+    FScriptObjects.FreeAll();
     FVResult.Clear();
     for (int i = 0; i <= FExpStackPtr; ++i)
         FExpStack[size_t(i)].Clear();
@@ -249,6 +251,10 @@ void TInterpreterExpression::Combine(int32_t Op, Variant &Left, const Variant &R
         Left = Variant(Op == ttEqual ? eq : !eq);
         return;
     }
+    if (Op == ttPlus && (Left.IsString() || Right.IsString()))
+        CheckScriptStringLength((Left.IsString() ? Left.StringPtr()->size() : 0) +
+                                    (Right.IsString() ? Right.StringPtr()->size() : 0),
+                                CurPos());
     try {
         switch (Op) {
         case ttPlus: Left = VarBinaryOp(Left, Right, opAdd); break;
