@@ -115,7 +115,7 @@ void TDQReport::ScriptEngine_OnStatement()
     // statement.
     if (--FStatementsToClock > 0)
         return;
-    FStatementsToClock = 256;
+    FStatementsToClock = 64;
     if (FScriptPumpClock.isValid() && FScriptPumpClock.elapsed() < ScriptPumpIntervalMs)
         return;
     FScriptPumpClock.start();
