@@ -45,7 +45,8 @@ TInterpreterExpression::TInterpreterExpression(TComponent *AOwner)
 {
     FCurrArgs = FArgs.get();
     FAdapter = CreateAdapter();
-    FPlainAdapters = typeid(*FAdapter) == typeid(TInterpreterAdapter);
+    const TInterpreterAdapter &adapter = *FAdapter;
+    FPlainAdapters = typeid(adapter) == typeid(TInterpreterAdapter);
     FAdapter->SetDisableExternalFunctions(false);
     FSharedAdapter = GlobalInterpreterAdapter();
     FTok = &FEmptyToken;

@@ -1,6 +1,7 @@
 #include "report/interp/ScriptObjects.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/core/Component.h"
 #include "report/interp/InterpreterErrors.h"
@@ -11,28 +12,20 @@ thread_local TScriptObjectOwner *CurrentOwner = nullptr;
 
 void TScriptObjectOwner::Adopt(TObject *Obj)
 {
-    if (!Obj || IndexOf(Obj) >= 0)
+    if (!Obj)
         return;
     if (FItems.size() >= FPruneAt) {
         // A loop that makes and drops objects must not grow the list.
         Prune();
         FPruneAt = std::max<size_t>(64, FItems.size() * 2);
     }
-    FItems.push_back(TItem{Obj, Obj->ControlBlock()});
-}
-
-int TScriptObjectOwner::IndexOf(const TObject *Obj) const
-{
-    // Newest first: an object usually dies soon after it was made.
-    for (size_t i = FItems.size(); i-- > 0;)
-        if (FItems[i].Obj == Obj && FItems[i].Alive())
-            return int(i);
-    return -1;
+    FItems.insert_or_assign(Obj, TItem{Obj->ControlBlock(), FNextOrder++});
 }
 
 bool TScriptObjectOwner::Owns(const TObject *Obj) const
 {
-    return Obj && IndexOf(Obj) >= 0;
+    auto it = FItems.find(Obj);
+    return it != FItems.end() && it->second.Alive();
 }
 
 bool TScriptObjectOwner::Adopted(const TObject *Obj) const
@@ -46,42 +39,41 @@ void TScriptObjectOwner::Free(TObject *Obj)
 {
     if (!Obj)
         return;
-    const int i = IndexOf(Obj);
-    if (i < 0 || Held(Obj))
+    if (!Owns(Obj) || Held(Obj))
         InterpreterErrorN(59, -1, Obj->ClassName());
-    FItems.erase(FItems.begin() + i);
+    FItems.erase(Obj);
     delete Obj;
 }
 
 void TScriptObjectOwner::Forget(const TObject *Obj)
 {
-    const int i = IndexOf(Obj);
-    if (i >= 0)
-        FItems.erase(FItems.begin() + i);
+    FItems.erase(Obj);
 }
 
 void TScriptObjectOwner::Prune()
 {
-    std::erase_if(FItems, [](const TItem &t) { return !t.Alive(); });
+    std::erase_if(FItems, [](const auto &e) { return !e.second.Alive(); });
 }
 
 void TScriptObjectOwner::FreeAll()
 {
     // Newest first, each checked as its turn comes: freeing one object may
     // free others with it (a component its children).
-    std::vector<TItem> items;
-    items.swap(FItems);
+    std::vector<std::pair<TObject *, TItem>> items;
+    items.reserve(FItems.size());
+    for (auto &[obj, item] : FItems)
+        items.emplace_back(const_cast<TObject *>(obj), std::move(item));
+    FItems.clear();
     FPruneAt = 64;
-    for (size_t i = items.size(); i-- > 0;) {
-        const TItem &t = items[i];
-        if (t.Alive() && !Adopted(t.Obj))
-            delete t.Obj;
-    }
+    std::sort(items.begin(), items.end(), [](const auto &a, const auto &b) { return a.second.Order > b.second.Order; });
+    for (const auto &[obj, item] : items)
+        if (item.Alive() && !Adopted(obj))
+            delete obj;
 }
 
 int TScriptObjectOwner::Count() const
 {
-    return int(std::count_if(FItems.begin(), FItems.end(), [](const TItem &t) { return t.Alive(); }));
+    return int(std::count_if(FItems.begin(), FItems.end(), [](const auto &e) { return e.second.Alive(); }));
 }
 
 TScriptObjectOwner *TScriptObjectOwner::Current()

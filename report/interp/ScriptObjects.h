@@ -7,8 +7,9 @@
 // to the host, so the script may not free it.
 #include <QString>
 #include <functional>
+#include <cstdint>
 #include <memory>
-#include <vector>
+#include <unordered_map>
 
 #include "platform/core/Object.h"
 
@@ -61,17 +62,18 @@ public:
 private:
     struct TItem
     {
-        TObject *Obj;
         std::shared_ptr<TObjectControlBlock> Block;
+        uint64_t Order; // when it was adopted: the newest go first
         bool Alive() const { return Block->Alive.load(std::memory_order_acquire); }
     };
     bool Held(const TObject *Obj) const { return OnHeld && OnHeld(Obj); }
-    // Index of Obj's entry, or -1.
-    int IndexOf(const TObject *Obj) const;
     // Drops the entries of objects destroyed elsewhere.
     void Prune();
 
-    std::vector<TItem> FItems;
+    // An address whose object died may come back with a new object: an
+    // entry counts only while its object lives.
+    std::unordered_map<const TObject *, TItem> FItems;
+    uint64_t FNextOrder = 0;
     size_t FPruneAt = 64;
 };
 
