@@ -1,11 +1,17 @@
 // The script interpreter: compile and run any text as a program or unit,
 // with a statement budget and a heap budget, external functions off. Any
-// error must be one of the system's exceptions.
+// error must be one of the system's exceptions. The script sees objects of
+// its host as a report's script does: "Host" and its component "Child",
+// which it may not free, objects it makes with NewObject(Owner) and a
+// holder that takes an object over with Hold(Obj).
 #include <QString>
+#include <vector>
 
 #include "fuzz/FuzzSupport.h"
+#include "platform/core/Component.h"
 #include "report/interp/InterpreterUnit.h"
 #include "report/interp/ScriptException.h"
+#include "report/interp/ScriptObjects.h"
 
 #if defined(__has_include)
 #if __has_include(<sanitizer/allocator_interface.h>)
@@ -25,20 +31,73 @@ const char *const OtherUnit =
 
 void Echo(Variant &, TInterpreterArgs &) {}
 
+// The host of one run: its own objects and the ones it holds for the script.
+struct THost
+{
+    TComponent Host;
+    std::vector<TObjectRef<TObject>> Held;
+    bool Holds(const TObject *Obj) const
+    {
+        for (const TObjectRef<TObject> &h : Held)
+            if (h.Get() == Obj)
+                return true;
+        return false;
+    }
+    ~THost()
+    {
+        // A holder frees what it took over (those with an owner go with it).
+        for (TObjectRef<TObject> &h : Held)
+            if (TObject *o = h.Get()) {
+                auto *c = dynamic_cast<TComponent *>(o);
+                if (!c || !c->Owner())
+                    delete o;
+            }
+    }
+};
+THost *CurrentHost = nullptr;
+
+void NewObject(Variant &Value, TInterpreterArgs &Args)
+{
+    auto *owner = dynamic_cast<TComponent *>(V2O(Args.Values[0]));
+    Value = O2V(DQScriptCreated(new TComponent(owner)));
+}
+
+// Takes over an object the script made, as a page takes a report object.
+void Hold(Variant &, TInterpreterArgs &Args)
+{
+    TObject *o = V2O(Args.Values[0]);
+    TScriptObjectOwner *owner = TScriptObjectOwner::Current();
+    if (o && CurrentHost && owner && owner->Owns(o) && !CurrentHost->Holds(o))
+        CurrentHost->Held.emplace_back(o);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
 {
     DQFuzzStart();
     static const bool registered = [] {
-        RegisterInterpreterSystem(GlobalInterpreterAdapter());
-        GlobalInterpreterAdapter()->AddFunction("System", "Echo", Echo, 1, TypeArray({0}), 0);
+        TInterpreterAdapter *a = GlobalInterpreterAdapter();
+        RegisterInterpreterSystem(a);
+        a->AddFunction("System", "Echo", Echo, 1, TypeArray({0}), 0);
+        a->AddFunction("System", "NewObject", NewObject, 1, TypeArray({0}), varObject());
+        a->AddFunction("System", "Hold", Hold, 1, TypeArray({0}), 0);
         return true;
     }();
     (void)registered;
     const QString source = QString::fromUtf8(reinterpret_cast<const char *>(Data), qsizetype(Size));
+    // Declared before the program: the program lets go of its objects first.
+    THost host;
+    auto *child = new TComponent(&host.Host);
+    const TObjectRef<TComponent> childAlive(child);
+    CurrentHost = &host;
+    struct Reset
+    {
+        ~Reset() { CurrentHost = nullptr; }
+    } reset;
     TInterpreterProgram program;
     program.SetDisableExternalFunctions(true);
+    program.ScriptObjects().OnHeld = [&host](const TObject *Obj) { return host.Holds(Obj); };
     int budget = 5000;
 #ifdef DQ_FUZZ_HEAP
     const size_t heapAtStart = __sanitizer_get_current_allocated_bytes();
@@ -56,6 +115,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
         }
 #endif
     };
+    program.OnGetValue = [&host, child](TObject *, const QString &Name, Variant &Value, TInterpreterArgs &Args,
+                                        bool &Done) {
+        if (Args.Obj)
+            return;
+        if (Cmp(Name, u"Host")) {
+            Value = O2V(&host.Host);
+            Done = true;
+        } else if (Cmp(Name, u"Child")) {
+            Value = O2V(child);
+            Done = true;
+        }
+    };
     program.OnGetUnitSource = [](const QString &, QString &text, bool &done) {
         text = QString::fromUtf8(OtherUnit);
         done = true;
@@ -64,5 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
         program.SetSource(source);
         program.Run();
     });
+    // The host's objects outlive any script.
+    DQFuzzCheck(childAlive.Get() == child, "the host's component was freed by a script");
     return 0;
 }

@@ -80,6 +80,9 @@ TDQReport::~TDQReport()
     DisconnectPreviews();
     // Prepared pages first: their cache pages refer to the report.
     FEndPages.reset();
+    // Objects a script made and left unplaced, while the report they were
+    // made for still stands.
+    FScriptEngine->ScriptObjects().FreeAll();
     Clear();
 }
 

@@ -3,6 +3,7 @@
 // pages, the parser, the script program, variables, text styles and the
 // printer choice; it loads and saves report template files and
 // template-library files, and finds its objects and pages by name.
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -326,6 +327,13 @@ public:
                                  TInterpreterArgs &Args, bool &Done);
     // A unit named in a uses clause: DQExtendFormPath + name + ".pas".
     void ScriptEngine_OnGetUnitSource(const QString &UnitName, QString &Source, bool &Done);
+    // Before every script statement while a build runs: the user's stop
+    // ends the script with interpreter error 3 ("User break"), and the
+    // windows get their pending events at a bounded rate, so that Cancel
+    // and the preview's close reach a script that never ends.
+    void ScriptEngine_OnStatement();
+    // Pending events are let through at most this often while a script runs.
+    static constexpr int ScriptPumpIntervalMs = 20;
     // The report's built-in script functions and readable properties
     // (STOPREPORT, NEWPAGE, CurY, ...); false for other names.
     bool IntrpFunction(const QString &Name, TInterpreterArgs &Args, Variant &Value);
@@ -532,6 +540,13 @@ private:
     TDQCustomPreview *FPreview = nullptr;
     TDQCustomPreview *FCurPreview = nullptr;
     std::unique_ptr<QTimer> FTimer;
+    // The statement hook reads the clock once in this many statements.
+    int FStatementsToClock = 0;
+    QElapsedTimer FScriptPumpClock;
+    // The script's main block runs (before the first page).
+    bool FScriptMainBlock = false;
+    // Runs the script's main block.
+    void RunScriptMainBlock();
     void ConnectScriptHooks();
     // Records a load failure: ErrorFlag/ErrorMsg, then the message box.
     void LoadFailed(const QString &ErrorText, const QString &BoxText);

@@ -54,6 +54,9 @@ bool TDQReport::PrepareReport()
     FErrorMsg.clear();
     Warnings.clear();
     FTerminated = false;
+    FStopRequested = false;
+    FStatementsToClock = 0;
+    FScriptPumpClock.start();
     Flag_PrintBackGroundPicture = true;
     FFlag_TableEmpty = FFlag_TableEmpty1 = false;
     FPrepareDateTime = Now();
@@ -111,6 +114,9 @@ bool TDQReport::PrepareReport()
         FOnEndDoc(this);
     }
 
+    // What the script made and left unplaced goes with the build; what it
+    // placed on a page goes with the template it changed.
+    FScriptEngine->ScriptObjects().FreeAll();
     // The template as it was: scripts and the build may have changed it.
     const bool errorFlag = FErrorFlag;
     const QString errorMsg = FErrorMsg;
@@ -123,8 +129,10 @@ bool TDQReport::PrepareReport()
     FErrorFlag = errorFlag;
     FErrorMsg = errorMsg;
     FCanRebuild = canRebuild;
+    // The template's objects were all replaced.
     FCurrentBand = nullptr;
     FCurrentPage = nullptr;
+    FCurrentView = nullptr;
     FCompressLevel = savedLevel;
 
     if (!FErrorFlag) {
@@ -133,7 +141,8 @@ bool TDQReport::PrepareReport()
         // A dialog page cancelled the build that runs inside the window.
         if (FDontShowReport && FThreadPrepareReport && FCurPreview && FCurPreview != FPreview)
             FCurPreview->CloseForm();
-    } else if (FShowErrorMsg) {
+    } else if (FShowErrorMsg && !MasterReport()->FStopRequested) {
+        // A build the user stopped needs no message.
         DQShowMessage(FErrorMsg, DQLoadStr(47206));
     }
     FBusy = false;
@@ -147,35 +156,42 @@ void TDQReport::DoBuildReport(bool FirstPass, bool FinalPass)
     FCurrentBand = nullptr;
     FCurrentPage = nullptr;
     try {
-        // A report script is a program body ("begin ... end."), optionally
-        // with declarations before it; the header goes on its first line so
-        // that error lines stay where the author sees them.
-        TStringList source;
-        source.Assign(FScript.get());
-        if (source.Count() > 0) {
-            const QString head = source.Text().trimmed();
-            if (!head.startsWith(u"program ", Qt::CaseInsensitive) && !head.startsWith(u"unit ", Qt::CaseInsensitive))
-                source.SetStrings(0, QStringLiteral("program Report; ") + source.Strings(0));
-        }
-        FScriptEngine->SetPas(&source);
+        // The program is read and run once per build: a later pass calls
+        // the routines the first one compiled.
         if (FirstPass) {
+            // A report script is a program body ("begin ... end."),
+            // optionally with declarations before it; the header goes on
+            // its first line so that error lines stay where the author
+            // sees them.
+            TStringList source;
+            source.Assign(FScript.get());
+            if (source.Count() > 0) {
+                const QString head = source.Text().trimmed();
+                if (!head.startsWith(u"program ", Qt::CaseInsensitive) &&
+                    !head.startsWith(u"unit ", Qt::CaseInsensitive))
+                    source.SetStrings(0, QStringLiteral("program Report; ") + source.Strings(0));
+            }
+            FScriptEngine->SetPas(&source);
             const bool hasScript = FScript->Count() > 1;
-            // Known routines first: the objects' events bind to them.
+            // Known routines first: the objects' events bind to them. With
+            // no script, none of an earlier one's routines may stay known.
             if (hasScript)
                 FScriptEngine->CompileProgram();
+            else
+                FScriptEngine->Init();
             const QString upper = FScript->Text().toUpper();
             const bool createEvents =
                 upper.contains(u".ONBEFORECREATEOBJECTS") || upper.contains(u".ONAFTERCREATEOBJECTS");
             if (createEvents) {
                 if (hasScript)
-                    FScriptEngine->Run();
+                    RunScriptMainBlock();
                 for (int i = 0; i < FPages->Count(); ++i)
                     FPages->Pages(i)->BuildTmpObjects();
             } else {
                 for (int i = 0; i < FPages->Count(); ++i)
                     FPages->Pages(i)->BuildTmpObjects();
                 if (hasScript)
-                    FScriptEngine->Run();
+                    RunScriptMainBlock();
             }
         }
         FDontShowReport = false;
@@ -204,6 +220,17 @@ void TDQReport::DoBuildReport(bool FirstPass, bool FinalPass)
             FErrorMsg = e.Message();
     }
     FHookList.clear();
+}
+
+void TDQReport::RunScriptMainBlock()
+{
+    FScriptMainBlock = true;
+    struct Reset
+    {
+        bool &Flag;
+        ~Reset() { Flag = false; }
+    } reset{FScriptMainBlock};
+    FScriptEngine->Run();
 }
 
 void TDQReport::BuildPass()

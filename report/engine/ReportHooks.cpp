@@ -15,6 +15,7 @@
 #include "report/engine/Dictionary.h"
 #include "report/engine/FieldLookup.h"
 #include "report/engine/EngineUi.h"
+#include "report/interp/InterpreterErrors.h"
 #include "report/interp/InterpreterUnit.h"
 #include "report/interp/ScriptValues.h"
 #include "report/model/AddIns.h"
@@ -95,6 +96,37 @@ void TDQReport::ConnectScriptHooks()
     FScriptEngine->OnGetUnitSource = [this](const QString &UnitName, QString &Source, bool &Done) {
         ScriptEngine_OnGetUnitSource(UnitName, Source, Done);
     };
+    FScriptEngine->OnStatement = [this](TObject *) { ScriptEngine_OnStatement(); };
+    // An object the script placed on a page is the page's from then on.
+    FScriptEngine->ScriptObjects().OnHeld = [](const TObject *Obj) {
+        auto *view = dynamic_cast<const TDQView *>(Obj);
+        return view && view->ParentPage();
+    };
+}
+
+void TDQReport::ScriptEngine_OnStatement()
+{
+    TDQReport *master = MasterReport();
+    if (!FBusy && !master->FBusy)
+        return;
+    if (master->FStopRequested || FStopRequested) [[unlikely]]
+        InterpreterError(3, -1);
+    // The clock is read only now and then: the hook runs before every
+    // statement.
+    if (--FStatementsToClock > 0)
+        return;
+    FStatementsToClock = 64;
+    if (FScriptPumpClock.isValid() && FScriptPumpClock.elapsed() < ScriptPumpIntervalMs)
+        return;
+    FScriptPumpClock.start();
+    // A main block that runs this long shows the progress window before
+    // the first page does, so that its Cancel can reach the script.
+    if (FScriptMainBlock && FProgressForm && !FProgressForm->Visible() && (!FThreadPrepareReport || !FCurPreview) &&
+        WantsProgressWindow())
+        ShowProgressForm(DQLoadStr(master->FFinalPass ? 47205 : 47204), false);
+    DQRunPendingEvents();
+    if (master->FStopRequested || FStopRequested)
+        InterpreterError(3, -1);
 }
 
 bool TDQReport::IntrpFunction(const QString &Name, TInterpreterArgs &Args, Variant &Value)
@@ -131,11 +163,14 @@ bool TDQReport::IntrpFunction(const QString &Name, TInterpreterArgs &Args, Varia
         Value = Variant(page ? Pixels(page->FmmCurrentBottomY) : 0.0);
     } else if (DQCmp(Name, u"PAGEWIDTH")) {
         Value = Variant(page ? Pixels(page->GetCurrentRightX()) : 0.0);
-    } else if (DQCmp(Name, u"DQCreateObject")) {
-        // The script owns what it creates.
-        Value = O2V(DQCreateObject(uint8_t(Arg(Args, 0).AsInteger()), VarToStr(Arg(Args, 1))).release());
-    } else if (DQCmp(Name, u"DQCreateBand")) {
-        Value = O2V(DQCreateBand(Arg(Args, 0).AsInteger()).release());
+    } else if (DQCmp(Name, u"DQCreateObject") || DQCmp(Name, u"DQCreateBand")) {
+        // The script owns what it creates, until a page takes it or the
+        // build ends.
+        std::unique_ptr<TDQCustomView> made =
+            DQCmp(Name, u"DQCreateBand") ? DQCreateBand(Arg(Args, 0).AsInteger())
+                                         : DQCreateObject(uint8_t(Arg(Args, 0).AsInteger()), VarToStr(Arg(Args, 1)));
+        FScriptEngine->ScriptObjects().Adopt(made.get());
+        Value = O2V(made.release());
     } else if (DQCmp(Name, u"SetPropValue")) {
         SetIntrpValue(VarToStr(Arg(Args, 0)), VarToStr(Arg(Args, 1)), Arg(Args, 2));
     } else {

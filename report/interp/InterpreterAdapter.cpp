@@ -681,9 +681,8 @@ bool TInterpreterAdapter::NativeCall(TInterpreterExpression *Expression, const Q
     Args.Identifier = Identifier;
     CheckAction(Expression, Args, M->Data);
     CheckArgs(Args, M->ParamCount, M->ParamTypes);
-    // Exception objects the call creates belong to the calling interpreter.
-    TScriptExceptionOwner::TScope owner(Expression ? &Expression->ExceptionOwner()
-                                                   : TScriptExceptionOwner::Current());
+    // Objects the call creates belong to the calling interpreter.
+    TScriptObjectOwner::TScope owner(Expression ? &Expression->ScriptObjects() : TScriptObjectOwner::Current());
     M->GetFunc(Value, Args);
     return true;
 }
@@ -1018,11 +1017,15 @@ bool TInterpreterAdapter::GetValue(TInterpreterExpression *Expression, const QSt
                 return true;
             if (ot == varObject() && SameName(Identifier, u"Free") &&
                 !dynamic_cast<TInterpreterIdentifier *>(Args.Obj)) {
-                // No member named Free: the object is destroyed as its owner
-                // would destroy it (a component leaves its owner first).
-                TObject *obj = Args.Obj;
+                // No member named Free: only an object the script made may
+                // go (a component leaves its owner first); the host's objects
+                // stay where their holders expect them.
+                TScriptObjectOwner *owner =
+                    Expression ? &Expression->ScriptObjects() : TScriptObjectOwner::Current();
+                if (!owner)
+                    InterpreterErrorN(59, -1, Args.Obj->ClassName());
+                owner->Free(Args.Obj);
                 Args.Obj = nullptr;
-                delete obj;
                 Value = Variant::Null();
                 return true;
             }

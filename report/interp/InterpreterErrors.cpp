@@ -27,6 +27,8 @@ const TErrorEntry InterpreterErrors[] = {
     {56, u"Unit '%s' not found"},
     {57, u"Event '%s' not registered"},
     {58, u"DFM '%s' not found"},
+    {59, u"Cannot free '%s': the script did not create it, or something else holds it"},
+    {60, u"String too long: more than %s characters"},
     {101, u"Error in remark"},
     {103, u"%0:s expected but %1:s found"},
     {104, u"Undeclared Identifier '%s'"},

@@ -45,7 +45,8 @@ TInterpreterExpression::TInterpreterExpression(TComponent *AOwner)
 {
     FCurrArgs = FArgs.get();
     FAdapter = CreateAdapter();
-    FPlainAdapters = typeid(*FAdapter) == typeid(TInterpreterAdapter);
+    const TInterpreterAdapter &adapter = *FAdapter;
+    FPlainAdapters = typeid(adapter) == typeid(TInterpreterAdapter);
     FAdapter->SetDisableExternalFunctions(false);
     FSharedAdapter = GlobalInterpreterAdapter();
     FTok = &FEmptyToken;
@@ -60,6 +61,8 @@ std::unique_ptr<TInterpreterAdapter> TInterpreterExpression::CreateAdapter()
 
 void TInterpreterExpression::Init()
 {
+    // A new run: nothing of the last one can reach what it made any more.
+    FScriptObjects.FreeAll();
     FVResult.Clear();
     for (int i = 0; i <= FExpStackPtr; ++i)
         FExpStack[size_t(i)].Clear();
@@ -249,6 +252,10 @@ void TInterpreterExpression::Combine(int32_t Op, Variant &Left, const Variant &R
         Left = Variant(Op == ttEqual ? eq : !eq);
         return;
     }
+    if (Op == ttPlus && (Left.IsString() || Right.IsString()))
+        CheckScriptStringLength((Left.IsString() ? Left.StringPtr()->size() : 0) +
+                                    (Right.IsString() ? Right.StringPtr()->size() : 0),
+                                CurPos());
     try {
         switch (Op) {
         case ttPlus: Left = VarBinaryOp(Left, Right, opAdd); break;

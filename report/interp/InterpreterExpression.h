@@ -14,6 +14,7 @@
 #include "report/interp/InterpreterErrors.h"
 #include "report/interp/InterpreterParser.h"
 #include "report/interp/ScriptException.h"
+#include "report/interp/ScriptObjects.h"
 #include "report/interp/ScriptValues.h"
 
 using TInterpreterOnGetValue =
@@ -47,6 +48,15 @@ struct TInterpreterIntExpr
 };
 
 constexpr int InterpreterExpStackSize = 200;
+// Longest text a script may build (256 MB of UTF-16): a string doubled in
+// a loop stops with an error instead of exhausting memory.
+constexpr qsizetype InterpreterMaxStringLength = qsizetype(128) << 20;
+// Error 60 when a text of Length characters would pass that limit.
+inline void CheckScriptStringLength(qsizetype Length, int32_t Pos)
+{
+    if (Length > InterpreterMaxStringLength) [[unlikely]]
+        InterpreterErrorN(60, Pos, QString::number(InterpreterMaxStringLength));
+}
 // Nesting of expressions, statements and calls; deeper scripts get the
 // "Stack overflow" error instead of exhausting the process stack.
 constexpr int InterpreterMaxNesting = 2000;
@@ -101,7 +111,9 @@ public:
     TInterpreterAdapter *Adapter() const { return FAdapter.get(); }
     const Variant &VResult() const { return FVResult; }
     EInterpreterError *LastError() const { return FLastError.get(); }
-    TScriptExceptionOwner &ExceptionOwner() { return FExceptionOwner; }
+    // The objects the running script made; freed when the program is run
+    // again or the interpreter goes.
+    TScriptObjectOwner &ScriptObjects() { return FScriptObjects; }
     bool Compiled() const { return FCompiled; }
 
     TInterpreterOnGetValue OnGetValue;
@@ -221,7 +233,7 @@ protected:
     bool FPlainAdapters = false; // adapters of the base class (their misses can be cached)
     bool FCompiled = false;
     std::unique_ptr<EInterpreterError> FLastError;
-    TScriptExceptionOwner FExceptionOwner;
+    TScriptObjectOwner FScriptObjects;
     bool FDisableExternalFunctions = false;
     std::vector<std::unique_ptr<TInterpreterArgs>> FArgsPool;
     size_t FArgsDepth = 0;

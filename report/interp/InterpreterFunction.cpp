@@ -1066,6 +1066,7 @@ bool TInterpreterFunction::AppendInPlace(TInterpreterVar *Target, const TInterpr
         return false;
     }
     RemoveState();
+    CheckScriptStringLength(text->size() + tail->StringPtr()->size(), CurPos());
     // The previous statement's value may share the text; let it go first.
     FVResult.Clear();
     QString &grown = const_cast<QString &>(*text);
@@ -1520,6 +1521,7 @@ bool TInterpreterFunction::InterpretOn(std::exception *E, std::exception_ptr EP)
     auto *wrapper = new TScriptExceptionObject(actual, caughtMessage);
     wrapper->FCaught = EP;
     // The script may free the object itself (E.Free): then it is gone.
+    FScriptObjects.Adopt(wrapper);
     const std::shared_ptr<TObjectControlBlock> alive = wrapper->ControlBlock();
     TInterpreterVar *hidden = nullptr;
     QString hiddenTyp;
@@ -1540,6 +1542,7 @@ bool TInterpreterFunction::InterpretOn(std::exception *E, std::exception_ptr EP)
         if (alive->Alive.load()) {
             // A re-raise after the clause carries the clause's changes.
             ApplyScriptExceptionMessage(EP, wrapper->FMessage);
+            FScriptObjects.Forget(wrapper);
             delete wrapper;
         }
     };
@@ -1600,6 +1603,7 @@ void TInterpreterFunction::InterpretRaise()
     }
     EScriptRaised raised(ex->FClass, ex->FMessage);
     // The raised object is consumed: the exception carries its class and text.
+    FScriptObjects.Forget(ex);
     delete ex;
     UpdateExceptionPos(raised, QString());
     throw raised;

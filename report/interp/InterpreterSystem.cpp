@@ -2,6 +2,7 @@
 // exception classes scripts create, raise and catch.
 #include "report/interp/InterpreterAdapter.h"
 #include "report/interp/InterpreterEvent.h"
+#include "report/interp/InterpreterExpression.h"
 #include "report/interp/ScriptException.h"
 
 namespace {
@@ -24,6 +25,7 @@ void FnSetLength(Variant &, TInterpreterArgs &Args)
     if (V2Array(a)) {
         InterpreterArraySetLength(a, n);
     } else if (a.IsString() || a.IsEmpty()) {
+        CheckScriptStringLength(n, -1);
         QString s = VarToStr(a);
         s.resize(std::max(0, n), QChar(u' '));
         a = Variant::FromString(s, a.IsEmpty() ? varUString : a.Type());

@@ -6,6 +6,7 @@
 
 #include "platform/core/NameCompare.h"
 #include "report/interp/InterpreterErrors.h"
+#include "report/interp/ScriptObjects.h"
 
 namespace {
 
@@ -116,70 +117,9 @@ TClass ExceptionClassOf(const std::exception &e)
     return ScriptExceptionBaseClass();
 }
 
-// ---------------------------------------------------------------------------
-// Ownership of the objects scripts create.
-
-namespace {
-thread_local TScriptExceptionOwner *CurrentOwner = nullptr;
-}
-
-TScriptExceptionObject::~TScriptExceptionObject()
-{
-    if (FOwner)
-        FOwner->Forget(this);
-}
-
-void TScriptExceptionOwner::Adopt(TScriptExceptionObject *Obj)
-{
-    if (!Obj || Obj->FOwner == this)
-        return;
-    if (Obj->FOwner)
-        Obj->FOwner->Forget(Obj);
-    Obj->FOwner = this;
-    FItems.push_back(Obj);
-}
-
-void TScriptExceptionOwner::Forget(TScriptExceptionObject *Obj)
-{
-    // Newest first: an object usually dies soon after it was made.
-    auto it = std::find(FItems.rbegin(), FItems.rend(), Obj);
-    if (it != FItems.rend())
-        FItems.erase(std::next(it).base());
-    if (Obj->FOwner == this)
-        Obj->FOwner = nullptr;
-}
-
-void TScriptExceptionOwner::FreeAll()
-{
-    std::vector<TScriptExceptionObject *> items;
-    items.swap(FItems);
-    for (TScriptExceptionObject *o : items) {
-        o->FOwner = nullptr;
-        delete o;
-    }
-}
-
-TScriptExceptionOwner *TScriptExceptionOwner::Current()
-{
-    return CurrentOwner;
-}
-
-TScriptExceptionOwner::TScope::TScope(TScriptExceptionOwner *Owner) : FSaved(CurrentOwner)
-{
-    CurrentOwner = Owner;
-}
-
-TScriptExceptionOwner::TScope::~TScope()
-{
-    CurrentOwner = FSaved;
-}
-
 TScriptExceptionObject *NewScriptException(TClass cls, const QString &message)
 {
-    auto *o = new TScriptExceptionObject(cls, message);
-    if (TScriptExceptionOwner *owner = TScriptExceptionOwner::Current())
-        owner->Adopt(o);
-    return o;
+    return DQScriptCreated(new TScriptExceptionObject(cls, message));
 }
 
 void ApplyScriptExceptionMessage(const std::exception_ptr &Caught, const QString &Message)

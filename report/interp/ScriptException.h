@@ -20,59 +20,21 @@ private:
     std::string FClassName;
 };
 
-class TScriptExceptionOwner;
-
 // The script's object for an exception: a created one, or a caught one that
 // keeps the original exception for a re-raise.
 class TScriptExceptionObject : public TObject
 {
 public:
     TScriptExceptionObject(TClass cls, const QString &message) : FClass(cls), FMessage(message) {}
-    ~TScriptExceptionObject() override;
     TClass ClassType() const override { return FClass; }
 
     TClass FClass;
     QString FMessage;
     std::exception_ptr FCaught;
-    TScriptExceptionOwner *FOwner = nullptr;
 };
 
-// Exception objects a script creates belong to the interpreter running it
-// until the script frees or raises them. What is left over (an object the
-// script dropped on an error, or one handed out as its result, which the
-// host reports first) is freed with the interpreter.
-class TScriptExceptionOwner
-{
-public:
-    TScriptExceptionOwner() = default;
-    TScriptExceptionOwner(const TScriptExceptionOwner &) = delete;
-    TScriptExceptionOwner &operator=(const TScriptExceptionOwner &) = delete;
-    ~TScriptExceptionOwner() { FreeAll(); }
-
-    void Adopt(TScriptExceptionObject *Obj);
-    void Forget(TScriptExceptionObject *Obj);
-    void FreeAll();
-    int Count() const { return int(FItems.size()); }
-
-    // The owner of the objects native calls on this thread create now.
-    static TScriptExceptionOwner *Current();
-    class TScope
-    {
-    public:
-        explicit TScope(TScriptExceptionOwner *Owner);
-        ~TScope();
-        TScope(const TScope &) = delete;
-        TScope &operator=(const TScope &) = delete;
-
-    private:
-        TScriptExceptionOwner *FSaved;
-    };
-
-private:
-    std::vector<TScriptExceptionObject *> FItems;
-};
-
-// A new exception object, adopted by the current owner when there is one.
+// A new exception object, adopted by the current script object owner when
+// there is one (ScriptObjects.h).
 TScriptExceptionObject *NewScriptException(TClass cls, const QString &message);
 // Gives the caught exception of a handler the message its script object
 // now holds, so that a re-raise carries the handler's changes.

@@ -83,6 +83,15 @@ public:
 
     bool FTerminated = false;
     bool FConvertNulls = true;
+    // The user's stop (Cancel in the progress window, closing the preview):
+    // the stop flag, and a running script ends at its next statement. A
+    // script's own STOPREPORT sets only the flag and lets the script finish.
+    bool FStopRequested = false;
+    void RequestStop()
+    {
+        FTerminated = true;
+        FStopRequested = true;
+    }
 
     TDQDocMode DocMode() const override { return FDocMode; }
     bool ConvertNulls() const override { return FConvertNulls; }

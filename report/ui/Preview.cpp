@@ -488,6 +488,8 @@ void TDQVirtualPreview::InternalOnProgress(TDQReport *aReport, int aPageNo, bool
 void TDQVirtualPreview::EndPrepareReport(TDQReport *aReport, bool aFlag)
 {
     FPrepareReportFlag = false;
+    if (OnEndPrepare)
+        OnEndPrepare();
     if (!aReport || !aReport->EndPages())
         return;
     // Pages drawn during the build may have changed since (centring, the

@@ -103,6 +103,8 @@ public:
     // After Connect and at the start and end of a build: the toolbar
     // re-derives its enabled and visible commands.
     std::function<void()> OnSetButtonsVisible;
+    // The build that ran inside the control has ended, however it ended.
+    std::function<void()> OnEndPrepare;
     // A right click on the pages (screen point): the window's popup menu.
     std::function<void(const QPoint &)> OnPopupMenu;
     TDQEndPages *GetEndPages() const;

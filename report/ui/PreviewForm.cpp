@@ -141,6 +141,12 @@ TDQPreviewForm::TDQPreviewForm(QWidget *aParent) : QDialog(aParent)
     FViewer->OnCloseForm = [this] { close(); };
     FViewer->OnPrint = [this] { PrintClicked(); };
     FViewer->OnSetButtonsVisible = [this] { SetButtonsVisible(); };
+    FViewer->OnEndPrepare = [this] {
+        // Closed during the build: the close is done once the engine has
+        // left the build.
+        if (FCloseAfterBuild)
+            QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+    };
     FViewer->OnPopupMenu = [this](const QPoint &Pos) { PopupMenu(Pos); };
 }
 
@@ -361,12 +367,17 @@ void TDQPreviewForm::SetButtonsVisible()
         show(name, b & (1u << 10));
 }
 
+TDQReport *TDQPreviewForm::ShownReport() const
+{
+    return FViewer->Report() ? FViewer->Report() : FDoc;
+}
+
 void TDQPreviewForm::ExitClicked()
 {
     // During a build the exit button cancels it; the window stays.
     if (FViewer->PrepareReportFlag()) {
-        if (FDoc)
-            FDoc->FTerminated = true;
+        if (TDQReport *r = ShownReport())
+            r->RequestStop();
         return;
     }
     close();
@@ -590,6 +601,11 @@ void TDQPreviewForm::reject()
 void TDQPreviewForm::closeEvent(QCloseEvent *Event)
 {
     if (FViewer->PrepareReportFlag()) {
+        // The pages are still being written: stop the build and close
+        // when it has ended.
+        if (TDQReport *r = ShownReport())
+            r->RequestStop();
+        FCloseAfterBuild = true;
         Event->ignore();
         return;
     }

@@ -1,8 +1,10 @@
 #pragma once
 // The preview window: the preview control under a toolbar (zoom, paging,
 // open, save, outline, close). Modal when the report asks for a modal,
-// non-MDI preview; otherwise it stays open beside its caller. It cannot be
-// closed while a build runs: Escape and the close button cancel the build.
+// non-MDI preview; otherwise it stays open beside its caller. While a build
+// runs, Escape and the exit button stop it and the window stays; closing
+// the window stops the build (a running script included) and the window
+// closes once the build has wound down.
 #include <QDialog>
 #include <functional>
 
@@ -77,6 +79,8 @@ protected:
 private:
     void UpdateZoomBox();
     void ExitClicked();
+    // The report the window shows or builds.
+    TDQReport *ShownReport() const;
     void RememberZoom();
     void ExpandDrillDown(bool Expand);
     void TransferIni(bool aDefault, bool Saving);
@@ -90,6 +94,7 @@ private:
     QMenu *FExportMenu;
     QAction *FZoomAction;
     bool FPlacementRestored = false;
+    bool FCloseAfterBuild = false;
 };
 
 // Shows a report's prepared pages in a new preview window: the engine's

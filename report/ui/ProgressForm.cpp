@@ -42,8 +42,9 @@ void TDQProgressForm::Init(TDQCustomReport *aReport, bool aShowProgressBar)
 
 void TDQProgressForm::btnCancelClick()
 {
+    // A script that is running stops at its next statement.
     if (FReport)
-        FReport->FTerminated = true;
+        FReport->RequestStop();
     // The window is modeless: setting the result alone would leave it up
     // while the engine winds down.
     SetModalResult(mrCancel);

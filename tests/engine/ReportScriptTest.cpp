@@ -236,6 +236,31 @@ TEST_F(ReportScript, ScriptSteersTheBuild)
     EXPECT_NE(before, broken);
 }
 
+// The program is read once per build: the second pass calls the routines
+// the first one compiled. A script taken out of the template leaves none
+// of its routines behind for the events still naming them.
+TEST_F(ReportScript, EventsRunInBothPassesAndARemovedScriptLeavesNothing)
+{
+    TDQReport r;
+    r.FShowErrorMsg = false;
+    r.FDoublePass = true;
+    TDQReportPage *page = AddPage(r);
+    TDQBand *m = Band<TDQBandMasterData>(page, QStringLiteral("M"), 0, QStringLiteral("[_DQ_Line]"));
+    m->SetDataSetName("3");
+    m->GetEventPropVars()->SetVariable(QStringLiteral("OnBeforePrint"), Variant(QStringLiteral("MBeforePrint")));
+    r.Script()->SetText(QStringLiteral("procedure MBeforePrint(Sender: TObject);\n"
+                                       "begin\n"
+                                       "  M.Visible := _DQ_Line <> 2;\n"
+                                       "end;\n"
+                                       "begin\n"
+                                       "end."));
+    ASSERT_TRUE(r.PrepareReport()) << r.ErrorMsg.toStdString();
+    EXPECT_EQ(Texts(r).toStdString(), "1,3");
+    r.Script()->Clear();
+    ASSERT_TRUE(r.PrepareReport()) << r.ErrorMsg.toStdString();
+    EXPECT_EQ(Texts(r).toStdString(), "1,2,3");
+}
+
 TEST_F(ReportScript, ShowReportWithoutALinkedReportDoesNothing)
 {
     TDQReport r;

@@ -67,7 +67,12 @@ void DefaultGet(Variant &Value, TInterpreterArgs &Args)
 {
     Value = Variant(AsBase(Args)->FItems.value(Args.Values[0].AsInteger()));
 }
-void NewBase(Variant &Value, TInterpreterArgs &) { Value = O2V(new TTestBase(nullptr)); }
+// Constructors: the script owns what they make.
+void NewBase(Variant &Value, TInterpreterArgs &) { Value = O2V(DQScriptCreated(new TTestBase(nullptr))); }
+void NewChild(Variant &Value, TInterpreterArgs &Args)
+{
+    Value = O2V(DQScriptCreated(new TTestBase(AsBase(Args))));
+}
 void BadRecord(Variant &Value, TInterpreterArgs &) { Value = R2V("TNoSuchRecord", nullptr); }
 
 struct TAdapterFixture : ::testing::Test
@@ -86,6 +91,7 @@ struct TAdapterFixture : ::testing::Test
         g->AddGet(TTestDerived::StaticClass(), "Kind", KindDerived, 0, TypeArray({}), varString);
         g->AddGet(TTestBase::StaticClass(), "Kind", KindBase, 0, TypeArray({}), varString);
         g->AddGet(TTestBase::StaticClass(), "Make", NewBase, 0, TypeArray({}), varObject());
+        g->AddGet(TTestBase::StaticClass(), "MakeChild", NewChild, 0, TypeArray({}), varObject());
         g->AddIGet(TTestBase::StaticClass(), "Items", ItemsIndexed, 1, TypeArray({varInteger}), varString);
         g->AddISet(TTestBase::StaticClass(), "Items", ItemsSet, 1, TypeArray({varInteger}));
         g->AddGet(TTestBase::StaticClass(), "Joined", ItemsPlain, 0, TypeArray({}), varString);
@@ -105,6 +111,9 @@ struct TAdapterFixture : ::testing::Test
             } else if (Cmp(name, u"Derived")) {
                 value = O2V(&Derived);
                 done = true;
+            } else if (Child && Cmp(name, u"Child")) {
+                value = O2V(Child);
+                done = true;
             } else if (Cmp(name, u"Other")) {
                 value = O2V(&Other);
                 done = true;
@@ -117,6 +126,7 @@ struct TAdapterFixture : ::testing::Test
     TTestBase Base;
     TTestDerived Derived;
     TTestOther Other;
+    TTestBase *Child = nullptr; // a component of Base, when a test makes one
 };
 
 } // namespace
@@ -301,22 +311,84 @@ TEST(InterpreterAdapter, CheckArgsMarksVarArguments)
     TInterpreterAdapter::CheckArgs(args, -1, TypeArray({}));
 }
 
-TEST_F(TAdapterFixture, FreeLeavesTheOwnerConsistentAndRaiseWantsExceptions)
+// Free destroys only what the script made and no holder keeps; the host's
+// objects stay whole whatever the script names.
+TEST_F(TAdapterFixture, ScriptFreesOnlyWhatItMade)
 {
     auto *child = new TTestBase(&Base);
-    ASSERT_EQ(Base.ComponentCount(), 1);
-    P.OnGetValue = [child](TObject *, const QString &name, Variant &value, TInterpreterArgs &args, bool &done) {
-        if (!args.Obj && Cmp(name, u"Child")) {
-            value = O2V(child);
-            done = true;
-        }
+    Child = child;
+    // The host's holder of this test: an object captioned "held".
+    P.ScriptObjects().OnHeld = [](const TObject *o) {
+        auto *b = dynamic_cast<const TTestBase *>(o);
+        return b && b->FCaption == u"held";
     };
-    TRunResult r = RunScript("unit T; procedure main; begin Child.Free; end; end.", &P);
-    ASSERT_EQ(r.Code, -100) << r.Message.toStdString();
-    EXPECT_EQ(Base.ComponentCount(), 0);
+    struct Case { const char *body; int code; QStringList out; int children; };
+    const Case cases[] = {
+        {"begin Base.Free; end;", 59, {}, 1},
+        {"begin Derived.Free; end;", 59, {}, 1},
+        {"begin Child.Free; end;", 59, {}, 1},
+        {"begin o := Base; o.Free; end;", 59, {}, 1},
+        {"begin o := Base.Make; o.Free; Echo(o = nil); end;", -100, {"True"}, 1},
+        // Made with an owner: it leaves its owner as it goes.
+        {"begin o := Base.MakeChild; o.Free; Echo(o = nil); end;", -100, {"True"}, 1},
+        // A holder keeps it while it holds it.
+        {"begin o := Base.Make; o.Caption := 'held'; try o.Free; except Echo('kept'); end; "
+         "o.Caption := ''; o.Free; Echo(o = nil); end;",
+         -100, {"kept", "True"}, 1},
+        // Twice: the second time it is nil.
+        {"begin o := Base.Make; o.Free; o.Free; end;", 109, {}, 1},
+    };
+    for (const Case &c : cases) {
+        TRunResult r = Run(c.body, "var o: TObject;");
+        EXPECT_EQ(r.Code, c.code) << c.body << " " << r.Message.toStdString();
+        EXPECT_EQ(EchoLines(), c.out) << c.body;
+        if (c.code == 59) {
+            EXPECT_TRUE(r.Message.contains("Cannot free 'TTest")) << r.Message.toStdString();
+        }
+        EXPECT_EQ(Base.ComponentCount(), c.children) << c.body;
+        EXPECT_EQ(Base.ComponentCount() ? Base.Components(0) : nullptr, child) << c.body;
+    }
+    EXPECT_EQ(Derived.ClassName(), "TTestDerived");
 
     TRunResult raised = Run("begin raise Base; end;");
     EXPECT_EQ(raised.Code, 106);
+}
+
+// What a script made and left is freed when its program runs again or goes,
+// except what an owner took over.
+TEST_F(TAdapterFixture, LeftoverObjectsGoWithTheProgram)
+{
+    TRunResult r = Run("begin a := Base.Make; b := Base.MakeChild; c := Base.Make; c.Free; end;",
+                       "var a, b, c: TObject;");
+    ASSERT_EQ(r.Code, -100) << r.Message.toStdString();
+    TObjectRef<TObject> loose(V2O(UnitVar(P, "a")));
+    TObjectRef<TObject> owned(V2O(UnitVar(P, "b")));
+    ASSERT_TRUE(loose);
+    ASSERT_TRUE(owned);
+    // Still there for the host and later calls.
+    EXPECT_EQ(P.ScriptObjects().Count(), 2);
+    ASSERT_EQ(Run("begin end;").Code, -100);
+    EXPECT_FALSE(loose);
+    EXPECT_TRUE(owned);
+    EXPECT_EQ(Base.ComponentCount(), 1);
+    EXPECT_EQ(P.ScriptObjects().Count(), 0);
+
+    {
+        TInterpreterProgram program;
+        program.OnGetValue = [this](TObject *, const QString &name, Variant &value, TInterpreterArgs &args,
+                                    bool &done) {
+            if (!args.Obj && Cmp(name, u"Base")) {
+                value = O2V(&Base);
+                done = true;
+            }
+        };
+        TRunResult made = RunScript("unit T; var a: TObject; procedure main; begin a := Base.Make; end; end.",
+                                    &program);
+        ASSERT_EQ(made.Code, -100) << made.Message.toStdString();
+        loose = V2O(UnitVar(program, "a"));
+        ASSERT_TRUE(loose);
+    }
+    EXPECT_FALSE(loose);
 }
 
 TEST_F(TAdapterFixture, BridgesBelongToTheirInterpreter)

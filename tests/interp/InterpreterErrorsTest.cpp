@@ -4,7 +4,7 @@
 
 TEST(InterpreterErrors, TableHasAllCodesWithTheirTexts)
 {
-    EXPECT_EQ(InterpreterErrorCount(), 53);
+    EXPECT_EQ(InterpreterErrorCount(), 55);
     struct Case { int code; const char *text; };
     const Case cases[] = {
         {0, "Ok"},
@@ -12,6 +12,8 @@ TEST(InterpreterErrors, TableHasAllCodesWithTheirTexts)
         {5, "Error in unit '%0:s' on line %1:d : %2:s"},
         {8, "Expression is too complex - overflow"},
         {52, "Stack overflow"},
+        {59, "Cannot free '%s': the script did not create it, or something else holds it"},
+        {60, "String too long: more than %s characters"},
         {103, "%0:s expected but %1:s found"},
         {107, " not allowed before else"},
         {183, "Incompatible types: '%0:s' and '%1:s'"},

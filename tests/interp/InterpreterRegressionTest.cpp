@@ -86,7 +86,7 @@ TEST(InterpreterRegression, LeftoverExceptionObjectsAreFreedWithTheInterpreter)
             auto p = std::make_unique<TInterpreterProgram>();
             TRunResult r = RunScript(c.source, p.get());
             EXPECT_EQ(r.Code, c.code) << c.source << " " << r.Message.toStdString();
-            EXPECT_EQ(p->ExceptionOwner().Count(), c.owned) << c.source;
+            EXPECT_EQ(p->ScriptObjects().Count(), c.owned) << c.source;
             if (r.Value.Type() == varObject()) {
                 made = V2O(r.Value);
                 // Still alive while the host reports it.
@@ -236,4 +236,27 @@ TEST(InterpreterRegression, NestingBeyondTheStateStackIsNamed)
     EXPECT_EQ(r.Code, 2);
     EXPECT_EQ(r.Text, "Internal interpreter error: calls and loops nested deeper than 200");
     EXPECT_EQ(r.Line, 3);
+}
+
+// A string doubled in a loop once reached gigabytes: past its cap it is an
+// error of the script, raised before the memory is asked for.
+TEST(InterpreterRegression, StringsStopAtTheirCap)
+{
+    struct Case { const char *body; int code; QStringList out; };
+    const Case cases[] = {
+        {"begin SetLength(s, 200000000); end;", 60, {}},
+        // Joined as an expression, and appended in place.
+        {"begin SetLength(s, 70000000); s := s + s; end;", 60, {}},
+        {"begin SetLength(s, 70000000); t := 'x'; s := s + t; t := s; s := s + t; end;", 60, {}},
+        {"begin s := 'ab'; while True do s := s + s; end;", 60, {}},
+        {"begin SetLength(s, 1000); s := s + s; t := s; s := s + t; Echo(Length(s)); end;", -100, {"4000"}},
+    };
+    for (const Case &c : cases) {
+        TRunResult r = RunScript(Unit("var s, t: string;", c.body));
+        EXPECT_EQ(r.Code, c.code) << c.body << " " << r.Message.toStdString();
+        EXPECT_EQ(EchoLines(), c.out) << c.body;
+        if (c.code == 60) {
+            EXPECT_TRUE(r.Text.startsWith("String too long")) << r.Text.toStdString();
+        }
+    }
 }

@@ -1,7 +1,7 @@
 // The engine's show operation with the real preview window: the window
-// opens first and the build runs inside it (modeless and modal), closing is
-// refused while it runs, Escape cancels it, and the report going first
-// closes the window.
+// opens first and the build runs inside it (modeless and modal), closing
+// stops it and closes the window once it has ended, Escape stops it, and
+// the report going first closes the window.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -102,35 +102,50 @@ TEST_F(PreviewShow, ModelessWindowShowsTheBuildItRan)
     EXPECT_EQ(r->CurPreview(), nullptr);
 }
 
-TEST_F(PreviewShow, ClosingIsRefusedDuringTheBuildAndEscapeCancelsIt)
+// During the build closing the window stops the build and the window
+// closes when it has ended; Escape stops the build and the window stays.
+TEST_F(PreviewShow, ClosingOrEscapeDuringTheBuildStopsIt)
 {
-    auto r = Rows();
-    r->FModalPreview = false;
-    ProgressHook hook;
-    bool refused = false;
-    hook.Hook = [&](int Page) {
-        TDQPreviewForm *form = FormOf(*r);
-        if (Page != 2 || !form)
-            return;
-        refused = !form->close() && form->isVisible();
-        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QApplication::sendEvent(form, &esc);
-    };
-    r->FOnProgress = MakeMethod<&ProgressHook::Progress>(&hook);
-    r->ShowReport();
-    QPointer<TDQPreviewForm> form = FormOf(*r);
-    RunTimer(*r);
-    EXPECT_TRUE(refused);
-    EXPECT_TRUE(r->FTerminated);
-    // Cancelled at the second page: the rest was never built.
-    EXPECT_LT(r->EndPages()->Count(), 4);
-    ASSERT_TRUE(form);
-    EXPECT_FALSE(form->Viewer()->PrepareReportFlag());
-    // After the build the same key closes the window.
-    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QApplication::sendEvent(form, &esc);
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(form.isNull());
+    for (const bool close : {true, false}) {
+        SCOPED_TRACE(close ? "close" : "escape");
+        auto r = Rows();
+        r->FModalPreview = false;
+        ProgressHook hook;
+        bool stayed = false;
+        hook.Hook = [&](int Page) {
+            TDQPreviewForm *form = FormOf(*r);
+            if (Page != 2 || !form)
+                return;
+            if (close) {
+                stayed = !form->close() && form->isVisible();
+            } else {
+                QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(form, &esc);
+                stayed = form->isVisible();
+            }
+        };
+        r->FOnProgress = MakeMethod<&ProgressHook::Progress>(&hook);
+        r->ShowReport();
+        QPointer<TDQPreviewForm> form = FormOf(*r);
+        RunTimer(*r);
+        EXPECT_TRUE(stayed);
+        EXPECT_TRUE(r->FTerminated);
+        // Stopped at the second page: the rest was never built.
+        EXPECT_LT(r->EndPages()->Count(), 4);
+        for (int i = 0; i < 10; ++i) {
+            QApplication::processEvents();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        EXPECT_EQ(form.isNull(), close);
+        if (!close && form) {
+            EXPECT_FALSE(form->Viewer()->PrepareReportFlag());
+            // After the build the same key closes the window.
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(form, &esc);
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(form.isNull());
+        }
+    }
 }
 
 TEST_F(PreviewShow, ModalWindowReturnsWhenClosed)

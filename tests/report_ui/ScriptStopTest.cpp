@@ -1,0 +1,175 @@
+// A template's script that never ends, in the main block or in an event,
+// stopped by the user through the real windows: closing the preview the
+// build runs in (modeless and modal; the waybill print goes this way) and
+// Cancel in the progress window. The windows get their events while the
+// script runs; the build ends with the stop error and no message box.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "platform/core/Settings.h"
+#include "report/engine/DQReport.h"
+#include "report/engine/ReportUnit.h"
+#include "report/ui/Preview.h"
+#include "report/ui/PreviewForm.h"
+#include "report/ui/ProgressForm.h"
+#include "report/ui/ReportUi.h"
+#include "tests/engine/TemplateParts.h"
+#include "tests/report_ui/DialogFixture.h"
+
+namespace {
+
+class ScriptStop : public DialogTest
+{
+protected:
+    void SetUp() override
+    {
+        DialogTest::SetUp();
+        DQRegisterReportUi();
+        DQInitReportUnit();
+        SetRegistryFileName(Dir.filePath(QStringLiteral("reg.ini")));
+    }
+    void TearDown() override
+    {
+        SetRegistryFileName(QString());
+        DialogTest::TearDown();
+    }
+    // Three rows whose script loops for ever, in the main block or in the
+    // band's OnBeforePrint.
+    static std::unique_ptr<TDQReport> Looping(bool Event)
+    {
+        auto r = std::make_unique<TDQReport>();
+        r->FShowErrorMsg = true;
+        r->FShowProgress = false;
+        TDQReportPage *page = templateparts::AddPage(*r);
+        TDQBand *m = templateparts::Band<TDQBandMasterData>(page, "M", 0, "[_DQ_Line]");
+        m->SetDataSetName("3");
+        if (Event) {
+            m->GetEventPropVars()->SetVariable(QStringLiteral("OnBeforePrint"), Variant(QStringLiteral("Event")));
+            r->Script()->SetText("procedure Event(Sender: TObject);\nbegin\n  while True do ;\nend;\nbegin\nend.");
+        } else {
+            r->Script()->SetText("var i: Integer;\nbegin\n  i := 0;\n  while True do i := i + 1;\nend.");
+        }
+        return r;
+    }
+    static TDQPreviewForm *FormOf(TDQReport &r)
+    {
+        auto *link = dynamic_cast<TDQPreviewLink *>(r.CurPreview());
+        return link ? dynamic_cast<TDQPreviewForm *>(link->Control()->window()) : nullptr;
+    }
+    static TDQProgressForm *VisibleProgressForm()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *f = dynamic_cast<TDQProgressForm *>(w); f && f->isVisible())
+                return f;
+        return nullptr;
+    }
+    // The stopped build's outcome.
+    void ExpectStopped(TDQReport &r)
+    {
+        EXPECT_FALSE(r.FBusy);
+        EXPECT_TRUE(r.FTerminated);
+        EXPECT_TRUE(r.ErrorMsg.contains(QStringLiteral("User break"))) << r.ErrorMsg.toStdString();
+        EXPECT_TRUE(Ui.BoxTexts.isEmpty()) << Ui.BoxTexts.join(u'\n').toStdString();
+    }
+    QTemporaryDir Dir;
+};
+
+} // namespace
+
+TEST_F(ScriptStop, ClosingThePreviewStopsTheScriptAndThenCloses)
+{
+    for (const bool modal : {false, true}) {
+        for (const bool event : {false, true}) {
+            SCOPED_TRACE(std::string(modal ? "modal" : "modeless") + (event ? ", event" : ", main block"));
+            Ui.BoxTexts.clear();
+            auto r = Looping(event);
+            r->FModalPreview = modal;
+            // The user closes the window once the script runs: the timer
+            // only fires because the running script lets events through.
+            bool closedWhileRunning = false;
+            QTimer closer;
+            QObject::connect(&closer, &QTimer::timeout, [&] {
+                TDQPreviewForm *form = FormOf(*r);
+                if (!form || !r->FBusy || closedWhileRunning)
+                    return;
+                closedWhileRunning = true;
+                form->close();
+                EXPECT_TRUE(form->isVisible());
+            });
+            closer.start(10);
+            r->ShowReport();
+            QPointer<TDQPreviewForm> form = FormOf(*r);
+            // Modeless: the build starts from the caller's loop (the closer
+            // keeps events coming).
+            while (r->TimerPending() || r->FBusy || !form.isNull()) {
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+            closer.stop();
+            EXPECT_TRUE(closedWhileRunning);
+            EXPECT_TRUE(form.isNull());
+            EXPECT_EQ(r->CurPreview(), nullptr);
+            ExpectStopped(*r);
+        }
+    }
+}
+
+TEST_F(ScriptStop, EscapeInThePreviewStopsTheScriptAndTheWindowStays)
+{
+    auto r = Looping(true);
+    r->FModalPreview = false;
+    QTimer escaper;
+    QObject::connect(&escaper, &QTimer::timeout, [&] {
+        if (TDQPreviewForm *form = FormOf(*r); form && r->FBusy) {
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(form, &esc);
+        }
+    });
+    escaper.start(10);
+    r->ShowReport();
+    QPointer<TDQPreviewForm> form = FormOf(*r);
+    while (r->TimerPending())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    escaper.stop();
+    ExpectStopped(*r);
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->Viewer()->PrepareReportFlag());
+    form->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(form.isNull());
+}
+
+TEST_F(ScriptStop, CancelInTheProgressWindowStopsTheScript)
+{
+    for (const bool event : {false, true}) {
+        SCOPED_TRACE(event ? "event" : "main block");
+        Ui.BoxTexts.clear();
+        auto r = Looping(event);
+        r->FShowProgress = true;
+        // The window shows while the script runs, even before the first
+        // page, and its Cancel gets through.
+        bool clicked = false;
+        QTimer canceller;
+        QObject::connect(&canceller, &QTimer::timeout, [&] {
+            if (TDQProgressForm *f = VisibleProgressForm(); f && r->FBusy && !clicked) {
+                clicked = true;
+                f->btnCancel->click();
+            }
+        });
+        canceller.start(10);
+        EXPECT_FALSE(r->PrepareReport());
+        canceller.stop();
+        EXPECT_TRUE(clicked);
+        ExpectStopped(*r);
+        // The window went with the build.
+        EXPECT_EQ(r->ProgressForm(), nullptr);
+        EXPECT_EQ(VisibleProgressForm(), nullptr);
+    }
+}
