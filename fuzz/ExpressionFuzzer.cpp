@@ -1,6 +1,7 @@
 // The report expression parser: any text to reverse-Polish form and its
 // value, and straight to a value, with names and functions answered by
-// small hooks (one of them evaluates an expression itself).
+// small hooks (two of them evaluate an expression themselves: SELF, and a
+// bracketed name, which the report also takes for an expression).
 #include <QString>
 
 #include "fuzz/FuzzSupport.h"
@@ -19,6 +20,8 @@ struct THooks : TObject
             Value = Variant::Null();
         else if (Name.compare(u"SELF", Qt::CaseInsensitive) == 0)
             Value = Parser->Calc(Variant(QStringLiteral("[SELF]+1")));
+        else if (Name.startsWith(u'['))
+            Value = Parser->CalcOPZ(Parser->Str2OPZ(Name));
         else
             Value = Variant(2);
     }

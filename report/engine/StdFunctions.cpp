@@ -68,6 +68,27 @@ bool NearInteger(double X, int64_t &N)
     return true;
 }
 
+// A date-time argument: only 0001-01-01 to 9999-12-31 are dates; outside
+// them the calendar would print year 0 or five-digit years.
+double DateArg(const Variant &V, const char *Function)
+{
+    static const double first = [] {
+        double d = 0;
+        TryEncodeDate(1, 1, 1, d);
+        return d;
+    }();
+    static const double last = [] {
+        double d = 0;
+        TryEncodeDate(9999, 12, 31, d);
+        return d;
+    }();
+    const double d = V.AsDate();
+    if (!(d > first - 1 && d < last + 1))
+        throw ERangeError(QStringLiteral("%1: %2 is not a date between 0001-01-01 and 9999-12-31")
+                              .arg(QLatin1String(Function), FloatToStr(d)));
+    return d;
+}
+
 const char16_t ChineseDigits[] = u"○一二三四五六七八九";
 
 QString ChineseDigitText(int N)
@@ -401,7 +422,7 @@ void TDQStdFunctionLibrary::DoFunction(TDQParser *aParser, int aFuncNo, QList<Va
         const Variant fmt = arg(0);
         const Variant d = arg(1);
         if (!fmt.IsNull() && !d.IsNull())
-            aValue = Variant(FormatDateTime(VarToStr(fmt), d.AsDate()));
+            aValue = Variant(FormatDateTime(VarToStr(fmt), DateArg(d, "FORMATDATETIME")));
         break;
     }
     case fnFormatFloat: {
@@ -464,7 +485,7 @@ void TDQStdFunctionLibrary::DoFunction(TDQParser *aParser, int aFuncNo, QList<Va
         aValue = Variant(DQNumToLetters(argText(0).AsDouble()));
         break;
     case fnChinaDate:
-        aValue = Variant(DQChinaDate(argNum(0).AsDate()));
+        aValue = Variant(DQChinaDate(DateArg(argNum(0), "CHINADATE")));
         break;
     case fnDQIIFBlank: {
         IDQReportData *data = DQReportData(aParser);
@@ -475,8 +496,15 @@ void TDQStdFunctionLibrary::DoFunction(TDQParser *aParser, int aFuncNo, QList<Va
         break;
     }
     case fnDiv: {
+        if (text(1).IsNull())
+            throw EConvertError(QStringLiteral("DIV takes two arguments: DIV(<Value1>, <Value2>)"));
         const Variant a = argNum(0);
-        aValue = VarIntDiv(a, arg(1));
+        const Variant b = arg(1);
+        try {
+            aValue = VarIntDiv(a, b);
+        } catch (const EDivByZero &) {
+            throw EDivByZero(QStringLiteral("DIV(%1, %2): division by zero").arg(VarToStr(a), VarToStr(b)));
+        }
         break;
     }
     case fnMaxNum: {
@@ -503,9 +531,16 @@ void TDQStdFunctionLibrary::DoFunction(TDQParser *aParser, int aFuncNo, QList<Va
         aValue = Variant(NearInteger(x, n) ? 0.0 : Frac(x));
         break;
     }
-    case fnRound:
-        aValue = Variant(Round(argNum(0).AsDouble())).CastTo(varInteger);
+    case fnRound: {
+        // The result is a 32-bit integer; say so rather than fail inside
+        // the rounding or the conversion.
+        const double x = argNum(0).AsDouble();
+        if (!(x >= -2147483648.5 && x < 2147483647.5))
+            throw ERangeError(QStringLiteral("ROUND: %1 is outside the integer range -2147483648 to 2147483647")
+                                  .arg(FloatToStr(x)));
+        aValue = Variant(Round(x)).CastTo(varInteger);
         break;
+    }
     case fnDate:
         aValue = Variant::FromDate(Date());
         break;
@@ -516,7 +551,7 @@ void TDQStdFunctionLibrary::DoFunction(TDQParser *aParser, int aFuncNo, QList<Va
     case fnMonth:
     case fnYear: {
         int y = 0, m = 0, d = 0;
-        DecodeDate(argNum(0).AsDate(), y, m, d);
+        DecodeDate(DateArg(argNum(0), FunctionNames[aFuncNo]), y, m, d);
         aValue = Variant::FromSmallint(static_cast<int16_t>(aFuncNo == fnDay ? d : aFuncNo == fnMonth ? m : y));
         break;
     }

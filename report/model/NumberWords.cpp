@@ -80,21 +80,36 @@ QString LowerWords(double Value)
     return result;
 }
 
-// Any non-negative value: the hundred-millions and above are worded on their
-// own and joined with 亿, so no place is lost and no 万 follows 亿 directly.
+// Lower-case numerals stop below 10^16: two groups of eight digits joined
+// by 亿, as many digits as a double holds.
+constexpr double MaxLower = 1e16;
+
+// Any value from 0 below MaxLower: the hundred-millions and above are
+// worded on their own and joined with 亿, so no place is lost and no 万
+// follows 亿 directly.
 QString LowerAny(double Value)
 {
     if (Value < 1e8)
         return LowerWords(Value);
-    const double high = std::floor(Value / 1e8);
-    const double low = Value - high * 1e8;
-    QString result = LowerAny(high) + QChar(u'亿');
+    // The whole part and the hundredths apart (both exact), so that rounding
+    // cannot carry digits from one group into the other.
+    const double intPart = std::floor(Value);
+    auto whole = static_cast<int64_t>(intPart);
+    int cents = static_cast<int>(std::nearbyint((Value - intPart) * 100));
+    if (cents == 100) {
+        ++whole;
+        cents = 0;
+    }
+    const int64_t high = whole / 100000000;
+    const int64_t low = whole % 100000000;
+    const double rest = static_cast<double>(low) + cents / 100.0;
+    QString result = LowerWords(static_cast<double>(high)) + QChar(u'亿');
     if (low >= 1) {
-        if (low < 1e7)
+        if (low < 10000000)
             result += QChar(u'零');
-        result += LowerWords(low);
-    } else if (low > 0) {
-        result += LowerWords(low); // starts with 点
+        result += LowerWords(rest);
+    } else if (cents > 0) {
+        result += LowerWords(rest); // starts with 点
     }
     return result;
 }
@@ -199,6 +214,9 @@ QString DQCurrToBIGNum(int64_t Amount)
 QString DQChineseNumber(const QString &Text, const TFormatSettings &Settings)
 {
     double value = StrToFloat(Text, Settings);
+    if (!std::isfinite(value) || std::fabs(value) >= MaxLower)
+        throw EConvertError(QStringLiteral("%1 is too large for Chinese numerals (they stop below 10^16)")
+                                .arg(Trim(Text)));
     QString result;
     if (value < 0) {
         result = QChar(u'负');
@@ -219,10 +237,20 @@ QString DQSmallToBig(const QString &Text)
 {
     const QString s = Trim(Text);
     QString result;
-    for (QChar c : s) {
-        if (c < u'0' || c > u'9')
-            throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(c));
-        result += Num(c.unicode() - u'0');
+    bool point = false;
+    for (qsizetype k = 0; k < s.size(); ++k) {
+        const QChar c = s[k];
+        if (c >= u'0' && c <= u'9') {
+            result += Num(c.unicode() - u'0');
+        } else if (c == u'-' && k == 0 && s.size() > 1) {
+            result += Num(21); // 负
+        } else if (c == u'.' && !point) {
+            point = true;
+            result += Num(20); // 点
+        } else {
+            throw EConvertError(
+                QStringLiteral("'%1' in '%2' is not a digit, a leading minus or a decimal point").arg(c).arg(s));
+        }
     }
     return result;
 }

@@ -10,10 +10,11 @@
 // Amount (count of 1/10000) in capital numerals with 元, 角, 分 (and 厘),
 // 整 when the amount has no fen.
 QString DQCurrToBIGNum(int64_t Amount);
-// A number given as text in lower-case numerals ("105.5" -> 一百零五点五).
+// A number given as text in lower-case numerals ("105.5" -> 一百零五点五);
+// EConvertError for a text that is no number or a magnitude of 10^16 or more.
 QString DQChineseNumber(const QString &Text, const TFormatSettings &Settings = DQFormatSettings());
-// Each digit of the trimmed text as a capital numeral; EConvertError for
-// anything that is not a digit.
+// Each digit of the trimmed text as a capital numeral, a leading minus as
+// 负 and the decimal point as 点; EConvertError for anything else.
 QString DQSmallToBig(const QString &Text);
 // Each decimal digit as ○一二三四五六七八九.
 QString DQNumToBig(int64_t N);

@@ -9,13 +9,34 @@ DQ_IMPLEMENT_CLASS(TDQParser)
 
 namespace {
 
-// Deeper nesting of Calc means a value that (indirectly) names itself.
-constexpr int MaxCalcDepth = 64;
+// Prefix operators written right after another operator bind to the next
+// operand alone ("2 * -3"). On the operator stack they wait as these marks,
+// which every later operator pops; they leave it as their own codes.
+constexpr QChar TightNeg = u'\x11', TightPlus = u'\x12', TightNot = u'\x13';
+
+QChar Untight(QChar c)
+{
+    switch (c.unicode()) {
+    case 0x11: return TDQParser::opNeg;
+    case 0x12: return TDQParser::opPlus;
+    case 0x13: return TDQParser::opNot;
+    default: return c;
+    }
+}
+
+QChar Tight(QChar op)
+{
+    if (op == TDQParser::opNeg)
+        return TightNeg;
+    if (op == TDQParser::opPlus)
+        return TightPlus;
+    return TightNot;
+}
 
 int Priority(QChar c)
 {
     switch (c.unicode()) {
-    case u'*': case u'/': case 4: case 5: case 8: case 9: return 1;
+    case u'*': case u'/': case 4: case 5: case 8: case 9: case 0x0E: return 1;
     case u'+': case u'-': case 6: case 7: return 2;
     case u'<': case u'=': case u'>': case 1: case 2: case 3: return 3;
     case u')': return 4;
@@ -43,10 +64,30 @@ bool IsNumberStart(const QString &T)
     return (c >= u'0' && c <= u'9') || c == u'.' || c == u',';
 }
 
+// A number read up to "e" that a sign and a digit follow ("1e-3"): the name
+// reading stopped at the sign, which belongs to the exponent.
+void ExtendExponent(const QString &S, int &i, QString &T)
+{
+    const int len = static_cast<int>(S.size());
+    if (T.size() < 2 || (T.back() != u'e' && T.back() != u'E') || i + 1 > len)
+        return;
+    for (qsizetype k = 0; k + 1 < T.size(); ++k)
+        if (!T[k].isDigit() && T[k] != u'.' && T[k] != u',')
+            return;
+    const QChar sign = S[i - 1];
+    if ((sign != u'-' && sign != u'+') || !S[i].isDigit())
+        return;
+    const int start = i;
+    ++i;
+    while (i <= len && !IsDelimiter(S[i - 1]))
+        ++i;
+    T += S.mid(start - 1, i - start);
+}
+
 bool IsBinary(QChar c)
 {
     switch (c.unicode()) {
-    case 1: case 2: case 3: case 4: case 5: case 9:
+    case 1: case 2: case 3: case 4: case 5: case 9: case 0x0E:
     case u'*': case u'+': case u'-': case u'/': case u'<': case u'=': case u'>':
         return true;
     default:
@@ -76,12 +117,49 @@ Variant EmptyOf(const Variant &V)
     return Variant(0);
 }
 
-QString Bracketed(const QString &S, int &i)
+// The reverse-Polish text with its operator codes spelled out, for messages
+// about a text whose written form is not at hand.
+QString Readable(const QString &S)
+{
+    QString out;
+    for (QChar c : S) {
+        switch (c.unicode()) {
+        case 1: out += QStringLiteral(">="); break;
+        case 2: out += QStringLiteral("<="); break;
+        case 3: out += QStringLiteral("<>"); break;
+        case 4: out += QStringLiteral(" or "); break;
+        case 5: out += QStringLiteral(" and "); break;
+        case 6: out += u'-'; break;
+        case 7: out += u'+'; break;
+        case 8: out += QStringLiteral(" not "); break;
+        case 9: out += QStringLiteral(" mod "); break;
+        case 0x0E: out += QStringLiteral(" div "); break;
+        default: out += c.unicode() < 32 ? QChar(u' ') : c;
+        }
+    }
+    return out;
+}
+
+// The expression an error message shows: the written text when known,
+// otherwise the reverse-Polish one made readable (built only on error).
+struct TShown
+{
+    const QString &Text;
+    const QString *Written;
+    QString Get() const { return Written ? *Written : Readable(Text); }
+};
+
+EDQParserError ParserError(const QString &What, const TShown &Shown)
+{
+    return EDQParserError(QStringLiteral("%1 in expression: %2").arg(What, Shown.Get()));
+}
+
+QString Bracketed(const QString &S, int &i, const TShown &Shown)
 {
     int j = 0;
     const QString inner = DQGetBrackedVariable(S, i, j);
     if (j < 1 || j > S.size() || S[j - 1] != u']')
-        throw EDQParserError(QStringLiteral("Missing ']' in expression: %1").arg(S));
+        throw ParserError(QStringLiteral("Missing ']'"), Shown);
     i = j + 1;
     return inner;
 }
@@ -91,9 +169,11 @@ struct DepthGuard
     int &Depth;
     explicit DepthGuard(int &d) : Depth(d)
     {
-        if (++Depth > MaxCalcDepth) {
+        if (++Depth > TDQParser::MaxDepth) {
             --Depth;
-            throw EDQParserError(QStringLiteral("Expression nested too deeply (a value that names itself?)"));
+            throw EDQParserError(QStringLiteral("Expression nested too deeply (more than %1 levels of brackets, "
+                                                "calls or values that name themselves)")
+                                     .arg(TDQParser::MaxDepth));
         }
     }
     ~DepthGuard() { --Depth; }
@@ -123,7 +203,9 @@ QString TDQParser::GetIdentify(const QString &aStr, int &aIndex)
     return aStr.mid(start - 1, aIndex - start);
 }
 
-QString TDQParser::GetString(const QString &aStr, int &aIndex)
+namespace {
+
+QString ReadString(const QString &aStr, int &aIndex, const TShown &Shown)
 {
     const int len = static_cast<int>(aStr.size());
     int k = aIndex + 1;
@@ -131,7 +213,7 @@ QString TDQParser::GetString(const QString &aStr, int &aIndex)
         while (k <= len && aStr[k - 1] != u'\'')
             ++k;
         if (k > len)
-            throw EDQParserError(QStringLiteral("Missing closing quote in expression: %1").arg(aStr));
+            throw ParserError(QStringLiteral("Missing closing quote"), Shown);
         if (k + 1 <= len && aStr[k] == u'\'') {
             k += 2;
             continue;
@@ -143,8 +225,9 @@ QString TDQParser::GetString(const QString &aStr, int &aIndex)
     return result;
 }
 
-void TDQParser::GetParameters(const QString &aStr, int &aIndex, QList<Variant> &aParams)
+void ReadParameters(const QString &aStr, int &aIndex, QList<Variant> &aParams, const TShown &Shown)
 {
+    constexpr int ParamCount = TDQParser::ParamCount;
     aParams = QList<Variant>(ParamCount, Variant::Null());
     const int len = static_cast<int>(aStr.size());
     int depth = 1;
@@ -154,9 +237,7 @@ void TDQParser::GetParameters(const QString &aStr, int &aIndex, QList<Variant> &
     int k = aIndex;
     auto put = [&](const Variant &v) {
         if (n >= ParamCount)
-            throw EDQParserError(QStringLiteral("Too many arguments (more than %1) in expression: %2")
-                                     .arg(ParamCount)
-                                     .arg(aStr));
+            throw ParserError(QStringLiteral("Too many arguments (more than %1)").arg(ParamCount), Shown);
         aParams[n++] = v;
     };
     while (depth > 0 && k < len) {
@@ -176,10 +257,19 @@ void TDQParser::GetParameters(const QString &aStr, int &aIndex, QList<Variant> &
         }
     }
     if (depth != 0)
-        throw EDQParserError(QStringLiteral("Missing ')' in expression: %1").arg(aStr));
+        throw ParserError(QStringLiteral("Missing ')'"), Shown);
     const QString last = aStr.mid(argStart - 1, k - argStart);
     put(last.isEmpty() ? Variant::Null() : Variant(last));
     aIndex = k + 1;
+}
+
+} // namespace
+
+QString TDQParser::GetString(const QString &aStr, int &aIndex) { return ReadString(aStr, aIndex, {aStr, &aStr}); }
+
+void TDQParser::GetParameters(const QString &aStr, int &aIndex, QList<Variant> &aParams)
+{
+    ReadParameters(aStr, aIndex, aParams, {aStr, &aStr});
 }
 
 QString TDQParser::Str2OPZ(const QString &aStr)
@@ -187,21 +277,36 @@ QString TDQParser::Str2OPZ(const QString &aStr)
     if (IsQuoted(aStr))
         return aStr;
     const int len = static_cast<int>(aStr.size());
+    const TShown shown{aStr, &aStr};
     QString R;
     QString S; // operator stack, top first
     bool operand = false;
 
+    auto popToR = [&](qsizetype n) {
+        for (qsizetype k = 0; k < n; ++k)
+            R += Untight(S[k]);
+        S.remove(0, n);
+    };
     auto pushOperator = [&](QChar op) {
         operand = false;
         if (S.isEmpty() || Priority(op) < Priority(S[0])) {
             S.prepend(op);
             return;
         }
-        while (!S.isEmpty() && Priority(op) >= Priority(S[0])) {
-            R += S[0];
-            S.remove(0, 1);
-        }
+        while (!S.isEmpty() && Priority(op) >= Priority(S[0]))
+            popToR(1);
         S.prepend(op);
+    };
+    // A prefix operator where a two-operand one would have to give way to it
+    // (right after "*", "-", "mod", another prefix ...) has no left operand
+    // to wait for: it applies to the next operand alone.
+    auto pushPrefix = [&](QChar op) {
+        if (!S.isEmpty() && Priority(op) >= Priority(S[0])) {
+            operand = false;
+            S.prepend(Tight(op));
+        } else {
+            pushOperator(op);
+        }
     };
 
     int i = 1;
@@ -216,10 +321,10 @@ QString TDQParser::Str2OPZ(const QString &aStr)
             ++i;
         } else if (c == u')') {
             const qsizetype open = S.indexOf(u'(');
-            if (open >= 0) {
-                R += S.left(open);
-                S.remove(0, open + 1);
-            }
+            if (open < 0)
+                throw ParserError(QStringLiteral("')' without '('"), shown);
+            popToR(open);
+            S.remove(0, 1);
             ++i;
         } else if (c == u';') {
             break;
@@ -240,7 +345,10 @@ QString TDQParser::Str2OPZ(const QString &aStr)
                 op = opPlus;
             }
             ++i;
-            pushOperator(op);
+            if (op == opNeg || op == opPlus)
+                pushPrefix(op);
+            else
+                pushOperator(op);
         } else {
             const int start = i;
             QString T;
@@ -251,16 +359,17 @@ QString TDQParser::Str2OPZ(const QString &aStr)
             if (i <= len && aStr[i - 1] == u'\'') {
                 T += GetString(aStr, i);
             } else if (i <= len && aStr[i - 1] == u'[') {
-                T += u'[' + Bracketed(aStr, i) + u']';
+                T += u'[' + Bracketed(aStr, i, shown) + u']';
             } else {
                 T += GetIdentify(aStr, i);
                 if (i <= len && aStr[i - 1] == u'[')
-                    T += u'[' + Bracketed(aStr, i) + u']';
+                    T += u'[' + Bracketed(aStr, i, shown) + u']';
             }
             if (T.isEmpty())
                 continue;
             const QString upper = T.toUpper();
             if (IsNumberStart(T)) {
+                ExtendExponent(aStr, i, T);
                 R += T + u' ';
                 operand = true;
             } else if (upper == u"OR") {
@@ -268,9 +377,16 @@ QString TDQParser::Str2OPZ(const QString &aStr)
             } else if (upper == u"AND") {
                 pushOperator(opAnd);
             } else if (upper == u"NOT") {
-                pushOperator(opNot);
+                if (operand)
+                    pushOperator(opNot);
+                else
+                    pushPrefix(opNot);
             } else if (upper == u"MOD") {
                 pushOperator(opMod);
+            } else if (upper == u"DIV" && operand) {
+                // Only after an operand: elsewhere DIV is the library's
+                // function, as in DIV(7, 2).
+                pushOperator(opDiv);
             } else if (i <= len && aStr[i - 1] == u'(') {
                 QList<Variant> params;
                 GetParameters(aStr, i, params);
@@ -283,8 +399,10 @@ QString TDQParser::Str2OPZ(const QString &aStr)
         }
     }
     if (S.contains(u'('))
-        throw EDQParserError(QStringLiteral("Missing ')' in expression: %1").arg(aStr));
-    R += S;
+        throw ParserError(QStringLiteral("Missing ')'"), shown);
+    popToR(S.size());
+    FLastWritten = aStr;
+    FLastOPZ = R;
     return R;
 }
 
@@ -304,18 +422,23 @@ void TDQParser::GetValue(const QString &Name, Variant &Value)
     FParentReport->DoError(msg);
 }
 
-Variant TDQParser::CalcOPZ(const QString &aStr)
+Variant TDQParser::Evaluate(const QString &aStr, const QString *aWritten)
 {
     if (IsQuoted(aStr))
         return Variant(aStr);
+    DepthGuard guard(FDepth);
+    QString last;
+    if (!aWritten && aStr == FLastOPZ) {
+        last = FLastWritten;
+        aWritten = &last;
+    }
+    const TShown shown{aStr, aWritten};
     const int len = static_cast<int>(aStr.size());
     Variant vals[StackSize + 1];
     vals[1] = Variant(0);
     int sp = 1;
 
-    auto fail = [&](const QString &what) -> EDQParserError {
-        return EDQParserError(QStringLiteral("%1 in expression: %2").arg(what, aStr));
-    };
+    auto fail = [&](const QString &what) { return ParserError(what, shown); };
     auto push = [&](Variant &&v) {
         if (sp > StackSize)
             throw fail(QStringLiteral("Expression too complex"));
@@ -326,7 +449,7 @@ Variant TDQParser::CalcOPZ(const QString &aStr)
     int i = 1;
     while (i <= len) {
         const QChar c = aStr[i - 1];
-        if (c == u' ' || c == opPlus) {
+        if (c == u' ') {
             ++i;
         } else if (IsBinary(c)) {
             if (sp < 3)
@@ -344,8 +467,16 @@ Variant TDQParser::CalcOPZ(const QString &aStr)
             case u'+': case 4: r = VarBinaryOp(left, right, opAdd); break;
             case u'-': r = VarBinaryOp(left, right, opSubtract); break;
             case u'*': case 5: r = VarBinaryOp(left, right, opMultiply); break;
-            case 9: r = IsZero(right) ? Variant(0) : VarBinaryOp(left, right, opModulus); break;
             case u'/': r = IsZero(right) ? Variant(0) : VarBinaryOp(left, right, opDivide); break;
+            case 9: case 0x0E:
+                // A zero divisor gives 0, as "/" does; the divisor counts as
+                // zero when it does as an integer (0.4 does).
+                try {
+                    r = VarBinaryOp(left, right, c == opMod ? opModulus : opIntDivide);
+                } catch (const EDivByZero &) {
+                    r = Variant(0);
+                }
+                break;
             default: {
                 TVarOp op = opCmpEQ;
                 switch (c.unicode()) {
@@ -362,6 +493,10 @@ Variant TDQParser::CalcOPZ(const QString &aStr)
             left = std::move(r);
             vals[--sp] = Variant();
             ++i;
+        } else if (c == opPlus) {
+            if (sp < 2)
+                throw fail(QStringLiteral("Missing operand"));
+            ++i;
         } else if (c == opNeg) {
             if (sp < 2)
                 throw fail(QStringLiteral("Missing operand"));
@@ -377,24 +512,28 @@ Variant TDQParser::CalcOPZ(const QString &aStr)
             vals[sp - 1] = Variant(vals[sp - 1] == Variant(0) ? 1 : 0);
             ++i;
         } else if (c == u'[') {
-            const QString name = Bracketed(aStr, i);
+            const QString name = Bracketed(aStr, i, shown);
             Variant v;
             GetValue(name, v);
             push(std::move(v));
         } else if (c == u'\'') {
-            QString lit = GetString(aStr, i);
+            QString lit = ReadString(aStr, i, shown);
             lit = lit.mid(1, lit.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
             push(Variant(lit));
             ++i;
         } else {
             const int before = i;
-            const QString T = GetIdentify(aStr, i);
+            QString T = GetIdentify(aStr, i);
             if (IsNumberStart(T)) {
+                ExtendExponent(aStr, i, T);
                 QString num = T;
                 num.replace(u',', u'.');
                 TFormatSettings fs = DQFormatSettings();
                 fs.DecimalSeparator = u'.';
-                push(Variant(StrToFloat(num, fs)));
+                double d = 0;
+                if (!TryStrToFloat(num, d, fs))
+                    throw EConvertError(QStringLiteral("'%1' is not a valid number in expression: %2").arg(T, shown.Get()));
+                push(Variant(d));
                 ++i;
             } else if (!T.isEmpty() && DQCmp(T, u"TRUE")) {
                 push(Variant::FromSmallint(1));
@@ -403,11 +542,11 @@ Variant TDQParser::CalcOPZ(const QString &aStr)
                 push(Variant::FromSmallint(0));
                 ++i;
             } else if (i <= len && aStr[i - 1] == u'[') {
-                const QString inner = Bracketed(aStr, i);
+                const QString inner = Bracketed(aStr, i, shown);
                 push(Variant(T + VarToStr(Calc(Variant(inner)))));
             } else if (i <= len && aStr[i - 1] == u'(') {
                 QList<Variant> params;
-                GetParameters(aStr, i, params);
+                ReadParameters(aStr, i, params, shown);
                 Variant v;
                 bool found = false;
                 const QString name = T.toUpper();
@@ -430,12 +569,14 @@ Variant TDQParser::CalcOPZ(const QString &aStr)
                 push(std::move(v));
                 ++i;
             } else if (i == before) {
-                throw fail(QStringLiteral("Unexpected character '%1'").arg(c));
+                throw fail(QStringLiteral("Unexpected character '%1'").arg(Readable(QString(c))));
             }
         }
     }
     return vals[1];
 }
+
+Variant TDQParser::CalcOPZ(const QString &aStr) { return Evaluate(aStr, nullptr); }
 
 Variant TDQParser::CalcOPZ(const QString &aStr, const Variant &aDefaultValueWhenNull)
 {
@@ -447,6 +588,6 @@ Variant TDQParser::Calc(const Variant &aStr)
 {
     if (FInScript)
         return aStr;
-    DepthGuard guard(FDepth);
-    return CalcOPZ(Str2OPZ(VarToStr(aStr)));
+    const QString written = VarToStr(aStr);
+    return Evaluate(Str2OPZ(written), &written);
 }

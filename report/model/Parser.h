@@ -3,7 +3,10 @@
 // the reverse-Polish text over variants. Names and function calls are left
 // to two events the report supplies; the parser knows only literals and
 // operators. Truth values are numbers: OR adds and AND multiplies, and both
-// bind like "*" (stored templates rely on it).
+// bind like "*" (stored templates rely on it). MOD, and DIV after an
+// operand, work on whole numbers; a zero divisor gives 0 for "/", MOD and
+// DIV alike. A sign or NOT right after another operator applies to the
+// next operand alone ("2 * -3").
 #include <QList>
 #include <QString>
 
@@ -36,7 +39,11 @@ class TDQParser : public TDQCustomParser
 public:
     // Operator codes of the reverse-Polish text.
     static constexpr QChar opGE = u'\x01', opLE = u'\x02', opNE = u'\x03', opOr = u'\x04', opAnd = u'\x05',
-                           opNeg = u'\x06', opPlus = u'\x07', opNot = u'\x08', opMod = u'\x09';
+                           opNeg = u'\x06', opPlus = u'\x07', opNot = u'\x08', opMod = u'\x09',
+                           opDiv = u'\x0E';
+    // Deepest nesting of evaluations (a bracketed name whose value is an
+    // expression, a call's arguments, a value that names itself).
+    static constexpr int MaxDepth = 64;
     static constexpr int StackSize = 11;  // value slots
     static constexpr int ParamCount = 11; // argument slots of a call
 
@@ -58,5 +65,11 @@ public:
 
 private:
     void GetValue(const QString &Name, Variant &Value);
+    // aWritten: the expression as its author wrote it, for error messages;
+    // without it they show the reverse-Polish text with readable operators.
+    Variant Evaluate(const QString &aStr, const QString *aWritten);
     int FDepth = 0;
+    // The last conversion, so that evaluating its result right after can
+    // name the written expression too.
+    QString FLastWritten, FLastOPZ;
 };

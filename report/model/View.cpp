@@ -1,5 +1,7 @@
 #include "report/model/View.h"
 
+#include <cmath>
+
 #include "platform/core/NameCompare.h"
 #include "platform/core/Rounding.h"
 #include "report/interp/ScriptValues.h"
@@ -301,6 +303,23 @@ TDQUnitType TDQView::GetUnits() const
 }
 
 namespace {
+const char *const BoundNames[4] = {"Left", "Top", "Width", "Height"};
+
+// A position or size given by a script or the designer, in thousandths of a
+// millimetre. Beyond what a template may store it would overflow the page
+// arithmetic (and could not be read back), so it is refused by name.
+int32_t CheckedLength(double Value, TDQUnitType Unit, int Index)
+{
+    const double limit = DQFromMMThousandths(DQMaxStoredLength, Unit);
+    int32_t mm = 0;
+    if (std::fabs(Value) <= 2 * limit)
+        mm = DQToMMThousandths(Value, Unit);
+    if (!(std::fabs(Value) <= 2 * limit) || mm < -DQMaxStoredLength || mm > DQMaxStoredLength)
+        throw ERangeError(QStringLiteral("%1 %2 is out of range (a position or size is at most 100 m)")
+                              .arg(QLatin1String(BoundNames[Index]), FloatToStr(Value)));
+    return mm;
+}
+
 int32_t BoundOf(const TDQView *V, int Index)
 {
     switch (Index) {
@@ -352,7 +371,7 @@ void TDQView::SetLeft(int Index, double Value)
     TDQCustomReport *host = FParentReport;
     if (host && host->Designing() && Refused(Index))
         return;
-    *ref = DQToMMThousandths(Value, GetUnits());
+    *ref = CheckedLength(Value, GetUnits(), Index);
 }
 
 int TDQView::GetspLeft(int Index) const
@@ -367,7 +386,7 @@ void TDQView::SetspLeft(int Index, int Value)
     int32_t *ref = BoundRef(this, Index);
     if (!ref)
         return;
-    *ref = DQToMMThousandths(Value, dqutScreenPixels);
+    *ref = CheckedLength(Value, dqutScreenPixels, Index);
     if (Index >= 2)
         ControlBoundsChanged(Index, Value);
 }
@@ -382,10 +401,13 @@ void TDQView::SetspBounds(int ALeft, int ATop, int AWidth, int AHeight)
 
 void TDQView::SetBounds(double ALeft, double ATop, double AWidth, double AHeight)
 {
-    FmmLeft = DQToMMThousandths(ALeft, dqutScreenPixels);
-    FmmTop = DQToMMThousandths(ATop, dqutScreenPixels);
-    FmmWidth = DQToMMThousandths(AWidth, dqutScreenPixels);
-    FmmHeight = DQToMMThousandths(AHeight, dqutScreenPixels);
+    const int32_t left = CheckedLength(ALeft, dqutScreenPixels, 0);
+    const int32_t top = CheckedLength(ATop, dqutScreenPixels, 1);
+    const int32_t width = CheckedLength(AWidth, dqutScreenPixels, 2);
+    FmmHeight = CheckedLength(AHeight, dqutScreenPixels, 3);
+    FmmLeft = left;
+    FmmTop = top;
+    FmmWidth = width;
 }
 
 namespace {

@@ -354,8 +354,9 @@ TEST_F(BandDrawing, OverABackgroundPictureTheCheckerMasks)
     auto *b = AddBand<TDQBandReportTitle>(QStringLiteral("ReportTitle1"), 40, 60);
     QImage under(500, 500, QImage::Format_RGB32);
     under.fill(qRgb(0xFF, 0x40, 0x00));
-    // A band stored far taller than any screen masks just what is seen.
-    for (int height : {60, 2000000}) {
+    // A band stored far taller than any screen (about 80 m, near the most a
+    // template holds) masks just what is seen.
+    for (int height : {60, 300000}) {
         SCOPED_TRACE(height);
         b->SetspLeft(3, height);
         const QImage img = Paint(b, &under);

@@ -114,6 +114,23 @@ TEST_F(ReportHooks, NamesInTheirOrder)
     DQVariables()->DeleteByName(QStringLiteral("Both"));
 }
 
+TEST_F(ReportHooks, DeeplyNestedBracketsEndWithAnError)
+{
+    // The report takes a bracketed name it does not know for an expression
+    // and evaluates it: each level of brackets nests once more.
+    TDQReport r;
+    r.Pages()->AddReportPage();
+    auto nested = [](int n) { return QString(n, u'[') + u'1' + QString(n, u']'); };
+    EXPECT_EQ(VarToStr(r.Parser()->Calc(Variant(nested(20)))), QStringLiteral("1"));
+    try {
+        r.Parser()->Calc(Variant(nested(5000)));
+        ADD_FAILURE() << "no error";
+    } catch (const EDQParserError &e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Expression nested too deeply"))) << e.Message().toStdString();
+    }
+    EXPECT_TRUE(r.SubValue.isEmpty());
+}
+
 TEST_F(ReportHooks, TextValueRelay)
 {
     TDQReport r;

@@ -175,6 +175,36 @@ TEST_F(ReportScript, NamesAScriptWrites)
     EXPECT_EQ(Dict(r, QStringLiteral("Arr_Price_3")).AsDouble(), 9.5);
 }
 
+TEST_F(ReportScript, PositionsAndSizesOutOfRangeAreRefusedByName)
+{
+    TDQReport r;
+    TDQReportPage *page = AddPage(r);
+    Band<TDQBandMasterData>(page, QStringLiteral("MasterData1"), 0, QStringLiteral("x"));
+    TDQView *band = r.FindObject("MasterData1");
+    const int32_t height = band->FmmHeight;
+    const int32_t top = band->FmmTop;
+    const struct
+    {
+        const char *script;
+        const char *message;
+    } cases[] = {
+        {"MasterData1.Height := 2000000000", "Height 2000000000 is out of range"},
+        {"MasterData1.Height := 2000000000.5", "Height 2000000000.5 is out of range"},
+        {"MasterData1.Top := -400000", "Top -400000 is out of range"},
+        {"SetPropValue('MasterData1', 'Width', 3000000)", "Width 3000000 is out of range"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.script);
+        const QString error = RunScript(r, QStringLiteral("begin %1; end.").arg(QLatin1String(c.script)));
+        EXPECT_TRUE(error.contains(QLatin1String(c.message))) << error.toStdString();
+        EXPECT_EQ(band->FmmHeight, height);
+        EXPECT_EQ(band->FmmTop, top);
+    }
+    // Within range the value is taken (96 pixels to the inch).
+    ASSERT_EQ(RunScript(r, "begin MasterData1.Height := 96; end."), QString());
+    EXPECT_EQ(band->FmmHeight, 25400);
+}
+
 TEST_F(ReportScript, ScriptFunctionsFromExpressionsAndUnits)
 {
     TDQReport r;

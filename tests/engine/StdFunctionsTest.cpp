@@ -188,6 +188,62 @@ TEST_F(StdFunctionsFixture, ConversionErrorsReachTheCaller)
     }
 }
 
+TEST_F(StdFunctionsFixture, SignsPointsLargeValuesAndDivisors)
+{
+    const Case cases[] = {
+        {"SMALLTOBIG(-5)", Variant("负伍"), varUString},
+        {"SMALLTOBIG(1.5)", Variant("壹点伍"), varUString},
+        {"CNUMBER(1e15)", Variant("一千万亿"), varUString},
+        {"CNUMBER(-123456789012.5)", Variant("负一千二百三十四亿五千六百七十八万九千零一十二点五"), varUString},
+        {"FORMATDATETIME('yyyy-mm-dd', 2958465.5)", Variant("9999-12-31"), varUString},
+        {"YEAR(-693593)", Variant(1), varSmallint},
+        {"ROUND(2147483647.4)", Variant(2147483647), varInteger},
+        {"ROUND(-2147483648.5)", Variant(-2147483647 - 1), varInteger},
+        // Division by zero inside an expression gives 0, whichever operator.
+        {"1 / 0", Variant(0), 0},
+        {"1 mod 0", Variant(0), 0},
+        {"1 div 0", Variant(0), 0},
+        {"6 div -2", Variant(-3), 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.expr);
+        const Variant v = R.Eval(QString::fromUtf8(c.expr));
+        EXPECT_EQ(VarToStr(v), VarToStr(c.value));
+        if (c.type) {
+            EXPECT_EQ(v.Type(), c.type);
+        }
+    }
+
+    // Values no answer fits are errors that say what is wrong.
+    const struct
+    {
+        const char *expr;
+        const char *message;
+    } errors[] = {
+        {"CNUMBER(1e300)", "1E300 is too large for Chinese numerals (they stop below 10^16)"},
+        {"SMALLTOBIG('1-2')", "'-' in '1-2' is not a digit, a leading minus or a decimal point"},
+        {"FORMATDATETIME('yyyy-mm-dd', 1e10)", "FORMATDATETIME: 10000000000 is not a date between 0001-01-01 and 9999-12-31"},
+        {"YEAR(3000000)", "YEAR: 3000000 is not a date between 0001-01-01 and 9999-12-31"},
+        {"DAY(-693594)", "DAY: -693594 is not a date between 0001-01-01 and 9999-12-31"},
+        {"CHINADATE(1e10)", "CHINADATE: 10000000000 is not a date between 0001-01-01 and 9999-12-31"},
+        {"ROUND(1e300)", "ROUND: 1E300 is outside the integer range -2147483648 to 2147483647"},
+        {"ROUND(2147483647.5)", "ROUND: 2147483647.5 is outside the integer range -2147483648 to 2147483647"},
+        // The library's DIV function keeps raising on a zero divisor.
+        {"DIV(1, 0)", "DIV(1, 0): division by zero"},
+        {"DIV(1)", "DIV takes two arguments: DIV(<Value1>, <Value2>)"},
+    };
+    for (const auto &e : errors) {
+        SCOPED_TRACE(e.expr);
+        try {
+            R.Eval(QString::fromUtf8(e.expr));
+            ADD_FAILURE() << "no error";
+        } catch (const Exception &x) {
+            EXPECT_EQ(x.Message(), QString::fromUtf8(e.message));
+        }
+    }
+    EXPECT_FALSE(R.FErrorFlag) << R.FErrorMsg.toStdString();
+}
+
 TEST_F(StdFunctionsFixture, NamesAndNumbers)
 {
     ASSERT_EQ(R.Library.FList->Count(), TDQStdFunctionLibrary::FunctionCount);

@@ -44,10 +44,16 @@ TEST(NumberWords, ChineseLowerCase)
         {"100001", "十万零一"}, {"1000000", "一百万"},     {"-3", "负三"},
         {"3.05", "三点零五"},   {"0.5", "零点五"},         {"0", "零"},
         {"100000000", "一亿"},  {"1200000005", "十二亿零五"},
+        {"100000000.5", "一亿点五"},
+        {"123456789012.34", "一千二百三十四亿五千六百七十八万九千零一十二点三四"},
+        {"1000000000000000", "一千万亿"},
+        {"-9999999999999998", "负九千九百九十九万九千九百九十九亿九千九百九十九万九千九百九十八"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(DQChineseNumber(U(c.in)), U(c.out)) << c.in;
-    EXPECT_THROW(DQChineseNumber(U("abc")), EConvertError);
+    // Past 10^16 a double has no digits left to word.
+    for (const char *in : {"abc", "1e16", "-1e16", "1e300"})
+        EXPECT_THROW(DQChineseNumber(U(in)), EConvertError) << in;
 }
 
 TEST(NumberWords, DigitsAndSingleDigits)
@@ -55,7 +61,11 @@ TEST(NumberWords, DigitsAndSingleDigits)
     EXPECT_EQ(DQNumToBig(2015), U("二○一五"));
     EXPECT_EQ(DQNumToBig(0), U("○"));
     EXPECT_EQ(DQSmallToBig(U(" 2015 ")), U("贰零壹伍"));
-    EXPECT_THROW(DQSmallToBig(U("20a")), EConvertError);
+    EXPECT_EQ(DQSmallToBig(U("-5")), U("负伍"));
+    EXPECT_EQ(DQSmallToBig(U("1.5")), U("壹点伍"));
+    EXPECT_EQ(DQSmallToBig(U("-0.25")), U("负零点贰伍"));
+    for (const char *in : {"20a", "1-2", "1.2.3", "-", "1E-7"})
+        EXPECT_THROW(DQSmallToBig(U(in)), EConvertError) << in;
     EXPECT_EQ(DQSinglNumToBig(123.5, 2), U("贰"));
     EXPECT_EQ(DQSinglNumToBig(123.5, 1), U("叁"));
     EXPECT_EQ(DQSinglNumToBig(123.5, 5), QString());

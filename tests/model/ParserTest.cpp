@@ -28,6 +28,8 @@ struct Hooks : TObject
             value = Variant::Null();
         else if (name == u"loop")
             value = Parser->Calc(Variant(QStringLiteral("[loop]")));
+        else if (name.startsWith(u'[')) // an expression of its own, as the report takes it
+            value = Parser->CalcOPZ(Parser->Str2OPZ(name));
     }
     void Function(const QString &name, QList<Variant> &params, Variant &value, bool &found)
     {
@@ -103,6 +105,115 @@ TEST_F(ParserFixture, ReversePolishAndValues)
         }
         EXPECT_TRUE(v.IsEmpty() ? c.value.IsEmpty() : v == c.value) << c.expr << " = " << VarToStr(v).toStdString();
     }
+}
+
+TEST_F(ParserFixture, PrefixOperatorsAfterOperatorsSignedExponentsAndZeroDivisors)
+{
+    struct Case { const char *expr; const char *rpn; const char *value; };
+    const Case cases[] = {
+        // A sign or NOT right after an operator applies to the next operand.
+        {"2 * -3", "2 3 #6*", "-6"},
+        {"1 - -1", "1 1 #6-", "2"},
+        {"5 mod -2", "5 2 #6#9", "1"},
+        {"6 div -2", "6 2 #6#14", "-3"},
+        {"2 * +3", "2 3 #7*", "6"},
+        {"2 * -3 + 1", "2 3 #6*1 +", "-5"},
+        {"2 * -3 mod 4", "2 3 #6*4 #9", "-2"},
+        {"-[a] * -2", "[a] 2 #6*#6", "20"},
+        {"- -3", "3 #6#6", "3"},
+        {"2 * -(1 + 2)", "2 1 2 +#6*", "-6"},
+        {"1 and not 0", "1 0 #8#5", "1"},
+        {"1 * not 1", "1 1 #8*", "0"},
+        // Where a sign already worked (after a comparison or "("), it still
+        // binds as before.
+        {"-[a] = -10", "[a] #610 #6=", "1"},
+        {"1 + not 0", "1 0 #8+", "2"},
+        // DIV after an operand divides whole numbers; elsewhere it is a call.
+        {"7 div 2", "7 2 #14", "3"},
+        {"-7 DIV 2", "7 2 #14#6", "-3"},
+        {"Sum(1) div 2", "Sum(1)2 #14", "21"},
+        // Exponents with a sign.
+        {"1e-3", "1e-3 ", "0.001"},
+        {"2E+2", "2E+2 ", "200"},
+        {"1,5e-1", "1,5e-1 ", "0.15"},
+        {"1e-3-1", "1e-3 1 -", "-0.999"},
+        {"1.5e3", "1.5e3 ", "1500"},
+        // A zero divisor gives 0 for every division.
+        {"1 / 0", "1 0 /", "0"},
+        {"1 mod 0", "1 0 #9", "0"},
+        {"1 div 0", "1 0 #14", "0"},
+        {"1 mod 0.4", "1 0.4 #9", "0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.expr);
+        const QString rpn = P.Str2OPZ(QString::fromUtf8(c.expr));
+        EXPECT_EQ(Codes(rpn), QString::fromUtf8(c.rpn));
+        EXPECT_EQ(VarToStr(P.CalcOPZ(rpn)), QString::fromUtf8(c.value));
+    }
+    EXPECT_THROW(P.Calc(Variant(QStringLiteral("Div(7, 2)"))), EDQParserError);
+    EXPECT_EQ(H.LastFunction, QStringLiteral("DIV")) << "at the start DIV is the library's function";
+}
+
+TEST_F(ParserFixture, ErrorsShowTheExpressionAsWritten)
+{
+    struct Case { const char *expr; const char *message; };
+    const Case cases[] = {
+        {"+", "Missing operand in expression: +"},
+        {"-", "Missing operand in expression: -"},
+        {"2 *", "Missing operand in expression: 2 *"},
+        {"5 mod", "Missing operand in expression: 5 mod"},
+        {"not", "Missing operand in expression: not"},
+        {")", "')' without '(' in expression: )"},
+        {"(1 + 2))", "')' without '(' in expression: (1 + 2))"},
+        {",", "',' is not a valid number in expression: ,"},
+        {"1e- 3", "'1e' is not a valid number in expression: 1e- 3"},
+        {"1 + [a", "Missing ']' in expression: 1 + [a"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.expr);
+        const QString expr = QString::fromUtf8(c.expr);
+        const QString want = QString::fromUtf8(c.message);
+        for (int viaCalc = 0; viaCalc < 2; ++viaCalc) {
+            try {
+                if (viaCalc)
+                    P.Calc(Variant(expr));
+                else
+                    P.CalcOPZ(P.Str2OPZ(expr));
+                ADD_FAILURE() << "no error";
+            } catch (const Exception &e) {
+                EXPECT_EQ(e.Message(), want);
+            }
+        }
+    }
+    // A reverse-Polish text evaluated later (as a band keeps its condition)
+    // shows its operators spelled out, never their codes.
+    const QString kept = P.Str2OPZ(QStringLiteral("5 mod"));
+    P.Str2OPZ(QStringLiteral("1"));
+    try {
+        P.CalcOPZ(kept);
+        ADD_FAILURE() << "no error";
+    } catch (const EDQParserError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Missing operand in expression: 5  mod "));
+    }
+}
+
+TEST_F(ParserFixture, NestingIsBounded)
+{
+    auto nested = [](const char *open, const char *inner, const char *close, int n) {
+        return QString::fromLatin1(open).repeated(n) + QString::fromLatin1(inner) + QString::fromLatin1(close).repeated(n);
+    };
+    // Bracketed names whose values are expressions of their own recurse.
+    EXPECT_EQ(P.Calc(Variant(nested("[", "a", "]", 30))).AsInteger(), 10);
+    try {
+        P.Calc(Variant(nested("[", "a", "]", 5000)));
+        ADD_FAILURE() << "no error";
+    } catch (const EDQParserError &e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Expression nested too deeply"))) << e.Message().toStdString();
+    }
+    // The failed evaluation left no depth behind; parentheses need no
+    // recursion at all.
+    EXPECT_EQ(P.Calc(Variant(nested("[", "a", "]", 60))).AsInteger(), 10);
+    EXPECT_EQ(P.Calc(Variant(nested("(", "-2", ")", 5000))).AsInteger(), -2);
 }
 
 TEST_F(ParserFixture, NamesAndCallsReachTheHooks)
