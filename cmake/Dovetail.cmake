@@ -41,6 +41,18 @@ function(dq_add_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${main} ${ARG_LIBS})
+  # Test files build fast: without optimisation (the code under test is the
+  # libraries', built optimised) and with the headers every one of them
+  # pulls in precompiled once per executable.
+  target_compile_options(${name} PRIVATE -O0)
+  set(pch ${DQ_TEST_PCH_core})
+  if(ARG_APP STREQUAL "gui" OR ARG_APP STREQUAL "widgets")
+    list(APPEND pch ${DQ_TEST_PCH_gui})
+  endif()
+  if(ARG_APP STREQUAL "widgets")
+    list(APPEND pch ${DQ_TEST_PCH_widgets})
+  endif()
+  target_precompile_headers(${name} PRIVATE ${pch})
   if(NOT ARG_APP STREQUAL "widgets")
     dq_require_widget_free(${name})
   endif()
@@ -50,6 +62,14 @@ function(dq_add_test name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;DQ_RESOURCES=${DQ_RESOURCE_DIR}")
 endfunction()
+
+# The headers precompiled for the test executables, by kind of application.
+set(DQ_TEST_PCH_core
+  <algorithm> <array> <cmath> <cstdint> <functional> <map> <memory> <optional> <string> <utility> <vector>
+  <gtest/gtest.h>
+  <QByteArray> <QDir> <QFile> <QFileInfo> <QHash> <QList> <QString> <QStringList> <QTemporaryDir> <QVariant>)
+set(DQ_TEST_PCH_gui <QColor> <QFont> <QImage> <QPainter>)
+set(DQ_TEST_PCH_widgets <QApplication> <QWidget>)
 
 function(_dq_add_test_main main app report)
   if(app STREQUAL "core")
@@ -83,7 +103,7 @@ function(dq_require_widget_free)
 endfunction()
 
 # The libraries below the user interface.
-dq_require_widget_free(dq_core dq_gui dq_print dq_db dq_interp dq_model dq_engine dq_report_classes dq_output)
+dq_require_widget_free(dq_core dq_gui dq_print dq_db dq_interp dq_model dq_engine dq_report_data dq_report_classes dq_output)
 
 function(_dq_widgets_path target out)
   # Breadth-first walk over the link graph, keeping the path to each target.

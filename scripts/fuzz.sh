@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang (libFuzzer, AddressSanitizer,
-# UndefinedBehaviorSanitizer) into build-fuzz/, then runs each one for a
-# bounded time, starting from its seed corpus tests/fixtures/fuzz-NAME/.
-#   scripts/fuzz.sh [SECONDS [NAME...]]   (default: 60 seconds, every target)
+# Runs every fuzz target of the sanitizer build (build-asan/, made by
+# scripts/sanitize.sh when missing) for a bounded time, as many at once as
+# there are cores, each starting from its seed corpus tests/fixtures/fuzz-NAME/.
+#   scripts/fuzz.sh [SECONDS [NAME...]]   (default: 30 seconds a target)
 # fuzz/NAME.dict, when there is one, lists words the target's input is made
-# of. A failing input is written to build-fuzz/artifacts/; add it to the
+# of. A failing input is written to build-asan/artifacts/; add it to the
 # seed corpus, where the test fuzz_replay.NAME keeps running it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,41 +21,49 @@ targets=(
   dqt
 )
 
-seconds=${1:-60}
+seconds=${1:-30}
 shift || true
 if [ $# -gt 0 ]; then
   targets=("$@")
 fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DDQ_FUZZ=ON -DDQ_BUILD_TESTS=OFF -DDQ_BUILD_BENCH=OFF >/dev/null
-cmake --build build-fuzz -j"$jobs" --target dq_fuzzers
+DQ_SANITIZE_BUILD_ONLY=1 bash scripts/sanitize.sh
 source scripts/sanitizer-env.sh
 export QT_QPA_PLATFORM=offscreen
 
-mkdir -p build-fuzz/artifacts
-failed=()
-for name in "${targets[@]}"; do
-  seeds="tests/fixtures/fuzz-$name"
-  work="build-fuzz/corpus/$name"
+out=build-asan/fuzz
+mkdir -p "$out/artifacts"
+run_one() {
+  local name=$1
+  local seeds="tests/fixtures/fuzz-$name"
+  local work="$out/corpus/$name"
   mkdir -p "$work"
-  dict=()
+  local dict=()
   if [ -f "fuzz/$name.dict" ]; then
     dict=(-dict="fuzz/$name.dict")
   fi
-  echo "fuzz: $name for ${seconds}s"
-  if ! build-fuzz/bin/fuzz_"$name" "${dict[@]}" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 \
-      -print_final_stats=1 -artifact_prefix="build-fuzz/artifacts/$name-" "$work" "$seeds" \
-      > "build-fuzz/$name.log" 2>&1; then
-    tail -n 60 "build-fuzz/$name.log"
-    failed+=("$name")
+  if build-asan/bin/fuzz_"$name" "${dict[@]}" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 \
+      -print_final_stats=1 -artifact_prefix="$out/artifacts/$name-" "$work" "$seeds" \
+      > "$out/$name.log" 2>&1; then
+    echo "fuzz: $name: $(grep -E '^stat::number_of_executed_units' "$out/$name.log" | awk '{print $2}') runs in ${seconds}s"
   else
-    grep -E "^(Done|stat::number_of_executed_units)" "build-fuzz/$name.log" || true
+    tail -n 60 "$out/$name.log"
+    echo "fuzz: $name FAILED"
+    return 1
   fi
+}
+
+echo "fuzz: ${#targets[@]} targets, ${seconds}s each, $jobs at a time"
+rm -f "$out/failed"
+for name in "${targets[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do
+    wait -n || true
+  done
+  ( run_one "$name" || echo "$name" >> "$out/failed" ) &
 done
-if [ ${#failed[@]} -gt 0 ]; then
-  echo "fuzz: failed: ${failed[*]} (inputs in build-fuzz/artifacts/)"
+wait
+if [ -s "$out/failed" ]; then
+  echo "fuzz: failed: $(tr '\n' ' ' < "$out/failed")(inputs in $out/artifacts/)"
   exit 1
 fi

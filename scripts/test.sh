@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds, and runs every test; then the same tests in
-# a sanitizer build (scripts/sanitize.sh) and a bounded run of every fuzz
-# target (scripts/fuzz.sh). Arguments go to ctest. DQ_TEST_QUICK=1 runs
-# only the first step.
+# the sanitizer build (scripts/sanitize.sh) and a bounded run of every fuzz
+# target there (scripts/fuzz.sh, DQ_FUZZ_SECONDS a target). Arguments go to
+# ctest. DQ_TEST_QUICK=1 runs only the first step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -13,4 +13,4 @@ if [ "${DQ_TEST_QUICK:-0}" = 1 ]; then
   exit 0
 fi
 bash scripts/sanitize.sh "$@"
-bash scripts/fuzz.sh "${DQ_FUZZ_SECONDS:-60}"
+bash scripts/fuzz.sh "${DQ_FUZZ_SECONDS:-30}"

@@ -235,7 +235,9 @@ public:
     // a designer, for an index outside the pages, or when not confirmed.
     bool EditPreparedReport(int aIndex);
     // Prepared pages in a blob field; loading marks them not rebuildable
-    // and a damaged blob leaves the pages as they were.
+    // and a damaged blob leaves the pages as they were. The database layer
+    // stands above the engine: these two are defined in report/data, which
+    // their callers link.
     bool LoadPreparedReportFromBlobField(const TDBField &Field);
     void SavePreparedReportToBlobField(const TDBField &Field);
 

@@ -9,7 +9,6 @@
 #include "platform/core/Exception.h"
 #include "platform/core/Stream.h"
 #include "platform/core/StringTable.h"
-#include "platform/db/DBQuery.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/DesignerInterface.h"
 #include "report/engine/EndPages.h"
@@ -357,21 +356,4 @@ bool TDQReport::EditPreparedReport(int aIndex)
     form->EndPageNo = aIndex;
     FDesigner = form.get();
     return form->ShowModal() == 1;
-}
-
-bool TDQReport::LoadPreparedReportFromBlobField(const TDBField &Field)
-{
-    TMemoryStream stream;
-    const QByteArray bytes = Field.AsBytes();
-    if (!bytes.isEmpty())
-        stream.WriteBuffer(bytes.constData(), bytes.size());
-    stream.SetPosition(0);
-    return LoadPreparedReportFromStream(&stream);
-}
-
-void TDQReport::SavePreparedReportToBlobField(const TDBField &Field)
-{
-    TMemoryStream stream;
-    FEndPages->SaveToStream(&stream);
-    Field.SetValue(TDBValue(stream.Bytes()));
 }

@@ -40,8 +40,6 @@ private:
     QImage FCompatibleBitmap;
     int FWidth;
     int FHeight;
-    bool FSavePalette = false;
-    bool FRestorePalette = false;
 };
 
 // Draws aGraphic into aRect of aCanvas. aDeviceDraw false (or a metafile or

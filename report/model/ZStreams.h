@@ -86,6 +86,5 @@ public:
 private:
     int64_t TotalOut() const;
     void Skip(int64_t Count, bool ToEnd);
-    int FWindowBits;
     bool FEnded = false;
 };

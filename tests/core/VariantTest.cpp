@@ -57,7 +57,8 @@ TEST(Variant, ScalarsStayInlineAndCopyAsPlainBytes)
     EXPECT_TRUE(s.IsEmpty());
     EXPECT_EQ(moved.AsString(), QStringLiteral("text"));
     s = moved; // a string copied over an empty value, then over itself
-    s = s;
+    const Variant &self = s;
+    s = self;
     EXPECT_EQ(s.AsString(), QStringLiteral("text"));
     s = 1.5;
     EXPECT_EQ(s.Type(), varDouble);

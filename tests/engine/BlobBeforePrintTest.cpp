@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 
 #include "platform/db/DBQuery.h"
-#include "report/engine/DBDataset.h"
+#include "report/data/DBDataset.h"
 #include "report/model/PictureView.h"
 #include "tests/db/DBTestSupport.h"
 #include "tests/engine/EngineFixture.h"

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QTemporaryDir>
 
+#include "platform/db/DBQuery.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
 #include "report/engine/Pages.h"
@@ -13,6 +15,7 @@
 #include "report/model/LineShape.h"
 #include "report/model/MemoView.h"
 #include "report/model/ReportStream.h"
+#include "tests/db/DBTestSupport.h"
 #include "tests/engine/ByteWriter.h"
 #include "tests/engine/EngineFixture.h"
 
@@ -157,6 +160,38 @@ const QString OneMemoLine =
 } // namespace
 
 using EndPages = EngineTest;
+
+TEST_F(EndPages, KeptInABlobField)
+{
+    QTemporaryDir dir;
+    std::unique_ptr<TDBConnection> db = MakeConnection(dir.filePath(QStringLiteral("pages.sqlite")), QString(), true);
+    db->Open();
+    TDBQuery setup(db.get());
+    setup.SetSQL(QStringLiteral("CREATE TABLE kept (id INTEGER PRIMARY KEY, pages BLOB)"));
+    setup.ExecSQL();
+    setup.SetSQL(QStringLiteral("INSERT INTO kept (pages) VALUES (NULL), (x'00010203')"));
+    setup.ExecSQL();
+
+    TDBQuery rows(db.get());
+    rows.SetSQL(QStringLiteral("SELECT id, pages FROM kept ORDER BY id"));
+    rows.Open();
+    auto writer = NewReport(dqzcFastest);
+    BuildTwoPages(*writer);
+    rows.Edit();
+    writer->SavePreparedReportToBlobField(rows.FieldByName(QStringLiteral("pages")));
+    rows.Post();
+
+    rows.Close();
+    rows.Open();
+    auto reader = NewReport();
+    ASSERT_TRUE(reader->LoadPreparedReportFromBlobField(rows.FieldByName(QStringLiteral("pages"))));
+    EXPECT_FALSE(reader->FCanRebuild);
+    EXPECT_EQ(DQDumpEndPages(reader.get()), TwoPagesDump);
+    // A damaged blob leaves the pages as they were.
+    rows.Next();
+    EXPECT_FALSE(reader->LoadPreparedReportFromBlobField(rows.FieldByName(QStringLiteral("pages"))));
+    EXPECT_EQ(DQDumpEndPages(reader.get()), TwoPagesDump);
+}
 
 TEST_F(EndPages, RoundTripUnderEveryCompressionSetting)
 {

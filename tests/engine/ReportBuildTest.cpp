@@ -8,7 +8,7 @@
 #include "platform/db/DBConnection.h"
 #include "platform/db/DBQuery.h"
 #include "report/engine/Bands.h"
-#include "report/engine/DBDataset.h"
+#include "report/data/DBDataset.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
 #include "report/model/MemoView.h"

@@ -10,7 +10,7 @@
 
 #include "platform/db/DBConnection.h"
 #include "platform/db/DBQuery.h"
-#include "report/engine/DBDataset.h"
+#include "report/data/DBDataset.h"
 
 class TDQToolData
 {

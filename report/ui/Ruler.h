@@ -6,7 +6,6 @@
 #include <QWidget>
 
 #include "platform/gui/Colors.h"
-// The unit kinds belong to the report model; only the enumeration is used.
 #include "report/model/Units.h"
 
 enum TDQRulerOrientationType { roHorizontal, roVertical };
@@ -65,7 +64,6 @@ private:
     TDQRulerOrientationType FOrientation = roHorizontal;
     double FPixelIncrement = 0;
     int FScrollOffset = 0;
-    int FThickness = 1;
     int FTicksPerUnit = 1;
     float FTickFactor = 1;
     TDQUnitType FUnits = dqutInches;

@@ -1,4 +1,4 @@
-#include "report/engine/DBDataset.h"
+#include "report/data/DBDataset.h"
 
 #include "platform/core/Stream.h"
 #include "platform/db/DBQuery.h"

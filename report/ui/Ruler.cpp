@@ -1,4 +1,4 @@
-#include "platform/widgets/Ruler.h"
+#include "report/ui/Ruler.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>
