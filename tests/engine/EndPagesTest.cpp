@@ -151,6 +151,19 @@ QByteArray OneReportFile(int Version, const QByteArray &Objects, bool Compressed
     return w.B;
 }
 
+// One line object's record.
+QByteArray LineRecord()
+{
+    TDQLineView l;
+    l.NeedCreateName = false;
+    l.FmmWidth = 10000;
+    l.StreamMode = dqsmPrinting;
+    TMemoryStream s;
+    DQWriteByte(&s, 3);
+    l.SaveToStream(&s);
+    return s.Bytes();
+}
+
 const QString OneMemoLine =
     QStringLiteral("Object=0 Class=TDQMemoView Name=M Left=1000 Top=2000 Width=3000 Height=4000 Text=x");
 
@@ -310,6 +323,50 @@ TEST_F(EndPages, DamagedObjectStreamsAreReportedOrCutWhenDumped)
     auto plain = NewReport(dqzcNone);
     EXPECT_FALSE(Load(*plain, file));
     EXPECT_TRUE(plain->ErrorMsg.contains(QStringLiteral("damaged prepared page 1")));
+}
+
+TEST_F(EndPages, PagesInflatingToMoreThanAPageHoldsAreRefused)
+{
+    const QString tooMany = QStringLiteral("damaged prepared page 1: more than %1 objects").arg(DQMaxPageObjects);
+    struct Case
+    {
+        const char *Name;
+        QByteArray Objects;
+        const QString Error; // empty: the page reads
+    } cases[] = {
+        // 16 KB of zlib data: 16 MB of zeros, each 128 of them a text
+        // object of its own.
+        {"zeros", QByteArray(16 << 20, '\0'), tooMany},
+        {"one object too many", LineRecord().repeated(DQMaxPageObjects + 1), tooMany},
+        {"as many objects as a page may hold", LineRecord().repeated(DQMaxPageObjects), QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QByteArray file = OneReportFile(69, c.Objects, true);
+        EXPECT_LT(file.size(), 40000);
+        // Kept compressed on loading, or inflated then: the page is refused
+        // when its objects are rebuilt, the same way every time.
+        for (TDQCompressionLevel level : {dqzcFastest, dqzcNone}) {
+            auto r = NewReport(level);
+            ASSERT_TRUE(Load(*r, file)) << r->ErrorMsg.toStdString();
+            TDQEndPage *page = r->EndPages()->Pages(0);
+            if (c.Error.isEmpty()) {
+                EXPECT_EQ(DQDumpEndPages(r.get()).size(), DQMaxPageObjects + 1);
+                EXPECT_TRUE(page->Damage().isEmpty());
+                continue;
+            }
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                try {
+                    DQDumpEndPages(r.get());
+                    ADD_FAILURE() << "no error";
+                } catch (const EReadError &e) {
+                    EXPECT_TRUE(e.Message().startsWith(c.Error)) << e.Message().toStdString();
+                }
+            }
+            EXPECT_TRUE(page->Damage().startsWith(c.Error));
+            EXPECT_EQ(page->CachePage(), nullptr);
+        }
+    }
 }
 
 TEST_F(EndPages, PoolCompressionIsWaitedForByEveryReader)
