@@ -54,10 +54,10 @@ constexpr int64_t DQMaxPageStreamSize = int64_t(256) << 20;
 // about 15,500 cells. A page with more is damage; without the cap a few
 // kilobytes of zlib data rebuild into hundreds of thousands of objects.
 constexpr int DQMaxPageObjects = 16384;
-// No object record on a page is shorter (type code and the smallest
-// common part of an object); a page stream shorter than
-// DQMaxPageObjects times this cannot hold too many objects.
-constexpr int DQMinPlacedObjectBytes = 28;
+// No object record on a page is shorter (an outline entry with an empty
+// caption); a page stream shorter than DQMaxPageObjects times this cannot
+// hold too many objects.
+constexpr int DQMinPlacedObjectBytes = 17;
 
 // The compression of page streams; a test puts in a failing one to see
 // the failure reach the build. Returns the one before.

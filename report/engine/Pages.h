@@ -231,6 +231,7 @@ public:
     // A writer that runs script events between taking a page's stream and
     // writing to it holds the page meanwhile: the page is not finished
     // (compressed) before it is let go, so the stream stays the one taken.
+    // Letting go never raises.
     virtual void HoldPage(int aIndex) { (void)aIndex; }
     virtual void ReleasePage(int aIndex) { (void)aIndex; }
 };

@@ -177,7 +177,7 @@ double TZCompressionStream::CompressionRate() const
 TZDecompressionStream::TZDecompressionStream(TStream *Source) : TZDecompressionStream(Source, MAX_WBITS) {}
 
 TZDecompressionStream::TZDecompressionStream(TStream *Source, int WindowBits)
-    : TCustomZStream(Source), FWindowBits(WindowBits)
+    : TCustomZStream(Source)
 {
     Check<EZDecompressionError>(inflateInit2(&FZStream->Z, WindowBits));
     FZStream->Initialised = true;

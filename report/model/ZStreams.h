@@ -91,7 +91,6 @@ public:
 private:
     int64_t TotalOut() const;
     void Skip(int64_t Count, bool ToEnd);
-    int FWindowBits;
     bool FEnded = false;
     int64_t FOutputLimit = -1;
 };

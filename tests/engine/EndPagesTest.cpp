@@ -12,6 +12,7 @@
 #include "report/engine/PrintSettings.h"
 #include "report/model/LineShape.h"
 #include "report/model/MemoView.h"
+#include "report/model/ObjectFactory.h"
 #include "report/model/ReportStream.h"
 #include "tests/engine/ByteWriter.h"
 #include "tests/engine/EngineFixture.h"
@@ -367,6 +368,33 @@ TEST_F(EndPages, PagesInflatingToMoreThanAPageHoldsAreRefused)
             EXPECT_EQ(page->CachePage(), nullptr);
         }
     }
+}
+
+TEST_F(EndPages, NoObjectRecordIsShorterThanTheBuildsObjectCountAssumes)
+{
+    // A build counts the objects of a page only when its stream is long
+    // enough to hold too many: every record, read from zeros (empty
+    // strings, no optional parts), takes at least the bytes it assumes.
+    int classes = 0;
+    for (int code = 0; code < DQAddInObjectCode; ++code) {
+        if (!DQObjectClass(uint8_t(code)))
+            continue;
+        std::unique_ptr<TDQCustomView> created = DQCreateObject(uint8_t(code), QString());
+        auto *view = dynamic_cast<TDQView *>(created.get());
+        if (!view)
+            continue;
+        ++classes;
+        view->StreamMode = dqsmPrinting;
+        TMemoryStream zeros;
+        LoadBytes(zeros, QByteArray(4096, '\0'));
+        try {
+            view->LoadFromStream(&zeros);
+        } catch (const Exception &) {
+            continue; // needs more than zeros: longer still
+        }
+        EXPECT_GE(1 + zeros.Position(), DQMinPlacedObjectBytes) << view->ClassName().toStdString();
+    }
+    EXPECT_GT(classes, 5);
 }
 
 TEST_F(EndPages, PoolCompressionIsWaitedForByEveryReader)
