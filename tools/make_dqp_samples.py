@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes sample prepared-report files for dqtool dump-dqp and the reader's
-fuzz seeds, from the sample object streams of tests/fixtures/objects.
+fuzz seeds, from the sample object streams of tests/fixtures/objects; the fuzz
+seeds of its last part always go to tests/fixtures/fuzz-dqp.
 Usage: make_dqp_samples.py [OUTDIR]  (default tests/fixtures/dqp)."""
 import os, struct, sys, zlib
 here = os.path.dirname(__file__)
@@ -48,3 +49,23 @@ bad = bytearray(dqp(69, [(1000, 1000, obj(3, 'line.bin'))]))
 at = len(bad) - len(open(os.path.join(objs, 'line.bin'), 'rb').read()) - 1 - 41
 bad[at:at + 4] = i32(len(bad) + 100)  # the page ends beyond the file
 put('damaged.dqp', bytes(bad))
+
+# Seeds of the fuzz target alone: pages whose zlib data inflates to more than
+# a page may hold, and a page whose zlib data an object overwrote at its start
+# (what a build once left when a script started a new page from an object's
+# OnBeforePrint).
+fuzz = os.path.join(here, '..', 'tests', 'fixtures', 'fuzz-dqp')
+def seed(name, data): open(os.path.join(fuzz, name), 'wb').write(data)
+def dqp_deflated(pages):  # like dqp(69, ..., compressed=True) at zlib's highest level
+    b = s(MAGIC) + u8(69) + u8(1) + u8(1) + i32(0) + s('') + s('Sample') + s('') * 4
+    b += i32(0) + longtext('') + longtext('') + i32(len(pages))
+    for body in pages:
+        head = u16(256) + i32(1000) + i32(1000) + u8(0) + i32(65535) + i32(10000) * 4 + u8(0) + u8(0) + i32(0)
+        b += i32(len(b) + 4 + len(head) + len(body)) + head + body
+    return b
+seed('zeros-bomb.dqp', dqp_deflated([zlib.compress(bytes(16 << 20), 9)]))
+seed('objects-bomb.dqp', dqp_deflated([zlib.compress(obj(3, 'line.bin') * 16385, 9)]))
+memo = obj(0, 'memo-center.bin')
+packed = bytearray(zlib.compress(memo + obj(3, 'line.bin') * 40))
+packed[:len(memo)] = memo[:len(packed)]
+seed('overwritten.dqp', dqp_deflated([bytes(packed)]))

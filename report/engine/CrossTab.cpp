@@ -240,7 +240,8 @@ void TDQBand::ShowCrossBand(TDQBand *aBand)
             v->FmmTop = FmmTop + page->FmmOffsetY + top;
             try {
                 page->FEmptyPageFlag = false;
-                rv->PlaceOnEndPage(page->FCurrentEndPages->PageStream(master->FPageNo));
+                TDQHeldPageStream target(page->FCurrentEndPages, master->FPageNo);
+                rv->PlaceOnEndPage(target.Stream());
             } catch (...) {
                 v->FmmLeft = left;
                 v->FmmTop = top;

@@ -3,6 +3,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <limits>
 #include <mutex>
@@ -75,6 +76,8 @@ QByteArray Deflate(const QByteArray &In, TZCompressionLevel Level)
     return out.Bytes();
 }
 
+std::atomic<TDQPageDeflate> PageDeflate{&Deflate};
+
 // Inflates one page stream; more than DQMaxPageStreamSize bytes is damage.
 QByteArray Inflate(const QByteArray &In, int PageNo)
 {
@@ -85,29 +88,18 @@ QByteArray Inflate(const QByteArray &In, int PageNo)
     QByteArray out;
     try {
         TZDecompressionStream z(&src);
+        z.SetOutputLimit(DQMaxPageStreamSize);
         char buffer[65536];
         for (;;) {
             const int64_t n = z.Read(buffer, sizeof buffer);
             if (n <= 0)
                 break;
-            if (out.size() + n > DQMaxPageStreamSize)
-                throw EReadError(QStringLiteral("damaged prepared page %1: object stream inflates beyond %2 bytes")
-                                     .arg(PageNo)
-                                     .arg(DQMaxPageStreamSize));
             out.append(buffer, static_cast<qsizetype>(n));
         }
     } catch (const EZLibError &e) {
         throw EReadError(QStringLiteral("damaged prepared page %1: compressed object stream: %2").arg(PageNo).arg(e.Message()));
     }
     return out;
-}
-
-void SetBytes(TMemoryStream *Stream, const QByteArray &Bytes)
-{
-    Stream->Clear();
-    if (!Bytes.isEmpty())
-        Stream->WriteBuffer(Bytes.constData(), Bytes.size());
-    Stream->SetPosition(0);
 }
 
 int ToPx(int32_t mm) { return static_cast<int>(Round(DQFromMMThousandths(mm, dqutScreenPixels))); }
@@ -139,8 +131,44 @@ struct FlagRestore
 
 } // namespace
 
+// A page's object stream: writes raise while the page is compressed.
+class TDQPageStream : public TMemoryStream
+{
+public:
+    explicit TDQPageStream(TDQEndPage *aOwner) : FOwner(aOwner) {}
+    int64_t Write(const void *Buffer, int64_t Count) override
+    {
+        Check();
+        return TMemoryStream::Write(Buffer, Count);
+    }
+    void SetSize(int64_t NewSize) override
+    {
+        Check();
+        TMemoryStream::SetSize(NewSize);
+    }
+    // New contents at position 0, whatever the page's state.
+    void Replace(const QByteArray &Bytes) { SetBytes(Bytes); }
+
+private:
+    void Check() const
+    {
+        if (FOwner->FStreamCompressed) {
+            const int index = FOwner->FParentEndPages ? FOwner->FParentEndPages->IndexOf(FOwner) : -1;
+            throw EWriteError(QStringLiteral("prepared page %1 is finished and compressed: nothing more can be written "
+                                             "into it")
+                                  .arg(index >= 0 ? index + 1 : FOwner->FPageNumber));
+        }
+    }
+    TDQEndPage *FOwner;
+};
+
 DQ_IMPLEMENT_CLASS(TDQEndPage)
 DQ_IMPLEMENT_CLASS(TDQEndPages)
+
+TDQPageDeflate DQSetPageDeflate(TDQPageDeflate aDeflate)
+{
+    return PageDeflate.exchange(aDeflate ? aDeflate : &Deflate);
+}
 
 QString DQPreparedFileMagic() { return QStringLiteral("Dovetailquire Prepared Report File") + QChar(26); }
 
@@ -148,8 +176,27 @@ QString DQPreparedFileMagic() { return QStringLiteral("Dovetailquire Prepared Re
 // TDQEndPage
 
 TDQEndPage::TDQEndPage(TDQEndPages *aParent)
-    : FParentEndPages(aParent), FEndPageStream(std::make_unique<TMemoryStream>())
+    : FParentEndPages(aParent), FEndPageStream(std::make_unique<TDQPageStream>(this))
 {
+}
+
+int TDQEndPage::Number() const
+{
+    const int index = FParentEndPages ? FParentEndPages->IndexOf(this) : -1;
+    return index >= 0 ? index + 1 : FPageNumber;
+}
+
+QByteArray TDQEndPage::InflateStored() const { return Inflate(FEndPageStream->Bytes(), Number()); }
+
+void TDQEndPage::SetStoredBytes(const QByteArray &Bytes, bool Compressed)
+{
+    WaitForCompression();
+    FPage.reset();
+    FEndPageStream->Replace(Bytes);
+    FStreamCompressed = Compressed;
+    FPlainSize = Compressed ? -1 : Bytes.size();
+    FCompressError.clear();
+    FDamage.clear();
 }
 
 TDQEndPage::~TDQEndPage()
@@ -183,11 +230,14 @@ void TDQEndPage::WaitForCompression()
     std::unique_lock<std::mutex> lock(job->Mutex);
     job->Finished.wait(lock, [&] { return job->Done; });
     if (job->Error.isEmpty()) {
-        SetBytes(FEndPageStream.get(), job->Out);
+        FEndPageStream->Replace(job->Out);
+        FCompressError.clear();
     } else {
-        // The page keeps its plain stream; it is simply not compressed.
-        SetBytes(FEndPageStream.get(), job->In);
+        // The page keeps its plain stream, whole; the build reports the
+        // failure when it finishes (CheckStored).
+        FEndPageStream->Replace(job->In);
         FStreamCompressed = false;
+        FCompressError = job->Error;
     }
 }
 
@@ -201,9 +251,10 @@ TMemoryStream *TDQEndPage::WritableStream()
 {
     WaitForCompression();
     if (FStreamCompressed) {
-        SetBytes(FEndPageStream.get(), Inflate(FEndPageStream->Bytes(), FPageNumber));
+        FEndPageStream->Replace(InflateStored());
         FStreamCompressed = false;
     }
+    FDamage.clear();
     FEndPageStream->Seek(0, soFromEnd);
     return FEndPageStream.get();
 }
@@ -212,7 +263,7 @@ QByteArray TDQEndPage::PlainStreamBytes()
 {
     WaitForCompression();
     if (FStreamCompressed)
-        return Inflate(FEndPageStream->Bytes(), FPageNumber);
+        return InflateStored();
     return FEndPageStream->Bytes();
 }
 
@@ -220,8 +271,11 @@ void TDQEndPage::AssignFromReportPage(TDQReportPage *aPage, int32_t aPictureInde
 {
     WaitForCompression();
     FPage.reset();
-    FEndPageStream = std::make_unique<TMemoryStream>();
+    FEndPageStream = std::make_unique<TDQPageStream>(this);
     FStreamCompressed = false;
+    FPlainSize = -1;
+    FCompressError.clear();
+    FDamage.clear();
     FPageSize = static_cast<uint16_t>(aPage->FPageSize);
     FPageOrientation = aPage->FPageOrientation;
     FPageBin = aPage->FPageBin;
@@ -255,46 +309,68 @@ void TDQEndPage::StreamToObjects(TDQReport *aReport, bool aForPreview)
 {
     WaitForCompression();
     FPage.reset();
-    // The page's own flag says what its bytes are; the list's flag follows
-    // the report's setting and may have changed since the page was stored.
-    const QByteArray bytes = FStreamCompressed ? Inflate(FEndPageStream->Bytes(), FPageNumber)
-                                               : FEndPageStream->Bytes();
-    auto page = std::make_unique<TDQReportPage>(aReport, FPageSize, FPageWidth, FPageHeight, FPageBin,
-                                                FPageOrientation);
-    page->FmmMarginLeft = FmmMarginLeft;
-    page->FmmMarginTop = FmmMarginTop;
-    page->FmmMarginRight = FmmMarginRight;
-    page->FmmMarginBottom = FmmMarginBottom;
+    FPage = ReadObjects(aReport, aForPreview);
+}
 
-    TMemoryStream s;
-    SetBytes(&s, bytes);
-    TDQCustomPage *templatePage = aReport->Pages()->Pages(FPageNumber - 1);
-    while (s.Position() < s.Size()) {
-        const uint8_t code = DQReadByte(&s);
-        if (code > DQAddInObjectCode)
-            break;
-        QString className;
-        if (code == DQAddInObjectCode)
-            className = DQReadString(&s);
-        else if (!DQObjectClass(code))
-            break; // no class for the code: the rest of the stream cannot be framed
-        std::unique_ptr<TDQCustomView> created = DQCreateObject(code, className);
-        auto *view = dynamic_cast<TDQView *>(created.get());
-        if (!view)
-            break;
-        view->NeedCreateName = false;
-        view->StreamMode = dqsmPrinting;
-        view->SetParentReport(aReport);
-        created.release();
-        view->SetParentPage(page.get());
-        view->LoadFromStream(&s);
-        view->StreamMode = dqsmDesigning;
-        if (auto *memo = dynamic_cast<TDQCustomMemoView *>(view); memo && memo->GetAutoWidth())
-            memo->Set_AutoWidth();
-        if (aForPreview && templatePage)
-            view->SetObjectEvent(templatePage->EventList(), aReport->ScriptEngine());
+std::unique_ptr<TDQReportPage> TDQEndPage::ReadObjects(TDQReport *aReport, bool aForPreview)
+{
+    if (!FDamage.isEmpty())
+        throw EReadError(FDamage);
+    const int number = Number();
+    try {
+        // The page's own flag says what its bytes are; the list's flag
+        // follows the report's setting and may have changed since the page
+        // was stored.
+        const QByteArray bytes = FStreamCompressed ? InflateStored() : FEndPageStream->Bytes();
+        auto page = std::make_unique<TDQReportPage>(aReport, FPageSize, FPageWidth, FPageHeight, FPageBin,
+                                                    FPageOrientation);
+        page->FmmMarginLeft = FmmMarginLeft;
+        page->FmmMarginTop = FmmMarginTop;
+        page->FmmMarginRight = FmmMarginRight;
+        page->FmmMarginBottom = FmmMarginBottom;
+
+        TMemoryStream s;
+        s.WriteBuffer(bytes.constData(), bytes.size());
+        s.SetPosition(0);
+        TDQCustomPage *templatePage = aReport->Pages()->Pages(FPageNumber - 1);
+        int count = 0;
+        while (s.Position() < s.Size()) {
+            const uint8_t code = DQReadByte(&s);
+            if (code > DQAddInObjectCode)
+                break;
+            QString className;
+            if (code == DQAddInObjectCode)
+                className = DQReadString(&s);
+            else if (!DQObjectClass(code))
+                break; // no class for the code: the rest of the stream cannot be framed
+            if (++count > DQMaxPageObjects)
+                throw EReadError(QStringLiteral("damaged prepared page %1: more than %2 objects on one page")
+                                     .arg(number)
+                                     .arg(DQMaxPageObjects));
+            std::unique_ptr<TDQCustomView> created = DQCreateObject(code, className);
+            auto *view = dynamic_cast<TDQView *>(created.get());
+            if (!view)
+                break;
+            view->NeedCreateName = false;
+            view->StreamMode = dqsmPrinting;
+            view->SetParentReport(aReport);
+            created.release();
+            view->SetParentPage(page.get());
+            view->LoadFromStream(&s);
+            view->StreamMode = dqsmDesigning;
+            if (auto *memo = dynamic_cast<TDQCustomMemoView *>(view); memo && memo->GetAutoWidth())
+                memo->Set_AutoWidth();
+            if (aForPreview && templatePage)
+                view->SetObjectEvent(templatePage->EventList(), aReport->ScriptEngine());
+        }
+        return page;
+    } catch (const Exception &e) {
+        // The same bytes fail the same way: later readers are told at once.
+        const QString prefix = QStringLiteral("damaged prepared page ");
+        FDamage = e.Message().startsWith(prefix) ? e.Message()
+                                                 : prefix + QStringLiteral("%1: %2").arg(number).arg(e.Message());
+        throw EReadError(FDamage);
     }
-    FPage = std::move(page);
 }
 
 void TDQEndPage::ObjectsToStream(TDQReport *aReport)
@@ -304,6 +380,7 @@ void TDQEndPage::ObjectsToStream(TDQReport *aReport)
         return;
     WaitForCompression();
     FStreamCompressed = false;
+    FDamage.clear();
     FEndPageStream->Clear();
     for (TDQView *view : FPage->Objects()) {
         view->StreamMode = dqsmPrinting;
@@ -328,27 +405,68 @@ void TDQEndPage::AfterEndPage()
 {
     if (!FParentEndPages->FStreamCompressed || FStreamCompressed)
         return;
+    if (FHolds > 0) {
+        if (!FParentEndPages->FDeferred.contains(this))
+            FParentEndPages->FDeferred.append(this);
+        return;
+    }
     WaitForCompression();
-    FStreamCompressed = true;
     TDQReport *report = FParentEndPages->ParentReport();
+    FPlainSize = FEndPageStream->Size();
     if (report->FCompressThread) {
+        FStreamCompressed = true;
         StartCompression();
         return;
     }
-    SetBytes(FEndPageStream.get(), Deflate(FEndPageStream->Bytes(), ZLevel(report->FCompressLevel)));
+    // A failure leaves the page plain and whole; the build reports it when
+    // it finishes (CheckStored).
+    try {
+        const QByteArray packed = PageDeflate.load()(FEndPageStream->Bytes(), ZLevel(report->FCompressLevel));
+        FEndPageStream->Replace(packed);
+        FStreamCompressed = true;
+        FCompressError.clear();
+    } catch (const Exception &e) {
+        FCompressError = e.Message();
+    } catch (const std::exception &e) {
+        FCompressError = QString::fromUtf8(e.what());
+    }
+}
+
+void TDQEndPage::Release()
+{
+    if (FHolds > 0)
+        --FHolds;
+}
+
+void TDQEndPage::CheckStored(TDQReport *aReport, int Number)
+{
+    WaitForCompression();
+    if (!FCompressError.isEmpty())
+        throw EWriteError(
+            QStringLiteral("prepared page %1 could not be compressed: %2").arg(Number).arg(FCompressError));
+    const int64_t plain = FStreamCompressed ? FPlainSize : FEndPageStream->Size();
+    if (plain > DQMaxPageStreamSize)
+        throw EWriteError(QStringLiteral("prepared page %1 holds %2 bytes of objects, more than a page may (%3)")
+                              .arg(Number)
+                              .arg(plain)
+                              .arg(DQMaxPageStreamSize));
+    // Only a long stream can hold too many objects: count them the way a
+    // reader will.
+    if (plain < 0 || plain > int64_t(DQMaxPageObjects) * DQMinPlacedObjectBytes)
+        ReadObjects(aReport, false);
 }
 
 void TDQEndPage::StartCompression()
 {
     auto job = std::make_shared<TDQCompressJob>();
-    job->In = FEndPageStream->Bytes(); // shared, not copied; the page does not write until the job is done
+    job->In = FEndPageStream->Bytes(); // shared, not copied; writes raise until the job is done
     job->Level = ZLevel(FParentEndPages->ParentReport()->FCompressLevel);
     FJob = job;
-    CompressPool()->start([job] {
+    CompressPool()->start([job, deflate = PageDeflate.load()] {
         QByteArray out;
         QString error;
         try {
-            out = Deflate(job->In, job->Level);
+            out = deflate(job->In, job->Level);
         } catch (const Exception &e) {
             error = e.Message();
         } catch (const std::exception &e) {
@@ -513,6 +631,7 @@ void TDQEndPages::Clear()
     }
     qDeleteAll(FPages);
     FPages.clear();
+    FDeferred.clear();
     FCollectFrom = 0;
     qDeleteAll(FbkPictures);
     FbkPictures.clear();
@@ -531,6 +650,14 @@ TDQEndPage *TDQEndPages::Add(TDQReportPage *aPage)
 {
     if (!FPages.isEmpty())
         FPages.last()->AfterEndPage();
+    // Pages let go since they were finished are compressed now.
+    for (int i = FDeferred.size() - 1; i >= 0; --i) {
+        TDQEndPage *page = FDeferred[i];
+        if (page->Held())
+            continue;
+        FDeferred.removeAt(i);
+        page->AfterEndPage();
+    }
     // Take in the compressions finished so far: until then a page holds its
     // plain bytes as well, and a long build's memory would grow with its
     // page count. They finish about in order, so the scan resumes where it
@@ -591,6 +718,18 @@ TStream *TDQEndPages::PageStream(int aIndex)
     return page->WritableStream();
 }
 
+void TDQEndPages::HoldPage(int aIndex)
+{
+    if (TDQEndPage *page = Pages(aIndex))
+        page->Hold();
+}
+
+void TDQEndPages::ReleasePage(int aIndex)
+{
+    if (TDQEndPage *page = Pages(aIndex))
+        page->Release();
+}
+
 void TDQEndPages::Reorder(const QList<TDQEndPage *> &Order)
 {
     if (Order.size() != FPages.size())
@@ -604,15 +743,20 @@ void TDQEndPages::Reorder(const QList<TDQEndPage *> &Order)
 
 void TDQEndPages::FinishPages()
 {
+    FDeferred.clear();
     for (TDQEndPage *page : FPages)
         page->AfterEndPage();
+    for (int i = 0; i < Count(); ++i)
+        FPages[i]->CheckStored(FParentReport, i + 1);
 }
 
 void TDQEndPages::Delete(int Index)
 {
     if (Index < 0 || Index >= Count())
         return;
-    delete FPages.takeAt(Index);
+    TDQEndPage *page = FPages.takeAt(Index);
+    FDeferred.removeAll(page);
+    delete page;
     FCollectFrom = std::min(FCollectFrom, Index);
 }
 
@@ -744,8 +888,7 @@ bool TDQEndPages::ReadFromStream(TStream *Stream, bool Append)
             data = Inflate(data, i + 1);
         else if (!compressed && wantCompressed)
             data = Deflate(data, level);
-        page->FStreamCompressed = wantCompressed;
-        SetBytes(page->EndPageStream(), data);
+        page->SetStoredBytes(data, wantCompressed);
         FillGeometry(report, page.get());
         Stream->SetPosition(end);
         pages.push_back(std::move(page));
@@ -833,7 +976,7 @@ void TDQEndPages::SaveToStream(TStream *Stream)
         if (FStreamCompressed && !page->FStreamCompressed)
             data = Deflate(data, level);
         else if (!FStreamCompressed && page->FStreamCompressed)
-            data = Inflate(data, page->FPageNumber);
+            data = page->PlainStreamBytes();
         if (!data.isEmpty())
             Stream->WriteBuffer(data.constData(), data.size());
         const int64_t after = Stream->Position();

@@ -12,6 +12,12 @@
 // new ones, and every operation that touches the stream or the cache waits
 // for that page's own job first, on the calling thread, without pumping
 // events (so nothing else can run into the page meanwhile).
+//
+// A compressed page's stream refuses writes: an object appended to zlib
+// data would damage the page. A writer that runs script events between
+// taking a page's stream and writing to it (an object's OnBeforePrint may
+// start a new page) holds the page, and a held page is compressed only
+// once it is let go.
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -25,6 +31,7 @@
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Types.h"
 #include "report/model/Units.h"
+#include "report/model/ZStreams.h"
 #include "report/engine/Pages.h"
 #include "report/output/DQPrinter.h"
 
@@ -34,13 +41,28 @@ class TDQBkPicture;
 class TDQEndPages;
 class TPicture;
 struct TDQCompressJob;
+class TDQPageStream;
 
 // Newest prepared-report file version written (and read).
 constexpr uint8_t DQPreparedFileVersion = 69;
 // "Dovetailquire Prepared Report File" and the character 26.
 QString DQPreparedFileMagic();
 // Largest object stream one page may inflate to; a larger one is damage.
+// A full-page bitmap at printing resolution takes about this much.
 constexpr int64_t DQMaxPageStreamSize = int64_t(256) << 20;
+// Most objects one page may hold: a 2 x 2 mm grid over an A4 sheet is
+// about 15,500 cells. A page with more is damage; without the cap a few
+// kilobytes of zlib data rebuild into hundreds of thousands of objects.
+constexpr int DQMaxPageObjects = 16384;
+// No object record on a page is shorter (an outline entry with an empty
+// caption); a page stream shorter than DQMaxPageObjects times this cannot
+// hold too many objects.
+constexpr int DQMinPlacedObjectBytes = 17;
+
+// The compression of page streams; a test puts in a failing one to see
+// the failure reach the build. Returns the one before.
+using TDQPageDeflate = QByteArray (*)(const QByteArray &Plain, TZCompressionLevel Level);
+TDQPageDeflate DQSetPageDeflate(TDQPageDeflate aDeflate);
 
 class TDQEndPage : public TObject
 {
@@ -63,14 +85,27 @@ public:
     // given one when the page shows its background picture, else 0.
     void AssignFromReportPage(TDQReportPage *aPage, int32_t aPictureIndex);
     // Rebuilds the cache page from the object stream. For the preview the
-    // objects are bound to the page's script events.
+    // objects are bound to the page's script events. A stream that does not
+    // inflate, frame or fit the caps raises EReadError naming the page; the
+    // page remembers why (Damage) and later calls raise at once.
     void StreamToObjects(TDQReport *aReport, bool aForPreview);
+    // Why the page's objects cannot be rebuilt; empty when nothing failed.
+    QString Damage() const { return FDamage; }
     // Writes the cache page's objects back into the stream (uncompressed),
     // then AfterEndPage.
     void ObjectsToStream(TDQReport *aReport);
     // Compresses the stream once when the list says so: on the pool when
-    // the report's CompressThread is on, else at once.
+    // the report's CompressThread is on, else at once. A held page is
+    // compressed when its list next adds a page or finishes.
     void AfterEndPage();
+    // Hold and let go (see the top of this file); holds nest.
+    void Hold() { ++FHolds; }
+    void Release();
+    bool Held() const { return FHolds > 0; }
+    // After a build: raises when the page as stored would not read back:
+    // its compression failed, or it is larger or holds more objects than
+    // a page may. Number is the page's number in messages.
+    void CheckStored(TDQReport *aReport, int Number);
     void RemoveCachePage();
     // Hands the page to the report's current export filter.
     void ExportPage(TDQReport *aReport);
@@ -80,8 +115,11 @@ public:
     void SetspMarginLeft(int Index, int Value);
     void Draw(TDQReport *aReport, TCanvas *aCanvas, const TRect &aRect);
 
-    // The object stream as stored: compressed when FStreamCompressed.
+    // The object stream as stored: compressed when FStreamCompressed
+    // (writes then raise).
     TMemoryStream *EndPageStream();
+    // Replaces the stored stream: zlib data when Compressed, else objects.
+    void SetStoredBytes(const QByteArray &Bytes, bool Compressed);
     // The stream to append objects to: uncompressed, at its end.
     TMemoryStream *WritableStream();
     // The uncompressed object stream bytes.
@@ -115,9 +153,19 @@ public:
 
 private:
     void StartCompression();
-    std::unique_ptr<TMemoryStream> FEndPageStream;
+    // The page's number in messages: its place in the list, 1 first.
+    int Number() const;
+    QByteArray InflateStored() const;
+    // The objects of the stream on a page of their own (StreamToObjects).
+    std::unique_ptr<TDQReportPage> ReadObjects(TDQReport *aReport, bool aForPreview);
+    std::unique_ptr<TDQPageStream> FEndPageStream;
     std::shared_ptr<TDQCompressJob> FJob;
     std::unique_ptr<TDQReportPage> FPage;
+    int FHolds = 0;
+    // Plain size of the stream when it was compressed; -1 unknown.
+    int64_t FPlainSize = -1;
+    QString FCompressError;
+    QString FDamage;
 };
 
 class TDQEndPages : public TObject, public IDQPageOutput
@@ -131,7 +179,11 @@ public:
     // compressed already is inflated again and compressed when the build
     // finishes).
     TStream *PageStream(int aIndex) override;
-    // Compresses every page not compressed yet (the end of a build).
+    void HoldPage(int aIndex) override;
+    void ReleasePage(int aIndex) override;
+    // The end of a build: compresses every page not compressed yet, waits
+    // for the compressions and checks that each page reads back
+    // (TDQEndPage::CheckStored); the first that would not raises.
     void FinishPages();
 
     explicit TDQEndPages(TDQReport *aReport);
@@ -149,6 +201,7 @@ public:
     void Reorder(const QList<TDQEndPage *> &Order);
     // Null outside 0 .. Count - 1.
     TDQEndPage *Pages(int Index) const;
+    int IndexOf(const TDQEndPage *aPage) const { return FPages.indexOf(const_cast<TDQEndPage *>(aPage)); }
     TDQBkPicture *GetbkPicture(int Index) const;
     int Count() const { return static_cast<int>(FPages.size()); }
     int bkPictureCount() const { return static_cast<int>(FbkPictures.size()); }
@@ -189,6 +242,9 @@ private:
     std::unique_ptr<TStringList> FOutLines;
     // Pages before this one have no compression running (see Add).
     int FCollectFrom = 0;
+    // Pages whose compression waits until they are let go.
+    QList<TDQEndPage *> FDeferred;
+    friend class TDQEndPage;
 };
 
 // Waits until the page compression pool has no work left.

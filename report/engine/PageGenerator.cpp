@@ -61,6 +61,8 @@ public:
         s->SetPosition(s->Size());
         return s;
     }
+    void HoldPage(int aIndex) override { FPages->HoldPage(aIndex); }
+    void ReleasePage(int aIndex) override { FPages->ReleasePage(aIndex); }
 
 private:
     TDQEndPages *FPages;
@@ -710,8 +712,12 @@ void TDQBand::PrintObject(TDQView *aView)
             aView->FmmTop = FmmTop + page->FmmOffsetY + top;
             const bool laterColumn = FCurrentColumn > 1 || page->FCurPageColumn > 0;
             try {
-                if (!(rv->GetShowAtNewColumn() == false && laterColumn))
-                    rv->PlaceOnEndPage(page->FCurrentEndPages->PageStream(master->FPageNo));
+                if (!(rv->GetShowAtNewColumn() == false && laterColumn)) {
+                    // Its OnBeforePrint may start a new page: the object
+                    // still goes where its band was laid out.
+                    TDQHeldPageStream target(page->FCurrentEndPages, master->FPageNo);
+                    rv->PlaceOnEndPage(target.Stream());
+                }
                 report->InternalOnAfterPrint(aView);
             } catch (...) {
                 aView->FmmLeft = left;

@@ -228,6 +228,32 @@ public:
     virtual int PageCount() const = 0;
     // The object stream of generated page aIndex (0-based).
     virtual TStream *PageStream(int aIndex) = 0;
+    // A writer that runs script events between taking a page's stream and
+    // writing to it holds the page meanwhile: the page is not finished
+    // (compressed) before it is let go, so the stream stays the one taken.
+    // Letting go never raises.
+    virtual void HoldPage(int aIndex) { (void)aIndex; }
+    virtual void ReleasePage(int aIndex) { (void)aIndex; }
+};
+
+// The stream of a generated page, held for one scope.
+class TDQHeldPageStream
+{
+public:
+    TDQHeldPageStream(IDQPageOutput *aOutput, int aIndex)
+        : FOutput(aOutput), FIndex(aIndex), FStream(aOutput->PageStream(aIndex))
+    {
+        FOutput->HoldPage(FIndex);
+    }
+    ~TDQHeldPageStream() { FOutput->ReleasePage(FIndex); }
+    TDQHeldPageStream(const TDQHeldPageStream &) = delete;
+    TDQHeldPageStream &operator=(const TDQHeldPageStream &) = delete;
+    TStream *Stream() const { return FStream; }
+
+private:
+    IDQPageOutput *FOutput;
+    int FIndex;
+    TStream *FStream;
 };
 
 class TDQReportPage : public TDQCustomPage

@@ -218,11 +218,18 @@ int64_t TZDecompressionStream::Read(void *Buffer, int64_t Count)
             FStreamPos = FStream->Position();
             DoProgress();
         }
-        const uInt want = static_cast<uInt>(std::min<int64_t>(Count - delivered, 1 << 30));
+        int64_t room = Count - delivered;
+        // One byte past the limit tells that the data goes on beyond it.
+        if (FOutputLimit >= 0)
+            room = std::min(room, FOutputLimit + 1 - TotalOut());
+        const uInt want = static_cast<uInt>(std::min<int64_t>(room, 1 << 30));
         z.next_out = out + delivered;
         z.avail_out = want;
         const int rc = inflate(&z, Z_NO_FLUSH);
         delivered += want - z.avail_out;
+        if (FOutputLimit >= 0 && TotalOut() > FOutputLimit)
+            throw EZDecompressionError(
+                QStringLiteral("the data inflates beyond the limit of %1 bytes").arg(FOutputLimit));
         if (rc == Z_NEED_DICT)
             throw EZDecompressionError(ZErrorMessage(Z_DATA_ERROR));
         if (rc == Z_BUF_ERROR) {

@@ -83,8 +83,14 @@ public:
     int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
     void SetSize(int64_t NewSize) override;
 
+    // Most bytes the data may inflate to; a read that would go beyond
+    // raises EZDecompressionError. Negative: no limit (the default). A few
+    // kilobytes of zlib data can inflate to a thousand times their size.
+    void SetOutputLimit(int64_t Limit) { FOutputLimit = Limit; }
+
 private:
     int64_t TotalOut() const;
     void Skip(int64_t Count, bool ToEnd);
     bool FEnded = false;
+    int64_t FOutputLimit = -1;
 };

@@ -26,6 +26,7 @@
 
 #include "platform/core/Rounding.h"
 #include "platform/core/StringTable.h"
+#include "platform/core/SysUtils.h"
 #include "platform/gui/QtCanvas.h"
 #include "report/engine/Bands.h"
 #include "report/engine/DesignerInterface.h"
@@ -52,6 +53,31 @@ const QColor PreviewGrey(0x80, 0x80, 0x80);
 QRect ToQRect(const TRect &R)
 {
     return QRect(QPoint(R.Left, R.Top), QPoint(R.Right - 1, R.Bottom - 1));
+}
+
+// A page that cannot be drawn: its notice in the middle, the reason below
+// in smaller type.
+void DrawNotice(QPainter &Painter, const QRect &Page, double Scale, const QString &Notice, const QString &Reason)
+{
+    Painter.save();
+    Painter.setClipRect(Page.adjusted(1, 1, -1, -1));
+    const QRect area = Page.adjusted(Page.width() / 10, Page.height() / 10, -Page.width() / 10, -Page.height() / 10);
+    QFont font = Painter.font();
+    font.setPixelSize(std::max(8, int(Round(16 * Scale))));
+    font.setBold(true);
+    Painter.setFont(font);
+    Painter.setPen(QColor(0xC0, 0, 0));
+    const QRect noticeRect = Painter.boundingRect(area, Qt::AlignHCenter | Qt::TextWordWrap, Notice);
+    const int top = area.top() + std::max(0, (area.height() - noticeRect.height()) / 2);
+    const QRect placed(area.left(), top, area.width(), noticeRect.height());
+    Painter.drawText(placed, Qt::AlignHCenter | Qt::TextWordWrap, Notice);
+    font.setBold(false);
+    font.setPixelSize(std::max(7, int(Round(11 * Scale))));
+    Painter.setFont(font);
+    Painter.setPen(PreviewGrey);
+    Painter.drawText(QRect(area.left(), placed.bottom() + 1 + int(Round(8 * Scale)), area.width(), area.height()),
+                     Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, Reason);
+    Painter.restore();
 }
 
 } // namespace
@@ -155,7 +181,11 @@ void TDQDrawPanel::paintEvent(QPaintEvent *Event)
         try {
             page->Draw(FPreview->FReport, &canvas, d);
         } catch (...) {
-            // A damaged page stays blank; a paint must not throw.
+            // A paint must not throw; a damaged page says so instead of
+            // staying blank.
+            const QString notice = FPreview->PageNotice(i);
+            if (!notice.isEmpty())
+                DrawNotice(painter, qd, s, notice, page->Damage());
         }
         FPreview->NoteDrawn(i);
     }
@@ -839,6 +869,15 @@ bool TDQVirtualPreview::DoKeyDown(int Key, Qt::KeyboardModifiers Modifiers)
     default:
         return ctrl;
     }
+}
+
+QString TDQVirtualPreview::PageNotice(int Index) const
+{
+    TDQEndPages *pages = GetEndPages();
+    TDQEndPage *page = pages ? pages->Pages(Index) : nullptr;
+    if (!page || page->Damage().isEmpty())
+        return QString();
+    return Format(DQLoadStr(47212), {Index + 1});
 }
 
 QString TDQVirtualPreview::StatusText(int Panel) const

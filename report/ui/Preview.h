@@ -215,6 +215,9 @@ public:
 
     // Status bar panel text (0 page display, 1 link under the mouse).
     QString StatusText(int Panel) const;
+    // What a page that cannot be drawn shows instead of its objects (its
+    // number, that it is damaged); empty for a page that draws.
+    QString PageNotice(int Index) const;
 
     QScrollBar *HScrollBar() const { return FHBar; }
     QScrollBar *VScrollBar() const { return FVBar; }

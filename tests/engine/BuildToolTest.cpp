@@ -2,7 +2,8 @@
 // prepared pages of a sample template, the same lines read back from the
 // stored file, a PNG per page, a page range printed twice into a PDF, the
 // text export, and "ERROR: ..." with exit code 1 for a template that does
-// not load or build, which is never written to.
+// not load or build, which is never written to, and for a prepared page
+// that does not read back.
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -89,6 +90,40 @@ TEST(BuildTool, FailuresPrintTheReportError)
     const ToolRun dqp = RunTool({QStringLiteral("dump-dqp"), Fixture(QStringLiteral("dqp/damaged.dqp"))});
     EXPECT_EQ(dqp.Code, 1);
     EXPECT_TRUE(dqp.Out.startsWith(QStringLiteral("ERROR: damaged prepared report"))) << dqp.Out.toStdString();
+}
+
+TEST(BuildTool, PagesThatDoNotReadBackAreErrors)
+{
+    if (!DQToolBuilt())
+        GTEST_SKIP() << "dqtool is not built";
+    // A script starting a new page from an object's OnBeforePrint: the
+    // stored file reads back as the build dumped it.
+    QTemporaryDir dir;
+    const QString dqp = dir.filePath(QStringLiteral("newpage.dqp"));
+    const ToolRun build = RunTool({QStringLiteral("build"), Fixture(QStringLiteral("dqf/newpage-event.dqf")),
+                                   QStringLiteral("--out"), dqp, QStringLiteral("--dump")});
+    ASSERT_EQ(build.Code, 0) << build.Out.toStdString();
+    EXPECT_EQ(build.Out.count(QStringLiteral("Page=")), 2);
+    EXPECT_EQ(build.Out.count(QStringLiteral("Name=Line")), 6);
+    const ToolRun dump = RunTool({QStringLiteral("dump-dqp"), dqp});
+    EXPECT_EQ(dump.Code, 0);
+    EXPECT_EQ(dump.Out, build.Out);
+    // Pages whose zlib data inflates to more than a page holds, or that an
+    // object overwrote, are refused with the page's number.
+    const struct
+    {
+        const char *File;
+        const char *Error;
+    } refused[] = {
+        {"fuzz-dqp/zeros-bomb.dqp", "ERROR: damaged prepared page 1: more than 16384 objects on one page\n"},
+        {"fuzz-dqp/objects-bomb.dqp", "ERROR: damaged prepared page 1: more than 16384 objects on one page\n"},
+        {"fuzz-dqp/overwritten.dqp", "ERROR: damaged prepared page 1: compressed object stream: "},
+    };
+    for (const auto &c : refused) {
+        const ToolRun run = RunTool({QStringLiteral("dump-dqp"), Fixture(QString::fromLatin1(c.File))});
+        EXPECT_EQ(run.Code, 1) << c.File;
+        EXPECT_TRUE(run.Out.startsWith(QString::fromLatin1(c.Error))) << run.Out.toStdString();
+    }
 }
 
 TEST(BuildTool, PrintAPageRangeWithCopiesToPdfAndExportAsText)

@@ -14,6 +14,7 @@
 #include "report/engine/PrintSettings.h"
 #include "report/model/LineShape.h"
 #include "report/model/MemoView.h"
+#include "report/model/ObjectFactory.h"
 #include "report/model/ReportStream.h"
 #include "tests/db/DBTestSupport.h"
 #include "tests/engine/ByteWriter.h"
@@ -152,6 +153,19 @@ QByteArray OneReportFile(int Version, const QByteArray &Objects, bool Compressed
     w.Raw(Compressed ? Zlib(Objects) : Objects);
     w.Patch32(at, w.Pos());
     return w.B;
+}
+
+// One line object's record.
+QByteArray LineRecord()
+{
+    TDQLineView l;
+    l.NeedCreateName = false;
+    l.FmmWidth = 10000;
+    l.StreamMode = dqsmPrinting;
+    TMemoryStream s;
+    DQWriteByte(&s, 3);
+    l.SaveToStream(&s);
+    return s.Bytes();
 }
 
 const QString OneMemoLine =
@@ -345,6 +359,77 @@ TEST_F(EndPages, DamagedObjectStreamsAreReportedOrCutWhenDumped)
     auto plain = NewReport(dqzcNone);
     EXPECT_FALSE(Load(*plain, file));
     EXPECT_TRUE(plain->ErrorMsg.contains(QStringLiteral("damaged prepared page 1")));
+}
+
+TEST_F(EndPages, PagesInflatingToMoreThanAPageHoldsAreRefused)
+{
+    const QString tooMany = QStringLiteral("damaged prepared page 1: more than %1 objects").arg(DQMaxPageObjects);
+    struct Case
+    {
+        const char *Name;
+        QByteArray Objects;
+        const QString Error; // empty: the page reads
+    } cases[] = {
+        // 16 KB of zlib data: 16 MB of zeros, each 128 of them a text
+        // object of its own.
+        {"zeros", QByteArray(16 << 20, '\0'), tooMany},
+        {"one object too many", LineRecord().repeated(DQMaxPageObjects + 1), tooMany},
+        {"as many objects as a page may hold", LineRecord().repeated(DQMaxPageObjects), QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QByteArray file = OneReportFile(69, c.Objects, true);
+        EXPECT_LT(file.size(), 40000);
+        // Kept compressed on loading, or inflated then: the page is refused
+        // when its objects are rebuilt, the same way every time.
+        for (TDQCompressionLevel level : {dqzcFastest, dqzcNone}) {
+            auto r = NewReport(level);
+            ASSERT_TRUE(Load(*r, file)) << r->ErrorMsg.toStdString();
+            TDQEndPage *page = r->EndPages()->Pages(0);
+            if (c.Error.isEmpty()) {
+                EXPECT_EQ(DQDumpEndPages(r.get()).size(), DQMaxPageObjects + 1);
+                EXPECT_TRUE(page->Damage().isEmpty());
+                continue;
+            }
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                try {
+                    DQDumpEndPages(r.get());
+                    ADD_FAILURE() << "no error";
+                } catch (const EReadError &e) {
+                    EXPECT_TRUE(e.Message().startsWith(c.Error)) << e.Message().toStdString();
+                }
+            }
+            EXPECT_TRUE(page->Damage().startsWith(c.Error));
+            EXPECT_EQ(page->CachePage(), nullptr);
+        }
+    }
+}
+
+TEST_F(EndPages, NoObjectRecordIsShorterThanTheBuildsObjectCountAssumes)
+{
+    // A build counts the objects of a page only when its stream is long
+    // enough to hold too many: every record, read from zeros (empty
+    // strings, no optional parts), takes at least the bytes it assumes.
+    int classes = 0;
+    for (int code = 0; code < DQAddInObjectCode; ++code) {
+        if (!DQObjectClass(uint8_t(code)))
+            continue;
+        std::unique_ptr<TDQCustomView> created = DQCreateObject(uint8_t(code), QString());
+        auto *view = dynamic_cast<TDQView *>(created.get());
+        if (!view)
+            continue;
+        ++classes;
+        view->StreamMode = dqsmPrinting;
+        TMemoryStream zeros;
+        LoadBytes(zeros, QByteArray(4096, '\0'));
+        try {
+            view->LoadFromStream(&zeros);
+        } catch (const Exception &) {
+            continue; // needs more than zeros: longer still
+        }
+        EXPECT_GE(1 + zeros.Position(), DQMinPlacedObjectBytes) << view->ClassName().toStdString();
+    }
+    EXPECT_GT(classes, 5);
 }
 
 TEST_F(EndPages, PoolCompressionIsWaitedForByEveryReader)

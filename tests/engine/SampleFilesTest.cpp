@@ -13,6 +13,7 @@
 #include "report/model/Dataset.h"
 #include "report/engine/Dictionary.h"
 #include "report/model/MemoView.h"
+#include "report/model/Variables.h"
 #include "tests/engine/EngineFixture.h"
 #include "tests/support/TestFiles.h"
 
@@ -82,6 +83,28 @@ void Paged(TDQReport &r)
     Add<TDQMemoView>(page, "Row", 5000, 21000, 60000, 6000)->Memo()->SetText(QStringLiteral("Row [_DQ_LineThough]"));
 }
 
+// Six rows on a 100 x 100 mm page whose text object starts a new page
+// from its OnBeforePrint on the third row.
+void NewPageInEvent(TDQReport &r)
+{
+    r.Script()->SetText(QStringLiteral("procedure LineBefore(Sender: TObject);\r\n"
+                                       "begin\r\n"
+                                       "  if _DQ_Line = 3 then NEWPAGE;\r\n"
+                                       "end;\r\n"
+                                       "\r\n"
+                                       "begin\r\n"
+                                       "end.\r\n"));
+    TDQReportPage *page = r.Pages()->AddReportPage();
+    page->SetName(QStringLiteral("Page1"));
+    page->ChangePaper(256, 1000, 1000, 65535, dqpoPortrait);
+    for (int i = 0; i < 4; ++i)
+        page->SetMargin(i, 10000);
+    Add<TDQBandMasterData>(page, "MasterData1", 0, 0, 80000, 10000)->SetDataSetName(QStringLiteral("6"));
+    auto *line = Add<TDQMemoView>(page, "Line", 1000, 0, 30000, 5000);
+    line->Memo()->SetText(QStringLiteral("[_DQ_Line]"));
+    line->GetEventPropVars()->SetVariable(QStringLiteral("OnBeforePrint"), Variant(QStringLiteral("LineBefore")));
+}
+
 QByteArray SaveReport(TDQReport &r)
 {
     TMemoryStream s;
@@ -109,10 +132,11 @@ using SampleFiles = EngineTest;
 
 TEST_F(SampleFiles, FixturesMatchTheWriterAndRoundTrip)
 {
-    TDQReport waybill, banded, paged;
+    TDQReport waybill, banded, paged, newPage;
     Waybill(waybill);
     Banded(banded);
     Paged(paged);
+    NewPageInEvent(newPage);
     const QString scratch = QDir::temp().filePath(QStringLiteral("dq-sample-%1.dqt").arg(QCoreApplication::applicationPid()));
     const struct
     {
@@ -123,6 +147,7 @@ TEST_F(SampleFiles, FixturesMatchTheWriterAndRoundTrip)
         {"dqf", "waybill.dqf", SaveReport(waybill)},
         {"dqf", "bands.dqf", SaveReport(banded)},
         {"dqf", "pages.dqf", SaveReport(paged)},
+        {"dqf", "newpage-event.dqf", SaveReport(newPage)},
         {"dqt", "plain.dqt", SaveLibrary(banded, scratch, false)},
         {"dqt", "picture.dqt", SaveLibrary(waybill, scratch, true)},
     };

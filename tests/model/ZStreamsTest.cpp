@@ -175,6 +175,55 @@ TEST(ZStreams, CorruptAndTruncatedData)
     EXPECT_EQ(e.Read(buf, sizeof buf), 0);
 }
 
+TEST(ZStreams, OutputLimit)
+{
+    // 16 KB of zlib data inflating to 16 MB of zeros.
+    const QByteArray bomb = Compress(QByteArray(16 << 20, '\0'), zcMax);
+    ASSERT_LT(bomb.size(), 20000);
+    const QByteArray text = QByteArray("0123456789").repeated(100);
+    struct Case
+    {
+        const char *Name;
+        QByteArray Packed;
+        int64_t Limit;
+        int64_t Chunk;
+        bool Refused;
+    } cases[] = {
+        {"exactly at the limit", Compress(text), 1000, 7, false},
+        {"exactly at the limit, read whole", Compress(text), 1000, 5000, false},
+        {"one byte beyond", Compress(text), 999, 7, true},
+        {"one byte beyond, read whole", Compress(text), 999, 5000, true},
+        {"no limit", Compress(text), -1, 64, false},
+        {"zeros", bomb, 1 << 20, 65536, true},
+        {"nothing inflated", Compress(QByteArray()), 0, 16, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMemoryStream in;
+        LoadBytes(in, c.Packed);
+        TZDecompressionStream d(&in);
+        d.SetOutputLimit(c.Limit);
+        QByteArray chunk(int(c.Chunk), Qt::Uninitialized);
+        int64_t total = 0;
+        try {
+            for (int64_t got; (got = d.Read(chunk.data(), c.Chunk)) > 0;)
+                total += got;
+            EXPECT_FALSE(c.Refused) << total;
+        } catch (const EZDecompressionError &e) {
+            EXPECT_TRUE(c.Refused);
+            EXPECT_EQ(e.Message(), QStringLiteral("the data inflates beyond the limit of %1 bytes").arg(c.Limit));
+            // Refused at the limit: not a byte more was inflated for it.
+            EXPECT_LE(total, c.Limit);
+        }
+    }
+    // Skipping counts too.
+    TMemoryStream in;
+    LoadBytes(in, bomb);
+    TZDecompressionStream d(&in);
+    d.SetOutputLimit(4096);
+    EXPECT_THROW(d.Seek(0, soFromEnd), EZDecompressionError);
+}
+
 TEST(ZStreams, CompressionRate)
 {
     TMemoryStream out;

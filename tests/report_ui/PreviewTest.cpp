@@ -309,6 +309,39 @@ TEST(Preview, BackgroundPictureUnderThePage)
     EXPECT_EQ(img.pixel(left + 38 + 10 + 20, 10 + 38 + 10), qRgb(255, 255, 255));
 }
 
+TEST(Preview, ADamagedPageSaysWhichPageItIs)
+{
+    auto r = PreparedReport(3);
+    // Page 2 is zlib data that is not: print and export refuse it.
+    r->EndPages()->Pages(1)->SetStoredBytes(QByteArray("\x78\x9c not zlib data"), true);
+    Shown s(r.get(), QSize(420, 1300));
+    TDQVirtualPreview &p = s.preview;
+    p.SetZoom(100);
+    QApplication::processEvents();
+    const QImage img = p.DrawPanel()->grab().toImage();
+    EXPECT_EQ(p.PageNotice(0), QString());
+    EXPECT_EQ(p.PageNotice(1), QStringLiteral("第2页已损坏,无法显示"));
+    EXPECT_EQ(p.PageNotice(2), QString());
+    EXPECT_TRUE(r->EndPages()->Pages(1)->Damage().contains(QStringLiteral("data error")))
+        << r->EndPages()->Pages(1)->Damage().toStdString();
+    // The notice is drawn in red across the middle of page 2 alone.
+    const int left = (p.DrawPanel()->width() - 378) / 2;
+    auto redIn = [&](int Top) {
+        int red = 0;
+        for (int y = Top + 38; y < Top + 378 - 38; ++y)
+            for (int x = left + 38; x < left + 378 - 38; ++x) {
+                const QRgb c = img.pixel(x, y);
+                red += qRed(c) > 150 && qGreen(c) < 100 && qBlue(c) < 100;
+            }
+        return red;
+    };
+    EXPECT_EQ(redIn(10), 0);
+    EXPECT_GT(redIn(10 + 378 + 10), 20);
+    EXPECT_EQ(redIn(10 + 2 * (378 + 10)), 0);
+    // The other pages draw as ever.
+    EXPECT_NE(r->EndPages()->Pages(2)->CachePage(), nullptr);
+}
+
 TEST(Preview, LinksOpenOnlyWebAndMailAddresses)
 {
     const struct

@@ -126,8 +126,17 @@ int DQToolBuild(const QStringList &Arguments)
     try {
         if (!report.PrepareReport())
             return Fail(report.ErrorMsg);
-        if (!out.isEmpty())
-            report.SavePreparedReport(out);
+        if (!out.isEmpty()) {
+            // Written only when it reads back, every page of it.
+            TMemoryStream file;
+            report.EndPages()->SaveToStream(&file);
+            TDQReport check;
+            file.SetPosition(0);
+            if (!check.LoadPreparedReportFromStream(&file))
+                return Fail(QStringLiteral("the prepared report does not read back: %1").arg(check.ErrorMsg));
+            DQDumpEndPages(&check);
+            file.SaveToFile(out);
+        }
         if (dump)
             for (const QString &line : DQDumpEndPages(&report))
                 Print(line);
