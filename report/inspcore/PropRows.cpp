@@ -255,6 +255,8 @@ void TDQPropsPageCore::SetCurrentRow(int row)
     FCurrentRow = row;
     TDQPropsPageItem *active = ActiveItem();
     FEditText = active ? active->GetDisplayValue() : QString();
+    if (OnRowsChanged)
+        OnRowsChanged();
 }
 
 void TDQPropsPageCore::SetEditText(const QString &text)

@@ -116,7 +116,8 @@ public:
     // Toggles the row (expand button, double-click on the name).
     void ToggleRow(int row);
 
-    // Called after every rebuild of the visible rows (the widget repaints).
+    // Called after every rebuild of the visible rows and change of the
+    // current row (the widget repaints).
     std::function<void()> OnRowsChanged;
 
 protected:
