@@ -1,6 +1,9 @@
 #include "report/inspcore/PropNames.h"
 
+#include <mutex>
+
 #include "platform/core/StringTable.h"
+#include "report/model/ResourceManager.h"
 
 bool DQParsePropInfo(const QString &text, TDQPropInfo &info)
 {
@@ -50,11 +53,20 @@ const TDQPropInfo *TDQPropInfoList::Find(const QString &name) const
 
 TDQPropInfoList &DQPropInfoList()
 {
-    static TDQPropInfoList list = [] {
-        TDQPropInfoList l;
-        l.GetResource();
-        return l;
-    }();
+    static TDQPropInfoList list;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        list.GetResource();
+        // A language module loaded later brings its own names: read them
+        // again, then run the handler that was there before.
+        TDQResourceManager *manager = DQResourceManager();
+        std::function<void(bool)> previous = manager->FOnAfterInit;
+        manager->FOnAfterInit = [previous](bool loaded) {
+            list.GetResource();
+            if (previous)
+                previous(loaded);
+        };
+    });
     return list;
 }
 

@@ -2,11 +2,15 @@
 // writes through the rows.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include "Subjects.h"
 #include "report/inspcore/InspectorCore.h"
 #include "report/inspcore/PropNames.h"
 #include "report/inspcore/StdPropEditors.h"
 #include "report/model/MemoView.h"
+#include "report/model/ResourceManager.h"
 #include "tests/support/FakeReport.h"
 
 namespace {
@@ -400,4 +404,26 @@ TEST(PropNamesTest, RowCaptionsTakeLocalizedNamesAndHints)
     row->SetCaption(QStringLiteral("CharWrap")); // no hint: the localized name
     EXPECT_EQ(row->VirtualCaption(), QString::fromUtf8("按字符折行"));
     EXPECT_EQ(row->PropCommon(), row->VirtualCaption());
+}
+
+TEST(PropNamesTest, ALanguageModuleBringsItsOwnNames)
+{
+    DQPropInfoList(); // hooked from its first use
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("en.tsv"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("50001\tName=Object name;What the object is called\t\n50002\tbroken\t\n50003\tWidth=Width\t\n");
+    f.close();
+    TDQResourceManager *rm = DQResourceManager();
+    rm->LoadResourceModule(file);
+    EXPECT_EQ(DQPropInfoList().Count(), 2); // the text without "=" is skipped
+    QString name, hint;
+    DQLocalizeCaption(QStringLiteral("NAME"), name, hint);
+    EXPECT_EQ(name, "Object name");
+    EXPECT_EQ(hint, "What the object is called");
+    rm->UnloadResourceModule();
+    DQPropInfoList().GetResource();
+    DQLocalizeCaption(QStringLiteral("Name"), name, hint);
+    EXPECT_EQ(name, QString::fromUtf8("名称"));
 }
