@@ -474,6 +474,20 @@ bool TDQPropGrid::eventFilter(QObject *watched, QEvent *event)
             default:
                 break;
             }
+        } else if (event->type() == QEvent::MouseButtonDblClick) {
+            // Steps a value list or opens the row's dialog, then shows the result.
+            if (TDQPropsPageItem *item = FCore->ActiveItem()) {
+                try {
+                    item->EditDblClick();
+                } catch (const Exception &e) {
+                    ReportError(e.Message());
+                }
+                FCore->RestoreEditText();
+                FEditor->setText(FCore->EditText());
+                FEditor->selectAll();
+                viewport()->update();
+            }
+            return true;
         } else if (event->type() == QEvent::FocusOut && !FPlacing) {
             auto *focus = static_cast<QFocusEvent *>(event);
             if (focus->reason() != Qt::PopupFocusReason && !FReporting)

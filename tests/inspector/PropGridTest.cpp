@@ -138,3 +138,13 @@ TEST(PropGridTest, PickListOpensWithTheCurrentEntryAndWritesTheChoice)
     EXPECT_EQ(GetEnumProp(&f.Memo, "HAlign"), list->item(1)->text());
     EXPECT_EQ(f.Grid->PickList(), nullptr);
 }
+
+TEST(PropGridTest, DoubleClickInTheValueStepsToTheNextEntry)
+{
+    TGridFixture f;
+    f.Core.SetCurrentRow(f.RowOf("WordWrap"));
+    EXPECT_EQ(f.Grid->Editor()->text(), "False");
+    QTest::mouseDClick(f.Grid->Editor(), Qt::LeftButton);
+    EXPECT_TRUE(f.Memo.GetWordWrap());
+    EXPECT_EQ(f.Grid->Editor()->text(), "True");
+}
