@@ -392,6 +392,27 @@ void TDQColorPropEditor::ValuesMeasureWidth(const QString &, TCanvas &canvas, in
     width += canvas.TextHeight(QStringLiteral("Wg"));
 }
 
+void TDQColorPropEditor::ValuesDrawValue(const QString &value, TCanvas &canvas, const TRect &rect, bool selected)
+{
+    const int h = rect.Bottom - rect.Top;
+    TColor color = clBlack;
+    try {
+        color = StringToColor(value);
+    } catch (const Exception &) {
+    }
+    const TColor rgb = ColorToRGB(color);
+    const bool light = (rgb & 0xFF) > 192 || ((rgb >> 8) & 0xFF) > 192 || ((rgb >> 16) & 0xFF) > 192;
+    const TColor oldBrush = canvas.Brush()->Color();
+    const TColor oldPen = canvas.Pen()->Color();
+    canvas.FillRect(TRect{rect.Left, rect.Top, rect.Left + h, rect.Bottom});
+    canvas.Brush()->SetColor(color);
+    canvas.Pen()->SetColor(light ? clBlack : (selected ? clWhite : color));
+    canvas.Rectangle(rect.Left + 1, rect.Top + 1, rect.Left + h - 1, rect.Bottom - 1);
+    canvas.Brush()->SetColor(oldBrush);
+    canvas.Pen()->SetColor(oldPen);
+    canvas.TextRect(TRect{rect.Left + h, rect.Top, rect.Right, rect.Bottom}, rect.Left + h + 1, rect.Top + 1, value);
+}
+
 TDQPropAttrs TDQCursorPropEditor::GetAttrs()
 {
     return {praValueList, praMultiSelect, praSortList, praOwnerDrawValues};

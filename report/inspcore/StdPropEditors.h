@@ -127,6 +127,8 @@ public:
     void Edit() override;
     void ValuesMeasureHeight(const QString &value, TCanvas &canvas, int &height) override;
     void ValuesMeasureWidth(const QString &value, TCanvas &canvas, int &width) override;
+    // A swatch as wide as the row is high, then the name.
+    void ValuesDrawValue(const QString &value, TCanvas &canvas, const TRect &rect, bool selected) override;
 };
 
 class TDQCursorPropEditor : public TDQIntegerPropEditor

@@ -4,6 +4,7 @@
 
 #include "Subjects.h"
 #include "platform/core/SysUtils.h"
+#include "platform/gui/RecordingCanvas.h"
 #include "report/inspcore/EditorRegistry.h"
 #include "report/inspcore/StdPropEditors.h"
 
@@ -346,4 +347,37 @@ TEST(StdEditorsTest, ComponentReferenceWithoutHooksRefusesNames)
     };
     e->SetValue("Target");
     EXPECT_EQ(s.Ref, &target);
+}
+
+TEST(StdEditorsTest, ColourEntriesDrawASwatchWithAReadableBorder)
+{
+    TSubject s;
+    auto e = EditorFor(&s, "Color");
+    struct TCase
+    {
+        const char *Name;
+        bool Selected;
+        TColor Border;
+    };
+    const TCase cases[] = {
+        {"clYellow", false, clBlack}, // a light colour: black border
+        {"clNavy", false, clNavy},    // a dark one: its own colour
+        {"clNavy", true, clWhite},    // selected: white
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRecordingCanvas canvas;
+        canvas.Brush()->SetColor(clHighlight);
+        e->ValuesDrawValue(QString::fromLatin1(c.Name), canvas, TRect{10, 20, 110, 36}, c.Selected);
+        const TRecordedOp *swatch = nullptr;
+        for (const TRecordedOp &op : canvas.Ops())
+            if (op.Op == TRecordedOp::Rectangle)
+                swatch = &op;
+        ASSERT_NE(swatch, nullptr);
+        EXPECT_EQ(swatch->Rect, (TRect{11, 21, 25, 35}));
+        EXPECT_EQ(swatch->Brush.Color, StringToColor(QString::fromLatin1(c.Name)));
+        EXPECT_EQ(swatch->Pen.Color, c.Border);
+        EXPECT_EQ(canvas.Brush()->Color(), clHighlight); // restored
+        EXPECT_TRUE(canvas.TextStrings().contains(QString::fromLatin1(c.Name)));
+    }
 }
