@@ -9,7 +9,9 @@
 set(DQ_LAYERS
   "app              : report/ui report/classes report/data"
   "report/ui        : report/engine platform/widgets"
+  "report/inspector : report/inspcore platform/widgets"
   "report/editorui  : report/editor platform/widgets"
+  "report/inspcore  : report/engine"
   "report/data      : report/engine platform/db"
   "report/classes   : report/engine"
   "report/engine    : report/output"

@@ -72,7 +72,7 @@ QString TPersistent::GetNamePath() const
 
 DQ_BEGIN_CLASS(TComponent)
     // The name is written by the streaming system itself, not as a property.
-    b.Str("Name", &Self::Name, &Self::SetName, StringTypeInfo(QStringLiteral("TComponentName"))).Stored = false;
+    b.Str("Name", &Self::Name, &Self::SetName, TypeInfoComponentName()).Stored = false;
     DQ_PROP_INT("Tag", Tag, SetTag, 0);
 DQ_END_CLASS
 

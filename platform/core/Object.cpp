@@ -445,6 +445,66 @@ const TTypeInfo *TypeInfoNotifyEvent()
     return t;
 }
 
+const TTypeInfo *TypeInfoComponentName()
+{
+    static const TTypeInfo *t = StringTypeInfo(QStringLiteral("TComponentName"), tkUString);
+    return t;
+}
+
+const TTypeInfo *TypeInfoCaption()
+{
+    static const TTypeInfo *t = StringTypeInfo(QStringLiteral("TCaption"), tkUString);
+    return t;
+}
+
+const TTypeInfo *TypeInfoImeName()
+{
+    static const TTypeInfo *t = StringTypeInfo(QStringLiteral("TImeName"), tkUString);
+    return t;
+}
+
+const TTypeInfo *TypeInfoDate()
+{
+    static const TTypeInfo *t = FloatTypeInfo(QStringLiteral("TDate"), ftDouble);
+    return t;
+}
+
+const TTypeInfo *TypeInfoTime()
+{
+    static const TTypeInfo *t = FloatTypeInfo(QStringLiteral("TTime"), ftDouble);
+    return t;
+}
+
+const TTypeInfo *TypeInfoDateTime()
+{
+    static const TTypeInfo *t = FloatTypeInfo(QStringLiteral("TDateTime"), ftDouble);
+    return t;
+}
+
+const TTypeInfo *TypeInfoModalResult()
+{
+    static const TTypeInfo *t = IntegerTypeInfo(QStringLiteral("TModalResult"));
+    return t;
+}
+
+const TTypeInfo *TypeInfoCursor()
+{
+    static const TTypeInfo *t = IntegerTypeInfo(QStringLiteral("TCursor"), INT16_MIN, INT16_MAX, otSWord);
+    return t;
+}
+
+const TTypeInfo *TypeInfoTabOrder()
+{
+    static const TTypeInfo *t = IntegerTypeInfo(QStringLiteral("TTabOrder"), -1, INT16_MAX, otSWord);
+    return t;
+}
+
+const TTypeInfo *TypeInfoShortCut()
+{
+    static const TTypeInfo *t = IntegerTypeInfo(QStringLiteral("TShortCut"), 0, UINT16_MAX, otUWord);
+    return t;
+}
+
 const TTypeInfo *IntegerTypeInfo(const QString &name, int64_t minValue, int64_t maxValue, TOrdType ordType)
 {
     return TypeCatalogue::Instance().Intern(OrdInfo(tkInteger, name, minValue, maxValue, ordType));

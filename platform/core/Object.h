@@ -313,6 +313,18 @@ const TTypeInfo *TypeInfoString();      // "String"
 const TTypeInfo *TypeInfoWideString();  // "WideString"
 const TTypeInfo *TypeInfoVariant();     // "Variant"
 const TTypeInfo *TypeInfoNotifyEvent(); // "TNotifyEvent": procedure(Sender: TObject)
+// Named types the property inspector tells apart by identity, each its own
+// descriptor over the base kind.
+const TTypeInfo *TypeInfoComponentName(); // "TComponentName" (string)
+const TTypeInfo *TypeInfoCaption();       // "TCaption" (string)
+const TTypeInfo *TypeInfoImeName();       // "TImeName" (string)
+const TTypeInfo *TypeInfoDate();          // "TDate" (float, days)
+const TTypeInfo *TypeInfoTime();          // "TTime" (float, fraction of a day)
+const TTypeInfo *TypeInfoDateTime();      // "TDateTime" (float)
+const TTypeInfo *TypeInfoModalResult();   // "TModalResult": Integer range
+const TTypeInfo *TypeInfoCursor();        // "TCursor": -32768..32767
+const TTypeInfo *TypeInfoTabOrder();      // "TTabOrder": -1..32767
+const TTypeInfo *TypeInfoShortCut();      // "TShortCut": 0..65535
 
 const TTypeInfo *IntegerTypeInfo(const QString &name, int64_t minValue = INT32_MIN, int64_t maxValue = INT32_MAX,
                                  TOrdType ordType = otSLong);

@@ -35,7 +35,7 @@ const TTypeInfo *TypeInfoDQEndPageEvent()
 }
 
 DQ_BEGIN_CLASS(TDQCustomPage)
-    b.Str("Name", &Self::GetName, &Self::SetNameProp);
+    b.Str("Name", &Self::GetName, &Self::SetNameProp, TypeInfoComponentName());
     b.Bool("Visible", &Self::Visible, &Self::SetVisible, true);
     b.Obj("Font", TFont::StaticClass(), &Self::Font, &Self::SetFont);
     b.Event("OnActivate", TypeInfoNotifyEvent(), &Self::FOnActivate);
@@ -43,7 +43,7 @@ DQ_END_CLASS
 
 DQ_BEGIN_CLASS(TDQDialogPage)
     b.Int("BorderStyle", &Self::BorderStyle, &Self::SetBorderStyle, 3);
-    b.Str("Caption", &Self::Caption, &Self::SetCaption);
+    b.Str("Caption", &Self::Caption, &Self::SetCaption, TypeInfoCaption());
     b.Ord("Color", TypeInfoColor(), &Self::Color, &Self::SetColor);
     b.Int("Left", &Self::Left, &Self::SetLeft);
     b.Int("Top", &Self::Top, &Self::SetTop);

@@ -52,11 +52,11 @@ DQ_BEGIN_CLASS(TDQMemoView)
     b.Int("DisplayBeginLine", &Self::GetDisplayBeginLine, &Self::SetDisplayBeginLine, -1);
     b.Int("DisplayEndLine", &Self::GetDisplayEndLine, &Self::SetDisplayEndLine, -1);
     b.Ord("BrushStyle", TypeInfoBrushStyle(), &Self::GetBrushStyle, &Self::SetBrushStyle, 0);
-    b.Int("Cursor", &Self::GetCursor, &Self::SetCursor, 0);
+    b.Ord("Cursor", TypeInfoCursor(), &Self::GetCursor, &Self::SetCursor, 0);
     b.Str("Url", &Self::Url, &Self::SetUrl);
     b.Bool("ReprintOnOverFlow", &Self::GetReprintOnOverFlow, &Self::SetReprintOnOverFlow, false);
     b.Bool("ShowAtNewColumn", &Self::GetShowAtNewColumn, &Self::SetShowAtNewColumn, true);
-    b.Int("TabOrder", &Self::GetTabOrder, &Self::SetTabOrder, -1);
+    b.Ord("TabOrder", TypeInfoTabOrder(), &Self::GetTabOrder, &Self::SetTabOrder, -1);
     b.Str("StyleName", &Self::StyleName, &Self::SetStyleName);
     b.Event("OnBeforeCalc", TypeInfoNotifyEvent(), static_cast<TNotifyEvent Self::*>(&TDQReportView::FOnBeforeCalc));
     b.Event("OnAfterCalc", TypeInfoNotifyEvent(), static_cast<TNotifyEvent Self::*>(&TDQReportView::FOnAfterCalc));

@@ -10,7 +10,7 @@
 DQ_BEGIN_CLASS(TDQView)
     b.Ord("Restrictions", TypeInfoDQRestrictions(), &Self::GetRestrictionsOrd, &Self::SetRestrictionsOrd,
           std::nullopt);
-    b.Str("Name", &Self::GetName, &Self::SetNameProp);
+    b.Str("Name", &Self::GetName, &Self::SetNameProp, TypeInfoComponentName());
 DQ_END_CLASS
 
 const TTypeInfo *TypeInfoDQRestrictions()

@@ -210,6 +210,41 @@ TEST(ObjectReflection, TypeInfosAreSharedByName)
     EXPECT_EQ(TypeInfoCardinal()->OrdType, otULong);
 }
 
+TEST(ObjectReflection, WellKnownTypesAreTheirOwnDescriptors)
+{
+    // The inspector picks editors by descriptor identity, so each named
+    // type is distinct from its base type and shared by every user.
+    struct TCase
+    {
+        const TTypeInfo *Type;
+        const char *Name;
+        TTypeKind Kind;
+        const TTypeInfo *Base;
+    };
+    const TCase cases[] = {
+        {TypeInfoComponentName(), "TComponentName", tkUString, TypeInfoString()},
+        {TypeInfoCaption(), "TCaption", tkUString, TypeInfoString()},
+        {TypeInfoImeName(), "TImeName", tkUString, TypeInfoString()},
+        {TypeInfoDate(), "TDate", tkFloat, TypeInfoDouble()},
+        {TypeInfoTime(), "TTime", tkFloat, TypeInfoDouble()},
+        {TypeInfoDateTime(), "TDateTime", tkFloat, TypeInfoDouble()},
+        {TypeInfoModalResult(), "TModalResult", tkInteger, TypeInfoInteger()},
+        {TypeInfoCursor(), "TCursor", tkInteger, TypeInfoInteger()},
+        {TypeInfoTabOrder(), "TTabOrder", tkInteger, TypeInfoInteger()},
+        {TypeInfoShortCut(), "TShortCut", tkInteger, TypeInfoInteger()},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(c.Type->Name, QString::fromLatin1(c.Name));
+        EXPECT_EQ(c.Type->Kind, c.Kind);
+        EXPECT_NE(c.Type, c.Base);
+        EXPECT_EQ(FindTypeInfo(QString::fromLatin1(c.Name)), c.Type);
+    }
+    EXPECT_EQ(TypeInfoTabOrder()->MinValue, -1);
+    EXPECT_EQ(TypeInfoShortCut()->MaxValue, 65535);
+    EXPECT_EQ(GetPropInfo(TComponent::StaticClass(), QStringLiteral("Name"))->PropType, TypeInfoComponentName());
+}
+
 TEST(ObjectReflection, BooleanIsAnEnumeration)
 {
     const TTypeInfo *t = TypeInfoBoolean();

@@ -1,0 +1,83 @@
+#include "report/inspcore/PropNames.h"
+
+#include <mutex>
+
+#include "platform/core/StringTable.h"
+#include "report/model/ResourceManager.h"
+
+bool DQParsePropInfo(const QString &text, TDQPropInfo &info)
+{
+    const qsizetype eq = text.indexOf(u'=');
+    if (eq < 0 || eq == text.size() - 1)
+        return false;
+    info = TDQPropInfo();
+    info.PropTrueName = text.left(eq);
+    const QString rest = text.mid(eq + 1);
+    const qsizetype a = rest.indexOf(u';');
+    if (a < 0) {
+        info.PropName = rest;
+        return true;
+    }
+    info.PropName = rest.left(a);
+    const qsizetype b = rest.indexOf(u';', a + 1);
+    if (b < 0) {
+        info.PropCommon = rest.mid(a + 1);
+        return true;
+    }
+    info.PropCommon = rest.mid(a + 1, b - a - 1);
+    info.ObjectClass = rest.mid(b + 1);
+    return true;
+}
+
+void TDQPropInfoList::GetResource()
+{
+    FItems.clear();
+    for (int id = DQFirstPropNameId; id < 65536; ++id) {
+        const QString text = DQLoadStr(id);
+        if (text.isEmpty())
+            break;
+        TDQPropInfo info;
+        if (DQParsePropInfo(text, info))
+            FItems.push_back(std::move(info));
+    }
+}
+
+const TDQPropInfo *TDQPropInfoList::Find(const QString &name) const
+{
+    const QString folded = name.toCaseFolded();
+    for (const TDQPropInfo &info : FItems)
+        if (info.PropTrueName.toCaseFolded() == folded)
+            return &info;
+    return nullptr;
+}
+
+TDQPropInfoList &DQPropInfoList()
+{
+    static TDQPropInfoList list;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        list.GetResource();
+        // A language module loaded later brings its own names: read them
+        // again, then run the handler that was there before.
+        TDQResourceManager *manager = DQResourceManager();
+        std::function<void(bool)> previous = manager->FOnAfterInit;
+        manager->FOnAfterInit = [previous](bool loaded) {
+            list.GetResource();
+            if (previous)
+                previous(loaded);
+        };
+    });
+    return list;
+}
+
+void DQLocalizeCaption(const QString &caption, QString &localized, QString &hint)
+{
+    localized = caption;
+    hint = caption;
+    if (caption.isEmpty())
+        return;
+    if (const TDQPropInfo *info = DQPropInfoList().Find(caption)) {
+        localized = info->PropName;
+        hint = info->PropCommon.isEmpty() ? info->PropName : info->PropCommon;
+    }
+}

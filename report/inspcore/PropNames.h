@@ -1,0 +1,45 @@
+#pragma once
+// Localized property names and hints, read from the string table: each
+// text holds "Name=Localized name;hint;object class" (hint and class
+// optional).
+#include <QString>
+
+#include <vector>
+
+struct TDQPropInfo
+{
+    QString ObjectClass;
+    QString PropTrueName;
+    QString PropName;
+    QString PropCommon;
+};
+
+// Identifiers of the table; loading stops at the first empty text.
+inline constexpr int DQFirstPropNameId = 50001;
+
+// One text of the table; false for a text without "=" or whose only "="
+// ends it.
+bool DQParsePropInfo(const QString &text, TDQPropInfo &info);
+
+class TDQPropInfoList
+{
+public:
+    // Reads the string table again.
+    void GetResource();
+    void Clear() { FItems.clear(); }
+    int Count() const { return static_cast<int>(FItems.size()); }
+    const TDQPropInfo &Item(int index) const { return FItems.at(static_cast<size_t>(index)); }
+    void Add(const TDQPropInfo &info) { FItems.push_back(info); }
+    // First record whose property name equals `name` ignoring case; null if none.
+    const TDQPropInfo *Find(const QString &name) const;
+
+private:
+    std::vector<TDQPropInfo> FItems;
+};
+
+// The process-wide table, loaded on first use.
+TDQPropInfoList &DQPropInfoList();
+
+// The localized name and hint of a row caption: the caption itself when
+// the table has no entry, the localized name as hint when the entry has none.
+void DQLocalizeCaption(const QString &caption, QString &localized, QString &hint);

@@ -1,0 +1,91 @@
+#pragma once
+// The property grid widget: names on the left, values on the right, a
+// movable splitter, expandable rows, an in-place value editor with a pick
+// list or an ellipsis button. It draws and drives a TDQInspectorCore, which
+// holds the rows.
+#include <QAbstractScrollArea>
+#include <QRect>
+
+#include <functional>
+
+class QLineEdit;
+class QListWidget;
+class QToolButton;
+class TDQInspectorCore;
+
+// Height of a pick list of `count` plain entries `itemHeight` high, or of
+// owner-drawn entries with the given heights; at most 12 entries show.
+int DQPickListHeight(int count, int itemHeight);
+int DQPickListHeight(const std::vector<int> &ownerDrawnHeights);
+// A hint rectangle moved left and up so it stays on the screen.
+QRect DQPlaceHint(QRect hint, const QRect &screen);
+// Below the editor, or above it when it would pass the screen's bottom.
+QRect DQPlacePickList(const QRect &editor, const QSize &list, const QRect &screen);
+
+class TDQPropGrid : public QAbstractScrollArea
+{
+public:
+    explicit TDQPropGrid(TDQInspectorCore *core, QWidget *parent = nullptr);
+    ~TDQPropGrid() override;
+
+    TDQInspectorCore *Core() const { return FCore; }
+    int Splitter() const { return FSplitter; }
+    // Ignored while the grid is 10 pixels wide or narrower.
+    void SetSplitter(int x);
+    int RowHeight() const { return FRowHeight; }
+    int TopRow() const { return FTopRow; }
+    void SetTopRow(int row);
+    int VisibleRowCount() const;
+
+    QLineEdit *Editor() const { return FEditor; }
+    QToolButton *Button() const { return FButton; }
+    // The pick list of the current row; null while closed.
+    QListWidget *PickList() const { return FPickList; }
+    void OpenPickList();
+    // Closes it, writing the chosen entry when accept.
+    void ClosePickList(bool accept);
+    // Commits the in-place editor's text; an error is reported once.
+    bool Commit();
+    QRect ScreenRect() const;
+
+    // Reports a refused value; the default shows a message box.
+    std::function<void(const QString &)> OnError;
+    // The text of the hint window (empty: hidden) and where it is shown.
+    const QString &HintText() const { return FHintText; }
+    const QRect &HintRect() const { return FHintRect; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void RowsChanged();
+    void PlaceEditor();
+    void UpdateScrollBar();
+    void UpdateHint(const QPoint &pos);
+    int RowAt(int y) const;
+    void SelectRow(int row);
+    void ReportError(const QString &message);
+
+    TDQInspectorCore *FCore;
+    QLineEdit *FEditor;
+    QToolButton *FButton;
+    QListWidget *FPickList = nullptr;
+    int FSplitter = 84;
+    int FRowHeight = 16;
+    int FTopRow = 0;
+    bool FMovingSplitter = false;
+    int FSplitterOffset = 0;
+    bool FReporting = false;
+    bool FPlacing = false;
+    QString FHintText;
+    QRect FHintRect;
+};

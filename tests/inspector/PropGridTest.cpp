@@ -1,0 +1,150 @@
+// The property grid widget, offscreen: placement rules, the splitter, row
+// toggling with the mouse and the in-place editor's keys and errors.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include "report/inspcore/InspectorCore.h"
+#include "report/inspector/PropGrid.h"
+#include "report/model/MemoView.h"
+
+TEST(PropGridLayoutTest, PickListHeight)
+{
+    EXPECT_EQ(DQPickListHeight(0, 15), 20); // empty list
+    EXPECT_EQ(DQPickListHeight(3, 15), 3 * 15 + 4);
+    EXPECT_EQ(DQPickListHeight(12, 15), 12 * 15 + 4);
+    EXPECT_EQ(DQPickListHeight(40, 15), 12 * 15 + 4); // at most 12 rows
+    EXPECT_EQ(DQPickListHeight(std::vector<int>{}), 20);
+    EXPECT_EQ(DQPickListHeight(std::vector<int>{10, 20, 30}), 64);
+}
+
+TEST(PropGridLayoutTest, HintAndPickListStayOnTheScreen)
+{
+    const QRect screen(0, 0, 800, 600);
+    EXPECT_EQ(DQPlaceHint(QRect(100, 100, 50, 20), screen), QRect(100, 100, 50, 20));
+    const QRect corner = DQPlaceHint(QRect(780, 590, 50, 20), screen);
+    EXPECT_TRUE(screen.contains(corner)) << corner.x() << "," << corner.y();
+    EXPECT_EQ(corner.size(), QSize(50, 20));
+
+    const QRect editor(100, 100, 80, 16);
+    EXPECT_EQ(DQPlacePickList(editor, QSize(80, 100), screen).top(), 116); // below
+    const QRect low(100, 560, 80, 16);
+    EXPECT_EQ(DQPlacePickList(low, QSize(80, 100), screen).bottom(), 559); // above
+}
+
+namespace {
+
+struct TGridFixture
+{
+    TDQMemoView Memo;
+    TDQInspectorCore Core;
+    std::unique_ptr<TDQPropGrid> Grid;
+    QStringList Errors;
+
+    TGridFixture()
+    {
+        Memo.SetName(QStringLiteral("Memo1"));
+        Core.AssignObjects({&Memo});
+        Grid = std::make_unique<TDQPropGrid>(&Core);
+        Grid->resize(260, 400);
+        Grid->OnError = [this](const QString &m) { Errors << m; };
+        Grid->show();
+        QCoreApplication::processEvents();
+    }
+    int RowOf(const QString &path) { return Core.FindRow(path)->Row(); }
+    QPoint NamePoint(int row, int x)
+    {
+        return QPoint(x, (row - Grid->TopRow()) * Grid->RowHeight() + Grid->RowHeight() / 2);
+    }
+};
+
+} // namespace
+
+TEST(PropGridTest, SplitterIgnoredWhenTheGridIsTooNarrow)
+{
+    TGridFixture f;
+    f.Grid->SetSplitter(120);
+    EXPECT_EQ(f.Grid->Splitter(), 120);
+    f.Grid->resize(12, 400); // a 10-pixel viewport once the scroll bar is in
+    f.Grid->viewport()->resize(10, 400);
+    f.Grid->SetSplitter(5);
+    EXPECT_EQ(f.Grid->Splitter(), 120);
+}
+
+TEST(PropGridTest, ExpandButtonTogglesRowsAndEditorFollowsTheCurrentRow)
+{
+    TGridFixture f;
+    const int rows = f.Core.RowCount();
+    const int font = f.RowOf("Font");
+    f.Grid->SetTopRow(font);
+    QTest::mouseClick(f.Grid->viewport(), Qt::LeftButton, {}, f.NamePoint(font, 5));
+    EXPECT_GT(f.Core.RowCount(), rows);
+    EXPECT_EQ(f.Core.CurrentRow(), font);
+    QTest::mouseDClick(f.Grid->viewport(), Qt::LeftButton, {}, f.NamePoint(font, 40));
+    EXPECT_EQ(f.Core.RowCount(), rows);
+
+    const int halign = f.RowOf("HAlign");
+    f.Grid->SetTopRow(halign);
+    QTest::mouseClick(f.Grid->viewport(), Qt::LeftButton, {}, f.NamePoint(halign, 40));
+    EXPECT_EQ(f.Core.CurrentRow(), halign);
+    EXPECT_EQ(f.Grid->Editor()->text(), "dqhLeft");
+    EXPECT_EQ(f.Grid->Editor()->geometry().left(), f.Grid->Splitter() + 1);
+    EXPECT_TRUE(f.Grid->Button()->isVisible()); // a pick list row
+}
+
+TEST(PropGridTest, EnterWritesEscapeRestoresAndAnErrorIsReportedOnce)
+{
+    TGridFixture f;
+    const int row = f.RowOf("LineSpacing");
+    f.Core.SetCurrentRow(row);
+    QLineEdit *ed = f.Grid->Editor();
+    ed->setFocus();
+    ed->selectAll();
+    QTest::keyClicks(ed, "7");
+    QTest::keyClick(ed, Qt::Key_Return);
+    EXPECT_EQ(f.Memo.GetLineSpacing(), 7);
+
+    ed->selectAll();
+    QTest::keyClicks(ed, "9");
+    QTest::keyClick(ed, Qt::Key_Escape);
+    EXPECT_EQ(ed->text(), "7");
+    EXPECT_EQ(f.Memo.GetLineSpacing(), 7);
+
+    ed->selectAll();
+    QTest::keyClicks(ed, "abc");
+    QTest::keyClick(ed, Qt::Key_Return);
+    EXPECT_EQ(f.Errors.size(), 1);
+    EXPECT_EQ(ed->text(), "7"); // the cell shows the value again
+    EXPECT_EQ(f.Memo.GetLineSpacing(), 7);
+}
+
+TEST(PropGridTest, PickListOpensWithTheCurrentEntryAndWritesTheChoice)
+{
+    TGridFixture f;
+    const int row = f.RowOf("HAlign");
+    f.Core.SetCurrentRow(row);
+    f.Grid->OpenPickList();
+    QListWidget *list = f.Grid->PickList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->count(), 4);
+    ASSERT_NE(list->currentItem(), nullptr);
+    EXPECT_EQ(list->currentItem()->text(), "dqhLeft");
+    EXPECT_EQ(list->height(), DQPickListHeight(4, list->fontMetrics().height() + 2));
+    list->setCurrentRow(1);
+    f.Grid->ClosePickList(true);
+    EXPECT_EQ(GetEnumProp(&f.Memo, "HAlign"), list->item(1)->text());
+    EXPECT_EQ(f.Grid->PickList(), nullptr);
+}
+
+TEST(PropGridTest, DoubleClickInTheValueStepsToTheNextEntry)
+{
+    TGridFixture f;
+    f.Core.SetCurrentRow(f.RowOf("WordWrap"));
+    EXPECT_EQ(f.Grid->Editor()->text(), "False");
+    QTest::mouseDClick(f.Grid->Editor(), Qt::LeftButton);
+    EXPECT_TRUE(f.Memo.GetWordWrap());
+    EXPECT_EQ(f.Grid->Editor()->text(), "True");
+}
