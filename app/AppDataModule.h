@@ -13,22 +13,22 @@ class TAppDataModule
 {
 public:
     explicit TAppDataModule(TDBConnection &connection)
-        : FDQuery1(&connection), FDQuery2(&connection), FDQuery3(&connection), FDQuery4(&connection),
-          FDCommand1(&connection)
+        : workQuery(&connection), customerQuery(&connection), addressQuery(&connection), printAddressQuery(&connection),
+          deleteCommand(&connection)
     {
     }
 
     // Shared working query of the print window, the template window, the
     // address book and the exports.
-    TDBQuery FDQuery1;
+    TDBQuery workQuery;
     // Rows of the address book's customer grid.
-    TDBQuery FDQuery2;
+    TDBQuery customerQuery;
     // Rows of the address book's address grid.
-    TDBQuery FDQuery3;
+    TDBQuery addressQuery;
     // Rows of the print window's address grid.
-    TDBQuery FDQuery4;
+    TDBQuery printAddressQuery;
     // The address book's delete statements.
-    TDBCommand FDCommand1;
+    TDBCommand deleteCommand;
 };
 
 // Text with every occurrence of part removed, searching again from the

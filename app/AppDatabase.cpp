@@ -592,14 +592,14 @@ namespace {
 void SetAddressFields(TDBQuery &query, int64_t customerId, const TAddress &a)
 {
     query.FieldByName(QStringLiteral("kehuID")).SetAsInteger(customerId);
-    query.FieldByName(QStringLiteral("shname")).SetAsString(a.shname);
-    query.FieldByName(QStringLiteral("gongsi")).SetAsString(a.gongsi);
-    query.FieldByName(QStringLiteral("diqu")).SetAsString(a.diqu);
-    query.FieldByName(QStringLiteral("youbian")).SetAsString(a.youbian);
-    query.FieldByName(QStringLiteral("phone")).SetAsString(a.phone);
-    query.FieldByName(QStringLiteral("TEL")).SetAsString(a.TEL);
-    query.FieldByName(QStringLiteral("address")).SetAsString(a.address);
-    query.FieldByName(QStringLiteral("beizu")).SetAsString(a.beizu);
+    query.FieldByName(QStringLiteral("shname")).SetAsString(a.Person);
+    query.FieldByName(QStringLiteral("gongsi")).SetAsString(a.Company);
+    query.FieldByName(QStringLiteral("diqu")).SetAsString(a.Region);
+    query.FieldByName(QStringLiteral("youbian")).SetAsString(a.PostCode);
+    query.FieldByName(QStringLiteral("phone")).SetAsString(a.Mobile);
+    query.FieldByName(QStringLiteral("TEL")).SetAsString(a.Telephone);
+    query.FieldByName(QStringLiteral("address")).SetAsString(a.Address);
+    query.FieldByName(QStringLiteral("beizu")).SetAsString(a.Note);
 }
 
 void OpenCustomerForSave(TDBQuery &query, std::optional<int64_t> customerId, const QString &name)

@@ -44,14 +44,14 @@ struct TTemplateRow
 // One row of table kehuaddress, apart from its ids.
 struct TAddress
 {
-    QString shname;  // person's name
-    QString gongsi;  // company
-    QString diqu;    // region
-    QString youbian; // post code
-    QString phone;   // mobile
-    QString TEL;     // telephone
-    QString address;
-    QString beizu;   // note
+    QString Person;    // column shname
+    QString Company;   // gongsi
+    QString Region;    // diqu
+    QString PostCode;  // youbian
+    QString Mobile;    // phone
+    QString Telephone; // TEL
+    QString Address;   // address
+    QString Note;      // beizu
 };
 
 // One row of table kehu.

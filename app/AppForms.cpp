@@ -8,13 +8,13 @@
 #include <QTranslator>
 #include <QUrl>
 
-#include "app/Formlogin.h"
-#include "app/Formpassedit.h"
-#include "app/Formshezhi.h"
-#include "app/TreeFillThrd.h"
-#include "app/formkehusr.h"
-#include "app/formmain.h"
-#include "app/formshuju.h"
+#include "app/LoginWindow.h"
+#include "app/PasswordDialog.h"
+#include "app/TemplateWindow.h"
+#include "app/TreeFill.h"
+#include "app/AddressBook.h"
+#include "app/PrintWindow.h"
+#include "app/DataModule.h"
 
 TAppForms &AppForms()
 {
@@ -55,13 +55,13 @@ void DQCreateAppForms(const QString &folder)
 {
     TAppForms &forms = AppForms();
     forms.Folder = folder;
-    forms.login = new Tlogin(folder);
-    forms.kehuweihu = new Tkehuweihu(forms.login->Database());
-    forms.maindy = new Tmaindy(forms.login->Database());
-    forms.passedit = new Tpassedit(forms.login->Database());
-    forms.sheji = new Tsheji(forms.login->Database());
+    forms.login = new TLoginWindow(folder);
+    forms.addressBook = new TAddressBook(forms.login->Database());
+    forms.printWindow = new TPrintWindow(forms.login->Database());
+    forms.passwordDialog = new TPasswordDialog(forms.login->Database());
+    forms.templateWindow = new TTemplateWindow(forms.login->Database());
     // Last: its queries run on the login form's connection.
-    forms.shuju = new Tshuju(forms.login->FDConnection1);
+    forms.dataModule = new TDataModule(forms.login->connection);
 }
 
 void DQFreeAppForms()
@@ -69,11 +69,11 @@ void DQFreeAppForms()
     // Tree fills read through the login form's connection.
     TTreeFill::WaitAll();
     TAppForms &forms = AppForms();
-    delete forms.shuju;
-    delete forms.sheji;
-    delete forms.passedit;
-    delete forms.maindy;
-    delete forms.kehuweihu;
+    delete forms.dataModule;
+    delete forms.templateWindow;
+    delete forms.passwordDialog;
+    delete forms.printWindow;
+    delete forms.addressBook;
     delete forms.login;
     forms = TAppForms{};
 }

@@ -8,22 +8,22 @@
 
 class QFont;
 class QWidget;
-class Tlogin;
-class Tkehuweihu;
-class Tmaindy;
-class Tpassedit;
-class Tsheji;
-class Tshuju;
+class TLoginWindow;
+class TAddressBook;
+class TPrintWindow;
+class TPasswordDialog;
+class TTemplateWindow;
+class TDataModule;
 
 struct TAppForms
 {
     QString Folder; // working folder; every file is named relative to it
-    Tlogin *login = nullptr;
-    Tkehuweihu *kehuweihu = nullptr;
-    Tmaindy *maindy = nullptr;
-    Tpassedit *passedit = nullptr;
-    Tsheji *sheji = nullptr;
-    Tshuju *shuju = nullptr;
+    TLoginWindow *login = nullptr;
+    TAddressBook *addressBook = nullptr;
+    TPrintWindow *printWindow = nullptr;
+    TPasswordDialog *passwordDialog = nullptr;
+    TTemplateWindow *templateWindow = nullptr;
+    TDataModule *dataModule = nullptr;
 };
 
 // The forms in use; all null before DQCreateAppForms.

@@ -13,10 +13,10 @@
 
 #include "app/AppDatabase.h"
 #include "app/AppForms.h"
-#include "app/Formlogin.h"
-#include "app/TreeFillThrd.h"
+#include "app/LoginWindow.h"
+#include "app/TreeFill.h"
 #include "app/WaybillPrint.h"
-#include "app/formmain.h"
+#include "app/PrintWindow.h"
 #include "platform/widgets/UiServices.h"
 
 class TBoxRecorder : public IDQMessageBoxes
@@ -71,7 +71,7 @@ protected:
     {
         DQCreateAppForms(FDir.path());
         FLogin = AppForms().login;
-        FMain = AppForms().maindy;
+        FMain = AppForms().printWindow;
     }
 
     void TearDown() override
@@ -86,8 +86,8 @@ protected:
     {
         CreateForms();
         FLogin->show();
-        FLogin->Edit1->setText(password);
-        FLogin->Button3Click();
+        FLogin->passwordEdit->setText(password);
+        FLogin->Login();
         WaitForTree();
     }
 
@@ -99,8 +99,8 @@ protected:
 
     QTemporaryDir FDir;
     TBoxRecorder FBoxes;
-    Tlogin *FLogin = nullptr;
-    Tmaindy *FMain = nullptr;
+    TLoginWindow *FLogin = nullptr;
+    TPrintWindow *FMain = nullptr;
 };
 
 // A template row with the fields at distinct places.

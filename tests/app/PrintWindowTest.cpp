@@ -2,10 +2,10 @@
 #include <QApplication>
 #include <QTest>
 
-#include "app/Formpassedit.h"
-#include "app/Formshezhi.h"
-#include "app/formkehusr.h"
-#include "app/formshuju.h"
+#include "app/PasswordDialog.h"
+#include "app/TemplateWindow.h"
+#include "app/AddressBook.h"
+#include "app/DataModule.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
 #include "report/model/Units.h"
@@ -36,15 +36,15 @@ TEST_F(PrintWindow, ShowingFillsCaptionsPickListsAndTree)
     EXPECT_EQ(FMain->FieldEdit(1)->text(), QStringLiteral("发件人地址"));
     EXPECT_EQ(FMain->FieldEdit(14)->text(), QStringLiteral("收件人地区"));
     EXPECT_EQ(FMain->FieldEdit(7), nullptr);
-    ASSERT_EQ(FMain->CheckListBox1->count(), 1);
-    EXPECT_EQ(FMain->CheckListBox1->item(0)->text(), QStringLiteral("溪栎软件"));
-    ASSERT_EQ(FMain->ComboBox2->count(), 1);
-    EXPECT_EQ(FMain->ComboBox2->itemText(0), QStringLiteral("寄件公司"));
-    ASSERT_EQ(FMain->TreeView1->topLevelItemCount(), 1);
-    EXPECT_EQ(FMain->TreeView1->topLevelItem(0)->text(0), QStringLiteral("快递"));
-    EXPECT_EQ(FMain->TreeView1->topLevelItem(0)->child(0)->text(0), QStringLiteral("顺丰"));
-    EXPECT_EQ(FMain->Edit15->text(), QStringLiteral("210"));
-    EXPECT_EQ(FMain->Edit16->text(), QStringLiteral("120"));
+    ASSERT_EQ(FMain->recipientList->count(), 1);
+    EXPECT_EQ(FMain->recipientList->item(0)->text(), QStringLiteral("溪栎软件"));
+    ASSERT_EQ(FMain->senderBox->count(), 1);
+    EXPECT_EQ(FMain->senderBox->itemText(0), QStringLiteral("寄件公司"));
+    ASSERT_EQ(FMain->templateTree->topLevelItemCount(), 1);
+    EXPECT_EQ(FMain->templateTree->topLevelItem(0)->text(0), QStringLiteral("快递"));
+    EXPECT_EQ(FMain->templateTree->topLevelItem(0)->child(0)->text(0), QStringLiteral("顺丰"));
+    EXPECT_EQ(FMain->paperWidthEdit->text(), QStringLiteral("210"));
+    EXPECT_EQ(FMain->paperHeightEdit->text(), QStringLiteral("120"));
 }
 
 TEST_F(PrintWindow, ChoosingATemplateFillsTheWindow)
@@ -55,26 +55,26 @@ TEST_F(PrintWindow, ChoosingATemplateFillsTheWindow)
         db.SaveTemplate(1, SampleTemplate(100, 25));
     });
     StartAndLogin();
-    FMain->TreeView1->setCurrentItem(TTreeUtils::FindTreeNode(FMain->TreeView1, 1));
+    FMain->templateTree->setCurrentItem(TTreeUtils::FindTreeNode(FMain->templateTree, 1));
     EXPECT_TRUE(FMain->HasPicture());
     for (const int n : AppFieldNumbers) {
         EXPECT_EQ(FMain->FieldEdit(n)->x(), 10 + 20 * n) << n;
         EXPECT_EQ(FMain->FieldEdit(n)->y(), 5 + 30 * n) << n;
     }
-    EXPECT_EQ(FMain->Edit15->text(), QStringLiteral("100"));
-    EXPECT_EQ(FMain->Edit16->text(), QStringLiteral("25"));
-    EXPECT_EQ(FMain->Panel1->size(), QSize(378, 94));
-    EXPECT_EQ(FMain->Image1->size(), QSize(378, 94));
-    ASSERT_FALSE(FMain->Image1->pixmap().isNull());
+    EXPECT_EQ(FMain->paperWidthEdit->text(), QStringLiteral("100"));
+    EXPECT_EQ(FMain->paperHeightEdit->text(), QStringLiteral("25"));
+    EXPECT_EQ(FMain->templatePanel->size(), QSize(378, 94));
+    EXPECT_EQ(FMain->pictureLabel->size(), QSize(378, 94));
+    ASSERT_FALSE(FMain->pictureLabel->pixmap().isNull());
     // The scanned waybill shows: red with its blue band at the top.
-    const QImage shown = FMain->Image1->grab().toImage();
+    const QImage shown = FMain->pictureLabel->grab().toImage();
     const QColor middle = shown.pixelColor(shown.width() / 2, shown.height() * 3 / 4);
     EXPECT_GT(middle.red(), 150);
     EXPECT_LT(middle.blue(), 100);
 
     // A node without a template changes nothing.
-    FMain->TreeView1->setCurrentItem(TTreeUtils::FindTreeNode(FMain->TreeView1, 2));
-    EXPECT_EQ(FMain->Edit15->text(), QStringLiteral("100"));
+    FMain->templateTree->setCurrentItem(TTreeUtils::FindTreeNode(FMain->templateTree, 2));
+    EXPECT_EQ(FMain->paperWidthEdit->text(), QStringLiteral("100"));
     EXPECT_EQ(FMain->FieldEdit(1)->x(), 30);
     EXPECT_TRUE(FBoxes.Texts.isEmpty());
 }
@@ -86,9 +86,9 @@ TEST_F(PrintWindow, ADecimalPaperShowsAsStored)
         db.SaveTemplate(1, SampleTemplate(210.5, 120));
     });
     StartAndLogin();
-    FMain->TreeView1->setCurrentItem(TTreeUtils::FindTreeNode(FMain->TreeView1, 1));
-    EXPECT_EQ(FMain->Edit15->text(), QStringLiteral("210.5"));
-    EXPECT_EQ(FMain->Panel1->width(), 796);
+    FMain->templateTree->setCurrentItem(TTreeUtils::FindTreeNode(FMain->templateTree, 1));
+    EXPECT_EQ(FMain->paperWidthEdit->text(), QStringLiteral("210.5"));
+    EXPECT_EQ(FMain->templatePanel->width(), 796);
 }
 
 TEST_F(PrintWindow, ChoosingACustomerShowsAllItsAddresses)
@@ -100,24 +100,24 @@ TEST_F(PrintWindow, ChoosingACustomerShowsAllItsAddresses)
             db.Connection().ExecSQL(QStringLiteral("update kehu set name = ? where id = ?"),
                                     {QStringLiteral("O'Neil"), id});
             TAddress a;
-            a.shname = QStringLiteral("人%1").arg(i);
-            a.youbian = QStringLiteral("0571%1").arg(i);
+            a.Person = QStringLiteral("人%1").arg(i);
+            a.PostCode = QStringLiteral("0571%1").arg(i);
             db.AppendAddress(id, a);
         }
     });
     StartAndLogin();
-    ASSERT_EQ(FMain->CheckListBox1->count(), 3);
-    QListWidgetItem *item = FMain->CheckListBox1->item(1);
+    ASSERT_EQ(FMain->recipientList->count(), 3);
+    QListWidgetItem *item = FMain->recipientList->item(1);
     ASSERT_EQ(item->text(), QStringLiteral("O'Neil"));
-    FMain->CheckListBox1->setCurrentItem(item);
-    FMain->CheckListBox1Click();
-    ASSERT_EQ(FMain->DBGrid1->rowCount(), 2);
-    EXPECT_EQ(FMain->DBGrid1->horizontalHeaderItem(2)->text(), QStringLiteral("收件人"));
-    EXPECT_EQ(FMain->DBGrid1->horizontalHeaderItem(9)->text(), QStringLiteral("备注"));
-    EXPECT_TRUE(FMain->DBGrid1->isColumnHidden(0));
-    EXPECT_TRUE(FMain->DBGrid1->isColumnHidden(1));
-    EXPECT_EQ(FMain->DBGrid1->columnWidth(8), 250);
-    EXPECT_EQ(FMain->DBGrid1->item(0, 5)->text(), QStringLiteral("05710")); // leading zero kept
+    FMain->recipientList->setCurrentItem(item);
+    FMain->ShowRecipientAddresses();
+    ASSERT_EQ(FMain->addressGrid->rowCount(), 2);
+    EXPECT_EQ(FMain->addressGrid->horizontalHeaderItem(2)->text(), QStringLiteral("收件人"));
+    EXPECT_EQ(FMain->addressGrid->horizontalHeaderItem(9)->text(), QStringLiteral("备注"));
+    EXPECT_TRUE(FMain->addressGrid->isColumnHidden(0));
+    EXPECT_TRUE(FMain->addressGrid->isColumnHidden(1));
+    EXPECT_EQ(FMain->addressGrid->columnWidth(8), 250);
+    EXPECT_EQ(FMain->addressGrid->item(0, 5)->text(), QStringLiteral("05710")); // leading zero kept
 }
 
 // Records the shows of the print action.
@@ -147,13 +147,13 @@ TEST_F(PrintWindow, CopyAndPrintFillsOneSideThenRunsThePrintAction)
     StartAndLogin();
     TCountingPreview preview;
     FMain->SetPreview(&preview);
-    FMain->TreeView1->setCurrentItem(TTreeUtils::FindTreeNode(FMain->TreeView1, 1));
+    FMain->templateTree->setCurrentItem(TTreeUtils::FindTreeNode(FMain->templateTree, 1));
 
-    FMain->CheckListBox1->setCurrentRow(FMain->CheckListBox1->count() - 1);
-    FMain->CheckListBox1Click();
-    ASSERT_EQ(FMain->DBGrid1->rowCount(), 1);
-    FMain->DBGrid1->setCurrentCell(0, 2);
-    FMain->chuansjExecute();
+    FMain->recipientList->setCurrentRow(FMain->recipientList->count() - 1);
+    FMain->ShowRecipientAddresses();
+    ASSERT_EQ(FMain->addressGrid->rowCount(), 1);
+    FMain->addressGrid->setCurrentCell(0, 2);
+    FMain->CopyAddressAndPrint();
     EXPECT_EQ(FMain->FieldEdit(5)->text(), QStringLiteral("李四"));
     EXPECT_EQ(FMain->FieldEdit(4)->text(), QStringLiteral("西湖路[1]号"));
     EXPECT_EQ(FMain->FieldEdit(10)->text(), QStringLiteral("0571"));
@@ -162,11 +162,11 @@ TEST_F(PrintWindow, CopyAndPrintFillsOneSideThenRunsThePrintAction)
     EXPECT_EQ(preview.Shows, 0);
 
     FBoxes.Texts.clear();
-    FMain->ComboBox2->setCurrentIndex(0);
-    FMain->ComboBox2Click();
-    EXPECT_EQ(FMain->DBGrid1->horizontalHeaderItem(2)->text(), QStringLiteral("发件人"));
-    FMain->DBGrid1->setCurrentCell(0, 2);
-    FMain->chuansjExecute();
+    FMain->senderBox->setCurrentIndex(0);
+    FMain->ShowSenderAddresses();
+    EXPECT_EQ(FMain->addressGrid->horizontalHeaderItem(2)->text(), QStringLiteral("发件人"));
+    FMain->addressGrid->setCurrentCell(0, 2);
+    FMain->CopyAddressAndPrint();
     EXPECT_EQ(FMain->FieldEdit(1)->text(), QStringLiteral("南京路1号"));
     EXPECT_EQ(FMain->FieldEdit(9)->text(), QStringLiteral("0200"));
     EXPECT_TRUE(FBoxes.Texts.isEmpty()) << FBoxes.Texts.join(QLatin1Char('|')).toStdString();
@@ -181,13 +181,13 @@ TEST_F(PrintWindow, PrintActionOpensTheReportPreviewOnTheFilledPage)
     });
     ASSERT_TRUE(InstallWaybillTemplate(FDir.path()));
     StartAndLogin();
-    TDQReport *report = AppForms().shuju->DQReport1.get();
+    TDQReport *report = AppForms().dataModule->report.get();
     // Modeless, so the action returns with the window open.
     report->FModalPreview = false;
-    FMain->TreeView1->setCurrentItem(TTreeUtils::FindTreeNode(FMain->TreeView1, 1));
+    FMain->templateTree->setCurrentItem(TTreeUtils::FindTreeNode(FMain->templateTree, 1));
     FMain->FieldEdit(1)->setText(QStringLiteral("南京路[1]号"));
     FMain->FieldEdit(4)->setText(QStringLiteral("西湖路1号"));
-    FMain->dayin->trigger();
+    FMain->printAction->trigger();
     EXPECT_TRUE(FBoxes.Texts.isEmpty()) << FBoxes.Texts.join(QLatin1Char('|')).toStdString();
     // The window opened first; the build runs inside it from the report's
     // timer.
@@ -222,18 +222,18 @@ TEST_F(PrintWindow, MenuEntriesOpenTheirWindows)
     QStringList opened;
     const auto old = AppDesktop().OpenDocument;
     AppDesktop().OpenDocument = [&opened](const QString &file) { opened << file; };
-    Tkehuweihu *book = AppForms().kehuweihu;
+    TAddressBook *book = AppForms().addressBook;
 
-    FMain->SenderAddressesAction->trigger();
+    FMain->senderAddressesAction->trigger();
     EXPECT_TRUE(book->isVisible());
-    EXPECT_TRUE(book->checkbox1->isChecked());
-    FMain->RecipientAddressesAction->trigger();
-    EXPECT_FALSE(book->checkbox1->isChecked());
-    FMain->PasswordAction->trigger();
-    EXPECT_TRUE(AppForms().passedit->isVisible());
-    FMain->DesignAction->trigger();
-    EXPECT_TRUE(AppForms().sheji->isVisible());
-    FMain->HelpAction->trigger();
+    EXPECT_TRUE(book->senderCheck->isChecked());
+    FMain->recipientAddressesAction->trigger();
+    EXPECT_FALSE(book->senderCheck->isChecked());
+    FMain->passwordAction->trigger();
+    EXPECT_TRUE(AppForms().passwordDialog->isVisible());
+    FMain->designAction->trigger();
+    EXPECT_TRUE(AppForms().templateWindow->isVisible());
+    FMain->helpAction->trigger();
     AppDesktop().OpenDocument = old;
     EXPECT_EQ(opened, QStringList{Path(QStringLiteral("说明文档.txt"))});
 }
@@ -249,7 +249,7 @@ TEST_F(PrintWindow, ChangedFontGoesToAllTwelveFields)
         font.setBold(true);
         return true;
     };
-    FMain->Button1Click();
+    FMain->ChangeFont();
     AppDesktop().ChooseFont = old;
     for (const int n : AppFieldNumbers) {
         EXPECT_EQ(FMain->FieldEdit(n)->font().pixelSize(), 16);

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "app/AppForms.h"
-#include "app/Formlogin.h"
+#include "app/LoginWindow.h"
 #include "app/WaybillPrint.h"
 #include "platform/core/Resources.h"
 #include "report/classes/ReportClasses.h"
