@@ -1,4 +1,6 @@
 // dqtool waybill: the print action against a database, written to files.
+#include <QCoreApplication>
+#include <QProcess>
 #include <QTextStream>
 
 #include "report/engine/DQReport.h"
@@ -109,6 +111,33 @@ TEST_F(WaybillTool, FailuresSayWhatIsWrong)
               1);
     EXPECT_TRUE(FErr.startsWith(QStringLiteral("ERROR: 密码错误"))) << FErr.toStdString();
     EXPECT_FALSE(QFileInfo::exists(png));
+}
+
+// The environment of a shell on a machine without a display, and without
+// the font table the test process set up for itself.
+QProcessEnvironment HeadlessEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "FONTCONFIG_FILE"})
+        env.remove(QString::fromLatin1(name));
+    return env;
+}
+
+TEST(WaybillFixtureTool, RunsWithoutADisplay)
+{
+    const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/make_waybill_fixture");
+    if (!QFileInfo::exists(tool))
+        GTEST_SKIP() << "make_waybill_fixture is not built";
+    QTemporaryDir dir;
+    const QString folder = QDir(dir.path()).filePath(QStringLiteral("work"));
+    QProcess p;
+    p.setProcessEnvironment(HeadlessEnvironment());
+    p.start(tool, {folder});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("Tavrix.db"))));
+    EXPECT_TRUE(QFileInfo::exists(WaybillTemplateFile(folder)));
 }
 
 } // namespace

@@ -109,6 +109,10 @@ void Write(const QString &file)
 int main(int argc, char **argv)
 {
     DQInitFontConfig();
+    // Pictures and text need a GUI application but no display: like
+    // dqtool, it runs on a machine without one.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     DQRegisterReportClasses();
     if (argc != 2) {
