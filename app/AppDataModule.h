@@ -46,8 +46,9 @@ bool Query2CSV(TDBQuery &query, const QString &fileName);
 // one statement per record after the header, all in one transaction.
 // Items are separated by commas only (a blank belongs to its value); a
 // double-quoted item may hold commas and line breaks, a doubled quote
-// stands for one. Blank lines are skipped. Every record needs five items
-// before its final comma. True when every record went in; otherwise false,
+// stands for one. Blank lines are skipped. Every record holds five items,
+// with or without a comma after the last (a record of five items whose last
+// is empty is five values). True when every record went in; otherwise false,
 // nothing inserted, and the reason with the file's line number in error.
 bool SaveToDB(const TAppDatabase &database, const QString &fileName, QString *error = nullptr);
 

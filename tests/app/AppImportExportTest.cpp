@@ -132,6 +132,12 @@ TEST_F(AppImportExportTest, ImportIsAllOrNothingAndNamesTheBadLine)
         {"line feeds only", "h\n1,a,b,c,d,\n2,a,b,c,d,\n", true, 2, ""},
         {"too many items", "h\r\n1,a,b,c,d,e,\r\n", false, 0, "第 2 行有 6 项"},
         {"header only", "FID,biaoti,name,passw,beizhu,\r\n", true, 0, ""},
+        // As other programs write it: no comma after the last field.
+        {"no trailing comma", "FID,biaoti,name,passw,beizhu\r\n1,a,b,c,d\r\n2,a,b,c,d\r\n", true, 2, ""},
+        {"lines with and without", "h\r\n1,a,b,c,d,\r\n2,a,b,c,d\r\n", true, 2, ""},
+        {"empty last field", "h\r\n1,a,b,c,\r\n", true, 1, ""},
+        {"four without comma", "h\r\n1,a,b,c\r\n", false, 0, "第 2 行有 4 项"},
+        {"six without comma", "h\r\n1,a,b,c,d,e\r\n", false, 0, "第 2 行有 6 项"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,6 +156,10 @@ TEST_F(AppImportExportTest, ImportIsAllOrNothingAndNamesTheBadLine)
     FConn.ExecSQL(QStringLiteral("delete from jsb"));
     ASSERT_TRUE(SaveToDB(FDb, file));
     EXPECT_EQ(Rows(), QStringList(QStringLiteral("2|中文|a|b|c")));
+    DQWriteFile(file, "h\r\n3,a,b,c,\r\n4,a,b,c,d\r\n");
+    FConn.ExecSQL(QStringLiteral("delete from jsb"));
+    ASSERT_TRUE(SaveToDB(FDb, file));
+    EXPECT_EQ(Rows(), QStringList({QStringLiteral("3|a|b|c|"), QStringLiteral("4|a|b|c|d")}));
 
     QString error;
     EXPECT_FALSE(SaveToDB(FDb, FDir.filePath(QStringLiteral("missing.csv")), &error));
