@@ -103,7 +103,7 @@ TAddressBook::TAddressBook(TAppDatabase &database, QWidget *parent) : QWidget(pa
 
     senderCheck = new QCheckBox(QStringLiteral("发件人"), topPanel);
     senderCheck->move(16, 12);
-    connect(senderCheck, &QCheckBox::toggled, this, [this] { RefreshCustomers(); });
+    connect(senderCheck, &QCheckBox::toggled, this, [this] { ModeChanged(); });
 
     struct TPlace
     {
@@ -382,11 +382,29 @@ void TAddressBook::Save()
     Tell(QStringLiteral("保存地址成功"));
 }
 
-void TAddressBook::NewCustomer()
+void TAddressBook::ModeChanged()
 {
-    // A new customer starts with a new address too.
+    // Nothing of the other list stays on the window: a sender's data saved
+    // in recipient mode would turn that sender into a recipient.
+    ClearForm();
+    shownCustomerId.clear();
+    ClearGrid(addressGrid);
+    RefreshCustomers();
+}
+
+void TAddressBook::ClearForm()
+{
     FLoadedCustomer.reset();
     FLoadedAddress.reset();
+    nameEdit->clear();
+    ClearAddressEdits();
+}
+
+void TAddressBook::NewCustomer()
+{
+    // A new customer starts from an empty form, with a new address too.
+    ClearForm();
+    nameEdit->setFocus();
     Tell(QStringLiteral("请修改数据后按保存!"));
 }
 

@@ -38,6 +38,9 @@ public:
     void EditAddress();
     // "保存": the customer, then the loaded address or a new one.
     void Save();
+    // Sender or recipient mode chosen: an empty form, the customers of the
+    // mode and no address list until one of them is chosen.
+    void ModeChanged();
     void NewCustomer();
     void DeleteCustomer();
     void AddAddressToCustomer();
@@ -92,6 +95,8 @@ private:
     }
     void ShowAddressInEdits(TDBQuery &query);
     void ClearAddressEdits();
+    // The customer name and address edits emptied, nothing loaded.
+    void ClearForm();
     // Id in a grid's current row and column; nullopt when the grid is empty.
     static std::optional<int64_t> GridId(const QTableWidget *grid, int column);
     // Runs a database step; its failure is shown and false returned.

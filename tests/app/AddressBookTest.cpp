@@ -330,4 +330,70 @@ TEST_F(AddressBookTest, ThePrintWindowsPickListsFollowTheAddressBook)
     EXPECT_EQ(FMain->senderBox->count(), 3);
 }
 
+// Whatever was loaded for one list, the window opened for the other list
+// from the print window's menu, or "新增联系人", starts from an empty form.
+TEST_F(AddressBookTest, FormStartsEmptyAfterSwitchingListsOrForANewContact)
+{
+    {
+        TAppDatabase &db = FLogin->Database();
+        const int64_t sender = db.SaveCustomer(std::nullopt, QStringLiteral("寄件商贸"), true);
+        db.AppendAddress(sender, TAddress{QStringLiteral("张三"), QStringLiteral("寄件公司"), QStringLiteral("上海"),
+                                          QStringLiteral("200001"), QStringLiteral("139"), QString(),
+                                          QStringLiteral("南京路1号"), QString()});
+        const int64_t recipient = db.SaveCustomer(std::nullopt, QStringLiteral("收件客户"), false);
+        db.AppendAddress(recipient, TAddress{QStringLiteral("李四"), QString(), QStringLiteral("杭州"),
+                                             QStringLiteral("0571"), QStringLiteral("138"), QString(),
+                                             QStringLiteral("西湖路2号"), QString()});
+    }
+    const struct
+    {
+        const char *name;
+        bool firstSenders;
+        QString customer; // loaded first, with its address
+        std::function<void(TPrintWindow &, TAddressBook &)> then;
+        bool sendersAfter;
+        QString title;
+    } cases[] = {
+        {"recipients after senders", true, QStringLiteral("寄件商贸"),
+         [](TPrintWindow &print, TAddressBook &) { print.recipientAddressesAction->trigger(); }, false,
+         QStringLiteral("收件人地址维护")},
+        {"senders after recipients", false, QStringLiteral("收件客户"),
+         [](TPrintWindow &print, TAddressBook &) { print.senderAddressesAction->trigger(); }, true, QStringLiteral("发件人地址维护")},
+        {"recipients after senders, window closed between", true, QStringLiteral("寄件商贸"),
+         [](TPrintWindow &print, TAddressBook &book) {
+             book.close();
+             print.recipientAddressesAction->trigger();
+         },
+         false, QStringLiteral("收件人地址维护")},
+        {"new contact", true, QStringLiteral("寄件商贸"), [](TPrintWindow &, TAddressBook &book) { book.newCustomerAction->trigger(); },
+         true, QStringLiteral("发件人地址维护")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(c.firstSenders);
+        ChooseCustomer(c.customer);
+        FBook->EditCustomer();
+        ASSERT_EQ(FBook->nameEdit->text(), c.customer);
+        ASSERT_FALSE(FBook->personEdit->text().isEmpty());
+        ASSERT_GT(FBook->addressGrid->rowCount(), 0);
+
+        c.then(*FMain, *FBook);
+        EXPECT_TRUE(FBook->isVisible());
+        EXPECT_EQ(FBook->senderCheck->isChecked(), c.sendersAfter);
+        EXPECT_EQ(FBook->windowTitle(), c.title);
+        for (QLineEdit *edit : {FBook->nameEdit, FBook->personEdit, FBook->companyEdit, FBook->regionEdit,
+                                FBook->postCodeEdit, FBook->mobileEdit, FBook->telephoneEdit, FBook->addressEdit,
+                                FBook->noteEdit})
+            EXPECT_TRUE(edit->text().isEmpty()) << edit->objectName().toStdString() << " " << edit->text().toStdString();
+        EXPECT_FALSE(FBook->customerLoaded());
+        EXPECT_FALSE(FBook->addressLoaded());
+        // The customer list is the chosen one; the other list's addresses are gone.
+        EXPECT_EQ(FindRow(FBook->customerGrid, 3, c.customer) >= 0, c.sendersAfter == c.firstSenders);
+        if (c.sendersAfter != c.firstSenders) {
+            EXPECT_EQ(FBook->addressGrid->rowCount(), 0);
+        }
+        FBook->close();
+    }
+}
+
 } // namespace
