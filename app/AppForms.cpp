@@ -1,5 +1,6 @@
 #include "app/AppForms.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QFontDialog>
@@ -47,6 +48,7 @@ TAppDesktop &AppDesktop()
                 font = chosen;
             return ok;
         },
+        [] { QCoreApplication::quit(); },
     };
     return desktop;
 }
@@ -62,6 +64,24 @@ void DQCreateAppForms(const QString &folder)
     forms.templateWindow = new TTemplateWindow(forms.login->Database());
     // Last: its queries run on the login form's connection.
     forms.dataModule = new TDataModule(forms.login->connection);
+}
+
+void DQEndAppSession()
+{
+    TAppForms &forms = AppForms();
+    // The print window first: the template window, once hidden, would
+    // refill its tree over the closed connection.
+    const QList<QWidget *> session = {forms.printWindow, forms.templateWindow, forms.addressBook,
+                                      forms.passwordDialog};
+    for (QWidget *window : session)
+        if (window)
+            window->hide();
+    if (TLoginWindow *login = forms.login) {
+        login->passwordEdit->clear();
+        login->show();
+        login->raise();
+        login->activateWindow();
+    }
 }
 
 void DQFreeAppForms()

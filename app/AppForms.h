@@ -33,13 +33,19 @@ TAppForms &AppForms();
 void DQCreateAppForms(const QString &folder);
 // Frees the forms in reverse order (program end, tests).
 void DQFreeAppForms();
+// The database connection was closed under the windows (a restore): every
+// window but the login window is hidden, and the login window asks for the
+// password again.
+void DQEndAppSession();
 
 // Desktop seams that tests replace: opening a file or address with its
-// default program, and the font dialog.
+// default program, the font dialog, and ending the program (closing the
+// login or the print window).
 struct TAppDesktop
 {
     std::function<void(const QString &)> OpenDocument;
     std::function<bool(QWidget *, QFont &)> ChooseFont;
+    std::function<void()> Quit;
 };
 TAppDesktop &AppDesktop();
 

@@ -46,13 +46,9 @@ void TAppImportExport::Restore()
         return;
     const TAppResult result = FDatabase.Restore();
     Show(result.Message, AppMessageCaption(), result.Ok ? mtInformation : mtError);
-    // The connection is closed either way: the user logs in again.
-    if (TLoginWindow *login = AppForms().login) {
-        login->passwordEdit->clear();
-        login->show();
-        login->raise();
-        login->activateWindow();
-    }
+    // The connection is closed either way: the windows of this session
+    // go and the user logs in again.
+    DQEndAppSession();
 }
 
 void TAppImportExport::Export()

@@ -62,8 +62,8 @@ void TLoginWindow::closeEvent(QCloseEvent *event)
 {
     // The main form: closing it ends the program, whatever else is open.
     QWidget::closeEvent(event);
-    if (event->isAccepted())
-        QCoreApplication::quit();
+    if (event->isAccepted() && AppDesktop().Quit)
+        AppDesktop().Quit();
 }
 
 void TLoginWindow::Start()

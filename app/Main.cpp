@@ -16,7 +16,8 @@ int main(int argc, char **argv)
 {
     DQInitFontConfig();
     QApplication app(argc, argv);
-    // The login form decides when the program ends, not the last window.
+    // Closing the login or the print window ends the program, not the last
+    // window closed (the others only hide).
     app.setQuitOnLastWindowClosed(false);
     QTranslator qtTexts;
     if (LoadChineseQtTexts(qtTexts))

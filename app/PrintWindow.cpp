@@ -1,5 +1,6 @@
 #include "app/PrintWindow.h"
 
+#include <QCloseEvent>
 #include <QShowEvent>
 #include <QDir>
 #include <QFontDialog>
@@ -192,6 +193,13 @@ QLineEdit *TPrintWindow::FieldEdit(int fieldNumber) const
 QString TPrintWindow::TemplateFile() const
 {
     return QDir(QFileInfo(FDatabase.DatabaseFile()).absolutePath()).filePath(QStringLiteral("dqf/Frwobelidan.dqf"));
+}
+
+void TPrintWindow::closeEvent(QCloseEvent *event)
+{
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted() && AppDesktop().Quit)
+        AppDesktop().Quit();
 }
 
 void TPrintWindow::showEvent(QShowEvent *event)

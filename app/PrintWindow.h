@@ -85,6 +85,9 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // The print window is where the clerk works: closing it ends the
+    // program, as closing the login window does.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void BuildMenu();

@@ -53,6 +53,10 @@ inline QByteArray SampleJpeg(int width = 60, int height = 30)
 class AppFormsFixture : public ::testing::Test
 {
 protected:
+    // Ending the program is counted, never done.
+    AppFormsFixture() : FOldQuit(AppDesktop().Quit) { AppDesktop().Quit = [this] { ++FQuits; }; }
+    ~AppFormsFixture() override { AppDesktop().Quit = FOldQuit; }
+
     QString Path(const QString &name) const { return QDir(FDir.path()).filePath(name); }
 
     // A database left by an earlier start, filled by `fill`, connection
@@ -99,6 +103,8 @@ protected:
 
     QTemporaryDir FDir;
     TBoxRecorder FBoxes;
+    std::function<void()> FOldQuit;
+    int FQuits = 0;
     TLoginWindow *FLogin = nullptr;
     TPrintWindow *FMain = nullptr;
 };

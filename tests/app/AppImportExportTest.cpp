@@ -12,7 +12,10 @@
 #include "app/AppDatabase.h"
 #include "app/AppImportExport.h"
 #include "app/TemplateWindow.h"
+#include "app/AddressBook.h"
 #include "app/DataModule.h"
+#include "app/PasswordDialog.h"
+#include "app/PrintWindow.h"
 #include "app/SheetImport.h"
 #include "tests/app/AppFixture.h"
 #include "tests/support/TestFiles.h"
@@ -501,6 +504,13 @@ TEST_F(ImportExportActionsTest, BackupAndRestoreAskAndReport)
     EXPECT_TRUE(FLogin->connection.Connected());
     EXPECT_EQ(Rows(QStringLiteral("select name from kehu where name = '之后'")).size(), 1);
 
+    // The windows of the session stay open until the restore.
+    const QList<QWidget *> session = {AppForms().printWindow, AppForms().templateWindow, AppForms().addressBook,
+                                      AppForms().passwordDialog};
+    for (QWidget *window : session)
+        window->show();
+    WaitForTree();
+    FLogin->passwordEdit->setText(QStringLiteral("580217"));
     FUi.BoxAnswer = mrYes;
     FUi.BoxTexts.clear();
     FC->restoreAction->trigger();
@@ -509,8 +519,29 @@ TEST_F(ImportExportActionsTest, BackupAndRestoreAskAndReport)
     EXPECT_EQ(FUi.BoxTexts[1], QStringLiteral("备份文件已经恢复，请重新登录！"));
     EXPECT_FALSE(FLogin->connection.Connected());
     EXPECT_TRUE(FLogin->isVisible());
+    EXPECT_TRUE(FLogin->passwordEdit->text().isEmpty());
+    for (QWidget *window : session)
+        EXPECT_FALSE(window->isVisible()) << window->windowTitle().toStdString();
+    EXPECT_EQ(FQuits, 0);
     ASSERT_TRUE(FLogin->Database().Login(QString::fromLatin1(AppInitialPassword)).Ok);
     EXPECT_TRUE(Rows(QStringLiteral("select name from kehu where name = '之后'")).isEmpty());
+}
+
+TEST_F(ImportExportActionsTest, AFailedRestoreEndsTheSessionToo)
+{
+    // No backup: the database stays, but the connection is closed all the
+    // same, so the windows that use it go.
+    AppForms().printWindow->show();
+    AppForms().templateWindow->show();
+    WaitForTree();
+    FUi.BoxAnswer = mrYes;
+    FC->restoreAction->trigger();
+    ASSERT_FALSE(FUi.BoxTexts.isEmpty());
+    EXPECT_TRUE(FUi.BoxTexts.last().startsWith(QStringLiteral("找不到备份文件"))) << FUi.BoxTexts.last().toStdString();
+    EXPECT_FALSE(AppForms().printWindow->isVisible());
+    EXPECT_FALSE(AppForms().templateWindow->isVisible());
+    EXPECT_TRUE(FLogin->isVisible());
+    EXPECT_EQ(FQuits, 0);
 }
 
 TEST_F(ImportExportActionsTest, TemplateWindowServesItsActions)

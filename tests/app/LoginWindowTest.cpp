@@ -157,16 +157,34 @@ TEST_F(LoginForm, ADamagedFileIsNamedNotCalledAWrongPassword)
     EXPECT_EQ(QFileInfo(Path(QStringLiteral("Tavrix.db"))).size(), 0);
 }
 
-TEST_F(LoginForm, ClosingThePrintWindowAndLoggingInAgainShowsItAgain)
+TEST_F(LoginForm, ClosingTheLoginOrThePrintWindowEndsTheProgram)
 {
+    const struct
+    {
+        const char *name;
+        std::function<QWidget *()> window;
+        int quits;
+    } cases[] = {
+        {"print window", [] { return static_cast<QWidget *>(AppForms().printWindow); }, 1},
+        {"login window", [] { return static_cast<QWidget *>(AppForms().login); }, 1},
+        // The other windows only hide.
+        {"template window", [] { return static_cast<QWidget *>(AppForms().templateWindow); }, 0},
+        {"address book", [] { return static_cast<QWidget *>(AppForms().addressBook); }, 0},
+        {"password dialog", [] { return static_cast<QWidget *>(AppForms().passwordDialog); }, 0},
+    };
     MakeDatabase();
-    StartAndLogin();
-    ASSERT_TRUE(FMain->isVisible());
-    FMain->close();
-    EXPECT_FALSE(FMain->isVisible());
-    FLogin->Login();
-    WaitForTree();
-    EXPECT_TRUE(FMain->isVisible());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        StartAndLogin();
+        QWidget *window = c.window();
+        window->show();
+        WaitForTree();
+        FQuits = 0;
+        EXPECT_TRUE(window->close());
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(FQuits, c.quits);
+        DQFreeAppForms();
+    }
 }
 
 TEST_F(LoginForm, PasswordChangeForm)
