@@ -169,7 +169,7 @@ template <typename F> bool TAddressBook::Guarded(F &&step)
         step();
         return true;
     } catch (const Exception &e) {
-        DQMessageBox(e.Message(), AppMessageCaption(), mtError, mbOK, this);
+        DQMessageBox(FDatabase.ErrorMessage(e), AppMessageCaption(), mtError, mbOK, this);
         return false;
     }
 }

@@ -173,12 +173,12 @@ bool SaveToDB(const TAppDatabase &database, const QString &fileName, QString *er
                 return fail(QStringLiteral("文件“%1”第 %2 行没有导入：%3，没有导入任何数据")
                                 .arg(shown)
                                 .arg(record.Line)
-                                .arg(e.Message()));
+                                .arg(database.ErrorMessage(e)));
             }
         }
         transaction.Commit();
     } catch (const Exception &e) {
-        return fail(QStringLiteral("文件“%1”没有导入：%2").arg(shown, e.Message()));
+        return fail(QStringLiteral("文件“%1”没有导入：%2").arg(shown, database.ErrorMessage(e)));
     }
     return true;
 }

@@ -75,11 +75,7 @@ void TLoginWindow::Start()
 
     const TStartupResult result = FDatabase->Start();
     switch (result.Kind) {
-    case TStartupResult::Copied:
-    case TStartupResult::CopyFailed: // the copy is a courtesy; say nothing
-        break;
-    case TStartupResult::CopySkipped:
-        DQMessageBox(result.Message, AppMessageCaption(), mtWarning, mbOK, this);
+    case TStartupResult::Existing:
         break;
     case TStartupResult::Created:
         DQMessageBox(result.Message, AppMessageCaption(), mtInformation, mbOK, this);

@@ -275,7 +275,7 @@ void TPrintWindow::ShowSelectedTemplate()
     try {
         row = FDatabase.LoadTemplate(id);
     } catch (const Exception &e) {
-        ShowError(e.Message());
+        ShowError(FDatabase.ErrorMessage(e));
         return;
     }
     if (!row)
@@ -298,7 +298,7 @@ void TPrintWindow::ShowAddresses(const QString &name, bool senders)
     try {
         FDatabase.OpenCustomerAddresses(query, name);
     } catch (const Exception &e) {
-        ShowError(e.Message());
+        ShowError(FDatabase.ErrorMessage(e));
         return;
     }
     addressGrid->setColumnCount(query.FieldCount());
@@ -364,7 +364,7 @@ void TPrintWindow::CopyAddressAndPrint()
         query.SetSQL(QString());
         FDatabase.OpenAddress(query, addressGrid->item(row, 1)->text().toLongLong());
     } catch (const Exception &e) {
-        ShowError(e.Message());
+        ShowError(FDatabase.ErrorMessage(e));
         return;
     }
     if (query.IsEmpty())

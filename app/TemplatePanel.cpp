@@ -77,7 +77,7 @@ void LoadCustomerNames(const TTemplateWindowParts &parts, TAppDatabase &db, TDBQ
                  query->FieldByName(QStringLiteral("name")).AsString(),
                  query->FieldByName(QStringLiteral("ty")).AsInteger() != 0);
     } catch (const Exception &e) {
-        ShowWindowError(parts, e.Message());
+        ShowWindowError(parts, db.ErrorMessage(e));
     }
 }
 

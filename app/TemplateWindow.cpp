@@ -376,7 +376,7 @@ void TTemplateWindow::LoadSelectedTemplate()
         row = FDatabase.LoadTemplate(id);
     } catch (const Exception &e) {
         pictureChosen = false;
-        ShowError(e.Message());
+        ShowError(FDatabase.ErrorMessage(e));
         return;
     }
     if (row) {
@@ -519,7 +519,7 @@ void TTemplateWindow::SaveTemplate()
         }
         FDatabase.SaveTemplate(id, row);
     } catch (const Exception &e) {
-        ShowError(e.Message());
+        ShowError(FDatabase.ErrorMessage(e));
         return;
     }
     DQMessageBox(QStringLiteral("保存模板成功"), AppMessageCaption(), mtInformation, mbOK, this);
@@ -563,7 +563,7 @@ void TTemplateWindow::StorePrinterChoice()
     try {
         SavePrinterChoice(iniFile, printerBox->currentText());
     } catch (const Exception &e) {
-        ShowError(e.Message());
+        ShowError(FDatabase.ErrorMessage(e));
     }
 }
 

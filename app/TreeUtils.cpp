@@ -137,7 +137,7 @@ bool TTreeUtils::Insert(const QString &caption, QTreeWidgetItem *node, bool asCh
         data.Id = int32_t(id);
         FDb.InsertNode(FTable, id, parentId, caption);
     } catch (const Exception &e) {
-        return Fail(e.Message());
+        return Fail(FDb.ErrorMessage(e));
     }
     QTreeWidgetItem *parent = asChild ? node : (isRoot ? node : node->parent());
     auto *item = new QTreeWidgetItem(parent, QStringList(caption));
@@ -168,7 +168,7 @@ bool TTreeUtils::RenameNode(const QString &caption, QTreeWidgetItem *node)
         // An in-place edit may already show the new text: put back the
         // caption the table still holds.
         node->setText(0, data.Caption);
-        return Fail(e.Message());
+        return Fail(FDb.ErrorMessage(e));
     }
     data.Caption = caption;
     SetTreeNodeData(node, data);
@@ -201,7 +201,7 @@ bool TTreeUtils::MoveNode(int newParentId, QTreeWidgetItem *node)
     try {
         FDb.MoveNode(FTable, data.Id, newParentId);
     } catch (const Exception &e) {
-        return Fail(e.Message());
+        return Fail(FDb.ErrorMessage(e));
     }
     return true;
 }
@@ -214,7 +214,7 @@ bool TTreeUtils::DeleteNode(QTreeWidgetItem *node)
     try {
         FDb.DeleteSubtree(FTable, TreeNodeData(node).Id);
     } catch (const Exception &e) {
-        return Fail(e.Message());
+        return Fail(FDb.ErrorMessage(e));
     }
     delete node;
     return true;

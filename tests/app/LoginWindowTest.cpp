@@ -67,30 +67,19 @@ TEST_F(LoginForm, FirstStartMakesTheDatabaseAndTellsTheInitialPassword)
     EXPECT_FALSE(FMain->isVisible());
 }
 
-TEST_F(LoginForm, SecondStartCopiesTheDatabaseAndWaitsForTheLogin)
+TEST_F(LoginForm, SecondStartWaitsForTheLoginThenCopiesTheDatabase)
 {
     MakeDatabase();
     CreateForms();
     FLogin->show();
     EXPECT_TRUE(FBoxes.Texts.isEmpty());
-    EXPECT_EQ(DQReadFile(Path(QStringLiteral("Tavrix.tmp"))), DQReadFile(Path(QStringLiteral("Tavrix.db"))));
+    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("Tavrix.tmp"))));
     EXPECT_FALSE(FLogin->connection.Connected());
     EXPECT_FALSE(FMain->isVisible());
-}
-
-TEST_F(LoginForm, AHotJournalSkipsTheStartupCopyWithAWarning)
-{
-    MakeDatabase();
-    {
-        QFile journal(Path(QStringLiteral("Tavrix.db-journal")));
-        ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
-        journal.write(QByteArray(512, 'j'));
-    }
-    CreateForms();
-    FLogin->show();
-    ASSERT_EQ(FBoxes.Texts.size(), 1);
-    EXPECT_TRUE(FBoxes.Texts[0].contains(QStringLiteral("Tavrix.tmp"))) << FBoxes.Texts[0].toStdString();
-    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("Tavrix.tmp"))));
+    FLogin->passwordEdit->setText(QStringLiteral("580217"));
+    FLogin->Login();
+    WaitForTree();
+    EXPECT_EQ(DQReadFile(Path(QStringLiteral("Tavrix.tmp"))), DQReadFile(Path(QStringLiteral("Tavrix.db"))));
 }
 
 TEST_F(LoginForm, TheWaybillTemplateIsInstalledOnlyWhenMissing)

@@ -6,6 +6,7 @@
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
 #include "tests/app/AppFixture.h"
+#include "tests/support/TestFiles.h"
 #include "tools/dqtool/WaybillCommands.h"
 
 namespace {
@@ -111,6 +112,14 @@ TEST_F(WaybillTool, FailuresSayWhatIsWrong)
               1);
     EXPECT_TRUE(FErr.startsWith(QStringLiteral("ERROR: 密码错误"))) << FErr.toStdString();
     EXPECT_FALSE(QFileInfo::exists(png));
+
+    // Damage is not a wrong password.
+    QByteArray zeroed = DQReadFile(Path(QStringLiteral("Tavrix.db")));
+    zeroed.replace(0, 64, QByteArray(64, '\0'));
+    DQWriteFile(Path(QStringLiteral("Tavrix.db")), zeroed);
+    FErr.clear();
+    EXPECT_EQ(Run({QStringLiteral("--template"), QStringLiteral("1"), QStringLiteral("--png"), png}), 1);
+    EXPECT_TRUE(FErr.startsWith(QStringLiteral("ERROR: 数据库文件已损坏"))) << FErr.toStdString();
 }
 
 // The environment of a shell on a machine without a display, and without

@@ -110,6 +110,8 @@ int DQToolWaybill(const QStringList &args, QTextStream &out, QTextStream &err)
         try {
             conn.Open();
         } catch (const EDBWrongPassword &) {
+            if (DatabaseHeaderDamaged(dbFile.filePath()))
+                throw EDatabaseError(QStringLiteral("数据库文件已损坏 (%1)").arg(dbFile.filePath()));
             throw EDatabaseError(QStringLiteral("密码错误 (%1)").arg(dbFile.filePath()));
         }
         const TAppDatabase db(conn, dbFile.absolutePath());
