@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QLibraryInfo>
@@ -16,6 +17,7 @@
 #include "app/AddressBook.h"
 #include "app/PrintWindow.h"
 #include "app/DataModule.h"
+#include "platform/widgets/UiServices.h"
 
 TAppForms &AppForms()
 {
@@ -26,6 +28,22 @@ TAppForms &AppForms()
 QString AppMessageCaption()
 {
     return QStringLiteral("溪栎软件");
+}
+
+void ShowAppAbout(QWidget *parent)
+{
+    DQMessageBox(QStringLiteral("溪栎快递单打印软件\n版本：V1.1"), QStringLiteral("关于"), mtInformation, mbOK, parent);
+}
+
+void OpenHelpFile(QWidget *parent, const QString &file)
+{
+    if (!QFileInfo(file).isFile()) {
+        DQMessageBox(QStringLiteral("找不到帮助文件“%1”，请把它放回程序的工作文件夹。").arg(QDir::toNativeSeparators(file)),
+                     AppMessageCaption(), mtWarning, mbOK, parent);
+        return;
+    }
+    if (AppDesktop().OpenDocument)
+        AppDesktop().OpenDocument(file);
 }
 
 bool LoadChineseQtTexts(QTranslator &translator)

@@ -51,6 +51,10 @@ TAppDesktop &AppDesktop();
 
 // Caption of the program's message boxes.
 QString AppMessageCaption();
+// The help menu's "关于": the program's name and version.
+void ShowAppAbout(QWidget *parent);
+// Opens a help file with its default program; a missing file is said so.
+void OpenHelpFile(QWidget *parent, const QString &file);
 
 class QTranslator;
 // Loads Qt's own Chinese texts (buttons of the message boxes, the file and

@@ -166,13 +166,11 @@ void TPrintWindow::BuildMenu()
     });
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("帮助"));
-    // The maker's pages have no address here: "关于" and "官网" open nothing.
-    help->addAction(QStringLiteral("关于"));
-    help->addAction(QStringLiteral("官网"));
+    aboutAction = help->addAction(QStringLiteral("关于"), this, [this] { ShowAppAbout(this); });
+    // The maker's site has no address here: shown, but not offered.
+    help->addAction(QStringLiteral("官网"))->setEnabled(false);
     helpAction = help->addAction(QStringLiteral("使用说明"), this, [this] {
-        const QString file = QFileInfo(FDatabase.DatabaseFile()).dir().filePath(QStringLiteral("说明文档.txt"));
-        if (AppDesktop().OpenDocument)
-            AppDesktop().OpenDocument(file);
+        OpenHelpFile(this, QFileInfo(FDatabase.DatabaseFile()).dir().filePath(QStringLiteral("说明文档.txt")));
     });
     QMenu *data = help->addMenu(QStringLiteral("数据维护"));
     passwordAction = data->addAction(QStringLiteral("密码修改"), this, [] {

@@ -79,6 +79,7 @@ public:
     QAction *designAction;
     QAction *passwordAction;
     QAction *helpAction;
+    QAction *aboutAction;
 
     QString iniFile;
     std::unique_ptr<TTreeUtils> treeUtil;

@@ -282,10 +282,10 @@ void TTemplateWindow::BuildMenu()
     });
     exitAction = system->addAction(QStringLiteral("退出"), this, [this] { hide(); });
     QMenu *help = menuBar()->addMenu(QStringLiteral("帮助"));
-    // The maker's pages have no address here: these entries open nothing.
-    help->addAction(QStringLiteral("关于"));
-    help->addAction(QStringLiteral("问题反馈"));
-    help->addAction(QStringLiteral("官方主页"));
+    aboutAction = help->addAction(QStringLiteral("关于"), this, [this] { ShowAppAbout(this); });
+    // The maker's pages have no address here: shown, but not offered.
+    help->addAction(QStringLiteral("问题反馈"))->setEnabled(false);
+    help->addAction(QStringLiteral("官方主页"))->setEnabled(false);
 }
 
 QLineEdit *TTemplateWindow::FieldEdit(int fieldNumber) const

@@ -124,6 +124,7 @@ public:
     QAction *passwordAction;
     TAppImportExport *importExport;
     QAction *exitAction;
+    QAction *aboutAction;
 
     QString iniFile;            // the INI file
     QString pictureFile;        // absolute path of the picture last chosen

@@ -1,5 +1,6 @@
 // The print window: pick lists, template choice, addresses, copy and print.
 #include <QApplication>
+#include <QMenuBar>
 #include <QTest>
 
 #include "app/PasswordDialog.h"
@@ -8,10 +9,12 @@
 #include "app/DataModule.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
+#include "report/engine/ExportFilter.h"
 #include "report/model/Units.h"
 #include "report/ui/Preview.h"
 #include "report/ui/PreviewForm.h"
 #include "tests/app/AppFixture.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
@@ -200,6 +203,12 @@ TEST_F(PrintWindow, PrintActionOpensTheReportPreviewOnTheFilledPage)
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(form->Viewer()->TotalPages(), 1);
+    // The program registers no export filter: the save button offers no
+    // export arrow over an empty menu.
+    ASSERT_TRUE(DQExportFilterNames().isEmpty());
+    QAction *save = form->Action(QStringLiteral("btnSave"));
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->menu<QMenu *>(), nullptr);
     const QStringList dump = DQDumpEndPages(report);
     ASSERT_EQ(dump.size(), 1 + 1 + 13);
     EXPECT_EQ(dump[0], QStringLiteral("Page=1 Paper=256 Width=1500 Height=1000 Orientation=0"));
@@ -233,9 +242,58 @@ TEST_F(PrintWindow, MenuEntriesOpenTheirWindows)
     EXPECT_TRUE(AppForms().passwordDialog->isVisible());
     FMain->designAction->trigger();
     EXPECT_TRUE(AppForms().templateWindow->isVisible());
-    FMain->helpAction->trigger();
     AppDesktop().OpenDocument = old;
-    EXPECT_EQ(opened, QStringList{Path(QStringLiteral("说明文档.txt"))});
+}
+
+TEST_F(PrintWindow, HelpEntriesSayWhatIsMissing)
+{
+    MakeDatabase();
+    StartAndLogin();
+    QStringList opened;
+    const auto old = AppDesktop().OpenDocument;
+    AppDesktop().OpenDocument = [&opened](const QString &file) { opened << file; };
+    const QString manual = Path(QStringLiteral("说明文档.txt"));
+    const struct
+    {
+        const char *name;
+        bool manualPresent;
+        QAction *action;
+        QStringList opened;
+        QString says; // start of the one message; empty: none
+    } cases[] = {
+        {"manual missing", false, FMain->helpAction, {}, QStringLiteral("找不到帮助文件“%1”").arg(manual)},
+        {"manual present", true, FMain->helpAction, {manual}, QString()},
+        {"about", false, FMain->aboutAction, {}, QStringLiteral("溪栎快递单打印软件")},
+        {"about, template window", false, AppForms().templateWindow->aboutAction, {}, QStringLiteral("溪栎快递单打印软件")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(manual);
+        if (c.manualPresent)
+            DQWriteFile(manual, "说明");
+        opened.clear();
+        FBoxes.Texts.clear();
+        c.action->trigger();
+        EXPECT_EQ(opened, c.opened);
+        if (c.says.isEmpty()) {
+            EXPECT_TRUE(FBoxes.Texts.isEmpty()) << FBoxes.Texts.join(u'|').toStdString();
+        } else {
+            ASSERT_EQ(FBoxes.Texts.size(), 1);
+            EXPECT_TRUE(FBoxes.Texts[0].startsWith(c.says)) << FBoxes.Texts[0].toStdString();
+        }
+    }
+    AppDesktop().OpenDocument = old;
+    // Entries that would open the maker's pages, which have no address
+    // here, are not offered.
+    const QStringList unaddressed = {QStringLiteral("官网"), QStringLiteral("问题反馈"), QStringLiteral("官方主页")};
+    int found = 0;
+    for (QMainWindow *window : {static_cast<QMainWindow *>(FMain), static_cast<QMainWindow *>(AppForms().templateWindow)})
+        for (QAction *a : window->menuBar()->findChildren<QAction *>())
+            if (unaddressed.contains(a->text())) {
+                ++found;
+                EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+            }
+    EXPECT_EQ(found, 3);
 }
 
 TEST_F(PrintWindow, ChangedFontGoesToAllTwelveFields)
