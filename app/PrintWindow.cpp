@@ -73,6 +73,8 @@ TPrintWindow::TPrintWindow(TAppDatabase &database, QWidget *parent) : QMainWindo
     printerBox = new QComboBox(topBar);
     printerBox->setEditable(true);
     printerBox->setGeometry(340, 6, 200, 22);
+    connect(printerBox, &QComboBox::activated, this, [this](int) { StorePrinterChoice(); });
+    connect(printerBox->lineEdit(), &QLineEdit::editingFinished, this, [this] { StorePrinterChoice(); });
     printButton = new QPushButton(printAction->text(), topBar);
     printButton->setGeometry(550, 4, 100, 26);
     connect(printButton, &QPushButton::clicked, printAction, &QAction::trigger);
@@ -386,14 +388,20 @@ void TPrintWindow::CopyAddressAndPrint()
     printAction->trigger();
 }
 
+void TPrintWindow::StorePrinterChoice()
+{
+    ChoosePrinterForWaybills(this, FDatabase, iniFile, printerBox->currentText());
+}
+
 void TPrintWindow::PrintWaybill()
 {
     TDataModule *data = AppForms().dataModule;
     if (!data)
         return;
-    const TWaybillRequest request =
+    TWaybillRequest request =
         WaybillRequestFromEdits(FEdits, FHasPicture, FPictureBytes, paperWidthEdit->text(), paperHeightEdit->text());
-    TWaybillReportPreview reportPreview;
+    request.Printer = printerBox->currentText();
+    TWaybillReportPreview reportPreview(this);
     IWaybillPreview &preview = FPreview ? *FPreview : reportPreview;
     TAppResult result;
     try {

@@ -40,6 +40,9 @@ public:
     // A recipient or a sender: the customer's addresses into the grid.
     void ShowRecipientAddresses();
     void ShowSenderAddresses();
+    // The printer choice into the INI file (the template window shows it
+    // too); waybills print on it.
+    void StorePrinterChoice();
     // "换字体": one font for all twelve field edits.
     void ChangeFont();
     // The print action and the copy-and-print of the address grid.

@@ -535,8 +535,10 @@ void TTemplateWindow::DesignWaybill()
     TDataModule *data = AppForms().dataModule;
     if (!data)
         return;
-    const TWaybillRequest request =
+    TWaybillRequest request =
         WaybillRequestFromEdits(FEdits, true, FPictureBytes, paperWidthEdit->text(), paperHeightEdit->text());
+    // The designer's page setup shows the paper of the waybills' printer.
+    request.Printer = printerBox->currentText();
     const QString folder = QFileInfo(FDatabase.DatabaseFile()).absolutePath();
     TAppResult result;
     try {
@@ -560,11 +562,7 @@ void TTemplateWindow::StorePrinterChoice()
 {
     if (iniFile.isEmpty())
         return;
-    try {
-        SavePrinterChoice(iniFile, printerBox->currentText());
-    } catch (const Exception &e) {
-        ShowError(FDatabase.ErrorMessage(e));
-    }
+    ChoosePrinterForWaybills(this, FDatabase, iniFile, printerBox->currentText());
 }
 
 bool TTemplateWindow::eventFilter(QObject *watched, QEvent *event)

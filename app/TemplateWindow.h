@@ -73,7 +73,7 @@ public:
     void SaveTemplate();
     // "设计快递单 ": the waybill report template in the designer.
     void DesignWaybill();
-    // The printer choice into the INI file.
+    // The printer choice into the INI file (the print window shows it too).
     void StorePrinterChoice();
 
     // The field edit of a field number (1..6, 9..14); null for others.

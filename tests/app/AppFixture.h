@@ -18,6 +18,7 @@
 #include "app/WaybillPrint.h"
 #include "app/PrintWindow.h"
 #include "platform/widgets/UiServices.h"
+#include "tests/output/FakePrinters.h"
 
 class TBoxRecorder : public IDQMessageBoxes
 {
@@ -33,6 +34,29 @@ public:
 
 private:
     IDQMessageBoxes *FOld;
+};
+
+// The printers of a test: a laser (the default) and a dot-matrix printer
+// for waybills on the fake printer system, never the machine's.
+class TFakePrinterSystem
+{
+public:
+    TFakePrinterSystem() : Backend(std::make_shared<FakePrintBackend>())
+    {
+        Backend->AddPrinter(QStringLiteral("Laser"), fakeprinters::Laser());
+        Backend->AddPrinter(QString::fromUtf8(DotMatrix), fakeprinters::Laser());
+        Backend->SetDefault(QStringLiteral("Laser"));
+        Install(Backend);
+    }
+    ~TFakePrinterSystem() { Install(nullptr); }
+    static void Install(std::shared_ptr<FakePrintBackend> backend)
+    {
+        DQFreePrinter();
+        DQFreePrinters();
+        DQSetPrintBackend(std::move(backend));
+    }
+    static constexpr const char *DotMatrix = "针式 LQ";
+    std::shared_ptr<FakePrintBackend> Backend;
 };
 
 // A small JPEG: a red field with a blue band at the top.
@@ -101,6 +125,7 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    TFakePrinterSystem FPrinters;
     QTemporaryDir FDir;
     TBoxRecorder FBoxes;
     std::function<void()> FOldQuit;

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "app/PasswordDialog.h"
+#include "app/WaybillRender.h"
 #include "app/TemplateWindow.h"
 #include "app/AddressBook.h"
 #include "app/DataModule.h"
@@ -128,7 +129,9 @@ class TCountingPreview : public IWaybillPreview
 {
 public:
     void ShowWaybill(TDQReport &) override { ++Shows; }
+    void Notice(const QString &message) override { Notices << message; }
     int Shows = 0;
+    QStringList Notices;
 };
 
 TEST_F(PrintWindow, CopyAndPrintFillsOneSideThenRunsThePrintAction)
@@ -174,6 +177,88 @@ TEST_F(PrintWindow, CopyAndPrintFillsOneSideThenRunsThePrintAction)
     EXPECT_EQ(FMain->FieldEdit(9)->text(), QStringLiteral("0200"));
     EXPECT_TRUE(FBoxes.Texts.isEmpty()) << FBoxes.Texts.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(preview.Shows, 1);
+}
+
+// Prints the filled waybill as the clerk does from the preview, and keeps
+// what the print action said first.
+class TPrintingPreview : public IWaybillPreview
+{
+public:
+    void ShowWaybill(TDQReport &report) override
+    {
+        BuildWaybillPreparedPage(report);
+        Printed = report.PrintPreparedReport(QString(), 1, dqppAll, false);
+    }
+    void Notice(const QString &message) override { Notices << message; }
+    bool Printed = false;
+    QStringList Notices;
+};
+
+TEST_F(PrintWindow, TheChosenPrinterIsReadStoredAndPrintedOn)
+{
+    const QString dotMatrix = QString::fromUtf8(TFakePrinterSystem::DotMatrix);
+    const struct
+    {
+        const char *name;
+        QString stored;                                       // "针打" before the start; empty: none
+        std::function<QComboBox *(TPrintWindow &)> chooseIn;  // the box the clerk picks in; empty: none
+        QString printedOn;
+        QString notice; // start of the notice; empty: none
+    } cases[] = {
+        {"stored choice", dotMatrix, {}, dotMatrix, QString()},
+        {"chosen in the print window", QString(), [](TPrintWindow &w) { return w.printerBox; }, dotMatrix, QString()},
+        {"chosen in the template window", QStringLiteral("Laser"),
+         [](TPrintWindow &) { return AppForms().templateWindow->printerBox; }, dotMatrix, QString()},
+        {"stored printer gone", QStringLiteral("旧针打"), {}, QStringLiteral("Laser"),
+         QStringLiteral("找不到打印机“旧针打”，快递单将在默认打印机上打印")},
+        {"nothing chosen", QString(), {}, QStringLiteral("Laser"), QString()},
+    };
+    MakeDatabase([](TAppDatabase &db) {
+        db.InsertNode(TTreeTable(), 1, 0, QStringLiteral("顺丰"));
+        db.SaveTemplate(1, SampleTemplate());
+    });
+    ASSERT_TRUE(InstallWaybillTemplate(FDir.path()));
+    const QString ini = PrinterChoiceFile(FDir.path());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(ini);
+        if (!c.stored.isEmpty())
+            SavePrinterChoice(ini, c.stored);
+        StartAndLogin();
+        AppForms().templateWindow->show();
+        WaitForTree();
+        // Read in both windows.
+        EXPECT_EQ(FMain->printerBox->currentText(), c.stored);
+        EXPECT_EQ(AppForms().templateWindow->printerBox->currentText(), c.stored);
+        if (c.chooseIn) {
+            QComboBox *box = c.chooseIn(*FMain);
+            box->setCurrentIndex(box->findText(dotMatrix));
+            emit box->activated(box->currentIndex());
+            // Stored, and shown in both windows.
+            EXPECT_EQ(StoredPrinterChoice(ini), dotMatrix);
+            EXPECT_EQ(FMain->printerBox->currentText(), dotMatrix);
+            EXPECT_EQ(AppForms().templateWindow->printerBox->currentText(), dotMatrix);
+        }
+        TPrintingPreview preview;
+        FMain->SetPreview(&preview);
+        FMain->templateTree->setCurrentItem(TTreeUtils::FindTreeNode(FMain->templateTree, 1));
+        FMain->FieldEdit(1)->setText(QStringLiteral("南京路1号"));
+        FMain->FieldEdit(4)->setText(QStringLiteral("西湖路2号"));
+        const size_t jobs = FPrinters.Backend->Jobs().size();
+        FMain->printAction->trigger();
+        FMain->SetPreview(nullptr);
+        EXPECT_TRUE(FBoxes.Texts.isEmpty()) << FBoxes.Texts.join(u'|').toStdString();
+        EXPECT_TRUE(preview.Printed);
+        ASSERT_EQ(FPrinters.Backend->Jobs().size(), jobs + 1);
+        EXPECT_EQ(FPrinters.Backend->Jobs().back()->Printer, c.printedOn);
+        if (c.notice.isEmpty()) {
+            EXPECT_TRUE(preview.Notices.isEmpty()) << preview.Notices.join(u'|').toStdString();
+        } else {
+            ASSERT_EQ(preview.Notices.size(), 1);
+            EXPECT_TRUE(preview.Notices[0].startsWith(c.notice)) << preview.Notices[0].toStdString();
+        }
+        DQFreeAppForms();
+    }
 }
 
 TEST_F(PrintWindow, PrintActionOpensTheReportPreviewOnTheFilledPage)

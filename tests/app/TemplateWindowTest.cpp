@@ -204,16 +204,6 @@ TEST_F(TemplateWindow, AChosenPictureShowsAtPaperSizeSoFieldsStayWhereTheyPrint)
 
 TEST_F(TemplateWindow, PrinterListsNameTheMachinesPrinters)
 {
-    auto backend = std::make_shared<FakePrintBackend>();
-    backend->AddPrinter(QStringLiteral("Laser"), fakeprinters::Laser());
-    backend->AddPrinter(QStringLiteral("针式 LQ"), fakeprinters::Labels());
-    backend->SetDefault(QStringLiteral("Laser"));
-    const auto install = [](std::shared_ptr<FakePrintBackend> b) {
-        DQFreePrinter();
-        DQFreePrinters();
-        DQSetPrintBackend(std::move(b));
-    };
-    install(backend);
     Open();
     // No "默认打印机" or "虚拟打印机": the choice names a real printer.
     for (QComboBox *box : {FWin->printerBox, FMain->printerBox}) {
@@ -222,7 +212,6 @@ TEST_F(TemplateWindow, PrinterListsNameTheMachinesPrinters)
             items << box->itemText(i);
         EXPECT_EQ(items, QStringList({QStringLiteral("Laser"), QStringLiteral("针式 LQ")}));
     }
-    install(nullptr);
 }
 
 TEST_F(TemplateWindow, AddingACourierRefusesWhatIsMissingOrNoPicture)

@@ -22,6 +22,8 @@ public:
         ++Shows;
         Page = RenderWaybillPage(report);
     }
+    void Notice(const QString &message) override { Notices << message; }
+    QStringList Notices;
     int Shows = 0;
     QImage Page;
 };
@@ -70,6 +72,7 @@ protected:
         return file;
     }
 
+    TFakePrinterSystem FPrinters;
     QTemporaryDir FDir;
     QString FTemplate;
     TDQReport FReport;
@@ -227,6 +230,7 @@ public:
         BuildWaybillPreparedPage(report);
         Dump = DQDumpEndPages(&report);
     }
+    void Notice(const QString &) override {}
     QStringList Dump;
 };
 

@@ -43,6 +43,7 @@ protected:
 
     QString Path(const QString &name) const { return QDir(FDir.path()).filePath(name); }
 
+    TFakePrinterSystem FPrinters;
     QTemporaryDir FDir;
     QString FOut, FErr;
 };
