@@ -22,6 +22,7 @@
 #include "app/AddressBook.h"
 #include "app/DataModule.h"
 #include "platform/widgets/UiServices.h"
+#include "report/engine/DQReport.h"
 
 namespace {
 
@@ -401,11 +402,29 @@ void TPrintWindow::PrintWaybill()
     TWaybillRequest request =
         WaybillRequestFromEdits(FEdits, FHasPicture, FPictureBytes, paperWidthEdit->text(), paperHeightEdit->text());
     request.Printer = printerBox->currentText();
+    request.LeaveOutBackground = FLeaveOutBackground;
     TWaybillReportPreview reportPreview(this);
-    IWaybillPreview &preview = FPreview ? *FPreview : reportPreview;
+    // Notes what the waybill showed with, so that a page-setup change of
+    // "不打印背景图" outlives this waybill.
+    struct TWatch : IWaybillPreview
+    {
+        explicit TWatch(IWaybillPreview &inner) : Inner(inner) {}
+        void ShowWaybill(TDQReport &report) override
+        {
+            Shown = true;
+            LeftOut = report.FPrintbackgroundPicture;
+            Inner.ShowWaybill(report);
+        }
+        void Notice(const QString &message) override { Inner.Notice(message); }
+        IWaybillPreview &Inner;
+        bool Shown = false;
+        bool LeftOut = false;
+    } preview(FPreview ? *FPreview : reportPreview);
     TAppResult result;
     try {
         result = RunWaybillPrint(*data->report, TemplateFile(), request, preview);
+        if (preview.Shown && data->report->FPrintbackgroundPicture != preview.LeftOut)
+            FLeaveOutBackground = data->report->FPrintbackgroundPicture;
     } catch (const Exception &e) {
         result = {false, e.Message()};
     }

@@ -105,4 +105,7 @@ private:
     QByteArray FPictureBytes;
     bool FHasPicture = false;
     IWaybillPreview *FPreview = nullptr;
+    // "不打印背景图" as set in the preview's page setup: kept for the next
+    // waybills of this session.
+    std::optional<bool> FLeaveOutBackground;
 };

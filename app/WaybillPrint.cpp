@@ -151,6 +151,8 @@ TAppResult FillWaybillReport(TDQReport &report, const QString &templateFile, con
     }
     memos[13]->Memo()->SetText(QString::fromUtf8(WaybillBanner));
     memos[13]->SetTextOnly(true);
+    if (request.LeaveOutBackground)
+        report.FPrintbackgroundPicture = *request.LeaveOutBackground;
 
     // The paper goes to the printer the waybill prints on, so that printer
     // comes first.

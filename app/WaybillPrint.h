@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 #include <array>
+#include <optional>
 
 #include "app/AppDatabase.h"
 #include "platform/gui/Colors.h"
@@ -49,6 +50,9 @@ struct TWaybillRequest
     // The printer the clerk chose for waybills ("针打" of the INI file);
     // empty: the one the template names.
     QString Printer;
+    // "不打印背景图" as the clerk set it in page setup for an earlier
+    // waybill; none: as the template says.
+    std::optional<bool> LeaveOutBackground;
 };
 
 // The field number (edit, TOPn/leftn) that text object "memo" k shows.

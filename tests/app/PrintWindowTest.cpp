@@ -1,7 +1,9 @@
 // The print window: pick lists, template choice, addresses, copy and print.
 #include <QApplication>
 #include <QMenuBar>
+#include <QPainter>
 #include <QTest>
+#include <QTextStream>
 
 #include "app/PasswordDialog.h"
 #include "app/WaybillRender.h"
@@ -10,12 +12,15 @@
 #include "app/DataModule.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
+#include "report/engine/EngineUi.h"
+#include "report/model/MemoView.h"
 #include "report/engine/ExportFilter.h"
 #include "report/model/Units.h"
 #include "report/ui/Preview.h"
 #include "report/ui/PreviewForm.h"
 #include "tests/app/AppFixture.h"
 #include "tests/support/TestFiles.h"
+#include "tools/dqtool/WaybillCommands.h"
 
 namespace {
 
@@ -259,6 +264,209 @@ TEST_F(PrintWindow, TheChosenPrinterIsReadStoredAndPrintedOn)
         }
         DQFreeAppForms();
     }
+}
+
+// The print dialog as the clerk answers it: notes how "不打印背景图" started
+// and may untick it.
+class TDialogUi : public IDQEngineUi
+{
+public:
+    TDialogUi() : FOld(DQEngineUi()) { DQSetEngineUi(this); }
+    ~TDialogUi() override { DQSetEngineUi(FOld); }
+    void MessageBox(const QString &text, const QString &, TDQMessageIcon) override { Messages << text; }
+    std::unique_ptr<IDQDialogForm> CreateDialogForm() override { return nullptr; }
+    bool PrintDialog(TDQPrinter *, TDQPrintDialogOptions &options, bool) override
+    {
+        LeftOut << !options.PrintBackGroundPicture;
+        if (Untick)
+            options.PrintBackGroundPicture = true;
+        return true;
+    }
+    std::unique_ptr<IDQProgressWindow> CreateProgressWindow() override { return nullptr; }
+    bool FilterDialog(const QList<TDQFilterField> &, QString &) override { return false; }
+
+    bool Untick = false;
+    QList<bool> LeftOut; // the box as each dialog started
+    QStringList Messages;
+
+private:
+    IDQEngineUi *FOld;
+};
+
+// The preview as the clerk uses it: page setup perhaps, then the print
+// button with its dialog.
+class TDialogPreview : public IWaybillPreview
+{
+public:
+    void ShowWaybill(TDQReport &report) override
+    {
+        BuildWaybillPreparedPage(report);
+        // Page setup's "不打印背景图" is the report's own setting.
+        if (PageSetupLeavesOut)
+            report.FPrintbackgroundPicture = *PageSetupLeavesOut;
+        TDQPrintRequest request;
+        if (report.PrintDialog(request, 1))
+            report.PrintPreparedReport(request.PageText, request.Copies, request.Parity, request.Collate);
+    }
+    void Notice(const QString &) override {}
+    std::optional<bool> PageSetupLeavesOut;
+};
+
+// Red pixels of the last printed page: the sample scan is red.
+int ScanPixels(const FakePrintBackend &backend)
+{
+    QPicture picture = backend.Jobs().back()->Pages.back().Picture;
+    const QRect bounds = picture.boundingRect();
+    QImage image((bounds.right() + 1) / 8 + 1, (bounds.bottom() + 1) / 8 + 1, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.scale(1.0 / 8, 1.0 / 8);
+        picture.play(&painter);
+    }
+    int red = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            red += c.red() > 150 && c.green() < 100 && c.blue() < 100;
+        }
+    return red;
+}
+
+// The waybill template says not to print the background: the scanned form
+// stays off the pre-printed one unless the clerk says otherwise, in the
+// print dialog for one print or in page setup for the session.
+TEST_F(PrintWindow, TheScanIsLeftOffPrintsAsTheTemplateSaysUnlessTheClerkSaysOtherwise)
+{
+    MakeDatabase([](TAppDatabase &db) {
+        db.InsertNode(TTreeTable(), 1, 0, QStringLiteral("顺丰"));
+        db.SaveTemplate(1, SampleTemplate());
+    });
+    ASSERT_TRUE(InstallWaybillTemplate(FDir.path()));
+    StartAndLogin();
+    FMain->templateTree->setCurrentItem(TTreeUtils::FindTreeNode(FMain->templateTree, 1));
+    FMain->FieldEdit(1)->setText(QStringLiteral("南京路1号"));
+    FMain->FieldEdit(4)->setText(QStringLiteral("西湖路2号"));
+    TDialogUi ui;
+    const struct
+    {
+        const char *name;
+        bool untickInDialog;
+        std::optional<bool> pageSetup;
+        bool dialogStartsTicked;
+        bool scanPrinted;
+    } steps[] = {
+        {"first waybill", false, std::nullopt, true, false},
+        {"unticked in the print dialog", true, std::nullopt, true, true},
+        {"the next waybill starts ticked again", false, std::nullopt, true, false},
+        {"unticked in page setup", false, false, false, true},
+        {"the next waybill keeps page setup's choice", false, std::nullopt, false, true},
+        {"ticked again in page setup", false, true, true, false},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        TDialogPreview preview;
+        preview.PageSetupLeavesOut = step.pageSetup;
+        ui.Untick = step.untickInDialog;
+        ui.LeftOut.clear();
+        FMain->SetPreview(&preview);
+        const size_t jobs = FPrinters.Backend->Jobs().size();
+        FMain->printAction->trigger();
+        FMain->SetPreview(nullptr);
+        EXPECT_TRUE(FBoxes.Texts.isEmpty()) << FBoxes.Texts.join(u'|').toStdString();
+        EXPECT_TRUE(ui.Messages.isEmpty()) << ui.Messages.join(u'|').toStdString();
+        ASSERT_EQ(ui.LeftOut, QList<bool>{step.dialogStartsTicked});
+        ASSERT_EQ(FPrinters.Backend->Jobs().size(), jobs + 1);
+        EXPECT_EQ(ScanPixels(*FPrinters.Backend) > 1000, step.scanPrinted) << ScanPixels(*FPrinters.Backend);
+    }
+}
+
+// Everything of the prepared waybill page that decides how it looks: the
+// dump of its objects, and the memos' fonts.
+QStringList PreparedPageLines(TDQReport &report)
+{
+    QStringList lines = DQDumpEndPages(&report);
+    TDQEndPage *page = report.EndPages()->Pages(0);
+    page->StreamToObjects(&report, false);
+    for (TDQView *view : page->CachePage()->Objects())
+        if (auto *memo = dynamic_cast<TDQCustomMemoView *>(view))
+            lines << QStringLiteral("%1 font %2 %3 %4")
+                         .arg(view->GetName(), memo->Font()->Name())
+                         .arg(memo->Font()->Height())
+                         .arg(memo->Font()->Bold());
+    page->RemoveCachePage();
+    return lines;
+}
+
+// Keeps the prepared page and its picture as the preview shows them.
+class TKeepingPreview : public IWaybillPreview
+{
+public:
+    void ShowWaybill(TDQReport &report) override
+    {
+        Page = RenderWaybillPage(report);
+        Lines = PreparedPageLines(report);
+    }
+    void Notice(const QString &) override {}
+    QImage Page;
+    QStringList Lines;
+};
+
+// The clerk's waybill from the window and the one `dqtool waybill` makes of
+// the same template and customers are the same page.
+TEST_F(PrintWindow, TheToolAndTheWindowMakeTheSamePage)
+{
+    MakeDatabase([](TAppDatabase &db) {
+        db.InsertNode(TTreeTable(), 1, 0, QStringLiteral("顺丰"));
+        db.SaveTemplate(1, SampleTemplate());
+        const int64_t sender = db.SaveCustomer(std::nullopt, QStringLiteral("寄件人"), true);
+        db.AppendAddress(sender, TAddress{QStringLiteral("张三"), QStringLiteral("深圳市溪栎信息技术有限公司"),
+                                          QStringLiteral("深圳"), QStringLiteral("518057"),
+                                          QStringLiteral("0755-86001234 13800138000"), QString(),
+                                          QStringLiteral("广东省深圳市南山区粤海街道科技园南区高新南七道数字技术园B1栋5楼501室"),
+                                          QString()});
+        const int64_t recipient = db.SaveCustomer(std::nullopt, QStringLiteral("收件人"), false);
+        db.AppendAddress(recipient, TAddress{QStringLiteral("李四"), QString(), QStringLiteral("杭州"),
+                                             QStringLiteral("0571"), QStringLiteral("13900000000"), QString(),
+                                             QStringLiteral("西湖路[2]号"), QString()});
+    });
+    ASSERT_TRUE(InstallWaybillTemplate(FDir.path()));
+    StartAndLogin();
+    TKeepingPreview preview;
+    FMain->SetPreview(&preview);
+    FMain->templateTree->setCurrentItem(TTreeUtils::FindTreeNode(FMain->templateTree, 1));
+    // The recipient, then the sender, each copied from the address grid.
+    FMain->recipientList->setCurrentRow(FMain->recipientList->count() - 1);
+    FMain->ShowRecipientAddresses();
+    FMain->addressGrid->setCurrentCell(0, 2);
+    FMain->CopyAddressAndPrint();
+    FMain->senderBox->setCurrentIndex(0);
+    FMain->ShowSenderAddresses();
+    FMain->addressGrid->setCurrentCell(0, 2);
+    FMain->CopyAddressAndPrint();
+    FMain->SetPreview(nullptr);
+    ASSERT_FALSE(preview.Page.isNull()) << FBoxes.Texts.join(u'|').toStdString();
+
+    QString out, err;
+    QTextStream outStream(&out), errStream(&err);
+    const QStringList common = {QStringLiteral("--db"), Path(QStringLiteral("Tavrix.db")), QStringLiteral("--password"),
+                                QStringLiteral("580217"), QStringLiteral("--template"), QStringLiteral("1"),
+                                QStringLiteral("--sender"), QStringLiteral("寄件人"), QStringLiteral("--recipient"),
+                                QStringLiteral("收件人")};
+    ASSERT_EQ(DQToolWaybill(common + QStringList{QStringLiteral("--out"), Path(QStringLiteral("tool.dqp"))}, outStream,
+                            errStream),
+              0)
+        << err.toStdString();
+    ASSERT_EQ(DQToolWaybill(common + QStringList{QStringLiteral("--png"), Path(QStringLiteral("tool"))}, outStream,
+                            errStream),
+              0)
+        << err.toStdString();
+    TDQReport tool;
+    ASSERT_TRUE(tool.LoadPreparedReport(Path(QStringLiteral("tool.dqp"))));
+    EXPECT_EQ(PreparedPageLines(tool), preview.Lines);
+    const QImage toolPage(Path(QStringLiteral("tool/waybill-1.png")));
+    ASSERT_EQ(toolPage.size(), preview.Page.size());
+    EXPECT_TRUE(toolPage.convertToFormat(QImage::Format_RGB32) == preview.Page.convertToFormat(QImage::Format_RGB32));
 }
 
 TEST_F(PrintWindow, PrintActionOpensTheReportPreviewOnTheFilledPage)

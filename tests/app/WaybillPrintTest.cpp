@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include "app/WaybillRender.h"
+#include "platform/gui/QtCanvas.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
 #include "report/engine/Pages.h"
@@ -361,6 +362,19 @@ TEST_F(WaybillPrint, LongNamesAndAddressesStayWithinTheirBoxes)
         TDQView *memo = FReport.FindObject(QStringLiteral("memo%1").arg(c.memo));
         const QRect box(memo->GetspLeft(0), memo->GetspLeft(1), memo->GetspLeft(2), memo->GetspLeft(3));
         const QImage page = RenderWaybillPage(FReport, false);
+        // The memo as the build placed it on the prepared page, laid out by
+        // drawing the page as the preview does.
+        TDQEndPage *prepared = FReport.EndPages()->Pages(0);
+        {
+            QImage scratch(page.size(), QImage::Format_RGB32);
+            TQtCanvas canvas(&scratch, 96);
+            prepared->Draw(&FReport, &canvas, TRect{0, 0, page.width(), page.height()});
+        }
+        memo = nullptr;
+        for (TDQView *view : prepared->CachePage()->Objects())
+            if (view->GetName() == QStringLiteral("memo%1").arg(c.memo))
+                memo = view;
+        ASSERT_NE(memo, nullptr);
         ASSERT_EQ(page.size(), blank.size());
         int outside = 0;
         int atRightEdge = 0;
@@ -388,5 +402,6 @@ TEST_F(WaybillPrint, LongNamesAndAddressesStayWithinTheirBoxes)
         EXPECT_GE(view->Font()->Size(), 7);
         // A space where a line was broken may go.
         EXPECT_EQ(lines.join(QString()).remove(u' '), QString(c.text).remove(u' '));
+        prepared->RemoveCachePage();
     }
 }
