@@ -405,3 +405,65 @@ TEST_F(WaybillPrint, LongNamesAndAddressesStayWithinTheirBoxes)
         prepared->RemoveCachePage();
     }
 }
+
+// One font for every field ("换字体"): the lines of a wrapped field stay
+// apart at every size, on the page as the preview shows it.
+TEST_F(WaybillPrint, OneFontForAllFieldsKeepsTheLinesOfAFieldApart)
+{
+    TDQReport layout;
+    ASSERT_TRUE(layout.LoadFromFile(FTemplate));
+    const struct
+    {
+        int memo;
+        QString text;
+    } fields[] = {
+        {1, QStringLiteral("广东省深圳市南山区粤海街道科技园南区高新南七道数字技术园B1栋5楼501室")},
+        {4, QStringLiteral("浙江省杭州市西湖区文三路478号华星时代广场A座1208室")},
+        {9, QStringLiteral("深圳市溪栎信息技术有限公司")},
+        {3, QStringLiteral("0755-86001234 13800138000")},
+    };
+    for (const char *family : {"Tahoma", "宋体"})
+        for (const int pixels : {11, 16, 20, 28}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(QString::fromUtf8(family)).arg(pixels).toStdString());
+            TWaybillRequest r = Filled();
+            r.Picture.clear();
+            for (int k = 1; k <= 12; ++k) {
+                TDQView *memo = layout.FindObject(QStringLiteral("memo%1").arg(k));
+                r.Memos[size_t(k)] = TWaybillField{QString(), TWaybillFont(), memo->GetspLeft(0), memo->GetspLeft(1)};
+                r.Memos[size_t(k)].Font.Name = QString::fromUtf8(family);
+                r.Memos[size_t(k)].Font.PixelSize = pixels;
+            }
+            for (const auto &f : fields)
+                r.Memos[size_t(f.memo)].Text = f.text;
+            ASSERT_TRUE(RunWaybillPrint(FReport, FTemplate, r, FPreview).Ok);
+            const QImage &page = FPreview.Page;
+            TDQEndPage *prepared = FReport.EndPages()->Pages(0);
+            {
+                QImage scratch(page.size(), QImage::Format_RGB32);
+                TQtCanvas canvas(&scratch, 96);
+                prepared->Draw(&FReport, &canvas, TRect{0, 0, page.width(), page.height()});
+            }
+            for (TDQView *view : prepared->CachePage()->Objects()) {
+                auto *memo = dynamic_cast<TDQCustomMemoView *>(view);
+                if (!memo || memo->Memo()->Text().trimmed().isEmpty() || view->GetName() == QStringLiteral("memo13"))
+                    continue;
+                SCOPED_TRACE(view->GetName().toStdString());
+                int lines = 0;
+                for (int i = 0; i < memo->FSMemo->Count(); ++i)
+                    lines += !QString(memo->FSMemo->Strings(i)).remove(QChar(1)).trimmed().isEmpty();
+                // Bands of rows with ink, one per line, blank rows between.
+                const QRect box(view->GetspLeft(0), view->GetspLeft(1), view->GetspLeft(2), view->GetspLeft(3));
+                int bands = 0;
+                bool inked = false;
+                for (int y = box.top(); y <= box.bottom() + 1 && y < page.height(); ++y) {
+                    bool row = false;
+                    for (int x = box.left(); x <= box.right() && !row; ++x)
+                        row = page.pixelColor(x, y).lightness() < 160;
+                    bands += row && !inked;
+                    inked = row;
+                }
+                EXPECT_EQ(bands, lines);
+            }
+            prepared->RemoveCachePage();
+        }
+}
