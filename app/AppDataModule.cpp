@@ -148,8 +148,11 @@ bool SaveToDB(const TAppDatabase &database, const QString &fileName, QString *er
             record.Items.clear();
         if (record.Items.isEmpty())
             continue;
-        // The item after the final comma is empty and not a value.
-        record.Items.removeLast();
+        // Our export ends every record with a comma; other programs write
+        // none. Five items are the five values (the last may be empty); an
+        // empty item after them is that final comma.
+        if (record.Items.size() != 5 && record.Items.last().isEmpty())
+            record.Items.removeLast();
         if (record.Items.size() != 5)
             return fail(QStringLiteral("文件“%1”第 %2 行有 %3 项，应为 5 项，没有导入任何数据")
                             .arg(shown)
@@ -170,12 +173,12 @@ bool SaveToDB(const TAppDatabase &database, const QString &fileName, QString *er
                 return fail(QStringLiteral("文件“%1”第 %2 行没有导入：%3，没有导入任何数据")
                                 .arg(shown)
                                 .arg(record.Line)
-                                .arg(e.Message()));
+                                .arg(database.ErrorMessage(e)));
             }
         }
         transaction.Commit();
     } catch (const Exception &e) {
-        return fail(QStringLiteral("文件“%1”没有导入：%2").arg(shown, e.Message()));
+        return fail(QStringLiteral("文件“%1”没有导入：%2").arg(shown, database.ErrorMessage(e)));
     }
     return true;
 }

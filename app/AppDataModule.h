@@ -13,22 +13,22 @@ class TAppDataModule
 {
 public:
     explicit TAppDataModule(TDBConnection &connection)
-        : FDQuery1(&connection), FDQuery2(&connection), FDQuery3(&connection), FDQuery4(&connection),
-          FDCommand1(&connection)
+        : workQuery(&connection), customerQuery(&connection), addressQuery(&connection), printAddressQuery(&connection),
+          deleteCommand(&connection)
     {
     }
 
     // Shared working query of the print window, the template window, the
     // address book and the exports.
-    TDBQuery FDQuery1;
+    TDBQuery workQuery;
     // Rows of the address book's customer grid.
-    TDBQuery FDQuery2;
+    TDBQuery customerQuery;
     // Rows of the address book's address grid.
-    TDBQuery FDQuery3;
+    TDBQuery addressQuery;
     // Rows of the print window's address grid.
-    TDBQuery FDQuery4;
+    TDBQuery printAddressQuery;
     // The address book's delete statements.
-    TDBCommand FDCommand1;
+    TDBCommand deleteCommand;
 };
 
 // Text with every occurrence of part removed, searching again from the
@@ -46,8 +46,9 @@ bool Query2CSV(TDBQuery &query, const QString &fileName);
 // one statement per record after the header, all in one transaction.
 // Items are separated by commas only (a blank belongs to its value); a
 // double-quoted item may hold commas and line breaks, a doubled quote
-// stands for one. Blank lines are skipped. Every record needs five items
-// before its final comma. True when every record went in; otherwise false,
+// stands for one. Blank lines are skipped. Every record holds five items,
+// with or without a comma after the last (a record of five items whose last
+// is empty is five values). True when every record went in; otherwise false,
 // nothing inserted, and the reason with the file's line number in error.
 bool SaveToDB(const TAppDatabase &database, const QString &fileName, QString *error = nullptr);
 

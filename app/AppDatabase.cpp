@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 #include <set>
 
 #include "platform/core/Stream.h"
@@ -127,6 +128,15 @@ void CheckSchemaOf(TDBConnection &connection, const QString &file)
 
 } // namespace
 
+bool DatabaseHeaderDamaged(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray salt = f.read(16);
+    return salt.size() == 16 && salt.count(salt.front()) == 16;
+}
+
 TAppDatabase::TAppDatabase(TDBConnection &connection, const QString &folder)
     : FConnection(connection), FFolder(QDir(folder).absolutePath())
 {
@@ -184,37 +194,92 @@ void TAppDatabase::Configure(TDBConnection &connection, const QString &password)
                         << QStringLiteral("Password=") + password;
 }
 
-QString TAppDatabase::OpenFailureMessage(const EDatabaseError &error) const
+bool TAppDatabase::FolderWritable() const
 {
-    const QString db = Shown(DatabaseFile());
+    // Permissions do not tell (the administrator ignores them, a read-only
+    // disk does not show in them): try.
+    QTemporaryFile probe(QDir(FFolder).filePath(QStringLiteral(".Tavrix-XXXXXX")));
+    return probe.open();
+}
+
+QString TAppDatabase::FolderNotWritableMessage() const
+{
+    return QStringLiteral("工作文件夹“%1”不能写入。请把程序放在可以写入的文件夹中运行，"
+                          "或请管理员开放这个文件夹的写入权限，然后重新启动程序。")
+        .arg(Shown(FFolder));
+}
+
+QString TAppDatabase::RecoveryAdvice() const
+{
     const QString bak = Shown(BackupFile());
+    if (QFileInfo(BackupFile()).isFile())
+        return QStringLiteral("请把数据库文件移到别处保存，重新启动程序（将建立新的数据库，初始密码为%1），"
+                              "登录后用“数据备份”菜单中的“恢复备份”取回备份文件“%2”中的数据。")
+            .arg(QLatin1String(AppInitialPassword), bak);
+    return QStringLiteral("没有备份文件“%1”可以恢复。请把数据库文件移到别处保存并联系技术支持；"
+                          "重新启动程序将建立新的空数据库（初始密码为%2）。")
+        .arg(bak, QLatin1String(AppInitialPassword));
+}
+
+QString TAppDatabase::OpenFailureMessage(const EDatabaseError &error, const QString &file) const
+{
+    const QString db = Shown(file);
+    const bool damaged = dynamic_cast<const EDBNotADatabase *>(&error) ||
+                         (dynamic_cast<const EDBWrongPassword *>(&error) && DatabaseHeaderDamaged(file));
+    if (damaged)
+        return QStringLiteral("数据库文件“%1”已损坏或不是本程序的数据库，无法打开。%2").arg(db, RecoveryAdvice());
     if (dynamic_cast<const EDBWrongPassword *>(&error))
         return WrongPassword;
-    if (dynamic_cast<const EDBFileNotFound *>(&error))
-        return QStringLiteral("找不到数据库文件“%1”，请用备份文件“%2”恢复后重新登录。").arg(db, bak);
-    if (dynamic_cast<const EDBNotADatabase *>(&error))
-        return QStringLiteral("数据库文件“%1”已损坏或不是本程序的数据库，请用备份文件“%2”恢复。").arg(db, bak);
+    if (dynamic_cast<const EDBFileNotFound *>(&error)) {
+        if (!FolderWritable())
+            return QStringLiteral("找不到数据库文件“%1”，也无法建立新的数据库：%2").arg(db, FolderNotWritableMessage());
+        QString text = QStringLiteral("找不到数据库文件“%1”。重新启动程序将建立新的数据库（初始密码为%2）。")
+                           .arg(db, QLatin1String(AppInitialPassword));
+        if (QFileInfo(BackupFile()).isFile())
+            text += QStringLiteral("登录后可用“数据备份”菜单中的“恢复备份”取回备份文件“%1”中的数据。")
+                        .arg(Shown(BackupFile()));
+        return text;
+    }
     if (dynamic_cast<const EDBLocked *>(&error))
-        return QStringLiteral("数据库文件“%1”正被其他程序使用，请关闭其他程序后重试；仍无法打开时请用备份文件“%2”恢复。").arg(db, bak);
-    if (dynamic_cast<const EDBIOError *>(&error))
-        return QStringLiteral("读写数据库文件“%1”出错（%3），请检查磁盘和文件权限，或用备份文件“%2”恢复。").arg(db, bak, error.Message());
-    return QStringLiteral("打开数据库文件“%1”出错（%3），请用备份文件“%2”恢复。").arg(db, bak, error.Message());
+        return QStringLiteral("数据库文件“%1”正被其他程序使用，请关闭其他程序后重试。").arg(db);
+    if (dynamic_cast<const EDBIOError *>(&error)) {
+        if (!FolderWritable())
+            return QStringLiteral("无法打开数据库文件“%1”：%2（%3）").arg(db, FolderNotWritableMessage(), error.Message());
+        return QStringLiteral("读写数据库文件“%1”出错，请检查磁盘和文件的权限后重试。（%2）").arg(db, error.Message());
+    }
+    return QStringLiteral("打开数据库文件“%1”出错。%2（%3）").arg(db, RecoveryAdvice(), error.Message());
+}
+
+QString TAppDatabase::ErrorMessage(const Exception &error) const
+{
+    const auto *dbError = dynamic_cast<const EDatabaseError *>(&error);
+    if (!dbError)
+        return error.Message();
+    const QString db = Shown(DatabaseFile());
+    const QString detail = error.Message();
+    // SQLite's result code for a full disk.
+    constexpr int DiskFull = 13;
+    if (dynamic_cast<const EDBNotADatabase *>(&error))
+        return QStringLiteral("数据库文件“%1”已损坏，修改没有保存。%2（%3）").arg(db, RecoveryAdvice(), detail);
+    if (dynamic_cast<const EDBLocked *>(&error))
+        return QStringLiteral("数据库文件“%1”正被其他程序使用，修改没有保存。请关闭其他程序后重试。（%2）").arg(db, detail);
+    if (dynamic_cast<const EDBIOError *>(&error)) {
+        if (dbError->ErrorCode() == DiskFull)
+            return QStringLiteral("磁盘已满，修改没有保存。请腾出磁盘空间后重试。（%1）").arg(detail);
+        if (!FolderWritable())
+            return QStringLiteral("修改没有保存：%1（%2）").arg(FolderNotWritableMessage(), detail);
+        if (QFileInfo::exists(DatabaseFile()) && !QFileInfo(DatabaseFile()).isWritable())
+            return QStringLiteral("数据库文件“%1”是只读的，修改没有保存。请取消它的只读属性后重试。（%2）").arg(db, detail);
+        return QStringLiteral("无法写入数据库文件“%1”，修改没有保存。请检查磁盘和文件夹的权限后重试。（%2）").arg(db, detail);
+    }
+    return QStringLiteral("数据库操作没有完成：%1").arg(detail);
 }
 
 TStartupResult TAppDatabase::Start()
 {
     const QString db = DatabaseFile();
-    if (QFileInfo::exists(db)) {
-        QString detail;
-        switch (CopyDatabaseFile(db, StartupCopyFile(), detail)) {
-        case TCopyOutcome::Done: return {TStartupResult::Copied, QString()};
-        case TCopyOutcome::HotJournal:
-            return {TStartupResult::CopySkipped,
-                    QStringLiteral("数据库文件“%1”有未完成的写入（%2），本次没有生成副本“%3”。")
-                        .arg(Shown(db), detail, Shown(StartupCopyFile()))};
-        case TCopyOutcome::Failed: return {TStartupResult::CopyFailed, detail};
-        }
-    }
+    if (QFileInfo::exists(db))
+        return {TStartupResult::Existing, QString()};
 
     const QString build = QDir(FFolder).filePath(BuildName);
     RemoveWithJournal(build);
@@ -242,8 +307,12 @@ TStartupResult TAppDatabase::Start()
     } catch (const Exception &e) {
         FConnection.Close();
         RemoveWithJournal(build);
+        if (!FolderWritable())
+            return {TStartupResult::CreateFailed,
+                    QStringLiteral("无法建立数据库文件“%1”：%2").arg(Shown(db), FolderNotWritableMessage())};
         return {TStartupResult::CreateFailed,
-                QStringLiteral("无法创建数据库文件“%1”：%2").arg(Shown(db), e.Message())};
+                QStringLiteral("无法建立数据库文件“%1”，请检查磁盘空间和文件夹的权限后重新启动程序。（%2）")
+                    .arg(Shown(db), e.Message())};
     }
     return {TStartupResult::Created, QStringLiteral("初始密码为：%1 ").arg(QLatin1String(AppInitialPassword))};
 }
@@ -266,6 +335,13 @@ TAppResult TAppDatabase::Login(const QString &typedPassword)
     } catch (const EDatabaseError &e) {
         FConnection.Close();
         return {false, OpenFailureMessage(e)};
+    }
+    // The copy of the database as this session found it. Opening played
+    // back any journal of an interrupted write, so the file alone is whole.
+    // The copy is a courtesy: its failure is not the login's.
+    if (!FStartupCopyMade) {
+        QString detail;
+        FStartupCopyMade = CopyDatabaseFile(DatabaseFile(), StartupCopyFile(), detail) == TCopyOutcome::Done;
     }
     return {true, QString()};
 }
@@ -337,6 +413,10 @@ TAppResult TAppDatabase::Restore()
 {
     const QString password = FConnection.Param(QStringLiteral("Password"));
     FConnection.Close();
+    // The session ends here; its copy would be taken for the database the
+    // next session finds.
+    QFile::remove(StartupCopyFile());
+    FStartupCopyMade = false;
     const QString bak = BackupFile();
     const QString unchanged = QStringLiteral("数据库没有改变，请重新登录。");
     const QFileInfo info(bak);
@@ -360,11 +440,16 @@ TAppResult TAppDatabase::Restore()
         CheckSchemaOf(probe, bak);
         probe.Close();
     } catch (const EDatabaseError &e) {
+        const bool damaged = DatabaseHeaderDamaged(probeFile);
         RemoveWithJournal(probeFile);
-        const QString why = dynamic_cast<const EDBWrongPassword *>(&e)
-                                ? QStringLiteral("不能用当前密码打开（修改密码之前的备份，请先把密码改回备份时的密码），"
-                                                 "或不是本程序的数据库")
-                                : QStringLiteral("已损坏或不是本程序的数据库（%1）").arg(e.Message());
+        QString why;
+        if (damaged)
+            why = QStringLiteral("已损坏");
+        else if (dynamic_cast<const EDBWrongPassword *>(&e))
+            why = QStringLiteral("不能用当前密码打开（修改密码之前的备份，请先把密码改回备份时的密码），"
+                                 "或不是本程序的数据库");
+        else
+            why = QStringLiteral("已损坏或不是本程序的数据库（%1）").arg(e.Message());
         return {false, QStringLiteral("备份文件“%1”%2，%3").arg(Shown(bak), why, unchanged)};
     }
     RemoveWithJournal(probeFile);
@@ -592,14 +677,14 @@ namespace {
 void SetAddressFields(TDBQuery &query, int64_t customerId, const TAddress &a)
 {
     query.FieldByName(QStringLiteral("kehuID")).SetAsInteger(customerId);
-    query.FieldByName(QStringLiteral("shname")).SetAsString(a.shname);
-    query.FieldByName(QStringLiteral("gongsi")).SetAsString(a.gongsi);
-    query.FieldByName(QStringLiteral("diqu")).SetAsString(a.diqu);
-    query.FieldByName(QStringLiteral("youbian")).SetAsString(a.youbian);
-    query.FieldByName(QStringLiteral("phone")).SetAsString(a.phone);
-    query.FieldByName(QStringLiteral("TEL")).SetAsString(a.TEL);
-    query.FieldByName(QStringLiteral("address")).SetAsString(a.address);
-    query.FieldByName(QStringLiteral("beizu")).SetAsString(a.beizu);
+    query.FieldByName(QStringLiteral("shname")).SetAsString(a.Person);
+    query.FieldByName(QStringLiteral("gongsi")).SetAsString(a.Company);
+    query.FieldByName(QStringLiteral("diqu")).SetAsString(a.Region);
+    query.FieldByName(QStringLiteral("youbian")).SetAsString(a.PostCode);
+    query.FieldByName(QStringLiteral("phone")).SetAsString(a.Mobile);
+    query.FieldByName(QStringLiteral("TEL")).SetAsString(a.Telephone);
+    query.FieldByName(QStringLiteral("address")).SetAsString(a.Address);
+    query.FieldByName(QStringLiteral("beizu")).SetAsString(a.Note);
 }
 
 void OpenCustomerForSave(TDBQuery &query, std::optional<int64_t> customerId, const QString &name)

@@ -44,14 +44,14 @@ struct TTemplateRow
 // One row of table kehuaddress, apart from its ids.
 struct TAddress
 {
-    QString shname;  // person's name
-    QString gongsi;  // company
-    QString diqu;    // region
-    QString youbian; // post code
-    QString phone;   // mobile
-    QString TEL;     // telephone
-    QString address;
-    QString beizu;   // note
+    QString Person;    // column shname
+    QString Company;   // gongsi
+    QString Region;    // diqu
+    QString PostCode;  // youbian
+    QString Mobile;    // phone
+    QString Telephone; // TEL
+    QString Address;   // address
+    QString Note;      // beizu
 };
 
 // One row of table kehu.
@@ -84,13 +84,17 @@ struct TAppResult
 
 struct TStartupResult
 {
-    enum TKind { Created, Copied, CopySkipped, CopyFailed, CreateFailed };
-    TKind Kind = Copied;
-    // Shown to the user: the initial password after Created, the warning
-    // after CopySkipped, the error after CreateFailed. After CopyFailed it
-    // holds the reason, which the login form does not show.
+    enum TKind { Existing, Created, CreateFailed };
+    TKind Kind = Existing;
+    // Shown to the user: the initial password after Created, what happened
+    // and what to do after CreateFailed; empty for Existing.
     QString Message;
 };
+
+// Whether a database file's first bytes show damage rather than a key that
+// does not fit: the random salt an encrypted file begins with is never one
+// byte repeated (a zeroed header).
+bool DatabaseHeaderDamaged(const QString &file);
 
 class TAppDatabase
 {
@@ -108,14 +112,16 @@ public:
     // The four tables of the first start, then the import tables.
     static QStringList SchemaStatements();
 
-    // Showing the login form: with a database, refresh the start-up copy
-    // (the connection stays closed); without one, create it under a
-    // temporary name in one transaction, rename it into place and leave the
-    // connection open with the initial password.
+    // Showing the login form: with a database, nothing (the connection
+    // stays closed); without one, create it under a temporary name in one
+    // transaction, rename it into place and leave the connection open with
+    // the initial password.
     TStartupResult Start();
     // Opens the existing database with the trimmed password and checks its
     // tables and pages; on failure the connection is closed and the message
-    // tells the causes apart ("密码错误" for a wrong password).
+    // tells the causes apart ("密码错误" for a wrong password only, never
+    // for damage). The first login of a session copies the database, as it
+    // opened, to "Tavrix.tmp": a file that does not open is never copied.
     TAppResult Login(const QString &typedPassword);
     // Verifies the old password on a second connection, then re-keys the
     // live one; the program keeps a working connection whatever happens.
@@ -126,8 +132,16 @@ public:
     // the user logs in again. The backup must be a non-empty file that opens
     // with the current password and has the program's tables; otherwise the
     // database stays as it was. The replaced database is kept as
-    // "Tavrix.old" (with its journal, when it had one).
+    // "Tavrix.old" (with its journal, when it had one). The session ends
+    // either way: its start-up copy goes, the next login makes a new one.
     TAppResult Restore();
+
+    // What a failed statement means for the user, in Chinese, with what to
+    // do: a folder or file that cannot be written, a full disk, a damaged
+    // file, a file in use; the database's own text follows in brackets.
+    QString ErrorMessage(const Exception &error) const;
+    // Whether a file can be made in the working folder.
+    bool FolderWritable() const;
 
     // --- Template tree ---------------------------------------------------
     // Rows whose parent column equals the parent id.
@@ -195,11 +209,19 @@ public:
 
 private:
     void Configure(TDBConnection &connection, const QString &password) const;
-    QString OpenFailureMessage(const EDatabaseError &error) const;
+    // Why a database file did not open, in Chinese, with what to do;
+    // `file` the database or the copy of a backup being checked.
+    QString OpenFailureMessage(const EDatabaseError &error, const QString &file) const;
+    QString OpenFailureMessage(const EDatabaseError &error) const { return OpenFailureMessage(error, DatabaseFile()); }
+    // How to get the data back when the database cannot be used.
+    QString RecoveryAdvice() const;
+    QString FolderNotWritableMessage() const;
     // Raises EDBNotADatabase when a table or column the program reads is
     // missing or a page is damaged.
     void CheckSchema() const;
 
     TDBConnection &FConnection;
     QString FFolder;
+    // The start-up copy of this session was made.
+    bool FStartupCopyMade = false;
 };

@@ -1,6 +1,8 @@
 #include "app/AppForms.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QLibraryInfo>
@@ -8,13 +10,14 @@
 #include <QTranslator>
 #include <QUrl>
 
-#include "app/Formlogin.h"
-#include "app/Formpassedit.h"
-#include "app/Formshezhi.h"
-#include "app/TreeFillThrd.h"
-#include "app/formkehusr.h"
-#include "app/formmain.h"
-#include "app/formshuju.h"
+#include "app/LoginWindow.h"
+#include "app/PasswordDialog.h"
+#include "app/TemplateWindow.h"
+#include "app/TreeFill.h"
+#include "app/AddressBook.h"
+#include "app/PrintWindow.h"
+#include "app/DataModule.h"
+#include "platform/widgets/UiServices.h"
 
 TAppForms &AppForms()
 {
@@ -25,6 +28,22 @@ TAppForms &AppForms()
 QString AppMessageCaption()
 {
     return QStringLiteral("溪栎软件");
+}
+
+void ShowAppAbout(QWidget *parent)
+{
+    DQMessageBox(QStringLiteral("溪栎快递单打印软件\n版本：V1.1"), QStringLiteral("关于"), mtInformation, mbOK, parent);
+}
+
+void OpenHelpFile(QWidget *parent, const QString &file)
+{
+    if (!QFileInfo(file).isFile()) {
+        DQMessageBox(QStringLiteral("找不到帮助文件“%1”，请把它放回程序的工作文件夹。").arg(QDir::toNativeSeparators(file)),
+                     AppMessageCaption(), mtWarning, mbOK, parent);
+        return;
+    }
+    if (AppDesktop().OpenDocument)
+        AppDesktop().OpenDocument(file);
 }
 
 bool LoadChineseQtTexts(QTranslator &translator)
@@ -47,6 +66,7 @@ TAppDesktop &AppDesktop()
                 font = chosen;
             return ok;
         },
+        [] { QCoreApplication::quit(); },
     };
     return desktop;
 }
@@ -55,13 +75,31 @@ void DQCreateAppForms(const QString &folder)
 {
     TAppForms &forms = AppForms();
     forms.Folder = folder;
-    forms.login = new Tlogin(folder);
-    forms.kehuweihu = new Tkehuweihu(forms.login->Database());
-    forms.maindy = new Tmaindy(forms.login->Database());
-    forms.passedit = new Tpassedit(forms.login->Database());
-    forms.sheji = new Tsheji(forms.login->Database());
+    forms.login = new TLoginWindow(folder);
+    forms.addressBook = new TAddressBook(forms.login->Database());
+    forms.printWindow = new TPrintWindow(forms.login->Database());
+    forms.passwordDialog = new TPasswordDialog(forms.login->Database());
+    forms.templateWindow = new TTemplateWindow(forms.login->Database());
     // Last: its queries run on the login form's connection.
-    forms.shuju = new Tshuju(forms.login->FDConnection1);
+    forms.dataModule = new TDataModule(forms.login->connection);
+}
+
+void DQEndAppSession()
+{
+    TAppForms &forms = AppForms();
+    // The print window first: the template window, once hidden, would
+    // refill its tree over the closed connection.
+    const QList<QWidget *> session = {forms.printWindow, forms.templateWindow, forms.addressBook,
+                                      forms.passwordDialog};
+    for (QWidget *window : session)
+        if (window)
+            window->hide();
+    if (TLoginWindow *login = forms.login) {
+        login->passwordEdit->clear();
+        login->show();
+        login->raise();
+        login->activateWindow();
+    }
 }
 
 void DQFreeAppForms()
@@ -69,11 +107,11 @@ void DQFreeAppForms()
     // Tree fills read through the login form's connection.
     TTreeFill::WaitAll();
     TAppForms &forms = AppForms();
-    delete forms.shuju;
-    delete forms.sheji;
-    delete forms.passedit;
-    delete forms.maindy;
-    delete forms.kehuweihu;
+    delete forms.dataModule;
+    delete forms.templateWindow;
+    delete forms.passwordDialog;
+    delete forms.printWindow;
+    delete forms.addressBook;
     delete forms.login;
     forms = TAppForms{};
 }

@@ -8,22 +8,22 @@
 
 class QFont;
 class QWidget;
-class Tlogin;
-class Tkehuweihu;
-class Tmaindy;
-class Tpassedit;
-class Tsheji;
-class Tshuju;
+class TLoginWindow;
+class TAddressBook;
+class TPrintWindow;
+class TPasswordDialog;
+class TTemplateWindow;
+class TDataModule;
 
 struct TAppForms
 {
     QString Folder; // working folder; every file is named relative to it
-    Tlogin *login = nullptr;
-    Tkehuweihu *kehuweihu = nullptr;
-    Tmaindy *maindy = nullptr;
-    Tpassedit *passedit = nullptr;
-    Tsheji *sheji = nullptr;
-    Tshuju *shuju = nullptr;
+    TLoginWindow *login = nullptr;
+    TAddressBook *addressBook = nullptr;
+    TPrintWindow *printWindow = nullptr;
+    TPasswordDialog *passwordDialog = nullptr;
+    TTemplateWindow *templateWindow = nullptr;
+    TDataModule *dataModule = nullptr;
 };
 
 // The forms in use; all null before DQCreateAppForms.
@@ -33,18 +33,28 @@ TAppForms &AppForms();
 void DQCreateAppForms(const QString &folder);
 // Frees the forms in reverse order (program end, tests).
 void DQFreeAppForms();
+// The database connection was closed under the windows (a restore): every
+// window but the login window is hidden, and the login window asks for the
+// password again.
+void DQEndAppSession();
 
 // Desktop seams that tests replace: opening a file or address with its
-// default program, and the font dialog.
+// default program, the font dialog, and ending the program (closing the
+// login or the print window).
 struct TAppDesktop
 {
     std::function<void(const QString &)> OpenDocument;
     std::function<bool(QWidget *, QFont &)> ChooseFont;
+    std::function<void()> Quit;
 };
 TAppDesktop &AppDesktop();
 
 // Caption of the program's message boxes.
 QString AppMessageCaption();
+// The help menu's "关于": the program's name and version.
+void ShowAppAbout(QWidget *parent);
+// Opens a help file with its default program; a missing file is said so.
+void OpenHelpFile(QWidget *parent, const QString &file);
 
 class QTranslator;
 // Loads Qt's own Chinese texts (buttons of the message boxes, the file and

@@ -5,7 +5,7 @@
 #include "app/AppDataModule.h"
 #include "app/AppDatabase.h"
 #include "app/AppForms.h"
-#include "app/Formlogin.h"
+#include "app/LoginWindow.h"
 #include "app/SheetImport.h"
 #include "platform/core/Exception.h"
 #include "platform/widgets/UiServices.h"
@@ -16,9 +16,10 @@ TAppImportExport::TAppImportExport(QWidget *window, TAppDatabase &database, cons
       FTreeChanged(std::move(treeChanged))
 {
     const std::pair<QAction *, void (TAppImportExport::*)()> handlers[] = {
-        {Controls.beifen, &TAppImportExport::beifenExecute},   {Controls.huifu, &TAppImportExport::huifuExecute},
-        {Controls.daochu, &TAppImportExport::daochuExecute},   {Controls.daoru, &TAppImportExport::daoruExecute},
-        {Controls.daoexcl, &TAppImportExport::daoexclExecute}, {Controls.daofenlei, &TAppImportExport::daofenleiExecute},
+        {Controls.backupAction, &TAppImportExport::Backup},   {Controls.restoreAction, &TAppImportExport::Restore},
+        {Controls.exportAction, &TAppImportExport::Export},   {Controls.importAction, &TAppImportExport::Import},
+        {Controls.importSheetAction, &TAppImportExport::ImportSheet},
+        {Controls.importCategoriesAction, &TAppImportExport::ImportCategories},
     };
     for (const auto &[action, handler] : handlers) {
         connect(action, &QAction::triggered, this, [this, handler = handler] { (this->*handler)(); });
@@ -31,13 +32,13 @@ void TAppImportExport::Show(const QString &text, const QString &caption, int typ
     DQMessageBox(text, caption, TMsgDlgType(type), mbOK, FWindow);
 }
 
-void TAppImportExport::beifenExecute()
+void TAppImportExport::Backup()
 {
     const TAppResult result = FDatabase.Backup();
     Show(result.Message, AppMessageCaption(), result.Ok ? mtInformation : mtError);
 }
 
-void TAppImportExport::huifuExecute()
+void TAppImportExport::Restore()
 {
     const QString question = QStringLiteral("恢复备份将用备份文件“%1”替换当前的数据库，恢复后需要重新登录。确定恢复吗？")
                                  .arg(QFileInfo(FDatabase.BackupFile()).fileName());
@@ -45,16 +46,12 @@ void TAppImportExport::huifuExecute()
         return;
     const TAppResult result = FDatabase.Restore();
     Show(result.Message, AppMessageCaption(), result.Ok ? mtInformation : mtError);
-    // The connection is closed either way: the user logs in again.
-    if (Tlogin *login = AppForms().login) {
-        login->Edit1->clear();
-        login->show();
-        login->raise();
-        login->activateWindow();
-    }
+    // The connection is closed either way: the windows of this session
+    // go and the user logs in again.
+    DQEndAppSession();
 }
 
-void TAppImportExport::daochuExecute()
+void TAppImportExport::Export()
 {
     const bool csv = Csv();
     QString file;
@@ -85,7 +82,7 @@ void TAppImportExport::daochuExecute()
     Show(QStringLiteral("导出文件成功"), AppMessageCaption(), mtInformation);
 }
 
-void TAppImportExport::daoruExecute()
+void TAppImportExport::Import()
 {
     const bool csv = Csv();
     QString file;
@@ -104,7 +101,7 @@ void TAppImportExport::daoruExecute()
     Show(result.Message, AppMessageCaption(), result.Ok ? mtInformation : mtError);
 }
 
-void TAppImportExport::ImportSheet(bool categories)
+void TAppImportExport::ImportSpreadsheet(bool categories)
 {
     QString file;
     if (!DQUi().FileDialogs->OpenFile(FWindow, QStringLiteral("请选择相应的Excel文件"),
@@ -121,12 +118,12 @@ void TAppImportExport::ImportSheet(bool categories)
     Show(QStringLiteral("数据导入成功!"), QStringLiteral("警告"), mtWarning);
 }
 
-void TAppImportExport::daoexclExecute()
+void TAppImportExport::ImportSheet()
 {
-    ImportSheet(false);
+    ImportSpreadsheet(false);
 }
 
-void TAppImportExport::daofenleiExecute()
+void TAppImportExport::ImportCategories()
 {
-    ImportSheet(true);
+    ImportSpreadsheet(true);
 }

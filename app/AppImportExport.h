@@ -16,14 +16,14 @@ class TDBQuery;
 // The window's own actions and format buttons that the handlers serve.
 struct TImportExportControls
 {
-    QAction *beifen;
-    QAction *huifu;
-    QAction *daochu;
-    QAction *daoru;
-    QAction *daoexcl;
-    QAction *daofenlei;
-    QRadioButton *RadioButton1; // "CVS": comma-separated text
-    QRadioButton *RadioButton2; // "XML"
+    QAction *backupAction;
+    QAction *restoreAction;
+    QAction *exportAction;
+    QAction *importAction;
+    QAction *importSheetAction;
+    QAction *importCategoriesAction;
+    QRadioButton *csvRadio; // "CVS": comma-separated text
+    QRadioButton *xmlRadio; // "XML"
 };
 
 class TAppImportExport : public QObject
@@ -36,20 +36,20 @@ public:
     TAppImportExport(QWidget *window, TAppDatabase &database, const TImportExportControls &controls,
                      std::function<TDBQuery *()> query, std::function<void()> treeChanged = {});
 
-    void beifenExecute();
-    void huifuExecute();
-    void daochuExecute();
-    void daoruExecute();
-    void daoexclExecute();
-    void daofenleiExecute();
+    void Backup();
+    void Restore();
+    void Export();
+    void Import();
+    void ImportSheet();
+    void ImportCategories();
 
     const TImportExportControls Controls;
 
 private:
-    bool Csv() const { return Controls.RadioButton1->isChecked(); }
+    bool Csv() const { return Controls.csvRadio->isChecked(); }
     void Show(const QString &text, const QString &caption, int type);
     // Spreadsheet rows into jsb (categories false) or placename (true).
-    void ImportSheet(bool categories);
+    void ImportSpreadsheet(bool categories);
 
     QWidget *FWindow;
     TAppDatabase &FDatabase;

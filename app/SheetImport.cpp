@@ -514,7 +514,7 @@ TAppResult ImportSheetFile(const TAppDatabase &database, const QString &fileName
         }
         transaction.Commit();
     } catch (const Exception &e) {
-        return {false, QStringLiteral("第 %1 行没有导入：%2，没有导入任何数据").arg(at).arg(e.Message())};
+        return {false, QStringLiteral("第 %1 行没有导入：%2，没有导入任何数据").arg(at).arg(database.ErrorMessage(e))};
     }
     return {true, QString()};
 }

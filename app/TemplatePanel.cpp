@@ -12,6 +12,8 @@
 
 #include "app/AppForms.h"
 #include "app/AppStatusBar.h"
+#include "app/PrintWindow.h"
+#include "app/TemplateWindow.h"
 #include "app/TreeUtils.h"
 #include "app/WebPanel.h"
 #include "platform/core/IniFile.h"
@@ -77,7 +79,7 @@ void LoadCustomerNames(const TTemplateWindowParts &parts, TAppDatabase &db, TDBQ
                  query->FieldByName(QStringLiteral("name")).AsString(),
                  query->FieldByName(QStringLiteral("ty")).AsInteger() != 0);
     } catch (const Exception &e) {
-        ShowWindowError(parts, e.Message());
+        ShowWindowError(parts, db.ErrorMessage(e));
     }
 }
 
@@ -169,26 +171,18 @@ QString PrinterChoiceFile(const QString &folder)
     return QDir(folder).filePath(QStringLiteral("myini.ini"));
 }
 
+QString StoredPrinterChoice(const QString &iniFile)
+{
+    TIniFile ini(iniFile);
+    return ini.ReadString(QString::fromUtf8(PrinterChoiceSection), QString::fromUtf8(PrinterChoiceKey), QString());
+}
+
 void LoadPrinterChoice(QComboBox *box, const QString &iniFile)
 {
-    QString chosen;
-    {
-        TIniFile ini(iniFile);
-        chosen = ini.ReadString(QString::fromUtf8(PrinterChoiceSection), QString::fromUtf8(PrinterChoiceKey),
-                                QString());
-    }
+    const QString chosen = StoredPrinterChoice(iniFile);
+    const QSignalBlocker quiet(box);
     box->clear();
-    try {
-        // The machine's printers, without the list's leading default and
-        // virtual entries: the choice names a real printer.
-        TDQPrinterList *list = DQPrinters();
-        std::lock_guard guard(list->Lock());
-        TStringList *printers = list->Printers();
-        for (int i = 2; i < printers->Count(); ++i)
-            box->addItem(printers->Strings(i));
-    } catch (const Exception &) {
-        // No printer service: the list stays empty, printing says why later.
-    }
+    box->addItems(WaybillPrinterNames());
     box->setEditText(chosen);
 }
 
@@ -196,6 +190,28 @@ void SavePrinterChoice(const QString &iniFile, const QString &printer)
 {
     TIniFile ini(iniFile);
     ini.WriteString(QString::fromUtf8(PrinterChoiceSection), QString::fromUtf8(PrinterChoiceKey), printer.trimmed());
+}
+
+void ChoosePrinterForWaybills(QWidget *window, const TAppDatabase &db, const QString &iniFile, const QString &printer)
+{
+    const QString chosen = printer.trimmed();
+    if (iniFile.isEmpty() || chosen == StoredPrinterChoice(iniFile))
+        return;
+    try {
+        SavePrinterChoice(iniFile, chosen);
+    } catch (const Exception &e) {
+        const QString why = db.FolderWritable() ? e.Message() : QStringLiteral("工作文件夹不能写入");
+        DQMessageBox(QStringLiteral("打印机的选择没有保存到“%1”（%2），下次启动程序时需要重新选择。")
+                         .arg(QDir::toNativeSeparators(iniFile), why),
+                     AppMessageCaption(), mtWarning, mbOK, window);
+    }
+    // Both windows print on the one choice.
+    for (QComboBox *box : {AppForms().printWindow ? AppForms().printWindow->printerBox : nullptr,
+                           AppForms().templateWindow ? AppForms().templateWindow->printerBox : nullptr})
+        if (box && box->currentText().trimmed() != chosen) {
+            const QSignalBlocker quiet(box);
+            box->setEditText(chosen);
+        }
 }
 
 namespace {

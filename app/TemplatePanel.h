@@ -86,6 +86,11 @@ inline constexpr const char *PrinterChoiceKey = "针打";
 void LoadPrinterChoice(QComboBox *box, const QString &iniFile);
 // Stores the trimmed printer name; raises when the file cannot be written.
 void SavePrinterChoice(const QString &iniFile, const QString &printer);
+// The stored choice ("" when none).
+QString StoredPrinterChoice(const QString &iniFile);
+// A printer chosen in either window's box: stored when it changed (a
+// failure said in Chinese on `window`), and shown in the other window's box.
+void ChoosePrinterForWaybills(QWidget *window, const TAppDatabase &db, const QString &iniFile, const QString &printer);
 
 // The print action's request from a window's twelve field edits (indexed
 // by field number): their texts, places on the panel and fonts, with the

@@ -4,7 +4,7 @@
 #include <QStyle>
 #include <QTreeWidget>
 
-#include "app/TreeFillThrd.h"
+#include "app/TreeFill.h"
 #include "platform/widgets/UiServices.h"
 
 namespace {
@@ -13,7 +13,7 @@ const QString Success = QStringLiteral("执行成功！");
 
 void SetTreeNodeData(QTreeWidgetItem *node, const TNodeData &data)
 {
-    node->setData(0, TreeNodeIdRole, data.Index);
+    node->setData(0, TreeNodeIdRole, data.Id);
     node->setData(0, TreeNodeCaptionRole, data.Caption);
 }
 
@@ -37,14 +37,14 @@ TNodeData TreeNodeData(const QTreeWidgetItem *node)
 }
 
 TTreeUtils::TTreeUtils(QTreeWidget *treeView, TDBConnection &conn, const QString &tableName,
-                       const QString &fieldIndex, const QString &fieldPID, const QString &fieldCaption,
+                       const QString &idColumn, const QString &parentColumn, const QString &captionColumn,
                        const QString &rootText)
     : FTreeView(treeView), FConn(conn), FDb(conn, QString()), FRootText(rootText)
 {
     FTable.Table = tableName;
-    FTable.IdColumn = fieldIndex;
-    FTable.ParentColumn = fieldPID;
-    FTable.CaptionColumn = fieldCaption;
+    FTable.IdColumn = idColumn;
+    FTable.ParentColumn = parentColumn;
+    FTable.CaptionColumn = captionColumn;
     // Only the courier tree has templates hanging off its nodes.
     if (tableName.compare(QStringLiteral("wobelname"), Qt::CaseInsensitive) != 0)
         FTable.TemplateTable.clear();
@@ -67,27 +67,27 @@ QTreeWidgetItem *TTreeUtils::Root() const
     return FTreeView->topLevelItemCount() > 0 ? FTreeView->topLevelItem(0) : nullptr;
 }
 
-int TTreeUtils::getMaxIndex() const
+int TTreeUtils::MaxNodeId() const
 {
     int max = 0;
     for (QTreeWidgetItemIterator it(FTreeView); *it; ++it)
-        max = std::max(max, TreeNodeData(*it).Index);
+        max = std::max(max, TreeNodeData(*it).Id);
     return max;
 }
 
-int TTreeUtils::getSelNodeIndex() const
+int TTreeUtils::SelectedNodeId() const
 {
     QTreeWidgetItem *node = FTreeView->currentItem();
-    return node ? TreeNodeData(node).Index : -1;
+    return node ? TreeNodeData(node).Id : -1;
 }
 
-QString TTreeUtils::getSelNodeCaption() const
+QString TTreeUtils::SelectedNodeCaption() const
 {
     QTreeWidgetItem *node = FTreeView->currentItem();
     return node ? TreeNodeData(node).Caption : QString();
 }
 
-TNodeData TTreeUtils::getTreeNodeData(QTreeWidgetItem *node) const
+TNodeData TTreeUtils::NodeData(QTreeWidgetItem *node) const
 {
     if (!node)
         node = Root();
@@ -100,14 +100,14 @@ QTreeWidgetItem *TTreeUtils::FindTreeNode(QTreeWidget *treeView, int id)
 {
     QTreeWidgetItem *found = nullptr;
     for (QTreeWidgetItemIterator it(treeView); *it; ++it)
-        if (TreeNodeData(*it).Index == id)
+        if (TreeNodeData(*it).Id == id)
             found = *it;
     return found;
 }
 
 bool TTreeUtils::Fail(const QString &message)
 {
-    errStr = message;
+    LastMessage = message;
     if (FErrorWindow)
         DQMessageBox(message, QStringLiteral("溪栎软件"), mtError, mbOK, FErrorWindow);
     return false;
@@ -115,7 +115,7 @@ bool TTreeUtils::Fail(const QString &message)
 
 bool TTreeUtils::Insert(const QString &caption, QTreeWidgetItem *node, bool asChild)
 {
-    errStr = Success;
+    LastMessage = Success;
     if (!node)
         node = FTreeView->currentItem();
     if (!node)
@@ -125,19 +125,19 @@ bool TTreeUtils::Insert(const QString &caption, QTreeWidgetItem *node, bool asCh
     const bool isRoot = node->parent() == nullptr;
     int64_t parentId = 0;
     if (asChild)
-        parentId = isRoot ? 0 : TreeNodeData(node).Index;
+        parentId = isRoot ? 0 : TreeNodeData(node).Id;
     else
-        parentId = isRoot ? 0 : TreeNodeData(node->parent()).Index;
+        parentId = isRoot ? 0 : TreeNodeData(node->parent()).Id;
     TNodeData data;
     data.Caption = caption;
     try {
         // Ids come from the table, not from the tree: a tree still filling
         // or a row left behind by a deleted node never gives a used id.
-        const int64_t id = std::max<int64_t>(FDb.NextNodeId(FTable), int64_t(getMaxIndex()) + 1);
-        data.Index = int32_t(id);
+        const int64_t id = std::max<int64_t>(FDb.NextNodeId(FTable), int64_t(MaxNodeId()) + 1);
+        data.Id = int32_t(id);
         FDb.InsertNode(FTable, id, parentId, caption);
     } catch (const Exception &e) {
-        return Fail(e.Message());
+        return Fail(FDb.ErrorMessage(e));
     }
     QTreeWidgetItem *parent = asChild ? node : (isRoot ? node : node->parent());
     auto *item = new QTreeWidgetItem(parent, QStringList(caption));
@@ -156,19 +156,19 @@ bool TTreeUtils::AddChildNode(const QString &caption, QTreeWidgetItem *node)
     return Insert(caption, node, true);
 }
 
-bool TTreeUtils::ModifyNodeCaption(const QString &caption, QTreeWidgetItem *node)
+bool TTreeUtils::RenameNode(const QString &caption, QTreeWidgetItem *node)
 {
-    errStr = Success;
+    LastMessage = Success;
     if (!node)
         return Fail(QStringLiteral("没有选中要改名的分类。"));
     TNodeData data = TreeNodeData(node);
     try {
-        FDb.RenameNode(FTable, data.Index, caption);
+        FDb.RenameNode(FTable, data.Id, caption);
     } catch (const Exception &e) {
         // An in-place edit may already show the new text: put back the
         // caption the table still holds.
         node->setText(0, data.Caption);
-        return Fail(e.Message());
+        return Fail(FDb.ErrorMessage(e));
     }
     data.Caption = caption;
     SetTreeNodeData(node, data);
@@ -176,13 +176,13 @@ bool TTreeUtils::ModifyNodeCaption(const QString &caption, QTreeWidgetItem *node
     return true;
 }
 
-bool TTreeUtils::ModifyNodePID(int newParentId, QTreeWidgetItem *node)
+bool TTreeUtils::MoveNode(int newParentId, QTreeWidgetItem *node)
 {
-    errStr = Success;
+    LastMessage = Success;
     if (!node || !node->parent())
         return false;
     const TNodeData data = TreeNodeData(node);
-    if (newParentId == TreeNodeData(node->parent()).Index || newParentId == data.Index)
+    if (newParentId == TreeNodeData(node->parent()).Id || newParentId == data.Id)
         return false;
     // Refused only when the new parent really lies below the node.
     for (QTreeWidgetItemIterator it(node); *it; ++it) {
@@ -195,26 +195,26 @@ bool TTreeUtils::ModifyNodePID(int newParentId, QTreeWidgetItem *node)
             }
         if (!inside)
             break;
-        if (item != node && TreeNodeData(item).Index == newParentId)
+        if (item != node && TreeNodeData(item).Id == newParentId)
             return false;
     }
     try {
-        FDb.MoveNode(FTable, data.Index, newParentId);
+        FDb.MoveNode(FTable, data.Id, newParentId);
     } catch (const Exception &e) {
-        return Fail(e.Message());
+        return Fail(FDb.ErrorMessage(e));
     }
     return true;
 }
 
-bool TTreeUtils::DeleteTree(QTreeWidgetItem *node)
+bool TTreeUtils::DeleteNode(QTreeWidgetItem *node)
 {
-    errStr = Success;
+    LastMessage = Success;
     if (!node || !node->parent())
         throw Exception(QStringLiteral("禁止删除根分类！"));
     try {
-        FDb.DeleteSubtree(FTable, TreeNodeData(node).Index);
+        FDb.DeleteSubtree(FTable, TreeNodeData(node).Id);
     } catch (const Exception &e) {
-        return Fail(e.Message());
+        return Fail(FDb.ErrorMessage(e));
     }
     delete node;
     return true;

@@ -16,7 +16,7 @@ class QWidget;
 // What every node carries: the row id (0 for the root) and its caption.
 struct TNodeData
 {
-    int32_t Index = 0;
+    int32_t Id = 0;
     QString Caption;
 };
 
@@ -37,45 +37,45 @@ class TTreeUtils
 public:
     // The tree view and connection are not owned; the names are those of
     // the table the tree mirrors.
-    TTreeUtils(QTreeWidget *treeView, TDBConnection &conn, const QString &tableName, const QString &fieldIndex,
-               const QString &fieldPID, const QString &fieldCaption, const QString &rootText);
+    TTreeUtils(QTreeWidget *treeView, TDBConnection &conn, const QString &tableName, const QString &idColumn,
+               const QString &parentColumn, const QString &captionColumn, const QString &rootText);
     ~TTreeUtils();
 
     QTreeWidget *TreeView() const { return FTreeView; }
     QString RootText() const { return FRootText; }
     const TTreeTable &Table() const { return FTable; }
     // The message of the last operation: "执行成功！" or the error text.
-    QString errStr;
+    QString LastMessage;
 
     // Starts a worker that rebuilds the tree from the table and returns.
     void FillTree();
 
     // The largest id in the tree view (0 when none is above 0).
-    int getMaxIndex() const;
+    int MaxNodeId() const;
     // The selected node's id, -1 when nothing is selected.
-    int getSelNodeIndex() const;
-    QString getSelNodeCaption() const;
+    int SelectedNodeId() const;
+    QString SelectedNodeCaption() const;
     // A copy of the node's record; the root's record for null.
-    TNodeData getTreeNodeData(QTreeWidgetItem *node) const;
+    TNodeData NodeData(QTreeWidgetItem *node) const;
     // The last node in tree order that carries the id; null when none.
     static QTreeWidgetItem *FindTreeNode(QTreeWidget *treeView, int id);
 
     // Add a sibling of (or a child under) the given node, the selected one
-    // or the root. The new id comes from the table. False, with errStr,
+    // or the root. The new id comes from the table. False, with LastMessage,
     // when the insert failed; the tree is then unchanged.
     bool AddNode(const QString &caption, QTreeWidgetItem *node = nullptr);
     bool AddChildNode(const QString &caption, QTreeWidgetItem *node = nullptr);
     // Renames in table and tree. When the table refuses, the node keeps (or
     // gets back, after an in-place edit) the caption its record holds.
-    bool ModifyNodeCaption(const QString &caption, QTreeWidgetItem *node);
+    bool RenameNode(const QString &caption, QTreeWidgetItem *node);
     // Moves a node under another parent in the table; refused for the root,
     // for its current parent, for itself and for any node of its subtree.
     // The caller refills the tree.
-    bool ModifyNodePID(int newParentId, QTreeWidgetItem *node);
+    bool MoveNode(int newParentId, QTreeWidgetItem *node);
     // Deletes the node, its subtree and their templates in one transaction.
-    // Raises "禁止删除根分类！" for the root; false, with errStr, when the
+    // Raises "禁止删除根分类！" for the root; false, with LastMessage, when the
     // table refused (the tree is then unchanged).
-    bool DeleteTree(QTreeWidgetItem *node);
+    bool DeleteNode(QTreeWidgetItem *node);
 
     // When set, a failed operation is also shown to the user in a message
     // box over this window.

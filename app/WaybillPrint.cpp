@@ -13,6 +13,7 @@
 #include "report/model/MemoView.h"
 #include "report/model/PictureView.h"
 #include "report/model/Units.h"
+#include "report/output/PrinterList.h"
 
 namespace {
 
@@ -150,12 +151,42 @@ TAppResult FillWaybillReport(TDQReport &report, const QString &templateFile, con
     }
     memos[13]->Memo()->SetText(QString::fromUtf8(WaybillBanner));
     memos[13]->SetTextOnly(true);
+    if (request.LeaveOutBackground)
+        report.FPrintbackgroundPicture = *request.LeaveOutBackground;
 
+    // The paper goes to the printer the waybill prints on, so that printer
+    // comes first.
+    QString notice;
+    const QString printer = request.Printer.trimmed();
+    if (!printer.isEmpty()) {
+        if (WaybillPrinterNames().contains(printer)) {
+            report.SetPrinterName(printer);
+        } else {
+            report.SetPrinterIndex(0);
+            notice = QStringLiteral("找不到打印机“%1”，快递单将在默认打印机上打印。请在“选择打印机”中重新选择。")
+                         .arg(printer);
+        }
+    }
     page->ChangePaper(256, int32_t(std::lround(width * 10)), int32_t(std::lround(height * 10)), 0, dqpoPortrait);
     SetPixelBound(picture, 2, width * 3.78);
     SetPixelBound(picture, 3, height * 3.78);
 
-    return {true, QString()};
+    return {true, notice};
+}
+
+QStringList WaybillPrinterNames()
+{
+    QStringList names;
+    try {
+        TDQPrinterList *list = DQPrinters();
+        std::lock_guard guard(list->Lock());
+        TStringList *printers = list->Printers();
+        for (int i = 2; i < printers->Count(); ++i)
+            names << printers->Strings(i);
+    } catch (const Exception &) {
+        // No printer system: no printer.
+    }
+    return names;
 }
 
 TAppResult RunWaybillPrint(TDQReport &report, const QString &templateFile, const TWaybillRequest &request,
@@ -167,8 +198,11 @@ TAppResult RunWaybillPrint(TDQReport &report, const QString &templateFile, const
         return {false, QStringLiteral("请选择发件人")};
     if (request.Memos[4].Text == QString::fromUtf8(RecipientAddressCaption))
         return {false, QStringLiteral("请选择收件人")};
-    if (TAppResult filled = FillWaybillReport(report, templateFile, request, true); !filled.Ok)
+    const TAppResult filled = FillWaybillReport(report, templateFile, request, true);
+    if (!filled.Ok)
         return filled;
+    if (!filled.Message.isEmpty())
+        preview.Notice(filled.Message);
     preview.ShowWaybill(report);
     return {true, QString()};
 }

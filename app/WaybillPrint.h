@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 #include <array>
+#include <optional>
 
 #include "app/AppDatabase.h"
 #include "platform/gui/Colors.h"
@@ -46,6 +47,12 @@ struct TWaybillRequest
     QByteArray Picture; // JPEG bytes of the scanned waybill
     QString PaperWidth = QStringLiteral("210");  // millimetres, as typed
     QString PaperHeight = QStringLiteral("120");
+    // The printer the clerk chose for waybills ("针打" of the INI file);
+    // empty: the one the template names.
+    QString Printer;
+    // "不打印背景图" as the clerk set it in page setup for an earlier
+    // waybill; none: as the template says.
+    std::optional<bool> LeaveOutBackground;
 };
 
 // The field number (edit, TOPn/leftn) that text object "memo" k shows.
@@ -64,7 +71,14 @@ class IWaybillPreview
 public:
     virtual ~IWaybillPreview() = default;
     virtual void ShowWaybill(TDQReport &report) = 0;
+    // Something the clerk should know before the waybill shows (the chosen
+    // printer is gone); the waybill shows all the same.
+    virtual void Notice(const QString &message) = 0;
 };
+
+// The machine's printers, without the printer list's default and virtual
+// entries: a choice names a real printer. Empty without a printer system.
+QStringList WaybillPrinterNames();
 
 // Reads a paper length in millimetres as typed ("210", "210.5"); false
 // for anything that is not a positive decimal number of sane size.
@@ -75,9 +89,11 @@ TAppResult CheckWaybillPaper(const QString &width, const QString &height, double
 
 // Loads the template afresh and fills it from the request: field texts
 // (printed as typed) and places, with the fields' fonts when `withFonts`,
-// the banner, "Picture1" with the scanned waybill at paper size, page 1 on
-// the user-defined paper. The template is checked for every object the
-// waybill needs; a failure leaves the report empty and names what is wrong.
+// the banner, "Picture1" with the scanned waybill at paper size, the chosen
+// printer, page 1 on the user-defined paper. The template is checked for
+// every object the waybill needs; a failure leaves the report empty and
+// names what is wrong. A chosen printer that is gone leaves the default
+// printer, with Ok and the message saying so.
 TAppResult FillWaybillReport(TDQReport &report, const QString &templateFile, const TWaybillRequest &request,
                              bool withFonts);
 

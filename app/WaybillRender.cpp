@@ -1,46 +1,23 @@
 #include "app/WaybillRender.h"
 
-#include <QBuffer>
-#include <QFile>
-#include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 
 #include "platform/core/Exception.h"
 #include "platform/core/Stream.h"
 #include "platform/gui/QtCanvas.h"
+#include "platform/print/PdfPageWriter.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
 #include "report/engine/Pages.h"
 #include "report/model/ReportView.h"
 
-namespace {
-
-// Paper sizes are in tenths of a millimetre; 3.78 screen pixels per mm.
-int PaperPixels(int tenths)
+TDQReportPage &WaybillPage(TDQReport &report)
 {
-    return int(std::lround(tenths * 0.378));
+    auto *page = dynamic_cast<TDQReportPage *>(report.Pages()->Pages(1));
+    if (!page)
+        throw EConvertError(QStringLiteral("The report has no printable second page"));
+    return *page;
 }
-
-void DrawObjects(TDQReport &report, TDQReportPage &page, TCanvas &canvas, bool background)
-{
-    const TDQDocMode mode = report.FDocMode;
-    report.FDocMode = dqdmPrinting;
-    try {
-        for (TDQView *view : page.Objects()) {
-            auto *printable = dynamic_cast<TDQReportView *>(view);
-            if (!view->Visible() || (printable && !background && !printable->GetPrintable()))
-                continue;
-            view->Draw(&canvas);
-        }
-    } catch (...) {
-        report.FDocMode = mode;
-        throw;
-    }
-    report.FDocMode = mode;
-}
-
-} // namespace
 
 void BuildWaybillPreparedPage(TDQReport &report)
 {
@@ -51,47 +28,64 @@ void BuildWaybillPreparedPage(TDQReport &report)
         throw Exception(QStringLiteral("The waybill report built no page"));
 }
 
-TDQReportPage &WaybillPage(TDQReport &report)
+namespace {
+
+// The objects that are not printed onto pre-printed forms (the scanned
+// waybill) are left out of the next build, as a print without the
+// background leaves them out.
+void LeaveOutUnprintedObjects(TDQReport &report)
 {
-    auto *page = dynamic_cast<TDQReportPage *>(report.Pages()->Pages(1));
-    if (!page)
-        throw EConvertError(QStringLiteral("The report has no printable second page"));
-    return *page;
+    for (TDQView *view : WaybillPage(report).Objects())
+        if (auto *printable = dynamic_cast<TDQReportView *>(view); printable && !printable->GetPrintable())
+            view->SetVisible(false);
 }
+
+} // namespace
 
 QImage RenderWaybillPage(TDQReport &report, bool background)
 {
-    TDQReportPage &page = WaybillPage(report);
-    const int w = PaperPixels(page.PageWidth());
-    const int h = PaperPixels(page.PageHeight());
+    if (!background)
+        LeaveOutUnprintedObjects(report);
+    BuildWaybillPreparedPage(report);
+    TDQEndPage *page = report.EndPages()->Pages(0);
+    const int w = page->PrinterInfo.ScreenPageWidth;
+    const int h = page->PrinterInfo.ScreenPageHeight;
     if (w <= 0 || h <= 0 || w > 20000 || h > 20000)
         throw EConvertError(QStringLiteral("Paper of %1 x %2 pixels cannot be drawn").arg(w).arg(h));
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(Qt::white);
     image.setDotsPerMeterX(3780);
     image.setDotsPerMeterY(3780);
-    TQtCanvas canvas(&image, 96);
-    DrawObjects(report, page, canvas, background);
+    {
+        TQtCanvas canvas(&image, 96);
+        // The preview's own drawing of a prepared page.
+        page->Draw(&report, &canvas, TRect{0, 0, w, h});
+    }
+    page->RemoveCachePage();
     return image;
 }
 
-void SaveWaybillPdf(TDQReport &report, const QString &fileName, bool background)
+void SaveWaybillPdf(TDQReport &report, const QString &fileName)
 {
-    TDQReportPage &page = WaybillPage(report);
-    SaveFileAtomically(fileName, [&](TStream &out) {
-        QByteArray bytes;
-        {
-            QBuffer buffer(&bytes);
-            buffer.open(QIODevice::WriteOnly);
-            QPdfWriter pdf(&buffer);
-            pdf.setResolution(96);
-            pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-            pdf.setPageSize(QPageSize(QSizeF(page.PageWidth() / 10.0, page.PageHeight() / 10.0),
-                                      QPageSize::Millimeter));
-            QPainter painter(&pdf);
-            TQtCanvas canvas(&painter, 96);
-            DrawObjects(report, page, canvas, background);
-        }
-        out.WriteBuffer(bytes.constData(), bytes.size());
-    });
+    // As the print dialog starts out: "不打印背景图" as the template says.
+    if (report.FPrintbackgroundPicture)
+        LeaveOutUnprintedObjects(report);
+    BuildWaybillPreparedPage(report);
+    TDQEndPage *page = report.EndPages()->Pages(0);
+    PdfPageWriter writer;
+    writer.SetTitle(report.ReportInfo.Title);
+    PrintPageGeometry geometry;
+    geometry.WidthPoints = page->FPageWidth / 254.0 * 72.0;
+    geometry.HeightPoints = page->FPageHeight / 254.0 * 72.0;
+    geometry.DpiX = geometry.DpiY = 300;
+    QPainter *painter = writer.BeginPage(geometry);
+    {
+        TQtCanvas canvas(painter, 300);
+        const int w = int(geometry.WidthPoints / 72.0 * 300 + 0.5);
+        const int h = int(geometry.HeightPoints / 72.0 * 300 + 0.5);
+        page->Draw(&report, &canvas, TRect{0, 0, w, h});
+    }
+    page->RemoveCachePage();
+    writer.EndPage();
+    SaveFileAtomically(fileName, writer.Finish());
 }

@@ -118,7 +118,10 @@ TDQPreviewForm::TDQPreviewForm(QWidget *aParent) : QDialog(aParent)
         QAction *item = FExportMenu->addAction(text, this, [this, i] { ExportClicked(i); });
         item->setObjectName(QStringLiteral("mnuExport%1").arg(i));
     }
-    save->setMenu(FExportMenu);
+    // The menu is attached only when there is something to choose (see
+    // SetButtonsVisible): an empty one would still show its arrow.
+    if (!FExportMenu->isEmpty())
+        save->setMenu(FExportMenu);
     if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(save)))
         button->setPopupMode(QToolButton::MenuButtonPopup);
     add("btnPrint", 45027, [this] { PrintClicked(); });
@@ -344,6 +347,11 @@ void TDQPreviewForm::SetButtonsVisible()
     // During a build the exit button cancels it and says so.
     if (QAction *a = Action(QStringLiteral("BtnExit")))
         a->setText(building ? DQLoadStr(47001) : DQLoadStr(45023));
+    if (QAction *save = Action(QStringLiteral("btnSave"))) {
+        const bool exports = !FExportMenu->isEmpty() &&
+                             (!FDoc || (FDoc->FCanExport && (FDoc->FPreviewButtons & (1u << 9))));
+        save->setMenu(exports ? FExportMenu : nullptr);
+    }
     if (!FDoc)
         return;
     const uint16_t b = FDoc->FPreviewButtons;

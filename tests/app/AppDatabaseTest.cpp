@@ -100,24 +100,33 @@ TEST_F(AppDatabaseTest, FailedFirstStartLeavesNoDatabase)
     EXPECT_FALSE(FConn.Connected());
 }
 
-TEST_F(AppDatabaseTest, SecondStartRefreshesTheCopyUnlessAJournalIsHot)
+TEST_F(AppDatabaseTest, TheFirstLoginOfASessionCopiesTheDatabaseItOpened)
 {
     FirstStart();
     const QString copy = Path(QStringLiteral("Tavrix.tmp"));
-    DQWriteFile(copy, "older copy");
+    const QString db = Path(QStringLiteral("Tavrix.db"));
+    DQWriteFile(copy, "copy of the last session");
     TStartupResult result = FDb.Start();
-    EXPECT_EQ(result.Kind, TStartupResult::Copied);
+    EXPECT_EQ(result.Kind, TStartupResult::Existing);
     EXPECT_TRUE(result.Message.isEmpty());
     EXPECT_FALSE(FConn.Connected());
-    EXPECT_EQ(DQReadFile(copy), DQReadFile(Path(QStringLiteral("Tavrix.db"))));
+    // A file that does not open is not copied over the last good copy.
+    EXPECT_FALSE(FDb.Login(QStringLiteral("wrong")).Ok);
+    EXPECT_EQ(DQReadFile(copy), QByteArray("copy of the last session"));
 
-    DQWriteFile(copy, "older copy");
-    DQWriteFile(Path(QStringLiteral("Tavrix.db-journal")), "unfinished write");
-    result = FDb.Start();
-    EXPECT_EQ(result.Kind, TStartupResult::CopySkipped);
-    EXPECT_TRUE(result.Message.contains(QStringLiteral("Tavrix.db-journal"))) << result.Message.toStdString();
-    EXPECT_EQ(DQReadFile(copy), QByteArray("older copy"));
-    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("Tavrix.db")) + QStringLiteral(".new")));
+    ASSERT_TRUE(FDb.Login(QStringLiteral("580217")).Ok);
+    EXPECT_EQ(DQReadFile(copy), DQReadFile(db));
+    // Once per session: later logins leave it as the session began.
+    FConn.ExecSQL(QStringLiteral("insert into kehu (ty, name) values (1, '之后')"));
+    ASSERT_TRUE(FDb.Login(QStringLiteral("580217")).Ok);
+    EXPECT_NE(DQReadFile(copy), DQReadFile(db));
+
+    // A restore ends the session and takes its copy along, whatever its
+    // outcome; the next login copies the database it then finds.
+    ASSERT_FALSE(FDb.Restore().Ok); // no backup
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    ASSERT_TRUE(FDb.Login(QStringLiteral("580217")).Ok);
+    EXPECT_EQ(DQReadFile(copy), DQReadFile(db));
 }
 
 TEST_F(AppDatabaseTest, LoginChecksPasswordFileAndSchema)
@@ -153,8 +162,16 @@ TEST_F(AppDatabaseTest, LoginChecksPasswordFileAndSchema)
         c.Open();
         c.ExecSQL(QStringLiteral("create table kehu (x)"));
     };
+    QByteArray zeroedHeader = good;
+    zeroedHeader.replace(0, 64, QByteArray(64, '\0'));
     const Case cases[] = {
         {"right", QStringLiteral("580217"), put(good), true, QString()},
+        // Damage is never blamed on the password.
+        {"zeroed header", QStringLiteral("580217"), put(zeroedHeader), false, damagedText},
+        {"zeroed header, other password", QStringLiteral("x"), put(zeroedHeader), false, damagedText},
+        {"cut short at a page", QStringLiteral("580217"), put(good.left(good.size() / 2 / 1024 * 1024)), false,
+         damagedText},
+        {"cut short in a page", QStringLiteral("580217"), put(good.left(good.size() - 100)), false, damagedText},
         {"trimmed", QStringLiteral("  580217\t"), put(good), true, QString()},
         {"wrong", QStringLiteral("580218"), put(good), false, QStringLiteral("密码错误")},
         {"empty", QString(), put(good), false, QStringLiteral("密码错误")},
@@ -179,9 +196,16 @@ TEST_F(AppDatabaseTest, LoginChecksPasswordFileAndSchema)
             EXPECT_EQ(result.Message, c.expect);
         } else {
             EXPECT_TRUE(result.Message.contains(c.expect)) << result.Message.toStdString();
+            EXPECT_FALSE(result.Message.contains(QStringLiteral("密码错误"))) << result.Message.toStdString();
             EXPECT_TRUE(result.Message.contains(QDir::toNativeSeparators(Path(QStringLiteral("Tavrix.db")))));
-            EXPECT_TRUE(result.Message.contains(QStringLiteral("Tavrix.bak")));
         }
+        // Nothing left behind: no copy of a file that did not open.
+        if (!c.ok) {
+            EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("Tavrix.tmp"))));
+        }
+        QFile::remove(Path(QStringLiteral("Tavrix.tmp")));
+        EXPECT_EQ(QDir(FDir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("Tavrix.")),
+                  existed ? QStringList{QStringLiteral("Tavrix.db")} : QStringList());
         // A login never makes or changes the file.
         FConn.Close();
         EXPECT_EQ(QFileInfo::exists(Path(QStringLiteral("Tavrix.db"))), existed);
@@ -304,6 +328,18 @@ TEST_F(AppDatabaseTest, BackupAndRestore)
     ASSERT_TRUE(FDb.Login(QStringLiteral("580217")).Ok);
     EXPECT_EQ(Count(QStringLiteral("select count(*) from kehu")), 1);
 
+    // A damaged backup is called damaged, not a password question; the
+    // check leaves no file behind.
+    QByteArray zeroed = DQReadFile(Path(QStringLiteral("Tavrix.db")));
+    zeroed.replace(0, 64, QByteArray(64, '\0'));
+    DQWriteFile(Path(QStringLiteral("Tavrix.bak")), zeroed);
+    result = FDb.Restore();
+    EXPECT_FALSE(result.Ok);
+    EXPECT_TRUE(result.Message.contains(QStringLiteral("已损坏"))) << result.Message.toStdString();
+    EXPECT_FALSE(result.Message.contains(QStringLiteral("密码"))) << result.Message.toStdString();
+    for (const char *left : {"Tavrix.chk", "Tavrix.tmp", "Tavrix.new"})
+        EXPECT_FALSE(QFileInfo::exists(Path(QLatin1String(left)))) << left;
+
     // Without a backup the database stays as it was.
     QFile::remove(Path(QStringLiteral("Tavrix.bak")));
     const QByteArray before = DQReadFile(Path(QStringLiteral("Tavrix.db")));
@@ -312,6 +348,113 @@ TEST_F(AppDatabaseTest, BackupAndRestore)
     EXPECT_TRUE(result.Message.contains(QStringLiteral("Tavrix.bak")));
     EXPECT_EQ(DQReadFile(Path(QStringLiteral("Tavrix.db"))), before);
     EXPECT_FALSE(FConn.Connected());
+}
+
+// A folder this process cannot write into: a read-only copy of a temporary
+// folder, or, for an administrator whom permissions do not stop, a folder
+// of the kernel's where no file can be made.
+QString UnwritableFolder(const QTemporaryDir &dir)
+{
+    const QString folder = QDir(dir.path()).filePath(QStringLiteral("readonly"));
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QFile probe(QDir(folder).filePath(QStringLiteral("probe")));
+    if (!probe.open(QIODevice::WriteOnly))
+        return folder;
+    probe.close();
+    probe.remove();
+    return QStringLiteral("/proc/self/fdinfo");
+}
+
+TEST_F(AppDatabaseTest, MessagesSayWhatHappenedAndWhatToDo)
+{
+    FirstStart();
+    const QByteArray good = DQReadFile(Path(QStringLiteral("Tavrix.db")));
+    QByteArray zeroed = good;
+    zeroed.replace(0, 64, QByteArray(64, '\0'));
+    const struct
+    {
+        const char *name;
+        QByteArray database; // null: none
+        bool backup;
+        QStringList says;
+        QStringList never;
+    } cases[] = {
+        {"missing, no backup", QByteArray(), false, {"找不到数据库文件", "重新启动程序"}, {"Tavrix.bak", "密码错误"}},
+        {"missing, backup", QByteArray(), true, {"找不到数据库文件", "恢复备份", "Tavrix.bak"}, {"密码错误"}},
+        {"damaged, no backup", zeroed, false, {"已损坏", "没有备份文件"}, {"恢复备份", "密码错误"}},
+        {"damaged, backup", zeroed, true, {"已损坏", "恢复备份", "Tavrix.bak"}, {"密码错误"}},
+        {"cut short, backup", good.left(3000), true, {"已损坏", "恢复备份"}, {"密码错误"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(Path(QStringLiteral("Tavrix.db")));
+        QFile::remove(Path(QStringLiteral("Tavrix.bak")));
+        if (!c.database.isNull())
+            DQWriteFile(Path(QStringLiteral("Tavrix.db")), c.database);
+        if (c.backup)
+            DQWriteFile(Path(QStringLiteral("Tavrix.bak")), good);
+        const TAppResult result = FDb.Login(QStringLiteral("580217"));
+        EXPECT_FALSE(result.Ok);
+        for (const QString &part : c.says)
+            EXPECT_TRUE(result.Message.contains(part)) << part.toStdString() << ": " << result.Message.toStdString();
+        for (const QString &part : c.never)
+            EXPECT_FALSE(result.Message.contains(part)) << part.toStdString() << ": " << result.Message.toStdString();
+    }
+
+    // A folder that cannot be written: the first start says so in Chinese,
+    // and the login that follows does not send the clerk to a backup.
+    QTemporaryDir other;
+    const QString folder = UnwritableFolder(other);
+    TDBConnection conn;
+    TAppDatabase db(conn, folder);
+    const TStartupResult start = db.Start();
+    EXPECT_EQ(start.Kind, TStartupResult::CreateFailed);
+    EXPECT_TRUE(start.Message.startsWith(QStringLiteral("无法建立数据库文件"))) << start.Message.toStdString();
+    EXPECT_TRUE(start.Message.contains(QStringLiteral("不能写入"))) << start.Message.toStdString();
+    const TAppResult login = db.Login(QStringLiteral("580217"));
+    EXPECT_FALSE(login.Ok);
+    EXPECT_TRUE(login.Message.contains(QStringLiteral("不能写入"))) << login.Message.toStdString();
+    EXPECT_FALSE(login.Message.contains(QStringLiteral("恢复"))) << login.Message.toStdString();
+    QFile::setPermissions(QDir(other.path()).filePath(QStringLiteral("readonly")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// A write that the folder refuses (the journal cannot be made beside the
+// database) is said in Chinese with what to do, the database's own text
+// after it.
+TEST_F(AppDatabaseTest, AWriteTheFolderRefusesIsExplained)
+{
+    FirstStart();
+    ASSERT_TRUE(FDb.Login(QStringLiteral("580217")).Ok);
+    ASSERT_TRUE(QDir(FDir.path()).mkdir(QStringLiteral("Tavrix.db-journal")));
+    try {
+        TAddress address;
+        address.Person = QStringLiteral("王五");
+        FDb.AppendAddress(1, address);
+        FAIL() << "the write went through";
+    } catch (const Exception &e) {
+        const QString text = FDb.ErrorMessage(e);
+        EXPECT_TRUE(text.startsWith(QStringLiteral("无法写入数据库文件"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("修改没有保存"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("（"))) << text.toStdString();
+    }
+    // A folder made read-only says so (where permissions stop this process).
+    QDir(FDir.path()).rmdir(QStringLiteral("Tavrix.db-journal"));
+    QFile::setPermissions(FDir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    if (!FDb.FolderWritable()) {
+        try {
+            FDb.AppendAddress(1, TAddress());
+            ADD_FAILURE() << "the write went through";
+        } catch (const Exception &e) {
+            const QString text = FDb.ErrorMessage(e);
+            EXPECT_TRUE(text.contains(QStringLiteral("工作文件夹"))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("不能写入"))) << text.toStdString();
+        }
+    }
+    QFile::setPermissions(FDir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // Other errors keep their own text.
+    EXPECT_EQ(FDb.ErrorMessage(Exception(QStringLiteral("禁止删除根分类！"))), QStringLiteral("禁止删除根分类！"));
 }
 
 } // namespace

@@ -13,11 +13,12 @@
 
 #include "app/AppDatabase.h"
 #include "app/AppForms.h"
-#include "app/Formlogin.h"
-#include "app/TreeFillThrd.h"
+#include "app/LoginWindow.h"
+#include "app/TreeFill.h"
 #include "app/WaybillPrint.h"
-#include "app/formmain.h"
+#include "app/PrintWindow.h"
 #include "platform/widgets/UiServices.h"
+#include "tests/output/FakePrinters.h"
 
 class TBoxRecorder : public IDQMessageBoxes
 {
@@ -33,6 +34,29 @@ public:
 
 private:
     IDQMessageBoxes *FOld;
+};
+
+// The printers of a test: a laser (the default) and a dot-matrix printer
+// for waybills on the fake printer system, never the machine's.
+class TFakePrinterSystem
+{
+public:
+    TFakePrinterSystem() : Backend(std::make_shared<FakePrintBackend>())
+    {
+        Backend->AddPrinter(QStringLiteral("Laser"), fakeprinters::Laser());
+        Backend->AddPrinter(QString::fromUtf8(DotMatrix), fakeprinters::Laser());
+        Backend->SetDefault(QStringLiteral("Laser"));
+        Install(Backend);
+    }
+    ~TFakePrinterSystem() { Install(nullptr); }
+    static void Install(std::shared_ptr<FakePrintBackend> backend)
+    {
+        DQFreePrinter();
+        DQFreePrinters();
+        DQSetPrintBackend(std::move(backend));
+    }
+    static constexpr const char *DotMatrix = "针式 LQ";
+    std::shared_ptr<FakePrintBackend> Backend;
 };
 
 // A small JPEG: a red field with a blue band at the top.
@@ -53,6 +77,10 @@ inline QByteArray SampleJpeg(int width = 60, int height = 30)
 class AppFormsFixture : public ::testing::Test
 {
 protected:
+    // Ending the program is counted, never done.
+    AppFormsFixture() : FOldQuit(AppDesktop().Quit) { AppDesktop().Quit = [this] { ++FQuits; }; }
+    ~AppFormsFixture() override { AppDesktop().Quit = FOldQuit; }
+
     QString Path(const QString &name) const { return QDir(FDir.path()).filePath(name); }
 
     // A database left by an earlier start, filled by `fill`, connection
@@ -71,7 +99,7 @@ protected:
     {
         DQCreateAppForms(FDir.path());
         FLogin = AppForms().login;
-        FMain = AppForms().maindy;
+        FMain = AppForms().printWindow;
     }
 
     void TearDown() override
@@ -86,8 +114,8 @@ protected:
     {
         CreateForms();
         FLogin->show();
-        FLogin->Edit1->setText(password);
-        FLogin->Button3Click();
+        FLogin->passwordEdit->setText(password);
+        FLogin->Login();
         WaitForTree();
     }
 
@@ -97,10 +125,13 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    TFakePrinterSystem FPrinters;
     QTemporaryDir FDir;
     TBoxRecorder FBoxes;
-    Tlogin *FLogin = nullptr;
-    Tmaindy *FMain = nullptr;
+    std::function<void()> FOldQuit;
+    int FQuits = 0;
+    TLoginWindow *FLogin = nullptr;
+    TPrintWindow *FMain = nullptr;
 };
 
 // A template row with the fields at distinct places.

@@ -11,8 +11,11 @@
 #include "app/AppDataModule.h"
 #include "app/AppDatabase.h"
 #include "app/AppImportExport.h"
-#include "app/Formshezhi.h"
-#include "app/formshuju.h"
+#include "app/TemplateWindow.h"
+#include "app/AddressBook.h"
+#include "app/DataModule.h"
+#include "app/PasswordDialog.h"
+#include "app/PrintWindow.h"
 #include "app/SheetImport.h"
 #include "tests/app/AppFixture.h"
 #include "tests/support/TestFiles.h"
@@ -132,6 +135,12 @@ TEST_F(AppImportExportTest, ImportIsAllOrNothingAndNamesTheBadLine)
         {"line feeds only", "h\n1,a,b,c,d,\n2,a,b,c,d,\n", true, 2, ""},
         {"too many items", "h\r\n1,a,b,c,d,e,\r\n", false, 0, "第 2 行有 6 项"},
         {"header only", "FID,biaoti,name,passw,beizhu,\r\n", true, 0, ""},
+        // As other programs write it: no comma after the last field.
+        {"no trailing comma", "FID,biaoti,name,passw,beizhu\r\n1,a,b,c,d\r\n2,a,b,c,d\r\n", true, 2, ""},
+        {"lines with and without", "h\r\n1,a,b,c,d,\r\n2,a,b,c,d\r\n", true, 2, ""},
+        {"empty last field", "h\r\n1,a,b,c,\r\n", true, 1, ""},
+        {"four without comma", "h\r\n1,a,b,c\r\n", false, 0, "第 2 行有 4 项"},
+        {"six without comma", "h\r\n1,a,b,c,d,e\r\n", false, 0, "第 2 行有 6 项"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,6 +159,10 @@ TEST_F(AppImportExportTest, ImportIsAllOrNothingAndNamesTheBadLine)
     FConn.ExecSQL(QStringLiteral("delete from jsb"));
     ASSERT_TRUE(SaveToDB(FDb, file));
     EXPECT_EQ(Rows(), QStringList(QStringLiteral("2|中文|a|b|c")));
+    DQWriteFile(file, "h\r\n3,a,b,c,\r\n4,a,b,c,d\r\n");
+    FConn.ExecSQL(QStringLiteral("delete from jsb"));
+    ASSERT_TRUE(SaveToDB(FDb, file));
+    EXPECT_EQ(Rows(), QStringList({QStringLiteral("3|a|b|c|"), QStringLiteral("4|a|b|c|d")}));
 
     QString error;
     EXPECT_FALSE(SaveToDB(FDb, FDir.filePath(QStringLiteral("missing.csv")), &error));
@@ -396,14 +409,17 @@ protected:
             new QRadioButton(QStringLiteral("CVS"), w), new QRadioButton(QStringLiteral("XML"), w),
         };
         FActions = new TAppImportExport(w, FLogin->Database(), controls,
-                                        [] { return AppForms().shuju ? &AppForms().shuju->FDQuery1 : nullptr; },
+                                        [] {
+                                            TDataModule *data = AppForms().dataModule;
+                                            return data ? &data->workQuery : nullptr;
+                                        },
                                         [this] { ++FTreeFills; });
         FC = &FActions->Controls;
     }
 
     QStringList Rows(const QString &sql)
     {
-        TDBQuery q(&FLogin->FDConnection1);
+        TDBQuery q(&FLogin->connection);
         q.SetSQL(sql);
         q.Open();
         QStringList rows;
@@ -423,28 +439,28 @@ TEST_F(ImportExportActionsTest, ExportThenImportInEachFormat)
 {
     FLogin->Database().InsertTransferRow(QStringList{QStringLiteral("5"), QStringLiteral("a,b"), QStringLiteral("c d"),
                                                       QStringLiteral("\"e\""), QStringLiteral("0012")});
-    for (QRadioButton *format : {FC->RadioButton1, FC->RadioButton2}) {
+    for (QRadioButton *format : {FC->csvRadio, FC->xmlRadio}) {
         SCOPED_TRACE(format->text().toStdString());
         format->setChecked(true);
         FUi.BoxTexts.clear();
         // Cancelled: nothing happens.
         FUi.FileAnswer = false;
-        FC->daochu->trigger();
+        FC->exportAction->trigger();
         EXPECT_TRUE(FUi.BoxTexts.isEmpty());
 
         // The default extension is added to a bare name.
         FUi.FileAnswer = true;
         FUi.FileName = Path(QStringLiteral("export"));
-        FC->daochu->trigger();
-        const QString written = Path(format == FC->RadioButton1 ? QStringLiteral("export.csv")
+        FC->exportAction->trigger();
+        const QString written = Path(format == FC->csvRadio ? QStringLiteral("export.csv")
                                                                        : QStringLiteral("export.XML"));
         EXPECT_TRUE(QFileInfo::exists(written));
         EXPECT_EQ(FUi.BoxTexts, QStringList(QStringLiteral("导出文件成功")));
 
-        FLogin->FDConnection1.ExecSQL(QStringLiteral("delete from jsb"));
+        FLogin->connection.ExecSQL(QStringLiteral("delete from jsb"));
         FUi.FileName = written;
-        FC->daoru->trigger();
-        EXPECT_EQ(FUi.BoxTexts.last(), format == FC->RadioButton1 ? QStringLiteral("导入CSV成功")
+        FC->importAction->trigger();
+        EXPECT_EQ(FUi.BoxTexts.last(), format == FC->csvRadio ? QStringLiteral("导入CSV成功")
                                                                          : QStringLiteral("导入XML文件成功"));
         EXPECT_EQ(Rows(QStringLiteral("select biaoti||'|'||name||'|'||passw||'|'||beizhu from jsb")),
                   QStringList(QStringLiteral("a,b|c d|\"e\"|0012")));
@@ -453,9 +469,9 @@ TEST_F(ImportExportActionsTest, ExportThenImportInEachFormat)
     // A failing import says so and names the line.
     const QString bad = Path(QStringLiteral("bad.csv"));
     DQWriteFile(bad, "h\r\n1,a,b,\r\n");
-    FC->RadioButton1->setChecked(true);
+    FC->csvRadio->setChecked(true);
     FUi.FileName = bad;
-    FC->daoru->trigger();
+    FC->importAction->trigger();
     EXPECT_TRUE(FUi.BoxTexts.last().contains(QStringLiteral("第 2 行"))) << FUi.BoxTexts.last().toStdString();
 }
 
@@ -463,13 +479,13 @@ TEST_F(ImportExportActionsTest, SpreadsheetActionsReportAndRefillTheTree)
 {
     FUi.FileAnswer = true;
     FUi.FileName = SheetFixtures() + QStringLiteral("categories.xls");
-    FC->daofenlei->trigger();
+    FC->importCategoriesAction->trigger();
     EXPECT_EQ(FUi.BoxTexts.last(), QStringLiteral("数据导入成功!"));
     EXPECT_EQ(FTreeFills, 1);
     EXPECT_EQ(Rows(QStringLiteral("select caption from placename")).size(), 3);
 
     FUi.FileName = SheetFixtures() + QStringLiteral("badfid.xlsx");
-    FC->daoexcl->trigger();
+    FC->importSheetAction->trigger();
     EXPECT_TRUE(FUi.BoxTexts.last().startsWith(QStringLiteral("导入数据出错！请检查文件的格式是否正确！")));
     EXPECT_TRUE(FUi.BoxTexts.last().contains(QStringLiteral("第 3 行")));
     EXPECT_TRUE(Rows(QStringLiteral("select FID from jsb")).isEmpty());
@@ -478,37 +494,65 @@ TEST_F(ImportExportActionsTest, SpreadsheetActionsReportAndRefillTheTree)
 
 TEST_F(ImportExportActionsTest, BackupAndRestoreAskAndReport)
 {
-    FC->beifen->trigger();
+    FC->backupAction->trigger();
     EXPECT_EQ(FUi.BoxTexts.last(), QStringLiteral("备份文件文件为：Tavrix.bak 已经生成！"));
-    FLogin->FDConnection1.ExecSQL(QStringLiteral("insert into kehu (ty, name) values (1, '之后')"));
+    FLogin->connection.ExecSQL(QStringLiteral("insert into kehu (ty, name) values (1, '之后')"));
 
     // Declined: still logged in, nothing replaced.
     FUi.BoxAnswer = mrNo;
-    FC->huifu->trigger();
-    EXPECT_TRUE(FLogin->FDConnection1.Connected());
+    FC->restoreAction->trigger();
+    EXPECT_TRUE(FLogin->connection.Connected());
     EXPECT_EQ(Rows(QStringLiteral("select name from kehu where name = '之后'")).size(), 1);
 
+    // The windows of the session stay open until the restore.
+    const QList<QWidget *> session = {AppForms().printWindow, AppForms().templateWindow, AppForms().addressBook,
+                                      AppForms().passwordDialog};
+    for (QWidget *window : session)
+        window->show();
+    WaitForTree();
+    FLogin->passwordEdit->setText(QStringLiteral("580217"));
     FUi.BoxAnswer = mrYes;
     FUi.BoxTexts.clear();
-    FC->huifu->trigger();
+    FC->restoreAction->trigger();
     ASSERT_EQ(FUi.BoxTexts.size(), 2);
     EXPECT_TRUE(FUi.BoxTexts[0].contains(QStringLiteral("Tavrix.bak")));
     EXPECT_EQ(FUi.BoxTexts[1], QStringLiteral("备份文件已经恢复，请重新登录！"));
-    EXPECT_FALSE(FLogin->FDConnection1.Connected());
+    EXPECT_FALSE(FLogin->connection.Connected());
     EXPECT_TRUE(FLogin->isVisible());
+    EXPECT_TRUE(FLogin->passwordEdit->text().isEmpty());
+    for (QWidget *window : session)
+        EXPECT_FALSE(window->isVisible()) << window->windowTitle().toStdString();
+    EXPECT_EQ(FQuits, 0);
     ASSERT_TRUE(FLogin->Database().Login(QString::fromLatin1(AppInitialPassword)).Ok);
     EXPECT_TRUE(Rows(QStringLiteral("select name from kehu where name = '之后'")).isEmpty());
 }
 
+TEST_F(ImportExportActionsTest, AFailedRestoreEndsTheSessionToo)
+{
+    // No backup: the database stays, but the connection is closed all the
+    // same, so the windows that use it go.
+    AppForms().printWindow->show();
+    AppForms().templateWindow->show();
+    WaitForTree();
+    FUi.BoxAnswer = mrYes;
+    FC->restoreAction->trigger();
+    ASSERT_FALSE(FUi.BoxTexts.isEmpty());
+    EXPECT_TRUE(FUi.BoxTexts.last().startsWith(QStringLiteral("找不到备份文件"))) << FUi.BoxTexts.last().toStdString();
+    EXPECT_FALSE(AppForms().printWindow->isVisible());
+    EXPECT_FALSE(AppForms().templateWindow->isVisible());
+    EXPECT_TRUE(FLogin->isVisible());
+    EXPECT_EQ(FQuits, 0);
+}
+
 TEST_F(ImportExportActionsTest, TemplateWindowServesItsActions)
 {
-    Tsheji *window = AppForms().sheji;
+    TTemplateWindow *window = AppForms().templateWindow;
     ASSERT_NE(window, nullptr);
-    for (QAction *action : {window->beifen, window->huifu, window->daochu, window->daoru, window->daoexcl,
-                            window->daofenlei})
+    for (QAction *action : {window->backupAction, window->restoreAction, window->exportAction, window->importAction,
+                            window->importSheetAction, window->importCategoriesAction})
         EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
-    EXPECT_TRUE(window->BitBtn2->isEnabled());
-    window->beifen->trigger();
+    EXPECT_TRUE(window->exportButton->isEnabled());
+    window->backupAction->trigger();
     EXPECT_EQ(FUi.BoxTexts.last(), QStringLiteral("备份文件文件为：Tavrix.bak 已经生成！"));
     EXPECT_TRUE(QFileInfo::exists(FLogin->Database().BackupFile()));
 }

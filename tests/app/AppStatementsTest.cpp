@@ -173,14 +173,14 @@ TEST_F(AppStatementsTest, CustomersAndAddressesKeepTextAndLeadingZeros)
         if (name.isEmpty())
             continue;
         TAddress a;
-        a.shname = name;
-        a.gongsi = name + QStringLiteral(" 公司");
-        a.diqu = QStringLiteral("0571");
-        a.youbian = QStringLiteral("010010");
-        a.phone = QStringLiteral("01380000000");
-        a.TEL = QStringLiteral("0571-8888");
-        a.address = name;
-        a.beizu = QStringLiteral("00");
+        a.Person = name;
+        a.Company = name + QStringLiteral(" 公司");
+        a.Region = QStringLiteral("0571");
+        a.PostCode = QStringLiteral("010010");
+        a.Mobile = QStringLiteral("01380000000");
+        a.Telephone = QStringLiteral("0571-8888");
+        a.Address = name;
+        a.Note = QStringLiteral("00");
         const int64_t customer = FDb.SaveCustomer(std::nullopt, name, true);
         FDb.SaveAddress(std::nullopt, customer, a);
 
@@ -189,13 +189,13 @@ TEST_F(AppStatementsTest, CustomersAndAddressesKeepTextAndLeadingZeros)
         FDb.OpenCustomerAddresses(q, name);
         ASSERT_EQ(q.RecordCount(), 1);
         EXPECT_EQ(q.FieldByName(QStringLiteral("ty")).AsInteger(), 1);
-        EXPECT_EQ(q.FieldByName(QStringLiteral("shname")).AsString(), a.shname);
-        EXPECT_EQ(q.FieldByName(QStringLiteral("gongsi")).AsString(), a.gongsi);
-        EXPECT_EQ(q.FieldByName(QStringLiteral("address")).AsString(), a.address);
+        EXPECT_EQ(q.FieldByName(QStringLiteral("shname")).AsString(), a.Person);
+        EXPECT_EQ(q.FieldByName(QStringLiteral("gongsi")).AsString(), a.Company);
+        EXPECT_EQ(q.FieldByName(QStringLiteral("address")).AsString(), a.Address);
         const int64_t addressId = q.FieldByName(QStringLiteral("id")).AsInteger();
         FDb.OpenAddress(q, addressId);
         const char *const columns[] = {"diqu", "youbian", "phone", "tel", "beizu"};
-        const QString expected[] = {a.diqu, a.youbian, a.phone, a.TEL, a.beizu};
+        const QString expected[] = {a.Region, a.PostCode, a.Mobile, a.Telephone, a.Note};
         for (size_t i = 0; i < std::size(columns); ++i)
             EXPECT_EQ(q.FieldByName(QLatin1String(columns[i])).AsString(), expected[i]) << columns[i];
     }
@@ -207,12 +207,12 @@ TEST_F(AppStatementsTest, CustomersAndAddressesKeepTextAndLeadingZeros)
 TEST_F(AppStatementsTest, SavingFollowsTheAddressBookRules)
 {
     TAddress first;
-    first.shname = QStringLiteral("张三");
+    first.Person = QStringLiteral("张三");
     const int64_t id = FDb.SaveCustomer(std::nullopt, QStringLiteral("客户'甲"), true);
     FDb.SaveAddress(std::nullopt, id, first);
     // Saving again without a loaded address changes the first address.
     TAddress second;
-    second.shname = QStringLiteral("李四");
+    second.Person = QStringLiteral("李四");
     FDb.SaveAddress(std::nullopt, id, second);
     EXPECT_EQ(Count(QStringLiteral("select count(*) from kehuaddress")), 1);
     // Appending adds one; a save by address id changes only that one.
@@ -272,16 +272,16 @@ TEST_F(AppStatementsTest, ImportStatementsBindEveryCell)
 TEST_F(AppStatementsTest, DataModuleQueriesRunOnTheLoginConnection)
 {
     TAppDataModule data(FConn);
-    FDb.OpenCustomerList(data.FDQuery1);
-    ASSERT_EQ(data.FDQuery1.RecordCount(), 1);
-    const int64_t seed = data.FDQuery1.FieldByName(QStringLiteral("id")).AsInteger();
+    FDb.OpenCustomerList(data.workQuery);
+    ASSERT_EQ(data.workQuery.RecordCount(), 1);
+    const int64_t seed = data.workQuery.FieldByName(QStringLiteral("id")).AsInteger();
     TAddress a;
-    a.shname = QStringLiteral("王五");
+    a.Person = QStringLiteral("王五");
     FDb.AppendAddress(seed, a);
-    FDb.OpenCustomerAddresses(data.FDQuery4, QStringLiteral("溪栎软件"));
-    EXPECT_EQ(data.FDQuery4.RecordCount(), 1);
-    EXPECT_EQ(data.FDCommand1.Execute(QStringLiteral("delete from kehuaddress where kehuid =? "), {seed}), 1);
-    EXPECT_EQ(data.FDCommand1.Connection(), &FConn);
+    FDb.OpenCustomerAddresses(data.printAddressQuery, QStringLiteral("溪栎软件"));
+    EXPECT_EQ(data.printAddressQuery.RecordCount(), 1);
+    EXPECT_EQ(data.deleteCommand.Execute(QStringLiteral("delete from kehuaddress where kehuid =? "), {seed}), 1);
+    EXPECT_EQ(data.deleteCommand.Connection(), &FConn);
 }
 
 } // namespace

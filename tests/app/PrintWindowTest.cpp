@@ -1,17 +1,26 @@
 // The print window: pick lists, template choice, addresses, copy and print.
 #include <QApplication>
+#include <QMenuBar>
+#include <QPainter>
 #include <QTest>
+#include <QTextStream>
 
-#include "app/Formpassedit.h"
-#include "app/Formshezhi.h"
-#include "app/formkehusr.h"
-#include "app/formshuju.h"
+#include "app/PasswordDialog.h"
+#include "app/WaybillRender.h"
+#include "app/TemplateWindow.h"
+#include "app/AddressBook.h"
+#include "app/DataModule.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
+#include "report/engine/EngineUi.h"
+#include "report/model/MemoView.h"
+#include "report/engine/ExportFilter.h"
 #include "report/model/Units.h"
 #include "report/ui/Preview.h"
 #include "report/ui/PreviewForm.h"
 #include "tests/app/AppFixture.h"
+#include "tests/support/TestFiles.h"
+#include "tools/dqtool/WaybillCommands.h"
 
 namespace {
 
@@ -36,15 +45,15 @@ TEST_F(PrintWindow, ShowingFillsCaptionsPickListsAndTree)
     EXPECT_EQ(FMain->FieldEdit(1)->text(), QStringLiteral("发件人地址"));
     EXPECT_EQ(FMain->FieldEdit(14)->text(), QStringLiteral("收件人地区"));
     EXPECT_EQ(FMain->FieldEdit(7), nullptr);
-    ASSERT_EQ(FMain->CheckListBox1->count(), 1);
-    EXPECT_EQ(FMain->CheckListBox1->item(0)->text(), QStringLiteral("溪栎软件"));
-    ASSERT_EQ(FMain->ComboBox2->count(), 1);
-    EXPECT_EQ(FMain->ComboBox2->itemText(0), QStringLiteral("寄件公司"));
-    ASSERT_EQ(FMain->TreeView1->topLevelItemCount(), 1);
-    EXPECT_EQ(FMain->TreeView1->topLevelItem(0)->text(0), QStringLiteral("快递"));
-    EXPECT_EQ(FMain->TreeView1->topLevelItem(0)->child(0)->text(0), QStringLiteral("顺丰"));
-    EXPECT_EQ(FMain->Edit15->text(), QStringLiteral("210"));
-    EXPECT_EQ(FMain->Edit16->text(), QStringLiteral("120"));
+    ASSERT_EQ(FMain->recipientList->count(), 1);
+    EXPECT_EQ(FMain->recipientList->item(0)->text(), QStringLiteral("溪栎软件"));
+    ASSERT_EQ(FMain->senderBox->count(), 1);
+    EXPECT_EQ(FMain->senderBox->itemText(0), QStringLiteral("寄件公司"));
+    ASSERT_EQ(FMain->templateTree->topLevelItemCount(), 1);
+    EXPECT_EQ(FMain->templateTree->topLevelItem(0)->text(0), QStringLiteral("快递"));
+    EXPECT_EQ(FMain->templateTree->topLevelItem(0)->child(0)->text(0), QStringLiteral("顺丰"));
+    EXPECT_EQ(FMain->paperWidthEdit->text(), QStringLiteral("210"));
+    EXPECT_EQ(FMain->paperHeightEdit->text(), QStringLiteral("120"));
 }
 
 TEST_F(PrintWindow, ChoosingATemplateFillsTheWindow)
@@ -55,26 +64,26 @@ TEST_F(PrintWindow, ChoosingATemplateFillsTheWindow)
         db.SaveTemplate(1, SampleTemplate(100, 25));
     });
     StartAndLogin();
-    FMain->TreeView1->setCurrentItem(TTreeUtils::FindTreeNode(FMain->TreeView1, 1));
+    FMain->templateTree->setCurrentItem(TTreeUtils::FindTreeNode(FMain->templateTree, 1));
     EXPECT_TRUE(FMain->HasPicture());
     for (const int n : AppFieldNumbers) {
         EXPECT_EQ(FMain->FieldEdit(n)->x(), 10 + 20 * n) << n;
         EXPECT_EQ(FMain->FieldEdit(n)->y(), 5 + 30 * n) << n;
     }
-    EXPECT_EQ(FMain->Edit15->text(), QStringLiteral("100"));
-    EXPECT_EQ(FMain->Edit16->text(), QStringLiteral("25"));
-    EXPECT_EQ(FMain->Panel1->size(), QSize(378, 94));
-    EXPECT_EQ(FMain->Image1->size(), QSize(378, 94));
-    ASSERT_FALSE(FMain->Image1->pixmap().isNull());
+    EXPECT_EQ(FMain->paperWidthEdit->text(), QStringLiteral("100"));
+    EXPECT_EQ(FMain->paperHeightEdit->text(), QStringLiteral("25"));
+    EXPECT_EQ(FMain->templatePanel->size(), QSize(378, 94));
+    EXPECT_EQ(FMain->pictureLabel->size(), QSize(378, 94));
+    ASSERT_FALSE(FMain->pictureLabel->pixmap().isNull());
     // The scanned waybill shows: red with its blue band at the top.
-    const QImage shown = FMain->Image1->grab().toImage();
+    const QImage shown = FMain->pictureLabel->grab().toImage();
     const QColor middle = shown.pixelColor(shown.width() / 2, shown.height() * 3 / 4);
     EXPECT_GT(middle.red(), 150);
     EXPECT_LT(middle.blue(), 100);
 
     // A node without a template changes nothing.
-    FMain->TreeView1->setCurrentItem(TTreeUtils::FindTreeNode(FMain->TreeView1, 2));
-    EXPECT_EQ(FMain->Edit15->text(), QStringLiteral("100"));
+    FMain->templateTree->setCurrentItem(TTreeUtils::FindTreeNode(FMain->templateTree, 2));
+    EXPECT_EQ(FMain->paperWidthEdit->text(), QStringLiteral("100"));
     EXPECT_EQ(FMain->FieldEdit(1)->x(), 30);
     EXPECT_TRUE(FBoxes.Texts.isEmpty());
 }
@@ -86,9 +95,9 @@ TEST_F(PrintWindow, ADecimalPaperShowsAsStored)
         db.SaveTemplate(1, SampleTemplate(210.5, 120));
     });
     StartAndLogin();
-    FMain->TreeView1->setCurrentItem(TTreeUtils::FindTreeNode(FMain->TreeView1, 1));
-    EXPECT_EQ(FMain->Edit15->text(), QStringLiteral("210.5"));
-    EXPECT_EQ(FMain->Panel1->width(), 796);
+    FMain->templateTree->setCurrentItem(TTreeUtils::FindTreeNode(FMain->templateTree, 1));
+    EXPECT_EQ(FMain->paperWidthEdit->text(), QStringLiteral("210.5"));
+    EXPECT_EQ(FMain->templatePanel->width(), 796);
 }
 
 TEST_F(PrintWindow, ChoosingACustomerShowsAllItsAddresses)
@@ -100,24 +109,24 @@ TEST_F(PrintWindow, ChoosingACustomerShowsAllItsAddresses)
             db.Connection().ExecSQL(QStringLiteral("update kehu set name = ? where id = ?"),
                                     {QStringLiteral("O'Neil"), id});
             TAddress a;
-            a.shname = QStringLiteral("人%1").arg(i);
-            a.youbian = QStringLiteral("0571%1").arg(i);
+            a.Person = QStringLiteral("人%1").arg(i);
+            a.PostCode = QStringLiteral("0571%1").arg(i);
             db.AppendAddress(id, a);
         }
     });
     StartAndLogin();
-    ASSERT_EQ(FMain->CheckListBox1->count(), 3);
-    QListWidgetItem *item = FMain->CheckListBox1->item(1);
+    ASSERT_EQ(FMain->recipientList->count(), 3);
+    QListWidgetItem *item = FMain->recipientList->item(1);
     ASSERT_EQ(item->text(), QStringLiteral("O'Neil"));
-    FMain->CheckListBox1->setCurrentItem(item);
-    FMain->CheckListBox1Click();
-    ASSERT_EQ(FMain->DBGrid1->rowCount(), 2);
-    EXPECT_EQ(FMain->DBGrid1->horizontalHeaderItem(2)->text(), QStringLiteral("收件人"));
-    EXPECT_EQ(FMain->DBGrid1->horizontalHeaderItem(9)->text(), QStringLiteral("备注"));
-    EXPECT_TRUE(FMain->DBGrid1->isColumnHidden(0));
-    EXPECT_TRUE(FMain->DBGrid1->isColumnHidden(1));
-    EXPECT_EQ(FMain->DBGrid1->columnWidth(8), 250);
-    EXPECT_EQ(FMain->DBGrid1->item(0, 5)->text(), QStringLiteral("05710")); // leading zero kept
+    FMain->recipientList->setCurrentItem(item);
+    FMain->ShowRecipientAddresses();
+    ASSERT_EQ(FMain->addressGrid->rowCount(), 2);
+    EXPECT_EQ(FMain->addressGrid->horizontalHeaderItem(2)->text(), QStringLiteral("收件人"));
+    EXPECT_EQ(FMain->addressGrid->horizontalHeaderItem(9)->text(), QStringLiteral("备注"));
+    EXPECT_TRUE(FMain->addressGrid->isColumnHidden(0));
+    EXPECT_TRUE(FMain->addressGrid->isColumnHidden(1));
+    EXPECT_EQ(FMain->addressGrid->columnWidth(8), 250);
+    EXPECT_EQ(FMain->addressGrid->item(0, 5)->text(), QStringLiteral("05710")); // leading zero kept
 }
 
 // Records the shows of the print action.
@@ -125,7 +134,9 @@ class TCountingPreview : public IWaybillPreview
 {
 public:
     void ShowWaybill(TDQReport &) override { ++Shows; }
+    void Notice(const QString &message) override { Notices << message; }
     int Shows = 0;
+    QStringList Notices;
 };
 
 TEST_F(PrintWindow, CopyAndPrintFillsOneSideThenRunsThePrintAction)
@@ -147,13 +158,13 @@ TEST_F(PrintWindow, CopyAndPrintFillsOneSideThenRunsThePrintAction)
     StartAndLogin();
     TCountingPreview preview;
     FMain->SetPreview(&preview);
-    FMain->TreeView1->setCurrentItem(TTreeUtils::FindTreeNode(FMain->TreeView1, 1));
+    FMain->templateTree->setCurrentItem(TTreeUtils::FindTreeNode(FMain->templateTree, 1));
 
-    FMain->CheckListBox1->setCurrentRow(FMain->CheckListBox1->count() - 1);
-    FMain->CheckListBox1Click();
-    ASSERT_EQ(FMain->DBGrid1->rowCount(), 1);
-    FMain->DBGrid1->setCurrentCell(0, 2);
-    FMain->chuansjExecute();
+    FMain->recipientList->setCurrentRow(FMain->recipientList->count() - 1);
+    FMain->ShowRecipientAddresses();
+    ASSERT_EQ(FMain->addressGrid->rowCount(), 1);
+    FMain->addressGrid->setCurrentCell(0, 2);
+    FMain->CopyAddressAndPrint();
     EXPECT_EQ(FMain->FieldEdit(5)->text(), QStringLiteral("李四"));
     EXPECT_EQ(FMain->FieldEdit(4)->text(), QStringLiteral("西湖路[1]号"));
     EXPECT_EQ(FMain->FieldEdit(10)->text(), QStringLiteral("0571"));
@@ -162,15 +173,300 @@ TEST_F(PrintWindow, CopyAndPrintFillsOneSideThenRunsThePrintAction)
     EXPECT_EQ(preview.Shows, 0);
 
     FBoxes.Texts.clear();
-    FMain->ComboBox2->setCurrentIndex(0);
-    FMain->ComboBox2Click();
-    EXPECT_EQ(FMain->DBGrid1->horizontalHeaderItem(2)->text(), QStringLiteral("发件人"));
-    FMain->DBGrid1->setCurrentCell(0, 2);
-    FMain->chuansjExecute();
+    FMain->senderBox->setCurrentIndex(0);
+    FMain->ShowSenderAddresses();
+    EXPECT_EQ(FMain->addressGrid->horizontalHeaderItem(2)->text(), QStringLiteral("发件人"));
+    FMain->addressGrid->setCurrentCell(0, 2);
+    FMain->CopyAddressAndPrint();
     EXPECT_EQ(FMain->FieldEdit(1)->text(), QStringLiteral("南京路1号"));
     EXPECT_EQ(FMain->FieldEdit(9)->text(), QStringLiteral("0200"));
     EXPECT_TRUE(FBoxes.Texts.isEmpty()) << FBoxes.Texts.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(preview.Shows, 1);
+}
+
+// Prints the filled waybill as the clerk does from the preview, and keeps
+// what the print action said first.
+class TPrintingPreview : public IWaybillPreview
+{
+public:
+    void ShowWaybill(TDQReport &report) override
+    {
+        BuildWaybillPreparedPage(report);
+        Printed = report.PrintPreparedReport(QString(), 1, dqppAll, false);
+    }
+    void Notice(const QString &message) override { Notices << message; }
+    bool Printed = false;
+    QStringList Notices;
+};
+
+TEST_F(PrintWindow, TheChosenPrinterIsReadStoredAndPrintedOn)
+{
+    const QString dotMatrix = QString::fromUtf8(TFakePrinterSystem::DotMatrix);
+    const struct
+    {
+        const char *name;
+        QString stored;                                       // "针打" before the start; empty: none
+        std::function<QComboBox *(TPrintWindow &)> chooseIn;  // the box the clerk picks in; empty: none
+        QString printedOn;
+        QString notice; // start of the notice; empty: none
+    } cases[] = {
+        {"stored choice", dotMatrix, {}, dotMatrix, QString()},
+        {"chosen in the print window", QString(), [](TPrintWindow &w) { return w.printerBox; }, dotMatrix, QString()},
+        {"chosen in the template window", QStringLiteral("Laser"),
+         [](TPrintWindow &) { return AppForms().templateWindow->printerBox; }, dotMatrix, QString()},
+        {"stored printer gone", QStringLiteral("旧针打"), {}, QStringLiteral("Laser"),
+         QStringLiteral("找不到打印机“旧针打”，快递单将在默认打印机上打印")},
+        {"nothing chosen", QString(), {}, QStringLiteral("Laser"), QString()},
+    };
+    MakeDatabase([](TAppDatabase &db) {
+        db.InsertNode(TTreeTable(), 1, 0, QStringLiteral("顺丰"));
+        db.SaveTemplate(1, SampleTemplate());
+    });
+    ASSERT_TRUE(InstallWaybillTemplate(FDir.path()));
+    const QString ini = PrinterChoiceFile(FDir.path());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(ini);
+        if (!c.stored.isEmpty())
+            SavePrinterChoice(ini, c.stored);
+        StartAndLogin();
+        AppForms().templateWindow->show();
+        WaitForTree();
+        // Read in both windows.
+        EXPECT_EQ(FMain->printerBox->currentText(), c.stored);
+        EXPECT_EQ(AppForms().templateWindow->printerBox->currentText(), c.stored);
+        if (c.chooseIn) {
+            QComboBox *box = c.chooseIn(*FMain);
+            box->setCurrentIndex(box->findText(dotMatrix));
+            emit box->activated(box->currentIndex());
+            // Stored, and shown in both windows.
+            EXPECT_EQ(StoredPrinterChoice(ini), dotMatrix);
+            EXPECT_EQ(FMain->printerBox->currentText(), dotMatrix);
+            EXPECT_EQ(AppForms().templateWindow->printerBox->currentText(), dotMatrix);
+        }
+        TPrintingPreview preview;
+        FMain->SetPreview(&preview);
+        FMain->templateTree->setCurrentItem(TTreeUtils::FindTreeNode(FMain->templateTree, 1));
+        FMain->FieldEdit(1)->setText(QStringLiteral("南京路1号"));
+        FMain->FieldEdit(4)->setText(QStringLiteral("西湖路2号"));
+        const size_t jobs = FPrinters.Backend->Jobs().size();
+        FMain->printAction->trigger();
+        FMain->SetPreview(nullptr);
+        EXPECT_TRUE(FBoxes.Texts.isEmpty()) << FBoxes.Texts.join(u'|').toStdString();
+        EXPECT_TRUE(preview.Printed);
+        ASSERT_EQ(FPrinters.Backend->Jobs().size(), jobs + 1);
+        EXPECT_EQ(FPrinters.Backend->Jobs().back()->Printer, c.printedOn);
+        if (c.notice.isEmpty()) {
+            EXPECT_TRUE(preview.Notices.isEmpty()) << preview.Notices.join(u'|').toStdString();
+        } else {
+            ASSERT_EQ(preview.Notices.size(), 1);
+            EXPECT_TRUE(preview.Notices[0].startsWith(c.notice)) << preview.Notices[0].toStdString();
+        }
+        DQFreeAppForms();
+    }
+}
+
+// The print dialog as the clerk answers it: notes how "不打印背景图" started
+// and may untick it.
+class TDialogUi : public IDQEngineUi
+{
+public:
+    TDialogUi() : FOld(DQEngineUi()) { DQSetEngineUi(this); }
+    ~TDialogUi() override { DQSetEngineUi(FOld); }
+    void MessageBox(const QString &text, const QString &, TDQMessageIcon) override { Messages << text; }
+    std::unique_ptr<IDQDialogForm> CreateDialogForm() override { return nullptr; }
+    bool PrintDialog(TDQPrinter *, TDQPrintDialogOptions &options, bool) override
+    {
+        LeftOut << !options.PrintBackGroundPicture;
+        if (Untick)
+            options.PrintBackGroundPicture = true;
+        return true;
+    }
+    std::unique_ptr<IDQProgressWindow> CreateProgressWindow() override { return nullptr; }
+    bool FilterDialog(const QList<TDQFilterField> &, QString &) override { return false; }
+
+    bool Untick = false;
+    QList<bool> LeftOut; // the box as each dialog started
+    QStringList Messages;
+
+private:
+    IDQEngineUi *FOld;
+};
+
+// The preview as the clerk uses it: page setup perhaps, then the print
+// button with its dialog.
+class TDialogPreview : public IWaybillPreview
+{
+public:
+    void ShowWaybill(TDQReport &report) override
+    {
+        BuildWaybillPreparedPage(report);
+        // Page setup's "不打印背景图" is the report's own setting.
+        if (PageSetupLeavesOut)
+            report.FPrintbackgroundPicture = *PageSetupLeavesOut;
+        TDQPrintRequest request;
+        if (report.PrintDialog(request, 1))
+            report.PrintPreparedReport(request.PageText, request.Copies, request.Parity, request.Collate);
+    }
+    void Notice(const QString &) override {}
+    std::optional<bool> PageSetupLeavesOut;
+};
+
+// Red pixels of the last printed page: the sample scan is red.
+int ScanPixels(const FakePrintBackend &backend)
+{
+    QPicture picture = backend.Jobs().back()->Pages.back().Picture;
+    const QRect bounds = picture.boundingRect();
+    QImage image((bounds.right() + 1) / 8 + 1, (bounds.bottom() + 1) / 8 + 1, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.scale(1.0 / 8, 1.0 / 8);
+        picture.play(&painter);
+    }
+    int red = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            red += c.red() > 150 && c.green() < 100 && c.blue() < 100;
+        }
+    return red;
+}
+
+// The waybill template says not to print the background: the scanned form
+// stays off the pre-printed one unless the clerk says otherwise, in the
+// print dialog for one print or in page setup for the session.
+TEST_F(PrintWindow, TheScanIsLeftOffPrintsAsTheTemplateSaysUnlessTheClerkSaysOtherwise)
+{
+    MakeDatabase([](TAppDatabase &db) {
+        db.InsertNode(TTreeTable(), 1, 0, QStringLiteral("顺丰"));
+        db.SaveTemplate(1, SampleTemplate());
+    });
+    ASSERT_TRUE(InstallWaybillTemplate(FDir.path()));
+    StartAndLogin();
+    FMain->templateTree->setCurrentItem(TTreeUtils::FindTreeNode(FMain->templateTree, 1));
+    FMain->FieldEdit(1)->setText(QStringLiteral("南京路1号"));
+    FMain->FieldEdit(4)->setText(QStringLiteral("西湖路2号"));
+    TDialogUi ui;
+    const struct
+    {
+        const char *name;
+        bool untickInDialog;
+        std::optional<bool> pageSetup;
+        bool dialogStartsTicked;
+        bool scanPrinted;
+    } steps[] = {
+        {"first waybill", false, std::nullopt, true, false},
+        {"unticked in the print dialog", true, std::nullopt, true, true},
+        {"the next waybill starts ticked again", false, std::nullopt, true, false},
+        {"unticked in page setup", false, false, false, true},
+        {"the next waybill keeps page setup's choice", false, std::nullopt, false, true},
+        {"ticked again in page setup", false, true, true, false},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        TDialogPreview preview;
+        preview.PageSetupLeavesOut = step.pageSetup;
+        ui.Untick = step.untickInDialog;
+        ui.LeftOut.clear();
+        FMain->SetPreview(&preview);
+        const size_t jobs = FPrinters.Backend->Jobs().size();
+        FMain->printAction->trigger();
+        FMain->SetPreview(nullptr);
+        EXPECT_TRUE(FBoxes.Texts.isEmpty()) << FBoxes.Texts.join(u'|').toStdString();
+        EXPECT_TRUE(ui.Messages.isEmpty()) << ui.Messages.join(u'|').toStdString();
+        ASSERT_EQ(ui.LeftOut, QList<bool>{step.dialogStartsTicked});
+        ASSERT_EQ(FPrinters.Backend->Jobs().size(), jobs + 1);
+        EXPECT_EQ(ScanPixels(*FPrinters.Backend) > 1000, step.scanPrinted) << ScanPixels(*FPrinters.Backend);
+    }
+}
+
+// Everything of the prepared waybill page that decides how it looks: the
+// dump of its objects, and the memos' fonts.
+QStringList PreparedPageLines(TDQReport &report)
+{
+    QStringList lines = DQDumpEndPages(&report);
+    TDQEndPage *page = report.EndPages()->Pages(0);
+    page->StreamToObjects(&report, false);
+    for (TDQView *view : page->CachePage()->Objects())
+        if (auto *memo = dynamic_cast<TDQCustomMemoView *>(view))
+            lines << QStringLiteral("%1 font %2 %3 %4")
+                         .arg(view->GetName(), memo->Font()->Name())
+                         .arg(memo->Font()->Height())
+                         .arg(memo->Font()->Bold());
+    page->RemoveCachePage();
+    return lines;
+}
+
+// Keeps the prepared page and its picture as the preview shows them.
+class TKeepingPreview : public IWaybillPreview
+{
+public:
+    void ShowWaybill(TDQReport &report) override
+    {
+        Page = RenderWaybillPage(report);
+        Lines = PreparedPageLines(report);
+    }
+    void Notice(const QString &) override {}
+    QImage Page;
+    QStringList Lines;
+};
+
+// The clerk's waybill from the window and the one `dqtool waybill` makes of
+// the same template and customers are the same page.
+TEST_F(PrintWindow, TheToolAndTheWindowMakeTheSamePage)
+{
+    MakeDatabase([](TAppDatabase &db) {
+        db.InsertNode(TTreeTable(), 1, 0, QStringLiteral("顺丰"));
+        db.SaveTemplate(1, SampleTemplate());
+        const int64_t sender = db.SaveCustomer(std::nullopt, QStringLiteral("寄件人"), true);
+        db.AppendAddress(sender, TAddress{QStringLiteral("张三"), QStringLiteral("深圳市溪栎信息技术有限公司"),
+                                          QStringLiteral("深圳"), QStringLiteral("518057"),
+                                          QStringLiteral("0755-86001234 13800138000"), QString(),
+                                          QStringLiteral("广东省深圳市南山区粤海街道科技园南区高新南七道数字技术园B1栋5楼501室"),
+                                          QString()});
+        const int64_t recipient = db.SaveCustomer(std::nullopt, QStringLiteral("收件人"), false);
+        db.AppendAddress(recipient, TAddress{QStringLiteral("李四"), QString(), QStringLiteral("杭州"),
+                                             QStringLiteral("0571"), QStringLiteral("13900000000"), QString(),
+                                             QStringLiteral("西湖路[2]号"), QString()});
+    });
+    ASSERT_TRUE(InstallWaybillTemplate(FDir.path()));
+    StartAndLogin();
+    TKeepingPreview preview;
+    FMain->SetPreview(&preview);
+    FMain->templateTree->setCurrentItem(TTreeUtils::FindTreeNode(FMain->templateTree, 1));
+    // The recipient, then the sender, each copied from the address grid.
+    FMain->recipientList->setCurrentRow(FMain->recipientList->count() - 1);
+    FMain->ShowRecipientAddresses();
+    FMain->addressGrid->setCurrentCell(0, 2);
+    FMain->CopyAddressAndPrint();
+    FMain->senderBox->setCurrentIndex(0);
+    FMain->ShowSenderAddresses();
+    FMain->addressGrid->setCurrentCell(0, 2);
+    FMain->CopyAddressAndPrint();
+    FMain->SetPreview(nullptr);
+    ASSERT_FALSE(preview.Page.isNull()) << FBoxes.Texts.join(u'|').toStdString();
+
+    QString out, err;
+    QTextStream outStream(&out), errStream(&err);
+    const QStringList common = {QStringLiteral("--db"), Path(QStringLiteral("Tavrix.db")), QStringLiteral("--password"),
+                                QStringLiteral("580217"), QStringLiteral("--template"), QStringLiteral("1"),
+                                QStringLiteral("--sender"), QStringLiteral("寄件人"), QStringLiteral("--recipient"),
+                                QStringLiteral("收件人")};
+    ASSERT_EQ(DQToolWaybill(common + QStringList{QStringLiteral("--out"), Path(QStringLiteral("tool.dqp"))}, outStream,
+                            errStream),
+              0)
+        << err.toStdString();
+    ASSERT_EQ(DQToolWaybill(common + QStringList{QStringLiteral("--png"), Path(QStringLiteral("tool"))}, outStream,
+                            errStream),
+              0)
+        << err.toStdString();
+    TDQReport tool;
+    ASSERT_TRUE(tool.LoadPreparedReport(Path(QStringLiteral("tool.dqp"))));
+    EXPECT_EQ(PreparedPageLines(tool), preview.Lines);
+    const QImage toolPage(Path(QStringLiteral("tool/waybill-1.png")));
+    ASSERT_EQ(toolPage.size(), preview.Page.size());
+    EXPECT_TRUE(toolPage.convertToFormat(QImage::Format_RGB32) == preview.Page.convertToFormat(QImage::Format_RGB32));
 }
 
 TEST_F(PrintWindow, PrintActionOpensTheReportPreviewOnTheFilledPage)
@@ -181,13 +477,13 @@ TEST_F(PrintWindow, PrintActionOpensTheReportPreviewOnTheFilledPage)
     });
     ASSERT_TRUE(InstallWaybillTemplate(FDir.path()));
     StartAndLogin();
-    TDQReport *report = AppForms().shuju->DQReport1.get();
+    TDQReport *report = AppForms().dataModule->report.get();
     // Modeless, so the action returns with the window open.
     report->FModalPreview = false;
-    FMain->TreeView1->setCurrentItem(TTreeUtils::FindTreeNode(FMain->TreeView1, 1));
+    FMain->templateTree->setCurrentItem(TTreeUtils::FindTreeNode(FMain->templateTree, 1));
     FMain->FieldEdit(1)->setText(QStringLiteral("南京路[1]号"));
     FMain->FieldEdit(4)->setText(QStringLiteral("西湖路1号"));
-    FMain->dayin->trigger();
+    FMain->printAction->trigger();
     EXPECT_TRUE(FBoxes.Texts.isEmpty()) << FBoxes.Texts.join(QLatin1Char('|')).toStdString();
     // The window opened first; the build runs inside it from the report's
     // timer.
@@ -200,6 +496,12 @@ TEST_F(PrintWindow, PrintActionOpensTheReportPreviewOnTheFilledPage)
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(form->Viewer()->TotalPages(), 1);
+    // The program registers no export filter: the save button offers no
+    // export arrow over an empty menu.
+    ASSERT_TRUE(DQExportFilterNames().isEmpty());
+    QAction *save = form->Action(QStringLiteral("btnSave"));
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->menu<QMenu *>(), nullptr);
     const QStringList dump = DQDumpEndPages(report);
     ASSERT_EQ(dump.size(), 1 + 1 + 13);
     EXPECT_EQ(dump[0], QStringLiteral("Page=1 Paper=256 Width=1500 Height=1000 Orientation=0"));
@@ -222,20 +524,69 @@ TEST_F(PrintWindow, MenuEntriesOpenTheirWindows)
     QStringList opened;
     const auto old = AppDesktop().OpenDocument;
     AppDesktop().OpenDocument = [&opened](const QString &file) { opened << file; };
-    Tkehuweihu *book = AppForms().kehuweihu;
+    TAddressBook *book = AppForms().addressBook;
 
-    FMain->SenderAddressesAction->trigger();
+    FMain->senderAddressesAction->trigger();
     EXPECT_TRUE(book->isVisible());
-    EXPECT_TRUE(book->checkbox1->isChecked());
-    FMain->RecipientAddressesAction->trigger();
-    EXPECT_FALSE(book->checkbox1->isChecked());
-    FMain->PasswordAction->trigger();
-    EXPECT_TRUE(AppForms().passedit->isVisible());
-    FMain->DesignAction->trigger();
-    EXPECT_TRUE(AppForms().sheji->isVisible());
-    FMain->HelpAction->trigger();
+    EXPECT_TRUE(book->senderCheck->isChecked());
+    FMain->recipientAddressesAction->trigger();
+    EXPECT_FALSE(book->senderCheck->isChecked());
+    FMain->passwordAction->trigger();
+    EXPECT_TRUE(AppForms().passwordDialog->isVisible());
+    FMain->designAction->trigger();
+    EXPECT_TRUE(AppForms().templateWindow->isVisible());
     AppDesktop().OpenDocument = old;
-    EXPECT_EQ(opened, QStringList{Path(QStringLiteral("说明文档.txt"))});
+}
+
+TEST_F(PrintWindow, HelpEntriesSayWhatIsMissing)
+{
+    MakeDatabase();
+    StartAndLogin();
+    QStringList opened;
+    const auto old = AppDesktop().OpenDocument;
+    AppDesktop().OpenDocument = [&opened](const QString &file) { opened << file; };
+    const QString manual = Path(QStringLiteral("说明文档.txt"));
+    const struct
+    {
+        const char *name;
+        bool manualPresent;
+        QAction *action;
+        QStringList opened;
+        QString says; // start of the one message; empty: none
+    } cases[] = {
+        {"manual missing", false, FMain->helpAction, {}, QStringLiteral("找不到帮助文件“%1”").arg(manual)},
+        {"manual present", true, FMain->helpAction, {manual}, QString()},
+        {"about", false, FMain->aboutAction, {}, QStringLiteral("溪栎快递单打印软件")},
+        {"about, template window", false, AppForms().templateWindow->aboutAction, {}, QStringLiteral("溪栎快递单打印软件")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(manual);
+        if (c.manualPresent)
+            DQWriteFile(manual, "说明");
+        opened.clear();
+        FBoxes.Texts.clear();
+        c.action->trigger();
+        EXPECT_EQ(opened, c.opened);
+        if (c.says.isEmpty()) {
+            EXPECT_TRUE(FBoxes.Texts.isEmpty()) << FBoxes.Texts.join(u'|').toStdString();
+        } else {
+            ASSERT_EQ(FBoxes.Texts.size(), 1);
+            EXPECT_TRUE(FBoxes.Texts[0].startsWith(c.says)) << FBoxes.Texts[0].toStdString();
+        }
+    }
+    AppDesktop().OpenDocument = old;
+    // Entries that would open the maker's pages, which have no address
+    // here, are not offered.
+    const QStringList unaddressed = {QStringLiteral("官网"), QStringLiteral("问题反馈"), QStringLiteral("官方主页")};
+    int found = 0;
+    for (QMainWindow *window : {static_cast<QMainWindow *>(FMain), static_cast<QMainWindow *>(AppForms().templateWindow)})
+        for (QAction *a : window->menuBar()->findChildren<QAction *>())
+            if (unaddressed.contains(a->text())) {
+                ++found;
+                EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+            }
+    EXPECT_EQ(found, 3);
 }
 
 TEST_F(PrintWindow, ChangedFontGoesToAllTwelveFields)
@@ -249,7 +600,7 @@ TEST_F(PrintWindow, ChangedFontGoesToAllTwelveFields)
         font.setBold(true);
         return true;
     };
-    FMain->Button1Click();
+    FMain->ChangeFont();
     AppDesktop().ChooseFont = old;
     for (const int n : AppFieldNumbers) {
         EXPECT_EQ(FMain->FieldEdit(n)->font().pixelSize(), 16);

@@ -4,10 +4,10 @@
 #include <QFile>
 #include <QMouseEvent>
 
-#include "app/Formlogin.h"
-#include "app/Formshezhi.h"
+#include "app/LoginWindow.h"
+#include "app/TemplateWindow.h"
 #include "app/TemplatePanel.h"
-#include "app/formshuju.h"
+#include "app/DataModule.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/DesignerInterface.h"
 #include "report/engine/Pages.h"
@@ -28,15 +28,15 @@ public: // the case tables act through a reference
     {
         MakeDatabase(fill);
         StartAndLogin();
-        FWin = AppForms().sheji;
+        FWin = AppForms().templateWindow;
         FWin->show();
         WaitForTree();
     }
 
     TAppDatabase &Db() { return FLogin->Database(); }
 
-    QTreeWidgetItem *Node(int id) { return TTreeUtils::FindTreeNode(FWin->TreeView1, id); }
-    void Select(int id) { FWin->TreeView1->setCurrentItem(Node(id)); }
+    QTreeWidgetItem *Node(int id) { return TTreeUtils::FindTreeNode(FWin->templateTree, id); }
+    void Select(int id) { FWin->templateTree->setCurrentItem(Node(id)); }
 
     // Writes a file into the working folder and answers the file dialog
     // with it.
@@ -88,7 +88,7 @@ public: // the case tables act through a reference
         return int(q.FieldByName(QStringLiteral("n")).AsInteger());
     }
 
-    Tsheji *FWin = nullptr;
+    TTemplateWindow *FWin = nullptr;
 };
 
 TEST_F(TemplateWindow, ShowingFillsCaptionsListsTreeAndLabels)
@@ -101,17 +101,17 @@ TEST_F(TemplateWindow, ShowingFillsCaptionsListsTreeAndLabels)
     EXPECT_EQ(FWin->windowTitle(), QStringLiteral("快递单设计"));
     EXPECT_EQ(FWin->FieldEdit(1)->text(), QStringLiteral("发件人地址"));
     EXPECT_EQ(FWin->FieldEdit(14)->geometry(), QRect(644, 104, 93, 21));
-    EXPECT_EQ(FWin->ComboBox1->count(), 1); // the seed recipient
-    EXPECT_EQ(FWin->ComboBox2->itemText(0), QStringLiteral("寄件公司"));
-    EXPECT_EQ(FWin->lblNodeCaption->text(), QStringLiteral("请选择"));
+    EXPECT_EQ(FWin->recipientBox->count(), 1); // the seed recipient
+    EXPECT_EQ(FWin->senderBox->itemText(0), QStringLiteral("寄件公司"));
+    EXPECT_EQ(FWin->nodeCaptionLabel->text(), QStringLiteral("请选择"));
     Select(2);
-    EXPECT_EQ(FWin->lblNodeCaption->text(), QStringLiteral("陆运"));
-    EXPECT_EQ(FWin->lblNodeIndex->text(), QStringLiteral("2"));
-    EXPECT_EQ(FWin->lblParentCaption->text(), QStringLiteral("顺丰"));
-    EXPECT_EQ(FWin->lblParentIndex->text(), QStringLiteral("1"));
+    EXPECT_EQ(FWin->nodeCaptionLabel->text(), QStringLiteral("陆运"));
+    EXPECT_EQ(FWin->nodeIdLabel->text(), QStringLiteral("2"));
+    EXPECT_EQ(FWin->parentCaptionLabel->text(), QStringLiteral("顺丰"));
+    EXPECT_EQ(FWin->parentIdLabel->text(), QStringLiteral("1"));
     Select(0);
-    EXPECT_EQ(FWin->lblParentCaption->text(), QStringLiteral("快递"));
-    EXPECT_EQ(FWin->lblParentIndex->text(), QStringLiteral("0"));
+    EXPECT_EQ(FWin->parentCaptionLabel->text(), QStringLiteral("快递"));
+    EXPECT_EQ(FWin->parentIdLabel->text(), QStringLiteral("0"));
 }
 
 TEST_F(TemplateWindow, NewCourierWithPictureAndDraggedFieldsIsSaved)
@@ -125,23 +125,23 @@ TEST_F(TemplateWindow, NewCourierWithPictureAndDraggedFieldsIsSaved)
     QDir::setCurrent(FDir.path());
     WriteFile(QStringLiteral("scan.JPG"), jpeg);
     ui.FileName = QStringLiteral("scan.JPG");
-    FWin->edtCaption->setText(QStringLiteral("顺丰 \"特快\""));
-    FWin->acAdd->trigger();
+    FWin->captionEdit->setText(QStringLiteral("顺丰 \"特快\""));
+    FWin->addCourierAction->trigger();
     QDir::setCurrent(cwd);
-    EXPECT_EQ(FWin->jpgFilename, Path(QStringLiteral("scan.JPG")));
-    EXPECT_TRUE(FWin->xiupic);
+    EXPECT_EQ(FWin->pictureFile, Path(QStringLiteral("scan.JPG")));
+    EXPECT_TRUE(FWin->pictureChosen);
     ASSERT_EQ(Rows(), QStringList{QStringLiteral("顺丰 \"特快\"(1<-0)")});
     ASSERT_NE(Node(1), nullptr);
 
     Select(1);
-    EXPECT_FALSE(FWin->xiupic);
+    EXPECT_FALSE(FWin->pictureChosen);
     const QPoint at1 = FWin->FieldEdit(1)->pos();
     const QPoint at5 = FWin->FieldEdit(5)->pos();
     Drag(FWin->FieldEdit(1), 10, 5);
     Drag(FWin->FieldEdit(5), -20, 30);
-    EXPECT_FALSE(FWin->moveFlag);
+    EXPECT_FALSE(FWin->dragging);
     EXPECT_EQ(FWin->FieldEdit(1)->pos(), at1 + QPoint(10, 5));
-    FWin->Button6->click();
+    FWin->saveButton->click();
     EXPECT_EQ(ui.BoxTexts, QStringList{QStringLiteral("保存模板成功")});
 
     const std::optional<TTemplateRow> row = Db().LoadTemplate(1);
@@ -156,14 +156,14 @@ TEST_F(TemplateWindow, NewCourierWithPictureAndDraggedFieldsIsSaved)
     EXPECT_EQ(row->Height, 120);
     EXPECT_EQ(row->Picture.value_or(QByteArray()), jpeg);
     EXPECT_EQ(TemplateRows(), 1);
-    EXPECT_EQ(FWin->Panel2->size(), QSize(794, 454));
+    EXPECT_EQ(FWin->templatePanel->size(), QSize(794, 454));
 
     // Leaving through the menu shows the new courier in the print window.
-    ASSERT_EQ(TTreeUtils::FindTreeNode(FMain->TreeView1, 1), nullptr);
-    FWin->ExitAction->trigger();
+    ASSERT_EQ(TTreeUtils::FindTreeNode(FMain->templateTree, 1), nullptr);
+    FWin->exitAction->trigger();
     WaitForTree();
     EXPECT_FALSE(FWin->isVisible());
-    EXPECT_NE(TTreeUtils::FindTreeNode(FMain->TreeView1, 1), nullptr);
+    EXPECT_NE(TTreeUtils::FindTreeNode(FMain->templateTree, 1), nullptr);
 }
 
 TEST_F(TemplateWindow, AChosenPictureShowsAtPaperSizeSoFieldsStayWhereTheyPrint)
@@ -173,21 +173,21 @@ TEST_F(TemplateWindow, AChosenPictureShowsAtPaperSizeSoFieldsStayWhereTheyPrint)
     ui.FileAnswer = true;
     ui.FileName = WriteFile(QStringLiteral("scan.jpg"), SampleJpeg(120, 60));
     // A size that is no paper length leaves the panel as it is.
-    const QSize initial = FWin->Panel2->size();
-    FWin->Edit15->setText(QStringLiteral("宽"));
-    FWin->Button5->click();
-    EXPECT_EQ(FWin->Panel2->size(), initial);
+    const QSize initial = FWin->templatePanel->size();
+    FWin->paperWidthEdit->setText(QStringLiteral("宽"));
+    FWin->changePictureButton->click();
+    EXPECT_EQ(FWin->templatePanel->size(), initial);
     EXPECT_TRUE(ui.BoxTexts.isEmpty());
 
-    FWin->Edit15->setText(QStringLiteral("100"));
-    FWin->Edit16->setText(QStringLiteral("50"));
-    FWin->edtCaption->setText(QStringLiteral("顺丰"));
-    FWin->acAdd->trigger();
-    EXPECT_EQ(FWin->Panel2->size(), QSize(378, 189));
-    EXPECT_EQ(FWin->Image1->size(), QSize(378, 189));
+    FWin->paperWidthEdit->setText(QStringLiteral("100"));
+    FWin->paperHeightEdit->setText(QStringLiteral("50"));
+    FWin->captionEdit->setText(QStringLiteral("顺丰"));
+    FWin->addCourierAction->trigger();
+    EXPECT_EQ(FWin->templatePanel->size(), QSize(378, 189));
+    EXPECT_EQ(FWin->pictureLabel->size(), QSize(378, 189));
     // The picture (2:1, like the paper) fills the panel to its left edge,
     // as "Picture1" fills the printed page.
-    const QImage shown = FWin->Image1->grab().toImage();
+    const QImage shown = FWin->pictureLabel->grab().toImage();
     EXPECT_GT(shown.pixelColor(2, shown.height() * 3 / 4).red(), 150);
 
     // Fields placed now stay put, over the same spot of the picture, when
@@ -195,34 +195,23 @@ TEST_F(TemplateWindow, AChosenPictureShowsAtPaperSizeSoFieldsStayWhereTheyPrint)
     Select(1);
     Drag(FWin->FieldEdit(2), 7, 3);
     const QPoint placed = FWin->FieldEdit(2)->pos();
-    FWin->Button6->click();
+    FWin->saveButton->click();
     EXPECT_EQ(ui.BoxTexts, QStringList{QStringLiteral("保存模板成功")});
-    EXPECT_EQ(FWin->Panel2->size(), QSize(378, 189));
+    EXPECT_EQ(FWin->templatePanel->size(), QSize(378, 189));
     EXPECT_EQ(FWin->FieldEdit(2)->pos(), placed);
     EXPECT_EQ(Db().LoadTemplate(1)->Fields[2].Left, placed.x());
 }
 
 TEST_F(TemplateWindow, PrinterListsNameTheMachinesPrinters)
 {
-    auto backend = std::make_shared<FakePrintBackend>();
-    backend->AddPrinter(QStringLiteral("Laser"), fakeprinters::Laser());
-    backend->AddPrinter(QStringLiteral("针式 LQ"), fakeprinters::Labels());
-    backend->SetDefault(QStringLiteral("Laser"));
-    const auto install = [](std::shared_ptr<FakePrintBackend> b) {
-        DQFreePrinter();
-        DQFreePrinters();
-        DQSetPrintBackend(std::move(b));
-    };
-    install(backend);
     Open();
     // No "默认打印机" or "虚拟打印机": the choice names a real printer.
-    for (QComboBox *box : {FWin->ComboBox4, FMain->ComboBox4}) {
+    for (QComboBox *box : {FWin->printerBox, FMain->printerBox}) {
         QStringList items;
         for (int i = 0; i < box->count(); ++i)
             items << box->itemText(i);
         EXPECT_EQ(items, QStringList({QStringLiteral("Laser"), QStringLiteral("针式 LQ")}));
     }
-    install(nullptr);
 }
 
 TEST_F(TemplateWindow, AddingACourierRefusesWhatIsMissingOrNoPicture)
@@ -255,8 +244,8 @@ TEST_F(TemplateWindow, AddingACourierRefusesWhatIsMissingOrNoPicture)
         TFakeUi ui;
         ui.FileAnswer = c.answer;
         ui.FileName = c.file;
-        FWin->edtCaption->setText(QString::fromUtf8(c.caption));
-        FWin->acAdd->trigger();
+        FWin->captionEdit->setText(QString::fromUtf8(c.caption));
+        FWin->addCourierAction->trigger();
         SCOPED_TRACE(c.file.toStdString());
         if (*c.message) {
             ASSERT_EQ(ui.BoxTexts.size(), 1);
@@ -266,7 +255,7 @@ TEST_F(TemplateWindow, AddingACourierRefusesWhatIsMissingOrNoPicture)
         }
         EXPECT_TRUE(Rows().isEmpty());
         EXPECT_FALSE(FWin->HasPicture());
-        EXPECT_TRUE(FWin->jpgFilename.isEmpty());
+        EXPECT_TRUE(FWin->pictureFile.isEmpty());
     }
 }
 
@@ -278,18 +267,18 @@ TEST_F(TemplateWindow, AnotherPictureReplacesTheStoredOneAndNoneKeepsIt)
     });
     Select(1);
     EXPECT_TRUE(FWin->HasPicture());
-    EXPECT_EQ(FWin->Edit15->text(), QStringLiteral("100"));
+    EXPECT_EQ(FWin->paperWidthEdit->text(), QStringLiteral("100"));
     EXPECT_EQ(FWin->FieldEdit(3)->pos(), QPoint(70, 95));
-    EXPECT_EQ(FWin->Panel2->size(), QSize(378, 94));
+    EXPECT_EQ(FWin->templatePanel->size(), QSize(378, 94));
 
     TFakeUi ui;
     const QByteArray other = SampleJpeg(200, 100);
     ui.FileAnswer = true;
     ui.FileName = WriteFile(QStringLiteral("other.jpg"), other);
-    FWin->Button5->click();
-    EXPECT_TRUE(FWin->xiupic);
-    FWin->Edit15->setText(QStringLiteral("210.5"));
-    FWin->Button6->click();
+    FWin->changePictureButton->click();
+    EXPECT_TRUE(FWin->pictureChosen);
+    FWin->paperWidthEdit->setText(QStringLiteral("210.5"));
+    FWin->saveButton->click();
     EXPECT_EQ(Db().LoadTemplate(1)->Picture.value_or(QByteArray()), other);
     EXPECT_EQ(Db().LoadTemplate(1)->Width, 210.5);
 
@@ -297,7 +286,7 @@ TEST_F(TemplateWindow, AnotherPictureReplacesTheStoredOneAndNoneKeepsIt)
     // the stored picture.
     WriteFile(QStringLiteral("other.jpg"), SampleJpeg(30, 30));
     Drag(FWin->FieldEdit(3), 4, 4);
-    FWin->Button6->click();
+    FWin->saveButton->click();
     EXPECT_EQ(Db().LoadTemplate(1)->Picture.value_or(QByteArray()), other);
     EXPECT_EQ(Db().LoadTemplate(1)->Fields[3].Left, 74);
     EXPECT_EQ(TemplateRows(), 1);
@@ -310,25 +299,25 @@ TEST_F(TemplateWindow, SaveRefusesABadPaperSizeOrAVanishedPicture)
     ui.FileAnswer = true;
     ui.FileName = WriteFile(QStringLiteral("scan.jpg"), SampleJpeg());
     Select(1);
-    FWin->Button5->click();
+    FWin->changePictureButton->click();
 
-    FWin->Edit16->setText(QStringLiteral("12o"));
-    FWin->Button6->click();
+    FWin->paperHeightEdit->setText(QStringLiteral("12o"));
+    FWin->saveButton->click();
     EXPECT_EQ(ui.BoxTexts, QStringList{QStringLiteral("快递单高“12o”不是有效的毫米数")});
     EXPECT_EQ(TemplateRows(), 0);
 
     ui.BoxTexts.clear();
-    FWin->Edit16->setText(QStringLiteral("120"));
+    FWin->paperHeightEdit->setText(QStringLiteral("120"));
     QFile::remove(ui.FileName);
-    FWin->Button6->click();
+    FWin->saveButton->click();
     ASSERT_EQ(ui.BoxTexts.size(), 1);
     EXPECT_TRUE(ui.BoxTexts[0].contains(QStringLiteral("无法读出"))) << ui.BoxTexts[0].toStdString();
     EXPECT_EQ(TemplateRows(), 0);
 
     // Nothing selected: nothing happens.
     ui.BoxTexts.clear();
-    FWin->TreeView1->setCurrentItem(nullptr);
-    FWin->Button6->click();
+    FWin->templateTree->setCurrentItem(nullptr);
+    FWin->saveButton->click();
     EXPECT_TRUE(ui.BoxTexts.isEmpty());
 }
 
@@ -359,48 +348,48 @@ TEST_F(TemplateWindow, TreeOperations)
          [](TemplateWindow &t, TFakeUi &ui) {
              ui.FileAnswer = true;
              ui.FileName = t.WriteFile(QStringLiteral("scan.jpg"), SampleJpeg());
-             t.FWin->edtCaption->setText(QStringLiteral("韵达"));
-             t.FWin->acAdd->trigger();
+             t.FWin->captionEdit->setText(QStringLiteral("韵达"));
+             t.FWin->addCourierAction->trigger();
          },
          start + QStringList{QStringLiteral("韵达(5<-1)")}, 2, {}},
         {"add child", 2, mrYes,
          [](TemplateWindow &t, TFakeUi &) {
-             t.FWin->edtCaption->setText(QStringLiteral("O'Neil \"快\"; drop table wobelname"));
-             t.FWin->acAddChild->trigger();
+             t.FWin->captionEdit->setText(QStringLiteral("O'Neil \"快\"; drop table wobelname"));
+             t.FWin->addChildAction->trigger();
          },
          start + QStringList{QStringLiteral("O'Neil \"快\"; drop table wobelname(5<-2)")}, 2, {}},
         {"add child without caption", 0, mrYes,
          [](TemplateWindow &t, TFakeUi &) {
-             t.FWin->edtCaption->clear();
-             t.FWin->acAddChild->trigger();
+             t.FWin->captionEdit->clear();
+             t.FWin->addChildAction->trigger();
          },
          start + QStringList{QStringLiteral("(5<-0)")}, 2, {}},
         {"rename in place", 4, mrYes,
          [](TemplateWindow &t, TFakeUi &) {
-             t.FWin->acEdit->trigger();
+             t.FWin->renameAction->trigger();
              t.Node(4)->setText(0, QStringLiteral("圆通速递"));
          },
          {start[0], start[1], start[2], QStringLiteral("圆通速递(4<-0)")}, 2, {}},
         {"delete with its subtree and templates", 2, mrYes,
-         [](TemplateWindow &t, TFakeUi &) { t.FWin->acDelete->trigger(); },
+         [](TemplateWindow &t, TFakeUi &) { t.FWin->deleteAction->trigger(); },
          {start[0], start[3]}, 0, {QStringLiteral("你确认要删除\"陆运\"吗?")}},
         {"delete answered no", 2, mrNo,
-         [](TemplateWindow &t, TFakeUi &) { t.FWin->acDelete->trigger(); },
+         [](TemplateWindow &t, TFakeUi &) { t.FWin->deleteAction->trigger(); },
          start, 2, {QStringLiteral("你确认要删除\"陆运\"吗?")}},
         {"delete the root", 0, mrYes,
-         [](TemplateWindow &t, TFakeUi &) { t.FWin->acDelete->trigger(); },
+         [](TemplateWindow &t, TFakeUi &) { t.FWin->deleteAction->trigger(); },
          start, 2, {QStringLiteral("你确认要删除\"快递\"吗?"), QStringLiteral("禁止删除根分类！")}},
         {"move by drop", 2, mrYes,
-         [](TemplateWindow &t, TFakeUi &) { t.FWin->TreeView1DragDrop(t.Node(4)); },
+         [](TemplateWindow &t, TFakeUi &) { t.FWin->MoveNodeOnto(t.Node(4)); },
          {start[0], QStringLiteral("陆运(2<-4)"), start[2], start[3]}, 2, {QStringLiteral("您确认要移动分类吗？")}},
         {"move into its own child", 1, mrYes,
-         [](TemplateWindow &t, TFakeUi &) { t.FWin->TreeView1DragDrop(t.Node(3)); },
+         [](TemplateWindow &t, TFakeUi &) { t.FWin->MoveNodeOnto(t.Node(3)); },
          start, 2, {QStringLiteral("您确认要移动分类吗？")}},
         {"move answered no", 2, mrNo,
-         [](TemplateWindow &t, TFakeUi &) { t.FWin->TreeView1DragDrop(t.Node(4)); },
+         [](TemplateWindow &t, TFakeUi &) { t.FWin->MoveNodeOnto(t.Node(4)); },
          start, 2, {QStringLiteral("您确认要移动分类吗？")}},
         {"drop on no node", 2, mrYes,
-         [](TemplateWindow &t, TFakeUi &) { t.FWin->TreeView1DragDrop(nullptr); },
+         [](TemplateWindow &t, TFakeUi &) { t.FWin->MoveNodeOnto(nullptr); },
          start, 2, {}},
     };
     // Every case starts from the same database.
@@ -412,7 +401,7 @@ TEST_F(TemplateWindow, TreeOperations)
         QFile::remove(file);
         ASSERT_TRUE(QFile::copy(Path(QStringLiteral("start.db")), file));
         StartAndLogin();
-        FWin = AppForms().sheji;
+        FWin = AppForms().templateWindow;
         FWin->show();
         WaitForTree();
         Select(c.selected);
@@ -436,8 +425,8 @@ TEST_F(TemplateWindow, TreeOperations)
 TEST_F(TemplateWindow, PrinterChoiceIsKeptInTheIniFileLiterally)
 {
     Open();
-    FWin->ComboBox4->setEditText(QStringLiteral("  激光 打印机 "));
-    FWin->ComboBox4Change();
+    FWin->printerBox->setEditText(QStringLiteral("  激光 打印机 "));
+    FWin->StorePrinterChoice();
     QFile ini(Path(QStringLiteral("myini.ini")));
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(ini.readAll());
@@ -446,10 +435,10 @@ TEST_F(TemplateWindow, PrinterChoiceIsKeptInTheIniFileLiterally)
     // Both windows show it at their next showing.
     FWin->hide();
     FWin->show();
-    EXPECT_EQ(FWin->ComboBox4->currentText(), QStringLiteral("激光 打印机"));
+    EXPECT_EQ(FWin->printerBox->currentText(), QStringLiteral("激光 打印机"));
     FMain->hide();
     FMain->show();
-    EXPECT_EQ(FMain->ComboBox4->currentText(), QStringLiteral("激光 打印机"));
+    EXPECT_EQ(FMain->printerBox->currentText(), QStringLiteral("激光 打印机"));
     WaitForTree();
 }
 
@@ -487,13 +476,13 @@ TEST_F(TemplateWindow, DesignButtonFillsTheTemplateForTheDesigner)
         db.SaveTemplate(1, SampleTemplate(150, 100));
     });
     TFakeUi ui;
-    FWin->Button7->click();
+    FWin->designButton->click();
     EXPECT_EQ(ui.BoxTexts, QStringList{QStringLiteral("请选择快递模板")});
 
     // Without a template file the message names it.
     Select(1);
     ui.BoxTexts.clear();
-    FWin->Button7->click();
+    FWin->designButton->click();
     ASSERT_EQ(ui.BoxTexts.size(), 1);
     EXPECT_TRUE(ui.BoxTexts[0].contains(QStringLiteral("Frwobelidan.dqf"))) << ui.BoxTexts[0].toStdString();
 
@@ -501,9 +490,9 @@ TEST_F(TemplateWindow, DesignButtonFillsTheTemplateForTheDesigner)
     ASSERT_TRUE(InstallWaybillTemplate(FDir.path()));
     ui.BoxTexts.clear();
     ASSERT_FALSE(DQDesignerClass);
-    FWin->Button7->click();
+    FWin->designButton->click();
     EXPECT_EQ(ui.BoxTexts, QStringList{QStringLiteral("报表设计器尚不可用，无法设计快递单。")});
-    TDQReport *report = AppForms().shuju->DQReport1.get();
+    TDQReport *report = AppForms().dataModule->report.get();
     auto *picture = dynamic_cast<TDQPictureView *>(report->FindObject(QStringLiteral("Picture1")));
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->FmmWidth, DQToMMThousandths(150 * 3.78, dqutScreenPixels));
@@ -512,7 +501,7 @@ TEST_F(TemplateWindow, DesignButtonFillsTheTemplateForTheDesigner)
 
     DQDesignerClass = [] { return std::make_unique<TFakeDesigner>(); };
     ui.BoxTexts.clear();
-    FWin->Button7->click();
+    FWin->designButton->click();
     DQDesignerClass = nullptr;
     EXPECT_TRUE(ui.BoxTexts.isEmpty());
     EXPECT_EQ(TFakeDesigner::Shown, 1);

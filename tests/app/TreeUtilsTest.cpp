@@ -38,7 +38,7 @@ protected:
             for (QTreeWidgetItem *up = (*it)->parent(); up; up = up->parent())
                 ++depth;
             const TNodeData d = TreeNodeData(*it);
-            lines << QString(depth * 2, QLatin1Char(' ')) + QStringLiteral("%1(%2)").arg(d.Caption).arg(d.Index);
+            lines << QString(depth * 2, QLatin1Char(' ')) + QStringLiteral("%1(%2)").arg(d.Caption).arg(d.Id);
         }
         return lines;
     }
@@ -120,11 +120,11 @@ TEST_F(TreeTest, AddNodeTable)
         FTree.setCurrentItem(c.selected < 0 ? nullptr : TTreeUtils::FindTreeNode(&FTree, c.selected));
         const int64_t expectedId = FDb.NextNodeId(TTreeTable());
         ASSERT_TRUE(c.child ? FUtil->AddChildNode(QStringLiteral("新")) : FUtil->AddNode(QStringLiteral("新")));
-        EXPECT_EQ(FUtil->errStr, QStringLiteral("执行成功！"));
+        EXPECT_EQ(FUtil->LastMessage, QStringLiteral("执行成功！"));
         QTreeWidgetItem *added = TTreeUtils::FindTreeNode(&FTree, int(expectedId));
         ASSERT_NE(added, nullptr);
         ASSERT_NE(added->parent(), nullptr);
-        EXPECT_EQ(TreeNodeData(added->parent()).Index, c.parent);
+        EXPECT_EQ(TreeNodeData(added->parent()).Id, c.parent);
         EXPECT_EQ(Count(QStringLiteral("select PID from wobelname where Id = %1").arg(expectedId)), c.parent);
     }
 }
@@ -133,13 +133,13 @@ TEST_F(TreeTest, NewIdsComeFromTheTable)
 {
     Fill();
     ASSERT_TRUE(FUtil->AddNode(QStringLiteral("a")));
-    EXPECT_EQ(FUtil->getMaxIndex(), 1);
+    EXPECT_EQ(FUtil->MaxNodeId(), 1);
     for (int i = 2; i <= 5; ++i)
         ASSERT_TRUE(FUtil->AddNode(QStringLiteral("n%1").arg(i)));
     // Node 5 carried a template: deleting it deletes the template too, so
     // the id may be given again without the new node inheriting a picture.
     FDb.SaveTemplate(5, SampleTemplate());
-    ASSERT_TRUE(FUtil->DeleteTree(TTreeUtils::FindTreeNode(&FTree, 5)));
+    ASSERT_TRUE(FUtil->DeleteNode(TTreeUtils::FindTreeNode(&FTree, 5)));
     EXPECT_EQ(Count(QStringLiteral("select count(*) from wobelcan")), 0);
     ASSERT_TRUE(FUtil->AddNode(QStringLiteral("again")));
     EXPECT_NE(TTreeUtils::FindTreeNode(&FTree, 5), nullptr);
@@ -156,9 +156,9 @@ TEST_F(TreeTest, CaptionsAreStoredAsTyped)
     for (const QString &caption : {QStringLiteral("顺丰 \"特快\""), QStringLiteral("O'Neil"), QStringLiteral("ID"),
                                    QStringLiteral("'); drop table wobelname; --")}) {
         SCOPED_TRACE(caption.toStdString());
-        ASSERT_TRUE(FUtil->AddNode(caption)) << FUtil->errStr.toStdString();
-        const int id = FUtil->getMaxIndex();
-        ASSERT_TRUE(FUtil->ModifyNodeCaption(caption + QStringLiteral("!"), TTreeUtils::FindTreeNode(&FTree, id)));
+        ASSERT_TRUE(FUtil->AddNode(caption)) << FUtil->LastMessage.toStdString();
+        const int id = FUtil->MaxNodeId();
+        ASSERT_TRUE(FUtil->RenameNode(caption + QStringLiteral("!"), TTreeUtils::FindTreeNode(&FTree, id)));
     }
     const QStringList before = Shape();
     Fill();
@@ -179,16 +179,16 @@ TEST_F(TreeTest, AFailedOperationIsReportedAndLeavesTheTreeAsItWas)
     FConn.Close();
     const QStringList before = QStringList{QStringLiteral("快递(0)"), QStringLiteral("  顺丰(1)")};
 
-    EXPECT_FALSE(FUtil->ModifyNodeCaption(QStringLiteral("改名"), node));
+    EXPECT_FALSE(FUtil->RenameNode(QStringLiteral("改名"), node));
     EXPECT_EQ(node->text(0), QStringLiteral("顺丰"));
     EXPECT_FALSE(FUtil->AddNode(QStringLiteral("新")));
-    EXPECT_FALSE(FUtil->DeleteTree(node));
-    EXPECT_FALSE(FUtil->ModifyNodePID(9, node));
+    EXPECT_FALSE(FUtil->DeleteNode(node));
+    EXPECT_FALSE(FUtil->MoveNode(9, node));
     EXPECT_EQ(Shape(), before);
     EXPECT_EQ(boxes.Texts.size(), 4);
     for (const QString &text : boxes.Texts)
         EXPECT_FALSE(text.isEmpty());
-    EXPECT_NE(FUtil->errStr, QStringLiteral("执行成功！"));
+    EXPECT_NE(FUtil->LastMessage, QStringLiteral("执行成功！"));
 }
 
 TEST_F(TreeTest, AFillThatCannotReadTheTableSaysSo)
@@ -238,7 +238,7 @@ TEST_F(TreeTest, MoveCheckRefusesOnlyMovesIntoTheOwnSubtree)
         QTreeWidgetItem *node = TTreeUtils::FindTreeNode(&FTree, c.node);
         ASSERT_NE(node, nullptr);
         const int64_t before = c.node ? Count(QStringLiteral("select PID from wobelname where Id = %1").arg(c.node)) : 0;
-        EXPECT_EQ(FUtil->ModifyNodePID(c.newParent, node), c.moves);
+        EXPECT_EQ(FUtil->MoveNode(c.newParent, node), c.moves);
         if (c.node) {
             EXPECT_EQ(Count(QStringLiteral("select PID from wobelname where Id = %1").arg(c.node)),
                       c.moves ? c.newParent : before);
@@ -257,13 +257,13 @@ TEST_F(TreeTest, DeleteRemovesTheSubtreeAndTheirTemplatesTogether)
     for (int id : {1, 3, 4})
         FDb.SaveTemplate(id, SampleTemplate());
     Fill();
-    EXPECT_THROW(FUtil->DeleteTree(FTree.topLevelItem(0)), Exception);
+    EXPECT_THROW(FUtil->DeleteNode(FTree.topLevelItem(0)), Exception);
     try {
-        FUtil->DeleteTree(FTree.topLevelItem(0));
+        FUtil->DeleteNode(FTree.topLevelItem(0));
     } catch (const Exception &e) {
         EXPECT_EQ(e.Message(), QStringLiteral("禁止删除根分类！"));
     }
-    ASSERT_TRUE(FUtil->DeleteTree(TTreeUtils::FindTreeNode(&FTree, 1)));
+    ASSERT_TRUE(FUtil->DeleteNode(TTreeUtils::FindTreeNode(&FTree, 1)));
     EXPECT_EQ(Shape(), (QStringList{QStringLiteral("快递(0)"), QStringLiteral("  d(4)")}));
     EXPECT_EQ(Count(QStringLiteral("select count(*) from wobelname")), 1);
     EXPECT_EQ(Count(QStringLiteral("select count(*) from wobelcan")), 1);
@@ -275,12 +275,12 @@ TEST_F(TreeTest, SelectionQuestions)
     Insert(7, 0, QStringLiteral("中通"));
     Fill();
     FTree.setCurrentItem(nullptr);
-    EXPECT_EQ(FUtil->getSelNodeIndex(), -1);
-    EXPECT_EQ(FUtil->getSelNodeCaption(), QString());
-    EXPECT_EQ(FUtil->getTreeNodeData(nullptr).Caption, QStringLiteral("快递"));
+    EXPECT_EQ(FUtil->SelectedNodeId(), -1);
+    EXPECT_EQ(FUtil->SelectedNodeCaption(), QString());
+    EXPECT_EQ(FUtil->NodeData(nullptr).Caption, QStringLiteral("快递"));
     FTree.setCurrentItem(TTreeUtils::FindTreeNode(&FTree, 7));
-    EXPECT_EQ(FUtil->getSelNodeIndex(), 7);
-    EXPECT_EQ(FUtil->getSelNodeCaption(), QStringLiteral("中通"));
+    EXPECT_EQ(FUtil->SelectedNodeId(), 7);
+    EXPECT_EQ(FUtil->SelectedNodeCaption(), QStringLiteral("中通"));
     EXPECT_EQ(TTreeUtils::FindTreeNode(&FTree, 8), nullptr);
 }
 

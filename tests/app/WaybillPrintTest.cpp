@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include "app/WaybillRender.h"
+#include "platform/gui/QtCanvas.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
 #include "report/engine/Pages.h"
@@ -22,6 +23,8 @@ public:
         ++Shows;
         Page = RenderWaybillPage(report);
     }
+    void Notice(const QString &message) override { Notices << message; }
+    QStringList Notices;
     int Shows = 0;
     QImage Page;
 };
@@ -70,6 +73,7 @@ protected:
         return file;
     }
 
+    TFakePrinterSystem FPrinters;
     QTemporaryDir FDir;
     QString FTemplate;
     TDQReport FReport;
@@ -227,6 +231,7 @@ public:
         BuildWaybillPreparedPage(report);
         Dump = DQDumpEndPages(&report);
     }
+    void Notice(const QString &) override {}
     QStringList Dump;
 };
 
@@ -357,6 +362,19 @@ TEST_F(WaybillPrint, LongNamesAndAddressesStayWithinTheirBoxes)
         TDQView *memo = FReport.FindObject(QStringLiteral("memo%1").arg(c.memo));
         const QRect box(memo->GetspLeft(0), memo->GetspLeft(1), memo->GetspLeft(2), memo->GetspLeft(3));
         const QImage page = RenderWaybillPage(FReport, false);
+        // The memo as the build placed it on the prepared page, laid out by
+        // drawing the page as the preview does.
+        TDQEndPage *prepared = FReport.EndPages()->Pages(0);
+        {
+            QImage scratch(page.size(), QImage::Format_RGB32);
+            TQtCanvas canvas(&scratch, 96);
+            prepared->Draw(&FReport, &canvas, TRect{0, 0, page.width(), page.height()});
+        }
+        memo = nullptr;
+        for (TDQView *view : prepared->CachePage()->Objects())
+            if (view->GetName() == QStringLiteral("memo%1").arg(c.memo))
+                memo = view;
+        ASSERT_NE(memo, nullptr);
         ASSERT_EQ(page.size(), blank.size());
         int outside = 0;
         int atRightEdge = 0;
@@ -384,5 +402,68 @@ TEST_F(WaybillPrint, LongNamesAndAddressesStayWithinTheirBoxes)
         EXPECT_GE(view->Font()->Size(), 7);
         // A space where a line was broken may go.
         EXPECT_EQ(lines.join(QString()).remove(u' '), QString(c.text).remove(u' '));
+        prepared->RemoveCachePage();
     }
+}
+
+// One font for every field ("换字体"): the lines of a wrapped field stay
+// apart at every size, on the page as the preview shows it.
+TEST_F(WaybillPrint, OneFontForAllFieldsKeepsTheLinesOfAFieldApart)
+{
+    TDQReport layout;
+    ASSERT_TRUE(layout.LoadFromFile(FTemplate));
+    const struct
+    {
+        int memo;
+        QString text;
+    } fields[] = {
+        {1, QStringLiteral("广东省深圳市南山区粤海街道科技园南区高新南七道数字技术园B1栋5楼501室")},
+        {4, QStringLiteral("浙江省杭州市西湖区文三路478号华星时代广场A座1208室")},
+        {9, QStringLiteral("深圳市溪栎信息技术有限公司")},
+        {3, QStringLiteral("0755-86001234 13800138000")},
+    };
+    for (const char *family : {"Tahoma", "宋体"})
+        for (const int pixels : {11, 16, 20, 28}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(QString::fromUtf8(family)).arg(pixels).toStdString());
+            TWaybillRequest r = Filled();
+            r.Picture.clear();
+            for (int k = 1; k <= 12; ++k) {
+                TDQView *memo = layout.FindObject(QStringLiteral("memo%1").arg(k));
+                r.Memos[size_t(k)] = TWaybillField{QString(), TWaybillFont(), memo->GetspLeft(0), memo->GetspLeft(1)};
+                r.Memos[size_t(k)].Font.Name = QString::fromUtf8(family);
+                r.Memos[size_t(k)].Font.PixelSize = pixels;
+            }
+            for (const auto &f : fields)
+                r.Memos[size_t(f.memo)].Text = f.text;
+            ASSERT_TRUE(RunWaybillPrint(FReport, FTemplate, r, FPreview).Ok);
+            const QImage &page = FPreview.Page;
+            TDQEndPage *prepared = FReport.EndPages()->Pages(0);
+            {
+                QImage scratch(page.size(), QImage::Format_RGB32);
+                TQtCanvas canvas(&scratch, 96);
+                prepared->Draw(&FReport, &canvas, TRect{0, 0, page.width(), page.height()});
+            }
+            for (TDQView *view : prepared->CachePage()->Objects()) {
+                auto *memo = dynamic_cast<TDQCustomMemoView *>(view);
+                if (!memo || memo->Memo()->Text().trimmed().isEmpty() || view->GetName() == QStringLiteral("memo13"))
+                    continue;
+                SCOPED_TRACE(view->GetName().toStdString());
+                int lines = 0;
+                for (int i = 0; i < memo->FSMemo->Count(); ++i)
+                    lines += !QString(memo->FSMemo->Strings(i)).remove(QChar(1)).trimmed().isEmpty();
+                // Bands of rows with ink, one per line, blank rows between.
+                const QRect box(view->GetspLeft(0), view->GetspLeft(1), view->GetspLeft(2), view->GetspLeft(3));
+                int bands = 0;
+                bool inked = false;
+                for (int y = box.top(); y <= box.bottom() + 1 && y < page.height(); ++y) {
+                    bool row = false;
+                    for (int x = box.left(); x <= box.right() && !row; ++x)
+                        row = page.pixelColor(x, y).lightness() < 160;
+                    bands += row && !inked;
+                    inked = row;
+                }
+                EXPECT_EQ(bands, lines);
+            }
+            prepared->RemoveCachePage();
+        }
 }

@@ -1,12 +1,26 @@
 // dqtool waybill: the print action against a database, written to files.
+#include <QCoreApplication>
+#include <QProcess>
 #include <QTextStream>
 
+#include "platform/core/Resources.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
 #include "tests/app/AppFixture.h"
+#include "tests/support/TestFiles.h"
 #include "tools/dqtool/WaybillCommands.h"
 
 namespace {
+
+// The environment of a shell on a machine without a display, and without
+// the font table the test process set up for itself.
+QProcessEnvironment HeadlessEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "FONTCONFIG_FILE"})
+        env.remove(QString::fromLatin1(name));
+    return env;
+}
 
 class WaybillTool : public ::testing::Test
 {
@@ -40,6 +54,7 @@ protected:
 
     QString Path(const QString &name) const { return QDir(FDir.path()).filePath(name); }
 
+    TFakePrinterSystem FPrinters;
     QTemporaryDir FDir;
     QString FOut, FErr;
 };
@@ -60,9 +75,25 @@ TEST_F(WaybillTool, WritesTheFilledPage)
                    QStringLiteral("--pdf"), Path(QStringLiteral("w.pdf"))}),
               0)
         << FErr.toStdString();
-    QFile pdf(Path(QStringLiteral("w.pdf")));
-    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(pdf.read(5) == "%PDF-");
+    // The PDF is the page as it prints: the template says not to print the
+    // scanned waybill, and a template that says otherwise gets it printed.
+    const QByteArray pdf = DQReadFile(Path(QStringLiteral("w.pdf")));
+    EXPECT_TRUE(pdf.startsWith("%PDF-"));
+    EXPECT_FALSE(pdf.contains("/Subtype /Image"));
+    {
+        TDQReport withScan;
+        ASSERT_TRUE(withScan.LoadFromFile(QDir(DQResourceDir()).filePath(QStringLiteral("waybill/Frwobelidan.dqf"))));
+        EXPECT_TRUE(withScan.FPrintbackgroundPicture);
+        withScan.FPrintbackgroundPicture = false;
+        withScan.SaveToFile(Path(QStringLiteral("scan.dqf")));
+    }
+    ASSERT_EQ(Run({QStringLiteral("--template"), QStringLiteral("1"), QStringLiteral("--sender"),
+                   QStringLiteral("寄件人"), QStringLiteral("--recipient"), QStringLiteral("收件人"),
+                   QStringLiteral("--dqf"), Path(QStringLiteral("scan.dqf")), QStringLiteral("--pdf"),
+                   Path(QStringLiteral("scan.pdf"))}),
+              0)
+        << FErr.toStdString();
+    EXPECT_TRUE(DQReadFile(Path(QStringLiteral("scan.pdf"))).contains("/Subtype /Image"));
 
     ASSERT_EQ(Run({QStringLiteral("--template"), QStringLiteral("1"), QStringLiteral("--sender"),
                    QStringLiteral("寄件人"), QStringLiteral("--recipient"), QStringLiteral("收件人"),
@@ -109,6 +140,55 @@ TEST_F(WaybillTool, FailuresSayWhatIsWrong)
               1);
     EXPECT_TRUE(FErr.startsWith(QStringLiteral("ERROR: 密码错误"))) << FErr.toStdString();
     EXPECT_FALSE(QFileInfo::exists(png));
+
+    // Damage is not a wrong password.
+    QByteArray zeroed = DQReadFile(Path(QStringLiteral("Tavrix.db")));
+    zeroed.replace(0, 64, QByteArray(64, '\0'));
+    DQWriteFile(Path(QStringLiteral("Tavrix.db")), zeroed);
+    FErr.clear();
+    EXPECT_EQ(Run({QStringLiteral("--template"), QStringLiteral("1"), QStringLiteral("--png"), png}), 1);
+    EXPECT_TRUE(FErr.startsWith(QStringLiteral("ERROR: 数据库文件已损坏"))) << FErr.toStdString();
+}
+
+// The built tool run from a shell, without the font table the test process
+// set up for itself, draws the same page as the tool does in here.
+TEST_F(WaybillTool, FromAShellTheToolDrawsWithTheProgramsFonts)
+{
+    const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/dqtool");
+    if (!QFileInfo::exists(tool))
+        GTEST_SKIP() << "dqtool is not built";
+    const QStringList args = {QStringLiteral("--template"), QStringLiteral("1"), QStringLiteral("--sender"),
+                              QStringLiteral("寄件人"), QStringLiteral("--recipient"), QStringLiteral("收件人"),
+                              QStringLiteral("--field"), QStringLiteral("3=0755-86001234 13800138000")};
+    ASSERT_EQ(Run(args + QStringList{QStringLiteral("--png"), Path(QStringLiteral("here"))}), 0) << FErr.toStdString();
+    QProcess p;
+    p.setProcessEnvironment(HeadlessEnvironment());
+    p.start(tool, QStringList{QStringLiteral("waybill"), QStringLiteral("--db"), Path(QStringLiteral("Tavrix.db")),
+                              QStringLiteral("--password"), QStringLiteral("580217")} +
+                      args + QStringList{QStringLiteral("--png"), Path(QStringLiteral("shell"))});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QImage here(Path(QStringLiteral("here/waybill-1.png")));
+    const QImage shell(Path(QStringLiteral("shell/waybill-1.png")));
+    ASSERT_FALSE(here.isNull());
+    EXPECT_TRUE(here == shell) << "the pages differ";
+}
+
+TEST(WaybillFixtureTool, RunsWithoutADisplay)
+{
+    const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/make_waybill_fixture");
+    if (!QFileInfo::exists(tool))
+        GTEST_SKIP() << "make_waybill_fixture is not built";
+    QTemporaryDir dir;
+    const QString folder = QDir(dir.path()).filePath(QStringLiteral("work"));
+    QProcess p;
+    p.setProcessEnvironment(HeadlessEnvironment());
+    p.start(tool, {folder});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("Tavrix.db"))));
+    EXPECT_TRUE(QFileInfo::exists(WaybillTemplateFile(folder)));
 }
 
 } // namespace

@@ -65,7 +65,8 @@ TOptions Parse(const QStringList &args)
 class TFileOutput : public IWaybillPreview
 {
 public:
-    explicit TFileOutput(const TOptions &o) : FOptions(o) {}
+    TFileOutput(const TOptions &o, QTextStream &err) : FOptions(o), FErr(err) {}
+    void Notice(const QString &message) override { FErr << "note: " << message << "\n"; }
     void ShowWaybill(TDQReport &report) override
     {
         const auto &v = FOptions.Values;
@@ -90,6 +91,7 @@ public:
 
 private:
     const TOptions &FOptions;
+    QTextStream &FErr;
 };
 
 } // namespace
@@ -110,6 +112,8 @@ int DQToolWaybill(const QStringList &args, QTextStream &out, QTextStream &err)
         try {
             conn.Open();
         } catch (const EDBWrongPassword &) {
+            if (DatabaseHeaderDamaged(dbFile.filePath()))
+                throw EDatabaseError(QStringLiteral("数据库文件已损坏 (%1)").arg(dbFile.filePath()));
             throw EDatabaseError(QStringLiteral("密码错误 (%1)").arg(dbFile.filePath()));
         }
         const TAppDatabase db(conn, dbFile.absolutePath());
@@ -131,7 +135,7 @@ int DQToolWaybill(const QStringList &args, QTextStream &out, QTextStream &err)
                     request.Memos[size_t(k)].Text = text;
 
         TDQReport report;
-        TFileOutput output(o);
+        TFileOutput output(o, err);
         const TAppResult result = RunWaybillPrint(report, dqf, request, output);
         if (!result.Ok)
             throw Exception(result.Message);

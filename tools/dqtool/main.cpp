@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/core/Exception.h"
+#include "platform/core/Resources.h"
 #include "platform/print/CupsPrintBackend.h"
 #include "report/output/DQPrinter.h"
 #include "report/output/PaperInfo.h"
@@ -253,6 +254,9 @@ int Usage(QTextStream &s)
 
 int main(int argc, char **argv)
 {
+    // The program's font table, as every program of the system has it:
+    // text measures and breaks as in the waybill program and its preview.
+    DQInitFontConfig();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Only the dialogs and the preview need widgets.

@@ -110,6 +110,10 @@ void Make(const QString &folder)
 int main(int argc, char **argv)
 {
     DQInitFontConfig();
+    // Pictures and text need a GUI application but no display: like
+    // dqtool, it runs on a machine without one.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: make_waybill_fixture DIR\n");

@@ -1,7 +1,8 @@
 // make_waybill_template OUT.dqf: writes the program's waybill template
 // through the report engine. Page 0 holds data components; page 1 is the
 // waybill: zero margins, a 210 x 120 mm user paper, the scanned waybill
-// "Picture1" behind everything (not printed onto pre-printed forms), the
+// "Picture1" behind everything (not printed onto pre-printed forms, and the
+// report set not to print it unless the clerk unticks "不打印背景图"), the
 // twelve field texts memo1..memo12 sized for their fields and printed as
 // typed, and the banner line memo13. Long entries show whole: addresses,
 // names, companies, regions and telephones wrap onto further lines of their
@@ -63,6 +64,9 @@ void Write(const QString &file)
 {
     TDQReport report;
     report.NewReport();
+    // Waybills print onto pre-printed forms: the print dialog's "不打印背景图"
+    // starts ticked, so the scanned form is left out unless the clerk says.
+    report.FPrintbackgroundPicture = true;
     report.Pages()->AddDataPage();
     TDQReportPage *page = report.Pages()->AddReportPage();
     page->ChangePaper(256, 2100, 1200, 0, dqpoPortrait);
@@ -109,6 +113,10 @@ void Write(const QString &file)
 int main(int argc, char **argv)
 {
     DQInitFontConfig();
+    // Pictures and text need a GUI application but no display: like
+    // dqtool, it runs on a machine without one.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     DQRegisterReportClasses();
     if (argc != 2) {

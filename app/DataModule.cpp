@@ -1,15 +1,15 @@
-#include "app/formshuju.h"
+#include "app/DataModule.h"
 
 #include "report/engine/DQReport.h"
 #include "report/engine/PrintSettings.h"
 #include "report/model/Bases.h"
 
-Tshuju::Tshuju(TDBConnection &connection, QObject *parent) : QObject(parent), TAppDataModule(connection)
+TDataModule::TDataModule(TDBConnection &connection, QObject *parent) : QObject(parent), TAppDataModule(connection)
 {
-    setObjectName(QStringLiteral("shuju"));
-    DQReport1 = std::make_unique<TDQReport>();
+    setObjectName(QStringLiteral("dataModule"));
+    report = std::make_unique<TDQReport>();
     // The stored settings of the data module's report.
-    TDQReport &r = *DQReport1;
+    TDQReport &r = *report;
     r.FThreadPrepareReport = true;
     r.FInitialZoom = pzDefault;
     r.FDefaultCollate = false;
@@ -24,4 +24,4 @@ Tshuju::Tshuju(TDBConnection &connection, QObject *parent) : QObject(parent), TA
     r.FOnlyOwnerDataSet = false;
 }
 
-Tshuju::~Tshuju() = default;
+TDataModule::~TDataModule() = default;

@@ -18,68 +18,71 @@ class TAppStatusBar;
 class TDBQuery;
 struct TAddress;
 
-class Tkehuweihu : public QWidget
+class TAddressBook : public QWidget
 {
 public:
-    explicit Tkehuweihu(TAppDatabase &database, QWidget *parent = nullptr);
-    ~Tkehuweihu() override;
+    explicit TAddressBook(TAppDatabase &database, QWidget *parent = nullptr);
+    ~TAddressBook() override;
 
     // Clears the loaded customer and address, then refreshes.
-    void FormShow();
+    void Reload();
     // The customer grid for the mode, then the address grid.
-    void shuaxin();
-    // The address grid for the customer in str1.
-    void shua3();
+    void RefreshCustomers();
+    // The address grid for the customer in shownCustomerId.
+    void RefreshAddresses();
     // A customer chosen in the customer grid: its addresses.
-    void DBGrid1CellClick();
+    void ShowClickedCustomer();
     // Loads the customer of the customer grid and its first address.
-    void xiulianxExecute();
+    void EditCustomer();
     // Loads the address of the address grid.
-    void DBGrid2DblClick();
+    void EditAddress();
     // "保存": the customer, then the loaded address or a new one.
-    void Button2Click();
-    void xzlianxExecute();
-    void shanlixiExecute();
-    void xinzdizExecute();
-    void N5Click();
-    void shandizExecute();
+    void Save();
+    // Sender or recipient mode chosen: an empty form, the customers of the
+    // mode and no address list until one of them is chosen.
+    void ModeChanged();
+    void NewCustomer();
+    void DeleteCustomer();
+    void AddAddressToCustomer();
+    void AddAddressFromGrid();
+    void DeleteAddress();
 
     // The edits: customer name, then the address columns.
-    QLineEdit *Edit8;  // kehu.Name
-    QLineEdit *Edit1;  // shname
-    QLineEdit *Edit13; // youbian
-    QLineEdit *Edit11; // diqu
-    QLineEdit *Edit12; // TEL
-    QLineEdit *Edit14; // phone
-    QLineEdit *Edit15; // address
-    QLineEdit *Edit16; // gongsi
-    QLineEdit *Edit2;  // beizu
-    QLabel *Label8;
-    QPushButton *Button2;
-    QPushButton *Button1;
-    QCheckBox *checkbox1;
-    QTableWidget *DBGrid1; // customers
-    QTableWidget *DBGrid2; // addresses
-    TAppStatusBar *StatusBar1;
-    QWidget *Panel1;
+    QLineEdit *nameEdit;  // kehu.Name
+    QLineEdit *personEdit;  // shname
+    QLineEdit *postCodeEdit; // youbian
+    QLineEdit *regionEdit; // diqu
+    QLineEdit *telephoneEdit; // TEL
+    QLineEdit *mobileEdit; // phone
+    QLineEdit *addressEdit; // address
+    QLineEdit *companyEdit; // gongsi
+    QLineEdit *noteEdit;  // beizu
+    QLabel *personLabel;
+    QPushButton *saveButton;
+    QPushButton *newCustomerButton;
+    QCheckBox *senderCheck;
+    QTableWidget *customerGrid; // customers
+    QTableWidget *addressGrid; // addresses
+    TAppStatusBar *statusBar;
+    QWidget *topPanel;
 
-    QAction *shuaxinAction;
-    QAction *xzlianx;
-    QAction *shanlixi;
-    QAction *xiulianx;
-    QAction *xinzdiz;
-    QAction *N5;
-    QAction *shandiz;
+    QAction *refreshAction;
+    QAction *newCustomerAction;
+    QAction *deleteCustomerAction;
+    QAction *editCustomerAction;
+    QAction *addAddressAction;
+    QAction *addAddressFromGridAction;
+    QAction *deleteAddressAction;
 
     // Id of the customer whose addresses the address grid shows; empty
     // until a customer is chosen.
-    QString str1;
-    // The edits hold the customer loaded by xiulianx / an address loaded
+    QString shownCustomerId;
+    // The edits hold the customer loaded by editCustomerAction / an address loaded
     // from the address grid or with its customer. Saving changes exactly
     // those rows; without them it finds the customer by name and appends
     // the address.
-    bool xiugaikehu() const { return FLoadedCustomer.has_value(); }
-    bool xiugaiadd() const { return FLoadedAddress.has_value(); }
+    bool customerLoaded() const { return FLoadedCustomer.has_value(); }
+    bool addressLoaded() const { return FLoadedAddress.has_value(); }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -88,10 +91,12 @@ private:
     TAddress EditedAddress() const;
     std::array<QLineEdit *, 8> AddressEdits() const
     {
-        return {Edit1, Edit16, Edit11, Edit13, Edit14, Edit12, Edit15, Edit2};
+        return {personEdit, companyEdit, regionEdit, postCodeEdit, mobileEdit, telephoneEdit, addressEdit, noteEdit};
     }
     void ShowAddressInEdits(TDBQuery &query);
     void ClearAddressEdits();
+    // The customer name and address edits emptied, nothing loaded.
+    void ClearForm();
     // Id in a grid's current row and column; nullopt when the grid is empty.
     static std::optional<int64_t> GridId(const QTableWidget *grid, int column);
     // Runs a database step; its failure is shown and false returned.

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "app/AppForms.h"
-#include "app/Formlogin.h"
+#include "app/LoginWindow.h"
 #include "app/WaybillPrint.h"
 #include "platform/core/Resources.h"
 #include "report/classes/ReportClasses.h"
@@ -16,7 +16,8 @@ int main(int argc, char **argv)
 {
     DQInitFontConfig();
     QApplication app(argc, argv);
-    // The login form decides when the program ends, not the last window.
+    // Closing the login or the print window ends the program, not the last
+    // window closed (the others only hide).
     app.setQuitOnLastWindowClosed(false);
     QTranslator qtTexts;
     if (LoadChineseQtTexts(qtTexts))

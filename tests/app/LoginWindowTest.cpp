@@ -7,11 +7,11 @@
 #include <QRegularExpression>
 #include <QTranslator>
 
-#include "app/Formpassedit.h"
-#include "app/Formshezhi.h"
+#include "app/PasswordDialog.h"
+#include "app/TemplateWindow.h"
 #include "app/WebPanel.h"
-#include "app/formkehusr.h"
-#include "app/formshuju.h"
+#include "app/AddressBook.h"
+#include "app/DataModule.h"
 #include "tests/app/AppFixture.h"
 #include "tests/support/TestFiles.h"
 
@@ -24,16 +24,17 @@ TEST_F(LoginForm, SixFormsWithTheirCaptionsAndOneConnection)
     CreateForms();
     const TAppForms &forms = AppForms();
     EXPECT_EQ(forms.login->windowTitle(), QStringLiteral("登陆界面"));
-    EXPECT_EQ(forms.kehuweihu->windowTitle(), QStringLiteral("客户维护"));
-    EXPECT_EQ(forms.maindy->windowTitle(), QStringLiteral("溪栎快递打印"));
-    EXPECT_EQ(forms.passedit->windowTitle(), QStringLiteral("密码修改"));
-    EXPECT_EQ(forms.sheji->windowTitle(), QStringLiteral("快递单设计"));
-    EXPECT_EQ(forms.shuju->Caption(), QStringLiteral("数据中心"));
+    EXPECT_EQ(forms.addressBook->windowTitle(), QStringLiteral("客户维护"));
+    EXPECT_EQ(forms.printWindow->windowTitle(), QStringLiteral("溪栎快递打印"));
+    EXPECT_EQ(forms.passwordDialog->windowTitle(), QStringLiteral("密码修改"));
+    EXPECT_EQ(forms.templateWindow->windowTitle(), QStringLiteral("快递单设计"));
+    EXPECT_EQ(forms.dataModule->Caption(), QStringLiteral("数据中心"));
     // Every query of the data module runs on the login form's connection.
-    for (TDBQuery *q : {&forms.shuju->FDQuery1, &forms.shuju->FDQuery2, &forms.shuju->FDQuery3, &forms.shuju->FDQuery4})
-        EXPECT_EQ(q->Connection(), &forms.login->FDConnection1);
-    EXPECT_EQ(forms.shuju->FDCommand1.Connection(), &forms.login->FDConnection1);
-    EXPECT_FALSE(forms.maindy->isVisible());
+    TDataModule *data = forms.dataModule;
+    for (TDBQuery *q : {&data->workQuery, &data->customerQuery, &data->addressQuery, &data->printAddressQuery})
+        EXPECT_EQ(q->Connection(), &forms.login->connection);
+    EXPECT_EQ(forms.dataModule->deleteCommand.Connection(), &forms.login->connection);
+    EXPECT_FALSE(forms.printWindow->isVisible());
 }
 
 TEST(ProgramTexts, StandardDialogsSpeakChinese)
@@ -61,35 +62,24 @@ TEST_F(LoginForm, FirstStartMakesTheDatabaseAndTellsTheInitialPassword)
     EXPECT_EQ(FBoxes.Texts, QStringList{QStringLiteral("初始密码为：580217 ")});
     EXPECT_TRUE(QFileInfo(Path(QStringLiteral("Tavrix.db"))).size() > 0);
     EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("Tavrix.tmp"))));
-    EXPECT_TRUE(FLogin->FDConnection1.Connected());
-    EXPECT_EQ(FLogin->Label2->text(), QStringLiteral("溪栎快递单打印软件"));
+    EXPECT_TRUE(FLogin->connection.Connected());
+    EXPECT_EQ(FLogin->titleLabel->text(), QStringLiteral("溪栎快递单打印软件"));
     EXPECT_FALSE(FMain->isVisible());
 }
 
-TEST_F(LoginForm, SecondStartCopiesTheDatabaseAndWaitsForTheLogin)
+TEST_F(LoginForm, SecondStartWaitsForTheLoginThenCopiesTheDatabase)
 {
     MakeDatabase();
     CreateForms();
     FLogin->show();
     EXPECT_TRUE(FBoxes.Texts.isEmpty());
-    EXPECT_EQ(DQReadFile(Path(QStringLiteral("Tavrix.tmp"))), DQReadFile(Path(QStringLiteral("Tavrix.db"))));
-    EXPECT_FALSE(FLogin->FDConnection1.Connected());
-    EXPECT_FALSE(FMain->isVisible());
-}
-
-TEST_F(LoginForm, AHotJournalSkipsTheStartupCopyWithAWarning)
-{
-    MakeDatabase();
-    {
-        QFile journal(Path(QStringLiteral("Tavrix.db-journal")));
-        ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
-        journal.write(QByteArray(512, 'j'));
-    }
-    CreateForms();
-    FLogin->show();
-    ASSERT_EQ(FBoxes.Texts.size(), 1);
-    EXPECT_TRUE(FBoxes.Texts[0].contains(QStringLiteral("Tavrix.tmp"))) << FBoxes.Texts[0].toStdString();
     EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("Tavrix.tmp"))));
+    EXPECT_FALSE(FLogin->connection.Connected());
+    EXPECT_FALSE(FMain->isVisible());
+    FLogin->passwordEdit->setText(QStringLiteral("580217"));
+    FLogin->Login();
+    WaitForTree();
+    EXPECT_EQ(DQReadFile(Path(QStringLiteral("Tavrix.tmp"))), DQReadFile(Path(QStringLiteral("Tavrix.db"))));
 }
 
 TEST_F(LoginForm, TheWaybillTemplateIsInstalledOnlyWhenMissing)
@@ -128,11 +118,11 @@ TEST_F(LoginForm, LoginTable)
         SCOPED_TRACE(c.name);
         FMain->hide();
         FBoxes.Texts.clear();
-        FLogin->Edit1->setText(c.typed);
-        FLogin->Button3Click();
+        FLogin->passwordEdit->setText(c.typed);
+        FLogin->Login();
         WaitForTree();
         EXPECT_EQ(FMain->isVisible(), c.opens);
-        EXPECT_EQ(FLogin->FDConnection1.Connected(), c.opens);
+        EXPECT_EQ(FLogin->connection.Connected(), c.opens);
         EXPECT_EQ(FBoxes.Texts, c.opens ? QStringList() : QStringList{QStringLiteral("密码错误")});
     }
 }
@@ -146,8 +136,8 @@ TEST_F(LoginForm, ADamagedFileIsNamedNotCalledAWrongPassword)
     }
     CreateForms();
     FLogin->show();
-    FLogin->Edit1->setText(QStringLiteral("580217"));
-    FLogin->Button3Click();
+    FLogin->passwordEdit->setText(QStringLiteral("580217"));
+    FLogin->Login();
     ASSERT_EQ(FBoxes.Texts.size(), 1);
     EXPECT_TRUE(FBoxes.Texts[0].contains(QStringLiteral("Tavrix.db"))) << FBoxes.Texts[0].toStdString();
     EXPECT_TRUE(FBoxes.Texts[0].contains(QStringLiteral("Tavrix.bak")));
@@ -156,23 +146,41 @@ TEST_F(LoginForm, ADamagedFileIsNamedNotCalledAWrongPassword)
     EXPECT_EQ(QFileInfo(Path(QStringLiteral("Tavrix.db"))).size(), 0);
 }
 
-TEST_F(LoginForm, ClosingThePrintWindowAndLoggingInAgainShowsItAgain)
+TEST_F(LoginForm, ClosingTheLoginOrThePrintWindowEndsTheProgram)
 {
+    const struct
+    {
+        const char *name;
+        std::function<QWidget *()> window;
+        int quits;
+    } cases[] = {
+        {"print window", [] { return static_cast<QWidget *>(AppForms().printWindow); }, 1},
+        {"login window", [] { return static_cast<QWidget *>(AppForms().login); }, 1},
+        // The other windows only hide.
+        {"template window", [] { return static_cast<QWidget *>(AppForms().templateWindow); }, 0},
+        {"address book", [] { return static_cast<QWidget *>(AppForms().addressBook); }, 0},
+        {"password dialog", [] { return static_cast<QWidget *>(AppForms().passwordDialog); }, 0},
+    };
     MakeDatabase();
-    StartAndLogin();
-    ASSERT_TRUE(FMain->isVisible());
-    FMain->close();
-    EXPECT_FALSE(FMain->isVisible());
-    FLogin->Button3Click();
-    WaitForTree();
-    EXPECT_TRUE(FMain->isVisible());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        StartAndLogin();
+        QWidget *window = c.window();
+        window->show();
+        WaitForTree();
+        FQuits = 0;
+        EXPECT_TRUE(window->close());
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(FQuits, c.quits);
+        DQFreeAppForms();
+    }
 }
 
 TEST_F(LoginForm, PasswordChangeForm)
 {
     MakeDatabase();
     StartAndLogin();
-    Tpassedit *form = AppForms().passedit;
+    TPasswordDialog *form = AppForms().passwordDialog;
     struct Case
     {
         const char *name;
@@ -189,21 +197,21 @@ TEST_F(LoginForm, PasswordChangeForm)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         FBoxes.Texts.clear();
-        form->Edit1->setText(c.oldPassword);
-        form->Edit2->setText(c.newPassword);
-        form->Edit3->setText(c.confirmation);
-        form->Button2Click();
+        form->oldPasswordEdit->setText(c.oldPassword);
+        form->newPasswordEdit->setText(c.newPassword);
+        form->confirmEdit->setText(c.confirmation);
+        form->ChangePassword();
         EXPECT_EQ(FBoxes.Texts, QStringList{c.message});
         // The program keeps a working connection whatever happened.
-        EXPECT_TRUE(FLogin->FDConnection1.Connected());
+        EXPECT_TRUE(FLogin->connection.Connected());
     }
     FBoxes.Texts.clear();
-    FLogin->Edit1->setText(QStringLiteral("580217"));
-    FLogin->Button3Click();
+    FLogin->passwordEdit->setText(QStringLiteral("580217"));
+    FLogin->Login();
     EXPECT_EQ(FBoxes.Texts, QStringList{QStringLiteral("密码错误")});
     FBoxes.Texts.clear();
-    FLogin->Edit1->setText(QStringLiteral("abc"));
-    FLogin->Button3Click();
+    FLogin->passwordEdit->setText(QStringLiteral("abc"));
+    FLogin->Login();
     WaitForTree();
     EXPECT_TRUE(FBoxes.Texts.isEmpty());
 }
@@ -217,11 +225,11 @@ TEST_F(LoginForm, WebPanelShowsTheLocalPageOrNothing)
     }
     CreateForms();
     FLogin->show();
-    EXPECT_TRUE(FLogin->WebBrowser1->toPlainText().contains(QStringLiteral("溪栎")));
+    EXPECT_TRUE(FLogin->webPanel->toPlainText().contains(QStringLiteral("溪栎")));
     QFile::remove(Path(QStringLiteral("12.htm")));
     FMain->show();
     WaitForTree();
-    EXPECT_TRUE(FMain->WebBrowser1->toPlainText().isEmpty());
+    EXPECT_TRUE(FMain->webPanel->toPlainText().isEmpty());
 }
 
 } // namespace

@@ -9,16 +9,16 @@
 
 class TDQReport;
 
-class Tshuju : public QObject, public TAppDataModule
+class TDataModule : public QObject, public TAppDataModule
 {
 public:
     // FormCreate: every query and the command run on the given connection,
     // the login form's, which exists before the data module is made.
-    explicit Tshuju(TDBConnection &connection, QObject *parent = nullptr);
-    ~Tshuju() override;
+    explicit TDataModule(TDBConnection &connection, QObject *parent = nullptr);
+    ~TDataModule() override;
 
     QString Caption() const { return QStringLiteral("数据中心"); }
 
     // The report of the print action and of the design button.
-    std::unique_ptr<TDQReport> DQReport1;
+    std::unique_ptr<TDQReport> report;
 };

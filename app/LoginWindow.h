@@ -14,29 +14,29 @@
 class TAppStatusBar;
 class TWebPanel;
 
-class Tlogin : public QWidget
+class TLoginWindow : public QWidget
 {
 public:
-    explicit Tlogin(const QString &folder, QWidget *parent = nullptr);
-    ~Tlogin() override;
+    explicit TLoginWindow(const QString &folder, QWidget *parent = nullptr);
+    ~TLoginWindow() override;
 
     // Status texts, web panel, then the start-up copy or the first start.
-    void FormShow();
+    void Start();
     // "登陆": opens the connection with the typed password and shows the
     // print window.
-    void Button3Click();
+    void Login();
 
     TAppDatabase &Database() { return *FDatabase; }
     QString Folder() const { return FFolder; }
 
-    QLabel *Label1;
-    QLineEdit *Edit1;
-    QPushButton *Button3;
-    QLabel *Label2;
-    TAppStatusBar *StatusBar1;
-    TWebPanel *WebBrowser1;
-    TDBConnection FDConnection1;
-    TDBCommand FDCommand1;
+    QLabel *passwordLabel;
+    QLineEdit *passwordEdit;
+    QPushButton *loginButton;
+    QLabel *titleLabel;
+    TAppStatusBar *statusBar;
+    TWebPanel *webPanel;
+    TDBConnection connection;
+    TDBCommand command;
 
 protected:
     void showEvent(QShowEvent *event) override;

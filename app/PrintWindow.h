@@ -24,27 +24,30 @@ class TAppDatabase;
 class TWebPanel;
 class IWaybillPreview;
 
-class Tmaindy : public QMainWindow
+class TPrintWindow : public QMainWindow
 {
 public:
-    Tmaindy(TAppDatabase &database, QWidget *parent = nullptr);
-    ~Tmaindy() override;
+    TPrintWindow(TAppDatabase &database, QWidget *parent = nullptr);
+    ~TPrintWindow() override;
 
     // Runs each time the window is shown.
-    void FormShow();
+    void Reload();
     // The sender and recipient lists read again (the address book changed
     // them); the chosen entries stay chosen.
     void ReloadCustomers();
     // The selected node's template, when it has one, fills the window.
-    void TreeView1Change();
+    void ShowSelectedTemplate();
     // A recipient or a sender: the customer's addresses into the grid.
-    void CheckListBox1Click();
-    void ComboBox2Click();
+    void ShowRecipientAddresses();
+    void ShowSenderAddresses();
+    // The printer choice into the INI file (the template window shows it
+    // too); waybills print on it.
+    void StorePrinterChoice();
     // "换字体": one font for all twelve field edits.
-    void Button1Click();
+    void ChangeFont();
     // The print action and the copy-and-print of the address grid.
-    void dayinExecute();
-    void chuansjExecute();
+    void PrintWaybill();
+    void CopyAddressAndPrint();
 
     // The field edit of a field number (1..6, 9..14); null for 7, 8.
     QLineEdit *FieldEdit(int fieldNumber) const;
@@ -57,34 +60,38 @@ public:
     // Template file of the print action.
     QString TemplateFile() const;
 
-    QWidget *Panel2;
-    QLineEdit *Edit15;
-    QLineEdit *Edit16;
-    QComboBox *ComboBox4;
-    QPushButton *Button7;
-    QPushButton *Button1;
-    QComboBox *ComboBox2;
-    QTabWidget *PageControl1;
-    QTreeWidget *TreeView1;
-    QListWidget *CheckListBox1;
-    QWidget *Panel1;
-    QLabel *Image1;
-    TWebPanel *WebBrowser1;
-    QTableWidget *DBGrid1;
-    TAppStatusBar *StatusBar1;
-    QAction *dayin;
-    QAction *chuansj;
-    QAction *SenderAddressesAction;
-    QAction *RecipientAddressesAction;
-    QAction *DesignAction;
-    QAction *PasswordAction;
-    QAction *HelpAction;
+    QWidget *topBar;
+    QLineEdit *paperWidthEdit;
+    QLineEdit *paperHeightEdit;
+    QComboBox *printerBox;
+    QPushButton *printButton;
+    QPushButton *fontButton;
+    QComboBox *senderBox;
+    QTabWidget *leftTabs;
+    QTreeWidget *templateTree;
+    QListWidget *recipientList;
+    QWidget *templatePanel;
+    QLabel *pictureLabel;
+    TWebPanel *webPanel;
+    QTableWidget *addressGrid;
+    TAppStatusBar *statusBar;
+    QAction *printAction;
+    QAction *copyAndPrintAction;
+    QAction *senderAddressesAction;
+    QAction *recipientAddressesAction;
+    QAction *designAction;
+    QAction *passwordAction;
+    QAction *helpAction;
+    QAction *aboutAction;
 
-    QString FileName;
-    std::unique_ptr<TTreeUtils> TreeUtil;
+    QString iniFile;
+    std::unique_ptr<TTreeUtils> treeUtil;
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // The print window is where the clerk works: closing it ends the
+    // program, as closing the login window does.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void BuildMenu();
@@ -98,4 +105,7 @@ private:
     QByteArray FPictureBytes;
     bool FHasPicture = false;
     IWaybillPreview *FPreview = nullptr;
+    // "不打印背景图" as set in the preview's page setup: kept for the next
+    // waybills of this session.
+    std::optional<bool> FLeaveOutBackground;
 };

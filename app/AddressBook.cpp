@@ -1,4 +1,4 @@
-#include "app/formkehusr.h"
+#include "app/AddressBook.h"
 
 #include <QHeaderView>
 #include <QShowEvent>
@@ -6,9 +6,9 @@
 #include "app/AppDatabase.h"
 #include "app/AppForms.h"
 #include "app/AppStatusBar.h"
-#include "app/Formshezhi.h"
-#include "app/formmain.h"
-#include "app/formshuju.h"
+#include "app/TemplateWindow.h"
+#include "app/PrintWindow.h"
+#include "app/DataModule.h"
 #include "platform/core/Exception.h"
 #include "platform/widgets/UiServices.h"
 
@@ -52,9 +52,9 @@ void FillGrid(QTableWidget *grid, TDBQuery &query, const QStringList &titles, co
 // what the address book changed.
 void CustomersChanged()
 {
-    if (Tmaindy *print = AppForms().maindy; print && print->isVisible())
+    if (TPrintWindow *print = AppForms().printWindow; print && print->isVisible())
         print->ReloadCustomers();
-    if (Tsheji *design = AppForms().sheji; design && design->isVisible())
+    if (TTemplateWindow *design = AppForms().templateWindow; design && design->isVisible())
         design->ReloadCustomers();
 }
 
@@ -77,33 +77,33 @@ QTableWidget *MakeGrid(QWidget *parent)
 
 } // namespace
 
-Tkehuweihu::Tkehuweihu(TAppDatabase &database, QWidget *parent) : QWidget(parent), FDatabase(database)
+TAddressBook::TAddressBook(TAppDatabase &database, QWidget *parent) : QWidget(parent), FDatabase(database)
 {
-    setObjectName(QStringLiteral("kehuweihu"));
+    setObjectName(QStringLiteral("addressBook"));
     setWindowTitle(QStringLiteral("客户维护"));
     setFixedSize(908, 640);
 
-    shuaxinAction = new QAction(QStringLiteral("刷新"), this);
-    connect(shuaxinAction, &QAction::triggered, this, [this] { shuaxin(); });
-    xzlianx = new QAction(QStringLiteral("新增联系人"), this);
-    connect(xzlianx, &QAction::triggered, this, [this] { xzlianxExecute(); });
-    shanlixi = new QAction(QStringLiteral("删除联系人"), this);
-    connect(shanlixi, &QAction::triggered, this, [this] { shanlixiExecute(); });
-    xiulianx = new QAction(QStringLiteral("修改联系人"), this);
-    connect(xiulianx, &QAction::triggered, this, [this] { xiulianxExecute(); });
-    xinzdiz = new QAction(QStringLiteral("新增地址"), this);
-    connect(xinzdiz, &QAction::triggered, this, [this] { xinzdizExecute(); });
-    N5 = new QAction(QStringLiteral("新增地址"), this);
-    connect(N5, &QAction::triggered, this, [this] { N5Click(); });
-    shandiz = new QAction(QStringLiteral("删除地址"), this);
-    connect(shandiz, &QAction::triggered, this, [this] { shandizExecute(); });
+    refreshAction = new QAction(QStringLiteral("刷新"), this);
+    connect(refreshAction, &QAction::triggered, this, [this] { RefreshCustomers(); });
+    newCustomerAction = new QAction(QStringLiteral("新增联系人"), this);
+    connect(newCustomerAction, &QAction::triggered, this, [this] { NewCustomer(); });
+    deleteCustomerAction = new QAction(QStringLiteral("删除联系人"), this);
+    connect(deleteCustomerAction, &QAction::triggered, this, [this] { DeleteCustomer(); });
+    editCustomerAction = new QAction(QStringLiteral("修改联系人"), this);
+    connect(editCustomerAction, &QAction::triggered, this, [this] { EditCustomer(); });
+    addAddressAction = new QAction(QStringLiteral("新增地址"), this);
+    connect(addAddressAction, &QAction::triggered, this, [this] { AddAddressToCustomer(); });
+    addAddressFromGridAction = new QAction(QStringLiteral("新增地址"), this);
+    connect(addAddressFromGridAction, &QAction::triggered, this, [this] { AddAddressFromGrid(); });
+    deleteAddressAction = new QAction(QStringLiteral("删除地址"), this);
+    connect(deleteAddressAction, &QAction::triggered, this, [this] { DeleteAddress(); });
 
-    Panel1 = new QWidget(this);
-    Panel1->setGeometry(0, 0, 908, 249);
+    topPanel = new QWidget(this);
+    topPanel->setGeometry(0, 0, 908, 249);
 
-    checkbox1 = new QCheckBox(QStringLiteral("发件人"), Panel1);
-    checkbox1->move(16, 12);
-    connect(checkbox1, &QCheckBox::toggled, this, [this] { shuaxin(); });
+    senderCheck = new QCheckBox(QStringLiteral("发件人"), topPanel);
+    senderCheck->move(16, 12);
+    connect(senderCheck, &QCheckBox::toggled, this, [this] { ModeChanged(); });
 
     struct TPlace
     {
@@ -112,78 +112,79 @@ Tkehuweihu::Tkehuweihu(TAppDatabase &database, QWidget *parent) : QWidget(parent
         const char *caption;
         int left, top, width;
     };
-    Label8 = nullptr;
+    personLabel = nullptr;
     const TPlace places[] = {
-        {Edit8, nullptr, "名称：", 16, 44, 220},      {Edit1, &Label8, "发件人", 16, 78, 220},
-        {Edit13, nullptr, "邮编 ： ", 16, 112, 220},  {Edit11, nullptr, "地区： ", 16, 146, 220},
-        {Edit12, nullptr, "电话 ： ", 16, 180, 220},  {Edit14, nullptr, "手机 ： ", 316, 44, 280},
-        {Edit15, nullptr, "地址 ： ", 316, 78, 280},  {Edit16, nullptr, "公司 ： ", 316, 112, 280},
-        {Edit2, nullptr, "备注 ： ", 316, 146, 280},
+        {nameEdit, nullptr, "名称：", 16, 44, 220},      {personEdit, &personLabel, "发件人", 16, 78, 220},
+        {postCodeEdit, nullptr, "邮编 ： ", 16, 112, 220},  {regionEdit, nullptr, "地区： ", 16, 146, 220},
+        {telephoneEdit, nullptr, "电话 ： ", 16, 180, 220},  {mobileEdit, nullptr, "手机 ： ", 316, 44, 280},
+        {addressEdit, nullptr, "地址 ： ", 316, 78, 280},  {companyEdit, nullptr, "公司 ： ", 316, 112, 280},
+        {noteEdit, nullptr, "备注 ： ", 316, 146, 280},
     };
     for (const TPlace &place : places) {
-        auto *label = new QLabel(QString::fromUtf8(place.caption), Panel1);
+        auto *label = new QLabel(QString::fromUtf8(place.caption), topPanel);
         label->setGeometry(place.left, place.top + 3, 56, 18);
         if (place.label)
             *place.label = label;
-        place.edit = new QLineEdit(Panel1);
+        place.edit = new QLineEdit(topPanel);
         place.edit->setGeometry(place.left + 58, place.top, place.width - 58, 23);
     }
-    Edit8->setObjectName(QStringLiteral("Edit8"));
+    nameEdit->setObjectName(QStringLiteral("nameEdit"));
 
-    Button2 = new QPushButton(QStringLiteral("保存"), Panel1);
-    Button2->setGeometry(374, 190, 90, 28);
-    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
-    Button1 = new QPushButton(xzlianx->text(), Panel1);
-    Button1->setGeometry(474, 190, 110, 28);
-    connect(Button1, &QPushButton::clicked, xzlianx, &QAction::trigger);
+    saveButton = new QPushButton(QStringLiteral("保存"), topPanel);
+    saveButton->setGeometry(374, 190, 90, 28);
+    connect(saveButton, &QPushButton::clicked, this, [this] { Save(); });
+    newCustomerButton = new QPushButton(newCustomerAction->text(), topPanel);
+    newCustomerButton->setGeometry(474, 190, 110, 28);
+    connect(newCustomerButton, &QPushButton::clicked, newCustomerAction, &QAction::trigger);
 
-    DBGrid1 = MakeGrid(Panel1);
-    DBGrid1->setGeometry(908 - 281 - 8, 44, 281, 189);
-    DBGrid1->addActions({xzlianx, shanlixi, xiulianx, xinzdiz});
-    connect(DBGrid1, &QTableWidget::cellClicked, this, [this](int, int) { DBGrid1CellClick(); });
-    connect(DBGrid1, &QTableWidget::cellDoubleClicked, xiulianx, [this](int, int) { xiulianx->trigger(); });
+    customerGrid = MakeGrid(topPanel);
+    customerGrid->setGeometry(908 - 281 - 8, 44, 281, 189);
+    customerGrid->addActions({newCustomerAction, deleteCustomerAction, editCustomerAction, addAddressAction});
+    connect(customerGrid, &QTableWidget::cellClicked, this, [this](int, int) { ShowClickedCustomer(); });
+    connect(customerGrid, &QTableWidget::cellDoubleClicked, editCustomerAction,
+            [this](int, int) { editCustomerAction->trigger(); });
 
-    DBGrid2 = MakeGrid(this);
-    DBGrid2->setGeometry(0, 249, 908, 640 - 249 - 22);
-    DBGrid2->addActions({xzlianx, shandiz, N5});
-    connect(DBGrid2, &QTableWidget::cellDoubleClicked, this, [this](int, int) { DBGrid2DblClick(); });
+    addressGrid = MakeGrid(this);
+    addressGrid->setGeometry(0, 249, 908, 640 - 249 - 22);
+    addressGrid->addActions({newCustomerAction, deleteAddressAction, addAddressFromGridAction});
+    connect(addressGrid, &QTableWidget::cellDoubleClicked, this, [this](int, int) { EditAddress(); });
 
-    StatusBar1 = new TAppStatusBar({70, 100, 200, 150, 50}, this);
-    StatusBar1->setGeometry(0, 640 - 22, 908, 22);
-    StatusBar1->SetPanelText(0, QStringLiteral("当前用户："));
+    statusBar = new TAppStatusBar({70, 100, 200, 150, 50}, this);
+    statusBar->setGeometry(0, 640 - 22, 908, 22);
+    statusBar->SetPanelText(0, QStringLiteral("当前用户："));
 }
 
-Tkehuweihu::~Tkehuweihu() = default;
+TAddressBook::~TAddressBook() = default;
 
-void Tkehuweihu::showEvent(QShowEvent *event)
+void TAddressBook::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (!event->spontaneous())
-        FormShow();
+        Reload();
 }
 
-template <typename F> bool Tkehuweihu::Guarded(F &&step)
+template <typename F> bool TAddressBook::Guarded(F &&step)
 {
     try {
         step();
         return true;
     } catch (const Exception &e) {
-        DQMessageBox(e.Message(), AppMessageCaption(), mtError, mbOK, this);
+        DQMessageBox(FDatabase.ErrorMessage(e), AppMessageCaption(), mtError, mbOK, this);
         return false;
     }
 }
 
-void Tkehuweihu::Tell(const QString &message)
+void TAddressBook::Tell(const QString &message)
 {
     DQMessageBox(message, AppMessageCaption(), mtInformation, mbOK, this);
 }
 
-bool Tkehuweihu::Ask(const QString &question)
+bool TAddressBook::Ask(const QString &question)
 {
     return DQMessageBox(question, AppMessageCaption(), mtConfirmation, mbYes | mbNo, this) == mrYes;
 }
 
-std::optional<int64_t> Tkehuweihu::GridId(const QTableWidget *grid, int column)
+std::optional<int64_t> TAddressBook::GridId(const QTableWidget *grid, int column)
 {
     const int row = grid->currentRow();
     const QTableWidgetItem *item = row >= 0 ? grid->item(row, column) : nullptr;
@@ -194,100 +195,100 @@ std::optional<int64_t> Tkehuweihu::GridId(const QTableWidget *grid, int column)
     return ok ? std::optional<int64_t>(id) : std::nullopt;
 }
 
-void Tkehuweihu::FormShow()
+void TAddressBook::Reload()
 {
     FLoadedCustomer.reset();
     FLoadedAddress.reset();
-    shuaxin();
+    RefreshCustomers();
 }
 
-void Tkehuweihu::shuaxin()
+void TAddressBook::RefreshCustomers()
 {
-    Tshuju *shuju = AppForms().shuju;
-    if (!shuju)
+    TDataModule *data = AppForms().dataModule;
+    if (!data)
         return;
-    const bool senders = checkbox1->isChecked();
-    TDBQuery &query = shuju->FDQuery2;
+    const bool senders = senderCheck->isChecked();
+    TDBQuery &query = data->customerQuery;
     const bool opened = Guarded([&] {
         query.Close();
         query.SetSQL(QString());
         FDatabase.OpenCustomers(query, senders);
     });
     setWindowTitle(senders ? QStringLiteral("发件人地址维护") : QStringLiteral("收件人地址维护"));
-    Label8->setText(ModeName(senders));
+    personLabel->setText(ModeName(senders));
     if (opened)
-        FillGrid(DBGrid1, query, {QString(), QString(), QString(), QStringLiteral("姓名")}, {50, 0, 0, 100});
+        FillGrid(customerGrid, query, {QString(), QString(), QString(), QStringLiteral("姓名")}, {50, 0, 0, 100});
     FLoadedCustomer.reset();
     FLoadedAddress.reset();
-    shua3();
+    RefreshAddresses();
 }
 
-void Tkehuweihu::shua3()
+void TAddressBook::RefreshAddresses()
 {
-    Tshuju *shuju = AppForms().shuju;
-    if (str1.isEmpty() || !shuju)
+    TDataModule *data = AppForms().dataModule;
+    if (shownCustomerId.isEmpty() || !data)
         return;
     bool ok = false;
-    const int64_t customer = str1.toLongLong(&ok);
+    const int64_t customer = shownCustomerId.toLongLong(&ok);
     if (!ok)
         return;
-    TDBQuery &query = shuju->FDQuery3;
+    TDBQuery &query = data->addressQuery;
     if (!Guarded([&] {
             query.Close();
             query.SetSQL(QString());
             FDatabase.OpenAddressGrid(query, customer);
         }))
         return;
-    FillGrid(DBGrid2, query,
+    FillGrid(addressGrid, query,
              {QString(), QString(), QStringLiteral("收件人"), QStringLiteral("公司"), QStringLiteral("地区"),
               QStringLiteral("邮编"), QStringLiteral("手机"), QStringLiteral("电话"), QStringLiteral("地址"),
               QStringLiteral("备注")},
              {0, 0, 80, 90, 40, 50, 90, 90, 250, 150});
 }
 
-void Tkehuweihu::DBGrid1CellClick()
+void TAddressBook::ShowClickedCustomer()
 {
-    const std::optional<int64_t> id = GridId(DBGrid1, 0);
+    const std::optional<int64_t> id = GridId(customerGrid, 0);
     if (!id)
         return;
-    str1 = QString::number(*id);
-    shua3();
+    shownCustomerId = QString::number(*id);
+    RefreshAddresses();
 }
 
-TAddress Tkehuweihu::EditedAddress() const
+TAddress TAddressBook::EditedAddress() const
 {
-    return TAddress{Edit1->text(),  Edit16->text(), Edit11->text(), Edit13->text(),
-                    Edit14->text(), Edit12->text(), Edit15->text(), Edit2->text()};
+    return TAddress{personEdit->text(),  companyEdit->text(), regionEdit->text(), postCodeEdit->text(),
+                    mobileEdit->text(), telephoneEdit->text(), addressEdit->text(), noteEdit->text()};
 }
 
-void Tkehuweihu::ShowAddressInEdits(TDBQuery &query)
+void TAddressBook::ShowAddressInEdits(TDBQuery &query)
 {
     auto text = [&query](const char *column) { return query.FieldByName(QString::fromLatin1(column)).AsString(); };
-    Edit1->setText(text("shname"));
-    Edit16->setText(text("gongsi"));
-    Edit11->setText(text("diqu"));
-    Edit13->setText(text("youbian"));
-    Edit14->setText(text("phone"));
-    Edit12->setText(text("TEL"));
-    Edit15->setText(text("address"));
-    Edit2->setText(text("beizu"));
+    personEdit->setText(text("shname"));
+    companyEdit->setText(text("gongsi"));
+    regionEdit->setText(text("diqu"));
+    postCodeEdit->setText(text("youbian"));
+    mobileEdit->setText(text("phone"));
+    telephoneEdit->setText(text("TEL"));
+    addressEdit->setText(text("address"));
+    noteEdit->setText(text("beizu"));
 }
 
-void Tkehuweihu::ClearAddressEdits()
+void TAddressBook::ClearAddressEdits()
 {
     for (QLineEdit *edit : AddressEdits())
         edit->clear();
 }
 
-void Tkehuweihu::xiulianxExecute()
+void TAddressBook::EditCustomer()
 {
-    Tshuju *shuju = AppForms().shuju;
-    const std::optional<int64_t> id = GridId(DBGrid1, 0);
-    if (!shuju || !id) {
+    TDataModule *data = AppForms().dataModule;
+    const std::optional<int64_t> id = GridId(customerGrid, 0);
+    if (!data || !id) {
         Tell(QStringLiteral("请先选择联系人！"));
         return;
     }
-    TDBQuery &query = shuju->FDQuery1;
+    TDBQuery &query = data->workQuery;
     Guarded([&] {
         query.Close();
         FDatabase.OpenCustomerForEdit(query, *id);
@@ -296,7 +297,7 @@ void Tkehuweihu::xiulianxExecute()
         const QString name = query.FieldByName(QStringLiteral("name")).AsString();
         // With its id, so that saving changes the address shown.
         FDatabase.OpenAddressGrid(query, *id);
-        Edit8->setText(name);
+        nameEdit->setText(name);
         FLoadedCustomer = id;
         if (query.IsEmpty()) {
             FLoadedAddress.reset();
@@ -308,14 +309,14 @@ void Tkehuweihu::xiulianxExecute()
     });
 }
 
-void Tkehuweihu::DBGrid2DblClick()
+void TAddressBook::EditAddress()
 {
-    Tshuju *shuju = AppForms().shuju;
-    const std::optional<int64_t> id = GridId(DBGrid2, 0);
-    const std::optional<int64_t> customer = GridId(DBGrid2, 1);
-    if (!shuju || !id || !customer)
+    TDataModule *data = AppForms().dataModule;
+    const std::optional<int64_t> id = GridId(addressGrid, 0);
+    const std::optional<int64_t> customer = GridId(addressGrid, 1);
+    if (!data || !id || !customer)
         return;
-    TDBQuery &query = shuju->FDQuery1;
+    TDBQuery &query = data->workQuery;
     Guarded([&] {
         query.Close();
         FDatabase.OpenCustomerForEdit(query, *customer);
@@ -325,21 +326,21 @@ void Tkehuweihu::DBGrid2DblClick()
             return;
         // The name of the address's own customer, whatever row the customer
         // grid has; saving finds the customer by that name.
-        Edit8->setText(name);
+        nameEdit->setText(name);
         ShowAddressInEdits(query);
         FLoadedCustomer.reset();
         FLoadedAddress = id;
     });
 }
 
-void Tkehuweihu::Button2Click()
+void TAddressBook::Save()
 {
-    const QString name = Edit8->text().trimmed();
+    const QString name = nameEdit->text().trimmed();
     if (name.isEmpty()) {
-        Edit8->setFocus();
+        nameEdit->setFocus();
         return;
     }
-    const bool sender = checkbox1->isChecked();
+    const bool sender = senderCheck->isChecked();
     const TAddress address = EditedAddress();
     // A customer without a loaded address and with no address typed is
     // saved alone, not with an empty address.
@@ -370,88 +371,106 @@ void Tkehuweihu::Button2Click()
     });
     if (!saved)
         return;
-    str1 = QString::number(customer);
-    shuaxin();
+    shownCustomerId = QString::number(customer);
+    RefreshCustomers();
     // The grid's current customer is the one whose addresses show, so that
     // an address added from its menu goes to that customer.
-    for (int row = 0; row < DBGrid1->rowCount(); ++row)
-        if (const QTableWidgetItem *item = DBGrid1->item(row, 0); item && item->text() == str1)
-            DBGrid1->setCurrentCell(row, 0);
+    for (int row = 0; row < customerGrid->rowCount(); ++row)
+        if (const QTableWidgetItem *item = customerGrid->item(row, 0); item && item->text() == shownCustomerId)
+            customerGrid->setCurrentCell(row, 0);
     CustomersChanged();
     Tell(QStringLiteral("保存地址成功"));
 }
 
-void Tkehuweihu::xzlianxExecute()
+void TAddressBook::ModeChanged()
 {
-    // A new customer starts with a new address too.
+    // Nothing of the other list stays on the window: a sender's data saved
+    // in recipient mode would turn that sender into a recipient.
+    ClearForm();
+    shownCustomerId.clear();
+    ClearGrid(addressGrid);
+    RefreshCustomers();
+}
+
+void TAddressBook::ClearForm()
+{
     FLoadedCustomer.reset();
     FLoadedAddress.reset();
+    nameEdit->clear();
+    ClearAddressEdits();
+}
+
+void TAddressBook::NewCustomer()
+{
+    // A new customer starts from an empty form, with a new address too.
+    ClearForm();
+    nameEdit->setFocus();
     Tell(QStringLiteral("请修改数据后按保存!"));
 }
 
-void Tkehuweihu::shanlixiExecute()
+void TAddressBook::DeleteCustomer()
 {
-    const std::optional<int64_t> id = GridId(DBGrid1, 0);
+    const std::optional<int64_t> id = GridId(customerGrid, 0);
     if (!id) {
         Tell(QStringLiteral("请先选择联系人！"));
         return;
     }
-    const QTableWidgetItem *nameItem = DBGrid1->item(DBGrid1->currentRow(), 3);
+    const QTableWidgetItem *nameItem = customerGrid->item(customerGrid->currentRow(), 3);
     const QString name = nameItem ? nameItem->text() : QString();
     if (!Ask(QStringLiteral("删除联系人“%1”和他的全部地址吗？").arg(name)))
         return;
     if (!Guarded([&] { FDatabase.DeleteCustomer(*id); }))
         return;
-    if (str1 == QString::number(*id)) {
-        str1.clear();
-        ClearGrid(DBGrid2);
+    if (shownCustomerId == QString::number(*id)) {
+        shownCustomerId.clear();
+        ClearGrid(addressGrid);
     }
-    shuaxin();
+    RefreshCustomers();
     CustomersChanged();
 }
 
-void Tkehuweihu::xinzdizExecute()
+void TAddressBook::AddAddressToCustomer()
 {
-    const std::optional<int64_t> id = GridId(DBGrid1, 0);
+    const std::optional<int64_t> id = GridId(customerGrid, 0);
     if (!id) {
         Tell(QStringLiteral("请先选择联系人！"));
         return;
     }
     if (!Guarded([&] { FDatabase.AppendAddress(*id, EditedAddress()); }))
         return;
-    str1 = QString::number(*id);
-    shua3();
+    shownCustomerId = QString::number(*id);
+    RefreshAddresses();
 }
 
-void Tkehuweihu::N5Click()
+void TAddressBook::AddAddressFromGrid()
 {
-    const std::optional<int64_t> customer = GridId(DBGrid2, 1);
+    const std::optional<int64_t> customer = GridId(addressGrid, 1);
     if (!customer) {
         Tell(QStringLiteral("请先选择地址！"));
         return;
     }
     FLoadedAddress.reset();
-    str1 = QString::number(*customer);
+    shownCustomerId = QString::number(*customer);
     if (!Guarded([&] { FDatabase.AppendAddress(*customer, EditedAddress()); }))
         return;
-    shua3();
+    RefreshAddresses();
     Tell(QStringLiteral("新地址保存成功"));
 }
 
-void Tkehuweihu::shandizExecute()
+void TAddressBook::DeleteAddress()
 {
-    const std::optional<int64_t> id = GridId(DBGrid2, 0);
-    const std::optional<int64_t> customer = GridId(DBGrid2, 1);
+    const std::optional<int64_t> id = GridId(addressGrid, 0);
+    const std::optional<int64_t> customer = GridId(addressGrid, 1);
     if (!id || !customer) {
         Tell(QStringLiteral("请先选择地址！"));
         return;
     }
     if (!Ask(QStringLiteral("删除这个地址吗？")))
         return;
-    str1 = QString::number(*customer);
+    shownCustomerId = QString::number(*customer);
     if (!Guarded([&] { FDatabase.DeleteAddress(*id); }))
         return;
     if (FLoadedAddress == id)
         FLoadedAddress.reset();
-    shua3();
+    RefreshAddresses();
 }

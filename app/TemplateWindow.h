@@ -23,7 +23,7 @@ class TAppDatabase;
 class TAppImportExport;
 class TAppStatusBar;
 class TWebPanel;
-class Tsheji;
+class TTemplateWindow;
 
 // The template tree: drags are accepted only from the tree itself, and a
 // drop asks the window to move the dragged node; the tree never moves
@@ -31,7 +31,7 @@ class Tsheji;
 class TTemplateTree : public QTreeWidget
 {
 public:
-    explicit TTemplateTree(Tsheji *owner, QWidget *parent = nullptr);
+    explicit TTemplateTree(TTemplateWindow *owner, QWidget *parent = nullptr);
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -39,99 +39,100 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
-    Tsheji *FOwner;
+    TTemplateWindow *FOwner;
 };
 
-class Tsheji : public QMainWindow
+class TTemplateWindow : public QMainWindow
 {
 public:
-    explicit Tsheji(TAppDatabase &database, QWidget *parent = nullptr);
-    ~Tsheji() override;
+    explicit TTemplateWindow(TAppDatabase &database, QWidget *parent = nullptr);
+    ~TTemplateWindow() override;
 
     // Runs each time the window is shown.
-    void FormShow();
+    void Reload();
     // The recipient and sender lists read again (the address book changed
     // them).
     void ReloadCustomers();
     // The selected node changed: its labels, then its template.
-    void TreeView1Change();
+    void ShowSelectedNode();
     // Loads the selected node's template, when it has one, into the window.
-    void lisshuaExecute();
+    void LoadSelectedTemplate();
     // "添加快递": a courier node with a scanned picture.
-    void acAddExecute();
-    void acAddChildExecute();
+    void AddCourier();
+    void AddChildCategory();
     // In-place rename of the selected node, and its end.
-    void acEditExecute();
-    void TreeView1Edited(QTreeWidgetItem *node);
-    void acDeleteExecute();
+    void StartRename();
+    void FinishRename(QTreeWidgetItem *node);
+    void DeleteNode();
     // A node dragged within the tree and dropped on `target` (null: on no
     // node, which does nothing).
-    void TreeView1DragDrop(QTreeWidgetItem *target);
+    void MoveNodeOnto(QTreeWidgetItem *target);
     // "修改底图 ": another picture for the template.
-    void Button5Click();
+    void ChangePicture();
     // "保存数据 ": the selected node's template row.
-    void Button6Click();
+    void SaveTemplate();
     // "设计快递单 ": the waybill report template in the designer.
-    void Button7Click();
-    // The printer choice into the INI file.
-    void ComboBox4Change();
+    void DesignWaybill();
+    // The printer choice into the INI file (the print window shows it too).
+    void StorePrinterChoice();
 
     // The field edit of a field number (1..6, 9..14); null for others.
     QLineEdit *FieldEdit(int fieldNumber) const;
     bool HasPicture() const { return FHasPicture; }
 
-    QWidget *Panel1;
-    QLabel *Label2;
-    QLineEdit *edtCaption;
-    QPushButton *btnAdd;
-    QPushButton *btnAddChild;
-    QPushButton *Button5;
-    QPushButton *Button6;
-    QRadioButton *RadioButton1;
-    QRadioButton *RadioButton2;
-    QPushButton *Button7;
-    QPushButton *BitBtn2;
-    QPushButton *Button2;
-    QLineEdit *Edit15;
-    QLineEdit *Edit16;
-    QComboBox *ComboBox4;
-    QComboBox *ComboBox1;
-    QComboBox *ComboBox2;
-    TTemplateTree *TreeView1;
-    QWidget *Panel2;
-    QLabel *Image1;
-    QLabel *lblNodeCaption;
-    QLabel *lblNodeIndex;
-    QLabel *lblParentCaption;
-    QLabel *lblParentIndex;
-    TWebPanel *WebBrowser1;
-    TAppStatusBar *StatusBar1;
+    QWidget *topBar;
+    QLabel *captionLabel;
+    QLineEdit *captionEdit;
+    QPushButton *addCourierButton;
+    QPushButton *addChildButton;
+    QPushButton *changePictureButton;
+    QPushButton *saveButton;
+    QRadioButton *csvRadio;
+    QRadioButton *xmlRadio;
+    QPushButton *designButton;
+    QPushButton *exportButton;
+    QPushButton *importButton;
+    QLineEdit *paperWidthEdit;
+    QLineEdit *paperHeightEdit;
+    QComboBox *printerBox;
+    QComboBox *recipientBox;
+    QComboBox *senderBox;
+    TTemplateTree *templateTree;
+    QWidget *templatePanel;
+    QLabel *pictureLabel;
+    QLabel *nodeCaptionLabel;
+    QLabel *nodeIdLabel;
+    QLabel *parentCaptionLabel;
+    QLabel *parentIdLabel;
+    TWebPanel *webPanel;
+    TAppStatusBar *statusBar;
 
-    QAction *acAdd;
-    QAction *acAddChild;
-    QAction *acEdit;
-    QAction *acDelete;
-    QAction *lisshua;
+    QAction *addCourierAction;
+    QAction *addChildAction;
+    QAction *renameAction;
+    QAction *deleteAction;
+    QAction *reloadAction;
     // Data maintenance: backup and restore, export and import of the
     // transfer table, spreadsheet and category imports (served by
-    // ImportExport).
-    QAction *beifen;
-    QAction *huifu;
-    QAction *daochu;
-    QAction *daoru;
-    QAction *daoexcl;
-    QAction *daofenlei;
-    QAction *PasswordAction;
-    TAppImportExport *ImportExport;
-    QAction *ExitAction;
+    // importExport).
+    QAction *backupAction;
+    QAction *restoreAction;
+    QAction *exportAction;
+    QAction *importAction;
+    QAction *importSheetAction;
+    QAction *importCategoriesAction;
+    QAction *passwordAction;
+    TAppImportExport *importExport;
+    QAction *exitAction;
+    QAction *aboutAction;
 
-    QString FileName;    // the INI file
-    QString jpgFilename; // absolute path of the picture last chosen
-    bool xiupic = false; // a picture was chosen since the last template load
-    bool moveFlag = false;
-    int OX = 0;
-    int OY = 0;
-    std::unique_ptr<TTreeUtils> TreeUtil;
+    QString iniFile;            // the INI file
+    QString pictureFile;        // absolute path of the picture last chosen
+    bool pictureChosen = false; // a picture was chosen since the last template load
+    bool dragging = false;
+    int dragX = 0;
+    int dragY = 0;
+    std::unique_ptr<TTreeUtils> treeUtil;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -1,4 +1,4 @@
-#include "app/TreeFillThrd.h"
+#include "app/TreeFill.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -68,9 +68,9 @@ void TTreeFill::AddTree(int parent, int64_t id, std::vector<TRow> &rows, std::ve
     for (; !query.Eof(); query.Next()) {
         TNodeData data;
         data.Caption = query.FieldByName(FTable.CaptionColumn).AsString();
-        data.Index = int32_t(query.FieldByName(FTable.IdColumn).AsInteger());
+        data.Id = int32_t(query.FieldByName(FTable.IdColumn).AsInteger());
         rows.push_back({parent, data});
-        AddTree(int(rows.size()) - 1, data.Index, rows, path);
+        AddTree(int(rows.size()) - 1, data.Id, rows, path);
     }
     path.pop_back();
 }

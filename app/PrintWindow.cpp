@@ -1,0 +1,433 @@
+#include "app/PrintWindow.h"
+
+#include <QCloseEvent>
+#include <QShowEvent>
+#include <QDir>
+#include <QFontDialog>
+#include <QHeaderView>
+#include <QImage>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QSplitter>
+
+#include "app/AppDatabase.h"
+#include "app/AppForms.h"
+#include "app/AppStatusBar.h"
+#include "app/PasswordDialog.h"
+#include "app/TemplateWindow.h"
+#include "app/TemplatePanel.h"
+#include "app/WaybillPreview.h"
+#include "app/WaybillPrint.h"
+#include "app/WebPanel.h"
+#include "app/AddressBook.h"
+#include "app/DataModule.h"
+#include "platform/widgets/UiServices.h"
+#include "report/engine/DQReport.h"
+
+namespace {
+
+struct TEditPlace
+{
+    int Field;
+    int Left, Top, Width;
+};
+
+// The twelve field edits: field number, place on the panel until a
+// template is chosen.
+const TEditPlace EditPlaces[] = {
+    {1, 86, 61, 193},  {2, 86, 131, 83},  {3, 86, 160, 83},  {4, 344, 61, 201},
+    {5, 344, 131, 76}, {6, 344, 158, 76}, {9, 86, 200, 83},  {10, 344, 200, 76},
+    {11, 86, 104, 83}, {12, 344, 104, 76}, {13, 596, 61, 93}, {14, 596, 104, 93},
+};
+
+} // namespace
+
+TPrintWindow::TPrintWindow(TAppDatabase &database, QWidget *parent) : QMainWindow(parent), FDatabase(database)
+{
+    setObjectName(QStringLiteral("printWindow"));
+    setWindowTitle(QStringLiteral("溪栎快递打印"));
+    auto *central = new QWidget(this);
+    // The client area holds top bar, tree, template panel and grid.
+    central->setMinimumSize(1163, 695);
+    setCentralWidget(central);
+
+    printAction = new QAction(QStringLiteral("打印快递单"), this);
+    connect(printAction, &QAction::triggered, this, [this] { PrintWaybill(); });
+    copyAndPrintAction = new QAction(QStringLiteral("打印"), this);
+    connect(copyAndPrintAction, &QAction::triggered, this, [this] { CopyAddressAndPrint(); });
+
+    // Top bar.
+    topBar = new QWidget(central);
+    topBar->setGeometry(0, 0, 1163, 35);
+    auto *label9 = new QLabel(QStringLiteral("快递单长宽："), topBar);
+    label9->move(8, 10);
+    auto *label7 = new QLabel(QStringLiteral("宽："), topBar);
+    label7->move(90, 10);
+    paperWidthEdit = new QLineEdit(QStringLiteral("210"), topBar);
+    paperWidthEdit->setGeometry(115, 6, 45, 21);
+    auto *label1 = new QLabel(QStringLiteral("高："), topBar);
+    label1->move(168, 10);
+    paperHeightEdit = new QLineEdit(QStringLiteral("120"), topBar);
+    paperHeightEdit->setGeometry(193, 6, 45, 21);
+    auto *label10 = new QLabel(QStringLiteral("选择打印机： "), topBar);
+    label10->move(255, 10);
+    printerBox = new QComboBox(topBar);
+    printerBox->setEditable(true);
+    printerBox->setGeometry(340, 6, 200, 22);
+    connect(printerBox, &QComboBox::activated, this, [this](int) { StorePrinterChoice(); });
+    connect(printerBox->lineEdit(), &QLineEdit::editingFinished, this, [this] { StorePrinterChoice(); });
+    printButton = new QPushButton(printAction->text(), topBar);
+    printButton->setGeometry(550, 4, 100, 26);
+    connect(printButton, &QPushButton::clicked, printAction, &QAction::trigger);
+    fontButton = new QPushButton(QStringLiteral("换字体"), topBar);
+    fontButton->setGeometry(660, 4, 75, 26);
+    connect(fontButton, &QPushButton::clicked, this, [this] { ChangeFont(); });
+    auto *label12 = new QLabel(QStringLiteral("发件人："), topBar);
+    label12->move(750, 10);
+    senderBox = new QComboBox(topBar);
+    senderBox->setGeometry(805, 6, 180, 22);
+    connect(senderBox, &QComboBox::activated, this, [this](int) { ShowSenderAddresses(); });
+
+    // Left: template tree and recipients.
+    leftTabs = new QTabWidget(central);
+    leftTabs->setGeometry(0, 41, 297, 648);
+    templateTree = new QTreeWidget;
+    templateTree->setHeaderHidden(true);
+    leftTabs->addTab(templateTree, QStringLiteral("快递单模板"));
+    recipientList = new QListWidget;
+    leftTabs->addTab(recipientList, QStringLiteral("收件人"));
+    connect(templateTree, &QTreeWidget::currentItemChanged, this, [this] { ShowSelectedTemplate(); });
+    connect(recipientList, &QListWidget::itemClicked, this, [this] { ShowRecipientAddresses(); });
+
+    // Middle: the template panel.
+    templatePanel = new QWidget(central);
+    templatePanel->setGeometry(303, 41, 804, 519);
+    templatePanel->setAutoFillBackground(true);
+    pictureLabel = new QLabel(templatePanel);
+    pictureLabel->setGeometry(0, 0, 804, 519);
+    pictureLabel->setAlignment(Qt::AlignCenter);
+    for (const TEditPlace &place : EditPlaces) {
+        auto *edit = new QLineEdit(FieldCaption(place.Field), templatePanel);
+        // Edit n shows field n.
+        edit->setObjectName(QStringLiteral("field%1Edit").arg(place.Field));
+        edit->setGeometry(place.Left, place.Top, place.Width, 21);
+        QFont font(QStringLiteral("Tahoma"));
+        font.setPixelSize(11);
+        edit->setFont(font);
+        FEdits[size_t(place.Field)] = edit;
+    }
+    webPanel = new TWebPanel(templatePanel);
+    webPanel->move(templatePanel->width() - 70, templatePanel->height() - 70);
+
+    // Below: the address grid.
+    addressGrid = new QTableWidget(central);
+    addressGrid->setGeometry(303, 572, 804, 117);
+    addressGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    addressGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    addressGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    addressGrid->verticalHeader()->hide();
+    addressGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
+    addressGrid->addAction(copyAndPrintAction);
+    connect(addressGrid, &QTableWidget::cellDoubleClicked, copyAndPrintAction,
+            [this](int, int) { copyAndPrintAction->trigger(); });
+
+    statusBar = new TAppStatusBar({70, 100, 200, 50, 50}, this);
+    setStatusBar(statusBar);
+    BuildMenu();
+    adjustSize();
+}
+
+TPrintWindow::~TPrintWindow() = default;
+
+void TPrintWindow::BuildMenu()
+{
+    QMenu *print = menuBar()->addMenu(QStringLiteral("打印"));
+    print->addAction(printAction);
+
+    QMenu *templates = menuBar()->addMenu(QStringLiteral("模板管理"));
+    designAction = templates->addAction(QStringLiteral("设计模板"), this, [] {
+        if (TTemplateWindow *window = AppForms().templateWindow) {
+            window->show();
+            window->raise();
+        }
+    });
+
+    QMenu *addresses = menuBar()->addMenu(QStringLiteral("地址维护"));
+    senderAddressesAction = addresses->addAction(QStringLiteral("发件人地址"), this, [] {
+        if (TAddressBook *book = AppForms().addressBook) {
+            book->senderCheck->setChecked(true);
+            book->show();
+            book->raise();
+        }
+    });
+    recipientAddressesAction = addresses->addAction(QStringLiteral("收件人地址"), this, [] {
+        if (TAddressBook *book = AppForms().addressBook) {
+            book->senderCheck->setChecked(false);
+            book->show();
+            book->raise();
+        }
+    });
+
+    QMenu *help = menuBar()->addMenu(QStringLiteral("帮助"));
+    aboutAction = help->addAction(QStringLiteral("关于"), this, [this] { ShowAppAbout(this); });
+    // The maker's site has no address here: shown, but not offered.
+    help->addAction(QStringLiteral("官网"))->setEnabled(false);
+    helpAction = help->addAction(QStringLiteral("使用说明"), this, [this] {
+        OpenHelpFile(this, QFileInfo(FDatabase.DatabaseFile()).dir().filePath(QStringLiteral("说明文档.txt")));
+    });
+    QMenu *data = help->addMenu(QStringLiteral("数据维护"));
+    passwordAction = data->addAction(QStringLiteral("密码修改"), this, [] {
+        if (TPasswordDialog *form = AppForms().passwordDialog) {
+            form->show();
+            form->raise();
+        }
+    });
+}
+
+QLineEdit *TPrintWindow::FieldEdit(int fieldNumber) const
+{
+    if (fieldNumber < 0 || fieldNumber >= int(FEdits.size()))
+        return nullptr;
+    return FEdits[size_t(fieldNumber)];
+}
+
+QString TPrintWindow::TemplateFile() const
+{
+    return QDir(QFileInfo(FDatabase.DatabaseFile()).absolutePath()).filePath(QStringLiteral("dqf/Frwobelidan.dqf"));
+}
+
+void TPrintWindow::closeEvent(QCloseEvent *event)
+{
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted() && AppDesktop().Quit)
+        AppDesktop().Quit();
+}
+
+void TPrintWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        Reload();
+}
+
+void TPrintWindow::ShowError(const QString &message)
+{
+    DQMessageBox(message, AppMessageCaption(), mtError, mbOK, this);
+}
+
+TTemplateWindowParts TPrintWindow::Parts()
+{
+    return {this,         statusBar,      webPanel,        templateTree,  &FEdits,
+            printerBox,   paperWidthEdit, paperHeightEdit, templatePanel, pictureLabel};
+}
+
+void TPrintWindow::AddCustomer(int64_t id, const QString &name, bool sender)
+{
+    if (sender) {
+        senderBox->addItem(name);
+        return;
+    }
+    auto *item = new QListWidgetItem(name);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Unchecked);
+    item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(id));
+    recipientList->addItem(item);
+}
+
+void TPrintWindow::Reload()
+{
+    recipientList->clear();
+    senderBox->clear();
+    TDataModule *data = AppForms().dataModule;
+    treeUtil = ShowTemplateWindow(Parts(), FDatabase, data ? &data->workQuery : nullptr, iniFile,
+                                  [this](int64_t id, const QString &name, bool sender) { AddCustomer(id, name, sender); });
+    senderBox->setCurrentIndex(-1);
+}
+
+void TPrintWindow::ReloadCustomers()
+{
+    TDataModule *data = AppForms().dataModule;
+    if (!data)
+        return;
+    // The lists change under the user's eyes: the chosen sender and the
+    // recipient in focus stay chosen while they still exist.
+    const QString sender = senderBox->currentIndex() >= 0 ? senderBox->currentText() : QString();
+    const QString recipient = recipientList->currentItem() ? recipientList->currentItem()->text() : QString();
+    {
+        const QSignalBlocker blockSenders(senderBox);
+        const QSignalBlocker blockRecipients(recipientList);
+        recipientList->clear();
+        senderBox->clear();
+        LoadCustomerNames(Parts(), FDatabase, &data->workQuery,
+                          [this](int64_t id, const QString &name, bool isSender) { AddCustomer(id, name, isSender); });
+        senderBox->setCurrentIndex(sender.isEmpty() ? -1 : senderBox->findText(sender));
+        const QList<QListWidgetItem *> found = recipientList->findItems(recipient, Qt::MatchExactly);
+        if (!recipient.isEmpty() && !found.isEmpty())
+            recipientList->setCurrentItem(found.first());
+    }
+}
+
+void TPrintWindow::ShowSelectedTemplate()
+{
+    if (!treeUtil)
+        return;
+    const int id = std::max(treeUtil->SelectedNodeId(), 0);
+    std::optional<TTemplateRow> row;
+    try {
+        row = FDatabase.LoadTemplate(id);
+    } catch (const Exception &e) {
+        ShowError(FDatabase.ErrorMessage(e));
+        return;
+    }
+    if (!row)
+        return;
+    FPictureBytes = ShowTemplateRow(Parts(), *row);
+    FHasPicture = true;
+    webPanel->move(templatePanel->width() - 70, templatePanel->height() - 70);
+}
+
+void TPrintWindow::ShowAddresses(const QString &name, bool senders)
+{
+    TDataModule *data = AppForms().dataModule;
+    if (!data)
+        return;
+    TDBQuery &query = data->printAddressQuery;
+    query.Close();
+    query.SetSQL(QString());
+    addressGrid->clearContents();
+    addressGrid->setRowCount(0);
+    try {
+        FDatabase.OpenCustomerAddresses(query, name);
+    } catch (const Exception &e) {
+        ShowError(FDatabase.ErrorMessage(e));
+        return;
+    }
+    addressGrid->setColumnCount(query.FieldCount());
+    QStringList titles;
+    for (int i = 0; i < query.FieldCount(); ++i)
+        titles << query.Fields(i).FieldName();
+    const QStringList shown = {senders ? QStringLiteral("发件人") : QStringLiteral("收件人"),
+                               QStringLiteral("公司"), QStringLiteral("地区"), QStringLiteral("邮编"),
+                               QStringLiteral("手机"), QStringLiteral("电话"), QStringLiteral("地址"),
+                               QStringLiteral("备注")};
+    for (int i = 0; i < shown.size() && i + 2 < titles.size(); ++i)
+        titles[i + 2] = shown[i];
+    addressGrid->setHorizontalHeaderLabels(titles);
+    const int widths[] = {0, 0, 80, 90, 40, 50, 90, 90, 250, 150};
+    for (int i = 0; i < query.FieldCount() && i < 10; ++i) {
+        addressGrid->setColumnWidth(i, widths[i]);
+        addressGrid->setColumnHidden(i, widths[i] == 0);
+    }
+    addressGrid->setRowCount(query.RecordCount());
+    int row = 0;
+    for (query.First(); !query.Eof(); query.Next(), ++row)
+        for (int col = 0; col < query.FieldCount(); ++col)
+            addressGrid->setItem(row, col, new QTableWidgetItem(query.Fields(col).AsString()));
+    if (row > 0)
+        addressGrid->setCurrentCell(0, 2);
+}
+
+void TPrintWindow::ShowRecipientAddresses()
+{
+    // A click on the empty part of the list selects nothing: nothing to show.
+    QListWidgetItem *item = recipientList->currentItem();
+    if (!item)
+        return;
+    ShowAddresses(item->text(), false);
+}
+
+void TPrintWindow::ShowSenderAddresses()
+{
+    if (senderBox->currentIndex() < 0)
+        return;
+    ShowAddresses(senderBox->currentText(), true);
+}
+
+void TPrintWindow::ChangeFont()
+{
+    QFont font = FEdits[1]->font();
+    const bool chosen = AppDesktop().ChooseFont ? AppDesktop().ChooseFont(this, font) : false;
+    if (!chosen)
+        return;
+    for (const int n : AppFieldNumbers)
+        FEdits[size_t(n)]->setFont(font);
+}
+
+void TPrintWindow::CopyAddressAndPrint()
+{
+    TDataModule *data = AppForms().dataModule;
+    const int row = addressGrid->currentRow();
+    if (!data || row < 0 || !addressGrid->item(row, 1) || !addressGrid->item(row, 0))
+        return;
+    TDBQuery &query = data->workQuery;
+    try {
+        query.Close();
+        query.SetSQL(QString());
+        FDatabase.OpenAddress(query, addressGrid->item(row, 1)->text().toLongLong());
+    } catch (const Exception &e) {
+        ShowError(FDatabase.ErrorMessage(e));
+        return;
+    }
+    if (query.IsEmpty())
+        return;
+    auto text = [&query](const char *column) { return query.FieldByName(QString::fromLatin1(column)).AsString(); };
+    if (addressGrid->item(row, 0)->text().trimmed() == QLatin1String("0")) {
+        FEdits[5]->setText(text("shname"));
+        FEdits[12]->setText(text("gongsi"));
+        FEdits[14]->setText(text("diqu"));
+        FEdits[10]->setText(text("youbian"));
+        FEdits[6]->setText(text("phone"));
+        FEdits[4]->setText(text("address"));
+    } else {
+        FEdits[2]->setText(text("shname"));
+        FEdits[11]->setText(text("gongsi"));
+        FEdits[13]->setText(text("diqu"));
+        FEdits[9]->setText(text("youbian"));
+        FEdits[3]->setText(text("phone"));
+        FEdits[1]->setText(text("address"));
+    }
+    printAction->trigger();
+}
+
+void TPrintWindow::StorePrinterChoice()
+{
+    ChoosePrinterForWaybills(this, FDatabase, iniFile, printerBox->currentText());
+}
+
+void TPrintWindow::PrintWaybill()
+{
+    TDataModule *data = AppForms().dataModule;
+    if (!data)
+        return;
+    TWaybillRequest request =
+        WaybillRequestFromEdits(FEdits, FHasPicture, FPictureBytes, paperWidthEdit->text(), paperHeightEdit->text());
+    request.Printer = printerBox->currentText();
+    request.LeaveOutBackground = FLeaveOutBackground;
+    TWaybillReportPreview reportPreview(this);
+    // Notes what the waybill showed with, so that a page-setup change of
+    // "不打印背景图" outlives this waybill.
+    struct TWatch : IWaybillPreview
+    {
+        explicit TWatch(IWaybillPreview &inner) : Inner(inner) {}
+        void ShowWaybill(TDQReport &report) override
+        {
+            Shown = true;
+            LeftOut = report.FPrintbackgroundPicture;
+            Inner.ShowWaybill(report);
+        }
+        void Notice(const QString &message) override { Inner.Notice(message); }
+        IWaybillPreview &Inner;
+        bool Shown = false;
+        bool LeftOut = false;
+    } preview(FPreview ? *FPreview : reportPreview);
+    TAppResult result;
+    try {
+        result = RunWaybillPrint(*data->report, TemplateFile(), request, preview);
+        if (preview.Shown && data->report->FPrintbackgroundPicture != preview.LeftOut)
+            FLeaveOutBackground = data->report->FPrintbackgroundPicture;
+    } catch (const Exception &e) {
+        result = {false, e.Message()};
+    }
+    if (!result.Ok)
+        DQMessageBox(result.Message, AppMessageCaption(), mtWarning, mbOK, this);
+}

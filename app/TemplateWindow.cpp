@@ -1,0 +1,596 @@
+#include "app/TemplateWindow.h"
+
+#include <QDir>
+#include <QDragMoveEvent>
+#include <QHideEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QShowEvent>
+
+#include "app/AppDatabase.h"
+#include "app/AppForms.h"
+#include "app/AppImportExport.h"
+#include "app/AppStatusBar.h"
+#include "app/PasswordDialog.h"
+#include "app/TemplatePanel.h"
+#include "app/WaybillPrint.h"
+#include "app/WebPanel.h"
+#include "app/PrintWindow.h"
+#include "app/DataModule.h"
+#include "platform/widgets/UiServices.h"
+#include "report/engine/DesignerInterface.h"
+#include "report/engine/DQReport.h"
+
+namespace {
+
+struct TEditPlace
+{
+    int Field;
+    int Left, Top, Width;
+};
+
+// The twelve field edits: field number, place on the panel until a
+// template is loaded.
+const TEditPlace EditPlaces[] = {
+    {1, 86, 61, 193},  {2, 89, 144, 121},  {3, 89, 195, 105},  {4, 344, 61, 201},
+    {5, 344, 144, 121}, {6, 344, 195, 121}, {9, 89, 248, 121},  {10, 344, 248, 121},
+    {11, 86, 104, 177}, {12, 344, 104, 177}, {13, 644, 61, 93}, {14, 644, 104, 93},
+};
+
+const QString Prompt = QStringLiteral("提示");
+
+// Reads a chosen picture file and checks that it is a JPEG.
+bool ReadJpegFile(const QString &fileName, QByteArray &bytes, QString &error)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("图片文件“%1”无法读出：%2").arg(QDir::toNativeSeparators(fileName), file.errorString());
+        return false;
+    }
+    bytes = file.readAll();
+    QImage image;
+    QString why;
+    if (!DecodeWaybillJpeg(bytes, image, why)) {
+        error = QStringLiteral("图片文件“%1”不是有效的JPG图片：%2").arg(QDir::toNativeSeparators(fileName), why);
+        return false;
+    }
+    return true;
+}
+
+QLabel *AddLabel(const QString &text, QWidget *parent, int x, int y)
+{
+    auto *label = new QLabel(text, parent);
+    label->move(x, y);
+    return label;
+}
+
+QPushButton *AddButton(const QString &text, QWidget *parent, int x, int y, int w)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setGeometry(x, y, w, 25);
+    return button;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The tree
+
+TTemplateTree::TTemplateTree(TTemplateWindow *owner, QWidget *parent) : QTreeWidget(parent), FOwner(owner)
+{
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDefaultDropAction(Qt::MoveAction);
+    setDropIndicatorShown(true);
+}
+
+void TTemplateTree::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->source() == this)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TTemplateTree::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (event->source() == this)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TTemplateTree::dropEvent(QDropEvent *event)
+{
+    if (event->source() != this) {
+        event->ignore();
+        return;
+    }
+    QTreeWidgetItem *target = itemAt(event->position().toPoint());
+    // The table decides; the refill shows the result. Qt must not move
+    // the item itself.
+    event->setDropAction(Qt::IgnoreAction);
+    event->accept();
+    FOwner->MoveNodeOnto(target);
+}
+
+// ---------------------------------------------------------------------------
+// The window
+
+TTemplateWindow::TTemplateWindow(TAppDatabase &database, QWidget *parent) : QMainWindow(parent), FDatabase(database)
+{
+    setObjectName(QStringLiteral("templateWindow"));
+    setWindowTitle(QStringLiteral("快递单设计"));
+    auto *central = new QWidget(this);
+    central->setMinimumSize(1101, 721 - 22 - 20);
+    setCentralWidget(central);
+
+    addCourierAction = new QAction(QStringLiteral("添加分类"), this);
+    connect(addCourierAction, &QAction::triggered, this, [this] { AddCourier(); });
+    addChildAction = new QAction(QStringLiteral("添加子分类"), this);
+    connect(addChildAction, &QAction::triggered, this, [this] { AddChildCategory(); });
+    renameAction = new QAction(QStringLiteral("编辑分类"), this);
+    connect(renameAction, &QAction::triggered, this, [this] { StartRename(); });
+    deleteAction = new QAction(QStringLiteral("删除分类"), this);
+    connect(deleteAction, &QAction::triggered, this, [this] { DeleteNode(); });
+    reloadAction = new QAction(QStringLiteral("刷新list"), this);
+    connect(reloadAction, &QAction::triggered, this, [this] { LoadSelectedTemplate(); });
+    backupAction = new QAction(QStringLiteral("备份"), this);
+    restoreAction = new QAction(QStringLiteral("恢复备份"), this);
+    exportAction = new QAction(QStringLiteral("导出"), this);
+    importAction = new QAction(QStringLiteral("导入"), this);
+    importSheetAction = new QAction(QStringLiteral("导入数据"), this);
+    importCategoriesAction = new QAction(QStringLiteral("导入分类"), this);
+    for (QAction *a :
+         {backupAction, restoreAction, exportAction, importAction, importSheetAction, importCategoriesAction})
+        a->setEnabled(false);
+
+    // Top bar, first row.
+    topBar = new QWidget(central);
+    topBar->setGeometry(0, 0, 1101, 81);
+    captionLabel = AddLabel(QStringLiteral("请输入标题:"), topBar, 8, 12);
+    captionEdit = new QLineEdit(topBar);
+    captionEdit->setGeometry(80, 8, 121, 23);
+    addCourierButton = AddButton(QStringLiteral("添加快递"), topBar, 208, 7, 75);
+    connect(addCourierButton, &QPushButton::clicked, addCourierAction, &QAction::trigger);
+    addChildButton = AddButton(addChildAction->text(), topBar, 288, 7, 75);
+    connect(addChildButton, &QPushButton::clicked, addChildAction, &QAction::trigger);
+    changePictureButton = AddButton(QStringLiteral("修改底图 "), topBar, 368, 7, 75);
+    connect(changePictureButton, &QPushButton::clicked, this, [this] { ChangePicture(); });
+    saveButton = AddButton(QStringLiteral("保存数据 "), topBar, 448, 7, 75);
+    connect(saveButton, &QPushButton::clicked, this, [this] { SaveTemplate(); });
+    AddLabel(QStringLiteral("导出格式："), topBar, 532, 12);
+    csvRadio = new QRadioButton(QStringLiteral("CVS"), topBar);
+    csvRadio->move(600, 10);
+    xmlRadio = new QRadioButton(QStringLiteral("XML"), topBar);
+    xmlRadio->move(650, 10);
+    xmlRadio->setChecked(true);
+    designButton = AddButton(QStringLiteral("设计快递单 "), topBar, 705, 7, 85);
+    connect(designButton, &QPushButton::clicked, this, [this] { DesignWaybill(); });
+    exportButton = AddButton(exportAction->text(), topBar, 795, 7, 60);
+    connect(exportButton, &QPushButton::clicked, exportAction, &QAction::trigger);
+    importButton = AddButton(importAction->text(), topBar, 860, 7, 60);
+    connect(importButton, &QPushButton::clicked, importAction, &QAction::trigger);
+    for (auto [button, action] : {std::pair{exportButton, exportAction}, std::pair{importButton, importAction}}) {
+        button->setEnabled(action->isEnabled());
+        connect(action, &QAction::changed, button, [b = button, a = action] { b->setEnabled(a->isEnabled()); });
+    }
+
+    // Second row.
+    AddLabel(QStringLiteral("快递单宽高："), topBar, 8, 50);
+    AddLabel(QStringLiteral("宽："), topBar, 90, 50);
+    paperWidthEdit = new QLineEdit(QStringLiteral("210"), topBar);
+    paperWidthEdit->setGeometry(115, 46, 45, 23);
+    AddLabel(QStringLiteral("MM     高："), topBar, 165, 50);
+    paperHeightEdit = new QLineEdit(QStringLiteral("120"), topBar);
+    paperHeightEdit->setGeometry(235, 46, 45, 23);
+    AddLabel(QStringLiteral("MM "), topBar, 285, 50);
+    AddLabel(QStringLiteral("选择打印机： "), topBar, 320, 50);
+    printerBox = new QComboBox(topBar);
+    printerBox->setEditable(true);
+    printerBox->setGeometry(405, 46, 200, 23);
+    connect(printerBox, &QComboBox::activated, this, [this](int) { StorePrinterChoice(); });
+    connect(printerBox->lineEdit(), &QLineEdit::editingFinished, this, [this] { StorePrinterChoice(); });
+    AddLabel(QStringLiteral("选择收件人： "), topBar, 615, 50);
+    recipientBox = new QComboBox(topBar);
+    recipientBox->setGeometry(700, 46, 150, 23);
+    AddLabel(QStringLiteral("发件人："), topBar, 860, 50);
+    senderBox = new QComboBox(topBar);
+    senderBox->setGeometry(915, 46, 150, 23);
+
+    // Left: the tree.
+    templateTree = new TTemplateTree(this, central);
+    templateTree->setGeometry(0, 81, 201, 721 - 81 - 107 - 22 - 20);
+    templateTree->setHeaderHidden(true);
+    templateTree->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto *separator = new QAction(this);
+    separator->setSeparator(true);
+    templateTree->addActions({addCourierAction, addChildAction, renameAction, separator, deleteAction});
+    connect(templateTree, &QTreeWidget::currentItemChanged, this, [this] {
+        FEditingNode = nullptr;
+        ShowSelectedNode();
+    });
+    connect(templateTree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *item, int) {
+        if (item == FEditingNode)
+            FinishRename(item);
+    });
+
+    // Middle: the template panel.
+    templatePanel = new QWidget(central);
+    templatePanel->setGeometry(201, 80, 878, 409);
+    templatePanel->setAutoFillBackground(true);
+    pictureLabel = new QLabel(templatePanel);
+    pictureLabel->setGeometry(1, 1, 872, 400);
+    pictureLabel->setAlignment(Qt::AlignCenter);
+    for (const TEditPlace &place : EditPlaces) {
+        auto *edit = new QLineEdit(FieldCaption(place.Field), templatePanel);
+        edit->setObjectName(QStringLiteral("field%1Edit").arg(place.Field));
+        edit->setGeometry(place.Left, place.Top, place.Width, 21);
+        edit->installEventFilter(this);
+        FEdits[size_t(place.Field)] = edit;
+    }
+
+    // Bottom: the node's labels and the maker's page.
+    auto *panel3 = new QWidget(central);
+    panel3->setGeometry(201, 721 - 107 - 22 - 20, 900, 107);
+    AddLabel(QStringLiteral("分类名称："), panel3, 16, 16);
+    nodeCaptionLabel = AddLabel(QStringLiteral("请选择"), panel3, 90, 16);
+    AddLabel(QStringLiteral("分类编号："), panel3, 16, 48);
+    nodeIdLabel = AddLabel(QStringLiteral("请选择"), panel3, 90, 48);
+    AddLabel(QStringLiteral("上级分类："), panel3, 260, 16);
+    parentCaptionLabel = AddLabel(QStringLiteral("请选择"), panel3, 334, 16);
+    AddLabel(QStringLiteral("上级编号："), panel3, 260, 48);
+    parentIdLabel = AddLabel(QStringLiteral("请选择"), panel3, 334, 48);
+    for (QLabel *l : {nodeCaptionLabel, nodeIdLabel, parentCaptionLabel, parentIdLabel})
+        l->setMinimumWidth(150);
+    webPanel = new TWebPanel(panel3);
+    webPanel->move(900 - 80, 16);
+
+    statusBar = new TAppStatusBar({70, 100, 200, 50, 50}, this);
+    setStatusBar(statusBar);
+    importExport = new TAppImportExport(
+        this, database,
+        {backupAction, restoreAction, exportAction, importAction, importSheetAction, importCategoriesAction, csvRadio,
+         xmlRadio},
+        [] { return AppForms().dataModule ? &AppForms().dataModule->workQuery : nullptr; },
+        [this] {
+            if (treeUtil)
+                treeUtil->FillTree();
+        });
+    BuildMenu();
+    adjustSize();
+}
+
+TTemplateWindow::~TTemplateWindow() = default;
+
+void TTemplateWindow::BuildMenu()
+{
+    QMenu *backup = menuBar()->addMenu(QStringLiteral("数据备份"));
+    backup->addAction(backupAction);
+    backup->addAction(restoreAction);
+    QMenu *system = menuBar()->addMenu(QStringLiteral("系统设置"));
+    system->addAction(importSheetAction);
+    system->addAction(importCategoriesAction);
+    passwordAction = system->addAction(QStringLiteral("密码修改"), this, [] {
+        if (TPasswordDialog *form = AppForms().passwordDialog) {
+            form->show();
+            form->raise();
+        }
+    });
+    exitAction = system->addAction(QStringLiteral("退出"), this, [this] { hide(); });
+    QMenu *help = menuBar()->addMenu(QStringLiteral("帮助"));
+    aboutAction = help->addAction(QStringLiteral("关于"), this, [this] { ShowAppAbout(this); });
+    // The maker's pages have no address here: shown, but not offered.
+    help->addAction(QStringLiteral("问题反馈"))->setEnabled(false);
+    help->addAction(QStringLiteral("官方主页"))->setEnabled(false);
+}
+
+QLineEdit *TTemplateWindow::FieldEdit(int fieldNumber) const
+{
+    if (fieldNumber < 0 || fieldNumber >= int(FEdits.size()))
+        return nullptr;
+    return FEdits[size_t(fieldNumber)];
+}
+
+void TTemplateWindow::ShowError(const QString &message)
+{
+    DQMessageBox(message, AppMessageCaption(), mtError, mbOK, this);
+}
+
+void TTemplateWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        Reload();
+}
+
+void TTemplateWindow::hideEvent(QHideEvent *event)
+{
+    QMainWindow::hideEvent(event);
+    if (event->spontaneous())
+        return;
+    TPrintWindow *print = AppForms().printWindow;
+    if (print && print->isVisible() && print->treeUtil)
+        print->treeUtil->FillTree();
+}
+
+TTemplateWindowParts TTemplateWindow::Parts()
+{
+    return {this,         statusBar,      webPanel,        templateTree,  &FEdits,
+            printerBox,   paperWidthEdit, paperHeightEdit, templatePanel, pictureLabel};
+}
+
+void TTemplateWindow::AddCustomer(const QString &name, bool sender)
+{
+    (sender ? senderBox : recipientBox)->addItem(name);
+}
+
+void TTemplateWindow::Reload()
+{
+    recipientBox->clear();
+    senderBox->clear();
+    TDataModule *data = AppForms().dataModule;
+    treeUtil = ShowTemplateWindow(Parts(), FDatabase, data ? &data->workQuery : nullptr, iniFile,
+                                  [this](int64_t, const QString &name, bool sender) { AddCustomer(name, sender); });
+    LoadSelectedTemplate();
+}
+
+void TTemplateWindow::ReloadCustomers()
+{
+    TDataModule *data = AppForms().dataModule;
+    if (!data)
+        return;
+    recipientBox->clear();
+    senderBox->clear();
+    LoadCustomerNames(Parts(), FDatabase, &data->workQuery,
+                      [this](int64_t, const QString &name, bool sender) { AddCustomer(name, sender); });
+}
+
+void TTemplateWindow::ShowNodeLabels()
+{
+    QTreeWidgetItem *node = templateTree->currentItem();
+    if (!node || !treeUtil)
+        return;
+    const TNodeData data = treeUtil->NodeData(node);
+    nodeCaptionLabel->setText(data.Caption);
+    nodeIdLabel->setText(QString::number(data.Id));
+    const TNodeData parent = treeUtil->NodeData(node->parent());
+    parentCaptionLabel->setText(parent.Caption);
+    parentIdLabel->setText(QString::number(parent.Id));
+}
+
+void TTemplateWindow::ShowSelectedNode()
+{
+    ShowNodeLabels();
+    LoadSelectedTemplate();
+}
+
+void TTemplateWindow::LoadSelectedTemplate()
+{
+    const int id = treeUtil ? std::max(treeUtil->SelectedNodeId(), 0) : 0;
+    std::optional<TTemplateRow> row;
+    try {
+        row = FDatabase.LoadTemplate(id);
+    } catch (const Exception &e) {
+        pictureChosen = false;
+        ShowError(FDatabase.ErrorMessage(e));
+        return;
+    }
+    if (row) {
+        FPictureBytes = ShowTemplateRow(Parts(), *row);
+        FHasPicture = true;
+    }
+    pictureChosen = false;
+}
+
+bool TTemplateWindow::ChoosePicture()
+{
+    QString fileName;
+    if (!DQUi().FileDialogs->OpenFile(this, QStringLiteral("请选择相应的图片文件"),
+                                      QStringLiteral("图片(*.JPG *.jpg *.jpeg *.JPEG)"), fileName))
+        return false;
+    // Kept absolute: the program may run from another folder next time.
+    const QString absolute = QFileInfo(fileName).absoluteFilePath();
+    QByteArray bytes;
+    QString error;
+    if (!ReadJpegFile(absolute, bytes, error)) {
+        ShowError(error);
+        return false;
+    }
+    QImage image;
+    DecodeWaybillJpeg(bytes, image, error);
+    pictureFile = absolute;
+    pictureChosen = true;
+    FPictureBytes = bytes;
+    // The panel takes the paper's size, as a saved template shows and
+    // prints it: fields placed over the picture now stay where they print.
+    SizePanelForPaper(Parts());
+    ShowWaybillImage(pictureLabel, image);
+    FHasPicture = true;
+    return true;
+}
+
+void TTemplateWindow::AddCourier()
+{
+    if (!treeUtil)
+        return;
+    if (captionEdit->text().isEmpty()) {
+        DQMessageBox(QStringLiteral("输入快递名称"), AppMessageCaption(), mtInformation, mbOK, this);
+        captionEdit->setFocus();
+        return;
+    }
+    if (!ChoosePicture())
+        return;
+    treeUtil->AddNode(captionEdit->text(), templateTree->currentItem());
+}
+
+void TTemplateWindow::AddChildCategory()
+{
+    if (treeUtil)
+        treeUtil->AddChildNode(captionEdit->text(), templateTree->currentItem());
+}
+
+void TTemplateWindow::StartRename()
+{
+    QTreeWidgetItem *node = templateTree->currentItem();
+    if (!node)
+        return;
+    node->setFlags(node->flags() | Qt::ItemIsEditable);
+    FEditingNode = node;
+    templateTree->editItem(node, 0);
+}
+
+void TTemplateWindow::FinishRename(QTreeWidgetItem *node)
+{
+    FEditingNode = nullptr;
+    if (!node || !treeUtil)
+        return;
+    node->setFlags(node->flags() & ~Qt::ItemIsEditable);
+    // A failed rename puts back the caption the table holds.
+    if (treeUtil->RenameNode(node->text(0), node))
+        ShowNodeLabels();
+}
+
+void TTemplateWindow::DeleteNode()
+{
+    QTreeWidgetItem *node = templateTree->currentItem();
+    if (!node || !treeUtil)
+        return;
+    const QString question = QStringLiteral("你确认要删除\"%1\"吗?").arg(treeUtil->NodeData(node).Caption);
+    if (DQMessageBox(question, Prompt, mtConfirmation, mbYes | mbNo, this) != mrYes)
+        return;
+    try {
+        treeUtil->DeleteNode(node);
+    } catch (const Exception &e) {
+        DQMessageBox(e.Message(), Prompt, mtWarning, mbOK, this);
+    }
+}
+
+void TTemplateWindow::MoveNodeOnto(QTreeWidgetItem *target)
+{
+    QTreeWidgetItem *node = templateTree->currentItem();
+    if (!target || !node || !treeUtil)
+        return;
+    if (DQMessageBox(QStringLiteral("您确认要移动分类吗？"), Prompt, mtConfirmation, mbYes | mbNo, this) != mrYes)
+        return;
+    if (treeUtil->MoveNode(treeUtil->NodeData(target).Id, node))
+        treeUtil->FillTree();
+}
+
+void TTemplateWindow::ChangePicture()
+{
+    ChoosePicture();
+}
+
+void TTemplateWindow::SaveTemplate()
+{
+    if (!treeUtil || !templateTree->currentItem())
+        return;
+    const int64_t id = treeUtil->NodeData(templateTree->currentItem()).Id;
+    TTemplateRow row;
+    double width = 0;
+    double height = 0;
+    if (TAppResult paper = CheckWaybillPaper(paperWidthEdit->text(), paperHeightEdit->text(), width, height);
+        !paper.Ok) {
+        ShowError(paper.Message);
+        return;
+    }
+    row.Width = width;
+    row.Height = height;
+    for (const int n : AppFieldNumbers) {
+        row.Fields[size_t(n)].Left = FEdits[size_t(n)]->x();
+        row.Fields[size_t(n)].Top = FEdits[size_t(n)]->y();
+    }
+    try {
+        // A row keeps its stored picture unless another was chosen; a new
+        // row takes the picture chosen last (the one the user sees).
+        const bool exists = FDatabase.LoadTemplate(id).has_value();
+        if (exists ? pictureChosen : !pictureFile.isEmpty()) {
+            QByteArray bytes;
+            QString error;
+            if (!ReadJpegFile(pictureFile, bytes, error)) {
+                ShowError(error);
+                return;
+            }
+            row.Picture = bytes;
+        }
+        FDatabase.SaveTemplate(id, row);
+    } catch (const Exception &e) {
+        ShowError(FDatabase.ErrorMessage(e));
+        return;
+    }
+    DQMessageBox(QStringLiteral("保存模板成功"), AppMessageCaption(), mtInformation, mbOK, this);
+    LoadSelectedTemplate();
+}
+
+void TTemplateWindow::DesignWaybill()
+{
+    if (!FHasPicture) {
+        DQMessageBox(QStringLiteral("请选择快递模板"), AppMessageCaption(), mtWarning, mbOK, this);
+        return;
+    }
+    TDataModule *data = AppForms().dataModule;
+    if (!data)
+        return;
+    TWaybillRequest request =
+        WaybillRequestFromEdits(FEdits, true, FPictureBytes, paperWidthEdit->text(), paperHeightEdit->text());
+    // The designer's page setup shows the paper of the waybills' printer.
+    request.Printer = printerBox->currentText();
+    const QString folder = QFileInfo(FDatabase.DatabaseFile()).absolutePath();
+    TAppResult result;
+    try {
+        result = FillWaybillReport(*data->report, WaybillTemplateFile(folder), request, false);
+    } catch (const Exception &e) {
+        result = {false, e.Message()};
+    }
+    if (!result.Ok) {
+        DQMessageBox(result.Message, AppMessageCaption(), mtWarning, mbOK, this);
+        return;
+    }
+    if (!DQDesignerClass) {
+        DQMessageBox(QStringLiteral("报表设计器尚不可用，无法设计快递单。"), AppMessageCaption(), mtInformation,
+                     mbOK, this);
+        return;
+    }
+    data->report->DesignReport();
+}
+
+void TTemplateWindow::StorePrinterChoice()
+{
+    if (iniFile.isEmpty())
+        return;
+    ChoosePrinterForWaybills(this, FDatabase, iniFile, printerBox->currentText());
+}
+
+bool TTemplateWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *edit = qobject_cast<QLineEdit *>(watched);
+    if (!edit || edit->parentWidget() != templatePanel)
+        return QMainWindow::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const QPoint p = static_cast<QMouseEvent *>(event)->position().toPoint();
+        dragging = true;
+        dragX = p.x();
+        dragY = p.y();
+        break;
+    }
+    case QEvent::MouseMove:
+        if (dragging) {
+            const QPoint p = static_cast<QMouseEvent *>(event)->position().toPoint();
+            edit->move(edit->x() + p.x() - dragX, edit->y() + p.y() - dragY);
+            // The edit follows the mouse instead of selecting text.
+            return true;
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        dragging = false;
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
