@@ -118,6 +118,12 @@ TPrintWindow::TPrintWindow(TAppDatabase &database, QWidget *parent) : QMainWindo
     }
     webPanel = new TWebPanel(templatePanel);
     webPanel->move(templatePanel->width() - 70, templatePanel->height() - 70);
+    waybillPanel = std::make_unique<TWaybillPanel>(templatePanel, pictureLabel, FEdits, paperWidthEdit, paperHeightEdit);
+    waybillPanel->OnResized = [this] { webPanel->move(templatePanel->width() - 70, templatePanel->height() - 70); };
+    // Another size typed in: the picture is drawn at it and the fields
+    // move with the picture, as they will print.
+    for (QLineEdit *size : {paperWidthEdit, paperHeightEdit})
+        connect(size, &QLineEdit::editingFinished, this, [this] { waybillPanel->ApplyPaperSize(); });
 
     // Below: the address grid.
     addressGrid = new QTableWidget(central);
@@ -137,7 +143,14 @@ TPrintWindow::TPrintWindow(TAppDatabase &database, QWidget *parent) : QMainWindo
     adjustSize();
 }
 
-TPrintWindow::~TPrintWindow() = default;
+TPrintWindow::~TPrintWindow()
+{
+    // Closing the window on the way out takes the focus from an edit: its
+    // handlers must not run on a window that is half gone.
+    for (QObject *edit : {static_cast<QObject *>(paperWidthEdit), static_cast<QObject *>(paperHeightEdit),
+                          static_cast<QObject *>(printerBox->lineEdit())})
+        disconnect(edit, nullptr, this, nullptr);
+}
 
 void TPrintWindow::BuildMenu()
 {
@@ -218,7 +231,7 @@ void TPrintWindow::ShowError(const QString &message)
 TTemplateWindowParts TPrintWindow::Parts()
 {
     return {this,         statusBar,      webPanel,        templateTree,  &FEdits,
-            printerBox,   paperWidthEdit, paperHeightEdit, templatePanel, pictureLabel};
+            printerBox,   paperWidthEdit, paperHeightEdit, waybillPanel.get()};
 }
 
 void TPrintWindow::AddCustomer(int64_t id, const QString &name, bool sender)
@@ -399,6 +412,9 @@ void TPrintWindow::PrintWaybill()
     TDataModule *data = AppForms().dataModule;
     if (!data)
         return;
+    // A size typed but not yet taken moves the fields with the picture
+    // first: they print where the clerk sees them.
+    waybillPanel->ApplyPaperSize();
     TWaybillRequest request =
         WaybillRequestFromEdits(FEdits, FHasPicture, FPictureBytes, paperWidthEdit->text(), paperHeightEdit->text());
     request.Printer = printerBox->currentText();

@@ -72,6 +72,8 @@ public:
     QListWidget *recipientList;
     QWidget *templatePanel;
     QLabel *pictureLabel;
+    // The picture at paper size with the field edits tied to it.
+    std::unique_ptr<TWaybillPanel> waybillPanel;
     TWebPanel *webPanel;
     QTableWidget *addressGrid;
     TAppStatusBar *statusBar;

@@ -105,32 +105,115 @@ std::unique_ptr<TTreeUtils> ShowTemplateWindow(const TTemplateWindowParts &parts
     return tree;
 }
 
-bool SizePanelForPaper(const TTemplateWindowParts &parts)
+// ---------------------------------------------------------------------------
+// The template panel
+
+TWaybillPanel::TWaybillPanel(QWidget *panel, QLabel *picture, std::array<QLineEdit *, 15> &edits,
+                             QLineEdit *paperWidth, QLineEdit *paperHeight)
+    : FPanel(panel), FPicture(picture), FEdits(edits), FPaperWidthEdit(paperWidth), FPaperHeightEdit(paperHeight)
+{
+    FPicture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+bool TWaybillPanel::ApplyPaperSize()
 {
     double width = 0;
     double height = 0;
-    if (!ParsePaperMillimetres(parts.PaperWidth->text(), width) ||
-        !ParsePaperMillimetres(parts.PaperHeight->text(), height))
+    if (!ParsePaperMillimetres(FPaperWidthEdit->text(), width) ||
+        !ParsePaperMillimetres(FPaperHeightEdit->text(), height))
         return false;
-    parts.Panel->resize(WaybillPanelPixels(width), WaybillPanelPixels(height));
-    parts.Image->resize(parts.Panel->size());
+    SetPaper(width, height);
     return true;
+}
+
+void TWaybillPanel::SetPaper(double width, double height)
+{
+    const QSize size(WaybillPanelPixels(width), WaybillPanelPixels(height));
+    const QSize old = FPanel->size();
+    const bool papered = FPaperWidth > 0 && FPaperHeight > 0;
+    for (const int n : AppFieldNumbers) {
+        QLineEdit *edit = FEdits[size_t(n)];
+        // Before the panel first shows a paper the edits stand where the
+        // window put them, in pixels of the paper to come.
+        const QSize basis = papered ? old : size;
+        if (!papered || edit->pos() != FPlaced[size_t(n)])
+            FShare[size_t(n)] = QPointF(double(edit->x()) / std::max(basis.width(), 1),
+                                        double(edit->y()) / std::max(basis.height(), 1));
+        const QPoint at(int(std::lround(FShare[size_t(n)].x() * size.width())),
+                        int(std::lround(FShare[size_t(n)].y() * size.height())));
+        edit->move(at);
+        FPlaced[size_t(n)] = at;
+    }
+    FPaperWidth = width;
+    FPaperHeight = height;
+    if (size != old) {
+        FPanel->resize(size);
+        FPicture->setGeometry(QRect(QPoint(0, 0), size));
+        DrawPicture();
+        if (OnResized)
+            OnResized();
+    }
+}
+
+void TWaybillPanel::SetPicture(const QImage &image)
+{
+    FImage = image;
+    DrawPicture();
+}
+
+void TWaybillPanel::DrawPicture()
+{
+    if (FImage.isNull()) {
+        FPicture->clear();
+        return;
+    }
+    // Over the whole paper, as "Picture1" prints it.
+    FPicture->setPixmap(
+        QPixmap::fromImage(FImage.scaled(FPicture->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+}
+
+void TWaybillPanel::ShowRow(const TTemplateRow &row, const QImage &picture)
+{
+    FPaperWidthEdit->setText(TDBValue(row.Width).AsString());
+    FPaperHeightEdit->setText(TDBValue(row.Height).AsString());
+    // The stored places are pixels at the row's own paper.
+    FPaperWidth = FPaperHeight = 0;
+    for (const int n : AppFieldNumbers)
+        FEdits[size_t(n)]->move(row.Fields[size_t(n)].Left, row.Fields[size_t(n)].Top);
+    FImage = picture;
+    SetPaper(row.Width, row.Height);
+    DrawPicture();
+}
+
+std::optional<QSizeF> WaybillPictureMillimetres(const QImage &image)
+{
+    if (image.isNull() || image.dotsPerMeterX() <= 0 || image.dotsPerMeterY() <= 0)
+        return std::nullopt;
+    // 96 and 72 dots per inch are what picture programs write when they
+    // know nothing (and what a file without a resolution reads as), never
+    // a scanner's setting.
+    for (const double dpi : {96.0, 72.0})
+        if (std::abs(image.dotsPerMeterX() - dpi / 0.0254) < 2 && std::abs(image.dotsPerMeterY() - dpi / 0.0254) < 2)
+            return std::nullopt;
+    // Tenths of a millimetre, as a clerk would type it.
+    const double width = std::round(image.width() * 10000.0 / image.dotsPerMeterX()) / 10;
+    const double height = std::round(image.height() * 10000.0 / image.dotsPerMeterY()) / 10;
+    // A resolution a camera writes without meaning it gives no waybill.
+    constexpr double Smallest = 20;
+    constexpr double Largest = 600;
+    if (width < Smallest || height < Smallest || width > Largest || height > Largest)
+        return std::nullopt;
+    return QSizeF(width, height);
 }
 
 QByteArray ShowTemplateRow(const TTemplateWindowParts &parts, const TTemplateRow &row)
 {
-    for (const int n : AppFieldNumbers)
-        (*parts.Edits)[size_t(n)]->move(row.Fields[size_t(n)].Left, row.Fields[size_t(n)].Top);
-    parts.PaperWidth->setText(TDBValue(row.Width).AsString());
-    parts.PaperHeight->setText(TDBValue(row.Height).AsString());
-    parts.Panel->resize(WaybillPanelPixels(row.Width), WaybillPanelPixels(row.Height));
-    parts.Image->resize(parts.Panel->size());
     QImage image;
     QString error;
     const QByteArray bytes = row.Picture.value_or(QByteArray());
     if (!bytes.isEmpty() && !DecodeWaybillJpeg(bytes, image, error))
         ShowWindowError(parts, QStringLiteral("快递单图片无法读出：%1").arg(error));
-    ShowWaybillImage(parts.Image, image);
+    parts.Panel->ShowRow(row, image);
     return bytes;
 }
 
@@ -153,17 +236,6 @@ bool DecodeWaybillJpeg(const QByteArray &bytes, QImage &image, QString &error)
     error = reader.errorString();
     image = QImage();
     return false;
-}
-
-void ShowWaybillImage(QLabel *label, const QImage &image)
-{
-    label->setAlignment(Qt::AlignCenter);
-    if (image.isNull()) {
-        label->clear();
-        return;
-    }
-    label->setPixmap(
-        QPixmap::fromImage(image.scaled(label->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 QString PrinterChoiceFile(const QString &folder)

@@ -4,10 +4,14 @@
 // and the printer choice kept in the working folder's INI file.
 #include <QByteArray>
 #include <QImage>
+#include <QPoint>
+#include <QPointF>
+#include <QSizeF>
 #include <QString>
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/WaybillPrint.h"
 
@@ -20,6 +24,7 @@ class TAppStatusBar;
 class TDBQuery;
 class TTreeUtils;
 class TWebPanel;
+class TWaybillPanel;
 
 // The caption a field edit shows when empty ("发件人地址" for field 1).
 QString FieldCaption(int fieldNumber);
@@ -37,8 +42,7 @@ struct TTemplateWindowParts
     QComboBox *Printers = nullptr;
     QLineEdit *PaperWidth = nullptr;
     QLineEdit *PaperHeight = nullptr;
-    QWidget *Panel = nullptr;
-    QLabel *Image = nullptr;
+    TWaybillPanel *Panel = nullptr;
 };
 
 // A customer of the pick lists: id, name, and whether a sender.
@@ -59,10 +63,53 @@ std::unique_ptr<TTreeUtils> ShowTemplateWindow(const TTemplateWindowParts &parts
 // pixels per millimetre in fixed point, halves to even (25 mm gives 94).
 int WaybillPanelPixels(double millimetres);
 
-// Sizes the panel for the paper, Round(3.78 × mm) pixels each way, with the
-// picture label filling it. False (nothing changed) when the size texts
-// are not paper lengths.
-bool SizePanelForPaper(const TTemplateWindowParts &parts);
+// The template panel of a window: the scanned waybill drawn over the whole
+// paper, as "Picture1" prints it, at 3.78 pixels per millimetre, and the
+// twelve field edits over it. A field stays on its spot of the picture
+// whatever happens to the paper size: a size change redraws the picture
+// at the new size and moves every field with it, so what a template row
+// stores (pixels at its own paper size) is a place on the paper.
+class TWaybillPanel
+{
+public:
+    // Panel: holds the picture label and the edits (indexed by field
+    // number); paperWidth, paperHeight: the size edits in millimetres.
+    TWaybillPanel(QWidget *panel, QLabel *picture, std::array<QLineEdit *, 15> &edits, QLineEdit *paperWidth,
+                  QLineEdit *paperHeight);
+
+    QWidget *Panel() const { return FPanel; }
+    QLabel *Picture() const { return FPicture; }
+    // The paper the panel shows, in millimetres; 0 before it shows one.
+    double PaperWidth() const { return FPaperWidth; }
+    double PaperHeight() const { return FPaperHeight; }
+    // The size typed in the size edits takes effect. False (nothing
+    // changed) when they are not paper lengths.
+    bool ApplyPaperSize();
+    // The scanned waybill shown from now on (null: none).
+    void SetPicture(const QImage &image);
+    // A stored template: its paper, the fields at its places, its picture.
+    void ShowRow(const TTemplateRow &row, const QImage &picture);
+    // Called after the panel changed its size.
+    std::function<void()> OnResized;
+
+private:
+    void SetPaper(double width, double height);
+    void DrawPicture();
+
+    QWidget *FPanel;
+    QLabel *FPicture;
+    std::array<QLineEdit *, 15> &FEdits;
+    QLineEdit *FPaperWidthEdit;
+    QLineEdit *FPaperHeightEdit;
+    QImage FImage;
+    double FPaperWidth = 0;
+    double FPaperHeight = 0;
+    // Each field's place as a share of the paper's width and height, and
+    // the pixel place that share gave last: an edit found elsewhere was
+    // moved (dragged, or loaded) and its share is taken anew from there.
+    std::array<QPointF, 15> FShare{};
+    std::array<QPoint, 15> FPlaced{};
+};
 
 // Puts a node's template row on the window: field places, paper size
 // texts, the panel at paper size and the scanned waybill over it. Returns
@@ -73,9 +120,10 @@ QByteArray ShowTemplateRow(const TTemplateWindowParts &parts, const TTemplateRow
 // Decodes picture bytes as JPEG (a scanned waybill; absurd sizes refused).
 // False with the decoder's reason.
 bool DecodeWaybillJpeg(const QByteArray &bytes, QImage &image, QString &error);
-// Shows the picture on the panel's image label, stretched to the label
-// keeping its proportions, centred; a null image clears the label.
-void ShowWaybillImage(QLabel *label, const QImage &image);
+// The size in millimetres a scanned picture says it has (its file states a
+// scanner's resolution); none when it does not (no resolution, or a picture
+// program's 72 or 96 dots per inch), or when that gives no waybill size.
+std::optional<QSizeF> WaybillPictureMillimetres(const QImage &image);
 
 // The INI file of the printer choice, its section and key.
 QString PrinterChoiceFile(const QString &folder); // "myini.ini"

@@ -232,6 +232,11 @@ TTemplateWindow::TTemplateWindow(TAppDatabase &database, QWidget *parent) : QMai
         edit->installEventFilter(this);
         FEdits[size_t(place.Field)] = edit;
     }
+    waybillPanel = std::make_unique<TWaybillPanel>(templatePanel, pictureLabel, FEdits, paperWidthEdit, paperHeightEdit);
+    // A size typed in takes effect at once: the picture is drawn at it and
+    // the fields move with the picture.
+    for (QLineEdit *size : {paperWidthEdit, paperHeightEdit})
+        connect(size, &QLineEdit::editingFinished, this, [this] { waybillPanel->ApplyPaperSize(); });
 
     // Bottom: the node's labels and the maker's page.
     auto *panel3 = new QWidget(central);
@@ -264,7 +269,14 @@ TTemplateWindow::TTemplateWindow(TAppDatabase &database, QWidget *parent) : QMai
     adjustSize();
 }
 
-TTemplateWindow::~TTemplateWindow() = default;
+TTemplateWindow::~TTemplateWindow()
+{
+    // Closing the window on the way out takes the focus from an edit: its
+    // handlers must not run on a window that is half gone.
+    for (QObject *edit : {static_cast<QObject *>(paperWidthEdit), static_cast<QObject *>(paperHeightEdit),
+                          static_cast<QObject *>(printerBox->lineEdit())})
+        disconnect(edit, nullptr, this, nullptr);
+}
 
 void TTemplateWindow::BuildMenu()
 {
@@ -320,7 +332,7 @@ void TTemplateWindow::hideEvent(QHideEvent *event)
 TTemplateWindowParts TTemplateWindow::Parts()
 {
     return {this,         statusBar,      webPanel,        templateTree,  &FEdits,
-            printerBox,   paperWidthEdit, paperHeightEdit, templatePanel, pictureLabel};
+            printerBox,   paperWidthEdit, paperHeightEdit, waybillPanel.get()};
 }
 
 void TTemplateWindow::AddCustomer(const QString &name, bool sender)
@@ -405,10 +417,16 @@ bool TTemplateWindow::ChoosePicture()
     pictureFile = absolute;
     pictureChosen = true;
     FPictureBytes = bytes;
+    // A scan whose file says its resolution shows at its true size: the
+    // paper takes that size.
+    if (const std::optional<QSizeF> size = WaybillPictureMillimetres(image)) {
+        paperWidthEdit->setText(TDBValue(size->width()).AsString());
+        paperHeightEdit->setText(TDBValue(size->height()).AsString());
+    }
     // The panel takes the paper's size, as a saved template shows and
     // prints it: fields placed over the picture now stay where they print.
-    SizePanelForPaper(Parts());
-    ShowWaybillImage(pictureLabel, image);
+    waybillPanel->SetPicture(image);
+    waybillPanel->ApplyPaperSize();
     FHasPicture = true;
     return true;
 }
@@ -498,6 +516,9 @@ void TTemplateWindow::SaveTemplate()
         ShowError(paper.Message);
         return;
     }
+    // A size typed but not yet taken: the fields move with the picture to
+    // it first, so the row stores them where the clerk sees them.
+    waybillPanel->ApplyPaperSize();
     row.Width = width;
     row.Height = height;
     for (const int n : AppFieldNumbers) {

@@ -100,6 +100,8 @@ public:
     TTemplateTree *templateTree;
     QWidget *templatePanel;
     QLabel *pictureLabel;
+    // The picture at paper size with the field edits tied to it.
+    std::unique_ptr<TWaybillPanel> waybillPanel;
     QLabel *nodeCaptionLabel;
     QLabel *nodeIdLabel;
     QLabel *parentCaptionLabel;

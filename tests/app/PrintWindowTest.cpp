@@ -7,6 +7,7 @@
 
 #include "app/PasswordDialog.h"
 #include "app/WaybillRender.h"
+#include "app/WebPanel.h"
 #include "app/TemplateWindow.h"
 #include "app/AddressBook.h"
 #include "app/DataModule.h"
@@ -138,6 +139,40 @@ public:
     int Shows = 0;
     QStringList Notices;
 };
+
+// Another size typed in the print window: the picture is drawn at it and
+// the fields move with it, and print where they show.
+TEST_F(PrintWindow, AnotherSizeMovesTheFieldsWithThePicture)
+{
+    MakeDatabase([](TAppDatabase &db) {
+        db.InsertNode(TTreeTable(), 1, 0, QStringLiteral("顺丰"));
+        db.SaveTemplate(1, SampleTemplate(210, 120));
+    });
+    ASSERT_TRUE(InstallWaybillTemplate(FDir.path()));
+    StartAndLogin();
+    FMain->templateTree->setCurrentItem(TTreeUtils::FindTreeNode(FMain->templateTree, 1));
+    ASSERT_EQ(FMain->FieldEdit(2)->pos(), QPoint(50, 65));
+    FMain->paperWidthEdit->setText(QStringLiteral("420"));
+    FMain->paperHeightEdit->setText(QStringLiteral("240"));
+    emit FMain->paperHeightEdit->editingFinished();
+    EXPECT_EQ(FMain->templatePanel->size(), QSize(1588, 907));
+    const QPoint moved(int(std::lround(50 * 1588 / 794.0)), int(std::lround(65 * 907 / 454.0)));
+    EXPECT_EQ(FMain->FieldEdit(2)->pos(), moved);
+    // The web panel keeps to the panel's corner.
+    EXPECT_EQ(FMain->webPanel->pos(), QPoint(1588 - 70, 907 - 70));
+
+    TCountingPreview preview;
+    FMain->SetPreview(&preview);
+    FMain->FieldEdit(1)->setText(QStringLiteral("南京路1号"));
+    FMain->FieldEdit(4)->setText(QStringLiteral("西湖路2号"));
+    FMain->printAction->trigger();
+    FMain->SetPreview(nullptr);
+    ASSERT_EQ(preview.Shows, 1);
+    TDQView *memo2 = AppForms().dataModule->report->FindObject(QStringLiteral("memo2"));
+    ASSERT_NE(memo2, nullptr);
+    EXPECT_EQ(memo2->FmmLeft, DQToMMThousandths(moved.x(), dqutScreenPixels));
+    EXPECT_EQ(memo2->FmmTop, DQToMMThousandths(moved.y(), dqutScreenPixels));
+}
 
 TEST_F(PrintWindow, CopyAndPrintFillsOneSideThenRunsThePrintAction)
 {

@@ -1,6 +1,7 @@
 // The template window: the courier tree with its table, pictures, fields
 // dragged into place and saved, the printer choice and the design button.
 #include <QApplication>
+#include <QBuffer>
 #include <QFile>
 #include <QMouseEvent>
 
@@ -202,6 +203,146 @@ TEST_F(TemplateWindow, AChosenPictureShowsAtPaperSizeSoFieldsStayWhereTheyPrint)
     EXPECT_EQ(Db().LoadTemplate(1)->Fields[2].Left, placed.x());
 }
 
+// A scanned waybill of a given size in pixels, its file stating a
+// resolution (dots per inch) or none.
+QByteArray ScanJpeg(int width, int height, int dpi)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(220, 30, 30));
+    if (dpi > 0) {
+        image.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
+        image.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 80);
+    return bytes;
+}
+
+// A field dragged onto a box of the scanned form stays on that box, kept
+// as a place on the paper, whatever the order of size change, drag and
+// save: the picture is drawn over the whole paper and the fields move
+// with it.
+TEST_F(TemplateWindow, FieldsStayOnThePictureWhateverTheOrderOfSizeDragAndSave)
+{
+    Open([](TAppDatabase &db) {
+        for (int id = 1; id <= 6; ++id)
+            db.InsertNode(TTreeTable(), id, 0, QStringLiteral("快递%1").arg(id));
+    });
+    TFakeUi ui;
+    ui.FileAnswer = true;
+    // 230 x 127 mm, its file saying nothing of its resolution.
+    ui.FileName = WriteFile(QStringLiteral("scan.jpg"), ScanJpeg(460, 254, 0));
+    // The form's box for the sender's address, as a share of the form.
+    const QPointF box(0.40, 0.30);
+    const auto onBox = [&box](const QSize &panel) {
+        return QPoint(int(std::lround(box.x() * panel.width())), int(std::lround(box.y() * panel.height())));
+    };
+    const auto typeSize = [this](const char *width, const char *height, bool confirmed) {
+        FWin->paperWidthEdit->setText(QString::fromLatin1(width));
+        FWin->paperHeightEdit->setText(QString::fromLatin1(height));
+        if (confirmed) {
+            emit FWin->paperWidthEdit->editingFinished();
+            emit FWin->paperHeightEdit->editingFinished();
+        }
+    };
+    const auto dragOntoBox = [this, &onBox] {
+        QLineEdit *edit = FWin->FieldEdit(1);
+        const QPoint to = onBox(FWin->templatePanel->size());
+        Drag(edit, to.x() - edit->x(), to.y() - edit->y());
+        ASSERT_EQ(edit->pos(), to);
+    };
+    const auto save = [this, &ui] {
+        ui.BoxTexts.clear();
+        FWin->saveButton->click();
+        ASSERT_EQ(ui.BoxTexts, QStringList{QStringLiteral("保存模板成功")});
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void()> steps;
+    } cases[] = {
+        {"size, drag, save", [&] { typeSize("230", "127", true); dragOntoBox(); save(); }},
+        {"drag, size, save", [&] { dragOntoBox(); typeSize("230", "127", true); save(); }},
+        {"drag, size typed but not left, save", [&] { dragOntoBox(); typeSize("230", "127", false); save(); }},
+        {"drag, save, size, save", [&] { dragOntoBox(); save(); typeSize("230", "127", true); save(); }},
+        {"size, drag, other sizes, back, save",
+         [&] {
+             typeSize("230", "127", true);
+             dragOntoBox();
+             typeSize("100", "55.5", true);
+             typeSize("297", "210", true);
+             typeSize("230", "127", true);
+             save();
+         }},
+        {"drag at a size, save at another", [&] { dragOntoBox(); typeSize("230", "127", false); save(); }},
+    };
+    int node = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Select(++node);
+        // A new courier: the default paper, a fresh scan, the field away
+        // from the box.
+        typeSize("210", "120", true);
+        FWin->changePictureButton->click();
+        FWin->FieldEdit(1)->move(20, 20);
+        c.steps();
+        // Stored as a place on the 230 x 127 mm paper: the box.
+        const std::optional<TTemplateRow> row = Db().LoadTemplate(node);
+        ASSERT_TRUE(row.has_value());
+        EXPECT_EQ(row->Width, 230);
+        EXPECT_EQ(row->Height, 127);
+        const QPoint expected = onBox(QSize(WaybillPanelPixels(230), WaybillPanelPixels(127)));
+        EXPECT_LE(std::abs(row->Fields[1].Left - expected.x()), 1) << row->Fields[1].Left << " " << expected.x();
+        EXPECT_LE(std::abs(row->Fields[1].Top - expected.y()), 1) << row->Fields[1].Top << " " << expected.y();
+        // Loaded again, the field is on the box of the picture as shown.
+        Select(node);
+        EXPECT_EQ(FWin->templatePanel->size(), QSize(869, 480));
+        const QPoint shown = onBox(FWin->templatePanel->size());
+        EXPECT_LE((FWin->FieldEdit(1)->pos() - shown).manhattanLength(), 2);
+    }
+}
+
+// A scan whose file says its resolution shows at its true size: the paper
+// takes that size and the picture fills it.
+TEST_F(TemplateWindow, AScanThatStatesItsResolutionShowsAtItsTrueSize)
+{
+    Open([](TAppDatabase &db) { db.InsertNode(TTreeTable(), 1, 0, QStringLiteral("顺丰")); });
+    TFakeUi ui;
+    ui.FileAnswer = true;
+    const struct
+    {
+        const char *name;
+        int width, height, dpi;
+        QString paperWidth, paperHeight; // what the size edits show after
+    } cases[] = {
+        {"230 x 127 mm at 200 dpi", 1811, 1000, 200, QStringLiteral("230"), QStringLiteral("127")},
+        {"at 150 dpi", 1358, 750, 150, QStringLiteral("230"), QStringLiteral("127")},
+        {"no resolution stated", 600, 300, 0, QStringLiteral("210"), QStringLiteral("120")},
+        {"a picture program's 72 dpi", 600, 300, 72, QStringLiteral("210"), QStringLiteral("120")},
+        // A camera's 72 dpi on a large photo is no waybill size.
+        {"a photo at 72 dpi", 4000, 3000, 72, QStringLiteral("210"), QStringLiteral("120")},
+    };
+    Select(1);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FWin->paperWidthEdit->setText(QStringLiteral("210"));
+        FWin->paperHeightEdit->setText(QStringLiteral("120"));
+        ui.FileName = WriteFile(QStringLiteral("scan.jpg"), ScanJpeg(c.width, c.height, c.dpi));
+        FWin->changePictureButton->click();
+        EXPECT_EQ(FWin->paperWidthEdit->text(), c.paperWidth);
+        EXPECT_EQ(FWin->paperHeightEdit->text(), c.paperHeight);
+        const QSize panel(WaybillPanelPixels(c.paperWidth.toDouble()), WaybillPanelPixels(c.paperHeight.toDouble()));
+        EXPECT_EQ(FWin->templatePanel->size(), panel);
+        // Drawn over the whole paper, as it prints: red to the corners.
+        const QImage shown = FWin->pictureLabel->grab().toImage();
+        ASSERT_EQ(shown.size(), panel);
+        for (const QPoint corner : {QPoint(1, 1), QPoint(panel.width() - 2, panel.height() - 2)})
+            EXPECT_GT(shown.pixelColor(corner).red(), 150) << corner.x() << "," << corner.y();
+    }
+}
+
 TEST_F(TemplateWindow, PrinterListsNameTheMachinesPrinters)
 {
     Open();
@@ -281,6 +422,9 @@ TEST_F(TemplateWindow, AnotherPictureReplacesTheStoredOneAndNoneKeepsIt)
     FWin->saveButton->click();
     EXPECT_EQ(Db().LoadTemplate(1)->Picture.value_or(QByteArray()), other);
     EXPECT_EQ(Db().LoadTemplate(1)->Width, 210.5);
+    // The wider paper stretches the picture; the field moved with it.
+    const int moved = int(std::lround(70 * 796 / 378.0));
+    EXPECT_EQ(Db().LoadTemplate(1)->Fields[3].Left, moved);
 
     // The chosen file changes on disk; a save without a new choice keeps
     // the stored picture.
@@ -288,7 +432,7 @@ TEST_F(TemplateWindow, AnotherPictureReplacesTheStoredOneAndNoneKeepsIt)
     Drag(FWin->FieldEdit(3), 4, 4);
     FWin->saveButton->click();
     EXPECT_EQ(Db().LoadTemplate(1)->Picture.value_or(QByteArray()), other);
-    EXPECT_EQ(Db().LoadTemplate(1)->Fields[3].Left, 74);
+    EXPECT_EQ(Db().LoadTemplate(1)->Fields[3].Left, moved + 4);
     EXPECT_EQ(TemplateRows(), 1);
 }
 
