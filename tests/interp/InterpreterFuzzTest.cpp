@@ -75,8 +75,8 @@ const char *const Seeds[] = {
     "function Twice(n: Integer): Integer; begin Result := n * 2; end;\n"
     "end.",
 
-    "unit U; type C = class(TObject) public F: Integer; procedure M; end; procedure main; var o: TObject;\n"
-    "begin o := nil; if o = nil then o := Exception.Create('m'); Echo(o.ClassName); o.Free; end; end.",
+    ("unit U; type C = class(TObject) public F: Integer; procedure M; end; procedure main; var o: TObject;\n"
+     "begin o := nil; if o = nil then o := Exception.Create('m'); Echo(o.ClassName); o.Free; end; end."),
 
     "begin Echo(1 + 2 * (3 - 4) div 5); end",
 
