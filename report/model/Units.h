@@ -5,7 +5,7 @@
 // Also the page geometry record that pages and the printer layer share.
 #include <cstdint>
 
-enum TDQUnitType { dqutScreenPixels, dqutInches, dqutMillimeters, dqutMMThousandths };
+enum TDQUnitType : int { dqutScreenPixels, dqutInches, dqutMillimeters, dqutMMThousandths };
 
 // The designer's unit; views use it while a report is being designed.
 extern TDQUnitType DQUnits;

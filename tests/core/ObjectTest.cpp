@@ -201,8 +201,11 @@ TEST(ObjectReflection, LookupIsCaseInsensitiveAndFindsInheritedProperties)
 
 TEST(ObjectReflection, TypeInfosAreSharedByName)
 {
-    EXPECT_EQ(FindTypeInfo(QStringLiteral("boolean")), TypeInfoBoolean());
-    EXPECT_EQ(FindTypeInfo(QStringLiteral("TTestAlign")), TypeInfoTestAlign());
+    // A type is found by name once it exists; ask for it first.
+    const TTypeInfo *boolean = TypeInfoBoolean();
+    const TTypeInfo *align = TypeInfoTestAlign();
+    EXPECT_EQ(FindTypeInfo(QStringLiteral("boolean")), boolean);
+    EXPECT_EQ(FindTypeInfo(QStringLiteral("TTestAlign")), align);
     EXPECT_EQ(GetPropInfo(TTestShape::StaticClass(), QStringLiteral("Font"))->PropType,
               ClassTypeInfo(TTestFont::StaticClass()));
     EXPECT_EQ(FindTypeInfo(QStringLiteral("NoSuchType")), nullptr);
