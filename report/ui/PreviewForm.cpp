@@ -118,12 +118,10 @@ TDQPreviewForm::TDQPreviewForm(QWidget *aParent) : QDialog(aParent)
         QAction *item = FExportMenu->addAction(text, this, [this, i] { ExportClicked(i); });
         item->setObjectName(QStringLiteral("mnuExport%1").arg(i));
     }
-    // The menu is attached only when there is something to choose (see
-    // SetButtonsVisible): an empty one would still show its arrow.
-    if (!FExportMenu->isEmpty())
-        save->setMenu(FExportMenu);
-    if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(save)))
-        button->setPopupMode(QToolButton::MenuButtonPopup);
+    // The menu and its arrow only when there is something to choose (see
+    // SetExportMenu).
+    FSaveButton = qobject_cast<QToolButton *>(bar->widgetForAction(save));
+    SetExportMenu(!FExportMenu->isEmpty());
     add("btnPrint", 45027, [this] { PrintClicked(); });
     add("btnPageSetup", 45024, [this] { PageSetupClicked(); });
     bar->addSeparator();
@@ -333,6 +331,15 @@ void TDQPreviewForm::PageSetupClicked()
     Guarded([this] { FViewer->DlgPageSetup(); });
 }
 
+void TDQPreviewForm::SetExportMenu(bool Offered)
+{
+    if (QAction *save = Action(QStringLiteral("btnSave")))
+        save->setMenu(Offered ? FExportMenu : nullptr);
+    // The split arrow shows with or without a menu: none without one.
+    if (FSaveButton)
+        FSaveButton->setPopupMode(Offered ? QToolButton::MenuButtonPopup : QToolButton::DelayedPopup);
+}
+
 void TDQPreviewForm::SetButtonsVisible()
 {
     const bool building = FViewer->PrepareReportFlag();
@@ -347,11 +354,7 @@ void TDQPreviewForm::SetButtonsVisible()
     // During a build the exit button cancels it and says so.
     if (QAction *a = Action(QStringLiteral("BtnExit")))
         a->setText(building ? DQLoadStr(47001) : DQLoadStr(45023));
-    if (QAction *save = Action(QStringLiteral("btnSave"))) {
-        const bool exports = !FExportMenu->isEmpty() &&
-                             (!FDoc || (FDoc->FCanExport && (FDoc->FPreviewButtons & (1u << 9))));
-        save->setMenu(exports ? FExportMenu : nullptr);
-    }
+    SetExportMenu(!FExportMenu->isEmpty() && (!FDoc || (FDoc->FCanExport && (FDoc->FPreviewButtons & (1u << 9)))));
     if (!FDoc)
         return;
     const uint16_t b = FDoc->FPreviewButtons;

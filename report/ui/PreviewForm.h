@@ -14,6 +14,7 @@ class QComboBox;
 class QLineEdit;
 class QAction;
 class QMenu;
+class QToolButton;
 class TDQReport;
 class TDQVirtualPreview;
 
@@ -71,6 +72,10 @@ public:
     void SetButtonsVisible();
 
 protected:
+    // The save button drops the export filters down when Offered, and shows
+    // no arrow otherwise.
+    void SetExportMenu(bool Offered);
+
     void keyPressEvent(QKeyEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
     void showEvent(QShowEvent *Event) override;
@@ -92,6 +97,7 @@ private:
     QComboBox *FZoom;
     QLineEdit *FPageNo;
     QMenu *FExportMenu;
+    QToolButton *FSaveButton = nullptr;
     QAction *FZoomAction;
     bool FPlacementRestored = false;
     bool FCloseAfterBuild = false;

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QTest>
 #include <QTextStream>
+#include <QToolButton>
 
 #include "app/PasswordDialog.h"
 #include "app/WaybillRender.h"
@@ -537,6 +538,11 @@ TEST_F(PrintWindow, PrintActionOpensTheReportPreviewOnTheFilledPage)
     QAction *save = form->Action(QStringLiteral("btnSave"));
     ASSERT_NE(save, nullptr);
     EXPECT_EQ(save->menu<QMenu *>(), nullptr);
+    for (QToolButton *button : form->findChildren<QToolButton *>()) {
+        if (button->defaultAction() == save) {
+            EXPECT_NE(button->popupMode(), QToolButton::MenuButtonPopup);
+        }
+    }
     const QStringList dump = DQDumpEndPages(report);
     ASSERT_EQ(dump.size(), 1 + 1 + 13);
     EXPECT_EQ(dump[0], QStringLiteral("Page=1 Paper=256 Width=1500 Height=1000 Orientation=0"));
