@@ -355,32 +355,34 @@ std::shared_ptr<TInterpreterRecMethod> MakeRecMethod(const QString &UnitName, st
 
 } // namespace
 
+void TInterpreterAdapter::AddAccessor(TInterpreterMethodList &List, std::shared_ptr<TInterpreterMethod> Method)
+{
+    List.Add(std::move(Method));
+    FSorted = false;
+}
+
 void TInterpreterAdapter::AddGetEx(TClass AClass, const QString &Identifier, TInterpreterAdapterGetValue GetFunc,
                                    TParamCount ParamCount, const TTypeArray &ParamTypes, VarType ResTyp, void *Data)
 {
-    FGetList.Add(MakeGetter(AClass, Identifier, GetFunc, ParamCount, ParamTypes, ResTyp, Data));
-    FSorted = false;
+    AddAccessor(FGetList, MakeGetter(AClass, Identifier, GetFunc, ParamCount, ParamTypes, ResTyp, Data));
 }
 
 void TInterpreterAdapter::AddSetEx(TClass AClass, const QString &Identifier, TInterpreterAdapterSetValue SetFunc,
                                    TParamCount ParamCount, const TTypeArray &ParamTypes, void *Data)
 {
-    FSetList.Add(MakeSetter(AClass, Identifier, SetFunc, ParamCount, ParamTypes, Data));
-    FSorted = false;
+    AddAccessor(FSetList, MakeSetter(AClass, Identifier, SetFunc, ParamCount, ParamTypes, Data));
 }
 
 void TInterpreterAdapter::AddIGetEx(TClass AClass, const QString &Identifier, TInterpreterAdapterGetValue GetFunc,
                                     TParamCount ParamCount, const TTypeArray &ParamTypes, VarType ResTyp, void *Data)
 {
-    FIGetList.Add(MakeGetter(AClass, Identifier, GetFunc, ParamCount, ParamTypes, ResTyp, Data));
-    FSorted = false;
+    AddAccessor(FIGetList, MakeGetter(AClass, Identifier, GetFunc, ParamCount, ParamTypes, ResTyp, Data));
 }
 
 void TInterpreterAdapter::AddISetEx(TClass AClass, const QString &Identifier, TInterpreterAdapterSetValue SetFunc,
                                     TParamCount ParamCount, const TTypeArray &ParamTypes, void *Data)
 {
-    FISetList.Add(MakeSetter(AClass, Identifier, SetFunc, ParamCount, ParamTypes, Data));
-    FSorted = false;
+    AddAccessor(FISetList, MakeSetter(AClass, Identifier, SetFunc, ParamCount, ParamTypes, Data));
 }
 
 void TInterpreterAdapter::AddIDGetEx(TClass AClass, TInterpreterAdapterGetValue GetFunc, TParamCount ParamCount,

@@ -346,6 +346,9 @@ public:
     TInterpreterExpression *FOwner = nullptr;
     TInterpreterIdentifierList FSrcUnitList;
     TInterpreterIdentifierList FExtUnitList;
+    // Adds a property or method entry to one of the accessor lists, which
+    // then want sorting again.
+    void AddAccessor(TInterpreterMethodList &List, std::shared_ptr<TInterpreterMethod> Method);
     TInterpreterMethodList FGetList;
     TInterpreterMethodList FSetList;
     TInterpreterMethodList FIGetList;

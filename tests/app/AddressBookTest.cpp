@@ -9,7 +9,7 @@
 #include "app/AddressBook.h"
 #include "app/DataModule.h"
 #include "tests/app/AppFixture.h"
-#include "tests/widgets/FakeUi.h"
+#include "tests/support/FakeUi.h"
 
 namespace {
 

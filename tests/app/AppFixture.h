@@ -18,7 +18,7 @@
 #include "app/WaybillPrint.h"
 #include "app/PrintWindow.h"
 #include "platform/widgets/UiServices.h"
-#include "tests/output/FakePrinters.h"
+#include "tests/support/FakePrinters.h"
 
 class TBoxRecorder : public IDQMessageBoxes
 {

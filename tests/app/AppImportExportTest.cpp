@@ -19,7 +19,7 @@
 #include "app/SheetImport.h"
 #include "tests/app/AppFixture.h"
 #include "tests/support/TestFiles.h"
-#include "tests/widgets/FakeUi.h"
+#include "tests/support/FakeUi.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "report/model/PictureView.h"
 #include "report/model/Units.h"
 #include "tests/app/AppFixture.h"
-#include "tests/output/FakePrinters.h"
-#include "tests/widgets/FakeUi.h"
+#include "tests/support/FakePrinters.h"
+#include "tests/support/FakeUi.h"
 
 namespace {
 

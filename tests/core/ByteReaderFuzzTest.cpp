@@ -19,6 +19,7 @@
 #include "platform/core/Strings.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/Variant.h"
+#include "tests/support/ByteMutator.h"
 
 namespace {
 
@@ -38,28 +39,9 @@ public:
         return b;
     }
 
-    // Flips, inserts, deletes and duplicates a few bytes of a valid input.
-    QByteArray Mutate(QByteArray b)
-    {
-        const int edits = 1 + Below(6);
-        for (int k = 0; k < edits; ++k) {
-            const int at = b.isEmpty() ? 0 : Below(int(b.size()));
-            switch (Below(5)) {
-            case 0:
-                if (!b.isEmpty())
-                    b[at] = static_cast<char>(b[at] ^ (1 << Below(8)));
-                break;
-            case 1: b.insert(at, static_cast<char>(Below(256))); break;
-            case 2:
-                if (!b.isEmpty())
-                    b.remove(at, 1 + Below(4));
-                break;
-            case 3: b.insert(at, b.mid(at, 1 + Below(8))); break;
-            default: b.insert(at, "\r\n[=;\t\\\"'%"[Below(10)]); break;
-            }
-        }
-        return b;
-    }
+    // A few random edits of a valid input, with the characters the text
+    // readers treat specially among the inserted bytes.
+    QByteArray Mutate(const QByteArray &b) { return DQMutateBytes(FRng, b, 6, "\r\n[=;\t\\\"'%"); }
 
     // Text from a small alphabet that exercises a parser's special characters.
     QString Text(const QString &alphabet, int maxLen)

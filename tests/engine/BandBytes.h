@@ -4,7 +4,7 @@
 #include <QByteArray>
 
 #include "report/model/ReportView.h"
-#include "tests/engine/ByteWriter.h"
+#include "tests/support/ByteWriter.h"
 
 namespace bandbytes {
 

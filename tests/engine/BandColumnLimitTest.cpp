@@ -8,7 +8,7 @@
 #include "report/model/ReportStream.h"
 #include "tests/engine/BandBytes.h"
 #include "tests/engine/EngineFixture.h"
-#include "tests/engine/TemplateParts.h"
+#include "tests/support/TemplateParts.h"
 
 using LimitedColumns = EngineTest;
 

@@ -17,7 +17,7 @@
 #include "report/model/ObjectFactory.h"
 #include "report/model/Persistent.h"
 #include "tests/engine/EngineFixture.h"
-#include "tests/engine/TemplateParts.h"
+#include "tests/support/TemplateParts.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "report/model/OutlineSubReport.h"
 #include "tests/engine/EngineFixture.h"
-#include "tests/engine/TemplateParts.h"
+#include "tests/support/TemplateParts.h"
 
 using namespace templateparts;
 

@@ -7,7 +7,7 @@
 #include "report/model/ObjectFactory.h"
 #include "report/model/ReportStream.h"
 #include "tests/engine/BandBytes.h"
-#include "tests/engine/ByteWriter.h"
+#include "tests/support/ByteWriter.h"
 #include "tests/engine/EngineFixture.h"
 
 using bandbytes::BandPart;

@@ -12,7 +12,7 @@
 #include "report/model/PictureView.h"
 #include "tests/db/DBTestSupport.h"
 #include "tests/engine/EngineFixture.h"
-#include "tests/engine/TemplateParts.h"
+#include "tests/support/TemplateParts.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // datasets. The atoms chain as DictBytes so a layout reads in one line.
 #include <QStringList>
 
-#include "ByteWriter.h"
+#include "tests/support/ByteWriter.h"
 
 struct DictBytes : ByteWriter
 {

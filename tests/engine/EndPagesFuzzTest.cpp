@@ -15,42 +15,16 @@
 #include "platform/core/Exception.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
-#include "tests/engine/ByteWriter.h"
+#include "tests/support/ByteWriter.h"
 #include "tests/engine/EngineFixture.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/ByteMutator.h"
 
 namespace {
 
 QByteArray Sample(const QString &Name)
 {
     return DQReadFile(DQFixturePath(QStringLiteral("dqp/") + Name));
-}
-
-QByteArray Mutate(QByteArray b, std::mt19937 &rng)
-{
-    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, std::max(0, n - 1))(rng); };
-    const int edits = 1 + pick(4);
-    for (int i = 0; i < edits && !b.isEmpty(); ++i) {
-        switch (pick(4)) {
-        case 0: // flip a byte
-            b[pick(b.size())] = char(pick(256));
-            break;
-        case 1: // cut the tail
-            b.truncate(pick(b.size()));
-            break;
-        case 2: { // a large 32-bit value
-            const int at = pick(b.size() - 3);
-            const int32_t v = pick(2) ? 0x7fffffff : -1 - pick(1000);
-            for (int k = 0; k < 4 && at + k < b.size(); ++k)
-                b[at + k] = char((v >> (8 * k)) & 0xFF);
-            break;
-        }
-        default: // drop a run of bytes
-            b.remove(pick(b.size()), 1 + pick(16));
-            break;
-        }
-    }
-    return b;
 }
 
 } // namespace
@@ -74,7 +48,7 @@ TEST_F(EndPagesFuzz, MutatedFilesFailCleanly)
         ASSERT_TRUE(keep.LoadPreparedReportFromStream(&good));
         const QStringList before = DQDumpEndPages(&keep);
         for (int i = 0; i < rounds; ++i) {
-            const QByteArray bytes = Mutate(seed, rng);
+            const QByteArray bytes = DQMutateBytes(rng, seed);
             TMemoryStream s;
             LoadBytes(s, bytes);
             for (TDQCompressionLevel level : {dqzcNone, dqzcFastest}) {

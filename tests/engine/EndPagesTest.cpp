@@ -17,7 +17,7 @@
 #include "report/model/ObjectFactory.h"
 #include "report/model/ReportStream.h"
 #include "tests/db/DBTestSupport.h"
-#include "tests/engine/ByteWriter.h"
+#include "tests/support/ByteWriter.h"
 #include "tests/engine/EngineFixture.h"
 
 namespace {

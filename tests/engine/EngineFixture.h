@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "report/engine/EngineUi.h"
-#include "tests/output/FakePrinters.h"
+#include "tests/support/FakePrinters.h"
 
 class RecordingUi : public IDQEngineUi
 {

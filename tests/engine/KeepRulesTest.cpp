@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/engine/EngineFixture.h"
-#include "tests/engine/TemplateParts.h"
+#include "tests/support/TemplateParts.h"
 
 using namespace templateparts;
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/engine/EngineFixture.h"
-#include "tests/engine/TemplateParts.h"
+#include "tests/support/TemplateParts.h"
 
 using namespace templateparts;
 

@@ -7,7 +7,7 @@
 #include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
 #include "tests/engine/EngineFixture.h"
-#include "tests/engine/TemplateParts.h"
+#include "tests/support/TemplateParts.h"
 
 using namespace templateparts;
 

@@ -16,7 +16,7 @@
 #include "report/model/ReportStream.h"
 #include "tests/engine/EngineFixture.h"
 #include "tests/engine/FakeReportData.h"
-#include "tests/engine/TemplateParts.h"
+#include "tests/support/TemplateParts.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "report/model/MemoView.h"
 #include "report/model/OutlineSubReport.h"
 #include "tests/engine/EngineFixture.h"
-#include "tests/engine/TemplateParts.h"
+#include "tests/support/TemplateParts.h"
 
 namespace {
 

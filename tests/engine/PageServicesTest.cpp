@@ -6,7 +6,7 @@
 
 #include "tests/engine/EngineFixture.h"
 #include "tests/engine/FakeReportData.h"
-#include "tests/engine/TemplateParts.h"
+#include "tests/support/TemplateParts.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "report/model/LineShape.h"
 #include "report/model/OutlineSubReport.h"
 #include "report/model/ReportStream.h"
-#include "tests/engine/ByteWriter.h"
+#include "tests/support/ByteWriter.h"
 #include "tests/engine/EngineFixture.h"
 
 namespace {

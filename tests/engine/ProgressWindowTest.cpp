@@ -18,7 +18,7 @@
 #include "report/model/DialogControls.h"
 #include "report/model/MemoView.h"
 #include "tests/engine/EngineFixture.h"
-#include "tests/engine/TemplateParts.h"
+#include "tests/support/TemplateParts.h"
 
 namespace {
 

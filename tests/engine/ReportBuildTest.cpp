@@ -13,7 +13,7 @@
 #include "report/engine/EndPages.h"
 #include "report/model/MemoView.h"
 #include "tests/engine/EngineFixture.h"
-#include "tests/engine/TemplateParts.h"
+#include "tests/support/TemplateParts.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "report/model/Units.h"
 #include "report/model/Variables.h"
 #include "tests/engine/EngineFixture.h"
-#include "tests/engine/TemplateParts.h"
+#include "tests/support/TemplateParts.h"
 
 namespace {
 

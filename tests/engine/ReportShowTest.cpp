@@ -12,7 +12,7 @@
 #include "report/engine/EndPages.h"
 #include "report/model/Bases.h"
 #include "tests/engine/EngineFixture.h"
-#include "tests/engine/TemplateParts.h"
+#include "tests/support/TemplateParts.h"
 
 namespace {
 

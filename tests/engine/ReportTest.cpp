@@ -15,7 +15,7 @@
 #include "report/interp/InterpreterAdapter.h"
 #include "report/model/AddIns.h"
 #include "report/model/ReportStream.h"
-#include "tests/engine/ByteWriter.h"
+#include "tests/support/ByteWriter.h"
 #include "tests/engine/EngineFixture.h"
 #include "tests/support/TestFiles.h"
 

@@ -13,7 +13,7 @@
 #include "report/interp/InterpreterUnit.h"
 #include "report/interp/ScriptValues.h"
 #include "tests/engine/EngineFixture.h"
-#include "tests/engine/TemplateParts.h"
+#include "tests/support/TemplateParts.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "report/engine/EndPages.h"
 #include "report/model/OutlineSubReport.h"
 #include "tests/engine/EngineFixture.h"
-#include "tests/engine/TemplateParts.h"
+#include "tests/support/TemplateParts.h"
 
 using namespace templateparts;
 

@@ -9,7 +9,7 @@
 #include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
 #include "report/model/ReportStream.h"
-#include "tests/engine/ByteWriter.h"
+#include "tests/support/ByteWriter.h"
 #include "tests/engine/EngineFixture.h"
 
 namespace {

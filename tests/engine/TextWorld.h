@@ -5,7 +5,7 @@
 // read back through the dump.
 #include "report/model/MeasureCanvas.h"
 #include "tests/engine/FakeReportData.h"
-#include "tests/engine/TemplateParts.h"
+#include "tests/support/TemplateParts.h"
 
 class TextWorld
 {

@@ -2,7 +2,7 @@
 
 #include "platform/gui/Picture.h"
 #include "report/model/Dataset.h"
-#include "tests/model/ByteWriter.h"
+#include "tests/support/ByteWriter.h"
 
 namespace {
 

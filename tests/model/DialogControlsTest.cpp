@@ -5,7 +5,7 @@
 #include "platform/gui/QtCanvas.h"
 #include "platform/gui/RecordingCanvas.h"
 #include "report/model/DialogControls.h"
-#include "tests/model/ByteWriter.h"
+#include "tests/support/ByteWriter.h"
 #include "tests/support/FakeReport.h"
 
 namespace {

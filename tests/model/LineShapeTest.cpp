@@ -6,7 +6,7 @@
 #include "platform/gui/RecordingCanvas.h"
 #include "report/model/LineShape.h"
 #include "report/model/ReportStream.h"
-#include "tests/model/ByteWriter.h"
+#include "tests/support/ByteWriter.h"
 #include "tests/model/ViewStream.h"
 #include "platform/gui/Picture.h"
 #include "report/model/ObjectFactory.h"
@@ -24,19 +24,7 @@ public:
 // at the given bounds (thousandths of a millimetre) with invisible frames.
 ByteWriter ViewPart(const QString &Name, int L, int T, int W, int H, uint32_t Flags)
 {
-    ByteWriter w;
-    w.U16(15).Str(Name).I32(L).I32(T).I32(W).I32(H).I32(0).I32(0);
-    w.I32(Flags).I32(0);       // flags, second flags
-    w.I32(0x1FFFFFFF).U8(0).U8(0); // no fill, no band alignment, no restrictions
-    for (int i = 0; i < 4; ++i)
-        w.U8(0).U8(0).I32(0).I32(265).U8(0); // frame: invisible, solid, black, 1 px, single
-    w.U16(0).U8(1);                         // no diagonal pattern, visible
-    w.I32(1058).I32(0).U8(0);               // shadow
-    w.U8(16).I32(0);                        // computed text: none
-    w.U8(0).I32(0).Str(QString());          // brush style, cursor, click handler
-    w.Str(QString()).Str(QString());        // link, link handler
-    w.Bytes({0, 0, 2}).U16('.');            // display format record
-    return w;
+    return TViewBytes{.Name = Name, .Bounds = {L, T, W, H, 0, 0}, .Flags = Flags}.Writer();
 }
 
 constexpr uint32_t PrintFlags = 0x18000000; // Printable, PrintFrame

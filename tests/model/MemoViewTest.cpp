@@ -10,8 +10,9 @@
 #include "report/model/MemoView.h"
 #include "report/model/ObjectFactory.h"
 #include "report/model/ReportStream.h"
-#include "tests/model/ByteWriter.h"
+#include "tests/support/ByteWriter.h"
 #include "tests/support/FakeReport.h"
+#include "tests/model/ViewStream.h"
 
 namespace {
 
@@ -30,41 +31,20 @@ public:
     QStringList Exported;
 };
 
-// The long-text atom as the files store it: UTF-8 when shorter, else UTF-16.
-void LongText(ByteWriter &w, const QStringList &lines)
-{
-    QString text;
-    for (const QString &l : lines)
-        text += l + QStringLiteral("\r\n");
-    const QByteArray utf8 = text.toUtf8();
-    if (utf8.size() < 2 * text.size())
-        w.U8(18).I32(utf8.size()).Raw(utf8);
-    else
-        w.U8(16).I32(text.size()).Utf16(text);
-}
-
-void Font(ByteWriter &w, const QString &name, int height, int style, int color, int charset)
-{
-    w.Str(name).I32(height).U16(style).I32(color).U16(charset);
-}
-
 // The printable view's part of the fixture object (version 15).
 void ViewPart(ByteWriter &w, TDQStreamMode mode, uint32_t flags, const QStringList &text)
 {
-    w.U16(15).Str(QStringLiteral("Memo1")).I32(1000).I32(2000).I32(30000).I32(5000).I32(529).I32(529);
-    w.I32(flags).I32(0x80000000u).I32(0x1FFFFFFF).U8(0).U8(0);
-    for (int i = 0; i < 4; ++i)
-        w.U8(0).U8(0).I32(0).I32(265).U8(0);
-    w.U16(0).U8(1).I32(1058).I32(0).U8(0);
-    if (mode == dqsmDesigning) {
-        w.U16(0).Str(QString());
-        LongText(w, text);
-        w.Str(QString()).Str(QString()).Bytes({0, 0, 2}).U16('.').U16(0).U8(1).U8(0).I32(0);
-        w.Str(QString()).Str(QString()).Str(QString()).Str(QString()).I32(0).Str(QStringLiteral("[;]")).I32(-1);
-    } else {
-        LongText(w, text);
-        w.U8(0).I32(0).Str(QString()).Str(QString()).Str(QString()).Bytes({0, 0, 2}).U16('.');
-    }
+    QString stored;
+    for (const QString &l : text)
+        stored += l + QStringLiteral("\r\n");
+    w.Raw(TViewBytes{.Designing = mode == dqsmDesigning,
+                     .Name = QStringLiteral("Memo1"),
+                     .Bounds = {1000, 2000, 30000, 5000, 529, 529},
+                     .Flags = flags,
+                     .NewFlags = 0x80000000u,
+                     .Text = stored,
+                     .TextForm = TViewBytes::Shortest}
+              .Bytes());
 }
 
 // Printable | PrintFrame | StretchedMax | HideZeros | DBFieldOnly.
@@ -74,11 +54,11 @@ constexpr uint32_t DefaultFlags = 0x18010028;
 void MemoPart(ByteWriter &w, TDQStreamMode mode, int version)
 {
     w.U16(version);
-    Font(w, QStringLiteral("Arial"), -13, 0, 0, 1);
+    w.Font(QStringLiteral("Arial"), -13, 0, 0, 1);
     w.U8(1).U8(2).I32(4).I32(1).Str(QStringLiteral("Memo2")).U8(1).U8(2).I32(7);
     if (mode == dqsmDesigning) {
         w.I32(255).Str(QStringLiteral("[a] > 1"));
-        Font(w, QStringLiteral("Tahoma"), -16, 1, 0xFF0000, 134);
+        w.Font(QStringLiteral("Tahoma"), -16, 1, 0xFF0000, 134);
         if (version >= 3)
             w.U8(1);
         if (version >= 5)
@@ -329,7 +309,7 @@ TEST_F(MemoViewTest, DamagedStreamsRaiseReadErrors)
         ByteWriter w;
         ViewPart(w, dqsmPrinting, DefaultFlags, {});
         w.U16(0);
-        Font(w, QStringLiteral("Arial"), -13, 0, 0, 1);
+        w.Font(QStringLiteral("Arial"), -13, 0, 0, 1);
         w.U8(0).U8(0).I32(2).I32(0).Str(QString()).U8(0).U8(0).I32(0).I32(0).I32(count).I32(5);
         TDQMemoView m;
         m.StreamMode = dqsmPrinting;

@@ -17,7 +17,8 @@
 #include "report/model/TextUtils.h"
 #include "report/model/Variables.h"
 #include "report/model/ZStreams.h"
-#include "tests/model/ByteWriter.h"
+#include "tests/support/ByteWriter.h"
+#include "tests/support/ByteMutator.h"
 
 namespace {
 
@@ -37,38 +38,7 @@ public:
 
 using Rng = std::mt19937;
 
-int Pick(Rng &R, int N) { return std::uniform_int_distribution<int>(0, N - 1)(R); }
-
-QByteArray Mutate(Rng &R, QByteArray B)
-{
-    const int edits = 1 + Pick(R, 4);
-    for (int e = 0; e < edits; ++e) {
-        const int at = B.isEmpty() ? 0 : Pick(R, int(B.size()));
-        switch (Pick(R, 6)) {
-        case 0: // random byte
-            if (!B.isEmpty())
-                B[at] = char(Pick(R, 256));
-            break;
-        case 1: // extreme byte, good for counts and lengths
-            if (!B.isEmpty())
-                B[at] = char(Pick(R, 2) ? 0xFF : 0x7F);
-            break;
-        case 2: // cut the tail
-            B.truncate(at);
-            break;
-        case 3: // insert a byte
-            B.insert(at, char(Pick(R, 256)));
-            break;
-        case 4: // drop a run
-            B.remove(at, 1 + Pick(R, 8));
-            break;
-        default: // repeat a run
-            B.insert(at, B.mid(at, 1 + Pick(R, 16)));
-            break;
-        }
-    }
-    return B;
-}
+int Pick(Rng &R, int N) { return DQRandomBelow(R, N); }
 
 // Runs Body; only the system's own exceptions may leave it.
 void Survives(const std::function<void()> &Body, const char *What, int Round)
@@ -144,7 +114,7 @@ TEST(ModelFuzz, StreamReadersSurviveDamagedBytes)
     const QByteArray zlib = Compressed(QByteArray("hello hello hello ") + atoms);
 
     for (int round = 0; round < 8000; ++round) {
-        const QByteArray a = Mutate(rng, atoms);
+        const QByteArray a = DQMutateBytes(rng, atoms);
         Survives([&] {
             TMemoryStream s;
             LoadBytes(s, a);
@@ -160,7 +130,7 @@ TEST(ModelFuzz, StreamReadersSurviveDamagedBytes)
             _ReadDisplayFormat(&s, f, round % 2 == 0);
         }, "atoms", round);
 
-        const QByteArray v = Mutate(rng, varsStream.Bytes());
+        const QByteArray v = DQMutateBytes(rng, varsStream.Bytes());
         Survives([&] {
             TMemoryStream s;
             LoadBytes(s, v);
@@ -168,7 +138,7 @@ TEST(ModelFuzz, StreamReadersSurviveDamagedBytes)
             back.LoadFromStream(&s);
         }, "collection", round);
 
-        const QByteArray t = Mutate(rng, treeStream.Bytes());
+        const QByteArray t = DQMutateBytes(rng, treeStream.Bytes());
         Survives([&] {
             TMemoryStream s;
             LoadBytes(s, t);
@@ -176,7 +146,7 @@ TEST(ModelFuzz, StreamReadersSurviveDamagedBytes)
             DQReadObjFromStream(&s, &back);
         }, "component tree", round);
 
-        const QByteArray st = Mutate(rng, stylesStream.Bytes());
+        const QByteArray st = DQMutateBytes(rng, stylesStream.Bytes());
         Survives([&] {
             TMemoryStream s;
             LoadBytes(s, st);
@@ -184,7 +154,7 @@ TEST(ModelFuzz, StreamReadersSurviveDamagedBytes)
             back.LoadFromStream(&s);
         }, "text styles", round);
 
-        const QByteArray z = Mutate(rng, zlib);
+        const QByteArray z = DQMutateBytes(rng, zlib);
         Survives([&] {
             TMemoryStream s;
             LoadBytes(s, z);

@@ -4,7 +4,7 @@
 #include "report/model/MemoLayout.h"
 #include "report/model/ObjectFactory.h"
 #include "report/model/ReportStream.h"
-#include "tests/model/ByteWriter.h"
+#include "tests/support/ByteWriter.h"
 
 namespace {
 

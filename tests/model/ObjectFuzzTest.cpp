@@ -25,9 +25,10 @@
 #include "report/model/OutlineSubReport.h"
 #include "report/model/PictureView.h"
 #include "report/model/ReportStream.h"
-#include "tests/model/ByteWriter.h"
+#include "tests/support/ByteWriter.h"
 #include "tests/model/ViewStream.h"
 #include "tests/support/FakeReport.h"
+#include "tests/support/ByteMutator.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -48,7 +49,6 @@ namespace {
 
 using Rng = std::mt19937;
 
-int Pick(Rng &R, int N) { return std::uniform_int_distribution<int>(0, N - 1)(R); }
 
 // The largest single allocation a damaged object stream may cause.
 constexpr size_t AllocationBound = size_t(64) << 20;
@@ -218,53 +218,6 @@ QList<QByteArray> Seeds(const TObjectKind &Kind, TDQStreamMode Mode)
     return out;
 }
 
-QByteArray Mutate(Rng &R, QByteArray B)
-{
-    const int edits = 1 + Pick(R, 3);
-    for (int e = 0; e < edits; ++e) {
-        const int at = B.isEmpty() ? 0 : Pick(R, int(B.size()));
-        switch (Pick(R, 8)) {
-        case 0: // flip a bit
-            if (!B.isEmpty())
-                B[at] = char(B[at] ^ (1 << Pick(R, 8)));
-            break;
-        case 1: // random byte, often an enumeration or a boolean
-            if (!B.isEmpty())
-                B[at] = char(Pick(R, 4) ? Pick(R, 16) : Pick(R, 256));
-            break;
-        case 2: // huge or negative count / length
-            if (B.size() >= 4) {
-                static const uint32_t big[] = {0x7FFFFFFF, 0xFFFFFFFF, 0x80000000, 0x40000000, 0x00FFFFFF, 0xFFFF};
-                const uint32_t v = big[Pick(R, int(std::size(big)))];
-                const int p = Pick(R, int(B.size()) - 3);
-                for (int k = 0; k < 4; ++k)
-                    B[p + k] = char((v >> (8 * k)) & 0xFF);
-            }
-            break;
-        case 3: // cut the tail
-            B.truncate(at);
-            break;
-        case 4: // insert a byte
-            B.insert(at, char(Pick(R, 256)));
-            break;
-        case 5: // drop a run
-            B.remove(at, 1 + Pick(R, 8));
-            break;
-        case 6: // repeat a run
-            B.insert(at, B.mid(at, 1 + Pick(R, 16)));
-            break;
-        default: // huge 16-bit length or version word
-            if (B.size() >= 2) {
-                const int p = Pick(R, int(B.size()) - 1);
-                B[p] = char(0xFF);
-                B[p + 1] = char(Pick(R, 2) ? 0xFF : 0x7F);
-            }
-            break;
-        }
-    }
-    return B;
-}
-
 // Runs Body; only the system's own exceptions may leave it. True when
 // nothing was thrown.
 bool Survives(const std::function<void()> &Body, const QString &What)
@@ -382,7 +335,7 @@ TEST(ObjectFuzz, DamagedStreamsLoadCleanlyAndRoundTrip)
                     for (int n = 0; n < seed.size(); ++n)
                         Exercise(kind, mode, seed.left(n), tag + QStringLiteral(" cut %1").arg(n));
                 for (int r = 0; r < rounds; ++r) {
-                    const QByteArray bytes = Mutate(rng, seed);
+                    const QByteArray bytes = DQMutateBytes(rng, seed, 3);
                     // Every other round on a report open for design: the objects draw differently there.
                     diff = Exercise(kind, mode, bytes, tag + QStringLiteral(" round %1").arg(r),
                                     r % 2 ? dqdmDesigning : dqdmPrinting);
@@ -404,20 +357,13 @@ namespace {
 
 // The printable view part (version 15, printing form) with the given
 // bounds (thousandths of a millimetre) and frame line width.
-ByteWriter ViewPart(int L, int T, int W, int H, long long FrameWidth = 265, long long ShadowWidth = 1058,
+ByteWriter ViewPart(int L, int T, int W, int H, int32_t FrameWidth = 265, int32_t ShadowWidth = 1058,
                     const QString &Text = QString())
 {
-    ByteWriter w;
-    w.U16(15).Str(QStringLiteral("Obj1")).I32(L).I32(T).I32(W).I32(H).I32(0).I32(0);
-    w.I32(0x18000000).I32(0).I32(0x1FFFFFFF).U8(0).U8(0);
-    for (int i = 0; i < 4; ++i)
-        w.U8(1).U8(0).I32(0).I32(FrameWidth).U8(0);
-    w.U16(0).U8(1).I32(ShadowWidth).I32(0).U8(0);
-    w.U8(16).I32(Text.size()).Utf16(Text);       // computed text
-    w.U8(0).I32(0).Str(QString());               // brush style, cursor, click handler
-    w.Str(QString()).Str(QString());             // link, link handler
-    w.Bytes({0, 0, 2}).U16('.');                 // display format
-    return w;
+    TViewBytes v{.Bounds = {L, T, W, H, 0, 0}, .Shadow = {ShadowWidth, 0}, .Text = Text};
+    for (TViewBytes::TFrame &f : v.Frames)
+        f = {.Visible = true, .Width = FrameWidth};
+    return v.Writer();
 }
 
 ByteWriter PlainView() { return ViewPart(0, 0, 40000, 20000); }

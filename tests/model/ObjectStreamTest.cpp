@@ -2,7 +2,7 @@
 
 #include "report/model/ObjectStream.h"
 #include "report/model/Variables.h"
-#include "tests/model/ByteWriter.h"
+#include "tests/support/ByteWriter.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "platform/gui/QtCanvas.h"
 #include "platform/gui/RecordingCanvas.h"
 #include "report/model/OutlineSubReport.h"
-#include "tests/model/ByteWriter.h"
+#include "tests/support/ByteWriter.h"
 #include "tests/model/ViewStream.h"
 #include "platform/gui/Picture.h"
 #include "report/model/ObjectFactory.h"
@@ -24,14 +24,7 @@ public:
 
 ByteWriter ViewPart(const QString &Name, int L, int T, int W, int H, uint32_t Flags, int Fill)
 {
-    ByteWriter w;
-    w.U16(15).Str(Name).I32(L).I32(T).I32(W).I32(H).I32(0).I32(0);
-    w.I32(Flags).I32(0).I32(Fill).U8(0).U8(0);
-    for (int i = 0; i < 4; ++i)
-        w.U8(0).U8(0).I32(0).I32(265).U8(0);
-    w.U16(0).U8(1).I32(1058).I32(0).U8(0);
-    w.U8(16).I32(0).U8(0).I32(0).Str(QString()).Str(QString()).Str(QString()).Bytes({0, 0, 2}).U16('.');
-    return w;
+    return TViewBytes{.Name = Name, .Bounds = {L, T, W, H, 0, 0}, .Flags = Flags, .Fill = Fill}.Writer();
 }
 
 

@@ -4,7 +4,7 @@
 #include "report/model/ObjectStream.h"
 #include "report/model/Persistent.h"
 #include "report/model/ReportStream.h"
-#include "tests/model/ByteWriter.h"
+#include "tests/support/ByteWriter.h"
 #include "tests/support/FakeReport.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "platform/gui/QtCanvas.h"
 #include "platform/gui/RecordingCanvas.h"
 #include "report/model/PictureDraw.h"
-#include "tests/model/ByteWriter.h"
+#include "tests/support/ByteWriter.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "report/interp/ScriptValues.h"
 #include "report/model/Dataset.h"
 #include "report/model/PictureView.h"
-#include "tests/model/ByteWriter.h"
+#include "tests/support/ByteWriter.h"
 #include "tests/model/ViewStream.h"
 #include "platform/gui/Picture.h"
 #include "report/model/ObjectFactory.h"
@@ -29,28 +29,12 @@ public:
 // the printing or the template form.
 ByteWriter ViewPart(const QString &Name, uint32_t Flags, bool Designing, const QString &Memo = QString())
 {
-    ByteWriter w;
-    w.U16(15).Str(Name).I32(0).I32(0).I32(26458).I32(13229).I32(0).I32(0);
-    w.I32(Flags).I32(0).I32(0x1FFFFFFF).U8(0).U8(0);
-    for (int i = 0; i < 4; ++i)
-        w.U8(0).U8(0).I32(0).I32(265).U8(0);
-    w.U16(0).U8(1).I32(1058).I32(0).U8(0);
-    auto memo = [&]() {
-        const QString text = Memo.isEmpty() ? QString() : Memo + QStringLiteral("\r\n");
-        w.U8(16).I32(text.size()).Utf16(text);
-    };
-    if (Designing) {
-        w.U16(0).Str(QString());
-        memo();
-        w.Str(QString()).Str(QString()).Bytes({0, 0, 2}).U16('.');
-        w.U16(0).U8(1);                                           // no events, parent font
-        w.U8(0).I32(0).Str(QString()).Str(QString()).Str(QString()).Str(QString());
-        w.I32(0).Str(QStringLiteral("[;]")).I32(-1);
-    } else {
-        memo();
-        w.U8(0).I32(0).Str(QString()).Str(QString()).Str(QString()).Bytes({0, 0, 2}).U16('.');
-    }
-    return w;
+    return TViewBytes{.Designing = Designing,
+                      .Name = Name,
+                      .Bounds = {0, 0, 26458, 13229, 0, 0},
+                      .Flags = Flags,
+                      .Text = Memo.isEmpty() ? QString() : Memo + QStringLiteral("\r\n")}
+        .Writer();
 }
 
 // Picture flags as the constructor sets them: Printable, PrintFrame,

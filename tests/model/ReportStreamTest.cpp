@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "report/model/ReportStream.h"
-#include "tests/model/ByteWriter.h"
+#include "tests/support/ByteWriter.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "platform/gui/RecordingCanvas.h"
 #include "report/model/ReportStream.h"
 #include "report/model/ReportView.h"
-#include "tests/model/ByteWriter.h"
+#include "tests/support/ByteWriter.h"
 #include "tests/model/ViewStream.h"
 #include "platform/gui/Picture.h"
 #include "report/model/ObjectFactory.h"
@@ -79,105 +79,45 @@ public:
     TRVBand() { FIsBand = true; }
 };
 
-// The view part as the reader expects it for a version and form.
-struct ViewPart
+// A view part with its own value in every field, so a field read into the
+// wrong place shows.
+TViewBytes Rich()
 {
-    int Version = 15;
-    bool Designing = true;
-    QString Name = QStringLiteral("Memo1");
-    int32_t Bounds[6] = {2646, 5292, 26458, 13229, 529, 529};
-    uint32_t Flags = 0x18000000;
-    uint32_t NewFlags = 1;
-    int32_t Fill = 0x0000FF;
-    int BandAlign = 2;
-    int Restrictions = 5;
-    // visible, style, colour, width, double
-    struct Frame
-    {
-        bool Visible;
-        int Style;
-        int32_t Color, Width;
-        bool Double;
-    } Frames[4] = {{true, 0, 0, 265, false}, {true, 1, 0xFF, 529, true}, {false, 0, 0, 265, false},
-                   {true, 2, 0, 794, false}};
-    int Diagonal = 3;
-    int Brush = 6;
-    bool Visible = true;
-    int32_t Shadow[2] = {1058, 0x808080};
-    bool ShadowVisible = true;
-    QString Text = QStringLiteral("Hello\r\n[Date]\r\n");
-    QByteArray FormatBytes = QByteArray("\x01\x02\x03", 3);
-    char16_t Separator = u',';
-    QString Events[2] = {QStringLiteral("OnBeforePrint"), QStringLiteral("Memo1OnBeforePrint")};
-
-    QByteArray Bytes() const
-    {
-        ByteWriter w;
-        w.U16(Version).Str(Name);
-        for (int32_t b : Bounds)
-            w.I32(b);
-        w.I32(Flags);
-        if (Version >= 9)
-            w.I32(NewFlags);
-        w.I32(Fill).U8(BandAlign).U8(Restrictions);
-        for (const Frame &f : Frames) {
-            w.U8(f.Visible);
-            if (Version >= 1)
-                w.U8(f.Style).I32(f.Color).I32(f.Width).U8(f.Double);
-            else
-                w.U8(f.Double ? 7 : f.Style).I32(f.Color).I32(f.Width);
-        }
-        w.U16(Diagonal).U8(Visible);
-        if (Version >= 10)
-            w.I32(Shadow[0]).I32(Shadow[1]).U8(ShadowVisible);
-        auto text = [&]() {
-            if (Version <= 10) {
-                const QByteArray a = Text.toLatin1();
-                w.I32(a.size()).Raw(a);
-            } else {
-                const QByteArray u = Text.toUtf8();
-                w.U8(18).I32(u.size()).Raw(u);
-            }
-        };
-        auto format = [&]() {
-            w.Raw(FormatBytes);
-            if (Version >= 15)
-                w.U16(Separator);
-            else
-                w.U8(Separator);
-        };
-        if (Designing) {
-            w.U16(7).Str(QStringLiteral("#,##0.00"));
-            text();
-            w.Str(QStringLiteral("Memo0")).Str(QString());
-            format();
-            if (Version >= 2)
-                w.U16(1).Str(Events[0]).Str(Events[1]);
-            if (Version >= 3)
-                w.U8(0);
-            if (Version >= 5)
-                w.U8(Brush).I32(-3).Str(QStringLiteral("tag")).Str(QStringLiteral("@url")).Str(QStringLiteral("Memo9"))
-                    .Str(QStringLiteral("Style1"));
-            if (Version >= 6)
-                w.I32(-21).Str(QStringLiteral("{;}"));
-            if (Version >= 9)
-                w.I32(4);
-        } else {
-            text();
-            if (Version >= 5)
-                w.U8(Brush);
-            if (Version >= 6)
-                w.I32(-21).Str(QStringLiteral("Click"));
-            if (Version >= 7)
-                w.Str(QStringLiteral("http://x"));
-            if (Version >= 8)
-                w.Str(QStringLiteral("ClickUrl"));
-            if (Version >= 12)
-                format();
-        }
-        return w.B;
-    }
-};
+    return TViewBytes{
+        .Designing = true,
+        .Name = QStringLiteral("Memo1"),
+        .Bounds = {2646, 5292, 26458, 13229, 529, 529},
+        .NewFlags = 1,
+        .Fill = 0x0000FF,
+        .BandAlign = 2,
+        .Restrictions = 5,
+        .Frames = {{true, 0, 0, 265, false}, {true, 1, 0xFF, 529, true}, {false, 0, 0, 265, false},
+                   {true, 2, 0, 794, false}},
+        .Diagonal = 3,
+        .Shadow = {1058, 0x808080},
+        .ShadowVisible = true,
+        .Text = QStringLiteral("Hello\r\n[Date]\r\n"),
+        .TextForm = TViewBytes::Utf8,
+        .FormatBytes = QByteArray("\x01\x02\x03", 3),
+        .Separator = u',',
+        .ObjectID = 7,
+        .DisplayFormat = QStringLiteral("#,##0.00"),
+        .ShiftWith = QStringLiteral("Memo0"),
+        .Events = {QStringLiteral("OnBeforePrint"), QStringLiteral("Memo1OnBeforePrint")},
+        .ParentFont = false,
+        .Tag = -3,
+        .TagStr = QStringLiteral("tag"),
+        .FlowTo = QStringLiteral("Memo9"),
+        .Style = QStringLiteral("Style1"),
+        .Delimiters = QStringLiteral("{;}"),
+        .TabOrder = 4,
+        .Brush = 6,
+        .Cursor = -21,
+        .Url = QStringLiteral("http://x"),
+        .ClickHandler = QStringLiteral("Click"),
+        .UrlHandler = QStringLiteral("ClickUrl"),
+    };
+}
 
 QString Binding(TDQView &v, const QString &Name)
 {
@@ -190,7 +130,7 @@ QString Binding(TDQView &v, const QString &Name)
 TEST(ReportViewStream, CurrentVersionRoundTripsExactBytesInBothForms)
 {
     for (bool designing : {true, false}) {
-        ViewPart part;
+        TViewBytes part = Rich();
         part.Designing = designing;
         TRVProbe v;
         LoadView(&v, part.Bytes(), designing ? dqsmDesigning : dqsmPrinting);
@@ -215,7 +155,7 @@ TEST(ReportViewStream, CurrentVersionRoundTripsExactBytesInBothForms)
             EXPECT_EQ(v.FShiftWith, QStringLiteral("Memo0"));
             EXPECT_EQ(Binding(v, QStringLiteral("OnBeforePrint")), QStringLiteral("Memo1OnBeforePrint"));
             EXPECT_EQ(v.FTag, -3);
-            EXPECT_EQ(v.FUrl, QStringLiteral("@url"));
+            EXPECT_EQ(v.FUrl, QStringLiteral("http://x"));
             EXPECT_EQ(v.FFlowTo, QStringLiteral("Memo9"));
             EXPECT_EQ(v.FStyle, QStringLiteral("Style1"));
             EXPECT_EQ(v.FExpressionDelimiters, QStringLiteral("{;}"));
@@ -237,7 +177,7 @@ TEST(ReportViewStream, OlderVersionsReadTheirFields)
     for (int ver = 0; ver <= 16; ++ver) {
         for (bool designing : {true, false}) {
             SCOPED_TRACE(testing::Message() << "version " << ver << (designing ? " template" : " prepared"));
-            ViewPart part;
+            TViewBytes part = Rich();
             part.Version = ver;
             part.Designing = designing;
             part.Flags = 0x18000000;
@@ -270,7 +210,7 @@ TEST(ReportViewStream, OlderVersionsReadTheirFields)
 
 TEST(ReportViewStream, VersionZeroFrameStyles)
 {
-    ViewPart part;
+    TViewBytes part = Rich();
     part.Version = 0;
     part.Frames[0] = {true, 3, 0, 265, false};
     part.Frames[1] = {true, 0, 0, 265, true}; // written as style 7
@@ -284,7 +224,7 @@ TEST(ReportViewStream, VersionZeroFrameStyles)
 
 TEST(ReportViewStream, DamagedStreamsRaiseClearErrors)
 {
-    const QByteArray good = ViewPart().Bytes();
+    const QByteArray good = Rich().Bytes();
     for (int cut : {1, 10, 40, int(good.size()) - 1}) {
         TRVProbe v;
         TMemoryStream s;
@@ -294,16 +234,16 @@ TEST(ReportViewStream, DamagedStreamsRaiseClearErrors)
     // Values outside their enumeration are refused with their name.
     struct Bad
     {
-        void (*Spoil)(ViewPart &);
+        void (*Spoil)(TViewBytes &);
         const char *Named;
     };
     const Bad bads[] = {
-        {[](ViewPart &p) { p.BandAlign = 9; }, "band alignment"},
-        {[](ViewPart &p) { p.Frames[2].Style = 7; }, "frame line style"},
-        {[](ViewPart &p) { p.Brush = 8; }, "brush style"},
+        {[](TViewBytes &p) { p.BandAlign = 9; }, "band alignment"},
+        {[](TViewBytes &p) { p.Frames[2].Style = 7; }, "frame line style"},
+        {[](TViewBytes &p) { p.Brush = 8; }, "brush style"},
     };
     for (const Bad &b : bads) {
-        ViewPart bad;
+        TViewBytes bad = Rich();
         b.Spoil(bad);
         TRVProbe v;
         TMemoryStream s;
@@ -319,7 +259,7 @@ TEST(ReportViewStream, DamagedStreamsRaiseClearErrors)
 
 TEST(ReportViewStream, DumpListsTheViewPart)
 {
-    ViewPart part;
+    TViewBytes part = Rich();
     for (bool designing : {true, false}) {
         part.Designing = designing;
         TRVProbe v;
@@ -390,7 +330,7 @@ TEST(ReportViewModel, ShiftAndStretchLinksExcludeEachOther)
 
 TEST(ReportViewModel, AssignCopiesThroughTheTemplateStream)
 {
-    ViewPart part;
+    TViewBytes part = Rich();
     TRVProbe src;
     LoadView(&src, part.Bytes(), dqsmDesigning);
     src.Selected = true;

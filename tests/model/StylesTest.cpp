@@ -4,7 +4,7 @@
 #include "report/model/Units.h"
 #include "report/model/ReportStream.h"
 #include "report/model/Styles.h"
-#include "tests/model/ByteWriter.h"
+#include "tests/support/ByteWriter.h"
 #include "tests/support/FakeReport.h"
 
 namespace {

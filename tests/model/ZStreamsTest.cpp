@@ -3,7 +3,7 @@
 #include <zlib.h>
 
 #include "report/model/ZStreams.h"
-#include "tests/model/ByteWriter.h"
+#include "tests/support/ByteWriter.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "tests/output/FakePrinters.h"
+#include "tests/support/FakePrinters.h"
 
 namespace {
 

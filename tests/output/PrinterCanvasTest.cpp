@@ -3,7 +3,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include "tests/output/FakePrinters.h"
+#include "tests/support/FakePrinters.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "platform/core/StringTable.h"
 #include "report/model/ResourceManager.h"
 #include "report/output/PaperInfo.h"
-#include "tests/output/FakePrinters.h"
+#include "tests/support/FakePrinters.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 
 #include "report/output/PaperInfo.h"
-#include "tests/output/FakePrinters.h"
+#include "tests/support/FakePrinters.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <QPainter>
 
-#include "tests/output/FakePrinters.h"
+#include "tests/support/FakePrinters.h"
 
 namespace {
 

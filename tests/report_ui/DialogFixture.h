@@ -4,8 +4,8 @@
 // registered as start-up does.
 #include <gtest/gtest.h>
 
-#include "tests/output/FakePrinters.h"
-#include "tests/widgets/FakeUi.h"
+#include "tests/support/FakePrinters.h"
+#include "tests/support/FakeUi.h"
 
 class DialogTest : public FakePrinterWorld
 {

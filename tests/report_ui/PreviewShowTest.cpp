@@ -17,7 +17,7 @@
 #include "report/ui/Preview.h"
 #include "report/ui/PreviewForm.h"
 #include "report/ui/ReportUi.h"
-#include "tests/engine/TemplateParts.h"
+#include "tests/support/TemplateParts.h"
 #include "tests/report_ui/DialogFixture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // and the window's modal choice, close refusal and saved position.
 #include <gtest/gtest.h>
 
-#include "tests/widgets/FakeUi.h"
+#include "tests/support/FakeUi.h"
 
 #include <QAction>
 #include <QApplication>

@@ -19,7 +19,7 @@
 #include "report/ui/PreviewForm.h"
 #include "report/ui/ProgressForm.h"
 #include "report/ui/ReportUi.h"
-#include "tests/engine/TemplateParts.h"
+#include "tests/support/TemplateParts.h"
 #include "tests/report_ui/DialogFixture.h"
 
 namespace {
@@ -40,7 +40,7 @@ protected:
         DialogTest::TearDown();
     }
     // Three rows whose script loops for ever, in the main block or in the
-    // band's OnBeforePrint.
+    // band's OnBeforePrint; the variable InLoop turns 1 when the loop begins.
     static std::unique_ptr<TDQReport> Looping(bool Event)
     {
         auto r = std::make_unique<TDQReport>();
@@ -49,13 +49,20 @@ protected:
         TDQReportPage *page = templateparts::AddPage(*r);
         TDQBand *m = templateparts::Band<TDQBandMasterData>(page, "M", 0, "[_DQ_Line]");
         m->SetDataSetName("3");
+        r->ReportDictionary()->Variables()->Add(QStringLiteral("InLoop"), Variant(0));
         if (Event) {
             m->GetEventPropVars()->SetVariable(QStringLiteral("OnBeforePrint"), Variant(QStringLiteral("Event")));
-            r->Script()->SetText("procedure Event(Sender: TObject);\nbegin\n  while True do ;\nend;\nbegin\nend.");
+            r->Script()->SetText("procedure Event(Sender: TObject);\nbegin\n  InLoop := 1;\n  while True do ;\nend;\nbegin\nend.");
         } else {
-            r->Script()->SetText("var i: Integer;\nbegin\n  i := 0;\n  while True do i := i + 1;\nend.");
+            r->Script()->SetText("var i: Integer;\nbegin\n  i := 0;\n  InLoop := 1;\n  while True do i := i + 1;\nend.");
         }
         return r;
+    }
+    static bool InLoop(TDQReport &r)
+    {
+        const TDQVariables *vars = r.ReportDictionary()->Variables();
+        const auto *item = static_cast<const TDQVariableItem *>(vars->Items(vars->IndexOf(QStringLiteral("InLoop"))));
+        return r.FBusy && item->Value().AsInteger() == 1;
     }
     static TDQPreviewForm *FormOf(TDQReport &r)
     {
@@ -96,7 +103,7 @@ TEST_F(ScriptStop, ClosingThePreviewStopsTheScriptAndThenCloses)
             QTimer closer;
             QObject::connect(&closer, &QTimer::timeout, [&] {
                 TDQPreviewForm *form = FormOf(*r);
-                if (!form || !r->FBusy || closedWhileRunning)
+                if (!form || !InLoop(*r) || closedWhileRunning)
                     return;
                 closedWhileRunning = true;
                 form->close();
@@ -126,7 +133,7 @@ TEST_F(ScriptStop, EscapeInThePreviewStopsTheScriptAndTheWindowStays)
     r->FModalPreview = false;
     QTimer escaper;
     QObject::connect(&escaper, &QTimer::timeout, [&] {
-        if (TDQPreviewForm *form = FormOf(*r); form && r->FBusy) {
+        if (TDQPreviewForm *form = FormOf(*r); form && InLoop(*r)) {
             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
             QApplication::sendEvent(form, &esc);
         }
@@ -158,7 +165,7 @@ TEST_F(ScriptStop, CancelInTheProgressWindowStopsTheScript)
         bool clicked = false;
         QTimer canceller;
         QObject::connect(&canceller, &QTimer::timeout, [&] {
-            if (TDQProgressForm *f = VisibleProgressForm(); f && r->FBusy && !clicked) {
+            if (TDQProgressForm *f = VisibleProgressForm(); f && InLoop(*r) && !clicked) {
                 clicked = true;
                 f->btnCancel->click();
             }

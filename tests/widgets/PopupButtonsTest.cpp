@@ -4,7 +4,7 @@
 
 #include "platform/core/StringTable.h"
 #include "platform/widgets/PopupButtons.h"
-#include "tests/widgets/FakeUi.h"
+#include "tests/support/FakeUi.h"
 
 TEST(PopupWindow, PlacementTable)
 {

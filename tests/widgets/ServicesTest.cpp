@@ -6,7 +6,7 @@
 
 #include "platform/core/StringTable.h"
 #include "platform/widgets/DQForm.h"
-#include "tests/widgets/FakeUi.h"
+#include "tests/support/FakeUi.h"
 
 TEST(UiServices, FakesAnswerAndTheQtServicesComeBack)
 {

@@ -6,7 +6,7 @@
 
 #include "platform/widgets/DQForm.h"
 #include "platform/widgets/SpeedButton.h"
-#include "tests/widgets/FakeUi.h"
+#include "tests/support/FakeUi.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/widgets/SpinEdit.h"
-#include "tests/widgets/FakeUi.h"
+#include "tests/support/FakeUi.h"
 
 namespace {
 struct Events

@@ -1,3 +1,0 @@
-#pragma once
-// The engine's files are built with the model tests' byte builder.
-#include "tests/model/ByteWriter.h"
