@@ -43,7 +43,7 @@ void TDQBand::PrintCross()
         return;
     // Later rows print on the page the row began on; their columns find
     // the following pages already made.
-    const int32_t pageNo = master->FPageNo;
+    const int32_t pageNo = master->Build().FPageNo;
     struct Restore
     {
         TDQBand *Band;
@@ -51,7 +51,7 @@ void TDQBand::PrintCross()
         int32_t PageNo;
         ~Restore()
         {
-            Master->FPageNo = PageNo;
+            Master->Build().FPageNo = PageNo;
             Band->FmmColumnXAdjust = 0;
         }
     } restore{this, master, pageNo};
@@ -95,7 +95,7 @@ void TDQBand::PrintCrossRows(TDQBand *aBand, int aLevel, TCrossStack &aStack)
     auto *report = dynamic_cast<TDQReport *>(FParentReport);
     TDQReport *master = MasterOf(report);
     TDQDataset *ds = aBand->DataSet();
-    DQOpenGroups(aBand->FFirstGroup, master->FPageNo, aStack);
+    DQOpenGroups(aBand->FFirstGroup, master->Build().FPageNo, aStack);
     if (aBand->FHeaderBand) {
         aBand->FHeaderBand->FCurrentColumn = 1;
         aStack.push_back(aBand->FHeaderBand);
@@ -184,7 +184,7 @@ bool TDQBand::CrossGroupBreak(TDQBand *aBand, TCrossStack &aStack, bool &aChange
     if (atEnd)
         return true;
     ds->Next();
-    DQOpenGroups(changed, MasterOf(report)->FPageNo, aStack);
+    DQOpenGroups(changed, MasterOf(report)->Build().FPageNo, aStack);
     aBand->FPositions[0] = 0;
     aBand->FNowLine = 0;
     return true;
@@ -202,8 +202,8 @@ void TDQBand::ShowCrossBand(TDQBand *aBand)
     auto *report = dynamic_cast<TDQReport *>(FParentReport);
     TDQReportPage *page = ReportPage();
     TDQReport *master = MasterOf(report);
-    report->FCurrentPage = page;
-    report->FCurrentBand = aBand;
+    report->Build().FCurrentPage = page;
+    report->Build().FCurrentBand = aBand;
     try {
         if (IsCrossData(aBand))
             aBand->FAggrBand = this;
@@ -222,14 +222,14 @@ void TDQBand::ShowCrossBand(TDQBand *aBand)
             aBand->FmmWidth = width;
             aBand->FOnBeforePrint(aBand);
         }
-        const bool wanted = !master->FDoublePass || master->FFinalPass;
+        const bool wanted = !master->FDoublePass || master->Build().FFinalPass;
         for (TDQView *v : aBand->FObjects) {
             if (!FObjects.contains(v))
                 continue;
             auto *rv = dynamic_cast<TDQReportView *>(v);
             if (!rv)
                 continue;
-            report->FCurrentView = v;
+            report->Build().FCurrentView = v;
             if (!wanted) {
                 if (!rv->OutputOnly)
                     rv->FOnBeforePrint(v);
@@ -240,7 +240,7 @@ void TDQBand::ShowCrossBand(TDQBand *aBand)
             v->FmmTop = FmmTop + page->FmmOffsetY + top;
             try {
                 page->FEmptyPageFlag = false;
-                TDQHeldPageStream target(page->FCurrentEndPages, master->FPageNo);
+                TDQHeldPageStream target(page->FCurrentEndPages, master->Build().FPageNo);
                 rv->PlaceOnEndPage(target.Stream());
             } catch (...) {
                 v->FmmLeft = left;
@@ -258,7 +258,7 @@ void TDQBand::ShowCrossBand(TDQBand *aBand)
     } catch (const Exception &e) {
         report->DoError(e.Message());
     }
-    report->FCurrentBand = this;
+    report->Build().FCurrentBand = this;
 }
 
 bool TDQBand::CrossCheckPageBreak(TDQBand *aBand, bool aBreak)
@@ -292,8 +292,8 @@ void TDQBand::CrossColumnsOnNextPage(TDQBand *aBand)
     page->FFlag_ColumnNewPage = true;
     FmmColumnXAdjust += FCrossCurX;
     FCrossCurX = 0;
-    if (master->FPageNo + 1 < page->FCurrentEndPages->PageCount()) {
-        ++master->FPageNo;
+    if (master->Build().FPageNo + 1 < page->FCurrentEndPages->PageCount()) {
+        ++master->Build().FPageNo;
     } else {
         // The columns go on at the height of the row.
         const int32_t y = page->FmmCurrentY;

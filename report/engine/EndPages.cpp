@@ -542,17 +542,17 @@ void TDQEndPage::Draw(TDQReport *aReport, TCanvas *aCanvas, const TRect &aRect)
     WaitForCompression();
     TDQPrinter *printer = aReport->GetPrinter();
     const bool printing = printer->Printing() && aCanvas == printer->Canvas();
-    aReport->FDocMode = (printing && aReport->ScaleFactor == 100 && aReport->ScalePageSize < 0) ? dqdmPrinting
+    aReport->FDocMode = (printing && aReport->Build().ScaleFactor == 100 && aReport->Build().ScalePageSize < 0) ? dqdmPrinting
                                                                                               : dqdmPreviewing;
     if (!FPage)
         StreamToObjects(aReport, !printing);
-    TDQCustomPage *savedCurrent = aReport->FCurrentPage;
-    aReport->FCurrentPage = FPage.get();
+    TDQCustomPage *savedCurrent = aReport->Build().FCurrentPage;
+    aReport->Build().FCurrentPage = FPage.get();
     struct Restore
     {
         TDQReport *R;
         TDQCustomPage *P;
-        ~Restore() { R->FCurrentPage = P; }
+        ~Restore() { R->Build().FCurrentPage = P; }
     } restore{aReport, savedCurrent};
 
     const double kx = PrinterInfo.ScreenPageWidth > 0
@@ -582,7 +582,7 @@ void TDQEndPage::Draw(TDQReport *aReport, TCanvas *aCanvas, const TRect &aRect)
         }
         if (printing) {
             auto *rv = dynamic_cast<TDQReportView *>(view);
-            if (rv && !rv->GetPrintable() && !aReport->Flag_PrintBackGroundPicture)
+            if (rv && !rv->GetPrintable() && !aReport->Build().Flag_PrintBackGroundPicture)
                 continue;
         }
         view->IsPrinting = printing;
@@ -641,9 +641,9 @@ void TDQEndPages::Clear()
 void DQBeginPageEvents(TDQReport *aReport, TDQReportPage *aPage)
 {
     if (aReport->FOnBeginPage)
-        aReport->FOnBeginPage(aReport, aReport->FPageNo);
+        aReport->FOnBeginPage(aReport, aReport->Build().FPageNo);
     if (aPage->FOnBeginPage)
-        aPage->FOnBeginPage(aPage, aReport->FPageNo);
+        aPage->FOnBeginPage(aPage, aReport->Build().FPageNo);
 }
 
 TDQEndPage *TDQEndPages::Add(TDQReportPage *aPage)
@@ -916,7 +916,7 @@ bool TDQEndPages::ReadFromStream(TStream *Stream, bool Append)
         }
     }
     if (!Append)
-        report->MasterReport()->FTotalPages = Count();
+        report->MasterReport()->Build().FTotalPages = Count();
     return true;
 }
 

@@ -54,12 +54,12 @@ void AddOutlineEntry(TDQReportPage *aPage, const QString &aCaption, int32_t aTop
     if (aAsObject) {
         TDQOutlineView outline;
         outline.FCaption = aCaption;
-        outline.FPageNo = master->FPageNo;
+        outline.FPageNo = master->Build().FPageNo;
         outline.FmmTop = aTop;
         outline.FLevel = aLevel;
-        outline.PlaceOnEndPage(aPage->FCurrentEndPages->PageStream(master->FPageNo));
+        outline.PlaceOnEndPage(aPage->FCurrentEndPages->PageStream(master->Build().FPageNo));
     } else if (TStringList *lines = OutlineOf(aPage->FCurrentEndPages)) {
-        lines->Add(OutlineLine(aCaption, master->FPageNo, Pixels(aTop), aLevel));
+        lines->Add(OutlineLine(aCaption, master->Build().FPageNo, Pixels(aTop), aLevel));
     }
 }
 
@@ -142,7 +142,7 @@ void TDQReportPage::FreeKeepPageInfo()
 void TDQReportPage::KeepAnchor(bool aAtPageStart)
 {
     TDQReport *master = MasterOf(FParentReport);
-    FKeepPage_PageNo = master->FPageNo;
+    FKeepPage_PageNo = master->Build().FPageNo;
     FKeepPage_SavePos = FCurrentEndPages->PageStream(FKeepPage_PageNo)->Size();
     FKeepPage_OffsetLeft = FmmCurrentX + FmmOffsetX;
     FKeepPage_OffsetTop = FmmCurrentY + FmmOffsetY;
@@ -228,7 +228,7 @@ void TDQReportPage::TransferFromCachePage(bool aAtCurrentY)
         FlushKeptOutlines(this);
         return;
     }
-    TStream *target = FCurrentEndPages->PageStream(master->FPageNo);
+    TStream *target = FCurrentEndPages->PageStream(master->Build().FPageNo);
     int32_t bottom = 0;
     const int32_t shift = -oldTop + (aAtCurrentY ? startY + FmmOffsetY : 0);
     struct Cleanup
@@ -247,7 +247,7 @@ void TDQReportPage::TransferFromCachePage(bool aAtCurrentY)
         view->FmmTop += shift;
         if (auto *outline = dynamic_cast<TDQOutlineView *>(view)) {
             // The entry leads to the page the kept part ends on.
-            outline->FPageNo = master->FPageNo;
+            outline->FPageNo = master->Build().FPageNo;
             if (TStringList *lines = OutlineOf(FCurrentEndPages)) {
                 QString text;
                 outline->GetOutlineText(text);
@@ -294,14 +294,14 @@ void TDQBand::MakeOutlineText()
     AddOutlineEntry(page, caption, FmmTop, level, keeping || InFixedSubReport(page));
     if (keeping)
         page->FKeepPage_OutLines->Add(
-            OutlineLine(caption, MasterOf(report)->FPageNo, Pixels(FmmTop), level));
+            OutlineLine(caption, MasterOf(report)->Build().FPageNo, Pixels(FmmTop), level));
 }
 
 void TDQReportPage::AutoCenterObjects(int aPageIndex)
 {
     TDQReport *master = MasterOf(FParentReport);
     auto *pages = dynamic_cast<TDQEndPages *>(FCurrentEndPages);
-    if (!master || !pages || !master->FFinalPass || (!FAutoHCenter && !FAutoVCenter))
+    if (!master || !pages || !master->Build().FFinalPass || (!FAutoHCenter && !FAutoVCenter))
         return;
     TDQEndPage *endPage = pages->Pages(aPageIndex);
     if (!endPage)

@@ -99,12 +99,12 @@ void TDQBand::Print()
     TDQReportPage *page = ReportPage();
     if (!report || !page)
         return;
-    report->FCurrentView = this;
-    report->FCurrentBand = this;
+    report->Build().FCurrentView = this;
+    report->Build().FCurrentBand = this;
     TDQReport *master = MasterOf(report);
     report->FOnBeginBand(this);
     if (FBandType == dqbtGroupHeader && GetResetPageNo())
-        master->FStartPageNo = master->FPageNo;
+        master->Build().FStartPageNo = master->Build().FPageNo;
     if (!page->FDrawRepeatHeader && page->FLastPrintBand && page->FLastPrintBand != this &&
         page->FLastPrintBand->FCurrentColumn > 1)
         page->FmmCurrentX = page->FLastPrintBand->FSaveXAdjust;
@@ -244,7 +244,7 @@ void TDQBand::DoPrint()
     if (!page->FDrawRepeatHeader)
         page->FLastPrintBand = this;
     FmmTop = designTop;
-    FLastPageNo = master ? master->FPageNo : 0;
+    FLastPageNo = master ? master->Build().FPageNo : 0;
     FPrintedFlag = true;
     if (IsDataBand(this)) {
         if (!GetCalcPriority())
@@ -392,7 +392,7 @@ void TDQBand::DrawRepeatHeader()
     for (TDQBand *b : bands) {
         if (!b || !b->GetReprintOnNewColumn() || b->FCurrentColumn >= PrintColumns())
             continue;
-        if (master && b->FLastPageNo < master->FPageNo && b->FBandType != dqbtPageHeader &&
+        if (master && b->FLastPageNo < master->Build().FPageNo && b->FBandType != dqbtPageHeader &&
             b->FBandType != dqbtColumnHeader && !b->GetReprintOnNewPage())
             continue;
         const int32_t savedY = page->FmmCurrentY;
@@ -451,7 +451,7 @@ int32_t TDQBand::CalcBandHeight()
         return FCalculatedHeight;
     }
     if (auto *report = dynamic_cast<TDQReport *>(FParentReport))
-        report->FCurrentBand = this;
+        report->Build().FCurrentBand = this;
     int32_t height = FmmHeight;
     for (TDQView *v : FObjects) {
         auto *rv = dynamic_cast<TDQReportView *>(v);
@@ -534,7 +534,7 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
     FInPageBreakFlag = true;
     // Texts expanded again read this band's values, not those of the
     // headers a page break printed meanwhile.
-    report->FCurrentBand = this;
+    report->Build().FCurrentBand = this;
     for (TDQView *v : FObjects) {
         auto *rv = dynamic_cast<TDQReportView *>(v);
         if (!rv)
@@ -565,7 +565,7 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
         TDQBand *cf = page->ParentBandByType(dqbtColumnFooter);
         const int32_t room = page->FmmCurrentBottomY - (cf ? cf->FmmHeight : 0) - FmmTop;
         if (!FFirstPage && room <= 0) {
-            report->Warnings << QStringLiteral("Band %1 finds no room on a new page; the rest of it is dropped")
+            report->Build().Warnings << QStringLiteral("Band %1 finds no room on a new page; the rest of it is dropped")
                                     .arg(Name());
             break;
         }
@@ -596,7 +596,7 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
                 memo->LinesThatFit() == 0) {
                 memo->DrawMode = dqdmAfterCalcHeight;
                 v->Selected = false;
-                report->Warnings << QStringLiteral("Text of %1 does not fit on a page; it is printed cut").arg(v->Name());
+                report->Build().Warnings << QStringLiteral("Text of %1 does not fit on a page; it is printed cut").arg(v->Name());
             }
         }
         PrintObjects(true);
@@ -693,8 +693,8 @@ void TDQBand::PrintObject(TDQView *aView)
     if (!report || aView->ParentBand != this)
         return;
     TDQReport *master = MasterOf(report);
-    report->FCurrentPage = page;
-    report->FCurrentBand = this;
+    report->Build().FCurrentPage = page;
+    report->Build().FCurrentBand = this;
     try {
         page->FEmptyPageFlag = false;
         auto *rv = dynamic_cast<TDQReportView *>(aView);
@@ -704,7 +704,7 @@ void TDQBand::PrintObject(TDQView *aView)
                 bottom += FmmHeight - rv->FmmOldTop - rv->FmmOldHeight;
             FMaxY = std::max(FMaxY, bottom);
         }
-        const bool wanted = !master->FDoublePass || master->FFinalPass || FInPageBreakFlag || report->HaveHookObject ||
+        const bool wanted = !master->FDoublePass || master->Build().FFinalPass || FInPageBreakFlag || report->Build().HaveHookObject ||
                             page->FAlwayPlaceOnEndPage;
         if (wanted && rv && page->FCurrentEndPages) {
             const int32_t left = aView->FmmLeft, top = aView->FmmTop;
@@ -715,7 +715,7 @@ void TDQBand::PrintObject(TDQView *aView)
                 if (!(rv->GetShowAtNewColumn() == false && laterColumn)) {
                     // Its OnBeforePrint may start a new page: the object
                     // still goes where its band was laid out.
-                    TDQHeldPageStream target(page->FCurrentEndPages, master->FPageNo);
+                    TDQHeldPageStream target(page->FCurrentEndPages, master->Build().FPageNo);
                     rv->PlaceOnEndPage(target.Stream());
                 }
                 report->InternalOnAfterPrint(aView);
@@ -727,7 +727,7 @@ void TDQBand::PrintObject(TDQView *aView)
             aView->FmmLeft = left;
             aView->FmmTop = top;
         } else if (rv) {
-            report->FCurrentView = aView;
+            report->Build().FCurrentView = aView;
             auto *s = dynamic_cast<TDQStretcheableView *>(rv);
             if (!rv->OutputOnly && !(dynamic_cast<TDQCustomMemoView *>(rv) && s->DrawMode != dqdmAll))
                 rv->FOnBeforePrint(aView);
@@ -829,11 +829,11 @@ void TDQReportPage::PrintPage()
     InitKeepPageInfo();
     FDisableRepeatHeader = false;
     PrintChildTypeSubReports();
-    FChildPageBegin = master->FPageNo;
+    FChildPageBegin = master->Build().FPageNo;
     FFixedPlacedPageNo = FChildPageBegin - 1;
     FCurPageColumn = 0;
     FOnActivate(this);
-    FSavePageNo = master->FPageNo;
+    FSavePageNo = master->Build().FPageNo;
     FDrawRepeatHeader = false;
 
     // A child sub-report's page goes on where its object put it, on the
@@ -844,7 +844,7 @@ void TDQReportPage::PrintPage()
         FmmCurrentY = 0;
     }
     FmmCurrentBottomY = GetCurrentBottomY();
-    if (!child && master->FPageNo >= FCurrentEndPages->PageCount())
+    if (!child && master->Build().FPageNo >= FCurrentEndPages->PageCount())
         FCurrentEndPages->AddPage(this);
     MakePageOutline();
     ShowBandByType(dqbtOverlay);
@@ -870,19 +870,19 @@ void TDQReportPage::PrintPage()
     }
     // A fixed sub-report longer than the page's own content goes on on
     // pages of its own, with the page's headers and footers.
-    while (!Stopped() && HaveFixedSubReportEndPage(master->FPageNo + 1 - FChildPageBegin))
+    while (!Stopped() && HaveFixedSubReportEndPage(master->Build().FPageNo + 1 - FChildPageBegin))
         NewPage();
     FDisableRepeatHeader = false;
-    const int32_t pageNo = master->FPageNo;
+    const int32_t pageNo = master->Build().FPageNo;
     FCurPageColumn = 0;
     DrawPageFooters(true);
-    TransferFixedTypeSubReportViews(master->FPageNo);
-    AutoCenterObjects(master->FPageNo);
+    TransferFixedTypeSubReportViews(master->Build().FPageNo);
+    AutoCenterObjects(master->Build().FPageNo);
     // The flow a child sub-report prints in has not ended its page.
     if (!child)
         EndPageEvents();
     if (!FIsSubReportPage)
-        master->FPageNo = pageNo + 1;
+        master->Build().FPageNo = pageNo + 1;
     FLastPrintBand = nullptr;
     FreeKeepPageInfo();
 }
@@ -929,7 +929,7 @@ void TDQReportPage::DoPrintPage(TDQBand *aMaster, TDQBandType aBandType, TPendin
 
 void TDQReportPage::OpenGroups(TDQBand *aFrom, TPendingStack &aStack)
 {
-    DQOpenGroups(aFrom, MasterOf(FParentReport)->FPageNo, aStack);
+    DQOpenGroups(aFrom, MasterOf(FParentReport)->Build().FPageNo, aStack);
 }
 
 void TDQReportPage::DataHeaderAgain(TDQBand *aBand, TPendingStack &aStack)
@@ -1116,7 +1116,7 @@ void TDQReportPage::NewPage()
         return;
     TDQReport *master = MasterOf(FParentReport);
     FFlag_NewPage = true;
-    const int32_t pageNo = master->FPageNo;
+    const int32_t pageNo = master->Build().FPageNo;
     TransferToCachePage();
     // A child sub-report's page breaks the page of the flow it prints in.
     TDQReportPage *flow = FlowPage();
@@ -1126,15 +1126,15 @@ void TDQReportPage::NewPage()
         DrawColumnFooter(false);
     DrawPageFooters(false);
     if (flow)
-        master->FPageNo = pageNo;
-    if (master->FPageNo >= 0) {
-        TransferFixedTypeSubReportViews(master->FPageNo);
-        AutoCenterObjects(master->FPageNo);
+        master->Build().FPageNo = pageNo;
+    if (master->Build().FPageNo >= 0) {
+        TransferFixedTypeSubReportViews(master->Build().FPageNo);
+        AutoCenterObjects(master->Build().FPageNo);
     }
-    master->InternalOnProgress(master->FPageNo + 1, false);
-    ++master->FPageNo;
+    master->InternalOnProgress(master->Build().FPageNo + 1, false);
+    ++master->Build().FPageNo;
     bool added = false;
-    if (master->FPageNo >= FCurrentEndPages->PageCount()) {
+    if (master->Build().FPageNo >= FCurrentEndPages->PageCount()) {
         FCurrentEndPages->AddPage(flow ? flow : this);
         added = true;
     }
@@ -1156,9 +1156,9 @@ void TDQReportPage::NewPage()
             FmmLastStaticColumnY = flow->FmmCurrentY;
             flow->ShowBandByType(dqbtColumnHeader);
             FmmCurrentY = flow->FmmCurrentY;
-            if (TDQEndPage *p = pages ? pages->Pages(master->FPageNo) : nullptr)
+            if (TDQEndPage *p = pages ? pages->Pages(master->Build().FPageNo) : nullptr)
                 p->FmmSaveCurrentY = FmmCurrentY;
-        } else if (TDQEndPage *p = pages ? pages->Pages(master->FPageNo) : nullptr) {
+        } else if (TDQEndPage *p = pages ? pages->Pages(master->Build().FPageNo) : nullptr) {
             // A page an earlier sub-report added: go on below its headers.
             FmmCurrentY = p->FmmSaveCurrentY;
         }
@@ -1231,7 +1231,7 @@ void TDQReportPage::NewColumn(TDQBand *aBand)
 bool TDQReportPage::OnLastGeneratedPage() const
 {
     TDQReport *master = MasterOf(FParentReport);
-    return !FCurrentEndPages || master->FPageNo >= FCurrentEndPages->PageCount() - 1;
+    return !FCurrentEndPages || master->Build().FPageNo >= FCurrentEndPages->PageCount() - 1;
 }
 
 void TDQReportPage::DrawColumnFooter(bool aLastPage)
@@ -1255,13 +1255,13 @@ void TDQReportPage::DrawPageFooters(bool aLastPage)
     if (child && (aLastPage || !OnLastGeneratedPage()))
         return;
     TDQBand *pf = ParentBandByType(dqbtPageFooter);
-    const bool skip = !pf || (master->FPageNo == 0 && !pf->GetPrintOnFirstPage()) ||
+    const bool skip = !pf || (master->Build().FPageNo == 0 && !pf->GetPrintOnFirstPage()) ||
                       (aLastPage && !pf->GetPrintOnLastPage());
     if (!skip) {
         EndPageEvents();
         ShowBand(pf);
     }
-    master->FPageNo = FCurrentEndPages->PageCount() - 1;
+    master->Build().FPageNo = FCurrentEndPages->PageCount() - 1;
 }
 
 // ---------------------------------------------------------------------------
@@ -1270,7 +1270,7 @@ void TDQReportPage::DrawPageFooters(bool aLastPage)
 bool TDQReportPage::BlankRowFits(TDQBand *aBand, int32_t aTotal, int32_t aPageNo) const
 {
     TDQReport *master = MasterOf(FParentReport);
-    if (master->FPageNo != aPageNo)
+    if (master->Build().FPageNo != aPageNo)
         return false;
     const int32_t lpp = aBand->LinesPerPage();
     const int32_t columns = aBand->PrintColumns();
@@ -1298,7 +1298,7 @@ bool TDQReportPage::BlankRowFits(TDQBand *aBand, int32_t aTotal, int32_t aPageNo
 void TDQReportPage::FillBlankRows(TDQBand *aBand, TBlankMode aMode, int32_t aTotal)
 {
     TDQReport *master = MasterOf(FParentReport);
-    const int32_t pageNo = master->FPageNo;
+    const int32_t pageNo = master->Build().FPageNo;
     while (!Stopped() && BlankRowFits(aBand, aTotal, pageNo)) {
         if (aMode == bmGroupBreak) {
             ++aBand->FPositions[0];
@@ -1319,34 +1319,34 @@ void TDQReportPage::AppendBlankRows(TDQBand *aBand, TBlankMode aMode, int32_t aR
     if (!aBand->Visible() || !ds || (aMode == bmEndOfData && !ds->Eof()))
         return;
     // Blank rows print no data; the flags come back also after an error.
-    const bool saved = master->FFlag_TableEmpty, saved1 = master->FFlag_TableEmpty1;
+    const bool saved = master->Build().FFlag_TableEmpty, saved1 = master->Build().FFlag_TableEmpty1;
     struct Restore
     {
         TDQReport *R;
         bool A, B;
         ~Restore()
         {
-            R->FFlag_TableEmpty = A;
-            R->FFlag_TableEmpty1 = B;
+            R->Build().FFlag_TableEmpty = A;
+            R->Build().FFlag_TableEmpty1 = B;
         }
     } restore{master, saved, saved1};
-    master->FFlag_TableEmpty = master->FFlag_TableEmpty1 = true;
+    master->Build().FFlag_TableEmpty = master->Build().FFlag_TableEmpty1 = true;
     const int32_t columnFooter = ColumnFooterHeight();
     int32_t total = aReserve + aBand->FmmHeight + columnFooter;
     if (aMode == bmGroupBreak && FmmCurrentBottomY - FmmCurrentY < total - aBand->FmmHeight) {
         total = aBand->FmmHeight + columnFooter;
         FillBlankRows(aBand, aMode, total);
-        master->FFlag_TableEmpty = master->FFlag_TableEmpty1 = false;
+        master->Build().FFlag_TableEmpty = master->Build().FFlag_TableEmpty1 = false;
         const bool atEnd = ds->Eof();
         if (!atEnd)
             ds->Prior();
         NewPage();
         if (!atEnd)
             ds->Next();
-        master->FFlag_TableEmpty = master->FFlag_TableEmpty1 = true;
+        master->Build().FFlag_TableEmpty = master->Build().FFlag_TableEmpty1 = true;
         if (TDQBand *gf = BandByType(dqbtGroupFooter)) {
-            const int32_t pageNo = master->FPageNo;
-            while (!Stopped() && master->FPageNo == pageNo &&
+            const int32_t pageNo = master->Build().FPageNo;
+            while (!Stopped() && master->Build().FPageNo == pageNo &&
                    FmmCurrentBottomY - FmmCurrentY - gf->FmmHeight >= total)
                 ShowBand(aBand);
         }

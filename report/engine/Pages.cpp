@@ -223,13 +223,13 @@ void TDQCustomPage::AfterPrint()
 {
     if (!FParentReport)
         return;
-    auto *current = dynamic_cast<TDQReportView *>(FParentReport->FCurrentView);
+    auto *current = dynamic_cast<TDQReportView *>(FParentReport->Build().FCurrentView);
     if (current && current->OutputOnly)
         return;
-    for (TDQView *v : FParentReport->FHookList) {
+    for (TDQView *v : FParentReport->Build().FHookList) {
         auto *rv = dynamic_cast<TDQReportView *>(v);
         if (!(rv && rv->OutputOnly))
-            v->OnHook(FParentReport->FCurrentView);
+            v->OnHook(FParentReport->Build().FCurrentView);
     }
 }
 
@@ -291,9 +291,9 @@ void TDQDialogPage::PreparePage()
         return;
     TDQReport *master = FParentReport->MasterReport();
     // The dialog was shown in the first of two passes.
-    if (master->FDoublePass && master->FFinalPass)
+    if (master->FDoublePass && master->Build().FFinalPass)
         return;
-    FParentReport->FCurrentPage = this;
+    FParentReport->Build().FCurrentPage = this;
     IDQEngineUi *ui = DQEngineUi();
     FForm = ui ? ui->CreateDialogForm() : nullptr;
     bool hasControls = false;
@@ -334,7 +334,7 @@ void TDQDialogPage::PreparePage()
         if (hideProgress.WasVisible)
             hideProgress.Window->Hide();
         if (FForm->ShowModal() != 1)
-            FParentReport->FDontShowReport = true;
+            FParentReport->Build().FDontShowReport = true;
         return;
     }
     FOnActivate(this);
@@ -345,7 +345,7 @@ void TDQDialogPage::UnPreparePage()
     if (!FParentReport)
         return;
     TDQReport *master = FParentReport->MasterReport();
-    if (master->FFinalPass || !master->FDoublePass || master->FTerminated) {
+    if (master->Build().FFinalPass || !master->FDoublePass || master->FTerminated) {
         ClearEventList();
         Clear();
         FForm.reset();
@@ -401,9 +401,9 @@ void TDQDataPage::PreparePage()
     if (!FParentReport)
         return;
     TDQReport *master = FParentReport->MasterReport();
-    if (master->FDoublePass && master->FFinalPass)
+    if (master->FDoublePass && master->Build().FFinalPass)
         return;
-    FParentReport->FCurrentPage = this;
+    FParentReport->Build().FCurrentPage = this;
     for (TDQView *v : FObjects)
         if (dynamic_cast<TDQDialogComponent *>(v))
             v->Prepare();
@@ -415,7 +415,7 @@ void TDQDataPage::UnPreparePage()
     if (!FParentReport)
         return;
     TDQReport *master = FParentReport->MasterReport();
-    if (master->FFinalPass || !master->FDoublePass || master->FTerminated) {
+    if (master->Build().FFinalPass || !master->FDoublePass || master->FTerminated) {
         ClearEventList();
         Clear();
     }
@@ -681,8 +681,8 @@ bool TDQReportPage::GetPropValue(TObject *aObject, const QString &aPropName, Var
     {
         const char16_t *Name;
         int32_t Value;
-    } numbers[] = {{u"CURPAGENO", int32_t((master ? master->FPageNo : 0) - FStartPageNo + 1)},
-                   {u"TOTALPAGES", int32_t((master ? master->FTotalPages : 0) - FStartPageNo)},
+    } numbers[] = {{u"CURPAGENO", int32_t((master ? master->Build().FPageNo : 0) - FStartPageNo + 1)},
+                   {u"TOTALPAGES", int32_t((master ? master->Build().FTotalPages : 0) - FStartPageNo)},
                    {u"CURRENTCOLUMN", int32_t(FCurPageColumn)},
                    {u"PAGEWIDTH", int32_t(FPageWidth)},
                    {u"PAGEHEIGHT", int32_t(FPageHeight)},
@@ -1016,7 +1016,7 @@ void TDQPages::LoadFromStream(int aVersion, TStream *Stream)
                 const uint8_t pageIndex = DQReadByte(Stream);
                 TDQCustomPage *page = Pages(pageIndex);
                 if (report)
-                    report->FCurrentPage = page;
+                    report->Build().FCurrentPage = page;
                 view = dynamic_cast<TDQView *>(created.get());
                 if (view) {
                     view->StreamMode = dqsmDesigning;

@@ -59,7 +59,7 @@ class TStretchOutput : public IDQPageOutput
 public:
     explicit TStretchOutput(TDQReport *aMaster) : FMaster(aMaster) {}
     void AddPage(TDQReportPage *) override {}
-    int PageCount() const override { return FMaster->FPageNo + 1; }
+    int PageCount() const override { return FMaster->Build().FPageNo + 1; }
     TStream *PageStream(int) override
     {
         Stream.SetPosition(Stream.Size());
@@ -135,7 +135,7 @@ void TDQReportPage::PrintChildTypeSubReports()
     // Rendered into a band, the page has no pages to lay them on.
     if (FSubReports.isEmpty() || !master || FSubPageStream)
         return;
-    const int32_t savedPageNo = master->FPageNo;
+    const int32_t savedPageNo = master->Build().FPageNo;
     struct Restore
     {
         TDQReport *Report, *Master;
@@ -143,16 +143,16 @@ void TDQReportPage::PrintChildTypeSubReports()
         int32_t PageNo;
         ~Restore()
         {
-            Master->FPageNo = std::max(Master->EndPages()->Count() - 1, PageNo);
-            Report->FCurrentPage = Page;
+            Master->Build().FPageNo = std::max(Master->EndPages()->Count() - 1, PageNo);
+            Report->Build().FCurrentPage = Page;
         }
     } restore{report, master, this, savedPageNo};
     for (TDQSubReportView *sub : FSubReports) {
         TDQReportPage *page = PageOf(sub);
         if (!page || page == this || page->FPrinting || !sub->CanPrint() || !page->FBandsPrepared)
             continue;
-        master->FPageNo = 0;
-        report->FCurrentPage = page;
+        master->Build().FPageNo = 0;
+        report->Build().FCurrentPage = page;
         if (!page->Visible())
             continue;
         // Its own list: the main pages keep their background picture.
@@ -240,7 +240,7 @@ void TDQReportPage::EndPageEvents()
     TDQReport *master = MasterOf(report);
     if (!master)
         return;
-    const int32_t pageNo = master->FPageNo;
+    const int32_t pageNo = master->Build().FPageNo;
     report->FOnEndPage(report, pageNo);
     FOnEndPage(this, pageNo);
     if (master != report) {
@@ -257,30 +257,30 @@ bool TDQBand::PrintSubReports()
     if (FSubReports.isEmpty() || !master || !page)
         return false;
     const int32_t startX = page->FmmCurrentX, startY = page->FmmCurrentY;
-    const int32_t startPage = master->FPageNo;
+    const int32_t startPage = master->Build().FPageNo;
     int32_t furthest = startPage, endY = 0;
-    TDQCustomPage *savedCurrent = report->FCurrentPage;
+    TDQCustomPage *savedCurrent = report->Build().FCurrentPage;
     for (TDQView *v : FSubReports) {
         TDQReportPage *subPage = PrintableSubPage(v, dqstChild, page);
         if (!subPage)
             continue;
-        master->FPageNo = startPage;
+        master->Build().FPageNo = startPage;
         TakePaperOf(subPage, page);
         subPage->FmmCurrentX = subPage->FmmCurrentX1 = startX + v->FmmLeft;
         subPage->FmmCurrentY = startY + v->FmmTop;
         subPage->FCurrentEndPages = page->FCurrentEndPages;
         subPage->FPrintChildTypeSubReportPage = false;
-        report->FCurrentPage = subPage;
+        report->Build().FCurrentPage = subPage;
         try {
             subPage->PrintPage();
         } catch (...) {
-            report->FCurrentPage = savedCurrent;
+            report->Build().FCurrentPage = savedCurrent;
             page->FmmCurrentX = startX;
             page->FmmCurrentY = startY;
             throw;
         }
-        report->FCurrentPage = savedCurrent;
-        const int32_t reached = master->FPageNo;
+        report->Build().FCurrentPage = savedCurrent;
+        const int32_t reached = master->Build().FPageNo;
         if (reached != startPage) {
             // The rest of the band below the object, under what the
             // sub-report printed on its last page.
@@ -302,11 +302,11 @@ bool TDQBand::PrintSubReports()
     }
     if (furthest != startPage) {
         FNeedChangeHeight = false;
-        master->FPageNo = furthest;
+        master->Build().FPageNo = furthest;
         page->FmmCurrentY = endY;
         page->FEmptyPageFlag = false;
     } else {
-        master->FPageNo = startPage;
+        master->Build().FPageNo = startPage;
         if (endY > 0) {
             FNeedChangeHeight = false;
             page->FmmCurrentY += endY;
@@ -348,20 +348,20 @@ int32_t TDQBand::RenderStretchSubReports()
             IDQPageOutput *Output;
             ~Back()
             {
-                Report->FCurrentPage = CurrentPage;
-                Report->FCurrentBand = CurrentBand;
-                Report->FCurrentView = CurrentView;
+                Report->Build().FCurrentPage = CurrentPage;
+                Report->Build().FCurrentBand = CurrentBand;
+                Report->Build().FCurrentView = CurrentView;
                 Page->FCurrentEndPages = Output;
                 Page->FSubPageStream = nullptr;
                 Page->FAlwayPlaceOnEndPage = false;
             }
-        } back{report, report->FCurrentPage, report->FCurrentBand, report->FCurrentView, subPage,
+        } back{report, report->Build().FCurrentPage, report->Build().FCurrentBand, report->Build().FCurrentView, subPage,
                subPage->FCurrentEndPages};
         subPage->FCurrentEndPages = &out;
         subPage->FSubPageStream = &out.Stream;
         subPage->FAlwayPlaceOnEndPage = true;
         subPage->FPrintChildTypeSubReportPage = false;
-        report->FCurrentPage = subPage;
+        report->Build().FCurrentPage = subPage;
         subPage->PrintPage();
 
         out.Stream.SetPosition(0);

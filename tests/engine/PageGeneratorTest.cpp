@@ -76,7 +76,7 @@ struct GenWorld
     {
         Page->PreparePage();
         Page->FCurrentEndPages = &Output;
-        Report.FPageNo = 0;
+        Report.Build().FPageNo = 0;
         Page->PrintPage();
         Page->UnPreparePage();
         return Output.Pages();
@@ -229,7 +229,7 @@ TEST_F(PageGenerator, PreparedPagesOfTheReportDumpCanonically)
     w.Band<TDQBandPageFooter>("PF", 40, 40);
     w.Report.FCompressLevel = dqzcFastest;
     w.Page->PreparePage();
-    w.Report.FPageNo = 0;
+    w.Report.Build().FPageNo = 0;
     w.Page->PrintPage();
     w.Page->UnPreparePage();
     const QString head = "Page=%1 Paper=256 Width=1000 Height=1000 Orientation=0";
@@ -323,7 +323,7 @@ TEST_F(PageGenerator, BlankRowsUpToTheLinesPerPage)
         m->SetAutoAppendBlank(true);
         w.Band<TDQBandFooter>("F", 20);
         EXPECT_EQ(w.Run(), c.Expected);
-        EXPECT_FALSE(w.Report.FFlag_TableEmpty);
+        EXPECT_FALSE(w.Report.Build().FFlag_TableEmpty);
         // Data rows show their text, blank rows none; the footer again does.
         QStringList texts(c.Rows, "M");
         while (texts.size() % c.LinesPerPage)

@@ -87,8 +87,8 @@ TEST_F(ReportScript, NamesAScriptReads)
     TDQBand *band = Band<TDQBandMasterData>(page, QStringLiteral("M"), 0, QStringLiteral("x"));
     band->FPositions[0] = 4;
     band->FPositions[1] = 9;
-    r.FCurrentBand = band;
-    r.FCurrentPage = page;
+    r.Build().FCurrentBand = band;
+    r.Build().FCurrentPage = page;
     page->FmmCurrentY = 20000;
     page->FmmCurrentBottomY = 80000;
     TDQVariables *dict = r.Dictionary()->Variables();
@@ -139,7 +139,7 @@ TEST_F(ReportScript, NamesAScriptWrites)
     TDQReport r;
     TDQReportPage *page = AddPage(r);
     Band<TDQBandMasterData>(page, QStringLiteral("M"), 0, QStringLiteral("x"));
-    r.FCurrentPage = page;
+    r.Build().FCurrentPage = page;
     ASSERT_EQ(RunScript(r, "begin CurY := 96; M.Visible := False; SetPropValue('m', 'Left', 48); "
                            "CurReport.ModalResult := 1; end."),
               QString());
