@@ -10,12 +10,24 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <map>
 
 #include "platform/core/Variant.h"
 
 class TDQCustomPage;
 class TDQView;
 class TDQBand;
+
+// What one run of a template page hands on to the page's next run within
+// the build (a child sub-report's page runs once per row of its band).
+struct TDQPageCarry
+{
+    // Rows the page printed this pass (its LINE# counter).
+    int32_t FCurrentPos = 1;
+    // The outline level the last run ended on; a band that makes an
+    // outline entry before the data levels begin takes it.
+    int32_t FNowOutlineLevel = 0;
+};
 
 struct TDQBuildState
 {
@@ -64,6 +76,10 @@ struct TDQBuildState
     TDQBand *FDQAggrBand = nullptr;
     QString FDQNeedAggrBandName;
 
+    // Per template page, what its runs hand on (keys are never followed).
+    std::map<const TDQCustomPage *, TDQPageCarry> FPageCarry;
+    TDQPageCarry &PageCarry(const TDQCustomPage *aPage) { return FPageCarry[aPage]; }
+
     // Days since 1899-12-30 when the preparation started (0: not yet).
     double FPrepareDateTime = 0;
     // Things the build worked around and went on (a band that could not be
@@ -90,6 +106,7 @@ struct TDQBuildState
         Flag_PrintBackGroundPicture = true;
         FFlag_TableEmpty = FFlag_TableEmpty1 = false;
         FPrepareDateTime = aNow;
+        FPageCarry.clear();
         FAppendFlag = false;
         FPageNo = 0;
         FStartPageNo = 0;

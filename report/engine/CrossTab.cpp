@@ -5,6 +5,7 @@
 #include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/GroupFlow.h"
+#include "report/engine/PageGenerator.h"
 #include "report/engine/Pages.h"
 #include "report/model/Parser.h"
 
@@ -33,12 +34,13 @@ void TDQBand::PrintCross()
 {
     auto *report = dynamic_cast<TDQReport *>(FParentReport);
     TDQReportPage *page = ReportPage();
+    TDQPageGenerator *gen = page ? page->Generator() : nullptr;
     TDQReport *master = MasterOf(report);
-    if (!page || !master)
+    if (!gen || !master)
         return;
-    page->FFlag_ColumnNewPage = false;
+    gen->FFlag_ColumnNewPage = false;
     FmmColumnXAdjust = 0;
-    page->FColumnPos = 1;
+    gen->FColumnPos = 1;
     if (FBandType == dqbtPageFooter)
         return;
     // Later rows print on the page the row began on; their columns find
@@ -92,6 +94,7 @@ void TDQBand::DoPrintCross(TDQBand *aMaster, TDQBandType aType, int aLevel, TCro
 void TDQBand::PrintCrossRows(TDQBand *aBand, int aLevel, TCrossStack &aStack)
 {
     TDQReportPage *page = ReportPage();
+    TDQPageGenerator *gen = page ? page->Generator() : nullptr;
     auto *report = dynamic_cast<TDQReport *>(FParentReport);
     TDQReport *master = MasterOf(report);
     TDQDataset *ds = aBand->DataSet();
@@ -151,8 +154,8 @@ void TDQBand::PrintCrossRows(TDQBand *aBand, int aLevel, TCrossStack &aStack)
             CrossNewPage(aBand);
         }
         if (counted) {
-            ++page->FColumnPos;
-            ++page->FCurrentPos;
+            ++gen->FColumnPos;
+            ++gen->FCurrentPos;
             ++aBand->FPositions[0];
             ++aBand->FPositions[1];
             if (!ds->Eof() && aBand->GetNewPageAfter() && aBand->Visible())
@@ -201,6 +204,7 @@ void TDQBand::ShowCrossBand(TDQBand *aBand)
         return;
     auto *report = dynamic_cast<TDQReport *>(FParentReport);
     TDQReportPage *page = ReportPage();
+    TDQPageGenerator *gen = page ? page->Generator() : nullptr;
     TDQReport *master = MasterOf(report);
     report->Build().FCurrentPage = page;
     report->Build().FCurrentBand = aBand;
@@ -218,7 +222,7 @@ void TDQBand::ShowCrossBand(TDQBand *aBand)
         } restoreWidth{aBand, designWidth};
         if (IsCrossData(aBand)) {
             int32_t width = aBand->FmmWidth;
-            report->InternalOnPrintColumn(page->FColumnPos, width);
+            report->InternalOnPrintColumn(gen->FColumnPos, width);
             aBand->FmmWidth = width;
             aBand->FOnBeforePrint(aBand);
         }
@@ -236,11 +240,11 @@ void TDQBand::ShowCrossBand(TDQBand *aBand)
                 continue;
             }
             const int32_t left = v->FmmLeft, top = v->FmmTop;
-            v->FmmLeft = FCrossCurX + page->FmmOffsetX + page->FmmCurrentX + left;
+            v->FmmLeft = FCrossCurX + page->FmmOffsetX + gen->FmmCurrentX + left;
             v->FmmTop = FmmTop + page->FmmOffsetY + top;
             try {
-                page->FEmptyPageFlag = false;
-                TDQHeldPageStream target(page->FCurrentEndPages, master->Build().FPageNo);
+                gen->FEmptyPageFlag = false;
+                TDQHeldPageStream target(gen->FCurrentEndPages, master->Build().FPageNo);
                 rv->PlaceOnEndPage(target.Stream());
             } catch (...) {
                 v->FmmLeft = left;
@@ -287,19 +291,20 @@ void TDQBand::CrossNewPage(TDQBand *aBand)
 void TDQBand::CrossColumnsOnNextPage(TDQBand *aBand)
 {
     TDQReportPage *page = ReportPage();
+    TDQPageGenerator *gen = page ? page->Generator() : nullptr;
     TDQReport *master = MasterOf(dynamic_cast<TDQReport *>(FParentReport));
     aBand->FCurrentColumn = 1;
-    page->FFlag_ColumnNewPage = true;
+    gen->FFlag_ColumnNewPage = true;
     FmmColumnXAdjust += FCrossCurX;
     FCrossCurX = 0;
-    if (master->Build().FPageNo + 1 < page->FCurrentEndPages->PageCount()) {
+    if (master->Build().FPageNo + 1 < gen->FCurrentEndPages->PageCount()) {
         ++master->Build().FPageNo;
     } else {
         // The columns go on at the height of the row.
-        const int32_t y = page->FmmCurrentY;
+        const int32_t y = gen->FmmCurrentY;
         const int32_t line = FNowLine;
         MakeSpace();
         FNowLine = line;
-        page->FmmCurrentY = y;
+        gen->FmmCurrentY = y;
     }
 }

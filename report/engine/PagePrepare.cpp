@@ -90,14 +90,11 @@ void TDQReportPage::PreparePage()
 {
     TDQReport *report = FParentReport;
     TDQReport *master = report ? report->MasterReport() : nullptr;
-    FInDrawPageHeader = false;
     FAggrList.clear();
-    FLastPrintBand = nullptr;
-    FSubPageStream = nullptr;
-    FCurrentPos = 1;
-    FColumnPos = 1;
-    if (report)
+    if (report) {
+        report->Build().PageCarry(this).FCurrentPos = 1;
         report->Build().HaveHookObject = report->FPrintAtFirstTime;
+    }
     const bool secondPass = master && master->FDoublePass && master->Build().FFinalPass;
 
     for (TDQView *v : FObjects) {

@@ -9,6 +9,7 @@
 #include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EngineUi.h"
+#include "report/engine/PageGenerator.h"
 #include "report/interp/InterpreterUnit.h"
 #include "report/interp/ScriptValues.h"
 #include "report/model/AddIns.h"
@@ -683,7 +684,7 @@ bool TDQReportPage::GetPropValue(TObject *aObject, const QString &aPropName, Var
         int32_t Value;
     } numbers[] = {{u"CURPAGENO", int32_t((master ? master->Build().FPageNo : 0) - FStartPageNo + 1)},
                    {u"TOTALPAGES", int32_t((master ? master->Build().FTotalPages : 0) - FStartPageNo)},
-                   {u"CURRENTCOLUMN", int32_t(FCurPageColumn)},
+                   {u"CURRENTCOLUMN", int32_t(FGenerator ? FGenerator->FCurPageColumn : 0)},
                    {u"PAGEWIDTH", int32_t(FPageWidth)},
                    {u"PAGEHEIGHT", int32_t(FPageHeight)},
                    {u"PAGESIZE", int32_t(FPageSize)},

@@ -11,6 +11,7 @@
 #include "report/engine/Dictionary.h"
 #include "report/engine/EndPages.h"
 #include "report/engine/EngineUi.h"
+#include "report/engine/PageGenerator.h"
 #include "report/engine/PrintSettings.h"
 #include "report/interp/InterpreterErrors.h"
 #include "report/interp/InterpreterUnit.h"
@@ -268,7 +269,6 @@ void TDQReport::BuildPass()
             continue;
         FBuild.FCurrentPage = page;
         page->FPageNumber = i + 1;
-        page->FCurrentEndPages = nullptr;
         if (!page->Visible() && page->FOnActivate)
             page->FOnActivate(page);
         if (!page->Visible() || page->IsSubReportPage())
@@ -277,11 +277,10 @@ void TDQReport::BuildPass()
         master->FEndPages->AddbkPicture(page->GetspMarginLeft(4), page->GetspMarginLeft(5),
                                         pic ? pic->Width() : 0,
                                         pic ? pic->Height() : 0, pic);
-        page->FCurrentEndPages = master->FEndPages.get();
         page->FStartPageNo = master->Build().FPageNo;
         if (page->FResetPageNo)
             master->Build().FStartPageNo = master->Build().FPageNo;
-        page->PrintPage();
+        TDQPageGenerator(*page, master->FEndPages.get()).PrintPage();
         SetAppendFlag(i + 1);
     }
 }

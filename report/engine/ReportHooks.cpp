@@ -15,6 +15,7 @@
 #include "report/engine/Dictionary.h"
 #include "report/engine/FieldLookup.h"
 #include "report/engine/EngineUi.h"
+#include "report/engine/PageGenerator.h"
 #include "report/interp/InterpreterErrors.h"
 #include "report/interp/InterpreterUnit.h"
 #include "report/interp/ScriptValues.h"
@@ -133,6 +134,9 @@ bool TDQReport::IntrpFunction(const QString &Name, TInterpreterArgs &Args, Varia
 {
     TDQReport *master = MasterReport();
     auto *page = dynamic_cast<TDQReportPage *>(FBuild.FCurrentPage);
+    // The run printing the page now; outside a run the script functions
+    // that move the print position do nothing and it reads as 0.
+    TDQPageGenerator *gen = page ? page->Generator() : nullptr;
     if (DQCmp(Name, u"Int") || DQCmp(Name, u"Frac")) {
         const double v = Arg(Args, 0).AsDouble();
         const double whole = std::trunc(v);
@@ -145,22 +149,22 @@ bool TDQReport::IntrpFunction(const QString &Name, TInterpreterArgs &Args, Varia
         FTerminated = true;
         master->FTerminated = true;
     } else if (DQCmp(Name, u"NEWCOLUMN")) {
-        if (page)
-            page->NewColumn(dynamic_cast<TDQBand *>(FBuild.FCurrentBand));
+        if (gen)
+            gen->NewColumn(dynamic_cast<TDQBand *>(FBuild.FCurrentBand));
     } else if (DQCmp(Name, u"NEWPAGE")) {
-        if (page)
-            page->NewPage();
+        if (gen)
+            gen->NewPage();
     } else if (DQCmp(Name, u"SHOWBAND")) {
-        if (page)
-            page->ShowBandByName(VarToStr(Arg(Args, 0)));
+        if (gen)
+            gen->ShowBandByName(VarToStr(Arg(Args, 0)));
     } else if (DQCmp(Name, u"CurY")) {
-        Value = Variant(page ? Pixels(page->FmmCurrentY) : 0.0);
+        Value = Variant(gen ? Pixels(gen->FmmCurrentY) : 0.0);
     } else if (DQCmp(Name, u"FreeSpace")) {
-        Value = Variant(page ? Pixels(page->FmmCurrentBottomY - page->FmmCurrentY) : 0.0);
+        Value = Variant(gen ? Pixels(gen->FmmCurrentBottomY - gen->FmmCurrentY) : 0.0);
     } else if (DQCmp(Name, u"FINALPASS")) {
         Value = Variant(master->Build().FFinalPass);
     } else if (DQCmp(Name, u"PAGEHEIGHT")) {
-        Value = Variant(page ? Pixels(page->FmmCurrentBottomY) : 0.0);
+        Value = Variant(gen ? Pixels(gen->FmmCurrentBottomY) : 0.0);
     } else if (DQCmp(Name, u"PAGEWIDTH")) {
         Value = Variant(page ? Pixels(page->GetCurrentRightX()) : 0.0);
     } else if (DQCmp(Name, u"DQCreateObject") || DQCmp(Name, u"DQCreateBand")) {
@@ -195,8 +199,8 @@ bool TDQReport::IntrpSetFunction(const QString &Name, TInterpreterArgs &Args, co
         return true;
     }
     if (DQCmp(Name, u"CurY")) {
-        if (auto *page = dynamic_cast<TDQReportPage *>(FBuild.FCurrentPage))
-            page->FmmCurrentY = DQToMMThousandths(Value.AsDouble(), dqutScreenPixels);
+        if (auto *page = dynamic_cast<TDQReportPage *>(FBuild.FCurrentPage); page && page->Generator())
+            page->Generator()->FmmCurrentY = DQToMMThousandths(Value.AsDouble(), dqutScreenPixels);
         return true;
     }
     if ((DQCmp(Name, u"SetArray") || DQCmp(Name, u"SetVariable")) && Args.Count == 2) {
@@ -453,8 +457,9 @@ bool TDQReport::IsGetSystemVariables(const QString &Name, Variant &Value)
     } else if (DQCmp(Name, u"_DQ_LineThough")) {
         Value = Variant(band ? band->FPositions[1] : 0);
     } else if (DQCmp(Name, u"_DQ_Current")) {
-        auto *page = dynamic_cast<TDQReportPage *>(FBuild.FCurrentPage);
-        Value = Variant(page ? page->FCurrentPos : 0);
+        // Rows the page printed this pass, also between its runs.
+        const auto carry = FBuild.FPageCarry.find(FBuild.FCurrentPage);
+        Value = Variant(carry != FBuild.FPageCarry.end() ? carry->second.FCurrentPos : 0);
     } else if (DQCmp(Name, u"_DQ_Date")) {
         Value = Variant::FromDate(static_cast<double>(static_cast<int64_t>(started)));
     } else if (DQCmp(Name, u"_DQ_Time")) {

@@ -11,6 +11,7 @@
 #include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
+#include "report/engine/PageGenerator.h"
 #include "report/model/MemoView.h"
 #include "report/model/ObjectFactory.h"
 #include "report/model/ReportStream.h"
@@ -75,9 +76,8 @@ struct GenWorld
     QStringList Run()
     {
         Page->PreparePage();
-        Page->FCurrentEndPages = &Output;
         Report.Build().FPageNo = 0;
-        Page->PrintPage();
+        TDQPageGenerator(*Page, &Output).PrintPage();
         Page->UnPreparePage();
         return Output.Pages();
     }
@@ -203,8 +203,7 @@ TEST_F(PageGenerator, MasterWithEmptyDetailPrintsOnlyWhenAsked)
         d->SetDataSetName("1");
         w.Page->PreparePage();
         d->DataSet()->SetRangeEndCount(0);
-        w.Page->FCurrentEndPages = &w.Output;
-        w.Page->PrintPage();
+        TDQPageGenerator(*w.Page, &w.Output).PrintPage();
         w.Page->UnPreparePage();
         EXPECT_EQ(w.Output.Pages(), QStringList{ifEmpty ? "m@0 m@5" : ""});
     }
@@ -230,7 +229,7 @@ TEST_F(PageGenerator, PreparedPagesOfTheReportDumpCanonically)
     w.Report.FCompressLevel = dqzcFastest;
     w.Page->PreparePage();
     w.Report.Build().FPageNo = 0;
-    w.Page->PrintPage();
+    TDQPageGenerator(*w.Page, nullptr).PrintPage();
     w.Page->UnPreparePage();
     const QString head = "Page=%1 Paper=256 Width=1000 Height=1000 Orientation=0";
     auto object = [](const QString &aName, int aTop) {
