@@ -280,10 +280,7 @@ void TDQEndPage::AssignFromReportPage(TDQReportPage *aPage, int32_t aPictureInde
     FPageOrientation = aPage->FPageOrientation;
     FPageBin = aPage->FPageBin;
     PrinterInfo = aPage->PrinterInfo;
-    FmmMarginLeft = aPage->FmmMarginLeft;
-    FmmMarginTop = aPage->FmmMarginTop;
-    FmmMarginRight = aPage->FmmMarginRight;
-    FmmMarginBottom = aPage->FmmMarginBottom;
+    DQCopyMargins(*this, *aPage);
     FPageNumber = aPage->FPageNumber;
     FPageWidth = aPage->FPageWidth;
     FPageHeight = aPage->FPageHeight;
@@ -297,10 +294,7 @@ TDQReportPage *TDQEndPage::EnsureCachePage(TDQReport *aReport)
     if (!FPage) {
         FPage = std::make_unique<TDQReportPage>(aReport, FPageSize, FPageWidth, FPageHeight, FPageBin,
                                                 FPageOrientation);
-        FPage->FmmMarginLeft = FmmMarginLeft;
-        FPage->FmmMarginTop = FmmMarginTop;
-        FPage->FmmMarginRight = FmmMarginRight;
-        FPage->FmmMarginBottom = FmmMarginBottom;
+        DQCopyMargins(*FPage, *this);
     }
     return FPage.get();
 }
@@ -324,10 +318,7 @@ std::unique_ptr<TDQReportPage> TDQEndPage::ReadObjects(TDQReport *aReport, bool 
         const QByteArray bytes = FStreamCompressed ? InflateStored() : FEndPageStream->Bytes();
         auto page = std::make_unique<TDQReportPage>(aReport, FPageSize, FPageWidth, FPageHeight, FPageBin,
                                                     FPageOrientation);
-        page->FmmMarginLeft = FmmMarginLeft;
-        page->FmmMarginTop = FmmMarginTop;
-        page->FmmMarginRight = FmmMarginRight;
-        page->FmmMarginBottom = FmmMarginBottom;
+        DQCopyMargins(*page, *this);
 
         TMemoryStream s;
         s.WriteBuffer(bytes.constData(), bytes.size());
@@ -503,38 +494,14 @@ void TDQEndPage::ExportPage(TDQReport *aReport)
 
 int TDQEndPage::GetspMarginLeft(int Index) const
 {
-    switch (Index) {
-    case 0:
-        return ToPx(FmmMarginLeft);
-    case 1:
-        return ToPx(FmmMarginTop);
-    case 2:
-        return ToPx(FmmMarginRight);
-    case 3:
-        return ToPx(FmmMarginBottom);
-    default:
-        return 0;
-    }
+    const int32_t *margin = DQMarginField(*this, Index);
+    return margin ? ToPx(*margin) : 0;
 }
 
 void TDQEndPage::SetspMarginLeft(int Index, int Value)
 {
-    switch (Index) {
-    case 0:
-        FmmMarginLeft = FromPx(Value);
-        break;
-    case 1:
-        FmmMarginTop = FromPx(Value);
-        break;
-    case 2:
-        FmmMarginRight = FromPx(Value);
-        break;
-    case 3:
-        FmmMarginBottom = FromPx(Value);
-        break;
-    default:
-        break;
-    }
+    if (int32_t *margin = DQMarginField(*this, Index))
+        *margin = FromPx(Value);
 }
 
 void TDQEndPage::Draw(TDQReport *aReport, TCanvas *aCanvas, const TRect &aRect)
@@ -700,10 +667,7 @@ TDQEndPage *TDQEndPages::InsertFromEndPage(int Index, TDQEndPage *aPage)
     page->FPageOrientation = aPage->FPageOrientation;
     page->FPageBin = aPage->FPageBin;
     page->PrinterInfo = aPage->PrinterInfo;
-    page->FmmMarginLeft = aPage->FmmMarginLeft;
-    page->FmmMarginTop = aPage->FmmMarginTop;
-    page->FmmMarginRight = aPage->FmmMarginRight;
-    page->FmmMarginBottom = aPage->FmmMarginBottom;
+    DQCopyMargins(*page, *aPage);
     page->FPageNumber = aPage->FPageNumber;
     page->FDuplex = aPage->FDuplex;
     page->FbkPictureIndex = aPage->FbkPictureIndex;

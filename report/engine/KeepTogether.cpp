@@ -1,4 +1,4 @@
-// Services of a report page that work on the generated pages themselves:
+// Services of the page generator that work on the generated pages themselves:
 // the keep-together buffer that moves what a kept band printed to the next
 // page or column, the page's outline entry and the centring of a finished
 // page's objects.

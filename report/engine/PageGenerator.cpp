@@ -1,7 +1,8 @@
-// Generating the output of a prepared report page: the page decides which
-// band prints when (title, headers, data levels record by record, groups,
-// footers, summary, page and column breaks); the band prints itself
-// (events, visibility, fitting, columns, placing its objects).
+// Generating the output of a prepared report page: the page's generator
+// (one per run) decides which band prints when (title, headers, data levels
+// record by record, groups, footers, summary, page and column breaks); the
+// band prints itself through the generator of its page (events,
+// visibility, fitting, columns, placing its objects).
 #include "platform/core/NameCompare.h"
 #include "report/engine/Bands.h"
 #include "report/engine/CalcMemoView.h"

@@ -493,51 +493,21 @@ void TDQReportPage::SetmmMarginTop(int32_t Value)
 
 int32_t TDQReportPage::Margin(int Index) const
 {
-    switch (Index) {
-    case 0:
-        return FmmMarginLeft;
-    case 1:
-        return FmmMarginTop;
-    case 2:
-        return FmmMarginRight;
-    case 3:
-        return FmmMarginBottom;
-    default:
-        return 0;
-    }
+    const int32_t *margin = DQMarginField(*this, Index);
+    return margin ? *margin : 0;
 }
 
 void TDQReportPage::SetMargin(int Index, int32_t Value)
 {
-    switch (Index) {
-    case 0:
-        FmmMarginLeft = Value;
-        break;
-    case 1:
-        FmmMarginTop = Value;
-        break;
-    case 2:
-        FmmMarginRight = Value;
-        break;
-    case 3:
-        FmmMarginBottom = Value;
-        break;
-    default:
-        break;
-    }
+    if (int32_t *margin = DQMarginField(*this, Index))
+        *margin = Value;
 }
 
 int TDQReportPage::GetspMarginLeft(int Index) const
 {
+    if (const int32_t *margin = DQMarginField(*this, Index))
+        return ToPx(*margin);
     switch (Index) {
-    case 0:
-        return ToPx(FmmMarginLeft);
-    case 1:
-        return ToPx(FmmMarginTop);
-    case 2:
-        return ToPx(FmmMarginRight);
-    case 3:
-        return ToPx(FmmMarginBottom);
     case 4:
         return ToPx(FmmbkPictureLeft);
     case 5:
@@ -552,19 +522,11 @@ int TDQReportPage::GetspMarginLeft(int Index) const
 void TDQReportPage::SetspMarginLeft(int Index, int Value)
 {
     const int32_t mm = FromPx(Value);
+    if (int32_t *margin = DQMarginField(*this, Index)) {
+        *margin = mm;
+        return;
+    }
     switch (Index) {
-    case 0:
-        SetmmMarginLeft(mm);
-        break;
-    case 1:
-        SetmmMarginTop(mm);
-        break;
-    case 2:
-        FmmMarginRight = mm;
-        break;
-    case 3:
-        FmmMarginBottom = mm;
-        break;
     case 4:
         FmmbkPictureLeft = mm;
         break;

@@ -1,7 +1,9 @@
 #pragma once
 // Template pages of a report. TDQCustomPage keeps the page's objects, names
 // them, finds them and binds their script events; TDQReportPage is the
-// printable page with paper, margins, columns and a background picture;
+// printable page with paper, margins, columns and a background picture,
+// and while a build prepares it, its band tree (a run of it is a
+// TDQPageGenerator, PageGenerator.h);
 // TDQDialogPage becomes a modal form before a build; TDQDataPage holds
 // non-visual data components. TDQPages is the report's ordered list of them
 // and reads and writes the page-list stream of template files.
@@ -28,6 +30,31 @@ class TDQBand;
 class TDQPageGenerator;
 enum TDQBandType : uint8_t;
 class IDQDialogForm;
+
+// The page margins of a template page or a prepared page by index: 0 left,
+// 1 top, 2 right, 3 bottom (thousandths of a millimetre); null for other
+// indices. Both kinds of page read and write their margins through it.
+template <class TPage> auto DQMarginField(TPage &aPage, int aIndex) -> decltype(&aPage.FmmMarginLeft)
+{
+    switch (aIndex) {
+    case 0:
+        return &aPage.FmmMarginLeft;
+    case 1:
+        return &aPage.FmmMarginTop;
+    case 2:
+        return &aPage.FmmMarginRight;
+    case 3:
+        return &aPage.FmmMarginBottom;
+    default:
+        return nullptr;
+    }
+}
+// The four margins of one page (either kind) onto another.
+template <class TTo, class TFrom> void DQCopyMargins(TTo &aTo, const TFrom &aFrom)
+{
+    for (int i = 0; i < 4; ++i)
+        *DQMarginField(aTo, i) = *DQMarginField(aFrom, i);
+}
 
 // Begin-page and end-page events: sender, page number.
 using TDQPageEvent = TEvent<TObject *, int32_t>;
