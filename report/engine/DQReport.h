@@ -255,7 +255,11 @@ public:
     TDQDrawCanvas *DrawCanvas() override;
     bool Designing() const override { return FDesigning; }
     int DesignerFactor() const override { return FDesigner ? FDesigner->FFactor : 100; }
-    TDQDesignerRestrictions DesignerRestrictions() const override { return {}; }
+    // The open designer's restrictions; nothing is restricted without one.
+    TDQDesignerRestrictions DesignerRestrictions() const override
+    {
+        return FDesigner ? FDesigner->GetDesignerRestrictions() : TDQDesignerRestrictions{};
+    }
     IDQViewPage *DesignerPage() const override { return FDesigner ? FDesigner->Page : nullptr; }
     void SetCurrentView(TDQView *View) override { FCurrentView = View; }
     void BeforeChange() override

@@ -18,6 +18,7 @@
 #include "tests/app/AppFixture.h"
 #include "tests/support/FakePrinters.h"
 #include "tests/support/FakeUi.h"
+#include "tests/support/FakeDesigner.h"
 
 namespace {
 
@@ -587,7 +588,7 @@ TEST_F(TemplateWindow, PrinterChoiceIsKeptInTheIniFileLiterally)
 }
 
 // Stands in for the report designer: keeps what it was given.
-class TFakeDesigner : public TDQReportDesigner
+class TFakeDesigner : public TFakeDesignerBase
 {
 public:
     static inline QString Memo1;

@@ -1,0 +1,296 @@
+#include "tools/dqtool/DesignerCommands.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QTabBar>
+#include <QTextStream>
+#include <cstdio>
+
+#include "platform/core/Exception.h"
+#include "report/designer/DesignSession.h"
+#include "report/designerui/DesignerForm.h"
+#include "report/designerui/DesignerUi.h"
+#include "report/designerui/DialogPageHost.h"
+#include "report/designerui/PageView.h"
+#include "report/designerui/WorkspaceWidget.h"
+#include "report/engine/DQReport.h"
+#include "report/engine/ReportUnit.h"
+#include "report/ui/ReportUi.h"
+
+namespace {
+
+int Fail(const QString &Message)
+{
+    const QByteArray b = (QStringLiteral("ERROR: ") + QString(Message).replace(u'\r', u' ').trimmed() + u'\n').toUtf8();
+    std::fwrite(b.constData(), 1, b.size(), stdout);
+    return 1;
+}
+
+int Usage()
+{
+    std::fputs("usage: dqtool designer FILE [--tab N|script] [--zoom P] [--select A,B] [--play EVENTS] "
+               "[--save OUT.dqf] [--grab OUT.png]\n",
+               stderr);
+    return 2;
+}
+
+void Pump(int Ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    do
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (timer.elapsed() < Ms);
+}
+
+Qt::KeyboardModifiers Modifiers(const QStringList &Words, int From)
+{
+    Qt::KeyboardModifiers m;
+    for (int i = From; i < Words.size(); ++i) {
+        if (Words[i] == QStringLiteral("shift"))
+            m |= Qt::ShiftModifier;
+        else if (Words[i] == QStringLiteral("ctrl"))
+            m |= Qt::ControlModifier;
+        else if (Words[i] == QStringLiteral("alt"))
+            m |= Qt::AltModifier;
+    }
+    return m;
+}
+
+bool ModifiersKnown(const QStringList &Words, int From)
+{
+    for (int i = From; i < Words.size(); ++i)
+        if (Words[i] != QStringLiteral("shift") && Words[i] != QStringLiteral("ctrl") &&
+            Words[i] != QStringLiteral("alt"))
+            return false;
+    return true;
+}
+
+// Where workspace pixel (X, Y) from the page's top-left corner lies in the
+// workspace widget: the widget begins at the printable area.
+QPoint ToWorkspace(TDQDesignerForm *Form, int X, int Y)
+{
+    TDQPageView *view = Form->PageView();
+    TDQWorkSpace *ws = view->WorkSpace();
+    if (ws->parentWidget() == view->WorkPanel())
+        return QPoint(X, Y) - ws->pos();
+    return QPoint(X, Y);
+}
+
+void Mouse(QWidget *W, QEvent::Type Type, const QPoint &At, Qt::MouseButton Button, Qt::MouseButtons Buttons,
+           Qt::KeyboardModifiers Mods)
+{
+    QMouseEvent e(Type, QPointF(At), QPointF(W->mapToGlobal(At)), Button, Buttons, Mods);
+    QApplication::sendEvent(W, &e);
+}
+
+void Key(QWidget *W, int Code, Qt::KeyboardModifiers Mods, const QString &Text = QString())
+{
+    QKeyEvent press(QEvent::KeyPress, Code, Mods, Text);
+    QApplication::sendEvent(W, &press);
+    QKeyEvent release(QEvent::KeyRelease, Code, Mods, Text);
+    QApplication::sendEvent(W, &release);
+}
+
+} // namespace
+
+bool DQPlayDesignerEvent(TDQDesignerForm *Form, const QString &Line, QString &Error)
+{
+    const QStringList w = Line.trimmed().split(u' ', Qt::SkipEmptyParts);
+    if (w.isEmpty() || w[0].startsWith(u'#'))
+        return true;
+    TDQWorkSpace *ws = Form->PageView()->WorkSpace();
+    auto number = [&](int i, int &value) {
+        bool ok = false;
+        value = i < w.size() ? w[i].toInt(&ok) : 0;
+        return ok;
+    };
+    const QString &verb = w[0];
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    if (verb == QStringLiteral("click") || verb == QStringLiteral("dblclick") || verb == QStringLiteral("rightclick")) {
+        if (!number(1, x1) || !number(2, y1) || !ModifiersKnown(w, 3)) {
+            Error = QStringLiteral("%1 needs X Y [shift] [ctrl] [alt]").arg(verb);
+            return false;
+        }
+        const QPoint at = ToWorkspace(Form, x1, y1);
+        const Qt::KeyboardModifiers mods = Modifiers(w, 3);
+        const Qt::MouseButton b = verb == QStringLiteral("rightclick") ? Qt::RightButton : Qt::LeftButton;
+        Mouse(ws, QEvent::MouseButtonPress, at, b, b, mods);
+        Mouse(ws, QEvent::MouseButtonRelease, at, b, Qt::NoButton, mods);
+        if (verb == QStringLiteral("dblclick")) {
+            Mouse(ws, QEvent::MouseButtonDblClick, at, b, b, mods);
+            Mouse(ws, QEvent::MouseButtonRelease, at, b, Qt::NoButton, mods);
+        }
+    } else if (verb == QStringLiteral("drag")) {
+        if (!number(1, x1) || !number(2, y1) || !number(3, x2) || !number(4, y2) || !ModifiersKnown(w, 5)) {
+            Error = QStringLiteral("drag needs X1 Y1 X2 Y2 [shift] [ctrl] [alt]");
+            return false;
+        }
+        const Qt::KeyboardModifiers mods = Modifiers(w, 5);
+        const QPoint from = ToWorkspace(Form, x1, y1), to = ToWorkspace(Form, x2, y2);
+        Mouse(ws, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton, mods);
+        constexpr int steps = 8;
+        for (int i = 1; i <= steps; ++i)
+            Mouse(ws, QEvent::MouseMove, from + (to - from) * i / steps, Qt::NoButton, Qt::LeftButton, mods);
+        Mouse(ws, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, mods);
+    } else if (verb == QStringLiteral("key")) {
+        const QKeySequence seq = w.size() > 1 ? QKeySequence::fromString(w[1]) : QKeySequence();
+        if (seq.isEmpty() || seq[0].key() == Qt::Key_unknown || !ModifiersKnown(w, 2)) {
+            Error = QStringLiteral("key needs a key name (Delete, Left, Z, F2...) [shift] [ctrl] [alt]");
+            return false;
+        }
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget *>(ws);
+        Key(target, seq[0].key(), Modifiers(w, 2));
+    } else if (verb == QStringLiteral("type")) {
+        const QString text = Line.trimmed().mid(4).trimmed();
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget *>(ws);
+        for (QChar ch : text)
+            Key(target, ch.isLetterOrNumber() ? QKeySequence(QString(ch.toUpper()))[0].key() : 0, Qt::NoModifier,
+                QString(ch));
+    } else if (verb == QStringLiteral("tool")) {
+        static const QStringList kinds = {QStringLiteral("Memo"),     QStringLiteral("Picture"),
+                                          QStringLiteral("Line"),     QStringLiteral("Shape"),
+                                          QStringLiteral("SubReport"), QStringLiteral("CalcMemo"),
+                                          QStringLiteral("Band")};
+        if (w.size() != 2 || !kinds.contains(w[1])) {
+            Error = QStringLiteral("tool needs one of %1").arg(kinds.join(u' '));
+            return false;
+        }
+        // The object palette is not part of this designer yet.
+        Error = QStringLiteral("no palette button %1 in this designer").arg(w[1]);
+        return false;
+    } else if (verb == QStringLiteral("wait")) {
+        int ms = 0;
+        if (!number(1, ms) || ms < 0) {
+            Error = QStringLiteral("wait needs milliseconds");
+            return false;
+        }
+        Pump(ms);
+    } else {
+        Error = QStringLiteral("unknown event \"%1\"").arg(verb);
+        return false;
+    }
+    QCoreApplication::processEvents();
+    return true;
+}
+
+int DQToolDesigner(const QStringList &Args)
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return Fail(QStringLiteral("the designer needs the widget application"));
+    QString file, tab, zoom, select, play, save, grab;
+    for (int i = 0; i < Args.size(); ++i) {
+        const QString &a = Args[i];
+        const bool hasValue = i + 1 < Args.size();
+        QString *target = a == QStringLiteral("--tab")      ? &tab
+                          : a == QStringLiteral("--zoom")   ? &zoom
+                          : a == QStringLiteral("--select") ? &select
+                          : a == QStringLiteral("--play")   ? &play
+                          : a == QStringLiteral("--save")   ? &save
+                          : a == QStringLiteral("--grab")   ? &grab
+                                                            : nullptr;
+        if (target && hasValue)
+            *target = Args[++i];
+        else if (!a.startsWith(QStringLiteral("--")) && file.isEmpty())
+            file = a;
+        else
+            return Usage();
+    }
+    if (file.isEmpty())
+        return Usage();
+    int tabIndex = -1;
+    if (!tab.isEmpty() && tab != QStringLiteral("script")) {
+        bool ok = false;
+        tabIndex = tab.toInt(&ok);
+        if (!ok || tabIndex < 0)
+            return Usage();
+    }
+    QStringList events;
+    if (!play.isEmpty()) {
+        QFile f(play);
+        if (!f.open(QIODevice::ReadOnly))
+            return Fail(QStringLiteral("cannot read %1").arg(play));
+        events = QString::fromUtf8(f.readAll()).split(u'\n');
+    }
+
+    DQInitReportUnit();
+    DQRegisterReportUi();
+    DQRegisterDesignerUi();
+    TDQReport report;
+    report.FShowErrorMsg = false;
+    if (!report.LoadFromFile(file))
+        return Fail(report.ErrorMsg.isEmpty() ? QStringLiteral("cannot load %1").arg(file) : report.ErrorMsg);
+
+    // As the report opens its designer, with the window shown instead of run.
+    std::unique_ptr<TDQDesignSession> session = DQCreateDesignSession();
+    auto *form = dynamic_cast<TDQDesignerForm *>(session->Window());
+    struct Detach
+    {
+        TDQReport &R;
+        std::unique_ptr<TDQDesignSession> &S;
+        ~Detach()
+        {
+            S.reset();
+            R.FDesigner = nullptr;
+            R.FDesigning = false;
+            DQDesigner = nullptr;
+        }
+    } detach{report, session};
+    session->FReport = &report;
+    report.FDesigning = true;
+    report.FDocMode = dqdmDesigning;
+    report.FDesigner = session.get();
+    DQDesigner = session.get();
+    form->Open();
+    form->setWindowState(Qt::WindowNoState);
+    form->resize(1000, 760);
+    QCoreApplication::processEvents();
+
+    if (tab == QStringLiteral("script"))
+        session->SelectTab(0);
+    else if (tabIndex >= 0) {
+        if (tabIndex >= form->Tabs()->count())
+            return Fail(QStringLiteral("no tab %1; the designer has %2").arg(tabIndex).arg(form->Tabs()->count()));
+        session->SelectTab(tabIndex);
+    }
+    if (!zoom.isEmpty() && !session->SetZoomText(zoom))
+        return Fail(QStringLiteral("zoom \"%1\" not taken").arg(zoom));
+    if (!select.isEmpty())
+        session->SelectByNames(select.split(u',', Qt::SkipEmptyParts));
+    QCoreApplication::processEvents();
+    for (int i = 0; i < events.size(); ++i) {
+        QString error;
+        if (!DQPlayDesignerEvent(form, events[i], error))
+            return Fail(QStringLiteral("%1 line %2: %3").arg(play).arg(i + 1).arg(error));
+    }
+    if (!save.isEmpty()) {
+        try {
+            report.Script()->Assign(session->GetEditorScript());
+            report.SaveToFile(save);
+        } catch (const Exception &e) {
+            return Fail(e.Message());
+        }
+    }
+    if (!grab.isEmpty()) {
+        QCoreApplication::processEvents();
+        QPixmap image = form->grab();
+        // A dialog page stands in a window of its own above the designer.
+        if (TDQDialogForm *host = form->PageView()->DialogHost(); host && host->isVisible()) {
+            QPainter p(&image);
+            const QPoint at = host->pos() - form->pos();
+            p.fillRect(QRect(at - QPoint(1, 1), host->size() + QSize(2, 2)), Qt::darkGray);
+            p.drawPixmap(at, host->grab());
+        }
+        if (!image.save(grab, "PNG"))
+            return Fail(QStringLiteral("cannot write %1").arg(grab));
+    }
+    if (grab.isEmpty() && save.isEmpty())
+        form->Run();
+    return 0;
+}
