@@ -1,6 +1,7 @@
 #include "report/designerui/PageView.h"
 
 #include <QGridLayout>
+#include <QPainter>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -11,6 +12,25 @@
 #include "report/designerui/WorkspaceWidget.h"
 #include "report/engine/Pages.h"
 #include "report/ui/Ruler.h"
+
+namespace {
+
+// The paper around the printable area, in the workspace colour.
+class TWorkPanel : public QWidget
+{
+public:
+    explicit TWorkPanel(QWidget *parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+    QColor Color = Qt::white;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Color);
+    }
+};
+
+} // namespace
 
 TDQPageView::TDQPageView(TDQDesignSession *Session, QWidget *Designer, QWidget *parent)
     : QWidget(parent), FSession(Session), FDesigner(Designer)
@@ -44,9 +64,8 @@ TDQPageView::TDQPageView(TDQDesignSession *Session, QWidget *Designer, QWidget *
     FScrollContent->setAutoFillBackground(true);
     FScrollContent->setPalette(grey);
     FScrollBox->setWidget(FScrollContent);
-    FWorkPanel = new QWidget(FScrollContent);
+    FWorkPanel = new TWorkPanel(FScrollContent);
     FWorkPanel->setObjectName(QStringLiteral("WorkPanel"));
-    FWorkPanel->setAutoFillBackground(true);
     FWorkSpace = new TDQWorkSpace(FSession, FWorkPanel);
     // The corner above the vertical ruler belongs to the horizontal ruler's panel.
     grid->addWidget(FHRulerPanel, 0, 0, 1, 2);
@@ -64,10 +83,9 @@ TDQPageView::TDQPageView(TDQDesignSession *Session, QWidget *Designer, QWidget *
 
 TDQPageView::~TDQPageView()
 {
-    // The workspace may sit in the host window; it goes with this view.
-    if (FDialogHost && FWorkSpace && FWorkSpace->parentWidget() == FDialogHost)
-        FWorkSpace->setParent(FWorkPanel);
-    delete FDialogHost;
+    // The host window (with the workspace when a dialog page is shown) is
+    // the designer window's child and may be gone already.
+    delete FDialogHost.data();
 }
 
 void TDQPageView::ShowPage(const TDQPageGeometry &Geometry)
@@ -85,9 +103,7 @@ void TDQPageView::ShowPage(const TDQPageGeometry &Geometry)
         FWorkSpace->setParent(FWorkPanel);
         FWorkSpace->show();
     }
-    QPalette white = FWorkPanel->palette();
-    white.setColor(QPalette::Window, ColorToQColor(FSession->FWorkSpaceColor));
-    FWorkPanel->setPalette(white);
+    static_cast<TWorkPanel *>(FWorkPanel)->Color = ColorToQColor(FSession->FWorkSpaceColor);
     FWorkPanel->setGeometry(Geometry.WorkPanel);
     FScrollContent->resize(Geometry.ScrollRangeX, Geometry.ScrollRangeY);
     FWorkSpace->setGeometry(Geometry.Workspace);

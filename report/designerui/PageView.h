@@ -3,16 +3,17 @@
 // scroll box with the work panel and the workspace on it, laid out from the
 // core's page geometry; a dialog page moves the workspace into its host
 // window instead. A notice label stands in for pages without an editor.
+#include <QPointer>
 #include <QWidget>
 
 #include "report/designer/WorkspaceGeometry.h"
+#include "report/designerui/DialogPageHost.h"
 
 class QLabel;
 class QScrollArea;
 class QStackedLayout;
 class TDQDesignSession;
 class TDQDesignerRuler;
-class TDQDialogForm;
 class TDQDialogPage;
 class TDQWorkSpace;
 
@@ -48,7 +49,7 @@ private:
     QWidget *FScrollContent = nullptr;
     QWidget *FWorkPanel = nullptr;
     TDQWorkSpace *FWorkSpace = nullptr;
-    TDQDialogForm *FDialogHost = nullptr;
+    QPointer<TDQDialogForm> FDialogHost;
     QLabel *FNotice = nullptr;
     TDQPageGeometry FGeometry;
 };

@@ -631,12 +631,12 @@ TEST_F(TemplateWindow, DesignButtonFillsTheTemplateForTheDesigner)
     ASSERT_EQ(ui.BoxTexts.size(), 1);
     EXPECT_TRUE(ui.BoxTexts[0].contains(QStringLiteral("Frwobelidan.dqf"))) << ui.BoxTexts[0].toStdString();
 
-    // No designer linked: said so, the report filled all the same.
+    // No designer linked: nothing to show, the report filled all the same.
     ASSERT_TRUE(InstallWaybillTemplate(FDir.path()));
     ui.BoxTexts.clear();
     ASSERT_FALSE(DQDesignerClass);
     FWin->designButton->click();
-    EXPECT_EQ(ui.BoxTexts, QStringList{QStringLiteral("报表设计器尚不可用，无法设计快递单。")});
+    EXPECT_TRUE(ui.BoxTexts.isEmpty());
     TDQReport *report = AppForms().dataModule->report.get();
     auto *picture = dynamic_cast<TDQPictureView *>(report->FindObject(QStringLiteral("Picture1")));
     ASSERT_NE(picture, nullptr);
