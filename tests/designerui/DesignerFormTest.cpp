@@ -18,6 +18,7 @@
 #include "report/designerui/WorkspaceWidget.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/Pages.h"
+#include "report/ui/Ruler.h"
 #include "report/model/LineShape.h"
 #include "tests/support/FakeUi.h"
 #include "tests/support/TemplateParts.h"
@@ -84,9 +85,11 @@ TEST_F(DesignerWindow, OpensOnThePageWithTabsRulersAndThePaintedPage)
     EXPECT_EQ(image.pixel(0, 50), qRgb(128, 128, 128));
 
     // Every button has a picture.
-    for (int c = 0; c < dqcmCount; ++c)
-        if (QAction *a = Form->Action(TDQDesignerCommand(c)))
+    for (int c = 0; c < dqcmCount; ++c) {
+        if (QAction *a = Form->Action(TDQDesignerCommand(c))) {
             EXPECT_FALSE(a->icon().isNull()) << DQCommandName(TDQDesignerCommand(c)).toStdString();
+        }
+    }
     // Commands without their window are off rather than "not available".
     EXPECT_FALSE(Form->Action(dqcmPreview)->isEnabled());
     EXPECT_TRUE(Form->Action(dqcmSaveAs)->isEnabled());
