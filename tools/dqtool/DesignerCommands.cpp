@@ -14,6 +14,7 @@
 
 #include "platform/core/Exception.h"
 #include "report/designer/DesignSession.h"
+#include "report/designer/EventScript.h"
 #include "report/designerui/DesignerForm.h"
 #include "report/designerui/DesignerUi.h"
 #include "report/designerui/DialogPageHost.h"
@@ -49,29 +50,6 @@ void Pump(int Ms)
     while (timer.elapsed() < Ms);
 }
 
-Qt::KeyboardModifiers Modifiers(const QStringList &Words, int From)
-{
-    Qt::KeyboardModifiers m;
-    for (int i = From; i < Words.size(); ++i) {
-        if (Words[i] == QStringLiteral("shift"))
-            m |= Qt::ShiftModifier;
-        else if (Words[i] == QStringLiteral("ctrl"))
-            m |= Qt::ControlModifier;
-        else if (Words[i] == QStringLiteral("alt"))
-            m |= Qt::AltModifier;
-    }
-    return m;
-}
-
-bool ModifiersKnown(const QStringList &Words, int From)
-{
-    for (int i = From; i < Words.size(); ++i)
-        if (Words[i] != QStringLiteral("shift") && Words[i] != QStringLiteral("ctrl") &&
-            Words[i] != QStringLiteral("alt"))
-            return false;
-    return true;
-}
-
 // Where workspace pixel (X, Y) from the page's top-left corner lies in the
 // workspace widget: the widget begins at the printable area.
 QPoint ToWorkspace(TDQDesignerForm *Form, int X, int Y)
@@ -100,84 +78,68 @@ void Key(QWidget *W, int Code, Qt::KeyboardModifiers Mods, const QString &Text =
 
 } // namespace
 
-bool DQPlayDesignerEvent(TDQDesignerForm *Form, const QString &Line, QString &Error)
+bool DQPlayDesignerEvent(TDQDesignerForm *Form, const TDQEventLine &E, QString &Error)
 {
-    const QStringList w = Line.trimmed().split(u' ', Qt::SkipEmptyParts);
-    if (w.isEmpty() || w[0].startsWith(u'#'))
-        return true;
     TDQWorkSpace *ws = Form->PageView()->WorkSpace();
-    auto number = [&](int i, int &value) {
-        bool ok = false;
-        value = i < w.size() ? w[i].toInt(&ok) : 0;
-        return ok;
-    };
-    const QString &verb = w[0];
-    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    if (verb == QStringLiteral("click") || verb == QStringLiteral("dblclick") || verb == QStringLiteral("rightclick")) {
-        if (!number(1, x1) || !number(2, y1) || !ModifiersKnown(w, 3)) {
-            Error = QStringLiteral("%1 needs X Y [shift] [ctrl] [alt]").arg(verb);
-            return false;
-        }
-        const QPoint at = ToWorkspace(Form, x1, y1);
-        const Qt::KeyboardModifiers mods = Modifiers(w, 3);
-        const Qt::MouseButton b = verb == QStringLiteral("rightclick") ? Qt::RightButton : Qt::LeftButton;
+    Qt::KeyboardModifiers mods;
+    if (E.Shift)
+        mods |= Qt::ShiftModifier;
+    if (E.Ctrl)
+        mods |= Qt::ControlModifier;
+    if (E.Alt)
+        mods |= Qt::AltModifier;
+    // Keys go where the focus is in the designer's windows, else to the workspace.
+    QWidget *focus = QApplication::focusWidget();
+    QWidget *keyTarget = focus && (Form->isAncestorOf(focus) || focus->window() == ws->window()) ? focus : ws;
+    switch (E.Kind) {
+    case TDQEventLine::None:
+        return true;
+    case TDQEventLine::Click:
+    case TDQEventLine::DoubleClick:
+    case TDQEventLine::RightClick: {
+        const QPoint at = ToWorkspace(Form, E.X1, E.Y1);
+        const Qt::MouseButton b = E.Kind == TDQEventLine::RightClick ? Qt::RightButton : Qt::LeftButton;
         Mouse(ws, QEvent::MouseButtonPress, at, b, b, mods);
         Mouse(ws, QEvent::MouseButtonRelease, at, b, Qt::NoButton, mods);
-        if (verb == QStringLiteral("dblclick")) {
+        if (E.Kind == TDQEventLine::DoubleClick) {
             Mouse(ws, QEvent::MouseButtonDblClick, at, b, b, mods);
             Mouse(ws, QEvent::MouseButtonRelease, at, b, Qt::NoButton, mods);
         }
-    } else if (verb == QStringLiteral("drag")) {
-        if (!number(1, x1) || !number(2, y1) || !number(3, x2) || !number(4, y2) || !ModifiersKnown(w, 5)) {
-            Error = QStringLiteral("drag needs X1 Y1 X2 Y2 [shift] [ctrl] [alt]");
-            return false;
-        }
-        const Qt::KeyboardModifiers mods = Modifiers(w, 5);
-        const QPoint from = ToWorkspace(Form, x1, y1), to = ToWorkspace(Form, x2, y2);
+        break;
+    }
+    case TDQEventLine::Drag: {
+        const QPoint from = ToWorkspace(Form, E.X1, E.Y1), to = ToWorkspace(Form, E.X2, E.Y2);
         Mouse(ws, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton, mods);
         constexpr int steps = 8;
         for (int i = 1; i <= steps; ++i)
             Mouse(ws, QEvent::MouseMove, from + (to - from) * i / steps, Qt::NoButton, Qt::LeftButton, mods);
         Mouse(ws, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, mods);
-    } else if (verb == QStringLiteral("key")) {
-        const QKeySequence seq = w.size() > 1 ? QKeySequence::fromString(w[1]) : QKeySequence();
-        if (seq.isEmpty() || seq[0].key() == Qt::Key_unknown || !ModifiersKnown(w, 2)) {
-            Error = QStringLiteral("key needs a key name (Delete, Left, Z, F2...) [shift] [ctrl] [alt]");
-            return false;
-        }
-        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget *>(ws);
-        Key(target, seq[0].key(), Modifiers(w, 2));
-    } else if (verb == QStringLiteral("type")) {
-        const QString text = Line.trimmed().mid(4).trimmed();
-        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget *>(ws);
-        for (QChar ch : text)
-            Key(target, ch.isLetterOrNumber() ? QKeySequence(QString(ch.toUpper()))[0].key() : 0, Qt::NoModifier,
+        break;
+    }
+    case TDQEventLine::Key:
+        Key(keyTarget, E.KeyCode, mods);
+        break;
+    case TDQEventLine::Type:
+        for (QChar ch : E.Text)
+            Key(keyTarget, ch.isLetterOrNumber() ? QKeySequence(QString(ch.toUpper()))[0].key() : 0, Qt::NoModifier,
                 QString(ch));
-    } else if (verb == QStringLiteral("tool")) {
-        static const QStringList kinds = {QStringLiteral("Memo"),     QStringLiteral("Picture"),
-                                          QStringLiteral("Line"),     QStringLiteral("Shape"),
-                                          QStringLiteral("SubReport"), QStringLiteral("CalcMemo"),
-                                          QStringLiteral("Band")};
-        if (w.size() != 2 || !kinds.contains(w[1])) {
-            Error = QStringLiteral("tool needs one of %1").arg(kinds.join(u' '));
-            return false;
-        }
+        break;
+    case TDQEventLine::Tool:
         // The object palette is not part of this designer yet.
-        Error = QStringLiteral("no palette button %1 in this designer").arg(w[1]);
+        Error = QStringLiteral("no palette button %1 in this designer").arg(E.Text);
         return false;
-    } else if (verb == QStringLiteral("wait")) {
-        int ms = 0;
-        if (!number(1, ms) || ms < 0) {
-            Error = QStringLiteral("wait needs milliseconds");
-            return false;
-        }
-        Pump(ms);
-    } else {
-        Error = QStringLiteral("unknown event \"%1\"").arg(verb);
-        return false;
+    case TDQEventLine::Wait:
+        Pump(E.Ms);
+        break;
     }
     QCoreApplication::processEvents();
     return true;
+}
+
+bool DQPlayDesignerEvent(TDQDesignerForm *Form, const QString &Line, QString &Error)
+{
+    TDQEventLine e;
+    return DQParseEventLine(Line, e, Error) && DQPlayDesignerEvent(Form, e, Error);
 }
 
 int DQToolDesigner(const QStringList &Args)
@@ -211,12 +173,14 @@ int DQToolDesigner(const QStringList &Args)
         if (!ok || tabIndex < 0)
             return Usage();
     }
-    QStringList events;
+    QList<TDQEventLine> events;
     if (!play.isEmpty()) {
         QFile f(play);
         if (!f.open(QIODevice::ReadOnly))
             return Fail(QStringLiteral("cannot read %1").arg(play));
-        events = QString::fromUtf8(f.readAll()).split(u'\n');
+        QString error;
+        if (!DQParseEventScript(QString::fromUtf8(f.readAll()), events, error))
+            return Fail(QStringLiteral("%1 %2").arg(play, error));
     }
 
     DQInitReportUnit();
@@ -264,10 +228,10 @@ int DQToolDesigner(const QStringList &Args)
     if (!select.isEmpty())
         session->SelectByNames(select.split(u',', Qt::SkipEmptyParts));
     QCoreApplication::processEvents();
-    for (int i = 0; i < events.size(); ++i) {
+    for (const TDQEventLine &e : events) {
         QString error;
-        if (!DQPlayDesignerEvent(form, events[i], error))
-            return Fail(QStringLiteral("%1 line %2: %3").arg(play).arg(i + 1).arg(error));
+        if (!DQPlayDesignerEvent(form, e, error))
+            return Fail(QStringLiteral("%1: %2").arg(play, error));
     }
     if (!save.isEmpty()) {
         try {

@@ -12,7 +12,10 @@
 // not understood or a file cannot be written; 2 for bad arguments.
 int DQToolDesigner(const QStringList &Args);
 
-// One line of an event file, as events the designer window receives.
-// False with a message for a line that is not understood.
+// An event (or one line of an event file) as real events the designer
+// window receives. False with a message for a line that is not understood
+// or an event the designer cannot take.
 class TDQDesignerForm;
+struct TDQEventLine;
+bool DQPlayDesignerEvent(TDQDesignerForm *Form, const TDQEventLine &Event, QString &Error);
 bool DQPlayDesignerEvent(TDQDesignerForm *Form, const QString &Line, QString &Error);
