@@ -185,7 +185,7 @@ void TDQDesignSession::CreateDefaultPage()
         data->CreateName(false);
     const int at = pages->PagesList().indexOf(data);
     if (at > 0)
-        pages->Move(at, 0);
+        MovePage(at, 0);
     if (pages->Count() > 1)
         return;
     QString className = DQDesignerComp ? DQDesignerComp->DefaultPageClassName : QString();

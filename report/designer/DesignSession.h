@@ -125,6 +125,8 @@ public:
     // Whether the current page's tab may be dropped on tab HitTab (only to
     // the left, never before the data page), and the drop.
     bool CanDropTab(int HitTab) const;
+    // Moves a page in the report's list; sub-report references follow.
+    void MovePage(int From, int To);
     bool DropTab(int HitTab);
     // The page-setup exchange; true after OK.
     bool PageSetup(bool Repaint);

@@ -120,6 +120,24 @@ void TDQDesignSession::DoAlignmentSubReports(int DeletedIndex)
     }
 }
 
+void TDQDesignSession::MovePage(int From, int To)
+{
+    if (!FReport || From == To)
+        return;
+    FReport->Pages()->Move(From, To);
+    // References follow their pages: the moved page's to its new place,
+    // the pages it passed one step the other way.
+    ForEachSubReport(FReport, [From, To](TDQReportPage *, int, TDQSubReportView *sub) {
+        const int p = sub->SubPage();
+        if (p == From)
+            sub->SetSubPage(To);
+        else if (To < From && p >= To && p < From)
+            sub->SetSubPage(p + 1);
+        else if (To > From && p > From && p <= To)
+            sub->SetSubPage(p - 1);
+    });
+}
+
 bool TDQDesignSession::CanDropTab(int HitTab) const
 {
     return !IsPreviewDesign && PageTabActive() && HitTab >= 2 && HitTab < FActiveTab;
@@ -129,19 +147,8 @@ bool TDQDesignSession::DropTab(int HitTab)
 {
     if (!FReport || !CanDropTab(HitTab))
         return false;
-    const int from = FCurPage, to = HitTab - 1;
-    FReport->Pages()->Move(from, to);
-    // References follow their pages: the moved page's to its new place,
-    // the pages it passed one step the other way.
-    ForEachSubReport(FReport, [from, to](TDQReportPage *, int, TDQSubReportView *sub) {
-        const int p = sub->SubPage();
-        if (p == from)
-            sub->SetSubPage(to);
-        else if (to < from && p >= to && p < from)
-            sub->SetSubPage(p + 1);
-        else if (to > from && p > from && p <= to)
-            sub->SetSubPage(p - 1);
-    });
+    const int to = HitTab - 1;
+    MovePage(FCurPage, to);
     ClearUndoBuffer();
     ClearRedoBuffer();
     SetModified(true);

@@ -235,6 +235,19 @@ TEST_F(DesignerPages, DeletingRemovesReferencesAndNeverTheDataPage)
     EXPECT_EQ(Report->Pages()->Count(), 4);
 }
 
+TEST_F(DesignerPages, DataPageMovedFirstTakesReferencesAlong)
+{
+    // A file whose data page comes last: Page2 is at index 1 there.
+    Report->Pages()->Move(0, 3);
+    Reference(Page1, QStringLiteral("A"), 1);
+    Reference(Page1, QStringLiteral("B"), 2);
+    Session->Start();
+    EXPECT_TRUE(dynamic_cast<TDQDataPage *>(Report->Pages()->Pages(0)));
+    EXPECT_EQ(Report->Pages()->Pages(2), Page2);
+    EXPECT_EQ(References(), QStringLiteral("|A>2,B>3||"));
+    EXPECT_FALSE(Session->GetModified());
+}
+
 TEST_F(DesignerPages, AddedPagesAndCancelledPageSetup)
 {
     Session->Start();
