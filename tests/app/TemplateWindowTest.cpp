@@ -19,6 +19,11 @@
 #include "tests/support/FakePrinters.h"
 #include "tests/support/FakeUi.h"
 #include "tests/support/FakeDesigner.h"
+#include "report/designer/DesignSession.h"
+#include "report/designerui/DesignerForm.h"
+#include "report/designerui/DesignerUi.h"
+#include <QTabBar>
+#include <QTimer>
 
 namespace {
 
@@ -652,6 +657,47 @@ TEST_F(TemplateWindow, DesignButtonFillsTheTemplateForTheDesigner)
     EXPECT_EQ(TFakeDesigner::Shown, 1);
     EXPECT_EQ(TFakeDesigner::Memo1, QStringLiteral("发件人地址"));
     EXPECT_EQ(TFakeDesigner::PaperWidth, 1500);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TemplateWindow, DesignButtonOpensTheDesignerOnTheWaybillTemplate)
+{
+    Open([](TAppDatabase &db) {
+        db.InsertNode(TTreeTable(), 1, 0, QStringLiteral("顺丰"));
+        db.SaveTemplate(1, SampleTemplate(150, 100));
+    });
+    ASSERT_TRUE(InstallWaybillTemplate(FDir.path()));
+    Select(1);
+    TFakeUi ui;
+    DQRegisterDesignerUi();
+    // What the designer shows, read while it runs; then it is closed.
+    QStringList tabs;
+    QString title;
+    bool memo = false;
+    QTimer::singleShot(0, [&] {
+        auto *session = dynamic_cast<TDQDesignSession *>(DQDesigner);
+        ASSERT_NE(session, nullptr);
+        auto *form = dynamic_cast<TDQDesignerForm *>(session->Window());
+        ASSERT_NE(form, nullptr);
+        for (int i = 0; i < form->Tabs()->count(); ++i)
+            tabs << form->Tabs()->tabText(i);
+        title = form->windowTitle();
+        memo = session->Page && session->Page->FindObject(QStringLiteral("memo1"));
+        form->CloseWindow(1);
+    });
+    FWin->designButton->click();
+    DQDesignerClass = nullptr;
+    EXPECT_EQ(tabs.value(0), QStringLiteral("脚本"));
+    EXPECT_EQ(tabs.value(1), QStringLiteral("数据源"));
+    EXPECT_EQ(tabs.size(), 3);
+    EXPECT_TRUE(title.startsWith(QStringLiteral("设计器 - "))) << title.toStdString();
+    EXPECT_TRUE(title.endsWith(QStringLiteral("Frwobelidan.dqf"))) << title.toStdString();
+    EXPECT_TRUE(memo);
+    EXPECT_TRUE(ui.BoxTexts.isEmpty());
+    EXPECT_EQ(DQDesigner, nullptr);
 }
 
 } // namespace

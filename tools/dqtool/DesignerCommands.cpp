@@ -254,6 +254,9 @@ int DQToolDesigner(const QStringList &Args)
         if (!image.save(grab, "PNG"))
             return Fail(QStringLiteral("cannot write %1").arg(grab));
     }
+    // The title bar is not part of an offscreen grab: the title is printed.
+    const QByteArray title = (form->windowTitle() + u'\n').toUtf8();
+    std::fwrite(title.constData(), 1, title.size(), stdout);
     if (grab.isEmpty() && save.isEmpty())
         form->Run();
     return 0;

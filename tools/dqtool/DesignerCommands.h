@@ -7,7 +7,8 @@
 // template, shows tab N (or the script tab), zooms, selects objects by
 // name, replays the events of a file as real mouse and key events, saves
 // the report and grabs the window (with a dialog page's host window) to a
-// PNG. Without --grab and --save the window stays open for a person.
+// PNG; the window's title is printed. Without --grab and --save the window
+// stays open for a person.
 // "ERROR: <message>" and 1 when the file cannot be loaded, an event line is
 // not understood or a file cannot be written; 2 for bad arguments.
 int DQToolDesigner(const QStringList &Args);
