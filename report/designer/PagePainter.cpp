@@ -1,7 +1,6 @@
 #include "report/designer/PagePainter.h"
 
 #include <QImage>
-#include <QPaintEngine>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -169,18 +168,10 @@ QList<QPoint> DQSelectionMarks(TDQView *View, bool OnlySelected)
 void DQPaintSelection(QPainter &p, TDQView *View, bool OnlySelected)
 {
     const QList<QPoint> marks = DQSelectionMarks(View, OnlySelected);
-    if (marks.isEmpty())
-        return;
-    p.save();
-    // Inverting where the device supports it (images and raster windows),
-    // plain black elsewhere.
-    const bool raster = p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Raster;
-    if (raster)
-        p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-    const QColor color = raster ? QColor(Qt::white) : QColor(Qt::black);
+    // Painted with the page, each time: a black dot, as the marks look on
+    // the white page.
     for (const QPoint &m : marks)
-        p.fillRect(m.x() - 2, m.y() - 2, 5, 5, color);
-    p.restore();
+        p.fillRect(m.x() - 2, m.y() - 2, 5, 5, Qt::black);
 }
 
 void DQPaintWorkspace(QPainter &p, const TDQPaintOptions &o)
@@ -220,10 +211,7 @@ void DQPaintWorkspace(QPainter &p, const TDQPaintOptions &o)
         DQPaintSelection(p, v, selected == 1);
     if (o.InsertMode && !o.InsertRect.isNull()) {
         p.save();
-        const bool raster = p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Raster;
-        if (raster)
-            p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-        p.setPen(QPen(ColorToQColor(clSilver), 1));
+        p.setPen(QPen(ColorToQColor(clGray), 1, Qt::DotLine));
         p.setBrush(Qt::NoBrush);
         p.drawRect(o.InsertRect.normalized());
         p.restore();

@@ -48,7 +48,8 @@ void DQPaintOutline(QPainter &Painter, const TDQPaintOptions &Options);
 void DQPaintObject(QPainter &Painter, TDQView *View);
 // The marks of one selected object: the ends (and, except for lines, the
 // other corners; with only this object selected, the edge midpoints too),
-// each a 5-pixel dot that inverts what lies under it.
+// each a black 5-pixel dot, painted with the page rather than inverted
+// over it.
 void DQPaintSelection(QPainter &Painter, TDQView *View, bool OnlySelected);
 // The centres of those marks.
 QList<QPoint> DQSelectionMarks(TDQView *View, bool OnlySelected);

@@ -99,7 +99,7 @@ TEST_F(DesignerPainter, SelectionMarksOfOneObjectOfSeveralAndOfALine)
     TDQPaintOptions o = Options(300, 200);
     o.Grid.ShowGrid = false;
     QImage image = Paint(o);
-    // A mark inverts the white page: black at the centre of each mark.
+    // Black dots at the marks.
     EXPECT_EQ(image.pixel(l + w / 2, t + h + 2), qRgb(0, 0, 0));
     EXPECT_EQ(image.pixel(l + w + 2, t + h / 2), qRgb(0, 0, 0));
 
