@@ -201,3 +201,52 @@ TEST_F(DesignerGeometry, PageOfAClassWithoutEditorShowsANotice)
     EXPECT_EQ(DQPageEditorClassFor(QStringLiteral("TDQDataPage")), TDQReportPageEditor::StaticClass());
     EXPECT_EQ(DQPageEditorClassFor(QStringLiteral("TSomePage")), TDQDefaultPageEditor::StaticClass());
 }
+
+namespace {
+
+// A page class no editor is registered for.
+class TDesignerOrphanPage : public TDQCustomPage
+{
+    DQ_CLASS(TDesignerOrphanPage, TDQCustomPage)
+public:
+    explicit TDesignerOrphanPage(TDQReport *Report = nullptr) : TDQCustomPage(Report) {}
+};
+
+} // namespace
+
+DQ_IMPLEMENT_CLASS(TDesignerOrphanPage)
+
+TEST_F(DesignerGeometry, PageWithoutEditorShowsTheNoticeInsteadOfThePage)
+{
+    auto *orphan = new TDesignerOrphanPage(Report.get());
+    Report->Pages()->Append(orphan);
+    Session->Start();
+    Session->SelectTab(5);
+    EXPECT_EQ(Session->Page, orphan);
+    EXPECT_EQ(Window->Notice, QStringLiteral("Need [TDesignerOrphanPage] Designer!!!"));
+    EXPECT_TRUE(dynamic_cast<TDQDefaultPageEditor *>(Session->PageEditor()));
+    // Back on a printable page the report page editor returns.
+    Session->SelectTab(2);
+    EXPECT_TRUE(dynamic_cast<TDQReportPageEditor *>(Session->PageEditor()));
+}
+
+TEST_F(DesignerGeometry, EmbeddedPagesTakeTheirSubReportsGeometry)
+{
+    // Page2 is embedded by a fixed sub-report of 50 x 20 mm on Page1.
+    auto *sub = AddSubReport(Page1, 2, dqstFixed, 10, 10, 50, 20);
+    Session->Start();
+    Session->SelectTab(3);
+    EXPECT_EQ(Page2->GetspMarginLeft(0), 0);
+    EXPECT_EQ(Page2->GetspMarginLeft(3), 0);
+    EXPECT_EQ(Page2->PrinterInfo.ScreenPageWidth, sub->GetspLeft(2));
+    EXPECT_EQ(Window->Geometry.Workspace, QRect(0, 0, sub->GetspLeft(2), sub->GetspLeft(3)));
+    // Its page setup is the holder's business.
+    EXPECT_FALSE(Session->PageSetup(true));
+
+    // A child sub-report's page takes the holder's margins and paper.
+    sub->SetSubReportType(dqstChild);
+    Page1->SetMargin(0, 20000);
+    Session->SelectTab(3);
+    EXPECT_EQ(Page2->FmmMarginLeft, 20000);
+    EXPECT_EQ(Page2->PrinterInfo.ScreenPageWidth, Page1->PrinterInfo.ScreenPageWidth);
+}
