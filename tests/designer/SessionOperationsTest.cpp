@@ -435,3 +435,26 @@ TEST_F(DesignerFiles, DamagedFileLeavesTheReportAsItWas)
     EXPECT_EQ(Session->CurPage(), 1);
     EXPECT_EQ(Session->CurDocName(), good);
 }
+
+TEST_F(DesignerFiles, PreCompileTakesTheEditorsScript)
+{
+    Session->Start();
+    Session->SetEditorScriptText(QStringLiteral("procedure Hello;\nbegin\nend;\n\nbegin\nend."));
+    Session->SetModified(true);
+    EXPECT_TRUE(Session->PreCompile());
+    EXPECT_TRUE(Session->FScriptCompiled);
+    EXPECT_TRUE(Report->Script()->Text().contains(QStringLiteral("procedure Hello")));
+
+    // A script error answers false and leaves the compiled mark alone.
+    Session->SetEditorScriptText(QStringLiteral("procedure Broken(\nbegin\nend."));
+    EXPECT_FALSE(Session->PreCompile());
+    EXPECT_TRUE(Session->FScriptCompiled);
+    Session->FScriptCompiled = false;
+    EXPECT_FALSE(Session->PreCompile());
+    EXPECT_FALSE(Session->FScriptCompiled);
+
+    // Nothing changed since the last compile: nothing to do.
+    Session->SetModified(false);
+    Session->FScriptCompiled = true;
+    EXPECT_TRUE(Session->PreCompile());
+}
