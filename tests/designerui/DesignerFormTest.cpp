@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QFile>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "report/designer/DesignSession.h"
@@ -187,4 +189,27 @@ TEST_F(DesignerWindow, PlayedEventsReachTheWorkspace)
         EXPECT_FALSE(DQPlayDesignerEvent(Form, QString::fromLatin1(bad), error)) << bad;
         EXPECT_FALSE(error.isEmpty()) << bad;
     }
+}
+
+TEST_F(DesignerWindow, SaveAsThroughTheFileDialog)
+{
+    EXPECT_EQ(DQQtFileFilter(QStringLiteral("Dovetailquire 表单 (*.dqf)|*.dqf|")),
+              QStringLiteral("Dovetailquire 表单 (*.dqf)"));
+    EXPECT_EQ(DQQtFileFilter(QStringLiteral("表单|*.dqf;*.rls")), QStringLiteral("表单 (*.dqf *.rls)"));
+
+    QTemporaryDir dir;
+    Ui.FileAnswer = true;
+    Ui.FileName = dir.filePath(QStringLiteral("saved"));
+    Session->SetModified(true);
+    Form->Action(dqcmSaveAs)->trigger();
+    const QString saved = dir.filePath(QStringLiteral("saved.dqf"));
+    EXPECT_TRUE(QFile::exists(saved));
+    EXPECT_EQ(Form->windowTitle(), QStringLiteral("设计器 - ") + saved);
+    EXPECT_FALSE(Session->GetModified());
+    EXPECT_FALSE(Form->Action(dqcmSave)->isEnabled());
+
+    // A report that loads back shows the same pages.
+    TDQReport copy;
+    ASSERT_TRUE(copy.LoadFromFile(saved));
+    EXPECT_EQ(copy.Pages()->Count(), Report->Pages()->Count());
 }
