@@ -1,5 +1,7 @@
 #include "report/designer/DesignSession.h"
 
+#include <algorithm>
+
 #include "platform/core/Exception.h"
 #include "platform/core/StringTable.h"
 #include "report/designer/DesignerComponent.h"

@@ -2,6 +2,8 @@
 // pages, deleting the current page with the sub-report references that
 // pointed at it, moving a page by dropping its tab, and the page-setup
 // exchange between a report page and the page-setup dialog.
+#include <algorithm>
+
 #include "platform/core/Rounding.h"
 #include "platform/core/Strings.h"
 #include "report/designer/DesignSession.h"

@@ -137,8 +137,7 @@ void DQPaintObject(QPainter &p, TDQView *View)
         TQtCanvas canvas(&p, DQScreenPixelsPerInch);
         View->Draw(&canvas);
     }
-    const int l = View->GetspLeft_Designer(0), t = View->GetspLeft_Designer(1), r = View->GetspLeft_Designer(4);
-    Q_UNUSED(r);
+    const int l = View->GetspLeft_Designer(0), t = View->GetspLeft_Designer(1);
     if (View->HaveEventProp())
         PaintEventMarker(p, l + 1, t + 1);
     if (auto *memo = dynamic_cast<TDQCustomMemoView *>(View))
