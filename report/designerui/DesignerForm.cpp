@@ -294,6 +294,8 @@ void TDQDesignerForm::Open()
 
 int TDQDesignerForm::ShowModal()
 {
+    // The other windows of the program wait while the designer is open.
+    setWindowModality(Qt::ApplicationModal);
     Open();
     return Run();
 }
