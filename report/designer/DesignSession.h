@@ -70,8 +70,11 @@ public:
     void SetDesignerRestrictions(TDQDesignerRestrictions Value) override;
     void BeforeChange() override;
     void AfterChange() override;
-    QString InsertDBField(TDQView *) override { return {}; }
-    QString InsertExpression(TDQView *) override { return {}; }
+    // "[field]" from the field chooser, "[expression]" from the expression
+    // builder (a text that is one bracketed name stays as it is); empty when
+    // cancelled or without the dialog.
+    QString InsertDBField(TDQView *View) override;
+    QString InsertExpression(TDQView *View) override;
     void DQMemoViewEditor(TDQView *) override {}
     void DQFontEditor(TObject *) override {}
     void DQDisplayFormatEditor(TObject *) override {}
@@ -146,6 +149,11 @@ public:
     // skipped); the number selected.
     int SelectByNames(const QStringList &Names);
     int TopSelected();
+    // The first band of the current page (in object order) that spans the
+    // object from top to bottom, or null.
+    TDQView *GetParentBand(TDQView *View);
+    // A band of that kind is on the current page.
+    bool DQCheckBand(int BandType);
     int SelNum = 0;
     TDQView *FirstSelected = nullptr;
     int ObjID = 0;
@@ -200,6 +208,7 @@ private:
     void ChoosePageEditor();
     void ApplySubReportGeometry(int Index);
     void InspectorFill();
+    void PresetDataSet(TDQView *View);
 
     std::unique_ptr<IDQDesignerWindow> FWindow;
     IDQDesignerPrompts *FPrompts = nullptr;
