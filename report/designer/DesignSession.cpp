@@ -60,6 +60,15 @@ void TDQDesignSession::SetInspector(std::unique_ptr<IDQInspectorLink> Link)
     };
 }
 
+bool TDQDesignSession::InspectorMayModify(TObject *FirstObject, const QString &PropName)
+{
+    if (GetDesignerRestrictions().Contains(dqdrDontModifyObj))
+        return false;
+    auto *view = dynamic_cast<TDQView *>(FirstObject);
+    return !(view && view->Restrictions().Contains(dqrtDontModify) &&
+             !PropName.startsWith(QStringLiteral("dqrtDont"), Qt::CaseInsensitive));
+}
+
 // ---------------------------------------------------------------------------
 // The engine's designer interface
 

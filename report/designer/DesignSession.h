@@ -60,6 +60,10 @@ public:
     void SetClipboard(IDQDesignerClipboard *Clipboard) { FClipboard = Clipboard; }
     IDQDesignerClipboard *Clipboard() const { return FClipboard; }
     void SetInspector(std::unique_ptr<IDQInspectorLink> Link);
+    // Whether the inspector may write the property: not under the
+    // designer's "don't modify objects", nor on an object restricted from
+    // changes, whose restriction flags ("dqrtDont...") stay editable.
+    bool InspectorMayModify(TObject *FirstObject, const QString &PropName);
     IDQInspectorLink *Inspector() const { return FInspector.get(); }
 
     // --- TDQReportDesigner ----------------------------------------------------

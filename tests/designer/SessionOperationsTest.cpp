@@ -513,3 +513,17 @@ TEST_F(DesignerPages, InsertedFieldsAndExpressionsAreBracketed)
     EXPECT_EQ(Session->InsertDBField(memo), QString());
     EXPECT_FALSE(Session->FUseTableName);
 }
+
+TEST_F(DesignerPages, InspectorWritesFollowTheRestrictions)
+{
+    auto *memo = Add<TDQMemoView>(Page1, QStringLiteral("Locked"), 5, 5, 20, 5);
+    Session->Start();
+    EXPECT_TRUE(Session->InspectorMayModify(memo, QStringLiteral("Left")));
+    memo->SetRestrictions(TDQRestrictions{dqrtDontModify});
+    EXPECT_FALSE(Session->InspectorMayModify(memo, QStringLiteral("Left")));
+    EXPECT_TRUE(Session->InspectorMayModify(memo, QStringLiteral("dqrtDontModify")));
+    TDQDesigner component;
+    component.SetDesignerRestrictions(TDQDesignerRestrictions{dqdrDontModifyObj});
+    EXPECT_FALSE(Session->InspectorMayModify(memo, QStringLiteral("dqrtDontModify")));
+    EXPECT_FALSE(Session->InspectorMayModify(Page1, QStringLiteral("Name")));
+}
