@@ -10,6 +10,7 @@
 #include "app/WaybillPrint.h"
 #include "platform/core/Resources.h"
 #include "report/classes/ReportClasses.h"
+#include "report/designerui/DesignerUi.h"
 #include "report/ui/ReportUi.h"
 
 int main(int argc, char **argv)
@@ -26,6 +27,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "wobeli: Qt's Chinese texts are not installed; standard dialogs stay English\n");
     DQRegisterReportClasses();
     DQRegisterReportUi();
+    DQRegisterDesignerUi();
 
     const QString folder = QDir::currentPath();
     QString error;

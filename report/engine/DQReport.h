@@ -260,7 +260,11 @@ public:
     TDQDrawCanvas *DrawCanvas() override;
     bool Designing() const override { return FDesigning; }
     int DesignerFactor() const override { return FDesigner ? FDesigner->FFactor : 100; }
-    TDQDesignerRestrictions DesignerRestrictions() const override { return {}; }
+    // The open designer's restrictions; nothing is restricted without one.
+    TDQDesignerRestrictions DesignerRestrictions() const override
+    {
+        return FDesigner ? FDesigner->GetDesignerRestrictions() : TDQDesignerRestrictions{};
+    }
     IDQViewPage *DesignerPage() const override { return FDesigner ? FDesigner->Page : nullptr; }
     void SetCurrentView(TDQView *View) override { FBuild.FCurrentView = View; }
     void BeforeChange() override

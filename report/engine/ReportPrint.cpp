@@ -16,6 +16,7 @@
 #include "report/engine/EndPages.h"
 #include "report/engine/EngineUi.h"
 #include "report/engine/ExportFilter.h"
+#include "report/interp/InterpreterUnit.h"
 #include "report/engine/PageText.h"
 #include "report/engine/PrintSettings.h"
 #include "report/model/PictureDraw.h"
@@ -24,6 +25,31 @@
 
 TDQDesignerClass DQDesignerClass;
 TDQReportDesigner *DQDesigner = nullptr;
+
+bool TDQReportDesigner::PreCompile()
+{
+    if (!GetModified() && FScriptCompiled)
+        return true;
+    if (!FReport)
+        return false;
+    try {
+        if (TStrings *lines = GetEditorScript())
+            FReport->Script()->Assign(lines);
+        TStringList source;
+        source.Assign(FReport->Script());
+        if (source.Count() > 0) {
+            const QString head = source.Text().trimmed();
+            if (!head.startsWith(u"program ", Qt::CaseInsensitive) && !head.startsWith(u"unit ", Qt::CaseInsensitive))
+                source.SetStrings(0, QStringLiteral("program Report; ") + source.Strings(0));
+        }
+        FReport->ScriptEngine()->SetPas(&source);
+        FReport->ScriptEngine()->CompileProgram();
+    } catch (const Exception &) {
+        return false;
+    }
+    FScriptCompiled = true;
+    return true;
+}
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "tests/engine/EngineFixture.h"
 #include "tests/support/TemplateParts.h"
 #include "tests/print/PdfProbe.h"
+#include "tests/support/FakeDesigner.h"
 
 namespace {
 
@@ -364,7 +365,7 @@ TEST_F(ReportPrint, TextFilterFromTheRegistry)
     EXPECT_EQ(ReadText(name), QStringLiteral("Page=1\npage 1\nPage=2\npage 2\n"));
 }
 
-class FakeDesigner : public TDQReportDesigner
+class FakeDesigner : public TFakeDesignerBase
 {
 public:
     bool GetModified() override { return false; }
