@@ -28,6 +28,10 @@ class TDQBand;
 enum TDQBandType : uint8_t;
 class IDQDialogForm;
 
+// Event types of a page's begin and end (Sender, PageNo).
+const TTypeInfo *TypeInfoDQBeginPageEvent();
+const TTypeInfo *TypeInfoDQEndPageEvent();
+
 // Begin-page and end-page events: sender, page number.
 using TDQPageEvent = TEvent<TObject *, int32_t>;
 
