@@ -21,6 +21,7 @@
 #include "tools/dqtool/DialogCommands.h"
 #include "tools/dqtool/DictionaryCommands.h"
 #include "tools/dqtool/EngineCommands.h"
+#include "tools/dqtool/InspectCommands.h"
 #include "tools/dqtool/PreparedCommands.h"
 #include "tools/dqtool/PrintCommands.h"
 #include "tools/dqtool/PreviewCommands.h"
@@ -237,6 +238,12 @@ const std::vector<Command> &Commands()
          "                              print the prepared pages of a prepared-report file",
          DQToolPrint},
         {"export", "export FILE.dqp --filter text --out OUT.txt   export the prepared pages through a filter", DQToolExport},
+        {"inspect",
+         "inspect TEMPLATE [--page N] [--select A,B] [--localized] [--events] [--set PATH=VALUE]...\n"
+         "        [--save OUT.dqf] [--grab OUT.png] [--interactive]\n"
+         "                              objects of a page in the object inspector window; --set types a value\n"
+         "                              into a row (\"Font.Style.fsBold\") and commits it as the grid does",
+         [](const QStringList &a) { return DQToolInspect(a, Out()); }},
         {"preview", "preview FILE.dqp|TEMPLATE [--db FILE.sqlite] [--query NAME=SQL]... [--page N] [--zoom PERCENT|width|whole] --grab OUT.png   the preview window drawn offscreen (a template built inside it)", DQToolPreview},
     };
     return commands;
@@ -257,10 +264,15 @@ int main(int argc, char **argv)
     // The program's font table, as every program of the system has it:
     // text measures and breaks as in the waybill program and its preview.
     DQInitFontConfig();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    // Offscreen unless a window is opened for a person (inspect --interactive).
+    bool interactive = false;
+    for (int i = 2; i < argc; ++i)
+        interactive = interactive || QByteArray(argv[i]) == "--interactive";
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !interactive)
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Only the dialogs and the preview need widgets.
-    const bool widgets = argc > 1 && (QByteArray(argv[1]) == "dialog" || QByteArray(argv[1]) == "preview");
+    // Only the dialogs, the preview and the inspector need widgets.
+    const bool widgets = argc > 1 && (QByteArray(argv[1]) == "dialog" || QByteArray(argv[1]) == "preview" ||
+                                      QByteArray(argv[1]) == "inspect");
     std::unique_ptr<QGuiApplication> app =
         widgets ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QGuiApplication>(argc, argv);
     DQRegisterReportClasses();
