@@ -206,9 +206,12 @@ TDQInspForm::TDQInspForm(QWidget *parent)
 
 TDQInspForm::~TDQInspForm()
 {
-    // The grid goes before the rows it draws.
-    delete FInsp;
+    // The grid goes before the rows it draws, and its editor stops
+    // reporting to this window first.
+    TDQPropGrid *grid = FInsp;
     FInsp = nullptr;
+    grid->Editor()->removeEventFilter(this);
+    delete grid;
 }
 
 void TDQInspForm::SetCurReport(TDQReport *report) { GCurReport = report; }
