@@ -9,7 +9,9 @@
 #include "app/LoginWindow.h"
 #include "app/WaybillPrint.h"
 #include "platform/core/Resources.h"
+#include "report/bindings/Units.h"
 #include "report/classes/ReportClasses.h"
+#include "report/engine/ReportUnit.h"
 #include "report/ui/ReportUi.h"
 
 int main(int argc, char **argv)
@@ -25,7 +27,11 @@ int main(int argc, char **argv)
     else
         std::fprintf(stderr, "wobeli: Qt's Chinese texts are not installed; standard dialogs stay English\n");
     DQRegisterReportClasses();
+    DQRegisterScriptBindings();
     DQRegisterReportUi();
+    // The report unit's start-up: the script bindings, the application
+    // object and the function library.
+    DQInitReportUnit();
 
     const QString folder = QDir::currentPath();
     QString error;

@@ -7,13 +7,14 @@
 # folder listed here. ARCHITECTURE.md's layer picture is printed from this
 # table (cmake -P cmake/Layers.cmake) and a test keeps the two equal.
 set(DQ_LAYERS
-  "app              : report/ui report/classes report/data"
+  "app              : report/ui report/classes report/data report/bindings"
   "report/ui        : report/engine platform/widgets"
   "report/inspector : report/inspcore platform/widgets"
   "report/editorui  : report/editor platform/widgets"
   "report/inspcore  : report/engine"
   "report/data      : report/engine platform/db"
   "report/classes   : report/engine"
+  "report/bindings  : report/engine"
   "report/engine    : report/output"
   "report/output    : report/model platform/print"
   "report/model     : report/interp platform/gui"
