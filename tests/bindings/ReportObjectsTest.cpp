@@ -196,3 +196,74 @@ TEST(ReportObjectFunctions, TemplatesBuildTheSamePagesWithTheBindings)
         DQExpectFixture(DQFixturePath(QString::fromLatin1(c.Expected)), run.Out.toUtf8());
     }
 }
+
+namespace {
+
+// The sample template whose script uses the bound units: a title band
+// whose text objects call script functions. DQ_UPDATE_FIXTURES=1 writes it.
+void WriteUnitsScriptTemplate(const QString &Path)
+{
+    TDQReport r;
+    TDQReportPage *page = templateparts::AddPage(r);
+    page->SetName(QStringLiteral("Page1"));
+    auto *title = templateparts::AddBand<TDQBandReportTitle>(page, QStringLiteral("Title"), 0, 40);
+    const char *texts[][2] = {{"Area", "[Area]"}, {"Wide", "[Wide]"}, {"Days", "[Days]"},
+                              {"Found", "[Found]"}, {"Px", "[Px]"}};
+    double top = 0;
+    for (const auto &t : texts) {
+        TDQMemoView *m = templateparts::AddMemo(page, title, QString::fromLatin1(t[0]), QString::fromLatin1(t[1]));
+        m->FmmTop = int32_t(top * 1000);
+        top += 6;
+    }
+    r.Script()->SetText(QStringLiteral(
+        "function Area: Integer;\n"
+        "var r: TRect;\n"
+        "begin\n"
+        "  r := Bounds(10, 20, 30, 40);\n"
+        "  r.TopLeft := Point(0, 0);\n"
+        "  Result := r.Right * r.Bottom;\n"
+        "end;\n"
+        "function Wide: string;\n"
+        "begin\n"
+        "  Result := Chr(20013) + Chr(25991) + UpCase('x');\n"
+        "end;\n"
+        "function Days: Integer;\n"
+        "begin\n"
+        "  Result := DaysInMonth(2000, 2) + Round(2.5) + VK_F1;\n"
+        "end;\n"
+        "function Found: string;\n"
+        "var l: TObject; i: Integer;\n"
+        "begin\n"
+        "  l := TDQUnicodeStringList.Create;\n"
+        "  l.CommaText := 'c,a,b';\n"
+        "  l.Sorted := True;\n"
+        "  if l.Find('bb', i) then Result := 'found' else Result := 'at ' + VarToStr(i);\n"
+        "  l.Free;\n"
+        "end;\n"
+        "function Px: Integer;\n"
+        "begin\n"
+        "  Result := Page1.FindObject('Wide').spLeft;\n"
+        "end;\n"
+        "begin\n"
+        "end.\n"));
+    r.SaveToFile(Path);
+}
+
+} // namespace
+
+TEST(ReportObjectFunctions, ATemplateWhoseScriptUsesTheUnitsBuildsWithTool)
+{
+    if (!DQToolBuilt())
+        GTEST_SKIP() << "dqtool is not built";
+    const QString path = DQFixturePath(QStringLiteral("bindings/units-script.dqf"));
+    if (qEnvironmentVariableIntValue("DQ_UPDATE_FIXTURES") == 1)
+        WriteUnitsScriptTemplate(path);
+    const ToolRun run = RunTool({QStringLiteral("build"), path, QStringLiteral("--dump")});
+    ASSERT_EQ(run.Code, 0) << run.Out.toStdString();
+    QStringList texts;
+    for (const QString &line : run.Out.split(u'\n'))
+        if (line.startsWith(u"Object="))
+            texts << templateparts::NameOf(line) + u'=' + templateparts::TextOf(line);
+    // Area: (0,0)-(40,60); Px: the object called Wide, 1 mm from the left.
+    EXPECT_EQ(texts, (QStringList{"Area=2400", "Wide=中文X", "Days=143", "Found=at 2", "Px=4"}));
+}
