@@ -3,6 +3,7 @@
 // published properties, the library's enumerations as constants, three
 // functions and the page and band event types.
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QUrl>
 #include <cmath>
@@ -26,6 +27,14 @@
 #include "report/model/PictureDraw.h"
 #include "report/model/PictureView.h"
 #include "report/model/Styles.h"
+
+// Orientation: portrait or landscape, nothing else.
+template <>
+struct DQBind::TEnumRange<TDQPrinterOrientation>
+{
+    static constexpr int64_t Low = 0;
+    static constexpr int64_t High = 1;
+};
 
 namespace DQBind {
 
@@ -203,6 +212,9 @@ bool RTIntrp_ShellExecute(int64_t, const QString &Operation, const QString &File
     // Only documents and web addresses, opened by the desktop: a script
     // never starts a program, and an open that cannot happen says so.
     if (!Operation.isEmpty() && Operation.compare(u"open", Qt::CaseInsensitive) != 0)
+        return false;
+    // No desktop to hand it to (a program without a window system).
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return false;
     const QUrl url(File);
     if (!url.scheme().isEmpty() && url.scheme().size() > 1) {

@@ -37,6 +37,14 @@ public:
     Byte SmallByte() const { return Byte(200); }
     DateTime Day() const { return DateTime(2.0); }
     int64_t Big() const { return 5000000000LL; }
+    int32_t ByteSum(const QByteArray &B) const
+    {
+        int32_t sum = 0;
+        for (char c : B)
+            sum += uint8_t(c);
+        return sum;
+    }
+    QByteArray Bytes() const { return QByteArray("\x01\xFF", 2); }
     int32_t Cell(int32_t Row, int32_t Col) const { return Row * 10 + Col + Step; }
     void SetCell(int32_t, int32_t, int32_t V) { Step = V; }
     int32_t Step = 1;
@@ -100,6 +108,8 @@ void RegisterKitProbe()
             .Read<TKitProbe, &TKitProbe::SmallByte>(QStringLiteral("SmallByte"))
             .Read<TKitProbe, &TKitProbe::Day>(QStringLiteral("Day"))
             .Read<TKitProbe, &TKitProbe::Big>(QStringLiteral("Big"))
+            .Method<TKitProbe, &TKitProbe::ByteSum>(QStringLiteral("ByteSum"))
+            .Read<TKitProbe, &TKitProbe::Bytes>(QStringLiteral("Bytes"))
             .DefaultIndexed<TKitProbe, &TKitProbe::Cell, &TKitProbe::SetCell>(QStringLiteral("Cell"))
             .NotImplementedGet(TKitProbe::StaticClass(), QStringLiteral("Sort"), 0)
             .Func<&KitHostList>(QStringLiteral("KitHostList"))
@@ -145,6 +155,11 @@ TEST(BindingKit, WrappersConvertArgumentsAndResults)
         // Result kinds.
         {"Echo(VarType(p.SmallByte)); Echo(p.SmallByte); Echo(VarType(p.Day)); Echo(VarType(p.Big));",
          "17|200|7|20"},
+        // Byte arrays: platform arrays of bytes (a text gives its UTF-8).
+        {"Echo(p.ByteSum(VarArrayOf([1, 2, 255]))); Echo(p.ByteSum('AB')); Echo(VarType(p.Bytes)); "
+         "Echo(p.ByteSum(p.Bytes));",
+         "258|131|8209|256"},
+        {"Echo(p.ByteSum(VarArrayOf([256])));", nullptr, 0, "Range check error"},
         // Indexed and default indexed properties.
         {"Echo(p.Cell[2, 3]); Echo(p[2, 3]); p[0, 0] := 5; Echo(p.Cell[0, 0]);", "24|24|5"},
         {"p.Sort;", nullptr, 2, "TKitProbe.Sort"},

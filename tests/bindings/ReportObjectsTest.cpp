@@ -95,6 +95,9 @@ TEST_F(ReportObjectBindings, ObjectsMadeAndFoundByName)
     EXPECT_TRUE(Run(QStringLiteral("begin Page1.FindObject('M9').Free; end.")).startsWith(u"error: "));
     EXPECT_NE(Page->FindObject(QStringLiteral("M9")), nullptr);
     EXPECT_TRUE(Run(QStringLiteral("begin DaysInMonth(2023, 13); end.")).contains(u"Range check error"));
+    // Portrait or landscape only.
+    EXPECT_TRUE(Run(QStringLiteral("begin Page1.ChangePaper(256, 1000, 1000, 65535, 2); end."))
+                    .contains(u"Range check error: 2 is outside 0..1"));
 }
 
 TEST_F(ReportObjectBindings, BandObjectsAndDatasets)
