@@ -52,15 +52,45 @@ function(dq_add_test name)
   if(ARG_APP STREQUAL "widgets")
     list(APPEND pch ${DQ_TEST_PCH_widgets})
   endif()
+  _dq_common_project_headers(common ${ARG_SOURCES})
+  list(APPEND pch ${common})
   target_precompile_headers(${name} PRIVATE ${pch})
+  # Several test files compile as one: the headers and the test framework's
+  # templates are worked through once for the batch, not once a file.
+  # Names private to a test file therefore stay unique within its area; gcc
+  # takes every batched file for a header and would warn about each fixture
+  # kept in an anonymous namespace.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${DQ_TEST_UNITY} UNITY_BUILD_BATCH_SIZE 8)
+  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   if(NOT ARG_APP STREQUAL "widgets")
     dq_require_widget_free(${name})
   endif()
-  include(GoogleTest)
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;DQ_RESOURCES=${DQ_RESOURCE_DIR}")
+  _dq_add_test_shards(${name} ${ARG_SOURCES})
+endfunction()
+
+# The executable's cases run in shards of about DQ_TEST_SHARD_SIZE, one
+# process a shard (name.0, name.1, ...): starting a process that loads Qt
+# costs more than most cases, above all under the sanitizers. The test
+# framework deals the cases out in turn, so long cases spread over the
+# shards. To run single cases, start the executable with --gtest_filter.
+set(DQ_TEST_SHARD_SIZE 25)
+function(_dq_add_test_shards name)
+  set(cases 0)
+  foreach(src IN LISTS ARGN)
+    file(STRINGS ${src} lines REGEX "^(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\(")
+    list(LENGTH lines n)
+    math(EXPR cases "${cases} + ${n}")
+  endforeach()
+  math(EXPR shards "(${cases} + ${DQ_TEST_SHARD_SIZE} - 1) / ${DQ_TEST_SHARD_SIZE}")
+  if(shards LESS 1)
+    set(shards 1)
+  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(i RANGE ${last})
+    add_test(NAME ${name}.${i} COMMAND ${name})
+    set_tests_properties(${name}.${i} PROPERTIES ENVIRONMENT
+      "QT_QPA_PLATFORM=offscreen;DQ_RESOURCES=${DQ_RESOURCE_DIR};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}")
+  endforeach()
 endfunction()
 
 # The headers precompiled for the test executables, by kind of application.
@@ -68,6 +98,40 @@ set(DQ_TEST_PCH_core
   <algorithm> <array> <cmath> <cstdint> <functional> <map> <memory> <optional> <string> <utility> <vector>
   <gtest/gtest.h>
   <QByteArray> <QDir> <QFile> <QFileInfo> <QHash> <QList> <QString> <QStringList> <QTemporaryDir> <QVariant>)
+# The project's own headers (the tests' shared ones too) that at least a
+# third of an area's test files include (three at the least) join its
+# precompiled headers: the engine's and the model's headers cost more to
+# parse than the test code itself.
+function(_dq_common_project_headers out)
+  set(counts "")
+  list(LENGTH ARGN files)
+  foreach(src IN LISTS ARGN)
+    file(STRINGS ${src} lines REGEX "^#include \"(platform|report|app|tests)/[^\"]+\\.h\"")
+    list(REMOVE_DUPLICATES lines)
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" header "${line}")
+      string(MAKE_C_IDENTIFIER "${header}" key)
+      if(NOT DEFINED _count_${key})
+        set(_count_${key} 0)
+        list(APPEND counts ${header})
+      endif()
+      math(EXPR _count_${key} "${_count_${key}} + 1")
+    endforeach()
+  endforeach()
+  math(EXPR least "(${files} + 2) / 3")
+  if(least LESS 3)
+    set(least 3)
+  endif()
+  set(common "")
+  foreach(header IN LISTS counts)
+    string(MAKE_C_IDENTIFIER "${header}" key)
+    if(_count_${key} GREATER_EQUAL least)
+      list(APPEND common "${CMAKE_SOURCE_DIR}/${header}")
+    endif()
+  endforeach()
+  set(${out} ${common} PARENT_SCOPE)
+endfunction()
+
 set(DQ_TEST_PCH_gui <QColor> <QFont> <QImage> <QPainter>)
 set(DQ_TEST_PCH_widgets <QApplication> <QWidget>)
 
@@ -105,6 +169,39 @@ endfunction()
 # The libraries below the user interface.
 dq_require_widget_free(dq_core dq_gui dq_print dq_db dq_interp dq_model dq_engine dq_report_data dq_report_classes dq_output)
 
+# dq_direct_links(TARGET OUT)
+#   The libraries TARGET links directly (its own and its interface links, an
+#   alias's target), without generator expressions: the link graph that the
+#   layer check and the widget-free check walk.
+function(dq_direct_links target out)
+  set(links)
+  get_target_property(aliased ${target} ALIASED_TARGET)
+  if(aliased)
+    set(links ${aliased})
+  else()
+    get_target_property(type ${target} TYPE)
+    get_target_property(iface ${target} INTERFACE_LINK_LIBRARIES)
+    if(iface)
+      list(APPEND links ${iface})
+    endif()
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(own ${target} LINK_LIBRARIES)
+      if(own)
+        list(APPEND links ${own})
+      endif()
+    endif()
+  endif()
+  set(plain)
+  foreach(l IN LISTS links)
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" l "${l}")
+    if(NOT l MATCHES "^\\$<" AND NOT l MATCHES "^::@")
+      list(APPEND plain ${l})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES plain)
+  set(${out} ${plain} PARENT_SCOPE)
+endfunction()
+
 function(_dq_widgets_path target out)
   # Breadth-first walk over the link graph, keeping the path to each target.
   set(queue ${target})
@@ -120,26 +217,9 @@ function(_dq_widgets_path target out)
     if(NOT TARGET ${t})
       continue()
     endif()
-    get_target_property(aliased ${t} ALIASED_TARGET)
-    set(links)
-    if(aliased)
-      set(links ${aliased})
-    else()
-      get_target_property(type ${t} TYPE)
-      get_target_property(iface ${t} INTERFACE_LINK_LIBRARIES)
-      if(iface)
-        list(APPEND links ${iface})
-      endif()
-      if(NOT type STREQUAL "INTERFACE_LIBRARY")
-        get_target_property(own ${t} LINK_LIBRARIES)
-        if(own)
-          list(APPEND links ${own})
-        endif()
-      endif()
-    endif()
+    dq_direct_links(${t} links)
     foreach(l ${links})
-      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" l "${l}")
-      if(l MATCHES "^\\$<" OR l MATCHES "^::@" OR l IN_LIST seen)
+      if(l IN_LIST seen)
         continue()
       endif()
       list(APPEND seen ${l})

@@ -10,7 +10,7 @@
 namespace {
 
 // Text a user may type that would break a statement built by pasting.
-const QString Hostile[] = {
+const QString HostileCaptions[] = {
     QStringLiteral("顺丰 \"特快\""),
     QStringLiteral("O'Neil's"),
     QStringLiteral("ID"),
@@ -47,7 +47,7 @@ protected:
 TEST_F(AppStatementsTest, TreeStatementsStoreCaptionsAsTyped)
 {
     int64_t id = 0;
-    for (const QString &caption : Hostile) {
+    for (const QString &caption : HostileCaptions) {
         SCOPED_TRACE(caption.toStdString());
         id = FDb.NextNodeId(FTree);
         FDb.InsertNode(FTree, id, 0, caption);
@@ -168,7 +168,7 @@ TEST_F(AppStatementsTest, TemplatesSaveAppendThenChange)
 
 TEST_F(AppStatementsTest, CustomersAndAddressesKeepTextAndLeadingZeros)
 {
-    for (const QString &name : Hostile) {
+    for (const QString &name : HostileCaptions) {
         SCOPED_TRACE(name.toStdString());
         if (name.isEmpty())
             continue;
@@ -248,24 +248,24 @@ TEST_F(AppStatementsTest, SavingFollowsTheAddressBookRules)
 
 TEST_F(AppStatementsTest, ImportStatementsBindEveryCell)
 {
-    for (const QString &text : Hostile) {
+    for (const QString &text : HostileCaptions) {
         FDb.InsertTransferRow({QStringLiteral("1"), text, text, text, text, QString()});
         FDb.InsertSheetRow(QStringLiteral(" 2 "), text, text, text, text);
         FDb.InsertPlaceName(text);
     }
     EXPECT_THROW(FDb.InsertSheetRow(QStringLiteral("abc"), QString(), QString(), QString(), QString()), EDatabaseError);
     EXPECT_THROW(FDb.InsertTransferRow({QStringLiteral("1"), QStringLiteral("too few")}), EDatabaseError);
-    EXPECT_EQ(Count(QStringLiteral("select count(*) from placename where Pid = 0")), qsizetype(std::size(Hostile)));
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from placename where Pid = 0")), qsizetype(std::size(HostileCaptions)));
     TDBQuery q;
     FDb.OpenTransferRows(q);
-    ASSERT_EQ(q.RecordCount(), 2 * int(std::size(Hostile)));
-    for (size_t i = 0; i < std::size(Hostile); ++i, q.Next()) {
+    ASSERT_EQ(q.RecordCount(), 2 * int(std::size(HostileCaptions)));
+    for (size_t i = 0; i < std::size(HostileCaptions); ++i, q.Next()) {
         EXPECT_EQ(q.FieldByName(QStringLiteral("FID")).AsString(), QStringLiteral("1"));
-        EXPECT_EQ(q.FieldByName(QStringLiteral("biaoti")).AsString(), Hostile[i]);
-        EXPECT_EQ(q.FieldByName(QStringLiteral("beizhu")).AsString(), Hostile[i]);
+        EXPECT_EQ(q.FieldByName(QStringLiteral("biaoti")).AsString(), HostileCaptions[i]);
+        EXPECT_EQ(q.FieldByName(QStringLiteral("beizhu")).AsString(), HostileCaptions[i]);
         q.Next();
         EXPECT_EQ(q.FieldByName(QStringLiteral("FID")).Value().Kind(), TDBValueKind::Integer);
-        EXPECT_EQ(q.FieldByName(QStringLiteral("passw")).AsString(), Hostile[i]);
+        EXPECT_EQ(q.FieldByName(QStringLiteral("passw")).AsString(), HostileCaptions[i]);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "report/engine/EndPages.h"
 #include "tests/engine/EngineFixture.h"
 #include "tests/support/TemplateParts.h"
+#include "tests/support/Handlers.h"
 
 using namespace templateparts;
 
@@ -42,7 +43,6 @@ struct EventLog : TObject
     }
 };
 
-template <class F> TMethod Handler(F *aFn, TObject *aData) { return TMethod{reinterpret_cast<void (*)()>(aFn), aData}; }
 
 } // namespace
 

@@ -11,6 +11,7 @@
 #include "report/model/MemoView.h"
 #include "tests/engine/EngineFixture.h"
 #include "tests/support/TemplateParts.h"
+#include "tests/support/Handlers.h"
 
 using namespace templateparts;
 
@@ -64,7 +65,6 @@ struct ColumnLog : TObject
     }
 };
 
-template <class F> TMethod Handler(F *aFn, TObject *aData) { return TMethod{reinterpret_cast<void (*)()>(aFn), aData}; }
 
 } // namespace
 

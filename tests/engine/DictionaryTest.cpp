@@ -16,7 +16,7 @@
 
 namespace {
 
-const QString Magic = QStringLiteral("Dovetailquire Dictionary File 30") + QChar(26);
+const QString DictionaryMagic = QStringLiteral("Dovetailquire Dictionary File 30") + QChar(26);
 
 // The dictionary of the byte-exact case: a category, a constant text, an
 // expression, an integer, a date and a null; two aliases; one enabled set.

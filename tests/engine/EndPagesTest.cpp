@@ -22,7 +22,7 @@
 
 namespace {
 
-const QString Magic = QStringLiteral("Dovetailquire Prepared Report File") + QChar(26);
+const QString PreparedMagic = QStringLiteral("Dovetailquire Prepared Report File") + QChar(26);
 
 // A report whose one template page is 100 x 100 mm (user paper) with 10 mm
 // margins.
@@ -133,7 +133,7 @@ QByteArray Zlib(const QByteArray &Bytes) { return qCompress(Bytes).mid(4); }
 QByteArray OneReportFile(int Version, const QByteArray &Objects, bool Compressed = false)
 {
     ByteWriter w;
-    w.Str(Magic).U8(Version);
+    w.Str(PreparedMagic).U8(Version);
     if (Version >= 54)
         w.Bool(Compressed).U8(1);
     w.I32(0).Str(QString());
@@ -230,7 +230,7 @@ TEST_F(EndPages, RoundTripUnderEveryCompressionSetting)
 
         TMemoryStream head;
         LoadBytes(head, file);
-        EXPECT_EQ(DQReadString(&head), Magic);
+        EXPECT_EQ(DQReadString(&head), PreparedMagic);
         EXPECT_EQ(DQReadByte(&head), 69);
         EXPECT_EQ(DQReadBoolean(&head), c.WriteLevel != dqzcNone);
 
@@ -292,7 +292,7 @@ TEST_F(EndPages, RefusedAndDamagedFilesLeaveTheCurrentPages)
     };
     // Offsets in the good file: the picture count follows magic (2 + 2 +
     // 70 bytes), version and the two compression bytes.
-    const int pictureCountAt = 2 + 2 + Magic.size() * 2 + 3;
+    const int pictureCountAt = 2 + 2 + PreparedMagic.size() * 2 + 3;
     struct Case
     {
         const char *Name;

@@ -8,6 +8,7 @@
 #include "report/engine/DQReport.h"
 #include "tests/engine/EngineFixture.h"
 #include "tests/support/TemplateParts.h"
+#include "tests/support/Handlers.h"
 
 using namespace templateparts;
 
@@ -32,7 +33,6 @@ struct PageLog : TObject
     }
 };
 
-template <class F> TMethod Handler(F *aFn, TObject *aData) { return TMethod{reinterpret_cast<void (*)()>(aFn), aData}; }
 
 } // namespace
 

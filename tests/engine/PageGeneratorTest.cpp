@@ -17,6 +17,7 @@
 #include "tests/engine/EngineFixture.h"
 #include "tests/engine/FakeReportData.h"
 #include "tests/support/TemplateParts.h"
+#include "tests/support/Handlers.h"
 
 namespace {
 
@@ -275,14 +276,6 @@ void CountLine(TObject *aReport, TObject *)
 {
     TDQVariables *vars = static_cast<TDQReport *>(aReport)->Variables();
     vars->SetVariable("Line", Variant(vars->GetValue(vars->IndexOf("Line")).AsInteger() + 1));
-}
-
-template <class F> TMethod Handler(F *aFn, TObject *aData)
-{
-    TMethod m;
-    m.Code = reinterpret_cast<void (*)()>(aFn);
-    m.Data = aData;
-    return m;
 }
 
 } // namespace

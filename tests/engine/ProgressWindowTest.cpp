@@ -113,7 +113,7 @@ void Rows(TDQReport &r)
     Band<TDQBandMasterData>(AddPage(r), QStringLiteral("M"), 0, QStringLiteral("[_DQ_Line]"))->SetDataSetName("25");
 }
 
-struct Pages : TObject
+struct ProgressPages : TObject
 {
     void On(int32_t Page) { Seen << Page; }
     QList<int> Seen;
@@ -157,9 +157,9 @@ TEST_F(ProgressWindow, OnlyWithoutAHandlerAndWithShowProgress)
             TDQReport r;
             Rows(r);
             r.FShowProgress = show;
-            Pages seen;
+            ProgressPages seen;
             if (handler)
-                r.FOnProgress = MakeMethod<&Pages::On>(&seen);
+                r.FOnProgress = MakeMethod<&ProgressPages::On>(&seen);
             ASSERT_TRUE(r.PrepareReport());
             EXPECT_EQ(Ui.Created, show && !handler ? 1 : 0);
             // The handler takes the progress the window would have shown.
@@ -303,7 +303,7 @@ TEST_F(ProgressWindow, ScriptProgressWritesTheSecondLine)
 
 namespace {
 
-struct TestControl : TDQDialogControl
+struct ProgressTestControl : TDQDialogControl
 {
 };
 
@@ -353,7 +353,7 @@ TEST_F(ProgressWindow, DialogPageHidesTheWindowAndTakesTheScriptsModalResult)
         ui.Report = &r;
         Rows(r);
         TDQDialogPage *d = r.Pages()->AddDialogPage();
-        auto *c = new TestControl;
+        auto *c = new ProgressTestControl;
         c->NeedCreateName = false;
         c->SetParentPage(d);
         c->SetName(QStringLiteral("Ok"));

@@ -29,11 +29,7 @@ namespace {
 using templateparts::AddPage;
 using templateparts::Band;
 
-// The texts of the objects of every prepared page, "|" between pages.
-QString Texts(TDQReport &r)
-{
-    return templateparts::DumpTexts(r);
-}
+using templateparts::Texts;
 
 QByteArray TemplateBytes(TDQReport &r)
 {

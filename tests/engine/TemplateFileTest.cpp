@@ -14,8 +14,8 @@
 
 namespace {
 
-const QString Magic = QStringLiteral("Dovetailquire Report File 3.0") + QChar(26);
-const QString DictMagic = QStringLiteral("Dovetailquire Dictionary File 30") + QChar(26);
+const QString TemplateFileMagic = QStringLiteral("Dovetailquire Report File 3.0") + QChar(26);
+const QString DictionaryFileMagic = QStringLiteral("Dovetailquire Dictionary File 30") + QChar(26);
 
 // The master data band of the fixture, its view part from the model (which
 // pins that part itself) and its band part written here.
@@ -110,7 +110,7 @@ struct FileSpec
 QByteArray Build(const FileSpec &f)
 {
     ByteWriter w;
-    w.Str(Magic).U16(f.Version);
+    w.Str(TemplateFileMagic).U16(f.Version);
     int patch = -1;
     if (f.Version >= 52) {
         w.U16(0);
@@ -155,7 +155,7 @@ QByteArray Build(const FileSpec &f)
     const int end = w.Pos();
     w.I32(0).U8(f.PageIndex).Raw(f.ObjectBody);
     w.Patch32(end, f.ObjectEnd >= 0 ? f.ObjectEnd : w.Pos());
-    w.U8(254).U16(69).Str(DictMagic).I32(0).I32(0).LongText(QString());
+    w.U8(254).U16(69).Str(DictionaryFileMagic).I32(0).I32(0).LongText(QString());
     w.U8(253).U16(1).I32(0);
     if (f.Version >= 66)
         w.Patch32(list, w.Pos());

@@ -6,6 +6,7 @@
 #include "report/model/MeasureCanvas.h"
 #include "tests/engine/FakeReportData.h"
 #include "tests/support/TemplateParts.h"
+#include "tests/support/Handlers.h"
 
 class TextWorld
 {
@@ -48,12 +49,4 @@ public:
         SetAliasName("Sales");
     }
 };
-
-template <class F> TMethod Handler(F *aFn, TObject *aData)
-{
-    TMethod m;
-    m.Code = reinterpret_cast<void (*)()>(aFn);
-    m.Data = aData;
-    return m;
-}
 

@@ -10,11 +10,6 @@
 
 namespace {
 
-QString Unit(const QString &decls, const QString &body)
-{
-    return "unit T;\n" + decls + "\nprocedure main;\n" + body + "\nend.";
-}
-
 // Value and type of a computation, or the class of what it raised.
 QString Outcome(const std::function<Variant()> &compute)
 {

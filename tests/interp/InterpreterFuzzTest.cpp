@@ -107,7 +107,7 @@ QString Piece(TRandom &r)
 
 // Splits a source into rough tokens (words, numbers, quoted strings,
 // single characters) keeping the blanks as tokens of their own.
-QStringList Tokens(const QString &src)
+QStringList TokenTexts(const QString &src)
 {
     QStringList out;
     int i = 0;
@@ -185,7 +185,7 @@ QString Huge(TRandom &r)
 
 QString Mutate(TRandom &r, const QString &seed)
 {
-    QStringList toks = Tokens(seed);
+    QStringList toks = TokenTexts(seed);
     const int rounds = 1 + r.Below(6);
     for (int k = 0; k < rounds && !toks.isEmpty(); ++k) {
         const int at = r.Below(int(toks.size()));
@@ -211,7 +211,7 @@ QString MakeCase(TRandom &r)
     if (kind < 55)
         return Mutate(r, QString::fromUtf8(Seeds[r.Below(int(std::size(Seeds)))]));
     if (kind < 65) {
-        QStringList toks = Tokens(QString::fromUtf8(Seeds[r.Below(int(std::size(Seeds)))]));
+        QStringList toks = TokenTexts(QString::fromUtf8(Seeds[r.Below(int(std::size(Seeds)))]));
         for (int i = int(toks.size()) - 1; i > 0; --i)
             toks.swapItemsAt(i, r.Below(i + 1));
         return toks.join(QString());

@@ -7,7 +7,7 @@
 
 namespace {
 
-QString Unit(const QString &decls, const QString &body)
+QString FunctionUnit(const QString &decls, const QString &body)
 {
     return "unit T;\n" + decls + "\nfunction main: Integer;\n" + body + "\nend.";
 }
@@ -57,7 +57,7 @@ TEST(InterpreterRegression, HandledExceptionObjects)
          {"a", "3"}, -100, ""},
     };
     for (const Case &c : cases) {
-        TRunResult r = RunScript(Unit("var x: Integer;", c.body));
+        TRunResult r = RunScript(FunctionUnit("var x: Integer;", c.body));
         EXPECT_EQ(r.Code, c.code) << c.body << " " << r.Message.toStdString();
         EXPECT_EQ(EchoLines(), c.out) << c.body;
         if (*c.message) {
@@ -141,7 +141,7 @@ TEST(InterpreterRegression, StatementsRunAsInObjectPascal)
         {"var a: Integer;", "begin a := 1; if a = 2 then Exit(7) else a := 3; Echo(a); end;", {"3"}},
     };
     for (const Case &c : cases) {
-        TRunResult r = RunScript(Unit(c.decls, c.body));
+        TRunResult r = RunScript(FunctionUnit(c.decls, c.body));
         ASSERT_EQ(r.Code, -100) << c.body << " " << r.Message.toStdString();
         EXPECT_EQ(EchoLines(), c.out) << c.body;
     }
@@ -221,7 +221,7 @@ TEST(InterpreterRegression, ErrorsNameWhatWentWrong)
         {"", "begin\nfor Undecl\n:= 1 to 2 do ;\nend;", 104, "Undeclared Identifier 'Undecl'", 5, {}},
     };
     for (const Case &c : cases) {
-        TRunResult r = RunScript(Unit(c.decls, c.body));
+        TRunResult r = RunScript(FunctionUnit(c.decls, c.body));
         EXPECT_EQ(r.Code, c.code) << c.body << " " << r.Message.toStdString();
         EXPECT_EQ(r.Text, c.text) << c.body;
         EXPECT_EQ(r.Line, c.line) << c.body;
@@ -252,7 +252,7 @@ TEST(InterpreterRegression, StringsStopAtTheirCap)
         {"begin SetLength(s, 1000); s := s + s; t := s; s := s + t; Echo(Length(s)); end;", -100, {"4000"}},
     };
     for (const Case &c : cases) {
-        TRunResult r = RunScript(Unit("var s, t: string;", c.body));
+        TRunResult r = RunScript(FunctionUnit("var s, t: string;", c.body));
         EXPECT_EQ(r.Code, c.code) << c.body << " " << r.Message.toStdString();
         EXPECT_EQ(EchoLines(), c.out) << c.body;
         if (c.code == 60) {

@@ -13,12 +13,6 @@ QString Text(const Variant &v)
     return VarToStr(v);
 }
 
-// Wraps statements into a unit whose main prints through Echo.
-QString Unit(const QString &decls, const QString &body)
-{
-    return "unit T;\n" + decls + "\nprocedure main;\n" + body + "\nend.";
-}
-
 } // namespace
 
 TEST(InterpreterExpression, ValuesByTable)

@@ -29,3 +29,9 @@ TRunResult RunScript(const QString &Source, TInterpreterProgram *Program = nullp
 
 // Value of a unit variable after a run.
 Variant UnitVar(TInterpreterProgram &Program, const QString &Name);
+
+// A script unit T whose procedure main has the given declarations and body.
+inline QString Unit(const QString &decls, const QString &body)
+{
+    return "unit T;\n" + decls + "\nprocedure main;\n" + body + "\nend.";
+}

@@ -8,7 +8,7 @@
 
 namespace {
 
-const QString M = QString(QChar(1));
+const QString Mark = QString(QChar(1));
 
 class MemoLayoutTest : public ::testing::Test
 {
@@ -101,7 +101,7 @@ TEST_F(MemoLayoutTest, WordWrapMarksBrokenLinesAndMeasuresBlock)
     TDQMemoLayout l = Layout({QStringLiteral("aaaa bbbb cccc")}, 64);
     l.WordWrap = true;
     l.Wrap(true);
-    EXPECT_EQ(l.Lines, (QStringList{M + QStringLiteral("aaaa bbbb "), QStringLiteral("cccc"), M}));
+    EXPECT_EQ(l.Lines, (QStringList{Mark + QStringLiteral("aaaa bbbb "), QStringLiteral("cccc"), Mark}));
     EXPECT_EQ(l.LineHeight, 15);
     EXPECT_EQ(l.VHeight, 28);
     EXPECT_FALSE(l.NeedWrapped);
@@ -111,7 +111,7 @@ TEST_F(MemoLayoutTest, WordWrapMarksBrokenLinesAndMeasuresBlock)
     n.WordWrap = true;
     n.AutoAddBlank = false;
     n.Wrap(true);
-    EXPECT_EQ(n.Lines, (QStringList{QStringLiteral("aaaa bbbb "), QStringLiteral("cccc"), M}));
+    EXPECT_EQ(n.Lines, (QStringList{QStringLiteral("aaaa bbbb "), QStringLiteral("cccc"), Mark}));
 
     // Lines wrapped already are copied and get no marker line.
     TDQMemoLayout w = Layout({QStringLiteral("aaaa bbbb cccc"), QStringLiteral("x")}, 64);
@@ -255,7 +255,7 @@ TEST_F(MemoLayoutTest, VerticalAlignmentOfTheBlock)
 
 TEST_F(MemoLayoutTest, JustifiedLinesFillTheInnerWidth)
 {
-    TDQMemoLayout l = Layout({M + QStringLiteral("ab cd"), M + QStringLiteral("e"), QStringLiteral("fg")});
+    TDQMemoLayout l = Layout({Mark + QStringLiteral("ab cd"), Mark + QStringLiteral("e"), QStringLiteral("fg")});
     l.WordWrap = true;
     l.HAlign = dqhCenter;
     Show(l);
@@ -272,7 +272,7 @@ TEST_F(MemoLayoutTest, JustifiedLinesFillTheInnerWidth)
 
     // Without WordWrap the mark is dropped but the line is not stretched.
     canvas.ClearOps();
-    TDQMemoLayout p = Layout({M + QStringLiteral("ab")});
+    TDQMemoLayout p = Layout({Mark + QStringLiteral("ab")});
     Show(p);
     ASSERT_EQ(canvas.Texts().size(), 1);
     EXPECT_EQ(canvas.Texts()[0].Text, QStringLiteral("ab"));

@@ -18,7 +18,7 @@ public:
 
 // A printer object on one list entry, with the driver's defaults read, as
 // the report engine sets one up.
-std::unique_ptr<ProbePrinter> On(int index)
+std::unique_ptr<ProbePrinter> ProbeOn(int index)
 {
     auto p = std::make_unique<ProbePrinter>();
     p->SetPrinterIndex(index);
@@ -32,7 +32,7 @@ using PrinterObject = FakePrintersTest;
 
 TEST_F(PrinterObject, VirtualPrinterHasNoContext)
 {
-    auto p = On(1);
+    auto p = ProbeOn(1);
     EXPECT_EQ(p->DC(), nullptr);
     EXPECT_EQ(p->GetPDevMode(), nullptr);
     EXPECT_EQ(p->PageGutters(), TRect{});
@@ -52,7 +52,7 @@ TEST_F(PrinterObject, VirtualPrinterHasNoContext)
 
 TEST_F(PrinterObject, CustomPaperWithoutSizeAnswersTheDefaultSize)
 {
-    auto p = On(1);
+    auto p = ProbeOn(1);
     p->FDefaultPaperWidth = 1234;
     p->FDefaultPaperHeight = 567;
     p->PaperSize = 256;
@@ -64,7 +64,7 @@ TEST_F(PrinterObject, CustomPaperWithoutSizeAnswersTheDefaultSize)
 
 TEST_F(PrinterObject, DriverDefaultsAndGeometry)
 {
-    auto p = On(LaserIndex);
+    auto p = ProbeOn(LaserIndex);
     EXPECT_EQ(p->PaperSize, 9);
     EXPECT_EQ(p->DefaultPaper, 9);
     EXPECT_EQ(p->Bin, 7);
@@ -79,7 +79,7 @@ TEST_F(PrinterObject, DriverDefaultsAndGeometry)
     EXPECT_TRUE(p->CanGrayScale());
     EXPECT_FALSE(p->HasColor());
 
-    auto plotter = On(PlotterIndex);
+    auto plotter = ProbeOn(PlotterIndex);
     EXPECT_EQ(plotter->PaperSize, 8);
     EXPECT_EQ(plotter->Orientation, dqpoLandscape);
     EXPECT_EQ(plotter->FDefaultPaperWidth, 4200);  // as the default paper lies
@@ -90,7 +90,7 @@ TEST_F(PrinterObject, DriverDefaultsAndGeometry)
 
 TEST_F(PrinterObject, SwitchingCarriesThePaperOverWithinATenth)
 {
-    auto p = On(LaserIndex);
+    auto p = ProbeOn(LaserIndex);
     p->SetPrinterIndex(PlotterIndex);  // lists A4 as 2101 x 2969
     EXPECT_EQ(p->PaperSize, 9);
     p->SetPrinterIndex(LaserIndex);
@@ -99,7 +99,7 @@ TEST_F(PrinterObject, SwitchingCarriesThePaperOverWithinATenth)
     EXPECT_EQ(p->PaperSize, 256);
 
     // A5 on the laser has no partner on the plotter either.
-    auto q = On(LaserIndex);
+    auto q = ProbeOn(LaserIndex);
     q->PaperSize = 11;
     q->SetPrinterIndex(PlotterIndex);
     EXPECT_EQ(q->PaperSize, 256);
@@ -107,7 +107,7 @@ TEST_F(PrinterObject, SwitchingCarriesThePaperOverWithinATenth)
 
 TEST_F(PrinterObject, SwitchingToTheEntryAlreadyHeldChangesOnlyTheIndex)
 {
-    auto p = On(PlotterIndex);
+    auto p = ProbeOn(PlotterIndex);
     const TDQDevMode *before = p->GetPDevMode();
     ASSERT_NE(before, nullptr);
     p->PaperSize = 4711;
@@ -125,7 +125,7 @@ TEST_F(PrinterObject, SwitchingToTheEntryAlreadyHeldChangesOnlyTheIndex)
 
 TEST_F(PrinterObject, HeldInformationSurvivesTheList)
 {
-    auto p = On(LaserIndex);
+    auto p = ProbeOn(LaserIndex);
     std::weak_ptr<TDQPrinterInfo> held = p->Held();
     ASSERT_FALSE(held.expired());
     DQFreePrinters();
@@ -137,7 +137,7 @@ TEST_F(PrinterObject, HeldInformationSurvivesTheList)
 
 TEST_F(PrinterObject, LifeCycleCallsOutOfOrderDoNothing)
 {
-    auto p = On(LaserIndex);
+    auto p = ProbeOn(LaserIndex);
     p->NewPage();
     p->EndPage();
     p->EndDoc();
@@ -161,7 +161,7 @@ TEST_F(PrinterObject, LifeCycleCallsOutOfOrderDoNothing)
 
 TEST_F(PrinterObject, AbortEndsTheJobWithoutFinishingIt)
 {
-    auto p = On(LaserIndex);
+    auto p = ProbeOn(LaserIndex);
     p->BeginDoc();
     p->NewPage();
     p->Abort();
@@ -177,7 +177,7 @@ TEST_F(PrinterObject, AbortEndsTheJobWithoutFinishingIt)
 
 TEST_F(PrinterObject, PagesAreDrawnInDevicePixelsOnTheExactPaper)
 {
-    auto p = On(LaserIndex);
+    auto p = ProbeOn(LaserIndex);
     p->SetTitle(QStringLiteral("Waybill"));
     p->BeginDoc();
     EXPECT_TRUE(p->DC()->Printing);
@@ -207,7 +207,7 @@ TEST_F(PrinterObject, PagesAreDrawnInDevicePixelsOnTheExactPaper)
 
 TEST_F(PrinterObject, FailuresAreReportedAndLeaveThePrinterIdle)
 {
-    auto virt = On(1);
+    auto virt = ProbeOn(1);
     try {
         virt->BeginDoc();
         FAIL() << "printing on the virtual printer must fail";
@@ -216,7 +216,7 @@ TEST_F(PrinterObject, FailuresAreReportedAndLeaveThePrinterIdle)
     }
     EXPECT_FALSE(virt->Printing());
 
-    auto p = On(LaserIndex);
+    auto p = ProbeOn(LaserIndex);
     Backend->SetRefuseJobs(true);
     EXPECT_THROW(p->BeginDoc(), EPrintError);
     EXPECT_FALSE(p->Printing());
@@ -235,7 +235,7 @@ TEST_F(PrinterObject, FailuresAreReportedAndLeaveThePrinterIdle)
     EXPECT_THROW(p->EndDoc(), EPrintError);
 
     Install(std::make_shared<FakePrintBackend>());
-    auto none = On(0);
+    auto none = ProbeOn(0);
     try {
         none->BeginDoc();
         FAIL() << "printing without printers must fail";
@@ -248,7 +248,7 @@ TEST_F(PrinterObject, PrintToFileNeedsNoPrinter)
 {
     Install(std::make_shared<FakePrintBackend>());
     QTemporaryDir dir;
-    auto p = On(0);
+    auto p = ProbeOn(0);
     p->SetFileName(dir.filePath(QStringLiteral("page.pdf")));
     p->SetPrinterInfo(256, 2300, 1270, -1, dqpoPortrait, true);
     p->BeginDoc();
@@ -269,7 +269,7 @@ TEST_F(PrinterObject, PrintToFileNeedsNoPrinter)
 
 TEST_F(PrinterObject, PrinterCanvasFollowsTheDevice)
 {
-    auto labels = On(LabelsIndex);
+    auto labels = ProbeOn(LabelsIndex);
     TDQPrinterCanvas *canvas = labels->Canvas();
     canvas->Font()->SetSize(10);
     canvas->Font()->SetColor(clRed);
@@ -281,7 +281,7 @@ TEST_F(PrinterObject, PrinterCanvasFollowsTheDevice)
     canvas->UpdateDeviceContext();
     EXPECT_EQ(canvas->Font()->Color(), clWhite);
 
-    auto plotter = On(PlotterIndex);
+    auto plotter = ProbeOn(PlotterIndex);
     plotter->Canvas()->Font()->SetColor(clRed);
     plotter->Canvas()->UpdateDeviceContext();
     EXPECT_EQ(plotter->Canvas()->Font()->Color(), clRed);

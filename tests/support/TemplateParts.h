@@ -147,6 +147,9 @@ inline QString DumpTexts(TDQReport &r, const QString &Name = {})
         QStringLiteral(","), QStringLiteral("|"));
 }
 
+// The texts of the objects of every prepared page, "|" between pages.
+inline QString Texts(TDQReport &r) { return DumpTexts(r); }
+
 // Every object as "name@top" (top in whole millimetres), pages joined by
 // " | " (readable in failures).
 inline QString DumpPlaces(TDQReport &r)

@@ -7,7 +7,7 @@
 #include "platform/widgets/FlatControls.h"
 
 namespace {
-QRgb Rgb(TColor c) { return ColorToQColor(c).rgb(); }
+QRgb RgbOf(TColor c) { return ColorToQColor(c).rgb(); }
 
 void Enter(QWidget *w)
 {
@@ -31,16 +31,16 @@ TEST(FlatEdit, ColdAndHotBorders)
     window.show();
     other.setFocus();
     QImage img = edit.grab().toImage();
-    EXPECT_EQ(img.pixel(0, 0), Rgb(clBtnFace));
-    EXPECT_EQ(img.pixel(1, 1), Rgb(clBtnFace));
-    EXPECT_EQ(img.pixel(2, 2), Rgb(clWindow));
+    EXPECT_EQ(img.pixel(0, 0), RgbOf(clBtnFace));
+    EXPECT_EQ(img.pixel(1, 1), RgbOf(clBtnFace));
+    EXPECT_EQ(img.pixel(2, 2), RgbOf(clWindow));
 
     Enter(&edit);
     EXPECT_TRUE(edit.IsHot());
     img = edit.grab().toImage();
-    EXPECT_EQ(img.pixel(0, 0), Rgb(clHighlight));
-    EXPECT_EQ(img.pixel(79, 18), Rgb(clHighlight));
-    EXPECT_EQ(img.pixel(1, 1), Rgb(clWindow));
+    EXPECT_EQ(img.pixel(0, 0), RgbOf(clHighlight));
+    EXPECT_EQ(img.pixel(79, 18), RgbOf(clHighlight));
+    EXPECT_EQ(img.pixel(1, 1), RgbOf(clWindow));
 
     // Leaving while it has the focus keeps the hot frame.
     edit.setFocus();
@@ -48,7 +48,7 @@ TEST(FlatEdit, ColdAndHotBorders)
     EXPECT_FALSE(edit.MouseInControl());
     if (edit.hasFocus()) {
         EXPECT_TRUE(edit.IsHot());
-        EXPECT_EQ(edit.grab().toImage().pixel(0, 0), Rgb(clHighlight));
+        EXPECT_EQ(edit.grab().toImage().pixel(0, 0), RgbOf(clHighlight));
     }
     other.setFocus();
     EXPECT_FALSE(edit.IsHot());
@@ -60,7 +60,7 @@ TEST(FlatEdit, ColourFollowsEnabledAndHeightFollowsFont)
     EXPECT_EQ(edit.height(), 19);
     edit.setEnabled(false);
     EXPECT_EQ(edit.Color(), clBtnFace);
-    EXPECT_EQ(edit.palette().color(QPalette::Base).rgb(), Rgb(clBtnFace));
+    EXPECT_EQ(edit.palette().color(QPalette::Base).rgb(), RgbOf(clBtnFace));
     edit.setEnabled(true);
     EXPECT_EQ(edit.Color(), clWindow);
     QFont f = edit.font();
@@ -149,9 +149,9 @@ TEST(FlatCombo, BordersAndPressedButtonTracking)
     TDQComboBox97 combo(&window);
     combo.resize(100, 21);
     window.show();
-    EXPECT_EQ(combo.grab().toImage().pixel(0, 0), Rgb(clBtnFace));
+    EXPECT_EQ(combo.grab().toImage().pixel(0, 0), RgbOf(clBtnFace));
     Enter(&combo);
-    EXPECT_EQ(combo.grab().toImage().pixel(0, 0), Rgb(clHighlight));
+    EXPECT_EQ(combo.grab().toImage().pixel(0, 0), RgbOf(clHighlight));
 
     combo.showPopup();
     QTest::mousePress(&combo, Qt::LeftButton, {}, QPoint(95, 10));
