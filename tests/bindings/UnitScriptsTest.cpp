@@ -105,7 +105,8 @@ TEST(SystemUnit, RoutinesConvertAndForward)
         {"begin Echo(Round(0.0 / 0.0)); end;", nullptr, 0},
         {"begin Echo(Chr(65)); Echo(Chr(20013)); Echo(Ord(Chr(321)) = 321); end;", "A|中|True"},
         {"begin Echo(Chr(-1)); end;", nullptr, 0, "Range check error"},
-        {"begin Echo(ord(65)); Echo(ord('7')); Echo(ord('A')); end;", "65|7|65"},
+        {"begin Echo(ord(65)); Echo(ord('7')); Echo(ord('A')); Echo(ord(VarAsType('A', varSrting))); end;",
+         "65|7|65|65"},
         {"begin Echo(UpCase('b')); Echo(UpCase('bc')); Echo(UpCase('9')); Echo(UpCase('é')); end;", "B|B|9|é"},
         {"begin Echo(Abs(-5)); Echo(VarType(Abs(-5))); Echo(Abs(-2.5)); Echo(Sqr(3)); Echo(VarType(Sqr(3))); end;",
          "5|3|2.5|9|5"},
@@ -160,6 +161,8 @@ TEST(StringListUnit, MembersOfTheLibrarysStringList)
         {"var l: TObject; i: Integer; begin l := TDQUnicodeStringList.Create; l.Add('a'); i := 5; "
          "Echo(l.Find('a', i + 0)); Echo(i); l.Free; end;",
          "True|5"},
+        // Class names are found whatever their case.
+        {"var l: TObject; begin l := tdqunicodestringlist.create; Echo(l.ClassName); l.Free; end;", "TStringList"},
         {"var l: TObject; begin l := TDQUnicodeStringList.Create; l.Add('x'); l.Add('y'); Echo(l[0]); "
          "Echo(l.Strings[1]); l[0] := 'z'; Echo(l.Strings[0]); Echo(l.Count); l.Free; end;",
          "x|y|z|2"},
