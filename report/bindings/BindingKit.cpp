@@ -282,15 +282,30 @@ TUnit &TUnit::Handler(const QString &Name, TInterpreterEventClass EventClass, vo
 }
 
 namespace {
+void NotImplementedMember(Variant &, TInterpreterArgs &Args);
+
+// The class the member was registered on: the nearest class of the object
+// (or the class value itself) with a not-implemented entry of that name.
+QString RegisteredClassName(const TInterpreterArgs &Args)
+{
+    TClass cls = nullptr;
+    if (Args.ObjTyp == varClass() && Args.Obj)
+        cls = reinterpret_cast<TClass>(Args.Obj);
+    else if (Args.ObjTyp == varObject() && Args.Obj)
+        cls = Args.Obj->ClassType();
+    const TInterpreterMethodList &list = GlobalInterpreterAdapter()->FGetList;
+    for (TClass c = cls; c; c = c->ClassParent())
+        for (int i = 0; i < list.Count(); ++i) {
+            auto *m = static_cast<TInterpreterMethod *>(list.Items(i));
+            if (m->FClassType == c && m->GetFunc == &NotImplementedMember && SameName(m->Identifier, Args.Identifier))
+                return c->ClassName();
+        }
+    return cls ? cls->ClassName() : QString();
+}
+
 void NotImplementedMember(Variant &, TInterpreterArgs &Args)
 {
-    // The registration's class is not in the block; the object's class and
-    // the member name say which member the script asked for.
-    QString cls;
-    if (Args.ObjTyp == varClass() && Args.Obj)
-        cls = reinterpret_cast<TClass>(Args.Obj)->ClassName();
-    else if (Args.ObjTyp == varObject() && Args.Obj)
-        cls = Args.Obj->ClassName();
+    const QString cls = RegisteredClassName(Args);
     NotImplemented(cls.isEmpty() ? Args.Identifier : cls + u'.' + Args.Identifier);
 }
 } // namespace

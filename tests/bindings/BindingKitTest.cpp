@@ -238,6 +238,12 @@ TEST(BindingKit, LookupRules)
     EXPECT_EQ(BoundEchoLines(), (QStringList{"parent", "child", "Real"}));
     // A class value reaches only what its own class registered.
     EXPECT_NE(RunBound(QStringLiteral("begin TKitProbeChild.Create(nil); end;")).Code, -100);
+    // A member registered without an implementation names the class it was
+    // registered on, whatever the object's class.
+    const TBoundRun sorted = RunBound(QStringLiteral("var c: TObject; begin c := KitMakeChild; c.Sort; end;"));
+    EXPECT_EQ(sorted.Code, 2);
+    EXPECT_TRUE(sorted.Message.contains(u"TKitProbe.Sort")) << sorted.Message.toStdString();
+    EXPECT_FALSE(sorted.Message.contains(u"TKitProbeChild")) << sorted.Message.toStdString();
 }
 
 TEST(BindingKit, GeneratedEventBridgesWriteBackOnlyVarParameters)
