@@ -306,7 +306,7 @@ QString RegisteredClassName(const TInterpreterArgs &Args)
 void NotImplementedMember(Variant &, TInterpreterArgs &Args)
 {
     const QString cls = RegisteredClassName(Args);
-    NotImplemented(cls.isEmpty() ? Args.Identifier : cls + u'.' + Args.Identifier);
+    NotImplemented((cls.isEmpty() ? Args.Identifier : cls + u'.' + Args.Identifier) + u' ');
 }
 } // namespace
 

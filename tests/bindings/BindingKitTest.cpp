@@ -242,7 +242,7 @@ TEST(BindingKit, LookupRules)
     // registered on, whatever the object's class.
     const TBoundRun sorted = RunBound(QStringLiteral("var c: TObject; begin c := KitMakeChild; c.Sort; end;"));
     EXPECT_EQ(sorted.Code, 2);
-    EXPECT_TRUE(sorted.Message.contains(u"TKitProbe.Sort")) << sorted.Message.toStdString();
+    EXPECT_TRUE(sorted.Message.contains(u"TKitProbe.Sort not implemented")) << sorted.Message.toStdString();
     EXPECT_FALSE(sorted.Message.contains(u"TKitProbeChild")) << sorted.Message.toStdString();
 }
 
