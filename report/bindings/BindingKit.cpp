@@ -71,12 +71,20 @@ Variant NewRecordValue(const QString &Type, const void *Data, size_t Size)
     return v;
 }
 
-// The record memory of a record value of type Type; error 109 for any
-// other value, a record of another type included.
-const void *RecordOf(const Variant &V, const char16_t *Type)
+// The record memory of a record value of type Type laid out as Size bytes
+// of 32-bit integers; error 109 for any other value, a record of another
+// type (or a script's own record of that name) included.
+const void *RecordOf(const Variant &V, const char16_t *Type, int32_t Size)
 {
     TInterpreterRecHolder *h = V2RecHolder(V);
     if (!h || !h->Rec || !SameName(h->FRecordType, QStringView(Type)))
+        InterpreterError(109, -1);
+    std::shared_ptr<TInterpreterRecord> rt =
+        h->InterpreterRecord ? h->InterpreterRecord : GlobalInterpreterAdapter()->GetRec(h->FRecordType);
+    bool ints = rt && rt->RecordSize == Size && rt->FieldCount == Size / 4;
+    for (int i = 0; ints && i < rt->FieldCount; ++i)
+        ints = rt->Fields[size_t(i)].Typ == varInteger && rt->Fields[size_t(i)].Offset == 4 * i;
+    if (!ints)
         InterpreterError(109, -1);
     return h->Rec;
 }
@@ -92,7 +100,7 @@ Variant Point2Var(const TPoint &P)
 TPoint Var2Point(const Variant &V)
 {
     int32_t raw[2];
-    std::memcpy(raw, RecordOf(V, u"TPoint"), sizeof raw);
+    std::memcpy(raw, RecordOf(V, u"TPoint", sizeof raw), sizeof raw);
     return TPoint{raw[0], raw[1]};
 }
 
@@ -105,7 +113,7 @@ Variant Rect2Var(const TRect &R)
 TRect Var2Rect(const Variant &V)
 {
     int32_t raw[4];
-    std::memcpy(raw, RecordOf(V, u"TRect"), sizeof raw);
+    std::memcpy(raw, RecordOf(V, u"TRect", sizeof raw), sizeof raw);
     TRect r;
     r.Left = raw[0];
     r.Top = raw[1];

@@ -35,7 +35,10 @@ TRect Interpreter_Bounds(int32_t Left, int32_t Top, int32_t Width, int32_t Heigh
 TRect &RectOf(TInterpreterArgs &Args)
 {
     auto *h = dynamic_cast<TInterpreterRecHolder *>(Args.Obj);
-    if (Args.ObjTyp != varRecord() || !h || !h->Rec || !SameName(h->FRecordType, u"TRect"))
+    // Only the registered rectangle reaches these members; anything else
+    // is no rectangle to write into.
+    if (Args.ObjTyp != varRecord() || !h || !h->Rec || !SameName(h->FRecordType, u"TRect") ||
+        !h->InterpreterRecord || h->InterpreterRecord->RecordSize != 16)
         InterpreterError(109, -1);
     static_assert(sizeof(TRect) == 16);
     return *static_cast<TRect *>(h->Rec);

@@ -59,6 +59,10 @@ TEST(WindowsTypesUnits, PointsAndRectangles)
         {"var r: TRect; begin r := Rect(1, 2, 3, 4); r.TopLeft := 5; end;", nullptr, 109},
         {"var r: TRect; begin r := Rect(1, 2, 3, 4); r.TopLeft := Rect(1, 1, 1, 1); end;", nullptr, 109},
         {"begin Echo(Rect('a', 1, 2, 3).Left); end;", nullptr, 0},
+        // A script's own record of that name is no point to read.
+        {"program OwnPoint; type TPoint = record Name: string; end; var p: TPoint; r: TRect; "
+         "begin r := Rect(1, 2, 3, 4); r.TopLeft := p; end.",
+         nullptr, 109},
         {"begin Echo(Point(1, 2, 3).X); end;", nullptr, 181},
         {"begin Echo(Point(3000000000, 0).X); end;", nullptr, 0, "Range check error"},
         {"begin Echo(MB_YESNO or MB_ICONQUESTION); Echo(VK_F12); end;", "36|123"},
