@@ -91,9 +91,13 @@ void DQInitReportUnit()
     if (InitCount++ > 0)
         return;
     TInterpreterAdapter *adapter = GlobalInterpreterAdapter();
-    // The binding units in their fixed order, the report's own last.
-    if (BindingsHook)
-        Steps << BindingsHook(adapter);
+    // The binding units in their fixed order, the report's own last; once
+    // a process, as nothing is ever unregistered (a start-up after a
+    // shutdown finds them there).
+    static QStringList registered;
+    if (BindingsHook && registered.isEmpty())
+        registered = BindingsHook(adapter);
+    Steps << registered;
     DoInit();
 }
 

@@ -230,6 +230,11 @@ TEST_F(Report, StartUpRegistersBindingsBeforeDoInitAndOnlyOnce)
     EXPECT_TRUE(std);
     DQDoneReportUnit();
     DQDoneReportUnit();
+    // A start-up after the shutdown registers nothing twice.
+    DQInitReportUnit();
+    EXPECT_EQ(DQReportUnitSteps(), steps);
+    EXPECT_EQ(GlobalInterpreterAdapter()->FEventHandlerList.Count(), handlers);
+    EXPECT_EQ(GlobalInterpreterAdapter()->FClassList.Count(), classes);
 }
 
 #include "report/interp/InterpreterUnit.h"
