@@ -1,5 +1,6 @@
 #include "app/DataModule.h"
 
+#include "report/designer/DesignerComponent.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/PrintSettings.h"
 #include "report/model/Bases.h"
@@ -8,6 +9,7 @@ TDataModule::TDataModule(TDBConnection &connection, QObject *parent) : QObject(p
 {
     setObjectName(QStringLiteral("dataModule"));
     report = std::make_unique<TDQReport>();
+    designer = std::make_unique<TDQDesigner>();
     // The stored settings of the data module's report.
     TDQReport &r = *report;
     r.FThreadPrepareReport = true;

@@ -1,13 +1,14 @@
 #pragma once
 // The data module: the working queries and the command every window uses,
-// all on the login form's one connection, and the report component of the
-// print action. Never shown.
+// all on the login form's one connection, the report component of the
+// print action and the designer component (no restrictions). Never shown.
 #include <QObject>
 #include <memory>
 
 #include "app/AppDataModule.h"
 
 class TDQReport;
+class TDQDesigner;
 
 class TDataModule : public QObject, public TAppDataModule
 {
@@ -21,4 +22,6 @@ public:
 
     // The report of the print action and of the design button.
     std::unique_ptr<TDQReport> report;
+    // The designer's options holder: nothing restricted, four recent files.
+    std::unique_ptr<TDQDesigner> designer;
 };

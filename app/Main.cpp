@@ -11,6 +11,7 @@
 #include "platform/core/Resources.h"
 #include "report/bindings/Units.h"
 #include "report/classes/ReportClasses.h"
+#include "report/designerui/DesignerUi.h"
 #include "report/engine/ReportUnit.h"
 #include "report/ui/ReportUi.h"
 
@@ -29,6 +30,7 @@ int main(int argc, char **argv)
     DQRegisterReportClasses();
     DQRegisterScriptBindings();
     DQRegisterReportUi();
+    DQRegisterDesignerUi();
     // The report unit's start-up: the script bindings, the application
     // object and the function library.
     DQInitReportUnit();

@@ -571,11 +571,6 @@ void TTemplateWindow::DesignWaybill()
         DQMessageBox(result.Message, AppMessageCaption(), mtWarning, mbOK, this);
         return;
     }
-    if (!DQDesignerClass) {
-        DQMessageBox(QStringLiteral("报表设计器尚不可用，无法设计快递单。"), AppMessageCaption(), mtInformation,
-                     mbOK, this);
-        return;
-    }
     data->report->DesignReport();
 }
 

@@ -19,6 +19,7 @@ targets=(
   dqf
   dqd
   dqt
+  designer-events
 )
 
 seconds=${1:-30}

@@ -1,32 +1,74 @@
 #pragma once
 // What the engine knows of the visual designer. The designer library sets
-// DQDesignerClass at start-up; the engine creates the designer form through
-// it, and views reach the open designer through DQDesigner. Without a
-// designer linked, the designer entries of the report answer false.
+// DQDesignerClass at start-up; the engine creates the designer through it,
+// and views, the inspector and the editor dialogs reach the open designer
+// through DQDesigner. Without a designer linked, the designer entries of
+// the report answer false.
 #include <QList>
+#include <QString>
 #include <functional>
 #include <memory>
+
+#include "report/model/ReportServices.h"
 
 class TDQReport;
 class TDQView;
 class TDQCustomPage;
+class TObject;
+class TStrings;
+struct TTypeInfo;
 
 class TDQReportDesigner
 {
 public:
     virtual ~TDQReportDesigner() = default;
 
+    // --- the designer's operations, in slot order -------------------------
     virtual bool GetModified() = 0;
     virtual void SetModified(bool Value) = 0;
     virtual void SetFactor(int Value) = 0;
+    virtual TDQDesignerRestrictions GetDesignerRestrictions() = 0;
+    virtual void SetDesignerRestrictions(TDQDesignerRestrictions Value) = 0;
     // Bracket a change so that it can be undone.
     virtual void BeforeChange() = 0;
     virtual void AfterChange() = 0;
+    // The text of a chosen data field or expression ("[...]"), empty when
+    // cancelled or when the designer has no chooser.
+    virtual QString InsertDBField(TDQView *View) = 0;
+    virtual QString InsertExpression(TDQView *View) = 0;
+    virtual void DQMemoViewEditor(TDQView *View) = 0;
+    virtual void DQFontEditor(TObject *Sender) = 0;
+    virtual void DQDisplayFormatEditor(TObject *Sender) = 0;
+    virtual void DQPictureViewEditor(TDQView *View) = 0;
+    virtual void DQCalcMemoEditor(TObject *Sender) = 0;
+    // The memo text editor window (null when the designer has none).
+    virtual TObject *EditorForm() = 0;
     // The objects of the current page.
     virtual QList<TDQView *> &PageObjects() = 0;
+    // The script page.
+    virtual int GetEditorScriptPos() = 0;
+    virtual void SetEditorScriptPos(int Value) = 0;
+    virtual TStrings *GetEditorScript() = 0;
+    virtual void SetEditorScript(TStrings *Value) = 0;
+    virtual QString GetEditorScriptText() = 0;
+    virtual void SetEditorScriptText(const QString &Value) = 0;
+    virtual bool FunctionExists(const QString &Name) = 0;
+    // Declares an event handler in the script; true when it was added.
+    virtual bool DefineMethod(const QString &Name, const QString &Header) = 0;
+    virtual void GotoMethod(const QString &Name) = 0;
+    virtual void RenameMethod(const QString &OldName, const QString &NewName) = 0;
+    // The script procedures that suit the event type.
+    virtual void GetMethodsList(const TTypeInfo *EventType, TStrings *List) = 0;
+
+    // Compiles the editor's script into the report's script program unless
+    // nothing changed since the last successful compile; false on a script
+    // error (the compiled mark stays as it was, nothing is shown).
+    bool PreCompile();
+
     // Runs the designer modally; 1 means closed with OK.
     virtual int ShowModal() = 0;
 
+    bool FUseTableName = true;
     TDQReport *FReport = nullptr;
     int FFactor = 100;
     bool IsPreviewDesign = false;
@@ -35,11 +77,15 @@ public:
     bool AutoSave = false;
     int EndPageNo = 0;
     TDQCustomPage *Page = nullptr;
+    bool DBFieldOnly = false;
+    bool UseDefaultSave = true;
+    // The script was compiled since its last change.
+    bool FScriptCompiled = false;
 };
 
-// The designer class reference: makes a new designer form; empty when no
+// The designer class reference: makes a new designer; empty when no
 // designer is linked.
 using TDQDesignerClass = std::function<std::unique_ptr<TDQReportDesigner>()>;
 extern TDQDesignerClass DQDesignerClass;
-// The designer form currently open, or null.
+// The designer currently open, or null.
 extern TDQReportDesigner *DQDesigner;

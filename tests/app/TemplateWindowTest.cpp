@@ -18,6 +18,12 @@
 #include "tests/app/AppFixture.h"
 #include "tests/support/FakePrinters.h"
 #include "tests/support/FakeUi.h"
+#include "tests/support/FakeDesigner.h"
+#include "report/designer/DesignSession.h"
+#include "report/designerui/DesignerForm.h"
+#include "report/designerui/DesignerUi.h"
+#include <QTabBar>
+#include <QTimer>
 
 namespace {
 
@@ -587,7 +593,7 @@ TEST_F(TemplateWindow, PrinterChoiceIsKeptInTheIniFileLiterally)
 }
 
 // Stands in for the report designer: keeps what it was given.
-class TFakeDesigner : public TDQReportDesigner
+class TFakeDesigner : public TFakeDesignerBase
 {
 public:
     static inline QString Memo1;
@@ -630,12 +636,12 @@ TEST_F(TemplateWindow, DesignButtonFillsTheTemplateForTheDesigner)
     ASSERT_EQ(ui.BoxTexts.size(), 1);
     EXPECT_TRUE(ui.BoxTexts[0].contains(QStringLiteral("Frwobelidan.dqf"))) << ui.BoxTexts[0].toStdString();
 
-    // No designer linked: said so, the report filled all the same.
+    // No designer linked: nothing to show, the report filled all the same.
     ASSERT_TRUE(InstallWaybillTemplate(FDir.path()));
     ui.BoxTexts.clear();
     ASSERT_FALSE(DQDesignerClass);
     FWin->designButton->click();
-    EXPECT_EQ(ui.BoxTexts, QStringList{QStringLiteral("报表设计器尚不可用，无法设计快递单。")});
+    EXPECT_TRUE(ui.BoxTexts.isEmpty());
     TDQReport *report = AppForms().dataModule->report.get();
     auto *picture = dynamic_cast<TDQPictureView *>(report->FindObject(QStringLiteral("Picture1")));
     ASSERT_NE(picture, nullptr);
@@ -651,6 +657,47 @@ TEST_F(TemplateWindow, DesignButtonFillsTheTemplateForTheDesigner)
     EXPECT_EQ(TFakeDesigner::Shown, 1);
     EXPECT_EQ(TFakeDesigner::Memo1, QStringLiteral("发件人地址"));
     EXPECT_EQ(TFakeDesigner::PaperWidth, 1500);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TemplateWindow, DesignButtonOpensTheDesignerOnTheWaybillTemplate)
+{
+    Open([](TAppDatabase &db) {
+        db.InsertNode(TTreeTable(), 1, 0, QStringLiteral("顺丰"));
+        db.SaveTemplate(1, SampleTemplate(150, 100));
+    });
+    ASSERT_TRUE(InstallWaybillTemplate(FDir.path()));
+    Select(1);
+    TFakeUi ui;
+    DQRegisterDesignerUi();
+    // What the designer shows, read while it runs; then it is closed.
+    QStringList tabs;
+    QString title;
+    bool memo = false;
+    QTimer::singleShot(0, [&] {
+        auto *session = dynamic_cast<TDQDesignSession *>(DQDesigner);
+        ASSERT_NE(session, nullptr);
+        auto *form = dynamic_cast<TDQDesignerForm *>(session->Window());
+        ASSERT_NE(form, nullptr);
+        for (int i = 0; i < form->Tabs()->count(); ++i)
+            tabs << form->Tabs()->tabText(i);
+        title = form->windowTitle();
+        memo = session->Page && session->Page->FindObject(QStringLiteral("memo1"));
+        form->CloseWindow(1);
+    });
+    FWin->designButton->click();
+    DQDesignerClass = nullptr;
+    EXPECT_EQ(tabs.value(0), QStringLiteral("脚本"));
+    EXPECT_EQ(tabs.value(1), QStringLiteral("数据源"));
+    EXPECT_EQ(tabs.size(), 3);
+    EXPECT_TRUE(title.startsWith(QStringLiteral("设计器 - "))) << title.toStdString();
+    EXPECT_TRUE(title.endsWith(QStringLiteral("Frwobelidan.dqf"))) << title.toStdString();
+    EXPECT_TRUE(memo);
+    EXPECT_TRUE(ui.BoxTexts.isEmpty());
+    EXPECT_EQ(DQDesigner, nullptr);
 }
 
 } // namespace

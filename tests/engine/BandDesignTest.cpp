@@ -18,6 +18,7 @@
 #include "report/model/Persistent.h"
 #include "tests/engine/EngineFixture.h"
 #include "tests/support/TemplateParts.h"
+#include "tests/support/FakeDesigner.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ TEST(BandDesign, ItemsFollowTheBandKind)
     EXPECT_EQ(items[1].Caption, QStringLiteral("在最后一页"));
 }
 
-class Designer : public TDQReportDesigner
+class Designer : public TFakeDesignerBase
 {
 public:
     bool GetModified() override { return false; }

@@ -18,6 +18,7 @@
 #include "report/output/DQPrinter.h"
 #include "report/output/PaperInfo.h"
 #include "report/output/PrinterList.h"
+#include "tools/dqtool/DesignerCommands.h"
 #include "tools/dqtool/DialogCommands.h"
 #include "tools/dqtool/DictionaryCommands.h"
 #include "tools/dqtool/EngineCommands.h"
@@ -238,6 +239,10 @@ const std::vector<Command> &Commands()
          "                              print the prepared pages of a prepared-report file",
          DQToolPrint},
         {"export", "export FILE.dqp --filter text --out OUT.txt   export the prepared pages through a filter", DQToolExport},
+        {"designer",
+         "designer FILE [--tab N|script] [--zoom P] [--select A,B] [--play EVENTS] [--save OUT.dqf] [--grab OUT.png]\n"
+         "                              the report designer on a template (offscreen with --grab or --save)",
+         DQToolDesigner},
         {"preview", "preview FILE.dqp|TEMPLATE [--db FILE.sqlite] [--query NAME=SQL]... [--page N] [--zoom PERCENT|width|whole] --grab OUT.png   the preview window drawn offscreen (a template built inside it)", DQToolPreview},
     };
     return commands;
@@ -258,10 +263,16 @@ int main(int argc, char **argv)
     // The program's font table, as every program of the system has it:
     // text measures and breaks as in the waybill program and its preview.
     DQInitFontConfig();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    // The designer without --grab or --save opens its window for a person.
+    bool interactive = argc > 1 && QByteArray(argv[1]) == "designer";
+    for (int i = 2; i < argc; ++i)
+        if (QByteArray(argv[i]) == "--grab" || QByteArray(argv[i]) == "--save")
+            interactive = false;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !interactive)
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Only the dialogs and the preview need widgets.
-    const bool widgets = argc > 1 && (QByteArray(argv[1]) == "dialog" || QByteArray(argv[1]) == "preview");
+    // Only the dialogs, the preview and the designer need widgets.
+    const bool widgets = argc > 1 && (QByteArray(argv[1]) == "dialog" || QByteArray(argv[1]) == "preview" ||
+                                      QByteArray(argv[1]) == "designer");
     std::unique_ptr<QGuiApplication> app =
         widgets ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QGuiApplication>(argc, argv);
     DQRegisterReportClasses();

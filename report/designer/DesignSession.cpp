@@ -1,0 +1,584 @@
+#include "report/designer/DesignSession.h"
+
+#include <algorithm>
+
+#include "platform/core/Exception.h"
+#include "platform/core/StringTable.h"
+#include "report/designer/DesignerComponent.h"
+#include "report/designer/PageEditor.h"
+#include "report/engine/Bands.h"
+#include "report/engine/DQReport.h"
+#include "report/engine/Pages.h"
+#include "report/model/LibrarySettings.h"
+#include "report/model/OutlineSubReport.h"
+#include "report/model/View.h"
+#include "report/output/PrinterList.h"
+
+TDQDesignSession::TDQDesignSession()
+{
+    FCaption = DQLoadStr(45080);
+    FCurDocName = DQLoadStr(47209);
+}
+
+TDQDesignSession::~TDQDesignSession()
+{
+    FBusy = FInspBusy = true;
+    if (FCurPageEditor)
+        FCurPageEditor->Editor_BeforeFormDestroy();
+    ClearUndoBuffer();
+    ClearRedoBuffer();
+    // The window goes first: it paints through the page editor.
+    FWindow.reset();
+    FCurPageEditor.reset();
+}
+
+void TDQDesignSession::SetWindow(std::unique_ptr<IDQDesignerWindow> Window) { FWindow = std::move(Window); }
+
+void TDQDesignSession::SetInspector(std::unique_ptr<IDQInspectorLink> Link)
+{
+    FInspector = std::move(Link);
+    if (!FInspector)
+        return;
+    FInspector->OnGetObjects = [this](QStringList &List) {
+        if (FCurPageEditor)
+            FCurPageEditor->Editor_OnInspGetObjects(List);
+    };
+    FInspector->OnSelectionChanged = [this](const QString &Name) {
+        if (FCurPageEditor)
+            FCurPageEditor->Editor_SelectObject(Name);
+    };
+    FInspector->OnBeforeModify = [this] {
+        // A restricted object or designer refuses the write silently.
+        const TDQDesignerRestrictions r = GetDesignerRestrictions();
+        if (r.Contains(dqdrDontModifyObj))
+            throw EAbort(QString());
+        BeforeChange();
+    };
+    FInspector->OnAfterModify = [this] {
+        if (FCurPageEditor)
+            FCurPageEditor->Editor_AfterChange();
+    };
+}
+
+bool TDQDesignSession::InspectorMayModify(TObject *FirstObject, const QString &PropName)
+{
+    if (GetDesignerRestrictions().Contains(dqdrDontModifyObj))
+        return false;
+    auto *view = dynamic_cast<TDQView *>(FirstObject);
+    return !(view && view->Restrictions().Contains(dqrtDontModify) &&
+             !PropName.startsWith(QStringLiteral("dqrtDont"), Qt::CaseInsensitive));
+}
+
+// ---------------------------------------------------------------------------
+// The engine's designer interface
+
+bool TDQDesignSession::GetModified() { return FReport && FReport->FModified; }
+
+void TDQDesignSession::SetModified(bool Value)
+{
+    if (!FReport || FReport->FModified == Value)
+        return;
+    FReport->FModified = Value;
+    if (Value)
+        FScriptCompiled = false;
+    if (!FBusy)
+        EnableControls();
+}
+
+void TDQDesignSession::SetFactor(int Value)
+{
+    if (Value == FFactor)
+        return;
+    FFactor = Value;
+    if (FWindow)
+        FWindow->ShowZoom(FFactor);
+    if (FCurPage >= 0)
+        SetCurPage(FCurPage);
+}
+
+TDQDesignerRestrictions TDQDesignSession::GetDesignerRestrictions()
+{
+    return DQDesignerComp ? DQDesignerComp->DesignerRestrictions() : TDQDesignerRestrictions{};
+}
+
+void TDQDesignSession::SetDesignerRestrictions(TDQDesignerRestrictions Value)
+{
+    if (DQDesignerComp)
+        DQDesignerComp->SetDesignerRestrictions(Value);
+}
+
+void TDQDesignSession::BeforeChange()
+{
+    if (FCurPageEditor)
+        FCurPageEditor->Editor_AddUndoAction(0);
+    SetModified(true);
+}
+
+void TDQDesignSession::AfterChange()
+{
+    if (!FCurPageEditor)
+        return;
+    FCurPageEditor->Editor_AfterChange();
+    FCurPageEditor->Editor_SelectionChanged(true);
+}
+
+QList<TDQView *> &TDQDesignSession::PageObjects()
+{
+    if (FCurPageEditor)
+        if (QList<TDQView *> *list = FCurPageEditor->Editor_PageObjects())
+            return *list;
+    return Page ? Page->PageObjects() : FNoObjects;
+}
+
+void TDQDesignSession::SetEditorScript(TStrings *Value)
+{
+    if (Value)
+        FScript.Assign(Value);
+    else
+        FScript.Clear();
+}
+
+int TDQDesignSession::ShowModal()
+{
+    if (!FWindow)
+        throw Exception(QStringLiteral("the designer has no window"));
+    return FWindow->ShowModal();
+}
+
+// ---------------------------------------------------------------------------
+// Showing
+
+void TDQDesignSession::Start()
+{
+    if (!FReport)
+        return;
+    FBusy = FInspBusy = true;
+    FFactor = 100;
+    if (FWindow)
+        FWindow->ShowZoom(FFactor);
+    ClearUndoBuffer();
+    ClearRedoBuffer();
+    DQ_LastFontName = DQDefaultFontName();
+    DQ_LastFontSize = 10;
+    if (FInspector)
+        FInspector->SetCurReport(FReport);
+    FReport->FDocMode = dqdmDesigning;
+    try {
+        if (FReport->Pages()->Count() == 0)
+            FReport->NewReport();
+        if (!IsPreviewDesign)
+            CreateDefaultPage();
+    } catch (...) {
+        // The closing steps run all the same, so the window is usable.
+        FCurPage = -1;
+        SetCurPage(IsPreviewDesign ? 0 : 1);
+        throw;
+    }
+    FCurPage = -1;
+    SetCurPage(IsPreviewDesign ? 0 : 1);
+    SetCurDocName(FReport->FileName().isEmpty() ? DQLoadStr(47209) : FReport->FileName());
+    FScript.Assign(FReport->Script());
+    FReport->FModified = false;
+    FBusy = FInspBusy = false;
+    SetObjectsID();
+    FJustShown = true;
+    EnableControls();
+    FJustShown = false;
+    FShown = true;
+    if (DQDesignerComp && DQDesignerComp->OnShow)
+        DQDesignerComp->OnShow(nullptr);
+}
+
+void TDQDesignSession::CreateDefaultPage()
+{
+    TDQPages *pages = FReport->Pages();
+    TDQDataPage *data = FReport->GetDataPage();
+    if (data->GetName().isEmpty())
+        data->CreateName(false);
+    const int at = pages->PagesList().indexOf(data);
+    if (at > 0)
+        MovePage(at, 0);
+    if (pages->Count() > 1)
+        return;
+    QString className = DQDesignerComp ? DQDesignerComp->DefaultPageClassName : QString();
+    if (className.isEmpty())
+        className = FReport->DefaultPageClassName();
+    TDQCustomPage *page = pages->AddReportPage(className);
+    page->CreateName(false);
+}
+
+// ---------------------------------------------------------------------------
+// Pages and tabs
+
+TDQSubReportView *TDQDesignSession::IsSubreport(int Index) const
+{
+    if (!FReport)
+        return nullptr;
+    TDQPages *pages = FReport->Pages();
+    for (int i = 0; i < pages->Count(); ++i)
+        for (TDQView *v : pages->Pages(i)->PageObjects())
+            if (auto *sub = dynamic_cast<TDQSubReportView *>(v))
+                if (sub->SubPage() == Index)
+                    return sub;
+    return nullptr;
+}
+
+void TDQDesignSession::ApplySubReportGeometry(int Index)
+{
+    auto *page = dynamic_cast<TDQReportPage *>(Page);
+    TDQSubReportView *sub = page ? IsSubreport(Index) : nullptr;
+    if (!sub)
+        return;
+    if (sub->SubReportType() == dqstFixed) {
+        for (int i = 0; i < 4; ++i)
+            page->SetspMarginLeft(i, 0);
+        page->PrinterInfo.ScreenPageWidth = sub->GetspLeft(2);
+        page->PrinterInfo.ScreenPageHeight = sub->GetspLeft(3);
+        return;
+    }
+    // Child and stretchable sub-reports print within their holder's page.
+    TDQPages *pages = FReport->Pages();
+    for (int i = 0; i < pages->Count(); ++i) {
+        auto *holder = dynamic_cast<TDQReportPage *>(pages->Pages(i));
+        if (!holder || !holder->PageObjects().contains(sub))
+            continue;
+        page->FmmMarginLeft = holder->FmmMarginLeft;
+        page->FmmMarginTop = holder->FmmMarginTop;
+        page->FmmMarginRight = holder->FmmMarginRight;
+        page->FmmMarginBottom = holder->FmmMarginBottom;
+        page->PrinterInfo = holder->PrinterInfo;
+        return;
+    }
+}
+
+void TDQDesignSession::SetCurPage(int Index)
+{
+    if (!FReport)
+        return;
+    TDQPages *pages = FReport->Pages();
+    if (pages->Count() == 0)
+        return;
+    Index = std::clamp(Index, 0, pages->Count() - 1);
+    if (FCurPageEditor)
+        FCurPageEditor->Editor_DisableDraw();
+    FCurPage = Index;
+    Page = pages->Pages(Index);
+    if (Page->GetName().isEmpty())
+        Page->CreateName(false);
+    FReport->FCurrentPage = Page;
+    ApplySubReportGeometry(Index);
+    FActiveTab = IsPreviewDesign ? Index : Index + 1;
+    SetPageTabs();
+    ChoosePageEditor();
+    if (FCurPageEditor)
+        FCurPageEditor->Editor_EnableDraw();
+    EnableControls();
+    InspectorFill();
+}
+
+QStringList TDQDesignSession::TabCaptions()
+{
+    QStringList captions;
+    if (!FReport)
+        return captions;
+    if (!IsPreviewDesign)
+        captions << DQLoadStr(45253);
+    TDQPages *pages = FReport->Pages();
+    for (int i = 0; i < pages->Count(); ++i) {
+        TDQCustomPage *page = pages->Pages(i);
+        if (page->GetName().isEmpty())
+            page->CreateName(false);
+        captions << page->GetName();
+    }
+    if (!IsPreviewDesign && captions.size() > 1)
+        captions[1] = DQLoadStr(45272);
+    return captions;
+}
+
+void TDQDesignSession::SetPageTabs()
+{
+    if (FWindow)
+        FWindow->ShowTabs(TabCaptions(), FActiveTab);
+}
+
+void TDQDesignSession::SelectTab(int Tab)
+{
+    if (Tab > 0 || IsPreviewDesign) {
+        SetCurPage(IsPreviewDesign ? Tab : Tab - 1);
+        return;
+    }
+    FActiveTab = 0;
+    if (FCurPageEditor)
+        FCurPageEditor->Editor_Tab1Changed();
+    if (FWindow) {
+        FWindow->ShowTabs(TabCaptions(), FActiveTab);
+        FWindow->ShowScriptPage();
+    }
+    EnableControls();
+}
+
+void TDQDesignSession::ChoosePageEditor()
+{
+    const TClass cls = DQPageEditorClassFor(Page->ClassName());
+    if (FCurPageEditor && FCurPageEditor->ClassType() != cls)
+        FCurPageEditor.reset();
+    if (!FCurPageEditor) {
+        std::unique_ptr<TObject> made(cls->Create(nullptr));
+        auto *editor = dynamic_cast<TDQCustomPageEditor *>(made.get());
+        if (!editor)
+            throw EInvalidCast(QStringLiteral("%1 is no page editor").arg(cls->ClassName()));
+        made.release();
+        FCurPageEditor.reset(editor);
+        FCurPageEditor->FDesignerForm = this;
+    }
+    FCurPageEditor->Editor_Init();
+    FCurPageEditor->Editor_SetCurPage();
+}
+
+void TDQDesignSession::InspectorFill()
+{
+    if (!FInspector || FInspBusy)
+        return;
+    FInspector->BeginUpdate();
+    FInspector->ClearObjects();
+    for (TDQView *v : PageObjects())
+        if (v && v->Selected)
+            FInspector->AddObject(v);
+    FInspector->EndUpdate();
+}
+
+// ---------------------------------------------------------------------------
+// Zoom, selection, numbering
+
+bool TDQDesignSession::SetZoomText(const QString &Text)
+{
+    if (DQDesignPageKind(Page) != dqdpkReport)
+        return false;
+    QString t = Text.trimmed();
+    if (t.endsWith(u'%'))
+        t.chop(1);
+    bool ok = false;
+    const int value = t.trimmed().toInt(&ok);
+    if (!ok || value <= 0) {
+        if (FWindow)
+            FWindow->ShowZoom(FFactor);
+        return false;
+    }
+    SetFactor(std::clamp(value, DQMinZoom, DQMaxZoom));
+    if (FWindow)
+        FWindow->ShowZoom(FFactor);
+    return true;
+}
+
+void TDQDesignSession::SetObjectID(TDQView *View)
+{
+    if (View)
+        View->ObjectID = ObjID++;
+}
+
+void TDQDesignSession::SetObjectsID()
+{
+    ObjID = 0;
+    if (!FReport)
+        return;
+    TDQPages *pages = FReport->Pages();
+    for (int i = 0; i < pages->Count(); ++i)
+        for (TDQView *v : pages->Pages(i)->PageObjects())
+            SetObjectID(v);
+}
+
+void TDQDesignSession::UnSelectAll()
+{
+    SelNum = 0;
+    for (TDQView *v : PageObjects())
+        if (v)
+            v->Selected = false;
+    FirstSelected = nullptr;
+}
+
+void TDQDesignSession::ResetSelection()
+{
+    UnSelectAll();
+    EnableControls();
+    if (FCurPageEditor)
+        FCurPageEditor->Editor_ShowPosition();
+}
+
+int TDQDesignSession::SelectByNames(const QStringList &Names)
+{
+    UnSelectAll();
+    for (const QString &name : Names)
+        for (TDQView *v : PageObjects())
+            if (v && !v->Selected && v->GetName().compare(name.trimmed(), Qt::CaseInsensitive) == 0) {
+                v->Selected = true;
+                if (!FirstSelected)
+                    FirstSelected = v;
+                ++SelNum;
+            }
+    InspectorFill();
+    EnableControls();
+    if (FWindow)
+        FWindow->RedrawPage();
+    return SelNum;
+}
+
+int TDQDesignSession::TopSelected()
+{
+    const QList<TDQView *> &objects = PageObjects();
+    for (int i = objects.size() - 1; i >= 0; --i)
+        if (objects[i] && objects[i]->Selected)
+            return i;
+    return 0;
+}
+
+TDQView *TDQDesignSession::GetParentBand(TDQView *View)
+{
+    if (!View)
+        return nullptr;
+    const int top = View->GetspLeft_Designer(1), bottom = View->GetspLeft_Designer(5);
+    for (TDQView *v : PageObjects())
+        if (v && v != View && v->FIsBand && v->GetspLeft_Designer(1) <= top && v->GetspLeft_Designer(5) >= bottom)
+            return v;
+    return nullptr;
+}
+
+bool TDQDesignSession::DQCheckBand(int BandType)
+{
+    for (TDQView *v : PageObjects())
+        if (auto *band = dynamic_cast<TDQCustomBandView *>(v))
+            if (int(band->BandType()) == BandType)
+                return true;
+    return false;
+}
+
+void TDQDesignSession::PresetDataSet(TDQView *View)
+{
+    auto *band = dynamic_cast<TDQBand *>(GetParentBand(View));
+    if (band && band->BandType() == dqbtMasterData && !band->FIsVirtualDataSet)
+        DQ_Dsg_LastDataSet = band->DataSetName();
+}
+
+QString TDQDesignSession::InsertDBField(TDQView *View)
+{
+    if (!Dialogs.FieldChooser)
+        return {};
+    PresetDataSet(View);
+    QString field;
+    bool fieldOnly = DBFieldOnly, useTableName = FUseTableName;
+    const bool ok = Dialogs.FieldChooser(field, fieldOnly, useTableName);
+    FUseTableName = useTableName;
+    if (!ok || field.isEmpty())
+        return {};
+    DBFieldOnly = fieldOnly;
+    return u'[' + field + u']';
+}
+
+QString TDQDesignSession::InsertExpression(TDQView *View)
+{
+    if (!Dialogs.ExpressionBuilder)
+        return {};
+    PresetDataSet(View);
+    QString text;
+    if (!Dialogs.ExpressionBuilder(text) || text.isEmpty())
+        return {};
+    // One bracketed name is inserted as it is; anything else is bracketed.
+    if (text.startsWith(u'[') && text.endsWith(u']') && text.indexOf(u'[', 1) < 0)
+        return text;
+    DBFieldOnly = false;
+    return u'[' + text + u']';
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+TDQCommandInputs TDQDesignSession::CommandInputs()
+{
+    TDQCommandInputs in;
+    in.Restrictions = GetDesignerRestrictions();
+    in.PreviewDesign = IsPreviewDesign;
+    in.PreviewDesignReport = IsPreviewDesignReport;
+    in.PageTabActive = PageTabActive() && Page;
+    in.ReportPage = DQDesignPageKind(Page) == dqdpkReport;
+    in.Modified = GetModified();
+    in.PrinterCount = DQPrinters()->Count();
+    in.JustShown = FJustShown;
+    // Commands whose windows are still to come, or whose dialog the user
+    // interface did not supply, stay off.
+    for (TDQDesignerCommand c : {dqcmNew, dqcmDictionary, dqcmImportDictionary, dqcmMergeDictionary,
+                                 dqcmExportDictionary, dqcmPreview, dqcmPrint, dqcmReportData, dqcmVariables,
+                                 dqcmStyles, dqcmReportOptions, dqcmHelp})
+        in.MissingDialogs[c] = true;
+    in.MissingDialogs[dqcmAbout] = !(DQDesignerComp && DQDesignerComp->OnShowAboutForm);
+    if (!Dialogs.PageSetup) {
+        in.MissingDialogs[dqcmPageOptions] = true;
+        in.MissingDialogs[dqcmAddReportPage] = true;
+    }
+    if (!FPrompts) {
+        in.MissingDialogs[dqcmOpen] = true;
+        in.MissingDialogs[dqcmSaveAs] = true;
+    }
+    if (FCurPageEditor)
+        FCurPageEditor->Editor_EnableControls(in);
+    return in;
+}
+
+void TDQDesignSession::EnableControls()
+{
+    FCommands = DQEvaluateCommands(CommandInputs());
+    if (FWindow)
+        FWindow->ShowCommands(FCommands);
+}
+
+void TDQDesignSession::ShowGrid(bool On)
+{
+    GridOptions.ShowGrid = On;
+    if (FCurPageEditor)
+        FCurPageEditor->Editor_RedrawPage();
+}
+
+void TDQDesignSession::AlignToGrid(bool On)
+{
+    GridOptions.GridAlign = On;
+    EnableControls();
+}
+
+// ---------------------------------------------------------------------------
+// Undo
+
+void TDQDesignSession::ClearUndoBuffer()
+{
+    UndoBuffer.clear();
+    if (!FBusy && !FInspBusy)
+        EnableControls();
+}
+
+void TDQDesignSession::ClearRedoBuffer()
+{
+    RedoBuffer.clear();
+    if (!FBusy && !FInspBusy)
+        EnableControls();
+}
+
+// ---------------------------------------------------------------------------
+// The workspace
+
+TDQPaintOptions TDQDesignSession::PaintOptions(const QSize &Size)
+{
+    TDQPaintOptions o;
+    o.Page = Page;
+    o.Factor = FFactor;
+    o.Grid = GridOptions;
+    o.Size = Size;
+    o.WorkSpaceColor = FWorkSpaceColor;
+    if (auto *editor = dynamic_cast<TDQReportPageEditor *>(FCurPageEditor.get())) {
+        o.GridX = editor->FGridX;
+        o.GridY = editor->FGridY;
+    }
+    return o;
+}
+
+void TDQDesignSession::WorkspaceInput(const TDQWorkspaceInput &Input)
+{
+    if (FCurPageEditor && PageTabActive())
+        FCurPageEditor->Editor_WorkspaceInput(Input);
+}

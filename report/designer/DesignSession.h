@@ -1,0 +1,231 @@
+#pragma once
+// The design session: the designer's state and operations without
+// widgets. It is the engine's TDQReportDesigner; the window, the prompts,
+// the dialogs and the inspector are the user interface's, reached through
+// the interfaces of DesignerServices.h and InspectorLink.h.
+//
+// It holds the report, the current page and its editor, the zoom, the grid
+// options, the object numbering, the selection, the document name and the
+// modified flag, and runs the page switch, the tab captions, the command
+// enabling, the page operations (PageOperations.cpp) and the file commands
+// (DesignerFiles.cpp).
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+#include "platform/core/Strings.h"
+#include "platform/gui/Colors.h"
+#include "report/designer/CommandState.h"
+#include "report/designer/DesignerServices.h"
+#include "report/designer/InspectorLink.h"
+#include "report/designer/PagePainter.h"
+#include "report/designer/WorkspaceGeometry.h"
+#include "report/engine/DesignerInterface.h"
+
+class TDQCustomPageEditor;
+class TDQSubReportView;
+class TDQView;
+
+// One step of the undo or redo history: the page, the kind of change and
+// the objects' saved stream.
+struct TDQUndoRec
+{
+    int Action = 0;
+    int Page = 0;
+    QByteArray Stream;
+    QList<int> ObjectIDs;
+};
+constexpr int DQUndoBufferSize = 100;
+constexpr int DQMinZoom = 10;
+constexpr int DQMaxZoom = 800;
+
+class TDQDesignSession : public TDQReportDesigner
+{
+public:
+    TDQDesignSession();
+    ~TDQDesignSession() override;
+
+    // --- user interface ----------------------------------------------------
+    // The window (owned) and the prompts (not owned; null: every question
+    // is answered Cancel and errors go nowhere).
+    void SetWindow(std::unique_ptr<IDQDesignerWindow> Window);
+    IDQDesignerWindow *Window() const { return FWindow.get(); }
+    void SetPrompts(IDQDesignerPrompts *Prompts) { FPrompts = Prompts; }
+    IDQDesignerPrompts *Prompts() const { return FPrompts; }
+    TDQDesignerDialogs Dialogs;
+    // The clipboard (not owned; null: copying and pasting are off).
+    void SetClipboard(IDQDesignerClipboard *Clipboard) { FClipboard = Clipboard; }
+    IDQDesignerClipboard *Clipboard() const { return FClipboard; }
+    void SetInspector(std::unique_ptr<IDQInspectorLink> Link);
+    // Whether the inspector may write the property: not under the
+    // designer's "don't modify objects", nor on an object restricted from
+    // changes, whose restriction flags ("dqrtDont...") stay editable.
+    bool InspectorMayModify(TObject *FirstObject, const QString &PropName);
+    IDQInspectorLink *Inspector() const { return FInspector.get(); }
+
+    // --- TDQReportDesigner ----------------------------------------------------
+    bool GetModified() override;
+    void SetModified(bool Value) override;
+    void SetFactor(int Value) override;
+    TDQDesignerRestrictions GetDesignerRestrictions() override;
+    void SetDesignerRestrictions(TDQDesignerRestrictions Value) override;
+    void BeforeChange() override;
+    void AfterChange() override;
+    // "[field]" from the field chooser, "[expression]" from the expression
+    // builder (a text that is one bracketed name stays as it is); empty when
+    // cancelled or without the dialog.
+    QString InsertDBField(TDQView *View) override;
+    QString InsertExpression(TDQView *View) override;
+    void DQMemoViewEditor(TDQView *) override {}
+    void DQFontEditor(TObject *) override {}
+    void DQDisplayFormatEditor(TObject *) override {}
+    void DQPictureViewEditor(TDQView *) override {}
+    void DQCalcMemoEditor(TObject *) override {}
+    TObject *EditorForm() override { return nullptr; }
+    QList<TDQView *> &PageObjects() override;
+    int GetEditorScriptPos() override { return FScriptPos; }
+    void SetEditorScriptPos(int Value) override { FScriptPos = Value; }
+    TStrings *GetEditorScript() override { return &FScript; }
+    void SetEditorScript(TStrings *Value) override;
+    QString GetEditorScriptText() override { return FScript.Text(); }
+    void SetEditorScriptText(const QString &Value) override { FScript.SetText(Value); }
+    bool FunctionExists(const QString &) override { return false; }
+    bool DefineMethod(const QString &, const QString &) override { return false; }
+    void GotoMethod(const QString &) override {}
+    void RenameMethod(const QString &, const QString &) override {}
+    void GetMethodsList(const TTypeInfo *, TStrings *) override {}
+    int ShowModal() override;
+
+    // --- showing --------------------------------------------------------------
+    // What showing the window does before the user sees it: zoom 100, the
+    // script tab, undo cleared, last-used font, a report without pages gets
+    // a new one, the default page, page 1 (0 for a prepared page), the
+    // document name, not modified, object numbers, commands.
+    void Start();
+    // The data page first (created and named when missing); a report with
+    // no other page gets one of the default page class.
+    void CreateDefaultPage();
+
+    // --- pages and tabs ----------------------------------------------------------
+    int CurPage() const { return FCurPage; }
+    // Makes page Index current (the page editor lays it out).
+    void SetCurPage(int Index);
+    // Tab 0 the script page ("脚本"), tab n page n - 1; tab 1 is "数据源".
+    QStringList TabCaptions();
+    void SetPageTabs();
+    int ActiveTab() const { return FActiveTab; }
+    // A tab chosen by the user.
+    void SelectTab(int Tab);
+    bool PageTabActive() const { return FActiveTab > 0; }
+    // The first sub-report object of any page that embeds page Index.
+    TDQSubReportView *IsSubreport(int Index) const;
+    TDQCustomPageEditor *PageEditor() const { return FCurPageEditor.get(); }
+
+    // Page operations (PageOperations.cpp). Each answers whether it changed
+    // the report; a restriction or an impossible request changes nothing.
+    bool AddReportPage(int ButtonIndex);
+    bool AddDialogPage();
+    // The current page; the data page (index 0) is never deleted.
+    bool DeleteCurrentPage();
+    // Sub-report references after page Index was deleted.
+    void DoAlignmentSubReports(int DeletedIndex);
+    // Whether the current page's tab may be dropped on tab HitTab (only to
+    // the left, never before the data page), and the drop.
+    bool CanDropTab(int HitTab) const;
+    // Moves a page in the report's list; sub-report references follow.
+    void MovePage(int From, int To);
+    bool DropTab(int HitTab);
+    // The page-setup exchange; true after OK.
+    bool PageSetup(bool Repaint);
+
+    // --- zoom, selection, numbering ---------------------------------------------
+    // The zoom box's text: "125" or "125%"; anything that is not a whole
+    // number above 0 is ignored (false); the zoom stays within 10-800 %.
+    bool SetZoomText(const QString &Text);
+    void SetObjectID(TDQView *View);
+    void SetObjectsID();
+    void UnSelectAll();
+    void ResetSelection();
+    // Selects the objects of the current page by name (unknown names are
+    // skipped); the number selected.
+    int SelectByNames(const QStringList &Names);
+    int TopSelected();
+    // The first band of the current page (in object order) that spans the
+    // object from top to bottom, or null.
+    TDQView *GetParentBand(TDQView *View);
+    // A band of that kind is on the current page.
+    bool DQCheckBand(int BandType);
+    int SelNum = 0;
+    TDQView *FirstSelected = nullptr;
+    int ObjID = 0;
+
+    // --- commands -----------------------------------------------------------------
+    TDQCommandInputs CommandInputs();
+    // Evaluates the command table and shows the result.
+    void EnableControls();
+    const TDQCommandStates &Commands() const { return FCommands; }
+    void ShowGrid(bool On);
+    void AlignToGrid(bool On);
+
+    // --- files (DesignerFiles.cpp) --------------------------------------------------
+    void SetCurDocName(const QString &Name);
+    QString CurDocName() const { return FCurDocName; }
+    QString Title() const { return FTitle; }
+    bool Untitled() const;
+    bool FileSave();
+    bool FileSaveAs();
+    // The unsaved-changes question of New and Open: false stops the command.
+    bool AskSaveChanges();
+    // Closing: whether the window may close, and its modal result.
+    bool CloseQuery(int &ModalResult);
+    // Opens a report file; a damaged file leaves the report, its name, the
+    // modified flag and undo as they were, and the error is shown.
+    bool OpenFile(const QString &Name);
+    // Recent files, most recent first.
+    QStringList FOpenFiles;
+    void SetOpenFileMenuItems(const QString &Name);
+
+    // --- undo ----------------------------------------------------------------------
+    void ClearUndoBuffer();
+    void ClearRedoBuffer();
+    int UndoCount() const { return static_cast<int>(UndoBuffer.size()); }
+    int RedoCount() const { return static_cast<int>(RedoBuffer.size()); }
+    std::vector<TDQUndoRec> UndoBuffer, RedoBuffer;
+
+    // --- the workspace -------------------------------------------------------------
+    // What the painter needs for the current page at the workspace size.
+    TDQPaintOptions PaintOptions(const QSize &Size);
+    void WorkspaceInput(const TDQWorkspaceInput &Input);
+
+    TDQDesignerGridOption GridOptions;
+    bool FUnlimitedHeight = false;
+    bool FBusy = false;
+    bool FInspBusy = false;
+    TColor FWorkSpaceColor = clWhite;
+    QString FCaption;
+    bool FShown = false;
+
+private:
+    void ChoosePageEditor();
+    void ApplySubReportGeometry(int Index);
+    void InspectorFill();
+    void PresetDataSet(TDQView *View);
+
+    std::unique_ptr<IDQDesignerWindow> FWindow;
+    IDQDesignerPrompts *FPrompts = nullptr;
+    IDQDesignerClipboard *FClipboard = nullptr;
+    std::unique_ptr<IDQInspectorLink> FInspector;
+    std::unique_ptr<TDQCustomPageEditor> FCurPageEditor;
+    int FCurPage = -1;
+    int FActiveTab = 0;
+    QString FCurDocName;
+    QString FTitle;
+    TDQCommandStates FCommands{};
+    bool FJustShown = false;
+    TStringList FScript;
+    int FScriptPos = 0;
+    QList<TDQView *> FNoObjects;
+};

@@ -1,0 +1,104 @@
+#include "report/designer/DesignerComponent.h"
+
+#include "platform/core/StringTable.h"
+#include "report/designer/PageEditor.h"
+#include "report/engine/BandDesign.h"
+#include "report/engine/Dictionary.h"
+#include "report/engine/Pages.h"
+#include "report/model/AddIns.h"
+#include "report/model/LineShape.h"
+#include "report/model/Units.h"
+
+DQ_IMPLEMENT_CLASS(TDQDesigner)
+
+TDQDesigner *DQDesignerComp = nullptr;
+QString DQTemplateDir;
+QString DQ_Dsg_LastDataSet;
+
+QString DQ_LastFontName;
+int32_t DQ_LastFontSize = 10;
+uint16_t DQ_LastFontCharset = 134;
+uint16_t DQ_LastFontStyle = 0;
+TColor DQ_LastFontColor = 0;
+uint8_t DQ_LastHAlign = 0;
+uint8_t DQ_LastVAlign = 0;
+TColor DQ_LastFillColor = static_cast<TColor>(0x1FFFFFFF);
+int32_t DQ_LastFrameWidth = 0;
+TColor DQ_LastFrameColor = 0;
+bool DQ_LastLeftFrameVisible = false, DQ_LastTopFrameVIsible = false, DQ_LastRightFrameVisible = false,
+     DQ_LastBottomFrameVisible = false;
+
+TDQDesigner::TDQDesigner(TComponent *AOwner) : TComponent(AOwner), FDictionary(std::make_unique<TDQDictionary>())
+{
+    DQDesignerComp = this;
+}
+
+TDQDesigner::~TDQDesigner()
+{
+    // Any instance going takes the global with it.
+    DQDesignerComp = nullptr;
+}
+
+void TDQDesigner::SetOpenFileCount(int Value)
+{
+    if (Value >= 0 && Value <= 9)
+        FOpenFileCount = Value;
+}
+
+QString DQDesignerClipboardFormat() { return QStringLiteral("Yoll_Dovetailquire"); }
+
+namespace {
+
+void SetLastUsedDefaults()
+{
+    DQ_LastFrameWidth = DQToMMThousandths(1, dqutScreenPixels);
+    DQ_LastFillColor = static_cast<TColor>(0x1FFFFFFF);
+    DQ_LastFrameColor = 0;
+    DQ_LastFontColor = 0;
+    DQ_LastFontStyle = 0;
+    DQ_LastFontCharset = static_cast<uint16_t>(DQLoadStr(47337).toInt());
+    DQ_LastHAlign = 0;
+    DQ_LastVAlign = 0;
+}
+
+bool Registered()
+{
+    for (int i = 0; i < DQPageEditorCount(); ++i)
+        if (TDQPageEditorInfo *info = DQPageEditor(i))
+            if (info->FPageEditorClass == TDQReportPageEditor::StaticClass())
+                return true;
+    return false;
+}
+
+} // namespace
+
+void DQRegisterDesigner()
+{
+    if (Registered())
+        return;
+    SetLastUsedDefaults();
+    DQShowBandTitles = true;
+    // The palette's page "Shape": five lines, five shapes.
+    struct TShapeTool
+    {
+        TClass Class;
+        int32_t Value;
+        const char *Bitmap;
+        int32_t Hint;
+    };
+    const TShapeTool tools[] = {
+        {TDQLineView::StaticClass(), 0, "DQ_Shape1", 45953},  {TDQLineView::StaticClass(), 1, "DQ_Shape2", 45954},
+        {TDQLineView::StaticClass(), 2, "DQ_Shape3", 45954},  {TDQLineView::StaticClass(), 3, "DQ_Shape4", 45954},
+        {TDQLineView::StaticClass(), 4, "DQ_Shape5", 45954},  {TDQShapeView::StaticClass(), 0, "DQ_Shape6", 45955},
+        {TDQShapeView::StaticClass(), 1, "DQ_Shape7", 45956}, {TDQShapeView::StaticClass(), 2, "DQ_Shape8", 45957},
+        {TDQShapeView::StaticClass(), 3, "DQ_Shape9", 45958}, {TDQShapeView::StaticClass(), 13, "DQ_Shape10", 45959},
+    };
+    for (const TShapeTool &t : tools)
+        DQRegisterControl(QStringLiteral("Shape"), QString(), false, true, t.Class, QString::fromLatin1(t.Bitmap),
+                          t.Hint, t.Value);
+    DQRegisterPageEditor(TDQReportPage::StaticClass(), TDQReportPageEditor::StaticClass());
+    DQRegisterPageEditor(TDQDataPage::StaticClass(), TDQReportPageEditor::StaticClass());
+    DQRegisterPageButton(QStringLiteral("45099"), QStringLiteral("13"), true, QStringLiteral("TDQReportPage"));
+    DQRegisterPageEditor(TDQDialogPage::StaticClass(), TDQReportPageEditor::StaticClass());
+    DQRegisterPageButton(QStringLiteral("45193"), QStringLiteral("14"), false, QString());
+}

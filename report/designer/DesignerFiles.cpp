@@ -1,0 +1,261 @@
+// The file commands of the design session: the document name and title,
+// Save, Save as, the unsaved-changes question, the close question, Open
+// and the recent-file list.
+#include <QFileInfo>
+
+#include "platform/core/Exception.h"
+#include "platform/core/StringTable.h"
+#include "report/designer/DesignSession.h"
+#include "report/designer/DesignerComponent.h"
+#include "report/designer/PageEditor.h"
+#include "report/engine/DQReport.h"
+#include "report/engine/Pages.h"
+
+namespace {
+
+constexpr int DQMaxOpenFiles = 9;
+
+QString ReportFilter() { return DQLoadStr(47213) + QStringLiteral(" (*.dqf)|*.dqf|"); }
+
+} // namespace
+
+void TDQDesignSession::SetCurDocName(const QString &Name)
+{
+    FCurDocName = Name;
+    if (FReport)
+        FReport->FFileName = Name;
+    const QString title = FReport ? FReport->ReportInfo.Title : QString();
+    FTitle = FCaption + QStringLiteral(" - ") + (title.isEmpty() ? Name : title + u'(' + Name + u')');
+    if (FWindow)
+        FWindow->SetTitle(FTitle);
+}
+
+bool TDQDesignSession::Untitled() const { return FCurDocName.compare(DQLoadStr(47209), Qt::CaseInsensitive) == 0; }
+
+bool TDQDesignSession::FileSave()
+{
+    if (!FReport || GetDesignerRestrictions().Contains(dqdrDontSaveReport))
+        return false;
+    FReport->Script()->Assign(&FScript);
+    bool result = false;
+    UseDefaultSave = true;
+    bool handled = false;
+    if (DQDesignerComp && DQDesignerComp->OnSaveReport) {
+        QString name = FCurDocName;
+        bool saved = true;
+        DQDesignerComp->OnSaveReport(FReport, name, false, saved);
+        if (saved) {
+            SetModified(false);
+            SetCurDocName(name);
+            result = handled = true;
+        }
+    }
+    if (!handled && UseDefaultSave) {
+        if (!Untitled()) {
+            try {
+                FReport->SaveToFile(FCurDocName);
+            } catch (const Exception &e) {
+                // The file is as it was; the changes are still unsaved.
+                if (FPrompts)
+                    FPrompts->ShowError(e.Message());
+                return false;
+            }
+            SetModified(false);
+            SetOpenFileMenuItems(FCurDocName);
+            result = true;
+        } else {
+            result = FileSaveAs();
+        }
+    }
+    if (result) {
+        ClearUndoBuffer();
+        ClearRedoBuffer();
+    }
+    return result;
+}
+
+bool TDQDesignSession::FileSaveAs()
+{
+    if (!FReport || GetDesignerRestrictions().Contains(dqdrDontSaveReport))
+        return false;
+    FReport->Script()->Assign(&FScript);
+    bool result = false;
+    if (DQDesignerComp && DQDesignerComp->OnSaveReport) {
+        QString name = FCurDocName;
+        bool saved = true;
+        DQDesignerComp->OnSaveReport(FReport, name, true, saved);
+        if (saved) {
+            SetModified(false);
+            SetCurDocName(name);
+            ClearUndoBuffer();
+            ClearRedoBuffer();
+            return true;
+        }
+    }
+    if (!FPrompts)
+        return false;
+    QString name = FCurDocName;
+    int type = 1;
+    if (!FPrompts->SaveFileName(ReportFilter(), QStringLiteral("*.dqf"), name, type) || name.isEmpty())
+        return false;
+    const QFileInfo info(name);
+    name = info.suffix().isEmpty() ? name + QStringLiteral(".dqf")
+                                   : name.left(name.size() - info.suffix().size()) + QStringLiteral("dqf");
+    try {
+        FReport->SaveToFile(name);
+    } catch (const Exception &e) {
+        FPrompts->ShowError(e.Message());
+        return false;
+    }
+    result = true;
+    SetCurDocName(name);
+    SetOpenFileMenuItems(name);
+    if (result) {
+        SetModified(false);
+        ClearUndoBuffer();
+        ClearRedoBuffer();
+    }
+    return result;
+}
+
+bool TDQDesignSession::AskSaveChanges()
+{
+    if (!GetModified())
+        return true;
+    const TDQDesignerAnswer answer =
+        FPrompts ? FPrompts->AskYesNoCancel(DQLoadStr(47006), DQLoadStr(47306) + u' ' + DQLoadStr(47336) + u' ' +
+                                                                 QFileInfo(FCurDocName).fileName() + u'?')
+                 : dqanCancel;
+    if (answer == dqanCancel)
+        return false;
+    if (answer == dqanYes)
+        return FileSave();
+    return true;
+}
+
+bool TDQDesignSession::CloseQuery(int &ModalResult)
+{
+    if (!GetModified())
+        return true;
+    FReport->Script()->Assign(&FScript);
+    TDQDesignerAnswer answer;
+    const bool editingPrepared = IsPreviewDesign || IsPreviewDesignReport;
+    if (editingPrepared) {
+        if (IsPreviewDesign && AutoSave)
+            answer = dqanYes;
+        else
+            answer = FPrompts ? FPrompts->AskYesNoCancel(DQLoadStr(47006), DQLoadStr(47306) + u'?') : dqanCancel;
+    } else {
+        answer = FPrompts ? FPrompts->AskYesNoCancel(DQLoadStr(47006), DQLoadStr(47306) + u' ' + DQLoadStr(47336) +
+                                                                           u' ' + QFileInfo(FCurDocName).fileName() +
+                                                                           u'?')
+                          : dqanCancel;
+    }
+    switch (answer) {
+    case dqanYes:
+        if (editingPrepared) {
+            SetModified(false);
+            FReport->FModified = true;
+            ModalResult = 1;
+            return true;
+        }
+        if (!FileSave())
+            return false;
+        FReport->FModified = true;
+        ModalResult = 1;
+        return true;
+    case dqanNo:
+        ModalResult = 2;
+        return true;
+    case dqanCancel:
+        break;
+    }
+    return false;
+}
+
+bool TDQDesignSession::OpenFile(const QString &Name)
+{
+    if (!FReport || GetDesignerRestrictions().Contains(dqdrDontLoadReport))
+        return false;
+    if (!AskSaveChanges())
+        return false;
+    QString name = Name;
+    bool opened = false;
+    if (DQDesignerComp && DQDesignerComp->OnLoadReport)
+        DQDesignerComp->OnLoadReport(FReport, name, opened);
+    if (!opened) {
+        if (name.isEmpty()) {
+            if (!FPrompts || !FPrompts->OpenFileName(DQLoadStr(47213) + QStringLiteral("|*.dqf;*.rls"), name) ||
+                name.isEmpty())
+                return false;
+            if (QFileInfo(name).suffix().isEmpty())
+                name += QStringLiteral(".dqf");
+        }
+        if (!QFileInfo(name).isFile())
+            return false;
+        // A damaged file must not cost the report being designed: it is
+        // kept and put back when the load fails.
+        TMemoryStream saved;
+        const bool wasModified = GetModified();
+        const QString oldFile = FReport->FileName();
+        FReport->SaveToStream(&saved);
+        FInspBusy = true;
+        Page = nullptr;
+        FReport->FCurrentPage = nullptr;
+        FReport->FErrorFlag = false;
+        FReport->FErrorMsg.clear();
+        bool ok = false;
+        QString error;
+        try {
+            ok = FReport->LoadFromFile(name);
+            if (!ok)
+                error = FReport->FErrorMsg.isEmpty() ? QStringLiteral("cannot load %1").arg(name) : FReport->FErrorMsg;
+        } catch (const Exception &e) {
+            error = e.Message();
+        }
+        FInspBusy = false;
+        if (!ok) {
+            saved.SetPosition(0);
+            FReport->LoadFromStream(&saved);
+            FReport->FFileName = oldFile;
+            FReport->FModified = wasModified;
+            FReport->FErrorFlag = false;
+            FReport->FErrorMsg.clear();
+            FReport->FDocMode = dqdmDesigning;
+            SetCurPage(FCurPage);
+            if (FPrompts)
+                FPrompts->ShowError(error);
+            return false;
+        }
+        opened = true;
+    }
+    FReport->FDocMode = dqdmDesigning;
+    CreateDefaultPage();
+    if (DQDesignerComp && DQDesignerComp->OnAfterLoadReport)
+        DQDesignerComp->OnAfterLoadReport(FReport);
+    SetCurDocName(name);
+    FCurPage = -1;
+    SetCurPage(1);
+    SetOpenFileMenuItems(name);
+    SetObjectsID();
+    FScript.Assign(FReport->Script());
+    ClearUndoBuffer();
+    ClearRedoBuffer();
+    FReport->FModified = false;
+    EnableControls();
+    return true;
+}
+
+void TDQDesignSession::SetOpenFileMenuItems(const QString &Name)
+{
+    if (Name.isEmpty())
+        return;
+    for (int i = 0; i < FOpenFiles.size(); ++i)
+        if (FOpenFiles[i].compare(Name, Qt::CaseInsensitive) == 0) {
+            FOpenFiles.removeAt(i);
+            break;
+        }
+    FOpenFiles.prepend(Name);
+    while (FOpenFiles.size() > DQMaxOpenFiles)
+        FOpenFiles.removeLast();
+}

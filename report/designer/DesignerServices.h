@@ -1,0 +1,95 @@
+#pragma once
+// What the design session asks of its user interface: the window it shows
+// the report in, the questions it puts to the user and the dialogs it
+// opens. report/designerui supplies them with Qt; tests install fakes. A
+// dialog slot left empty disables its command.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "report/designer/CommandState.h"
+#include "report/designer/WorkspaceGeometry.h"
+
+class TDQReport;
+class TDQPrinter;
+class TDQPageSetting;
+class TDQDialogPage;
+
+enum TDQDesignerAnswer { dqanYes, dqanNo, dqanCancel };
+
+// A mouse or key event of the workspace, in workspace pixels at the zoom.
+struct TDQWorkspaceInput
+{
+    enum TKind { Press, Release, Move, DoubleClick, KeyDown } Kind = Press;
+    int X = 0, Y = 0;
+    int Button = 0;  // 1 left, 2 right, 4 middle
+    int Key = 0;     // the key code of KeyDown
+    bool Shift = false, Ctrl = false, Alt = false;
+};
+
+class IDQDesignerWindow
+{
+public:
+    virtual ~IDQDesignerWindow() = default;
+    // Shows the window modally; its modal result (1 OK).
+    virtual int ShowModal() = 0;
+    // Ends the modal run with a result.
+    virtual void CloseWindow(int ModalResult) = 0;
+    virtual void SetTitle(const QString &Title) = 0;
+    // The tab captions (tab 0 the script page) and the active tab.
+    virtual void ShowTabs(const QStringList &Captions, int ActiveTab) = 0;
+    virtual void ShowCommands(const TDQCommandStates &States) = 0;
+    virtual void ShowZoom(int Factor) = 0;
+    // The page editor laid the page out: scroll box, rulers, work panel.
+    virtual void ShowPage(const TDQPageGeometry &Geometry) = 0;
+    // A dialog page is edited in a window of its own at the page's bounds;
+    // null hides that window.
+    virtual void ShowDialogHost(TDQDialogPage *Page) = 0;
+    // A page without an editor: the notice instead of the page.
+    virtual void ShowNotice(const QString &Text) = 0;
+    virtual void ShowScriptPage() = 0;
+    virtual void RedrawPage() = 0;
+};
+
+class IDQDesignerPrompts
+{
+public:
+    virtual ~IDQDesignerPrompts() = default;
+    virtual TDQDesignerAnswer AskYesNoCancel(const QString &Caption, const QString &Text) = 0;
+    // The save dialog: Filter "描述 (*.dqf)|*.dqf|...", FileName preset and
+    // chosen; FilterIndex the 1-based type chosen. False when cancelled.
+    virtual bool SaveFileName(const QString &Filter, const QString &DefaultExt, QString &FileName,
+                              int &FilterIndex) = 0;
+    // The open dialog; false when cancelled.
+    virtual bool OpenFileName(const QString &Filter, QString &FileName) = 0;
+    virtual void ShowError(const QString &Text) = 0;
+};
+
+// The clipboard as the designer uses it: its private object format
+// (DQDesignerClipboardFormat) and plain text.
+class IDQDesignerClipboard
+{
+public:
+    virtual ~IDQDesignerClipboard() = default;
+    virtual bool HasObjects() = 0;
+    virtual QByteArray Objects() = 0;
+    virtual void SetObjects(const QByteArray &Data) = 0;
+    virtual QString Text() = 0;
+    virtual void SetText(const QString &Text) = 0;
+};
+
+// The dialogs the designer opens; each may be empty.
+struct TDQDesignerDialogs
+{
+    // The page-setup dialog on the report's printer and a filled setting;
+    // true after OK (the setting and the page-per-page box then hold the
+    // answers).
+    std::function<bool(TDQReport *, TDQPrinter *, TDQPageSetting &, bool &PagePerPage)> PageSetup;
+    // The field chooser: the chosen field ("dataset.field"), whether only a
+    // field may be inserted, and the use-table-name box (preset and read
+    // back also after Cancel); true after OK.
+    std::function<bool(QString &Field, bool &FieldOnly, bool &UseTableName)> FieldChooser;
+    // The expression builder from an empty text; true after OK.
+    std::function<bool(QString &Expression)> ExpressionBuilder;
+};

@@ -1,0 +1,32 @@
+#pragma once
+// The event files the designer replays (dqtool designer --play): one event
+// a line, read into plain records here; the tool turns them into real Qt
+// mouse and key events on the designer's widgets.
+//   click X Y [shift] [ctrl] [alt]      dblclick X Y     rightclick X Y
+//   drag X1 Y1 X2 Y2 [shift] [ctrl] [alt]
+//   key NAME [shift] [ctrl] [alt]       (Qt key names: Delete, Left, Z, F2...)
+//   type TEXT      tool NAME (Memo, Picture, Line, Shape, SubReport,
+//   CalcMemo, Band)      wait MS
+// X and Y are workspace pixels at the current zoom from the page's top-left
+// corner. Empty lines and lines starting with "#" are skipped.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+struct TDQEventLine
+{
+    enum TKind { None, Click, DoubleClick, RightClick, Drag, Key, Type, Tool, Wait } Kind = None;
+    int X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+    bool Shift = false, Ctrl = false, Alt = false;
+    int KeyCode = 0;  // Qt key code of Key
+    QString Text;     // Type's text, Tool's object kind
+    int Ms = 0;       // Wait
+};
+
+// The object kinds of the palette buttons a "tool" line may name.
+QStringList DQEventToolKinds();
+// One line; false with a message for a line that is not understood (an
+// empty or comment line gives true and Kind None).
+bool DQParseEventLine(const QString &Line, TDQEventLine &Event, QString &Error);
+// A whole file's text; false with "line N: message" at the first bad line.
+bool DQParseEventScript(const QString &Text, QList<TDQEventLine> &Events, QString &Error);

@@ -1,0 +1,34 @@
+#pragma once
+// What the designer asks of the object inspector window. The designer codes
+// against this interface only; the user interface installs a factory that
+// makes the real window, and a null link means no inspector window.
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class TDQReport;
+class TObject;
+
+class IDQInspectorLink
+{
+public:
+    virtual ~IDQInspectorLink() = default;
+    virtual void SetCurReport(TDQReport *report) = 0;
+    virtual void BeginUpdate() = 0;
+    virtual void EndUpdate() = 0;
+    virtual void ClearObjects() = 0;
+    virtual void AddObject(TObject *object) = 0;
+    virtual void SetCurrentObject(const QString &className, const QString &objectName) = 0;
+    virtual void SetReadOnly(bool readOnly) = 0;
+    virtual void ItemsChanged() = 0;  // values changed elsewhere: re-read rows
+    std::function<void(QStringList &)> OnGetObjects;          // "name classname" lines
+    std::function<void(const QString &)> OnSelectionChanged;  // user picked an object by name
+    std::function<void()> OnBeforeModify, OnAfterModify;      // a value is about to be / was written
+};
+
+// Makes the inspector for a designer window (the argument is the window's
+// native parent, opaque to the core); empty or returning null: none.
+using TDQInspectorLinkFactory = std::function<std::unique_ptr<IDQInspectorLink>(void *parentWindow)>;
+void DQSetInspectorLinkFactory(TDQInspectorLinkFactory Factory);
+const TDQInspectorLinkFactory &DQInspectorLinkFactory();

@@ -1,0 +1,199 @@
+#include "report/designer/PageEditor.h"
+
+#include "report/designer/DesignSession.h"
+#include "report/engine/Pages.h"
+#include "report/model/AddIns.h"
+#include "report/model/View.h"
+
+DQ_IMPLEMENT_CLASS(TDQCustomPageEditor)
+DQ_IMPLEMENT_CLASS(TDQDefaultPageEditor)
+DQ_IMPLEMENT_CLASS(TDQReportPageEditor)
+
+TDQCustomPageEditor::TDQCustomPageEditor(TComponent *AOwner) : TComponent(AOwner) {}
+
+TClass DQPageEditorClassFor(const QString &PageClassName)
+{
+    for (int i = 0; i < DQPageEditorCount(); ++i) {
+        TDQPageEditorInfo *info = DQPageEditor(i);
+        if (info && info->FPageClass && info->FPageClass->ClassName() == PageClassName && info->FPageEditorClass &&
+            info->FPageEditorClass->CanCreate())
+            return info->FPageEditorClass;
+    }
+    return TDQDefaultPageEditor::StaticClass();
+}
+
+// ---------------------------------------------------------------------------
+// A page class without an editor
+
+void TDQDefaultPageEditor::Editor_SetCurPage()
+{
+    IDQDesignerWindow *window = FDesignerForm ? FDesignerForm->Window() : nullptr;
+    if (window && FDesignerForm->Page)
+        window->ShowNotice(QStringLiteral("Need [%1] Designer!!!").arg(FDesignerForm->Page->ClassName()));
+}
+
+// ---------------------------------------------------------------------------
+// Report, data and dialog pages
+
+void TDQReportPageEditor::Editor_Init()
+{
+    FInputs.clear();
+    if (FDesignerForm)
+        FDesignerForm->FBusy = FDesignerForm->FInspBusy = false;
+}
+
+void TDQReportPageEditor::Editor_SetCurPage()
+{
+    TDQDesignSession *d = FDesignerForm;
+    if (!d || !d->Page)
+        return;
+    IDQDesignerWindow *window = d->Window();
+    const TDQDesignPageKind kind = DQDesignPageKind(d->Page);
+    if (kind == dqdpkDialog && !FDialogHost) {
+        // A dialog page is edited at its own size in a window of its own.
+        FDialogHost = true;
+        FOldFactor = d->FFactor;
+        d->FFactor = 100;
+        if (window)
+            window->ShowZoom(100);
+    } else if (kind != dqdpkDialog && FDialogHost) {
+        if (FOldFactor > 0)
+            d->FFactor = FOldFactor;
+        FOldFactor = d->FFactor;
+        FDialogHost = false;
+        if (window) {
+            window->ShowDialogHost(nullptr);
+            window->ShowZoom(d->FFactor);
+        }
+    }
+    DQUnits = kind == dqdpkReport ? d->GridOptions.UnitType : dqutScreenPixels;
+    FGeometry = DQPageGeometry(d->Page, d->FFactor, d->GridOptions, d->FUnlimitedHeight);
+    SetGridXY();
+    SendBandsToDown();
+    d->ResetSelection();
+    if (window) {
+        window->ShowPage(FGeometry);
+        if (kind == dqdpkDialog) {
+            // Showing the host window is no change of the report.
+            const bool modified = d->GetModified();
+            window->ShowDialogHost(static_cast<TDQDialogPage *>(d->Page));
+            d->SetModified(modified);
+        }
+    }
+}
+
+void TDQReportPageEditor::Editor_RedrawPage()
+{
+    if (FDisableDraw || !FDesignerForm || !FDesignerForm->Window())
+        return;
+    FDesignerForm->Window()->RedrawPage();
+}
+
+void TDQReportPageEditor::Editor_Resize()
+{
+    if (FDesignerForm && FDesignerForm->Page)
+        FGeometry = DQPageGeometry(FDesignerForm->Page, FDesignerForm->FFactor, FDesignerForm->GridOptions,
+                                   FDesignerForm->FUnlimitedHeight);
+}
+
+void TDQReportPageEditor::Editor_Tab1Changed()
+{
+    if (FDialogHost && FDesignerForm && FDesignerForm->Window())
+        FDesignerForm->Window()->ShowDialogHost(nullptr);
+}
+
+QList<TDQView *> *TDQReportPageEditor::Editor_PageObjects()
+{
+    return FDesignerForm && FDesignerForm->Page ? &FDesignerForm->Page->PageObjects() : nullptr;
+}
+
+void TDQReportPageEditor::Editor_OnInspGetObjects(QStringList &List)
+{
+    List.clear();
+    if (QList<TDQView *> *objects = Editor_PageObjects())
+        for (TDQView *v : *objects)
+            if (v)
+                List << v->GetName() + u' ' + v->ClassName();
+}
+
+void TDQReportPageEditor::Editor_SelectObject(const QString &Name)
+{
+    if (FDesignerForm)
+        FDesignerForm->SelectByNames({Name});
+}
+
+void TDQReportPageEditor::Editor_SetObjectsID()
+{
+    if (FDesignerForm)
+        FDesignerForm->SetObjectsID();
+}
+
+void TDQReportPageEditor::SetGridXY()
+{
+    if (!FDesignerForm)
+        return;
+    FGridX = FGridY = DQGridStep(DQDesignPageKind(FDesignerForm->Page), DQUnits, FDesignerForm->GridOptions);
+}
+
+double TDQReportPageEditor::RoundX(double X) const
+{
+    return DQRoundToGrid(X, FGridX, FDesignerForm && FDesignerForm->GridOptions.GridAlign);
+}
+
+double TDQReportPageEditor::RoundY(double Y) const
+{
+    return DQRoundToGrid(Y, FGridY, FDesignerForm && FDesignerForm->GridOptions.GridAlign);
+}
+
+void TDQReportPageEditor::GetDefaultSize(int &Width, int &Height) const
+{
+    Width = 96;
+    Height = 24;
+}
+
+void TDQReportPageEditor::Editor_SetObjectsToAlign()
+{
+    QList<TDQView *> *objects = Editor_PageObjects();
+    if (!objects || !FDesignerForm)
+        return;
+    FDesignerForm->BeforeChange();
+    for (TDQView *v : *objects) {
+        if (!v || !v->Selected)
+            continue;
+        const double l = v->GetspLeft_Designer1(0), t = v->GetspLeft_Designer1(1), w = v->GetspLeft_Designer1(2),
+                     h = v->GetspLeft_Designer1(3);
+        v->SetspLeft_Designer1(0, RoundX(l));
+        v->SetspLeft_Designer1(1, RoundY(t));
+        v->SetspLeft_Designer1(2, RoundX(w));
+        v->SetspLeft_Designer1(3, RoundY(h));
+    }
+    Editor_RedrawPage();
+}
+
+void TDQReportPageEditor::SendBandsToDown()
+{
+    if (QList<TDQView *> *objects = Editor_PageObjects())
+        DQSendBandsToDown(*objects);
+}
+
+void TDQReportPageEditor::Editor_EnableControls(TDQCommandInputs &In)
+{
+    // Clipboard, undo and object order arrive with the editing tools.
+    for (TDQDesignerCommand c : {dqcmCut, dqcmCopy, dqcmPaste, dqcmRedo, dqcmUndo, dqcmBringToFront,
+                                 dqcmSendToBack, dqcmSelectAll})
+        In.PageEditorMissing[c] = true;
+    // Pages are deleted except the data page.
+    if (FDesignerForm && FDesignerForm->CurPage() <= 0)
+        In.PageEditorMissing[dqcmDeletePage] = true;
+}
+
+void TDQReportPageEditor::Editor_BtnDeletePageClick()
+{
+    if (FDesignerForm)
+        FDesignerForm->DeleteCurrentPage();
+}
+
+void TDQReportPageEditor::Editor_WorkspaceInput(const TDQWorkspaceInput &Input)
+{
+    FInputs.append(Input);
+}

@@ -1,0 +1,115 @@
+#pragma once
+// Page editors: the designer forwards everything page-related to the
+// editor registered for the current page's class. TDQCustomPageEditor is
+// the interface (every operation does nothing unless an editor overrides
+// it); TDQDefaultPageEditor shows a notice for pages without an editor;
+// TDQReportPageEditor edits report, data and dialog pages: the page
+// switch with its geometry and dialog host, the grid and the rounding to
+// it, the band order. Its widgets are the designer window's.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "platform/core/Component.h"
+#include "report/designer/CommandState.h"
+#include "report/designer/DesignerServices.h"
+#include "report/designer/WorkspaceGeometry.h"
+
+class TDQDesignSession;
+class TDQView;
+
+class TDQCustomPageEditor : public TComponent
+{
+    DQ_CLASS(TDQCustomPageEditor, TComponent)
+public:
+    explicit TDQCustomPageEditor(TComponent *AOwner = nullptr);
+
+    TDQDesignSession *FDesignerForm = nullptr;
+
+    virtual void Editor_Init() {}
+    virtual void Editor_SetCurPage() {}
+    virtual void Editor_DisableDraw() {}
+    virtual void Editor_EnableDraw() {}
+    virtual void Editor_RedrawPage() {}
+    virtual void Editor_Resize() {}
+    virtual void Editor_Tab1Changed() {}
+    virtual void Editor_SelectionChanged(bool) {}
+    virtual void Editor_ShowPosition() {}
+    virtual QList<TDQView *> *Editor_PageObjects() { return nullptr; }
+    virtual void Editor_OnInspGetObjects(QStringList &) {}
+    virtual void Editor_SelectObject(const QString &) {}
+    virtual void Editor_AfterChange() {}
+    virtual void Editor_SetObjectsID() {}
+    virtual void Editor_AddUndoAction(int) {}
+    virtual void Editor_SetObjectsToAlign() {}
+    virtual void Editor_InitToolbarComponent() {}
+    // At the end of the window's command enabling.
+    virtual void Editor_EnableControls(TDQCommandInputs &) {}
+    virtual void Editor_BtnDeletePageClick() {}
+    virtual void Editor_BeforeFormDestroy() {}
+    // A mouse or key event of the workspace.
+    virtual void Editor_WorkspaceInput(const TDQWorkspaceInput &) {}
+    virtual void Editor_SetFocus() = 0;
+};
+
+class TDQDefaultPageEditor : public TDQCustomPageEditor
+{
+    DQ_CLASS(TDQDefaultPageEditor, TDQCustomPageEditor)
+public:
+    explicit TDQDefaultPageEditor(TComponent *AOwner = nullptr) : TDQCustomPageEditor(AOwner) {}
+    void Editor_SetCurPage() override;
+    void Editor_SetFocus() override {}
+};
+
+class TDQReportPageEditor : public TDQCustomPageEditor
+{
+    DQ_CLASS(TDQReportPageEditor, TDQCustomPageEditor)
+public:
+    explicit TDQReportPageEditor(TComponent *AOwner = nullptr) : TDQCustomPageEditor(AOwner) {}
+
+    void Editor_Init() override;
+    void Editor_SetCurPage() override;
+    void Editor_DisableDraw() override { FDisableDraw = true; }
+    void Editor_EnableDraw() override { FDisableDraw = false; }
+    void Editor_RedrawPage() override;
+    void Editor_Resize() override;
+    void Editor_Tab1Changed() override;
+    QList<TDQView *> *Editor_PageObjects() override;
+    void Editor_OnInspGetObjects(QStringList &List) override;
+    void Editor_SelectObject(const QString &Name) override;
+    void Editor_AfterChange() override { Editor_RedrawPage(); }
+    void Editor_SetObjectsID() override;
+    void Editor_SetObjectsToAlign() override;
+    void Editor_EnableControls(TDQCommandInputs &In) override;
+    void Editor_BtnDeletePageClick() override;
+    void Editor_WorkspaceInput(const TDQWorkspaceInput &Input) override;
+    void Editor_SetFocus() override {}
+
+    // The grid step of the current page, then rounding to it.
+    void SetGridXY();
+    double RoundX(double X) const;
+    double RoundY(double Y) const;
+    // Width and height of a new object drawn without dragging.
+    void GetDefaultSize(int &Width, int &Height) const;
+    void SendBandsToDown();
+
+    const TDQPageGeometry &Geometry() const { return FGeometry; }
+    bool DrawDisabled() const { return FDisableDraw; }
+    bool DialogHostShown() const { return FDialogHost; }
+    // The events the workspace delivered (kept for the editing to come and
+    // for the tools that replay events).
+    const QList<TDQWorkspaceInput> &Inputs() const { return FInputs; }
+
+    double FGridX = 0, FGridY = 0;
+    int FOldFactor = -1;
+
+private:
+    TDQPageGeometry FGeometry;
+    bool FDisableDraw = false;
+    bool FDialogHost = false;
+    QList<TDQWorkspaceInput> FInputs;
+};
+
+// The editor class registered for a page class name (exactly, in
+// registration order); TDQDefaultPageEditor when none is.
+TClass DQPageEditorClassFor(const QString &PageClassName);

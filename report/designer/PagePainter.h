@@ -1,0 +1,55 @@
+#pragma once
+// Draws one page of a report as the designer shows it, in workspace
+// coordinates, onto any QPainter: background and grid, the printable-area
+// outline with its columns, the background picture, the alignment guides,
+// every object with its event and highlight markers, and (while no mouse
+// button is down) the selection marks and the insertion preview. The
+// widget paints it in its paintEvent; tests paint it on an image.
+#include <QLine>
+#include <QList>
+#include <QRect>
+#include <QSize>
+
+#include "platform/gui/Colors.h"
+#include "report/designer/WorkspaceGeometry.h"
+
+class QPainter;
+class TDQCustomPage;
+class TDQView;
+
+struct TDQPaintOptions
+{
+    TDQCustomPage *Page = nullptr;
+    int Factor = 100;
+    TDQDesignerGridOption Grid;
+    double GridX = 0, GridY = 0;
+    // The workspace's size.
+    QSize Size;
+    TColor WorkSpaceColor = clWhite;
+    // Guide segments, drawn once.
+    QList<QLine> Guides;
+    bool MouseButtonDown = false;
+    // Insertion mode shows the insertion preview rectangle.
+    bool InsertMode = false;
+    QRect InsertRect;
+};
+
+// The colours the painter uses.
+constexpr TColor DQGridDotColor = 8421504;  // grey
+constexpr TColor DQGridLineColor = 0xE8E8E8;
+constexpr TColor DQOutlineColor = 8421504;
+constexpr TColor DQGuideColor = 0xFF0000;  // blue, as a Windows colour value
+
+void DQPaintWorkspace(QPainter &Painter, const TDQPaintOptions &Options);
+
+// Pieces, for callers that paint one layer only.
+void DQPaintBackground(QPainter &Painter, const TDQPaintOptions &Options);
+void DQPaintOutline(QPainter &Painter, const TDQPaintOptions &Options);
+void DQPaintObject(QPainter &Painter, TDQView *View);
+// The marks of one selected object: the ends (and, except for lines, the
+// other corners; with only this object selected, the edge midpoints too),
+// each a black 5-pixel dot, painted with the page rather than inverted
+// over it.
+void DQPaintSelection(QPainter &Painter, TDQView *View, bool OnlySelected);
+// The centres of those marks.
+QList<QPoint> DQSelectionMarks(TDQView *View, bool OnlySelected);

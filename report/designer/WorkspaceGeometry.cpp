@@ -1,0 +1,172 @@
+#include "report/designer/WorkspaceGeometry.h"
+
+#include <cmath>
+
+#include "platform/core/Rounding.h"
+#include "report/engine/Bands.h"
+#include "report/engine/Pages.h"
+#include "report/model/View.h"
+
+bool DQSetGridSize(double &Field, double Value)
+{
+    if (!(Value > 0))
+        return false;
+    Field = Value;
+    return true;
+}
+
+bool DQSetGridSize(int32_t &Field, int32_t Value)
+{
+    if (Value <= 0)
+        return false;
+    Field = Value;
+    return true;
+}
+
+TDQDesignPageKind DQDesignPageKind(const TDQCustomPage *Page)
+{
+    if (dynamic_cast<const TDQDialogPage *>(Page))
+        return dqdpkDialog;
+    if (dynamic_cast<const TDQDataPage *>(Page))
+        return dqdpkData;
+    if (dynamic_cast<const TDQReportPage *>(Page))
+        return dqdpkReport;
+    return dqdpkOther;
+}
+
+namespace {
+
+int Scaled(double Pixels, int Factor) { return static_cast<int>(Round(Pixels * Factor / 100.0)); }
+
+} // namespace
+
+double DQGridStep(TDQDesignPageKind Kind, TDQUnitType Units, const TDQDesignerGridOption &Grid)
+{
+    switch (Units) {
+    case dqutScreenPixels:
+        return Kind == dqdpkDialog ? Grid.GridSizeDialogForm : Grid.GridSizePT;
+    case dqutInches:
+        return DQFromMMThousandths(DQToMMThousandths(Grid.GridSizeIN, dqutInches), dqutScreenPixels);
+    case dqutMillimeters:
+    case dqutMMThousandths:
+        return DQFromMMThousandths(DQToMMThousandths(Grid.GridSizeCM, dqutMillimeters), dqutScreenPixels);
+    }
+    return Grid.GridSizePT;
+}
+
+TDQPageGeometry DQPageGeometry(const TDQCustomPage *Page, int Factor, const TDQDesignerGridOption &Grid,
+                               bool UnlimitedHeight)
+{
+    TDQPageGeometry g;
+    g.Kind = DQDesignPageKind(Page);
+    g.Factor = Factor;
+    g.ShowRulers = g.Kind != dqdpkDialog;
+    int width = 0, height = 0;
+    switch (g.Kind) {
+    case dqdpkDialog:
+        g.Units = dqutScreenPixels;
+        g.WorkPanel = QRect(0, 0, 0, 0);
+        g.WorkspaceFillsParent = true;
+        break;
+    case dqdpkData: {
+        auto *data = static_cast<const TDQDataPage *>(Page);
+        g.Units = dqutScreenPixels;
+        width = Scaled(data->Width(), Factor);
+        height = Scaled(data->Height(), Factor);
+        g.Workspace = QRect(0, 0, width, height);
+        g.HRulerLeft = DQRulerPanelSize + DQWorkPanelOffset;
+        g.VRulerTop = DQWorkPanelOffset;
+        break;
+    }
+    case dqdpkReport: {
+        auto *page = static_cast<const TDQReportPage *>(Page);
+        g.Units = Grid.UnitType;
+        width = Scaled(page->PrinterInfo.ScreenPageWidth, Factor);
+        const int pageHeight = Scaled(page->PrinterInfo.ScreenPageHeight, Factor);
+        height = UnlimitedHeight ? pageHeight * 3 : pageHeight;
+        const int l = Scaled(page->GetspMarginLeft(0), Factor), t = Scaled(page->GetspMarginLeft(1), Factor),
+                  r = Scaled(page->GetspMarginLeft(2), Factor), b = Scaled(page->GetspMarginLeft(3), Factor);
+        g.Workspace = QRect(l, t, width - l - r, height - t - b);
+        g.HRulerLeft = l + DQRulerPanelSize + DQWorkPanelOffset;
+        g.VRulerTop = t + DQWorkPanelOffset;
+        break;
+    }
+    case dqdpkOther:
+        break;
+    }
+    if (g.Kind == dqdpkData || g.Kind == dqdpkReport) {
+        g.WorkPanel = QRect(DQWorkPanelOffset, DQWorkPanelOffset, width, height);
+        g.ScrollRangeX = width + 20;
+        g.ScrollRangeY = height + 20;
+        g.HRulerWidth = width + DQScreenPixelsPerInch + 20;
+        g.VRulerHeight = height + DQScreenPixelsPerInch + 20;
+    }
+    g.RulerOrigin = QPoint(g.HRulerLeft - DQWorkPanelOffset, g.VRulerTop - DQWorkPanelOffset);
+    g.GridX = g.GridY = DQGridStep(g.Kind, g.Units, Grid);
+    return g;
+}
+
+double DQRoundToGrid(double X, double Step, bool GridAlign)
+{
+    if (!GridAlign || !(Step > 0))
+        return X;
+    const double lower = std::trunc(X / Step) * Step;
+    const double upper = std::trunc((X + Step) / Step) * Step;
+    if (X > lower && X - lower > upper - X)
+        return upper;
+    return lower;
+}
+
+double DQTruncToGrid(double X, double Step, bool GridAlign)
+{
+    if (!GridAlign || !(Step > 0))
+        return X;
+    return std::trunc(X / Step) * Step;
+}
+
+bool DQFindNearestEdge(const QList<TDQView *> &Objects, double GridStep, int &X, int &Y)
+{
+    double best = GridStep;
+    bool found = false;
+    int bx = X, by = Y;
+    for (TDQView *v : Objects) {
+        if (!v)
+            continue;
+        const int l = v->GetspLeft_Designer(0), t = v->GetspLeft_Designer(1), r = v->GetspLeft_Designer(4),
+                  b = v->GetspLeft_Designer(5);
+        const QPoint corners[4] = {{l, t}, {r, t}, {r, b}, {l, b}};
+        for (const QPoint &c : corners) {
+            const double d = std::hypot(double(c.x() - X), double(c.y() - Y));
+            if (d < best) {
+                best = d;
+                bx = c.x();
+                by = c.y();
+                found = true;
+            }
+        }
+    }
+    if (found) {
+        X = bx;
+        Y = by;
+    }
+    return found;
+}
+
+void DQSendBandsToDown(QList<TDQView *> &Objects)
+{
+    QList<TDQView *> bands, others;
+    for (TDQView *v : Objects)
+        (v && v->FIsBand ? bands : others).append(v);
+    for (int i = 0; i < bands.size(); ++i) {
+        auto *band = dynamic_cast<TDQCustomBandView *>(bands[i]);
+        if (band && band->BandType() == dqbtOverlay) {
+            bands.move(i, 0);
+            break;
+        }
+    }
+    // Cross bands to the end of the band block, keeping their order.
+    QList<TDQView *> plain, cross;
+    for (TDQView *v : bands)
+        (v->FIsCrossBand ? cross : plain).append(v);
+    Objects = plain + cross + others;
+}

@@ -1,0 +1,426 @@
+#include "report/designerui/DesignerForm.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "platform/core/Exception.h"
+#include "platform/core/StringTable.h"
+#include "platform/widgets/UiServices.h"
+#include "report/designer/DesignSession.h"
+#include "report/designer/DesignerComponent.h"
+#include "report/designer/PageEditor.h"
+#include "report/designerui/DesignerGlyphs.h"
+#include "report/designerui/PageView.h"
+#include "report/engine/DQReport.h"
+#include "report/model/AddIns.h"
+
+namespace {
+
+struct TCommandText
+{
+    TDQDesignerCommand Command;
+    int MenuText;  // the menu caption's string, 0: none
+    int Hint;      // the tool button's hint, 0: none
+    const char *Shortcut;
+};
+
+const TCommandText CommandTexts[] = {
+    {dqcmNew, 45155, 45087, "Ctrl+N"},     {dqcmOpen, 45156, 45088, "Ctrl+O"},
+    {dqcmSave, 45157, 45089, "Ctrl+S"},    {dqcmSaveAs, 45188, 0, ""},
+    {dqcmDictionary, 45158, 0, ""},        {dqcmImportDictionary, 45223, 0, ""},
+    {dqcmMergeDictionary, 45224, 0, ""},   {dqcmExportDictionary, 45225, 0, ""},
+    {dqcmPageOptions, 45160, 45101, ""},   {dqcmHeaderFooter, 45874, 0, ""},
+    {dqcmPreview, 45161, 45090, "Ctrl+P"}, {dqcmPrint, 45159, 45937, ""},
+    {dqcmTemplatePreview, 0, 45877, ""},   {dqcmCut, 0, 45091, ""},
+    {dqcmCopy, 0, 45092, ""},              {dqcmPaste, 0, 45093, ""},
+    {dqcmRedo, 0, 45095, ""},              {dqcmUndo, 0, 45094, ""},
+    {dqcmBringToFront, 0, 45096, ""},      {dqcmSendToBack, 0, 45097, ""},
+    {dqcmSelectAll, 0, 45098, ""},         {dqcmAddReportPage, 45099, 45099, ""},
+    {dqcmAddDialogPage, 45193, 45193, ""}, {dqcmDeletePage, 45100, 45100, ""},
+    {dqcmShowGrid, 0, 45102, ""},          {dqcmAlignToGrid, 0, 45103, ""},
+    {dqcmFitToGrid, 0, 45104, ""},         {dqcmZoom, 0, 0, ""},
+    {dqcmExit, 45162, 45106, ""},          {dqcmReportData, 45939, 0, ""},
+    {dqcmVariables, 45940, 0, ""},         {dqcmStyles, 45941, 0, ""},
+    {dqcmReportOptions, 45216, 0, ""},     {dqcmHelp, 45189, 0, "F1"},
+    {dqcmAbout, 45187, 0, ""},
+};
+
+int ReportPageButton()
+{
+    for (int i = 0; i < DQDsgPageButtonCount(); ++i)
+        if (DQDsgPageButton(i)->FIsReportPage)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+TDQDesignerForm::TDQDesignerForm(TDQDesignSession *Session) : FSession(Session)
+{
+    setObjectName(QStringLiteral("DesignerForm"));
+    setWindowTitle(DQLoadStr(45080));
+    setFont(QFont(DQLoadStr(47444), DQLoadStr(47445).toInt()));
+    CreateActions();
+    CreateMenus();
+    CreateToolbar();
+
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    FTabs = new QTabBar(central);
+    FTabs->setObjectName(QStringLiteral("PageTabs"));
+    FTabs->setDrawBase(true);
+    FTabs->setExpanding(false);
+    FTabs->setFocusPolicy(Qt::NoFocus);
+    FTabs->installEventFilter(this);
+    layout->addWidget(FTabs);
+    FStack = new QStackedWidget(central);
+    FScriptEditor = new QPlainTextEdit(FStack);
+    FScriptEditor->setObjectName(QStringLiteral("ScriptEditor"));
+    FScriptEditor->setFont(QFont(QStringLiteral("Courier New"), 10));
+    FPageView = new TDQPageView(FSession, this, FStack);
+    FStack->addWidget(FScriptEditor);
+    FStack->addWidget(FPageView);
+    layout->addWidget(FStack, 1);
+    setCentralWidget(central);
+    connect(FTabs, &QTabBar::currentChanged, this, [this](int index) {
+        if (!FUpdatingTabs && index >= 0)
+            RunGuarded([this, index] { FSession->SelectTab(index); });
+    });
+    connect(FScriptEditor, &QPlainTextEdit::textChanged, this, [this] {
+        if (FUpdatingScript)
+            return;
+        FSession->SetEditorScriptText(FScriptEditor->toPlainText());
+        FSession->SetModified(true);
+    });
+
+    const int widths[3] = {75, 260, 50};
+    for (int i = 0; i < 3; ++i) {
+        FStatus[i] = new QLabel(this);
+        FStatus[i]->setFixedWidth(widths[i]);
+        statusBar()->addWidget(FStatus[i]);
+    }
+    resize(1000, 760);
+}
+
+TDQDesignerForm::~TDQDesignerForm()
+{
+    // Nothing may leave a destructor: a failure here is dropped.
+    try {
+        if (FLoop)
+            FLoop->exit(FModalResult);
+    } catch (...) {
+    }
+}
+
+void TDQDesignerForm::CreateActions()
+{
+    for (const TCommandText &t : CommandTexts) {
+        auto *a = new QAction(DQDesignerGlyph(t.Command), t.MenuText ? DQLoadStr(t.MenuText) : QString(), this);
+        a->setObjectName(DQCommandName(t.Command));
+        if (t.Hint)
+            a->setToolTip(DQLoadStr(t.Hint));
+        if (*t.Shortcut)
+            a->setShortcut(QKeySequence(QString::fromLatin1(t.Shortcut)));
+        a->setEnabled(false);
+        const TDQDesignerCommand c = t.Command;
+        connect(a, &QAction::triggered, this, [this, c] { RunCommand(c); });
+        FActions[t.Command] = a;
+    }
+    FActions[dqcmShowGrid]->setCheckable(true);
+    FActions[dqcmAlignToGrid]->setCheckable(true);
+    FActions[dqcmShowGrid]->setChecked(FSession->GridOptions.ShowGrid);
+    FActions[dqcmAlignToGrid]->setChecked(FSession->GridOptions.GridAlign);
+}
+
+void TDQDesignerForm::CreateMenus()
+{
+    QMenu *file = menuBar()->addMenu(DQLoadStr(45154));
+    for (TDQDesignerCommand c : {dqcmNew, dqcmOpen, dqcmSave, dqcmSaveAs})
+        file->addAction(FActions[c]);
+    file->addSeparator();
+    for (TDQDesignerCommand c : {dqcmDictionary, dqcmImportDictionary, dqcmMergeDictionary, dqcmExportDictionary})
+        file->addAction(FActions[c]);
+    file->addSeparator();
+    for (TDQDesignerCommand c : {dqcmPageOptions, dqcmHeaderFooter, dqcmPreview, dqcmPrint})
+        file->addAction(FActions[c]);
+    file->addSeparator();
+    file->addAction(FActions[dqcmExit]);
+    QMenu *report = menuBar()->addMenu(DQLoadStr(45942));
+    for (TDQDesignerCommand c : {dqcmReportData, dqcmVariables, dqcmStyles, dqcmReportOptions})
+        report->addAction(FActions[c]);
+    QMenu *help = menuBar()->addMenu(DQLoadStr(45190));
+    help->addAction(FActions[dqcmHelp]);
+    help->addSeparator();
+    help->addAction(FActions[dqcmAbout]);
+}
+
+void TDQDesignerForm::CreateToolbar()
+{
+    FToolbar = addToolBar(DQLoadStr(45081));
+    FToolbar->setObjectName(QStringLiteral("ToolbarStandard"));
+    FToolbar->setIconSize(QSize(16, 16));
+    FToolbar->setMovable(false);
+    auto add = [this](std::initializer_list<TDQDesignerCommand> commands) {
+        for (TDQDesignerCommand c : commands)
+            FToolbar->addAction(FActions[c]);
+        FToolbar->addSeparator();
+    };
+    add({dqcmNew, dqcmOpen, dqcmSave});
+    add({dqcmPrint, dqcmPreview, dqcmTemplatePreview});
+    add({dqcmCut, dqcmCopy, dqcmPaste});
+    add({dqcmRedo, dqcmUndo});
+    add({dqcmBringToFront, dqcmSendToBack, dqcmSelectAll});
+    // The page-kind buttons: report pages first.
+    for (TDQDesignerCommand c : {dqcmAddReportPage, dqcmAddDialogPage})
+        FToolbar->addAction(FActions[c]);
+    add({dqcmDeletePage, dqcmPageOptions});
+    add({dqcmShowGrid, dqcmAlignToGrid, dqcmFitToGrid});
+    FZoomBox = new QComboBox(FToolbar);
+    FZoomBox->setObjectName(QStringLiteral("cmbScale"));
+    FZoomBox->setEditable(true);
+    FZoomBox->setInsertPolicy(QComboBox::NoInsert);
+    FZoomBox->setFocusPolicy(Qt::ClickFocus);
+    FZoomBox->addItems({QStringLiteral("25%"), QStringLiteral("50%"), QStringLiteral("75%"), QStringLiteral("100%"),
+                        QStringLiteral("150%"), QStringLiteral("200%"), QStringLiteral("400%")});
+    FZoomBox->setCurrentText(QStringLiteral("100%"));
+    FZoomBox->setMinimumWidth(64);
+    connect(FZoomBox, &QComboBox::textActivated, this, [this](const QString &) { ZoomEntered(); });
+    connect(FZoomBox->lineEdit(), &QLineEdit::returnPressed, this, [this] { ZoomEntered(); });
+    FToolbar->addWidget(FZoomBox);
+    FToolbar->addSeparator();
+    FToolbar->addAction(FActions[dqcmExit]);
+}
+
+void TDQDesignerForm::ZoomEntered()
+{
+    const QString text = FZoomBox->currentText();
+    if (text.trimmed().isEmpty())
+        return;
+    RunGuarded([this, text] {
+        if (!FSession->SetZoomText(text))
+            ShowZoom(FSession->FFactor);
+    });
+}
+
+void TDQDesignerForm::RunGuarded(const std::function<void()> &Work)
+{
+    // Exceptions never cross the event loop: they are shown here.
+    try {
+        Work();
+    } catch (const EAbort &) {
+    } catch (const Exception &e) {
+        DQMessageBox(e.Message(), DQLoadStr(45080), mtError, mbOK, this);
+    }
+}
+
+void TDQDesignerForm::RunCommand(TDQDesignerCommand Command)
+{
+    if (!FSession->Commands()[Command])
+        return;
+    RunGuarded([this, Command] {
+        TDQCustomPageEditor *editor = FSession->PageEditor();
+        switch (Command) {
+        case dqcmOpen:
+            FSession->OpenFile(QString());
+            break;
+        case dqcmSave:
+            FSession->FileSave();
+            break;
+        case dqcmSaveAs:
+            FSession->FileSaveAs();
+            break;
+        case dqcmPageOptions:
+            if (!FSession->GetDesignerRestrictions().Contains(dqdrDontEditPage))
+                FSession->PageSetup(true);
+            break;
+        case dqcmAddReportPage:
+            FSession->AddReportPage(ReportPageButton());
+            break;
+        case dqcmAddDialogPage:
+            FSession->AddDialogPage();
+            break;
+        case dqcmDeletePage:
+            if (editor)
+                editor->Editor_BtnDeletePageClick();
+            break;
+        case dqcmShowGrid:
+            FSession->ShowGrid(FActions[dqcmShowGrid]->isChecked());
+            break;
+        case dqcmAlignToGrid:
+            FSession->AlignToGrid(FActions[dqcmAlignToGrid]->isChecked());
+            break;
+        case dqcmFitToGrid:
+            if (editor)
+                editor->Editor_SetObjectsToAlign();
+            break;
+        case dqcmExit:
+            FModalResult = 1;
+            close();
+            break;
+        case dqcmAbout:
+            if (DQDesignerComp && DQDesignerComp->OnShowAboutForm)
+                DQDesignerComp->OnShowAboutForm(nullptr);
+            break;
+        default:
+            break;
+        }
+    });
+}
+
+void TDQDesignerForm::Open()
+{
+    RunGuarded([this] { FSession->Start(); });
+    FUpdatingScript = true;
+    FScriptEditor->setPlainText(FSession->GetEditorScriptText());
+    FUpdatingScript = false;
+    show();
+}
+
+int TDQDesignerForm::ShowModal()
+{
+    // The other windows of the program wait while the designer is open.
+    setWindowModality(Qt::ApplicationModal);
+    Open();
+    return Run();
+}
+
+int TDQDesignerForm::Run()
+{
+    QEventLoop loop;
+    FLoop = &loop;
+    const int result = loop.exec();
+    FLoop = nullptr;
+    hide();
+    return result;
+}
+
+void TDQDesignerForm::CloseWindow(int ModalResult)
+{
+    FModalResult = ModalResult;
+    close();
+}
+
+void TDQDesignerForm::closeEvent(QCloseEvent *event)
+{
+    int result = FModalResult ? FModalResult : 2;
+    bool canClose = false;
+    RunGuarded([&] { canClose = FSession->CloseQuery(result); });
+    FModalResult = 0;
+    if (!canClose) {
+        event->ignore();
+        return;
+    }
+    if (FPageView)
+        FPageView->ShowDialogHost(nullptr);
+    event->accept();
+    if (FLoop)
+        FLoop->exit(result);
+}
+
+void TDQDesignerForm::SetTitle(const QString &Title) { setWindowTitle(Title); }
+
+void TDQDesignerForm::ShowTabs(const QStringList &Captions, int ActiveTab)
+{
+    FUpdatingTabs = true;
+    while (FTabs->count() > Captions.size())
+        FTabs->removeTab(FTabs->count() - 1);
+    for (int i = 0; i < Captions.size(); ++i) {
+        if (i < FTabs->count())
+            FTabs->setTabText(i, Captions[i]);
+        else
+            FTabs->addTab(Captions[i]);
+    }
+    FTabs->setCurrentIndex(ActiveTab);
+    FUpdatingTabs = false;
+    FStack->setCurrentWidget(ActiveTab == 0 && !FSession->IsPreviewDesign ? static_cast<QWidget *>(FScriptEditor)
+                                                                          : FPageView);
+}
+
+void TDQDesignerForm::ShowCommands(const TDQCommandStates &States)
+{
+    for (int c = 0; c < dqcmCount; ++c)
+        if (FActions[c])
+            FActions[c]->setEnabled(States[c]);
+    if (FZoomBox)
+        FZoomBox->setEnabled(States[dqcmZoom]);
+}
+
+void TDQDesignerForm::ShowZoom(int Factor)
+{
+    if (FZoomBox)
+        FZoomBox->setCurrentText(QString::number(Factor) + u'%');
+}
+
+void TDQDesignerForm::ShowPage(const TDQPageGeometry &Geometry)
+{
+    FStack->setCurrentWidget(FPageView);
+    FPageView->ShowPage(Geometry);
+}
+
+void TDQDesignerForm::ShowDialogHost(TDQDialogPage *Page) { FPageView->ShowDialogHost(Page); }
+
+void TDQDesignerForm::ShowNotice(const QString &Text)
+{
+    FStack->setCurrentWidget(FPageView);
+    FPageView->ShowNotice(Text);
+}
+
+void TDQDesignerForm::ShowScriptPage()
+{
+    FUpdatingScript = true;
+    FScriptEditor->setPlainText(FSession->GetEditorScriptText());
+    FUpdatingScript = false;
+    FStack->setCurrentWidget(FScriptEditor);
+}
+
+void TDQDesignerForm::RedrawPage() { FPageView->RedrawPage(); }
+
+void TDQDesignerForm::TabContextMenu(const QPoint &At)
+{
+    QMenu menu(this);
+    for (TDQDesignerCommand c : {dqcmAddReportPage, dqcmAddDialogPage, dqcmDeletePage, dqcmPageOptions})
+        menu.addAction(FActions[c]);
+    DQUi().PopupMenus->Popup(&menu, FTabs->mapToGlobal(At));
+}
+
+bool TDQDesignerForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != FTabs)
+        return QMainWindow::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto *m = static_cast<QMouseEvent *>(event);
+        if (m->button() == Qt::RightButton) {
+            TabContextMenu(m->position().toPoint());
+            return true;
+        }
+        FPressedTab = FTabs->tabAt(m->position().toPoint());
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        // A page tab released over a tab to its left moves the page there.
+        auto *m = static_cast<QMouseEvent *>(event);
+        const int hit = FTabs->tabAt(m->position().toPoint());
+        const int pressed = FPressedTab;
+        FPressedTab = -1;
+        if (pressed > 0 && hit >= 0 && hit != pressed && pressed == FTabs->currentIndex() &&
+            FSession->CanDropTab(hit)) {
+            RunGuarded([this, hit] { FSession->DropTab(hit); });
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

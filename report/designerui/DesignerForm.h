@@ -1,0 +1,84 @@
+#pragma once
+// The designer's main window: menus and the standard tool bar bound to the
+// core's command numbers, the page tabs (tab 0 the script page), the page
+// view, the status bar. It is the design session's window; the session
+// owns it and decides everything, the window shows and forwards.
+#include <QMainWindow>
+#include <array>
+
+#include "report/designer/DesignerServices.h"
+
+class QAction;
+class QComboBox;
+class QEventLoop;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QStackedWidget;
+class QTabBar;
+class QToolBar;
+class TDQDesignSession;
+class TDQPageView;
+
+class TDQDesignerForm : public QMainWindow, public IDQDesignerWindow
+{
+public:
+    explicit TDQDesignerForm(TDQDesignSession *Session);
+    ~TDQDesignerForm() override;
+
+    // Shows the window on the session's report without running it modally
+    // (the tools grab it this way); ShowModal runs it.
+    void Open();
+    // Runs the shown window until it closes; its modal result.
+    int Run();
+
+    // --- IDQDesignerWindow --------------------------------------------------------
+    int ShowModal() override;
+    void CloseWindow(int ModalResult) override;
+    void SetTitle(const QString &Title) override;
+    void ShowTabs(const QStringList &Captions, int ActiveTab) override;
+    void ShowCommands(const TDQCommandStates &States) override;
+    void ShowZoom(int Factor) override;
+    void ShowPage(const TDQPageGeometry &Geometry) override;
+    void ShowDialogHost(TDQDialogPage *Page) override;
+    void ShowNotice(const QString &Text) override;
+    void ShowScriptPage() override;
+    void RedrawPage() override;
+
+    // A command as the menus and buttons run it.
+    void RunCommand(TDQDesignerCommand Command);
+    QAction *Action(TDQDesignerCommand Command) const { return FActions[Command]; }
+    TDQPageView *PageView() const { return FPageView; }
+    QTabBar *Tabs() const { return FTabs; }
+    QComboBox *ZoomBox() const { return FZoomBox; }
+    QToolBar *StandardToolbar() const { return FToolbar; }
+    QPlainTextEdit *ScriptEditor() const { return FScriptEditor; }
+    // The zoom box's text was entered.
+    void ZoomEntered();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolbar();
+    void RunGuarded(const std::function<void()> &Work);
+    void TabContextMenu(const QPoint &At);
+
+    TDQDesignSession *FSession;
+    std::array<QAction *, dqcmCount> FActions{};
+    QToolBar *FToolbar = nullptr;
+    QComboBox *FZoomBox = nullptr;
+    QTabBar *FTabs = nullptr;
+    QStackedWidget *FStack = nullptr;
+    QPlainTextEdit *FScriptEditor = nullptr;
+    TDQPageView *FPageView = nullptr;
+    QLabel *FStatus[3] = {};
+    QEventLoop *FLoop = nullptr;
+    int FModalResult = 0;
+    bool FUpdatingTabs = false;
+    bool FUpdatingScript = false;
+    int FPressedTab = -1;
+};

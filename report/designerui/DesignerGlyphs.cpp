@@ -1,0 +1,224 @@
+#include "report/designerui/DesignerGlyphs.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+namespace {
+
+const QColor Ink(40, 40, 40);
+const QColor Paper(255, 255, 255);
+const QColor Blue(30, 80, 180);
+const QColor Yellow(240, 200, 60);
+const QColor Red(190, 40, 40);
+const QColor Green(40, 140, 60);
+
+void Sheet(QPainter &p, int x = 3, int y = 1, int w = 10, int h = 14)
+{
+    p.setPen(Ink);
+    p.setBrush(Paper);
+    p.drawRect(x, y, w, h);
+}
+
+void Lines(QPainter &p, int x, int y, int w, int n)
+{
+    p.setPen(QColor(120, 120, 120));
+    for (int i = 0; i < n; ++i)
+        p.drawLine(x, y + 2 * i, x + w, y + 2 * i);
+}
+
+void Arrow(QPainter &p, bool right)
+{
+    QPainterPath path;
+    if (right) {
+        path.moveTo(3, 11);
+        path.cubicTo(3, 4, 10, 4, 12, 7);
+    } else {
+        path.moveTo(13, 11);
+        path.cubicTo(13, 4, 6, 4, 4, 7);
+    }
+    p.setPen(QPen(Blue, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(path);
+    p.setBrush(Blue);
+    p.setPen(Qt::NoPen);
+    const QPointF tip = right ? QPointF(13, 8) : QPointF(3, 8);
+    const double d = right ? -1 : 1;
+    p.drawPolygon(QPolygonF({tip, tip + QPointF(4 * d, -4), tip + QPointF(4 * d, 2)}));
+}
+
+void Draw(QPainter &p, TDQDesignerCommand c)
+{
+    switch (c) {
+    case dqcmNew:
+        Sheet(p);
+        p.setPen(Yellow);
+        p.drawLine(11, 0, 15, 4);
+        p.drawLine(15, 0, 11, 4);
+        break;
+    case dqcmOpen:
+        p.setPen(Ink);
+        p.setBrush(Yellow);
+        p.drawRect(1, 5, 13, 9);
+        p.setBrush(QColor(250, 225, 120));
+        p.drawPolygon(QPolygon({QPoint(3, 8), QPoint(15, 8), QPoint(13, 14), QPoint(1, 14)}));
+        break;
+    case dqcmSave:
+    case dqcmSaveAs:
+        p.setPen(Ink);
+        p.setBrush(Blue);
+        p.drawRect(1, 1, 14, 14);
+        p.setBrush(Paper);
+        p.drawRect(4, 1, 8, 6);
+        p.setBrush(QColor(200, 200, 200));
+        p.drawRect(4, 10, 8, 5);
+        break;
+    case dqcmPrint:
+        p.setPen(Ink);
+        p.setBrush(Paper);
+        p.drawRect(4, 1, 8, 6);
+        p.setBrush(QColor(170, 170, 170));
+        p.drawRect(1, 6, 14, 6);
+        p.setBrush(Paper);
+        p.drawRect(4, 10, 8, 5);
+        break;
+    case dqcmPreview:
+    case dqcmTemplatePreview:
+        Sheet(p, 1, 1, 10, 13);
+        p.setPen(QPen(Ink, 2));
+        p.setBrush(QColor(200, 230, 255));
+        p.drawEllipse(6, 6, 6, 6);
+        p.drawLine(12, 12, 15, 15);
+        break;
+    case dqcmCut:
+        p.setPen(QPen(Ink, 1));
+        p.drawLine(5, 1, 10, 10);
+        p.drawLine(11, 1, 6, 10);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(Red, 1.5));
+        p.drawEllipse(2, 10, 4, 4);
+        p.drawEllipse(10, 10, 4, 4);
+        break;
+    case dqcmCopy:
+        Sheet(p, 1, 1, 8, 10);
+        Sheet(p, 6, 5, 8, 10);
+        Lines(p, 8, 8, 4, 3);
+        break;
+    case dqcmPaste:
+        p.setPen(Ink);
+        p.setBrush(QColor(180, 130, 60));
+        p.drawRect(1, 2, 10, 13);
+        Sheet(p, 6, 6, 8, 9);
+        Lines(p, 8, 9, 4, 3);
+        break;
+    case dqcmUndo:
+        Arrow(p, false);
+        break;
+    case dqcmRedo:
+        Arrow(p, true);
+        break;
+    case dqcmBringToFront:
+    case dqcmSendToBack: {
+        const bool front = c == dqcmBringToFront;
+        p.setPen(Ink);
+        p.setBrush(front ? QColor(200, 200, 200) : Blue);
+        p.drawRect(1, 1, 9, 9);
+        p.setBrush(front ? Blue : QColor(200, 200, 200));
+        p.drawRect(6, 6, 9, 9);
+        break;
+    }
+    case dqcmSelectAll:
+        p.setPen(QPen(Ink, 1, Qt::DotLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(1, 1, 14, 14);
+        p.setPen(Ink);
+        p.setBrush(Blue);
+        p.drawRect(4, 4, 3, 3);
+        p.drawRect(9, 8, 3, 4);
+        break;
+    case dqcmAddReportPage:
+        Sheet(p, 1, 1, 10, 14);
+        p.setPen(QPen(Green, 2));
+        p.drawLine(12, 6, 12, 14);
+        p.drawLine(8, 10, 15, 10);
+        break;
+    case dqcmAddDialogPage:
+        p.setPen(Ink);
+        p.setBrush(QColor(220, 220, 220));
+        p.drawRect(1, 2, 12, 11);
+        p.setBrush(Blue);
+        p.drawRect(1, 2, 12, 3);
+        p.setPen(QPen(Green, 2));
+        p.drawLine(12, 8, 12, 15);
+        p.drawLine(9, 12, 15, 12);
+        break;
+    case dqcmDeletePage:
+        Sheet(p, 1, 1, 10, 14);
+        p.setPen(QPen(Red, 2));
+        p.drawLine(8, 8, 14, 14);
+        p.drawLine(14, 8, 8, 14);
+        break;
+    case dqcmPageOptions:
+        Sheet(p, 2, 1, 11, 14);
+        p.setPen(QPen(Blue, 1, Qt::DashLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(4, 3, 7, 10);
+        break;
+    case dqcmShowGrid:
+        p.setPen(Ink);
+        for (int y = 1; y < 16; y += 4)
+            for (int x = 1; x < 16; x += 4)
+                p.drawPoint(x, y);
+        break;
+    case dqcmAlignToGrid:
+        p.setPen(QColor(120, 120, 120));
+        for (int y = 1; y < 16; y += 4)
+            for (int x = 1; x < 16; x += 4)
+                p.drawPoint(x, y);
+        p.setPen(Ink);
+        p.setBrush(Blue);
+        p.drawRect(5, 5, 8, 4);
+        break;
+    case dqcmFitToGrid:
+        p.setPen(QColor(120, 120, 120));
+        for (int y = 1; y < 16; y += 4)
+            for (int x = 1; x < 16; x += 4)
+                p.drawPoint(x, y);
+        p.setPen(QPen(Blue, 2));
+        p.drawLine(3, 13, 13, 3);
+        p.drawLine(13, 3, 13, 7);
+        p.drawLine(13, 3, 9, 3);
+        break;
+    case dqcmExit:
+        p.setPen(Ink);
+        p.setBrush(QColor(170, 120, 60));
+        p.drawRect(3, 1, 9, 14);
+        p.setBrush(Yellow);
+        p.drawEllipse(9, 8, 2, 2);
+        break;
+    case dqcmHelp:
+        p.setPen(QPen(Blue, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(2, 2, 12, 12);
+        p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QStringLiteral("?"));
+        break;
+    default:
+        Sheet(p);
+        Lines(p, 5, 4, 6, 5);
+        break;
+    }
+}
+
+} // namespace
+
+QIcon DQDesignerGlyph(TDQDesignerCommand Command)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        Draw(p, Command);
+    }
+    return QIcon(pixmap);
+}

@@ -1,0 +1,132 @@
+#include "report/designerui/DesignerUi.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+
+#include "platform/widgets/UiServices.h"
+#include "report/designer/DesignSession.h"
+#include "report/designer/DesignerComponent.h"
+#include "report/designer/InspectorLink.h"
+#include "report/designerui/DesignerForm.h"
+#include "report/engine/DQReport.h"
+#include "report/ui/PageSetup.h"
+
+TDQDesignerAnswer TDQDesignerPrompts::AskYesNoCancel(const QString &Caption, const QString &Text)
+{
+    switch (DQMessageBox(Text, Caption, mtConfirmation, mbYes | mbNo | mbCancel, FParent)) {
+    case mrYes:
+        return dqanYes;
+    case mrNo:
+        return dqanNo;
+    default:
+        return dqanCancel;
+    }
+}
+
+QString DQQtFileFilter(const QString &Filter)
+{
+    const QStringList parts = Filter.split(u'|');
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        const QString desc = parts[i].trimmed(), pattern = parts[i + 1].trimmed();
+        if (desc.isEmpty() && pattern.isEmpty())
+            continue;
+        out << (desc.contains(u'(') ? desc : desc + QStringLiteral(" (") + QString(pattern).replace(u';', u' ') + u')');
+    }
+    return out.join(QStringLiteral(";;"));
+}
+
+bool TDQDesignerPrompts::SaveFileName(const QString &Filter, const QString &, QString &FileName, int &FilterIndex)
+{
+    FilterIndex = 1;
+    return DQUi().FileDialogs->SaveFile(FParent, QString(), DQQtFileFilter(Filter), FileName);
+}
+
+bool TDQDesignerPrompts::OpenFileName(const QString &Filter, QString &FileName)
+{
+    FileName.clear();
+    return DQUi().FileDialogs->OpenFile(FParent, QString(), DQQtFileFilter(Filter), FileName);
+}
+
+void TDQDesignerPrompts::ShowError(const QString &Text) { DQMessageBox(Text, QString(), mtError, mbOK, FParent); }
+
+namespace {
+
+QString ClipboardMime() { return QStringLiteral("application/x-") + DQDesignerClipboardFormat().toLower().replace(u'_', u'-'); }
+
+} // namespace
+
+bool TDQDesignerClipboard::HasObjects() { return DQUi().Clipboard->HasFormat(ClipboardMime()); }
+QByteArray TDQDesignerClipboard::Objects() { return DQUi().Clipboard->Data(ClipboardMime()); }
+void TDQDesignerClipboard::SetObjects(const QByteArray &Data) { DQUi().Clipboard->SetData(ClipboardMime(), Data); }
+QString TDQDesignerClipboard::Text() { return DQUi().Clipboard->Text(); }
+void TDQDesignerClipboard::SetText(const QString &Text) { DQUi().Clipboard->SetText(Text); }
+
+namespace {
+
+class TDQUiDesignSession : public TDQDesignSession
+{
+public:
+    std::unique_ptr<TDQDesignerPrompts> OwnPrompts;
+    TDQDesignerClipboard OwnClipboard;
+};
+
+void CopySetting(TDQPageSetting &To, const TDQPageSetting &From)
+{
+    To.Title = From.Title;
+    To.PageName = From.PageName;
+    To.SetPageOr(From.PageOr());
+    To.PageSize = From.PageSize;
+    To.PageWidth = From.PageWidth;
+    To.PageHeight = From.PageHeight;
+    To.PageBin = From.PageBin;
+    To.PrintBackGroundPicture = From.PrintBackGroundPicture;
+    To.PrintToPrevPage = From.PrintToPrevPage;
+    To.ScaleFrameWidth = From.ScaleFrameWidth;
+    To.UnlimitedHeight = From.UnlimitedHeight;
+    To.DoublePass = From.DoublePass;
+    To.PrinterName = From.PrinterName;
+    To.ColorPrint = From.ColorPrint;
+    To.NewPageAfterPrint = From.NewPageAfterPrint;
+    To.ConvertNulls = From.ConvertNulls;
+    To.Duplex = From.Duplex;
+    for (int i = 0; i < 5; ++i)
+        To.SetValue(i, From.GetValue(i));
+    To.SetColCount(From.ColCount());
+}
+
+bool RunPageSetup(TDQReport *Report, TDQPrinter *Printer, TDQPageSetting &Setting, bool &PagePerPage)
+{
+    TDQPageSetupForm form;
+    form.SetCurReport(Report);
+    form.FCurPrinter = Printer;
+    CopySetting(*form.PageSetting(), Setting);
+    form.chkPageMode->setChecked(PagePerPage);
+    if (!form.Execute())
+        return false;
+    CopySetting(Setting, *form.PageSetting());
+    PagePerPage = form.chkPageMode->isChecked();
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<TDQDesignSession> DQCreateDesignSession()
+{
+    auto session = std::make_unique<TDQUiDesignSession>();
+    auto form = std::make_unique<TDQDesignerForm>(session.get());
+    session->OwnPrompts = std::make_unique<TDQDesignerPrompts>(form.get());
+    session->SetPrompts(session->OwnPrompts.get());
+    session->SetClipboard(&session->OwnClipboard);
+    session->Dialogs.PageSetup = RunPageSetup;
+    if (const TDQInspectorLinkFactory &factory = DQInspectorLinkFactory())
+        session->SetInspector(factory(static_cast<QWidget *>(form.get())));
+    session->SetWindow(std::move(form));
+    return session;
+}
+
+void DQRegisterDesignerUi()
+{
+    DQRegisterDesigner();
+    DQDesignerClass = []() -> std::unique_ptr<TDQReportDesigner> { return DQCreateDesignSession(); };
+}

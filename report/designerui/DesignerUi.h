@@ -1,0 +1,45 @@
+#pragma once
+// The designer's user interface behind the core's interfaces: the prompts
+// (message boxes and file dialogs of the UI services), the page-setup
+// dialog, and the registration that makes the designer available: the
+// designer's start-up registration and the engine's designer class, which
+// creates a design session with a TDQDesignerForm. Start-up of the program
+// and the tools call DQRegisterDesignerUi once the application exists.
+#include "report/designer/DesignerServices.h"
+
+class QWidget;
+class TDQDesignSession;
+
+class TDQDesignerPrompts : public IDQDesignerPrompts
+{
+public:
+    explicit TDQDesignerPrompts(QWidget *Parent = nullptr) : FParent(Parent) {}
+    TDQDesignerAnswer AskYesNoCancel(const QString &Caption, const QString &Text) override;
+    bool SaveFileName(const QString &Filter, const QString &DefaultExt, QString &FileName, int &FilterIndex) override;
+    bool OpenFileName(const QString &Filter, QString &FileName) override;
+    void ShowError(const QString &Text) override;
+
+private:
+    QWidget *FParent;
+};
+
+// The designer's clipboard over the UI services' clipboard; the private
+// format travels as the MIME type "application/x-yoll-dovetailquire".
+class TDQDesignerClipboard : public IDQDesignerClipboard
+{
+public:
+    bool HasObjects() override;
+    QByteArray Objects() override;
+    void SetObjects(const QByteArray &Data) override;
+    QString Text() override;
+    void SetText(const QString &Text) override;
+};
+
+// "描述 (*.dqf)|*.dqf|..." as the file dialogs' "描述 (*.dqf);;..." form.
+QString DQQtFileFilter(const QString &Filter);
+
+// A design session with its window, prompts, page-setup dialog and, when
+// a factory is installed, its inspector.
+std::unique_ptr<TDQDesignSession> DQCreateDesignSession();
+
+void DQRegisterDesignerUi();

@@ -1,0 +1,79 @@
+#include "report/designerui/WorkspaceWidget.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "platform/core/Exception.h"
+#include "report/designer/DesignSession.h"
+
+TDQWorkSpace::TDQWorkSpace(TDQDesignSession *Session, QWidget *parent) : QWidget(parent), FSession(Session)
+{
+    setObjectName(QStringLiteral("WorkSpace"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+}
+
+void TDQWorkSpace::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    try {
+        TDQPaintOptions o = FSession->PaintOptions(size());
+        o.MouseButtonDown = FMouseButtonDown;
+        DQPaintWorkspace(p, o);
+    } catch (const Exception &) {
+        // A page that cannot draw shows blank rather than ending the program.
+        p.fillRect(rect(), Qt::white);
+    }
+}
+
+void TDQWorkSpace::Deliver(int Kind, QMouseEvent *event)
+{
+    TDQWorkspaceInput in;
+    in.Kind = static_cast<TDQWorkspaceInput::TKind>(Kind);
+    const QPoint pos = event->position().toPoint();
+    in.X = pos.x();
+    in.Y = pos.y();
+    const Qt::MouseButton b = event->button() != Qt::NoButton ? event->button() : Qt::MouseButton(int(event->buttons()));
+    in.Button = b & Qt::LeftButton ? 1 : b & Qt::RightButton ? 2 : b & Qt::MiddleButton ? 4 : 0;
+    in.Shift = event->modifiers() & Qt::ShiftModifier;
+    in.Ctrl = event->modifiers() & Qt::ControlModifier;
+    in.Alt = event->modifiers() & Qt::AltModifier;
+    try {
+        FSession->WorkspaceInput(in);
+    } catch (const Exception &) {
+    }
+}
+
+void TDQWorkSpace::mousePressEvent(QMouseEvent *event)
+{
+    setFocus(Qt::MouseFocusReason);
+    FMouseButtonDown = true;
+    Deliver(TDQWorkspaceInput::Press, event);
+}
+
+void TDQWorkSpace::mouseReleaseEvent(QMouseEvent *event)
+{
+    FMouseButtonDown = false;
+    Deliver(TDQWorkspaceInput::Release, event);
+    update();
+}
+
+void TDQWorkSpace::mouseMoveEvent(QMouseEvent *event) { Deliver(TDQWorkspaceInput::Move, event); }
+
+void TDQWorkSpace::mouseDoubleClickEvent(QMouseEvent *event) { Deliver(TDQWorkspaceInput::DoubleClick, event); }
+
+void TDQWorkSpace::keyPressEvent(QKeyEvent *event)
+{
+    TDQWorkspaceInput in;
+    in.Kind = TDQWorkspaceInput::KeyDown;
+    in.Key = event->key();
+    in.Shift = event->modifiers() & Qt::ShiftModifier;
+    in.Ctrl = event->modifiers() & Qt::ControlModifier;
+    in.Alt = event->modifiers() & Qt::AltModifier;
+    try {
+        FSession->WorkspaceInput(in);
+    } catch (const Exception &) {
+    }
+}

@@ -1,0 +1,121 @@
+// Pixel probes of the page painter: background and grid, the printable
+// area's outline and columns, and the selection marks.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include "report/designer/PagePainter.h"
+#include "report/model/LineShape.h"
+#include "report/model/MemoView.h"
+#include "tests/designer/DesignerFixture.h"
+
+using namespace templateparts;
+
+class DesignerPainter : public TDesignerTestBench
+{
+protected:
+    QImage Paint(const TDQPaintOptions &o)
+    {
+        QImage image(o.Size, QImage::Format_RGB32);
+        image.fill(Qt::magenta);
+        QPainter p(&image);
+        DQPaintWorkspace(p, o);
+        return image;
+    }
+    TDQPaintOptions Options(int w = 200, int h = 150)
+    {
+        TDQPaintOptions o = Session->PaintOptions(QSize(w, h));
+        o.Grid.UnitType = dqutScreenPixels;
+        return o;
+    }
+    static QRgb Grey() { return qRgb(128, 128, 128); }
+};
+
+TEST_F(DesignerPainter, OutlineAndDottedColumnsOfThePrintableArea)
+{
+    Session->Start();
+    TDQPaintOptions o = Options();
+    o.Grid.ShowGrid = false;
+    QImage image = Paint(o);
+    EXPECT_EQ(image.pixel(0, 70), Grey());
+    EXPECT_EQ(image.pixel(199, 70), Grey());
+    EXPECT_EQ(image.pixel(100, 149), Grey());
+    EXPECT_EQ(image.pixel(100, 70), qRgb(255, 255, 255));
+
+    // Three columns, 10 pixels apart: (200 - 2 * 10) / 3 = 60 wide, at 0,
+    // 70 and 140; the dotted edges show grey and white in turn.
+    Page1->SetColumnCount(3);
+    Page1->SetspMarginLeft(6, 10);
+    ASSERT_EQ(Page1->GetspMarginLeft(6), 10);
+    image = Paint(o);
+    for (int x : {60, 70, 130, 140}) {
+        int grey = 0, white = 0;
+        for (int y = 2; y < 40; ++y) {
+            const QRgb c = image.pixel(x, y);
+            grey += c == Grey();
+            white += c == qRgb(255, 255, 255);
+        }
+        SCOPED_TRACE(x);
+        EXPECT_GT(grey, 5);
+        EXPECT_GT(white, 5);
+    }
+    EXPECT_EQ(image.pixel(65, 70), qRgb(255, 255, 255));
+}
+
+TEST_F(DesignerPainter, GridDotsOnlyWhenTheStepExceedsTwoPixels)
+{
+    Session->Start();
+    TDQPaintOptions o = Options();
+    o.GridX = o.GridY = 8;
+    QImage image = Paint(o);
+    EXPECT_EQ(image.pixel(8, 16), Grey());
+    EXPECT_EQ(image.pixel(16, 24), Grey());
+    EXPECT_EQ(image.pixel(12, 20), qRgb(255, 255, 255));
+    o.GridX = o.GridY = 2;
+    image = Paint(o);
+    EXPECT_EQ(image.pixel(8, 16), qRgb(255, 255, 255));
+    EXPECT_EQ(image.pixel(10, 10), qRgb(255, 255, 255));
+
+    // Millimetre units draw lines one millimetre apart instead.
+    o.Grid.UnitType = dqutMillimeters;
+    image = Paint(o);
+    EXPECT_EQ(image.pixel(4, 50), qRgb(0xE8, 0xE8, 0xE8));  // 3.78 rounds to 4
+    EXPECT_EQ(image.pixel(6, 50), qRgb(255, 255, 255));
+}
+
+TEST_F(DesignerPainter, SelectionMarksOfOneObjectOfSeveralAndOfALine)
+{
+    Session->Start();
+    auto *shape = Add<TDQShapeView>(Page1, QStringLiteral("Box"), 5, 5, 20, 10);
+    auto *line = Add<TDQLineView>(Page1, QStringLiteral("Line"), 5, 25, 20, 0);
+    const int l = shape->GetspLeft_Designer(0), t = shape->GetspLeft_Designer(1), w = shape->GetspLeft_Designer(2),
+              h = shape->GetspLeft_Designer(3);
+
+    EXPECT_EQ(Session->SelectByNames({QStringLiteral("Box")}), 1);
+    QList<QPoint> marks = DQSelectionMarks(shape, true);
+    EXPECT_EQ(marks.size(), 8);
+    EXPECT_TRUE(marks.contains(QPoint(l + w / 2, t)));
+    TDQPaintOptions o = Options(300, 200);
+    o.Grid.ShowGrid = false;
+    QImage image = Paint(o);
+    // Black dots at the marks.
+    EXPECT_EQ(image.pixel(l + w / 2, t + h + 2), qRgb(0, 0, 0));
+    EXPECT_EQ(image.pixel(l + w + 2, t + h / 2), qRgb(0, 0, 0));
+
+    // With two selected only the corners, and the line only its ends.
+    Session->SelectByNames({QStringLiteral("Box"), QStringLiteral("Line")});
+    EXPECT_EQ(DQSelectionMarks(shape, false).size(), 4);
+    EXPECT_EQ(DQSelectionMarks(line, false).size(), 2);
+    // A line of no height still has its marks one pixel apart.
+    const QList<QPoint> ends = DQSelectionMarks(line, false);
+    EXPECT_EQ(ends[1].y() - ends[0].y(), 1);
+    image = Paint(o);
+    EXPECT_NE(image.pixel(l + w / 2, t + h + 2), qRgb(0, 0, 0));
+    EXPECT_EQ(image.pixel(l + w + 2, t + h + 2), qRgb(0, 0, 0));
+
+    // Not while a mouse button is down.
+    o.MouseButtonDown = true;
+    image = Paint(o);
+    EXPECT_NE(image.pixel(l + w + 2, t + h + 2), qRgb(0, 0, 0));
+}

@@ -1,0 +1,226 @@
+// The designer window over a design session: tabs, the painted workspace,
+// the zoom box, the dialog-page host, closing, and events replayed by the
+// event player of dqtool designer.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QFile>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "report/designer/DesignSession.h"
+#include "report/designer/PageEditor.h"
+#include "report/designerui/DesignerForm.h"
+#include "report/designerui/DesignerUi.h"
+#include "report/designerui/DialogPageHost.h"
+#include "report/designerui/PageView.h"
+#include "report/designerui/WorkspaceWidget.h"
+#include "report/engine/DQReport.h"
+#include "report/engine/Pages.h"
+#include "report/ui/Ruler.h"
+#include "report/model/LineShape.h"
+#include "tests/support/FakeUi.h"
+#include "tests/support/TemplateParts.h"
+#include "tools/dqtool/DesignerCommands.h"
+
+using namespace templateparts;
+
+class DesignerWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        DQRegisterDesignerUi();
+        Report = std::make_unique<TDQReport>();
+        Report->GetDataPage()->CreateName(false);
+        Page = AddPage(*Report);
+        Page->CreateName(false);
+        Page->PrinterInfo.ScreenPageWidth = 400;
+        Page->PrinterInfo.ScreenPageHeight = 300;
+        Box = Add<TDQShapeView>(Page, QStringLiteral("Box"), 20, 20, 20, 10);
+        Dialog = Report->Pages()->AddDialogPage();
+        Dialog->CreateName(false);
+        Session = DQCreateDesignSession();
+        Form = dynamic_cast<TDQDesignerForm *>(Session->Window());
+        Session->FReport = Report.get();
+        Report->FDesigner = Session.get();
+        Report->FDesigning = true;
+        Form->Open();
+        Form->resize(900, 700);
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        Session.reset();
+        Report->FDesigner = nullptr;
+    }
+    TDQReportPageEditor *Editor() { return dynamic_cast<TDQReportPageEditor *>(Session->PageEditor()); }
+
+    TFakeUi Ui;
+    std::unique_ptr<TDQReport> Report;
+    TDQReportPage *Page = nullptr;
+    TDQShapeView *Box = nullptr;
+    TDQDialogPage *Dialog = nullptr;
+    std::unique_ptr<TDQDesignSession> Session;
+    TDQDesignerForm *Form = nullptr;
+};
+
+TEST_F(DesignerWindow, OpensOnThePageWithTabsRulersAndThePaintedPage)
+{
+    QTabBar *tabs = Form->Tabs();
+    ASSERT_EQ(tabs->count(), 4);
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("脚本"));
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("数据源"));
+    EXPECT_EQ(tabs->tabText(2), Page->GetName());
+    EXPECT_EQ(tabs->currentIndex(), 2);
+    EXPECT_TRUE(Form->windowTitle().startsWith(QStringLiteral("设计器 - ")));
+    EXPECT_TRUE(Form->PageView()->HRuler()->isVisibleTo(Form));
+
+    // The workspace lies on the printable area and paints the outline.
+    TDQWorkSpace *ws = Form->PageView()->WorkSpace();
+    const int margin = Page->GetspMarginLeft(0);
+    EXPECT_EQ(ws->geometry(), QRect(margin, margin, 400 - 2 * margin, 300 - 2 * margin));
+    const QImage image = ws->grab().toImage();
+    EXPECT_EQ(image.pixel(0, 50), qRgb(128, 128, 128));
+
+    // Every button has a picture.
+    for (int c = 0; c < dqcmCount; ++c) {
+        if (QAction *a = Form->Action(TDQDesignerCommand(c))) {
+            EXPECT_FALSE(a->icon().isNull()) << DQCommandName(TDQDesignerCommand(c)).toStdString();
+        }
+    }
+    // Commands without their window are off rather than "not available".
+    EXPECT_FALSE(Form->Action(dqcmPreview)->isEnabled());
+    EXPECT_TRUE(Form->Action(dqcmSaveAs)->isEnabled());
+    EXPECT_FALSE(Form->Action(dqcmSave)->isEnabled());
+}
+
+TEST_F(DesignerWindow, ZoomBoxTakesNumbersOnly)
+{
+    QComboBox *zoom = Form->ZoomBox();
+    auto enter = [&](const QString &text) {
+        zoom->lineEdit()->setText(text);
+        QTest::keyClick(zoom->lineEdit(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+    };
+    enter(QStringLiteral("150"));
+    EXPECT_EQ(Session->FFactor, 150);
+    EXPECT_EQ(zoom->currentText(), QStringLiteral("150%"));
+    for (const char *bad : {"abc", "0", "-20"}) {
+        enter(QString::fromLatin1(bad));
+        EXPECT_EQ(Session->FFactor, 150) << bad;
+        EXPECT_EQ(zoom->currentText(), QStringLiteral("150%")) << bad;
+    }
+    enter(QStringLiteral("2000%"));
+    EXPECT_EQ(Session->FFactor, 800);
+    const int margin = Page->GetspMarginLeft(0);
+    EXPECT_EQ(Form->PageView()->WorkSpace()->geometry().topLeft(), QPoint(margin * 8, margin * 8));
+}
+
+TEST_F(DesignerWindow, DialogPageIsEditedInItsOwnWindow)
+{
+    Form->Tabs()->setCurrentIndex(3);
+    QCoreApplication::processEvents();
+    TDQDialogForm *host = Form->PageView()->DialogHost();
+    ASSERT_NE(host, nullptr);
+    EXPECT_TRUE(host->isVisible());
+    EXPECT_EQ(host->size(), QSize(Dialog->Width(), Dialog->Height()));
+    EXPECT_EQ(Form->PageView()->WorkSpace()->parentWidget(), host);
+    EXPECT_FALSE(Session->GetModified());
+    EXPECT_FALSE(Form->ZoomBox()->isEnabled());
+
+    // Moving the window moves the page and marks the report changed.
+    const int left = Dialog->Left();
+    host->move(host->pos() + QPoint(15, 0));
+    EXPECT_EQ(Dialog->Left(), left + 15);
+    EXPECT_TRUE(Session->GetModified());
+    // It cannot be closed.
+    EXPECT_FALSE(host->close());
+
+    // Back on the printable page the workspace returns to the page view.
+    Form->Tabs()->setCurrentIndex(2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Form->PageView()->DialogHost(), nullptr);
+    EXPECT_EQ(Form->PageView()->WorkSpace()->parentWidget(), Form->PageView()->WorkPanel());
+}
+
+TEST_F(DesignerWindow, ClosingAsksAboutUnsavedChanges)
+{
+    Session->SetModified(true);
+    Ui.BoxAnswer = mrCancel;
+    EXPECT_FALSE(Form->close());
+    ASSERT_EQ(Ui.BoxTexts.size(), 1);
+    EXPECT_TRUE(Ui.BoxTexts[0].startsWith(QStringLiteral("保存变动 到 ")));
+    Ui.BoxAnswer = mrNo;
+    EXPECT_TRUE(Form->close());
+}
+
+TEST_F(DesignerWindow, PlayedEventsReachTheWorkspace)
+{
+    const int margin = Page->GetspMarginLeft(0);
+    QString error;
+    for (const char *line : {"click 50 60", "rightclick 70 80 shift", "drag 50 60 90 100 ctrl", "key Delete",
+                             "key Left shift", "# a comment", "", "wait 1"})
+        ASSERT_TRUE(DQPlayDesignerEvent(Form, QString::fromLatin1(line), error)) << line << " " << error.toStdString();
+    const QList<TDQWorkspaceInput> &in = Editor()->Inputs();
+    ASSERT_GE(in.size(), 6);
+    EXPECT_EQ(in[0].Kind, TDQWorkspaceInput::Press);
+    EXPECT_EQ(QPoint(in[0].X, in[0].Y), QPoint(50 - margin, 60 - margin));
+    EXPECT_EQ(in[0].Button, 1);
+    EXPECT_EQ(in[1].Kind, TDQWorkspaceInput::Release);
+    EXPECT_EQ(in[2].Button, 2);
+    EXPECT_TRUE(in[2].Shift);
+    bool moved = false, deleted = false, left = false;
+    for (const TDQWorkspaceInput &i : in) {
+        moved = moved || (i.Kind == TDQWorkspaceInput::Move && i.Ctrl);
+        deleted = deleted || (i.Kind == TDQWorkspaceInput::KeyDown && i.Key == Qt::Key_Delete);
+        left = left || (i.Kind == TDQWorkspaceInput::KeyDown && i.Key == Qt::Key_Left && i.Shift);
+    }
+    EXPECT_TRUE(moved);
+    EXPECT_TRUE(deleted);
+    EXPECT_TRUE(left);
+
+    for (const char *bad : {"click 50", "drag 1 2 3", "key", "key NoSuchKey", "hover 1 2", "tool Unknown",
+                            "click 1 2 meta"}) {
+        error.clear();
+        EXPECT_FALSE(DQPlayDesignerEvent(Form, QString::fromLatin1(bad), error)) << bad;
+        EXPECT_FALSE(error.isEmpty()) << bad;
+    }
+}
+
+TEST_F(DesignerWindow, SaveAsThroughTheFileDialog)
+{
+    EXPECT_EQ(DQQtFileFilter(QStringLiteral("Dovetailquire 表单 (*.dqf)|*.dqf|")),
+              QStringLiteral("Dovetailquire 表单 (*.dqf)"));
+    EXPECT_EQ(DQQtFileFilter(QStringLiteral("表单|*.dqf;*.rls")), QStringLiteral("表单 (*.dqf *.rls)"));
+
+    QTemporaryDir dir;
+    Ui.FileAnswer = true;
+    Ui.FileName = dir.filePath(QStringLiteral("saved"));
+    Session->SetModified(true);
+    Form->Action(dqcmSaveAs)->trigger();
+    const QString saved = dir.filePath(QStringLiteral("saved.dqf"));
+    EXPECT_TRUE(QFile::exists(saved));
+    EXPECT_EQ(Form->windowTitle(), QStringLiteral("设计器 - ") + saved);
+    EXPECT_FALSE(Session->GetModified());
+    EXPECT_FALSE(Form->Action(dqcmSave)->isEnabled());
+
+    // A report that loads back shows the same pages.
+    TDQReport copy;
+    ASSERT_TRUE(copy.LoadFromFile(saved));
+    EXPECT_EQ(copy.Pages()->Count(), Report->Pages()->Count());
+}
+
+TEST_F(DesignerWindow, ClipboardCarriesThePrivateFormat)
+{
+    IDQDesignerClipboard *clip = Session->Clipboard();
+    ASSERT_NE(clip, nullptr);
+    EXPECT_FALSE(clip->HasObjects());
+    clip->SetObjects(QByteArray("\x01\x02", 2));
+    EXPECT_TRUE(clip->HasObjects());
+    EXPECT_EQ(clip->Objects(), QByteArray("\x01\x02", 2));
+    EXPECT_EQ(Ui.ClipData.keys(), QStringList{QStringLiteral("application/x-yoll-dovetailquire")});
+}

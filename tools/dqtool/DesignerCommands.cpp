@@ -1,0 +1,263 @@
+#include "tools/dqtool/DesignerCommands.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QTabBar>
+#include <QTextStream>
+#include <cstdio>
+
+#include "platform/core/Exception.h"
+#include "report/designer/DesignSession.h"
+#include "report/designer/EventScript.h"
+#include "report/designerui/DesignerForm.h"
+#include "report/designerui/DesignerUi.h"
+#include "report/designerui/DialogPageHost.h"
+#include "report/designerui/PageView.h"
+#include "report/designerui/WorkspaceWidget.h"
+#include "report/engine/DQReport.h"
+#include "report/engine/ReportUnit.h"
+#include "report/ui/ReportUi.h"
+
+namespace {
+
+int Fail(const QString &Message)
+{
+    const QByteArray b = (QStringLiteral("ERROR: ") + QString(Message).replace(u'\r', u' ').trimmed() + u'\n').toUtf8();
+    std::fwrite(b.constData(), 1, b.size(), stdout);
+    return 1;
+}
+
+int Usage()
+{
+    std::fputs("usage: dqtool designer FILE [--tab N|script] [--zoom P] [--select A,B] [--play EVENTS] "
+               "[--save OUT.dqf] [--grab OUT.png]\n",
+               stderr);
+    return 2;
+}
+
+void Pump(int Ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    do
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (timer.elapsed() < Ms);
+}
+
+// Where workspace pixel (X, Y) from the page's top-left corner lies in the
+// workspace widget: the widget begins at the printable area.
+QPoint ToWorkspace(TDQDesignerForm *Form, int X, int Y)
+{
+    TDQPageView *view = Form->PageView();
+    TDQWorkSpace *ws = view->WorkSpace();
+    if (ws->parentWidget() == view->WorkPanel())
+        return QPoint(X, Y) - ws->pos();
+    return QPoint(X, Y);
+}
+
+void Mouse(QWidget *W, QEvent::Type Type, const QPoint &At, Qt::MouseButton Button, Qt::MouseButtons Buttons,
+           Qt::KeyboardModifiers Mods)
+{
+    QMouseEvent e(Type, QPointF(At), QPointF(W->mapToGlobal(At)), Button, Buttons, Mods);
+    QApplication::sendEvent(W, &e);
+}
+
+void Key(QWidget *W, int Code, Qt::KeyboardModifiers Mods, const QString &Text = QString())
+{
+    QKeyEvent press(QEvent::KeyPress, Code, Mods, Text);
+    QApplication::sendEvent(W, &press);
+    QKeyEvent release(QEvent::KeyRelease, Code, Mods, Text);
+    QApplication::sendEvent(W, &release);
+}
+
+} // namespace
+
+bool DQPlayDesignerEvent(TDQDesignerForm *Form, const TDQEventLine &E, QString &Error)
+{
+    TDQWorkSpace *ws = Form->PageView()->WorkSpace();
+    Qt::KeyboardModifiers mods;
+    if (E.Shift)
+        mods |= Qt::ShiftModifier;
+    if (E.Ctrl)
+        mods |= Qt::ControlModifier;
+    if (E.Alt)
+        mods |= Qt::AltModifier;
+    // Keys go where the focus is in the designer's windows, else to the workspace.
+    QWidget *focus = QApplication::focusWidget();
+    QWidget *keyTarget = focus && (Form->isAncestorOf(focus) || focus->window() == ws->window()) ? focus : ws;
+    switch (E.Kind) {
+    case TDQEventLine::None:
+        return true;
+    case TDQEventLine::Click:
+    case TDQEventLine::DoubleClick:
+    case TDQEventLine::RightClick: {
+        const QPoint at = ToWorkspace(Form, E.X1, E.Y1);
+        const Qt::MouseButton b = E.Kind == TDQEventLine::RightClick ? Qt::RightButton : Qt::LeftButton;
+        Mouse(ws, QEvent::MouseButtonPress, at, b, b, mods);
+        Mouse(ws, QEvent::MouseButtonRelease, at, b, Qt::NoButton, mods);
+        if (E.Kind == TDQEventLine::DoubleClick) {
+            Mouse(ws, QEvent::MouseButtonDblClick, at, b, b, mods);
+            Mouse(ws, QEvent::MouseButtonRelease, at, b, Qt::NoButton, mods);
+        }
+        break;
+    }
+    case TDQEventLine::Drag: {
+        const QPoint from = ToWorkspace(Form, E.X1, E.Y1), to = ToWorkspace(Form, E.X2, E.Y2);
+        Mouse(ws, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton, mods);
+        constexpr int steps = 8;
+        for (int i = 1; i <= steps; ++i)
+            Mouse(ws, QEvent::MouseMove, from + (to - from) * i / steps, Qt::NoButton, Qt::LeftButton, mods);
+        Mouse(ws, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, mods);
+        break;
+    }
+    case TDQEventLine::Key:
+        Key(keyTarget, E.KeyCode, mods);
+        break;
+    case TDQEventLine::Type:
+        for (QChar ch : E.Text)
+            Key(keyTarget, ch.isLetterOrNumber() ? QKeySequence(QString(ch.toUpper()))[0].key() : 0, Qt::NoModifier,
+                QString(ch));
+        break;
+    case TDQEventLine::Tool:
+        // The object palette is not part of this designer yet.
+        Error = QStringLiteral("no palette button %1 in this designer").arg(E.Text);
+        return false;
+    case TDQEventLine::Wait:
+        Pump(E.Ms);
+        break;
+    }
+    QCoreApplication::processEvents();
+    return true;
+}
+
+bool DQPlayDesignerEvent(TDQDesignerForm *Form, const QString &Line, QString &Error)
+{
+    TDQEventLine e;
+    return DQParseEventLine(Line, e, Error) && DQPlayDesignerEvent(Form, e, Error);
+}
+
+int DQToolDesigner(const QStringList &Args)
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return Fail(QStringLiteral("the designer needs the widget application"));
+    QString file, tab, zoom, select, play, save, grab;
+    for (int i = 0; i < Args.size(); ++i) {
+        const QString &a = Args[i];
+        const bool hasValue = i + 1 < Args.size();
+        QString *target = a == QStringLiteral("--tab")      ? &tab
+                          : a == QStringLiteral("--zoom")   ? &zoom
+                          : a == QStringLiteral("--select") ? &select
+                          : a == QStringLiteral("--play")   ? &play
+                          : a == QStringLiteral("--save")   ? &save
+                          : a == QStringLiteral("--grab")   ? &grab
+                                                            : nullptr;
+        if (target && hasValue)
+            *target = Args[++i];
+        else if (!a.startsWith(QStringLiteral("--")) && file.isEmpty())
+            file = a;
+        else
+            return Usage();
+    }
+    if (file.isEmpty())
+        return Usage();
+    int tabIndex = -1;
+    if (!tab.isEmpty() && tab != QStringLiteral("script")) {
+        bool ok = false;
+        tabIndex = tab.toInt(&ok);
+        if (!ok || tabIndex < 0)
+            return Usage();
+    }
+    QList<TDQEventLine> events;
+    if (!play.isEmpty()) {
+        QFile f(play);
+        if (!f.open(QIODevice::ReadOnly))
+            return Fail(QStringLiteral("cannot read %1").arg(play));
+        QString error;
+        if (!DQParseEventScript(QString::fromUtf8(f.readAll()), events, error))
+            return Fail(QStringLiteral("%1 %2").arg(play, error));
+    }
+
+    DQInitReportUnit();
+    DQRegisterReportUi();
+    DQRegisterDesignerUi();
+    TDQReport report;
+    report.FShowErrorMsg = false;
+    if (!report.LoadFromFile(file))
+        return Fail(report.ErrorMsg.isEmpty() ? QStringLiteral("cannot load %1").arg(file) : report.ErrorMsg);
+
+    // As the report opens its designer, with the window shown instead of run.
+    std::unique_ptr<TDQDesignSession> session = DQCreateDesignSession();
+    auto *form = dynamic_cast<TDQDesignerForm *>(session->Window());
+    struct Detach
+    {
+        TDQReport &R;
+        std::unique_ptr<TDQDesignSession> &S;
+        ~Detach()
+        {
+            S.reset();
+            R.FDesigner = nullptr;
+            R.FDesigning = false;
+            DQDesigner = nullptr;
+        }
+    } detach{report, session};
+    session->FReport = &report;
+    report.FDesigning = true;
+    report.FDocMode = dqdmDesigning;
+    report.FDesigner = session.get();
+    DQDesigner = session.get();
+    form->Open();
+    form->setWindowState(Qt::WindowNoState);
+    form->resize(1000, 760);
+    QCoreApplication::processEvents();
+
+    if (tab == QStringLiteral("script"))
+        session->SelectTab(0);
+    else if (tabIndex >= 0) {
+        if (tabIndex >= form->Tabs()->count())
+            return Fail(QStringLiteral("no tab %1; the designer has %2").arg(tabIndex).arg(form->Tabs()->count()));
+        session->SelectTab(tabIndex);
+    }
+    if (!zoom.isEmpty() && !session->SetZoomText(zoom))
+        return Fail(QStringLiteral("zoom \"%1\" not taken").arg(zoom));
+    if (!select.isEmpty())
+        session->SelectByNames(select.split(u',', Qt::SkipEmptyParts));
+    QCoreApplication::processEvents();
+    for (const TDQEventLine &e : events) {
+        QString error;
+        if (!DQPlayDesignerEvent(form, e, error))
+            return Fail(QStringLiteral("%1: %2").arg(play, error));
+    }
+    if (!save.isEmpty()) {
+        try {
+            report.Script()->Assign(session->GetEditorScript());
+            report.SaveToFile(save);
+        } catch (const Exception &e) {
+            return Fail(e.Message());
+        }
+    }
+    if (!grab.isEmpty()) {
+        QCoreApplication::processEvents();
+        QPixmap image = form->grab();
+        // A dialog page stands in a window of its own above the designer.
+        if (TDQDialogForm *host = form->PageView()->DialogHost(); host && host->isVisible()) {
+            QPainter p(&image);
+            const QPoint at = host->pos() - form->pos();
+            p.fillRect(QRect(at - QPoint(1, 1), host->size() + QSize(2, 2)), Qt::darkGray);
+            p.drawPixmap(at, host->grab());
+        }
+        if (!image.save(grab, "PNG"))
+            return Fail(QStringLiteral("cannot write %1").arg(grab));
+    }
+    // The title bar is not part of an offscreen grab: the title is printed.
+    const QByteArray title = (form->windowTitle() + u'\n').toUtf8();
+    std::fwrite(title.constData(), 1, title.size(), stdout);
+    if (grab.isEmpty() && save.isEmpty())
+        form->Run();
+    return 0;
+}
