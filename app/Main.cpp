@@ -9,8 +9,10 @@
 #include "app/LoginWindow.h"
 #include "app/WaybillPrint.h"
 #include "platform/core/Resources.h"
+#include "report/bindings/Units.h"
 #include "report/classes/ReportClasses.h"
 #include "report/designerui/DesignerUi.h"
+#include "report/engine/ReportUnit.h"
 #include "report/ui/ReportUi.h"
 
 int main(int argc, char **argv)
@@ -26,8 +28,12 @@ int main(int argc, char **argv)
     else
         std::fprintf(stderr, "wobeli: Qt's Chinese texts are not installed; standard dialogs stay English\n");
     DQRegisterReportClasses();
+    DQRegisterScriptBindings();
     DQRegisterReportUi();
     DQRegisterDesignerUi();
+    // The report unit's start-up: the script bindings, the application
+    // object and the function library.
+    DQInitReportUnit();
 
     const QString folder = QDir::currentPath();
     QString error;

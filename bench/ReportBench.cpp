@@ -22,6 +22,7 @@
 #include "platform/core/Stream.h"
 #include "platform/gui/QtCanvas.h"
 #include "platform/print/PdfPageWriter.h"
+#include "report/bindings/Units.h"
 #include "report/classes/ReportClasses.h"
 #include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
@@ -100,6 +101,7 @@ int main(int argc, char **argv)
     DQInitFontConfig();
     QGuiApplication app(argc, argv);
     DQRegisterReportClasses();
+    DQRegisterScriptBindings();
     DQInitReportUnit();
     QStringList positional;
     bool buildOnly = false;

@@ -167,7 +167,7 @@ function(_dq_add_test_main main app report)
   target_include_directories(${main} PUBLIC ${CMAKE_SOURCE_DIR})
   if(report)
     target_compile_definitions(${main} PRIVATE DQ_TEST_REPORT_CLASSES)
-    target_link_libraries(${main} PUBLIC dq_report_classes)
+    target_link_libraries(${main} PUBLIC dq_report_classes dq_bindings)
   endif()
 endfunction()
 

@@ -7,7 +7,7 @@
 # folder listed here. ARCHITECTURE.md's layer picture is printed from this
 # table (cmake -P cmake/Layers.cmake) and a test keeps the two equal.
 set(DQ_LAYERS
-  "app              : report/ui report/designerui report/classes report/data"
+  "app              : report/ui report/designerui report/classes report/data report/bindings"
   "report/designerui : report/designer report/ui report/inspector platform/widgets"
   "report/ui        : report/engine platform/widgets"
   "report/inspector : report/inspcore platform/widgets"
@@ -16,6 +16,7 @@ set(DQ_LAYERS
   "report/inspcore  : report/engine"
   "report/data      : report/engine platform/db"
   "report/classes   : report/engine"
+  "report/bindings  : report/engine"
   "report/engine    : report/output"
   "report/output    : report/model platform/print"
   "report/model     : report/interp platform/gui"

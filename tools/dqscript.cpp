@@ -1,6 +1,8 @@
 // dqscript FILE: runs a script file (a program, a unit with main, a block or
 // one expression) with the interpreter. Units named in uses clauses are read
 // from NAME.pas beside the script. Echo(value) prints a value on a line.
+// Every bound unit (System, Windows, the report's classes...) is there as
+// in a report's script. dqscript --census prints what each unit registers.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -8,6 +10,7 @@
 #include <cstdio>
 
 #include "platform/core/SysUtils.h"
+#include "report/bindings/Units.h"
 #include "report/interp/InterpreterUnit.h"
 #include "report/interp/ScriptException.h"
 
@@ -67,8 +70,14 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (argc != 2) {
-        fprintf(stderr, "usage: dqscript FILE\n");
+        fprintf(stderr, "usage: dqscript FILE | --census\n");
         return 2;
+    }
+    if (QByteArray(argv[1]) == "--census") {
+        for (const DQBind::TUnit *unit : DQBind::Units())
+            WriteLine(DQBind::Census(*unit).Text());
+        fflush(stdout);
+        return 0;
     }
     const QString path = QString::fromLocal8Bit(argv[1]);
     QString source;
@@ -79,7 +88,7 @@ int main(int argc, char **argv)
     const QDir dir = QFileInfo(path).absoluteDir();
 
     TInterpreterAdapter *global = GlobalInterpreterAdapter();
-    RegisterInterpreterSystem(global);
+    DQBind::RegisterAll(global);
     global->AddFunction(QStringLiteral("System"), QStringLiteral("Echo"), Echo, 1, TypeArray({0}), 0);
 
     TInterpreterProgram program;

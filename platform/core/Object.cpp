@@ -163,7 +163,7 @@ TObject::~TObject()
 
 TClass TObject::StaticClass()
 {
-    static const TClassInfo info("TObject", nullptr, dq_detail::FactoryFor<TObject>(), nullptr);
+    static const TClassInfo info("TObject", nullptr, dq_detail::FactoryFor<TObject>(), nullptr, sizeof(TObject));
     return &info;
 }
 
@@ -213,8 +213,9 @@ void TObject::MarkDestroyed() const
 // ---------------------------------------------------------------------------
 // TClassInfo
 
-TClassInfo::TClassInfo(const char *name, TClass parent, Factory factory, PropDefiner definer)
-    : FName(QString::fromUtf8(name)), FParent(parent), FFactory(factory), FDefiner(definer)
+TClassInfo::TClassInfo(const char *name, TClass parent, Factory factory, PropDefiner definer, size_t instanceSize)
+    : FName(QString::fromUtf8(name)), FParent(parent), FFactory(factory), FDefiner(definer),
+      FInstanceSize(instanceSize)
 {
 }
 

@@ -383,7 +383,7 @@ struct TClassInfo
     using Factory = TObject *(*)(TComponent *owner);
     using PropDefiner = void (*)(TClassInfo &);
 
-    TClassInfo(const char *name, TClass parent, Factory factory, PropDefiner definer);
+    TClassInfo(const char *name, TClass parent, Factory factory, PropDefiner definer, size_t instanceSize = 0);
     TClassInfo(const TClassInfo &) = delete;
     TClassInfo &operator=(const TClassInfo &) = delete;
 
@@ -391,6 +391,8 @@ struct TClassInfo
     TClass ClassParent() const { return FParent; }
     bool InheritsFrom(TClass cls) const;
     bool CanCreate() const { return FFactory != nullptr; }
+    // Bytes of one instance (0 for a class described without its C++ type).
+    size_t InstanceSize() const { return FInstanceSize; }
     // Creates an instance as the class's constructor would: a component
     // gets `owner` (which then owns it); other classes ignore it. Without
     // an owner the caller owns the result. Raises EInvalidOperation for
@@ -413,6 +415,7 @@ private:
     TClass FParent;
     Factory FFactory;
     PropDefiner FDefiner;
+    size_t FInstanceSize;
     void EnsureProps() const;
 
     mutable std::once_flag FPropsOnce;
@@ -751,7 +754,7 @@ private:
     {                                                                          \
         static const TClassInfo info(#Cls, Cls::inherited::StaticClass(),      \
                                      ::dq_detail::FactoryFor<Cls>(),           \
-                                     &Cls::DqDefineProps);                     \
+                                     &Cls::DqDefineProps, sizeof(Cls));        \
         return &info;                                                          \
     }                                                                          \
     void Cls::DqDefineProps([[maybe_unused]] TClassInfo &dqClassInfo)          \

@@ -15,19 +15,12 @@
 
 namespace {
 
-const QString BindingUnit = QStringLiteral("DQ_Class");
-
 int InitCount = 0;
+TDQScriptBindingsHook BindingsHook = nullptr;
 QStringList Steps;
 std::unique_ptr<TDQApplication> Application;
 
 TDQReportPageEvent *Bridge(TObject *Self) { return static_cast<TDQReportPageEvent *>(Self); }
-
-template <class F>
-void (*Code(F f))()
-{
-    return reinterpret_cast<void (*)()>(f);
-}
 
 void DoInit()
 {
@@ -89,47 +82,22 @@ void TDQReportPageEvent::OnBandBeforePrintRecordEvent(TObject *Self, TObject *, 
         Value = result.AsInteger();
 }
 
-void DQ_RegisterScriptAdapter(TInterpreterAdapter *Adapter)
-{
-    const TClass classes[] = {
-        TDQReport::StaticClass(),           TDQCustomPage::StaticClass(),      TDQReportPage::StaticClass(),
-        TDQDialogPage::StaticClass(),       TDQDataPage::StaticClass(),        TDQPages::StaticClass(),
-        TDQCustomBandView::StaticClass(),   TDQBand::StaticClass(),            TDQBandReportTitle::StaticClass(),
-        TDQBandReportSummary::StaticClass(), TDQBandPageHeader::StaticClass(), TDQBandPageFooter::StaticClass(),
-        TDQBandColumnHeader::StaticClass(), TDQBandColumnFooter::StaticClass(), TDQBandHeader::StaticClass(),
-        TDQBandFooter::StaticClass(),       TDQBandGroupHeader::StaticClass(), TDQBandGroupFooter::StaticClass(),
-        TDQBandMasterData::StaticClass(),   TDQBandDetailData::StaticClass(),  TDQBandChild::StaticClass(),
-        TDQBandCrossHeader::StaticClass(),  TDQBandCrossMasterData::StaticClass(),
-        TDQBandCrossFooter::StaticClass(),  TDQBandOverlay::StaticClass(),     TDQBandCrossDetailData::StaticClass(),
-        TDQBandCrossGroupHeader::StaticClass(), TDQBandCrossGroupFooter::StaticClass(),
-        TDQBandCrossChild::StaticClass()};
-    for (TClass cls : classes)
-        Adapter->AddClass(BindingUnit, cls, cls->ClassName());
-    Adapter->AddHandler(BindingUnit, QStringLiteral("TDQBeginPageEvent"), TDQReportPageEvent::Create,
-                        Code(&TDQReportPageEvent::OnBeginPageEvent));
-    Adapter->AddHandler(BindingUnit, QStringLiteral("TDQEndPageEvent"), TDQReportPageEvent::Create,
-                        Code(&TDQReportPageEvent::OnEndPageEvent));
-    Adapter->AddHandler(BindingUnit, QStringLiteral("TDQPreviewClickEvent"), TDQReportPageEvent::Create,
-                        Code(&TDQReportPageEvent::OnPreviewClickEvent));
-    Adapter->AddHandler(BindingUnit, QStringLiteral("TDQPreviewClickUrlEvent"), TDQReportPageEvent::Create,
-                        Code(&TDQReportPageEvent::OnPreviewClickUrlEvent));
-    Adapter->AddHandler(BindingUnit, QStringLiteral("TDQBandBeforePrintRecordEvent"), TDQReportPageEvent::Create,
-                        Code(&TDQReportPageEvent::OnBandBeforePrintRecordEvent));
-}
+void DQSetScriptBindingsHook(TDQScriptBindingsHook Hook) { BindingsHook = Hook; }
+
+TDQScriptBindingsHook DQScriptBindingsHook() { return BindingsHook; }
 
 void DQInitReportUnit()
 {
     if (InitCount++ > 0)
         return;
     TInterpreterAdapter *adapter = GlobalInterpreterAdapter();
-    // The binding units in their fixed order. Of the runtime library only
-    // the interpreter's own System unit exists so far; the others (string
-    // and date functions, classes, Windows types, graphics, further types,
-    // data access, forms, dialogs) join here in that order.
-    RegisterInterpreterSystem(adapter);
-    Steps << QStringLiteral("System");
-    DQ_RegisterScriptAdapter(adapter);
-    Steps << QStringLiteral("DQ_Class");
+    // The binding units in their fixed order, the report's own last; once
+    // a process, as nothing is ever unregistered (a start-up after a
+    // shutdown finds them there).
+    static QStringList registered;
+    if (BindingsHook && registered.isEmpty())
+        registered = BindingsHook(adapter);
+    Steps << registered;
     DoInit();
 }
 

@@ -28,9 +28,15 @@ public:
     static void OnBandBeforePrintRecordEvent(TObject *Self, TObject *Sender, int32_t &Value);
 };
 
-// Registers the report classes and the bridge's event types with an adapter.
+// The script bindings sit above the engine, so start-up reaches them
+// through this hook: the program, the tools and the test mains fill it
+// (DQRegisterScriptBindings in report/bindings) before the unit starts.
+// It registers every bound unit in its fixed order and returns their
+// names. Without it start-up registers no bindings.
 class TInterpreterAdapter;
-void DQ_RegisterScriptAdapter(TInterpreterAdapter *Adapter);
+using TDQScriptBindingsHook = QStringList (*)(TInterpreterAdapter *Adapter);
+void DQSetScriptBindingsHook(TDQScriptBindingsHook Hook);
+TDQScriptBindingsHook DQScriptBindingsHook();
 
 // The process-wide application object (null before start-up).
 class TDQApplication;

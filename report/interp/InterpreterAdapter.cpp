@@ -1057,8 +1057,20 @@ bool TInterpreterAdapter::GetValue(TInterpreterExpression *Expression, const QSt
             int fi = FirstIndex(FFunctionIndex, Identifier);
             if (fi >= 0) {
                 auto *m = static_cast<TInterpreterMethod *>(FFunctionList.Items(fi));
-                if (m->GetFunc)
+                if (m->GetFunc) {
+                    // A shared function that cannot take this many arguments
+                    // leaves the call to the host's own names first (a
+                    // report's three-argument MESSAGEBOX beside the
+                    // four-argument MessageBox); without one it fails.
+                    if (m->ParamCount >= 0 && m->ParamCount != Args.Count && Expression &&
+                        Expression->Adapter() != this && Expression->OnGetValue) {
+                        bool done = false;
+                        Expression->OnGetValue(Expression, Identifier, Value, Args, done);
+                        if (done)
+                            return true;
+                    }
                     return NativeCall(Expression, Identifier, m, Value, Args);
+                }
             }
             if (!FDisableExternalFunctions)
                 for (int i = 0; i < FExtFunctionList.Count(); ++i) {

@@ -212,7 +212,10 @@ TEST_F(Report, StartUpRegistersBindingsBeforeDoInitAndOnlyOnce)
 {
     DQInitReportUnit();
     const QStringList steps = DQReportUnitSteps();
-    EXPECT_EQ(steps, (QStringList{QStringLiteral("System"), QStringLiteral("DQ_Class"), QStringLiteral("DoInit")}));
+    // The bound units in their fixed order (the test main filled the hook),
+    // the report's own last, then DoInit.
+    EXPECT_EQ(steps, QStringLiteral("System SysUtils Classes Windows Types DQ_Class cDovetailquire DoInit")
+                         .split(u' '));
     const int handlers = GlobalInterpreterAdapter()->FEventHandlerList.Count();
     const int classes = GlobalInterpreterAdapter()->FClassList.Count();
     TDQVariables *vars = DQVariables();
@@ -227,6 +230,11 @@ TEST_F(Report, StartUpRegistersBindingsBeforeDoInitAndOnlyOnce)
     EXPECT_TRUE(std);
     DQDoneReportUnit();
     DQDoneReportUnit();
+    // A start-up after the shutdown registers nothing twice.
+    DQInitReportUnit();
+    EXPECT_EQ(DQReportUnitSteps(), steps);
+    EXPECT_EQ(GlobalInterpreterAdapter()->FEventHandlerList.Count(), handlers);
+    EXPECT_EQ(GlobalInterpreterAdapter()->FClassList.Count(), classes);
 }
 
 #include "report/interp/InterpreterUnit.h"

@@ -287,7 +287,13 @@ TEST_F(StdFunctionsFixture, DescriptionsForTheExpressionEditor)
 
 TEST(LocalizedGlobals, BandNamesAndLibraryRebuild)
 {
-    DQRegisterFunctionLibrary(TDQStdFunctionLibrary::StaticClass());
+    // The report unit's start-up may have registered the library already;
+    // then it stays for the tests after this one.
+    bool registered = false;
+    for (int i = 0; i < DQAddInFunctionCount(); ++i)
+        registered = registered || DQAddInFunctions(i)->ClassName() == QStringLiteral("TDQStdFunctionLibrary");
+    if (!registered)
+        DQRegisterFunctionLibrary(TDQStdFunctionLibrary::StaticClass());
     const int count = DQAddInFunctionCount();
     TDQCustomFunctionLibrary *before = DQAddInFunctions(count - 1);
     DQLocalizeGlobals();
@@ -306,7 +312,8 @@ TEST(LocalizedGlobals, BandNamesAndLibraryRebuild)
     for (const auto &n : names)
         EXPECT_EQ(DQBandNames[n.ordinal], QString::fromUtf8(n.name)) << n.ordinal;
     EXPECT_TRUE(DQBandNames[DQBandNameCount - 1].isEmpty());
-    DQUnRegisterFunctionLibrary(TDQStdFunctionLibrary::StaticClass());
+    if (!registered)
+        DQUnRegisterFunctionLibrary(TDQStdFunctionLibrary::StaticClass());
 }
 
 } // namespace

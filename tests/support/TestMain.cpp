@@ -3,7 +3,8 @@
 // three kinds (DQ_TEST_APP: 0 QCoreApplication, 1 QGuiApplication, 2
 // QApplication) so that the areas below the user interface are tested
 // without QtWidgets; with DQ_TEST_REPORT_CLASSES it also registers the
-// report classes from their one list, as the program's start-up does.
+// report classes from their one list and fills the script bindings' start-up
+// hook, as the program's start-up does.
 //
 // The machine stays out of the results: every test process gets a private
 // home and configuration folder, a fixed time zone and locale, and a print
@@ -28,6 +29,7 @@ using TTestApplication = QCoreApplication;
 
 #include "platform/core/Resources.h"
 #ifdef DQ_TEST_REPORT_CLASSES
+#include "report/bindings/Units.h"
 #include "report/classes/ReportClasses.h"
 #endif
 
@@ -63,6 +65,7 @@ int main(int argc, char **argv)
     TTestApplication app(argc, argv);
 #ifdef DQ_TEST_REPORT_CLASSES
     DQRegisterReportClasses();
+    DQRegisterScriptBindings();
 #endif
     return RUN_ALL_TESTS();
 }

@@ -29,6 +29,7 @@
 #include "tools/dqtool/ModelCommands.h"
 #include "tools/dqtool/ObjectCommands.h"
 #include "tools/dqtool/WaybillCommands.h"
+#include "report/bindings/Units.h"
 #include "report/classes/ReportClasses.h"
 
 namespace {
@@ -286,6 +287,7 @@ int main(int argc, char **argv)
     std::unique_ptr<QGuiApplication> app =
         widgets ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QGuiApplication>(argc, argv);
     DQRegisterReportClasses();
+    DQRegisterScriptBindings();
     QStringList args = app->arguments().mid(1);
     if (args.isEmpty() || args[0] == QStringLiteral("help") || args[0] == QStringLiteral("--help"))
         return args.isEmpty() ? Usage(Err()) : (Usage(Out()), 0);

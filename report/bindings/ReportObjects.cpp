@@ -1,0 +1,402 @@
+// Unit "DQ_Class" (with "DQ_Common" and "DQ_DataSet"): the report's own
+// classes as script class names, the members scripts need beyond the
+// published properties, the library's enumerations as constants, three
+// functions and the page and band event types.
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QFileInfo>
+#include <QUrl>
+#include <cmath>
+
+#include "platform/core/SysUtils.h"
+#include "report/bindings/Units.h"
+#include "report/engine/Bands.h"
+#include "report/engine/CalcMemoView.h"
+#include "report/engine/DQReport.h"
+#include "report/engine/Dictionary.h"
+#include "report/engine/EngineUi.h"
+#include "report/engine/FieldLookup.h"
+#include "report/engine/Pages.h"
+#include "report/engine/ReportUnit.h"
+#include "report/model/Dataset.h"
+#include "report/model/DialogControls.h"
+#include "report/model/LineShape.h"
+#include "report/model/MemoView.h"
+#include "report/model/ObjectFactory.h"
+#include "report/model/OutlineSubReport.h"
+#include "report/model/PictureDraw.h"
+#include "report/model/PictureView.h"
+#include "report/model/Styles.h"
+
+// Orientation: portrait or landscape, nothing else.
+template <>
+struct DQBind::TEnumRange<TDQPrinterOrientation>
+{
+    static constexpr int64_t Low = 0;
+    static constexpr int64_t High = 1;
+};
+
+namespace DQBind {
+
+namespace {
+
+// --- views ---------------------------------------------------------------
+template <int Index>
+int32_t TDQView_Read_spLeft(TDQView *View)
+{
+    return View->GetspLeft(Index);
+}
+template <int Index>
+void TDQView_Write_spLeft(TDQView *View, int32_t Value)
+{
+    View->SetspLeft(Index, Value);
+}
+
+void TDQCalcMemoView_Reset(TDQCalcMemoView *View) { View->Reset(); }
+
+// A missing file or an empty name leaves an empty bitmap.
+void TDQPictureView_LoadFromFile(TDQPictureView *View, const QString &FileName)
+{
+    if (!FileName.isEmpty() && QFileInfo::exists(FileName))
+        View->Picture()->LoadFromFile(FileName);
+    else
+        View->Picture()->SetGraphic(std::make_unique<TBitmap>());
+}
+
+void TDQPictureView_Assign(TDQPictureView *View, TPersistent *Source) { View->Picture()->Assign(Source); }
+
+// Loads the picture from the blob field Name names, leaving the view's own
+// data binding as it was.
+void TDQPictureView_AssignBlobFieldName(TDQPictureView *View, const QString &Name)
+{
+    auto *report = dynamic_cast<TDQReport *>(View->ParentReport());
+    if (!report)
+        return;
+    TDQDataset *dataset = nullptr;
+    QString field;
+    TDQDictionary *dict = report->ReportDictionary();
+    if (dict && dict->IsVariable(Name))
+        dict->CachedField(Name, dataset, field);
+    else
+        DQGetDataSetAndField(report, Name, dataset, field);
+    TObject *savedSet = View->FDataSet;
+    const QString savedField = View->FDataFieldName;
+    struct TRestore
+    {
+        TDQPictureView *V;
+        TObject *Set;
+        QString Field;
+        ~TRestore()
+        {
+            V->FDataSet = Set;
+            V->FDataFieldName = Field;
+        }
+    } restore{View, savedSet, savedField};
+    if (dataset && !field.isEmpty()) {
+        View->FDataSet = dataset;
+        View->FDataFieldName = field;
+        View->GetBlob();
+    }
+}
+
+// --- bands ---------------------------------------------------------------
+TDQDataset *BandDataset(TDQBand *Band) { return dynamic_cast<TDQDataset *>(Band->FDataSet); }
+// A band without a dataset has nowhere to move.
+void TDQBand_Next(TDQBand *Band)
+{
+    if (TDQDataset *d = BandDataset(Band))
+        d->Next();
+}
+void TDQBand_Prior(TDQBand *Band)
+{
+    if (TDQDataset *d = BandDataset(Band))
+        d->Prior();
+}
+void TDQBand_First(TDQBand *Band)
+{
+    if (TDQDataset *d = BandDataset(Band))
+        d->First();
+}
+TObject *TDQBand_Read_Objects(TDQBand *Band, int32_t Index)
+{
+    const auto &objects = Band->FObjects;
+    if (Index < 0 || Index >= objects.size())
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(Index));
+    return objects[Index];
+}
+
+// --- pages -----------------------------------------------------------------
+TObject *TDQCustomPage_FindObject(TDQCustomPage *Page, const QString &Name) { return Page->FindObject(Name); }
+
+// A kind that makes nothing gives an empty name.
+QString TDQCustomPage_CreateObject(TDQCustomPage *Page, const QString &Kind, const QString &Name)
+{
+    std::unique_ptr<TDQCustomView> made = DQCreateObject(Kind);
+    auto *view = dynamic_cast<TDQView *>(made.get());
+    if (!view)
+        return QString();
+    made.release();
+    // The page owns it from here on.
+    view->SetParentPage(Page);
+    view->SetName(Name);
+    if (view->Name().isEmpty())
+        view->CreateName(Page->ParentReport());
+    return view->Name();
+}
+
+void TDQDialogPage_Close(TDQDialogPage *Page)
+{
+    if (IDQDialogForm *form = Page->Form())
+        form->SetModalResult(2);
+}
+
+void TDQReportPage_LoadFromFile(TDQReportPage *Page, const QString &FileName)
+{
+    TPicture *pic = Page->bkPicture();
+    if (FileName.isEmpty() || !QFileInfo::exists(FileName)) {
+        pic->Clear();
+        return;
+    }
+    pic->LoadFromFile(FileName);
+    if (TGraphic *g = pic->Graphic()) {
+        int xPerInch = 96, yPerInch = 96;
+        DQGetBitmapPixels(g, xPerInch, yPerInch);
+        if (xPerInch <= 0)
+            xPerInch = 96;
+        if (yPerInch <= 0)
+            yPerInch = 96;
+        Page->bkPictureWidth = int32_t(std::nearbyint(double(g->Width()) * 96.0 / xPerInch));
+        Page->bkPictureHeight = int32_t(std::nearbyint(double(g->Height()) * 96.0 / yPerInch));
+    }
+}
+
+void TDQReportPage_ChangePaper(TDQReportPage *Page, int32_t Size, int32_t Width, int32_t Height, int32_t Bin,
+                               TDQPrinterOrientation Orientation)
+{
+    Page->ChangePaper(Size, Width, Height, Bin, Orientation);
+}
+
+Variant PageProp(TDQReportPage *Page, const QString &Name)
+{
+    Variant v;
+    Page->GetPropValue(Page, Name, v, {});
+    return v;
+}
+Variant TDQReportPage_GetCurrPageNo(TDQReportPage *Page) { return PageProp(Page, QStringLiteral("CURPAGENO")); }
+Variant TDQReportPage_GetTotalPages(TDQReportPage *Page) { return PageProp(Page, QStringLiteral("TOTALPAGES")); }
+
+void TDQReport_AddAnchor(TDQReport *Report, const QString &Name) { Report->AddAnchor(Name); }
+int32_t TDQReport_GetAnchorPage(TDQReport *Report, const QString &Name) { return Report->GetAnchorPage(Name); }
+
+// --- datasets ----------------------------------------------------------------
+void TDQDataset_Next(TDQDataset *D) { D->Next(); }
+void TDQDataset_Prior(TDQDataset *D) { D->Prior(); }
+void TDQDataset_First(TDQDataset *D) { D->First(); }
+void TDQDataset_Last(TDQDataset *D) { D->Last(); }
+bool TDQDataset_Eof(TDQDataset *D) { return D->Eof(); }
+bool TDQDataset_Active(TDQDataset *D) { return D->Active(); }
+int32_t TDQDataset_RecordNo(TDQDataset *D) { return D->RecordNo(); }
+Variant TDQDataset_FieldValue(TDQDataset *D, const QString &Name) { return D->GetFieldValue(Name); }
+bool TDQDataset_IsBlobField(TDQDataset *D, const QString &Name) { return D->IsBlobField(Name); }
+bool TDQDataset_FieldIsNull(TDQDataset *D, const QString &Name) { return D->FieldIsNull(Name); }
+
+int32_t TDQFrameLine_Read_spWidth(TDQFrameLine *L) { return L->GetspWidth(); }
+void TDQFrameLine_Write_spWidth(TDQFrameLine *L, int32_t Value) { L->SetspWidth(Value); }
+
+// --- functions ---------------------------------------------------------------
+} // namespace
+
+bool RTIntrp_ShellExecute(int64_t, const QString &Operation, const QString &File, const QString &, const QString &Directory,
+                          int32_t)
+{
+    // Only documents and web addresses, opened by the desktop: a script
+    // never starts a program, and an open that cannot happen says so.
+    if (!Operation.isEmpty() && Operation.compare(u"open", Qt::CaseInsensitive) != 0)
+        return false;
+    // No desktop to hand it to (a program without a window system).
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return false;
+    const QUrl url(File);
+    if (!url.scheme().isEmpty() && url.scheme().size() > 1) {
+        const QString scheme = url.scheme().toLower();
+        if (scheme != u"http" && scheme != u"https" && scheme != u"mailto")
+            return false;
+        return QDesktopServices::openUrl(url);
+    }
+    QFileInfo info(Directory.isEmpty() || QFileInfo(File).isAbsolute() ? File : Directory + u'/' + File);
+    if (File.isEmpty() || !info.exists() || info.isDir() || info.isExecutable())
+        return false;
+    static const QStringList programs = {QStringLiteral("exe"), QStringLiteral("com"), QStringLiteral("bat"), QStringLiteral("cmd"), QStringLiteral("sh"), QStringLiteral("desktop"),
+                                         QStringLiteral("run"), QStringLiteral("bin"), QStringLiteral("appimage"), QStringLiteral("jar"), QStringLiteral("py"), QStringLiteral("pl"),
+                                         QStringLiteral("msi"), QStringLiteral("lnk"), QStringLiteral("vbs"), QStringLiteral("scr"), QStringLiteral("pif"), QStringLiteral("ps1")};
+    if (programs.contains(info.suffix().toLower()))
+        return false;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+}
+
+int32_t DQIntrp_DayOfWeek(DateTime Date) { return DayOfWeek(Date.Value); }
+
+int32_t DQIntrp_DaysInMonth(int32_t Year, int32_t Month)
+{
+    static const int32_t days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (Month < 1 || Month > 12)
+        RangeError(Month, 1, 12);
+    const bool leap = (Year % 4 == 0 && Year % 100 != 0) || Year % 400 == 0;
+    return days[Month - 1] + (Month == 2 && leap ? 1 : 0);
+}
+
+namespace {
+
+template <class F>
+void (*Code(F f))()
+{
+    return reinterpret_cast<void (*)()>(f);
+}
+
+} // namespace
+
+const TUnit &DQ_ClassUnit()
+{
+    static const TUnit unit = [] {
+        TUnit u(QStringLiteral("DQ_Class"));
+        const QString dataSetUnit = QStringLiteral("DQ_DataSet");
+        const QString commonUnit = QStringLiteral("DQ_Common");
+        u.Class(TDQView::StaticClass())
+            .Read<TDQView, &TDQView_Read_spLeft<0>>(QStringLiteral("spLeft"), varInteger)
+            .Write<TDQView, &TDQView_Write_spLeft<0>>(QStringLiteral("spLeft"))
+            .Read<TDQView, &TDQView_Read_spLeft<1>>(QStringLiteral("spTop"), varInteger)
+            .Write<TDQView, &TDQView_Write_spLeft<1>>(QStringLiteral("spTop"))
+            .Read<TDQView, &TDQView_Read_spLeft<2>>(QStringLiteral("spWidth"), varInteger)
+            .Write<TDQView, &TDQView_Write_spLeft<2>>(QStringLiteral("spWidth"))
+            .Read<TDQView, &TDQView_Read_spLeft<3>>(QStringLiteral("spHeight"), varInteger)
+            .Write<TDQView, &TDQView_Write_spLeft<3>>(QStringLiteral("spHeight"));
+        u.Class(TDQMemoView::StaticClass()).Constructor<TDQMemoView>();
+        u.Class(TDQDialogComponent::StaticClass())
+            .Class(TDQDialogControl::StaticClass())
+            .Class(TDQReportView::StaticClass())
+            .Class(TDQStretcheableView::StaticClass());
+        u.Class(TDQCalcMemoView::StaticClass()).Method<TDQCalcMemoView, &TDQCalcMemoView_Reset>(QStringLiteral("Reset"));
+        u.Class(TDQPictureView::StaticClass())
+            .Method<TDQPictureView, &TDQPictureView_LoadFromFile>(QStringLiteral("LoadFromFile"))
+            .Method<TDQPictureView, &TDQPictureView_Assign>(QStringLiteral("Assign"))
+            .Method<TDQPictureView, &TDQPictureView_AssignBlobFieldName>(QStringLiteral("AssignBlobFieldName"));
+        u.Class(TDQShapeView::StaticClass())
+            .Class(TDQSubReportView::StaticClass())
+            .Class(TDQCustomBandView::StaticClass());
+        u.Class(TDQBand::StaticClass())
+            .Method<TDQBand, &TDQBand_Next>(QStringLiteral("Next"))
+            .Method<TDQBand, &TDQBand_Prior>(QStringLiteral("Prior"))
+            .Method<TDQBand, &TDQBand_First>(QStringLiteral("First"))
+            .IndexedRead<TDQBand, &TDQBand_Read_Objects>(QStringLiteral("Objects"));
+        for (TClass c : {TDQBandReportTitle::StaticClass(), TDQBandReportSummary::StaticClass(),
+                         TDQBandPageHeader::StaticClass(), TDQBandPageFooter::StaticClass(),
+                         TDQBandColumnHeader::StaticClass(), TDQBandColumnFooter::StaticClass(),
+                         TDQBandHeader::StaticClass(), TDQBandFooter::StaticClass(),
+                         TDQBandMasterData::StaticClass(), TDQBandGroupHeader::StaticClass(),
+                         TDQBandGroupFooter::StaticClass(), TDQBandOverlay::StaticClass(),
+                         TDQBandDetailData::StaticClass(), TDQBandCrossHeader::StaticClass(),
+                         TDQBandCrossMasterData::StaticClass(), TDQBandCrossDetailData::StaticClass(),
+                         TDQBandCrossGroupHeader::StaticClass(), TDQBandCrossGroupFooter::StaticClass(),
+                         TDQBandCrossChild::StaticClass(), TDQBandCrossFooter::StaticClass()})
+            u.Class(c);
+        u.Class(TDQCustomPage::StaticClass())
+            .Method<TDQCustomPage, &TDQCustomPage_FindObject>(QStringLiteral("FindObject"))
+            .Method<TDQCustomPage, &TDQCustomPage_CreateObject>(QStringLiteral("CreateObject"));
+        u.Class(TDQDialogPage::StaticClass()).Method<TDQDialogPage, &TDQDialogPage_Close>(QStringLiteral("Close"));
+        u.Class(TDQReportPage::StaticClass())
+            .Method<TDQReportPage, &TDQReportPage_LoadFromFile>(QStringLiteral("LoadFromFile"))
+            .Method<TDQReportPage, &TDQReportPage_ChangePaper>(QStringLiteral("ChangePaper"))
+            .Read<TDQReportPage, &TDQReportPage_GetCurrPageNo>(QStringLiteral("CurrPageNo"))
+            .Read<TDQReportPage, &TDQReportPage_GetTotalPages>(QStringLiteral("TotalPages"));
+        u.Class(TDQReport::StaticClass())
+            .Method<TDQReport, &TDQReport_AddAnchor>(QStringLiteral("AddAnchor"))
+            .Method<TDQReport, &TDQReport_GetAnchorPage>(QStringLiteral("GetAnchorPage"));
+        u.Class(TDQDataset::StaticClass(), QString(), dataSetUnit)
+            .Method<TDQDataset, &TDQDataset_Next>(QStringLiteral("Next"))
+            .Method<TDQDataset, &TDQDataset_Prior>(QStringLiteral("Prior"))
+            .Method<TDQDataset, &TDQDataset_First>(QStringLiteral("First"))
+            .Method<TDQDataset, &TDQDataset_Last>(QStringLiteral("Last"))
+            .Read<TDQDataset, &TDQDataset_Eof>(QStringLiteral("Eof"))
+            .Read<TDQDataset, &TDQDataset_Active>(QStringLiteral("Active"))
+            .Read<TDQDataset, &TDQDataset_RecordNo>(QStringLiteral("RecordNo"))
+            .Method<TDQDataset, &TDQDataset_FieldValue>(QStringLiteral("FieldValue"))
+            .Method<TDQDataset, &TDQDataset_IsBlobField>(QStringLiteral("IsBlobField"))
+            .Method<TDQDataset, &TDQDataset_FieldIsNull>(QStringLiteral("FieldIsNull"));
+        u.Class(TDQFrameLine::StaticClass())
+            .Read<TDQFrameLine, &TDQFrameLine_Read_spWidth>(QStringLiteral("spWidth"))
+            .Write<TDQFrameLine, &TDQFrameLine_Write_spWidth>(QStringLiteral("spWidth"));
+
+        u.Func<&RTIntrp_ShellExecute>(QStringLiteral("ShellExecute"))
+            .Func<&DQIntrp_DayOfWeek>(QStringLiteral("DayOfWeek"))
+            .Func<&DQIntrp_DaysInMonth>(QStringLiteral("DaysInMonth"));
+
+        AddConsts(u, {
+            // The library's named colours, in table order.
+            {"clWhite", 0xFFFFFF}, {"clBlack", 0}, {"clMaroon", 0x80}, {"clGreen", 0x8000}, {"clOlive", 0x8080},
+            {"clNavy", 0x800000}, {"clPurple", 0x800080}, {"clTeal", 0x808000}, {"clGray", 0x808080},
+            {"clSilver", 0xC0C0C0}, {"clRed", 0xFF}, {"clLime", 0xFF00}, {"clYellow", 0xFFFF},
+            {"clBlue", 0xFF0000}, {"clFuchsia", 0xFF00FF}, {"clAqua", 0xFFFF00}, {"clTransparent", 0x1FFFFFFF},
+            {"clScrollBar", 0xFF000000}, {"clBackground", 0xFF000001}, {"clActiveCaption", 0xFF000002},
+            {"clInactiveCaption", 0xFF000003}, {"clMenu", 0xFF000004}, {"clWindow", 0xFF000005},
+            {"clWindowFrame", 0xFF000006}, {"clMenuText", 0xFF000007}, {"clWindowText", 0xFF000008},
+            {"clCaptionText", 0xFF000009}, {"clActiveBorder", 0xFF00000A}, {"clInactiveBorder", 0xFF00000B},
+            {"clAppWorkSpace", 0xFF00000C}, {"clHighlight", 0xFF00000D}, {"clHighlightText", 0xFF00000E},
+            {"clBtnFace", 0xFF00000F}, {"clBtnShadow", 0xFF000010}, {"clGrayText", 0xFF000011},
+            {"clBtnText", 0xFF000012}, {"clInactiveCaptionText", 0xFF000013}, {"clBtnHighlight", 0xFF000014},
+            {"cl3DDkShadow", 0xFF000015}, {"cl3DLight", 0xFF000016}, {"clInfoText", 0xFF000017},
+            {"clInfoBk", 0xFF000018}, {"clNone", 0x1FFFFFFF},
+            // Object kinds.
+            {"dqgtMemo", 0}, {"dqgtPicture", 1}, {"dqgtCalcMemo", 4}, {"dqgtBand", 5}, {"gtShape", 6},
+            {"dqgtAddIn", 100},
+            {"dqpoPortrait", 0}, {"dqpoLandscape", 1},
+            {"dqvTop", 0}, {"dqvBottom", 2}, {"dqvCenter", 1},
+            {"dqhLeft", 0}, {"dqhCenter", 1}, {"dqhRight", 2}, {"dqhTop", 3},
+            {"dqdmDesigning", 0}, {"dqdmPrinting", 1}, {"dqdmPreviewing", 2},
+            {"dqdmAll", 0}, {"dqdmAfterCalcHeight", 1}, {"dqdmPart", 2},
+            {"dqppAll", 0}, {"dqppOdd", 1}, {"dqppEven", 2},
+            {"dqcdTopBottomLeftRight", 0}, {"dqcdLeftRightTopBottom", 1},
+            {"dqdcSum", 0}, {"dqdcCount", 1}, {"dqdcAvg", 2}, {"dqdcMax", 3}, {"dqdcMin", 4}, {"dqdcUser", 5},
+            {"dqrtNone", 0}, {"dqrt90", 1}, {"dqrt180", 2}, {"dqrt270", 3}, {"dqrt360", 4},
+            {"dqstNone", 0}, {"dqstByWidth", 1}, {"dqstByHeight", 2},
+            {"dqReportPerReport", 0}, {"dqPagePerPage", 1},
+            {"dqbaNone", 0}, {"dqbaLeft", 1}, {"dqbaRight", 2}, {"dqbaBottom", 3}, {"dqbaTop", 4},
+            {"dqbaCenter", 5},
+            {"dqsmAlways", 0}, {"dqsmNever", 1}, {"dqsmWhenOverlapped", 2},
+            {"dqstFixed", 0}, {"dqstChild", 1},
+            {"dqskRectangle", 0}, {"dqskRoundRectangle", 1}, {"dqskEllipse", 2}, {"dqskTriangle", 3},
+            {"dqskDiagonal1", 4}, {"dqskDiagonal2", 5}, {"dqskSquare", 6}, {"dqskRoundSquare", 7},
+            {"dqskCircle", 8}, {"dqHorLine", 9}, {"dqRightAndLeft", 10}, {"dqTopAndBottom", 11},
+            {"dqVertLine", 12},
+        });
+        AddConsts(u, {{"dqutScreenPixels", 0}, {"dqutInches", 1}, {"dqutMillimeters", 2}, {"dqutMMThousandths", 3}},
+                  commonUnit);
+        AddConsts(u, {
+            {"dqptMetafile", 0}, {"dqptBitmap", 1},
+            {"dqpsPicture", 0}, {"dqpsFileName", 1}, {"dqpsHttp", 2},
+            {"dqbtReportTitle", 0}, {"dqbtReportSummary", 1}, {"dqbtPageHeader", 2}, {"dqbtPageFooter", 3},
+            {"dqbtHeader", 4}, {"dqbtFooter", 5}, {"dqbtMasterData", 6}, {"dqbtDetailData", 7},
+            {"dqbtOverlay", 8}, {"dqbtColumnHeader", 9}, {"dqbtColumnFooter", 10}, {"dqbtGroupHeader", 11},
+            {"dqbtGroupFooter", 12}, {"dqbtCrossHeader", 13}, {"dqbtCrossFooter", 14},
+            {"dqbtCrossMasterData", 15}, {"dqbtCrossDetailData", 16}, {"dqbtCrossGroupHeader", 17},
+            {"dqbtCrossGroupFooter", 18}, {"dqbtCrossChild", 19}, {"dqbtChild", 20}, {"dqbtNone", 21},
+        });
+        AddConsts(u, {{"dqrbFirst", 0}, {"dqrbCurrent", 1}, {"dqreLast", 0}, {"dqreCurrent", 1}, {"dqreCount", 2}},
+                  dataSetUnit);
+        AddConsts(u, {{"SW_RESTORE", 9}, {"SW_MAXIMIZE", 3}});
+
+        u.Handler(QStringLiteral("TDQBeginPageEvent"), TDQReportPageEvent::Create,
+                  Code(&TDQReportPageEvent::OnBeginPageEvent))
+            .Handler(QStringLiteral("TDQEndPageEvent"), TDQReportPageEvent::Create,
+                     Code(&TDQReportPageEvent::OnEndPageEvent))
+            .Handler(QStringLiteral("TDQPreviewClickEvent"), TDQReportPageEvent::Create,
+                     Code(&TDQReportPageEvent::OnPreviewClickEvent))
+            .Handler(QStringLiteral("TDQPreviewClickUrlEvent"), TDQReportPageEvent::Create,
+                     Code(&TDQReportPageEvent::OnPreviewClickUrlEvent))
+            .Handler(QStringLiteral("TDQBandBeforePrintRecordEvent"), TDQReportPageEvent::Create,
+                     Code(&TDQReportPageEvent::OnBandBeforePrintRecordEvent));
+        return u;
+    }();
+    return unit;
+}
+
+} // namespace DQBind

@@ -1,0 +1,55 @@
+#pragma once
+// The bound units, each one table (BindingKit.h), and the one list that
+// registers them with an adapter in their fixed order.
+#include <QStringList>
+#include <vector>
+
+#include "report/bindings/BindingKit.h"
+
+namespace DQBind {
+
+// Root object classes, basic routines, variant and array routines.
+const TUnit &SystemUnit();
+// The exception classes scripts raise and catch (the SysUtils routines
+// join this table).
+const TUnit &SysUtilsUnit();
+// The string list class with its constructor and the notify event type
+// (the other list, stream and component classes join this table).
+const TUnit &ClassesUnit();
+// Point and rectangle records, the message box and its constants.
+const TUnit &WindowsUnit();
+// The point and rectangle records again, under "Types".
+const TUnit &TypesUnit();
+// The report's own classes, constants, functions and event types.
+const TUnit &DQ_ClassUnit();
+// The report library's string list class.
+const TUnit &DQ_CommonUnit();
+
+// Every unit built so far, in registration order.
+std::vector<const TUnit *> Units();
+
+// Registers every unit with Adapter in order; returns the unit names.
+QStringList RegisterAll(TInterpreterAdapter *Adapter);
+
+// The functions of the report objects' unit that tests call directly.
+bool RTIntrp_ShellExecute(int64_t Handle, const QString &Operation, const QString &File, const QString &Parameters,
+                          const QString &Directory, int32_t ShowCommand);
+int32_t DQIntrp_DaysInMonth(int32_t Year, int32_t Month);
+
+} // namespace DQBind
+
+// Fills the report engine's start-up hook, so that the report unit's
+// start-up (DQInitReportUnit) registers every bound unit with the
+// process-wide adapter. The program, the tools and the test mains call it
+// before the report unit starts; calling it again does nothing more.
+void DQRegisterScriptBindings();
+
+// The reference-counted object class scripts name; nothing in the library
+// counts references, so its count stays what it was made with.
+class TInterfacedObject : public TObject
+{
+    DQ_CLASS(TInterfacedObject, TObject)
+public:
+    TInterfacedObject() = default;
+    int32_t FRefCount = 0;
+};
