@@ -38,6 +38,7 @@ void TDQDefaultPageEditor::Editor_SetCurPage()
 void TDQReportPageEditor::Editor_Init()
 {
     FInputs.clear();
+    FMouse.Init();
     if (FDesignerForm)
         FDesignerForm->FBusy = FDesignerForm->FInspBusy = false;
 }
@@ -178,10 +179,12 @@ void TDQReportPageEditor::SendBandsToDown()
 
 void TDQReportPageEditor::Editor_EnableControls(TDQCommandInputs &In)
 {
-    // Clipboard, undo and object order arrive with the editing tools.
-    for (TDQDesignerCommand c : {dqcmCut, dqcmCopy, dqcmPaste, dqcmRedo, dqcmUndo, dqcmBringToFront,
-                                 dqcmSendToBack, dqcmSelectAll})
+    // Clipboard and object order arrive with the editing tools.
+    for (TDQDesignerCommand c : {dqcmCut, dqcmCopy, dqcmPaste, dqcmBringToFront, dqcmSendToBack, dqcmSelectAll})
         In.PageEditorMissing[c] = true;
+    // Undo and redo while their history holds a step.
+    In.PageEditorMissing[dqcmUndo] = !FDesignerForm || FDesignerForm->UndoCount() == 0;
+    In.PageEditorMissing[dqcmRedo] = !FDesignerForm || FDesignerForm->RedoCount() == 0;
     // Pages are deleted except the data page.
     if (FDesignerForm && FDesignerForm->CurPage() <= 0)
         In.PageEditorMissing[dqcmDeletePage] = true;
@@ -193,7 +196,10 @@ void TDQReportPageEditor::Editor_BtnDeletePageClick()
         FDesignerForm->DeleteCurrentPage();
 }
 
-void TDQReportPageEditor::Editor_WorkspaceInput(const TDQWorkspaceInput &Input)
+TDQWorkspaceResponse TDQReportPageEditor::Editor_WorkspaceInput(const TDQWorkspaceInput &Input)
 {
     FInputs.append(Input);
+    if (Input.Kind == TDQWorkspaceInput::KeyDown)
+        return Editor_KeyDown(Input);
+    return FMouse.Input(Input);
 }

@@ -14,9 +14,15 @@
 #include "report/designer/CommandState.h"
 #include "report/designer/DesignerServices.h"
 #include "report/designer/WorkspaceGeometry.h"
+#include "report/designer/WorkspaceMouse.h"
 
 class TDQDesignSession;
 class TDQView;
+
+// What is selected: exactly one band, one text object, one other object,
+// or several.
+enum TDQSelectionKind { dqssBand, dqssMemo, dqssOther, dqssMultiple };
+using TDQSelectionType = TSet<TDQSelectionKind>;
 
 class TDQCustomPageEditor : public TComponent
 {
@@ -47,8 +53,13 @@ public:
     virtual void Editor_EnableControls(TDQCommandInputs &) {}
     virtual void Editor_BtnDeletePageClick() {}
     virtual void Editor_BeforeFormDestroy() {}
-    // A mouse or key event of the workspace.
-    virtual void Editor_WorkspaceInput(const TDQWorkspaceInput &) {}
+    // A mouse or key event of the workspace: the cursor, what to repaint
+    // and what to open.
+    virtual TDQWorkspaceResponse Editor_WorkspaceInput(const TDQWorkspaceInput &) { return {}; }
+    // What the workspace draws over the page during a drag; null: nothing.
+    virtual const TDQWorkspaceOverlay *Editor_Overlay() const { return nullptr; }
+    virtual void Editor_BtnUndoClick() {}
+    virtual void Editor_BtnRedoClick() {}
     virtual void Editor_SetFocus() = 0;
 };
 
@@ -65,7 +76,7 @@ class TDQReportPageEditor : public TDQCustomPageEditor
 {
     DQ_CLASS(TDQReportPageEditor, TDQCustomPageEditor)
 public:
-    explicit TDQReportPageEditor(TComponent *AOwner = nullptr) : TDQCustomPageEditor(AOwner) {}
+    explicit TDQReportPageEditor(TComponent *AOwner = nullptr) : TDQCustomPageEditor(AOwner), FMouse(this) {}
 
     void Editor_Init() override;
     void Editor_SetCurPage() override;
@@ -82,8 +93,37 @@ public:
     void Editor_SetObjectsToAlign() override;
     void Editor_EnableControls(TDQCommandInputs &In) override;
     void Editor_BtnDeletePageClick() override;
-    void Editor_WorkspaceInput(const TDQWorkspaceInput &Input) override;
+    TDQWorkspaceResponse Editor_WorkspaceInput(const TDQWorkspaceInput &Input) override;
+    const TDQWorkspaceOverlay *Editor_Overlay() const override { return &FMouse.Overlay(); }
     void Editor_SetFocus() override {}
+
+    // --- selection display (PageEditorEditing.cpp) ---------------------------
+    void Editor_SelectionChanged(bool RefreshInspector) override;
+    void Editor_ShowPosition() override;
+    void Editor_FillInspFields();
+    // Status-bar text of the selection: a single object's name, with the
+    // band kind or its text's first line.
+    QString Editor_ShowContent() const;
+    // The position box: "left;top" and "width;height" (empty when they do
+    // not show), in the designer's units.
+    QString PositionText() const;
+    QString SizeText() const;
+    TDQSelectionType GetSelectionStatus() const;
+    // The first selected band in list order.
+    bool IsBandsSelect(TDQView *&Band) const;
+    TDQView *GetFirstSelected() const;
+    TDQView *TopSelectedView() const;
+
+    // --- undo (PageEditorEditing.cpp) ----------------------------------------
+    // Records one step for the selection (a drawing-order step: every
+    // object); objects marked DontUndo are never recorded.
+    void Editor_AddUndoAction(int Action) override;
+    void Editor_BtnUndoClick() override;
+    void Editor_BtnRedoClick() override;
+    // Keys of the page: undo and redo shortcuts, Esc, Delete.
+    TDQWorkspaceResponse Editor_KeyDown(const TDQWorkspaceInput &Key);
+
+    TDQWorkspaceMouse &Mouse() { return FMouse; }
 
     // The grid step of the current page, then rounding to it.
     void SetGridXY();
@@ -108,6 +148,7 @@ private:
     bool FDisableDraw = false;
     bool FDialogHost = false;
     QList<TDQWorkspaceInput> FInputs;
+    TDQWorkspaceMouse FMouse;
 };
 
 // The editor class registered for a page class name (exactly, in

@@ -269,6 +269,14 @@ void TDQDesignerForm::RunCommand(TDQDesignerCommand Command)
             if (editor)
                 editor->Editor_SetObjectsToAlign();
             break;
+        case dqcmUndo:
+            if (editor)
+                editor->Editor_BtnUndoClick();
+            break;
+        case dqcmRedo:
+            if (editor)
+                editor->Editor_BtnRedoClick();
+            break;
         case dqcmExit:
             FModalResult = 1;
             close();
@@ -390,6 +398,12 @@ void TDQDesignerForm::ShowScriptPage()
 }
 
 void TDQDesignerForm::RedrawPage() { FPageView->RedrawPage(); }
+
+void TDQDesignerForm::ShowStatus(int Panel, const QString &Text)
+{
+    if (Panel >= 0 && Panel < 3 && FStatus[Panel])
+        FStatus[Panel]->setText(Text);
+}
 
 void TDQDesignerForm::TabContextMenu(const QPoint &At)
 {

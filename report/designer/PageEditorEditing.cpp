@@ -1,0 +1,246 @@
+// The report page editor's editing side: what the designer shows of the
+// selection (commands, inspector, status bar, position box), the undo and
+// redo commands and the page's keys.
+#include <Qt>
+
+#include "platform/core/SysUtils.h"
+#include "report/designer/DesignSession.h"
+#include "report/designer/PageEditor.h"
+#include "report/designer/UndoHistory.h"
+#include "report/engine/Bands.h"
+#include "report/engine/Pages.h"
+#include "report/engine/StdFunctions.h"
+#include "report/model/MemoView.h"
+#include "report/model/View.h"
+
+namespace {
+
+QString Num(double Pixels) { return FormatFloat(QStringLiteral("0.##"), DQFromScreenPixels(Pixels, DQUnits)); }
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The selection
+
+TDQView *TDQReportPageEditor::TopSelectedView() const
+{
+    QList<TDQView *> *objects = const_cast<TDQReportPageEditor *>(this)->Editor_PageObjects();
+    if (!objects)
+        return nullptr;
+    for (int i = objects->size() - 1; i >= 0; --i)
+        if (TDQView *v = objects->at(i); v && v->Selected)
+            return v;
+    return nullptr;
+}
+
+TDQView *TDQReportPageEditor::GetFirstSelected() const
+{
+    if (FDesignerForm && FDesignerForm->FirstSelected)
+        return FDesignerForm->FirstSelected;
+    return TopSelectedView();
+}
+
+TDQSelectionType TDQReportPageEditor::GetSelectionStatus() const
+{
+    TDQSelectionType s;
+    if (!FDesignerForm)
+        return s;
+    if (FDesignerForm->SelNum > 1) {
+        s.Include(dqssMultiple);
+    } else if (FDesignerForm->SelNum == 1) {
+        TDQView *v = TopSelectedView();
+        if (v && v->FIsBand)
+            s.Include(dqssBand);
+        else if (dynamic_cast<TDQCustomMemoView *>(v))
+            s.Include(dqssMemo);
+        else if (v)
+            s.Include(dqssOther);
+    }
+    return s;
+}
+
+bool TDQReportPageEditor::IsBandsSelect(TDQView *&Band) const
+{
+    Band = nullptr;
+    if (QList<TDQView *> *objects = const_cast<TDQReportPageEditor *>(this)->Editor_PageObjects())
+        for (TDQView *v : *objects)
+            if (v && v->Selected && v->FIsBand) {
+                Band = v;
+                return true;
+            }
+    return false;
+}
+
+void TDQReportPageEditor::Editor_SelectionChanged(bool RefreshInspector)
+{
+    TDQDesignSession *d = FDesignerForm;
+    if (!d || d->FBusy)
+        return;
+    d->FBusy = true;
+    struct TClear
+    {
+        TDQDesignSession *D;
+        ~TClear() { D->FBusy = false; }
+    } clear{d};
+    d->EnableControls();
+    if (RefreshInspector)
+        Editor_ShowPosition();
+    if (IDQDesignerWindow *window = d->Window())
+        window->ShowStatus(2, Editor_ShowContent());
+}
+
+void TDQReportPageEditor::Editor_FillInspFields()
+{
+    TDQDesignSession *d = FDesignerForm;
+    IDQInspectorLink *insp = d ? d->Inspector() : nullptr;
+    if (!insp || d->FInspBusy)
+        return;
+    d->FInspBusy = true;
+    struct TClear
+    {
+        TDQDesignSession *D;
+        ~TClear() { D->FInspBusy = false; }
+    } clear{d};
+    insp->BeginUpdate();
+    insp->ClearObjects();
+    insp->SetReadOnly(false);
+    TDQView *top = TopSelectedView();
+    if (!top) {
+        if (d->Page) {
+            insp->AddObject(d->Page);
+            insp->SetCurrentObject(d->Page->ClassName(), d->Page->GetName());
+        }
+        insp->EndUpdate();
+        return;
+    }
+    // The top-most selected object leads; the inspector is read-only when
+    // the designer forbids changes or one of the other objects does.
+    insp->AddObject(top);
+    bool readOnly = d->GetDesignerRestrictions().Contains(dqdrDontModifyObj);
+    for (TDQView *v : *Editor_PageObjects())
+        if (v && v->Selected && v != top) {
+            insp->AddObject(v);
+            readOnly = readOnly || v->Restrictions().Contains(dqrtDontModify);
+        }
+    insp->SetReadOnly(readOnly);
+    insp->SetCurrentObject(top->ClassName(), top->GetName());
+    insp->EndUpdate();
+}
+
+void TDQReportPageEditor::Editor_ShowPosition()
+{
+    TDQDesignSession *d = FDesignerForm;
+    if (!d)
+        return;
+    if (d->PageTabActive())
+        Editor_FillInspFields();
+    if (IDQDesignerWindow *window = d->Window()) {
+        const QString pos = PositionText(), size = SizeText();
+        window->ShowStatus(1, size.isEmpty() ? pos : pos + QStringLiteral("  ") + size);
+    }
+}
+
+QString TDQReportPageEditor::Editor_ShowContent() const
+{
+    if (!FDesignerForm || FDesignerForm->SelNum != 1)
+        return {};
+    TDQView *v = TopSelectedView();
+    if (!v)
+        return {};
+    if (auto *band = dynamic_cast<TDQCustomBandView *>(v)) {
+        const int kind = int(band->BandType());
+        return v->GetName() + QStringLiteral(": ") + (kind >= 0 && kind < DQBandNameCount ? DQBandNames[kind] : QString());
+    }
+    if (v->Memo() && v->Memo()->Count() > 0)
+        return v->GetName() + QStringLiteral(": ") + v->Memo()->Strings(0);
+    return v->GetName();
+}
+
+QString TDQReportPageEditor::PositionText() const
+{
+    TDQDesignSession *d = FDesignerForm;
+    if (!d || !d->PageTabActive())
+        return {};
+    if (d->SelNum == 1) {
+        TDQView *v = TopSelectedView();
+        return v ? Num(v->GetspLeft_Designer(0)) + u';' + Num(v->GetspLeft_Designer(1)) : QString();
+    }
+    if (d->SelNum > 1) {
+        int l = 10000, t = 10000;
+        for (TDQView *v : *const_cast<TDQReportPageEditor *>(this)->Editor_PageObjects())
+            if (v && v->Selected) {
+                l = std::min(l, v->GetspLeft_Designer(0));
+                t = std::min(t, v->GetspLeft_Designer(1));
+            }
+        return Num(l) + u';' + Num(t);
+    }
+    return {};
+}
+
+QString TDQReportPageEditor::SizeText() const
+{
+    if (!FDesignerForm || FDesignerForm->SelNum != 1)
+        return {};
+    TDQView *v = TopSelectedView();
+    return v ? Num(v->GetspLeft_Designer(2)) + u';' + Num(v->GetspLeft_Designer(3)) : QString();
+}
+
+// ---------------------------------------------------------------------------
+// Undo
+
+void TDQReportPageEditor::Editor_AddUndoAction(int Action)
+{
+    TDQDesignSession *d = FDesignerForm;
+    if (!d || !d->Page || !DQUndoEnabled())
+        return;
+    d->ClearRedoBuffer();
+    QList<TDQView *> objects;
+    for (TDQView *v : d->Page->PageObjects())
+        if (v && (v->Selected || Action == dqacZOrder) && !v->GetDontUndo())
+            objects << v;
+    if (objects.isEmpty())
+        return;
+    DQAddUndoEntry(*d, d->UndoBuffer, TDQUndoAction(Action), objects);
+    if (!d->FBusy)
+        d->EnableControls();
+}
+
+void TDQReportPageEditor::Editor_BtnUndoClick()
+{
+    if (FDesignerForm && FDesignerForm->PageTabActive() && FDesignerForm->UndoCount() > 0)
+        DQReplayUndo(*FDesignerForm, false);
+}
+
+void TDQReportPageEditor::Editor_BtnRedoClick()
+{
+    if (FDesignerForm && FDesignerForm->PageTabActive() && FDesignerForm->RedoCount() > 0)
+        DQReplayUndo(*FDesignerForm, true);
+}
+
+// ---------------------------------------------------------------------------
+// Keys
+
+TDQWorkspaceResponse TDQReportPageEditor::Editor_KeyDown(const TDQWorkspaceInput &Key)
+{
+    TDQWorkspaceResponse r;
+    r.Cursor = FMouse.Cursor();
+    TDQDesignSession *d = FDesignerForm;
+    if (!d)
+        return r;
+    // The Edit menu's shortcuts.
+    if (Key.Ctrl && !Key.Alt && Key.Key == Qt::Key_Z) {
+        if (Key.Shift)
+            Editor_BtnRedoClick();
+        else
+            Editor_BtnUndoClick();
+        r.KeyHandled = r.RedrawAll = true;
+        return r;
+    }
+    if (Key.Key == Qt::Key_Escape && !Key.Ctrl && !Key.Alt && !Key.Shift && !FMouse.MouseButtonDown()) {
+        d->UnSelectAll();
+        FMouse.GetMultipleSelected();
+        Editor_SelectionChanged(true);
+        r.KeyHandled = r.RedrawAll = true;
+    }
+    return r;
+}
