@@ -59,6 +59,9 @@ public:
     void SetPrompts(IDQDesignerPrompts *Prompts) { FPrompts = Prompts; }
     IDQDesignerPrompts *Prompts() const { return FPrompts; }
     TDQDesignerDialogs Dialogs;
+    // The clipboard (not owned; null: copying and pasting are off).
+    void SetClipboard(IDQDesignerClipboard *Clipboard) { FClipboard = Clipboard; }
+    IDQDesignerClipboard *Clipboard() const { return FClipboard; }
     void SetInspector(std::unique_ptr<IDQInspectorLink> Link);
     IDQInspectorLink *Inspector() const { return FInspector.get(); }
 
@@ -205,6 +208,7 @@ private:
 
     std::unique_ptr<IDQDesignerWindow> FWindow;
     IDQDesignerPrompts *FPrompts = nullptr;
+    IDQDesignerClipboard *FClipboard = nullptr;
     std::unique_ptr<IDQInspectorLink> FInspector;
     std::unique_ptr<TDQCustomPageEditor> FCurPageEditor;
     int FCurPage = -1;

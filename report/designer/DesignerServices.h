@@ -3,6 +3,7 @@
 // the report in, the questions it puts to the user and the dialogs it
 // opens. report/designerui supplies them with Qt; tests install fakes. A
 // dialog slot left empty disables its command.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -65,6 +66,19 @@ public:
     // The open dialog; false when cancelled.
     virtual bool OpenFileName(const QString &Filter, QString &FileName) = 0;
     virtual void ShowError(const QString &Text) = 0;
+};
+
+// The clipboard as the designer uses it: its private object format
+// (DQDesignerClipboardFormat) and plain text.
+class IDQDesignerClipboard
+{
+public:
+    virtual ~IDQDesignerClipboard() = default;
+    virtual bool HasObjects() = 0;
+    virtual QByteArray Objects() = 0;
+    virtual void SetObjects(const QByteArray &Data) = 0;
+    virtual QString Text() = 0;
+    virtual void SetText(const QString &Text) = 0;
 };
 
 // The dialogs the designer opens; each may be empty.

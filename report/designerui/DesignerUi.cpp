@@ -52,10 +52,23 @@ void TDQDesignerPrompts::ShowError(const QString &Text) { DQMessageBox(Text, QSt
 
 namespace {
 
+QString ClipboardMime() { return QStringLiteral("application/x-") + DQDesignerClipboardFormat().toLower().replace(u'_', u'-'); }
+
+} // namespace
+
+bool TDQDesignerClipboard::HasObjects() { return DQUi().Clipboard->HasFormat(ClipboardMime()); }
+QByteArray TDQDesignerClipboard::Objects() { return DQUi().Clipboard->Data(ClipboardMime()); }
+void TDQDesignerClipboard::SetObjects(const QByteArray &Data) { DQUi().Clipboard->SetData(ClipboardMime(), Data); }
+QString TDQDesignerClipboard::Text() { return DQUi().Clipboard->Text(); }
+void TDQDesignerClipboard::SetText(const QString &Text) { DQUi().Clipboard->SetText(Text); }
+
+namespace {
+
 class TDQUiDesignSession : public TDQDesignSession
 {
 public:
     std::unique_ptr<TDQDesignerPrompts> OwnPrompts;
+    TDQDesignerClipboard OwnClipboard;
 };
 
 void CopySetting(TDQPageSetting &To, const TDQPageSetting &From)
@@ -104,6 +117,7 @@ std::unique_ptr<TDQDesignSession> DQCreateDesignSession()
     auto form = std::make_unique<TDQDesignerForm>(session.get());
     session->OwnPrompts = std::make_unique<TDQDesignerPrompts>(form.get());
     session->SetPrompts(session->OwnPrompts.get());
+    session->SetClipboard(&session->OwnClipboard);
     session->Dialogs.PageSetup = RunPageSetup;
     if (const TDQInspectorLinkFactory &factory = DQInspectorLinkFactory())
         session->SetInspector(factory(static_cast<QWidget *>(form.get())));

@@ -23,6 +23,18 @@ private:
     QWidget *FParent;
 };
 
+// The designer's clipboard over the UI services' clipboard; the private
+// format travels as the MIME type "application/x-yoll-dovetailquire".
+class TDQDesignerClipboard : public IDQDesignerClipboard
+{
+public:
+    bool HasObjects() override;
+    QByteArray Objects() override;
+    void SetObjects(const QByteArray &Data) override;
+    QString Text() override;
+    void SetText(const QString &Text) override;
+};
+
 // "描述 (*.dqf)|*.dqf|..." as the file dialogs' "描述 (*.dqf);;..." form.
 QString DQQtFileFilter(const QString &Filter);
 

@@ -213,3 +213,14 @@ TEST_F(DesignerWindow, SaveAsThroughTheFileDialog)
     ASSERT_TRUE(copy.LoadFromFile(saved));
     EXPECT_EQ(copy.Pages()->Count(), Report->Pages()->Count());
 }
+
+TEST_F(DesignerWindow, ClipboardCarriesThePrivateFormat)
+{
+    IDQDesignerClipboard *clip = Session->Clipboard();
+    ASSERT_NE(clip, nullptr);
+    EXPECT_FALSE(clip->HasObjects());
+    clip->SetObjects(QByteArray("\x01\x02", 2));
+    EXPECT_TRUE(clip->HasObjects());
+    EXPECT_EQ(clip->Objects(), QByteArray("\x01\x02", 2));
+    EXPECT_EQ(Ui.ClipData.keys(), QStringList{QStringLiteral("application/x-yoll-dovetailquire")});
+}
