@@ -179,9 +179,14 @@ void TDQReportPageEditor::SendBandsToDown()
 
 void TDQReportPageEditor::Editor_EnableControls(TDQCommandInputs &In)
 {
-    // Clipboard and object order arrive with the editing tools.
-    for (TDQDesignerCommand c : {dqcmCut, dqcmCopy, dqcmPaste, dqcmBringToFront, dqcmSendToBack, dqcmSelectAll})
+    // Object order arrives with the editing tools.
+    for (TDQDesignerCommand c : {dqcmBringToFront, dqcmSendToBack})
         In.PageEditorMissing[c] = true;
+    // Cut and copy need a selection, paste the clipboard's objects.
+    const bool none = !FDesignerForm || FDesignerForm->SelNum <= 0;
+    In.PageEditorMissing[dqcmCut] = In.PageEditorMissing[dqcmCopy] = none;
+    IDQDesignerClipboard *clip = FDesignerForm ? FDesignerForm->Clipboard() : nullptr;
+    In.PageEditorMissing[dqcmPaste] = !clip || !clip->HasObjects();
     // Undo and redo while their history holds a step.
     In.PageEditorMissing[dqcmUndo] = !FDesignerForm || FDesignerForm->UndoCount() == 0;
     In.PageEditorMissing[dqcmRedo] = !FDesignerForm || FDesignerForm->RedoCount() == 0;

@@ -120,8 +120,23 @@ public:
     void Editor_AddUndoAction(int Action) override;
     void Editor_BtnUndoClick() override;
     void Editor_BtnRedoClick() override;
-    // Keys of the page: undo and redo shortcuts, Esc, Delete.
+    // Keys of the page: the Edit menu's shortcuts, Esc, Delete.
     TDQWorkspaceResponse Editor_KeyDown(const TDQWorkspaceInput &Key);
+
+    // --- clipboard, deletion, select all (PageEditorEditing.cpp) -------------
+    // The selected objects in the private format (a count of 0 with none).
+    void CopyToClipboard();
+    // The clipboard's objects onto the page, the group's top-left at the
+    // workspace point At when it lies inside the workspace, else at the
+    // origin of the workspace's parent; one insertion step. False when the
+    // clipboard holds no whole block (nothing is pasted then).
+    bool PasteFromClipboard(QPoint At);
+    // The selection less what refuses deletion; the undo step names only
+    // what really goes.
+    void DeleteObjects(bool AddUndoAction);
+    void CutToClipboard();
+    // Every object, or with a band selected every object inside it.
+    void SelectAll();
 
     TDQWorkspaceMouse &Mouse() { return FMouse; }
 

@@ -5,12 +5,15 @@
 
 #include "platform/core/SysUtils.h"
 #include "report/designer/DesignSession.h"
+#include "report/designer/ObjectClipboard.h"
 #include "report/designer/PageEditor.h"
 #include "report/designer/UndoHistory.h"
 #include "report/engine/Bands.h"
+#include "report/engine/DQReport.h"
 #include "report/engine/Pages.h"
 #include "report/engine/StdFunctions.h"
 #include "report/model/MemoView.h"
+#include "report/model/ReportView.h"
 #include "report/model/View.h"
 
 namespace {
@@ -218,6 +221,158 @@ void TDQReportPageEditor::Editor_BtnRedoClick()
 }
 
 // ---------------------------------------------------------------------------
+// Clipboard, deletion, select all
+
+void TDQReportPageEditor::CopyToClipboard()
+{
+    TDQDesignSession *d = FDesignerForm;
+    if (!d || !d->Page || !d->Clipboard())
+        return;
+    QList<TDQView *> selected;
+    for (TDQView *v : d->Page->PageObjects())
+        if (v && v->Selected)
+            selected << v;
+    d->Clipboard()->SetObjects(DQEncodeClipboardObjects(selected));
+}
+
+bool TDQReportPageEditor::PasteFromClipboard(QPoint At)
+{
+    TDQDesignSession *d = FDesignerForm;
+    if (!d || !d->Page || !d->FReport)
+        return false;
+    TDQCustomPage *page = d->Page;
+    d->UnSelectAll();
+    IDQDesignerClipboard *clip = d->Clipboard();
+    if (!clip || !clip->HasObjects())
+        return false;
+    std::vector<std::unique_ptr<TDQView>> objects;
+    QString error;
+    if (!DQDecodeClipboardObjects(clip->Objects(), objects, error, d->FReport))
+        return false;
+    int minLeft = 32767, minTop = 32767;
+    for (const auto &v : objects) {
+        minLeft = std::min(minLeft, v->GetspLeft_Designer(0));
+        minTop = std::min(minTop, v->GetspLeft_Designer(1));
+    }
+    const QRect ws = FGeometry.Workspace;
+    int dx, dy;
+    if (At.x() >= 0 && At.y() >= 0 && At.x() < ws.width() && At.y() < ws.height()) {
+        dx = At.x() - minLeft;
+        dy = At.y() - minTop;
+    } else {
+        dx = -ws.left() - minLeft;
+        dy = -ws.top() - minTop;
+    }
+    const bool dialogPage = page->IsDialogPage();
+    auto hasBand = [page](TDQBandType Kind) {
+        for (TDQView *v : page->PageObjects())
+            if (auto *b = dynamic_cast<TDQCustomBandView *>(v); b && b->BandType() == Kind)
+                return true;
+        return false;
+    };
+    QList<TDQView *> pasted;
+    for (auto &owned : objects) {
+        TDQView *v = owned.get();
+        if (v->Typ == dqtcSubReport || (v->IsDialogComponent() && !dialogPage) ||
+            (dialogPage && dynamic_cast<TDQReportView *>(v)))
+            continue;
+        if (auto *band = dynamic_cast<TDQCustomBandView *>(v)) {
+            const TDQBandType kind = band->BandType();
+            const bool repeatable = (kind >= dqbtHeader && kind <= dqbtDetailData) || kind == dqbtGroupHeader ||
+                                    kind == dqbtGroupFooter;
+            if (!repeatable && hasBand(kind))
+                continue;
+        }
+        const bool taken = !v->GetName().isEmpty() && d->FReport->FindObject(v->GetName());
+        owned.release();
+        v->SetParentPage(page);
+        if (taken)
+            v->CreateName(d->FReport);
+        v->SetspLeft_Designer(0, v->GetspLeft_Designer(0) + dx);
+        v->SetspLeft_Designer(1, v->GetspLeft_Designer(1) + dy);
+        d->SetObjectID(v);
+        v->Selected = true;
+        ++d->SelNum;
+        pasted << v;
+    }
+    Editor_SelectionChanged(true);
+    SendBandsToDown();
+    FMouse.GetMultipleSelected();
+    Editor_RedrawPage();
+    d->SetModified(true);
+    if (DQUndoEnabled()) {
+        d->ClearRedoBuffer();
+        QList<TDQView *> recorded;
+        for (TDQView *v : pasted)
+            if (!v->GetDontUndo())
+                recorded << v;
+        DQAddUndoEntry(*d, d->UndoBuffer, dqacInsert, recorded);
+        d->EnableControls();
+    }
+    return true;
+}
+
+void TDQReportPageEditor::DeleteObjects(bool AddUndoAction)
+{
+    TDQDesignSession *d = FDesignerForm;
+    if (!d || !d->Page || d->GetDesignerRestrictions().Contains(dqdrDontDeleteObj))
+        return;
+    QList<TDQView *> &objects = d->Page->PageObjects();
+    QList<TDQView *> going;
+    for (TDQView *v : objects)
+        if (v && v->Selected && !v->Restrictions().Contains(dqrtDontDelete))
+            going << v;
+    if (AddUndoAction && DQUndoEnabled()) {
+        d->ClearRedoBuffer();
+        QList<TDQView *> recorded;
+        for (TDQView *v : going)
+            if (!v->GetDontUndo())
+                recorded << v;
+        if (!recorded.isEmpty())
+            DQAddUndoEntry(*d, d->UndoBuffer, dqacDelete, recorded);
+    }
+    for (int i = objects.size() - 1; i >= 0; --i)
+        if (going.contains(objects[i])) {
+            d->Page->Delete(i);
+            d->SetModified(true);
+        }
+    d->ResetSelection();
+    FMouse.GetMultipleSelected();
+    Editor_RedrawPage();
+}
+
+void TDQReportPageEditor::CutToClipboard()
+{
+    CopyToClipboard();
+    DeleteObjects(true);
+}
+
+void TDQReportPageEditor::SelectAll()
+{
+    TDQDesignSession *d = FDesignerForm;
+    if (!d || !d->Page)
+        return;
+    TDQView *band = nullptr;
+    if (IsBandsSelect(band)) {
+        const int top = band->GetspLeft_Designer(1), bottom = band->GetspLeft_Designer(5);
+        for (TDQView *v : d->Page->PageObjects())
+            if (v && !v->FIsBand && !v->Selected && v->GetspLeft_Designer(1) >= top &&
+                v->GetspLeft_Designer(5) <= bottom) {
+                v->Selected = true;
+                ++d->SelNum;
+            }
+    } else {
+        d->SelNum = 0;
+        for (TDQView *v : d->Page->PageObjects())
+            if (v) {
+                v->Selected = true;
+                ++d->SelNum;
+            }
+    }
+    FMouse.GetMultipleSelected();
+}
+
+// ---------------------------------------------------------------------------
 // Keys
 
 TDQWorkspaceResponse TDQReportPageEditor::Editor_KeyDown(const TDQWorkspaceInput &Key)
@@ -233,6 +388,38 @@ TDQWorkspaceResponse TDQReportPageEditor::Editor_KeyDown(const TDQWorkspaceInput
             Editor_BtnRedoClick();
         else
             Editor_BtnUndoClick();
+        r.KeyHandled = r.RedrawAll = true;
+        return r;
+    }
+    if (Key.Ctrl && !Key.Alt && !Key.Shift) {
+        switch (Key.Key) {
+        case Qt::Key_C:
+            CopyToClipboard();
+            r.KeyHandled = true;
+            return r;
+        case Qt::Key_X:
+            CutToClipboard();
+            r.KeyHandled = r.RedrawAll = true;
+            return r;
+        case Qt::Key_V:
+            PasteFromClipboard(FMouse.MousePos());
+            r.KeyHandled = r.RedrawAll = true;
+            return r;
+        case Qt::Key_A:
+            SelectAll();
+            Editor_SelectionChanged(true);
+            r.KeyHandled = r.RedrawAll = true;
+            return r;
+        default:
+            break;
+        }
+    }
+    // Delete (also Ctrl+Delete) deletes the selection, Shift+Delete cuts it.
+    if (Key.Key == Qt::Key_Delete && !Key.Alt && d->SelNum > 0) {
+        if (Key.Shift)
+            CutToClipboard();
+        else
+            DeleteObjects(true);
         r.KeyHandled = r.RedrawAll = true;
         return r;
     }

@@ -153,6 +153,8 @@ TDQWorkspaceResponse TDQWorkspaceMouse::Input(const TDQWorkspaceInput &In)
         r.Cursor = FCursor;
         return r;
     }
+    if (In.Kind != TDQWorkspaceInput::KeyDown)
+        FMousePos = QPoint(In.X, In.Y);
     const auto before = Snapshot();
     const int selBefore = d->SelNum;
     const bool downBefore = FMouseButtonDown;

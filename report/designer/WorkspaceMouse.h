@@ -92,6 +92,8 @@ public:
     bool MouseButtonDown() const { return FMouseButtonDown; }
     bool SelectedManyObject() const { return FSelectedManyObject; }
     QPoint LeftTop() const { return FLeftTop; }
+    // Where the workspace last saw the pointer ((-1, -1) before any event).
+    QPoint MousePos() const { return FMousePos; }
 
     // Smallest left and top of a multiple selection and the group flag.
     void GetMultipleSelected();
@@ -143,4 +145,5 @@ private:
     double FLastX = 0, FLastY = 0;
     QRect FOldRect;  // the rubber band as dragged (not normalised)
     QPoint FLeftTop{10000, 10000};
+    QPoint FMousePos{-1, -1};
 };

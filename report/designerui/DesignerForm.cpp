@@ -273,6 +273,24 @@ void TDQDesignerForm::RunCommand(TDQDesignerCommand Command)
             if (editor)
                 editor->Editor_BtnUndoClick();
             break;
+        case dqcmCut:
+        case dqcmCopy:
+        case dqcmPaste:
+        case dqcmSelectAll:
+            if (auto *page = dynamic_cast<TDQReportPageEditor *>(editor)) {
+                if (Command == dqcmCut)
+                    page->CutToClipboard();
+                else if (Command == dqcmCopy)
+                    page->CopyToClipboard();
+                else if (Command == dqcmPaste)
+                    page->PasteFromClipboard(page->Mouse().MousePos());
+                else {
+                    page->SelectAll();
+                    page->Editor_SelectionChanged(true);
+                }
+                FPageView->RedrawPage();
+            }
+            break;
         case dqcmRedo:
             if (editor)
                 editor->Editor_BtnRedoClick();
