@@ -123,6 +123,12 @@ public:
     // Keys of the page: the Edit menu's shortcuts, Esc, Delete.
     TDQWorkspaceResponse Editor_KeyDown(const TDQWorkspaceInput &Key);
 
+    // Moves (Resize false) or sizes the selection by (dx, dy) as one step.
+    void MoveObjects(double dx, double dy, bool Resize);
+    // The nearest unselected non-band object in an arrow's direction from
+    // the one selected object (never one lying the other way), or null.
+    TDQView *FindNeighbour(int DirX, int DirY) const;
+
     // --- clipboard, deletion, select all (PageEditorEditing.cpp) -------------
     // The selected objects in the private format (a count of 0 with none).
     void CopyToClipboard();

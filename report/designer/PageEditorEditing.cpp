@@ -373,6 +373,83 @@ void TDQReportPageEditor::SelectAll()
 }
 
 // ---------------------------------------------------------------------------
+// Keyboard placement
+
+void TDQReportPageEditor::MoveObjects(double dx, double dy, bool Resize)
+{
+    TDQDesignSession *d = FDesignerForm;
+    if (!d || !d->Page)
+        return;
+    QList<TDQView *> &objects = d->Page->PageObjects();
+    if (Resize && (dx < 0 || dy < 0))
+        for (TDQView *v : objects)
+            if (v && v->Selected && (v->GetspLeft_Designer1(2) + dx < 0 || v->GetspLeft_Designer1(3) + dy < 0))
+                return;
+    Editor_AddUndoAction(dqacEdit);
+    d->SetModified(true);
+    for (TDQView *v : objects) {
+        if (!v || !v->Selected)
+            continue;
+        if (Resize) {
+            if (dx != 0)
+                v->SetspLeft_Designer1(2, v->GetspLeft_Designer1(2) + dx);
+            if (dy != 0)
+                v->SetspLeft_Designer1(3, v->GetspLeft_Designer1(3) + dy);
+            continue;
+        }
+        if (auto *band = dynamic_cast<TDQCustomBandView *>(v)) {
+            const TDQBandType kind = band->BandType();
+            if (kind != dqbtOverlay && !(kind >= dqbtCrossHeader && kind <= dqbtCrossChild))
+                continue;
+        }
+        if (dx != 0)
+            v->SetspLeft_Designer1(0, v->GetspLeft_Designer1(0) + dx);
+        if (dy != 0)
+            v->SetspLeft_Designer1(1, v->GetspLeft_Designer1(1) + dy);
+    }
+    Editor_ShowPosition();
+    FMouse.GetMultipleSelected();
+    Editor_RedrawPage();
+}
+
+TDQView *TDQReportPageEditor::FindNeighbour(int DirX, int DirY) const
+{
+    TDQView *s = TopSelectedView();
+    if (!s || !FDesignerForm || FDesignerForm->SelNum != 1)
+        return nullptr;
+    const int L = s->GetspLeft_Designer(0), T = s->GetspLeft_Designer(1), R = s->GetspLeft_Designer(4),
+              B = s->GetspLeft_Designer(5);
+    TDQView *best = nullptr;
+    int bestDistance = 10000;
+    for (TDQView *o : FDesignerForm->Page->PageObjects()) {
+        if (!o || o->Selected || o->FIsBand)
+            continue;
+        const int ol = o->GetspLeft_Designer(0), ot = o->GetspLeft_Designer(1), orr = o->GetspLeft_Designer(4),
+                  ob = o->GetspLeft_Designer(5);
+        int gap, along;
+        bool behind;
+        if (DirX != 0) {
+            gap = ob < T ? T - ob : ot > B ? ot - B : (ot <= T && ob >= B) ? 0 : ot - T;
+            behind = DirX > 0 ? ol <= L : orr >= R;
+            along = DirX > 0 ? (ol >= R ? ol - R : ol - L) : (orr <= L ? L - orr : R - orr);
+        } else {
+            gap = orr < L ? L - orr : ol > R ? ol - R : (ol <= L && orr >= R) ? 0 : ol - L;
+            behind = DirY > 0 ? ot <= T : ob >= B;
+            along = DirY > 0 ? (ot >= B ? ot - B : ot - T) : (ob <= T ? T - ob : B - ob);
+        }
+        // An object lying the other way is never the neighbour.
+        if (behind)
+            continue;
+        const int distance = gap + along;
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = o;
+        }
+    }
+    return best;
+}
+
+// ---------------------------------------------------------------------------
 // Keys
 
 TDQWorkspaceResponse TDQReportPageEditor::Editor_KeyDown(const TDQWorkspaceInput &Key)
@@ -421,6 +498,59 @@ TDQWorkspaceResponse TDQReportPageEditor::Editor_KeyDown(const TDQWorkspaceInput
         else
             DeleteObjects(true);
         r.KeyHandled = r.RedrawAll = true;
+        return r;
+    }
+    if (Key.Ctrl && !Key.Alt && !Key.Shift && Key.Key == Qt::Key_G) {
+        d->ShowGrid(!d->GridOptions.ShowGrid);
+        r.KeyHandled = r.RedrawAll = true;
+        return r;
+    }
+    int dirX = 0, dirY = 0;
+    switch (Key.Key) {
+    case Qt::Key_Left: dirX = -1; break;
+    case Qt::Key_Right: dirX = 1; break;
+    case Qt::Key_Up: dirY = -1; break;
+    case Qt::Key_Down: dirY = 1; break;
+    default: break;
+    }
+    if ((dirX != 0 || dirY != 0) && d->SelNum > 0) {
+        const bool grid = d->GridOptions.GridAlign;
+        const double dx = grid ? dirX * FGridX : dirX, dy = grid ? dirY * FGridY : dirY;
+        r.KeyHandled = r.RedrawAll = true;
+        if (Key.Ctrl)
+            MoveObjects(dx, dy, false);
+        else if (Key.Shift)
+            MoveObjects(dx, dy, true);
+        else if (TDQView *n = d->SelNum == 1 ? FindNeighbour(dirX, dirY) : nullptr) {
+            TDQView *s = TopSelectedView();
+            if (Key.Alt) {
+                // Placed against the neighbour, as one undoable step.
+                const int L = s->GetspLeft_Designer(0), T = s->GetspLeft_Designer(1), R = s->GetspLeft_Designer(4),
+                          B = s->GetspLeft_Designer(5);
+                int index = -1, value = 0;
+                if (dirX > 0 && n->GetspLeft_Designer(0) >= R)
+                    index = 0, value = n->GetspLeft_Designer(0) - s->GetspLeft_Designer(2);
+                else if (dirY > 0 && n->GetspLeft_Designer(1) > B)
+                    index = 1, value = n->GetspLeft_Designer(1) - s->GetspLeft_Designer(3);
+                else if (dirX < 0 && n->GetspLeft_Designer(4) <= L)
+                    index = 0, value = n->GetspLeft_Designer(4);
+                else if (dirY < 0 && n->GetspLeft_Designer(5) <= T)
+                    index = 1, value = n->GetspLeft_Designer(5);
+                if (index >= 0) {
+                    Editor_AddUndoAction(dqacEdit);
+                    s->SetspLeft_Designer(index, value);
+                    d->SetModified(true);
+                    Editor_RedrawPage();
+                }
+            } else {
+                d->UnSelectAll();
+                n->Selected = true;
+                d->SelNum = 1;
+                d->FirstSelected = n;
+                FMouse.GetMultipleSelected();
+            }
+            Editor_SelectionChanged(true);
+        }
         return r;
     }
     if (Key.Key == Qt::Key_Escape && !Key.Ctrl && !Key.Alt && !Key.Shift && !FMouse.MouseButtonDown()) {

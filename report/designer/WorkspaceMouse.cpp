@@ -52,6 +52,20 @@ bool IsOverlayBand(const TDQView *V)
 // Bands that move sideways as well as up and down.
 bool MovesSideways(const TDQView *V) { return !V->FIsBand || V->FIsCrossBand || IsOverlayBand(V); }
 
+// Changes bound Index (0 left .. 3 height) by Pixels at the zoom through
+// the designer setter. The change is rounded once, in stored units, so a
+// drag of whole grid steps changes the stored value by whole steps.
+void Shift(TDQView *V, int Index, double Pixels)
+{
+    if (Pixels == 0)
+        return;
+    const double zoom = V->FParentReport ? V->FParentReport->DesignerFactor() : 100;
+    const int32_t stored = Index == 0 ? V->FmmLeft : Index == 1 ? V->FmmTop : Index == 2 ? V->FmmWidth : V->FmmHeight;
+    const int32_t delta = DQToMMThousandths(Pixels * 100.0 / zoom, dqutScreenPixels);
+    static const double perThousandth = DQFromMMThousandths(1000000, dqutScreenPixels) / 1e6;
+    V->SetspLeft_Designer1(Index, double(stored + delta) * zoom / 100.0 * perThousandth);
+}
+
 QRect LineBounds(const QLine &L) { return QRect(L.p1(), L.p2()).normalized().adjusted(-1, -1, 1, 1); }
 
 } // namespace
@@ -475,10 +489,9 @@ void TDQWorkspaceMouse::Move(double dx, double dy)
         if (!v || !v->Selected)
             continue;
         const int32_t l = v->FmmLeft, t = v->FmmTop;
-        if (dx != 0 && MovesSideways(v))
-            v->SetspLeft_Designer1(0, v->GetspLeft_Designer1(0) + dx);
-        if (dy != 0)
-            v->SetspLeft_Designer1(1, v->GetspLeft_Designer1(1) + dy);
+        if (MovesSideways(v))
+            Shift(v, 0, dx);
+        Shift(v, 1, dy);
         changed = changed || l != v->FmmLeft || t != v->FmmTop;
     }
     if (changed) {
@@ -520,7 +533,6 @@ void TDQWorkspaceMouse::Resize(double dx, double dy)
         }
     }
     d->SetModified(true);
-    auto set = [v](int index, double value) { v->SetspLeft_Designer1(index, value); };
     auto check = [this, v](TDQCursorType first, TDQCursorType second) {
         if (v->FmmWidth < 0 || v->FmmHeight < 0) {
             NormalizeCoord(v);
@@ -533,46 +545,46 @@ void TDQWorkspaceMouse::Resize(double dx, double dy)
     switch (FCursor) {
     case dqwcSizeNWSE:
         if (FCursorType == ct1 || (FCursorType != ct2 && on(box.L, box.T))) {
-            set(0, box.L + dx), set(2, box.W - dx), set(1, box.T + dy), set(3, box.H - dy);
+            Shift(v, 0, dx), Shift(v, 2, -dx), Shift(v, 1, dy), Shift(v, 3, -dy);
             check(ct2, ct1);
         } else {
-            set(2, box.W + dx), set(3, box.H + dy);
+            Shift(v, 2, dx), Shift(v, 3, dy);
             check(ct1, ct2);
         }
         break;
     case dqwcSizeNESW:
         if (FCursorType == ct3 || (FCursorType != ct4 && on(box.R(), box.T))) {
-            set(1, box.T + dy), set(2, box.W + dx), set(3, box.H - dy);
+            Shift(v, 1, dy), Shift(v, 2, dx), Shift(v, 3, -dy);
             check(ct4, ct3);
         } else {
-            set(0, box.L + dx), set(2, box.W - dx), set(3, box.H + dy);
+            Shift(v, 0, dx), Shift(v, 2, -dx), Shift(v, 3, dy);
             check(ct3, ct4);
         }
         break;
     case dqwcSizeWE:
         if (FCursorType == ct5 || (FCursorType != ct6 && on(box.L, box.T + h / 2))) {
-            set(0, box.L + dx), set(2, box.W - dx);
+            Shift(v, 0, dx), Shift(v, 2, -dx);
             check(ct6, ct5);
         } else {
-            set(2, box.W + dx);
+            Shift(v, 2, dx);
             check(ct5, ct6);
         }
         break;
     case dqwcSizeNS:
         if (FCursorType == ct7 || (FCursorType != ct8 && on(box.L + w / 2, box.T))) {
-            set(1, box.T + dy), set(3, box.H - dy);
+            Shift(v, 1, dy), Shift(v, 3, -dy);
             check(ct8, ct7);
         } else {
-            set(3, box.H + dy);
+            Shift(v, 3, dy);
             check(ct7, ct8);
         }
         FBandMoved = true;
         break;
     case dqwcLineEnd:
         if (on(box.L, box.T))
-            set(0, box.L + dx), set(2, box.W - dx), set(1, box.T + dy), set(3, box.H - dy);
+            Shift(v, 0, dx), Shift(v, 2, -dx), Shift(v, 1, dy), Shift(v, 3, -dy);
         else
-            set(2, box.W + dx), set(3, box.H + dy);
+            Shift(v, 2, dx), Shift(v, 3, dy);
         break;
     default:
         break;

@@ -130,8 +130,10 @@ TEST_F(DesignerClipboard, CopyPasteRenamesPlacesAndUndoes)
     Select({a, b});
     Editor()->CopyToClipboard();
     ASSERT_TRUE(Clip.Has);
-    // Into page 2 the names are free and kept; the group's top-left goes
-    // to the mouse.
+    const int idA = a->ObjectID;
+    // Once the originals are gone their names are free again and kept;
+    // the group's top-left goes to the mouse.
+    Editor()->DeleteObjects(true);
     Session->SelectTab(3);
     ASSERT_TRUE(Editor()->PasteFromClipboard(QPoint(200, 300)));
     EXPECT_EQ(Names(Page2), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
@@ -141,7 +143,7 @@ TEST_F(DesignerClipboard, CopyPasteRenamesPlacesAndUndoes)
     EXPECT_EQ(QPoint(b2->GetspLeft_Designer(0), b2->GetspLeft_Designer(1)), QPoint(290, 330));
     EXPECT_EQ(Session->SelNum, 2);
     EXPECT_TRUE(a2->Selected && b2->Selected);
-    EXPECT_NE(a2->ObjectID, a->ObjectID);
+    EXPECT_NE(a2->ObjectID, idA);
     EXPECT_TRUE(Session->GetModified());
     // Pasted again the names are taken: new ones.
     ASSERT_TRUE(Editor()->PasteFromClipboard(QPoint(-1, -1)));
@@ -152,7 +154,7 @@ TEST_F(DesignerClipboard, CopyPasteRenamesPlacesAndUndoes)
     const QRect ws = Editor()->Geometry().Workspace;
     EXPECT_EQ(Page2->PageObjects()[2]->GetspLeft_Designer(0), -ws.left());
     // One insertion step per paste: undo removes the second paste's copies.
-    EXPECT_EQ(Session->UndoCount(), 2);
+    EXPECT_EQ(Session->UndoCount(), 3);
     ASSERT_TRUE(DQReplayUndo(*Session, false));
     EXPECT_EQ(Names(Page2), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
     ASSERT_TRUE(DQReplayUndo(*Session, true));

@@ -64,30 +64,30 @@ TEST_F(DesignerUndo, EachKindOfStepUndoesAndRedoesToTheSameBytes)
     struct TCase
     {
         const char *Name;
-        std::function<void(DesignerUndo &)> Change;
+        std::function<void()> Change;
     };
     const TCase cases[] = {
-        {"edit", [](DesignerUndo &t) {
-             t.Select({t.A, t.C});
-             t.Editor()->Editor_AddUndoAction(dqacEdit);
-             t.A->SetspLeft_Designer(0, 40);
-             t.C->Memo()->SetText(QStringLiteral("changed"));
+        {"edit", [this] {
+             Select({A, C});
+             Editor()->Editor_AddUndoAction(dqacEdit);
+             A->SetspLeft_Designer(0, 40);
+             C->Memo()->SetText(QStringLiteral("changed"));
          }},
-        {"insert", [](DesignerUndo &t) {
-             TDQMemoView *d = t.Put(QStringLiteral("D"), 200, 200);
-             t.Session->SetObjectID(d);
-             t.Select({d});
-             t.Editor()->Editor_AddUndoAction(dqacInsert);
+        {"insert", [this] {
+             TDQMemoView *d = Put(QStringLiteral("D"), 200, 200);
+             Session->SetObjectID(d);
+             Select({d});
+             Editor()->Editor_AddUndoAction(dqacInsert);
          }},
-        {"delete from the middle", [](DesignerUndo &t) {
-             t.Select({t.B});
-             t.Editor()->Editor_AddUndoAction(dqacDelete);
-             t.B->SetParentPage(nullptr);
-             delete t.B;
+        {"delete from the middle", [this] {
+             Select({B});
+             Editor()->Editor_AddUndoAction(dqacDelete);
+             B->SetParentPage(nullptr);
+             delete B;
          }},
-        {"drawing order", [](DesignerUndo &t) {
-             t.Editor()->Editor_AddUndoAction(dqacZOrder);
-             QList<TDQView *> &o = t.Page1->PageObjects();
+        {"drawing order", [this] {
+             Editor()->Editor_AddUndoAction(dqacZOrder);
+             QList<TDQView *> &o = Page1->PageObjects();
              o.move(0, 2);
          }},
     };
@@ -97,7 +97,7 @@ TEST_F(DesignerUndo, EachKindOfStepUndoesAndRedoesToTheSameBytes)
         SetUp();
         const QByteArray before = Bytes();
         const QStringList order = Order();
-        c.Change(*this);
+        c.Change();
         const QByteArray after = Bytes();
         const QStringList changedOrder = Order();
         ASSERT_EQ(Session->UndoCount(), 1);
