@@ -11,6 +11,7 @@ function(dq_add_library name)
     return()
   endif()
   add_library(${name} STATIC ${ARG_SOURCES})
+  _dq_precompile(${name} ${DQ_PCH_core} SOURCES ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
   target_compile_definitions(${name} PRIVATE DQ_RESOURCE_DIR="${DQ_RESOURCE_DIR}")
@@ -42,8 +43,8 @@ function(dq_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${main} ${ARG_LIBS})
   # Test files build fast: without optimisation (the code under test is the
-  # libraries', built optimised) and with the headers every one of them
-  # pulls in precompiled once per executable.
+  # libraries', built optimised), eight at a time, and (with clang) with the
+  # headers they have in common precompiled once per executable.
   target_compile_options(${name} PRIVATE -O0)
   set(pch ${DQ_TEST_PCH_core})
   if(ARG_APP STREQUAL "gui" OR ARG_APP STREQUAL "widgets")
@@ -52,9 +53,7 @@ function(dq_add_test name)
   if(ARG_APP STREQUAL "widgets")
     list(APPEND pch ${DQ_TEST_PCH_widgets})
   endif()
-  _dq_common_project_headers(common ${ARG_SOURCES})
-  list(APPEND pch ${common})
-  target_precompile_headers(${name} PRIVATE ${pch})
+  _dq_precompile(${name} ${pch} SOURCES ${ARG_SOURCES})
   # Several test files compile as one: the headers and the test framework's
   # templates are worked through once for the batch, not once a file.
   # Names private to a test file therefore stay unique within its area; gcc
@@ -94,10 +93,24 @@ function(_dq_add_test_shards name)
 endfunction()
 
 # The headers precompiled for the test executables, by kind of application.
-set(DQ_TEST_PCH_core
+set(DQ_PCH_core
   <algorithm> <array> <cmath> <cstdint> <functional> <map> <memory> <optional> <string> <utility> <vector>
-  <gtest/gtest.h>
-  <QByteArray> <QDir> <QFile> <QFileInfo> <QHash> <QList> <QString> <QStringList> <QTemporaryDir> <QVariant>)
+  <QByteArray> <QHash> <QList> <QString> <QStringList> <QVariant>)
+set(DQ_TEST_PCH_core ${DQ_PCH_core} <gtest/gtest.h> <QDir> <QFile> <QFileInfo> <QTemporaryDir>)
+# _dq_precompile(TARGET HEADER... SOURCES SOURCE...)
+#   With clang (the sanitizer build) the given standard and Qt headers and
+#   the project's headers that a third of the sources include are parsed once
+#   for the target: a third less compile time. gcc reads its precompiled
+#   headers whole into every compile, which costs about what they save, so
+#   the ordinary build goes without.
+function(_dq_precompile target)
+  cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    _dq_common_project_headers(common ${ARG_SOURCES})
+    target_precompile_headers(${target} PRIVATE ${ARG_UNPARSED_ARGUMENTS} ${common})
+  endif()
+endfunction()
+
 # The project's own headers (the tests' shared ones too) that at least a
 # third of an area's test files include (three at the least) join its
 # precompiled headers: the engine's and the model's headers cost more to
