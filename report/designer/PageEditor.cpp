@@ -179,12 +179,11 @@ void TDQReportPageEditor::SendBandsToDown()
 
 void TDQReportPageEditor::Editor_EnableControls(TDQCommandInputs &In)
 {
-    // Object order arrives with the editing tools.
-    for (TDQDesignerCommand c : {dqcmBringToFront, dqcmSendToBack})
-        In.PageEditorMissing[c] = true;
-    // Cut and copy need a selection, paste the clipboard's objects.
+    // Cut, copy and the drawing order need a selection, paste the
+    // clipboard's objects.
     const bool none = !FDesignerForm || FDesignerForm->SelNum <= 0;
-    In.PageEditorMissing[dqcmCut] = In.PageEditorMissing[dqcmCopy] = none;
+    for (TDQDesignerCommand c : {dqcmCut, dqcmCopy, dqcmBringToFront, dqcmSendToBack})
+        In.PageEditorMissing[c] = none;
     IDQDesignerClipboard *clip = FDesignerForm ? FDesignerForm->Clipboard() : nullptr;
     In.PageEditorMissing[dqcmPaste] = !clip || !clip->HasObjects();
     // Undo and redo while their history holds a step.

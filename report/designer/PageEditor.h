@@ -19,6 +19,20 @@
 class TDQDesignSession;
 class TDQView;
 
+// What the text and frame tool bars hold when one of their controls is
+// used: the formatting command reads the part its tag names.
+struct TDQFormatState
+{
+    bool FontChosen = false;
+    QString FontName;
+    bool SizeChosen = false;
+    int FontSize = 0;  // negative: a font height
+    bool Bold = false, Italic = false, Underline = false;
+    TColor FontColor = 0, FillColor = 0, FrameColor = 0;
+    bool TopFrame = false, LeftFrame = false, BottomFrame = false, RightFrame = false;
+    QString FrameWidthText;  // screen pixels, a decimal number
+};
+
 // What is selected: exactly one band, one text object, one other object,
 // or several.
 enum TDQSelectionKind { dqssBand, dqssMemo, dqssOther, dqssMultiple };
@@ -123,6 +137,13 @@ public:
     // Keys of the page: the Edit menu's shortcuts, Esc, Delete.
     TDQWorkspaceResponse Editor_KeyDown(const TDQWorkspaceInput &Key);
 
+    // A formatting button or box of the text or frame tool bar, by its
+    // tag, applied to every selected object that is not a band (text
+    // formats to text objects only) as one undo step and remembered as the
+    // default of new objects. False when nothing was applied (busy, or a
+    // frame width that is no number).
+    bool Editor_DoClick(int Tag, const TDQFormatState &State);
+
     // Moves (Resize false) or sizes the selection by (dx, dy) as one step.
     void MoveObjects(double dx, double dy, bool Resize);
     // The nearest unselected non-band object in an arrow's direction from
@@ -143,6 +164,10 @@ public:
     void CutToClipboard();
     // Every object, or with a band selected every object inside it.
     void SelectAll();
+    // The selection to the end (front) or the start (back) of the drawing
+    // order, keeping its order, as one step; bands stay under the rest.
+    void BringToFront();
+    void SendToBack();
 
     TDQWorkspaceMouse &Mouse() { return FMouse; }
 

@@ -2,9 +2,11 @@
 // selection (commands, inspector, status bar, position box), the undo and
 // redo commands and the page's keys.
 #include <Qt>
+#include <array>
 
 #include "platform/core/SysUtils.h"
 #include "report/designer/DesignSession.h"
+#include "report/designer/DesignerComponent.h"
 #include "report/designer/ObjectClipboard.h"
 #include "report/designer/PageEditor.h"
 #include "report/designer/UndoHistory.h"
@@ -14,6 +16,8 @@
 #include "report/engine/StdFunctions.h"
 #include "report/model/MemoView.h"
 #include "report/model/ReportView.h"
+#include "report/model/ReportStream.h"
+#include "report/model/Styles.h"
 #include "report/model/View.h"
 
 namespace {
@@ -373,6 +377,154 @@ void TDQReportPageEditor::SelectAll()
 }
 
 // ---------------------------------------------------------------------------
+// Tool-bar formatting
+
+bool TDQReportPageEditor::Editor_DoClick(int Tag, const TDQFormatState &State)
+{
+    TDQDesignSession *d = FDesignerForm;
+    if (!d || !d->Page || d->FBusy)
+        return false;
+    // A frame width that does not read as a number changes nothing.
+    int32_t frameWidth = 0;
+    if (Tag == 16) {
+        bool ok = false;
+        const double px = State.FrameWidthText.trimmed().toDouble(&ok);
+        if (!ok)
+            return false;
+        frameWidth = DQToMMThousandths(px, dqutScreenPixels);
+    }
+    Editor_AddUndoAction(dqacEdit);
+    d->FBusy = true;
+    struct TClear
+    {
+        TDQDesignSession *D;
+        ~TClear() { D->FBusy = false; }
+    } clear{d};
+    auto frames = [](TDQView *v) {
+        return std::array<TDQFrameLine *, 4>{v->FLeftFrame.get(), v->FTopFrame.get(), v->FRightFrame.get(),
+                                             v->FBottomFrame.get()};
+    };
+    for (TDQView *v : d->Page->PageObjects()) {
+        if (!v || !v->Selected || v->FIsBand)
+            continue;
+        if (auto *memo = dynamic_cast<TDQCustomMemoView *>(v)) {
+            TFont *font = memo->Font();
+            switch (Tag) {
+            case 7:
+                if (State.FontChosen) {
+                    memo->SetStyleName(QString());
+                    font->SetName(State.FontName);
+                    const bool surrogate = !State.FontName.isEmpty() && State.FontName.at(0).isSurrogate();
+                    font->SetCharset(surrogate ? 134 : 0);
+                    DQ_LastFontName = State.FontName;
+                    DQ_LastFontCharset = font->Charset();
+                }
+                break;
+            case 8:
+                if (State.SizeChosen) {
+                    memo->SetStyleName(QString());
+                    if (State.FontSize < 0)
+                        font->SetHeight(State.FontSize);
+                    else
+                        font->SetSize(State.FontSize);
+                    DQ_LastFontSize = State.FontSize;
+                }
+                break;
+            case 9:
+            case 10:
+            case 11: {
+                memo->SetStyleName(QString());
+                int bits = DQGetFontStyle(font->Style());
+                const int bit = Tag == 9 ? 2 : Tag == 10 ? 1 : 4;
+                const bool down = Tag == 9 ? State.Bold : Tag == 10 ? State.Italic : State.Underline;
+                bits = down ? bits | bit : bits & ~bit;
+                font->SetStyle(DQSetFontStyle(bits));
+                DQ_LastFontStyle = uint16_t(bits);
+                break;
+            }
+            case 12:
+            case 13:
+            case 14:
+            case 15:
+                memo->SetHAlign(TDQHAlign(Tag - 12));
+                DQ_LastHAlign = uint8_t(Tag - 12);
+                break;
+            case 17:
+                font->SetColor(State.FontColor);
+                DQ_LastFontColor = State.FontColor;
+                break;
+            case 31:
+            case 32:
+            case 33:
+                memo->SetVAlign(TDQVAlign(Tag - 31));
+                DQ_LastVAlign = uint8_t(Tag - 31);
+                break;
+            default:
+                break;
+            }
+        }
+        const auto lines = frames(v);
+        switch (Tag) {
+        case 1:
+            v->FTopFrame->SetVisible(State.TopFrame);
+            break;
+        case 2:
+            v->FLeftFrame->SetVisible(State.LeftFrame);
+            break;
+        case 3:
+            v->FBottomFrame->SetVisible(State.BottomFrame);
+            break;
+        case 4:
+            v->FRightFrame->SetVisible(State.RightFrame);
+            break;
+        case 5:
+            v->SetFillColor(State.FillColor);
+            DQ_LastFillColor = State.FillColor;
+            break;
+        case 16:
+            for (TDQFrameLine *l : lines)
+                l->FmmWidth = frameWidth;
+            DQ_LastFrameWidth = frameWidth;
+            break;
+        case 19:
+            for (TDQFrameLine *l : lines)
+                l->SetColor(State.FrameColor);
+            DQ_LastFrameColor = State.FrameColor;
+            break;
+        case 20:
+        case 21:
+            for (TDQFrameLine *l : lines)
+                l->SetVisible(Tag == 20);
+            DQ_LastLeftFrameVisible = DQ_LastTopFrameVIsible = DQ_LastRightFrameVisible =
+                DQ_LastBottomFrameVisible = Tag == 20;
+            break;
+        case 25:
+        case 26:
+        case 27:
+        case 28:
+        case 29:
+            for (TDQFrameLine *l : lines)
+                l->SetStyle(TPenStyle(Tag - 25));
+            break;
+        case 30: {
+            const bool dbl = !v->FLeftFrame->DoubleFrame();
+            for (TDQFrameLine *l : lines)
+                l->SetDoubleFrame(dbl);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    d->SetModified(true);
+    d->FBusy = false;
+    Editor_RedrawPage();
+    Editor_FillInspFields();
+    Editor_SelectionChanged(true);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
 // Keyboard placement
 
 void TDQReportPageEditor::MoveObjects(double dx, double dy, bool Resize)
@@ -449,6 +601,46 @@ TDQView *TDQReportPageEditor::FindNeighbour(int DirX, int DirY) const
     return best;
 }
 
+void TDQReportPageEditor::BringToFront()
+{
+    TDQDesignSession *d = FDesignerForm;
+    if (!d || !d->Page || d->SelNum <= 0)
+        return;
+    Editor_AddUndoAction(dqacZOrder);
+    QList<TDQView *> &objects = d->Page->PageObjects();
+    QList<TDQView *> selected;
+    for (TDQView *v : objects)
+        if (v && v->Selected)
+            selected << v;
+    for (TDQView *v : selected) {
+        objects.removeOne(v);
+        objects.append(v);
+    }
+    d->SetModified(true);
+    SendBandsToDown();
+    Editor_RedrawPage();
+}
+
+void TDQReportPageEditor::SendToBack()
+{
+    TDQDesignSession *d = FDesignerForm;
+    if (!d || !d->Page || d->SelNum <= 0)
+        return;
+    Editor_AddUndoAction(dqacZOrder);
+    QList<TDQView *> &objects = d->Page->PageObjects();
+    QList<TDQView *> selected;
+    for (TDQView *v : objects)
+        if (v && v->Selected)
+            selected << v;
+    for (int i = selected.size() - 1; i >= 0; --i) {
+        objects.removeOne(selected[i]);
+        objects.prepend(selected[i]);
+    }
+    d->SetModified(true);
+    SendBandsToDown();
+    Editor_RedrawPage();
+}
+
 // ---------------------------------------------------------------------------
 // Keys
 
@@ -490,6 +682,20 @@ TDQWorkspaceResponse TDQReportPageEditor::Editor_KeyDown(const TDQWorkspaceInput
         default:
             break;
         }
+    }
+    // Ctrl+Insert copies, Shift+Insert pastes.
+    if (Key.Key == Qt::Key_Insert && !Key.Alt && Key.Ctrl != Key.Shift) {
+        if (Key.Ctrl && d->SelNum > 0)
+            CopyToClipboard();
+        else if (Key.Shift)
+            PasteFromClipboard(FMouse.MousePos());
+        r.KeyHandled = r.RedrawAll = true;
+        return r;
+    }
+    // F2 opens the editor of the one selected object.
+    if (Key.Key == Qt::Key_F2 && !Key.Ctrl && !Key.Alt && !Key.Shift && d->SelNum == 1) {
+        r.OpenEditor = r.KeyHandled = true;
+        return r;
     }
     // Delete (also Ctrl+Delete) deletes the selection, Shift+Delete cuts it.
     if (Key.Key == Qt::Key_Delete && !Key.Alt && d->SelNum > 0) {

@@ -273,6 +273,15 @@ void TDQDesignerForm::RunCommand(TDQDesignerCommand Command)
             if (editor)
                 editor->Editor_BtnUndoClick();
             break;
+        case dqcmBringToFront:
+        case dqcmSendToBack:
+            if (auto *page = dynamic_cast<TDQReportPageEditor *>(editor)) {
+                if (Command == dqcmBringToFront)
+                    page->BringToFront();
+                else
+                    page->SendToBack();
+            }
+            break;
         case dqcmCut:
         case dqcmCopy:
         case dqcmPaste:

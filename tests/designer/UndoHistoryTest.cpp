@@ -220,3 +220,29 @@ TEST_F(DesignerUndo, RandomEditsUndoneAndRedoneWhole)
     }
     EXPECT_EQ(Bytes(), final);
 }
+
+TEST_F(DesignerUndo, DrawingOrderCommandsUndoAndRedo)
+{
+    auto *band = AddBand<TDQBandMasterData>(Page1, QStringLiteral("Band"), 50, 10);
+    Session->SetObjectID(band);
+    Editor()->SendBandsToDown();
+    const QStringList start = Order();
+    ASSERT_EQ(start, (QStringList{QStringLiteral("Band"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+    Select({A, B});
+    Editor()->BringToFront();
+    EXPECT_EQ(Order(), (QStringList{QStringLiteral("Band"), QStringLiteral("C"), QStringLiteral("A"), QStringLiteral("B")}));
+    Select({C, band});
+    Editor()->SendToBack();
+    // Bands stay under everything else.
+    EXPECT_EQ(Order(), (QStringList{QStringLiteral("Band"), QStringLiteral("C"), QStringLiteral("A"), QStringLiteral("B")}));
+    Select({B});
+    Editor()->SendToBack();
+    EXPECT_EQ(Order(), (QStringList{QStringLiteral("Band"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("A")}));
+    const QStringList last = Order();
+    while (Undo()) {
+    }
+    EXPECT_EQ(Order(), start);
+    while (Redo()) {
+    }
+    EXPECT_EQ(Order(), last);
+}
