@@ -203,7 +203,8 @@ void TDQReportPageEditor::Editor_BtnDeletePageClick()
 TDQWorkspaceResponse TDQReportPageEditor::Editor_WorkspaceInput(const TDQWorkspaceInput &Input)
 {
     FInputs.append(Input);
-    if (Input.Kind == TDQWorkspaceInput::KeyDown)
-        return Editor_KeyDown(Input);
-    return FMouse.Input(Input);
+    TDQWorkspaceResponse r = Input.Kind == TDQWorkspaceInput::KeyDown ? Editor_KeyDown(Input) : FMouse.Input(Input);
+    if (r.OpenEditor)
+        ShowEditor();
+    return r;
 }

@@ -144,6 +144,11 @@ public:
     // frame width that is no number).
     bool Editor_DoClick(int Tag, const TDQFormatState &State);
 
+    // Opens the editor of the top-most selected object (a double click,
+    // F2): nothing for a locked object or when the designer forbids
+    // editing; a sub-report object shows its page instead.
+    void ShowEditor();
+
     // Moves (Resize false) or sizes the selection by (dx, dy) as one step.
     void MoveObjects(double dx, double dy, bool Resize);
     // The nearest unselected non-band object in an arrow's direction from

@@ -15,6 +15,7 @@
 #include "report/engine/Pages.h"
 #include "report/engine/StdFunctions.h"
 #include "report/model/MemoView.h"
+#include "report/model/OutlineSubReport.h"
 #include "report/model/ReportView.h"
 #include "report/model/ReportStream.h"
 #include "report/model/Styles.h"
@@ -522,6 +523,31 @@ bool TDQReportPageEditor::Editor_DoClick(int Tag, const TDQFormatState &State)
     Editor_FillInspFields();
     Editor_SelectionChanged(true);
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// Object editors
+
+void TDQReportPageEditor::ShowEditor()
+{
+    TDQDesignSession *d = FDesignerForm;
+    TDQView *v = TopSelectedView();
+    if (!d || !v || v->Restrictions().Contains(dqrtDontModify) ||
+        d->GetDesignerRestrictions().Contains(dqdrDontEditObj))
+        return;
+    if (auto *sub = dynamic_cast<TDQSubReportView *>(v)) {
+        const int page = sub->SubPage();
+        if (d->FReport && page >= 0 && page < d->FReport->Pages()->Count())
+            d->SelectTab(page + 1);
+        return;
+    }
+    // Bands have their editors in the band dialogs; other objects their own.
+    if (!v->FIsBand)
+        v->ShowEditor();
+    Editor_RedrawPage();
+    Editor_ShowPosition();
+    if (IDQDesignerWindow *window = d->Window())
+        window->ShowStatus(2, Editor_ShowContent());
 }
 
 // ---------------------------------------------------------------------------

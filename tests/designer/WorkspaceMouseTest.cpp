@@ -11,6 +11,7 @@
 #include "report/engine/Bands.h"
 #include "report/model/LineShape.h"
 #include "report/model/MemoView.h"
+#include "report/model/OutlineSubReport.h"
 #include "tests/designer/DesignerFixture.h"
 
 using namespace templateparts;
@@ -336,5 +337,26 @@ TEST_F(DesignerMouse, SplitMovesTheCommonEdgeAndRefusesZeroWidths)
             EXPECT_EQ(BoundsPx(left), QRect(10, 20, 100, 20));
             EXPECT_EQ(BoundsPx(right), QRect(110, 20, 50, 20));
         }
+    }
+}
+
+TEST_F(DesignerMouse, DoubleClickOnASubReportShowsItsPageUnlessLocked)
+{
+    for (bool locked : {true, false}) {
+        Fresh();
+        Open(0);
+        auto *sub = AddSubReport(Page1, 2, dqstFixed, 0, 0, 0, 0);
+        sub->SetspBounds(50, 50, 100, 40);
+        Session->SetObjectID(sub);
+        if (locked) {
+            TDQRestrictions r;
+            r.Include(dqrtDontModify);
+            sub->SetRestrictions(r);
+        }
+        Send(MousePress(80, 60));
+        Send(MouseAt(TDQWorkspaceInput::Release, 80, 60));
+        ASSERT_EQ(Session->SelNum, 1);
+        EXPECT_TRUE(Send(MouseAt(TDQWorkspaceInput::DoubleClick, 80, 60)).OpenEditor);
+        EXPECT_EQ(Session->Page, locked ? static_cast<TDQCustomPage *>(Page1) : static_cast<TDQCustomPage *>(Page2));
     }
 }
