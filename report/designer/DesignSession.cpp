@@ -6,6 +6,7 @@
 #include "platform/core/StringTable.h"
 #include "report/designer/DesignerComponent.h"
 #include "report/designer/PageEditor.h"
+#include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/Pages.h"
 #include "report/model/LibrarySettings.h"
@@ -57,6 +58,15 @@ void TDQDesignSession::SetInspector(std::unique_ptr<IDQInspectorLink> Link)
         if (FCurPageEditor)
             FCurPageEditor->Editor_AfterChange();
     };
+}
+
+bool TDQDesignSession::InspectorMayModify(TObject *FirstObject, const QString &PropName)
+{
+    if (GetDesignerRestrictions().Contains(dqdrDontModifyObj))
+        return false;
+    auto *view = dynamic_cast<TDQView *>(FirstObject);
+    return !(view && view->Restrictions().Contains(dqrtDontModify) &&
+             !PropName.startsWith(QStringLiteral("dqrtDont"), Qt::CaseInsensitive));
 }
 
 // ---------------------------------------------------------------------------
@@ -419,6 +429,63 @@ int TDQDesignSession::TopSelected()
         if (objects[i] && objects[i]->Selected)
             return i;
     return 0;
+}
+
+TDQView *TDQDesignSession::GetParentBand(TDQView *View)
+{
+    if (!View)
+        return nullptr;
+    const int top = View->GetspLeft_Designer(1), bottom = View->GetspLeft_Designer(5);
+    for (TDQView *v : PageObjects())
+        if (v && v != View && v->FIsBand && v->GetspLeft_Designer(1) <= top && v->GetspLeft_Designer(5) >= bottom)
+            return v;
+    return nullptr;
+}
+
+bool TDQDesignSession::DQCheckBand(int BandType)
+{
+    for (TDQView *v : PageObjects())
+        if (auto *band = dynamic_cast<TDQCustomBandView *>(v))
+            if (int(band->BandType()) == BandType)
+                return true;
+    return false;
+}
+
+void TDQDesignSession::PresetDataSet(TDQView *View)
+{
+    auto *band = dynamic_cast<TDQBand *>(GetParentBand(View));
+    if (band && band->BandType() == dqbtMasterData && !band->FIsVirtualDataSet)
+        DQ_Dsg_LastDataSet = band->DataSetName();
+}
+
+QString TDQDesignSession::InsertDBField(TDQView *View)
+{
+    if (!Dialogs.FieldChooser)
+        return {};
+    PresetDataSet(View);
+    QString field;
+    bool fieldOnly = DBFieldOnly, useTableName = FUseTableName;
+    const bool ok = Dialogs.FieldChooser(field, fieldOnly, useTableName);
+    FUseTableName = useTableName;
+    if (!ok || field.isEmpty())
+        return {};
+    DBFieldOnly = fieldOnly;
+    return u'[' + field + u']';
+}
+
+QString TDQDesignSession::InsertExpression(TDQView *View)
+{
+    if (!Dialogs.ExpressionBuilder)
+        return {};
+    PresetDataSet(View);
+    QString text;
+    if (!Dialogs.ExpressionBuilder(text) || text.isEmpty())
+        return {};
+    // One bracketed name is inserted as it is; anything else is bracketed.
+    if (text.startsWith(u'[') && text.endsWith(u']') && text.indexOf(u'[', 1) < 0)
+        return text;
+    DBFieldOnly = false;
+    return u'[' + text + u']';
 }
 
 // ---------------------------------------------------------------------------

@@ -63,6 +63,10 @@ public:
     void SetClipboard(IDQDesignerClipboard *Clipboard) { FClipboard = Clipboard; }
     IDQDesignerClipboard *Clipboard() const { return FClipboard; }
     void SetInspector(std::unique_ptr<IDQInspectorLink> Link);
+    // Whether the inspector may write the property: not under the
+    // designer's "don't modify objects", nor on an object restricted from
+    // changes, whose restriction flags ("dqrtDont...") stay editable.
+    bool InspectorMayModify(TObject *FirstObject, const QString &PropName);
     IDQInspectorLink *Inspector() const { return FInspector.get(); }
 
     // --- TDQReportDesigner ----------------------------------------------------
@@ -73,8 +77,11 @@ public:
     void SetDesignerRestrictions(TDQDesignerRestrictions Value) override;
     void BeforeChange() override;
     void AfterChange() override;
-    QString InsertDBField(TDQView *) override { return {}; }
-    QString InsertExpression(TDQView *) override { return {}; }
+    // "[field]" from the field chooser, "[expression]" from the expression
+    // builder (a text that is one bracketed name stays as it is); empty when
+    // cancelled or without the dialog.
+    QString InsertDBField(TDQView *View) override;
+    QString InsertExpression(TDQView *View) override;
     void DQMemoViewEditor(TDQView *) override {}
     void DQFontEditor(TObject *) override {}
     void DQDisplayFormatEditor(TObject *) override {}
@@ -149,6 +156,11 @@ public:
     // skipped); the number selected.
     int SelectByNames(const QStringList &Names);
     int TopSelected();
+    // The first band of the current page (in object order) that spans the
+    // object from top to bottom, or null.
+    TDQView *GetParentBand(TDQView *View);
+    // A band of that kind is on the current page.
+    bool DQCheckBand(int BandType);
     int SelNum = 0;
     TDQView *FirstSelected = nullptr;
     int ObjID = 0;
@@ -205,6 +217,7 @@ private:
     void ChoosePageEditor();
     void ApplySubReportGeometry(int Index);
     void InspectorFill();
+    void PresetDataSet(TDQView *View);
 
     std::unique_ptr<IDQDesignerWindow> FWindow;
     IDQDesignerPrompts *FPrompts = nullptr;

@@ -13,6 +13,7 @@ DQ_IMPLEMENT_CLASS(TDQDesigner)
 
 TDQDesigner *DQDesignerComp = nullptr;
 QString DQTemplateDir;
+QString DQ_Dsg_LastDataSet;
 
 QString DQ_LastFontName;
 int32_t DQ_LastFontSize = 10;

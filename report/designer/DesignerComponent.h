@@ -61,6 +61,9 @@ private:
 extern TDQDesigner *DQDesignerComp;
 // Template folder handed to the new-report and save-as-template paths.
 extern QString DQTemplateDir;
+// The data set the field chooser preselects: the master-data band's of the
+// object a field or expression is inserted for.
+extern QString DQ_Dsg_LastDataSet;
 
 // Last-used formats that new text objects take.
 extern QString DQ_LastFontName;

@@ -88,4 +88,10 @@ struct TDQDesignerDialogs
     // true after OK (the setting and the page-per-page box then hold the
     // answers).
     std::function<bool(TDQReport *, TDQPrinter *, TDQPageSetting &, bool &PagePerPage)> PageSetup;
+    // The field chooser: the chosen field ("dataset.field"), whether only a
+    // field may be inserted, and the use-table-name box (preset and read
+    // back also after Cancel); true after OK.
+    std::function<bool(QString &Field, bool &FieldOnly, bool &UseTableName)> FieldChooser;
+    // The expression builder from an empty text; true after OK.
+    std::function<bool(QString &Expression)> ExpressionBuilder;
 };

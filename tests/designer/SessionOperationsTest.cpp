@@ -8,6 +8,8 @@
 
 #include "report/designer/CommandState.h"
 #include "report/designer/PageEditor.h"
+#include "report/engine/Bands.h"
+#include "report/model/MemoView.h"
 #include "report/model/AddIns.h"
 #include "report/model/LineShape.h"
 #include "report/model/OutlineSubReport.h"
@@ -457,4 +459,71 @@ TEST_F(DesignerFiles, PreCompileTakesTheEditorsScript)
     Session->SetModified(false);
     Session->FScriptCompiled = true;
     EXPECT_TRUE(Session->PreCompile());
+}
+
+TEST_F(DesignerPages, InsertedFieldsAndExpressionsAreBracketed)
+{
+    auto *band = AddBand<TDQBand>(Page1, QStringLiteral("Master"), 20, 10);
+    band->FBandType = dqbtMasterData;
+    band->SetDataSetName(QStringLiteral("Orders"));
+    auto *memo = Add<TDQMemoView>(Page1, QStringLiteral("Amount"), 5, 22, 20, 5);
+    Session->Start();
+    EXPECT_EQ(Session->GetParentBand(memo), band);
+    EXPECT_TRUE(Session->DQCheckBand(dqbtMasterData));
+    EXPECT_FALSE(Session->DQCheckBand(dqbtReportTitle));
+
+    // Without the dialogs nothing is inserted.
+    EXPECT_EQ(Session->InsertExpression(memo), QString());
+    EXPECT_EQ(Session->InsertDBField(memo), QString());
+
+    QString built;
+    Session->Dialogs.ExpressionBuilder = [&](QString &text) {
+        text = built;
+        return !built.isEmpty();
+    };
+    const struct
+    {
+        const char *Built, *Inserted;
+    } cases[] = {{"[Orders.Amount]", "[Orders.Amount]"},
+                 {"SUM([Orders.Amount])", "[SUM([Orders.Amount])]"},
+                 {"[A] + [B]", "[[A] + [B]]"},
+                 {"1 + 2", "[1 + 2]"},
+                 {"", ""}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Built);
+        built = QString::fromUtf8(c.Built);
+        EXPECT_EQ(Session->InsertExpression(memo), QString::fromUtf8(c.Inserted));
+    }
+    EXPECT_EQ(DQ_Dsg_LastDataSet, QStringLiteral("Orders"));
+
+    // The field chooser keeps its table-name box also when cancelled.
+    bool answer = true;
+    Session->Dialogs.FieldChooser = [&](QString &field, bool &fieldOnly, bool &useTableName) {
+        EXPECT_TRUE(useTableName);
+        field = QStringLiteral("Orders.Amount");
+        fieldOnly = true;
+        useTableName = false;
+        return answer;
+    };
+    EXPECT_EQ(Session->InsertDBField(memo), QStringLiteral("[Orders.Amount]"));
+    EXPECT_TRUE(Session->DBFieldOnly);
+    EXPECT_FALSE(Session->FUseTableName);
+    Session->FUseTableName = true;
+    answer = false;
+    EXPECT_EQ(Session->InsertDBField(memo), QString());
+    EXPECT_FALSE(Session->FUseTableName);
+}
+
+TEST_F(DesignerPages, InspectorWritesFollowTheRestrictions)
+{
+    auto *memo = Add<TDQMemoView>(Page1, QStringLiteral("Locked"), 5, 5, 20, 5);
+    Session->Start();
+    EXPECT_TRUE(Session->InspectorMayModify(memo, QStringLiteral("Left")));
+    memo->SetRestrictions(TDQRestrictions{dqrtDontModify});
+    EXPECT_FALSE(Session->InspectorMayModify(memo, QStringLiteral("Left")));
+    EXPECT_TRUE(Session->InspectorMayModify(memo, QStringLiteral("dqrtDontModify")));
+    TDQDesigner component;
+    component.SetDesignerRestrictions(TDQDesignerRestrictions{dqdrDontModifyObj});
+    EXPECT_FALSE(Session->InspectorMayModify(memo, QStringLiteral("dqrtDontModify")));
+    EXPECT_FALSE(Session->InspectorMayModify(Page1, QStringLiteral("Name")));
 }
