@@ -265,7 +265,7 @@ void TDQDesignSession::SetCurPage(int Index)
     Page = pages->Pages(Index);
     if (Page->GetName().isEmpty())
         Page->CreateName(false);
-    FReport->FCurrentPage = Page;
+    FReport->Build().FCurrentPage = Page;
     ApplySubReportGeometry(Index);
     FActiveTab = IsPreviewDesign ? Index : Index + 1;
     SetPageTabs();

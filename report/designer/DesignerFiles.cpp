@@ -201,7 +201,7 @@ bool TDQDesignSession::OpenFile(const QString &Name)
         FReport->SaveToStream(&saved);
         FInspBusy = true;
         Page = nullptr;
-        FReport->FCurrentPage = nullptr;
+        FReport->Build().FCurrentPage = nullptr;
         FReport->FErrorFlag = false;
         FReport->FErrorMsg.clear();
         bool ok = false;

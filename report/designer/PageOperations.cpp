@@ -58,7 +58,7 @@ bool TDQDesignSession::AddReportPage(int ButtonIndex)
     }
     // Cancelled: the new page goes again.
     Page = nullptr;
-    FReport->FCurrentPage = nullptr;
+    FReport->Build().FCurrentPage = nullptr;
     pages->Delete(pages->Count() - 1);
     SetCurPage(previous);
     return false;
@@ -89,7 +89,7 @@ bool TDQDesignSession::DeleteCurrentPage()
         return false;
     UnSelectAll();
     Page = nullptr;
-    FReport->FCurrentPage = nullptr;
+    FReport->Build().FCurrentPage = nullptr;
     pages->Delete(index);
     DoAlignmentSubReports(index);
     ClearUndoBuffer();

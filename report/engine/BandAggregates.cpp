@@ -142,8 +142,8 @@ void TDQBand::DoAggregate(TObject *)
     TDQReport *report = ReportOf(this);
     if (!report)
         return;
-    report->FDQAggrBand = this;
-    if (!report->FFlag_TableEmpty) {
+    report->Build().FDQAggrBand = this;
+    if (!report->Build().FFlag_TableEmpty) {
         TDQParser *parser = report->Parser();
         QString prevExpression;
         Variant prevValue;
@@ -264,7 +264,7 @@ bool TDQBand::GetPropValue(TObject *aObject, const QString &aPropName, Variant &
         aValue = O2V(FBandDataSet);
     else if (n == u"CURPAGENO") {
         TDQReport *report = ReportOf(this);
-        const int32_t pageNo = report ? report->MasterReport()->FPageNo : 0;
+        const int32_t pageNo = report ? report->MasterReport()->Build().FPageNo : 0;
         aValue = Variant(pageNo - FStartPageNo + 1);
     } else
         return TDQCustomBandView::GetPropValue(aObject, aPropName, aValue, aArgs);
@@ -284,17 +284,17 @@ void TDQReport::CalcAggregate(int aKind, TDQParser *aParser, QList<Variant> &aPa
     const QString filterText = ArgText(aParams, bandIndex + 2);
     const QString filter = filterText.trimmed().isEmpty() ? QString() : aParser->Str2OPZ(filterText);
     QString bandName = ArgText(aParams, bandIndex);
-    auto *current = dynamic_cast<TDQBand *>(FCurrentBand);
+    auto *current = dynamic_cast<TDQBand *>(FBuild.FCurrentBand);
 
-    if (InitAggregate) {
+    if (FBuild.InitAggregate) {
         if (bandName.trimmed().isEmpty())
-            bandName = FDQNeedAggrBandName;
-        if (!current || !FDQAggrBand || !DQCmp(bandName.trimmed(), FDQAggrBand->Name()))
+            bandName = FBuild.FDQNeedAggrBandName;
+        if (!current || !FBuild.FDQAggrBand || !DQCmp(bandName.trimmed(), FBuild.FDQAggrBand->Name()))
             return;
         const QString key = DQAggregateKey(current->Name(), aKind, expression, options, filter, bandName);
-        FDQAggrBand->AddAggregateValue(key, StartValue(aKind));
-        current->FAggrBand = FDQAggrBand;
-        current->AddAggrBand(FDQAggrBand);
+        FBuild.FDQAggrBand->AddAggregateValue(key, StartValue(aKind));
+        current->FAggrBand = FBuild.FDQAggrBand;
+        current->AddAggrBand(FBuild.FDQAggrBand);
         return;
     }
 

@@ -2,8 +2,10 @@
 // Bands: the horizontal (or, for cross-tab kinds, vertical) strips of a
 // report page. TDQCustomBandView is the stored, designable side: kind,
 // flags, the names that tie it to data sets, other bands and conditions,
-// its columns and its stream. TDQBand carries the state of a build; the
-// twenty-one band kinds derive from it and only set their identity.
+// its columns and its stream. TDQBand prints it: the band tree links and
+// row counters a build reads are public, its own print state is private to
+// it and its page's generator (PageGenerator.h); the twenty-one band kinds
+// derive from it and only set their identity.
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -315,10 +317,6 @@ public:
     // Prints the cross-tab part of the row: every cross band's cells at the
     // next horizontal position, columns that do not fit on following pages.
     void PrintCross();
-    // Where the next cross column goes within the row, and the width of
-    // the columns moved to following pages (thousandths of a millimetre).
-    int32_t FCrossCurX = 0;
-    int32_t FmmColumnXAdjust = 0;
 
     // Data row counters: 0 local (restarts per master row or group),
     // 1 global (whole report). Both start at 1.
@@ -327,32 +325,10 @@ public:
     int32_t FCurrentColumn = 1;
     int32_t FNowLine = 0;
     int32_t FLevel = 0;
-    int32_t FLastPageNo = 0;
     int32_t FStartPageNo = 0;
-    bool FPrintedFlag = false;
     bool FKeepPage_FirstTime = false;
-    bool FNeedDecKeepPageCount = false;
-    // A group header with KeepFooter holds a keep request until its footer
-    // has printed.
-    bool FFooterKept = false;
-    bool FDisableBandScript = false;
-    bool FFirstPage = false;
-    bool FInPageBreakFlag = false;
-    bool FNeedChangeHeight = false;
-    int32_t FCalculatedHeight = 0;
-    int32_t FMaxY = 0;
-    bool FNeedUnStretchObjects = false;
-    int32_t FOriginalObjectsCount = 0;
-    int32_t FSaveXAdjust = 0;
-    int32_t FSaveLastY = 0;
-    int32_t FSaveTop = 0;
-    int32_t FSaveMaxY = 0;
-
-    // Running values, one per aggregate key; rows seen since the last reset.
-    std::unique_ptr<TDQVariables> FAggrValues;
+    // Rows seen since the last reset of the running values.
     int32_t FAggrCount = 0;
-    TDQBand *FAggrBand = nullptr;
-    QList<TDQBand *> FAryAggrBand;
 
     // Links of the band tree, set by page preparation.
     TDQBand *FNextGroup = nullptr;
@@ -370,6 +346,37 @@ public:
     QList<TDQView *> FSubReports;
 
 private:
+    // The band's own print state; the page generator and the page's
+    // preparation reach it as friends.
+    friend class TDQPageGenerator;
+    friend class TDQReportPage;
+    // Where the next cross column goes within the row, and the width of
+    // the columns moved to following pages (thousandths of a millimetre).
+    int32_t FCrossCurX = 0;
+    int32_t FmmColumnXAdjust = 0;
+    int32_t FLastPageNo = 0;
+    bool FPrintedFlag = false;
+    bool FNeedDecKeepPageCount = false;
+    // A group header with KeepFooter holds a keep request until its footer
+    // has printed.
+    bool FFooterKept = false;
+    bool FDisableBandScript = false;
+    bool FFirstPage = false;
+    bool FInPageBreakFlag = false;
+    bool FNeedChangeHeight = false;
+    int32_t FCalculatedHeight = 0;
+    int32_t FMaxY = 0;
+    bool FNeedUnStretchObjects = false;
+    int32_t FOriginalObjectsCount = 0;
+    int32_t FSaveXAdjust = 0;
+    int32_t FSaveLastY = 0;
+    int32_t FSaveTop = 0;
+    int32_t FSaveMaxY = 0;
+    // Running values, one per aggregate key; the band they are kept on and
+    // the bands whose texts total over this one.
+    std::unique_ptr<TDQVariables> FAggrValues;
+    TDQBand *FAggrBand = nullptr;
+    QList<TDQBand *> FAryAggrBand;
     using TCrossStack = std::vector<TDQBand *>;
     void DoPrintCross(TDQBand *aMaster, TDQBandType aType, int aLevel, TCrossStack &aStack);
     void PrintCrossRows(TDQBand *aBand, int aLevel, TCrossStack &aStack);

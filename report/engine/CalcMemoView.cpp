@@ -180,11 +180,11 @@ void TDQCalcMemoView::GetValueInCalcHeight()
     if (GetIsCurrency()) {
         FCurrencyValue = ToCurrency(GetValue());
         if (report)
-            report->FCurrentValue = Variant(FCurrencyValue / 10000.0);
+            report->Build().FCurrentValue = Variant(FCurrencyValue / 10000.0);
     } else {
         FValue = GetValue();
         if (report)
-            report->FCurrentValue = Variant(FValue);
+            report->Build().FCurrentValue = Variant(FValue);
     }
 }
 
@@ -193,16 +193,16 @@ double TDQCalcMemoView::CalcNumber(const QString &aOPZ)
     TDQReport *report = Report();
     if (!report || aOPZ.isEmpty())
         return 0;
-    TDQView *saved = report->FCurrentView;
-    report->FCurrentView = this;
+    TDQView *saved = report->Build().FCurrentView;
+    report->Build().FCurrentView = this;
     Variant v;
     try {
         v = report->Parser()->CalcOPZ(aOPZ);
     } catch (...) {
-        report->FCurrentView = saved;
+        report->Build().FCurrentView = saved;
         throw;
     }
-    report->FCurrentView = saved;
+    report->Build().FCurrentView = saved;
     return NumberOf(v);
 }
 
@@ -211,10 +211,10 @@ void TDQCalcMemoView::DoAggregate()
     TDQReport *report = Report();
     if (!report)
         return;
-    TDQBand *band = report->FDQAggrBand;
+    TDQBand *band = report->Build().FDQAggrBand;
     if (!band || !DQCmp(band->Name(), FCalcOptions->FAggrBandName))
         return;
-    if (report->FFlag_TableEmpty) {
+    if (report->Build().FFlag_TableEmpty) {
         if (!FResAssigned) {
             FValue = 0;
             FCurrencyValue = 0;
@@ -317,7 +317,7 @@ void TDQCalcMemoView::AfterPrint(bool aRecordValue)
     auto *band = dynamic_cast<TDQBand *>(ParentBand);
     if (!report || !band || !report->MasterReport()->FDoublePass || !band->Visible())
         return;
-    const bool firstPass = !report->MasterReport()->FFinalPass;
+    const bool firstPass = !report->MasterReport()->Build().FFinalPass;
     const QString text = ValueRecord();
     if (FCalcOptions->TotalCalc()) {
         if (!firstPass)
@@ -354,7 +354,7 @@ void TDQCalcMemoView::PrepareAggr(TDQReportPage *aPage)
     if (!report)
         return;
     TDQReport *master = report->MasterReport();
-    if (master->FDoublePass && master->FFinalPass) {
+    if (master->FDoublePass && master->Build().FFinalPass) {
         // A grand total shows what the whole first pass summed.
         if (FCalcOptions->TotalCalc() && FValues->Count() > 0)
             FValues->SetStrings(0, ValueRecord());
@@ -362,7 +362,7 @@ void TDQCalcMemoView::PrepareAggr(TDQReportPage *aPage)
         FOldValueIndex = 0;
         return;
     }
-    report->FCurrentPage = aPage;
+    report->Build().FCurrentPage = aPage;
     FExpression.clear();
     FResetGroupBand = nullptr;
     if (!FCalcOptions->FResetGroupName.isEmpty())

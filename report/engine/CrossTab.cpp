@@ -5,6 +5,7 @@
 #include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/GroupFlow.h"
+#include "report/engine/PageGenerator.h"
 #include "report/engine/Pages.h"
 #include "report/model/Parser.h"
 
@@ -33,17 +34,18 @@ void TDQBand::PrintCross()
 {
     auto *report = dynamic_cast<TDQReport *>(FParentReport);
     TDQReportPage *page = ReportPage();
+    TDQPageGenerator *gen = page ? page->Generator() : nullptr;
     TDQReport *master = MasterOf(report);
-    if (!page || !master)
+    if (!gen || !master)
         return;
-    page->FFlag_ColumnNewPage = false;
+    gen->FFlag_ColumnNewPage = false;
     FmmColumnXAdjust = 0;
-    page->FColumnPos = 1;
+    gen->FColumnPos = 1;
     if (FBandType == dqbtPageFooter)
         return;
     // Later rows print on the page the row began on; their columns find
     // the following pages already made.
-    const int32_t pageNo = master->FPageNo;
+    const int32_t pageNo = master->Build().FPageNo;
     struct Restore
     {
         TDQBand *Band;
@@ -51,7 +53,7 @@ void TDQBand::PrintCross()
         int32_t PageNo;
         ~Restore()
         {
-            Master->FPageNo = PageNo;
+            Master->Build().FPageNo = PageNo;
             Band->FmmColumnXAdjust = 0;
         }
     } restore{this, master, pageNo};
@@ -92,10 +94,11 @@ void TDQBand::DoPrintCross(TDQBand *aMaster, TDQBandType aType, int aLevel, TCro
 void TDQBand::PrintCrossRows(TDQBand *aBand, int aLevel, TCrossStack &aStack)
 {
     TDQReportPage *page = ReportPage();
+    TDQPageGenerator *gen = page ? page->Generator() : nullptr;
     auto *report = dynamic_cast<TDQReport *>(FParentReport);
     TDQReport *master = MasterOf(report);
     TDQDataset *ds = aBand->DataSet();
-    DQOpenGroups(aBand->FFirstGroup, master->FPageNo, aStack);
+    DQOpenGroups(aBand->FFirstGroup, master->Build().FPageNo, aStack);
     if (aBand->FHeaderBand) {
         aBand->FHeaderBand->FCurrentColumn = 1;
         aStack.push_back(aBand->FHeaderBand);
@@ -151,8 +154,8 @@ void TDQBand::PrintCrossRows(TDQBand *aBand, int aLevel, TCrossStack &aStack)
             CrossNewPage(aBand);
         }
         if (counted) {
-            ++page->FColumnPos;
-            ++page->FCurrentPos;
+            ++gen->FColumnPos;
+            ++gen->FCurrentPos;
             ++aBand->FPositions[0];
             ++aBand->FPositions[1];
             if (!ds->Eof() && aBand->GetNewPageAfter() && aBand->Visible())
@@ -184,7 +187,7 @@ bool TDQBand::CrossGroupBreak(TDQBand *aBand, TCrossStack &aStack, bool &aChange
     if (atEnd)
         return true;
     ds->Next();
-    DQOpenGroups(changed, MasterOf(report)->FPageNo, aStack);
+    DQOpenGroups(changed, MasterOf(report)->Build().FPageNo, aStack);
     aBand->FPositions[0] = 0;
     aBand->FNowLine = 0;
     return true;
@@ -201,9 +204,10 @@ void TDQBand::ShowCrossBand(TDQBand *aBand)
         return;
     auto *report = dynamic_cast<TDQReport *>(FParentReport);
     TDQReportPage *page = ReportPage();
+    TDQPageGenerator *gen = page ? page->Generator() : nullptr;
     TDQReport *master = MasterOf(report);
-    report->FCurrentPage = page;
-    report->FCurrentBand = aBand;
+    report->Build().FCurrentPage = page;
+    report->Build().FCurrentBand = aBand;
     try {
         if (IsCrossData(aBand))
             aBand->FAggrBand = this;
@@ -218,29 +222,29 @@ void TDQBand::ShowCrossBand(TDQBand *aBand)
         } restoreWidth{aBand, designWidth};
         if (IsCrossData(aBand)) {
             int32_t width = aBand->FmmWidth;
-            report->InternalOnPrintColumn(page->FColumnPos, width);
+            report->InternalOnPrintColumn(gen->FColumnPos, width);
             aBand->FmmWidth = width;
             aBand->FOnBeforePrint(aBand);
         }
-        const bool wanted = !master->FDoublePass || master->FFinalPass;
+        const bool wanted = !master->FDoublePass || master->Build().FFinalPass;
         for (TDQView *v : aBand->FObjects) {
             if (!FObjects.contains(v))
                 continue;
             auto *rv = dynamic_cast<TDQReportView *>(v);
             if (!rv)
                 continue;
-            report->FCurrentView = v;
+            report->Build().FCurrentView = v;
             if (!wanted) {
                 if (!rv->OutputOnly)
                     rv->FOnBeforePrint(v);
                 continue;
             }
             const int32_t left = v->FmmLeft, top = v->FmmTop;
-            v->FmmLeft = FCrossCurX + page->FmmOffsetX + page->FmmCurrentX + left;
+            v->FmmLeft = FCrossCurX + page->FmmOffsetX + gen->FmmCurrentX + left;
             v->FmmTop = FmmTop + page->FmmOffsetY + top;
             try {
-                page->FEmptyPageFlag = false;
-                TDQHeldPageStream target(page->FCurrentEndPages, master->FPageNo);
+                gen->FEmptyPageFlag = false;
+                TDQHeldPageStream target(gen->FCurrentEndPages, master->Build().FPageNo);
                 rv->PlaceOnEndPage(target.Stream());
             } catch (...) {
                 v->FmmLeft = left;
@@ -258,7 +262,7 @@ void TDQBand::ShowCrossBand(TDQBand *aBand)
     } catch (const Exception &e) {
         report->DoError(e.Message());
     }
-    report->FCurrentBand = this;
+    report->Build().FCurrentBand = this;
 }
 
 bool TDQBand::CrossCheckPageBreak(TDQBand *aBand, bool aBreak)
@@ -287,19 +291,20 @@ void TDQBand::CrossNewPage(TDQBand *aBand)
 void TDQBand::CrossColumnsOnNextPage(TDQBand *aBand)
 {
     TDQReportPage *page = ReportPage();
+    TDQPageGenerator *gen = page ? page->Generator() : nullptr;
     TDQReport *master = MasterOf(dynamic_cast<TDQReport *>(FParentReport));
     aBand->FCurrentColumn = 1;
-    page->FFlag_ColumnNewPage = true;
+    gen->FFlag_ColumnNewPage = true;
     FmmColumnXAdjust += FCrossCurX;
     FCrossCurX = 0;
-    if (master->FPageNo + 1 < page->FCurrentEndPages->PageCount()) {
-        ++master->FPageNo;
+    if (master->Build().FPageNo + 1 < gen->FCurrentEndPages->PageCount()) {
+        ++master->Build().FPageNo;
     } else {
         // The columns go on at the height of the row.
-        const int32_t y = page->FmmCurrentY;
+        const int32_t y = gen->FmmCurrentY;
         const int32_t line = FNowLine;
         MakeSpace();
         FNowLine = line;
-        page->FmmCurrentY = y;
+        gen->FmmCurrentY = y;
     }
 }

@@ -272,7 +272,7 @@ bool TDQReport::GetPropValue(TObject *aObject, const QString &aPropName, Variant
                              const QList<Variant> &aArgs)
 {
     if (aPropName == u"APPENDBLANKING") {
-        aValue = Variant(FFlag_TableEmpty1);
+        aValue = Variant(FBuild.FFlag_TableEmpty1);
         return true;
     }
     if (aPropName == u"SPPRINTOFFSETLEFT") {
@@ -304,9 +304,9 @@ void TDQReport::AddAnchor(const QString &aName)
     if (!FAnchorList)
         FAnchorList = std::make_unique<TDQVariables>(this);
     int y = 0;
-    if (auto *page = dynamic_cast<TDQReportPage *>(FCurrentPage))
+    if (auto *page = dynamic_cast<TDQReportPage *>(FBuild.FCurrentPage))
         y = static_cast<int>(Round(DQFromMMThousandths(page->FmmMarginTop, dqutScreenPixels)));
-    FAnchorList->SetVariable(aName, Variant(QString::number(MasterReport()->FPageNo + 1) + QChar(1) +
+    FAnchorList->SetVariable(aName, Variant(QString::number(MasterReport()->Build().FPageNo + 1) + QChar(1) +
                                             QString::number(y)));
 }
 
@@ -704,8 +704,8 @@ void TDQReport::LoadDictionaryBlock(TStream *Stream)
 
 bool TDQReport::CurrentBandData(int &aBandType, TDQDataset *&aDataset)
 {
-    auto *band = dynamic_cast<TDQBand *>(FCurrentBand);
-    if (!band || !dynamic_cast<TDQReportPage *>(FCurrentPage))
+    auto *band = dynamic_cast<TDQBand *>(FBuild.FCurrentBand);
+    if (!band || !dynamic_cast<TDQReportPage *>(FBuild.FCurrentPage))
         return false;
     aBandType = int(band->FBandType);
     aDataset = band->DataSet();
@@ -714,7 +714,7 @@ bool TDQReport::CurrentBandData(int &aBandType, TDQDataset *&aDataset)
 
 TDQDataset *TDQReport::PageMasterDataset()
 {
-    auto *page = dynamic_cast<TDQReportPage *>(FCurrentPage);
+    auto *page = dynamic_cast<TDQReportPage *>(FBuild.FCurrentPage);
     TDQBand *master = page ? page->BandByType(dqbtMasterData) : nullptr;
     return master ? master->DataSet() : nullptr;
 }

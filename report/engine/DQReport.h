@@ -11,6 +11,7 @@
 
 #include "platform/core/Strings.h"
 #include "platform/gui/Picture.h"
+#include "report/engine/BuildState.h"
 #include "report/engine/DesignerInterface.h"
 #include "report/engine/Pages.h"
 #include "report/engine/PrintSettings.h"
@@ -173,6 +174,10 @@ public:
     // is not a list and when no printer is installed (the user is told);
     // a printer error passes to the caller after the job is ended.
     bool PrintPreparedReport(const QString &aPageText, int aCopies, TDQPrintPages aPrintPages, bool aCollate);
+    // Prints prepared page aPageNo (from 1) once, without the dialog and
+    // unscaled; the report's "不打印背景图" setting holds as in the
+    // dialog's print.
+    bool PrintPreparedPage(int aPageNo);
     // Exports the prepared pages through the filter (only with CanExport).
     // True when the export ran to its end; false when the filter's
     // OnBeforeExport or dialog cancelled it. A failing page loop removes
@@ -249,9 +254,9 @@ public:
     void LoadReportSettings();
 
     // --- IDQReportServices -----------------------------------------------------
-    IDQViewPage *CurrentPage() const override { return FCurrentPage; }
-    TDQView *CurrentBand() const override { return FCurrentBand; }
-    int CurrentPageNo() const override { return FPageNo + 1; }
+    IDQViewPage *CurrentPage() const override { return FBuild.FCurrentPage; }
+    TDQView *CurrentBand() const override { return FBuild.FCurrentBand; }
+    int CurrentPageNo() const override { return FBuild.FPageNo + 1; }
     TDQDrawCanvas *DrawCanvas() override;
     bool Designing() const override { return FDesigning; }
     int DesignerFactor() const override { return FDesigner ? FDesigner->FFactor : 100; }
@@ -261,7 +266,7 @@ public:
         return FDesigner ? FDesigner->GetDesignerRestrictions() : TDQDesignerRestrictions{};
     }
     IDQViewPage *DesignerPage() const override { return FDesigner ? FDesigner->Page : nullptr; }
-    void SetCurrentView(TDQView *View) override { FCurrentView = View; }
+    void SetCurrentView(TDQView *View) override { FBuild.FCurrentView = View; }
     void BeforeChange() override
     {
         if (FDesigner)
@@ -288,12 +293,12 @@ public:
     void InternalOnPrintColumn(int32_t aColumn, int32_t &aWidth);
     Variant CalcOPZValue(const QString &OPZ) override;
     QString InternalOnGetDataFieldValue(TDQView *View, TObject *DataSet, const QString &Field) override;
-    bool HaveHooks() const override { return HaveHookObject; }
-    bool EmptyTable() const override { return FFlag_TableEmpty; }
-    void SetEmptyTable(bool Value) override { FFlag_TableEmpty = Value; }
-    void SetAddBrokenVariables(bool Value) override { FNeedAddBreakedVariable = Value; }
-    bool PrintBackGroundPicture() const override { return Flag_PrintBackGroundPicture; }
-    bool FinalPass() const override { return MasterReport()->FDoublePass && MasterReport()->FFinalPass; }
+    bool HaveHooks() const override { return FBuild.HaveHookObject; }
+    bool EmptyTable() const override { return FBuild.FFlag_TableEmpty; }
+    void SetEmptyTable(bool Value) override { FBuild.FFlag_TableEmpty = Value; }
+    void SetAddBrokenVariables(bool Value) override { FBuild.FNeedAddBreakedVariable = Value; }
+    bool PrintBackGroundPicture() const override { return FBuild.Flag_PrintBackGroundPicture; }
+    bool FinalPass() const override { return MasterReport()->FDoublePass && MasterReport()->Build().FFinalPass; }
     int PageCount() const override { return FPages->Count(); }
     IDQViewPage *Page(int Index) const override { return FPages->Pages(Index); }
     TDQTextStyles *TextStyles() override { return FTextStyles.get(); }
@@ -348,9 +353,6 @@ public:
     // A function declared in the report's script, called from an
     // expression with exactly its declared number of arguments.
     bool CallScriptFunction(const QString &Name, QList<Variant> &Params, Variant &Value);
-    // While a script asks the function hook, script functions are not
-    // searched again.
-    bool FScriptMode = false;
     // A function the library does not know (name, arguments, value, found).
     TEvent<const QString &, QList<Variant> &, Variant &, bool &> FOnUserFunction;
     // Asked last for script names nobody resolved, and for assignments
@@ -365,11 +367,11 @@ public:
     TDQDataDictionary *ReportDataDictionary() override { return FDataDictionary; }
     TDQVariables *ReportVariables() override { return FVariables.get(); }
     bool OnlyOwnerDataSet() const override { return FOnlyOwnerDataSet; }
-    void SetInDictionary(bool Value) override { InDictionary = Value; }
+    void SetInDictionary(bool Value) override { FBuild.InDictionary = Value; }
     bool CurrentBandData(int &aBandType, TDQDataset *&aDataset) override;
     TDQDataset *PageMasterDataset() override;
     TDQDataset *ReportDataset() override { return FDataset; }
-    bool TableEmpty() const override { return FFlag_TableEmpty; }
+    bool TableEmpty() const override { return FBuild.FFlag_TableEmpty; }
     void CalcAggregate(int aKind, TDQParser *aParser, QList<Variant> &aParams, Variant &aValue) override;
     TDQDictionary *Dictionary() const { return FDictionary.get(); }
     TDQSaveReportOptions *SaveReportOptions() const { return FSaveReportOptions.get(); }
@@ -395,6 +397,12 @@ public:
     TDQPageSettings PageSettings(int Index) const override;
     void SetPageSettings(int Index, const TDQPageSettings &Value) override;
 
+    // --- build state -------------------------------------------------------------
+    // The run-time state of the build that runs (or ran last): page numbers,
+    // what prints now, the pass, the run's flags, hooks and aggregates.
+    TDQBuildState &Build() { return FBuild; }
+    const TDQBuildState &Build() const { return FBuild; }
+
     // --- fields ------------------------------------------------------------------
     int32_t FLastID = 0;
     std::unique_ptr<TDQCustomFunctionLibrary> FFunction;
@@ -406,7 +414,6 @@ public:
     QString FPrinterName;
     bool FCanRebuild = false;
     bool FDoublePass = false;
-    bool FFinalPass = false;
     std::unique_ptr<TDQPages> FPages;
     bool FModifyPrepared = false;
     TDQPreviewZoom FInitialZoom = pzDefault;
@@ -439,24 +446,9 @@ public:
     TDQCompressionLevel FCompressLevel = dqzcFastest;
     bool FCompressThread = false;
     bool FCanExport = true;
-    bool FFlag_TableEmpty = false;
-    bool FFlag_TableEmpty1 = false;
-    int32_t FTotalPages = 0;
-    int32_t FPageNo = 0;
-    bool FDontShowReport = false;
     std::unique_ptr<TStringList> FScript;
-    bool FNeedAddBreakedVariable = false;
     std::unique_ptr<TDQTextStyles> FTextStyles;
-    int32_t FStartPageNo = 0;
-    TDQCustomPage *FCurrentPage = nullptr;
-    TDQView *FCurrentView = nullptr;
-    TDQView *FCurrentBand = nullptr;
-    QList<TDQView *> FHookList;
     QList<TDQView *> FDBCompList;
-    bool HaveHookObject = false;
-    // Things the build worked around and went on (a band that could not be
-    // split any further, ...), one line each; cleared when a build starts.
-    QStringList Warnings;
     bool FPrintAtFirstTime = false;
     bool FShowErrorMsg = true;
     TDQReport *FMasterReport = nullptr;
@@ -470,11 +462,6 @@ public:
     TDQReportDesigner *FDesigner = nullptr;
     // The preview may open the designer.
     bool CanPreviewDesign = true;
-    int32_t ScaleFactor = 100;
-    int32_t ScalePageSize = -1;
-    int32_t ScalePageWidth = 0;
-    int32_t ScalePageHeight = 0;
-    bool Flag_PrintBackGroundPicture = true;
     // The filter of the export that runs, else null.
     TDQExportFilter *FCurrentFilter = nullptr;
     std::unique_ptr<IDQProgressWindow> FProgressForm;
@@ -482,30 +469,15 @@ public:
     // the handler may change, and a flag that ends the print job here).
     TEvent<TDQReport *> FOnPrintReportEvent;
     TEvent<int32_t &, bool &> FOnEndPrintPage;
-    bool InitAggregate = false;
-    // The data band aggregates are registered with or accumulated by, and
-    // the band name a call without one belongs to while registering.
-    TDQBand *FDQAggrBand = nullptr;
-    QString FDQNeedAggrBandName;
-    bool InDictionary = false;
     std::unique_ptr<TInterpreterProgram> FScriptEngine;
     bool ShowPreviewHint = true;
     TDQReportInfo ReportInfo;
     std::unique_ptr<TDQEndPages> FEndPages;
-    // The value shown by the current text object and its expression; the
-    // text being resolved by the value hook (no recursion on it).
-    Variant FCurrentValue;
-    QString FCurrentVariable;
-    QString SubValue;
-    // Days since 1899-12-30 when the preparation started (0: not yet).
-    double FPrepareDateTime = 0;
     // Asked first for every name expressions read.
     TEvent<const QString &, Variant &> FOnGetValue;
     // Around a whole build (sender: the report).
     TNotifyEvent FOnBeginDoc;
     TNotifyEvent FOnEndDoc;
-    // The next template page appends to the current prepared page.
-    bool FAppendFlag = false;
 
     // Begin of a prepared page (sender, page number); one prepared page of
     // a file is about to be read (number from 1, count).
@@ -542,6 +514,10 @@ protected:
 
 private:
     // Detaches every preview from the report before it goes.
+    TDQBuildState FBuild;
+    // While a script asks the function hook, script functions are not
+    // searched again.
+    bool FScriptMode = false;
     void DisconnectPreviews();
     TDQCustomPreview *FPreview = nullptr;
     TDQCustomPreview *FCurPreview = nullptr;

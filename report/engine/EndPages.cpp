@@ -280,10 +280,7 @@ void TDQEndPage::AssignFromReportPage(TDQReportPage *aPage, int32_t aPictureInde
     FPageOrientation = aPage->FPageOrientation;
     FPageBin = aPage->FPageBin;
     PrinterInfo = aPage->PrinterInfo;
-    FmmMarginLeft = aPage->FmmMarginLeft;
-    FmmMarginTop = aPage->FmmMarginTop;
-    FmmMarginRight = aPage->FmmMarginRight;
-    FmmMarginBottom = aPage->FmmMarginBottom;
+    DQCopyMargins(*this, *aPage);
     FPageNumber = aPage->FPageNumber;
     FPageWidth = aPage->FPageWidth;
     FPageHeight = aPage->FPageHeight;
@@ -297,10 +294,7 @@ TDQReportPage *TDQEndPage::EnsureCachePage(TDQReport *aReport)
     if (!FPage) {
         FPage = std::make_unique<TDQReportPage>(aReport, FPageSize, FPageWidth, FPageHeight, FPageBin,
                                                 FPageOrientation);
-        FPage->FmmMarginLeft = FmmMarginLeft;
-        FPage->FmmMarginTop = FmmMarginTop;
-        FPage->FmmMarginRight = FmmMarginRight;
-        FPage->FmmMarginBottom = FmmMarginBottom;
+        DQCopyMargins(*FPage, *this);
     }
     return FPage.get();
 }
@@ -324,10 +318,7 @@ std::unique_ptr<TDQReportPage> TDQEndPage::ReadObjects(TDQReport *aReport, bool 
         const QByteArray bytes = FStreamCompressed ? InflateStored() : FEndPageStream->Bytes();
         auto page = std::make_unique<TDQReportPage>(aReport, FPageSize, FPageWidth, FPageHeight, FPageBin,
                                                     FPageOrientation);
-        page->FmmMarginLeft = FmmMarginLeft;
-        page->FmmMarginTop = FmmMarginTop;
-        page->FmmMarginRight = FmmMarginRight;
-        page->FmmMarginBottom = FmmMarginBottom;
+        DQCopyMargins(*page, *this);
 
         TMemoryStream s;
         s.WriteBuffer(bytes.constData(), bytes.size());
@@ -503,38 +494,14 @@ void TDQEndPage::ExportPage(TDQReport *aReport)
 
 int TDQEndPage::GetspMarginLeft(int Index) const
 {
-    switch (Index) {
-    case 0:
-        return ToPx(FmmMarginLeft);
-    case 1:
-        return ToPx(FmmMarginTop);
-    case 2:
-        return ToPx(FmmMarginRight);
-    case 3:
-        return ToPx(FmmMarginBottom);
-    default:
-        return 0;
-    }
+    const int32_t *margin = DQMarginField(*this, Index);
+    return margin ? ToPx(*margin) : 0;
 }
 
 void TDQEndPage::SetspMarginLeft(int Index, int Value)
 {
-    switch (Index) {
-    case 0:
-        FmmMarginLeft = FromPx(Value);
-        break;
-    case 1:
-        FmmMarginTop = FromPx(Value);
-        break;
-    case 2:
-        FmmMarginRight = FromPx(Value);
-        break;
-    case 3:
-        FmmMarginBottom = FromPx(Value);
-        break;
-    default:
-        break;
-    }
+    if (int32_t *margin = DQMarginField(*this, Index))
+        *margin = FromPx(Value);
 }
 
 void TDQEndPage::Draw(TDQReport *aReport, TCanvas *aCanvas, const TRect &aRect)
@@ -542,17 +509,17 @@ void TDQEndPage::Draw(TDQReport *aReport, TCanvas *aCanvas, const TRect &aRect)
     WaitForCompression();
     TDQPrinter *printer = aReport->GetPrinter();
     const bool printing = printer->Printing() && aCanvas == printer->Canvas();
-    aReport->FDocMode = (printing && aReport->ScaleFactor == 100 && aReport->ScalePageSize < 0) ? dqdmPrinting
+    aReport->FDocMode = (printing && aReport->Build().ScaleFactor == 100 && aReport->Build().ScalePageSize < 0) ? dqdmPrinting
                                                                                               : dqdmPreviewing;
     if (!FPage)
         StreamToObjects(aReport, !printing);
-    TDQCustomPage *savedCurrent = aReport->FCurrentPage;
-    aReport->FCurrentPage = FPage.get();
+    TDQCustomPage *savedCurrent = aReport->Build().FCurrentPage;
+    aReport->Build().FCurrentPage = FPage.get();
     struct Restore
     {
         TDQReport *R;
         TDQCustomPage *P;
-        ~Restore() { R->FCurrentPage = P; }
+        ~Restore() { R->Build().FCurrentPage = P; }
     } restore{aReport, savedCurrent};
 
     const double kx = PrinterInfo.ScreenPageWidth > 0
@@ -582,7 +549,7 @@ void TDQEndPage::Draw(TDQReport *aReport, TCanvas *aCanvas, const TRect &aRect)
         }
         if (printing) {
             auto *rv = dynamic_cast<TDQReportView *>(view);
-            if (rv && !rv->GetPrintable() && !aReport->Flag_PrintBackGroundPicture)
+            if (rv && !rv->GetPrintable() && !aReport->Build().Flag_PrintBackGroundPicture)
                 continue;
         }
         view->IsPrinting = printing;
@@ -641,9 +608,9 @@ void TDQEndPages::Clear()
 void DQBeginPageEvents(TDQReport *aReport, TDQReportPage *aPage)
 {
     if (aReport->FOnBeginPage)
-        aReport->FOnBeginPage(aReport, aReport->FPageNo);
+        aReport->FOnBeginPage(aReport, aReport->Build().FPageNo);
     if (aPage->FOnBeginPage)
-        aPage->FOnBeginPage(aPage, aReport->FPageNo);
+        aPage->FOnBeginPage(aPage, aReport->Build().FPageNo);
 }
 
 TDQEndPage *TDQEndPages::Add(TDQReportPage *aPage)
@@ -700,10 +667,7 @@ TDQEndPage *TDQEndPages::InsertFromEndPage(int Index, TDQEndPage *aPage)
     page->FPageOrientation = aPage->FPageOrientation;
     page->FPageBin = aPage->FPageBin;
     page->PrinterInfo = aPage->PrinterInfo;
-    page->FmmMarginLeft = aPage->FmmMarginLeft;
-    page->FmmMarginTop = aPage->FmmMarginTop;
-    page->FmmMarginRight = aPage->FmmMarginRight;
-    page->FmmMarginBottom = aPage->FmmMarginBottom;
+    DQCopyMargins(*page, *aPage);
     page->FPageNumber = aPage->FPageNumber;
     page->FDuplex = aPage->FDuplex;
     page->FbkPictureIndex = aPage->FbkPictureIndex;
@@ -916,7 +880,7 @@ bool TDQEndPages::ReadFromStream(TStream *Stream, bool Append)
         }
     }
     if (!Append)
-        report->MasterReport()->FTotalPages = Count();
+        report->MasterReport()->Build().FTotalPages = Count();
     return true;
 }
 

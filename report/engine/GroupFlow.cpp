@@ -4,6 +4,7 @@
 
 #include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
+#include "report/engine/PageGenerator.h"
 #include "report/engine/Pages.h"
 #include "report/model/Parser.h"
 
@@ -52,8 +53,8 @@ void DQPushClosingFooters(TDQBand *aChanged, TDQBandStack &aStack)
         inner.prepend(g);
     for (TDQBand *g : inner) {
         aStack.push_back(g->FFooterBand);
-        TDQReportPage::ResetPosition(g, 0);
-        TDQReportPage::ResetPosition(g->FFooterBand, 0);
+        TDQPageGenerator::ResetPosition(g, 0);
+        TDQPageGenerator::ResetPosition(g->FFooterBand, 0);
     }
     aStack.push_back(aChanged->FFooterBand);
 }

@@ -1,4 +1,4 @@
-// Services of a report page that work on the generated pages themselves:
+// Services of the page generator that work on the generated pages themselves:
 // the keep-together buffer that moves what a kept band printed to the next
 // page or column, the page's outline entry and the centring of a finished
 // page's objects.
@@ -10,6 +10,7 @@
 #include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
+#include "report/engine/PageGenerator.h"
 #include "report/engine/Pages.h"
 #include "report/model/ObjectFactory.h"
 #include "report/model/OutlineSubReport.h"
@@ -48,31 +49,31 @@ TStringList *OutlineOf(IDQPageOutput *aPages)
 // travels with the objects of the generated page and reaches the outline
 // with the page it finally stands on; otherwise it goes straight to the
 // outline of the pages the page generates.
-void AddOutlineEntry(TDQReportPage *aPage, const QString &aCaption, int32_t aTop, int32_t aLevel, bool aAsObject)
+void AddOutlineEntry(TDQPageGenerator *aGen, const QString &aCaption, int32_t aTop, int32_t aLevel, bool aAsObject)
 {
-    TDQReport *master = MasterOf(aPage->ParentReport());
+    TDQReport *master = MasterOf(aGen->Page().ParentReport());
     if (aAsObject) {
         TDQOutlineView outline;
         outline.FCaption = aCaption;
-        outline.FPageNo = master->FPageNo;
+        outline.FPageNo = master->Build().FPageNo;
         outline.FmmTop = aTop;
         outline.FLevel = aLevel;
-        outline.PlaceOnEndPage(aPage->FCurrentEndPages->PageStream(master->FPageNo));
-    } else if (TStringList *lines = OutlineOf(aPage->FCurrentEndPages)) {
-        lines->Add(OutlineLine(aCaption, master->FPageNo, Pixels(aTop), aLevel));
+        outline.PlaceOnEndPage(aGen->FCurrentEndPages->PageStream(master->Build().FPageNo));
+    } else if (TStringList *lines = OutlineOf(aGen->FCurrentEndPages)) {
+        lines->Add(OutlineLine(aCaption, master->Build().FPageNo, Pixels(aTop), aLevel));
     }
 }
 
 // The entries made while keeping whose objects can no longer move join
 // the outline.
-void FlushKeptOutlines(TDQReportPage *aPage)
+void FlushKeptOutlines(TDQPageGenerator *aGen)
 {
-    if (!aPage->FKeepPage_OutLines)
+    if (!aGen->FKeepPage_OutLines)
         return;
-    if (TStringList *lines = OutlineOf(aPage->FCurrentEndPages))
-        for (int i = 0; i < aPage->FKeepPage_OutLines->Count(); ++i)
-            lines->Add(aPage->FKeepPage_OutLines->Strings(i));
-    aPage->FKeepPage_OutLines->Clear();
+    if (TStringList *lines = OutlineOf(aGen->FCurrentEndPages))
+        for (int i = 0; i < aGen->FKeepPage_OutLines->Count(); ++i)
+            lines->Add(aGen->FKeepPage_OutLines->Strings(i));
+    aGen->FKeepPage_OutLines->Clear();
 }
 
 QString OutlineCaption(TDQReport *aReport, const QString &aText)
@@ -120,7 +121,7 @@ void DQWritePlacedObject(TStream *aStream, TDQView *aView, uint8_t aCode, const 
     aView->SaveToStream(aStream);
 }
 
-void TDQReportPage::InitKeepPageInfo()
+void TDQPageGenerator::InitKeepPageInfo()
 {
     FKeepPage_Count = 0;
     FKeepPage_PageNo = -1;
@@ -132,24 +133,24 @@ void TDQReportPage::InitKeepPageInfo()
     FKeepPage_OutLines.reset();
 }
 
-void TDQReportPage::FreeKeepPageInfo()
+void TDQPageGenerator::FreeKeepPageInfo()
 {
     FKeepPage_Count = 0;
     FKeepPage_Stream.reset();
     FKeepPage_OutLines.reset();
 }
 
-void TDQReportPage::KeepAnchor(bool aAtPageStart)
+void TDQPageGenerator::KeepAnchor(bool aAtPageStart)
 {
     TDQReport *master = MasterOf(FParentReport);
-    FKeepPage_PageNo = master->FPageNo;
+    FKeepPage_PageNo = master->Build().FPageNo;
     FKeepPage_SavePos = FCurrentEndPages->PageStream(FKeepPage_PageNo)->Size();
-    FKeepPage_OffsetLeft = FmmCurrentX + FmmOffsetX;
-    FKeepPage_OffsetTop = FmmCurrentY + FmmOffsetY;
+    FKeepPage_OffsetLeft = FmmCurrentX + FPage.FmmOffsetX;
+    FKeepPage_OffsetTop = FmmCurrentY + FPage.FmmOffsetY;
     FKeepPage_AtPageStart = aAtPageStart;
 }
 
-bool TDQReportPage::AddKeepPageBand(TDQBand *)
+bool TDQPageGenerator::AddKeepPageBand(TDQBand *)
 {
     if (FEmptyPageFlag || !FCurrentEndPages)
         return false;
@@ -163,7 +164,7 @@ bool TDQReportPage::AddKeepPageBand(TDQBand *)
     return true;
 }
 
-void TDQReportPage::DeleteKeepPageBand(TDQBand *)
+void TDQPageGenerator::DeleteKeepPageBand(TDQBand *)
 {
     if (FKeepPage_Count <= 0)
         return;
@@ -177,7 +178,7 @@ void TDQReportPage::DeleteKeepPageBand(TDQBand *)
     }
 }
 
-void TDQReportPage::TransferToCachePage()
+void TDQPageGenerator::TransferToCachePage()
 {
     if (FKeepPage_Count <= 0 || !FCurrentEndPages || FKeepPage_PageNo < 0)
         return;
@@ -204,7 +205,7 @@ void TDQReportPage::TransferToCachePage()
     FKeepPage_Stream->Clear();
     // The kept bands' height: where the band that did not fit would have
     // started, less where keeping began.
-    FKeepPage_Height = FmmCurrentY + FmmOffsetY - FKeepPage_OffsetTop;
+    FKeepPage_Height = FmmCurrentY + FPage.FmmOffsetY - FKeepPage_OffsetTop;
     saved->SetPosition(FKeepPage_SavePos);
     FKeepPage_Stream->CopyFrom(saved, end - FKeepPage_SavePos);
     saved->SetSize(FKeepPage_SavePos);
@@ -212,7 +213,7 @@ void TDQReportPage::TransferToCachePage()
     FKeepPage_PageNo = -1;
 }
 
-void TDQReportPage::TransferFromCachePage(bool aAtCurrentY)
+void TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
 {
     if (FKeepPage_Count <= 0 || !FCurrentEndPages)
         return;
@@ -228,17 +229,17 @@ void TDQReportPage::TransferFromCachePage(bool aAtCurrentY)
         FlushKeptOutlines(this);
         return;
     }
-    TStream *target = FCurrentEndPages->PageStream(master->FPageNo);
+    TStream *target = FCurrentEndPages->PageStream(master->Build().FPageNo);
     int32_t bottom = 0;
-    const int32_t shift = -oldTop + (aAtCurrentY ? startY + FmmOffsetY : 0);
+    const int32_t shift = -oldTop + (aAtCurrentY ? startY + FPage.FmmOffsetY : 0);
     struct Cleanup
     {
-        TDQReportPage *Page;
+        TDQPageGenerator *Gen;
         ~Cleanup()
         {
-            Page->FKeepPage_Stream->Clear();
-            if (Page->FKeepPage_OutLines)
-                Page->FKeepPage_OutLines->Clear();
+            Gen->FKeepPage_Stream->Clear();
+            if (Gen->FKeepPage_OutLines)
+                Gen->FKeepPage_OutLines->Clear();
         }
     } cleanup{this};
     TMemoryStream *buffer = FKeepPage_Stream.get();
@@ -247,7 +248,7 @@ void TDQReportPage::TransferFromCachePage(bool aAtCurrentY)
         view->FmmTop += shift;
         if (auto *outline = dynamic_cast<TDQOutlineView *>(view)) {
             // The entry leads to the page the kept part ends on.
-            outline->FPageNo = master->FPageNo;
+            outline->FPageNo = master->Build().FPageNo;
             if (TStringList *lines = OutlineOf(FCurrentEndPages)) {
                 QString text;
                 outline->GetOutlineText(text);
@@ -260,15 +261,15 @@ void TDQReportPage::TransferFromCachePage(bool aAtCurrentY)
         bottom = std::max(bottom, view->FmmTop + view->FmmHeight);
     });
     if (aAtCurrentY)
-        FmmCurrentY = std::max({FmmCurrentY, bottom - FmmOffsetY, startY + FKeepPage_Height});
+        FmmCurrentY = std::max({FmmCurrentY, bottom - FPage.FmmOffsetY, startY + FKeepPage_Height});
     FEmptyPageFlag = false;
 }
 
-void TDQReportPage::MakePageOutline()
+void TDQPageGenerator::MakePageOutline()
 {
-    if (FOutlineText.isEmpty() || !FCurrentEndPages)
+    if (FPage.FOutlineText.isEmpty() || !FCurrentEndPages)
         return;
-    AddOutlineEntry(this, OutlineCaption(FParentReport, FOutlineText), FmmCurrentY, 0, InFixedSubReport(this));
+    AddOutlineEntry(this, OutlineCaption(FParentReport, FPage.FOutlineText), FmmCurrentY, 0, InFixedSubReport(&FPage));
     FBaseOutlineLevel = 1;
 }
 
@@ -276,32 +277,33 @@ void TDQBand::MakeOutlineText()
 {
     auto *report = dynamic_cast<TDQReport *>(FParentReport);
     TDQReportPage *page = ReportPage();
-    if (FOutlineText.isEmpty() || !report || !page || !page->FCurrentEndPages)
+    TDQPageGenerator *gen = page ? page->Generator() : nullptr;
+    if (FOutlineText.isEmpty() || !report || !gen || !gen->FCurrentEndPages)
         return;
     // A row or group header waiting on the pending stack prints while a
     // deeper data level runs: its level comes from its own data level, so
     // master rows stand above their details.
-    int32_t level = page->FNowOutlineLevel;
+    int32_t level = gen->FNowOutlineLevel;
     const TDQBand *data = FBandType == dqbtGroupHeader ? FDataBand : this;
     if (data && (data->FBandType == dqbtMasterData || data->FBandType == dqbtDetailData) && data->FLevel > 0)
-        level = page->FBaseOutlineLevel + data->FLevel - 1;
+        level = gen->FBaseOutlineLevel + data->FLevel - 1;
     if (FBandType == dqbtGroupHeader)
         level += FLevel;
     const QString caption = OutlineCaption(report, FOutlineText);
     // While keeping, the entry moves with the kept part; the cache's list
     // holds it until it can no longer move.
-    const bool keeping = page->FKeepPage_Count > 0 && page->FKeepPage_OutLines;
-    AddOutlineEntry(page, caption, FmmTop, level, keeping || InFixedSubReport(page));
+    const bool keeping = gen->FKeepPage_Count > 0 && gen->FKeepPage_OutLines;
+    AddOutlineEntry(gen, caption, FmmTop, level, keeping || InFixedSubReport(page));
     if (keeping)
-        page->FKeepPage_OutLines->Add(
-            OutlineLine(caption, MasterOf(report)->FPageNo, Pixels(FmmTop), level));
+        gen->FKeepPage_OutLines->Add(
+            OutlineLine(caption, MasterOf(report)->Build().FPageNo, Pixels(FmmTop), level));
 }
 
-void TDQReportPage::AutoCenterObjects(int aPageIndex)
+void TDQPageGenerator::AutoCenterObjects(int aPageIndex)
 {
     TDQReport *master = MasterOf(FParentReport);
     auto *pages = dynamic_cast<TDQEndPages *>(FCurrentEndPages);
-    if (!master || !pages || !master->FFinalPass || (!FAutoHCenter && !FAutoVCenter))
+    if (!master || !pages || !master->Build().FFinalPass || (!FPage.FAutoHCenter && !FPage.FAutoVCenter))
         return;
     TDQEndPage *endPage = pages->Pages(aPageIndex);
     if (!endPage)
@@ -336,24 +338,24 @@ void TDQReportPage::AutoCenterObjects(int aPageIndex)
     if (objects.isEmpty())
         return;
     // In screen pixels, as the page is laid out on screen.
-    if (FAutoHCenter) {
+    if (FPage.FAutoHCenter) {
         int lo = 999999, hi = 0;
         for (TDQView *v : objects) {
             lo = std::min(lo, Pixels(v->FmmLeft));
             hi = std::max(hi, Pixels(v->FmmLeft + v->FmmWidth));
         }
-        const int width = Pixels(FPageWidth * 100) - Pixels(FmmMarginLeft) - Pixels(FmmMarginRight);
+        const int width = Pixels(FPage.FPageWidth * 100) - Pixels(FPage.FmmMarginLeft) - Pixels(FPage.FmmMarginRight);
         const int shift = (width - (hi - lo)) / 2 - lo;
         for (TDQView *v : objects + entries)
             v->FmmLeft += DQToMMThousandths(shift, dqutScreenPixels);
     }
-    if (FAutoVCenter) {
+    if (FPage.FAutoVCenter) {
         int lo = 999999, hi = 0;
         for (TDQView *v : objects) {
             lo = std::min(lo, Pixels(v->FmmTop));
             hi = std::max(hi, Pixels(v->FmmTop + v->FmmHeight));
         }
-        const int height = Pixels(FPageHeight * 100) - Pixels(FmmMarginTop) - Pixels(FmmMarginBottom);
+        const int height = Pixels(FPage.FPageHeight * 100) - Pixels(FPage.FmmMarginTop) - Pixels(FPage.FmmMarginBottom);
         const int shift = (height - (hi - lo)) / 2 - lo;
         for (TDQView *v : objects + entries)
             v->FmmTop += DQToMMThousandths(shift, dqutScreenPixels);

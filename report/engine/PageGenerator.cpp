@@ -1,13 +1,15 @@
-// Generating the output of a prepared report page: the page decides which
-// band prints when (title, headers, data levels record by record, groups,
-// footers, summary, page and column breaks); the band prints itself
-// (events, visibility, fitting, columns, placing its objects).
+// Generating the output of a prepared report page: the page's generator
+// (one per run) decides which band prints when (title, headers, data levels
+// record by record, groups, footers, summary, page and column breaks); the
+// band prints itself through the generator of its page (events,
+// visibility, fitting, columns, placing its objects).
 #include "platform/core/NameCompare.h"
 #include "report/engine/Bands.h"
 #include "report/engine/CalcMemoView.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
 #include "report/engine/GroupFlow.h"
+#include "report/engine/PageGenerator.h"
 #include "report/engine/Pages.h"
 #include "report/model/MemoView.h"
 #include "report/model/OutlineSubReport.h"
@@ -97,17 +99,18 @@ void TDQBand::Print()
 {
     auto *report = dynamic_cast<TDQReport *>(FParentReport);
     TDQReportPage *page = ReportPage();
-    if (!report || !page)
+    TDQPageGenerator *gen = page ? page->Generator() : nullptr;
+    if (!report || !gen)
         return;
-    report->FCurrentView = this;
-    report->FCurrentBand = this;
+    report->Build().FCurrentView = this;
+    report->Build().FCurrentBand = this;
     TDQReport *master = MasterOf(report);
     report->FOnBeginBand(this);
     if (FBandType == dqbtGroupHeader && GetResetPageNo())
-        master->FStartPageNo = master->FPageNo;
-    if (!page->FDrawRepeatHeader && page->FLastPrintBand && page->FLastPrintBand != this &&
-        page->FLastPrintBand->FCurrentColumn > 1)
-        page->FmmCurrentX = page->FLastPrintBand->FSaveXAdjust;
+        master->Build().FStartPageNo = master->Build().FPageNo;
+    if (!gen->FDrawRepeatHeader && gen->FLastPrintBand && gen->FLastPrintBand != this &&
+        gen->FLastPrintBand->FCurrentColumn > 1)
+        gen->FmmCurrentX = gen->FLastPrintBand->FSaveXAdjust;
 
     FOriginalObjectsCount = int32_t(FObjects.size());
     FNeedUnStretchObjects = false;
@@ -121,25 +124,25 @@ void TDQBand::Print()
 
     if (GetAlignToBottom() && FVisible) {
         const int32_t reserve = FBandType == dqbtReportSummary ? 0 : page->ColumnFooterHeight();
-        if (page->FmmCurrentY + FmmHeight + reserve > page->FmmCurrentBottomY)
+        if (gen->FmmCurrentY + FmmHeight + reserve > gen->FmmCurrentBottomY)
             MakeSpace();
-        page->FmmCurrentY = page->FmmCurrentBottomY - FmmHeight - reserve;
+        gen->FmmCurrentY = gen->FmmCurrentBottomY - FmmHeight - reserve;
     }
 
     // A group is kept from its header to its footer; a header printed again
     // on a new page does not open a second request.
     if (FBandType == dqbtGroupHeader && GetKeepTogether() && !GetNewPageAfter() && !FKeepPage_FirstTime &&
         !FNeedDecKeepPageCount)
-        FNeedDecKeepPageCount = page->AddKeepPageBand(this);
+        FNeedDecKeepPageCount = gen->AddKeepPageBand(this);
     FKeepPage_FirstTime = false;
 
     const int32_t designTop = FmmTop;
     if (FVisible) {
         FCalculatedHeight = FmmHeight;
         if (FBandType == dqbtColumnHeader)
-            page->FmmLastStaticColumnY = page->FmmCurrentY;
+            gen->FmmLastStaticColumnY = gen->FmmCurrentY;
         if (FBandType == dqbtPageFooter)
-            FmmTop = page->FmmCurrentBottomY;
+            FmmTop = gen->FmmCurrentBottomY;
         if (GetStretched()) {
             FNeedUnStretchObjects = true;
             CalcBandHeight();
@@ -147,19 +150,19 @@ void TDQBand::Print()
         }
         DoPrint();
         if (auto *child = dynamic_cast<TDQBand *>(FChildBand)) {
-            const bool saved = page->FDrawRepeatHeader;
-            page->ShowBand(child);
-            page->FDrawRepeatHeader = saved;
+            const bool saved = gen->FDrawRepeatHeader;
+            gen->ShowBand(child);
+            gen->FDrawRepeatHeader = saved;
         }
         if (FNeedUnStretchObjects)
             UnStretchObjects();
         // Data bands and group headers break after themselves through the
         // page generator, which knows whether more records follow.
         if (GetNewPageAfter() && !IsDataBand(this) && FBandType != dqbtGroupHeader)
-            page->NewPage();
+            gen->NewPage();
     } else {
         if (GetPrintChildIfInvisible())
-            page->ShowBand(dynamic_cast<TDQBand *>(FChildBand));
+            gen->ShowBand(dynamic_cast<TDQBand *>(FChildBand));
         if (IsDataBand(this))
             DoAggregate(this);
     }
@@ -168,7 +171,7 @@ void TDQBand::Print()
         for (TDQBand *header : page->FBands[dqbtGroupHeader])
             if (header->FFooterBand == this && header->FNeedDecKeepPageCount) {
                 header->FNeedDecKeepPageCount = false;
-                page->DeleteKeepPageBand(header);
+                gen->DeleteKeepPageBand(header);
             }
 
     InitValues();
@@ -183,21 +186,22 @@ void TDQBand::DoPrint()
     auto *report = dynamic_cast<TDQReport *>(FParentReport);
     TDQReport *master = MasterOf(report);
     TDQReportPage *page = ReportPage();
+    TDQPageGenerator *gen = page ? page->Generator() : nullptr;
     FFirstPage = true;
     FNeedChangeHeight = true;
     FInPageBreakFlag = false;
 
-    if (!page->FDrawRepeatHeader) {
-        TDQBand *last = page->FLastPrintBand;
+    if (!gen->FDrawRepeatHeader) {
+        TDQBand *last = gen->FLastPrintBand;
         if (last && last != this && last->PrintColumns() > 1 && !last->GetPrintColumnFirst())
-            page->FmmCurrentY = std::max(page->FmmCurrentY, last->FSaveMaxY);
+            gen->FmmCurrentY = std::max(gen->FmmCurrentY, last->FSaveMaxY);
         if (!last || last != this)
-            FSaveTop = page->FmmCurrentY;
+            FSaveTop = gen->FmmCurrentY;
     }
-    if (page->FLastPrintBand != this) {
+    if (gen->FLastPrintBand != this) {
         FCurrentColumn = 1;
-        FSaveXAdjust = page->FmmCurrentX;
-        FSaveLastY = page->FmmCurrentY;
+        FSaveXAdjust = gen->FmmCurrentX;
+        FSaveLastY = gen->FmmCurrentY;
     } else if (PrintColumns() > 1) {
         MakeColumns();
     }
@@ -205,7 +209,7 @@ void TDQBand::DoPrint()
     const bool fixedTop = FBandType == dqbtPageFooter || FBandType == dqbtOverlay;
     const int32_t designTop = FmmTop;
     if (!fixedTop)
-        FmmTop = page->FmmCurrentY;
+        FmmTop = gen->FmmCurrentY;
     const int32_t height = GetStretched() ? std::max(FmmHeight, FCalculatedHeight) : FmmHeight;
     // Totals over the band's rows that its own texts show include the row
     // being printed.
@@ -215,36 +219,36 @@ void TDQBand::DoPrint()
     // A keep rule may also have moved the band to its next column.
     const bool kept = ApplyKeepRules(height);
     if (!fixedTop)
-        FmmTop = page->FmmCurrentY;
+        FmmTop = gen->FmmCurrentY;
     if (CheckSpace(FmmTop, height, true)) {
         // A band that may split (or a stretched one met for the first time)
         // starts on this page; others move on first. One the keep rules
         // just moved stands on a fresh page or column already: moving again
         // would only leave that one empty.
         const bool splitHere = GetAllowSplit() || (GetStretched() && !FPrintedFlag);
-        const bool newPageFirst = page->FDisableRepeatHeader && FBandType != dqbtReportSummary;
+        const bool newPageFirst = gen->FDisableRepeatHeader && FBandType != dqbtReportSummary;
         PrintPageBreak(!kept && (!splitHere || newPageFirst));
     } else {
         if (!fixedTop)
-            FmmTop = page->FmmCurrentY;
+            FmmTop = gen->FmmCurrentY;
         MakeOutlineText();
         PrintObjects();
         if (PrintColumns() <= 1 && HasCross())
             PrintCross();
         if (!fixedTop && FNeedChangeHeight)
-            page->FmmCurrentY += height;
+            gen->FmmCurrentY += height;
     }
 
     if (PrintColumns() > 1 && !GetPrintColumnFirst()) {
         if (FCurrentColumn == 1)
-            FSaveMaxY = page->FmmCurrentY;
+            FSaveMaxY = gen->FmmCurrentY;
         else
-            FSaveMaxY = std::max(FSaveMaxY, page->FmmCurrentY);
+            FSaveMaxY = std::max(FSaveMaxY, gen->FmmCurrentY);
     }
-    if (!page->FDrawRepeatHeader)
-        page->FLastPrintBand = this;
+    if (!gen->FDrawRepeatHeader)
+        gen->FLastPrintBand = this;
     FmmTop = designTop;
-    FLastPageNo = master ? master->FPageNo : 0;
+    FLastPageNo = master ? master->Build().FPageNo : 0;
     FPrintedFlag = true;
     if (IsDataBand(this)) {
         if (!GetCalcPriority())
@@ -256,14 +260,15 @@ void TDQBand::DoPrint()
 bool TDQBand::CheckSpace(int32_t aTop, int32_t aHeight, bool aTryNextColumn)
 {
     TDQReportPage *page = ReportPage();
-    if (!page || FBandType == dqbtPageFooter || FBandType == dqbtOverlay || FBandType == dqbtColumnFooter ||
-        page->FSubPageStream)
+    TDQPageGenerator *gen = page ? page->Generator() : nullptr;
+    if (!gen || FBandType == dqbtPageFooter || FBandType == dqbtOverlay || FBandType == dqbtColumnFooter ||
+        gen->FSubPageStream)
         return false;
     const int32_t columns = PrintColumns();
     const bool lineLimit =
         FLinesPerPage > 0 && FNowLine >= (GetPrintColumnFirst() ? int64_t(FLinesPerPage) * columns : FLinesPerPage);
-    int32_t bottom = page->FmmCurrentBottomY;
-    if (page->FDisableRepeatHeader)
+    int32_t bottom = gen->FmmCurrentBottomY;
+    if (gen->FDisableRepeatHeader)
         if (TDQBand *pf = page->ParentBandByType(dqbtPageFooter); pf && !pf->GetPrintOnLastPage())
             bottom += pf->FmmHeight;
     const int32_t columnFooter = FBandType == dqbtReportSummary ? 0 : page->ColumnFooterHeight();
@@ -272,14 +277,14 @@ bool TDQBand::CheckSpace(int32_t aTop, int32_t aHeight, bool aTryNextColumn)
     if (aTryNextColumn && columns > 1 && !GetPrintColumnFirst()) {
         if (FCurrentColumn < columns) {
             ++FCurrentColumn;
-            page->FmmCurrentX = ColumnX(FCurrentColumn);
+            gen->FmmCurrentX = ColumnX(FCurrentColumn);
             DrawRepeatHeader();
-            page->FmmCurrentY = FSaveLastY;
+            gen->FmmCurrentY = FSaveLastY;
             FNowLine = 0;
             ResetRepeatedValues(page);
             return false;
         }
-        page->FmmCurrentX = FSaveXAdjust;
+        gen->FmmCurrentX = FSaveXAdjust;
         FCurrentColumn = 1;
     }
     return true;
@@ -325,8 +330,9 @@ int32_t TDQBand::CalcChildBandHeight() const
 bool TDQBand::ApplyKeepRules(int32_t aHeight)
 {
     TDQReportPage *page = ReportPage();
+    TDQPageGenerator *gen = page ? page->Generator() : nullptr;
     // On a page or column that holds nothing yet, moving on gains nothing.
-    if (!page || page->FEmptyPageFlag)
+    if (!gen || gen->FEmptyPageFlag)
         return false;
     int64_t need = -1;
     auto *child = dynamic_cast<TDQBand *>(FChildBand);
@@ -353,13 +359,14 @@ bool TDQBand::ApplyKeepRules(int32_t aHeight)
 void TDQBand::MakeSpace()
 {
     TDQReportPage *page = ReportPage();
+    TDQPageGenerator *gen = page ? page->Generator() : nullptr;
     FNowLine = 0;
     const bool header = FBandType == dqbtPageHeader || FBandType == dqbtColumnHeader;
     if (header)
-        page->FInDrawPageHeader = true;
-    page->NewColumn(this);
+        gen->FInDrawPageHeader = true;
+    gen->NewColumn(this);
     if (header)
-        page->FInDrawPageHeader = false;
+        gen->FInDrawPageHeader = false;
 }
 
 void TDQBand::MakeColumns()
@@ -367,23 +374,25 @@ void TDQBand::MakeColumns()
     // Across first: each further row takes the next column at the same Y;
     // after the last column the next row of columns starts below.
     TDQReportPage *page = ReportPage();
+    TDQPageGenerator *gen = page ? page->Generator() : nullptr;
     if (!GetPrintColumnFirst())
         return;
     if (FCurrentColumn < PrintColumns()) {
         ++FCurrentColumn;
-        page->FmmCurrentX = ColumnX(FCurrentColumn);
+        gen->FmmCurrentX = ColumnX(FCurrentColumn);
         DrawRepeatHeader();
-        page->FmmCurrentY = FSaveLastY;
+        gen->FmmCurrentY = FSaveLastY;
     } else {
-        page->FmmCurrentX = FSaveXAdjust;
+        gen->FmmCurrentX = FSaveXAdjust;
         FCurrentColumn = 1;
-        FSaveLastY = page->FmmCurrentY;
+        FSaveLastY = gen->FmmCurrentY;
     }
 }
 
 void TDQBand::DrawRepeatHeader()
 {
     TDQReportPage *page = ReportPage();
+    TDQPageGenerator *gen = page ? page->Generator() : nullptr;
     auto *report = dynamic_cast<TDQReport *>(FParentReport);
     TDQReport *master = MasterOf(report);
     QList<TDQBand *> bands = {page->BandByType(dqbtPageHeader), page->BandByType(dqbtColumnHeader), FHeaderBand};
@@ -392,16 +401,16 @@ void TDQBand::DrawRepeatHeader()
     for (TDQBand *b : bands) {
         if (!b || !b->GetReprintOnNewColumn() || b->FCurrentColumn >= PrintColumns())
             continue;
-        if (master && b->FLastPageNo < master->FPageNo && b->FBandType != dqbtPageHeader &&
+        if (master && b->FLastPageNo < master->Build().FPageNo && b->FBandType != dqbtPageHeader &&
             b->FBandType != dqbtColumnHeader && !b->GetReprintOnNewPage())
             continue;
-        const int32_t savedY = page->FmmCurrentY;
-        const bool savedSwitch = page->FDrawRepeatHeader;
-        page->FmmCurrentY = b->FSaveTop;
-        page->FDrawRepeatHeader = true;
-        page->ShowBand(b);
-        page->FmmCurrentY = savedY;
-        page->FDrawRepeatHeader = savedSwitch;
+        const int32_t savedY = gen->FmmCurrentY;
+        const bool savedSwitch = gen->FDrawRepeatHeader;
+        gen->FmmCurrentY = b->FSaveTop;
+        gen->FDrawRepeatHeader = true;
+        gen->ShowBand(b);
+        gen->FmmCurrentY = savedY;
+        gen->FDrawRepeatHeader = savedSwitch;
         ++b->FCurrentColumn;
     }
 }
@@ -451,7 +460,7 @@ int32_t TDQBand::CalcBandHeight()
         return FCalculatedHeight;
     }
     if (auto *report = dynamic_cast<TDQReport *>(FParentReport))
-        report->FCurrentBand = this;
+        report->Build().FCurrentBand = this;
     int32_t height = FmmHeight;
     for (TDQView *v : FObjects) {
         auto *rv = dynamic_cast<TDQReportView *>(v);
@@ -515,17 +524,18 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
     auto *report = dynamic_cast<TDQReport *>(FParentReport);
     TDQReport *master = MasterOf(report);
     TDQReportPage *page = ReportPage();
-    if (!report || !page)
+    TDQPageGenerator *gen = page ? page->Generator() : nullptr;
+    if (!report || !gen)
         return;
     if (aMoveFirst) {
         const int32_t height = GetStretched() ? std::max(FmmHeight, FCalculatedHeight) : FmmHeight;
         MakeSpace();
-        FmmTop = page->FmmCurrentY;
+        FmmTop = gen->FmmCurrentY;
         if (!CheckSpace(FmmTop, height, false)) {
             MakeOutlineText();
             PrintObjects();
             if (FNeedChangeHeight)
-                page->FmmCurrentY += height;
+                gen->FmmCurrentY += height;
             return;
         }
     }
@@ -534,7 +544,7 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
     FInPageBreakFlag = true;
     // Texts expanded again read this band's values, not those of the
     // headers a page break printed meanwhile.
-    report->FCurrentBand = this;
+    report->Build().FCurrentBand = this;
     for (TDQView *v : FObjects) {
         auto *rv = dynamic_cast<TDQReportView *>(v);
         if (!rv)
@@ -563,9 +573,9 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
     while (!master->FTerminated) {
         FNeedChangeHeight = true;
         TDQBand *cf = page->ParentBandByType(dqbtColumnFooter);
-        const int32_t room = page->FmmCurrentBottomY - (cf ? cf->FmmHeight : 0) - FmmTop;
+        const int32_t room = gen->FmmCurrentBottomY - (cf ? cf->FmmHeight : 0) - FmmTop;
         if (!FFirstPage && room <= 0) {
-            report->Warnings << QStringLiteral("Band %1 finds no room on a new page; the rest of it is dropped")
+            report->Build().Warnings << QStringLiteral("Band %1 finds no room on a new page; the rest of it is dropped")
                                     .arg(Name());
             break;
         }
@@ -596,7 +606,7 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
                 memo->LinesThatFit() == 0) {
                 memo->DrawMode = dqdmAfterCalcHeight;
                 v->Selected = false;
-                report->Warnings << QStringLiteral("Text of %1 does not fit on a page; it is printed cut").arg(v->Name());
+                report->Build().Warnings << QStringLiteral("Text of %1 does not fit on a page; it is printed cut").arg(v->Name());
             }
         }
         PrintObjects(true);
@@ -614,9 +624,9 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
 
         FFirstPage = false;
         if (FNeedChangeHeight)
-            page->FmmCurrentY += FMaxY;
+            gen->FmmCurrentY += FMaxY;
         MakeSpace();
-        FmmTop = page->FmmCurrentY;
+        FmmTop = gen->FmmCurrentY;
 
         // What the stretched objects still hold decides the heights of the
         // next page; objects below them move down by their growth.
@@ -683,20 +693,21 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
     }
     FInPageBreakFlag = false;
     if (FNeedChangeHeight)
-        page->FmmCurrentY += FMaxY;
+        gen->FmmCurrentY += FMaxY;
 }
 
 void TDQBand::PrintObject(TDQView *aView)
 {
     auto *report = dynamic_cast<TDQReport *>(FParentReport);
     TDQReportPage *page = ReportPage();
+    TDQPageGenerator *gen = page ? page->Generator() : nullptr;
     if (!report || aView->ParentBand != this)
         return;
     TDQReport *master = MasterOf(report);
-    report->FCurrentPage = page;
-    report->FCurrentBand = this;
+    report->Build().FCurrentPage = page;
+    report->Build().FCurrentBand = this;
     try {
-        page->FEmptyPageFlag = false;
+        gen->FEmptyPageFlag = false;
         auto *rv = dynamic_cast<TDQReportView *>(aView);
         if (aView->FVisible) {
             int32_t bottom = aView->FmmTop + aView->FmmHeight;
@@ -704,18 +715,18 @@ void TDQBand::PrintObject(TDQView *aView)
                 bottom += FmmHeight - rv->FmmOldTop - rv->FmmOldHeight;
             FMaxY = std::max(FMaxY, bottom);
         }
-        const bool wanted = !master->FDoublePass || master->FFinalPass || FInPageBreakFlag || report->HaveHookObject ||
-                            page->FAlwayPlaceOnEndPage;
-        if (wanted && rv && page->FCurrentEndPages) {
+        const bool wanted = !master->FDoublePass || master->Build().FFinalPass || FInPageBreakFlag || report->Build().HaveHookObject ||
+                            gen->FAlwayPlaceOnEndPage;
+        if (wanted && rv && gen->FCurrentEndPages) {
             const int32_t left = aView->FmmLeft, top = aView->FmmTop;
-            aView->FmmLeft = page->FmmCurrentX + page->FmmOffsetX + left;
+            aView->FmmLeft = gen->FmmCurrentX + page->FmmOffsetX + left;
             aView->FmmTop = FmmTop + page->FmmOffsetY + top;
-            const bool laterColumn = FCurrentColumn > 1 || page->FCurPageColumn > 0;
+            const bool laterColumn = FCurrentColumn > 1 || gen->FCurPageColumn > 0;
             try {
                 if (!(rv->GetShowAtNewColumn() == false && laterColumn)) {
                     // Its OnBeforePrint may start a new page: the object
                     // still goes where its band was laid out.
-                    TDQHeldPageStream target(page->FCurrentEndPages, master->FPageNo);
+                    TDQHeldPageStream target(gen->FCurrentEndPages, master->Build().FPageNo);
                     rv->PlaceOnEndPage(target.Stream());
                 }
                 report->InternalOnAfterPrint(aView);
@@ -727,7 +738,7 @@ void TDQBand::PrintObject(TDQView *aView)
             aView->FmmLeft = left;
             aView->FmmTop = top;
         } else if (rv) {
-            report->FCurrentView = aView;
+            report->Build().FCurrentView = aView;
             auto *s = dynamic_cast<TDQStretcheableView *>(rv);
             if (!rv->OutputOnly && !(dynamic_cast<TDQCustomMemoView *>(rv) && s->DrawMode != dqdmAll))
                 rv->FOnBeforePrint(aView);
@@ -747,7 +758,45 @@ void TDQBand::PrintObject(TDQView *aView)
 // ---------------------------------------------------------------------------
 // Page side
 
-bool TDQReportPage::Stopped() const
+namespace {
+
+// What the page's earlier runs of this build handed on; a page without a
+// report (which never prints) gets a carry of its own.
+TDQPageCarry &CarryOf(TDQReportPage &aPage)
+{
+    thread_local TDQPageCarry none;
+    TDQReport *report = aPage.ParentReport();
+    return report ? report->Build().PageCarry(&aPage) : none;
+}
+
+} // namespace
+
+TDQPageGenerator::TDQPageGenerator(TDQReportPage &aPage, IDQPageOutput *aOutput)
+    : FCurrentPos(CarryOf(aPage).FCurrentPos), FNowOutlineLevel(CarryOf(aPage).FNowOutlineLevel),
+      FCurrentEndPages(aOutput),
+      FPage(aPage), FParentReport(aPage.ParentReport()), FSavedGenerator(aPage.FGenerator)
+{
+    TDQReport *master = MasterOf(FParentReport);
+    if (!FCurrentEndPages && master && master->EndPages()) {
+        FOwnOutput = std::make_unique<EndPagesOutput>(master->EndPages());
+        FCurrentEndPages = FOwnOutput.get();
+    }
+    FPage.FGenerator = this;
+}
+
+TDQPageGenerator::~TDQPageGenerator() { FPage.FGenerator = FSavedGenerator; }
+
+TDQBuildState &TDQPageGenerator::State() const { return MasterOf(FParentReport)->Build(); }
+
+TDQPageGenerator *TDQPageGenerator::FlowGenerator() const
+{
+    TDQReportPage *flow = FPage.FlowPage();
+    return flow ? flow->Generator() : nullptr;
+}
+
+void TDQPageGenerator::ShowBandByType(TDQBandType aBandType) { ShowBand(FPage.BandByType(aBandType)); }
+
+bool TDQPageGenerator::Stopped() const
 {
     TDQReport *master = MasterOf(FParentReport);
     return !master || master->FTerminated || master->ErrorFlag;
@@ -759,15 +808,15 @@ int32_t TDQReportPage::ColumnFooterHeight() const
     return cf ? cf->FmmHeight : 0;
 }
 
-void TDQReportPage::ShowBand(TDQBand *aBand)
+void TDQPageGenerator::ShowBand(TDQBand *aBand)
 {
     if (aBand && (!FParentReport || FParentReport->InternalOnBeforePrintBand(aBand)))
         aBand->Print();
 }
 
-bool TDQReportPage::ShowBandByName(const QString &aName)
+bool TDQPageGenerator::ShowBandByName(const QString &aName)
 {
-    for (const auto &list : FBands)
+    for (const auto &list : FPage.FBands)
         for (TDQBand *b : list)
             if (DQCmp(b->Name(), aName)) {
                 b->Print();
@@ -776,7 +825,7 @@ bool TDQReportPage::ShowBandByName(const QString &aName)
     return false;
 }
 
-void TDQReportPage::ResetPosition(TDQBand *aBand, int32_t aValue)
+void TDQPageGenerator::ResetPosition(TDQBand *aBand, int32_t aValue)
 {
     if (!aBand)
         return;
@@ -784,41 +833,35 @@ void TDQReportPage::ResetPosition(TDQBand *aBand, int32_t aValue)
     aBand->FNowLine = 0;
 }
 
-void TDQReportPage::ResetPrintedFlag()
+void TDQPageGenerator::ResetPrintedFlag()
 {
     for (TDQBandType t : {dqbtMasterData, dqbtDetailData})
-        for (TDQBand *b : FBands[t])
+        for (TDQBand *b : FPage.FBands[t])
             b->FPrintedFlag = false;
 }
 
-void TDQReportPage::ShowStack(TPendingStack &aStack)
+void TDQPageGenerator::ShowStack(TPendingStack &aStack)
 {
     DQShowStack(aStack, [this](TDQBand *b) { ShowBand(b); });
 }
 
-void TDQReportPage::PrintPage()
+void TDQPageGenerator::PrintPage()
 {
     TDQReport *report = FParentReport;
     TDQReport *master = MasterOf(report);
-    if (!master || FPrinting)
-        return;
-    if (!FCurrentEndPages && master->EndPages()) {
-        FOwnOutput = std::make_unique<EndPagesOutput>(master->EndPages());
-        FCurrentEndPages = FOwnOutput.get();
-    }
-    if (!FCurrentEndPages)
+    if (!master || FPrinting || !FCurrentEndPages)
         return;
     FPrinting = true;
     struct Done
     {
-        TDQReportPage *Page;
+        TDQPageGenerator *Gen;
         ~Done()
         {
-            Page->FPrinting = false;
-            Page->FreeChildReports();
+            Gen->FPrinting = false;
+            Gen->FreeChildReports();
         }
     } done{this};
-    for (TDQBand *b : FBands[dqbtMasterData])
+    for (TDQBand *b : FPage.FBands[dqbtMasterData])
         try {
             if (b->DataSet())
                 b->DataSet()->First();
@@ -829,29 +872,29 @@ void TDQReportPage::PrintPage()
     InitKeepPageInfo();
     FDisableRepeatHeader = false;
     PrintChildTypeSubReports();
-    FChildPageBegin = master->FPageNo;
+    FChildPageBegin = master->Build().FPageNo;
     FFixedPlacedPageNo = FChildPageBegin - 1;
     FCurPageColumn = 0;
-    FOnActivate(this);
-    FSavePageNo = master->FPageNo;
+    FPage.FOnActivate(&FPage);
+    FSavePageNo = master->Build().FPageNo;
     FDrawRepeatHeader = false;
 
     // A child sub-report's page goes on where its object put it, on the
     // page the flow is on.
-    const bool child = IsChildSubReportPage();
+    const bool child = FPage.IsChildSubReportPage();
     if (!child) {
         FmmCurrentX = 0;
         FmmCurrentY = 0;
     }
-    FmmCurrentBottomY = GetCurrentBottomY();
-    if (!child && master->FPageNo >= FCurrentEndPages->PageCount())
-        FCurrentEndPages->AddPage(this);
+    FmmCurrentBottomY = FPage.GetCurrentBottomY();
+    if (!child && master->Build().FPageNo >= FCurrentEndPages->PageCount())
+        FCurrentEndPages->AddPage(&FPage);
     MakePageOutline();
     ShowBandByType(dqbtOverlay);
     ShowBandByType(dqbtNone);
 
     ShowBandByType(dqbtReportTitle);
-    if (TDQBand *ph = BandByType(dqbtPageHeader); ph && ph->GetPrintOnFirstPage())
+    if (TDQBand *ph = FPage.BandByType(dqbtPageHeader); ph && ph->GetPrintOnFirstPage())
         ShowBand(ph);
     FmmLastStaticColumnY = FmmCurrentY;
     ShowBandByType(dqbtColumnHeader);
@@ -860,7 +903,7 @@ void TDQReportPage::PrintPage()
 
     FDisableRepeatHeader = true;
     FLastPrintBand = nullptr;
-    TDQBand *cf = BandByType(dqbtColumnFooter);
+    TDQBand *cf = FPage.BandByType(dqbtColumnFooter);
     if (cf && cf->GetPrintBeforeSummaryBand()) {
         ShowBandByType(dqbtReportSummary);
         DrawColumnFooter(true);
@@ -870,27 +913,27 @@ void TDQReportPage::PrintPage()
     }
     // A fixed sub-report longer than the page's own content goes on on
     // pages of its own, with the page's headers and footers.
-    while (!Stopped() && HaveFixedSubReportEndPage(master->FPageNo + 1 - FChildPageBegin))
+    while (!Stopped() && HaveFixedSubReportEndPage(master->Build().FPageNo + 1 - FChildPageBegin))
         NewPage();
     FDisableRepeatHeader = false;
-    const int32_t pageNo = master->FPageNo;
+    const int32_t pageNo = master->Build().FPageNo;
     FCurPageColumn = 0;
     DrawPageFooters(true);
-    TransferFixedTypeSubReportViews(master->FPageNo);
-    AutoCenterObjects(master->FPageNo);
+    TransferFixedTypeSubReportViews(master->Build().FPageNo);
+    AutoCenterObjects(master->Build().FPageNo);
     // The flow a child sub-report prints in has not ended its page.
     if (!child)
         EndPageEvents();
-    if (!FIsSubReportPage)
-        master->FPageNo = pageNo + 1;
+    if (!FPage.FIsSubReportPage)
+        master->Build().FPageNo = pageNo + 1;
     FLastPrintBand = nullptr;
     FreeKeepPageInfo();
 }
 
-void TDQReportPage::DoPrintPage(TDQBand *aMaster, TDQBandType aBandType, TPendingStack &aStack, int aLevel)
+void TDQPageGenerator::DoPrintPage(TDQBand *aMaster, TDQBandType aBandType, TPendingStack &aStack, int aLevel)
 {
     FNowOutlineLevel = FBaseOutlineLevel + aLevel - 1;
-    const QList<TDQBand *> bands = FBands[aBandType];
+    const QList<TDQBand *> bands = FPage.FBands[aBandType];
     TDQBand *firstOfLevel = nullptr;
     for (TDQBand *band : bands)
         if (band->FLevel == aLevel) {
@@ -927,12 +970,12 @@ void TDQReportPage::DoPrintPage(TDQBand *aMaster, TDQBandType aBandType, TPendin
     }
 }
 
-void TDQReportPage::OpenGroups(TDQBand *aFrom, TPendingStack &aStack)
+void TDQPageGenerator::OpenGroups(TDQBand *aFrom, TPendingStack &aStack)
 {
-    DQOpenGroups(aFrom, MasterOf(FParentReport)->FPageNo, aStack);
+    DQOpenGroups(aFrom, MasterOf(FParentReport)->Build().FPageNo, aStack);
 }
 
-void TDQReportPage::DataHeaderAgain(TDQBand *aBand, TPendingStack &aStack)
+void TDQPageGenerator::DataHeaderAgain(TDQBand *aBand, TPendingStack &aStack)
 {
     ShowStack(aStack);
     if (TDQBand *h = aBand->FHeaderBand; h && h->GetReprintOnNewPage()) {
@@ -942,7 +985,7 @@ void TDQReportPage::DataHeaderAgain(TDQBand *aBand, TPendingStack &aStack)
     }
 }
 
-void TDQReportPage::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int aLevel)
+void TDQPageGenerator::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int aLevel)
 {
     TDQReport *master = MasterOf(FParentReport);
     TDQDataset *ds = aBand->DataSet();
@@ -956,7 +999,7 @@ void TDQReportPage::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int aLev
     if (aBand->FFooterBand)
         aBand->FFooterBand->InitValues();
     bool hasDetail = false;
-    for (TDQBand *d : FBands[dqbtDetailData])
+    for (TDQBand *d : FPage.FBands[dqbtDetailData])
         if (d->FMasterDataBand == aBand && d->FLevel == aLevel + 1)
             hasDetail = true;
     int32_t repeatCount = 1, repeatIndex = 1;
@@ -984,7 +1027,7 @@ void TDQReportPage::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int aLev
         }
         nothingPrinted = false;
         bool recordCounted = true;
-        if (aLevel < FMaxLevel && hasDetail) {
+        if (aLevel < FPage.FMaxLevel && hasDetail) {
             aStack.push_back(aBand);
             if (aBand->GetPrintIfSubsetEmpty())
                 ShowStack(aStack);
@@ -1044,8 +1087,8 @@ void TDQReportPage::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int aLev
         ShowStack(aStack);
         if (aBand->GetAutoAppendBlank() && (aBand->GetAppendBlankOnce() || !groupChanged)) {
             int32_t reserve = aBand->FFooterBand ? aBand->FFooterBand->FmmHeight : 0;
-            const QList<TDQBand *> &level = FBands[aBand->FBandType];
-            TDQBand *summary = BandByType(dqbtReportSummary);
+            const QList<TDQBand *> &level = FPage.FBands[aBand->FBandType];
+            TDQBand *summary = FPage.BandByType(dqbtReportSummary);
             if (summary && !level.isEmpty() && level.last() == aBand)
                 reserve += summary->FmmHeight;
             AppendBlankRows(aBand, bmEndOfData, reserve);
@@ -1059,7 +1102,7 @@ void TDQReportPage::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int aLev
     ReleaseFooterKeeps(aBand->FFirstGroup);
 }
 
-void TDQReportPage::ReleaseFooterKeeps(TDQBand *aFrom)
+void TDQPageGenerator::ReleaseFooterKeeps(TDQBand *aFrom)
 {
     for (TDQBand *g = aFrom; g; g = g->FNextGroup)
         if (g->FFooterKept) {
@@ -1068,7 +1111,7 @@ void TDQReportPage::ReleaseFooterKeeps(TDQBand *aFrom)
         }
 }
 
-bool TDQReportPage::GroupBreak(TDQBand *aBand, TPendingStack &aStack, bool &aGroupChanged)
+bool TDQPageGenerator::GroupBreak(TDQBand *aBand, TPendingStack &aStack, bool &aGroupChanged)
 {
     TDQDataset *ds = aBand->DataSet();
     TDQBand *changed = DQChangedGroup(FParentReport, aBand, ds->Eof());
@@ -1110,38 +1153,38 @@ bool TDQReportPage::GroupBreak(TDQBand *aBand, TPendingStack &aStack, bool &aGro
     return true;
 }
 
-void TDQReportPage::NewPage()
+void TDQPageGenerator::NewPage()
 {
     if (FSubPageStream)
         return;
     TDQReport *master = MasterOf(FParentReport);
     FFlag_NewPage = true;
-    const int32_t pageNo = master->FPageNo;
+    const int32_t pageNo = master->Build().FPageNo;
     TransferToCachePage();
     // A child sub-report's page breaks the page of the flow it prints in.
-    TDQReportPage *flow = FlowPage();
+    TDQPageGenerator *flow = FlowGenerator();
     if (flow)
         flow->FmmCurrentY = FmmCurrentY;
     if (!FDisableRepeatHeader)
         DrawColumnFooter(false);
     DrawPageFooters(false);
     if (flow)
-        master->FPageNo = pageNo;
-    if (master->FPageNo >= 0) {
-        TransferFixedTypeSubReportViews(master->FPageNo);
-        AutoCenterObjects(master->FPageNo);
+        master->Build().FPageNo = pageNo;
+    if (master->Build().FPageNo >= 0) {
+        TransferFixedTypeSubReportViews(master->Build().FPageNo);
+        AutoCenterObjects(master->Build().FPageNo);
     }
-    master->InternalOnProgress(master->FPageNo + 1, false);
-    ++master->FPageNo;
+    master->InternalOnProgress(master->Build().FPageNo + 1, false);
+    ++master->Build().FPageNo;
     bool added = false;
-    if (master->FPageNo >= FCurrentEndPages->PageCount()) {
-        FCurrentEndPages->AddPage(flow ? flow : this);
+    if (master->Build().FPageNo >= FCurrentEndPages->PageCount()) {
+        FCurrentEndPages->AddPage(flow ? &flow->Page() : &FPage);
         added = true;
     }
     if (FLastPrintBand && FLastPrintBand->FCurrentColumn > 1)
         FmmCurrentX = FLastPrintBand->FSaveXAdjust;
     FLastPrintBand = nullptr;
-    FmmCurrentBottomY = GetCurrentBottomY();
+    FmmCurrentBottomY = FPage.GetCurrentBottomY();
     ShowBandByType(dqbtOverlay);
     FmmCurrentY = 0;
     auto *pages = dynamic_cast<TDQEndPages *>(FCurrentEndPages);
@@ -1156,16 +1199,16 @@ void TDQReportPage::NewPage()
             FmmLastStaticColumnY = flow->FmmCurrentY;
             flow->ShowBandByType(dqbtColumnHeader);
             FmmCurrentY = flow->FmmCurrentY;
-            if (TDQEndPage *p = pages ? pages->Pages(master->FPageNo) : nullptr)
+            if (TDQEndPage *p = pages ? pages->Pages(master->Build().FPageNo) : nullptr)
                 p->FmmSaveCurrentY = FmmCurrentY;
-        } else if (TDQEndPage *p = pages ? pages->Pages(master->FPageNo) : nullptr) {
+        } else if (TDQEndPage *p = pages ? pages->Pages(master->Build().FPageNo) : nullptr) {
             // A page an earlier sub-report added: go on below its headers.
             FmmCurrentY = p->FmmSaveCurrentY;
         }
     }
-    for (TDQBand *g : FBands[dqbtGroupHeader])
+    for (TDQBand *g : FPage.FBands[dqbtGroupHeader])
         g->FNowLine = 0;
-    ResetRepeatedValues(this);
+    ResetRepeatedValues(&FPage);
     FEmptyPageFlag = true;
     FFlag_NewPage = false;
     // A column break writes the kept part back after its repeated headers.
@@ -1173,7 +1216,7 @@ void TDQReportPage::NewPage()
         TransferFromCachePage(true);
 }
 
-void TDQReportPage::NewColumn(TDQBand *aBand)
+void TDQPageGenerator::NewColumn(TDQBand *aBand)
 {
     if (FSubPageStream)
         return;
@@ -1187,17 +1230,17 @@ void TDQReportPage::NewColumn(TDQBand *aBand)
         bool Saved;
         ~Restore() { Flag = Saved; }
     } restore{FInColumnBreak, savedBreak};
-    if (FCurPageColumn < FColumnCount - 1) {
+    if (FCurPageColumn < FPage.FColumnCount - 1) {
         DrawColumnFooter(false);
         ++FCurPageColumn;
-        FmmCurrentX += FmmColumnWidth + FmmColumnGap;
+        FmmCurrentX += FPage.FmmColumnWidth + FPage.FmmColumnGap;
         FmmCurrentY = FmmLastStaticColumnY;
         ShowBandByType(dqbtColumnHeader);
-        ResetRepeatedValues(this);
+        ResetRepeatedValues(&FPage);
     } else {
         NewPage();
     }
-    for (TDQBand *g : FBands[dqbtGroupHeader]) {
+    for (TDQBand *g : FPage.FBands[dqbtGroupHeader]) {
         if (g == aBand)
             continue;
         g->FNowLine = 0;
@@ -1228,49 +1271,49 @@ void TDQReportPage::NewColumn(TDQBand *aBand)
     ResetPrintedFlag();
 }
 
-bool TDQReportPage::OnLastGeneratedPage() const
+bool TDQPageGenerator::OnLastGeneratedPage() const
 {
     TDQReport *master = MasterOf(FParentReport);
-    return !FCurrentEndPages || master->FPageNo >= FCurrentEndPages->PageCount() - 1;
+    return !FCurrentEndPages || master->Build().FPageNo >= FCurrentEndPages->PageCount() - 1;
 }
 
-void TDQReportPage::DrawColumnFooter(bool aLastPage)
+void TDQPageGenerator::DrawColumnFooter(bool aLastPage)
 {
     // A child sub-report's page closes a page of its flow with the flow's
     // column footer, and only on the flow's last page; its own ends it.
-    const bool child = IsChildSubReportPage();
+    const bool child = FPage.IsChildSubReportPage();
     if (child && !aLastPage && !OnLastGeneratedPage())
         return;
-    ShowBand(child && !aLastPage ? ParentBandByType(dqbtColumnFooter) : BandByType(dqbtColumnFooter));
+    ShowBand(child && !aLastPage ? FPage.ParentBandByType(dqbtColumnFooter) : FPage.BandByType(dqbtColumnFooter));
 }
 
-void TDQReportPage::DrawPageFooters(bool aLastPage)
+void TDQPageGenerator::DrawPageFooters(bool aLastPage)
 {
     TDQReport *master = MasterOf(FParentReport);
     FCurPageColumn = 0;
-    FmmCurrentX = FIsSubReportPage ? FmmCurrentX1 : 0;
+    FmmCurrentX = FPage.FIsSubReportPage ? FmmCurrentX1 : 0;
     // The end of a child sub-report is not the end of the page it prints
     // in: the flow prints that page's footer when the page ends.
-    const bool child = IsChildSubReportPage();
+    const bool child = FPage.IsChildSubReportPage();
     if (child && (aLastPage || !OnLastGeneratedPage()))
         return;
-    TDQBand *pf = ParentBandByType(dqbtPageFooter);
-    const bool skip = !pf || (master->FPageNo == 0 && !pf->GetPrintOnFirstPage()) ||
+    TDQBand *pf = FPage.ParentBandByType(dqbtPageFooter);
+    const bool skip = !pf || (master->Build().FPageNo == 0 && !pf->GetPrintOnFirstPage()) ||
                       (aLastPage && !pf->GetPrintOnLastPage());
     if (!skip) {
         EndPageEvents();
         ShowBand(pf);
     }
-    master->FPageNo = FCurrentEndPages->PageCount() - 1;
+    master->Build().FPageNo = FCurrentEndPages->PageCount() - 1;
 }
 
 // ---------------------------------------------------------------------------
 // Blank rows
 
-bool TDQReportPage::BlankRowFits(TDQBand *aBand, int32_t aTotal, int32_t aPageNo) const
+bool TDQPageGenerator::BlankRowFits(TDQBand *aBand, int32_t aTotal, int32_t aPageNo) const
 {
     TDQReport *master = MasterOf(FParentReport);
-    if (master->FPageNo != aPageNo)
+    if (master->Build().FPageNo != aPageNo)
         return false;
     const int32_t lpp = aBand->LinesPerPage();
     const int32_t columns = aBand->PrintColumns();
@@ -1295,10 +1338,10 @@ bool TDQReportPage::BlankRowFits(TDQBand *aBand, int32_t aTotal, int32_t aPageNo
     return lines && room >= aTotal;
 }
 
-void TDQReportPage::FillBlankRows(TDQBand *aBand, TBlankMode aMode, int32_t aTotal)
+void TDQPageGenerator::FillBlankRows(TDQBand *aBand, TBlankMode aMode, int32_t aTotal)
 {
     TDQReport *master = MasterOf(FParentReport);
-    const int32_t pageNo = master->FPageNo;
+    const int32_t pageNo = master->Build().FPageNo;
     while (!Stopped() && BlankRowFits(aBand, aTotal, pageNo)) {
         if (aMode == bmGroupBreak) {
             ++aBand->FPositions[0];
@@ -1312,41 +1355,41 @@ void TDQReportPage::FillBlankRows(TDQBand *aBand, TBlankMode aMode, int32_t aTot
     }
 }
 
-void TDQReportPage::AppendBlankRows(TDQBand *aBand, TBlankMode aMode, int32_t aReserve)
+void TDQPageGenerator::AppendBlankRows(TDQBand *aBand, TBlankMode aMode, int32_t aReserve)
 {
     TDQReport *master = MasterOf(FParentReport);
     TDQDataset *ds = aBand->DataSet();
     if (!aBand->Visible() || !ds || (aMode == bmEndOfData && !ds->Eof()))
         return;
     // Blank rows print no data; the flags come back also after an error.
-    const bool saved = master->FFlag_TableEmpty, saved1 = master->FFlag_TableEmpty1;
+    const bool saved = master->Build().FFlag_TableEmpty, saved1 = master->Build().FFlag_TableEmpty1;
     struct Restore
     {
         TDQReport *R;
         bool A, B;
         ~Restore()
         {
-            R->FFlag_TableEmpty = A;
-            R->FFlag_TableEmpty1 = B;
+            R->Build().FFlag_TableEmpty = A;
+            R->Build().FFlag_TableEmpty1 = B;
         }
     } restore{master, saved, saved1};
-    master->FFlag_TableEmpty = master->FFlag_TableEmpty1 = true;
-    const int32_t columnFooter = ColumnFooterHeight();
+    master->Build().FFlag_TableEmpty = master->Build().FFlag_TableEmpty1 = true;
+    const int32_t columnFooter = FPage.ColumnFooterHeight();
     int32_t total = aReserve + aBand->FmmHeight + columnFooter;
     if (aMode == bmGroupBreak && FmmCurrentBottomY - FmmCurrentY < total - aBand->FmmHeight) {
         total = aBand->FmmHeight + columnFooter;
         FillBlankRows(aBand, aMode, total);
-        master->FFlag_TableEmpty = master->FFlag_TableEmpty1 = false;
+        master->Build().FFlag_TableEmpty = master->Build().FFlag_TableEmpty1 = false;
         const bool atEnd = ds->Eof();
         if (!atEnd)
             ds->Prior();
         NewPage();
         if (!atEnd)
             ds->Next();
-        master->FFlag_TableEmpty = master->FFlag_TableEmpty1 = true;
-        if (TDQBand *gf = BandByType(dqbtGroupFooter)) {
-            const int32_t pageNo = master->FPageNo;
-            while (!Stopped() && master->FPageNo == pageNo &&
+        master->Build().FFlag_TableEmpty = master->Build().FFlag_TableEmpty1 = true;
+        if (TDQBand *gf = FPage.BandByType(dqbtGroupFooter)) {
+            const int32_t pageNo = master->Build().FPageNo;
+            while (!Stopped() && master->Build().FPageNo == pageNo &&
                    FmmCurrentBottomY - FmmCurrentY - gf->FmmHeight >= total)
                 ShowBand(aBand);
         }

@@ -90,15 +90,12 @@ void TDQReportPage::PreparePage()
 {
     TDQReport *report = FParentReport;
     TDQReport *master = report ? report->MasterReport() : nullptr;
-    FInDrawPageHeader = false;
     FAggrList.clear();
-    FLastPrintBand = nullptr;
-    FSubPageStream = nullptr;
-    FCurrentPos = 1;
-    FColumnPos = 1;
-    if (report)
-        report->HaveHookObject = report->FPrintAtFirstTime;
-    const bool secondPass = master && master->FDoublePass && master->FFinalPass;
+    if (report) {
+        report->Build().PageCarry(this).FCurrentPos = 1;
+        report->Build().HaveHookObject = report->FPrintAtFirstTime;
+    }
+    const bool secondPass = master && master->FDoublePass && master->Build().FFinalPass;
 
     for (TDQView *v : FObjects) {
         if (auto *band = dynamic_cast<TDQBand *>(v)) {
@@ -111,13 +108,13 @@ void TDQReportPage::PreparePage()
         }
         if (auto *memo = dynamic_cast<TDQCustomMemoView *>(v))
             if (report && memo->RepeatedOptions() && memo->RepeatedOptions()->MergeStretchedHeight())
-                report->HaveHookObject = true;
+                report->Build().HaveHookObject = true;
         if (report && v->GetWantHook()) {
             // A second pass must not hook the same object twice.
-            if (!report->FHookList.contains(v))
-                report->FHookList.append(v);
+            if (!report->Build().FHookList.contains(v))
+                report->Build().FHookList.append(v);
             if (v->GetUseDoublePass())
-                report->HaveHookObject = true;
+                report->Build().HaveHookObject = true;
         }
     }
 
@@ -277,8 +274,8 @@ void TDQReportPage::PlaceObjects()
     }
 
     if (report) {
-        report->InitAggregate = false;
-        report->InDictionary = false;
+        report->Build().InitAggregate = false;
+        report->Build().InDictionary = false;
     }
 }
 
@@ -424,7 +421,7 @@ void TDQReportPage::PrepareObjects()
                                       : GetCurrentRightX();
     if (!report)
         return;
-    report->FCurrentPage = this;
+    report->Build().FCurrentPage = this;
 
     // Objects whose whole text is one data reference print that field
     // directly (pictures and blobs included).
@@ -446,7 +443,7 @@ void TDQReportPage::PrepareObjects()
         // Several bracketed parts ("[a] [b]") name no field.
         if (name.contains(u'[') || name.contains(u']'))
             continue;
-        report->FCurrentBand = dynamic_cast<TDQView *>(v->ParentBand);
+        report->Build().FCurrentBand = dynamic_cast<TDQView *>(v->ParentBand);
         TDQDataset *ds = nullptr;
         QString field;
         if (!(dict->IsVariable(name) && dict->CachedField(name, ds, field))) {
@@ -459,18 +456,18 @@ void TDQReportPage::PrepareObjects()
             v->IsBlobField = ds->IsBlobField(field);
         }
     }
-    report->FCurrentBand = nullptr;
+    report->Build().FCurrentBand = nullptr;
 
     // Aggregate calls of footers and summaries register with each data
     // band they total over.
-    report->InitAggregate = true;
+    report->Build().InitAggregate = true;
     try {
         QList<TDQBand *> dataBands = FBands[dqbtMasterData];
         dataBands += FBands[dqbtDetailData];
         const TDQBandType holders[] = {dqbtPageFooter, dqbtColumnFooter, dqbtFooter, dqbtGroupFooter,
                                        dqbtReportSummary};
         for (TDQBand *dataBand : dataBands) {
-            report->FDQAggrBand = dataBand;
+            report->Build().FDQAggrBand = dataBand;
             for (TDQBandType t : holders)
                 for (TDQBand *holder : FBands[t]) {
                     QString need = dataBand->Name();
@@ -481,8 +478,8 @@ void TDQReportPage::PrepareObjects()
                     QSet<TDQBand *> seen;
                     for (TDQBand *b = holder; b && !seen.contains(b); b = dynamic_cast<TDQBand *>(b->FChildBand)) {
                         seen.insert(b);
-                        report->FDQNeedAggrBandName = need;
-                        report->FCurrentBand = b;
+                        report->Build().FDQNeedAggrBandName = need;
+                        report->Build().FCurrentBand = b;
                         for (TDQView *v : b->FObjects) {
                             if (!dynamic_cast<TDQCustomMemoView *>(v))
                                 continue;
@@ -503,15 +500,15 @@ void TDQReportPage::PrepareObjects()
             report->ErrorMsg += u'\n';
         report->ErrorMsg += e.Message();
     }
-    report->InitAggregate = false;
-    report->FCurrentBand = nullptr;
-    report->FDQAggrBand = nullptr;
+    report->Build().InitAggregate = false;
+    report->Build().FCurrentBand = nullptr;
+    report->Build().FDQAggrBand = nullptr;
 }
 
 void TDQReportPage::UnPreparePage()
 {
     TDQReport *master = FParentReport ? FParentReport->MasterReport() : nullptr;
-    if (master && master->FDoublePass && !master->FFinalPass) {
+    if (master && master->FDoublePass && !master->Build().FFinalPass) {
         for (const auto &list : FBands)
             for (TDQBand *band : list)
                 if (band->DataSet())

@@ -9,6 +9,7 @@
 #include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EngineUi.h"
+#include "report/engine/PageGenerator.h"
 #include "report/interp/InterpreterUnit.h"
 #include "report/interp/ScriptValues.h"
 #include "report/model/AddIns.h"
@@ -223,13 +224,13 @@ void TDQCustomPage::AfterPrint()
 {
     if (!FParentReport)
         return;
-    auto *current = dynamic_cast<TDQReportView *>(FParentReport->FCurrentView);
+    auto *current = dynamic_cast<TDQReportView *>(FParentReport->Build().FCurrentView);
     if (current && current->OutputOnly)
         return;
-    for (TDQView *v : FParentReport->FHookList) {
+    for (TDQView *v : FParentReport->Build().FHookList) {
         auto *rv = dynamic_cast<TDQReportView *>(v);
         if (!(rv && rv->OutputOnly))
-            v->OnHook(FParentReport->FCurrentView);
+            v->OnHook(FParentReport->Build().FCurrentView);
     }
 }
 
@@ -291,9 +292,9 @@ void TDQDialogPage::PreparePage()
         return;
     TDQReport *master = FParentReport->MasterReport();
     // The dialog was shown in the first of two passes.
-    if (master->FDoublePass && master->FFinalPass)
+    if (master->FDoublePass && master->Build().FFinalPass)
         return;
-    FParentReport->FCurrentPage = this;
+    FParentReport->Build().FCurrentPage = this;
     IDQEngineUi *ui = DQEngineUi();
     FForm = ui ? ui->CreateDialogForm() : nullptr;
     bool hasControls = false;
@@ -334,7 +335,7 @@ void TDQDialogPage::PreparePage()
         if (hideProgress.WasVisible)
             hideProgress.Window->Hide();
         if (FForm->ShowModal() != 1)
-            FParentReport->FDontShowReport = true;
+            FParentReport->Build().FDontShowReport = true;
         return;
     }
     FOnActivate(this);
@@ -345,7 +346,7 @@ void TDQDialogPage::UnPreparePage()
     if (!FParentReport)
         return;
     TDQReport *master = FParentReport->MasterReport();
-    if (master->FFinalPass || !master->FDoublePass || master->FTerminated) {
+    if (master->Build().FFinalPass || !master->FDoublePass || master->FTerminated) {
         ClearEventList();
         Clear();
         FForm.reset();
@@ -401,9 +402,9 @@ void TDQDataPage::PreparePage()
     if (!FParentReport)
         return;
     TDQReport *master = FParentReport->MasterReport();
-    if (master->FDoublePass && master->FFinalPass)
+    if (master->FDoublePass && master->Build().FFinalPass)
         return;
-    FParentReport->FCurrentPage = this;
+    FParentReport->Build().FCurrentPage = this;
     for (TDQView *v : FObjects)
         if (dynamic_cast<TDQDialogComponent *>(v))
             v->Prepare();
@@ -415,7 +416,7 @@ void TDQDataPage::UnPreparePage()
     if (!FParentReport)
         return;
     TDQReport *master = FParentReport->MasterReport();
-    if (master->FFinalPass || !master->FDoublePass || master->FTerminated) {
+    if (master->Build().FFinalPass || !master->FDoublePass || master->FTerminated) {
         ClearEventList();
         Clear();
     }
@@ -492,51 +493,21 @@ void TDQReportPage::SetmmMarginTop(int32_t Value)
 
 int32_t TDQReportPage::Margin(int Index) const
 {
-    switch (Index) {
-    case 0:
-        return FmmMarginLeft;
-    case 1:
-        return FmmMarginTop;
-    case 2:
-        return FmmMarginRight;
-    case 3:
-        return FmmMarginBottom;
-    default:
-        return 0;
-    }
+    const int32_t *margin = DQMarginField(*this, Index);
+    return margin ? *margin : 0;
 }
 
 void TDQReportPage::SetMargin(int Index, int32_t Value)
 {
-    switch (Index) {
-    case 0:
-        FmmMarginLeft = Value;
-        break;
-    case 1:
-        FmmMarginTop = Value;
-        break;
-    case 2:
-        FmmMarginRight = Value;
-        break;
-    case 3:
-        FmmMarginBottom = Value;
-        break;
-    default:
-        break;
-    }
+    if (int32_t *margin = DQMarginField(*this, Index))
+        *margin = Value;
 }
 
 int TDQReportPage::GetspMarginLeft(int Index) const
 {
+    if (const int32_t *margin = DQMarginField(*this, Index))
+        return ToPx(*margin);
     switch (Index) {
-    case 0:
-        return ToPx(FmmMarginLeft);
-    case 1:
-        return ToPx(FmmMarginTop);
-    case 2:
-        return ToPx(FmmMarginRight);
-    case 3:
-        return ToPx(FmmMarginBottom);
     case 4:
         return ToPx(FmmbkPictureLeft);
     case 5:
@@ -551,19 +522,11 @@ int TDQReportPage::GetspMarginLeft(int Index) const
 void TDQReportPage::SetspMarginLeft(int Index, int Value)
 {
     const int32_t mm = FromPx(Value);
+    if (int32_t *margin = DQMarginField(*this, Index)) {
+        *margin = mm;
+        return;
+    }
     switch (Index) {
-    case 0:
-        SetmmMarginLeft(mm);
-        break;
-    case 1:
-        SetmmMarginTop(mm);
-        break;
-    case 2:
-        FmmMarginRight = mm;
-        break;
-    case 3:
-        FmmMarginBottom = mm;
-        break;
     case 4:
         FmmbkPictureLeft = mm;
         break;
@@ -681,9 +644,9 @@ bool TDQReportPage::GetPropValue(TObject *aObject, const QString &aPropName, Var
     {
         const char16_t *Name;
         int32_t Value;
-    } numbers[] = {{u"CURPAGENO", int32_t((master ? master->FPageNo : 0) - FStartPageNo + 1)},
-                   {u"TOTALPAGES", int32_t((master ? master->FTotalPages : 0) - FStartPageNo)},
-                   {u"CURRENTCOLUMN", int32_t(FCurPageColumn)},
+    } numbers[] = {{u"CURPAGENO", int32_t((master ? master->Build().FPageNo : 0) - FStartPageNo + 1)},
+                   {u"TOTALPAGES", int32_t((master ? master->Build().FTotalPages : 0) - FStartPageNo)},
+                   {u"CURRENTCOLUMN", int32_t(FGenerator ? FGenerator->FCurPageColumn : 0)},
                    {u"PAGEWIDTH", int32_t(FPageWidth)},
                    {u"PAGEHEIGHT", int32_t(FPageHeight)},
                    {u"PAGESIZE", int32_t(FPageSize)},
@@ -1016,7 +979,7 @@ void TDQPages::LoadFromStream(int aVersion, TStream *Stream)
                 const uint8_t pageIndex = DQReadByte(Stream);
                 TDQCustomPage *page = Pages(pageIndex);
                 if (report)
-                    report->FCurrentPage = page;
+                    report->Build().FCurrentPage = page;
                 view = dynamic_cast<TDQView *>(created.get());
                 if (view) {
                     view->StreamMode = dqsmDesigning;

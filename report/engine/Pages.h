@@ -1,7 +1,9 @@
 #pragma once
 // Template pages of a report. TDQCustomPage keeps the page's objects, names
 // them, finds them and binds their script events; TDQReportPage is the
-// printable page with paper, margins, columns and a background picture;
+// printable page with paper, margins, columns and a background picture,
+// and while a build prepares it, its band tree (a run of it is a
+// TDQPageGenerator, PageGenerator.h);
 // TDQDialogPage becomes a modal form before a build; TDQDataPage holds
 // non-visual data components. TDQPages is the report's ordered list of them
 // and reads and writes the page-list stream of template files.
@@ -25,8 +27,34 @@ class TDQReport;
 class TDQReportPage;
 class TDQSubReportView;
 class TDQBand;
+class TDQPageGenerator;
 enum TDQBandType : uint8_t;
 class IDQDialogForm;
+
+// The page margins of a template page or a prepared page by index: 0 left,
+// 1 top, 2 right, 3 bottom (thousandths of a millimetre); null for other
+// indices. Both kinds of page read and write their margins through it.
+template <class TPage> auto DQMarginField(TPage &aPage, int aIndex) -> decltype(&aPage.FmmMarginLeft)
+{
+    switch (aIndex) {
+    case 0:
+        return &aPage.FmmMarginLeft;
+    case 1:
+        return &aPage.FmmMarginTop;
+    case 2:
+        return &aPage.FmmMarginRight;
+    case 3:
+        return &aPage.FmmMarginBottom;
+    default:
+        return nullptr;
+    }
+}
+// The four margins of one page (either kind) onto another.
+template <class TTo, class TFrom> void DQCopyMargins(TTo &aTo, const TFrom &aFrom)
+{
+    for (int i = 0; i < 4; ++i)
+        *DQMarginField(aTo, i) = *DQMarginField(aFrom, i);
+}
 
 // Begin-page and end-page events: sender, page number.
 using TDQPageEvent = TEvent<TObject *, int32_t>;
@@ -141,7 +169,6 @@ public:
     int32_t FSubReport_MMLeft = 0;
     int32_t FSubReport_MMTop = 0;
     int32_t FStartPageNo = 0;
-    int32_t FCurPageColumn = 0;
 };
 
 class TDQDialogPage : public TDQCustomPage
@@ -287,24 +314,6 @@ public:
     // The prepared bands of one kind, in position order.
     const QList<TDQBand *> &Bands(TDQBandType aBandType) const;
 
-    // --- generation ------------------------------------------------------------
-    // Generates the page's output over its data: title, headers, the data
-    // levels with their groups, footers and summary, with page and column
-    // breaks. The page must be prepared.
-    void PrintPage();
-    void NewPage();
-    void NewColumn(TDQBand *aBand);
-    // Prints the band (null does nothing).
-    void ShowBand(TDQBand *aBand);
-    void ShowBandByType(TDQBandType aBandType) { ShowBand(BandByType(aBandType)); }
-    bool ShowBandByName(const QString &aName);
-    void DrawColumnFooter(bool aLastPage);
-    void DrawPageFooters(bool aLastPage);
-    // The master's current generated page is the last of the page's list.
-    bool OnLastGeneratedPage() const;
-    // Local row number := aValue and lines of the band := 0.
-    static void ResetPosition(TDQBand *aBand, int32_t aValue);
-    void ResetPrintedFlag();
     // Height of the page's first column footer, 0 without one.
     int32_t ColumnFooterHeight() const;
 
@@ -409,7 +418,7 @@ public:
     // Version of the record last read.
     int FPageVersion = DQReportPageVersion;
 
-    // --- generator state (valid while the page is prepared) -------------------
+    // --- prepared band tree (valid while the page is prepared) ----------------
     static constexpr int BandListCount = 22;
     QList<TDQBand *> FBands[BandListCount];
     bool FBandsPrepared = false;
@@ -420,126 +429,27 @@ public:
     // Calculated texts whose totals the page keeps.
     QList<TDQView *> FAggrList;
     int32_t FmmColumnWidth = 0;
-    bool FInDrawPageHeader = false;
-    TDQBand *FLastPrintBand = nullptr;
-    // Set while the page renders a stretchable sub-report into a stream:
-    // every band fits, objects are placed in every pass, and no page or
-    // column breaks.
-    TStream *FSubPageStream = nullptr;
-    bool FAlwayPlaceOnEndPage = false;
-    int32_t FCurrentPos = 1;
-    int32_t FColumnPos = 1;
-    int32_t FmmCurrentX = 0;
-    int32_t FmmCurrentY = 0;
-    int32_t FmmCurrentBottomY = 0;
-    int32_t FmmLastStaticColumnY = 0;
-    bool FEmptyPageFlag = true;
-    bool FFlag_NewPage = false;
-    // Cross columns of the current row went on to a following page.
-    bool FFlag_ColumnNewPage = false;
-    bool FDrawRepeatHeader = false;
-    bool FDisableRepeatHeader = false;
-    int32_t FSavePageNo = 0;
-    int32_t FChildPageBegin = 0;
-    IDQPageOutput *FCurrentEndPages = nullptr;
-    int32_t FBaseOutlineLevel = 0;
-    int32_t FNowOutlineLevel = 0;
-
-    // --- keep-together ----------------------------------------------------------
-    // Open keep requests; where the kept part begins (generated page, stream
-    // position, print position plus offsets); the kept part while a break
-    // moves it; outline lines made meanwhile. A kept part that already starts
-    // its page is not moved again (it could never fit).
-    int32_t FKeepPage_Count = 0;
-    int FKeepPage_PageNo = -1;
-    int64_t FKeepPage_SavePos = -1;
-    int32_t FKeepPage_OffsetLeft = 0;
-    int32_t FKeepPage_OffsetTop = 0;
-    bool FKeepPage_AtPageStart = false;
-    int32_t FKeepPage_Height = 0;
-    std::unique_ptr<TMemoryStream> FKeepPage_Stream;
-    std::unique_ptr<TStringList> FKeepPage_OutLines;
-    void InitKeepPageInfo();
-    void FreeKeepPageInfo();
-    // Opens and closes one keep request; a request on an empty page or
-    // column is ignored (false).
-    bool AddKeepPageBand(TDQBand *aBand);
-    void DeleteKeepPageBand(TDQBand *aBand);
-    // At a page or column break: takes what was printed since keeping began
-    // off the page being closed ...
-    void TransferToCachePage();
-    // ... and writes it onto the new page or column (at the current Y when
-    // asked, which then moves below it); keeping goes on from there.
-    void TransferFromCachePage(bool aAtCurrentY);
-    // The page's outline entry (its OutlineText evaluated, "[None]" for Null).
-    void MakePageOutline();
-    // Centres the objects of generated page aPageIndex in the printable
-    // area as one block (AutoHCenter, AutoVCenter; final pass only).
-    void AutoCenterObjects(int aPageIndex);
-
     // --- sub-report pages ----------------------------------------------------------
     // The page prints inside the flow of its parent page (a child
     // sub-report): headers, footers and the bottom are the parent's.
     bool IsChildSubReportPage() const;
     // The page a child sub-report page prints into (the last parent page).
     TDQReportPage *FlowPage() const;
-    // Generates the pages of the page's fixed sub-reports into their own
-    // lists before the page itself prints.
-    void PrintChildTypeSubReports();
-    // Some fixed sub-report has more than aIndex pages of its own.
-    bool HaveFixedSubReportEndPage(int aIndex) const;
-    // Copies the fixed sub-report pages that belong on generated page
-    // aPageNo onto it, at their objects' places; once per page.
-    void TransferFixedTypeSubReportViews(int aPageNo);
-    // Frees the fixed sub-reports' own page lists.
-    void FreeChildReports();
-    // A generated page of this page ends: the report's end-page event and
-    // the page's (both again through the master report when the report is
-    // not its own master).
-    void EndPageEvents();
-    // The fixed sub-report page's own generated pages while its parent
-    // prints.
-    std::unique_ptr<IDQPageOutput> FChildEndPages;
-    int32_t FChildPageNo = 0;
-    // Where a sub-report page's rows start across (its object's left).
-    int32_t FmmCurrentX1 = 0;
-    // The last generated page that took the fixed sub-reports' objects.
-    int FFixedPlacedPageNo = -1;
-    // PrintPage runs: a page nested in itself is not printed again.
-    bool FPrinting = false;
+    // The generator of the run that prints the page now, else null.
+    TDQPageGenerator *Generator() const { return FGenerator; }
 
 protected:
     void PlaceObjects();
     void PrepareObjects();
 
 private:
-    using TPendingStack = std::vector<TDQBand *>;
-    void DoPrintPage(TDQBand *aMaster, TDQBandType aBandType, TPendingStack &aStack, int aLevel);
-    void PrintRecords(TDQBand *aBand, TPendingStack &aStack, int aLevel);
-    bool GroupBreak(TDQBand *aBand, TPendingStack &aStack, bool &aGroupChanged);
-    void OpenGroups(TDQBand *aFrom, TPendingStack &aStack);
-    // Ends the keep-with-footer requests of aFrom and the groups inside it.
-    void ReleaseFooterKeeps(TDQBand *aFrom);
-    void ShowStack(TPendingStack &aStack);
-    void DataHeaderAgain(TDQBand *aBand, TPendingStack &aStack);
-    bool Stopped() const;
-    // Blank rows of a band with AutoAppendBlank: before a forced page
-    // break, at a group break, or at the end of its data.
-    enum TBlankMode { bmPageBreak, bmGroupBreak, bmEndOfData };
-    void AppendBlankRows(TDQBand *aBand, TBlankMode aMode, int32_t aReserve);
-    void FillBlankRows(TDQBand *aBand, TBlankMode aMode, int32_t aTotal);
-    bool BlankRowFits(TDQBand *aBand, int32_t aTotal, int32_t aPageNo) const;
     void ClearBandLists();
     void LinkHeadersAndFooters(bool aCross);
     void LinkGroups(bool aCross);
     void LinkLevels(bool aCross);
     TDQBand *FindBand(const QString &aName) const;
-    void KeepAnchor(bool aAtPageStart);
-    // Set while NewColumn runs: its page break leaves writing the kept part
-    // back to it.
-    bool FInColumnBreak = false;
-    // The report's prepared pages seen as the generator's output.
-    std::unique_ptr<IDQPageOutput> FOwnOutput;
+    friend class TDQPageGenerator;
+    TDQPageGenerator *FGenerator = nullptr;
     // Bands the preparation makes for itself: the free-object band and
     // invisible group footers. Not page objects; freed with the lists.
     std::vector<std::unique_ptr<TDQBand>> FOwnBands;

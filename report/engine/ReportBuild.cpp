@@ -11,6 +11,7 @@
 #include "report/engine/Dictionary.h"
 #include "report/engine/EndPages.h"
 #include "report/engine/EngineUi.h"
+#include "report/engine/PageGenerator.h"
 #include "report/engine/PrintSettings.h"
 #include "report/interp/InterpreterErrors.h"
 #include "report/interp/InterpreterUnit.h"
@@ -47,23 +48,14 @@ bool TDQReport::PrepareReport()
     if (FPreview)
         SetCurPreview(nullptr);
     FMasterReport = nullptr;
-    FCurrentBand = nullptr;
-    FCurrentPage = nullptr;
-    FCurrentView = nullptr;
+    FBuild.BeginBuild(Now());
     FErrorFlag = false;
     FErrorMsg.clear();
-    Warnings.clear();
     FTerminated = false;
     FStopRequested = false;
     FStatementsToClock = 0;
     FScriptPumpClock.start();
-    Flag_PrintBackGroundPicture = true;
-    FFlag_TableEmpty = FFlag_TableEmpty1 = false;
-    FPrepareDateTime = Now();
     SetPrinterName(FPrinterName);
-    FAppendFlag = false;
-    FPageNo = 0;
-    FStartPageNo = 0;
     FEndPages->Clear();
     // The window goes with the build, however the build ends.
     struct FreeProgress
@@ -81,7 +73,7 @@ bool TDQReport::PrepareReport()
     FEndPages->SetCompressionFromReport();
     FOnBeginDoc(this);
 
-    FPageNo = 0;
+    FBuild.FPageNo = 0;
     FErrorFlag = false;
     {
         // The preview hears of the build's end however it ends: a window
@@ -103,13 +95,13 @@ bool TDQReport::PrepareReport()
         const int passes = FDoublePass ? 2 : 1;
         for (int i = 1; i <= passes && !FTerminated && !FErrorFlag; ++i) {
             FEndPages->Clear();
-            FFinalPass = i == passes;
+            FBuild.FFinalPass = i == passes;
             if (TDQCustomPreview *p = FCurPreview)
                 p->BeginPrepareReport(this, FThreadPrepareReport);
             else if (TDQCustomPreview *p = FPreview)
                 p->BeginPrepareReport(this, false);
             endPrepare.Began = true;
-            DoBuildReport(i == 1, FFinalPass);
+            DoBuildReport(i == 1, FBuild.FFinalPass);
         }
         FOnEndDoc(this);
     }
@@ -130,16 +122,16 @@ bool TDQReport::PrepareReport()
     FErrorMsg = errorMsg;
     FCanRebuild = canRebuild;
     // The template's objects were all replaced.
-    FCurrentBand = nullptr;
-    FCurrentPage = nullptr;
-    FCurrentView = nullptr;
+    FBuild.FCurrentBand = nullptr;
+    FBuild.FCurrentPage = nullptr;
+    FBuild.FCurrentView = nullptr;
     FCompressLevel = savedLevel;
 
     if (!FErrorFlag) {
         if (FPageCompositeMode == dqPagePerPage && FEndPages->Count() > 0 && FPages->Count() > 1)
             ChangePagesPos();
         // A dialog page cancelled the build that runs inside the window.
-        if (FDontShowReport && FThreadPrepareReport && FCurPreview && FCurPreview != FPreview)
+        if (FBuild.FDontShowReport && FThreadPrepareReport && FCurPreview && FCurPreview != FPreview)
             FCurPreview->CloseForm();
     } else if (FShowErrorMsg && !MasterReport()->FStopRequested) {
         // A build the user stopped needs no message.
@@ -151,10 +143,10 @@ bool TDQReport::PrepareReport()
 
 void TDQReport::DoBuildReport(bool FirstPass, bool FinalPass)
 {
-    FFlag_TableEmpty = FFlag_TableEmpty1 = false;
-    FHookList.clear();
-    FCurrentBand = nullptr;
-    FCurrentPage = nullptr;
+    FBuild.FFlag_TableEmpty = FBuild.FFlag_TableEmpty1 = false;
+    FBuild.FHookList.clear();
+    FBuild.FCurrentBand = nullptr;
+    FBuild.FCurrentPage = nullptr;
     try {
         // The program is read and run once per build: a later pass calls
         // the routines the first one compiled.
@@ -194,18 +186,18 @@ void TDQReport::DoBuildReport(bool FirstPass, bool FinalPass)
                     RunScriptMainBlock();
             }
         }
-        FDontShowReport = false;
+        FBuild.FDontShowReport = false;
         FCanRebuild = true;
         FDocMode = dqdmPreviewing;
-        FFinalPass = FinalPass;
+        FBuild.FFinalPass = FinalPass;
         FEndPages->Clear();
-        FPageNo = 0;
+        FBuild.FPageNo = 0;
         // Inside the preview window the preview itself shows the progress.
         if ((!FThreadPrepareReport || !FCurPreview) && WantsProgressWindow())
             ShowProgressForm(DQLoadStr(FinalPass ? 47205 : 47204), true);
         BuildPass();
         FEndPages->FinishPages();
-        MasterReport()->FTotalPages = FEndPages->Count();
+        MasterReport()->Build().FTotalPages = FEndPages->Count();
     } catch (const EInterpreterError &e) {
         FTerminated = true;
         FErrorFlag = true;
@@ -219,7 +211,7 @@ void TDQReport::DoBuildReport(bool FirstPass, bool FinalPass)
         if (FErrorMsg.isEmpty())
             FErrorMsg = e.Message();
     }
-    FHookList.clear();
+    FBuild.FHookList.clear();
 }
 
 void TDQReport::RunScriptMainBlock()
@@ -251,15 +243,15 @@ void TDQReport::BuildPass()
 
     for (int i = 0; i < FPages->Count(); ++i)
         FPages->Pages(i)->SetParentPage(nullptr);
-    for (int i = 0; i < FPages->Count() && !FDontShowReport; ++i) {
+    for (int i = 0; i < FPages->Count() && !FBuild.FDontShowReport; ++i) {
         TDQCustomPage *page = FPages->Pages(i);
         if (!page->IsDialogPage())
             continue;
         page->PreparePage();
-        if (FDontShowReport)
+        if (FBuild.FDontShowReport)
             MasterReport()->FTerminated = true;
     }
-    if (FDontShowReport)
+    if (FBuild.FDontShowReport)
         return;
     for (int i = 0; i < FPages->Count(); ++i)
         if (auto *page = dynamic_cast<TDQReportPage *>(FPages->Pages(i)))
@@ -270,14 +262,13 @@ void TDQReport::BuildPass()
         if (auto *page = dynamic_cast<TDQReportPage *>(FPages->Pages(i)))
             DQPrepareAggrObjects(page);
     TDQReport *master = MasterReport();
-    InternalOnProgress(master->FPageNo + 1, false);
+    InternalOnProgress(master->Build().FPageNo + 1, false);
     for (int i = 0; i < FPages->Count() && !master->FTerminated && !FErrorFlag; ++i) {
         auto *page = dynamic_cast<TDQReportPage *>(FPages->Pages(i));
         if (!page)
             continue;
-        FCurrentPage = page;
+        FBuild.FCurrentPage = page;
         page->FPageNumber = i + 1;
-        page->FCurrentEndPages = nullptr;
         if (!page->Visible() && page->FOnActivate)
             page->FOnActivate(page);
         if (!page->Visible() || page->IsSubReportPage())
@@ -286,11 +277,10 @@ void TDQReport::BuildPass()
         master->FEndPages->AddbkPicture(page->GetspMarginLeft(4), page->GetspMarginLeft(5),
                                         pic ? pic->Width() : 0,
                                         pic ? pic->Height() : 0, pic);
-        page->FCurrentEndPages = master->FEndPages.get();
-        page->FStartPageNo = master->FPageNo;
+        page->FStartPageNo = master->Build().FPageNo;
         if (page->FResetPageNo)
-            master->FStartPageNo = master->FPageNo;
-        page->PrintPage();
+            master->Build().FStartPageNo = master->Build().FPageNo;
+        TDQPageGenerator(*page, master->FEndPages.get()).PrintPage();
         SetAppendFlag(i + 1);
     }
 }
@@ -302,12 +292,12 @@ void TDQReport::SetAppendFlag(int Position)
     for (int i = Position; i < FPages->Count() && !next; ++i)
         next = dynamic_cast<TDQReportPage *>(FPages->Pages(i));
     const bool append = next && next->FPrintToPrevPage;
-    if (append && master->FPageNo > 0)
-        --master->FPageNo;
-    master->FAppendFlag = append;
+    if (append && master->Build().FPageNo > 0)
+        --master->Build().FPageNo;
+    master->Build().FAppendFlag = append;
     if (!append)
-        master->FPageNo = master->FEndPages->Count();
-    InternalOnProgress(master->FPageNo, false);
+        master->Build().FPageNo = master->FEndPages->Count();
+    InternalOnProgress(master->Build().FPageNo, false);
 }
 
 void TDQReport::ChangePagesPos()

@@ -15,6 +15,7 @@
 #include "report/engine/Dictionary.h"
 #include "report/engine/FieldLookup.h"
 #include "report/engine/EngineUi.h"
+#include "report/engine/PageGenerator.h"
 #include "report/interp/InterpreterErrors.h"
 #include "report/interp/InterpreterUnit.h"
 #include "report/interp/ScriptValues.h"
@@ -123,7 +124,7 @@ void TDQReport::ScriptEngine_OnStatement()
     // the first page does, so that its Cancel can reach the script.
     if (FScriptMainBlock && FProgressForm && !FProgressForm->Visible() && (!FThreadPrepareReport || !FCurPreview) &&
         WantsProgressWindow())
-        ShowProgressForm(DQLoadStr(master->FFinalPass ? 47205 : 47204), false);
+        ShowProgressForm(DQLoadStr(master->Build().FFinalPass ? 47205 : 47204), false);
     DQRunPendingEvents();
     if (master->FStopRequested || FStopRequested)
         InterpreterError(3, -1);
@@ -132,7 +133,10 @@ void TDQReport::ScriptEngine_OnStatement()
 bool TDQReport::IntrpFunction(const QString &Name, TInterpreterArgs &Args, Variant &Value)
 {
     TDQReport *master = MasterReport();
-    auto *page = dynamic_cast<TDQReportPage *>(FCurrentPage);
+    auto *page = dynamic_cast<TDQReportPage *>(FBuild.FCurrentPage);
+    // The run printing the page now; outside a run the script functions
+    // that move the print position do nothing and it reads as 0.
+    TDQPageGenerator *gen = page ? page->Generator() : nullptr;
     if (DQCmp(Name, u"Int") || DQCmp(Name, u"Frac")) {
         const double v = Arg(Args, 0).AsDouble();
         const double whole = std::trunc(v);
@@ -145,22 +149,22 @@ bool TDQReport::IntrpFunction(const QString &Name, TInterpreterArgs &Args, Varia
         FTerminated = true;
         master->FTerminated = true;
     } else if (DQCmp(Name, u"NEWCOLUMN")) {
-        if (page)
-            page->NewColumn(dynamic_cast<TDQBand *>(FCurrentBand));
+        if (gen)
+            gen->NewColumn(dynamic_cast<TDQBand *>(FBuild.FCurrentBand));
     } else if (DQCmp(Name, u"NEWPAGE")) {
-        if (page)
-            page->NewPage();
+        if (gen)
+            gen->NewPage();
     } else if (DQCmp(Name, u"SHOWBAND")) {
-        if (page)
-            page->ShowBandByName(VarToStr(Arg(Args, 0)));
+        if (gen)
+            gen->ShowBandByName(VarToStr(Arg(Args, 0)));
     } else if (DQCmp(Name, u"CurY")) {
-        Value = Variant(page ? Pixels(page->FmmCurrentY) : 0.0);
+        Value = Variant(gen ? Pixels(gen->FmmCurrentY) : 0.0);
     } else if (DQCmp(Name, u"FreeSpace")) {
-        Value = Variant(page ? Pixels(page->FmmCurrentBottomY - page->FmmCurrentY) : 0.0);
+        Value = Variant(gen ? Pixels(gen->FmmCurrentBottomY - gen->FmmCurrentY) : 0.0);
     } else if (DQCmp(Name, u"FINALPASS")) {
-        Value = Variant(master->FFinalPass);
+        Value = Variant(master->Build().FFinalPass);
     } else if (DQCmp(Name, u"PAGEHEIGHT")) {
-        Value = Variant(page ? Pixels(page->FmmCurrentBottomY) : 0.0);
+        Value = Variant(gen ? Pixels(gen->FmmCurrentBottomY) : 0.0);
     } else if (DQCmp(Name, u"PAGEWIDTH")) {
         Value = Variant(page ? Pixels(page->GetCurrentRightX()) : 0.0);
     } else if (DQCmp(Name, u"DQCreateObject") || DQCmp(Name, u"DQCreateBand")) {
@@ -183,7 +187,7 @@ bool TDQReport::IntrpSetFunction(const QString &Name, TInterpreterArgs &Args, co
 {
     // Both are taken even when there is no form or window to receive them.
     if (DQCmp(Name, u"MODALRESULT")) {
-        if (auto *dialog = dynamic_cast<TDQDialogPage *>(FCurrentPage); dialog && dialog->Form())
+        if (auto *dialog = dynamic_cast<TDQDialogPage *>(FBuild.FCurrentPage); dialog && dialog->Form())
             dialog->Form()->SetModalResult(Value.AsInteger());
         return true;
     }
@@ -195,8 +199,8 @@ bool TDQReport::IntrpSetFunction(const QString &Name, TInterpreterArgs &Args, co
         return true;
     }
     if (DQCmp(Name, u"CurY")) {
-        if (auto *page = dynamic_cast<TDQReportPage *>(FCurrentPage))
-            page->FmmCurrentY = DQToMMThousandths(Value.AsDouble(), dqutScreenPixels);
+        if (auto *page = dynamic_cast<TDQReportPage *>(FBuild.FCurrentPage); page && page->Generator())
+            page->Generator()->FmmCurrentY = DQToMMThousandths(Value.AsDouble(), dqutScreenPixels);
         return true;
     }
     if ((DQCmp(Name, u"SetArray") || DQCmp(Name, u"SetVariable")) && Args.Count == 2) {
@@ -303,7 +307,7 @@ void TDQReport::ScriptEngine_OnGetValue(TObject *, const QString &Identifier, Va
                 ~Restore() { Flag = Saved; }
             } restore{FConvertNulls, saved};
             Value = FDictionary->GetValue(name);
-            if (FFlag_TableEmpty) {
+            if (FBuild.FFlag_TableEmpty) {
                 if (Value.Type() == varBoolean)
                     Value = Variant(false);
                 else if (Value.IsString())
@@ -442,19 +446,20 @@ bool TDQReport::IsGetSystemVariables(const QString &Name, Variant &Value)
     if (!Name.startsWith(u'_') && !DQCmp(Name, u"Value"))
         return false;
     TDQReport *master = MasterReport();
-    auto *band = dynamic_cast<TDQBand *>(FCurrentBand);
-    const double started = master->FPrepareDateTime != 0 ? master->FPrepareDateTime : Now();
+    auto *band = dynamic_cast<TDQBand *>(FBuild.FCurrentBand);
+    const double started = master->Build().FPrepareDateTime != 0 ? master->Build().FPrepareDateTime : Now();
     if (DQCmp(Name, u"_DQ_Page")) {
-        Value = Variant(master->FPageNo - master->FStartPageNo + 1);
+        Value = Variant(master->Build().FPageNo - master->Build().FStartPageNo + 1);
     } else if (DQCmp(Name, u"_DQ_TotalPages")) {
-        Value = Variant(master->FTotalPages);
+        Value = Variant(master->Build().FTotalPages);
     } else if (DQCmp(Name, u"_DQ_Line") || DQCmp(Name, u"_DQ_Column")) {
         Value = Variant(band ? band->FPositions[0] : 0);
     } else if (DQCmp(Name, u"_DQ_LineThough")) {
         Value = Variant(band ? band->FPositions[1] : 0);
     } else if (DQCmp(Name, u"_DQ_Current")) {
-        auto *page = dynamic_cast<TDQReportPage *>(FCurrentPage);
-        Value = Variant(page ? page->FCurrentPos : 0);
+        // Rows the page printed this pass, also between its runs.
+        const auto carry = FBuild.FPageCarry.find(FBuild.FCurrentPage);
+        Value = Variant(carry != FBuild.FPageCarry.end() ? carry->second.FCurrentPos : 0);
     } else if (DQCmp(Name, u"_DQ_Date")) {
         Value = Variant::FromDate(static_cast<double>(static_cast<int64_t>(started)));
     } else if (DQCmp(Name, u"_DQ_Time")) {
@@ -464,7 +469,7 @@ bool TDQReport::IsGetSystemVariables(const QString &Name, Variant &Value)
     } else if (DQCmp(Name, u"_DQ_ApplicationPath")) {
         Value = Variant(QCoreApplication::applicationDirPath() + u'/');
     } else if (DQCmp(Name, u"Value")) {
-        Value = FCurrentValue;
+        Value = FBuild.FCurrentValue;
     } else {
         return false;
     }
@@ -530,22 +535,22 @@ bool TDQReport::GetValue(const QString &Name, Variant &Value)
     Value = Variant();
     if (GetIntrpValue(Name, Value))
         return true;
-    if (!DQCmp(Name, SubValue)) {
+    if (!DQCmp(Name, FBuild.SubValue)) {
         // The name may be an expression of its own; a plain identifier comes
         // back from the parser once and is answered below.
-        SubValue = Name;
+        FBuild.SubValue = Name;
         struct Reset
         {
             QString &S;
             ~Reset() { S.clear(); }
-        } reset{SubValue};
+        } reset{FBuild.SubValue};
         const QString opz = FParser->Str2OPZ(Name);
         if (opz == Name || opz == Name + u' ')
-            SubValue = opz.trimmed().toUpper();
+            FBuild.SubValue = opz.trimmed().toUpper();
         Value = FParser->CalcOPZ(opz);
         return true;
     }
-    if (InDictionary) {
+    if (FBuild.InDictionary) {
         Value = Variant(Name);
         return true;
     }
@@ -556,13 +561,13 @@ bool TDQReport::GetValue(const QString &Name, Variant &Value)
         Value = v->Value;
         return true;
     }
-    Value = FNeedAddBreakedVariable ? Variant(u'[' + Name + u']') : Variant::Null();
+    Value = FBuild.FNeedAddBreakedVariable ? Variant(u'[' + Name + u']') : Variant::Null();
     return true;
 }
 
 QString TDQReport::InternalOnGetValue(TDQView *View, const QString &Expression)
 {
-    SubValue.clear();
+    FBuild.SubValue.clear();
     QString expression = Expression;
     QString formatStr;
     TDQFormat format{};
@@ -573,29 +578,29 @@ QString TDQReport::InternalOnGetValue(TDQView *View, const QString &Expression)
         viewFormat.FDisplayFormat = rv->FDisplayFormat;
     }
     DQGetFormatStr(rv ? &viewFormat : nullptr, expression, formatStr, format);
-    FCurrentVariable = expression;
-    if (FFlag_TableEmpty) {
-        FCurrentValue = Variant();
+    FBuild.FCurrentVariable = expression;
+    if (FBuild.FFlag_TableEmpty) {
+        FBuild.FCurrentValue = Variant();
         return QString();
     }
     if (View)
         View->FIsStringValue = true;
-    FCurrentValue = Variant(0);
-    GetValue(expression, FCurrentValue);
+    FBuild.FCurrentValue = Variant(0);
+    GetValue(expression, FBuild.FCurrentValue);
     if (View && View->GetHideZeros()) {
-        if (FCurrentValue.IsString()) {
-            if (VarToStr(FCurrentValue) == u"0")
-                FCurrentValue = Variant(QString());
-        } else if (IsZero(FCurrentValue)) {
-            FCurrentValue = Variant(QString());
+        if (FBuild.FCurrentValue.IsString()) {
+            if (VarToStr(FBuild.FCurrentValue) == u"0")
+                FBuild.FCurrentValue = Variant(QString());
+        } else if (IsZero(FBuild.FCurrentValue)) {
+            FBuild.FCurrentValue = Variant(QString());
             View->FIsStringValue = false;
         }
     }
     try {
-        return DQFormatValue(FCurrentValue, format, formatStr);
+        return DQFormatValue(FBuild.FCurrentValue, format, formatStr);
     } catch (const Exception &) {
         MasterReport()->FErrorFlag = true;
-        return VarToStr(FCurrentValue);
+        return VarToStr(FBuild.FCurrentValue);
     }
 }
 
@@ -604,10 +609,10 @@ void TDQReport::DoError(const QString &Message)
     FErrorFlag = true;
     QString msg = DQLoadStr(47200);
     QString objectLine;
-    if (FCurrentView) {
-        for (int i = 0; i < FCurrentView->Memo()->Count(); ++i)
-            msg += u'\r' + FCurrentView->Memo()->Strings(i);
-        objectLine = DQLoadStr(47202) + u' ' + FCurrentView->Name() + u'\r';
+    if (FBuild.FCurrentView) {
+        for (int i = 0; i < FBuild.FCurrentView->Memo()->Count(); ++i)
+            msg += u'\r' + FBuild.FCurrentView->Memo()->Strings(i);
+        objectLine = DQLoadStr(47202) + u' ' + FBuild.FCurrentView->Name() + u'\r';
     }
     FErrorMsg = msg + QStringLiteral("\r\r") + DQLoadStr(47201) + u' ' + Name() + u'\r' + objectLine + u'\r' + Message;
     MasterReport()->FTerminated = true;
@@ -621,7 +626,7 @@ Variant TDQReport::CalcOPZValue(const QString &OPZ) { return FParser->CalcOPZ(OP
 QString TDQReport::InternalOnGetDataFieldValue(TDQView *View, TObject *DataSet, const QString &Field)
 {
     auto *ds = dynamic_cast<TDQDataset *>(DataSet);
-    if (!ds || FFlag_TableEmpty)
+    if (!ds || FBuild.FFlag_TableEmpty)
         return QString();
     auto *rv = dynamic_cast<TDQReportView *>(View);
     QString expression, formatStr;

@@ -94,16 +94,16 @@ public:
     // height exchanged for a landscape page), with the scale factors.
     void Request(TDQEndPage *Page, int &Code, int &Width, int &Height)
     {
-        if (R.ScalePageSize < 0) {
+        if (R.Build().ScalePageSize < 0) {
             Code = Page->FPageSize;
             Width = Page->FPageWidth;
             Height = Page->FPageHeight;
             ScaleX = ScaleY = 1;
             return;
         }
-        Code = R.ScalePageSize;
-        Width = R.ScalePageWidth;
-        Height = R.ScalePageHeight;
+        Code = R.Build().ScalePageSize;
+        Width = R.Build().ScalePageWidth;
+        Height = R.Build().ScalePageHeight;
         if (Page->FPageOrientation == dqpoLandscape)
             std::swap(Width, Height);
         ScaleX = Page->FPageWidth > 0 ? double(Width) / Page->FPageWidth : 1;
@@ -165,10 +165,10 @@ public:
         P.FillPrinterInfo(page->PrinterInfo);
         const TDQPageInfo &info = page->PrinterInfo;
         TCanvas *canvas = P.Canvas();
-        const double scale = R.ScaleFactor / 100.0;
+        const double scale = R.Build().ScaleFactor / 100.0;
 
         TDQBkPicture *bk = R.EndPages()->GetbkPicture(page->FbkPictureIndex);
-        if (R.Flag_PrintBackGroundPicture && bk && bk->Picture() && bk->Picture()->Graphic() && info.ScreenPageWidth > 0 &&
+        if (R.Build().Flag_PrintBackGroundPicture && bk && bk->Picture() && bk->Picture()->Graphic() && info.ScreenPageWidth > 0 &&
             info.ScreenPageHeight > 0) {
             // The picture follows the page content at every scale.
             const double px = double(info.PrinterPageWidth) / info.ScreenPageWidth * scale * ScaleX;
@@ -230,19 +230,23 @@ public:
 
 } // namespace
 
+bool TDQReport::PrintPreparedPage(int aPageNo)
+{
+    FBuild.Flag_PrintBackGroundPicture = !FPrintbackgroundPicture;
+    FBuild.ScalePageSize = -1;
+    FBuild.ScaleFactor = 100;
+    return PrintPreparedReport(QString::number(aPageNo), 1, dqppAll, FDefaultCollate);
+}
+
 bool TDQReport::PrintPreparedReport(const QString &aPageText, int aCopies, TDQPrintPages aPrintPages, bool aCollate)
 {
     if (FStatus != dqrsReady)
         return false;
-    auto resetScale = [this] {
-        Flag_PrintBackGroundPicture = true;
-        ScalePageSize = -1;
-        ScaleFactor = 100;
-    };
+    auto resetScale = [this] { FBuild.ResetPrintRun(); };
     const int count = FEndPages->Count();
     if (count == 0) {
-        ScalePageSize = -1;
-        ScaleFactor = 100;
+        FBuild.ScalePageSize = -1;
+        FBuild.ScaleFactor = 100;
         return false;
     }
     // A text that is not a page list is refused before anything is sent.
@@ -266,7 +270,7 @@ bool TDQReport::PrintPreparedReport(const QString &aPageText, int aCopies, TDQPr
     FMasterReport = this;
     FTerminated = false;
     FStatus = dqrsBusy;
-    FTotalPages = count;
+    FBuild.FTotalPages = count;
     TPrintRun run(*this, *printer, pages, aPrintPages);
     struct Finally
     {
@@ -354,7 +358,7 @@ bool TDQReport::ExportTo(TDQExportFilter *aFilter, const QString &aFileName)
 
     aFilter->FPagecount = FEndPages->Count();
     fileName = aFilter->FileName;
-    MasterReport()->FTotalPages = FEndPages->Count();
+    MasterReport()->Build().FTotalPages = FEndPages->Count();
 
     struct FreeProgress
     {

@@ -128,11 +128,11 @@ void TDQReport::OnTimerPrepareReportEvent()
 
 void TDQReport::ShowPreparedReport()
 {
-    Flag_PrintBackGroundPicture = true;
+    FBuild.Flag_PrintBackGroundPicture = true;
     if (!FThreadPrepareReport && FEndPages->Count() == 0)
         return;
-    FCurrentBand = nullptr;
-    FCurrentPage = nullptr;
+    FBuild.FCurrentBand = nullptr;
+    FBuild.FCurrentPage = nullptr;
     FMasterReport = this;
     FDocMode = dqdmPreviewing;
     if (FPreview) {
@@ -169,8 +169,8 @@ void TDQReport::InternalOnProgress(int aPageNo, bool aPrinting)
     } else if (FProgressForm && WantsProgressWindow()) {
         TDQReport *master = MasterReport();
         QString line = FProgressForm->FirstCaption() + QStringLiteral("  ") + QString::number(aPageNo);
-        if (aPrinting || (master->FDoublePass && master->FFinalPass))
-            line += u' ' + DQLoadStr(47199) + u' ' + QString::number(master->FTotalPages);
+        if (aPrinting || (master->FDoublePass && master->Build().FFinalPass))
+            line += u' ' + DQLoadStr(47199) + u' ' + QString::number(master->Build().FTotalPages);
         FProgressForm->SetLine(0, line);
     }
     if (!aPrinting && FPreview && FPreview != FCurPreview)
@@ -208,9 +208,7 @@ void TDQReport::ShowProgressForm(const QString &FirstCaption, bool WithFirstPage
 bool TDQReport::PrintDialog(TDQPrintRequest &Out, int aCurrentPage)
 {
     TDQReport &R = *this;
-    R.ScalePageSize = -1;
-    R.ScaleFactor = 100;
-    R.Flag_PrintBackGroundPicture = true;
+    R.Build().ResetPrintRun();
     // Only the default and the virtual entry: no printer is installed.
     if (DQPrinters()->IsEmpty() && R.GetPrinter()->FileName().isEmpty()) {
         DQShowMessage(DQLoadStr(47210), DQLoadStr(47206));
@@ -234,17 +232,17 @@ bool TDQReport::PrintDialog(TDQPrintRequest &Out, int aCurrentPage)
     } else if (!ui->PrintDialog(R.GetPrinter(), o, R.FShowPrintDialog)) {
         return false;
     }
-    R.ScaleFactor = o.ScaleFactor;
-    R.Flag_PrintBackGroundPicture = o.PrintBackGroundPicture;
+    R.Build().ScaleFactor = o.ScaleFactor;
+    R.Build().Flag_PrintBackGroundPicture = o.PrintBackGroundPicture;
     R.FColorPrint = o.ColorPrint;
     const bool offsetsChanged = o.PrintOffsetTop != R.FmmPrintOffsetTop || o.PrintOffsetLeft != R.FmmPrintOffsetLeft;
     R.FmmPrintOffsetTop = o.PrintOffsetTop;
     R.FmmPrintOffsetLeft = o.PrintOffsetLeft;
     if (offsetsChanged)
         R.SaveReportOptions()->SaveReportSetting(&R, QString(), false);
-    R.ScalePageWidth = o.ScalePageWidth;
-    R.ScalePageHeight = o.ScalePageHeight;
-    R.ScalePageSize = o.ScalePageSize;
+    R.Build().ScalePageWidth = o.ScalePageWidth;
+    R.Build().ScalePageHeight = o.ScalePageHeight;
+    R.Build().ScalePageSize = o.ScalePageSize;
     Out.PageText = o.PageChoice == TDQPrintDialogOptions::pcList      ? o.PageText
                    : o.PageChoice == TDQPrintDialogOptions::pcCurrent && aCurrentPage > 0 ? QString::number(aCurrentPage)
                                                                           : QString();
@@ -274,14 +272,15 @@ bool TDQReport::PrintReport()
                 R->SetPrinterName(Name);
         }
     } restore{this, preview, printerName};
-    Flag_PrintBackGroundPicture = true;
+    FBuild.Flag_PrintBackGroundPicture = true;
     TDQPrintRequest req;
     if (!PrintDialog(req))
         return false;
-    const bool background = Flag_PrintBackGroundPicture;
+    const bool background = FBuild.Flag_PrintBackGroundPicture;
     const int32_t top = FmmPrintOffsetTop, left = FmmPrintOffsetLeft;
     const QString chosen = GetPrinter()->GetPrinterName();
-    const int scale = ScaleFactor, scaleSize = ScalePageSize, scaleW = ScalePageWidth, scaleH = ScalePageHeight;
+    const int scale = FBuild.ScaleFactor, scaleSize = FBuild.ScalePageSize;
+    const int scaleW = FBuild.ScalePageWidth, scaleH = FBuild.ScalePageHeight;
     FPrinterName = chosen;
     const bool saved = FThreadPrepareReport;
     FThreadPrepareReport = false;
@@ -290,21 +289,19 @@ bool TDQReport::PrintReport()
     if (!built)
         return false;
     // The build resets the print-time fields.
-    Flag_PrintBackGroundPicture = background;
+    FBuild.Flag_PrintBackGroundPicture = background;
     FmmPrintOffsetTop = top;
     FmmPrintOffsetLeft = left;
-    ScaleFactor = scale;
-    ScalePageSize = scaleSize;
-    ScalePageWidth = scaleW;
-    ScalePageHeight = scaleH;
+    FBuild.ScaleFactor = scale;
+    FBuild.ScalePageSize = scaleSize;
+    FBuild.ScalePageWidth = scaleW;
+    FBuild.ScalePageHeight = scaleH;
     return PrintPreparedReport(req.PageText, req.Copies, req.Parity, req.Collate);
 }
 
 bool TDQReport::PrintPreparedReportDlg()
 {
-    ScalePageSize = -1;
-    ScaleFactor = 100;
-    Flag_PrintBackGroundPicture = true;
+    FBuild.ResetPrintRun();
     if (DQPrinters()->IsEmpty() && GetPrinter()->FileName().isEmpty()) {
         DQShowMessage(DQLoadStr(47210), DQLoadStr(47206));
         return false;

@@ -13,6 +13,7 @@
 #include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
+#include "report/engine/PageGenerator.h"
 #include "report/engine/Pages.h"
 #include "report/model/OutlineSubReport.h"
 
@@ -59,7 +60,7 @@ class TStretchOutput : public IDQPageOutput
 public:
     explicit TStretchOutput(TDQReport *aMaster) : FMaster(aMaster) {}
     void AddPage(TDQReportPage *) override {}
-    int PageCount() const override { return FMaster->FPageNo + 1; }
+    int PageCount() const override { return FMaster->Build().FPageNo + 1; }
     TStream *PageStream(int) override
     {
         Stream.SetPosition(Stream.Size());
@@ -92,27 +93,24 @@ TDQReportPage *PrintableSubPage(TDQView *aView, TDQSubReportType aType, const TD
 {
     auto *sub = dynamic_cast<TDQSubReportView *>(aView);
     TDQReportPage *subPage = PageOf(sub);
-    if (!sub || sub->SubReportType() != aType || !subPage || subPage == aPage || subPage->FPrinting ||
+    if (!sub || sub->SubReportType() != aType || !subPage || subPage == aPage || subPage->Generator() ||
         !subPage->FBandsPrepared)
         return nullptr;
     return subPage;
 }
 
-// The own page of a fixed sub-report that belongs on main page aIndex
-// (counted from the main page's first): that page, else its last page when
-// it reprints it, else -1.
-int FixedPageFor(TDQSubReportView *aView, int aIndex)
+} // namespace
+
+int TDQPageGenerator::FixedPageFor(TDQSubReportView *aView, int aIndex) const
 {
-    TDQReportPage *page = PageOf(aView);
-    const int count = page && page->FChildEndPages ? page->FChildEndPages->PageCount() : 0;
+    const auto own = FChildEndPages.find(PageOf(aView));
+    const int count = own != FChildEndPages.end() ? own->second->PageCount() : 0;
     if (aIndex < 0 || count == 0)
         return -1;
     if (aIndex < count)
         return aIndex;
     return aView->GetReprintLastPage() ? count - 1 : -1;
 }
-
-} // namespace
 
 bool TDQReportPage::IsChildSubReportPage() const
 {
@@ -128,14 +126,14 @@ TDQReportPage *TDQReportPage::FlowPage() const
     return page != this ? page : nullptr;
 }
 
-void TDQReportPage::PrintChildTypeSubReports()
+void TDQPageGenerator::PrintChildTypeSubReports()
 {
     TDQReport *report = FParentReport;
     TDQReport *master = MasterOf(report);
     // Rendered into a band, the page has no pages to lay them on.
-    if (FSubReports.isEmpty() || !master || FSubPageStream)
+    if (FPage.FSubReports.isEmpty() || !master || FSubPageStream)
         return;
-    const int32_t savedPageNo = master->FPageNo;
+    const int32_t savedPageNo = master->Build().FPageNo;
     struct Restore
     {
         TDQReport *Report, *Master;
@@ -143,16 +141,16 @@ void TDQReportPage::PrintChildTypeSubReports()
         int32_t PageNo;
         ~Restore()
         {
-            Master->FPageNo = std::max(Master->EndPages()->Count() - 1, PageNo);
-            Report->FCurrentPage = Page;
+            Master->Build().FPageNo = std::max(Master->EndPages()->Count() - 1, PageNo);
+            Report->Build().FCurrentPage = Page;
         }
-    } restore{report, master, this, savedPageNo};
-    for (TDQSubReportView *sub : FSubReports) {
+    } restore{report, master, &FPage, savedPageNo};
+    for (TDQSubReportView *sub : FPage.FSubReports) {
         TDQReportPage *page = PageOf(sub);
-        if (!page || page == this || page->FPrinting || !sub->CanPrint() || !page->FBandsPrepared)
+        if (!page || page == &FPage || page->Generator() || !sub->CanPrint() || !page->FBandsPrepared)
             continue;
-        master->FPageNo = 0;
-        report->FCurrentPage = page;
+        master->Build().FPageNo = 0;
+        report->Build().FCurrentPage = page;
         if (!page->Visible())
             continue;
         // Its own list: the main pages keep their background picture.
@@ -163,33 +161,32 @@ void TDQReportPage::PrintChildTypeSubReports()
             TDQReportPage *Page;
             ~Back() { Page->FIsSubReportPage = true; }
         } back{page};
-        page->FChildEndPages = std::make_unique<TChildPages>();
-        page->FCurrentEndPages = page->FChildEndPages.get();
-        page->PrintPage();
-        page->FChildPageNo = 0;
+        auto &own = FChildEndPages[page];
+        own = std::make_unique<TChildPages>();
+        TDQPageGenerator(*page, own.get()).PrintPage();
     }
 }
 
-bool TDQReportPage::HaveFixedSubReportEndPage(int aIndex) const
+bool TDQPageGenerator::HaveFixedSubReportEndPage(int aIndex) const
 {
     if (aIndex < 0)
         return false;
-    for (TDQSubReportView *sub : FSubReports)
-        if (TDQReportPage *page = PageOf(sub);
-            page && page->FChildEndPages && page->FChildEndPages->PageCount() > aIndex)
+    for (TDQSubReportView *sub : FPage.FSubReports)
+        if (const auto own = FChildEndPages.find(PageOf(sub));
+            own != FChildEndPages.end() && own->second->PageCount() > aIndex)
             return true;
     return false;
 }
 
-void TDQReportPage::TransferFixedTypeSubReportViews(int aPageNo)
+void TDQPageGenerator::TransferFixedTypeSubReportViews(int aPageNo)
 {
     TDQReport *master = MasterOf(FParentReport);
     const int index = aPageNo - FChildPageBegin;
-    if (!master || !FCurrentEndPages || FSubReports.isEmpty() || aPageNo <= FFixedPlacedPageNo ||
+    if (!master || !FCurrentEndPages || FPage.FSubReports.isEmpty() || aPageNo <= FFixedPlacedPageNo ||
         aPageNo >= FCurrentEndPages->PageCount())
         return;
     bool any = false;
-    for (TDQSubReportView *sub : FSubReports)
+    for (TDQSubReportView *sub : FPage.FSubReports)
         any = any || FixedPageFor(sub, index) >= 0;
     if (!any)
         return;
@@ -198,12 +195,12 @@ void TDQReportPage::TransferFixedTypeSubReportViews(int aPageNo)
     FFixedPlacedPageNo = aPageNo;
     TStream *target = FCurrentEndPages->PageStream(aPageNo);
     auto *pages = dynamic_cast<TDQEndPages *>(FCurrentEndPages);
-    for (TDQSubReportView *sub : FSubReports) {
+    for (TDQSubReportView *sub : FPage.FSubReports) {
         const int own = FixedPageFor(sub, index);
         if (own < 0)
             continue;
         TDQReportPage *page = PageOf(sub);
-        TStream *source = page->FChildEndPages->PageStream(own);
+        TStream *source = FChildEndPages.at(page)->PageStream(own);
         source->SetPosition(0);
         DQReadPlacedObjects(source, master, [&](TDQView *view, uint8_t code, const QString &className) {
             view->FmmTop += page->FSubReport_MMTop;
@@ -225,27 +222,23 @@ void TDQReportPage::TransferFixedTypeSubReportViews(int aPageNo)
     }
 }
 
-void TDQReportPage::FreeChildReports()
+void TDQPageGenerator::FreeChildReports()
 {
-    for (TDQSubReportView *sub : FSubReports)
-        if (TDQReportPage *page = PageOf(sub)) {
-            page->FChildEndPages.reset();
-            page->FCurrentEndPages = nullptr;
-        }
+    FChildEndPages.clear();
 }
 
-void TDQReportPage::EndPageEvents()
+void TDQPageGenerator::EndPageEvents()
 {
     TDQReport *report = FParentReport;
     TDQReport *master = MasterOf(report);
     if (!master)
         return;
-    const int32_t pageNo = master->FPageNo;
+    const int32_t pageNo = master->Build().FPageNo;
     report->FOnEndPage(report, pageNo);
-    FOnEndPage(this, pageNo);
+    FPage.FOnEndPage(&FPage, pageNo);
     if (master != report) {
         master->FOnEndPage(master, pageNo);
-        FOnEndPage(this, pageNo);
+        FPage.FOnEndPage(&FPage, pageNo);
     }
 }
 
@@ -254,37 +247,38 @@ bool TDQBand::PrintSubReports()
     auto *report = dynamic_cast<TDQReport *>(FParentReport);
     TDQReport *master = MasterOf(report);
     TDQReportPage *page = ReportPage();
-    if (FSubReports.isEmpty() || !master || !page)
+    TDQPageGenerator *gen = page ? page->Generator() : nullptr;
+    if (FSubReports.isEmpty() || !master || !gen)
         return false;
-    const int32_t startX = page->FmmCurrentX, startY = page->FmmCurrentY;
-    const int32_t startPage = master->FPageNo;
+    const int32_t startX = gen->FmmCurrentX, startY = gen->FmmCurrentY;
+    const int32_t startPage = master->Build().FPageNo;
     int32_t furthest = startPage, endY = 0;
-    TDQCustomPage *savedCurrent = report->FCurrentPage;
+    TDQCustomPage *savedCurrent = report->Build().FCurrentPage;
     for (TDQView *v : FSubReports) {
         TDQReportPage *subPage = PrintableSubPage(v, dqstChild, page);
         if (!subPage)
             continue;
-        master->FPageNo = startPage;
+        master->Build().FPageNo = startPage;
         TakePaperOf(subPage, page);
-        subPage->FmmCurrentX = subPage->FmmCurrentX1 = startX + v->FmmLeft;
-        subPage->FmmCurrentY = startY + v->FmmTop;
-        subPage->FCurrentEndPages = page->FCurrentEndPages;
+        TDQPageGenerator subGen(*subPage, gen->FCurrentEndPages);
+        subGen.FmmCurrentX = subGen.FmmCurrentX1 = startX + v->FmmLeft;
+        subGen.FmmCurrentY = startY + v->FmmTop;
         subPage->FPrintChildTypeSubReportPage = false;
-        report->FCurrentPage = subPage;
+        report->Build().FCurrentPage = subPage;
         try {
-            subPage->PrintPage();
+            subGen.PrintPage();
         } catch (...) {
-            report->FCurrentPage = savedCurrent;
-            page->FmmCurrentX = startX;
-            page->FmmCurrentY = startY;
+            report->Build().FCurrentPage = savedCurrent;
+            gen->FmmCurrentX = startX;
+            gen->FmmCurrentY = startY;
             throw;
         }
-        report->FCurrentPage = savedCurrent;
-        const int32_t reached = master->FPageNo;
+        report->Build().FCurrentPage = savedCurrent;
+        const int32_t reached = master->Build().FPageNo;
         if (reached != startPage) {
             // The rest of the band below the object, under what the
             // sub-report printed on its last page.
-            const int32_t y = subPage->FmmCurrentY + page->mmMarginTop() + FmmHeight - subPage->mmMarginTop() -
+            const int32_t y = subGen.FmmCurrentY + page->mmMarginTop() + FmmHeight - subPage->mmMarginTop() -
                               v->FmmTop - v->FmmHeight;
             if (reached > furthest) {
                 furthest = reached;
@@ -294,22 +288,22 @@ bool TDQBand::PrintSubReports()
             }
         } else if (furthest == startPage) {
             const int32_t height = FInPageBreakFlag ? FMaxY : (GetStretched() ? FCalculatedHeight : FmmHeight);
-            const int32_t used = subPage->FmmCurrentY - (startY + v->FmmTop);
+            const int32_t used = subGen.FmmCurrentY - (startY + v->FmmTop);
             endY = std::max({endY, height, v->FmmTop + used});
         }
-        page->FmmCurrentX = startX;
-        page->FmmCurrentY = startY;
+        gen->FmmCurrentX = startX;
+        gen->FmmCurrentY = startY;
     }
     if (furthest != startPage) {
         FNeedChangeHeight = false;
-        master->FPageNo = furthest;
-        page->FmmCurrentY = endY;
-        page->FEmptyPageFlag = false;
+        master->Build().FPageNo = furthest;
+        gen->FmmCurrentY = endY;
+        gen->FEmptyPageFlag = false;
     } else {
-        master->FPageNo = startPage;
+        master->Build().FPageNo = startPage;
         if (endY > 0) {
             FNeedChangeHeight = false;
-            page->FmmCurrentY += endY;
+            gen->FmmCurrentY += endY;
         }
     }
     return true;
@@ -336,33 +330,29 @@ int32_t TDQBand::RenderStretchSubReports()
         TakePaperOf(subPage, page);
         // Placed with the band, which adds the page's current X; the
         // sub-report's rows start at the object's place in the band.
-        subPage->FmmCurrentX = subPage->FmmCurrentX1 = v->FmmLeft;
-        subPage->FmmCurrentY = v->FmmTop;
-        // The report goes on with this band; the page prints as before.
+        // The report goes on with this band.
         struct Back
         {
             TDQReport *Report;
             TDQCustomPage *CurrentPage;
             TDQView *CurrentBand, *CurrentView;
-            TDQReportPage *Page;
-            IDQPageOutput *Output;
             ~Back()
             {
-                Report->FCurrentPage = CurrentPage;
-                Report->FCurrentBand = CurrentBand;
-                Report->FCurrentView = CurrentView;
-                Page->FCurrentEndPages = Output;
-                Page->FSubPageStream = nullptr;
-                Page->FAlwayPlaceOnEndPage = false;
+                Report->Build().FCurrentPage = CurrentPage;
+                Report->Build().FCurrentBand = CurrentBand;
+                Report->Build().FCurrentView = CurrentView;
             }
-        } back{report, report->FCurrentPage, report->FCurrentBand, report->FCurrentView, subPage,
-               subPage->FCurrentEndPages};
-        subPage->FCurrentEndPages = &out;
-        subPage->FSubPageStream = &out.Stream;
-        subPage->FAlwayPlaceOnEndPage = true;
-        subPage->FPrintChildTypeSubReportPage = false;
-        report->FCurrentPage = subPage;
-        subPage->PrintPage();
+        } back{report, report->Build().FCurrentPage, report->Build().FCurrentBand, report->Build().FCurrentView};
+        {
+            TDQPageGenerator subGen(*subPage, &out);
+            subGen.FmmCurrentX = subGen.FmmCurrentX1 = v->FmmLeft;
+            subGen.FmmCurrentY = v->FmmTop;
+            subGen.FSubPageStream = &out.Stream;
+            subGen.FAlwayPlaceOnEndPage = true;
+            subPage->FPrintChildTypeSubReportPage = false;
+            report->Build().FCurrentPage = subPage;
+            subGen.PrintPage();
+        }
 
         out.Stream.SetPosition(0);
         uint8_t code = 0;

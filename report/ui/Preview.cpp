@@ -491,7 +491,7 @@ void TDQVirtualPreview::InternalOnProgress(TDQReport *aReport, int aPageNo, bool
     FReport = aReport;
     TDQReport *master = aReport->MasterReport();
     const bool twoPass = master->FDoublePass;
-    const bool firstPass = twoPass && !master->FFinalPass;
+    const bool firstPass = twoPass && !master->Build().FFinalPass;
     FTotalPages = firstPass ? 0 : aReport->EndPages()->Count();
     if (FCurPage <= 0 && FTotalPages > 0)
         FCurPage = 1;
@@ -502,7 +502,7 @@ void TDQVirtualPreview::InternalOnProgress(TDQReport *aReport, int aPageNo, bool
                          .arg(DQLoadStr(47004))
                          .arg(FCurPage)
                          .arg(FTotalPages)
-                         .arg(master->FTotalPages));
+                         .arg(master->Build().FTotalPages));
     else
         SetStatus(0, QStringLiteral("%1 %2/%3").arg(DQLoadStr(47004)).arg(FCurPage).arg(FTotalPages));
     if (aFlag && !FRefreshing) {
@@ -999,11 +999,7 @@ void TDQVirtualPreview::PrintCurrentPage()
         return;
     FPaintAllowed = false;
     TPaintOff restore{this, false};
-    // The "不打印背景图" setting holds here as in the dialog's print.
-    FReport->Flag_PrintBackGroundPicture = !FReport->FPrintbackgroundPicture;
-    FReport->ScalePageSize = -1;
-    FReport->ScaleFactor = 100;
-    FReport->PrintPreparedReport(QString::number(FCurPage), 1, dqppAll, FReport->FDefaultCollate);
+    FReport->PrintPreparedPage(FCurPage);
 }
 
 bool TDQVirtualPreview::DlgPageSetup()

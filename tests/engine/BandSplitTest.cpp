@@ -60,7 +60,7 @@ TEST_F(BandSplit, StretchedTextSplitsAcrossPagesWithCutPictureAndReprintedObject
                   "Object=0 Class=TDQMemoView Name=text Left=1000 Top=0 Width=30000 Height=80013 Text=" + rest,
                   "Object=0 Class=TDQMemoView Name=again Left=65000 Top=0 Width=30000 Height=5000 Text=again",
               }));
-    EXPECT_TRUE(w.Report.Warnings.isEmpty());
+    EXPECT_TRUE(w.Report.Build().Warnings.isEmpty());
     // The template keeps its geometry (the build reloads it: look again).
     ASSERT_TRUE(w.Report.FindObject("text") && w.Report.FindObject("pic"));
     EXPECT_EQ(w.Report.FindObject("text")->FmmHeight, 5000);
@@ -135,6 +135,6 @@ TEST_F(BandSplit, TextTallerThanAPageIsCutOnceWithAWarning)
     // cut at the page end instead of waiting for a page that never comes.
     EXPECT_EQ(w.Texts("text").toStdString(), "|A\\nB\\n\x01");
     EXPECT_EQ(w.Texts("small"), "small|");
-    ASSERT_EQ(w.Report.Warnings.size(), 1);
-    EXPECT_TRUE(w.Report.Warnings[0].contains(u"text"));
+    ASSERT_EQ(w.Report.Build().Warnings.size(), 1);
+    EXPECT_TRUE(w.Report.Build().Warnings[0].contains(u"text"));
 }

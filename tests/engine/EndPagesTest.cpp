@@ -237,7 +237,7 @@ TEST_F(EndPages, RoundTripUnderEveryCompressionSetting)
         auto reader = NewReport(c.ReadLevel);
         ASSERT_TRUE(Load(*reader, file)) << reader->ErrorMsg.toStdString();
         EXPECT_FALSE(reader->FCanRebuild);
-        EXPECT_EQ(reader->FTotalPages, 2);
+        EXPECT_EQ(reader->Build().FTotalPages, 2);
         EXPECT_EQ(reader->EndPages()->Pages(0)->FStreamCompressed, c.ReadLevel != dqzcNone);
         EXPECT_EQ(DQDumpEndPages(reader.get()), TwoPagesDump);
         // Saved again from the loaded pages: the same pages.
@@ -525,7 +525,7 @@ TEST_F(EndPages, ListOperations)
     } log;
     r->FOnBeginPage = TMethod{reinterpret_cast<void (*)()>(&Log::Report), &log};
     tp->FOnBeginPage = TMethod{reinterpret_cast<void (*)()>(&Log::Page), &log};
-    r->FPageNo = 4;
+    r->Build().FPageNo = 4;
     TDQEndPage *first = list->Add(tp);
     EXPECT_EQ(log.Lines, QStringList({QStringLiteral("report 4"), QStringLiteral("page 4")}));
 

@@ -64,7 +64,7 @@ TEST_F(MemoText, BlankRowsShowOnlyObjectsThatAskForThem)
     ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
     EXPECT_EQ(w.Texts("plain"), "x2,x2,,");
     EXPECT_EQ(w.Texts("shown"), "y2,y2,y2,y2");
-    EXPECT_FALSE(w.Report.FFlag_TableEmpty);
+    EXPECT_FALSE(w.Report.Build().FFlag_TableEmpty);
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
+#include "report/engine/PageGenerator.h"
 #include "report/model/MemoView.h"
 #include "report/model/ObjectFactory.h"
 #include "report/model/ReportStream.h"
@@ -76,9 +77,8 @@ struct GenWorld
     QStringList Run()
     {
         Page->PreparePage();
-        Page->FCurrentEndPages = &Output;
-        Report.FPageNo = 0;
-        Page->PrintPage();
+        Report.Build().FPageNo = 0;
+        TDQPageGenerator(*Page, &Output).PrintPage();
         Page->UnPreparePage();
         return Output.Pages();
     }
@@ -204,8 +204,7 @@ TEST_F(PageGenerator, MasterWithEmptyDetailPrintsOnlyWhenAsked)
         d->SetDataSetName("1");
         w.Page->PreparePage();
         d->DataSet()->SetRangeEndCount(0);
-        w.Page->FCurrentEndPages = &w.Output;
-        w.Page->PrintPage();
+        TDQPageGenerator(*w.Page, &w.Output).PrintPage();
         w.Page->UnPreparePage();
         EXPECT_EQ(w.Output.Pages(), QStringList{ifEmpty ? "m@0 m@5" : ""});
     }
@@ -230,8 +229,8 @@ TEST_F(PageGenerator, PreparedPagesOfTheReportDumpCanonically)
     w.Band<TDQBandPageFooter>("PF", 40, 40);
     w.Report.FCompressLevel = dqzcFastest;
     w.Page->PreparePage();
-    w.Report.FPageNo = 0;
-    w.Page->PrintPage();
+    w.Report.Build().FPageNo = 0;
+    TDQPageGenerator(*w.Page, nullptr).PrintPage();
     w.Page->UnPreparePage();
     const QString head = "Page=%1 Paper=256 Width=1000 Height=1000 Orientation=0";
     auto object = [](const QString &aName, int aTop) {
@@ -316,7 +315,7 @@ TEST_F(PageGenerator, BlankRowsUpToTheLinesPerPage)
         m->SetAutoAppendBlank(true);
         w.Band<TDQBandFooter>("F", 20);
         EXPECT_EQ(w.Run(), c.Expected);
-        EXPECT_FALSE(w.Report.FFlag_TableEmpty);
+        EXPECT_FALSE(w.Report.Build().FFlag_TableEmpty);
         // Data rows show their text, blank rows none; the footer again does.
         QStringList texts(c.Rows, "M");
         while (texts.size() % c.LinesPerPage)

@@ -225,14 +225,14 @@ struct AggrWorld : PageWorld
     void Row(const Variant &aAmount, bool aVisible = true)
     {
         Report.Variables()->SetVariable("Amount", aAmount);
-        Report.FCurrentBand = Data;
+        Report.Build().FCurrentBand = Data;
         Data->SetVisible(aVisible);
         Data->DoAggregate(Data);
         Data->SetVisible(true);
     }
     Variant Read(const QString &aCall, TDQBand *aFrom = nullptr)
     {
-        Report.FCurrentBand = aFrom ? aFrom : Footer;
+        Report.Build().FCurrentBand = aFrom ? aFrom : Footer;
         return Report.Parser()->Calc(Variant(aCall));
     }
 };
@@ -316,7 +316,7 @@ TEST_F(PagePrepare, GroupFooterTotalsAndGroupValues)
         w.Report.Variables()->SetVariable("Amount", Variant(amount));
         data->DoAggregate(data);
     }
-    w.Report.FCurrentBand = gf;
+    w.Report.Build().FCurrentBand = gf;
     EXPECT_EQ(VarToStr(w.Report.Parser()->Calc(Variant(QStringLiteral("SUM([Amount])")))), "10");
     gf->InitValues();
     EXPECT_EQ(VarToStr(w.Report.Parser()->Calc(Variant(QStringLiteral("SUM([Amount])")))), "0");

@@ -164,8 +164,8 @@ TEST_F(Pages, ScriptPropertiesOfTheReportPage)
 {
     TDQReport r;
     TDQReportPage *page = r.Pages()->AddReportPage();
-    r.FPageNo = 4;
-    r.FTotalPages = 9;
+    r.Build().FPageNo = 4;
+    r.Build().FTotalPages = 9;
     page->FStartPageNo = 2;
     struct Case
     {
@@ -301,8 +301,8 @@ TEST_F(Pages, DialogPageWithoutControlsFiresOnActivate)
     d->FOnActivate = TMethod{reinterpret_cast<void (*)()>(&Probe::On), &probe};
     d->PreparePage();
     EXPECT_EQ(fired, 1);
-    EXPECT_EQ(r.FCurrentPage, d);
-    EXPECT_FALSE(r.FDontShowReport);
+    EXPECT_EQ(r.Build().FCurrentPage, d);
+    EXPECT_FALSE(r.Build().FDontShowReport);
 }
 
 #include "report/model/DialogControls.h"
@@ -409,7 +409,7 @@ TEST_F(Pages, DialogPageBecomesAModalForm)
                                        QStringLiteral("Loose in form at 50,60 80x20"), QStringLiteral("tab Loose 2"),
                                        QStringLiteral("form Ask 3 4 220,180 380x300"), QStringLiteral("shown")}));
         // Anything but OK cancels showing the report.
-        EXPECT_EQ(r.FDontShowReport, result != 1);
+        EXPECT_EQ(r.Build().FDontShowReport, result != 1);
         Variant v;
         EXPECT_TRUE(d->GetPropValue(d, QStringLiteral("MODALRESULT"), v));
         EXPECT_EQ(v.AsInteger(), result);

@@ -371,7 +371,7 @@ TEST_F(ProgressWindow, DialogPageHidesTheWindowAndTakesTheScriptsModalResult)
         }();
         EXPECT_EQ(shown, (QStringList{"show", "hide", "modal", QStringLiteral("result %1").arg(result), "show"}));
         // Anything but OK: no report.
-        EXPECT_EQ(r.FDontShowReport, result != 1);
+        EXPECT_EQ(r.Build().FDontShowReport, result != 1);
         EXPECT_EQ(r.EndPages()->Count(), result == 1 ? 4 : 0);
         DQSetEngineUi(&Ui);
     }

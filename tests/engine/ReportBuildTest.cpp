@@ -41,7 +41,7 @@ TEST_F(ReportBuild, PageOfTotalPagesInTwoPasses)
         Band<TDQBandPageFooter>(page, "PF", 40, "[_DQ_Page] of [_DQ_TotalPages]");
         ASSERT_TRUE(r.PrepareReport()) << r.ErrorMsg.toStdString();
         EXPECT_EQ(r.EndPages()->Count(), 5);
-        EXPECT_EQ(r.FTotalPages, 5);
+        EXPECT_EQ(r.Build().FTotalPages, 5);
         EXPECT_EQ(Texts(r), QStringLiteral("Head,1,2,3,4,5,6,1 of 5|Head,7,8,9,10,11,12,2 of 5|"
                                            "Head,13,14,15,16,17,18,3 of 5|Head,19,20,21,22,23,24,4 of 5|"
                                            "Head,25,5 of 5"));

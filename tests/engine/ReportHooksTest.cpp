@@ -37,15 +37,15 @@ TEST_F(ReportHooks, SystemVariables)
 {
     TDQReport master, r;
     r.FMasterReport = &master;
-    master.FPageNo = 6;
-    master.FStartPageNo = 2;
-    master.FTotalPages = 9;
-    master.FPrepareDateTime = 41998.75; // 2014-12-25 18:00
+    master.Build().FPageNo = 6;
+    master.Build().FStartPageNo = 2;
+    master.Build().FTotalPages = 9;
+    master.Build().FPrepareDateTime = 41998.75; // 2014-12-25 18:00
     TDQBandMasterData band;
     band.FPositions[0] = 7;
     band.FPositions[1] = 31;
-    r.FCurrentBand = &band;
-    r.FCurrentValue = Variant(QStringLiteral("shown"));
+    r.Build().FCurrentBand = &band;
+    r.Build().FCurrentValue = Variant(QStringLiteral("shown"));
     struct Case
     {
         const char *Name;
@@ -67,7 +67,7 @@ TEST_F(ReportHooks, SystemVariables)
     EXPECT_FALSE(r.IsGetSystemVariables(QStringLiteral("_DQ_Nothing"), v));
     EXPECT_FALSE(r.IsGetSystemVariables(QStringLiteral("Page"), v));
     // Without a band the line counters read 0.
-    r.FCurrentBand = nullptr;
+    r.Build().FCurrentBand = nullptr;
     ASSERT_TRUE(r.IsGetSystemVariables(QStringLiteral("_DQ_Line"), v));
     EXPECT_EQ(VarToStr(v), QStringLiteral("0"));
 }
@@ -105,9 +105,9 @@ TEST_F(ReportHooks, NamesInTheirOrder)
     // parsed once, never in a loop.
     EXPECT_EQ(VarToStr(Value(r, QStringLiteral("PAGE#"))), VarToStr(Value(r, QStringLiteral("PAGE#"))));
     EXPECT_TRUE(Value(r, QStringLiteral("NoSuchThing")).IsNull());
-    r.FNeedAddBreakedVariable = true;
+    r.Build().FNeedAddBreakedVariable = true;
     EXPECT_EQ(VarToStr(Value(r, QStringLiteral("NoSuchThing"))), QStringLiteral("[NOSUCHTHING]"));
-    EXPECT_TRUE(r.SubValue.isEmpty());
+    EXPECT_TRUE(r.Build().SubValue.isEmpty());
     EXPECT_FALSE(r.ErrorFlag);
 
     DQVariables()->DeleteByName(QStringLiteral("Shared"));
@@ -128,7 +128,7 @@ TEST_F(ReportHooks, DeeplyNestedBracketsEndWithAnError)
     } catch (const EDQParserError &e) {
         EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Expression nested too deeply"))) << e.Message().toStdString();
     }
-    EXPECT_TRUE(r.SubValue.isEmpty());
+    EXPECT_TRUE(r.Build().SubValue.isEmpty());
 }
 
 TEST_F(ReportHooks, TextValueRelay)
@@ -159,9 +159,9 @@ TEST_F(ReportHooks, TextValueRelay)
         EXPECT_EQ(m->FIsStringValue, c.StringValue);
     }
     // While the band has no records nothing is evaluated.
-    r.FFlag_TableEmpty = true;
+    r.Build().FFlag_TableEmpty = true;
     EXPECT_EQ(r.InternalOnGetValue(m, QStringLiteral("Amount")), QString());
-    EXPECT_TRUE(r.FCurrentValue.IsEmpty());
+    EXPECT_TRUE(r.Build().FCurrentValue.IsEmpty());
 }
 
 TEST_F(ReportHooks, ErrorRecordNamesReportAndObject)
@@ -172,7 +172,7 @@ TEST_F(ReportHooks, ErrorRecordNamesReportAndObject)
     r.Pages()->AddReportPage();
     TDQMemoView *m = AddMemo(r, QStringLiteral("Memo7"));
     m->Memo()->Add(QStringLiteral("[1/0]"));
-    r.FCurrentView = m;
+    r.Build().FCurrentView = m;
     r.DoError(QStringLiteral("division by zero"));
     EXPECT_TRUE(r.ErrorFlag);
     EXPECT_EQ(r.ErrorMsg, QString::fromUtf8("计算时发生错误\r[1/0]\r\r报表: Report1\r对象: Memo7\r\rdivision by zero"));

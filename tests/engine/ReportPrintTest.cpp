@@ -154,10 +154,10 @@ TEST_F(ReportPrint, RefusedRequestsPrintNothingAndSaySo)
     for (const char *bad : {"a", "1-x", "2,,-", ",", "0"}) {
         SCOPED_TRACE(bad);
         Ui.Messages.clear();
-        r->ScaleFactor = 50;
+        r->Build().ScaleFactor = 50;
         EXPECT_FALSE(r->PrintPreparedReport(QString::fromUtf8(bad), 1, dqppAll, false));
         EXPECT_EQ(Ui.Messages, QStringList{QStringLiteral("错误|Page Number Setting Error!")});
-        EXPECT_EQ(r->ScaleFactor, 100);
+        EXPECT_EQ(r->Build().ScaleFactor, 100);
     }
     EXPECT_TRUE(Backend->Jobs().empty());
 
@@ -220,11 +220,11 @@ TEST_F(ReportPrint, ScaleAndBackgroundPicture)
     ASSERT_TRUE(r->PrintPreparedReport(QString(), 1, dqppAll, false));
     const QRect full = Backend->Jobs()[0]->Pages[0].Picture.boundingRect();
     const int plainSize = static_cast<int>(Backend->Jobs()[0]->Pages[0].Picture.size());
-    r->ScaleFactor = 50;
+    r->Build().ScaleFactor = 50;
     ASSERT_TRUE(r->PrintPreparedReport(QString(), 1, dqppAll, false));
     const QRect half = Backend->Jobs()[1]->Pages[0].Picture.boundingRect();
     EXPECT_NEAR(half.width(), full.width() / 2.0, 3);
-    EXPECT_EQ(r->ScaleFactor, 100);
+    EXPECT_EQ(r->Build().ScaleFactor, 100);
 
     // The overlay flag leaves the pre-printed form's picture out.
     TBitmap bmp;
@@ -233,10 +233,10 @@ TEST_F(ReportPrint, ScaleAndBackgroundPicture)
     pic.Assign(&bmp);
     r->EndPages()->AddbkPicture(0, 0, 200, 200, &pic);
     r->EndPages()->Pages(0)->FbkPictureIndex = 0;
-    r->Flag_PrintBackGroundPicture = false;
+    r->Build().Flag_PrintBackGroundPicture = false;
     ASSERT_TRUE(r->PrintPreparedReport(QString(), 1, dqppAll, false));
     EXPECT_EQ(static_cast<int>(Backend->Jobs()[2]->Pages[0].Picture.size()), plainSize);
-    EXPECT_TRUE(r->Flag_PrintBackGroundPicture);
+    EXPECT_TRUE(r->Build().Flag_PrintBackGroundPicture);
     ASSERT_TRUE(r->PrintPreparedReport(QString(), 1, dqppAll, false));
     EXPECT_GT(static_cast<int>(Backend->Jobs()[3]->Pages[0].Picture.size()), plainSize);
 }

@@ -14,6 +14,7 @@
 #include "report/engine/DQReport.h"
 #include "report/engine/Dictionary.h"
 #include "report/engine/EndPages.h"
+#include "report/engine/PageGenerator.h"
 #include "report/engine/ReportUnit.h"
 #include "report/interp/InterpreterUnit.h"
 #include "report/interp/ScriptValues.h"
@@ -83,10 +84,12 @@ TEST_F(ReportScript, NamesAScriptReads)
     TDQBand *band = Band<TDQBandMasterData>(page, QStringLiteral("M"), 0, QStringLiteral("x"));
     band->FPositions[0] = 4;
     band->FPositions[1] = 9;
-    r.FCurrentBand = band;
-    r.FCurrentPage = page;
-    page->FmmCurrentY = 20000;
-    page->FmmCurrentBottomY = 80000;
+    r.Build().FCurrentBand = band;
+    r.Build().FCurrentPage = page;
+    // The position a script reads is the one of the run printing the page.
+    TDQPageGenerator run(*page, nullptr);
+    run.FmmCurrentY = 20000;
+    run.FmmCurrentBottomY = 80000;
     TDQVariables *dict = r.Dictionary()->Variables();
     dict->SetVariable(QStringLiteral("Out"), Variant());
     dict->SetVariable(QStringLiteral("Total"), Variant(QStringLiteral("1 + 2")));
@@ -135,11 +138,12 @@ TEST_F(ReportScript, NamesAScriptWrites)
     TDQReport r;
     TDQReportPage *page = AddPage(r);
     Band<TDQBandMasterData>(page, QStringLiteral("M"), 0, QStringLiteral("x"));
-    r.FCurrentPage = page;
+    r.Build().FCurrentPage = page;
+    TDQPageGenerator run(*page, nullptr);
     ASSERT_EQ(RunScript(r, "begin CurY := 96; M.Visible := False; SetPropValue('m', 'Left', 48); "
                            "CurReport.ModalResult := 1; end."),
               QString());
-    EXPECT_EQ(page->FmmCurrentY, 25400);
+    EXPECT_EQ(run.FmmCurrentY, 25400);
     EXPECT_FALSE(r.FindObject("M")->FVisible);
     EXPECT_EQ(r.FindObject("m")->FmmLeft, 12700);
 

@@ -184,7 +184,7 @@ TEST_F(Report, ClearKeepsInfoAndFlagsHaveTwoBits)
     EXPECT_TRUE(r.GetFlags(1));
     EXPECT_FALSE(r.GetFlags(5));
     EXPECT_EQ(r.GetAnchorPage(QStringLiteral("none")), -1);
-    r.FPageNo = 3;
+    r.Build().FPageNo = 3;
     r.AddAnchor(QStringLiteral("here"));
     EXPECT_EQ(r.GetAnchorPage(QStringLiteral("here")), 4);
     r.SetPrintOffset(0, 96);

@@ -54,7 +54,7 @@ public:
 // of the pages printed, in order.
 struct PrintLog : TObject
 {
-    void Started(TDQReport *r) { Background << r->Flag_PrintBackGroundPicture; }
+    void Started(TDQReport *r) { Background << r->Build().Flag_PrintBackGroundPicture; }
     void Page(int32_t &Index, bool &) { Indexes << Index; }
     QList<bool> Background;
     QList<int> Indexes;

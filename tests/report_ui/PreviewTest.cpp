@@ -163,12 +163,12 @@ TEST(Preview, BuildStatusTexts)
     p.BeginPrepareReport(r.get(), true);
     EXPECT_TRUE(p.PrepareReportFlag());
     r->FDoublePass = true;
-    r->FFinalPass = false;
+    r->Build().FFinalPass = false;
     p.InternalOnProgress(r.get(), 4, true);
     EXPECT_EQ(p.TotalPages(), 0);
     EXPECT_EQ(p.StatusText(0), QStringLiteral("第一次处理: 4"));
-    r->FFinalPass = true;
-    r->FTotalPages = 6;
+    r->Build().FFinalPass = true;
+    r->Build().FTotalPages = 6;
     p.InternalOnProgress(r.get(), 4, true);
     EXPECT_EQ(p.StatusText(0), QStringLiteral("页 1/4/6"));
     r->FDoublePass = false;
@@ -368,7 +368,7 @@ TEST(Preview, LinksOpenOnlyWebAndMailAddresses)
     EXPECT_EQ(p.CurPage(), 4);
     EXPECT_TRUE(p.FollowLink(QStringLiteral("#missing")));
     EXPECT_EQ(p.CurPage(), 4);
-    r->FPageNo = 1;
+    r->Build().FPageNo = 1;
     r->AddAnchor(QStringLiteral("here"));
     EXPECT_TRUE(p.FollowLink(QStringLiteral("#here")));
     EXPECT_EQ(p.CurPage(), 2);

@@ -1,0 +1,121 @@
+#pragma once
+// TDQBuildState: the run-time state of a build, kept apart from the
+// template. The report owns one; a build starts it afresh (BeginBuild) and
+// every step of the build reads and writes it there: the page number being
+// generated, the page, band and object now printing, the pass, the empty
+// table flags, the hooked objects and the aggregate registration. A print
+// run keeps its scale and background choice here too. What the template
+// stores (pages, bands, objects and their properties) never lives here.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <map>
+
+#include "platform/core/Variant.h"
+
+class TDQCustomPage;
+class TDQView;
+class TDQBand;
+
+// What one run of a template page hands on to the page's next run within
+// the build (a child sub-report's page runs once per row of its band).
+struct TDQPageCarry
+{
+    // Rows the page printed this pass (its LINE# counter).
+    int32_t FCurrentPos = 1;
+    // The outline level the last run ended on; a band that makes an
+    // outline entry before the data levels begin takes it.
+    int32_t FNowOutlineLevel = 0;
+};
+
+struct TDQBuildState
+{
+    // --- page numbers -----------------------------------------------------------
+    // The prepared page being generated (0-based), the pages of the last
+    // finished pass (or of the print run), and the page number the
+    // numbering restarted at (a template page with ResetPageNo).
+    int32_t FPageNo = 0;
+    int32_t FTotalPages = 0;
+    int32_t FStartPageNo = 0;
+    // The next template page appends to the current prepared page.
+    bool FAppendFlag = false;
+    // The pass that runs is the last one.
+    bool FFinalPass = false;
+
+    // --- what prints now -----------------------------------------------------------
+    TDQCustomPage *FCurrentPage = nullptr;
+    TDQView *FCurrentView = nullptr;
+    TDQView *FCurrentBand = nullptr;
+    // The value shown by the current text object and its expression; the
+    // text being resolved by the value hook (no recursion on it).
+    Variant FCurrentValue;
+    QString FCurrentVariable;
+    QString SubValue;
+
+    // --- flags of the run ----------------------------------------------------------
+    // The data of the band printing has no rows (the second flag is the
+    // one the IIF blank test reads).
+    bool FFlag_TableEmpty = false;
+    bool FFlag_TableEmpty1 = false;
+    // A dialog page cancelled the build.
+    bool FDontShowReport = false;
+    // Unknown names evaluate to "[name]" instead of null.
+    bool FNeedAddBreakedVariable = false;
+    // The dictionary evaluates one of its variables.
+    bool InDictionary = false;
+
+    // --- hooks and aggregates ------------------------------------------------------
+    // Objects that see every printed object, and whether there are any.
+    QList<TDQView *> FHookList;
+    bool HaveHookObject = false;
+    // Aggregate calls are being registered (page preparation); the data
+    // band they are registered with or accumulated by, and the band name a
+    // call without one belongs to.
+    bool InitAggregate = false;
+    TDQBand *FDQAggrBand = nullptr;
+    QString FDQNeedAggrBandName;
+
+    // Per template page, what its runs hand on (keys are never followed).
+    std::map<const TDQCustomPage *, TDQPageCarry> FPageCarry;
+    TDQPageCarry &PageCarry(const TDQCustomPage *aPage) { return FPageCarry[aPage]; }
+
+    // Days since 1899-12-30 when the preparation started (0: not yet).
+    double FPrepareDateTime = 0;
+    // Things the build worked around and went on (a band that could not be
+    // split any further, ...), one line each.
+    QStringList Warnings;
+
+    // --- print run -----------------------------------------------------------------
+    // Objects marked not printable (the background) go to the printer too;
+    // the scale and the paper the print dialog chose (-1: the page's own).
+    bool Flag_PrintBackGroundPicture = true;
+    int32_t ScaleFactor = 100;
+    int32_t ScalePageSize = -1;
+    int32_t ScalePageWidth = 0;
+    int32_t ScalePageHeight = 0;
+    // A build starts: nothing prints yet, page numbering from the first
+    // page, no warnings, the start time taken. The totals of the last
+    // build and the print run's scale stay until they are replaced.
+    void BeginBuild(double aNow)
+    {
+        FCurrentBand = nullptr;
+        FCurrentPage = nullptr;
+        FCurrentView = nullptr;
+        Warnings.clear();
+        Flag_PrintBackGroundPicture = true;
+        FFlag_TableEmpty = FFlag_TableEmpty1 = false;
+        FPrepareDateTime = aNow;
+        FPageCarry.clear();
+        FAppendFlag = false;
+        FPageNo = 0;
+        FStartPageNo = 0;
+    }
+    // The print run's defaults: background printed, no scaling.
+    void ResetPrintRun()
+    {
+        Flag_PrintBackGroundPicture = true;
+        ScalePageSize = -1;
+        ScaleFactor = 100;
+    }
+};

@@ -1,0 +1,183 @@
+#pragma once
+// TDQPageGenerator: one run of a prepared template page over its data. It
+// is made for each run from the template page, the build state of the
+// report and the output the run writes to (the report's prepared pages, a
+// fixed sub-report's own list, the stream a stretchable sub-report renders
+// into), and it holds everything that run changes: where the next band
+// prints, the page's column, the repeated-header and empty-page flags, the
+// keep-together buffer, the outline levels and the fixed sub-reports'
+// generated pages. The template page stays as it was designed; while the
+// run lasts the page names its generator (TDQReportPage::Generator), so
+// that its bands and the script functions (NEWPAGE, CurY, ...) reach it.
+#include <QString>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/core/Stream.h"
+#include "platform/core/Strings.h"
+
+class TDQReport;
+class TDQReportPage;
+class TDQBand;
+class TDQSubReportView;
+class IDQPageOutput;
+struct TDQBuildState;
+enum TDQBandType : uint8_t;
+
+class TDQPageGenerator
+{
+public:
+    // A run of aPage writing to aOutput; without an output, to the master
+    // report's prepared pages. The page names the generator until it goes.
+    TDQPageGenerator(TDQReportPage &aPage, IDQPageOutput *aOutput);
+    ~TDQPageGenerator();
+    TDQPageGenerator(const TDQPageGenerator &) = delete;
+    TDQPageGenerator &operator=(const TDQPageGenerator &) = delete;
+
+    TDQReportPage &Page() const { return FPage; }
+    // The master report's build state.
+    TDQBuildState &State() const;
+
+    // --- generation ------------------------------------------------------------
+    // Generates the page's output over its data: title, headers, the data
+    // levels with their groups, footers and summary, with page and column
+    // breaks. The page must be prepared.
+    void PrintPage();
+    void NewPage();
+    void NewColumn(TDQBand *aBand);
+    // Prints the band (null does nothing).
+    void ShowBand(TDQBand *aBand);
+    void ShowBandByType(TDQBandType aBandType);
+    bool ShowBandByName(const QString &aName);
+    void DrawColumnFooter(bool aLastPage);
+    void DrawPageFooters(bool aLastPage);
+    // The master's current generated page is the last of the page's list.
+    bool OnLastGeneratedPage() const;
+    // Local row number := aValue and lines of the band := 0.
+    static void ResetPosition(TDQBand *aBand, int32_t aValue);
+    void ResetPrintedFlag();
+
+    // --- keep-together ----------------------------------------------------------
+    void InitKeepPageInfo();
+    void FreeKeepPageInfo();
+    // Opens and closes one keep request; a request on an empty page or
+    // column is ignored (false).
+    bool AddKeepPageBand(TDQBand *aBand);
+    void DeleteKeepPageBand(TDQBand *aBand);
+    // At a page or column break: takes what was printed since keeping began
+    // off the page being closed ...
+    void TransferToCachePage();
+    // ... and writes it onto the new page or column (at the current Y when
+    // asked, which then moves below it); keeping goes on from there.
+    void TransferFromCachePage(bool aAtCurrentY);
+    // The page's outline entry (its OutlineText evaluated, "[None]" for Null).
+    void MakePageOutline();
+    // Centres the objects of generated page aPageIndex in the printable
+    // area as one block (AutoHCenter, AutoVCenter; final pass only).
+    void AutoCenterObjects(int aPageIndex);
+
+    // --- sub-reports --------------------------------------------------------------
+    // Generates the pages of the page's fixed sub-reports into their own
+    // lists before the page itself prints.
+    void PrintChildTypeSubReports();
+    // Some fixed sub-report has more than aIndex pages of its own.
+    bool HaveFixedSubReportEndPage(int aIndex) const;
+    // Copies the fixed sub-report pages that belong on generated page
+    // aPageNo onto it, at their objects' places; once per page.
+    void TransferFixedTypeSubReportViews(int aPageNo);
+    // Frees the fixed sub-reports' own page lists.
+    void FreeChildReports();
+    // A generated page of this page ends: the report's end-page event and
+    // the page's (both again through the master report when the report is
+    // not its own master).
+    void EndPageEvents();
+
+    // --- state of the run -----------------------------------------------------------
+    bool FInDrawPageHeader = false;
+    TDQBand *FLastPrintBand = nullptr;
+    // Set while the page renders a stretchable sub-report into a stream:
+    // every band fits, objects are placed in every pass, and no page or
+    // column breaks.
+    TStream *FSubPageStream = nullptr;
+    bool FAlwayPlaceOnEndPage = false;
+    // Rows the page printed this pass and the outline level the data
+    // levels left (the build state keeps both for the page's next run).
+    int32_t &FCurrentPos;
+    int32_t &FNowOutlineLevel;
+    int32_t FColumnPos = 1;
+    int32_t FmmCurrentX = 0;
+    int32_t FmmCurrentY = 0;
+    int32_t FmmCurrentBottomY = 0;
+    int32_t FmmLastStaticColumnY = 0;
+    // Where a sub-report page's rows start across (its object's left).
+    int32_t FmmCurrentX1 = 0;
+    int32_t FCurPageColumn = 0;
+    bool FEmptyPageFlag = true;
+    bool FFlag_NewPage = false;
+    // Cross columns of the current row went on to a following page.
+    bool FFlag_ColumnNewPage = false;
+    bool FDrawRepeatHeader = false;
+    bool FDisableRepeatHeader = false;
+    int32_t FSavePageNo = 0;
+    int32_t FChildPageBegin = 0;
+    IDQPageOutput *FCurrentEndPages = nullptr;
+    int32_t FBaseOutlineLevel = 0;
+    // The last generated page that took the fixed sub-reports' objects.
+    int FFixedPlacedPageNo = -1;
+    // PrintPage runs: a page nested in itself is not printed again.
+    bool FPrinting = false;
+
+    // Open keep requests; where the kept part begins (generated page, stream
+    // position, print position plus offsets); the kept part while a break
+    // moves it; outline lines made meanwhile. A kept part that already starts
+    // its page is not moved again (it could never fit).
+    int32_t FKeepPage_Count = 0;
+    int FKeepPage_PageNo = -1;
+    int64_t FKeepPage_SavePos = -1;
+    int32_t FKeepPage_OffsetLeft = 0;
+    int32_t FKeepPage_OffsetTop = 0;
+    bool FKeepPage_AtPageStart = false;
+    int32_t FKeepPage_Height = 0;
+    std::unique_ptr<TMemoryStream> FKeepPage_Stream;
+    std::unique_ptr<TStringList> FKeepPage_OutLines;
+
+private:
+    using TPendingStack = std::vector<TDQBand *>;
+    void DoPrintPage(TDQBand *aMaster, TDQBandType aBandType, TPendingStack &aStack, int aLevel);
+    void PrintRecords(TDQBand *aBand, TPendingStack &aStack, int aLevel);
+    bool GroupBreak(TDQBand *aBand, TPendingStack &aStack, bool &aGroupChanged);
+    void OpenGroups(TDQBand *aFrom, TPendingStack &aStack);
+    // Ends the keep-with-footer requests of aFrom and the groups inside it.
+    void ReleaseFooterKeeps(TDQBand *aFrom);
+    void ShowStack(TPendingStack &aStack);
+    void DataHeaderAgain(TDQBand *aBand, TPendingStack &aStack);
+    bool Stopped() const;
+    // Blank rows of a band with AutoAppendBlank: before a forced page
+    // break, at a group break, or at the end of its data.
+    enum TBlankMode { bmPageBreak, bmGroupBreak, bmEndOfData };
+    void AppendBlankRows(TDQBand *aBand, TBlankMode aMode, int32_t aReserve);
+    void FillBlankRows(TDQBand *aBand, TBlankMode aMode, int32_t aTotal);
+    bool BlankRowFits(TDQBand *aBand, int32_t aTotal, int32_t aPageNo) const;
+    void KeepAnchor(bool aAtPageStart);
+    // The own page of fixed sub-report aView that belongs on main page
+    // aIndex (counted from the main page's first): that page, else its last
+    // page when it reprints it, else -1.
+    int FixedPageFor(TDQSubReportView *aView, int aIndex) const;
+    // The generator of the page a child sub-report page prints into.
+    TDQPageGenerator *FlowGenerator() const;
+
+    TDQReportPage &FPage;
+    TDQReport *FParentReport;
+    // The generator the page named before this one (a page printing inside
+    // itself never runs, but a stretchable render may nest).
+    TDQPageGenerator *FSavedGenerator;
+    // Set while NewColumn runs: its page break leaves writing the kept part
+    // back to it.
+    bool FInColumnBreak = false;
+    // The report's prepared pages seen as the output, when none was given.
+    std::unique_ptr<IDQPageOutput> FOwnOutput;
+    // The fixed sub-reports' own generated pages while the page prints.
+    std::map<const TDQReportPage *, std::unique_ptr<IDQPageOutput>> FChildEndPages;
+};
