@@ -269,12 +269,6 @@ bool TDQReportPageEditor::PasteFromClipboard(QPoint At)
         dy = -ws.top() - minTop;
     }
     const bool dialogPage = page->IsDialogPage();
-    auto hasBand = [page](TDQBandType Kind) {
-        for (TDQView *v : page->PageObjects())
-            if (auto *b = dynamic_cast<TDQCustomBandView *>(v); b && b->BandType() == Kind)
-                return true;
-        return false;
-    };
     QList<TDQView *> pasted;
     for (auto &owned : objects) {
         TDQView *v = owned.get();
@@ -285,7 +279,7 @@ bool TDQReportPageEditor::PasteFromClipboard(QPoint At)
             const TDQBandType kind = band->BandType();
             const bool repeatable = (kind >= dqbtHeader && kind <= dqbtDetailData) || kind == dqbtGroupHeader ||
                                     kind == dqbtGroupFooter;
-            if (!repeatable && hasBand(kind))
+            if (!repeatable && d->DQCheckBand(int(kind)))
                 continue;
         }
         const bool taken = !v->GetName().isEmpty() && d->FReport->FindObject(v->GetName());
