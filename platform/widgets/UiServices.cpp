@@ -1,13 +1,18 @@
 #include "platform/widgets/UiServices.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+
+#include "platform/gui/Graphics.h"
 
 namespace {
 
@@ -38,10 +43,14 @@ public:
         for (const Entry &e : entries)
             if (buttons & e.Flag)
                 set |= e.Button;
-        if (!set)
+        if (!set && !(buttons & mbAll))
             set = QMessageBox::Ok;
         box.setStandardButtons(set);
+        // Qt has no plain "All" button: one of our own, after the others.
+        QPushButton *all = (buttons & mbAll) ? box.addButton(QStringLiteral("全部"), QMessageBox::YesRole) : nullptr;
         const auto pressed = static_cast<QMessageBox::StandardButton>(box.exec());
+        if (all && box.clickedButton() == all)
+            return mrAll;
         for (const Entry &e : entries)
             if (e.Button == pressed)
                 return e.Result;
@@ -83,6 +92,38 @@ public:
         if (!chosen.isValid())
             return false;
         color = QColorToColor(chosen);
+        return true;
+    }
+};
+
+class TQtFontDialog final : public IDQFontDialog
+{
+public:
+    bool ChooseFont(QWidget *parent, TFont &font) override
+    {
+        QFont initial(font.Name());
+        initial.setPointSize(std::max(1, font.Size()));
+        initial.setBold(font.Style().Contains(fsBold));
+        initial.setItalic(font.Style().Contains(fsItalic));
+        initial.setUnderline(font.Style().Contains(fsUnderline));
+        initial.setStrikeOut(font.Style().Contains(fsStrikeOut));
+        bool ok = false;
+        const QFont chosen = QFontDialog::getFont(&ok, initial, parent);
+        if (!ok)
+            return false;
+        font.SetName(chosen.family());
+        if (chosen.pointSize() > 0)
+            font.SetSize(chosen.pointSize());
+        TFontStyles style;
+        if (chosen.bold())
+            style.Include(fsBold);
+        if (chosen.italic())
+            style.Include(fsItalic);
+        if (chosen.underline())
+            style.Include(fsUnderline);
+        if (chosen.strikeOut())
+            style.Include(fsStrikeOut);
+        font.SetStyle(style);
         return true;
     }
 };
@@ -131,11 +172,13 @@ public:
 TQtMessageBoxes qtMessageBoxes;
 TQtFileDialogs qtFileDialogs;
 TQtColorDialog qtColorDialog;
+TQtFontDialog qtFontDialog;
 TQtPopupMenus qtPopupMenus;
 TQtClipboard qtClipboard;
 TQtEventPump qtEventPump;
 
-TDQUiServices services{&qtMessageBoxes, &qtFileDialogs, &qtColorDialog, &qtPopupMenus, &qtClipboard, &qtEventPump};
+TDQUiServices services{&qtMessageBoxes, &qtFileDialogs, &qtColorDialog, &qtFontDialog,
+                       &qtPopupMenus,   &qtClipboard,   &qtEventPump};
 
 template <typename T>
 T *Swap(T *&slot, T *service, T *fallback)
@@ -152,6 +195,7 @@ const TDQUiServices &DQUi() { return services; }
 IDQMessageBoxes *DQSetMessageBoxes(IDQMessageBoxes *s) { return Swap<IDQMessageBoxes>(services.MessageBoxes, s, &qtMessageBoxes); }
 IDQFileDialogs *DQSetFileDialogs(IDQFileDialogs *s) { return Swap<IDQFileDialogs>(services.FileDialogs, s, &qtFileDialogs); }
 IDQColorDialog *DQSetColorDialog(IDQColorDialog *s) { return Swap<IDQColorDialog>(services.ColorDialog, s, &qtColorDialog); }
+IDQFontDialog *DQSetFontDialog(IDQFontDialog *s) { return Swap<IDQFontDialog>(services.FontDialog, s, &qtFontDialog); }
 IDQPopupMenus *DQSetPopupMenus(IDQPopupMenus *s) { return Swap<IDQPopupMenus>(services.PopupMenus, s, &qtPopupMenus); }
 IDQClipboard *DQSetClipboard(IDQClipboard *s) { return Swap<IDQClipboard>(services.Clipboard, s, &qtClipboard); }
 IDQEventPump *DQSetEventPump(IDQEventPump *s) { return Swap<IDQEventPump>(services.EventPump, s, &qtEventPump); }

@@ -12,6 +12,7 @@
 #include "platform/gui/Colors.h"
 
 class QAction;
+class TFont;
 class QMenu;
 class QWidget;
 
@@ -26,9 +27,13 @@ enum : int {
     mbAbort = 0x10,
     mbRetry = 0x20,
     mbIgnore = 0x40,
+    mbAll = 0x80, // "全部": the answer for this and every further case
 };
 using TModalResult = int;
-enum : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7 };
+enum : int {
+    mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7,
+    mrAll = 12, mrNoToAll = 13, mrYesToAll = 14
+};
 
 class IDQMessageBoxes
 {
@@ -57,6 +62,16 @@ public:
     // `color` holds the initial colour and receives the chosen one; false
     // when cancelled (then `color` is unchanged).
     virtual bool ChooseColor(QWidget *parent, TColor &color, QList<TColor> &customColors) = 0;
+};
+
+class IDQFontDialog
+{
+public:
+    virtual ~IDQFontDialog() = default;
+    // `font` holds the initial font and receives the chosen name, size and
+    // style (its colour and character set stay); false when cancelled
+    // (then `font` is unchanged). Only fonts that exist can be chosen.
+    virtual bool ChooseFont(QWidget *parent, TFont &font) = 0;
 };
 
 class IDQPopupMenus
@@ -97,6 +112,7 @@ struct TDQUiServices
     IDQMessageBoxes *MessageBoxes;
     IDQFileDialogs *FileDialogs;
     IDQColorDialog *ColorDialog;
+    IDQFontDialog *FontDialog;
     IDQPopupMenus *PopupMenus;
     IDQClipboard *Clipboard;
     IDQEventPump *EventPump;
@@ -108,6 +124,7 @@ const TDQUiServices &DQUi();
 IDQMessageBoxes *DQSetMessageBoxes(IDQMessageBoxes *service);
 IDQFileDialogs *DQSetFileDialogs(IDQFileDialogs *service);
 IDQColorDialog *DQSetColorDialog(IDQColorDialog *service);
+IDQFontDialog *DQSetFontDialog(IDQFontDialog *service);
 IDQPopupMenus *DQSetPopupMenus(IDQPopupMenus *service);
 IDQClipboard *DQSetClipboard(IDQClipboard *service);
 IDQEventPump *DQSetEventPump(IDQEventPump *service);

@@ -27,7 +27,159 @@
 #include "report/output/DQPrinter.h"
 #include "report/output/PrinterList.h"
 
-DQ_IMPLEMENT_CLASS(TDQReport)
+const TTypeInfo *TypeInfoDQPreviewZoom()
+{
+    static const TTypeInfo *t =
+        EnumTypeInfo(QStringLiteral("TDQPreviewZoom"), {QStringLiteral("pzDefault"), QStringLiteral("pzPageWidth"),
+                                                        QStringLiteral("pzOnePage"), QStringLiteral("pzTwoPages")});
+    return t;
+}
+
+const TTypeInfo *TypeInfoDQPreviewButtons()
+{
+    static const TTypeInfo *t = SetTypeInfo(
+        QStringLiteral("TDQPreviewButtons"),
+        EnumTypeInfo(QStringLiteral("TDQPreviewButton"),
+                     {QStringLiteral("dqpbZoom"), QStringLiteral("dqpbLoad"), QStringLiteral("dqpbSave"),
+                      QStringLiteral("dqpbPrint"), QStringLiteral("dqpbFind"), QStringLiteral("dqpbPageSetup"),
+                      QStringLiteral("dqpbExit"), QStringLiteral("dqpbDesign"), QStringLiteral("dqpbSaveToXLS"),
+                      QStringLiteral("dqpbExport"), QStringLiteral("dqpbNavigator")}));
+    return t;
+}
+
+const TTypeInfo *TypeInfoDQReportType()
+{
+    static const TTypeInfo *t =
+        EnumTypeInfo(QStringLiteral("TDQReportType"), {QStringLiteral("dqrtSimple"), QStringLiteral("dqrtMultiple")});
+    return t;
+}
+
+const TTypeInfo *TypeInfoDQCompressionLevel()
+{
+    static const TTypeInfo *t = EnumTypeInfo(QStringLiteral("TDQCompressionLevel"),
+                                             {QStringLiteral("dqzcNone"), QStringLiteral("dqzcFastest"),
+                                              QStringLiteral("dqzcDefault"), QStringLiteral("dqzcMax")});
+    return t;
+}
+
+namespace {
+
+TParamInfo ReportEventParam(const char *Name, const char *Type, unsigned Flags = 0)
+{
+    return {QString::fromLatin1(Name), Flags, QString::fromLatin1(Type)};
+}
+
+const TTypeInfo *ReportEventTypeInfo(const char *Name, std::vector<TParamInfo> Params)
+{
+    return MethodTypeInfo(QString::fromLatin1(Name), std::move(Params));
+}
+
+} // namespace
+
+const std::vector<TDQReportEventType> &DQReportEventTypes()
+{
+    static const std::vector<TDQReportEventType> types = [] {
+        const TTypeInfo *reportEvent = ReportEventTypeInfo("TDQReportEvent", {ReportEventParam("Report", "TDQReport")});
+        const TTypeInfo *bandEvent = ReportEventTypeInfo("TDQBandEvent", {ReportEventParam("Band", "TDQBand")});
+        return std::vector<TDQReportEventType>{
+            {"OnPreviewSaveReportEvent", reportEvent},
+            {"OnBeginPage", TypeInfoDQBeginPageEvent()},
+            {"OnEndPage", TypeInfoDQEndPageEvent()},
+            {"OnBeginDoc", TypeInfoNotifyEvent()},
+            {"OnEndDoc", TypeInfoNotifyEvent()},
+            {"OnProgress", ReportEventTypeInfo("TDQProgressEvent", {ReportEventParam("n", "Integer")})},
+            {"OnUserFunction", ReportEventTypeInfo("TDQFunctionEvent", {ReportEventParam("Name", "String", pfConst),
+                                                              ReportEventParam("p1", "Variant", pfVar),
+                                                              ReportEventParam("val", "Variant", pfVar),
+                                                              ReportEventParam("Found", "Boolean", pfVar)})},
+            {"OnGetValue", ReportEventTypeInfo("TDQDetailEvent", {ReportEventParam("ParName", "String", pfConst),
+                                                        ReportEventParam("ParValue", "Variant", pfVar)})},
+            {"OnLoadReportSetting", reportEvent},
+            {"OnSaveReportSetting", reportEvent},
+            {"OnPrintReportEvent", reportEvent},
+            {"OnEndPrintPage", ReportEventTypeInfo("TDQEndPrintPageEvent", {ReportEventParam("PageNo", "Integer", pfVar),
+                                                                  ReportEventParam("NewPrintJob", "Boolean", pfVar)})},
+            {"OnBeforePrint", ReportEventTypeInfo("TDQEnterRectEvent", {ReportEventParam("Memo", "TStringList"),
+                                                              ReportEventParam("View", "TDQView")})},
+            {"OnAfterPrint", ReportEventTypeInfo("TDQAfterPrintEvent", {ReportEventParam("View", "TDQView", pfConst)})},
+            {"OnBeginBand", bandEvent},
+            {"OnEndBand", bandEvent},
+            {"OnBeginColumn", bandEvent},
+            {"OnPrintColumn", ReportEventTypeInfo("TDQPrintColumnEvent", {ReportEventParam("ColNo", "Integer"),
+                                                                ReportEventParam("Width", "Integer", pfVar)})},
+            {"OnBeforePrintBand", ReportEventTypeInfo("TDQBeforePrintBandEvent", {ReportEventParam("Band", "TDQBand"),
+                                                                        ReportEventParam("PrintBand", "Boolean", pfVar)})},
+            {"OnScriptGetValue", ReportEventTypeInfo("TDQScriptGetValueEvent", {ReportEventParam("Identifier", "String", pfConst),
+                                                                      ReportEventParam("Value", "Variant", pfVar),
+                                                                      ReportEventParam("Args", "TInterpreterArgs"),
+                                                                      ReportEventParam("Done", "Boolean", pfVar)})},
+            {"OnScriptSetValue", ReportEventTypeInfo("TDQScriptSetValueEvent", {ReportEventParam("Identifier", "String", pfConst),
+                                                                      ReportEventParam("Value", "Variant", pfConst),
+                                                                      ReportEventParam("Args", "TInterpreterArgs"),
+                                                                      ReportEventParam("Done", "Boolean", pfVar)})},
+        };
+    }();
+    return types;
+}
+
+namespace {
+
+const TTypeInfo *ReportEventType(const char *PropName)
+{
+    for (const TDQReportEventType &e : DQReportEventTypes())
+        if (qstrcmp(e.PropName, PropName) == 0)
+            return e.Type;
+    return nullptr;
+}
+
+} // namespace
+
+DQ_BEGIN_CLASS(TDQReport)
+    b.Bool("ThreadPrepareReport", &Self::FThreadPrepareReport, &Self::FThreadPrepareReport, true);
+    b.Obj("DataDictionary", TDQDataDictionary::StaticClass(), &Self::FDataDictionary, &Self::SetDataDictionary);
+    b.Bool("ModifyPrepared", &Self::FModifyPrepared, &Self::FModifyPrepared, false);
+    b.Ord("InitialZoom", TypeInfoDQPreviewZoom(), &Self::FInitialZoom, &Self::FInitialZoom, std::nullopt);
+    b.Ord("PreviewButtons", TypeInfoDQPreviewButtons(), &Self::FPreviewButtons, &Self::FPreviewButtons, 1663);
+    b.Bool("ModalPreview", &Self::FModalPreview, &Self::FModalPreview, true);
+    b.Bool("MDIPreview", &Self::FMDIPreview, &Self::FMDIPreview, false);
+    b.Bool("ShowProgress", &Self::FShowProgress, &Self::FShowProgress, true);
+    b.Str("PreviewInitialDir", &Self::FPreviewInitialDir, &Self::FPreviewInitialDir);
+    b.Int("DefaultCopies", &Self::FDefaultCopies, &Self::FDefaultCopies, 1);
+    b.Bool("DefaultCollate", &Self::FDefaultCollate, &Self::FDefaultCollate, true);
+    b.Bool("ShowPrintDialog", &Self::FShowPrintDialog, &Self::FShowPrintDialog, true);
+    b.Obj("SaveReportOptions", TDQSaveReportOptions::StaticClass(), &Self::SaveReportOptions,
+          &Self::SetSaveReportOptions);
+    b.Obj("Preview", TDQCustomPreview::StaticClass(), &Self::Preview, &Self::SetPreview);
+    b.Obj("PreviewOptions", TDQPreviewOptions::StaticClass(), &Self::PreviewOptions, &Self::SetPreviewOptions);
+    b.Obj("Dataset", TDQDataset::StaticClass(), &Self::FDataset, &Self::SetDataset);
+    b.Bool("StoreInDFM", &Self::FStoreInDFM, &Self::FStoreInDFM, false);
+    b.Ord("ReportType", TypeInfoDQReportType(), &Self::FReportType, &Self::FReportType, 0);
+    b.Ord("CompressLevel", TypeInfoDQCompressionLevel(), &Self::FCompressLevel, &Self::FCompressLevel,
+          std::nullopt);
+    b.Bool("CompressThread", &Self::FCompressThread, &Self::FCompressThread, std::nullopt);
+    b.Bool("OnlyOwnerDataSet", &Self::FOnlyOwnerDataSet, &Self::FOnlyOwnerDataSet, std::nullopt);
+    b.Event("OnPreviewSaveReportEvent", ReportEventType("OnPreviewSaveReportEvent"), &Self::FOnPreviewSaveReportEvent);
+    b.Event("OnBeginPage", ReportEventType("OnBeginPage"), &Self::FOnBeginPage);
+    b.Event("OnEndPage", ReportEventType("OnEndPage"), &Self::FOnEndPage);
+    b.Event("OnBeginDoc", ReportEventType("OnBeginDoc"), &Self::FOnBeginDoc);
+    b.Event("OnEndDoc", ReportEventType("OnEndDoc"), &Self::FOnEndDoc);
+    b.Event("OnProgress", ReportEventType("OnProgress"), &Self::FOnProgress);
+    b.Event("OnUserFunction", ReportEventType("OnUserFunction"), &Self::FOnUserFunction);
+    b.Event("OnGetValue", ReportEventType("OnGetValue"), &Self::FOnGetValue);
+    b.Event("OnLoadReportSetting", ReportEventType("OnLoadReportSetting"), &Self::FOnLoadReportSetting);
+    b.Event("OnSaveReportSetting", ReportEventType("OnSaveReportSetting"), &Self::FOnSaveReportSetting);
+    b.Event("OnPrintReportEvent", ReportEventType("OnPrintReportEvent"), &Self::FOnPrintReportEvent);
+    b.Event("OnEndPrintPage", ReportEventType("OnEndPrintPage"), &Self::FOnEndPrintPage);
+    b.Event("OnBeforePrint", ReportEventType("OnBeforePrint"), &Self::FOnBeforePrint);
+    b.Event("OnAfterPrint", ReportEventType("OnAfterPrint"), &Self::FOnAfterPrint);
+    b.Event("OnBeginBand", ReportEventType("OnBeginBand"), &Self::FOnBeginBand);
+    b.Event("OnEndBand", ReportEventType("OnEndBand"), &Self::FOnEndBand);
+    b.Event("OnBeginColumn", ReportEventType("OnBeginColumn"), &Self::FOnBeginColumn);
+    b.Event("OnPrintColumn", ReportEventType("OnPrintColumn"), &Self::FOnPrintColumn);
+    b.Event("OnBeforePrintBand", ReportEventType("OnBeforePrintBand"), &Self::FOnBeforePrintBand);
+    b.Event("OnScriptGetValue", ReportEventType("OnScriptGetValue"), &Self::FOnScriptGetValue);
+    b.Event("OnScriptSetValue", ReportEventType("OnScriptSetValue"), &Self::FOnScriptSetValue);
+DQ_END_CLASS
 
 namespace {
 
@@ -71,6 +223,7 @@ TDQReport::TDQReport(TComponent *AOwner) : TDQCustomReport(AOwner)
     FTextStyles = std::make_unique<TDQTextStyles>(this);
     FFunction = std::make_unique<TDQCustomFunctionLibrary>();
     FEndPages = std::make_unique<TDQEndPages>(this);
+    FReportEventVars = std::make_unique<TDQEventPropVars>(this);
     SetFlags(0, false);
 }
 
@@ -94,6 +247,7 @@ void TDQReport::Clear()
     FTextStyles->Clear();
     if (HasEventPropVars())
         GetEventPropVars()->Clear();
+    FReportEventVars->Clear();
     FDoublePass = false;
     ClearDictionary();
 }
@@ -110,6 +264,28 @@ void TDQReport::NewReport()
     FConvertNulls = false;
     if (TDQApplication *app = DQApplication())
         FTextStyles->Assign(app->TextStyles());
+}
+
+void TDQReport::SetDataDictionary(TDQDataDictionary *Value)
+{
+    if (FDataDictionary == Value)
+        return;
+    if (FDataDictionary)
+        FDataDictionary->RemoveFreeNotification(this);
+    FDataDictionary = Value;
+    if (FDataDictionary)
+        FDataDictionary->FreeNotification(this);
+}
+
+void TDQReport::SetDataset(TDQDataset *Value)
+{
+    if (FDataset == Value)
+        return;
+    if (FDataset)
+        FDataset->RemoveFreeNotification(this);
+    FDataset = Value;
+    if (FDataset)
+        FDataset->FreeNotification(this);
 }
 
 TDQView *TDQReport::FindObject(const QString &aName) const

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/core/Strings.h"
 #include "platform/gui/Picture.h"
@@ -43,6 +44,26 @@ enum TDQPreviewZoom : uint8_t { pzDefault, pzPageWidth, pzOnePage, pzTwoPages };
 // Which pages of the chosen list print (the print dialog's parity list).
 enum TDQPrintPages : uint8_t { dqppAll, dqppOdd, dqppEven };
 enum TDQCompressionLevel : uint8_t { dqzcNone, dqzcFastest, dqzcDefault, dqzcMax };
+// The preview's buttons (bits of TDQReport::FPreviewButtons).
+enum TDQPreviewButton : uint8_t {
+    dqpbZoom, dqpbLoad, dqpbSave, dqpbPrint, dqpbFind, dqpbPageSetup,
+    dqpbExit, dqpbDesign, dqpbSaveToXLS, dqpbExport, dqpbNavigator
+};
+
+// Type descriptors of the report's published properties.
+const TTypeInfo *TypeInfoDQPreviewZoom();
+const TTypeInfo *TypeInfoDQPreviewButtons();
+const TTypeInfo *TypeInfoDQReportType();
+const TTypeInfo *TypeInfoDQCompressionLevel();
+
+// The report's event types, each with the parameters its handlers get.
+struct TDQReportEventType
+{
+    const char *PropName;
+    const TTypeInfo *Type;
+};
+// The published events of the report, in the order they are published.
+const std::vector<TDQReportEventType> &DQReportEventTypes();
 
 // What the print dialog asked for (the report keeps the rest: scale,
 // background, colour and offsets).
@@ -365,6 +386,9 @@ public:
     TDQParser *ReportParser() override { return FParser.get(); }
     TDQDictionary *ReportDictionary() override { return FDictionary.get(); }
     TDQDataDictionary *ReportDataDictionary() override { return FDataDictionary; }
+    // Only referenced: the report forgets either when it is freed.
+    void SetDataDictionary(TDQDataDictionary *Value);
+    void SetDataset(TDQDataset *Value);
     TDQVariables *ReportVariables() override { return FVariables.get(); }
     bool OnlyOwnerDataSet() const override { return FOnlyOwnerDataSet; }
     void SetInDictionary(bool Value) override { FBuild.InDictionary = Value; }
@@ -375,6 +399,12 @@ public:
     void CalcAggregate(int aKind, TDQParser *aParser, QList<Variant> &aParams, Variant &aValue) override;
     TDQDictionary *Dictionary() const { return FDictionary.get(); }
     TDQSaveReportOptions *SaveReportOptions() const { return FSaveReportOptions.get(); }
+    TDQPreviewOptions *PreviewOptions() const { return FPreviewOptions.get(); }
+    void SetPreviewOptions(TDQPreviewOptions *Value) { FPreviewOptions->Assign(Value); }
+    // The script event bindings of the report: which procedure each event
+    // of each object calls (kept with the objects' own lists by
+    // SetEventPropVar, DeleteEventProp and RenameEventProc).
+    TDQEventPropVars *ReportEventVars() const { return FReportEventVars.get(); }
     void SetSaveReportOptions(TDQSaveReportOptions *Value) { FSaveReportOptions->Assign(Value); }
 
     // --- IDQSettingsReport ---------------------------------------------------------
@@ -456,6 +486,7 @@ public:
     QString FReportFileExtend = QStringLiteral(".dqf");
     uint16_t FReportVersion = 0;
     std::unique_ptr<TDQVariables> FAnchorList;
+    std::unique_ptr<TDQEventPropVars> FReportEventVars;
     bool FModified = false;
     bool FDesigning = false;
     // The designer open on this report, else null.

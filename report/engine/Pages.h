@@ -55,6 +55,9 @@ template <class TTo, class TFrom> void DQCopyMargins(TTo &aTo, const TFrom &aFro
     for (int i = 0; i < 4; ++i)
         *DQMarginField(aTo, i) = *DQMarginField(aFrom, i);
 }
+// Event types of a page's begin and end (Sender, PageNo).
+const TTypeInfo *TypeInfoDQBeginPageEvent();
+const TTypeInfo *TypeInfoDQEndPageEvent();
 
 // Begin-page and end-page events: sender, page number.
 using TDQPageEvent = TEvent<TObject *, int32_t>;

@@ -11,6 +11,8 @@
 #include "platform/core/StringTable.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/DesignerInterface.h"
+#include "report/engine/Dictionary.h"
+#include "report/model/Dataset.h"
 #include "report/engine/EndPages.h"
 #include "report/engine/EngineUi.h"
 #include "report/engine/PrintSettings.h"
@@ -63,6 +65,10 @@ void TDQReport::Notification(TComponent *AComponent, TOperation Operation)
         FCurPreview = nullptr;
     if (AComponent == FPreview)
         FPreview = nullptr;
+    if (AComponent == FDataset)
+        FDataset = nullptr;
+    if (AComponent == FDataDictionary)
+        FDataDictionary = nullptr;
 }
 
 void TDQReport::DisconnectPreviews()

@@ -12,7 +12,7 @@ QString DQDumpJoin(const QStringList &Lines)
     return escaped.join(QStringLiteral("\\n"));
 }
 
-QStringList DQDumpPages(TDQReport &Report)
+QStringList DQDumpPages(TDQReport &Report, bool TextStyle)
 {
     QStringList out;
     TDQPages *pages = Report.Pages();
@@ -34,6 +34,14 @@ QStringList DQDumpPages(TDQReport &Report)
                 for (int k = 0; k < v->Memo()->Count(); ++k)
                     lines << v->Memo()->Strings(k);
                 line += QStringLiteral(" Text=") + DQDumpJoin(lines);
+                if (TextStyle) {
+                    const TFont *font = static_cast<TDQCustomMemoView *>(v)->Font();
+                    line += QStringLiteral(" HAlign=%1 VAlign=%2 Font=%3,%4,%5")
+                                .arg(GetEnumProp(v, QStringLiteral("HAlign")), GetEnumProp(v, QStringLiteral("VAlign")),
+                                     font->Name())
+                                .arg(font->Size())
+                                .arg(SetToString(TypeInfoFontStyles(), font->Style().ToOrd(), true));
+                }
             }
             out << line;
         }

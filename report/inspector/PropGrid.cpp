@@ -371,6 +371,8 @@ void TDQPropGrid::mousePressEvent(QMouseEvent *event)
         FCore->ToggleRow(item->Row());
     if (pos.x() > FSplitter)
         FEditor->setFocus();
+    if (OnClick)
+        OnClick();
 }
 
 void TDQPropGrid::mouseMoveEvent(QMouseEvent *event)
@@ -415,9 +417,13 @@ void TDQPropGrid::keyPressEvent(QKeyEvent *event)
     switch (event->key()) {
     case Qt::Key_Up:
         SelectRow(std::max(0, FCore->CurrentRow() - 1));
+        if (OnClick)
+            OnClick();
         break;
     case Qt::Key_Down:
         SelectRow(std::min(FCore->RowCount() - 1, FCore->CurrentRow() + 1));
+        if (OnClick)
+            OnClick();
         break;
     default:
         QAbstractScrollArea::keyPressEvent(event);

@@ -48,6 +48,8 @@ public:
     bool Commit();
     QRect ScreenRect() const;
 
+    // After a click in the grid and a change of row by the keys.
+    std::function<void()> OnClick;
     // Reports a refused value; the default shows a message box.
     std::function<void(const QString &)> OnError;
     // The text of the hint window (empty: hidden) and where it is shown.

@@ -9,6 +9,9 @@
 #include "report/inspcore/InspectorCore.h"
 #include "report/inspcore/PropNames.h"
 #include "report/inspcore/StdPropEditors.h"
+#include "report/engine/DQReport.h"
+#include "report/model/Dataset.h"
+#include "report/model/LibrarySettings.h"
 #include "report/model/MemoView.h"
 #include "report/model/ResourceManager.h"
 #include "tests/support/FakeReport.h"
@@ -133,6 +136,53 @@ TEST(CommonPropsTest, ReportObjectsShareRowsButNotTheName)
     insp.SetRowText("Font.Style.fsBold", "True");
     EXPECT_TRUE(m1.Font()->Style().Contains(fsBold));
     EXPECT_TRUE(m2.Font()->Style().Contains(fsBold));
+}
+
+TEST(CommonPropsTest, TheReportPublishesItsSettingsAndEvents)
+{
+    TDQReport report;
+    report.SetName(QStringLiteral("Report1"));
+    TDQInspectorCore insp;
+    insp.AssignObjects({&report});
+    const QStringList rows = Captions(insp);
+    for (const char *name : {"CompressLevel", "DefaultCopies", "InitialZoom", "ModalPreview", "Name",
+                             "PreviewButtons", "PreviewOptions", "ReportType", "SaveReportOptions",
+                             "ShowPrintDialog", "ShowProgress", "ThreadPrepareReport"})
+        EXPECT_TRUE(rows.contains(name)) << name;
+    EXPECT_EQ(EditorName(insp, "Name"), "TDQComponentNamePropEditor");
+    EXPECT_EQ(EditorName(insp, "InitialZoom"), "TDQEnumPropEditor");
+    EXPECT_EQ(EditorName(insp, "Dataset"), "TDQComponentPropEditor");
+    EXPECT_EQ(Row(insp, "PreviewButtons")->GetDisplayValue(),
+              "[dqpbZoom,dqpbLoad,dqpbSave,dqpbPrint,dqpbFind,dqpbPageSetup,dqpbExit,dqpbExport,dqpbNavigator]");
+    insp.SetRowText("PreviewButtons.dqpbDesign", "True");
+    EXPECT_EQ(report.FPreviewButtons, 1663 | (1 << dqpbDesign));
+    insp.SetRowText("CompressLevel", "dqzcmax");
+    EXPECT_EQ(report.FCompressLevel, dqzcMax);
+    insp.SetRowText("PreviewOptions.RulerVisible", "True");
+    EXPECT_TRUE(report.PreviewOptions()->RulerVisible());
+
+    // The events, each with the parameters of its handlers.
+    insp.SetPropKinds({pkEvents});
+    const QStringList events = Captions(insp);
+    ASSERT_EQ(events.size(), static_cast<qsizetype>(DQReportEventTypes().size()));
+    for (const TDQReportEventType &e : DQReportEventTypes()) {
+        const TPropInfo *p = GetPropInfo(&report, e.PropName);
+        ASSERT_NE(p, nullptr) << e.PropName;
+        EXPECT_EQ(p->PropType, e.Type) << e.PropName;
+        EXPECT_EQ(p->Kind(), tkMethod) << e.PropName;
+    }
+    EXPECT_EQ(GetMethodDefinition(GetPropInfo(&report, "OnGetValue")->PropType),
+              "procedure (const ParName: String; var ParValue: Variant);");
+    EXPECT_EQ(GetMethodDefinition(GetPropInfo(&report, "OnBeginPage")->PropType),
+              "procedure (Sender: TObject; PageNo: Integer);");
+
+    // A data set the report refers to is forgotten when it goes.
+    insp.Clear();
+    auto *dataset = new TDQUserDataset;
+    SetObjectProp(&report, "Dataset", dataset);
+    EXPECT_EQ(report.ReportDataset(), dataset);
+    delete dataset;
+    EXPECT_EQ(report.ReportDataset(), nullptr);
 }
 
 TEST(CommonPropsTest, DifferentEditorClassesOrNestingDropARow)

@@ -148,3 +148,32 @@ TEST(PropGridTest, DoubleClickInTheValueStepsToTheNextEntry)
     EXPECT_TRUE(f.Memo.GetWordWrap());
     EXPECT_EQ(f.Grid->Editor()->text(), "True");
 }
+
+TEST(PropGridTest, ARefusedValueOnFocusLossIsReportedOnce)
+{
+    TGridFixture f;
+    auto *other = new QLineEdit(f.Grid->viewport());
+    other->setGeometry(0, 380, 50, 16);
+    other->show();
+    QLineEdit *ed = f.Grid->Editor();
+    // A message box takes the focus and gives it back: no second message.
+    f.Grid->OnError = [&](const QString &m) {
+        f.Errors << m;
+        ed->setFocus();
+        other->setFocus();
+        QCoreApplication::processEvents();
+    };
+    f.Core.SetCurrentRow(f.RowOf("LineSpacing"));
+    f.Grid->activateWindow();
+    ed->setFocus();
+    ed->selectAll();
+    QTest::keyClicks(ed, "abc");
+    other->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(f.Errors.size(), 1);
+    EXPECT_EQ(ed->text(), "2"); // the value again, nothing written
+    ed->setFocus();
+    other->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.Errors.size(), 1);
+}

@@ -6,15 +6,16 @@
 #include <QStringList>
 #include <functional>
 
+#include "platform/gui/Graphics.h"
 #include "platform/widgets/UiServices.h"
 
-class TFakeUi : public IDQMessageBoxes, public IDQFileDialogs, public IDQColorDialog, public IDQPopupMenus,
-                public IDQClipboard, public IDQEventPump
+class TFakeUi : public IDQMessageBoxes, public IDQFileDialogs, public IDQColorDialog, public IDQFontDialog,
+                public IDQPopupMenus, public IDQClipboard, public IDQEventPump
 {
 public:
     TFakeUi()
     {
-        FOld = {DQSetMessageBoxes(this), DQSetFileDialogs(this), DQSetColorDialog(this),
+        FOld = {DQSetMessageBoxes(this), DQSetFileDialogs(this), DQSetColorDialog(this), DQSetFontDialog(this),
                 DQSetPopupMenus(this),   DQSetClipboard(this),   DQSetEventPump(this)};
     }
     ~TFakeUi() override
@@ -22,6 +23,7 @@ public:
         DQSetMessageBoxes(FOld.MessageBoxes);
         DQSetFileDialogs(FOld.FileDialogs);
         DQSetColorDialog(FOld.ColorDialog);
+        DQSetFontDialog(FOld.FontDialog);
         DQSetPopupMenus(FOld.PopupMenus);
         DQSetClipboard(FOld.Clipboard);
         DQSetEventPump(FOld.EventPump);
@@ -35,6 +37,10 @@ public:
     bool ColorAnswer = false;
     TColor ColorChosen = 0;
     int ColorDialogs = 0;
+    // The font dialog: chooses this font's name, size and style when set.
+    bool FontAnswer = false;
+    TFont FontChosen;
+    int FontDialogs = 0;
     QList<QPoint> MenuPositions;
     std::function<QAction *(QMenu *)> MenuAction; // runs while the menu is "open"
     QString ClipText;
@@ -63,6 +69,16 @@ public:
         if (ColorAnswer)
             color = ColorChosen;
         return ColorAnswer;
+    }
+    bool ChooseFont(QWidget *, TFont &font) override
+    {
+        ++FontDialogs;
+        if (!FontAnswer)
+            return false;
+        font.SetName(FontChosen.Name());
+        font.SetSize(FontChosen.Size());
+        font.SetStyle(FontChosen.Style());
+        return true;
     }
     QAction *Popup(QMenu *menu, const QPoint &pos) override
     {

@@ -1,8 +1,14 @@
+#include <QApplication>
 #include <QCheckBox>
+#include <QFontDialog>
+#include <QMessageBox>
+#include <QTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "platform/core/StringTable.h"
 #include "platform/widgets/DQForm.h"
@@ -64,4 +70,78 @@ TEST(DQForm, RecaptionsControlsByIdentifier)
     // Unknown properties and objects without a caption are left alone.
     EXPECT_FALSE(DQSetStrProp(ok, "NoSuchProperty", DQStrOK));
     EXPECT_FALSE(DQSetStrProp(nullptr, "Caption", DQStrOK));
+}
+
+namespace {
+
+// Runs `act` on the modal window once its own event loop has started.
+void WhenModalOpens(std::function<void(QWidget *)> act)
+{
+    QTimer::singleShot(0, [act] {
+        if (QWidget *w = QApplication::activeModalWidget())
+            act(w);
+    });
+}
+
+} // namespace
+
+TEST(UiServices, QtMessageBoxOffersAllBesideYesAndNo)
+{
+    // The box's own "全部" button answers mrAll; the standard ones keep theirs.
+    WhenModalOpens([](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        ASSERT_NE(box, nullptr);
+        QStringList texts;
+        for (QAbstractButton *b : box->buttons())
+            texts << b->text();
+        EXPECT_EQ(box->buttons().size(), 3);
+        EXPECT_TRUE(texts.contains("全部")) << texts.join('|').toStdString();
+        for (QAbstractButton *b : box->buttons())
+            if (b->text() == "全部")
+                b->click();
+    });
+    EXPECT_EQ(DQMessageBox("替换全部？", "", mtConfirmation, mbYes | mbNo | mbAll), mrAll);
+    WhenModalOpens([](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        ASSERT_NE(box, nullptr);
+        box->button(QMessageBox::No)->click();
+    });
+    EXPECT_EQ(DQMessageBox("替换？", "", mtConfirmation, mbYes | mbNo | mbAll), mrNo);
+}
+
+TEST(UiServices, QtFontDialogChangesNameSizeAndStyleOnly)
+{
+    TFont font;
+    font.SetColor(clRed);
+    font.SetCharset(GB2312_CHARSET);
+    QString family;
+    bool bold = false;
+    WhenModalOpens([&family, &bold](QWidget *w) {
+        auto *dialog = qobject_cast<QFontDialog *>(w);
+        ASSERT_NE(dialog, nullptr);
+        QFont f = dialog->currentFont();
+        f.setPointSize(14);
+        f.setBold(true);
+        f.setUnderline(true);
+        dialog->setCurrentFont(f);
+        // Whether bold takes depends on the faces installed: take what the
+        // dialog made of it.
+        family = dialog->currentFont().family();
+        bold = dialog->currentFont().bold();
+        dialog->accept();
+    });
+    ASSERT_TRUE(DQUi().FontDialog->ChooseFont(nullptr, font));
+    EXPECT_EQ(font.Name(), family);
+    EXPECT_EQ(font.Size(), 14);
+    EXPECT_EQ(font.Style().Contains(fsBold), bold);
+    EXPECT_TRUE(font.Style().Contains(fsUnderline));
+    EXPECT_FALSE(font.Style().Contains(fsItalic));
+    EXPECT_EQ(font.Color(), clRed);
+    EXPECT_EQ(font.Charset(), GB2312_CHARSET);
+
+    // Cancelled: nothing changes.
+    WhenModalOpens([](QWidget *w) { qobject_cast<QDialog *>(w)->reject(); });
+    EXPECT_FALSE(DQUi().FontDialog->ChooseFont(nullptr, font));
+    EXPECT_EQ(font.Name(), family);
+    EXPECT_EQ(font.Size(), 14);
 }

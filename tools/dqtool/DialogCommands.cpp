@@ -20,11 +20,9 @@
 #include "report/ui/ProgressForm.h"
 #include "report/ui/ReportUi.h"
 
-namespace {
-
-// The dialog as a desktop shows it: a title bar with its caption above
+// The window as a desktop shows it: a title bar with its caption above
 // the client area.
-QImage Framed(QWidget *w)
+QImage DQToolFramed(QWidget *w)
 {
     QApplication::processEvents();
     const QImage client = w->grab().toImage();
@@ -45,6 +43,8 @@ QImage Framed(QWidget *w)
     p.drawImage(border, bar, client);
     return out;
 }
+
+namespace {
 
 TDQReportPage *FirstReportPage(TDQReport &report)
 {
@@ -160,7 +160,7 @@ int DQToolDialog(const QStringList &Args)
         throw Exception(QStringLiteral("unknown dialog \"%1\"").arg(kind));
     }
     dialog->show();
-    const QImage image = Framed(dialog.get());
+    const QImage image = DQToolFramed(dialog.get());
     if (!image.save(grab))
         throw Exception(QStringLiteral("cannot write %1").arg(grab));
     dialog->hide();

@@ -1,6 +1,12 @@
 #pragma once
 // dqtool subcommand of the report library's dialogs.
+#include <QImage>
 #include <QStringList>
+
+class QWidget;
+
+// A window's picture with a title bar carrying its caption above it.
+QImage DQToolFramed(QWidget *w);
 
 // dialog print|page-setup|progress|filter [TEMPLATE] --grab OUT.png
 // [--tab N]: shows the dialog offscreen, filled from the template's first

@@ -30,7 +30,7 @@ int Usage(const char *Text)
 
 void DumpPages(TDQReport &R)
 {
-    for (const QString &line : DQDumpPages(R))
+    for (const QString &line : DQDumpPages(R, true))
         Print(line);
 }
 

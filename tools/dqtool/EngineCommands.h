@@ -6,7 +6,8 @@
 // dump-dqf FILE: "Version=<n>", then per page "Page=<i> Class=<c> Name=<n>"
 // and per object of that page "Object=<code> Class=<c> Name=<n> Left=<l>
 // Top=<t> Width=<w> Height=<h>", with " BandType=<ordinal>" for bands and
-// " Text=<lines joined by \n>" for text objects.
+// " Text=<lines joined by \n> HAlign=<a> VAlign=<a> Font=<name>,<size>,<styles>"
+// for text objects.
 int DQToolDumpDqf(const QStringList &Args);
 // dump-dqt FILE: "Version=<n>", "Description=<text>", "Bitmap=<w>x<h>" (or
 // "Bitmap=none"), then pages and objects as dump-dqf.

@@ -22,6 +22,7 @@
 #include "tools/dqtool/DialogCommands.h"
 #include "tools/dqtool/DictionaryCommands.h"
 #include "tools/dqtool/EngineCommands.h"
+#include "tools/dqtool/InspectCommands.h"
 #include "tools/dqtool/PreparedCommands.h"
 #include "tools/dqtool/PrintCommands.h"
 #include "tools/dqtool/PreviewCommands.h"
@@ -242,6 +243,12 @@ const std::vector<Command> &Commands()
          "designer FILE [--tab N|script] [--zoom P] [--select A,B] [--play EVENTS] [--save OUT.dqf] [--grab OUT.png]\n"
          "                              the report designer on a template (offscreen with --grab or --save)",
          DQToolDesigner},
+        {"inspect",
+         "inspect TEMPLATE [--page N] [--select A,B] [--localized] [--events] [--set PATH=VALUE]...\n"
+         "        [--save OUT.dqf] [--grab OUT.png] [--interactive]\n"
+         "                              objects of a page in the object inspector window; --set types a value\n"
+         "                              into a row (\"Font.Style.fsBold\") and commits it as the grid does",
+         [](const QStringList &a) { return DQToolInspect(a, Out()); }},
         {"preview", "preview FILE.dqp|TEMPLATE [--db FILE.sqlite] [--query NAME=SQL]... [--page N] [--zoom PERCENT|width|whole] --grab OUT.png   the preview window drawn offscreen (a template built inside it)", DQToolPreview},
     };
     return commands;
@@ -262,16 +269,20 @@ int main(int argc, char **argv)
     // The program's font table, as every program of the system has it:
     // text measures and breaks as in the waybill program and its preview.
     DQInitFontConfig();
-    // The designer without --grab or --save opens its window for a person.
+    // The designer without --grab or --save, and inspect --interactive, open
+    // a window for a person; everything else runs offscreen.
     bool interactive = argc > 1 && QByteArray(argv[1]) == "designer";
-    for (int i = 2; i < argc; ++i)
+    for (int i = 2; i < argc; ++i) {
         if (QByteArray(argv[i]) == "--grab" || QByteArray(argv[i]) == "--save")
             interactive = false;
+        if (QByteArray(argv[i]) == "--interactive")
+            interactive = true;
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !interactive)
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Only the dialogs, the preview and the designer need widgets.
+    // Only the dialogs, the preview, the designer and the inspector need widgets.
     const bool widgets = argc > 1 && (QByteArray(argv[1]) == "dialog" || QByteArray(argv[1]) == "preview" ||
-                                      QByteArray(argv[1]) == "designer");
+                                      QByteArray(argv[1]) == "designer" || QByteArray(argv[1]) == "inspect");
     std::unique_ptr<QGuiApplication> app =
         widgets ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QGuiApplication>(argc, argv);
     DQRegisterReportClasses();

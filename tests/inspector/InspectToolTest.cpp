@@ -1,0 +1,41 @@
+// dqtool inspect: values typed into rows and saved, refused values, shared
+// rows of several objects.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "tests/support/TestFiles.h"
+
+TEST(InspectToolTest, TypedValuesAreSavedAndARefusedOneSavesNothing)
+{
+    if (!DQToolBuilt())
+        GTEST_SKIP() << "dqtool not built";
+    QTemporaryDir dir;
+    const QString file = DQFixturePath(QStringLiteral("dqf/waybill.dqf"));
+    const QString out = dir.filePath(QStringLiteral("out.dqf"));
+    const ToolRun set = RunTool({"inspect", file, "--select", "Sender", "--set", "HAlign=dqhcenter", "--set",
+                                 "Font.Style.fsBold=True", "--save", out});
+    ASSERT_EQ(set.Code, 0) << set.Out.toStdString();
+    EXPECT_TRUE(set.Out.contains("HAlign = dqhCenter\n"));
+    const ToolRun dump = RunTool({"dump-dqf", out});
+    ASSERT_EQ(dump.Code, 0);
+    EXPECT_TRUE(dump.Out.contains(QRegularExpression("Name=Sender .* HAlign=dqhCenter .*Font=[^ ]*,10,\\[fsBold\\]")))
+        << dump.Out.toStdString();
+
+    const QString refused = dir.filePath(QStringLiteral("refused.dqf"));
+    const ToolRun range =
+        RunTool({"inspect", file, "--select", "Sender", "--set", "Font.Charset=300", "--save", refused});
+    EXPECT_EQ(range.Code, 1);
+    EXPECT_FALSE(QFile::exists(refused));
+
+    // Two objects: only their shared rows, no Name row, empty where they differ.
+    const ToolRun two = RunTool({"inspect", file, "--select", "Sender,Address"});
+    ASSERT_EQ(two.Code, 0);
+    EXPECT_FALSE(two.Out.contains("\nName = "));
+    EXPECT_TRUE(two.Out.contains("\nHeight = \n"));
+    EXPECT_TRUE(two.Out.contains("\nLeft = 37.8\n"));
+    const ToolRun events = RunTool({"inspect", file, "--select", "Sender", "--events"});
+    EXPECT_TRUE(events.Out.startsWith("OnAfterCalc = \n")) << events.Out.toStdString();
+}
