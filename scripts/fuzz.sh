@@ -20,6 +20,7 @@ targets=(
   dqd
   dqt
   designer-events
+  designer-clipboard
 )
 
 seconds=${1:-30}

@@ -110,7 +110,7 @@ void TDQDesignSession::SetDesignerRestrictions(TDQDesignerRestrictions Value)
 void TDQDesignSession::BeforeChange()
 {
     if (FCurPageEditor)
-        FCurPageEditor->Editor_AddUndoAction(0);
+        FCurPageEditor->Editor_AddUndoAction(2);  // an edit step
     SetModified(true);
 }
 
@@ -577,8 +577,14 @@ TDQPaintOptions TDQDesignSession::PaintOptions(const QSize &Size)
     return o;
 }
 
-void TDQDesignSession::WorkspaceInput(const TDQWorkspaceInput &Input)
+TDQWorkspaceResponse TDQDesignSession::WorkspaceInput(const TDQWorkspaceInput &Input)
 {
     if (FCurPageEditor && PageTabActive())
-        FCurPageEditor->Editor_WorkspaceInput(Input);
+        return FCurPageEditor->Editor_WorkspaceInput(Input);
+    return {};
+}
+
+const TDQWorkspaceOverlay *TDQDesignSession::WorkspaceOverlay() const
+{
+    return FCurPageEditor ? FCurPageEditor->Editor_Overlay() : nullptr;
 }

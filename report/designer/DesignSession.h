@@ -23,6 +23,7 @@
 #include "report/designer/InspectorLink.h"
 #include "report/designer/PagePainter.h"
 #include "report/designer/WorkspaceGeometry.h"
+#include "report/designer/WorkspaceMouse.h"
 #include "report/engine/DesignerInterface.h"
 
 class TDQCustomPageEditor;
@@ -37,6 +38,8 @@ struct TDQUndoRec
     int Page = 0;
     QByteArray Stream;
     QList<int> ObjectIDs;
+    // A deletion's objects' places in the page's list.
+    QList<int> Positions;
 };
 constexpr int DQUndoBufferSize = 100;
 constexpr int DQMinZoom = 10;
@@ -198,7 +201,9 @@ public:
     // --- the workspace -------------------------------------------------------------
     // What the painter needs for the current page at the workspace size.
     TDQPaintOptions PaintOptions(const QSize &Size);
-    void WorkspaceInput(const TDQWorkspaceInput &Input);
+    TDQWorkspaceResponse WorkspaceInput(const TDQWorkspaceInput &Input);
+    // What the workspace draws over the page during a drag; null: nothing.
+    const TDQWorkspaceOverlay *WorkspaceOverlay() const;
 
     TDQDesignerGridOption GridOptions;
     bool FUnlimitedHeight = false;

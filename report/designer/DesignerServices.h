@@ -50,6 +50,8 @@ public:
     virtual void ShowNotice(const QString &Text) = 0;
     virtual void ShowScriptPage() = 0;
     virtual void RedrawPage() = 0;
+    // Status-bar panel 1 (the position box) or 2 (the selection's content).
+    virtual void ShowStatus(int /*Panel*/, const QString & /*Text*/) {}
 };
 
 class IDQDesignerPrompts

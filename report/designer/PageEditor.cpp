@@ -38,6 +38,7 @@ void TDQDefaultPageEditor::Editor_SetCurPage()
 void TDQReportPageEditor::Editor_Init()
 {
     FInputs.clear();
+    FMouse.Init();
     if (FDesignerForm)
         FDesignerForm->FBusy = FDesignerForm->FInspBusy = false;
 }
@@ -178,10 +179,16 @@ void TDQReportPageEditor::SendBandsToDown()
 
 void TDQReportPageEditor::Editor_EnableControls(TDQCommandInputs &In)
 {
-    // Clipboard, undo and object order arrive with the editing tools.
-    for (TDQDesignerCommand c : {dqcmCut, dqcmCopy, dqcmPaste, dqcmRedo, dqcmUndo, dqcmBringToFront,
-                                 dqcmSendToBack, dqcmSelectAll})
-        In.PageEditorMissing[c] = true;
+    // Cut, copy and the drawing order need a selection, paste the
+    // clipboard's objects.
+    const bool none = !FDesignerForm || FDesignerForm->SelNum <= 0;
+    for (TDQDesignerCommand c : {dqcmCut, dqcmCopy, dqcmBringToFront, dqcmSendToBack})
+        In.PageEditorMissing[c] = none;
+    IDQDesignerClipboard *clip = FDesignerForm ? FDesignerForm->Clipboard() : nullptr;
+    In.PageEditorMissing[dqcmPaste] = !clip || !clip->HasObjects();
+    // Undo and redo while their history holds a step.
+    In.PageEditorMissing[dqcmUndo] = !FDesignerForm || FDesignerForm->UndoCount() == 0;
+    In.PageEditorMissing[dqcmRedo] = !FDesignerForm || FDesignerForm->RedoCount() == 0;
     // Pages are deleted except the data page.
     if (FDesignerForm && FDesignerForm->CurPage() <= 0)
         In.PageEditorMissing[dqcmDeletePage] = true;
@@ -193,7 +200,11 @@ void TDQReportPageEditor::Editor_BtnDeletePageClick()
         FDesignerForm->DeleteCurrentPage();
 }
 
-void TDQReportPageEditor::Editor_WorkspaceInput(const TDQWorkspaceInput &Input)
+TDQWorkspaceResponse TDQReportPageEditor::Editor_WorkspaceInput(const TDQWorkspaceInput &Input)
 {
     FInputs.append(Input);
+    TDQWorkspaceResponse r = Input.Kind == TDQWorkspaceInput::KeyDown ? Editor_KeyDown(Input) : FMouse.Input(Input);
+    if (r.OpenEditor)
+        ShowEditor();
+    return r;
 }

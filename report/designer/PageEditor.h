@@ -14,9 +14,29 @@
 #include "report/designer/CommandState.h"
 #include "report/designer/DesignerServices.h"
 #include "report/designer/WorkspaceGeometry.h"
+#include "report/designer/WorkspaceMouse.h"
 
 class TDQDesignSession;
 class TDQView;
+
+// What the text and frame tool bars hold when one of their controls is
+// used: the formatting command reads the part its tag names.
+struct TDQFormatState
+{
+    bool FontChosen = false;
+    QString FontName;
+    bool SizeChosen = false;
+    int FontSize = 0;  // negative: a font height
+    bool Bold = false, Italic = false, Underline = false;
+    TColor FontColor = 0, FillColor = 0, FrameColor = 0;
+    bool TopFrame = false, LeftFrame = false, BottomFrame = false, RightFrame = false;
+    QString FrameWidthText;  // screen pixels, a decimal number
+};
+
+// What is selected: exactly one band, one text object, one other object,
+// or several.
+enum TDQSelectionKind { dqssBand, dqssMemo, dqssOther, dqssMultiple };
+using TDQSelectionType = TSet<TDQSelectionKind>;
 
 class TDQCustomPageEditor : public TComponent
 {
@@ -47,8 +67,13 @@ public:
     virtual void Editor_EnableControls(TDQCommandInputs &) {}
     virtual void Editor_BtnDeletePageClick() {}
     virtual void Editor_BeforeFormDestroy() {}
-    // A mouse or key event of the workspace.
-    virtual void Editor_WorkspaceInput(const TDQWorkspaceInput &) {}
+    // A mouse or key event of the workspace: the cursor, what to repaint
+    // and what to open.
+    virtual TDQWorkspaceResponse Editor_WorkspaceInput(const TDQWorkspaceInput &) { return {}; }
+    // What the workspace draws over the page during a drag; null: nothing.
+    virtual const TDQWorkspaceOverlay *Editor_Overlay() const { return nullptr; }
+    virtual void Editor_BtnUndoClick() {}
+    virtual void Editor_BtnRedoClick() {}
     virtual void Editor_SetFocus() = 0;
 };
 
@@ -65,7 +90,7 @@ class TDQReportPageEditor : public TDQCustomPageEditor
 {
     DQ_CLASS(TDQReportPageEditor, TDQCustomPageEditor)
 public:
-    explicit TDQReportPageEditor(TComponent *AOwner = nullptr) : TDQCustomPageEditor(AOwner) {}
+    explicit TDQReportPageEditor(TComponent *AOwner = nullptr) : TDQCustomPageEditor(AOwner), FMouse(this) {}
 
     void Editor_Init() override;
     void Editor_SetCurPage() override;
@@ -82,8 +107,74 @@ public:
     void Editor_SetObjectsToAlign() override;
     void Editor_EnableControls(TDQCommandInputs &In) override;
     void Editor_BtnDeletePageClick() override;
-    void Editor_WorkspaceInput(const TDQWorkspaceInput &Input) override;
+    TDQWorkspaceResponse Editor_WorkspaceInput(const TDQWorkspaceInput &Input) override;
+    const TDQWorkspaceOverlay *Editor_Overlay() const override { return &FMouse.Overlay(); }
     void Editor_SetFocus() override {}
+
+    // --- selection display (PageEditorEditing.cpp) ---------------------------
+    void Editor_SelectionChanged(bool RefreshInspector) override;
+    void Editor_ShowPosition() override;
+    void Editor_FillInspFields();
+    // Status-bar text of the selection: a single object's name, with the
+    // band kind or its text's first line.
+    QString Editor_ShowContent() const;
+    // The position box: "left;top" and "width;height" (empty when they do
+    // not show), in the designer's units.
+    QString PositionText() const;
+    QString SizeText() const;
+    TDQSelectionType GetSelectionStatus() const;
+    // The first selected band in list order.
+    bool IsBandsSelect(TDQView *&Band) const;
+    TDQView *GetFirstSelected() const;
+    TDQView *TopSelectedView() const;
+
+    // --- undo (PageEditorEditing.cpp) ----------------------------------------
+    // Records one step for the selection (a drawing-order step: every
+    // object); objects marked DontUndo are never recorded.
+    void Editor_AddUndoAction(int Action) override;
+    void Editor_BtnUndoClick() override;
+    void Editor_BtnRedoClick() override;
+    // Keys of the page: the Edit menu's shortcuts, Esc, Delete.
+    TDQWorkspaceResponse Editor_KeyDown(const TDQWorkspaceInput &Key);
+
+    // A formatting button or box of the text or frame tool bar, by its
+    // tag, applied to every selected object that is not a band (text
+    // formats to text objects only) as one undo step and remembered as the
+    // default of new objects. False when nothing was applied (busy, or a
+    // frame width that is no number).
+    bool Editor_DoClick(int Tag, const TDQFormatState &State);
+
+    // Opens the editor of the top-most selected object (a double click,
+    // F2): nothing for a locked object or when the designer forbids
+    // editing; a sub-report object shows its page instead.
+    void ShowEditor();
+
+    // Moves (Resize false) or sizes the selection by (dx, dy) as one step.
+    void MoveObjects(double dx, double dy, bool Resize);
+    // The nearest unselected non-band object in an arrow's direction from
+    // the one selected object (never one lying the other way), or null.
+    TDQView *FindNeighbour(int DirX, int DirY) const;
+
+    // --- clipboard, deletion, select all (PageEditorEditing.cpp) -------------
+    // The selected objects in the private format (a count of 0 with none).
+    void CopyToClipboard();
+    // The clipboard's objects onto the page, the group's top-left at the
+    // workspace point At when it lies inside the workspace, else at the
+    // origin of the workspace's parent; one insertion step. False when the
+    // clipboard holds no whole block (nothing is pasted then).
+    bool PasteFromClipboard(QPoint At);
+    // The selection less what refuses deletion; the undo step names only
+    // what really goes.
+    void DeleteObjects(bool AddUndoAction);
+    void CutToClipboard();
+    // Every object, or with a band selected every object inside it.
+    void SelectAll();
+    // The selection to the end (front) or the start (back) of the drawing
+    // order, keeping its order, as one step; bands stay under the rest.
+    void BringToFront();
+    void SendToBack();
+
+    TDQWorkspaceMouse &Mouse() { return FMouse; }
 
     // The grid step of the current page, then rounding to it.
     void SetGridXY();
@@ -108,6 +199,7 @@ private:
     bool FDisableDraw = false;
     bool FDialogHost = false;
     QList<TDQWorkspaceInput> FInputs;
+    TDQWorkspaceMouse FMouse;
 };
 
 // The editor class registered for a page class name (exactly, in

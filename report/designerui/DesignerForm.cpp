@@ -269,6 +269,41 @@ void TDQDesignerForm::RunCommand(TDQDesignerCommand Command)
             if (editor)
                 editor->Editor_SetObjectsToAlign();
             break;
+        case dqcmUndo:
+            if (editor)
+                editor->Editor_BtnUndoClick();
+            break;
+        case dqcmBringToFront:
+        case dqcmSendToBack:
+            if (auto *page = dynamic_cast<TDQReportPageEditor *>(editor)) {
+                if (Command == dqcmBringToFront)
+                    page->BringToFront();
+                else
+                    page->SendToBack();
+            }
+            break;
+        case dqcmCut:
+        case dqcmCopy:
+        case dqcmPaste:
+        case dqcmSelectAll:
+            if (auto *page = dynamic_cast<TDQReportPageEditor *>(editor)) {
+                if (Command == dqcmCut)
+                    page->CutToClipboard();
+                else if (Command == dqcmCopy)
+                    page->CopyToClipboard();
+                else if (Command == dqcmPaste)
+                    page->PasteFromClipboard(page->Mouse().MousePos());
+                else {
+                    page->SelectAll();
+                    page->Editor_SelectionChanged(true);
+                }
+                FPageView->RedrawPage();
+            }
+            break;
+        case dqcmRedo:
+            if (editor)
+                editor->Editor_BtnRedoClick();
+            break;
         case dqcmExit:
             FModalResult = 1;
             close();
@@ -390,6 +425,12 @@ void TDQDesignerForm::ShowScriptPage()
 }
 
 void TDQDesignerForm::RedrawPage() { FPageView->RedrawPage(); }
+
+void TDQDesignerForm::ShowStatus(int Panel, const QString &Text)
+{
+    if (Panel >= 0 && Panel < 3 && FStatus[Panel])
+        FStatus[Panel]->setText(Text);
+}
 
 void TDQDesignerForm::TabContextMenu(const QPoint &At)
 {

@@ -44,6 +44,7 @@ public:
     void ShowNotice(const QString &Text) override;
     void ShowScriptPage() override;
     void RedrawPage() override;
+    void ShowStatus(int Panel, const QString &Text) override;
 
     // A command as the menus and buttons run it.
     void RunCommand(TDQDesignerCommand Command);

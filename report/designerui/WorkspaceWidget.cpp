@@ -21,7 +21,11 @@ void TDQWorkSpace::paintEvent(QPaintEvent *)
     try {
         TDQPaintOptions o = FSession->PaintOptions(size());
         o.MouseButtonDown = FMouseButtonDown;
+        if (const TDQWorkspaceOverlay *overlay = FSession->WorkspaceOverlay())
+            o.Guides = overlay->Guides;
         DQPaintWorkspace(p, o);
+        if (const TDQWorkspaceOverlay *overlay = FSession->WorkspaceOverlay())
+            DQPaintWorkspaceOverlay(p, *overlay);
     } catch (const Exception &) {
         // A page that cannot draw shows blank rather than ending the program.
         p.fillRect(rect(), Qt::white);
@@ -41,9 +45,23 @@ void TDQWorkSpace::Deliver(int Kind, QMouseEvent *event)
     in.Ctrl = event->modifiers() & Qt::ControlModifier;
     in.Alt = event->modifiers() & Qt::AltModifier;
     try {
-        FSession->WorkspaceInput(in);
+        Respond(FSession->WorkspaceInput(in));
     } catch (const Exception &) {
     }
+}
+
+void TDQWorkSpace::Respond(const TDQWorkspaceResponse &R)
+{
+    static const Qt::CursorShape shapes[] = {Qt::ArrowCursor,      Qt::SizeFDiagCursor, Qt::SizeBDiagCursor,
+                                             Qt::SizeVerCursor,    Qt::SizeHorCursor,   Qt::SplitHCursor,
+                                             Qt::CrossCursor,      Qt::PointingHandCursor, Qt::CrossCursor};
+    setCursor(shapes[R.Cursor]);
+    // Only what changed is painted again, never the whole page per move.
+    if (R.RedrawAll)
+        update();
+    else
+        for (const QRect &r : R.Dirty)
+            update(r);
 }
 
 void TDQWorkSpace::mousePressEvent(QMouseEvent *event)
@@ -57,7 +75,6 @@ void TDQWorkSpace::mouseReleaseEvent(QMouseEvent *event)
 {
     FMouseButtonDown = false;
     Deliver(TDQWorkspaceInput::Release, event);
-    update();
 }
 
 void TDQWorkSpace::mouseMoveEvent(QMouseEvent *event) { Deliver(TDQWorkspaceInput::Move, event); }
@@ -73,7 +90,10 @@ void TDQWorkSpace::keyPressEvent(QKeyEvent *event)
     in.Ctrl = event->modifiers() & Qt::ControlModifier;
     in.Alt = event->modifiers() & Qt::AltModifier;
     try {
-        FSession->WorkspaceInput(in);
+        const TDQWorkspaceResponse r = FSession->WorkspaceInput(in);
+        if (!r.KeyHandled)
+            event->ignore();
+        Respond(r);
     } catch (const Exception &) {
     }
 }

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class TDQDesignSession;
+struct TDQWorkspaceResponse;
 
 class TDQWorkSpace : public QWidget
 {
@@ -24,6 +25,8 @@ protected:
 
 private:
     void Deliver(int Kind, QMouseEvent *event);
+    // The cursor and the rectangles to repaint that an event answered.
+    void Respond(const TDQWorkspaceResponse &R);
 
     TDQDesignSession *FSession;
     bool FMouseButtonDown = false;

@@ -1,0 +1,789 @@
+// The report page editor's editing side: what the designer shows of the
+// selection (commands, inspector, status bar, position box), the undo and
+// redo commands and the page's keys.
+#include <Qt>
+#include <array>
+
+#include "platform/core/SysUtils.h"
+#include "report/designer/DesignSession.h"
+#include "report/designer/DesignerComponent.h"
+#include "report/designer/ObjectClipboard.h"
+#include "report/designer/PageEditor.h"
+#include "report/designer/UndoHistory.h"
+#include "report/engine/Bands.h"
+#include "report/engine/DQReport.h"
+#include "report/engine/Pages.h"
+#include "report/engine/StdFunctions.h"
+#include "report/model/MemoView.h"
+#include "report/model/OutlineSubReport.h"
+#include "report/model/ReportView.h"
+#include "report/model/ReportStream.h"
+#include "report/model/Styles.h"
+#include "report/model/View.h"
+
+namespace {
+
+QString Num(double Pixels) { return FormatFloat(QStringLiteral("0.##"), DQFromScreenPixels(Pixels, DQUnits)); }
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The selection
+
+TDQView *TDQReportPageEditor::TopSelectedView() const
+{
+    QList<TDQView *> *objects = const_cast<TDQReportPageEditor *>(this)->Editor_PageObjects();
+    if (!objects)
+        return nullptr;
+    for (int i = objects->size() - 1; i >= 0; --i)
+        if (TDQView *v = objects->at(i); v && v->Selected)
+            return v;
+    return nullptr;
+}
+
+TDQView *TDQReportPageEditor::GetFirstSelected() const
+{
+    if (FDesignerForm && FDesignerForm->FirstSelected)
+        return FDesignerForm->FirstSelected;
+    return TopSelectedView();
+}
+
+TDQSelectionType TDQReportPageEditor::GetSelectionStatus() const
+{
+    TDQSelectionType s;
+    if (!FDesignerForm)
+        return s;
+    if (FDesignerForm->SelNum > 1) {
+        s.Include(dqssMultiple);
+    } else if (FDesignerForm->SelNum == 1) {
+        TDQView *v = TopSelectedView();
+        if (v && v->FIsBand)
+            s.Include(dqssBand);
+        else if (dynamic_cast<TDQCustomMemoView *>(v))
+            s.Include(dqssMemo);
+        else if (v)
+            s.Include(dqssOther);
+    }
+    return s;
+}
+
+bool TDQReportPageEditor::IsBandsSelect(TDQView *&Band) const
+{
+    Band = nullptr;
+    if (QList<TDQView *> *objects = const_cast<TDQReportPageEditor *>(this)->Editor_PageObjects())
+        for (TDQView *v : *objects)
+            if (v && v->Selected && v->FIsBand) {
+                Band = v;
+                return true;
+            }
+    return false;
+}
+
+void TDQReportPageEditor::Editor_SelectionChanged(bool RefreshInspector)
+{
+    TDQDesignSession *d = FDesignerForm;
+    if (!d || d->FBusy)
+        return;
+    d->FBusy = true;
+    struct TClear
+    {
+        TDQDesignSession *D;
+        ~TClear() { D->FBusy = false; }
+    } clear{d};
+    d->EnableControls();
+    if (RefreshInspector)
+        Editor_ShowPosition();
+    if (IDQDesignerWindow *window = d->Window())
+        window->ShowStatus(2, Editor_ShowContent());
+}
+
+void TDQReportPageEditor::Editor_FillInspFields()
+{
+    TDQDesignSession *d = FDesignerForm;
+    IDQInspectorLink *insp = d ? d->Inspector() : nullptr;
+    if (!insp || d->FInspBusy)
+        return;
+    d->FInspBusy = true;
+    struct TClear
+    {
+        TDQDesignSession *D;
+        ~TClear() { D->FInspBusy = false; }
+    } clear{d};
+    insp->BeginUpdate();
+    insp->ClearObjects();
+    insp->SetReadOnly(false);
+    TDQView *top = TopSelectedView();
+    if (!top) {
+        if (d->Page) {
+            insp->AddObject(d->Page);
+            insp->SetCurrentObject(d->Page->ClassName(), d->Page->GetName());
+        }
+        insp->EndUpdate();
+        return;
+    }
+    // The top-most selected object leads; the inspector is read-only when
+    // the designer forbids changes or one of the other objects does.
+    insp->AddObject(top);
+    bool readOnly = d->GetDesignerRestrictions().Contains(dqdrDontModifyObj);
+    for (TDQView *v : *Editor_PageObjects())
+        if (v && v->Selected && v != top) {
+            insp->AddObject(v);
+            readOnly = readOnly || v->Restrictions().Contains(dqrtDontModify);
+        }
+    insp->SetReadOnly(readOnly);
+    insp->SetCurrentObject(top->ClassName(), top->GetName());
+    insp->EndUpdate();
+}
+
+void TDQReportPageEditor::Editor_ShowPosition()
+{
+    TDQDesignSession *d = FDesignerForm;
+    if (!d)
+        return;
+    if (d->PageTabActive())
+        Editor_FillInspFields();
+    if (IDQDesignerWindow *window = d->Window()) {
+        const QString pos = PositionText(), size = SizeText();
+        window->ShowStatus(1, size.isEmpty() ? pos : pos + QStringLiteral("  ") + size);
+    }
+}
+
+QString TDQReportPageEditor::Editor_ShowContent() const
+{
+    if (!FDesignerForm || FDesignerForm->SelNum != 1)
+        return {};
+    TDQView *v = TopSelectedView();
+    if (!v)
+        return {};
+    if (auto *band = dynamic_cast<TDQCustomBandView *>(v)) {
+        const int kind = int(band->BandType());
+        return v->GetName() + QStringLiteral(": ") + (kind >= 0 && kind < DQBandNameCount ? DQBandNames[kind] : QString());
+    }
+    if (v->Memo() && v->Memo()->Count() > 0)
+        return v->GetName() + QStringLiteral(": ") + v->Memo()->Strings(0);
+    return v->GetName();
+}
+
+QString TDQReportPageEditor::PositionText() const
+{
+    TDQDesignSession *d = FDesignerForm;
+    if (!d || !d->PageTabActive())
+        return {};
+    if (d->SelNum == 1) {
+        TDQView *v = TopSelectedView();
+        return v ? Num(v->GetspLeft_Designer(0)) + u';' + Num(v->GetspLeft_Designer(1)) : QString();
+    }
+    if (d->SelNum > 1) {
+        int l = 10000, t = 10000;
+        for (TDQView *v : *const_cast<TDQReportPageEditor *>(this)->Editor_PageObjects())
+            if (v && v->Selected) {
+                l = std::min(l, v->GetspLeft_Designer(0));
+                t = std::min(t, v->GetspLeft_Designer(1));
+            }
+        return Num(l) + u';' + Num(t);
+    }
+    return {};
+}
+
+QString TDQReportPageEditor::SizeText() const
+{
+    if (!FDesignerForm || FDesignerForm->SelNum != 1)
+        return {};
+    TDQView *v = TopSelectedView();
+    return v ? Num(v->GetspLeft_Designer(2)) + u';' + Num(v->GetspLeft_Designer(3)) : QString();
+}
+
+// ---------------------------------------------------------------------------
+// Undo
+
+void TDQReportPageEditor::Editor_AddUndoAction(int Action)
+{
+    TDQDesignSession *d = FDesignerForm;
+    if (!d || !d->Page || !DQUndoEnabled())
+        return;
+    d->ClearRedoBuffer();
+    QList<TDQView *> objects;
+    for (TDQView *v : d->Page->PageObjects())
+        if (v && (v->Selected || Action == dqacZOrder) && !v->GetDontUndo())
+            objects << v;
+    if (objects.isEmpty())
+        return;
+    DQAddUndoEntry(*d, d->UndoBuffer, TDQUndoAction(Action), objects);
+    if (!d->FBusy)
+        d->EnableControls();
+}
+
+void TDQReportPageEditor::Editor_BtnUndoClick()
+{
+    if (FDesignerForm && FDesignerForm->PageTabActive() && FDesignerForm->UndoCount() > 0)
+        DQReplayUndo(*FDesignerForm, false);
+}
+
+void TDQReportPageEditor::Editor_BtnRedoClick()
+{
+    if (FDesignerForm && FDesignerForm->PageTabActive() && FDesignerForm->RedoCount() > 0)
+        DQReplayUndo(*FDesignerForm, true);
+}
+
+// ---------------------------------------------------------------------------
+// Clipboard, deletion, select all
+
+void TDQReportPageEditor::CopyToClipboard()
+{
+    TDQDesignSession *d = FDesignerForm;
+    if (!d || !d->Page || !d->Clipboard())
+        return;
+    QList<TDQView *> selected;
+    for (TDQView *v : d->Page->PageObjects())
+        if (v && v->Selected)
+            selected << v;
+    d->Clipboard()->SetObjects(DQEncodeClipboardObjects(selected));
+}
+
+bool TDQReportPageEditor::PasteFromClipboard(QPoint At)
+{
+    TDQDesignSession *d = FDesignerForm;
+    if (!d || !d->Page || !d->FReport)
+        return false;
+    TDQCustomPage *page = d->Page;
+    d->UnSelectAll();
+    IDQDesignerClipboard *clip = d->Clipboard();
+    if (!clip || !clip->HasObjects())
+        return false;
+    std::vector<std::unique_ptr<TDQView>> objects;
+    QString error;
+    if (!DQDecodeClipboardObjects(clip->Objects(), objects, error, d->FReport))
+        return false;
+    int minLeft = 32767, minTop = 32767;
+    for (const auto &v : objects) {
+        minLeft = std::min(minLeft, v->GetspLeft_Designer(0));
+        minTop = std::min(minTop, v->GetspLeft_Designer(1));
+    }
+    const QRect ws = FGeometry.Workspace;
+    int dx, dy;
+    if (At.x() >= 0 && At.y() >= 0 && At.x() < ws.width() && At.y() < ws.height()) {
+        dx = At.x() - minLeft;
+        dy = At.y() - minTop;
+    } else {
+        dx = -ws.left() - minLeft;
+        dy = -ws.top() - minTop;
+    }
+    const bool dialogPage = page->IsDialogPage();
+    QList<TDQView *> pasted;
+    for (auto &owned : objects) {
+        TDQView *v = owned.get();
+        if (v->Typ == dqtcSubReport || (v->IsDialogComponent() && !dialogPage) ||
+            (dialogPage && dynamic_cast<TDQReportView *>(v)))
+            continue;
+        if (auto *band = dynamic_cast<TDQCustomBandView *>(v)) {
+            const TDQBandType kind = band->BandType();
+            const bool repeatable = (kind >= dqbtHeader && kind <= dqbtDetailData) || kind == dqbtGroupHeader ||
+                                    kind == dqbtGroupFooter;
+            if (!repeatable && d->DQCheckBand(int(kind)))
+                continue;
+        }
+        const bool taken = !v->GetName().isEmpty() && d->FReport->FindObject(v->GetName());
+        owned.release();
+        v->SetParentPage(page);
+        if (taken)
+            v->CreateName(d->FReport);
+        v->SetspLeft_Designer(0, v->GetspLeft_Designer(0) + dx);
+        v->SetspLeft_Designer(1, v->GetspLeft_Designer(1) + dy);
+        d->SetObjectID(v);
+        v->Selected = true;
+        ++d->SelNum;
+        pasted << v;
+    }
+    Editor_SelectionChanged(true);
+    SendBandsToDown();
+    FMouse.GetMultipleSelected();
+    Editor_RedrawPage();
+    d->SetModified(true);
+    if (DQUndoEnabled()) {
+        d->ClearRedoBuffer();
+        QList<TDQView *> recorded;
+        for (TDQView *v : pasted)
+            if (!v->GetDontUndo())
+                recorded << v;
+        DQAddUndoEntry(*d, d->UndoBuffer, dqacInsert, recorded);
+        d->EnableControls();
+    }
+    return true;
+}
+
+void TDQReportPageEditor::DeleteObjects(bool AddUndoAction)
+{
+    TDQDesignSession *d = FDesignerForm;
+    if (!d || !d->Page || d->GetDesignerRestrictions().Contains(dqdrDontDeleteObj))
+        return;
+    QList<TDQView *> &objects = d->Page->PageObjects();
+    QList<TDQView *> going;
+    for (TDQView *v : objects)
+        if (v && v->Selected && !v->Restrictions().Contains(dqrtDontDelete))
+            going << v;
+    if (AddUndoAction && DQUndoEnabled()) {
+        d->ClearRedoBuffer();
+        QList<TDQView *> recorded;
+        for (TDQView *v : going)
+            if (!v->GetDontUndo())
+                recorded << v;
+        if (!recorded.isEmpty())
+            DQAddUndoEntry(*d, d->UndoBuffer, dqacDelete, recorded);
+    }
+    for (int i = objects.size() - 1; i >= 0; --i)
+        if (going.contains(objects[i])) {
+            d->Page->Delete(i);
+            d->SetModified(true);
+        }
+    d->ResetSelection();
+    FMouse.GetMultipleSelected();
+    Editor_RedrawPage();
+}
+
+void TDQReportPageEditor::CutToClipboard()
+{
+    CopyToClipboard();
+    DeleteObjects(true);
+}
+
+void TDQReportPageEditor::SelectAll()
+{
+    TDQDesignSession *d = FDesignerForm;
+    if (!d || !d->Page)
+        return;
+    TDQView *band = nullptr;
+    if (IsBandsSelect(band)) {
+        const int top = band->GetspLeft_Designer(1), bottom = band->GetspLeft_Designer(5);
+        for (TDQView *v : d->Page->PageObjects())
+            if (v && !v->FIsBand && !v->Selected && v->GetspLeft_Designer(1) >= top &&
+                v->GetspLeft_Designer(5) <= bottom) {
+                v->Selected = true;
+                ++d->SelNum;
+            }
+    } else {
+        d->SelNum = 0;
+        for (TDQView *v : d->Page->PageObjects())
+            if (v) {
+                v->Selected = true;
+                ++d->SelNum;
+            }
+    }
+    FMouse.GetMultipleSelected();
+}
+
+// ---------------------------------------------------------------------------
+// Tool-bar formatting
+
+bool TDQReportPageEditor::Editor_DoClick(int Tag, const TDQFormatState &State)
+{
+    TDQDesignSession *d = FDesignerForm;
+    if (!d || !d->Page || d->FBusy)
+        return false;
+    // A frame width that does not read as a number changes nothing.
+    int32_t frameWidth = 0;
+    if (Tag == 16) {
+        bool ok = false;
+        const double px = State.FrameWidthText.trimmed().toDouble(&ok);
+        if (!ok)
+            return false;
+        frameWidth = DQToMMThousandths(px, dqutScreenPixels);
+    }
+    Editor_AddUndoAction(dqacEdit);
+    d->FBusy = true;
+    struct TClear
+    {
+        TDQDesignSession *D;
+        ~TClear() { D->FBusy = false; }
+    } clear{d};
+    auto frames = [](TDQView *v) {
+        return std::array<TDQFrameLine *, 4>{v->FLeftFrame.get(), v->FTopFrame.get(), v->FRightFrame.get(),
+                                             v->FBottomFrame.get()};
+    };
+    for (TDQView *v : d->Page->PageObjects()) {
+        if (!v || !v->Selected || v->FIsBand)
+            continue;
+        if (auto *memo = dynamic_cast<TDQCustomMemoView *>(v)) {
+            TFont *font = memo->Font();
+            switch (Tag) {
+            case 7:
+                if (State.FontChosen) {
+                    memo->SetStyleName(QString());
+                    font->SetName(State.FontName);
+                    const bool surrogate = !State.FontName.isEmpty() && State.FontName.at(0).isSurrogate();
+                    font->SetCharset(surrogate ? 134 : 0);
+                    DQ_LastFontName = State.FontName;
+                    DQ_LastFontCharset = font->Charset();
+                }
+                break;
+            case 8:
+                if (State.SizeChosen) {
+                    memo->SetStyleName(QString());
+                    if (State.FontSize < 0)
+                        font->SetHeight(State.FontSize);
+                    else
+                        font->SetSize(State.FontSize);
+                    DQ_LastFontSize = State.FontSize;
+                }
+                break;
+            case 9:
+            case 10:
+            case 11: {
+                memo->SetStyleName(QString());
+                int bits = DQGetFontStyle(font->Style());
+                const int bit = Tag == 9 ? 2 : Tag == 10 ? 1 : 4;
+                const bool down = Tag == 9 ? State.Bold : Tag == 10 ? State.Italic : State.Underline;
+                bits = down ? bits | bit : bits & ~bit;
+                font->SetStyle(DQSetFontStyle(bits));
+                DQ_LastFontStyle = uint16_t(bits);
+                break;
+            }
+            case 12:
+            case 13:
+            case 14:
+            case 15:
+                memo->SetHAlign(TDQHAlign(Tag - 12));
+                DQ_LastHAlign = uint8_t(Tag - 12);
+                break;
+            case 17:
+                font->SetColor(State.FontColor);
+                DQ_LastFontColor = State.FontColor;
+                break;
+            case 31:
+            case 32:
+            case 33:
+                memo->SetVAlign(TDQVAlign(Tag - 31));
+                DQ_LastVAlign = uint8_t(Tag - 31);
+                break;
+            default:
+                break;
+            }
+        }
+        const auto lines = frames(v);
+        switch (Tag) {
+        case 1:
+            v->FTopFrame->SetVisible(State.TopFrame);
+            break;
+        case 2:
+            v->FLeftFrame->SetVisible(State.LeftFrame);
+            break;
+        case 3:
+            v->FBottomFrame->SetVisible(State.BottomFrame);
+            break;
+        case 4:
+            v->FRightFrame->SetVisible(State.RightFrame);
+            break;
+        case 5:
+            v->SetFillColor(State.FillColor);
+            DQ_LastFillColor = State.FillColor;
+            break;
+        case 16:
+            for (TDQFrameLine *l : lines)
+                l->FmmWidth = frameWidth;
+            DQ_LastFrameWidth = frameWidth;
+            break;
+        case 19:
+            for (TDQFrameLine *l : lines)
+                l->SetColor(State.FrameColor);
+            DQ_LastFrameColor = State.FrameColor;
+            break;
+        case 20:
+        case 21:
+            for (TDQFrameLine *l : lines)
+                l->SetVisible(Tag == 20);
+            DQ_LastLeftFrameVisible = DQ_LastTopFrameVIsible = DQ_LastRightFrameVisible =
+                DQ_LastBottomFrameVisible = Tag == 20;
+            break;
+        case 25:
+        case 26:
+        case 27:
+        case 28:
+        case 29:
+            for (TDQFrameLine *l : lines)
+                l->SetStyle(TPenStyle(Tag - 25));
+            break;
+        case 30: {
+            const bool dbl = !v->FLeftFrame->DoubleFrame();
+            for (TDQFrameLine *l : lines)
+                l->SetDoubleFrame(dbl);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    d->SetModified(true);
+    d->FBusy = false;
+    Editor_RedrawPage();
+    Editor_FillInspFields();
+    Editor_SelectionChanged(true);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Object editors
+
+void TDQReportPageEditor::ShowEditor()
+{
+    TDQDesignSession *d = FDesignerForm;
+    TDQView *v = TopSelectedView();
+    if (!d || !v || v->Restrictions().Contains(dqrtDontModify) ||
+        d->GetDesignerRestrictions().Contains(dqdrDontEditObj))
+        return;
+    if (auto *sub = dynamic_cast<TDQSubReportView *>(v)) {
+        const int page = sub->SubPage();
+        if (d->FReport && page >= 0 && page < d->FReport->Pages()->Count())
+            d->SelectTab(page + 1);
+        return;
+    }
+    // Bands have their editors in the band dialogs; other objects their own.
+    if (!v->FIsBand)
+        v->ShowEditor();
+    Editor_RedrawPage();
+    Editor_ShowPosition();
+    if (IDQDesignerWindow *window = d->Window())
+        window->ShowStatus(2, Editor_ShowContent());
+}
+
+// ---------------------------------------------------------------------------
+// Keyboard placement
+
+void TDQReportPageEditor::MoveObjects(double dx, double dy, bool Resize)
+{
+    TDQDesignSession *d = FDesignerForm;
+    if (!d || !d->Page)
+        return;
+    QList<TDQView *> &objects = d->Page->PageObjects();
+    if (Resize && (dx < 0 || dy < 0))
+        for (TDQView *v : objects)
+            if (v && v->Selected && (v->GetspLeft_Designer1(2) + dx < 0 || v->GetspLeft_Designer1(3) + dy < 0))
+                return;
+    Editor_AddUndoAction(dqacEdit);
+    d->SetModified(true);
+    for (TDQView *v : objects) {
+        if (!v || !v->Selected)
+            continue;
+        if (Resize) {
+            if (dx != 0)
+                v->SetspLeft_Designer1(2, v->GetspLeft_Designer1(2) + dx);
+            if (dy != 0)
+                v->SetspLeft_Designer1(3, v->GetspLeft_Designer1(3) + dy);
+            continue;
+        }
+        if (auto *band = dynamic_cast<TDQCustomBandView *>(v)) {
+            const TDQBandType kind = band->BandType();
+            if (kind != dqbtOverlay && !(kind >= dqbtCrossHeader && kind <= dqbtCrossChild))
+                continue;
+        }
+        if (dx != 0)
+            v->SetspLeft_Designer1(0, v->GetspLeft_Designer1(0) + dx);
+        if (dy != 0)
+            v->SetspLeft_Designer1(1, v->GetspLeft_Designer1(1) + dy);
+    }
+    Editor_ShowPosition();
+    FMouse.GetMultipleSelected();
+    Editor_RedrawPage();
+}
+
+TDQView *TDQReportPageEditor::FindNeighbour(int DirX, int DirY) const
+{
+    TDQView *s = TopSelectedView();
+    if (!s || !FDesignerForm || FDesignerForm->SelNum != 1)
+        return nullptr;
+    const int L = s->GetspLeft_Designer(0), T = s->GetspLeft_Designer(1), R = s->GetspLeft_Designer(4),
+              B = s->GetspLeft_Designer(5);
+    TDQView *best = nullptr;
+    int bestDistance = 10000;
+    for (TDQView *o : FDesignerForm->Page->PageObjects()) {
+        if (!o || o->Selected || o->FIsBand)
+            continue;
+        const int ol = o->GetspLeft_Designer(0), ot = o->GetspLeft_Designer(1), orr = o->GetspLeft_Designer(4),
+                  ob = o->GetspLeft_Designer(5);
+        int gap, along;
+        bool behind;
+        if (DirX != 0) {
+            gap = ob < T ? T - ob : ot > B ? ot - B : (ot <= T && ob >= B) ? 0 : ot - T;
+            behind = DirX > 0 ? ol <= L : orr >= R;
+            along = DirX > 0 ? (ol >= R ? ol - R : ol - L) : (orr <= L ? L - orr : R - orr);
+        } else {
+            gap = orr < L ? L - orr : ol > R ? ol - R : (ol <= L && orr >= R) ? 0 : ol - L;
+            behind = DirY > 0 ? ot <= T : ob >= B;
+            along = DirY > 0 ? (ot >= B ? ot - B : ot - T) : (ob <= T ? T - ob : B - ob);
+        }
+        // An object lying the other way is never the neighbour.
+        if (behind)
+            continue;
+        const int distance = gap + along;
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = o;
+        }
+    }
+    return best;
+}
+
+void TDQReportPageEditor::BringToFront()
+{
+    TDQDesignSession *d = FDesignerForm;
+    if (!d || !d->Page || d->SelNum <= 0)
+        return;
+    Editor_AddUndoAction(dqacZOrder);
+    QList<TDQView *> &objects = d->Page->PageObjects();
+    QList<TDQView *> selected;
+    for (TDQView *v : objects)
+        if (v && v->Selected)
+            selected << v;
+    for (TDQView *v : selected) {
+        objects.removeOne(v);
+        objects.append(v);
+    }
+    d->SetModified(true);
+    SendBandsToDown();
+    Editor_RedrawPage();
+}
+
+void TDQReportPageEditor::SendToBack()
+{
+    TDQDesignSession *d = FDesignerForm;
+    if (!d || !d->Page || d->SelNum <= 0)
+        return;
+    Editor_AddUndoAction(dqacZOrder);
+    QList<TDQView *> &objects = d->Page->PageObjects();
+    QList<TDQView *> selected;
+    for (TDQView *v : objects)
+        if (v && v->Selected)
+            selected << v;
+    for (int i = selected.size() - 1; i >= 0; --i) {
+        objects.removeOne(selected[i]);
+        objects.prepend(selected[i]);
+    }
+    d->SetModified(true);
+    SendBandsToDown();
+    Editor_RedrawPage();
+}
+
+// ---------------------------------------------------------------------------
+// Keys
+
+TDQWorkspaceResponse TDQReportPageEditor::Editor_KeyDown(const TDQWorkspaceInput &Key)
+{
+    TDQWorkspaceResponse r;
+    r.Cursor = FMouse.Cursor();
+    TDQDesignSession *d = FDesignerForm;
+    if (!d)
+        return r;
+    // The Edit menu's shortcuts.
+    if (Key.Ctrl && !Key.Alt && Key.Key == Qt::Key_Z) {
+        if (Key.Shift)
+            Editor_BtnRedoClick();
+        else
+            Editor_BtnUndoClick();
+        r.KeyHandled = r.RedrawAll = true;
+        return r;
+    }
+    if (Key.Ctrl && !Key.Alt && !Key.Shift) {
+        switch (Key.Key) {
+        case Qt::Key_C:
+            CopyToClipboard();
+            r.KeyHandled = true;
+            return r;
+        case Qt::Key_X:
+            CutToClipboard();
+            r.KeyHandled = r.RedrawAll = true;
+            return r;
+        case Qt::Key_V:
+            PasteFromClipboard(FMouse.MousePos());
+            r.KeyHandled = r.RedrawAll = true;
+            return r;
+        case Qt::Key_A:
+            SelectAll();
+            Editor_SelectionChanged(true);
+            r.KeyHandled = r.RedrawAll = true;
+            return r;
+        default:
+            break;
+        }
+    }
+    // Ctrl+Insert copies, Shift+Insert pastes.
+    if (Key.Key == Qt::Key_Insert && !Key.Alt && Key.Ctrl != Key.Shift) {
+        if (Key.Ctrl && d->SelNum > 0)
+            CopyToClipboard();
+        else if (Key.Shift)
+            PasteFromClipboard(FMouse.MousePos());
+        r.KeyHandled = r.RedrawAll = true;
+        return r;
+    }
+    // F2 opens the editor of the one selected object.
+    if (Key.Key == Qt::Key_F2 && !Key.Ctrl && !Key.Alt && !Key.Shift && d->SelNum == 1) {
+        r.OpenEditor = r.KeyHandled = true;
+        return r;
+    }
+    // Delete (also Ctrl+Delete) deletes the selection, Shift+Delete cuts it.
+    if (Key.Key == Qt::Key_Delete && !Key.Alt && d->SelNum > 0) {
+        if (Key.Shift)
+            CutToClipboard();
+        else
+            DeleteObjects(true);
+        r.KeyHandled = r.RedrawAll = true;
+        return r;
+    }
+    if (Key.Ctrl && !Key.Alt && !Key.Shift && Key.Key == Qt::Key_G) {
+        d->ShowGrid(!d->GridOptions.ShowGrid);
+        r.KeyHandled = r.RedrawAll = true;
+        return r;
+    }
+    int dirX = 0, dirY = 0;
+    switch (Key.Key) {
+    case Qt::Key_Left: dirX = -1; break;
+    case Qt::Key_Right: dirX = 1; break;
+    case Qt::Key_Up: dirY = -1; break;
+    case Qt::Key_Down: dirY = 1; break;
+    default: break;
+    }
+    if ((dirX != 0 || dirY != 0) && d->SelNum > 0) {
+        const bool grid = d->GridOptions.GridAlign;
+        const double dx = grid ? dirX * FGridX : dirX, dy = grid ? dirY * FGridY : dirY;
+        r.KeyHandled = r.RedrawAll = true;
+        if (Key.Ctrl)
+            MoveObjects(dx, dy, false);
+        else if (Key.Shift)
+            MoveObjects(dx, dy, true);
+        else if (TDQView *n = d->SelNum == 1 ? FindNeighbour(dirX, dirY) : nullptr) {
+            TDQView *s = TopSelectedView();
+            if (Key.Alt) {
+                // Placed against the neighbour, as one undoable step.
+                const int L = s->GetspLeft_Designer(0), T = s->GetspLeft_Designer(1), R = s->GetspLeft_Designer(4),
+                          B = s->GetspLeft_Designer(5);
+                int index = -1, value = 0;
+                if (dirX > 0 && n->GetspLeft_Designer(0) >= R)
+                    index = 0, value = n->GetspLeft_Designer(0) - s->GetspLeft_Designer(2);
+                else if (dirY > 0 && n->GetspLeft_Designer(1) > B)
+                    index = 1, value = n->GetspLeft_Designer(1) - s->GetspLeft_Designer(3);
+                else if (dirX < 0 && n->GetspLeft_Designer(4) <= L)
+                    index = 0, value = n->GetspLeft_Designer(4);
+                else if (dirY < 0 && n->GetspLeft_Designer(5) <= T)
+                    index = 1, value = n->GetspLeft_Designer(5);
+                if (index >= 0) {
+                    Editor_AddUndoAction(dqacEdit);
+                    s->SetspLeft_Designer(index, value);
+                    d->SetModified(true);
+                    Editor_RedrawPage();
+                }
+            } else {
+                d->UnSelectAll();
+                n->Selected = true;
+                d->SelNum = 1;
+                d->FirstSelected = n;
+                FMouse.GetMultipleSelected();
+            }
+            Editor_SelectionChanged(true);
+        }
+        return r;
+    }
+    if (Key.Key == Qt::Key_Escape && !Key.Ctrl && !Key.Alt && !Key.Shift && !FMouse.MouseButtonDown()) {
+        d->UnSelectAll();
+        FMouse.GetMultipleSelected();
+        Editor_SelectionChanged(true);
+        r.KeyHandled = r.RedrawAll = true;
+    }
+    return r;
+}

@@ -1,0 +1,722 @@
+#include "report/designer/WorkspaceMouse.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+#include "report/designer/DesignSession.h"
+#include "report/designer/PageEditor.h"
+#include "report/designer/UndoHistory.h"
+#include "report/engine/Bands.h"
+#include "report/model/LineShape.h"
+#include "report/model/View.h"
+
+namespace {
+
+// Marks, frames and the guides reach this far beyond an object's bounds.
+constexpr int DirtyMargin = 10;
+
+struct TBox
+{
+    double L, T, W, H;
+    double R() const { return L + W; }
+    double B() const { return T + H; }
+};
+
+TBox BoxOf(const TDQView *V)
+{
+    return {V->GetspLeft_Designer1(0), V->GetspLeft_Designer1(1), V->GetspLeft_Designer1(2),
+            V->GetspLeft_Designer1(3)};
+}
+
+QRect PixelRect(const TDQView *V)
+{
+    const int l = V->GetspLeft_Designer(0), t = V->GetspLeft_Designer(1), r = V->GetspLeft_Designer(4),
+              b = V->GetspLeft_Designer(5);
+    return QRect(QPoint(std::min(l, r), std::min(t, b)), QPoint(std::max(l, r), std::max(t, b)));
+}
+
+bool OnHandle(int px, int py, double x, double y, int w)
+{
+    return px - w <= x && x <= px + w + 1 && py - w <= y && y <= py + w + 1;
+}
+
+bool IsLine(const TDQView *V) { return dynamic_cast<const TDQLineView *>(V) != nullptr; }
+
+bool IsOverlayBand(const TDQView *V)
+{
+    auto *band = dynamic_cast<const TDQCustomBandView *>(V);
+    return band && band->BandType() == dqbtOverlay;
+}
+
+// Bands that move sideways as well as up and down.
+bool MovesSideways(const TDQView *V) { return !V->FIsBand || V->FIsCrossBand || IsOverlayBand(V); }
+
+// Changes bound Index (0 left .. 3 height) by Pixels at the zoom through
+// the designer setter. The change is rounded once, in stored units, so a
+// drag of whole grid steps changes the stored value by whole steps.
+void Shift(TDQView *V, int Index, double Pixels)
+{
+    if (Pixels == 0)
+        return;
+    const double zoom = V->FParentReport ? V->FParentReport->DesignerFactor() : 100;
+    const int32_t stored = Index == 0 ? V->FmmLeft : Index == 1 ? V->FmmTop : Index == 2 ? V->FmmWidth : V->FmmHeight;
+    const int32_t delta = DQToMMThousandths(Pixels * 100.0 / zoom, dqutScreenPixels);
+    static const double perThousandth = DQFromMMThousandths(1000000, dqutScreenPixels) / 1e6;
+    V->SetspLeft_Designer1(Index, double(stored + delta) * zoom / 100.0 * perThousandth);
+}
+
+QRect LineBounds(const QLine &L) { return QRect(L.p1(), L.p2()).normalized().adjusted(-1, -1, 1, 1); }
+
+} // namespace
+
+void DQPaintWorkspaceOverlay(QPainter &Painter, const TDQWorkspaceOverlay &Overlay)
+{
+    if (!Overlay.RubberBand && !Overlay.Split)
+        return;
+    Painter.save();
+    Painter.setPen(QPen(QColor(0x80, 0x80, 0x80), 1, Qt::DotLine));
+    Painter.setBrush(Qt::NoBrush);
+    if (Overlay.RubberBand)
+        Painter.drawRect(Overlay.Band);
+    if (Overlay.Split)
+        Painter.drawLine(Overlay.SplitLine);
+    Painter.restore();
+}
+
+TDQWorkspaceMouse::TDQWorkspaceMouse(TDQReportPageEditor *Editor) : FEditor(Editor) {}
+
+TDQDesignSession *TDQWorkspaceMouse::Session() const { return FEditor ? FEditor->FDesignerForm : nullptr; }
+
+QList<TDQView *> *TDQWorkspaceMouse::Objects() const { return FEditor ? FEditor->Editor_PageObjects() : nullptr; }
+
+bool TDQWorkspaceMouse::GridAlign() const
+{
+    return Session() && Session()->GridOptions.GridAlign && FEditor->FGridX > 0 && FEditor->FGridY > 0;
+}
+
+void TDQWorkspaceMouse::Init()
+{
+    FOverlay = {};
+    FCursor = dqwcDefault;
+    FCursorType = ctNone;
+    FSplitInfo = {};
+    FMouseButtonDown = FObjectsSelecting = FMoved = FBandMoved = false;
+    FFirstChange = FFirstBandMove = false;
+    FSelectedManyObject = false;
+    FLeftTop = QPoint(10000, 10000);
+}
+
+// ---------------------------------------------------------------------------
+// Dispatch and the rectangles to repaint
+
+std::map<TDQView *, TDQWorkspaceMouse::TSnapshot> TDQWorkspaceMouse::Snapshot() const
+{
+    std::map<TDQView *, TSnapshot> s;
+    if (QList<TDQView *> *objects = Objects())
+        for (TDQView *v : *objects)
+            if (v)
+                s[v] = {PixelRect(v), v->Selected};
+    return s;
+}
+
+void TDQWorkspaceMouse::Diff(const std::map<TDQView *, TSnapshot> &Before, int SelBefore, bool DownBefore,
+                             const TDQWorkspaceOverlay &OverlayBefore, TDQWorkspaceResponse &R) const
+{
+    const std::map<TDQView *, TSnapshot> after = Snapshot();
+    if (after.size() != Before.size()) {
+        R.RedrawAll = true;
+        return;
+    }
+    const int selAfter = Session() ? Session()->SelNum : 0;
+    // The edge midpoints show only while exactly one object is selected,
+    // and no marks show while a button is held.
+    const bool marksChanged = (SelBefore == 1) != (selAfter == 1) || DownBefore != FMouseButtonDown;
+    auto add = [&R](const QRect &r) { R.Dirty << r.adjusted(-DirtyMargin, -DirtyMargin, DirtyMargin, DirtyMargin); };
+    for (const auto &[view, now] : after) {
+        auto it = Before.find(view);
+        if (it == Before.end()) {
+            R.RedrawAll = true;
+            return;
+        }
+        const TSnapshot &was = it->second;
+        if (was.Rect != now.Rect || was.Selected != now.Selected || (marksChanged && (was.Selected || now.Selected))) {
+            add(was.Rect);
+            add(now.Rect);
+        }
+    }
+    if (OverlayBefore.RubberBand)
+        add(OverlayBefore.Band);
+    if (FOverlay.RubberBand)
+        add(FOverlay.Band);
+    if (OverlayBefore.Split)
+        R.Dirty << LineBounds(OverlayBefore.SplitLine);
+    if (FOverlay.Split)
+        R.Dirty << LineBounds(FOverlay.SplitLine);
+    for (const QLine &g : OverlayBefore.Guides)
+        R.Dirty << LineBounds(g);
+    for (const QLine &g : FOverlay.Guides)
+        R.Dirty << LineBounds(g);
+}
+
+TDQWorkspaceResponse TDQWorkspaceMouse::Input(const TDQWorkspaceInput &In)
+{
+    TDQWorkspaceResponse r;
+    TDQDesignSession *d = Session();
+    if (!d || !d->Page) {
+        r.Cursor = FCursor;
+        return r;
+    }
+    if (In.Kind != TDQWorkspaceInput::KeyDown)
+        FMousePos = QPoint(In.X, In.Y);
+    const auto before = Snapshot();
+    const int selBefore = d->SelNum;
+    const bool downBefore = FMouseButtonDown;
+    const TDQWorkspaceOverlay overlayBefore = FOverlay;
+    switch (In.Kind) {
+    case TDQWorkspaceInput::Press:
+        MouseDown(In, r);
+        break;
+    case TDQWorkspaceInput::Move:
+        MouseMove(In, r);
+        break;
+    case TDQWorkspaceInput::Release:
+        MouseUp(In, r);
+        break;
+    case TDQWorkspaceInput::DoubleClick:
+        DoubleClick(r);
+        break;
+    case TDQWorkspaceInput::KeyDown:
+        break;
+    }
+    if (!r.RedrawAll)
+        Diff(before, selBefore, downBefore, overlayBefore, r);
+    r.Cursor = FCursor;
+    return r;
+}
+
+void TDQWorkspaceMouse::SelectionChanged()
+{
+    if (FEditor)
+        FEditor->Editor_SelectionChanged(true);
+}
+
+// ---------------------------------------------------------------------------
+// Hit tests, the group frame, normalising
+
+bool TDQWorkspaceMouse::HitTest(TDQView *V, int X, int Y)
+{
+    if (IsLine(V)) {
+        const double l = V->GetspLeft_Designer(0), t = V->GetspLeft_Designer(1), w = V->GetspLeft_Designer(2),
+                     h = V->GetspLeft_Designer(3);
+        if (w != 0 && h != 0) {
+            const double s = h / w;
+            const QRect box = QRect(QPoint(int(std::min(l, l + w)), int(std::min(t, t + h))),
+                                    QPoint(int(std::max(l, l + w)), int(std::max(t, t + h))))
+                                  .adjusted(-5, -5, 5, 5);
+            return std::fabs(std::cos(std::atan(s)) * (s * (X - l) - (Y - t))) < 5 && box.contains(X, Y);
+        }
+        return X >= std::min(l, l + w) && X <= std::max(l, l + w) && Y >= std::min(t, t + h) &&
+               Y <= std::max(t, t + h);
+    }
+    return V->GetClipRgn(dqrtNormal).Contains(X, Y);
+}
+
+void TDQWorkspaceMouse::GetMultipleSelected()
+{
+    TDQDesignSession *d = Session();
+    FLeftTop = QPoint(10000, 10000);
+    FSelectedManyObject = false;
+    if (!d || d->SelNum < 2)
+        return;
+    if (QList<TDQView *> *objects = Objects())
+        for (TDQView *v : *objects) {
+            if (!v || !v->Selected)
+                continue;
+            const int l = v->GetspLeft_Designer(0), t = v->GetspLeft_Designer(1);
+            v->OriginalTop = v->OriginalTop1 = l;
+            v->OriginalHeight = t;
+            FLeftTop.setX(std::min(FLeftTop.x(), l));
+            FLeftTop.setY(std::min(FLeftTop.y(), t));
+        }
+    FSelectedManyObject = true;
+}
+
+void TDQWorkspaceMouse::NormalizeCoord(TDQView *V)
+{
+    if (!V || IsLine(V))
+        return;
+    const int32_t l = V->FmmLeft, t = V->FmmTop, w = V->FmmWidth, h = V->FmmHeight;
+    if (w < 0) {
+        V->FmmLeft = l + w;
+        V->FmmWidth = -w;
+    }
+    if (h < 0) {
+        V->FmmTop = t + h;
+        V->FmmHeight = -h;
+    }
+}
+
+bool TDQWorkspaceMouse::GridCheck(double &dx, double &dy) const
+{
+    if (!GridAlign())
+        return true;
+    const double gx = FEditor->FGridX, gy = FEditor->FGridY;
+    if (!(dx >= gx || dx <= -gx || dy >= gy || dy <= -gy))
+        return false;
+    dx = std::trunc(dx / gx) * gx;
+    dy = std::trunc(dy / gy) * gy;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Guides
+
+void TDQWorkspaceMouse::GetAlignLine(int Mode, double a, double b, double c, double d)
+{
+    FOverlay.Guides.clear();
+    QList<TDQView *> *objects = Objects();
+    if (!GridAlign() || !objects)
+        return;
+    auto compare = [this](int L, int T, int R, int B, const TDQView *V) {
+        const int vl = V->GetspLeft_Designer(0), vt = V->GetspLeft_Designer(1), vr = V->GetspLeft_Designer(4),
+                  vb = V->GetspLeft_Designer(5);
+        QList<QLine> &g = FOverlay.Guides;
+        if (vl == L)
+            g << QLine(L, T, L, vt);
+        if (vl == R)
+            g << QLine(R, T, R, vt);
+        if (vr == L)
+            g << QLine(L, T, L, vt);
+        if (vr == R)
+            g << QLine(R, T, R, vt);
+        if (vt == T)
+            g << QLine(R, T, vl, T);
+        if (vt == B)
+            g << QLine(R, B, vl, B);
+        if (vb == B)
+            g << QLine(R, B, vl, B);
+        if (vb == T)
+            g << QLine(R, T, vl, T);
+    };
+    if (Mode == 0) {
+        for (TDQView *v : *objects)
+            if (v && !v->FIsBand)
+                compare(int(std::lround(a)), int(std::lround(b)), int(std::lround(c)), int(std::lround(d)), v);
+        return;
+    }
+    for (TDQView *s : *objects) {
+        if (!s || !s->Selected || s->FIsBand)
+            continue;
+        const TBox box = BoxOf(s);
+        const int L = int(std::lround(box.L + a)), T = int(std::lround(box.T + b)), R = int(std::lround(box.R() + a)),
+                  B = int(std::lround(box.B() + b));
+        for (TDQView *v : *objects)
+            if (v && v != s)
+                compare(L, T, R, B, v);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Mouse down
+
+void TDQWorkspaceMouse::StartRubberBand(int X, int Y)
+{
+    TDQDesignSession *d = Session();
+    FObjectsSelecting = true;
+    FOldRect = QRect(QPoint(X, Y), QPoint(X, Y));
+    FOverlay.RubberBand = true;
+    FOverlay.Band = FOldRect.normalized();
+    d->UnSelectAll();
+    FSelectedManyObject = false;
+}
+
+void TDQWorkspaceMouse::MouseDown(const TDQWorkspaceInput &In, TDQWorkspaceResponse &R)
+{
+    TDQDesignSession *d = Session();
+    QList<TDQView *> *objects = Objects();
+    FBandMoved = false;
+    // A real pointer always hovers over the point before it presses: the
+    // cursor (and so what the drag does) follows the point pressed.
+    if (!FMouseButtonDown)
+        HoverCursor(In.X, In.Y);
+    FMouseButtonDown = true;
+    if (In.Button == 1 && (In.Ctrl || FCursor == dqwcCross)) {
+        StartRubberBand(In.X, In.Y);
+        return;
+    }
+    if (In.Button == 1 && FCursor == dqwcPencil)
+        return;
+    if (FCursor == dqwcDefault && objects) {
+        TDQView *hit = nullptr;
+        for (int i = objects->size() - 1; i >= 0 && !hit; --i)
+            if (TDQView *v = objects->at(i); v && HitTest(v, In.X, In.Y))
+                hit = v;
+        if (hit) {
+            bool wasSelected = false;
+            if (In.Shift) {
+                hit->Selected = !hit->Selected;
+                d->SelNum += hit->Selected ? 1 : -1;
+            } else if (hit->Selected) {
+                wasSelected = true;
+            } else {
+                d->UnSelectAll();
+                hit->Selected = true;
+                d->SelNum = 1;
+            }
+            if (d->SelNum == 0)
+                d->FirstSelected = nullptr;
+            else if (d->SelNum == 1 && hit->Selected)
+                d->FirstSelected = hit;
+            else if (!hit->Selected && d->FirstSelected == hit)
+                d->FirstSelected = nullptr;
+            GetMultipleSelected();
+            if (!wasSelected)
+                SelectionChanged();
+        } else {
+            d->UnSelectAll();
+            if (In.Button == 1) {
+                StartRubberBand(In.X, In.Y);
+                return;
+            }
+            GetMultipleSelected();
+            SelectionChanged();
+        }
+    }
+    if (d->SelNum == 0)
+        FSelectedManyObject = false;
+    FLastX = In.X;
+    FLastY = In.Y;
+    FMoved = false;
+    FFirstChange = true;
+    FFirstBandMove = true;
+    if (In.Button == 2) {
+        FMouseButtonDown = false;
+        SelectionChanged();
+        R.Popup = true;
+        R.PopupAt = QPoint(In.X, In.Y);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Mouse move
+
+void TDQWorkspaceMouse::HoverCursor(int X, int Y)
+{
+    TDQDesignSession *d = Session();
+    QList<TDQView *> *objects = Objects();
+    FCursor = dqwcDefault;
+    if (!d || !objects)
+        return;
+    if (d->SelNum == 1) {
+        TDQView *v = objects->value(d->TopSelected());
+        if (!v || !v->Selected)
+            return;
+        const int l = v->GetspLeft_Designer(0), t = v->GetspLeft_Designer(1), w = v->GetspLeft_Designer(2),
+                  h = v->GetspLeft_Designer(3), r = l + w, b = t + h;
+        constexpr int hw = 2;
+        TDQWorkspaceCursor c = dqwcDefault;
+        if (OnHandle(l, t, X, Y, hw) || OnHandle(r, b, X, Y, hw))
+            c = dqwcSizeNWSE;
+        else if (OnHandle(r, t, X, Y, hw) || OnHandle(l, b, X, Y, hw))
+            c = dqwcSizeNESW;
+        else if (OnHandle(l + w / 2, t, X, Y, hw) || OnHandle(l + w / 2, b, X, Y, hw))
+            c = dqwcSizeNS;
+        else if (OnHandle(l, t + h / 2, X, Y, hw) || OnHandle(r, t + h / 2, X, Y, hw))
+            c = dqwcSizeWE;
+        if (IsLine(v)) {
+            if (w != 0 && h != 0) {
+                if (c == dqwcSizeNWSE)
+                    c = dqwcLineEnd;
+            } else if (h == 0) {
+                if (c == dqwcSizeNS)
+                    c = dqwcDefault;
+                else if (c == dqwcSizeNWSE)
+                    c = dqwcSizeWE;
+            } else if (w == 0) {
+                if (c == dqwcSizeWE)
+                    c = dqwcDefault;
+                else if (c == dqwcSizeNWSE)
+                    c = dqwcSizeNS;
+            }
+        }
+        FCursor = c;
+        return;
+    }
+    if (d->SelNum > 1) {
+        // The common edge of two side-by-side selected objects.
+        for (TDQView *a : *objects) {
+            if (!a || !a->Selected || a->FIsBand)
+                continue;
+            const int al = a->GetspLeft_Designer(0);
+            if (!(X >= al && X <= al + 2) || !HitTest(a, X, Y))
+                continue;
+            for (TDQView *b : *objects)
+                if (b && b != a && b->Selected && !b->FIsBand && b->GetspLeft_Designer(4) == al) {
+                    FCursor = dqwcHSplit;
+                    const int at = a->GetspLeft_Designer(1);
+                    FSplitInfo.Line = QLine(al, at, al, at + a->GetspLeft_Designer(3));
+                    FSplitInfo.SplX = al;
+                    FSplitInfo.View1 = b;
+                    FSplitInfo.View2 = a;
+                    return;
+                }
+        }
+    }
+}
+
+void TDQWorkspaceMouse::CaptureBandObjects(TDQView *Band)
+{
+    TDQDesignSession *d = Session();
+    const TBox band = BoxOf(Band);
+    for (TDQView *v : *Objects()) {
+        if (!v || v->FIsBand || v->Selected)
+            continue;
+        const TBox o = BoxOf(v);
+        if (o.L >= band.L && o.R() <= band.R() && o.T >= band.T && o.B() <= band.B()) {
+            v->Selected = true;
+            ++d->SelNum;
+        }
+    }
+    GetMultipleSelected();
+}
+
+void TDQWorkspaceMouse::Move(double dx, double dy)
+{
+    TDQDesignSession *d = Session();
+    bool changed = false;
+    for (TDQView *v : *Objects()) {
+        if (!v || !v->Selected)
+            continue;
+        const int32_t l = v->FmmLeft, t = v->FmmTop;
+        if (MovesSideways(v))
+            Shift(v, 0, dx);
+        Shift(v, 1, dy);
+        changed = changed || l != v->FmmLeft || t != v->FmmTop;
+    }
+    if (changed) {
+        FBandMoved = true;
+        d->SetModified(true);
+    }
+}
+
+void TDQWorkspaceMouse::Resize(double dx, double dy)
+{
+    TDQDesignSession *d = Session();
+    TDQView *v = Objects()->value(d->TopSelected());
+    if (!v)
+        return;
+    TBox box = BoxOf(v);
+    constexpr int hw = 3;
+    auto on = [this](double px, double py) { return OnHandle(int(px), int(py), FLastX, FLastY, hw); };
+    if (v->FIsBand && !IsOverlayBand(v)) {
+        if (v->FIsCrossBand)
+            dy = 0;
+        else {
+            dx = 0;
+            const bool topEdge = FCursorType == ct7 || (FCursorType != ct8 && on(box.L + int(box.W) / 2, box.T));
+            if (dy < 0 && !(FCursor == dqwcSizeNS && topEdge)) {
+                // A band is never shrunk above the objects it holds.
+                bool any = false;
+                for (TDQView *o : *Objects()) {
+                    if (!o || o->FIsBand)
+                        continue;
+                    const TBox ob = BoxOf(o);
+                    if (ob.T >= box.T && ob.B() <= box.B()) {
+                        dy = std::max(dy, ob.B() - box.B());
+                        any = true;
+                    }
+                }
+                if (any)
+                    dy = std::max(dy, -box.H);
+            }
+        }
+    }
+    d->SetModified(true);
+    auto check = [this, v](TDQCursorType first, TDQCursorType second) {
+        if (v->FmmWidth < 0 || v->FmmHeight < 0) {
+            NormalizeCoord(v);
+            FCursorType = first;
+        } else {
+            FCursorType = second;
+        }
+    };
+    const int w = int(box.W), h = int(box.H);
+    switch (FCursor) {
+    case dqwcSizeNWSE:
+        if (FCursorType == ct1 || (FCursorType != ct2 && on(box.L, box.T))) {
+            Shift(v, 0, dx), Shift(v, 2, -dx), Shift(v, 1, dy), Shift(v, 3, -dy);
+            check(ct2, ct1);
+        } else {
+            Shift(v, 2, dx), Shift(v, 3, dy);
+            check(ct1, ct2);
+        }
+        break;
+    case dqwcSizeNESW:
+        if (FCursorType == ct3 || (FCursorType != ct4 && on(box.R(), box.T))) {
+            Shift(v, 1, dy), Shift(v, 2, dx), Shift(v, 3, -dy);
+            check(ct4, ct3);
+        } else {
+            Shift(v, 0, dx), Shift(v, 2, -dx), Shift(v, 3, dy);
+            check(ct3, ct4);
+        }
+        break;
+    case dqwcSizeWE:
+        if (FCursorType == ct5 || (FCursorType != ct6 && on(box.L, box.T + h / 2))) {
+            Shift(v, 0, dx), Shift(v, 2, -dx);
+            check(ct6, ct5);
+        } else {
+            Shift(v, 2, dx);
+            check(ct5, ct6);
+        }
+        break;
+    case dqwcSizeNS:
+        if (FCursorType == ct7 || (FCursorType != ct8 && on(box.L + w / 2, box.T))) {
+            Shift(v, 1, dy), Shift(v, 3, -dy);
+            check(ct8, ct7);
+        } else {
+            Shift(v, 3, dy);
+            check(ct7, ct8);
+        }
+        FBandMoved = true;
+        break;
+    case dqwcLineEnd:
+        if (on(box.L, box.T))
+            Shift(v, 0, dx), Shift(v, 2, -dx), Shift(v, 1, dy), Shift(v, 3, -dy);
+        else
+            Shift(v, 2, dx), Shift(v, 3, dy);
+        break;
+    default:
+        break;
+    }
+}
+
+void TDQWorkspaceMouse::MouseMove(const TDQWorkspaceInput &In, TDQWorkspaceResponse &)
+{
+    TDQDesignSession *d = Session();
+    FMoved = true;
+    if (!FMouseButtonDown) {
+        HoverCursor(In.X, In.Y);
+        return;
+    }
+    if (FObjectsSelecting) {
+        FOldRect.setBottomRight(QPoint(In.X, In.Y));
+        FOverlay.Band = QRect(FOldRect.topLeft(), FOldRect.bottomRight()).normalized();
+        return;
+    }
+    double dx = In.X - FLastX, dy = In.Y - FLastY;
+    if (FCursor == dqwcHSplit) {
+        if (FSelectedManyObject && GridCheck(dx, dy)) {
+            FSplitInfo.Line.translate(int(std::lround(dx)), 0);
+            FOverlay.Split = true;
+            FOverlay.SplitLine = FSplitInfo.Line;
+            FLastX += dx;
+        }
+        return;
+    }
+    if (d->SelNum <= 0 || !GridCheck(dx, dy))
+        return;
+    const bool moving = FCursor == dqwcDefault;
+    if (!moving && d->SelNum != 1)
+        return;
+    if (dx == 0 && dy == 0)
+        return;
+    GetAlignLine(1, dx, dy);
+    if (FFirstChange) {
+        // A single band dragged carries the objects lying wholly inside it
+        // (Alt leaves them), and they belong to the drag's one undo step.
+        if (moving && FFirstBandMove && d->SelNum == 1 && !In.Alt)
+            if (TDQView *v = Objects()->value(d->TopSelected()); v && v->Selected && v->FIsBand)
+                CaptureBandObjects(v);
+        FFirstChange = false;
+        FEditor->Editor_AddUndoAction(dqacEdit);
+    }
+    FFirstBandMove = false;
+    if (moving)
+        Move(dx, dy);
+    else
+        Resize(dx, dy);
+    FLastX += dx;
+    FLastY += dy;
+}
+
+// ---------------------------------------------------------------------------
+// Mouse up, double click
+
+void TDQWorkspaceMouse::MouseUp(const TDQWorkspaceInput &In, TDQWorkspaceResponse &R)
+{
+    TDQDesignSession *d = Session();
+    const bool wasDown = FMouseButtonDown;
+    FMouseButtonDown = false;
+    FOverlay.Guides.clear();
+    if (In.Button != 1 || !wasDown)
+        return;
+    if (FObjectsSelecting) {
+        FObjectsSelecting = false;
+        FOverlay.RubberBand = false;
+        const QRect band = QRect(FOldRect.topLeft(), FOldRect.bottomRight()).normalized();
+        for (TDQView *v : *Objects()) {
+            if (!v || v->FIsBand || v->Selected)
+                continue;
+            bool touches = false;
+            const QRect box = PixelRect(v);
+            const bool overlap = box.left() <= band.right() && band.left() <= box.right() &&
+                                 box.top() <= band.bottom() && band.top() <= box.bottom();
+            if (IsLine(v) && v->GetspLeft_Designer(2) != 0 && v->GetspLeft_Designer(3) != 0) {
+                const double x1 = v->GetspLeft_Designer(0), y1 = v->GetspLeft_Designer(1),
+                             x2 = v->GetspLeft_Designer(4), y2 = v->GetspLeft_Designer(5);
+                int pos = 0, neg = 0;
+                for (const QPoint &p : {band.topLeft(), band.topRight(), band.bottomLeft(), band.bottomRight()}) {
+                    const double cross = (x2 - x1) * (p.y() - y1) - (y2 - y1) * (p.x() - x1);
+                    pos += cross >= 0;
+                    neg += cross <= 0;
+                }
+                touches = overlap && pos > 0 && neg > 0;
+            } else {
+                touches = overlap;
+            }
+            if (touches) {
+                v->Selected = true;
+                ++d->SelNum;
+            }
+        }
+        GetMultipleSelected();
+        SelectionChanged();
+        return;
+    }
+    if (FMoved && FSelectedManyObject && FCursor == dqwcHSplit) {
+        FOverlay.Split = false;
+        const int delta = FSplitInfo.Line.x1() - FSplitInfo.SplX;
+        TDQView *v1 = FSplitInfo.View1, *v2 = FSplitInfo.View2;
+        if (v1 && v2 && delta != 0 && v1->GetspLeft_Designer(2) + delta > 0 && v2->GetspLeft_Designer(2) - delta > 0) {
+            FEditor->Editor_AddUndoAction(dqacEdit);
+            v1->SetspLeft_Designer(2, v1->GetspLeft_Designer(2) + delta);
+            v2->SetspLeft_Designer(0, v2->GetspLeft_Designer(0) + delta);
+            v2->SetspLeft_Designer(2, v2->GetspLeft_Designer(2) - delta);
+            d->SetModified(true);
+        }
+        GetMultipleSelected();
+        R.RedrawAll = true;
+        FSplitInfo = {};
+        FCursor = dqwcDefault;
+        return;
+    }
+    if (FMoved && d->SelNum >= 1) {
+        if (d->SelNum == 1)
+            NormalizeCoord(Objects()->value(d->TopSelected()));
+        else
+            GetMultipleSelected();
+    }
+    SelectionChanged();
+    FMoved = false;
+    FCursorType = ctNone;
+    HoverCursor(In.X, In.Y);
+}
+
+void TDQWorkspaceMouse::DoubleClick(TDQWorkspaceResponse &R)
+{
+    TDQDesignSession *d = Session();
+    FMouseButtonDown = false;
+    if (d->SelNum == 1)
+        R.OpenEditor = true;
+}

@@ -1,0 +1,149 @@
+#pragma once
+// Mouse editing of the design workspace without widgets: a state machine
+// fed plain events (button, modifiers, position; keys) that selects by
+// click, shift-click and rubber band, moves the selection, resizes one
+// object by its eight handles, drags the common edge of two side-by-side
+// objects, snaps movements to the grid and computes the alignment guides.
+// Each event answers the cursor to show, the rectangles whose look changed
+// (the widget repaints only those) and what the user interface should do
+// (a pop-up menu at a point, an object's editor). Position and size go
+// through the objects' designer setters, so what restrictions forbid is
+// silently not applied.
+#include <QLine>
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <map>
+
+#include "report/designer/DesignerServices.h"
+
+class QPainter;
+class TDQDesignSession;
+class TDQReportPageEditor;
+class TDQView;
+
+// The cursor shapes of the workspace; the cursor shown decides what a
+// drag does.
+enum TDQWorkspaceCursor {
+    dqwcDefault,   // move the selection
+    dqwcSizeNWSE,  // top-left or bottom-right handle
+    dqwcSizeNESW,  // top-right or bottom-left handle
+    dqwcSizeNS,    // top or bottom edge handle
+    dqwcSizeWE,    // left or right edge handle
+    dqwcHSplit,    // common edge of two side-by-side objects
+    dqwcCross,     // insertion
+    dqwcPencil,    // line tool
+    dqwcLineEnd    // end point of a diagonal line
+};
+
+// The handle held during a resize.
+enum TDQCursorType { ctNone, ct1, ct2, ct3, ct4, ct5, ct6, ct7, ct8 };
+
+struct TDQSplitInfo
+{
+    QLine Line;
+    int SplX = 0;
+    TDQView *View1 = nullptr;  // the left object
+    TDQView *View2 = nullptr;  // the right object
+};
+
+// What the workspace draws over the page while a drag runs.
+struct TDQWorkspaceOverlay
+{
+    bool RubberBand = false;
+    QRect Band;  // normalised
+    bool Split = false;
+    QLine SplitLine;
+    QList<QLine> Guides;
+};
+
+// The rubber band (a dotted silver frame) and the split line over the
+// painted page; the guides are the page painter's.
+void DQPaintWorkspaceOverlay(QPainter &Painter, const TDQWorkspaceOverlay &Overlay);
+
+// The answer to one event.
+struct TDQWorkspaceResponse
+{
+    TDQWorkspaceCursor Cursor = dqwcDefault;
+    // Workspace rectangles to repaint; RedrawAll asks for the whole page.
+    QList<QRect> Dirty;
+    bool RedrawAll = false;
+    // The page's pop-up menu at this workspace point.
+    bool Popup = false;
+    QPoint PopupAt;
+    // The editor of the selected object.
+    bool OpenEditor = false;
+    // A key that was used.
+    bool KeyHandled = false;
+};
+
+class TDQWorkspaceMouse
+{
+public:
+    explicit TDQWorkspaceMouse(TDQReportPageEditor *Editor);
+
+    // Resets the interaction state (a page was opened).
+    void Init();
+    // One mouse event (key events are the page editor's).
+    TDQWorkspaceResponse Input(const TDQWorkspaceInput &In);
+
+    const TDQWorkspaceOverlay &Overlay() const { return FOverlay; }
+    TDQWorkspaceCursor Cursor() const { return FCursor; }
+    bool MouseButtonDown() const { return FMouseButtonDown; }
+    bool SelectedManyObject() const { return FSelectedManyObject; }
+    QPoint LeftTop() const { return FLeftTop; }
+    // Where the workspace last saw the pointer ((-1, -1) before any event).
+    QPoint MousePos() const { return FMousePos; }
+
+    // Smallest left and top of a multiple selection and the group flag.
+    void GetMultipleSelected();
+    // Flips a negative width or height positive (lines keep theirs).
+    static void NormalizeCoord(TDQView *View);
+    // Whether (X, Y) hits the object as a click does.
+    static bool HitTest(TDQView *View, int X, int Y);
+    // The guides of Mode 0 (a rectangle: a, b, c, d = left, top, right,
+    // bottom) or Mode 1 (the selection moved by a, b).
+    void GetAlignLine(int Mode, double a, double b, double c = 0, double d = 0);
+
+private:
+    void MouseDown(const TDQWorkspaceInput &In, TDQWorkspaceResponse &R);
+    void MouseMove(const TDQWorkspaceInput &In, TDQWorkspaceResponse &R);
+    void MouseUp(const TDQWorkspaceInput &In, TDQWorkspaceResponse &R);
+    void DoubleClick(TDQWorkspaceResponse &R);
+    void HoverCursor(int X, int Y);
+    bool GridCheck(double &dx, double &dy) const;
+    void StartRubberBand(int X, int Y);
+    void CaptureBandObjects(TDQView *Band);
+    void Move(double dx, double dy);
+    void Resize(double dx, double dy);
+    void SelectionChanged();
+    QList<TDQView *> *Objects() const;
+    TDQDesignSession *Session() const;
+    bool GridAlign() const;
+
+    struct TSnapshot
+    {
+        QRect Rect;
+        bool Selected = false;
+    };
+    std::map<TDQView *, TSnapshot> Snapshot() const;
+    void Diff(const std::map<TDQView *, TSnapshot> &Before, int SelBefore, bool DownBefore,
+              const TDQWorkspaceOverlay &OverlayBefore, TDQWorkspaceResponse &R) const;
+
+    TDQReportPageEditor *FEditor;
+    TDQWorkspaceOverlay FOverlay;
+    TDQWorkspaceCursor FCursor = dqwcDefault;
+    TDQCursorType FCursorType = ctNone;
+    TDQSplitInfo FSplitInfo;
+    bool FMouseButtonDown = false;
+    bool FObjectsSelecting = false;
+    bool FMoved = false;
+    bool FBandMoved = false;
+    bool FFirstChange = false;
+    bool FFirstBandMove = false;
+    bool FSelectedManyObject = false;
+    double FLastX = 0, FLastY = 0;
+    QRect FOldRect;  // the rubber band as dragged (not normalised)
+    QPoint FLeftTop{10000, 10000};
+    QPoint FMousePos{-1, -1};
+};

@@ -1,0 +1,242 @@
+// The private clipboard block (a golden sample; truncated and oversized
+// blocks refused whole), paste filters, names, placement and its undo
+// step, deletion that spares what refuses it, select all, and the keys.
+#include <gtest/gtest.h>
+
+#include <Qt>
+
+#include "report/designer/ObjectClipboard.h"
+#include "report/designer/PageEditor.h"
+#include "report/designer/UndoHistory.h"
+#include "report/engine/Bands.h"
+#include "report/model/MemoView.h"
+#include "report/model/OutlineSubReport.h"
+#include "tests/designer/DesignerFixture.h"
+#include "tests/support/TestFiles.h"
+
+using namespace templateparts;
+
+namespace {
+
+class TClipboardFake : public IDQDesignerClipboard
+{
+public:
+    bool HasObjects() override { return Has; }
+    QByteArray Objects() override { return Block; }
+    void SetObjects(const QByteArray &Data) override
+    {
+        Block = Data;
+        Has = true;
+    }
+    QString Text() override { return {}; }
+    void SetText(const QString &) override {}
+    QByteArray Block;
+    bool Has = false;
+};
+
+TDQWorkspaceInput ClipKey(int Key, bool Ctrl = true, bool Shift = false)
+{
+    TDQWorkspaceInput in;
+    in.Kind = TDQWorkspaceInput::KeyDown;
+    in.Key = Key;
+    in.Ctrl = Ctrl;
+    in.Shift = Shift;
+    return in;
+}
+
+} // namespace
+
+class DesignerClipboard : public TDesignerTestBench
+{
+protected:
+    void SetUp() override
+    {
+        TDesignerTestBench::SetUp();
+        Session->SetClipboard(&Clip);
+        Session->Start();
+        Session->SelectTab(2);
+    }
+    TDQMemoView *Put(TDQCustomPage *Page, const QString &Name, int L, int T)
+    {
+        auto *m = new TDQMemoView;
+        m->NeedCreateName = false;
+        m->SetParentPage(Page);
+        m->SetName(Name);
+        m->SetspBounds(L, T, 60, 20);
+        m->Memo()->SetText(Name + QStringLiteral(" text"));
+        Session->SetObjectID(m);
+        return m;
+    }
+    TDQReportPageEditor *Editor() { return dynamic_cast<TDQReportPageEditor *>(Session->PageEditor()); }
+    QStringList Names(TDQCustomPage *Page)
+    {
+        QStringList n;
+        for (TDQView *v : Page->PageObjects())
+            n << v->GetName();
+        return n;
+    }
+    void Select(std::initializer_list<TDQView *> Views)
+    {
+        Session->UnSelectAll();
+        for (TDQView *v : Views) {
+            v->Selected = true;
+            ++Session->SelNum;
+        }
+    }
+    TClipboardFake Clip;
+};
+
+TEST_F(DesignerClipboard, BlockIsTheGoldenLayoutAndDamagedBlocksAreRefusedWhole)
+{
+    TDQMemoView *memo = Put(Page1, QStringLiteral("Memo1"), 10, 20);
+    memo->ObjectID = 3;
+    const QByteArray block = DQEncodeClipboardObjects({memo});
+    DQExpectFixture(DQFixturePath(QStringLiteral("designer/clipboard-memo.bin")), block);
+    // count 1, type 0, "TDQMemoView" as a library string.
+    EXPECT_EQ(block.left(4), QByteArray::fromHex("01000000"));
+    EXPECT_EQ(block.at(4), char(0));
+    EXPECT_EQ(block.mid(5, 4), QByteArray::fromHex("0d00ffff"));
+    EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t *>(block.constData() + 9), 11),
+              QStringLiteral("TDQMemoView"));
+
+    std::vector<std::unique_ptr<TDQView>> objects;
+    QString error;
+    ASSERT_TRUE(DQDecodeClipboardObjects(block, objects, error)) << error.toStdString();
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects[0]->GetName(), QStringLiteral("Memo1"));
+    EXPECT_EQ(objects[0]->Memo()->Text().trimmed(), QStringLiteral("Memo1 text"));
+
+    for (int cut = 0; cut < block.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        EXPECT_FALSE(DQDecodeClipboardObjects(block.left(cut), objects, error));
+        EXPECT_TRUE(objects.empty());
+    }
+    // Two records announced, one there: nothing at all.
+    QByteArray twice = block;
+    twice[0] = 2;
+    EXPECT_FALSE(DQDecodeClipboardObjects(twice, objects, error));
+    EXPECT_TRUE(objects.empty());
+    // A count far beyond the bytes is refused before anything is made.
+    EXPECT_FALSE(DQDecodeClipboardObjects(QByteArray::fromHex("ffffff7f00"), objects, error));
+    EXPECT_FALSE(DQDecodeClipboardObjects(QByteArray::fromHex("ffffffff"), objects, error));
+    // A larger block than the data still reads by count.
+    EXPECT_TRUE(DQDecodeClipboardObjects(block + QByteArray(16, '\0'), objects, error));
+}
+
+TEST_F(DesignerClipboard, CopyPasteRenamesPlacesAndUndoes)
+{
+    TDQMemoView *a = Put(Page1, QStringLiteral("A"), 10, 20);
+    TDQMemoView *b = Put(Page1, QStringLiteral("B"), 100, 50);
+    Select({a, b});
+    Editor()->CopyToClipboard();
+    ASSERT_TRUE(Clip.Has);
+    const int idA = a->ObjectID;
+    // Once the originals are gone their names are free again and kept;
+    // the group's top-left goes to the mouse.
+    Editor()->DeleteObjects(true);
+    Session->SelectTab(3);
+    ASSERT_TRUE(Editor()->PasteFromClipboard(QPoint(200, 300)));
+    EXPECT_EQ(Names(Page2), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    ASSERT_EQ(Page2->PageObjects().size(), 2);
+    TDQView *a2 = Page2->PageObjects()[0], *b2 = Page2->PageObjects()[1];
+    EXPECT_EQ(QPoint(a2->GetspLeft_Designer(0), a2->GetspLeft_Designer(1)), QPoint(200, 300));
+    EXPECT_EQ(QPoint(b2->GetspLeft_Designer(0), b2->GetspLeft_Designer(1)), QPoint(290, 330));
+    EXPECT_EQ(Session->SelNum, 2);
+    EXPECT_TRUE(a2->Selected && b2->Selected);
+    EXPECT_NE(a2->ObjectID, idA);
+    EXPECT_TRUE(Session->GetModified());
+    // Pasted again the names are taken: new ones.
+    ASSERT_TRUE(Editor()->PasteFromClipboard(QPoint(-1, -1)));
+    ASSERT_EQ(Page2->PageObjects().size(), 4);
+    EXPECT_NE(Page2->PageObjects()[2]->GetName(), QStringLiteral("A"));
+    EXPECT_NE(Page2->PageObjects()[3]->GetName(), QStringLiteral("B"));
+    // Outside the workspace the group goes to the workspace parent's origin.
+    const QRect ws = Editor()->Geometry().Workspace;
+    EXPECT_EQ(Page2->PageObjects()[2]->GetspLeft_Designer(0), -ws.left());
+    // One insertion step per paste: undo removes the second paste's copies.
+    EXPECT_EQ(Session->UndoCount(), 3);
+    ASSERT_TRUE(DQReplayUndo(*Session, false));
+    EXPECT_EQ(Names(Page2), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    ASSERT_TRUE(DQReplayUndo(*Session, true));
+    EXPECT_EQ(Page2->PageObjects().size(), 4);
+}
+
+TEST_F(DesignerClipboard, PasteDropsWhatThePageCannotHold)
+{
+    auto *title = AddBand<TDQBandReportTitle>(Page1, QStringLiteral("Title"), 0, 10);
+    auto *data = AddBand<TDQBandMasterData>(Page1, QStringLiteral("Data"), 20, 10);
+    auto *sub = AddSubReport(Page1, 2, dqstFixed, 0, 40, 50, 10);
+    TDQMemoView *memo = Put(Page1, QStringLiteral("M"), 10, 200);
+    for (TDQView *v : Page1->PageObjects())
+        Session->SetObjectID(v);
+    Select({title, data, sub, memo});
+    Editor()->CopyToClipboard();
+    // On its own page: the second title band and the sub-report go, the
+    // master-data band and the memo come.
+    ASSERT_TRUE(Editor()->PasteFromClipboard(QPoint(5, 5)));
+    int titles = 0, datas = 0, subs = 0, memos = 0;
+    for (TDQView *v : Page1->PageObjects()) {
+        titles += dynamic_cast<TDQBandReportTitle *>(v) != nullptr;
+        datas += dynamic_cast<TDQBandMasterData *>(v) != nullptr;
+        subs += dynamic_cast<TDQSubReportView *>(v) != nullptr;
+        memos += dynamic_cast<TDQMemoView *>(v) != nullptr;
+    }
+    EXPECT_EQ(titles, 1);
+    EXPECT_EQ(datas, 2);
+    EXPECT_EQ(subs, 1);
+    EXPECT_EQ(memos, 2);
+    // A memo is no dialog object: nothing lands on a dialog page.
+    Select({memo});
+    Editor()->CopyToClipboard();
+    Session->SelectTab(4);
+    ASSERT_EQ(Session->Page, Dialog);
+    const int before = Dialog->PageObjects().size();
+    Editor()->PasteFromClipboard(QPoint(5, 5));
+    EXPECT_EQ(Dialog->PageObjects().size(), before);
+}
+
+TEST_F(DesignerClipboard, DeleteSparesWhatRefusesAndUndoNeverDuplicates)
+{
+    TDQMemoView *a = Put(Page1, QStringLiteral("A"), 10, 20);
+    TDQMemoView *b = Put(Page1, QStringLiteral("B"), 100, 20);
+    TDQMemoView *c = Put(Page1, QStringLiteral("C"), 200, 20);
+    TDQRestrictions keep;
+    keep.Include(dqrtDontDelete);
+    b->SetRestrictions(keep);
+    const QByteArray before = DQSaveObjectRecords(Page1->PageObjects());
+    Select({a, b, c});
+    Session->WorkspaceInput(ClipKey(Qt::Key_Delete, false));
+    EXPECT_EQ(Names(Page1), QStringList{QStringLiteral("B")});
+    ASSERT_EQ(Session->UndoCount(), 1);
+    EXPECT_EQ(Session->UndoBuffer[0].ObjectIDs.size(), 2);
+    ASSERT_TRUE(DQReplayUndo(*Session, false));
+    EXPECT_EQ(Names(Page1), (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+    EXPECT_EQ(DQSaveObjectRecords(Page1->PageObjects()), before);
+
+    // Shift+Delete cuts: the clipboard gets the objects and they go.
+    Select({Page1->FindObject(QStringLiteral("C"))});
+    Session->WorkspaceInput(ClipKey(Qt::Key_Delete, false, true));
+    EXPECT_TRUE(Clip.Has);
+    EXPECT_EQ(Names(Page1), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    // Ctrl+V brings it back under its free name; Ctrl+Z takes it away.
+    Session->WorkspaceInput(ClipKey(Qt::Key_V));
+    EXPECT_EQ(Names(Page1), (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+    Session->WorkspaceInput(ClipKey(Qt::Key_Z));
+    EXPECT_EQ(Names(Page1), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+}
+
+TEST_F(DesignerClipboard, SelectAllTakesTheBandsObjectsOrEverything)
+{
+    auto *band = AddBand<TDQBandMasterData>(Page1, QStringLiteral("Data"), 0, 10);
+    band->SetspBounds(0, 100, 600, 60);
+    TDQMemoView *in = Put(Page1, QStringLiteral("In"), 10, 110);
+    TDQMemoView *out = Put(Page1, QStringLiteral("Out"), 10, 300);
+    Select({band});
+    Session->WorkspaceInput(ClipKey(Qt::Key_A));
+    EXPECT_TRUE(band->Selected && in->Selected);
+    EXPECT_FALSE(out->Selected);
+    EXPECT_EQ(Session->SelNum, 2);
+    Session->UnSelectAll();
+    Session->WorkspaceInput(ClipKey(Qt::Key_A));
+    EXPECT_EQ(Session->SelNum, 3);
+}

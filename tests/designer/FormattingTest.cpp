@@ -1,0 +1,136 @@
+// The text and frame tool bars' formatting commands by tag on a text
+// object, a band and a line selected together: text formats reach the
+// text object only, frame formats every object but the band; one undo
+// step; a frame width that is no number changes nothing.
+#include <gtest/gtest.h>
+
+#include "report/designer/DesignerComponent.h"
+#include "report/designer/PageEditor.h"
+#include "report/designer/UndoHistory.h"
+#include "report/engine/Bands.h"
+#include "report/model/LineShape.h"
+#include "report/model/MemoView.h"
+#include "report/model/ReportStream.h"
+#include "tests/designer/DesignerFixture.h"
+
+using namespace templateparts;
+
+class DesignerFormatting : public TDesignerTestBench
+{
+protected:
+    // The last-used formats are process-wide: each case puts them back.
+    struct TLastFormats
+    {
+        QString FontName = DQ_LastFontName;
+        int32_t FontSize = DQ_LastFontSize;
+        uint16_t Charset = DQ_LastFontCharset, Style = DQ_LastFontStyle;
+        TColor FontColor = DQ_LastFontColor, Fill = DQ_LastFillColor, Frame = DQ_LastFrameColor;
+        uint8_t HAlign = DQ_LastHAlign, VAlign = DQ_LastVAlign;
+        int32_t FrameWidth = DQ_LastFrameWidth;
+        bool L = DQ_LastLeftFrameVisible, T = DQ_LastTopFrameVIsible, R = DQ_LastRightFrameVisible,
+             B = DQ_LastBottomFrameVisible;
+        void Restore() const
+        {
+            DQ_LastFontName = FontName;
+            DQ_LastFontSize = FontSize;
+            DQ_LastFontCharset = Charset;
+            DQ_LastFontStyle = Style;
+            DQ_LastFontColor = FontColor;
+            DQ_LastFillColor = Fill;
+            DQ_LastFrameColor = Frame;
+            DQ_LastHAlign = HAlign;
+            DQ_LastVAlign = VAlign;
+            DQ_LastFrameWidth = FrameWidth;
+            DQ_LastLeftFrameVisible = L;
+            DQ_LastTopFrameVIsible = T;
+            DQ_LastRightFrameVisible = R;
+            DQ_LastBottomFrameVisible = B;
+        }
+    };
+    void TearDown() override
+    {
+        Saved.Restore();
+        TDesignerTestBench::TearDown();
+    }
+    void SetUp() override
+    {
+        Saved = TLastFormats();
+        TDesignerTestBench::SetUp();
+        Session->Start();
+        Session->SelectTab(2);
+        Memo = Add<TDQMemoView>(Page1, QStringLiteral("Memo"), 0, 30, 30, 5);
+        Band = AddBand<TDQBandMasterData>(Page1, QStringLiteral("Band"), 0, 20);
+        Line = Add<TDQLineView>(Page1, QStringLiteral("Line"), 0, 60, 30, 0);
+        Session->SetObjectsID();
+        for (TDQView *v : {static_cast<TDQView *>(Memo), static_cast<TDQView *>(Band), static_cast<TDQView *>(Line)}) {
+            v->Selected = true;
+            ++Session->SelNum;
+        }
+    }
+    TDQReportPageEditor *Editor() { return dynamic_cast<TDQReportPageEditor *>(Session->PageEditor()); }
+    TDQMemoView *Memo = nullptr;
+    TDQBandMasterData *Band = nullptr;
+    TDQLineView *Line = nullptr;
+    TLastFormats Saved;
+};
+
+TEST_F(DesignerFormatting, TagsReachTheRightObjects)
+{
+    struct TCase
+    {
+        int Tag;
+        std::function<void(TDQFormatState &)> State;
+        std::function<bool(TDQView *)> Applied;
+        bool TextOnly;
+    };
+    auto memoOf = [](TDQView *v) { return dynamic_cast<TDQMemoView *>(v); };
+    const TCase cases[] = {
+        {9, [](TDQFormatState &s) { s.Bold = true; },
+         [&](TDQView *v) { return memoOf(v) && (DQGetFontStyle(memoOf(v)->Font()->Style()) & 2); }, true},
+        {14, [](TDQFormatState &) {}, [&](TDQView *v) { return memoOf(v) && memoOf(v)->HAlign() == dqhRight; }, true},
+        {33, [](TDQFormatState &) {}, [&](TDQView *v) { return memoOf(v) && memoOf(v)->VAlign() == dqvBottom; }, true},
+        {7, [](TDQFormatState &s) {
+             s.FontChosen = true;
+             s.FontName = QStringLiteral("宋体");
+         },
+         [&](TDQView *v) {
+             return memoOf(v) && memoOf(v)->Font()->Name() == QStringLiteral("宋体") && memoOf(v)->Font()->Charset() == 0;
+         },
+         true},
+        {20, [](TDQFormatState &) {}, [](TDQView *v) { return v->FLeftFrame->Visible() && v->FBottomFrame->Visible(); },
+         false},
+        {5, [](TDQFormatState &s) { s.FillColor = 0x00FF00; }, [](TDQView *v) { return v->FillColor() == 0x00FF00; },
+         false},
+        {16, [](TDQFormatState &s) { s.FrameWidthText = QStringLiteral("2"); },
+         [](TDQView *v) { return v->FTopFrame->FmmWidth == DQToMMThousandths(2, dqutScreenPixels); }, false},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Tag);
+        TearDown();
+        SetUp();
+        TDQFormatState state;
+        c.State(state);
+        ASSERT_TRUE(Editor()->Editor_DoClick(c.Tag, state));
+        EXPECT_TRUE(c.Applied(Memo));
+        EXPECT_FALSE(c.Applied(Band)) << "bands never take tool-bar formats";
+        EXPECT_EQ(c.Applied(Line), !c.TextOnly);
+        EXPECT_EQ(Session->UndoCount(), 1);
+        EXPECT_TRUE(Session->GetModified());
+    }
+    EXPECT_EQ(DQ_LastFrameWidth, DQToMMThousandths(2, dqutScreenPixels)) << "remembered for new objects";
+}
+
+TEST_F(DesignerFormatting, FrameWidthThatIsNoNumberChangesNothing)
+{
+    const QByteArray before = DQSaveObjectRecords(Page1->PageObjects());
+    TDQFormatState state;
+    state.FrameWidthText = QStringLiteral("wide");
+    EXPECT_FALSE(Editor()->Editor_DoClick(16, state));
+    EXPECT_EQ(DQSaveObjectRecords(Page1->PageObjects()), before);
+    EXPECT_EQ(Session->UndoCount(), 0);
+    // With nothing selected a format records nothing.
+    Session->UnSelectAll();
+    state.FrameWidthText = QStringLiteral("1");
+    Editor()->Editor_DoClick(16, state);
+    EXPECT_EQ(Session->UndoCount(), 0);
+}

@@ -1,0 +1,163 @@
+// The page's arrow keys: moving and sizing the selection by a pixel or a
+// grid step as one undo step, walking to the nearest object in a
+// direction, placing against it.
+#include <gtest/gtest.h>
+
+#include <Qt>
+
+#include "report/designer/PageEditor.h"
+#include "report/designer/UndoHistory.h"
+#include "report/engine/Bands.h"
+#include "report/model/MemoView.h"
+#include "tests/designer/DesignerFixture.h"
+
+using namespace templateparts;
+
+namespace {
+
+TDQWorkspaceInput ArrowKey(int Key, bool Ctrl = false, bool Shift = false, bool Alt = false)
+{
+    TDQWorkspaceInput in;
+    in.Kind = TDQWorkspaceInput::KeyDown;
+    in.Key = Key;
+    in.Ctrl = Ctrl;
+    in.Shift = Shift;
+    in.Alt = Alt;
+    return in;
+}
+
+QRect KeyBounds(const TDQView *V)
+{
+    return QRect(V->GetspLeft_Designer(0), V->GetspLeft_Designer(1), V->GetspLeft_Designer(2),
+                 V->GetspLeft_Designer(3));
+}
+
+} // namespace
+
+class DesignerKeys : public TDesignerTestBench
+{
+protected:
+    void Open(bool Grid)
+    {
+        Session->GridOptions.UnitType = dqutScreenPixels;
+        Session->GridOptions.GridSizePT = 8;
+        Session->GridOptions.GridAlign = Grid;
+        Session->Start();
+        Session->SelectTab(2);
+    }
+    TDQMemoView *Put(const QString &Name, int L, int T, int W = 40, int H = 20)
+    {
+        auto *m = Add<TDQMemoView>(Page1, Name, 0, 0, 0, 0);
+        m->SetspBounds(L, T, W, H);
+        Session->SetObjectID(m);
+        return m;
+    }
+    void Select(std::initializer_list<TDQView *> Views)
+    {
+        Session->UnSelectAll();
+        for (TDQView *v : Views) {
+            v->Selected = true;
+            ++Session->SelNum;
+        }
+    }
+    void Press(const TDQWorkspaceInput &Key) { Session->WorkspaceInput(Key); }
+};
+
+TEST_F(DesignerKeys, CtrlMovesShiftSizesByPixelOrGridStep)
+{
+    struct TCase
+    {
+        const char *Name;
+        bool Grid;
+        TDQWorkspaceInput Key;
+        QRect Expected;
+    };
+    const TCase cases[] = {
+        {"Ctrl+Right, grid", true, ArrowKey(Qt::Key_Right, true), {108, 100, 40, 20}},
+        {"Ctrl+Up, no grid", false, ArrowKey(Qt::Key_Up, true), {100, 99, 40, 20}},
+        {"Shift+Down, grid", true, ArrowKey(Qt::Key_Down, false, true), {100, 100, 40, 28}},
+        {"Shift+Left, no grid", false, ArrowKey(Qt::Key_Left, false, true), {100, 100, 39, 20}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TearDown();
+        SetUp();
+        Open(c.Grid);
+        TDQMemoView *m = Put(QStringLiteral("M"), 100, 100);
+        auto *header = AddBand<TDQBandPageHeader>(Page1, QStringLiteral("Header"), 0, 10);
+        auto *overlay = AddBand<TDQBandOverlay>(Page1, QStringLiteral("Overlay"), 50, 10);
+        Session->SetObjectID(header);
+        Session->SetObjectID(overlay);
+        const QRect headerWas = KeyBounds(header), overlayWas = KeyBounds(overlay);
+        const QByteArray before = DQSaveObjectRecords(Page1->PageObjects());
+        Select({m, header, overlay});
+        Press(c.Key);
+        EXPECT_EQ(KeyBounds(m), c.Expected);
+        if (c.Key.Ctrl) {
+            EXPECT_EQ(KeyBounds(header), headerWas) << "an ordinary band stays";
+            EXPECT_NE(KeyBounds(overlay), overlayWas) << "an overlay band moves";
+        }
+        EXPECT_TRUE(Session->GetModified());
+        ASSERT_EQ(Session->UndoCount(), 1);
+        Press(ArrowKey(Qt::Key_Z, true));
+        EXPECT_EQ(DQSaveObjectRecords(Page1->PageObjects()), before);
+    }
+}
+
+TEST_F(DesignerKeys, SizingBelowZeroChangesNothing)
+{
+    Open(false);
+    TDQMemoView *thin = Put(QStringLiteral("Thin"), 100, 100, 0, 20);
+    TDQMemoView *wide = Put(QStringLiteral("Wide"), 200, 100, 50, 20);
+    Select({thin, wide});
+    Press(ArrowKey(Qt::Key_Left, false, true));
+    EXPECT_EQ(KeyBounds(thin), QRect(100, 100, 0, 20));
+    EXPECT_EQ(KeyBounds(wide), QRect(200, 100, 50, 20));
+    EXPECT_EQ(Session->UndoCount(), 0);
+}
+
+TEST_F(DesignerKeys, ArrowsWalkToTheNearestObjectNeverBackwards)
+{
+    Open(true);
+    TDQMemoView *s = Put(QStringLiteral("S"), 100, 100);
+    TDQMemoView *right1 = Put(QStringLiteral("Right1"), 200, 100);
+    TDQMemoView *right2 = Put(QStringLiteral("Right2"), 200, 100);  // same distance, later in the list
+    TDQMemoView *left = Put(QStringLiteral("Left"), 10, 100);
+    (void)right2;
+    Select({s});
+    Press(ArrowKey(Qt::Key_Right));
+    EXPECT_TRUE(right1->Selected);
+    EXPECT_EQ(Session->SelNum, 1);
+    // From Left nothing lies further left: the selection stays.
+    Select({left});
+    Press(ArrowKey(Qt::Key_Left));
+    EXPECT_TRUE(left->Selected);
+    EXPECT_EQ(Session->SelNum, 1);
+    // Nothing below the bottom one either (the ones above never count).
+    TDQMemoView *below = Put(QStringLiteral("Below"), 100, 300);
+    Select({below});
+    Press(ArrowKey(Qt::Key_Down));
+    EXPECT_TRUE(below->Selected);
+    EXPECT_EQ(Session->SelNum, 1);
+}
+
+TEST_F(DesignerKeys, AltPlacesAgainstTheNeighbourAsOneStep)
+{
+    Open(false);
+    TDQMemoView *s = Put(QStringLiteral("S"), 100, 100);
+    TDQMemoView *n = Put(QStringLiteral("N"), 300, 100);
+    TDQMemoView *touching = Put(QStringLiteral("T"), 100, 120);
+    Select({s});
+    Press(ArrowKey(Qt::Key_Right, false, false, true));
+    EXPECT_EQ(KeyBounds(s).left(), 260);
+    EXPECT_TRUE(s->Selected);
+    EXPECT_EQ(Session->UndoCount(), 1);
+    EXPECT_TRUE(Session->GetModified());
+    (void)n;
+    // Alt+Down against an object whose top is the bottom: no gap, no move.
+    Select({s});
+    s->SetspLeft_Designer(0, 100);
+    Press(ArrowKey(Qt::Key_Down, false, false, true));
+    EXPECT_EQ(KeyBounds(s).top(), 100);
+    (void)touching;
+}

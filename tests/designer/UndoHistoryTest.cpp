@@ -1,0 +1,248 @@
+// The undo and redo histories: round trips of every kind of step compared
+// by the page's object bytes, the bound of 100 steps, steps of another
+// page, objects that are never recorded, and a seeded run of random edits
+// undone and redone whole.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "report/designer/DesignerComponent.h"
+#include "report/designer/PageEditor.h"
+#include "report/designer/UndoHistory.h"
+#include "report/engine/Bands.h"
+#include "report/model/MemoView.h"
+#include "tests/designer/DesignerFixture.h"
+
+using namespace templateparts;
+
+class DesignerUndo : public TDesignerTestBench
+{
+protected:
+    void SetUp() override
+    {
+        TDesignerTestBench::SetUp();
+        Session->GridOptions.GridAlign = false;
+        Session->Start();
+        Session->SelectTab(2);
+        A = Put(QStringLiteral("A"), 10, 10);
+        B = Put(QStringLiteral("B"), 100, 10);
+        C = Put(QStringLiteral("C"), 10, 100);
+        Session->SetObjectsID();
+    }
+    TDQMemoView *Put(const QString &Name, int L, int T)
+    {
+        auto *m = Add<TDQMemoView>(Page1, Name, 0, 0, 0, 0);
+        m->SetspBounds(L, T, 60, 20);
+        m->Memo()->SetText(Name + QStringLiteral(" text"));
+        return m;
+    }
+    QByteArray Bytes() { return DQSaveObjectRecords(Page1->PageObjects()); }
+    QStringList Order()
+    {
+        QStringList n;
+        for (TDQView *v : Page1->PageObjects())
+            n << v->GetName();
+        return n;
+    }
+    void Select(std::initializer_list<TDQView *> Views)
+    {
+        Session->UnSelectAll();
+        for (TDQView *v : Views) {
+            v->Selected = true;
+            ++Session->SelNum;
+        }
+    }
+    TDQReportPageEditor *Editor() { return dynamic_cast<TDQReportPageEditor *>(Session->PageEditor()); }
+    bool Undo() { return DQReplayUndo(*Session, false); }
+    bool Redo() { return DQReplayUndo(*Session, true); }
+
+    TDQMemoView *A = nullptr, *B = nullptr, *C = nullptr;
+};
+
+TEST_F(DesignerUndo, EachKindOfStepUndoesAndRedoesToTheSameBytes)
+{
+    struct TCase
+    {
+        const char *Name;
+        std::function<void()> Change;
+    };
+    const TCase cases[] = {
+        {"edit", [this] {
+             Select({A, C});
+             Editor()->Editor_AddUndoAction(dqacEdit);
+             A->SetspLeft_Designer(0, 40);
+             C->Memo()->SetText(QStringLiteral("changed"));
+         }},
+        {"insert", [this] {
+             TDQMemoView *d = Put(QStringLiteral("D"), 200, 200);
+             Session->SetObjectID(d);
+             Select({d});
+             Editor()->Editor_AddUndoAction(dqacInsert);
+         }},
+        {"delete from the middle", [this] {
+             Select({B});
+             Editor()->Editor_AddUndoAction(dqacDelete);
+             B->SetParentPage(nullptr);
+             delete B;
+         }},
+        {"drawing order", [this] {
+             Editor()->Editor_AddUndoAction(dqacZOrder);
+             QList<TDQView *> &o = Page1->PageObjects();
+             o.move(0, 2);
+         }},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TearDown();
+        SetUp();
+        const QByteArray before = Bytes();
+        const QStringList order = Order();
+        c.Change();
+        const QByteArray after = Bytes();
+        const QStringList changedOrder = Order();
+        ASSERT_EQ(Session->UndoCount(), 1);
+        EXPECT_TRUE(Undo());
+        EXPECT_EQ(Bytes(), before);
+        EXPECT_EQ(Order(), order) << "objects are back at their places in the drawing order";
+        EXPECT_EQ(Session->UndoCount(), 0);
+        ASSERT_EQ(Session->RedoCount(), 1);
+        EXPECT_TRUE(Redo());
+        EXPECT_EQ(Bytes(), after);
+        EXPECT_EQ(Order(), changedOrder) << "redo applies the change again";
+        EXPECT_TRUE(Undo());
+        EXPECT_EQ(Bytes(), before);
+    }
+}
+
+TEST_F(DesignerUndo, IdsAreThirtyTwoBitAndSurviveDeletionAndEdits)
+{
+    B->ObjectID = 70001;
+    Select({B});
+    Editor()->Editor_AddUndoAction(dqacEdit);
+    B->SetspLeft_Designer(0, 300);
+    ASSERT_TRUE(Undo());
+    EXPECT_EQ(B->ObjectID, 70001);
+    Select({B});
+    Editor()->Editor_AddUndoAction(dqacDelete);
+    B->SetParentPage(nullptr);
+    delete B;
+    ASSERT_TRUE(Undo());
+    TDQView *back = Page1->FindObject(QStringLiteral("B"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->ObjectID, 70001);
+    EXPECT_EQ(back->GetspLeft_Designer(0), 100);
+    // Redo of the re-creation deletes it again, found by the same id.
+    ASSERT_TRUE(Redo());
+    EXPECT_EQ(Page1->FindObject(QStringLiteral("B")), nullptr);
+}
+
+TEST_F(DesignerUndo, HistoryKeepsTheNewestHundredSteps)
+{
+    Select({A});
+    for (int i = 1; i <= 101; ++i) {
+        Editor()->Editor_AddUndoAction(dqacEdit);
+        A->SetspLeft_Designer(0, 10 + i);
+    }
+    EXPECT_EQ(Session->UndoCount(), 100);
+    int undone = 0;
+    while (Undo())
+        ++undone;
+    EXPECT_EQ(undone, 100);
+    // The first step (from 10) was dropped: the oldest kept one starts at 11.
+    EXPECT_EQ(A->GetspLeft_Designer(0), 11);
+}
+
+TEST_F(DesignerUndo, NothingIsRecordedOrReplayedThatShouldNotBe)
+{
+    // No selection: nothing recorded.
+    Session->UnSelectAll();
+    Editor()->Editor_AddUndoAction(dqacEdit);
+    EXPECT_EQ(Session->UndoCount(), 0);
+    // DontUndo objects are never recorded.
+    A->SetFlag(DQFlagDontUndo, true);
+    Select({A});
+    Editor()->Editor_AddUndoAction(dqacEdit);
+    EXPECT_EQ(Session->UndoCount(), 0);
+    // A step of another page stays while that page is not shown.
+    Select({B});
+    Editor()->Editor_AddUndoAction(dqacEdit);
+    B->SetspLeft_Designer(0, 300);
+    Session->SelectTab(3);
+    EXPECT_FALSE(Undo());
+    EXPECT_EQ(Session->UndoCount(), 1);
+    EXPECT_EQ(Session->RedoCount(), 0);
+    Session->SelectTab(2);
+    EXPECT_TRUE(Undo());
+    EXPECT_EQ(B->GetspLeft_Designer(0), 100);
+    // A new step empties the redo history.
+    Select({C});
+    Editor()->Editor_AddUndoAction(dqacEdit);
+    EXPECT_EQ(Session->RedoCount(), 0);
+    // The designer component can switch the history off.
+    {
+        TDQDesigner comp;
+        comp.UseUndoRedo = false;
+        EXPECT_FALSE(Undo());
+        Editor()->Editor_AddUndoAction(dqacEdit);
+        EXPECT_EQ(Session->UndoCount(), 1);
+    }
+    EXPECT_TRUE(Undo());
+}
+
+TEST_F(DesignerUndo, RandomEditsUndoneAndRedoneWhole)
+{
+    std::mt19937 rng(20261213);
+    const QByteArray original = Bytes();
+    TDQMemoView *memos[] = {A, B, C};
+    for (int step = 0; step < 60; ++step) {
+        TDQMemoView *m = memos[rng() % 3];
+        Select({m});
+        switch (rng() % 3) {
+        case 0:
+            Editor()->Editor_AddUndoAction(dqacEdit);
+            m->SetspLeft_Designer(int(rng() % 4), int(rng() % 300) + 1);
+            break;
+        case 1:
+            Editor()->Editor_AddUndoAction(dqacEdit);
+            m->Memo()->SetText(QString::number(rng()));
+            break;
+        case 2:
+            Editor()->Editor_AddUndoAction(dqacZOrder);
+            Page1->PageObjects().move(int(rng() % 3), int(rng() % 3));
+            break;
+        }
+    }
+    const QByteArray final = Bytes();
+    while (Undo()) {
+    }
+    EXPECT_EQ(Bytes(), original);
+    while (Redo()) {
+    }
+    EXPECT_EQ(Bytes(), final);
+}
+
+TEST_F(DesignerUndo, DrawingOrderCommandsUndoAndRedo)
+{
+    auto *band = AddBand<TDQBandMasterData>(Page1, QStringLiteral("Band"), 50, 10);
+    Session->SetObjectID(band);
+    Editor()->SendBandsToDown();
+    const QStringList start = Order();
+    ASSERT_EQ(start, (QStringList{QStringLiteral("Band"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+    Select({A, B});
+    Editor()->BringToFront();
+    EXPECT_EQ(Order(), (QStringList{QStringLiteral("Band"), QStringLiteral("C"), QStringLiteral("A"), QStringLiteral("B")}));
+    Select({C, band});
+    Editor()->SendToBack();
+    // Bands stay under everything else.
+    EXPECT_EQ(Order(), (QStringList{QStringLiteral("Band"), QStringLiteral("C"), QStringLiteral("A"), QStringLiteral("B")}));
+    Select({B});
+    Editor()->SendToBack();
+    EXPECT_EQ(Order(), (QStringList{QStringLiteral("Band"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("A")}));
+    const QStringList last = Order();
+    while (Undo()) {
+    }
+    EXPECT_EQ(Order(), start);
+    while (Redo()) {
+    }
+    EXPECT_EQ(Order(), last);
+}

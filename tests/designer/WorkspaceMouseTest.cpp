@@ -1,0 +1,362 @@
+// Mouse editing of the workspace as plain events: selection by click,
+// shift-click and rubber band; moves and resizes with and without the grid;
+// band drags; restrictions; one undo step per drag; what is repainted.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "report/designer/PageEditor.h"
+#include "report/designer/UndoHistory.h"
+#include "report/designer/WorkspaceMouse.h"
+#include "report/engine/Bands.h"
+#include "report/model/LineShape.h"
+#include "report/model/MemoView.h"
+#include "report/model/OutlineSubReport.h"
+#include "tests/designer/DesignerFixture.h"
+
+using namespace templateparts;
+
+namespace {
+
+TDQWorkspaceInput MousePress(int X, int Y, int Button = 1, bool Shift = false, bool Ctrl = false, bool Alt = false)
+{
+    TDQWorkspaceInput in;
+    in.Kind = TDQWorkspaceInput::Press;
+    in.X = X;
+    in.Y = Y;
+    in.Button = Button;
+    in.Shift = Shift;
+    in.Ctrl = Ctrl;
+    in.Alt = Alt;
+    return in;
+}
+
+TDQWorkspaceInput MouseAt(TDQWorkspaceInput::TKind Kind, int X, int Y, bool Alt = false)
+{
+    TDQWorkspaceInput in;
+    in.Kind = Kind;
+    in.X = X;
+    in.Y = Y;
+    in.Button = Kind == TDQWorkspaceInput::Move ? 0 : 1;
+    in.Alt = Alt;
+    return in;
+}
+
+QRect BoundsPx(const TDQView *V)
+{
+    return QRect(V->GetspLeft_Designer(0), V->GetspLeft_Designer(1), V->GetspLeft_Designer(2),
+                 V->GetspLeft_Designer(3));
+}
+
+} // namespace
+
+class DesignerMouse : public TDesignerTestBench
+{
+protected:
+    // A new report and session for the next case of a table.
+    void Fresh()
+    {
+        TearDown();
+        SetUp();
+    }
+    // Page 1 shown at 100 % with a grid of Grid pixels (0: alignment off).
+    void Open(int Grid)
+    {
+        Session->GridOptions.UnitType = dqutScreenPixels;
+        Session->GridOptions.GridSizePT = Grid > 0 ? Grid : 4;
+        Session->GridOptions.GridAlign = Grid > 0;
+        Session->Start();
+        Session->SelectTab(2);
+        ASSERT_EQ(Session->Page, Page1);
+        Session->SetObjectsID();
+    }
+    template <class T = TDQMemoView> T *Put(const QString &Name, int L, int T0, int W, int H)
+    {
+        T *v = Add<T>(Page1, Name, 0, 0, 0, 0);
+        v->SetspBounds(L, T0, W, H);
+        Session->SetObjectID(v);
+        return v;
+    }
+    TDQWorkspaceResponse Send(const TDQWorkspaceInput &In) { return Session->WorkspaceInput(In); }
+    // Press at From, moves through every point of Path, release at the last.
+    void Drag(QPoint From, const QList<QPoint> &Path, bool Alt = false, bool Ctrl = false)
+    {
+        Send(MousePress(From.x(), From.y(), 1, false, Ctrl, Alt));
+        for (const QPoint &p : Path)
+            Send(MouseAt(TDQWorkspaceInput::Move, p.x(), p.y(), Alt));
+        const QPoint end = Path.isEmpty() ? From : Path.last();
+        Send(MouseAt(TDQWorkspaceInput::Release, end.x(), end.y()));
+    }
+    QStringList Selected() const
+    {
+        QStringList names;
+        for (TDQView *v : Page1->PageObjects())
+            if (v->Selected)
+                names << v->GetName();
+        return names;
+    }
+};
+
+TEST_F(DesignerMouse, DragsMoveAndResizeBySnappedSteps)
+{
+    struct TCase
+    {
+        const char *Name;
+        int Grid;
+        QPoint From;
+        QList<QPoint> Path;
+        QRect Expected;
+    };
+    // The memo lies at (10, 20), 96 x 24.
+    const TCase cases[] = {
+        {"9 px under a 10 px grid moves nothing", 10, {50, 30}, {{59, 30}}, {10, 20, 96, 24}},
+        {"25 px moves 20, 5 more complete the third step", 10, {50, 30}, {{59, 30}, {75, 30}, {80, 30}},
+         {40, 20, 96, 24}},
+        {"diagonal under a grid, each axis truncated", 10, {50, 30}, {{73, 48}}, {30, 30, 96, 24}},
+        {"without a grid every pixel counts", 0, {50, 30}, {{57, 33}}, {17, 23, 96, 24}},
+        {"bottom-right handle", 0, {106, 44}, {{116, 50}}, {10, 20, 106, 30}},
+        {"right edge handle", 10, {106, 32}, {{129, 32}}, {10, 20, 116, 24}},
+        {"top edge handle", 0, {58, 20}, {{58, 12}}, {10, 12, 96, 32}},
+        {"top-left handle past the bottom-right corner flips and continues", 0, {10, 20},
+         {{126, 54}, {136, 64}}, {106, 44, 30, 20}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Fresh();
+        Open(c.Grid);
+        TDQMemoView *memo = Put(QStringLiteral("Memo1"), 10, 20, 96, 24);
+        Put(QStringLiteral("Other"), 300, 300, 40, 20);
+        // Select first (handles only show on a selected object).
+        Send(MousePress(50, 30));
+        Send(MouseAt(TDQWorkspaceInput::Release, 50, 30));
+        ASSERT_EQ(Selected(), QStringList{QStringLiteral("Memo1")});
+        Drag(c.From, c.Path);
+        EXPECT_EQ(BoundsPx(memo), c.Expected);
+        const bool changed = c.Expected != QRect(10, 20, 96, 24);
+        EXPECT_EQ(Session->UndoCount(), changed ? 1 : 0) << "one undo step per drag";
+        EXPECT_EQ(Session->GetModified(), changed);
+    }
+}
+
+TEST_F(DesignerMouse, ClickShiftClickAndRubberBandSelect)
+{
+    Open(10);
+    Put(QStringLiteral("A"), 10, 10, 50, 20);
+    Put(QStringLiteral("B"), 100, 10, 50, 20);
+    Put(QStringLiteral("C"), 100, 100, 50, 20);
+    auto *band = AddBand<TDQBandMasterData>(Page1, QStringLiteral("Band"), 60, 10);
+    band->SetspBounds(0, 200, 600, 40);
+    Session->SetObjectID(band);
+
+    auto click = [this](int X, int Y, bool Shift = false) {
+        Send(MousePress(X, Y, 1, Shift));
+        Send(MouseAt(TDQWorkspaceInput::Release, X, Y));
+    };
+    click(20, 20);
+    EXPECT_EQ(Selected(), QStringList{QStringLiteral("A")});
+    EXPECT_EQ(Session->FirstSelected, Page1->FindObject(QStringLiteral("A")));
+    click(110, 20, true);
+    EXPECT_EQ(Selected(), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_EQ(Session->SelNum, 2);
+    click(20, 20, true);
+    EXPECT_EQ(Selected(), QStringList{QStringLiteral("B")});
+    // A click on empty space clears the selection.
+    click(500, 150);
+    EXPECT_TRUE(Selected().isEmpty());
+    EXPECT_EQ(Session->SelNum, 0);
+
+    // A rubber band over empty space selects what it touches (edges
+    // included), never bands.
+    Drag({90, 5}, {{95, 50}, {150, 230}});
+    EXPECT_EQ(Selected(), (QStringList{QStringLiteral("B"), QStringLiteral("C")}));
+    EXPECT_EQ(Session->SelNum, 2);
+    EXPECT_EQ(Session->UndoCount(), 0);
+
+    // Ctrl+drag over an object draws a band instead of moving it.
+    Drag({20, 20}, {{40, 25}, {65, 35}}, false, true);
+    EXPECT_EQ(Selected(), QStringList{QStringLiteral("A")});
+    EXPECT_EQ(BoundsPx(Page1->FindObject(QStringLiteral("A"))), QRect(10, 10, 50, 20));
+}
+
+TEST_F(DesignerMouse, BandDragsCarryTheirObjectsUnlessAlt)
+{
+    for (bool alt : {false, true}) {
+        SCOPED_TRACE(alt ? "Alt" : "plain");
+        Fresh();
+        Open(0);
+        auto *band = AddBand<TDQBandMasterData>(Page1, QStringLiteral("Band"), 0, 10);
+        band->SetspBounds(0, 100, 600, 60);
+        Session->SetObjectID(band);
+        TDQMemoView *inside = Put(QStringLiteral("Inside"), 20, 110, 50, 20);
+        TDQMemoView *across = Put(QStringLiteral("Across"), 20, 150, 50, 20);  // reaches below the band
+        // The band is hit in its free part, right of the objects.
+        Send(MousePress(400, 105, 1, false, false, alt));
+        Send(MouseAt(TDQWorkspaceInput::Release, 400, 105));
+        const QByteArray before = DQSaveObjectRecords(Page1->PageObjects());
+        Drag({400, 105}, {{430, 125}}, alt);
+        // An ordinary band moves only up and down.
+        EXPECT_EQ(BoundsPx(band), QRect(0, 120, 600, 60));
+        EXPECT_EQ(BoundsPx(inside), alt ? QRect(20, 110, 50, 20) : QRect(50, 130, 50, 20));
+        EXPECT_EQ(BoundsPx(across), QRect(20, 150, 50, 20));
+        // The one undo step holds what the drag carried.
+        ASSERT_EQ(Session->UndoCount(), 1);
+        EXPECT_EQ(Session->UndoBuffer[0].ObjectIDs.size(), alt ? 1 : 2);
+        DQReplayUndo(*Session, false);
+        EXPECT_EQ(DQSaveObjectRecords(Page1->PageObjects()), before);
+    }
+}
+
+TEST_F(DesignerMouse, BandShrinksNoHigherThanItsObjects)
+{
+    Open(0);
+    auto *band = AddBand<TDQBandMasterData>(Page1, QStringLiteral("Band"), 0, 10);
+    band->SetspBounds(0, 100, 600, 60);
+    Session->SetObjectID(band);
+    Put(QStringLiteral("Inside"), 20, 110, 50, 30);  // bottom 140
+    Send(MousePress(400, 105));
+    Send(MouseAt(TDQWorkspaceInput::Release, 400, 105));
+    // The bottom edge handle sits at (300, 160).
+    Drag({300, 160}, {{300, 120}});
+    EXPECT_EQ(BoundsPx(band), QRect(0, 100, 600, 40));
+}
+
+TEST_F(DesignerMouse, RestrictionsRefuseSilently)
+{
+    struct TCase
+    {
+        TDQRestriction Restriction;
+        QPoint From, To;
+        QRect Expected;
+    };
+    const TCase cases[] = {
+        {dqrtDontMove, {50, 30}, {80, 50}, {10, 20, 96, 24}},
+        {dqrtDontSize, {106, 44}, {126, 54}, {10, 20, 96, 24}},
+        {dqrtDontModify, {50, 30}, {80, 50}, {10, 20, 96, 24}},
+        {dqrtDontSize, {50, 30}, {80, 50}, {40, 40, 96, 24}},  // moving is still allowed
+    };
+    for (const TCase &c : cases) {
+        Fresh();
+        Open(0);
+        TDQMemoView *memo = Put(QStringLiteral("Memo1"), 10, 20, 96, 24);
+        TDQRestrictions r;
+        r.Include(c.Restriction);
+        memo->SetRestrictions(r);
+        Send(MousePress(50, 30));
+        Send(MouseAt(TDQWorkspaceInput::Release, 50, 30));
+        Drag(c.From, {c.To});
+        EXPECT_EQ(BoundsPx(memo), c.Expected) << int(c.Restriction);
+    }
+}
+
+TEST_F(DesignerMouse, CursorsPopupEditorAndRepaintedRectangles)
+{
+    Open(0);
+    TDQMemoView *memo = Put(QStringLiteral("Memo1"), 10, 20, 96, 24);
+    auto *line = Put<TDQLineView>(QStringLiteral("Line1"), 200, 200, 100, 0);
+    Send(MousePress(50, 30));
+    Send(MouseAt(TDQWorkspaceInput::Release, 50, 30));
+    EXPECT_EQ(Send(MouseAt(TDQWorkspaceInput::Move, 11, 21)).Cursor, dqwcSizeNWSE);
+    EXPECT_EQ(Send(MouseAt(TDQWorkspaceInput::Move, 106, 20)).Cursor, dqwcSizeNESW);
+    EXPECT_EQ(Send(MouseAt(TDQWorkspaceInput::Move, 58, 44)).Cursor, dqwcSizeNS);
+    EXPECT_EQ(Send(MouseAt(TDQWorkspaceInput::Move, 10, 32)).Cursor, dqwcSizeWE);
+    EXPECT_EQ(Send(MouseAt(TDQWorkspaceInput::Move, 50, 30)).Cursor, dqwcDefault);
+
+    // A horizontal line: the ends size sideways, the middle handles nothing.
+    Send(MousePress(250, 200));
+    Send(MouseAt(TDQWorkspaceInput::Release, 250, 200));
+    EXPECT_EQ(Selected(), QStringList{QStringLiteral("Line1")});
+    EXPECT_EQ(Send(MouseAt(TDQWorkspaceInput::Move, 200, 200)).Cursor, dqwcSizeWE);
+    EXPECT_EQ(Send(MouseAt(TDQWorkspaceInput::Move, 250, 200)).Cursor, dqwcDefault);
+    (void)line;
+
+    // A move repaints the object's old and new places, not the page.
+    Send(MousePress(50, 30));
+    Send(MouseAt(TDQWorkspaceInput::Release, 50, 30));
+    Send(MousePress(50, 30));
+    const TDQWorkspaceResponse r = Send(MouseAt(TDQWorkspaceInput::Move, 60, 30));
+    EXPECT_FALSE(r.RedrawAll);
+    ASSERT_FALSE(r.Dirty.isEmpty());
+    QRect all;
+    for (const QRect &d : r.Dirty)
+        all |= d;
+    EXPECT_TRUE(all.contains(QRect(10, 20, 106, 24)));
+    EXPECT_LT(all.width() * all.height(), 200 * 100);
+    Send(MouseAt(TDQWorkspaceInput::Release, 60, 30));
+
+    // Right button: the pop-up menu at the point; double click: the editor.
+    const TDQWorkspaceResponse popup = Send(MousePress(70, 30, 2));
+    EXPECT_TRUE(popup.Popup);
+    EXPECT_EQ(popup.PopupAt, QPoint(70, 30));
+    Send(MouseAt(TDQWorkspaceInput::Release, 70, 30));
+    TDQWorkspaceInput dbl = MouseAt(TDQWorkspaceInput::DoubleClick, 70, 30);
+    EXPECT_TRUE(Send(dbl).OpenEditor);
+    EXPECT_EQ(BoundsPx(memo).topLeft(), QPoint(20, 20));
+}
+
+TEST_F(DesignerMouse, GuidesOnlyWithTheGridAndForEqualEdges)
+{
+    for (int grid : {0, 10}) {
+        Fresh();
+        Open(grid);
+        Put(QStringLiteral("A"), 10, 20, 100, 20);
+        Put(QStringLiteral("B"), 300, 100, 100, 20);
+        Send(MousePress(20, 30));
+        Send(MouseAt(TDQWorkspaceInput::Release, 20, 30));
+        Send(MousePress(20, 30));
+        // Moved by 80 down: A's top reaches B's top (100).
+        Send(MouseAt(TDQWorkspaceInput::Move, 20, 110));
+        const QList<QLine> guides = Session->WorkspaceOverlay()->Guides;
+        if (grid == 0)
+            EXPECT_TRUE(guides.isEmpty());
+        else
+            EXPECT_TRUE(guides.contains(QLine(110, 100, 300, 100)));
+        Send(MouseAt(TDQWorkspaceInput::Release, 20, 110));
+        EXPECT_TRUE(Session->WorkspaceOverlay()->Guides.isEmpty());
+    }
+}
+
+TEST_F(DesignerMouse, SplitMovesTheCommonEdgeAndRefusesZeroWidths)
+{
+    for (int to : {130, 200}) {
+        Fresh();
+        Open(0);
+        TDQMemoView *left = Put(QStringLiteral("L"), 10, 20, 100, 20);
+        TDQMemoView *right = Put(QStringLiteral("R"), 110, 20, 50, 20);
+        Send(MousePress(50, 30));
+        Send(MouseAt(TDQWorkspaceInput::Release, 50, 30));
+        Send(MousePress(130, 30, 1, true));
+        Send(MouseAt(TDQWorkspaceInput::Release, 130, 30));
+        ASSERT_EQ(Session->SelNum, 2);
+        EXPECT_EQ(Send(MouseAt(TDQWorkspaceInput::Move, 111, 30)).Cursor, dqwcHSplit);
+        Drag({111, 30}, {{to, 30}});
+        if (to == 130) {
+            EXPECT_EQ(BoundsPx(left), QRect(10, 20, 119, 20));
+            EXPECT_EQ(BoundsPx(right), QRect(129, 20, 31, 20));
+            EXPECT_EQ(Session->UndoCount(), 1);
+        } else {
+            EXPECT_EQ(BoundsPx(left), QRect(10, 20, 100, 20));
+            EXPECT_EQ(BoundsPx(right), QRect(110, 20, 50, 20));
+        }
+    }
+}
+
+TEST_F(DesignerMouse, DoubleClickOnASubReportShowsItsPageUnlessLocked)
+{
+    for (bool locked : {true, false}) {
+        Fresh();
+        Open(0);
+        auto *sub = AddSubReport(Page1, 2, dqstFixed, 0, 0, 0, 0);
+        sub->SetspBounds(50, 50, 100, 40);
+        Session->SetObjectID(sub);
+        if (locked) {
+            TDQRestrictions r;
+            r.Include(dqrtDontModify);
+            sub->SetRestrictions(r);
+        }
+        Send(MousePress(80, 60));
+        Send(MouseAt(TDQWorkspaceInput::Release, 80, 60));
+        ASSERT_EQ(Session->SelNum, 1);
+        EXPECT_TRUE(Send(MouseAt(TDQWorkspaceInput::DoubleClick, 80, 60)).OpenEditor);
+        EXPECT_EQ(Session->Page, locked ? static_cast<TDQCustomPage *>(Page1) : static_cast<TDQCustomPage *>(Page2));
+    }
+}

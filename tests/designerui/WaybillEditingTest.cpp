@@ -1,0 +1,82 @@
+// The round trip a user makes on the waybill template: opened in the
+// designer, a field dragged to a new place with the mouse, saved; the
+// saved template holds the field moved by whole grid steps, and Ctrl+Z
+// after the drag saves exactly what an unedited session saves.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include "platform/core/Resources.h"
+#include "report/designer/DesignSession.h"
+#include "report/designerui/DesignerForm.h"
+#include "report/designerui/DesignerUi.h"
+#include "report/engine/DQReport.h"
+#include "report/engine/Pages.h"
+#include "tests/support/FakeUi.h"
+#include "tests/support/TestFiles.h"
+#include "tools/dqtool/DesignerCommands.h"
+
+namespace {
+
+// Opens the waybill template in the designer on its printable page,
+// plays Events and returns the bytes the report then saves.
+QByteArray WaybillAfter(const QStringList &Events, const QString &SaveAs)
+{
+    TDQReport report;
+    EXPECT_TRUE(report.LoadFromFile(DQResourcePath(QStringLiteral("waybill/Frwobelidan.dqf"))));
+    std::unique_ptr<TDQDesignSession> session = DQCreateDesignSession();
+    auto *form = dynamic_cast<TDQDesignerForm *>(session->Window());
+    session->FReport = &report;
+    report.FDesigning = true;
+    report.FDocMode = dqdmDesigning;
+    report.FDesigner = session.get();
+    form->Open();
+    form->resize(1000, 760);
+    QCoreApplication::processEvents();
+    session->SelectTab(2);
+    QCoreApplication::processEvents();
+    for (const QString &e : Events) {
+        QString error;
+        EXPECT_TRUE(DQPlayDesignerEvent(form, e, error)) << e.toStdString() << " " << error.toStdString();
+    }
+    report.SaveToFile(SaveAs);
+    session.reset();
+    report.FDesigner = nullptr;
+    report.FDesigning = false;
+    return DQReadFile(SaveAs);
+}
+
+} // namespace
+
+TEST(DesignerWaybill, DraggedFieldIsSavedMovedByWholeGridStepsAndUndoRestoresIt)
+{
+    DQRegisterDesignerUi();
+    TFakeUi ui;
+    QTemporaryDir dir;
+    const QString plain = dir.filePath(QStringLiteral("plain.dqf")), moved = dir.filePath(QStringLiteral("moved.dqf")),
+                  undone = dir.filePath(QStringLiteral("undone.dqf"));
+    const QByteArray unedited = WaybillAfter({}, plain);
+    WaybillAfter({QStringLiteral("drag 120 80 160 100")}, moved);
+    const QByteArray afterUndo = WaybillAfter({QStringLiteral("drag 120 80 160 100"), QStringLiteral("key Z ctrl")}, undone);
+    EXPECT_EQ(afterUndo, unedited);
+
+    TDQReport before, after;
+    ASSERT_TRUE(before.LoadFromFile(plain));
+    ASSERT_TRUE(after.LoadFromFile(moved));
+    TDQView *was = before.FindObject(QStringLiteral("memo1"));
+    TDQView *now = after.FindObject(QStringLiteral("memo1"));
+    ASSERT_TRUE(was && now);
+    // 40 and 20 pixels are 10 and 5 whole millimetre steps of the grid.
+    EXPECT_EQ(now->FmmLeft - was->FmmLeft, 10000);
+    EXPECT_EQ(now->FmmTop - was->FmmTop, 5000);
+    EXPECT_EQ(now->FmmWidth, was->FmmWidth);
+    // Nothing else moved.
+    for (const char *name : {"memo2", "memo13", "Picture1"}) {
+        TDQView *a = before.FindObject(QString::fromLatin1(name)), *b = after.FindObject(QString::fromLatin1(name));
+        ASSERT_TRUE(a && b) << name;
+        EXPECT_EQ(QRect(a->FmmLeft, a->FmmTop, a->FmmWidth, a->FmmHeight),
+                  QRect(b->FmmLeft, b->FmmTop, b->FmmWidth, b->FmmHeight))
+            << name;
+    }
+}
