@@ -8,6 +8,7 @@
 #include "report/designer/DesignerComponent.h"
 #include "report/designer/InspectorLink.h"
 #include "report/designerui/DesignerForm.h"
+#include "report/designerui/InspectorWindow.h"
 #include "report/engine/DQReport.h"
 #include "report/ui/PageSetup.h"
 
@@ -128,5 +129,7 @@ std::unique_ptr<TDQDesignSession> DQCreateDesignSession()
 void DQRegisterDesignerUi()
 {
     DQRegisterDesigner();
+    DQSetInspectorLinkFactory(
+        [](void *Window) { return DQCreateInspectorWindowLink(static_cast<QWidget *>(Window)); });
     DQDesignerClass = []() -> std::unique_ptr<TDQReportDesigner> { return DQCreateDesignSession(); };
 }

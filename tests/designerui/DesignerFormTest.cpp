@@ -20,6 +20,7 @@
 #include "report/designerui/WorkspaceWidget.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/Pages.h"
+#include "report/inspector/InspForm.h"
 #include "report/ui/Ruler.h"
 #include "report/model/LineShape.h"
 #include "tests/support/FakeUi.h"
@@ -223,4 +224,33 @@ TEST_F(DesignerWindow, ClipboardCarriesThePrivateFormat)
     EXPECT_TRUE(clip->HasObjects());
     EXPECT_EQ(clip->Objects(), QByteArray("\x01\x02", 2));
     EXPECT_EQ(Ui.ClipData.keys(), QStringList{QStringLiteral("application/x-yoll-dovetailquire")});
+}
+
+TEST_F(DesignerWindow, InspectorWindowFollowsTheSelectionAndItsWritesAreUndoable)
+{
+    // The window class has no meta-object of its own: look for it by type.
+    TDQInspForm *insp = nullptr;
+    for (QObject *child : Form->children())
+        if (auto *f = dynamic_cast<TDQInspForm *>(child))
+            insp = f;
+    ASSERT_NE(insp, nullptr);
+    EXPECT_EQ(insp->windowTitle(), QStringLiteral("对象查看器"));
+    EXPECT_TRUE(insp->isVisible()) << "shows with the designer window";
+
+    // Picking an object in the window's list selects it on the page, and
+    // the inspector then shows it.
+    ASSERT_TRUE(insp->OnSelectionChanged);
+    insp->OnSelectionChanged(QStringLiteral("Box"));
+    EXPECT_TRUE(Box->Selected);
+    ASSERT_EQ(insp->Inspector()->ObjectCount(), 1);
+    EXPECT_EQ(insp->Inspector()->Object(0), Box);
+    EXPECT_TRUE(insp->Objects().contains(QStringLiteral("Box TDQShapeView")));
+
+    // A value typed into a row reaches the object as one undoable step.
+    const int undo = Session->UndoCount();
+    const auto left = Box->FmmLeft;
+    insp->Inspector()->SetRowText(QStringLiteral("Left"), QStringLiteral("30"));
+    EXPECT_NE(Box->FmmLeft, left);
+    EXPECT_EQ(Session->UndoCount(), undo + 1);
+    EXPECT_TRUE(Session->GetModified());
 }
