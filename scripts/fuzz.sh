@@ -48,7 +48,7 @@ run_one() {
   if build-asan/bin/fuzz_"$name" "${dict[@]}" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 \
       -print_final_stats=1 -artifact_prefix="$out/artifacts/$name-" "$work" "$seeds" \
       > "$out/$name.log" 2>&1; then
-    echo "fuzz: $name: $(grep -E '^stat::number_of_executed_units' "$out/$name.log" | awk '{print $2}') runs in ${seconds}s"
+    echo "fuzz: $name: $(grep -E '^stat::number_of_executed_units' "$out/$name.log" | tail -n 1 | awk '{print $2}') runs in ${seconds}s"
   else
     tail -n 60 "$out/$name.log"
     echo "fuzz: $name FAILED"
