@@ -249,9 +249,12 @@ TUnit &TUnit::Const(const QString &Name, const Variant &Value, const QString &Un
     return *this;
 }
 
-TUnit &TUnit::Record(const QString &Name, int32_t Size, const std::vector<TInterpreterRecField> &Fields)
+TUnit &TUnit::Record(const QString &Name, int32_t Size, const std::vector<TInterpreterRecField> &Fields,
+                     TInterpreterAdapterNewRecord New, TInterpreterAdapterDisposeRecord Dispose)
 {
     TEntry &e = Add(TEntryKind::Record, Name);
+    e.NewRecord = New;
+    e.DisposeRecord = Dispose;
     e.RecordType = Name;
     e.RecordSize = Size;
     e.Fields = Fields;
@@ -350,7 +353,7 @@ void RegisterUnit(TInterpreterAdapter *Adapter, const TUnit &Unit)
             break;
         case TEntryKind::Const: Adapter->AddConst(e.Unit, e.Name, e.Value); break;
         case TEntryKind::Record:
-            Adapter->AddRec(e.Unit, e.Name, e.RecordSize, e.Fields, nullptr, nullptr, nullptr);
+            Adapter->AddRec(e.Unit, e.Name, e.RecordSize, e.Fields, e.NewRecord, e.DisposeRecord, nullptr);
             break;
         case TEntryKind::RecGet:
             Adapter->AddRecGet(e.Unit, e.RecordType, e.Name, e.GetFunc, e.ParamCount, e.Types, e.ResTyp);

@@ -453,6 +453,8 @@ struct TEntry
     QString RecordType;
     int32_t RecordSize = 0;
     std::vector<TInterpreterRecField> Fields;
+    TInterpreterAdapterNewRecord NewRecord = nullptr;
+    TInterpreterAdapterDisposeRecord DisposeRecord = nullptr;
     // Event types.
     TInterpreterEventClass EventClass = nullptr;
     void (*Code)() = nullptr;
@@ -486,7 +488,10 @@ public:
     TUnit &Function(const QString &Name, TInterpreterAdapterGetValue F, TParamCount Count,
                     const TTypeArray &Types = {}, VarType ResTyp = 0, const QString &Unit = QString());
     TUnit &Const(const QString &Name, const Variant &Value, const QString &Unit = QString());
-    TUnit &Record(const QString &Name, int32_t Size, const std::vector<TInterpreterRecField> &Fields);
+    // A record type; with New and Dispose routines the native records are
+    // made and released by them instead of by the adapter.
+    TUnit &Record(const QString &Name, int32_t Size, const std::vector<TInterpreterRecField> &Fields,
+                  TInterpreterAdapterNewRecord New = nullptr, TInterpreterAdapterDisposeRecord Dispose = nullptr);
     TUnit &RecGet(const QString &RecordType, const QString &Name, TInterpreterAdapterGetValue F, TParamCount Count,
                   const TTypeArray &Types = {}, VarType ResTyp = 0);
     TUnit &RecSet(const QString &RecordType, const QString &Name, TInterpreterAdapterSetValue F, TParamCount Count,

@@ -2,17 +2,10 @@
 #include "platform/core/Strings.h"
 #include "report/bindings/Units.h"
 #include "report/engine/ReportUnit.h"
-#include "report/interp/ScriptException.h"
 
 namespace DQBind {
 
 namespace {
-
-void ExceptionCreate(Variant &Value, TInterpreterArgs &Args)
-{
-    auto cls = reinterpret_cast<TClass>(Args.Obj);
-    Value = O2V(NewScriptException(cls, VarToStr(Args.Values[0])));
-}
 
 template <class F>
 void (*Code(F f))()
@@ -21,18 +14,6 @@ void (*Code(F f))()
 }
 
 } // namespace
-
-const TUnit &SysUtilsUnit()
-{
-    static const TUnit unit = [] {
-        TUnit u(QStringLiteral("SysUtils"));
-        u.ExtUnit(QStringLiteral("SysUtils"));
-        for (TClass cls : ScriptExceptionClasses())
-            u.Class(cls).Get(cls, QStringLiteral("Create"), &ExceptionCreate, 1, TypeArray({varString}), varObject());
-        return u;
-    }();
-    return unit;
-}
 
 const TUnit &ClassesUnit()
 {

@@ -1520,6 +1520,8 @@ bool TInterpreterFunction::InterpretOn(std::exception *E, std::exception_ptr EP)
     const QString caughtMessage = ExceptionMessage(*E);
     auto *wrapper = new TScriptExceptionObject(actual, caughtMessage);
     wrapper->FCaught = EP;
+    if (auto *raised = dynamic_cast<const EScriptRaised *>(E))
+        wrapper->FHelpContext = raised->FHelpContext;
     // The script may free the object itself (E.Free): then it is gone.
     FScriptObjects.Adopt(wrapper);
     const std::shared_ptr<TObjectControlBlock> alive = wrapper->ControlBlock();
@@ -1602,7 +1604,9 @@ void TInterpreterFunction::InterpretRaise()
         }
     }
     EScriptRaised raised(ex->FClass, ex->FMessage);
-    // The raised object is consumed: the exception carries its class and text.
+    raised.FHelpContext = ex->FHelpContext;
+    // The raised object is consumed: the exception carries its class, text
+    // and help context.
     FScriptObjects.Forget(ex);
     delete ex;
     UpdateExceptionPos(raised, QString());

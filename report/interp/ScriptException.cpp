@@ -73,6 +73,25 @@ struct TExceptionClassTable
             {"EAccessViolation", "Exception"},
             {"EInterpreterError", "Exception"},
             {"EScriptLibError", "Exception"},
+            // The rest of the utility unit's exception classes.
+            {"EHeapException", "Exception"},
+            {"EOutOfMemory", "EHeapException"},
+            {"EInvalidPointer", "EHeapException"},
+            {"EExternal", "Exception"},
+            {"EInvalidOp", "EMathError"},
+            {"EUnderflow", "EMathError"},
+            {"EPrivilege", "EExternal"},
+            {"EControlC", "EExternal"},
+            {"EExternalException", "EExternal"},
+            {"EPropReadOnly", "Exception"},
+            {"EPropWriteOnly", "Exception"},
+            {"EAssertionFailed", "Exception"},
+            {"EAbstractError", "Exception"},
+            {"EIntfCastError", "Exception"},
+            {"EInvalidContainer", "Exception"},
+            {"EInvalidInsert", "Exception"},
+            {"EPackageError", "Exception"},
+            {"EOSError", "Exception"},
         };
         for (auto &e : table)
             Add(e[0], e[1]);

@@ -15,6 +15,7 @@ public:
     EScriptRaised(TClass cls, const QString &message);
     const char *ClassName() const override { return FClassName.c_str(); }
     TClass FClass;
+    int32_t FHelpContext = 0;
 
 private:
     std::string FClassName;
@@ -30,6 +31,7 @@ public:
 
     TClass FClass;
     QString FMessage;
+    int32_t FHelpContext = 0;
     std::exception_ptr FCaught;
 };
 

@@ -54,6 +54,7 @@ TEST(BindingCensus, CountsPerUnitAreTheOnesTheUnitsAreWrittenTo)
         int Census[12];
     } cases[] = {
         {"System", {2, 8, 0, 0, 0, 0, 0, 42, 24, 0, 0, 0}},
+        {"SysUtils", {30, 10, 0, 0, 2, 0, 0, 153, 14, 1, 0, 0}},
         {"Windows", {0, 0, 0, 0, 0, 0, 0, 4, 137, 2, 4, 0}},
         {"Types", {0, 0, 0, 0, 0, 0, 0, 3, 0, 2, 4, 0}},
         {"DQ_Class", {38, 32, 1, 0, 5, 0, 0, 3, 147, 0, 0, 5}},
@@ -106,6 +107,42 @@ TEST(BindingCensus, RegisteredNamesMatchTheTranscribedTables)
          "varEmpty varSmallint varInteger varSingle varCurrency varDouble varDate varOleStr varDispatch varError "
          "varBoolean varVariant varUnknown varByte varStrArg varSrting varAny varTypeMask varArray varByRef "
          "varShortInt varWord varLongWord varInt64"},
+        {"SysUtils",
+         {TEntryKind::Class},
+         "Exception EAbort EOutOfMemory EInOutError EIntError EDivByZero ERangeError EIntOverflow EMathError "
+         "EInvalidOp EZeroDivide EOverflow EUnderflow EInvalidPointer EInvalidCast EConvertError EAccessViolation "
+         "EPrivilege EControlC EVariantError EPropReadOnly EPropWriteOnly EExternalException EAssertionFailed "
+         "EAbstractError EIntfCastError EInvalidContainer EInvalidInsert EPackageError EOSError"},
+        {"SysUtils",
+         {TEntryKind::Get, TEntryKind::Set},
+         "Exception.Create Exception.CreateFmt Exception.CreateRes Exception.CreateResFmt Exception.CreateHelp "
+         "Exception.CreateFmtHelp Exception.CreateResHelp Exception.CreateResFmtHelp Exception.HelpContext "
+         "Exception.HelpContext Exception.Message Exception.Message"},
+        {"SysUtils",
+         {TEntryKind::Function},
+         "AllocMem UpperCase LowerCase CompareStr CompareMem CompareText AnsiUpperCase AnsiLowerCase "
+         "AnsiCompareStr AnsiCompareText AnsiStrComp AnsiStrIComp AnsiStrLComp AnsiStrLIComp AnsiStrLower "
+         "AnsiStrUpper AnsiLastChar AnsiStrLastChar Trim TrimLeft TrimRight QuotedStr AnsiQuotedStr "
+         "AnsiExtractQuotedStr ExtractQuotedString AdjustLineBreaks IsValidIdent IntToStr IntToHex StrToInt "
+         "StrToIntDef LoadStr FileOpen FileCreate FileRead FileWrite FileSeek FileClose FileAge FileExists "
+         "FindFirst FindNext FindClose FileGetDate FileSetDate FileGetAttr FileSetAttr DeleteFile RenameFile "
+         "ChangeFileExt ExtractFilePath ExtractFileDir ExtractFileDrive ExtractFileName ExtractFileExt "
+         "ExpandFileName ExpandUNCFileName ExtractRelativePath FileSearch DiskFree DiskSize FileDateToDateTime "
+         "DateTimeToFileDate GetCurrentDir SetCurrentDir CreateDir RemoveDir StrLen StrEnd StrMove StrCopy "
+         "StrECopy StrLCopy StrPCopy StrPLCopy StrCat StrLCat StrComp StrIComp StrLComp StrLIComp StrScan "
+         "StrRScan StrPos StrUpper StrLower StrPas StrAlloc StrBufSize StrNew StrDispose Format FmtStr StrFmt "
+         "StrLFmt FormatBuf FloatToStr CurrToStr FloatToStrF CurrToStrF FormatFloat FormatCurr StrToFloat "
+         "StrToCurr EncodeDate EncodeTime DecodeDate DecodeTime DayOfWeek Date Time Now IncMonth IsLeapYear "
+         "DateToStr TimeToStr DateTimeToStr StrToDate StrToTime StrToDateTime FormatDateTime DateTimeToString "
+         "SysErrorMessage GetLocaleStr GetLocaleChar GetFormatSettings ExceptObject ExceptAddr "
+         "ExceptionErrorMessage ShowException Abort OutOfMemoryError Beep ByteType StrByteType ByteToCharLen "
+         "CharToByteLen ByteToCharIndex CharToByteIndex IsPathDelimiter IsDelimiter LastDelimiter "
+         "AnsiCompareFileName AnsiLowerCaseFileName AnsiUpperCaseFileName AnsiPos AnsiStrPos AnsiStrRScan "
+         "AnsiStrScan LoadPackage UnloadPackage RaiseLastWin32Error Win32Check"},
+        {"SysUtils",
+         {TEntryKind::Const, TEntryKind::Record},
+         "fmOpenRead fmOpenWrite fmOpenReadWrite fmShareCompat fmShareExclusive fmShareDenyWrite fmShareDenyRead "
+         "fmShareDenyNone faReadOnly faHidden faSysFile faDirectory faArchive faAnyFile TSearchRec"},
         {"Windows",
          {TEntryKind::ExtUnit, TEntryKind::Record, TEntryKind::Function, TEntryKind::RecGet, TEntryKind::RecSet},
          "Windows TPoint Point TRect Rect Bounds TopLeft TopLeft BottomRight BottomRight MessageBox"},
