@@ -10,8 +10,8 @@ namespace DQBind {
 
 // Root object classes, basic routines, variant and array routines.
 const TUnit &SystemUnit();
-// The exception classes scripts raise and catch (the SysUtils routines
-// join this table).
+// The exception classes, the general utility routines, file searches and
+// the file mode and attribute constants.
 const TUnit &SysUtilsUnit();
 // The string list class with its constructor and the notify event type
 // (the other list, stream and component classes join this table).
