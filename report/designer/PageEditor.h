@@ -174,6 +174,23 @@ public:
     void BringToFront();
     void SendToBack();
 
+    // --- insertion from the palette (PageEditorInsert.cpp) ---------------------
+    // The palette's chosen tool (-1 none, see ObjectPalette.h); choosing one
+    // ends the repeat of the previous one.
+    void ChooseTool(int Tool);
+    int SelectedTool() const { return FSelectedObjIndex; }
+    // A new object of the chosen tool in the rectangle dragged from Down to
+    // Up (a click: the tool's default size), given the last-used defaults
+    // when it is a text object, a grid-aligned place, an object number, the
+    // single selection and one undo step; then the tool returns to none
+    // unless FObjRepeat. Null when nothing was made (no tool, the designer
+    // forbids creating objects, a tool this editor cannot insert).
+    TDQView *InsertControl(QPoint Down, QPoint Up);
+    // A line of the chosen line tool from Down to Up as drawn (its width or
+    // height may be negative); the tool stays chosen. Null for a single point.
+    TDQView *InsertLine(QPoint Down, QPoint Up);
+    bool FObjRepeat = false;
+
     TDQWorkspaceMouse &Mouse() { return FMouse; }
 
     // The grid step of the current page, then rounding to it.
@@ -199,6 +216,7 @@ private:
     bool FDisableDraw = false;
     bool FDialogHost = false;
     QList<TDQWorkspaceInput> FInputs;
+    int FSelectedObjIndex = -1;
     TDQWorkspaceMouse FMouse;
 };
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "report/designer/DesignSession.h"
+#include "report/designer/ObjectPalette.h"
 #include "report/designer/PageEditor.h"
 #include "report/designer/UndoHistory.h"
 #include "report/engine/Bands.h"
@@ -72,7 +73,7 @@ QRect LineBounds(const QLine &L) { return QRect(L.p1(), L.p2()).normalized().adj
 
 void DQPaintWorkspaceOverlay(QPainter &Painter, const TDQWorkspaceOverlay &Overlay)
 {
-    if (!Overlay.RubberBand && !Overlay.Split)
+    if (!Overlay.RubberBand && !Overlay.Split && !Overlay.Preview && !Overlay.Line)
         return;
     Painter.save();
     Painter.setPen(QPen(QColor(0x80, 0x80, 0x80), 1, Qt::DotLine));
@@ -81,6 +82,12 @@ void DQPaintWorkspaceOverlay(QPainter &Painter, const TDQWorkspaceOverlay &Overl
         Painter.drawRect(Overlay.Band);
     if (Overlay.Split)
         Painter.drawLine(Overlay.SplitLine);
+    if (Overlay.Preview)
+        Painter.drawRect(Overlay.PreviewRect);
+    if (Overlay.Line) {
+        Painter.setPen(QPen(Qt::black, 1, Qt::SolidLine));
+        Painter.drawLine(Overlay.DrawnLine);
+    }
     Painter.restore();
 }
 
@@ -104,6 +111,7 @@ void TDQWorkspaceMouse::Init()
     FMouseButtonDown = FObjectsSelecting = FMoved = FBandMoved = false;
     FFirstChange = FFirstBandMove = false;
     FSelectedManyObject = false;
+    FInserting = false;
     FLeftTop = QPoint(10000, 10000);
 }
 
@@ -157,6 +165,14 @@ void TDQWorkspaceMouse::Diff(const std::map<TDQView *, TSnapshot> &Before, int S
         R.Dirty << LineBounds(g);
     for (const QLine &g : FOverlay.Guides)
         R.Dirty << LineBounds(g);
+    if (OverlayBefore.Preview)
+        add(OverlayBefore.PreviewRect);
+    if (FOverlay.Preview)
+        add(FOverlay.PreviewRect);
+    if (OverlayBefore.Line)
+        R.Dirty << LineBounds(OverlayBefore.DrawnLine);
+    if (FOverlay.Line)
+        R.Dirty << LineBounds(FOverlay.DrawnLine);
 }
 
 TDQWorkspaceResponse TDQWorkspaceMouse::Input(const TDQWorkspaceInput &In)
@@ -341,12 +357,35 @@ void TDQWorkspaceMouse::MouseDown(const TDQWorkspaceInput &In, TDQWorkspaceRespo
     if (!FMouseButtonDown)
         HoverCursor(In.X, In.Y);
     FMouseButtonDown = true;
-    if (In.Button == 1 && (In.Ctrl || FCursor == dqwcCross)) {
+    if (In.Button == 1 && FCursor == dqwcCross) {
+        // A new object is drawn from the grid point at or before the press.
+        FInserting = true;
+        FInsertDown = QPoint(In.X, In.Y);
+        FOverlay.Preview = false;
+        StartRubberBand(int(DQTruncToGrid(In.X, FEditor->FGridX, GridAlign())),
+                        int(DQTruncToGrid(In.Y, FEditor->FGridY, GridAlign())));
+        return;
+    }
+    if (In.Button == 1 && In.Ctrl) {
         StartRubberBand(In.X, In.Y);
         return;
     }
-    if (In.Button == 1 && FCursor == dqwcPencil)
+    if (In.Button == 1 && FCursor == dqwcPencil) {
+        // A line starts at the nearest object corner within a grid step,
+        // else at the grid point at or before the press.
+        int x = In.X, y = In.Y;
+        if (GridAlign() && objects && !DQFindNearestEdge(*objects, FEditor->FGridX, x, y)) {
+            x = int(DQTruncToGrid(x, FEditor->FGridX, true));
+            y = int(DQTruncToGrid(y, FEditor->FGridY, true));
+        }
+        FInserting = true;
+        FInsertDown = QPoint(x, y);
+        FOverlay.Line = true;
+        FOverlay.DrawnLine = QLine(FInsertDown, FInsertDown);
+        d->UnSelectAll();
+        FSelectedManyObject = false;
         return;
+    }
     if (FCursor == dqwcDefault && objects) {
         TDQView *hit = nullptr;
         for (int i = objects->size() - 1; i >= 0 && !hit; --i)
@@ -406,8 +445,24 @@ void TDQWorkspaceMouse::HoverCursor(int X, int Y)
     TDQDesignSession *d = Session();
     QList<TDQView *> *objects = Objects();
     FCursor = dqwcDefault;
+    FOverlay.Preview = false;
     if (!d || !objects)
         return;
+    if (const int tool = FEditor->SelectedTool(); tool >= 0) {
+        if (DQIsLineTool(tool)) {
+            FCursor = dqwcPencil;
+            return;
+        }
+        // The preview of a click's object at the grid point at or before
+        // the pointer.
+        FCursor = dqwcCross;
+        int w = 96, h = 24;
+        FEditor->GetDefaultSize(w, h);
+        FOverlay.Preview = true;
+        FOverlay.PreviewRect = QRect(int(DQTruncToGrid(X, FEditor->FGridX, GridAlign())),
+                                     int(DQTruncToGrid(Y, FEditor->FGridY, GridAlign())), w, h);
+        return;
+    }
     if (d->SelNum == 1) {
         TDQView *v = objects->value(d->TopSelected());
         if (!v || !v->Selected)
@@ -599,6 +654,26 @@ void TDQWorkspaceMouse::MouseMove(const TDQWorkspaceInput &In, TDQWorkspaceRespo
         HoverCursor(In.X, In.Y);
         return;
     }
+    if (FInserting && FCursor == dqwcPencil) {
+        bool diagonal = false;
+        DQIsLineTool(FEditor->SelectedTool(), &diagonal);
+        QPoint to(In.X, In.Y);
+        if (!diagonal) {
+            // Horizontal or vertical, whichever the pointer is further along.
+            if (std::abs(to.x() - FInsertDown.x()) >= std::abs(to.y() - FInsertDown.y()))
+                to.setY(FInsertDown.y());
+            else
+                to.setX(FInsertDown.x());
+        }
+        FOverlay.DrawnLine = QLine(FInsertDown, to);
+        return;
+    }
+    if (FObjectsSelecting && FInserting) {
+        FOldRect.setBottomRight(QPoint(int(DQTruncToGrid(In.X, FEditor->FGridX, GridAlign())),
+                                       int(DQTruncToGrid(In.Y, FEditor->FGridY, GridAlign()))));
+        FOverlay.Band = QRect(FOldRect.topLeft(), FOldRect.bottomRight()).normalized();
+        return;
+    }
     if (FObjectsSelecting) {
         FOldRect.setBottomRight(QPoint(In.X, In.Y));
         FOverlay.Band = QRect(FOldRect.topLeft(), FOldRect.bottomRight()).normalized();
@@ -651,6 +726,21 @@ void TDQWorkspaceMouse::MouseUp(const TDQWorkspaceInput &In, TDQWorkspaceRespons
     FOverlay.Guides.clear();
     if (In.Button != 1 || !wasDown)
         return;
+    if (FInserting) {
+        FInserting = false;
+        FObjectsSelecting = false;
+        FOverlay.RubberBand = false;
+        const bool line = FOverlay.Line;
+        FOverlay.Line = false;
+        if (line)
+            FEditor->InsertLine(FInsertDown, FOverlay.DrawnLine.p2());
+        else
+            FEditor->InsertControl(FInsertDown, QPoint(In.X, In.Y));
+        R.RedrawAll = true;
+        FMoved = false;
+        HoverCursor(In.X, In.Y);
+        return;
+    }
     if (FObjectsSelecting) {
         FObjectsSelecting = false;
         FOverlay.RubberBand = false;

@@ -55,6 +55,12 @@ struct TDQWorkspaceOverlay
     bool Split = false;
     QLine SplitLine;
     QList<QLine> Guides;
+    // An object tool's preview under the pointer (the rectangle a click
+    // inserts) and a line tool's line being drawn.
+    bool Preview = false;
+    QRect PreviewRect;
+    bool Line = false;
+    QLine DrawnLine;
 };
 
 // The rubber band (a dotted silver frame) and the split line over the
@@ -146,4 +152,8 @@ private:
     QRect FOldRect;  // the rubber band as dragged (not normalised)
     QPoint FLeftTop{10000, 10000};
     QPoint FMousePos{-1, -1};
+    // Insertion: the rubber band draws a new object; the press point of it
+    // or of a line being drawn.
+    bool FInserting = false;
+    QPoint FInsertDown;
 };

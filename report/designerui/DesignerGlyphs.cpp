@@ -222,3 +222,77 @@ QIcon DQDesignerGlyph(TDQDesignerCommand Command)
     }
     return QIcon(pixmap);
 }
+
+QIcon DQPaletteGlyph(const QString &Name)
+{
+    QPixmap pm(24, 24);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(Ink, 1.5));
+    p.setBrush(Qt::NoBrush);
+    const QString n = Name;
+    if (n == QStringLiteral("DQ_ComponentNoSelect")) {
+        // An arrow pointer.
+        p.setBrush(Paper);
+        p.drawPolygon(QPolygonF({QPointF(7, 3), QPointF(7, 19), QPointF(11, 15), QPointF(14, 21), QPointF(16, 20),
+                                 QPointF(13, 14), QPointF(18, 14)}));
+    } else if (n == QStringLiteral("DQ_ComponentBand")) {
+        p.setBrush(QColor(200, 200, 200));
+        p.drawRect(QRectF(2.5, 7.5, 19, 9));
+        p.setPen(QPen(Blue, 1));
+        p.drawLine(4, 12, 19, 12);
+    } else if (n == QStringLiteral("DQ_ComponentMemo") || n == QStringLiteral("DQ_ComponentCalcMemo")) {
+        p.setBrush(Paper);
+        p.drawRect(QRectF(3.5, 4.5, 17, 15));
+        QFont f = p.font();
+        f.setPixelSize(12);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(Blue);
+        p.drawText(QRect(3, 4, 18, 16), Qt::AlignCenter, n.endsWith(QStringLiteral("CalcMemo")) ? QStringLiteral("Σ")
+                                                                                              : QStringLiteral("A"));
+    } else if (n == QStringLiteral("DQ_ComponentPicture")) {
+        p.setBrush(Paper);
+        p.drawRect(QRectF(3.5, 4.5, 17, 15));
+        p.setBrush(Yellow);
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QPointF(15, 9), 2.5, 2.5);
+        p.setBrush(Green);
+        p.drawPolygon(QPolygonF({QPointF(5, 18), QPointF(10, 10), QPointF(14, 18)}));
+    } else if (n == QStringLiteral("DQ_ComponentShape")) {
+        p.setBrush(QColor(170, 200, 240));
+        p.drawRect(QRectF(3.5, 9.5, 10, 10));
+        p.setBrush(Yellow);
+        p.drawEllipse(QRectF(10.5, 3.5, 10, 10));
+    } else if (n == QStringLiteral("DQ_ComponentSubReport")) {
+        p.setBrush(Paper);
+        p.drawRect(QRectF(6.5, 2.5, 13, 16));
+        p.drawRect(QRectF(3.5, 5.5, 13, 16));
+        Lines(p, 6, 9, 8, 5);
+    } else if (n.startsWith(QStringLiteral("DQ_Shape"))) {
+        const int k = n.mid(8).toInt();
+        p.setPen(QPen(Ink, 1.5));
+        switch (k) {
+        case 1: p.drawLine(3, 12, 21, 12); break;
+        case 2: p.drawLine(12, 3, 12, 21); break;
+        case 3: p.drawLine(3, 3, 21, 21); break;
+        case 4: p.drawLine(3, 21, 21, 3); break;
+        case 5:
+            p.drawLine(3, 3, 21, 21);
+            p.drawLine(3, 21, 21, 3);
+            break;
+        case 6: p.drawRect(QRectF(3.5, 5.5, 17, 13)); break;
+        case 7: p.drawRoundedRect(QRectF(3.5, 5.5, 17, 13), 4, 4); break;
+        case 8: p.drawEllipse(QRectF(3.5, 5.5, 17, 13)); break;
+        case 9: p.drawPolygon(QPolygonF({QPointF(12, 4), QPointF(21, 20), QPointF(3, 20)})); break;
+        case 10: p.drawPolygon(QPolygonF({QPointF(12, 3), QPointF(21, 12), QPointF(12, 21), QPointF(3, 12)})); break;
+        default: p.drawText(QRect(0, 0, 24, 24), Qt::AlignCenter, QStringLiteral("?")); break;
+        }
+    } else {
+        p.drawRect(QRectF(2.5, 2.5, 19, 19));
+        p.drawText(QRect(0, 0, 24, 24), Qt::AlignCenter, QStringLiteral("?"));
+    }
+    p.end();
+    return QIcon(pm);
+}

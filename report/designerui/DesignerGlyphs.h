@@ -6,3 +6,8 @@
 #include "report/designer/CommandState.h"
 
 QIcon DQDesignerGlyph(TDQDesignerCommand Command);
+
+// The palette's button and pop-up pictures by name ("DQ_ComponentMemo",
+// "DQ_Shape1"...), drawn in code at 24 x 24 pixels; a name not known draws
+// a framed question mark rather than nothing.
+QIcon DQPaletteGlyph(const QString &Name);

@@ -9,6 +9,7 @@
 
 #include "report/designer/DesignSession.h"
 #include "report/designerui/DialogPageHost.h"
+#include "report/designerui/ObjectPaletteBar.h"
 #include "report/designerui/WorkspaceWidget.h"
 #include "report/engine/Pages.h"
 #include "report/ui/Ruler.h"
@@ -68,9 +69,11 @@ TDQPageView::TDQPageView(TDQDesignSession *Session, QWidget *Designer, QWidget *
     FWorkPanel->setObjectName(QStringLiteral("WorkPanel"));
     FWorkSpace = new TDQWorkSpace(FSession, FWorkPanel);
     // The corner above the vertical ruler belongs to the horizontal ruler's panel.
-    grid->addWidget(FHRulerPanel, 0, 0, 1, 2);
-    grid->addWidget(FVRulerPanel, 1, 0);
-    grid->addWidget(FScrollBox, 1, 1);
+    FPalette = new TDQToolbarComponent(FSession, FPageArea);
+    grid->addWidget(FPalette, 0, 0, 2, 1);
+    grid->addWidget(FHRulerPanel, 0, 1, 1, 2);
+    grid->addWidget(FVRulerPanel, 1, 1);
+    grid->addWidget(FScrollBox, 1, 2);
     FHRulerPanel->raise();
     FStack->addWidget(FPageArea);
     FNotice = new QLabel(this);
@@ -94,6 +97,7 @@ void TDQPageView::ShowPage(const TDQPageGeometry &Geometry)
     FStack->setCurrentWidget(FPageArea);
     FHRulerPanel->setVisible(Geometry.ShowRulers);
     FVRulerPanel->setVisible(Geometry.ShowRulers);
+    FPalette->CreateObjects(Geometry.Kind);
     if (Geometry.Kind == dqdpkDialog) {
         FWorkPanel->setGeometry(0, 0, 0, 0);
         FScrollContent->resize(0, 0);
@@ -158,4 +162,9 @@ void TDQPageView::ShowNotice(const QString &Text)
     FStack->setCurrentWidget(FNotice);
 }
 
-void TDQPageView::RedrawPage() { FWorkSpace->update(); }
+void TDQPageView::RedrawPage()
+{
+    FWorkSpace->update();
+    // An insertion returns the palette to no selection.
+    FPalette->SyncTool();
+}

@@ -16,6 +16,7 @@ class TDQDesignSession;
 class TDQDesignerRuler;
 class TDQDialogPage;
 class TDQWorkSpace;
+class TDQToolbarComponent;
 
 class TDQPageView : public QWidget
 {
@@ -35,6 +36,7 @@ public:
     TDQDesignerRuler *VRuler() const { return FVRuler; }
     TDQDialogForm *DialogHost() const { return FDialogHost; }
     QLabel *Notice() const { return FNotice; }
+    TDQToolbarComponent *Palette() const { return FPalette; }
 
 private:
     void UpdateRulers();
@@ -51,5 +53,6 @@ private:
     TDQWorkSpace *FWorkSpace = nullptr;
     QPointer<TDQDialogForm> FDialogHost;
     QLabel *FNotice = nullptr;
+    TDQToolbarComponent *FPalette = nullptr;
     TDQPageGeometry FGeometry;
 };

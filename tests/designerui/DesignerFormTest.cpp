@@ -16,6 +16,7 @@
 #include "report/designerui/DesignerForm.h"
 #include "report/designerui/DesignerUi.h"
 #include "report/designerui/DialogPageHost.h"
+#include "report/designerui/ObjectPaletteBar.h"
 #include "report/designerui/PageView.h"
 #include "report/designerui/WorkspaceWidget.h"
 #include "report/engine/DQReport.h"
@@ -23,6 +24,9 @@
 #include "report/inspector/InspForm.h"
 #include "report/ui/Ruler.h"
 #include "report/model/LineShape.h"
+#include "report/model/MemoView.h"
+#include <QMenu>
+#include <QToolButton>
 #include "tests/support/FakeUi.h"
 #include "tests/support/TemplateParts.h"
 #include "tools/dqtool/DesignerCommands.h"
@@ -253,4 +257,39 @@ TEST_F(DesignerWindow, InspectorWindowFollowsTheSelectionAndItsWritesAreUndoable
     EXPECT_NE(Box->FmmLeft, left);
     EXPECT_EQ(Session->UndoCount(), undo + 1);
     EXPECT_TRUE(Session->GetModified());
+}
+
+TEST_F(DesignerWindow, PaletteToolInsertsByPlayedEvents)
+{
+    TDQToolbarComponent *palette = Form->PageView()->Palette();
+    ASSERT_NE(palette, nullptr);
+    ASSERT_EQ(palette->Buttons().size(), 7);
+    for (QToolButton *b : palette->Buttons()) {
+        EXPECT_FALSE(b->icon().isNull()) << b->objectName().toStdString();
+        EXPECT_FALSE(b->toolTip().isEmpty()) << b->objectName().toStdString();
+    }
+    const qsizetype before = Page->PageObjects().size();
+    QString error;
+    for (const char *line : {"tool Memo", "drag 100 100 200 140"})
+        ASSERT_TRUE(DQPlayDesignerEvent(Form, QString::fromLatin1(line), error)) << line << " " << error.toStdString();
+    ASSERT_EQ(Page->PageObjects().size(), before + 1);
+    auto *memo = dynamic_cast<TDQMemoView *>(Page->PageObjects().last());
+    ASSERT_NE(memo, nullptr);
+    EXPECT_TRUE(memo->Selected);
+    EXPECT_EQ(Editor()->SelectedTool(), -1);
+    EXPECT_TRUE(palette->Buttons().first()->isChecked());
+    // The "Shape" button opens the group's ten tools.
+    QToolButton *shape = palette->Buttons().value(5);
+    ASSERT_NE(shape, nullptr);
+    shape->click();
+    EXPECT_EQ(palette->GroupMenu()->actions().size(), 10);
+    palette->GroupMenu()->actions().value(6)->trigger();
+    palette->GroupMenu()->hide();
+    EXPECT_GE(Editor()->SelectedTool(), 100);
+    EXPECT_TRUE(shape->isChecked());
+    ASSERT_TRUE(DQPlayDesignerEvent(Form, QStringLiteral("tool Line"), error)) << error.toStdString();
+    ASSERT_TRUE(DQPlayDesignerEvent(Form, QStringLiteral("drag 150 200 60 200"), error)) << error.toStdString();
+    auto *line = dynamic_cast<TDQLineView *>(Page->PageObjects().last());
+    ASSERT_NE(line, nullptr);
+    EXPECT_LT(line->GetspLeft_Designer(2), 0);
 }

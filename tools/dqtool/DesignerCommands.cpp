@@ -18,6 +18,7 @@
 #include "report/designerui/DesignerForm.h"
 #include "report/designerui/DesignerUi.h"
 #include "report/designerui/DialogPageHost.h"
+#include "report/designerui/ObjectPaletteBar.h"
 #include "report/designerui/PageView.h"
 #include "report/designerui/WorkspaceWidget.h"
 #include "report/engine/DQReport.h"
@@ -124,10 +125,15 @@ bool DQPlayDesignerEvent(TDQDesignerForm *Form, const TDQEventLine &E, QString &
             Key(keyTarget, ch.isLetterOrNumber() ? QKeySequence(QString(ch.toUpper()))[0].key() : 0, Qt::NoModifier,
                 QString(ch));
         break;
-    case TDQEventLine::Tool:
-        // The object palette is not part of this designer yet.
-        Error = QStringLiteral("no palette button %1 in this designer").arg(E.Text);
-        return false;
+    case TDQEventLine::Tool: {
+        TDQToolbarComponent *palette = Form->PageView()->Palette();
+        const int tool = palette->ToolOfKind(E.Text);
+        if (tool < 0 || !palette->ChooseTool(tool)) {
+            Error = QStringLiteral("no palette button %1 on this page").arg(E.Text);
+            return false;
+        }
+        break;
+    }
     case TDQEventLine::Wait:
         Pump(E.Ms);
         break;

@@ -1,0 +1,137 @@
+#include "report/designer/ObjectPalette.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "report/designer/DesignerComponent.h"
+#include "report/model/AddIns.h"
+#include "report/model/MemoView.h"
+#include "report/model/ReportStream.h"
+#include "report/model/View.h"
+
+int DQPalettePageKind(TDQDesignPageKind Kind)
+{
+    switch (Kind) {
+    case dqdpkDialog:
+        return 1;
+    case dqdpkData:
+        return 2;
+    default:
+        return 3;
+    }
+}
+
+QList<TDQPaletteButton> DQPaletteButtons(TDQDesignPageKind Kind)
+{
+    QList<TDQPaletteButton> buttons;
+    buttons << TDQPaletteButton{dqtlNone, QStringLiteral("DQ_ComponentNoSelect"), 45132, QString()};
+    const int k = DQPalettePageKind(Kind);
+    const TDQPaletteButton memo{dqtlMemo, QStringLiteral("DQ_ComponentMemo"), 45133, QString()};
+    const TDQPaletteButton shape{dqtlShapeGroup, QStringLiteral("DQ_ComponentShape"), 47226, QStringLiteral("Shape")};
+    if (k == 3)
+        buttons << TDQPaletteButton{dqtlBand, QStringLiteral("DQ_ComponentBand"), 45134, QString()} << memo
+                << TDQPaletteButton{dqtlCalcMemo, QStringLiteral("DQ_ComponentCalcMemo"), 45137, QString()}
+                << TDQPaletteButton{dqtlPicture, QStringLiteral("DQ_ComponentPicture"), 45135, QString()} << shape
+                << TDQPaletteButton{dqtlSubReport, QStringLiteral("DQ_ComponentSubReport"), 45136, QString()};
+    else if (k == 2)
+        buttons << memo << shape;
+    // Add-ins that suit the page: first those with a class, then the group
+    // entries without one.
+    for (int pass = 1; pass <= 2; ++pass)
+        for (int i = 0; i < DQAddInsCount(); ++i) {
+            TDQAddInObjectInfo *info = DQAddIns(i);
+            if (!info || !info->FIsPage || (pass == 1) != (info->FClassRef != nullptr))
+                continue;
+            const bool suits = k == 1 ? info->FIsControl : k == 2 ? info->FIsDataPageControl : !info->FIsControl;
+            if (!suits)
+                continue;
+            buttons << TDQPaletteButton{dqtlAddIn + i, info->FButtonBmpRes, info->FButtonHint,
+                                        pass == 2 ? info->FPage : QString()};
+        }
+    return buttons;
+}
+
+QList<TDQPaletteButton> DQPaletteGroup(const QString &Group)
+{
+    QList<TDQPaletteButton> entries;
+    for (int i = 0; i < DQAddInsCount(); ++i)
+        if (TDQAddInObjectInfo *info = DQAddIns(i); info && !info->FIsPage && info->FPage == Group)
+            entries << TDQPaletteButton{dqtlAddIn + i, info->FButtonBmpRes, info->FButtonHint, QString()};
+    return entries;
+}
+
+bool DQIsLineTool(int Tool, bool *Diagonal)
+{
+    if (Tool < dqtlAddIn)
+        return false;
+    TDQAddInObjectInfo *info = DQAddIns(Tool - dqtlAddIn);
+    if (!info || !info->FClassRef || info->FClassRef->ClassName() != QStringLiteral("TDQLineView"))
+        return false;
+    if (Diagonal)
+        *Diagonal = info->FDefaultValue != 0;
+    return true;
+}
+
+QRect DQInsertBounds(QPoint Down, QPoint Up, const TDQInsertGeometry &G)
+{
+    const auto truncX = [&](int X) { return int(DQTruncToGrid(X, G.GridX, G.GridAlign)); };
+    const auto truncY = [&](int Y) { return int(DQTruncToGrid(Y, G.GridY, G.GridAlign)); };
+    // The rectangle from the press to the release point as (left, top,
+    // right, bottom) edges, a click giving the preview at default size.
+    int l = truncX(Down.x()), t = truncY(Down.y());
+    int r, b;
+    if (Down == Up) {
+        r = l + G.DefaultSize.width();
+        b = t + G.DefaultSize.height();
+    } else {
+        r = truncX(Up.x());
+        b = truncY(Up.y());
+    }
+    if (l > r)
+        std::swap(l, r);
+    if (t > b)
+        std::swap(t, b);
+    int w = r - l, h = b - t;
+    if (w == 0 || h == 0) {
+        w = G.EmptySize.width();
+        h = G.EmptySize.height();
+    }
+    const double left = DQRoundToGrid(l, G.GridX, G.GridAlign), top = DQRoundToGrid(t, G.GridY, G.GridAlign);
+    double fw = DQTruncToGrid(w, G.GridX, G.GridAlign), fh = DQTruncToGrid(h, G.GridY, G.GridAlign);
+    if (fw == 0)
+        fw = std::round(G.GridX);
+    if (fh == 0)
+        fh = std::round(G.GridY);
+    fw = DQRoundToGrid(fw, G.GridX, G.GridAlign);
+    fh = DQRoundToGrid(fh, G.GridY, G.GridAlign);
+    return QRect(int(std::lround(left)), int(std::lround(top)), int(std::lround(fw)), int(std::lround(fh)));
+}
+
+void DQApplyLastUsedDefaults(TDQView *View)
+{
+    auto *memo = dynamic_cast<TDQCustomMemoView *>(View);
+    if (!memo)
+        return;
+    memo->FLeftFrame->SetVisible(DQ_LastLeftFrameVisible);
+    memo->FTopFrame->SetVisible(DQ_LastTopFrameVIsible);
+    memo->FRightFrame->SetVisible(DQ_LastRightFrameVisible);
+    memo->FBottomFrame->SetVisible(DQ_LastBottomFrameVisible);
+    for (TDQFrameLine *l : {memo->FLeftFrame.get(), memo->FTopFrame.get(), memo->FRightFrame.get(),
+                            memo->FBottomFrame.get()}) {
+        l->FmmWidth = DQ_LastFrameWidth;
+        l->SetColor(DQ_LastFrameColor);
+    }
+    memo->SetFillColor(DQ_LastFillColor);
+    TFont *font = memo->Font();
+    if (!DQ_LastFontName.isEmpty())
+        font->SetName(DQ_LastFontName);
+    if (DQ_LastFontSize < 0)
+        font->SetHeight(DQ_LastFontSize);
+    else
+        font->SetSize(DQ_LastFontSize);
+    font->SetStyle(DQSetFontStyle(DQ_LastFontStyle));
+    font->SetColor(DQ_LastFontColor);
+    font->SetCharset(DQ_LastFontCharset);
+    memo->SetHAlign(TDQHAlign(DQ_LastHAlign));
+    memo->SetVAlign(TDQVAlign(DQ_LastVAlign));
+}
