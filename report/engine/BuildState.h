@@ -17,6 +17,7 @@
 class TDQCustomPage;
 class TDQView;
 class TDQBand;
+class TDQExportFilter;
 
 // What one run of a template page hands on to the page's next run within
 // the build (a child sub-report's page runs once per row of its band).
@@ -86,7 +87,7 @@ struct TDQBuildState
     // split any further, ...), one line each.
     QStringList Warnings;
 
-    // --- print run -----------------------------------------------------------------
+    // --- print and export runs -----------------------------------------------------
     // Objects marked not printable (the background) go to the printer too;
     // the scale and the paper the print dialog chose (-1: the page's own).
     bool Flag_PrintBackGroundPicture = true;
@@ -94,6 +95,8 @@ struct TDQBuildState
     int32_t ScalePageSize = -1;
     int32_t ScalePageWidth = 0;
     int32_t ScalePageHeight = 0;
+    // The filter the prepared pages go to while an export runs, else null.
+    TDQExportFilter *FCurrentFilter = nullptr;
     // A build starts: nothing prints yet, page numbering from the first
     // page, no warnings, the start time taken. The totals of the last
     // build and the print run's scale stay until they are replaced.

@@ -6,6 +6,7 @@
 #include "platform/core/SysUtils.h"
 #include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
+#include "report/engine/PagePreparation.h"
 #include "report/engine/Pages.h"
 #include "report/model/DisplayFormat.h"
 #include "report/model/NumberWords.h"
@@ -344,8 +345,8 @@ void TDQCalcMemoView::Prepare()
     TDQCustomMemoView::Prepare();
     Reset();
     if (auto *page = dynamic_cast<TDQReportPage *>(FParentPage ? FParentPage->PageObject() : nullptr))
-        if (!page->FAggrList.contains(this))
-            page->FAggrList.append(this);
+        if (TDQPagePreparation *prep = page->Preparation(); prep && !prep->FAggrList.contains(this))
+            prep->FAggrList.append(this);
 }
 
 void TDQCalcMemoView::PrepareAggr(TDQReportPage *aPage)
@@ -543,21 +544,30 @@ void TDQCalcMemoView::DumpFields(QStringList &L)
 
 void DQPrepareAggrObjects(TDQReportPage *aPage)
 {
-    for (TDQView *v : aPage->FAggrList)
+    TDQPagePreparation *prep = aPage->Preparation();
+    if (!prep)
+        return;
+    for (TDQView *v : prep->FAggrList)
         if (auto *calc = dynamic_cast<TDQCalcMemoView *>(v))
             calc->PrepareAggr(aPage);
 }
 
 void DQAggregateCalcMemos(TDQReportPage *aPage)
 {
-    for (TDQView *v : aPage->FAggrList)
+    TDQPagePreparation *prep = aPage->Preparation();
+    if (!prep)
+        return;
+    for (TDQView *v : prep->FAggrList)
         if (auto *calc = dynamic_cast<TDQCalcMemoView *>(v))
             calc->DoAggregate();
 }
 
 void DQResetCalcMemos(TDQReportPage *aPage, TDQBand *aGroupHeader)
 {
-    for (TDQView *v : aPage->FAggrList)
+    TDQPagePreparation *prep = aPage->Preparation();
+    if (!prep)
+        return;
+    for (TDQView *v : prep->FAggrList)
         if (auto *calc = dynamic_cast<TDQCalcMemoView *>(v); calc && calc->FResetGroupBand == aGroupHeader)
             calc->Reset();
 }

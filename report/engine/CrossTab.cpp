@@ -6,6 +6,7 @@
 #include "report/engine/DQReport.h"
 #include "report/engine/GroupFlow.h"
 #include "report/engine/PageGenerator.h"
+#include "report/engine/PagePreparation.h"
 #include "report/engine/Pages.h"
 #include "report/model/Parser.h"
 
@@ -67,7 +68,7 @@ void TDQBand::DoPrintCross(TDQBand *aMaster, TDQBandType aType, int aLevel, TCro
 {
     TDQReportPage *page = ReportPage();
     TDQReport *master = MasterOf(dynamic_cast<TDQReport *>(FParentReport));
-    const QList<TDQBand *> bands = page->FBands[aType];
+    const QList<TDQBand *> bands = page->Bands(aType);
     for (TDQBand *band : bands) {
         if (master->FTerminated || master->ErrorFlag)
             break;
@@ -106,7 +107,7 @@ void TDQBand::PrintCrossRows(TDQBand *aBand, int aLevel, TCrossStack &aStack)
     if (aBand->FFooterBand)
         aBand->FFooterBand->InitValues();
     bool hasDetail = false;
-    for (TDQBand *d : page->FBands[dqbtCrossDetailData])
+    for (TDQBand *d : page->Bands(dqbtCrossDetailData))
         if (d->FMasterDataBand == aBand && d->FLevel == aLevel + 1)
             hasDetail = true;
     bool printed = false, groupChanged = false;
@@ -124,7 +125,7 @@ void TDQBand::PrintCrossRows(TDQBand *aBand, int aLevel, TCrossStack &aStack)
         printed = true;
         bool counted = true;
         aStack.push_back(aBand);
-        if (aLevel < page->FCrossMaxLevel && hasDetail) {
+        if (aLevel < page->MaxLevel(true) && hasDetail) {
             if (aBand->GetPrintIfSubsetEmpty())
                 ShowCrossStack(aStack);
             DoPrintCross(aBand, dqbtCrossDetailData, aLevel + 1, aStack);

@@ -493,8 +493,6 @@ public:
     TDQReportDesigner *FDesigner = nullptr;
     // The preview may open the designer.
     bool CanPreviewDesign = true;
-    // The filter of the export that runs, else null.
-    TDQExportFilter *FCurrentFilter = nullptr;
     std::unique_ptr<IDQProgressWindow> FProgressForm;
     // Before a print run starts; after each printed page (page index, which
     // the handler may change, and a flag that ends the print job here).

@@ -483,8 +483,8 @@ void TDQEndPage::ExportPage(TDQReport *aReport)
     FPage.reset();
     try {
         StreamToObjects(aReport, false);
-        if (aReport->FCurrentFilter)
-            aReport->FCurrentFilter->OnExportPage(this);
+        if (aReport->Build().FCurrentFilter)
+            aReport->Build().FCurrentFilter->OnExportPage(this);
     } catch (...) {
         FPage.reset();
         throw;

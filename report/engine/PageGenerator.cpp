@@ -10,6 +10,7 @@
 #include "report/engine/EndPages.h"
 #include "report/engine/GroupFlow.h"
 #include "report/engine/PageGenerator.h"
+#include "report/engine/PagePreparation.h"
 #include "report/engine/Pages.h"
 #include "report/model/MemoView.h"
 #include "report/model/OutlineSubReport.h"
@@ -29,7 +30,7 @@ bool IsDataBand(const TDQBand *b)
 void ResetRepeatedValues(TDQReportPage *aPage)
 {
     for (TDQBandType t : {dqbtMasterData, dqbtDetailData})
-        for (TDQBand *b : aPage->FBands[t])
+        for (TDQBand *b : aPage->Bands(t))
             for (TDQView *v : b->FObjects)
                 if (auto *m = dynamic_cast<TDQCustomMemoView *>(v); m && m->RepeatedOptions()->SuppressRepeated())
                     m->ResetRepeatedValue();
@@ -168,7 +169,7 @@ void TDQBand::Print()
     }
     FmmTop = designTop;
     if (FBandType == dqbtGroupFooter)
-        for (TDQBand *header : page->FBands[dqbtGroupHeader])
+        for (TDQBand *header : page->Bands(dqbtGroupHeader))
             if (header->FFooterBand == this && header->FNeedDecKeepPageCount) {
                 header->FNeedDecKeepPageCount = false;
                 gen->DeleteKeepPageBand(header);
@@ -816,8 +817,8 @@ void TDQPageGenerator::ShowBand(TDQBand *aBand)
 
 bool TDQPageGenerator::ShowBandByName(const QString &aName)
 {
-    for (const auto &list : FPage.FBands)
-        for (TDQBand *b : list)
+    for (int t = 0; t < TDQPagePreparation::BandListCount; ++t)
+        for (TDQBand *b : FPage.Bands(TDQBandType(t)))
             if (DQCmp(b->Name(), aName)) {
                 b->Print();
                 return true;
@@ -836,7 +837,7 @@ void TDQPageGenerator::ResetPosition(TDQBand *aBand, int32_t aValue)
 void TDQPageGenerator::ResetPrintedFlag()
 {
     for (TDQBandType t : {dqbtMasterData, dqbtDetailData})
-        for (TDQBand *b : FPage.FBands[t])
+        for (TDQBand *b : FPage.Bands(t))
             b->FPrintedFlag = false;
 }
 
@@ -861,7 +862,7 @@ void TDQPageGenerator::PrintPage()
             Gen->FreeChildReports();
         }
     } done{this};
-    for (TDQBand *b : FPage.FBands[dqbtMasterData])
+    for (TDQBand *b : FPage.Bands(dqbtMasterData))
         try {
             if (b->DataSet())
                 b->DataSet()->First();
@@ -933,7 +934,7 @@ void TDQPageGenerator::PrintPage()
 void TDQPageGenerator::DoPrintPage(TDQBand *aMaster, TDQBandType aBandType, TPendingStack &aStack, int aLevel)
 {
     FNowOutlineLevel = FBaseOutlineLevel + aLevel - 1;
-    const QList<TDQBand *> bands = FPage.FBands[aBandType];
+    const QList<TDQBand *> bands = FPage.Bands(aBandType);
     TDQBand *firstOfLevel = nullptr;
     for (TDQBand *band : bands)
         if (band->FLevel == aLevel) {
@@ -999,7 +1000,7 @@ void TDQPageGenerator::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int a
     if (aBand->FFooterBand)
         aBand->FFooterBand->InitValues();
     bool hasDetail = false;
-    for (TDQBand *d : FPage.FBands[dqbtDetailData])
+    for (TDQBand *d : FPage.Bands(dqbtDetailData))
         if (d->FMasterDataBand == aBand && d->FLevel == aLevel + 1)
             hasDetail = true;
     int32_t repeatCount = 1, repeatIndex = 1;
@@ -1027,7 +1028,7 @@ void TDQPageGenerator::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int a
         }
         nothingPrinted = false;
         bool recordCounted = true;
-        if (aLevel < FPage.FMaxLevel && hasDetail) {
+        if (aLevel < FPage.MaxLevel(false) && hasDetail) {
             aStack.push_back(aBand);
             if (aBand->GetPrintIfSubsetEmpty())
                 ShowStack(aStack);
@@ -1087,7 +1088,7 @@ void TDQPageGenerator::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int a
         ShowStack(aStack);
         if (aBand->GetAutoAppendBlank() && (aBand->GetAppendBlankOnce() || !groupChanged)) {
             int32_t reserve = aBand->FFooterBand ? aBand->FFooterBand->FmmHeight : 0;
-            const QList<TDQBand *> &level = FPage.FBands[aBand->FBandType];
+            const QList<TDQBand *> &level = FPage.Bands(aBand->FBandType);
             TDQBand *summary = FPage.BandByType(dqbtReportSummary);
             if (summary && !level.isEmpty() && level.last() == aBand)
                 reserve += summary->FmmHeight;
@@ -1206,7 +1207,7 @@ void TDQPageGenerator::NewPage()
             FmmCurrentY = p->FmmSaveCurrentY;
         }
     }
-    for (TDQBand *g : FPage.FBands[dqbtGroupHeader])
+    for (TDQBand *g : FPage.Bands(dqbtGroupHeader))
         g->FNowLine = 0;
     ResetRepeatedValues(&FPage);
     FEmptyPageFlag = true;
@@ -1240,7 +1241,7 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
     } else {
         NewPage();
     }
-    for (TDQBand *g : FPage.FBands[dqbtGroupHeader]) {
+    for (TDQBand *g : FPage.Bands(dqbtGroupHeader)) {
         if (g == aBand)
             continue;
         g->FNowLine = 0;

@@ -10,6 +10,7 @@
 #include "report/engine/DQReport.h"
 #include "report/engine/Dictionary.h"
 #include "report/engine/FieldLookup.h"
+#include "report/engine/PagePreparation.h"
 #include "report/engine/Pages.h"
 #include "report/model/MemoView.h"
 #include "report/model/OutlineSubReport.h"
@@ -47,11 +48,14 @@ QString MemoText(TDQView *v)
 
 } // namespace
 
+TDQPagePreparation::TDQPagePreparation() = default;
+TDQPagePreparation::~TDQPagePreparation() = default;
+
 const QList<TDQBand *> &TDQReportPage::Bands(TDQBandType aBandType) const
 {
     static const QList<TDQBand *> none;
     const int i = int(aBandType);
-    return i >= 0 && i < BandListCount ? FBands[i] : none;
+    return FPreparation && i >= 0 && i < TDQPagePreparation::BandListCount ? FPreparation->FBands[i] : none;
 }
 
 TDQBand *TDQReportPage::BandByType(TDQBandType aBandType) const
@@ -78,19 +82,38 @@ TDQBand *TDQReportPage::FindBand(const QString &aName) const
     return nullptr;
 }
 
+bool TDQReportPage::BandsPrepared() const { return FPreparation && FPreparation->FBandsPrepared; }
+
+int32_t TDQReportPage::MaxLevel(bool aCross) const
+{
+    if (!FPreparation)
+        return 0;
+    return aCross ? FPreparation->FCrossMaxLevel : FPreparation->FMaxLevel;
+}
+
+const QList<TDQSubReportView *> &TDQReportPage::FixedSubReports() const
+{
+    static const QList<TDQSubReportView *> none;
+    return FPreparation ? FPreparation->FSubReports : none;
+}
+
 void TDQReportPage::ClearBandLists()
 {
-    for (auto &list : FBands)
+    if (!FPreparation)
+        return;
+    for (auto &list : FPreparation->FBands)
         list.clear();
-    FOwnBands.clear();
-    FBandsPrepared = false;
+    FPreparation->FOwnBands.clear();
+    FPreparation->FBandsPrepared = false;
 }
 
 void TDQReportPage::PreparePage()
 {
     TDQReport *report = FParentReport;
     TDQReport *master = report ? report->MasterReport() : nullptr;
-    FAggrList.clear();
+    if (!FPreparation)
+        FPreparation = std::make_unique<TDQPagePreparation>();
+    FPreparation->FAggrList.clear();
     if (report) {
         report->Build().PageCarry(this).FCurrentPos = 1;
         report->Build().HaveHookObject = report->FPrintAtFirstTime;
@@ -119,7 +142,7 @@ void TDQReportPage::PreparePage()
     }
 
     // The second pass walks the tree the first one built.
-    if (secondPass && FBandsPrepared)
+    if (secondPass && FPreparation->FBandsPrepared)
         return;
 
     ClearBandLists();
@@ -127,19 +150,20 @@ void TDQReportPage::PreparePage()
     FmmOffsetY = 0;
     PlaceObjects();
     PrepareObjects();
-    FBandsPrepared = true;
+    FPreparation->FBandsPrepared = true;
 }
 
 void TDQReportPage::PlaceObjects()
 {
     TDQReport *report = FParentReport;
-    FHaveDrillDown = false;
-    FSubReports.clear();
+    FPreparation->FHaveDrillDown = false;
+    FPreparation->FSubReports.clear();
 
     // 1. Every object starts unattached; bands take the printable width
     // (cross-tab bands the printable height).
     if (auto *parent = dynamic_cast<TDQReportPage *>(FParentPage ? FParentPage->PageObject() : nullptr))
-        FAggrList += parent->FAggrList;
+        if (parent->FPreparation)
+            FPreparation->FAggrList += parent->FPreparation->FAggrList;
     const int printWidth = PrinterInfo.ScreenPageWidth - GetspMarginLeft(0) - GetspMarginLeft(2);
     const int printHeight = PrinterInfo.ScreenPageHeight - GetspMarginLeft(1) - GetspMarginLeft(3);
     for (TDQView *v : FObjects) {
@@ -154,7 +178,7 @@ void TDQReportPage::PlaceObjects()
             band->FMasterDataBand = nullptr;
             band->FKeepPage_FirstTime = false;
             if (band->GetDrillDown())
-                FHaveDrillDown = true;
+                FPreparation->FHaveDrillDown = true;
             if (band->FIsCrossBand) {
                 band->SetspLeft(1, 0);
                 band->SetspLeft(3, printHeight);
@@ -165,7 +189,7 @@ void TDQReportPage::PlaceObjects()
         } else if (auto *sub = dynamic_cast<TDQSubReportView *>(v)) {
             sub->Prepare();
             if (sub->SubReportType() == dqstFixed) {
-                FSubReports.append(sub);
+                FPreparation->FSubReports.append(sub);
                 sub->Selected = false;
             }
         }
@@ -176,13 +200,13 @@ void TDQReportPage::PlaceObjects()
     bool haveCross = false;
     for (TDQView *v : FObjects)
         if (auto *band = dynamic_cast<TDQBand *>(v); band && band->FIsCrossBand) {
-            SortInsert(FBands[band->FBandType], band);
+            SortInsert(FPreparation->FBands[band->FBandType], band);
             band->Prepare();
             haveCross = true;
         }
     if (haveCross)
         for (int t = dqbtCrossHeader; t <= dqbtCrossChild; ++t)
-            for (TDQBand *band : FBands[t])
+            for (TDQBand *band : FPreparation->FBands[t])
                 for (TDQView *v : FObjects)
                     if (v->Selected && !v->ParentBand && !dynamic_cast<TDQSubReportView *>(v) &&
                         SpLeft(v) >= SpLeft(band) && SpRight(v) <= SpRight(band)) {
@@ -201,7 +225,7 @@ void TDQReportPage::PlaceObjects()
             auto *band = dynamic_cast<TDQBand *>(bv);
             if (!band || band->FIsCrossBand || band->FBandType != t)
                 continue;
-            SortInsert(FBands[t], band);
+            SortInsert(FPreparation->FBands[t], band);
             band->Prepare();
             const int top = SpTop(band), bottom = SpBottom(band);
             for (TDQView *v : FObjects) {
@@ -251,8 +275,8 @@ void TDQReportPage::PlaceObjects()
             made->FParentPage = this;
             made->FmmTop = 0;
             freeBand = made.get();
-            FOwnBands.push_back(std::move(made));
-            SortInsert(FBands[dqbtNone], freeBand);
+            FPreparation->FOwnBands.push_back(std::move(made));
+            SortInsert(FPreparation->FBands[dqbtNone], freeBand);
         }
         v->ParentBand = freeBand;
         freeBand->FObjects.append(v);
@@ -260,7 +284,7 @@ void TDQReportPage::PlaceObjects()
 
     // 5. Child bands by name.
     for (int t = 0; t <= dqbtChild; ++t)
-        for (TDQBand *band : FBands[t])
+        for (TDQBand *band : FPreparation->FBands[t])
             band->SetChildBand(band->ChildBandName());
 
     // 6 to 9. Headers, footers, groups and levels.
@@ -292,7 +316,7 @@ void TDQReportPage::LinkHeadersAndFooters(bool aCross)
         return aCross ? b->FmmLeft + b->FmmWidth : b->FmmTop + b->FmmHeight;
     };
 
-    for (TDQBand *header : FBands[aCross ? dqbtCrossHeader : dqbtHeader]) {
+    for (TDQBand *header : FPreparation->FBands[aCross ? dqbtCrossHeader : dqbtHeader]) {
         if (header->FDataBand)
             continue;
         TDQBand *target = FindBand(header->DataBandName());
@@ -307,7 +331,7 @@ void TDQReportPage::LinkHeadersAndFooters(bool aCross)
             header->FDataBand = target;
         }
     }
-    for (TDQBand *footer : FBands[aCross ? dqbtCrossFooter : dqbtFooter]) {
+    for (TDQBand *footer : FPreparation->FBands[aCross ? dqbtCrossFooter : dqbtFooter]) {
         if (footer->FDataBand)
             continue;
         TDQBand *target = FindBand(footer->DataBandName());
@@ -326,8 +350,8 @@ void TDQReportPage::LinkHeadersAndFooters(bool aCross)
 
 void TDQReportPage::LinkGroups(bool aCross)
 {
-    const QList<TDQBand *> &headers = FBands[aCross ? dqbtCrossGroupHeader : dqbtGroupHeader];
-    const QList<TDQBand *> &footers = FBands[aCross ? dqbtCrossGroupFooter : dqbtGroupFooter];
+    const QList<TDQBand *> &headers = FPreparation->FBands[aCross ? dqbtCrossGroupHeader : dqbtGroupHeader];
+    const QList<TDQBand *> &footers = FPreparation->FBands[aCross ? dqbtCrossGroupFooter : dqbtGroupFooter];
     auto pair = [](TDQBand *h, TDQBand *f) {
         h->FFooterBand = f;
         f->FHeaderBand = h;
@@ -351,7 +375,7 @@ void TDQReportPage::LinkGroups(bool aCross)
         }
     }
 
-    const QList<TDQBand *> &masters = FBands[aCross ? dqbtCrossMasterData : dqbtMasterData];
+    const QList<TDQBand *> &masters = FPreparation->FBands[aCross ? dqbtCrossMasterData : dqbtMasterData];
     if (masters.isEmpty())
         return;
     int level = 0;
@@ -370,7 +394,7 @@ void TDQReportPage::LinkGroups(bool aCross)
             footer->FmmHeight = 0;
             footer->FVisible = false;
             pair(h, footer.get());
-            FOwnBands.push_back(std::move(footer));
+            FPreparation->FOwnBands.push_back(std::move(footer));
         }
         TDQBand *data = FindBand(h->MasterBand());
         if (!data)
@@ -388,7 +412,7 @@ void TDQReportPage::LinkGroups(bool aCross)
 
 void TDQReportPage::LinkLevels(bool aCross)
 {
-    const QList<TDQBand *> &masters = FBands[aCross ? dqbtCrossMasterData : dqbtMasterData];
+    const QList<TDQBand *> &masters = FPreparation->FBands[aCross ? dqbtCrossMasterData : dqbtMasterData];
     for (qsizetype i = 0; i < masters.size(); ++i) {
         masters[i]->FMasterDataBand = nullptr;
         masters[i]->FLevel = 1;
@@ -411,7 +435,7 @@ void TDQReportPage::LinkLevels(bool aCross)
         maxLevel = std::max(maxLevel, int(d->FLevel));
     }
     const int32_t result = std::max<int32_t>(int32_t(masters.size()), maxLevel);
-    (aCross ? FCrossMaxLevel : FMaxLevel) = result;
+    (aCross ? FPreparation->FCrossMaxLevel : FPreparation->FMaxLevel) = result;
 }
 
 void TDQReportPage::PrepareObjects()
@@ -462,14 +486,14 @@ void TDQReportPage::PrepareObjects()
     // band they total over.
     report->Build().InitAggregate = true;
     try {
-        QList<TDQBand *> dataBands = FBands[dqbtMasterData];
-        dataBands += FBands[dqbtDetailData];
+        QList<TDQBand *> dataBands = FPreparation->FBands[dqbtMasterData];
+        dataBands += FPreparation->FBands[dqbtDetailData];
         const TDQBandType holders[] = {dqbtPageFooter, dqbtColumnFooter, dqbtFooter, dqbtGroupFooter,
                                        dqbtReportSummary};
         for (TDQBand *dataBand : dataBands) {
             report->Build().FDQAggrBand = dataBand;
             for (TDQBandType t : holders)
-                for (TDQBand *holder : FBands[t]) {
+                for (TDQBand *holder : FPreparation->FBands[t]) {
                     QString need = dataBand->Name();
                     if (t == dqbtFooter && holder->FDataBand)
                         need = holder->FDataBand->Name();
@@ -508,25 +532,26 @@ void TDQReportPage::PrepareObjects()
 void TDQReportPage::UnPreparePage()
 {
     TDQReport *master = FParentReport ? FParentReport->MasterReport() : nullptr;
-    if (master && master->FDoublePass && !master->Build().FFinalPass) {
-        for (const auto &list : FBands)
-            for (TDQBand *band : list)
+    const bool firstOfTwo = master && master->FDoublePass && !master->Build().FFinalPass;
+    for (int t = 0; t < TDQPagePreparation::BandListCount; ++t)
+        for (TDQBand *band : Bands(TDQBandType(t)))
+            if (firstOfTwo) {
                 if (band->DataSet())
                     band->DataSet()->Exit();
-        return;
-    }
-    for (auto &list : FBands)
-        for (TDQBand *band : list) {
-            try {
-                band->UnPrepare();
-            } catch (const Exception &) {
-                // One band's failure must not keep the others prepared.
+            } else {
+                try {
+                    band->UnPrepare();
+                } catch (const Exception &) {
+                    // One band's failure must not keep the others prepared.
+                }
             }
-        }
+    if (firstOfTwo)
+        return;
     for (TDQView *v : FObjects)
         if (!v->FIsBand)
             v->UnPrepare();
-    ClearBandLists();
+    // The tree goes with the bands it made.
+    FPreparation.reset();
     ClearEventList();
 }
 

@@ -10,6 +10,7 @@
 #include "report/engine/DQReport.h"
 #include "report/engine/EngineUi.h"
 #include "report/engine/PageGenerator.h"
+#include "report/engine/PagePreparation.h"
 #include "report/interp/InterpreterUnit.h"
 #include "report/interp/ScriptValues.h"
 #include "report/model/AddIns.h"

@@ -1,9 +1,9 @@
 #pragma once
 // Template pages of a report. TDQCustomPage keeps the page's objects, names
 // them, finds them and binds their script events; TDQReportPage is the
-// printable page with paper, margins, columns and a background picture,
-// and while a build prepares it, its band tree (a run of it is a
-// TDQPageGenerator, PageGenerator.h);
+// printable page with paper, margins, columns and a background picture
+// (while a build prepares it, its band tree is a TDQPagePreparation,
+// PagePreparation.h, and a run of it is a TDQPageGenerator, PageGenerator.h);
 // TDQDialogPage becomes a modal form before a build; TDQDataPage holds
 // non-visual data components. TDQPages is the report's ordered list of them
 // and reads and writes the page-list stream of template files.
@@ -28,6 +28,7 @@ class TDQReportPage;
 class TDQSubReportView;
 class TDQBand;
 class TDQPageGenerator;
+struct TDQPagePreparation;
 enum TDQBandType : uint8_t;
 class IDQDialogForm;
 
@@ -310,6 +311,14 @@ public:
     void PreparePage() override;
     // Releases it (in the first of two passes only the data sets exit).
     void UnPreparePage() override;
+    // The band tree from preparation to release, else null.
+    TDQPagePreparation *Preparation() const { return FPreparation.get(); }
+    // The tree is built.
+    bool BandsPrepared() const;
+    // Master/detail levels below the page, down or across (0 unprepared).
+    int32_t MaxLevel(bool aCross) const;
+    // The page's fixed sub-reports (none unprepared).
+    const QList<TDQSubReportView *> &FixedSubReports() const;
     // The first band of that kind, or null (also when not prepared).
     TDQBand *BandByType(TDQBandType aBandType) const;
     // The same asked of the parent page of a child sub-report page.
@@ -420,17 +429,6 @@ public:
     int32_t bkPictureHeight = -1;
     // Version of the record last read.
     int FPageVersion = DQReportPageVersion;
-
-    // --- prepared band tree (valid while the page is prepared) ----------------
-    static constexpr int BandListCount = 22;
-    QList<TDQBand *> FBands[BandListCount];
-    bool FBandsPrepared = false;
-    int32_t FMaxLevel = 0;
-    int32_t FCrossMaxLevel = 0;
-    bool FHaveDrillDown = false;
-    QList<TDQSubReportView *> FSubReports;
-    // Calculated texts whose totals the page keeps.
-    QList<TDQView *> FAggrList;
     int32_t FmmColumnWidth = 0;
     // --- sub-report pages ----------------------------------------------------------
     // The page prints inside the flow of its parent page (a child
@@ -453,9 +451,7 @@ private:
     TDQBand *FindBand(const QString &aName) const;
     friend class TDQPageGenerator;
     TDQPageGenerator *FGenerator = nullptr;
-    // Bands the preparation makes for itself: the free-object band and
-    // invisible group footers. Not page objects; freed with the lists.
-    std::vector<std::unique_ptr<TDQBand>> FOwnBands;
+    std::unique_ptr<TDQPagePreparation> FPreparation;
 };
 
 class TDQPages : public TObject

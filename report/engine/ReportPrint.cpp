@@ -338,14 +338,14 @@ bool TDQReport::ExportTo(TDQExportFilter *aFilter, const QString &aFileName)
     if (!FCanExport || !aFilter)
         return false;
     FDocMode = dqdmPreviewing;
-    FCurrentFilter = aFilter;
+    Build().FCurrentFilter = aFilter;
     aFilter->FileName = aFileName;
     aFilter->FParentReport = this;
     FTerminated = false;
     struct ClearFilter
     {
         TDQReport *R;
-        ~ClearFilter() { R->FCurrentFilter = nullptr; }
+        ~ClearFilter() { R->Build().FCurrentFilter = nullptr; }
     } clearFilter{this};
 
     QString fileName = aFileName;

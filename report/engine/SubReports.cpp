@@ -14,6 +14,7 @@
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
 #include "report/engine/PageGenerator.h"
+#include "report/engine/PagePreparation.h"
 #include "report/engine/Pages.h"
 #include "report/model/OutlineSubReport.h"
 
@@ -94,7 +95,7 @@ TDQReportPage *PrintableSubPage(TDQView *aView, TDQSubReportType aType, const TD
     auto *sub = dynamic_cast<TDQSubReportView *>(aView);
     TDQReportPage *subPage = PageOf(sub);
     if (!sub || sub->SubReportType() != aType || !subPage || subPage == aPage || subPage->Generator() ||
-        !subPage->FBandsPrepared)
+        !subPage->BandsPrepared())
         return nullptr;
     return subPage;
 }
@@ -131,7 +132,7 @@ void TDQPageGenerator::PrintChildTypeSubReports()
     TDQReport *report = FParentReport;
     TDQReport *master = MasterOf(report);
     // Rendered into a band, the page has no pages to lay them on.
-    if (FPage.FSubReports.isEmpty() || !master || FSubPageStream)
+    if (FPage.FixedSubReports().isEmpty() || !master || FSubPageStream)
         return;
     const int32_t savedPageNo = master->Build().FPageNo;
     struct Restore
@@ -145,9 +146,9 @@ void TDQPageGenerator::PrintChildTypeSubReports()
             Report->Build().FCurrentPage = Page;
         }
     } restore{report, master, &FPage, savedPageNo};
-    for (TDQSubReportView *sub : FPage.FSubReports) {
+    for (TDQSubReportView *sub : FPage.FixedSubReports()) {
         TDQReportPage *page = PageOf(sub);
-        if (!page || page == &FPage || page->Generator() || !sub->CanPrint() || !page->FBandsPrepared)
+        if (!page || page == &FPage || page->Generator() || !sub->CanPrint() || !page->BandsPrepared())
             continue;
         master->Build().FPageNo = 0;
         report->Build().FCurrentPage = page;
@@ -171,7 +172,7 @@ bool TDQPageGenerator::HaveFixedSubReportEndPage(int aIndex) const
 {
     if (aIndex < 0)
         return false;
-    for (TDQSubReportView *sub : FPage.FSubReports)
+    for (TDQSubReportView *sub : FPage.FixedSubReports())
         if (const auto own = FChildEndPages.find(PageOf(sub));
             own != FChildEndPages.end() && own->second->PageCount() > aIndex)
             return true;
@@ -182,11 +183,11 @@ void TDQPageGenerator::TransferFixedTypeSubReportViews(int aPageNo)
 {
     TDQReport *master = MasterOf(FParentReport);
     const int index = aPageNo - FChildPageBegin;
-    if (!master || !FCurrentEndPages || FPage.FSubReports.isEmpty() || aPageNo <= FFixedPlacedPageNo ||
+    if (!master || !FCurrentEndPages || FPage.FixedSubReports().isEmpty() || aPageNo <= FFixedPlacedPageNo ||
         aPageNo >= FCurrentEndPages->PageCount())
         return;
     bool any = false;
-    for (TDQSubReportView *sub : FPage.FSubReports)
+    for (TDQSubReportView *sub : FPage.FixedSubReports())
         any = any || FixedPageFor(sub, index) >= 0;
     if (!any)
         return;
@@ -195,7 +196,7 @@ void TDQPageGenerator::TransferFixedTypeSubReportViews(int aPageNo)
     FFixedPlacedPageNo = aPageNo;
     TStream *target = FCurrentEndPages->PageStream(aPageNo);
     auto *pages = dynamic_cast<TDQEndPages *>(FCurrentEndPages);
-    for (TDQSubReportView *sub : FPage.FSubReports) {
+    for (TDQSubReportView *sub : FPage.FixedSubReports()) {
         const int own = FixedPageFor(sub, index);
         if (own < 0)
             continue;

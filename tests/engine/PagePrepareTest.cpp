@@ -7,6 +7,7 @@
 
 #include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
+#include "report/engine/PagePreparation.h"
 #include "report/engine/StdFunctions.h"
 #include "report/model/AddIns.h"
 #include "report/model/MemoView.h"
@@ -122,7 +123,7 @@ TEST_F(PagePrepare, BuildsTheBandTreeByPosition)
 
     EXPECT_EQ(detail->FMasterDataBand, master);
     EXPECT_EQ(detail->FLevel, 2);
-    EXPECT_EQ(w.Page->FMaxLevel, 2);
+    EXPECT_EQ(w.Page->MaxLevel(false), 2);
 
     w.Page->UnPreparePage();
     EXPECT_EQ(w.Page->BandByType(dqbtMasterData), nullptr);
@@ -157,7 +158,7 @@ TEST_F(PagePrepare, NamesOverridePositions)
     EXPECT_EQ(d2->FMasterDataBand, d1);
     EXPECT_EQ(d2->FLevel, 3);
     EXPECT_EQ(d1->FMasterDataBand, m1);
-    EXPECT_EQ(w.Page->FMaxLevel, 3);
+    EXPECT_EQ(w.Page->MaxLevel(false), 3);
     EXPECT_EQ(gh->FDataBand, m2);
     EXPECT_EQ(m2->FFirstGroup, gh);
     EXPECT_EQ(gh->FFooterBand, gfB);
@@ -179,7 +180,7 @@ TEST_F(PagePrepare, SubReportsAndStretchLinks)
     flat->SetStretchWith("Below"); // not stretched: no link
     w.Page->PreparePage();
 
-    EXPECT_EQ(w.Page->FSubReports, (QList<TDQSubReportView *>{fixed}));
+    EXPECT_EQ(w.Page->FixedSubReports(), (QList<TDQSubReportView *>{fixed}));
     EXPECT_EQ(fixed->ParentBand, nullptr);
     EXPECT_FALSE(band->FObjects.contains(fixed));
     EXPECT_EQ(below->FShiftWithView, grow);

@@ -313,7 +313,7 @@ TEST_F(ReportPrint, ExportToRunsThePagesThroughTheFilter)
         EXPECT_EQ(f.Log, (QStringList{"begin", "page 2", "page 3", "end"}));
         EXPECT_EQ(ReadText(name), QStringLiteral("page 2\npage 3\n"));
         EXPECT_EQ(rec.After, QStringList{name});
-        EXPECT_EQ(r->FCurrentFilter, nullptr);
+        EXPECT_EQ(r->Build().FCurrentFilter, nullptr);
         // The document end freed the list: the next export takes every page.
         EXPECT_FALSE(f.HasExportPageList());
         EXPECT_TRUE(r->ExportTo(&f, name));
@@ -341,7 +341,7 @@ TEST_F(ReportPrint, ExportToRunsThePagesThroughTheFilter)
         EXPECT_EQ(f.Log, (QStringList{"begin", "page 1", "page 2", "end"}));
         EXPECT_FALSE(QFile::exists(name));
         EXPECT_TRUE(rec.After.isEmpty());
-        EXPECT_EQ(r->FCurrentFilter, nullptr);
+        EXPECT_EQ(r->Build().FCurrentFilter, nullptr);
     }
     {
         ListFilter f;
