@@ -203,6 +203,8 @@ void TDQReportPageEditor::Editor_BtnDeletePageClick()
 TDQWorkspaceResponse TDQReportPageEditor::Editor_WorkspaceInput(const TDQWorkspaceInput &Input)
 {
     FInputs.append(Input);
+    if (FInputs.size() > MaxKeptInputs)
+        FInputs.removeFirst();
     TDQWorkspaceResponse r = Input.Kind == TDQWorkspaceInput::KeyDown ? Editor_KeyDown(Input) : FMouse.Input(Input);
     if (r.OpenEditor)
         ShowEditor();

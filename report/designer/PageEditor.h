@@ -204,14 +204,16 @@ public:
     const TDQPageGeometry &Geometry() const { return FGeometry; }
     bool DrawDisabled() const { return FDisableDraw; }
     bool DialogHostShown() const { return FDialogHost; }
-    // The events the workspace delivered (kept for the editing to come and
-    // for the tools that replay events).
+    // The last events the workspace delivered, at most MaxKeptInputs (for
+    // the tools that replay events and check where they arrived).
+    static constexpr int MaxKeptInputs = 256;
     const QList<TDQWorkspaceInput> &Inputs() const { return FInputs; }
 
     double FGridX = 0, FGridY = 0;
     int FOldFactor = -1;
 
 private:
+    void MoveSelectionInOrder(bool ToFront);
     TDQPageGeometry FGeometry;
     bool FDisableDraw = false;
     bool FDialogHost = false;

@@ -621,27 +621,13 @@ TDQView *TDQReportPageEditor::FindNeighbour(int DirX, int DirY) const
     return best;
 }
 
-void TDQReportPageEditor::BringToFront()
-{
-    TDQDesignSession *d = FDesignerForm;
-    if (!d || !d->Page || d->SelNum <= 0)
-        return;
-    Editor_AddUndoAction(dqacZOrder);
-    QList<TDQView *> &objects = d->Page->PageObjects();
-    QList<TDQView *> selected;
-    for (TDQView *v : objects)
-        if (v && v->Selected)
-            selected << v;
-    for (TDQView *v : selected) {
-        objects.removeOne(v);
-        objects.append(v);
-    }
-    d->SetModified(true);
-    SendBandsToDown();
-    Editor_RedrawPage();
-}
+void TDQReportPageEditor::BringToFront() { MoveSelectionInOrder(true); }
 
-void TDQReportPageEditor::SendToBack()
+void TDQReportPageEditor::SendToBack() { MoveSelectionInOrder(false); }
+
+// The selected objects to the end (drawn last, on top) or the start of the
+// page's drawing order, keeping their order among themselves.
+void TDQReportPageEditor::MoveSelectionInOrder(bool ToFront)
 {
     TDQDesignSession *d = FDesignerForm;
     if (!d || !d->Page || d->SelNum <= 0)
@@ -652,10 +638,12 @@ void TDQReportPageEditor::SendToBack()
     for (TDQView *v : objects)
         if (v && v->Selected)
             selected << v;
-    for (int i = selected.size() - 1; i >= 0; --i) {
-        objects.removeOne(selected[i]);
-        objects.prepend(selected[i]);
-    }
+    for (TDQView *v : selected)
+        objects.removeOne(v);
+    if (ToFront)
+        objects.append(selected);
+    else
+        objects = selected + objects;
     d->SetModified(true);
     SendBandsToDown();
     Editor_RedrawPage();
