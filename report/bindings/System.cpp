@@ -304,18 +304,7 @@ double Interpreter_ArcTan(double X) { return std::atan(X); }
 // Lengthened text is blank-filled.
 void Interpreter_SetLength(Variant &, TInterpreterArgs &Args)
 {
-    Variant &a = Args.Values[0];
-    const int32_t n = ToInt32(Args.Values[1]);
-    if (V2Array(a)) {
-        InterpreterArraySetLength(a, n);
-    } else if (a.IsString() || a.IsEmpty()) {
-        CheckScriptStringLength(n, -1);
-        QString s = VarToStr(a);
-        s.resize(std::max(0, n), QChar(u' '));
-        a = Variant::FromString(s, a.IsEmpty() ? varUString : a.Type());
-    } else {
-        InterpreterError(176, -1);
-    }
+    InterpreterSetLength(Args.Values[0], ToInt32(Args.Values[1]));
 }
 
 int32_t Interpreter_High(const Variant &A)

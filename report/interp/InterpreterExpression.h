@@ -57,6 +57,9 @@ inline void CheckScriptStringLength(qsizetype Length, int32_t Pos)
     if (Length > InterpreterMaxStringLength) [[unlikely]]
         InterpreterErrorN(60, Pos, QString::number(InterpreterMaxStringLength));
 }
+// SetLength(value, n): a dynamic array gets n elements; a text (or an empty
+// value) n characters, filled with blanks; anything else is error 176.
+void InterpreterSetLength(Variant &Value, int32_t NewLength);
 // Nesting of expressions, statements and calls; deeper scripts get the
 // "Stack overflow" error instead of exhausting the process stack.
 constexpr int InterpreterMaxNesting = 2000;

@@ -18,21 +18,7 @@ void FnLength(Variant &Value, TInterpreterArgs &Args)
         Value = Variant(int32_t(VarToStr(a).size()));
 }
 
-void FnSetLength(Variant &, TInterpreterArgs &Args)
-{
-    Variant &a = Args.Values[0];
-    const int32_t n = Args.Values[1].AsInteger();
-    if (V2Array(a)) {
-        InterpreterArraySetLength(a, n);
-    } else if (a.IsString() || a.IsEmpty()) {
-        CheckScriptStringLength(n, -1);
-        QString s = VarToStr(a);
-        s.resize(std::max(0, n), QChar(u' '));
-        a = Variant::FromString(s, a.IsEmpty() ? varUString : a.Type());
-    } else {
-        InterpreterError(176, -1);
-    }
-}
+void FnSetLength(Variant &, TInterpreterArgs &Args) { InterpreterSetLength(Args.Values[0], Args.Values[1].AsInteger()); }
 
 void FnLow(Variant &Value, TInterpreterArgs &Args)
 {
@@ -92,4 +78,18 @@ void RegisterInterpreterSystem(TInterpreterAdapter *Adapter)
                     varString);
     Adapter->AddHandler(QStringLiteral("Classes"), QStringLiteral("TNotifyEvent"), TInterpreterNotifyEvent::Create,
                         reinterpret_cast<void (*)()>(&TInterpreterNotifyEvent::Notify));
+}
+
+void InterpreterSetLength(Variant &Value, int32_t NewLength)
+{
+    if (V2Array(Value)) {
+        InterpreterArraySetLength(Value, NewLength);
+    } else if (Value.IsString() || Value.IsEmpty()) {
+        CheckScriptStringLength(NewLength, -1);
+        QString s = VarToStr(Value);
+        s.resize(std::max(0, NewLength), QChar(u' '));
+        Value = Variant::FromString(s, Value.IsEmpty() ? varUString : Value.Type());
+    } else {
+        InterpreterError(176, -1);
+    }
 }
