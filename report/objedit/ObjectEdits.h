@@ -11,6 +11,7 @@
 #include "platform/gui/Colors.h"
 #include "report/engine/Bands.h"
 #include "report/engine/CalcMemoView.h"
+#include "report/objedit/HighlightEdit.h"
 
 class TDQView;
 class TDQCustomMemoView;
@@ -58,14 +59,6 @@ TDQCalcEdit DQCalcLoad(const TDQCalcMemoView *View, const QList<TDQView *> &Page
 void DQCalcApply(const TDQCalcEdit &Edit, const QList<TDQCalcMemoView *> &Targets);
 
 // --- highlight ---------------------------------------------------------------
-struct TDQHighlightEdit
-{
-    QString Condition;
-    TColor FontColor = clBlack;
-    bool Bold = false, Italic = false, Underline = false;
-    bool Transparent = true;
-    TColor Background = clNone;
-};
 TDQHighlightEdit DQHighlightLoad(const TDQCustomMemoView *View);
 void DQHighlightApply(const TDQHighlightEdit &Edit, const QList<TDQCustomMemoView *> &Targets);
 
