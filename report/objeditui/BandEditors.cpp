@@ -87,6 +87,8 @@ TDQBandEditorForm::TDQBandEditorForm(QWidget *Parent)
     connect(FLstDatasets, &QListWidget::itemDoubleClicked, this, [this] { SetModalResult(mrOk); });
 }
 
+QLineEdit *TDQBandEditorForm::Count() const { return FEdtNum; }
+
 void TDQBandEditorForm::RowChanged()
 {
     const bool count = FLstDatasets->currentRow() == 1;

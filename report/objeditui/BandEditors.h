@@ -25,7 +25,7 @@ public:
     bool Store(TDQCustomBandView *Band);
 
     QListWidget *List() const { return FLstDatasets; }
-    TDQSpinEdit *Count() const { return FEdtNum; }
+    QLineEdit *Count() const;
 
 protected:
     void done(int r) override;

@@ -58,6 +58,10 @@ TDQHilightForm::TDQHilightForm(QWidget *Parent) : TDQForm(Parent)
     connect(cancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
 }
 
+QWidget *TDQHilightForm::FontPicker() const { return FFontColor; }
+QWidget *TDQHilightForm::BackPicker() const { return FBackColor; }
+void TDQHilightForm::SetBackColor(TColor Color) { FBackColor->SetCurrentColor(Color); }
+
 void TDQHilightForm::RadioClick() { FBackColor->setEnabled(FRB2->isChecked()); }
 
 void TDQHilightForm::Load(const TDQHighlightEdit &Edit)

@@ -23,8 +23,9 @@ public:
     QLineEdit *Condition() const { return FEdit1; }
     QRadioButton *Transparent() const { return FRB1; }
     QRadioButton *Other() const { return FRB2; }
-    TDQColorPickerButton *FontPicker() const { return FFontColor; }
-    TDQColorPickerButton *BackPicker() const { return FBackColor; }
+    QWidget *FontPicker() const;
+    QWidget *BackPicker() const;
+    void SetBackColor(TColor Color);
     QCheckBox *Bold() const { return FChkFontBold; }
 
 private:
