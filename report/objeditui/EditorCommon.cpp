@@ -14,10 +14,10 @@ TDQReport *DQEditorReport(TDQReport *Fallback)
 {
     if (DQDesigner && DQDesigner->FReport)
         return DQDesigner->FReport;
-    if (Fallback)
-        GFallbackReport = Fallback;
     return Fallback ? Fallback : GFallbackReport;
 }
+
+void DQSetEditorReport(TDQReport *Report) { GFallbackReport = Report; }
 
 TDQChangeBracket::TDQChangeBracket()
 {

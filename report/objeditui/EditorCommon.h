@@ -8,8 +8,11 @@
 class TDQReport;
 class TDQView;
 
-// The report of the open designer, else the fallback (dqtool, tests).
+// The report the editors work for: the open designer's, else Fallback,
+// else the one set with DQSetEditorReport (dqtool edits a template
+// without a designer; null clears it).
 TDQReport *DQEditorReport(TDQReport *Fallback = nullptr);
+void DQSetEditorReport(TDQReport *Report);
 
 // BeforeChange on construction and AfterChange on destruction, through the
 // open designer when there is one.

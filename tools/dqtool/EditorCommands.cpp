@@ -116,7 +116,11 @@ int DQToolEditor(const QStringList &Args, QTextStream &Out)
     if (o.Page > report.Pages()->Count())
         throw Exception(QStringLiteral("the template has %1 page(s)").arg(report.Pages()->Count()));
     TDQCustomPage *page = report.Pages()->Pages(o.Page - 1);
-    DQEditorReport(&report);
+    DQSetEditorReport(&report);
+    struct TClearEditorReport
+    {
+        ~TClearEditorReport() { DQSetEditorReport(nullptr); }
+    } clear;
     TDQView *view = FindEditedObject(page, o);
 
     QString error;
