@@ -22,6 +22,7 @@
 #include "tools/dqtool/DialogCommands.h"
 #include "tools/dqtool/DictionaryCommands.h"
 #include "tools/dqtool/EngineCommands.h"
+#include "report/objeditui/ObjectEditors.h"
 #include "tools/dqtool/EditorCommands.h"
 #include "tools/dqtool/InspectCommands.h"
 #include "tools/dqtool/PreparedCommands.h"
@@ -301,6 +302,9 @@ int main(int argc, char **argv)
         widgets ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QGuiApplication>(argc, argv);
     DQRegisterReportClasses();
     DQRegisterScriptBindings();
+    // The inspector's report-specific rows and the object editors.
+    if (widgets)
+        DQRegisterObjectEditors();
     QStringList args = app->arguments().mid(1);
     if (args.isEmpty() || args[0] == QStringLiteral("help") || args[0] == QStringLiteral("--help"))
         return args.isEmpty() ? Usage(Err()) : (Usage(Out()), 0);
