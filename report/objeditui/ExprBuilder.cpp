@@ -78,11 +78,18 @@ TDQFormExpressionBuilder::TDQFormExpressionBuilder(bool IsScript, TDQReport *Rep
     BuildVariablePage(FPages->widget(2));
     BuildFunctionPage(FPages->widget(3));
     BuildArgumentPage(FPages->widget(4));
-    FChkUseTableName->setChecked(UseTableNameFlag);
+    // The box starts as the designer's flag (or this process's last state
+    // without a designer) and gives its state back when the form goes.
+    FChkUseTableName->setChecked(DQDesigner ? DQDesigner->FUseTableName : UseTableNameFlag);
     FillLists();
 }
 
-TDQFormExpressionBuilder::~TDQFormExpressionBuilder() { UseTableNameFlag = FChkUseTableName->isChecked(); }
+TDQFormExpressionBuilder::~TDQFormExpressionBuilder()
+{
+    UseTableNameFlag = FChkUseTableName->isChecked();
+    if (DQDesigner)
+        DQDesigner->FUseTableName = UseTableNameFlag;
+}
 
 void TDQFormExpressionBuilder::BuildExpressionPage(QWidget *page)
 {

@@ -23,6 +23,7 @@
 #include "report/objeditui/FormatEditor.h"
 #include "report/objeditui/HighlightEditor.h"
 #include "report/objeditui/MemoEditor.h"
+#include "tests/support/FakeDesigner.h"
 #include "tests/support/FakeUi.h"
 #include "tests/support/TemplateParts.h"
 
@@ -314,4 +315,43 @@ TEST(HighlightDialog, TransparentDisablesThePicker)
     });
     f.ShowEditor(t.Memo);
     EXPECT_EQ(t.Memo->Highlight()->Color(), clYellow) << "Cancel changes nothing";
+}
+
+TEST(MemoDialog, FontTagWritesAnUnnamedColourAsHex)
+{
+    TEditorRegistry registry;
+    TEditorTemplate t;
+    TFakeUi ui;
+    ui.FontAnswer = true;
+    ui.FontChosen.SetName(QStringLiteral("宋体"));
+    ui.FontChosen.SetSize(12);
+    t.Memo->Font()->SetColor(RGB(0x12, 0x34, 0x56));
+    t.Memo->SetMangeTag(true);
+    TDQEditorForm f;
+    OnEditorShown([](TDQForm *form) {
+        auto *m = static_cast<TDQEditorForm *>(form);
+        EXPECT_TRUE(m->TagBarVisible());
+        m->Edit()->selectAll();
+        m->InsertFont();
+        form->SetModalResult(mrOk);
+    });
+    f.ShowEditor(t.Memo);
+    EXPECT_EQ(t.Memo->Memo()->Strings(0),
+              QStringLiteral("<font face=\"宋体\" size=\"12\" charset=\"%1\" color=\"#123456\">[Price]</font>")
+                  .arg(int(t.Memo->Font()->Charset())));
+}
+
+TEST(ExprBuilderDialog, UseTableNameGoesBackToTheDesigner)
+{
+    TEditorTemplate t;
+    TFakeDesignerBase designer;
+    designer.FUseTableName = false;
+    DQDesigner = &designer;
+    {
+        TDQFormExpressionBuilder b(false, &t.Report);
+        EXPECT_FALSE(b.UseTableName()->isChecked());
+        b.UseTableName()->setChecked(true);
+    }
+    EXPECT_TRUE(designer.FUseTableName);
+    DQDesigner = nullptr;
 }
