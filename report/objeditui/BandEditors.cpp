@@ -117,6 +117,11 @@ bool TDQBandEditorForm::Store(TDQCustomBandView *Band)
                      mbOK);
         return false;
     }
+    if (e.Row == 1 && e.RecordCount < 1) {
+        DQMessageBox(QStringLiteral("The record count must be at least 1, not %1").arg(e.RecordCount), windowTitle(),
+                     mtError, mbOK);
+        return false;
+    }
     try {
         TDQChangeBracket change;
         const QString remembered = DQBandSourceApply(Band, e);
