@@ -81,6 +81,8 @@ struct TDQWorkspaceResponse
     bool OpenEditor = false;
     // A key that was used.
     bool KeyHandled = false;
+    // Pixels to scroll the page down (negative: up).
+    int ScrollBy = 0;
 };
 
 class TDQWorkspaceMouse
