@@ -3,6 +3,7 @@
 // redo commands and the page's keys.
 #include <Qt>
 #include <array>
+#include <cmath>
 
 #include "platform/core/SysUtils.h"
 #include "report/designer/DesignSession.h"
@@ -300,6 +301,9 @@ void TDQReportPageEditor::CopyToClipboard()
         if (v && v->Selected)
             selected << v;
     d->Clipboard()->SetObjects(DQEncodeClipboardObjects(selected));
+    // Paste may have become possible.
+    if (!d->FBusy)
+        d->EnableControls();
 }
 
 bool TDQReportPageEditor::PasteFromClipboard(QPoint At)
@@ -349,8 +353,11 @@ bool TDQReportPageEditor::PasteFromClipboard(QPoint At)
         v->SetParentPage(page);
         if (taken)
             v->CreateName(d->FReport);
-        v->SetspLeft_Designer(0, v->GetspLeft_Designer(0) + dx);
-        v->SetspLeft_Designer(1, v->GetspLeft_Designer(1) + dy);
+        // Placed by the offset, on the grid when it is on.
+        double x = v->GetspLeft_Designer(0) + dx, y = v->GetspLeft_Designer(1) + dy;
+        FMouse.RoundCoord(x, y);
+        v->SetspLeft_Designer(0, int(std::lround(x)));
+        v->SetspLeft_Designer(1, int(std::lround(y)));
         d->SetObjectID(v);
         v->Selected = true;
         ++d->SelNum;

@@ -112,6 +112,8 @@ public:
     // The guides of Mode 0 (a rectangle: a, b, c, d = left, top, right,
     // bottom) or Mode 1 (the selection moved by a, b).
     void GetAlignLine(int Mode, double a, double b, double c = 0, double d = 0);
+    // With the grid on, a point truncated (toward zero) to the grid lines.
+    void RoundCoord(double &X, double &Y) const;
 
 private:
     void MouseDown(const TDQWorkspaceInput &In, TDQWorkspaceResponse &R);
