@@ -206,6 +206,8 @@ TDQWorkspaceResponse TDQReportPageEditor::Editor_WorkspaceInput(const TDQWorkspa
     if (FInputs.size() > MaxKeptInputs)
         FInputs.removeFirst();
     TDQWorkspaceResponse r = Input.Kind == TDQWorkspaceInput::KeyDown ? Editor_KeyDown(Input) : FMouse.Input(Input);
+    if (Input.Kind != TDQWorkspaceInput::KeyDown)
+        Editor_ShowPositionBox();
     if (r.OpenEditor)
         ShowEditor();
     return r;

@@ -126,6 +126,8 @@ public:
     // not show), in the designer's units.
     QString PositionText() const;
     QString SizeText() const;
+    // The position box alone (after a mouse event).
+    void Editor_ShowPositionBox();
     TDQSelectionType GetSelectionStatus() const;
     // The first selected band in list order.
     bool IsBandsSelect(TDQView *&Band) const;

@@ -163,10 +163,7 @@ void TDQReportPageEditor::Editor_OnInspAfterModify()
     Editor_RedrawPage();
     if (!top)
         d->SetPageTabs();
-    if (IDQDesignerWindow *window = d->Window()) {
-        const QString pos = PositionText(), size = SizeText();
-        window->ShowStatus(1, size.isEmpty() ? pos : pos + QStringLiteral("  ") + size);
-    }
+    Editor_ShowPositionBox();
     Editor_SelectionChanged(false);
 }
 
@@ -205,7 +202,12 @@ void TDQReportPageEditor::Editor_ShowPosition()
         return;
     if (d->PageTabActive())
         Editor_FillInspFields();
-    if (IDQDesignerWindow *window = d->Window()) {
+    Editor_ShowPositionBox();
+}
+
+void TDQReportPageEditor::Editor_ShowPositionBox()
+{
+    if (IDQDesignerWindow *window = FDesignerForm ? FDesignerForm->Window() : nullptr) {
         const QString pos = PositionText(), size = SizeText();
         window->ShowStatus(1, size.isEmpty() ? pos : pos + QStringLiteral("  ") + size);
     }
@@ -232,6 +234,9 @@ QString TDQReportPageEditor::PositionText() const
     TDQDesignSession *d = FDesignerForm;
     if (!d || !d->PageTabActive())
         return {};
+    // A new object being drawn shows where its rectangle starts.
+    if (FMouse.DrawingRect())
+        return Num(FMouse.OldRect().left()) + u';' + Num(FMouse.OldRect().top());
     if (d->SelNum == 1) {
         TDQView *v = TopSelectedView();
         return v ? Num(v->GetspLeft_Designer(0)) + u';' + Num(v->GetspLeft_Designer(1)) : QString();
@@ -245,11 +250,18 @@ QString TDQReportPageEditor::PositionText() const
             }
         return Num(l) + u';' + Num(t);
     }
+    // Nothing selected and no tool chosen: where the pointer was last.
+    if (FSelectedObjIndex < 0 && FMouse.MousePos().x() >= 0)
+        return Num(FMouse.MousePos().x()) + u';' + Num(FMouse.MousePos().y());
     return {};
 }
 
 QString TDQReportPageEditor::SizeText() const
 {
+    if (FMouse.DrawingRect()) {
+        const QRect r = FMouse.OldRect();
+        return Num(r.right() - r.left()) + u';' + Num(r.bottom() - r.top());
+    }
     if (!FDesignerForm || FDesignerForm->SelNum != 1)
         return {};
     TDQView *v = TopSelectedView();

@@ -102,6 +102,10 @@ public:
     QPoint LeftTop() const { return FLeftTop; }
     // Where the workspace last saw the pointer ((-1, -1) before any event).
     QPoint MousePos() const { return FMousePos; }
+    // A new object's rectangle is being drawn: from the press to the
+    // pointer as dragged (not normalised).
+    bool DrawingRect() const { return FInserting && FObjectsSelecting; }
+    QRect OldRect() const { return FOldRect; }
 
     // Smallest left and top of a multiple selection and the group flag.
     void GetMultipleSelected();
