@@ -161,6 +161,8 @@ public:
     // their first object; with several bands the first one sets the
     // columns (left and widths) for the others. One undo step.
     void OnpadAutoArrangeClick();
+    // Empties the contents of every selected object but bands, as one step.
+    void padpopClearContentsClick();
 
     // Opens the editor of the top-most selected object (a double click,
     // F2): nothing for a locked object or when the designer forbids

@@ -625,6 +625,18 @@ void TDQReportPageEditor::ShowEditor()
         window->ShowStatus(2, Editor_ShowContent());
 }
 
+void TDQReportPageEditor::padpopClearContentsClick()
+{
+    TDQDesignSession *d = FDesignerForm;
+    if (!d || !d->Page)
+        return;
+    d->BeforeChange();
+    for (TDQView *v : d->Page->PageObjects())
+        if (v && v->Selected && !v->FIsBand)
+            v->ClearContents();
+    d->AfterChange();
+}
+
 // ---------------------------------------------------------------------------
 // Keyboard placement
 
