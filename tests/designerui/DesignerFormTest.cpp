@@ -333,3 +333,28 @@ TEST_F(DesignerWindow, InspectorRenamesFollowAndPageKeysScroll)
     ASSERT_TRUE(DQPlayDesignerEvent(Form, QStringLiteral("key PgUp"), error)) << error.toStdString();
     EXPECT_EQ(bar->value(), 0);
 }
+
+TEST_F(DesignerWindow, InspectorListHoldsThePagesAndPicksThem)
+{
+    TDQInspForm *insp = nullptr;
+    for (QObject *child : Form->children())
+        if (auto *f = dynamic_cast<TDQInspForm *>(child))
+            insp = f;
+    ASSERT_NE(insp, nullptr);
+    Form->Tabs()->setCurrentIndex(2);
+    QCoreApplication::processEvents();
+    insp->RefreshObjects();
+    const QStringList lines = insp->Objects();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Box TDQShapeView")));
+    EXPECT_TRUE(lines.contains(Dialog->GetName() + QStringLiteral(" TDQDialogPage")));
+    // A page's name (in any case) shows that page; the page on display
+    // just loses its selection.
+    insp->OnSelectionChanged(QStringLiteral("Box"));
+    EXPECT_EQ(Session->SelNum, 1);
+    insp->OnSelectionChanged(Page->GetName().toUpper());
+    EXPECT_EQ(Session->SelNum, 0);
+    EXPECT_FALSE(Box->Selected);
+    EXPECT_EQ(Session->ActiveTab(), 2);
+    insp->OnSelectionChanged(Dialog->GetName());
+    EXPECT_EQ(Session->ActiveTab(), 3);
+}
