@@ -150,6 +150,9 @@ void TDQReportPageEditor::GetDefaultSize(int &Width, int &Height) const
 {
     Width = 96;
     Height = 24;
+    // A band spans the whole workspace.
+    if (FSelectedObjIndex == 5)
+        Width = FGeometry.Workspace.width();
 }
 
 void TDQReportPageEditor::Editor_SetObjectsToAlign()
