@@ -153,6 +153,9 @@ TDQView *TDQReportPageEditor::InsertControl(QPoint Down, QPoint Up)
         else
             view = CreateToolObject(tool, d->Page);
     }
+    // The size a click gives is the chosen tool's (a band spans the workspace).
+    int dw = 96, dh = 24;
+    GetDefaultSize(dw, dh);
     if (!FObjRepeat || !view)
         FSelectedObjIndex = dqtlNone;
     if (!view)
@@ -163,8 +166,6 @@ TDQView *TDQReportPageEditor::InsertControl(QPoint Down, QPoint Up)
     const TDQDesignerRestrictions saved = d->GetDesignerRestrictions();
     d->SetDesignerRestrictions(TDQDesignerRestrictions());
     TDQInsertGeometry g;
-    int dw = 96, dh = 24;
-    GetDefaultSize(dw, dh);
     g.DefaultSize = QSize(dw, dh);
     if (dynamic_cast<TDQCustomMemoView *>(view))
         g.EmptySize = g.DefaultSize;
