@@ -125,7 +125,7 @@ bool Chain(TDQReportPageEditor &E, TDQDesignSession &D, bool Horizontal)
 
 bool DQAlignEnabled(TDQAlignCommand Command, int SelNum)
 {
-    return Command == dqalHWCenter || Command == dqalVWCenter ? SelNum >= 1 : SelNum >= 2;
+    return Command == dqalnHWCenter || Command == dqalnVWCenter ? SelNum >= 1 : SelNum >= 2;
 }
 
 bool DQSizeEnabled(int SelNum) { return SelNum >= 2; }
@@ -152,33 +152,33 @@ bool DQAlignSelection(TDQReportPageEditor &Editor, TDQAlignCommand Command)
         return false;
     TDQView *r = Editor.GetFirstSelected();
     switch (Command) {
-    case dqalLeft:
-    case dqalRight:
-    case dqalTop:
-    case dqalBottom:
+    case dqalnLeft:
+    case dqalnRight:
+    case dqalnTop:
+    case dqalnBottom:
         if (d->SelNum < 2 || !r)
             return false;
         return AsOneStep(*d, [&] {
             for (TDQView *v : SelectedViews(Editor, true)) {
-                if (Command == dqalLeft)
+                if (Command == dqalnLeft)
                     v->FmmLeft = r->FmmLeft;
-                else if (Command == dqalRight)
+                else if (Command == dqalnRight)
                     v->FmmLeft = r->FmmLeft + r->FmmWidth - v->FmmWidth;
-                else if (Command == dqalTop)
+                else if (Command == dqalnTop)
                     v->FmmTop = r->FmmTop;
                 else
                     v->FmmTop = r->FmmTop + r->FmmHeight - v->FmmHeight;
             }
         });
-    case dqalHCenter:
-    case dqalVCenter:
+    case dqalnHCenter:
+    case dqalnVCenter:
         // Horizontal centring with one object re-rounds it to the grid;
         // without any object there is no reference.
-        if (!r || (Command == dqalVCenter && d->SelNum < 2))
+        if (!r || (Command == dqalnVCenter && d->SelNum < 2))
             return false;
         return AsOneStep(*d, [&] {
             for (TDQView *v : SelectedViews(Editor, false)) {
-                if (Command == dqalHCenter)
+                if (Command == dqalnHCenter)
                     v->SetspLeft_Designer1(
                         0, Editor.RoundX(PixelsOf(*d, int64_t(r->FmmLeft) + r->FmmWidth / 2 - v->FmmWidth / 2)));
                 else
@@ -186,15 +186,15 @@ bool DQAlignSelection(TDQReportPageEditor &Editor, TDQAlignCommand Command)
                         1, Editor.RoundY(PixelsOf(*d, int64_t(r->FmmTop) + r->FmmHeight / 2 - v->FmmHeight / 2)));
             }
         });
-    case dqalHSpread:
-    case dqalVSpread:
-        return Spread(Editor, *d, Command == dqalHSpread);
-    case dqalHWCenter:
-    case dqalVWCenter:
-        return CentreInWorkspace(Editor, *d, Command == dqalHWCenter);
-    case dqalLeftRight:
-    case dqalTopBottom:
-        return Chain(Editor, *d, Command == dqalLeftRight);
+    case dqalnHSpread:
+    case dqalnVSpread:
+        return Spread(Editor, *d, Command == dqalnHSpread);
+    case dqalnHWCenter:
+    case dqalnVWCenter:
+        return CentreInWorkspace(Editor, *d, Command == dqalnHWCenter);
+    case dqalnLeftRight:
+    case dqalnTopBottom:
+        return Chain(Editor, *d, Command == dqalnLeftRight);
     default:
         return false;
     }

@@ -8,19 +8,19 @@ class TDQReportPageEditor;
 class TDQView;
 
 enum TDQAlignCommand {
-    dqalLeft,
-    dqalHCenter,
-    dqalRight,
-    dqalTop,
-    dqalVCenter,
-    dqalBottom,
-    dqalHSpread,
-    dqalVSpread,
-    dqalHWCenter,
-    dqalVWCenter,
-    dqalLeftRight,
-    dqalTopBottom,
-    dqalCount
+    dqalnLeft,
+    dqalnHCenter,
+    dqalnRight,
+    dqalnTop,
+    dqalnVCenter,
+    dqalnBottom,
+    dqalnHSpread,
+    dqalnVSpread,
+    dqalnHWCenter,
+    dqalnVWCenter,
+    dqalnLeftRight,
+    dqalnTopBottom,
+    dqalnCount
 };
 
 enum TDQSizeCommand { dqszWidthToMin, dqszWidthToMax, dqszHeightToMin, dqszHeightToMax, dqszCount };

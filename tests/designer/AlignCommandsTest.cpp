@@ -86,17 +86,17 @@ TEST_F(DesignerAlign, CommandsOnThreeObjects)
     // A (the reference) 20/10 25x6 mm, B 50/30 12x8 mm, C 4/50 40x4 mm.
     const int32_t cl = -((58000 - ws) / 2);
     const TCase cases[] = {
-        {"left edges", dqalLeft, {20000, 20000, 20000}, {10000, 30000, 50000}},
-        {"right edges", dqalRight, {20000, 33000, 5000}, {10000, 30000, 50000}},
-        {"top edges", dqalTop, {20000, 50000, 4000}, {10000, 10000, 10000}},
-        {"bottom edges", dqalBottom, {20000, 50000, 4000}, {10000, 8000, 12000}},
-        {"horizontal centres", dqalHCenter, {20000, 26500, 12500}, {10000, 30000, 50000}},
-        {"vertical centres", dqalVCenter, {20000, 50000, 4000}, {10000, 9000, 11000}},
-        {"spread horizontally: the outer two stay", dqalHSpread, {34500, 50000, 4000}, {10000, 30000, 50000}},
-        {"spread vertically", dqalVSpread, {20000, 50000, 4000}, {10000, 29000, 50000}},
-        {"centre in the workspace", dqalHWCenter, {20000 - 4000 + cl, 50000 - 4000 + cl, cl}, {10000, 30000, 50000}},
-        {"chain left to right", dqalLeftRight, {44000, 69000, 4000}, {10000, 30000, 50000}},
-        {"chain top to bottom", dqalTopBottom, {20000, 50000, 4000}, {10000, 16000, 24000}},
+        {"left edges", dqalnLeft, {20000, 20000, 20000}, {10000, 30000, 50000}},
+        {"right edges", dqalnRight, {20000, 33000, 5000}, {10000, 30000, 50000}},
+        {"top edges", dqalnTop, {20000, 50000, 4000}, {10000, 10000, 10000}},
+        {"bottom edges", dqalnBottom, {20000, 50000, 4000}, {10000, 8000, 12000}},
+        {"horizontal centres", dqalnHCenter, {20000, 26500, 12500}, {10000, 30000, 50000}},
+        {"vertical centres", dqalnVCenter, {20000, 50000, 4000}, {10000, 9000, 11000}},
+        {"spread horizontally: the outer two stay", dqalnHSpread, {34500, 50000, 4000}, {10000, 30000, 50000}},
+        {"spread vertically", dqalnVSpread, {20000, 50000, 4000}, {10000, 29000, 50000}},
+        {"centre in the workspace", dqalnHWCenter, {20000 - 4000 + cl, 50000 - 4000 + cl, cl}, {10000, 30000, 50000}},
+        {"chain left to right", dqalnLeftRight, {44000, 69000, 4000}, {10000, 30000, 50000}},
+        {"chain top to bottom", dqalnTopBottom, {20000, 50000, 4000}, {10000, 16000, 24000}},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -130,12 +130,12 @@ TEST_F(DesignerAlign, GuardsChangeNothing)
         TDQAlignCommand Command;
     };
     const TCase cases[] = {
-        {"aligning left edges with one object", {memo}, dqalLeft},
-        {"vertical centres with one object", {memo}, dqalVCenter},
-        {"spreading three of which one is no band", {band1, band2, memo}, dqalHSpread},
-        {"chaining only bands", {band1, band2}, dqalLeftRight},
-        {"chaining downwards with a band selected", {band1, memo}, dqalTopBottom},
-        {"centring nothing", {}, dqalHWCenter},
+        {"aligning left edges with one object", {memo}, dqalnLeft},
+        {"vertical centres with one object", {memo}, dqalnVCenter},
+        {"spreading three of which one is no band", {band1, band2, memo}, dqalnHSpread},
+        {"chaining only bands", {band1, band2}, dqalnLeftRight},
+        {"chaining downwards with a band selected", {band1, memo}, dqalnTopBottom},
+        {"centring nothing", {}, dqalnHWCenter},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -149,7 +149,7 @@ TEST_F(DesignerAlign, GuardsChangeNothing)
     }
     // Horizontal centres of one object put it on the grid.
     Select({memo}, memo);
-    ASSERT_TRUE(DQAlignSelection(*Editor, dqalHCenter));
+    ASSERT_TRUE(DQAlignSelection(*Editor, dqalnHCenter));
     EXPECT_EQ(memo->GetspLeft_Designer(0), 16);
     // A page without objects has no reference.
     Session->SelectTab(3);
@@ -157,7 +157,7 @@ TEST_F(DesignerAlign, GuardsChangeNothing)
     ASSERT_NE(other, nullptr);
     Session->SelNum = 0;
     Session->FirstSelected = nullptr;
-    EXPECT_FALSE(DQAlignSelection(*other, dqalHCenter));
+    EXPECT_FALSE(DQAlignSelection(*other, dqalnHCenter));
 }
 
 TEST_F(DesignerAlign, SizeCommandsAndBands)
@@ -197,6 +197,6 @@ TEST_F(DesignerAlign, SizeCommandsAndBands)
     Select({a}, a);
     EXPECT_FALSE(DQSizeSelection(*Editor, dqszWidthToMax));
     EXPECT_FALSE(DQSizeEnabled(1));
-    EXPECT_TRUE(DQAlignEnabled(dqalHWCenter, 1));
-    EXPECT_FALSE(DQAlignEnabled(dqalLeft, 1));
+    EXPECT_TRUE(DQAlignEnabled(dqalnHWCenter, 1));
+    EXPECT_FALSE(DQAlignEnabled(dqalnLeft, 1));
 }
