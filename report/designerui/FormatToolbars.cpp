@@ -14,9 +14,11 @@
 #include "platform/widgets/SpeedButton.h"
 #include "report/designer/AlignCommands.h"
 #include "report/designer/DesignSession.h"
+#include "report/designer/DesignerComponent.h"
 #include "report/designer/FormatBars.h"
 #include "report/designer/PageEditor.h"
 #include "report/designerui/DesignerGlyphs.h"
+#include "report/model/LibrarySettings.h"
 
 namespace {
 
@@ -189,6 +191,9 @@ TDQToolbarEdit::TDQToolbarEdit(TDQDesignSession *Session, QWidget *Parent) : TDQ
     AddButton(QStringLiteral("btnVTop"), QStringLiteral("VTop"), 45112, 31, 6, false);
     AddButton(QStringLiteral("btnVCenter"), QStringLiteral("VCenter"), 45111, 32, 6, false);
     AddButton(QStringLiteral("btnVBottom"), QStringLiteral("VBottom"), 45113, 33, 6, false);
+    // Before any selection the boxes show what a new text object gets.
+    SetComboText(FcmbFont, DQ_LastFontName.isEmpty() ? DQDefaultFontName() : DQ_LastFontName);
+    SetComboText(FcmbFontSize, QString::number(DQ_LastFontSize > 0 ? DQ_LastFontSize : 10));
     Button(QStringLiteral("btnHLeft"))->SetDown(true);
     Button(QStringLiteral("btnVTop"))->SetDown(true);
     setFixedSize(GetRightMostControlPos() + 2, BarHeight);
@@ -286,6 +291,7 @@ TDQToolbarBorder::TDQToolbarBorder(TDQDesignSession *Session, QWidget *Parent) :
     FTagged << FCmbFrameWidth;
     connect(FCmbFrameWidth, &QComboBox::activated, this, [this] { Apply(16); });
     connect(FCmbFrameWidth->lineEdit(), &QLineEdit::returnPressed, this, [this] { Apply(16); });
+    SetComboText(FCmbFrameWidth, QStringLiteral("1"));
     Place(this, FCmbFrameWidth, 3);
     setFixedSize(GetRightMostControlPos() + 2, BarHeight);
 }
