@@ -80,6 +80,14 @@ TDQSpeedButton *TDQFormatBarBase::Button(const QString &Name) const
     return nullptr;
 }
 
+QWidget *TDQFormatBarBase::ButtonWidget(const QString &Name) const { return Button(Name); }
+
+bool TDQFormatBarBase::IsDown(const QString &Name) const
+{
+    const TDQSpeedButton *b = Button(Name);
+    return b && b->Down();
+}
+
 TDQSpeedButton *TDQFormatBarBase::AddButton(const QString &Name, const QString &Glyph, int HintId, int Tag, int Group,
                                             bool AllowAllUp)
 {
@@ -102,6 +110,17 @@ TDQSpeedButton *TDQFormatBarBase::AddButton(const QString &Name, const QString &
     }
     Place(this, b, 2);
     return b;
+}
+
+void TDQFormatBarBase::ApplyOnReturn(QComboBox *Box, int Tag)
+{
+    // Return on a text that names an entry selects it and the box reports
+    // that as its activation; only other texts are applied here, so that
+    // one Return is one step.
+    connect(Box->lineEdit(), &QLineEdit::returnPressed, this, [this, Box, Tag] {
+        if (Box->findText(Box->currentText().trimmed(), Qt::MatchFixedString) < 0)
+            Apply(Tag);
+    });
 }
 
 void TDQFormatBarBase::AddSeparator()
@@ -138,11 +157,7 @@ TDQToolbarEdit::TDQToolbarEdit(TDQDesignSession *Session, QWidget *Parent) : TDQ
     FcmbFont->setProperty("tag", 7);
     FTagged << FcmbFont;
     connect(FcmbFont, &QComboBox::activated, this, [this] { Apply(7); });
-    connect(FcmbFont->lineEdit(), &QLineEdit::returnPressed, this, [this] {
-        // A typed name that matches an entry selects it.
-        SetComboText(FcmbFont, FcmbFont->currentText());
-        Apply(7);
-    });
+    ApplyOnReturn(FcmbFont, 7);
     Place(this, FcmbFont, 3);
 
     FcmbFontSize = new TDQComboBox97(this);
@@ -155,7 +170,7 @@ TDQToolbarEdit::TDQToolbarEdit(TDQDesignSession *Session, QWidget *Parent) : TDQ
     FcmbFontSize->setProperty("tag", 8);
     FTagged << FcmbFontSize;
     connect(FcmbFontSize, &QComboBox::activated, this, [this] { Apply(8); });
-    connect(FcmbFontSize->lineEdit(), &QLineEdit::returnPressed, this, [this] { Apply(8); });
+    ApplyOnReturn(FcmbFontSize, 8);
     Place(this, FcmbFontSize, 3);
     AddSeparator();
 
@@ -290,7 +305,7 @@ TDQToolbarBorder::TDQToolbarBorder(TDQDesignSession *Session, QWidget *Parent) :
     FCmbFrameWidth->setProperty("tag", 16);
     FTagged << FCmbFrameWidth;
     connect(FCmbFrameWidth, &QComboBox::activated, this, [this] { Apply(16); });
-    connect(FCmbFrameWidth->lineEdit(), &QLineEdit::returnPressed, this, [this] { Apply(16); });
+    ApplyOnReturn(FCmbFrameWidth, 16);
     SetComboText(FCmbFrameWidth, QStringLiteral("1"));
     Place(this, FCmbFrameWidth, 3);
     setFixedSize(GetRightMostControlPos() + 2, BarHeight);

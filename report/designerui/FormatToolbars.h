@@ -27,12 +27,17 @@ public:
     // The button or box of a formatting tag (null when the bar has none).
     QWidget *ControlOfTag(int Tag) const;
     TDQSpeedButton *Button(const QString &Name) const;
+    // The same as a plain widget, and whether that button is down (for
+    // code that does not see the button class).
+    QWidget *ButtonWidget(const QString &Name) const;
+    bool IsDown(const QString &Name) const;
 
 protected:
     TDQReportPageEditor *Editor() const;
     TDQSpeedButton *AddButton(const QString &Name, const QString &Glyph, int HintId, int Tag, int Group,
                               bool AllowAllUp);
     void AddSeparator();
+    void ApplyOnReturn(QComboBox *Box, int Tag);
     // The formatting command for a tag, with what the bars show.
     void Apply(int Tag);
     virtual void FillState(TDQFormatState &State) const = 0;
