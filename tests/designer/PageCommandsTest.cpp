@@ -141,3 +141,30 @@ TEST_F(DesignerPagePopup, EntriesFollowTheSelection)
     EXPECT_TRUE(entries.last().Checked);
     EXPECT_EQ(entries.last().Caption, 45211);
 }
+
+TEST_F(DesignerPagePopup, DeletingAPageAsksAndKeepsTwoPages)
+{
+    Session->Start();
+    Session->SelectTab(3);
+    auto *editor = Session->PageEditor();
+    ASSERT_NE(editor, nullptr);
+    const int pages = Report->Pages()->Count();
+    // No: the page stays.
+    Prompts.Answer = dqanNo;
+    editor->Editor_BtnDeletePageClick();
+    EXPECT_EQ(Prompts.Questions.size(), 1);
+    EXPECT_EQ(Report->Pages()->Count(), pages);
+    Prompts.Answer = dqanYes;
+    editor->Editor_BtnDeletePageClick();
+    EXPECT_EQ(Report->Pages()->Count(), pages - 1);
+    // Down to the data page and one more: refused without a question.
+    while (Report->Pages()->Count() > 2) {
+        Session->SelectTab(2);
+        Session->PageEditor()->Editor_BtnDeletePageClick();
+    }
+    const qsizetype asked = Prompts.Questions.size();
+    Session->SelectTab(2);
+    Session->PageEditor()->Editor_BtnDeletePageClick();
+    EXPECT_EQ(Report->Pages()->Count(), 2);
+    EXPECT_EQ(Prompts.Questions.size(), asked);
+}
