@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <functional>
 
+#include "report/designer/BandChooser.h"
 #include "report/designer/CommandState.h"
 #include "report/designer/WorkspaceGeometry.h"
 
@@ -94,4 +95,7 @@ struct TDQDesignerDialogs
     std::function<bool(QString &Field, bool &FieldOnly, bool &UseTableName)> FieldChooser;
     // The expression builder from an empty text; true after OK.
     std::function<bool(QString &Expression)> ExpressionBuilder;
+    // The band-type chooser of the band tool: the kinds on offer and the
+    // preselected one in, the chosen kind out; true after OK.
+    std::function<bool(const TDQBandChoice &Choice, int &BandType)> BandChooser;
 };

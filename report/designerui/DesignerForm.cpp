@@ -19,6 +19,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/core/StringTable.h"
+#include "report/designerui/FormatToolbars.h"
 #include "platform/widgets/UiServices.h"
 #include "report/designer/DesignSession.h"
 #include "report/designer/DesignerComponent.h"
@@ -77,6 +78,7 @@ TDQDesignerForm::TDQDesignerForm(TDQDesignSession *Session) : FSession(Session)
     CreateActions();
     CreateMenus();
     CreateToolbar();
+    FFormatBars = std::make_unique<TDQFormatToolbars>(this, FSession);
 
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
@@ -389,6 +391,8 @@ void TDQDesignerForm::ShowTabs(const QStringList &Captions, int ActiveTab)
 
 void TDQDesignerForm::ShowCommands(const TDQCommandStates &States)
 {
+    if (FFormatBars)
+        FFormatBars->Reflect();
     for (int c = 0; c < dqcmCount; ++c)
         if (FActions[c])
             FActions[c]->setEnabled(States[c]);

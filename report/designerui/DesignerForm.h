@@ -5,6 +5,7 @@
 // owns it and decides everything, the window shows and forwards.
 #include <QMainWindow>
 #include <array>
+#include <memory>
 
 #include "report/designer/DesignerServices.h"
 
@@ -18,6 +19,7 @@ class QStackedWidget;
 class QTabBar;
 class QToolBar;
 class TDQDesignSession;
+class TDQFormatToolbars;
 class TDQPageView;
 
 class TDQDesignerForm : public QMainWindow, public IDQDesignerWindow
@@ -54,6 +56,9 @@ public:
     QComboBox *ZoomBox() const { return FZoomBox; }
     QToolBar *StandardToolbar() const { return FToolbar; }
     QPlainTextEdit *ScriptEditor() const { return FScriptEditor; }
+    TDQDesignSession *Session() const { return FSession; }
+    // The text, frame, alignment and size tool bars.
+    TDQFormatToolbars *FormatToolbars() const { return FFormatBars.get(); }
     // The zoom box's text was entered.
     void ZoomEntered();
 
@@ -82,4 +87,5 @@ private:
     bool FUpdatingTabs = false;
     bool FUpdatingScript = false;
     int FPressedTab = -1;
+    std::unique_ptr<TDQFormatToolbars> FFormatBars;
 };
