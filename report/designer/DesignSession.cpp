@@ -1,4 +1,5 @@
 #include "report/designer/DesignSession.h"
+#include "report/designer/CodeGenerator.h"
 
 #include <algorithm>
 
@@ -18,6 +19,7 @@ TDQDesignSession::TDQDesignSession()
 {
     FCaption = DQLoadStr(45080);
     FCurDocName = DQLoadStr(47209);
+    InitScriptPage();
 }
 
 TDQDesignSession::~TDQDesignSession()
@@ -130,14 +132,6 @@ QList<TDQView *> &TDQDesignSession::PageObjects()
     return Page ? Page->PageObjects() : FNoObjects;
 }
 
-void TDQDesignSession::SetEditorScript(TStrings *Value)
-{
-    if (Value)
-        FScript.Assign(Value);
-    else
-        FScript.Clear();
-}
-
 int TDQDesignSession::ShowModal()
 {
     if (!FWindow)
@@ -177,7 +171,7 @@ void TDQDesignSession::Start()
     FCurPage = -1;
     SetCurPage(IsPreviewDesign ? 0 : 1);
     SetCurDocName(FReport->FileName().isEmpty() ? DQLoadStr(47209) : FReport->FileName());
-    FScript.Assign(FReport->Script());
+    SetEditorScriptText(FReport->Script()->Text());
     FReport->FModified = false;
     FBusy = FInspBusy = false;
     SetObjectsID();
