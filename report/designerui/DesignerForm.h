@@ -13,12 +13,12 @@ class QComboBox;
 class QEventLoop;
 class QLabel;
 class QMenu;
-class QPlainTextEdit;
 class QStackedWidget;
 class QTabBar;
 class QToolBar;
 class TDQDesignSession;
 class TDQPageView;
+class TDQScriptPage;
 
 class TDQDesignerForm : public QMainWindow, public IDQDesignerWindow
 {
@@ -45,6 +45,10 @@ public:
     void ShowScriptPage() override;
     void RedrawPage() override;
     void ShowStatus(int Panel, const QString &Text) override;
+    void ShowScriptText() override;
+    void ShowScriptCaret(int Position) override;
+    void ShowScriptError(const QString &Text) override;
+    void ShowRecentFiles(const QStringList &Files) override;
 
     // A command as the menus and buttons run it.
     void RunCommand(TDQDesignerCommand Command);
@@ -53,7 +57,7 @@ public:
     QTabBar *Tabs() const { return FTabs; }
     QComboBox *ZoomBox() const { return FZoomBox; }
     QToolBar *StandardToolbar() const { return FToolbar; }
-    QPlainTextEdit *ScriptEditor() const { return FScriptEditor; }
+    TDQScriptPage *ScriptPage() const { return FScriptPage; }
     // The zoom box's text was entered.
     void ZoomEntered();
 
@@ -74,12 +78,12 @@ private:
     QComboBox *FZoomBox = nullptr;
     QTabBar *FTabs = nullptr;
     QStackedWidget *FStack = nullptr;
-    QPlainTextEdit *FScriptEditor = nullptr;
+    TDQScriptPage *FScriptPage = nullptr;
+    QMenu *FRecentMenu = nullptr;
     TDQPageView *FPageView = nullptr;
     QLabel *FStatus[3] = {};
     QEventLoop *FLoop = nullptr;
     int FModalResult = 0;
     bool FUpdatingTabs = false;
-    bool FUpdatingScript = false;
     int FPressedTab = -1;
 };
