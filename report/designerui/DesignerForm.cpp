@@ -426,7 +426,11 @@ void TDQDesignerForm::ShowNotice(const QString &Text)
     FPageView->ShowNotice(Text);
 }
 
-void TDQDesignerForm::ShowScriptPage() { FStack->setCurrentWidget(FScriptPage); }
+void TDQDesignerForm::ShowScriptPage()
+{
+    FStack->setCurrentWidget(FScriptPage);
+    FScriptPage->Editor()->setFocus();
+}
 
 void TDQDesignerForm::ShowScriptText() { FScriptPage->LoadScript(); }
 

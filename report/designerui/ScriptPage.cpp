@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "platform/gui/Canvas.h"
+#include "platform/gui/Graphics.h"
 #include "report/designer/CompletionBuilder.h"
 #include "report/designer/DesignSession.h"
 #include "report/editor/CodeEditHighlighter.h"
@@ -116,6 +118,41 @@ TDQScriptPage::TDQScriptPage(TDQDesignSession *Session, QWidget *Parent) : QWidg
         if (!FLoading && (Changes & (Sc(scCaretX) | Sc(scCaretY) | Sc(scSelection))))
             FSession->ScriptCaretMoved(Sender->SelStart());
     };
+    FCodeMemo->Completion()->Form()->OnPaintItem = [](TCodeBaseCompletionProposal *Sender, int Index, TCanvas *C,
+                                              const TRect &R, bool &CustomDraw) {
+        if (Index < 0)
+            return;
+        CustomDraw = true;
+        const bool selected = C->Font()->Color() == Sender->Form()->ClSelectedText;
+        const QString entry = Sender->DisplayItem(Index);
+        const QString prefix = entry.left(12), text = entry.mid(12);
+        C->FillRect(R);
+        // The list's row height is its own font's: the text keeps that size.
+        C->Font()->SetName(QStringLiteral("Courier New"));
+        C->Font()->SetStyle({});
+        // Kinds in blue-green-red order: property blue, procedure dark red,
+        // function teal, variable magenta.
+        TColor kind = TColor(0xFF00FF);
+        if (prefix == DQCompletionPrefix(dqckProperty))
+            kind = TColor(0xFF0000);
+        else if (prefix == DQCompletionPrefix(dqckProcedure))
+            kind = TColor(0x000080);
+        else if (prefix == DQCompletionPrefix(dqckFunction))
+            kind = TColor(0x808000);
+        C->Font()->SetColor(selected ? clWhite : kind);
+        C->TextOut(R.Left + 2, R.Top, prefix);
+        int x = R.Left + C->TextWidth(prefix);
+        qsizetype cut = text.size();
+        for (QChar stop : {u'(', u',', u':'})
+            if (const qsizetype at = text.indexOf(stop); at >= 0 && at < cut)
+                cut = at;
+        C->Font()->SetStyle({fsBold});
+        C->Font()->SetColor(selected ? clWhite : clBlack);
+        C->TextOut(x, R.Top, text.left(cut));
+        x += C->TextWidth(text.left(cut));
+        C->Font()->SetStyle({});
+        C->TextOut(x, R.Top, text.mid(cut) + QString(100, u' '));
+    };
     FCodeMemo->Completion()->OnExecute = [this](CodeCompletionType, TCodeBaseCompletionProposal *, QString &, int &,
                                                 int &, bool &CanExecute) {
         if (!FillCompletion())
@@ -129,7 +166,12 @@ void TDQScriptPage::LoadScript()
     TCustomCodeEdit *core = FCodeMemo->Core();
     core->SetReadOnly(false);
     core->ClearUndo();
-    core->Lines()->SetText(FSession->GetEditorScriptText());
+    // The editor's lines take the text without the break after its last
+    // line, which would otherwise become one more empty line.
+    QString text = FSession->GetEditorScriptText();
+    if (text.endsWith(QLatin1String("\r\n")))
+        text.chop(2);
+    core->Lines()->SetText(text);
     core->SetReadOnly(FSession->ScriptReadOnly());
     FLoading = false;
     FCodeMemo->viewport()->update();
