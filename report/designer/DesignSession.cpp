@@ -7,6 +7,7 @@
 #include "platform/core/StringTable.h"
 #include "report/designer/DesignerComponent.h"
 #include "report/designer/PageEditor.h"
+#include "report/designer/RecentFiles.h"
 #include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/Pages.h"
@@ -498,10 +499,10 @@ TDQCommandInputs TDQDesignSession::CommandInputs()
     in.JustShown = FJustShown;
     // Commands whose windows are still to come, or whose dialog the user
     // interface did not supply, stay off.
-    for (TDQDesignerCommand c : {dqcmNew, dqcmDictionary, dqcmImportDictionary, dqcmMergeDictionary,
-                                 dqcmExportDictionary, dqcmPreview, dqcmPrint, dqcmReportData, dqcmVariables,
-                                 dqcmStyles, dqcmReportOptions, dqcmHelp})
+    for (TDQDesignerCommand c : {dqcmDictionary, dqcmImportDictionary, dqcmMergeDictionary, dqcmExportDictionary,
+                                 dqcmReportData, dqcmVariables, dqcmStyles, dqcmReportOptions})
         in.MissingDialogs[c] = true;
+    in.MissingDialogs[dqcmHelp] = DQDesignerHelpFile().isEmpty();
     in.MissingDialogs[dqcmAbout] = !(DQDesignerComp && DQDesignerComp->OnShowAboutForm);
     if (!Dialogs.PageSetup) {
         in.MissingDialogs[dqcmPageOptions] = true;
