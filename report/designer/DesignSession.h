@@ -20,6 +20,7 @@
 #include "platform/gui/Colors.h"
 #include "report/designer/CommandState.h"
 #include "report/designer/DesignerServices.h"
+#include "report/designer/DesignerSettings.h"
 #include "report/designer/InspectorLink.h"
 #include "report/designer/PagePainter.h"
 #include "report/designer/WorkspaceGeometry.h"
@@ -225,6 +226,16 @@ public:
     // A recent-file item (0-based). A file that no longer exists is offered
     // for removal from the list instead of being opened.
     void OpenRecentFile(int Index);
+
+    // --- settings (SessionSettings.cpp) ------------------------------------------
+    // The designer's stored settings onto the session and the library's
+    // switches, and back. Ini null: the current user's registry key.
+    void LoadIni(const TCustomIniFile *Ini = nullptr);
+    void SaveIni(TCustomIniFile *Ini = nullptr);
+    // The designer options dialog (Dialogs.DesignerOptions): true after OK
+    // with valid sizes; the page is shown again with the new options.
+    bool DoOnMenuEditOptionsClick();
+    TDQDesignerSettings Settings;
 
     // --- undo ----------------------------------------------------------------------
     void ClearUndoBuffer();

@@ -15,6 +15,7 @@ class TDQReport;
 class TDQPrinter;
 class TDQPageSetting;
 class TDQDialogPage;
+struct TDQDesignerOptionsForm;
 
 enum TDQDesignerAnswer { dqanYes, dqanNo, dqanCancel };
 
@@ -111,6 +112,8 @@ struct TDQDesignerDialogs
     std::function<bool(QString &Field, bool &FieldOnly, bool &UseTableName)> FieldChooser;
     // The expression builder from an empty text; true after OK.
     std::function<bool(QString &Expression)> ExpressionBuilder;
+    // The designer options dialog on its filled form; true after OK.
+    std::function<bool(TDQDesignerOptionsForm &Form)> DesignerOptions;
     // The new-report dialog on the report; true after OK with the choice.
     std::function<bool(TDQReport *, TDQNewReportChoice &Choice)> NewReport;
 };

@@ -332,7 +332,12 @@ void TDQDesignerForm::RunCommand(TDQDesignerCommand Command)
 
 void TDQDesignerForm::Open()
 {
-    RunGuarded([this] { FSession->Start(); });
+    RunGuarded([this] {
+        FSession->LoadIni();
+        FSession->Start();
+    });
+    FActions[dqcmShowGrid]->setChecked(FSession->GridOptions.ShowGrid);
+    FActions[dqcmAlignToGrid]->setChecked(FSession->GridOptions.GridAlign);
     FScriptPage->LoadScript();
     show();
 }
@@ -373,6 +378,8 @@ void TDQDesignerForm::closeEvent(QCloseEvent *event)
     }
     if (FPageView)
         FPageView->ShowDialogHost(nullptr);
+    // The options, splitters and recent files outlive the window.
+    RunGuarded([this] { FSession->SaveIni(); });
     event->accept();
     if (FLoop)
         FLoop->exit(result);
