@@ -200,7 +200,8 @@ TEST(FormatCompose, DecimalsAndSeparatorAreChecked)
         } else {
             DQFormatReadNumberInput(QString::fromUtf8(c.Digits), QString::fromUtf8(c.Sep), f);
             EXPECT_EQ(f.FormatPercent, c.ExpectedDigits) << c.Digits;
-            EXPECT_EQ(f.FormatdelimiterChar, c.ExpectedSep) << c.Sep;
+            const char16_t sep = f.FormatdelimiterChar; // a packed field: compared by value
+            EXPECT_EQ(sep, c.ExpectedSep) << c.Sep;
         }
     }
 }
