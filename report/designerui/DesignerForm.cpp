@@ -20,6 +20,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/StringTable.h"
 #include "report/designerui/FormatToolbars.h"
+#include "report/designerui/PageMenus.h"
 #include "platform/widgets/UiServices.h"
 #include "report/designer/DesignSession.h"
 #include "report/designer/DesignerComponent.h"
@@ -79,6 +80,7 @@ TDQDesignerForm::TDQDesignerForm(TDQDesignSession *Session) : FSession(Session)
     CreateMenus();
     CreateToolbar();
     FFormatBars = std::make_unique<TDQFormatToolbars>(this, FSession);
+    FPageMenus = std::make_unique<TDQPageMenus>(this, FSession, FFormatBars.get());
 
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
@@ -393,6 +395,8 @@ void TDQDesignerForm::ShowCommands(const TDQCommandStates &States)
 {
     if (FFormatBars)
         FFormatBars->Reflect();
+    if (FPageMenus)
+        FPageMenus->Refresh();
     for (int c = 0; c < dqcmCount; ++c)
         if (FActions[c])
             FActions[c]->setEnabled(States[c]);

@@ -20,6 +20,7 @@ class QTabBar;
 class QToolBar;
 class TDQDesignSession;
 class TDQFormatToolbars;
+class TDQPageMenus;
 class TDQPageView;
 
 class TDQDesignerForm : public QMainWindow, public IDQDesignerWindow
@@ -59,6 +60,8 @@ public:
     TDQDesignSession *Session() const { return FSession; }
     // The text, frame, alignment and size tool bars.
     TDQFormatToolbars *FormatToolbars() const { return FFormatBars.get(); }
+    // The page editor's Edit and Tools menus.
+    TDQPageMenus *PageMenus() const { return FPageMenus.get(); }
     // The zoom box's text was entered.
     void ZoomEntered();
 
@@ -88,4 +91,5 @@ private:
     bool FUpdatingScript = false;
     int FPressedTab = -1;
     std::unique_ptr<TDQFormatToolbars> FFormatBars;
+    std::unique_ptr<TDQPageMenus> FPageMenus;
 };

@@ -4,6 +4,7 @@
 // band questions answered by played events.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,12 +12,14 @@
 #include <QTest>
 
 #include "report/designer/DesignSession.h"
+#include "report/designer/DesignerComponent.h"
 #include "report/designer/ObjectPalette.h"
 #include "report/designer/PageEditor.h"
 #include "report/designerui/BandChooserDialog.h"
 #include "report/designerui/DesignerForm.h"
 #include "report/designerui/DesignerUi.h"
 #include "report/designerui/FormatToolbars.h"
+#include "report/designerui/PageMenus.h"
 #include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/Pages.h"
@@ -184,4 +187,47 @@ TEST_F(DesignerFormatWindow, PlayedEventsAnswerTheBandQuestion)
     EXPECT_FALSE(DQPlayDesignerEvent(Form, QStringLiteral("answer band Nothing"), error));
     EXPECT_FALSE(DQPlayDesignerEvent(Form, QStringLiteral("popup NoGroup"), error));
     ASSERT_TRUE(DQPlayDesignerEvent(Form, QStringLiteral("popup Shape"), error)) << qPrintable(error);
+}
+
+TEST_F(DesignerFormatWindow, EditAndToolsMenusFollowThePage)
+{
+    TDQPageMenus *menus = Form->PageMenus();
+    ASSERT_NE(menus, nullptr);
+    SelectNames({});
+    EXPECT_FALSE(menus->Item(QStringLiteral("padBringtoFront"))->isEnabled());
+    EXPECT_FALSE(menus->Item(QStringLiteral("padDelete"))->isEnabled());
+    EXPECT_FALSE(menus->Item(QStringLiteral("padEditReplace"))->isEnabled());
+    SelectNames({QStringLiteral("Memo1")});
+    EXPECT_TRUE(menus->Item(QStringLiteral("padBringtoFront"))->isEnabled());
+    EXPECT_TRUE(menus->Item(QStringLiteral("padEdit"))->isEnabled());
+    menus->Item(QStringLiteral("padDelete"))->trigger();
+    EXPECT_FALSE(Page->PageObjects().contains(Memo1));
+
+    // The text bar's switch hides and shows it.
+    QAction *text = menus->Item(QStringLiteral("Pan3"));
+    ASSERT_TRUE(text->isEnabled());
+    EXPECT_TRUE(text->isChecked());
+    text->trigger();
+    EXPECT_TRUE(Bars->TextBar()->parentWidget()->isHidden());
+    text->trigger();
+    EXPECT_FALSE(Bars->TextBar()->parentWidget()->isHidden());
+    EXPECT_FALSE(menus->Item(QStringLiteral("Pan9"))->isEnabled());
+}
+
+TEST_F(DesignerFormatWindow, LockingObjectsKeepsWhatTheComponentForbids)
+{
+    TDQPageMenus *menus = Form->PageMenus();
+    TDQDesigner comp;
+    menus->LockObjects(false);
+    EXPECT_TRUE(comp.DesignerRestrictions().Contains(dqdrDontMoveObj));
+    EXPECT_TRUE(menus->Item(QStringLiteral("itmEditLockControls"))->isChecked());
+    menus->LockObjects(true);
+    EXPECT_FALSE(comp.DesignerRestrictions().Contains(dqdrDontMoveObj));
+
+    // A component that forbids moving by itself: the item changes nothing.
+    comp.SetDesignerRestrictions(TDQDesignerRestrictions{dqdrDontMoveObj});
+    TDQPageMenus imposed(Form, Session.get(), Bars);
+    imposed.LockObjects(true);
+    EXPECT_EQ(comp.DesignerRestrictions(), TDQDesignerRestrictions{dqdrDontMoveObj});
+    EXPECT_TRUE(imposed.Item(QStringLiteral("itmEditLockControls"))->isChecked());
 }
