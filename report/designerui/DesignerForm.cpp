@@ -27,6 +27,7 @@
 #include "report/designer/PageEditor.h"
 #include "report/designerui/DesignerGlyphs.h"
 #include "report/designerui/PageView.h"
+#include "report/designerui/WorkspaceWidget.h"
 #include "report/engine/DQReport.h"
 #include "report/model/AddIns.h"
 
@@ -389,6 +390,12 @@ void TDQDesignerForm::ShowTabs(const QStringList &Captions, int ActiveTab)
     FUpdatingTabs = false;
     FStack->setCurrentWidget(ActiveTab == 0 && !FSession->IsPreviewDesign ? static_cast<QWidget *>(FScriptEditor)
                                                                           : FPageView);
+}
+
+void TDQDesignerForm::ShowPopup(const QPoint &At)
+{
+    if (FPageMenus && FPageView && FPageView->WorkSpace())
+        FPageMenus->Popup(FPageView->WorkSpace()->mapToGlobal(At));
 }
 
 void TDQDesignerForm::ShowCommands(const TDQCommandStates &States)

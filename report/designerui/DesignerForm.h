@@ -48,6 +48,7 @@ public:
     void ShowScriptPage() override;
     void RedrawPage() override;
     void ShowStatus(int Panel, const QString &Text) override;
+    void ShowPopup(const QPoint &At) override;
 
     // A command as the menus and buttons run it.
     void RunCommand(TDQDesignerCommand Command);

@@ -195,3 +195,65 @@ void TDQPageMenus::Refresh()
         a->setChecked(w && !w->isHidden());
     }
 }
+
+void TDQPageMenus::Popup(const QPoint &Global)
+{
+    // The command state first, then the entries for the selection.
+    FSession->EnableControls();
+    const TDQPageCommandStates s = DQEvaluatePageCommands(DQPageCommandInputs(*FSession));
+    TDQView *owner = nullptr;
+    const QList<TDQPopupEntry> entries = DQPagePopupEntries(*FSession, s, false, owner);
+    if (!FPopup) {
+        FPopup = new QMenu(FForm);
+        FPopup->setObjectName(QStringLiteral("FPopupMenu"));
+    }
+    FPopup->clear();
+    for (const TDQPopupEntry &e : entries) {
+        if (e.Kind == dqpeSeparator) {
+            FPopup->addSeparator();
+            continue;
+        }
+        // An object's own entries: none of the objects here adds any.
+        if (e.Kind == dqpeObjectEntries)
+            continue;
+        QString caption = DQLoadStr(e.Caption);
+        if (!e.Shortcut.isEmpty())
+            caption += u'\t' + e.Shortcut;
+        QAction *a = FPopup->addAction(caption);
+        a->setCheckable(e.Kind == dqpeProperties);
+        a->setChecked(e.Checked);
+        a->setEnabled(e.Enabled);
+        const TDQPopupEntryKind kind = e.Kind;
+        switch (kind) {
+        case dqpeCut:
+        case dqpeCopy:
+        case dqpePaste: {
+            const TDQDesignerCommand c = kind == dqpeCut ? dqcmCut : kind == dqpeCopy ? dqcmCopy : dqcmPaste;
+            QObject::connect(a, &QAction::triggered, FForm, [this, c] { FForm->RunCommand(c); });
+            break;
+        }
+        case dqpeDelete:
+        case dqpeEdit:
+        case dqpeAutoArrange:
+            QObject::connect(a, &QAction::triggered, FForm, [this, kind] {
+                auto *editor = dynamic_cast<TDQReportPageEditor *>(FSession->PageEditor());
+                if (!editor)
+                    return;
+                if (kind == dqpeDelete)
+                    editor->DeleteObjects(true);
+                else if (kind == dqpeEdit)
+                    editor->ShowEditor();
+                else
+                    editor->Editor_SetObjectsToAlign();
+                FSession->EnableControls();
+            });
+            break;
+        default:
+            // The frame dialog, clearing the contents and the inspector
+            // switch are not part of this designer's pop-up yet.
+            a->setEnabled(false);
+            break;
+        }
+    }
+    FPopup->popup(Global);
+}

@@ -9,6 +9,7 @@
 
 class QAction;
 class QMenu;
+class QPoint;
 class TDQDesignSession;
 class TDQDesignerForm;
 class TDQFormatToolbars;
@@ -26,6 +27,10 @@ public:
     // Locking the objects as its item does, from the item's checked state
     // before the click.
     void LockObjects(bool WasChecked);
+    // The page's pop-up at a screen point, built for the selection as it
+    // is now (not waiting for the choice); the last one built.
+    void Popup(const QPoint &Global);
+    QMenu *PopupMenu() const { return FPopup; }
 
 private:
     QAction *Add(QMenu *Menu, const QString &Name, int Caption, const QString &Shortcut);
@@ -36,6 +41,7 @@ private:
     TDQFormatToolbars *FBars;
     QMenu *FEdit = nullptr;
     QMenu *FTools = nullptr;
+    QMenu *FPopup = nullptr;
     QList<QAction *> FItems;
     TDQDesignerRestrictions FImposed;
 };

@@ -6,11 +6,13 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 
+#include "platform/core/StringTable.h"
 #include "report/designer/DesignSession.h"
 #include "report/designer/DesignerComponent.h"
 #include "report/designer/ObjectPalette.h"
@@ -230,4 +232,20 @@ TEST_F(DesignerFormatWindow, LockingObjectsKeepsWhatTheComponentForbids)
     imposed.LockObjects(true);
     EXPECT_EQ(comp.DesignerRestrictions(), TDQDesignerRestrictions{dqdrDontMoveObj});
     EXPECT_TRUE(imposed.Item(QStringLiteral("itmEditLockControls"))->isChecked());
+}
+
+TEST_F(DesignerFormatWindow, RightClickOpensThePagePopup)
+{
+    QString error;
+    ASSERT_TRUE(DQPlayDesignerEvent(Form, QStringLiteral("rightclick 5 5"), error)) << qPrintable(error);
+    QMenu *popup = Form->PageMenus()->PopupMenu();
+    ASSERT_NE(popup, nullptr);
+    QStringList captions;
+    for (QAction *a : popup->actions())
+        if (!a->isSeparator())
+            captions << a->text().section(u'\t', 0, 0);
+    ASSERT_GE(captions.size(), 8);
+    EXPECT_EQ(captions.first(), DQLoadStr(45148));
+    EXPECT_EQ(captions.last(), DQLoadStr(45211));
+    popup->hide();
 }

@@ -21,6 +21,7 @@
 #include "report/designerui/DesignerUi.h"
 #include "report/designerui/DialogPageHost.h"
 #include "report/designerui/ObjectPaletteBar.h"
+#include "report/designerui/PageMenus.h"
 #include "report/designerui/PageView.h"
 #include "report/designerui/WorkspaceWidget.h"
 #include "report/engine/DQReport.h"
@@ -297,11 +298,14 @@ int DQToolDesigner(const QStringList &Args)
             p.fillRect(QRect(at - QPoint(1, 1), host->size() + QSize(2, 2)), Qt::darkGray);
             p.drawPixmap(at, host->grab());
         }
-        // So does an open pop-up of the palette.
-        if (QMenu *menu = form->PageView()->Palette()->GroupMenu(); menu && menu->isVisible()) {
-            QPainter p(&image);
-            p.drawPixmap(form->mapFromGlobal(menu->pos()), menu->grab());
-        }
+        // So do an open pop-up of the palette and the page's pop-up.
+        QMenu *menus[] = {form->PageView()->Palette()->GroupMenu(),
+                          form->PageMenus() ? form->PageMenus()->PopupMenu() : nullptr};
+        for (QMenu *menu : menus)
+            if (menu && menu->isVisible()) {
+                QPainter p(&image);
+                p.drawPixmap(form->mapFromGlobal(menu->pos()), menu->grab());
+            }
         if (!image.save(grab, "PNG"))
             return Fail(QStringLiteral("cannot write %1").arg(grab));
     }
