@@ -1,5 +1,6 @@
 #include "report/designer/PageEditor.h"
 
+#include "platform/core/StringTable.h"
 #include "report/designer/DesignSession.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/Pages.h"
@@ -180,6 +181,9 @@ void TDQReportPageEditor::GetDefaultSize(int &Width, int &Height) const
 {
     Width = 96;
     Height = 24;
+    // A band spans the whole workspace.
+    if (FSelectedObjIndex == 5)
+        Width = FGeometry.Workspace.width();
 }
 
 void TDQReportPageEditor::Editor_SetObjectsToAlign()
@@ -226,8 +230,15 @@ void TDQReportPageEditor::Editor_EnableControls(TDQCommandInputs &In)
 
 void TDQReportPageEditor::Editor_BtnDeletePageClick()
 {
-    if (FDesignerForm)
-        FDesignerForm->DeleteCurrentPage();
+    TDQDesignSession *d = FDesignerForm;
+    // A deleted page cannot be undone: the user confirms it, and a report
+    // keeps its data page and one more.
+    if (!d || !d->FReport || d->GetDesignerRestrictions().Contains(dqdrDontDeletePage) ||
+        d->FReport->Pages()->Count() <= 2)
+        return;
+    if (!d->Prompts() || d->Prompts()->AskYesNoCancel(DQLoadStr(47006), DQLoadStr(47005)) != dqanYes)
+        return;
+    d->DeleteCurrentPage();
 }
 
 TDQWorkspaceResponse TDQReportPageEditor::Editor_WorkspaceInput(const TDQWorkspaceInput &Input)

@@ -100,7 +100,8 @@ TEST_F(DesignerWindow, OpensOnThePageWithTabsRulersAndThePaintedPage)
         }
     }
     // Commands without their window are off rather than "not available".
-    EXPECT_FALSE(Form->Action(dqcmPreview)->isEnabled());
+    EXPECT_FALSE(Form->Action(dqcmStyles)->isEnabled());
+    EXPECT_TRUE(Form->Action(dqcmPreview)->isEnabled());
     EXPECT_TRUE(Form->Action(dqcmSaveAs)->isEnabled());
     EXPECT_FALSE(Form->Action(dqcmSave)->isEnabled());
 }
