@@ -18,6 +18,8 @@
 #include "report/designer/DesignSession.h"
 #include "report/designer/EventScript.h"
 #include "report/designerui/DesignerForm.h"
+#include "report/designerui/ScriptPage.h"
+#include "report/editorui/CodeCompletion.h"
 #include "report/designerui/DesignerUi.h"
 #include "report/designerui/DialogPageHost.h"
 #include "report/designerui/ObjectPaletteBar.h"
@@ -114,6 +116,9 @@ bool DQPlayDesignerEvent(TDQDesignerForm *Form, const TDQEventLine &E, QString &
     // Keys go where the focus is in the designer's windows, else to the workspace.
     QWidget *focus = QApplication::focusWidget();
     QWidget *keyTarget = focus && (Form->isAncestorOf(focus) || focus->window() == ws->window()) ? focus : ws;
+    // On the script page keys go to the script editor.
+    if (Form->ScriptPage()->isVisible() && !(focus && Form->ScriptPage()->isAncestorOf(focus)))
+        keyTarget = Form->ScriptPage()->Editor();
     switch (E.Kind) {
     case TDQEventLine::None:
         return true;
@@ -306,6 +311,12 @@ int DQToolDesigner(const QStringList &Args)
                 QPainter p(&image);
                 p.drawPixmap(form->mapFromGlobal(menu->pos()), menu->grab());
             }
+        // So does an open completion list of the script page.
+        if (QWidget *list = form->ScriptPage()->Editor()->Completion()->Form(); list && list->isVisible()) {
+            QPainter p(&image);
+            const QPoint at = list->mapToGlobal(QPoint(0, 0)) - form->mapToGlobal(QPoint(0, 0));
+            p.drawPixmap(at, list->grab());
+        }
         if (!image.save(grab, "PNG"))
             return Fail(QStringLiteral("cannot write %1").arg(grab));
     }
