@@ -235,6 +235,7 @@ void TDQPageMenus::Popup(const QPoint &Global)
         case dqpeDelete:
         case dqpeEdit:
         case dqpeAutoArrange:
+        case dqpeClearContents:
             QObject::connect(a, &QAction::triggered, FForm, [this, kind] {
                 auto *editor = dynamic_cast<TDQReportPageEditor *>(FSession->PageEditor());
                 if (!editor)
@@ -243,14 +244,16 @@ void TDQPageMenus::Popup(const QPoint &Global)
                     editor->DeleteObjects(true);
                 else if (kind == dqpeEdit)
                     editor->ShowEditor();
+                else if (kind == dqpeClearContents)
+                    editor->padpopClearContentsClick();
                 else
-                    editor->Editor_SetObjectsToAlign();
+                    editor->OnpadAutoArrangeClick();
                 FSession->EnableControls();
             });
             break;
         default:
-            // The frame dialog, clearing the contents and the inspector
-            // switch are not part of this designer's pop-up yet.
+            // The frame dialog and the inspector switch are not part of
+            // this designer's pop-up yet.
             a->setEnabled(false);
             break;
         }
