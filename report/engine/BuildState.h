@@ -18,6 +18,8 @@ class TDQCustomPage;
 class TDQView;
 class TDQBand;
 class TDQExportFilter;
+class TDQSubReportView;
+class IDQViewPage;
 
 // What one run of a template page hands on to the page's next run within
 // the build (a child sub-report's page runs once per row of its band).
@@ -28,6 +30,31 @@ struct TDQPageCarry
     // The outline level the last run ended on; a band that makes an
     // outline entry before the data levels begin takes it.
     int32_t FNowOutlineLevel = 0;
+};
+
+// What a build sets on a template page: its place in the page list, where
+// its page numbering starts, and for a page a sub-report object prints
+// (TDQSubReportView::Prepare), the pages it prints inside and where.
+struct TDQPageBuild
+{
+    // Position of the page in the report's page list, from 1 (a fixed
+    // sub-report's page: its own index plus 1); prepared pages keep it.
+    int32_t FPageNumber = 0;
+    // The prepared page the page's own numbering starts at.
+    int32_t FStartPageNo = 0;
+    // The page whose sub-report object prints this one, and the pages up
+    // from it to the real page, which comes last.
+    IDQViewPage *FParentPage = nullptr;
+    QList<IDQViewPage *> FParentPages;
+    TDQSubReportView *FSubReportView = nullptr;
+    // Added to the place of every object the page prints.
+    int32_t FmmOffsetX = 0;
+    int32_t FmmOffsetY = 0;
+    // A fixed sub-report's place on its parent page.
+    int32_t FSubReport_MMLeft = 0;
+    int32_t FSubReport_MMTop = 0;
+    // The page's fixed sub-reports are being generated into their own lists.
+    bool FPrintChildTypeSubReportPage = false;
 };
 
 struct TDQBuildState
@@ -80,6 +107,10 @@ struct TDQBuildState
     // Per template page, what its runs hand on (keys are never followed).
     std::map<const TDQCustomPage *, TDQPageCarry> FPageCarry;
     TDQPageCarry &PageCarry(const TDQCustomPage *aPage) { return FPageCarry[aPage]; }
+    // Per template page, what the build set on it (keys are never followed;
+    // the pages are replaced when the build restores the template).
+    std::map<const TDQCustomPage *, TDQPageBuild> FPageBuild;
+    TDQPageBuild &PageBuild(const TDQCustomPage *aPage) { return FPageBuild[aPage]; }
 
     // Days since 1899-12-30 when the preparation started (0: not yet).
     double FPrepareDateTime = 0;
@@ -110,6 +141,7 @@ struct TDQBuildState
         FFlag_TableEmpty = FFlag_TableEmpty1 = false;
         FPrepareDateTime = aNow;
         FPageCarry.clear();
+        FPageBuild.clear();
         FAppendFlag = false;
         FPageNo = 0;
         FStartPageNo = 0;

@@ -241,8 +241,8 @@ void TDQBand::ShowCrossBand(TDQBand *aBand)
                 continue;
             }
             const int32_t left = v->FmmLeft, top = v->FmmTop;
-            v->FmmLeft = FCrossCurX + page->FmmOffsetX + gen->FmmCurrentX + left;
-            v->FmmTop = FmmTop + page->FmmOffsetY + top;
+            v->FmmLeft = FCrossCurX + page->PageBuild().FmmOffsetX + gen->FmmCurrentX + left;
+            v->FmmTop = FmmTop + page->PageBuild().FmmOffsetY + top;
             try {
                 gen->FEmptyPageFlag = false;
                 TDQHeldPageStream target(gen->FCurrentEndPages, master->Build().FPageNo);

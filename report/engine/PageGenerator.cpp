@@ -720,8 +720,8 @@ void TDQBand::PrintObject(TDQView *aView)
                             gen->FAlwayPlaceOnEndPage;
         if (wanted && rv && gen->FCurrentEndPages) {
             const int32_t left = aView->FmmLeft, top = aView->FmmTop;
-            aView->FmmLeft = gen->FmmCurrentX + page->FmmOffsetX + left;
-            aView->FmmTop = FmmTop + page->FmmOffsetY + top;
+            aView->FmmLeft = gen->FmmCurrentX + page->PageBuild().FmmOffsetX + left;
+            aView->FmmTop = FmmTop + page->PageBuild().FmmOffsetY + top;
             const bool laterColumn = FCurrentColumn > 1 || gen->FCurPageColumn > 0;
             try {
                 if (!(rv->GetShowAtNewColumn() == false && laterColumn)) {
@@ -925,7 +925,7 @@ void TDQPageGenerator::PrintPage()
     // The flow a child sub-report prints in has not ended its page.
     if (!child)
         EndPageEvents();
-    if (!FPage.FIsSubReportPage)
+    if (!FPage.IsSubReportPage())
         master->Build().FPageNo = pageNo + 1;
     FLastPrintBand = nullptr;
     FreeKeepPageInfo();
@@ -1292,7 +1292,7 @@ void TDQPageGenerator::DrawPageFooters(bool aLastPage)
 {
     TDQReport *master = MasterOf(FParentReport);
     FCurPageColumn = 0;
-    FmmCurrentX = FPage.FIsSubReportPage ? FmmCurrentX1 : 0;
+    FmmCurrentX = FPage.IsSubReportPage() ? FmmCurrentX1 : 0;
     // The end of a child sub-report is not the end of the page it prints
     // in: the flow prints that page's footer when the page ends.
     const bool child = FPage.IsChildSubReportPage();

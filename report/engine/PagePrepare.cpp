@@ -146,8 +146,7 @@ void TDQReportPage::PreparePage()
         return;
 
     ClearBandLists();
-    FmmOffsetX = 0;
-    FmmOffsetY = 0;
+    SetOffsets(0, 0);
     PlaceObjects();
     PrepareObjects();
     FPreparation->FBandsPrepared = true;
@@ -161,7 +160,7 @@ void TDQReportPage::PlaceObjects()
 
     // 1. Every object starts unattached; bands take the printable width
     // (cross-tab bands the printable height).
-    if (auto *parent = dynamic_cast<TDQReportPage *>(FParentPage ? FParentPage->PageObject() : nullptr))
+    if (auto *parent = dynamic_cast<TDQReportPage *>(ParentPage() ? ParentPage()->PageObject() : nullptr))
         if (parent->FPreparation)
             FPreparation->FAggrList += parent->FPreparation->FAggrList;
     const int printWidth = PrinterInfo.ScreenPageWidth - GetspMarginLeft(0) - GetspMarginLeft(2);

@@ -121,7 +121,8 @@ bool TDQReport::PrepareReport()
     FErrorFlag = errorFlag;
     FErrorMsg = errorMsg;
     FCanRebuild = canRebuild;
-    // The template's objects were all replaced.
+    // The template's objects and pages were all replaced.
+    FBuild.FPageBuild.clear();
     FBuild.FCurrentBand = nullptr;
     FBuild.FCurrentPage = nullptr;
     FBuild.FCurrentView = nullptr;
@@ -268,7 +269,7 @@ void TDQReport::BuildPass()
         if (!page)
             continue;
         FBuild.FCurrentPage = page;
-        page->FPageNumber = i + 1;
+        page->PageBuild().FPageNumber = i + 1;
         if (!page->Visible() && page->FOnActivate)
             page->FOnActivate(page);
         if (!page->Visible() || page->IsSubReportPage())
@@ -277,7 +278,7 @@ void TDQReport::BuildPass()
         master->FEndPages->AddbkPicture(page->GetspMarginLeft(4), page->GetspMarginLeft(5),
                                         pic ? pic->Width() : 0,
                                         pic ? pic->Height() : 0, pic);
-        page->FStartPageNo = master->Build().FPageNo;
+        page->PageBuild().FStartPageNo = master->Build().FPageNo;
         if (page->FResetPageNo)
             master->Build().FStartPageNo = master->Build().FPageNo;
         TDQPageGenerator(*page, master->FEndPages.get()).PrintPage();
