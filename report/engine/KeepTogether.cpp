@@ -285,11 +285,11 @@ void TDQBand::MakeOutlineText()
     // deeper data level runs: its level comes from its own data level, so
     // master rows stand above their details.
     int32_t level = gen->FNowOutlineLevel;
-    const TDQBand *data = FBandType == dqbtGroupHeader ? FDataBand : this;
-    if (data && (data->FBandType == dqbtMasterData || data->FBandType == dqbtDetailData) && data->FLevel > 0)
-        level = gen->FBaseOutlineLevel + data->FLevel - 1;
+    const TDQBand *data = FBandType == dqbtGroupHeader ? Run().FDataBand : this;
+    if (data && (data->FBandType == dqbtMasterData || data->FBandType == dqbtDetailData) && data->Run().FLevel > 0)
+        level = gen->FBaseOutlineLevel + data->Run().FLevel - 1;
     if (FBandType == dqbtGroupHeader)
-        level += FLevel;
+        level += Run().FLevel;
     const QString caption = OutlineCaption(report, FOutlineText);
     // While keeping, the entry moves with the kept part; the cache's list
     // holds it until it can no longer move.

@@ -250,13 +250,13 @@ bool TDQBand::PrintSubReports()
     TDQReport *master = MasterOf(report);
     TDQReportPage *page = ReportPage();
     TDQPageGenerator *gen = page ? page->Generator() : nullptr;
-    if (FSubReports.isEmpty() || !master || !gen)
+    if (Run().FSubReports.isEmpty() || !master || !gen)
         return false;
     const int32_t startX = gen->FmmCurrentX, startY = gen->FmmCurrentY;
     const int32_t startPage = master->Build().FPageNo;
     int32_t furthest = startPage, endY = 0;
     TDQCustomPage *savedCurrent = report->Build().FCurrentPage;
-    for (TDQView *v : FSubReports) {
+    for (TDQView *v : Run().FSubReports) {
         TDQReportPage *subPage = PrintableSubPage(v, dqstChild, page);
         if (!subPage)
             continue;
@@ -319,13 +319,13 @@ int32_t TDQBand::RenderStretchSubReports()
     if (!master || !page)
         return 0;
     QList<std::pair<TDQView *, TDQReportPage *>> subs;
-    for (TDQView *v : FSubReports)
+    for (TDQView *v : Run().FSubReports)
         if (TDQReportPage *subPage = PrintableSubPage(v, dqstStretcheable, page))
             subs.append({v, subPage});
     if (subs.isEmpty())
         return 0;
 
-    FOriginalObjectsCount = int32_t(FObjects.size());
+    FOriginalObjectsCount = int32_t(Run().FObjects.size());
     int32_t bottom = 0;
     for (const auto &[v, subPage] : subs) {
         TStretchOutput out(master);
@@ -372,7 +372,7 @@ int32_t TDQBand::RenderStretchSubReports()
             if (auto *s = dynamic_cast<TDQStretcheableView *>(view.get()))
                 s->DrawMode = dqdmAll;
             bottom = std::max(bottom, view->FmmTop + view->FmmHeight);
-            FObjects.append(view.release());
+            Run().FObjects.append(view.release());
         }
     }
     return bottom;

@@ -42,8 +42,8 @@ TEST_F(ReportHooks, SystemVariables)
     master.Build().FTotalPages = 9;
     master.Build().FPrepareDateTime = 41998.75; // 2014-12-25 18:00
     TDQBandMasterData band;
-    band.FPositions[0] = 7;
-    band.FPositions[1] = 31;
+    band.Run().FPositions[0] = 7;
+    band.Run().FPositions[1] = 31;
     r.Build().FCurrentBand = &band;
     r.Build().FCurrentValue = Variant(QStringLiteral("shown"));
     struct Case
