@@ -12,8 +12,12 @@
 #include <cstdint>
 #include <map>
 
-#include "platform/core/Variant.h"
+#include <memory>
 
+#include "platform/core/Variant.h"
+#include "report/model/Variables.h"
+
+class TDQReport;
 class TDQCustomPage;
 class TDQView;
 class TDQBand;
@@ -57,8 +61,23 @@ struct TDQPageBuild
     bool FPrintChildTypeSubReportPage = false;
 };
 
+// A print run's state.
+enum TDQReportStatus : uint8_t { dqrsReady, dqrsBusy, dqrsFinished };
+
 struct TDQBuildState
 {
+    // --- runs ---------------------------------------------------------------------
+    // A build runs (another one is refused until it ends).
+    bool FBusy = false;
+    // Prepared pages are being printed (another print run is refused).
+    TDQReportStatus FStatus = dqrsReady;
+    // The report a build, print or preview of this one runs for (its page
+    // numbers and prepared pages); null: the report itself.
+    TDQReport *FMasterReport = nullptr;
+    // Anchors the builds set (name: prepared page number and top), which
+    // the preview's links jump to; made by the first one.
+    std::unique_ptr<TDQVariables> FAnchorList;
+
     // --- page numbers -----------------------------------------------------------
     // The prepared page being generated (0-based), the pages of the last
     // finished pass (or of the print run), and the page number the

@@ -41,13 +41,13 @@ bool HaveCross(TDQPages *Pages)
 
 bool TDQReport::PrepareReport()
 {
-    if (FBusy)
+    if (FBuild.FBusy)
         return false;
-    FBusy = true;
+    FBuild.FBusy = true;
     const TDQCompressionLevel savedLevel = FCompressLevel;
     if (FPreview)
         SetCurPreview(nullptr);
-    FMasterReport = nullptr;
+    FBuild.FMasterReport = nullptr;
     FBuild.BeginBuild(Now());
     FErrorFlag = false;
     FErrorMsg.clear();
@@ -138,7 +138,7 @@ bool TDQReport::PrepareReport()
         // A build the user stopped needs no message.
         DQShowMessage(FErrorMsg, DQLoadStr(47206));
     }
-    FBusy = false;
+    FBuild.FBusy = false;
     return !FErrorFlag;
 }
 

@@ -108,7 +108,7 @@ void TDQReport::ConnectScriptHooks()
 void TDQReport::ScriptEngine_OnStatement()
 {
     TDQReport *master = MasterReport();
-    if (!FBusy && !master->FBusy)
+    if (!FBuild.FBusy && !master->Busy())
         return;
     if (master->FStopRequested || FStopRequested) [[unlikely]]
         InterpreterError(3, -1);

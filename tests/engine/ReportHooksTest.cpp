@@ -36,7 +36,7 @@ using ReportHooks = EngineTest;
 TEST_F(ReportHooks, SystemVariables)
 {
     TDQReport master, r;
-    r.FMasterReport = &master;
+    r.Build().FMasterReport = &master;
     master.Build().FPageNo = 6;
     master.Build().FStartPageNo = 2;
     master.Build().FTotalPages = 9;
@@ -167,7 +167,7 @@ TEST_F(ReportHooks, TextValueRelay)
 TEST_F(ReportHooks, ErrorRecordNamesReportAndObject)
 {
     TDQReport master, r;
-    r.FMasterReport = &master;
+    r.Build().FMasterReport = &master;
     r.SetName(QStringLiteral("Report1"));
     r.Pages()->AddReportPage();
     TDQMemoView *m = AddMemo(r, QStringLiteral("Memo7"));
