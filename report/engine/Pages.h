@@ -168,12 +168,14 @@ public:
     TNotifyEvent FOnActivate;
     TDQPageEvent FOnBeginPage;
     TDQPageEvent FOnEndPage;
-    QList<TObject *> FEventList;
 
 private:
     // A sub-report object embeds the page (set when a template loads and
     // again by the build's preparation).
     bool FIsSubReportPage = false;
+    // The script event bridges of the page and its objects, made when a
+    // build binds the events and freed when the page is released.
+    QList<TObject *> FEventList;
 };
 
 class TDQDialogPage : public TDQCustomPage
