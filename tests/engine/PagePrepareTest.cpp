@@ -358,3 +358,52 @@ TEST_F(PagePrepare, BandValuesByName)
     ASSERT_TRUE(band->GetPropValue(band, "DATASET", ds));
     EXPECT_FALSE(ds.IsNull());
 }
+
+// The build's side of the bands lives in the page's preparation: the
+// template bands carry none of it, and releasing the page leaves them as
+// designed (a band outside a prepared page has a run of its own).
+TEST_F(PagePrepare, BandRunsLiveInThePreparation)
+{
+    PageWorld w;
+    auto *header = w.Add<TDQBandHeader>("H", 10, 10);
+    auto *master = w.Add<TDQBandMasterData>("M", 20, 10);
+    auto *footer = w.Add<TDQBandFooter>("F", 30, 10);
+    auto *child = w.Add<TDQBandChild>("C", 40, 10);
+    master->SetChildBandName("C");
+    // Before preparation: a fresh run of the band's own.
+    master->Run().FPositions[0] = 5;
+    EXPECT_EQ(master->Run().FPositions[0], 5);
+
+    w.Page->PreparePage();
+    TDQPagePreparation *prep = w.Page->Preparation();
+    ASSERT_NE(prep, nullptr);
+    EXPECT_EQ(&master->Run(), &prep->RunOf(master));
+    EXPECT_EQ(master->Run().FPositions[0], 1);
+    EXPECT_EQ(master->Run().FHeaderBand, header);
+    EXPECT_EQ(master->Run().FFooterBand, footer);
+    EXPECT_EQ(master->Run().FChildBand, child);
+
+    w.Report.Build().FFinalPass = true;
+    w.Page->UnPreparePage();
+    EXPECT_EQ(w.Page->Preparation(), nullptr);
+    // Released: the band's own run again, as it was before.
+    EXPECT_EQ(master->Run().FHeaderBand, nullptr);
+    EXPECT_EQ(master->Run().FPositions[0], 5);
+}
+
+// What a build sets on a template page is kept in the report's build
+// state and goes when the build restores the template.
+TEST_F(PagePrepare, PageBuildRecordGoesWithTheBuild)
+{
+    PageWorld w;
+    w.Add<TDQBandReportTitle>("T", 0, 10);
+    w.Page->PageBuild().FStartPageNo = 3;
+    EXPECT_EQ(w.Report.Build().FPageBuild.at(w.Page).FStartPageNo, 3);
+    ASSERT_TRUE(w.Report.PrepareReport()) << w.Report.ErrorMsg.toStdString();
+    EXPECT_TRUE(w.Report.Build().FPageBuild.empty());
+    EXPECT_FALSE(w.Report.Busy());
+    auto *page = dynamic_cast<TDQReportPage *>(w.Report.Pages()->Pages(0));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->PageBuild().FStartPageNo, 0);
+    EXPECT_EQ(page->PageBuild().FParentPage, nullptr);
+}
