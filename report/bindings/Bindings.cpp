@@ -15,18 +15,6 @@ void (*Code(F f))()
 
 } // namespace
 
-const TUnit &ClassesUnit()
-{
-    static const TUnit unit = [] {
-        TUnit u(QStringLiteral("Classes"));
-        u.ExtUnit(QStringLiteral("Classes"));
-        u.Class(TStringList::StaticClass()).Constructor<TStringList>();
-        u.Handler(QStringLiteral("TNotifyEvent"), TInterpreterNotifyEvent::Create, Code(&TInterpreterNotifyEvent::Notify));
-        return u;
-    }();
-    return unit;
-}
-
 std::vector<const TUnit *> Units()
 {
     // Graphics, Db, Forms and Dialogs take their places between these
