@@ -3,10 +3,12 @@
 // the error it ends with; files go to a temporary folder only.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include "BindingsTestSupport.h"
 #include "report/engine/StdFunctions.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
@@ -249,4 +251,32 @@ TEST(ClassesUnit, FilesOfStreamsAndTextListsStayInTheirFolder)
          "0"},
     };
     RunClassesCases(cases, std::size(cases), dir.path());
+}
+
+// Programs whose printed lines were recorded from Free Pascal
+// (scripts/fpc-golden.sh) run with the interpreter and print the same.
+TEST(ClassesUnit, OracleProgramsPrintWhatFreePascalPrinted)
+{
+    EnsureBoundUnits();
+    static bool registered = false;
+    if (!registered) {
+        GlobalInterpreterAdapter()->AddFunction(QStringLiteral("System"), QStringLiteral("WriteLn"), BoundEcho, 1,
+                                                TypeArray({0}), 0);
+        registered = true;
+    }
+    const QDir dir(DQFixturePath(QStringLiteral("bindings/fpc")));
+    const QStringList programs = dir.entryList({QStringLiteral("*.pas")}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(programs.isEmpty()) << dir.path().toStdString();
+    for (const QString &name : programs) {
+        SCOPED_TRACE(name.toStdString());
+        const QString source = QString::fromUtf8(DQReadFile(dir.filePath(name)));
+        QString golden = QString::fromUtf8(DQReadFile(dir.filePath(QFileInfo(name).completeBaseName() + QStringLiteral(".out"))));
+        golden.remove(u'\r');
+        const TBoundRun r = RunBound(source);
+        ASSERT_EQ(r.Code, -100) << r.Message.toStdString();
+        const QStringList expected = golden.split(u'\n', Qt::SkipEmptyParts);
+        const QStringList got = BoundEchoLines();
+        for (qsizetype i = 0; i < std::max(expected.size(), got.size()); ++i)
+            EXPECT_EQ(got.value(i).toStdString(), expected.value(i).toStdString()) << "line " << i + 1;
+    }
 }
