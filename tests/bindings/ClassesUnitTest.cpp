@@ -87,6 +87,13 @@ TEST(ClassesUnit, ObjectsInListsReadNilOnceFreed)
          "0|0|2|True|0|0"},
     };
     RunClassesCases(cases, std::size(cases));
+    // An object put in a pointer list reads back as a pointer value; the
+    // list's own address reads as one too.
+    for (const char *source : {"var L: TList; begin L := TList.Create; L.Add(L); Result := L[0]; end;",
+                               "var L: TList; begin L := TList.Create; Result := L.List; end;"}) {
+        const TBoundRun r = RunBound(QString::fromLatin1(source));
+        EXPECT_EQ(r.Value.Type(), varPointer()) << source << " " << r.Message.toStdString();
+    }
 }
 
 TEST(ClassesUnit, PointerListMembers)
