@@ -117,8 +117,8 @@ TEST(Collection, ItemsOfTheItemClassJoinLeaveAndAssign)
 
 TEST(Collection, ItemClassMustBeACollectionItemClass)
 {
-    EXPECT_THROW(TCollection(TStringList::StaticClass()), EInvalidCast);
-    EXPECT_THROW(TCollection(TCollectionItem::StaticClass()->ClassParent()), EInvalidCast);
+    EXPECT_THROW(std::make_unique<TCollection>(TStringList::StaticClass()), EInvalidCast);
+    EXPECT_THROW(std::make_unique<TCollection>(TCollectionItem::StaticClass()->ClassParent()), EInvalidCast);
     TCollection plain(nullptr);
     EXPECT_EQ(plain.ItemClass(), TCollectionItem::StaticClass());
     // Items freed with the collection are seen as gone.
