@@ -22,6 +22,7 @@ targets=(
   dqt
   designer-events
   designer-clipboard
+  font-table
 )
 
 seconds=${1:-30}
