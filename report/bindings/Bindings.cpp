@@ -1,19 +1,8 @@
 // The one list of bound units and the start-up hook that registers them.
-#include "platform/core/Strings.h"
 #include "report/bindings/Units.h"
 #include "report/engine/ReportUnit.h"
 
 namespace DQBind {
-
-namespace {
-
-template <class F>
-void (*Code(F f))()
-{
-    return reinterpret_cast<void (*)()>(f);
-}
-
-} // namespace
 
 std::vector<const TUnit *> Units()
 {

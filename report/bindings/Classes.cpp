@@ -2,7 +2,6 @@
 // text lists, streams and components, the alignment, shift state,
 // duplicate and component state constants, and the notify and help event
 // types.
-#include <QFileInfo>
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
