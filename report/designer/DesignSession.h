@@ -227,6 +227,18 @@ public:
     // for removal from the list instead of being opened.
     void OpenRecentFile(int Index);
 
+    // The field and expression buttons on the script tab: the chosen field
+    // as GetValue('...') or the built expression replaces the script
+    // editor's selection; false when nothing was inserted.
+    bool InsertScriptField();
+    bool InsertScriptExpression();
+    // The dictionary commands: the editor (Dialogs.Dictionary), import,
+    // merge and export of ".dqd" files; true when something changed or was
+    // written.
+    bool EditDictionary();
+    bool ImportDictionary(bool Merge);
+    bool ExportDictionary();
+
     // --- settings (SessionSettings.cpp) ------------------------------------------
     // The designer's stored settings onto the session and the library's
     // switches, and back. Ini null: the current user's registry key.

@@ -68,6 +68,9 @@ public:
     virtual void ShowScriptCaret(int /*Position*/) {}
     // The message under the script editor; empty hides its panel.
     virtual void ShowScriptError(const QString & /*Text*/) {}
+    // Text typed into the script page: it replaces the selection (or goes in
+    // at the caret) as one undoable step, leaving no selection.
+    virtual void InsertScriptText(const QString & /*Text*/) {}
     // The recent files the File menu lists, most recent first.
     virtual void ShowRecentFiles(const QStringList & /*Files*/) {}
 };
@@ -112,6 +115,8 @@ struct TDQDesignerDialogs
     std::function<bool(QString &Field, bool &FieldOnly, bool &UseTableName)> FieldChooser;
     // The expression builder from an empty text; true after OK.
     std::function<bool(QString &Expression)> ExpressionBuilder;
+    // The dictionary editor on the report; true after OK.
+    std::function<bool(TDQReport *)> Dictionary;
     // The designer options dialog on its filled form; true after OK.
     std::function<bool(TDQDesignerOptionsForm &Form)> DesignerOptions;
     // The new-report dialog on the report; true after OK with the choice.

@@ -244,6 +244,16 @@ void TDQDesignerForm::RunCommand(TDQDesignerCommand Command)
         case dqcmPreview:
             FSession->PreviewReport();
             break;
+        case dqcmDictionary:
+            FSession->EditDictionary();
+            break;
+        case dqcmImportDictionary:
+        case dqcmMergeDictionary:
+            FSession->ImportDictionary(Command == dqcmMergeDictionary);
+            break;
+        case dqcmExportDictionary:
+            FSession->ExportDictionary();
+            break;
         case dqcmPrint:
             FSession->PrintFromDesigner();
             break;
@@ -444,6 +454,8 @@ void TDQDesignerForm::ShowScriptText() { FScriptPage->LoadScript(); }
 void TDQDesignerForm::ShowScriptCaret(int Position) { FScriptPage->ShowCaret(Position); }
 
 void TDQDesignerForm::ShowScriptError(const QString &Text) { FScriptPage->ShowError(Text); }
+
+void TDQDesignerForm::InsertScriptText(const QString &Text) { FScriptPage->InsertText(Text); }
 
 void TDQDesignerForm::ShowRecentFiles(const QStringList &Files)
 {

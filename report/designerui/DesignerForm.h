@@ -49,6 +49,7 @@ public:
     void ShowScriptCaret(int Position) override;
     void ShowScriptError(const QString &Text) override;
     void ShowRecentFiles(const QStringList &Files) override;
+    void InsertScriptText(const QString &Text) override;
 
     // A command as the menus and buttons run it.
     void RunCommand(TDQDesignerCommand Command);
