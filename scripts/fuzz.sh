@@ -21,6 +21,7 @@ targets=(
   dqt
   designer-events
   designer-clipboard
+  font-table
 )
 
 seconds=${1:-30}

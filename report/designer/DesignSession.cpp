@@ -59,7 +59,7 @@ void TDQDesignSession::SetInspector(std::unique_ptr<IDQInspectorLink> Link)
     };
     FInspector->OnAfterModify = [this] {
         if (FCurPageEditor)
-            FCurPageEditor->Editor_AfterChange();
+            FCurPageEditor->Editor_OnInspAfterModify();
     };
 }
 

@@ -42,6 +42,9 @@ struct TDQUndoRec
     QList<int> ObjectIDs;
     // A deletion's objects' places in the page's list.
     QList<int> Positions;
+    // An inserted sub-report's page (its index), removed with the undo of
+    // the insertion and added again by its redo; -1 for none.
+    int AddedPage = -1;
 };
 constexpr int DQUndoBufferSize = 100;
 constexpr int DQMinZoom = 10;

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <functional>
 
+#include "report/designer/BandChooser.h"
 #include "report/designer/CommandState.h"
 #include "report/designer/WorkspaceGeometry.h"
 
@@ -117,6 +118,9 @@ struct TDQDesignerDialogs
     std::function<bool(QString &Expression)> ExpressionBuilder;
     // The dictionary editor on the report; true after OK.
     std::function<bool(TDQReport *)> Dictionary;
+    // The band-type chooser of the band tool: the kinds on offer and the
+    // preselected one in, the chosen kind out; true after OK.
+    std::function<bool(const TDQBandChoice &Choice, int &BandType)> BandChooser;
     // The designer options dialog on its filled form; true after OK.
     std::function<bool(TDQDesignerOptionsForm &Form)> DesignerOptions;
     // The new-report dialog on the report; true after OK with the choice.

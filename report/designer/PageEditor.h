@@ -31,6 +31,8 @@ struct TDQFormatState
     TColor FontColor = 0, FillColor = 0, FrameColor = 0;
     bool TopFrame = false, LeftFrame = false, BottomFrame = false, RightFrame = false;
     QString FrameWidthText;  // screen pixels, a decimal number
+    // The pressed alignment buttons (-1: none pressed).
+    int HAlign = -1, VAlign = -1;
 };
 
 // What is selected: exactly one band, one text object, one other object,
@@ -59,6 +61,8 @@ public:
     virtual void Editor_OnInspGetObjects(QStringList &) {}
     virtual void Editor_SelectObject(const QString &) {}
     virtual void Editor_AfterChange() {}
+    // The inspector wrote a property of what it shows.
+    virtual void Editor_OnInspAfterModify() {}
     virtual void Editor_SetObjectsID() {}
     virtual void Editor_AddUndoAction(int) {}
     virtual void Editor_SetObjectsToAlign() {}
@@ -122,6 +126,8 @@ public:
     // not show), in the designer's units.
     QString PositionText() const;
     QString SizeText() const;
+    // The position box alone (after a mouse event).
+    void Editor_ShowPositionBox();
     TDQSelectionType GetSelectionStatus() const;
     // The first selected band in list order.
     bool IsBandsSelect(TDQView *&Band) const;
@@ -143,6 +149,20 @@ public:
     // default of new objects. False when nothing was applied (busy, or a
     // frame width that is no number).
     bool Editor_DoClick(int Tag, const TDQFormatState &State);
+    // What the text bar shows for the selection: with several objects
+    // selected it starts reset, then takes the font and alignment of the
+    // top-most selected text object (bands excepted).
+    TDQFormatState SelectionFormatState() const;
+    // After a write through the inspector: a renamed object is shown again
+    // under its new name, the report is modified and repainted, the page
+    // tabs follow a changed page, the selection display is refreshed.
+    void Editor_OnInspAfterModify() override;
+    // Lines up the objects inside the selected bands side by side from
+    // their first object; with several bands the first one sets the
+    // columns (left and widths) for the others. One undo step.
+    void OnpadAutoArrangeClick();
+    // Empties the contents of every selected object but bands, as one step.
+    void padpopClearContentsClick();
 
     // Opens the editor of the top-most selected object (a double click,
     // F2): nothing for a locked object or when the designer forbids
@@ -219,6 +239,8 @@ private:
     bool FDialogHost = false;
     QList<TDQWorkspaceInput> FInputs;
     int FSelectedObjIndex = -1;
+    // The name the inspector shows its first object under.
+    QString FInspName;
     TDQWorkspaceMouse FMouse;
 };
 

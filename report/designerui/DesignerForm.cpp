@@ -22,6 +22,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/core/StringTable.h"
+#include "report/designerui/FormatToolbars.h"
 #include "platform/widgets/UiServices.h"
 #include "report/designer/DesignSession.h"
 #include "report/designer/DesignerComponent.h"
@@ -80,6 +81,7 @@ TDQDesignerForm::TDQDesignerForm(TDQDesignSession *Session) : FSession(Session)
     CreateActions();
     CreateMenus();
     CreateToolbar();
+    FFormatBars = std::make_unique<TDQFormatToolbars>(this, FSession);
 
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
@@ -416,6 +418,8 @@ void TDQDesignerForm::ShowTabs(const QStringList &Captions, int ActiveTab)
 
 void TDQDesignerForm::ShowCommands(const TDQCommandStates &States)
 {
+    if (FFormatBars)
+        FFormatBars->Reflect();
     for (int c = 0; c < dqcmCount; ++c)
         if (FActions[c])
             FActions[c]->setEnabled(States[c]);

@@ -5,6 +5,7 @@
 // owns it and decides everything, the window shows and forwards.
 #include <QMainWindow>
 #include <array>
+#include <memory>
 
 #include "report/designer/DesignerServices.h"
 
@@ -17,6 +18,7 @@ class QStackedWidget;
 class QTabBar;
 class QToolBar;
 class TDQDesignSession;
+class TDQFormatToolbars;
 class TDQPageView;
 class TDQScriptPage;
 
@@ -58,6 +60,9 @@ public:
     QTabBar *Tabs() const { return FTabs; }
     QComboBox *ZoomBox() const { return FZoomBox; }
     QToolBar *StandardToolbar() const { return FToolbar; }
+    TDQDesignSession *Session() const { return FSession; }
+    // The text, frame, alignment and size tool bars.
+    TDQFormatToolbars *FormatToolbars() const { return FFormatBars.get(); }
     TDQScriptPage *ScriptPage() const { return FScriptPage; }
     // The zoom box's text was entered.
     void ZoomEntered();
@@ -87,4 +92,5 @@ private:
     int FModalResult = 0;
     bool FUpdatingTabs = false;
     int FPressedTab = -1;
+    std::unique_ptr<TDQFormatToolbars> FFormatBars;
 };

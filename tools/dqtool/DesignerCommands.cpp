@@ -5,11 +5,13 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QTabBar>
 #include <QTextStream>
+#include <QToolButton>
 #include <cstdio>
 
 #include "platform/core/Exception.h"
@@ -79,6 +81,25 @@ void Key(QWidget *W, int Code, Qt::KeyboardModifiers Mods, const QString &Text =
     QApplication::sendEvent(W, &release);
 }
 
+// The band-type answers of the events played, oldest first.
+QList<int> &BandAnswers()
+{
+    static QList<int> answers;
+    return answers;
+}
+
+// While events are played the band-type question takes the next answer
+// given; without one it is cancelled (no window waits for a user).
+void AnswerBandQuestionsFromEvents(TDQDesignSession *Session)
+{
+    Session->Dialogs.BandChooser = [](const TDQBandChoice &, int &Kind) {
+        if (BandAnswers().isEmpty())
+            return false;
+        Kind = BandAnswers().takeFirst();
+        return true;
+    };
+}
+
 } // namespace
 
 bool DQPlayDesignerEvent(TDQDesignerForm *Form, const TDQEventLine &E, QString &Error)
@@ -141,6 +162,23 @@ bool DQPlayDesignerEvent(TDQDesignerForm *Form, const TDQEventLine &E, QString &
     }
     case TDQEventLine::Wait:
         Pump(E.Ms);
+        break;
+    case TDQEventLine::Popup: {
+        TDQToolbarComponent *palette = Form->PageView()->Palette();
+        QToolButton *button = nullptr;
+        for (QToolButton *b : palette->Buttons())
+            if (b->property("group").toString() == E.Text)
+                button = b;
+        if (!button) {
+            Error = QStringLiteral("no palette group %1 on this page").arg(E.Text);
+            return false;
+        }
+        button->click();
+        break;
+    }
+    case TDQEventLine::Answer:
+        AnswerBandQuestionsFromEvents(Form->Session());
+        BandAnswers() << E.BandKind;
         break;
     }
     QCoreApplication::processEvents();
@@ -239,6 +277,8 @@ int DQToolDesigner(const QStringList &Args)
     if (!select.isEmpty())
         session->SelectByNames(select.split(u',', Qt::SkipEmptyParts));
     QCoreApplication::processEvents();
+    if (!events.isEmpty())
+        AnswerBandQuestionsFromEvents(session.get());
     for (const TDQEventLine &e : events) {
         QString error;
         if (!DQPlayDesignerEvent(form, e, error))
@@ -261,6 +301,11 @@ int DQToolDesigner(const QStringList &Args)
             const QPoint at = host->pos() - form->pos();
             p.fillRect(QRect(at - QPoint(1, 1), host->size() + QSize(2, 2)), Qt::darkGray);
             p.drawPixmap(at, host->grab());
+        }
+        // So does an open pop-up of the palette.
+        if (QMenu *menu = form->PageView()->Palette()->GroupMenu(); menu && menu->isVisible()) {
+            QPainter p(&image);
+            p.drawPixmap(form->mapFromGlobal(menu->pos()), menu->grab());
         }
         // So does an open completion list of the script page.
         if (QWidget *list = form->ScriptPage()->Editor()->Completion()->Form(); list && list->isVisible()) {
