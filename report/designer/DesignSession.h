@@ -235,6 +235,11 @@ public:
     // editor's selection; false when nothing was inserted.
     bool InsertScriptField();
     bool InsertScriptExpression();
+    // The same buttons on a page tab: the field (or expression) becomes the
+    // text of every selected printable object that is no band, text objects
+    // marked as showing a field only (or not); one undo step. False when
+    // nothing was chosen or changed.
+    bool InsertIntoSelection(bool Expression);
     // The dictionary commands: the editor (Dialogs.Dictionary), import,
     // merge and export of ".dqd" files; true when something changed or was
     // written.

@@ -13,6 +13,8 @@
 #include "report/designer/PageEditor.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/Dictionary.h"
+#include "report/model/MemoView.h"
+#include "report/model/ReportView.h"
 #include "report/output/PrinterList.h"
 
 namespace {
@@ -460,5 +462,30 @@ bool TDQDesignSession::ExportDictionary()
         FPrompts->ShowError(e.Message());
         return false;
     }
+    return true;
+}
+
+bool TDQDesignSession::InsertIntoSelection(bool Expression)
+{
+    if (FActiveTab == 0)
+        return Expression ? InsertScriptExpression() : InsertScriptField();
+    const QList<TDQView *> &objects = PageObjects();
+    TDQView *top = objects.isEmpty() ? nullptr : objects.value(TopSelected());
+    const QString text = Expression ? InsertExpression(top) : InsertDBField(top);
+    if (text.isEmpty())
+        return false;
+    QList<TDQView *> targets;
+    for (TDQView *v : objects)
+        if (v && v->Selected && !v->FIsBand && dynamic_cast<TDQReportView *>(v))
+            targets << v;
+    if (targets.isEmpty())
+        return false;
+    BeforeChange();
+    for (TDQView *v : targets) {
+        v->Memo()->SetText(text);
+        if (auto *memo = dynamic_cast<TDQCustomMemoView *>(v))
+            memo->SetDBFieldOnly(!Expression);
+    }
+    AfterChange();
     return true;
 }

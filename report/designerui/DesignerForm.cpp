@@ -1,5 +1,6 @@
 #include "report/designerui/DesignerForm.h"
 #include "report/designerui/ScriptPage.h"
+#include "report/designerui/AddinToolbar.h"
 #include "report/designer/RecentFiles.h"
 #include <QDesktopServices>
 #include <QUrl>
@@ -82,6 +83,8 @@ TDQDesignerForm::TDQDesignerForm(TDQDesignSession *Session) : FSession(Session)
     CreateMenus();
     CreateToolbar();
     FFormatBars = std::make_unique<TDQFormatToolbars>(this, FSession);
+    FAddinBar = new TDQToolbarAddinTools(this, FSession);
+    addToolBar(FAddinBar);
 
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
@@ -420,6 +423,8 @@ void TDQDesignerForm::ShowCommands(const TDQCommandStates &States)
 {
     if (FFormatBars)
         FFormatBars->Reflect();
+    if (FAddinBar)
+        FAddinBar->Reflect();
     for (int c = 0; c < dqcmCount; ++c)
         if (FActions[c])
             FActions[c]->setEnabled(States[c]);

@@ -21,6 +21,7 @@ class TDQDesignSession;
 class TDQFormatToolbars;
 class TDQPageView;
 class TDQScriptPage;
+class TDQToolbarAddinTools;
 
 class TDQDesignerForm : public QMainWindow, public IDQDesignerWindow
 {
@@ -64,6 +65,7 @@ public:
     // The text, frame, alignment and size tool bars.
     TDQFormatToolbars *FormatToolbars() const { return FFormatBars.get(); }
     TDQScriptPage *ScriptPage() const { return FScriptPage; }
+    TDQToolbarAddinTools *AddinBar() const { return FAddinBar; }
     // The zoom box's text was entered.
     void ZoomEntered();
 
@@ -85,6 +87,7 @@ private:
     QTabBar *FTabs = nullptr;
     QStackedWidget *FStack = nullptr;
     TDQScriptPage *FScriptPage = nullptr;
+    TDQToolbarAddinTools *FAddinBar = nullptr;
     QMenu *FRecentMenu = nullptr;
     TDQPageView *FPageView = nullptr;
     QLabel *FStatus[3] = {};

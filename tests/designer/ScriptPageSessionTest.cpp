@@ -275,3 +275,28 @@ TEST_F(DesignerScriptPage, DictionaryExportImportAndMerge)
     EXPECT_FALSE(Session->ImportDictionary(false));
     EXPECT_TRUE(Prompts.Errors.isEmpty());
 }
+
+TEST_F(DesignerScriptPage, FieldButtonOnAPageFillsTheSelectedTextObjects)
+{
+    auto *band = templateparts::AddBand<TDQBandMasterData>(Page1, QStringLiteral("Data"), 0, 10);
+    TDQMemoView *a = templateparts::AddMemo(Page1, band, QStringLiteral("A"), QStringLiteral("old"));
+    TDQMemoView *b = templateparts::AddMemo(Page1, band, QStringLiteral("B"), QStringLiteral("old"), 40);
+    Session->Start();
+    Session->SelectTab(2); // Page1
+    QString chosen = QStringLiteral("T.F");
+    Session->Dialogs.FieldChooser = [&](QString &Field, bool &, bool &) {
+        Field = chosen;
+        return true;
+    };
+    Session->SelectByNames({QStringLiteral("A"), QStringLiteral("Data")});
+    ASSERT_TRUE(Session->InsertIntoSelection(false));
+    EXPECT_EQ(a->Memo()->Text(), QStringLiteral("[T.F]\r\n"));
+    EXPECT_TRUE(a->GetDBFieldOnly());
+    EXPECT_EQ(b->Memo()->Text(), QStringLiteral("old\r\n"));
+    EXPECT_EQ(Session->UndoCount(), 1);
+    EXPECT_TRUE(Session->GetModified());
+    // An empty choice changes nothing.
+    chosen.clear();
+    EXPECT_FALSE(Session->InsertIntoSelection(false));
+    EXPECT_EQ(Session->UndoCount(), 1);
+}
