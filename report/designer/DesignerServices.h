@@ -4,6 +4,7 @@
 // opens. report/designerui supplies them with Qt; tests install fakes. A
 // dialog slot left empty disables its command.
 #include <QByteArray>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -63,12 +64,17 @@ public:
     virtual void RedrawPage() = 0;
     // Status-bar panel 1 (the position box) or 2 (the selection's content).
     virtual void ShowStatus(int /*Panel*/, const QString & /*Text*/) {}
+    // The page's pop-up menu at a workspace point (a right click).
+    virtual void ShowPopup(const QPoint & /*At*/) {}
     // The session's script was replaced: the script page shows it again.
     virtual void ShowScriptText() {}
     // The script page's caret goes to a character index of the script.
     virtual void ShowScriptCaret(int /*Position*/) {}
     // The message under the script editor; empty hides its panel.
     virtual void ShowScriptError(const QString & /*Text*/) {}
+    // Text typed into the script page: it replaces the selection (or goes in
+    // at the caret) as one undoable step, leaving no selection.
+    virtual void InsertScriptText(const QString & /*Text*/) {}
     // The recent files the File menu lists, most recent first.
     virtual void ShowRecentFiles(const QStringList & /*Files*/) {}
 };
@@ -113,6 +119,8 @@ struct TDQDesignerDialogs
     std::function<bool(QString &Field, bool &FieldOnly, bool &UseTableName)> FieldChooser;
     // The expression builder from an empty text; true after OK.
     std::function<bool(QString &Expression)> ExpressionBuilder;
+    // The dictionary editor on the report; true after OK.
+    std::function<bool(TDQReport *)> Dictionary;
     // The band-type chooser of the band tool: the kinds on offer and the
     // preselected one in, the chosen kind out; true after OK.
     std::function<bool(const TDQBandChoice &Choice, int &BandType)> BandChooser;

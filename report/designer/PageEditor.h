@@ -31,8 +31,6 @@ struct TDQFormatState
     TColor FontColor = 0, FillColor = 0, FrameColor = 0;
     bool TopFrame = false, LeftFrame = false, BottomFrame = false, RightFrame = false;
     QString FrameWidthText;  // screen pixels, a decimal number
-    // The pressed alignment buttons (-1: none pressed).
-    int HAlign = -1, VAlign = -1;
 };
 
 // What is selected: exactly one band, one text object, one other object,
@@ -149,10 +147,6 @@ public:
     // default of new objects. False when nothing was applied (busy, or a
     // frame width that is no number).
     bool Editor_DoClick(int Tag, const TDQFormatState &State);
-    // What the text bar shows for the selection: with several objects
-    // selected it starts reset, then takes the font and alignment of the
-    // top-most selected text object (bands excepted).
-    TDQFormatState SelectionFormatState() const;
     // After a write through the inspector: a renamed object is shown again
     // under its new name, the report is modified and repainted, the page
     // tabs follow a changed page, the selection display is refreshed.

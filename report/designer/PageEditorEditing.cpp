@@ -8,6 +8,7 @@
 #include "platform/core/SysUtils.h"
 #include "report/designer/DesignSession.h"
 #include "report/designer/DesignerComponent.h"
+#include "report/designer/FormatBars.h"
 #include "report/designer/ObjectClipboard.h"
 #include "report/designer/ObjectPalette.h"
 #include "report/designer/PageEditor.h"
@@ -18,7 +19,6 @@
 #include "report/engine/StdFunctions.h"
 #include "report/model/MemoView.h"
 #include "report/model/OutlineSubReport.h"
-#include "report/model/PictureDraw.h"
 #include "report/model/ReportView.h"
 #include "report/model/ReportStream.h"
 #include "report/model/Styles.h"
@@ -165,34 +165,6 @@ void TDQReportPageEditor::Editor_OnInspAfterModify()
         d->SetPageTabs();
     Editor_ShowPositionBox();
     Editor_SelectionChanged(false);
-}
-
-TDQFormatState TDQReportPageEditor::SelectionFormatState() const
-{
-    TDQFormatState s;
-    if (!FDesignerForm || FDesignerForm->SelNum < 1)
-        return s;
-    auto *memo = dynamic_cast<TDQCustomMemoView *>(TopSelectedView());
-    if (!memo || memo->FIsBand)
-        return s;
-    const TFont *font = memo->Font();
-    s.FontColor = font->Color();
-    s.FontChosen = true;
-    s.FontName = font->Name();
-    s.SizeChosen = true;
-    // The size box names the usual heights, other fonts show their points.
-    s.FontSize = font->Size();
-    for (int16_t h : DQDefaultFontSize)
-        if (h == font->Height())
-            s.FontSize = h;
-    const int bits = DQGetFontStyle(font->Style());
-    s.Bold = bits & 2;
-    s.Italic = bits & 1;
-    s.Underline = bits & 4;
-    const int v = int(memo->VAlign()), h = int(memo->HAlign());
-    s.VAlign = v == 0 || v == 2 ? v : 1;
-    s.HAlign = h >= 0 && h <= 2 ? h : 3;
-    return s;
 }
 
 void TDQReportPageEditor::Editor_ShowPosition()
@@ -825,7 +797,12 @@ TDQWorkspaceResponse TDQReportPageEditor::Editor_KeyDown(const TDQWorkspaceInput
     // U turn bold, italic and underline of the one selected object.
     if (ctrlOnly && ((delEnabled && (Key.Key == Qt::Key_F || Key.Key == Qt::Key_D)) ||
                      (editEnabled && (Key.Key == Qt::Key_B || Key.Key == Qt::Key_I || Key.Key == Qt::Key_U)))) {
-        TDQFormatState state = SelectionFormatState();
+        // The bold, italic and underline buttons show the selection's style.
+        const TDQTextBarState bar = DQTextBarState(*this);
+        TDQFormatState state;
+        state.Bold = bar.Bold;
+        state.Italic = bar.Italic;
+        state.Underline = bar.Underline;
         int tag = 0;
         switch (Key.Key) {
         case Qt::Key_F: tag = 20; break;

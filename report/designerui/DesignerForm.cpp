@@ -1,5 +1,6 @@
 #include "report/designerui/DesignerForm.h"
 #include "report/designerui/ScriptPage.h"
+#include "report/designerui/AddinToolbar.h"
 #include "report/designer/RecentFiles.h"
 #include <QDesktopServices>
 #include <QUrl>
@@ -23,12 +24,14 @@
 #include "platform/core/Exception.h"
 #include "platform/core/StringTable.h"
 #include "report/designerui/FormatToolbars.h"
+#include "report/designerui/PageMenus.h"
 #include "platform/widgets/UiServices.h"
 #include "report/designer/DesignSession.h"
 #include "report/designer/DesignerComponent.h"
 #include "report/designer/PageEditor.h"
 #include "report/designerui/DesignerGlyphs.h"
 #include "report/designerui/PageView.h"
+#include "report/designerui/WorkspaceWidget.h"
 #include "report/engine/DQReport.h"
 #include "report/model/AddIns.h"
 
@@ -82,6 +85,9 @@ TDQDesignerForm::TDQDesignerForm(TDQDesignSession *Session) : FSession(Session)
     CreateMenus();
     CreateToolbar();
     FFormatBars = std::make_unique<TDQFormatToolbars>(this, FSession);
+    FAddinBar = new TDQToolbarAddinTools(this, FSession);
+    addToolBar(FAddinBar);
+    FPageMenus = std::make_unique<TDQPageMenus>(this, FSession, FFormatBars.get());
 
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
@@ -246,6 +252,16 @@ void TDQDesignerForm::RunCommand(TDQDesignerCommand Command)
         case dqcmPreview:
             FSession->PreviewReport();
             break;
+        case dqcmDictionary:
+            FSession->EditDictionary();
+            break;
+        case dqcmImportDictionary:
+        case dqcmMergeDictionary:
+            FSession->ImportDictionary(Command == dqcmMergeDictionary);
+            break;
+        case dqcmExportDictionary:
+            FSession->ExportDictionary();
+            break;
         case dqcmPrint:
             FSession->PrintFromDesigner();
             break;
@@ -406,10 +422,20 @@ void TDQDesignerForm::ShowTabs(const QStringList &Captions, int ActiveTab)
                                                                           : FPageView);
 }
 
+void TDQDesignerForm::ShowPopup(const QPoint &At)
+{
+    if (FPageMenus && FPageView && FPageView->WorkSpace())
+        FPageMenus->Popup(FPageView->WorkSpace()->mapToGlobal(At));
+}
+
 void TDQDesignerForm::ShowCommands(const TDQCommandStates &States)
 {
     if (FFormatBars)
         FFormatBars->Reflect();
+    if (FAddinBar)
+        FAddinBar->Reflect();
+    if (FPageMenus)
+        FPageMenus->Refresh();
     for (int c = 0; c < dqcmCount; ++c)
         if (FActions[c])
             FActions[c]->setEnabled(States[c]);
@@ -448,6 +474,8 @@ void TDQDesignerForm::ShowScriptText() { FScriptPage->LoadScript(); }
 void TDQDesignerForm::ShowScriptCaret(int Position) { FScriptPage->ShowCaret(Position); }
 
 void TDQDesignerForm::ShowScriptError(const QString &Text) { FScriptPage->ShowError(Text); }
+
+void TDQDesignerForm::InsertScriptText(const QString &Text) { FScriptPage->InsertText(Text); }
 
 void TDQDesignerForm::ShowRecentFiles(const QStringList &Files)
 {

@@ -19,8 +19,10 @@ class QTabBar;
 class QToolBar;
 class TDQDesignSession;
 class TDQFormatToolbars;
+class TDQPageMenus;
 class TDQPageView;
 class TDQScriptPage;
+class TDQToolbarAddinTools;
 
 class TDQDesignerForm : public QMainWindow, public IDQDesignerWindow
 {
@@ -47,10 +49,12 @@ public:
     void ShowScriptPage() override;
     void RedrawPage() override;
     void ShowStatus(int Panel, const QString &Text) override;
+    void ShowPopup(const QPoint &At) override;
     void ShowScriptText() override;
     void ShowScriptCaret(int Position) override;
     void ShowScriptError(const QString &Text) override;
     void ShowRecentFiles(const QStringList &Files) override;
+    void InsertScriptText(const QString &Text) override;
 
     // A command as the menus and buttons run it.
     void RunCommand(TDQDesignerCommand Command);
@@ -62,7 +66,10 @@ public:
     TDQDesignSession *Session() const { return FSession; }
     // The text, frame, alignment and size tool bars.
     TDQFormatToolbars *FormatToolbars() const { return FFormatBars.get(); }
+    // The page editor's Edit and Tools menus.
+    TDQPageMenus *PageMenus() const { return FPageMenus.get(); }
     TDQScriptPage *ScriptPage() const { return FScriptPage; }
+    TDQToolbarAddinTools *AddinBar() const { return FAddinBar; }
     // The zoom box's text was entered.
     void ZoomEntered();
 
@@ -84,6 +91,7 @@ private:
     QTabBar *FTabs = nullptr;
     QStackedWidget *FStack = nullptr;
     TDQScriptPage *FScriptPage = nullptr;
+    TDQToolbarAddinTools *FAddinBar = nullptr;
     QMenu *FRecentMenu = nullptr;
     TDQPageView *FPageView = nullptr;
     QLabel *FStatus[3] = {};
@@ -92,4 +100,5 @@ private:
     bool FUpdatingTabs = false;
     int FPressedTab = -1;
     std::unique_ptr<TDQFormatToolbars> FFormatBars;
+    std::unique_ptr<TDQPageMenus> FPageMenus;
 };

@@ -135,39 +135,6 @@ TEST_F(DesignerFormatting, FrameWidthThatIsNoNumberChangesNothing)
     EXPECT_EQ(Session->UndoCount(), 0);
 }
 
-TEST_F(DesignerFormatting, TextBarShowsTheTopMostSelectedTextObject)
-{
-    // Three memos, the top-most (last in the list) bold and right-aligned:
-    // the bar, reset for a multiple selection, shows its format.
-    auto *m1 = Add<TDQMemoView>(Page1, QStringLiteral("M1"), 0, 70, 10, 5);
-    auto *m2 = Add<TDQMemoView>(Page1, QStringLiteral("M2"), 20, 70, 10, 5);
-    auto *m3 = Add<TDQMemoView>(Page1, QStringLiteral("M3"), 40, 70, 10, 5);
-    m3->Font()->SetStyle(DQSetFontStyle(2));
-    m3->Font()->SetName(QStringLiteral("黑体"));
-    m3->SetHAlign(dqhRight);
-    m3->SetVAlign(dqvBottom);
-    Session->UnSelectAll();
-    for (TDQView *v : {static_cast<TDQView *>(m1), static_cast<TDQView *>(m2), static_cast<TDQView *>(m3)}) {
-        v->Selected = true;
-        ++Session->SelNum;
-    }
-    TDQFormatState s = Editor()->SelectionFormatState();
-    EXPECT_TRUE(s.Bold);
-    EXPECT_FALSE(s.Italic);
-    EXPECT_EQ(s.FontName, QStringLiteral("黑体"));
-    EXPECT_EQ(s.HAlign, 2);
-    EXPECT_EQ(s.VAlign, 2);
-    // A line on top: the bar stays reset.
-    Line->Selected = true;
-    ++Session->SelNum;
-    Page1->PageObjects().removeOne(Line);
-    Page1->PageObjects().append(Line);
-    s = Editor()->SelectionFormatState();
-    EXPECT_FALSE(s.Bold);
-    EXPECT_FALSE(s.FontChosen);
-    EXPECT_EQ(s.HAlign, -1);
-}
-
 TEST_F(DesignerFormatting, ClearContentsSparesBandsAndUndoes)
 {
     Memo->Memo()->SetText(QStringLiteral("[Total]"));

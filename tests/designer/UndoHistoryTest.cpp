@@ -252,8 +252,7 @@ TEST_F(DesignerUndo, RandomCommandsUndoneAndRedoneWhole)
     // The editing commands themselves, on random selections: keyboard
     // moves and sizes, placing against a neighbour, formats, deletions,
     // insertions, drawing order and auto-arrange.
-    auto *band = AddBand<TDQBandMasterData>(Page1, QStringLiteral("Band"), 0, 40);
-    Session->SetObjectID(band);
+    Session->SetObjectID(AddBand<TDQBandMasterData>(Page1, QStringLiteral("Band"), 0, 40));
     Editor()->SendBandsToDown();
     std::mt19937 rng(1213);
     auto key = [](int Key, bool Ctrl, bool Shift, bool Alt) {
@@ -302,10 +301,13 @@ TEST_F(DesignerUndo, RandomCommandsUndoneAndRedoneWhole)
         case 6: Editor()->BringToFront(); break;
         case 7: Editor()->SendToBack(); break;
         case 8:
-            Session->UnSelectAll();
-            band->Selected = true;
-            Session->SelNum = 1;
-            Editor()->OnpadAutoArrangeClick();
+            // The band may have been deleted (and re-created by an undo).
+            if (TDQView *b = Page1->FindObject(QStringLiteral("Band"))) {
+                Session->UnSelectAll();
+                b->Selected = true;
+                Session->SelNum = 1;
+                Editor()->OnpadAutoArrangeClick();
+            }
             break;
         }
     }

@@ -359,3 +359,18 @@ TEST_F(DesignerWindow, InspectorListHoldsThePagesAndPicksThem)
     insp->OnSelectionChanged(Dialog->GetName());
     EXPECT_EQ(Session->ActiveTab(), 3);
 }
+
+TEST_F(DesignerWindow, EscLeavesThePaletteTool)
+{
+    TDQToolbarComponent *palette = Form->PageView()->Palette();
+    const qsizetype before = Page->PageObjects().size();
+    QString error;
+    // The line tool stays chosen after a click that draws nothing.
+    for (const char *line : {"tool Line", "click 300 100"})
+        ASSERT_TRUE(DQPlayDesignerEvent(Form, QString::fromLatin1(line), error)) << line << " " << error.toStdString();
+    ASSERT_GE(Editor()->SelectedTool(), 0);
+    ASSERT_TRUE(DQPlayDesignerEvent(Form, QStringLiteral("key Escape"), error)) << error.toStdString();
+    EXPECT_EQ(Editor()->SelectedTool(), -1);
+    EXPECT_TRUE(palette->Buttons().first()->isChecked()) << "the arrow button again";
+    EXPECT_EQ(Page->PageObjects().size(), before);
+}
