@@ -571,6 +571,8 @@ void TTemplateWindow::DesignWaybill()
         DQMessageBox(result.Message, AppMessageCaption(), mtWarning, mbOK, this);
         return;
     }
+    if (!result.Message.isEmpty())
+        DQMessageBox(result.Message, AppMessageCaption(), mtWarning, mbOK, this);
     data->report->DesignReport();
 }
 

@@ -523,6 +523,7 @@ void TDQReport::LoadFromStream(TStream *Stream)
     FConvertNulls = false;
     FErrorFlag = false;
     FErrorMsg.clear();
+    FLoadWarnings.clear();
     FDocMode = dqdmDesigning;
     Clear();
     const int64_t size = Stream->Size() - Stream->Position();
@@ -716,6 +717,7 @@ bool TDQReport::LoadTemplateFromStream(TStream *Source, TStrings *Description, T
 {
     FErrorFlag = false;
     FErrorMsg.clear();
+    FLoadWarnings.clear();
     TStream &stream = *Source;
     stream.SetPosition(0);
     QStringList description;
@@ -792,6 +794,7 @@ void TDQReport::AppendReport(TStream *Stream)
     TDQReport other;
     other.FPrinter.reset();
     other.LoadFromStream(Stream);
+    FLoadWarnings += other.FLoadWarnings;
     const int common = std::min(FPages->Count(), other.FPages->Count());
     for (int i = 0; i < common; ++i) {
         TDQCustomPage *to = FPages->Pages(i);

@@ -537,6 +537,10 @@ public:
     // Aliases of the gathered errors of TDQCustomReport.
     bool &ErrorFlag = FErrorFlag;
     QString &ErrorMsg = FErrorMsg;
+    // The object records the last template load skipped, one line each
+    // (offset, class, why); the rest of the template was loaded.
+    QStringList FLoadWarnings;
+    const QStringList &LoadWarnings() const { return FLoadWarnings; }
 
 protected:
     void Notification(TComponent *AComponent, TOperation Operation) override;
