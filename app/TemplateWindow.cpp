@@ -571,7 +571,8 @@ void TTemplateWindow::DesignWaybill()
         DQMessageBox(result.Message, AppMessageCaption(), mtWarning, mbOK, this);
         return;
     }
-    if (!result.Message.isEmpty())
+    // Objects the template load skipped are said before designing.
+    if (!data->report->LoadWarnings().isEmpty())
         DQMessageBox(result.Message, AppMessageCaption(), mtWarning, mbOK, this);
     data->report->DesignReport();
 }
