@@ -574,9 +574,12 @@ TDQPaintOptions TDQDesignSession::PaintOptions(const QSize &Size)
 
 TDQWorkspaceResponse TDQDesignSession::WorkspaceInput(const TDQWorkspaceInput &Input)
 {
-    if (FCurPageEditor && PageTabActive())
-        return FCurPageEditor->Editor_WorkspaceInput(Input);
-    return {};
+    if (!FCurPageEditor || !PageTabActive())
+        return {};
+    const TDQWorkspaceResponse r = FCurPageEditor->Editor_WorkspaceInput(Input);
+    if (r.Popup && FWindow)
+        FWindow->ShowPopup(r.PopupAt);
+    return r;
 }
 
 const TDQWorkspaceOverlay *TDQDesignSession::WorkspaceOverlay() const

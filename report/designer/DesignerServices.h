@@ -4,6 +4,7 @@
 // opens. report/designerui supplies them with Qt; tests install fakes. A
 // dialog slot left empty disables its command.
 #include <QByteArray>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -63,6 +64,8 @@ public:
     virtual void RedrawPage() = 0;
     // Status-bar panel 1 (the position box) or 2 (the selection's content).
     virtual void ShowStatus(int /*Panel*/, const QString & /*Text*/) {}
+    // The page's pop-up menu at a workspace point (a right click).
+    virtual void ShowPopup(const QPoint & /*At*/) {}
     // The session's script was replaced: the script page shows it again.
     virtual void ShowScriptText() {}
     // The script page's caret goes to a character index of the script.

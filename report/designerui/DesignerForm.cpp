@@ -23,12 +23,14 @@
 #include "platform/core/Exception.h"
 #include "platform/core/StringTable.h"
 #include "report/designerui/FormatToolbars.h"
+#include "report/designerui/PageMenus.h"
 #include "platform/widgets/UiServices.h"
 #include "report/designer/DesignSession.h"
 #include "report/designer/DesignerComponent.h"
 #include "report/designer/PageEditor.h"
 #include "report/designerui/DesignerGlyphs.h"
 #include "report/designerui/PageView.h"
+#include "report/designerui/WorkspaceWidget.h"
 #include "report/engine/DQReport.h"
 #include "report/model/AddIns.h"
 
@@ -82,6 +84,7 @@ TDQDesignerForm::TDQDesignerForm(TDQDesignSession *Session) : FSession(Session)
     CreateMenus();
     CreateToolbar();
     FFormatBars = std::make_unique<TDQFormatToolbars>(this, FSession);
+    FPageMenus = std::make_unique<TDQPageMenus>(this, FSession, FFormatBars.get());
 
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
@@ -406,10 +409,18 @@ void TDQDesignerForm::ShowTabs(const QStringList &Captions, int ActiveTab)
                                                                           : FPageView);
 }
 
+void TDQDesignerForm::ShowPopup(const QPoint &At)
+{
+    if (FPageMenus && FPageView && FPageView->WorkSpace())
+        FPageMenus->Popup(FPageView->WorkSpace()->mapToGlobal(At));
+}
+
 void TDQDesignerForm::ShowCommands(const TDQCommandStates &States)
 {
     if (FFormatBars)
         FFormatBars->Reflect();
+    if (FPageMenus)
+        FPageMenus->Refresh();
     for (int c = 0; c < dqcmCount; ++c)
         if (FActions[c])
             FActions[c]->setEnabled(States[c]);

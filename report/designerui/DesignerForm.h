@@ -19,6 +19,7 @@ class QTabBar;
 class QToolBar;
 class TDQDesignSession;
 class TDQFormatToolbars;
+class TDQPageMenus;
 class TDQPageView;
 class TDQScriptPage;
 
@@ -47,6 +48,7 @@ public:
     void ShowScriptPage() override;
     void RedrawPage() override;
     void ShowStatus(int Panel, const QString &Text) override;
+    void ShowPopup(const QPoint &At) override;
     void ShowScriptText() override;
     void ShowScriptCaret(int Position) override;
     void ShowScriptError(const QString &Text) override;
@@ -62,6 +64,8 @@ public:
     TDQDesignSession *Session() const { return FSession; }
     // The text, frame, alignment and size tool bars.
     TDQFormatToolbars *FormatToolbars() const { return FFormatBars.get(); }
+    // The page editor's Edit and Tools menus.
+    TDQPageMenus *PageMenus() const { return FPageMenus.get(); }
     TDQScriptPage *ScriptPage() const { return FScriptPage; }
     // The zoom box's text was entered.
     void ZoomEntered();
@@ -92,4 +96,5 @@ private:
     bool FUpdatingTabs = false;
     int FPressedTab = -1;
     std::unique_ptr<TDQFormatToolbars> FFormatBars;
+    std::unique_ptr<TDQPageMenus> FPageMenus;
 };

@@ -200,3 +200,19 @@ TEST_F(DesignerAlign, SizeCommandsAndBands)
     EXPECT_TRUE(DQAlignEnabled(dqalnHWCenter, 1));
     EXPECT_FALSE(DQAlignEnabled(dqalnLeft, 1));
 }
+
+TEST_F(DesignerAlign, SpreadingOrdersByPositionAlsoLeftOfTheEdge)
+{
+    // Objects partly left of the workspace: -5 and -20 mm must come in the
+    // order of their positions, not of their texts.
+    Open(false);
+    TDQView *a = AlignMemo(QStringLiteral("A"), {-5000, 0, 10000, 5000});
+    TDQView *b = AlignMemo(QStringLiteral("B"), {-20000, 10000, 10000, 5000});
+    TDQView *c = AlignMemo(QStringLiteral("C"), {60000, 20000, 10000, 5000});
+    Select({a, b, c}, a);
+    ASSERT_TRUE(DQAlignSelection(*Editor, dqalnHSpread));
+    // B stays first and C last; A goes between with equal gaps.
+    EXPECT_EQ(b->FmmLeft, -20000);
+    EXPECT_EQ(c->FmmLeft, 60000);
+    EXPECT_LE(std::abs(a->FmmLeft - 20000), 1) << a->FmmLeft;
+}

@@ -4,19 +4,24 @@
 // band questions answered by played events.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QComboBox>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 
+#include "platform/core/StringTable.h"
 #include "report/designer/DesignSession.h"
+#include "report/designer/DesignerComponent.h"
 #include "report/designer/ObjectPalette.h"
 #include "report/designer/PageEditor.h"
 #include "report/designerui/BandChooserDialog.h"
 #include "report/designerui/DesignerForm.h"
 #include "report/designerui/DesignerUi.h"
 #include "report/designerui/FormatToolbars.h"
+#include "report/designerui/PageMenus.h"
 #include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/Pages.h"
@@ -184,4 +189,63 @@ TEST_F(DesignerFormatWindow, PlayedEventsAnswerTheBandQuestion)
     EXPECT_FALSE(DQPlayDesignerEvent(Form, QStringLiteral("answer band Nothing"), error));
     EXPECT_FALSE(DQPlayDesignerEvent(Form, QStringLiteral("popup NoGroup"), error));
     ASSERT_TRUE(DQPlayDesignerEvent(Form, QStringLiteral("popup Shape"), error)) << qPrintable(error);
+}
+
+TEST_F(DesignerFormatWindow, EditAndToolsMenusFollowThePage)
+{
+    TDQPageMenus *menus = Form->PageMenus();
+    ASSERT_NE(menus, nullptr);
+    SelectNames({});
+    EXPECT_FALSE(menus->Item(QStringLiteral("padBringtoFront"))->isEnabled());
+    EXPECT_FALSE(menus->Item(QStringLiteral("padDelete"))->isEnabled());
+    EXPECT_FALSE(menus->Item(QStringLiteral("padEditReplace"))->isEnabled());
+    SelectNames({QStringLiteral("Memo1")});
+    EXPECT_TRUE(menus->Item(QStringLiteral("padBringtoFront"))->isEnabled());
+    EXPECT_TRUE(menus->Item(QStringLiteral("padEdit"))->isEnabled());
+    menus->Item(QStringLiteral("padDelete"))->trigger();
+    EXPECT_FALSE(Page->PageObjects().contains(Memo1));
+
+    // The text bar's switch hides and shows it.
+    QAction *text = menus->Item(QStringLiteral("Pan3"));
+    ASSERT_TRUE(text->isEnabled());
+    EXPECT_TRUE(text->isChecked());
+    text->trigger();
+    EXPECT_TRUE(Bars->TextBar()->parentWidget()->isHidden());
+    text->trigger();
+    EXPECT_FALSE(Bars->TextBar()->parentWidget()->isHidden());
+    EXPECT_FALSE(menus->Item(QStringLiteral("Pan9"))->isEnabled());
+}
+
+TEST_F(DesignerFormatWindow, LockingObjectsKeepsWhatTheComponentForbids)
+{
+    TDQPageMenus *menus = Form->PageMenus();
+    TDQDesigner comp;
+    menus->LockObjects(false);
+    EXPECT_TRUE(comp.DesignerRestrictions().Contains(dqdrDontMoveObj));
+    EXPECT_TRUE(menus->Item(QStringLiteral("itmEditLockControls"))->isChecked());
+    menus->LockObjects(true);
+    EXPECT_FALSE(comp.DesignerRestrictions().Contains(dqdrDontMoveObj));
+
+    // A component that forbids moving by itself: the item changes nothing.
+    comp.SetDesignerRestrictions(TDQDesignerRestrictions{dqdrDontMoveObj});
+    TDQPageMenus imposed(Form, Session.get(), Bars);
+    imposed.LockObjects(true);
+    EXPECT_EQ(comp.DesignerRestrictions(), TDQDesignerRestrictions{dqdrDontMoveObj});
+    EXPECT_TRUE(imposed.Item(QStringLiteral("itmEditLockControls"))->isChecked());
+}
+
+TEST_F(DesignerFormatWindow, RightClickOpensThePagePopup)
+{
+    QString error;
+    ASSERT_TRUE(DQPlayDesignerEvent(Form, QStringLiteral("rightclick 5 5"), error)) << qPrintable(error);
+    QMenu *popup = Form->PageMenus()->PopupMenu();
+    ASSERT_NE(popup, nullptr);
+    QStringList captions;
+    for (QAction *a : popup->actions())
+        if (!a->isSeparator())
+            captions << a->text().section(u'\t', 0, 0);
+    ASSERT_GE(captions.size(), 8);
+    EXPECT_EQ(captions.first(), DQLoadStr(45148));
+    EXPECT_EQ(captions.last(), DQLoadStr(45211));
+    popup->hide();
 }

@@ -23,6 +23,7 @@
 #include "report/designerui/DesignerUi.h"
 #include "report/designerui/DialogPageHost.h"
 #include "report/designerui/ObjectPaletteBar.h"
+#include "report/designerui/PageMenus.h"
 #include "report/designerui/PageView.h"
 #include "report/designerui/WorkspaceWidget.h"
 #include "report/engine/DQReport.h"
@@ -302,11 +303,14 @@ int DQToolDesigner(const QStringList &Args)
             p.fillRect(QRect(at - QPoint(1, 1), host->size() + QSize(2, 2)), Qt::darkGray);
             p.drawPixmap(at, host->grab());
         }
-        // So does an open pop-up of the palette.
-        if (QMenu *menu = form->PageView()->Palette()->GroupMenu(); menu && menu->isVisible()) {
-            QPainter p(&image);
-            p.drawPixmap(form->mapFromGlobal(menu->pos()), menu->grab());
-        }
+        // So do an open pop-up of the palette and the page's pop-up.
+        QMenu *menus[] = {form->PageView()->Palette()->GroupMenu(),
+                          form->PageMenus() ? form->PageMenus()->PopupMenu() : nullptr};
+        for (QMenu *menu : menus)
+            if (menu && menu->isVisible()) {
+                QPainter p(&image);
+                p.drawPixmap(form->mapFromGlobal(menu->pos()), menu->grab());
+            }
         // So does an open completion list of the script page.
         if (QWidget *list = form->ScriptPage()->Editor()->Completion()->Form(); list && list->isVisible()) {
             QPainter p(&image);
