@@ -117,7 +117,9 @@ public:
 
     // --- template files --------------------------------------------------------
     // False while a build runs or when the file does not exist; a damaged
-    // file also gives false, with ErrorFlag and ErrorMsg set.
+    // file also gives false, with ErrorFlag and ErrorMsg set. Object
+    // records that cannot be read are skipped by their end position and
+    // listed in LoadWarnings; the rest loads and the result is true.
     bool LoadFromFile(const QString &FileName);
     // Replaces the file atomically; on failure the old file stays and the
     // error passes to the caller.
