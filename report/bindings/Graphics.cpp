@@ -311,15 +311,21 @@ Word TMetafile_Read_Inch(TMetafile *M) { return M->Inch(); }
 void TMetafile_Write_Inch(TMetafile *M, Word Value) { M->SetInch(Value.Value); }
 
 // --- bitmap ----------------------------------------------------------------
-void TBitmap_LoadFromResourceName(TBitmap *B, int64_t Instance, const QString &ResName)
+// Modules carry no bitmap resources here: the bitmap is emptied, the
+// arguments converted, and the resource is not found.
+void TBitmap_LoadFromResourceName(Variant &, TInterpreterArgs &Args)
 {
-    B->Assign(nullptr);
-    throw EInvalidGraphic(QStringLiteral("Resource %1 not found in module %2").arg(ResName).arg(HandleBits(Instance)));
+    Self<TBitmap>(Args)->Assign(nullptr);
+    const QString name = VarToStr(Args.Values[1]);
+    const int32_t instance = HandleBits(ToInt64(Args.Values[0]));
+    throw EInvalidGraphic(QStringLiteral("Resource %1 not found in module %2").arg(name).arg(instance));
 }
-void TBitmap_LoadFromResourceID(TBitmap *B, int64_t Instance, int32_t ResID)
+void TBitmap_LoadFromResourceID(Variant &, TInterpreterArgs &Args)
 {
-    B->Assign(nullptr);
-    throw EInvalidGraphic(QStringLiteral("Resource %1 not found in module %2").arg(ResID).arg(HandleBits(Instance)));
+    Self<TBitmap>(Args)->Assign(nullptr);
+    const int32_t id = ToInt32(Args.Values[1]);
+    const int32_t instance = HandleBits(ToInt64(Args.Values[0]));
+    throw EInvalidGraphic(QStringLiteral("Resource %1 not found in module %2").arg(id).arg(instance));
 }
 void TBitmap_Mask(TBitmap *B, int32_t TransparentColor) { B->Mask(TransparentColor); }
 Variant TBitmap_ScanLine(TBitmap *B, int32_t Row) { return P2V(B->ScanLine(Row)); }
@@ -563,8 +569,8 @@ const TUnit &GraphicsUnit()
         u.Method<TBitmap, &TBitmap::FreeImage>(QStringLiteral("FreeImage"));
         u.Method<TBitmap, &LoadFromClipboardFormat<TBitmap>>(QStringLiteral("LoadFromClipboardFormat"));
         u.Method<TBitmap, &TGraphic::LoadFromStream>(QStringLiteral("LoadFromStream"));
-        u.Method<TBitmap, &TBitmap_LoadFromResourceName>(QStringLiteral("LoadFromResourceName"));
-        u.Method<TBitmap, &TBitmap_LoadFromResourceID>(QStringLiteral("LoadFromResourceID"));
+        u.Get(bitmap, QStringLiteral("LoadFromResourceName"), &TBitmap_LoadFromResourceName, 2);
+        u.Get(bitmap, QStringLiteral("LoadFromResourceID"), &TBitmap_LoadFromResourceID, 2);
         u.Method<TBitmap, &TBitmap_Mask>(QStringLiteral("Mask"));
         u.Method<TBitmap, &NoHandle<TBitmap>>(QStringLiteral("ReleaseHandle"));
         u.Method<TBitmap, &NoHandle<TBitmap>>(QStringLiteral("ReleaseMaskHandle"));

@@ -369,6 +369,10 @@ TEST(GraphicsUnit, MembersThatDoMoreThanForward)
         {"var b: TBitmap; begin b := TBitmap.Create; b.Width := 4; b.Height := 4; try "
          "b.LoadFromResourceID(0, 101); except Echo('failed'); end; Echo(b.Width); end;",
          "failed|0"},
+        // Emptied even when an argument does not convert.
+        {"var b: TBitmap; begin b := TBitmap.Create; b.Width := 4; b.Height := 4; try "
+         "b.LoadFromResourceID('x', 101); except Echo('failed'); end; Echo(b.Width); end;",
+         "failed|0"},
         // A mask: the transparent colour white, everything else black.
         {"var b: TBitmap; begin b := TBitmap.Create; b.Width := 2; b.Height := 1; b.Canvas.Brush.Color := clRed; "
          "b.Canvas.FillRect(Rect(0, 0, 1, 1)); b.Mask(clRed); Echo(b.Monochrome); "
