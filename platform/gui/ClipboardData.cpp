@@ -16,6 +16,7 @@ struct TClipboardStore
 {
     std::mutex Lock;
     std::deque<TClipboardEntry> Entries;
+    qint64 Bytes = 0;
     uint32_t Next = 0;
 };
 
@@ -34,8 +35,11 @@ uint32_t StoreClipboardData(uint16_t Format, const QByteArray &Bytes)
     // Small positive numbers: a handle fits a script's 32-bit integer.
     s.Next = s.Next >= 0x7FFFFFFF ? 1 : s.Next + 1;
     s.Entries.push_back(TClipboardEntry{s.Next, Format, Bytes});
-    while (s.Entries.size() > size_t(kClipboardDataKept))
+    s.Bytes += Bytes.size();
+    while (s.Entries.size() > size_t(kClipboardDataKept) || (s.Entries.size() > 1 && s.Bytes > kClipboardDataBytes)) {
+        s.Bytes -= s.Entries.front().Bytes.size();
         s.Entries.pop_front();
+    }
     return s.Next;
 }
 

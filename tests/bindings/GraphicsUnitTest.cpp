@@ -172,6 +172,7 @@ TEST(GraphicsUnit, ColourConstantsAreThePlatformsColours)
          "Echo(VarType(clRed)); Echo(VarType(pmXor)); Echo(pmXor); end;",
          "-16777201|536870911|536870912|2237106|25600|3|16|14"},
         {"begin Echo(clWebLightGrey = clWebLightgrey); Echo(clWebDeepSkyBlue); end;", "True|16760576"},
+        {"program UsesGraphics; uses Graphics; begin Echo(clRed); Echo(bsDiagCross); end.", "255|7"},
     });
 }
 
