@@ -517,3 +517,27 @@ TEST(GraphicsUnit, MembersAreTheVocabularyScriptsUse)
         }
     }
 }
+
+TEST(GraphicsUnit, GraphicsGoToFilesAndBack)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString bmp = dir.filePath(QStringLiteral("drawn.bmp"));
+    const QString missing = dir.filePath(QStringLiteral("missing.bmp"));
+    const QString source = QStringLiteral(
+        "var b: TBitmap; p: TPicture; begin b := TBitmap.Create; b.Width := 3; b.Height := 2; "
+        "b.Canvas.Brush.Color := clBlue; b.Canvas.FillRect(Rect(0, 0, 1, 1)); b.SaveToFile('%1'); "
+        "p := TPicture.Create; p.LoadFromFile('%1'); Echo(p.Graphic.ClassName); Echo(p.Width); Echo(p.Height); "
+        "b.Free; b := TBitmap.Create; b.LoadFromFile('%1'); GfxKeep(b); "
+        "try p.LoadFromFile('%2'); except Echo('missing'); end; Echo(p.Width); end;")
+                               .arg(bmp, missing);
+    EnsureGfxCanvasFunction();
+    const TBoundRun r = RunBound(source);
+    ASSERT_EQ(r.Code, -100) << r.Message.toStdString();
+    EXPECT_EQ(BoundEchoLines().join(u'|'), QStringLiteral("TBitmap|3|2|missing|3"));
+    ASSERT_EQ(GfxKept().size(), QSize(3, 2));
+    EXPECT_EQ(GfxKept().pixel(0, 0) & 0xFFFFFF, qRgb(0, 0, 255) & 0xFFFFFF);
+    EXPECT_EQ(GfxKept().pixel(1, 0) & 0xFFFFFF, qRgb(255, 255, 255) & 0xFFFFFF);
+    const TBoundRun bad = RunBound(QStringLiteral("TBitmap.Create.LoadFromFile('%1')").arg(missing));
+    EXPECT_EQ(bad.Code, 0);
+}
