@@ -373,7 +373,8 @@ void TBitmap::SetSize(int AWidth, int AHeight)
     if (AWidth > 0 && AHeight > 0) {
         image = QImage(AWidth, AHeight, QImage::Format_RGB32);
         if (image.isNull())
-            throw EInvalidGraphicOperation(QStringLiteral("Out of memory for a bitmap of %1 x %2").arg(AWidth).arg(AHeight));
+            throw EInvalidGraphicOperation(
+                QStringLiteral("Out of memory for a bitmap of %1 x %2").arg(AWidth).arg(AHeight));
         image.fill(Qt::white);
         if (!FImage.isNull()) {
             QPainter p(&image);

@@ -7,6 +7,8 @@
 // nothing, and writing any other handle is refused rather than ignored.
 // Clipboard formats go through the process's own clipboard data store
 // (platform/gui/ClipboardData.h).
+#include <algorithm>
+
 #include "platform/core/Stream.h"
 #include "platform/gui/Canvas.h"
 #include "platform/gui/ClipboardData.h"
@@ -78,8 +80,9 @@ int32_t HandleBits(int64_t Value) { return int32_t(uint32_t(uint64_t(Value))); }
 void SelectHandle(const char *What, int64_t Value)
 {
     if (HandleBits(Value) != 0)
-        throw EInvalidGraphicOperation(
-            QStringLiteral("%1 handle %2 is not available on this platform").arg(QLatin1String(What)).arg(HandleBits(Value)));
+        throw EInvalidGraphicOperation(QStringLiteral("%1 handle %2 is not available on this platform")
+                                           .arg(QLatin1String(What))
+                                           .arg(HandleBits(Value)));
 }
 
 template <class C>
@@ -106,54 +109,72 @@ void TCanvas_Create(Variant &Value, TInterpreterArgs &)
     // The abstract canvas: one that keeps its state and draws nowhere.
     Value = O2V(DQScriptCreated(static_cast<TCanvas *>(new TNullCanvas)));
 }
+// Script coordinates are kept within what the canvas can compute with:
+// beyond 2^24 pixels either way nothing is visible on any device, and the
+// sizes and midpoints of such shapes would leave the integer range.
+constexpr int32_t kScriptCoordLimit = 1 << 24;
+int32_t Co(int32_t V) { return std::clamp(V, -kScriptCoordLimit, kScriptCoordLimit); }
+TRect Co(const TRect &R) { return TRect{Co(R.Left), Co(R.Top), Co(R.Right), Co(R.Bottom)}; }
+TPoint Co(const TPoint &P) { return TPoint{Co(P.X), Co(P.Y)}; }
+
 void TCanvas_Arc(TCanvas *C, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4,
                  int32_t Y4)
 {
-    C->Arc(X1, Y1, X2, Y2, X3, Y3, X4, Y4);
+    C->Arc(Co(X1), Co(Y1), Co(X2), Co(Y2), Co(X3), Co(Y3), Co(X4), Co(Y4));
 }
 void TCanvas_Chord(TCanvas *C, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4,
                    int32_t Y4)
 {
-    C->Chord(X1, Y1, X2, Y2, X3, Y3, X4, Y4);
+    C->Chord(Co(X1), Co(Y1), Co(X2), Co(Y2), Co(X3), Co(Y3), Co(X4), Co(Y4));
 }
 void TCanvas_Pie(TCanvas *C, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4,
                  int32_t Y4)
 {
-    C->Pie(X1, Y1, X2, Y2, X3, Y3, X4, Y4);
+    C->Pie(Co(X1), Co(Y1), Co(X2), Co(Y2), Co(X3), Co(Y3), Co(X4), Co(Y4));
 }
 void TCanvas_BrushCopy(TCanvas *C, TRect Dest, TBitmap *Bitmap, TRect Source, int32_t Color)
 {
-    C->BrushCopy(Dest, Bitmap, Source, Color);
+    C->BrushCopy(Co(Dest), Bitmap, Co(Source), Color);
 }
-void TCanvas_CopyRect(TCanvas *C, TRect Dest, TCanvas *Canvas, TRect Source) { C->CopyRect(Dest, Canvas, Source); }
-void TCanvas_Draw(TCanvas *C, int32_t X, int32_t Y, TGraphic *Graphic) { C->Draw(X, Y, Graphic); }
-void TCanvas_DrawFocusRect(TCanvas *C, TRect Rect) { C->DrawFocusRect(Rect); }
-void TCanvas_Ellipse(TCanvas *C, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) { C->Ellipse(X1, Y1, X2, Y2); }
-void TCanvas_FillRect(TCanvas *C, TRect Rect) { C->FillRect(Rect); }
+void TCanvas_CopyRect(TCanvas *C, TRect Dest, TCanvas *Canvas, TRect Source)
+{
+    C->CopyRect(Co(Dest), Canvas, Co(Source));
+}
+void TCanvas_Draw(TCanvas *C, int32_t X, int32_t Y, TGraphic *Graphic) { C->Draw(Co(X), Co(Y), Graphic); }
+void TCanvas_DrawFocusRect(TCanvas *C, TRect Rect) { C->DrawFocusRect(Co(Rect)); }
+void TCanvas_Ellipse(TCanvas *C, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2)
+{
+    C->Ellipse(Co(X1), Co(Y1), Co(X2), Co(Y2));
+}
+void TCanvas_FillRect(TCanvas *C, TRect Rect) { C->FillRect(Co(Rect)); }
 void TCanvas_FloodFill(TCanvas *C, int32_t X, int32_t Y, int32_t Color, TFillStyle FillStyle)
 {
-    C->FloodFill(X, Y, Color, FillStyle);
+    C->FloodFill(Co(X), Co(Y), Color, FillStyle);
 }
-void TCanvas_FrameRect(TCanvas *C, TRect Rect) { C->FrameRect(Rect); }
-void TCanvas_LineTo(TCanvas *C, int32_t X, int32_t Y) { C->LineTo(X, Y); }
+void TCanvas_FrameRect(TCanvas *C, TRect Rect) { C->FrameRect(Co(Rect)); }
+void TCanvas_LineTo(TCanvas *C, int32_t X, int32_t Y) { C->LineTo(Co(X), Co(Y)); }
 void TCanvas_Lock(TCanvas *C) { C->Lock(); }
-void TCanvas_MoveTo(TCanvas *C, int32_t X, int32_t Y) { C->MoveTo(X, Y); }
-void TCanvas_Rectangle(TCanvas *C, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) { C->Rectangle(X1, Y1, X2, Y2); }
+void TCanvas_MoveTo(TCanvas *C, int32_t X, int32_t Y) { C->MoveTo(Co(X), Co(Y)); }
+void TCanvas_Rectangle(TCanvas *C, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2)
+{
+    C->Rectangle(Co(X1), Co(Y1), Co(X2), Co(Y2));
+}
 void TCanvas_Refresh(TCanvas *C) { C->Refresh(); }
 void TCanvas_RoundRect(TCanvas *C, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3)
 {
-    C->RoundRect(X1, Y1, X2, Y2, X3, Y3);
+    C->RoundRect(Co(X1), Co(Y1), Co(X2), Co(Y2), Co(X3), Co(Y3));
 }
-void TCanvas_StretchDraw(TCanvas *C, TRect Rect, TGraphic *Graphic) { C->StretchDraw(Rect, Graphic); }
+void TCanvas_StretchDraw(TCanvas *C, TRect Rect, TGraphic *Graphic) { C->StretchDraw(Co(Rect), Graphic); }
 int32_t TCanvas_TextHeight(TCanvas *C, const QString &Text) { return C->TextHeight(Text); }
-void TCanvas_TextOut(TCanvas *C, int32_t X, int32_t Y, const QString &Text) { C->TextOut(X, Y, Text); }
+void TCanvas_TextOut(TCanvas *C, int32_t X, int32_t Y, const QString &Text) { C->TextOut(Co(X), Co(Y), Text); }
 void TCanvas_TextRect(TCanvas *C, TRect Rect, int32_t X, int32_t Y, const QString &Text)
 {
-    C->TextRect(Rect, X, Y, Text);
+    C->TextRect(Co(Rect), Co(X), Co(Y), Text);
 }
 int32_t TCanvas_TextWidth(TCanvas *C, const QString &Text) { return C->TextWidth(Text); }
 bool TCanvas_TryLock(TCanvas *C) { return C->TryLock(); }
 void TCanvas_Unlock(TCanvas *C) { C->Unlock(); }
+void TCanvas_Write_PenPos(TCanvas *C, TPoint Value) { C->SetPenPos(Co(Value)); }
 TRect TCanvas_Read_ClipRect(TCanvas *C) { return C->ClipRect(); }
 int32_t TCanvas_Read_Handle(TCanvas *C) { return HandleBits(int64_t(C->Handle())); }
 int32_t TCanvas_Read_LockCount(TCanvas *C) { return C->LockCount(); }
@@ -469,7 +490,7 @@ const TUnit &GraphicsUnit()
         u.Write<TCanvas, &TCanvas_Write_Handle>(QStringLiteral("Handle"));
         u.Read<TCanvas, &TCanvas_Read_LockCount>(QStringLiteral("LockCount"));
         u.Read<TCanvas, &TCanvas::PenPos>(QStringLiteral("PenPos"));
-        u.Write<TCanvas, &TCanvas::SetPenPos>(QStringLiteral("PenPos"));
+        u.Write<TCanvas, &TCanvas_Write_PenPos>(QStringLiteral("PenPos"));
         u.Read<TCanvas, &TCanvas::Brush>(QStringLiteral("Brush"));
         u.Write<TCanvas, &TCanvas::SetBrush>(QStringLiteral("Brush"));
         u.Read<TCanvas, &TCanvas::CopyMode>(QStringLiteral("CopyMode"));

@@ -433,6 +433,27 @@ TEST(GraphicsUnit, LimitsAndFreedGraphicsAreScriptErrors)
          "s.Free; b.Canvas.Draw(0, 0, s); b.Canvas.Draw(1, 1, b); b.Canvas.StretchDraw(Rect(0, 0, 2, 2), b); "
          "b.Canvas.BrushCopy(Rect(0, 0, 4, 4), b, Rect(0, 0, 4, 4), clWhite); Echo(b.Width); end;",
          "4"},
+        // Coordinates at the ends of the integer range draw what is visible.
+        {"var b: TBitmap; c: TCanvas; begin b := TBitmap.Create; b.Width := 50; b.Height := 50; c := b.Canvas; "
+         "c.Rectangle(-2000000000, -2000000000, 2000000000, 2000000000); "
+         "c.Ellipse(-2000000000, -2000000000, 2000000000, 2000000000); "
+         "c.RoundRect(-2000000000, -2000000000, 2000000000, 2000000000, 2000000000, 2000000000); "
+         "c.Pie(-2000000000, -2000000000, 2000000000, 2000000000, 1, 1, -2000000000, 5); "
+         "c.FillRect(Rect(-2000000000, -2000000000, 2000000000, 2000000000)); "
+         "c.StretchDraw(Rect(-2000000000, -2000000000, 2000000000, 2000000000), b); "
+         "c.MoveTo(-2000000000, -2000000000); c.LineTo(2000000000, 2000000000); "
+         "c.PenPos := Point(2000000000, 0); c.LineTo(0, 0); "
+         "c.TextRect(Rect(-2000000000, -2000000000, 2000000000, 2000000000), -2000000000, 5, 'abc'); "
+         "Echo(b.Width); end;",
+         "50"},
+        // A copied part is a picture of its own: it has the same cap.
+        {"var b: TBitmap; begin b := TBitmap.Create; b.Width := 5; b.Height := 5; "
+         "b.Canvas.CopyRect(Rect(0, 0, 5, 5), b.Canvas, Rect(-2000000000, -2000000000, 2000000000, 2000000000)); "
+         "end;",
+         nullptr, 0, "too large"},
+        {"var b: TBitmap; begin b := TBitmap.Create; b.Width := 5; b.Height := 5; "
+         "b.Canvas.BrushCopy(Rect(0, 0, 5, 5), b, Rect(0, 0, 100000, 100000), clWhite); end;",
+         nullptr, 0, "too large"},
         {"var b: TBitmap; begin b := TBitmap.Create; b.Canvas.Rectangle(0, 0, 5, 5); "
          "b.Canvas.FloodFill(0, 0, clWhite, fsSurface); Echo(b.Empty); end;",
          "True"},
