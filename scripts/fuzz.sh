@@ -12,6 +12,7 @@ cd "$(dirname "$0")/.."
 # The fuzz targets (fuzz/CMakeLists.txt); a new one is added here too.
 targets=(
   script
+  classes-stream
   expression
   objects
   dqp
@@ -21,6 +22,7 @@ targets=(
   dqt
   designer-events
   designer-clipboard
+  font-table
 )
 
 seconds=${1:-30}

@@ -746,7 +746,8 @@ void TStringList::PutObject(int Index, TObject *AObject)
 
 void TStringList::SetCapacityImpl(int NewCapacity)
 {
-    if (NewCapacity < GetCount())
+    // A capacity far beyond any real list is refused rather than reserved.
+    if (NewCapacity < GetCount() || NewCapacity > (1 << 26))
         Error(SListCapacityError, NewCapacity);
     FList.reserve(static_cast<size_t>(NewCapacity));
 }

@@ -181,7 +181,8 @@ private:
     struct TStringItem
     {
         QString FString;
-        TObject *FObject = nullptr;
+        // Guarded: an object freed elsewhere reads as nil.
+        TObjectRef<TObject> FObject;
     };
     void CheckIndex(int Index) const;
     void CheckUnsorted() const;

@@ -1,31 +1,8 @@
 // The one list of bound units and the start-up hook that registers them.
-#include "platform/core/Strings.h"
 #include "report/bindings/Units.h"
 #include "report/engine/ReportUnit.h"
 
 namespace DQBind {
-
-namespace {
-
-template <class F>
-void (*Code(F f))()
-{
-    return reinterpret_cast<void (*)()>(f);
-}
-
-} // namespace
-
-const TUnit &ClassesUnit()
-{
-    static const TUnit unit = [] {
-        TUnit u(QStringLiteral("Classes"));
-        u.ExtUnit(QStringLiteral("Classes"));
-        u.Class(TStringList::StaticClass()).Constructor<TStringList>();
-        u.Handler(QStringLiteral("TNotifyEvent"), TInterpreterNotifyEvent::Create, Code(&TInterpreterNotifyEvent::Notify));
-        return u;
-    }();
-    return unit;
-}
 
 std::vector<const TUnit *> Units()
 {

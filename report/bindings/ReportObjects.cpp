@@ -119,7 +119,7 @@ void TDQBand_First(TDQBand *Band)
 }
 TObject *TDQBand_Read_Objects(TDQBand *Band, int32_t Index)
 {
-    const auto &objects = Band->FObjects;
+    const auto &objects = Band->Run().FObjects;
     if (Index < 0 || Index >= objects.size())
         throw EListError(QStringLiteral("List index out of bounds (%1)").arg(Index));
     return objects[Index];

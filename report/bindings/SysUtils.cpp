@@ -10,12 +10,14 @@
 #include <QStorageInfo>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <memory>
 
 #include "platform/core/Component.h"
 #include "platform/core/StringTable.h"
 #include "platform/core/Strings.h"
 #include "report/bindings/Units.h"
+#include "report/engine/StdFunctions.h"
 #include "report/interp/ScriptException.h"
 
 namespace DQBind {
@@ -816,15 +818,108 @@ int32_t Interpreter_FileSetAttr(const QString &FileName, int32_t Attr)
     return QFile::setPermissions(FileName, p) ? 0 : 5;
 }
 
-// Routines of the unit whose bindings are still to be written: calling one
-// is the interpreter's not-implemented error naming it.
-void Interpreter_Pending(Variant &, TInterpreterArgs &Args) { NotImplemented(Args.Identifier + u' '); }
+// --- Memory blocks -----------------------------------------------------------------
+// Blocks that AllocMem hands out. They live until the program ends (no
+// routine of the unit frees them); each is limited in size and so is
+// their total, and CompareMem reads only inside them.
+constexpr int64_t MaxAllocMemBlock = int64_t(256) << 20;
+constexpr int64_t MaxAllocMemTotal = int64_t(1) << 30;
 
-struct TPending
+struct TMemBlocks
 {
-    const char *Name;
-    int Count;
+    std::map<uintptr_t, std::unique_ptr<uint8_t[]>> Blocks;
+    std::map<uintptr_t, int64_t> Sizes;
+    int64_t Total = 0;
 };
+TMemBlocks &MemBlocks()
+{
+    static TMemBlocks blocks;
+    return blocks;
+}
+
+void Interpreter_AllocMem(Variant &Value, TInterpreterArgs &Args)
+{
+    const int64_t size = ToInt64(Args.Values[0]);
+    TMemBlocks &m = MemBlocks();
+    if (size < 0 || size > MaxAllocMemBlock || m.Total + size > MaxAllocMemTotal)
+        throw EScriptRaised(ScriptExceptionClass(QStringLiteral("EOutOfMemory")),
+                            QStringLiteral("Out of memory: a block of %1 bytes is refused").arg(size));
+    auto block = std::make_unique<uint8_t[]>(size_t(std::max<int64_t>(size, 1)));
+    void *p = block.get();
+    m.Sizes[uintptr_t(p)] = size;
+    m.Blocks[uintptr_t(p)] = std::move(block);
+    m.Total += size;
+    Value = P2V(p);
+}
+
+// Whether Length bytes from P lie inside one block of AllocMem.
+bool InsideMemBlock(const void *P, int64_t Length)
+{
+    const auto &sizes = MemBlocks().Sizes;
+    const uintptr_t at = uintptr_t(P);
+    auto it = sizes.upper_bound(at);
+    if (it == sizes.begin())
+        return false;
+    --it;
+    return at - it->first + uint64_t(Length) <= uint64_t(it->second);
+}
+
+// Equal bytes; only memory of AllocMem blocks is read, any other address
+// is an access violation.
+void Interpreter_CompareMem(Variant &Value, TInterpreterArgs &Args)
+{
+    const void *p1 = V2P(Args.Values[0]);
+    const void *p2 = V2P(Args.Values[1]);
+    const int64_t length = ToInt64(Args.Values[2]);
+    if (length <= 0) {
+        Value = Variant(true);
+        return;
+    }
+    if (!InsideMemBlock(p1, length) || !InsideMemBlock(p2, length))
+        throw EAccessViolation(QStringLiteral("Access violation: CompareMem outside the memory of AllocMem"));
+    Value = Variant(std::memcmp(p1, p2, size_t(length)) == 0);
+}
+
+// --- Exception helpers --------------------------------------------------------------
+// The exception a handler is running for is the handler's own variable
+// (on E: ... do): these two have nothing more to give.
+void Interpreter_ExceptObject(Variant &Value, TInterpreterArgs &) { Value = O2V(nullptr); }
+void Interpreter_ExceptAddr(Variant &Value, TInterpreterArgs &) { Value = P2V(nullptr); }
+
+// The standard text for an exception object: its class and its message.
+QString StandardExceptionMessage(const Variant &ExceptObject, const Variant &ExceptAddr)
+{
+    TObject *obj = V2O(ExceptObject);
+    V2P(ExceptAddr);
+    if (!obj)
+        return QString();
+    QString message;
+    if (auto *e = dynamic_cast<TScriptExceptionObject *>(obj))
+        message = e->FMessage;
+    QString text = QStringLiteral("Exception %1").arg(obj->ClassName());
+    if (!message.isEmpty())
+        text += QStringLiteral(": ") + message;
+    if (!text.endsWith(u'.'))
+        text += u'.';
+    return text;
+}
+// ExceptionErrorMessage(ExceptObject, ExceptAddr, Buffer, Size): the
+// length of the standard message cut to Size characters (the script's
+// text is not written to).
+void Interpreter_ExceptionErrorMessage(Variant &Value, TInterpreterArgs &Args)
+{
+    const QString text = StandardExceptionMessage(Args.Values[0], Args.Values[1]);
+    const int32_t size = ToInt32(Args.Values[3]);
+    Value = Variant(int32_t(std::clamp<qsizetype>(text.size(), 0, std::max(size, 0))));
+}
+void Interpreter_ShowException(Variant &, TInterpreterArgs &Args)
+{
+    const QString text = StandardExceptionMessage(Args.Values[0], Args.Values[1]);
+    IDQFunctionDialogs *dialogs = DQFunctionDialogs();
+    if (!dialogs)
+        throw Exception(QStringLiteral("No dialogs are available to show"));
+    dialogs->MessageBox(text, QStringLiteral("Error"), 0x10);
+}
 
 } // namespace
 
@@ -855,15 +950,11 @@ const TUnit &SysUtilsUnit()
               "EInvalidContainer", "EInvalidInsert", "EPackageError", "EOSError"})
             u.Class(ScriptExceptionClass(QString::fromLatin1(name)));
 
-        auto pending = [&u](std::initializer_list<TPending> names) {
-            for (const TPending &p : names)
-                u.Function(QString::fromLatin1(p.Name), &Interpreter_Pending, p.Count);
-        };
-        pending({{"AllocMem", 1}});
+        u.Function(QStringLiteral("AllocMem"), &Interpreter_AllocMem, 1);
         u.Func<&Interpreter_UpperCase>(QStringLiteral("UpperCase"))
             .Func<&Interpreter_LowerCase>(QStringLiteral("LowerCase"))
             .Func<&Interpreter_CompareStr>(QStringLiteral("CompareStr"));
-        pending({{"CompareMem", 3}});
+        u.Function(QStringLiteral("CompareMem"), &Interpreter_CompareMem, 3);
         u.Func<&Interpreter_CompareText>(QStringLiteral("CompareText"))
             .Func<&Interpreter_AnsiUpperCase>(QStringLiteral("AnsiUpperCase"))
             .Func<&Interpreter_AnsiLowerCase>(QStringLiteral("AnsiLowerCase"))
@@ -985,7 +1076,10 @@ const TUnit &SysUtilsUnit()
             .Func<&Interpreter_GetLocaleStr>(QStringLiteral("GetLocaleStr"))
             .Func<&Interpreter_GetLocaleChar>(QStringLiteral("GetLocaleChar"))
             .Func<&Interpreter_GetFormatSettings>(QStringLiteral("GetFormatSettings"));
-        pending({{"ExceptObject", 0}, {"ExceptAddr", 0}, {"ExceptionErrorMessage", 4}, {"ShowException", 2}});
+        u.Function(QStringLiteral("ExceptObject"), &Interpreter_ExceptObject, 0)
+            .Function(QStringLiteral("ExceptAddr"), &Interpreter_ExceptAddr, 0)
+            .Function(QStringLiteral("ExceptionErrorMessage"), &Interpreter_ExceptionErrorMessage, 4)
+            .Function(QStringLiteral("ShowException"), &Interpreter_ShowException, 2);
         u.Func<&Interpreter_Abort>(QStringLiteral("Abort"));
         u.Func<&Interpreter_OutOfMemoryError>(QStringLiteral("OutOfMemoryError"))
             .Func<&Interpreter_Beep>(QStringLiteral("Beep"));

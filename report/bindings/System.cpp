@@ -11,9 +11,6 @@
 #include "report/bindings/Units.h"
 #include "report/interp/InterpreterExpression.h"
 
-DQ_BEGIN_CLASS(TInterfacedObject)
-DQ_END_CLASS
-
 namespace DQBind {
 
 namespace {

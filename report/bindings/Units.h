@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <vector>
 
+#include "platform/core/Lists.h"
 #include "report/bindings/BindingKit.h"
 
 namespace DQBind {
@@ -13,8 +14,8 @@ const TUnit &SystemUnit();
 // The exception classes, the general utility routines, file searches and
 // the file mode and attribute constants.
 const TUnit &SysUtilsUnit();
-// The string list class with its constructor and the notify event type
-// (the other list, stream and component classes join this table).
+// Lists, collections, text lists, streams and components, their constants
+// and the notify and help event types.
 const TUnit &ClassesUnit();
 // Point and rectangle records, the message box and its constants.
 const TUnit &WindowsUnit();
@@ -45,13 +46,3 @@ int32_t DQIntrp_DaysInMonth(int32_t Year, int32_t Month);
 // process-wide adapter. The program, the tools and the test mains call it
 // before the report unit starts; calling it again does nothing more.
 void DQRegisterScriptBindings();
-
-// The reference-counted object class scripts name; nothing in the library
-// counts references, so its count stays what it was made with.
-class TInterfacedObject : public TObject
-{
-    DQ_CLASS(TInterfacedObject, TObject)
-public:
-    TInterfacedObject() = default;
-    int32_t FRefCount = 0;
-};

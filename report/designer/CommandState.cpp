@@ -92,3 +92,85 @@ TDQCommandStates DQEvaluateCommands(const TDQCommandInputs &In)
             s[c] = false;
     return s;
 }
+
+QString DQPageCommandName(TDQPageCommand Command)
+{
+    static const char *const names[dqpcCount] = {
+        "Palette",        "Undo",          "Redo",          "FrameBar",         "TextBar",
+        "ExtraTools",     "Expression",    "DataField",     "BringToFrontBar",  "SendToBackBar",
+        "BringToFrontMenu", "SendToBackMenu", "SnapToGrid", "Cut",              "Copy",
+        "Paste",          "Delete",        "Edit",          "FindReplace",      "AlignTwo",
+        "AlignWindow",    "Size",          "InsertFields",  "Zoom",             "ShowGrid",
+        "AlignToGrid",    "SelectAll"};
+    return Command >= 0 && Command < dqpcCount ? QString::fromLatin1(names[Command]) : QString();
+}
+
+namespace {
+
+struct TPageRow
+{
+    std::vector<TDQPageCommand> Commands;
+    std::function<bool(const TDQPageCommandInputs &)> Enabled;
+};
+
+bool Has(const TDQPageCommandInputs &In, TDQDesignerRestriction R) { return In.Restrictions.Contains(R); }
+
+const std::vector<TPageRow> &PageRows()
+{
+    static const std::vector<TPageRow> rows = {
+        {{dqpcPalette}, [](const auto &In) { return In.PageTab; }},
+        {{dqpcUndo},
+         [](const auto &In) { return In.PageTab ? In.UndoCount > 0 : In.CodeCanUndo && !In.CodeReadOnly; }},
+        {{dqpcRedo},
+         [](const auto &In) { return In.PageTab ? In.RedoCount > 0 : In.CodeCanRedo && !In.CodeReadOnly; }},
+        // Frames for any selection but a single band; never on a dialog page.
+        {{dqpcFrameBar}, [](const auto &In) { return In.SelNum > 0 && !In.SingleBand && !In.DialogPage; }},
+        // Text formats: one text object or several objects.
+        {{dqpcTextBar}, [](const auto &In) { return (In.SingleMemo || In.SelNum > 1) && !In.DialogPage; }},
+        {{dqpcExtraTools}, [](const auto &In) { return !In.PreviewDesignReport; }},
+        {{dqpcExpression, dqpcDataField},
+         [](const auto &In) { return !In.PageTab || (In.ReportPage && In.SelNum == 1); }},
+        {{dqpcBringToFrontBar, dqpcSendToBackBar, dqpcBringToFrontMenu, dqpcSendToBackMenu, dqpcSnapToGrid},
+         [](const auto &In) { return In.SelNum > 0; }},
+        // On the script tab the clipboard commands are the script editor's.
+        {{dqpcCut},
+         [](const auto &In) {
+             return In.PageTab ? In.SelNum > 0 && !Has(In, dqdrDontDeleteObj)
+                               : In.CodeHasSelection && !In.CodeReadOnly;
+         }},
+        {{dqpcCopy}, [](const auto &In) { return In.PageTab ? In.SelNum > 0 : In.CodeHasSelection; }},
+        {{dqpcPaste},
+         [](const auto &In) {
+             return In.PageTab ? In.ClipboardHasObjects && !Has(In, dqdrDontCreateObj)
+                               : In.CodeCanPaste && !In.CodeReadOnly;
+         }},
+        {{dqpcDelete}, [](const auto &In) { return In.PageTab && In.SelNum > 0 && !Has(In, dqdrDontDeleteObj); }},
+        {{dqpcEdit}, [](const auto &In) { return In.PageTab && In.SelNum == 1 && !Has(In, dqdrDontModifyObj); }},
+        {{dqpcFindReplace}, [](const auto &In) { return In.PageTab; }},
+        // The alignment and size buttons follow the selection left on the
+        // page, also while the script shows.
+        {{dqpcAlignTwo, dqpcSize}, [](const auto &In) { return In.SelNum >= 2; }},
+        {{dqpcAlignWindow}, [](const auto &In) { return In.SelNum >= 1; }},
+        {{dqpcInsertFields}, [](const auto &In) { return In.PageTab; }},
+        {{dqpcZoom}, [](const auto &In) { return In.PageTab && In.ReportPage; }},
+        // The standard bar's grid, order and select-all buttons on every
+        // page tab (the order buttons' earlier rule gives way; the menu
+        // items keep it).
+        {{dqpcShowGrid, dqpcAlignToGrid, dqpcBringToFrontBar, dqpcSendToBackBar, dqpcSelectAll},
+         [](const auto &In) { return In.PageTab; }},
+    };
+    return rows;
+}
+
+} // namespace
+
+TDQPageCommandStates DQEvaluatePageCommands(const TDQPageCommandInputs &In)
+{
+    TDQPageCommandStates s{};
+    for (const TPageRow &row : PageRows()) {
+        const bool on = row.Enabled(In);
+        for (TDQPageCommand c : row.Commands)
+            s[c] = on;
+    }
+    return s;
+}

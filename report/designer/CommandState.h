@@ -72,3 +72,60 @@ struct TDQCommandInputs
 
 // Every command's enabled state, evaluated row by row in the table's order.
 TDQCommandStates DQEvaluateCommands(const TDQCommandInputs &In);
+
+// --- the page editor's own controls --------------------------------------------------
+// The controls of the page editor's menus, pop-up and tool bars whose state
+// the page editor decides after every change of the selection.
+enum TDQPageCommand : int {
+    dqpcPalette,
+    dqpcUndo,
+    dqpcRedo,
+    dqpcFrameBar,       // frame lines, all or none, colours, width, style
+    dqpcTextBar,        // font box, size, styles, colour, alignments, highlight
+    dqpcExtraTools,     // the extra-tools bar shown
+    dqpcExpression,
+    dqpcDataField,
+    dqpcBringToFrontBar,
+    dqpcSendToBackBar,
+    dqpcBringToFrontMenu,
+    dqpcSendToBackMenu,
+    dqpcSnapToGrid,
+    dqpcCut,
+    dqpcCopy,
+    dqpcPaste,
+    dqpcDelete,
+    dqpcEdit,           // Edit..., the pop-up's Edit..., Clear contents and Frame...
+    dqpcFindReplace,
+    dqpcAlignTwo,       // alignment buttons needing two objects
+    dqpcAlignWindow,    // centring in the workspace
+    dqpcSize,
+    dqpcInsertFields,
+    dqpcZoom,
+    dqpcShowGrid,
+    dqpcAlignToGrid,
+    dqpcSelectAll,
+    dqpcCount
+};
+QString DQPageCommandName(TDQPageCommand Command);
+using TDQPageCommandStates = std::array<bool, dqpcCount>;
+
+struct TDQPageCommandInputs
+{
+    TDQDesignerRestrictions Restrictions;
+    bool PageTab = false;              // a page tab, not the script tab
+    bool ReportPage = false;           // the current page is a printable page
+    bool DialogPage = false;
+    bool PreviewDesignReport = false;  // the template of a previewed report is edited
+    int SelNum = 0;                    // objects selected on the page (also left there while the script shows)
+    bool SingleBand = false;           // exactly one object selected, a band
+    bool SingleMemo = false;           // exactly one object selected, a text object
+    int UndoCount = 0, RedoCount = 0;  // the page's histories
+    bool ClipboardHasObjects = false;
+    // The script editor's share while the script tab shows.
+    bool CodeCanUndo = false, CodeCanRedo = false, CodeReadOnly = false;
+    bool CodeHasSelection = false, CodeCanPaste = false;
+};
+
+// Every control's state by the page editor's rules, in their order; a
+// later rule wins for the same control.
+TDQPageCommandStates DQEvaluatePageCommands(const TDQPageCommandInputs &In);

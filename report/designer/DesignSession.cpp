@@ -1,4 +1,5 @@
 #include "report/designer/DesignSession.h"
+#include "report/designer/CodeGenerator.h"
 
 #include <algorithm>
 
@@ -6,6 +7,7 @@
 #include "platform/core/StringTable.h"
 #include "report/designer/DesignerComponent.h"
 #include "report/designer/PageEditor.h"
+#include "report/designer/RecentFiles.h"
 #include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/Pages.h"
@@ -18,6 +20,7 @@ TDQDesignSession::TDQDesignSession()
 {
     FCaption = DQLoadStr(45080);
     FCurDocName = DQLoadStr(47209);
+    InitScriptPage();
 }
 
 TDQDesignSession::~TDQDesignSession()
@@ -56,7 +59,7 @@ void TDQDesignSession::SetInspector(std::unique_ptr<IDQInspectorLink> Link)
     };
     FInspector->OnAfterModify = [this] {
         if (FCurPageEditor)
-            FCurPageEditor->Editor_AfterChange();
+            FCurPageEditor->Editor_OnInspAfterModify();
     };
 }
 
@@ -130,14 +133,6 @@ QList<TDQView *> &TDQDesignSession::PageObjects()
     return Page ? Page->PageObjects() : FNoObjects;
 }
 
-void TDQDesignSession::SetEditorScript(TStrings *Value)
-{
-    if (Value)
-        FScript.Assign(Value);
-    else
-        FScript.Clear();
-}
-
 int TDQDesignSession::ShowModal()
 {
     if (!FWindow)
@@ -177,7 +172,7 @@ void TDQDesignSession::Start()
     FCurPage = -1;
     SetCurPage(IsPreviewDesign ? 0 : 1);
     SetCurDocName(FReport->FileName().isEmpty() ? DQLoadStr(47209) : FReport->FileName());
-    FScript.Assign(FReport->Script());
+    SetEditorScriptText(FReport->Script()->Text());
     FReport->FModified = false;
     FBusy = FInspBusy = false;
     SetObjectsID();
@@ -504,10 +499,10 @@ TDQCommandInputs TDQDesignSession::CommandInputs()
     in.JustShown = FJustShown;
     // Commands whose windows are still to come, or whose dialog the user
     // interface did not supply, stay off.
-    for (TDQDesignerCommand c : {dqcmNew, dqcmDictionary, dqcmImportDictionary, dqcmMergeDictionary,
-                                 dqcmExportDictionary, dqcmPreview, dqcmPrint, dqcmReportData, dqcmVariables,
-                                 dqcmStyles, dqcmReportOptions, dqcmHelp})
+    for (TDQDesignerCommand c : {dqcmDictionary, dqcmImportDictionary, dqcmMergeDictionary, dqcmExportDictionary,
+                                 dqcmReportData, dqcmVariables, dqcmStyles, dqcmReportOptions})
         in.MissingDialogs[c] = true;
+    in.MissingDialogs[dqcmHelp] = DQDesignerHelpFile().isEmpty();
     in.MissingDialogs[dqcmAbout] = !(DQDesignerComp && DQDesignerComp->OnShowAboutForm);
     if (!Dialogs.PageSetup) {
         in.MissingDialogs[dqcmPageOptions] = true;
@@ -579,9 +574,12 @@ TDQPaintOptions TDQDesignSession::PaintOptions(const QSize &Size)
 
 TDQWorkspaceResponse TDQDesignSession::WorkspaceInput(const TDQWorkspaceInput &Input)
 {
-    if (FCurPageEditor && PageTabActive())
-        return FCurPageEditor->Editor_WorkspaceInput(Input);
-    return {};
+    if (!FCurPageEditor || !PageTabActive())
+        return {};
+    const TDQWorkspaceResponse r = FCurPageEditor->Editor_WorkspaceInput(Input);
+    if (r.Popup && FWindow)
+        FWindow->ShowPopup(r.PopupAt);
+    return r;
 }
 
 const TDQWorkspaceOverlay *TDQDesignSession::WorkspaceOverlay() const

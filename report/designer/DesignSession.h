@@ -20,12 +20,14 @@
 #include "platform/gui/Colors.h"
 #include "report/designer/CommandState.h"
 #include "report/designer/DesignerServices.h"
+#include "report/designer/DesignerSettings.h"
 #include "report/designer/InspectorLink.h"
 #include "report/designer/PagePainter.h"
 #include "report/designer/WorkspaceGeometry.h"
 #include "report/designer/WorkspaceMouse.h"
 #include "report/engine/DesignerInterface.h"
 
+class TDQCodeGenEngine;
 class TDQCustomPageEditor;
 class TDQSubReportView;
 class TDQView;
@@ -40,10 +42,17 @@ struct TDQUndoRec
     QList<int> ObjectIDs;
     // A deletion's objects' places in the page's list.
     QList<int> Positions;
+    // An inserted sub-report's page (its index), removed with the undo of
+    // the insertion and added again by its redo; -1 for none.
+    int AddedPage = -1;
 };
 constexpr int DQUndoBufferSize = 100;
 constexpr int DQMinZoom = 10;
 constexpr int DQMaxZoom = 800;
+
+// The script line a build's "Script Error:" message names after "on line ",
+// or -1 when it names none that can be read.
+int DQScriptErrorLine(const QString &Message);
 
 class TDQDesignSession : public TDQReportDesigner
 {
@@ -89,17 +98,18 @@ public:
     void DQCalcMemoEditor(TObject *) override {}
     TObject *EditorForm() override { return nullptr; }
     QList<TDQView *> &PageObjects() override;
+    // The script page (ScriptOperations.cpp).
     int GetEditorScriptPos() override { return FScriptPos; }
-    void SetEditorScriptPos(int Value) override { FScriptPos = Value; }
+    void SetEditorScriptPos(int Value) override;
     TStrings *GetEditorScript() override { return &FScript; }
     void SetEditorScript(TStrings *Value) override;
     QString GetEditorScriptText() override { return FScript.Text(); }
-    void SetEditorScriptText(const QString &Value) override { FScript.SetText(Value); }
-    bool FunctionExists(const QString &) override { return false; }
-    bool DefineMethod(const QString &, const QString &) override { return false; }
-    void GotoMethod(const QString &) override {}
-    void RenameMethod(const QString &, const QString &) override {}
-    void GetMethodsList(const TTypeInfo *, TStrings *) override {}
+    void SetEditorScriptText(const QString &Value) override;
+    bool FunctionExists(const QString &Name) override;
+    bool DefineMethod(const QString &Name, const QString &Header) override;
+    void GotoMethod(const QString &Name) override;
+    void RenameMethod(const QString &OldName, const QString &NewName) override;
+    void GetMethodsList(const TTypeInfo *EventType, TStrings *List) override;
     int ShowModal() override;
 
     // --- showing --------------------------------------------------------------
@@ -191,6 +201,45 @@ public:
     QStringList FOpenFiles;
     void SetOpenFileMenuItems(const QString &Name);
 
+    // --- script page, preview and print (ScriptOperations.cpp) --------------------
+    // The user typed into the script page: its text as it stands.
+    void ScriptEdited(const QString &Text);
+    // The caret moved on the script page.
+    void ScriptCaretMoved(int Position) { FScriptPos = Position; }
+    // The script page is read-only under "don't edit the script".
+    bool ScriptReadOnly();
+    // The message under the script editor; empty when its panel is hidden.
+    QString ScriptError() const { return FScriptError; }
+    TDQCodeGenEngine &CodeGen() { return *FCodeGen; }
+    // "GetValue('field')" for a field reference with or without its
+    // brackets; quotes in the name are doubled.
+    static QString ScriptFieldText(const QString &Field);
+    // The preview from the designer: the report is built and shown; a
+    // script error shows the script page with the message under the editor
+    // and the caret on the failing line.
+    void PreviewReport();
+    // Printing from the designer with the print dialog; nothing with fewer
+    // than two printer-list entries.
+    void PrintFromDesigner();
+    // File, New without a dialog: a blank report.
+    void BlankReport();
+    // File, New through the new-report dialog slot (Dialogs.NewReport); a
+    // blank report when the designer has no such dialog.
+    void NewReportFromDialog();
+    // A recent-file item (0-based). A file that no longer exists is offered
+    // for removal from the list instead of being opened.
+    void OpenRecentFile(int Index);
+
+    // --- settings (SessionSettings.cpp) ------------------------------------------
+    // The designer's stored settings onto the session and the library's
+    // switches, and back. Ini null: the current user's registry key.
+    void LoadIni(const TCustomIniFile *Ini = nullptr);
+    void SaveIni(TCustomIniFile *Ini = nullptr);
+    // The designer options dialog (Dialogs.DesignerOptions): true after OK
+    // with valid sizes; the page is shown again with the new options.
+    bool DoOnMenuEditOptionsClick();
+    TDQDesignerSettings Settings;
+
     // --- undo ----------------------------------------------------------------------
     void ClearUndoBuffer();
     void ClearRedoBuffer();
@@ -214,6 +263,11 @@ public:
     bool FShown = false;
 
 private:
+    void InitScriptPage();
+    // Copies the script page's text into the code generator and compiles it.
+    void SyncCodeGen();
+    // What New, Open and the new-report dialog do once the report is there.
+    void ReportReplaced();
     void ChoosePageEditor();
     void ApplySubReportGeometry(int Index);
     void InspectorFill();
@@ -232,5 +286,8 @@ private:
     bool FJustShown = false;
     TStringList FScript;
     int FScriptPos = 0;
+    QString FScriptError;
+    std::unique_ptr<TDQCodeGenEngine> FCodeGen;
+    bool FInAssignScript = false;
     QList<TDQView *> FNoObjects;
 };

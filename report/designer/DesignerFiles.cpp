@@ -2,6 +2,7 @@
 // Save, Save as, the unsaved-changes question, the close question, Open
 // and the recent-file list.
 #include <QFileInfo>
+#include <algorithm>
 
 #include "platform/core/Exception.h"
 #include "platform/core/StringTable.h"
@@ -238,7 +239,10 @@ bool TDQDesignSession::OpenFile(const QString &Name)
     SetCurPage(1);
     SetOpenFileMenuItems(name);
     SetObjectsID();
-    FScript.Assign(FReport->Script());
+    FScriptError.clear();
+    if (FWindow)
+        FWindow->ShowScriptError(QString());
+    SetEditorScriptText(FReport->Script()->Text());
     ClearUndoBuffer();
     ClearRedoBuffer();
     FReport->FModified = false;
@@ -248,14 +252,22 @@ bool TDQDesignSession::OpenFile(const QString &Name)
 
 void TDQDesignSession::SetOpenFileMenuItems(const QString &Name)
 {
-    if (Name.isEmpty())
-        return;
-    for (int i = 0; i < FOpenFiles.size(); ++i)
-        if (FOpenFiles[i].compare(Name, Qt::CaseInsensitive) == 0) {
-            FOpenFiles.removeAt(i);
-            break;
-        }
-    FOpenFiles.prepend(Name);
-    while (FOpenFiles.size() > DQMaxOpenFiles)
-        FOpenFiles.removeLast();
+    if (!Name.isEmpty()) {
+        // Kept absolute, so that an item opens the same file whatever the
+        // working folder is when it is chosen.
+        const QString name = QFileInfo(Name).absoluteFilePath();
+        for (int i = 0; i < FOpenFiles.size(); ++i)
+            if (FOpenFiles[i].compare(name, Qt::CaseInsensitive) == 0) {
+                FOpenFiles.removeAt(i);
+                break;
+            }
+        FOpenFiles.prepend(name);
+        while (FOpenFiles.size() > DQMaxOpenFiles)
+            FOpenFiles.removeLast();
+    }
+    if (FWindow) {
+        const int shown = DQDesignerComp ? std::min<int>(DQDesignerComp->OpenFileCount(), FOpenFiles.size())
+                                         : FOpenFiles.size();
+        FWindow->ShowRecentFiles(FOpenFiles.mid(0, std::max(shown, 0)));
+    }
 }

@@ -4,10 +4,12 @@
 // opens. report/designerui supplies them with Qt; tests install fakes. A
 // dialog slot left empty disables its command.
 #include <QByteArray>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
+#include "report/designer/BandChooser.h"
 #include "report/designer/CommandState.h"
 #include "report/designer/WorkspaceGeometry.h"
 
@@ -15,6 +17,7 @@ class TDQReport;
 class TDQPrinter;
 class TDQPageSetting;
 class TDQDialogPage;
+struct TDQDesignerOptionsForm;
 
 enum TDQDesignerAnswer { dqanYes, dqanNo, dqanCancel };
 
@@ -26,6 +29,15 @@ struct TDQWorkspaceInput
     int Button = 0;  // 1 left, 2 right, 4 middle
     int Key = 0;     // the key code of KeyDown
     bool Shift = false, Ctrl = false, Alt = false;
+};
+
+// What the new-report dialog chose: a blank report (optionally of a page
+// class of its own) or a template-library file.
+struct TDQNewReportChoice
+{
+    enum TKind { Blank, Template } Kind = Blank;
+    QString PageClassName;
+    QString TemplateFile;
 };
 
 class IDQDesignerWindow
@@ -52,6 +64,16 @@ public:
     virtual void RedrawPage() = 0;
     // Status-bar panel 1 (the position box) or 2 (the selection's content).
     virtual void ShowStatus(int /*Panel*/, const QString & /*Text*/) {}
+    // The page's pop-up menu at a workspace point (a right click).
+    virtual void ShowPopup(const QPoint & /*At*/) {}
+    // The session's script was replaced: the script page shows it again.
+    virtual void ShowScriptText() {}
+    // The script page's caret goes to a character index of the script.
+    virtual void ShowScriptCaret(int /*Position*/) {}
+    // The message under the script editor; empty hides its panel.
+    virtual void ShowScriptError(const QString & /*Text*/) {}
+    // The recent files the File menu lists, most recent first.
+    virtual void ShowRecentFiles(const QStringList & /*Files*/) {}
 };
 
 class IDQDesignerPrompts
@@ -94,4 +116,11 @@ struct TDQDesignerDialogs
     std::function<bool(QString &Field, bool &FieldOnly, bool &UseTableName)> FieldChooser;
     // The expression builder from an empty text; true after OK.
     std::function<bool(QString &Expression)> ExpressionBuilder;
+    // The band-type chooser of the band tool: the kinds on offer and the
+    // preselected one in, the chosen kind out; true after OK.
+    std::function<bool(const TDQBandChoice &Choice, int &BandType)> BandChooser;
+    // The designer options dialog on its filled form; true after OK.
+    std::function<bool(TDQDesignerOptionsForm &Form)> DesignerOptions;
+    // The new-report dialog on the report; true after OK with the choice.
+    std::function<bool(TDQReport *, TDQNewReportChoice &Choice)> NewReport;
 };

@@ -1,5 +1,7 @@
 #include "report/designer/EventScript.h"
 
+#include "report/designer/BandChooser.h"
+
 #include <QKeySequence>
 
 namespace {
@@ -90,6 +92,26 @@ bool DQParseEventLine(const QString &Line, TDQEventLine &E, QString &Error)
         }
         E.Text = w[1];
         E.Kind = TDQEventLine::Tool;
+        return true;
+    }
+    if (verb == QStringLiteral("popup")) {
+        if (w.size() != 2) {
+            Error = QStringLiteral("popup needs a group name (Shape)");
+            return false;
+        }
+        E.Text = w[1];
+        E.Kind = TDQEventLine::Popup;
+        return true;
+    }
+    if (verb == QStringLiteral("answer")) {
+        const int kind = w.size() == 3 && w[1] == QStringLiteral("band") ? DQBandKindOfKeyword(w[2]) : -1;
+        if (kind < 0) {
+            Error = QStringLiteral("answer needs band and one of %1").arg(DQBandKindKeywords().join(u' '));
+            return false;
+        }
+        E.Text = DQBandKindKeywords().value(kind);
+        E.BandKind = kind;
+        E.Kind = TDQEventLine::Answer;
         return true;
     }
     if (verb == QStringLiteral("wait")) {

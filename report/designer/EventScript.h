@@ -7,6 +7,9 @@
 //   key NAME [shift] [ctrl] [alt]       (Qt key names: Delete, Left, Z, F2...)
 //   type TEXT      tool NAME (Memo, Picture, Line, Shape, SubReport,
 //   CalcMemo, Band)      wait MS
+//   popup GROUP   (opens the palette's pop-up of that group: Shape)
+//   answer band KIND   (the next band-type questions are answered with KIND:
+//   MasterData, PageHeader... in the order given; unanswered ones are Cancel)
 // X and Y are workspace pixels at the current zoom from the page's top-left
 // corner. Empty lines and lines starting with "#" are skipped.
 #include <QList>
@@ -15,11 +18,12 @@
 
 struct TDQEventLine
 {
-    enum TKind { None, Click, DoubleClick, RightClick, Drag, Key, Type, Tool, Wait } Kind = None;
+    enum TKind { None, Click, DoubleClick, RightClick, Drag, Key, Type, Tool, Wait, Answer, Popup } Kind = None;
     int X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
     bool Shift = false, Ctrl = false, Alt = false;
     int KeyCode = 0;  // Qt key code of Key
-    QString Text;     // Type's text, Tool's object kind
+    QString Text;     // Type's text, Tool's object kind, Answer's band kind
+    int BandKind = -1;  // Answer
     int Ms = 0;       // Wait
 };
 

@@ -8,10 +8,14 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <vector>
 
 #include "report/designer/WorkspaceGeometry.h"
 
+class TDQDesignSession;
+class TDQReportPage;
 class TDQView;
+struct TDQUndoRec;
 
 // The chosen tool: none, the built-in tools by their object type code,
 // the band tool, the "Shape" group button, and 100 + i for the add-in
@@ -64,3 +68,14 @@ QRect DQInsertBounds(QPoint Down, QPoint Up, const TDQInsertGeometry &Geometry);
 // The last-used frame, fill, font and alignment onto a new text object
 // (nothing for other objects).
 void DQApplyLastUsedDefaults(TDQView *View);
+
+// The page a new sub-report prints, appended after the last page with
+// Like's paper and margins; its index.
+int DQAddSubReportPage(TDQDesignSession &Session, const TDQReportPage &Like);
+// Removes that page again (the undo of the insertion): only a page that is
+// still empty and not on display; sub-report references follow.
+bool DQRemoveSubReportPage(TDQDesignSession &Session, int Index);
+// The page half of replaying an entry that carries a sub-report's page:
+// undoing the insertion removes the page, redoing it adds the page again;
+// the reverse entry (the last of Reverse) then carries the page too.
+void DQReplaySubReportPage(TDQDesignSession &Session, const TDQUndoRec &Entry, std::vector<TDQUndoRec> &Reverse);

@@ -1,6 +1,8 @@
 #include "report/designer/PageEditor.h"
 
+#include "platform/core/StringTable.h"
 #include "report/designer/DesignSession.h"
+#include "report/engine/DQReport.h"
 #include "report/engine/Pages.h"
 #include "report/model/AddIns.h"
 #include "report/model/View.h"
@@ -115,12 +117,41 @@ void TDQReportPageEditor::Editor_OnInspGetObjects(QStringList &List)
         for (TDQView *v : *objects)
             if (v)
                 List << v->GetName() + u' ' + v->ClassName();
+    // Then the report's pages, so the inspector can show a page too.
+    if (FDesignerForm && FDesignerForm->FReport)
+        for (TDQCustomPage *page : FDesignerForm->FReport->Pages()->PagesList())
+            if (page)
+                List << page->GetName() + u' ' + page->ClassName();
 }
 
 void TDQReportPageEditor::Editor_SelectObject(const QString &Name)
 {
-    if (FDesignerForm)
-        FDesignerForm->SelectByNames({Name});
+    TDQDesignSession *d = FDesignerForm;
+    if (!d || !d->Page || !d->FReport)
+        return;
+    for (TDQView *v : d->Page->PageObjects())
+        if (v && v->GetName().compare(Name, Qt::CaseInsensitive) == 0) {
+            d->UnSelectAll();
+            v->Selected = true;
+            d->SelNum = 1;
+            d->FirstSelected = v;
+            FMouse.GetMultipleSelected();
+            Editor_SelectionChanged(true);
+            Editor_RedrawPage();
+            return;
+        }
+    // Not an object here: a page of that name, shown when it is another.
+    if (d->SelNum > 0)
+        d->UnSelectAll();
+    const QList<TDQCustomPage *> &pages = d->FReport->Pages()->PagesList();
+    for (int i = 0; i < pages.size(); ++i)
+        if (pages[i] && pages[i] != d->Page && pages[i]->GetName().compare(Name, Qt::CaseInsensitive) == 0) {
+            d->SelectTab(d->IsPreviewDesign ? i : i + 1);
+            return;
+        }
+    d->SelNum = 0;
+    Editor_SelectionChanged(true);
+    Editor_RedrawPage();
 }
 
 void TDQReportPageEditor::Editor_SetObjectsID()
@@ -150,6 +181,9 @@ void TDQReportPageEditor::GetDefaultSize(int &Width, int &Height) const
 {
     Width = 96;
     Height = 24;
+    // A band spans the whole workspace.
+    if (FSelectedObjIndex == 5)
+        Width = FGeometry.Workspace.width();
 }
 
 void TDQReportPageEditor::Editor_SetObjectsToAlign()
@@ -196,8 +230,15 @@ void TDQReportPageEditor::Editor_EnableControls(TDQCommandInputs &In)
 
 void TDQReportPageEditor::Editor_BtnDeletePageClick()
 {
-    if (FDesignerForm)
-        FDesignerForm->DeleteCurrentPage();
+    TDQDesignSession *d = FDesignerForm;
+    // A deleted page cannot be undone: the user confirms it, and a report
+    // keeps its data page and one more.
+    if (!d || !d->FReport || d->GetDesignerRestrictions().Contains(dqdrDontDeletePage) ||
+        d->FReport->Pages()->Count() <= 2)
+        return;
+    if (!d->Prompts() || d->Prompts()->AskYesNoCancel(DQLoadStr(47006), DQLoadStr(47005)) != dqanYes)
+        return;
+    d->DeleteCurrentPage();
 }
 
 TDQWorkspaceResponse TDQReportPageEditor::Editor_WorkspaceInput(const TDQWorkspaceInput &Input)
@@ -206,6 +247,8 @@ TDQWorkspaceResponse TDQReportPageEditor::Editor_WorkspaceInput(const TDQWorkspa
     if (FInputs.size() > MaxKeptInputs)
         FInputs.removeFirst();
     TDQWorkspaceResponse r = Input.Kind == TDQWorkspaceInput::KeyDown ? Editor_KeyDown(Input) : FMouse.Input(Input);
+    if (Input.Kind != TDQWorkspaceInput::KeyDown)
+        Editor_ShowPositionBox();
     if (r.OpenEditor)
         ShowEditor();
     return r;

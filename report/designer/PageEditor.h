@@ -59,6 +59,8 @@ public:
     virtual void Editor_OnInspGetObjects(QStringList &) {}
     virtual void Editor_SelectObject(const QString &) {}
     virtual void Editor_AfterChange() {}
+    // The inspector wrote a property of what it shows.
+    virtual void Editor_OnInspAfterModify() {}
     virtual void Editor_SetObjectsID() {}
     virtual void Editor_AddUndoAction(int) {}
     virtual void Editor_SetObjectsToAlign() {}
@@ -122,6 +124,8 @@ public:
     // not show), in the designer's units.
     QString PositionText() const;
     QString SizeText() const;
+    // The position box alone (after a mouse event).
+    void Editor_ShowPositionBox();
     TDQSelectionType GetSelectionStatus() const;
     // The first selected band in list order.
     bool IsBandsSelect(TDQView *&Band) const;
@@ -143,6 +147,16 @@ public:
     // default of new objects. False when nothing was applied (busy, or a
     // frame width that is no number).
     bool Editor_DoClick(int Tag, const TDQFormatState &State);
+    // After a write through the inspector: a renamed object is shown again
+    // under its new name, the report is modified and repainted, the page
+    // tabs follow a changed page, the selection display is refreshed.
+    void Editor_OnInspAfterModify() override;
+    // Lines up the objects inside the selected bands side by side from
+    // their first object; with several bands the first one sets the
+    // columns (left and widths) for the others. One undo step.
+    void OnpadAutoArrangeClick();
+    // Empties the contents of every selected object but bands, as one step.
+    void padpopClearContentsClick();
 
     // Opens the editor of the top-most selected object (a double click,
     // F2): nothing for a locked object or when the designer forbids
@@ -219,6 +233,8 @@ private:
     bool FDialogHost = false;
     QList<TDQWorkspaceInput> FInputs;
     int FSelectedObjIndex = -1;
+    // The name the inspector shows its first object under.
+    QString FInspName;
     TDQWorkspaceMouse FMouse;
 };
 

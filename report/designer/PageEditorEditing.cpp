@@ -3,11 +3,14 @@
 // redo commands and the page's keys.
 #include <Qt>
 #include <array>
+#include <cmath>
 
 #include "platform/core/SysUtils.h"
 #include "report/designer/DesignSession.h"
 #include "report/designer/DesignerComponent.h"
+#include "report/designer/FormatBars.h"
 #include "report/designer/ObjectClipboard.h"
+#include "report/designer/ObjectPalette.h"
 #include "report/designer/PageEditor.h"
 #include "report/designer/UndoHistory.h"
 #include "report/engine/Bands.h"
@@ -117,6 +120,7 @@ void TDQReportPageEditor::Editor_FillInspFields()
         if (d->Page) {
             insp->AddObject(d->Page);
             insp->SetCurrentObject(d->Page->ClassName(), d->Page->GetName());
+            FInspName = d->Page->GetName();
         }
         insp->EndUpdate();
         return;
@@ -132,7 +136,35 @@ void TDQReportPageEditor::Editor_FillInspFields()
         }
     insp->SetReadOnly(readOnly);
     insp->SetCurrentObject(top->ClassName(), top->GetName());
+    FInspName = top->GetName();
     insp->EndUpdate();
+}
+
+void TDQReportPageEditor::Editor_OnInspAfterModify()
+{
+    TDQDesignSession *d = FDesignerForm;
+    if (!d)
+        return;
+    // What the inspector shows first: the top-most selected object, else
+    // the page.
+    TDQView *top = TopSelectedView();
+    TObject *first = top ? static_cast<TObject *>(top) : static_cast<TObject *>(d->Page);
+    // A dialog page's window takes the page's form properties again.
+    if (!top && FDialogHost && d->Window())
+        if (auto *dialog = dynamic_cast<TDQDialogPage *>(d->Page))
+            d->Window()->ShowDialogHost(dialog);
+    const QString name = top ? top->GetName() : d->Page ? d->Page->GetName() : QString();
+    if (IDQInspectorLink *insp = d->Inspector(); insp && first && name != FInspName) {
+        // Renamed: the inspector finds it again under the new name.
+        insp->SetCurrentObject(first->ClassName(), name);
+        FInspName = name;
+    }
+    d->SetModified(true);
+    Editor_RedrawPage();
+    if (!top)
+        d->SetPageTabs();
+    Editor_ShowPositionBox();
+    Editor_SelectionChanged(false);
 }
 
 void TDQReportPageEditor::Editor_ShowPosition()
@@ -142,7 +174,12 @@ void TDQReportPageEditor::Editor_ShowPosition()
         return;
     if (d->PageTabActive())
         Editor_FillInspFields();
-    if (IDQDesignerWindow *window = d->Window()) {
+    Editor_ShowPositionBox();
+}
+
+void TDQReportPageEditor::Editor_ShowPositionBox()
+{
+    if (IDQDesignerWindow *window = FDesignerForm ? FDesignerForm->Window() : nullptr) {
         const QString pos = PositionText(), size = SizeText();
         window->ShowStatus(1, size.isEmpty() ? pos : pos + QStringLiteral("  ") + size);
     }
@@ -169,6 +206,9 @@ QString TDQReportPageEditor::PositionText() const
     TDQDesignSession *d = FDesignerForm;
     if (!d || !d->PageTabActive())
         return {};
+    // A new object being drawn shows where its rectangle starts.
+    if (FMouse.DrawingRect())
+        return Num(FMouse.OldRect().left()) + u';' + Num(FMouse.OldRect().top());
     if (d->SelNum == 1) {
         TDQView *v = TopSelectedView();
         return v ? Num(v->GetspLeft_Designer(0)) + u';' + Num(v->GetspLeft_Designer(1)) : QString();
@@ -182,11 +222,18 @@ QString TDQReportPageEditor::PositionText() const
             }
         return Num(l) + u';' + Num(t);
     }
+    // Nothing selected and no tool chosen: where the pointer was last.
+    if (FSelectedObjIndex < 0 && FMouse.MousePos().x() >= 0)
+        return Num(FMouse.MousePos().x()) + u';' + Num(FMouse.MousePos().y());
     return {};
 }
 
 QString TDQReportPageEditor::SizeText() const
 {
+    if (FMouse.DrawingRect()) {
+        const QRect r = FMouse.OldRect();
+        return Num(r.right() - r.left()) + u';' + Num(r.bottom() - r.top());
+    }
     if (!FDesignerForm || FDesignerForm->SelNum != 1)
         return {};
     TDQView *v = TopSelectedView();
@@ -238,6 +285,9 @@ void TDQReportPageEditor::CopyToClipboard()
         if (v && v->Selected)
             selected << v;
     d->Clipboard()->SetObjects(DQEncodeClipboardObjects(selected));
+    // Paste may have become possible.
+    if (!d->FBusy)
+        d->EnableControls();
 }
 
 bool TDQReportPageEditor::PasteFromClipboard(QPoint At)
@@ -287,8 +337,11 @@ bool TDQReportPageEditor::PasteFromClipboard(QPoint At)
         v->SetParentPage(page);
         if (taken)
             v->CreateName(d->FReport);
-        v->SetspLeft_Designer(0, v->GetspLeft_Designer(0) + dx);
-        v->SetspLeft_Designer(1, v->GetspLeft_Designer(1) + dy);
+        // Placed by the offset, on the grid when it is on.
+        double x = v->GetspLeft_Designer(0) + dx, y = v->GetspLeft_Designer(1) + dy;
+        FMouse.RoundCoord(x, y);
+        v->SetspLeft_Designer(0, int(std::lround(x)));
+        v->SetspLeft_Designer(1, int(std::lround(y)));
         d->SetObjectID(v);
         v->Selected = true;
         ++d->SelNum;
@@ -544,6 +597,18 @@ void TDQReportPageEditor::ShowEditor()
         window->ShowStatus(2, Editor_ShowContent());
 }
 
+void TDQReportPageEditor::padpopClearContentsClick()
+{
+    TDQDesignSession *d = FDesignerForm;
+    if (!d || !d->Page)
+        return;
+    d->BeforeChange();
+    for (TDQView *v : d->Page->PageObjects())
+        if (v && v->Selected && !v->FIsBand)
+            v->ClearContents();
+    d->AfterChange();
+}
+
 // ---------------------------------------------------------------------------
 // Keyboard placement
 
@@ -659,6 +724,24 @@ TDQWorkspaceResponse TDQReportPageEditor::Editor_KeyDown(const TDQWorkspaceInput
     TDQDesignSession *d = FDesignerForm;
     if (!d)
         return r;
+    const bool noMods = !Key.Ctrl && !Key.Alt && !Key.Shift;
+    const bool ctrlOnly = Key.Ctrl && !Key.Alt && !Key.Shift;
+    // What the commands ask: one object to edit, at least one to delete.
+    const bool editEnabled = d->SelNum == 1, delEnabled = d->SelNum > 0;
+    // Esc leaves the palette's tool and the selection (not during a drag).
+    if (Key.Key == Qt::Key_Escape && noMods && !FMouse.MouseButtonDown()) {
+        ChooseTool(dqtlNone);
+        TDQWorkspaceInput leave;
+        leave.Kind = TDQWorkspaceInput::Move;
+        FMouse.Input(leave);
+        d->UnSelectAll();
+        FMouse.GetMultipleSelected();
+        Editor_RedrawPage();
+        Editor_SelectionChanged(true);
+        r.Cursor = FMouse.Cursor();
+        r.KeyHandled = r.RedrawAll = true;
+        return r;
+    }
     // The Edit menu's shortcuts.
     if (Key.Ctrl && !Key.Alt && Key.Key == Qt::Key_Z) {
         if (Key.Shift)
@@ -668,7 +751,7 @@ TDQWorkspaceResponse TDQReportPageEditor::Editor_KeyDown(const TDQWorkspaceInput
         r.KeyHandled = r.RedrawAll = true;
         return r;
     }
-    if (Key.Ctrl && !Key.Alt && !Key.Shift) {
+    if (ctrlOnly) {
         switch (Key.Key) {
         case Qt::Key_C:
             CopyToClipboard();
@@ -691,22 +774,18 @@ TDQWorkspaceResponse TDQReportPageEditor::Editor_KeyDown(const TDQWorkspaceInput
             break;
         }
     }
-    // Ctrl+Insert copies, Shift+Insert pastes.
-    if (Key.Key == Qt::Key_Insert && !Key.Alt && Key.Ctrl != Key.Shift) {
-        if (Key.Ctrl && d->SelNum > 0)
-            CopyToClipboard();
-        else if (Key.Shift)
-            PasteFromClipboard(FMouse.MousePos());
-        r.KeyHandled = r.RedrawAll = true;
-        return r;
-    }
-    // F2 opens the editor of the one selected object.
-    if (Key.Key == Qt::Key_F2 && !Key.Ctrl && !Key.Alt && !Key.Shift && d->SelNum == 1) {
-        r.OpenEditor = r.KeyHandled = true;
+    // Ctrl+Enter opens the text editor, F2 the selected object's editor.
+    const bool enter = Key.Key == Qt::Key_Return || Key.Key == Qt::Key_Enter;
+    if (((enter && ctrlOnly) || (Key.Key == Qt::Key_F2 && noMods)) && editEnabled) {
+        if (enter)
+            d->DQMemoViewEditor(nullptr);
+        else
+            r.OpenEditor = true;
+        r.KeyHandled = true;
         return r;
     }
     // Delete (also Ctrl+Delete) deletes the selection, Shift+Delete cuts it.
-    if (Key.Key == Qt::Key_Delete && !Key.Alt && d->SelNum > 0) {
+    if (Key.Key == Qt::Key_Delete && !Key.Alt && delEnabled) {
         if (Key.Shift)
             CutToClipboard();
         else
@@ -714,9 +793,46 @@ TDQWorkspaceResponse TDQReportPageEditor::Editor_KeyDown(const TDQWorkspaceInput
         r.KeyHandled = r.RedrawAll = true;
         return r;
     }
-    if (Key.Ctrl && !Key.Alt && !Key.Shift && Key.Key == Qt::Key_G) {
+    // Ctrl+F shows all four frame lines, Ctrl+D hides them; Ctrl+B, I and
+    // U turn bold, italic and underline of the one selected object.
+    if (ctrlOnly && ((delEnabled && (Key.Key == Qt::Key_F || Key.Key == Qt::Key_D)) ||
+                     (editEnabled && (Key.Key == Qt::Key_B || Key.Key == Qt::Key_I || Key.Key == Qt::Key_U)))) {
+        // The bold, italic and underline buttons show the selection's style.
+        const TDQTextBarState bar = DQTextBarState(*this);
+        TDQFormatState state;
+        state.Bold = bar.Bold;
+        state.Italic = bar.Italic;
+        state.Underline = bar.Underline;
+        int tag = 0;
+        switch (Key.Key) {
+        case Qt::Key_F: tag = 20; break;
+        case Qt::Key_D: tag = 21; break;
+        case Qt::Key_B: tag = 9; state.Bold = !state.Bold; break;
+        case Qt::Key_I: tag = 10; state.Italic = !state.Italic; break;
+        default: tag = 11; state.Underline = !state.Underline; break;
+        }
+        Editor_DoClick(tag, state);
+        r.KeyHandled = r.RedrawAll = true;
+        return r;
+    }
+    if (ctrlOnly && Key.Key == Qt::Key_G) {
         d->ShowGrid(!d->GridOptions.ShowGrid);
         r.KeyHandled = r.RedrawAll = true;
+        return r;
+    }
+    // Ctrl+Insert copies, Shift+Insert pastes.
+    if (Key.Key == Qt::Key_Insert && !Key.Alt && Key.Ctrl != Key.Shift) {
+        if (Key.Ctrl && delEnabled)
+            CopyToClipboard();
+        else if (Key.Shift)
+            PasteFromClipboard(FMouse.MousePos());
+        r.KeyHandled = r.RedrawAll = true;
+        return r;
+    }
+    // Page Up and Page Down scroll the page by 200 pixels.
+    if (Key.Key == Qt::Key_PageUp || Key.Key == Qt::Key_PageDown) {
+        r.ScrollBy = Key.Key == Qt::Key_PageUp ? -200 : 200;
+        r.KeyHandled = true;
         return r;
     }
     int dirX = 0, dirY = 0;
@@ -766,12 +882,6 @@ TDQWorkspaceResponse TDQReportPageEditor::Editor_KeyDown(const TDQWorkspaceInput
             Editor_SelectionChanged(true);
         }
         return r;
-    }
-    if (Key.Key == Qt::Key_Escape && !Key.Ctrl && !Key.Alt && !Key.Shift && !FMouse.MouseButtonDown()) {
-        d->UnSelectAll();
-        FMouse.GetMultipleSelected();
-        Editor_SelectionChanged(true);
-        r.KeyHandled = r.RedrawAll = true;
     }
     return r;
 }

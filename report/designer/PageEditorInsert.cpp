@@ -1,14 +1,19 @@
 // Insertion of new objects with the palette's tools.
+#include <cmath>
 #include <memory>
 
+#include "report/designer/BandChooser.h"
 #include "report/designer/DesignSession.h"
 #include "report/designer/ObjectPalette.h"
 #include "report/designer/PageEditor.h"
 #include "report/designer/UndoHistory.h"
+#include "report/engine/Bands.h"
+#include "report/engine/DQReport.h"
 #include "report/engine/Pages.h"
 #include "report/model/AddIns.h"
 #include "report/model/MemoView.h"
 #include "report/model/ObjectFactory.h"
+#include "report/model/OutlineSubReport.h"
 #include "report/model/View.h"
 
 namespace {
@@ -37,7 +42,95 @@ TDQView *CreateToolObject(int Tool, TDQCustomPage *Page)
     return view;
 }
 
+// A band of the kind the band-type chooser gives, or null when the
+// chooser is missing or cancelled.
+TDQView *CreateChosenBand(TDQDesignSession &Session)
+{
+    if (!Session.Dialogs.BandChooser)
+        return nullptr;
+    const TDQBandChoice choice = DQBandChoices(Session);
+    int kind = choice.Selected;
+    if (!Session.Dialogs.BandChooser(choice, kind))
+        return nullptr;
+    // An answer the page may not take (a scripted one, say) inserts nothing.
+    if (kind < 0 || kind >= DQChooserBandKinds || !choice.Enabled[size_t(kind)])
+        return nullptr;
+    std::unique_ptr<TDQCustomView> made = DQCreateBand(kind);
+    auto *view = dynamic_cast<TDQView *>(made.get());
+    if (!view)
+        return nullptr;
+    made.release();
+    view->SetParentPage(Session.Page);
+    view->AfterDesignerCreate(0);
+    return view;
+}
+
+// A sub-report object on the current page and, after the last page, the
+// report page it prints, with the current page's paper and margins.
+TDQView *CreateSubReport(TDQDesignSession &Session, int &AddedPage)
+{
+    auto *current = dynamic_cast<TDQReportPage *>(Session.Page);
+    if (!current || !Session.FReport)
+        return nullptr;
+    std::unique_ptr<TDQCustomView> made = DQCreateObject(uint8_t(dqtlSubReport), QString());
+    auto *sub = dynamic_cast<TDQSubReportView *>(made.get());
+    if (!sub)
+        return nullptr;
+    made.release();
+    sub->SetParentPage(current);
+    sub->AfterDesignerCreate(0);
+    AddedPage = DQAddSubReportPage(Session, *current);
+    sub->SetSubPage(AddedPage);
+    return sub;
+}
+
 } // namespace
+
+int DQAddSubReportPage(TDQDesignSession &Session, const TDQReportPage &Like)
+{
+    TDQPages *pages = Session.FReport->Pages();
+    const int index = pages->Count();
+    TDQReportPage *page = pages->AddReportPage();
+    page->ChangePaper(Like.PageSize(), Like.PageWidth(), Like.PageHeight(), Like.PageBin(), Like.PageOrientation());
+    DQCopyMargins(*page, Like);
+    page->CreateName(false);
+    Session.SetPageTabs();
+    return index;
+}
+
+bool DQRemoveSubReportPage(TDQDesignSession &Session, int Index)
+{
+    TDQPages *pages = Session.FReport ? Session.FReport->Pages() : nullptr;
+    // Only the page as it was added goes: once objects were put on it, it
+    // is the user's work and stays.
+    if (!pages || Index <= 0 || Index >= pages->Count() || Index == Session.CurPage() ||
+        !dynamic_cast<TDQReportPage *>(pages->Pages(Index)) || !pages->Pages(Index)->PageObjects().isEmpty())
+        return false;
+    pages->Delete(Index);
+    Session.DoAlignmentSubReports(Index);
+    Session.SetPageTabs();
+    return true;
+}
+
+void DQReplaySubReportPage(TDQDesignSession &Session, const TDQUndoRec &Entry, std::vector<TDQUndoRec> &Reverse)
+{
+    int kept = -1;
+    if (Entry.Action == dqacInsert) {
+        if (DQRemoveSubReportPage(Session, Entry.AddedPage))
+            kept = Entry.AddedPage;
+    } else if (Entry.Action == dqacDelete) {
+        auto *current = dynamic_cast<TDQReportPage *>(Session.Page);
+        for (TDQView *v : Session.PageObjects()) {
+            auto *sub = dynamic_cast<TDQSubReportView *>(v);
+            if (current && sub && Entry.ObjectIDs.contains(v->ObjectID) && kept < 0) {
+                kept = DQAddSubReportPage(Session, *current);
+                sub->SetSubPage(kept);
+            }
+        }
+    }
+    if (kept >= 0 && !Reverse.empty())
+        Reverse.back().AddedPage = kept;
+}
 
 void TDQReportPageEditor::ChooseTool(int Tool)
 {
@@ -51,8 +144,18 @@ TDQView *TDQReportPageEditor::InsertControl(QPoint Down, QPoint Up)
     TDQDesignSession *d = FDesignerForm;
     const int tool = FSelectedObjIndex;
     TDQView *view = nullptr;
-    if (d && d->Page && tool >= 0 && !d->GetDesignerRestrictions().Contains(dqdrDontCreateObj))
-        view = CreateToolObject(tool, d->Page);
+    int addedPage = -1;
+    if (d && d->Page && tool >= 0 && !d->GetDesignerRestrictions().Contains(dqdrDontCreateObj)) {
+        if (tool == dqtlBand)
+            view = CreateChosenBand(*d);
+        else if (tool == dqtlSubReport)
+            view = CreateSubReport(*d, addedPage);
+        else
+            view = CreateToolObject(tool, d->Page);
+    }
+    // The size a click gives is the chosen tool's (a band spans the workspace).
+    int dw = 96, dh = 24;
+    GetDefaultSize(dw, dh);
     if (!FObjRepeat || !view)
         FSelectedObjIndex = dqtlNone;
     if (!view)
@@ -63,15 +166,21 @@ TDQView *TDQReportPageEditor::InsertControl(QPoint Down, QPoint Up)
     const TDQDesignerRestrictions saved = d->GetDesignerRestrictions();
     d->SetDesignerRestrictions(TDQDesignerRestrictions());
     TDQInsertGeometry g;
-    int dw = 96, dh = 24;
-    GetDefaultSize(dw, dh);
     g.DefaultSize = QSize(dw, dh);
     if (dynamic_cast<TDQCustomMemoView *>(view))
         g.EmptySize = g.DefaultSize;
     g.GridX = FGridX;
     g.GridY = FGridY;
     g.GridAlign = d->GridOptions.GridAlign;
-    const QRect r = DQInsertBounds(Down, Up, g);
+    QRect r = DQInsertBounds(Down, Up, g);
+    // A cross-tab band is 40 pixels wide whatever was dragged.
+    auto *band = dynamic_cast<TDQCustomBandView *>(view);
+    if (band && DQIsCrossBandKind(band->BandType())) {
+        double w = DQTruncToGrid(40, FGridX, g.GridAlign);
+        if (w <= 0)
+            w = std::round(FGridX);
+        r.setWidth(int(RoundX(w)));
+    }
     d->UnSelectAll();
     view->Selected = true;
     view->SetspLeft_Designer1(0, r.left());
@@ -83,7 +192,12 @@ TDQView *TDQReportPageEditor::InsertControl(QPoint Down, QPoint Up)
     d->SelNum = 1;
     d->FirstSelected = view;
     d->SetObjectID(view);
+    if (band)
+        SendBandsToDown();
     Editor_AddUndoAction(dqacInsert);
+    // Undoing the insertion of a sub-report also removes the page it added.
+    if (addedPage >= 0 && !d->UndoBuffer.empty())
+        d->UndoBuffer.back().AddedPage = addedPage;
     Editor_RedrawPage();
     Editor_SelectionChanged(true);
     d->EnableControls();

@@ -6,6 +6,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/Stream.h"
 #include "report/designer/DesignerComponent.h"
+#include "report/designer/ObjectPalette.h"
 #include "report/designer/PageEditor.h"
 #include "report/designer/WorkspaceGeometry.h"
 #include "report/engine/DQReport.h"
@@ -228,6 +229,9 @@ bool DQReplayUndo(TDQDesignSession &Session, bool Redo)
     default:
         break;
     }
+    // An inserted sub-report's page goes and comes back with it.
+    if (e.AddedPage >= 0)
+        DQReplaySubReportPage(Session, e, other);
     buffer.pop_back();
     Session.ResetSelection();
     if (TDQCustomPageEditor *editor = Session.PageEditor())

@@ -273,6 +273,14 @@ void TDQWorkspaceMouse::NormalizeCoord(TDQView *V)
     }
 }
 
+void TDQWorkspaceMouse::RoundCoord(double &X, double &Y) const
+{
+    if (!GridAlign())
+        return;
+    X = std::trunc(X / FEditor->FGridX) * FEditor->FGridX;
+    Y = std::trunc(Y / FEditor->FGridY) * FEditor->FGridY;
+}
+
 bool TDQWorkspaceMouse::GridCheck(double &dx, double &dy) const
 {
     if (!GridAlign())

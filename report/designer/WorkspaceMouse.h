@@ -81,6 +81,8 @@ struct TDQWorkspaceResponse
     bool OpenEditor = false;
     // A key that was used.
     bool KeyHandled = false;
+    // Pixels to scroll the page down (negative: up).
+    int ScrollBy = 0;
 };
 
 class TDQWorkspaceMouse
@@ -100,6 +102,10 @@ public:
     QPoint LeftTop() const { return FLeftTop; }
     // Where the workspace last saw the pointer ((-1, -1) before any event).
     QPoint MousePos() const { return FMousePos; }
+    // A new object's rectangle is being drawn: from the press to the
+    // pointer as dragged (not normalised).
+    bool DrawingRect() const { return FInserting && FObjectsSelecting; }
+    QRect OldRect() const { return FOldRect; }
 
     // Smallest left and top of a multiple selection and the group flag.
     void GetMultipleSelected();
@@ -110,6 +116,8 @@ public:
     // The guides of Mode 0 (a rectangle: a, b, c, d = left, top, right,
     // bottom) or Mode 1 (the selection moved by a, b).
     void GetAlignLine(int Mode, double a, double b, double c = 0, double d = 0);
+    // With the grid on, a point truncated (toward zero) to the grid lines.
+    void RoundCoord(double &X, double &Y) const;
 
 private:
     void MouseDown(const TDQWorkspaceInput &In, TDQWorkspaceResponse &R);

@@ -1,4 +1,8 @@
 #include "report/designerui/DesignerForm.h"
+#include "report/designerui/ScriptPage.h"
+#include "report/designer/RecentFiles.h"
+#include <QDesktopServices>
+#include <QUrl>
 
 #include <QAction>
 #include <QCloseEvent>
@@ -9,7 +13,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabBar>
@@ -19,12 +22,15 @@
 
 #include "platform/core/Exception.h"
 #include "platform/core/StringTable.h"
+#include "report/designerui/FormatToolbars.h"
+#include "report/designerui/PageMenus.h"
 #include "platform/widgets/UiServices.h"
 #include "report/designer/DesignSession.h"
 #include "report/designer/DesignerComponent.h"
 #include "report/designer/PageEditor.h"
 #include "report/designerui/DesignerGlyphs.h"
 #include "report/designerui/PageView.h"
+#include "report/designerui/WorkspaceWidget.h"
 #include "report/engine/DQReport.h"
 #include "report/model/AddIns.h"
 
@@ -77,6 +83,8 @@ TDQDesignerForm::TDQDesignerForm(TDQDesignSession *Session) : FSession(Session)
     CreateActions();
     CreateMenus();
     CreateToolbar();
+    FFormatBars = std::make_unique<TDQFormatToolbars>(this, FSession);
+    FPageMenus = std::make_unique<TDQPageMenus>(this, FSession, FFormatBars.get());
 
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
@@ -90,23 +98,16 @@ TDQDesignerForm::TDQDesignerForm(TDQDesignSession *Session) : FSession(Session)
     FTabs->installEventFilter(this);
     layout->addWidget(FTabs);
     FStack = new QStackedWidget(central);
-    FScriptEditor = new QPlainTextEdit(FStack);
-    FScriptEditor->setObjectName(QStringLiteral("ScriptEditor"));
-    FScriptEditor->setFont(QFont(QStringLiteral("Courier New"), 10));
+    FScriptPage = new TDQScriptPage(FSession, FStack);
+    FScriptPage->setObjectName(QStringLiteral("ScriptPage"));
     FPageView = new TDQPageView(FSession, this, FStack);
-    FStack->addWidget(FScriptEditor);
+    FStack->addWidget(FScriptPage);
     FStack->addWidget(FPageView);
     layout->addWidget(FStack, 1);
     setCentralWidget(central);
     connect(FTabs, &QTabBar::currentChanged, this, [this](int index) {
         if (!FUpdatingTabs && index >= 0)
             RunGuarded([this, index] { FSession->SelectTab(index); });
-    });
-    connect(FScriptEditor, &QPlainTextEdit::textChanged, this, [this] {
-        if (FUpdatingScript)
-            return;
-        FSession->SetEditorScriptText(FScriptEditor->toPlainText());
-        FSession->SetModified(true);
     });
 
     const int widths[3] = {75, 260, 50};
@@ -161,11 +162,14 @@ void TDQDesignerForm::CreateMenus()
         file->addAction(FActions[c]);
     file->addSeparator();
     file->addAction(FActions[dqcmExit]);
+    FRecentMenu = file;
     QMenu *report = menuBar()->addMenu(DQLoadStr(45942));
     for (TDQDesignerCommand c : {dqcmReportData, dqcmVariables, dqcmStyles, dqcmReportOptions})
         report->addAction(FActions[c]);
     QMenu *help = menuBar()->addMenu(DQLoadStr(45190));
     help->addAction(FActions[dqcmHelp]);
+    // Offered only when there is a help file to open.
+    FActions[dqcmHelp]->setVisible(!DQDesignerHelpFile().isEmpty());
     help->addSeparator();
     help->addAction(FActions[dqcmAbout]);
 }
@@ -239,6 +243,15 @@ void TDQDesignerForm::RunCommand(TDQDesignerCommand Command)
         case dqcmOpen:
             FSession->OpenFile(QString());
             break;
+        case dqcmNew:
+            FSession->NewReportFromDialog();
+            break;
+        case dqcmPreview:
+            FSession->PreviewReport();
+            break;
+        case dqcmPrint:
+            FSession->PrintFromDesigner();
+            break;
         case dqcmSave:
             FSession->FileSave();
             break;
@@ -308,6 +321,10 @@ void TDQDesignerForm::RunCommand(TDQDesignerCommand Command)
             FModalResult = 1;
             close();
             break;
+        case dqcmHelp:
+            if (const QString help = DQDesignerHelpFile(); !help.isEmpty())
+                QDesktopServices::openUrl(QUrl::fromLocalFile(help));
+            break;
         case dqcmAbout:
             if (DQDesignerComp && DQDesignerComp->OnShowAboutForm)
                 DQDesignerComp->OnShowAboutForm(nullptr);
@@ -320,10 +337,13 @@ void TDQDesignerForm::RunCommand(TDQDesignerCommand Command)
 
 void TDQDesignerForm::Open()
 {
-    RunGuarded([this] { FSession->Start(); });
-    FUpdatingScript = true;
-    FScriptEditor->setPlainText(FSession->GetEditorScriptText());
-    FUpdatingScript = false;
+    RunGuarded([this] {
+        FSession->LoadIni();
+        FSession->Start();
+    });
+    FActions[dqcmShowGrid]->setChecked(FSession->GridOptions.ShowGrid);
+    FActions[dqcmAlignToGrid]->setChecked(FSession->GridOptions.GridAlign);
+    FScriptPage->LoadScript();
     show();
 }
 
@@ -363,6 +383,8 @@ void TDQDesignerForm::closeEvent(QCloseEvent *event)
     }
     if (FPageView)
         FPageView->ShowDialogHost(nullptr);
+    // The options, splitters and recent files outlive the window.
+    RunGuarded([this] { FSession->SaveIni(); });
     event->accept();
     if (FLoop)
         FLoop->exit(result);
@@ -383,12 +405,22 @@ void TDQDesignerForm::ShowTabs(const QStringList &Captions, int ActiveTab)
     }
     FTabs->setCurrentIndex(ActiveTab);
     FUpdatingTabs = false;
-    FStack->setCurrentWidget(ActiveTab == 0 && !FSession->IsPreviewDesign ? static_cast<QWidget *>(FScriptEditor)
+    FStack->setCurrentWidget(ActiveTab == 0 && !FSession->IsPreviewDesign ? static_cast<QWidget *>(FScriptPage)
                                                                           : FPageView);
+}
+
+void TDQDesignerForm::ShowPopup(const QPoint &At)
+{
+    if (FPageMenus && FPageView && FPageView->WorkSpace())
+        FPageMenus->Popup(FPageView->WorkSpace()->mapToGlobal(At));
 }
 
 void TDQDesignerForm::ShowCommands(const TDQCommandStates &States)
 {
+    if (FFormatBars)
+        FFormatBars->Reflect();
+    if (FPageMenus)
+        FPageMenus->Refresh();
     for (int c = 0; c < dqcmCount; ++c)
         if (FActions[c])
             FActions[c]->setEnabled(States[c]);
@@ -418,10 +450,43 @@ void TDQDesignerForm::ShowNotice(const QString &Text)
 
 void TDQDesignerForm::ShowScriptPage()
 {
-    FUpdatingScript = true;
-    FScriptEditor->setPlainText(FSession->GetEditorScriptText());
-    FUpdatingScript = false;
-    FStack->setCurrentWidget(FScriptEditor);
+    FStack->setCurrentWidget(FScriptPage);
+    FScriptPage->Editor()->setFocus();
+}
+
+void TDQDesignerForm::ShowScriptText() { FScriptPage->LoadScript(); }
+
+void TDQDesignerForm::ShowScriptCaret(int Position) { FScriptPage->ShowCaret(Position); }
+
+void TDQDesignerForm::ShowScriptError(const QString &Text) { FScriptPage->ShowError(Text); }
+
+void TDQDesignerForm::ShowRecentFiles(const QStringList &Files)
+{
+    // The items stand in the File menu above Exit, with a separator after
+    // them while there are any.
+    if (!FRecentMenu)
+        return;
+    for (QAction *a : FRecentMenu->actions())
+        if (a->property("dqRecentFile").isValid()) {
+            FRecentMenu->removeAction(a);
+            a->deleteLater();
+        }
+    QAction *exit = FActions[dqcmExit];
+    const QFontMetrics metrics(font());
+    for (int i = 0; i < Files.size(); ++i) {
+        const QString caption =
+            u'&' + QString::number(i + 1) + u' ' +
+            DQMinimizeName(Files[i], [&metrics](const QString &T) { return metrics.horizontalAdvance(T); }, 400);
+        auto *item = new QAction(caption, FRecentMenu);
+        item->setProperty("dqRecentFile", i);
+        item->setObjectName(QStringLiteral("itmFileFile%1").arg(i + 1));
+        connect(item, &QAction::triggered, this, [this, i] { RunGuarded([this, i] { FSession->OpenRecentFile(i); }); });
+        FRecentMenu->insertAction(exit, item);
+    }
+    if (!Files.isEmpty()) {
+        QAction *separator = FRecentMenu->insertSeparator(exit);
+        separator->setProperty("dqRecentFile", -1);
+    }
 }
 
 void TDQDesignerForm::RedrawPage() { FPageView->RedrawPage(); }

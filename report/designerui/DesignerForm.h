@@ -5,6 +5,7 @@
 // owns it and decides everything, the window shows and forwards.
 #include <QMainWindow>
 #include <array>
+#include <memory>
 
 #include "report/designer/DesignerServices.h"
 
@@ -13,12 +14,14 @@ class QComboBox;
 class QEventLoop;
 class QLabel;
 class QMenu;
-class QPlainTextEdit;
 class QStackedWidget;
 class QTabBar;
 class QToolBar;
 class TDQDesignSession;
+class TDQFormatToolbars;
+class TDQPageMenus;
 class TDQPageView;
+class TDQScriptPage;
 
 class TDQDesignerForm : public QMainWindow, public IDQDesignerWindow
 {
@@ -45,6 +48,11 @@ public:
     void ShowScriptPage() override;
     void RedrawPage() override;
     void ShowStatus(int Panel, const QString &Text) override;
+    void ShowPopup(const QPoint &At) override;
+    void ShowScriptText() override;
+    void ShowScriptCaret(int Position) override;
+    void ShowScriptError(const QString &Text) override;
+    void ShowRecentFiles(const QStringList &Files) override;
 
     // A command as the menus and buttons run it.
     void RunCommand(TDQDesignerCommand Command);
@@ -53,7 +61,12 @@ public:
     QTabBar *Tabs() const { return FTabs; }
     QComboBox *ZoomBox() const { return FZoomBox; }
     QToolBar *StandardToolbar() const { return FToolbar; }
-    QPlainTextEdit *ScriptEditor() const { return FScriptEditor; }
+    TDQDesignSession *Session() const { return FSession; }
+    // The text, frame, alignment and size tool bars.
+    TDQFormatToolbars *FormatToolbars() const { return FFormatBars.get(); }
+    // The page editor's Edit and Tools menus.
+    TDQPageMenus *PageMenus() const { return FPageMenus.get(); }
+    TDQScriptPage *ScriptPage() const { return FScriptPage; }
     // The zoom box's text was entered.
     void ZoomEntered();
 
@@ -74,12 +87,14 @@ private:
     QComboBox *FZoomBox = nullptr;
     QTabBar *FTabs = nullptr;
     QStackedWidget *FStack = nullptr;
-    QPlainTextEdit *FScriptEditor = nullptr;
+    TDQScriptPage *FScriptPage = nullptr;
+    QMenu *FRecentMenu = nullptr;
     TDQPageView *FPageView = nullptr;
     QLabel *FStatus[3] = {};
     QEventLoop *FLoop = nullptr;
     int FModalResult = 0;
     bool FUpdatingTabs = false;
-    bool FUpdatingScript = false;
     int FPressedTab = -1;
+    std::unique_ptr<TDQFormatToolbars> FFormatBars;
+    std::unique_ptr<TDQPageMenus> FPageMenus;
 };

@@ -1,5 +1,6 @@
 #include "report/designerui/DesignerGlyphs.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -295,4 +296,149 @@ QIcon DQPaletteGlyph(const QString &Name)
     }
     p.end();
     return QIcon(pm);
+}
+
+namespace {
+
+const QColor GlyphBack(255, 0, 255);
+
+// Four text lines of the given widths at the given alignment.
+void TextLines(QPainter &p, int Align, int Top = 3, int Step = 3)
+{
+    const int widths[] = {12, 8, 12, 6};
+    p.setPen(Ink);
+    for (int i = 0; i < 4; ++i) {
+        const int w = Align == 3 ? 12 : widths[i];
+        const int x = Align == 0 || Align == 3 ? 2 : Align == 1 ? 8 - w / 2 : 14 - w;
+        p.drawLine(x, Top + Step * i, x + w - 1, Top + Step * i);
+    }
+}
+
+// A box with the named sides drawn thick.
+void FrameBox(QPainter &p, bool T, bool L, bool B, bool R)
+{
+    p.setPen(QPen(QColor(160, 160, 160), 1, Qt::DotLine));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(2, 2, 11, 11);
+    p.setPen(QPen(Ink, 2));
+    if (T)
+        p.drawLine(2, 2, 13, 2);
+    if (L)
+        p.drawLine(2, 2, 2, 13);
+    if (B)
+        p.drawLine(2, 13, 13, 13);
+    if (R)
+        p.drawLine(13, 2, 13, 13);
+}
+
+// Two boxes and a guide line for the alignment commands.
+void AlignBoxes(QPainter &p, const QRect &A, const QRect &B, const QLine &Guide)
+{
+    p.setPen(Ink);
+    p.setBrush(QColor(150, 180, 230));
+    p.drawRect(A);
+    p.drawRect(B);
+    p.setPen(Red);
+    p.drawLine(Guide);
+}
+
+void DrawFormat(QPainter &p, const QString &n)
+{
+    QFont f = p.font();
+    f.setPixelSize(12);
+    if (n == QLatin1String("Bold") || n == QLatin1String("Italic") || n == QLatin1String("Underline")) {
+        f.setBold(n == QLatin1String("Bold"));
+        f.setItalic(n == QLatin1String("Italic"));
+        f.setUnderline(n == QLatin1String("Underline"));
+        p.setFont(f);
+        p.setPen(Ink);
+        p.drawText(QRect(0, 0, 16, 15), Qt::AlignCenter, n.left(1));
+    } else if (n == QLatin1String("Highlight")) {
+        p.fillRect(2, 9, 12, 5, Yellow);
+        p.setPen(Ink);
+        p.drawLine(4, 8, 11, 1);
+        p.drawLine(6, 8, 13, 1);
+    } else if (n.startsWith(QLatin1String("H"))) {
+        const QStringList h = {QStringLiteral("HLeft"), QStringLiteral("HCenter"), QStringLiteral("HRight"),
+                               QStringLiteral("HJustify")};
+        TextLines(p, int(h.indexOf(n)));
+    } else if (n.startsWith(QLatin1String("V"))) {
+        const int top = n == QLatin1String("VTop") ? 2 : n == QLatin1String("VCenter") ? 5 : 8;
+        p.setPen(QColor(160, 160, 160));
+        p.drawRect(1, 1, 13, 13);
+        p.setPen(Ink);
+        for (int i = 0; i < 3; ++i)
+            p.drawLine(4, top + 2 * i, 11, top + 2 * i);
+    } else if (n == QLatin1String("FrameTop")) {
+        FrameBox(p, true, false, false, false);
+    } else if (n == QLatin1String("FrameLeft")) {
+        FrameBox(p, false, true, false, false);
+    } else if (n == QLatin1String("FrameBottom")) {
+        FrameBox(p, false, false, true, false);
+    } else if (n == QLatin1String("FrameRight")) {
+        FrameBox(p, false, false, false, true);
+    } else if (n == QLatin1String("FrameAll")) {
+        FrameBox(p, true, true, true, true);
+    } else if (n == QLatin1String("FrameNone")) {
+        FrameBox(p, false, false, false, false);
+    } else if (n == QLatin1String("AlignLeft")) {
+        AlignBoxes(p, {3, 2, 8, 4}, {3, 9, 11, 4}, {2, 0, 2, 15});
+    } else if (n == QLatin1String("AlignHCenter")) {
+        AlignBoxes(p, {4, 2, 8, 4}, {2, 9, 12, 4}, {8, 0, 8, 15});
+    } else if (n == QLatin1String("AlignRight")) {
+        AlignBoxes(p, {5, 2, 8, 4}, {2, 9, 11, 4}, {14, 0, 14, 15});
+    } else if (n == QLatin1String("AlignTop")) {
+        AlignBoxes(p, {2, 3, 4, 8}, {9, 3, 4, 11}, {0, 2, 15, 2});
+    } else if (n == QLatin1String("AlignVCenter")) {
+        AlignBoxes(p, {2, 4, 4, 8}, {9, 2, 4, 12}, {0, 8, 15, 8});
+    } else if (n == QLatin1String("AlignBottom")) {
+        AlignBoxes(p, {2, 5, 4, 8}, {9, 2, 4, 11}, {0, 14, 15, 14});
+    } else if (n == QLatin1String("SpreadH")) {
+        AlignBoxes(p, {1, 5, 3, 6}, {12, 5, 3, 6}, {6, 8, 9, 8});
+        p.drawRect(6, 5, 3, 6);
+    } else if (n == QLatin1String("SpreadV")) {
+        AlignBoxes(p, {5, 1, 6, 3}, {5, 12, 6, 3}, {8, 6, 8, 9});
+        p.drawRect(5, 6, 6, 3);
+    } else if (n == QLatin1String("CentreH") || n == QLatin1String("CentreV")) {
+        p.setPen(QColor(160, 160, 160));
+        p.drawRect(0, 0, 15, 15);
+        const bool h = n == QLatin1String("CentreH");
+        const QRect box = h ? QRect(5, 4, 6, 8) : QRect(4, 5, 8, 6);
+        AlignBoxes(p, box, box, h ? QLine(8, 0, 8, 15) : QLine(0, 8, 15, 8));
+    } else if (n == QLatin1String("ChainH")) {
+        AlignBoxes(p, {1, 5, 5, 6}, {6, 5, 5, 6}, {11, 8, 14, 8});
+    } else if (n == QLatin1String("ChainV")) {
+        AlignBoxes(p, {5, 1, 6, 5}, {5, 6, 6, 5}, {8, 11, 8, 14});
+    } else if (n.startsWith(QLatin1String("Width")) || n.startsWith(QLatin1String("Height"))) {
+        const bool w = n.startsWith(QLatin1String("Width"));
+        const bool toMin = n.endsWith(QLatin1String("Min"));
+        p.setPen(Ink);
+        p.setBrush(QColor(150, 180, 230));
+        if (w) {
+            p.drawRect(2, 2, toMin ? 6 : 12, 4);
+            p.drawRect(2, 9, toMin ? 6 : 12, 4);
+        } else {
+            p.drawRect(2, 2, 4, toMin ? 6 : 12);
+            p.drawRect(9, 2, 4, toMin ? 6 : 12);
+        }
+    } else {
+        p.setPen(Ink);
+        p.drawRect(1, 1, 13, 13);
+        p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QStringLiteral("?"));
+    }
+}
+
+} // namespace
+
+QImage DQFormatGlyph(const QString &Name)
+{
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(GlyphBack);
+    {
+        QPainter p(&image);
+        DrawFormat(p, Name);
+    }
+    // The bottom-left pixel names the colour left out.
+    image.setPixelColor(0, 15, GlyphBack);
+    return image;
 }

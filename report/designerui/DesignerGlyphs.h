@@ -2,6 +2,7 @@
 // The pictures of the designer's tool buttons and menu items, drawn in
 // code at 16 x 16 pixels so no button is blank.
 #include <QIcon>
+#include <QImage>
 
 #include "report/designer/CommandState.h"
 
@@ -11,3 +12,8 @@ QIcon DQDesignerGlyph(TDQDesignerCommand Command);
 // "DQ_Shape1"...), drawn in code at 24 x 24 pixels; a name not known draws
 // a framed question mark rather than nothing.
 QIcon DQPaletteGlyph(const QString &Name);
+
+// The pictures of the text, frame, alignment and size tool bars by name
+// ("Bold", "HLeft", "FrameTop", "AlignLeft", "WidthToMin"...), 16 x 16 on
+// the bottom-left pixel's colour, which the tool buttons leave out.
+QImage DQFormatGlyph(const QString &Name);

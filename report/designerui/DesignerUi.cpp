@@ -7,6 +7,7 @@
 #include "report/designer/DesignSession.h"
 #include "report/designer/DesignerComponent.h"
 #include "report/designer/InspectorLink.h"
+#include "report/designerui/BandChooserDialog.h"
 #include "report/designerui/DesignerForm.h"
 #include "report/designerui/InspectorWindow.h"
 #include "report/engine/DQReport.h"
@@ -120,6 +121,9 @@ std::unique_ptr<TDQDesignSession> DQCreateDesignSession()
     session->SetPrompts(session->OwnPrompts.get());
     session->SetClipboard(&session->OwnClipboard);
     session->Dialogs.PageSetup = RunPageSetup;
+    session->Dialogs.BandChooser = [window = form.get()](const TDQBandChoice &Choice, int &Kind) {
+        return DQRunBandChooser(window, Choice, Kind);
+    };
     if (const TDQInspectorLinkFactory &factory = DQInspectorLinkFactory())
         session->SetInspector(factory(static_cast<QWidget *>(form.get())));
     session->SetWindow(std::move(form));

@@ -51,6 +51,7 @@ void TDQToolbarComponent::CreateObjects(TDQDesignPageKind Kind)
         button->setToolTip(DQLoadStr(b.Hint));
         button->setProperty("tag", b.Tag);
         button->setObjectName(b.Glyph);
+        button->setProperty("group", b.Group);
         const QString group = b.Group;
         connect(button, &QToolButton::clicked, this, [this, button, group] {
             if (!group.isEmpty())

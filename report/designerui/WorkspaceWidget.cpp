@@ -1,6 +1,8 @@
 #include "report/designerui/WorkspaceWidget.h"
 
+#include <QAbstractScrollArea>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -56,6 +58,14 @@ void TDQWorkSpace::Respond(const TDQWorkspaceResponse &R)
                                              Qt::SizeVerCursor,    Qt::SizeHorCursor,   Qt::SplitHCursor,
                                              Qt::CrossCursor,      Qt::PointingHandCursor, Qt::CrossCursor};
     setCursor(shapes[R.Cursor]);
+    // Page Up and Page Down move the scroll box the page lies in.
+    if (R.ScrollBy != 0)
+        for (QWidget *w = parentWidget(); w; w = w->parentWidget())
+            if (auto *area = qobject_cast<QAbstractScrollArea *>(w)) {
+                QScrollBar *bar = area->verticalScrollBar();
+                bar->setValue(bar->value() + R.ScrollBy);
+                break;
+            }
     // Only what changed is painted again, never the whole page per move.
     if (R.RedrawAll)
         update();

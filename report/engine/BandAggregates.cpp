@@ -196,7 +196,7 @@ void TDQBand::DoAggregate(TObject *)
             item->SetValue(current);
             ++FAggrIncluded[item->Name()];
         }
-        ++FAggrCount;
+        ++Run().FAggrCount;
     }
     if (TDQReportPage *page = ReportPage())
         DQAggregateCalcMemos(page);
@@ -209,8 +209,8 @@ void TDQBand::InitValues()
         if (!report)
             return;
         // The condition is kept in reverse-Polish form while the build runs.
-        for (TDQBand *b = this; b; b = b->FNextGroup)
-            b->FLastGroupValue = b->FGroupCondition.isEmpty() ? Variant::Null()
+        for (TDQBand *b = this; b; b = b->Run().FNextGroup)
+            b->Run().FLastGroupValue = b->FGroupCondition.isEmpty() ? Variant::Null()
                                                               : report->Parser()->CalcOPZ(b->FGroupCondition);
         if (TDQReportPage *page = ReportPage())
             DQResetCalcMemos(page, this);
@@ -229,13 +229,13 @@ void TDQBand::InitValues()
             item->SetValue(StartValue(key.Kind));
             band->FAggrIncluded.remove(item->Name());
         }
-        band->FAggrCount = 0;
+        band->Run().FAggrCount = 0;
     }
 }
 
 void TDQBand::SetChildBand(const QString &aName)
 {
-    FChildBand = nullptr;
+    Run().FChildBand = nullptr;
     const QString name = aName.trimmed();
     if (name.isEmpty() || !FParentPage)
         return;
@@ -243,7 +243,7 @@ void TDQBand::SetChildBand(const QString &aName)
         TDQView *v = FParentPage->ViewAt(i);
         if (v && v != this && DQCmp(v->Name(), name)) {
             if (auto *child = dynamic_cast<TDQBandChild *>(v))
-                FChildBand = child;
+                Run().FChildBand = child;
             return;
         }
     }
@@ -253,11 +253,11 @@ bool TDQBand::GetPropValue(TObject *aObject, const QString &aPropName, Variant &
 {
     const QString n = aPropName.toUpper();
     if (n == u"ROWNO")
-        aValue = Variant(FNowLine);
+        aValue = Variant(Run().FNowLine);
     else if (n == u"ROWCOUNT")
-        aValue = Variant(FPositions[0]);
+        aValue = Variant(Run().FPositions[0]);
     else if (n == u"CURRENTCOLUMN")
-        aValue = Variant(FCurrentColumn);
+        aValue = Variant(Run().FCurrentColumn);
     else if (n == u"COLUMNS")
         aValue = Variant(FColumns);
     else if (n == u"DATASET")
@@ -265,7 +265,7 @@ bool TDQBand::GetPropValue(TObject *aObject, const QString &aPropName, Variant &
     else if (n == u"CURPAGENO") {
         TDQReport *report = ReportOf(this);
         const int32_t pageNo = report ? report->MasterReport()->Build().FPageNo : 0;
-        aValue = Variant(pageNo - FStartPageNo + 1);
+        aValue = Variant(pageNo - Run().FStartPageNo + 1);
     } else
         return TDQCustomBandView::GetPropValue(aObject, aPropName, aValue, aArgs);
     return true;
@@ -301,10 +301,10 @@ void TDQReport::CalcAggregate(int aKind, TDQParser *aParser, QList<Variant> &aPa
     if (!current || !current->FAggrBand)
         return;
     if (bandName.trimmed().isEmpty()) {
-        if (current->FBandType == dqbtFooter && current->FDataBand)
-            bandName = current->FDataBand->Name();
-        else if (current->FBandType == dqbtGroupFooter && current->FHeaderBand && current->FHeaderBand->FDataBand)
-            bandName = current->FHeaderBand->FDataBand->Name();
+        if (current->FBandType == dqbtFooter && current->Run().FDataBand)
+            bandName = current->Run().FDataBand->Name();
+        else if (current->FBandType == dqbtGroupFooter && current->Run().FHeaderBand && current->Run().FHeaderBand->Run().FDataBand)
+            bandName = current->Run().FHeaderBand->Run().FDataBand->Name();
         else
             bandName = current->FAggrBand->Name();
     }

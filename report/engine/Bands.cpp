@@ -116,7 +116,11 @@ void TDQCustomBandView::SetNewPageCondition(const QString &Value)
 void TDQCustomBandView::SetChildBandName(const QString &Value)
 {
     FChildBandName = Value.trimmed();
-    FChildBand = nullptr;
+    // While a build runs the child band is resolved at once.
+    auto *self = dynamic_cast<TDQBand *>(this);
+    if (!self)
+        return;
+    self->Run().FChildBand = nullptr;
     if (FChildBandName.isEmpty() || !Previewing())
         return;
     IDQViewPage *page = FParentPage;
@@ -126,7 +130,7 @@ void TDQCustomBandView::SetChildBandName(const QString &Value)
         TDQView *v = page->ViewAt(i);
         if (v && DQCmp(v->Name(), FChildBandName)) {
             if (auto *child = dynamic_cast<TDQBandChild *>(v))
-                FChildBand = child;
+                self->Run().FChildBand = child;
             return;
         }
     }
@@ -272,7 +276,7 @@ void TDQCustomBandView::LoadFromStream(TStream *Stream)
 void TDQCustomBandView::PlaceOnEndPage(TStream *Stream)
 {
     if (auto *band = dynamic_cast<TDQBand *>(this))
-        FDrillDownTag = QString::number(band->FPositions[1]);
+        FDrillDownTag = QString::number(band->Run().FPositions[1]);
     DQWriteByte(Stream, Typ);
     if (Typ == DQAddInObjectCode)
         DQWriteString(Stream, ClassName(), QStringLiteral("class name"));

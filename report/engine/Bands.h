@@ -2,8 +2,9 @@
 // Bands: the horizontal (or, for cross-tab kinds, vertical) strips of a
 // report page. TDQCustomBandView is the stored, designable side: kind,
 // flags, the names that tie it to data sets, other bands and conditions,
-// its columns and its stream. TDQBand prints it: the band tree links and
-// row counters a build reads are public, its own print state is private to
+// its columns and its stream. TDQBand prints it: the band tree links,
+// attached objects and row counters of a build are a TDQBandRun the page's
+// preparation keeps (PagePreparation.h), its own print state is private to
 // it and its page's generator (PageGenerator.h); the twenty-one band kinds
 // derive from it and only set their identity.
 #include <QHash>
@@ -17,6 +18,7 @@
 #include "platform/gui/Graphics.h"
 #include "report/model/Dataset.h"
 #include "report/model/ReportView.h"
+#include "report/engine/PagePreparation.h"
 #include "report/model/Variables.h"
 
 enum TDQBandType : uint8_t {
@@ -221,8 +223,6 @@ public:
     QString FDrillDownTag;
     TNotifyEvent FOnAfterPrint;
     TDQBandBeforePrintRecordEvent FOnBeforePrintRecord;
-    // The child band resolved by name while a build runs.
-    TDQCustomBandView *FChildBand = nullptr;
     // Version of the band part last read.
     int FBandVersion = DQBandStreamVersion;
 
@@ -318,32 +318,12 @@ public:
     // next horizontal position, columns that do not fit on following pages.
     void PrintCross();
 
-    // Data row counters: 0 local (restarts per master row or group),
-    // 1 global (whole report). Both start at 1.
-    int32_t FPositions[2] = {1, 1};
-    Variant FLastGroupValue;
-    int32_t FCurrentColumn = 1;
-    int32_t FNowLine = 0;
-    int32_t FLevel = 0;
-    int32_t FStartPageNo = 0;
-    bool FKeepPage_FirstTime = false;
-    // Rows seen since the last reset of the running values.
-    int32_t FAggrCount = 0;
-
-    // Links of the band tree, set by page preparation.
-    TDQBand *FNextGroup = nullptr;
-    TDQBand *FPrevGroup = nullptr;
-    TDQBand *FFirstGroup = nullptr;
-    TDQBand *FLastGroup = nullptr;
-    TDQBand *FHeaderBand = nullptr;
-    TDQBand *FFooterBand = nullptr;
-    TDQBand *FDataBand = nullptr;
-    TDQBand *FLastBand = nullptr;
-    TDQBand *FMasterDataBand = nullptr;
-    // The band's printable objects and its child or stretchable
-    // sub-report objects, attached by page preparation (not owned).
-    QList<TDQView *> FObjects;
-    QList<TDQView *> FSubReports;
+    // --- the build's side ---------------------------------------------------------
+    // The band tree links, attached objects and row counters of the build
+    // (TDQBandRun): kept by the preparation of the band's page while it is
+    // prepared; a band outside a prepared page (between builds, or on no
+    // page) keeps a run of its own meanwhile.
+    TDQBandRun &Run() const;
 
 private:
     // The band's own print state; the page generator and the page's
@@ -401,6 +381,7 @@ private:
     void DrawRepeatHeader();
     void PrintObject(TDQView *aView);
     TDQReportPage *ReportPage() const;
+    mutable std::unique_ptr<TDQBandRun> FIdleRun;
     TDQDataset *FBandDataSet = nullptr;
     std::unique_ptr<TDQDataset> FVirtualDataSet;
     TDQRangeBegin FSaveRangeBegin = dqrbFirst;

@@ -12,12 +12,18 @@
 #include <cstdint>
 #include <map>
 
-#include "platform/core/Variant.h"
+#include <memory>
 
+#include "platform/core/Variant.h"
+#include "report/model/Variables.h"
+
+class TDQReport;
 class TDQCustomPage;
 class TDQView;
 class TDQBand;
 class TDQExportFilter;
+class TDQSubReportView;
+class IDQViewPage;
 
 // What one run of a template page hands on to the page's next run within
 // the build (a child sub-report's page runs once per row of its band).
@@ -30,8 +36,48 @@ struct TDQPageCarry
     int32_t FNowOutlineLevel = 0;
 };
 
+// What a build sets on a template page: its place in the page list, where
+// its page numbering starts, and for a page a sub-report object prints
+// (TDQSubReportView::Prepare), the pages it prints inside and where.
+struct TDQPageBuild
+{
+    // Position of the page in the report's page list, from 1 (a fixed
+    // sub-report's page: its own index plus 1); prepared pages keep it.
+    int32_t FPageNumber = 0;
+    // The prepared page the page's own numbering starts at.
+    int32_t FStartPageNo = 0;
+    // The page whose sub-report object prints this one, and the pages up
+    // from it to the real page, which comes last.
+    IDQViewPage *FParentPage = nullptr;
+    QList<IDQViewPage *> FParentPages;
+    TDQSubReportView *FSubReportView = nullptr;
+    // Added to the place of every object the page prints.
+    int32_t FmmOffsetX = 0;
+    int32_t FmmOffsetY = 0;
+    // A fixed sub-report's place on its parent page.
+    int32_t FSubReport_MMLeft = 0;
+    int32_t FSubReport_MMTop = 0;
+    // The page's fixed sub-reports are being generated into their own lists.
+    bool FPrintChildTypeSubReportPage = false;
+};
+
+// A print run's state.
+enum TDQReportStatus : uint8_t { dqrsReady, dqrsBusy, dqrsFinished };
+
 struct TDQBuildState
 {
+    // --- runs ---------------------------------------------------------------------
+    // A build runs (another one is refused until it ends).
+    bool FBusy = false;
+    // Prepared pages are being printed (another print run is refused).
+    TDQReportStatus FStatus = dqrsReady;
+    // The report a build, print or preview of this one runs for (its page
+    // numbers and prepared pages); null: the report itself.
+    TDQReport *FMasterReport = nullptr;
+    // Anchors the builds set (name: prepared page number and top), which
+    // the preview's links jump to; made by the first one.
+    std::unique_ptr<TDQVariables> FAnchorList;
+
     // --- page numbers -----------------------------------------------------------
     // The prepared page being generated (0-based), the pages of the last
     // finished pass (or of the print run), and the page number the
@@ -80,6 +126,10 @@ struct TDQBuildState
     // Per template page, what its runs hand on (keys are never followed).
     std::map<const TDQCustomPage *, TDQPageCarry> FPageCarry;
     TDQPageCarry &PageCarry(const TDQCustomPage *aPage) { return FPageCarry[aPage]; }
+    // Per template page, what the build set on it (keys are never followed;
+    // the pages are replaced when the build restores the template).
+    std::map<const TDQCustomPage *, TDQPageBuild> FPageBuild;
+    TDQPageBuild &PageBuild(const TDQCustomPage *aPage) { return FPageBuild[aPage]; }
 
     // Days since 1899-12-30 when the preparation started (0: not yet).
     double FPrepareDateTime = 0;
@@ -110,6 +160,7 @@ struct TDQBuildState
         FFlag_TableEmpty = FFlag_TableEmpty1 = false;
         FPrepareDateTime = aNow;
         FPageCarry.clear();
+        FPageBuild.clear();
         FAppendFlag = false;
         FPageNo = 0;
         FStartPageNo = 0;

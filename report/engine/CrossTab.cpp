@@ -25,7 +25,7 @@ bool IsRowData(const TDQBand *b) { return b->FBandType == dqbtMasterData || b->F
 
 bool TDQBand::HasCross() const
 {
-    for (TDQView *v : FObjects)
+    for (TDQView *v : Run().FObjects)
         if (v->ParentBand && v->ParentBand != this)
             return true;
     return false;
@@ -72,18 +72,18 @@ void TDQBand::DoPrintCross(TDQBand *aMaster, TDQBandType aType, int aLevel, TCro
     for (TDQBand *band : bands) {
         if (master->FTerminated || master->ErrorFlag)
             break;
-        if (band->FLevel != aLevel || (aMaster && band->FMasterDataBand != aMaster))
+        if (band->Run().FLevel != aLevel || (aMaster && band->Run().FMasterDataBand != aMaster))
             continue;
         TDQDataset *ds = band->DataSet();
         if (!ds)
             continue;
         ds->First();
-        band->FPositions[0] = 1;
-        band->FPositions[1] = 1;
-        band->FNowLine = 0;
-        for (TDQBand *g = band->FFirstGroup; g; g = g->FNextGroup) {
-            g->FPositions[0] = g->FPositions[1] = 0;
-            g->FLastGroupValue = Variant();
+        band->Run().FPositions[0] = 1;
+        band->Run().FPositions[1] = 1;
+        band->Run().FNowLine = 0;
+        for (TDQBand *g = band->Run().FFirstGroup; g; g = g->Run().FNextGroup) {
+            g->Run().FPositions[0] = g->Run().FPositions[1] = 0;
+            g->Run().FLastGroupValue = Variant();
         }
         if (ds->Eof() && !band->GetPrintIfEmpty())
             continue;
@@ -99,16 +99,16 @@ void TDQBand::PrintCrossRows(TDQBand *aBand, int aLevel, TCrossStack &aStack)
     auto *report = dynamic_cast<TDQReport *>(FParentReport);
     TDQReport *master = MasterOf(report);
     TDQDataset *ds = aBand->DataSet();
-    DQOpenGroups(aBand->FFirstGroup, master->Build().FPageNo, aStack);
-    if (aBand->FHeaderBand) {
-        aBand->FHeaderBand->FCurrentColumn = 1;
-        aStack.push_back(aBand->FHeaderBand);
+    DQOpenGroups(aBand->Run().FFirstGroup, master->Build().FPageNo, aStack);
+    if (aBand->Run().FHeaderBand) {
+        aBand->Run().FHeaderBand->Run().FCurrentColumn = 1;
+        aStack.push_back(aBand->Run().FHeaderBand);
     }
-    if (aBand->FFooterBand)
-        aBand->FFooterBand->InitValues();
+    if (aBand->Run().FFooterBand)
+        aBand->Run().FFooterBand->InitValues();
     bool hasDetail = false;
     for (TDQBand *d : page->Bands(dqbtCrossDetailData))
-        if (d->FMasterDataBand == aBand && d->FLevel == aLevel + 1)
+        if (d->Run().FMasterDataBand == aBand && d->Run().FLevel == aLevel + 1)
             hasDetail = true;
     bool printed = false, groupChanged = false;
     int32_t repeatCount = 1, repeatIndex = 1;
@@ -151,14 +151,14 @@ void TDQBand::PrintCrossRows(TDQBand *aBand, int aLevel, TCrossStack &aStack)
         // After the last column a break would only leave an empty page.
         if (!groupChanged && !ds->Eof() && DQConditionHolds(report, aBand->FNewPageCondition)) {
             ShowCrossStack(aStack);
-            aBand->FNowLine = 0;
+            aBand->Run().FNowLine = 0;
             CrossNewPage(aBand);
         }
         if (counted) {
             ++gen->FColumnPos;
             ++gen->FCurrentPos;
-            ++aBand->FPositions[0];
-            ++aBand->FPositions[1];
+            ++aBand->Run().FPositions[0];
+            ++aBand->Run().FPositions[1];
             if (!ds->Eof() && aBand->GetNewPageAfter() && aBand->Visible())
                 CrossNewPage(aBand);
         }
@@ -168,7 +168,7 @@ void TDQBand::PrintCrossRows(TDQBand *aBand, int aLevel, TCrossStack &aStack)
         return;
     }
     ShowCrossStack(aStack);
-    ShowCrossBand(aBand->FFooterBand);
+    ShowCrossBand(aBand->Run().FFooterBand);
 }
 
 bool TDQBand::CrossGroupBreak(TDQBand *aBand, TCrossStack &aStack, bool &aChanged)
@@ -178,7 +178,7 @@ bool TDQBand::CrossGroupBreak(TDQBand *aBand, TCrossStack &aStack, bool &aChange
     TDQBand *changed = DQChangedGroup(report, aBand, ds->Eof());
     if (!changed)
         return false;
-    changed->FNowLine = 0;
+    changed->Run().FNowLine = 0;
     aChanged = true;
     const bool atEnd = ds->Eof();
     if (!atEnd)
@@ -189,8 +189,8 @@ bool TDQBand::CrossGroupBreak(TDQBand *aBand, TCrossStack &aStack, bool &aChange
         return true;
     ds->Next();
     DQOpenGroups(changed, MasterOf(report)->Build().FPageNo, aStack);
-    aBand->FPositions[0] = 0;
-    aBand->FNowLine = 0;
+    aBand->Run().FPositions[0] = 0;
+    aBand->Run().FNowLine = 0;
     return true;
 }
 
@@ -228,8 +228,8 @@ void TDQBand::ShowCrossBand(TDQBand *aBand)
             aBand->FOnBeforePrint(aBand);
         }
         const bool wanted = !master->FDoublePass || master->Build().FFinalPass;
-        for (TDQView *v : aBand->FObjects) {
-            if (!FObjects.contains(v))
+        for (TDQView *v : aBand->Run().FObjects) {
+            if (!Run().FObjects.contains(v))
                 continue;
             auto *rv = dynamic_cast<TDQReportView *>(v);
             if (!rv)
@@ -241,8 +241,8 @@ void TDQBand::ShowCrossBand(TDQBand *aBand)
                 continue;
             }
             const int32_t left = v->FmmLeft, top = v->FmmTop;
-            v->FmmLeft = FCrossCurX + page->FmmOffsetX + gen->FmmCurrentX + left;
-            v->FmmTop = FmmTop + page->FmmOffsetY + top;
+            v->FmmLeft = FCrossCurX + page->PageBuild().FmmOffsetX + gen->FmmCurrentX + left;
+            v->FmmTop = FmmTop + page->PageBuild().FmmOffsetY + top;
             try {
                 gen->FEmptyPageFlag = false;
                 TDQHeldPageStream target(gen->FCurrentEndPages, master->Build().FPageNo);
@@ -280,8 +280,8 @@ bool TDQBand::CrossCheckPageBreak(TDQBand *aBand, bool aBreak)
 void TDQBand::CrossNewPage(TDQBand *aBand)
 {
     CrossColumnsOnNextPage(aBand);
-    if (TDQBand *h = aBand->FHeaderBand; h && h->GetReprintOnNewPage()) {
-        h->FCurrentColumn = 1;
+    if (TDQBand *h = aBand->Run().FHeaderBand; h && h->GetReprintOnNewPage()) {
+        h->Run().FCurrentColumn = 1;
         const bool saved = h->FDisableBandScript;
         h->FDisableBandScript = true;
         ShowCrossBand(h);
@@ -294,7 +294,7 @@ void TDQBand::CrossColumnsOnNextPage(TDQBand *aBand)
     TDQReportPage *page = ReportPage();
     TDQPageGenerator *gen = page ? page->Generator() : nullptr;
     TDQReport *master = MasterOf(dynamic_cast<TDQReport *>(FParentReport));
-    aBand->FCurrentColumn = 1;
+    aBand->Run().FCurrentColumn = 1;
     gen->FFlag_ColumnNewPage = true;
     FmmColumnXAdjust += FCrossCurX;
     FCrossCurX = 0;
@@ -303,9 +303,9 @@ void TDQBand::CrossColumnsOnNextPage(TDQBand *aBand)
     } else {
         // The columns go on at the height of the row.
         const int32_t y = gen->FmmCurrentY;
-        const int32_t line = FNowLine;
+        const int32_t line = Run().FNowLine;
         MakeSpace();
-        FNowLine = line;
+        Run().FNowLine = line;
         gen->FmmCurrentY = y;
     }
 }

@@ -477,23 +477,25 @@ bool TDQReport::SetPropValue(TObject *aObject, const QString &aPropName, const V
 
 void TDQReport::AddAnchor(const QString &aName)
 {
-    if (!FAnchorList)
-        FAnchorList = std::make_unique<TDQVariables>(this);
+    std::unique_ptr<TDQVariables> &anchors = FBuild.FAnchorList;
+    if (!anchors)
+        anchors = std::make_unique<TDQVariables>(this);
     int y = 0;
     if (auto *page = dynamic_cast<TDQReportPage *>(FBuild.FCurrentPage))
         y = static_cast<int>(Round(DQFromMMThousandths(page->FmmMarginTop, dqutScreenPixels)));
-    FAnchorList->SetVariable(aName, Variant(QString::number(MasterReport()->Build().FPageNo + 1) + QChar(1) +
-                                            QString::number(y)));
+    anchors->SetVariable(aName,
+                         Variant(QString::number(MasterReport()->Build().FPageNo + 1) + QChar(1) + QString::number(y)));
 }
 
 int TDQReport::GetAnchorPage(const QString &aName) const
 {
-    if (!FAnchorList)
+    const TDQVariables *anchors = FBuild.FAnchorList.get();
+    if (!anchors)
         return -1;
-    const int i = FAnchorList->IndexOf(aName);
+    const int i = anchors->IndexOf(aName);
     if (i < 0)
         return -1;
-    const QString text = static_cast<TDQVariableItem *>(FAnchorList->Items(i))->Value().AsString();
+    const QString text = static_cast<TDQVariableItem *>(anchors->Items(i))->Value().AsString();
     return text.section(QChar(1), 0, 0).toInt();
 }
 
@@ -646,7 +648,7 @@ void TDQReport::SaveToStream(TStream *Stream)
 
 bool TDQReport::LoadFromFile(const QString &FileName)
 {
-    if (FBusy)
+    if (FBuild.FBusy)
         return false;
     const QString name = WithExtension(FileName, QStringLiteral(".dqf"));
     if (!QFileInfo(name).isFile())

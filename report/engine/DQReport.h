@@ -39,7 +39,6 @@ class IDQProgressWindow;
 
 enum TDQCompositeMode : uint8_t { dqReportPerReport, dqPagePerPage };
 enum TDQReportType : uint8_t { dqrtSimple, dqrtMultiple };
-enum TDQReportStatus : uint8_t { dqrsReady, dqrsBusy, dqrsFinished };
 enum TDQPreviewZoom : uint8_t { pzDefault, pzPageWidth, pzOnePage, pzTwoPages };
 // Which pages of the chosen list print (the print dialog's parity list).
 enum TDQPrintPages : uint8_t { dqppAll, dqppOdd, dqppEven };
@@ -165,7 +164,10 @@ public:
     TDQVariables *Variables() const { return FVariables.get(); }
     TInterpreterProgram *ScriptEngine() const { return FScriptEngine.get(); }
     TDQCustomFunctionLibrary *FunctionLibrary() const { return FFunction.get(); }
-    TDQReport *MasterReport() const { return FMasterReport ? FMasterReport : const_cast<TDQReport *>(this); }
+    TDQReport *MasterReport() const
+    {
+        return FBuild.FMasterReport ? FBuild.FMasterReport : const_cast<TDQReport *>(this);
+    }
     QString FileName() const { return FFileName; }
 
     // --- build ---------------------------------------------------------------------
@@ -431,6 +433,8 @@ public:
     // The run-time state of the build that runs (or ran last): page numbers,
     // what prints now, the pass, the run's flags, hooks and aggregates.
     TDQBuildState &Build() { return FBuild; }
+    // A build runs.
+    bool Busy() const { return FBuild.FBusy; }
     const TDQBuildState &Build() const { return FBuild; }
 
     // --- fields ------------------------------------------------------------------
@@ -467,10 +471,7 @@ public:
     bool FStoreInDFM = false;
     TDQReportType FReportType = dqrtSimple;
     uint16_t FReportFlags = 0;
-    TDQReportStatus FStatus = dqrsReady;
-    bool FBusy = false;
     bool FThreadPrepareReport = true;
-    int32_t FIncPageLength = 0;
     bool FOnlyOwnerDataSet = false;
     uint8_t FCompressType = 1;
     TDQCompressionLevel FCompressLevel = dqzcFastest;
@@ -478,14 +479,11 @@ public:
     bool FCanExport = true;
     std::unique_ptr<TStringList> FScript;
     std::unique_ptr<TDQTextStyles> FTextStyles;
-    QList<TDQView *> FDBCompList;
     bool FPrintAtFirstTime = false;
     bool FShowErrorMsg = true;
-    TDQReport *FMasterReport = nullptr;
     QString FReportFileFilter = QStringLiteral("Dovetailquire File(*.dqf)|*.dqf");
     QString FReportFileExtend = QStringLiteral(".dqf");
     uint16_t FReportVersion = 0;
-    std::unique_ptr<TDQVariables> FAnchorList;
     std::unique_ptr<TDQEventPropVars> FReportEventVars;
     bool FModified = false;
     bool FDesigning = false;
@@ -493,7 +491,6 @@ public:
     TDQReportDesigner *FDesigner = nullptr;
     // The preview may open the designer.
     bool CanPreviewDesign = true;
-    std::unique_ptr<IDQProgressWindow> FProgressForm;
     // Before a print run starts; after each printed page (page index, which
     // the handler may change, and a flag that ends the print job here).
     TEvent<TDQReport *> FOnPrintReportEvent;
@@ -544,6 +541,10 @@ protected:
 private:
     // Detaches every preview from the report before it goes.
     TDQBuildState FBuild;
+    // The progress window of the build, print or export that runs.
+    std::unique_ptr<IDQProgressWindow> FProgressForm;
+    // What GetAllObjects gathered last.
+    QList<TDQView *> FDBCompList;
     // While a script asks the function hook, script functions are not
     // searched again.
     bool FScriptMode = false;

@@ -281,7 +281,7 @@ void TDQEndPage::AssignFromReportPage(TDQReportPage *aPage, int32_t aPictureInde
     FPageBin = aPage->FPageBin;
     PrinterInfo = aPage->PrinterInfo;
     DQCopyMargins(*this, *aPage);
-    FPageNumber = aPage->FPageNumber;
+    FPageNumber = aPage->PageBuild().FPageNumber;
     FPageWidth = aPage->FPageWidth;
     FPageHeight = aPage->FPageHeight;
     FDuplex = aPage->FDuplex;

@@ -24,19 +24,19 @@ bool DQConditionHolds(TDQReport *aReport, const QString &aOPZ)
 
 void DQOpenGroups(TDQBand *aFrom, int32_t aPageNo, TDQBandStack &aStack)
 {
-    for (TDQBand *g = aFrom; g; g = g->FNextGroup) {
-        ++g->FPositions[0];
-        ++g->FPositions[1];
-        g->FCurrentColumn = 1;
-        g->FStartPageNo = aPageNo;
+    for (TDQBand *g = aFrom; g; g = g->Run().FNextGroup) {
+        ++g->Run().FPositions[0];
+        ++g->Run().FPositions[1];
+        g->Run().FCurrentColumn = 1;
+        g->Run().FStartPageNo = aPageNo;
         aStack.push_back(g);
     }
 }
 
 TDQBand *DQChangedGroup(TDQReport *aReport, TDQBand *aBand, bool aAtEnd)
 {
-    for (TDQBand *g = aBand->FFirstGroup; g; g = g->FNextGroup) {
-        const Variant &last = g->FLastGroupValue;
+    for (TDQBand *g = aBand->Run().FFirstGroup; g; g = g->Run().FNextGroup) {
+        const Variant &last = g->Run().FLastGroupValue;
         if (aAtEnd || last.IsEmpty())
             return g;
         const Variant now = aReport->Parser()->CalcOPZ(g->FGroupCondition);
@@ -49,12 +49,12 @@ TDQBand *DQChangedGroup(TDQReport *aReport, TDQBand *aBand, bool aAtEnd)
 void DQPushClosingFooters(TDQBand *aChanged, TDQBandStack &aStack)
 {
     QList<TDQBand *> inner;
-    for (TDQBand *g = aChanged->FNextGroup; g; g = g->FNextGroup)
+    for (TDQBand *g = aChanged->Run().FNextGroup; g; g = g->Run().FNextGroup)
         inner.prepend(g);
     for (TDQBand *g : inner) {
-        aStack.push_back(g->FFooterBand);
+        aStack.push_back(g->Run().FFooterBand);
         TDQPageGenerator::ResetPosition(g, 0);
-        TDQPageGenerator::ResetPosition(g->FFooterBand, 0);
+        TDQPageGenerator::ResetPosition(g->Run().FFooterBand, 0);
     }
-    aStack.push_back(aChanged->FFooterBand);
+    aStack.push_back(aChanged->Run().FFooterBand);
 }

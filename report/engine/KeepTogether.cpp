@@ -35,8 +35,9 @@ int Pixels(int32_t aMM) { return static_cast<int>(Round(DQFromMMThousandths(aMM,
 // entries reach the outline when those pages are copied onto main pages.
 bool InFixedSubReport(const TDQReportPage *aPage)
 {
-    auto *parent = dynamic_cast<TDQCustomPage *>(aPage->FParentPage);
-    return aPage->FPrintChildTypeSubReportPage || (parent && parent->FPrintChildTypeSubReportPage);
+    auto *parent = dynamic_cast<TDQCustomPage *>(aPage->ParentPage());
+    return aPage->PageBuild().FPrintChildTypeSubReportPage ||
+           (parent && parent->PageBuild().FPrintChildTypeSubReportPage);
 }
 
 TStringList *OutlineOf(IDQPageOutput *aPages)
@@ -145,8 +146,8 @@ void TDQPageGenerator::KeepAnchor(bool aAtPageStart)
     TDQReport *master = MasterOf(FParentReport);
     FKeepPage_PageNo = master->Build().FPageNo;
     FKeepPage_SavePos = FCurrentEndPages->PageStream(FKeepPage_PageNo)->Size();
-    FKeepPage_OffsetLeft = FmmCurrentX + FPage.FmmOffsetX;
-    FKeepPage_OffsetTop = FmmCurrentY + FPage.FmmOffsetY;
+    FKeepPage_OffsetLeft = FmmCurrentX + FPage.PageBuild().FmmOffsetX;
+    FKeepPage_OffsetTop = FmmCurrentY + FPage.PageBuild().FmmOffsetY;
     FKeepPage_AtPageStart = aAtPageStart;
 }
 
@@ -205,7 +206,7 @@ void TDQPageGenerator::TransferToCachePage()
     FKeepPage_Stream->Clear();
     // The kept bands' height: where the band that did not fit would have
     // started, less where keeping began.
-    FKeepPage_Height = FmmCurrentY + FPage.FmmOffsetY - FKeepPage_OffsetTop;
+    FKeepPage_Height = FmmCurrentY + FPage.PageBuild().FmmOffsetY - FKeepPage_OffsetTop;
     saved->SetPosition(FKeepPage_SavePos);
     FKeepPage_Stream->CopyFrom(saved, end - FKeepPage_SavePos);
     saved->SetSize(FKeepPage_SavePos);
@@ -231,7 +232,7 @@ void TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
     }
     TStream *target = FCurrentEndPages->PageStream(master->Build().FPageNo);
     int32_t bottom = 0;
-    const int32_t shift = -oldTop + (aAtCurrentY ? startY + FPage.FmmOffsetY : 0);
+    const int32_t shift = -oldTop + (aAtCurrentY ? startY + FPage.PageBuild().FmmOffsetY : 0);
     struct Cleanup
     {
         TDQPageGenerator *Gen;
@@ -261,7 +262,7 @@ void TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
         bottom = std::max(bottom, view->FmmTop + view->FmmHeight);
     });
     if (aAtCurrentY)
-        FmmCurrentY = std::max({FmmCurrentY, bottom - FPage.FmmOffsetY, startY + FKeepPage_Height});
+        FmmCurrentY = std::max({FmmCurrentY, bottom - FPage.PageBuild().FmmOffsetY, startY + FKeepPage_Height});
     FEmptyPageFlag = false;
 }
 
@@ -284,11 +285,11 @@ void TDQBand::MakeOutlineText()
     // deeper data level runs: its level comes from its own data level, so
     // master rows stand above their details.
     int32_t level = gen->FNowOutlineLevel;
-    const TDQBand *data = FBandType == dqbtGroupHeader ? FDataBand : this;
-    if (data && (data->FBandType == dqbtMasterData || data->FBandType == dqbtDetailData) && data->FLevel > 0)
-        level = gen->FBaseOutlineLevel + data->FLevel - 1;
+    const TDQBand *data = FBandType == dqbtGroupHeader ? Run().FDataBand : this;
+    if (data && (data->FBandType == dqbtMasterData || data->FBandType == dqbtDetailData) && data->Run().FLevel > 0)
+        level = gen->FBaseOutlineLevel + data->Run().FLevel - 1;
     if (FBandType == dqbtGroupHeader)
-        level += FLevel;
+        level += Run().FLevel;
     const QString caption = OutlineCaption(report, FOutlineText);
     // While keeping, the entry moves with the kept part; the cache's list
     // holds it until it can no longer move.

@@ -31,7 +31,7 @@ void ResetRepeatedValues(TDQReportPage *aPage)
 {
     for (TDQBandType t : {dqbtMasterData, dqbtDetailData})
         for (TDQBand *b : aPage->Bands(t))
-            for (TDQView *v : b->FObjects)
+            for (TDQView *v : b->Run().FObjects)
                 if (auto *m = dynamic_cast<TDQCustomMemoView *>(v); m && m->RepeatedOptions()->SuppressRepeated())
                     m->ResetRepeatedValue();
 }
@@ -96,6 +96,16 @@ TDQReportPage *TDQBand::ReportPage() const
     return dynamic_cast<TDQReportPage *>(FParentPage ? FParentPage->PageObject() : nullptr);
 }
 
+TDQBandRun &TDQBand::Run() const
+{
+    if (TDQReportPage *page = ReportPage())
+        if (TDQPagePreparation *prep = page->Preparation())
+            return prep->RunOf(this);
+    if (!FIdleRun)
+        FIdleRun = std::make_unique<TDQBandRun>();
+    return *FIdleRun;
+}
+
 void TDQBand::Print()
 {
     auto *report = dynamic_cast<TDQReport *>(FParentReport);
@@ -110,10 +120,10 @@ void TDQBand::Print()
     if (FBandType == dqbtGroupHeader && GetResetPageNo())
         master->Build().FStartPageNo = master->Build().FPageNo;
     if (!gen->FDrawRepeatHeader && gen->FLastPrintBand && gen->FLastPrintBand != this &&
-        gen->FLastPrintBand->FCurrentColumn > 1)
+        gen->FLastPrintBand->Run().FCurrentColumn > 1)
         gen->FmmCurrentX = gen->FLastPrintBand->FSaveXAdjust;
 
-    FOriginalObjectsCount = int32_t(FObjects.size());
+    FOriginalObjectsCount = int32_t(Run().FObjects.size());
     FNeedUnStretchObjects = false;
     const bool scriptsOff = FDisableBandScript;
     if (!scriptsOff)
@@ -132,10 +142,10 @@ void TDQBand::Print()
 
     // A group is kept from its header to its footer; a header printed again
     // on a new page does not open a second request.
-    if (FBandType == dqbtGroupHeader && GetKeepTogether() && !GetNewPageAfter() && !FKeepPage_FirstTime &&
+    if (FBandType == dqbtGroupHeader && GetKeepTogether() && !GetNewPageAfter() && !Run().FKeepPage_FirstTime &&
         !FNeedDecKeepPageCount)
         FNeedDecKeepPageCount = gen->AddKeepPageBand(this);
-    FKeepPage_FirstTime = false;
+    Run().FKeepPage_FirstTime = false;
 
     const int32_t designTop = FmmTop;
     if (FVisible) {
@@ -150,7 +160,7 @@ void TDQBand::Print()
             StretchObjects();
         }
         DoPrint();
-        if (auto *child = dynamic_cast<TDQBand *>(FChildBand)) {
+        if (auto *child = dynamic_cast<TDQBand *>(Run().FChildBand)) {
             const bool saved = gen->FDrawRepeatHeader;
             gen->ShowBand(child);
             gen->FDrawRepeatHeader = saved;
@@ -163,14 +173,14 @@ void TDQBand::Print()
             gen->NewPage();
     } else {
         if (GetPrintChildIfInvisible())
-            gen->ShowBand(dynamic_cast<TDQBand *>(FChildBand));
+            gen->ShowBand(dynamic_cast<TDQBand *>(Run().FChildBand));
         if (IsDataBand(this))
             DoAggregate(this);
     }
     FmmTop = designTop;
     if (FBandType == dqbtGroupFooter)
         for (TDQBand *header : page->Bands(dqbtGroupHeader))
-            if (header->FFooterBand == this && header->FNeedDecKeepPageCount) {
+            if (header->Run().FFooterBand == this && header->FNeedDecKeepPageCount) {
                 header->FNeedDecKeepPageCount = false;
                 gen->DeleteKeepPageBand(header);
             }
@@ -200,7 +210,7 @@ void TDQBand::DoPrint()
             FSaveTop = gen->FmmCurrentY;
     }
     if (gen->FLastPrintBand != this) {
-        FCurrentColumn = 1;
+        Run().FCurrentColumn = 1;
         FSaveXAdjust = gen->FmmCurrentX;
         FSaveLastY = gen->FmmCurrentY;
     } else if (PrintColumns() > 1) {
@@ -241,7 +251,7 @@ void TDQBand::DoPrint()
     }
 
     if (PrintColumns() > 1 && !GetPrintColumnFirst()) {
-        if (FCurrentColumn == 1)
+        if (Run().FCurrentColumn == 1)
             FSaveMaxY = gen->FmmCurrentY;
         else
             FSaveMaxY = std::max(FSaveMaxY, gen->FmmCurrentY);
@@ -254,7 +264,7 @@ void TDQBand::DoPrint()
     if (IsDataBand(this)) {
         if (!GetCalcPriority())
             DoAggregate(this);
-        ++FNowLine;
+        ++Run().FNowLine;
     }
 }
 
@@ -267,7 +277,7 @@ bool TDQBand::CheckSpace(int32_t aTop, int32_t aHeight, bool aTryNextColumn)
         return false;
     const int32_t columns = PrintColumns();
     const bool lineLimit =
-        FLinesPerPage > 0 && FNowLine >= (GetPrintColumnFirst() ? int64_t(FLinesPerPage) * columns : FLinesPerPage);
+        FLinesPerPage > 0 && Run().FNowLine >= (GetPrintColumnFirst() ? int64_t(FLinesPerPage) * columns : FLinesPerPage);
     int32_t bottom = gen->FmmCurrentBottomY;
     if (gen->FDisableRepeatHeader)
         if (TDQBand *pf = page->ParentBandByType(dqbtPageFooter); pf && !pf->GetPrintOnLastPage())
@@ -276,17 +286,17 @@ bool TDQBand::CheckSpace(int32_t aTop, int32_t aHeight, bool aTryNextColumn)
     if (!lineLimit && aTop + aHeight + columnFooter <= bottom)
         return false;
     if (aTryNextColumn && columns > 1 && !GetPrintColumnFirst()) {
-        if (FCurrentColumn < columns) {
-            ++FCurrentColumn;
-            gen->FmmCurrentX = ColumnX(FCurrentColumn);
+        if (Run().FCurrentColumn < columns) {
+            ++Run().FCurrentColumn;
+            gen->FmmCurrentX = ColumnX(Run().FCurrentColumn);
             DrawRepeatHeader();
             gen->FmmCurrentY = FSaveLastY;
-            FNowLine = 0;
+            Run().FNowLine = 0;
             ResetRepeatedValues(page);
             return false;
         }
         gen->FmmCurrentX = FSaveXAdjust;
-        FCurrentColumn = 1;
+        Run().FCurrentColumn = 1;
     }
     return true;
 }
@@ -317,8 +327,8 @@ int32_t TDQBand::CalcChildBandHeight() const
 {
     int64_t height = 0;
     QList<const TDQBand *> seen{this};
-    for (auto *b = dynamic_cast<const TDQBand *>(FChildBand); b && !seen.contains(b);
-         b = dynamic_cast<const TDQBand *>(b->FChildBand)) {
+    for (auto *b = dynamic_cast<const TDQBand *>(Run().FChildBand); b && !seen.contains(b);
+         b = dynamic_cast<const TDQBand *>(b->Run().FChildBand)) {
         seen << b;
         if (b->Visible())
             height += b->FmmHeight;
@@ -336,19 +346,19 @@ bool TDQBand::ApplyKeepRules(int32_t aHeight)
     if (!gen || gen->FEmptyPageFlag)
         return false;
     int64_t need = -1;
-    auto *child = dynamic_cast<TDQBand *>(FChildBand);
+    auto *child = dynamic_cast<TDQBand *>(Run().FChildBand);
     if (GetKeepChild() && child && child->Visible()) {
         need = ChainHeight(this, aHeight);
     } else if (FBandType == dqbtGroupHeader && GetKeepFooter()) {
         // The group's first row must print with every header of the group
         // and the footers that close it.
-        need = FDataBand ? ChainHeight(FDataBand, FDataBand->FmmHeight) : 0;
+        need = Run().FDataBand ? ChainHeight(Run().FDataBand, Run().FDataBand->FmmHeight) : 0;
         QList<TDQBand *> seen;
-        for (TDQBand *g = this; g && !seen.contains(g); g = g->FNextGroup) {
+        for (TDQBand *g = this; g && !seen.contains(g); g = g->Run().FNextGroup) {
             seen << g;
             need += ChainHeight(g, g == this ? aHeight : g->FmmHeight);
-            if (g->FFooterBand)
-                need += ChainHeight(g->FFooterBand, g->FFooterBand->FmmHeight);
+            if (g->Run().FFooterBand)
+                need += ChainHeight(g->Run().FFooterBand, g->Run().FFooterBand->FmmHeight);
         }
     }
     if (need < 0 || !CheckSpace(FmmTop, int32_t(std::min<int64_t>(need, INT32_MAX)), true))
@@ -361,7 +371,7 @@ void TDQBand::MakeSpace()
 {
     TDQReportPage *page = ReportPage();
     TDQPageGenerator *gen = page ? page->Generator() : nullptr;
-    FNowLine = 0;
+    Run().FNowLine = 0;
     const bool header = FBandType == dqbtPageHeader || FBandType == dqbtColumnHeader;
     if (header)
         gen->FInDrawPageHeader = true;
@@ -378,14 +388,14 @@ void TDQBand::MakeColumns()
     TDQPageGenerator *gen = page ? page->Generator() : nullptr;
     if (!GetPrintColumnFirst())
         return;
-    if (FCurrentColumn < PrintColumns()) {
-        ++FCurrentColumn;
-        gen->FmmCurrentX = ColumnX(FCurrentColumn);
+    if (Run().FCurrentColumn < PrintColumns()) {
+        ++Run().FCurrentColumn;
+        gen->FmmCurrentX = ColumnX(Run().FCurrentColumn);
         DrawRepeatHeader();
         gen->FmmCurrentY = FSaveLastY;
     } else {
         gen->FmmCurrentX = FSaveXAdjust;
-        FCurrentColumn = 1;
+        Run().FCurrentColumn = 1;
         FSaveLastY = gen->FmmCurrentY;
     }
 }
@@ -396,11 +406,11 @@ void TDQBand::DrawRepeatHeader()
     TDQPageGenerator *gen = page ? page->Generator() : nullptr;
     auto *report = dynamic_cast<TDQReport *>(FParentReport);
     TDQReport *master = MasterOf(report);
-    QList<TDQBand *> bands = {page->BandByType(dqbtPageHeader), page->BandByType(dqbtColumnHeader), FHeaderBand};
-    for (TDQBand *g = FFirstGroup; g; g = g->FNextGroup)
+    QList<TDQBand *> bands = {page->BandByType(dqbtPageHeader), page->BandByType(dqbtColumnHeader), Run().FHeaderBand};
+    for (TDQBand *g = Run().FFirstGroup; g; g = g->Run().FNextGroup)
         bands << g;
     for (TDQBand *b : bands) {
-        if (!b || !b->GetReprintOnNewColumn() || b->FCurrentColumn >= PrintColumns())
+        if (!b || !b->GetReprintOnNewColumn() || b->Run().FCurrentColumn >= PrintColumns())
             continue;
         if (master && b->FLastPageNo < master->Build().FPageNo && b->FBandType != dqbtPageHeader &&
             b->FBandType != dqbtColumnHeader && !b->GetReprintOnNewPage())
@@ -412,7 +422,7 @@ void TDQBand::DrawRepeatHeader()
         gen->ShowBand(b);
         gen->FmmCurrentY = savedY;
         gen->FDrawRepeatHeader = savedSwitch;
-        ++b->FCurrentColumn;
+        ++b->Run().FCurrentColumn;
     }
 }
 
@@ -420,7 +430,7 @@ void TDQBand::PrintObjects(bool aPendingOnly)
 {
     auto *report = dynamic_cast<TDQReport *>(FParentReport);
     FMaxY = 0;
-    for (TDQView *v : FObjects) {
+    for (TDQView *v : Run().FObjects) {
         if (report && MasterOf(report)->FTerminated)
             break;
         if (v->Typ == 2)
@@ -428,7 +438,7 @@ void TDQBand::PrintObjects(bool aPendingOnly)
         auto *rv = dynamic_cast<TDQReportView *>(v);
         if (aPendingOnly && !(rv && rv->FNeedPrint))
             continue;
-        if (FCurrentColumn > 1 && FmmColumnOffset > 0 && v->FmmLeft + v->FmmWidth <= FmmColumnOffset)
+        if (Run().FCurrentColumn > 1 && FmmColumnOffset > 0 && v->FmmLeft + v->FmmWidth <= FmmColumnOffset)
             continue;
         const int32_t top = v->FmmTop, height = v->FmmHeight;
         if (rv && GetStretched()) {
@@ -463,7 +473,7 @@ int32_t TDQBand::CalcBandHeight()
     if (auto *report = dynamic_cast<TDQReport *>(FParentReport))
         report->Build().FCurrentBand = this;
     int32_t height = FmmHeight;
-    for (TDQView *v : FObjects) {
+    for (TDQView *v : Run().FObjects) {
         auto *rv = dynamic_cast<TDQReportView *>(v);
         if (!rv)
             continue;
@@ -478,7 +488,7 @@ int32_t TDQBand::CalcBandHeight()
             height = std::max(height, v->FmmTop + needed);
         }
     }
-    for (TDQView *v : FObjects) {
+    for (TDQView *v : Run().FObjects) {
         auto *rv = dynamic_cast<TDQReportView *>(v);
         if (!rv)
             continue;
@@ -501,7 +511,7 @@ int32_t TDQBand::CalcBandHeight()
 
 void TDQBand::StretchObjects()
 {
-    for (TDQView *v : FObjects) {
+    for (TDQView *v : Run().FObjects) {
         auto *s = dynamic_cast<TDQStretcheableView *>(v);
         if (!s || !s->GetStretched() || s->OutputOnly || v->FmmHeight <= 0)
             continue;
@@ -511,9 +521,9 @@ void TDQBand::StretchObjects()
 
 void TDQBand::UnStretchObjects()
 {
-    while (FObjects.size() > std::max<qsizetype>(FOriginalObjectsCount, 0))
-        delete FObjects.takeLast();
-    for (TDQView *v : FObjects)
+    while (Run().FObjects.size() > std::max<qsizetype>(FOriginalObjectsCount, 0))
+        delete Run().FObjects.takeLast();
+    for (TDQView *v : Run().FObjects)
         if (auto *rv = dynamic_cast<TDQReportView *>(v)) {
             v->FmmTop = rv->FmmOldTop;
             v->FmmHeight = rv->FmmOldHeight;
@@ -546,7 +556,7 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
     // Texts expanded again read this band's values, not those of the
     // headers a page break printed meanwhile.
     report->Build().FCurrentBand = this;
-    for (TDQView *v : FObjects) {
+    for (TDQView *v : Run().FObjects) {
         auto *rv = dynamic_cast<TDQReportView *>(v);
         if (!rv)
             continue;
@@ -580,7 +590,7 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
                                     .arg(Name());
             break;
         }
-        for (TDQView *v : FObjects) {
+        for (TDQView *v : Run().FObjects) {
             auto *rv = dynamic_cast<TDQReportView *>(v);
             if (!rv || !rv->FNeedPrint)
                 continue;
@@ -613,12 +623,12 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
         PrintObjects(true);
         // A text with nothing left is done, whatever its cell still spans:
         // it must not open a page of its own.
-        for (TDQView *v : FObjects)
+        for (TDQView *v : Run().FObjects)
             if (auto *memo = dynamic_cast<TDQCustomMemoView *>(v);
                 memo && v->Selected && memo->FNeedPrint && memo->RemainHeight() == 0)
                 v->Selected = false;
         bool pending = false;
-        for (TDQView *v : FObjects)
+        for (TDQView *v : Run().FObjects)
             pending = pending || v->Selected;
         if (!pending)
             break;
@@ -632,7 +642,7 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
         // What the stretched objects still hold decides the heights of the
         // next page; objects below them move down by their growth.
         int32_t remain = 0, growth = 0;
-        for (TDQView *v : FObjects) {
+        for (TDQView *v : Run().FObjects) {
             auto *s = dynamic_cast<TDQStretcheableView *>(v);
             if (!s || !v->Selected)
                 continue;
@@ -642,7 +652,7 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
             if (s->GetStretched() && s->FShiftWithView)
                 s->FShiftWithView->FUseBandHeight = true;
         }
-        for (TDQView *v : FObjects) {
+        for (TDQView *v : Run().FObjects) {
             auto *rv = dynamic_cast<TDQReportView *>(v);
             if (!rv)
                 continue;
@@ -672,7 +682,7 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
                 }
             }
         }
-        for (TDQView *v : FObjects) {
+        for (TDQView *v : Run().FObjects) {
             auto *rv = dynamic_cast<TDQReportView *>(v);
             if (rv && rv->FShiftWithView && rv->FShiftWithView->FNeedPrint) {
                 TDQReportView *shift = rv->FShiftWithView;
@@ -681,7 +691,7 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
         }
     }
 
-    for (TDQView *v : FObjects) {
+    for (TDQView *v : Run().FObjects) {
         v->FmmTop = v->OriginalTop1;
         v->FmmHeight = v->OriginalHeight1;
         v->Selected = false;
@@ -720,9 +730,9 @@ void TDQBand::PrintObject(TDQView *aView)
                             gen->FAlwayPlaceOnEndPage;
         if (wanted && rv && gen->FCurrentEndPages) {
             const int32_t left = aView->FmmLeft, top = aView->FmmTop;
-            aView->FmmLeft = gen->FmmCurrentX + page->FmmOffsetX + left;
-            aView->FmmTop = FmmTop + page->FmmOffsetY + top;
-            const bool laterColumn = FCurrentColumn > 1 || gen->FCurPageColumn > 0;
+            aView->FmmLeft = gen->FmmCurrentX + page->PageBuild().FmmOffsetX + left;
+            aView->FmmTop = FmmTop + page->PageBuild().FmmOffsetY + top;
+            const bool laterColumn = Run().FCurrentColumn > 1 || gen->FCurPageColumn > 0;
             try {
                 if (!(rv->GetShowAtNewColumn() == false && laterColumn)) {
                     // Its OnBeforePrint may start a new page: the object
@@ -830,8 +840,8 @@ void TDQPageGenerator::ResetPosition(TDQBand *aBand, int32_t aValue)
 {
     if (!aBand)
         return;
-    aBand->FPositions[0] = aValue;
-    aBand->FNowLine = 0;
+    aBand->Run().FPositions[0] = aValue;
+    aBand->Run().FNowLine = 0;
 }
 
 void TDQPageGenerator::ResetPrintedFlag()
@@ -925,7 +935,7 @@ void TDQPageGenerator::PrintPage()
     // The flow a child sub-report prints in has not ended its page.
     if (!child)
         EndPageEvents();
-    if (!FPage.FIsSubReportPage)
+    if (!FPage.IsSubReportPage())
         master->Build().FPageNo = pageNo + 1;
     FLastPrintBand = nullptr;
     FreeKeepPageInfo();
@@ -937,28 +947,28 @@ void TDQPageGenerator::DoPrintPage(TDQBand *aMaster, TDQBandType aBandType, TPen
     const QList<TDQBand *> bands = FPage.Bands(aBandType);
     TDQBand *firstOfLevel = nullptr;
     for (TDQBand *band : bands)
-        if (band->FLevel == aLevel) {
+        if (band->Run().FLevel == aLevel) {
             firstOfLevel = band;
             break;
         }
     for (TDQBand *band : bands) {
         if (Stopped())
             break;
-        if (band->FLevel != aLevel)
+        if (band->Run().FLevel != aLevel)
             continue;
-        if (aMaster && band->FMasterDataBand != aMaster)
+        if (aMaster && band->Run().FMasterDataBand != aMaster)
             continue;
         TDQDataset *ds = band->DataSet();
         if (!ds)
             continue;
         ds->First();
         SkipFiltered(band, ds);
-        band->FNowLine = 0;
+        band->Run().FNowLine = 0;
         ResetPosition(band, 1);
-        band->FPositions[1] = 1;
-        for (TDQBand *g = band->FFirstGroup; g; g = g->FNextGroup) {
+        band->Run().FPositions[1] = 1;
+        for (TDQBand *g = band->Run().FFirstGroup; g; g = g->Run().FNextGroup) {
             ResetPosition(g, 0);
-            g->FPositions[1] = 0;
+            g->Run().FPositions[1] = 0;
         }
         if (ds->Eof() && !band->GetPrintIfEmpty())
             continue;
@@ -979,9 +989,9 @@ void TDQPageGenerator::OpenGroups(TDQBand *aFrom, TPendingStack &aStack)
 void TDQPageGenerator::DataHeaderAgain(TDQBand *aBand, TPendingStack &aStack)
 {
     ShowStack(aStack);
-    if (TDQBand *h = aBand->FHeaderBand; h && h->GetReprintOnNewPage()) {
+    if (TDQBand *h = aBand->Run().FHeaderBand; h && h->GetReprintOnNewPage()) {
         h->FDisableBandScript = true;
-        h->FCurrentColumn = 1;
+        h->Run().FCurrentColumn = 1;
         ShowBand(h);
     }
 }
@@ -992,16 +1002,16 @@ void TDQPageGenerator::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int a
     TDQDataset *ds = aBand->DataSet();
     bool groupChanged = false;
     bool nothingPrinted = true;
-    OpenGroups(aBand->FFirstGroup, aStack);
-    if (aBand->FHeaderBand) {
-        aBand->FHeaderBand->FCurrentColumn = 1;
-        aStack.push_back(aBand->FHeaderBand);
+    OpenGroups(aBand->Run().FFirstGroup, aStack);
+    if (aBand->Run().FHeaderBand) {
+        aBand->Run().FHeaderBand->Run().FCurrentColumn = 1;
+        aStack.push_back(aBand->Run().FHeaderBand);
     }
-    if (aBand->FFooterBand)
-        aBand->FFooterBand->InitValues();
+    if (aBand->Run().FFooterBand)
+        aBand->Run().FFooterBand->InitValues();
     bool hasDetail = false;
     for (TDQBand *d : FPage.Bands(dqbtDetailData))
-        if (d->FMasterDataBand == aBand && d->FLevel == aLevel + 1)
+        if (d->Run().FMasterDataBand == aBand && d->Run().FLevel == aLevel + 1)
             hasDetail = true;
     int32_t repeatCount = 1, repeatIndex = 1;
     bool newRecord = true;
@@ -1015,13 +1025,13 @@ void TDQPageGenerator::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int a
         }
         // The last record moves on with the footer: keeping restarts at
         // every record, and ends when the footer has printed.
-        for (TDQBand *g = aBand->FFirstGroup; g; g = g->FNextGroup)
+        for (TDQBand *g = aBand->Run().FFirstGroup; g; g = g->Run().FNextGroup)
             if (g->GetKeepFooter()) {
                 if (g->FFooterKept)
                     DeleteKeepPageBand(g);
                 g->FFooterKept = AddKeepPageBand(g);
             }
-        if (aBand->GetKeepFooter() && aBand->FFooterBand) {
+        if (aBand->GetKeepFooter() && aBand->Run().FFooterBand) {
             if (footerKept)
                 DeleteKeepPageBand(aBand);
             footerKept = AddKeepPageBand(aBand);
@@ -1068,14 +1078,14 @@ void TDQPageGenerator::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int a
             if (aBand->GetAutoAppendBlank())
                 AppendBlankRows(aBand, bmPageBreak, 0);
             ShowStack(aStack);
-            aBand->FNowLine = 0;
+            aBand->Run().FNowLine = 0;
             NewPage();
             DataHeaderAgain(aBand, aStack);
         }
         if (recordCounted) {
             ++FCurrentPos;
-            ++aBand->FPositions[0];
-            ++aBand->FPositions[1];
+            ++aBand->Run().FPositions[0];
+            ++aBand->Run().FPositions[1];
             if (!ds->Eof() && aBand->GetNewPageAfter() && aBand->Visible()) {
                 NewPage();
                 DataHeaderAgain(aBand, aStack);
@@ -1087,25 +1097,25 @@ void TDQPageGenerator::PrintRecords(TDQBand *aBand, TPendingStack &aStack, int a
     if (aStack.empty() || nothingPrinted) {
         ShowStack(aStack);
         if (aBand->GetAutoAppendBlank() && (aBand->GetAppendBlankOnce() || !groupChanged)) {
-            int32_t reserve = aBand->FFooterBand ? aBand->FFooterBand->FmmHeight : 0;
+            int32_t reserve = aBand->Run().FFooterBand ? aBand->Run().FFooterBand->FmmHeight : 0;
             const QList<TDQBand *> &level = FPage.Bands(aBand->FBandType);
             TDQBand *summary = FPage.BandByType(dqbtReportSummary);
             if (summary && !level.isEmpty() && level.last() == aBand)
                 reserve += summary->FmmHeight;
             AppendBlankRows(aBand, bmEndOfData, reserve);
         }
-        ShowBand(aBand->FFooterBand);
-        if (aBand->GetKeepFooter() && aBand->FFooterBand && footerKept)
+        ShowBand(aBand->Run().FFooterBand);
+        if (aBand->GetKeepFooter() && aBand->Run().FFooterBand && footerKept)
             DeleteKeepPageBand(aBand);
     } else {
         aStack.pop_back();
     }
-    ReleaseFooterKeeps(aBand->FFirstGroup);
+    ReleaseFooterKeeps(aBand->Run().FFirstGroup);
 }
 
 void TDQPageGenerator::ReleaseFooterKeeps(TDQBand *aFrom)
 {
-    for (TDQBand *g = aFrom; g; g = g->FNextGroup)
+    for (TDQBand *g = aFrom; g; g = g->Run().FNextGroup)
         if (g->FFooterKept) {
             g->FFooterKept = false;
             DeleteKeepPageBand(g);
@@ -1118,16 +1128,16 @@ bool TDQPageGenerator::GroupBreak(TDQBand *aBand, TPendingStack &aStack, bool &a
     TDQBand *changed = DQChangedGroup(FParentReport, aBand, ds->Eof());
     if (!changed)
         return false;
-    changed->FNowLine = 0;
+    changed->Run().FNowLine = 0;
     aGroupChanged = true;
     const bool atEnd = ds->Eof();
     if (aBand->GetAutoAppendBlank() && !aBand->GetAppendBlankOnce()) {
-        int32_t reserve = changed->FFooterBand ? changed->FFooterBand->FmmHeight : 0;
-        if (atEnd && aBand->FFooterBand)
-            reserve += aBand->FFooterBand->FmmHeight;
-        for (TDQBand *g = changed->FNextGroup; g; g = g->FNextGroup)
-            if (g->FFooterBand)
-                reserve += g->FFooterBand->FmmHeight;
+        int32_t reserve = changed->Run().FFooterBand ? changed->Run().FFooterBand->FmmHeight : 0;
+        if (atEnd && aBand->Run().FFooterBand)
+            reserve += aBand->Run().FFooterBand->FmmHeight;
+        for (TDQBand *g = changed->Run().FNextGroup; g; g = g->Run().FNextGroup)
+            if (g->Run().FFooterBand)
+                reserve += g->Run().FFooterBand->FmmHeight;
         AppendBlankRows(aBand, bmGroupBreak, reserve);
     }
     // The closing footers see the last record of the finished group; at
@@ -1150,7 +1160,7 @@ bool TDQPageGenerator::GroupBreak(TDQBand *aBand, TPendingStack &aStack, bool &a
         NewPage();
     OpenGroups(changed, aStack);
     ResetPosition(aBand, 0);
-    aBand->FNowLine = 0;
+    aBand->Run().FNowLine = 0;
     return true;
 }
 
@@ -1182,7 +1192,7 @@ void TDQPageGenerator::NewPage()
         FCurrentEndPages->AddPage(flow ? &flow->Page() : &FPage);
         added = true;
     }
-    if (FLastPrintBand && FLastPrintBand->FCurrentColumn > 1)
+    if (FLastPrintBand && FLastPrintBand->Run().FCurrentColumn > 1)
         FmmCurrentX = FLastPrintBand->FSaveXAdjust;
     FLastPrintBand = nullptr;
     FmmCurrentBottomY = FPage.GetCurrentBottomY();
@@ -1208,7 +1218,7 @@ void TDQPageGenerator::NewPage()
         }
     }
     for (TDQBand *g : FPage.Bands(dqbtGroupHeader))
-        g->FNowLine = 0;
+        g->Run().FNowLine = 0;
     ResetRepeatedValues(&FPage);
     FEmptyPageFlag = true;
     FFlag_NewPage = false;
@@ -1244,24 +1254,24 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
     for (TDQBand *g : FPage.Bands(dqbtGroupHeader)) {
         if (g == aBand)
             continue;
-        g->FNowLine = 0;
+        g->Run().FNowLine = 0;
         if (g->GetReprintOnNewPage() && !FDisableRepeatHeader) {
             g->FDisableBandScript = true;
-            g->FCurrentColumn = 1;
+            g->Run().FCurrentColumn = 1;
             ShowBand(g);
         }
     }
     if (aBand && IsDataBand(aBand)) {
         QList<TDQBand *> chain, seen;
-        for (TDQBand *b = aBand; b && !seen.contains(b); b = b->FMasterDataBand) {
+        for (TDQBand *b = aBand; b && !seen.contains(b); b = b->Run().FMasterDataBand) {
             seen << b;
-            if (b->FHeaderBand && b->FHeaderBand->GetReprintOnNewPage())
+            if (b->Run().FHeaderBand && b->Run().FHeaderBand->GetReprintOnNewPage())
                 chain.prepend(b);
         }
         for (TDQBand *b : chain) {
-            b->FHeaderBand->FDisableBandScript = true;
-            b->FHeaderBand->FCurrentColumn = 1;
-            ShowBand(b->FHeaderBand);
+            b->Run().FHeaderBand->FDisableBandScript = true;
+            b->Run().FHeaderBand->Run().FCurrentColumn = 1;
+            ShowBand(b->Run().FHeaderBand);
         }
     }
     if (aBand)
@@ -1292,7 +1302,7 @@ void TDQPageGenerator::DrawPageFooters(bool aLastPage)
 {
     TDQReport *master = MasterOf(FParentReport);
     FCurPageColumn = 0;
-    FmmCurrentX = FPage.FIsSubReportPage ? FmmCurrentX1 : 0;
+    FmmCurrentX = FPage.IsSubReportPage() ? FmmCurrentX1 : 0;
     // The end of a child sub-report is not the end of the page it prints
     // in: the flow prints that page's footer when the page ends.
     const bool child = FPage.IsChildSubReportPage();
@@ -1322,19 +1332,19 @@ bool TDQPageGenerator::BlankRowFits(TDQBand *aBand, int32_t aTotal, int32_t aPag
     bool lines = true;
     if (lpp > 0) {
         if (columnFirst)
-            lines = aBand->FNowLine < int64_t(lpp) * columns;
-        else if (aBand->FCurrentColumn < columns)
-            lines = aBand->FNowLine <= lpp;
+            lines = aBand->Run().FNowLine < int64_t(lpp) * columns;
+        else if (aBand->Run().FCurrentColumn < columns)
+            lines = aBand->Run().FNowLine <= lpp;
         else
-            lines = aBand->FNowLine < lpp;
+            lines = aBand->Run().FNowLine < lpp;
     }
     const int32_t room = FmmCurrentBottomY - FmmCurrentY;
     if (columnFirst) {
-        if (columns > 1 && aBand->FCurrentColumn == columns && (room < aTotal || aBand->GetAdjustColumns()))
+        if (columns > 1 && aBand->Run().FCurrentColumn == columns && (room < aTotal || aBand->GetAdjustColumns()))
             return false;
         return lines;
     }
-    if (aBand->FCurrentColumn < columns)
+    if (aBand->Run().FCurrentColumn < columns)
         return true;
     return lines && room >= aTotal;
 }
@@ -1345,13 +1355,13 @@ void TDQPageGenerator::FillBlankRows(TDQBand *aBand, TBlankMode aMode, int32_t a
     const int32_t pageNo = master->Build().FPageNo;
     while (!Stopped() && BlankRowFits(aBand, aTotal, pageNo)) {
         if (aMode == bmGroupBreak) {
-            ++aBand->FPositions[0];
-            ++aBand->FPositions[1];
+            ++aBand->Run().FPositions[0];
+            ++aBand->Run().FPositions[1];
             ShowBand(aBand);
         } else {
             ShowBand(aBand);
-            ++aBand->FPositions[0];
-            ++aBand->FPositions[1];
+            ++aBand->Run().FPositions[0];
+            ++aBand->Run().FPositions[1];
         }
     }
 }

@@ -6,15 +6,60 @@
 // the bands the preparation made for itself. It lives from the page's
 // preparation to its release, across both passes of a two-pass build (the
 // second walks the tree the first one built); the template page itself
-// keeps only what was designed.
+// keeps only what was designed. What the build links and counts on each
+// band of the page is a TDQBandRun the preparation holds for it.
 #include <QList>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
+#include "platform/core/Variant.h"
+
 class TDQBand;
+class TDQCustomBandView;
 class TDQView;
 class TDQSubReportView;
+
+// The build's side of one band: the links of the band tree page
+// preparation makes, the objects it attaches, and the row counters and
+// group value the generation keeps.
+struct TDQBandRun
+{
+    // Data row counters: 0 local (restarts per master row or group),
+    // 1 global (whole report). Both start at 1.
+    int32_t FPositions[2] = {1, 1};
+    // The group value the last row had (group headers).
+    Variant FLastGroupValue;
+    // The band column that prints next (from 1).
+    int32_t FCurrentColumn = 1;
+    // Rows the band printed on the current page (LinesPerPage).
+    int32_t FNowLine = 0;
+    // Master/detail level of a data band (group bands: their data band's).
+    int32_t FLevel = 0;
+    // The prepared page a group's page numbering starts at.
+    int32_t FStartPageNo = 0;
+    bool FKeepPage_FirstTime = false;
+    // Rows seen since the last reset of the running values.
+    int32_t FAggrCount = 0;
+
+    // Links of the band tree.
+    TDQBand *FNextGroup = nullptr;
+    TDQBand *FPrevGroup = nullptr;
+    TDQBand *FFirstGroup = nullptr;
+    TDQBand *FLastGroup = nullptr;
+    TDQBand *FHeaderBand = nullptr;
+    TDQBand *FFooterBand = nullptr;
+    TDQBand *FDataBand = nullptr;
+    TDQBand *FLastBand = nullptr;
+    TDQBand *FMasterDataBand = nullptr;
+    // The child band, resolved by its name.
+    TDQCustomBandView *FChildBand = nullptr;
+    // The band's printable objects and its child or stretchable
+    // sub-report objects (not owned).
+    QList<TDQView *> FObjects;
+    QList<TDQView *> FSubReports;
+};
 
 struct TDQPagePreparation
 {
@@ -39,4 +84,7 @@ struct TDQPagePreparation
     // Bands the preparation makes for itself: the free-object band and
     // invisible group footers. Not page objects; freed with the lists.
     std::vector<std::unique_ptr<TDQBand>> FOwnBands;
+    // The build's side of each band of the page (keys are never followed).
+    std::unordered_map<const TDQBand *, TDQBandRun> FBandRuns;
+    TDQBandRun &RunOf(const TDQBand *aBand) { return FBandRuns[aBand]; }
 };

@@ -146,8 +146,7 @@ void TDQReportPage::PreparePage()
         return;
 
     ClearBandLists();
-    FmmOffsetX = 0;
-    FmmOffsetY = 0;
+    SetOffsets(0, 0);
     PlaceObjects();
     PrepareObjects();
     FPreparation->FBandsPrepared = true;
@@ -161,7 +160,7 @@ void TDQReportPage::PlaceObjects()
 
     // 1. Every object starts unattached; bands take the printable width
     // (cross-tab bands the printable height).
-    if (auto *parent = dynamic_cast<TDQReportPage *>(FParentPage ? FParentPage->PageObject() : nullptr))
+    if (auto *parent = dynamic_cast<TDQReportPage *>(ParentPage() ? ParentPage()->PageObject() : nullptr))
         if (parent->FPreparation)
             FPreparation->FAggrList += parent->FPreparation->FAggrList;
     const int printWidth = PrinterInfo.ScreenPageWidth - GetspMarginLeft(0) - GetspMarginLeft(2);
@@ -171,12 +170,12 @@ void TDQReportPage::PlaceObjects()
         v->StreamMode = dqsmPrinting;
         v->Selected = !v->FIsBand;
         if (auto *band = dynamic_cast<TDQBand *>(v)) {
-            band->FObjects.clear();
-            band->FSubReports.clear();
-            band->FHeaderBand = band->FFooterBand = band->FDataBand = nullptr;
-            band->FNextGroup = band->FPrevGroup = band->FFirstGroup = band->FLastGroup = nullptr;
-            band->FMasterDataBand = nullptr;
-            band->FKeepPage_FirstTime = false;
+            band->Run().FObjects.clear();
+            band->Run().FSubReports.clear();
+            band->Run().FHeaderBand = band->Run().FFooterBand = band->Run().FDataBand = nullptr;
+            band->Run().FNextGroup = band->Run().FPrevGroup = band->Run().FFirstGroup = band->Run().FLastGroup = nullptr;
+            band->Run().FMasterDataBand = nullptr;
+            band->Run().FKeepPage_FirstTime = false;
             if (band->GetDrillDown())
                 FPreparation->FHaveDrillDown = true;
             if (band->FIsCrossBand) {
@@ -212,7 +211,7 @@ void TDQReportPage::PlaceObjects()
                         SpLeft(v) >= SpLeft(band) && SpRight(v) <= SpRight(band)) {
                         v->FmmLeft -= band->FmmLeft;
                         v->ParentBand = band;
-                        band->FObjects.append(v);
+                        band->Run().FObjects.append(v);
                     }
 
     // 3. The other bands, kind by kind, each taking the objects inside it.
@@ -234,7 +233,7 @@ void TDQReportPage::PlaceObjects()
                 if (auto *sub = dynamic_cast<TDQSubReportView *>(v)) {
                     if (sub->SubReportType() == dqstFixed || !sub->CanPrint())
                         continue;
-                    band->FSubReports.append(sub);
+                    band->Run().FSubReports.append(sub);
                 }
                 if (!band->GetStretched())
                     v->SetStretched(false);
@@ -242,17 +241,17 @@ void TDQReportPage::PlaceObjects()
                 v->Selected = false;
                 if (!v->ParentBand)
                     v->ParentBand = band;
-                band->FObjects.append(v);
+                band->Run().FObjects.append(v);
             }
             if (band->GetStretched())
-                for (TDQView *v : band->FObjects) {
+                for (TDQView *v : band->Run().FObjects) {
                     auto *rv = dynamic_cast<TDQReportView *>(v);
                     if (!rv)
                         continue;
                     auto link = [band](const QString &aName) -> TDQReportView * {
                         if (aName.isEmpty())
                             return nullptr;
-                        for (TDQView *o : band->FObjects)
+                        for (TDQView *o : band->Run().FObjects)
                             if (DQCmp(o->Name(), aName)) {
                                 auto *s = dynamic_cast<TDQStretcheableView *>(o);
                                 return s && s->GetStretched() ? s : nullptr;
@@ -279,7 +278,7 @@ void TDQReportPage::PlaceObjects()
             SortInsert(FPreparation->FBands[dqbtNone], freeBand);
         }
         v->ParentBand = freeBand;
-        freeBand->FObjects.append(v);
+        freeBand->Run().FObjects.append(v);
     }
 
     // 5. Child bands by name.
@@ -317,33 +316,33 @@ void TDQReportPage::LinkHeadersAndFooters(bool aCross)
     };
 
     for (TDQBand *header : FPreparation->FBands[aCross ? dqbtCrossHeader : dqbtHeader]) {
-        if (header->FDataBand)
+        if (header->Run().FDataBand)
             continue;
         TDQBand *target = FindBand(header->DataBandName());
         if (!target)
             for (TDQBand *d : data)
-                if (!d->FHeaderBand && start(d) >= end(header)) {
+                if (!d->Run().FHeaderBand && start(d) >= end(header)) {
                     target = d;
                     break;
                 }
         if (target) {
-            target->FHeaderBand = header;
-            header->FDataBand = target;
+            target->Run().FHeaderBand = header;
+            header->Run().FDataBand = target;
         }
     }
     for (TDQBand *footer : FPreparation->FBands[aCross ? dqbtCrossFooter : dqbtFooter]) {
-        if (footer->FDataBand)
+        if (footer->Run().FDataBand)
             continue;
         TDQBand *target = FindBand(footer->DataBandName());
         if (!target)
             for (qsizetype i = data.size() - 1; i >= 0; --i)
-                if (!data[i]->FFooterBand && end(data[i]) <= start(footer)) {
+                if (!data[i]->Run().FFooterBand && end(data[i]) <= start(footer)) {
                     target = data[i];
                     break;
                 }
         if (target) {
-            target->FFooterBand = footer;
-            footer->FDataBand = target;
+            target->Run().FFooterBand = footer;
+            footer->Run().FDataBand = target;
         }
     }
 }
@@ -353,8 +352,8 @@ void TDQReportPage::LinkGroups(bool aCross)
     const QList<TDQBand *> &headers = FPreparation->FBands[aCross ? dqbtCrossGroupHeader : dqbtGroupHeader];
     const QList<TDQBand *> &footers = FPreparation->FBands[aCross ? dqbtCrossGroupFooter : dqbtGroupFooter];
     auto pair = [](TDQBand *h, TDQBand *f) {
-        h->FFooterBand = f;
-        f->FHeaderBand = h;
+        h->Run().FFooterBand = f;
+        f->Run().FHeaderBand = h;
     };
     // The first header goes with the last footer: groups nest outwards in.
     qsizetype hi = 0, fi = footers.size() - 1;
@@ -366,7 +365,7 @@ void TDQReportPage::LinkGroups(bool aCross)
                 pair(named, f);
             ++hi;
             --fi;
-        } else if (h->FFooterBand) {
+        } else if (h->Run().FFooterBand) {
             ++hi;
         } else {
             pair(h, f);
@@ -380,10 +379,10 @@ void TDQReportPage::LinkGroups(bool aCross)
         return;
     int level = 0;
     for (TDQBand *h : headers) {
-        h->FLevel = level;
-        h->FKeepPage_FirstTime = level == 0;
+        h->Run().FLevel = level;
+        h->Run().FKeepPage_FirstTime = level == 0;
         ++level;
-        if (!h->FFooterBand) {
+        if (!h->Run().FFooterBand) {
             std::unique_ptr<TDQBand> footer;
             if (aCross)
                 footer = std::make_unique<TDQBandCrossGroupFooter>();
@@ -399,14 +398,14 @@ void TDQReportPage::LinkGroups(bool aCross)
         TDQBand *data = FindBand(h->MasterBand());
         if (!data)
             data = masters.first();
-        if (!data->FFirstGroup) {
-            data->FFirstGroup = h;
+        if (!data->Run().FFirstGroup) {
+            data->Run().FFirstGroup = h;
         } else {
-            data->FLastGroup->FNextGroup = h;
-            h->FPrevGroup = data->FLastGroup;
+            data->Run().FLastGroup->Run().FNextGroup = h;
+            h->Run().FPrevGroup = data->Run().FLastGroup;
         }
-        data->FLastGroup = h;
-        h->FDataBand = data;
+        data->Run().FLastGroup = h;
+        h->Run().FDataBand = data;
     }
 }
 
@@ -414,9 +413,9 @@ void TDQReportPage::LinkLevels(bool aCross)
 {
     const QList<TDQBand *> &masters = FPreparation->FBands[aCross ? dqbtCrossMasterData : dqbtMasterData];
     for (qsizetype i = 0; i < masters.size(); ++i) {
-        masters[i]->FMasterDataBand = nullptr;
-        masters[i]->FLevel = 1;
-        masters[i]->FKeepPage_FirstTime = i == 0;
+        masters[i]->Run().FMasterDataBand = nullptr;
+        masters[i]->Run().FLevel = 1;
+        masters[i]->Run().FKeepPage_FirstTime = i == 0;
     }
     int maxLevel = 0;
     QList<TDQBand *> details;
@@ -430,9 +429,9 @@ void TDQReportPage::LinkLevels(bool aCross)
             m = nullptr;
         if (!m && !masters.isEmpty())
             m = masters.first();
-        d->FMasterDataBand = m;
-        d->FLevel = m ? m->FLevel + 1 : 2;
-        maxLevel = std::max(maxLevel, int(d->FLevel));
+        d->Run().FMasterDataBand = m;
+        d->Run().FLevel = m ? m->Run().FLevel + 1 : 2;
+        maxLevel = std::max(maxLevel, int(d->Run().FLevel));
     }
     const int32_t result = std::max<int32_t>(int32_t(masters.size()), maxLevel);
     (aCross ? FPreparation->FCrossMaxLevel : FPreparation->FMaxLevel) = result;
@@ -495,16 +494,16 @@ void TDQReportPage::PrepareObjects()
             for (TDQBandType t : holders)
                 for (TDQBand *holder : FPreparation->FBands[t]) {
                     QString need = dataBand->Name();
-                    if (t == dqbtFooter && holder->FDataBand)
-                        need = holder->FDataBand->Name();
-                    else if (t == dqbtGroupFooter && holder->FHeaderBand && holder->FHeaderBand->FDataBand)
-                        need = holder->FHeaderBand->FDataBand->Name();
+                    if (t == dqbtFooter && holder->Run().FDataBand)
+                        need = holder->Run().FDataBand->Name();
+                    else if (t == dqbtGroupFooter && holder->Run().FHeaderBand && holder->Run().FHeaderBand->Run().FDataBand)
+                        need = holder->Run().FHeaderBand->Run().FDataBand->Name();
                     QSet<TDQBand *> seen;
-                    for (TDQBand *b = holder; b && !seen.contains(b); b = dynamic_cast<TDQBand *>(b->FChildBand)) {
+                    for (TDQBand *b = holder; b && !seen.contains(b); b = dynamic_cast<TDQBand *>(b->Run().FChildBand)) {
                         seen.insert(b);
                         report->Build().FDQNeedAggrBandName = need;
                         report->Build().FCurrentBand = b;
-                        for (TDQView *v : b->FObjects) {
+                        for (TDQView *v : b->Run().FObjects) {
                             if (!dynamic_cast<TDQCustomMemoView *>(v))
                                 continue;
                             TStringList calls;
@@ -560,7 +559,7 @@ void TDQReportPage::UnPreparePage()
 void TDQBand::Prepare()
 {
     FAryAggrBand.clear();
-    FCurrentColumn = 1;
+    Run().FCurrentColumn = 1;
     FLastPageNo = 0;
     auto *report = dynamic_cast<TDQReport *>(FParentReport);
     // Conditions run in reverse-Polish form while the build lasts; the

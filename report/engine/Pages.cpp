@@ -235,6 +235,14 @@ void TDQCustomPage::AfterPrint()
     }
 }
 
+TDQPageBuild &TDQCustomPage::PageBuild() const
+{
+    if (FParentReport)
+        return FParentReport->Build().PageBuild(this);
+    thread_local TDQPageBuild scratch;
+    return scratch;
+}
+
 TDQPrinter *TDQCustomPage::GetPrinter() const
 {
     if (FParentReport)
@@ -556,7 +564,7 @@ void TDQReportPage::SetpgMargins(const TRect &Value)
         // stored difference, so no pixel rounding accumulates.
         const int32_t dx = left - FmmMarginLeft, dy = top - FmmMarginTop;
         for (TDQView *v : FObjects) {
-            if (old.Left != Value.Left && !FIsSubReportPage)
+            if (old.Left != Value.Left && !IsSubReportPage())
                 v->FmmLeft += dx;
             if (old.Top != Value.Top)
                 v->FmmTop += dy;
@@ -645,8 +653,8 @@ bool TDQReportPage::GetPropValue(TObject *aObject, const QString &aPropName, Var
     {
         const char16_t *Name;
         int32_t Value;
-    } numbers[] = {{u"CURPAGENO", int32_t((master ? master->Build().FPageNo : 0) - FStartPageNo + 1)},
-                   {u"TOTALPAGES", int32_t((master ? master->Build().FTotalPages : 0) - FStartPageNo)},
+    } numbers[] = {{u"CURPAGENO", int32_t((master ? master->Build().FPageNo : 0) - PageBuild().FStartPageNo + 1)},
+                   {u"TOTALPAGES", int32_t((master ? master->Build().FTotalPages : 0) - PageBuild().FStartPageNo)},
                    {u"CURRENTCOLUMN", int32_t(FGenerator ? FGenerator->FCurPageColumn : 0)},
                    {u"PAGEWIDTH", int32_t(FPageWidth)},
                    {u"PAGEHEIGHT", int32_t(FPageHeight)},
@@ -1022,7 +1030,7 @@ void TDQPages::LoadFromStream(int aVersion, TStream *Stream)
         for (TDQView *v : page->Objects()) {
             if (v->Typ == dqtcSubReport)
                 if (auto *sub = dynamic_cast<TDQSubReportView *>(v); sub && sub->SubPage() >= 0 && sub->SubPage() < count)
-                    FPages[sub->SubPage()]->FIsSubReportPage = true;
+                    FPages[sub->SubPage()]->SetIsSubReportPage(true);
             v->AfterChangeName();
             v->AfterLoaded();
         }

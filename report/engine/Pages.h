@@ -20,6 +20,7 @@
 #include "platform/gui/Graphics.h"
 #include "platform/gui/Picture.h"
 #include "platform/gui/Types.h"
+#include "report/engine/BuildState.h"
 #include "report/model/View.h"
 #include "report/output/DQPrinter.h"
 
@@ -130,26 +131,32 @@ public:
     bool IsReportPage() const override { return !IsDialogPage(); }
     bool IsSubReportPage() const override { return FIsSubReportPage; }
     void SetIsSubReportPage(bool Value) override { FIsSubReportPage = Value; }
-    IDQViewPage *ParentPage() const override { return FParentPage; }
-    void SetParentPage(IDQViewPage *Value) override { FParentPage = Value; }
-    void SetSubReportView(TDQSubReportView *Value) override { FSubReportView = Value; }
-    void SetParentPages(const QList<IDQViewPage *> &Pages) override { FParentPages = Pages; }
-    QList<IDQViewPage *> ParentPages() const override { return FParentPages; }
+    IDQViewPage *ParentPage() const override { return PageBuild().FParentPage; }
+    void SetParentPage(IDQViewPage *Value) override { PageBuild().FParentPage = Value; }
+    void SetSubReportView(TDQSubReportView *Value) override { PageBuild().FSubReportView = Value; }
+    void SetParentPages(const QList<IDQViewPage *> &Pages) override { PageBuild().FParentPages = Pages; }
+    QList<IDQViewPage *> ParentPages() const override { return PageBuild().FParentPages; }
     // Pages without paper have no margins.
     int32_t Margin(int) const override { return 0; }
     void SetMargin(int, int32_t) override {}
     void SetOffsets(int32_t Left, int32_t Top) override
     {
-        FmmOffsetX = Left;
-        FmmOffsetY = Top;
+        PageBuild().FmmOffsetX = Left;
+        PageBuild().FmmOffsetY = Top;
     }
-    void SetPageNo(int Value) override { FPageNumber = Value; }
+    void SetPageNo(int Value) override { PageBuild().FPageNumber = Value; }
     void SetSubReportPosition(int32_t Left, int32_t Top) override
     {
-        FSubReport_MMLeft = Left;
-        FSubReport_MMTop = Top;
+        PageBuild().FSubReport_MMLeft = Left;
+        PageBuild().FSubReport_MMTop = Top;
     }
     void SetScreenPageSize(int, int) override {}
+
+    // --- build ---------------------------------------------------------------
+    // What the build that runs set on the page (kept in the report's build
+    // state). A page outside any report is never built: what is set on it
+    // goes to a scratch record.
+    TDQPageBuild &PageBuild() const;
 
     // --- fields ----------------------------------------------------------
     bool FPrintToPrevPage = false;
@@ -161,18 +168,14 @@ public:
     TNotifyEvent FOnActivate;
     TDQPageEvent FOnBeginPage;
     TDQPageEvent FOnEndPage;
-    QList<TObject *> FEventList;
-    IDQViewPage *FParentPage = nullptr;
-    QList<IDQViewPage *> FParentPages;
-    int32_t FmmOffsetX = 0;
-    int32_t FmmOffsetY = 0;
-    int32_t FPageNumber = 0;
+
+private:
+    // A sub-report object embeds the page (set when a template loads and
+    // again by the build's preparation).
     bool FIsSubReportPage = false;
-    bool FPrintChildTypeSubReportPage = false;
-    TDQSubReportView *FSubReportView = nullptr;
-    int32_t FSubReport_MMLeft = 0;
-    int32_t FSubReport_MMTop = 0;
-    int32_t FStartPageNo = 0;
+    // The script event bridges of the page and its objects, made when a
+    // build binds the events and freed when the page is released.
+    QList<TObject *> FEventList;
 };
 
 class TDQDialogPage : public TDQCustomPage

@@ -41,13 +41,13 @@ bool HaveCross(TDQPages *Pages)
 
 bool TDQReport::PrepareReport()
 {
-    if (FBusy)
+    if (FBuild.FBusy)
         return false;
-    FBusy = true;
+    FBuild.FBusy = true;
     const TDQCompressionLevel savedLevel = FCompressLevel;
     if (FPreview)
         SetCurPreview(nullptr);
-    FMasterReport = nullptr;
+    FBuild.FMasterReport = nullptr;
     FBuild.BeginBuild(Now());
     FErrorFlag = false;
     FErrorMsg.clear();
@@ -121,7 +121,8 @@ bool TDQReport::PrepareReport()
     FErrorFlag = errorFlag;
     FErrorMsg = errorMsg;
     FCanRebuild = canRebuild;
-    // The template's objects were all replaced.
+    // The template's objects and pages were all replaced.
+    FBuild.FPageBuild.clear();
     FBuild.FCurrentBand = nullptr;
     FBuild.FCurrentPage = nullptr;
     FBuild.FCurrentView = nullptr;
@@ -137,7 +138,7 @@ bool TDQReport::PrepareReport()
         // A build the user stopped needs no message.
         DQShowMessage(FErrorMsg, DQLoadStr(47206));
     }
-    FBusy = false;
+    FBuild.FBusy = false;
     return !FErrorFlag;
 }
 
@@ -268,7 +269,7 @@ void TDQReport::BuildPass()
         if (!page)
             continue;
         FBuild.FCurrentPage = page;
-        page->FPageNumber = i + 1;
+        page->PageBuild().FPageNumber = i + 1;
         if (!page->Visible() && page->FOnActivate)
             page->FOnActivate(page);
         if (!page->Visible() || page->IsSubReportPage())
@@ -277,7 +278,7 @@ void TDQReport::BuildPass()
         master->FEndPages->AddbkPicture(page->GetspMarginLeft(4), page->GetspMarginLeft(5),
                                         pic ? pic->Width() : 0,
                                         pic ? pic->Height() : 0, pic);
-        page->FStartPageNo = master->Build().FPageNo;
+        page->PageBuild().FStartPageNo = master->Build().FPageNo;
         if (page->FResetPageNo)
             master->Build().FStartPageNo = master->Build().FPageNo;
         TDQPageGenerator(*page, master->FEndPages.get()).PrintPage();

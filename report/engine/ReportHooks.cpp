@@ -108,7 +108,7 @@ void TDQReport::ConnectScriptHooks()
 void TDQReport::ScriptEngine_OnStatement()
 {
     TDQReport *master = MasterReport();
-    if (!FBusy && !master->FBusy)
+    if (!FBuild.FBusy && !master->Busy())
         return;
     if (master->FStopRequested || FStopRequested) [[unlikely]]
         InterpreterError(3, -1);
@@ -453,9 +453,9 @@ bool TDQReport::IsGetSystemVariables(const QString &Name, Variant &Value)
     } else if (DQCmp(Name, u"_DQ_TotalPages")) {
         Value = Variant(master->Build().FTotalPages);
     } else if (DQCmp(Name, u"_DQ_Line") || DQCmp(Name, u"_DQ_Column")) {
-        Value = Variant(band ? band->FPositions[0] : 0);
+        Value = Variant(band ? band->Run().FPositions[0] : 0);
     } else if (DQCmp(Name, u"_DQ_LineThough")) {
-        Value = Variant(band ? band->FPositions[1] : 0);
+        Value = Variant(band ? band->Run().FPositions[1] : 0);
     } else if (DQCmp(Name, u"_DQ_Current")) {
         // Rows the page printed this pass, also between its runs.
         const auto carry = FBuild.FPageCarry.find(FBuild.FCurrentPage);

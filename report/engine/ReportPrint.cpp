@@ -240,7 +240,7 @@ bool TDQReport::PrintPreparedPage(int aPageNo)
 
 bool TDQReport::PrintPreparedReport(const QString &aPageText, int aCopies, TDQPrintPages aPrintPages, bool aCollate)
 {
-    if (FStatus != dqrsReady)
+    if (FBuild.FStatus != dqrsReady)
         return false;
     auto resetScale = [this] { FBuild.ResetPrintRun(); };
     const int count = FEndPages->Count();
@@ -267,9 +267,9 @@ bool TDQReport::PrintPreparedReport(const QString &aPageText, int aCopies, TDQPr
     if (aCopies < 1)
         aCopies = 1;
 
-    FMasterReport = this;
+    FBuild.FMasterReport = this;
     FTerminated = false;
-    FStatus = dqrsBusy;
+    FBuild.FStatus = dqrsBusy;
     FBuild.FTotalPages = count;
     TPrintRun run(*this, *printer, pages, aPrintPages);
     struct Finally
@@ -289,7 +289,7 @@ bool TDQReport::PrintPreparedReport(const QString &aPageText, int aCopies, TDQPr
             }
             R->FreeProgressForm();
             Reset();
-            R->FStatus = dqrsReady;
+            R->Build().FStatus = dqrsReady;
             R->FDocMode = dqdmNone;
         }
     } finally{this, printer, resetScale};
@@ -418,7 +418,7 @@ bool TDQReport::ExportTo(TDQExportFilter *aFilter, const QString &aFileName)
 bool TDQReport::DesignReport()
 {
     const TDQUnitType units = DQUnits;
-    FMasterReport = this;
+    FBuild.FMasterReport = this;
     if (!FPrinterName.isEmpty())
         SetPrinterName(FPrinterName);
     if (!DQDesignerClass)

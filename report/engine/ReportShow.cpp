@@ -92,7 +92,7 @@ bool TDQReport::TimerPending() const { return FTimer && FTimer->isActive(); }
 
 void TDQReport::ShowReport()
 {
-    if (FBusy)
+    if (FBuild.FBusy)
         return;
     SetCurPreview(nullptr);
     if (!FThreadPrepareReport || FPreview) {
@@ -139,7 +139,7 @@ void TDQReport::ShowPreparedReport()
         return;
     FBuild.FCurrentBand = nullptr;
     FBuild.FCurrentPage = nullptr;
-    FMasterReport = this;
+    FBuild.FMasterReport = this;
     FDocMode = dqdmPreviewing;
     if (FPreview) {
         SetCurPreview(FPreview);
@@ -260,7 +260,7 @@ bool TDQReport::PrintDialog(TDQPrintRequest &Out, int aCurrentPage)
 
 bool TDQReport::PrintReport()
 {
-    if (FBusy)
+    if (FBuild.FBusy)
         return false;
     const QString printerName = FPrinterName;
     TDQCustomPreview *preview = FPreview;
@@ -324,7 +324,7 @@ bool TDQReport::PrintPreparedReportDlg()
 
 bool TDQReport::EditPreparedReport(int aIndex)
 {
-    if (!DQDesignerClass || aIndex < 0 || aIndex >= FEndPages->Count() || FBusy)
+    if (!DQDesignerClass || aIndex < 0 || aIndex >= FEndPages->Count() || FBuild.FBusy)
         return false;
     // The designer works on the template: it is kept and put back, so
     // that only the prepared page takes the changes.

@@ -115,15 +115,16 @@ int TDQPageGenerator::FixedPageFor(TDQSubReportView *aView, int aIndex) const
 
 bool TDQReportPage::IsChildSubReportPage() const
 {
-    return FIsSubReportPage && FSubReportView && FSubReportView->SubReportType() != dqstFixed &&
-           !FParentPages.isEmpty();
+    const TDQPageBuild &links = PageBuild();
+    return IsSubReportPage() && links.FSubReportView && links.FSubReportView->SubReportType() != dqstFixed &&
+           !links.FParentPages.isEmpty();
 }
 
 TDQReportPage *TDQReportPage::FlowPage() const
 {
     if (!IsChildSubReportPage())
         return nullptr;
-    auto *page = dynamic_cast<TDQReportPage *>(FParentPages.last()->PageObject());
+    auto *page = dynamic_cast<TDQReportPage *>(PageBuild().FParentPages.last()->PageObject());
     return page != this ? page : nullptr;
 }
 
@@ -155,12 +156,12 @@ void TDQPageGenerator::PrintChildTypeSubReports()
         if (!page->Visible())
             continue;
         // Its own list: the main pages keep their background picture.
-        page->FIsSubReportPage = false;
-        page->FPrintChildTypeSubReportPage = true;
+        page->SetIsSubReportPage(false);
+        page->PageBuild().FPrintChildTypeSubReportPage = true;
         struct Back
         {
             TDQReportPage *Page;
-            ~Back() { Page->FIsSubReportPage = true; }
+            ~Back() { Page->SetIsSubReportPage(true); }
         } back{page};
         auto &own = FChildEndPages[page];
         own = std::make_unique<TChildPages>();
@@ -204,7 +205,7 @@ void TDQPageGenerator::TransferFixedTypeSubReportViews(int aPageNo)
         TStream *source = FChildEndPages.at(page)->PageStream(own);
         source->SetPosition(0);
         DQReadPlacedObjects(source, master, [&](TDQView *view, uint8_t code, const QString &className) {
-            view->FmmTop += page->FSubReport_MMTop;
+            view->FmmTop += page->PageBuild().FSubReport_MMTop;
             if (auto *outline = dynamic_cast<TDQOutlineView *>(view)) {
                 // The main page's number: the outline leads to where the
                 // entry is shown.
@@ -216,7 +217,7 @@ void TDQPageGenerator::TransferFixedTypeSubReportViews(int aPageNo)
                 }
                 return;
             }
-            view->FmmLeft += page->FSubReport_MMLeft;
+            view->FmmLeft += page->PageBuild().FSubReport_MMLeft;
             view->Memo1()->Assign(view->Memo());
             DQWritePlacedObject(target, view, code, className);
         });
@@ -249,13 +250,13 @@ bool TDQBand::PrintSubReports()
     TDQReport *master = MasterOf(report);
     TDQReportPage *page = ReportPage();
     TDQPageGenerator *gen = page ? page->Generator() : nullptr;
-    if (FSubReports.isEmpty() || !master || !gen)
+    if (Run().FSubReports.isEmpty() || !master || !gen)
         return false;
     const int32_t startX = gen->FmmCurrentX, startY = gen->FmmCurrentY;
     const int32_t startPage = master->Build().FPageNo;
     int32_t furthest = startPage, endY = 0;
     TDQCustomPage *savedCurrent = report->Build().FCurrentPage;
-    for (TDQView *v : FSubReports) {
+    for (TDQView *v : Run().FSubReports) {
         TDQReportPage *subPage = PrintableSubPage(v, dqstChild, page);
         if (!subPage)
             continue;
@@ -264,7 +265,7 @@ bool TDQBand::PrintSubReports()
         TDQPageGenerator subGen(*subPage, gen->FCurrentEndPages);
         subGen.FmmCurrentX = subGen.FmmCurrentX1 = startX + v->FmmLeft;
         subGen.FmmCurrentY = startY + v->FmmTop;
-        subPage->FPrintChildTypeSubReportPage = false;
+        subPage->PageBuild().FPrintChildTypeSubReportPage = false;
         report->Build().FCurrentPage = subPage;
         try {
             subGen.PrintPage();
@@ -318,13 +319,13 @@ int32_t TDQBand::RenderStretchSubReports()
     if (!master || !page)
         return 0;
     QList<std::pair<TDQView *, TDQReportPage *>> subs;
-    for (TDQView *v : FSubReports)
+    for (TDQView *v : Run().FSubReports)
         if (TDQReportPage *subPage = PrintableSubPage(v, dqstStretcheable, page))
             subs.append({v, subPage});
     if (subs.isEmpty())
         return 0;
 
-    FOriginalObjectsCount = int32_t(FObjects.size());
+    FOriginalObjectsCount = int32_t(Run().FObjects.size());
     int32_t bottom = 0;
     for (const auto &[v, subPage] : subs) {
         TStretchOutput out(master);
@@ -350,7 +351,7 @@ int32_t TDQBand::RenderStretchSubReports()
             subGen.FmmCurrentY = v->FmmTop;
             subGen.FSubPageStream = &out.Stream;
             subGen.FAlwayPlaceOnEndPage = true;
-            subPage->FPrintChildTypeSubReportPage = false;
+            subPage->PageBuild().FPrintChildTypeSubReportPage = false;
             report->Build().FCurrentPage = subPage;
             subGen.PrintPage();
         }
@@ -371,7 +372,7 @@ int32_t TDQBand::RenderStretchSubReports()
             if (auto *s = dynamic_cast<TDQStretcheableView *>(view.get()))
                 s->DrawMode = dqdmAll;
             bottom = std::max(bottom, view->FmmTop + view->FmmHeight);
-            FObjects.append(view.release());
+            Run().FObjects.append(view.release());
         }
     }
     return bottom;

@@ -773,7 +773,7 @@ bool TDQVirtualPreview::FollowLink(const QString &Url)
         return false;
     if (Url.startsWith(QLatin1Char('#'))) {
         const QString name = Url.mid(1, 9999);
-        TDQVariables *anchors = FReport->FAnchorList.get();
+        TDQVariables *anchors = FReport->Build().FAnchorList.get();
         const int i = anchors ? anchors->IndexOf(name) : -1;
         if (i < 0)
             return true;

@@ -55,6 +55,7 @@ TEST(BindingCensus, CountsPerUnitAreTheOnesTheUnitsAreWrittenTo)
     } cases[] = {
         {"System", {2, 8, 0, 0, 0, 0, 0, 42, 24, 0, 0, 0}},
         {"SysUtils", {30, 10, 0, 0, 2, 0, 0, 153, 14, 1, 0, 0}},
+        {"Classes", {11, 115, 7, 3, 18, 5, 3, 0, 23, 0, 0, 2}},
         {"Windows", {0, 0, 0, 0, 0, 0, 0, 4, 137, 2, 4, 0}},
         {"Graphics", {9, 133, 0, 0, 48, 0, 0, 0, 256, 0, 0, 0}},
         {"Types", {0, 0, 0, 0, 0, 0, 0, 3, 0, 2, 4, 0}},
@@ -144,6 +145,12 @@ TEST(BindingCensus, RegisteredNamesMatchTheTranscribedTables)
          {TEntryKind::Const, TEntryKind::Record},
          "fmOpenRead fmOpenWrite fmOpenReadWrite fmShareCompat fmShareExclusive fmShareDenyWrite fmShareDenyRead "
          "fmShareDenyNone faReadOnly faHidden faSysFile faDirectory faArchive faAnyFile TSearchRec"},
+        {"Classes",
+         {TEntryKind::Class, TEntryKind::Const, TEntryKind::Handler},
+         "taLeftJustify taRightJustify taCenter ssShift ssAlt ssCtrl ssLeft ssRight ssMiddle ssDouble TList "
+         "TPersistent TCollectionItem TCollection TStrings dupIgnore dupAccept dupError TStringList TStream "
+         "TFileStream TMemoryStream TStringStream csLoading csReading csWriting csDestroying csDesigning csAncestor "
+         "csUpdating csFixups csInheritable csCheckPropAvail TComponent TNotifyEvent THelpEvent"},
         {"Windows",
          {TEntryKind::ExtUnit, TEntryKind::Record, TEntryKind::Function, TEntryKind::RecGet, TEntryKind::RecSet},
          "Windows TPoint Point TRect Rect Bounds TopLeft TopLeft BottomRight BottomRight MessageBox"},

@@ -103,11 +103,11 @@ TEST_F(ReportObjectBindings, ObjectsMadeAndFoundByName)
 TEST_F(ReportObjectBindings, BandObjectsAndDatasets)
 {
     // The band's object list as a build leaves it.
-    Data->FObjects.append(Memo);
+    Data->Run().FObjects.append(Memo);
     EXPECT_EQ(Run(QStringLiteral("begin Echo(MasterData1.Objects[0].Name); end.")), "M1");
     EXPECT_TRUE(Run(QStringLiteral("begin Echo(MasterData1.Objects[1].Name); end."))
                     .contains(u"List index out of bounds (1)"));
-    Data->FObjects.clear();
+    Data->Run().FObjects.clear();
     // Without a dataset the band has nothing to move.
     EXPECT_EQ(Run(QStringLiteral("begin MasterData1.Next; MasterData1.First; Echo('moved'); end.")), "moved");
 }

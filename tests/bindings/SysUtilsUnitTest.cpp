@@ -63,6 +63,12 @@ TEST(SysUtilsUnit, ExceptionsAreMadeCaughtByClassAndRead)
          "boom|9"},
         {"begin try Abort; except on E: EAbort do Echo('aborted'); end; end;", "aborted"},
         {"begin Exception.CreateFmt('m', ['x']); end;", nullptr, 2, "Exception.CreateFmt"},
+        // The handler's own variable carries the exception; the helpers
+        // give its standard text.
+        {"var s: string; begin Echo(ExceptObject = nil); try StrToInt('x'); except on E: EConvertError do begin "
+         "Echo(ExceptionErrorMessage(E, ExceptAddr, s, 1000)); Echo(ExceptionErrorMessage(E, nil, s, 5)); "
+         "Echo(ExceptionErrorMessage(nil, nil, s, 5)); end; end; end;",
+         "True|58|5|0"},
         {"begin Exception.CreateResFmtHelp(1, ['x'], 2); end;", nullptr, 2, "not implemented"},
     };
     RunSysUtilsCases(cases, std::size(cases));
@@ -282,7 +288,17 @@ TEST(SysUtilsUnit, CharacterBufferRoutinesReturnNewTexts)
         {"begin Echo(Length(StrAlloc(10))); Echo(StrBufSize('abc')); StrDispose('abc'); "
          "try StrAlloc(100000000); except on E: EOutOfMemory do Echo('too big'); end; end;",
          "10|0|too big"},
-        {"begin AllocMem(10); end;", nullptr, 2, "AllocMem not implemented"},
+        // AllocMem blocks are zero-filled and bounded; CompareMem reads
+        // only inside them.
+        {"var p, q: Pointer; begin p := AllocMem(16); q := AllocMem(16); Echo(CompareMem(p, q, 16)); "
+         "Echo(CompareMem(p, q, 0)); Echo(CompareMem(p, nil, 0)); "
+         "try AllocMem(2000000000); except on E: EOutOfMemory do Echo('refused'); end; "
+         "try AllocMem(-1); except on E: EOutOfMemory do Echo('negative'); end; end;",
+         "True|True|True|refused|negative"},
+        {"var p, q: Pointer; begin p := AllocMem(8); q := AllocMem(4); CompareMem(p, q, 5); end;", nullptr, 0,
+         "Access violation"},
+        {"var p: Pointer; begin p := AllocMem(4); CompareMem(p, nil, 1); end;", nullptr, 0, "Access violation"},
+        {"var p: Pointer; begin p := AllocMem(4); CompareMem(p, 12345, 1); end;", nullptr, 53},
         // Surrogate pairs: one character of two elements.
         {"var s: string; begin s := 'a' + Chr(55357) + Chr(56832) + 'b'; Echo(ByteType(s, 1)); Echo(ByteType(s, 2)); "
          "Echo(ByteType(s, 3)); Echo(StrByteType(s, 2)); Echo(ByteToCharLen(s, 4)); Echo(CharToByteLen(s, 2)); "

@@ -125,6 +125,7 @@ TEST_F(DesignerClipboard, BlockIsTheGoldenLayoutAndDamagedBlocksAreRefusedWhole)
 
 TEST_F(DesignerClipboard, CopyPasteRenamesPlacesAndUndoes)
 {
+    Session->GridOptions.GridAlign = false;
     TDQMemoView *a = Put(Page1, QStringLiteral("A"), 10, 20);
     TDQMemoView *b = Put(Page1, QStringLiteral("B"), 100, 50);
     Select({a, b});
@@ -159,6 +160,25 @@ TEST_F(DesignerClipboard, CopyPasteRenamesPlacesAndUndoes)
     EXPECT_EQ(Names(Page2), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
     ASSERT_TRUE(DQReplayUndo(*Session, true));
     EXPECT_EQ(Page2->PageObjects().size(), 4);
+}
+
+TEST_F(DesignerClipboard, PasteOnTheGridTruncatesToItsLines)
+{
+    Session->GridOptions.UnitType = dqutScreenPixels;
+    Session->GridOptions.GridSizePT = 8;
+    Session->GridOptions.GridAlign = true;
+    Session->SelectTab(3);
+    Session->SelectTab(2);
+    TDQMemoView *a = Put(Page1, QStringLiteral("A"), 10, 20);
+    TDQMemoView *b = Put(Page1, QStringLiteral("B"), 100, 50);
+    Select({a, b});
+    Editor()->CopyToClipboard();
+    ASSERT_TRUE(Editor()->PasteFromClipboard(QPoint(203, 301)));
+    ASSERT_EQ(Page1->PageObjects().size(), 4);
+    TDQView *a2 = Page1->PageObjects()[2], *b2 = Page1->PageObjects()[3];
+    // 203, 301 and 293, 331 go down to the grid lines before them.
+    EXPECT_EQ(QPoint(a2->GetspLeft_Designer(0), a2->GetspLeft_Designer(1)), QPoint(200, 296));
+    EXPECT_EQ(QPoint(b2->GetspLeft_Designer(0), b2->GetspLeft_Designer(1)), QPoint(288, 328));
 }
 
 TEST_F(DesignerClipboard, PasteDropsWhatThePageCannotHold)

@@ -134,3 +134,17 @@ TEST_F(DesignerFormatting, FrameWidthThatIsNoNumberChangesNothing)
     Editor()->Editor_DoClick(16, state);
     EXPECT_EQ(Session->UndoCount(), 0);
 }
+
+TEST_F(DesignerFormatting, ClearContentsSparesBandsAndUndoes)
+{
+    Memo->Memo()->SetText(QStringLiteral("[Total]"));
+    Band->Memo()->SetText(QStringLiteral("kept"));
+    const QByteArray before = DQSaveObjectRecords(Page1->PageObjects());
+    Editor()->padpopClearContentsClick();
+    EXPECT_TRUE(Memo->Memo()->Text().isEmpty());
+    EXPECT_EQ(Band->Memo()->Text().trimmed(), QStringLiteral("kept"));
+    EXPECT_TRUE(Session->GetModified());
+    ASSERT_EQ(Session->UndoCount(), 1);
+    ASSERT_TRUE(DQReplayUndo(*Session, false));
+    EXPECT_EQ(DQSaveObjectRecords(Page1->PageObjects()), before);
+}

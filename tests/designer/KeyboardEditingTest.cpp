@@ -5,10 +5,12 @@
 
 #include <Qt>
 
+#include "report/designer/ObjectPalette.h"
 #include "report/designer/PageEditor.h"
 #include "report/designer/UndoHistory.h"
 #include "report/engine/Bands.h"
 #include "report/model/MemoView.h"
+#include "report/model/ReportStream.h"
 #include "tests/designer/DesignerFixture.h"
 
 using namespace templateparts;
@@ -160,4 +162,95 @@ TEST_F(DesignerKeys, AltPlacesAgainstTheNeighbourAsOneStep)
     Press(ArrowKey(Qt::Key_Down, false, false, true));
     EXPECT_EQ(KeyBounds(s).top(), 100);
     (void)touching;
+}
+
+TEST_F(DesignerKeys, ShortcutsFormatOnlyWhatTheyMayAndStepOnce)
+{
+    // Each case: the key on one or two selected memos, whether the memos'
+    // bytes change (one undo step) and what the first memo then shows.
+    struct TCase
+    {
+        const char *Name;
+        TDQWorkspaceInput Key;
+        bool Two;
+        bool Framed;  // the memos start with all four frame lines
+        bool Changes;
+        std::function<bool(TDQMemoView *)> Shows;
+    };
+    auto frames = [](TDQMemoView *m) {
+        return m->FLeftFrame->Visible() && m->FTopFrame->Visible() && m->FRightFrame->Visible() &&
+               m->FBottomFrame->Visible();
+    };
+    auto style = [](TDQMemoView *m) { return DQGetFontStyle(m->Font()->Style()); };
+    const TCase cases[] = {
+        {"Ctrl+F frames both", ArrowKey(Qt::Key_F, true), true, false, true, frames},
+        {"Ctrl+D on no frames", ArrowKey(Qt::Key_D, true), false, true, true, [&](TDQMemoView *m) { return !frames(m); }},
+        {"Ctrl+B bold", ArrowKey(Qt::Key_B, true), false, false, true, [&](TDQMemoView *m) { return style(m) == 2; }},
+        {"Ctrl+I italic", ArrowKey(Qt::Key_I, true), false, false, true, [&](TDQMemoView *m) { return style(m) == 1; }},
+        {"Ctrl+U underline", ArrowKey(Qt::Key_U, true), false, false, true, [&](TDQMemoView *m) { return style(m) == 4; }},
+        {"Ctrl+B needs one object", ArrowKey(Qt::Key_B, true), true, false, false, [&](TDQMemoView *m) { return style(m) == 0; }},
+        {"Ctrl+Shift+F is no shortcut", ArrowKey(Qt::Key_F, true, true), false, false, false,
+         [&](TDQMemoView *m) { return !frames(m); }},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TearDown();
+        SetUp();
+        Open(false);
+        TDQMemoView *a = Put(QStringLiteral("A"), 10, 10), *b = Put(QStringLiteral("B"), 100, 10);
+        a->Font()->SetStyle(DQSetFontStyle(0));
+        b->Font()->SetStyle(DQSetFontStyle(0));
+        for (TDQMemoView *m : {a, b})
+            for (TDQFrameLine *l : {m->FLeftFrame.get(), m->FTopFrame.get(), m->FRightFrame.get(), m->FBottomFrame.get()})
+                l->SetVisible(c.Framed);
+        if (c.Two)
+            Select({a, b});
+        else
+            Select({a});
+        const QByteArray before = DQSaveObjectRecords(Page1->PageObjects());
+        Press(c.Key);
+        EXPECT_TRUE(c.Shows(a));
+        if (c.Two) {
+            EXPECT_EQ(c.Shows(a), c.Shows(b));
+        }
+        EXPECT_EQ(DQSaveObjectRecords(Page1->PageObjects()) != before, c.Changes);
+        EXPECT_EQ(Session->UndoCount(), c.Changes ? 1 : 0);
+        if (c.Changes) {
+            Press(ArrowKey(Qt::Key_Z, true));
+            EXPECT_EQ(DQSaveObjectRecords(Page1->PageObjects()), before);
+        }
+    }
+    // A second Ctrl+B takes the bold off again.
+    Open(false);
+    TDQMemoView *m = Put(QStringLiteral("M"), 10, 200);
+    m->Font()->SetStyle(DQSetFontStyle(2));
+    Select({m});
+    Press(ArrowKey(Qt::Key_B, true));
+    EXPECT_EQ(DQGetFontStyle(m->Font()->Style()), 0);
+}
+
+TEST_F(DesignerKeys, EscPageKeysAndEditorKeys)
+{
+    Open(false);
+    TDQMemoView *a = Put(QStringLiteral("A"), 10, 10), *b = Put(QStringLiteral("B"), 100, 10);
+    auto *editor = dynamic_cast<TDQReportPageEditor *>(Session->PageEditor());
+    ASSERT_NE(editor, nullptr);
+    // Esc leaves the chosen palette tool and the selection.
+    editor->ChooseTool(dqtlMemo);
+    Select({a, b});
+    TDQWorkspaceResponse r = Session->WorkspaceInput(ArrowKey(Qt::Key_Escape));
+    EXPECT_TRUE(r.KeyHandled);
+    EXPECT_EQ(editor->SelectedTool(), dqtlNone);
+    EXPECT_EQ(Session->SelNum, 0);
+    EXPECT_FALSE(a->Selected || b->Selected);
+    // Page Up and Page Down ask the workspace to scroll by 200 pixels.
+    EXPECT_EQ(Session->WorkspaceInput(ArrowKey(Qt::Key_PageDown)).ScrollBy, 200);
+    EXPECT_EQ(Session->WorkspaceInput(ArrowKey(Qt::Key_PageUp)).ScrollBy, -200);
+    // F2 and Ctrl+Enter open an editor only for exactly one object.
+    Select({a, b});
+    EXPECT_FALSE(Session->WorkspaceInput(ArrowKey(Qt::Key_F2)).OpenEditor);
+    EXPECT_FALSE(Session->WorkspaceInput(ArrowKey(Qt::Key_Return, true)).KeyHandled);
+    Select({a});
+    EXPECT_TRUE(Session->WorkspaceInput(ArrowKey(Qt::Key_Return, true)).KeyHandled);
+    EXPECT_TRUE(Session->WorkspaceInput(ArrowKey(Qt::Key_F2)).OpenEditor);
 }

@@ -246,3 +246,80 @@ TEST_F(DesignerUndo, DrawingOrderCommandsUndoAndRedo)
     }
     EXPECT_EQ(Order(), last);
 }
+
+TEST_F(DesignerUndo, RandomCommandsUndoneAndRedoneWhole)
+{
+    // The editing commands themselves, on random selections: keyboard
+    // moves and sizes, placing against a neighbour, formats, deletions,
+    // insertions, drawing order and auto-arrange.
+    Session->SetObjectID(AddBand<TDQBandMasterData>(Page1, QStringLiteral("Band"), 0, 40));
+    Editor()->SendBandsToDown();
+    std::mt19937 rng(1213);
+    auto key = [](int Key, bool Ctrl, bool Shift, bool Alt) {
+        TDQWorkspaceInput in;
+        in.Kind = TDQWorkspaceInput::KeyDown;
+        in.Key = Key;
+        in.Ctrl = Ctrl;
+        in.Shift = Shift;
+        in.Alt = Alt;
+        return in;
+    };
+    const int arrows[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down};
+    const QByteArray original = Bytes();
+    const QStringList originalOrder = Order();
+    int inserted = 0;
+    for (int step = 0; step < 80; ++step) {
+        Session->UnSelectAll();
+        for (TDQView *v : Page1->PageObjects())
+            if (rng() % 3 == 0) {
+                v->Selected = true;
+                ++Session->SelNum;
+            }
+        switch (rng() % 9) {
+        case 0: Session->WorkspaceInput(key(arrows[rng() % 4], true, false, false)); break;
+        case 1: Session->WorkspaceInput(key(arrows[rng() % 4], false, true, false)); break;
+        case 2: Session->WorkspaceInput(key(arrows[rng() % 4], false, false, true)); break;
+        case 3: {
+            TDQFormatState s;
+            s.Bold = rng() % 2;
+            s.FillColor = TColor(rng() % 0xFFFFFF);
+            const int tags[] = {9, 20, 21, 5, 30};
+            Editor()->Editor_DoClick(tags[rng() % 5], s);
+            break;
+        }
+        case 4:
+            if (Page1->PageObjects().size() > 3)
+                Editor()->DeleteObjects(true);
+            break;
+        case 5: {
+            Editor()->ChooseTool(0);
+            const QPoint at(int(rng() % 400), int(rng() % 400));
+            if (TDQView *v = Editor()->InsertControl(at, at + QPoint(30, 12)))
+                v->SetName(QStringLiteral("New%1").arg(++inserted));
+            break;
+        }
+        case 6: Editor()->BringToFront(); break;
+        case 7: Editor()->SendToBack(); break;
+        case 8:
+            // The band may have been deleted (and re-created by an undo).
+            if (TDQView *b = Page1->FindObject(QStringLiteral("Band"))) {
+                Session->UnSelectAll();
+                b->Selected = true;
+                Session->SelNum = 1;
+                Editor()->OnpadAutoArrangeClick();
+            }
+            break;
+        }
+    }
+    ASSERT_GT(Session->UndoCount(), 20);
+    const QByteArray final = Bytes();
+    const QStringList finalOrder = Order();
+    while (Undo()) {
+    }
+    EXPECT_EQ(Bytes(), original);
+    EXPECT_EQ(Order(), originalOrder);
+    while (Redo()) {
+    }
+    EXPECT_EQ(Bytes(), final);
+    EXPECT_EQ(Order(), finalOrder);
+}

@@ -26,6 +26,8 @@
 #include "report/model/LineShape.h"
 #include "report/model/MemoView.h"
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include "tests/support/FakeUi.h"
 #include "tests/support/TemplateParts.h"
@@ -98,7 +100,8 @@ TEST_F(DesignerWindow, OpensOnThePageWithTabsRulersAndThePaintedPage)
         }
     }
     // Commands without their window are off rather than "not available".
-    EXPECT_FALSE(Form->Action(dqcmPreview)->isEnabled());
+    EXPECT_FALSE(Form->Action(dqcmStyles)->isEnabled());
+    EXPECT_TRUE(Form->Action(dqcmPreview)->isEnabled());
     EXPECT_TRUE(Form->Action(dqcmSaveAs)->isEnabled());
     EXPECT_FALSE(Form->Action(dqcmSave)->isEnabled());
 }
@@ -292,4 +295,82 @@ TEST_F(DesignerWindow, PaletteToolInsertsByPlayedEvents)
     auto *line = dynamic_cast<TDQLineView *>(Page->PageObjects().last());
     ASSERT_NE(line, nullptr);
     EXPECT_LT(line->GetspLeft_Designer(2), 0);
+}
+
+TEST_F(DesignerWindow, InspectorRenamesFollowAndPageKeysScroll)
+{
+    TDQInspForm *insp = nullptr;
+    for (QObject *child : Form->children())
+        if (auto *f = dynamic_cast<TDQInspForm *>(child))
+            insp = f;
+    ASSERT_NE(insp, nullptr);
+    Form->Tabs()->setCurrentIndex(2);
+    QCoreApplication::processEvents();
+    // A renamed object stays the inspector's chosen one under its new name.
+    insp->OnSelectionChanged(QStringLiteral("Box"));
+    insp->Inspector()->SetRowText(QStringLiteral("Name"), QStringLiteral("Crate"));
+    EXPECT_EQ(Box->GetName(), QStringLiteral("Crate"));
+    EXPECT_EQ(insp->SelectedObjectName(), QStringLiteral("Crate"));
+    EXPECT_TRUE(Session->GetModified());
+    // With nothing selected the inspector shows the page; renaming it
+    // renames its tab.
+    Session->UnSelectAll();
+    Editor()->Editor_FillInspFields();
+    insp->Inspector()->SetRowText(QStringLiteral("Name"), QStringLiteral("Sheet"));
+    EXPECT_EQ(Page->GetName(), QStringLiteral("Sheet"));
+    EXPECT_EQ(Form->Tabs()->tabText(2), QStringLiteral("Sheet"));
+
+    // Page Down and Page Up move the scroll box by 200 pixels.
+    Page->PrinterInfo.ScreenPageHeight = 3000;
+    Session->SelectTab(2);
+    QCoreApplication::processEvents();
+    QScrollBar *bar = Form->PageView()->ScrollBox()->verticalScrollBar();
+    bar->setValue(0);
+    QString error;
+    // A click on the page gives the workspace the keys.
+    ASSERT_TRUE(DQPlayDesignerEvent(Form, QStringLiteral("click 300 100"), error)) << error.toStdString();
+    ASSERT_TRUE(DQPlayDesignerEvent(Form, QStringLiteral("key PgDown"), error)) << error.toStdString();
+    EXPECT_EQ(bar->value(), 200);
+    ASSERT_TRUE(DQPlayDesignerEvent(Form, QStringLiteral("key PgUp"), error)) << error.toStdString();
+    EXPECT_EQ(bar->value(), 0);
+}
+
+TEST_F(DesignerWindow, InspectorListHoldsThePagesAndPicksThem)
+{
+    TDQInspForm *insp = nullptr;
+    for (QObject *child : Form->children())
+        if (auto *f = dynamic_cast<TDQInspForm *>(child))
+            insp = f;
+    ASSERT_NE(insp, nullptr);
+    Form->Tabs()->setCurrentIndex(2);
+    QCoreApplication::processEvents();
+    insp->RefreshObjects();
+    const QStringList lines = insp->Objects();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Box TDQShapeView")));
+    EXPECT_TRUE(lines.contains(Dialog->GetName() + QStringLiteral(" TDQDialogPage")));
+    // A page's name (in any case) shows that page; the page on display
+    // just loses its selection.
+    insp->OnSelectionChanged(QStringLiteral("Box"));
+    EXPECT_EQ(Session->SelNum, 1);
+    insp->OnSelectionChanged(Page->GetName().toUpper());
+    EXPECT_EQ(Session->SelNum, 0);
+    EXPECT_FALSE(Box->Selected);
+    EXPECT_EQ(Session->ActiveTab(), 2);
+    insp->OnSelectionChanged(Dialog->GetName());
+    EXPECT_EQ(Session->ActiveTab(), 3);
+}
+
+TEST_F(DesignerWindow, EscLeavesThePaletteTool)
+{
+    TDQToolbarComponent *palette = Form->PageView()->Palette();
+    const qsizetype before = Page->PageObjects().size();
+    QString error;
+    // The line tool stays chosen after a click that draws nothing.
+    for (const char *line : {"tool Line", "click 300 100"})
+        ASSERT_TRUE(DQPlayDesignerEvent(Form, QString::fromLatin1(line), error)) << line << " " << error.toStdString();
+    ASSERT_GE(Editor()->SelectedTool(), 0);
+    ASSERT_TRUE(DQPlayDesignerEvent(Form, QStringLiteral("key Escape"), error)) << error.toStdString();
+    EXPECT_EQ(Editor()->SelectedTool(), -1);
+    EXPECT_TRUE(palette->Buttons().first()->isChecked()) << "the arrow button again";
+    EXPECT_EQ(Page->PageObjects().size(), before);
 }

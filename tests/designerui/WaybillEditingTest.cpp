@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "platform/core/Resources.h"
@@ -79,4 +80,48 @@ TEST(DesignerWaybill, DraggedFieldIsSavedMovedByWholeGridStepsAndUndoRestoresIt)
                   QRect(b->FmmLeft, b->FmmTop, b->FmmWidth, b->FmmHeight))
             << name;
     }
+}
+
+namespace {
+
+// dqtool designer FILE --tab 2 [--play EVENTS] --save OUT; the saved bytes.
+QByteArray ToolDesignerSave(const QString &File, const QStringList &Events, const QString &Out)
+{
+    QStringList args{File, QStringLiteral("--tab"), QStringLiteral("2")};
+    if (!Events.isEmpty()) {
+        const QString play = Out + QStringLiteral(".events");
+        QFile f(play);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Events.join(u'\n').toUtf8());
+        f.close();
+        args << QStringLiteral("--play") << play;
+    }
+    args << QStringLiteral("--save") << Out;
+    EXPECT_EQ(DQToolDesigner(args), 0);
+    return DQReadFile(Out);
+}
+
+} // namespace
+
+// Opening names unnamed pages and numbers the objects afresh, so the
+// first save of a file the designer never wrote may differ from it. From
+// then on a drag undone saves the very bytes the designer opened, and
+// opening its own file and saving changes nothing.
+TEST(DesignerWaybill, DragUndoneThroughTheToolSavesTheOpenedBytes)
+{
+    DQRegisterDesignerUi();
+    TFakeUi ui;
+    QTemporaryDir dir;
+    const QString source = DQResourcePath(QStringLiteral("waybill/Frwobelidan.dqf"));
+    const QStringList dragUndo{QStringLiteral("drag 120 80 160 100"), QStringLiteral("key Z ctrl")};
+    const QByteArray first = ToolDesignerSave(source, {}, dir.filePath(QStringLiteral("first.dqf")));
+    ASSERT_FALSE(first.isEmpty());
+    // Undo brings back the state right after opening, also on the first open.
+    EXPECT_EQ(ToolDesignerSave(source, dragUndo, dir.filePath(QStringLiteral("undone0.dqf"))), first);
+
+    const QString saved = dir.filePath(QStringLiteral("first.dqf"));
+    EXPECT_EQ(ToolDesignerSave(saved, {}, dir.filePath(QStringLiteral("again.dqf"))), first);
+    EXPECT_NE(ToolDesignerSave(saved, {dragUndo[0]}, dir.filePath(QStringLiteral("moved.dqf"))), first)
+        << "the drag changes the template";
+    EXPECT_EQ(ToolDesignerSave(saved, dragUndo, dir.filePath(QStringLiteral("undone.dqf"))), first);
 }

@@ -203,7 +203,7 @@ TEST_F(Bands, ConditionsBecomeReversePolishOnlyWhileBuilding)
     data->SetNewPageCondition(QString());
     data->SetChildBandName(QStringLiteral("Child1"));
     EXPECT_EQ(data->GroupCondition(), QStringLiteral("1 + 2"));
-    EXPECT_EQ(data->FChildBand, nullptr);
+    EXPECT_EQ(data->Run().FChildBand, nullptr);
     r.FDocMode = dqdmPreviewing;
     data->SetGroupCondition(QStringLiteral("1 + 2"));
     EXPECT_EQ(data->GroupCondition(), r.Parser()->Str2OPZ(QStringLiteral("1 + 2")));
@@ -211,16 +211,16 @@ TEST_F(Bands, ConditionsBecomeReversePolishOnlyWhileBuilding)
     data->SetNewPageCondition(QString());
     EXPECT_EQ(data->NewPageCondition(), QString());
     data->SetChildBandName(QStringLiteral(" child1 "));
-    EXPECT_EQ(data->FChildBand, child);
+    EXPECT_EQ(data->Run().FChildBand, child);
     // Only a child band can be the child.
     data->SetChildBandName(data->Name());
-    EXPECT_EQ(data->FChildBand, nullptr);
+    EXPECT_EQ(data->Run().FChildBand, nullptr);
 }
 
 TEST_F(Bands, PlaceOnEndPageWritesTheDrillDownKey)
 {
     TDQBandGroupHeader g;
-    g.FPositions[1] = 7;
+    g.Run().FPositions[1] = 7;
     TMemoryStream s;
     g.PlaceOnEndPage(&s);
     s.SetPosition(0);

@@ -34,7 +34,7 @@ std::unique_ptr<TDQReport> NewReport(TDQCompressionLevel Level = dqzcNone, bool 
     TDQReportPage *page = r->Pages()->AddReportPage();
     page->ChangePaper(256, 1000, 1000, 65535, dqpoPortrait);
     page->FmmMarginLeft = page->FmmMarginTop = page->FmmMarginRight = page->FmmMarginBottom = 10000;
-    page->FPageNumber = 1;
+    page->PageBuild().FPageNumber = 1;
     r->EndPages()->SetCompressionFromReport();
     r->FCanRebuild = true;
     return r;

@@ -90,39 +90,39 @@ TEST_F(PagePrepare, BuildsTheBandTreeByPosition)
     // Objects inside a band move with it; others stay on a band of no kind.
     EXPECT_EQ(inMaster->ParentBand, master);
     EXPECT_EQ(inMaster->FmmTop, 2000);
-    EXPECT_EQ(master->FObjects, (QList<TDQView *>{inMaster}));
+    EXPECT_EQ(master->Run().FObjects, (QList<TDQView *>{inMaster}));
     TDQBand *none = w.Page->BandByType(dqbtNone);
     ASSERT_NE(none, nullptr);
-    EXPECT_EQ(none->FObjects, (QList<TDQView *>{loose, straddling}));
+    EXPECT_EQ(none->Run().FObjects, (QList<TDQView *>{loose, straddling}));
     EXPECT_EQ(loose->FmmTop, 200000);
 
     // Header before, footer after the nearest data band.
-    EXPECT_EQ(header->FDataBand, master);
-    EXPECT_EQ(master->FHeaderBand, header);
-    EXPECT_EQ(footer->FDataBand, detail);
-    EXPECT_EQ(detail->FFooterBand, footer);
-    EXPECT_EQ(master->FChildBand, child);
+    EXPECT_EQ(header->Run().FDataBand, master);
+    EXPECT_EQ(master->Run().FHeaderBand, header);
+    EXPECT_EQ(footer->Run().FDataBand, detail);
+    EXPECT_EQ(detail->Run().FFooterBand, footer);
+    EXPECT_EQ(master->Run().FChildBand, child);
 
     // The outer group takes the last footer; the inner one gets an
     // invisible footer of its own.
-    EXPECT_EQ(g1->FFooterBand, gf);
-    EXPECT_EQ(gf->FHeaderBand, g1);
-    ASSERT_NE(g2->FFooterBand, nullptr);
-    EXPECT_NE(g2->FFooterBand, gf);
-    EXPECT_FALSE(g2->FFooterBand->Visible());
-    EXPECT_EQ(g2->FFooterBand->FmmHeight, 0);
-    EXPECT_EQ(g1->FLevel, 0);
-    EXPECT_EQ(g2->FLevel, 1);
-    EXPECT_TRUE(g1->FKeepPage_FirstTime);
-    EXPECT_FALSE(g2->FKeepPage_FirstTime);
-    EXPECT_EQ(master->FFirstGroup, g1);
-    EXPECT_EQ(master->FLastGroup, g2);
-    EXPECT_EQ(g1->FNextGroup, g2);
-    EXPECT_EQ(g2->FPrevGroup, g1);
-    EXPECT_EQ(g2->FDataBand, master);
+    EXPECT_EQ(g1->Run().FFooterBand, gf);
+    EXPECT_EQ(gf->Run().FHeaderBand, g1);
+    ASSERT_NE(g2->Run().FFooterBand, nullptr);
+    EXPECT_NE(g2->Run().FFooterBand, gf);
+    EXPECT_FALSE(g2->Run().FFooterBand->Visible());
+    EXPECT_EQ(g2->Run().FFooterBand->FmmHeight, 0);
+    EXPECT_EQ(g1->Run().FLevel, 0);
+    EXPECT_EQ(g2->Run().FLevel, 1);
+    EXPECT_TRUE(g1->Run().FKeepPage_FirstTime);
+    EXPECT_FALSE(g2->Run().FKeepPage_FirstTime);
+    EXPECT_EQ(master->Run().FFirstGroup, g1);
+    EXPECT_EQ(master->Run().FLastGroup, g2);
+    EXPECT_EQ(g1->Run().FNextGroup, g2);
+    EXPECT_EQ(g2->Run().FPrevGroup, g1);
+    EXPECT_EQ(g2->Run().FDataBand, master);
 
-    EXPECT_EQ(detail->FMasterDataBand, master);
-    EXPECT_EQ(detail->FLevel, 2);
+    EXPECT_EQ(detail->Run().FMasterDataBand, master);
+    EXPECT_EQ(detail->Run().FLevel, 2);
     EXPECT_EQ(w.Page->MaxLevel(false), 2);
 
     w.Page->UnPreparePage();
@@ -151,18 +151,18 @@ TEST_F(PagePrepare, NamesOverridePositions)
     gfA->SetGroupHeaderBandName("");
     w.Page->PreparePage();
 
-    EXPECT_EQ(header->FDataBand, m2);
-    EXPECT_EQ(m2->FHeaderBand, header);
-    EXPECT_EQ(m1->FHeaderBand, nullptr);
-    EXPECT_EQ(footer->FDataBand, d1);
-    EXPECT_EQ(d2->FMasterDataBand, d1);
-    EXPECT_EQ(d2->FLevel, 3);
-    EXPECT_EQ(d1->FMasterDataBand, m1);
+    EXPECT_EQ(header->Run().FDataBand, m2);
+    EXPECT_EQ(m2->Run().FHeaderBand, header);
+    EXPECT_EQ(m1->Run().FHeaderBand, nullptr);
+    EXPECT_EQ(footer->Run().FDataBand, d1);
+    EXPECT_EQ(d2->Run().FMasterDataBand, d1);
+    EXPECT_EQ(d2->Run().FLevel, 3);
+    EXPECT_EQ(d1->Run().FMasterDataBand, m1);
     EXPECT_EQ(w.Page->MaxLevel(false), 3);
-    EXPECT_EQ(gh->FDataBand, m2);
-    EXPECT_EQ(m2->FFirstGroup, gh);
-    EXPECT_EQ(gh->FFooterBand, gfB);
-    EXPECT_EQ(gfA->FHeaderBand, nullptr);
+    EXPECT_EQ(gh->Run().FDataBand, m2);
+    EXPECT_EQ(m2->Run().FFirstGroup, gh);
+    EXPECT_EQ(gh->Run().FFooterBand, gfB);
+    EXPECT_EQ(gfA->Run().FHeaderBand, nullptr);
 }
 
 TEST_F(PagePrepare, SubReportsAndStretchLinks)
@@ -182,7 +182,7 @@ TEST_F(PagePrepare, SubReportsAndStretchLinks)
 
     EXPECT_EQ(w.Page->FixedSubReports(), (QList<TDQSubReportView *>{fixed}));
     EXPECT_EQ(fixed->ParentBand, nullptr);
-    EXPECT_FALSE(band->FObjects.contains(fixed));
+    EXPECT_FALSE(band->Run().FObjects.contains(fixed));
     EXPECT_EQ(below->FShiftWithView, grow);
     EXPECT_EQ(flat->FStretchWithView, nullptr);
     EXPECT_TRUE(grow->GetStretched());
@@ -294,7 +294,7 @@ TEST_F(PagePrepare, AggregateOptionBits)
     w.Row(Variant(5));
     EXPECT_EQ(Show(w.Read("SUM([Amount])")), "5");
     EXPECT_EQ(Show(w.Read("SUM([Amount], MasterData1, 2)")), "65");
-    EXPECT_EQ(w.Data->FAggrCount, 1);
+    EXPECT_EQ(w.Data->Run().FAggrCount, 1);
     // A band that holds no aggregate reads nothing.
     EXPECT_EQ(Show(w.Read("SUM([Amount])", w.Data)), "null");
 }
@@ -308,11 +308,11 @@ TEST_F(PagePrepare, GroupFooterTotalsAndGroupValues)
     auto *gf = w.Add<TDQBandGroupFooter>("GF", 30, 10);
     w.Memo("Total", 31, "[SUM([Amount])]");
     w.Page->PreparePage();
-    ASSERT_EQ(gf->FHeaderBand, gh);
+    ASSERT_EQ(gf->Run().FHeaderBand, gh);
 
     w.Report.Variables()->SetVariable("Region", Variant(QStringLiteral("North")));
     gh->InitValues();
-    EXPECT_EQ(VarToStr(gh->FLastGroupValue), "North");
+    EXPECT_EQ(VarToStr(gh->Run().FLastGroupValue), "North");
     for (int amount : {4, 6}) {
         w.Report.Variables()->SetVariable("Amount", Variant(amount));
         data->DoAggregate(data);
@@ -340,9 +340,9 @@ TEST_F(PagePrepare, BandValuesByName)
     auto *band = w.Add<TDQBandMasterData>("M", 10, 10);
     band->SetDataSetName("3");
     w.Page->PreparePage();
-    band->FNowLine = 4;
-    band->FPositions[0] = 2;
-    band->FCurrentColumn = 3;
+    band->Run().FNowLine = 4;
+    band->Run().FPositions[0] = 2;
+    band->Run().FCurrentColumn = 3;
     band->SetColumns(5);
     struct
     {
@@ -357,4 +357,53 @@ TEST_F(PagePrepare, BandValuesByName)
     Variant ds;
     ASSERT_TRUE(band->GetPropValue(band, "DATASET", ds));
     EXPECT_FALSE(ds.IsNull());
+}
+
+// The build's side of the bands lives in the page's preparation: the
+// template bands carry none of it, and releasing the page leaves them as
+// designed (a band outside a prepared page has a run of its own).
+TEST_F(PagePrepare, BandRunsLiveInThePreparation)
+{
+    PageWorld w;
+    auto *header = w.Add<TDQBandHeader>("H", 10, 10);
+    auto *master = w.Add<TDQBandMasterData>("M", 20, 10);
+    auto *footer = w.Add<TDQBandFooter>("F", 30, 10);
+    auto *child = w.Add<TDQBandChild>("C", 40, 10);
+    master->SetChildBandName("C");
+    // Before preparation: a fresh run of the band's own.
+    master->Run().FPositions[0] = 5;
+    EXPECT_EQ(master->Run().FPositions[0], 5);
+
+    w.Page->PreparePage();
+    TDQPagePreparation *prep = w.Page->Preparation();
+    ASSERT_NE(prep, nullptr);
+    EXPECT_EQ(&master->Run(), &prep->RunOf(master));
+    EXPECT_EQ(master->Run().FPositions[0], 1);
+    EXPECT_EQ(master->Run().FHeaderBand, header);
+    EXPECT_EQ(master->Run().FFooterBand, footer);
+    EXPECT_EQ(master->Run().FChildBand, child);
+
+    w.Report.Build().FFinalPass = true;
+    w.Page->UnPreparePage();
+    EXPECT_EQ(w.Page->Preparation(), nullptr);
+    // Released: the band's own run again, as it was before.
+    EXPECT_EQ(master->Run().FHeaderBand, nullptr);
+    EXPECT_EQ(master->Run().FPositions[0], 5);
+}
+
+// What a build sets on a template page is kept in the report's build
+// state and goes when the build restores the template.
+TEST_F(PagePrepare, PageBuildRecordGoesWithTheBuild)
+{
+    PageWorld w;
+    w.Add<TDQBandReportTitle>("T", 0, 10);
+    w.Page->PageBuild().FStartPageNo = 3;
+    EXPECT_EQ(w.Report.Build().FPageBuild.at(w.Page).FStartPageNo, 3);
+    ASSERT_TRUE(w.Report.PrepareReport()) << w.Report.ErrorMsg.toStdString();
+    EXPECT_TRUE(w.Report.Build().FPageBuild.empty());
+    EXPECT_FALSE(w.Report.Busy());
+    auto *page = dynamic_cast<TDQReportPage *>(w.Report.Pages()->Pages(0));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->PageBuild().FStartPageNo, 0);
+    EXPECT_EQ(page->PageBuild().FParentPage, nullptr);
 }

@@ -166,7 +166,7 @@ TEST_F(Pages, ScriptPropertiesOfTheReportPage)
     TDQReportPage *page = r.Pages()->AddReportPage();
     r.Build().FPageNo = 4;
     r.Build().FTotalPages = 9;
-    page->FStartPageNo = 2;
+    page->PageBuild().FStartPageNo = 2;
     struct Case
     {
         const char *Name;

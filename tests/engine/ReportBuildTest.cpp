@@ -47,7 +47,7 @@ TEST_F(ReportBuild, PageOfTotalPagesInTwoPasses)
                                            "Head,25,5 of 5"));
         // The template is as it was, the build can run again.
         EXPECT_EQ(r.Pages()->Count(), 1);
-        EXPECT_FALSE(r.FBusy);
+        EXPECT_FALSE(r.Busy());
         ASSERT_TRUE(r.PrepareReport());
         EXPECT_EQ(r.EndPages()->Count(), 5);
     }
@@ -73,9 +73,9 @@ TEST_F(ReportBuild, ScriptErrorsAndABusyReport)
     EXPECT_TRUE(Ui.Messages.value(0).startsWith(QString::fromUtf8("错误|Script Error:")));
 
     r.Script()->Clear();
-    r.FBusy = true;
+    r.Build().FBusy = true;
     EXPECT_FALSE(r.PrepareReport());
-    r.FBusy = false;
+    r.Build().FBusy = false;
     EXPECT_TRUE(r.PrepareReport()) << r.ErrorMsg.toStdString();
 }
 
@@ -137,5 +137,5 @@ TEST_F(ReportBuild, AnErrorThatIsNoScriptErrorKeepsItsMessage)
     EXPECT_FALSE(r.PrepareReport());
     EXPECT_TRUE(r.ErrorFlag);
     EXPECT_EQ(r.ErrorMsg, QStringLiteral("picture file is gone"));
-    EXPECT_FALSE(r.FBusy);
+    EXPECT_FALSE(r.Busy());
 }

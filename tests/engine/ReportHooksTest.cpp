@@ -36,14 +36,14 @@ using ReportHooks = EngineTest;
 TEST_F(ReportHooks, SystemVariables)
 {
     TDQReport master, r;
-    r.FMasterReport = &master;
+    r.Build().FMasterReport = &master;
     master.Build().FPageNo = 6;
     master.Build().FStartPageNo = 2;
     master.Build().FTotalPages = 9;
     master.Build().FPrepareDateTime = 41998.75; // 2014-12-25 18:00
     TDQBandMasterData band;
-    band.FPositions[0] = 7;
-    band.FPositions[1] = 31;
+    band.Run().FPositions[0] = 7;
+    band.Run().FPositions[1] = 31;
     r.Build().FCurrentBand = &band;
     r.Build().FCurrentValue = Variant(QStringLiteral("shown"));
     struct Case
@@ -167,7 +167,7 @@ TEST_F(ReportHooks, TextValueRelay)
 TEST_F(ReportHooks, ErrorRecordNamesReportAndObject)
 {
     TDQReport master, r;
-    r.FMasterReport = &master;
+    r.Build().FMasterReport = &master;
     r.SetName(QStringLiteral("Report1"));
     r.Pages()->AddReportPage();
     TDQMemoView *m = AddMemo(r, QStringLiteral("Memo7"));

@@ -140,7 +140,7 @@ TEST_F(ReportPrint, PageListParityCopiesAndCollation)
             EXPECT_EQ(job->Settings.Copies, 1);
             EXPECT_TRUE(job->Finished);
         }
-        EXPECT_EQ(r->FStatus, dqrsReady);
+        EXPECT_EQ(r->Build().FStatus, dqrsReady);
         EXPECT_TRUE(Ui.Messages.isEmpty());
         Backend = std::make_shared<FakePrintBackend>();
         Backend->AddPrinter("Laser", fakeprinters::Laser());
@@ -161,9 +161,9 @@ TEST_F(ReportPrint, RefusedRequestsPrintNothingAndSaySo)
     }
     EXPECT_TRUE(Backend->Jobs().empty());
 
-    r->FStatus = dqrsBusy;
+    r->Build().FStatus = dqrsBusy;
     EXPECT_FALSE(r->PrintPreparedReport(QString(), 1, dqppAll, false));
-    r->FStatus = dqrsReady;
+    r->Build().FStatus = dqrsReady;
     EXPECT_TRUE(Backend->Jobs().empty());
 
     // No printer installed: the user is told, nothing is sent.
@@ -172,7 +172,7 @@ TEST_F(ReportPrint, RefusedRequestsPrintNothingAndSaySo)
     auto lonely = A4Report(1);
     EXPECT_FALSE(lonely->PrintPreparedReport(QString(), 1, dqppAll, false));
     EXPECT_EQ(Ui.Messages, QStringList{QStringLiteral("错误|所选打印机错误")});
-    EXPECT_EQ(lonely->FStatus, dqrsReady);
+    EXPECT_EQ(lonely->Build().FStatus, dqrsReady);
 }
 
 TEST_F(ReportPrint, PaperChangeEndsTheJobAndStartsOneWithTheNewPaper)

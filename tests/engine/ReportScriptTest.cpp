@@ -82,8 +82,8 @@ TEST_F(ReportScript, NamesAScriptReads)
     TDQReportPage *page = AddPage(r);
     page->SetName(QStringLiteral("Page1"));
     TDQBand *band = Band<TDQBandMasterData>(page, QStringLiteral("M"), 0, QStringLiteral("x"));
-    band->FPositions[0] = 4;
-    band->FPositions[1] = 9;
+    band->Run().FPositions[0] = 4;
+    band->Run().FPositions[1] = 9;
     r.Build().FCurrentBand = band;
     r.Build().FCurrentPage = page;
     // The position a script reads is the one of the run printing the page.

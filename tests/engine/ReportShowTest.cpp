@@ -185,7 +185,7 @@ TEST_F(ReportShow, ModalWindowOpensFirstAndTheBuildRunsInsideIt)
     EXPECT_EQ(r->EndPages()->Count(), 4);
     // The closed window's control is gone, and the report knows it.
     EXPECT_EQ(r->CurPreview(), nullptr);
-    EXPECT_FALSE(r->FBusy);
+    EXPECT_FALSE(r->Busy());
 }
 
 TEST_F(ReportShow, ModelessWindowReturnsAtOnceAndBuildsFromTheCallersLoop)
@@ -290,7 +290,7 @@ TEST_F(ReportShow, AFailedBuildStillEndsInTheWindow)
     EXPECT_TRUE(Only(QStringLiteral("end")).contains(QStringLiteral("end 1")));
     EXPECT_EQ(Ui.Calls.last(), QStringLiteral("closed"));
     EXPECT_EQ(Ui.Messages.size(), 1);
-    EXPECT_FALSE(r->FBusy);
+    EXPECT_FALSE(r->Busy());
 }
 
 TEST_F(ReportShow, PrintThroughTheDialog)

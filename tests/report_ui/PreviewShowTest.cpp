@@ -157,7 +157,7 @@ TEST_F(PreviewShow, ModalWindowReturnsWhenClosed)
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&] {
         TDQPreviewForm *form = FormOf(*r);
-        if (!form || r->FBusy || r->TimerPending() || !form->isVisible())
+        if (!form || r->Busy() || r->TimerPending() || !form->isVisible())
             return;
         seenPages = form->Viewer()->TotalPages();
         form->close();

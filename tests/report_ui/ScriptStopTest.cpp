@@ -62,7 +62,7 @@ protected:
     {
         const TDQVariables *vars = r.ReportDictionary()->Variables();
         const auto *item = static_cast<const TDQVariableItem *>(vars->Items(vars->IndexOf(QStringLiteral("InLoop"))));
-        return r.FBusy && item->Value().AsInteger() == 1;
+        return r.Busy() && item->Value().AsInteger() == 1;
     }
     static TDQPreviewForm *FormOf(TDQReport &r)
     {
@@ -79,7 +79,7 @@ protected:
     // The stopped build's outcome.
     void ExpectStopped(TDQReport &r)
     {
-        EXPECT_FALSE(r.FBusy);
+        EXPECT_FALSE(r.Busy());
         EXPECT_TRUE(r.FTerminated);
         EXPECT_TRUE(r.ErrorMsg.contains(QStringLiteral("User break"))) << r.ErrorMsg.toStdString();
         EXPECT_TRUE(Ui.BoxTexts.isEmpty()) << Ui.BoxTexts.join(u'\n').toStdString();
@@ -114,7 +114,7 @@ TEST_F(ScriptStop, ClosingThePreviewStopsTheScriptAndThenCloses)
             QPointer<TDQPreviewForm> form = FormOf(*r);
             // Modeless: the build starts from the caller's loop (the closer
             // keeps events coming).
-            while (r->TimerPending() || r->FBusy || !form.isNull()) {
+            while (r->TimerPending() || r->Busy() || !form.isNull()) {
                 QApplication::processEvents(QEventLoop::WaitForMoreEvents);
                 QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             }

@@ -5,20 +5,25 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QTabBar>
 #include <QTextStream>
+#include <QToolButton>
 #include <cstdio>
 
 #include "platform/core/Exception.h"
 #include "report/designer/DesignSession.h"
 #include "report/designer/EventScript.h"
 #include "report/designerui/DesignerForm.h"
+#include "report/designerui/ScriptPage.h"
+#include "report/editorui/CodeCompletion.h"
 #include "report/designerui/DesignerUi.h"
 #include "report/designerui/DialogPageHost.h"
 #include "report/designerui/ObjectPaletteBar.h"
+#include "report/designerui/PageMenus.h"
 #include "report/designerui/PageView.h"
 #include "report/designerui/WorkspaceWidget.h"
 #include "report/engine/DQReport.h"
@@ -77,6 +82,25 @@ void Key(QWidget *W, int Code, Qt::KeyboardModifiers Mods, const QString &Text =
     QApplication::sendEvent(W, &release);
 }
 
+// The band-type answers of the events played, oldest first.
+QList<int> &BandAnswers()
+{
+    static QList<int> answers;
+    return answers;
+}
+
+// While events are played the band-type question takes the next answer
+// given; without one it is cancelled (no window waits for a user).
+void AnswerBandQuestionsFromEvents(TDQDesignSession *Session)
+{
+    Session->Dialogs.BandChooser = [](const TDQBandChoice &, int &Kind) {
+        if (BandAnswers().isEmpty())
+            return false;
+        Kind = BandAnswers().takeFirst();
+        return true;
+    };
+}
+
 } // namespace
 
 bool DQPlayDesignerEvent(TDQDesignerForm *Form, const TDQEventLine &E, QString &Error)
@@ -92,6 +116,9 @@ bool DQPlayDesignerEvent(TDQDesignerForm *Form, const TDQEventLine &E, QString &
     // Keys go where the focus is in the designer's windows, else to the workspace.
     QWidget *focus = QApplication::focusWidget();
     QWidget *keyTarget = focus && (Form->isAncestorOf(focus) || focus->window() == ws->window()) ? focus : ws;
+    // On the script page keys go to the script editor.
+    if (Form->ScriptPage()->isVisible() && !(focus && Form->ScriptPage()->isAncestorOf(focus)))
+        keyTarget = Form->ScriptPage()->Editor();
     switch (E.Kind) {
     case TDQEventLine::None:
         return true;
@@ -136,6 +163,23 @@ bool DQPlayDesignerEvent(TDQDesignerForm *Form, const TDQEventLine &E, QString &
     }
     case TDQEventLine::Wait:
         Pump(E.Ms);
+        break;
+    case TDQEventLine::Popup: {
+        TDQToolbarComponent *palette = Form->PageView()->Palette();
+        QToolButton *button = nullptr;
+        for (QToolButton *b : palette->Buttons())
+            if (b->property("group").toString() == E.Text)
+                button = b;
+        if (!button) {
+            Error = QStringLiteral("no palette group %1 on this page").arg(E.Text);
+            return false;
+        }
+        button->click();
+        break;
+    }
+    case TDQEventLine::Answer:
+        AnswerBandQuestionsFromEvents(Form->Session());
+        BandAnswers() << E.BandKind;
         break;
     }
     QCoreApplication::processEvents();
@@ -234,6 +278,8 @@ int DQToolDesigner(const QStringList &Args)
     if (!select.isEmpty())
         session->SelectByNames(select.split(u',', Qt::SkipEmptyParts));
     QCoreApplication::processEvents();
+    if (!events.isEmpty())
+        AnswerBandQuestionsFromEvents(session.get());
     for (const TDQEventLine &e : events) {
         QString error;
         if (!DQPlayDesignerEvent(form, e, error))
@@ -256,6 +302,20 @@ int DQToolDesigner(const QStringList &Args)
             const QPoint at = host->pos() - form->pos();
             p.fillRect(QRect(at - QPoint(1, 1), host->size() + QSize(2, 2)), Qt::darkGray);
             p.drawPixmap(at, host->grab());
+        }
+        // So do an open pop-up of the palette and the page's pop-up.
+        QMenu *menus[] = {form->PageView()->Palette()->GroupMenu(),
+                          form->PageMenus() ? form->PageMenus()->PopupMenu() : nullptr};
+        for (QMenu *menu : menus)
+            if (menu && menu->isVisible()) {
+                QPainter p(&image);
+                p.drawPixmap(form->mapFromGlobal(menu->pos()), menu->grab());
+            }
+        // So does an open completion list of the script page.
+        if (QWidget *list = form->ScriptPage()->Editor()->Completion()->Form(); list && list->isVisible()) {
+            QPainter p(&image);
+            const QPoint at = list->mapToGlobal(QPoint(0, 0)) - form->mapToGlobal(QPoint(0, 0));
+            p.drawPixmap(at, list->grab());
         }
         if (!image.save(grab, "PNG"))
             return Fail(QStringLiteral("cannot write %1").arg(grab));

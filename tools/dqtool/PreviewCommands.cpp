@@ -102,7 +102,7 @@ int DQToolPreview(const QStringList &Arguments)
         if (!form)
             return Fail(QStringLiteral("no preview window"));
         owned.reset(form);
-        while (report.TimerPending() || report.FBusy)
+        while (report.TimerPending() || report.Busy())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (report.ErrorFlag)
             return Fail(report.ErrorMsg);

@@ -1,0 +1,129 @@
+#include "report/designer/FieldDropDown.h"
+
+#include <algorithm>
+
+#include "report/designer/DesignSession.h"
+#include "report/designer/ObjectPalette.h"
+#include "report/designer/PageEditor.h"
+#include "report/designer/UndoHistory.h"
+#include "report/engine/Bands.h"
+#include "report/engine/DQReport.h"
+#include "report/engine/Dictionary.h"
+#include "report/engine/FieldLookup.h"
+#include "report/engine/Pages.h"
+#include "report/model/MemoView.h"
+#include "report/model/Persistent.h"
+#include "report/model/ReportView.h"
+
+QString DQFieldBinding(const QString &DataSet, const QString &Field)
+{
+    return QStringLiteral("[%1.\"%2\"]").arg(DataSet, Field);
+}
+
+bool DQIsDropDownField(TDQView *View, int X, int Y)
+{
+    if (!dynamic_cast<TDQReportView *>(View))
+        return false;
+    const int right = View->GetspLeft_Designer(4), top = View->GetspLeft_Designer(1);
+    return X >= right - DQDropDownButtonSize && X <= right && Y >= top && Y <= top + DQDropDownButtonSize;
+}
+
+TDQView *DQDropDownTarget(TDQDesignSession &Session, int X, int Y, TDQBand *&Band)
+{
+    Band = nullptr;
+    if (!Session.Page || DQDesignPageKind(Session.Page) == dqdpkDialog)
+        return nullptr;
+    const QList<TDQView *> &objects = Session.PageObjects();
+    for (qsizetype i = objects.size() - 1; i >= 0; --i) {
+        TDQView *v = objects[i];
+        if (!v || v->FIsBand || !v->GetClipRgn(dqrtNormal).Contains(X, Y))
+            continue;
+        if (!dynamic_cast<TDQReportView *>(v) || !DQHavePropertyName(v, QStringLiteral("DataField")))
+            continue;
+        // The search ends at the first such object, shown or not.
+        auto *band = dynamic_cast<TDQBand *>(Session.GetParentBand(v));
+        if (band && (band->BandType() == dqbtMasterData || band->BandType() == dqbtDetailData) &&
+            !band->FDataSetName.isEmpty() && !band->FIsVirtualDataSet) {
+            Band = band;
+            return v;
+        }
+        return nullptr;
+    }
+    return nullptr;
+}
+
+QRect DQFieldListBounds(const QRect &Object, int ClientHeight)
+{
+    QRect r(std::max(0, Object.left()), Object.top() + 18, std::max(140, Object.width()), 200);
+    if (r.bottom() + 1 > ClientHeight)
+        r.moveTop(ClientHeight - r.height());
+    return r;
+}
+
+QStringList DQDropDownFields(TDQDesignSession &Session, TDQBand *Band, TDQView *View, int &Current)
+{
+    Current = -1;
+    QStringList out;
+    TDQReport *report = Session.FReport;
+    if (!Band || !report || !report->ReportDictionary())
+        return out;
+    TStringList list;
+    report->ReportDictionary()->GetDataSetFields(Band->FDataSetName, &list);
+    for (int i = 0; i < list.Count(); ++i)
+        out << list.Strings(i);
+    if (View && View->Memo() && View->Memo()->Count() > 0)
+        Current = int(out.indexOf(DQGetFieldName(View->Memo()->Strings(0))));
+    return out;
+}
+
+bool DQBindField(TDQDesignSession &Session, TDQView *View, TDQBand *Band, const QString &Field)
+{
+    if (!View || !Band || Field.isEmpty())
+        return false;
+    // The step names the bound object itself: it need not be selected, and
+    // recording the selection instead would leave the binding out of undo.
+    if (DQUndoEnabled() && !View->GetDontUndo()) {
+        Session.ClearRedoBuffer();
+        DQAddUndoEntry(Session, Session.UndoBuffer, dqacEdit, {View});
+    }
+    Session.SetModified(true);
+    DQSetPropValue(View, QStringLiteral("DataField"), Variant(DQFieldBinding(Band->FDataSetName, Field)));
+    if (auto *memo = dynamic_cast<TDQCustomMemoView *>(View))
+        memo->SetDBFieldOnly(true);
+    Session.AfterChange();
+    return true;
+}
+
+bool DQAcceptsFieldDrop(TDQDesignSession &Session)
+{
+    return Session.Page && DQDesignPageKind(Session.Page) == dqdpkReport &&
+           !Session.GetDesignerRestrictions().Contains(dqdrDontCreateObj);
+}
+
+QRect DQFieldDropPreview(TDQReportPageEditor &Editor, int X, int Y)
+{
+    int w = 96, h = 24;
+    Editor.GetDefaultSize(w, h);
+    const bool align = Editor.FDesignerForm && Editor.FDesignerForm->GridOptions.GridAlign;
+    const int x = int(DQTruncToGrid(X, Editor.FGridX, align));
+    const int y = int(DQTruncToGrid(Y, Editor.FGridY, align));
+    return QRect(x - 4, y - 4, w, h);
+}
+
+TDQView *DQDropField(TDQReportPageEditor &Editor, int X, int Y, const QString &DBField)
+{
+    TDQDesignSession *d = Editor.FDesignerForm;
+    if (!d || !DQAcceptsFieldDrop(*d) || DBField.isEmpty())
+        return nullptr;
+    const QRect preview = DQFieldDropPreview(Editor, X, Y);
+    d->UnSelectAll();
+    Editor.ChooseTool(dqtlMemo);
+    TDQView *view = Editor.InsertControl(preview.topLeft(), preview.bottomRight() + QPoint(1, 1));
+    if (!view)
+        return nullptr;
+    view->Memo()->SetText(QStringLiteral("[") + DBField + QStringLiteral("]"));
+    if (auto *memo = dynamic_cast<TDQCustomMemoView *>(view))
+        memo->SetDBFieldOnly(true);
+    Editor.Editor_RedrawPage();
+    return view;
+}

@@ -1,0 +1,182 @@
+#include "report/designer/FormatBars.h"
+
+#include <QXmlStreamReader>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/gui/Graphics.h"
+#include "report/designer/DesignSession.h"
+#include "report/designer/PageEditor.h"
+#include "report/engine/Pages.h"
+#include "report/model/LibrarySettings.h"
+#include "report/model/MemoView.h"
+#include "report/model/PictureDraw.h"
+#include "report/model/Styles.h"
+#include "report/model/Units.h"
+#include "report/model/View.h"
+
+namespace {
+
+const char16_t *const PointSizes[] = {u"5",  u"6",  u"7",  u"8",  u"9",  u"10", u"11", u"12", u"14", u"16",
+                                      u"18", u"20", u"22", u"24", u"26", u"28", u"36", u"48", u"72"};
+
+bool HasNamedSizes(const QString &DefaultFontName) { return DefaultFontName == QStringLiteral("宋体"); }
+
+} // namespace
+
+QStringList DQFontSizeList(const QString &DefaultFontName)
+{
+    QStringList list;
+    if (HasNamedSizes(DefaultFontName))
+        for (int i = 0; i < 13; ++i)
+            list << QString::fromUtf16(DQDefaultFontSizeStr[i]);
+    for (const char16_t *s : PointSizes)
+        list << QString::fromUtf16(s);
+    return list;
+}
+
+QStringList DQFontSizeList() { return DQFontSizeList(DQDefaultFontName()); }
+
+QStringList DQFrameWidthList()
+{
+    return {QStringLiteral("0.1"), QStringLiteral("0.5"), QStringLiteral("1"), QStringLiteral("1.5"),
+            QStringLiteral("2"),   QStringLiteral("3"),   QStringLiteral("4"), QStringLiteral("5"),
+            QStringLiteral("6"),   QStringLiteral("7"),   QStringLiteral("8"), QStringLiteral("9"),
+            QStringLiteral("10")};
+}
+
+bool DQFontSizeOfText(const QString &Text, int &Size)
+{
+    const QString t = Text.trimmed();
+    for (int i = 0; i < 13; ++i)
+        if (t == QString::fromUtf16(DQDefaultFontSizeStr[i])) {
+            Size = DQDefaultFontSize[i];
+            return true;
+        }
+    bool ok = false;
+    const int points = t.toInt(&ok);
+    // A size of 0 or below, or beyond any printable size, is no size.
+    if (!ok || points <= 0 || points > 1638)
+        return false;
+    Size = points;
+    return true;
+}
+
+QString DQFontSizeText(const TFont &Font, const QString &DefaultFontName)
+{
+    if (HasNamedSizes(DefaultFontName))
+        for (int i = 0; i < 13; ++i)
+            if (DQDefaultFontSize[i] == Font.Height())
+                return QString::fromUtf16(DQDefaultFontSizeStr[i]);
+    return QString::number(Font.Size());
+}
+
+QString DQFrameWidthText(int32_t Width)
+{
+    return QString::number(DQFromMMThousandths(Width, dqutScreenPixels), 'g', 2);
+}
+
+QStringList DQFontTableNames(const QByteArray &FontsConf)
+{
+    QStringList names;
+    QXmlStreamReader xml(FontsConf);
+    // The names are the strings of the family tests; the families they
+    // are mapped to are the installed ones.
+    int inFamilyTest = 0;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType t = xml.readNext();
+        if (t == QXmlStreamReader::StartElement) {
+            if (xml.name() == QLatin1String("test"))
+                inFamilyTest = xml.attributes().value(QLatin1String("name")) == QLatin1String("family") ? 1 : 0;
+            else if (inFamilyTest && xml.name() == QLatin1String("string")) {
+                const QString name = xml.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
+                bool known = name.isEmpty();
+                for (const QString &n : names)
+                    known = known || n.compare(name, Qt::CaseInsensitive) == 0;
+                if (!known)
+                    names << name;
+            }
+        } else if (t == QXmlStreamReader::EndElement && xml.name() == QLatin1String("test")) {
+            inFamilyTest = 0;
+        }
+    }
+    return names;
+}
+
+QStringList DQFontNameList(const QStringList &TableNames, const QStringList &Families)
+{
+    QStringList out;
+    for (const QStringList *list : {&TableNames, &Families})
+        for (const QString &n : *list) {
+            const QString name = n.trimmed();
+            if (name.isEmpty())
+                continue;
+            bool known = false;
+            for (const QString &o : out)
+                known = known || o.compare(name, Qt::CaseInsensitive) == 0;
+            if (!known)
+                out << name;
+        }
+    std::sort(out.begin(), out.end(), [](const QString &a, const QString &b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    return out;
+}
+
+TDQTextBarState DQTextBarState(TDQReportPageEditor &Editor)
+{
+    TDQTextBarState s;
+    TDQDesignSession *d = Editor.FDesignerForm;
+    if (!d || !d->Page || DQDesignPageKind(d->Page) == dqdpkDialog)
+        return s;
+    const TDQSelectionType sel = Editor.GetSelectionStatus();
+    s.Enabled = sel.Contains(dqssMemo) || sel.Contains(dqssMultiple);
+    if (!s.Enabled)
+        return s;
+    TDQCustomMemoView *memo = dynamic_cast<TDQCustomMemoView *>(Editor.TopSelectedView());
+    if (!memo)
+        for (TDQView *v : d->Page->PageObjects())
+            if (v && v->Selected && !memo)
+                memo = dynamic_cast<TDQCustomMemoView *>(v);
+    if (!memo || !memo->Font())
+        return s;
+    const TFont &f = *memo->Font();
+    s.HasValues = true;
+    s.FontName = f.Name();
+    s.SizeText = DQFontSizeText(f, DQDefaultFontName());
+    s.Bold = f.Style().Contains(fsBold);
+    s.Italic = f.Style().Contains(fsItalic);
+    s.Underline = f.Style().Contains(fsUnderline);
+    s.FontColor = f.Color();
+    s.HAlign = int(memo->HAlign());
+    s.VAlign = int(memo->VAlign());
+    return s;
+}
+
+TDQFrameBarState DQFrameBarState(TDQReportPageEditor &Editor)
+{
+    TDQFrameBarState s;
+    TDQDesignSession *d = Editor.FDesignerForm;
+    if (!d || !d->Page || DQDesignPageKind(d->Page) == dqdpkDialog)
+        return s;
+    const TDQSelectionType sel = Editor.GetSelectionStatus();
+    s.Enabled = d->SelNum > 0 && !sel.Contains(dqssBand);
+    if (d->SelNum > 1) {
+        s.Apply = true;
+        s.WidthText = QStringLiteral("1");
+        return s;
+    }
+    TDQView *v = d->SelNum == 1 ? Editor.TopSelectedView() : nullptr;
+    if (!v || v->FIsBand)
+        return s;
+    s.Apply = true;
+    s.Top = v->FTopFrame->Visible();
+    s.Left = v->FLeftFrame->Visible();
+    s.Bottom = v->FBottomFrame->Visible();
+    s.Right = v->FRightFrame->Visible();
+    s.FillColor = v->FillColor();
+    s.FrameColor = v->FTopFrame->Color();
+    s.WidthText = DQFrameWidthText(v->FTopFrame->FmmWidth);
+    return s;
+}

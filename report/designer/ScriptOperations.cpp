@@ -1,0 +1,388 @@
+// The design session's script page: the script text shared with the code
+// generator, the event procedures the inspector asks for, the preview and
+// print from the designer with the jump to a script error, and the New
+// commands and recent-file items that replace the report.
+#include <QFileInfo>
+
+#include "platform/core/Exception.h"
+#include "platform/core/Object.h"
+#include "platform/core/StringTable.h"
+#include "report/designer/CodeGenerator.h"
+#include "report/designer/DesignSession.h"
+#include "report/designer/DesignerComponent.h"
+#include "report/designer/PageEditor.h"
+#include "report/engine/DQReport.h"
+#include "report/engine/Dictionary.h"
+#include "report/output/PrinterList.h"
+
+namespace {
+
+// What an empty script page shows.
+const char *const DQScriptSkeleton = "unit Report;\r\n\r\ninterface\r\n\r\nimplementation\r\n\r\n"
+                                     "procedure Main;\r\nbegin\r\n\r\nend;\r\n\r\nend.\r\n";
+
+// Sets a flag for the lifetime of a scope.
+struct TDQFlagScope
+{
+    bool &Flag;
+    bool Old;
+    explicit TDQFlagScope(bool &F) : Flag(F), Old(F) { Flag = true; }
+    ~TDQFlagScope() { Flag = Old; }
+};
+
+} // namespace
+
+void TDQDesignSession::InitScriptPage()
+{
+    FCodeGen = std::make_unique<TDQCodeGenEngine>();
+    FCodeGen->OnGetScript = [this](TStrings *Script) {
+        if (FInAssignScript)
+            return;
+        TDQFlagScope scope(FInAssignScript);
+        Script->Clear();
+        Script->Assign(&FScript);
+    };
+    FCodeGen->OnScriptChanged = [this](TDQCodeGenEngine *Sender) {
+        if (FInAssignScript)
+            return;
+        TDQFlagScope scope(FInAssignScript);
+        SetEditorScriptText(Sender->GetScriptText());
+    };
+}
+
+bool TDQDesignSession::ScriptReadOnly() { return GetDesignerRestrictions().Contains(dqdtDontEditScript); }
+
+void TDQDesignSession::SetEditorScript(TStrings *Value)
+{
+    if (Value)
+        SetEditorScriptText(Value->Text());
+}
+
+void TDQDesignSession::SetEditorScriptText(const QString &Value)
+{
+    FScript.SetText(Value);
+    if (FScript.Count() == 0)
+        FScript.SetText(QString::fromLatin1(DQScriptSkeleton));
+    FCodeGen->Modified();
+    if (FWindow)
+        FWindow->ShowScriptText();
+}
+
+void TDQDesignSession::ScriptEdited(const QString &Text)
+{
+    if (ScriptReadOnly())
+        return;
+    FScript.SetText(Text);
+    FCodeGen->Modified();
+    SetModified(true);
+    FScriptCompiled = false;
+}
+
+void TDQDesignSession::SetEditorScriptPos(int Value)
+{
+    if (Value != FScriptPos) {
+        TDQFlagScope busy(FInspBusy);
+        FScriptPos = Value;
+    }
+    if (FActiveTab != 0)
+        SelectTab(0);
+    else if (FWindow)
+        FWindow->ShowScriptPage();
+    if (FWindow)
+        FWindow->ShowScriptCaret(FScriptPos);
+}
+
+void TDQDesignSession::SyncCodeGen()
+{
+    {
+        TDQFlagScope scope(FInAssignScript);
+        FCodeGen->GetScript()->Assign(&FScript);
+    }
+    FCodeGen->Modified();
+    if (FScript.Count() > 0)
+        FCodeGen->CompileScript();
+}
+
+bool TDQDesignSession::FunctionExists(const QString &Name)
+{
+    SyncCodeGen();
+    return FCodeGen->FunctionExists(Name);
+}
+
+bool TDQDesignSession::DefineMethod(const QString &Name, const QString &Header)
+{
+    try {
+        SyncCodeGen();
+        if (!FCodeGen->FunctionExists(Name))
+            FCodeGen->AddFunctionCode(Name, Header, false, static_cast<const QStringList *>(nullptr));
+    } catch (const Exception &) {
+        return false;
+    }
+    return true;
+}
+
+void TDQDesignSession::GotoMethod(const QString &Name)
+{
+    SyncCodeGen();
+    if (FCodeGen->FunctionExists(Name))
+        SetEditorScriptPos(FCodeGen->GetFunctionPos(Name));
+}
+
+void TDQDesignSession::RenameMethod(const QString &OldName, const QString &NewName)
+{
+    try {
+        SyncCodeGen();
+        FCodeGen->RenameFunction(OldName, NewName);
+    } catch (const Exception &) {
+    }
+}
+
+void TDQDesignSession::GetMethodsList(const TTypeInfo *EventType, TStrings *List)
+{
+    if (!List)
+        return;
+    SyncCodeGen();
+    for (const QString &name : FCodeGen->MethodsFor(EventType))
+        List->Add(name);
+}
+
+QString TDQDesignSession::ScriptFieldText(const QString &Field)
+{
+    QString name = Field;
+    if (name.size() >= 2 && name.startsWith(u'[') && name.endsWith(u']'))
+        name = name.mid(1, name.size() - 2);
+    name.replace(u'\'', QStringLiteral("''"));
+    return QStringLiteral("GetValue('") + name + QStringLiteral("')");
+}
+
+// ---------------------------------------------------------------------------
+// Preview and print
+
+int DQScriptErrorLine(const QString &Message)
+{
+    const qsizetype at = Message.indexOf(QLatin1String("on line "));
+    if (at < 0)
+        return -1;
+    const qsizetype from = at + 8;
+    const qsizetype colon = Message.indexOf(u':', from);
+    bool ok = false;
+    const int line = Message.mid(from, colon < 0 ? -1 : colon - from).trimmed().toInt(&ok);
+    return ok && line > 0 ? line : -1;
+}
+
+void TDQDesignSession::PreviewReport()
+{
+    if (!FReport || GetDesignerRestrictions().Contains(dqdrDontPreviewReport))
+        return;
+    if (FCurPageEditor)
+        FCurPageEditor->Editor_DisableDraw();
+    const bool modalPreview = FReport->FModalPreview;
+    const bool threadPrepare = FReport->FThreadPrepareReport;
+    const bool modified = GetModified();
+    FReport->FModalPreview = true;
+    // The build finishes before the preview returns, so that its error is
+    // known here.
+    FReport->FThreadPrepareReport = false;
+    UnSelectAll();
+    Page = nullptr;
+    FBusy = FInspBusy = true;
+    FReport->FDocMode = dqdmPreviewing;
+    FScriptError.clear();
+    if (FWindow)
+        FWindow->ShowScriptError(QString());
+    FReport->FErrorFlag = false;
+    FReport->FErrorMsg.clear();
+    QString failure;
+    try {
+        if (!ScriptReadOnly())
+            FReport->Script()->Assign(&FScript);
+        if (FInspector)
+            FInspector->ClearObjects();
+        FReport->SetPreview(nullptr);
+        FReport->ShowReport();
+    } catch (const Exception &e) {
+        failure = e.Message();
+    }
+    FReport->FDocMode = dqdmDesigning;
+    FReport->Build().Flag_PrintBackGroundPicture = false;
+    FReport->FModalPreview = modalPreview;
+    FReport->FThreadPrepareReport = threadPrepare;
+    FInspBusy = FBusy = false;
+    FReport->FModified = modified;
+    if (FCurPageEditor)
+        FCurPageEditor->Editor_EnableDraw();
+    const int page = FCurPage;
+    FCurPage = -1;
+    SetCurPage(page);
+    if (FCurPageEditor)
+        FCurPageEditor->Editor_SelectionChanged(true);
+    if (!failure.isEmpty() && FPrompts)
+        FPrompts->ShowError(failure);
+
+    const QString message = FReport->FErrorMsg;
+    if (!FReport->FErrorFlag || !message.startsWith(QLatin1String("Script Error:")))
+        return;
+    FScriptError = message.mid(13).trimmed();
+    SelectTab(0);
+    if (FWindow)
+        FWindow->ShowScriptError(FScriptError);
+    // A message without a readable line number leaves the caret where it is.
+    const int line = DQScriptErrorLine(message);
+    if (line < 1)
+        return;
+    int pos = 0;
+    for (int i = 0; i < line - 1 && i < FScript.Count(); ++i)
+        pos += int(FScript.Strings(i).size()) + 2;
+    SetEditorScriptPos(pos);
+}
+
+void TDQDesignSession::PrintFromDesigner()
+{
+    if (!FReport || DQPrinters()->Count() <= 1)
+        return;
+    if (FCurPageEditor)
+        FCurPageEditor->Editor_DisableDraw();
+    UnSelectAll();
+    Page = nullptr;
+    FBusy = FInspBusy = true;
+    FReport->FDocMode = dqdmPreviewing;
+    FScriptError.clear();
+    if (FWindow)
+        FWindow->ShowScriptError(QString());
+    QString failure;
+    try {
+        if (!ScriptReadOnly())
+            FReport->Script()->Assign(&FScript);
+        if (FInspector)
+            FInspector->ClearObjects();
+        FReport->SetPreview(nullptr);
+        FReport->PrintReport();
+    } catch (const Exception &e) {
+        failure = e.Message();
+    }
+    FReport->FDocMode = dqdmDesigning;
+    FReport->Build().Flag_PrintBackGroundPicture = false;
+    FInspBusy = FBusy = false;
+    if (FCurPageEditor)
+        FCurPageEditor->Editor_EnableDraw();
+    const int page = FCurPage;
+    FCurPage = -1;
+    SetCurPage(page);
+    if (FCurPageEditor)
+        FCurPageEditor->Editor_SelectionChanged(true);
+    if (!failure.isEmpty() && FPrompts)
+        FPrompts->ShowError(failure);
+}
+
+// ---------------------------------------------------------------------------
+// New reports and recent files
+
+void TDQDesignSession::ReportReplaced()
+{
+    CreateDefaultPage();
+    FCurPage = -1;
+    SetCurPage(1);
+    SetCurDocName(DQLoadStr(47209));
+    SetEditorScriptText(FReport->Script()->Text());
+    SetObjectsID();
+    ClearUndoBuffer();
+    ClearRedoBuffer();
+    FReport->FModified = false;
+    EnableControls();
+}
+
+void TDQDesignSession::BlankReport()
+{
+    if (!FReport || GetDesignerRestrictions().Contains(dqdrDontCreateReport))
+        return;
+    if (!AskSaveChanges())
+        return;
+    FScriptError.clear();
+    if (FWindow)
+        FWindow->ShowScriptError(QString());
+    if (FCurPageEditor)
+        FCurPageEditor->Editor_DisableDraw();
+    UnSelectAll();
+    Page = nullptr;
+    FReport->NewReport();
+    CreateDefaultPage();
+    if (DQDesignerComp) {
+        const QString dictionary = DQDesignerComp->DefaultDictionaryFile;
+        if (!dictionary.isEmpty() && QFileInfo(dictionary).isFile())
+            FReport->Dictionary()->LoadFromFile(dictionary);
+        if (DQDesignerComp->OnNewReport) {
+            QString name;
+            DQDesignerComp->OnNewReport(FReport, name);
+        }
+    }
+    ReportReplaced();
+}
+
+void TDQDesignSession::NewReportFromDialog()
+{
+    if (!FReport || GetDesignerRestrictions().Contains(dqdrDontCreateReport))
+        return;
+    if (!Dialogs.NewReport) {
+        BlankReport();
+        return;
+    }
+    if (DQDesignerComp)
+        DQTemplateDir = DQDesignerComp->TemplateDir;
+    TDQNewReportChoice choice;
+    if (!Dialogs.NewReport(FReport, choice))
+        return;
+    ClearUndoBuffer();
+    ClearRedoBuffer();
+    if (choice.Kind == TDQNewReportChoice::Blank) {
+        if (!DQDesignerComp || choice.PageClassName.isEmpty()) {
+            BlankReport();
+            return;
+        }
+        const QString saved = DQDesignerComp->DefaultPageClassName;
+        DQDesignerComp->DefaultPageClassName = choice.PageClassName;
+        try {
+            BlankReport();
+        } catch (...) {
+            DQDesignerComp->DefaultPageClassName = saved;
+            throw;
+        }
+        DQDesignerComp->DefaultPageClassName = saved;
+        return;
+    }
+    if (!AskSaveChanges())
+        return;
+    if (FCurPageEditor)
+        FCurPageEditor->Editor_DisableDraw();
+    UnSelectAll();
+    Page = nullptr;
+    if (!FReport->LoadTemplate(choice.TemplateFile, nullptr, nullptr)) {
+        const int page = FCurPage;
+        FCurPage = -1;
+        SetCurPage(page);
+        if (FPrompts)
+            FPrompts->ShowError(FReport->FErrorMsg.isEmpty() ? choice.TemplateFile : FReport->FErrorMsg);
+        return;
+    }
+    FReport->FDocMode = dqdmDesigning;
+    ReportReplaced();
+}
+
+void TDQDesignSession::OpenRecentFile(int Index)
+{
+    if (Index < 0 || Index >= FOpenFiles.size())
+        return;
+    const QString name = FOpenFiles[Index];
+    if (QFileInfo(name).isFile()) {
+        OpenFile(name);
+        return;
+    }
+    // A file moved or deleted since: offered for removal from the list.
+    const TDQDesignerAnswer answer =
+        FPrompts ? FPrompts->AskYesNoCancel(DQLoadStr(47006), QStringLiteral("文件不存在：%1\r\n从最近打开的文件中移除吗?")
+                                                                  .arg(name))
+                 : dqanCancel;
+    if (answer == dqanYes) {
+        FOpenFiles.removeAt(Index);
+        SetOpenFileMenuItems(QString());
+    }
+}

@@ -1,0 +1,440 @@
+#include "report/designerui/FormatToolbars.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QFontDatabase>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QToolBar>
+
+#include "platform/core/Resources.h"
+#include "platform/core/StringTable.h"
+#include "platform/widgets/FlatControls.h"
+#include "platform/widgets/PopupButtons.h"
+#include "platform/widgets/SpeedButton.h"
+#include "report/designer/AlignCommands.h"
+#include "report/designer/DesignSession.h"
+#include "report/designer/DesignerComponent.h"
+#include "report/designer/FormatBars.h"
+#include "report/designer/PageEditor.h"
+#include "report/designerui/DesignerGlyphs.h"
+#include "report/model/LibrarySettings.h"
+
+namespace {
+
+constexpr int BarHeight = 26;
+
+// The font box's names: the font table's Windows names and the installed
+// families.
+QStringList FontBoxNames()
+{
+    QFile conf(DQResourcePath(QStringLiteral("fonts/fonts.conf")));
+    const QByteArray bytes = conf.open(QIODevice::ReadOnly) ? conf.read(1 << 20) : QByteArray();
+    return DQFontNameList(DQFontTableNames(bytes), QFontDatabase::families());
+}
+
+void Place(TDQDockableToolbar *Bar, QWidget *Control, int Top)
+{
+    Control->move(0, Top);
+    Bar->AddControl(Control);
+}
+
+// A combo box's text that matches an entry (letter case ignored) selects it.
+void SetComboText(QComboBox *Box, const QString &Text)
+{
+    const int i = Box->findText(Text, Qt::MatchFixedString);
+    if (i >= 0)
+        Box->setCurrentIndex(i);
+    else
+        Box->setCurrentIndex(-1);
+    Box->setEditText(i >= 0 ? Box->itemText(i) : Text);
+}
+
+} // namespace
+
+// --- common ------------------------------------------------------------------------
+
+TDQFormatBarBase::TDQFormatBarBase(TDQDesignSession *Session, QWidget *Parent)
+    : TDQDockableToolbar(Parent), FSession(Session)
+{
+}
+
+TDQReportPageEditor *TDQFormatBarBase::Editor() const
+{
+    return FSession ? dynamic_cast<TDQReportPageEditor *>(FSession->PageEditor()) : nullptr;
+}
+
+QWidget *TDQFormatBarBase::ControlOfTag(int Tag) const
+{
+    for (QWidget *w : FTagged)
+        if (w->property("tag").toInt() == Tag)
+            return w;
+    return nullptr;
+}
+
+TDQSpeedButton *TDQFormatBarBase::Button(const QString &Name) const
+{
+    for (QObject *child : children())
+        if (auto *b = dynamic_cast<TDQSpeedButton *>(child); b && b->objectName() == Name)
+            return b;
+    return nullptr;
+}
+
+QWidget *TDQFormatBarBase::ButtonWidget(const QString &Name) const { return Button(Name); }
+
+bool TDQFormatBarBase::IsDown(const QString &Name) const
+{
+    const TDQSpeedButton *b = Button(Name);
+    return b && b->Down();
+}
+
+TDQSpeedButton *TDQFormatBarBase::AddButton(const QString &Name, const QString &Glyph, int HintId, int Tag, int Group,
+                                            bool AllowAllUp)
+{
+    auto *b = new TDQToolbarButton(this);
+    b->setObjectName(Name);
+    b->SetFlat(true);
+    b->SetGlyph(DQFormatGlyph(Glyph));
+    b->SetNumGlyphs(1);
+    b->setToolTip(DQLoadStr(HintId));
+    b->setFixedSize(23, 22);
+    if (Group > 0) {
+        b->SetGroupIndex(Group);
+        b->SetAllowAllUp(AllowAllUp);
+    }
+    if (Tag > 0) {
+        b->SetTag(Tag);
+        b->setProperty("tag", Tag);
+        FTagged << b;
+        b->OnClick = [this, Tag](TDQSpeedButton *) { Apply(Tag); };
+    }
+    Place(this, b, 2);
+    return b;
+}
+
+void TDQFormatBarBase::ApplyOnReturn(QComboBox *Box, int Tag)
+{
+    // Return on a text that names an entry selects it and the box reports
+    // that as its activation; only other texts are applied here, so that
+    // one Return is one step.
+    connect(Box->lineEdit(), &QLineEdit::returnPressed, this, [this, Box, Tag] {
+        if (Box->findText(Box->currentText().trimmed(), Qt::MatchFixedString) < 0)
+            Apply(Tag);
+    });
+}
+
+void TDQFormatBarBase::AddSeparator()
+{
+    auto *sep = new TDQToolbarSep(this);
+    sep->setFixedSize(8, 22);
+    Place(this, sep, 2);
+}
+
+void TDQFormatBarBase::Apply(int Tag)
+{
+    TDQReportPageEditor *editor = Editor();
+    if (FUpdating || !editor || !FSession->PageTabActive())
+        return;
+    TDQFormatState state;
+    FillState(state);
+    editor->Editor_DoClick(Tag, state);
+    FSession->EnableControls();
+}
+
+// --- text bar ------------------------------------------------------------------------
+
+TDQToolbarEdit::TDQToolbarEdit(TDQDesignSession *Session, QWidget *Parent) : TDQFormatBarBase(Session, Parent)
+{
+    setObjectName(QStringLiteral("Report_ToolbarEdit"));
+    setWindowTitle(DQLoadStr(45082));
+    FcmbFont = new TDQComboBox97(this);
+    FcmbFont->setObjectName(QStringLiteral("FcmbFont"));
+    FcmbFont->setEditable(true);
+    FcmbFont->setInsertPolicy(QComboBox::NoInsert);
+    FcmbFont->setMaxVisibleItems(18);
+    FcmbFont->addItems(FontBoxNames());
+    FcmbFont->setFixedSize(120, 21);
+    FcmbFont->setProperty("tag", 7);
+    FTagged << FcmbFont;
+    connect(FcmbFont, &QComboBox::activated, this, [this] { Apply(7); });
+    ApplyOnReturn(FcmbFont, 7);
+    Place(this, FcmbFont, 3);
+
+    FcmbFontSize = new TDQComboBox97(this);
+    FcmbFontSize->setObjectName(QStringLiteral("FcmbFontSize"));
+    FcmbFontSize->setEditable(true);
+    FcmbFontSize->setInsertPolicy(QComboBox::NoInsert);
+    FcmbFontSize->setMaxVisibleItems(12);
+    FcmbFontSize->addItems(DQFontSizeList());
+    FcmbFontSize->setFixedSize(50, 21);
+    FcmbFontSize->setProperty("tag", 8);
+    FTagged << FcmbFontSize;
+    connect(FcmbFontSize, &QComboBox::activated, this, [this] { Apply(8); });
+    ApplyOnReturn(FcmbFontSize, 8);
+    Place(this, FcmbFontSize, 3);
+    AddSeparator();
+
+    AddButton(QStringLiteral("btnFontBold"), QStringLiteral("Bold"), 45115, 9, 1, true);
+    AddButton(QStringLiteral("btnFontItalic"), QStringLiteral("Italic"), 45116, 10, 2, true);
+    AddButton(QStringLiteral("btnFontUnderline"), QStringLiteral("Underline"), 45117, 11, 3, true);
+    AddSeparator();
+
+    FBtnFontColor = new TDQColorPickerButton(this);
+    FBtnFontColor->setObjectName(QStringLiteral("FBtnFontColor"));
+    FBtnFontColor->SetColorType(dqptFont);
+    FBtnFontColor->SetFlat(true);
+    FBtnFontColor->setToolTip(DQLoadStr(45208));
+    FBtnFontColor->setFixedSize(32, 22);
+    FBtnFontColor->setProperty("tag", 17);
+    FTagged << FBtnFontColor;
+    FBtnFontColor->OnColorChange = [this](TDQColorPickerButton *) { Apply(17); };
+    Place(this, FBtnFontColor, 2);
+    AddSeparator();
+
+    // The conditional-highlight editor is not part of this designer yet:
+    // the button is there and stays off.
+    TDQSpeedButton *highlight =
+        AddButton(QStringLiteral("FBtnHighlight"), QStringLiteral("Highlight"), 45119, 0, 0, false);
+    highlight->setEnabled(false);
+    AddSeparator();
+
+    AddButton(QStringLiteral("btnHLeft"), QStringLiteral("HLeft"), 45107, 12, 4, false);
+    AddButton(QStringLiteral("btnHCenter"), QStringLiteral("HCenter"), 45109, 13, 4, false);
+    AddButton(QStringLiteral("btnHRight"), QStringLiteral("HRight"), 45108, 14, 4, false);
+    AddButton(QStringLiteral("btnHSpaceEqual"), QStringLiteral("HJustify"), 45114, 15, 4, false);
+    AddSeparator();
+    AddButton(QStringLiteral("btnVTop"), QStringLiteral("VTop"), 45112, 31, 6, false);
+    AddButton(QStringLiteral("btnVCenter"), QStringLiteral("VCenter"), 45111, 32, 6, false);
+    AddButton(QStringLiteral("btnVBottom"), QStringLiteral("VBottom"), 45113, 33, 6, false);
+    // Before any selection the boxes show what a new text object gets.
+    SetComboText(FcmbFont, DQ_LastFontName.isEmpty() ? DQDefaultFontName() : DQ_LastFontName);
+    SetComboText(FcmbFontSize, QString::number(DQ_LastFontSize > 0 ? DQ_LastFontSize : 10));
+    Button(QStringLiteral("btnHLeft"))->SetDown(true);
+    Button(QStringLiteral("btnVTop"))->SetDown(true);
+    setFixedSize(GetRightMostControlPos() + 2, BarHeight);
+}
+
+void TDQToolbarEdit::FillState(TDQFormatState &S) const
+{
+    S.FontName = FcmbFont->currentText().trimmed();
+    S.FontChosen = !S.FontName.isEmpty();
+    S.SizeChosen = DQFontSizeOfText(FcmbFontSize->currentText(), S.FontSize);
+    S.Bold = Button(QStringLiteral("btnFontBold"))->Down();
+    S.Italic = Button(QStringLiteral("btnFontItalic"))->Down();
+    S.Underline = Button(QStringLiteral("btnFontUnderline"))->Down();
+    S.FontColor = FBtnFontColor->CurrentColor();
+}
+
+void TDQToolbarEdit::Reflect()
+{
+    TDQReportPageEditor *editor = Editor();
+    const TDQTextBarState st = editor ? DQTextBarState(*editor) : TDQTextBarState();
+    for (QWidget *w : FTagged)
+        w->setEnabled(st.Enabled);
+    if (!st.HasValues)
+        return;
+    FUpdating = true;
+    SetComboText(FcmbFont, st.FontName);
+    SetComboText(FcmbFontSize, st.SizeText);
+    Button(QStringLiteral("btnFontBold"))->SetDown(st.Bold);
+    Button(QStringLiteral("btnFontItalic"))->SetDown(st.Italic);
+    Button(QStringLiteral("btnFontUnderline"))->SetDown(st.Underline);
+    FBtnFontColor->SetCurrentColor(st.FontColor);
+    if (auto *h = dynamic_cast<TDQSpeedButton *>(ControlOfTag(12 + st.HAlign)))
+        h->SetDown(true);
+    if (auto *v = dynamic_cast<TDQSpeedButton *>(ControlOfTag(31 + st.VAlign)))
+        v->SetDown(true);
+    FUpdating = false;
+}
+
+// --- frame bar ------------------------------------------------------------------------
+
+TDQToolbarBorder::TDQToolbarBorder(TDQDesignSession *Session, QWidget *Parent) : TDQFormatBarBase(Session, Parent)
+{
+    setObjectName(QStringLiteral("ToolbarBorder"));
+    setWindowTitle(DQLoadStr(45083));
+    // Each frame line is alone in its group: it toggles.
+    AddButton(QStringLiteral("btnFrameLeft"), QStringLiteral("FrameLeft"), 45123, 2, 4, true);
+    AddButton(QStringLiteral("btnFrameRight"), QStringLiteral("FrameRight"), 45125, 4, 3, true);
+    AddButton(QStringLiteral("btnFrameTop"), QStringLiteral("FrameTop"), 45122, 1, 2, true);
+    AddButton(QStringLiteral("btnFrameBottom"), QStringLiteral("FrameBottom"), 45124, 3, 1, true);
+    AddSeparator();
+    AddButton(QStringLiteral("btnSetFrame"), QStringLiteral("FrameAll"), 45126, 20, 0, false);
+    AddButton(QStringLiteral("btnNoFrame"), QStringLiteral("FrameNone"), 45127, 21, 0, false);
+    AddSeparator();
+
+    auto picker = [this](const QString &Name, TDQColorType Type, int Hint, int Tag) {
+        auto *b = new TDQColorPickerButton(this);
+        b->setObjectName(Name);
+        b->SetColorType(Type);
+        b->SetFlat(true);
+        b->SetCurrentColor(0);
+        b->setToolTip(DQLoadStr(Hint));
+        b->setFixedSize(32, 22);
+        b->setProperty("tag", Tag);
+        FTagged << b;
+        b->OnColorChange = [this, Tag](TDQColorPickerButton *) { Apply(Tag); };
+        Place(this, b, 2);
+        return b;
+    };
+    FBtnBackColor = picker(QStringLiteral("FBtnBackColor"), dqptFill, 45209, 5);
+    FBtnFrameColor = picker(QStringLiteral("FBtnFrameColor"), dqptLine, 45210, 19);
+    AddSeparator();
+
+    FBtnFrameStyle = new TDQFrameStyleButton(this);
+    FBtnFrameStyle->setObjectName(QStringLiteral("btnSetFrameStyle"));
+    FBtnFrameStyle->SetFlat(true);
+    FBtnFrameStyle->setToolTip(DQLoadStr(45191));
+    FBtnFrameStyle->setFixedSize(32, 22);
+    FBtnFrameStyle->setProperty("tag", 25);
+    FTagged << FBtnFrameStyle;
+    FBtnFrameStyle->OnStyleChange = [this](QObject *Sender) {
+        if (auto *b = dynamic_cast<TDQSpeedButton *>(Sender))
+            Apply(b->Tag());
+    };
+    Place(this, FBtnFrameStyle, 2);
+
+    FCmbFrameWidth = new TDQComboBox97(this);
+    FCmbFrameWidth->setObjectName(QStringLiteral("FCmbFrameWidth"));
+    FCmbFrameWidth->setEditable(true);
+    FCmbFrameWidth->setInsertPolicy(QComboBox::NoInsert);
+    FCmbFrameWidth->setMaxVisibleItems(14);
+    FCmbFrameWidth->addItems(DQFrameWidthList());
+    FCmbFrameWidth->setToolTip(DQLoadStr(45194));
+    FCmbFrameWidth->setFixedSize(44, 21);
+    FCmbFrameWidth->setProperty("tag", 16);
+    FTagged << FCmbFrameWidth;
+    connect(FCmbFrameWidth, &QComboBox::activated, this, [this] { Apply(16); });
+    ApplyOnReturn(FCmbFrameWidth, 16);
+    SetComboText(FCmbFrameWidth, QStringLiteral("1"));
+    Place(this, FCmbFrameWidth, 3);
+    setFixedSize(GetRightMostControlPos() + 2, BarHeight);
+}
+
+void TDQToolbarBorder::FillState(TDQFormatState &S) const
+{
+    S.TopFrame = Button(QStringLiteral("btnFrameTop"))->Down();
+    S.LeftFrame = Button(QStringLiteral("btnFrameLeft"))->Down();
+    S.BottomFrame = Button(QStringLiteral("btnFrameBottom"))->Down();
+    S.RightFrame = Button(QStringLiteral("btnFrameRight"))->Down();
+    S.FillColor = FBtnBackColor->CurrentColor();
+    S.FrameColor = FBtnFrameColor->CurrentColor();
+    S.FrameWidthText = FCmbFrameWidth->currentText();
+}
+
+void TDQToolbarBorder::Reflect()
+{
+    TDQReportPageEditor *editor = Editor();
+    const TDQFrameBarState st = editor ? DQFrameBarState(*editor) : TDQFrameBarState();
+    for (QWidget *w : FTagged)
+        w->setEnabled(st.Enabled);
+    if (!st.Apply)
+        return;
+    FUpdating = true;
+    Button(QStringLiteral("btnFrameTop"))->SetDown(st.Top);
+    Button(QStringLiteral("btnFrameLeft"))->SetDown(st.Left);
+    Button(QStringLiteral("btnFrameBottom"))->SetDown(st.Bottom);
+    Button(QStringLiteral("btnFrameRight"))->SetDown(st.Right);
+    FBtnBackColor->SetCurrentColor(st.FillColor);
+    FBtnFrameColor->SetCurrentColor(st.FrameColor);
+    SetComboText(FCmbFrameWidth, st.WidthText);
+    FUpdating = false;
+}
+
+// --- alignment and size bars ----------------------------------------------------------
+
+TDQToolbarAlign::TDQToolbarAlign(TDQDesignSession *Session, QWidget *Parent, bool SizeBar)
+    : TDQFormatBarBase(Session, Parent), FSizeBar(SizeBar)
+{
+    struct TEntry
+    {
+        const char *Name, *Glyph;
+        int Hint, Command;
+        bool SeparatorBefore;
+    };
+    static const TEntry align[] = {
+        {"btnAlignLeft", "AlignLeft", 45138, dqalnLeft, false},
+        {"btnAlignHCenter", "AlignHCenter", 45139, dqalnHCenter, false},
+        {"btnAlignRight", "AlignRight", 45142, dqalnRight, false},
+        {"btnAlignTop", "AlignTop", 45143, dqalnTop, false},
+        {"btnAlignVCenter", "AlignVCenter", 45146, dqalnVCenter, false},
+        {"btnAlignBottom", "AlignBottom", 45147, dqalnBottom, false},
+        {"btnAlignHSE", "SpreadH", 45140, dqalnHSpread, true},
+        {"btnAlignVSE", "SpreadV", 45144, dqalnVSpread, false},
+        {"btnAlignHWCenter", "CentreH", 45141, dqalnHWCenter, true},
+        {"btnAlignVWCenter", "CentreV", 45145, dqalnVWCenter, false},
+        {"btnAlignLeftRight", "ChainH", 45199, dqalnLeftRight, true},
+        {"btnAlignTopBottom", "ChainV", 45215, dqalnTopBottom, false},
+    };
+    static const TEntry size[] = {
+        {"btnSetWidthToMin", "WidthToMin", 45202, dqszWidthToMin, false},
+        {"btnSetWidthToMax", "WidthToMax", 45203, dqszWidthToMax, false},
+        {"btnSetHeightToMin", "HeightToMin", 45204, dqszHeightToMin, true},
+        {"btnSetHeightToMax", "HeightToMax", 45205, dqszHeightToMax, false},
+    };
+    setObjectName(SizeBar ? QStringLiteral("ToolbarSize") : QStringLiteral("ToolbarAlign"));
+    setWindowTitle(DQLoadStr(SizeBar ? 45085 : 45084));
+    const TEntry *entries = SizeBar ? size : align;
+    const int count = SizeBar ? 4 : 12;
+    for (int i = 0; i < count; ++i) {
+        const TEntry &e = entries[i];
+        if (e.SeparatorBefore)
+            AddSeparator();
+        TDQSpeedButton *b = AddButton(QString::fromLatin1(e.Name), QString::fromLatin1(e.Glyph), e.Hint, 0, 0, false);
+        b->setProperty("command", e.Command);
+        const int command = e.Command;
+        b->OnClick = [this, command](TDQSpeedButton *) {
+            TDQReportPageEditor *editor = Editor();
+            if (!editor)
+                return;
+            if (FSizeBar)
+                DQSizeSelection(*editor, TDQSizeCommand(command));
+            else
+                DQAlignSelection(*editor, TDQAlignCommand(command));
+            FSession->EnableControls();
+        };
+        FButtons << b;
+    }
+    setFixedSize(GetRightMostControlPos() + 2, BarHeight);
+}
+
+void TDQToolbarAlign::Reflect()
+{
+    // The buttons follow the selection left on the page, also while the
+    // script is shown.
+    const int n = Editor() ? FSession->SelNum : 0;
+    for (TDQSpeedButton *b : FButtons) {
+        const int c = b->property("command").toInt();
+        b->setEnabled(FSizeBar ? DQSizeEnabled(n) : DQAlignEnabled(TDQAlignCommand(c), n));
+    }
+}
+
+// --- the window's rows ---------------------------------------------------------------------
+
+TDQFormatToolbars::TDQFormatToolbars(QMainWindow *Window, TDQDesignSession *Session)
+{
+    auto row = [Window](TDQDockableToolbar *Bar) {
+        QToolBar *tb = Window->addToolBar(Bar->windowTitle());
+        tb->setObjectName(Bar->objectName() + QStringLiteral("Dock"));
+        tb->setMovable(false);
+        tb->addWidget(Bar);
+    };
+    Window->addToolBarBreak();
+    FText = new TDQToolbarEdit(Session, Window);
+    row(FText);
+    FFrame = new TDQToolbarBorder(Session, Window);
+    row(FFrame);
+    Window->addToolBarBreak();
+    FAlign = new TDQToolbarAlign(Session, Window, false);
+    row(FAlign);
+    FSize = new TDQToolbarAlign(Session, Window, true);
+    row(FSize);
+}
+
+void TDQFormatToolbars::Reflect()
+{
+    FText->Reflect();
+    FFrame->Reflect();
+    FAlign->Reflect();
+    FSize->Reflect();
+}

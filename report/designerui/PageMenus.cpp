@@ -1,0 +1,262 @@
+#include "report/designerui/PageMenus.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+
+#include "platform/core/StringTable.h"
+#include "report/designer/CommandState.h"
+#include "report/designer/DesignSession.h"
+#include "report/designer/DesignerComponent.h"
+#include "report/designer/PagePopup.h"
+#include "report/designer/PageEditor.h"
+#include "report/designerui/DesignerForm.h"
+#include "report/designerui/FormatToolbars.h"
+#include "report/designerui/ObjectPaletteBar.h"
+#include "report/designerui/PageView.h"
+
+namespace {
+
+// The page command an Edit item follows (-1: always off).
+struct TEditItem
+{
+    const char *Name;
+    int Caption;
+    const char *Shortcut;
+    int State;
+    int Command;  // the window's command it runs, -1 for the others
+};
+
+const TEditItem EditItems[] = {
+    {"padUndo", 45164, "Ctrl+Z", dqpcUndo, dqcmUndo},
+    {"padRedo", 45165, "Shift+Ctrl+Z", dqpcRedo, dqcmRedo},
+    {nullptr, 0, nullptr, 0, 0},
+    {"padCut", 45166, "Ctrl+X", dqpcCut, dqcmCut},
+    {"padCopy", 45167, "Ctrl+C", dqpcCopy, dqcmCopy},
+    {"padPaste", 45168, "Ctrl+V", dqpcPaste, dqcmPaste},
+    {"padDelete", 45169, "Ctrl+Del", dqpcDelete, -1},
+    {"padSelectAll", 45170, "Ctrl+A", dqpcSelectAll, dqcmSelectAll},
+    {"padEdit", 45171, "", dqpcEdit, -1},
+    {nullptr, 0, nullptr, 0, 0},
+    // The find-and-replace window is not part of this designer yet.
+    {"padEditReplace", 45217, "", -1, -1},
+    {nullptr, 0, nullptr, 0, 0},
+    {"padBringtoFront", 45174, "", dqpcBringToFrontMenu, dqcmBringToFront},
+    {"padSendtoBack", 45175, "", dqpcSendToBackMenu, dqcmSendToBack},
+    {nullptr, 0, nullptr, 0, 0},
+};
+
+// The tool-bar switches: name, caption, tag (which window).
+struct TToolItem
+{
+    const char *Name;
+    int Caption;
+    int Tag;
+};
+const TToolItem ToolItems[] = {
+    {"Pan2", 45181, 1}, {"Pan3", 45182, 2}, {"Pan1", 45180, 0}, {"Pan4", 45183, 3}, {"Pan6", 45185, 4},
+    {"Pan8", 45206, 7}, {"Pan7", 45186, 6}, {"Pan5", 45184, 5}, {"Pan9", 45110, 8},
+};
+
+} // namespace
+
+TDQPageMenus::TDQPageMenus(TDQDesignerForm *Form, TDQDesignSession *Session, TDQFormatToolbars *Bars)
+    : FForm(Form), FSession(Session), FBars(Bars)
+{
+    // What the designer component forbids itself stays forbidden.
+    FImposed = DQDesignerComp ? DQDesignerComp->DesignerRestrictions() : TDQDesignerRestrictions();
+    QMenuBar *bar = Form->menuBar();
+    FEdit = new QMenu(DQLoadStr(45163), Form);
+    FEdit->setObjectName(QStringLiteral("barEdit"));
+    for (const TEditItem &e : EditItems) {
+        if (!e.Name) {
+            FEdit->addSeparator();
+            continue;
+        }
+        QAction *a = Add(FEdit, QString::fromLatin1(e.Name), e.Caption, QString::fromLatin1(e.Shortcut));
+        a->setProperty("state", e.State);
+        const int command = e.Command;
+        const QString name = QString::fromLatin1(e.Name);
+        QObject::connect(a, &QAction::triggered, Form, [this, command, name] {
+            auto *editor = dynamic_cast<TDQReportPageEditor *>(FSession->PageEditor());
+            if (command >= 0)
+                FForm->RunCommand(TDQDesignerCommand(command));
+            else if (editor && name == QLatin1String("padDelete"))
+                editor->DeleteObjects(true);
+            else if (editor && name == QLatin1String("padEdit"))
+                editor->ShowEditor();
+            FSession->EnableControls();
+        });
+    }
+    QAction *lock = Add(FEdit, QStringLiteral("itmEditLockControls"), 45226, QString());
+    lock->setCheckable(true);
+    QObject::connect(lock, &QAction::triggered, Form, [this](bool Checked) { LockObjects(!Checked); });
+    QObject::connect(FEdit, &QMenu::aboutToShow, Form, [this] { Refresh(); });
+
+    FTools = new QMenu(DQLoadStr(45176), Form);
+    FTools->setObjectName(QStringLiteral("barTools"));
+    QMenu *bars = FTools->addMenu(DQLoadStr(45177));
+    bars->setObjectName(QStringLiteral("padSetToolbar"));
+    for (const TToolItem &t : ToolItems) {
+        QAction *a = Add(bars, QString::fromLatin1(t.Name), t.Caption, t.Tag == 5 ? QStringLiteral("F11") : QString());
+        a->setCheckable(true);
+        const int tag = t.Tag;
+        QObject::connect(a, &QAction::triggered, Form, [this, tag](bool Checked) {
+            if (QWidget *w = ToolWindow(tag))
+                w->setVisible(Checked);
+        });
+    }
+    QObject::connect(bars, &QMenu::aboutToShow, Form, [this] { Refresh(); });
+    // No extra tools and no options dialog in this designer yet.
+    Add(FTools, QStringLiteral("padAddTools"), 45178, QString())->setEnabled(false);
+    Add(FTools, QStringLiteral("padOptions"), 45179, QString())->setEnabled(false);
+
+    // Edit after File, Tools before Help.
+    const QList<QAction *> top = bar->actions();
+    bar->insertMenu(top.value(1), FEdit);
+    bar->insertMenu(top.isEmpty() ? nullptr : top.last(), FTools);
+}
+
+QAction *TDQPageMenus::Add(QMenu *Menu, const QString &Name, int Caption, const QString &Shortcut)
+{
+    // The keys themselves are the page editor's: the menu only names them.
+    auto *a = Menu->addAction(Shortcut.isEmpty() ? DQLoadStr(Caption) : DQLoadStr(Caption) + u'\t' + Shortcut);
+    a->setObjectName(Name);
+    FItems << a;
+    return a;
+}
+
+QAction *TDQPageMenus::Item(const QString &Name) const
+{
+    for (QAction *a : FItems)
+        if (a->objectName() == Name)
+            return a;
+    return nullptr;
+}
+
+QWidget *TDQPageMenus::ToolWindow(int Tag) const
+{
+    auto dock = [](QWidget *Bar) -> QWidget * { return Bar ? Bar->parentWidget() : nullptr; };
+    switch (Tag) {
+    case 0:
+        return dock(FBars->FrameBar());
+    case 1:
+        return FForm->StandardToolbar();
+    case 2:
+        return dock(FBars->TextBar());
+    case 3:
+        return FForm->PageView() ? FForm->PageView()->Palette() : nullptr;
+    case 4:
+        return dock(FBars->AlignBar());
+    case 7:
+        return dock(FBars->SizeBar());
+    default:
+        return nullptr;
+    }
+}
+
+void TDQPageMenus::LockObjects(bool WasChecked)
+{
+    if (!DQDesignerComp || FImposed.Contains(dqdrDontSizeObj) || FImposed.Contains(dqdrDontMoveObj)) {
+        Refresh();
+        return;
+    }
+    TDQDesignerRestrictions r = FSession->GetDesignerRestrictions();
+    if (WasChecked) {
+        r.Exclude(dqdrDontSizeObj);
+        r.Exclude(dqdrDontMoveObj);
+    } else {
+        r = FImposed;
+        r.Include(dqdrDontSizeObj);
+        r.Include(dqdrDontMoveObj);
+    }
+    FSession->SetDesignerRestrictions(r);
+    Refresh();
+}
+
+void TDQPageMenus::Refresh()
+{
+    TDQPageCommandInputs in = DQPageCommandInputs(*FSession);
+    const TDQPageCommandStates s = DQEvaluatePageCommands(in);
+    for (QAction *a : FItems) {
+        const QVariant state = a->property("state");
+        if (state.isValid())
+            a->setEnabled(state.toInt() >= 0 && s[size_t(state.toInt())]);
+    }
+    const TDQDesignerRestrictions r = FSession->GetDesignerRestrictions();
+    Item(QStringLiteral("itmEditLockControls"))
+        ->setChecked(r.Contains(dqdrDontSizeObj) || r.Contains(dqdrDontMoveObj));
+    // Switches for windows this designer does not have stay off.
+    for (const TToolItem &t : ToolItems) {
+        QWidget *w = ToolWindow(t.Tag);
+        QAction *a = Item(QString::fromLatin1(t.Name));
+        a->setEnabled(w != nullptr);
+        a->setChecked(w && !w->isHidden());
+    }
+}
+
+void TDQPageMenus::Popup(const QPoint &Global)
+{
+    // The command state first, then the entries for the selection.
+    FSession->EnableControls();
+    const TDQPageCommandStates s = DQEvaluatePageCommands(DQPageCommandInputs(*FSession));
+    TDQView *owner = nullptr;
+    const QList<TDQPopupEntry> entries = DQPagePopupEntries(*FSession, s, false, owner);
+    if (!FPopup) {
+        FPopup = new QMenu(FForm);
+        FPopup->setObjectName(QStringLiteral("FPopupMenu"));
+    }
+    FPopup->clear();
+    for (const TDQPopupEntry &e : entries) {
+        if (e.Kind == dqpeSeparator) {
+            FPopup->addSeparator();
+            continue;
+        }
+        // An object's own entries: none of the objects here adds any.
+        if (e.Kind == dqpeObjectEntries)
+            continue;
+        QString caption = DQLoadStr(e.Caption);
+        if (!e.Shortcut.isEmpty())
+            caption += u'\t' + e.Shortcut;
+        QAction *a = FPopup->addAction(caption);
+        a->setCheckable(e.Kind == dqpeProperties);
+        a->setChecked(e.Checked);
+        a->setEnabled(e.Enabled);
+        const TDQPopupEntryKind kind = e.Kind;
+        switch (kind) {
+        case dqpeCut:
+        case dqpeCopy:
+        case dqpePaste: {
+            const TDQDesignerCommand c = kind == dqpeCut ? dqcmCut : kind == dqpeCopy ? dqcmCopy : dqcmPaste;
+            QObject::connect(a, &QAction::triggered, FForm, [this, c] { FForm->RunCommand(c); });
+            break;
+        }
+        case dqpeDelete:
+        case dqpeEdit:
+        case dqpeAutoArrange:
+        case dqpeClearContents:
+            QObject::connect(a, &QAction::triggered, FForm, [this, kind] {
+                auto *editor = dynamic_cast<TDQReportPageEditor *>(FSession->PageEditor());
+                if (!editor)
+                    return;
+                if (kind == dqpeDelete)
+                    editor->DeleteObjects(true);
+                else if (kind == dqpeEdit)
+                    editor->ShowEditor();
+                else if (kind == dqpeClearContents)
+                    editor->padpopClearContentsClick();
+                else
+                    editor->OnpadAutoArrangeClick();
+                FSession->EnableControls();
+            });
+            break;
+        default:
+            // The frame dialog and the inspector switch are not part of
+            // this designer's pop-up yet.
+            a->setEnabled(false);
+            break;
+        }
+    }
+    FPopup->popup(Global);
+}

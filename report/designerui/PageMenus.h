@@ -1,0 +1,47 @@
+#pragma once
+// The page editor's Edit and Tools menus in the designer window: the edit
+// commands with the page editor's command state, locking the objects, and
+// the switches that show or hide the tool bars and the palette.
+#include <QList>
+#include <QString>
+
+#include "report/model/ReportServices.h"
+
+class QAction;
+class QMenu;
+class QPoint;
+class TDQDesignSession;
+class TDQDesignerForm;
+class TDQFormatToolbars;
+
+class TDQPageMenus
+{
+public:
+    TDQPageMenus(TDQDesignerForm *Form, TDQDesignSession *Session, TDQFormatToolbars *Bars);
+    // The items' states after a change of the selection or the page.
+    void Refresh();
+    QMenu *EditMenu() const { return FEdit; }
+    QMenu *ToolsMenu() const { return FTools; }
+    // An item by its name ("padUndo", "itmEditLockControls", "Pan3"...).
+    QAction *Item(const QString &Name) const;
+    // Locking the objects as its item does, from the item's checked state
+    // before the click.
+    void LockObjects(bool WasChecked);
+    // The page's pop-up at a screen point, built for the selection as it
+    // is now (not waiting for the choice); the last one built.
+    void Popup(const QPoint &Global);
+    QMenu *PopupMenu() const { return FPopup; }
+
+private:
+    QAction *Add(QMenu *Menu, const QString &Name, int Caption, const QString &Shortcut);
+    QWidget *ToolWindow(int Tag) const;
+
+    TDQDesignerForm *FForm;
+    TDQDesignSession *FSession;
+    TDQFormatToolbars *FBars;
+    QMenu *FEdit = nullptr;
+    QMenu *FTools = nullptr;
+    QMenu *FPopup = nullptr;
+    QList<QAction *> FItems;
+    TDQDesignerRestrictions FImposed;
+};

@@ -1,0 +1,211 @@
+// The script page and its editor control.
+#include "report/designerui/ScriptPage.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "platform/gui/Canvas.h"
+#include "platform/gui/Graphics.h"
+#include "report/designer/CompletionBuilder.h"
+#include "report/designer/DesignSession.h"
+#include "report/editor/CodeEditHighlighter.h"
+#include "report/editor/CodeEditTextBuffer.h"
+#include "report/editor/CodeHighlighterPas.h"
+#include "report/editor/CodeHighlighterSQL.h"
+#include "report/editorui/CodeCompletion.h"
+
+TDQCodeEditor::TDQCodeEditor(QWidget *Parent) : TCodeEdit(Parent)
+{
+    FCompletion = std::make_unique<TCodeCompletionProposal>();
+    FCompletion->ShortCut = ShortCut(uint16_t('L'), ssCtrl);
+    FCompletion->SetOptions(FCompletion->Options() | scoUseInsertList | scoUsePrettyText | scoUseBuiltInTimer);
+    FCompletion->Width = 450;
+    FCompletion->NbLinesInWindow = 16;
+    FCompletion->SetEditor(this);
+}
+
+TDQCodeEditor::~TDQCodeEditor()
+{
+    // The list hooks the editor: it goes first.
+    FCompletion.reset();
+    Core()->SetHighlighter(nullptr);
+}
+
+QString TDQCodeEditor::GetText() { return Core()->Lines()->Text(); }
+
+void TDQCodeEditor::SetHighLighter(TDQHighLighter Kind)
+{
+    std::unique_ptr<TCodeCustomHighlighter> made;
+    if (Kind == dqhlPascal)
+        made = std::make_unique<TCodePasHighlighter>();
+    else if (Kind == dqhlSql)
+        made = std::make_unique<TCodeSQLHighlighter>();
+    else
+        return;
+    Core()->SetHighlighter(made.get());
+    FCodeHighlighter = std::move(made);
+}
+
+void TDQCodeEditor::SetGutterWidth(int Pixels) { Core()->Gutter()->SetWidth(Pixels); }
+void TDQCodeEditor::SetShowLineNumbers(bool On) { Core()->Gutter()->SetShowLineNumbers(On); }
+void TDQCodeEditor::SetGroupUndo(bool On) { Core()->SetOption(eoGroupUndo, On); }
+
+void TDQCodeEditor::SetReservedForeColor(TColor Color)
+{
+    if (FCodeHighlighter && FCodeHighlighter->KeywordAttribute())
+        FCodeHighlighter->KeywordAttribute()->SetForeground(Color);
+}
+
+void TDQCodeEditor::SetCommentForeColor(TColor Color)
+{
+    if (FCodeHighlighter && FCodeHighlighter->CommentAttribute())
+        FCodeHighlighter->CommentAttribute()->SetForeground(Color);
+}
+
+void TDQCodeEditor::DQClearUndoBuffer() { Core()->ClearUndo(); }
+bool TDQCodeEditor::DQCanCut() { return Core()->SelAvail(); }
+bool TDQCodeEditor::DQCanCopy() { return Core()->SelAvail(); }
+bool TDQCodeEditor::DQCanPaste() { return Core()->CanPaste(); }
+bool TDQCodeEditor::DQCanUndo() { return Core()->CanUndo(); }
+bool TDQCodeEditor::DQCanRedo() { return Core()->CanRedo(); }
+void TDQCodeEditor::DQClipBoardCut() { Core()->CutToClipboard(); }
+void TDQCodeEditor::DQClipBoardCopy() { Core()->CopyToClipboard(); }
+void TDQCodeEditor::DQClipBoardPaste() { Core()->PasteFromClipboard(); }
+void TDQCodeEditor::DQUndo() { Core()->Undo(); }
+void TDQCodeEditor::DQRedo() { Core()->Redo(); }
+
+// ---------------------------------------------------------------------------
+
+TDQScriptPage::TDQScriptPage(TDQDesignSession *Session, QWidget *Parent) : QWidget(Parent), FSession(Session)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    FCodeMemo = new TDQCodeEditor(this);
+    FCodeMemo->setObjectName(QStringLiteral("ScriptEditor"));
+    FCodeMemo->Core()->SetWantTabs(true);
+    FCodeMemo->SetHighLighter(dqhlPascal);
+    FCodeMemo->SetEditorFont(QFont(QStringLiteral("Courier New"), 10));
+    FCodeMemo->SetGutterWidth(48);
+    FCodeMemo->SetShowLineNumbers(true);
+    FCodeMemo->SetGroupUndo(true);
+    FCodeMemo->SetReservedForeColor(TColor(0xFF0000)); // blue, in blue-green-red order
+    FCodeMemo->SetCommentForeColor(TColor(0x008000));  // green
+    layout->addWidget(FCodeMemo, 1);
+
+    FErrorMsgPan = new QFrame(this);
+    FErrorMsgPan->setObjectName(QStringLiteral("ErrorMsgPan"));
+    FErrorMsgPan->setFrameShape(QFrame::Panel);
+    FErrorMsgPan->setFrameShadow(QFrame::Sunken);
+    FErrorMsgPan->setFixedHeight(28);
+    auto *panelLayout = new QVBoxLayout(FErrorMsgPan);
+    panelLayout->setContentsMargins(2, 1, 2, 1);
+    FErrorMsg = new QLabel(FErrorMsgPan);
+    FErrorMsg->setObjectName(QStringLiteral("ErrorMsg"));
+    FErrorMsg->setWordWrap(true);
+    FErrorMsg->setStyleSheet(QStringLiteral("color: #800000;"));
+    panelLayout->addWidget(FErrorMsg);
+    FErrorMsgPan->hide();
+    layout->addWidget(FErrorMsgPan);
+
+    TCustomCodeEdit *core = FCodeMemo->Core();
+    core->OnChange = [this](TCustomCodeEdit *Sender) {
+        if (!FLoading)
+            FSession->ScriptEdited(Sender->Lines()->Text());
+    };
+    core->OnStatusChange = [this](TCustomCodeEdit *Sender, TCodeStatusChanges Changes) {
+        if (!FLoading && (Changes & (Sc(scCaretX) | Sc(scCaretY) | Sc(scSelection))))
+            FSession->ScriptCaretMoved(Sender->SelStart());
+    };
+    FCodeMemo->Completion()->Form()->OnPaintItem = [](TCodeBaseCompletionProposal *Sender, int Index, TCanvas *C,
+                                              const TRect &R, bool &CustomDraw) {
+        if (Index < 0)
+            return;
+        CustomDraw = true;
+        const bool selected = C->Font()->Color() == Sender->Form()->ClSelectedText;
+        const QString entry = Sender->DisplayItem(Index);
+        const QString prefix = entry.left(12), text = entry.mid(12);
+        C->FillRect(R);
+        // The list's row height is its own font's: the text keeps that size.
+        C->Font()->SetName(QStringLiteral("Courier New"));
+        C->Font()->SetStyle({});
+        // Kinds in blue-green-red order: property blue, procedure dark red,
+        // function teal, variable magenta.
+        TColor kind = TColor(0xFF00FF);
+        if (prefix == DQCompletionPrefix(dqckProperty))
+            kind = TColor(0xFF0000);
+        else if (prefix == DQCompletionPrefix(dqckProcedure))
+            kind = TColor(0x000080);
+        else if (prefix == DQCompletionPrefix(dqckFunction))
+            kind = TColor(0x808000);
+        C->Font()->SetColor(selected ? clWhite : kind);
+        C->TextOut(R.Left + 2, R.Top, prefix);
+        int x = R.Left + C->TextWidth(prefix);
+        qsizetype cut = text.size();
+        for (QChar stop : {u'(', u',', u':'})
+            if (const qsizetype at = text.indexOf(stop); at >= 0 && at < cut)
+                cut = at;
+        C->Font()->SetStyle({fsBold});
+        C->Font()->SetColor(selected ? clWhite : clBlack);
+        C->TextOut(x, R.Top, text.left(cut));
+        x += C->TextWidth(text.left(cut));
+        C->Font()->SetStyle({});
+        C->TextOut(x, R.Top, text.mid(cut) + QString(100, u' '));
+    };
+    FCodeMemo->Completion()->OnExecute = [this](CodeCompletionType, TCodeBaseCompletionProposal *, QString &, int &,
+                                                int &, bool &CanExecute) {
+        if (!FillCompletion())
+            CanExecute = false;
+    };
+}
+
+void TDQScriptPage::LoadScript()
+{
+    FLoading = true;
+    TCustomCodeEdit *core = FCodeMemo->Core();
+    core->SetReadOnly(false);
+    core->ClearUndo();
+    // The editor's lines take the text without the break after its last
+    // line, which would otherwise become one more empty line.
+    QString text = FSession->GetEditorScriptText();
+    if (text.endsWith(QLatin1String("\r\n")))
+        text.chop(2);
+    core->Lines()->SetText(text);
+    core->SetReadOnly(FSession->ScriptReadOnly());
+    FLoading = false;
+    FCodeMemo->viewport()->update();
+}
+
+void TDQScriptPage::ShowCaret(int Position)
+{
+    FLoading = true;
+    FCodeMemo->Core()->SetSelStart(Position);
+    FLoading = false;
+    FCodeMemo->setFocus();
+}
+
+void TDQScriptPage::ShowError(const QString &Text)
+{
+    FErrorMsg->setText(Text);
+    FErrorMsgPan->setVisible(!Text.isEmpty());
+}
+
+bool TDQScriptPage::FillCompletion()
+{
+    TCustomCodeEdit *core = FCodeMemo->Core();
+    const TBufferCoord caret = core->CaretXY();
+    const QString line = caret.Line >= 1 && caret.Line <= core->Lines()->Count()
+                             ? core->Lines()->Strings(caret.Line - 1)
+                             : QString();
+    // The text up to the caret, ending in the character just typed.
+    const QString expression = DQCompletionExpression(line, caret.Char - 1);
+    if (expression.isEmpty())
+        return true; // nothing changes; the list opens as it stands
+    const QList<TDQCompletionItem> items = DQCompletionItems(FSession->FReport, expression);
+    TCodeCompletionProposal *list = FCodeMemo->Completion();
+    list->ClearList();
+    for (const TDQCompletionItem &item : items)
+        list->AddItem(DQCompletionPrefix(item.Kind) + item.Text, DQCompletionRealCode(item.Text));
+    return !items.isEmpty();
+}

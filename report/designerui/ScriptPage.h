@@ -1,0 +1,102 @@
+#pragma once
+// The designer's script page: the script editor control (a code editor with
+// a highlighter chosen by kind and a completion list opened with Ctrl+L)
+// over the error panel that shows the last script error of a preview.
+#include <QWidget>
+#include <memory>
+
+#include "platform/gui/Colors.h"
+#include "report/editorui/CodeEditWidget.h"
+
+class QLabel;
+class QFrame;
+class TCodeCompletionProposal;
+class TCodeCustomHighlighter;
+class TDQDesignSession;
+
+enum TDQHighLighter : uint8_t {
+    dqhlNone,
+    dqhlPascal,
+    dqhlCBuilder,
+    dqhlSql,
+    dqhlPython,
+    dqhlJava,
+    dqhlJScript,
+    dqhlVB,
+    dqhlHtml,
+    dqhlPerl,
+    dqhlIni,
+    dqhlCocoR,
+    dqhlPhp,
+    dqhlNQC,
+    dqhlCSharp,
+    dqhlSyntaxHighlighter
+};
+
+// The script editor control: a code editor that owns its highlighter and
+// its completion list, with the plain wrappers the designer calls for the
+// clipboard and undo while the script page is active.
+class TDQCodeEditor : public TCodeEdit
+{
+public:
+    explicit TDQCodeEditor(QWidget *Parent = nullptr);
+    ~TDQCodeEditor() override;
+
+    QString GetText();
+    // Pascal and SQL make a highlighter; any other kind changes nothing.
+    void SetHighLighter(TDQHighLighter Kind);
+    TCodeCustomHighlighter *CodeHighlighter() const { return FCodeHighlighter.get(); }
+    TCodeCompletionProposal *Completion() const { return FCompletion.get(); }
+    void SetGutterWidth(int Pixels);
+    void SetShowLineNumbers(bool On);
+    void SetGroupUndo(bool On);
+    void SetUndoAfterSave(bool) {}
+    // The highlighter's keyword and comment colours; nothing without one.
+    void SetReservedForeColor(TColor Color);
+    void SetCommentForeColor(TColor Color);
+    void DQClearUndoBuffer();
+    bool DQCanCut();
+    bool DQCanCopy();
+    bool DQCanPaste();
+    bool DQCanUndo();
+    bool DQCanRedo();
+    void DQClipBoardCut();
+    void DQClipBoardCopy();
+    void DQClipBoardPaste();
+    void DQUndo();
+    void DQRedo();
+    void DQDeleteSelected() {}
+
+private:
+    std::unique_ptr<TCodeCustomHighlighter> FCodeHighlighter;
+    std::unique_ptr<TCodeCompletionProposal> FCompletion;
+};
+
+// The script page of a design session: it shows the session's script,
+// hands every edit back, fills the completion list from the report and
+// shows the session's script error under the editor.
+class TDQScriptPage : public QWidget
+{
+public:
+    TDQScriptPage(TDQDesignSession *Session, QWidget *Parent = nullptr);
+
+    TDQCodeEditor *Editor() const { return FCodeMemo; }
+    QLabel *ErrorLabel() const { return FErrorMsg; }
+    QFrame *ErrorPanel() const { return FErrorMsgPan; }
+    // Takes the session's script (and its read-only state).
+    void LoadScript();
+    // Caret to a character index of the script (line breaks count two).
+    void ShowCaret(int Position);
+    // The message under the editor; empty hides the panel.
+    void ShowError(const QString &Text);
+    // Fills the completion list for the caret's place; false when there is
+    // nothing to offer.
+    bool FillCompletion();
+
+private:
+    TDQDesignSession *FSession;
+    TDQCodeEditor *FCodeMemo;
+    QFrame *FErrorMsgPan;
+    QLabel *FErrorMsg;
+    bool FLoading = false;
+};

@@ -1,0 +1,148 @@
+// Binding objects to data fields: where the drop-down button and its list
+// are, which objects show it, what a pick writes, and a field dropped on
+// the page as a new text object (refused on data and dialog pages).
+#include <gtest/gtest.h>
+
+#include "report/designer/FieldDropDown.h"
+#include "report/designer/PageEditor.h"
+#include "report/designer/UndoHistory.h"
+#include "report/engine/Bands.h"
+#include "report/model/LineShape.h"
+#include "report/model/MemoView.h"
+#include "report/model/ObjectFactory.h"
+#include "tests/designer/DesignerFixture.h"
+
+TEST(FieldDropDown, BindingTextAndListPlacement)
+{
+    EXPECT_EQ(DQFieldBinding(QStringLiteral("Customers"), QStringLiteral("Name")),
+              QStringLiteral("[Customers.\"Name\"]"));
+    struct TCase
+    {
+        const char *Name;
+        QRect Object;
+        int ClientHeight;
+        QRect Expected;
+    };
+    const TCase cases[] = {
+        {"below a wide object", {40, 100, 200, 24}, 1000, {40, 118, 200, 200}},
+        {"a narrow object opens 140 wide", {40, 100, 60, 24}, 1000, {40, 118, 140, 200}},
+        {"a negative left starts at 0", {-30, 100, 200, 24}, 1000, {0, 118, 200, 200}},
+        {"near the bottom the list opens upwards", {40, 900, 200, 24}, 1000, {40, 800, 200, 200}},
+        {"ending exactly at the bottom stays", {40, 782, 200, 24}, 1000, {40, 800, 200, 200}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(DQFieldListBounds(c.Object, c.ClientHeight), c.Expected);
+    }
+}
+
+class DesignerFieldDrop : public TDesignerTestBench
+{
+protected:
+    void Open()
+    {
+        Session->GridOptions.UnitType = dqutScreenPixels;
+        Session->GridOptions.GridSizePT = 8;
+        Session->GridOptions.GridAlign = true;
+        Session->Start();
+        Session->SelectTab(2);
+        Editor = dynamic_cast<TDQReportPageEditor *>(Session->PageEditor());
+        ASSERT_NE(Editor, nullptr);
+    }
+    TDQBand *FieldBand(const QString &DataSet, double TopMM)
+    {
+        std::unique_ptr<TDQCustomView> made = DQCreateBand(dqbtMasterData);
+        auto *band = dynamic_cast<TDQBand *>(made.release());
+        band->SetParentPage(Page1);
+        band->SetParentReport(Report.get());
+        band->CreateName(Report.get());
+        band->FmmTop = int32_t(TopMM * 1000);
+        band->FmmWidth = 150000;
+        band->FmmHeight = 20000;
+        band->FDataSetName = DataSet;
+        Session->SetObjectID(band);
+        return band;
+    }
+    TDQReportPageEditor *Editor = nullptr;
+};
+
+TEST_F(DesignerFieldDrop, OnlyDataBoundObjectsOnBandsWithADataSetShowTheButton)
+{
+    Open();
+    TDQBand *bound = FieldBand(QStringLiteral("Customers"), 10);
+    FieldBand(QString(), 40);
+    auto *memo = templateparts::Add<TDQMemoView>(Page1, QStringLiteral("OnBound"), 10, 12, 40, 6);
+    templateparts::Add<TDQMemoView>(Page1, QStringLiteral("OnEmpty"), 10, 42, 40, 6);
+    templateparts::Add<TDQMemoView>(Page1, QStringLiteral("OnNoBand"), 10, 80, 40, 6);
+    auto *shape = templateparts::Add<TDQShapeView>(Page1, QStringLiteral("Shape"), 100, 12, 20, 6);
+    Session->SetObjectsID();
+    auto mid = [](TDQView *v) { return QPoint(v->GetspLeft_Designer(0) + 5, v->GetspLeft_Designer(1) + 5); };
+    TDQBand *band = nullptr;
+    const QPoint m = mid(memo);
+    EXPECT_EQ(DQDropDownTarget(*Session, m.x(), m.y(), band), memo);
+    EXPECT_EQ(band, bound);
+    for (const char *name : {"OnEmpty", "OnNoBand", "Shape"}) {
+        SCOPED_TRACE(name);
+        TDQView *v = nullptr;
+        for (TDQView *o : Page1->PageObjects())
+            if (o->GetName() == QLatin1String(name))
+                v = o;
+        ASSERT_NE(v, nullptr);
+        const QPoint p = mid(v);
+        EXPECT_EQ(DQDropDownTarget(*Session, p.x(), p.y(), band), nullptr);
+        EXPECT_EQ(band, nullptr);
+    }
+    (void)shape;
+    // The button is the 16 x 16 square at the top-right corner.
+    const int right = memo->GetspLeft_Designer(4), top = memo->GetspLeft_Designer(1);
+    EXPECT_TRUE(DQIsDropDownField(memo, right, top));
+    EXPECT_TRUE(DQIsDropDownField(memo, right - 16, top + 16));
+    EXPECT_FALSE(DQIsDropDownField(memo, right - 17, top));
+    EXPECT_FALSE(DQIsDropDownField(memo, right, top + 17));
+    EXPECT_FALSE(DQIsDropDownField(bound, bound->GetspLeft_Designer(4) + 1, bound->GetspLeft_Designer(1)));
+
+    // A pick writes the binding, each time as one change.
+    for (int round = 0; round < 2; ++round) {
+        const int undo = Session->UndoCount();
+        ASSERT_TRUE(DQBindField(*Session, memo, bound, QStringLiteral("Name")));
+        EXPECT_EQ(memo->Memo()->Strings(0), QStringLiteral("[Customers.\"Name\"]"));
+        EXPECT_TRUE(memo->GetDBFieldOnly());
+        EXPECT_EQ(Session->UndoCount(), undo + 1);
+    }
+    memo->Memo()->SetText(QStringLiteral("[Customers.\"Other\"]"));
+    ASSERT_TRUE(DQReplayUndo(*Session, false));
+    EXPECT_EQ(memo->Memo()->Strings(0), QStringLiteral("[Customers.\"Name\"]"));
+}
+
+TEST_F(DesignerFieldDrop, DroppedFieldBecomesABoundTextObject)
+{
+    Open();
+    ASSERT_TRUE(DQAcceptsFieldDrop(*Session));
+    EXPECT_EQ(DQFieldDropPreview(*Editor, 45, 61), QRect(36, 52, 96, 24));
+    const int undo = Session->UndoCount();
+    TDQView *made = DQDropField(*Editor, 45, 61, QStringLiteral("Customers.\"Name\""));
+    auto *memo = dynamic_cast<TDQMemoView *>(made);
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(memo->Memo()->Text().trimmed(), QStringLiteral("[Customers.\"Name\"]"));
+    EXPECT_TRUE(memo->GetDBFieldOnly());
+    EXPECT_TRUE(memo->Selected);
+    EXPECT_EQ(QRect(memo->GetspLeft_Designer(0), memo->GetspLeft_Designer(1), memo->GetspLeft_Designer(2),
+                    memo->GetspLeft_Designer(3)),
+              QRect(32, 48, 96, 24));
+    EXPECT_EQ(Session->UndoCount(), undo + 1);
+
+    // Refused on the data page and on a dialog page, and when the designer
+    // forbids new objects.
+    for (int tab : {1, 4}) {
+        SCOPED_TRACE(tab);
+        Session->SelectTab(tab);
+        auto *editor = dynamic_cast<TDQReportPageEditor *>(Session->PageEditor());
+        ASSERT_NE(editor, nullptr);
+        EXPECT_FALSE(DQAcceptsFieldDrop(*Session));
+        EXPECT_EQ(DQDropField(*editor, 45, 61, QStringLiteral("Customers.\"Name\"")), nullptr);
+    }
+    Session->SelectTab(2);
+    TDQDesigner comp;
+    comp.SetDesignerRestrictions(TDQDesignerRestrictions{dqdrDontCreateObj});
+    EXPECT_FALSE(DQAcceptsFieldDrop(*Session));
+}

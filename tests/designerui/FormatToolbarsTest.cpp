@@ -1,0 +1,251 @@
+// The designer window's text, frame, alignment and size bars over a
+// session: what they show for the selection, one undo step per control
+// used, the frame-line buttons toggling; the band-type chooser window; and
+// band questions answered by played events.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QMenu>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include "platform/core/StringTable.h"
+#include "report/designer/DesignSession.h"
+#include "report/designer/DesignerComponent.h"
+#include "report/designer/ObjectPalette.h"
+#include "report/designer/PageEditor.h"
+#include "report/designerui/BandChooserDialog.h"
+#include "report/designerui/DesignerForm.h"
+#include "report/designerui/DesignerUi.h"
+#include "report/designerui/FormatToolbars.h"
+#include "report/designerui/PageMenus.h"
+#include "report/engine/Bands.h"
+#include "report/engine/DQReport.h"
+#include "report/engine/Pages.h"
+#include "report/model/MemoView.h"
+#include "report/model/Units.h"
+#include "tests/support/FakeUi.h"
+#include "tests/support/TemplateParts.h"
+#include "tools/dqtool/DesignerCommands.h"
+
+class DesignerFormatWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        DQRegisterDesignerUi();
+        Report = std::make_unique<TDQReport>();
+        Report->GetDataPage()->CreateName(false);
+        Page = templateparts::AddPage(*Report);
+        Page->CreateName(false);
+        Page->PrinterInfo.ScreenPageWidth = 600;
+        Page->PrinterInfo.ScreenPageHeight = 500;
+        Memo1 = templateparts::Add<TDQMemoView>(Page, QStringLiteral("Memo1"), 10, 10, 30, 6);
+        Memo2 = templateparts::Add<TDQMemoView>(Page, QStringLiteral("Memo2"), 25, 30, 20, 6);
+        Memo1->Font()->SetName(QStringLiteral("Arial"));
+        Memo1->Font()->SetStyle(TFontStyles{fsItalic});
+        Memo1->FTopFrame->SetVisible(true);
+        Memo1->FTopFrame->FmmWidth = DQToMMThousandths(2, dqutScreenPixels);
+        Session = DQCreateDesignSession();
+        Form = dynamic_cast<TDQDesignerForm *>(Session->Window());
+        Session->FReport = Report.get();
+        Report->FDesigner = Session.get();
+        Report->FDesigning = true;
+        Form->Open();
+        Form->resize(1000, 760);
+        Session->SelectTab(2);
+        Bars = Form->FormatToolbars();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        Session.reset();
+        Report->FDesigner = nullptr;
+    }
+    void SelectNames(const QStringList &Names)
+    {
+        Session->SelectByNames(Names);
+        Session->EnableControls();
+    }
+    QWidget *TextButton(const char *Name) const { return Bars->TextBar()->ButtonWidget(QLatin1String(Name)); }
+    QWidget *FrameButton(const char *Name) const { return Bars->FrameBar()->ButtonWidget(QLatin1String(Name)); }
+    bool TextDown(const char *Name) const { return Bars->TextBar()->IsDown(QLatin1String(Name)); }
+    bool FrameDown(const char *Name) const { return Bars->FrameBar()->IsDown(QLatin1String(Name)); }
+
+    TFakeUi Ui;
+    std::unique_ptr<TDQReport> Report;
+    TDQReportPage *Page = nullptr;
+    TDQMemoView *Memo1 = nullptr, *Memo2 = nullptr;
+    std::unique_ptr<TDQDesignSession> Session;
+    TDQDesignerForm *Form = nullptr;
+    TDQFormatToolbars *Bars = nullptr;
+};
+
+TEST_F(DesignerFormatWindow, BarsShowTheSelectedMemo)
+{
+    ASSERT_NE(Bars, nullptr);
+    EXPECT_FALSE(Bars->TextBar()->FontBox()->isEnabled());
+    SelectNames({QStringLiteral("Memo1")});
+    EXPECT_TRUE(Bars->TextBar()->FontBox()->isEnabled());
+    EXPECT_EQ(Bars->TextBar()->FontBox()->currentText(), QStringLiteral("Arial"));
+    EXPECT_TRUE(TextDown("btnFontItalic"));
+    EXPECT_FALSE(TextDown("btnFontBold"));
+    EXPECT_TRUE(TextDown("btnHLeft"));
+    EXPECT_TRUE(FrameDown("btnFrameTop"));
+    EXPECT_FALSE(FrameDown("btnFrameLeft"));
+    EXPECT_EQ(Bars->FrameBar()->WidthBox()->currentText(), QStringLiteral("2"));
+    EXPECT_FALSE(Bars->AlignBar()->ButtonWidget(QStringLiteral("btnAlignLeft"))->isEnabled());
+    EXPECT_TRUE(Bars->AlignBar()->ButtonWidget(QStringLiteral("btnAlignHWCenter"))->isEnabled());
+
+    // Two objects: the frame bar shows all up and width 1.
+    SelectNames({QStringLiteral("Memo1"), QStringLiteral("Memo2")});
+    EXPECT_FALSE(FrameDown("btnFrameTop"));
+    EXPECT_EQ(Bars->FrameBar()->WidthBox()->currentText(), QStringLiteral("1"));
+    EXPECT_TRUE(Bars->AlignBar()->ButtonWidget(QStringLiteral("btnAlignLeft"))->isEnabled());
+    EXPECT_TRUE(Bars->SizeBar()->ButtonWidget(QStringLiteral("btnSetWidthToMin"))->isEnabled());
+}
+
+TEST_F(DesignerFormatWindow, ControlsApplyToTheSelectionAsOneStepEach)
+{
+    SelectNames({QStringLiteral("Memo2")});
+    const int undo = Session->UndoCount();
+    QTest::mouseClick(TextButton("btnFontBold"), Qt::LeftButton);
+    EXPECT_TRUE(Memo2->Font()->Style().Contains(fsBold));
+    EXPECT_FALSE(Memo1->Font()->Style().Contains(fsBold));
+    EXPECT_EQ(Session->UndoCount(), undo + 1);
+
+    QComboBox *width = Bars->FrameBar()->WidthBox();
+    width->setEditText(QStringLiteral("3"));
+    QTest::keyClick(width->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(Memo2->FLeftFrame->FmmWidth, DQToMMThousandths(3, dqutScreenPixels));
+    EXPECT_EQ(Session->UndoCount(), undo + 2);
+
+    // A typed font name in other letter case takes the listed name.
+    QComboBox *font = Bars->TextBar()->FontBox();
+    const int arial = font->findText(QStringLiteral("Arial"));
+    ASSERT_GE(arial, 0);
+    font->setEditText(QStringLiteral("arial"));
+    QTest::keyClick(font->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(Memo2->Font()->Name(), QStringLiteral("Arial"));
+    EXPECT_EQ(Session->UndoCount(), undo + 3);
+
+    // A frame-line button clicked twice is up again, and so is the line.
+    QWidget *left = FrameButton("btnFrameLeft");
+    QTest::mouseClick(left, Qt::LeftButton);
+    EXPECT_TRUE(FrameDown("btnFrameLeft"));
+    EXPECT_TRUE(Memo2->FLeftFrame->Visible());
+    QTest::mouseClick(left, Qt::LeftButton);
+    EXPECT_FALSE(FrameDown("btnFrameLeft"));
+    EXPECT_FALSE(Memo2->FLeftFrame->Visible());
+
+    // The alignment bar: left edges to the first selected.
+    SelectNames({QStringLiteral("Memo1"), QStringLiteral("Memo2")});
+    Session->FirstSelected = Memo1;
+    QTest::mouseClick(Bars->AlignBar()->ButtonWidget(QStringLiteral("btnAlignLeft")), Qt::LeftButton);
+    EXPECT_EQ(Memo2->FmmLeft, Memo1->FmmLeft);
+}
+
+TEST(BandChooserWindow, OffersWhatThePageMayTake)
+{
+    const TDQBandChoice header = DQBandChoicesOf(false, [](int t) { return t == dqbtPageHeader; });
+    TDQBandTypesForm form(header);
+    ASSERT_NE(form.KindButton(dqbtPageHeader), nullptr);
+    EXPECT_FALSE(form.KindButton(dqbtPageHeader)->isEnabled());
+    EXPECT_TRUE(form.KindButton(dqbtReportTitle)->isChecked());
+    EXPECT_EQ(form.SelectedTyp(), int(dqbtReportTitle));
+    // The cross-tab kinds stand in their own group.
+    EXPECT_NE(form.KindButton(dqbtCrossHeader)->parentWidget(), form.KindButton(dqbtHeader)->parentWidget());
+
+    const TDQBandChoice sub = DQBandChoicesOf(true, [](int) { return false; });
+    TDQBandTypesForm subForm(sub);
+    EXPECT_FALSE(subForm.KindButton(dqbtReportTitle)->isEnabled());
+    EXPECT_EQ(subForm.SelectedTyp(), int(dqbtHeader));
+    QTest::mouseClick(subForm.KindButton(dqbtMasterData), Qt::LeftButton);
+    EXPECT_EQ(subForm.SelectedTyp(), int(dqbtMasterData));
+    QTest::mouseDClick(subForm.KindButton(dqbtGroupHeader), Qt::LeftButton);
+    EXPECT_EQ(subForm.result(), int(QDialog::Accepted));
+    EXPECT_EQ(subForm.SelectedTyp(), int(dqbtGroupHeader));
+}
+
+TEST_F(DesignerFormatWindow, PlayedEventsAnswerTheBandQuestion)
+{
+    QString error;
+    for (const char *line : {"answer band GroupHeader", "tool Band", "click 20 200"})
+        ASSERT_TRUE(DQPlayDesignerEvent(Form, QString::fromLatin1(line), error)) << line << ": " << qPrintable(error);
+    TDQCustomBandView *band = nullptr;
+    for (TDQView *v : Page->PageObjects())
+        if (auto *b = dynamic_cast<TDQCustomBandView *>(v))
+            band = b;
+    ASSERT_NE(band, nullptr);
+    EXPECT_EQ(band->BandType(), dqbtGroupHeader);
+    // Without an answer left the question is cancelled.
+    const qsizetype count = Page->PageObjects().size();
+    ASSERT_TRUE(DQPlayDesignerEvent(Form, QStringLiteral("tool Band"), error));
+    ASSERT_TRUE(DQPlayDesignerEvent(Form, QStringLiteral("click 20 300"), error));
+    EXPECT_EQ(Page->PageObjects().size(), count);
+    EXPECT_FALSE(DQPlayDesignerEvent(Form, QStringLiteral("answer band Nothing"), error));
+    EXPECT_FALSE(DQPlayDesignerEvent(Form, QStringLiteral("popup NoGroup"), error));
+    ASSERT_TRUE(DQPlayDesignerEvent(Form, QStringLiteral("popup Shape"), error)) << qPrintable(error);
+}
+
+TEST_F(DesignerFormatWindow, EditAndToolsMenusFollowThePage)
+{
+    TDQPageMenus *menus = Form->PageMenus();
+    ASSERT_NE(menus, nullptr);
+    SelectNames({});
+    EXPECT_FALSE(menus->Item(QStringLiteral("padBringtoFront"))->isEnabled());
+    EXPECT_FALSE(menus->Item(QStringLiteral("padDelete"))->isEnabled());
+    EXPECT_FALSE(menus->Item(QStringLiteral("padEditReplace"))->isEnabled());
+    SelectNames({QStringLiteral("Memo1")});
+    EXPECT_TRUE(menus->Item(QStringLiteral("padBringtoFront"))->isEnabled());
+    EXPECT_TRUE(menus->Item(QStringLiteral("padEdit"))->isEnabled());
+    menus->Item(QStringLiteral("padDelete"))->trigger();
+    EXPECT_FALSE(Page->PageObjects().contains(Memo1));
+
+    // The text bar's switch hides and shows it.
+    QAction *text = menus->Item(QStringLiteral("Pan3"));
+    ASSERT_TRUE(text->isEnabled());
+    EXPECT_TRUE(text->isChecked());
+    text->trigger();
+    EXPECT_TRUE(Bars->TextBar()->parentWidget()->isHidden());
+    text->trigger();
+    EXPECT_FALSE(Bars->TextBar()->parentWidget()->isHidden());
+    EXPECT_FALSE(menus->Item(QStringLiteral("Pan9"))->isEnabled());
+}
+
+TEST_F(DesignerFormatWindow, LockingObjectsKeepsWhatTheComponentForbids)
+{
+    TDQPageMenus *menus = Form->PageMenus();
+    TDQDesigner comp;
+    menus->LockObjects(false);
+    EXPECT_TRUE(comp.DesignerRestrictions().Contains(dqdrDontMoveObj));
+    EXPECT_TRUE(menus->Item(QStringLiteral("itmEditLockControls"))->isChecked());
+    menus->LockObjects(true);
+    EXPECT_FALSE(comp.DesignerRestrictions().Contains(dqdrDontMoveObj));
+
+    // A component that forbids moving by itself: the item changes nothing.
+    comp.SetDesignerRestrictions(TDQDesignerRestrictions{dqdrDontMoveObj});
+    TDQPageMenus imposed(Form, Session.get(), Bars);
+    imposed.LockObjects(true);
+    EXPECT_EQ(comp.DesignerRestrictions(), TDQDesignerRestrictions{dqdrDontMoveObj});
+    EXPECT_TRUE(imposed.Item(QStringLiteral("itmEditLockControls"))->isChecked());
+}
+
+TEST_F(DesignerFormatWindow, RightClickOpensThePagePopup)
+{
+    QString error;
+    ASSERT_TRUE(DQPlayDesignerEvent(Form, QStringLiteral("rightclick 5 5"), error)) << qPrintable(error);
+    QMenu *popup = Form->PageMenus()->PopupMenu();
+    ASSERT_NE(popup, nullptr);
+    QStringList captions;
+    for (QAction *a : popup->actions())
+        if (!a->isSeparator())
+            captions << a->text().section(u'\t', 0, 0);
+    ASSERT_GE(captions.size(), 8);
+    EXPECT_EQ(captions.first(), DQLoadStr(45148));
+    EXPECT_EQ(captions.last(), DQLoadStr(45211));
+    popup->hide();
+}

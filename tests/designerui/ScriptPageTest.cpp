@@ -1,0 +1,139 @@
+// The designer window's script page: the highlighted editor with its gutter,
+// the typed script going back to the session, completion from Ctrl+L and
+// the jump to a failing script line after a preview from the window.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QFrame>
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "report/designer/DesignSession.h"
+#include "report/designerui/DesignerForm.h"
+#include "report/designerui/DesignerUi.h"
+#include "report/designerui/ScriptPage.h"
+#include "report/editor/CodeEditTextBuffer.h"
+#include "report/editorui/CodeCompletion.h"
+#include "report/engine/DQReport.h"
+#include "report/engine/Pages.h"
+#include "report/engine/ReportUnit.h"
+#include "report/model/MemoView.h"
+#include "tests/support/FakeUi.h"
+#include "tests/support/TemplateParts.h"
+
+namespace {
+
+class DesignerScriptWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        DQInitReportUnit();
+        DQRegisterDesignerUi();
+        Report = std::make_unique<TDQReport>();
+        Report->GetDataPage()->CreateName(false);
+        TDQReportPage *page = templateparts::AddPage(*Report);
+        page->CreateName(false);
+        auto *band = templateparts::AddBand<TDQBandMasterData>(page, QStringLiteral("Band1"), 10);
+        templateparts::AddMemo(page, band, QStringLiteral("Memo1"), QStringLiteral("x"));
+        Session = DQCreateDesignSession();
+        Form = dynamic_cast<TDQDesignerForm *>(Session->Window());
+        Session->FReport = Report.get();
+        Report->FDesigner = Session.get();
+        Report->FDesigning = true;
+        Form->Open();
+        Form->resize(900, 700);
+        Session->SelectTab(0);
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        Session.reset();
+        Report->FDesigner = nullptr;
+    }
+    TCustomCodeEdit *Core() { return Form->ScriptPage()->Editor()->Core(); }
+
+    TFakeUi Ui;
+    std::unique_ptr<TDQReport> Report;
+    std::unique_ptr<TDQDesignSession> Session;
+    TDQDesignerForm *Form = nullptr;
+};
+
+} // namespace
+
+TEST_F(DesignerScriptWindow, TheEditorHighlightsNumbersLinesAndHandsEditsBack)
+{
+    TDQCodeEditor *editor = Form->ScriptPage()->Editor();
+    ASSERT_NE(editor->CodeHighlighter(), nullptr);
+    EXPECT_EQ(Core()->Gutter()->Width(), 48);
+    EXPECT_TRUE(Core()->Gutter()->ShowLineNumbers());
+    EXPECT_EQ(Core()->Lines()->Count(), 12); // the skeleton, without a line after "end."
+    // Another kind than Pascal or SQL keeps the highlighter.
+    TCodeCustomHighlighter *pascal = editor->CodeHighlighter();
+    editor->SetHighLighter(dqhlJava);
+    EXPECT_EQ(editor->CodeHighlighter(), pascal);
+
+    QTest::keyClicks(editor, "x");
+    EXPECT_TRUE(Session->GetEditorScriptText().startsWith(QStringLiteral("xunit Report;")));
+    EXPECT_TRUE(Session->GetModified());
+    EXPECT_EQ(Core()->Lines()->Count(), 12);
+}
+
+TEST_F(DesignerScriptWindow, CtrlLListsTheMembersOfTheObjectBeforeTheCaret)
+{
+    TDQCodeEditor *editor = Form->ScriptPage()->Editor();
+    Core()->SetCaretXY(BufferCoord(1, 9));
+    QTest::keyClicks(editor, "Memo1.");
+    QTest::keyClick(editor, Qt::Key_L, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    TCodeBaseCompletionProposalForm *list = editor->Completion()->Form();
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_EQ(list->ItemList.filter(QStringLiteral("    Left: ")).size(), 1) << list->ItemList.join(u'\n').toStdString();
+    EXPECT_TRUE(list->InsertList.contains(QStringLiteral("Left")));
+}
+
+TEST_F(DesignerScriptWindow, PreviewOfAFailingScriptShowsTheMessageAndTheLine)
+{
+    Session->SelectTab(1);
+    Core()->Lines()->SetText(QStringLiteral("begin\r\n  NoSuchRoutine(1);\r\nend."));
+    Session->ScriptEdited(Core()->Lines()->Text());
+    ASSERT_TRUE(Session->Commands()[dqcmPreview]);
+    Form->RunCommand(dqcmPreview);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Report->FErrorFlag) << Report->FErrorMsg.toStdString();
+    EXPECT_EQ(Form->Tabs()->currentIndex(), 0);
+    EXPECT_TRUE(Form->ScriptPage()->ErrorPanel()->isVisibleTo(Form));
+    EXPECT_EQ(Form->ScriptPage()->ErrorLabel()->text(), Session->ScriptError());
+    EXPECT_FALSE(Session->ScriptError().isEmpty());
+    EXPECT_EQ(Core()->CaretXY().Line, 2) << Session->ScriptError().toStdString();
+    EXPECT_EQ(Core()->CaretXY().Char, 1);
+}
+
+TEST(DesignerHelpItem, HiddenWithoutAReadableHelpFile)
+{
+    QTemporaryDir dir;
+    const QString old = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    DQRegisterDesignerUi();
+    TFakeUi ui;
+    TDQReport report;
+    for (bool withFile : {false, true}) {
+        if (withFile) {
+            QFile f(QStringLiteral("dqhelp.chm"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("help");
+        }
+        std::unique_ptr<TDQDesignSession> session = DQCreateDesignSession();
+        auto *form = dynamic_cast<TDQDesignerForm *>(session->Window());
+        session->FReport = &report;
+        EXPECT_EQ(form->Action(dqcmHelp)->isVisible(), withFile);
+        session->EnableControls();
+        EXPECT_EQ(session->Commands()[dqcmHelp], withFile);
+    }
+    QDir::setCurrent(old);
+}
