@@ -562,3 +562,19 @@ TEST(GraphicsUnit, GraphicsGoToFilesAndBack)
     const TBoundRun bad = RunBound(QStringLiteral("TBitmap.Create.LoadFromFile('%1')").arg(missing));
     EXPECT_EQ(bad.Code, 0);
 }
+
+TEST(GraphicsUnit, GraphicsGoThroughStreams)
+{
+    RunGfxSnippets({
+        {"var b, c: TBitmap; s: TMemoryStream; begin b := TBitmap.Create; b.Width := 3; b.Height := 2; "
+         "s := TMemoryStream.Create; b.SaveToStream(s); s.Position := 0; c := TBitmap.Create; c.LoadFromStream(s); "
+         "Echo(c.Width); Echo(c.Height); end;",
+         "3|2"},
+        {"var b: TBitmap; begin b := TBitmap.Create; b.LoadFromStream(TStringList.Create); end;", nullptr, 0,
+         "Invalid class typecast"},
+        // Bytes that are no bitmap leave a native error.
+        {"var b: TBitmap; s: TMemoryStream; begin b := TBitmap.Create; s := TMemoryStream.Create; "
+         "s.Write('not a bitmap', 12); s.Position := 0; b.LoadFromStream(s); end;",
+         nullptr, 0},
+    });
+}
