@@ -3,7 +3,7 @@
 // from NAME.pas beside the script. Echo(value) prints a value on a line.
 // Every bound unit (System, Windows, the report's classes...) is there as
 // in a report's script. dqscript --census prints what each unit registers.
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -68,7 +68,11 @@ bool ReadText(const QString &path, QString &text)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // Scripts may measure and draw text (the Graphics unit): fonts need a
+    // GUI application, which needs no screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     if (argc != 2) {
         fprintf(stderr, "usage: dqscript FILE | --census\n");
         return 2;

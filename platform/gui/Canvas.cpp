@@ -54,7 +54,45 @@ TCanvas::TCanvas(int pixelsPerInch)
     FBrush->OnChange = MakeMethod<&TCanvas::BrushChanged>(this);
 }
 
-TCanvas::~TCanvas() = default;
+TCanvas::~TCanvas()
+{
+    // A canvas freed while its own thread still holds it: the mutex must not
+    // die locked.
+    while (FLockCount.load() > 0) {
+        --FLockCount;
+        FLock.unlock();
+    }
+}
+
+const TTypeInfo *TypeInfoFillStyle()
+{
+    static const TTypeInfo *t =
+        EnumTypeInfo(QStringLiteral("TFillStyle"), {QStringLiteral("fsSurface"), QStringLiteral("fsBorder")});
+    return t;
+}
+
+const TTypeInfo *TypeInfoFillMode()
+{
+    static const TTypeInfo *t =
+        EnumTypeInfo(QStringLiteral("TFillMode"), {QStringLiteral("fmAlternate"), QStringLiteral("fmWinding")});
+    return t;
+}
+
+const TTypeInfo *TypeInfoCanvasStates()
+{
+    static const TTypeInfo *t =
+        EnumTypeInfo(QStringLiteral("TCanvasStates"), {QStringLiteral("csHandleValid"), QStringLiteral("csFontValid"),
+                                                       QStringLiteral("csPenValid"), QStringLiteral("csBrushValid")});
+    return t;
+}
+
+const TTypeInfo *TypeInfoProgressStage()
+{
+    static const TTypeInfo *t = EnumTypeInfo(
+        QStringLiteral("TProgressStage"),
+        {QStringLiteral("psStarting"), QStringLiteral("psRunning"), QStringLiteral("psEnding")});
+    return t;
+}
 
 void TCanvas::SetPixelsPerInch(int Value)
 {

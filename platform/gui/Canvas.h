@@ -46,6 +46,12 @@ enum TFillMode { fmAlternate, fmWinding };
 enum TCanvasStates { csHandleValid, csFontValid, csPenValid, csBrushValid };
 enum TProgressStage { psStarting, psRunning, psEnding };
 
+// Type information of the canvas enumerations, for scripts.
+const TTypeInfo *TypeInfoFillStyle();     // "TFillStyle"
+const TTypeInfo *TypeInfoFillMode();      // "TFillMode"
+const TTypeInfo *TypeInfoCanvasStates();  // "TCanvasStates"
+const TTypeInfo *TypeInfoProgressStage(); // "TProgressStage"
+
 // Raster operations for CopyMode. Pictures drawn on images honour AND
 // (cmSrcAnd), OR (cmSrcPaint), XOR (cmSrcInvert) and inverted copy
 // (cmNotSrcCopy); everything else, and every mode on other devices, copies.

@@ -291,6 +291,30 @@ void TGraphic::Draw(QPainter &painter, const QRect &rect) const
 
 DQ_IMPLEMENT_CLASS(TBitmap)
 
+const TTypeInfo *TypeInfoPixelFormat()
+{
+    static const TTypeInfo *t = EnumTypeInfo(
+        QStringLiteral("TPixelFormat"),
+        {QStringLiteral("pfDevice"), QStringLiteral("pf1bit"), QStringLiteral("pf4bit"), QStringLiteral("pf8bit"),
+         QStringLiteral("pf15bit"), QStringLiteral("pf16bit"), QStringLiteral("pf24bit"), QStringLiteral("pf32bit"),
+         QStringLiteral("pfCustom")});
+    return t;
+}
+
+const TTypeInfo *TypeInfoBitmapHandleType()
+{
+    static const TTypeInfo *t =
+        EnumTypeInfo(QStringLiteral("TBitmapHandleType"), {QStringLiteral("bmDIB"), QStringLiteral("bmDDB")});
+    return t;
+}
+
+const TTypeInfo *TypeInfoTransparentMode()
+{
+    static const TTypeInfo *t =
+        EnumTypeInfo(QStringLiteral("TTransparentMode"), {QStringLiteral("tmAuto"), QStringLiteral("tmFixed")});
+    return t;
+}
+
 TBitmap::TBitmap() = default;
 TBitmap::~TBitmap() = default;
 
@@ -298,6 +322,7 @@ void TBitmap::Assign(TPersistent *Source)
 {
     if (!Source) {
         FImage = QImage();
+        FNullSize = QSize(0, 0);
         FBytes.clear();
         FXPelsPerMeter = FYPelsPerMeter = 0;
         Changed();
@@ -305,6 +330,7 @@ void TBitmap::Assign(TPersistent *Source)
     }
     if (auto *src = dynamic_cast<TBitmap *>(Source)) {
         FImage = src->FImage;
+        FNullSize = src->FNullSize;
         FBytes = src->FBytes;
         FBitCount = src->FBitCount;
         FXPelsPerMeter = src->FXPelsPerMeter;
@@ -331,6 +357,7 @@ void TBitmap::ImageChanged()
 void TBitmap::SetImage(const QImage &image)
 {
     FImage = image;
+    FNullSize = QSize(0, 0);
     ImageChanged();
 }
 
@@ -338,30 +365,35 @@ void TBitmap::SetSize(int AWidth, int AHeight)
 {
     AWidth = std::max(0, AWidth);
     AHeight = std::max(0, AHeight);
-    if (AWidth == FImage.width() && AHeight == FImage.height())
+    if (AWidth == Width() && AHeight == Height())
         return;
     if (qint64(AWidth) * AHeight > kMaxGraphicPixels)
         throw EInvalidGraphicOperation(QStringLiteral("Bitmap size %1 x %2 is too large").arg(AWidth).arg(AHeight));
     QImage image;
     if (AWidth > 0 && AHeight > 0) {
         image = QImage(AWidth, AHeight, QImage::Format_RGB32);
+        if (image.isNull())
+            throw EInvalidGraphicOperation(
+                QStringLiteral("Out of memory for a bitmap of %1 x %2").arg(AWidth).arg(AHeight));
         image.fill(Qt::white);
         if (!FImage.isNull()) {
             QPainter p(&image);
             p.drawImage(0, 0, FImage);
         }
     }
-    SetImage(image);
+    FImage = image;
+    FNullSize = image.isNull() ? QSize(AWidth, AHeight) : QSize(0, 0);
+    ImageChanged();
 }
 
 void TBitmap::SetWidth(int Value)
 {
-    SetSize(Value, FImage.isNull() ? 0 : FImage.height());
+    SetSize(Value, Height());
 }
 
 void TBitmap::SetHeight(int Value)
 {
-    SetSize(FImage.isNull() ? 0 : FImage.width(), Value);
+    SetSize(Width(), Value);
 }
 
 void TBitmap::LoadFromBytes(const QByteArray &bytes)
@@ -436,6 +468,20 @@ TCanvas *TBitmap::Canvas()
             [this]() { ImageChanged(); }, 96);
     }
     return FCanvas.get();
+}
+
+void TBitmap::Mask(int32_t TransparentColor)
+{
+    if (FImage.isNull())
+        return;
+    const QRgb key = ColorToQColor(TransparentColor).rgb() & 0xFFFFFF;
+    QImage mask(FImage.size(), QImage::Format_RGB32);
+    for (int y = 0; y < FImage.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(mask.scanLine(y));
+        for (int x = 0; x < FImage.width(); ++x)
+            line[x] = (FImage.pixel(x, y) & 0xFFFFFF) == key ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+    }
+    SetImage(mask.convertToFormat(QImage::Format_Mono));
 }
 
 TPixelFormat TBitmap::PixelFormat() const

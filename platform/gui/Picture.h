@@ -26,6 +26,11 @@ enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit,
 enum TBitmapHandleType { bmDIB, bmDDB };
 enum TTransparentMode { tmAuto, tmFixed };
 
+// Type information of the bitmap enumerations, for scripts.
+const TTypeInfo *TypeInfoPixelFormat();       // "TPixelFormat"
+const TTypeInfo *TypeInfoBitmapHandleType();  // "TBitmapHandleType"
+const TTypeInfo *TypeInfoTransparentMode();   // "TTransparentMode"
+
 // Largest image any reader decodes (width x height, 64 megapixels: an A4
 // scan at 600 dpi fits); larger headers are treated as damaged rather than
 // allocated.
@@ -97,8 +102,10 @@ public:
     void Assign(TPersistent *Source) override;
 
     bool Empty() const override { return FImage.isNull(); }
-    int Width() const override { return FImage.width(); }
-    int Height() const override { return FImage.height(); }
+    // A bitmap with one side 0 has no image but keeps the other side, so
+    // setting Width and then Height gives a bitmap of both.
+    int Width() const override { return FImage.isNull() ? FNullSize.width() : FImage.width(); }
+    int Height() const override { return FImage.isNull() ? FNullSize.height() : FImage.height(); }
     void SetWidth(int Value) override;
     void SetHeight(int Value) override;
     void SetSize(int AWidth, int AHeight);
@@ -118,7 +125,19 @@ public:
     void SetPixelFormat(TPixelFormat Value);
     bool Monochrome() const { return FImage.format() == QImage::Format_Mono || FImage.format() == QImage::Format_MonoLSB; }
     void SetMonochrome(bool Value);
+    // Always a device-independent image; asking for a device-dependent one
+    // changes nothing.
     TBitmapHandleType HandleType() const { return bmDIB; }
+    void SetHandleType(TBitmapHandleType) {}
+    // Kept for callers that set it; there are no palettes to ignore.
+    bool IgnorePalette() const { return FIgnorePalette; }
+    void SetIgnorePalette(bool Value) { FIgnorePalette = Value; }
+    // Releasing device resources: the image has none, so it stays as it is.
+    void Dormant() {}
+    void FreeImage() {}
+    // Turns the bitmap into a two-colour mask: pixels of TransparentColor
+    // become white, all others black.
+    void Mask(int32_t TransparentColor);
     // The colour that is transparent when Transparent is set: in tmAuto
     // mode the bottom-left pixel's colour.
     int32_t TransparentColor() const;
@@ -135,12 +154,14 @@ private:
     void ImageChanged();
 
     QImage FImage;
+    QSize FNullSize{0, 0}; // the sides set while the image is null
     QByteArray FBytes; // the loaded BMP bytes while the image is unchanged
     int FBitCount = 0; // bits per pixel of those bytes
     int FXPelsPerMeter = 0;
     int FYPelsPerMeter = 0;
     int32_t FTransparentColor = 0;
     TTransparentMode FTransparentMode = tmAuto;
+    bool FIgnorePalette = false;
     std::unique_ptr<TQtCanvas> FCanvas;
 };
 

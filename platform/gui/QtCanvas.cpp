@@ -601,6 +601,19 @@ void TQtCanvas::DoFloodFill(int X, int Y, TColor Color, TFillStyle FillStyle)
     p.fillRect(region.boundingRect(), MakeBrush());
 }
 
+namespace {
+
+// A part copied out of a picture is an image of the part's size.
+void CheckCopySize(const TRect &Source)
+{
+    const qint64 w = qint64(Source.Right) - Source.Left;
+    const qint64 h = qint64(Source.Bottom) - Source.Top;
+    if (w * h > kMaxGraphicPixels)
+        throw EInvalidGraphicOperation(QStringLiteral("Source rectangle %1 x %2 is too large").arg(w).arg(h));
+}
+
+} // namespace
+
 void TQtCanvas::DoCopyRect(const TRect &Dest, TCanvas *Source, const TRect &SourceRect)
 {
     auto *src = dynamic_cast<TQtCanvas *>(Source);
@@ -609,7 +622,9 @@ void TQtCanvas::DoCopyRect(const TRect &Dest, TCanvas *Source, const TRect &Sour
     QImage *srcImage = src->Image();
     if (!srcImage)
         return;
-    // A copy first: the source may be this canvas's own image.
+    // A copy first: the source may be this canvas's own image. The copy
+    // is as large as the source rectangle, which must stay a picture size.
+    CheckCopySize(SourceRect);
     const QImage part = srcImage->copy(SourceRect.ToQRect());
     Scope s(this);
     if (!s)
@@ -620,6 +635,7 @@ void TQtCanvas::DoCopyRect(const TRect &Dest, TCanvas *Source, const TRect &Sour
 
 void TQtCanvas::DoBrushCopy(const TRect &Dest, TBitmap *Bitmap, const TRect &Source, TColor Color)
 {
+    CheckCopySize(Source);
     QImage part = Bitmap->ToImage().copy(Source.ToQRect()).convertToFormat(QImage::Format_ARGB32);
     const QRgb from = ColorToQColor(Color).rgb() & 0xFFFFFF;
     const QRgb to = ColorToQColor(Brush()->Color()).rgb();

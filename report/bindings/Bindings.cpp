@@ -6,10 +6,10 @@ namespace DQBind {
 
 std::vector<const TUnit *> Units()
 {
-    // Graphics, Db, Forms and Dialogs take their places between these
-    // as they are built.
-    return {&SystemUnit(), &SysUtilsUnit(), &ClassesUnit(), &WindowsUnit(), &TypesUnit(), &DQ_ClassUnit(),
-            &DQ_CommonUnit()};
+    // Db, Forms and Dialogs take their places between these as they are
+    // built.
+    return {&SystemUnit(), &SysUtilsUnit(), &ClassesUnit(), &WindowsUnit(), &GraphicsUnit(), &TypesUnit(),
+            &DQ_ClassUnit(), &DQ_CommonUnit()};
 }
 
 QStringList RegisterAll(TInterpreterAdapter *Adapter)

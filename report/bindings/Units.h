@@ -19,6 +19,8 @@ const TUnit &SysUtilsUnit();
 const TUnit &ClassesUnit();
 // Point and rectangle records, the message box and its constants.
 const TUnit &WindowsUnit();
+// Fonts, pens, brushes, canvases, graphics, pictures and the colours.
+const TUnit &GraphicsUnit();
 // The point and rectangle records again, under "Types".
 const TUnit &TypesUnit();
 // The report's own classes, constants, functions and event types.

@@ -57,6 +57,7 @@ TEST(BindingCensus, CountsPerUnitAreTheOnesTheUnitsAreWrittenTo)
         {"SysUtils", {30, 10, 0, 0, 2, 0, 0, 153, 14, 1, 0, 0}},
         {"Classes", {11, 115, 7, 3, 18, 5, 3, 0, 23, 0, 0, 2}},
         {"Windows", {0, 0, 0, 0, 0, 0, 0, 4, 137, 2, 4, 0}},
+        {"Graphics", {9, 133, 0, 0, 48, 0, 0, 0, 256, 0, 0, 0}},
         {"Types", {0, 0, 0, 0, 0, 0, 0, 3, 0, 2, 4, 0}},
         {"DQ_Class", {38, 32, 1, 0, 5, 0, 0, 3, 147, 0, 0, 5}},
         {"cDovetailquire", {1, 24, 4, 1, 3, 3, 1, 0, 0, 0, 0, 0}},
@@ -77,7 +78,7 @@ TEST(BindingCensus, UnitsRegisterInTheirFixedOrder)
     QStringList names;
     for (const TUnit *u : Units())
         names << u->Name();
-    EXPECT_EQ(names, CensusWords("System SysUtils Classes Windows Types DQ_Class cDovetailquire"));
+    EXPECT_EQ(names, CensusWords("System SysUtils Classes Windows Graphics Types DQ_Class cDovetailquire"));
     EnsureBoundUnits();
     const QStringList steps = DQReportUnitSteps();
     ASSERT_GE(steps.size(), names.size());
@@ -174,6 +175,7 @@ TEST(BindingCensus, RegisteredNamesMatchTheTranscribedTables)
          "VK_F19 VK_F20 VK_F21 VK_F22 VK_F23 VK_F24 VK_NUMLOCK VK_SCROLL VK_LSHIFT VK_RSHIFT VK_LCONTROL "
          "VK_RCONTROL VK_LMENU VK_RMENU VK_PROCESSKEY VK_ATTN VK_CRSEL VK_EXSEL VK_EREOF VK_PLAY VK_ZOOM VK_NONAME "
          "VK_PA1 VK_OEM_CLEAR"},
+        {"Graphics", {TEntryKind::Class}, "TFont TPen TBrush TCanvas TGraphic TPicture TMetafile TBitmap TIcon"},
         {"DQ_Class",
          {TEntryKind::Class},
          "TDQView TDQMemoView TDQDialogComponent TDQDialogControl TDQReportView TDQStretcheableView "

@@ -1,0 +1,3 @@
+#include "platform/gui/NullCanvas.h"
+
+DQ_IMPLEMENT_CLASS(TNullCanvas)
