@@ -499,9 +499,11 @@ TDQCommandInputs TDQDesignSession::CommandInputs()
     in.JustShown = FJustShown;
     // Commands whose windows are still to come, or whose dialog the user
     // interface did not supply, stay off.
-    for (TDQDesignerCommand c : {dqcmDictionary, dqcmImportDictionary, dqcmMergeDictionary, dqcmExportDictionary,
-                                 dqcmReportData, dqcmVariables, dqcmStyles, dqcmReportOptions})
+    for (TDQDesignerCommand c : {dqcmReportData, dqcmVariables, dqcmStyles, dqcmReportOptions})
         in.MissingDialogs[c] = true;
+    in.MissingDialogs[dqcmDictionary] = !Dialogs.Dictionary;
+    for (TDQDesignerCommand c : {dqcmImportDictionary, dqcmMergeDictionary, dqcmExportDictionary})
+        in.MissingDialogs[c] = !FPrompts;
     in.MissingDialogs[dqcmHelp] = DQDesignerHelpFile().isEmpty();
     in.MissingDialogs[dqcmAbout] = !(DQDesignerComp && DQDesignerComp->OnShowAboutForm);
     if (!Dialogs.PageSetup) {

@@ -230,6 +230,23 @@ public:
     // for removal from the list instead of being opened.
     void OpenRecentFile(int Index);
 
+    // The field and expression buttons on the script tab: the chosen field
+    // as GetValue('...') or the built expression replaces the script
+    // editor's selection; false when nothing was inserted.
+    bool InsertScriptField();
+    bool InsertScriptExpression();
+    // The same buttons on a page tab: the field (or expression) becomes the
+    // text of every selected printable object that is no band, text objects
+    // marked as showing a field only (or not); one undo step. False when
+    // nothing was chosen or changed.
+    bool InsertIntoSelection(bool Expression);
+    // The dictionary commands: the editor (Dialogs.Dictionary), import,
+    // merge and export of ".dqd" files; true when something changed or was
+    // written.
+    bool EditDictionary();
+    bool ImportDictionary(bool Merge);
+    bool ExportDictionary();
+
     // --- settings (SessionSettings.cpp) ------------------------------------------
     // The designer's stored settings onto the session and the library's
     // switches, and back. Ini null: the current user's registry key.

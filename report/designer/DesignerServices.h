@@ -72,6 +72,9 @@ public:
     virtual void ShowScriptCaret(int /*Position*/) {}
     // The message under the script editor; empty hides its panel.
     virtual void ShowScriptError(const QString & /*Text*/) {}
+    // Text typed into the script page: it replaces the selection (or goes in
+    // at the caret) as one undoable step, leaving no selection.
+    virtual void InsertScriptText(const QString & /*Text*/) {}
     // The recent files the File menu lists, most recent first.
     virtual void ShowRecentFiles(const QStringList & /*Files*/) {}
 };
@@ -116,6 +119,8 @@ struct TDQDesignerDialogs
     std::function<bool(QString &Field, bool &FieldOnly, bool &UseTableName)> FieldChooser;
     // The expression builder from an empty text; true after OK.
     std::function<bool(QString &Expression)> ExpressionBuilder;
+    // The dictionary editor on the report; true after OK.
+    std::function<bool(TDQReport *)> Dictionary;
     // The band-type chooser of the band tool: the kinds on offer and the
     // preselected one in, the chosen kind out; true after OK.
     std::function<bool(const TDQBandChoice &Choice, int &BandType)> BandChooser;

@@ -13,6 +13,8 @@
 #include "report/designer/PageEditor.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/Dictionary.h"
+#include "report/model/MemoView.h"
+#include "report/model/ReportView.h"
 #include "report/output/PrinterList.h"
 
 namespace {
@@ -385,4 +387,105 @@ void TDQDesignSession::OpenRecentFile(int Index)
         FOpenFiles.removeAt(Index);
         SetOpenFileMenuItems(QString());
     }
+}
+
+// ---------------------------------------------------------------------------
+// Field and expression buttons on the script tab, dictionary commands
+
+bool TDQDesignSession::InsertScriptField()
+{
+    if (FActiveTab != 0 || ScriptReadOnly())
+        return false;
+    const QString field = InsertDBField(nullptr);
+    if (field.isEmpty())
+        return false;
+    if (FWindow)
+        FWindow->InsertScriptText(ScriptFieldText(field));
+    return true;
+}
+
+bool TDQDesignSession::InsertScriptExpression()
+{
+    if (FActiveTab != 0 || ScriptReadOnly() || !Dialogs.ExpressionBuilder)
+        return false;
+    QString text;
+    if (!Dialogs.ExpressionBuilder(text) || text.isEmpty())
+        return false;
+    if (FWindow)
+        FWindow->InsertScriptText(text);
+    return true;
+}
+
+bool TDQDesignSession::EditDictionary()
+{
+    if (!FReport || !Dialogs.Dictionary || GetDesignerRestrictions().Contains(dqdrDontEditVariables))
+        return false;
+    if (!Dialogs.Dictionary(FReport))
+        return false;
+    SetModified(true);
+    AfterChange();
+    return true;
+}
+
+bool TDQDesignSession::ImportDictionary(bool Merge)
+{
+    if (!FReport || !FPrompts || GetDesignerRestrictions().Contains(dqdrDontEditVariables))
+        return false;
+    QString name;
+    if (!FPrompts->OpenFileName(DQLoadStr(47215) + QStringLiteral(" (*.dqd)|*.dqd"), name) || name.isEmpty())
+        return false;
+    if (!QFileInfo(name).isFile())
+        return false;
+    TDQDictionary *dictionary = FReport->Dictionary();
+    const bool ok = Merge ? dictionary->MergeFromFile(name) : dictionary->LoadFromFile(name);
+    if (!ok && FPrompts)
+        FPrompts->ShowError(dictionary->LastError().isEmpty() ? name : dictionary->LastError());
+    return ok;
+}
+
+bool TDQDesignSession::ExportDictionary()
+{
+    if (!FReport || !FPrompts || GetDesignerRestrictions().Contains(dqdrDontEditVariables))
+        return false;
+    QString name = FCurDocName;
+    int type = 1;
+    if (!FPrompts->SaveFileName(DQLoadStr(47215) + QStringLiteral(" (*.dqd)|*.dqd"), QStringLiteral("*.dqd"), name,
+                                type) ||
+        name.isEmpty())
+        return false;
+    const QFileInfo info(name);
+    name = info.suffix().isEmpty() ? name + QStringLiteral(".dqd")
+                                   : name.left(name.size() - info.suffix().size()) + QStringLiteral("dqd");
+    try {
+        FReport->Dictionary()->SaveToFile(name);
+    } catch (const Exception &e) {
+        FPrompts->ShowError(e.Message());
+        return false;
+    }
+    return true;
+}
+
+bool TDQDesignSession::InsertIntoSelection(bool Expression)
+{
+    if (FActiveTab == 0)
+        return Expression ? InsertScriptExpression() : InsertScriptField();
+    const QList<TDQView *> &objects = PageObjects();
+    TDQView *top = objects.isEmpty() ? nullptr : objects.value(TopSelected());
+    const QString text = Expression ? InsertExpression(top) : InsertDBField(top);
+    if (text.isEmpty())
+        return false;
+    QList<TDQView *> targets;
+    for (TDQView *v : objects)
+        if (v && v->Selected && !v->FIsBand && dynamic_cast<TDQReportView *>(v))
+            targets << v;
+    if (targets.isEmpty())
+        return false;
+    BeforeChange();
+    for (TDQView *v : targets) {
+        v->Memo()->SetText(text);
+        if (auto *memo = dynamic_cast<TDQCustomMemoView *>(v))
+            memo->SetDBFieldOnly(!Expression);
+    }
+    AfterChange();
+    return true;
 }

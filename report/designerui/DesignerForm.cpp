@@ -1,5 +1,6 @@
 #include "report/designerui/DesignerForm.h"
 #include "report/designerui/ScriptPage.h"
+#include "report/designerui/AddinToolbar.h"
 #include "report/designer/RecentFiles.h"
 #include <QDesktopServices>
 #include <QUrl>
@@ -84,6 +85,8 @@ TDQDesignerForm::TDQDesignerForm(TDQDesignSession *Session) : FSession(Session)
     CreateMenus();
     CreateToolbar();
     FFormatBars = std::make_unique<TDQFormatToolbars>(this, FSession);
+    FAddinBar = new TDQToolbarAddinTools(this, FSession);
+    addToolBar(FAddinBar);
     FPageMenus = std::make_unique<TDQPageMenus>(this, FSession, FFormatBars.get());
 
     auto *central = new QWidget(this);
@@ -248,6 +251,16 @@ void TDQDesignerForm::RunCommand(TDQDesignerCommand Command)
             break;
         case dqcmPreview:
             FSession->PreviewReport();
+            break;
+        case dqcmDictionary:
+            FSession->EditDictionary();
+            break;
+        case dqcmImportDictionary:
+        case dqcmMergeDictionary:
+            FSession->ImportDictionary(Command == dqcmMergeDictionary);
+            break;
+        case dqcmExportDictionary:
+            FSession->ExportDictionary();
             break;
         case dqcmPrint:
             FSession->PrintFromDesigner();
@@ -419,6 +432,8 @@ void TDQDesignerForm::ShowCommands(const TDQCommandStates &States)
 {
     if (FFormatBars)
         FFormatBars->Reflect();
+    if (FAddinBar)
+        FAddinBar->Reflect();
     if (FPageMenus)
         FPageMenus->Refresh();
     for (int c = 0; c < dqcmCount; ++c)
@@ -459,6 +474,8 @@ void TDQDesignerForm::ShowScriptText() { FScriptPage->LoadScript(); }
 void TDQDesignerForm::ShowScriptCaret(int Position) { FScriptPage->ShowCaret(Position); }
 
 void TDQDesignerForm::ShowScriptError(const QString &Text) { FScriptPage->ShowError(Text); }
+
+void TDQDesignerForm::InsertScriptText(const QString &Text) { FScriptPage->InsertText(Text); }
 
 void TDQDesignerForm::ShowRecentFiles(const QStringList &Files)
 {

@@ -22,6 +22,7 @@ class TDQFormatToolbars;
 class TDQPageMenus;
 class TDQPageView;
 class TDQScriptPage;
+class TDQToolbarAddinTools;
 
 class TDQDesignerForm : public QMainWindow, public IDQDesignerWindow
 {
@@ -53,6 +54,7 @@ public:
     void ShowScriptCaret(int Position) override;
     void ShowScriptError(const QString &Text) override;
     void ShowRecentFiles(const QStringList &Files) override;
+    void InsertScriptText(const QString &Text) override;
 
     // A command as the menus and buttons run it.
     void RunCommand(TDQDesignerCommand Command);
@@ -67,6 +69,7 @@ public:
     // The page editor's Edit and Tools menus.
     TDQPageMenus *PageMenus() const { return FPageMenus.get(); }
     TDQScriptPage *ScriptPage() const { return FScriptPage; }
+    TDQToolbarAddinTools *AddinBar() const { return FAddinBar; }
     // The zoom box's text was entered.
     void ZoomEntered();
 
@@ -88,6 +91,7 @@ private:
     QTabBar *FTabs = nullptr;
     QStackedWidget *FStack = nullptr;
     TDQScriptPage *FScriptPage = nullptr;
+    TDQToolbarAddinTools *FAddinBar = nullptr;
     QMenu *FRecentMenu = nullptr;
     TDQPageView *FPageView = nullptr;
     QLabel *FStatus[3] = {};

@@ -191,6 +191,15 @@ void TDQScriptPage::ShowError(const QString &Text)
     FErrorMsgPan->setVisible(!Text.isEmpty());
 }
 
+void TDQScriptPage::InsertText(const QString &Text)
+{
+    TCustomCodeEdit *core = FCodeMemo->Core();
+    if (core->GetReadOnly())
+        return;
+    core->SetSelText(Text);
+    FCodeMemo->setFocus();
+}
+
 bool TDQScriptPage::FillCompletion()
 {
     TCustomCodeEdit *core = FCodeMemo->Core();

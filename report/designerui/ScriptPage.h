@@ -89,6 +89,9 @@ public:
     void ShowCaret(int Position);
     // The message under the editor; empty hides the panel.
     void ShowError(const QString &Text);
+    // Text replacing the selection (or going in at the caret), leaving no
+    // selection; nothing on a read-only script.
+    void InsertText(const QString &Text);
     // Fills the completion list for the caret's place; false when there is
     // nothing to offer.
     bool FillCompletion();

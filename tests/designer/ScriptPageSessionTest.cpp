@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 
 #include "platform/core/Object.h"
+#include "report/engine/Dictionary.h"
+#include "report/model/Variables.h"
 #include "report/designer/CodeGenerator.h"
 #include "tests/designer/DesignerFixture.h"
 
@@ -18,6 +20,8 @@ public:
     void ShowScriptCaret(int Position) override { Caret = Position; }
     void ShowScriptError(const QString &Text) override { Error = Text; }
     void ShowRecentFiles(const QStringList &Files) override { Recent = Files; }
+    void InsertScriptText(const QString &Text) override { Inserted << Text; }
+    QStringList Inserted;
     int TextShown = 0, Caret = -1;
     QString Error;
     QStringList Recent;
@@ -222,4 +226,77 @@ TEST_F(DesignerScriptPage, RecentFilesAreAbsoluteAndAMissingOneIsOfferedForRemov
     Session->OpenRecentFile(0);
     EXPECT_EQ(Session->CurDocName(), kept);
     EXPECT_TRUE(Prompts.Errors.isEmpty());
+}
+
+TEST_F(DesignerScriptPage, FieldsAndExpressionsGoIntoTheScriptOnlyOnTheScriptTab)
+{
+    Session->Start();
+    QString chosen;
+    Session->Dialogs.FieldChooser = [&](QString &Field, bool &, bool &) {
+        Field = chosen;
+        return true;
+    };
+    Session->Dialogs.ExpressionBuilder = [](QString &Text) {
+        Text = QStringLiteral("1 + 2");
+        return true;
+    };
+    Session->SelectTab(0);
+    chosen = QStringLiteral("O'Brien.Name");
+    EXPECT_TRUE(Session->InsertScriptField());
+    chosen.clear(); // an empty choice inserts nothing
+    EXPECT_FALSE(Session->InsertScriptField());
+    EXPECT_TRUE(Session->InsertScriptExpression());
+    EXPECT_EQ(ScriptWindow->Inserted, (QStringList{"GetValue('O''Brien.Name')", "1 + 2"}));
+    Session->SelectTab(2);
+    chosen = QStringLiteral("T.F");
+    EXPECT_FALSE(Session->InsertScriptField());
+    EXPECT_EQ(ScriptWindow->Inserted.size(), 2);
+}
+
+TEST_F(DesignerScriptPage, DictionaryExportImportAndMerge)
+{
+    Session->Start();
+    Report->Dictionary()->Variables()->Add(QStringLiteral("Total"), Variant(5));
+    Prompts.SaveAnswer = Dir.filePath(QStringLiteral("vars.txt"));
+    ASSERT_TRUE(Session->ExportDictionary());
+    const QString file = Dir.filePath(QStringLiteral("vars.dqd"));
+    ASSERT_TRUE(QFile::exists(file)); // the extension becomes .dqd
+    Report->Dictionary()->Variables()->Clear();
+    Report->Dictionary()->Variables()->Add(QStringLiteral("Other"), Variant(1));
+    Prompts.OpenAnswer = file;
+    ASSERT_TRUE(Session->ImportDictionary(true));
+    EXPECT_GE(Report->Dictionary()->Variables()->IndexOf(QStringLiteral("Other")), 0);
+    EXPECT_GE(Report->Dictionary()->Variables()->IndexOf(QStringLiteral("Total")), 0);
+    ASSERT_TRUE(Session->ImportDictionary(false));
+    EXPECT_LT(Report->Dictionary()->Variables()->IndexOf(QStringLiteral("Other")), 0);
+    EXPECT_GE(Report->Dictionary()->Variables()->IndexOf(QStringLiteral("Total")), 0);
+    // A file that is not there changes nothing and says nothing.
+    Prompts.OpenAnswer = Dir.filePath(QStringLiteral("none.dqd"));
+    EXPECT_FALSE(Session->ImportDictionary(false));
+    EXPECT_TRUE(Prompts.Errors.isEmpty());
+}
+
+TEST_F(DesignerScriptPage, FieldButtonOnAPageFillsTheSelectedTextObjects)
+{
+    auto *band = templateparts::AddBand<TDQBandMasterData>(Page1, QStringLiteral("Data"), 0, 10);
+    TDQMemoView *a = templateparts::AddMemo(Page1, band, QStringLiteral("A"), QStringLiteral("old"));
+    TDQMemoView *b = templateparts::AddMemo(Page1, band, QStringLiteral("B"), QStringLiteral("old"), 40);
+    Session->Start();
+    Session->SelectTab(2); // Page1
+    QString chosen = QStringLiteral("T.F");
+    Session->Dialogs.FieldChooser = [&](QString &Field, bool &, bool &) {
+        Field = chosen;
+        return true;
+    };
+    Session->SelectByNames({QStringLiteral("A"), QStringLiteral("Data")});
+    ASSERT_TRUE(Session->InsertIntoSelection(false));
+    EXPECT_EQ(a->Memo()->Text(), QStringLiteral("[T.F]\r\n"));
+    EXPECT_TRUE(a->GetDBFieldOnly());
+    EXPECT_EQ(b->Memo()->Text(), QStringLiteral("old\r\n"));
+    EXPECT_EQ(Session->UndoCount(), 1);
+    EXPECT_TRUE(Session->GetModified());
+    // An empty choice changes nothing.
+    chosen.clear();
+    EXPECT_FALSE(Session->InsertIntoSelection(false));
+    EXPECT_EQ(Session->UndoCount(), 1);
 }

@@ -17,6 +17,7 @@
 #include "report/designerui/DesignerForm.h"
 #include "report/designerui/DesignerUi.h"
 #include "report/designerui/ScriptPage.h"
+#include "report/designerui/AddinToolbar.h"
 #include "report/editor/CodeEditTextBuffer.h"
 #include "report/editorui/CodeCompletion.h"
 #include "report/engine/DQReport.h"
@@ -136,4 +137,20 @@ TEST(DesignerHelpItem, HiddenWithoutAReadableHelpFile)
         EXPECT_EQ(session->Commands()[dqcmHelp], withFile);
     }
     QDir::setCurrent(old);
+}
+
+TEST_F(DesignerScriptWindow, FieldButtonPutsGetValueIntoTheScriptAtTheCaret)
+{
+    Session->Dialogs.FieldChooser = [](QString &Field, bool &, bool &) {
+        Field = QStringLiteral("O'Brien.Name");
+        return true;
+    };
+    Session->EnableControls();
+    TDQToolbarAddinTools *bar = Form->AddinBar();
+    ASSERT_TRUE(bar->BtnDBField()->isEnabled());
+    Core()->SetCaretXY(BufferCoord(1, 9));
+    bar->BtnDBField()->trigger();
+    EXPECT_EQ(Core()->Lines()->Strings(8), QStringLiteral("GetValue('O''Brien.Name')"));
+    EXPECT_FALSE(Core()->SelAvail());
+    EXPECT_TRUE(Session->GetEditorScriptText().contains(QStringLiteral("GetValue('O''Brien.Name')")));
 }
