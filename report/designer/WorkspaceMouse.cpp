@@ -137,11 +137,16 @@ void TDQWorkspaceMouse::HoverDropDown(int X, int Y, TDQWorkspaceResponse &R)
     // The button comes and goes with its object: both are repainted.
     const QList<TDQView *> *objects = Objects();
     for (TDQView *v : {old, FCurrentView})
-        if (v && objects && objects->contains(v))
-            R.Dirty << QRect(v->GetspLeft_Designer(0), v->GetspLeft_Designer(1), v->GetspLeft_Designer(2) + 1,
-                             v->GetspLeft_Designer(3) + 1)
-                           .normalized()
+        if (v && objects && objects->contains(v)) {
+            // The button may reach below a low object.
+            const int right = v->GetspLeft_Designer(4), top = v->GetspLeft_Designer(1);
+            const QRect button(right - DQDropDownButtonSize, top + 1, DQDropDownButtonSize + 1,
+                               DQDropDownButtonSize + 1);
+            R.Dirty << (QRect(v->GetspLeft_Designer(0), top, v->GetspLeft_Designer(2) + 1, v->GetspLeft_Designer(3) + 1)
+                            .normalized() |
+                        button)
                            .adjusted(-1, -1, 1, 1);
+        }
 }
 
 // ---------------------------------------------------------------------------
