@@ -12,6 +12,7 @@
 DQ_IMPLEMENT_CLASS(TDQDesigner)
 
 TDQDesigner *DQDesignerComp = nullptr;
+int DQDesignerCompSerial = 0;
 QString DQTemplateDir;
 QString DQ_Dsg_LastDataSet;
 
@@ -31,6 +32,7 @@ bool DQ_LastLeftFrameVisible = false, DQ_LastTopFrameVIsible = false, DQ_LastRig
 TDQDesigner::TDQDesigner(TComponent *AOwner) : TComponent(AOwner), FDictionary(std::make_unique<TDQDictionary>())
 {
     DQDesignerComp = this;
+    ++DQDesignerCompSerial;
 }
 
 TDQDesigner::~TDQDesigner()

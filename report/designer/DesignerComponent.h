@@ -59,6 +59,9 @@ private:
 
 // The component, or null (then nothing is restricted, nine recent files).
 extern TDQDesigner *DQDesignerComp;
+// Counts the components made: tells a new one from one made at the
+// address of a freed one.
+extern int DQDesignerCompSerial;
 // Template folder handed to the new-report and save-as-template paths.
 extern QString DQTemplateDir;
 // The data set the field chooser preselects: the master-data band's of the

@@ -60,6 +60,33 @@ bool DQParseEventLine(const QString &Line, TDQEventLine &E, QString &Error)
                                                       : TDQEventLine::RightClick;
         return true;
     }
+    if (verb == QStringLiteral("move")) {
+        if (w.size() != 3 || !Number(w, 1, E.X1, lo, hi) || !Number(w, 2, E.Y1, lo, hi)) {
+            Error = QStringLiteral("move needs X Y");
+            return false;
+        }
+        E.Kind = TDQEventLine::Move;
+        return true;
+    }
+    if (verb == QStringLiteral("pick")) {
+        E.Text = line.mid(4).trimmed();
+        if (E.Text.isEmpty()) {
+            Error = QStringLiteral("pick needs a field name");
+            return false;
+        }
+        E.Kind = TDQEventLine::Pick;
+        return true;
+    }
+    if (verb == QStringLiteral("dropfield")) {
+        // The text may hold blanks: it is everything after the position.
+        if (w.size() < 4 || !Number(w, 1, E.X1, lo, hi) || !Number(w, 2, E.Y1, lo, hi)) {
+            Error = QStringLiteral("dropfield needs X Y DataSet.\"Field\"");
+            return false;
+        }
+        E.Text = line.section(u' ', 3, -1, QString::SectionSkipEmpty);
+        E.Kind = TDQEventLine::DropField;
+        return true;
+    }
     if (verb == QStringLiteral("drag")) {
         if (!Number(w, 1, E.X1, lo, hi) || !Number(w, 2, E.Y1, lo, hi) || !Number(w, 3, E.X2, lo, hi) ||
             !Number(w, 4, E.Y2, lo, hi) || !TakeModifiers(w, 5, E)) {

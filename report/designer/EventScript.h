@@ -8,6 +8,10 @@
 //   type TEXT      tool NAME (Memo, Picture, Line, Shape, SubReport,
 //   CalcMemo, Band)      wait MS
 //   popup GROUP   (opens the palette's pop-up of that group: Shape)
+//   move X Y   (the pointer moves there with no button down)
+//   pick FIELD   (picks the entry of the open data-field list)
+//   dropfield X Y TEXT   (a field dragged from outside and dropped there:
+//   DataSet."Field" or [DataSet."Field"])
 //   answer band KIND   (the next band-type questions are answered with KIND:
 //   MasterData, PageHeader... in the order given; unanswered ones are Cancel)
 // X and Y are workspace pixels at the current zoom from the page's top-left
@@ -18,11 +22,11 @@
 
 struct TDQEventLine
 {
-    enum TKind { None, Click, DoubleClick, RightClick, Drag, Key, Type, Tool, Wait, Answer, Popup } Kind = None;
+    enum TKind { None, Click, DoubleClick, RightClick, Drag, Key, Type, Tool, Wait, Answer, Popup, Move, Pick, DropField } Kind = None;
     int X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
     bool Shift = false, Ctrl = false, Alt = false;
     int KeyCode = 0;  // Qt key code of Key
-    QString Text;     // Type's text, Tool's object kind, Answer's band kind
+    QString Text;     // Type's text, Tool's object kind, Answer's band kind, Pick's field, DropField's text
     int BandKind = -1;  // Answer
     int Ms = 0;       // Wait
 };

@@ -1,5 +1,6 @@
 #include "report/designer/FieldDropDown.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 
 #include "report/designer/DesignSession.h"
@@ -92,6 +93,15 @@ bool DQBindField(TDQDesignSession &Session, TDQView *View, TDQBand *Band, const 
         memo->SetDBFieldOnly(true);
     Session.AfterChange();
     return true;
+}
+
+QString DQDroppedField(const QString &Text)
+{
+    QString t = Text.trimmed();
+    if (t.size() >= 2 && t.startsWith(u'[') && t.endsWith(u']'))
+        t = t.mid(1, t.size() - 2).trimmed();
+    static const QRegularExpression field(QStringLiteral("^[^\\[\\]\"\\r\\n]+\\.\"[^\"\\r\\n\\[\\]]+\"$"));
+    return field.match(t).hasMatch() ? t : QString();
 }
 
 bool DQAcceptsFieldDrop(TDQDesignSession &Session)

@@ -42,6 +42,11 @@ QStringList DQDropDownFields(TDQDesignSession &Session, TDQBand *Band, TDQView *
 // is the field already bound); a text object then shows only the field.
 bool DQBindField(TDQDesignSession &Session, TDQView *View, TDQBand *Band, const QString &Field);
 
+// The field a dragged text names, in the field window's form
+// "DataSet."Field"" (also taken inside brackets, "[DataSet."Field"]");
+// empty for any other text, which is not dropped.
+QString DQDroppedField(const QString &Text);
+
 // Whether a field may be dropped on the current page: a report page, and
 // the designer lets objects be created.
 bool DQAcceptsFieldDrop(TDQDesignSession &Session);

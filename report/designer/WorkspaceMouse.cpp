@@ -1,5 +1,7 @@
 #include "report/designer/WorkspaceMouse.h"
 
+#include "report/designer/FieldDropDown.h"
+
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -113,6 +115,38 @@ void TDQWorkspaceMouse::Init()
     FSelectedManyObject = false;
     FInserting = false;
     FLeftTop = QPoint(10000, 10000);
+    ClearDropDown();
+}
+
+bool TDQWorkspaceMouse::ShowDropDown() const
+{
+    const TDQDesignSession *d = Session();
+    return d && d->Settings.ShowDropDownField;
+}
+
+void TDQWorkspaceMouse::HoverDropDown(int X, int Y, TDQWorkspaceResponse &R)
+{
+    TDQView *old = FCurrentView;
+    ClearDropDown();
+    if (!ShowDropDown() || FCursor != dqwcDefault || FInserting)
+        return;
+    TDQDesignSession *d = Session();
+    FCurrentView = DQDropDownTarget(*d, X, Y, FCurrentBand);
+    if (FCurrentView == old)
+        return;
+    // The button comes and goes with its object: both are repainted.
+    const QList<TDQView *> *objects = Objects();
+    for (TDQView *v : {old, FCurrentView})
+        if (v && objects && objects->contains(v)) {
+            // The button may reach below a low object.
+            const int right = v->GetspLeft_Designer(4), top = v->GetspLeft_Designer(1);
+            const QRect button(right - DQDropDownButtonSize, top + 1, DQDropDownButtonSize + 1,
+                               DQDropDownButtonSize + 1);
+            R.Dirty << (QRect(v->GetspLeft_Designer(0), top, v->GetspLeft_Designer(2) + 1, v->GetspLeft_Designer(3) + 1)
+                            .normalized() |
+                        button)
+                           .adjusted(-1, -1, 1, 1);
+        }
 }
 
 // ---------------------------------------------------------------------------
@@ -205,6 +239,9 @@ TDQWorkspaceResponse TDQWorkspaceMouse::Input(const TDQWorkspaceInput &In)
     case TDQWorkspaceInput::KeyDown:
         break;
     }
+    // A page drawn anew shows no drop-down button until the pointer moves.
+    if (r.RedrawAll && In.Kind != TDQWorkspaceInput::Move && !r.OpenFieldList)
+        ClearDropDown();
     if (!r.RedrawAll)
         Diff(before, selBefore, downBefore, overlayBefore, r);
     r.Cursor = FCursor;
@@ -362,8 +399,10 @@ void TDQWorkspaceMouse::MouseDown(const TDQWorkspaceInput &In, TDQWorkspaceRespo
     FBandMoved = false;
     // A real pointer always hovers over the point before it presses: the
     // cursor (and so what the drag does) follows the point pressed.
-    if (!FMouseButtonDown)
+    if (!FMouseButtonDown) {
         HoverCursor(In.X, In.Y);
+        HoverDropDown(In.X, In.Y, R);
+    }
     FMouseButtonDown = true;
     if (In.Button == 1 && FCursor == dqwcCross) {
         // A new object is drawn from the grid point at or before the press.
@@ -401,11 +440,15 @@ void TDQWorkspaceMouse::MouseDown(const TDQWorkspaceInput &In, TDQWorkspaceRespo
                 hit = v;
         if (hit) {
             bool wasSelected = false;
+            // A click on the drop-down button opens the field list and
+            // leaves the selection as it is.
+            const bool onButton = ShowDropDown() && hit == FCurrentView && DQIsDropDownField(hit, In.X, In.Y);
             if (In.Shift) {
                 hit->Selected = !hit->Selected;
                 d->SelNum += hit->Selected ? 1 : -1;
             } else if (hit->Selected) {
                 wasSelected = true;
+            } else if (onButton) {
             } else {
                 d->UnSelectAll();
                 hit->Selected = true;
@@ -417,6 +460,11 @@ void TDQWorkspaceMouse::MouseDown(const TDQWorkspaceInput &In, TDQWorkspaceRespo
                 d->FirstSelected = hit;
             else if (!hit->Selected && d->FirstSelected == hit)
                 d->FirstSelected = nullptr;
+            if (onButton && !In.Shift && In.Button == 1 && FCurrentBand) {
+                R.OpenFieldList = true;
+                R.FieldListObject = QRect(hit->GetspLeft_Designer(0), hit->GetspLeft_Designer(1),
+                                          hit->GetspLeft_Designer(2), hit->GetspLeft_Designer(3));
+            }
             GetMultipleSelected();
             if (!wasSelected)
                 SelectionChanged();
@@ -654,12 +702,13 @@ void TDQWorkspaceMouse::Resize(double dx, double dy)
     }
 }
 
-void TDQWorkspaceMouse::MouseMove(const TDQWorkspaceInput &In, TDQWorkspaceResponse &)
+void TDQWorkspaceMouse::MouseMove(const TDQWorkspaceInput &In, TDQWorkspaceResponse &R)
 {
     TDQDesignSession *d = Session();
     FMoved = true;
     if (!FMouseButtonDown) {
         HoverCursor(In.X, In.Y);
+        HoverDropDown(In.X, In.Y, R);
         return;
     }
     if (FInserting && FCursor == dqwcPencil) {

@@ -21,6 +21,7 @@ class QPainter;
 class TDQDesignSession;
 class TDQReportPageEditor;
 class TDQView;
+class TDQBand;
 
 // The cursor shapes of the workspace; the cursor shown decides what a
 // drag does.
@@ -83,6 +84,10 @@ struct TDQWorkspaceResponse
     bool KeyHandled = false;
     // Pixels to scroll the page down (negative: up).
     int ScrollBy = 0;
+    // The data-field list of the object showing the drop-down button
+    // opens; FieldListObject is that object's rectangle.
+    bool OpenFieldList = false;
+    QRect FieldListObject;
 };
 
 class TDQWorkspaceMouse
@@ -106,6 +111,16 @@ public:
     // pointer as dragged (not normalised).
     bool DrawingRect() const { return FInserting && FObjectsSelecting; }
     QRect OldRect() const { return FOldRect; }
+    // The object that shows the data-field drop-down button under the
+    // pointer, and its data band; null when none.
+    TDQView *DropDownView() const { return FCurrentView; }
+    TDQBand *DropDownBand() const { return FCurrentBand; }
+    // Forgets the drop-down object (the page was drawn anew or changed).
+    void ClearDropDown()
+    {
+        FCurrentView = nullptr;
+        FCurrentBand = nullptr;
+    }
 
     // Smallest left and top of a multiple selection and the group flag.
     void GetMultipleSelected();
@@ -125,6 +140,8 @@ private:
     void MouseUp(const TDQWorkspaceInput &In, TDQWorkspaceResponse &R);
     void DoubleClick(TDQWorkspaceResponse &R);
     void HoverCursor(int X, int Y);
+    void HoverDropDown(int X, int Y, TDQWorkspaceResponse &R);
+    bool ShowDropDown() const;
     bool GridCheck(double &dx, double &dy) const;
     void StartRubberBand(int X, int Y);
     void CaptureBandObjects(TDQView *Band);
@@ -164,4 +181,6 @@ private:
     // or of a line being drawn.
     bool FInserting = false;
     QPoint FInsertDown;
+    TDQView *FCurrentView = nullptr;
+    TDQBand *FCurrentBand = nullptr;
 };

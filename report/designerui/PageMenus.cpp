@@ -64,8 +64,7 @@ const TToolItem ToolItems[] = {
 TDQPageMenus::TDQPageMenus(TDQDesignerForm *Form, TDQDesignSession *Session, TDQFormatToolbars *Bars)
     : FForm(Form), FSession(Session), FBars(Bars)
 {
-    // What the designer component forbids itself stays forbidden.
-    FImposed = DQDesignerComp ? DQDesignerComp->DesignerRestrictions() : TDQDesignerRestrictions();
+    Imposed();
     QMenuBar *bar = Form->menuBar();
     FEdit = new QMenu(DQLoadStr(45163), Form);
     FEdit->setObjectName(QStringLiteral("barEdit"));
@@ -156,9 +155,22 @@ QWidget *TDQPageMenus::ToolWindow(int Tag) const
     }
 }
 
+TDQDesignerRestrictions TDQPageMenus::Imposed()
+{
+    // What the designer component forbids itself stays forbidden; it is
+    // read before this window changes anything on that component.
+    if (DQDesignerComp != FImposedFrom || DQDesignerCompSerial != FImposedSerial) {
+        FImposedFrom = DQDesignerComp;
+        FImposedSerial = DQDesignerCompSerial;
+        FImposed = DQDesignerComp ? DQDesignerComp->DesignerRestrictions() : TDQDesignerRestrictions();
+    }
+    return FImposed;
+}
+
 void TDQPageMenus::LockObjects(bool WasChecked)
 {
-    if (!DQDesignerComp || FImposed.Contains(dqdrDontSizeObj) || FImposed.Contains(dqdrDontMoveObj)) {
+    const TDQDesignerRestrictions imposed = Imposed();
+    if (!DQDesignerComp || imposed.Contains(dqdrDontSizeObj) || imposed.Contains(dqdrDontMoveObj)) {
         Refresh();
         return;
     }
@@ -167,7 +179,7 @@ void TDQPageMenus::LockObjects(bool WasChecked)
         r.Exclude(dqdrDontSizeObj);
         r.Exclude(dqdrDontMoveObj);
     } else {
-        r = FImposed;
+        r = imposed;
         r.Include(dqdrDontSizeObj);
         r.Include(dqdrDontMoveObj);
     }
@@ -177,6 +189,7 @@ void TDQPageMenus::LockObjects(bool WasChecked)
 
 void TDQPageMenus::Refresh()
 {
+    Imposed();
     TDQPageCommandInputs in = DQPageCommandInputs(*FSession);
     const TDQPageCommandStates s = DQEvaluatePageCommands(in);
     for (QAction *a : FItems) {

@@ -35,6 +35,9 @@ public:
 private:
     QAction *Add(QMenu *Menu, const QString &Name, int Caption, const QString &Shortcut);
     QWidget *ToolWindow(int Tag) const;
+    // What the designer component forbids by itself, read the first time
+    // this window sees the component (it may be made after the window).
+    TDQDesignerRestrictions Imposed();
 
     TDQDesignerForm *FForm;
     TDQDesignSession *FSession;
@@ -44,4 +47,6 @@ private:
     QMenu *FPopup = nullptr;
     QList<QAction *> FItems;
     TDQDesignerRestrictions FImposed;
+    const void *FImposedFrom = nullptr;
+    int FImposedSerial = -1;
 };

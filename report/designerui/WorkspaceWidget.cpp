@@ -1,13 +1,59 @@
 #include "report/designerui/WorkspaceWidget.h"
 
 #include <QAbstractScrollArea>
+#include <QDragEnterEvent>
 #include <QKeyEvent>
-#include <QScrollBar>
+#include <QListWidget>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
 
 #include "platform/core/Exception.h"
 #include "report/designer/DesignSession.h"
+#include "report/designer/FieldDropDown.h"
+#include "report/designer/PageEditor.h"
+#include "report/model/View.h"
+
+namespace {
+
+// A data field's picture in the field list: a small table cell.
+QIcon FieldGlyph()
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setPen(QColor(0, 0, 128));
+    p.setBrush(QColor(255, 255, 192));
+    p.drawRect(1, 3, 13, 9);
+    p.drawLine(1, 6, 14, 6);
+    p.drawLine(6, 3, 6, 12);
+    return QIcon(pm);
+}
+
+// The drop-down button at (Right - 16, Top + 1): a raised square with a
+// small downward arrow.
+void PaintDropDownButton(QPainter &P, int Right, int Top)
+{
+    const QRect r(Right - DQDropDownButtonSize, Top + 1, DQDropDownButtonSize, DQDropDownButtonSize);
+    P.fillRect(r, QColor(212, 208, 200));
+    P.setPen(Qt::white);
+    P.drawLine(r.topLeft(), r.topRight());
+    P.drawLine(r.topLeft(), r.bottomLeft());
+    P.setPen(QColor(64, 64, 64));
+    P.drawLine(r.bottomLeft(), r.bottomRight());
+    P.drawLine(r.topRight(), r.bottomRight());
+    QPainterPath arrow;
+    const QPoint c = r.center();
+    arrow.moveTo(c.x() - 3, c.y() - 1);
+    arrow.lineTo(c.x() + 4, c.y() - 1);
+    arrow.lineTo(c.x() + 0.5, c.y() + 3);
+    arrow.closeSubpath();
+    P.fillPath(arrow, Qt::black);
+}
+
+} // namespace
 
 TDQWorkSpace::TDQWorkSpace(TDQDesignSession *Session, QWidget *parent) : QWidget(parent), FSession(Session)
 {
@@ -15,6 +61,143 @@ TDQWorkSpace::TDQWorkSpace(TDQDesignSession *Session, QWidget *parent) : QWidget
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
+    setAcceptDrops(true);
+    FFieldList = new QListWidget(this);
+    FFieldList->setObjectName(QStringLiteral("FieldListBox"));
+    FFieldList->setIconSize(QSize(16, 16));
+    FFieldList->setUniformItemSizes(true);
+    FFieldList->hide();
+    QObject::connect(FFieldList, &QListWidget::itemClicked, this,
+                     [this](QListWidgetItem *Item) { OnFieldClicked(Item ? Item->text() : QString()); });
+}
+
+TDQReportPageEditor *TDQWorkSpace::ReportEditor() const
+{
+    return dynamic_cast<TDQReportPageEditor *>(FSession->PageEditor());
+}
+
+void TDQWorkSpace::OpenFieldList(const QRect &Object)
+{
+    TDQReportPageEditor *editor = ReportEditor();
+    if (!editor || !editor->Mouse().DropDownView())
+        return;
+    FListView = editor->Mouse().DropDownView();
+    FListBand = editor->Mouse().DropDownBand();
+    int current = -1;
+    const QStringList fields = DQDropDownFields(*FSession, FListBand, FListView, current);
+    FFieldList->clear();
+    static const QIcon glyph = FieldGlyph();
+    for (const QString &f : fields) {
+        auto *item = new QListWidgetItem(glyph, f, FFieldList);
+        item->setSizeHint(QSize(0, 16));
+    }
+    FFieldList->setCurrentRow(current);
+    FFieldList->setGeometry(DQFieldListBounds(Object, height()));
+    FFieldList->show();
+    FFieldList->raise();
+    FFieldList->setFocus(Qt::PopupFocusReason);
+}
+
+void TDQWorkSpace::HideFieldList()
+{
+    FFieldList->hide();
+    FListView = nullptr;
+    FListBand = nullptr;
+}
+
+void TDQWorkSpace::OnFieldClicked(const QString &Field)
+{
+    TDQView *view = FListView;
+    TDQBand *band = FListBand;
+    HideFieldList();
+    // The object may have gone while the list was open.
+    if (!view || Field.isEmpty() || !FSession->Page || !FSession->PageObjects().contains(view))
+        return;
+    try {
+        DQBindField(*FSession, view, band, Field);
+    } catch (const Exception &) {
+    }
+    update();
+}
+
+bool TDQWorkSpace::PickField(const QString &Field)
+{
+    if (FFieldList->isHidden())
+        return false;
+    const QList<QListWidgetItem *> items = FFieldList->findItems(Field, Qt::MatchExactly);
+    if (items.isEmpty())
+        return false;
+    FFieldList->setCurrentItem(items.first());
+    emit FFieldList->itemClicked(items.first());
+    return true;
+}
+
+void TDQWorkSpace::SetDropPreview(const QRect &R)
+{
+    if (R == FDropPreview)
+        return;
+    if (!FDropPreview.isNull())
+        update(FDropPreview.adjusted(-1, -1, 1, 1));
+    FDropPreview = R;
+    if (!FDropPreview.isNull())
+        update(FDropPreview.adjusted(-1, -1, 1, 1));
+}
+
+bool TDQWorkSpace::DragFieldOver(int X, int Y, const QString &Text)
+{
+    TDQReportPageEditor *editor = ReportEditor();
+    if (!editor || DQDroppedField(Text).isEmpty() || !DQAcceptsFieldDrop(*FSession)) {
+        SetDropPreview(QRect());
+        return false;
+    }
+    SetDropPreview(DQFieldDropPreview(*editor, X, Y));
+    return true;
+}
+
+bool TDQWorkSpace::DropFieldAt(int X, int Y, const QString &Text)
+{
+    SetDropPreview(QRect());
+    TDQReportPageEditor *editor = ReportEditor();
+    const QString field = DQDroppedField(Text);
+    if (!editor || field.isEmpty())
+        return false;
+    HideFieldList();
+    bool done = false;
+    try {
+        done = DQDropField(*editor, X, Y, field) != nullptr;
+    } catch (const Exception &) {
+    }
+    update();
+    return done;
+}
+
+void TDQWorkSpace::dragEnterEvent(QDragEnterEvent *event)
+{
+    const QPoint at = event->position().toPoint();
+    if (event->mimeData()->hasText() && DragFieldOver(at.x(), at.y(), event->mimeData()->text()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TDQWorkSpace::dragMoveEvent(QDragMoveEvent *event)
+{
+    const QPoint at = event->position().toPoint();
+    if (event->mimeData()->hasText() && DragFieldOver(at.x(), at.y(), event->mimeData()->text()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TDQWorkSpace::dragLeaveEvent(QDragLeaveEvent *) { SetDropPreview(QRect()); }
+
+void TDQWorkSpace::dropEvent(QDropEvent *event)
+{
+    const QPoint at = event->position().toPoint();
+    if (event->mimeData()->hasText() && DropFieldAt(at.x(), at.y(), event->mimeData()->text()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 void TDQWorkSpace::paintEvent(QPaintEvent *)
@@ -28,6 +211,16 @@ void TDQWorkSpace::paintEvent(QPaintEvent *)
         DQPaintWorkspace(p, o);
         if (const TDQWorkspaceOverlay *overlay = FSession->WorkspaceOverlay())
             DQPaintWorkspaceOverlay(p, *overlay);
+        // The drop-down button of the data-bound object under the pointer.
+        if (TDQReportPageEditor *editor = ReportEditor(); editor && FSession->Page && !FMouseButtonDown)
+            if (TDQView *v = editor->Mouse().DropDownView(); v && FSession->PageObjects().contains(v))
+                PaintDropDownButton(p, v->GetspLeft_Designer(4), v->GetspLeft_Designer(1));
+        // A dragged field's preview: the text object it becomes.
+        if (!FDropPreview.isNull()) {
+            p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(FDropPreview.adjusted(0, 0, -1, -1));
+        }
     } catch (const Exception &) {
         // A page that cannot draw shows blank rather than ending the program.
         p.fillRect(rect(), Qt::white);
@@ -47,7 +240,10 @@ void TDQWorkSpace::Deliver(int Kind, QMouseEvent *event)
     in.Ctrl = event->modifiers() & Qt::ControlModifier;
     in.Alt = event->modifiers() & Qt::AltModifier;
     try {
-        Respond(FSession->WorkspaceInput(in));
+        const TDQWorkspaceResponse r = FSession->WorkspaceInput(in);
+        Respond(r);
+        if (r.OpenFieldList)
+            OpenFieldList(r.FieldListObject);
     } catch (const Exception &) {
     }
 }
@@ -76,6 +272,9 @@ void TDQWorkSpace::Respond(const TDQWorkspaceResponse &R)
 
 void TDQWorkSpace::mousePressEvent(QMouseEvent *event)
 {
+    // Any click on the page closes an open field list first.
+    if (!FFieldList->isHidden())
+        HideFieldList();
     setFocus(Qt::MouseFocusReason);
     FMouseButtonDown = true;
     Deliver(TDQWorkspaceInput::Press, event);

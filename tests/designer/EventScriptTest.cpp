@@ -25,6 +25,10 @@ TEST(DesignerEventScript, LinesBecomeEvents)
         {"type 运单 A1", TDQEventLine::Type, 0, 0, 0, 0, false, false, false, 0, "运单 A1"},
         {"tool CalcMemo", TDQEventLine::Tool, 0, 0, 0, 0, false, false, false, 0, "CalcMemo"},
         {"wait 250", TDQEventLine::Wait, 0, 0, 0, 0, false, false, false, 0, ""},
+        {"move 30 40", TDQEventLine::Move, 30, 40, 0, 0, false, false, false, 0, ""},
+        {"pick 收件人 电话", TDQEventLine::Pick, 0, 0, 0, 0, false, false, false, 0, "收件人 电话"},
+        {"dropfield 8 9 Orders.\"Ship To\"", TDQEventLine::DropField, 8, 9, 0, 0, false, false, false, 0,
+         "Orders.\"Ship To\""},
         {"# comment", TDQEventLine::None, 0, 0, 0, 0, false, false, false, 0, ""},
         {"", TDQEventLine::None, 0, 0, 0, 0, false, false, false, 0, ""},
     };
@@ -47,7 +51,8 @@ TEST(DesignerEventScript, BadLinesAreRefusedWithTheirPlace)
 {
     for (const char *bad : {"click 50", "click a b", "click 1 2 meta", "drag 1 2 3", "key", "key NoSuchKey",
                             "key Ctrl+Z", "key A,B", "tool Unknown", "tool", "wait", "wait -1", "wait 600000",
-                            "click 99999999999 1", "hover 1 2"}) {
+                            "click 99999999999 1", "hover 1 2", "move 1",
+                            "move 1 2 shift", "pick", "dropfield 1 2", "dropfield x 2 A.\"B\""}) {
         TDQEventLine e;
         QString error;
         EXPECT_FALSE(DQParseEventLine(QString::fromLatin1(bad), e, error)) << bad;

@@ -36,6 +36,28 @@ TEST(FieldDropDown, BindingTextAndListPlacement)
     }
 }
 
+TEST(FieldDropDown, OnlyFieldTextsAreDropped)
+{
+    const struct
+    {
+        const char *Text;
+        const char *Field;
+    } cases[] = {
+        {"Orders.\"Ship To\"", "Orders.\"Ship To\""},
+        {" [Form1.Orders.\"收件人\"] ", "Form1.Orders.\"收件人\""},
+        {"hello", ""},
+        {"Orders.Name", ""},
+        {"[Orders.\"A\"] and more", ""},
+        {"Orders.\"A\"\nOrders.\"B\"", ""},
+        {".\"A\"", ""},
+        {"Orders.\"\"", ""},
+        {"[]", ""},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DQDroppedField(QString::fromUtf8(c.Text)), QString::fromUtf8(c.Field)) << c.Text;
+}
+
 class DesignerFieldDrop : public TDesignerTestBench
 {
 protected:
@@ -112,6 +134,62 @@ TEST_F(DesignerFieldDrop, OnlyDataBoundObjectsOnBandsWithADataSetShowTheButton)
     memo->Memo()->SetText(QStringLiteral("[Customers.\"Other\"]"));
     ASSERT_TRUE(DQReplayUndo(*Session, false));
     EXPECT_EQ(memo->Memo()->Strings(0), QStringLiteral("[Customers.\"Name\"]"));
+}
+
+TEST_F(DesignerFieldDrop, TheMouseShowsTheButtonAndAClickOnItOpensTheList)
+{
+    Open();
+    FieldBand(QStringLiteral("Customers"), 10);
+    auto *memo = templateparts::Add<TDQMemoView>(Page1, QStringLiteral("OnBound"), 10, 12, 40, 6);
+    auto *other = templateparts::Add<TDQMemoView>(Page1, QStringLiteral("Other"), 10, 80, 40, 6);
+    Session->SetObjectsID();
+    const int right = memo->GetspLeft_Designer(4), top = memo->GetspLeft_Designer(1);
+    const QPoint button(right - 8, top + 8), body(memo->GetspLeft_Designer(0) + 4, top + 8);
+    auto input = [](TDQWorkspaceInput::TKind Kind, QPoint At, int Button = 0, bool Shift = false) {
+        TDQWorkspaceInput in;
+        in.Kind = Kind;
+        in.X = At.x();
+        in.Y = At.y();
+        in.Button = Button;
+        in.Shift = Shift;
+        return in;
+    };
+    struct TCase
+    {
+        const char *Name;
+        bool Show;
+        QPoint At;
+        bool Shift;
+        bool Opens;
+        QStringList After;
+    };
+    const TCase cases[] = {
+        {"the button opens the list and keeps the selection", true, button, false, true, {"Other"}},
+        {"the object's body selects it", true, body, false, false, {"OnBound"}},
+        {"shift toggles instead", true, button, true, false, {"OnBound", "Other"}},
+        {"the option off shows no button", false, button, false, false, {"OnBound"}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Session->Settings.ShowDropDownField = c.Show;
+        Session->SelectByNames({QStringLiteral("Other")});
+        Session->WorkspaceInput(input(TDQWorkspaceInput::Move, c.At));
+        EXPECT_EQ(Editor->Mouse().DropDownView(), c.Show ? memo : nullptr);
+        const TDQWorkspaceResponse r = Session->WorkspaceInput(input(TDQWorkspaceInput::Press, c.At, 1, c.Shift));
+        Session->WorkspaceInput(input(TDQWorkspaceInput::Release, c.At, 1));
+        EXPECT_EQ(r.OpenFieldList, c.Opens);
+        if (c.Opens) {
+            EXPECT_EQ(r.FieldListObject, QRect(memo->GetspLeft_Designer(0), top, memo->GetspLeft_Designer(2),
+                                               memo->GetspLeft_Designer(3)));
+            EXPECT_EQ(Editor->Mouse().DropDownBand(), Session->GetParentBand(memo));
+        }
+        QStringList selected;
+        for (TDQView *v : Page1->PageObjects())
+            if (v->Selected)
+                selected << v->GetName();
+        EXPECT_EQ(selected, c.After);
+    }
+    (void)other;
 }
 
 TEST_F(DesignerFieldDrop, DroppedFieldBecomesABoundTextObject)

@@ -178,6 +178,42 @@ TEST_F(DesignerMouse, ClickShiftClickAndRubberBandSelect)
     EXPECT_EQ(BoundsPx(Page1->FindObject(QStringLiteral("A"))), QRect(10, 10, 50, 20));
 }
 
+TEST_F(DesignerMouse, PressesLeaveTheSelectionTheirButtonAsks)
+{
+    struct TCase
+    {
+        const char *Name;
+        QStringList Before;
+        QPoint At;
+        int Button;
+        bool Shift;
+        QStringList After;
+    };
+    const QString a = QStringLiteral("A"), b = QStringLiteral("B");
+    const TCase cases[] = {
+        {"left click on another object selects only it", {a}, {120, 20}, 1, false, {b}},
+        {"right click on the selected object keeps it", {a}, {20, 20}, 2, false, {a}},
+        {"right click on one of several selected keeps them all", {a, b}, {20, 20}, 2, false, {a, b}},
+        {"right click on an unselected object selects only it", {a}, {120, 20}, 2, false, {b}},
+        {"right click on empty space clears the selection", {a, b}, {300, 200}, 2, false, {}},
+        {"shift and the right button toggle the object", {a, b}, {20, 20}, 2, true, {b}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Fresh();
+        Open(0);
+        Put(a, 10, 10, 50, 20);
+        Put(b, 110, 10, 50, 20);
+        Session->SelectByNames(c.Before);
+        ASSERT_EQ(Selected(), c.Before);
+        const TDQWorkspaceResponse r = Send(MousePress(c.At.x(), c.At.y(), c.Button, c.Shift));
+        Send(MouseAt(TDQWorkspaceInput::Release, c.At.x(), c.At.y()));
+        EXPECT_EQ(Selected(), c.After);
+        EXPECT_EQ(Session->SelNum, c.After.size());
+        EXPECT_EQ(r.Popup, c.Button == 2);
+    }
+}
+
 TEST_F(DesignerMouse, BandDragsCarryTheirObjectsUnlessAlt)
 {
     for (bool alt : {false, true}) {

@@ -234,6 +234,41 @@ TEST_F(DesignerFormatWindow, LockingObjectsKeepsWhatTheComponentForbids)
     EXPECT_TRUE(imposed.Item(QStringLiteral("itmEditLockControls"))->isChecked());
 }
 
+TEST_F(DesignerFormatWindow, LockingReadsAComponentMadeAfterTheWindow)
+{
+    // The window's menus are built before the application's designer
+    // component exists; the item must still lock and unlock, and leave a
+    // component that forbids moving or sizing by itself as it is.
+    struct TCase
+    {
+        const char *Name;
+        TDQDesignerRestrictions Own;
+        TDQDesignerRestrictions Locked;
+    };
+    const TCase cases[] = {
+        {"nothing forbidden: the item locks", {dqdrDontCreateObj},
+         {dqdrDontCreateObj, dqdrDontMoveObj, dqdrDontSizeObj}},
+        {"moving forbidden: unchanged", {dqdrDontMoveObj}, {dqdrDontMoveObj}},
+        {"sizing forbidden: unchanged", {dqdrDontSizeObj, dqdrDontDeletePage}, {dqdrDontSizeObj, dqdrDontDeletePage}},
+    };
+    TDQPageMenus *menus = Form->PageMenus();
+    QAction *lock = menus->Item(QStringLiteral("itmEditLockControls"));
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto comp = std::make_unique<TDQDesigner>();
+        comp->SetDesignerRestrictions(c.Own);
+        menus->Refresh();
+        lock->trigger();
+        EXPECT_EQ(comp->DesignerRestrictions(), c.Locked);
+        menus->Refresh();
+        EXPECT_TRUE(lock->isChecked());
+        lock->trigger();
+        menus->Refresh();
+        // Unlocking gives back what the component had, never less.
+        EXPECT_EQ(comp->DesignerRestrictions(), c.Own);
+    }
+}
+
 TEST_F(DesignerFormatWindow, RightClickOpensThePagePopup)
 {
     QString error;

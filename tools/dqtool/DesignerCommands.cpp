@@ -3,9 +3,12 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QDragEnterEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -177,6 +180,32 @@ bool DQPlayDesignerEvent(TDQDesignerForm *Form, const TDQEventLine &E, QString &
             return false;
         }
         button->click();
+        break;
+    }
+    case TDQEventLine::Move:
+        Mouse(ws, QEvent::MouseMove, ToWorkspace(Form, E.X1, E.Y1), Qt::NoButton, Qt::NoButton, mods);
+        break;
+    case TDQEventLine::Pick:
+        if (!ws->PickField(E.Text)) {
+            Error = ws->FieldList()->isHidden() ? QStringLiteral("no field list is open")
+                                                : QStringLiteral("the field list has no %1").arg(E.Text);
+            return false;
+        }
+        break;
+    case TDQEventLine::DropField: {
+        // Dragged in from outside the workspace: it enters, moves to the
+        // point and is dropped there; a page that refuses it keeps as it was.
+        const QPoint at = ToWorkspace(Form, E.X1, E.Y1);
+        QMimeData mime;
+        mime.setText(E.Text);
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, mods);
+        QApplication::sendEvent(ws, &enter);
+        if (!enter.isAccepted())
+            break;
+        QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, mods);
+        QApplication::sendEvent(ws, &move);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, mods);
+        QApplication::sendEvent(ws, &drop);
         break;
     }
     case TDQEventLine::Answer:

@@ -1,0 +1,176 @@
+// The data-field shortcuts on the real workspace widget, driven through the
+// designer's event player: the drop-down button's list and a pick, a field
+// dropped from outside, and the selection a right click leaves.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QListWidget>
+#include <QMenu>
+
+#include "report/designer/DesignSession.h"
+#include "report/designer/FieldDropDown.h"
+#include "report/designer/PageEditor.h"
+#include "report/designerui/DesignerForm.h"
+#include "report/designerui/DesignerUi.h"
+#include "report/designerui/PageMenus.h"
+#include "report/designerui/PageView.h"
+#include "report/designerui/WorkspaceWidget.h"
+#include "report/engine/Bands.h"
+#include "report/engine/DQReport.h"
+#include "report/engine/Pages.h"
+#include "report/model/Dataset.h"
+#include "report/model/LibrarySettings.h"
+#include "report/model/MemoView.h"
+#include "tests/support/FakeUi.h"
+#include "tests/support/TemplateParts.h"
+#include "tools/dqtool/DesignerCommands.h"
+
+class DesignerFieldWidget : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        DQRegisterDesignerUi();
+        FieldModule.SetName(QStringLiteral("FieldData"));
+        auto *orders = new TDQUserDataset(&FieldModule);
+        orders->SetName(QStringLiteral("Orders"));
+        for (const char *f : {"Id", "Ship To", "Phone"})
+            orders->FieldList()->Add(QString::fromUtf8(f));
+        DQRegisterGlobalComponent(&FieldModule);
+
+        Report = std::make_unique<TDQReport>();
+        Report->GetDataPage()->CreateName(false);
+        Page = templateparts::AddPage(*Report);
+        Page->CreateName(false);
+        Page->PrinterInfo.ScreenPageWidth = 600;
+        Page->PrinterInfo.ScreenPageHeight = 500;
+        Band = templateparts::AddBand<TDQBandMasterData>(Page, QStringLiteral("MasterData1"), 20, 20);
+        Band->FDataSetName = QStringLiteral("FieldData.Orders");
+        Bound = templateparts::Add<TDQMemoView>(Page, QStringLiteral("Bound"), 10, 24, 50, 8);
+        Bound->Memo()->SetText(QStringLiteral("[FieldData.Orders.\"Phone\"]"));
+        Other = templateparts::Add<TDQMemoView>(Page, QStringLiteral("Other"), 80, 60, 30, 8);
+        Session = DQCreateDesignSession();
+        Form = dynamic_cast<TDQDesignerForm *>(Session->Window());
+        Session->FReport = Report.get();
+        Report->FDesigner = Session.get();
+        Report->FDesigning = true;
+        Form->Open();
+        Form->resize(1000, 760);
+        Session->SelectTab(2);
+        QCoreApplication::processEvents();
+        Ws = Form->PageView()->WorkSpace();
+    }
+    void TearDown() override
+    {
+        Session.reset();
+        Report->FDesigner = nullptr;
+        DQUnregisterGlobalComponent(&FieldModule);
+    }
+    // Plays one event line; workspace pixels are written as the player's
+    // page pixels.
+    void Play(const QString &Line)
+    {
+        QString error;
+        ASSERT_TRUE(DQPlayDesignerEvent(Form, Line, error)) << qPrintable(Line) << " " << qPrintable(error);
+    }
+    QString At(int X, int Y) const
+    {
+        const QPoint off = Ws->parentWidget() == Form->PageView()->WorkPanel() ? Ws->pos() : QPoint();
+        return QStringLiteral("%1 %2").arg(X + off.x()).arg(Y + off.y());
+    }
+    // The drop-down button's middle on the object.
+    QString OnButton(TDQView *V) const { return At(V->GetspLeft_Designer(4) - 8, V->GetspLeft_Designer(1) + 8); }
+
+    TFakeUi Ui;
+    TComponent FieldModule;
+    std::unique_ptr<TDQReport> Report;
+    TDQReportPage *Page = nullptr;
+    TDQBand *Band = nullptr;
+    TDQMemoView *Bound = nullptr, *Other = nullptr;
+    std::unique_ptr<TDQDesignSession> Session;
+    TDQDesignerForm *Form = nullptr;
+    TDQWorkSpace *Ws = nullptr;
+};
+
+TEST_F(DesignerFieldWidget, TheButtonOpensTheFieldListAndAPickBindsAsOneStep)
+{
+    // The other object is selected; clicking the button keeps it so.
+    Play(QStringLiteral("click ") + At(Other->GetspLeft_Designer(0) + 5, Other->GetspLeft_Designer(1) + 5));
+    ASSERT_TRUE(Other->Selected);
+    Play(QStringLiteral("move ") + OnButton(Bound));
+    EXPECT_EQ(dynamic_cast<TDQReportPageEditor *>(Session->PageEditor())->Mouse().DropDownView(), Bound);
+    Play(QStringLiteral("click ") + OnButton(Bound));
+    QListWidget *list = Ws->FieldList();
+    ASSERT_FALSE(list->isHidden());
+    QStringList entries;
+    for (int i = 0; i < list->count(); ++i)
+        entries << list->item(i)->text();
+    // The dictionary's order (sorted), the bound field current.
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("Id"), QStringLiteral("Phone"), QStringLiteral("Ship To")}));
+    EXPECT_EQ(list->currentRow(), 1);
+    EXPECT_EQ(list->geometry(),
+              DQFieldListBounds(QRect(Bound->GetspLeft_Designer(0), Bound->GetspLeft_Designer(1),
+                                      Bound->GetspLeft_Designer(2), Bound->GetspLeft_Designer(3)),
+                                Ws->height()));
+    EXPECT_TRUE(Other->Selected);
+    EXPECT_FALSE(Bound->Selected);
+
+    const int undo = Session->UndoCount();
+    Play(QStringLiteral("pick Ship To"));
+    EXPECT_TRUE(list->isHidden());
+    EXPECT_EQ(Bound->Memo()->Strings(0), QStringLiteral("[FieldData.Orders.\"Ship To\"]"));
+    EXPECT_TRUE(Bound->GetDBFieldOnly());
+    EXPECT_EQ(Session->UndoCount(), undo + 1);
+
+    // A click elsewhere closes a list left open; a pick then has no list.
+    Play(QStringLiteral("click ") + OnButton(Bound));
+    ASSERT_FALSE(list->isHidden());
+    Play(QStringLiteral("click ") + At(400, 400));
+    EXPECT_TRUE(list->isHidden());
+    QString error;
+    EXPECT_FALSE(DQPlayDesignerEvent(Form, QStringLiteral("pick Id"), error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(DesignerFieldWidget, ADroppedFieldBecomesATextObjectOnReportPagesOnly)
+{
+    struct TCase
+    {
+        const char *Name;
+        int Tab;
+        const char *Text;
+        bool Made;
+    };
+    const TCase cases[] = {
+        {"the field window's form", 2, "Orders.\"Ship To\"", true},
+        {"the bound text's form", 2, "[Orders.\"Id\"]", true},
+        {"plain text is no field", 2, "hello", false},
+        {"on the data page", 1, "Orders.\"Id\"", false},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Session->SelectTab(c.Tab);
+        QCoreApplication::processEvents();
+        const qsizetype before = Session->PageObjects().size();
+        Play(QStringLiteral("dropfield ") + At(300, 300) + u' ' + QString::fromUtf8(c.Text));
+        EXPECT_EQ(Session->PageObjects().size(), before + (c.Made ? 1 : 0));
+        if (c.Made) {
+            auto *memo = dynamic_cast<TDQMemoView *>(Session->PageObjects().last());
+            ASSERT_NE(memo, nullptr);
+            const QString field = DQDroppedField(QString::fromUtf8(c.Text));
+            EXPECT_EQ(memo->Memo()->Text().trimmed(), u'[' + field + u']');
+            EXPECT_TRUE(memo->Selected);
+        }
+    }
+}
+
+TEST_F(DesignerFieldWidget, RightClickKeepsTheSelectionItLandsOn)
+{
+    const QString onOther = At(Other->GetspLeft_Designer(0) + 5, Other->GetspLeft_Designer(1) + 5);
+    Play(QStringLiteral("click ") + onOther);
+    Play(QStringLiteral("rightclick ") + onOther);
+    EXPECT_TRUE(Other->Selected);
+    EXPECT_EQ(Session->SelNum, 1);
+    if (QMenu *popup = Form->PageMenus() ? Form->PageMenus()->PopupMenu() : nullptr)
+        popup->hide();
+}
