@@ -884,7 +884,8 @@ void Interpreter_CompareMem(Variant &Value, TInterpreterArgs &Args)
 // The exception the innermost running handler is handling (the object an
 // on-clause names it by, when there is one); nil outside handlers. There is
 // no machine address of a raise: ExceptAddr gives a token that stays the
-// same while one exception is handled and differs between exceptions.
+// same while one exception is handled and differs between the exceptions
+// of nested handlers.
 void Interpreter_ExceptObject(Variant &Value, TInterpreterArgs &) { Value = O2V(THandledException::CurrentObject()); }
 void Interpreter_ExceptAddr(Variant &Value, TInterpreterArgs &) { Value = P2V(THandledException::CurrentAddress()); }
 
