@@ -134,11 +134,19 @@ QByteArray ReadAtMost(TStream *S, int64_t Count)
 }
 
 // --- TList ------------------------------------------------------------------------
-// Object values go in guarded; anything else as the pointer it converts to.
+// Object values go in guarded (and remembered, so that a class cast can
+// turn the pointer read back into the object again); anything else as the
+// pointer it converts to.
+TObject *TList_ObjectItem(const Variant &Item)
+{
+    TObject *obj = V2O(Item);
+    O2P(obj);
+    return obj;
+}
 int32_t TList_Add(TList *L, const Variant &Item)
 {
     if (Item.Type() == varObject())
-        return L->Add(V2O(Item));
+        return L->Add(TList_ObjectItem(Item));
     return L->Add(V2P(Item));
 }
 void TList_Clear(TList *L) { L->Clear(); }
@@ -150,7 +158,7 @@ int32_t TList_IndexOf(TList *L, const Variant &Item) { return L->IndexOf(V2P(Ite
 void TList_Insert(TList *L, int32_t Index, const Variant &Item)
 {
     if (Item.Type() == varObject())
-        L->Insert(Index, V2O(Item));
+        L->Insert(Index, TList_ObjectItem(Item));
     else
         L->Insert(Index, V2P(Item));
 }
@@ -166,7 +174,7 @@ Variant TList_Read_Items(TList *L, int32_t Index) { return P2V(L->Items(Index));
 void TList_Write_Items(TList *L, int32_t Index, const Variant &Item)
 {
     if (Item.Type() == varObject())
-        L->SetItems(Index, V2O(Item));
+        L->SetItems(Index, TList_ObjectItem(Item));
     else
         L->SetItems(Index, V2P(Item));
 }

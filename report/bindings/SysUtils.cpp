@@ -881,10 +881,13 @@ void Interpreter_CompareMem(Variant &Value, TInterpreterArgs &Args)
 }
 
 // --- Exception helpers --------------------------------------------------------------
-// The exception a handler is running for is the handler's own variable
-// (on E: ... do): these two have nothing more to give.
-void Interpreter_ExceptObject(Variant &Value, TInterpreterArgs &) { Value = O2V(nullptr); }
-void Interpreter_ExceptAddr(Variant &Value, TInterpreterArgs &) { Value = P2V(nullptr); }
+// The exception the innermost running handler is handling (the object an
+// on-clause names it by, when there is one); nil outside handlers. There is
+// no machine address of a raise: ExceptAddr gives a token that stays the
+// same while one exception is handled and differs between the exceptions
+// of nested handlers.
+void Interpreter_ExceptObject(Variant &Value, TInterpreterArgs &) { Value = O2V(THandledException::CurrentObject()); }
+void Interpreter_ExceptAddr(Variant &Value, TInterpreterArgs &) { Value = P2V(THandledException::CurrentAddress()); }
 
 // The standard text for an exception object: its class and its message.
 QString StandardExceptionMessage(const Variant &ExceptObject, const Variant &ExceptAddr)

@@ -827,11 +827,20 @@ bool TInterpreterAdapter::ClassLookup(TInterpreterExpression *Expression, const 
         return true;
     }
     // A cast checks the class: nil, or an instance of it or a descendant.
+    // A pointer value casts only when it is the address of a live object
+    // that became a pointer value (an object read back from a list); any
+    // other address is refused without being looked at.
     TObject *obj = nullptr;
-    try {
-        obj = V2O(arg);
-    } catch (const EInterpreterError &) {
-        InterpreterErrorN2(183, -1, ScriptTypeName(arg.Type()), Identifier);
+    if (arg.Type() == varPointer() && V2P(arg)) {
+        obj = P2O(V2P(arg));
+        if (!obj)
+            InterpreterErrorN2(183, -1, ScriptTypeName(arg.Type()), Identifier);
+    } else {
+        try {
+            obj = V2O(arg);
+        } catch (const EInterpreterError &) {
+            InterpreterErrorN2(183, -1, ScriptTypeName(arg.Type()), Identifier);
+        }
     }
     if (obj && c->FClassType && !obj->InheritsFrom(c->FClassType))
         InterpreterErrorN2(183, -1, obj->ClassName(), Identifier);
@@ -1088,7 +1097,16 @@ bool TInterpreterAdapter::GetValue(TInterpreterExpression *Expression, const QSt
                 // A scalar type cast converts the value.
                 if (Args.Count > 1)
                     InterpreterError(181, -1);
-                Value = InterpreterVarAsType(Args.Values[0], code);
+                const Variant &arg = Args.Values[0];
+                if (code == varObject() && arg.Type() == varPointer() && V2P(arg)) {
+                    // TObject(P) follows the class casts' rule for pointers.
+                    TObject *obj = P2O(V2P(arg));
+                    if (!obj)
+                        InterpreterErrorN2(183, -1, ScriptTypeName(arg.Type()), Identifier);
+                    Value = O2V(obj);
+                    return true;
+                }
+                Value = InterpreterVarAsType(arg, code);
                 return true;
             }
         }

@@ -1425,6 +1425,8 @@ void TInterpreterFunction::DoFinallyExcept(std::exception *E, std::exception_ptr
         return;
     }
     try {
+        // The exception is the one being handled until the except part ends.
+        THandledException handled(E, EP);
         InterpretExcept(E, EP, Reraise);
         FLastError->Clear();
     } catch (EInterpreterError &ie) {
@@ -1525,6 +1527,8 @@ bool TInterpreterFunction::InterpretOn(std::exception *E, std::exception_ptr EP)
     // The script may free the object itself (E.Free): then it is gone.
     FScriptObjects.Adopt(wrapper);
     const std::shared_ptr<TObjectControlBlock> alive = wrapper->ControlBlock();
+    if (THandledException *handled = THandledException::Innermost())
+        handled->SetObject(wrapper);
     TInterpreterVar *hidden = nullptr;
     QString hiddenTyp;
     VarType hiddenVTyp = 0;

@@ -159,3 +159,57 @@ void ApplyScriptExceptionMessage(const std::exception_ptr &Caught, const QString
         // Foreign exceptions keep their text.
     }
 }
+
+namespace {
+thread_local THandledException *CurrentHandled = nullptr;
+}
+
+THandledException::THandledException(const std::exception *E, std::exception_ptr EP)
+    : FException(E), FCaught(std::move(EP)), FOuter(CurrentHandled)
+{
+    CurrentHandled = this;
+}
+
+THandledException::~THandledException()
+{
+    CurrentHandled = FOuter;
+    if (FOwned)
+        ApplyScriptExceptionMessage(FCaught, FOwned->FMessage);
+}
+
+void THandledException::SetObject(TScriptExceptionObject *Obj)
+{
+    FObject = Obj;
+    FObjectAlive = Obj ? Obj->ControlBlock() : nullptr;
+}
+
+THandledException *THandledException::Innermost()
+{
+    return CurrentHandled;
+}
+
+TObject *THandledException::CurrentObject()
+{
+    THandledException *h = CurrentHandled;
+    if (!h)
+        return nullptr;
+    if (h->FObject && h->FObjectAlive && h->FObjectAlive->Alive.load(std::memory_order_acquire))
+        return h->FObject;
+    if (!h->FOwned) {
+        const TClass cls = h->FException ? ExceptionClassOf(*h->FException) : ScriptExceptionBaseClass();
+        auto obj = std::make_unique<TScriptExceptionObject>(
+            cls, h->FException ? ExceptionMessage(*h->FException) : QString());
+        obj->FCaught = h->FCaught;
+        if (auto *raised = dynamic_cast<const EScriptRaised *>(h->FException))
+            obj->FHelpContext = raised->FHelpContext;
+        h->FOwned = std::move(obj);
+    }
+    h->SetObject(h->FOwned.get());
+    return h->FOwned.get();
+}
+
+void *THandledException::CurrentAddress()
+{
+    THandledException *h = CurrentHandled;
+    return h ? const_cast<std::exception *>(h->FException) : nullptr;
+}

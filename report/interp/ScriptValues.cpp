@@ -1,8 +1,11 @@
 #include "report/interp/ScriptValues.h"
 
 #include <QHash>
+#include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <unordered_map>
 
 namespace {
 
@@ -225,6 +228,59 @@ TClass V2C(const Variant &v)
     InterpreterError(53, -1);
 }
 
+namespace {
+
+// Objects whose address became a pointer value, by that address. An entry
+// counts only while its object lives; an address that comes back with a
+// new object is taken over by it only when that object is remembered too.
+struct TObjectPointers
+{
+    struct TEntry
+    {
+        TObject *Obj = nullptr;
+        std::shared_ptr<TObjectControlBlock> Block;
+        bool Alive() const { return Block->Alive.load(std::memory_order_acquire); }
+    };
+    std::mutex Lock;
+    std::unordered_map<const void *, TEntry> Items;
+    size_t PruneAt = 256;
+};
+
+TObjectPointers &ObjectPointers()
+{
+    // Never freed: values may be converted while static objects go.
+    static auto *pointers = new TObjectPointers;
+    return *pointers;
+}
+
+} // namespace
+
+void *O2P(TObject *obj)
+{
+    if (!obj)
+        return nullptr;
+    TObjectPointers &p = ObjectPointers();
+    std::lock_guard<std::mutex> lock(p.Lock);
+    if (p.Items.size() >= p.PruneAt) {
+        std::erase_if(p.Items, [](const auto &item) { return !item.second.Alive(); });
+        p.PruneAt = std::max<size_t>(256, p.Items.size() * 2);
+    }
+    p.Items[static_cast<const void *>(obj)] = TObjectPointers::TEntry{obj, obj->ControlBlock()};
+    return obj;
+}
+
+TObject *P2O(const void *p)
+{
+    if (!p)
+        return nullptr;
+    TObjectPointers &pointers = ObjectPointers();
+    std::lock_guard<std::mutex> lock(pointers.Lock);
+    auto it = pointers.Items.find(p);
+    if (it == pointers.Items.end() || !it->second.Alive())
+        return nullptr;
+    return it->second.Obj;
+}
+
 Variant P2V(void *p)
 {
     Variant v;
@@ -240,7 +296,7 @@ void *V2P(const Variant &v)
     if (t == varEmpty || t == varNull)
         return nullptr;
     if (t == varObject())
-        return V2O(v);
+        return O2P(V2O(v));
     if (t == varClass())
         return const_cast<TClassInfo *>(V2C(v));
     InterpreterError(53, -1);

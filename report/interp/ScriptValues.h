@@ -193,7 +193,16 @@ TObject *V2O(const Variant &v);
 Variant C2V(TClass cls);
 TClass V2C(const Variant &v);
 Variant P2V(void *p);
+// The pointer of an object value is the object's address (nil for nil and
+// destroyed objects).
 void *V2P(const Variant &v);
+// Pointer values of objects. The address of an object that becomes a
+// pointer value (through V2P or O2P) is remembered, so that a class cast
+// can turn that pointer back into the object while it lives. P2O never
+// reads the memory it is given: any other address, and the address of a
+// destroyed object, gives nullptr.
+void *O2P(TObject *obj);
+TObject *P2O(const void *p);
 Variant R2V(const QString &recordType, void *rec);
 void *V2R(const Variant &v);
 void *P2R(TObject *obj);

@@ -96,6 +96,40 @@ TEST(ClassesUnit, ObjectsInListsReadNilOnceFreed)
     }
 }
 
+TEST(ClassesUnit, PointersFromListsCastBackToTheirObjects)
+{
+    const TClassesCase cases[] = {
+        {"var L: TList; S: TStringList; begin L := TList.Create; S := TStringList.Create; S.Add('a'); L.Add(S); "
+         "Echo(TStringList(L[0]).Count); Echo(TStringList(L[0])[0]); Echo(TStringList(L.First) = S); "
+         "TStrings(L.Last).Add('b'); Echo(S.Count); Echo(TObject(L[0]).ClassName); L.Free; S.Free; end;",
+         "1|a|True|2|TStringList"},
+        // Insert and Items[] remember the object as Add does; a pointer
+        // passed on through a variable casts as well.
+        {"var L: TList; S: TStringList; p: Variant; begin L := TList.Create; S := TStringList.Create; L.Add(nil); "
+         "L.Insert(0, S); L.Items[1] := L; p := L[0]; Echo(TStringList(p) = S); Echo(TList(L[1]).Count); "
+         "Echo(TStringList(nil) = nil); L.Free; S.Free; end;",
+         "True|2|True"},
+        // A freed object reads nil from the list; a pointer kept past its
+        // object's end is refused.
+        {"var L: TList; S: TStringList; begin L := TList.Create; S := TStringList.Create; L.Add(S); S.Free; "
+         "Echo(TStringList(L[0]) = nil); L.Free; end;",
+         "True"},
+        {"var L: TList; S: TStringList; p: Variant; begin L := TList.Create; S := TStringList.Create; L.Add(S); "
+         "p := L[0]; S.Free; Echo(TStringList(p).Count); end;",
+         nullptr, 183, "Pointer"},
+        // The class must fit.
+        {"var L: TList; S: TStringList; begin L := TList.Create; S := TStringList.Create; L.Add(S); "
+         "Echo(TList(L[0]).Count); end;",
+         nullptr, 183, "TStringList"},
+        // Integers and addresses that never were objects are not looked at.
+        {"begin Echo(TStringList(12345).Count); end;", nullptr, 183},
+        {"var L: TList; begin L := TList.Create; L.Add(L); Echo(TList(L.List).Count); end;", nullptr, 183,
+         "Pointer"},
+        {"begin Echo(TStringList(AllocMem(64)).Count); end;", nullptr, 183, "Pointer"},
+    };
+    RunClassesCases(cases, std::size(cases));
+}
+
 TEST(ClassesUnit, PointerListMembers)
 {
     const TClassesCase cases[] = {

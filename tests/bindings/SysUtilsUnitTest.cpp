@@ -77,6 +77,54 @@ TEST(SysUtilsUnit, ExceptionsAreMadeCaughtByClassAndRead)
     EXPECT_NE(r.Code, -100);
 }
 
+TEST(SysUtilsUnit, ExceptObjectIsTheExceptionBeingHandled)
+{
+    const TSysUtilsCase cases[] = {
+        // A handler without on-clauses still sees its exception; outside
+        // handlers, and in a finally part, there is none.
+        {"begin Echo(ExceptObject = nil); Echo(ExceptAddr = nil); try StrToInt('x'); except "
+         "Echo(Exception(ExceptObject).Message); Echo(ExceptObject.ClassName); Echo(ExceptAddr <> nil); end; "
+         "Echo(ExceptObject = nil); Echo(ExceptAddr = nil); end;",
+         "True|True|'x' is not a valid integer value|EConvertError|True|True|True"},
+        {"begin try try raise Exception.Create('f'); finally Echo(ExceptObject = nil); end; except "
+         "Echo(Exception(ExceptObject).Message); end; end;",
+         "True|f"},
+        // An on-clause's variable and ExceptObject are one object.
+        {"begin try raise Exception.CreateHelp('h', 4); except on E: Exception do begin Echo(ExceptObject = E); "
+         "Echo(Exception(ExceptObject).HelpContext); end; end; end;",
+         "True|4"},
+        // Nested handlers: the inner exception while the inner handler runs,
+        // the outer one again after it; each has its own address token,
+        // which stays the same while it is handled.
+        {"var a, b: Variant; begin try raise Exception.Create('outer'); except a := ExceptAddr; "
+         "try raise Exception.Create('inner'); except b := ExceptAddr; Echo(Exception(ExceptObject).Message); "
+         "Echo(a = b); end; Echo(Exception(ExceptObject).Message); Echo(a = ExceptAddr); end; "
+         "Echo(ExceptObject = nil); end;",
+         "inner|False|outer|True|True"},
+        // Routines called from a handler see its exception too.
+        {"program Deep; procedure Show; begin Echo(Exception(ExceptObject).Message); end; "
+         "begin try raise Exception.Create('deep'); except Show; end; end.",
+         "deep"},
+        // A change through ExceptObject travels with a re-raise.
+        {"begin try try raise Exception.Create('a'); except Exception(ExceptObject).Message := 'b'; raise; end; "
+         "except on E: Exception do Echo(E.Message); end; end;",
+         "b"},
+        // The object does not outlive its handler, and only the handler
+        // frees it.
+        {"var o: Exception; begin try raise Exception.Create('a'); except o := Exception(ExceptObject); end; "
+         "Echo(o = nil); end;",
+         "True"},
+        {"var o: Exception; begin try raise Exception.Create('a'); except o := Exception(ExceptObject); o.Free; "
+         "end; end;",
+         nullptr, 59},
+        // Freeing the on-clause's variable leaves ExceptObject a fresh object.
+        {"begin try raise Exception.Create('a'); except on E: Exception do begin E.Free; "
+         "Echo(Exception(ExceptObject).Message); end; end; end;",
+         "a"},
+    };
+    RunSysUtilsCases(cases, std::size(cases));
+}
+
 TEST(SysUtilsUnit, TextCaseComparisonAndQuoting)
 {
     const TSysUtilsCase cases[] = {

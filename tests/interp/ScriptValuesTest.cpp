@@ -76,6 +76,39 @@ TEST(ScriptValues, ConversionsCheckKinds)
     EXPECT_EQ(V2S(S2V(6)), 6);
 }
 
+TEST(ScriptValues, PointersOfObjectsLeadBackOnlyWhileTheyLive)
+{
+    auto remembered = std::make_unique<TStringList>();
+    auto never = std::make_unique<TStringList>();
+    // An object value turned into a pointer is remembered; O2P does the same
+    // for native code.
+    void *p = V2P(O2V(remembered.get()));
+    EXPECT_EQ(p, static_cast<void *>(remembered.get()));
+    EXPECT_EQ(P2O(p), remembered.get());
+    auto direct = std::make_unique<TStringList>();
+    EXPECT_EQ(P2O(O2P(direct.get())), direct.get());
+    // Addresses that never were pointer values of objects, and nil.
+    EXPECT_EQ(P2O(never.get()), nullptr);
+    int32_t plain = 7;
+    EXPECT_EQ(P2O(&plain), nullptr);
+    EXPECT_EQ(P2O(nullptr), nullptr);
+    EXPECT_EQ(O2P(nullptr), nullptr);
+    // Once the object is gone its address leads nowhere.
+    remembered.reset();
+    EXPECT_EQ(P2O(p), nullptr);
+    // Many short-lived objects: the dead ones are dropped, the live stay.
+    std::vector<std::unique_ptr<TObject>> many;
+    for (int i = 0; i < 2000; ++i) {
+        many.push_back(std::make_unique<TObject>());
+        O2P(many.back().get());
+        if (i % 2)
+            many.pop_back();
+    }
+    for (const auto &o : many)
+        EXPECT_EQ(P2O(o.get()), o.get());
+    EXPECT_EQ(P2O(direct.get()), direct.get());
+}
+
 TEST(ScriptValues, TypeNamesAndSizes)
 {
     struct Case { const char *name; int code; };
