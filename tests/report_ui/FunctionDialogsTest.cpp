@@ -116,7 +116,8 @@ TEST_F(FunctionDialogsBuild, WithoutWindowsTheBuildFailsWithAClearError)
         r->PrepareReport();
         EXPECT_TRUE(r->ErrorFlag);
         const QString function = QString::fromUtf8(expression).section(u'(', 0, 0);
-        EXPECT_TRUE(r->ErrorMsg.contains(function + QStringLiteral(" cannot show a dialog"))) << r->ErrorMsg.toStdString();
+        EXPECT_TRUE(r->ErrorMsg.contains(function + QStringLiteral(" cannot show a dialog")))
+            << r->ErrorMsg.toStdString();
     }
     DQSetFunctionDialogs(registered);
     EXPECT_TRUE(Ui.InputCalls.isEmpty());

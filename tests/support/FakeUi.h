@@ -9,8 +9,8 @@
 #include "platform/gui/Graphics.h"
 #include "platform/widgets/UiServices.h"
 
-class TFakeUi : public IDQMessageBoxes, public IDQInputBoxes, public IDQFileDialogs, public IDQColorDialog, public IDQFontDialog,
-                public IDQPopupMenus, public IDQClipboard, public IDQEventPump
+class TFakeUi : public IDQMessageBoxes, public IDQInputBoxes, public IDQFileDialogs, public IDQColorDialog,
+                public IDQFontDialog, public IDQPopupMenus, public IDQClipboard, public IDQEventPump
 {
 public:
     TFakeUi()
