@@ -571,6 +571,9 @@ void TTemplateWindow::DesignWaybill()
         DQMessageBox(result.Message, AppMessageCaption(), mtWarning, mbOK, this);
         return;
     }
+    // Objects the template load skipped are said before designing.
+    if (!data->report->LoadWarnings().isEmpty())
+        DQMessageBox(result.Message, AppMessageCaption(), mtWarning, mbOK, this);
     data->report->DesignReport();
 }
 

@@ -171,6 +171,12 @@ TAppResult FillWaybillReport(TDQReport &report, const QString &templateFile, con
     SetPixelBound(picture, 2, width * 3.78);
     SetPixelBound(picture, 3, height * 3.78);
 
+    // Objects the load had to skip are said once, with the other notice.
+    if (!report.LoadWarnings().isEmpty()) {
+        const QString skipped = QStringLiteral("快递单模板文件“%1”中有对象无法读出，已略过：\n%2")
+                                    .arg(Shown(templateFile), report.LoadWarnings().join(u'\n'));
+        notice = notice.isEmpty() ? skipped : notice + u'\n' + skipped;
+    }
     return {true, notice};
 }
 

@@ -8,11 +8,13 @@
 # table (cmake -P cmake/Layers.cmake) and a test keeps the two equal.
 set(DQ_LAYERS
   "app              : report/ui report/designerui report/classes report/data report/bindings"
-  "report/designerui : report/designer report/ui report/inspector report/editorui platform/widgets"
+  "report/designerui : report/designer report/ui report/inspector report/objeditui report/editorui platform/widgets"
+  "report/objeditui : report/objedit report/inspector platform/widgets"
   "report/ui        : report/engine platform/widgets"
   "report/inspector : report/inspcore platform/widgets"
   "report/editorui  : report/editor platform/widgets"
   "report/designer  : report/engine"
+  "report/objedit : report/engine"
   "report/inspcore  : report/engine"
   "report/data      : report/engine platform/db"
   "report/classes   : report/engine"

@@ -50,7 +50,8 @@ void DQFuzzCheckTemplateReloads(TDQReport &Report, const char *What)
     bool reread = false;
     DQFuzzSurvive([&] {
         again.LoadFromStream(&saved);
-        reread = !again.ErrorFlag;
+        // A saved template loads without skipping any of its objects.
+        reread = !again.ErrorFlag && again.LoadWarnings().isEmpty();
     });
     DQFuzzCheck(reread && again.Pages()->Count() == Report.Pages()->Count(), What);
 }

@@ -229,6 +229,9 @@ bool TDQDesignSession::OpenFile(const QString &Name)
             return false;
         }
         opened = true;
+        // Object records the load had to skip: said once, the rest is open.
+        if (FPrompts && !FReport->LoadWarnings().isEmpty())
+            FPrompts->ShowError(FReport->LoadWarnings().join(u'\n'));
     }
     FReport->FDocMode = dqdmDesigning;
     CreateDefaultPage();

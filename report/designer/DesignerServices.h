@@ -15,6 +15,7 @@
 
 class TDQReport;
 class TDQPrinter;
+class TDQView;
 class TDQPageSetting;
 class TDQDialogPage;
 struct TDQDesignerOptionsForm;
@@ -119,6 +120,9 @@ struct TDQDesignerDialogs
     std::function<bool(QString &Field, bool &FieldOnly, bool &UseTableName)> FieldChooser;
     // The expression builder from an empty text; true after OK.
     std::function<bool(QString &Expression)> ExpressionBuilder;
+    // The editor of an object's class (text, picture, band, group,
+    // calculated text); true after OK.
+    std::function<bool(TDQView *)> ObjectEditor;
     // The dictionary editor on the report; true after OK.
     std::function<bool(TDQReport *)> Dictionary;
     // The band-type chooser of the band tool: the kinds on offer and the

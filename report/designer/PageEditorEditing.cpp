@@ -588,9 +588,28 @@ void TDQReportPageEditor::ShowEditor()
             d->SelectTab(page + 1);
         return;
     }
-    // Bands have their editors in the band dialogs; other objects their own.
-    if (!v->FIsBand)
+    if (d->Dialogs.ObjectEditor) {
+        // The editor's changes are one undo step; a Cancel, or an OK that
+        // changed nothing, leaves the histories as they were.
+        const QByteArray before = DQSaveObjectRecords({v});
+        const std::vector<TDQUndoRec> redo = d->RedoBuffer;
+        const size_t undoCount = d->UndoBuffer.size();
+        const bool wasModified = d->GetModified();
+        Editor_AddUndoAction(dqacEdit);
+        if (d->Dialogs.ObjectEditor(v) && DQSaveObjectRecords({v}) != before) {
+            d->SetModified(true);
+            d->AfterChange();
+        } else {
+            if (d->UndoBuffer.size() > undoCount)
+                d->UndoBuffer.pop_back();
+            d->RedoBuffer = redo;
+            d->SetModified(wasModified);
+            d->EnableControls();
+        }
+    } else if (!v->FIsBand) {
+        // Without the editor dialogs an object may still have its own.
         v->ShowEditor();
+    }
     Editor_RedrawPage();
     Editor_ShowPosition();
     if (IDQDesignerWindow *window = d->Window())

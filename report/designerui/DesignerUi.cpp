@@ -11,6 +11,8 @@
 #include "report/designerui/DesignerForm.h"
 #include "report/designerui/InspectorWindow.h"
 #include "report/engine/DQReport.h"
+#include "report/objeditui/ExprBuilder.h"
+#include "report/objeditui/ObjectEditors.h"
 #include "report/ui/PageSetup.h"
 
 TDQDesignerAnswer TDQDesignerPrompts::AskYesNoCancel(const QString &Caption, const QString &Text)
@@ -121,6 +123,12 @@ std::unique_ptr<TDQDesignSession> DQCreateDesignSession()
     session->SetPrompts(session->OwnPrompts.get());
     session->SetClipboard(&session->OwnClipboard);
     session->Dialogs.PageSetup = RunPageSetup;
+    session->Dialogs.ObjectEditor = [window = form.get()](TDQView *View) {
+        return DQEditObject(View, window) == mrOk;
+    };
+    session->Dialogs.ExpressionBuilder = [session = session.get(), window = form.get()](QString &Expression) {
+        return DQGetExpression(QString(), Expression, window, false, session->FReport);
+    };
     session->Dialogs.BandChooser = [window = form.get()](const TDQBandChoice &Choice, int &Kind) {
         return DQRunBandChooser(window, Choice, Kind);
     };
@@ -133,6 +141,7 @@ std::unique_ptr<TDQDesignSession> DQCreateDesignSession()
 void DQRegisterDesignerUi()
 {
     DQRegisterDesigner();
+    DQRegisterObjectEditors();
     DQSetInspectorLinkFactory(
         [](void *Window) { return DQCreateInspectorWindowLink(static_cast<QWidget *>(Window)); });
     DQDesignerClass = []() -> std::unique_ptr<TDQReportDesigner> { return DQCreateDesignSession(); };

@@ -32,7 +32,7 @@ TDQCodeEditor::~TDQCodeEditor()
     Core()->SetHighlighter(nullptr);
 }
 
-QString TDQCodeEditor::GetText() { return Core()->Lines()->Text(); }
+QString TDQCodeEditor::ScriptText() { return Core()->Lines()->Text(); }
 
 void TDQCodeEditor::SetHighLighter(TDQHighLighter Kind)
 {

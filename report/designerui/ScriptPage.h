@@ -42,7 +42,8 @@ public:
     explicit TDQCodeEditor(QWidget *Parent = nullptr);
     ~TDQCodeEditor() override;
 
-    QString GetText();
+    // The script's text (the editor's own GetText is its clipboard's).
+    QString ScriptText();
     // Pascal and SQL make a highlighter; any other kind changes nothing.
     void SetHighLighter(TDQHighLighter Kind);
     TCodeCustomHighlighter *CodeHighlighter() const { return FCodeHighlighter.get(); }

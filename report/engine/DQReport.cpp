@@ -525,6 +525,7 @@ void TDQReport::LoadFromStream(TStream *Stream)
     FConvertNulls = false;
     FErrorFlag = false;
     FErrorMsg.clear();
+    FLoadWarnings.clear();
     FDocMode = dqdmDesigning;
     Clear();
     const int64_t size = Stream->Size() - Stream->Position();
@@ -718,6 +719,7 @@ bool TDQReport::LoadTemplateFromStream(TStream *Source, TStrings *Description, T
 {
     FErrorFlag = false;
     FErrorMsg.clear();
+    FLoadWarnings.clear();
     TStream &stream = *Source;
     stream.SetPosition(0);
     QStringList description;
@@ -794,6 +796,7 @@ void TDQReport::AppendReport(TStream *Stream)
     TDQReport other;
     other.FPrinter.reset();
     other.LoadFromStream(Stream);
+    FLoadWarnings += other.FLoadWarnings;
     const int common = std::min(FPages->Count(), other.FPages->Count());
     for (int i = 0; i < common; ++i) {
         TDQCustomPage *to = FPages->Pages(i);

@@ -117,7 +117,9 @@ public:
 
     // --- template files --------------------------------------------------------
     // False while a build runs or when the file does not exist; a damaged
-    // file also gives false, with ErrorFlag and ErrorMsg set.
+    // file also gives false, with ErrorFlag and ErrorMsg set. Object
+    // records that cannot be read are skipped by their end position and
+    // listed in LoadWarnings; the rest loads and the result is true.
     bool LoadFromFile(const QString &FileName);
     // Replaces the file atomically; on failure the old file stays and the
     // error passes to the caller.
@@ -534,6 +536,10 @@ public:
     // Aliases of the gathered errors of TDQCustomReport.
     bool &ErrorFlag = FErrorFlag;
     QString &ErrorMsg = FErrorMsg;
+    // The object records the last template load skipped, one line each
+    // (offset, class, why); the rest of the template was loaded.
+    QStringList FLoadWarnings;
+    const QStringList &LoadWarnings() const { return FLoadWarnings; }
 
 protected:
     void Notification(TComponent *AComponent, TOperation Operation) override;

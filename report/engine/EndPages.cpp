@@ -17,6 +17,7 @@
 #include "report/engine/Pages.h"
 #include "report/engine/PrintSettings.h"
 #include "report/interp/InterpreterUnit.h"
+#include "report/model/MemoLayout.h"
 #include "report/model/MemoView.h"
 #include "report/model/ObjectFactory.h"
 #include "report/model/ReportStream.h"
@@ -956,10 +957,17 @@ void TDQEndPages::SaveToStream(TStream *Stream)
 
 namespace {
 
-QString EscapeText(const QStringList &Lines)
+// The lines as printed: a stretched line's leading justify mark and the
+// last line that says the text is wrapped already are stored page data,
+// not text.
+QString EscapeText(QStringList Lines)
 {
+    if (!Lines.isEmpty() && Lines.last() == QString(DQJustifyMark))
+        Lines.removeLast();
     QStringList out;
     for (QString line : Lines) {
+        if (line.startsWith(DQJustifyMark))
+            line.remove(0, 1);
         line.replace(u'\\', QStringLiteral("\\\\"));
         out << line;
     }

@@ -938,7 +938,6 @@ void TDQPages::LoadFromStream(int aVersion, TStream *Stream)
             throw EReadError(DamagedAt(at, QStringLiteral("page list end %1 outside %2..%3").arg(stored).arg(at + 4).arg(size)));
         end = stored;
     }
-    int lost = 0;
     while (Stream->Position() < end) {
         const int64_t at = Stream->Position();
         const uint8_t lead = DQReadByte(Stream);
@@ -972,12 +971,19 @@ void TDQPages::LoadFromStream(int aVersion, TStream *Stream)
             const QString className = DQReadString(Stream);
             const int64_t endAt = Stream->Position();
             const int32_t recordEnd = DQReadInt32(Stream);
-            if (recordEnd <= endAt + 4 || recordEnd > end)
+            // An end of 0 was never patched: the record ends where the
+            // object's own stream ends.
+            const bool openEnd = recordEnd == 0;
+            if (!openEnd && (recordEnd <= endAt + 4 || recordEnd > end))
                 throw EReadError(DamagedAt(endAt, QStringLiteral("object record end %1 outside %2..%3")
                                                       .arg(recordEnd)
                                                       .arg(endAt + 5)
                                                       .arg(end)));
-            bool read = false;
+            // Why the record's object is not taken; empty: it is.
+            QString skipped;
+            bool classMissing = false;
+            // The object's stream was read to its end.
+            bool readThrough = false;
             std::unique_ptr<TDQCustomView> created;
             TDQView *view = nullptr;
             try {
@@ -990,7 +996,9 @@ void TDQPages::LoadFromStream(int aVersion, TStream *Stream)
                 if (report)
                     report->Build().FCurrentPage = page;
                 view = dynamic_cast<TDQView *>(created.get());
-                if (view) {
+                if (!view) {
+                    skipped = QStringLiteral("no object class for type code %1").arg(lead);
+                } else {
                     view->StreamMode = dqsmDesigning;
                     view->NeedCreateName = false;
                     if (page) {
@@ -1002,22 +1010,37 @@ void TDQPages::LoadFromStream(int aVersion, TStream *Stream)
                     view->LoadFromStream(Stream);
                     // An object that read beyond its record took bytes
                     // that were not its own.
-                    if (Stream->Position() > recordEnd)
-                        throw EReadError(DamagedAt(at, QStringLiteral("object reads past its record")));
-                    read = page != nullptr;
+                    if (Stream->Position() > (openEnd ? end : int64_t(recordEnd)))
+                        throw EReadError(QStringLiteral("the object reads past its record"));
+                    readThrough = true;
+                    if (!page)
+                        skipped = QStringLiteral("page index %1 past the %2 pages").arg(pageIndex).arg(Count());
                 }
             } catch (const EClassNotFound &) {
                 // Counted in the report's error list by the factory.
-                read = true;
+                classMissing = true;
                 if (view && !created)
                     FreeView(view);
-            } catch (const Exception &) {
+            } catch (const Exception &e) {
+                skipped = e.Message().isEmpty() ? QStringLiteral("the object cannot be read") : e.Message();
                 if (view && !created)
                     FreeView(view);
             }
-            if (!read)
-                ++lost;
-            Stream->SetPosition(recordEnd);
+            if (openEnd) {
+                // Without an end position only an object read to its end
+                // shows where the next record starts.
+                if (!readThrough)
+                    throw EReadError(DamagedAt(endAt, QStringLiteral("object record end 0 and its object (%1) cannot be read: %2")
+                                                          .arg(className, classMissing ? QStringLiteral("class not found") : skipped)));
+            } else {
+                Stream->SetPosition(recordEnd);
+            }
+            if (!skipped.isEmpty() && report)
+                report->FLoadWarnings << QStringLiteral("object record at offset %1 (%2, type code %3) skipped: %4")
+                                             .arg(at)
+                                             .arg(className)
+                                             .arg(lead)
+                                             .arg(skipped);
         } else {
             throw EReadError(DamagedAt(at, QStringLiteral("unknown record kind %1").arg(lead)));
         }
@@ -1039,8 +1062,4 @@ void TDQPages::LoadFromStream(int aVersion, TStream *Stream)
         if (page->IsDialogPage())
             for (TDQView *v : page->Objects())
                 v->AfterLoaded1();
-    if (lost > 0 && report) {
-        report->FErrorFlag = true;
-        report->FErrorMsg += QStringLiteral("%1 objects could not be read\r").arg(lost);
-    }
 }

@@ -36,8 +36,13 @@ QStringList DQDumpPages(TDQReport &Report, bool TextStyle)
                 line += QStringLiteral(" Text=") + DQDumpJoin(lines);
                 if (TextStyle) {
                     const TFont *font = static_cast<TDQCustomMemoView *>(v)->Font();
+                    // Not every text class publishes its alignments (the
+                    // calculated text does not): those show "-".
+                    const auto alignment = [v](const QString &Name) {
+                        return GetPropInfo(v, Name) ? GetEnumProp(v, Name) : QStringLiteral("-");
+                    };
                     line += QStringLiteral(" HAlign=%1 VAlign=%2 Font=%3,%4,%5")
-                                .arg(GetEnumProp(v, QStringLiteral("HAlign")), GetEnumProp(v, QStringLiteral("VAlign")),
+                                .arg(alignment(QStringLiteral("HAlign")), alignment(QStringLiteral("VAlign")),
                                      font->Name())
                                 .arg(font->Size())
                                 .arg(SetToString(TypeInfoFontStyles(), font->Style().ToOrd(), true));

@@ -8,9 +8,11 @@
 #include "report/engine/EndPages.h"
 #include "report/engine/Pages.h"
 #include "report/model/MemoView.h"
+#include "report/model/LineShape.h"
 #include "report/model/PictureView.h"
 #include "report/model/Units.h"
 #include "tests/app/AppFixture.h"
+#include "tests/support/ByteWriter.h"
 
 namespace {
 
@@ -159,6 +161,38 @@ TEST_F(WaybillPrint, ATemplateThatLacksWhatTheWaybillNeedsIsNamed)
     report.SaveToFile(onePage);
     const TAppResult result = RunWaybillPrint(FReport, onePage, Filled(), FPreview);
     EXPECT_TRUE(result.Message.contains(QStringLiteral("第2页"))) << result.Message.toStdString();
+}
+
+TEST_F(WaybillPrint, ObjectsTheTemplateLoadSkipsAreNoticedOnce)
+{
+    // A shape whose record names a page past the template's pages.
+    TDQReport report;
+    ASSERT_TRUE(report.LoadFromFile(FTemplate));
+    auto *shape = new TDQShapeView;
+    shape->NeedCreateName = false;
+    shape->SetParentPage(report.Pages()->Pages(1));
+    shape->SetName(QStringLiteral("Frame"));
+    TMemoryStream stream;
+    report.SaveToStream(&stream);
+    QByteArray bytes = stream.Bytes();
+    const QByteArray head = ByteWriter().U8(shape->Typ).Str(QStringLiteral("TDQShapeView")).B;
+    const qsizetype at = bytes.indexOf(head);
+    ASSERT_GE(at, 0);
+    bytes[at + head.size() + 4] = char(200);
+    const QString file = QDir(FDir.path()).filePath(QStringLiteral("skips.dqf"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    out.close();
+
+    const TAppResult result = RunWaybillPrint(FReport, file, Filled(), FPreview);
+    EXPECT_TRUE(result.Ok) << result.Message.toStdString();
+    EXPECT_EQ(FPreview.Shows, 1);
+    ASSERT_EQ(FPreview.Notices.size(), 1);
+    EXPECT_TRUE(FPreview.Notices[0].startsWith(QStringLiteral("快递单模板文件“%1”中有对象无法读出，已略过：\n")
+                                                   .arg(QDir::toNativeSeparators(file))))
+        << FPreview.Notices[0].toStdString();
+    EXPECT_TRUE(FPreview.Notices[0].contains(QStringLiteral("(TDQShapeView, type code 6) skipped: page index 200")));
 }
 
 TEST_F(WaybillPrint, FillsTextsFontsPlacesPictureAndPaper)

@@ -254,3 +254,42 @@ TEST_F(DesignerKeys, EscPageKeysAndEditorKeys)
     EXPECT_TRUE(Session->WorkspaceInput(ArrowKey(Qt::Key_Return, true)).KeyHandled);
     EXPECT_TRUE(Session->WorkspaceInput(ArrowKey(Qt::Key_F2)).OpenEditor);
 }
+
+TEST_F(DesignerKeys, ObjectEditorIsOneUndoStepAndCancelLeavesTheHistories)
+{
+    Open(false);
+    TDQMemoView *a = Put("KeyEdA", 16, 16);
+    Select({a});
+    auto *editor = dynamic_cast<TDQReportPageEditor *>(Session->PageEditor());
+    ASSERT_NE(editor, nullptr);
+    struct EditorCase
+    {
+        const char *What;
+        bool Ok;
+        bool Change;
+        int UndoGrowth;
+        bool Modified;
+    };
+    const EditorCase cases[] = {
+        {"Cancel", false, false, 0, false},
+        {"OK without a change", true, false, 0, false},
+        {"OK with a change", true, true, 1, true},
+    };
+    for (const EditorCase &c : cases) {
+        SCOPED_TRACE(c.What);
+        Session->SetModified(false);
+        Session->Dialogs.ObjectEditor = [&](TDQView *V) {
+            EXPECT_EQ(V, a);
+            if (c.Change)
+                V->SetspBounds(24, 24, 40, 20);
+            return c.Ok;
+        };
+        const int undo = Session->UndoCount();
+        editor->ShowEditor();
+        EXPECT_EQ(Session->UndoCount(), undo + c.UndoGrowth);
+        EXPECT_EQ(Session->GetModified(), c.Modified);
+    }
+    // The step undoes the editor's change.
+    ASSERT_TRUE(DQReplayUndo(*Session, false));
+    EXPECT_EQ(KeyBounds(a), QRect(16, 16, 40, 20));
+}

@@ -527,3 +527,39 @@ TEST_F(DesignerPages, InspectorWritesFollowTheRestrictions)
     EXPECT_FALSE(Session->InspectorMayModify(memo, QStringLiteral("dqrtDontModify")));
     EXPECT_FALSE(Session->InspectorMayModify(Page1, QStringLiteral("Name")));
 }
+
+TEST_F(DesignerFiles, ObjectsTheLoadSkipsAreSaidOnce)
+{
+    Session->Start();
+    auto *memo = new TDQMemoView;
+    memo->NeedCreateName = false;
+    memo->SetParentPage(Page1);
+    memo->SetName(QStringLiteral("Skipped"));
+    const QString file = Dir.filePath(QStringLiteral("skips.dqf"));
+    Report->SaveToFile(file);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    // The memo's record: type code 0, its class name, end position, then
+    // the page index, here made one past every page.
+    QByteArray head("\x00", 1);
+    const QString cls = QStringLiteral("TDQMemoView");
+    head += char(cls.size() + 2);
+    head += QByteArray("\x00\xff\xff", 3);
+    for (QChar c : cls)
+        head += QByteArray(1, char(c.unicode())) + QByteArray(1, '\0');
+    const qsizetype at = bytes.indexOf(head);
+    ASSERT_GE(at, 0);
+    bytes[at + head.size() + 4] = char(200);
+    f.seek(0);
+    f.write(bytes);
+    f.close();
+    Prompts.Answer = dqanNo;
+    Prompts.Errors.clear();
+    EXPECT_TRUE(Session->OpenFile(file));
+    ASSERT_EQ(Prompts.Errors.size(), 1);
+    EXPECT_TRUE(Prompts.Errors[0].contains(QStringLiteral("(TDQMemoView, type code 0) skipped: page index 200")))
+        << Prompts.Errors[0].toStdString();
+    EXPECT_EQ(Report->FindObject(QStringLiteral("Skipped")), nullptr);
+    EXPECT_EQ(Session->CurDocName(), file);
+}

@@ -44,11 +44,13 @@ TEST_F(BandSplit, StretchedTextSplitsAcrossPagesWithCutPictureAndReprintedObject
     w.Memo(band, "again", "again", 65)->SetReprintOnOverFlow(true);
     ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
     // The band starts 40 mm down: its text prints as far as the page goes
-    // (ten lines and the wrapped mark) and continues at the top of the next
+    // (ten lines) and continues at the top of the next
     // page; the picture is cut at the page end and not continued; the
     // object to reprint appears on both pages.
-    const QString firstPart = Lines(1, 10).replace(u'\n', QStringLiteral("\\n")) + QStringLiteral("\\n\x01");
-    const QString rest = Lines(11, 30).replace(u'\n', QStringLiteral("\\n")) + QStringLiteral("\\n\x01");
+    // The dump shows the texts as printed, without the mark the stored
+    // pages keep after lines that were wrapped already.
+    const QString firstPart = Lines(1, 10).replace(u'\n', QStringLiteral("\\n"));
+    const QString rest = Lines(11, 30).replace(u'\n', QStringLiteral("\\n"));
     EXPECT_EQ(DQDumpEndPages(&w.Report),
               (QStringList{
                   "Page=1 Paper=256 Width=1000 Height=1000 Orientation=0",
@@ -60,6 +62,12 @@ TEST_F(BandSplit, StretchedTextSplitsAcrossPagesWithCutPictureAndReprintedObject
                   "Object=0 Class=TDQMemoView Name=text Left=1000 Top=0 Width=30000 Height=80013 Text=" + rest,
                   "Object=0 Class=TDQMemoView Name=again Left=65000 Top=0 Width=30000 Height=5000 Text=again",
               }));
+    TDQEndPage *stored = w.Report.EndPages()->Pages(0);
+    stored->StreamToObjects(&w.Report, false);
+    auto *split = dynamic_cast<TDQCustomMemoView *>(stored->CachePage()->Objects().at(1));
+    ASSERT_NE(split, nullptr);
+    EXPECT_EQ(split->Memo()->Strings(split->Memo()->Count() - 1), QString(QChar(1)));
+    stored->RemoveCachePage();
     EXPECT_TRUE(w.Report.Build().Warnings.isEmpty());
     // The template keeps its geometry (the build reloads it: look again).
     ASSERT_TRUE(w.Report.FindObject("text") && w.Report.FindObject("pic"));
@@ -133,8 +141,46 @@ TEST_F(BandSplit, TextTallerThanAPageIsCutOnceWithAWarning)
     EXPECT_EQ(w.Report.EndPages()->Count(), 2);
     // Nothing fits on the first page; on the second the whole text prints
     // cut at the page end instead of waiting for a page that never comes.
-    EXPECT_EQ(w.Texts("text").toStdString(), "|A\\nB\\n\x01");
+    EXPECT_EQ(w.Texts("text").toStdString(), "|A\\nB");
     EXPECT_EQ(w.Texts("small"), "small|");
     ASSERT_EQ(w.Report.Build().Warnings.size(), 1);
     EXPECT_TRUE(w.Report.Build().Warnings[0].contains(u"text"));
+}
+
+TEST_F(BandSplit, DumpShowsWrappedTextAsPrinted)
+{
+    // A long paragraph wrapped in a narrow stretched text: the stored page
+    // marks the lines drawn stretched to the full width and the end of
+    // lines wrapped already; the dump shows the words only.
+    TextWorld w;
+    auto *band = w.Band<TDQBandMasterData>("M", 0, 5);
+    band->SetDataSetName("1");
+    band->SetStretched(true);
+    auto *text = w.Memo(band, "text", QStringLiteral("alpha beta gamma delta epsilon zeta eta theta iota kappa"));
+    text->SetStretched(true);
+    text->SetWordWrap(true);
+    ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+    TDQEndPage *stored = w.Report.EndPages()->Pages(0);
+    stored->StreamToObjects(&w.Report, false);
+    auto *memo = dynamic_cast<TDQCustomMemoView *>(stored->CachePage()->Objects().value(0));
+    ASSERT_NE(memo, nullptr);
+    QStringList words;
+    int marked = 0;
+    for (int i = 0; i < memo->Memo()->Count(); ++i) {
+        QString line = memo->Memo()->Strings(i);
+        if (line.startsWith(QChar(1))) {
+            ++marked;
+            line.remove(0, 1);
+        }
+        if (!line.isEmpty())
+            words << line.trimmed();
+    }
+    stored->RemoveCachePage();
+    ASSERT_GT(words.size(), 1);
+    EXPECT_GT(marked, 1);
+    const QStringList dump = DQDumpEndPages(&w.Report);
+    ASSERT_EQ(dump.size(), 2);
+    EXPECT_FALSE(dump[1].contains(QChar(1))) << dump[1].toStdString();
+    EXPECT_EQ(dump[1].section(QStringLiteral(" Text="), 1).split(QStringLiteral("\\n")).join(u' ').simplified(),
+              words.join(u' ').simplified());
 }

@@ -15,6 +15,8 @@
 #include "report/model/MemoView.h"
 #include "report/model/Variables.h"
 #include "tests/engine/EngineFixture.h"
+#include "report/engine/CalcMemoView.h"
+#include "tests/support/TemplateParts.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -204,4 +206,19 @@ TEST_F(SampleFiles, DumpLinesOfTheSampleTemplates)
         ASSERT_TRUE(r.LoadFromFile(QDir(FixtureDir("dqf")).filePath(QString::fromLatin1(c.File))));
         EXPECT_EQ(DQDumpPages(r), c.Lines) << c.File;
     }
+}
+
+// The text-style dump shows every text class, also one that publishes no
+// alignments (the calculated text).
+TEST(SampleFileDump, TextStyleLinesOfEveryTextClass)
+{
+    TDQReport r;
+    TDQReportPage *page = templateparts::AddPage(r);
+    templateparts::Add<TDQMemoView>(page, QStringLiteral("Plain"), 10, 10, 40, 6);
+    templateparts::Add<TDQCalcMemoView>(page, QStringLiteral("Total"), 10, 20, 40, 6);
+    const QStringList lines = DQDumpPages(r, true);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[1].contains(QStringLiteral(" HAlign=dqhLeft VAlign=dqvTop "))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].contains(QStringLiteral("Name=Total ")) && lines[2].contains(QStringLiteral(" HAlign=- VAlign=- ")))
+        << lines[2].toStdString();
 }

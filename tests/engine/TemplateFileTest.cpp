@@ -10,6 +10,7 @@
 #include "report/engine/DQReport.h"
 #include "report/model/ReportStream.h"
 #include "tests/support/ByteWriter.h"
+#include "tests/support/TestFiles.h"
 #include "tests/engine/EngineFixture.h"
 
 namespace {
@@ -299,14 +300,24 @@ TEST_F(TemplateFile, DamagedRecordsNameTheirOffset)
         FileSpec Spec;
         QString Error;
     };
-    FileSpec zero, backwards, past, lead101, lead252;
-    zero.ObjectEnd = 0;
+    // An end of 0 leaves only the object's own stream to find the next
+    // record: an object that cannot be read leaves no sound position.
+    FileSpec zeroUnknown, zeroCut, backwards, past, lead101, lead252;
+    zeroUnknown.ObjectEnd = 0;
+    zeroUnknown.ObjectCode = 5;
+    zeroCut.ObjectEnd = 0;
+    zeroCut.ObjectBody = ObjectBytes().left(40);
     backwards.ObjectEnd = 100;
     past.ObjectEnd = 1 << 24;
     lead101.Extra = ByteWriter().U8(101).B;
     lead252.Extra = ByteWriter().U8(252).B;
     const Case cases[] = {
-        {"end zero", zero, QStringLiteral("damaged file at offset %1: object record end 0").arg(objectEndAt)},
+        {"end zero, unknown type code", zeroUnknown,
+         QStringLiteral("damaged file at offset %1: object record end 0 and its object (TDQBandMasterData) cannot be read")
+             .arg(objectEndAt)},
+        {"end zero, object cut short", zeroCut,
+         QStringLiteral("damaged file at offset %1: object record end 0 and its object (TDQBandMasterData) cannot be read")
+             .arg(objectEndAt)},
         {"end backwards", backwards, QStringLiteral("damaged file at offset %1: object record end 100").arg(objectEndAt)},
         {"end past the list", past, QStringLiteral("damaged file at offset %1: object record end 16777216").arg(objectEndAt)},
         {"lead byte 101", lead101, QStringLiteral("damaged file at offset %1: unknown record kind 101").arg(recordAt)},
@@ -332,23 +343,95 @@ TEST_F(TemplateFile, DamagedRecordsNameTheirOffset)
     }
 }
 
-TEST_F(TemplateFile, UnreadableObjectsAreCountedNotDropped)
+TEST_F(TemplateFile, UnreadableObjectRecordsAreSkippedWithAWarning)
 {
-    // The object stream is cut short inside its record: it cannot be read,
-    // the rest of the file still loads.
-    FileSpec broken;
-    broken.ObjectBody = ObjectBytes().left(40);
-    FileSpec lostPage;
-    lostPage.PageIndex = 7;
-    for (const FileSpec &f : {broken, lostPage}) {
+    // A record in front of the fixture's band: where it starts, and the
+    // record itself with its end position patched (or left 0).
+    const QByteArray head = ByteWriter().U8(60).Str(QStringLiteral("TDQBandMasterData")).B;
+    const int recordAt = int(Build(FileSpec{}).indexOf(head));
+    auto record = [&](int code, int pageIndex, const QByteArray &body, bool openEnd) {
+        ByteWriter w;
+        w.U8(code).Str(QStringLiteral("TDQBandMasterData"));
+        const int endAt = w.Pos();
+        w.I32(0).U8(pageIndex).Raw(body);
+        if (!openEnd)
+            w.Patch32(endAt, recordAt + w.Pos());
+        return w.B;
+    };
+    struct Case
+    {
+        const char *Name;
+        QByteArray Extra;
+        QString Warning; // empty: the record's object is taken
+    };
+    const QString skipped = QStringLiteral("object record at offset %1 (TDQBandMasterData, type code %2) skipped: ");
+    const Case cases[] = {
+        {"end zero", record(60, 0, ObjectBytes(), true), QString()},
+        {"unknown type code", record(5, 0, ObjectBytes(), false),
+         skipped.arg(recordAt).arg(5) + QStringLiteral("no object class for type code 5")},
+        {"type code past the known ones", record(99, 0, QByteArray(7, 'x'), false),
+         skipped.arg(recordAt).arg(99) + QStringLiteral("no object class for type code 99")},
+        {"page index past the page count", record(60, 7, ObjectBytes(), false),
+         skipped.arg(recordAt).arg(60) + QStringLiteral("page index 7 past the 3 pages")},
+        {"page index past the page count, end zero", record(60, 3, ObjectBytes(), true),
+         skipped.arg(recordAt).arg(60) + QStringLiteral("page index 3 past the 3 pages")},
+        {"error inside the object's stream", record(60, 0, ObjectBytes().left(40), false),
+         skipped.arg(recordAt).arg(60)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Ui.Messages.clear();
+        FileSpec f;
+        f.Extra = c.Extra;
         TDQReport r;
         Load(r, Build(f));
-        EXPECT_TRUE(r.ErrorFlag);
-        EXPECT_EQ(r.ErrorMsg, QStringLiteral("1 objects could not be read\r"));
-        EXPECT_EQ(r.Pages()->Count(), 3);
-        EXPECT_EQ(r.FindObject(QStringLiteral("MasterData1")), nullptr);
-        EXPECT_EQ(r.Pages()->Pages(0)->Count(), 0);
+        EXPECT_FALSE(r.ErrorFlag) << r.ErrorMsg.toStdString();
+        EXPECT_TRUE(Ui.Messages.isEmpty());
+        // The rest of the file loads: every page and the band that follows.
+        ASSERT_EQ(r.Pages()->Count(), 3);
+        auto *band = dynamic_cast<TDQBandMasterData *>(r.Pages()->Pages(0)->Objects().value(0));
+        ASSERT_NE(band, nullptr);
+        EXPECT_EQ(band->GroupCondition(), QStringLiteral("[Orders.Kind] = 1"));
+        if (c.Warning.isEmpty()) {
+            EXPECT_TRUE(r.LoadWarnings().isEmpty()) << r.LoadWarnings().join(u'\n').toStdString();
+            EXPECT_EQ(r.Pages()->Pages(0)->Count(), 2);
+        } else {
+            ASSERT_EQ(r.LoadWarnings().size(), 1);
+            EXPECT_TRUE(r.LoadWarnings()[0].startsWith(c.Warning)) << r.LoadWarnings()[0].toStdString();
+            EXPECT_EQ(r.Pages()->Pages(0)->Count(), 1);
+        }
     }
+    // A file that loads cleanly has no warnings, also after one that had.
+    TDQReport r;
+    Load(r, Build([&] { FileSpec f; f.Extra = cases[1].Extra; return f; }()));
+    EXPECT_EQ(r.LoadWarnings().size(), 1);
+    Load(r, Build(FileSpec{}));
+    EXPECT_TRUE(r.LoadWarnings().isEmpty());
+}
+
+TEST_F(TemplateFile, DumpToolPrintsSkippedRecordsAsWarnings)
+{
+    if (!DQToolBuilt())
+        GTEST_SKIP() << "dqtool is not built";
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("skipped.dqf"));
+    FileSpec f;
+    f.PageIndex = 9;
+    const QByteArray bytes = Build(f);
+    ASSERT_NO_FATAL_FAILURE(DQWriteFile(file, bytes));
+    const int recordAt = int(bytes.indexOf(ByteWriter().U8(60).Str(QStringLiteral("TDQBandMasterData")).B));
+    const ToolRun run = RunTool({QStringLiteral("dump-dqf"), file});
+    EXPECT_EQ(run.Code, 0) << run.Out.toStdString();
+    QStringList warnings;
+    for (const QString &line : run.Err.split(u'\n'))
+        if (line.startsWith(u"WARNING: "))
+            warnings << line;
+    EXPECT_EQ(warnings.join(u'\n'), QStringLiteral("WARNING: object record at offset %1 (TDQBandMasterData, type code 60) skipped: "
+                                      "page index 9 past the 3 pages")
+                           .arg(recordAt));
+    EXPECT_TRUE(run.Out.startsWith(QStringLiteral("Version=69\nPage=0 Class=TDQReportPage Name=Page1\n")))
+        << run.Out.toStdString();
+    EXPECT_FALSE(run.Out.contains(QStringLiteral("MasterData1")));
 }
 
 TEST_F(TemplateFile, UnknownClassesAreReportedAsNonPluggedComponents)
@@ -440,7 +523,7 @@ TEST_F(TemplateFile, AFailedLoadReturnsFalseWithTheError)
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("bad.dqf"));
     FileSpec f;
-    f.ObjectEnd = 0;
+    f.ObjectEnd = 100;
     QFile out(file);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write(Build(f));

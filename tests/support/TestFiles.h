@@ -57,14 +57,15 @@ struct ToolRun
 {
     int Code = -1; // -1 when it crashed or did not finish
     QString Out;
+    QString Err;
 };
 
-// Runs dqtool with Args; its exit code and standard output.
+// Runs dqtool with Args; its exit code, standard output and error.
 inline ToolRun RunTool(const QStringList &Args)
 {
     QProcess p;
     p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/dqtool"), Args);
     p.waitForFinished(60000);
     return ToolRun{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                   QString::fromUtf8(p.readAllStandardOutput())};
+                   QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }

@@ -99,6 +99,8 @@ void AnswerBandQuestionsFromEvents(TDQDesignSession *Session)
         Kind = BandAnswers().takeFirst();
         return true;
     };
+    // An object editor would wait for a user: it is cancelled too.
+    Session->Dialogs.ObjectEditor = [](TDQView *) { return false; };
 }
 
 } // namespace

@@ -16,6 +16,15 @@ void Print(const QString &Line)
     std::fwrite(b.constData(), 1, b.size(), stdout);
 }
 
+// The object records a load skipped, one "WARNING: " line each on stderr.
+void PrintLoadWarnings(const TDQReport &R)
+{
+    for (const QString &w : R.LoadWarnings()) {
+        const QByteArray b = (QStringLiteral("WARNING: ") + w + u'\n').toUtf8();
+        std::fwrite(b.constData(), 1, b.size(), stderr);
+    }
+}
+
 int Fail(const QString &Message)
 {
     Print(QStringLiteral("ERROR: ") + Message);
@@ -34,7 +43,8 @@ void DumpPages(TDQReport &R)
         Print(line);
 }
 
-// Loads a template; false with the message printed.
+// Loads a template; false with the message printed. Skipped object
+// records are warnings on stderr.
 bool LoadReport(TDQReport &R, const QString &File, int &Rc)
 {
     if (!QFileInfo(File).isFile()) {
@@ -46,6 +56,7 @@ bool LoadReport(TDQReport &R, const QString &File, int &Rc)
                                        : QString(R.ErrorMsg).replace(u'\r', u' ').trimmed());
         return false;
     }
+    PrintLoadWarnings(R);
     return true;
 }
 
@@ -56,8 +67,10 @@ bool LoadLibrary(TDQReport &R, const QString &File, TStringList &Description, TB
         return false;
     }
     try {
-        if (R.LoadTemplate(File, &Description, &Bitmap))
+        if (R.LoadTemplate(File, &Description, &Bitmap)) {
+            PrintLoadWarnings(R);
             return true;
+        }
     } catch (const Exception &e) {
         if (R.ErrorMsg.isEmpty())
             R.ErrorMsg = e.Message();

@@ -7,10 +7,11 @@
 // and per object of that page "Object=<code> Class=<c> Name=<n> Left=<l>
 // Top=<t> Width=<w> Height=<h>", with " BandType=<ordinal>" for bands and
 // " Text=<lines joined by \n> HAlign=<a> VAlign=<a> Font=<name>,<size>,<styles>"
-// for text objects.
+// for text objects. Object records the load skipped are printed as
+// "WARNING: <offset, class, why>" lines on stderr; the exit code stays 0.
 int DQToolDumpDqf(const QStringList &Args);
 // dump-dqt FILE: "Version=<n>", "Description=<text>", "Bitmap=<w>x<h>" (or
-// "Bitmap=none"), then pages and objects as dump-dqf.
+// "Bitmap=none"), then pages and objects (and warnings) as dump-dqf.
 int DQToolDumpDqt(const QStringList &Args);
 // roundtrip FILE OUT: loads a template (.dqf) or template-library file
 // (.dqt) and saves it again.

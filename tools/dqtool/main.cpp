@@ -22,6 +22,8 @@
 #include "tools/dqtool/DialogCommands.h"
 #include "tools/dqtool/DictionaryCommands.h"
 #include "tools/dqtool/EngineCommands.h"
+#include "report/objeditui/ObjectEditors.h"
+#include "tools/dqtool/EditorCommands.h"
 #include "tools/dqtool/InspectCommands.h"
 #include "tools/dqtool/PreparedCommands.h"
 #include "tools/dqtool/PrintCommands.h"
@@ -250,6 +252,12 @@ const std::vector<Command> &Commands()
          "                              objects of a page in the object inspector window; --set types a value\n"
          "                              into a row (\"Font.Style.fsBold\") and commits it as the grid does",
          [](const QStringList &a) { return DQToolInspect(a, Out()); }},
+        {"editor",
+         "editor expr|format|memo|band|group|calc|highlight|picture|strings TEMPLATE [--object NAME] [--page N]\n"
+         "        [--grab OUT.png] [--press ok|cancel] [--interactive] [--save OUT.dqf]\n"
+         "                              an object editor dialog on an object; OK writes (--save: the template),\n"
+         "                              Cancel writes nothing",
+         [](const QStringList &a) { return DQToolEditor(a, Out()); }},
         {"preview", "preview FILE.dqp|TEMPLATE [--db FILE.sqlite] [--query NAME=SQL]... [--page N] [--zoom PERCENT|width|whole] --grab OUT.png   the preview window drawn offscreen (a template built inside it)", DQToolPreview},
     };
     return commands;
@@ -279,15 +287,24 @@ int main(int argc, char **argv)
         if (QByteArray(argv[i]) == "--interactive")
             interactive = true;
     }
+    if (argc > 1 && QByteArray(argv[1]) == "editor") {
+        interactive = false;
+        for (int i = 2; i < argc; ++i)
+            interactive = interactive || QByteArray(argv[i]) == "--interactive";
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !interactive)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Only the dialogs, the preview, the designer and the inspector need widgets.
     const bool widgets = argc > 1 && (QByteArray(argv[1]) == "dialog" || QByteArray(argv[1]) == "preview" ||
-                                      QByteArray(argv[1]) == "designer" || QByteArray(argv[1]) == "inspect");
+                                      QByteArray(argv[1]) == "designer" || QByteArray(argv[1]) == "inspect" ||
+                                      QByteArray(argv[1]) == "editor");
     std::unique_ptr<QGuiApplication> app =
         widgets ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QGuiApplication>(argc, argv);
     DQRegisterReportClasses();
     DQRegisterScriptBindings();
+    // The inspector's report-specific rows and the object editors.
+    if (widgets)
+        DQRegisterObjectEditors();
     QStringList args = app->arguments().mid(1);
     if (args.isEmpty() || args[0] == QStringLiteral("help") || args[0] == QStringLiteral("--help"))
         return args.isEmpty() ? Usage(Err()) : (Usage(Out()), 0);

@@ -1,0 +1,96 @@
+#pragma once
+// The expression builder "表达式编辑器": free typing in a wrapping edit,
+// operator buttons, and pickers for a data field, a variable and a function
+// call (with a row per argument). Every designer input that asks for an
+// expression goes through DQGetExpression.
+#include <QString>
+
+#include "platform/widgets/DQForm.h"
+
+class QCheckBox;
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QTreeWidget;
+class QWidget;
+class TDQReport;
+
+class TDQFormExpressionBuilder : public TDQForm
+{
+public:
+    // Report: where data sets, variables and functions come from (the open
+    // designer's report when there is one).
+    TDQFormExpressionBuilder(bool IsScript, TDQReport *Report = nullptr, QWidget *Parent = nullptr);
+    ~TDQFormExpressionBuilder() override;
+
+    void SetHeading(const QString &Text);
+    void SetExpression(const QString &Text);
+    // The edit's text as returned on OK: one line.
+    QString Expression() const;
+
+    // Inserts at the caret, replacing the selection.
+    void InsertText(const QString &Text);
+    // The pickers' pages (0 expression, 1 data field, 2 variable, 3
+    // function, 4 arguments) and their answers, reachable for tests and
+    // dqtool.
+    void ShowPage(int Index);
+    int CurrentPage() const;
+    QListWidget *DataSets() const { return FLstDatasets; }
+    QListWidget *Fields() const { return FLstFields; }
+    QCheckBox *UseTableName() const { return FChkUseTableName; }
+    QListWidget *VariableFolders() const { return FLstVariableFolder; }
+    QListWidget *Variables() const { return FLstVariables; }
+    QTreeWidget *FunctionTree() const { return FTreeFunctions; }
+    QListWidget *Functions() const { return FLstFunc; }
+    QPlainTextEdit *Edit() const { return FEdit; }
+    void DataFieldOk();
+    void VariableOk();
+    void FunctionContinue();
+    // Text typed or chosen in argument row i.
+    void SetArgument(int Row, const QString &Text);
+    int ArgumentCount() const;
+    bool FunctionArgumentsOk();
+    // The Validate button: a message box says whether the expression is
+    // right and, if not, what and where. Returns whether it is right.
+    bool Validate();
+
+    // The remembered choices of the pickers.
+    static QString LastDataSet;
+    static QString LastVariableFolder;
+    static bool UseTableNameFlag;
+
+private:
+    void BuildExpressionPage(QWidget *page);
+    void BuildDatabasePage(QWidget *page);
+    void BuildVariablePage(QWidget *page);
+    void BuildFunctionPage(QWidget *page);
+    void BuildArgumentPage(QWidget *page);
+    void FillLists();
+    void FillFields();
+    void FillVariables();
+    void FillFunctions();
+    void ShowFunctionDescription();
+    void Finish(bool Ok);
+
+    bool FIsScript;
+    TDQReport *FReport;
+    QString FFuncName, FFuncPara;
+    QStackedWidget *FPages;
+    QLabel *FLblHeading;
+    QPlainTextEdit *FEdit;
+    QListWidget *FLstDatasets, *FLstFields, *FLstVariableFolder, *FLstVariables, *FLstFunc;
+    QCheckBox *FChkUseTableName;
+    QTreeWidget *FTreeFunctions;
+    QLabel *FFuncNameLabel, *FFuncDescription, *FCopyFuncName, *FCopyFuncDescription;
+    QScrollArea *FFuncParamSB;
+    QList<QWidget *> FArgEditors;
+};
+
+// Shows the builder modally on Expression; true after OK, with the
+// expression as one line; false (and Expression emptied) after Cancel. An
+// empty heading keeps "表达式".
+bool DQGetExpression(const QString &Heading, QString &Expression, QWidget *Host, bool IsScript,
+                     TDQReport *Report = nullptr);

@@ -1,0 +1,265 @@
+#include "report/objeditui/MemoEditor.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QToolButton>
+
+#include "platform/core/Settings.h"
+#include "platform/core/StringTable.h"
+#include "platform/gui/Graphics.h"
+#include "report/model/LibrarySettings.h"
+#include "report/model/MemoView.h"
+#include "report/objedit/MemoCompose.h"
+#include "report/objedit/ObjectEdits.h"
+#include "report/objeditui/EditorCommon.h"
+#include "report/objeditui/FormatEditor.h"
+
+namespace {
+
+const QString GWordWrapSection = QStringLiteral("Form\\TDQEditorForm");
+
+bool ReadWordWrap()
+{
+    try {
+        return TRegIniFile(DQRegRootKey).ReadBool(GWordWrapSection, QStringLiteral("WordWrap"), true);
+    } catch (const Exception &) {
+        return true;
+    }
+}
+
+void WriteWordWrap(bool value)
+{
+    try {
+        TRegIniFile(DQRegRootKey).WriteBool(GWordWrapSection, QStringLiteral("WordWrap"), value);
+    } catch (const Exception &) {
+        // A registry that cannot be written keeps the old setting.
+    }
+}
+
+} // namespace
+
+TDQEditorForm::TDQEditorForm(QWidget *Parent)
+    : TDQForm(Parent), FToolBar1(new QWidget(this)), FToolBar2(new QWidget(this)), FMemo(new QPlainTextEdit(this)),
+      FStatus(new QLabel(this))
+{
+    setWindowTitle(DQLoadStr(45060));
+    resize(520, 360);
+    FToolBar1->setGeometry(0, 0, 520, 32);
+    FToolBar2->setGeometry(0, 32, 520, 32);
+    auto *field = ToolButton(FToolBar1, DQLoadStr(45062), 45062, 0);
+    auto *expr = ToolButton(FToolBar1, DQLoadStr(45061), 45061, 0);
+    auto *format = ToolButton(FToolBar1, DQLoadStr(45420), 45420, 0);
+    auto *cut = ToolButton(FToolBar1, DQLoadStr(45091), 45091, 8);
+    auto *copy = ToolButton(FToolBar1, DQLoadStr(45092), 45092, 0);
+    auto *paste = ToolButton(FToolBar1, DQLoadStr(45093), 45093, 0);
+    FBtnWordWrap = ToolButton(FToolBar1, DQLoadStr(45063), 45063, 0);
+    FBtnWordWrap->setCheckable(true);
+    auto *ok = ToolButton(FToolBar1, DQLoadStr(DQStrOK), 0, 8);
+    auto *cancel = ToolButton(FToolBar1, DQLoadStr(DQStrCancel), 0, 0);
+    ok->setToolTip(DQLoadStr(DQStrOK));
+    cancel->setToolTip(DQLoadStr(DQStrCancel));
+    connect(field, &QToolButton::clicked, this, [this] { InsertField(); });
+    connect(expr, &QToolButton::clicked, this, [this] { InsertExpression(); });
+    connect(format, &QToolButton::clicked, this, [this] {
+        TDQDisplayFormatForm dialog(this);
+        QString f;
+        if (dialog.Execute(f))
+            InsertFormat(f);
+    });
+    connect(cut, &QToolButton::clicked, FMemo, &QPlainTextEdit::cut);
+    connect(copy, &QToolButton::clicked, FMemo, &QPlainTextEdit::copy);
+    connect(paste, &QToolButton::clicked, FMemo, &QPlainTextEdit::paste);
+    connect(FBtnWordWrap, &QToolButton::toggled, this, [this](bool on) {
+        FMemo->setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    });
+    connect(ok, &QToolButton::clicked, this, [this] { SetModalResult(mrOk); });
+    connect(cancel, &QToolButton::clicked, this, [this] { SetModalResult(mrCancel); });
+
+    auto *font = ToolButton(FToolBar2, QStringLiteral("Font"), 0, 0);
+    connect(font, &QToolButton::clicked, this, [this] { InsertFont(); });
+    static const char *const tags[] = {"B", "I", "U", "S", "Sup", "Sub"};
+    for (int i = 0; i < 6; ++i) {
+        auto *b = ToolButton(FToolBar2, QString::fromUtf8(tags[i]), 0, i == 2 ? 8 : 0);
+        connect(b, &QToolButton::clicked, this, [this, i] { InsertTag(i); });
+    }
+    FToolBar2->hide();
+
+    FMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    FMemo->installEventFilter(this);
+    FMemo->viewport()->installEventFilter(this);
+    connect(FMemo, &QPlainTextEdit::cursorPositionChanged, this, [this] { UpdateStatus(); });
+    SetWordWrap(ReadWordWrap());
+    UpdateStatus();
+}
+
+TDQEditorForm::~TDQEditorForm() { WriteWordWrap(WordWrap()); }
+
+QToolButton *TDQEditorForm::ToolButton(QWidget *bar, const QString &Text, int Hint, int Gap)
+{
+    // Buttons follow each other from the left; Gap leaves a separator.
+    const int x = bar->property("dqNextX").toInt() + Gap + 2;
+    auto *b = new QToolButton(bar);
+    b->setText(Text);
+    b->setAutoRaise(true);
+    const int w = std::max(31, b->sizeHint().width());
+    b->setGeometry(x, 1, w, 30);
+    bar->setProperty("dqNextX", x + w);
+    if (Hint)
+        b->setToolTip(DQLoadStr(Hint));
+    return b;
+}
+
+void TDQEditorForm::showEvent(QShowEvent *Event)
+{
+    TDQForm::showEvent(Event);
+    const int top = FToolBar2->isVisible() ? 64 : 32;
+    FMemo->setGeometry(0, top, width(), height() - top - 20);
+    FStatus->setGeometry(4, height() - 19, width() - 8, 18);
+    FMemo->setFocus();
+    UpdateStatus();
+}
+
+QStringList TDQEditorForm::Lines() const { return FMemo->toPlainText().split(u'\n'); }
+void TDQEditorForm::SetLines(const QStringList &Lines) { FMemo->setPlainText(Lines.join(u'\n')); }
+void TDQEditorForm::SetTagBarVisible(bool Visible) { FToolBar2->setVisible(Visible); }
+bool TDQEditorForm::TagBarVisible() const { return !FToolBar2->isHidden(); }
+bool TDQEditorForm::WordWrap() const { return FBtnWordWrap->isChecked(); }
+
+void TDQEditorForm::SetWordWrap(bool Value)
+{
+    FBtnWordWrap->setChecked(Value);
+    FMemo->setLineWrapMode(Value ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+}
+
+QString TDQEditorForm::StatusText() const { return FStatus->text(); }
+
+void TDQEditorForm::UpdateStatus()
+{
+    FStatus->setText(DQCaretStatusText(DQCaretPosOf(FMemo->toPlainText(), FMemo->textCursor().position())));
+}
+
+void TDQEditorForm::ReplaceSelection(const QString &Text)
+{
+    FMemo->textCursor().insertText(Text);
+    FMemo->setFocus();
+}
+
+void TDQEditorForm::InsertTag(int Tag)
+{
+    ReplaceSelection(DQWrapMarkupTag(static_cast<TDQMarkupTag>(Tag), FMemo->textCursor().selectedText()));
+}
+
+void TDQEditorForm::InsertFont()
+{
+    TFont font;
+    if (auto *m = dynamic_cast<TDQCustomMemoView *>(FView))
+        font.Assign(m->Font());
+    if (!DQUi().FontDialog->ChooseFont(this, font))
+        return;
+    ReplaceSelection(DQFontMarkup(font.Name(), font.Size(), font.Charset(), font.Color(),
+                                  FMemo->textCursor().selectedText()));
+}
+
+void TDQEditorForm::InsertFormat(const QString &Format)
+{
+    QTextCursor c = FMemo->textCursor();
+    int caret = 0;
+    const QString text = DQInsertFormatText(FMemo->toPlainText(), c.selectionStart(),
+                                            c.selectionEnd() - c.selectionStart(), Format, caret);
+    if (text == FMemo->toPlainText())
+        return;
+    c.select(QTextCursor::Document);
+    c.insertText(text);
+    c.setPosition(caret);
+    FMemo->setTextCursor(c);
+    FMemo->setFocus();
+}
+
+void TDQEditorForm::InsertField()
+{
+    if (!DQDesigner)
+        return;
+    const QString text = DQDesigner->InsertDBField(FView);
+    if (!text.isEmpty())
+        ReplaceSelection(text);
+}
+
+void TDQEditorForm::InsertExpression()
+{
+    if (!DQDesigner)
+        return;
+    const QString text = DQDesigner->InsertExpression(FView);
+    if (!text.isEmpty()) {
+        FDBFieldOnly = false;
+        ReplaceSelection(text);
+    }
+}
+
+bool TDQEditorForm::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == FMemo && Event->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(Event);
+        const auto mods = k->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+        const bool ctrl = mods == Qt::ControlModifier;
+        if (k->key() == Qt::Key_Insert && mods == Qt::NoModifier) {
+            InsertField();
+            return true;
+        }
+        if (ctrl && (k->key() == Qt::Key_W || k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
+            SetModalResult(mrOk);
+            return true;
+        }
+        if (k->key() == Qt::Key_Escape || (ctrl && k->key() == Qt::Key_Q)) {
+            SetModalResult(mrCancel);
+            return true;
+        }
+        if (ctrl && k->key() == Qt::Key_A) {
+            FMemo->selectAll();
+            return true;
+        }
+    }
+    return TDQForm::eventFilter(Watched, Event);
+}
+
+bool TDQEditorForm::Execute() { return exec() == mrOk; }
+
+TModalResult TDQEditorForm::ShowEditor(TDQView *View)
+{
+    FView = View;
+    auto *memo = dynamic_cast<TDQCustomMemoView *>(View);
+    QStringList lines;
+    for (int i = 0; i < View->Memo()->Count(); ++i)
+        lines << View->Memo()->Strings(i);
+    // The word-wrap button keeps the state it had: opening the editor
+    // applies it and never turns it over.
+    SetWordWrap(WordWrap());
+    if (memo) {
+        QFont f = FMemo->font();
+        f.setFamily(memo->Font()->Name());
+        f.setPointSize(10);
+        FMemo->setFont(f);
+        lines = DQMemoLinesForEdit(lines, memo->GetWordWrap());
+    }
+    SetLines(lines);
+    SetTagBarVisible(false);
+    if (memo) {
+        FDBFieldOnly = memo->GetDBFieldOnly();
+        SetTagBarVisible(memo->GetMangeTag());
+    }
+    const bool readOnly = !DQObjectModifiable(View);
+    FMemo->setReadOnly(readOnly);
+    const TModalResult r = exec() == mrOk ? mrOk : mrCancel;
+    if (r == mrOk && !readOnly && Lines() != lines) {
+        TDQChangeBracket change;
+        TStringList text;
+        for (const QString &l : Lines())
+            text.Add(l);
+        View->SetMemo(&text);
+        if (memo)
+            memo->SetDBFieldOnly(false);
+    }
+    FView = nullptr;
+    return r;
+}

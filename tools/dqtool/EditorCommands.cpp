@@ -1,0 +1,170 @@
+#include "tools/dqtool/EditorCommands.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QTimer>
+
+#include "platform/core/Exception.h"
+#include "platform/core/Strings.h"
+#include "report/engine/DQReport.h"
+#include "report/engine/Pages.h"
+#include "report/objeditui/BandEditors.h"
+#include "report/objeditui/EditorCommon.h"
+#include "report/objeditui/ExprBuilder.h"
+#include "report/objeditui/FormatEditor.h"
+#include "report/objeditui/HighlightEditor.h"
+#include "report/objeditui/MemoEditor.h"
+#include "report/objeditui/PictureEditor.h"
+#include "tools/dqtool/DialogCommands.h"
+
+namespace {
+
+struct TEditorOptions
+{
+    QString Kind, File, Object, Grab, Press, Save;
+    int Page = 1;
+    bool Interactive = false;
+};
+
+const QStringList GEditorKinds{"expr", "format", "memo", "band", "group", "calc", "highlight", "picture", "strings"};
+
+TEditorOptions ParseEditorOptions(const QStringList &args)
+{
+    TEditorOptions o;
+    auto value = [&](int &i) {
+        if (i + 1 >= args.size())
+            throw Exception(QStringLiteral("%1 needs a value").arg(args[i]));
+        return args[++i];
+    };
+    QStringList plain;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (a == QStringLiteral("--object"))
+            o.Object = value(i);
+        else if (a == QStringLiteral("--page"))
+            o.Page = value(i).toInt();
+        else if (a == QStringLiteral("--grab"))
+            o.Grab = value(i);
+        else if (a == QStringLiteral("--press"))
+            o.Press = value(i);
+        else if (a == QStringLiteral("--save"))
+            o.Save = value(i);
+        else if (a == QStringLiteral("--interactive"))
+            o.Interactive = true;
+        else if (a.startsWith(QStringLiteral("--")))
+            throw Exception(QStringLiteral("unknown option %1").arg(a));
+        else
+            plain << a;
+    }
+    if (plain.size() != 2 || !GEditorKinds.contains(plain[0]))
+        throw Exception(QStringLiteral("usage: editor %1 TEMPLATE [--object NAME] [--page N] [--grab OUT.png] "
+                                       "[--press ok|cancel] [--interactive] [--save OUT.dqf]")
+                            .arg(GEditorKinds.join(u'|')));
+    o.Kind = plain[0];
+    o.File = plain[1];
+    if (!o.Press.isEmpty() && o.Press != QStringLiteral("ok") && o.Press != QStringLiteral("cancel"))
+        throw Exception(QStringLiteral("--press takes ok or cancel"));
+    if (o.Page < 1)
+        throw Exception(QStringLiteral("--page needs a page number from 1"));
+    return o;
+}
+
+// Once the dialog is up: its picture, then the button pressed (Cancel
+// unless told otherwise or a person is to use it).
+void ArrangeDialogRun(const TEditorOptions &o, QString &error)
+{
+    QTimer::singleShot(0, [o, &error] {
+        auto *form = dynamic_cast<TDQForm *>(QApplication::activeModalWidget());
+        if (!form) {
+            error = QStringLiteral("the dialog did not open");
+            return;
+        }
+        if (!o.Grab.isEmpty()) {
+            const QImage image = DQToolFramed(form);
+            if (!image.save(o.Grab))
+                error = QStringLiteral("cannot write %1").arg(o.Grab);
+        }
+        if (o.Interactive)
+            return;
+        form->SetModalResult(o.Press == QStringLiteral("ok") ? mrOk : mrCancel);
+    });
+}
+
+TDQView *FindEditedObject(TDQCustomPage *page, const TEditorOptions &o)
+{
+    if (o.Object.isEmpty()) {
+        if (o.Kind == QStringLiteral("expr"))
+            return nullptr;
+        throw Exception(QStringLiteral("editor %1 needs --object NAME").arg(o.Kind));
+    }
+    TDQView *v = page->FindObject(o.Object);
+    if (!v)
+        throw Exception(QStringLiteral("no object \"%1\" on page %2").arg(o.Object, page->Name()));
+    return v;
+}
+
+} // namespace
+
+int DQToolEditor(const QStringList &Args, QTextStream &Out)
+{
+    const TEditorOptions o = ParseEditorOptions(Args);
+    if (!QFileInfo::exists(o.File))
+        throw Exception(QStringLiteral("no such template: %1").arg(o.File));
+    TDQReport report;
+    if (!report.LoadFromFile(o.File))
+        throw Exception(QStringLiteral("cannot load %1: %2").arg(o.File, report.ErrorMsg));
+    if (o.Page > report.Pages()->Count())
+        throw Exception(QStringLiteral("the template has %1 page(s)").arg(report.Pages()->Count()));
+    TDQCustomPage *page = report.Pages()->Pages(o.Page - 1);
+    DQSetEditorReport(&report);
+    struct TClearEditorReport
+    {
+        ~TClearEditorReport() { DQSetEditorReport(nullptr); }
+    } clear;
+    TDQView *view = FindEditedObject(page, o);
+
+    QString error;
+    ArrangeDialogRun(o, error);
+    TModalResult result = mrCancel;
+    const QString &k = o.Kind;
+    if (k == QStringLiteral("expr")) {
+        QString text = view && view->Memo()->Count() ? view->Memo()->Strings(0) : QString();
+        const bool ok = DQGetExpression(QString(), text, nullptr, false, &report);
+        result = ok ? mrOk : mrCancel;
+        if (ok)
+            Out << text << "\n";
+    } else if (k == QStringLiteral("format")) {
+        result = TDQDisplayFormatForm().ShowEditor(view);
+    } else if (k == QStringLiteral("memo")) {
+        result = TDQEditorForm().ShowEditor(view);
+    } else if (k == QStringLiteral("band")) {
+        result = TDQBandEditorForm().ShowEditor(view);
+    } else if (k == QStringLiteral("group")) {
+        result = TDQGroupEditorForm().ShowEditor(view);
+    } else if (k == QStringLiteral("calc")) {
+        result = TDQCalcMemoEditorForm().ShowEditor(view);
+    } else if (k == QStringLiteral("highlight")) {
+        result = TDQHilightForm().ShowEditor(view);
+    } else if (k == QStringLiteral("picture")) {
+        result = TDQPictureEditorForm().ShowEditor(view);
+    } else if (k == QStringLiteral("strings")) {
+        TDQStringsEditorDlg dialog;
+        QStringList lines;
+        for (int i = 0; i < view->Memo()->Count(); ++i)
+            lines << view->Memo()->Strings(i);
+        dialog.SetLines(lines);
+        result = dialog.Execute() ? mrOk : mrCancel;
+        if (result == mrOk) {
+            TStringList text;
+            for (const QString &l : dialog.Lines())
+                text.Add(l);
+            view->SetMemo(&text);
+        }
+    }
+    if (!error.isEmpty())
+        throw Exception(error);
+    Out << (result == mrOk ? "OK" : "Cancel") << "\n";
+    if (result == mrOk && !o.Save.isEmpty() && k != QStringLiteral("expr"))
+        report.SaveToFile(o.Save);
+    return 0;
+}
