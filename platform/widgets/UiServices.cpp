@@ -7,6 +7,7 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -55,6 +56,23 @@ public:
             if (e.Button == pressed)
                 return e.Result;
         return mrCancel;
+    }
+};
+
+class TQtInputBoxes final : public IDQInputBoxes
+{
+public:
+    bool InputQuery(QWidget *parent, const QString &caption, const QString &prompt, QString &text) override
+    {
+        QInputDialog box(parent);
+        box.setInputMode(QInputDialog::TextInput);
+        box.setWindowTitle(caption);
+        box.setLabelText(prompt);
+        box.setTextValue(text);
+        if (box.exec() != QDialog::Accepted)
+            return false;
+        text = box.textValue();
+        return true;
     }
 };
 
@@ -170,6 +188,7 @@ public:
 };
 
 TQtMessageBoxes qtMessageBoxes;
+TQtInputBoxes qtInputBoxes;
 TQtFileDialogs qtFileDialogs;
 TQtColorDialog qtColorDialog;
 TQtFontDialog qtFontDialog;
@@ -177,8 +196,8 @@ TQtPopupMenus qtPopupMenus;
 TQtClipboard qtClipboard;
 TQtEventPump qtEventPump;
 
-TDQUiServices services{&qtMessageBoxes, &qtFileDialogs, &qtColorDialog, &qtFontDialog,
-                       &qtPopupMenus,   &qtClipboard,   &qtEventPump};
+TDQUiServices services{&qtMessageBoxes, &qtInputBoxes, &qtFileDialogs, &qtColorDialog,
+                       &qtFontDialog,   &qtPopupMenus, &qtClipboard,   &qtEventPump};
 
 template <typename T>
 T *Swap(T *&slot, T *service, T *fallback)
@@ -193,6 +212,7 @@ T *Swap(T *&slot, T *service, T *fallback)
 const TDQUiServices &DQUi() { return services; }
 
 IDQMessageBoxes *DQSetMessageBoxes(IDQMessageBoxes *s) { return Swap<IDQMessageBoxes>(services.MessageBoxes, s, &qtMessageBoxes); }
+IDQInputBoxes *DQSetInputBoxes(IDQInputBoxes *s) { return Swap<IDQInputBoxes>(services.InputBoxes, s, &qtInputBoxes); }
 IDQFileDialogs *DQSetFileDialogs(IDQFileDialogs *s) { return Swap<IDQFileDialogs>(services.FileDialogs, s, &qtFileDialogs); }
 IDQColorDialog *DQSetColorDialog(IDQColorDialog *s) { return Swap<IDQColorDialog>(services.ColorDialog, s, &qtColorDialog); }
 IDQFontDialog *DQSetFontDialog(IDQFontDialog *s) { return Swap<IDQFontDialog>(services.FontDialog, s, &qtFontDialog); }

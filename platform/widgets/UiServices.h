@@ -1,6 +1,6 @@
 #pragma once
 // The services through which the report library's windows talk to the user
-// and the desktop: message boxes, file and colour dialogs, popup menus, the
+// and the desktop: message boxes, input boxes, file and colour dialogs, popup menus, the
 // clipboard, the bell and the event pump. Each is a small interface; the Qt
 // implementations are installed by default and tests install answering
 // fakes, so no test ever waits on a modal box.
@@ -43,6 +43,16 @@ public:
     // button pressed (mrCancel when the box is closed otherwise).
     virtual TModalResult MessageBox(QWidget *parent, const QString &text, const QString &caption,
                                     TMsgDlgType type, int buttons) = 0;
+};
+
+class IDQInputBoxes
+{
+public:
+    virtual ~IDQInputBoxes() = default;
+    // Asks for one line of text: `prompt` above an edit box that starts
+    // with `text`. On OK `text` receives what was entered and the result is
+    // true; on Cancel (or closing the box) `text` is unchanged.
+    virtual bool InputQuery(QWidget *parent, const QString &caption, const QString &prompt, QString &text) = 0;
 };
 
 class IDQFileDialogs
@@ -110,6 +120,7 @@ public:
 struct TDQUiServices
 {
     IDQMessageBoxes *MessageBoxes;
+    IDQInputBoxes *InputBoxes;
     IDQFileDialogs *FileDialogs;
     IDQColorDialog *ColorDialog;
     IDQFontDialog *FontDialog;
@@ -122,6 +133,7 @@ const TDQUiServices &DQUi();
 // Install a service (not owned; it must outlive its use). Returns the
 // previous one so a test can restore it.
 IDQMessageBoxes *DQSetMessageBoxes(IDQMessageBoxes *service);
+IDQInputBoxes *DQSetInputBoxes(IDQInputBoxes *service);
 IDQFileDialogs *DQSetFileDialogs(IDQFileDialogs *service);
 IDQColorDialog *DQSetColorDialog(IDQColorDialog *service);
 IDQFontDialog *DQSetFontDialog(IDQFontDialog *service);

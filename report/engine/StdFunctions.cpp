@@ -46,10 +46,13 @@ const char *const FunctionNames[TDQStdFunctionLibrary::FunctionCount] = {
     "FIELDISNULL", "CHINADATE", "IIF", "DQFORMAT", "STRTODATE", "STRTOTIME", "CNUMBER", "COPY", "IF", "AVG",
     "COUNT", "MAX", "MIN", "SUM", "NUMTOLETTERS", "DQIIFBlank", "INT", "FRAC", "ROUND", "STR"};
 
-IDQFunctionDialogs *Dialogs()
+// The registered dialogs; none means no window layer runs (a headless
+// build), where the function fails rather than waits for an answer.
+IDQFunctionDialogs *Dialogs(const char *aFunction)
 {
     if (!gDialogs)
-        throw Exception(QStringLiteral("No dialogs are available to show"));
+        throw Exception(QStringLiteral("%1 cannot show a dialog: this program runs without windows")
+                            .arg(QLatin1String(aFunction)));
     return gDialogs;
 }
 
@@ -352,6 +355,14 @@ void TDQStdFunctionLibrary::DoFunction(TDQParser *aParser, int aFuncNo, QList<Va
         return v.IsNull() ? Variant(QString()) : v;
     };
     auto str = [&](int i) { return VarToStr(arg(i)); };
+    // A text a dialog shows: an argument left out (an empty expression
+    // would evaluate to 0) gives an empty text, so INPUT without a default
+    // starts with an empty edit box and MESSAGEBOX without a title has none.
+    auto dialogText = [&](int i) {
+        if (VarToStr(text(i)).trimmed().isEmpty())
+            return QString();
+        return VarToStr(argText(i));
+    };
 
     switch (aFuncNo) {
     case fnStrToFloat: {
@@ -575,20 +586,20 @@ void TDQStdFunctionLibrary::DoFunction(TDQParser *aParser, int aFuncNo, QList<Va
         break;
     }
     case fnInput: {
-        const QString prompt = VarToStr(argText(0));
-        const QString def = VarToStr(argText(1));
-        aValue = Variant(Dialogs()->InputBox(QString(), prompt, def));
+        const QString prompt = dialogText(0);
+        const QString def = dialogText(1);
+        aValue = Variant(Dialogs("INPUT")->InputBox(QString(), prompt, def));
         break;
     }
     case fnMessageBox: {
-        const QString msg = VarToStr(argText(0));
-        const QString title = VarToStr(argText(1));
+        const QString msg = dialogText(0);
+        const QString title = dialogText(1);
         const int flags = argNum(2).AsInteger();
-        aValue = Variant(static_cast<int32_t>(Dialogs()->MessageBox(msg, title, flags)));
+        aValue = Variant(static_cast<int32_t>(Dialogs("MESSAGEBOX")->MessageBox(msg, title, flags)));
         break;
     }
     case fnShowMessage:
-        Dialogs()->ShowMessage(VarToStr(argText(0)));
+        Dialogs("SHOWMESSAGE")->ShowMessage(dialogText(0));
         break;
     case fnAvg:
     case fnCount:

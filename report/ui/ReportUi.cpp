@@ -4,6 +4,7 @@
 #include "report/output/PrinterList.h"
 #include "report/ui/DialogPageForm.h"
 #include "report/ui/FilterDialog.h"
+#include "report/ui/FunctionDialogs.h"
 #include "report/ui/PreviewForm.h"
 #include "report/ui/PrintDialog.h"
 #include "report/ui/ProgressForm.h"
@@ -51,4 +52,6 @@ void DQRegisterReportUi()
 {
     static TDQReportUi ui;
     DQSetEngineUi(&ui);
+    static TDQFunctionDialogs dialogs;
+    DQSetFunctionDialogs(&dialogs);
 }

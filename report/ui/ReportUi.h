@@ -19,5 +19,6 @@ public:
     IDQPreviewWindow *CreatePreviewWindow(TDQReport *Report) override;
 };
 
-// Installs the one TDQReportUi as the engine's UI.
+// Installs the one TDQReportUi as the engine's UI and the dialogs of the
+// report functions INPUT, MESSAGEBOX and SHOWMESSAGE.
 void DQRegisterReportUi();

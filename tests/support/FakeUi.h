@@ -9,18 +9,19 @@
 #include "platform/gui/Graphics.h"
 #include "platform/widgets/UiServices.h"
 
-class TFakeUi : public IDQMessageBoxes, public IDQFileDialogs, public IDQColorDialog, public IDQFontDialog,
-                public IDQPopupMenus, public IDQClipboard, public IDQEventPump
+class TFakeUi : public IDQMessageBoxes, public IDQInputBoxes, public IDQFileDialogs, public IDQColorDialog,
+                public IDQFontDialog, public IDQPopupMenus, public IDQClipboard, public IDQEventPump
 {
 public:
     TFakeUi()
     {
-        FOld = {DQSetMessageBoxes(this), DQSetFileDialogs(this), DQSetColorDialog(this), DQSetFontDialog(this),
-                DQSetPopupMenus(this),   DQSetClipboard(this),   DQSetEventPump(this)};
+        FOld = {DQSetMessageBoxes(this), DQSetInputBoxes(this), DQSetFileDialogs(this), DQSetColorDialog(this),
+                DQSetFontDialog(this),   DQSetPopupMenus(this), DQSetClipboard(this),   DQSetEventPump(this)};
     }
     ~TFakeUi() override
     {
         DQSetMessageBoxes(FOld.MessageBoxes);
+        DQSetInputBoxes(FOld.InputBoxes);
         DQSetFileDialogs(FOld.FileDialogs);
         DQSetColorDialog(FOld.ColorDialog);
         DQSetFontDialog(FOld.FontDialog);
@@ -32,6 +33,15 @@ public:
     // What the fake answers and what it saw.
     TModalResult BoxAnswer = mrOk;
     QStringList BoxTexts;
+    // Every box as "caption|type|buttons" (the same order as BoxTexts).
+    QStringList BoxCalls;
+    // The input box: confirms with InputText when InputAnswer is set;
+    // every box seen as "caption|prompt|initial text"; InputAction runs
+    // while the box is "open".
+    bool InputAnswer = false;
+    QString InputText;
+    QStringList InputCalls;
+    std::function<void()> InputAction;
     bool FileAnswer = false;
     QString FileName;
     bool ColorAnswer = false;
@@ -48,10 +58,21 @@ public:
     int Pumps = 0;
     int Beeps = 0;
 
-    TModalResult MessageBox(QWidget *, const QString &text, const QString &, TMsgDlgType, int) override
+    TModalResult MessageBox(QWidget *, const QString &text, const QString &caption, TMsgDlgType type,
+                            int buttons) override
     {
         BoxTexts << text;
+        BoxCalls << QStringLiteral("%1|%2|%3").arg(caption).arg(int(type)).arg(buttons);
         return BoxAnswer;
+    }
+    bool InputQuery(QWidget *, const QString &caption, const QString &prompt, QString &text) override
+    {
+        InputCalls << QStringLiteral("%1|%2|%3").arg(caption, prompt, text);
+        if (InputAction)
+            InputAction();
+        if (InputAnswer)
+            text = InputText;
+        return InputAnswer;
     }
     bool OpenFile(QWidget *, const QString &, const QString &, QString &fileName) override
     {
