@@ -497,6 +497,8 @@ TDQCommandInputs TDQDesignSession::CommandInputs()
     in.Modified = GetModified();
     in.PrinterCount = DQPrinters()->Count();
     in.JustShown = FJustShown;
+    if (!in.PageTabActive && FWindow)
+        in.Script = FWindow->ScriptEditorState();
     // Commands whose windows are still to come, or whose dialog the user
     // interface did not supply, stay off.
     for (TDQDesignerCommand c : {dqcmReportData, dqcmVariables, dqcmStyles, dqcmReportOptions})
