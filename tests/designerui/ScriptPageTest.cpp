@@ -25,45 +25,25 @@
 #include "report/engine/Pages.h"
 #include "report/engine/ReportUnit.h"
 #include "report/model/MemoView.h"
+#include "tests/designerui/DesignerWindowBench.h"
 #include "tests/support/FakeUi.h"
 #include "tests/support/TemplateParts.h"
 
 namespace {
 
-class DesignerScriptWindow : public ::testing::Test
+class DesignerScriptWindow : public TDesignerWindowBench
 {
 protected:
     void SetUp() override
     {
         DQInitReportUnit();
-        DQRegisterDesignerUi();
-        Report = std::make_unique<TDQReport>();
-        Report->GetDataPage()->CreateName(false);
-        TDQReportPage *page = templateparts::AddPage(*Report);
-        page->CreateName(false);
-        auto *band = templateparts::AddBand<TDQBandMasterData>(page, QStringLiteral("Band1"), 10);
-        templateparts::AddMemo(page, band, QStringLiteral("Memo1"), QStringLiteral("x"));
-        Session = DQCreateDesignSession();
-        Form = dynamic_cast<TDQDesignerForm *>(Session->Window());
-        Session->FReport = Report.get();
-        Report->FDesigner = Session.get();
-        Report->FDesigning = true;
-        Form->Open();
-        Form->resize(900, 700);
-        Session->SelectTab(0);
-        QCoreApplication::processEvents();
-    }
-    void TearDown() override
-    {
-        Session.reset();
-        Report->FDesigner = nullptr;
+        MakeReport();
+        auto *band = templateparts::AddBand<TDQBandMasterData>(Page, QStringLiteral("Band1"), 10);
+        templateparts::AddMemo(Page, band, QStringLiteral("Memo1"), QStringLiteral("x"));
+        OpenDesigner(900, 700, 0);
     }
     TCustomCodeEdit *Core() { return Form->ScriptPage()->Editor()->Core(); }
 
-    TFakeUi Ui;
-    std::unique_ptr<TDQReport> Report;
-    std::unique_ptr<TDQDesignSession> Session;
-    TDQDesignerForm *Form = nullptr;
 };
 
 } // namespace
