@@ -13,6 +13,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -280,6 +281,12 @@ public:
     bool FShown = false;
 
 private:
+    // Runs a build or print of the report from the designer (Run) with the
+    // pages out of editing and the script handed to the report; Restore
+    // runs as soon as it is over, then the current page shows again. A
+    // failure's message is shown and returned.
+    QString RunReportFromDesigner(const std::function<void()> &Run, const std::function<void()> &Restore = {});
+
     void InitScriptPage();
     // Copies the script page's text into the code generator and compiles it.
     void SyncCodeGen();

@@ -172,19 +172,10 @@ int DQScriptErrorLine(const QString &Message)
     return ok && line > 0 ? line : -1;
 }
 
-void TDQDesignSession::PreviewReport()
+QString TDQDesignSession::RunReportFromDesigner(const std::function<void()> &Run, const std::function<void()> &Restore)
 {
-    if (!FReport || GetDesignerRestrictions().Contains(dqdrDontPreviewReport))
-        return;
     if (FCurPageEditor)
         FCurPageEditor->Editor_DisableDraw();
-    const bool modalPreview = FReport->FModalPreview;
-    const bool threadPrepare = FReport->FThreadPrepareReport;
-    const bool modified = GetModified();
-    FReport->FModalPreview = true;
-    // The build finishes before the preview returns, so that its error is
-    // known here.
-    FReport->FThreadPrepareReport = false;
     UnSelectAll();
     Page = nullptr;
     FBusy = FInspBusy = true;
@@ -192,8 +183,6 @@ void TDQDesignSession::PreviewReport()
     FScriptError.clear();
     if (FWindow)
         FWindow->ShowScriptError(QString());
-    FReport->FErrorFlag = false;
-    FReport->FErrorMsg.clear();
     QString failure;
     try {
         if (!ScriptReadOnly())
@@ -201,16 +190,15 @@ void TDQDesignSession::PreviewReport()
         if (FInspector)
             FInspector->ClearObjects();
         FReport->SetPreview(nullptr);
-        FReport->ShowReport();
+        Run();
     } catch (const Exception &e) {
         failure = e.Message();
     }
     FReport->FDocMode = dqdmDesigning;
     FReport->Build().Flag_PrintBackGroundPicture = false;
-    FReport->FModalPreview = modalPreview;
-    FReport->FThreadPrepareReport = threadPrepare;
+    if (Restore)
+        Restore();
     FInspBusy = FBusy = false;
-    FReport->FModified = modified;
     if (FCurPageEditor)
         FCurPageEditor->Editor_EnableDraw();
     const int page = FCurPage;
@@ -220,6 +208,28 @@ void TDQDesignSession::PreviewReport()
         FCurPageEditor->Editor_SelectionChanged(true);
     if (!failure.isEmpty() && FPrompts)
         FPrompts->ShowError(failure);
+    return failure;
+}
+
+void TDQDesignSession::PreviewReport()
+{
+    if (!FReport || GetDesignerRestrictions().Contains(dqdrDontPreviewReport))
+        return;
+    const bool modalPreview = FReport->FModalPreview;
+    const bool threadPrepare = FReport->FThreadPrepareReport;
+    const bool modified = GetModified();
+    FReport->FModalPreview = true;
+    // The build finishes before the preview returns, so that its error is
+    // known here.
+    FReport->FThreadPrepareReport = false;
+    FReport->FErrorFlag = false;
+    FReport->FErrorMsg.clear();
+    RunReportFromDesigner([this] { FReport->ShowReport(); },
+                          [&] {
+                              FReport->FModalPreview = modalPreview;
+                              FReport->FThreadPrepareReport = threadPrepare;
+                              FReport->FModified = modified;
+                          });
 
     const QString message = FReport->FErrorMsg;
     if (!FReport->FErrorFlag || !message.startsWith(QLatin1String("Script Error:")))
@@ -242,38 +252,7 @@ void TDQDesignSession::PrintFromDesigner()
 {
     if (!FReport || DQPrinters()->Count() <= 1)
         return;
-    if (FCurPageEditor)
-        FCurPageEditor->Editor_DisableDraw();
-    UnSelectAll();
-    Page = nullptr;
-    FBusy = FInspBusy = true;
-    FReport->FDocMode = dqdmPreviewing;
-    FScriptError.clear();
-    if (FWindow)
-        FWindow->ShowScriptError(QString());
-    QString failure;
-    try {
-        if (!ScriptReadOnly())
-            FReport->Script()->Assign(&FScript);
-        if (FInspector)
-            FInspector->ClearObjects();
-        FReport->SetPreview(nullptr);
-        FReport->PrintReport();
-    } catch (const Exception &e) {
-        failure = e.Message();
-    }
-    FReport->FDocMode = dqdmDesigning;
-    FReport->Build().Flag_PrintBackGroundPicture = false;
-    FInspBusy = FBusy = false;
-    if (FCurPageEditor)
-        FCurPageEditor->Editor_EnableDraw();
-    const int page = FCurPage;
-    FCurPage = -1;
-    SetCurPage(page);
-    if (FCurPageEditor)
-        FCurPageEditor->Editor_SelectionChanged(true);
-    if (!failure.isEmpty() && FPrompts)
-        FPrompts->ShowError(failure);
+    RunReportFromDesigner([this] { FReport->PrintReport(); });
 }
 
 // ---------------------------------------------------------------------------
