@@ -87,6 +87,11 @@ struct TDQBuildState
     int32_t FStartPageNo = 0;
     // The next template page appends to the current prepared page.
     bool FAppendFlag = false;
+    // Where the last template page stopped on its last prepared page (its
+    // current Y after the summary) and that page's printable bottom: an
+    // appending page goes on from there.
+    int32_t FmmPrevY = 0;
+    int32_t FmmPrevBottomY = 0;
     // The pass that runs is the last one.
     bool FFinalPass = false;
 
@@ -162,6 +167,7 @@ struct TDQBuildState
         FPageCarry.clear();
         FPageBuild.clear();
         FAppendFlag = false;
+        FmmPrevY = FmmPrevBottomY = 0;
         FPageNo = 0;
         FStartPageNo = 0;
     }

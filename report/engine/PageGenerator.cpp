@@ -893,16 +893,36 @@ void TDQPageGenerator::PrintPage()
     // A child sub-report's page goes on where its object put it, on the
     // page the flow is on.
     const bool child = FPage.IsChildSubReportPage();
-    if (!child) {
-        FmmCurrentX = 0;
-        FmmCurrentY = 0;
+    const bool ordinary = !FPage.IsSubReportPage();
+    TDQBuildState &state = master->Build();
+    // A page printing to the previous one goes on below where that one
+    // stopped, on the same prepared page; one that stopped right at the
+    // bottom leaves no room, and the page starts a prepared page of its own.
+    bool append = ordinary && state.FAppendFlag && FCurrentEndPages->PageCount() > 0;
+    if (append && state.FmmPrevY >= state.FmmPrevBottomY) {
+        append = false;
+        state.FPageNo = FCurrentEndPages->PageCount();
     }
-    FmmCurrentBottomY = FPage.GetCurrentBottomY();
-    if (!child && master->Build().FPageNo >= FCurrentEndPages->PageCount())
-        FCurrentEndPages->AddPage(&FPage);
-    MakePageOutline();
-    ShowBandByType(dqbtOverlay);
-    ShowBandByType(dqbtNone);
+    if (ordinary)
+        state.FAppendFlag = append;
+    FPageEnded = false;
+    if (append) {
+        FmmCurrentX = 0;
+        FmmCurrentBottomY = state.FmmPrevBottomY;
+        FmmCurrentY = state.FmmPrevY;
+        MakePageOutline();
+    } else {
+        if (!child) {
+            FmmCurrentX = 0;
+            FmmCurrentY = 0;
+        }
+        FmmCurrentBottomY = FPage.GetCurrentBottomY();
+        if (!child && state.FPageNo >= FCurrentEndPages->PageCount())
+            FCurrentEndPages->AddPage(&FPage);
+        MakePageOutline();
+        ShowBandByType(dqbtOverlay);
+        ShowBandByType(dqbtNone);
+    }
 
     ShowBandByType(dqbtReportTitle);
     if (TDQBand *ph = FPage.BandByType(dqbtPageHeader); ph && ph->GetPrintOnFirstPage())
@@ -927,13 +947,18 @@ void TDQPageGenerator::PrintPage()
     while (!Stopped() && HaveFixedSubReportEndPage(master->Build().FPageNo + 1 - FChildPageBegin))
         NewPage();
     FDisableRepeatHeader = false;
+    if (ordinary) {
+        state.FmmPrevY = FmmCurrentY;
+        state.FmmPrevBottomY = FmmCurrentBottomY;
+    }
     const int32_t pageNo = master->Build().FPageNo;
     FCurPageColumn = 0;
     DrawPageFooters(true);
     TransferFixedTypeSubReportViews(master->Build().FPageNo);
     AutoCenterObjects(master->Build().FPageNo);
-    // The flow a child sub-report prints in has not ended its page.
-    if (!child)
+    // The flow a child sub-report prints in has not ended its page; a
+    // page whose footer has ended it does not end a second time.
+    if (!child && !FPageEnded)
         EndPageEvents();
     if (!FPage.IsSubReportPage())
         master->Build().FPageNo = pageNo + 1;
@@ -1186,7 +1211,15 @@ void TDQPageGenerator::NewPage()
         AutoCenterObjects(master->Build().FPageNo);
     }
     master->InternalOnProgress(master->Build().FPageNo + 1, false);
+    // Stopped while the page closed (the progress lets the user's Cancel
+    // through): nothing more prints, so no page is started for it.
+    if (master->FTerminated) {
+        FFlag_NewPage = false;
+        return;
+    }
     ++master->Build().FPageNo;
+    master->Build().FAppendFlag = false;
+    FPageEnded = false;
     bool added = false;
     if (master->Build().FPageNo >= FCurrentEndPages->PageCount()) {
         FCurrentEndPages->AddPage(flow ? &flow->Page() : &FPage);

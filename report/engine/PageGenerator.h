@@ -115,6 +115,9 @@ public:
     int32_t FmmCurrentX1 = 0;
     int32_t FCurPageColumn = 0;
     bool FEmptyPageFlag = true;
+    // The current prepared page's end-page events have fired (its footer
+    // printed): the page does not end a second time.
+    bool FPageEnded = false;
     bool FFlag_NewPage = false;
     // Cross columns of the current row went on to a following page.
     bool FFlag_ColumnNewPage = false;

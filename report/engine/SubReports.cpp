@@ -236,6 +236,7 @@ void TDQPageGenerator::EndPageEvents()
     if (!master)
         return;
     const int32_t pageNo = master->Build().FPageNo;
+    FPageEnded = true;
     report->FOnEndPage(report, pageNo);
     FPage.FOnEndPage(&FPage, pageNo);
     if (master != report) {

@@ -126,6 +126,23 @@ TEST(BuildTool, PagesThatDoNotReadBackAreErrors)
     }
 }
 
+TEST(BuildTool, APagePrintingToThePreviousOneGoesOnBelowIt)
+{
+    if (!DQToolBuilt())
+        GTEST_SKIP() << "dqtool is not built";
+    // Two template pages of two rows, the second printing to the previous
+    // page: one prepared page, its rows below the first page's.
+    const ToolRun build =
+        RunTool({QStringLiteral("build"), Fixture(QStringLiteral("dqf/prevpage.dqf")), QStringLiteral("--dump")});
+    ASSERT_EQ(build.Code, 0) << build.Out.toStdString();
+    EXPECT_EQ(build.Out.toStdString(),
+              "Page=1 Paper=256 Width=1000 Height=1000 Orientation=0\n"
+              "Object=0 Class=TDQMemoView Name=RowA Left=1000 Top=0 Width=30000 Height=5000 Text=A1\n"
+              "Object=0 Class=TDQMemoView Name=RowA Left=1000 Top=10000 Width=30000 Height=5000 Text=A2\n"
+              "Object=0 Class=TDQMemoView Name=RowB Left=1000 Top=20000 Width=30000 Height=5000 Text=B1\n"
+              "Object=0 Class=TDQMemoView Name=RowB Left=1000 Top=30000 Width=30000 Height=5000 Text=B2\n");
+}
+
 TEST(BuildTool, PrintAPageRangeWithCopiesToPdfAndExportAsText)
 {
     if (!DQToolBuilt())

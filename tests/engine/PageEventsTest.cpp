@@ -40,8 +40,8 @@ using PageEvents = EngineTest;
 
 // Three pages of a fixed sub-report beside a main page with a header and a
 // footer: the sub-report's pages begin as 0, 1 and 2 and its last ends;
-// then each main page begins, and ends when its footer prints (the last
-// once more when the page has printed all).
+// then each main page begins, and ends when its footer prints, the last
+// one too (once: the page that has printed all does not end it again).
 TEST_F(PageEvents, FixedSubReportPagesBeginAndEndLikeTheReportsPages)
 {
     MainAndSubPage t;
@@ -62,6 +62,6 @@ TEST_F(PageEvents, FixedSubReportPagesBeginAndEndLikeTheReportsPages)
     ASSERT_TRUE(t.R.PrepareReport()) << t.R.ErrorMsg.toStdString();
     EXPECT_EQ(log.Lines.join(u' ').toStdString(), "R+0 Sub+0 R+1 Sub+1 R+2 Sub+2 R-2 Sub-2 "
                                                   "R+0 Main+0 R-0 Main-0 R+1 Main+1 R-1 Main-1 "
-                                                  "R+2 Main+2 R-2 Main-2 R-2 Main-2");
+                                                  "R+2 Main+2 R-2 Main-2");
     EXPECT_EQ(t.R.EndPages()->Count(), 3);
 }

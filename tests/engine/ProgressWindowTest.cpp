@@ -8,6 +8,7 @@
 #include <QMetaObject>
 #include <QTemporaryDir>
 
+#include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
 #include "report/engine/ExportFilter.h"
@@ -177,16 +178,38 @@ TEST_F(ProgressWindow, OnlyWithoutAHandlerAndWithShowProgress)
 
 TEST_F(ProgressWindow, CancelStopsTheBuildAtTheNextRecord)
 {
-    TDQReport r;
-    Rows(r);
-    // The line counts the page just finished: Cancel while it shows 2.
-    Ui.CancelAt = QStringLiteral("正在处理页:  2");
-    EXPECT_TRUE(r.PrepareReport());
-    EXPECT_TRUE(r.FTerminated);
-    // The third page had been started; no record printed after the cancel.
-    EXPECT_EQ(templateparts::DumpTexts(r), QStringLiteral("1,2,3,4,5,6,7,8|9,10,11,12,13,14,15,16|"));
-    EXPECT_EQ(Ui.Log.last(), QStringLiteral("freed"));
-    EXPECT_EQ(r.ProgressForm(), nullptr);
+    // With a 10 mm page header and footer the rows are 6 a page.
+    const struct
+    {
+        bool HeadAndFoot;
+        const char *Expected;
+    } cases[] = {
+        {false, "1,2,3,4,5,6,7,8|9,10,11,12,13,14,15,16"},
+        {true, "Head,1,2,3,4,5,6,Foot|Head,7,8,9,10,11,12,Foot"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.HeadAndFoot);
+        Ui.Log.clear();
+        TDQReport r;
+        Rows(r);
+        if (c.HeadAndFoot) {
+            TDQReportPage *page = dynamic_cast<TDQReportPage *>(r.Pages()->Pages(0));
+            for (TDQView *v : page->Objects())
+                v->FmmTop += 10000;
+            Band<TDQBandPageHeader>(page, QStringLiteral("PH"), 0, QStringLiteral("Head"));
+            Band<TDQBandPageFooter>(page, QStringLiteral("PF"), 70, QStringLiteral("Foot"));
+        }
+        // The line counts the page just finished: Cancel while it shows 2.
+        Ui.CancelAt = QStringLiteral("正在处理页:  2");
+        EXPECT_TRUE(r.PrepareReport());
+        EXPECT_TRUE(r.FTerminated);
+        // No record printed after the cancel, and no page (not even its
+        // headers) was started for one.
+        EXPECT_EQ(templateparts::DumpTexts(r), QString::fromLatin1(c.Expected));
+        EXPECT_EQ(r.EndPages()->Count(), 2);
+        EXPECT_EQ(Ui.Log.last(), QStringLiteral("freed"));
+        EXPECT_EQ(r.ProgressForm(), nullptr);
+    }
 }
 
 TEST_F(ProgressWindow, AFailedBuildFreesTheWindowToo)

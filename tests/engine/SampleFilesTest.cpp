@@ -107,6 +107,25 @@ void NewPageInEvent(TDQReport &r)
     line->GetEventPropVars()->SetVariable(QStringLiteral("OnBeforePrint"), Variant(QStringLiteral("LineBefore")));
 }
 
+// Two 100 x 100 mm pages of two rows each, the second printing to the
+// previous page: its rows go on below the first page's.
+void PrevPageSample(TDQReport &r)
+{
+    for (const char *name : {"A", "B"}) {
+        TDQReportPage *page = r.Pages()->AddReportPage();
+        page->SetName(QStringLiteral("Page") + QLatin1String(name));
+        page->ChangePaper(256, 1000, 1000, 65535, dqpoPortrait);
+        for (int i = 0; i < 4; ++i)
+            page->SetMargin(i, 10000);
+        page->SetPrintToPrevPage(QByteArray(name) == "B");
+        Add<TDQBandMasterData>(page, (std::string("Rows") + name).c_str(), 0, 0, 80000, 10000)
+            ->SetDataSetName(QStringLiteral("2"));
+        Add<TDQMemoView>(page, (std::string("Row") + name).c_str(), 1000, 0, 30000, 5000)
+            ->Memo()
+            ->SetText(QLatin1String(name) + QStringLiteral("[_DQ_Line]"));
+    }
+}
+
 QByteArray SaveReport(TDQReport &r)
 {
     TMemoryStream s;
@@ -134,11 +153,12 @@ using SampleFiles = EngineTest;
 
 TEST_F(SampleFiles, FixturesMatchTheWriterAndRoundTrip)
 {
-    TDQReport waybill, banded, paged, newPage;
+    TDQReport waybill, banded, paged, newPage, prevPage;
     Waybill(waybill);
     Banded(banded);
     Paged(paged);
     NewPageInEvent(newPage);
+    PrevPageSample(prevPage);
     const QString scratch = QDir::temp().filePath(QStringLiteral("dq-sample-%1.dqt").arg(QCoreApplication::applicationPid()));
     const struct
     {
@@ -150,6 +170,7 @@ TEST_F(SampleFiles, FixturesMatchTheWriterAndRoundTrip)
         {"dqf", "bands.dqf", SaveReport(banded)},
         {"dqf", "pages.dqf", SaveReport(paged)},
         {"dqf", "newpage-event.dqf", SaveReport(newPage)},
+        {"dqf", "prevpage.dqf", SaveReport(prevPage)},
         {"dqt", "plain.dqt", SaveLibrary(banded, scratch, false)},
         {"dqt", "picture.dqt", SaveLibrary(waybill, scratch, true)},
     };

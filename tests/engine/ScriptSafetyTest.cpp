@@ -19,7 +19,7 @@ namespace {
 
 using templateparts::AddPage;
 
-QByteArray TemplateBytes(TDQReport &r)
+QByteArray SafetyTemplateBytes(TDQReport &r)
 {
     TMemoryStream s;
     r.SaveToStream(&s);
@@ -90,11 +90,11 @@ TEST_F(ScriptSafety, FreeingWhatTheScriptDidNotMakeIsAScriptError)
             TDQReport r;
             r.FShowErrorMsg = false;
             MakeReport(r, QStringLiteral("var o: TObject;\n") + ScriptWith(c.Statement, event), event);
-            const QByteArray before = TemplateBytes(r);
+            const QByteArray before = SafetyTemplateBytes(r);
             EXPECT_FALSE(r.PrepareReport());
             EXPECT_TRUE(r.ErrorMsg.contains(QStringLiteral("Cannot free '%1'").arg(c.Class)))
                 << r.ErrorMsg.toStdString();
-            EXPECT_EQ(TemplateBytes(r), before);
+            EXPECT_EQ(SafetyTemplateBytes(r), before);
             ASSERT_NE(r.FindObject("Memo1"), nullptr);
             ASSERT_NE(r.FindObject("M"), nullptr);
             // The template still builds.
@@ -172,13 +172,13 @@ TEST_F(ScriptSafety, AScriptThatNeverEndsStopsWhenTheUserStops)
             TDQReport r;
             r.FShowErrorMsg = true;
             MakeReport(r, ScriptWith(loop, event), event);
-            const QByteArray before = TemplateBytes(r);
+            const QByteArray before = SafetyTemplateBytes(r);
             QTimer::singleShot(30, [&r] { r.RequestStop(); });
             EXPECT_FALSE(r.PrepareReport());
             EXPECT_TRUE(r.FTerminated);
             EXPECT_TRUE(r.ErrorMsg.contains(QStringLiteral("User break"))) << r.ErrorMsg.toStdString();
             EXPECT_TRUE(Ui.Messages.isEmpty()) << Ui.Messages.join("\n").toStdString();
-            EXPECT_EQ(TemplateBytes(r), before);
+            EXPECT_EQ(SafetyTemplateBytes(r), before);
             // The next build starts afresh.
             r.Script()->SetText(ScriptWith("M.Visible := True;", event));
             ASSERT_TRUE(r.PrepareReport()) << r.ErrorMsg.toStdString();
