@@ -180,3 +180,9 @@ TDQFrameBarState DQFrameBarState(TDQReportPageEditor &Editor)
     s.WidthText = DQFrameWidthText(v->FTopFrame->FmmWidth);
     return s;
 }
+
+TDQView *DQHighlightTarget(TDQReportPageEditor &Editor)
+{
+    TDQView *v = Editor.TopSelectedView();
+    return dynamic_cast<TDQCustomMemoView *>(v) ? v : nullptr;
+}

@@ -13,6 +13,7 @@
 
 class TFont;
 class TDQReportPageEditor;
+class TDQView;
 
 // The size box's entries: the 13 Chinese named sizes and the 19 point sizes
 // ("5" to "72") when the library's default font is "宋体", else the point
@@ -66,3 +67,6 @@ struct TDQFrameBarState
 
 TDQTextBarState DQTextBarState(TDQReportPageEditor &Editor);
 TDQFrameBarState DQFrameBarState(TDQReportPageEditor &Editor);
+// The text object the highlight button edits: the top selected object when
+// it is a text object, else null.
+TDQView *DQHighlightTarget(TDQReportPageEditor &Editor);

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "platform/core/Component.h"
 #include "report/designer/CommandState.h"
@@ -131,6 +132,9 @@ public:
     bool IsBandsSelect(TDQView *&Band) const;
     TDQView *GetFirstSelected() const;
     TDQView *TopSelectedView() const;
+    // Runs Edit on View (an editor dialog) as one undo step; true when it
+    // changed the object.
+    bool EditObject(TDQView *View, const std::function<bool(TDQView *)> &Edit);
 
     // --- undo (PageEditorEditing.cpp) ----------------------------------------
     // Records one step for the selection (a drawing-order step: every

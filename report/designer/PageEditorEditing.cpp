@@ -575,6 +575,32 @@ bool TDQReportPageEditor::Editor_DoClick(int Tag, const TDQFormatState &State)
 // ---------------------------------------------------------------------------
 // Object editors
 
+bool TDQReportPageEditor::EditObject(TDQView *View, const std::function<bool(TDQView *)> &Edit)
+{
+    // The editor's changes are one undo step; a Cancel, or an OK that
+    // changed nothing, leaves the histories and the modified flag as they
+    // were.
+    TDQDesignSession *d = FDesignerForm;
+    if (!d || !View || !Edit)
+        return false;
+    const QByteArray before = DQSaveObjectRecords({View});
+    const std::vector<TDQUndoRec> redo = d->RedoBuffer;
+    const size_t undoCount = d->UndoBuffer.size();
+    const bool wasModified = d->GetModified();
+    Editor_AddUndoAction(dqacEdit);
+    if (Edit(View) && DQSaveObjectRecords({View}) != before) {
+        d->SetModified(true);
+        d->AfterChange();
+        return true;
+    }
+    if (d->UndoBuffer.size() > undoCount)
+        d->UndoBuffer.pop_back();
+    d->RedoBuffer = redo;
+    d->SetModified(wasModified);
+    d->EnableControls();
+    return false;
+}
+
 void TDQReportPageEditor::ShowEditor()
 {
     TDQDesignSession *d = FDesignerForm;
@@ -589,23 +615,7 @@ void TDQReportPageEditor::ShowEditor()
         return;
     }
     if (d->Dialogs.ObjectEditor) {
-        // The editor's changes are one undo step; a Cancel, or an OK that
-        // changed nothing, leaves the histories as they were.
-        const QByteArray before = DQSaveObjectRecords({v});
-        const std::vector<TDQUndoRec> redo = d->RedoBuffer;
-        const size_t undoCount = d->UndoBuffer.size();
-        const bool wasModified = d->GetModified();
-        Editor_AddUndoAction(dqacEdit);
-        if (d->Dialogs.ObjectEditor(v) && DQSaveObjectRecords({v}) != before) {
-            d->SetModified(true);
-            d->AfterChange();
-        } else {
-            if (d->UndoBuffer.size() > undoCount)
-                d->UndoBuffer.pop_back();
-            d->RedoBuffer = redo;
-            d->SetModified(wasModified);
-            d->EnableControls();
-        }
+        EditObject(v, d->Dialogs.ObjectEditor);
     } else if (!v->FIsBand) {
         // Without the editor dialogs an object may still have its own.
         v->ShowEditor();

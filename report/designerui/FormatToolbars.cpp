@@ -19,6 +19,7 @@
 #include "report/designer/PageEditor.h"
 #include "report/designerui/DesignerGlyphs.h"
 #include "report/model/LibrarySettings.h"
+#include "report/objeditui/ObjectEditors.h"
 
 namespace {
 
@@ -191,11 +192,19 @@ TDQToolbarEdit::TDQToolbarEdit(TDQDesignSession *Session, QWidget *Parent) : TDQ
     Place(this, FBtnFontColor, 2);
     AddSeparator();
 
-    // The conditional-highlight editor is not part of this designer yet:
-    // the button is there and stays off.
+    // The conditional-highlight editor on the top selected text object,
+    // as one undo step; the button follows the font-format test.
     TDQSpeedButton *highlight =
         AddButton(QStringLiteral("FBtnHighlight"), QStringLiteral("Highlight"), 45119, 0, 0, false);
-    highlight->setEnabled(false);
+    FTagged << highlight;
+    highlight->OnClick = [this](TDQSpeedButton *) {
+        TDQReportPageEditor *editor = Editor();
+        TDQView *v = editor ? DQHighlightTarget(*editor) : nullptr;
+        if (!v)
+            return;
+        editor->EditObject(v, [this](TDQView *View) { return DQEditHighlight(View, this) == mrOk; });
+        editor->Editor_RedrawPage();
+    };
     AddSeparator();
 
     AddButton(QStringLiteral("btnHLeft"), QStringLiteral("HLeft"), 45107, 12, 4, false);

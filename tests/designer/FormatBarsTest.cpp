@@ -148,8 +148,12 @@ TEST_F(DesignerFormatBars, BarsFollowTheSelection)
     EXPECT_EQ(f.WidthText, QStringLiteral("1"));
     EXPECT_TRUE(DQTextBarState(*Editor).Enabled);
 
+    // The highlight button edits the top selected object when it is text.
+    EXPECT_EQ(DQHighlightTarget(*Editor), other);
+
     // A band alone: both bars off, the frame bar keeps what it shows.
     Select({band});
+    EXPECT_EQ(DQHighlightTarget(*Editor), nullptr);
     EXPECT_FALSE(DQTextBarState(*Editor).Enabled);
     f = DQFrameBarState(*Editor);
     EXPECT_FALSE(f.Enabled);
