@@ -336,9 +336,9 @@ QIcon DiagonalIcon(int Kind)
 TDQFormFrameProp::TDQFormFrameProp(QWidget *Parent) : TDQForm(Parent)
 {
     setWindowTitle(DQLoadStr(45865));
-    setFixedSize(300, 220);
+    setFixedSize(340, 220);
     auto *gb1 = new QGroupBox(DQLoadStr(45863), this);
-    gb1->setGeometry(8, 4, 284, 112);
+    gb1->setGeometry(8, 4, 324, 112);
     const int sideIds[4] = {45796, 45797, 45798, 45799};
     for (int s = 0; s < 4; ++s) {
         const int top = 11 + 24 * s;
@@ -355,11 +355,10 @@ TDQFormFrameProp::TDQFormFrameProp(QWidget *Parent) : TDQForm(Parent)
         FBtnWidth[s]->SetMinValue(0.01);
         FBtnWidth[s]->SetIncrement(0.5);
         chkDouble[s] = new QCheckBox(DQLoadStr(45864), gb1);
-        chkDouble[s]->setGeometry(254, top + 2, 28, 17);
-        chkDouble[s]->setToolTip(DQLoadStr(45864));
+        chkDouble[s]->setGeometry(258, top + 2, 60, 17);
     }
     auto *gb2 = new QGroupBox(DQLoadStr(45800), this);
-    gb2->setGeometry(8, 120, 284, 56);
+    gb2->setGeometry(8, 120, 324, 56);
     for (int i = 0; i < 6; ++i) {
         SpeedButtons[i] = new QToolButton(gb2);
         SpeedButtons[i]->setCheckable(true);
@@ -373,8 +372,8 @@ TDQFormFrameProp::TDQFormFrameProp(QWidget *Parent) : TDQForm(Parent)
     }
     auto *ok = new QPushButton(DQLoadStr(DQStrOK), this);
     auto *cancel = new QPushButton(DQLoadStr(DQStrCancel), this);
-    ok->setGeometry(136, 186, 75, 25);
-    cancel->setGeometry(217, 186, 75, 25);
+    ok->setGeometry(176, 186, 75, 25);
+    cancel->setGeometry(257, 186, 75, 25);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
     connect(cancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
