@@ -68,6 +68,27 @@ const std::vector<TCommandRow> &Rows()
         {{dqcmZoom}, [](const auto &In, const auto &) { return In.PageTabActive && In.ReportPage; }},
         {{dqcmCut, dqcmCopy, dqcmPaste, dqcmRedo, dqcmUndo, dqcmBringToFront, dqcmSendToBack, dqcmSelectAll},
          [](const auto &In, const auto &) { return In.PageTabActive; }},
+        // The script tab: the editing commands follow the script editor.
+        {{dqcmCut},
+         [](const auto &In, const auto &S) {
+             return In.PageTabActive ? S[dqcmCut] : In.Script.HasSelection && !In.Script.ReadOnly;
+         }},
+        {{dqcmCopy},
+         [](const auto &In, const auto &S) { return In.PageTabActive ? S[dqcmCopy] : In.Script.HasSelection; }},
+        {{dqcmPaste},
+         [](const auto &In, const auto &S) {
+             return In.PageTabActive ? S[dqcmPaste] : In.Script.CanPaste && !In.Script.ReadOnly;
+         }},
+        {{dqcmUndo},
+         [](const auto &In, const auto &S) {
+             return In.PageTabActive ? S[dqcmUndo] : In.Script.CanUndo && !In.Script.ReadOnly;
+         }},
+        {{dqcmRedo},
+         [](const auto &In, const auto &S) {
+             return In.PageTabActive ? S[dqcmRedo] : In.Script.CanRedo && !In.Script.ReadOnly;
+         }},
+        {{dqcmSelectAll},
+         [](const auto &In, const auto &S) { return In.PageTabActive ? S[dqcmSelectAll] : In.Script.HasText; }},
         {{dqcmVariables, dqcmStyles},
          [](const auto &In, const auto &) { return !Restricted(In, dqdrDontEditVariables); }},
         {{dqcmExit, dqcmReportData, dqcmReportOptions, dqcmHelp, dqcmAbout},
@@ -87,8 +108,10 @@ TDQCommandStates DQEvaluateCommands(const TDQCommandInputs &In)
             s[c] = on;
     }
     // Last: what has no dialog or no page-editor implementation is off.
+    // The page editor speaks for page tabs only: on the script tab its
+    // selection must not turn off the script editor's commands.
     for (int c = 0; c < dqcmCount; ++c)
-        if (In.MissingDialogs[c] || In.PageEditorMissing[c])
+        if (In.MissingDialogs[c] || (In.PageTabActive && In.PageEditorMissing[c]))
             s[c] = false;
     return s;
 }
@@ -156,8 +179,10 @@ const std::vector<TPageRow> &PageRows()
         // The standard bar's grid, order and select-all buttons on every
         // page tab (the order buttons' earlier rule gives way; the menu
         // items keep it).
-        {{dqpcShowGrid, dqpcAlignToGrid, dqpcBringToFrontBar, dqpcSendToBackBar, dqpcSelectAll},
+        {{dqpcShowGrid, dqpcAlignToGrid, dqpcBringToFrontBar, dqpcSendToBackBar},
          [](const auto &In) { return In.PageTab; }},
+        // Select all: the page's objects, or the script's text.
+        {{dqpcSelectAll}, [](const auto &In) { return In.PageTab || In.CodeHasText; }},
     };
     return rows;
 }

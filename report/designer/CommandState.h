@@ -52,6 +52,17 @@ QString DQCommandName(TDQDesignerCommand Command);
 using TDQCommandStates = std::array<bool, dqcmCount>;
 using TDQCommandSet = std::array<bool, dqcmCount>;
 
+// What the script editor allows while the script tab shows; all false
+// while it does not.
+struct TDQScriptEditorState
+{
+    bool HasSelection = false;
+    bool CanUndo = false, CanRedo = false;
+    bool CanPaste = false;  // the clipboard holds text
+    bool ReadOnly = false;
+    bool HasText = false;
+};
+
 struct TDQCommandInputs
 {
     TDQDesignerRestrictions Restrictions;
@@ -63,6 +74,9 @@ struct TDQCommandInputs
     int PrinterCount = 0;              // entries of the printer list
     // Right after the window was shown Print follows Preview once.
     bool JustShown = false;
+    // On the script tab the clipboard, undo and select-all commands are
+    // the script editor's.
+    TDQScriptEditorState Script;
     // Commands whose dialog or editor the user interface does not supply:
     // they stay disabled (never "not available" when chosen).
     TDQCommandSet MissingDialogs{};
@@ -123,7 +137,7 @@ struct TDQPageCommandInputs
     bool ClipboardHasObjects = false;
     // The script editor's share while the script tab shows.
     bool CodeCanUndo = false, CodeCanRedo = false, CodeReadOnly = false;
-    bool CodeHasSelection = false, CodeCanPaste = false;
+    bool CodeHasSelection = false, CodeCanPaste = false, CodeHasText = false;
 };
 
 // Every control's state by the page editor's rules, in their order; a

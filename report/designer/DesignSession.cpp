@@ -158,6 +158,9 @@ void TDQDesignSession::Start()
     if (FInspector)
         FInspector->SetCurReport(FReport);
     FReport->FDocMode = dqdmDesigning;
+    // Started without a file: the last one is opened when the option says so.
+    const QString autoOpen =
+        FReport->Pages()->Count() == 0 && !IsPreviewDesign ? DQAutoOpenFile(Settings, FOpenFiles) : QString();
     try {
         if (FReport->Pages()->Count() == 0)
             FReport->NewReport();
@@ -176,6 +179,9 @@ void TDQDesignSession::Start()
     FReport->FModified = false;
     FBusy = FInspBusy = false;
     SetObjectsID();
+    // Loaded over the blank report, so a damaged file leaves that one.
+    if (!autoOpen.isEmpty())
+        OpenFile(autoOpen);
     FJustShown = true;
     EnableControls();
     FJustShown = false;
@@ -497,6 +503,8 @@ TDQCommandInputs TDQDesignSession::CommandInputs()
     in.Modified = GetModified();
     in.PrinterCount = DQPrinters()->Count();
     in.JustShown = FJustShown;
+    if (!in.PageTabActive && FWindow)
+        in.Script = FWindow->ScriptEditorState();
     // Commands whose windows are still to come, or whose dialog the user
     // interface did not supply, stay off.
     for (TDQDesignerCommand c : {dqcmReportData, dqcmVariables, dqcmStyles, dqcmReportOptions})

@@ -78,6 +78,9 @@ public:
     virtual void InsertScriptText(const QString & /*Text*/) {}
     // The recent files the File menu lists, most recent first.
     virtual void ShowRecentFiles(const QStringList & /*Files*/) {}
+    // The script editor's share of the command state (all false unless the
+    // script page shows).
+    virtual TDQScriptEditorState ScriptEditorState() { return {}; }
 };
 
 class IDQDesignerPrompts

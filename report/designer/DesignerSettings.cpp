@@ -1,6 +1,7 @@
 // Reading and writing the designer's settings.
 #include "report/designer/DesignerSettings.h"
 
+#include <QFileInfo>
 #include <cmath>
 
 #include "report/model/LibrarySettings.h"
@@ -186,4 +187,14 @@ bool DQApplyDesignerOptions(const TDQDesignerOptionsForm &F, TDQDesignerSettings
     S.Grid.GridSizePT = pt;
     S.Grid.GridSizeDialogForm = df;
     return true;
+}
+
+QString DQAutoOpenFile(const TDQDesignerSettings &S, const QStringList &OpenFiles)
+{
+    if (!S.AutoOpenLastFile)
+        return {};
+    for (const QString &name : OpenFiles)
+        if (!name.isEmpty() && QFileInfo(name).isFile())
+            return name;
+    return {};
 }

@@ -45,6 +45,11 @@ void DQSaveDesignerSettings(TCustomIniFile &Ini, const TDQDesignerSettings &S, b
 // while a prepared page is edited.
 void DQLoadDesignerSettings(const TCustomIniFile &Ini, TDQDesignerSettings &S, bool EditingPrepared);
 
+// The file the designer opens by itself when it starts without one: with
+// AutoOpenLastFile set, the most recent of OpenFiles that is an existing
+// file (moved or deleted ones are passed over); empty otherwise.
+QString DQAutoOpenFile(const TDQDesignerSettings &S, const QStringList &OpenFiles);
+
 // A tool window's place: section "Form\DQNew_" + its class name.
 struct TDQToolWindowPlacement
 {

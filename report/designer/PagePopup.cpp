@@ -23,6 +23,15 @@ TDQPageCommandInputs DQPageCommandInputs(TDQDesignSession &Session)
     in.UndoCount = Session.UndoCount();
     in.RedoCount = Session.RedoCount();
     in.ClipboardHasObjects = Session.Clipboard() && Session.Clipboard()->HasObjects();
+    if (!in.PageTab && Session.Window()) {
+        const TDQScriptEditorState code = Session.Window()->ScriptEditorState();
+        in.CodeHasSelection = code.HasSelection;
+        in.CodeCanUndo = code.CanUndo;
+        in.CodeCanRedo = code.CanRedo;
+        in.CodeCanPaste = code.CanPaste;
+        in.CodeReadOnly = code.ReadOnly;
+        in.CodeHasText = code.HasText;
+    }
     return in;
 }
 

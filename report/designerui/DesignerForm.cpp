@@ -6,7 +6,9 @@
 #include <QUrl>
 
 #include <QAction>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QLabel>
@@ -120,6 +122,11 @@ TDQDesignerForm::TDQDesignerForm(TDQDesignSession *Session) : FSession(Session)
         statusBar()->addWidget(FStatus[i]);
     }
     resize(1000, 760);
+    // Paste on the script tab follows the clipboard's text.
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
+        if (isVisible() && !FSession->PageTabActive())
+            FSession->EnableControls();
+    });
 }
 
 TDQDesignerForm::~TDQDesignerForm()
@@ -240,6 +247,8 @@ void TDQDesignerForm::RunCommand(TDQDesignerCommand Command)
 {
     if (!FSession->Commands()[Command])
         return;
+    if (RunScriptCommand(Command))
+        return;
     RunGuarded([this, Command] {
         TDQCustomPageEditor *editor = FSession->PageEditor();
         switch (Command) {
@@ -346,6 +355,56 @@ void TDQDesignerForm::RunCommand(TDQDesignerCommand Command)
             break;
         }
     });
+}
+
+bool TDQDesignerForm::RunScriptCommand(TDQDesignerCommand Command)
+{
+    if (FSession->PageTabActive() || FSession->IsPreviewDesign)
+        return false;
+    TDQCodeEditor *editor = FScriptPage->Editor();
+    switch (Command) {
+    case dqcmCut:
+        editor->DQClipBoardCut();
+        break;
+    case dqcmCopy:
+        editor->DQClipBoardCopy();
+        break;
+    case dqcmPaste:
+        editor->DQClipBoardPaste();
+        break;
+    case dqcmUndo:
+        editor->DQUndo();
+        break;
+    case dqcmRedo:
+        editor->DQRedo();
+        break;
+    case dqcmSelectAll:
+        editor->Core()->SelectAll();
+        break;
+    default:
+        return false;
+    }
+    editor->setFocus();
+    editor->viewport()->update();
+    RunGuarded([this] { FSession->EnableControls(); });
+    return true;
+}
+
+TDQScriptEditorState TDQDesignerForm::ScriptEditorState()
+{
+    TDQScriptEditorState s;
+    // In a prepared page's design tab 0 is a page, not the script.
+    if (!FScriptPage || FSession->PageTabActive() || FSession->IsPreviewDesign)
+        return s;
+    TDQCodeEditor *editor = FScriptPage->Editor();
+    TStrings *lines = editor->Core()->Lines();
+    s.HasSelection = editor->DQCanCopy();
+    s.CanUndo = editor->DQCanUndo();
+    s.CanRedo = editor->DQCanRedo();
+    s.CanPaste = editor->DQCanPaste();
+    s.ReadOnly = editor->Core()->GetReadOnly();
+    s.HasText = lines->Count() > 1 || (lines->Count() == 1 && !lines->Strings(0).isEmpty());
+    return s;
 }
 
 void TDQDesignerForm::Open()

@@ -55,6 +55,7 @@ public:
     void ShowScriptError(const QString &Text) override;
     void ShowRecentFiles(const QStringList &Files) override;
     void InsertScriptText(const QString &Text) override;
+    TDQScriptEditorState ScriptEditorState() override;
 
     // A command as the menus and buttons run it.
     void RunCommand(TDQDesignerCommand Command);
@@ -82,6 +83,8 @@ private:
     void CreateMenus();
     void CreateToolbar();
     void RunGuarded(const std::function<void()> &Work);
+    // The editing commands on the script tab; false for any other command.
+    bool RunScriptCommand(TDQDesignerCommand Command);
     void TabContextMenu(const QPoint &At);
 
     TDQDesignSession *FSession;

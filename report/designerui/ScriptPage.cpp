@@ -110,13 +110,21 @@ TDQScriptPage::TDQScriptPage(TDQDesignSession *Session, QWidget *Parent) : QWidg
     layout->addWidget(FErrorMsgPan);
 
     TCustomCodeEdit *core = FCodeMemo->Core();
+    // Every edit and every change of the selection updates the commands
+    // that follow the editor (cut, copy, paste, undo, redo, select all).
     core->OnChange = [this](TCustomCodeEdit *Sender) {
-        if (!FLoading)
-            FSession->ScriptEdited(Sender->Lines()->Text());
+        if (FLoading)
+            return;
+        FSession->ScriptEdited(Sender->Lines()->Text());
+        FSession->EnableControls();
     };
     core->OnStatusChange = [this](TCustomCodeEdit *Sender, TCodeStatusChanges Changes) {
-        if (!FLoading && (Changes & (Sc(scCaretX) | Sc(scCaretY) | Sc(scSelection))))
+        if (FLoading)
+            return;
+        if (Changes & (Sc(scCaretX) | Sc(scCaretY) | Sc(scSelection)))
             FSession->ScriptCaretMoved(Sender->SelStart());
+        if (Changes & (Sc(scAll) | Sc(scSelection) | Sc(scReadOnly)))
+            FSession->EnableControls();
     };
     FCodeMemo->Completion()->Form()->OnPaintItem = [](TCodeBaseCompletionProposal *Sender, int Index, TCanvas *C,
                                               const TRect &R, bool &CustomDraw) {

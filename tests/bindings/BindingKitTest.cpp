@@ -174,16 +174,7 @@ TEST(BindingKit, WrappersConvertArgumentsAndResults)
                                  QStringLiteral(" p.Free; end;")
                            : QStringLiteral("var p: TObject; begin p := TKitProbe.Create(nil); %1 p.Free; end;")
                                  .arg(body);
-        const TBoundRun r = RunBound(src);
-        if (c.Echoed) {
-            EXPECT_EQ(r.Code, -100) << r.Message.toStdString();
-            EXPECT_EQ(BoundEchoLines().join(u'|'), QString::fromUtf8(c.Echoed));
-        } else {
-            EXPECT_EQ(r.Code, c.Code) << r.Message.toStdString();
-            if (c.Message) {
-                EXPECT_TRUE(r.Message.contains(QString::fromUtf8(c.Message))) << r.Message.toStdString();
-            }
-        }
+        CheckBoundRun(RunBound(src), {c.Body, c.Echoed, c.Code, c.Message});
     }
 }
 

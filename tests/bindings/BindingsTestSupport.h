@@ -1,7 +1,10 @@
 #pragma once
 // Scripts run through the real interpreter with every bound unit registered
 // as the report unit's start-up registers them, plus Echo (a line of output).
+#include <gtest/gtest.h>
+
 #include <QStringList>
+#include <initializer_list>
 
 #include "platform/core/SysUtils.h"
 #include "report/bindings/Units.h"
@@ -83,4 +86,48 @@ inline QString BoundText(const Variant &V)
     if (V.Type() == varDouble)
         return FloatToStr(V.AsDouble());
     return VarToStr(V);
+}
+
+// One case of the snippet tables: a script and the lines it echoes, or the
+// error it ends with.
+struct TBoundCase
+{
+    const char *Source;
+    const char *Echoed;            // lines joined with '|'; null when an error is expected
+    int Code = -100;               // the error code expected (0: a native exception, -1: any error)
+    const char *Message = nullptr; // part of the error's message
+};
+
+// Checks a run against its case; "$DIR" in the echoed lines stands for Folder.
+inline void CheckBoundRun(const TBoundRun &R, const TBoundCase &C, const QString &Folder = QString())
+{
+    if (C.Echoed) {
+        QString echoed = QString::fromUtf8(C.Echoed);
+        echoed.replace(QStringLiteral("$DIR"), Folder);
+        EXPECT_EQ(R.Code, -100) << R.Message.toStdString();
+        EXPECT_EQ(BoundEchoLines().join(u'|'), echoed);
+    } else if (C.Code == -1) {
+        EXPECT_NE(R.Code, -100);
+    } else {
+        EXPECT_EQ(R.Code, C.Code) << R.Message.toStdString();
+        if (C.Message) {
+            EXPECT_TRUE(R.Message.contains(QString::fromUtf8(C.Message))) << R.Message.toStdString();
+        }
+    }
+}
+
+// Runs every case; "$DIR" in a source stands for Folder.
+inline void RunBoundCases(const TBoundCase *Cases, size_t Count, const QString &Folder = QString())
+{
+    for (size_t i = 0; i < Count; ++i) {
+        QString source = QString::fromUtf8(Cases[i].Source);
+        source.replace(QStringLiteral("$DIR"), Folder);
+        SCOPED_TRACE(source.toStdString());
+        CheckBoundRun(RunBound(source), Cases[i], Folder);
+    }
+}
+
+inline void RunBoundCases(std::initializer_list<TBoundCase> Cases)
+{
+    RunBoundCases(Cases.begin(), Cases.size());
 }

@@ -10,41 +10,9 @@
 #include "report/engine/StdFunctions.h"
 #include "tests/support/TestFiles.h"
 
-namespace {
-
-struct TClassesCase
-{
-    const char *Source;
-    const char *Echoed;            // lines joined with '|'; null when an error is expected
-    int Code = -100;               // the error code expected (0: a native exception)
-    const char *Message = nullptr; // part of the error's message
-};
-
-void RunClassesCases(const TClassesCase *Cases, size_t Count, const QString &Folder = QString())
-{
-    for (size_t i = 0; i < Count; ++i) {
-        const TClassesCase &c = Cases[i];
-        QString source = QString::fromUtf8(c.Source);
-        source.replace(QStringLiteral("$DIR"), Folder);
-        SCOPED_TRACE(source.toStdString());
-        const TBoundRun r = RunBound(source);
-        if (c.Echoed) {
-            EXPECT_EQ(r.Code, -100) << r.Message.toStdString();
-            EXPECT_EQ(BoundEchoLines().join(u'|'), QString::fromUtf8(c.Echoed));
-        } else {
-            EXPECT_EQ(r.Code, c.Code) << r.Message.toStdString();
-            if (c.Message) {
-                EXPECT_TRUE(r.Message.contains(QString::fromUtf8(c.Message))) << r.Message.toStdString();
-            }
-        }
-    }
-}
-
-} // namespace
-
 TEST(ClassesUnit, StringListsSortedAndWithDuplicates)
 {
-    const TClassesCase cases[] = {
+    const TBoundCase cases[] = {
         {"var L: TStringList; I: Integer; begin L := TStringList.Create; L.Sorted := True; L.Add('b'); L.Add('a'); "
          "Echo(L.Find('a', I)); Echo(I); Echo(L.Find('c', I)); Echo(I); Echo(L.CommaText); L.Free; end;",
          "True|0|False|2|a,b"},
@@ -71,12 +39,12 @@ TEST(ClassesUnit, StringListsSortedAndWithDuplicates)
          "except on E: EConvertError do Echo('convert'); end; Echo(L.Count); L.Free; end;",
          "convert|0"},
     };
-    RunClassesCases(cases, std::size(cases));
+    RunBoundCases(cases, std::size(cases));
 }
 
 TEST(ClassesUnit, ObjectsInListsReadNilOnceFreed)
 {
-    const TClassesCase cases[] = {
+    const TBoundCase cases[] = {
         {"var L, O: TStringList; begin L := TStringList.Create; O := TStringList.Create; L.AddObject('o', O); "
          "Echo(L.IndexOfObject(O)); Echo(L.Objects[0] = nil); O.Free; Echo(L.Objects[0] = nil); "
          "L.InsertObject(0, 'p', L); L.Objects[1] := L; Echo(L.IndexOfObject(L)); L.Free; end;",
@@ -86,7 +54,7 @@ TEST(ClassesUnit, ObjectsInListsReadNilOnceFreed)
          "Echo(L.Count); L.Free; end;",
          "0|0|2|True|0|0"},
     };
-    RunClassesCases(cases, std::size(cases));
+    RunBoundCases(cases, std::size(cases));
     // An object put in a pointer list reads back as a pointer value; the
     // list's own address reads as one too.
     for (const char *source : {"var L: TList; begin L := TList.Create; L.Add(L); Result := L[0]; end;",
@@ -98,7 +66,7 @@ TEST(ClassesUnit, ObjectsInListsReadNilOnceFreed)
 
 TEST(ClassesUnit, PointersFromListsCastBackToTheirObjects)
 {
-    const TClassesCase cases[] = {
+    const TBoundCase cases[] = {
         {"var L: TList; S: TStringList; begin L := TList.Create; S := TStringList.Create; S.Add('a'); L.Add(S); "
          "Echo(TStringList(L[0]).Count); Echo(TStringList(L[0])[0]); Echo(TStringList(L.First) = S); "
          "TStrings(L.Last).Add('b'); Echo(S.Count); Echo(TObject(L[0]).ClassName); L.Free; S.Free; end;",
@@ -127,12 +95,12 @@ TEST(ClassesUnit, PointersFromListsCastBackToTheirObjects)
          "Pointer"},
         {"begin Echo(TStringList(AllocMem(64)).Count); end;", nullptr, 183, "Pointer"},
     };
-    RunClassesCases(cases, std::size(cases));
+    RunBoundCases(cases, std::size(cases));
 }
 
 TEST(ClassesUnit, PointerListMembers)
 {
-    const TClassesCase cases[] = {
+    const TBoundCase cases[] = {
         {"var L: TList; begin L := TList.Create; L.Add(nil); L.Insert(0, L); L.Add(L); Echo(L.Count); "
          "Echo(L.First = L.Last); Echo(L.Remove(L)); Echo(L.Count); L.Move(0, 1); Echo(L.Items[0] = L); "
          "L.Exchange(0, 1); Echo(L[1] = nil); L.Delete(0); Echo(L.Count); L.Count := 3; Echo(L.Count); "
@@ -148,12 +116,12 @@ TEST(ClassesUnit, PointerListMembers)
         {"var L: TList; begin L := TList.Create; L.Capacity := 10; Echo(L.Capacity); L.Capacity := -1; end;",
          nullptr, 0, "capacity"},
     };
-    RunClassesCases(cases, std::size(cases));
+    RunBoundCases(cases, std::size(cases));
 }
 
 TEST(ClassesUnit, CollectionsAndTheirItems)
 {
-    const TClassesCase cases[] = {
+    const TBoundCase cases[] = {
         {"var C, D: TCollection; I: TCollectionItem; begin C := TCollection.Create(TCollectionItem); I := C.Add; "
          "Echo(I.Collection = C); Echo(C.Count); Echo(I.ID); D := TCollection.Create(C.ItemClass); D.Add; "
          "Echo(D.Count); Echo(D.ItemClass = TCollectionItem); C.Free; D.Free; end;",
@@ -177,12 +145,12 @@ TEST(ClassesUnit, CollectionsAndTheirItems)
         {"begin TCollection.Create(TCollectionItem)[0]; end;", nullptr, 0, "out of bounds (0)"},
         {"begin TCollectionItem.Create(TStringList.Create); end;", nullptr, 0, "Invalid class typecast"},
     };
-    RunClassesCases(cases, std::size(cases));
+    RunBoundCases(cases, std::size(cases));
 }
 
 TEST(ClassesUnit, StreamsMoveOnlyTheBytesAskedFor)
 {
-    const TClassesCase cases[] = {
+    const TBoundCase cases[] = {
         {"var S: TStringStream; begin S := TStringStream.Create('abc'); Echo(S.DataString); Echo(S.Size); "
          "S.Position := 1; Echo(S.ReadString(5)); S.WriteString('d'); Echo(S.DataString); "
          "Echo(S.Seek(0, 0)); Echo(S.Seek(-1, 2)); S.Free; end;",
@@ -222,12 +190,12 @@ TEST(ClassesUnit, StreamsMoveOnlyTheBytesAskedFor)
          "0|-1"},
         {"var M: TMemoryStream; begin M := TMemoryStream.Create; M.Seek(0, 3); end;", nullptr, 0},
     };
-    RunClassesCases(cases, std::size(cases));
+    RunBoundCases(cases, std::size(cases));
 }
 
 TEST(ClassesUnit, ComponentsRoundTripThroughStreams)
 {
-    const TClassesCase cases[] = {
+    const TBoundCase cases[] = {
         {"var C, D, E: TComponent; M: TMemoryStream; begin C := TComponent.Create(nil); C.Name := 'Box'; "
          "C.Tag := 7; D := TComponent.Create(C); D.Name := 'Lid'; M := TMemoryStream.Create; M.WriteComponent(C); "
          "M.Position := 0; E := M.ReadComponent(nil); Echo(E.Name); Echo(E.Tag); Echo(E.ComponentCount); "
@@ -245,12 +213,12 @@ TEST(ClassesUnit, ComponentsRoundTripThroughStreams)
          "M.ReadResHeader; end;",
          nullptr, 0},
     };
-    RunClassesCases(cases, std::size(cases));
+    RunBoundCases(cases, std::size(cases));
 }
 
 TEST(ClassesUnit, ComponentMembers)
 {
-    const TClassesCase cases[] = {
+    const TBoundCase cases[] = {
         {"var C, A, B: TComponent; begin C := TComponent.Create(nil); A := TComponent.Create(C); A.Name := 'A'; "
          "B := TComponent.Create(C); B.Name := 'B'; Echo(C.ComponentCount); Echo(C.FindComponent('b') = B); "
          "Echo(C.FindComponent('z') = nil); Echo(B.Owner = C); Echo(B.ComponentIndex); B.ComponentIndex := 0; "
@@ -270,14 +238,14 @@ TEST(ClassesUnit, ComponentMembers)
         {"begin Echo(ssCtrl); Echo(dupError); Echo(csFixups); Echo(taCenter); Echo(csCheckPropAvail); end;",
          "2|2|7|2|1"},
     };
-    RunClassesCases(cases, std::size(cases));
+    RunBoundCases(cases, std::size(cases));
 }
 
 TEST(ClassesUnit, FilesOfStreamsAndTextListsStayInTheirFolder)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const TClassesCase cases[] = {
+    const TBoundCase cases[] = {
         {"var F: TFileStream; V: Integer; begin F := TFileStream.Create('$DIR/a.bin', 65280); F.Write(513, 2); F.Free; "
          "F := TFileStream.Create('$DIR/a.bin', fmOpenRead); Echo(F.Size); F.Position := 1; Echo(F.Read(V, 1)); "
          "Echo(V); F.Free; end;",
@@ -291,7 +259,7 @@ TEST(ClassesUnit, FilesOfStreamsAndTextListsStayInTheirFolder)
          "Echo(L.Count); L.Free; M.Free; end;",
          "0"},
     };
-    RunClassesCases(cases, std::size(cases), dir.path());
+    RunBoundCases(cases, std::size(cases), dir.path());
 }
 
 // Programs whose printed lines were recorded from Free Pascal

@@ -73,32 +73,6 @@ void EnsureGfxCanvasFunction()
                                             TypeArray({0}), 0);
 }
 
-struct TGfxSnippet
-{
-    const char *Source;
-    const char *Echoed; // lines joined with '|'; null when an error is expected
-    int Code = -100;    // the error code expected (0: a native exception, -1: any error)
-    const char *Message = nullptr;
-};
-
-void RunGfxSnippets(std::initializer_list<TGfxSnippet> Cases)
-{
-    for (const TGfxSnippet &c : Cases) {
-        SCOPED_TRACE(c.Source);
-        const TBoundRun r = RunBound(QString::fromUtf8(c.Source));
-        if (c.Echoed) {
-            EXPECT_EQ(r.Code, -100) << r.Message.toStdString();
-            EXPECT_EQ(BoundEchoLines().join(u'|'), QString::fromUtf8(c.Echoed));
-        } else if (c.Code == -1) {
-            EXPECT_NE(r.Code, -100);
-        } else {
-            EXPECT_EQ(r.Code, c.Code) << r.Message.toStdString();
-            if (c.Message) {
-                EXPECT_TRUE(r.Message.contains(QString::fromUtf8(c.Message))) << r.Message.toStdString();
-            }
-        }
-    }
-}
 
 } // namespace
 
@@ -167,7 +141,7 @@ TEST(GraphicsUnit, ColourConstantsAreThePlatformsColours)
     EXPECT_EQ(census.Constants - 62, int(ColorConstants().size()));
 
     // Through a script, in any case.
-    RunGfxSnippets({
+    RunBoundCases({
         {"begin Echo(clBtnFace); Echo(clNone); Echo(clDefault); Echo(clWebFirebrick); Echo(clwebdarkGreen); "
          "Echo(VarType(clRed)); Echo(VarType(pmXor)); Echo(pmXor); end;",
          "-16777201|536870911|536870912|2237106|25600|3|16|14"},
@@ -289,7 +263,7 @@ TEST(GraphicsUnit, PropertiesConvertBothWays)
     ASSERT_EQ(style.Code, -100) << style.Message.toStdString();
     EXPECT_EQ(GfxHeld().Type(), varSet());
     EXPECT_EQ(V2S(GfxHeld()), 5);
-    RunGfxSnippets({
+    RunBoundCases({
         // A font's style as a set: bits 0 and 2.
         {"var f: TFont; begin f := TFont.Create; f.Size := 12; Echo(f.Height); f.Name := 'Arial'; "
          "f.Pitch := fpFixed; f.Charset := 0; f.Color := clRed; Echo(f.Name + ' ' + IntToStr(f.Pitch) + ' ' + "
@@ -334,7 +308,7 @@ TEST(GraphicsUnit, PropertiesConvertBothWays)
 
 TEST(GraphicsUnit, MembersThatDoMoreThanForward)
 {
-    RunGfxSnippets({
+    RunBoundCases({
         // Not implemented members fail before looking at their argument.
         {"var c: TCanvas; begin c := TCanvas.Create; c.Polygon(1); end;", nullptr, 2, "TCanvas.Polygon"},
         {"var c: TCanvas; begin c := TCanvas.Create; c.Polyline('x'); end;", nullptr, 2, "TCanvas.Polyline"},
@@ -384,7 +358,7 @@ TEST(GraphicsUnit, MembersThatDoMoreThanForward)
 
 TEST(GraphicsUnit, ClipboardFormatsStoreIntoIntegerVariables)
 {
-    RunGfxSnippets({
+    RunBoundCases({
         {"var b, c: TBitmap; f, d, p: Integer; begin b := TBitmap.Create; b.Width := 3; b.Height := 2; "
          "f := 0; d := 0; p := 0; b.SaveToClipboardFormat(f, d, p); Echo(f); Echo(d > 0); Echo(p); "
          "c := TBitmap.Create; c.LoadFromClipboardFormat(f, d, p); Echo(c.Width); Echo(c.Height); end;",
@@ -414,7 +388,7 @@ TEST(GraphicsUnit, ClipboardFormatsStoreIntoIntegerVariables)
 
 TEST(GraphicsUnit, LimitsAndFreedGraphicsAreScriptErrors)
 {
-    RunGfxSnippets({
+    RunBoundCases({
         // A size past the pixel cap is refused before anything is allocated.
         {"var b: TBitmap; begin b := TBitmap.Create; b.Width := 100000; b.Height := 100000; end;", nullptr, 0,
          "too large"},
@@ -565,7 +539,7 @@ TEST(GraphicsUnit, GraphicsGoToFilesAndBack)
 
 TEST(GraphicsUnit, GraphicsGoThroughStreams)
 {
-    RunGfxSnippets({
+    RunBoundCases({
         {"var b, c: TBitmap; s: TMemoryStream; begin b := TBitmap.Create; b.Width := 3; b.Height := 2; "
          "s := TMemoryStream.Create; b.SaveToStream(s); s.Position := 0; c := TBitmap.Create; c.LoadFromStream(s); "
          "Echo(c.Width); Echo(c.Height); end;",

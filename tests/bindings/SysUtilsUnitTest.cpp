@@ -9,43 +9,9 @@
 
 #include "BindingsTestSupport.h"
 
-namespace {
-
-struct TSysUtilsCase
-{
-    const char *Source;
-    const char *Echoed;            // lines joined with '|'; null when an error is expected
-    int Code = -100;               // the error code expected (0: a native exception)
-    const char *Message = nullptr; // part of the error's message
-};
-
-void RunSysUtilsCases(const TSysUtilsCase *Cases, size_t Count, const QString &Folder = QString())
-{
-    for (size_t i = 0; i < Count; ++i) {
-        const TSysUtilsCase &c = Cases[i];
-        QString source = QString::fromUtf8(c.Source);
-        source.replace(QStringLiteral("$DIR"), Folder);
-        QString echoed = QString::fromUtf8(c.Echoed);
-        echoed.replace(QStringLiteral("$DIR"), Folder);
-        SCOPED_TRACE(source.toStdString());
-        const TBoundRun r = RunBound(source);
-        if (c.Echoed) {
-            EXPECT_EQ(r.Code, -100) << r.Message.toStdString();
-            EXPECT_EQ(BoundEchoLines().join(u'|'), echoed);
-        } else {
-            EXPECT_EQ(r.Code, c.Code) << r.Message.toStdString();
-            if (c.Message) {
-                EXPECT_TRUE(r.Message.contains(QString::fromUtf8(c.Message))) << r.Message.toStdString();
-            }
-        }
-    }
-}
-
-} // namespace
-
 TEST(SysUtilsUnit, ExceptionsAreMadeCaughtByClassAndRead)
 {
-    const TSysUtilsCase cases[] = {
+    const TBoundCase cases[] = {
         {"var e: Exception; begin e := Exception.Create('m'); Echo(e.Message); e.Message := 'n'; Echo(e.Message); "
          "e.Free; end;",
          "m|n"},
@@ -71,7 +37,7 @@ TEST(SysUtilsUnit, ExceptionsAreMadeCaughtByClassAndRead)
          "True|58|5|0"},
         {"begin Exception.CreateResFmtHelp(1, ['x'], 2); end;", nullptr, 2, "not implemented"},
     };
-    RunSysUtilsCases(cases, std::size(cases));
+    RunBoundCases(cases, std::size(cases));
     // Only Exception itself can be constructed.
     const TBoundRun r = RunBound(QStringLiteral("begin EConvertError.Create('m'); end;"));
     EXPECT_NE(r.Code, -100);
@@ -79,7 +45,7 @@ TEST(SysUtilsUnit, ExceptionsAreMadeCaughtByClassAndRead)
 
 TEST(SysUtilsUnit, ExceptObjectIsTheExceptionBeingHandled)
 {
-    const TSysUtilsCase cases[] = {
+    const TBoundCase cases[] = {
         // A handler without on-clauses still sees its exception; outside
         // handlers, and in a finally part, there is none.
         {"begin Echo(ExceptObject = nil); Echo(ExceptAddr = nil); try StrToInt('x'); except "
@@ -122,12 +88,12 @@ TEST(SysUtilsUnit, ExceptObjectIsTheExceptionBeingHandled)
          "Echo(Exception(ExceptObject).Message); end; end; end;",
          "a"},
     };
-    RunSysUtilsCases(cases, std::size(cases));
+    RunBoundCases(cases, std::size(cases));
 }
 
 TEST(SysUtilsUnit, TextCaseComparisonAndQuoting)
 {
-    const TSysUtilsCase cases[] = {
+    const TBoundCase cases[] = {
         {"begin Echo(UpperCase('abcä')); Echo(AnsiUpperCase('abcä')); Echo(LowerCase('ABC')); end;", "ABCä|ABCÄ|abc"},
         {"begin Echo(CompareText('abc', 'ABC')); Echo(CompareStr('a', 'b') < 0); Echo(AnsiStrComp('b', 'a')); "
          "Echo(AnsiStrIComp('A', 'a')); Echo(AnsiStrLComp('abX', 'abY', 2)); end;",
@@ -156,12 +122,12 @@ TEST(SysUtilsUnit, TextCaseComparisonAndQuoting)
          "Echo(IsPathDelimiter('a', 1)); Echo(IsDelimiter('/', 'a', 9)); end;",
          "4|True|False|False"},
     };
-    RunSysUtilsCases(cases, std::size(cases));
+    RunBoundCases(cases, std::size(cases));
 }
 
 TEST(SysUtilsUnit, ConversionsAndFormat)
 {
-    const TSysUtilsCase cases[] = {
+    const TBoundCase cases[] = {
         {"begin Echo(IntToStr(3000000000)); Echo(IntToHex(255, 4)); Echo(StrToIntDef('x', 7)); "
          "Echo(StrToInt(' 12')); end;",
          "3000000000|00FF|7|12"},
@@ -183,12 +149,12 @@ TEST(SysUtilsUnit, ConversionsAndFormat)
         {"begin StrToFloat('1,5x'); end;", nullptr, 0, "not a valid floating point value"},
         {"begin FloatToStrF(1, 9, 15, 1); end;", nullptr, 0, "Range check error"},
     };
-    RunSysUtilsCases(cases, std::size(cases));
+    RunBoundCases(cases, std::size(cases));
 }
 
 TEST(SysUtilsUnit, DatesEncodeDecodeAndFormat)
 {
-    const TSysUtilsCase cases[] = {
+    const TBoundCase cases[] = {
         {"var y, m, d: Word; begin DecodeDate(EncodeDate(2024, 2, 29), y, m, d); Echo(y); Echo(m); Echo(d); end;",
          "2024|2|29"},
         {"var h, m, s, ms: Word; begin DecodeTime(EncodeTime(13, 4, 5, 6), h, m, s, ms); "
@@ -210,12 +176,12 @@ TEST(SysUtilsUnit, DatesEncodeDecodeAndFormat)
          "1482516611|2024-02-29 13:04:06|-1"},
         {"begin try StrToDate('no date'); except on E: EConvertError do Echo('bad'); end; end;", "bad"},
     };
-    RunSysUtilsCases(cases, std::size(cases));
+    RunBoundCases(cases, std::size(cases));
 }
 
 TEST(SysUtilsUnit, FileNamesAreSplitWithoutTouchingTheDisk)
 {
-    const TSysUtilsCase cases[] = {
+    const TBoundCase cases[] = {
         {"begin Echo(ExtractFileName('/a/b/c.txt')); Echo(ExtractFilePath('/a/b/c.txt')); "
          "Echo(ExtractFileDir('/a/b/c.txt')); Echo(ExtractFileExt('/a.b/c')); Echo(ExtractFileExt('c.tar.gz')); "
          "end;",
@@ -224,14 +190,14 @@ TEST(SysUtilsUnit, FileNamesAreSplitWithoutTouchingTheDisk)
          "Echo(ExtractFileDrive('C:\\x\\y')); Echo(ExtractFileName('C:\\x\\y.z')); end;",
          "/a/b.pdf|/a.d/b.x|C:|y.z"},
     };
-    RunSysUtilsCases(cases, std::size(cases));
+    RunBoundCases(cases, std::size(cases));
 }
 
 TEST(SysUtilsUnit, FileHandlesLiveInTheScriptsOwnTable)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const TSysUtilsCase cases[] = {
+    const TBoundCase cases[] = {
         // Write a number's bytes (lowest first) and read them back.
         {"var h, n: Integer; v: Variant; begin h := FileCreate('$DIR/a.bin'); Echo(FileWrite(h, 67305985, 4)); "
          "Echo(FileSeek(h, 0, 0)); v := 0; n := FileRead(h, v, 4); Echo(n); Echo(v); Echo(FileSeek(h, 0, 2)); "
@@ -275,7 +241,7 @@ TEST(SysUtilsUnit, FileHandlesLiveInTheScriptsOwnTable)
          "Echo(RemoveDir('$DIR/sub')); end;",
          "True|False|True|False"},
     };
-    RunSysUtilsCases(cases, std::size(cases), dir.path());
+    RunBoundCases(cases, std::size(cases), dir.path());
     QFile f(dir.filePath(QStringLiteral("a.bin")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("\x01\x02\x03\x04", 4));
@@ -292,7 +258,7 @@ TEST(SysUtilsUnit, FileSearchesFillTheScriptsRecord)
         f.write(name[0] == 'a' ? big : QByteArray("12"));
     }
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
-    const TSysUtilsCase cases[] = {
+    const TBoundCase cases[] = {
         // Found in name order; Size and Name at once in the variable.
         {"var F: TSearchRec; begin Echo(FindFirst('$DIR/*.txt', faAnyFile, F)); Echo(F.Name); Echo(F.Size); "
          "Echo(F.Attr); Echo(FindNext(F)); Echo(F.Name); Echo(FindNext(F) <> 0); FindClose(F); FindClose(F); end;",
@@ -312,12 +278,12 @@ TEST(SysUtilsUnit, FileSearchesFillTheScriptsRecord)
          "True|True"},
         {"var n: Integer; begin n := 0; FindFirst('$DIR/*', faAnyFile, n); end;", nullptr, 109},
     };
-    RunSysUtilsCases(cases, std::size(cases), dir.path());
+    RunBoundCases(cases, std::size(cases), dir.path());
 }
 
 TEST(SysUtilsUnit, CharacterBufferRoutinesReturnNewTexts)
 {
-    const TSysUtilsCase cases[] = {
+    const TBoundCase cases[] = {
         {"begin Echo('[' + StrEnd('abc') + ']'); Echo(StrScan('abc', 'b')); Echo('[' + StrScan('abc', 'x') + ']'); "
          "Echo(StrRScan('abcb', 'b')); Echo(StrPos('abcabc', 'ca')); end;",
          "[]|bc|[]|b|cabc"},
@@ -353,5 +319,5 @@ TEST(SysUtilsUnit, CharacterBufferRoutinesReturnNewTexts)
          "Echo(ByteToCharIndex(s, 4)); Echo(CharToByteIndex(s, 3)); Echo(CharToByteIndex(s, 9)); end;",
          "0|1|2|2|3|3|3|4|0"},
     };
-    RunSysUtilsCases(cases, std::size(cases));
+    RunBoundCases(cases, std::size(cases));
 }

@@ -6,39 +6,9 @@
 #include "BindingsTestSupport.h"
 #include "report/engine/StdFunctions.h"
 
-namespace {
-
-struct TUnitSnippet
-{
-    const char *Source;
-    const char *Echoed; // lines joined with '|'; null when an error is expected
-    int Code = -100;    // the error code expected (0: a native exception)
-    const char *Message = nullptr; // part of the error's message
-};
-
-void RunUnitSnippets(const TUnitSnippet *Cases, size_t Count)
-{
-    for (size_t i = 0; i < Count; ++i) {
-        const TUnitSnippet &c = Cases[i];
-        SCOPED_TRACE(c.Source);
-        const TBoundRun r = RunBound(QString::fromUtf8(c.Source));
-        if (c.Echoed) {
-            EXPECT_EQ(r.Code, -100) << r.Message.toStdString();
-            EXPECT_EQ(BoundEchoLines().join(u'|'), QString::fromUtf8(c.Echoed));
-        } else {
-            EXPECT_EQ(r.Code, c.Code) << r.Message.toStdString();
-            if (c.Message) {
-                EXPECT_TRUE(r.Message.contains(QString::fromUtf8(c.Message))) << r.Message.toStdString();
-            }
-        }
-    }
-}
-
-} // namespace
-
 TEST(WindowsTypesUnits, PointsAndRectangles)
 {
-    const TUnitSnippet cases[] = {
+    const TBoundCase cases[] = {
         {"begin Echo(Bounds(10, 20, 30, 40).Right); Echo(Bounds(10, 20, 30, 40).Bottom); end;", "40|60"},
         {"var r: TRect; begin r := Rect(1, 2, 3, 4); Echo(r.Left); Echo(r.Bottom); end;", "1|4"},
         {"var p: TPoint; begin p := Point(7, -8); Echo(p.X + p.Y); end;", "-1"},
@@ -67,7 +37,7 @@ TEST(WindowsTypesUnits, PointsAndRectangles)
         {"begin Echo(Point(3000000000, 0).X); end;", nullptr, 0, "Range check error"},
         {"begin Echo(MB_YESNO or MB_ICONQUESTION); Echo(VK_F12); end;", "36|123"},
     };
-    RunUnitSnippets(cases, std::size(cases));
+    RunBoundCases(cases, std::size(cases));
 }
 
 namespace {
@@ -101,7 +71,7 @@ TEST(WindowsTypesUnits, MessageBoxShowsTheProgramsBoxWithItsText)
 
 TEST(SystemUnit, RoutinesConvertAndForward)
 {
-    const TUnitSnippet cases[] = {
+    const TBoundCase cases[] = {
         {"begin Echo(Round(2.5)); Echo(Round(3.5)); Echo(Trunc(-1.7)); end;", "2|4|-1"},
         // Past 32 bits a whole number stays whole, never its low bits.
         {"begin Echo(Round(3000000000.4)); Echo(VarType(Round(3000000000.4))); Echo(Trunc(-5000000000.9)); end;",
@@ -140,23 +110,23 @@ TEST(SystemUnit, RoutinesConvertAndForward)
         {"begin Echo(Sqrt(-1)); end;", nullptr, 0},
         {"begin Echo(Ln(0)); end;", nullptr, 0},
     };
-    RunUnitSnippets(cases, std::size(cases));
+    RunBoundCases(cases, std::size(cases));
 }
 
 TEST(SystemUnit, RootClassMembers)
 {
-    const TUnitSnippet cases[] = {
+    const TBoundCase cases[] = {
         {"var l: TObject; begin l := TDQUnicodeStringList.Create; Echo(l.ClassName); Echo(l.ClassNameIs('tstringlist')); "
          "Echo(l.InheritsFrom(TStringList)); Echo(l.InheritsFrom(TDQView)); l.Free; end;",
          "TStringList|True|True|False"},
         {"begin Echo(TObject.ClassName); Echo(TObject.InstanceSize > 0); end;", "TObject|True"},
     };
-    RunUnitSnippets(cases, std::size(cases));
+    RunBoundCases(cases, std::size(cases));
 }
 
 TEST(StringListUnit, MembersOfTheLibrarysStringList)
 {
-    const TUnitSnippet cases[] = {
+    const TBoundCase cases[] = {
         // Find writes the index back into the variable it is given.
         {"var l: TObject; i: Integer; begin l := TDQUnicodeStringList.Create; l.Add('c'); l.Add('a'); l.Add('b'); "
          "l.Sorted := True; Echo(l.Find('b', i)); Echo(i); Echo(l.Find('bb', i)); Echo(i); l.Free; end;",
@@ -183,5 +153,5 @@ TEST(StringListUnit, MembersOfTheLibrarysStringList)
         {"var a: TObject; begin a := TDQUnicodeStringList.Create; Echo(a[3]); end;", nullptr, 0,
          "List index out of bounds"},
     };
-    RunUnitSnippets(cases, std::size(cases));
+    RunBoundCases(cases, std::size(cases));
 }

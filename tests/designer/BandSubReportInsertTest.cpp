@@ -13,20 +13,6 @@
 #include "report/model/OutlineSubReport.h"
 #include "tests/designer/DesignerFixture.h"
 
-namespace {
-
-TDQWorkspaceInput BandToolMouse(TDQWorkspaceInput::TKind Kind, int X, int Y)
-{
-    TDQWorkspaceInput in;
-    in.Kind = Kind;
-    in.X = X;
-    in.Y = Y;
-    in.Button = Kind == TDQWorkspaceInput::Move ? 0 : 1;
-    return in;
-}
-
-} // namespace
-
 TEST(BandChooser, OfferedKindsTable)
 {
     struct TCase
@@ -86,9 +72,9 @@ protected:
     void Click(int Tool, QPoint At)
     {
         Editor->ChooseTool(Tool);
-        Session->WorkspaceInput(BandToolMouse(TDQWorkspaceInput::Move, At.x(), At.y()));
-        Session->WorkspaceInput(BandToolMouse(TDQWorkspaceInput::Press, At.x(), At.y()));
-        Session->WorkspaceInput(BandToolMouse(TDQWorkspaceInput::Release, At.x(), At.y()));
+        Session->WorkspaceInput(DesignerMouse(TDQWorkspaceInput::Move, At.x(), At.y()));
+        Session->WorkspaceInput(DesignerMouse(TDQWorkspaceInput::Press, At.x(), At.y()));
+        Session->WorkspaceInput(DesignerMouse(TDQWorkspaceInput::Release, At.x(), At.y()));
     }
     TDQCustomBandView *FirstBand() const
     {
@@ -177,10 +163,10 @@ TEST_F(DesignerBandInsert, CrossTabBandIsFortyPixelsWide)
     Open();
     Answer = dqbtCrossMasterData;
     Editor->ChooseTool(dqtlBand);
-    Session->WorkspaceInput(BandToolMouse(TDQWorkspaceInput::Move, 100, 100));
-    Session->WorkspaceInput(BandToolMouse(TDQWorkspaceInput::Press, 100, 100));
-    Session->WorkspaceInput(BandToolMouse(TDQWorkspaceInput::Move, 300, 200));
-    Session->WorkspaceInput(BandToolMouse(TDQWorkspaceInput::Release, 300, 200));
+    Session->WorkspaceInput(DesignerMouse(TDQWorkspaceInput::Move, 100, 100));
+    Session->WorkspaceInput(DesignerMouse(TDQWorkspaceInput::Press, 100, 100));
+    Session->WorkspaceInput(DesignerMouse(TDQWorkspaceInput::Move, 300, 200));
+    Session->WorkspaceInput(DesignerMouse(TDQWorkspaceInput::Release, 300, 200));
     TDQCustomBandView *band = FirstBand();
     ASSERT_NE(band, nullptr);
     EXPECT_EQ(band->GetspLeft_Designer(2), 40);

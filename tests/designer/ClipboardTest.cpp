@@ -34,16 +34,6 @@ public:
     bool Has = false;
 };
 
-TDQWorkspaceInput ClipKey(int Key, bool Ctrl = true, bool Shift = false)
-{
-    TDQWorkspaceInput in;
-    in.Kind = TDQWorkspaceInput::KeyDown;
-    in.Key = Key;
-    in.Ctrl = Ctrl;
-    in.Shift = Shift;
-    return in;
-}
-
 } // namespace
 
 class DesignerClipboard : public TDesignerTestBench
@@ -225,7 +215,7 @@ TEST_F(DesignerClipboard, DeleteSparesWhatRefusesAndUndoNeverDuplicates)
     b->SetRestrictions(keep);
     const QByteArray before = DQSaveObjectRecords(Page1->PageObjects());
     Select({a, b, c});
-    Session->WorkspaceInput(ClipKey(Qt::Key_Delete, false));
+    Session->WorkspaceInput(DesignerKey(Qt::Key_Delete));
     EXPECT_EQ(Names(Page1), QStringList{QStringLiteral("B")});
     ASSERT_EQ(Session->UndoCount(), 1);
     EXPECT_EQ(Session->UndoBuffer[0].ObjectIDs.size(), 2);
@@ -235,13 +225,13 @@ TEST_F(DesignerClipboard, DeleteSparesWhatRefusesAndUndoNeverDuplicates)
 
     // Shift+Delete cuts: the clipboard gets the objects and they go.
     Select({Page1->FindObject(QStringLiteral("C"))});
-    Session->WorkspaceInput(ClipKey(Qt::Key_Delete, false, true));
+    Session->WorkspaceInput(DesignerKey(Qt::Key_Delete, false, true));
     EXPECT_TRUE(Clip.Has);
     EXPECT_EQ(Names(Page1), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
     // Ctrl+V brings it back under its free name; Ctrl+Z takes it away.
-    Session->WorkspaceInput(ClipKey(Qt::Key_V));
+    Session->WorkspaceInput(DesignerKey(Qt::Key_V, true));
     EXPECT_EQ(Names(Page1), (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
-    Session->WorkspaceInput(ClipKey(Qt::Key_Z));
+    Session->WorkspaceInput(DesignerKey(Qt::Key_Z, true));
     EXPECT_EQ(Names(Page1), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
 }
 
@@ -252,11 +242,11 @@ TEST_F(DesignerClipboard, SelectAllTakesTheBandsObjectsOrEverything)
     TDQMemoView *in = Put(Page1, QStringLiteral("In"), 10, 110);
     TDQMemoView *out = Put(Page1, QStringLiteral("Out"), 10, 300);
     Select({band});
-    Session->WorkspaceInput(ClipKey(Qt::Key_A));
+    Session->WorkspaceInput(DesignerKey(Qt::Key_A, true));
     EXPECT_TRUE(band->Selected && in->Selected);
     EXPECT_FALSE(out->Selected);
     EXPECT_EQ(Session->SelNum, 2);
     Session->UnSelectAll();
-    Session->WorkspaceInput(ClipKey(Qt::Key_A));
+    Session->WorkspaceInput(DesignerKey(Qt::Key_A, true));
     EXPECT_EQ(Session->SelNum, 3);
 }

@@ -5,6 +5,7 @@
 // record what they were asked.
 #include <gtest/gtest.h>
 
+#include <QRect>
 #include <QStringList>
 #include <memory>
 
@@ -12,7 +13,42 @@
 #include "report/designer/DesignerComponent.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/Pages.h"
+#include "report/model/View.h"
 #include "tests/support/TemplateParts.h"
+
+// Plain workspace events as the workspace widget sends them: a key, or a
+// mouse event at (X, Y) (Button -1: none on a move, the left one else).
+inline TDQWorkspaceInput DesignerKey(int Key, bool Ctrl = false, bool Shift = false, bool Alt = false)
+{
+    TDQWorkspaceInput in;
+    in.Kind = TDQWorkspaceInput::KeyDown;
+    in.Key = Key;
+    in.Ctrl = Ctrl;
+    in.Shift = Shift;
+    in.Alt = Alt;
+    return in;
+}
+
+inline TDQWorkspaceInput DesignerMouse(TDQWorkspaceInput::TKind Kind, int X, int Y, int Button = -1,
+                                       bool Shift = false, bool Ctrl = false, bool Alt = false)
+{
+    TDQWorkspaceInput in;
+    in.Kind = Kind;
+    in.X = X;
+    in.Y = Y;
+    in.Button = Button >= 0 ? Button : Kind == TDQWorkspaceInput::Move ? 0 : 1;
+    in.Shift = Shift;
+    in.Ctrl = Ctrl;
+    in.Alt = Alt;
+    return in;
+}
+
+// An object's bounds in workspace pixels.
+inline QRect DesignerBounds(const TDQView *V)
+{
+    return QRect(V->GetspLeft_Designer(0), V->GetspLeft_Designer(1), V->GetspLeft_Designer(2),
+                 V->GetspLeft_Designer(3));
+}
 
 class TDesignerTestWindow : public IDQDesignerWindow
 {

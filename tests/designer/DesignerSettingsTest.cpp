@@ -197,3 +197,82 @@ TEST_F(TDesignerTestBench, OptionsDialogAppliesToTheSessionOnlyWhenValid)
     DQUnits = units;
     DQShowBandTitles = titles;
 }
+
+TEST(DesignerAutoOpen, TheMostRecentExistingFileWhenTheOptionIsSet)
+{
+    QTemporaryDir dir;
+    const QString older = dir.filePath(QStringLiteral("older.dqf")), newer = dir.filePath(QStringLiteral("newer.dqf"));
+    const QString gone = dir.filePath(QStringLiteral("gone.dqf"));
+    for (const QString &name : {older, newer}) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    struct
+    {
+        const char *Name;
+        bool Option;
+        QStringList Files;
+        QString Expected;
+    } cases[] = {
+        {"option off", false, {newer, older}, QString()},
+        {"the most recent", true, {newer, older}, newer},
+        {"a missing one is passed over", true, {gone, older}, older},
+        {"a folder is no file", true, {dir.path(), older}, older},
+        {"an empty entry is passed over", true, {QString(), older}, older},
+        {"none exists", true, {gone}, QString()},
+        {"no recent files", true, {}, QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDQDesignerSettings s;
+        s.AutoOpenLastFile = c.Option;
+        EXPECT_EQ(DQAutoOpenFile(s, c.Files), c.Expected);
+    }
+}
+
+class DesignerAutoOpenSession : public TDesignerTestBench
+{
+protected:
+    QTemporaryDir AutoDir;
+};
+
+TEST_F(DesignerAutoOpenSession, StartingWithoutAFileOpensTheLastOneThatExists)
+{
+    const QString saved = AutoDir.filePath(QStringLiteral("last.dqf"));
+    Report->SaveToFile(saved);
+    const int pages = Report->Pages()->Count();
+    Report->Clear();
+    Report->FFileName.clear();
+    ASSERT_EQ(Report->Pages()->Count(), 0);
+    Session->Settings.AutoOpenLastFile = true;
+    Session->FOpenFiles = {AutoDir.filePath(QStringLiteral("moved.dqf")), saved};
+    Session->Start();
+    EXPECT_TRUE(Prompts.Errors.isEmpty());
+    EXPECT_TRUE(Prompts.Questions.isEmpty());
+    EXPECT_EQ(Report->FileName(), saved);
+    EXPECT_EQ(Session->CurDocName(), saved);
+    EXPECT_EQ(Report->Pages()->Count(), pages);
+    EXPECT_FALSE(Session->GetModified());
+    EXPECT_EQ(Session->CurPage(), 1);
+    EXPECT_EQ(Session->FOpenFiles.value(0), saved);
+}
+
+TEST_F(DesignerAutoOpenSession, AReportOpenedWithPagesOrNoExistingFileStaysAsItIs)
+{
+    const QString saved = AutoDir.filePath(QStringLiteral("other.dqf"));
+    Report->SaveToFile(saved);
+    Report->FFileName.clear();
+    Session->Settings.AutoOpenLastFile = true;
+    Session->FOpenFiles = {saved};
+    Session->Start();  // the fixture's report has its pages
+    EXPECT_TRUE(Session->Untitled());
+
+    // Started empty with only a missing file listed: a blank report, quietly.
+    Report->Clear();
+    Session->FOpenFiles = {AutoDir.filePath(QStringLiteral("moved.dqf"))};
+    Session->Start();
+    EXPECT_TRUE(Prompts.Errors.isEmpty());
+    EXPECT_TRUE(Prompts.Questions.isEmpty());
+    EXPECT_TRUE(Session->Untitled());
+    EXPECT_GT(Report->Pages()->Count(), 0);
+}

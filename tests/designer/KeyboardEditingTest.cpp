@@ -15,27 +15,6 @@
 
 using namespace templateparts;
 
-namespace {
-
-TDQWorkspaceInput ArrowKey(int Key, bool Ctrl = false, bool Shift = false, bool Alt = false)
-{
-    TDQWorkspaceInput in;
-    in.Kind = TDQWorkspaceInput::KeyDown;
-    in.Key = Key;
-    in.Ctrl = Ctrl;
-    in.Shift = Shift;
-    in.Alt = Alt;
-    return in;
-}
-
-QRect KeyBounds(const TDQView *V)
-{
-    return QRect(V->GetspLeft_Designer(0), V->GetspLeft_Designer(1), V->GetspLeft_Designer(2),
-                 V->GetspLeft_Designer(3));
-}
-
-} // namespace
-
 class DesignerKeys : public TDesignerTestBench
 {
 protected:
@@ -75,10 +54,10 @@ TEST_F(DesignerKeys, CtrlMovesShiftSizesByPixelOrGridStep)
         QRect Expected;
     };
     const TCase cases[] = {
-        {"Ctrl+Right, grid", true, ArrowKey(Qt::Key_Right, true), {108, 100, 40, 20}},
-        {"Ctrl+Up, no grid", false, ArrowKey(Qt::Key_Up, true), {100, 99, 40, 20}},
-        {"Shift+Down, grid", true, ArrowKey(Qt::Key_Down, false, true), {100, 100, 40, 28}},
-        {"Shift+Left, no grid", false, ArrowKey(Qt::Key_Left, false, true), {100, 100, 39, 20}},
+        {"Ctrl+Right, grid", true, DesignerKey(Qt::Key_Right, true), {108, 100, 40, 20}},
+        {"Ctrl+Up, no grid", false, DesignerKey(Qt::Key_Up, true), {100, 99, 40, 20}},
+        {"Shift+Down, grid", true, DesignerKey(Qt::Key_Down, false, true), {100, 100, 40, 28}},
+        {"Shift+Left, no grid", false, DesignerKey(Qt::Key_Left, false, true), {100, 100, 39, 20}},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -90,18 +69,18 @@ TEST_F(DesignerKeys, CtrlMovesShiftSizesByPixelOrGridStep)
         auto *overlay = AddBand<TDQBandOverlay>(Page1, QStringLiteral("Overlay"), 50, 10);
         Session->SetObjectID(header);
         Session->SetObjectID(overlay);
-        const QRect headerWas = KeyBounds(header), overlayWas = KeyBounds(overlay);
+        const QRect headerWas = DesignerBounds(header), overlayWas = DesignerBounds(overlay);
         const QByteArray before = DQSaveObjectRecords(Page1->PageObjects());
         Select({m, header, overlay});
         Press(c.Key);
-        EXPECT_EQ(KeyBounds(m), c.Expected);
+        EXPECT_EQ(DesignerBounds(m), c.Expected);
         if (c.Key.Ctrl) {
-            EXPECT_EQ(KeyBounds(header), headerWas) << "an ordinary band stays";
-            EXPECT_NE(KeyBounds(overlay), overlayWas) << "an overlay band moves";
+            EXPECT_EQ(DesignerBounds(header), headerWas) << "an ordinary band stays";
+            EXPECT_NE(DesignerBounds(overlay), overlayWas) << "an overlay band moves";
         }
         EXPECT_TRUE(Session->GetModified());
         ASSERT_EQ(Session->UndoCount(), 1);
-        Press(ArrowKey(Qt::Key_Z, true));
+        Press(DesignerKey(Qt::Key_Z, true));
         EXPECT_EQ(DQSaveObjectRecords(Page1->PageObjects()), before);
     }
 }
@@ -112,9 +91,9 @@ TEST_F(DesignerKeys, SizingBelowZeroChangesNothing)
     TDQMemoView *thin = Put(QStringLiteral("Thin"), 100, 100, 0, 20);
     TDQMemoView *wide = Put(QStringLiteral("Wide"), 200, 100, 50, 20);
     Select({thin, wide});
-    Press(ArrowKey(Qt::Key_Left, false, true));
-    EXPECT_EQ(KeyBounds(thin), QRect(100, 100, 0, 20));
-    EXPECT_EQ(KeyBounds(wide), QRect(200, 100, 50, 20));
+    Press(DesignerKey(Qt::Key_Left, false, true));
+    EXPECT_EQ(DesignerBounds(thin), QRect(100, 100, 0, 20));
+    EXPECT_EQ(DesignerBounds(wide), QRect(200, 100, 50, 20));
     EXPECT_EQ(Session->UndoCount(), 0);
 }
 
@@ -127,18 +106,18 @@ TEST_F(DesignerKeys, ArrowsWalkToTheNearestObjectNeverBackwards)
     TDQMemoView *left = Put(QStringLiteral("Left"), 10, 100);
     (void)right2;
     Select({s});
-    Press(ArrowKey(Qt::Key_Right));
+    Press(DesignerKey(Qt::Key_Right));
     EXPECT_TRUE(right1->Selected);
     EXPECT_EQ(Session->SelNum, 1);
     // From Left nothing lies further left: the selection stays.
     Select({left});
-    Press(ArrowKey(Qt::Key_Left));
+    Press(DesignerKey(Qt::Key_Left));
     EXPECT_TRUE(left->Selected);
     EXPECT_EQ(Session->SelNum, 1);
     // Nothing below the bottom one either (the ones above never count).
     TDQMemoView *below = Put(QStringLiteral("Below"), 100, 300);
     Select({below});
-    Press(ArrowKey(Qt::Key_Down));
+    Press(DesignerKey(Qt::Key_Down));
     EXPECT_TRUE(below->Selected);
     EXPECT_EQ(Session->SelNum, 1);
 }
@@ -150,8 +129,8 @@ TEST_F(DesignerKeys, AltPlacesAgainstTheNeighbourAsOneStep)
     TDQMemoView *n = Put(QStringLiteral("N"), 300, 100);
     TDQMemoView *touching = Put(QStringLiteral("T"), 100, 120);
     Select({s});
-    Press(ArrowKey(Qt::Key_Right, false, false, true));
-    EXPECT_EQ(KeyBounds(s).left(), 260);
+    Press(DesignerKey(Qt::Key_Right, false, false, true));
+    EXPECT_EQ(DesignerBounds(s).left(), 260);
     EXPECT_TRUE(s->Selected);
     EXPECT_EQ(Session->UndoCount(), 1);
     EXPECT_TRUE(Session->GetModified());
@@ -159,8 +138,8 @@ TEST_F(DesignerKeys, AltPlacesAgainstTheNeighbourAsOneStep)
     // Alt+Down against an object whose top is the bottom: no gap, no move.
     Select({s});
     s->SetspLeft_Designer(0, 100);
-    Press(ArrowKey(Qt::Key_Down, false, false, true));
-    EXPECT_EQ(KeyBounds(s).top(), 100);
+    Press(DesignerKey(Qt::Key_Down, false, false, true));
+    EXPECT_EQ(DesignerBounds(s).top(), 100);
     (void)touching;
 }
 
@@ -183,13 +162,13 @@ TEST_F(DesignerKeys, ShortcutsFormatOnlyWhatTheyMayAndStepOnce)
     };
     auto style = [](TDQMemoView *m) { return DQGetFontStyle(m->Font()->Style()); };
     const TCase cases[] = {
-        {"Ctrl+F frames both", ArrowKey(Qt::Key_F, true), true, false, true, frames},
-        {"Ctrl+D on no frames", ArrowKey(Qt::Key_D, true), false, true, true, [&](TDQMemoView *m) { return !frames(m); }},
-        {"Ctrl+B bold", ArrowKey(Qt::Key_B, true), false, false, true, [&](TDQMemoView *m) { return style(m) == 2; }},
-        {"Ctrl+I italic", ArrowKey(Qt::Key_I, true), false, false, true, [&](TDQMemoView *m) { return style(m) == 1; }},
-        {"Ctrl+U underline", ArrowKey(Qt::Key_U, true), false, false, true, [&](TDQMemoView *m) { return style(m) == 4; }},
-        {"Ctrl+B needs one object", ArrowKey(Qt::Key_B, true), true, false, false, [&](TDQMemoView *m) { return style(m) == 0; }},
-        {"Ctrl+Shift+F is no shortcut", ArrowKey(Qt::Key_F, true, true), false, false, false,
+        {"Ctrl+F frames both", DesignerKey(Qt::Key_F, true), true, false, true, frames},
+        {"Ctrl+D on no frames", DesignerKey(Qt::Key_D, true), false, true, true, [&](TDQMemoView *m) { return !frames(m); }},
+        {"Ctrl+B bold", DesignerKey(Qt::Key_B, true), false, false, true, [&](TDQMemoView *m) { return style(m) == 2; }},
+        {"Ctrl+I italic", DesignerKey(Qt::Key_I, true), false, false, true, [&](TDQMemoView *m) { return style(m) == 1; }},
+        {"Ctrl+U underline", DesignerKey(Qt::Key_U, true), false, false, true, [&](TDQMemoView *m) { return style(m) == 4; }},
+        {"Ctrl+B needs one object", DesignerKey(Qt::Key_B, true), true, false, false, [&](TDQMemoView *m) { return style(m) == 0; }},
+        {"Ctrl+Shift+F is no shortcut", DesignerKey(Qt::Key_F, true, true), false, false, false,
          [&](TDQMemoView *m) { return !frames(m); }},
     };
     for (const TCase &c : cases) {
@@ -216,7 +195,7 @@ TEST_F(DesignerKeys, ShortcutsFormatOnlyWhatTheyMayAndStepOnce)
         EXPECT_EQ(DQSaveObjectRecords(Page1->PageObjects()) != before, c.Changes);
         EXPECT_EQ(Session->UndoCount(), c.Changes ? 1 : 0);
         if (c.Changes) {
-            Press(ArrowKey(Qt::Key_Z, true));
+            Press(DesignerKey(Qt::Key_Z, true));
             EXPECT_EQ(DQSaveObjectRecords(Page1->PageObjects()), before);
         }
     }
@@ -225,7 +204,7 @@ TEST_F(DesignerKeys, ShortcutsFormatOnlyWhatTheyMayAndStepOnce)
     TDQMemoView *m = Put(QStringLiteral("M"), 10, 200);
     m->Font()->SetStyle(DQSetFontStyle(2));
     Select({m});
-    Press(ArrowKey(Qt::Key_B, true));
+    Press(DesignerKey(Qt::Key_B, true));
     EXPECT_EQ(DQGetFontStyle(m->Font()->Style()), 0);
 }
 
@@ -238,21 +217,21 @@ TEST_F(DesignerKeys, EscPageKeysAndEditorKeys)
     // Esc leaves the chosen palette tool and the selection.
     editor->ChooseTool(dqtlMemo);
     Select({a, b});
-    TDQWorkspaceResponse r = Session->WorkspaceInput(ArrowKey(Qt::Key_Escape));
+    TDQWorkspaceResponse r = Session->WorkspaceInput(DesignerKey(Qt::Key_Escape));
     EXPECT_TRUE(r.KeyHandled);
     EXPECT_EQ(editor->SelectedTool(), dqtlNone);
     EXPECT_EQ(Session->SelNum, 0);
     EXPECT_FALSE(a->Selected || b->Selected);
     // Page Up and Page Down ask the workspace to scroll by 200 pixels.
-    EXPECT_EQ(Session->WorkspaceInput(ArrowKey(Qt::Key_PageDown)).ScrollBy, 200);
-    EXPECT_EQ(Session->WorkspaceInput(ArrowKey(Qt::Key_PageUp)).ScrollBy, -200);
+    EXPECT_EQ(Session->WorkspaceInput(DesignerKey(Qt::Key_PageDown)).ScrollBy, 200);
+    EXPECT_EQ(Session->WorkspaceInput(DesignerKey(Qt::Key_PageUp)).ScrollBy, -200);
     // F2 and Ctrl+Enter open an editor only for exactly one object.
     Select({a, b});
-    EXPECT_FALSE(Session->WorkspaceInput(ArrowKey(Qt::Key_F2)).OpenEditor);
-    EXPECT_FALSE(Session->WorkspaceInput(ArrowKey(Qt::Key_Return, true)).KeyHandled);
+    EXPECT_FALSE(Session->WorkspaceInput(DesignerKey(Qt::Key_F2)).OpenEditor);
+    EXPECT_FALSE(Session->WorkspaceInput(DesignerKey(Qt::Key_Return, true)).KeyHandled);
     Select({a});
-    EXPECT_TRUE(Session->WorkspaceInput(ArrowKey(Qt::Key_Return, true)).KeyHandled);
-    EXPECT_TRUE(Session->WorkspaceInput(ArrowKey(Qt::Key_F2)).OpenEditor);
+    EXPECT_TRUE(Session->WorkspaceInput(DesignerKey(Qt::Key_Return, true)).KeyHandled);
+    EXPECT_TRUE(Session->WorkspaceInput(DesignerKey(Qt::Key_F2)).OpenEditor);
 }
 
 TEST_F(DesignerKeys, ObjectEditorIsOneUndoStepAndCancelLeavesTheHistories)
@@ -291,5 +270,5 @@ TEST_F(DesignerKeys, ObjectEditorIsOneUndoStepAndCancelLeavesTheHistories)
     }
     // The step undoes the editor's change.
     ASSERT_TRUE(DQReplayUndo(*Session, false));
-    EXPECT_EQ(KeyBounds(a), QRect(16, 16, 40, 20));
+    EXPECT_EQ(DesignerBounds(a), QRect(16, 16, 40, 20));
 }

@@ -42,6 +42,11 @@ TEST(PageCommands, StateTable)
     script.CodeCanPaste = true;
     TDQPageCommandInputs scriptReadOnly = script;
     scriptReadOnly.CodeReadOnly = true;
+    scriptReadOnly.CodeHasSelection = scriptReadOnly.CodeHasText = true;
+    TDQPageCommandInputs scriptSelected = script;
+    scriptSelected.CodeHasSelection = scriptSelected.CodeHasText = true;
+    scriptSelected.CodeCanUndo = false;
+    scriptSelected.CodeCanRedo = true;
     TDQPageCommandInputs restricted = two;
     restricted.Restrictions = TDQDesignerRestrictions{dqdrDontDeleteObj, dqdrDontCreateObj};
     TDQPageCommandInputs preview = pageNothing;
@@ -69,7 +74,11 @@ TEST(PageCommands, StateTable)
          {dqpcPaste, dqpcUndo, dqpcAlignTwo, dqpcSize, dqpcExpression},
          {dqpcCut, dqpcCopy, dqpcRedo, dqpcPalette, dqpcFindReplace, dqpcSelectAll, dqpcBringToFrontBar,
           dqpcInsertFields}},
-        {"a read-only script", scriptReadOnly, {dqpcAlignTwo}, {dqpcPaste, dqpcUndo}},
+        {"a read-only script", scriptReadOnly, {dqpcAlignTwo, dqpcCopy, dqpcSelectAll}, {dqpcPaste, dqpcUndo, dqpcCut}},
+        {"script text selected, an undone edit",
+         scriptSelected,
+         {dqpcCut, dqpcCopy, dqpcPaste, dqpcRedo, dqpcSelectAll},
+         {dqpcUndo, dqpcDelete, dqpcEdit, dqpcBringToFrontBar}},
         {"restrictions", restricted, {dqpcCopy}, {dqpcCut, dqpcDelete, dqpcPaste}},
         {"a previewed report's template", preview, {dqpcPalette}, {dqpcExtraTools}},
     };

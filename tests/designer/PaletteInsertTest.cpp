@@ -22,16 +22,6 @@ QList<int> PaletteTags(const QList<TDQPaletteButton> &Buttons)
     return tags;
 }
 
-TDQWorkspaceInput PaletteMouse(TDQWorkspaceInput::TKind Kind, int X, int Y)
-{
-    TDQWorkspaceInput in;
-    in.Kind = Kind;
-    in.X = X;
-    in.Y = Y;
-    in.Button = Kind == TDQWorkspaceInput::Move ? 0 : 1;
-    return in;
-}
-
 } // namespace
 
 TEST(ObjectPalette, ButtonsFollowThePageKind)
@@ -110,18 +100,13 @@ protected:
     }
     void Draw(QPoint From, QPoint To)
     {
-        Session->WorkspaceInput(PaletteMouse(TDQWorkspaceInput::Move, From.x(), From.y()));
-        Session->WorkspaceInput(PaletteMouse(TDQWorkspaceInput::Press, From.x(), From.y()));
-        Session->WorkspaceInput(PaletteMouse(TDQWorkspaceInput::Move, (From.x() + To.x()) / 2, (From.y() + To.y()) / 2));
-        Session->WorkspaceInput(PaletteMouse(TDQWorkspaceInput::Move, To.x(), To.y()));
-        Session->WorkspaceInput(PaletteMouse(TDQWorkspaceInput::Release, To.x(), To.y()));
+        Session->WorkspaceInput(DesignerMouse(TDQWorkspaceInput::Move, From.x(), From.y()));
+        Session->WorkspaceInput(DesignerMouse(TDQWorkspaceInput::Press, From.x(), From.y()));
+        Session->WorkspaceInput(DesignerMouse(TDQWorkspaceInput::Move, (From.x() + To.x()) / 2, (From.y() + To.y()) / 2));
+        Session->WorkspaceInput(DesignerMouse(TDQWorkspaceInput::Move, To.x(), To.y()));
+        Session->WorkspaceInput(DesignerMouse(TDQWorkspaceInput::Release, To.x(), To.y()));
     }
     TDQView *Last() const { return Page1->PageObjects().isEmpty() ? nullptr : Page1->PageObjects().last(); }
-    static QRect Bounds(const TDQView *V)
-    {
-        return QRect(V->GetspLeft_Designer(0), V->GetspLeft_Designer(1), V->GetspLeft_Designer(2),
-                     V->GetspLeft_Designer(3));
-    }
     TDQReportPageEditor *Editor = nullptr;
 };
 
@@ -133,7 +118,7 @@ TEST_F(DesignerInsert, DraggedMemoIsOneUndoStepAndTheSingleSelection)
     old->Selected = true;
     Session->SelNum = 1;
     Editor->ChooseTool(dqtlMemo);
-    Session->WorkspaceInput(PaletteMouse(TDQWorkspaceInput::Move, 101, 99));
+    Session->WorkspaceInput(DesignerMouse(TDQWorkspaceInput::Move, 101, 99));
     EXPECT_TRUE(Editor->Editor_Overlay()->Preview);
     EXPECT_EQ(Editor->Editor_Overlay()->PreviewRect, QRect(96, 96, 96, 24));
     const int undo = Session->UndoCount();
@@ -141,7 +126,7 @@ TEST_F(DesignerInsert, DraggedMemoIsOneUndoStepAndTheSingleSelection)
     auto *memo = dynamic_cast<TDQMemoView *>(Last());
     ASSERT_NE(memo, nullptr);
     ASSERT_NE(memo, old);
-    EXPECT_EQ(Bounds(memo), QRect(96, 96, 104, 40));
+    EXPECT_EQ(DesignerBounds(memo), QRect(96, 96, 104, 40));
     EXPECT_FALSE(memo->GetName().isEmpty());
     EXPECT_NE(memo->GetName(), old->GetName());
     EXPECT_TRUE(memo->Selected);
@@ -170,7 +155,7 @@ TEST_F(DesignerInsert, TextObjectsTakeTheLastUsedDefaults)
     std::tie(DQ_LastTopFrameVIsible, DQ_LastBottomFrameVisible, DQ_LastFontStyle, DQ_LastHAlign, DQ_LastFillColor) =
         keep;
     ASSERT_NE(memo, nullptr);
-    EXPECT_EQ(Bounds(memo), QRect(40, 40, 96, 24));
+    EXPECT_EQ(DesignerBounds(memo), QRect(40, 40, 96, 24));
     EXPECT_TRUE(memo->FTopFrame->Visible());
     EXPECT_TRUE(memo->FBottomFrame->Visible());
     EXPECT_FALSE(memo->FLeftFrame->Visible());
@@ -198,7 +183,7 @@ TEST_F(DesignerInsert, RestrictionRepeatAndPictures)
     Draw({200, 40}, {280, 120});
     ASSERT_EQ(Page1->PageObjects().size(), before + 2);
     EXPECT_NE(dynamic_cast<TDQPictureView *>(Last()), nullptr);
-    EXPECT_EQ(Bounds(Last()), QRect(200, 40, 80, 80));
+    EXPECT_EQ(DesignerBounds(Last()), QRect(200, 40, 80, 80));
     EXPECT_EQ(Editor->SelectedTool(), dqtlPicture);
     EXPECT_EQ(comp.DesignerRestrictions(), TDQDesignerRestrictions{dqdrDontMoveObj});
 }
@@ -209,13 +194,13 @@ TEST_F(DesignerInsert, LineDrawnRightToLeftKeepsItsDirection)
     const QList<TDQPaletteButton> group = DQPaletteGroup(QStringLiteral("Shape"));
     ASSERT_GE(group.size(), 3);
     Editor->ChooseTool(group[2].Tag);  // a diagonal line
-    Session->WorkspaceInput(PaletteMouse(TDQWorkspaceInput::Move, 200, 100));
+    Session->WorkspaceInput(DesignerMouse(TDQWorkspaceInput::Move, 200, 100));
     EXPECT_EQ(Editor->Mouse().Cursor(), dqwcPencil);
     const int undo = Session->UndoCount();
     Draw({200, 100}, {120, 160});
     auto *line = dynamic_cast<TDQLineView *>(Last());
     ASSERT_NE(line, nullptr);
-    EXPECT_EQ(Bounds(line), QRect(200, 100, -80, 60));
+    EXPECT_EQ(DesignerBounds(line), QRect(200, 100, -80, 60));
     EXPECT_EQ(Session->UndoCount(), undo + 1);
     EXPECT_EQ(Editor->SelectedTool(), group[2].Tag);
     // A press and release on one point draws nothing.

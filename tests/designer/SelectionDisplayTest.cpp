@@ -10,20 +10,6 @@
 
 using namespace templateparts;
 
-namespace {
-
-TDQWorkspaceInput PositionBoxInput(TDQWorkspaceInput::TKind Kind, int X, int Y, int Button)
-{
-    TDQWorkspaceInput in;
-    in.Kind = Kind;
-    in.X = X;
-    in.Y = Y;
-    in.Button = Button;
-    return in;
-}
-
-} // namespace
-
 class DesignerPositionBox : public TDesignerTestBench
 {
 protected:
@@ -62,17 +48,17 @@ TEST_F(DesignerPositionBox, ShowsWhatTheSelectionOrThePointerIs)
         {"two objects: their top-left corner",
          [this] { Session->SelectByNames({QStringLiteral("A"), QStringLiteral("B")}); }, "5;20|"},
         {"nothing: the pointer",
-         [this] { Session->WorkspaceInput(PositionBoxInput(TDQWorkspaceInput::Move, 300, 444, 0)); }, "300;444|"},
+         [this] { Session->WorkspaceInput(DesignerMouse(TDQWorkspaceInput::Move, 300, 444, 0)); }, "300;444|"},
         {"nothing, a tool chosen", [this] {
              Editor()->ChooseTool(dqtlMemo);
-             Session->WorkspaceInput(PositionBoxInput(TDQWorkspaceInput::Move, 300, 444, 0));
+             Session->WorkspaceInput(DesignerMouse(TDQWorkspaceInput::Move, 300, 444, 0));
          },
          "|"},
         {"a new object being drawn", [this] {
              Editor()->ChooseTool(dqtlMemo);
-             Session->WorkspaceInput(PositionBoxInput(TDQWorkspaceInput::Move, 300, 400, 0));
-             Session->WorkspaceInput(PositionBoxInput(TDQWorkspaceInput::Press, 300, 400, 1));
-             Session->WorkspaceInput(PositionBoxInput(TDQWorkspaceInput::Move, 348, 424, 1));
+             Session->WorkspaceInput(DesignerMouse(TDQWorkspaceInput::Move, 300, 400, 0));
+             Session->WorkspaceInput(DesignerMouse(TDQWorkspaceInput::Press, 300, 400, 1));
+             Session->WorkspaceInput(DesignerMouse(TDQWorkspaceInput::Move, 348, 424, 1));
          },
          "300;400|48;24"},
     };

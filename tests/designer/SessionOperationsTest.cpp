@@ -45,8 +45,35 @@ TEST(DesignerCommands, TableDecidesEachCommandInOrder)
              in.Restrictions.Include(dqdrDontSaveReport);
          },
          {}, {dqcmSave, dqcmSaveAs}},
-        {"script tab", [](auto &in) { in.PageTabActive = false; }, {dqcmOpen},
-         {dqcmDeletePage, dqcmPageOptions, dqcmAddReportPage, dqcmShowGrid, dqcmZoom}},
+        {"script tab, empty editor", [](auto &in) { in.PageTabActive = false; }, {dqcmOpen},
+         {dqcmDeletePage, dqcmPageOptions, dqcmAddReportPage, dqcmShowGrid, dqcmZoom, dqcmCut, dqcmCopy, dqcmPaste,
+          dqcmUndo, dqcmRedo, dqcmSelectAll, dqcmBringToFront}},
+        // The page editor's verdicts (nothing selected, empty histories)
+        // do not reach the script editor's commands.
+        {"script tab, text selected, an edit to undo, text on the clipboard", [](auto &in) {
+             in.PageTabActive = false;
+             in.Script = {.HasSelection = true, .CanUndo = true, .CanPaste = true, .HasText = true};
+             for (TDQDesignerCommand c : {dqcmCut, dqcmCopy, dqcmPaste, dqcmUndo, dqcmRedo, dqcmBringToFront})
+                 in.PageEditorMissing[c] = true;
+         },
+         {dqcmCut, dqcmCopy, dqcmPaste, dqcmUndo, dqcmSelectAll}, {dqcmRedo, dqcmBringToFront, dqcmSendToBack}},
+        {"script tab, caret only, an undone edit", [](auto &in) {
+             in.PageTabActive = false;
+             in.Script = {.CanRedo = true, .HasText = true};
+         },
+         {dqcmRedo, dqcmSelectAll}, {dqcmCut, dqcmCopy, dqcmPaste, dqcmUndo}},
+        {"script tab, read-only script", [](auto &in) {
+             in.PageTabActive = false;
+             in.Script = {.HasSelection = true, .CanUndo = true, .CanRedo = true, .CanPaste = true,
+                          .ReadOnly = true, .HasText = true};
+         },
+         {dqcmCopy, dqcmSelectAll}, {dqcmCut, dqcmPaste, dqcmUndo, dqcmRedo}},
+        {"page tab: the script editor's state is not read", [](auto &in) {
+             in.Script = {.HasSelection = true, .CanUndo = true, .CanPaste = true, .HasText = true};
+             for (TDQDesignerCommand c : {dqcmCut, dqcmCopy, dqcmPaste, dqcmUndo})
+                 in.PageEditorMissing[c] = true;
+         },
+         {dqcmSelectAll, dqcmRedo}, {dqcmCut, dqcmCopy, dqcmPaste, dqcmUndo}},
         {"dialog page", [](auto &in) { in.ReportPage = false; }, {dqcmShowGrid}, {dqcmZoom}},
         {"one printer", [](auto &in) { in.PrinterCount = 1; }, {dqcmPreview}, {dqcmPrint}},
         {"one printer, just shown", [](auto &in) {

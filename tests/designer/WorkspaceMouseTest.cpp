@@ -20,32 +20,12 @@ namespace {
 
 TDQWorkspaceInput MousePress(int X, int Y, int Button = 1, bool Shift = false, bool Ctrl = false, bool Alt = false)
 {
-    TDQWorkspaceInput in;
-    in.Kind = TDQWorkspaceInput::Press;
-    in.X = X;
-    in.Y = Y;
-    in.Button = Button;
-    in.Shift = Shift;
-    in.Ctrl = Ctrl;
-    in.Alt = Alt;
-    return in;
+    return DesignerMouse(TDQWorkspaceInput::Press, X, Y, Button, Shift, Ctrl, Alt);
 }
 
 TDQWorkspaceInput MouseAt(TDQWorkspaceInput::TKind Kind, int X, int Y, bool Alt = false)
 {
-    TDQWorkspaceInput in;
-    in.Kind = Kind;
-    in.X = X;
-    in.Y = Y;
-    in.Button = Kind == TDQWorkspaceInput::Move ? 0 : 1;
-    in.Alt = Alt;
-    return in;
-}
-
-QRect BoundsPx(const TDQView *V)
-{
-    return QRect(V->GetspLeft_Designer(0), V->GetspLeft_Designer(1), V->GetspLeft_Designer(2),
-                 V->GetspLeft_Designer(3));
+    return DesignerMouse(Kind, X, Y, -1, false, false, Alt);
 }
 
 } // namespace
@@ -131,7 +111,7 @@ TEST_F(DesignerMouse, DragsMoveAndResizeBySnappedSteps)
         Send(MouseAt(TDQWorkspaceInput::Release, 50, 30));
         ASSERT_EQ(Selected(), QStringList{QStringLiteral("Memo1")});
         Drag(c.From, c.Path);
-        EXPECT_EQ(BoundsPx(memo), c.Expected);
+        EXPECT_EQ(DesignerBounds(memo), c.Expected);
         const bool changed = c.Expected != QRect(10, 20, 96, 24);
         EXPECT_EQ(Session->UndoCount(), changed ? 1 : 0) << "one undo step per drag";
         EXPECT_EQ(Session->GetModified(), changed);
@@ -175,7 +155,7 @@ TEST_F(DesignerMouse, ClickShiftClickAndRubberBandSelect)
     // Ctrl+drag over an object draws a band instead of moving it.
     Drag({20, 20}, {{40, 25}, {65, 35}}, false, true);
     EXPECT_EQ(Selected(), QStringList{QStringLiteral("A")});
-    EXPECT_EQ(BoundsPx(Page1->FindObject(QStringLiteral("A"))), QRect(10, 10, 50, 20));
+    EXPECT_EQ(DesignerBounds(Page1->FindObject(QStringLiteral("A"))), QRect(10, 10, 50, 20));
 }
 
 TEST_F(DesignerMouse, PressesLeaveTheSelectionTheirButtonAsks)
@@ -231,9 +211,9 @@ TEST_F(DesignerMouse, BandDragsCarryTheirObjectsUnlessAlt)
         const QByteArray before = DQSaveObjectRecords(Page1->PageObjects());
         Drag({400, 105}, {{430, 125}}, alt);
         // An ordinary band moves only up and down.
-        EXPECT_EQ(BoundsPx(band), QRect(0, 120, 600, 60));
-        EXPECT_EQ(BoundsPx(inside), alt ? QRect(20, 110, 50, 20) : QRect(50, 130, 50, 20));
-        EXPECT_EQ(BoundsPx(across), QRect(20, 150, 50, 20));
+        EXPECT_EQ(DesignerBounds(band), QRect(0, 120, 600, 60));
+        EXPECT_EQ(DesignerBounds(inside), alt ? QRect(20, 110, 50, 20) : QRect(50, 130, 50, 20));
+        EXPECT_EQ(DesignerBounds(across), QRect(20, 150, 50, 20));
         // The one undo step holds what the drag carried.
         ASSERT_EQ(Session->UndoCount(), 1);
         EXPECT_EQ(Session->UndoBuffer[0].ObjectIDs.size(), alt ? 1 : 2);
@@ -253,7 +233,7 @@ TEST_F(DesignerMouse, BandShrinksNoHigherThanItsObjects)
     Send(MouseAt(TDQWorkspaceInput::Release, 400, 105));
     // The bottom edge handle sits at (300, 160).
     Drag({300, 160}, {{300, 120}});
-    EXPECT_EQ(BoundsPx(band), QRect(0, 100, 600, 40));
+    EXPECT_EQ(DesignerBounds(band), QRect(0, 100, 600, 40));
 }
 
 TEST_F(DesignerMouse, RestrictionsRefuseSilently)
@@ -280,7 +260,7 @@ TEST_F(DesignerMouse, RestrictionsRefuseSilently)
         Send(MousePress(50, 30));
         Send(MouseAt(TDQWorkspaceInput::Release, 50, 30));
         Drag(c.From, {c.To});
-        EXPECT_EQ(BoundsPx(memo), c.Expected) << int(c.Restriction);
+        EXPECT_EQ(DesignerBounds(memo), c.Expected) << int(c.Restriction);
     }
 }
 
@@ -326,7 +306,7 @@ TEST_F(DesignerMouse, CursorsPopupEditorAndRepaintedRectangles)
     Send(MouseAt(TDQWorkspaceInput::Release, 70, 30));
     TDQWorkspaceInput dbl = MouseAt(TDQWorkspaceInput::DoubleClick, 70, 30);
     EXPECT_TRUE(Send(dbl).OpenEditor);
-    EXPECT_EQ(BoundsPx(memo).topLeft(), QPoint(20, 20));
+    EXPECT_EQ(DesignerBounds(memo).topLeft(), QPoint(20, 20));
 }
 
 TEST_F(DesignerMouse, GuidesOnlyWithTheGridAndForEqualEdges)
@@ -366,12 +346,12 @@ TEST_F(DesignerMouse, SplitMovesTheCommonEdgeAndRefusesZeroWidths)
         EXPECT_EQ(Send(MouseAt(TDQWorkspaceInput::Move, 111, 30)).Cursor, dqwcHSplit);
         Drag({111, 30}, {{to, 30}});
         if (to == 130) {
-            EXPECT_EQ(BoundsPx(left), QRect(10, 20, 119, 20));
-            EXPECT_EQ(BoundsPx(right), QRect(129, 20, 31, 20));
+            EXPECT_EQ(DesignerBounds(left), QRect(10, 20, 119, 20));
+            EXPECT_EQ(DesignerBounds(right), QRect(129, 20, 31, 20));
             EXPECT_EQ(Session->UndoCount(), 1);
         } else {
-            EXPECT_EQ(BoundsPx(left), QRect(10, 20, 100, 20));
-            EXPECT_EQ(BoundsPx(right), QRect(110, 20, 50, 20));
+            EXPECT_EQ(DesignerBounds(left), QRect(10, 20, 100, 20));
+            EXPECT_EQ(DesignerBounds(right), QRect(110, 20, 50, 20));
         }
     }
 }

@@ -29,50 +29,28 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
+#include "tests/designerui/DesignerWindowBench.h"
 #include "tests/support/FakeUi.h"
 #include "tests/support/TemplateParts.h"
 #include "tools/dqtool/DesignerCommands.h"
 
 using namespace templateparts;
 
-class DesignerWindow : public ::testing::Test
+class DesignerWindow : public TDesignerWindowBench
 {
 protected:
     void SetUp() override
     {
-        DQRegisterDesignerUi();
-        Report = std::make_unique<TDQReport>();
-        Report->GetDataPage()->CreateName(false);
-        Page = AddPage(*Report);
-        Page->CreateName(false);
-        Page->PrinterInfo.ScreenPageWidth = 400;
-        Page->PrinterInfo.ScreenPageHeight = 300;
+        MakeReport(400, 300);
         Box = Add<TDQShapeView>(Page, QStringLiteral("Box"), 20, 20, 20, 10);
         Dialog = Report->Pages()->AddDialogPage();
         Dialog->CreateName(false);
-        Session = DQCreateDesignSession();
-        Form = dynamic_cast<TDQDesignerForm *>(Session->Window());
-        Session->FReport = Report.get();
-        Report->FDesigner = Session.get();
-        Report->FDesigning = true;
-        Form->Open();
-        Form->resize(900, 700);
-        QCoreApplication::processEvents();
-    }
-    void TearDown() override
-    {
-        Session.reset();
-        Report->FDesigner = nullptr;
+        OpenDesigner(900, 700);
     }
     TDQReportPageEditor *Editor() { return dynamic_cast<TDQReportPageEditor *>(Session->PageEditor()); }
 
-    TFakeUi Ui;
-    std::unique_ptr<TDQReport> Report;
-    TDQReportPage *Page = nullptr;
     TDQShapeView *Box = nullptr;
     TDQDialogPage *Dialog = nullptr;
-    std::unique_ptr<TDQDesignSession> Session;
-    TDQDesignerForm *Form = nullptr;
 };
 
 TEST_F(DesignerWindow, OpensOnThePageWithTabsRulersAndThePaintedPage)

@@ -21,16 +21,16 @@
 #include "report/model/Dataset.h"
 #include "report/model/LibrarySettings.h"
 #include "report/model/MemoView.h"
+#include "tests/designerui/DesignerWindowBench.h"
 #include "tests/support/FakeUi.h"
 #include "tests/support/TemplateParts.h"
 #include "tools/dqtool/DesignerCommands.h"
 
-class DesignerFieldWidget : public ::testing::Test
+class DesignerFieldWidget : public TDesignerWindowBench
 {
 protected:
     void SetUp() override
     {
-        DQRegisterDesignerUi();
         FieldModule.SetName(QStringLiteral("FieldData"));
         auto *orders = new TDQUserDataset(&FieldModule);
         orders->SetName(QStringLiteral("Orders"));
@@ -38,32 +38,19 @@ protected:
             orders->FieldList()->Add(QString::fromUtf8(f));
         DQRegisterGlobalComponent(&FieldModule);
 
-        Report = std::make_unique<TDQReport>();
-        Report->GetDataPage()->CreateName(false);
-        Page = templateparts::AddPage(*Report);
-        Page->CreateName(false);
-        Page->PrinterInfo.ScreenPageWidth = 600;
-        Page->PrinterInfo.ScreenPageHeight = 500;
+        MakeReport(600, 500);
         Band = templateparts::AddBand<TDQBandMasterData>(Page, QStringLiteral("MasterData1"), 20, 20);
         Band->FDataSetName = QStringLiteral("FieldData.Orders");
         Bound = templateparts::Add<TDQMemoView>(Page, QStringLiteral("Bound"), 10, 24, 50, 8);
         Bound->Memo()->SetText(QStringLiteral("[FieldData.Orders.\"Phone\"]"));
         Other = templateparts::Add<TDQMemoView>(Page, QStringLiteral("Other"), 80, 60, 30, 8);
-        Session = DQCreateDesignSession();
-        Form = dynamic_cast<TDQDesignerForm *>(Session->Window());
-        Session->FReport = Report.get();
-        Report->FDesigner = Session.get();
-        Report->FDesigning = true;
-        Form->Open();
-        Form->resize(1000, 760);
-        Session->SelectTab(2);
-        QCoreApplication::processEvents();
+        OpenDesigner(1000, 760, 2);
         Ws = Form->PageView()->WorkSpace();
     }
     void TearDown() override
     {
-        Session.reset();
-        Report->FDesigner = nullptr;
+        TDesignerWindowBench::TearDown();
+        Report.reset();
         DQUnregisterGlobalComponent(&FieldModule);
     }
     // Plays one event line; workspace pixels are written as the player's
@@ -81,14 +68,9 @@ protected:
     // The drop-down button's middle on the object.
     QString OnButton(TDQView *V) const { return At(V->GetspLeft_Designer(4) - 8, V->GetspLeft_Designer(1) + 8); }
 
-    TFakeUi Ui;
     TComponent FieldModule;
-    std::unique_ptr<TDQReport> Report;
-    TDQReportPage *Page = nullptr;
     TDQBand *Band = nullptr;
     TDQMemoView *Bound = nullptr, *Other = nullptr;
-    std::unique_ptr<TDQDesignSession> Session;
-    TDQDesignerForm *Form = nullptr;
     TDQWorkSpace *Ws = nullptr;
 };
 

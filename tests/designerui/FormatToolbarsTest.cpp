@@ -27,43 +27,25 @@
 #include "report/engine/Pages.h"
 #include "report/model/MemoView.h"
 #include "report/model/Units.h"
+#include "tests/designerui/DesignerWindowBench.h"
 #include "tests/support/FakeUi.h"
 #include "tests/support/TemplateParts.h"
 #include "tools/dqtool/DesignerCommands.h"
 
-class DesignerFormatWindow : public ::testing::Test
+class DesignerFormatWindow : public TDesignerWindowBench
 {
 protected:
     void SetUp() override
     {
-        DQRegisterDesignerUi();
-        Report = std::make_unique<TDQReport>();
-        Report->GetDataPage()->CreateName(false);
-        Page = templateparts::AddPage(*Report);
-        Page->CreateName(false);
-        Page->PrinterInfo.ScreenPageWidth = 600;
-        Page->PrinterInfo.ScreenPageHeight = 500;
+        MakeReport(600, 500);
         Memo1 = templateparts::Add<TDQMemoView>(Page, QStringLiteral("Memo1"), 10, 10, 30, 6);
         Memo2 = templateparts::Add<TDQMemoView>(Page, QStringLiteral("Memo2"), 25, 30, 20, 6);
         Memo1->Font()->SetName(QStringLiteral("Arial"));
         Memo1->Font()->SetStyle(TFontStyles{fsItalic});
         Memo1->FTopFrame->SetVisible(true);
         Memo1->FTopFrame->FmmWidth = DQToMMThousandths(2, dqutScreenPixels);
-        Session = DQCreateDesignSession();
-        Form = dynamic_cast<TDQDesignerForm *>(Session->Window());
-        Session->FReport = Report.get();
-        Report->FDesigner = Session.get();
-        Report->FDesigning = true;
-        Form->Open();
-        Form->resize(1000, 760);
-        Session->SelectTab(2);
+        OpenDesigner(1000, 760, 2);
         Bars = Form->FormatToolbars();
-        QCoreApplication::processEvents();
-    }
-    void TearDown() override
-    {
-        Session.reset();
-        Report->FDesigner = nullptr;
     }
     void SelectNames(const QStringList &Names)
     {
@@ -75,12 +57,7 @@ protected:
     bool TextDown(const char *Name) const { return Bars->TextBar()->IsDown(QLatin1String(Name)); }
     bool FrameDown(const char *Name) const { return Bars->FrameBar()->IsDown(QLatin1String(Name)); }
 
-    TFakeUi Ui;
-    std::unique_ptr<TDQReport> Report;
-    TDQReportPage *Page = nullptr;
     TDQMemoView *Memo1 = nullptr, *Memo2 = nullptr;
-    std::unique_ptr<TDQDesignSession> Session;
-    TDQDesignerForm *Form = nullptr;
     TDQFormatToolbars *Bars = nullptr;
 };
 

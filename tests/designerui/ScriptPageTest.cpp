@@ -17,6 +17,7 @@
 #include "report/designerui/DesignerForm.h"
 #include "report/designerui/DesignerUi.h"
 #include "report/designerui/ScriptPage.h"
+#include "report/designerui/PageMenus.h"
 #include "report/designerui/AddinToolbar.h"
 #include "report/editor/CodeEditTextBuffer.h"
 #include "report/editorui/CodeCompletion.h"
@@ -24,45 +25,25 @@
 #include "report/engine/Pages.h"
 #include "report/engine/ReportUnit.h"
 #include "report/model/MemoView.h"
+#include "tests/designerui/DesignerWindowBench.h"
 #include "tests/support/FakeUi.h"
 #include "tests/support/TemplateParts.h"
 
 namespace {
 
-class DesignerScriptWindow : public ::testing::Test
+class DesignerScriptWindow : public TDesignerWindowBench
 {
 protected:
     void SetUp() override
     {
         DQInitReportUnit();
-        DQRegisterDesignerUi();
-        Report = std::make_unique<TDQReport>();
-        Report->GetDataPage()->CreateName(false);
-        TDQReportPage *page = templateparts::AddPage(*Report);
-        page->CreateName(false);
-        auto *band = templateparts::AddBand<TDQBandMasterData>(page, QStringLiteral("Band1"), 10);
-        templateparts::AddMemo(page, band, QStringLiteral("Memo1"), QStringLiteral("x"));
-        Session = DQCreateDesignSession();
-        Form = dynamic_cast<TDQDesignerForm *>(Session->Window());
-        Session->FReport = Report.get();
-        Report->FDesigner = Session.get();
-        Report->FDesigning = true;
-        Form->Open();
-        Form->resize(900, 700);
-        Session->SelectTab(0);
-        QCoreApplication::processEvents();
-    }
-    void TearDown() override
-    {
-        Session.reset();
-        Report->FDesigner = nullptr;
+        MakeReport();
+        auto *band = templateparts::AddBand<TDQBandMasterData>(Page, QStringLiteral("Band1"), 10);
+        templateparts::AddMemo(Page, band, QStringLiteral("Memo1"), QStringLiteral("x"));
+        OpenDesigner(900, 700, 0);
     }
     TCustomCodeEdit *Core() { return Form->ScriptPage()->Editor()->Core(); }
 
-    TFakeUi Ui;
-    std::unique_ptr<TDQReport> Report;
-    std::unique_ptr<TDQDesignSession> Session;
-    TDQDesignerForm *Form = nullptr;
 };
 
 } // namespace
@@ -153,4 +134,79 @@ TEST_F(DesignerScriptWindow, FieldButtonPutsGetValueIntoTheScriptAtTheCaret)
     EXPECT_EQ(Core()->Lines()->Strings(8), QStringLiteral("GetValue('O''Brien.Name')"));
     EXPECT_FALSE(Core()->SelAvail());
     EXPECT_TRUE(Session->GetEditorScriptText().contains(QStringLiteral("GetValue('O''Brien.Name')")));
+}
+
+TEST_F(DesignerScriptWindow, EditCommandsActOnTheScriptEditorAndFollowItsState)
+{
+    TDQPageMenus *menus = Form->PageMenus();
+    auto on = [this](TDQDesignerCommand c) { return Form->Action(c)->isEnabled(); };
+    auto item = [menus](const char *Name) { return menus->Item(QString::fromLatin1(Name))->isEnabled(); };
+    Ui.ClipText.clear();
+    Session->EnableControls();
+    // A caret, no history, an empty clipboard: only select all.
+    for (TDQDesignerCommand c : {dqcmCut, dqcmCopy, dqcmPaste, dqcmUndo, dqcmRedo})
+        EXPECT_FALSE(on(c)) << qPrintable(DQCommandName(c));
+    EXPECT_TRUE(on(dqcmSelectAll));
+    EXPECT_TRUE(item("padSelectAll"));
+    EXPECT_FALSE(item("padCopy"));
+
+    const QString first = Core()->Lines()->Strings(0);
+    Core()->SetSelStart(0);
+    Core()->SetSelEnd(4);
+    ASSERT_TRUE(on(dqcmCut) && on(dqcmCopy));
+    EXPECT_TRUE(item("padCut") && item("padCopy"));
+    EXPECT_FALSE(on(dqcmPaste));
+
+    Form->Action(dqcmCopy)->trigger();
+    EXPECT_EQ(Ui.ClipText, first.left(4));
+    EXPECT_TRUE(on(dqcmPaste));
+    EXPECT_TRUE(item("padPaste"));
+
+    // Cut through the Edit menu: the session's script follows, undo opens.
+    menus->Item(QStringLiteral("padCut"))->trigger();
+    EXPECT_EQ(Core()->Lines()->Strings(0), first.mid(4));
+    EXPECT_TRUE(Session->GetEditorScriptText().startsWith(first.mid(4)));
+    EXPECT_FALSE(on(dqcmCut));
+    EXPECT_TRUE(on(dqcmUndo) && item("padUndo"));
+
+    Form->Action(dqcmUndo)->trigger();
+    EXPECT_EQ(Core()->Lines()->Strings(0), first);
+    EXPECT_TRUE(on(dqcmRedo) && item("padRedo"));
+    Form->Action(dqcmRedo)->trigger();
+    EXPECT_EQ(Core()->Lines()->Strings(0), first.mid(4));
+
+    // Paste at the start puts the cut text back.
+    Core()->SetSelStart(0);
+    Form->Action(dqcmPaste)->trigger();
+    EXPECT_EQ(Core()->Lines()->Strings(0), first);
+    EXPECT_TRUE(Session->GetEditorScriptText().startsWith(first));
+
+    Form->Action(dqcmSelectAll)->trigger();
+    EXPECT_TRUE(Core()->SelText().startsWith(first));
+    EXPECT_TRUE(Core()->SelText().trimmed().endsWith(QLatin1String("end.")));
+
+    // On a page tab the same commands are the page's again.
+    Session->SelectTab(1);
+    Session->UnSelectAll();
+    Session->EnableControls();
+    EXPECT_FALSE(on(dqcmCut));
+    EXPECT_FALSE(on(dqcmCopy));
+}
+
+TEST_F(DesignerScriptWindow, AReadOnlyScriptOffersCopyAndSelectAllOnly)
+{
+    // The editor is read-only while the restrictions forbid editing the
+    // script (the script page sets this when it loads the script).
+    Core()->SetReadOnly(true);
+    Ui.ClipText = QStringLiteral("x");
+    Core()->SetSelStart(0);
+    Core()->SetSelEnd(4);
+    Session->EnableControls();
+    for (TDQDesignerCommand c : {dqcmCopy, dqcmSelectAll})
+        EXPECT_TRUE(Form->Action(c)->isEnabled()) << qPrintable(DQCommandName(c));
+    for (TDQDesignerCommand c : {dqcmCut, dqcmPaste, dqcmUndo, dqcmRedo})
+        EXPECT_FALSE(Form->Action(c)->isEnabled()) << qPrintable(DQCommandName(c));
+    const QString before = Core()->Lines()->Text();
+    Form->RunCommand(dqcmCut);
+    EXPECT_EQ(Core()->Lines()->Text(), before);
 }

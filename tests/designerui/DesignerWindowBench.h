@@ -1,0 +1,62 @@
+#pragma once
+// The designer window tests' bench: a report with its named data page and a
+// named report page, designed in the real designer window over the fake UI
+// services.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <memory>
+
+#include "report/designer/DesignSession.h"
+#include "report/designerui/DesignerForm.h"
+#include "report/designerui/DesignerUi.h"
+#include "report/engine/DQReport.h"
+#include "report/engine/Pages.h"
+#include "tests/support/FakeUi.h"
+#include "tests/support/TemplateParts.h"
+
+class TDesignerWindowBench : public ::testing::Test
+{
+protected:
+    // Makes Report with its data page and Page; a screen size of 0 leaves
+    // the page's own.
+    void MakeReport(int ScreenWidth = 0, int ScreenHeight = 0)
+    {
+        DQRegisterDesignerUi();
+        Report = std::make_unique<TDQReport>();
+        Report->GetDataPage()->CreateName(false);
+        Page = templateparts::AddPage(*Report);
+        Page->CreateName(false);
+        if (ScreenWidth > 0) {
+            Page->PrinterInfo.ScreenPageWidth = ScreenWidth;
+            Page->PrinterInfo.ScreenPageHeight = ScreenHeight;
+        }
+    }
+    // Opens the designer window on Report at the given size, on Tab when
+    // one is given.
+    void OpenDesigner(int Width, int Height, int Tab = -1)
+    {
+        Session = DQCreateDesignSession();
+        Form = dynamic_cast<TDQDesignerForm *>(Session->Window());
+        Session->FReport = Report.get();
+        Report->FDesigner = Session.get();
+        Report->FDesigning = true;
+        Form->Open();
+        Form->resize(Width, Height);
+        if (Tab >= 0)
+            Session->SelectTab(Tab);
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        Session.reset();
+        if (Report)
+            Report->FDesigner = nullptr;
+    }
+
+    TFakeUi Ui;
+    std::unique_ptr<TDQReport> Report;
+    TDQReportPage *Page = nullptr;
+    std::unique_ptr<TDQDesignSession> Session;
+    TDQDesignerForm *Form = nullptr;
+};
