@@ -135,4 +135,10 @@ struct TDQDesignerDialogs
     std::function<bool(TDQDesignerOptionsForm &Form)> DesignerOptions;
     // The new-report dialog on the report; true after OK with the choice.
     std::function<bool(TDQReport *, TDQNewReportChoice &Choice)> NewReport;
+    // The find-and-replace window over the page shown (non-modal; closing
+    // it only hides it). Each replace command is one undo step.
+    std::function<void()> FindReplace;
+    // The frame editor on an object; on OK its frame goes to every selected
+    // object (one undo step). True after OK.
+    std::function<bool(TDQView *)> FrameEditor;
 };

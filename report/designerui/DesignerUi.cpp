@@ -7,11 +7,14 @@
 #include "report/designer/DesignSession.h"
 #include "report/designer/DesignerComponent.h"
 #include "report/designer/InspectorLink.h"
+#include "report/designer/PageEditor.h"
+#include "report/designer/UndoHistory.h"
 #include "report/designerui/BandChooserDialog.h"
 #include "report/designerui/DesignerForm.h"
 #include "report/designerui/InspectorWindow.h"
 #include "report/engine/DQReport.h"
 #include "report/objeditui/ExprBuilder.h"
+#include "report/objeditui/FindReplaceForm.h"
 #include "report/objeditui/ObjectEditors.h"
 #include "report/ui/PageSetup.h"
 
@@ -68,11 +71,53 @@ void TDQDesignerClipboard::SetText(const QString &Text) { DQUi().Clipboard->SetT
 
 namespace {
 
+// The find-and-replace window's view of the session: the page shown, the
+// selection, the text editor, and a replace as one undo step.
+class TDQFindHost : public IDQFindReplaceHost
+{
+public:
+    explicit TDQFindHost(TDQDesignSession *Session) : FSession(Session) {}
+    QList<TDQView *> FindPageObjects() override { return FSession->PageObjects(); }
+    void FindShowObject(TDQView *View) override
+    {
+        if (TDQCustomPageEditor *editor = FSession->PageEditor())
+            editor->Editor_SelectObject(View->GetName());
+    }
+    void FindEditText(TDQView *View) override
+    {
+        FindShowObject(View);
+        if (auto *editor = dynamic_cast<TDQReportPageEditor *>(FSession->PageEditor()))
+            editor->ShowEditor();
+    }
+    void FindBeforeReplace(const QList<TDQView *> &Objects) override
+    {
+        if (FSession->Page && DQUndoEnabled()) {
+            FSession->ClearRedoBuffer();
+            DQAddUndoEntry(*FSession, FSession->UndoBuffer, dqacEdit, Objects);
+        }
+        FSession->SetModified(true);
+    }
+    void FindAfterReplace() override
+    {
+        FSession->SetModified(true);
+        FSession->AfterChange();
+        if (IDQDesignerWindow *window = FSession->Window())
+            window->RedrawPage();
+        FSession->EnableControls();
+    }
+
+private:
+    TDQDesignSession *FSession;
+};
+
 class TDQUiDesignSession : public TDQDesignSession
 {
 public:
     std::unique_ptr<TDQDesignerPrompts> OwnPrompts;
     TDQDesignerClipboard OwnClipboard;
+    std::unique_ptr<TDQFindHost> FindHost;
+    // Made on first use and kept: closing the window only hides it.
+    std::unique_ptr<TDQFindReplaceForm> FindForm;
 };
 
 void CopySetting(TDQPageSetting &To, const TDQPageSetting &From)
@@ -131,6 +176,18 @@ std::unique_ptr<TDQDesignSession> DQCreateDesignSession()
     };
     session->Dialogs.BandChooser = [window = form.get()](const TDQBandChoice &Choice, int &Kind) {
         return DQRunBandChooser(window, Choice, Kind);
+    };
+    session->Dialogs.FrameEditor = [window = form.get()](TDQView *View) {
+        return TDQFormFrameProp(window).ShowEditor(View) == mrOk;
+    };
+    session->Dialogs.FindReplace = [session = session.get(), window = form.get()] {
+        if (!session->FindForm) {
+            session->FindHost = std::make_unique<TDQFindHost>(session);
+            session->FindForm = std::make_unique<TDQFindReplaceForm>(session->FindHost.get(), window);
+        }
+        session->FindForm->show();
+        session->FindForm->raise();
+        session->FindForm->activateWindow();
     };
     if (const TDQInspectorLinkFactory &factory = DQInspectorLinkFactory())
         session->SetInspector(factory(static_cast<QWidget *>(form.get())));

@@ -39,8 +39,7 @@ const TEditItem EditItems[] = {
     {"padSelectAll", 45170, "Ctrl+A", dqpcSelectAll, dqcmSelectAll},
     {"padEdit", 45171, "", dqpcEdit, -1},
     {nullptr, 0, nullptr, 0, 0},
-    // The find-and-replace window is not part of this designer yet.
-    {"padEditReplace", 45217, "", -1, -1},
+    {"padEditReplace", 45217, "", dqpcFindReplace, -1},
     {nullptr, 0, nullptr, 0, 0},
     {"padBringtoFront", 45174, "", dqpcBringToFrontMenu, dqcmBringToFront},
     {"padSendtoBack", 45175, "", dqpcSendToBackMenu, dqcmSendToBack},
@@ -85,6 +84,8 @@ TDQPageMenus::TDQPageMenus(TDQDesignerForm *Form, TDQDesignSession *Session, TDQ
                 editor->DeleteObjects(true);
             else if (editor && name == QLatin1String("padEdit"))
                 editor->ShowEditor();
+            else if (name == QLatin1String("padEditReplace") && FSession->Dialogs.FindReplace)
+                FSession->Dialogs.FindReplace();
             FSession->EnableControls();
         });
     }
@@ -195,7 +196,8 @@ void TDQPageMenus::Refresh()
     for (QAction *a : FItems) {
         const QVariant state = a->property("state");
         if (state.isValid())
-            a->setEnabled(state.toInt() >= 0 && s[size_t(state.toInt())]);
+            a->setEnabled(state.toInt() >= 0 && s[size_t(state.toInt())] &&
+                          (state.toInt() != dqpcFindReplace || FSession->Dialogs.FindReplace));
     }
     const TDQDesignerRestrictions r = FSession->GetDesignerRestrictions();
     Item(QStringLiteral("itmEditLockControls"))
@@ -264,9 +266,19 @@ void TDQPageMenus::Popup(const QPoint &Global)
                 FSession->EnableControls();
             });
             break;
+        case dqpeFrame:
+            a->setEnabled(e.Enabled && FSession->Dialogs.FrameEditor != nullptr);
+            QObject::connect(a, &QAction::triggered, FForm, [this] {
+                auto *editor = dynamic_cast<TDQReportPageEditor *>(FSession->PageEditor());
+                if (TDQView *v = editor ? editor->TopSelectedView() : nullptr)
+                    if (FSession->Dialogs.FrameEditor)
+                        FSession->Dialogs.FrameEditor(v);
+                FSession->EnableControls();
+            });
+            break;
         default:
-            // The frame dialog and the inspector switch are not part of
-            // this designer's pop-up yet.
+            // The inspector switch is not part of this designer's pop-up
+            // yet.
             a->setEnabled(false);
             break;
         }

@@ -175,7 +175,7 @@ TEST_F(DesignerFormatWindow, EditAndToolsMenusFollowThePage)
     SelectNames({});
     EXPECT_FALSE(menus->Item(QStringLiteral("padBringtoFront"))->isEnabled());
     EXPECT_FALSE(menus->Item(QStringLiteral("padDelete"))->isEnabled());
-    EXPECT_FALSE(menus->Item(QStringLiteral("padEditReplace"))->isEnabled());
+    EXPECT_TRUE(menus->Item(QStringLiteral("padEditReplace"))->isEnabled()) << "find needs no selection";
     SelectNames({QStringLiteral("Memo1")});
     EXPECT_TRUE(menus->Item(QStringLiteral("padBringtoFront"))->isEnabled());
     EXPECT_TRUE(menus->Item(QStringLiteral("padEdit"))->isEnabled());

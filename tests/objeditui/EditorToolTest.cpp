@@ -49,7 +49,8 @@ TEST(EditorTool, OkWritesAndCancelWritesNothing)
     // Every kind opens on its object and, left alone, is cancelled.
     const char *const kinds[][2] = {{"expr", "Memo1"},       {"format", "Memo1"}, {"memo", "Memo1"},
                                     {"band", "MasterData1"}, {"group", "GroupHeader1"}, {"calc", "Calc1"},
-                                    {"highlight", "Memo1"},  {"picture", "Picture1"}, {"strings", "Memo1"}};
+                                    {"highlight", "Memo1"},  {"picture", "Picture1"}, {"strings", "Memo1"},
+                                    {"frame", "Memo1"}};
     for (const auto &[kind, object] : kinds) {
         const QString grab = dir.filePath(QString::fromLatin1(kind) + QStringLiteral(".png"));
         run = RunTool({"editor", kind, rich, "--object", object, "--grab", grab});
@@ -57,6 +58,13 @@ TEST(EditorTool, OkWritesAndCancelWritesNothing)
         EXPECT_TRUE(run.Out.endsWith(QStringLiteral("Cancel\n"))) << kind << run.Out.toStdString();
         EXPECT_TRUE(QFile::exists(grab)) << kind;
     }
+
+    // The find window is not modal: it searches for the object's first line.
+    const QString findGrab = dir.filePath(QStringLiteral("find.png"));
+    run = RunTool({"editor", "find", file, "--object", "Memo1", "--grab", findGrab});
+    EXPECT_EQ(run.Code, 0) << run.Out.toStdString();
+    EXPECT_TRUE(run.Out.endsWith(QStringLiteral("1 found\n"))) << run.Out.toStdString();
+    EXPECT_TRUE(QFile::exists(findGrab));
 
     run = RunTool({"editor", "memo", file, "--object", "Nope"});
     EXPECT_EQ(run.Code, 1);

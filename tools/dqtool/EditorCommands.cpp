@@ -2,7 +2,11 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QPushButton>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include "platform/core/Exception.h"
 #include "platform/core/Strings.h"
@@ -11,6 +15,7 @@
 #include "report/objeditui/BandEditors.h"
 #include "report/objeditui/EditorCommon.h"
 #include "report/objeditui/ExprBuilder.h"
+#include "report/objeditui/FindReplaceForm.h"
 #include "report/objeditui/FormatEditor.h"
 #include "report/objeditui/HighlightEditor.h"
 #include "report/objeditui/MemoEditor.h"
@@ -26,7 +31,8 @@ struct TEditorOptions
     bool Interactive = false;
 };
 
-const QStringList GEditorKinds{"expr", "format", "memo", "band", "group", "calc", "highlight", "picture", "strings"};
+const QStringList GEditorKinds{"expr", "format", "memo", "band", "group", "calc", "highlight", "picture", "strings",
+                               "find",  "frame"};
 
 TEditorOptions ParseEditorOptions(const QStringList &args)
 {
@@ -93,7 +99,7 @@ void ArrangeDialogRun(const TEditorOptions &o, QString &error)
 TDQView *FindEditedObject(TDQCustomPage *page, const TEditorOptions &o)
 {
     if (o.Object.isEmpty()) {
-        if (o.Kind == QStringLiteral("expr"))
+        if (o.Kind == QStringLiteral("expr") || o.Kind == QStringLiteral("find"))
             return nullptr;
         throw Exception(QStringLiteral("editor %1 needs --object NAME").arg(o.Kind));
     }
@@ -101,6 +107,42 @@ TDQView *FindEditedObject(TDQCustomPage *page, const TEditorOptions &o)
     if (!v)
         throw Exception(QStringLiteral("no object \"%1\" on page %2").arg(o.Object, page->Name()));
     return v;
+}
+
+// The find window searches the template's page; without a designer there
+// is nothing to select and no undo.
+class TToolFindHost : public IDQFindReplaceHost
+{
+public:
+    explicit TToolFindHost(TDQCustomPage *Page) : FPage(Page) {}
+    QList<TDQView *> FindPageObjects() override { return FPage->PageObjects(); }
+
+private:
+    TDQCustomPage *FPage;
+};
+
+// The find window is not modal: shown, searched for the object's first
+// line when one is named, pictured and closed.
+int RunFindWindow(const TEditorOptions &o, TDQCustomPage *page, TDQView *view, QTextStream &Out)
+{
+    TToolFindHost host(page);
+    TDQFindReplaceForm form(&host);
+    form.show();
+    if (view && view->Memo()->Count()) {
+        form.cmbSearch->setEditText(view->Memo()->Strings(0));
+        form.Search();
+    }
+    QApplication::processEvents();
+    if (!o.Grab.isEmpty() && !DQToolFramed(&form).save(o.Grab))
+        throw Exception(QStringLiteral("cannot write %1").arg(o.Grab));
+    if (o.Interactive) {
+        QEventLoop loop;
+        QObject::connect(form.btnClose, &QPushButton::clicked, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    Out << form.ListView1->topLevelItemCount() << " found\n";
+    form.CloseWindow();
+    return 0;
 }
 
 } // namespace
@@ -122,6 +164,9 @@ int DQToolEditor(const QStringList &Args, QTextStream &Out)
         ~TClearEditorReport() { DQSetEditorReport(nullptr); }
     } clear;
     TDQView *view = FindEditedObject(page, o);
+
+    if (o.Kind == QStringLiteral("find"))
+        return RunFindWindow(o, page, view, Out);
 
     QString error;
     ArrangeDialogRun(o, error);
@@ -147,6 +192,8 @@ int DQToolEditor(const QStringList &Args, QTextStream &Out)
         result = TDQHilightForm().ShowEditor(view);
     } else if (k == QStringLiteral("picture")) {
         result = TDQPictureEditorForm().ShowEditor(view);
+    } else if (k == QStringLiteral("frame")) {
+        result = TDQFormFrameProp().ShowEditor(view);
     } else if (k == QStringLiteral("strings")) {
         TDQStringsEditorDlg dialog;
         QStringList lines;

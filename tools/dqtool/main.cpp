@@ -253,10 +253,11 @@ const std::vector<Command> &Commands()
          "                              into a row (\"Font.Style.fsBold\") and commits it as the grid does",
          [](const QStringList &a) { return DQToolInspect(a, Out()); }},
         {"editor",
-         "editor expr|format|memo|band|group|calc|highlight|picture|strings TEMPLATE [--object NAME] [--page N]\n"
-         "        [--grab OUT.png] [--press ok|cancel] [--interactive] [--save OUT.dqf]\n"
+         "editor expr|format|memo|band|group|calc|highlight|picture|strings|frame|find TEMPLATE\n"
+         "        [--object NAME] [--page N] [--grab OUT.png] [--press ok|cancel] [--interactive] [--save OUT.dqf]\n"
          "                              an object editor dialog on an object; OK writes (--save: the template),\n"
-         "                              Cancel writes nothing",
+         "                              Cancel writes nothing; find shows the find-and-replace window searching\n"
+         "                              for the object's first line and prints how many objects it found",
          [](const QStringList &a) { return DQToolEditor(a, Out()); }},
         {"preview", "preview FILE.dqp|TEMPLATE [--db FILE.sqlite] [--query NAME=SQL]... [--page N] [--zoom PERCENT|width|whole] --grab OUT.png   the preview window drawn offscreen (a template built inside it)", DQToolPreview},
     };
