@@ -168,6 +168,16 @@ TDQScriptPage::TDQScriptPage(TDQDesignSession *Session, QWidget *Parent) : QWidg
     };
 }
 
+TDQScriptPage::~TDQScriptPage()
+{
+    // The editor is a child widget and goes after this page: what it still
+    // reports while it is taken down (its highlighter going) must not reach
+    // the page or the session.
+    TCustomCodeEdit *core = FCodeMemo->Core();
+    core->OnChange = nullptr;
+    core->OnStatusChange = nullptr;
+}
+
 void TDQScriptPage::LoadScript()
 {
     FLoading = true;

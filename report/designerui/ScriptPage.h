@@ -80,6 +80,7 @@ class TDQScriptPage : public QWidget
 {
 public:
     TDQScriptPage(TDQDesignSession *Session, QWidget *Parent = nullptr);
+    ~TDQScriptPage() override;
 
     TDQCodeEditor *Editor() const { return FCodeMemo; }
     QLabel *ErrorLabel() const { return FErrorMsg; }

@@ -100,8 +100,8 @@ TEST_F(DesignerAlign, CommandsOnThreeObjects)
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
-        for (TDQView *v : QList<TDQView *>(Page1->PageObjects()))
-            delete v;
+        while (!Page1->PageObjects().isEmpty())
+            Page1->Delete(0);
         TDQView *a = AlignMemo(QStringLiteral("A"), {20000, 10000, 25000, 6000});
         TDQView *b = AlignMemo(QStringLiteral("B"), {50000, 30000, 12000, 8000});
         TDQView *cc = AlignMemo(QStringLiteral("C"), {4000, 50000, 40000, 4000});
