@@ -21,6 +21,7 @@
 #include "report/objeditui/MemoEditor.h"
 #include "report/objeditui/PictureEditor.h"
 #include "tools/dqtool/DialogCommands.h"
+#include "tools/dqtool/EngineCommands.h"
 
 namespace {
 
@@ -150,14 +151,8 @@ int RunFindWindow(const TEditorOptions &o, TDQCustomPage *page, TDQView *view, Q
 int DQToolEditor(const QStringList &Args, QTextStream &Out)
 {
     const TEditorOptions o = ParseEditorOptions(Args);
-    if (!QFileInfo::exists(o.File))
-        throw Exception(QStringLiteral("no such template: %1").arg(o.File));
     TDQReport report;
-    if (!report.LoadFromFile(o.File))
-        throw Exception(QStringLiteral("cannot load %1: %2").arg(o.File, report.ErrorMsg));
-    if (o.Page > report.Pages()->Count())
-        throw Exception(QStringLiteral("the template has %1 page(s)").arg(report.Pages()->Count()));
-    TDQCustomPage *page = report.Pages()->Pages(o.Page - 1);
+    TDQCustomPage *page = DQToolLoadTemplatePage(report, o.File, o.Page);
     DQSetEditorReport(&report);
     struct TClearEditorReport
     {

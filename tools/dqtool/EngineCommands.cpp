@@ -5,6 +5,7 @@
 
 #include "platform/core/Exception.h"
 #include "report/engine/DQReport.h"
+#include "report/engine/Pages.h"
 #include "report/engine/ReportUnit.h"
 #include "report/engine/TemplateDump.h"
 
@@ -82,6 +83,18 @@ bool LoadLibrary(TDQReport &R, const QString &File, TStringList &Description, TB
 bool IsLibrary(const QString &File) { return QFileInfo(File).suffix().compare(u"dqt", Qt::CaseInsensitive) == 0; }
 
 } // namespace
+
+TDQCustomPage *DQToolLoadTemplatePage(TDQReport &Report, const QString &File, int Page)
+{
+    if (!QFileInfo::exists(File))
+        throw Exception(QStringLiteral("no such template: %1").arg(File));
+    if (!Report.LoadFromFile(File))
+        throw Exception(QStringLiteral("cannot load %1: %2").arg(File, Report.ErrorMsg));
+    PrintLoadWarnings(Report);
+    if (Page > Report.Pages()->Count())
+        throw Exception(QStringLiteral("the template has %1 page(s)").arg(Report.Pages()->Count()));
+    return Report.Pages()->Pages(Page - 1);
+}
 
 int DQToolDumpDqf(const QStringList &Args)
 {

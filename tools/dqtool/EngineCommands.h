@@ -3,6 +3,9 @@
 // dumps, load-save round trips and expressions over a template.
 #include <QStringList>
 
+class TDQCustomPage;
+class TDQReport;
+
 // dump-dqf FILE: "Version=<n>", then per page "Page=<i> Class=<c> Name=<n>"
 // and per object of that page "Object=<code> Class=<c> Name=<n> Left=<l>
 // Top=<t> Width=<w> Height=<h>", with " BandType=<ordinal>" for bands and
@@ -19,3 +22,9 @@ int DQToolRoundtrip(const QStringList &Args);
 // eval TEMPLATE EXPRESSION: the expression's value with the template's
 // dictionary and the function libraries.
 int DQToolEval(const QStringList &Args);
+
+// Loads File into Report for a window subcommand and answers its page Page
+// (1-based). A missing file, a refused load or a page past the count throws
+// the message the tool prints; skipped object records are printed as
+// dump-dqf prints them.
+TDQCustomPage *DQToolLoadTemplatePage(TDQReport &Report, const QString &File, int Page);

@@ -12,6 +12,7 @@
 #include "report/inspector/PropGrid.h"
 #include "report/model/ResourceManager.h"
 #include "tools/dqtool/DialogCommands.h"
+#include "tools/dqtool/EngineCommands.h"
 
 namespace {
 
@@ -123,14 +124,8 @@ void ListRows(TDQInspectorCore &insp, QTextStream &out)
 int DQToolInspect(const QStringList &Args, QTextStream &out)
 {
     const TInspectOptions o = ParseInspectOptions(Args);
-    if (!QFileInfo::exists(o.File))
-        throw Exception(QStringLiteral("no such template: %1").arg(o.File));
     TDQReport report;
-    if (!report.LoadFromFile(o.File))
-        throw Exception(QStringLiteral("cannot load %1: %2").arg(o.File, report.ErrorMsg));
-    if (o.Page > report.Pages()->Count())
-        throw Exception(QStringLiteral("the template has %1 page(s)").arg(report.Pages()->Count()));
-    TDQCustomPage *page = report.Pages()->Pages(o.Page - 1);
+    TDQCustomPage *page = DQToolLoadTemplatePage(report, o.File, o.Page);
 
     std::vector<TObject *> objects;
     for (const QString &name : o.Select)
