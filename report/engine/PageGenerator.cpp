@@ -131,6 +131,8 @@ void TDQBand::Print()
     if (master->FTerminated)
         return;
     const bool savedVisible = FVisible;
+    if (FVisible && page->Preparation() && page->Preparation()->FHaveDrillDown)
+        FVisible = DrillDownVisible();
     FDisableBandScript = false;
 
     if (GetAlignToBottom() && FVisible) {
@@ -460,6 +462,8 @@ void TDQBand::PrintObjects(bool aPendingOnly)
         v->FmmTop = top;
         v->FmmHeight = height;
     }
+    if (GetDrillDown() && !(report && MasterOf(report)->FTerminated))
+        PlaceDrillDownBand();
     if (FFirstPage && !aPendingOnly && !(report && MasterOf(report)->FTerminated))
         PrintSubReports();
 }
@@ -705,6 +709,74 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
     FInPageBreakFlag = false;
     if (FNeedChangeHeight)
         gen->FmmCurrentY += FMaxY;
+}
+
+bool TDQBand::DrillDownVisible() const
+{
+    // The groups around the band, outermost first: a closed drill-down
+    // group hides all it holds. A header is held by the groups outside it
+    // only; a footer by its own group too, unless that group shows its
+    // footer while closed; a data row by all its groups.
+    const TDQBand *data = nullptr, *last = nullptr;
+    switch (FBandType) {
+    case dqbtGroupHeader:
+        data = Run().FDataBand;
+        last = this;
+        break;
+    case dqbtGroupFooter:
+        if (const TDQBand *header = Run().FHeaderBand) {
+            data = header->Run().FDataBand;
+            last = header->Run().FNextGroup;
+        }
+        break;
+    case dqbtMasterData:
+    case dqbtDetailData:
+        data = this;
+        break;
+    default:
+        return true;
+    }
+    if (!data)
+        return true;
+    for (const TDQBand *g = data->Run().FFirstGroup; g && g != last; g = g->Run().FNextGroup) {
+        if (FBandType == dqbtGroupFooter && g == Run().FHeaderBand && g->GetShowFooterIfDrillDown())
+            return true;
+        if (g->GetDrillDown() && !g->Run().FDrillDownOpen)
+            return false;
+    }
+    return true;
+}
+
+void TDQBand::PlaceDrillDownBand()
+{
+    auto *report = dynamic_cast<TDQReport *>(FParentReport);
+    TDQReport *master = MasterOf(report);
+    TDQReportPage *page = ReportPage();
+    TDQPageGenerator *gen = page ? page->Generator() : nullptr;
+    if (!master || !gen)
+        return;
+    // The key stays the same from one build to the next: the group's
+    // running number in the report.
+    FDrillDownTag = QString::number(Run().FPositions[1]);
+    const QStringList *keys = master->DrillDownList();
+    const bool listed = keys && keys->contains(Name() + u'.' + FDrillDownTag);
+    Run().FDrillDownOpen = listed != GetExpandDrillDown();
+    if (!gen->FCurrentEndPages)
+        return;
+    // Where the band stands on the page, as its objects are placed.
+    const int32_t left = FmmLeft, top = FmmTop, height = FmmHeight;
+    FmmLeft = gen->FmmCurrentX + page->PageBuild().FmmOffsetX + left;
+    FmmTop = top + page->PageBuild().FmmOffsetY;
+    if (GetStretched() && !FInPageBreakFlag)
+        FmmHeight = std::max(FmmHeight, FCalculatedHeight);
+    struct Back
+    {
+        TDQBand *B;
+        int32_t Left, Top, Height;
+        ~Back() { B->FmmLeft = Left, B->FmmTop = Top, B->FmmHeight = Height; }
+    } back{this, left, top, height};
+    TDQHeldPageStream target(gen->FCurrentEndPages, master->Build().FPageNo);
+    PlaceOnEndPage(target.Stream());
 }
 
 void TDQBand::PrintObject(TDQView *aView)

@@ -1,0 +1,119 @@
+// Drill-down groups: a group header with DrillDown shows what its group
+// holds only when the reader opened it (its key in the report's drill-down
+// list), the other way round with ExpandDrillDown; ShowFooterIfDrillDown
+// keeps a closed group's footer. Each header stands on its prepared page
+// with its key.
+#include <gtest/gtest.h>
+
+#include "report/engine/Bands.h"
+#include "report/engine/DQReport.h"
+#include "report/engine/EndPages.h"
+#include "tests/engine/EngineFixture.h"
+#include "tests/support/TemplateParts.h"
+
+using namespace templateparts;
+
+namespace {
+
+// Rows of (Region, Amount): two in A, one in B, one in C.
+struct DrillRows : MirroredTable
+{
+    explicit DrillRows(TDQReport *aReport)
+        : MirroredTable(aReport, "Rows", {"Region", "Amount"},
+                        {{Variant("A"), Variant(1)}, {Variant("A"), Variant(2)}, {Variant("B"), Variant(3)},
+                         {Variant("C"), Variant(4)}},
+                        2)
+    {
+    }
+};
+
+// The report: group header G ("[Region]", drill-down), rows M ("[Amount]"),
+// footer GF ("f[Region]"), each band 10 mm, on one 80 mm page.
+struct DrillWorld
+{
+    DrillWorld() : Page(AddPage(Report)), Rows(&Report)
+    {
+        Report.FShowErrorMsg = false;
+        Report.FDataset = &Rows;
+        Header = Band<TDQBandGroupHeader>(Page, "G", 0, "[Region]");
+        Header->SetGroupCondition(QStringLiteral("[Region]"));
+        Header->SetDrillDown(true);
+        Band<TDQBandMasterData>(Page, "M", 10, "[Amount]");
+        Band<TDQBandGroupFooter>(Page, "GF", 20, "f[Region]")->SetGroupHeaderBandName(QStringLiteral("G"));
+    }
+    ~DrillWorld() { Report.FDataset = nullptr; }
+
+    // The report built with aKeys in its drill-down list: the texts with
+    // their tops ("A@0"), and each drill-down band as "<name>.<tag>@top".
+    std::string Build(const QStringList &aKeys)
+    {
+        if (!Report.DrillDownList()) {
+            EXPECT_TRUE(Report.PrepareReport()) << Report.ErrorMsg.toStdString();
+        }
+        *Report.DrillDownList() = aKeys;
+        EXPECT_TRUE(Report.PrepareReport()) << Report.ErrorMsg.toStdString();
+        return DumpPages(
+                   Report,
+                   [](const QString &line) -> std::optional<QString> {
+                       const int top = Field(line, "Top") / 1000;
+                       if (!line.contains(u"Text="))
+                           return QStringLiteral("%1.%2@%3")
+                               .arg(NameOf(line), line.section(QStringLiteral("DrillDownTag="), 1).section(u' ', 0, 0))
+                               .arg(top);
+                       return QStringLiteral("%1@%2").arg(TextOf(line)).arg(top);
+                   },
+                   QStringLiteral(" "), QStringLiteral(" | "))
+            .toStdString();
+    }
+
+    TDQReport Report;
+    TDQReportPage *Page;
+    DrillRows Rows;
+    TDQBandGroupHeader *Header = nullptr;
+};
+
+} // namespace
+
+using DrillDown = EngineTest;
+
+TEST_F(DrillDown, ListedGroupsOpenAndTheRestStayClosed)
+{
+    const struct
+    {
+        const char *Name;
+        bool Expand;
+        bool ShowFooter;
+        QStringList Keys;
+        const char *Expected;
+    } cases[] = {
+        {"all closed", false, false, {}, "A@0 G.1@0 B@10 G.2@10 C@20 G.3@20"},
+        {"one open", false, false, {"G.2"}, "A@0 G.1@0 B@10 G.2@10 3@20 fB@30 C@40 G.3@40"},
+        {"all open", false, false, {"G.1", "G.2", "G.3"},
+         "A@0 G.1@0 1@10 2@20 fA@30 B@40 G.2@40 3@50 fB@60 C@70 G.3@70 | 4@0 fC@10"},
+        {"a key of no group", false, false, {"G.9", "M.1"}, "A@0 G.1@0 B@10 G.2@10 C@20 G.3@20"},
+        {"expanded by design", true, false, {},
+         "A@0 G.1@0 1@10 2@20 fA@30 B@40 G.2@40 3@50 fB@60 C@70 G.3@70 | 4@0 fC@10"},
+        {"expanded, one closed", true, false, {"G.1"}, "A@0 G.1@0 B@10 G.2@10 3@20 fB@30 C@40 G.3@40 4@50 fC@60"},
+        {"closed with footers", false, true, {"G.3"},
+         "A@0 G.1@0 fA@10 B@20 G.2@20 fB@30 C@40 G.3@40 4@50 fC@60"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        DrillWorld w;
+        w.Header->SetExpandDrillDown(c.Expand);
+        w.Header->SetShowFooterIfDrillDown(c.ShowFooter);
+        EXPECT_EQ(w.Build(c.Keys), c.Expected);
+    }
+}
+
+// The list is made by the first build and kept by the next ones; a band
+// without DrillDown is not placed on the pages.
+TEST_F(DrillDown, ListOutlivesTheBuildAndPlainHeadersStayOff)
+{
+    DrillWorld w;
+    EXPECT_EQ(w.Report.DrillDownList(), nullptr);
+    w.Header->SetDrillDown(false);
+    EXPECT_EQ(w.Build({"G.1"}), "A@0 1@10 2@20 fA@30 B@40 3@50 fB@60 C@70 | 4@0 fC@10");
+    ASSERT_NE(w.Report.DrillDownList(), nullptr);
+    EXPECT_EQ(w.Report.DrillDownList()->join(u','), QStringLiteral("G.1"));
+}
