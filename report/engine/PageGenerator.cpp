@@ -800,7 +800,11 @@ void TDQBand::PrintObject(TDQView *aView)
         }
         const bool wanted = !master->FDoublePass || master->Build().FFinalPass || FInPageBreakFlag || report->Build().HaveHookObject ||
                             gen->FAlwayPlaceOnEndPage;
-        if (wanted && rv && gen->FCurrentEndPages) {
+        if (auto *outline = dynamic_cast<TDQOutlineView *>(aView); outline && wanted && gen->FCurrentEndPages) {
+            // An entry a stretchable sub-report made: it joins the outline
+            // at its place below the band's top.
+            gen->AddOutline(outline->FCaption, FmmTop + aView->FmmTop, outline->FLevel);
+        } else if (wanted && rv && gen->FCurrentEndPages) {
             const int32_t left = aView->FmmLeft, top = aView->FmmTop;
             aView->FmmLeft = gen->FmmCurrentX + page->PageBuild().FmmOffsetX + left;
             aView->FmmTop = FmmTop + page->PageBuild().FmmOffsetY + top;
