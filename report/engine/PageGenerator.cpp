@@ -131,6 +131,24 @@ void TDQBand::Print()
     if (master->FTerminated)
         return;
     const bool savedVisible = FVisible;
+    // However the print ends (an error of a script or event on the way
+    // stops the build), the objects a stretchable sub-report lent the band
+    // are freed and the band gets its design place and visibility back.
+    struct Restore
+    {
+        TDQBand *B;
+        int32_t Top;
+        bool Visible;
+        ~Restore()
+        {
+            if (B->FNeedUnStretchObjects) {
+                B->FNeedUnStretchObjects = false;
+                B->UnStretchObjects();
+            }
+            B->FmmTop = Top;
+            B->FVisible = Visible;
+        }
+    } restore{this, FmmTop, savedVisible};
     if (FVisible && page->Preparation() && page->Preparation()->FHaveDrillDown)
         FVisible = DrillDownVisible();
     FDisableBandScript = false;
@@ -167,8 +185,10 @@ void TDQBand::Print()
             gen->ShowBand(child);
             gen->FDrawRepeatHeader = saved;
         }
-        if (FNeedUnStretchObjects)
+        if (FNeedUnStretchObjects) {
+            FNeedUnStretchObjects = false;
             UnStretchObjects();
+        }
         // Data bands and group headers break after themselves through the
         // page generator, which knows whether more records follow.
         if (GetNewPageAfter() && !IsDataBand(this) && FBandType != dqbtGroupHeader)
