@@ -569,6 +569,9 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
         if (!CheckSpace(FmmTop, height, false)) {
             MakeOutlineText();
             PrintObjects();
+            // On its new page the row prints as one that fitted at once.
+            if (PrintColumns() <= 1 && HasCross())
+                PrintCross();
             if (FNeedChangeHeight)
                 gen->FmmCurrentY += height;
             return;
