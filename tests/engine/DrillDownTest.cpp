@@ -117,3 +117,51 @@ TEST_F(DrillDown, ListOutlivesTheBuildAndPlainHeadersStayOff)
     ASSERT_NE(w.Report.DrillDownList(), nullptr);
     EXPECT_EQ(w.Report.DrillDownList()->join(u','), QStringLiteral("G.1"));
 }
+
+// Two drill-down levels, region (G) around city (I): an inner header shows
+// only inside an open region, a row only inside an open city; the inner
+// headers' keys run on through the report (a2 of A is I.2, b1 of B is
+// I.3). Footers close each level; IF keeps its footer while closed.
+TEST_F(DrillDown, InnerGroupsShowInsideOpenOuterGroups)
+{
+    const struct
+    {
+        const char *Name;
+        QStringList Keys;
+        const char *Expected;
+    } cases[] = {
+        {"outer closed, inner listed", {"I.1"}, "A B"},
+        {"outer open", {"G.1"}, "A a1 fa1 a2 fa2 fA B"},
+        {"outer and one inner open", {"G.1", "I.2"}, "A a1 fa1 a2 x fa2 fA B"},
+        {"both outer open, inner of B", {"G.1", "G.2", "I.3"}, "A a1 fa1 a2 fa2 fA B b1 y fb1 fB"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        OnePageReport w;
+        MirroredTable rows(&w.Report, "Places", {"Region", "City", "Name"},
+                           {{Variant("A"), Variant("a1"), Variant::Null()},
+                            {Variant("A"), Variant("a2"), Variant("x")},
+                            {Variant("B"), Variant("b1"), Variant("y")}},
+                           3);
+        w.Report.FDataset = &rows;
+        auto *g = Band<TDQBandGroupHeader>(w.Page, "G", 0, "[Region]");
+        g->SetGroupCondition(QStringLiteral("[Region]"));
+        g->SetDrillDown(true);
+        auto *i = Band<TDQBandGroupHeader>(w.Page, "I", 10, "[City]");
+        i->SetGroupCondition(QStringLiteral("[City]"));
+        i->SetDrillDown(true);
+        i->SetShowFooterIfDrillDown(true);
+        Band<TDQBandMasterData>(w.Page, "M", 20, "[Name]");
+        Band<TDQBandGroupFooter>(w.Page, "IF", 30, "f[City]")->SetGroupHeaderBandName(QStringLiteral("I"));
+        Band<TDQBandGroupFooter>(w.Page, "GF", 40, "f[Region]")->SetGroupHeaderBandName(QStringLiteral("G"));
+        ASSERT_TRUE(w.Report.PrepareReport()) << w.Report.ErrorMsg.toStdString();
+        *w.Report.DrillDownList() = c.Keys;
+        ASSERT_TRUE(w.Report.PrepareReport()) << w.Report.ErrorMsg.toStdString();
+        QStringList texts;
+        for (const QString &line : DQDumpEndPages(&w.Report))
+            if (line.contains(u" Text=") && !TextOf(line).isEmpty())
+                texts << TextOf(line);
+        EXPECT_EQ(texts.join(u' ').toStdString(), c.Expected);
+        w.Report.FDataset = nullptr;
+    }
+}
