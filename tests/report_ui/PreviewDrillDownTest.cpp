@@ -122,6 +122,11 @@ TEST_F(PreviewDrillDown, ClickOnAGroupHeaderOpensAndClosesIt)
     d.R.FCanRebuild = false;
     click({left + 200.0, top + 25.0});
     EXPECT_EQ(d.R.DrillDownList()->join(u',').toStdString(), "G.1");
+    // A build the preview did not start itself begins with every group as
+    // designed.
+    p.BeginPrepareReport(&d.R, false);
+    EXPECT_TRUE(d.R.DrillDownList()->isEmpty());
+    p.EndPrepareReport(&d.R, false);
     p.Disconnect();
 }
 
