@@ -334,13 +334,13 @@ void TDQPageGenerator::AutoCenterObjects(int aPageIndex)
     TDQReportPage *cache = endPage->CachePage();
     if (!cache)
         return;
-    // Outline entries take no room on the page: they follow the block but
-    // do not widen it.
+    // Outline entries and drill-down headers take no room on the page:
+    // they follow the block but do not widen it.
     QList<TDQView *> objects, entries;
     for (TDQView *v : cache->Objects())
-        if (dynamic_cast<TDQOutlineView *>(v))
+        if (dynamic_cast<TDQOutlineView *>(v) || v->FIsBand)
             entries << v;
-        else if (!v->FIsBand)
+        else
             objects << v;
     if (objects.isEmpty())
         return;

@@ -165,3 +165,13 @@ TEST_F(DrillDown, InnerGroupsShowInsideOpenOuterGroups)
         w.Report.FDataset = nullptr;
     }
 }
+
+// A page centred down the paper moves its drill-down headers with its
+// texts (the headers do not count as content): each header stays where
+// its text is.
+TEST_F(DrillDown, HeadersFollowACentredPage)
+{
+    DrillWorld w;
+    w.Page->SetAutoVCenter(true);
+    EXPECT_EQ(w.Build({}), "A@27 G.1@27 B@37 G.2@37 C@47 G.3@47");
+}
