@@ -175,3 +175,35 @@ TEST_F(DrillDown, HeadersFollowACentredPage)
     w.Page->SetAutoVCenter(true);
     EXPECT_EQ(w.Build({}), "A@27 G.1@27 B@37 G.2@37 C@47 G.3@47");
 }
+
+// Drill-down groups printed by a stretchable sub-report stand on the main
+// page with their own keys, and open as the list says.
+TEST_F(DrillDown, GroupsOfAStretchableSubReport)
+{
+    MainAndSubPage t;
+    DrillRows rows(&t.R);
+    auto *m = Band<TDQBandMasterData>(t.Main, "M", 0, "M");
+    m->SetDataSetName("1");
+    m->SetStretched(true);
+    AddSubReport(t.Main, 1, dqstStretcheable, 40, 0, 30, 5);
+    auto *g = AddBand<TDQBandGroupHeader>(t.Sub, "G", 0, 5);
+    AddMemo(t.Sub, g, "g", "[Region]");
+    g->SetGroupCondition(QStringLiteral("[Region]"));
+    g->SetDrillDown(true);
+    auto *d = AddBand<TDQBandMasterData>(t.Sub, "D", 10, 5);
+    AddMemo(t.Sub, d, "d", "[Amount]");
+    t.R.FDataset = &rows;
+    ASSERT_TRUE(t.R.PrepareReport()) << t.R.ErrorMsg.toStdString();
+    *t.R.DrillDownList() = QStringList{QStringLiteral("G.2")};
+    ASSERT_TRUE(t.R.PrepareReport()) << t.R.ErrorMsg.toStdString();
+    QStringList out;
+    for (const QString &line : DQDumpEndPages(&t.R)) {
+        const int top = Field(line, "Top") / 1000;
+        if (line.contains(u" DrillDownTag="))
+            out << QStringLiteral("%1.%2@%3").arg(NameOf(line), line.section(QStringLiteral("DrillDownTag="), 1)).arg(top);
+        else if (line.contains(u" Text="))
+            out << QStringLiteral("%1@%2").arg(TextOf(line)).arg(top);
+    }
+    EXPECT_EQ(out.join(u' ').toStdString(), "M@0 A@0 G.1@0 B@5 G.2@5 3@10 C@15 G.3@15");
+    t.R.FDataset = nullptr;
+}
