@@ -235,9 +235,15 @@ bool TDQDrawPanel::HitTest(const QPoint &Pos)
                     drillDown = band;
                 continue;
             }
-            FSaveFoundView = v;
-            FSavePageNo = index + 1;
-            return true;
+            // An object that is no link and asks for no cursor of its own
+            // leaves the click to a drill-down header met before it (a
+            // header stands after its own texts).
+            if (!v->Url().isEmpty() || v->FCursor != 0 || !drillDown) {
+                FSaveFoundView = v;
+                FSavePageNo = index + 1;
+                return true;
+            }
+            break;
         }
         if (drillDown && FPreview->Report() && FPreview->Report()->FCanRebuild) {
             FDrillDownView = drillDown;

@@ -1,6 +1,6 @@
-// Drill-down in the preview: a click on a drill-down group header (where
-// no object of its own is) opens or closes its group and the report is
-// built again in place; the popup menu opens or closes every group; a
+// Drill-down in the preview: a click on a drill-down group header (or on
+// a text of it that is no link) opens or closes its group and the report
+// is built again in place; the popup menu opens or closes every group; a
 // report that cannot be built again offers no toggle.
 #include <gtest/gtest.h>
 
@@ -74,7 +74,8 @@ using PreviewDrillDown = DialogTest;
 // Page 1 at 100 %: its left edge in the panel is centred, its top 10
 // pixels down; the margins are 38 pixels. The header of group n stands
 // (n - 1) * 38 pixels below the top margin while the groups are closed;
-// its text covers the first 117 x 19 pixels of it.
+// its text covers the first 117 x 19 pixels of it. A group's rows and
+// footer stand below its header while it is open.
 TEST_F(PreviewDrillDown, ClickOnAGroupHeaderOpensAndClosesIt)
 {
     DrillReport d;
@@ -107,9 +108,9 @@ TEST_F(PreviewDrillDown, ClickOnAGroupHeaderOpensAndClosesIt)
     } steps[] = {
         {"beside the second header's text: B opens", {left + 200.0, top + 38 + 25.0}, "A,B,3,fB", "G.2"},
         {"the first header: A opens as well", {left + 200.0, top + 25.0}, "A,1,2,fA,B,3,fB", "G.2,G.1"},
-        {"on the first header's own text: no toggle", {left + 20.0, top + 5.0}, "A,1,2,fA,B,3,fB", "G.2,G.1"},
         {"a row is no header", {left + 200.0, top + 38 + 25.0}, "A,1,2,fA,B,3,fB", "G.2,G.1"},
-        {"the second header, now lower: B closes", {left + 200.0, top + 4 * 38 + 25.0}, "A,1,2,fA,B", "G.1"},
+        {"on the first header's own text: A closes", {left + 20.0, top + 5.0}, "A,B,3,fB", "G.2"},
+        {"the second header, now higher: B closes", {left + 200.0, top + 38 + 25.0}, "A,B", ""},
     };
     for (const auto &s : steps) {
         SCOPED_TRACE(s.Name);
@@ -121,7 +122,9 @@ TEST_F(PreviewDrillDown, ClickOnAGroupHeaderOpensAndClosesIt)
     // Pages read from a file cannot be built again: the header is inert.
     d.R.FCanRebuild = false;
     click({left + 200.0, top + 25.0});
-    EXPECT_EQ(d.R.DrillDownList()->join(u',').toStdString(), "G.1");
+    EXPECT_EQ(d.Texts(), "A,B");
+    EXPECT_TRUE(d.R.DrillDownList()->isEmpty());
+    d.R.DrillDownList()->append(QStringLiteral("G.1"));
     // A build the preview did not start itself begins with every group as
     // designed.
     p.BeginPrepareReport(&d.R, false);
