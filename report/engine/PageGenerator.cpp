@@ -823,7 +823,8 @@ void TDQBand::PrintObject(TDQView *aView)
         }
         const bool wanted = !master->FDoublePass || master->Build().FFinalPass || FInPageBreakFlag || report->Build().HaveHookObject ||
                             gen->FAlwayPlaceOnEndPage;
-        if (auto *outline = dynamic_cast<TDQOutlineView *>(aView); outline && wanted && gen->FCurrentEndPages) {
+        auto *outline = aView->Typ == dqtcOutline ? dynamic_cast<TDQOutlineView *>(aView) : nullptr;
+        if (outline && wanted && gen->FCurrentEndPages) {
             // An entry a stretchable sub-report made: it joins the outline
             // at its place below the band's top.
             gen->AddOutline(outline->FCaption, FmmTop + aView->FmmTop, outline->FLevel);
