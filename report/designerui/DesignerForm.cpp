@@ -97,6 +97,11 @@ TDQDesignerForm::TDQDesignerForm(TDQDesignSession *Session) : FSession(Session)
         if (bar)
             bar->BtnInsertFields()->setChecked(false);
     };
+    // The tool button stays checked while the window shows, however shown.
+    FInsFields->OnShown = [bar = QPointer<TDQToolbarAddinTools>(FAddinBar)] {
+        if (bar)
+            bar->BtnInsertFields()->setChecked(true);
+    };
     connect(FAddinBar->BtnInsertFields(), &QAction::toggled, FInsFields, [this](bool On) {
         FInsFields->setVisible(On);
     });

@@ -78,6 +78,8 @@ QStringList TDQInsFieldsList::mimeTypes() const { return {DQInsFieldsMimeType(),
 
 QMimeData *TDQInsFieldsList::mimeData(const QList<QListWidgetItem *> &) const { return FForm->StartDrag(); }
 
+void TDQInsFieldsList::startDrag(Qt::DropActions) { QListWidget::startDrag(Qt::CopyAction); }
+
 // --- the window ------------------------------------------------------------------
 
 TDQInsFieldsForm::TDQInsFieldsForm(QWidget *Parent)
@@ -230,6 +232,8 @@ void TDQInsFieldsForm::showEvent(QShowEvent *Event)
 {
     QWidget::showEvent(Event);
     RefreshData();
+    if (OnShown)
+        OnShown();
 }
 
 void TDQInsFieldsForm::hideEvent(QHideEvent *Event)

@@ -25,6 +25,8 @@ public:
 protected:
     QStringList mimeTypes() const override;
     QMimeData *mimeData(const QList<QListWidgetItem *> &Items) const override;
+    // Entries are copied, never moved out of the list.
+    void startDrag(Qt::DropActions Actions) override;
 
 private:
     TDQInsFieldsForm *FForm;
@@ -39,8 +41,9 @@ public:
 
     // The report whose lists are shown: the open designer's unless set.
     std::function<TDQReport *()> ReportSource;
-    // Called when the window is hidden.
+    // Called when the window is hidden, and when it is shown.
     std::function<void()> FOnCloseEvent;
+    std::function<void()> OnShown;
 
     void Localize();
     // Reloads the lists while the window shows; nothing while it is hidden.

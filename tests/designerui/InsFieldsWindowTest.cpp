@@ -95,6 +95,10 @@ TEST(InsFieldsWindowWidget, ListsFillWhenShownAndADragCarriesTheChosenField)
     EXPECT_EQ(QString::fromUtf8(data->data(DQInsFieldsMimeType())), QStringLiteral("Shop.Orders.\"Ship To\""));
     EXPECT_EQ(data->text(), QStringLiteral("[Shop.Orders.\"Ship To\"]"));
     EXPECT_EQ(form.DBField(), QStringLiteral("Shop.Orders.\"Ship To\""));
+    // The list's own drag asks the same of its model.
+    std::unique_ptr<QMimeData> viaModel(form.FlstFields->model()->mimeData({form.FlstFields->model()->index(2, 0)}));
+    ASSERT_NE(viaModel, nullptr);
+    EXPECT_TRUE(viaModel->hasFormat(DQInsFieldsMimeType()));
 
     // The system entry, chosen by a click above, lists the built-in names.
     form.lstDatasets->setCurrentRow(1);
@@ -181,6 +185,13 @@ TEST_F(DesignerInsFieldsWindow, TheToolButtonAndTheToolsMenuShowTheWindow)
     EXPECT_TRUE(Form->PageMenus()->Item(QStringLiteral("Pan9"))->isChecked());
     w->hide();
     EXPECT_FALSE(button->isChecked());
+    // The menu's switch shows it too, and the button follows.
+    Form->PageMenus()->Refresh();
+    Form->PageMenus()->Item(QStringLiteral("Pan9"))->trigger();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(button->isChecked());
+    button->trigger();
+    EXPECT_FALSE(w->isVisible());
 }
 
 TEST_F(DesignerInsFieldsWindow, DraggedEntriesBecomeTextObjectsAndNothingChosenInsertsNothing)
