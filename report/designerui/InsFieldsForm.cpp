@@ -83,8 +83,8 @@ void TDQInsFieldsList::startDrag(Qt::DropActions) { QListWidget::startDrag(Qt::C
 // --- the window ------------------------------------------------------------------
 
 TDQInsFieldsForm::TDQInsFieldsForm(QWidget *Parent)
-    : QWidget(Parent, Qt::Tool | Qt::WindowStaysOnTopHint), lstDatasets(new QListWidget), Splitter(new QSplitter(Qt::Vertical)),
-      FlstFields(new TDQInsFieldsList(this, nullptr))
+    : QWidget(Parent, Qt::Tool | Qt::WindowStaysOnTopHint), lstDatasets(new QListWidget),
+      Splitter(new QSplitter(Qt::Vertical)), FlstFields(new TDQInsFieldsList(this, nullptr))
 {
     setObjectName(QStringLiteral("DQInsFieldsForm"));
     auto *layout = new QVBoxLayout(this);
@@ -143,7 +143,8 @@ void TDQInsFieldsForm::FillUpper()
     lstDatasets->clear();
     const QIcon dataSet = InsFieldsIcon(ifDataSet), category = InsFieldsIcon(ifCategory);
     for (int i = 0; i < FModel.Upper().size(); ++i) {
-        auto *item = new QListWidgetItem(i < FModel.DataSetCount() ? dataSet : category, FModel.Upper()[i], lstDatasets);
+        const QIcon &icon = i < FModel.DataSetCount() ? dataSet : category;
+        auto *item = new QListWidgetItem(icon, FModel.Upper()[i], lstDatasets);
         item->setSizeHint(QSize(0, 16));
     }
     lstDatasets->setCurrentRow(FModel.UpperIndex());

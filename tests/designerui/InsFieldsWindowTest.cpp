@@ -223,7 +223,8 @@ TEST_F(DesignerInsFieldsWindow, OnTheScriptEditorAFieldBecomesGetValueWithQuotes
     QApplication::processEvents();
     Play(QStringLiteral("fieldwindow Shop.Orders|O'Brien"));
     Play(QStringLiteral("dragfield script"));
-    EXPECT_TRUE(ScriptText().contains(QStringLiteral("GetValue('Shop.Orders.\"O''Brien\"')"))) << qPrintable(ScriptText());
+    EXPECT_TRUE(ScriptText().contains(QStringLiteral("GetValue('Shop.Orders.\"O''Brien\"')")))
+        << qPrintable(ScriptText());
     EXPECT_FALSE(Form->ScriptPage()->Editor()->DQCanCopy());
     EXPECT_TRUE(Session->GetEditorScriptText().contains(QStringLiteral("O''Brien")));
 

@@ -113,7 +113,8 @@ void AnswerBandQuestionsFromEvents(TDQDesignSession *Session)
 
 // The insert-fields window's events: showing it with entries chosen, and a
 // drag of its chosen entry onto the page or the script editor.
-static bool DQPlayInsFieldsEvent(TDQDesignerForm *Form, const TDQEventLine &E, Qt::KeyboardModifiers Mods, QString &Error)
+static bool DQPlayInsFieldsEvent(TDQDesignerForm *Form, const TDQEventLine &E, Qt::KeyboardModifiers Mods,
+                                 QString &Error)
 {
     TDQInsFieldsForm *window = Form->InsFieldsWindow();
     if (E.Kind == TDQEventLine::FieldWindow) {
