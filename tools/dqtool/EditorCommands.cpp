@@ -170,14 +170,8 @@ int DQToolEditor(const QStringList &Args, QTextStream &Out)
         throw Exception(dataError);
     // Open, as a program's data module keeps them, so their fields list.
     for (int i = 0; i < dataModule.ComponentCount(); ++i)
-        if (auto *ds = dynamic_cast<TDQDBDataset *>(dataModule.Components(i)); ds && ds->Query()) {
+        if (auto *ds = dynamic_cast<TDQDBDataset *>(dataModule.Components(i)); ds && ds->Query())
             ds->Query()->Open();
-            // Named after their alias, so that the dictionary finds them by it.
-            try {
-                ds->SetName(ds->AliasName());
-            } catch (const Exception &) {
-            }
-        }
     DQRegisterGlobalComponent(&dataModule);
     struct TUnregisterData
     {
