@@ -9,7 +9,7 @@ std::vector<const TUnit *> Units()
     // Db, Forms and Dialogs take their places between these as they are
     // built.
     return {&SystemUnit(), &SysUtilsUnit(), &ClassesUnit(), &WindowsUnit(), &GraphicsUnit(), &TypesUnit(),
-            &DQ_ClassUnit(), &DQ_CommonUnit()};
+            &FormsUnit(), &DialogsUnit(), &DQ_ClassUnit(), &DQ_CommonUnit()};
 }
 
 QStringList RegisterAll(TInterpreterAdapter *Adapter)
