@@ -179,7 +179,7 @@ TCustomForm::TCustomForm(TComponent *AOwner, std::unique_ptr<IDQFormPeer> Peer)
 TCustomForm::~TCustomForm()
 {
     if (FModal && FPeer)
-        FPeer->EndModal();
+        FPeer->SetModalResult(mrCancel);
     TScreen::Instance()->RemoveForm(this);
 }
 
@@ -221,6 +221,8 @@ void TCustomForm::SetVisible(bool V)
         FOnHide(this);
 }
 
+QString TCustomForm::Caption() const { return FPeer ? FPeer->Caption() : TScrollingWinControl::Caption(); }
+
 void TCustomForm::SetCaption(const QString &V)
 {
     TScrollingWinControl::SetCaption(V);
@@ -249,26 +251,38 @@ int32_t TCustomForm::ShowModal()
     struct TModalEnd
     {
         TCustomForm *Form;
-        ~TModalEnd() { Form->FModal = false; }
+        ~TModalEnd()
+        {
+            Form->FModal = false;
+            Form->FActive = false;
+        }
     } end{this};
     // The peer returns when a modal result is set or its window closed
     // (which runs Close and so the form's close events).
     Show();
     FActive = true;
     peer.ExecModal();
+    FModal = false;
     FActive = false;
     if (FModalResult == mrNone)
         FModalResult = mrCancel;
     if (Visible())
         Hide();
-    return FModalResult;
+    const int32_t result = FModalResult;
+    // A handler that freed the form while it was up: it goes now that the
+    // modal loop no longer runs on it.
+    if (FReleasePending) {
+        FReleasePending = false;
+        Release();
+    }
+    return result;
 }
 
 void TCustomForm::SetModalResult(int32_t V)
 {
     FModalResult = V;
-    if (FModal && V != mrNone && FPeer)
-        FPeer->EndModal();
+    if (FPeer)
+        FPeer->SetModalResult(V);
 }
 
 bool TCustomForm::CloseQuery()
@@ -305,6 +319,10 @@ void TCustomForm::Close()
 
 void TCustomForm::Release()
 {
+    if (FModal) {
+        FReleasePending = true;
+        return;
+    }
     if (IDQFormsUi *ui = DQFormsUi())
         ui->ReleaseLater(this);
     else

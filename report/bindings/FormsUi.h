@@ -78,17 +78,18 @@ class IDQFormPeer
 public:
     virtual ~IDQFormPeer() = default;
     virtual void SetCaption(const QString &Caption) = 0;
+    virtual QString Caption() const = 0;
     // Left, top, width and height in screen pixels.
     virtual void SetBounds(const QRect &Bounds) = 0;
     virtual QRect Bounds() const = 0;
     virtual void SetColor(TColor Color) = 0;
     virtual void SetVisible(bool Visible) = 0;
     virtual bool Visible() const = 0;
-    // Shows the window modally and returns when Form has a modal result
-    // (SetModalResult below) or the window was closed.
+    // Shows the window modally and returns when it was given a modal
+    // result (SetModalResult below) or closed.
     virtual void ExecModal() = 0;
-    // Ends a running ExecModal.
-    virtual void EndModal() = 0;
+    // The form's modal result: one other than 0 ends a running ExecModal.
+    virtual void SetModalResult(int32_t Result) = 0;
     // The window's client area as a picture (width, height, 32-bit pixels).
     virtual QImage Grab() const = 0;
 };
@@ -256,6 +257,7 @@ public:
     void SetBoundsRect(const QRect &R) override;
     bool Visible() const override;
     void SetVisible(bool V) override;
+    QString Caption() const override;
     void SetCaption(const QString &V) override;
     void SetColor(TColor V) override;
 
@@ -317,7 +319,7 @@ private:
     IDQFormPeer &RequirePeer(const QString &What);
     std::unique_ptr<IDQFormPeer> FPeer;
     std::unique_ptr<TCanvas> FCanvas;
-    bool FActive = false, FKeyPreview = false, FModal = false;
+    bool FActive = false, FKeyPreview = false, FModal = false, FReleasePending = false;
     TWinControl *FActiveControl = nullptr, *FActiveOleControl = nullptr;
     TObject *FDropTarget = nullptr;
     TComponent *FMenu = nullptr;

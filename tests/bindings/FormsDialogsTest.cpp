@@ -14,11 +14,12 @@ using namespace DQForms;
 
 struct FormsFakePeer : IDQFormPeer
 {
-    QString Caption;
+    QString Title;
     QRect Rect;
     bool Shown = false;
     int Modals = 0;
-    void SetCaption(const QString &C) override { Caption = C; }
+    void SetCaption(const QString &C) override { Title = C; }
+    QString Caption() const override { return Title; }
     void SetBounds(const QRect &B) override { Rect = B; }
     QRect Bounds() const override { return Rect; }
     void SetColor(TColor) override {}
@@ -26,7 +27,7 @@ struct FormsFakePeer : IDQFormPeer
     bool Visible() const override { return Shown; }
     // Nobody presses anything: the modal loop ends at once.
     void ExecModal() override { ++Modals; }
-    void EndModal() override {}
+    void SetModalResult(int32_t) override {}
     QImage Grab() const override
     {
         QImage image(Rect.size(), QImage::Format_RGB32);
