@@ -199,7 +199,7 @@ IDQFormPeer &TCustomForm::RequirePeer(const QString &What)
     if (!FPeer) {
         // The window is made when first needed and takes the form's state.
         FPeer = DQRequireFormsUi(What).CreatePeer(this);
-        FPeer->SetCaption(Caption());
+        FPeer->SetCaption(TScrollingWinControl::Caption());
         FPeer->SetColor(Color());
         FPeer->SetBounds(TScrollingWinControl::BoundsRect());
     }
