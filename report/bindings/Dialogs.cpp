@@ -143,6 +143,8 @@ const TUnit &DialogsUnit()
 {
     static const TUnit unit = [] {
         TUnit u(QStringLiteral("Dialogs"));
+        // Scripts may name the unit in their uses clause.
+        u.ExtUnit(QStringLiteral("Dialogs"));
 
         // TCommonDialog
         using CD = TCommonDialog;

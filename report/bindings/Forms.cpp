@@ -248,20 +248,20 @@ int32_t TCustomForm::ShowModal()
     IDQFormPeer &peer = RequirePeer(QStringLiteral("Showing a form modally"));
     FModalResult = mrNone;
     FModal = true;
-    struct TModalEnd
-    {
-        TCustomForm *Form;
-        ~TModalEnd()
-        {
-            Form->FModal = false;
-            Form->FActive = false;
-        }
-    } end{this};
+    try {
+        Show();
+    } catch (...) {
+        FModal = false;
+        throw;
+    }
     // The peer returns when a modal result is set or its window closed
-    // (which runs Close and so the form's close events).
-    Show();
+    // (which runs Close and so the form's close events). A handler may
+    // have freed the form meanwhile.
+    const TObjectRef<TCustomForm> alive(this);
     FActive = true;
     peer.ExecModal();
+    if (!alive)
+        return mrCancel;
     FModal = false;
     FActive = false;
     if (FModalResult == mrNone)
@@ -902,6 +902,9 @@ void TApplication_HandleException(Variant &, TInterpreterArgs &Args)
 
 void TApplication_ShowException(TApplication *A, TObject *E) { A->ShowException(E); }
 
+// The image is a new bitmap the script owns.
+TBitmap *TCustomForm_GetFormImage(TCustomForm *F) { return DQScriptCreated(F->GetFormImage()); }
+
 TCustomForm *TopForm(TControl *Control)
 {
     TCustomForm *found = nullptr;
@@ -998,6 +1001,8 @@ const TUnit &FormsUnit()
 {
     static const TUnit unit = [] {
         TUnit u(QStringLiteral("Forms"));
+        // Scripts may name the unit in their uses clause.
+        u.ExtUnit(QStringLiteral("Forms"));
         ShortConsts(u, {"sbHorizontal", "sbVertical"});
 
         // TControlScrollBar
@@ -1056,7 +1061,7 @@ const TUnit &FormsUnit()
         u.Method<CF, &CF::CloseQuery>(QStringLiteral("CloseQuery"));
         u.Method<CF, &CF::DefocusControl>(QStringLiteral("DefocusControl"));
         u.Method<CF, &CF::FocusControl>(QStringLiteral("FocusControl"));
-        u.Method<CF, &CF::GetFormImage>(QStringLiteral("GetFormImage"));
+        u.Method<CF, &TCustomForm_GetFormImage>(QStringLiteral("GetFormImage"));
         u.Method<CF, &CF::Hide>(QStringLiteral("Hide"));
         u.Method<CF, &CF::Print>(QStringLiteral("Print"));
         u.Method<CF, &CF::Release>(QStringLiteral("Release"));

@@ -170,6 +170,12 @@ TEST_F(FormsDialogsTest, ModalFormsScreenAndApplication)
          "Echo(Screen.Forms[Screen.FormCount - 1] = f); Echo(Screen.CustomForms(Screen.CustomFormCount - 1) = f); "
          "Echo(Screen.Width); f.Free; end.",
          "订单|230|True|True|1280"},
+        // Scripts name the units in their uses clause; mrAll is 12, not 8.
+        {"program U; uses Forms, Dialogs; begin Echo(mrAll); Echo(caFree); end.", "12|2"},
+        // The form's image is the script's to free.
+        {"program I; var f: TForm; b: TBitmap; begin f := TForm.Create(nil); f.Width := 30; f.Height := 20; "
+         "b := f.GetFormImage; Echo(b.Width); b.Free; f.Free; end.",
+         "30"},
         {"Screen.CustomForms[0]", nullptr, 182},
         {"Screen.CustomForms(-1)", nullptr, 0, "List index out of bounds (-1)"},
         {"begin Screen.Cursor := -21; Echo(Screen.Cursor); Screen.Cursor := 0; end;", "-21"},
