@@ -6,8 +6,7 @@ namespace DQBind {
 
 std::vector<const TUnit *> Units()
 {
-    // Db, Forms and Dialogs take their places between these as they are
-    // built.
+    // Db takes its place between Types and Forms as it is built.
     return {&SystemUnit(), &SysUtilsUnit(), &ClassesUnit(), &WindowsUnit(), &GraphicsUnit(), &TypesUnit(),
             &FormsUnit(), &DialogsUnit(), &DQ_ClassUnit(), &DQ_CommonUnit()};
 }
