@@ -5,9 +5,8 @@
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QGuiApplication>
-#include <QFileInfo>
 #include <algorithm>
-#include <map>
+#include <set>
 
 #include "platform/core/Exception.h"
 #include "platform/gui/NullCanvas.h"
@@ -925,27 +924,26 @@ TCustomForm *Interpreter_ValidParentForm(TControl *Control)
     return f;
 }
 
-// The windows a call disabled, kept until the matching enable.
-std::map<int32_t, std::vector<QRect>> &TaskWindowLists()
+// The window lists handed out and not yet given back. The window system
+// itself keeps the program's other windows from input while a modal form
+// runs, so a list only pairs the two calls: it is a token, never memory.
+std::set<intptr_t> &TaskWindowLists()
 {
-    static std::map<int32_t, std::vector<QRect>> lists;
+    static std::set<intptr_t> lists;
     return lists;
 }
 
 void Interpreter_DisableTaskWindows(Variant &Value, TInterpreterArgs &Args)
 {
     (void)ToInt32(Args.Values[0]);
-    // The window system keeps the program's other windows from input
-    // while a modal form runs; the list only pairs the two calls.
-    static int32_t next = 0;
-    const int32_t id = ++next;
-    TaskWindowLists()[id] = {};
-    Value = P2V(reinterpret_cast<void *>(intptr_t(id)));
+    static intptr_t next = 0;
+    TaskWindowLists().insert(++next);
+    Value = P2V(reinterpret_cast<void *>(next));
 }
 
 void Interpreter_EnableTaskWindows(Variant &, TInterpreterArgs &Args)
 {
-    TaskWindowLists().erase(int32_t(reinterpret_cast<intptr_t>(V2P(Args.Values[0]))));
+    TaskWindowLists().erase(reinterpret_cast<intptr_t>(V2P(Args.Values[0])));
 }
 
 bool Interpreter_IsAccel(int32_t VK, const QString &Str)

@@ -190,6 +190,7 @@ TEST_F(FormsDialogsTest, ModalFormsScreenAndApplication)
         {"begin Application.Handle := $1FFFFFFFF; Echo(Application.Handle); end;", "-1"},
         {"begin Echo(IsAccel(ord('S'), '&Save')); Echo(IsAccel(ord('S'), 'A&&Save')); end;", "True|False"},
         {"ValidParentForm(TScrollBox.Create(nil))", nullptr, 0, "has no parent window"},
+        {"begin EnableTaskWindows(DisableTaskWindows(0)); Echo(ForegroundTask); end;", "False"},
     });
     // Shift states as set values: shift alone, control with the left button.
     const struct
