@@ -10,7 +10,7 @@ set(DQ_LAYERS
   "app              : report/ui report/designerui report/classes report/data report/bindings"
   "report/designerui : report/designer report/ui report/inspector report/objeditui report/editorui platform/widgets"
   "report/objeditui : report/objedit report/inspector platform/widgets"
-  "report/ui        : report/engine platform/widgets"
+  "report/ui        : report/engine report/bindings platform/widgets"
   "report/inspector : report/inspcore platform/widgets"
   "report/editorui  : report/editor platform/widgets"
   "report/designer  : report/engine"

@@ -6,10 +6,9 @@ namespace DQBind {
 
 std::vector<const TUnit *> Units()
 {
-    // Db, Forms and Dialogs take their places between these as they are
-    // built.
+    // Db takes its place between Types and Forms as it is built.
     return {&SystemUnit(), &SysUtilsUnit(), &ClassesUnit(), &WindowsUnit(), &GraphicsUnit(), &TypesUnit(),
-            &DQ_ClassUnit(), &DQ_CommonUnit()};
+            &FormsUnit(), &DialogsUnit(), &DQ_ClassUnit(), &DQ_CommonUnit()};
 }
 
 QStringList RegisterAll(TInterpreterAdapter *Adapter)

@@ -23,6 +23,11 @@ const TUnit &WindowsUnit();
 const TUnit &GraphicsUnit();
 // The point and rectangle records again, under "Types".
 const TUnit &TypesUnit();
+// Forms, scroll boxes, the screen and the application object, the form
+// constants and event types.
+const TUnit &FormsUnit();
+// The common dialogs, message and input boxes and their constants.
+const TUnit &DialogsUnit();
 // The report's own classes, constants, functions and event types.
 const TUnit &DQ_ClassUnit();
 // The report library's string list class.

@@ -5,7 +5,9 @@
 #include <QShowEvent>
 #include <algorithm>
 
+#include "report/bindings/FormsUi.h"
 #include "report/model/DialogControls.h"
+#include "report/ui/ScriptForms.h"
 
 class TDQDialogPageForm::TForm : public TDQForm
 {
@@ -32,7 +34,19 @@ QWidget *WidgetOf(TDQDialogControl *Control)
 
 TDQDialogPageForm::TDQDialogPageForm() : FForm(new TForm) { FForm->setObjectName(QStringLiteral("DialogPageForm")); }
 
-TDQDialogPageForm::~TDQDialogPageForm() { delete FForm.data(); }
+TDQDialogPageForm::~TDQDialogPageForm()
+{
+    // The script's form lets go of the window before the window goes.
+    FScriptForm.reset();
+    delete FForm.data();
+}
+
+TObject *TDQDialogPageForm::FormObject() const
+{
+    if (!FScriptForm && FForm)
+        FScriptForm = std::make_unique<DQForms::TForm>(nullptr, DQFormPeerOver(FForm.data()));
+    return FScriptForm.get();
+}
 
 void TDQDialogPageForm::SetProperties(const QString &Caption, TColor Color, int BorderStyle, int Position, int Left,
                                       int Top, int Width, int Height)

@@ -6,9 +6,14 @@
 #include <QPair>
 #include <QPointer>
 #include <functional>
+#include <memory>
 
 #include "platform/widgets/DQForm.h"
 #include "report/engine/EngineUi.h"
+
+namespace DQForms {
+class TForm;
+}
 
 class QWidget;
 
@@ -32,7 +37,9 @@ public:
     int ShowModal() override;
     int ModalResult() const override;
     void SetModalResult(int Result) override;
-    TObject *FormObject() const override { return nullptr; }
+    // The script's form over this window (made on first use): moving,
+    // re-captioning or giving it a modal result acts on the window.
+    TObject *FormObject() const override;
 
     TDQForm *Form() const;
 
@@ -40,4 +47,5 @@ private:
     class TForm;
     QPointer<TForm> FForm;
     QList<QPair<int, QPointer<QWidget>>> FTabOrder;
+    mutable std::unique_ptr<DQForms::TForm> FScriptForm;
 };

@@ -8,6 +8,7 @@
 #include "report/ui/PreviewForm.h"
 #include "report/ui/PrintDialog.h"
 #include "report/ui/ProgressForm.h"
+#include "report/ui/ScriptForms.h"
 
 void TDQReportUi::MessageBox(const QString &Text, const QString &Caption, TDQMessageIcon Icon)
 {
@@ -54,4 +55,6 @@ void DQRegisterReportUi()
     DQSetEngineUi(&ui);
     static TDQFunctionDialogs dialogs;
     DQSetFunctionDialogs(&dialogs);
+    static TDQScriptFormsUi forms;
+    DQForms::DQSetFormsUi(&forms);
 }

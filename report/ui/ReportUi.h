@@ -19,6 +19,7 @@ public:
     IDQPreviewWindow *CreatePreviewWindow(TDQReport *Report) override;
 };
 
-// Installs the one TDQReportUi as the engine's UI and the dialogs of the
-// report functions INPUT, MESSAGEBOX and SHOWMESSAGE.
+// Installs the one TDQReportUi as the engine's UI, the dialogs of the
+// report functions INPUT, MESSAGEBOX and SHOWMESSAGE and the window layer
+// of the scripts' forms and dialogs.
 void DQRegisterReportUi();

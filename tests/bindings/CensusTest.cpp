@@ -59,6 +59,8 @@ TEST(BindingCensus, CountsPerUnitAreTheOnesTheUnitsAreWrittenTo)
         {"Windows", {0, 0, 0, 0, 0, 0, 0, 4, 137, 2, 4, 0}},
         {"Graphics", {9, 133, 0, 0, 48, 0, 0, 0, 256, 0, 0, 0}},
         {"Types", {0, 0, 0, 0, 0, 0, 0, 3, 0, 2, 4, 0}},
+        {"Forms", {8, 109, 1, 0, 34, 0, 0, 10, 45, 0, 0, 5}},
+        {"Dialogs", {9, 52, 0, 0, 34, 0, 0, 9, 93, 0, 0, 0}},
         {"DQ_Class", {38, 32, 1, 0, 5, 0, 0, 3, 147, 0, 0, 5}},
         {"cDovetailquire", {1, 24, 4, 1, 3, 3, 1, 0, 0, 0, 0, 0}},
     };
@@ -78,7 +80,7 @@ TEST(BindingCensus, UnitsRegisterInTheirFixedOrder)
     QStringList names;
     for (const TUnit *u : Units())
         names << u->Name();
-    EXPECT_EQ(names, CensusWords("System SysUtils Classes Windows Graphics Types DQ_Class cDovetailquire"));
+    EXPECT_EQ(names, CensusWords("System SysUtils Classes Windows Graphics Types Forms Dialogs DQ_Class cDovetailquire"));
     EnsureBoundUnits();
     const QStringList steps = DQReportUnitSteps();
     ASSERT_GE(steps.size(), names.size());
@@ -176,6 +178,33 @@ TEST(BindingCensus, RegisteredNamesMatchTheTranscribedTables)
          "VK_RCONTROL VK_LMENU VK_RMENU VK_PROCESSKEY VK_ATTN VK_CRSEL VK_EXSEL VK_EREOF VK_PLAY VK_ZOOM VK_NONAME "
          "VK_PA1 VK_OEM_CLEAR"},
         {"Graphics", {TEntryKind::Class}, "TFont TPen TBrush TCanvas TGraphic TPicture TMetafile TBitmap TIcon"},
+        {"Forms",
+         {TEntryKind::Class, TEntryKind::Const, TEntryKind::Function, TEntryKind::Handler},
+         "sbHorizontal sbVertical TControlScrollBar TScrollingWinControl bsNone bsSingle bsSizeable bsDialog "
+         "bsToolWindow bsSizeToolWin TScrollBox wsNormal wsMinimized wsMaximized fsNormal fsMDIChild fsMDIForm "
+         "fsStayOnTop biSystemMenu biMinimize biMaximize biHelp poDesigned poDefault poDefaultPosOnly "
+         "poDefaultSizeOnly poScreenCenter poNone poProportional poPrintToFit saIgnore saRestore saMinimize "
+         "saMaximize tbHorizontal tbVertical caNone caHide caFree caMinimize fsCreating fsVisible fsShowing fsModal "
+         "fsCreatedMDIChild fsActivated TCustomForm TForm TDataModule TScreen tmShow tmHide TApplication "
+         "Application Screen GetParentForm ValidParentForm DisableTaskWindows EnableTaskWindows IsAccel "
+         "KeysToShiftState KeyDataToShiftState ForegroundTask TCloseEvent TCloseQueryEvent TExceptionEvent "
+         "TIdleEvent TShowHintEvent"},
+        {"Forms",
+         {TEntryKind::IGet, TEntryKind::Set},
+         "TControlScrollBar.Margin TControlScrollBar.Increment TControlScrollBar.Range TControlScrollBar.Position "
+         "TControlScrollBar.Tracking TControlScrollBar.Visible TScrollingWinControl.HorzScrollBar "
+         "TScrollingWinControl.VertScrollBar TScrollBox.BorderStyle TCustomForm.ActiveControl "
+         "TCustomForm.ActiveOleControl TCustomForm.DropTarget TCustomForm.HelpFile TCustomForm.KeyPreview "
+         "TCustomForm.Menu TCustomForm.ModalResult TCustomForm.WindowState TScreen.Cursor TScreen.Cursors "
+         "TScreen.IconFont TScreen.Forms TApplication.DialogHandle TApplication.Handle TApplication.HelpFile "
+         "TApplication.Hint TApplication.HintColor TApplication.HintPause TApplication.HintShortPause "
+         "TApplication.HintHidePause TApplication.Icon TApplication.ShowHint TApplication.ShowMainForm "
+         "TApplication.Title TApplication.UpdateFormatSettings TApplication.UpdateMetricSettings"},
+        {"Dialogs",
+         {TEntryKind::Class, TEntryKind::Function},
+         "TCommonDialog TOpenDialog TSaveDialog TColorDialog TFontDialog TPrinterSetupDialog TPrintDialog "
+         "TFindDialog TReplaceDialog CreateMessageDialog MessageDlg MessageDlgPos MessageDlgPosHelp ShowMessage "
+         "ShowMessageFmt ShowMessagePos InputBox InputQuery"},
         {"DQ_Class",
          {TEntryKind::Class},
          "TDQView TDQMemoView TDQDialogComponent TDQDialogControl TDQReportView TDQStretcheableView "

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QTabWidget>
+#include <QTextStream>
 
 #include "platform/core/Exception.h"
 #include "platform/core/StringTable.h"
@@ -14,6 +15,8 @@
 #include "report/engine/DQReport.h"
 #include "report/engine/Dictionary.h"
 #include "report/engine/Pages.h"
+#include "report/engine/ReportUnit.h"
+#include "report/ui/DialogPageForm.h"
 #include "report/ui/FilterDialog.h"
 #include "report/ui/PageSetup.h"
 #include "report/ui/PrintDialog.h"
@@ -54,6 +57,89 @@ TDQReportPage *FirstReportPage(TDQReport &report)
     return nullptr;
 }
 
+// The form of the template's first dialog page, drawn as the page's
+// script left it: the report is built with windows that are never shown
+// modally; each dialog page's form is grabbed when the build lets go of
+// it (after the page's scripts ran), and the first one is written out.
+class TGrabbedPageForm : public TDQDialogPageForm
+{
+public:
+    TGrabbedPageForm(const QString &Out, bool &Done) : FOut(Out), FDone(Done) {}
+    ~TGrabbedPageForm() override
+    {
+        if (FDone || !Form())
+            return;
+        FDone = true;
+        TDQForm *w = Form();
+        const QRect r(w->pos(), w->size());
+        QTextStream(stdout) << QStringLiteral("%1 %2,%3 %4x%5\n")
+                                   .arg(w->windowTitle())
+                                   .arg(r.x())
+                                   .arg(r.y())
+                                   .arg(r.width())
+                                   .arg(r.height());
+        w->show();
+        const QImage image = DQToolFramed(w);
+        w->hide();
+        FSaved = image.save(FOut);
+        if (!FSaved)
+            QTextStream(stderr) << QStringLiteral("cannot write %1\n").arg(FOut);
+    }
+    // Nobody answers: the build goes on as if the form was cancelled.
+    int ShowModal() override { return mrCancel; }
+
+private:
+    QString FOut;
+    bool &FDone;
+    bool FSaved = false;
+};
+
+class TGrabPageUi : public TDQReportUi
+{
+public:
+    explicit TGrabPageUi(const QString &Out) : FOut(Out) {}
+    std::unique_ptr<IDQDialogForm> CreateDialogForm() override
+    {
+        return std::make_unique<TGrabbedPageForm>(FOut, Done);
+    }
+    // No preview, progress or message windows while grabbing.
+    IDQPreviewWindow *CreatePreviewWindow(TDQReport *) override { return nullptr; }
+    void MessageBox(const QString &Text, const QString &, TDQMessageIcon) override
+    {
+        QTextStream(stderr) << Text << u'\n';
+    }
+    bool Done = false;
+
+private:
+    QString FOut;
+};
+
+int GrabDialogPage(const QString &File, const QString &Out)
+{
+    DQRegisterReportUi();
+    // The script bindings the page's scripts use.
+    DQInitReportUnit();
+    TGrabPageUi ui(Out);
+    IDQEngineUi *saved = DQEngineUi();
+    DQSetEngineUi(&ui);
+    struct Restore
+    {
+        IDQEngineUi *Ui;
+        ~Restore() { DQSetEngineUi(Ui); }
+    } restore{saved};
+    TDQReport report;
+    report.FShowErrorMsg = false;
+    report.FShowProgress = false;
+    if (!report.LoadFromFile(File))
+        throw Exception(QStringLiteral("cannot load %1: %2").arg(File, report.FErrorMsg));
+    report.PrepareReport();
+    if (report.FErrorFlag)
+        throw Exception(report.FErrorMsg);
+    if (!ui.Done)
+        throw Exception(QStringLiteral("%1 has no dialog page").arg(File));
+    return QFileInfo::exists(Out) ? 0 : 1;
+}
+
 } // namespace
 
 int DQToolDialog(const QStringList &Args)
@@ -70,8 +156,13 @@ int DQToolDialog(const QStringList &Args)
             positional << Args[i];
     }
     if (positional.isEmpty() || grab.isEmpty())
-        throw Exception(QStringLiteral("usage: dialog print|page-setup|progress|filter [TEMPLATE] --grab OUT.png"));
+        throw Exception(
+            QStringLiteral("usage: dialog print|page-setup|progress|filter [TEMPLATE] --grab OUT.png\n"
+                           "       dialog TEMPLATE --grab OUT.png   (the template's dialog page as its script left it)"));
     const QString kind = positional[0];
+    // A template of its own: its first dialog page.
+    if (positional.size() == 1 && QFileInfo(kind).isFile())
+        return GrabDialogPage(kind, grab);
     DQRegisterReportUi();
 
     TDQReport report;

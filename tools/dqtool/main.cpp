@@ -236,7 +236,9 @@ const std::vector<Command> &Commands()
          "build TEMPLATE [--db FILE.sqlite] [--query NAME='SELECT ...']... [--out X.dqp] [--dump] [--png DIR] [--pdf FILE]\n"
          "                              prepare a template headless; dump, render or store its prepared pages",
          DQToolBuild},
-        {"dialog", "dialog print|page-setup|progress|filter [TEMPLATE] --grab OUT.png [--tab N]   a dialog drawn offscreen", DQToolDialog},
+        {"dialog", "dialog print|page-setup|progress|filter [TEMPLATE] --grab OUT.png [--tab N]   a dialog drawn offscreen;\n"
+                   "                              dialog TEMPLATE --grab OUT.png: the template's first dialog page as its\n"
+                   "                              scripts left it (caption and place printed)", DQToolDialog},
         {"print",
          "print FILE.dqp --printer NAME|--pdf OUT.pdf [--pages TEXT] [--copies N] [--collate]\n"
          "                              print the prepared pages of a prepared-report file",

@@ -1,0 +1,312 @@
+// Unit "Dialogs": the common dialogs (open, save, colour, font, printer
+// setup, print, find, replace), message boxes and input boxes, and the
+// constants of their options, kinds, buttons and modal results. Showing
+// anything goes through the installed window layer (FormsUi.h); a run
+// without one fails with an error rather than waiting on a box.
+#include "platform/core/SysUtils.h"
+#include "report/bindings/FormsUi.h"
+#include "report/bindings/Units.h"
+
+namespace DQForms {
+
+bool TCommonDialog::Execute() { return DQRequireFormsUi(ClassName()).ExecuteDialog(this); }
+
+bool TFindDialog::Execute()
+{
+    // A find dialog stays up beside its owner until closed; Execute only
+    // shows it.
+    FShown = DQRequireFormsUi(ClassName()).ExecuteDialog(this);
+    return FShown;
+}
+
+TOpenDialog::TOpenDialog(TComponent *AOwner)
+    : TCommonDialog(AOwner), Options(TOpenOptions{ofHideReadOnly}), FFiles(std::make_unique<TStringList>()),
+      FHistoryList(std::make_unique<TStringList>())
+{
+}
+TOpenDialog::~TOpenDialog() = default;
+
+TColorDialog::TColorDialog(TComponent *AOwner) : TCommonDialog(AOwner), FCustomColors(std::make_unique<TStringList>())
+{
+}
+TColorDialog::~TColorDialog() = default;
+
+TFontDialog::TFontDialog(TComponent *AOwner) : TCommonDialog(AOwner), FFont(std::make_unique<TFont>()) {}
+TFontDialog::~TFontDialog() = default;
+
+DQ_IMPLEMENT_CLASS(TCommonDialog)
+DQ_IMPLEMENT_CLASS(TOpenDialog)
+DQ_IMPLEMENT_CLASS(TSaveDialog)
+DQ_IMPLEMENT_CLASS(TColorDialog)
+DQ_IMPLEMENT_CLASS(TFontDialog)
+DQ_IMPLEMENT_CLASS(TPrinterSetupDialog)
+DQ_IMPLEMENT_CLASS(TPrintDialog)
+DQ_IMPLEMENT_CLASS(TFindDialog)
+DQ_IMPLEMENT_CLASS(TReplaceDialog)
+
+} // namespace DQForms
+
+using namespace DQForms;
+
+// The enumerations scripts write are checked against their values.
+template <>
+struct DQBind::TEnumRange<TFileEditStyle>
+{
+    static constexpr int64_t Low = fsEdit;
+    static constexpr int64_t High = fsComboBox;
+};
+template <>
+struct DQBind::TEnumRange<TFontDialogDevice>
+{
+    static constexpr int64_t Low = fdScreen;
+    static constexpr int64_t High = fdBoth;
+};
+template <>
+struct DQBind::TEnumRange<TPrintRange>
+{
+    static constexpr int64_t Low = prAllPages;
+    static constexpr int64_t High = prPageNums;
+};
+template <>
+struct DQBind::TEnumRange<TMsgDlgType>
+{
+    static constexpr int64_t Low = mtWarning;
+    static constexpr int64_t High = mtCustom;
+};
+
+namespace DQBind {
+
+namespace {
+
+// The colour is any 32-bit value.
+int32_t TColorDialog_Read_Color(TColorDialog *D) { return int32_t(D->GetColor()); }
+void TColorDialog_Write_Color(TColorDialog *D, int32_t V) { D->SetColor(TColor(V)); }
+
+TForm *Interpreter_CreateMessageDialog(const QString &Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons)
+{
+    return DQScriptCreated(static_cast<TForm *>(new TMessageForm(Msg, DlgType, Buttons)));
+}
+
+int32_t Interpreter_MessageDlgPos(const QString &Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int32_t,
+                                  int32_t X, int32_t Y)
+{
+    return DQRequireFormsUi(QStringLiteral("A message box")).MessageDlg(Msg, DlgType, Buttons, X, Y);
+}
+
+int32_t Interpreter_MessageDlg(const QString &Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int32_t HelpCtx)
+{
+    return Interpreter_MessageDlgPos(Msg, DlgType, Buttons, HelpCtx, -1, -1);
+}
+
+int32_t Interpreter_MessageDlgPosHelp(const QString &Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons,
+                                      int32_t HelpCtx, int32_t X, int32_t Y, const QString &)
+{
+    return Interpreter_MessageDlgPos(Msg, DlgType, Buttons, HelpCtx, X, Y);
+}
+
+void Interpreter_ShowMessagePos(const QString &Msg, int32_t X, int32_t Y)
+{
+    Interpreter_MessageDlgPos(Msg, mtCustom, TMsgDlgButtons{mbOK}, 0, X, Y);
+}
+
+void Interpreter_ShowMessage(const QString &Msg) { Interpreter_ShowMessagePos(Msg, -1, -1); }
+
+void Interpreter_ShowMessageFmt(Variant &, TInterpreterArgs &Args)
+{
+    Interpreter_ShowMessage(Format(VarToStr(Args.Values[0]), Args.VarRecs(1)));
+}
+
+bool Interpreter_InputQuery(const QString &Caption, const QString &Prompt, QString &Value)
+{
+    return DQRequireFormsUi(QStringLiteral("An input box")).InputQuery(Caption, Prompt, Value);
+}
+
+QString Interpreter_InputBox(const QString &Caption, const QString &Prompt, const QString &Default)
+{
+    QString text = Default;
+    if (!Interpreter_InputQuery(Caption, Prompt, text))
+        return Default;
+    return text;
+}
+
+template <class D>
+void DialogClass(TUnit &u)
+{
+    u.Class(D::StaticClass());
+    u.Constructor<D, TComponent *>();
+    u.Method<D, &D::Execute>(QStringLiteral("Execute"));
+}
+
+} // namespace
+
+const TUnit &DialogsUnit()
+{
+    static const TUnit unit = [] {
+        TUnit u(QStringLiteral("Dialogs"));
+        // Scripts may name the unit in their uses clause.
+        u.ExtUnit(QStringLiteral("Dialogs"));
+
+        // TCommonDialog
+        using CD = TCommonDialog;
+        u.Class(CD::StaticClass());
+        u.Read<CD, &CD::Handle>(QStringLiteral("Handle"));
+        u.Read<CD, &CD::Ctl3D>(QStringLiteral("Ctl3D"));
+        u.Write<CD, &CD::SetCtl3D>(QStringLiteral("Ctl3D"));
+        u.Read<CD, &CD::HelpContext>(QStringLiteral("HelpContext"));
+        u.Write<CD, &CD::SetHelpContext>(QStringLiteral("HelpContext"));
+
+        // TOpenDialog
+        using OD = TOpenDialog;
+        DialogClass<OD>(u);
+        u.Read<OD, &OD::FileEditStyle>(QStringLiteral("FileEditStyle"));
+        u.Write<OD, &OD::SetFileEditStyle>(QStringLiteral("FileEditStyle"));
+        u.Read<OD, &OD::Files>(QStringLiteral("Files"));
+        u.Read<OD, &OD::HistoryList>(QStringLiteral("HistoryList"));
+        u.Write<OD, &OD::SetHistoryList>(QStringLiteral("HistoryList"));
+        u.Read<OD, &OD::GetDefaultExt>(QStringLiteral("DefaultExt"));
+        u.Write<OD, &OD::SetDefaultExt>(QStringLiteral("DefaultExt"));
+        u.Read<OD, &OD::GetFileName>(QStringLiteral("FileName"));
+        u.Write<OD, &OD::SetFileName>(QStringLiteral("FileName"));
+        u.Read<OD, &OD::GetFilter>(QStringLiteral("Filter"));
+        u.Write<OD, &OD::SetFilter>(QStringLiteral("Filter"));
+        u.Read<OD, &OD::GetFilterIndex>(QStringLiteral("FilterIndex"));
+        u.Write<OD, &OD::SetFilterIndex>(QStringLiteral("FilterIndex"));
+        u.Read<OD, &OD::GetInitialDir>(QStringLiteral("InitialDir"));
+        u.Write<OD, &OD::SetInitialDir>(QStringLiteral("InitialDir"));
+        u.Read<OD, &OD::GetOptions>(QStringLiteral("Options"));
+        u.Write<OD, &OD::SetOptions>(QStringLiteral("Options"));
+        u.Read<OD, &OD::GetTitle>(QStringLiteral("Title"));
+        u.Write<OD, &OD::SetTitle>(QStringLiteral("Title"));
+
+        DialogClass<TSaveDialog>(u);
+
+        // TColorDialog
+        using CO = TColorDialog;
+        DialogClass<CO>(u);
+        u.Read<CO, &TColorDialog_Read_Color>(QStringLiteral("Color"));
+        u.Write<CO, &TColorDialog_Write_Color>(QStringLiteral("Color"));
+        u.Read<CO, &CO::CustomColors>(QStringLiteral("CustomColors"));
+        u.Write<CO, &CO::SetCustomColors>(QStringLiteral("CustomColors"));
+        u.Read<CO, &CO::GetOptions>(QStringLiteral("Options"));
+        u.Write<CO, &CO::SetOptions>(QStringLiteral("Options"));
+
+        // TFontDialog
+        using FD = TFontDialog;
+        DialogClass<FD>(u);
+        u.Read<FD, &FD::Font>(QStringLiteral("Font"));
+        u.Write<FD, &FD::SetFont>(QStringLiteral("Font"));
+        u.Read<FD, &FD::GetDevice>(QStringLiteral("Device"));
+        u.Write<FD, &FD::SetDevice>(QStringLiteral("Device"));
+        u.Read<FD, &FD::GetMinFontSize>(QStringLiteral("MinFontSize"));
+        u.Write<FD, &FD::SetMinFontSize>(QStringLiteral("MinFontSize"));
+        u.Read<FD, &FD::GetMaxFontSize>(QStringLiteral("MaxFontSize"));
+        u.Write<FD, &FD::SetMaxFontSize>(QStringLiteral("MaxFontSize"));
+        u.Read<FD, &FD::GetOptions>(QStringLiteral("Options"));
+        u.Write<FD, &FD::SetOptions>(QStringLiteral("Options"));
+
+        DialogClass<TPrinterSetupDialog>(u);
+
+        // TPrintDialog
+        using PD = TPrintDialog;
+        DialogClass<PD>(u);
+        u.Read<PD, &PD::GetCollate>(QStringLiteral("Collate"));
+        u.Write<PD, &PD::SetCollate>(QStringLiteral("Collate"));
+        u.Read<PD, &PD::GetCopies>(QStringLiteral("Copies"));
+        u.Write<PD, &PD::SetCopies>(QStringLiteral("Copies"));
+        u.Read<PD, &PD::GetFromPage>(QStringLiteral("FromPage"));
+        u.Write<PD, &PD::SetFromPage>(QStringLiteral("FromPage"));
+        u.Read<PD, &PD::GetMinPage>(QStringLiteral("MinPage"));
+        u.Write<PD, &PD::SetMinPage>(QStringLiteral("MinPage"));
+        u.Read<PD, &PD::GetMaxPage>(QStringLiteral("MaxPage"));
+        u.Write<PD, &PD::SetMaxPage>(QStringLiteral("MaxPage"));
+        u.Read<PD, &PD::GetOptions>(QStringLiteral("Options"));
+        u.Write<PD, &PD::SetOptions>(QStringLiteral("Options"));
+        u.Read<PD, &PD::GetPrintToFile>(QStringLiteral("PrintToFile"));
+        u.Write<PD, &PD::SetPrintToFile>(QStringLiteral("PrintToFile"));
+        u.Read<PD, &PD::GetPrintRange>(QStringLiteral("PrintRange"));
+        u.Write<PD, &PD::SetPrintRange>(QStringLiteral("PrintRange"));
+        u.Read<PD, &PD::GetToPage>(QStringLiteral("ToPage"));
+        u.Write<PD, &PD::SetToPage>(QStringLiteral("ToPage"));
+
+        // TFindDialog
+        using FI = TFindDialog;
+        u.Class(FI::StaticClass());
+        u.Constructor<FI, TComponent *>();
+        u.Method<FI, &FI::CloseDialog>(QStringLiteral("CloseDialog"));
+        u.Method<FI, &FI::Execute>(QStringLiteral("Execute"));
+        u.Read<FI, &FI::GetLeft>(QStringLiteral("Left"));
+        u.Write<FI, &FI::SetLeft>(QStringLiteral("Left"));
+        u.Read<FI, &FI::GetPosition>(QStringLiteral("Position"));
+        u.Write<FI, &FI::SetPosition>(QStringLiteral("Position"));
+        u.Read<FI, &FI::GetTop>(QStringLiteral("Top"));
+        u.Write<FI, &FI::SetTop>(QStringLiteral("Top"));
+        u.Read<FI, &FI::GetFindText>(QStringLiteral("FindText"));
+        u.Write<FI, &FI::SetFindText>(QStringLiteral("FindText"));
+        u.Read<FI, &FI::GetOptions>(QStringLiteral("Options"));
+        u.Write<FI, &FI::SetOptions>(QStringLiteral("Options"));
+
+        // TReplaceDialog
+        u.Class(TReplaceDialog::StaticClass());
+        u.Constructor<TReplaceDialog, TComponent *>();
+        u.Read<TReplaceDialog, &TReplaceDialog::GetReplaceText>(QStringLiteral("ReplaceText"));
+        u.Write<TReplaceDialog, &TReplaceDialog::SetReplaceText>(QStringLiteral("ReplaceText"));
+
+        AddConsts(u, {{"ofReadOnly", ofReadOnly}, {"ofOverwritePrompt", ofOverwritePrompt},
+                      {"ofHideReadOnly", ofHideReadOnly}, {"ofNoChangeDir", ofNoChangeDir},
+                      {"ofShowHelp", ofShowHelp}, {"ofNoValidate", ofNoValidate},
+                      {"ofAllowMultiSelect", ofAllowMultiSelect}, {"ofExtensionDifferent", ofExtensionDifferent},
+                      {"ofPathMustExist", ofPathMustExist}, {"ofFileMustExist", ofFileMustExist},
+                      {"ofCreatePrompt", ofCreatePrompt}, {"ofShareAware", ofShareAware},
+                      {"ofNoReadOnlyReturn", ofNoReadOnlyReturn}, {"ofNoTestFileCreate", ofNoTestFileCreate},
+                      {"ofNoNetworkButton", ofNoNetworkButton}, {"ofNoLongNames", ofNoLongNames},
+                      {"ofOldStyleDialog", ofOldStyleDialog}, {"ofNoDereferenceLinks", ofNoDereferenceLinks}});
+        AddConsts(u, {{"fsEdit", fsEdit}, {"fsComboBox", fsComboBox}});
+        AddConsts(u, {{"cdFullOpen", cdFullOpen}, {"cdPreventFullOpen", cdPreventFullOpen},
+                      {"cdShowHelp", cdShowHelp}, {"cdSolidColor", cdSolidColor}, {"cdAnyColor", cdAnyColor}});
+        AddConsts(u, {{"fdAnsiOnly", fdAnsiOnly}, {"fdTrueTypeOnly", fdTrueTypeOnly}, {"fdEffects", fdEffects},
+                      {"fdFixedPitchOnly", fdFixedPitchOnly}, {"fdForceFontExist", fdForceFontExist},
+                      {"fdNoFaceSel", fdNoFaceSel}, {"fdNoOEMFonts", fdNoOEMFonts},
+                      {"fdNoSimulations", fdNoSimulations}, {"fdNoSizeSel", fdNoSizeSel},
+                      {"fdNoStyleSel", fdNoStyleSel}, {"fdNoVectorFonts", fdNoVectorFonts},
+                      {"fdShowHelp", fdShowHelp}, {"fdWysiwyg", fdWysiwyg}, {"fdLimitSize", fdLimitSize},
+                      {"fdScalableOnly", fdScalableOnly}, {"fdApplyButton", fdApplyButton}});
+        AddConsts(u, {{"fdScreen", fdScreen}, {"fdPrinter", fdPrinter}, {"fdBoth", fdBoth}});
+        AddConsts(u, {{"prAllPages", prAllPages}, {"prSelection", prSelection}, {"prPageNums", prPageNums}});
+        AddConsts(u, {{"poPrintToFile", poPrintToFile}, {"poPageNums", poPageNums}, {"poSelection", poSelection},
+                      {"poWarning", poWarning}, {"poHelp", poHelp}, {"poDisablePrintToFile", poDisablePrintToFile}});
+        AddConsts(u, {{"frDown", frDown}, {"frFindNext", frFindNext}, {"frHideMatchCase", frHideMatchCase},
+                      {"frHideWholeWord", frHideWholeWord}, {"frHideUpDown", frHideUpDown},
+                      {"frMatchCase", frMatchCase}, {"frDisableMatchCase", frDisableMatchCase},
+                      {"frDisableUpDown", frDisableUpDown}, {"frDisableWholeWord", frDisableWholeWord},
+                      {"frReplace", frReplace}, {"frReplaceAll", frReplaceAll}, {"frWholeWord", frWholeWord},
+                      {"frShowHelp", frShowHelp}});
+        AddConsts(u, {{"mtWarning", mtWarning}, {"mtError", mtError}, {"mtInformation", mtInformation},
+                      {"mtConfirmation", mtConfirmation}, {"mtCustom", mtCustom}});
+        AddConsts(u, {{"mbYes", mbYes}, {"mbNo", mbNo}, {"mbOK", mbOK}, {"mbCancel", mbCancel},
+                      {"mbAbort", mbAbort}, {"mbRetry", mbRetry}, {"mbIgnore", mbIgnore}, {"mbAll", mbAll},
+                      {"mbNoToAll", mbNoToAll}, {"mbYesToAll", mbYesToAll}, {"mbHelp", mbHelp}});
+        AddConsts(u, {{"mrNone", mrNone}, {"mrOk", mrOk}, {"mrCancel", mrCancel}, {"mrAbort", mrAbort},
+                      {"mrRetry", mrRetry}, {"mrIgnore", mrIgnore}, {"mrYes", mrYes}, {"mrNo", mrNo},
+                      {"mrAll", mrAll}, {"mrNoToAll", mrNoToAll}, {"mrYesToAll", mrYesToAll}});
+
+        u.Func<&Interpreter_CreateMessageDialog>(QStringLiteral("CreateMessageDialog"));
+        u.Func<&Interpreter_MessageDlg>(QStringLiteral("MessageDlg"));
+        u.Func<&Interpreter_MessageDlgPos>(QStringLiteral("MessageDlgPos"));
+        u.Func<&Interpreter_MessageDlgPosHelp>(QStringLiteral("MessageDlgPosHelp"));
+        u.Func<&Interpreter_ShowMessage>(QStringLiteral("ShowMessage"));
+        u.Function(QStringLiteral("ShowMessageFmt"), &Interpreter_ShowMessageFmt, 2);
+        u.Func<&Interpreter_ShowMessagePos>(QStringLiteral("ShowMessagePos"));
+        u.Func<&Interpreter_InputBox>(QStringLiteral("InputBox"));
+        u.Func<&Interpreter_InputQuery>(QStringLiteral("InputQuery"));
+
+        // Stored forms and components may name these classes.
+        RegisterClasses({TOpenDialog::StaticClass(), TSaveDialog::StaticClass(), TFontDialog::StaticClass(),
+                         TColorDialog::StaticClass(), TPrintDialog::StaticClass(),
+                         TPrinterSetupDialog::StaticClass(), TFindDialog::StaticClass(),
+                         TReplaceDialog::StaticClass()});
+        return u;
+    }();
+    return unit;
+}
+
+} // namespace DQBind

@@ -1,0 +1,29 @@
+#pragma once
+// The window layer behind the forms and dialogs that report scripts use:
+// a script's form is a library dialog (TDQForm) held by a guarded pointer,
+// message and input boxes and the file, colour and font dialogs go through
+// the UI services (so tests answer them with fakes). Installed by
+// DQRegisterReportUi. Without a widget application every call fails with
+// an error instead of showing anything.
+#include "report/bindings/FormsUi.h"
+
+class TDQForm;
+
+class TDQScriptFormsUi final : public DQForms::IDQFormsUi
+{
+public:
+    std::unique_ptr<DQForms::IDQFormPeer> CreatePeer(DQForms::TCustomForm *Form) override;
+    int32_t MessageDlg(const QString &Text, DQForms::TMsgDlgType Type, DQForms::TMsgDlgButtons Buttons, int32_t X,
+                       int32_t Y) override;
+    bool InputQuery(const QString &Caption, const QString &Prompt, QString &Text) override;
+    bool ExecuteDialog(DQForms::TCommonDialog *Dialog) override;
+    // The form goes when the event loop next runs (a form that asks to be
+    // freed from its own close event is still inside it).
+    void ReleaseLater(DQForms::TCustomForm *Form) override;
+    QSize ScreenSize() const override;
+};
+
+// A peer over a window that already exists and stays its owner's (the
+// form a dialog page becomes): the script's form moves, re-captions and
+// closes that window.
+std::unique_ptr<DQForms::IDQFormPeer> DQFormPeerOver(TDQForm *Window);

@@ -1,0 +1,92 @@
+// Script forms and boxes through the report tool: a dialog page whose
+// script moves and re-captions its form, grabbed by "dqtool dialog", and a
+// headless build whose script asks for a message box, which fails at once
+// with a clear error instead of waiting.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QTemporaryDir>
+
+#include "platform/core/Stream.h"
+#include "report/engine/DQReport.h"
+#include "report/engine/Pages.h"
+#include "tests/support/TemplateParts.h"
+#include "tests/support/TestFiles.h"
+
+namespace {
+
+QByteArray FormsToolTemplateBytes(TDQReport &R)
+{
+    TMemoryStream s;
+    R.SaveToStream(&s);
+    return s.Bytes();
+}
+
+// A dialog page "DialogPage1" (caption 查询, 40,30 200x120) before one
+// report page; its OnActivate script moves, resizes and re-captions the
+// form.
+QByteArray MovedDialogTemplate()
+{
+    TDQReport r;
+    auto *dialog = new TDQDialogPage(&r);
+    dialog->SetName(QStringLiteral("DialogPage1"));
+    dialog->SetCaption(QStringLiteral("查询"));
+    dialog->SetLeft(40);
+    dialog->SetTop(30);
+    dialog->SetWidth(200);
+    dialog->SetHeight(120);
+    dialog->GetEventPropVars()->SetVariable(QStringLiteral("OnActivate"), Variant(QStringLiteral("DialogActivate")));
+    r.Pages()->Append(dialog);
+    templateparts::Band<TDQBandReportTitle>(templateparts::AddPage(r), "T", 0, "运单");
+    r.Script()->SetText(QStringLiteral("procedure DialogActivate(Sender: TObject);\n"
+                                       "begin\n"
+                                       "  DialogPage1.Form.Caption := '运单查询';\n"
+                                       "  DialogPage1.Form.Left := 120;\n"
+                                       "  DialogPage1.Form.Top := 80;\n"
+                                       "  DialogPage1.Form.Width := 320;\n"
+                                       "  DialogPage1.Form.Height := 150;\n"
+                                       "end;\n"
+                                       "begin\n"
+                                       "end."));
+    return FormsToolTemplateBytes(r);
+}
+
+// One report page whose main block shows a message box.
+QByteArray MessageTemplate()
+{
+    TDQReport r;
+    templateparts::Band<TDQBandReportTitle>(templateparts::AddPage(r), "T", 0, "运单");
+    r.Script()->SetText(QStringLiteral("begin\n  ShowMessage('开始打印');\nend."));
+    return FormsToolTemplateBytes(r);
+}
+
+TEST(FormsTool, DialogPageFormGrabbedAsItsScriptLeftIt)
+{
+    const QString file = DQFixturePath(QStringLiteral("dqf/script-form.dqf"));
+    DQExpectFixture(file, MovedDialogTemplate());
+    if (!DQToolBuilt())
+        GTEST_SKIP() << "dqtool not built";
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("form.png"));
+    const ToolRun run = RunTool({QStringLiteral("dialog"), file, QStringLiteral("--grab"), png});
+    ASSERT_EQ(run.Code, 0) << run.Err.toStdString();
+    EXPECT_EQ(run.Out.trimmed(), QStringLiteral("运单查询 120,80 320x150"));
+    const QImage image(png);
+    ASSERT_FALSE(image.isNull());
+    // The client area under a title bar and inside a one-pixel border.
+    EXPECT_EQ(image.size(), QSize(322, 150 + 25));
+}
+
+TEST(FormsTool, HeadlessBuildFailsAtTheMessageBoxInsteadOfWaiting)
+{
+    const QString file = DQFixturePath(QStringLiteral("dqf/script-message.dqf"));
+    DQExpectFixture(file, MessageTemplate());
+    if (!DQToolBuilt())
+        GTEST_SKIP() << "dqtool not built";
+    const ToolRun run = RunTool({QStringLiteral("build"), file, QStringLiteral("--dump")});
+    EXPECT_NE(run.Code, 0);
+    EXPECT_NE(run.Code, -1) << "the tool did not finish";
+    EXPECT_TRUE((run.Out + run.Err).contains(QStringLiteral("no window layer"))) << (run.Out + run.Err).toStdString();
+}
+
+} // namespace

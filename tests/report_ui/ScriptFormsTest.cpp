@@ -1,0 +1,167 @@
+// The scripts' forms on real windows: the dialog page's window as a
+// script's TForm, a script form's title-bar close running the form's close
+// events, and a form shown modally by a script while the preview builds,
+// which neither re-enters the build nor leaves it waiting.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "platform/core/Settings.h"
+#include "report/bindings/FormsUi.h"
+#include "report/engine/DQReport.h"
+#include "report/engine/ReportUnit.h"
+#include "report/ui/DialogPageForm.h"
+#include "report/ui/Preview.h"
+#include "report/ui/PreviewForm.h"
+#include "report/ui/ReportUi.h"
+#include "tests/report_ui/DialogFixture.h"
+#include "tests/support/TemplateParts.h"
+
+namespace {
+
+class ScriptFormsTest : public DialogTest
+{
+protected:
+    void SetUp() override
+    {
+        DialogTest::SetUp();
+        DQRegisterReportUi();
+        DQInitReportUnit();
+        SetRegistryFileName(Dir.filePath(QStringLiteral("reg.ini")));
+    }
+    void TearDown() override
+    {
+        SetRegistryFileName(QString());
+        DialogTest::TearDown();
+    }
+    QTemporaryDir Dir;
+};
+
+QWidget *ScriptFormWindow()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QStringLiteral("ScriptForm") && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+// Native handlers: the receiver (nothing here), then the event's own
+// parameters.
+void ScriptFormsKeepOpen(TObject *, TObject *, bool &CanClose) { CanClose = false; }
+void ScriptFormsFree(TObject *, TObject *, DQForms::TCloseAction &Action) { Action = DQForms::caFree; }
+
+template <class F>
+TMethod ScriptFormsHandler(F *Code)
+{
+    return TMethod{reinterpret_cast<void (*)()>(Code), nullptr};
+}
+
+TEST_F(ScriptFormsTest, TheDialogPagesWindowIsTheScriptsForm)
+{
+    TDQDialogPageForm page;
+    page.SetProperties(QStringLiteral("查询"), clWhite, 3, 0, 40, 30, 300, 200);
+    auto *form = dynamic_cast<DQForms::TForm *>(page.FormObject());
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(page.FormObject(), form);
+    EXPECT_EQ(form->Caption(), QStringLiteral("查询"));
+    EXPECT_EQ(form->Left(), 40);
+    EXPECT_EQ(form->Width(), 300);
+    // What a script's Form.Caption, Form.Left and Form.Height do.
+    SetStrProp(form, QStringLiteral("Caption"), QStringLiteral("运单查询"));
+    SetOrdProp(form, QStringLiteral("Left"), 120);
+    SetOrdProp(form, QStringLiteral("Height"), 150);
+    TDQForm *w = page.Form();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("运单查询"));
+    EXPECT_EQ(w->pos(), QPoint(120, 30));
+    // A fixed-size page keeps a fixed size, the new one.
+    EXPECT_EQ(w->size(), QSize(300, 150));
+    EXPECT_EQ(w->minimumSize(), w->maximumSize());
+    // A modal result from the script's form closes the shown window.
+    w->show();
+    form->SetModalResult(DQForms::mrOk);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(page.ModalResult(), mrOk);
+}
+
+TEST_F(ScriptFormsTest, TitleBarCloseRunsTheFormsCloseEvents)
+{
+    auto *form = new DQForms::TForm;
+    TObjectRef<DQForms::TForm> ref(form);
+    form->SetCaption(QStringLiteral("脚本窗体"));
+    form->Show();
+    QPointer<QWidget> window = ScriptFormWindow();
+    ASSERT_FALSE(window.isNull());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("脚本窗体"));
+
+    form->FOnCloseQuery = ScriptFormsHandler(&ScriptFormsKeepOpen);
+    window->close();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(form->Visible());
+
+    form->FOnCloseQuery = nullptr;
+    window->close();
+    EXPECT_FALSE(form->Visible());
+    EXPECT_TRUE(ref);
+
+    // caFree: the form and its window go once the event loop runs.
+    form->Show();
+    form->FOnClose = ScriptFormsHandler(&ScriptFormsFree);
+    window->close();
+    EXPECT_TRUE(ref);
+    QApplication::processEvents();
+    EXPECT_FALSE(ref);
+    EXPECT_TRUE(window.isNull());
+}
+
+TEST_F(ScriptFormsTest, AModalScriptFormDuringAPreviewBuildDoesNotReenterTheBuild)
+{
+    TDQReport r;
+    r.FShowErrorMsg = true;
+    r.FShowProgress = false;
+    r.FModalPreview = true;
+    templateparts::Band<TDQBandReportTitle>(templateparts::AddPage(r), "T", 0, "运单");
+    // The build puts the template back as it was, so the script keeps its
+    // record (each run, then the answer) in the application's hint.
+    DQForms::TApplication *app = DQForms::TApplication::Instance();
+    app->SetHint(QString());
+    r.Script()->SetText(QStringLiteral("var f: TForm;\n"
+                                       "begin\n"
+                                       "  Application.Hint := Application.Hint + 'run;';\n"
+                                       "  f := TForm.Create(nil);\n"
+                                       "  f.Caption := '确认';\n"
+                                       "  Application.Hint := Application.Hint + IntToStr(f.ShowModal) + ';';\n"
+                                       "  f.Free;\n"
+                                       "end."));
+    // While the script's form is up, the user asks for the build again
+    // (from the preview and directly), then confirms the form; once the
+    // build has ended the preview is closed.
+    bool sawForm = false, reentered = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (ScriptFormWindow() && !sawForm) {
+            sawForm = true;
+            reentered = r.PrepareReport();
+            r.ShowReport();
+            DQForms::TScreen::Instance()->ActiveCustomForm()->SetModalResult(DQForms::mrOk);
+            return;
+        }
+        if (sawForm && !r.Busy())
+            if (auto *link = dynamic_cast<TDQPreviewLink *>(r.CurPreview()))
+                link->Control()->window()->close();
+    });
+    user.start(10);
+    r.ShowReport();
+    user.stop();
+    EXPECT_TRUE(sawForm);
+    EXPECT_FALSE(reentered);
+    EXPECT_EQ(app->Hint(), QStringLiteral("run;1;"));
+    app->SetHint(QString());
+    EXPECT_FALSE(r.FErrorFlag) << r.FErrorMsg.toStdString();
+    EXPECT_EQ(r.EndPages()->Count(), 1);
+    EXPECT_TRUE(Ui.BoxTexts.isEmpty()) << Ui.BoxTexts.join(u'\n').toStdString();
+}
+
+} // namespace
