@@ -19,6 +19,8 @@ class TDQView;
 class TDQPageSetting;
 class TDQDialogPage;
 struct TDQDesignerOptionsForm;
+struct TDQReportInfo;
+class QImage;
 
 enum TDQDesignerAnswer { dqanYes, dqanNo, dqanCancel };
 
@@ -33,12 +35,14 @@ struct TDQWorkspaceInput
 };
 
 // What the new-report dialog chose: a blank report (optionally of a page
-// class of its own) or a template-library file.
+// class of its own), a template-library file or a registered report wizard
+// (by its class name).
 struct TDQNewReportChoice
 {
-    enum TKind { Blank, Template } Kind = Blank;
+    enum TKind { Blank, Template, Wizard } Kind = Blank;
     QString PageClassName;
     QString TemplateFile;
+    QString WizardClass;
 };
 
 class IDQDesignerWindow
@@ -141,4 +145,10 @@ struct TDQDesignerDialogs
     // The frame editor on an object; on OK its frame goes to every selected
     // object (one undo step). True after OK.
     std::function<bool(TDQView *)> FrameEditor;
+    // The report-information dialog on a copy of the report's record; true
+    // after OK with the record edited.
+    std::function<bool(TDQReportInfo &Info)> ReportInfo;
+    // The save-as-template dialog: the description lines and the picture
+    // (null for none) the template-library file gets; true after OK.
+    std::function<bool(QStringList &Description, QImage &Picture)> SaveTemplate;
 };

@@ -330,6 +330,10 @@ void TDQDesignSession::NewReportFromDialog()
         DQDesignerComp->DefaultPageClassName = saved;
         return;
     }
+    if (choice.Kind == TDQNewReportChoice::Wizard) {
+        NewReportFromWizard(choice.WizardClass);
+        return;
+    }
     if (!AskSaveChanges())
         return;
     if (FCurPageEditor)
