@@ -22,18 +22,21 @@
 #include "report/objeditui/PictureEditor.h"
 #include "tools/dqtool/DialogCommands.h"
 #include "tools/dqtool/EngineCommands.h"
+#include "tools/dqtool/ReportDialogCommands.h"
 
 namespace {
 
 struct TEditorOptions
 {
     QString Kind, File, Object, Grab, Press, Save;
+    QString Templates;
     int Page = 1;
     bool Interactive = false;
 };
 
 const QStringList GEditorKinds{"expr", "format", "memo", "band", "group", "calc", "highlight", "picture", "strings",
-                               "find",  "frame"};
+                               "find",  "frame", "new-report", "fields", "band-type", "save-template", "options",
+                               "report-info"};
 
 TEditorOptions ParseEditorOptions(const QStringList &args)
 {
@@ -58,6 +61,8 @@ TEditorOptions ParseEditorOptions(const QStringList &args)
             o.Save = value(i);
         else if (a == QStringLiteral("--interactive"))
             o.Interactive = true;
+        else if (a == QStringLiteral("--templates"))
+            o.Templates = value(i);
         else if (a.startsWith(QStringLiteral("--")))
             throw Exception(QStringLiteral("unknown option %1").arg(a));
         else
@@ -65,7 +70,7 @@ TEditorOptions ParseEditorOptions(const QStringList &args)
     }
     if (plain.size() != 2 || !GEditorKinds.contains(plain[0]))
         throw Exception(QStringLiteral("usage: editor %1 TEMPLATE [--object NAME] [--page N] [--grab OUT.png] "
-                                       "[--press ok|cancel] [--interactive] [--save OUT.dqf]")
+                                       "[--press ok|cancel] [--interactive] [--save OUT.dqf] [--templates DIR]")
                             .arg(GEditorKinds.join(u'|')));
     o.Kind = plain[0];
     o.File = plain[1];
@@ -158,6 +163,8 @@ int DQToolEditor(const QStringList &Args, QTextStream &Out)
     {
         ~TClearEditorReport() { DQSetEditorReport(nullptr); }
     } clear;
+    if (DQToolIsReportDialog(o.Kind))
+        return DQToolReportDialog({o.Kind, o.Grab, o.Press, o.Save, o.Templates, o.Interactive}, report, page, Out);
     TDQView *view = FindEditedObject(page, o);
 
     if (o.Kind == QStringLiteral("find"))
