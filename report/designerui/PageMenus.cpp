@@ -114,8 +114,6 @@ TDQPageMenus::TDQPageMenus(TDQDesignerForm *Form, TDQDesignSession *Session, TDQ
     Add(FTools, QStringLiteral("padAddTools"), 45178, QString())->setEnabled(false);
     QAction *options = Add(FTools, QStringLiteral("padOptions"), 45179, QString());
     options->setEnabled(FSession->Dialogs.DesignerOptions != nullptr);
-    QObject::connect(FTools, &QMenu::aboutToShow, Form,
-                     [this, options] { options->setEnabled(FSession->Dialogs.DesignerOptions != nullptr); });
     QObject::connect(options, &QAction::triggered, Form, [this] {
         try {
             FSession->DoOnMenuEditOptionsClick();
@@ -222,6 +220,7 @@ void TDQPageMenus::Refresh()
         a->setEnabled(w != nullptr);
         a->setChecked(w && !w->isHidden());
     }
+    Item(QStringLiteral("padOptions"))->setEnabled(FSession->Dialogs.DesignerOptions != nullptr);
 }
 
 void TDQPageMenus::Popup(const QPoint &Global)
