@@ -64,9 +64,9 @@ QList<TDQNewReportEntry> DQNewReportEntries(const QString &Folder, const QString
     QList<TDQNewReportEntry> entries;
     const QString blank = DQLoadStr(45839);
     entries.append({blank, QString(), QString(), 0, QString()});
-    // A blank report of a page class is named after the report class
-    // that prints such pages.
-    const QString report = TDQReport().ReportCommon();
+    // A blank report of a page class is named after the report class that
+    // prints such pages (TDQReport's common name).
+    const QString report = QStringLiteral("Report");
     entries.append({blank + u'(' + report + u')', QString(), QStringLiteral("TDQReportPage"), 1, QString()});
     for (int i = 0; i < DQAddInReportPageCount(); ++i) {
         TDQAddInReportPageInfo *info = DQAddInReportPage(i);
@@ -164,4 +164,17 @@ QString DQTemplateLibraryFilter()
     // The string table names no such file type; the text follows the
     // report file's entry.
     return QStringLiteral("Dovetailquire 报表模板 (*.dqt)|*.dqt|");
+}
+
+QString DQTemplateLoadError(const QString &FileName)
+{
+    TDQReport scratch;
+    scratch.FPrinter.reset();
+    try {
+        if (!scratch.LoadTemplate(FileName, nullptr, nullptr))
+            return scratch.FErrorMsg.isEmpty() ? FileName : scratch.FErrorMsg;
+    } catch (const Exception &e) {
+        return e.Message();
+    }
+    return {};
 }

@@ -89,3 +89,7 @@ bool DQReadTemplateHead(const QString &FileName, TDQTemplateHead &Head, QString 
 
 // The save dialog's entry for template-library files, "描述 (*.dqt)|*.dqt|".
 QString DQTemplateLibraryFilter();
+
+// Why the template-library file cannot be loaded as a whole (tried on a
+// scratch report); empty when it loads.
+QString DQTemplateLoadError(const QString &FileName);

@@ -408,3 +408,31 @@ TEST_F(DesignerNewReport, SaveAsTemplateWritesDescriptionAndPictureIntoTheTempla
     DQTemplateDir = saved;
     Session->SetPrompts(&Prompts);
 }
+
+TEST_F(DesignerNewReport, TemplateWhosePagesDoNotLoadLeavesTheReport)
+{
+    Session->Start();
+    Page1->SetName(QStringLiteral("Before"));
+    // A sound head, then a page list whose end lies outside the file.
+    QByteArray bytes = NewRepTemplateBytes(QStringLiteral("broken pages"));
+    bytes.chop(2);
+    bytes += ByteWriter().I32(0x7FFFFFF0).B;
+    const QString file = Dir.filePath(QStringLiteral("broken.dqt"));
+    DQWriteFile(file, bytes);
+    TDQTemplateHead head;
+    QString error;
+    ASSERT_TRUE(DQReadTemplateHead(file, head, error)) << error.toStdString();
+
+    Session->SetModified(true);
+    Session->Dialogs.NewReport = [&](TDQReport *, TDQNewReportChoice &Choice) {
+        Choice.Kind = TDQNewReportChoice::Template;
+        Choice.TemplateFile = file;
+        return true;
+    };
+    Session->NewReportFromDialog();
+    EXPECT_TRUE(HasPageNamed(QStringLiteral("Before")));
+    EXPECT_TRUE(Session->GetModified());
+    EXPECT_TRUE(Prompts.Questions.isEmpty());  // refused before the save question
+    ASSERT_EQ(Prompts.Errors.size(), 1);
+    EXPECT_TRUE(Prompts.Errors[0].contains(QStringLiteral("damaged file"))) << Prompts.Errors[0].toStdString();
+}
