@@ -121,7 +121,8 @@ struct TDQDesignerDialogs
     // true after OK (the setting and the page-per-page box then hold the
     // answers).
     std::function<bool(TDQReport *, TDQPrinter *, TDQPageSetting &, bool &PagePerPage)> PageSetup;
-    // The field chooser: the chosen field ("dataset.field"), whether only a
+    // The field chooser: the chosen field (Customers."Name", "\"Name\"", a
+    // system variable such as _DQ_Page or a dictionary variable), whether only a
     // field may be inserted, and the use-table-name box (preset and read
     // back also after Cancel); true after OK.
     std::function<bool(QString &Field, bool &FieldOnly, bool &UseTableName)> FieldChooser;
