@@ -511,6 +511,7 @@ TDQCommandInputs TDQDesignSession::CommandInputs()
         in.MissingDialogs[c] = true;
     in.MissingDialogs[dqcmReportOptions] = !Dialogs.ReportInfo;
     in.MissingDialogs[dqcmDictionary] = !Dialogs.Dictionary;
+    in.MissingDialogs[dqcmReportData] = !Dialogs.ReportData;
     for (TDQDesignerCommand c : {dqcmImportDictionary, dqcmMergeDictionary, dqcmExportDictionary})
         in.MissingDialogs[c] = !FPrompts;
     in.MissingDialogs[dqcmHelp] = DQDesignerHelpFile().isEmpty();

@@ -146,6 +146,9 @@ struct TDQDesignerDialogs
     // The frame editor on an object; on OK its frame goes to every selected
     // object (one undo step). True after OK.
     std::function<bool(TDQView *)> FrameEditor;
+    // The report data dialog on the report, the data set chosen last shown
+    // current; true after OK (the dictionary's enabled data sets changed).
+    std::function<bool(TDQReport *, const QString &LastDataSet)> ReportData;
     // The report-information dialog on a copy of the report's record; true
     // after OK with the record edited.
     std::function<bool(TDQReportInfo &Info)> ReportInfo;

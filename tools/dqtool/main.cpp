@@ -257,10 +257,13 @@ const std::vector<Command> &Commands()
          "        [--object NAME] [--page N] [--grab OUT.png] [--press ok|cancel] [--interactive] [--save OUT.dqf]\n"
          "                              an object editor dialog on an object; OK writes (--save: the template),\n"
          "                              Cancel writes nothing; find shows the find-and-replace window searching\n"
-         "                              for the object's first line and prints how many objects it found;\n"
-         "editor new-report|fields|band-type|save-template|options|report-info TEMPLATE [--templates DIR]\n"
-         "                              the designer's report dialogs on the template's report and page, with\n"
-         "                              the same options; they print the entries offered and the answer",
+         "                              for the object's first line and prints how many objects it found\n"
+         "        editor insert-fields|report-data TEMPLATE [--db FILE.sqlite --query NAME=SQL]... [--grab OUT.png]\n"
+         "        [--choose ENTRY|FIELD] [--press ok|cancel]: the insert-fields window (its lists and the text a\n"
+         "                              drag of the chosen field carries) or the report data dialog\n"
+         "        editor new-report|fields|band-type|save-template|options|report-info TEMPLATE [--templates DIR]\n"
+         "        [--grab OUT.png] [--press ok|cancel] [--save OUT]: the designer's report dialogs on the template's\n"
+         "                              report and page; they print the entries offered and the answer",
          [](const QStringList &a) { return DQToolEditor(a, Out()); }},
         {"preview", "preview FILE.dqp|TEMPLATE [--db FILE.sqlite] [--query NAME=SQL]... [--page N] [--zoom PERCENT|width|whole] --grab OUT.png   the preview window drawn offscreen (a template built inside it)", DQToolPreview},
     };
