@@ -20,6 +20,7 @@ targets=(
   dqf
   dqd
   dqt
+  dqt-head
   designer-events
   designer-clipboard
   font-table

@@ -509,6 +509,7 @@ TDQCommandInputs TDQDesignSession::CommandInputs()
     // interface did not supply, stay off.
     for (TDQDesignerCommand c : {dqcmReportData, dqcmVariables, dqcmStyles, dqcmReportOptions})
         in.MissingDialogs[c] = true;
+    in.MissingDialogs[dqcmReportOptions] = !Dialogs.ReportInfo;
     in.MissingDialogs[dqcmDictionary] = !Dialogs.Dictionary;
     in.MissingDialogs[dqcmReportData] = !Dialogs.ReportData;
     for (TDQDesignerCommand c : {dqcmImportDictionary, dqcmMergeDictionary, dqcmExportDictionary})

@@ -227,6 +227,18 @@ public:
     // File, New through the new-report dialog slot (Dialogs.NewReport); a
     // blank report when the designer has no such dialog.
     void NewReportFromDialog();
+    // The wizard branch of File, New: the registered wizard of that class
+    // builds a report whose stream replaces the designer's report. Nothing
+    // changes when the wizard is cancelled or its stream does not load.
+    bool NewReportFromWizard(const QString &WizardClass);
+    // Report, Report properties (Dialogs.ReportInfo) on a copy of the
+    // report's information; on OK it is copied back and the report marked
+    // modified. True after OK.
+    bool EditReportInfo();
+    // The template-library branch of Save as: the description and picture
+    // from Dialogs.SaveTemplate, the file into DQTemplateDir when one is
+    // set. The document name and the recent files stay as they are.
+    bool SaveAsTemplate(const QString &FileName);
     // A recent-file item (0-based). A file that no longer exists is offered
     // for removal from the list instead of being opened.
     void OpenRecentFile(int Index);

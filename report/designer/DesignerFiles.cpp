@@ -8,6 +8,7 @@
 #include "platform/core/StringTable.h"
 #include "report/designer/DesignSession.h"
 #include "report/designer/DesignerComponent.h"
+#include "report/designer/NewReportList.h"
 #include "report/designer/PageEditor.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/Pages.h"
@@ -97,8 +98,13 @@ bool TDQDesignSession::FileSaveAs()
         return false;
     QString name = FCurDocName;
     int type = 1;
-    if (!FPrompts->SaveFileName(ReportFilter(), QStringLiteral("*.dqf"), name, type) || name.isEmpty())
+    // The template-library type is offered when there is a dialog for its
+    // description and picture.
+    const QString filter = Dialogs.SaveTemplate ? ReportFilter() + DQTemplateLibraryFilter() : ReportFilter();
+    if (!FPrompts->SaveFileName(filter, QStringLiteral("*.dqf"), name, type) || name.isEmpty())
         return false;
+    if (type == 2 && Dialogs.SaveTemplate)
+        return SaveAsTemplate(name);
     const QFileInfo info(name);
     name = info.suffix().isEmpty() ? name + QStringLiteral(".dqf")
                                    : name.left(name.size() - info.suffix().size()) + QStringLiteral("dqf");

@@ -19,6 +19,8 @@ class TDQView;
 class TDQPageSetting;
 class TDQDialogPage;
 struct TDQDesignerOptionsForm;
+struct TDQReportInfo;
+class QImage;
 
 enum TDQDesignerAnswer { dqanYes, dqanNo, dqanCancel };
 
@@ -33,12 +35,14 @@ struct TDQWorkspaceInput
 };
 
 // What the new-report dialog chose: a blank report (optionally of a page
-// class of its own) or a template-library file.
+// class of its own), a template-library file or a registered report wizard
+// (by its class name).
 struct TDQNewReportChoice
 {
-    enum TKind { Blank, Template } Kind = Blank;
+    enum TKind { Blank, Template, Wizard } Kind = Blank;
     QString PageClassName;
     QString TemplateFile;
+    QString WizardClass;
 };
 
 class IDQDesignerWindow
@@ -117,7 +121,8 @@ struct TDQDesignerDialogs
     // true after OK (the setting and the page-per-page box then hold the
     // answers).
     std::function<bool(TDQReport *, TDQPrinter *, TDQPageSetting &, bool &PagePerPage)> PageSetup;
-    // The field chooser: the chosen field ("dataset.field"), whether only a
+    // The field chooser: the chosen field (Customers."Name", "\"Name\"", a
+    // system variable such as _DQ_Page or a dictionary variable), whether only a
     // field may be inserted, and the use-table-name box (preset and read
     // back also after Cancel); true after OK.
     std::function<bool(QString &Field, bool &FieldOnly, bool &UseTableName)> FieldChooser;
@@ -144,4 +149,10 @@ struct TDQDesignerDialogs
     // The report data dialog on the report, the data set chosen last shown
     // current; true after OK (the dictionary's enabled data sets changed).
     std::function<bool(TDQReport *, const QString &LastDataSet)> ReportData;
+    // The report-information dialog on a copy of the report's record; true
+    // after OK with the record edited.
+    std::function<bool(TDQReportInfo &Info)> ReportInfo;
+    // The save-as-template dialog: the description lines and the picture
+    // (null for none) the template-library file gets; true after OK.
+    std::function<bool(QStringList &Description, QImage &Picture)> SaveTemplate;
 };

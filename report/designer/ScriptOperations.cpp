@@ -10,6 +10,7 @@
 #include "report/designer/CodeGenerator.h"
 #include "report/designer/DesignSession.h"
 #include "report/designer/DesignerComponent.h"
+#include "report/designer/NewReportList.h"
 #include "report/designer/PageEditor.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/Dictionary.h"
@@ -328,6 +329,18 @@ void TDQDesignSession::NewReportFromDialog()
             throw;
         }
         DQDesignerComp->DefaultPageClassName = saved;
+        return;
+    }
+    if (choice.Kind == TDQNewReportChoice::Wizard) {
+        NewReportFromWizard(choice.WizardClass);
+        return;
+    }
+    // A template whose pages do not load would leave the report emptied:
+    // it is tried on a scratch report first and refused with its error.
+    const QString refused = DQTemplateLoadError(choice.TemplateFile);
+    if (!refused.isEmpty()) {
+        if (FPrompts)
+            FPrompts->ShowError(refused);
         return;
     }
     if (!AskSaveChanges())

@@ -299,6 +299,9 @@ void TDQDesignerForm::RunCommand(TDQDesignerCommand Command)
         case dqcmSaveAs:
             FSession->FileSaveAs();
             break;
+        case dqcmReportOptions:
+            FSession->EditReportInfo();
+            break;
         case dqcmPageOptions:
             if (!FSession->GetDesignerRestrictions().Contains(dqdrDontEditPage))
                 FSession->PageSetup(true);

@@ -12,6 +12,7 @@
 #include "report/designerui/BandChooserDialog.h"
 #include "report/designerui/DesignerForm.h"
 #include "report/designerui/InspectorWindow.h"
+#include "report/designerui/NewReportDialog.h"
 #include "report/engine/DQReport.h"
 #include "report/objeditui/ExprBuilder.h"
 #include "report/objeditui/FindReplaceForm.h"
@@ -47,7 +48,24 @@ QString DQQtFileFilter(const QString &Filter)
 bool TDQDesignerPrompts::SaveFileName(const QString &Filter, const QString &, QString &FileName, int &FilterIndex)
 {
     FilterIndex = 1;
-    return DQUi().FileDialogs->SaveFile(FParent, QString(), DQQtFileFilter(Filter), FileName);
+    if (!DQUi().FileDialogs->SaveFile(FParent, QString(), DQQtFileFilter(Filter), FileName))
+        return false;
+    FilterIndex = DQFilterIndexOf(Filter, FileName);
+    return true;
+}
+
+int DQFilterIndexOf(const QString &Filter, const QString &FileName)
+{
+    // The file dialogs report no chosen type: the chosen name's extension
+    // tells it, the first type when no pattern matches.
+    const QStringList parts = Filter.split(u'|');
+    for (int i = 1, type = 1; i < parts.size(); i += 2, ++type)
+        for (const QString &pattern : parts[i].split(u';', Qt::SkipEmptyParts)) {
+            const QString p = pattern.trimmed();
+            if (p.startsWith(QStringLiteral("*.")) && p.size() > 2 && FileName.endsWith(p.mid(1), Qt::CaseInsensitive))
+                return type;
+        }
+    return 1;
 }
 
 bool TDQDesignerPrompts::OpenFileName(const QString &Filter, QString &FileName)
@@ -193,6 +211,7 @@ std::unique_ptr<TDQDesignSession> DQCreateDesignSession()
     session->Dialogs.ReportData = [window = form.get()](TDQReport *Report, const QString &LastDataSet) {
         return DQEditReportData(Report, LastDataSet, window);
     };
+    DQInstallReportDialogs(session.get(), form.get());
     if (const TDQInspectorLinkFactory &factory = DQInspectorLinkFactory())
         session->SetInspector(factory(static_cast<QWidget *>(form.get())));
     session->SetWindow(std::move(form));

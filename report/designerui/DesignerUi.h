@@ -37,6 +37,9 @@ public:
 
 // "描述 (*.dqf)|*.dqf|..." as the file dialogs' "描述 (*.dqf);;..." form.
 QString DQQtFileFilter(const QString &Filter);
+// The 1-based type of Filter whose pattern the file name's extension
+// matches; 1 when none does.
+int DQFilterIndexOf(const QString &Filter, const QString &FileName);
 
 // A design session with its window, prompts, page-setup dialog and, when
 // a factory is installed, its inspector.

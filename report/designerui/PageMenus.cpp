@@ -6,7 +6,9 @@
 #include <QMenuBar>
 #include <QToolBar>
 
+#include "platform/core/Exception.h"
 #include "platform/core/StringTable.h"
+#include "platform/widgets/UiServices.h"
 #include "report/designer/CommandState.h"
 #include "report/designer/DesignSession.h"
 #include "report/designer/DesignerComponent.h"
@@ -109,9 +111,18 @@ TDQPageMenus::TDQPageMenus(TDQDesignerForm *Form, TDQDesignSession *Session, TDQ
         });
     }
     QObject::connect(bars, &QMenu::aboutToShow, Form, [this] { Refresh(); });
-    // No extra tools and no options dialog in this designer yet.
+    // No extra tools in this designer.
     Add(FTools, QStringLiteral("padAddTools"), 45178, QString())->setEnabled(false);
-    Add(FTools, QStringLiteral("padOptions"), 45179, QString())->setEnabled(false);
+    QAction *options = Add(FTools, QStringLiteral("padOptions"), 45179, QString());
+    options->setEnabled(FSession->Dialogs.DesignerOptions != nullptr);
+    QObject::connect(options, &QAction::triggered, Form, [this] {
+        try {
+            FSession->DoOnMenuEditOptionsClick();
+        } catch (const Exception &e) {
+            DQMessageBox(e.Message(), DQLoadStr(45080), mtError, mbOK, FForm);
+        }
+        FSession->EnableControls();
+    });
 
     // Edit after File, Tools before Help.
     const QList<QAction *> top = bar->actions();
@@ -212,6 +223,7 @@ void TDQPageMenus::Refresh()
         a->setEnabled(w != nullptr);
         a->setChecked(w && !w->isHidden());
     }
+    Item(QStringLiteral("padOptions"))->setEnabled(FSession->Dialogs.DesignerOptions != nullptr);
 }
 
 void TDQPageMenus::Popup(const QPoint &Global)

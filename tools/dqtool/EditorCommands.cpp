@@ -26,6 +26,7 @@
 #include "tools/dqtool/DataWindowCommands.h"
 #include "tools/dqtool/DialogCommands.h"
 #include "tools/dqtool/EngineCommands.h"
+#include "tools/dqtool/ReportDialogCommands.h"
 
 namespace {
 
@@ -33,12 +34,14 @@ struct TEditorOptions
 {
     QString Kind, File, Object, Grab, Press, Save;
     QString Choose; // insert-fields: the entries chosen, "ENTRY|FIELD"
+    QString Templates;
     int Page = 1;
     bool Interactive = false;
 };
 
 const QStringList GEditorKinds{"expr", "format", "memo", "band", "group", "calc", "highlight", "picture", "strings",
-                               "find",  "frame", "insert-fields", "report-data"};
+                               "find",  "frame", "insert-fields", "report-data", "new-report", "fields", "band-type",
+                               "save-template", "options", "report-info"};
 
 TEditorOptions ParseEditorOptions(const QStringList &args)
 {
@@ -65,6 +68,8 @@ TEditorOptions ParseEditorOptions(const QStringList &args)
             o.Choose = value(i);
         else if (a == QStringLiteral("--interactive"))
             o.Interactive = true;
+        else if (a == QStringLiteral("--templates"))
+            o.Templates = value(i);
         else if (a.startsWith(QStringLiteral("--")))
             throw Exception(QStringLiteral("unknown option %1").arg(a));
         else
@@ -73,7 +78,7 @@ TEditorOptions ParseEditorOptions(const QStringList &args)
     if (plain.size() != 2 || !GEditorKinds.contains(plain[0]))
         throw Exception(QStringLiteral("usage: editor %1 TEMPLATE [--object NAME] [--page N] [--grab OUT.png] "
                                        "[--press ok|cancel] [--interactive] [--save OUT.dqf] "
-                                       "[--db X.db --query NAME=SQL] [--choose ENTRY|FIELD]")
+                                       "[--db X.db --query NAME=SQL] [--choose ENTRY|FIELD] [--templates DIR]")
                             .arg(GEditorKinds.join(u'|')));
     o.Kind = plain[0];
     o.File = plain[1];
@@ -186,6 +191,8 @@ int DQToolEditor(const QStringList &Args, QTextStream &Out)
     {
         ~TClearEditorReport() { DQSetEditorReport(nullptr); }
     } clear;
+    if (DQToolIsReportDialog(o.Kind))
+        return DQToolReportDialog({o.Kind, o.Grab, o.Press, o.Save, o.Templates, o.Interactive}, report, page, Out);
     TDQView *view = FindEditedObject(page, o);
 
     if (o.Kind == QStringLiteral("find"))

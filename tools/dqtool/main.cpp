@@ -262,7 +262,10 @@ const std::vector<Command> &Commands()
          "                              for the object's first line and prints how many objects it found\n"
          "        editor insert-fields|report-data TEMPLATE [--db FILE.sqlite --query NAME=SQL]... [--grab OUT.png]\n"
          "        [--choose ENTRY|FIELD] [--press ok|cancel]: the insert-fields window (its lists and the text a\n"
-         "                              drag of the chosen field carries) or the report data dialog",
+         "                              drag of the chosen field carries) or the report data dialog\n"
+         "        editor new-report|fields|band-type|save-template|options|report-info TEMPLATE [--templates DIR]\n"
+         "        [--grab OUT.png] [--press ok|cancel] [--save OUT]: the designer's report dialogs on the template's\n"
+         "                              report and page; they print the entries offered and the answer",
          [](const QStringList &a) { return DQToolEditor(a, Out()); }},
         {"preview", "preview FILE.dqp|TEMPLATE [--db FILE.sqlite] [--query NAME=SQL]... [--page N] [--zoom PERCENT|width|whole] --grab OUT.png   the preview window drawn offscreen (a template built inside it)", DQToolPreview},
     };

@@ -1,0 +1,108 @@
+// The session's commands around a report as a whole: a new report from a
+// registered wizard, the report's information, and saving the report as a
+// template-library file.
+#include <QDir>
+#include <QFileInfo>
+
+#include "platform/core/Exception.h"
+#include "platform/core/Strings.h"
+#include "platform/gui/Picture.h"
+#include "report/designer/DesignSession.h"
+#include "report/designer/DesignerComponent.h"
+#include "report/designer/NewReportList.h"
+#include "report/designer/PageEditor.h"
+#include "report/engine/DQReport.h"
+
+bool TDQDesignSession::NewReportFromWizard(const QString &WizardClass)
+{
+    if (!FReport)
+        return false;
+    const TDQWizardClass *cls = DQFindWizard(WizardClass);
+    if (!cls)
+        return false;
+    std::unique_ptr<TDQCustomReportWizard> wizard = cls->Create();
+    if (!wizard || !wizard->DoCreateReport())
+        return false;
+    TMemoryStream stream;
+    wizard->GetReportStream(&stream);
+    // The wizard's stream is tried on a scratch report first, so a stream
+    // that does not load leaves the designer's report as it was.
+    {
+        TDQReport scratch;
+        scratch.FPrinter.reset();
+        QString error;
+        try {
+            stream.SetPosition(0);
+            scratch.LoadFromStream(&stream);
+            if (scratch.FErrorFlag)
+                error = scratch.FErrorMsg;
+        } catch (const Exception &e) {
+            error = e.Message();
+        }
+        if (!error.isEmpty()) {
+            if (FPrompts)
+                FPrompts->ShowError(error);
+            return false;
+        }
+    }
+    if (!AskSaveChanges())
+        return false;
+    if (FCurPageEditor)
+        FCurPageEditor->Editor_DisableDraw();
+    UnSelectAll();
+    Page = nullptr;
+    stream.SetPosition(0);
+    FReport->LoadFromStream(&stream);
+    FReport->FDocMode = dqdmDesigning;
+    ReportReplaced();
+    return true;
+}
+
+bool TDQDesignSession::EditReportInfo()
+{
+    if (!FReport || !Dialogs.ReportInfo)
+        return false;
+    TDQReportInfo info = FReport->ReportInfo;
+    if (!Dialogs.ReportInfo(info))
+        return false;
+    FReport->ReportInfo = info;
+    SetModified(true);
+    // The window title shows the report's title.
+    SetCurDocName(FCurDocName);
+    EnableControls();
+    return true;
+}
+
+bool TDQDesignSession::SaveAsTemplate(const QString &FileName)
+{
+    if (!FReport || !Dialogs.SaveTemplate)
+        return false;
+    const QFileInfo info(FileName);
+    QString name = info.suffix().isEmpty() ? FileName + QStringLiteral(".dqt")
+                                           : FileName.left(FileName.size() - info.suffix().size()) + QStringLiteral("dqt");
+    if (DQDesignerComp)
+        DQTemplateDir = DQDesignerComp->TemplateDir;
+    if (!DQTemplateDir.isEmpty())
+        name = QDir(DQTemplateDir).filePath(QFileInfo(name).fileName());
+    QStringList description;
+    QImage picture;
+    if (!Dialogs.SaveTemplate(description, picture))
+        return false;
+    TStringList lines;
+    for (const QString &l : description)
+        lines.Add(l);
+    TBitmap bitmap;
+    if (!picture.isNull())
+        bitmap.SetImage(picture);
+    try {
+        FReport->SaveTemplate(name, &lines, picture.isNull() ? nullptr : &bitmap);
+    } catch (const Exception &e) {
+        if (FPrompts)
+            FPrompts->ShowError(e.Message());
+        return false;
+    }
+    SetModified(false);
+    ClearUndoBuffer();
+    ClearRedoBuffer();
+    return true;
+}
