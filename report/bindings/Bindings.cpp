@@ -6,10 +6,9 @@ namespace DQBind {
 
 std::vector<const TUnit *> Units()
 {
-    // Db, Forms and Dialogs take their places between these as they are
-    // built.
+    // Forms and Dialogs take their places after Db as they are built.
     return {&SystemUnit(), &SysUtilsUnit(), &ClassesUnit(), &WindowsUnit(), &GraphicsUnit(), &TypesUnit(),
-            &DQ_ClassUnit(), &DQ_CommonUnit()};
+            &DbUnit(), &DQ_ClassUnit(), &DQ_CommonUnit()};
 }
 
 QStringList RegisterAll(TInterpreterAdapter *Adapter)

@@ -23,6 +23,9 @@ const TUnit &WindowsUnit();
 const TUnit &GraphicsUnit();
 // The point and rectangle records again, under "Types".
 const TUnit &TypesUnit();
+// Data sets, fields, definitions, data sources and links, the data-access
+// constants and event types.
+const TUnit &DbUnit();
 // The report's own classes, constants, functions and event types.
 const TUnit &DQ_ClassUnit();
 // The report library's string list class.
