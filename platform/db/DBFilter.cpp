@@ -22,6 +22,9 @@ using TNode = TDBFilter::Node;
 
 // Deeper brackets than this are refused: the reader recurses once per level.
 constexpr int MaxFilterDepth = 200;
+// More parts than this are refused: evaluating and freeing recurse along
+// a chain of conditions.
+constexpr int MaxFilterNodes = 10000;
 
 class TFilterReader
 {
@@ -76,7 +79,7 @@ private:
             Fail(QStringLiteral("brackets nested too deeply"));
         auto left = Term(depth);
         while (TakeKeyword(u"or")) {
-            auto n = std::make_unique<TNode>();
+            auto n = New();
             n->Type = TNode::Or;
             n->Left = std::move(left);
             n->Right = Term(depth);
@@ -88,7 +91,7 @@ private:
     {
         auto left = Factor(depth);
         while (TakeKeyword(u"and")) {
-            auto n = std::make_unique<TNode>();
+            auto n = New();
             n->Type = TNode::And;
             n->Left = std::move(left);
             n->Right = Factor(depth);
@@ -101,7 +104,7 @@ private:
         if (depth > MaxFilterDepth)
             Fail(QStringLiteral("brackets nested too deeply"));
         if (TakeKeyword(u"not")) {
-            auto n = std::make_unique<TNode>();
+            auto n = New();
             n->Type = TNode::Not;
             n->Left = Factor(depth + 1);
             return n;
@@ -142,7 +145,7 @@ private:
         }
         if (op == TNode::None)
             return left;
-        auto n = std::make_unique<TNode>();
+        auto n = New();
         n->Type = TNode::Compare;
         n->Relation = op;
         n->Left = std::move(left);
@@ -155,7 +158,7 @@ private:
         Skip();
         if (AtEnd())
             Fail(QStringLiteral("a field or value expected"));
-        auto n = std::make_unique<TNode>();
+        auto n = New();
         const QChar c = FText[FPos];
         if (c == u'\'') {
             QString text;
@@ -215,14 +218,25 @@ private:
             n->Boolean = word.compare(u"true", Qt::CaseInsensitive) == 0;
             n->Value = TDBValue(int64_t(n->Boolean ? 1 : 0));
         } else {
+            for (const char *reserved : {"and", "or", "not", "like", "is"})
+                if (word.compare(QLatin1String(reserved), Qt::CaseInsensitive) == 0)
+                    Fail(QStringLiteral("a field or value expected before \"%1\"").arg(word));
             n->Type = TNode::Field;
             n->Name = word;
         }
         return n;
     }
 
+    std::unique_ptr<TNode> New()
+    {
+        if (++FNodes > MaxFilterNodes)
+            Fail(QStringLiteral("too many conditions"));
+        return std::make_unique<TNode>();
+    }
+
     const QString &FText;
     qsizetype FPos = 0;
+    int FNodes = 0;
 };
 
 bool IsNumber(const TDBValue &v) { return v.Kind() == TDBValueKind::Integer || v.Kind() == TDBValueKind::Float; }

@@ -276,12 +276,37 @@ bool TDBQuery::Accepts(const std::vector<TDBValue> &row) const
 void TDBQuery::ApplyFilter()
 {
     FVisible.clear();
-    if (!FFilter || FFilter->IsEmpty())
+    const bool byText = FFilter && !FFilter->IsEmpty();
+    if (!byText && !FAcceptor)
         return;
     std::vector<bool> visible;
     visible.reserve(FRows.size());
     for (const auto &row : FRows)
         visible.push_back(Accepts(row));
+    if (FAcceptor) {
+        // The acceptor reads the row through the fields: it is made current
+        // for the question, and the current row comes back afterwards.
+        struct TRestore
+        {
+            TDBQuery &Q;
+            int Current;
+            bool Eof;
+            ~TRestore()
+            {
+                Q.FCurrent = Current;
+                Q.FEof = Eof;
+                Q.FAsking = false;
+            }
+        } restore{*this, FCurrent, FEof};
+        FAsking = true;
+        for (size_t i = 0; i < FRows.size(); ++i) {
+            if (!visible[i])
+                continue;
+            FCurrent = int(i);
+            FEof = false;
+            visible[i] = FAcceptor();
+        }
+    }
     FVisible = std::move(visible);
 }
 
@@ -322,6 +347,8 @@ int TDBQuery::RecordCount() const
 
 void TDBQuery::SetFilter(std::shared_ptr<const TDBFilter> filter)
 {
+    if (FState == TDBDatasetState::Edit || FState == TDBDatasetState::Insert)
+        Post();
     auto saved = std::move(FFilter);
     FFilter = std::move(filter);
     if (FState == TDBDatasetState::Inactive) {
@@ -432,7 +459,9 @@ const TDBValue &TDBQuery::CellValue(int index) const
         return null;
     if (FState == TDBDatasetState::Edit || FState == TDBDatasetState::Insert)
         return FEditRow[size_t(index)];
-    if (!RowVisible(FCurrent))
+    if (!FAsking && !RowVisible(FCurrent))
+        return null;
+    if (FCurrent < 0 || FCurrent >= int(FRows.size()))
         return null;
     return FRows[size_t(FCurrent)][size_t(index)];
 }
@@ -562,7 +591,8 @@ void TDBQuery::Post()
         FRows.push_back(std::move(FEditRow));
         FCurrent = int(FRows.size()) - 1;
         FEof = false;
-        // A new row stays in view until the query moves away from it.
+        // A new row stays in view until the filter is set again or the
+        // query reopens.
         if (!FVisible.empty())
             FVisible.push_back(true);
         if (!FDeleted.empty())

@@ -9,6 +9,7 @@
 // text) or by name (":name" given as "name").
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -106,6 +107,10 @@ public:
     // and leaves the filter unset.
     void SetFilter(std::shared_ptr<const TDBFilter> filter);
     const std::shared_ptr<const TDBFilter> &Filter() const { return FFilter; }
+    // Asked, with the row current, about each row the filter lets through
+    // when the filter is applied; false hides the row. Set before the
+    // filter (SetFilter applies both).
+    void SetRowAcceptor(std::function<bool()> acceptor) { FAcceptor = std::move(acceptor); }
 
     int FieldCount() const { return int(FColumns.size()); }
     // Index of a field by name without regard to case; -1 when missing.
@@ -168,6 +173,8 @@ private:
     std::shared_ptr<const TDBFilter> FFilter;
     std::vector<bool> FVisible; // per row, while a filter is set
     std::vector<bool> FDeleted; // per row, once one is deleted
+    std::function<bool()> FAcceptor;
+    bool FAsking = false; // the acceptor is being asked: every row reads
     // Whether the filter accepts a row's values.
     bool Accepts(const std::vector<TDBValue> &row) const;
     void ApplyFilter();

@@ -512,6 +512,9 @@ TDataSet::TDataSet(TComponent *AOwner)
 
 TDataSet::~TDataSet()
 {
+    // The query may outlive the data set: it forgets the data set's handler.
+    if (FQuery)
+        FQuery->SetRowAcceptor(nullptr);
     // Fields outlive the list only as components of their owners.
     for (TField *f : FFields)
         f->FDataSet = nullptr;
@@ -524,6 +527,8 @@ void TDataSet::SetQuery(TDBQuery *Query)
         return;
     if (Active())
         Close();
+    if (FQuery)
+        FQuery->SetRowAcceptor(nullptr);
     FQuery = Query;
     if (FQuery)
         ApplyFilter();
@@ -553,10 +558,21 @@ TDataSetState TDataSet::State() const
     }
 }
 
+void TDataSet::EnsureFields() const
+{
+    if (FFields.empty() && Active()) {
+        auto *self = const_cast<TDataSet *>(this);
+        self->MakeDefaultFields();
+        self->FFieldDefs->Update();
+    }
+}
+
 void TDataSet::Open()
 {
-    if (Active())
+    if (Active()) {
+        EnsureFields();
         return;
+    }
     if (!FQuery)
         throw EDatabaseError(QStringLiteral("%1: the dataset has no query").arg(Name()));
     ApplyFilter();
@@ -844,6 +860,7 @@ void TDataSet::CheckBrowseMode()
 
 TField *TDataSet::Fields(int32_t Index) const
 {
+    EnsureFields();
     if (Index < 0 || Index >= int32_t(FFields.size()))
         throw EListError(QStringLiteral("List index out of bounds (%1)").arg(Index));
     return FFields[size_t(Index)];
@@ -851,6 +868,7 @@ TField *TDataSet::Fields(int32_t Index) const
 
 TField *TDataSet::FindField(const QString &Name) const
 {
+    EnsureFields();
     for (TField *f : FFields)
         if (f->FieldName().compare(Name, Qt::CaseInsensitive) == 0)
             return f;
@@ -900,6 +918,7 @@ void TDataSet::SetFieldValue(const QString &Name, const Variant &Value)
 
 void TDataSet::GetFieldNames(TStrings *List) const
 {
+    EnsureFields();
     if (!List)
         return;
     List->Clear();
@@ -1154,6 +1173,13 @@ void TDataSet::ApplyFilter()
 {
     if (!FQuery)
         return;
+    FQuery->SetRowAcceptor(nullptr);
+    if (FFiltered)
+        FQuery->SetRowAcceptor([this] {
+            bool accept = true;
+            OnFilterRecord(this, accept);
+            return accept;
+        });
     if (!FFiltered || FFilterText.trimmed().isEmpty()) {
         FQuery->SetFilter(nullptr);
         return;
@@ -1224,6 +1250,10 @@ DQ_BEGIN_CLASS(TQueryDataSet)
     b.Event("BeforePost", notify, static_cast<TDataSetNotifyEvent Self::*>(&TDataSet::BeforePost));
     b.Event("AfterPost", notify, static_cast<TDataSetNotifyEvent Self::*>(&TDataSet::AfterPost));
     b.Event("OnPostError", error, static_cast<TDataSetErrorEvent Self::*>(&TDataSet::OnPostError));
+    static const TTypeInfo *filter =
+        EventType("TFilterRecordEvent", {{QStringLiteral("DataSet"), 0, QStringLiteral("TDataSet")},
+                                         {QStringLiteral("Accept"), pfVar, QStringLiteral("Boolean")}});
+    b.Event("OnFilterRecord", filter, static_cast<TFilterRecordEvent Self::*>(&TDataSet::OnFilterRecord));
 DQ_END_CLASS
 
 TQueryDataSet::TQueryDataSet(TComponent *AOwner, TDBConnection *Connection) : TDataSet(AOwner), FOwnQuery(Connection)

@@ -53,6 +53,7 @@ using TFieldSetTextEvent = TEvent<TField *, const QString &>;
 using TDataChangeEvent = TEvent<TObject *, TField *>;
 using TDataSetNotifyEvent = TEvent<TDataSet *>;
 using TDataSetErrorEvent = TEvent<TDataSet *, EDatabaseError *, TDataAction &>;
+using TFilterRecordEvent = TEvent<TDataSet *, bool &>;
 
 // A value of the data layer as a script value and back: null, whole
 // numbers, floating numbers, texts and bytes keep their kind; a Boolean is
@@ -365,7 +366,11 @@ public:
     bool Modified() const { return FModified; }
     bool CanModify() const { return Active(); }
 
-    int32_t FieldCount() const { return int32_t(FFields.size()); }
+    int32_t FieldCount() const
+    {
+        EnsureFields();
+        return int32_t(FFields.size());
+    }
     TField *Fields(int32_t Index) const;
     TField *FindField(const QString &Name) const;
     TField *FieldByName(const QString &Name) const;
@@ -419,12 +424,17 @@ public:
 
     TDataSetNotifyEvent AfterScroll, AfterOpen, BeforePost, AfterPost;
     TDataSetErrorEvent OnPostError;
+    // Asked about each record the filter text lets through while Filtered
+    // is set, with the record current; Accept false hides it.
+    TFilterRecordEvent OnFilterRecord;
 
 private:
     friend class TField;
     void RequireActive() const;
     void RequireBrowse(const char *What) const;
     void MakeDefaultFields();
+    // Fields for a query that someone else opened (a report's band).
+    void EnsureFields() const;
     void FreeDefaultFields();
     void ApplyFilter();
     void Scrolled();

@@ -341,6 +341,37 @@ TEST_F(DbParcelsFixture, DataSourcesAndFieldEventsCallScriptFunctions)
               QStringLiteral("scroll 1|scroll 2|field qty|<Li>|Li|scroll 2|1"));
 }
 
+TEST_F(DbParcelsFixture, FilterRecordAndPostErrorHandlers)
+{
+    TInterpreterProgram program;
+    const TBoundRun r = RunBound(
+        QStringLiteral("program DbHandlers; var d: Variant; "
+                       "procedure OnlyBeijing(DataSet: TObject; var Accept: Boolean); "
+                       "begin Accept := DataSet['city'] = 'Beijing'; end; "
+                       "procedure NotVar(DataSet: TObject; Accept: Boolean); begin Accept := False; end; "
+                       "procedure Abort(DataSet: TObject; E: TObject; var Action: Integer); "
+                       "begin Echo(E.Message); Action := daAbort; end; "
+                       "procedure Wrap(DataSet: TObject; E: TObject; var Action: Integer); begin Action := 257; end; "
+                       "begin d := DbParcels; d.OnFilterRecord := OnlyBeijing; d.Filter := 'qty > 5'; "
+                       "d.Filtered := True; d.Open; Echo(d.RecordCount); Echo(d['name']); d.Filter := ''; "
+                       "Echo(d.RecordCount); d.OnFilterRecord := NotVar; d.Filtered := False; d.Filtered := True; "
+                       "Echo(d.RecordCount); d.Filtered := False; "
+                       "d.OnPostError := Abort; d.Edit; d.FieldByName('id').AsString := 'x'; "
+                       "try d.Post; except Echo(ExceptObject.ClassName); end; d.Cancel; "
+                       "d.OnPostError := Wrap; d.Edit; d.FieldByName('id').AsString := 'x'; "
+                       "try d.Post; except Echo(ExceptObject.Message); end; end."),
+        &program);
+    ASSERT_EQ(r.Code, -100) << r.Message.toStdString();
+    const QStringList lines = BoundEchoLines();
+    ASSERT_EQ(lines.size(), 7) << lines.join(u'|').toStdString();
+    EXPECT_EQ(lines.mid(0, 3).join(u'|'), QStringLiteral("1|Zhang|2"));
+    EXPECT_EQ(lines[3], QStringLiteral("5"));
+    EXPECT_TRUE(lines[4].contains(QStringLiteral("datatype mismatch"))) << lines[4].toStdString();
+    EXPECT_EQ(lines[5], QStringLiteral("EAbort"));
+    // An action outside the enumeration is an error, not its low bits.
+    EXPECT_TRUE(lines[6].contains(QStringLiteral("Range check error"))) << lines[6].toStdString();
+}
+
 namespace {
 
 // The template of the tool test: a master data band over the query Q
