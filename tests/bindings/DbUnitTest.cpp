@@ -271,6 +271,15 @@ TEST_F(DbParcelsFixture, FieldClassesAndTheirValues)
          "Echo(c.DataSet = nil); c.Free",
          "True|3|True"},
         {"b := TIntegerField.Create(nil); Echo(b.Value); b.Free", nullptr, 0, "has no dataset"},
+        // Base classes with a constructor make objects of their own; the
+        // data set and the check constraint have none.
+        {"b := TNumericField.Create(d); Echo(b.ClassName); Echo(TField.Create(d).ClassName)", "TNumericField|TField"},
+        {"b := TDataSet.Create(nil)", nullptr, -1},
+        {"b := TCheckConstraint.Create(nil)", nullptr, -1},
+        // A blob stream holds the field's bytes and belongs to the script.
+        {"b := d.CreateBlobStream(d.FieldByName('name'), bmRead); Echo(b.Size); b.Free", "4"},
+        {"d.CreateBlobStream(d.FieldByName('name'), 3)", nullptr, -1},
+        {"d.SetFields([1, 'Qian']); Echo(d.State); d.Post; Echo(d['name'] + VarToStr(d['qty']))", "2|Qian3"},
     });
 }
 
