@@ -18,7 +18,7 @@ set(DQ_LAYERS
   "report/inspcore  : report/engine"
   "report/data      : report/engine platform/db"
   "report/classes   : report/engine"
-  "report/bindings  : report/engine"
+  "report/bindings  : report/engine platform/db"
   "report/engine    : report/output"
   "report/output    : report/model platform/print"
   "report/model     : report/interp platform/gui"

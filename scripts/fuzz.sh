@@ -24,6 +24,7 @@ targets=(
   designer-events
   designer-clipboard
   font-table
+  db-filter
 )
 
 seconds=${1:-30}

@@ -1,5 +1,7 @@
 #include "platform/db/DBQuery.h"
 
+#include <algorithm>
+
 #include <sqlcipher/sqlite3.h>
 
 namespace {
@@ -224,6 +226,7 @@ void TDBQuery::Open()
     FColumns = std::move(columns);
     FRows = std::move(rows);
     FState = TDBDatasetState::Browse;
+    ApplyFilter();
     First();
 }
 
@@ -233,6 +236,8 @@ void TDBQuery::Close()
     FRows.clear();
     FEditRow.clear();
     FChanged.clear();
+    FVisible.clear();
+    FDeleted.clear();
     FCurrent = 0;
     FEof = true;
     FState = TDBDatasetState::Inactive;
@@ -256,14 +261,119 @@ void TDBQuery::RequireActive(const char *what) const
         throw EDatabaseError(QStringLiteral("Cannot %1: the query is not open").arg(QLatin1StringView(what)));
 }
 
+bool TDBQuery::Accepts(const std::vector<TDBValue> &row) const
+{
+    if (!FFilter || FFilter->IsEmpty())
+        return true;
+    return FFilter->Accepts([&](const QString &name) -> TDBValue {
+        const int i = FindField(name);
+        if (i < 0)
+            throw EDatabaseError(QStringLiteral("Field \"%1\" not found").arg(name));
+        return row[size_t(i)];
+    });
+}
+
+void TDBQuery::ApplyFilter()
+{
+    FVisible.clear();
+    const bool byText = FFilter && !FFilter->IsEmpty();
+    if (!byText && !FAcceptor)
+        return;
+    std::vector<bool> visible;
+    visible.reserve(FRows.size());
+    for (const auto &row : FRows)
+        visible.push_back(Accepts(row));
+    if (FAcceptor) {
+        // The acceptor reads the row through the fields: it is made current
+        // for the question, and the current row comes back afterwards.
+        struct TRestore
+        {
+            TDBQuery &Q;
+            int Current;
+            bool Eof;
+            ~TRestore()
+            {
+                Q.FCurrent = Current;
+                Q.FEof = Eof;
+                Q.FAsking = false;
+            }
+        } restore{*this, FCurrent, FEof};
+        FAsking = true;
+        for (size_t i = 0; i < FRows.size(); ++i) {
+            if (!visible[i])
+                continue;
+            FCurrent = int(i);
+            FEof = false;
+            visible[i] = FAcceptor();
+        }
+    }
+    FVisible = std::move(visible);
+}
+
+bool TDBQuery::RowVisible(int row) const
+{
+    if (row < 0 || row >= int(FRows.size()))
+        return false;
+    if (!FDeleted.empty() && FDeleted[size_t(row)])
+        return false;
+    return FVisible.empty() || FVisible[size_t(row)];
+}
+
+const TDBValue &TDBQuery::Cell(int row, int index) const
+{
+    static const TDBValue null;
+    if (row < 0 || row >= int(FRows.size()) || index < 0 || index >= FieldCount())
+        return null;
+    return FRows[size_t(row)][size_t(index)];
+}
+
+int TDBQuery::NextVisible(int from, int step) const
+{
+    for (int i = from; i >= 0 && i < int(FRows.size()); i += step)
+        if (RowVisible(i))
+            return i;
+    return -1;
+}
+
+int TDBQuery::RecordCount() const
+{
+    if (FVisible.empty() && FDeleted.empty())
+        return int(FRows.size());
+    int n = 0;
+    for (int i = 0; i < int(FRows.size()); ++i)
+        n += RowVisible(i) ? 1 : 0;
+    return n;
+}
+
+void TDBQuery::SetFilter(std::shared_ptr<const TDBFilter> filter)
+{
+    if (FState == TDBDatasetState::Edit || FState == TDBDatasetState::Insert)
+        Post();
+    auto saved = std::move(FFilter);
+    FFilter = std::move(filter);
+    if (FState == TDBDatasetState::Inactive) {
+        FVisible.clear();
+        return;
+    }
+    try {
+        ApplyFilter();
+    } catch (...) {
+        FFilter = std::move(saved);
+        ApplyFilter();
+        throw;
+    }
+    First();
+}
+
 void TDBQuery::First()
 {
     RequireActive("move to the first row");
     // Moving on posts a pending edit, as the windows' datasets expect.
     if (FState != TDBDatasetState::Browse)
         Post();
-    FCurrent = 0;
-    FEof = FRows.empty();
+    const int first = NextVisible(0, 1);
+    FCurrent = first < 0 ? 0 : first;
+    FEof = first < 0;
 }
 
 void TDBQuery::Next()
@@ -271,8 +381,9 @@ void TDBQuery::Next()
     RequireActive("move to the next row");
     if (FState != TDBDatasetState::Browse)
         Post();
-    if (FCurrent + 1 < int(FRows.size()))
-        ++FCurrent;
+    const int next = NextVisible(FCurrent + 1, 1);
+    if (next >= 0)
+        FCurrent = next;
     else
         FEof = true;
 }
@@ -282,13 +393,38 @@ void TDBQuery::Prior()
     RequireActive("move to the previous row");
     if (FState != TDBDatasetState::Browse)
         Post();
-    if (FRows.empty())
+    if (RecordCount() == 0)
         return;
     // Next leaves the last row current when it reaches the end.
-    if (FEof)
+    if (FEof && RowVisible(FCurrent)) {
         FEof = false;
-    else if (FCurrent > 0)
-        --FCurrent;
+        return;
+    }
+    const int prior = NextVisible(FCurrent - 1, -1);
+    if (prior >= 0)
+        FCurrent = prior;
+    FEof = false;
+}
+
+void TDBQuery::Last()
+{
+    RequireActive("move to the last row");
+    if (FState != TDBDatasetState::Browse)
+        Post();
+    const int last = NextVisible(int(FRows.size()) - 1, -1);
+    FCurrent = last < 0 ? 0 : last;
+    FEof = last < 0;
+}
+
+void TDBQuery::MoveTo(int row)
+{
+    RequireActive("move to a row");
+    if (!RowVisible(row))
+        throw EDatabaseError(QStringLiteral("Row %1 is not in the dataset").arg(row));
+    if (FState != TDBDatasetState::Browse)
+        Post();
+    FCurrent = row;
+    FEof = false;
 }
 
 int TDBQuery::FindField(const QString &name) const
@@ -323,7 +459,9 @@ const TDBValue &TDBQuery::CellValue(int index) const
         return null;
     if (FState == TDBDatasetState::Edit || FState == TDBDatasetState::Insert)
         return FEditRow[size_t(index)];
-    if (FRows.empty())
+    if (!FAsking && !RowVisible(FCurrent))
+        return null;
+    if (FCurrent < 0 || FCurrent >= int(FRows.size()))
         return null;
     return FRows[size_t(FCurrent)][size_t(index)];
 }
@@ -379,7 +517,7 @@ void TDBQuery::Edit()
     RequireActive("edit");
     if (FState == TDBDatasetState::Edit || FState == TDBDatasetState::Insert)
         return;
-    if (FRows.empty())
+    if (!RowVisible(FCurrent))
         throw EDatabaseError(QStringLiteral("There is no row to edit"));
     FEditRow = FRows[size_t(FCurrent)];
     FChanged.assign(FColumns.size(), false);
@@ -453,8 +591,43 @@ void TDBQuery::Post()
         FRows.push_back(std::move(FEditRow));
         FCurrent = int(FRows.size()) - 1;
         FEof = false;
+        // A new row stays in view until the filter is set again or the
+        // query reopens.
+        if (!FVisible.empty())
+            FVisible.push_back(true);
+        if (!FDeleted.empty())
+            FDeleted.push_back(false);
     }
     FEditRow.clear();
     FChanged.clear();
     FState = TDBDatasetState::Browse;
+}
+
+void TDBQuery::Delete()
+{
+    RequireActive("delete");
+    if (FState == TDBDatasetState::Insert) {
+        Cancel();
+        return;
+    }
+    Cancel();
+    if (!RowVisible(FCurrent))
+        throw EDatabaseError(QStringLiteral("There is no row to delete"));
+    TDBConnection &connection = RequireConnection();
+    std::lock_guard guard(connection.Lock());
+    const QString table = UpdateTable();
+    const int key = KeyColumn(table);
+    if (key < 0)
+        throw EDatabaseError(QStringLiteral("Rows of \"%1\" cannot be deleted: the query selects no integer primary key").arg(table));
+    TStatement stmt(connection, QStringLiteral("DELETE FROM %1 WHERE %2=?").arg(QuoteName(table), QuoteName(FColumns[size_t(key)].Origin)));
+    stmt.Bind(1, FRows[size_t(FCurrent)][size_t(key)]);
+    stmt.Step(QStringLiteral("Cannot delete the row"));
+    FDeleted.resize(FRows.size(), false);
+    FDeleted[size_t(FCurrent)] = true;
+    int next = NextVisible(FCurrent + 1, 1);
+    if (next < 0)
+        next = NextVisible(FCurrent - 1, -1);
+    FEof = next < 0;
+    if (next >= 0)
+        FCurrent = next;
 }

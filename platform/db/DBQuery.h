@@ -9,10 +9,13 @@
 // text) or by name (":name" given as "name").
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "platform/db/DBConnection.h"
+#include "platform/db/DBFilter.h"
 
 class TDBQuery;
 
@@ -76,15 +79,38 @@ public:
     // Runs a statement that returns no rows; the number of rows changed.
     int64_t ExecSQL();
 
-    int RecordCount() const { return int(FRows.size()); }
-    bool IsEmpty() const { return FRows.empty(); }
+    // Rows the filter lets through (all rows without one).
+    int RecordCount() const;
+    bool IsEmpty() const { return RecordCount() == 0; }
     bool Eof() const { return FEof; }
     // 0-based index of the current row; -1 when there is none.
     int RecNo() const { return FRows.empty() ? -1 : FCurrent; }
+    // Navigation passes over the rows the filter hides.
     void First();
     void Next();
     // Back one row; from the end, back onto the last row.
     void Prior();
+    void Last();
+    // Every row read, hidden or not; a row keeps its index while the query
+    // stays open, so the index can mark a row to come back to.
+    int RowCount() const { return int(FRows.size()); }
+    bool RowVisible(int row) const;
+    // A cell of any row as read (null outside the rows or columns).
+    const TDBValue &Cell(int row, int index) const;
+    // Makes a visible row current (posting a pending edit); EDatabaseError
+    // for an index out of range or a hidden row.
+    void MoveTo(int row);
+
+    // Only the rows the filter accepts are visited; null or an empty filter
+    // shows every row. On an open query the first visible row becomes
+    // current; a filter naming a field the rows lack raises EDatabaseError
+    // and leaves the filter unset.
+    void SetFilter(std::shared_ptr<const TDBFilter> filter);
+    const std::shared_ptr<const TDBFilter> &Filter() const { return FFilter; }
+    // Asked, with the row current, about each row the filter lets through
+    // when the filter is applied; false hides the row. Set before the
+    // filter (SetFilter applies both).
+    void SetRowAcceptor(std::function<bool()> acceptor) { FAcceptor = std::move(acceptor); }
 
     int FieldCount() const { return int(FColumns.size()); }
     // Index of a field by name without regard to case; -1 when missing.
@@ -110,6 +136,10 @@ public:
     void Append();
     void Post();
     void Cancel();
+    // Deletes the current row from its table (selected with its integer
+    // primary key) and moves to the next row, or the one before when it was
+    // the last. The row keeps its index, hidden, until the query closes.
+    void Delete();
 
 private:
     friend class TDBField;
@@ -140,6 +170,15 @@ private:
     TDBDatasetState FState = TDBDatasetState::Inactive;
     std::vector<TDBValue> FEditRow;
     std::vector<bool> FChanged;
+    std::shared_ptr<const TDBFilter> FFilter;
+    std::vector<bool> FVisible; // per row, while a filter is set
+    std::vector<bool> FDeleted; // per row, once one is deleted
+    std::function<bool()> FAcceptor;
+    bool FAsking = false; // the acceptor is being asked: every row reads
+    // Whether the filter accepts a row's values.
+    bool Accepts(const std::vector<TDBValue> &row) const;
+    void ApplyFilter();
+    int NextVisible(int from, int step) const;
 };
 
 // Executes statements with parameters; the command form of a query.

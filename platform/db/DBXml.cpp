@@ -190,5 +190,6 @@ void TDBQuery::LoadFromXML(const QString &fileName)
     FColumns = std::move(columns);
     FRows = std::move(rows);
     FState = TDBDatasetState::Browse;
+    ApplyFilter();
     First();
 }

@@ -6,9 +6,8 @@ namespace DQBind {
 
 std::vector<const TUnit *> Units()
 {
-    // Db takes its place between Types and Forms as it is built.
     return {&SystemUnit(), &SysUtilsUnit(), &ClassesUnit(), &WindowsUnit(), &GraphicsUnit(), &TypesUnit(),
-            &FormsUnit(), &DialogsUnit(), &DQ_ClassUnit(), &DQ_CommonUnit()};
+            &DbUnit(), &FormsUnit(), &DialogsUnit(), &DQ_ClassUnit(), &DQ_CommonUnit()};
 }
 
 QStringList RegisterAll(TInterpreterAdapter *Adapter)

@@ -23,6 +23,9 @@ const TUnit &WindowsUnit();
 const TUnit &GraphicsUnit();
 // The point and rectangle records again, under "Types".
 const TUnit &TypesUnit();
+// Data sets, fields, definitions, data sources and links, the data-access
+// constants and event types.
+const TUnit &DbUnit();
 // Forms, scroll boxes, the screen and the application object, the form
 // constants and event types.
 const TUnit &FormsUnit();

@@ -92,6 +92,8 @@ struct TExceptionClassTable
             {"EInvalidInsert", "Exception"},
             {"EPackageError", "Exception"},
             {"EOSError", "Exception"},
+            // The data-access layer's errors.
+            {"EDatabaseError", "Exception"},
         };
         for (auto &e : table)
             Add(e[0], e[1]);

@@ -59,6 +59,7 @@ TEST(BindingCensus, CountsPerUnitAreTheOnesTheUnitsAreWrittenTo)
         {"Windows", {0, 0, 0, 0, 0, 0, 0, 4, 137, 2, 4, 0}},
         {"Graphics", {9, 133, 0, 0, 48, 0, 0, 0, 256, 0, 0, 0}},
         {"Types", {0, 0, 0, 0, 0, 0, 0, 3, 0, 2, 4, 0}},
+        {"Db", {30, 240, 5, 2, 83, 2, 1, 0, 83, 0, 0, 7}},
         {"Forms", {8, 109, 1, 0, 34, 0, 0, 10, 45, 0, 0, 5}},
         {"Dialogs", {9, 52, 0, 0, 34, 0, 0, 9, 93, 0, 0, 0}},
         {"DQ_Class", {38, 32, 1, 0, 5, 0, 0, 3, 147, 0, 0, 5}},
@@ -80,7 +81,7 @@ TEST(BindingCensus, UnitsRegisterInTheirFixedOrder)
     QStringList names;
     for (const TUnit *u : Units())
         names << u->Name();
-    EXPECT_EQ(names, CensusWords("System SysUtils Classes Windows Graphics Types Forms Dialogs DQ_Class cDovetailquire"));
+    EXPECT_EQ(names, CensusWords("System SysUtils Classes Windows Graphics Types Db Forms Dialogs DQ_Class cDovetailquire"));
     EnsureBoundUnits();
     const QStringList steps = DQReportUnitSteps();
     ASSERT_GE(steps.size(), names.size());
@@ -178,6 +179,23 @@ TEST(BindingCensus, RegisteredNamesMatchTheTranscribedTables)
          "VK_RCONTROL VK_LMENU VK_RMENU VK_PROCESSKEY VK_ATTN VK_CRSEL VK_EXSEL VK_EREOF VK_PLAY VK_ZOOM VK_NONAME "
          "VK_PA1 VK_OEM_CLEAR"},
         {"Graphics", {TEntryKind::Class}, "TFont TPen TBrush TCanvas TGraphic TPicture TMetafile TBitmap TIcon"},
+        {"Db",
+         {TEntryKind::Class, TEntryKind::Const, TEntryKind::Handler},
+         "dsInactive dsBrowse dsEdit dsInsert dsSetKey dsCalcFields dsFilter dsNewValue dsOldValue dsCurValue "
+         "deFieldChange deRecordChange deDataSetChange deDataSetScroll deLayoutChange deUpdateRecord deUpdateState "
+         "deCheckBrowseMode dePropertyChange deFieldListChange deFocusControl usUnmodified usModified usInserted "
+         "usDeleted EDatabaseError ftUnknown ftString ftSmallint ftInteger ftWord ftBoolean ftFloat ftCurrency "
+         "ftBCD ftDate ftTime ftDateTime ftBytes ftVarBytes ftAutoInc ftBlob ftMemo ftGraphic ftFmtMemo "
+         "ftParadoxOle ftDBaseOle ftTypedBinary ftCursor TFieldDef TFieldDefs fkData fkCalculated fkLookup "
+         "fkInternalCalc TField TStringField TNumericField TIntegerField TSmallintField TWordField TAutoIncField "
+         "TFloatField TCurrencyField TBooleanField TDateTimeField TDateField TTimeField TBinaryField TBytesField "
+         "TVarBytesField TBCDField TBlobField TMemoField TGraphicField ixPrimary ixUnique ixDescending "
+         "ixCaseInsensitive ixExpression TIndexDef TIndexDefs TDataLink TDataSource TCheckConstraint "
+         "TCheckConstraints bfCurrent bfBOF bfEOF bfInserted gmCurrent gmNext gmPrior grOK grBOF grEOF grError "
+         "rmExact rmCenter daFail daAbort daRetry ukModify ukInsert ukDelete bmRead bmWrite bmReadWrite "
+         "loCaseInsensitive loPartialKey foCaseInsensitive foNoPartialCompare TDataSet TFieldNotifyEvent "
+         "TFieldGetTextEvent TFieldSetTextEvent TDataChangeEvent TDataSetNotifyEvent TDataSetErrorEvent "
+         "TFilterRecordEvent"},
         {"Forms",
          {TEntryKind::Class, TEntryKind::Const, TEntryKind::Function, TEntryKind::Handler},
          "sbHorizontal sbVertical TControlScrollBar TScrollingWinControl bsNone bsSingle bsSizeable bsDialog "

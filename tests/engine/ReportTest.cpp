@@ -214,7 +214,7 @@ TEST_F(Report, StartUpRegistersBindingsBeforeDoInitAndOnlyOnce)
     const QStringList steps = DQReportUnitSteps();
     // The bound units in their fixed order (the test main filled the hook),
     // the report's own last, then DoInit.
-    EXPECT_EQ(steps, QStringLiteral("System SysUtils Classes Windows Graphics Types Forms Dialogs DQ_Class cDovetailquire DoInit")
+    EXPECT_EQ(steps, QStringLiteral("System SysUtils Classes Windows Graphics Types Db Forms Dialogs DQ_Class cDovetailquire DoInit")
                          .split(u' '));
     const int handlers = GlobalInterpreterAdapter()->FEventHandlerList.Count();
     const int classes = GlobalInterpreterAdapter()->FClassList.Count();

@@ -1,6 +1,7 @@
 #include "tools/dqtool/ToolData.h"
 
 #include "platform/core/Exception.h"
+#include "report/model/LibrarySettings.h"
 
 bool TDQToolData::TakeOptions(QStringList &Args, QString &Error)
 {
@@ -45,6 +46,14 @@ bool TDQToolData::Open(QString &Error, TComponent *Owner)
             FDBQueries.back()->SetSQL(q.mid(eq + 1));
             FDatasets.push_back(std::make_unique<TDQDBDataset>(Owner, FDBQueries.back().get()));
             FDatasets.back()->SetAliasName(q.left(eq).trimmed());
+            // Scripts find it among the application's components by name
+            // (a name that is no identifier is left without one).
+            FScriptDataSets.push_back(std::make_unique<TDataSet>());
+            FScriptDataSets.back()->SetQuery(FDBQueries.back().get());
+            if (IsValidIdent(q.left(eq).trimmed())) {
+                FScriptDataSets.back()->SetName(q.left(eq).trimmed());
+                DQRegisterGlobalComponent(FScriptDataSets.back().get());
+            }
         }
     } catch (const Exception &e) {
         Error = e.Message();

@@ -2,7 +2,9 @@
 // The data options of the commands that build a template (build, preview):
 // --db FILE.sqlite opens a SQLite database and each --query NAME='SELECT
 // ...' becomes a report dataset under its alias NAME, found by the bands'
-// dataset names and by [NAME."FIELD"] in expressions.
+// dataset names and by [NAME."FIELD"] in expressions. The same rows are a
+// script's data set of that name (TDataSet): its filter and moves are the
+// ones the bands then print.
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -10,6 +12,7 @@
 
 #include "platform/db/DBConnection.h"
 #include "platform/db/DBQuery.h"
+#include "report/bindings/DbClasses.h"
 #include "report/data/DBDataset.h"
 
 class TDQToolData
@@ -28,4 +31,5 @@ private:
     TDBConnection FConnection;
     std::vector<std::unique_ptr<TDBQuery>> FDBQueries;
     std::vector<std::unique_ptr<TDQDBDataset>> FDatasets;
+    std::vector<std::unique_ptr<TDataSet>> FScriptDataSets;
 };

@@ -1,0 +1,1005 @@
+// Unit "Db": data sets over the data layer's queries, their fields, field
+// and index definitions, check constraints, data sources and data links,
+// the data-access constants, the database error class and the seven
+// data-access event types.
+#include <QFile>
+
+#include "platform/core/Lists.h"
+#include "platform/core/Stream.h"
+#include "platform/core/Strings.h"
+#include "report/bindings/DbClasses.h"
+#include "report/bindings/Units.h"
+#include "report/interp/ScriptException.h"
+
+namespace DQBind {
+
+template <>
+struct TEnumRange<TFieldType>
+{
+    static constexpr int64_t Low = ftUnknown;
+    static constexpr int64_t High = ftGuid;
+};
+template <>
+struct TEnumRange<TFieldKind>
+{
+    static constexpr int64_t Low = fkData;
+    static constexpr int64_t High = fkAggregate;
+};
+template <>
+struct TEnumRange<TDataAction>
+{
+    static constexpr int64_t Low = daFail;
+    static constexpr int64_t High = daRetry;
+};
+template <>
+struct TEnumRange<TBlobStreamMode>
+{
+    static constexpr int64_t Low = bmRead;
+    static constexpr int64_t High = bmReadWrite;
+};
+template <>
+struct TEnumRange<TDataSetState>
+{
+    static constexpr int64_t Low = dsInactive;
+    static constexpr int64_t High = dsOpening;
+};
+
+// A currency value: a count of 1/10000.
+struct TDbCurrency
+{
+    int64_t Scaled = 0;
+};
+template <>
+struct TConv<TDbCurrency>
+{
+    static TDbCurrency From(const Variant &V) { return {V.AsCurrency()}; }
+    static Variant To(TDbCurrency V) { return Variant::FromCurrency(V.Scaled); }
+};
+
+// A bookmark or record buffer: a handle of the data set's own table that
+// travels as a pointer value. Whatever a script passes is only looked up
+// in the table, never used as an address.
+struct TDbHandle
+{
+    int32_t Handle = 0;
+};
+template <>
+struct TConv<TDbHandle>
+{
+    static TDbHandle From(const Variant &V)
+    {
+        const auto p = reinterpret_cast<intptr_t>(V2P(V));
+        if (p < 0 || p > INT32_MAX)
+            throw EDatabaseError(QStringLiteral("Invalid bookmark or record buffer"));
+        return {int32_t(p)};
+    }
+    static Variant To(TDbHandle V) { return P2V(reinterpret_cast<void *>(intptr_t(V.Handle))); }
+};
+
+// The alignment ordinal: taLeftJustify, taRightJustify, taCenter.
+struct TDbAlignment
+{
+    uint8_t Value = 0;
+};
+template <>
+struct TConv<TDbAlignment>
+{
+    static TDbAlignment From(const Variant &V)
+    {
+        const int64_t v = ToInt64(V);
+        if (v < 0 || v > 2)
+            RangeError(v, 0, 2);
+        return {uint8_t(v)};
+    }
+    static Variant To(TDbAlignment V) { return Variant(int32_t(V.Value)); }
+};
+
+void DQRegisterDbStreamClasses();
+
+namespace {
+
+// --- Event bridges ------------------------------------------------------------
+
+class TInterpreterDbEvent : public TInterpreterEvent
+{
+public:
+    using TInterpreterEvent::TInterpreterEvent;
+    static TInterpreterEvent *Create(TInterpreterExpression *AOwner, TObject *AInstance, const QString &AUnitName,
+                                     const QString &AFunctionName, const QString &APropName)
+    {
+        return new TInterpreterDbEvent(AOwner, AInstance, AUnitName, AFunctionName, APropName);
+    }
+    // The error reaches the script as an exception object of the database
+    // error class that lives for the call.
+    static void DataSetErrorEvent(TObject *Self, TDataSet *DataSet, EDatabaseError *E, TDataAction &Action)
+    {
+        auto *bridge = static_cast<TInterpreterDbEvent *>(Self);
+        std::unique_ptr<TScriptExceptionObject> error;
+        if (E)
+            error = std::make_unique<TScriptExceptionObject>(ScriptExceptionClass(QStringLiteral("EDatabaseError")),
+                                                             E->Message());
+        bridge->CallFunction(nullptr, {O2V(DataSet), O2V(error.get()), Variant(int32_t(Action))});
+        TInterpreterArgs *args = bridge->GetArgs();
+        if (args->Count > 2)
+            Action = TConv<TDataAction>::From(args->Values[2]);
+    }
+};
+
+template <class F>
+void (*EventCode(F f))()
+{
+    return reinterpret_cast<void (*)()>(f);
+}
+
+// --- Data set members that take or give more than a plain value ------------------
+
+void DataSet_ArrayRecord(TInterpreterArgs &Args, TDataSet *DS)
+{
+    Args.OpenArray(0);
+    for (int32_t i = 0; i < Args.OAS; ++i) {
+        if (i >= DS->FieldCount())
+            throw EDatabaseError(QStringLiteral("Too many values: the dataset has %1 fields").arg(DS->FieldCount()));
+        const Variant *v = (*Args.OA)[size_t(i)].Value;
+        DS->Fields(i)->SetAsVariant(v ? *v : Variant::Null());
+    }
+}
+
+void TDataSet_AppendRecord(Variant &, TInterpreterArgs &Args)
+{
+    auto *ds = Self<TDataSet>(Args);
+    ds->Append();
+    DataSet_ArrayRecord(Args, ds);
+    ds->Post();
+}
+
+void TDataSet_InsertRecord(Variant &, TInterpreterArgs &Args)
+{
+    auto *ds = Self<TDataSet>(Args);
+    ds->Insert();
+    DataSet_ArrayRecord(Args, ds);
+    ds->Post();
+}
+
+void TDataSet_SetFields(Variant &, TInterpreterArgs &Args)
+{
+    auto *ds = Self<TDataSet>(Args);
+    ds->Edit();
+    DataSet_ArrayRecord(Args, ds);
+}
+
+// A blob field's bytes as a memory stream; one opened for writing hands its
+// bytes to the field when it is freed, while the data set is still edited.
+class TDbBlobStream : public TMemoryStream
+{
+public:
+    TDbBlobStream(TField *Field, TBlobStreamMode Mode) : FField(Field), FMode(Mode)
+    {
+        if (Mode != bmWrite && Field) {
+            const QByteArray bytes = Field->AsBytes();
+            WriteBuffer(bytes.constData(), bytes.size());
+            SetPosition(0);
+        }
+    }
+    ~TDbBlobStream() override
+    {
+        TField *f = FField.Get();
+        if (FMode == bmRead || !f || !f->DataSet())
+            return;
+        const TDataSetState s = f->DataSet()->State();
+        if (s != dsEdit && s != dsInsert)
+            return;
+        try {
+            const int64_t size = Size();
+            QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+            SetPosition(0);
+            ReadBuffer(bytes.data(), size);
+            f->SetAsBytes(bytes);
+        } catch (...) {
+            // A destructor cannot report: the field keeps its value.
+        }
+    }
+
+private:
+    TObjectRef<TField> FField;
+    TBlobStreamMode FMode;
+};
+
+TStream *TDataSet_CreateBlobStream(TDataSet *, TField *Field, TBlobStreamMode Mode)
+{
+    return DQScriptCreated(new TDbBlobStream(Field, Mode));
+}
+
+void TDataSet_ClearFields(TDataSet *DS)
+{
+    if (DS->State() != dsEdit && DS->State() != dsInsert)
+        throw EDatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
+    for (int32_t i = 0; i < DS->FieldCount(); ++i)
+        if (!DS->Fields(i)->ReadOnly)
+            DS->Fields(i)->Clear();
+}
+
+bool TDataSet_GetCurrentRecord(TDataSet *DS, const QString &) { return DS->Active() && !DS->IsEmpty(); }
+
+void TDataSet_GetFieldList(TDataSet *DS, TList *List, const QString &FieldNames)
+{
+    const std::vector<TField *> fields = DS->FieldList(FieldNames);
+    if (List)
+        for (TField *f : fields)
+            List->Add(f);
+}
+
+void TDataSet_Refresh(TDataSet *DS)
+{
+    DS->CheckBrowseMode();
+    const int32_t rec = DS->RecNo();
+    DS->Query()->Open();
+    if (rec > 0 && rec <= DS->RecordCount())
+        DS->SetRecNo(rec);
+    else
+        DS->First();
+}
+
+uint16_t TDataSet_RecordSize(TDataSet *DS)
+{
+    int32_t size = 0;
+    for (int32_t i = 0; i < DS->FieldCount(); ++i)
+        size += DS->Fields(i)->DataSize();
+    return uint16_t(std::min(size, 65535));
+}
+
+// --- Field members ---------------------------------------------------------------
+
+bool TField_GetData(TField *F, TDbHandle Buffer)
+{
+    if (!F->DataSet())
+        throw EDatabaseError(QStringLiteral("Field '%1' has no dataset").arg(F->DisplayName()));
+    const int row = F->DataSet()->BufferRow(Buffer.Handle);
+    return !F->DataSet()->Query()->Cell(row, F->DataSet()->Query()->FindField(F->FieldName())).IsNull();
+}
+
+void TField_SetData(TField *F, TDbHandle Buffer)
+{
+    if (!F->DataSet())
+        throw EDatabaseError(QStringLiteral("Field '%1' has no dataset").arg(F->DisplayName()));
+    const int row = F->DataSet()->BufferRow(Buffer.Handle);
+    F->SetRawValue(F->DataSet()->Query()->Cell(row, F->DataSet()->Query()->FindField(F->FieldName())));
+}
+
+void TField_Validate(TField *F, TDbHandle Buffer)
+{
+    if (F->DataSet())
+        F->DataSet()->BufferRow(Buffer.Handle);
+    F->OnValidate(F);
+}
+
+void TField_Assign(TField *F, TPersistent *Source)
+{
+    if (auto *other = dynamic_cast<TField *>(Source)) {
+        F->SetRawValue(other->RawValue());
+        return;
+    }
+    if (!Source) {
+        F->Clear();
+        return;
+    }
+    F->TComponent::Assign(Source);
+}
+
+bool TField_IsValidChar(TField *F, const QString &Ch)
+{
+    // An empty text has no character that could be refused.
+    return Ch.isEmpty() || F->IsValidChar(Ch[0]);
+}
+
+Variant TField_OldValue(TField *F)
+{
+    TDataSet *ds = F->DataSet();
+    if (!ds || !ds->Active())
+        throw EDatabaseError(QStringLiteral("Field '%1' has no open dataset").arg(F->DisplayName()));
+    if (ds->State() == dsInsert)
+        return Variant::Null();
+    TDBQuery *q = ds->Query();
+    return DQDbToVariant(q->Cell(q->RecNo(), q->FindField(F->FieldName())));
+}
+
+bool TField_IsIndexField(TField *) { return false; }
+void TField_SetLookupDataSet(TField *F, TDataSet *V) { F->LookupDataSet = V; }
+int32_t TField_Offset(TField *) { return 0; }
+bool TField_HasConstraints(TField *F) { return !F->CustomConstraint.isEmpty() || !F->ImportedConstraint.isEmpty(); }
+int32_t TField_Index(TField *F)
+{
+    TDataSet *ds = F->DataSet();
+    if (!ds)
+        return -1;
+    for (int32_t i = 0; i < ds->FieldCount(); ++i)
+        if (ds->Fields(i) == F)
+            return i;
+    return -1;
+}
+void TField_SetIndex(TField *F, int32_t V)
+{
+    if (!F->DataSet())
+        throw EDatabaseError(QStringLiteral("Field '%1' has no dataset").arg(F->DisplayName()));
+    if (V < 0 || V >= F->DataSet()->FieldCount())
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(V));
+    // Moves the field in its data set's list.
+    TDataSet *ds = F->DataSet();
+    std::vector<TField *> order;
+    for (int32_t i = 0; i < ds->FieldCount(); ++i)
+        if (ds->Fields(i) != F)
+            order.push_back(ds->Fields(i));
+    order.insert(order.begin() + V, F);
+    for (TField *f : order) {
+        f->SetDataSet(nullptr);
+        f->SetDataSet(ds);
+    }
+}
+
+// Subclass values.
+QString TStringField_Value(TField *F) { return F->AsString(); }
+// A null value is the empty text; the text is kept whole (the database
+// holds UTF-8).
+void TStringField_SetValue(TField *F, const Variant &V) { F->SetAsString(V.IsNull() || V.IsEmpty() ? QString() : VarToStr(V)); }
+DateTime TDateTimeField_Value(TField *F) { return DateTime(F->AsFloat()); }
+void TDateTimeField_SetValue(TField *F, double V) { F->SetAsFloat(V); }
+TDbCurrency TField_AsCurrency(TField *F) { return {int64_t(std::llround(F->AsFloat() * 10000.0))}; }
+void TField_SetAsCurrency(TField *F, TDbCurrency V) { F->SetAsFloat(double(V.Scaled) / 10000.0); }
+DateTime TField_AsDateTime(TField *F) { return DateTime(F->AsFloat()); }
+void TField_SetAsDateTime(TField *F, double V) { F->SetAsFloat(V); }
+QByteArray TBlobField_Value(TField *F) { return F->AsBytes(); }
+void TBlobField_SetValue(TField *F, const QByteArray &V) { F->SetAsBytes(V); }
+int32_t TBlobField_BlobSize(TField *F) { return int32_t(F->AsBytes().size()); }
+
+TFieldExtras &Extras(TField *F) { return *F; }
+
+template <auto Member>
+auto ExtraGet(TField *F)
+{
+    return Extras(F).*Member;
+}
+template <auto Member, class T>
+void ExtraSet(TField *F, T V)
+{
+    Extras(F).*Member = V;
+}
+
+// --- Definitions ---------------------------------------------------------------
+
+void TFieldDef_Create(Variant &Value, TInterpreterArgs &Args)
+{
+    auto *owner = static_cast<TFieldDefs *>(CheckedObject(Args.Values[0], TFieldDefs::StaticClass()));
+    const QString name = VarToStr(Args.Values[1]);
+    const TFieldType type = TConv<TFieldType>::From(Args.Values[2]);
+    auto *d = new TFieldDef(owner, name, type, ToInt32(Args.Values[3]), Args.Values[4].AsBoolean(),
+                            ToInt32(Args.Values[5]));
+    // An item of a collection belongs to it; one without is the script's.
+    Value = O2V(owner ? d : DQScriptCreated(d));
+}
+
+void TIndexDef_Create(Variant &Value, TInterpreterArgs &Args)
+{
+    auto *owner = static_cast<TIndexDefs *>(CheckedObject(Args.Values[0], TIndexDefs::StaticClass()));
+    auto *d = new TIndexDef(owner, VarToStr(Args.Values[1]), VarToStr(Args.Values[2]),
+                            TConv<TIndexOptions>::From(Args.Values[3]));
+    Value = O2V(owner ? d : DQScriptCreated(d));
+}
+
+void TFieldDefs_Assign(TFieldDefs *D, TFieldDefs *Source)
+{
+    if (!Source)
+        return D->Clear();
+    D->Clear();
+    for (int32_t i = 0; i < Source->Count(); ++i) {
+        TFieldDef *s = Source->Items(i);
+        auto *d = new TFieldDef(D, s->Name(), s->DataType(), s->Size(), s->Required(), s->FieldNo());
+        d->SetPrecision(s->Precision());
+        d->SetInternalCalcField(s->InternalCalcField());
+    }
+}
+
+void TIndexDefs_Assign(TIndexDefs *D, TIndexDefs *Source)
+{
+    D->Clear();
+    if (!Source)
+        return;
+    for (int32_t i = 0; i < Source->Count(); ++i) {
+        TIndexDef *s = Source->Items(i);
+        auto *d = new TIndexDef(D, s->Name(), s->Fields(), s->Options());
+        d->SetSource(s->Source());
+    }
+}
+
+void TCheckConstraints_SetItems(TCheckConstraints *C, int32_t Index, TCheckConstraint *Value)
+{
+    C->SetItems(Index, Value);
+}
+
+TCheckConstraint *TCheckConstraints_Add(TCheckConstraints *C) { return static_cast<TCheckConstraint *>(C->Add()); }
+
+// Constructors of field classes take an owner component.
+template <class T>
+void FieldConstructor(Variant &Value, TInterpreterArgs &Args)
+{
+    auto *owner = static_cast<TComponent *>(CheckedObject(Args.Values[0], TComponent::StaticClass()));
+    Value = O2V(DQScriptCreated(new T(owner)));
+}
+
+template <class T>
+TUnit &FieldClass(TUnit &U)
+{
+    U.Class(T::StaticClass());
+    return U.Get(T::StaticClass(), QStringLiteral("Create"), &FieldConstructor<T>, 1, {}, varObject());
+}
+
+QString S(const char *Text) { return QString::fromLatin1(Text); }
+
+} // namespace
+
+namespace {
+
+// Small members, as functions the wrapper templates can name.
+using FD = TFieldDef;
+using FDS = TFieldDefs;
+using F = TField;
+using X = TFieldExtras;
+using B = TBlobField;
+using ID = TIndexDef;
+using IDS = TIndexDefs;
+using DL = TDataLink;
+using DS = TDataSource;
+using CC = TCheckConstraint;
+using CCS = TCheckConstraints;
+using D = TDataSet;
+constexpr auto Db_Name_1 = +[](FD *d) { return d->Name(); };
+constexpr auto Db_Clear_2 = +[](FDS *d) { d->Clear(); };
+constexpr auto Db_IndexOf_3 = +[](FDS *d, const QString &n) { return d->IndexOf(n); };
+constexpr auto Db_Count_4 = +[](FDS *d) { return d->Count(); };
+constexpr auto Db_Items_5 = +[](FDS *d, int32_t i) { return d->Items(i); };
+constexpr auto Db_FocusControl_6 = +[](F *) {};
+constexpr auto Db_IsBlob_7 = +[](F *f) { return f->IsBlob(); };
+constexpr auto Db_RefreshLookupList_8 = +[](F *) {};
+constexpr auto Db_AttributeSet_9 = +[](F *f) { return f->AttributeSet; };
+constexpr auto Db_AttributeSet_10 = +[](F *f, const QString &v) { f->AttributeSet = v; };
+constexpr auto Db_Calculated_11 = +[](F *f) { return f->FieldKind == fkCalculated; };
+constexpr auto Db_Calculated_12 = +[](F *f, bool v) { f->FieldKind = v ? fkCalculated : fkData; };
+constexpr auto Db_EditMask_13 = +[](F *f) { return f->EditMask; };
+constexpr auto Db_EditMask_14 = +[](F *f, const QString &v) { f->EditMask = v; };
+constexpr auto Db_EditMaskPtr_15 = +[](F *f) { return f->EditMask; };
+constexpr auto Db_Lookup_16 = +[](F *f) { return f->FieldKind == fkLookup; };
+constexpr auto Db_Lookup_17 = +[](F *f, bool v) { f->FieldKind = v ? fkLookup : fkData; };
+constexpr auto Db_Size_18 = +[](F *f) { return f->Size; };
+constexpr auto Db_Size_19 = +[](F *f, int32_t v) { f->Size = v; };
+constexpr auto Db_Alignment_20 = +[](F *f) { return TDbAlignment{f->Alignment}; };
+constexpr auto Db_Alignment_21 = +[](F *f, TDbAlignment v) { f->Alignment = v.Value; };
+constexpr auto Db_CustomConstraint_22 = +[](F *f) { return f->CustomConstraint; };
+constexpr auto Db_CustomConstraint_23 = +[](F *f, const QString &v) { f->CustomConstraint = v; };
+constexpr auto Db_ConstraintErrorMessage_24 = +[](F *f) { return f->ConstraintErrorMessage; };
+constexpr auto Db_ConstraintErrorMessage_25 = +[](F *f, const QString &v) { f->ConstraintErrorMessage = v; };
+constexpr auto Db_DefaultExpression_26 = +[](F *f) { return f->DefaultExpression; };
+constexpr auto Db_DefaultExpression_27 = +[](F *f, const QString &v) { f->DefaultExpression = v; };
+constexpr auto Db_DisplayLabel_28 = +[](F *f) { return f->DisplayLabel; };
+constexpr auto Db_DisplayLabel_29 = +[](F *f, const QString &v) { f->DisplayLabel = v; };
+constexpr auto Db_DisplayWidth_30 = +[](F *f) { return f->DisplayWidth; };
+constexpr auto Db_DisplayWidth_31 = +[](F *f, int32_t v) { f->DisplayWidth = v; };
+constexpr auto Db_FieldKind_32 = +[](F *f) { return f->FieldKind; };
+constexpr auto Db_FieldKind_33 = +[](F *f, TFieldKind v) { f->FieldKind = v; };
+constexpr auto Db_ImportedConstraint_34 = +[](F *f) { return f->ImportedConstraint; };
+constexpr auto Db_ImportedConstraint_35 = +[](F *f, const QString &v) { f->ImportedConstraint = v; };
+constexpr auto Db_LookupDataSet_36 = +[](F *f) { return f->LookupDataSet.Get(); };
+constexpr auto Db_LookupKeyFields_37 = +[](F *f) { return f->LookupKeyFields; };
+constexpr auto Db_LookupKeyFields_38 = +[](F *f, const QString &v) { f->LookupKeyFields = v; };
+constexpr auto Db_LookupResultField_39 = +[](F *f) { return f->LookupResultField; };
+constexpr auto Db_LookupResultField_40 = +[](F *f, const QString &v) { f->LookupResultField = v; };
+constexpr auto Db_KeyFields_41 = +[](F *f) { return f->KeyFields; };
+constexpr auto Db_KeyFields_42 = +[](F *f, const QString &v) { f->KeyFields = v; };
+constexpr auto Db_LookupCache_43 = +[](F *f) { return f->LookupCache; };
+constexpr auto Db_LookupCache_44 = +[](F *f, bool v) { f->LookupCache = v; };
+constexpr auto Db_Origin_45 = +[](F *f) { return f->Origin; };
+constexpr auto Db_Origin_46 = +[](F *f, const QString &v) { f->Origin = v; };
+constexpr auto Db_ReadOnly_47 = +[](F *f) { return f->ReadOnly; };
+constexpr auto Db_ReadOnly_48 = +[](F *f, bool v) { f->ReadOnly = v; };
+constexpr auto Db_Required_49 = +[](F *f) { return f->Required; };
+constexpr auto Db_Required_50 = +[](F *f, bool v) { f->Required = v; };
+constexpr auto Db_Visible_51 = +[](F *f) { return f->Visible; };
+constexpr auto Db_Visible_52 = +[](F *f, bool v) { f->Visible = v; };
+constexpr auto Db_MaxValue_53 = +[](F *f) { return int32_t(Extras(f).MaxValue); };
+constexpr auto Db_MaxValue_54 = +[](F *f, int32_t v) { Extras(f).MaxValue = v; };
+constexpr auto Db_MinValue_55 = +[](F *f) { return int32_t(Extras(f).MinValue); };
+constexpr auto Db_MinValue_56 = +[](F *f, int32_t v) { Extras(f).MinValue = v; };
+constexpr auto Db_MaxValue_57 = +[](F *f) { return TDbCurrency{int64_t(std::llround(Extras(f).MaxValue * 10000))}; };
+constexpr auto Db_MaxValue_58 = +[](F *f, TDbCurrency v) { Extras(f).MaxValue = double(v.Scaled) / 10000; };
+constexpr auto Db_MinValue_59 = +[](F *f) { return TDbCurrency{int64_t(std::llround(Extras(f).MinValue * 10000))}; };
+constexpr auto Db_MinValue_60 = +[](F *f, TDbCurrency v) { Extras(f).MinValue = double(v.Scaled) / 10000; };
+constexpr auto Db_Clear_61 = +[](B *b) { b->Clear(); };
+constexpr auto Db_IsBlob_62 = +[](B *b) { return b->IsBlob(); };
+constexpr auto Db_SetFieldType_63 = +[](B *b, TFieldType t) { b->SetFieldType(t); };
+constexpr auto Db_Modified_64 = +[](B *b) { return b->Modified; };
+constexpr auto Db_Modified_65 = +[](B *b, bool v) { b->Modified = v; };
+constexpr auto Db_BlobType_66 = +[](B *b, TFieldType t) { b->SetFieldType(t); };
+constexpr auto Db_Expression_67 = +[](ID *d) { return d->Expression(); };
+constexpr auto Db_Fields_68 = +[](ID *d) { return d->Fields(); };
+constexpr auto Db_Name_69 = +[](ID *d) { return d->Name(); };
+constexpr auto Db_Source_70 = +[](ID *d) { return d->Source(); };
+constexpr auto Db_Clear_71 = +[](IDS *d) { d->Clear(); };
+constexpr auto Db_IndexOf_72 = +[](IDS *d, const QString &n) { return d->IndexOf(n); };
+constexpr auto Db_Count_73 = +[](IDS *d) { return d->Count(); };
+constexpr auto Db_Items_74 = +[](IDS *d, int32_t i) { return d->Items(i); };
+constexpr auto Db_ActiveRecord_75 = +[](DL *l) { return l->ActiveRecord; };
+constexpr auto Db_ActiveRecord_76 = +[](DL *l, int32_t v) { l->ActiveRecord = v; };
+constexpr auto Db_BufferCount_77 = +[](DL *l) { return l->BufferCount; };
+constexpr auto Db_BufferCount_78 = +[](DL *l, int32_t v) {
+                if (v < 1)
+                    throw EDatabaseError(QStringLiteral("Buffer count %1 is below 1").arg(v));
+                l->BufferCount = v;
+            };
+constexpr auto Db_DataSourceFixed_79 = +[](DL *l) { return l->DataSourceFixed; };
+constexpr auto Db_DataSourceFixed_80 = +[](DL *l, bool v) { l->DataSourceFixed = v; };
+constexpr auto Db_ReadOnly_81 = +[](DL *l) { return l->ReadOnly; };
+constexpr auto Db_ReadOnly_82 = +[](DL *l, bool v) { l->ReadOnly = v; };
+constexpr auto Db_AutoEdit_83 = +[](DS *s) { return s->AutoEdit; };
+constexpr auto Db_AutoEdit_84 = +[](DS *s, bool v) { s->AutoEdit = v; };
+constexpr auto Db_Assign_85 = +[](CC *c, TPersistent *s) { c->Assign(s); };
+constexpr auto Db_GetDisplayName_86 = +[](CC *c) { return c->DisplayName(); };
+constexpr auto Db_CustomConstraint_87 = +[](CC *c) { return c->CustomConstraint; };
+constexpr auto Db_CustomConstraint_88 = +[](CC *c, const QString &v) { c->CustomConstraint = v; };
+constexpr auto Db_ErrorMessage_89 = +[](CC *c) { return c->ErrorMessage; };
+constexpr auto Db_ErrorMessage_90 = +[](CC *c, const QString &v) { c->ErrorMessage = v; };
+constexpr auto Db_FromDictionary_91 = +[](CC *c) { return c->FromDictionary; };
+constexpr auto Db_FromDictionary_92 = +[](CC *c, bool v) { c->FromDictionary = v; };
+constexpr auto Db_ImportedConstraint_93 = +[](CC *c) { return c->ImportedConstraint; };
+constexpr auto Db_ImportedConstraint_94 = +[](CC *c, const QString &v) { c->ImportedConstraint = v; };
+constexpr auto Db_Items_95 = +[](CCS *c, int32_t i) { return c->Items(i); };
+constexpr auto Db_ActiveBuffer_96 = +[](D *d) { return TDbHandle{d->ActiveBuffer()}; };
+constexpr auto Db_BookmarkValid_97 = +[](D *d, TDbHandle h) { return d->BookmarkValid(h.Handle); };
+constexpr auto Db_ControlsDisabled_98 = +[](D *d) { return d->ControlsDisabledCount() > 0; };
+constexpr auto Db_CompareBookmarks_99 = +[](D *d, TDbHandle a, TDbHandle b) { return d->CompareBookmarks(a.Handle, b.Handle); };
+constexpr auto Db_CursorPosChanged_100 = +[](D *) {};
+constexpr auto Db_FreeBookmark_101 = +[](D *d, TDbHandle h) { d->FreeBookmark(h.Handle); };
+constexpr auto Db_GetBookmark_102 = +[](D *d) { return TDbHandle{d->GetBookmark()}; };
+constexpr auto Db_GotoBookmark_103 = +[](D *d, TDbHandle h) { d->GotoBookmark(h.Handle); };
+constexpr auto Db_IsLinkedTo_104 = +[](D *d, TDataSource *s) { return s && s->DataSet() == d; };
+constexpr auto Db_IsSequenced_105 = +[](D *) { return true; };
+constexpr auto Db_Resync_106 = +[](D *d, TResyncModes) {
+                if (!d->Active())
+                    throw EDatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+            };
+constexpr auto Db_Translate_107 = +[](D *, const QString &, const QString &, bool) {};
+constexpr auto Db_UpdateCursorPos_108 = +[](D *) {};
+constexpr auto Db_UpdateRecord_109 = +[](D *d) {
+                if (d->State() != dsEdit && d->State() != dsInsert)
+                    throw EDatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
+            };
+constexpr auto Db_Designer_110 = +[](D *) { return static_cast<TObject *>(nullptr); };
+constexpr auto Db_RecordSize_111 = +[](D *d) { return Word(TDataSet_RecordSize(d)); };
+constexpr auto Db_AutoCalcFields_112 = +[](D *d) { return d->AutoCalcFields; };
+constexpr auto Db_AutoCalcFields_113 = +[](D *d, bool v) { d->AutoCalcFields = v; };
+
+} // namespace
+
+const TUnit &DbUnit()
+{
+    static const TUnit unit = [] {
+        TUnit u(QStringLiteral("Db"));
+        // 1. States, data events, update states.
+        AddConsts(u, {{"dsInactive", 0}, {"dsBrowse", 1}, {"dsEdit", 2}, {"dsInsert", 3}, {"dsSetKey", 4},
+                      {"dsCalcFields", 5}, {"dsFilter", 6}, {"dsNewValue", 7}, {"dsOldValue", 8},
+                      {"dsCurValue", 9}, {"deFieldChange", 0}, {"deRecordChange", 1}, {"deDataSetChange", 2},
+                      {"deDataSetScroll", 3}, {"deLayoutChange", 4}, {"deUpdateRecord", 5}, {"deUpdateState", 6},
+                      {"deCheckBrowseMode", 7}, {"dePropertyChange", 8}, {"deFieldListChange", 9},
+                      {"deFocusControl", 10}, {"usUnmodified", 0}, {"usModified", 1}, {"usInserted", 2},
+                      {"usDeleted", 3}});
+        // 2. The database error class.
+        u.Class(ScriptExceptionClass(QStringLiteral("EDatabaseError")));
+        // 3. Field types.
+        AddConsts(u, {{"ftUnknown", 0}, {"ftString", 1}, {"ftSmallint", 2}, {"ftInteger", 3}, {"ftWord", 4},
+                      {"ftBoolean", 5}, {"ftFloat", 6}, {"ftCurrency", 7}, {"ftBCD", 8}, {"ftDate", 9},
+                      {"ftTime", 10}, {"ftDateTime", 11}, {"ftBytes", 12}, {"ftVarBytes", 13}, {"ftAutoInc", 14},
+                      {"ftBlob", 15}, {"ftMemo", 16}, {"ftGraphic", 17}, {"ftFmtMemo", 18}, {"ftParadoxOle", 19},
+                      {"ftDBaseOle", 20}, {"ftTypedBinary", 21}, {"ftCursor", 22}});
+        // 4. Field definitions.
+        using FD = TFieldDef;
+        u.Class(FD::StaticClass())
+            .Get(FD::StaticClass(), S("Create"), &TFieldDef_Create, 6, {}, varObject())
+            .Method<FD, &FD::CreateField>(S("CreateField"))
+            .Read<FD, &FD::InternalCalcField>(S("InternalCalcField"))
+            .Write<FD, &FD::SetInternalCalcField>(S("InternalCalcField"))
+            .Read<FD, &FD::DataType>(S("DataType"))
+            .Read<FD, &FD::FieldClass>(S("FieldClass"))
+            .Read<FD, &FD::FieldNo>(S("FieldNo"))
+            .Read<FD, Db_Name_1>(S("Name"))
+            .Read<FD, &FD::Precision>(S("Precision"))
+            .Write<FD, &FD::SetPrecision>(S("Precision"))
+            .Read<FD, &FD::Required>(S("Required"))
+            .Read<FD, &FD::Size>(S("Size"));
+        using FDS = TFieldDefs;
+        u.Class(FDS::StaticClass())
+            .Constructor<FDS, TDataSet *>()
+            .Method<FDS, &FDS::Add>(S("Add"))
+            .Method<FDS, &TFieldDefs_Assign>(S("Assign"))
+            .Method<FDS, Db_Clear_2>(S("Clear"))
+            .Method<FDS, &FDS::Find>(S("Find"))
+            .Method<FDS, Db_IndexOf_3>(S("IndexOf"))
+            .Method<FDS, &FDS::Update>(S("Update"))
+            .Read<FDS, Db_Count_4>(S("Count"))
+            .IndexedRead<FDS, Db_Items_5>(S("Items"));
+        // 5. Field kinds.
+        AddConsts(u, {{"fkData", 0}, {"fkCalculated", 1}, {"fkLookup", 2}, {"fkInternalCalc", 3}});
+        // 6. Fields.
+        using F = TField;
+        u.Class(F::StaticClass())
+            .Get(F::StaticClass(), S("Create"), &FieldConstructor<F>, 1, {}, varObject())
+            .Method<F, &TField_Assign>(S("Assign"))
+            .Method<F, &F::Clear>(S("Clear"))
+            .Method<F, Db_FocusControl_6>(S("FocusControl"))
+            .Method<F, &TField_GetData>(S("GetData"))
+            .Method<F, Db_IsBlob_7>(S("IsBlob"))
+            .Method<F, &TField_IsValidChar>(S("IsValidChar"))
+            .Method<F, Db_RefreshLookupList_8>(S("RefreshLookupList"))
+            .Method<F, &TField_SetData>(S("SetData"))
+            .Method<F, &F::SetFieldType>(S("SetFieldType"))
+            .Method<F, &TField_Validate>(S("Validate"))
+            .Read<F, &F::AsBoolean>(S("AsBoolean"))
+            .Write<F, &F::SetAsBoolean>(S("AsBoolean"))
+            .Read<F, &TField_AsCurrency>(S("AsCurrency"))
+            .Write<F, &TField_SetAsCurrency>(S("AsCurrency"))
+            .Read<F, &TField_AsDateTime>(S("AsDateTime"))
+            .Write<F, &TField_SetAsDateTime>(S("AsDateTime"))
+            .Read<F, &F::AsFloat>(S("AsFloat"))
+            .Write<F, &F::SetAsFloat>(S("AsFloat"))
+            .Read<F, &F::AsInteger>(S("AsInteger"))
+            .Write<F, &F::SetAsInteger>(S("AsInteger"))
+            .Read<F, &F::AsString>(S("AsString"))
+            .Write<F, &F::SetAsString>(S("AsString"))
+            .Read<F, &F::AsVariant>(S("AsVariant"))
+            .Write<F, &F::SetAsVariant>(S("AsVariant"))
+            .Read<F, Db_AttributeSet_9>(S("AttributeSet"))
+            .Write<F, Db_AttributeSet_10>(S("AttributeSet"))
+            .Read<F, Db_Calculated_11>(S("Calculated"))
+            .Write<F, Db_Calculated_12>(S("Calculated"))
+            .Read<F, &F::CanModify>(S("CanModify"))
+            .Read<F, &F::AsVariant>(S("CurValue"))
+            .Read<F, &F::DataSet>(S("DataSet"))
+            .Write<F, &F::SetDataSet>(S("DataSet"))
+            .Read<F, &F::DataSize>(S("DataSize"))
+            .Read<F, &F::DataType>(S("DataType"))
+            .Read<F, &F::DisplayName>(S("DisplayName"))
+            .Read<F, &F::DisplayText>(S("DisplayText"))
+            .Read<F, Db_EditMask_13>(S("EditMask"))
+            .Write<F, Db_EditMask_14>(S("EditMask"))
+            .Read<F, Db_EditMaskPtr_15>(S("EditMaskPtr"))
+            .Read<F, &F::FieldNo>(S("FieldNo"))
+            .Read<F, &TField_IsIndexField>(S("IsIndexField"))
+            .Read<F, &F::IsNull>(S("IsNull"))
+            .Read<F, Db_Lookup_16>(S("Lookup"))
+            .Write<F, Db_Lookup_17>(S("Lookup"))
+            .Read<F, &F::AsVariant>(S("NewValue"))
+            .Write<F, &F::SetAsVariant>(S("NewValue"))
+            .Read<F, &TField_Offset>(S("Offset"))
+            .Read<F, &TField_OldValue>(S("OldValue"))
+            .Read<F, Db_Size_18>(S("Size"))
+            .Write<F, Db_Size_19>(S("Size"))
+            .Read<F, &F::Text>(S("Text"))
+            .Write<F, &F::SetText>(S("Text"))
+            .Read<F, &F::AsVariant>(S("Value"))
+            .Write<F, &F::SetAsVariant>(S("Value"))
+            .Read<F, Db_Alignment_20>(S("Alignment"))
+            .Write<F, Db_Alignment_21>(S("Alignment"))
+            .Read<F, Db_CustomConstraint_22>(S("CustomConstraint"))
+            .Write<F, Db_CustomConstraint_23>(S("CustomConstraint"))
+            .Read<F, Db_ConstraintErrorMessage_24>(S("ConstraintErrorMessage"))
+            .Write<F, Db_ConstraintErrorMessage_25>(S("ConstraintErrorMessage"))
+            .Read<F, Db_DefaultExpression_26>(S("DefaultExpression"))
+            .Write<F, Db_DefaultExpression_27>(S("DefaultExpression"))
+            .Read<F, Db_DisplayLabel_28>(S("DisplayLabel"))
+            .Write<F, Db_DisplayLabel_29>(S("DisplayLabel"))
+            .Read<F, Db_DisplayWidth_30>(S("DisplayWidth"))
+            .Write<F, Db_DisplayWidth_31>(S("DisplayWidth"))
+            .Read<F, Db_FieldKind_32>(S("FieldKind"))
+            .Write<F, Db_FieldKind_33>(S("FieldKind"))
+            .Read<F, &F::FieldName>(S("FieldName"))
+            .Write<F, &F::SetFieldName>(S("FieldName"))
+            .Read<F, &TField_HasConstraints>(S("HasConstraints"))
+            .Read<F, &TField_Index>(S("Index"))
+            .Write<F, &TField_SetIndex>(S("Index"))
+            .Read<F, Db_ImportedConstraint_34>(S("ImportedConstraint"))
+            .Write<F, Db_ImportedConstraint_35>(S("ImportedConstraint"))
+            .Read<F, Db_LookupDataSet_36>(S("LookupDataSet"))
+            .Write<F, &TField_SetLookupDataSet>(S("LookupDataSet"))
+            .Read<F, Db_LookupKeyFields_37>(S("LookupKeyFields"))
+            .Write<F, Db_LookupKeyFields_38>(S("LookupKeyFields"))
+            .Read<F, Db_LookupResultField_39>(S("LookupResultField"))
+            .Write<F, Db_LookupResultField_40>(S("LookupResultField"))
+            .Read<F, Db_KeyFields_41>(S("KeyFields"))
+            .Write<F, Db_KeyFields_42>(S("KeyFields"))
+            .Read<F, Db_LookupCache_43>(S("LookupCache"))
+            .Write<F, Db_LookupCache_44>(S("LookupCache"))
+            .Read<F, Db_Origin_45>(S("Origin"))
+            .Write<F, Db_Origin_46>(S("Origin"))
+            .Read<F, Db_ReadOnly_47>(S("ReadOnly"))
+            .Write<F, Db_ReadOnly_48>(S("ReadOnly"))
+            .Read<F, Db_Required_49>(S("Required"))
+            .Write<F, Db_Required_50>(S("Required"))
+            .Read<F, Db_Visible_51>(S("Visible"))
+            .Write<F, Db_Visible_52>(S("Visible"));
+
+        using X = TFieldExtras;
+        FieldClass<TStringField>(u)
+            .Read<TStringField, &TStringField_Value>(S("Value"))
+            .Write<TStringField, &TStringField_SetValue>(S("Value"))
+            .Read<TStringField, &ExtraGet<&X::Transliterate>>(S("Transliterate"))
+            .Write<TStringField, &ExtraSet<&X::Transliterate, bool>>(S("Transliterate"));
+        FieldClass<TNumericField>(u)
+            .Read<TNumericField, &ExtraGet<&X::DisplayFormat>>(S("DisplayFormat"))
+            .Write<TNumericField, &ExtraSet<&X::DisplayFormat, QString>>(S("DisplayFormat"))
+            .Read<TNumericField, &ExtraGet<&X::EditFormat>>(S("EditFormat"))
+            .Write<TNumericField, &ExtraSet<&X::EditFormat, QString>>(S("EditFormat"));
+        FieldClass<TIntegerField>(u)
+            .Read<TIntegerField, &F::AsInteger>(S("Value"))
+            .Write<TIntegerField, &F::SetAsInteger>(S("Value"))
+            .Read<TIntegerField, Db_MaxValue_53>(S("MaxValue"))
+            .Write<TIntegerField, Db_MaxValue_54>(S("MaxValue"))
+            .Read<TIntegerField, Db_MinValue_55>(S("MinValue"))
+            .Write<TIntegerField, Db_MinValue_56>(S("MinValue"));
+        FieldClass<TSmallintField>(u);
+        FieldClass<TWordField>(u);
+        FieldClass<TAutoIncField>(u);
+        FieldClass<TFloatField>(u)
+            .Read<TFloatField, &F::AsFloat>(S("Value"))
+            .Write<TFloatField, &F::SetAsFloat>(S("Value"))
+            .Read<TFloatField, &ExtraGet<&X::Currency>>(S("Currency"))
+            .Write<TFloatField, &ExtraSet<&X::Currency, bool>>(S("Currency"))
+            .Read<TFloatField, &ExtraGet<&X::MaxValue>>(S("MaxValue"))
+            .Write<TFloatField, &ExtraSet<&X::MaxValue, double>>(S("MaxValue"))
+            .Read<TFloatField, &ExtraGet<&X::MinValue>>(S("MinValue"))
+            .Write<TFloatField, &ExtraSet<&X::MinValue, double>>(S("MinValue"))
+            .Read<TFloatField, &ExtraGet<&X::Precision>>(S("Precision"))
+            .Write<TFloatField, &ExtraSet<&X::Precision, int32_t>>(S("Precision"));
+        FieldClass<TCurrencyField>(u);
+        FieldClass<TBooleanField>(u)
+            .Read<TBooleanField, &F::AsBoolean>(S("Value"))
+            .Write<TBooleanField, &F::SetAsBoolean>(S("Value"))
+            .Read<TBooleanField, &ExtraGet<&X::DisplayValues>>(S("DisplayValues"))
+            .Write<TBooleanField, &ExtraSet<&X::DisplayValues, QString>>(S("DisplayValues"));
+        FieldClass<TDateTimeField>(u)
+            .Read<TDateTimeField, &TDateTimeField_Value>(S("Value"))
+            .Write<TDateTimeField, &TDateTimeField_SetValue>(S("Value"))
+            .Read<TDateTimeField, &ExtraGet<&X::DisplayFormat>>(S("DisplayFormat"))
+            .Write<TDateTimeField, &ExtraSet<&X::DisplayFormat, QString>>(S("DisplayFormat"));
+        FieldClass<TDateField>(u);
+        FieldClass<TTimeField>(u);
+        FieldClass<TBinaryField>(u);
+        FieldClass<TBytesField>(u);
+        FieldClass<TVarBytesField>(u);
+        FieldClass<TBCDField>(u)
+            .Read<TBCDField, &TField_AsCurrency>(S("Value"))
+            .Write<TBCDField, &TField_SetAsCurrency>(S("Value"))
+            .Read<TBCDField, &ExtraGet<&X::Currency>>(S("Currency"))
+            .Write<TBCDField, &ExtraSet<&X::Currency, bool>>(S("Currency"))
+            .Read<TBCDField, Db_MaxValue_57>(S("MaxValue"))
+            .Write<TBCDField, Db_MaxValue_58>(S("MaxValue"))
+            .Read<TBCDField, Db_MinValue_59>(S("MinValue"))
+            .Write<TBCDField, Db_MinValue_60>(S("MinValue"));
+        using B = TBlobField;
+        FieldClass<B>(u)
+            .Method<B, &TField_Assign>(S("Assign"))
+            .Method<B, Db_Clear_61>(S("Clear"))
+            .Method<B, Db_IsBlob_62>(S("IsBlob"))
+            .Method<B, &B::LoadFromFile>(S("LoadFromFile"))
+            .Method<B, &B::LoadFromStream>(S("LoadFromStream"))
+            .Method<B, &B::SaveToFile>(S("SaveToFile"))
+            .Method<B, &B::SaveToStream>(S("SaveToStream"))
+            .Method<B, Db_SetFieldType_63>(S("SetFieldType"))
+            .Read<B, &TBlobField_BlobSize>(S("BlobSize"))
+            .Read<B, Db_Modified_64>(S("Modified"))
+            .Write<B, Db_Modified_65>(S("Modified"))
+            .Read<B, &TBlobField_Value>(S("Value"))
+            .Write<B, &TBlobField_SetValue>(S("Value"))
+            .Read<B, &ExtraGet<&X::Transliterate>>(S("Transliterate"))
+            .Write<B, &ExtraSet<&X::Transliterate, bool>>(S("Transliterate"))
+            .Read<B, &B::DataType>(S("BlobType"))
+            .Write<B, Db_BlobType_66>(S("BlobType"));
+        FieldClass<TMemoField>(u);
+        FieldClass<TGraphicField>(u);
+
+        // 7. Index options.
+        AddConsts(u, {{"ixPrimary", 0}, {"ixUnique", 1}, {"ixDescending", 2}, {"ixCaseInsensitive", 3},
+                      {"ixExpression", 4}});
+        // 8. Index definitions, data links and sources, check constraints.
+        using ID = TIndexDef;
+        u.Class(ID::StaticClass())
+            .Get(ID::StaticClass(), S("Create"), &TIndexDef_Create, 4, {}, varObject())
+            .Read<ID, Db_Expression_67>(S("Expression"))
+            .Read<ID, Db_Fields_68>(S("Fields"))
+            .Read<ID, Db_Name_69>(S("Name"))
+            .Read<ID, &ID::Options>(S("Options"))
+            .Read<ID, Db_Source_70>(S("Source"))
+            .Write<ID, &ID::SetSource>(S("Source"));
+        using IDS = TIndexDefs;
+        u.Class(IDS::StaticClass())
+            .Constructor<IDS, TDataSet *>()
+            .Method<IDS, &IDS::Add>(S("Add"))
+            .Method<IDS, &TIndexDefs_Assign>(S("Assign"))
+            .Method<IDS, Db_Clear_71>(S("Clear"))
+            .Method<IDS, &IDS::FindIndexForFields>(S("FindIndexForFields"))
+            .Method<IDS, &IDS::GetIndexForFields>(S("GetIndexForFields"))
+            .Method<IDS, Db_IndexOf_72>(S("IndexOf"))
+            .Method<IDS, &IDS::Update>(S("Update"))
+            .Read<IDS, Db_Count_73>(S("Count"))
+            .IndexedRead<IDS, Db_Items_74>(S("Items"));
+        {
+            const TEntry items = u.Entries().back();
+            u.IDGet(items.Class, items.GetFunc, items.ParamCount, items.Types, items.ResTyp);
+        }
+        u.Read<IDS, &IDS::Updated>(S("Updated")).Write<IDS, &IDS::SetUpdated>(S("Updated"));
+
+        using DL = TDataLink;
+        u.Class(DL::StaticClass())
+            .Constructor<DL>()
+            .Method<DL, &DL::Edit>(S("Edit"))
+            .Method<DL, &DL::UpdateRecord>(S("UpdateRecord"))
+            .Read<DL, &DL::Active>(S("Active"))
+            .Read<DL, Db_ActiveRecord_75>(S("ActiveRecord"))
+            .Write<DL, Db_ActiveRecord_76>(S("ActiveRecord"))
+            .Read<DL, Db_BufferCount_77>(S("BufferCount"))
+            .Write<DL, Db_BufferCount_78>(S("BufferCount"))
+            .Read<DL, &DL::DataSet>(S("DataSet"))
+            .Read<DL, &DL::DataSource>(S("DataSource"))
+            .Write<DL, &DL::SetDataSource>(S("DataSource"))
+            .Read<DL, Db_DataSourceFixed_79>(S("DataSourceFixed"))
+            .Write<DL, Db_DataSourceFixed_80>(S("DataSourceFixed"))
+            .Read<DL, &DL::Editing>(S("Editing"))
+            .Read<DL, Db_ReadOnly_81>(S("ReadOnly"))
+            .Write<DL, Db_ReadOnly_82>(S("ReadOnly"))
+            .Read<DL, &DL::RecordCount>(S("RecordCount"));
+        using DS = TDataSource;
+        u.Class(DS::StaticClass())
+            .Constructor<DS, TComponent *>()
+            .Method<DS, &DS::Edit>(S("Edit"))
+            .Method<DS, &DS::IsLinkedTo>(S("IsLinkedTo"))
+            .Read<DS, &DS::State>(S("State"))
+            .Read<DS, Db_AutoEdit_83>(S("AutoEdit"))
+            .Write<DS, Db_AutoEdit_84>(S("AutoEdit"))
+            .Read<DS, &DS::DataSet>(S("DataSet"))
+            .Write<DS, &DS::SetDataSet>(S("DataSet"))
+            .Read<DS, &DS::Enabled>(S("Enabled"))
+            .Write<DS, &DS::SetEnabled>(S("Enabled"));
+        using CC = TCheckConstraint;
+        u.Class(CC::StaticClass())
+            .Method<CC, Db_Assign_85>(S("Assign"))
+            .Method<CC, Db_GetDisplayName_86>(S("GetDisplayName"))
+            .Read<CC, Db_CustomConstraint_87>(S("CustomConstraint"))
+            .Write<CC, Db_CustomConstraint_88>(S("CustomConstraint"))
+            .Read<CC, Db_ErrorMessage_89>(S("ErrorMessage"))
+            .Write<CC, Db_ErrorMessage_90>(S("ErrorMessage"))
+            .Read<CC, Db_FromDictionary_91>(S("FromDictionary"))
+            .Write<CC, Db_FromDictionary_92>(S("FromDictionary"))
+            .Read<CC, Db_ImportedConstraint_93>(S("ImportedConstraint"))
+            .Write<CC, Db_ImportedConstraint_94>(S("ImportedConstraint"));
+        using CCS = TCheckConstraints;
+        u.Class(CCS::StaticClass())
+            .Constructor<CCS, TPersistent *>()
+            .Method<CCS, &TCheckConstraints_Add>(S("Add"))
+            .IndexedRead<CCS, Db_Items_95>(S("Items"))
+            .IndexedWrite<CCS, &TCheckConstraints_SetItems>(S("Items"));
+
+        // 9. Bookmark flags to filter options.
+        AddConsts(u, {{"bfCurrent", 0}, {"bfBOF", 1}, {"bfEOF", 2}, {"bfInserted", 3}, {"gmCurrent", 0},
+                      {"gmNext", 1}, {"gmPrior", 2}, {"grOK", 0}, {"grBOF", 1}, {"grEOF", 2}, {"grError", 3},
+                      {"rmExact", 0}, {"rmCenter", 1}, {"daFail", 0}, {"daAbort", 1}, {"daRetry", 2},
+                      {"ukModify", 0}, {"ukInsert", 1}, {"ukDelete", 2}, {"bmRead", 0}, {"bmWrite", 1},
+                      {"bmReadWrite", 2}, {"loCaseInsensitive", 0}, {"loPartialKey", 1},
+                      {"foCaseInsensitive", 0}, {"foNoPartialCompare", 1}});
+
+        // 10. The data set.
+        using D = TDataSet;
+        u.Class(D::StaticClass())
+            .Method<D, Db_ActiveBuffer_96>(S("ActiveBuffer"))
+            .Method<D, &D::Append>(S("Append"))
+            .Get(D::StaticClass(), S("AppendRecord"), &TDataSet_AppendRecord, 1)
+            .Method<D, Db_BookmarkValid_97>(S("BookmarkValid"))
+            .Method<D, &D::Cancel>(S("Cancel"))
+            .Method<D, &D::CheckBrowseMode>(S("CheckBrowseMode"))
+            .Method<D, &TDataSet_ClearFields>(S("ClearFields"))
+            .Method<D, &D::Close>(S("Close"))
+            .Method<D, Db_ControlsDisabled_98>(S("ControlsDisabled"))
+            .Method<D, Db_CompareBookmarks_99>(
+                S("CompareBookmarks"))
+            .Method<D, &TDataSet_CreateBlobStream>(S("CreateBlobStream"))
+            .Method<D, Db_CursorPosChanged_100>(S("CursorPosChanged"))
+            .Method<D, &D::Delete>(S("Delete"))
+            .Method<D, &D::DisableControls>(S("DisableControls"))
+            .Method<D, &D::Edit>(S("Edit"))
+            .Method<D, &D::EnableControls>(S("EnableControls"))
+            .Method<D, &D::FieldByName>(S("FieldByName"))
+            .Method<D, &D::FindField>(S("FindField"))
+            .Method<D, &D::FindFirst>(S("FindFirst"))
+            .Method<D, &D::FindLast>(S("FindLast"))
+            .Method<D, &D::FindNext>(S("FindNext"))
+            .Method<D, &D::FindPrior>(S("FindPrior"))
+            .Method<D, &D::First>(S("First"))
+            .Method<D, Db_FreeBookmark_101>(S("FreeBookmark"))
+            .Method<D, Db_GetBookmark_102>(S("GetBookmark"))
+            .Method<D, &TDataSet_GetCurrentRecord>(S("GetCurrentRecord"))
+            .Method<D, &TDataSet_GetFieldList>(S("GetFieldList"))
+            .Method<D, &D::GetFieldNames>(S("GetFieldNames"))
+            .Method<D, Db_GotoBookmark_103>(S("GotoBookmark"))
+            .Method<D, &D::Insert>(S("Insert"))
+            .Get(D::StaticClass(), S("InsertRecord"), &TDataSet_InsertRecord, 1)
+            .Method<D, &D::IsEmpty>(S("IsEmpty"))
+            .Method<D, Db_IsLinkedTo_104>(S("IsLinkedTo"))
+            .Method<D, Db_IsSequenced_105>(S("IsSequenced"))
+            .Method<D, &D::Last>(S("Last"))
+            .Method<D, &D::Locate>(S("Locate"))
+            .Method<D, &D::Lookup>(S("Lookup"))
+            .Method<D, &D::MoveBy>(S("MoveBy"))
+            .Method<D, &D::Next>(S("Next"))
+            .Method<D, &D::Open>(S("Open"))
+            .Method<D, &D::Post>(S("Post"))
+            .Method<D, &D::Prior>(S("Prior"))
+            .Method<D, &TDataSet_Refresh>(S("Refresh"))
+            .Method<D, Db_Resync_106>(S("Resync"))
+            .Get(D::StaticClass(), S("SetFields"), &TDataSet_SetFields, 1)
+            .Method<D, Db_Translate_107>(S("Translate"))
+            .Method<D, Db_UpdateCursorPos_108>(S("UpdateCursorPos"))
+            .Method<D, Db_UpdateRecord_109>(S("UpdateRecord"))
+            .Read<D, &D::BOF>(S("BOF"))
+            .Read<D, &D::BookmarkBytes>(S("Bookmark"))
+            .Write<D, &D::SetBookmarkBytes>(S("Bookmark"))
+            .Read<D, &D::CanModify>(S("CanModify"))
+            .Read<D, &D::DataSource>(S("DataSource"))
+            .Read<D, &D::DefaultFields>(S("DefaultFields"))
+            .Read<D, Db_Designer_110>(S("Designer"))
+            .Read<D, &D::Eof>(S("EOF"))
+            .Read<D, &D::FieldCount>(S("FieldCount"))
+            .Read<D, &D::FieldDefs>(S("FieldDefs"))
+            .Write<D, &D::SetFieldDefs>(S("FieldDefs"))
+            .IndexedRead<D, &D::Fields>(S("Fields"))
+            .DefaultIndexed<D, &D::FieldValue, &D::SetFieldValue>(S("FieldValues"))
+            .Read<D, &D::Found>(S("Found"))
+            .Read<D, &D::Modified>(S("Modified"))
+            .Read<D, &D::RecordCount>(S("RecordCount"))
+            .Read<D, &D::RecNo>(S("RecNo"))
+            .Write<D, &D::SetRecNo>(S("RecNo"))
+            .Read<D, Db_RecordSize_111>(S("RecordSize"))
+            .Read<D, &D::State>(S("State"))
+            .Read<D, &D::Filter>(S("Filter"))
+            .Write<D, &D::SetFilter>(S("Filter"))
+            .Read<D, &D::Filtered>(S("Filtered"))
+            .Write<D, &D::SetFiltered>(S("Filtered"))
+            .Read<D, &D::FilterOptions>(S("FilterOptions"))
+            .Write<D, &D::SetFilterOptions>(S("FilterOptions"))
+            .Read<D, &D::Active>(S("Active"))
+            .Write<D, &D::SetActive>(S("Active"))
+            .Read<D, Db_AutoCalcFields_112>(S("AutoCalcFields"))
+            .Write<D, Db_AutoCalcFields_113>(S("AutoCalcFields"));
+
+        // 11. Event types.
+        u.Event<TField *>(S("TFieldNotifyEvent"))
+            .Event<TField *, QString &, bool>(S("TFieldGetTextEvent"))
+            .Event<TField *, const QString &>(S("TFieldSetTextEvent"))
+            .Event<TObject *, TField *>(S("TDataChangeEvent"))
+            .Event<TDataSet *>(S("TDataSetNotifyEvent"))
+            .Handler(S("TDataSetErrorEvent"), &TInterpreterDbEvent::Create,
+                     EventCode(&TInterpreterDbEvent::DataSetErrorEvent))
+            .Event<TDataSet *, bool &>(S("TFilterRecordEvent"));
+        // 12. Outside the adapter: the classes streams find by name.
+        DQRegisterDbStreamClasses();
+        return u;
+    }();
+    return unit;
+}
+
+// The classes components read from a stream find by name.
+void DQRegisterDbStreamClasses()
+{
+    RegisterClasses({TStringField::StaticClass(), TNumericField::StaticClass(), TIntegerField::StaticClass(),
+                     TSmallintField::StaticClass(), TWordField::StaticClass(), TAutoIncField::StaticClass(),
+                     TFloatField::StaticClass(), TCurrencyField::StaticClass(), TBooleanField::StaticClass(),
+                     TDateTimeField::StaticClass(), TDateField::StaticClass(), TTimeField::StaticClass(),
+                     TBinaryField::StaticClass(), TBytesField::StaticClass(), TVarBytesField::StaticClass(),
+                     TBCDField::StaticClass(), TBlobField::StaticClass(), TMemoField::StaticClass(),
+                     TGraphicField::StaticClass(), TDataSource::StaticClass(), TCheckConstraint::StaticClass(),
+                     TCheckConstraints::StaticClass()});
+}
+
+} // namespace DQBind
