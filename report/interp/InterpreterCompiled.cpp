@@ -597,6 +597,14 @@ struct TCompiledRunner
         }
         TInterpreterAdapter::CheckArgs(*args, TParamCount(E.Desc->FParamCount), E.Desc->FParamTypes);
         if (TCompiledRoutine *callee = U->FCompiledCode->Get(E.Desc); callee && PlainArgs(*args)) {
+            // A level of the cursor stack, as a call through ExecFunction
+            // takes one (deep recursion ends with the same error).
+            U->PushState();
+            struct TDrop
+            {
+                TInterpreterUnit *U;
+                ~TDrop() { U->RemoveState(); }
+            } drop{U};
             Invoke(*callee);
             Out = U->FVResult;
             return;
@@ -776,7 +784,13 @@ struct TCompiledRunner
             Run(c.AsBoolean() ? *S.S1 : (S.S2 ? *S.S2 : Nothing));
             return;
         }
-        case TCStmt::While:
+        case TCStmt::While: {
+            U->PushState();
+            struct TDrop
+            {
+                TInterpreterUnit *U;
+                ~TDrop() { U->RemoveState(); }
+            } drop{U};
             for (;;) {
                 Variant c;
                 Eval(*S.E1, c);
@@ -793,6 +807,7 @@ struct TCompiledRunner
             U->FContinue = false;
             U->FBreak = false;
             return;
+        }
         case TCStmt::Repeat:
             for (;;) {
                 U->FContinue = false;
