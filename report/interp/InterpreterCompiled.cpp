@@ -32,7 +32,7 @@ bool InterpreterCompiledPathEnabled()
             return 0;
         if (v && std::strcmp(v, "compiled") == 0)
             return 1;
-        return 0; // default path
+        return 1; // default path
     }();
     return fromEnv == 1;
 }
@@ -70,6 +70,7 @@ struct TCExpr
     // Call: the routine, and the name generation its name was checked at.
     TInterpreterFunctionDesc *Desc = nullptr;
     uint64_t Generation = 0;
+    int32_t Depth = 0; // the nesting a call made here starts from
 };
 
 struct TCStmt
@@ -86,6 +87,7 @@ struct TCStmt
     TCPos At;             // the token after the statement's expression
     int32_t Pos1 = 0, Pos2 = 0;
     int32_t NameBeg = 0;
+    bool Append = false; // "s := s + t": may grow the text in place
 };
 
 struct TCFrame
@@ -126,6 +128,21 @@ struct TCompiledRunner
     };
     TCompiledRoutine *R = nullptr;
     std::vector<QString> SlotNames;
+    // Nesting of statements and expressions the token interpreter counts
+    // towards its limit: deep routines stay with it, so that the limit
+    // ends them where it always did.
+    static constexpr int MaxDepth = 9;
+    int Depth = 0;
+    struct TDeeper
+    {
+        explicit TDeeper(TCompiledRunner *Runner) : Owner(Runner)
+        {
+            if (++Owner->Depth > MaxDepth)
+                Fail();
+        }
+        ~TDeeper() { --Owner->Depth; }
+        TCompiledRunner *Owner;
+    };
 
     [[noreturn]] static void Fail() { throw TFail(); }
     void Next()
@@ -217,6 +234,24 @@ struct TCompiledRunner
         return !dt || dt->GetTyp() == varRecord() || dt->GetTyp() == varArray();
     }
 
+    // "name := name + t" with t a text literal or another plain variable.
+    bool IsAppend(const TCStmt &S, const TInterpreterToken *Name) const
+    {
+        const TCExpr &e = *S.E1;
+        if (e.Kind != TCExpr::Binary || e.Op != ttPlus)
+            return false;
+        const TCExpr &a = *e.A, &b = *e.B;
+        const bool same = S.Slot >= 0 ? a.Kind == TCExpr::Local && a.Slot == S.Slot
+                                      : a.Kind == TCExpr::Global && TScriptNameEqual()(a.Name->Text, Name->Text);
+        if (!same)
+            return false;
+        if (b.Kind == TCExpr::Const)
+            return b.Value.IsString();
+        if (b.Kind == TCExpr::Local)
+            return b.Slot != S.Slot;
+        return b.Kind == TCExpr::Global && !TScriptNameEqual()(b.Name->Text, Name->Text);
+    }
+
     // A statement that may be empty (the token after then, else or do).
     std::unique_ptr<TCStmt> OptStatement()
     {
@@ -227,6 +262,7 @@ struct TCompiledRunner
 
     std::unique_ptr<TCStmt> Statement()
     {
+        TDeeper deeper(this);
         auto s = std::make_unique<TCStmt>();
         switch (Kind()) {
         case ttBegin:
@@ -261,6 +297,7 @@ struct TCompiledRunner
                 else if (RecordSlot(s->Slot))
                     Fail();
                 s->E1 = Expr(0);
+                s->Append = IsAppend(*s, name);
                 if (s->E1->Kind == TCExpr::Late)
                     s->E1->Op = 1; // the right-hand side's call has a result
                 s->At = Here();
@@ -368,6 +405,7 @@ struct TCompiledRunner
     // groups them.
     std::unique_ptr<TCExpr> Expr(int32_t PendingPrior)
     {
+        TDeeper deeper(this);
         std::unique_ptr<TCExpr> left = Operand();
         for (;;) {
             const int32_t k = Kind();
@@ -454,6 +492,7 @@ struct TCompiledRunner
             Fail();
         auto e = std::make_unique<TCExpr>();
         e->Kind = TCExpr::Call;
+        e->Depth = Depth;
         e->Name = Name;
         e->NameBeg = NameBeg;
         e->Generation = InterpreterNameGeneration();
@@ -499,6 +538,7 @@ struct TCompiledRunner
 
     // ---- running ---------------------------------------------------------
     TInterpreterVar *Frame = nullptr;
+    TCompiledRoutine *Running = nullptr; // the routine Frame belongs to
 
     void Sync(const TCPos &P)
     {
@@ -603,8 +643,14 @@ struct TCompiledRunner
             struct TDrop
             {
                 TInterpreterUnit *U;
-                ~TDrop() { U->RemoveState(); }
-            } drop{U};
+                int Depth;
+                ~TDrop()
+                {
+                    U->FNesting -= Depth;
+                    U->RemoveState();
+                }
+            } drop{U, E.Depth};
+            U->FNesting += E.Depth;
             Invoke(*callee);
             Out = U->FVResult;
             return;
@@ -749,6 +795,48 @@ struct TCompiledRunner
             InterpreterErrorN(104, S.NameBeg, S.Target->Name->Text);
     }
 
+    // The text of the target grows by the tail without being copied whole,
+    // where the general rules would give the same text of the same kind.
+    bool AppendInPlace(TCStmt &S)
+    {
+        TInterpreterVar *target = S.Slot >= 0 ? &Frame[S.Slot] : GlobalVar(*S.Target);
+        if (!target || !target->Value.IsString())
+            return false;
+        const TCExpr &b = *S.E1->B;
+        const Variant *tail = nullptr;
+        if (b.Kind == TCExpr::Const) {
+            tail = &b.Value;
+        } else if (b.Kind == TCExpr::Local) {
+            tail = &Frame[b.Slot].Value;
+        } else if (TInterpreterVar *other = GlobalVar(const_cast<TCExpr &>(b))) {
+            if (other == target)
+                return false;
+            tail = &other->Value;
+        }
+        if (!tail || !tail->IsString())
+            return false;
+        const VarType have = target->Value.Type();
+        const VarType declared = target->VTyp;
+        if (!(declared == 0 || declared == 12 || declared == varString || declared == varUString ||
+              declared == varOleStr))
+            return false;
+        const VarType t = tail->Type();
+        const VarType joined = (have == varUString || t == varUString) ? varUString
+                               : (have == varString || t == varString) ? varString
+                                                                       : varOleStr;
+        if (((declared == 0 || declared == 12) ? joined : declared) != have)
+            return false;
+        Sync(S.At);
+        const QString *text = target->Value.StringPtr();
+        CheckScriptStringLength(text->size() + tail->StringPtr()->size(), U->CurPos());
+        // A value kept from before may share the text; let it go first.
+        U->FVResult.Clear();
+        const_cast<QString &>(*text).append(*tail->StringPtr());
+        if (Running->ResultSlot < 0)
+            U->FVResult = target->Value;
+        return true;
+    }
+
     bool Leaving() const { return U->FBreak || U->FContinue || U->FExit; }
 
     void Run(TCStmt &S)
@@ -763,15 +851,21 @@ struct TCompiledRunner
             }
             return;
         case TCStmt::Assign: {
+            if (S.Append && AppendInPlace(S))
+                return;
             Variant v;
             Eval(*S.E1, v);
+            // A routine without a result leaves its last statement's value
+            // as the run's value, as the token interpreter does.
+            if (Running->ResultSlot < 0)
+                U->FVResult = v;
             Assign(S, v, S.At);
             return;
         }
         case TCStmt::Call: {
             Variant ignored;
             if (S.E1->Kind == TCExpr::Late)
-                CallLate(*S.E1, ignored, false);
+                CallLate(*S.E1, Running->ResultSlot < 0 ? U->FVResult : ignored, false);
             else
                 CallRoutine(*S.E1, ignored, false);
             return;
@@ -878,11 +972,13 @@ struct TCompiledRunner
         } leave{U->FNesting};
         std::unique_ptr<TCFrame> holder;
         TInterpreterVar *const savedFrame = Frame;
+        TCompiledRoutine *const savedRoutine = Running;
         // Lookups by name made from here see no token-interpreter frame.
         TFunctionContext *const savedContext = U->FFunctionContext;
         U->FFunctionContext = nullptr;
         auto release = [&]() {
             Frame = savedFrame;
+            Running = savedRoutine;
             U->FFunctionContext = savedContext;
             if (holder) {
                 TInterpreterVar *vars = holder->Vars.get();
@@ -899,6 +995,7 @@ struct TCompiledRunner
             caller->Types = Routine.Desc->FParamTypes;
             Sync(Routine.Entry);
             Frame = EnterFrame(Routine, holder, *caller);
+            Running = &Routine;
             {
                 TArgsScope body(U, U->FCurrArgs);
                 U->FExit = false;

@@ -14,9 +14,9 @@ class TInterpreterUnit;
 class TInterpreterFunctionDesc;
 struct TCompiledRoutine;
 
-// The compiled path is on when DQ_SCRIPT_PATH is "compiled"; the token
-// interpreter stays the default until the two agree on every test (the
-// differential test runs scripts both ways).
+// The compiled path is on unless DQ_SCRIPT_PATH is "token" (kept while both
+// paths exist: the differential test runs scripts both ways, and the
+// interpreter suite runs once more on the token path).
 bool InterpreterCompiledPathEnabled();
 // Overrides the environment for this process (tests); -1 returns to it.
 void SetInterpreterCompiledPath(int Mode);

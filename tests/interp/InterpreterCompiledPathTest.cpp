@@ -128,6 +128,14 @@ TEST(InterpreterCompiledPath, ShapesAndErrorsMatch)
         // recursion beyond the limits
         "unit T;\nfunction R(n: Integer): Integer;\nbegin\n  Result := R(n + 1);\nend;\n"
         "function main: Integer;\nbegin\n  Result := R(0);\nend;\nend.",
+        // what a procedure's last statement leaves as the run's value
+        "unit T;\nvar g: Integer;\nprocedure main;\nvar s: string;\nbegin\n  g := 4;\n  s := 'a' + 'b';\nend;\nend.",
+        "unit T;\nfunction F(n: Integer): Integer;\nbegin\n  Result := n * 2;\nend;\n"
+        "procedure main;\nbegin\n  F(21);\nend;\nend.",
+        "unit T;\nprocedure main;\nvar i: Integer;\nbegin\n  for i := 1 to 3 do i := i;\nend;\nend.",
+        // appending to texts, local and unit
+        "unit T;\nvar g: string;\nfunction main: string;\nvar s, t: string; i: Integer;\nbegin\n  s := ''; t := 'yz'; g := '';\n"
+        "  for i := 1 to 5 do begin s := s + 'x'; s := s + t; g := g + s; end;\n  Result := s + g;\nend;\nend.",
         // an array argument is refused at the call
         "unit T;\nfunction F(a: Integer): Integer;\nbegin\n  Result := a;\nend;\n"
         "function main: Integer;\nvar x: array [1..3] of Integer;\nbegin\n  Result := F(x);\nend;\nend.",
