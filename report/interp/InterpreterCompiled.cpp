@@ -2,6 +2,7 @@
 
 #include "report/interp/InterpreterUnit.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -566,11 +567,25 @@ struct TCompiledRunner
             SlowGet(E, Out);
             return;
         case TCExpr::Binary: {
-            Eval(*E.A, Out);
-            Variant right;
-            Eval(*E.B, right);
+            Variant left, right;
+            const Variant *a = Peek(*E.A);
+            if (!a) {
+                Eval(*E.A, left);
+                a = &left;
+            }
+            const Variant *b = Peek(*E.B);
+            if (!b) {
+                Eval(*E.B, right);
+                b = &right;
+            }
+            if (a->Type() == varInteger && b->Type() == varInteger && IntegerFast(E.Op, *a, *b, Out))
+                return;
+            if (a == &left)
+                Out = std::move(left);
+            else
+                Out = *a;
             Sync(E.At);
-            U->Combine(E.Op, Out, right);
+            U->Combine(E.Op, Out, *b);
             return;
         }
         case TCExpr::Neg:
@@ -588,6 +603,46 @@ struct TCompiledRunner
         case TCExpr::Call: CallRoutine(E, Out, true); return;
         case TCExpr::Late: CallLate(E, Out, E.Op != 0); return;
         }
+    }
+
+    // The value of a literal or plain variable where it is kept, without a
+    // copy; nullptr for anything that has to be worked out.
+    const Variant *Peek(TCExpr &E)
+    {
+        switch (E.Kind) {
+        case TCExpr::Const: return &E.Value;
+        case TCExpr::Local: return &Frame[E.Slot].Value;
+        case TCExpr::Global:
+            if (TInterpreterVar *v = GlobalVar(E))
+                return &v->Value;
+            return nullptr;
+        default: return nullptr;
+        }
+    }
+
+    // Integer sums, differences, products and comparisons whose result is
+    // an Integer or a Boolean under the general rules too; false leaves the
+    // rest (overflow, division, bits) to them.
+    static bool IntegerFast(int32_t Op, const Variant &A, const Variant &B, Variant &Out)
+    {
+        const int64_t a = A.AsInteger(), b = B.AsInteger();
+        int64_t r;
+        switch (Op) {
+        case ttPlus: r = a + b; break;
+        case ttMinus: r = a - b; break;
+        case ttMul: r = a * b; break;
+        case ttEqual: Out = Variant(a == b); return true;
+        case ttNotEqual: Out = Variant(a != b); return true;
+        case ttLess: Out = Variant(a < b); return true;
+        case ttGreater: Out = Variant(a > b); return true;
+        case ttLessEqual: Out = Variant(a <= b); return true;
+        case ttGreaterEqual: Out = Variant(a >= b); return true;
+        default: return false;
+        }
+        if (r < INT32_MIN || r > INT32_MAX)
+            return false;
+        Out = Variant(int32_t(r));
+        return true;
     }
 
     // A name that stopped being a plain unit variable: the general lookup.
@@ -770,6 +825,11 @@ struct TCompiledRunner
     void Store(TInterpreterVar *V, const Variant &Value, bool Global, const TCPos &At)
     {
         const VarType declared = V->VTyp;
+        if (Value.Type() == varInteger && V->Value.Type() == varInteger &&
+            (declared == varInteger || declared == 0 || declared == 12)) {
+            V->Value = Variant(int32_t(Value.AsInteger()));
+            return;
+        }
         if ((declared == Value.Type() || declared == 0 || declared == 12) && !Value.IsCustom() &&
             !V->Value.IsCustom()) {
             V->Value = Value;
