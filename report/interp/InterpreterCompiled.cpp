@@ -235,6 +235,18 @@ struct TCompiledRunner
         return !dt || dt->GetTyp() == varRecord() || dt->GetTyp() == varArray();
     }
 
+    // Calls on an assignment's right-hand side, outside argument lists, are
+    // asked for a result whatever follows them.
+    static void MarkAssignment(TCExpr &E)
+    {
+        if (E.Kind == TCExpr::Late)
+            E.Op = 1;
+        if (E.A)
+            MarkAssignment(*E.A);
+        if (E.B)
+            MarkAssignment(*E.B);
+    }
+
     // "name := name + t" with t a text literal or another plain variable.
     bool IsAppend(const TCStmt &S, const TInterpreterToken *Name) const
     {
@@ -299,8 +311,7 @@ struct TCompiledRunner
                     Fail();
                 s->E1 = Expr(0);
                 s->Append = IsAppend(*s, name);
-                if (s->E1->Kind == TCExpr::Late)
-                    s->E1->Op = 1; // the right-hand side's call has a result
+                MarkAssignment(*s->E1);
                 s->At = Here();
                 if (!IsStop(Kind()))
                     Fail();
