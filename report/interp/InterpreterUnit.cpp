@@ -3,9 +3,12 @@
 DQ_IMPLEMENT_CLASS(TInterpreterUnit)
 DQ_IMPLEMENT_CLASS(TInterpreterProgram)
 
-TInterpreterUnit::TInterpreterUnit(TComponent *AOwner) : TInterpreterFunction(AOwner)
+TInterpreterUnit::TInterpreterUnit(TComponent *AOwner)
+    : TInterpreterFunction(AOwner), FCompiledCode(std::make_unique<TInterpreterCompiledCode>(this))
 {
 }
+
+TInterpreterUnit::~TInterpreterUnit() = default;
 
 void TInterpreterUnit::Init()
 {
@@ -18,6 +21,7 @@ void TInterpreterUnit::SourceChanged()
 {
     // New text: whatever was compiled from the old one is stale.
     FCompiled = false;
+    FCompiledCode->Clear();
 }
 
 void TInterpreterUnit::SwitchSource(const QString &Text)
@@ -249,6 +253,10 @@ bool TInterpreterUnit::GetValue(const QString &Identifier, Variant &Value, TInte
 
 void TInterpreterUnit::ExecFunction(TInterpreterFunctionDesc *Desc)
 {
+    // A routine of the present unit runs compiled where it compiles.
+    if (FFastLocals && FPlainAdapters && InterpreterCompiledPathEnabled() && !HasStatementHook() &&
+        TScriptNameEqual()(Desc->FUnitName, FCurUnitName) && FCompiledCode->Exec(Desc))
+        return;
     PushState();
     FAllowAssignment = true;
     const bool switched = !TScriptNameEqual()(Desc->FUnitName, FCurUnitName);

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "platform/core/Strings.h"
+#include "report/interp/InterpreterCompiled.h"
 #include "report/interp/InterpreterFunction.h"
 
 enum TUnitSection { usUnknown, usInterface, usImplementation, usInitialization, usFinalization };
@@ -17,6 +18,7 @@ class TInterpreterUnit : public TInterpreterFunction
     DQ_CLASS(TInterpreterUnit, TInterpreterFunction)
 public:
     explicit TInterpreterUnit(TComponent *AOwner = nullptr);
+    ~TInterpreterUnit() override;
 
     void Init() override;
     void SourceChanged() override;
@@ -30,8 +32,12 @@ public:
     bool GetValue(const QString &Identifier, Variant &Value, TInterpreterArgs &Args) override;
 
     TInterpreterOnGetUnitSource OnGetUnitSource;
+    // The routines compiled so far and those left to the token interpreter.
+    const TInterpreterCompiledCode &CompiledCode() const { return *FCompiledCode; }
 
 protected:
+    friend class TInterpreterCompiledCode;
+    friend struct TCompiledRunner;
     bool IsScriptFunction(const QString &Name) override;
     bool DirectCall(const TInterpreterToken *NameTok, int32_t NameBeg, Variant &Value) override;
     // The arguments of the call whose '(' is the current token, once each
@@ -57,6 +63,7 @@ protected:
     bool InterpretDeclaration(QString &UsesList);
 
     TUnitSection FUnitSection = usUnknown;
+    std::unique_ptr<TInterpreterCompiledCode> FCompiledCode;
 };
 
 class TInterpreterProgram;
@@ -85,6 +92,7 @@ public:
     TStrings *Pas() const { return FPas.get(); }
     void SetPas(TStrings *Lines);
     void DoOnStatement() override;
+    bool HasStatementHook() const override { return bool(OnStatement); }
     void Run() override;
     // Reads the declarations of the program (its routines become known, so
     // events can be bound to them) without running its main block.

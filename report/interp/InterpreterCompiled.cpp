@@ -1,0 +1,1169 @@
+#include "report/interp/InterpreterCompiled.h"
+
+#include "report/interp/InterpreterUnit.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+int GCompiledMode = -1; // -1: from the environment
+
+bool IsStop(int32_t k)
+{
+    return k == ttSemicolon || k == ttEnd || k == ttElse || k == ttUntil;
+}
+
+bool IsBinary(int32_t k)
+{
+    return k >= ttMul && k <= ttXor;
+}
+
+} // namespace
+
+bool InterpreterCompiledPathEnabled()
+{
+    if (GCompiledMode >= 0)
+        return GCompiledMode == 1;
+    static const int fromEnv = [] {
+        const char *v = std::getenv("DQ_SCRIPT_PATH");
+        if (v && std::strcmp(v, "token") == 0)
+            return 0;
+        if (v && std::strcmp(v, "compiled") == 0)
+            return 1;
+        return 1; // default path
+    }();
+    return fromEnv == 1;
+}
+
+void SetInterpreterCompiledPath(int Mode)
+{
+    GCompiledMode = Mode;
+}
+
+// A read position of the token interpreter: the current token and the cache
+// index after it. Operations that may fail put the cursor there first, so
+// that errors carry the positions the token interpreter gives them.
+struct TCPos
+{
+    const TInterpreterToken *Tok = nullptr;
+    size_t Index = 0;
+};
+
+struct TCExpr
+{
+    enum TKind : uint8_t { Const, Local, Global, Binary, Neg, Not, Call, Late };
+    TKind Kind = Const;
+    int32_t Op = 0;
+    int32_t Slot = -1;
+    Variant Value;
+    std::unique_ptr<TCExpr> A, B;
+    std::vector<std::unique_ptr<TCExpr>> Args;
+    TCPos At;
+    const TInterpreterToken *Name = nullptr;
+    int32_t NameBeg = 0;
+    // Global: the unit variable found last, for the list version and name
+    // generation seen then.
+    uint64_t GVersion = 0, GGeneration = 0;
+    TInterpreterVar *GSeen = nullptr;
+    // Call: the routine, and the name generation its name was checked at.
+    TInterpreterFunctionDesc *Desc = nullptr;
+    uint64_t Generation = 0;
+    int32_t Depth = 0; // the nesting a call made here starts from
+};
+
+struct TCStmt
+{
+    enum TKind : uint8_t { Block, Assign, If, While, Repeat, For, Call, Exit, Break, Continue, Empty };
+    TKind Kind = Empty;
+    std::vector<std::unique_ptr<TCStmt>> Body;
+    std::unique_ptr<TCExpr> E1, E2;
+    std::unique_ptr<TCStmt> S1, S2;
+    // Assign / For: the target, a frame slot or a unit variable (Target).
+    int32_t Slot = -1;
+    std::unique_ptr<TCExpr> Target;
+    bool Down = false;
+    TCPos At;             // the token after the statement's expression
+    int32_t Pos1 = 0, Pos2 = 0;
+    int32_t NameBeg = 0;
+    bool Append = false; // "s := s + t": may grow the text in place
+};
+
+struct TCFrame
+{
+    std::unique_ptr<TInterpreterVar[]> Vars;
+};
+
+struct TCompiledRoutine
+{
+    bool Ok = false;
+    TInterpreterFunctionDesc *Desc = nullptr;
+    int32_t ParamCount = 0;
+    int32_t ResultSlot = -1;
+    int32_t SlotCount = 0;
+    struct TLocal
+    {
+        QString Name;
+        QString TypeName;
+        VarType TypeCode = 0;
+        TDataTypeRef DataType;
+    };
+    std::vector<TLocal> Locals; // after the parameters and the result
+    std::unique_ptr<TCStmt> Body;
+    TCPos Entry; // the routine's first token, where its frame is built
+    std::vector<std::unique_ptr<TCFrame>> Free;
+};
+
+// Compiles and runs with the interpreter's own state (cursor, flags,
+// argument blocks, adapters).
+struct TCompiledRunner
+{
+    explicit TCompiledRunner(TInterpreterUnit *Owner) : U(Owner) {}
+    TInterpreterUnit *U;
+
+    // ---- compiling -------------------------------------------------------
+    struct TFail
+    {
+    };
+    TCompiledRoutine *R = nullptr;
+    std::vector<QString> SlotNames;
+    // Nesting of statements and expressions the token interpreter counts
+    // towards its limit: deep routines stay with it, so that the limit
+    // ends them where it always did.
+    static constexpr int MaxDepth = 9;
+    int Depth = 0;
+    struct TDeeper
+    {
+        explicit TDeeper(TCompiledRunner *Runner) : Owner(Runner)
+        {
+            if (++Owner->Depth > MaxDepth)
+                Fail();
+        }
+        ~TDeeper() { --Owner->Depth; }
+        TCompiledRunner *Owner;
+    };
+
+    [[noreturn]] static void Fail() { throw TFail(); }
+    void Next()
+    {
+        U->NextToken();
+        if (!U->FParser->Synced() || !U->FTok->Cached || U->FBacked)
+            Fail();
+    }
+    TCPos Here() const { return {U->FTok, U->FParser->Index()}; }
+    int32_t Kind() const { return U->FTTyp; }
+    void Expect(int32_t k)
+    {
+        if (Kind() != k)
+            Fail();
+        Next();
+    }
+    int32_t FindSlot(const QString &Name) const
+    {
+        for (size_t i = SlotNames.size(); i-- > 0;)
+            if (TScriptNameEqual()(SlotNames[i], Name))
+                return int32_t(i);
+        return -1;
+    }
+    // A unit variable the name reaches when no local hides it.
+    std::unique_ptr<TCExpr> GlobalRef(const TInterpreterToken *Name)
+    {
+        auto e = std::make_unique<TCExpr>();
+        e->Kind = TCExpr::Global;
+        e->Name = Name;
+        e->At = Here();
+        TInterpreterVar *v = U->FAdapter->PlainSrcVar(Name->Text, e->GVersion, e->GGeneration, e->GSeen);
+        if (!v || (v->Value.IsCustom() && (v->Value.Type() == varRecord() || v->Value.Type() == varArray())))
+            Fail();
+        return e;
+    }
+
+    void Compile(TCompiledRoutine &Routine)
+    {
+        R = &Routine;
+        TInterpreterFunctionDesc *d = Routine.Desc;
+        if (!TScriptNameEqual()(d->FUnitName, U->FCurUnitName))
+            Fail();
+        for (int32_t i = 0; i < d->FParamCount; ++i) {
+            if (d->FParamTypes[size_t(i)] & varVarFlag)
+                Fail();
+            if (d->FParamNames[size_t(i)].isEmpty() || FindSlot(d->FParamNames[size_t(i)]) >= 0)
+                Fail();
+            SlotNames.push_back(d->FParamNames[size_t(i)]);
+        }
+        Routine.ParamCount = d->FParamCount;
+        if (d->FResTyp != 0) {
+            if (FindSlot(ScriptResultName()) >= 0)
+                Fail();
+            Routine.ResultSlot = int32_t(SlotNames.size());
+            SlotNames.push_back(ScriptResultName());
+        }
+        U->SetCurPos(d->FPosBeg);
+        Next();
+        Routine.Entry = Here();
+        while (Kind() != ttBegin) {
+            if (Kind() != ttVar)
+                Fail();
+            Next();
+            U->InterpretVar([&](const QString &, const QString &Identifier, const TDataTypeRef &DataType,
+                                const Variant &, VarType TypeCode, const QString &TypeName) {
+                if (FindSlot(Identifier) >= 0)
+                    Fail();
+                SlotNames.push_back(Identifier);
+                Routine.Locals.push_back({Identifier, TypeName, TypeCode, DataType});
+            });
+            if (!U->FParser->Synced() || !U->FTok->Cached)
+                Fail();
+        }
+        Routine.Body = Statement();
+        if (Kind() != ttSemicolon)
+            Fail();
+        Routine.SlotCount = int32_t(SlotNames.size());
+        Routine.Ok = true;
+    }
+
+    bool RecordSlot(int32_t Slot) const
+    {
+        const int32_t first = R->ParamCount + (R->ResultSlot >= 0 ? 1 : 0);
+        if (Slot == R->ResultSlot && R->Desc->FResDataType)
+            return R->Desc->FResDataType->GetTyp() == varRecord() || R->Desc->FResDataType->GetTyp() == varArray();
+        if (Slot < first)
+            return false;
+        const TDataTypeRef &dt = R->Locals[size_t(Slot - first)].DataType;
+        return !dt || dt->GetTyp() == varRecord() || dt->GetTyp() == varArray();
+    }
+
+    // Calls on an assignment's right-hand side, outside argument lists, are
+    // asked for a result whatever follows them.
+    static void MarkAssignment(TCExpr &E)
+    {
+        if (E.Kind == TCExpr::Late)
+            E.Op = 1;
+        if (E.A)
+            MarkAssignment(*E.A);
+        if (E.B)
+            MarkAssignment(*E.B);
+    }
+
+    // "name := name + t" with t a text literal or another plain variable.
+    bool IsAppend(const TCStmt &S, const TInterpreterToken *Name) const
+    {
+        const TCExpr &e = *S.E1;
+        if (e.Kind != TCExpr::Binary || e.Op != ttPlus)
+            return false;
+        const TCExpr &a = *e.A, &b = *e.B;
+        const bool same = S.Slot >= 0 ? a.Kind == TCExpr::Local && a.Slot == S.Slot
+                                      : a.Kind == TCExpr::Global && TScriptNameEqual()(a.Name->Text, Name->Text);
+        if (!same)
+            return false;
+        if (b.Kind == TCExpr::Const)
+            return b.Value.IsString();
+        if (b.Kind == TCExpr::Local)
+            return b.Slot != S.Slot;
+        return b.Kind == TCExpr::Global && !TScriptNameEqual()(b.Name->Text, Name->Text);
+    }
+
+    // A statement that may be empty (the token after then, else or do).
+    std::unique_ptr<TCStmt> OptStatement()
+    {
+        if (IsStop(Kind()))
+            return std::make_unique<TCStmt>();
+        return Statement();
+    }
+
+    std::unique_ptr<TCStmt> Statement()
+    {
+        TDeeper deeper(this);
+        auto s = std::make_unique<TCStmt>();
+        switch (Kind()) {
+        case ttBegin:
+            s->Kind = TCStmt::Block;
+            Next();
+            for (;;) {
+                if (Kind() == ttEnd) {
+                    Next();
+                    break;
+                }
+                if (Kind() == ttSemicolon) {
+                    Next();
+                    continue;
+                }
+                s->Body.push_back(Statement());
+                if (Kind() != ttSemicolon && Kind() != ttEnd)
+                    Fail();
+            }
+            return s;
+        case ttIdentifier: {
+            const TInterpreterToken *name = U->FTok;
+            const int32_t nameBeg = U->PosBeg();
+            Next();
+            if (Kind() == ttColon) {
+                Next();
+                Expect(ttEqual);
+                s->Kind = TCStmt::Assign;
+                s->NameBeg = nameBeg;
+                s->Slot = FindSlot(name->Text);
+                if (s->Slot < 0)
+                    s->Target = GlobalRef(name);
+                else if (RecordSlot(s->Slot))
+                    Fail();
+                s->E1 = Expr(0);
+                s->Append = IsAppend(*s, name);
+                MarkAssignment(*s->E1);
+                s->At = Here();
+                if (!IsStop(Kind()))
+                    Fail();
+                return s;
+            }
+            if (Kind() == ttLBracket || IsStop(Kind())) {
+                s->Kind = TCStmt::Call;
+                s->E1 = CallExpr(name, nameBeg);
+                s->E1->Op = 0;
+                if (!IsStop(Kind()))
+                    Fail();
+                return s;
+            }
+            Fail();
+        }
+        case ttIf:
+            s->Kind = TCStmt::If;
+            Next();
+            s->Pos1 = U->PosBeg();
+            s->E1 = Expr(0);
+            Expect(ttThen);
+            s->S1 = OptStatement();
+            if (Kind() == ttElse) {
+                Next();
+                s->S2 = OptStatement();
+            }
+            return s;
+        case ttWhile:
+            s->Kind = TCStmt::While;
+            s->Pos1 = U->CurPos();
+            Next();
+            s->E1 = Expr(0);
+            Expect(ttDo);
+            s->S1 = OptStatement();
+            return s;
+        case ttRepeat:
+            s->Kind = TCStmt::Repeat;
+            Next();
+            for (;;) {
+                if (Kind() == ttUntil)
+                    break;
+                if (Kind() == ttSemicolon) {
+                    Next();
+                    continue;
+                }
+                s->Body.push_back(Statement());
+                if (Kind() != ttSemicolon && Kind() != ttUntil)
+                    Fail();
+            }
+            Next();
+            s->E1 = Expr(0);
+            s->At = Here();
+            if (!IsStop(Kind()))
+                Fail();
+            return s;
+        case ttFor: {
+            s->Kind = TCStmt::For;
+            Next();
+            if (Kind() != ttIdentifier)
+                Fail();
+            const TInterpreterToken *name = U->FTok;
+            s->NameBeg = U->PosBeg();
+            s->Slot = FindSlot(name->Text);
+            Next();
+            if (s->Slot < 0)
+                s->Target = GlobalRef(name);
+            else if (RecordSlot(s->Slot))
+                Fail();
+            Expect(ttColon);
+            Expect(ttEqual);
+            s->Pos1 = U->PosBeg();
+            s->E1 = Expr(0);
+            if (Kind() != ttTo && Kind() != ttDownto)
+                Fail();
+            s->Down = Kind() == ttDownto;
+            Next();
+            s->Pos2 = U->PosBeg();
+            s->E2 = Expr(0);
+            Expect(ttDo);
+            s->At = Here();
+            s->S1 = OptStatement();
+            return s;
+        }
+        case ttExit:
+            if (U->FParser->PeekTok().Kind == ttLBracket)
+                Fail();
+            s->Kind = TCStmt::Exit;
+            Next();
+            return s;
+        case ttBreak:
+            s->Kind = TCStmt::Break;
+            Next();
+            return s;
+        case ttContinue:
+            s->Kind = TCStmt::Continue;
+            Next();
+            return s;
+        default: Fail();
+        }
+    }
+
+    // Operators of higher priority than Pending, as the token interpreter
+    // groups them.
+    std::unique_ptr<TCExpr> Expr(int32_t PendingPrior)
+    {
+        TDeeper deeper(this);
+        std::unique_ptr<TCExpr> left = Operand();
+        for (;;) {
+            const int32_t k = Kind();
+            if (k >= ttIdentifier && k <= ttString)
+                Fail();
+            if (k == ttTrue || k == ttFalse || k == ttLBracket || k == ttLBrack || k == ttNot)
+                Fail();
+            if (!IsBinary(k))
+                return left;
+            if (Prior(k) <= PendingPrior)
+                return left;
+            Next();
+            auto e = std::make_unique<TCExpr>();
+            e->Kind = TCExpr::Binary;
+            e->Op = k;
+            e->A = std::move(left);
+            e->B = Expr(Prior(k));
+            e->At = Here();
+            left = std::move(e);
+        }
+    }
+
+    std::unique_ptr<TCExpr> Operand()
+    {
+        auto e = std::make_unique<TCExpr>();
+        const int32_t k = Kind();
+        switch (k) {
+        case ttInteger:
+        case ttFloat:
+        case ttString:
+        case ttTrue:
+        case ttFalse:
+            if (!U->FTok->NumberOk)
+                Fail();
+            e->Value = U->TokenValue();
+            Next();
+            return e;
+        case ttIdentifier: {
+            const TInterpreterToken *name = U->FTok;
+            const int32_t nameBeg = U->PosBeg();
+            Next();
+            if (Kind() == ttLBracket)
+                return CallExpr(name, nameBeg);
+            if (Kind() == ttLBrack || Kind() == ttPoint || Kind() == ttColon)
+                Fail();
+            const int32_t slot = FindSlot(name->Text);
+            if (slot < 0)
+                return GlobalRef(name);
+            if (RecordSlot(slot))
+                Fail();
+            e->Kind = TCExpr::Local;
+            e->Slot = slot;
+            e->Name = name;
+            return e;
+        }
+        case ttLBracket: {
+            Next();
+            std::unique_ptr<TCExpr> inner = Expr(0);
+            Expect(ttRBracket);
+            return inner;
+        }
+        case ttNot:
+        case ttMinus:
+        case ttPlus: {
+            Next();
+            std::unique_ptr<TCExpr> operand = Expr(Prior(ttNot));
+            if (k == ttPlus)
+                return operand;
+            e->Kind = k == ttNot ? TCExpr::Not : TCExpr::Neg;
+            e->A = std::move(operand);
+            e->At = Here();
+            return e;
+        }
+        default: Fail();
+        }
+    }
+
+    // A call of a script routine of this unit whose name no local, adapter
+    // or bound unit takes; the current token is '(' or the one after the
+    // name when it has no arguments.
+    std::unique_ptr<TCExpr> CallExpr(const TInterpreterToken *Name, int32_t NameBeg)
+    {
+        if (FindSlot(Name->Text) >= 0)
+            Fail();
+        auto e = std::make_unique<TCExpr>();
+        e->Kind = TCExpr::Call;
+        e->Depth = Depth;
+        e->Name = Name;
+        e->NameBeg = NameBeg;
+        e->Generation = InterpreterNameGeneration();
+        if (!U->FAdapter->MayKnowPlainName(Name->Text) &&
+            !(U->FSharedAdapter && U->FSharedAdapter != U->FAdapter.get() &&
+              U->FSharedAdapter->MayKnowPlainName(Name->Text)))
+            e->Desc = U->FAdapter->FindFunDesc(U->FCurUnitName, Name->Text);
+        if (e->Desc && !TScriptNameEqual()(e->Desc->FUnitName, U->FCurUnitName))
+            Fail();
+        if (!e->Desc)
+            e->Kind = TCExpr::Late;
+        if (Kind() == ttLBracket) {
+            Next();
+            if (Kind() == ttRBracket) {
+                Next();
+            } else {
+                for (;;) {
+                    e->Args.push_back(Expr(0));
+                    if (Kind() == ttRBracket) {
+                        Next();
+                        break;
+                    }
+                    Expect(ttComma);
+                }
+            }
+        }
+        if (e->Args.size() > size_t(MaxInterpreterArgs))
+            Fail();
+        if (e->Desc) {
+            if (int32_t(e->Args.size()) != e->Desc->FParamCount)
+                Fail();
+            for (int32_t i = 0; i < e->Desc->FParamCount; ++i)
+                if (e->Desc->FParamTypes[size_t(i)] & varVarFlag)
+                    Fail();
+        }
+        if (Kind() == ttLBrack || Kind() == ttPoint || Kind() == ttColon)
+            Fail();
+        e->At = Here();
+        const int32_t k = Kind();
+        e->Op = (k >= ttNot && k <= ttLessEqual) || k == ttRBracket || k == ttComma || k == ttPoint;
+        return e;
+    }
+
+    // ---- running ---------------------------------------------------------
+    TInterpreterVar *Frame = nullptr;
+    TCompiledRoutine *Running = nullptr; // the routine Frame belongs to
+
+    void Sync(const TCPos &P)
+    {
+        U->FParser->Resume(P.Tok->End, P.Index);
+        U->FTok = P.Tok;
+        U->FTTyp = P.Tok->Kind;
+        U->FBacked = false;
+    }
+
+    TInterpreterVar *GlobalVar(TCExpr &E)
+    {
+        return U->FAdapter->PlainSrcVar(E.Name->Text, E.GVersion, E.GGeneration, E.GSeen);
+    }
+
+    void Eval(TCExpr &E, Variant &Out)
+    {
+        switch (E.Kind) {
+        case TCExpr::Const: Out = E.Value; return;
+        case TCExpr::Local: Out = Frame[E.Slot].Value; return;
+        case TCExpr::Global:
+            if (TInterpreterVar *v = GlobalVar(E)) {
+                Out = v->Value;
+                return;
+            }
+            SlowGet(E, Out);
+            return;
+        case TCExpr::Binary: {
+            Variant left, right;
+            const Variant *a = Peek(*E.A);
+            if (!a) {
+                Eval(*E.A, left);
+                a = &left;
+            }
+            const Variant *b = Peek(*E.B);
+            if (!b) {
+                Eval(*E.B, right);
+                b = &right;
+            }
+            if (a->Type() == varInteger && b->Type() == varInteger && IntegerFast(E.Op, *a, *b, Out))
+                return;
+            if (a == &left)
+                Out = std::move(left);
+            else
+                Out = *a;
+            Sync(E.At);
+            U->Combine(E.Op, Out, *b);
+            return;
+        }
+        case TCExpr::Neg:
+        case TCExpr::Not: {
+            Variant operand;
+            Eval(*E.A, operand);
+            Sync(E.At);
+            try {
+                Out = VarUnaryOp(operand, E.Kind == TCExpr::Neg ? opNegate : opNot);
+            } catch (const EVariantError &) {
+                InterpreterError(53, U->CurPos());
+            }
+            return;
+        }
+        case TCExpr::Call: CallRoutine(E, Out, true); return;
+        case TCExpr::Late: CallLate(E, Out, E.Op != 0); return;
+        }
+    }
+
+    // The value of a literal or plain variable where it is kept, without a
+    // copy; nullptr for anything that has to be worked out.
+    const Variant *Peek(TCExpr &E)
+    {
+        switch (E.Kind) {
+        case TCExpr::Const: return &E.Value;
+        case TCExpr::Local: return &Frame[E.Slot].Value;
+        case TCExpr::Global:
+            if (TInterpreterVar *v = GlobalVar(E))
+                return &v->Value;
+            return nullptr;
+        default: return nullptr;
+        }
+    }
+
+    // Integer sums, differences, products and comparisons whose result is
+    // an Integer or a Boolean under the general rules too; false leaves the
+    // rest (overflow, division, bits) to them.
+    static bool IntegerFast(int32_t Op, const Variant &A, const Variant &B, Variant &Out)
+    {
+        const int64_t a = A.AsInteger(), b = B.AsInteger();
+        int64_t r;
+        switch (Op) {
+        case ttPlus: r = a + b; break;
+        case ttMinus: r = a - b; break;
+        case ttMul: r = a * b; break;
+        case ttEqual: Out = Variant(a == b); return true;
+        case ttNotEqual: Out = Variant(a != b); return true;
+        case ttLess: Out = Variant(a < b); return true;
+        case ttGreater: Out = Variant(a > b); return true;
+        case ttLessEqual: Out = Variant(a <= b); return true;
+        case ttGreaterEqual: Out = Variant(a >= b); return true;
+        default: return false;
+        }
+        if (r < INT32_MIN || r > INT32_MAX)
+            return false;
+        Out = Variant(int32_t(r));
+        return true;
+    }
+
+    // A name that stopped being a plain unit variable: the general lookup.
+    void SlowGet(TCExpr &E, Variant &Out)
+    {
+        Sync(E.At);
+        U->FCurrArgs->Clear();
+        if (!U->GetValue(E.Name->Text, Out, *U->FCurrArgs))
+            InterpreterErrorN(104, E.NameBeg, E.Name->Text);
+    }
+
+    void CallRoutine(TCExpr &E, Variant &Out, bool HasResult)
+    {
+        TArgsScope scope(U, U->FCurrArgs, false);
+        TInterpreterArgs *args = scope.Block;
+        for (size_t i = 0; i < E.Args.size(); ++i) {
+            Eval(*E.Args[i], args->Values[i]);
+            args->FVarNames[i].clear();
+        }
+        args->Count = int32_t(E.Args.size());
+        args->HasResult = HasResult;
+        Sync(E.At);
+        TInterpreterArgs *saved = U->FCurrArgs;
+        U->FCurrArgs = args;
+        struct TRestoreArgs
+        {
+            TInterpreterUnit *U;
+            TInterpreterArgs *Saved;
+            ~TRestoreArgs() { U->FCurrArgs = Saved; }
+        } restore{U, saved};
+        // The name is checked again when names have changed since.
+        if (E.Generation != InterpreterNameGeneration()) {
+            if (U->FAdapter->MayKnowPlainName(E.Name->Text) ||
+                (U->FSharedAdapter && U->FSharedAdapter != U->FAdapter.get() &&
+                 U->FSharedAdapter->MayKnowPlainName(E.Name->Text))) {
+                if (!U->GetValue(E.Name->Text, Out, *args))
+                    InterpreterErrorN(104, E.NameBeg, E.Name->Text);
+                return;
+            }
+            E.Generation = InterpreterNameGeneration();
+        }
+        if (U->OnGetValue) {
+            bool done = false;
+            U->OnGetValue(U, E.Name->Text, Out, *args, done);
+            if (done)
+                return;
+        }
+        TInterpreterAdapter::CheckArgs(*args, TParamCount(E.Desc->FParamCount), E.Desc->FParamTypes);
+        if (TCompiledRoutine *callee = U->FCompiledCode->Get(E.Desc); callee && PlainArgs(*args)) {
+            // A level of the cursor stack, as a call through ExecFunction
+            // takes one (deep recursion ends with the same error).
+            U->PushState();
+            struct TDrop
+            {
+                TInterpreterUnit *U;
+                int Depth;
+                ~TDrop()
+                {
+                    U->FNesting -= Depth;
+                    U->RemoveState();
+                }
+            } drop{U, E.Depth};
+            U->FNesting += E.Depth;
+            Invoke(*callee);
+            Out = U->FVResult;
+            return;
+        }
+        U->ExecFunction(E.Desc);
+        Out = U->FVResult;
+    }
+
+    static bool PlainArgs(const TInterpreterArgs &Args)
+    {
+        for (int32_t i = 0; i < Args.Count; ++i) {
+            const Variant &arg = Args.Values[size_t(i)];
+            if (arg.IsCustom() && (arg.Type() == varArray() || arg.Type() == varRecord()))
+                return false; // the token interpreter reports these
+        }
+        return true;
+    }
+
+    // A name the adapters, the host or a routine of another kind answer,
+    // looked up as the token interpreter looks it up, var arguments that
+    // are plain variables written back.
+    void CallLate(TCExpr &E, Variant &Out, bool HasResult)
+    {
+        TArgsScope scope(U, U->FCurrArgs, false);
+        TInterpreterArgs *args = scope.Block;
+        for (size_t i = 0; i < E.Args.size(); ++i) {
+            Eval(*E.Args[i], args->Values[i]);
+            const TCExpr &a = *E.Args[i];
+            if (a.Kind == TCExpr::Local || a.Kind == TCExpr::Global)
+                args->FVarNames[i] = a.Kind == TCExpr::Global ? a.Name->Text : SlotName(a);
+            else
+                args->FVarNames[i].clear();
+        }
+        args->Count = int32_t(E.Args.size());
+        args->HasResult = HasResult;
+        args->ReturnIndexed = false;
+        Sync(E.At);
+        TInterpreterArgs *saved = U->FCurrArgs;
+        U->FCurrArgs = args;
+        struct TRestoreArgs
+        {
+            TInterpreterUnit *U;
+            TInterpreterArgs *Saved;
+            ~TRestoreArgs() { U->FCurrArgs = Saved; }
+        } restore{U, saved};
+        if (!Out.IsEmpty())
+            Out.Clear();
+        U->FLookupTok = E.Name;
+        if (!U->GetValue(E.Name->Text, Out, *args))
+            InterpreterErrorN(104, E.NameBeg, E.Name->Text);
+        U->CheckRecordType(Out, E.NameBeg);
+        if (!args->FHasVars)
+            return;
+        const int32_t n = args->Count;
+        for (int32_t i = 0; i < n; ++i) {
+            const TCExpr &a = *E.Args[size_t(i)];
+            if (args->FVarNames[size_t(i)].isEmpty() || !(args->Types[size_t(i)] & varVarFlag))
+                continue;
+            const Variant v = args->Values[size_t(i)];
+            if (a.Kind == TCExpr::Local) {
+                try {
+                    TInterpreterVarList::StoreValue(&Frame[a.Slot], v);
+                } catch (std::exception &e) {
+                    U->UpdateExceptionPos(e, QString());
+                    throw;
+                }
+            } else {
+                U->SetValue(a.Name->Text, v, *args);
+            }
+        }
+        args->FHasVars = false;
+    }
+
+    QString SlotName(const TCExpr &A) const { return A.Name ? A.Name->Text : QString(); }
+
+    // A frame of the routine with its parameters from Args.
+    TInterpreterVar *EnterFrame(TCompiledRoutine &Routine, std::unique_ptr<TCFrame> &Holder,
+                                const TInterpreterArgs &Args)
+    {
+        if (Routine.Free.empty()) {
+            Holder = std::make_unique<TCFrame>();
+            Holder->Vars = std::make_unique<TInterpreterVar[]>(size_t(Routine.SlotCount));
+        } else {
+            Holder = std::move(Routine.Free.back());
+            Routine.Free.pop_back();
+        }
+        TInterpreterVar *vars = Holder->Vars.get();
+        const TInterpreterFunctionDesc *d = Routine.Desc;
+        for (int32_t i = 0; i < Routine.ParamCount; ++i) {
+            TInterpreterVar &v = vars[i];
+            const VarType t = d->FParamTypes[size_t(i)];
+            const VarType base = VarType(t & ~(varVarFlag | varConstFlag));
+            const Variant &arg = Args.Values[size_t(i)];
+            v.VTyp = t;
+            if (base != 0 && base != 12 && !arg.IsEmpty() && arg.Type() != base)
+                v.Value = InterpreterVarAsType(arg, base);
+            else
+                InterpreterVarCopy(v.Value, arg);
+        }
+        if (Routine.ResultSlot >= 0) {
+            TInterpreterVar &r = vars[Routine.ResultSlot];
+            if (d->FResDataType)
+                d->FResDataType->Init(r.Value);
+            else
+                TInterpreterSimpleDataType(d->FResTyp).Init(r.Value);
+            r.VTyp = d->FResTyp == 12 ? 0 : d->FResTyp;
+        }
+        int32_t slot = Routine.ParamCount + (Routine.ResultSlot >= 0 ? 1 : 0);
+        for (const TCompiledRoutine::TLocal &l : Routine.Locals) {
+            TInterpreterVar &v = vars[slot++];
+            v.VTyp = l.TypeCode;
+            l.DataType->Init(v.Value);
+        }
+        return vars;
+    }
+
+    void Store(TInterpreterVar *V, const Variant &Value, bool Global, const TCPos &At)
+    {
+        const VarType declared = V->VTyp;
+        if (Value.Type() == varInteger && V->Value.Type() == varInteger &&
+            (declared == varInteger || declared == 0 || declared == 12)) {
+            V->Value = Variant(int32_t(Value.AsInteger()));
+            return;
+        }
+        if ((declared == Value.Type() || declared == 0 || declared == 12) && !Value.IsCustom() &&
+            !V->Value.IsCustom()) {
+            V->Value = Value;
+            return;
+        }
+        Sync(At);
+        U->StoreVarConverted(V, Value, Global);
+    }
+
+    void Assign(TCStmt &S, const Variant &Value, const TCPos &At)
+    {
+        if (S.Slot >= 0) {
+            Store(&Frame[S.Slot], Value, false, At);
+            return;
+        }
+        if (TInterpreterVar *v = GlobalVar(*S.Target)) {
+            Store(v, Value, true, At);
+            return;
+        }
+        Sync(At);
+        U->FCurrArgs->Clear();
+        if (!U->SetValue(S.Target->Name->Text, Value, *U->FCurrArgs))
+            InterpreterErrorN(104, S.NameBeg, S.Target->Name->Text);
+    }
+
+    // The text of the target grows by the tail without being copied whole,
+    // where the general rules would give the same text of the same kind.
+    bool AppendInPlace(TCStmt &S)
+    {
+        TInterpreterVar *target = S.Slot >= 0 ? &Frame[S.Slot] : GlobalVar(*S.Target);
+        if (!target || !target->Value.IsString())
+            return false;
+        const TCExpr &b = *S.E1->B;
+        const Variant *tail = nullptr;
+        if (b.Kind == TCExpr::Const) {
+            tail = &b.Value;
+        } else if (b.Kind == TCExpr::Local) {
+            tail = &Frame[b.Slot].Value;
+        } else if (TInterpreterVar *other = GlobalVar(const_cast<TCExpr &>(b))) {
+            if (other == target)
+                return false;
+            tail = &other->Value;
+        }
+        if (!tail || !tail->IsString())
+            return false;
+        const VarType have = target->Value.Type();
+        const VarType declared = target->VTyp;
+        if (!(declared == 0 || declared == 12 || declared == varString || declared == varUString ||
+              declared == varOleStr))
+            return false;
+        const VarType t = tail->Type();
+        const VarType joined = (have == varUString || t == varUString) ? varUString
+                               : (have == varString || t == varString) ? varString
+                                                                       : varOleStr;
+        if (((declared == 0 || declared == 12) ? joined : declared) != have)
+            return false;
+        Sync(S.At);
+        const QString *text = target->Value.StringPtr();
+        CheckScriptStringLength(text->size() + tail->StringPtr()->size(), U->CurPos());
+        // A value kept from before may share the text; let it go first.
+        U->FVResult.Clear();
+        const_cast<QString &>(*text).append(*tail->StringPtr());
+        if (Running->ResultSlot < 0)
+            U->FVResult = target->Value;
+        return true;
+    }
+
+    bool Leaving() const { return U->FBreak || U->FContinue || U->FExit; }
+
+    void Run(TCStmt &S)
+    {
+        switch (S.Kind) {
+        case TCStmt::Empty: return;
+        case TCStmt::Block:
+            for (auto &s : S.Body) {
+                Run(*s);
+                if (Leaving())
+                    return;
+            }
+            return;
+        case TCStmt::Assign: {
+            if (S.Append && AppendInPlace(S))
+                return;
+            Variant v;
+            Eval(*S.E1, v);
+            // A routine without a result leaves its last statement's value
+            // as the run's value, as the token interpreter does.
+            if (Running->ResultSlot < 0)
+                U->FVResult = v;
+            Assign(S, v, S.At);
+            return;
+        }
+        case TCStmt::Call: {
+            Variant ignored;
+            if (S.E1->Kind == TCExpr::Late)
+                CallLate(*S.E1, Running->ResultSlot < 0 ? U->FVResult : ignored, false);
+            else
+                CallRoutine(*S.E1, ignored, false);
+            return;
+        }
+        case TCStmt::If: {
+            Variant c;
+            Eval(*S.E1, c);
+            if (c.Type() != varBoolean)
+                InterpreterError(105, S.Pos1);
+            Run(c.AsBoolean() ? *S.S1 : (S.S2 ? *S.S2 : Nothing));
+            return;
+        }
+        case TCStmt::While: {
+            U->PushState();
+            struct TDrop
+            {
+                TInterpreterUnit *U;
+                ~TDrop() { U->RemoveState(); }
+            } drop{U};
+            for (;;) {
+                Variant c;
+                Eval(*S.E1, c);
+                if (c.Type() != varBoolean)
+                    InterpreterError(105, S.Pos1);
+                if (!c.AsBoolean())
+                    break;
+                U->FContinue = false;
+                U->FBreak = false;
+                Run(*S.S1);
+                if (U->FBreak || U->FExit)
+                    break;
+            }
+            U->FContinue = false;
+            U->FBreak = false;
+            return;
+        }
+        case TCStmt::Repeat:
+            for (;;) {
+                U->FContinue = false;
+                U->FBreak = false;
+                for (auto &s : S.Body) {
+                    Run(*s);
+                    if (Leaving())
+                        break;
+                }
+                if (U->FBreak || U->FExit)
+                    break;
+                U->FContinue = false;
+                Variant c;
+                Eval(*S.E1, c);
+                if (c.Type() != varBoolean)
+                    InterpreterError(105, S.At.Tok->End);
+                if (c.AsBoolean())
+                    break;
+            }
+            U->FContinue = false;
+            U->FBreak = false;
+            return;
+        case TCStmt::For: {
+            Variant first, last;
+            Eval(*S.E1, first);
+            if (first.Type() != varInteger)
+                InterpreterError(108, S.Pos1);
+            Eval(*S.E2, last);
+            if (last.Type() != varInteger)
+                InterpreterError(108, S.Pos2);
+            const int64_t a = first.AsInteger(), b = last.AsInteger();
+            const int64_t count = S.Down ? a - b + 1 : b - a + 1;
+            for (int64_t n = 0; n < count; ++n) {
+                const Variant value(int32_t(S.Down ? a - n : a + n));
+                Assign(S, value, S.At);
+                U->FContinue = false;
+                U->FBreak = false;
+                Run(*S.S1);
+                if (U->FBreak || U->FExit)
+                    break;
+            }
+            U->FContinue = false;
+            U->FBreak = false;
+            return;
+        }
+        case TCStmt::Exit: U->FExit = true; return;
+        case TCStmt::Break: U->FBreak = true; return;
+        case TCStmt::Continue: U->FContinue = true; return;
+        }
+    }
+
+    static TCStmt Nothing;
+
+    // Runs the routine with the arguments of the current block, as
+    // InFunction runs it.
+    void Invoke(TCompiledRoutine &Routine)
+    {
+        TInterpreterArgs *caller = U->FCurrArgs;
+        if (++U->FNesting > InterpreterMaxNesting) {
+            --U->FNesting;
+            Sync(Routine.Entry);
+            InterpreterError(52, -1);
+        }
+        struct TLeave
+        {
+            int &N;
+            ~TLeave() { --N; }
+        } leave{U->FNesting};
+        std::unique_ptr<TCFrame> holder;
+        TInterpreterVar *const savedFrame = Frame;
+        TCompiledRoutine *const savedRoutine = Running;
+        // Lookups by name made from here see no token-interpreter frame.
+        TFunctionContext *const savedContext = U->FFunctionContext;
+        U->FFunctionContext = nullptr;
+        auto release = [&]() {
+            Frame = savedFrame;
+            Running = savedRoutine;
+            U->FFunctionContext = savedContext;
+            if (holder) {
+                TInterpreterVar *vars = holder->Vars.get();
+                for (int32_t i = 0; i < Routine.SlotCount; ++i)
+                    if (!vars[i].Value.IsEmpty())
+                        vars[i].Value.Clear();
+                if (Routine.Free.size() < 64)
+                    Routine.Free.push_back(std::move(holder));
+            }
+        };
+        try {
+            U->FVResult.Clear();
+            caller->FHasVars = false;
+            caller->Types = Routine.Desc->FParamTypes;
+            Sync(Routine.Entry);
+            Frame = EnterFrame(Routine, holder, *caller);
+            Running = &Routine;
+            {
+                TArgsScope body(U, U->FCurrArgs);
+                U->FExit = false;
+                Run(*Routine.Body);
+            }
+            if (Routine.ResultSlot >= 0)
+                U->FVResult = std::move(Frame[Routine.ResultSlot].Value);
+            release();
+            U->FExit = false;
+        } catch (std::exception &e) {
+            U->UpdateExceptionPos(e, Routine.Desc->FUnitName);
+            release();
+            U->FExit = false;
+            throw;
+        }
+    }
+};
+
+TCStmt TCompiledRunner::Nothing;
+
+TInterpreterCompiledCode::TInterpreterCompiledCode(TInterpreterUnit *Owner) : FOwner(Owner)
+{
+}
+
+TInterpreterCompiledCode::~TInterpreterCompiledCode() = default;
+
+void TInterpreterCompiledCode::Clear()
+{
+    FRoutines.clear();
+}
+
+int TInterpreterCompiledCode::CompiledCount() const
+{
+    int n = 0;
+    for (const auto &r : FRoutines)
+        n += r.second->Ok ? 1 : 0;
+    return n;
+}
+
+int TInterpreterCompiledCode::FallbackCount() const
+{
+    return int(FRoutines.size()) - CompiledCount();
+}
+
+TCompiledRoutine *TInterpreterCompiledCode::Get(TInterpreterFunctionDesc *Desc)
+{
+    TInterpreterUnit *u = FOwner;
+    if (FFunVersion != u->FAdapter->SrcFunVersion()) {
+        FRoutines.clear();
+        FFunVersion = u->FAdapter->SrcFunVersion();
+    }
+    auto it = FRoutines.find(Desc);
+    if (it != FRoutines.end())
+        return it->second->Ok ? it->second.get() : nullptr;
+    auto routine = std::make_unique<TCompiledRoutine>();
+    routine->Desc = Desc;
+    TCompiledRoutine *r = routine.get();
+    FRoutines.emplace(Desc, std::move(routine));
+    // Reads the routine's tokens from its first one and leaves the read
+    // position as it was.
+    u->PushState();
+    const int nesting = u->FNesting;
+    try {
+        TCompiledRunner runner(u);
+        runner.Compile(*r);
+    } catch (...) {
+        r->Ok = false;
+        r->Body.reset();
+        r->Locals.clear();
+    }
+    u->FNesting = nesting;
+    u->PopState();
+    return r->Ok ? r : nullptr;
+}
+
+bool TInterpreterCompiledCode::Exec(TInterpreterFunctionDesc *Desc)
+{
+    TInterpreterUnit *u = FOwner;
+    TCompiledRoutine *r = Get(Desc);
+    if (!r)
+        return false;
+    const TInterpreterArgs *caller = u->FCurrArgs;
+    if (caller->Count != r->ParamCount || !TCompiledRunner::PlainArgs(*caller))
+        return false;
+    u->PushState();
+    u->FAllowAssignment = true;
+    try {
+        TCompiledRunner runner(u);
+        runner.Invoke(*r);
+    } catch (std::exception &e) {
+        u->UpdateExceptionPos(e, u->FCurUnitName);
+        u->PopState();
+        throw;
+    } catch (...) {
+        u->PopState();
+        throw;
+    }
+    u->PopState();
+    return true;
+}

@@ -1,0 +1,46 @@
+#pragma once
+// Routines compiled once into a tree whose names are resolved ahead of
+// time: parameters, Result and locals to frame slots, unit variables to the
+// unit's variables (re-checked cheaply when names change), calls of script
+// routines to their descriptors. A routine holding anything the compiler
+// does not take runs on the token interpreter as before; so does every
+// routine while the switch below is off.
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+
+class TInterpreterUnit;
+class TInterpreterFunctionDesc;
+struct TCompiledRoutine;
+
+// The compiled path is on unless DQ_SCRIPT_PATH is "token" (kept while both
+// paths exist: the differential test runs scripts both ways, and the
+// interpreter suite runs once more on the token path).
+bool InterpreterCompiledPathEnabled();
+// Overrides the environment for this process (tests); -1 returns to it.
+void SetInterpreterCompiledPath(int Mode);
+
+class TInterpreterCompiledCode
+{
+public:
+    explicit TInterpreterCompiledCode(TInterpreterUnit *Owner);
+    ~TInterpreterCompiledCode();
+
+    // Runs the routine compiled when it compiles (the arguments in the
+    // interpreter's current argument block, the result left in FVResult,
+    // var parameters written back as the token interpreter writes them);
+    // false, nothing run, when it is the token interpreter's.
+    bool Exec(TInterpreterFunctionDesc *Desc);
+    // How many routines compiled and how many fell back (tests, tools).
+    int CompiledCount() const;
+    int FallbackCount() const;
+    void Clear();
+
+private:
+    friend struct TCompiledRunner;
+    TCompiledRoutine *Get(TInterpreterFunctionDesc *Desc);
+    TInterpreterUnit *FOwner;
+    uint64_t FFunVersion = 0;
+    std::unordered_map<const TInterpreterFunctionDesc *, std::unique_ptr<TCompiledRoutine>> FRoutines;
+};

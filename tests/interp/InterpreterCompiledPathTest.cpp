@@ -1,0 +1,145 @@
+// The compiled path against the token interpreter: every script runs both
+// ways and must give the same value, output lines, error code, text,
+// position and line.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "ScriptTestSupport.h"
+#include "tests/support/TestFiles.h"
+
+namespace {
+
+struct TCompiledPathOutcome
+{
+    TRunResult Run;
+    QStringList Echo;
+    int Compiled = 0;
+};
+
+TCompiledPathOutcome RunOnePath(const QString &Source, int Mode)
+{
+    SetInterpreterCompiledPath(Mode);
+    TInterpreterProgram program;
+    TCompiledPathOutcome out;
+    out.Run = RunScript(Source, &program);
+    out.Echo = EchoLines();
+    out.Compiled = program.CompiledCode().CompiledCount();
+    SetInterpreterCompiledPath(-1);
+    return out;
+}
+
+// Runs Source both ways; returns how many routines the compiled run compiled.
+int ExpectSamePaths(const QString &Name, const QString &Source)
+{
+    const TCompiledPathOutcome token = RunOnePath(Source, 0);
+    const TCompiledPathOutcome compiled = RunOnePath(Source, 1);
+    EXPECT_EQ(token.Compiled, 0) << Name.toStdString();
+    EXPECT_EQ(VarToStr(token.Run.Value), VarToStr(compiled.Run.Value)) << Name.toStdString();
+    EXPECT_EQ(token.Run.Value.Type(), compiled.Run.Value.Type()) << Name.toStdString();
+    EXPECT_EQ(token.Run.Code, compiled.Run.Code) << Name.toStdString();
+    EXPECT_EQ(token.Run.Message, compiled.Run.Message) << Name.toStdString();
+    EXPECT_EQ(token.Run.Pos, compiled.Run.Pos) << Name.toStdString();
+    EXPECT_EQ(token.Run.Line, compiled.Run.Line) << Name.toStdString();
+    EXPECT_EQ(token.Echo, compiled.Echo) << Name.toStdString();
+    return compiled.Compiled;
+}
+
+QString ReadScript(const QString &Path)
+{
+    QFile f(Path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << Path.toStdString();
+    return QString::fromUtf8(f.readAll());
+}
+
+} // namespace
+
+// The speed scripts: the routines that compile must compile, and give what
+// the token interpreter gives.
+TEST(InterpreterCompiledPath, BenchScriptsMatchAndCompile)
+{
+    const QString dir = DQFixturePath(QStringLiteral("../../bench/scripts"));
+    const struct
+    {
+        const char *Name;
+        int MinCompiled;
+    } cases[] = {{"fib", 2}, {"loop", 1}, {"loop_global", 1}, {"calls", 2},
+                 {"append", 1}, {"append_global", 1}, {"array", 0}, {"record", 0}};
+    for (const auto &c : cases) {
+        const QString name = QString::fromLatin1(c.Name);
+        EXPECT_GE(ExpectSamePaths(name, ReadScript(dir + "/" + name + ".pas")), c.MinCompiled) << c.Name;
+    }
+}
+
+// The script fixtures (all but the one that only a statement hook stops).
+TEST(InterpreterCompiledPath, FixtureScriptsMatch)
+{
+    const QDir dir(DQFixturePath(QStringLiteral("fuzz-script")));
+    int seen = 0;
+    for (const QString &file : dir.entryList({QStringLiteral("*.pas")}, QDir::Files, QDir::Name)) {
+        if (file == QLatin1String("endless.pas"))
+            continue;
+        ExpectSamePaths(file, ReadScript(dir.filePath(file)));
+        ++seen;
+    }
+    EXPECT_GT(seen, 0);
+}
+
+// Shapes the compiler takes, and errors raised inside compiled routines at
+// the positions the token interpreter gives them.
+TEST(InterpreterCompiledPath, ShapesAndErrorsMatch)
+{
+    const char *scripts[] = {
+        // arithmetic, comparisons and operator priorities
+        "unit T;\nfunction main: Integer;\nvar a, b: Integer; f: Double; s: string; ok: Boolean;\nbegin\n"
+        "  a := 7; b := -3; f := a / 2; s := 'x' + IntToStr(a * b - 1);\n"
+        "  ok := (a > b) and not (a = b) or (a <= 2);\n"
+        "  Echo(f); Echo(s); Echo(ok); Echo(a div 2 + a mod 3 xor 1 shl 2);\n"
+        "  Result := a * b + 2 * -a;\nend;\nend.",
+        // loops with break, continue and exit; downto; repeat
+        "unit T;\nfunction main: Integer;\nvar i, n: Integer;\nbegin\n  n := 0;\n"
+        "  for i := 10 downto 1 do begin if i = 8 then continue; if i = 3 then break; n := n + i; end;\n"
+        "  while n > 0 do begin n := n - 7; if n < 5 then break; end;\n"
+        "  repeat n := n + 1 until n >= 9;\n  Echo(n);\n  if n = 9 then exit;\n  Result := 99;\nend;\nend.",
+        // calls with conversion of arguments, procedures, recursion, unit variables
+        "unit T;\nvar total: Integer; txt: string;\n"
+        "procedure Add(x: Integer);\nbegin\n  total := total + x;\nend;\n"
+        "function Half(d: Double): Double;\nbegin\n  Result := d / 2;\nend;\n"
+        "function Fact(n: Integer): Integer;\nbegin\n  if n <= 1 then Result := 1 else Result := n * Fact(n - 1);\nend;\n"
+        "function main: Integer;\nbegin\n  total := 0; txt := '';\n  Add(3); Add(Fact(5));\n"
+        "  txt := txt + FloatToStr(Half(5));\n  Echo(txt);\n  Result := total;\nend;\nend.",
+        // a native procedure with a var argument on a local
+        "unit T;\nfunction main: Integer;\nvar i: Integer;\nbegin\n  i := 1; Inc(i); Inc(i, 5);\n  Result := i;\nend;\nend.",
+        // division by zero inside a called routine
+        "unit T;\nfunction D(a, b: Integer): Integer;\nbegin\n  Result := a div b;\nend;\n"
+        "function main: Integer;\nbegin\n  Result := D(1, 0);\nend;\nend.",
+        // a text where a number is wanted
+        "unit T;\nfunction main: Integer;\nvar i: Integer;\nbegin\n  i := 'abc';\n  Result := i;\nend;\nend.",
+        "unit T;\nfunction main: Integer;\nvar i: Integer;\nbegin\n  i := 1 + 'abc';\n  Result := i;\nend;\nend.",
+        // conditions of the wrong kind
+        "unit T;\nfunction main: Integer;\nbegin\n  if 1 then Result := 1;\nend;\nend.",
+        "unit T;\nfunction main: Integer;\nvar i: Integer;\nbegin\n  i := 0;\n  while i do i := i + 1;\nend;\nend.",
+        "unit T;\nfunction main: Integer;\nvar i: Integer;\nbegin\n  i := 0;\n  repeat i := i + 1 until i;\nend;\nend.",
+        "unit T;\nfunction main: Integer;\nvar i: Integer;\nbegin\n  for i := 'a' to 3 do ;\nend;\nend.",
+        // an unknown name, and raising from a native function
+        "unit T;\nfunction main: Integer;\nbegin\n  Result := Nowhere(1);\nend;\nend.",
+        "unit T;\nfunction main: Integer;\nbegin\n  Result := StrToInt('x');\nend;\nend.",
+        // recursion beyond the limits
+        "unit T;\nfunction R(n: Integer): Integer;\nbegin\n  Result := R(n + 1);\nend;\n"
+        "function main: Integer;\nbegin\n  Result := R(0);\nend;\nend.",
+        // what a procedure's last statement leaves as the run's value
+        "unit T;\nvar g: Integer;\nprocedure main;\nvar s: string;\nbegin\n  g := 4;\n  s := 'a' + 'b';\nend;\nend.",
+        "unit T;\nfunction F(n: Integer): Integer;\nbegin\n  Result := n * 2;\nend;\n"
+        "procedure main;\nbegin\n  F(21);\nend;\nend.",
+        "unit T;\nprocedure main;\nvar i: Integer;\nbegin\n  for i := 1 to 3 do i := i;\nend;\nend.",
+        // appending to texts, local and unit
+        "unit T;\nvar g: string;\nfunction main: string;\nvar s, t: string; i: Integer;\nbegin\n  s := ''; t := 'yz'; g := '';\n"
+        "  for i := 1 to 5 do begin s := s + 'x'; s := s + t; g := g + s; end;\n  Result := s + g;\nend;\nend.",
+        // an array argument is refused at the call
+        "unit T;\nfunction F(a: Integer): Integer;\nbegin\n  Result := a;\nend;\n"
+        "function main: Integer;\nvar x: array [1..3] of Integer;\nbegin\n  Result := F(x);\nend;\nend.",
+    };
+    for (const char *s : scripts)
+        ExpectSamePaths(QString::fromUtf8(s).section('\n', 2, 4), QString::fromUtf8(s));
+}
