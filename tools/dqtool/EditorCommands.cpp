@@ -21,6 +21,7 @@
 #include "report/objeditui/MemoEditor.h"
 #include "report/objeditui/PictureEditor.h"
 #include "tools/dqtool/DialogCommands.h"
+#include "tools/dqtool/EditorDictionary.h"
 #include "tools/dqtool/EngineCommands.h"
 
 namespace {
@@ -33,7 +34,7 @@ struct TEditorOptions
 };
 
 const QStringList GEditorKinds{"expr", "format", "memo", "band", "group", "calc", "highlight", "picture", "strings",
-                               "find",  "frame"};
+                               "find",  "frame", "dictionary"};
 
 TEditorOptions ParseEditorOptions(const QStringList &args)
 {
@@ -150,6 +151,8 @@ int RunFindWindow(const TEditorOptions &o, TDQCustomPage *page, TDQView *view, Q
 
 int DQToolEditor(const QStringList &Args, QTextStream &Out)
 {
+    if (!Args.isEmpty() && Args.first() == QStringLiteral("dictionary"))
+        return DQToolDictionaryEditor(Args.mid(1), Out);
     const TEditorOptions o = ParseEditorOptions(Args);
     TDQReport report;
     TDQCustomPage *page = DQToolLoadTemplatePage(report, o.File, o.Page);
