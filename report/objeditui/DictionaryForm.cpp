@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QImage>
 #include <QPainter>
 #include <QPushButton>
 #include <QTabWidget>
@@ -87,27 +88,30 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        // Drawn on an image of the box first: the object's drawing works in
+        // the box's own coordinates and cannot reach past it.
+        QImage image(size(), QImage::Format_RGB32);
+        image.fill(palette().color(QPalette::Base));
+        if (TDQTextStyle *style = FForm->CurrentStyle()) {
+            try {
+                TDQMemoView memo;
+                memo.SetParentReport(FReport);
+                memo.DrawFocusedFrame = false;
+                memo.ApplyStyle(style);
+                memo.SetspLeft(0, 1);
+                memo.SetspLeft(1, 1);
+                memo.SetspLeft(2, width() - 2);
+                memo.SetspLeft(3, height() - 2);
+                TQtCanvas canvas(&image, 96);
+                memo.Draw(&canvas);
+            } catch (...) {
+                // A paint must not throw: the box stays plain.
+            }
+        }
         QPainter painter(this);
-        painter.fillRect(rect(), palette().color(QPalette::Base));
+        painter.drawImage(0, 0, image);
         painter.setPen(QPen(QColor(0x80, 0x80, 0x80), 1));
         painter.drawRect(rect().adjusted(0, 0, -1, -1));
-        TDQTextStyle *style = FForm->CurrentStyle();
-        if (!style)
-            return;
-        try {
-            TDQMemoView memo;
-            memo.SetParentReport(FReport);
-            memo.DrawFocusedFrame = false;
-            memo.ApplyStyle(style);
-            memo.SetspLeft(0, 1);
-            memo.SetspLeft(1, 1);
-            memo.SetspLeft(2, width() - 2);
-            memo.SetspLeft(3, height() - 2);
-            TQtCanvas canvas(&painter, 96);
-            memo.Draw(&canvas);
-        } catch (...) {
-            // A paint must not throw: the box stays plain.
-        }
     }
 
 private:
