@@ -247,6 +247,9 @@ public:
     bool EditDictionary();
     bool ImportDictionary(bool Merge);
     bool ExportDictionary();
+    // The report data command (Dialogs.ReportData): true after OK, the
+    // report then modified (ReportDataCommand.cpp).
+    bool EditReportData();
 
     // --- settings (SessionSettings.cpp) ------------------------------------------
     // The designer's stored settings onto the session and the library's

@@ -19,6 +19,7 @@ class QTabBar;
 class QToolBar;
 class TDQDesignSession;
 class TDQFormatToolbars;
+class TDQInsFieldsForm;
 class TDQPageMenus;
 class TDQPageView;
 class TDQScriptPage;
@@ -71,6 +72,8 @@ public:
     TDQPageMenus *PageMenus() const { return FPageMenus.get(); }
     TDQScriptPage *ScriptPage() const { return FScriptPage; }
     TDQToolbarAddinTools *AddinBar() const { return FAddinBar; }
+    // The insert-fields tool window (hidden until asked for).
+    TDQInsFieldsForm *InsFieldsWindow() const { return FInsFields; }
     // The zoom box's text was entered.
     void ZoomEntered();
 
@@ -95,6 +98,7 @@ private:
     QStackedWidget *FStack = nullptr;
     TDQScriptPage *FScriptPage = nullptr;
     TDQToolbarAddinTools *FAddinBar = nullptr;
+    TDQInsFieldsForm *FInsFields = nullptr;
     QMenu *FRecentMenu = nullptr;
     TDQPageView *FPageView = nullptr;
     QLabel *FStatus[3] = {};
