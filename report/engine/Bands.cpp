@@ -275,7 +275,9 @@ void TDQCustomBandView::LoadFromStream(TStream *Stream)
 
 void TDQCustomBandView::PlaceOnEndPage(TStream *Stream)
 {
-    if (auto *band = dynamic_cast<TDQBand *>(this))
+    // A band read back from a sub-report's rows keeps the key it was
+    // written with; it has no rows of its own.
+    if (auto *band = dynamic_cast<TDQBand *>(this); band && !band->OutputOnly)
         FDrillDownTag = QString::number(band->Run().FPositions[1]);
     DQWriteByte(Stream, Typ);
     if (Typ == DQAddInObjectCode)

@@ -380,6 +380,12 @@ private:
     void MakeColumns();
     void DrawRepeatHeader();
     void PrintObject(TDQView *aView);
+    // A drill-down group header takes its key for this group, settles
+    // whether the group is open and places itself on the generated page,
+    // where the preview finds it under the mouse.
+    void PlaceDrillDownBand();
+    // Whether the drill-down groups around the band leave it showing.
+    bool DrillDownVisible() const;
     TDQReportPage *ReportPage() const;
     mutable std::unique_ptr<TDQBandRun> FIdleRun;
     TDQDataset *FBandDataSet = nullptr;

@@ -77,6 +77,10 @@ struct TDQBuildState
     // Anchors the builds set (name: prepared page number and top), which
     // the preview's links jump to; made by the first one.
     std::unique_ptr<TDQVariables> FAnchorList;
+    // The drill-down groups the reader opened or closed in the preview, as
+    // "band name.drill-down tag"; made by the first build and kept from
+    // one build to the next (the preview empties it for a fresh start).
+    std::unique_ptr<QStringList> FDrillDownList;
 
     // --- page numbers -----------------------------------------------------------
     // The prepared page being generated (0-based), the pages of the last

@@ -158,6 +158,11 @@ public:
     void SetPrintOffset(int Index, int Value);
     void AddAnchor(const QString &aName);
     int GetAnchorPage(const QString &aName) const;
+    // The keys ("band name.drill-down tag") of the drill-down groups the
+    // reader toggled; null until the first build made the list. A group
+    // header with DrillDown shows what it groups when its key is listed
+    // (hides it when listed, with ExpandDrillDown).
+    QStringList *DrillDownList() const { return FBuild.FDrillDownList.get(); }
     void AddFunction(const QString &aName, const QString &aCategory, const QString &aDescription,
                      const QString &aParams);
     TStringList *Script() const { return FScript.get(); }

@@ -11,6 +11,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/Rounding.h"
 #include "platform/core/StringTable.h"
+#include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EngineUi.h"
 #include "report/engine/ExportFilter.h"
@@ -1004,6 +1005,9 @@ QStringList DQDumpEndPages(TDQReport *aReport)
                     text << view->Memo()->Strings(k);
                 line += QStringLiteral(" Text=") + EscapeText(text);
             }
+            // A drill-down group header stands on the page with its key.
+            if (auto *band = dynamic_cast<TDQCustomBandView *>(view))
+                line += QStringLiteral(" DrillDownTag=") + band->DrillDownTag();
             lines << line;
         }
         page->RemoveCachePage();

@@ -46,35 +46,15 @@ TStringList *OutlineOf(IDQPageOutput *aPages)
     return pages ? pages->OutLines() : nullptr;
 }
 
-// One outline entry for what the page prints at aTop. As an object it
-// travels with the objects of the generated page and reaches the outline
-// with the page it finally stands on; otherwise it goes straight to the
-// outline of the pages the page generates.
-void AddOutlineEntry(TDQPageGenerator *aGen, const QString &aCaption, int32_t aTop, int32_t aLevel, bool aAsObject)
-{
-    TDQReport *master = MasterOf(aGen->Page().ParentReport());
-    if (aAsObject) {
-        TDQOutlineView outline;
-        outline.FCaption = aCaption;
-        outline.FPageNo = master->Build().FPageNo;
-        outline.FmmTop = aTop;
-        outline.FLevel = aLevel;
-        outline.PlaceOnEndPage(aGen->FCurrentEndPages->PageStream(master->Build().FPageNo));
-    } else if (TStringList *lines = OutlineOf(aGen->FCurrentEndPages)) {
-        lines->Add(OutlineLine(aCaption, master->Build().FPageNo, Pixels(aTop), aLevel));
-    }
-}
-
-// The entries made while keeping whose objects can no longer move join
-// the outline.
+// The entries held back while keeping whose part can no longer move join
+// the outline where they were made.
 void FlushKeptOutlines(TDQPageGenerator *aGen)
 {
-    if (!aGen->FKeepPage_OutLines)
-        return;
     if (TStringList *lines = OutlineOf(aGen->FCurrentEndPages))
-        for (int i = 0; i < aGen->FKeepPage_OutLines->Count(); ++i)
-            lines->Add(aGen->FKeepPage_OutLines->Strings(i));
-    aGen->FKeepPage_OutLines->Clear();
+        for (const auto &e : aGen->FKeepPage_MovingOutLines + aGen->FKeepPage_OutLines)
+            lines->Add(OutlineLine(e.Caption, e.PageNo, Pixels(e.Top), e.Level));
+    aGen->FKeepPage_OutLines.clear();
+    aGen->FKeepPage_MovingOutLines.clear();
 }
 
 QString OutlineCaption(TDQReport *aReport, const QString &aText)
@@ -84,6 +64,31 @@ QString OutlineCaption(TDQReport *aReport, const QString &aText)
 }
 
 } // namespace
+
+bool TDQPageGenerator::PlacesOutlineObjects() const { return FSubPageStream || InFixedSubReport(&FPage); }
+
+void TDQPageGenerator::AddOutline(const QString &aCaption, int32_t aTop, int32_t aLevel)
+{
+    TDQReport *master = MasterOf(FPage.ParentReport());
+    if (!master || !FCurrentEndPages)
+        return;
+    const int32_t pageNo = master->Build().FPageNo;
+    if (PlacesOutlineObjects()) {
+        // It travels with the objects of the generated page and reaches
+        // the outline with the page it finally stands on.
+        TDQOutlineView outline;
+        outline.FCaption = aCaption;
+        outline.FPageNo = pageNo;
+        outline.FmmTop = aTop;
+        outline.FLevel = aLevel;
+        TDQHeldPageStream target(FCurrentEndPages, pageNo);
+        outline.PlaceOnEndPage(target.Stream());
+    } else if (FKeepPage_Count > 0) {
+        FKeepPage_OutLines.append({aCaption, pageNo, aTop, aLevel});
+    } else if (TStringList *lines = OutlineOf(FCurrentEndPages)) {
+        lines->Add(OutlineLine(aCaption, pageNo, Pixels(aTop), aLevel));
+    }
+}
 
 std::unique_ptr<TDQView> DQReadPlacedObject(TStream *aStream, TDQReport *aReport, uint8_t &aCode, QString &aClassName)
 {
@@ -131,14 +136,16 @@ void TDQPageGenerator::InitKeepPageInfo()
     FKeepPage_OffsetTop = 0;
     FKeepPage_AtPageStart = false;
     FKeepPage_Stream.reset();
-    FKeepPage_OutLines.reset();
+    FKeepPage_OutLines.clear();
+    FKeepPage_MovingOutLines.clear();
 }
 
 void TDQPageGenerator::FreeKeepPageInfo()
 {
     FKeepPage_Count = 0;
     FKeepPage_Stream.reset();
-    FKeepPage_OutLines.reset();
+    FKeepPage_OutLines.clear();
+    FKeepPage_MovingOutLines.clear();
 }
 
 void TDQPageGenerator::KeepAnchor(bool aAtPageStart)
@@ -157,8 +164,6 @@ bool TDQPageGenerator::AddKeepPageBand(TDQBand *)
         return false;
     if (!FKeepPage_Stream)
         FKeepPage_Stream = std::make_unique<TMemoryStream>();
-    if (!FKeepPage_OutLines)
-        FKeepPage_OutLines = std::make_unique<TStringList>();
     if (FKeepPage_Count <= 0)
         KeepAnchor(false);
     ++FKeepPage_Count;
@@ -212,6 +217,9 @@ void TDQPageGenerator::TransferToCachePage()
     saved->SetSize(FKeepPage_SavePos);
     saved->SetPosition(FKeepPage_SavePos);
     FKeepPage_PageNo = -1;
+    // What the cut part's bands entered in the outline goes with it.
+    FKeepPage_MovingOutLines += FKeepPage_OutLines;
+    FKeepPage_OutLines.clear();
 }
 
 void TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
@@ -239,10 +247,13 @@ void TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
         ~Cleanup()
         {
             Gen->FKeepPage_Stream->Clear();
-            if (Gen->FKeepPage_OutLines)
-                Gen->FKeepPage_OutLines->Clear();
+            Gen->FKeepPage_MovingOutLines.clear();
         }
     } cleanup{this};
+    // The entries of the part that moves lead to where it lands.
+    if (TStringList *lines = OutlineOf(FCurrentEndPages))
+        for (const auto &e : FKeepPage_MovingOutLines)
+            lines->Add(OutlineLine(e.Caption, master->Build().FPageNo, Pixels(e.Top + shift), e.Level));
     TMemoryStream *buffer = FKeepPage_Stream.get();
     buffer->SetPosition(0);
     DQReadPlacedObjects(buffer, report, [&](TDQView *view, uint8_t code, const QString &className) {
@@ -250,7 +261,9 @@ void TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
         if (auto *outline = dynamic_cast<TDQOutlineView *>(view)) {
             // The entry leads to the page the kept part ends on.
             outline->FPageNo = master->Build().FPageNo;
-            if (TStringList *lines = OutlineOf(FCurrentEndPages)) {
+            if (PlacesOutlineObjects()) {
+                DQWritePlacedObject(target, view, code, className);
+            } else if (TStringList *lines = OutlineOf(FCurrentEndPages)) {
                 QString text;
                 outline->GetOutlineText(text);
                 lines->Add(text);
@@ -270,7 +283,7 @@ void TDQPageGenerator::MakePageOutline()
 {
     if (FPage.FOutlineText.isEmpty() || !FCurrentEndPages)
         return;
-    AddOutlineEntry(this, OutlineCaption(FParentReport, FPage.FOutlineText), FmmCurrentY, 0, InFixedSubReport(&FPage));
+    AddOutline(OutlineCaption(FParentReport, FPage.FOutlineText), FmmCurrentY, 0);
     FBaseOutlineLevel = 1;
 }
 
@@ -290,14 +303,7 @@ void TDQBand::MakeOutlineText()
         level = gen->FBaseOutlineLevel + data->Run().FLevel - 1;
     if (FBandType == dqbtGroupHeader)
         level += Run().FLevel;
-    const QString caption = OutlineCaption(report, FOutlineText);
-    // While keeping, the entry moves with the kept part; the cache's list
-    // holds it until it can no longer move.
-    const bool keeping = gen->FKeepPage_Count > 0 && gen->FKeepPage_OutLines;
-    AddOutlineEntry(gen, caption, FmmTop, level, keeping || InFixedSubReport(page));
-    if (keeping)
-        gen->FKeepPage_OutLines->Add(
-            OutlineLine(caption, MasterOf(report)->Build().FPageNo, Pixels(FmmTop), level));
+    gen->AddOutline(OutlineCaption(report, FOutlineText), FmmTop, level);
 }
 
 void TDQPageGenerator::AutoCenterObjects(int aPageIndex)
@@ -328,13 +334,13 @@ void TDQPageGenerator::AutoCenterObjects(int aPageIndex)
     TDQReportPage *cache = endPage->CachePage();
     if (!cache)
         return;
-    // Outline entries take no room on the page: they follow the block but
-    // do not widen it.
+    // Outline entries and drill-down headers take no room on the page:
+    // they follow the block but do not widen it.
     QList<TDQView *> objects, entries;
     for (TDQView *v : cache->Objects())
-        if (dynamic_cast<TDQOutlineView *>(v))
+        if (dynamic_cast<TDQOutlineView *>(v) || v->FIsBand)
             entries << v;
-        else if (!v->FIsBand)
+        else
             objects << v;
     if (objects.isEmpty())
         return;

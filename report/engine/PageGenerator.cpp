@@ -131,6 +131,26 @@ void TDQBand::Print()
     if (master->FTerminated)
         return;
     const bool savedVisible = FVisible;
+    // However the print ends (an error of a script or event on the way
+    // stops the build), the objects a stretchable sub-report lent the band
+    // are freed and the band gets its design place and visibility back.
+    struct Restore
+    {
+        TDQBand *B;
+        int32_t Top;
+        bool Visible;
+        ~Restore()
+        {
+            if (B->FNeedUnStretchObjects) {
+                B->FNeedUnStretchObjects = false;
+                B->UnStretchObjects();
+            }
+            B->FmmTop = Top;
+            B->FVisible = Visible;
+        }
+    } restore{this, FmmTop, savedVisible};
+    if (FVisible && page->Preparation() && page->Preparation()->FHaveDrillDown)
+        FVisible = DrillDownVisible();
     FDisableBandScript = false;
 
     if (GetAlignToBottom() && FVisible) {
@@ -165,8 +185,10 @@ void TDQBand::Print()
             gen->ShowBand(child);
             gen->FDrawRepeatHeader = saved;
         }
-        if (FNeedUnStretchObjects)
+        if (FNeedUnStretchObjects) {
+            FNeedUnStretchObjects = false;
             UnStretchObjects();
+        }
         // Data bands and group headers break after themselves through the
         // page generator, which knows whether more records follow.
         if (GetNewPageAfter() && !IsDataBand(this) && FBandType != dqbtGroupHeader)
@@ -460,6 +482,8 @@ void TDQBand::PrintObjects(bool aPendingOnly)
         v->FmmTop = top;
         v->FmmHeight = height;
     }
+    if (GetDrillDown() && !(report && MasterOf(report)->FTerminated))
+        PlaceDrillDownBand();
     if (FFirstPage && !aPendingOnly && !(report && MasterOf(report)->FTerminated))
         PrintSubReports();
 }
@@ -545,6 +569,9 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
         if (!CheckSpace(FmmTop, height, false)) {
             MakeOutlineText();
             PrintObjects();
+            // On its new page the row prints as one that fitted at once.
+            if (PrintColumns() <= 1 && HasCross())
+                PrintCross();
             if (FNeedChangeHeight)
                 gen->FmmCurrentY += height;
             return;
@@ -707,6 +734,74 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
         gen->FmmCurrentY += FMaxY;
 }
 
+bool TDQBand::DrillDownVisible() const
+{
+    // The groups around the band, outermost first: a closed drill-down
+    // group hides all it holds. A header is held by the groups outside it
+    // only; a footer by its own group too, unless that group shows its
+    // footer while closed; a data row by all its groups.
+    const TDQBand *data = nullptr, *last = nullptr;
+    switch (FBandType) {
+    case dqbtGroupHeader:
+        data = Run().FDataBand;
+        last = this;
+        break;
+    case dqbtGroupFooter:
+        if (const TDQBand *header = Run().FHeaderBand) {
+            data = header->Run().FDataBand;
+            last = header->Run().FNextGroup;
+        }
+        break;
+    case dqbtMasterData:
+    case dqbtDetailData:
+        data = this;
+        break;
+    default:
+        return true;
+    }
+    if (!data)
+        return true;
+    for (const TDQBand *g = data->Run().FFirstGroup; g && g != last; g = g->Run().FNextGroup) {
+        if (FBandType == dqbtGroupFooter && g == Run().FHeaderBand && g->GetShowFooterIfDrillDown())
+            return true;
+        if (g->GetDrillDown() && !g->Run().FDrillDownOpen)
+            return false;
+    }
+    return true;
+}
+
+void TDQBand::PlaceDrillDownBand()
+{
+    auto *report = dynamic_cast<TDQReport *>(FParentReport);
+    TDQReport *master = MasterOf(report);
+    TDQReportPage *page = ReportPage();
+    TDQPageGenerator *gen = page ? page->Generator() : nullptr;
+    if (!master || !gen)
+        return;
+    // The key stays the same from one build to the next: the group's
+    // running number in the report.
+    FDrillDownTag = QString::number(Run().FPositions[1]);
+    const QStringList *keys = master->DrillDownList();
+    const bool listed = keys && keys->contains(Name() + u'.' + FDrillDownTag);
+    Run().FDrillDownOpen = listed != GetExpandDrillDown();
+    if (!gen->FCurrentEndPages)
+        return;
+    // Where the band stands on the page, as its objects are placed.
+    const int32_t left = FmmLeft, top = FmmTop, height = FmmHeight;
+    FmmLeft = gen->FmmCurrentX + page->PageBuild().FmmOffsetX + left;
+    FmmTop = top + page->PageBuild().FmmOffsetY;
+    if (GetStretched() && !FInPageBreakFlag)
+        FmmHeight = std::max(FmmHeight, FCalculatedHeight);
+    struct Back
+    {
+        TDQBand *B;
+        int32_t Left, Top, Height;
+        ~Back() { B->FmmLeft = Left, B->FmmTop = Top, B->FmmHeight = Height; }
+    } back{this, left, top, height};
+    TDQHeldPageStream target(gen->FCurrentEndPages, master->Build().FPageNo);
+    PlaceOnEndPage(target.Stream());
+}
+
 void TDQBand::PrintObject(TDQView *aView)
 {
     auto *report = dynamic_cast<TDQReport *>(FParentReport);
@@ -728,7 +823,12 @@ void TDQBand::PrintObject(TDQView *aView)
         }
         const bool wanted = !master->FDoublePass || master->Build().FFinalPass || FInPageBreakFlag || report->Build().HaveHookObject ||
                             gen->FAlwayPlaceOnEndPage;
-        if (wanted && rv && gen->FCurrentEndPages) {
+        auto *outline = aView->Typ == dqtcOutline ? dynamic_cast<TDQOutlineView *>(aView) : nullptr;
+        if (outline && wanted && gen->FCurrentEndPages) {
+            // An entry a stretchable sub-report made: it joins the outline
+            // at its place below the band's top.
+            gen->AddOutline(outline->FCaption, FmmTop + aView->FmmTop, outline->FLevel);
+        } else if (wanted && rv && gen->FCurrentEndPages) {
             const int32_t left = aView->FmmLeft, top = aView->FmmTop;
             aView->FmmLeft = gen->FmmCurrentX + page->PageBuild().FmmOffsetX + left;
             aView->FmmTop = FmmTop + page->PageBuild().FmmOffsetY + top;

@@ -9,6 +9,7 @@
 // generated pages. The template page stays as it was designed; while the
 // run lasts the page names its generator (TDQReportPage::Generator), so
 // that its bands and the script functions (NEWPAGE, CurY, ...) reach it.
+#include <QList>
 #include <QString>
 #include <cstdint>
 #include <map>
@@ -134,8 +135,9 @@ public:
 
     // Open keep requests; where the kept part begins (generated page, stream
     // position, print position plus offsets); the kept part while a break
-    // moves it; outline lines made meanwhile. A kept part that already starts
-    // its page is not moved again (it could never fit).
+    // moves it; the outline entries made meanwhile, and those of a part a
+    // break cut off to move. A kept part that already starts its page is not
+    // moved again (it could never fit).
     int32_t FKeepPage_Count = 0;
     int FKeepPage_PageNo = -1;
     int64_t FKeepPage_SavePos = -1;
@@ -144,7 +146,22 @@ public:
     bool FKeepPage_AtPageStart = false;
     int32_t FKeepPage_Height = 0;
     std::unique_ptr<TMemoryStream> FKeepPage_Stream;
-    std::unique_ptr<TStringList> FKeepPage_OutLines;
+    struct TKeptOutline
+    {
+        QString Caption;
+        int32_t PageNo;
+        int32_t Top;
+        int32_t Level;
+    };
+    QList<TKeptOutline> FKeepPage_OutLines;
+    QList<TKeptOutline> FKeepPage_MovingOutLines;
+    // An outline entry for what prints at aTop (thousandths of a
+    // millimetre on the page): an object among the page's objects when the
+    // page prints into a sub-report's pages or stream (it goes where they
+    // go); held back while a part is kept (it goes where the part goes);
+    // otherwise straight into the outline.
+    void AddOutline(const QString &aCaption, int32_t aTop, int32_t aLevel);
+    bool PlacesOutlineObjects() const;
 
 private:
     using TPendingStack = std::vector<TDQBand *>;

@@ -42,6 +42,10 @@ struct TDQBandRun
     bool FKeepPage_FirstTime = false;
     // Rows seen since the last reset of the running values.
     int32_t FAggrCount = 0;
+    // A drill-down group header: what it groups shows (its key is listed,
+    // or not listed with ExpandDrillDown). Settled each time the header
+    // prints, so the rows and footers of the group read a flag.
+    bool FDrillDownOpen = false;
 
     // Links of the band tree.
     TDQBand *FNextGroup = nullptr;

@@ -45,6 +45,8 @@ bool TDQReport::PrepareReport()
         return false;
     FBuild.FBusy = true;
     const TDQCompressionLevel savedLevel = FCompressLevel;
+    if (!FBuild.FDrillDownList)
+        FBuild.FDrillDownList = std::make_unique<QStringList>();
     if (FPreview)
         SetCurPreview(nullptr);
     FBuild.FMasterReport = nullptr;

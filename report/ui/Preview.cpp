@@ -205,6 +205,7 @@ void TDQDrawPanel::paintEvent(QPaintEvent *Event)
 bool TDQDrawPanel::HitTest(const QPoint &Pos)
 {
     FSaveFoundView = nullptr;
+    FDrillDownView = nullptr;
     FSavePageNo = 0;
     TDQEndPages *pages = FPreview->GetEndPages();
     if (!pages || !FPreview->FPaintAllowed)
@@ -222,16 +223,31 @@ bool TDQDrawPanel::HitTest(const QPoint &Pos)
         const int mx = DQToScreenPixels(page->FmmMarginLeft, dqutMMThousandths);
         const int my = DQToScreenPixels(page->FmmMarginTop, dqutMMThousandths);
         const QList<TDQView *> &objects = page->CachePage()->Objects();
+        TDQView *drillDown = nullptr;
         for (int i = objects.size() - 1; i >= 0; --i) {
             TDQView *v = objects[i];
-            if (v->FIsBand)
-                continue;
             const int l = v->GetspLeft(0) + mx, t = v->GetspLeft(1) + my;
-            if (x >= l && x <= l + v->GetspLeft(2) && y >= t && y <= t + v->GetspLeft(3)) {
+            if (!(x >= l && x <= l + v->GetspLeft(2) && y >= t && y <= t + v->GetspLeft(3)))
+                continue;
+            if (v->FIsBand) {
+                // Of several, the one first in the page's list.
+                if (auto *band = dynamic_cast<TDQCustomBandView *>(v); band && band->GetDrillDown())
+                    drillDown = band;
+                continue;
+            }
+            // An object that is no link and asks for no cursor of its own
+            // leaves the click to a drill-down header met before it (a
+            // header stands after its own texts).
+            if (!v->Url().isEmpty() || v->FCursor != 0 || !drillDown) {
                 FSaveFoundView = v;
                 FSavePageNo = index + 1;
                 return true;
             }
+            break;
+        }
+        if (drillDown && FPreview->Report() && FPreview->Report()->FCanRebuild) {
+            FDrillDownView = drillDown;
+            FSavePageNo = index + 1;
         }
         return false;
     }
@@ -245,6 +261,12 @@ void TDQDrawPanel::mousePressEvent(QMouseEvent *Event)
     const QPoint p = Event->position().toPoint();
     if (HitTest(p) && !FSaveFoundView->Url().isEmpty() && FPreview->FollowLink(FSaveFoundView->Url()))
         return;
+    if (FDrillDownView) {
+        TDQView *band = FDrillDownView;
+        FDrillDownView = nullptr;
+        FPreview->ToggleDrillDown(band);
+        return;
+    }
     FDown = true;
     FLast = p;
     setCursor(Qt::ClosedHandCursor);
@@ -257,7 +279,7 @@ void TDQDrawPanel::mouseMoveEvent(QMouseEvent *Event)
     const QPoint p = Event->position().toPoint();
     if (!FDown) {
         const bool link = HitTest(p) && !FSaveFoundView->Url().isEmpty();
-        if (link)
+        if (link || FDrillDownView)
             setCursor(Qt::PointingHandCursor);
         else
             unsetCursor();
@@ -480,6 +502,11 @@ void TDQVirtualPreview::BeginPrepareReport(TDQReport *aReport, bool)
 {
     FReport = aReport;
     FPrepareReportFlag = true;
+    // A fresh build starts with every drill-down group as designed; one
+    // the preview starts itself keeps what the reader opened.
+    if (aReport && !FRefreshing)
+        if (QStringList *keys = aReport->DrillDownList())
+            keys->clear();
     if (OnSetButtonsVisible)
         OnSetButtonsVisible();
 }
@@ -1094,9 +1121,28 @@ void TDQVirtualPreview::RefreshReport()
         }
     } restore{this, showProgress};
     FRefreshing = true;
+    FPanel->FSaveFoundView = nullptr;
+    FPanel->FDrillDownView = nullptr;
     TrimCache({});
     FReport->PrepareReport();
     Connect_1(FReport);
+}
+
+void TDQVirtualPreview::ToggleDrillDown(TDQView *aBand)
+{
+    auto *band = dynamic_cast<TDQCustomBandView *>(aBand);
+    if (!band || !FReport || !FReport->FCanRebuild || FPrepareReportFlag)
+        return;
+    QStringList *keys = FReport->DrillDownList();
+    if (!keys)
+        return;
+    // The band belongs to a page the rebuild lets go: the key is taken first.
+    const QString key = band->Name() + u'.' + band->DrillDownTag();
+    if (!keys->removeOne(key))
+        keys->append(key);
+    FPanel->FSaveFoundView = nullptr;
+    FPanel->FDrillDownView = nullptr;
+    RefreshReport();
 }
 
 bool TDQVirtualPreview::SaveToFile(const QString &aFileName, int aIndex)

@@ -64,7 +64,11 @@ public:
     // The object under the mouse at the last move (not a band), and its page.
     TDQView *FSaveFoundView = nullptr;
     int FSavePageNo = 0;
-    // Finds the object at a panel point on the pages painted last; true on a hit.
+    // The drill-down group header under the mouse where no object is (only
+    // while the report can be built again); a click opens or closes it.
+    TDQView *FDrillDownView = nullptr;
+    // Finds the object at a panel point on the pages painted last; true on
+    // a hit. A drill-down band alone is no hit (FDrillDownView is set).
     bool HitTest(const QPoint &Pos);
 
 protected:
@@ -190,6 +194,9 @@ public:
     // Opens prepared page PageNo (0-based) in the designer.
     bool EditPage(int PageNo);
     bool HaveDrillDown() const { return FHaveDrillDown; }
+    // Opens a closed drill-down group or closes an open one (the group
+    // header aBand on a prepared page) and builds the report again.
+    void ToggleDrillDown(TDQView *aBand);
     // Runs the page-setup dialog; the default shows it modally.
     std::function<bool(TDQPageSetupForm &)> OnRunPageSetup;
 

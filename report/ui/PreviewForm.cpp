@@ -541,6 +541,9 @@ void TDQPreviewForm::ExpandDrillDown(bool Expand)
             if (auto *band = dynamic_cast<TDQBand *>(v);
                 band && band->FBandType == dqbtGroupHeader && band->GetDrillDown())
                 band->SetExpandDrillDown(Expand);
+    // Every group as the flag now says: nothing toggled any more.
+    if (QStringList *keys = r->DrillDownList())
+        keys->clear();
     Guarded([this] { FViewer->RefreshReport(); });
 }
 

@@ -76,8 +76,7 @@ TEST_F(BandOutline, LevelsFollowGroupsAndDetailLevels)
 
 // Master rows of 15 mm kept with three 10 mm detail rows: a block that
 // moves to the next page takes its entry along; one that fits leaves it
-// where it is. The entry travels as an object of the kept part and is not
-// written onto the page it lands on.
+// where it is. Neither leaves an entry object among the page's objects.
 TEST_F(BandOutline, KeptBlockEntryLeadsToThePageItEndsOn)
 {
     const struct
@@ -89,9 +88,8 @@ TEST_F(BandOutline, KeptBlockEntryLeadsToThePageItEndsOn)
     } cases[] = {
         {"moved", "3", "1/0/0/0 2/1/0/0 3/2/0/0",
          "m@0 d@15 d@25 d@35 | m@0 d@15 d@25 d@35 | m@0 d@15 d@25 d@35"},
-        // The second block fits below the first: its entry stays, and so
-        // does the entry object among the page's objects.
-        {"stays", "1", "1/0/0/0 2/0/94/0 3/0/189/0", "m@0 d@15 @25 m@25 d@40 @50 m@50 d@65"},
+        // The second block fits below the first: its entry stays.
+        {"stays", "1", "1/0/0/0 2/0/94/0 3/0/189/0", "m@0 d@15 m@25 d@40 m@50 d@65"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -125,14 +123,16 @@ TEST_F(BandOutline, NestedKeepsGiveOneEntryPerRow)
     w.Band<TDQBandGroupFooter>("GF", 70, 5)->SetGroupHeaderBandName(QStringLiteral("G"));
     EXPECT_EQ(w.Outline(), "x/0/136/0 [None]/0/174/0 y/1/19/0");
     EXPECT_EQ(DumpPlaces(w.Report).toStdString(),
-              "t@0 g@31 @36 m@36 d@41 @46 m@46 d@51 gf@56 | g@0 m@5 d@10 gf@15");
+              "t@0 g@31 m@36 d@41 m@46 d@51 gf@56 | g@0 m@5 d@10 gf@15");
     w.Report.FDataset = nullptr;
 }
 
 // A fixed sub-report's rows reach the outline with the main page they are
 // copied onto, at their place there (the object's top is 30 mm, three rows
 // to a page); a child sub-report's rows with the page they print on (the
-// object is 5 mm into its band, which prints at the top).
+// object is 5 mm into its band, which prints at the top); a stretchable
+// one's rows with the band they stretch, at their place in it (5 mm
+// into the band, which prints at the top).
 TEST_F(BandOutline, SubReportRowsLeadToTheMainPages)
 {
     const struct
@@ -145,11 +145,14 @@ TEST_F(BandOutline, SubReportRowsLeadToTheMainPages)
     } cases[] = {
         {"fixed", dqstFixed, 30, "5", "1/0/113/0 2/0/151/0 3/0/189/0 4/1/113/0 5/1/151/0"},
         {"child", dqstChild, 5, "8", "1/0/19/0 2/0/57/0 3/0/94/0 4/0/132/0 5/0/170/0 6/0/208/0 7/0/246/0 8/1/0/0"},
+        {"stretchable", dqstStretcheable, 5, "4", "1/0/19/0 2/0/57/0 3/0/94/0 4/0/132/0"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         OutlineWorld w;
-        w.Band<TDQBandMasterData>("M", 25, 10)->SetDataSetName("1");
+        auto *m = w.Band<TDQBandMasterData>("M", 25, 10);
+        m->SetDataSetName("1");
+        m->SetStretched(c.Type == dqstStretcheable);
         auto *sub = Add<TDQSubReportView>(w.Page, "Sub", 40, 30, 40, c.HeightMM);
         sub->SetSubPage(1);
         sub->SetSubReportType(c.Type);

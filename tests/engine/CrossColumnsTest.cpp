@@ -106,3 +106,33 @@ TEST_F(CrossColumns, ForcedBreaksMoveTheNextColumnsToTheNextPage)
         EXPECT_EQ(w.Cells(), c.Expected);
     }
 }
+
+// A row that moves to a new page before it prints (its page is full, or
+// it reached its rows per page) prints its columns there as a row that
+// fits does: the second row starts page 3, after the page that took the
+// first row's third column, and its own third column goes on to page 4.
+TEST_F(CrossColumns, RowMovedToANewPageTakesItsColumns)
+{
+    const struct
+    {
+        const char *Name;
+        int32_t LinesPerPage;
+        double TitleMM;
+        const char *Expected;
+    } cases[] = {
+        {"fits", 0, 0, "1,0:1 31,0:2 1,10:1 31,10:2 | 1,0:3 1,10:3"},
+        {"rows per page", 1, 0, "1,0:1 31,0:2 | 1,0:3 | 1,0:1 31,0:2 | 1,0:3"},
+        {"page full", 0, 65, "40,0:T 1,65:1 31,65:2 | 1,65:3 | 1,0:1 31,0:2 | 1,0:3"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        CrossWorld w;
+        TDQBand *m = static_cast<TDQBand *>(w.Page->FindObject(QStringLiteral("M")));
+        m->SetLinesPerPage(c.LinesPerPage);
+        if (c.TitleMM > 0) {
+            AddBand<TDQBandReportTitle>(w.Page, "T", 40, c.TitleMM);
+            Add<TDQMemoView>(w.Page, "t", 40, 40, 20, 5)->Memo()->SetText("T");
+        }
+        EXPECT_EQ(w.Cells(), c.Expected);
+    }
+}

@@ -31,7 +31,7 @@ struct PaperOf
 
 // A report with one prepared page per entry: page n carries a line n cm
 // long (so a printed page tells which it was) and a text "page n".
-std::unique_ptr<TDQReport> Report(const QList<PaperOf> &Papers)
+std::unique_ptr<TDQReport> PaperRunReport(const QList<PaperOf> &Papers)
 {
     auto r = std::make_unique<TDQReport>();
     r->FCompressLevel = dqzcNone;
@@ -66,7 +66,7 @@ std::unique_ptr<TDQReport> Report(const QList<PaperOf> &Papers)
     return r;
 }
 
-std::unique_ptr<TDQReport> A4Report(int Pages) { return Report(QList<PaperOf>(Pages, PaperOf{})); }
+std::unique_ptr<TDQReport> A4Report(int Pages) { return PaperRunReport(QList<PaperOf>(Pages, PaperOf{})); }
 
 // Page numbers in the order they were printed, over all jobs, read from
 // the length of each page's line against the shortest one possible (1 cm
@@ -177,7 +177,7 @@ TEST_F(ReportPrint, RefusedRequestsPrintNothingAndSaySo)
 
 TEST_F(ReportPrint, PaperChangeEndsTheJobAndStartsOneWithTheNewPaper)
 {
-    auto r = Report({PaperOf{}, PaperOf{}, PaperOf{11, 1480, 2100}, PaperOf{}});
+    auto r = PaperRunReport({PaperOf{}, PaperOf{}, PaperOf{11, 1480, 2100}, PaperOf{}});
     ASSERT_TRUE(r->PrintPreparedReport(QString(), 1, dqppAll, false));
     EXPECT_EQ(PagesPerJob(*Backend), (QList<int>{2, 1, 1}));
     EXPECT_EQ(PrintedPages(*Backend), (QList<int>{1, 2, 3, 4}));
@@ -245,7 +245,7 @@ TEST_F(ReportPrint, PdfFileHoldsTheChosenPagesInTheirSizes)
 {
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("out.pdf"));
-    auto r = Report({PaperOf{}, PaperOf{11, 1480, 2100}, PaperOf{11, 1480, 2100}, PaperOf{}});
+    auto r = PaperRunReport({PaperOf{}, PaperOf{11, 1480, 2100}, PaperOf{11, 1480, 2100}, PaperOf{}});
     r->GetPrinter()->SetFileName(out);
     ASSERT_TRUE(r->PrintPreparedReport(QStringLiteral("2-3"), 2, dqppAll, true));
     QFile f(out);

@@ -8,6 +8,7 @@
 #include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
+#include "report/model/ObjectFactory.h"
 #include "report/model/OutlineSubReport.h"
 #include "tests/engine/EngineFixture.h"
 #include "tests/support/TemplateParts.h"
@@ -37,9 +38,58 @@ TDQBandMasterData *StretchedMaster(MainAndSubPage &t, double aTopMM, const QStri
     return m;
 }
 
+// A text object that counts the copies of it alive: registered for the
+// text type code, every text read from a stream is one.
+class TCountedLentMemo : public TDQMemoView
+{
+    DQ_CLASS(TCountedLentMemo, TDQMemoView)
+public:
+    TCountedLentMemo() { ++Alive; }
+    ~TCountedLentMemo() override { --Alive; }
+    static inline int Alive = 0;
+};
+
+// Fails the build when band aName begins to print.
+struct FailingBandStart : TObject
+{
+    void Begin(TObject *aBand)
+    {
+        if (auto *b = dynamic_cast<TDQBand *>(aBand); b && b->Name() == Name)
+            throw Exception(QStringLiteral("band %1 fails").arg(Name));
+    }
+    QString Name;
+};
+
 } // namespace
 
+DQ_IMPLEMENT_CLASS(TCountedLentMemo)
+
 using StretchSubReports = EngineTest;
+
+// The rows a stretchable sub-report lends its band are freed when the
+// band's print stops half-way: an error in its child band, raised after
+// the rows were read onto the band.
+TEST_F(StretchSubReports, RowsLentToABandAreFreedWhenItsPrintFails)
+{
+    const TClass text = DQObjectClass(0);
+    DQRegisterObjectClass(0, TCountedLentMemo::StaticClass());
+    for (const char *failing : {"C", ""}) {
+        SCOPED_TRACE(failing);
+        {
+            MainAndSubPage t;
+            StretchedMaster(t, 0, "2")->SetChildBandName(QStringLiteral("C"));
+            Band<TDQBandChild>(t.Main, "C", 20, "c");
+            Row(t.Sub, "S", 0, "3", "S[_DQ_Line]");
+            FailingBandStart fail;
+            fail.Name = QString::fromLatin1(failing);
+            t.R.FOnBeginBand = MakeMethod<&FailingBandStart::Begin>(&fail);
+            EXPECT_EQ(t.R.PrepareReport(), fail.Name.isEmpty());
+            EXPECT_GT(TCountedLentMemo::Alive, 0);
+        }
+        EXPECT_EQ(TCountedLentMemo::Alive, 0);
+    }
+    DQRegisterObjectClass(0, text);
+}
 
 // Three sub-report rows under each of five records: every band grows from
 // its 10 mm to the 15 mm of the rows, in one pass and in two (the first
