@@ -14,6 +14,7 @@
 #include "report/designerui/InspectorWindow.h"
 #include "report/designerui/NewReportDialog.h"
 #include "report/engine/DQReport.h"
+#include "report/objeditui/DictionaryForm.h"
 #include "report/objeditui/ExprBuilder.h"
 #include "report/objeditui/FindReplaceForm.h"
 #include "report/objeditui/ObjectEditors.h"
@@ -198,6 +199,26 @@ std::unique_ptr<TDQDesignSession> DQCreateDesignSession()
     };
     session->Dialogs.FrameEditor = [window = form.get()](TDQView *View) {
         return TDQFormFrameProp(window).ShowEditor(View) == mrOk;
+    };
+    session->Dialogs.Dictionary = [session = session.get(), window = form.get()](TDQReport *Report) {
+        // Changed styles reach the text objects: those of the page shown are
+        // one undo step. An OK that changed nothing is no change at all.
+        const QList<TDQView *> objects = session->Page ? session->PageObjects() : QList<TDQView *>();
+        const QByteArray before = DQSaveObjectRecords(objects);
+        const std::vector<TDQUndoRec> redo = session->RedoBuffer;
+        const size_t undoCount = session->UndoBuffer.size();
+        if (!objects.isEmpty() && DQUndoEnabled())
+            DQAddUndoEntry(*session, session->UndoBuffer, dqacEdit, objects);
+        TDQDictionaryForm dialog(Report, window);
+        const bool changed = dialog.Execute() && dialog.AppliedChange();
+        if (!changed || DQSaveObjectRecords(objects) == before) {
+            if (session->UndoBuffer.size() > undoCount)
+                session->UndoBuffer.pop_back();
+            session->RedoBuffer = redo;
+        } else if (!objects.isEmpty() && DQUndoEnabled()) {
+            session->ClearRedoBuffer();
+        }
+        return changed;
     };
     session->Dialogs.FindReplace = [session = session.get(), window = form.get()] {
         if (!session->FindForm) {

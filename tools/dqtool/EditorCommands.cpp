@@ -25,6 +25,7 @@
 #include "tools/dqtool/ToolData.h"
 #include "tools/dqtool/DataWindowCommands.h"
 #include "tools/dqtool/DialogCommands.h"
+#include "tools/dqtool/EditorDictionary.h"
 #include "tools/dqtool/EngineCommands.h"
 #include "tools/dqtool/ReportDialogCommands.h"
 
@@ -41,7 +42,7 @@ struct TEditorOptions
 
 const QStringList GEditorKinds{"expr", "format", "memo", "band", "group", "calc", "highlight", "picture", "strings",
                                "find",  "frame", "insert-fields", "report-data", "new-report", "fields", "band-type",
-                               "save-template", "options", "report-info"};
+                               "save-template", "options", "report-info", "dictionary"};
 
 TEditorOptions ParseEditorOptions(const QStringList &args)
 {
@@ -183,6 +184,8 @@ int DQToolEditor(const QStringList &Args, QTextStream &Out)
         TComponent &M;
         ~TUnregisterData() { DQUnregisterGlobalComponent(&M); }
     } unregisterData{dataModule};
+    if (!args.isEmpty() && args.first() == QStringLiteral("dictionary"))
+        return DQToolDictionaryEditor(args.mid(1), Out);
     const TEditorOptions o = ParseEditorOptions(args);
     TDQReport report;
     TDQCustomPage *page = DQToolLoadTemplatePage(report, o.File, o.Page);

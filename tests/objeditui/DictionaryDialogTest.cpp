@@ -1,0 +1,161 @@
+// The dictionary dialog driven as a person would: captions, the value part
+// following the selected variable, keys of the tree, Clear, Cancel and OK.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "report/engine/DQReport.h"
+#include "report/engine/Dictionary.h"
+#include "report/model/Dataset.h"
+#include "report/model/LibrarySettings.h"
+#include "report/model/Variables.h"
+#include "report/objeditui/DictionaryForm.h"
+#include "tests/support/FakeUi.h"
+
+namespace {
+
+QTreeWidgetItem *DictNode(QTreeWidget *Tree, const QString &Text)
+{
+    const QList<QTreeWidgetItem *> found = Tree->findItems(Text, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+void ClickDictField(QListWidget *List, const QString &Text)
+{
+    const QList<QListWidgetItem *> found = List->findItems(Text, Qt::MatchExactly);
+    ASSERT_FALSE(found.isEmpty()) << Text.toStdString();
+    QTest::mouseClick(List->viewport(), Qt::LeftButton, {}, List->visualItemRect(found.first()).center());
+}
+
+QString DictVariableNames(TDQReport &Report)
+{
+    QStringList out;
+    TDQVariables *v = Report.Dictionary()->Variables();
+    for (int i = 0; i < v->Count(); ++i)
+        out << v->GetName(i) + u'=' + VarToStr(v->GetItem(i)->Value());
+    return out.join(u'|');
+}
+
+// Escape to the caption editor of a new node (never to the tree itself,
+// where Escape cancels the dialog).
+void CloseDictCaptionEditor(QTreeWidget *Tree)
+{
+    QWidget *editor = QApplication::focusWidget();
+    if (editor && editor != Tree && Tree->isAncestorOf(editor))
+        QTest::keyClick(editor, Qt::Key_Escape);
+}
+
+// Runs Steps once the dialog is up, then presses OK or Cancel.
+bool RunDictDialog(TDQDictionaryForm &Form, bool Ok, const std::function<void()> &Steps)
+{
+    QTimer::singleShot(0, [&] {
+        Steps();
+        Form.SetModalResult(Ok ? mrOk : mrCancel);
+    });
+    return Form.Execute();
+}
+
+} // namespace
+
+TEST(DictionaryDialog, ValuePartKeysClearCancelAndOk)
+{
+    TFakeUi ui;
+    TDQComponent module;
+    module.SetName(QStringLiteral("DialogData"));
+    auto *customers = new TDQUserDataset(&module);
+    customers->SetName(QStringLiteral("CustomersSet"));
+    customers->SetAliasName(QStringLiteral("Customers"));
+    for (const char *f : {"Name", "City"})
+        customers->FieldList()->Add(QString::fromUtf8(f));
+    DQRegisterGlobalComponent(&module);
+
+    TDQReport report;
+    TDQVariables *vars = report.Dictionary()->Variables();
+    vars->AddCategory(QStringLiteral("Sender"));
+    vars->SetVariable(QStringLiteral("SenderName"), Variant(QStringLiteral("Customers.\"Name\"")));
+    vars->SetVariable(QStringLiteral("Total"), Variant(QStringLiteral("Price * 2")));
+    const QString stored = DictVariableNames(report);
+
+    TDQDictionaryForm form(&report);
+    EXPECT_EQ(form.windowTitle(), QString::fromUtf8("数据字典"));
+    EXPECT_EQ(form.PageControl1->tabText(0), QString::fromUtf8("变量"));
+    EXPECT_EQ(form.PageControl1->tabText(1), QString::fromUtf8("字段别名"));
+    EXPECT_EQ(form.PageControl1->tabText(2), QString::fromUtf8("显示格式"));
+    EXPECT_EQ(form.chkExpression->text(), QString::fromUtf8("计算公式"));
+    EXPECT_EQ(form.btnNewCategory->toolTip(), QString::fromUtf8("新建目录"));
+    EXPECT_EQ(form.btnClearDictionary->text(), QStringLiteral("Clear"));
+    EXPECT_EQ(form.btnOK->text(), QString::fromUtf8("确认"));
+
+    // Cancel after a value, a new variable and an accepted Clear: the
+    // report keeps its dictionary.
+    const bool cancelled = !RunDictDialog(form, false, [&] {
+        QTreeWidget *tree = form.treeVariables;
+        tree->setCurrentItem(DictNode(tree, "SenderName"));
+        EXPECT_EQ(form.cmbDataSets->currentText(), "Customers");
+        EXPECT_EQ(form.lstFields->currentItem()->text(), "Name");
+        EXPECT_EQ(form.edtExpression->text(), "");
+
+        tree->setCurrentItem(DictNode(tree, "Total"));
+        EXPECT_EQ(form.lstFields->currentRow(), 0);
+        EXPECT_EQ(form.edtExpression->text(), "Price * 2");
+        // A typed expression goes to the variable it was typed for.
+        form.edtExpression->setFocus();
+        form.edtExpression->selectAll();
+        QTest::keyClicks(form.edtExpression, "Price * 3");
+        QTest::keyClick(form.edtExpression, Qt::Key_Return);
+        EXPECT_EQ(form.Edit()->Value("Total"), "Price * 3");
+        ClickDictField(form.lstFields, "City");
+        EXPECT_EQ(form.Edit()->Value("Total"), "Customers.\"City\"");
+
+        // Insert adds a variable to the category, Ctrl+Insert a category.
+        tree->setFocus();
+        QTest::keyClick(tree, Qt::Key_Insert);
+        EXPECT_EQ(form.Edit()->Categories().value(0).Variables.value(2), "Variable1");
+        CloseDictCaptionEditor(tree);
+        tree->setFocus();
+        QTest::keyClick(tree, Qt::Key_Insert, Qt::ControlModifier);
+        EXPECT_TRUE(form.Edit()->IsCategory("Category1"));
+        CloseDictCaptionEditor(tree);
+
+        // Clear asks; No keeps everything, Yes empties the tree.
+        ui.BoxAnswer = mrNo;
+        form.ClearDictionary();
+        EXPECT_EQ(form.Edit()->Categories().size(), 2);
+        ui.BoxAnswer = mrYes;
+        form.ClearDictionary();
+        EXPECT_EQ(ui.BoxTexts.size(), 2);
+        ASSERT_EQ(tree->topLevelItemCount(), 1);
+        EXPECT_EQ(tree->topLevelItem(0)->text(0), QString::fromUtf8("[无]"));
+    });
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(DictVariableNames(report), stored);
+
+    // OK writes the edits back; the dialog starts again from the report.
+    const bool ok = RunDictDialog(form, true, [&] {
+        QTreeWidget *tree = form.treeVariables;
+        EXPECT_EQ(tree->topLevelItem(0)->text(0), "Sender");
+        tree->setCurrentItem(DictNode(tree, "Total"));
+        ClickDictField(form.lstFields, "Name");
+        QTreeWidgetItem *name = DictNode(tree, "SenderName");
+        name->setText(0, "  From ");
+        tree->setCurrentItem(DictNode(tree, "From"));
+        form.chkExpression->click();
+    });
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(form.AppliedChange());
+    EXPECT_EQ(DictVariableNames(report), " Sender=|From=Customers.\"Name\"|Total=Customers.\"Name\"");
+    EXPECT_TRUE(vars->GetItem(1)->IsConstString());
+
+    DQUnregisterGlobalComponent(&module);
+}
