@@ -136,8 +136,14 @@ bool TDQDesignSession::AskSaveChanges()
 
 bool TDQDesignSession::CloseQuery(int &ModalResult)
 {
-    if (!GetModified())
+    if (!GetModified()) {
+        // Prepared pages stored on the way still count as a change.
+        if (IsPreviewDesign && FPreparedStored) {
+            FReport->FModified = true;
+            ModalResult = 1;
+        }
         return true;
+    }
     FReport->Script()->Assign(&FScript);
     TDQDesignerAnswer answer;
     const bool editingPrepared = IsPreviewDesign || IsPreviewDesignReport;
@@ -155,6 +161,8 @@ bool TDQDesignSession::CloseQuery(int &ModalResult)
     switch (answer) {
     case dqanYes:
         if (editingPrepared) {
+            // The edited objects go back into their prepared page.
+            StorePreparedPage();
             SetModified(false);
             FReport->FModified = true;
             ModalResult = 1;

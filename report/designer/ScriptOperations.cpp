@@ -446,7 +446,7 @@ bool TDQDesignSession::ExportDictionary()
 
 bool TDQDesignSession::InsertIntoSelection(bool Expression)
 {
-    if (FActiveTab == 0)
+    if (!PageTabActive())
         return Expression ? InsertScriptExpression() : InsertScriptField();
     const QList<TDQView *> &objects = PageObjects();
     TDQView *top = objects.isEmpty() ? nullptr : objects.value(TopSelected());

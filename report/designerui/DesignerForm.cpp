@@ -1,6 +1,7 @@
 #include "report/designerui/DesignerForm.h"
 #include "report/designerui/ScriptPage.h"
 #include "report/designerui/AddinToolbar.h"
+#include "report/designerui/ModifyPreparedToolbar.h"
 #include "report/designer/RecentFiles.h"
 #include <QDesktopServices>
 #include <QUrl>
@@ -89,6 +90,10 @@ TDQDesignerForm::TDQDesignerForm(TDQDesignSession *Session) : FSession(Session)
     FFormatBars = std::make_unique<TDQFormatToolbars>(this, FSession);
     FAddinBar = new TDQToolbarAddinTools(this, FSession);
     addToolBar(FAddinBar);
+    // Shown only while a prepared page is edited (Open).
+    FPreparedBar = new TDQToolbarModifyPrepared(this, FSession);
+    addToolBar(FPreparedBar);
+    FPreparedBar->hide();
     FPageMenus = std::make_unique<TDQPageMenus>(this, FSession, FFormatBars.get());
 
     auto *central = new QWidget(this);
@@ -416,6 +421,8 @@ void TDQDesignerForm::Open()
     FActions[dqcmShowGrid]->setChecked(FSession->GridOptions.ShowGrid);
     FActions[dqcmAlignToGrid]->setChecked(FSession->GridOptions.GridAlign);
     FScriptPage->LoadScript();
+    FPreparedBar->setVisible(FSession->ShowModifyToolbar);
+    FPreparedBar->Reflect();
     show();
 }
 

@@ -23,6 +23,7 @@ class TDQPageMenus;
 class TDQPageView;
 class TDQScriptPage;
 class TDQToolbarAddinTools;
+class TDQToolbarModifyPrepared;
 
 class TDQDesignerForm : public QMainWindow, public IDQDesignerWindow
 {
@@ -71,6 +72,8 @@ public:
     TDQPageMenus *PageMenus() const { return FPageMenus.get(); }
     TDQScriptPage *ScriptPage() const { return FScriptPage; }
     TDQToolbarAddinTools *AddinBar() const { return FAddinBar; }
+    // The prepared-page bar (visible while a prepared page is edited).
+    TDQToolbarModifyPrepared *PreparedBar() const { return FPreparedBar; }
     // The zoom box's text was entered.
     void ZoomEntered();
 
@@ -95,6 +98,7 @@ private:
     QStackedWidget *FStack = nullptr;
     TDQScriptPage *FScriptPage = nullptr;
     TDQToolbarAddinTools *FAddinBar = nullptr;
+    TDQToolbarModifyPrepared *FPreparedBar = nullptr;
     QMenu *FRecentMenu = nullptr;
     TDQPageView *FPageView = nullptr;
     QLabel *FStatus[3] = {};
