@@ -213,7 +213,8 @@ QString TDQDesignSession::RunReportFromDesigner(const std::function<void()> &Run
 
 void TDQDesignSession::PreviewReport()
 {
-    if (!FReport || GetDesignerRestrictions().Contains(dqdrDontPreviewReport))
+    // A build would replace the prepared page being edited.
+    if (!FReport || IsPreviewDesign || GetDesignerRestrictions().Contains(dqdrDontPreviewReport))
         return;
     const bool modalPreview = FReport->FModalPreview;
     const bool threadPrepare = FReport->FThreadPrepareReport;
@@ -250,7 +251,7 @@ void TDQDesignSession::PreviewReport()
 
 void TDQDesignSession::PrintFromDesigner()
 {
-    if (!FReport || DQPrinters()->Count() <= 1)
+    if (!FReport || IsPreviewDesign || DQPrinters()->Count() <= 1)
         return;
     RunReportFromDesigner([this] { FReport->PrintReport(); });
 }
