@@ -174,6 +174,10 @@ bool TDQDesignSession::CloseQuery(int &ModalResult)
         ModalResult = 1;
         return true;
     case dqanNo:
+        // The edits of the page shown are dropped: only pages stored on
+        // the way changed the prepared report.
+        if (IsPreviewDesign)
+            FReport->FModified = FPreparedStored;
         ModalResult = 2;
         return true;
     case dqanCancel:

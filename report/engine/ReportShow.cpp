@@ -341,6 +341,7 @@ bool TDQReport::EditPreparedReport(int aIndex)
         std::unique_ptr<TDQReportDesigner> &Form;
         TDQReportDesigner *OpenDesigner;
         TDQReportDesigner *ReportDesigner;
+        bool Modified;
         ~Finally()
         {
             // The designer goes while the page it shows still exists.
@@ -348,7 +349,8 @@ bool TDQReport::EditPreparedReport(int aIndex)
             R->FDesigning = false;
             R->FDesigner = ReportDesigner;
             DQDesigner = OpenDesigner;
-            const bool modified = R->FModified;
+            // Changed before, or pages stored by the designer.
+            const bool modified = Modified || R->FModified;
             try {
                 R->ClosePreparedPageTemplate();
                 S.SetPosition(0);
@@ -359,7 +361,7 @@ bool TDQReport::EditPreparedReport(int aIndex)
             if (OpenDesigner)
                 OpenDesigner->Page = R->FPages->Pages(0);
         }
-    } finally{this, saved, form, DQDesigner, FDesigner};
+    } finally{this, saved, form, DQDesigner, FDesigner, FModified};
     if (DQDesigner)
         DQDesigner->Page = nullptr;
     FDesigning = true;

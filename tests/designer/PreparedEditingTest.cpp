@@ -206,8 +206,9 @@ TEST_F(PreparedEditing, ClosingStoresThePageOnYesOrUnderAutoSaveOnly)
         EXPECT_EQ(Session->CloseQuery(result), c.Closes);
         EXPECT_EQ(result, c.ModalResult);
         EXPECT_EQ(Stored().value(1) != before, c.Stored);
-        if (c.Stored) {
-            EXPECT_TRUE(Report->FModified);
+        // Closed, the report is changed exactly when the page was stored.
+        if (c.Closes) {
+            EXPECT_EQ(Report->FModified, c.Stored);
         }
     }
 }
