@@ -104,8 +104,10 @@ TEST_F(InspectorPlacement, PlaceAndSplittersRoundTripThroughTheSettings)
         EXPECT_EQ(ini.ReadInteger(InspSplitSection, QStringLiteral("SplitPos"), -1), 120);
         EXPECT_EQ(ini.ReadInteger(InspSplitSection, QStringLiteral("SplitPos1"), -1), grid);
     }
-    // A new designer puts its inspector where this one was left, the
-    // settings read before the window first shows.
+    // Closed, the designer writes them to the user's settings; a new
+    // designer puts its inspector where this one was left (the settings
+    // are read before the window first shows).
+    Session->SaveIni();
     TearDown();
     Session = DQCreateDesignSession();
     Form = dynamic_cast<TDQDesignerForm *>(Session->Window());
@@ -113,8 +115,6 @@ TEST_F(InspectorPlacement, PlaceAndSplittersRoundTripThroughTheSettings)
     Report->FDesigner = Session.get();
     TDQInspForm *again = Inspector();
     ASSERT_TRUE(again);
-    TIniFile ini(IniPath("saved.ini"));
-    Session->LoadIni(&ini);
     Form->Open();
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
