@@ -21,6 +21,7 @@
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
 #include "report/engine/Pages.h"
+#include "report/ui/Preview.h"
 #include "tests/support/FakeUi.h"
 #include "tests/support/TestFiles.h"
 #include "tools/dqtool/DesignerCommands.h"
@@ -222,4 +223,27 @@ TEST(PreparedPageWindow, ThePreviewEditPageCommandOfDqtoolChangesOnlyTheObjectMo
     EXPECT_EQ(RunTool({QStringLiteral("preview"), sample, QStringLiteral("--play"), events, QStringLiteral("--save"), out})
                   .Code,
               2);
+}
+
+TEST(PreparedPageWindow, APageThatDoesNotReadBackIsNotOpenedAndTheUserIsTold)
+{
+    DQRegisterDesignerUi();
+    TFakeUi ui;
+    TDQReport report;
+    LoadPreparedWindowReport(report);
+    report.FModifyPrepared = true;
+    const QByteArray template0 = PreparedTemplateBytes(report);
+    // Page 2's stream ends inside its object.
+    TDQEndPage *bad = report.EndPages()->Pages(1);
+    bad->SetStoredBytes(bad->PlainStreamBytes().left(3), false);
+    TDQVirtualPreview preview;
+    preview.Connect(&report);
+    EXPECT_FALSE(preview.EditPage(1));
+    preview.Disconnect();
+    EXPECT_TRUE(ui.BoxTexts.value(0).contains(QStringLiteral("damaged prepared page 2"))) << ui.BoxTexts.join(u'|').toStdString();
+    // Nothing of the designer is left: the template is back, nothing modal runs.
+    EXPECT_EQ(PreparedTemplateBytes(report), template0);
+    EXPECT_FALSE(report.Designing());
+    EXPECT_EQ(DQDesigner, nullptr);
+    EXPECT_FALSE(report.FModified);
 }
