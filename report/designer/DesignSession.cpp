@@ -510,6 +510,7 @@ TDQCommandInputs TDQDesignSession::CommandInputs()
     for (TDQDesignerCommand c : {dqcmReportData, dqcmVariables, dqcmStyles, dqcmReportOptions})
         in.MissingDialogs[c] = true;
     in.MissingDialogs[dqcmDictionary] = !Dialogs.Dictionary;
+    in.MissingDialogs[dqcmReportData] = !Dialogs.ReportData;
     for (TDQDesignerCommand c : {dqcmImportDictionary, dqcmMergeDictionary, dqcmExportDictionary})
         in.MissingDialogs[c] = !FPrompts;
     in.MissingDialogs[dqcmHelp] = DQDesignerHelpFile().isEmpty();

@@ -248,6 +248,9 @@ public:
     bool EditDictionary();
     bool ImportDictionary(bool Merge);
     bool ExportDictionary();
+    // The report data command (Dialogs.ReportData): true after OK, the
+    // report then modified (ReportDataCommand.cpp).
+    bool EditReportData();
 
     // --- a prepared page edited (PreparedEditing.cpp) -----------------------------
     // While the designer edits one prepared page (IsPreviewDesign) it shows

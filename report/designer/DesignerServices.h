@@ -141,4 +141,7 @@ struct TDQDesignerDialogs
     // The frame editor on an object; on OK its frame goes to every selected
     // object (one undo step). True after OK.
     std::function<bool(TDQView *)> FrameEditor;
+    // The report data dialog on the report, the data set chosen last shown
+    // current; true after OK (the dictionary's enabled data sets changed).
+    std::function<bool(TDQReport *, const QString &LastDataSet)> ReportData;
 };

@@ -87,6 +87,22 @@ bool DQParseEventLine(const QString &Line, TDQEventLine &E, QString &Error)
         E.Kind = TDQEventLine::DropField;
         return true;
     }
+    if (verb == QStringLiteral("fieldwindow")) {
+        // The entries may hold blanks: everything after the verb.
+        E.Text = line.mid(verb.size()).trimmed();
+        E.Kind = TDQEventLine::FieldWindow;
+        return true;
+    }
+    if (verb == QStringLiteral("dragfield")) {
+        if (w.size() == 2 && w[1] == QStringLiteral("script")) {
+            E.Text = w[1];
+        } else if (w.size() != 3 || !Number(w, 1, E.X1, lo, hi) || !Number(w, 2, E.Y1, lo, hi)) {
+            Error = QStringLiteral("dragfield needs X Y or script");
+            return false;
+        }
+        E.Kind = TDQEventLine::DragField;
+        return true;
+    }
     if (verb == QStringLiteral("drag")) {
         if (!Number(w, 1, E.X1, lo, hi) || !Number(w, 2, E.Y1, lo, hi) || !Number(w, 3, E.X2, lo, hi) ||
             !Number(w, 4, E.Y2, lo, hi) || !TakeModifiers(w, 5, E)) {

@@ -12,6 +12,10 @@
 //   pick FIELD   (picks the entry of the open data-field list)
 //   dropfield X Y TEXT   (a field dragged from outside and dropped there:
 //   DataSet."Field" or [DataSet."Field"])
+//   fieldwindow [ENTRY[|FIELD]]   (shows the insert-fields window and
+//   chooses its upper entry and the lower one)
+//   dragfield X Y | dragfield script   (drags the insert-fields window's
+//   chosen entry onto the page there, or onto the script editor)
 //   answer band KIND   (the next band-type questions are answered with KIND:
 //   MasterData, PageHeader... in the order given; unanswered ones are Cancel)
 // X and Y are workspace pixels at the current zoom from the page's top-left
@@ -22,11 +26,13 @@
 
 struct TDQEventLine
 {
-    enum TKind { None, Click, DoubleClick, RightClick, Drag, Key, Type, Tool, Wait, Answer, Popup, Move, Pick, DropField } Kind = None;
+    enum TKind { None, Click, DoubleClick, RightClick, Drag, Key, Type, Tool, Wait, Answer, Popup, Move, Pick, DropField,
+                 FieldWindow, DragField } Kind = None;
     int X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
     bool Shift = false, Ctrl = false, Alt = false;
     int KeyCode = 0;  // Qt key code of Key
-    QString Text;     // Type's text, Tool's object kind, Answer's band kind, Pick's field, DropField's text
+    QString Text;     // Type's text, Tool's object kind, Answer's band kind, Pick's field, DropField's text,
+                      // FieldWindow's entries, DragField's "script"
     int BandKind = -1;  // Answer
     int Ms = 0;       // Wait
 };

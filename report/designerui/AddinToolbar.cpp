@@ -42,8 +42,6 @@ TDQToolbarAddinTools::TDQToolbarAddinTools(QWidget *Parent, TDQDesignSession *Se
     FInsertFields = addAction(AddinGlyph(QStringLiteral("[]")), DQLoadStr(45110));
     FInsertFields->setObjectName(QStringLiteral("btnInsertFields"));
     FInsertFields->setCheckable(true);
-    // The insert-fields window is not part of this designer yet.
-    FInsertFields->setEnabled(false);
     connect(FDBField, &QAction::triggered, this, [this] { Insert(false); });
     connect(FExpression, &QAction::triggered, this, [this] { Insert(true); });
 }

@@ -2,6 +2,7 @@
 #include "report/designerui/ScriptPage.h"
 #include "report/designerui/AddinToolbar.h"
 #include "report/designerui/ModifyPreparedToolbar.h"
+#include "report/designerui/InsFieldsForm.h"
 #include "report/designer/RecentFiles.h"
 #include <QDesktopServices>
 #include <QUrl>
@@ -17,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabBar>
@@ -94,6 +96,20 @@ TDQDesignerForm::TDQDesignerForm(TDQDesignSession *Session) : FSession(Session)
     FPreparedBar = new TDQToolbarModifyPrepared(this, FSession);
     addToolBar(FPreparedBar);
     FPreparedBar->hide();
+    FInsFields = new TDQInsFieldsForm(this);
+    FInsFields->ReportSource = [this] { return FSession->FReport; };
+    FInsFields->FOnCloseEvent = [bar = QPointer<TDQToolbarAddinTools>(FAddinBar)] {
+        if (bar)
+            bar->BtnInsertFields()->setChecked(false);
+    };
+    // The tool button stays checked while the window shows, however shown.
+    FInsFields->OnShown = [bar = QPointer<TDQToolbarAddinTools>(FAddinBar)] {
+        if (bar)
+            bar->BtnInsertFields()->setChecked(true);
+    };
+    connect(FAddinBar->BtnInsertFields(), &QAction::toggled, FInsFields, [this](bool On) {
+        FInsFields->setVisible(On);
+    });
     FPageMenus = std::make_unique<TDQPageMenus>(this, FSession, FFormatBars.get());
 
     auto *central = new QWidget(this);
@@ -269,6 +285,9 @@ void TDQDesignerForm::RunCommand(TDQDesignerCommand Command)
         case dqcmDictionary:
             FSession->EditDictionary();
             break;
+        case dqcmReportData:
+            FSession->EditReportData();
+            break;
         case dqcmImportDictionary:
         case dqcmMergeDictionary:
             FSession->ImportDictionary(Command == dqcmMergeDictionary);
@@ -359,6 +378,11 @@ void TDQDesignerForm::RunCommand(TDQDesignerCommand Command)
         default:
             break;
         }
+        // The data sets and variables the insert-fields window lists may
+        // have changed.
+        if (Command == dqcmNew || Command == dqcmOpen || Command == dqcmDictionary || Command == dqcmImportDictionary ||
+            Command == dqcmMergeDictionary || Command == dqcmReportData)
+            FInsFields->RefreshData();
     });
 }
 
@@ -423,7 +447,9 @@ void TDQDesignerForm::Open()
     FScriptPage->LoadScript();
     FPreparedBar->setVisible(FSession->ShowModifyToolbar);
     FPreparedBar->Reflect();
+    FInsFields->SetSplitterPos(FSession->Settings.InsFieldsSplitPos);
     show();
+    FInsFields->RefreshData();
 }
 
 int TDQDesignerForm::ShowModal()
@@ -463,6 +489,7 @@ void TDQDesignerForm::closeEvent(QCloseEvent *event)
     if (FPageView)
         FPageView->ShowDialogHost(nullptr);
     // The options, splitters and recent files outlive the window.
+    FSession->Settings.InsFieldsSplitPos = FInsFields->SplitterPos();
     RunGuarded([this] { FSession->SaveIni(); });
     event->accept();
     if (FLoop)
@@ -563,7 +590,10 @@ void TDQDesignerForm::ShowRecentFiles(const QStringList &Files)
         auto *item = new QAction(caption, FRecentMenu);
         item->setProperty("dqRecentFile", i);
         item->setObjectName(QStringLiteral("itmFileFile%1").arg(i + 1));
-        connect(item, &QAction::triggered, this, [this, i] { RunGuarded([this, i] { FSession->OpenRecentFile(i); }); });
+        connect(item, &QAction::triggered, this, [this, i] {
+            RunGuarded([this, i] { FSession->OpenRecentFile(i); });
+            FInsFields->RefreshData();
+        });
         FRecentMenu->insertAction(exit, item);
     }
     if (!Files.isEmpty()) {

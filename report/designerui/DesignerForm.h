@@ -19,6 +19,7 @@ class QTabBar;
 class QToolBar;
 class TDQDesignSession;
 class TDQFormatToolbars;
+class TDQInsFieldsForm;
 class TDQPageMenus;
 class TDQPageView;
 class TDQScriptPage;
@@ -74,6 +75,8 @@ public:
     TDQToolbarAddinTools *AddinBar() const { return FAddinBar; }
     // The prepared-page bar (visible while a prepared page is edited).
     TDQToolbarModifyPrepared *PreparedBar() const { return FPreparedBar; }
+    // The insert-fields tool window (hidden until asked for).
+    TDQInsFieldsForm *InsFieldsWindow() const { return FInsFields; }
     // The zoom box's text was entered.
     void ZoomEntered();
 
@@ -99,6 +102,7 @@ private:
     TDQScriptPage *FScriptPage = nullptr;
     TDQToolbarAddinTools *FAddinBar = nullptr;
     TDQToolbarModifyPrepared *FPreparedBar = nullptr;
+    TDQInsFieldsForm *FInsFields = nullptr;
     QMenu *FRecentMenu = nullptr;
     TDQPageView *FPageView = nullptr;
     QLabel *FStatus[3] = {};

@@ -16,6 +16,7 @@
 #include "report/objeditui/ExprBuilder.h"
 #include "report/objeditui/FindReplaceForm.h"
 #include "report/objeditui/ObjectEditors.h"
+#include "report/objeditui/ReportDataForm.h"
 #include "report/ui/PageSetup.h"
 
 TDQDesignerAnswer TDQDesignerPrompts::AskYesNoCancel(const QString &Caption, const QString &Text)
@@ -188,6 +189,9 @@ std::unique_ptr<TDQDesignSession> DQCreateDesignSession()
         session->FindForm->show();
         session->FindForm->raise();
         session->FindForm->activateWindow();
+    };
+    session->Dialogs.ReportData = [window = form.get()](TDQReport *Report, const QString &LastDataSet) {
+        return DQEditReportData(Report, LastDataSet, window);
     };
     if (const TDQInspectorLinkFactory &factory = DQInspectorLinkFactory())
         session->SetInspector(factory(static_cast<QWidget *>(form.get())));

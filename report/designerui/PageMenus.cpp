@@ -1,4 +1,5 @@
 #include "report/designerui/PageMenus.h"
+#include "report/designerui/InsFieldsForm.h"
 
 #include <QAction>
 #include <QMenu>
@@ -151,6 +152,8 @@ QWidget *TDQPageMenus::ToolWindow(int Tag) const
         return dock(FBars->AlignBar());
     case 7:
         return dock(FBars->SizeBar());
+    case 8:
+        return FForm->InsFieldsWindow();
     default:
         return nullptr;
     }

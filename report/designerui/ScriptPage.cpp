@@ -1,7 +1,9 @@
 // The script page and its editor control.
 #include "report/designerui/ScriptPage.h"
 
+#include <QDropEvent>
 #include <QFrame>
+#include <QMimeData>
 #include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -15,6 +17,7 @@
 #include "report/editor/CodeHighlighterPas.h"
 #include "report/editor/CodeHighlighterSQL.h"
 #include "report/editorui/CodeCompletion.h"
+#include "report/objedit/InsertFields.h"
 
 TDQCodeEditor::TDQCodeEditor(QWidget *Parent) : TCodeEdit(Parent)
 {
@@ -106,6 +109,7 @@ TDQScriptPage::TDQScriptPage(TDQDesignSession *Session, QWidget *Parent) : QWidg
     FCodeMemo->SetReservedForeColor(TColor(0xFF0000)); // blue, in blue-green-red order
     FCodeMemo->SetCommentForeColor(TColor(0x008000));  // green
     layout->addWidget(FCodeMemo, 1);
+    FCodeMemo->viewport()->installEventFilter(this);
 
     FErrorMsgPan = new QFrame(this);
     FErrorMsgPan->setObjectName(QStringLiteral("ErrorMsgPan"));
@@ -229,6 +233,32 @@ void TDQScriptPage::InsertText(const QString &Text)
         return;
     core->SetSelText(Text);
     FCodeMemo->setFocus();
+}
+
+bool TDQScriptPage::DropField(const QString &Field)
+{
+    if (Field.isEmpty() || FCodeMemo->Core()->GetReadOnly())
+        return false;
+    InsertText(TDQDesignSession::ScriptFieldText(Field));
+    return true;
+}
+
+bool TDQScriptPage::eventFilter(QObject *Watched, QEvent *Event)
+{
+    const QEvent::Type t = Event->type();
+    if (Watched != FCodeMemo->viewport() || (t != QEvent::DragEnter && t != QEvent::DragMove && t != QEvent::Drop))
+        return QWidget::eventFilter(Watched, Event);
+    auto *drag = static_cast<QDropEvent *>(Event);
+    // Other drags (text between editors, files) are the editor's own.
+    if (!drag->mimeData()->hasFormat(DQInsFieldsMimeType()))
+        return QWidget::eventFilter(Watched, Event);
+    const QString field = QString::fromUtf8(drag->mimeData()->data(DQInsFieldsMimeType()));
+    const bool take = t == QEvent::Drop ? DropField(field) : !field.isEmpty() && !FCodeMemo->Core()->GetReadOnly();
+    if (take)
+        drag->acceptProposedAction();
+    else
+        drag->ignore();
+    return true;
 }
 
 bool TDQScriptPage::FillCompletion()

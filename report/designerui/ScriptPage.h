@@ -105,6 +105,14 @@ public:
     // Fills the completion list for the caret's place; false when there is
     // nothing to offer.
     bool FillCompletion();
+    // A field from the insert-fields window dropped on the editor: it goes
+    // in as GetValue('field') in place of the selection; false (nothing
+    // inserted) for a read-only script or an empty field.
+    bool DropField(const QString &Field);
+
+protected:
+    // Takes drags from the insert-fields window before the editor does.
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
     TDQDesignSession *FSession;

@@ -14,6 +14,7 @@
 #include "report/designer/DesignSession.h"
 #include "report/designer/FieldDropDown.h"
 #include "report/designer/PageEditor.h"
+#include "report/objedit/InsertFields.h"
 #include "report/model/View.h"
 
 namespace {
@@ -145,8 +146,13 @@ void TDQWorkSpace::SetDropPreview(const QRect &R)
 
 bool TDQWorkSpace::DragFieldOver(int X, int Y, const QString &Text)
 {
+    return DragInsFieldOver(X, Y, DQDroppedField(Text));
+}
+
+bool TDQWorkSpace::DragInsFieldOver(int X, int Y, const QString &Field)
+{
     TDQReportPageEditor *editor = ReportEditor();
-    if (!editor || DQDroppedField(Text).isEmpty() || !DQAcceptsFieldDrop(*FSession)) {
+    if (!editor || Field.isEmpty() || !DQAcceptsFieldDrop(*FSession)) {
         SetDropPreview(QRect());
         return false;
     }
@@ -156,9 +162,14 @@ bool TDQWorkSpace::DragFieldOver(int X, int Y, const QString &Text)
 
 bool TDQWorkSpace::DropFieldAt(int X, int Y, const QString &Text)
 {
+    return DropInsFieldAt(X, Y, DQDroppedField(Text));
+}
+
+bool TDQWorkSpace::DropInsFieldAt(int X, int Y, const QString &Field)
+{
     SetDropPreview(QRect());
     TDQReportPageEditor *editor = ReportEditor();
-    const QString field = DQDroppedField(Text);
+    const QString field = Field.trimmed();
     if (!editor || field.isEmpty())
         return false;
     HideFieldList();
@@ -171,10 +182,23 @@ bool TDQWorkSpace::DropFieldAt(int X, int Y, const QString &Text)
     return done;
 }
 
+namespace {
+
+// What a drag carries: an entry of the insert-fields window as it is, or a
+// text from elsewhere that names a data-set field.
+QString DraggedField(const QMimeData *Data)
+{
+    if (Data->hasFormat(DQInsFieldsMimeType()))
+        return QString::fromUtf8(Data->data(DQInsFieldsMimeType())).trimmed();
+    return Data->hasText() ? DQDroppedField(Data->text()) : QString();
+}
+
+} // namespace
+
 void TDQWorkSpace::dragEnterEvent(QDragEnterEvent *event)
 {
     const QPoint at = event->position().toPoint();
-    if (event->mimeData()->hasText() && DragFieldOver(at.x(), at.y(), event->mimeData()->text()))
+    if (DragInsFieldOver(at.x(), at.y(), DraggedField(event->mimeData())))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -183,7 +207,7 @@ void TDQWorkSpace::dragEnterEvent(QDragEnterEvent *event)
 void TDQWorkSpace::dragMoveEvent(QDragMoveEvent *event)
 {
     const QPoint at = event->position().toPoint();
-    if (event->mimeData()->hasText() && DragFieldOver(at.x(), at.y(), event->mimeData()->text()))
+    if (DragInsFieldOver(at.x(), at.y(), DraggedField(event->mimeData())))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -194,7 +218,7 @@ void TDQWorkSpace::dragLeaveEvent(QDragLeaveEvent *) { SetDropPreview(QRect()); 
 void TDQWorkSpace::dropEvent(QDropEvent *event)
 {
     const QPoint at = event->position().toPoint();
-    if (event->mimeData()->hasText() && DropFieldAt(at.x(), at.y(), event->mimeData()->text()))
+    if (DropInsFieldAt(at.x(), at.y(), DraggedField(event->mimeData())))
         event->acceptProposedAction();
     else
         event->ignore();

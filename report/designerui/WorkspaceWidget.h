@@ -29,6 +29,10 @@ public:
     // over or dropped at (X, Y), as the drag events do; false when refused.
     bool DragFieldOver(int X, int Y, const QString &Text);
     bool DropFieldAt(int X, int Y, const QString &Text);
+    // The same for an entry of the insert-fields window: its expression
+    // ("DataSet."Field"", "_DQ_Date", a variable's name) as it is.
+    bool DragInsFieldOver(int X, int Y, const QString &Field);
+    bool DropInsFieldAt(int X, int Y, const QString &Field);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -29,6 +29,11 @@ TEST(DesignerEventScript, LinesBecomeEvents)
         {"pick 收件人 电话", TDQEventLine::Pick, 0, 0, 0, 0, false, false, false, 0, "收件人 电话"},
         {"dropfield 8 9 Orders.\"Ship To\"", TDQEventLine::DropField, 8, 9, 0, 0, false, false, false, 0,
          "Orders.\"Ship To\""},
+        {"fieldwindow 系统变量|行 through#", TDQEventLine::FieldWindow, 0, 0, 0, 0, false, false, false, 0,
+         "系统变量|行 through#"},
+        {"fieldwindow", TDQEventLine::FieldWindow, 0, 0, 0, 0, false, false, false, 0, ""},
+        {"dragfield 40 -6", TDQEventLine::DragField, 40, -6, 0, 0, false, false, false, 0, ""},
+        {"dragfield script", TDQEventLine::DragField, 0, 0, 0, 0, false, false, false, 0, "script"},
         {"# comment", TDQEventLine::None, 0, 0, 0, 0, false, false, false, 0, ""},
         {"", TDQEventLine::None, 0, 0, 0, 0, false, false, false, 0, ""},
     };
@@ -52,7 +57,8 @@ TEST(DesignerEventScript, BadLinesAreRefusedWithTheirPlace)
     for (const char *bad : {"click 50", "click a b", "click 1 2 meta", "drag 1 2 3", "key", "key NoSuchKey",
                             "key Ctrl+Z", "key A,B", "tool Unknown", "tool", "wait", "wait -1", "wait 600000",
                             "click 99999999999 1", "hover 1 2", "move 1",
-                            "move 1 2 shift", "pick", "dropfield 1 2", "dropfield x 2 A.\"B\""}) {
+                            "move 1 2 shift", "pick", "dropfield 1 2", "dropfield x 2 A.\"B\"", "dragfield",
+                            "dragfield 1", "dragfield 1 2 3", "dragfield page"}) {
         TDQEventLine e;
         QString error;
         EXPECT_FALSE(DQParseEventLine(QString::fromLatin1(bad), e, error)) << bad;

@@ -190,7 +190,9 @@ TEST_F(DesignerFormatWindow, EditAndToolsMenusFollowThePage)
     EXPECT_TRUE(Bars->TextBar()->parentWidget()->isHidden());
     text->trigger();
     EXPECT_FALSE(Bars->TextBar()->parentWidget()->isHidden());
-    EXPECT_FALSE(menus->Item(QStringLiteral("Pan9"))->isEnabled());
+    // The insert-fields window's switch: there, its window hidden.
+    EXPECT_TRUE(menus->Item(QStringLiteral("Pan9"))->isEnabled());
+    EXPECT_FALSE(menus->Item(QStringLiteral("Pan9"))->isChecked());
 }
 
 TEST_F(DesignerFormatWindow, LockingObjectsKeepsWhatTheComponentForbids)

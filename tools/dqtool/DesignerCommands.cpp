@@ -16,6 +16,7 @@
 #include <QTextStream>
 #include <QToolButton>
 #include <cstdio>
+#include <memory>
 
 #include "platform/core/Exception.h"
 #include "report/designer/DesignSession.h"
@@ -25,6 +26,8 @@
 #include "report/editorui/CodeCompletion.h"
 #include "report/designerui/DesignerUi.h"
 #include "report/designerui/DialogPageHost.h"
+#include "report/designerui/InsFieldsForm.h"
+#include "report/designerui/AddinToolbar.h"
 #include "report/designerui/ObjectPaletteBar.h"
 #include "report/designerui/PageMenus.h"
 #include "report/designerui/PageView.h"
@@ -107,6 +110,66 @@ void AnswerBandQuestionsFromEvents(TDQDesignSession *Session)
 }
 
 } // namespace
+
+// The insert-fields window's events: showing it with entries chosen, and a
+// drag of its chosen entry onto the page or the script editor.
+static bool DQPlayInsFieldsEvent(TDQDesignerForm *Form, const TDQEventLine &E, Qt::KeyboardModifiers Mods,
+                                 QString &Error)
+{
+    TDQInsFieldsForm *window = Form->InsFieldsWindow();
+    if (E.Kind == TDQEventLine::FieldWindow) {
+        Form->AddinBar()->BtnInsertFields()->setChecked(true);
+        window->show();
+        QCoreApplication::processEvents();
+        if (E.Text.isEmpty())
+            return true;
+        auto find = [](const QStringList &Entries, const QString &Entry) {
+            for (int i = 0; i < Entries.size(); ++i)
+                if (Entries[i].compare(Entry, Qt::CaseInsensitive) == 0)
+                    return i;
+            return -1;
+        };
+        const QString entry = E.Text.section(u'|', 0, 0).trimmed(), field = E.Text.section(u'|', 1).trimmed();
+        const int upper = find(window->Model().Upper(), entry);
+        if (upper < 0) {
+            Error = QStringLiteral("the insert-fields window lists no %1").arg(entry);
+            return false;
+        }
+        window->ChooseUpper(upper);
+        if (field.isEmpty())
+            return true;
+        const int lower = find(window->Model().Lower(), field);
+        if (lower < 0) {
+            Error = QStringLiteral("%1 lists no %2").arg(entry, field);
+            return false;
+        }
+        window->ChooseLower(lower);
+        return true;
+    }
+    if (!window->isVisible()) {
+        Error = QStringLiteral("the insert-fields window is not shown");
+        return false;
+    }
+    // A drag with nothing chosen carries nothing and drops nothing.
+    std::unique_ptr<QMimeData> mime(window->StartDrag());
+    if (!mime)
+        return true;
+    QWidget *target = Form->PageView()->WorkSpace();
+    QPoint at = ToWorkspace(Form, E.X1, E.Y1);
+    if (E.Text == QStringLiteral("script")) {
+        target = Form->ScriptPage()->Editor()->viewport();
+        at = QPoint(4, 4);
+    }
+    QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Mods);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return true;
+    QDragMoveEvent move(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Mods);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, mime.get(), Qt::LeftButton, Mods);
+    QApplication::sendEvent(target, &drop);
+    return true;
+}
 
 bool DQPlayDesignerEvent(TDQDesignerForm *Form, const TDQEventLine &E, QString &Error)
 {
@@ -208,6 +271,11 @@ bool DQPlayDesignerEvent(TDQDesignerForm *Form, const TDQEventLine &E, QString &
         QApplication::sendEvent(ws, &drop);
         break;
     }
+    case TDQEventLine::FieldWindow:
+    case TDQEventLine::DragField:
+        if (!DQPlayInsFieldsEvent(Form, E, mods, Error))
+            return false;
+        break;
     case TDQEventLine::Answer:
         AnswerBandQuestionsFromEvents(Form->Session());
         BandAnswers() << E.BandKind;
@@ -342,6 +410,13 @@ int DQToolDesigner(const QStringList &Args)
                 QPainter p(&image);
                 p.drawPixmap(form->mapFromGlobal(menu->pos()), menu->grab());
             }
+        // So does the insert-fields window.
+        if (QWidget *fields = form->InsFieldsWindow(); fields && fields->isVisible()) {
+            QPainter p(&image);
+            const QPoint at = fields->mapToGlobal(QPoint(0, 0)) - form->mapToGlobal(QPoint(0, 0));
+            p.fillRect(QRect(at - QPoint(1, 1), fields->size() + QSize(2, 2)), Qt::darkGray);
+            p.drawPixmap(at, fields->grab());
+        }
         // So does an open completion list of the script page.
         if (QWidget *list = form->ScriptPage()->Editor()->Completion()->Form(); list && list->isVisible()) {
             QPainter p(&image);

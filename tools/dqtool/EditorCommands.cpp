@@ -20,6 +20,10 @@
 #include "report/objeditui/HighlightEditor.h"
 #include "report/objeditui/MemoEditor.h"
 #include "report/objeditui/PictureEditor.h"
+#include "report/objeditui/ReportDataForm.h"
+#include "report/model/LibrarySettings.h"
+#include "tools/dqtool/ToolData.h"
+#include "tools/dqtool/DataWindowCommands.h"
 #include "tools/dqtool/DialogCommands.h"
 #include "tools/dqtool/EngineCommands.h"
 
@@ -28,12 +32,13 @@ namespace {
 struct TEditorOptions
 {
     QString Kind, File, Object, Grab, Press, Save;
+    QString Choose; // insert-fields: the entries chosen, "ENTRY|FIELD"
     int Page = 1;
     bool Interactive = false;
 };
 
 const QStringList GEditorKinds{"expr", "format", "memo", "band", "group", "calc", "highlight", "picture", "strings",
-                               "find",  "frame"};
+                               "find",  "frame", "insert-fields", "report-data"};
 
 TEditorOptions ParseEditorOptions(const QStringList &args)
 {
@@ -56,6 +61,8 @@ TEditorOptions ParseEditorOptions(const QStringList &args)
             o.Press = value(i);
         else if (a == QStringLiteral("--save"))
             o.Save = value(i);
+        else if (a == QStringLiteral("--choose"))
+            o.Choose = value(i);
         else if (a == QStringLiteral("--interactive"))
             o.Interactive = true;
         else if (a.startsWith(QStringLiteral("--")))
@@ -65,7 +72,8 @@ TEditorOptions ParseEditorOptions(const QStringList &args)
     }
     if (plain.size() != 2 || !GEditorKinds.contains(plain[0]))
         throw Exception(QStringLiteral("usage: editor %1 TEMPLATE [--object NAME] [--page N] [--grab OUT.png] "
-                                       "[--press ok|cancel] [--interactive] [--save OUT.dqf]")
+                                       "[--press ok|cancel] [--interactive] [--save OUT.dqf] "
+                                       "[--db X.db --query NAME=SQL] [--choose ENTRY|FIELD]")
                             .arg(GEditorKinds.join(u'|')));
     o.Kind = plain[0];
     o.File = plain[1];
@@ -100,7 +108,8 @@ void ArrangeDialogRun(const TEditorOptions &o, QString &error)
 TDQView *FindEditedObject(TDQCustomPage *page, const TEditorOptions &o)
 {
     if (o.Object.isEmpty()) {
-        if (o.Kind == QStringLiteral("expr") || o.Kind == QStringLiteral("find"))
+        if (o.Kind == QStringLiteral("expr") || o.Kind == QStringLiteral("find") ||
+            o.Kind == QStringLiteral("insert-fields") || o.Kind == QStringLiteral("report-data"))
             return nullptr;
         throw Exception(QStringLiteral("editor %1 needs --object NAME").arg(o.Kind));
     }
@@ -150,7 +159,26 @@ int RunFindWindow(const TEditorOptions &o, TDQCustomPage *page, TDQView *view, Q
 
 int DQToolEditor(const QStringList &Args, QTextStream &Out)
 {
-    const TEditorOptions o = ParseEditorOptions(Args);
+    // The data sets of --db/--query belong to a module of the program, where
+    // the designer's lists find them.
+    QStringList args = Args;
+    QString dataError;
+    TComponent dataModule;
+    dataModule.SetName(QStringLiteral("ToolData"));
+    TDQToolData data;
+    if (!data.TakeOptions(args, dataError) || !data.Open(dataError, &dataModule))
+        throw Exception(dataError);
+    // Open, as a program's data module keeps them, so their fields list.
+    for (int i = 0; i < dataModule.ComponentCount(); ++i)
+        if (auto *ds = dynamic_cast<TDQDBDataset *>(dataModule.Components(i)); ds && ds->Query())
+            ds->Query()->Open();
+    DQRegisterGlobalComponent(&dataModule);
+    struct TUnregisterData
+    {
+        TComponent &M;
+        ~TUnregisterData() { DQUnregisterGlobalComponent(&M); }
+    } unregisterData{dataModule};
+    const TEditorOptions o = ParseEditorOptions(args);
     TDQReport report;
     TDQCustomPage *page = DQToolLoadTemplatePage(report, o.File, o.Page);
     DQSetEditorReport(&report);
@@ -162,6 +190,8 @@ int DQToolEditor(const QStringList &Args, QTextStream &Out)
 
     if (o.Kind == QStringLiteral("find"))
         return RunFindWindow(o, page, view, Out);
+    if (o.Kind == QStringLiteral("insert-fields"))
+        return DQToolInsertFieldsWindow(report, {o.Grab, o.Choose, o.Interactive}, Out);
 
     QString error;
     ArrangeDialogRun(o, error);
@@ -189,6 +219,10 @@ int DQToolEditor(const QStringList &Args, QTextStream &Out)
         result = TDQPictureEditorForm().ShowEditor(view);
     } else if (k == QStringLiteral("frame")) {
         result = TDQFormFrameProp().ShowEditor(view);
+    } else if (k == QStringLiteral("report-data")) {
+        result = TDQEditorReportDataForm().Edit(&report) ? mrOk : mrCancel;
+        if (result == mrOk)
+            DQToolPrintEnabledDataSets(report, Out);
     } else if (k == QStringLiteral("strings")) {
         TDQStringsEditorDlg dialog;
         QStringList lines;

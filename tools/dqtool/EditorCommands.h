@@ -6,6 +6,10 @@
 // editor KIND TEMPLATE [--object NAME] [--page N] [--grab OUT.png]
 // [--press ok|cancel] [--interactive] [--save OUT.dqf]: the editor dialog
 // of KIND (expr, format, memo, band, group, calc, highlight, picture,
-// strings) on an object of the template. OK writes the object (and, with
+// strings, frame) on an object of the template; insert-fields shows the
+// designer's insert-fields window on the template (--choose ENTRY|FIELD
+// chooses entries and prints the dragged text), report-data the report
+// data dialog (OK prints the enabled data sets); --db X.db --query
+// NAME=SQL give them data sets. OK writes the object (and, with
 // --save, the template); Cancel writes nothing. Needs a QApplication.
 int DQToolEditor(const QStringList &Args, QTextStream &Out);

@@ -24,7 +24,7 @@ bool TDQToolData::TakeOptions(QStringList &Args, QString &Error)
     return true;
 }
 
-bool TDQToolData::Open(QString &Error)
+bool TDQToolData::Open(QString &Error, TComponent *Owner)
 {
     try {
         if (!FQueries.isEmpty() && FDatabase.isEmpty()) {
@@ -43,7 +43,7 @@ bool TDQToolData::Open(QString &Error)
             }
             FDBQueries.push_back(std::make_unique<TDBQuery>(&FConnection));
             FDBQueries.back()->SetSQL(q.mid(eq + 1));
-            FDatasets.push_back(std::make_unique<TDQDBDataset>(nullptr, FDBQueries.back().get()));
+            FDatasets.push_back(std::make_unique<TDQDBDataset>(Owner, FDBQueries.back().get()));
             FDatasets.back()->SetAliasName(q.left(eq).trimmed());
         }
     } catch (const Exception &e) {

@@ -18,8 +18,9 @@ public:
     // Removes the data options and their values from Args. False, with
     // Error, for an option without its value.
     bool TakeOptions(QStringList &Args, QString &Error);
-    // Opens the database and makes the datasets; false with Error.
-    bool Open(QString &Error);
+    // Opens the database and makes the datasets (owned by Owner when one is
+    // given: a module the designer's lists look into); false with Error.
+    bool Open(QString &Error, TComponent *Owner = nullptr);
 
 private:
     QString FDatabase;

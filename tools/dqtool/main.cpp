@@ -257,7 +257,10 @@ const std::vector<Command> &Commands()
          "        [--object NAME] [--page N] [--grab OUT.png] [--press ok|cancel] [--interactive] [--save OUT.dqf]\n"
          "                              an object editor dialog on an object; OK writes (--save: the template),\n"
          "                              Cancel writes nothing; find shows the find-and-replace window searching\n"
-         "                              for the object's first line and prints how many objects it found",
+         "                              for the object's first line and prints how many objects it found\n"
+         "        editor insert-fields|report-data TEMPLATE [--db FILE.sqlite --query NAME=SQL]... [--grab OUT.png]\n"
+         "        [--choose ENTRY|FIELD] [--press ok|cancel]: the insert-fields window (its lists and the text a\n"
+         "                              drag of the chosen field carries) or the report data dialog",
          [](const QStringList &a) { return DQToolEditor(a, Out()); }},
         {"preview", "preview FILE.dqp|TEMPLATE [--db FILE.sqlite] [--query NAME=SQL]... [--page N] [--zoom PERCENT|width|whole] [--edit-page N [--play EVENTS] [--answer yes|no]] [--save OUT.dqp] [--grab OUT.png]   the preview window drawn offscreen (a template built inside it); --edit-page opens page N in the designer from the preview, plays the events there and closes it answering the save question", DQToolPreview},
     };
