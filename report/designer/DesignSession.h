@@ -133,7 +133,8 @@ public:
     int ActiveTab() const { return FActiveTab; }
     // A tab chosen by the user.
     void SelectTab(int Tab);
-    bool PageTabActive() const { return FActiveTab > 0; }
+    // A page shows (a prepared page edited has no script tab).
+    bool PageTabActive() const { return FActiveTab > 0 || IsPreviewDesign; }
     // The first sub-report object of any page that embeds page Index.
     TDQSubReportView *IsSubreport(int Index) const;
     TDQCustomPageEditor *PageEditor() const { return FCurPageEditor.get(); }
@@ -263,6 +264,26 @@ public:
     // report then modified (ReportDataCommand.cpp).
     bool EditReportData();
 
+    // --- a prepared page edited (PreparedEditing.cpp) -----------------------------
+    // While the designer edits one prepared page (IsPreviewDesign) it shows
+    // that page alone; EndPageNo is its 0-based number.
+    int PreparedPageCount() const;
+    // Writes the edited page's objects back into its prepared page; false
+    // when no prepared page is edited.
+    bool StorePreparedPage();
+    // Leaves the edited page for prepared page Index: a modified page is
+    // stored (auto save, or Yes to the question) or its edits dropped (No);
+    // Cancel keeps it and its edits and answers false, as does an index
+    // outside the pages. A page that does not read back raises, and the
+    // page edited stays.
+    bool EditPreparedPage(int Index);
+    // The prepared-page bar's buttons: false when already there.
+    enum TPreparedStep { dqpsFirst, dqpsPrior, dqpsNext, dqpsLast };
+    bool StepPreparedPage(TPreparedStep Step);
+    // The bar's number field on Enter: a 1-based page number, limited to
+    // the pages; false for text that is no number or the page edited.
+    bool GoToPreparedPage(const QString &Text);
+
     // --- settings (SessionSettings.cpp) ------------------------------------------
     // The designer's stored settings onto the session and the library's
     // switches, and back. Ini null: the current user's registry key.
@@ -328,5 +349,7 @@ private:
     QString FScriptError;
     std::unique_ptr<TDQCodeGenEngine> FCodeGen;
     bool FInAssignScript = false;
+    // A prepared page was stored while the designer was open.
+    bool FPreparedStored = false;
     QList<TDQView *> FNoObjects;
 };

@@ -142,8 +142,14 @@ bool TDQDesignSession::AskSaveChanges()
 
 bool TDQDesignSession::CloseQuery(int &ModalResult)
 {
-    if (!GetModified())
+    if (!GetModified()) {
+        // Prepared pages stored on the way still count as a change.
+        if (IsPreviewDesign && FPreparedStored) {
+            FReport->FModified = true;
+            ModalResult = 1;
+        }
         return true;
+    }
     FReport->Script()->Assign(&FScript);
     TDQDesignerAnswer answer;
     const bool editingPrepared = IsPreviewDesign || IsPreviewDesignReport;
@@ -161,6 +167,8 @@ bool TDQDesignSession::CloseQuery(int &ModalResult)
     switch (answer) {
     case dqanYes:
         if (editingPrepared) {
+            // The edited objects go back into their prepared page.
+            StorePreparedPage();
             SetModified(false);
             FReport->FModified = true;
             ModalResult = 1;
@@ -172,6 +180,10 @@ bool TDQDesignSession::CloseQuery(int &ModalResult)
         ModalResult = 1;
         return true;
     case dqanNo:
+        // The edits of the page shown are dropped: only pages stored on
+        // the way changed the prepared report.
+        if (IsPreviewDesign)
+            FReport->FModified = FPreparedStored;
         ModalResult = 2;
         return true;
     case dqanCancel:

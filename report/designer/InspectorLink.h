@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+#include "report/designer/DesignerSettings.h"
+
 class TDQReport;
 class TObject;
 
@@ -22,6 +24,14 @@ public:
     virtual void SetCurrentObject(const QString &className, const QString &objectName) = 0;
     virtual void SetReadOnly(bool readOnly) = 0;
     virtual void ItemsChanged() = 0;  // values changed elsewhere: re-read rows
+    // The window's place (bounds, visibility, state, dock site) and its
+    // two splitters (names column width, grid height), kept with the
+    // designer's settings. A link without a window answers false and
+    // takes nothing.
+    virtual bool GetPlacement(TDQToolWindowPlacement &) { return false; }
+    virtual void SetPlacement(const TDQToolWindowPlacement &) {}
+    virtual bool GetSplitters(int & /*SplitPos*/, int & /*SplitPos1*/) { return false; }
+    virtual void SetSplitters(int /*SplitPos*/, int /*SplitPos1*/) {}
     std::function<void(QStringList &)> OnGetObjects;          // "name classname" lines
     std::function<void(const QString &)> OnSelectionChanged;  // user picked an object by name
     std::function<void()> OnBeforeModify, OnAfterModify;      // a value is about to be / was written

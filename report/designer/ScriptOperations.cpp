@@ -214,7 +214,8 @@ QString TDQDesignSession::RunReportFromDesigner(const std::function<void()> &Run
 
 void TDQDesignSession::PreviewReport()
 {
-    if (!FReport || GetDesignerRestrictions().Contains(dqdrDontPreviewReport))
+    // A build would replace the prepared page being edited.
+    if (!FReport || IsPreviewDesign || GetDesignerRestrictions().Contains(dqdrDontPreviewReport))
         return;
     const bool modalPreview = FReport->FModalPreview;
     const bool threadPrepare = FReport->FThreadPrepareReport;
@@ -251,7 +252,7 @@ void TDQDesignSession::PreviewReport()
 
 void TDQDesignSession::PrintFromDesigner()
 {
-    if (!FReport || DQPrinters()->Count() <= 1)
+    if (!FReport || IsPreviewDesign || DQPrinters()->Count() <= 1)
         return;
     RunReportFromDesigner([this] { FReport->PrintReport(); });
 }
@@ -459,7 +460,7 @@ bool TDQDesignSession::ExportDictionary()
 
 bool TDQDesignSession::InsertIntoSelection(bool Expression)
 {
-    if (FActiveTab == 0)
+    if (!PageTabActive())
         return Expression ? InsertScriptExpression() : InsertScriptField();
     const QList<TDQView *> &objects = PageObjects();
     TDQView *top = objects.isEmpty() ? nullptr : objects.value(TopSelected());

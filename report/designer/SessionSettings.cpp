@@ -16,6 +16,9 @@ void TDQDesignSession::LoadIni(const TCustomIniFile *Ini)
     }
     Settings.Grid = GridOptions;
     Settings.LocalizedPropertyName = DQLocalizedPropertyNames;
+    // A splitter stored nowhere stays where the inspector has it.
+    if (FInspector)
+        FInspector->GetSplitters(Settings.InspSplitPos, Settings.InspSplitPos1);
     DQLoadDesignerSettings(*Ini, Settings, IsPreviewDesign);
     GridOptions = Settings.Grid;
     DQUnits = GridOptions.UnitType;
@@ -26,6 +29,15 @@ void TDQDesignSession::LoadIni(const TCustomIniFile *Ini)
     if (!IsPreviewDesign) {
         FOpenFiles = Settings.OpenFiles;
         SetOpenFileMenuItems(QString());
+    }
+    // The inspector window where it was left, then its splitters.
+    if (FInspector) {
+        TDQToolWindowPlacement place;
+        if (FInspector->GetPlacement(place)) {
+            DQRestoreToolWinPosition(*Ini, place);
+            FInspector->SetPlacement(place);
+        }
+        FInspector->SetSplitters(Settings.InspSplitPos, Settings.InspSplitPos1);
     }
 }
 
@@ -42,7 +54,13 @@ void TDQDesignSession::SaveIni(TCustomIniFile *Ini)
     Settings.UseTableName = FUseTableName;
     Settings.WorkSpaceColor = FWorkSpaceColor;
     Settings.OpenFiles = FOpenFiles;
+    TDQToolWindowPlacement place;
+    const bool placed = FInspector && FInspector->GetPlacement(place);
+    if (FInspector)
+        FInspector->GetSplitters(Settings.InspSplitPos, Settings.InspSplitPos1);
     DQSaveDesignerSettings(*Ini, Settings, IsPreviewDesign);
+    if (placed)
+        DQSaveToolWinPosition(*Ini, place);
 }
 
 bool TDQDesignSession::DoOnMenuEditOptionsClick()

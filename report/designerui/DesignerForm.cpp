@@ -1,6 +1,7 @@
 #include "report/designerui/DesignerForm.h"
 #include "report/designerui/ScriptPage.h"
 #include "report/designerui/AddinToolbar.h"
+#include "report/designerui/ModifyPreparedToolbar.h"
 #include "report/designerui/InsFieldsForm.h"
 #include "report/designer/RecentFiles.h"
 #include <QDesktopServices>
@@ -91,6 +92,10 @@ TDQDesignerForm::TDQDesignerForm(TDQDesignSession *Session) : FSession(Session)
     FFormatBars = std::make_unique<TDQFormatToolbars>(this, FSession);
     FAddinBar = new TDQToolbarAddinTools(this, FSession);
     addToolBar(FAddinBar);
+    // Shown only while a prepared page is edited (Open).
+    FPreparedBar = new TDQToolbarModifyPrepared(this, FSession);
+    addToolBar(FPreparedBar);
+    FPreparedBar->hide();
     FInsFields = new TDQInsFieldsForm(this);
     FInsFields->ReportSource = [this] { return FSession->FReport; };
     FInsFields->FOnCloseEvent = [bar = QPointer<TDQToolbarAddinTools>(FAddinBar)] {
@@ -443,6 +448,8 @@ void TDQDesignerForm::Open()
     FActions[dqcmShowGrid]->setChecked(FSession->GridOptions.ShowGrid);
     FActions[dqcmAlignToGrid]->setChecked(FSession->GridOptions.GridAlign);
     FScriptPage->LoadScript();
+    FPreparedBar->setVisible(FSession->ShowModifyToolbar);
+    FPreparedBar->Reflect();
     FInsFields->SetSplitterPos(FSession->Settings.InsFieldsSplitPos);
     show();
     FInsFields->RefreshData();

@@ -24,6 +24,7 @@ class TDQPageMenus;
 class TDQPageView;
 class TDQScriptPage;
 class TDQToolbarAddinTools;
+class TDQToolbarModifyPrepared;
 
 class TDQDesignerForm : public QMainWindow, public IDQDesignerWindow
 {
@@ -72,6 +73,8 @@ public:
     TDQPageMenus *PageMenus() const { return FPageMenus.get(); }
     TDQScriptPage *ScriptPage() const { return FScriptPage; }
     TDQToolbarAddinTools *AddinBar() const { return FAddinBar; }
+    // The prepared-page bar (visible while a prepared page is edited).
+    TDQToolbarModifyPrepared *PreparedBar() const { return FPreparedBar; }
     // The insert-fields tool window (hidden until asked for).
     TDQInsFieldsForm *InsFieldsWindow() const { return FInsFields; }
     // The zoom box's text was entered.
@@ -98,6 +101,7 @@ private:
     QStackedWidget *FStack = nullptr;
     TDQScriptPage *FScriptPage = nullptr;
     TDQToolbarAddinTools *FAddinBar = nullptr;
+    TDQToolbarModifyPrepared *FPreparedBar = nullptr;
     TDQInsFieldsForm *FInsFields = nullptr;
     QMenu *FRecentMenu = nullptr;
     TDQPageView *FPageView = nullptr;

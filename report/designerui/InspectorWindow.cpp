@@ -2,11 +2,16 @@
 
 #include <QEvent>
 #include <QPointer>
+#include <QTimer>
+#include <QVariant>
 #include <QWidget>
 
 #include "report/inspector/InspForm.h"
 
 namespace {
+
+// The dynamic property of an inspector window that the settings keep hidden.
+constexpr const char *KeepHidden = "dqKeepHidden";
 
 // Shows the inspector window when the designer window is shown, as a tool
 // window beside it.
@@ -18,13 +23,46 @@ public:
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override
     {
-        if (Event->type() == QEvent::Show && FTool && !FTool->isVisible())
+        // A window the settings keep hidden stays so.
+        if (Event->type() == QEvent::Show && FTool && !FTool->isVisible() &&
+            !FTool->property(KeepHidden).toBool())
             FTool->show();
         return QObject::eventFilter(Watched, Event);
     }
 
 private:
     QPointer<QWidget> FTool;
+};
+
+// Splitter places read before the inspector is first shown: its grid has
+// no width yet, so they are applied again once it shows.
+class TSplittersOnShow : public QObject
+{
+public:
+    TSplittersOnShow(TDQInspForm *Form, int SplitPos, int SplitPos1)
+        : QObject(Form), FForm(Form), FSplitPos(SplitPos), FSplitPos1(SplitPos1)
+    {
+        Form->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Watched == FForm && Event->type() == QEvent::Show) {
+            FForm->removeEventFilter(this);
+            // After the show's own layout.
+            QTimer::singleShot(0, FForm, [Form = FForm, a = FSplitPos, b = FSplitPos1] {
+                Form->SetSplitterPos(a);
+                Form->SetSplitterPos1(b);
+            });
+            deleteLater();
+        }
+        return QObject::eventFilter(Watched, Event);
+    }
+
+private:
+    TDQInspForm *FForm;
+    int FSplitPos, FSplitPos1;
 };
 
 class TInspectorWindowLink : public IDQInspectorLink
@@ -112,6 +150,58 @@ public:
     {
         if (FForm)
             FForm->ItemsChanged();
+    }
+    bool GetPlacement(TDQToolWindowPlacement &P) override
+    {
+        if (!FForm)
+            return false;
+        // A rolled-up window is kept at its full height.
+        FForm->RestorePos();
+        P.ClassName = QStringLiteral("TDQInspForm");
+        const QRect g = FForm->geometry();
+        P.Left = g.x();
+        P.Top = g.y();
+        P.Width = g.width();
+        P.Height = g.height();
+        P.Maximized = FForm->isMaximized();
+        // Shown with the designer unless the settings keep it hidden.
+        P.Visible = FForm->isVisible() || (!FForm->property(KeepHidden).toBool() && FForm->parentWidget() &&
+                                           !FForm->parentWidget()->isVisible());
+        // The designer has no dock site: the window floats.
+        P.DockName.clear();
+        P.DockSiteWidth = -1;
+        return true;
+    }
+    void SetPlacement(const TDQToolWindowPlacement &P) override
+    {
+        if (!FForm)
+            return;
+        if (!P.Maximized) {
+            FForm->setWindowState(FForm->windowState() & ~Qt::WindowMaximized);
+            FForm->setGeometry(P.Left, P.Top, P.Width, P.Height);
+        }
+        FForm->setProperty(KeepHidden, !P.Visible);
+        if (!P.Visible)
+            FForm->hide();
+        else if (FForm->parentWidget() && FForm->parentWidget()->isVisible())
+            FForm->show();
+    }
+    bool GetSplitters(int &SplitPos, int &SplitPos1) override
+    {
+        if (!FForm)
+            return false;
+        SplitPos = FForm->SplitterPos();
+        SplitPos1 = FForm->SplitterPos1();
+        return true;
+    }
+    void SetSplitters(int SplitPos, int SplitPos1) override
+    {
+        if (!FForm)
+            return;
+        FForm->SetSplitterPos(SplitPos);
+        FForm->SetSplitterPos1(SplitPos1);
+        if (!FForm->isVisible())
+            new TSplittersOnShow(FForm, SplitPos, SplitPos1);
     }
 
 private:

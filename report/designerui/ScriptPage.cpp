@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QMimeData>
 #include <QLabel>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "platform/gui/Canvas.h"
@@ -23,6 +24,8 @@ TDQCodeEditor::TDQCodeEditor(QWidget *Parent) : TCodeEdit(Parent)
     FCompletion = std::make_unique<TCodeCompletionProposal>();
     FCompletion->ShortCut = ShortCut(uint16_t('L'), ssCtrl);
     FCompletion->SetOptions(FCompletion->Options() | scoUseInsertList | scoUsePrettyText | scoUseBuiltInTimer);
+    FCompletion->TriggerChars = QStringLiteral(".");
+    FCompletion->SetTimerInterval(DQCompletionTriggerDelay);
     FCompletion->Width = 450;
     FCompletion->NbLinesInWindow = 16;
     FCompletion->SetEditor(this);
@@ -33,6 +36,16 @@ TDQCodeEditor::~TDQCodeEditor()
     // The list hooks the editor: it goes first.
     FCompletion.reset();
     Core()->SetHighlighter(nullptr);
+}
+
+bool TDQCodeEditor::EndCompletionPause()
+{
+    QTimer *timer = FCompletion->Timer();
+    if (!timer || !timer->isActive())
+        return false;
+    // The timer's own handler runs, as when the pause runs out.
+    QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection);
+    return true;
 }
 
 QString TDQCodeEditor::ScriptText() { return Core()->Lines()->Text(); }

@@ -36,6 +36,9 @@ enum TDQHighLighter : uint8_t {
 // The script editor control: a code editor that owns its highlighter and
 // its completion list, with the plain wrappers the designer calls for the
 // clipboard and undo while the script page is active.
+// The pause after a trigger character before the completion list opens.
+constexpr int DQCompletionTriggerDelay = 1000;
+
 class TDQCodeEditor : public TCodeEdit
 {
 public:
@@ -48,6 +51,11 @@ public:
     void SetHighLighter(TDQHighLighter Kind);
     TCodeCustomHighlighter *CodeHighlighter() const { return FCodeHighlighter.get(); }
     TCodeCompletionProposal *Completion() const { return FCompletion.get(); }
+    // The completion's trigger pause: a typed "." starts it, any other
+    // character stops it, and when it runs out (after
+    // DQCompletionTriggerDelay) the member list opens. A test ends a
+    // pending pause at once instead of waiting; false when none is pending.
+    bool EndCompletionPause();
     void SetGutterWidth(int Pixels);
     void SetShowLineNumbers(bool On);
     void SetGroupUndo(bool On);

@@ -269,6 +269,24 @@ public:
     // Opens the designer on prepared page aIndex (0-based); false without
     // a designer, for an index outside the pages, or when not confirmed.
     bool EditPreparedReport(int aIndex);
+    // Prepared page aIndex opened for the designer: its objects, rebuilt
+    // from its stream, become the report's only template page, with the
+    // page's background picture. The page stays the prepared page's own
+    // (ClosePreparedPageTemplate takes it out of the list without freeing
+    // it); the template pages there were are freed, so the caller keeps the
+    // template to load it back. A damaged page raises and leaves the
+    // template pages as they were.
+    void OpenPreparedPageAsTemplate(int aIndex);
+    // Takes an opened prepared page out of the template page list and drops
+    // its objects, so that edits not written back are gone.
+    void ClosePreparedPageTemplate();
+    // Writes the objects of opened prepared page aIndex back into its
+    // stream; the prepared pages can no longer be rebuilt from the template.
+    // False when the page is not open.
+    bool StorePreparedPageEdits(int aIndex);
+    // The designer's auto-save of edited prepared pages, kept from one
+    // opening to the next.
+    bool FSaveDesignerAutoSave = false;
     // Prepared pages in a blob field; loading marks them not rebuildable
     // and a damaged blob leaves the pages as they were. The database layer
     // stands above the engine: these two are defined in report/data, which

@@ -326,8 +326,9 @@ bool TDQReport::EditPreparedReport(int aIndex)
 {
     if (!DQDesignerClass || aIndex < 0 || aIndex >= FEndPages->Count() || FBuild.FBusy)
         return false;
-    // The designer works on the template: it is kept and put back, so
-    // that only the prepared page takes the changes.
+    // The designer works on the prepared page as the report's only page:
+    // the template is kept and put back, so that only the prepared page
+    // takes the changes.
     TMemoryStream saved;
     SaveToStream(&saved);
     std::unique_ptr<TDQReportDesigner> form = DQDesignerClass();
@@ -337,26 +338,100 @@ bool TDQReport::EditPreparedReport(int aIndex)
     {
         TDQReport *R;
         TMemoryStream &S;
+        std::unique_ptr<TDQReportDesigner> &Form;
+        TDQReportDesigner *OpenDesigner;
+        TDQReportDesigner *ReportDesigner;
+        bool Modified;
         ~Finally()
         {
+            // The designer goes while the page it shows still exists.
+            Form.reset();
             R->FDesigning = false;
-            R->FDesigner = nullptr;
-            DQDesigner = nullptr;
+            R->FDesigner = ReportDesigner;
+            DQDesigner = OpenDesigner;
+            // Changed before, or pages stored by the designer.
+            const bool modified = Modified || R->FModified;
             try {
+                R->ClosePreparedPageTemplate();
                 S.SetPosition(0);
                 R->LoadFromStream(&S);
             } catch (const Exception &) {
             }
+            R->FModified = modified;
+            if (OpenDesigner)
+                OpenDesigner->Page = R->FPages->Pages(0);
         }
-    } finally{this, saved};
+    } finally{this, saved, form, DQDesigner, FDesigner, FModified};
+    if (DQDesigner)
+        DQDesigner->Page = nullptr;
     FDesigning = true;
     FDocMode = dqdmDesigning;
+    OpenPreparedPageAsTemplate(aIndex);
     DQDesigner = form.get();
     form->FReport = this;
     form->IsPreviewDesign = true;
     form->ShowModifyToolbar = true;
     form->IsPreviewDesignReport = false;
+    form->AutoSave = FSaveDesignerAutoSave;
     form->EndPageNo = aIndex;
     FDesigner = form.get();
-    return form->ShowModal() == 1;
+    const int result = form->ShowModal();
+    FSaveDesignerAutoSave = form->AutoSave;
+    return result == 1;
+}
+
+void TDQReport::OpenPreparedPageAsTemplate(int aIndex)
+{
+    TDQEndPage *target = FEndPages->Pages(aIndex);
+    if (!target)
+        throw EListError(QStringLiteral("no prepared page %1").arg(aIndex + 1));
+    // The target open already is read again from its stream.
+    if (TDQReportPage *open = target->CachePage())
+        FPages->PagesList().removeAll(open);
+    target->StreamToObjects(this, false);
+    TDQReportPage *page = target->CachePage();
+    // Another prepared page open before is only taken out: its objects are
+    // not the template's.
+    for (int i = 0; i < FEndPages->Count(); ++i) {
+        TDQEndPage *other = FEndPages->Pages(i);
+        if (other != target && other->CachePage() && FPages->PagesList().contains(other->CachePage())) {
+            FPages->PagesList().removeAll(other->CachePage());
+            other->RemoveCachePage();
+        }
+    }
+    FPages->Clear();
+    FPages->Append(page);
+    TDQBkPicture *bk = FEndPages->GetbkPicture(target->FbkPictureIndex);
+    TGraphic *graphic = bk && bk->Picture() ? bk->Picture()->Graphic() : nullptr;
+    if (graphic && !graphic->Empty()) {
+        page->SetbkPicture(bk->Picture());
+        page->bkPictureWidth = bk->Width();
+        page->bkPictureHeight = bk->Height();
+        page->SetspMarginLeft(4, bk->Left());
+        page->SetspMarginLeft(5, bk->Top());
+    } else {
+        page->SetspMarginLeft(4, 0);
+        page->SetspMarginLeft(5, 0);
+    }
+}
+
+void TDQReport::ClosePreparedPageTemplate()
+{
+    for (int i = 0; i < FEndPages->Count(); ++i) {
+        TDQEndPage *page = FEndPages->Pages(i);
+        if (page->CachePage() && FPages->PagesList().contains(page->CachePage())) {
+            FPages->PagesList().removeAll(page->CachePage());
+            page->RemoveCachePage();
+        }
+    }
+}
+
+bool TDQReport::StorePreparedPageEdits(int aIndex)
+{
+    TDQEndPage *page = FEndPages->Pages(aIndex);
+    if (!page || !page->CachePage() || !FPages->PagesList().contains(page->CachePage()))
+        return false;
+    page->ObjectsToStream(this);
+    FCanRebuild = false;
+    return true;
 }

@@ -1333,5 +1333,11 @@ bool TDQVirtualPreview::EditPage(int PageNo)
     FPaintAllowed = false;
     TPaintOff restore{this, true};
     TrimCache({});
-    return FReport->EditPreparedReport(PageNo);
+    try {
+        return FReport->EditPreparedReport(PageNo);
+    } catch (const Exception &e) {
+        // A page that does not read back is not opened; the user is told.
+        DQMessageBox(e.Message(), DQLoadStr(45080), mtError, mbOK);
+        return false;
+    }
 }

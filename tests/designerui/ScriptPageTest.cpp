@@ -210,3 +210,47 @@ TEST_F(DesignerScriptWindow, AReadOnlyScriptOffersCopyAndSelectAllOnly)
     Form->RunCommand(dqcmCut);
     EXPECT_EQ(Core()->Lines()->Text(), before);
 }
+
+
+TEST_F(DesignerScriptWindow, ADotTypedOpensTheMemberListOnceThePauseRunsOut)
+{
+    TDQCodeEditor *editor = Form->ScriptPage()->Editor();
+    TCodeCompletionProposal *completion = editor->Completion();
+    ASSERT_NE(completion->Timer(), nullptr);
+    EXPECT_EQ(completion->TimerInterval(), DQCompletionTriggerDelay);
+    EXPECT_EQ(DQCompletionTriggerDelay, 1000);
+    struct Case
+    {
+        const char *Typed;
+        bool Pending; // a pause runs after the last character
+        bool Opens;   // the list opens when it runs out
+    } cases[] = {
+        {"Memo1.", true, true},
+        // Typing on after the dot ends the pause: no list pops up later.
+        {"Memo1.Le", false, false},
+        {"Memo1", false, false},
+        // A name that is no object: the pause runs out without a list.
+        {"NoSuchThing.", true, false},
+        // Other text before the name on the line does not matter.
+        {"x := Memo1.", true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Typed);
+        completion->CancelCompletion();
+        Core()->Lines()->SetText(Session->GetEditorScriptText());
+        Core()->SetCaretXY(BufferCoord(1, 9));
+        QTest::keyClicks(editor, c.Typed);
+        // No time has passed: nothing shows yet.
+        EXPECT_FALSE(completion->Form()->isVisible());
+        EXPECT_EQ(editor->EndCompletionPause(), c.Pending);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(completion->Form()->isVisible(), c.Opens);
+        if (c.Opens) {
+            EXPECT_EQ(completion->Form()->ItemList.filter(QStringLiteral("    Left: ")).size(), 1);
+            // The next character goes into the list's filter, not twice into the text.
+            EXPECT_FALSE(completion->NoNextKey());
+        }
+        EXPECT_FALSE(editor->EndCompletionPause());
+    }
+    completion->CancelCompletion();
+}

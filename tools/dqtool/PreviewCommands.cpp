@@ -1,18 +1,25 @@
 #include "tools/dqtool/PreviewCommands.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QPixmap>
+#include <QTimer>
 #include <cstdio>
 #include <memory>
 
 #include "platform/core/Exception.h"
+#include "report/designer/DesignSession.h"
+#include "report/designer/EventScript.h"
+#include "report/designerui/DesignerForm.h"
+#include "report/designerui/DesignerUi.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
 #include "report/ui/Preview.h"
 #include "report/engine/ReportUnit.h"
 #include "report/ui/PreviewForm.h"
 #include "report/ui/ReportUi.h"
+#include "tools/dqtool/DesignerCommands.h"
 #include "tools/dqtool/ToolData.h"
 
 namespace {
@@ -27,9 +34,67 @@ int Fail(const QString &Message)
 int Usage()
 {
     std::fputs("usage: dqtool preview FILE.dqp|TEMPLATE [--db FILE.sqlite] [--query NAME='SELECT ...']... [--page N] "
-               "[--zoom PERCENT|width|whole] --grab OUT.png\n",
+               "[--zoom PERCENT|width|whole] [--edit-page N [--play EVENTS] [--answer yes|no]] [--save OUT.dqp] "
+               "[--grab OUT.png]\n",
                stderr);
     return 2;
+}
+
+// The answer a person would give to the designer's save question.
+class TToolAnswerPrompts : public IDQDesignerPrompts
+{
+public:
+    explicit TToolAnswerPrompts(TDQDesignerAnswer Answer) : FAnswer(Answer) {}
+    TDQDesignerAnswer AskYesNoCancel(const QString &, const QString &) override { return FAnswer; }
+    bool SaveFileName(const QString &, const QString &, QString &, int &) override { return false; }
+    bool OpenFileName(const QString &, QString &) override { return false; }
+    void ShowError(const QString &Text) override { Errors << Text; }
+    QStringList Errors;
+
+private:
+    TDQDesignerAnswer FAnswer;
+};
+
+// The preview's edit-page command on page Page (1-based) with the designer
+// the preview opens: the events are played into it once it runs, then it
+// is closed and the save question answered.
+bool EditPageInPreview(TDQVirtualPreview *Viewer, int Page, const QList<TDQEventLine> &Events,
+                       TDQDesignerAnswer Answer, QString &Error)
+{
+    TToolAnswerPrompts prompts(Answer);
+    const TDQDesignerClass made = DQDesignerClass;
+    bool played = false;
+    DQDesignerClass = [&]() -> std::unique_ptr<TDQReportDesigner> {
+        std::unique_ptr<TDQDesignSession> session = DQCreateDesignSession();
+        session->SetPrompts(&prompts);
+        auto *form = dynamic_cast<TDQDesignerForm *>(session->Window());
+        QTimer::singleShot(0, form, [form, &Events, &Error, &played] {
+            played = true;
+            form->resize(1000, 760);
+            QCoreApplication::processEvents();
+            for (const TDQEventLine &e : Events)
+                if (!DQPlayDesignerEvent(form, e, Error))
+                    break;
+            form->CloseWindow(1);
+        });
+        return session;
+    };
+    struct Restore
+    {
+        const TDQDesignerClass &Made;
+        ~Restore() { DQDesignerClass = Made; }
+    } restore{made};
+    Viewer->SetPage(Page);
+    try {
+        Viewer->EditPage(Page - 1);
+    } catch (const Exception &e) {
+        Error = e.Message();
+    }
+    if (Error.isEmpty() && !played)
+        Error = QStringLiteral("page %1 was not opened in the designer").arg(Page);
+    if (Error.isEmpty() && !prompts.Errors.isEmpty())
+        Error = prompts.Errors.join(u' ');
+    return Error.isEmpty();
 }
 
 } // namespace
@@ -45,13 +110,26 @@ int DQToolPreview(const QStringList &Arguments)
         std::fprintf(stderr, "preview: %s\n", qPrintable(error));
         return 2;
     }
-    QString file, grab, zoom;
-    int page = 1;
+    QString file, grab, zoom, play, answer = QStringLiteral("yes"), save;
+    int page = 1, editPage = 0;
     for (int i = 0; i < Args.size(); ++i) {
         const QString &a = Args[i];
         const bool hasValue = i + 1 < Args.size();
         if (a == QStringLiteral("--grab") && hasValue) {
             grab = Args[++i];
+        } else if (a == QStringLiteral("--play") && hasValue) {
+            play = Args[++i];
+        } else if (a == QStringLiteral("--answer") && hasValue) {
+            answer = Args[++i];
+            if (answer != QStringLiteral("yes") && answer != QStringLiteral("no"))
+                return Usage();
+        } else if (a == QStringLiteral("--save") && hasValue) {
+            save = Args[++i];
+        } else if (a == QStringLiteral("--edit-page") && hasValue) {
+            bool ok = false;
+            editPage = Args[++i].toInt(&ok);
+            if (!ok || editPage < 1)
+                return Usage();
         } else if (a == QStringLiteral("--zoom") && hasValue) {
             zoom = Args[++i];
         } else if (a == QStringLiteral("--page") && hasValue) {
@@ -65,8 +143,17 @@ int DQToolPreview(const QStringList &Arguments)
             return Usage();
         }
     }
-    if (file.isEmpty() || grab.isEmpty())
+    if (file.isEmpty() || (grab.isEmpty() && save.isEmpty()) || (!play.isEmpty() && editPage == 0))
         return Usage();
+    QList<TDQEventLine> events;
+    if (!play.isEmpty()) {
+        QFile f(play);
+        if (!f.open(QIODevice::ReadOnly))
+            return Fail(QStringLiteral("cannot read %1").arg(play));
+        QString error;
+        if (!DQParseEventScript(QString::fromUtf8(f.readAll()), events, error))
+            return Fail(QStringLiteral("%1 %2").arg(play, error));
+    }
     const bool prepared = QFileInfo(file).suffix().compare(QStringLiteral("dqp"), Qt::CaseInsensitive) == 0;
     if (prepared && Args.size() != Arguments.size())
         return Fail(QStringLiteral("--db and --query need a template, not a prepared report"));
@@ -75,6 +162,13 @@ int DQToolPreview(const QStringList &Arguments)
     report.FShowErrorMsg = false;
     report.FShowProgress = false;
     report.FModalPreview = false;
+    if (editPage > 0) {
+        // The preview's edit-page command needs the designer.
+        DQInitReportUnit();
+        DQRegisterReportUi();
+        DQRegisterDesignerUi();
+        report.FModifyPrepared = true;
+    }
     std::unique_ptr<TDQPreviewForm> owned;
     TDQPreviewForm *form = nullptr;
     if (prepared) {
@@ -119,8 +213,24 @@ int DQToolPreview(const QStringList &Arguments)
         viewer->OnePage();
     else if (!zoom.isEmpty())
         viewer->SetZoom(DQParseZoomText(zoom));
+    if (editPage > 0) {
+        if (editPage > viewer->TotalPages())
+            return Fail(QStringLiteral("no page %1; the report has %2").arg(editPage).arg(viewer->TotalPages()));
+        QString error;
+        if (!EditPageInPreview(viewer, editPage, events, answer == QStringLiteral("yes") ? dqanYes : dqanNo, error))
+            return Fail(error);
+    }
     viewer->SetPage(page);
     QCoreApplication::processEvents();
+    if (!save.isEmpty()) {
+        try {
+            report.SavePreparedReport(save);
+        } catch (const Exception &e) {
+            return Fail(e.Message());
+        }
+    }
+    if (grab.isEmpty())
+        return 0;
     const QPixmap image = form->grab();
     form->hide();
     if (!image.save(grab, "PNG"))

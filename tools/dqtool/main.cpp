@@ -267,7 +267,7 @@ const std::vector<Command> &Commands()
          "        [--grab OUT.png] [--press ok|cancel] [--save OUT]: the designer's report dialogs on the template's\n"
          "                              report and page; they print the entries offered and the answer",
          [](const QStringList &a) { return DQToolEditor(a, Out()); }},
-        {"preview", "preview FILE.dqp|TEMPLATE [--db FILE.sqlite] [--query NAME=SQL]... [--page N] [--zoom PERCENT|width|whole] --grab OUT.png   the preview window drawn offscreen (a template built inside it)", DQToolPreview},
+        {"preview", "preview FILE.dqp|TEMPLATE [--db FILE.sqlite] [--query NAME=SQL]... [--page N] [--zoom PERCENT|width|whole] [--edit-page N [--play EVENTS] [--answer yes|no]] [--save OUT.dqp] [--grab OUT.png]   the preview window drawn offscreen (a template built inside it); --edit-page opens page N in the designer from the preview, plays the events there and closes it answering the save question", DQToolPreview},
     };
     return commands;
 }

@@ -1,0 +1,70 @@
+// The prepared-page bar.
+#include "report/designerui/ModifyPreparedToolbar.h"
+
+#include <QLineEdit>
+#include <QToolButton>
+
+#include "platform/core/Exception.h"
+#include "platform/core/StringTable.h"
+#include "platform/widgets/UiServices.h"
+#include "report/designer/DesignSession.h"
+
+TDQToolbarModifyPrepared::TDQToolbarModifyPrepared(QWidget *Parent, TDQDesignSession *Session)
+    : QToolBar(Parent), FSession(Session)
+{
+    setObjectName(QStringLiteral("ToolbarModifyPrepared"));
+    FFirst = AddButton("btnModifyPreviedFirst", 45218, 60);
+    FPrior = AddButton("btnModifyPreviedPrev", 45219, 60);
+    FEdit1 = new QLineEdit(QStringLiteral("1"), this);
+    FEdit1->setObjectName(QStringLiteral("Edit1"));
+    FEdit1->setFixedWidth(64);
+    addWidget(FEdit1);
+    FNext = AddButton("btnModifyPreviedNext", 45220, 60);
+    FLast = AddButton("btnModifyPreviedLast", 45221, 60);
+    FAutoSave = AddButton("btnAutoSave", 45222, 60);
+    FAutoSave->setCheckable(true);
+
+    using S = TDQDesignSession;
+    connect(FFirst, &QToolButton::clicked, this, [this] { Run([this] { return FSession->StepPreparedPage(S::dqpsFirst); }); });
+    connect(FPrior, &QToolButton::clicked, this, [this] { Run([this] { return FSession->StepPreparedPage(S::dqpsPrior); }); });
+    connect(FNext, &QToolButton::clicked, this, [this] { Run([this] { return FSession->StepPreparedPage(S::dqpsNext); }); });
+    connect(FLast, &QToolButton::clicked, this, [this] { Run([this] { return FSession->StepPreparedPage(S::dqpsLast); }); });
+    connect(FEdit1, &QLineEdit::returnPressed, this,
+            [this] { Run([this] { return FSession->GoToPreparedPage(FEdit1->text()); }); });
+    connect(FAutoSave, &QToolButton::toggled, this, [this](bool On) { FSession->AutoSave = On; });
+}
+
+QToolButton *TDQToolbarModifyPrepared::AddButton(const char *Name, int TextId, int Width)
+{
+    auto *b = new QToolButton(this);
+    b->setObjectName(QString::fromLatin1(Name));
+    b->setText(DQLoadStr(TextId));
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setFixedWidth(Width);
+    addWidget(b);
+    return b;
+}
+
+bool TDQToolbarModifyPrepared::AutoSave() const { return FAutoSave->isChecked(); }
+
+void TDQToolbarModifyPrepared::Reflect()
+{
+    FEdit1->setText(QString::number(FSession->EndPageNo + 1));
+    if (FAutoSave->isChecked() != FSession->AutoSave) {
+        const QSignalBlocker block(FAutoSave);
+        FAutoSave->setChecked(FSession->AutoSave);
+    }
+}
+
+void TDQToolbarModifyPrepared::Run(const std::function<bool()> &Change)
+{
+    try {
+        if (Change() && FSession->Window())
+            FSession->Window()->RedrawPage();
+    } catch (const EAbort &) {
+    } catch (const Exception &e) {
+        DQMessageBox(e.Message(), DQLoadStr(45080), mtError, mbOK, window());
+    }
+    // Also after a refused change: the field shows the page edited.
+    Reflect();
+}

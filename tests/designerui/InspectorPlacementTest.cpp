@@ -1,0 +1,130 @@
+// The object inspector window where the settings put it: its bounds,
+// visibility and splitters read when the designer opens and written back
+// when it closes, so that the window comes back where it was left.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include "platform/core/IniFile.h"
+#include "report/inspector/InspForm.h"
+#include "tests/designerui/DesignerWindowBench.h"
+
+namespace {
+
+class InspectorPlacement : public TDesignerWindowBench
+{
+protected:
+    void SetUp() override
+    {
+        MakeReport(400, 300);
+        OpenDesigner(900, 700);
+    }
+    // The inspector window (a tool window of the designer window).
+    TDQInspForm *Inspector() const
+    {
+        for (QObject *o : Form->children())
+            if (auto *insp = dynamic_cast<TDQInspForm *>(o))
+                return insp;
+        return nullptr;
+    }
+    QString IniPath(const char *Name) const { return Dir.filePath(QString::fromLatin1(Name)); }
+    QTemporaryDir Dir;
+};
+
+const QString InspPlaceSection = QStringLiteral("Form\\DQNew_TDQInspForm");
+const QString InspSplitSection = QStringLiteral("Form\\TDQInspForm");
+
+} // namespace
+
+TEST_F(InspectorPlacement, StoredPlacesAreAppliedToTheInspector)
+{
+    ASSERT_TRUE(Inspector());
+    const QRect start = Inspector()->geometry();
+    struct Case
+    {
+        const char *Name;
+        QStringList Values; // "name=value" in the inspector's place section
+        QRect Bounds;       // empty: as it was
+        bool Visible;
+    } cases[] = {
+        {"floating with its bounds",
+         {"XPosition=30", "YPosition=40", "Width=260", "Height=420", "isVisible=1", "Maximized=0"},
+         QRect(30, 40, 260, 420),
+         true},
+        {"too small is enlarged",
+         {"XPosition=5", "YPosition=6", "Width=50", "Height=10", "Maximized=0"},
+         QRect(5, 6, 100, 40),
+         true},
+        {"maximized keeps its bounds", {"XPosition=1", "YPosition=2", "Width=300", "Height=300"}, QRect(), true},
+        {"hidden", {"isVisible=0", "Maximized=0", "XPosition=30", "YPosition=40", "Width=260", "Height=420"},
+         QRect(30, 40, 260, 420), false},
+        {"nothing stored", {}, QRect(), true},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TIniFile ini(IniPath("case") + QString::number(n++));
+        for (const QString &v : c.Values)
+            ini.WriteString(InspPlaceSection, v.section(u'=', 0, 0), v.section(u'=', 1));
+        Inspector()->setGeometry(start);
+        Inspector()->show();
+        Session->LoadIni(&ini);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Inspector()->geometry(), c.Bounds.isEmpty() ? start : c.Bounds);
+        EXPECT_EQ(Inspector()->isVisible(), c.Visible);
+        // Shown with the designer again unless kept hidden.
+        Form->hide();
+        Inspector()->hide();
+        Form->show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Inspector()->isVisible(), c.Visible);
+    }
+}
+
+TEST_F(InspectorPlacement, PlaceAndSplittersRoundTripThroughTheSettings)
+{
+    TDQInspForm *insp = Inspector();
+    ASSERT_TRUE(insp);
+    insp->setGeometry(55, 66, 300, 480);
+    QCoreApplication::processEvents();
+    insp->SetSplitterPos(120);
+    insp->SetSplitterPos1(250);
+    ASSERT_EQ(insp->SplitterPos(), 120);
+    const int grid = insp->SplitterPos1();
+    {
+        TIniFile ini(IniPath("saved.ini"));
+        Session->SaveIni(&ini);
+        EXPECT_EQ(ini.ReadInteger(InspPlaceSection, QStringLiteral("XPosition"), -1), 55);
+        EXPECT_EQ(ini.ReadInteger(InspPlaceSection, QStringLiteral("YPosition"), -1), 66);
+        EXPECT_EQ(ini.ReadInteger(InspPlaceSection, QStringLiteral("Width"), -1), 300);
+        EXPECT_EQ(ini.ReadInteger(InspPlaceSection, QStringLiteral("Height"), -1), 480);
+        EXPECT_EQ(ini.ReadString(InspPlaceSection, QStringLiteral("isVisible"), QString()), QStringLiteral("1"));
+        EXPECT_EQ(ini.ReadString(InspPlaceSection, QStringLiteral("Maximized"), QString()), QStringLiteral("0"));
+        EXPECT_EQ(ini.ReadInteger(InspSplitSection, QStringLiteral("SplitPos"), -1), 120);
+        EXPECT_EQ(ini.ReadInteger(InspSplitSection, QStringLiteral("SplitPos1"), -1), grid);
+    }
+    // Closed, the designer writes them to the user's settings; a new
+    // designer puts its inspector where this one was left (the settings
+    // are read before the window first shows).
+    Session->SaveIni();
+    TearDown();
+    Session = DQCreateDesignSession();
+    Form = dynamic_cast<TDQDesignerForm *>(Session->Window());
+    Session->FReport = Report.get();
+    Report->FDesigner = Session.get();
+    TDQInspForm *again = Inspector();
+    ASSERT_TRUE(again);
+    Form->Open();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(again->geometry(), QRect(55, 66, 300, 480));
+    EXPECT_EQ(again->SplitterPos(), 120);
+    EXPECT_EQ(again->SplitterPos1(), grid);
+
+    // Hidden by the user, it is stored hidden and stays hidden next time.
+    again->hide();
+    TIniFile hidden(IniPath("hidden.ini"));
+    Session->SaveIni(&hidden);
+    EXPECT_EQ(hidden.ReadString(InspPlaceSection, QStringLiteral("isVisible"), QString()), QStringLiteral("0"));
+}
