@@ -91,7 +91,7 @@ bool FakePrintBackend::Capabilities(const QString &Name, PrinterCapabilities &Ca
 {
     ++FCapQueries;
     const Printer *p = Find(Name);
-    if (!p)
+    if (!p || FNoAnswer)
         return false;
     Caps = p->Caps;
     return true;

@@ -39,6 +39,9 @@ public:
     // Jobs to this printer are refused at start / fail when finished.
     void SetRefuseJobs(bool Value) { FRefuse = Value; }
     void SetFailJobs(bool Value) { FFail = Value; }
+    // The printer system stops answering capability queries (a printer
+    // that is listed but unreachable): each query fails.
+    void SetNoAnswer(bool Value) { FNoAnswer = Value; }
     // Number of capability queries so far (the printer list asks once).
     int CapabilityQueries() const { return FCapQueries; }
 
@@ -57,6 +60,7 @@ private:
     QString FDefault;
     bool FRefuse = false;
     bool FFail = false;
+    bool FNoAnswer = false;
     int FCapQueries = 0;
     std::vector<std::shared_ptr<Job>> FJobs;
 };

@@ -57,6 +57,9 @@ bool TDQReport::PrepareReport()
     FStopRequested = false;
     FStatementsToClock = 0;
     FScriptPumpClock.start();
+    // The printer's facts are read once for this build: a printer that
+    // did not answer before is asked again now, and not for every page.
+    GetPrinter()->RetryUnansweredPrinter();
     SetPrinterName(FPrinterName);
     FEndPages->Clear();
     // The window goes with the build, however the build ends.

@@ -204,9 +204,10 @@ bool TDQCustomPrinter::IsVirtualSelection()
 bool TDQCustomPrinter::GetPrinterHandle()
 {
     Guard guard(FLock);
-    if (!FPrinterHandle) {
+    if (!FPrinterHandle && !FHandleAsked) {
         FCurrentInfo = DQPrinters()->GetPrinterInfoShared(FPrinterIndex);
         if (!IsVirtualSelection()) {
+            FHandleAsked = true;
             PrinterCapabilities caps;
             try {
                 if (DQPrintBackend().Capabilities(FCurrentInfo->Device(), caps))
@@ -354,7 +355,15 @@ void TDQCustomPrinter::FreePrinterHandle()
 {
     Guard guard(FLock);
     FPrinterHandle.reset();
+    FHandleAsked = false;
     FCurrentInfo.reset();
+}
+
+void TDQCustomPrinter::RetryUnansweredPrinter()
+{
+    Guard guard(FLock);
+    if (!FPrinterHandle)
+        FHandleAsked = false;
 }
 
 void TDQCustomPrinter::FreePrinterResources()
@@ -428,6 +437,7 @@ void TDQCustomPrinter::BeginDoc()
     FPageNumber = 0;
     FStartPage = false;
     FreeDC();
+    RetryUnansweredPrinter();
     try {
         // The printing context, with the current device mode. A file needs
         // no printer: without one it gets the paper as requested.

@@ -134,6 +134,9 @@ public:
     void FreeDevMode();
     void FreePrinterHandle();
     void FreePrinterResources();
+    // A printer that gave no answer is asked again at the next need (a new
+    // build or print job); one that answered keeps its handle.
+    void RetryUnansweredPrinter();
     TDQPrinterCanvas *GetCanvas();
     TDQPrinterCanvas *Canvas() { return GetCanvas(); }
     TDQPrinterInfo *GetPrinterInfo();
@@ -227,6 +230,10 @@ private:
 
     mutable std::recursive_mutex FLock;
     std::optional<PrinterCapabilities> FPrinterHandle;  // the opened printer
+    // The printer system was asked for the handle (answered or not): a
+    // printer that does not answer is not asked again for every page, only
+    // after the handle is freed (another printer chosen, resources freed).
+    bool FHandleAsked = false;
     std::unique_ptr<TDQDevMode> FDevMode;
     std::unique_ptr<TDQDeviceContext> FDC;
     std::unique_ptr<TDQPrinterCanvas> FCanvas;

@@ -139,3 +139,34 @@ TEST_F(ReportBuild, AnErrorThatIsNoScriptErrorKeepsItsMessage)
     EXPECT_EQ(r.ErrorMsg, QStringLiteral("picture file is gone"));
     EXPECT_FALSE(r.Busy());
 }
+
+// The build asks the printer system for the printer's facts at most once,
+// however many pages it makes, and a printer that gives no answer is asked
+// once and the report still builds with the same pages.
+TEST_F(ReportBuild, PrinterFactsAreAskedOncePerBuild)
+{
+    struct Case
+    {
+        const char *Name;
+        bool NoAnswer;
+    };
+    for (const Case c : {Case{"answering printer", false}, Case{"printer without answer", true}}) {
+        SCOPED_TRACE(c.Name);
+        Install(Backend);
+        DQPrinters()->GetPrinterInfo(DQPrinters()->DefaultPrinterIndex());  // the list, read at start-up
+        Backend->SetNoAnswer(c.NoAnswer);
+        TDQReport r;
+        r.FShowErrorMsg = false;
+        r.FDoublePass = true;
+        TDQReportPage *page = AddPage(r);
+        Band<TDQBandPageHeader>(page, "PH", 0, "Head");
+        Band<TDQBandMasterData>(page, "M", 20, "[_DQ_Line]")->SetDataSetName("250");
+        Band<TDQBandPageFooter>(page, "PF", 40, "[_DQ_Page] of [_DQ_TotalPages]");
+        const int before = Backend->CapabilityQueries();
+        ASSERT_TRUE(r.PrepareReport()) << r.ErrorMsg.toStdString();
+        EXPECT_EQ(r.EndPages()->Count(), 42);
+        EXPECT_EQ(Texts(r).section(u'|', 41), QStringLiteral("Head,247,248,249,250,42 of 42"));
+        EXPECT_LE(Backend->CapabilityQueries() - before, 1);
+        Backend->SetNoAnswer(false);
+    }
+}
