@@ -7,6 +7,9 @@
 #include <condition_variable>
 #include <limits>
 #include <mutex>
+#include <vector>
+
+#include <zlib.h>
 
 #include "platform/core/Exception.h"
 #include "platform/core/Rounding.h"
@@ -66,16 +69,65 @@ TZCompressionLevel ZLevel(TDQCompressionLevel Level)
     return zcDefault;
 }
 
+// One deflater per thread, kept for the next page: making one costs a few
+// hundred kilobytes of zeroed tables that freeing hands back to the system,
+// and a build compresses every page. A reset clears it for the next page.
+struct TPageDeflater
+{
+    z_stream Z{};
+    int Level = -2;  // no stream yet
+    std::vector<unsigned char> Out;
+    ~TPageDeflater()
+    {
+        if (Level != -2)
+            deflateEnd(&Z);
+    }
+    void Prepare(int aLevel)
+    {
+        if (Level == aLevel && deflateReset(&Z) == Z_OK)
+            return;
+        if (Level != -2)
+            deflateEnd(&Z);
+        Level = -2;
+        Z = z_stream{};
+        const int rc = deflateInit(&Z, aLevel);
+        if (rc != Z_OK)
+            throw EZCompressionError(ZErrorMessage(rc));
+        Level = aLevel;
+    }
+};
+
+int ZlibLevel(TZCompressionLevel Level)
+{
+    switch (Level) {
+    case zcNone: return 0;
+    case zcFastest: return 1;
+    case zcMax: return 9;
+    case zcDefault: break;
+    }
+    return Z_DEFAULT_COMPRESSION;
+}
+
+// The zlib stream of a page's bytes, made in one call into a buffer large
+// enough for any outcome; the result holds the compressed bytes only.
 QByteArray Deflate(const QByteArray &In, TZCompressionLevel Level)
 {
-    TMemoryStream out;
-    {
-        TZCompressionStream z(&out, Level);
-        if (!In.isEmpty())
-            z.WriteBuffer(In.constData(), In.size());
-        z.Finish();
+    thread_local TPageDeflater d;
+    d.Prepare(ZlibLevel(Level));
+    const uLong bound = deflateBound(&d.Z, static_cast<uLong>(In.size()));
+    if (d.Out.size() < bound)
+        d.Out.resize(bound);
+    d.Z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(In.constData()));
+    d.Z.avail_in = static_cast<uInt>(In.size());
+    d.Z.next_out = d.Out.data();
+    d.Z.avail_out = static_cast<uInt>(d.Out.size());
+    const int rc = deflate(&d.Z, Z_FINISH);
+    if (rc != Z_STREAM_END) {
+        d.Level = -2;
+        deflateEnd(&d.Z);
+        throw EZCompressionError(ZErrorMessage(rc == Z_OK ? Z_BUF_ERROR : rc));
     }
-    return out.Bytes();
+    return QByteArray(reinterpret_cast<const char *>(d.Out.data()), static_cast<qsizetype>(d.Z.total_out));
 }
 
 std::atomic<TDQPageDeflate> PageDeflate{&Deflate};
@@ -150,6 +202,13 @@ public:
     }
     // New contents at position 0, whatever the page's state.
     void Replace(const QByteArray &Bytes) { SetBytes(Bytes); }
+    // Empty, with room for Bytes without reallocation.
+    void Reserve(int64_t Bytes)
+    {
+        QByteArray room;
+        room.reserve(static_cast<qsizetype>(Bytes));
+        SetBytes(std::move(room));
+    }
 
 private:
     void Check() const
@@ -269,11 +328,22 @@ QByteArray TDQEndPage::PlainStreamBytes()
     return FEndPageStream->Bytes();
 }
 
-void TDQEndPage::AssignFromReportPage(TDQReportPage *aPage, int32_t aPictureIndex)
+int64_t TDQEndPage::PlainSizeSoFar() const
+{
+    return FStreamCompressed || FJob ? FPlainSize : FEndPageStream->Size();
+}
+
+void TDQEndPage::AssignFromReportPage(TDQReportPage *aPage, int32_t aPictureIndex, int64_t StreamReserve)
 {
     WaitForCompression();
     FPage.reset();
     FEndPageStream = std::make_unique<TDQPageStream>(this);
+    // Pages of a list are about the same size: room for the previous
+    // page's bytes and a little more spares the stream its growth steps
+    // (each a copy of all it holds) without holding much unused memory.
+    constexpr int64_t MaxReserve = 16 << 20;
+    if (StreamReserve > 0)
+        FEndPageStream->Reserve(std::min(StreamReserve + StreamReserve / 16, MaxReserve));
     FStreamCompressed = false;
     FPlainSize = -1;
     FCompressError.clear();
@@ -636,7 +706,8 @@ TDQEndPage *TDQEndPages::Add(TDQReportPage *aPage)
         ++FCollectFrom;
     DQBeginPageEvents(FParentReport, aPage);
     auto *page = new TDQEndPage(this);
-    page->AssignFromReportPage(aPage, std::max(0, bkPictureCount() - 1));
+    page->AssignFromReportPage(aPage, std::max(0, bkPictureCount() - 1),
+                               FPages.isEmpty() ? 0 : FPages.last()->PlainSizeSoFar());
     FPages.append(page);
     return page;
 }

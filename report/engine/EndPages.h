@@ -83,7 +83,12 @@ public:
     // A fresh, empty object stream with the report page's paper, margins,
     // geometry, template position and duplex. The picture index is the
     // given one when the page shows its background picture, else 0.
-    void AssignFromReportPage(TDQReportPage *aPage, int32_t aPictureIndex);
+    // StreamReserve: bytes to set aside for the stream (the size of the
+    // page before it, as a guess), so that it does not grow step by step.
+    void AssignFromReportPage(TDQReportPage *aPage, int32_t aPictureIndex, int64_t StreamReserve = 0);
+    // The plain stream's size as far as known, without waiting for a
+    // compression (-1 unknown).
+    int64_t PlainSizeSoFar() const;
     // Rebuilds the cache page from the object stream. For the preview the
     // objects are bound to the page's script events. A stream that does not
     // inflate, frame or fit the caps raises EReadError naming the page; the
