@@ -202,12 +202,26 @@ public:
     }
     // New contents at position 0, whatever the page's state.
     void Replace(const QByteArray &Bytes) { SetBytes(Bytes); }
-    // Empty, with room for Bytes without reallocation.
-    void Reserve(int64_t Bytes)
+    // Empty, with room for Bytes without reallocation; Spare is memory to
+    // use for it when large enough.
+    void Reserve(int64_t Bytes, QByteArray &Spare)
     {
         QByteArray room;
-        room.reserve(static_cast<qsizetype>(Bytes));
+        if (Spare.capacity() >= Bytes) {
+            room = std::move(Spare);
+            Spare = QByteArray();
+            room.resize(0);  // keeps the memory
+        } else {
+            room.reserve(static_cast<qsizetype>(Bytes));
+        }
         SetBytes(std::move(room));
+    }
+    // The bytes, the stream left empty.
+    QByteArray Take()
+    {
+        QByteArray bytes = Bytes();
+        SetBytes(QByteArray());
+        return bytes;
     }
 
 private:
@@ -342,8 +356,11 @@ void TDQEndPage::AssignFromReportPage(TDQReportPage *aPage, int32_t aPictureInde
     // page's bytes and a little more spares the stream its growth steps
     // (each a copy of all it holds) without holding much unused memory.
     constexpr int64_t MaxReserve = 16 << 20;
-    if (StreamReserve > 0)
-        FEndPageStream->Reserve(std::min(StreamReserve + StreamReserve / 16, MaxReserve));
+    if (StreamReserve > 0) {
+        QByteArray none;
+        FEndPageStream->Reserve(std::min(StreamReserve + StreamReserve / 16, MaxReserve),
+                                FParentEndPages ? FParentEndPages->FSpareStream : none);
+    }
     FStreamCompressed = false;
     FPlainSize = -1;
     FCompressError.clear();
@@ -485,9 +502,12 @@ void TDQEndPage::AfterEndPage()
     // it finishes (CheckStored).
     try {
         const QByteArray packed = PageDeflate.load()(FEndPageStream->Bytes(), ZLevel(report->FCompressLevel));
+        QByteArray plain = FEndPageStream->Take();
         FEndPageStream->Replace(packed);
         FStreamCompressed = true;
         FCompressError.clear();
+        if (plain.isDetached())
+            FParentEndPages->FSpareStream = std::move(plain);
     } catch (const Exception &e) {
         FCompressError = e.Message();
     } catch (const std::exception &e) {

@@ -249,6 +249,10 @@ private:
     int FCollectFrom = 0;
     // Pages whose compression waits until they are let go.
     QList<TDQEndPage *> FDeferred;
+    // The memory of the last page compressed at once, emptied, for the next
+    // page's stream: a build then writes every page into the same memory
+    // instead of asking the system for fresh memory for each.
+    QByteArray FSpareStream;
     friend class TDQEndPage;
 };
 
