@@ -115,19 +115,24 @@ QByteArray Deflate(const QByteArray &In, TZCompressionLevel Level)
     thread_local TPageDeflater d;
     d.Prepare(ZlibLevel(Level));
     const uLong bound = deflateBound(&d.Z, static_cast<uLong>(In.size()));
-    if (d.Out.size() < bound)
-        d.Out.resize(bound);
+    // The thread keeps an output buffer of ordinary page sizes; a rare huge
+    // page gets one of its own that goes with it.
+    constexpr uLong KeptOutput = 8 << 20;
+    std::vector<unsigned char> once;
+    std::vector<unsigned char> &out = bound <= KeptOutput ? d.Out : once;
+    if (out.size() < bound)
+        out.resize(bound);
     d.Z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(In.constData()));
     d.Z.avail_in = static_cast<uInt>(In.size());
-    d.Z.next_out = d.Out.data();
-    d.Z.avail_out = static_cast<uInt>(d.Out.size());
+    d.Z.next_out = out.data();
+    d.Z.avail_out = static_cast<uInt>(out.size());
     const int rc = deflate(&d.Z, Z_FINISH);
     if (rc != Z_STREAM_END) {
         d.Level = -2;
         deflateEnd(&d.Z);
         throw EZCompressionError(ZErrorMessage(rc == Z_OK ? Z_BUF_ERROR : rc));
     }
-    return QByteArray(reinterpret_cast<const char *>(d.Out.data()), static_cast<qsizetype>(d.Z.total_out));
+    return QByteArray(reinterpret_cast<const char *>(out.data()), static_cast<qsizetype>(d.Z.total_out));
 }
 
 std::atomic<TDQPageDeflate> PageDeflate{&Deflate};

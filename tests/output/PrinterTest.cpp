@@ -286,3 +286,34 @@ TEST_F(PrinterObject, PrinterCanvasFollowsTheDevice)
     plotter->Canvas()->UpdateDeviceContext();
     EXPECT_EQ(plotter->Canvas()->Font()->Color(), clRed);
 }
+
+// A listed printer that gives no answer is asked once, not at every need
+// (the build asks for the geometry at every page); the next build or print
+// job asks once more. A printer that answered keeps its facts.
+TEST_F(PrinterObject, UnansweredPrinterIsAskedOncePerJob)
+{
+    DQPrinters()->GetPrinterInfo(LaserIndex);  // the list, read at start-up
+    Backend->SetNoAnswer(true);
+    TDQPrinter p;
+    p.SetPrinterIndex(LaserIndex);
+    const int before = Backend->CapabilityQueries();
+    for (int i = 0; i < 5; ++i) {
+        p.SetPrinterInfo(9, 2100, 2970, 65535, i % 2 ? dqpoLandscape : dqpoPortrait, false);
+        EXPECT_EQ(p.PixelsPerInch(), (TPoint{96, 96}));
+        EXPECT_EQ(p.DC(), nullptr);
+    }
+    EXPECT_EQ(Backend->CapabilityQueries() - before, 1);
+    p.RetryUnansweredPrinter();
+    EXPECT_EQ(p.DC(), nullptr);
+    EXPECT_EQ(Backend->CapabilityQueries() - before, 2);
+
+    Backend->SetNoAnswer(false);
+    TDQPrinter answering;
+    answering.SetPrinterIndex(PlotterIndex);
+    EXPECT_NE(answering.DC(), nullptr);
+    const int answered = Backend->CapabilityQueries();
+    answering.RetryUnansweredPrinter();
+    answering.SetPrinterInfo(9, 2100, 2970, 65535, dqpoPortrait, false);
+    EXPECT_EQ(answering.PixelsPerInch(), (TPoint{300, 300}));
+    EXPECT_EQ(Backend->CapabilityQueries(), answered);
+}
