@@ -31,15 +31,6 @@
 
 namespace {
 
-struct TEditorOptions
-{
-    QString Kind, File, Object, Grab, Press, Save;
-    QString Choose; // insert-fields: the entries chosen, "ENTRY|FIELD"
-    QString Templates;
-    int Page = 1;
-    bool Interactive = false;
-};
-
 const QStringList GEditorKinds{"expr", "format", "memo", "band", "group", "calc", "highlight", "picture", "strings",
                                "find",  "frame", "insert-fields", "report-data", "new-report", "fields", "band-type",
                                "save-template", "options", "report-info", "dictionary"};
@@ -71,6 +62,8 @@ TEditorOptions ParseEditorOptions(const QStringList &args)
             o.Interactive = true;
         else if (a == QStringLiteral("--templates"))
             o.Templates = value(i);
+        else if (a == QStringLiteral("--tab"))
+            o.Tab = value(i).toInt();
         else if (a.startsWith(QStringLiteral("--")))
             throw Exception(QStringLiteral("unknown option %1").arg(a));
         else
@@ -79,7 +72,7 @@ TEditorOptions ParseEditorOptions(const QStringList &args)
     if (plain.size() != 2 || !GEditorKinds.contains(plain[0]))
         throw Exception(QStringLiteral("usage: editor %1 TEMPLATE [--object NAME] [--page N] [--grab OUT.png] "
                                        "[--press ok|cancel] [--interactive] [--save OUT.dqf] "
-                                       "[--db X.db --query NAME=SQL] [--choose ENTRY|FIELD] [--templates DIR]")
+                                       "[--db X.db --query NAME=SQL] [--choose ENTRY|FIELD] [--templates DIR] [--tab 1|2|3]")
                             .arg(GEditorKinds.join(u'|')));
     o.Kind = plain[0];
     o.File = plain[1];
@@ -87,6 +80,8 @@ TEditorOptions ParseEditorOptions(const QStringList &args)
         throw Exception(QStringLiteral("--press takes ok or cancel"));
     if (o.Page < 1)
         throw Exception(QStringLiteral("--page needs a page number from 1"));
+    if (o.Tab < 0 || o.Tab > 3)
+        throw Exception(QStringLiteral("--tab takes 1, 2 or 3"));
     return o;
 }
 
@@ -184,9 +179,9 @@ int DQToolEditor(const QStringList &Args, QTextStream &Out)
         TComponent &M;
         ~TUnregisterData() { DQUnregisterGlobalComponent(&M); }
     } unregisterData{dataModule};
-    if (!args.isEmpty() && args.first() == QStringLiteral("dictionary"))
-        return DQToolDictionaryEditor(args.mid(1), Out);
     const TEditorOptions o = ParseEditorOptions(args);
+    if (o.Kind == QStringLiteral("dictionary"))
+        return DQToolDictionaryEditor(o, Out);
     TDQReport report;
     TDQCustomPage *page = DQToolLoadTemplatePage(report, o.File, o.Page);
     DQSetEditorReport(&report);

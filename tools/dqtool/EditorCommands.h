@@ -3,6 +3,17 @@
 #include <QStringList>
 #include <QTextStream>
 
+// The options of `dqtool editor KIND TEMPLATE ...`.
+struct TEditorOptions
+{
+    QString Kind, File, Object, Grab, Press, Save;
+    QString Choose; // insert-fields: the entries chosen, "ENTRY|FIELD"
+    QString Templates;
+    int Page = 1;
+    int Tab = 0; // dictionary: the page shown first (1 to 3), 0 the first
+    bool Interactive = false;
+};
+
 // editor KIND TEMPLATE [--object NAME] [--page N] [--grab OUT.png]
 // [--press ok|cancel] [--interactive] [--save OUT.dqf]: the editor dialog
 // of KIND (expr, format, memo, band, group, calc, highlight, picture,
