@@ -54,7 +54,7 @@ struct TCPos
 
 struct TCExpr
 {
-    enum TKind : uint8_t { Const, Local, Global, Binary, Neg, Not, Call, Late };
+    enum TKind : uint8_t { Const, Local, Global, Binary, Neg, Not, Call, Late, Index };
     TKind Kind = Const;
     int32_t Op = 0;
     int32_t Slot = -1;
@@ -76,11 +76,12 @@ struct TCExpr
 
 struct TCStmt
 {
-    enum TKind : uint8_t { Block, Assign, If, While, Repeat, For, Call, Exit, Break, Continue, Empty };
+    enum TKind : uint8_t { Block, Assign, AssignElement, If, While, Repeat, For, Call, Exit, Break, Continue, Empty };
     TKind Kind = Empty;
     std::vector<std::unique_ptr<TCStmt>> Body;
     std::unique_ptr<TCExpr> E1, E2;
     std::unique_ptr<TCStmt> S1, S2;
+    std::vector<std::unique_ptr<TCExpr>> Index; // AssignElement: the indexes
     // Assign / For: the target, a frame slot or a unit variable (Target).
     int32_t Slot = -1;
     std::unique_ptr<TCExpr> Target;
@@ -235,6 +236,36 @@ struct TCompiledRunner
         return !dt || dt->GetTyp() == varRecord() || dt->GetTyp() == varArray();
     }
 
+    // A local declared as an array whose elements are plain values (not
+    // records or arrays): its elements are read and written in place.
+    bool ArraySlot(int32_t Slot) const
+    {
+        const int32_t first = R->ParamCount + (R->ResultSlot >= 0 ? 1 : 0);
+        if (Slot < first)
+            return false;
+        const auto *at = dynamic_cast<const TInterpreterArrayDataType *>(R->Locals[size_t(Slot - first)].DataType.get());
+        if (!at || at->FDimension < 1)
+            return false;
+        return !at->FElementType || dynamic_cast<const TInterpreterSimpleDataType *>(at->FElementType.get());
+    }
+
+    // The indexes of "name[...]", the current token the '['; leaves the
+    // token after the ']'.
+    void IndexList(std::vector<std::unique_ptr<TCExpr>> &Out)
+    {
+        Next();
+        for (;;) {
+            Out.push_back(Expr(0));
+            if (Kind() == ttRBrack) {
+                Next();
+                break;
+            }
+            Expect(ttComma);
+        }
+        if (Out.size() > size_t(MaxInterpreterArgs))
+            Fail();
+    }
+
     // Calls on an assignment's right-hand side, outside argument lists, are
     // asked for a result whatever follows them.
     static void MarkAssignment(TCExpr &E)
@@ -299,6 +330,22 @@ struct TCompiledRunner
             const TInterpreterToken *name = U->FTok;
             const int32_t nameBeg = U->PosBeg();
             Next();
+            if (Kind() == ttLBrack) {
+                s->Slot = FindSlot(name->Text);
+                if (s->Slot < 0 || !ArraySlot(s->Slot))
+                    Fail();
+                s->Kind = TCStmt::AssignElement;
+                s->NameBeg = nameBeg;
+                IndexList(s->Index);
+                Expect(ttColon);
+                Expect(ttEqual);
+                s->E1 = Expr(0);
+                MarkAssignment(*s->E1);
+                s->At = Here();
+                if (!IsStop(Kind()))
+                    Fail();
+                return s;
+            }
             if (Kind() == ttColon) {
                 Next();
                 Expect(ttEqual);
@@ -461,9 +508,20 @@ struct TCompiledRunner
             Next();
             if (Kind() == ttLBracket)
                 return CallExpr(name, nameBeg);
+            const int32_t slot = FindSlot(name->Text);
+            if (Kind() == ttLBrack && slot >= 0 && ArraySlot(slot)) {
+                e->Kind = TCExpr::Index;
+                e->Slot = slot;
+                e->Name = name;
+                e->NameBeg = nameBeg;
+                IndexList(e->Args);
+                if (Kind() == ttLBrack || Kind() == ttPoint || Kind() == ttColon)
+                    Fail();
+                e->At = Here();
+                return e;
+            }
             if (Kind() == ttLBrack || Kind() == ttPoint || Kind() == ttColon)
                 Fail();
-            const int32_t slot = FindSlot(name->Text);
             if (slot < 0)
                 return GlobalRef(name);
             if (RecordSlot(slot))
@@ -613,6 +671,80 @@ struct TCompiledRunner
         }
         case TCExpr::Call: CallRoutine(E, Out, true); return;
         case TCExpr::Late: CallLate(E, Out, E.Op != 0); return;
+        case TCExpr::Index: ReadElement(E, Out); return;
+        }
+    }
+
+    // The element of one Integer index in a one-dimensional array of
+    // Integers when the index is in bounds; nullptr leaves the rest
+    // (conversions, bounds errors, other arrays) to the general rules.
+    static int32_t *IntElement(const Variant &Array, const Variant &Index)
+    {
+        TInterpreterArrayRec *arr = V2Array(Array);
+        if (!arr || arr->Dimension != 1 || !arr->IntItems() || Index.Type() != varInteger)
+            return nullptr;
+        const int64_t at = int64_t(Index.AsInteger()) - arr->BeginPos[0];
+        if (Index.AsInteger() > arr->EndPos[0] || at < 0 || size_t(at) >= arr->Ints.size())
+            return nullptr;
+        return &arr->Ints[size_t(at)];
+    }
+
+    // "a[i, ...]" of a local array, as the token interpreter reads an
+    // element: the indexes left to right, then the element at the token
+    // after the ']'.
+    void ReadElement(TCExpr &E, Variant &Out)
+    {
+        if (E.Args.size() == 1) {
+            if (const Variant *i = Peek(*E.Args[0])) {
+                if (const int32_t *x = IntElement(Frame[E.Slot].Value, *i)) {
+                    Out = Variant(*x);
+                    return;
+                }
+            }
+        }
+        TArgsScope scope(U, U->FCurrArgs, false);
+        TInterpreterArgs *args = scope.Block;
+        for (size_t i = 0; i < E.Args.size(); ++i)
+            Eval(*E.Args[i], args->Values[i]);
+        args->Count = int32_t(E.Args.size());
+        args->Indexed = true;
+        Sync(E.At);
+        const Variant array = Frame[E.Slot].Value;
+        if (!U->GetElement(array, Out, *args))
+            InterpreterError(176, E.NameBeg);
+    }
+
+    // "a[i, ...] := value" of a local array: the indexes, then the value,
+    // then the element written at the token after the value.
+    void WriteElement(TCStmt &S)
+    {
+        TArgsScope scope(U, U->FCurrArgs, false);
+        TInterpreterArgs *args = scope.Block;
+        for (size_t i = 0; i < S.Index.size(); ++i)
+            Eval(*S.Index[i], args->Values[i]);
+        args->Count = int32_t(S.Index.size());
+        args->Indexed = true;
+        Variant v;
+        Eval(*S.E1, v);
+        if (Running->ResultSlot < 0)
+            U->FVResult = v;
+        if (S.Index.size() == 1 && v.Type() == varInteger) {
+            if (int32_t *x = IntElement(Frame[S.Slot].Value, args->Values[0])) {
+                *x = int32_t(v.AsInteger());
+                return;
+            }
+        }
+        Sync(S.At);
+        Variant array = Frame[S.Slot].Value;
+        if (!U->SetElement(array, v, *args))
+            InterpreterError(176, U->PosBeg());
+        if (array.IsString() || array.IsArray()) {
+            try {
+                TInterpreterVarList::StoreValue(&Frame[S.Slot], array);
+            } catch (std::exception &e) {
+                U->UpdateExceptionPos(e, QString());
+                throw;
+            }
         }
     }
 
@@ -933,6 +1065,7 @@ struct TCompiledRunner
             Assign(S, v, S.At);
             return;
         }
+        case TCStmt::AssignElement: WriteElement(S); return;
         case TCStmt::Call: {
             Variant ignored;
             if (S.E1->Kind == TCExpr::Late)

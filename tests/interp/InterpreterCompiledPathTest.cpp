@@ -65,7 +65,7 @@ TEST(InterpreterCompiledPath, BenchScriptsMatchAndCompile)
         const char *Name;
         int MinCompiled;
     } cases[] = {{"fib", 2}, {"loop", 1}, {"loop_global", 1}, {"calls", 2},
-                 {"append", 1}, {"append_global", 1}, {"array", 0}, {"record", 0}};
+                 {"append", 1}, {"append_global", 1}, {"array", 1}, {"record", 0}};
     for (const auto &c : cases) {
         const QString name = QString::fromLatin1(c.Name);
         EXPECT_GE(ExpectSamePaths(name, ReadScript(dir + "/" + name + ".pas")), c.MinCompiled) << c.Name;
@@ -142,4 +142,48 @@ TEST(InterpreterCompiledPath, ShapesAndErrorsMatch)
     };
     for (const char *s : scripts)
         ExpectSamePaths(QString::fromUtf8(s).section('\n', 2, 4), QString::fromUtf8(s));
+}
+
+// Elements of local arrays read and written in compiled routines: every
+// script must compile its main routine and match the token interpreter,
+// errors (bounds, index count, index and value kinds) at the same places.
+TEST(InterpreterCompiledPath, ArrayElementsMatch)
+{
+    const char *head = "unit T;\nfunction main: Integer;\n";
+    const struct
+    {
+        const char *Vars;
+        const char *Body;
+    } cases[] = {
+        // Integer elements, lower bound other than 1, index expressions
+        {"var i, s: Integer; a: array [5..9] of Integer;",
+         "for i := 5 to 9 do a[i] := i * i;\n  s := 0;\n  for i := 9 downto 5 do s := s * 3 + a[i] - a[(i - 5) div 2 + 5];\n"
+         "  Result := s;"},
+        // elements of other kinds: conversion on write, texts, Doubles, Variants
+        {"var a: array [1..3] of Double; t: array [0..2] of string; v: array [1..2] of Variant;",
+         "a[1] := 2; a[2] := a[1] / 4; t[0] := 'x'; t[1] := t[0] + 'y'; v[1] := 'z'; v[2] := 7;\n"
+         "  Echo(a[2]); Echo(t[1]); Echo(v[1] + t[0]); a[3] := '1.5';\n  Result := v[2] + Length(t[1]);"},
+        // two dimensions
+        {"var i, j: Integer; m: array [1..3, 0..1] of Integer;",
+         "for i := 1 to 3 do for j := 0 to 1 do m[i, j] := i * 10 + j;\n  Result := m[3, 1] + m[2, 0];"},
+        // the index read before the value: the value may change it
+        {"var i: Integer; a: array [1..3] of Integer;",
+         "i := 1; a[2] := 0;\n  a[i] := Sqr(i + 1);\n  Result := a[1] + a[2];"},
+        // errors: out of bounds on read and write, too many and too few
+        // indexes, an index or a value that is not a number
+        {"var a: array [1..3] of Integer;", "Result := a[4];"},
+        {"var a: array [1..3] of Integer;", "a[0] := 1;"},
+        {"var i: Integer; a: array [1..3] of Integer;", "i := -7;\n  Result := a[i] + 1;"},
+        {"var a: array [1..3] of Integer;", "Result := a[1, 2];"},
+        {"var m: array [1..2, 1..2] of Integer;", "m[1] := 5;"},
+        {"var a: array [1..3] of Integer;", "Result := a['x'];"},
+        {"var a: array [1..3] of Integer;", "a[2] := 'abc';"},
+        {"var a: array [1..3] of Integer;", "a['q'] := 1;"},
+        {"var a: array [1..3] of Integer;", "a[1] := 2;\n  Result := a[1] + 'abc';"},
+    };
+    for (const auto &c : cases) {
+        const QString source = QString::fromUtf8(head) + QString::fromUtf8(c.Vars) + "\nbegin\n  " +
+                               QString::fromUtf8(c.Body) + "\nend;\nend.";
+        EXPECT_EQ(ExpectSamePaths(QString::fromUtf8(c.Body), source), 1) << c.Body;
+    }
 }
