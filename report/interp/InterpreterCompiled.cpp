@@ -54,7 +54,7 @@ struct TCPos
 
 struct TCExpr
 {
-    enum TKind : uint8_t { Const, Local, Global, Binary, Neg, Not, Call, Late, Index };
+    enum TKind : uint8_t { Const, Local, Global, Binary, Neg, Not, Call, Late, Index, Field };
     TKind Kind = Const;
     int32_t Op = 0;
     int32_t Slot = -1;
@@ -72,16 +72,21 @@ struct TCExpr
     TInterpreterFunctionDesc *Desc = nullptr;
     uint64_t Generation = 0;
     int32_t Depth = 0; // the nesting a call made here starts from
+    // Field: the field's name, where it begins, and the read position at it.
+    const TInterpreterToken *FieldTok = nullptr;
+    int32_t FieldBeg = 0;
+    TCPos FieldAt, FieldEnd;
 };
 
 struct TCStmt
 {
-    enum TKind : uint8_t { Block, Assign, AssignElement, If, While, Repeat, For, Call, Exit, Break, Continue, Empty };
+    enum TKind : uint8_t { Block, Assign, AssignElement, AssignField, If, While, Repeat, For, Call, Exit, Break, Continue, Empty };
     TKind Kind = Empty;
     std::vector<std::unique_ptr<TCStmt>> Body;
     std::unique_ptr<TCExpr> E1, E2;
     std::unique_ptr<TCStmt> S1, S2;
     std::vector<std::unique_ptr<TCExpr>> Index; // AssignElement: the indexes
+    std::unique_ptr<TCExpr> Field;              // AssignField: the record and field
     // Assign / For: the target, a frame slot or a unit variable (Target).
     int32_t Slot = -1;
     std::unique_ptr<TCExpr> Target;
@@ -249,6 +254,48 @@ struct TCompiledRunner
         return !at->FElementType || dynamic_cast<const TInterpreterSimpleDataType *>(at->FElementType.get());
     }
 
+    // A local declared as a record that has the field Name, of a kind whose
+    // value sits in the record's memory.
+    bool RecordFieldSlot(int32_t Slot, const QString &Name) const
+    {
+        const int32_t first = R->ParamCount + (R->ResultSlot >= 0 ? 1 : 0);
+        if (Slot < first)
+            return false;
+        const auto *rt = dynamic_cast<const TInterpreterRecordDataType *>(R->Locals[size_t(Slot - first)].DataType.get());
+        if (!rt || !rt->FRecordDesc)
+            return false;
+        const int32_t fi = rt->FRecordDesc->FieldIndex(Name);
+        if (fi < 0 || fi >= rt->FRecordDesc->FieldCount)
+            return false;
+        switch (rt->FRecordDesc->Fields[size_t(fi)].Typ) {
+        case 0: case 12: case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 11: case 256: return true;
+        default: return false;
+        }
+    }
+
+    // "name.field" of a local record, the current token the '.'; leaves
+    // the token after the field.
+    std::unique_ptr<TCExpr> FieldRef(const TInterpreterToken *Name, int32_t NameBeg, int32_t Slot)
+    {
+        auto e = std::make_unique<TCExpr>();
+        e->Kind = TCExpr::Field;
+        e->Slot = Slot;
+        e->Name = Name;
+        e->NameBeg = NameBeg;
+        e->At = Here(); // the '.'
+        Next();
+        if (Kind() != ttIdentifier || !RecordFieldSlot(Slot, U->FTok->Text))
+            Fail();
+        e->FieldTok = U->FTok;
+        e->FieldBeg = U->PosBeg();
+        e->FieldAt = Here();
+        Next();
+        e->FieldEnd = Here();
+        if (Kind() == ttLBracket || Kind() == ttLBrack || Kind() == ttPoint)
+            Fail();
+        return e;
+    }
+
     // The indexes of "name[...]", the current token the '['; leaves the
     // token after the ']'.
     void IndexList(std::vector<std::unique_ptr<TCExpr>> &Out)
@@ -330,6 +377,21 @@ struct TCompiledRunner
             const TInterpreterToken *name = U->FTok;
             const int32_t nameBeg = U->PosBeg();
             Next();
+            if (Kind() == ttPoint) {
+                s->Slot = FindSlot(name->Text);
+                if (s->Slot < 0)
+                    Fail();
+                s->Kind = TCStmt::AssignField;
+                s->Field = FieldRef(name, nameBeg, s->Slot);
+                Expect(ttColon);
+                Expect(ttEqual);
+                s->E1 = Expr(0);
+                MarkAssignment(*s->E1);
+                s->At = Here();
+                if (!IsStop(Kind()))
+                    Fail();
+                return s;
+            }
             if (Kind() == ttLBrack) {
                 s->Slot = FindSlot(name->Text);
                 if (s->Slot < 0 || !ArraySlot(s->Slot))
@@ -509,6 +571,13 @@ struct TCompiledRunner
             if (Kind() == ttLBracket)
                 return CallExpr(name, nameBeg);
             const int32_t slot = FindSlot(name->Text);
+            if (Kind() == ttPoint && slot >= 0) {
+                std::unique_ptr<TCExpr> f = FieldRef(name, nameBeg, slot);
+                if (Kind() == ttColon)
+                    Fail();
+                f->Op = (Kind() >= ttNot && Kind() <= ttLessEqual) || Kind() == ttRBracket || Kind() == ttComma;
+                return f;
+            }
             if (Kind() == ttLBrack && slot >= 0 && ArraySlot(slot)) {
                 e->Kind = TCExpr::Index;
                 e->Slot = slot;
@@ -672,7 +741,109 @@ struct TCompiledRunner
         case TCExpr::Call: CallRoutine(E, Out, true); return;
         case TCExpr::Late: CallLate(E, Out, E.Op != 0); return;
         case TCExpr::Index: ReadElement(E, Out); return;
+        case TCExpr::Field: ReadField(E, Out); return;
         }
+    }
+
+    // The record of "name.field" and what its field is looked up on, as
+    // the token interpreter finds them before the field is read or
+    // written; leaves the read position at the field.
+    TObject *FieldOwner(TCExpr &E, Variant &Record)
+    {
+        Record = Frame[E.Slot].Value;
+        Sync(E.At);
+        U->CheckRecordType(Record, E.NameBeg);
+        Sync(E.FieldAt);
+        const VarType vt = Record.Type();
+        if (vt == varObject()) {
+            if (VarObjectDestroyed(Record) || !V2O(Record))
+                InterpreterError(109, E.FieldBeg);
+            return V2O(Record);
+        }
+        if (vt == varClass()) {
+            TObject *owner = reinterpret_cast<TObject *>(const_cast<TClassInfo *>(V2C(Record)));
+            if (!owner)
+                InterpreterError(109, E.FieldBeg);
+            return owner;
+        }
+        if (vt == varRecord())
+            return V2RecHolder(Record);
+        InterpreterError(109, E.FieldBeg);
+    }
+
+    // "name.field" of a local record: straight from the record's memory
+    // where the field is kept there, else through the adapters' record
+    // lookup as the token interpreter makes it.
+    void ReadField(TCExpr &E, Variant &Out)
+    {
+        char *rec = nullptr;
+        if (const TInterpreterRecField *f = U->SlotField(Frame[E.Slot].Value, E.FieldTok, rec)) {
+            bool handled = false;
+            Variant v = InterpreterReadField(rec, *f, handled);
+            if (handled && !(v.IsCustom() && v.Type() == varRecord())) {
+                Out = std::move(v);
+                return;
+            }
+        }
+        Variant record;
+        TObject *owner = FieldOwner(E, record);
+        TInterpreterArgs *args = U->FCurrArgs;
+        args->Clear();
+        args->Obj = owner;
+        args->ObjTyp = record.Type();
+        args->ObjRefHolder = std::move(record);
+        args->HasResult = E.Op != 0;
+        Variant member;
+        Sync(E.FieldEnd);
+        U->FLookupTok = E.FieldTok;
+        if (!U->GetValue(E.FieldTok->Text, member, *args))
+            InterpreterErrorN(104, E.FieldBeg, E.FieldTok->Text);
+        U->CheckRecordType(member, E.FieldBeg);
+        args->Clear();
+        Out = std::move(member);
+    }
+
+    // "name.field := value" of a local record: the record is taken before
+    // the value is worked out and written after, as the token interpreter
+    // does (the value may replace the variable).
+    void WriteField(TCStmt &S)
+    {
+        TCExpr &E = *S.Field;
+        char *rec = nullptr;
+        if (const TInterpreterRecField *f = U->SlotField(Frame[E.Slot].Value, E.FieldTok, rec)) {
+            const Variant keep = Frame[E.Slot].Value;
+            Variant v;
+            Eval(*S.E1, v);
+            if (Running->ResultSlot < 0)
+                U->FVResult = v;
+            try {
+                InterpreterWriteField(rec, *f, v);
+            } catch (EInterpreterError &e) {
+                if (!e.FExceptionPos) {
+                    Sync(S.At);
+                    e.FErrPos = U->PosBeg();
+                }
+                throw;
+            }
+            return;
+        }
+        Variant record;
+        TObject *owner = FieldOwner(E, record);
+        const VarType vt = record.Type();
+        Variant v;
+        Eval(*S.E1, v);
+        if (Running->ResultSlot < 0)
+            U->FVResult = v;
+        Sync(S.At);
+        TInterpreterArgs *args = U->FCurrArgs;
+        args->Clear();
+        args->Obj = owner;
+        args->ObjTyp = vt;
+        args->ObjRefHolder = std::move(record);
+        U->FLookupTok = E.FieldTok;
+        if (!U->SetValue(E.FieldTok->Text, v, *args))
+            InterpreterErrorN(104, E.FieldBeg, E.FieldTok->Text);
+        args->Clear();
     }
 
     // The element of one Integer index in a one-dimensional array of
@@ -1066,6 +1237,7 @@ struct TCompiledRunner
             return;
         }
         case TCStmt::AssignElement: WriteElement(S); return;
+        case TCStmt::AssignField: WriteField(S); return;
         case TCStmt::Call: {
             Variant ignored;
             if (S.E1->Kind == TCExpr::Late)

@@ -65,7 +65,7 @@ TEST(InterpreterCompiledPath, BenchScriptsMatchAndCompile)
         const char *Name;
         int MinCompiled;
     } cases[] = {{"fib", 2}, {"loop", 1}, {"loop_global", 1}, {"calls", 2},
-                 {"append", 1}, {"append_global", 1}, {"array", 1}, {"record", 0}};
+                 {"append", 1}, {"append_global", 1}, {"array", 1}, {"record", 1}};
     for (const auto &c : cases) {
         const QString name = QString::fromLatin1(c.Name);
         EXPECT_GE(ExpectSamePaths(name, ReadScript(dir + "/" + name + ".pas")), c.MinCompiled) << c.Name;
@@ -185,5 +185,48 @@ TEST(InterpreterCompiledPath, ArrayElementsMatch)
         const QString source = QString::fromUtf8(head) + QString::fromUtf8(c.Vars) + "\nbegin\n  " +
                                QString::fromUtf8(c.Body) + "\nend;\nend.";
         EXPECT_EQ(ExpectSamePaths(QString::fromUtf8(c.Body), source), 1) << c.Body;
+    }
+}
+
+// Fields of local records read and written in compiled routines, matched
+// against the token interpreter; Compiles says whether main must compile
+// (a field the compiler leaves alone sends the routine back whole).
+TEST(InterpreterCompiledPath, RecordFieldsMatch)
+{
+    const char *head = "unit T;\ntype TInner = record A: Integer; end;\n"
+                       "type TRec = record X, Y: Integer; S: string; D: Double; V: Variant; B: Boolean; Inner: TInner; end;\n"
+                       "function main: Integer;\nvar p, q: TRec; i: Integer;\nbegin\n  ";
+    const struct
+    {
+        const char *Body;
+        bool Compiles;
+    } cases[] = {
+        {"p.X := 3; p.Y := p.X * 2 - 1; p.S := 'a' + IntToStr(p.Y); p.D := p.X / 4; p.B := p.X > 2;\n"
+         "  Echo(p.S); Echo(p.D); Echo(p.B);\n  Result := p.X + p.Y;", true},
+        // fresh fields, conversion on write, a Variant field
+        {"Echo(p.S = ''); Echo(p.X); p.X := '12'; p.D := 2; p.V := 'v'; p.V := p.V + p.S;\n"
+         "  Echo(p.V); Result := p.X;", true},
+        // two records of one type stay apart; fields in loops and conditions
+        {"for i := 1 to 5 do begin p.X := i; q.X := q.X + p.X; if q.X > 6 then q.Y := q.Y + 1; end;\n"
+         "  Result := p.X * 100 + q.X * 10 + q.Y;", true},
+        // errors: a text into an Integer field, an operand of the wrong kind
+        {"p.X := 'abc';", true},
+        {"p.S := 'x';\n  Result := p.S + 1;", true},
+        {"p.B := True;\n  if p.X then Result := 1;", true},
+        // a record kept in a Variant field, read back through the general lookup;
+        // a record variable given something else
+        {"q.X := 4; p.V := q;\n  q := p.V;\n  Result := q.X;", true},
+        {"p := 5;\n  Result := p.X;", true},
+        {"p := 5;\n  p.Y := 2;", true},
+        // a whole record copied: the copy's fields are its own
+        {"p.X := 1; q := p; q.X := 2;\n  Result := p.X * 10 + q.X;", true},
+        // what the compiler leaves to the token interpreter: a field of a
+        // field, an unknown field
+        {"p.Inner.A := 4;\n  Result := p.Inner.A;", false},
+        {"Result := p.Z;", false},
+    };
+    for (const auto &c : cases) {
+        const QString source = QString::fromUtf8(head) + QString::fromUtf8(c.Body) + "\nend;\nend.";
+        EXPECT_EQ(ExpectSamePaths(QString::fromUtf8(c.Body), source), c.Compiles ? 1 : 0) << c.Body;
     }
 }
