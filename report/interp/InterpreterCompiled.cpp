@@ -72,6 +72,9 @@ struct TCExpr
     TInterpreterFunctionDesc *Desc = nullptr;
     uint64_t Generation = 0;
     int32_t Depth = 0; // the nesting a call made here starts from
+    // In brackets or after a sign: not a plain variable an argument of a
+    // var parameter could be written back to.
+    bool Wrapped = false;
     // Field: the field's name, where it begins, and the read position at it.
     const TInterpreterToken *FieldTok = nullptr;
     int32_t FieldBeg = 0;
@@ -107,6 +110,7 @@ struct TCompiledRoutine
     bool Ok = false;
     TInterpreterFunctionDesc *Desc = nullptr;
     int32_t ParamCount = 0;
+    bool HasVars = false; // var parameters, written back to the caller
     int32_t ResultSlot = -1;
     int32_t SlotCount = 0;
     struct TLocal
@@ -194,7 +198,7 @@ struct TCompiledRunner
             Fail();
         for (int32_t i = 0; i < d->FParamCount; ++i) {
             if (d->FParamTypes[size_t(i)] & varVarFlag)
-                Fail();
+                Routine.HasVars = true;
             if (d->FParamNames[size_t(i)].isEmpty() || FindSlot(d->FParamNames[size_t(i)]) >= 0)
                 Fail();
             SlotNames.push_back(d->FParamNames[size_t(i)]);
@@ -604,6 +608,7 @@ struct TCompiledRunner
             Next();
             std::unique_ptr<TCExpr> inner = Expr(0);
             Expect(ttRBracket);
+            inner->Wrapped = true;
             return inner;
         }
         case ttNot:
@@ -611,8 +616,10 @@ struct TCompiledRunner
         case ttPlus: {
             Next();
             std::unique_ptr<TCExpr> operand = Expr(Prior(ttNot));
-            if (k == ttPlus)
+            if (k == ttPlus) {
+                operand->Wrapped = true;
                 return operand;
+            }
             e->Kind = k == ttNot ? TCExpr::Not : TCExpr::Neg;
             e->A = std::move(operand);
             e->At = Here();
@@ -660,13 +667,8 @@ struct TCompiledRunner
         }
         if (e->Args.size() > size_t(MaxInterpreterArgs))
             Fail();
-        if (e->Desc) {
-            if (int32_t(e->Args.size()) != e->Desc->FParamCount)
-                Fail();
-            for (int32_t i = 0; i < e->Desc->FParamCount; ++i)
-                if (e->Desc->FParamTypes[size_t(i)] & varVarFlag)
-                    Fail();
-        }
+        if (e->Desc && int32_t(e->Args.size()) != e->Desc->FParamCount)
+            Fail();
         if (Kind() == ttLBrack || Kind() == ttPoint || Kind() == ttColon)
             Fail();
         e->At = Here();
@@ -968,15 +970,58 @@ struct TCompiledRunner
             InterpreterErrorN(104, E.NameBeg, E.Name->Text);
     }
 
+    // The arguments of a call, each plain variable's name kept for the
+    // write-back of var parameters.
+    void ArgValues(TCExpr &E, TInterpreterArgs &Args)
+    {
+        for (size_t i = 0; i < E.Args.size(); ++i) {
+            Eval(*E.Args[i], Args.Values[i]);
+            const TCExpr &a = *E.Args[i];
+            if ((a.Kind == TCExpr::Local || a.Kind == TCExpr::Global) && !a.Wrapped)
+                Args.FVarNames[i] = a.Kind == TCExpr::Global ? a.Name->Text : SlotName(a);
+            else
+                Args.FVarNames[i].clear();
+        }
+        Args.Count = int32_t(E.Args.size());
+    }
+
+    // The values a call left in its var parameters, written to the plain
+    // variables passed for them.
+    void WriteBack(TCExpr &E, TInterpreterArgs &Args)
+    {
+        if (!Args.FHasVars)
+            return;
+        Sync(E.At);
+        Args.Obj = nullptr;
+        Args.ObjTyp = 0;
+        if (!Args.ObjRefHolder.IsEmpty())
+            Args.ObjRefHolder.Clear();
+        const int32_t n = Args.Count;
+        Args.Count = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            const TCExpr &a = *E.Args[size_t(i)];
+            if (Args.FVarNames[size_t(i)].isEmpty() || !(Args.Types[size_t(i)] & varVarFlag))
+                continue;
+            const Variant v = Args.Values[size_t(i)];
+            if (a.Kind == TCExpr::Local) {
+                try {
+                    TInterpreterVarList::StoreValue(&Frame[a.Slot], v);
+                } catch (std::exception &e) {
+                    U->UpdateExceptionPos(e, QString());
+                    throw;
+                }
+            } else {
+                U->SetValue(a.Name->Text, v, Args);
+            }
+        }
+        Args.FHasVars = false;
+    }
+
     void CallRoutine(TCExpr &E, Variant &Out, bool HasResult)
     {
         TArgsScope scope(U, U->FCurrArgs, false);
         TInterpreterArgs *args = scope.Block;
-        for (size_t i = 0; i < E.Args.size(); ++i) {
-            Eval(*E.Args[i], args->Values[i]);
-            args->FVarNames[i].clear();
-        }
-        args->Count = int32_t(E.Args.size());
+        ArgValues(E, *args);
         args->HasResult = HasResult;
         Sync(E.At);
         TInterpreterArgs *saved = U->FCurrArgs;
@@ -987,6 +1032,13 @@ struct TCompiledRunner
             TInterpreterArgs *Saved;
             ~TRestoreArgs() { U->FCurrArgs = Saved; }
         } restore{U, saved};
+        Dispatch(E, Out, args);
+        WriteBack(E, *args);
+    }
+
+    // The call itself, its arguments in Args (the current block).
+    void Dispatch(TCExpr &E, Variant &Out, TInterpreterArgs *args)
+    {
         // The name is checked again when names have changed since.
         if (E.Generation != InterpreterNameGeneration()) {
             if (U->FAdapter->MayKnowPlainName(E.Name->Text) ||
@@ -1045,15 +1097,7 @@ struct TCompiledRunner
     {
         TArgsScope scope(U, U->FCurrArgs, false);
         TInterpreterArgs *args = scope.Block;
-        for (size_t i = 0; i < E.Args.size(); ++i) {
-            Eval(*E.Args[i], args->Values[i]);
-            const TCExpr &a = *E.Args[i];
-            if (a.Kind == TCExpr::Local || a.Kind == TCExpr::Global)
-                args->FVarNames[i] = a.Kind == TCExpr::Global ? a.Name->Text : SlotName(a);
-            else
-                args->FVarNames[i].clear();
-        }
-        args->Count = int32_t(E.Args.size());
+        ArgValues(E, *args);
         args->HasResult = HasResult;
         args->ReturnIndexed = false;
         Sync(E.At);
@@ -1071,26 +1115,7 @@ struct TCompiledRunner
         if (!U->GetValue(E.Name->Text, Out, *args))
             InterpreterErrorN(104, E.NameBeg, E.Name->Text);
         U->CheckRecordType(Out, E.NameBeg);
-        if (!args->FHasVars)
-            return;
-        const int32_t n = args->Count;
-        for (int32_t i = 0; i < n; ++i) {
-            const TCExpr &a = *E.Args[size_t(i)];
-            if (args->FVarNames[size_t(i)].isEmpty() || !(args->Types[size_t(i)] & varVarFlag))
-                continue;
-            const Variant v = args->Values[size_t(i)];
-            if (a.Kind == TCExpr::Local) {
-                try {
-                    TInterpreterVarList::StoreValue(&Frame[a.Slot], v);
-                } catch (std::exception &e) {
-                    U->UpdateExceptionPos(e, QString());
-                    throw;
-                }
-            } else {
-                U->SetValue(a.Name->Text, v, *args);
-            }
-        }
-        args->FHasVars = false;
+        WriteBack(E, *args);
     }
 
     QString SlotName(const TCExpr &A) const { return A.Name ? A.Name->Text : QString(); }
@@ -1371,12 +1396,18 @@ struct TCompiledRunner
             caller->Types = Routine.Desc->FParamTypes;
             Sync(Routine.Entry);
             Frame = EnterFrame(Routine, holder, *caller);
+            caller->FHasVars = Routine.HasVars;
             Running = &Routine;
             {
                 TArgsScope body(U, U->FCurrArgs);
                 U->FExit = false;
                 Run(*Routine.Body);
             }
+            // Leaving: the var parameters' values go back to the caller.
+            if (Routine.HasVars)
+                for (int32_t i = 0; i < caller->Count && i < Routine.ParamCount; ++i)
+                    if (Routine.Desc->FParamTypes[size_t(i)] & varVarFlag)
+                        caller->Values[size_t(i)] = Frame[i].Value;
             if (Routine.ResultSlot >= 0)
                 U->FVResult = std::move(Frame[Routine.ResultSlot].Value);
             release();

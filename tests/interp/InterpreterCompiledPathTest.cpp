@@ -230,3 +230,43 @@ TEST(InterpreterCompiledPath, RecordFieldsMatch)
         EXPECT_EQ(ExpectSamePaths(QString::fromUtf8(c.Body), source), c.Compiles ? 1 : 0) << c.Body;
     }
 }
+
+// Script routines with var parameters, called from compiled routines and
+// compiled themselves: what is written back, to which variables, and what
+// happens when the routine fails before it returns.
+TEST(InterpreterCompiledPath, VarParametersMatch)
+{
+    const char *head = "unit T;\nvar g: Integer; gs: string;\n"
+                       "procedure Bump(var x: Integer; by: Integer);\nbegin\n  x := x + by;\nend;\n"
+                       "procedure Swap(var a, b: Variant);\nvar t: Variant;\nbegin\n  t := a; a := b; b := t;\nend;\n"
+                       "function Tail(var s: string): Integer;\nbegin\n  s := s + '!';\n  Result := Length(s);\nend;\n"
+                       "procedure Fail(var x: Integer);\nbegin\n  x := 99;\n  x := x div 0;\nend;\n"
+                       "function main: Integer;\nvar i, j: Integer; s: string; v, w: Variant; d: Double;\nbegin\n  ";
+    // Compiled: how many routines the compiled run compiles (main and the
+    // routines it calls; main stays with the token interpreter for "try").
+    const struct
+    {
+        const char *Body;
+        int Compiled;
+    } cases[] = {
+        // locals, unit variables, results used in expressions
+        {"i := 1; g := 10; Bump(i, 2); Bump(g, i); Bump(i, Tail(s));\n  Echo(s); Result := i * 100 + g;", 3},
+        {"gs := 'a'; s := 'b'; j := Tail(gs) + Tail(s) * 10;\n  Echo(gs + s); Result := j;", 2},
+        {"v := 1; w := 'two'; Swap(v, w);\n  Echo(v); Echo(w); Result := w;", 2},
+        // only a bare variable is written back: not an expression, a
+        // bracketed name or a signed one
+        {"i := 5; Bump(i + 0, 1); Bump((i), 1); Bump(+i, 1);\n  Result := i;", 2},
+        // conversion into and out of the parameter's type
+        {"d := 2.5; Bump(d, 1);\n  Echo(d); s := '7'; Bump(s, 1);\n  Echo(s); Result := 0;", 2},
+        {"s := 'abc';\n  Bump(s, 1);", 2},
+        // a failure inside leaves the variable as it was
+        {"i := 3;\n  try Fail(i); except Echo(i); end;\n  Result := i;", 1},
+        {"i := 3;\n  Fail(i);", 2},
+        // several calls in a row, each written back before the next
+        {"i := 1; Bump(i, 1); Swap(v, w); j := 0; Bump(j, i);\n  Result := j;", 3},
+    };
+    for (const auto &c : cases) {
+        const QString source = QString::fromUtf8(head) + QString::fromUtf8(c.Body) + "\nend;\nend.";
+        EXPECT_EQ(ExpectSamePaths(QString::fromUtf8(c.Body), source), c.Compiled) << c.Body;
+    }
+}
