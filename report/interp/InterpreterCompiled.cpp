@@ -83,7 +83,7 @@ struct TCExpr
 
 struct TCStmt
 {
-    enum TKind : uint8_t { Block, Assign, AssignElement, AssignField, If, While, Repeat, For, Call, Exit, Break, Continue, Empty };
+    enum TKind : uint8_t { Block, Assign, AssignElement, AssignField, If, While, Repeat, For, Call, Exit, ExitValue, Break, Continue, Empty };
     TKind Kind = Empty;
     std::vector<std::unique_ptr<TCStmt>> Body;
     std::unique_ptr<TCExpr> E1, E2;
@@ -509,10 +509,22 @@ struct TCompiledRunner
             return s;
         }
         case ttExit:
-            if (U->FParser->PeekTok().Kind == ttLBracket)
-                Fail();
-            s->Kind = TCStmt::Exit;
             Next();
+            if (Kind() == ttLBracket) {
+                // Exit(value) of a function: Result := value, then exit;
+                // a procedure's is the token interpreter's error.
+                if (R->ResultSlot < 0)
+                    Fail();
+                s->Kind = TCStmt::ExitValue;
+                Next();
+                s->E1 = Expr(0);
+                if (Kind() != ttRBracket)
+                    Fail();
+                s->At = Here(); // the ')', where the token interpreter stays
+                Next();
+                return s;
+            }
+            s->Kind = TCStmt::Exit;
             return s;
         case ttBreak:
             s->Kind = TCStmt::Break;
@@ -1349,6 +1361,19 @@ struct TCompiledRunner
             return;
         }
         case TCStmt::Exit: U->FExit = true; return;
+        case TCStmt::ExitValue: {
+            Variant v;
+            Eval(*S.E1, v);
+            Sync(S.At);
+            try {
+                TInterpreterVarList::StoreValue(&Frame[Running->ResultSlot], v);
+            } catch (std::exception &e) {
+                U->UpdateExceptionPos(e, QString());
+                throw;
+            }
+            U->FExit = true;
+            return;
+        }
         case TCStmt::Break: U->FBreak = true; return;
         case TCStmt::Continue: U->FContinue = true; return;
         }

@@ -136,12 +136,19 @@ TEST(InterpreterCompiledPath, ShapesAndErrorsMatch)
         // appending to texts, local and unit
         "unit T;\nvar g: string;\nfunction main: string;\nvar s, t: string; i: Integer;\nbegin\n  s := ''; t := 'yz'; g := '';\n"
         "  for i := 1 to 5 do begin s := s + 'x'; s := s + t; g := g + s; end;\n  Result := s + g;\nend;\nend.",
+        // exit with a value: converted to the result's type, from loops and
+        // calls, a value of the wrong kind, and a procedure's
+        "unit T;\nfunction F(n: Integer): Double;\nvar i: Integer;\nbegin\n  for i := 1 to 10 do if i = n then exit(i / 2);\n"
+        "  Result := -1;\nend;\nfunction main: Integer;\nbegin\n  Echo(F(3)); Echo(F(20));\n  exit(Round(F(4)) + 1);\n"
+        "  Result := 0;\nend;\nend.",
+        "unit T;\nfunction main: Integer;\nbegin\n  exit('abc');\nend;\nend.",
+        "unit T;\nprocedure P;\nbegin\n  exit(1);\nend;\nfunction main: Integer;\nbegin\n  P;\n  Result := 2;\nend;\nend.",
         // an array argument is refused at the call
         "unit T;\nfunction F(a: Integer): Integer;\nbegin\n  Result := a;\nend;\n"
         "function main: Integer;\nvar x: array [1..3] of Integer;\nbegin\n  Result := F(x);\nend;\nend.",
     };
     for (const char *s : scripts)
-        ExpectSamePaths(QString::fromUtf8(s).section('\n', 2, 4), QString::fromUtf8(s));
+        ExpectSamePaths(QString::fromUtf8(s).section(QChar(10), 2, 4), QString::fromUtf8(s));
 }
 
 // Elements of local arrays read and written in compiled routines: every
