@@ -83,13 +83,25 @@ struct TCExpr
 
 struct TCStmt
 {
-    enum TKind : uint8_t { Block, Assign, AssignElement, AssignField, If, While, Repeat, For, Call, Exit, ExitValue, Break, Continue, Empty };
+    enum TKind : uint8_t { Block, Assign, AssignElement, AssignField, If, While, Repeat, For, Case, Call, Exit, ExitValue, Break, Continue, Empty };
     TKind Kind = Empty;
     std::vector<std::unique_ptr<TCStmt>> Body;
     std::unique_ptr<TCExpr> E1, E2;
     std::unique_ptr<TCStmt> S1, S2;
     std::vector<std::unique_ptr<TCExpr>> Index; // AssignElement: the indexes
     std::unique_ptr<TCExpr> Field;              // AssignField: the record and field
+    // Case: the branches in order (the else branch in S2).
+    struct TCaseLabel
+    {
+        std::unique_ptr<TCExpr> Lo, Hi; // Hi for "lo..hi"
+        int32_t LoPos = 0, HiPos = 0;
+    };
+    struct TCaseBranch
+    {
+        std::vector<TCaseLabel> Labels;
+        std::unique_ptr<TCStmt> Body;
+    };
+    std::vector<TCaseBranch> Branches;
     // Assign / For: the target, a frame slot or a unit variable (Target).
     int32_t Slot = -1;
     std::unique_ptr<TCExpr> Target;
@@ -506,6 +518,48 @@ struct TCompiledRunner
             Expect(ttDo);
             s->At = Here();
             s->S1 = OptStatement();
+            return s;
+        }
+        case ttCase: {
+            s->Kind = TCStmt::Case;
+            Next();
+            s->Pos1 = U->PosBeg();
+            s->E1 = Expr(0);
+            Expect(ttOf);
+            // Labels begin with a name or a number, as the token
+            // interpreter reads them; anything it would skip or report
+            // stays with it.
+            while (Kind() == ttIdentifier || Kind() == ttInteger) {
+                TCStmt::TCaseBranch branch;
+                for (;;) {
+                    TCStmt::TCaseLabel label;
+                    label.LoPos = U->PosBeg();
+                    label.Lo = Expr(0);
+                    if (Kind() == ttDotDot) {
+                        Next();
+                        label.HiPos = U->PosBeg();
+                        label.Hi = Expr(0);
+                    }
+                    branch.Labels.push_back(std::move(label));
+                    if (Kind() != ttComma)
+                        break;
+                    Next();
+                }
+                Expect(ttColon);
+                branch.Body = Statement();
+                s->Branches.push_back(std::move(branch));
+                if (Kind() == ttSemicolon)
+                    Next();
+                else if (Kind() != ttEnd && Kind() != ttElse)
+                    Fail();
+            }
+            if (Kind() == ttElse) {
+                Next();
+                s->S2 = Statement();
+                if (Kind() == ttSemicolon)
+                    Next();
+            }
+            Expect(ttEnd);
             return s;
         }
         case ttExit:
@@ -1358,6 +1412,40 @@ struct TCompiledRunner
             }
             U->FContinue = false;
             U->FBreak = false;
+            return;
+        }
+        case TCStmt::Case: {
+            Variant sel;
+            Eval(*S.E1, sel);
+            if (sel.Type() != varInteger)
+                InterpreterError(108, S.Pos1);
+            const int64_t n = sel.AsInteger();
+            // Every label of a branch is worked out, matched or not, up to
+            // the branch that matches.
+            for (TCStmt::TCaseBranch &b : S.Branches) {
+                bool match = false;
+                for (TCStmt::TCaseLabel &l : b.Labels) {
+                    Variant lo;
+                    Eval(*l.Lo, lo);
+                    if (lo.Type() != varInteger)
+                        InterpreterError(108, l.LoPos);
+                    if (l.Hi) {
+                        Variant hi;
+                        Eval(*l.Hi, hi);
+                        if (hi.Type() != varInteger)
+                            InterpreterError(108, l.HiPos);
+                        match = match || (n >= lo.AsInteger() && n <= hi.AsInteger());
+                    } else {
+                        match = match || n == lo.AsInteger();
+                    }
+                }
+                if (match) {
+                    Run(*b.Body);
+                    return;
+                }
+            }
+            if (S.S2)
+                Run(*S.S2);
             return;
         }
         case TCStmt::Exit: U->FExit = true; return;

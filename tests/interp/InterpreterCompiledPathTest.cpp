@@ -277,3 +277,43 @@ TEST(InterpreterCompiledPath, VarParametersMatch)
         EXPECT_EQ(ExpectSamePaths(QString::fromUtf8(c.Body), source), c.Compiled) << c.Body;
     }
 }
+
+// case statements in compiled routines: labels, ranges, lists, else, the
+// labels worked out up to the matching branch, and the errors of
+// selectors and labels that are not Integers.
+TEST(InterpreterCompiledPath, CaseStatementsMatch)
+{
+    const char *head = "unit T;\nvar calls: Integer;\n"
+                       "function L(n: Integer): Integer;\nbegin\n  calls := calls + 1;\n  Result := n;\nend;\n"
+                       "function main: Integer;\nvar i, s: Integer;\nbegin\n  calls := 0; s := 0;\n  ";
+    // Compiled: how many routines the compiled run compiles (main, and L
+    // where it is called).
+    const struct
+    {
+        const char *Body;
+        int Compiled;
+    } cases[] = {
+        {"for i := 0 to 12 do\n    case i of\n      1: s := s + 1;\n      2, 4: s := s + 10;\n"
+         "      5..7, 9: begin s := s + 100; if i = 6 then break; end;\n    else s := s + 1000;\n    end;\n"
+         "  Result := s;", 1},
+        {"for i := 1 to 4 do\n    case i * 2 of\n      2: s := s + 1;\n      6: continue;\n    end;\n  Result := s;", 1},
+        // labels are worked out up to the branch that matches, not after
+        {"case 3 of\n    L(1) + 0..L(2) + 0: s := 1;\n    L(3) + 0, L(4) + 0: s := 2;\n    L(5) + 0: s := 3;\n  end;\n"
+         "  Result := s * 10 + calls;", 2},
+        {"case 7 of\n    1: s := 1;\n  else\n    s := L(2);\n  end;\n  Result := s + calls;", 2},
+        // errors: a selector or label that is not an Integer
+        {"case 'a' of\n    1: s := 1;\n  end;", 1},
+        {"case 1 of\n    1 + 0.5: s := 1;\n  end;", 1},
+        // (a label beginning with a Float ends the labels: an error the
+        // token interpreter reports)
+        {"case 1 of\n    1.5: s := 1;\n  end;", 0},
+        {"case 2 of\n    1..'x': s := 1;\n  end;", 1},
+        {"case 1 of\n    1: s := 1 div s;\n  end;", 1},
+        // an else with more than one statement stays with the token interpreter
+        {"case 9 of\n    1: s := 1;\n  else\n    s := 2; s := s + 3;\n  end;\n  Result := s;", 0},
+    };
+    for (const auto &c : cases) {
+        const QString source = QString::fromUtf8(head) + QString::fromUtf8(c.Body) + "\nend;\nend.";
+        EXPECT_EQ(ExpectSamePaths(QString::fromUtf8(c.Body), source), c.Compiled) << c.Body;
+    }
+}
