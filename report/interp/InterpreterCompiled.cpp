@@ -90,6 +90,7 @@ struct TCStmt
     std::unique_ptr<TCStmt> S1, S2;
     std::vector<std::unique_ptr<TCExpr>> Index; // AssignElement: the indexes
     std::unique_ptr<TCExpr> Field;              // AssignField: the record and field
+    bool Calls = false;                         // AssignField: the value calls something
     // Case: the branches in order (the else branch in S2).
     struct TCaseLabel
     {
@@ -329,6 +330,18 @@ struct TCompiledRunner
             Fail();
     }
 
+    // Whether working out E calls anything (which could give a variable
+    // another value through a var parameter).
+    static bool HasCalls(const TCExpr &E)
+    {
+        if (E.Kind == TCExpr::Call || E.Kind == TCExpr::Late)
+            return true;
+        for (const auto &a : E.Args)
+            if (HasCalls(*a))
+                return true;
+        return (E.A && HasCalls(*E.A)) || (E.B && HasCalls(*E.B));
+    }
+
     // Calls on an assignment's right-hand side, outside argument lists, are
     // asked for a result whatever follows them.
     static void MarkAssignment(TCExpr &E)
@@ -402,6 +415,7 @@ struct TCompiledRunner
                 Expect(ttColon);
                 Expect(ttEqual);
                 s->E1 = Expr(0);
+                s->Calls = HasCalls(*s->E1);
                 MarkAssignment(*s->E1);
                 s->At = Here();
                 if (!IsStop(Kind()))
@@ -879,7 +893,11 @@ struct TCompiledRunner
         TCExpr &E = *S.Field;
         char *rec = nullptr;
         if (const TInterpreterRecField *f = U->SlotField(Frame[E.Slot].Value, E.FieldTok, rec)) {
-            const Variant keep = Frame[E.Slot].Value;
+            // A call in the value may replace the variable: the record
+            // found first is the one written, and stays alive till then.
+            Variant keep;
+            if (S.Calls)
+                keep = Frame[E.Slot].Value;
             Variant v;
             Eval(*S.E1, v);
             if (Running->ResultSlot < 0)
