@@ -305,35 +305,9 @@ Variant TField_OldValue(TField *F)
 bool TField_IsIndexField(TField *) { return false; }
 void TField_SetLookupDataSet(TField *F, TDataSet *V) { F->LookupDataSet = V; }
 int32_t TField_Offset(TField *) { return 0; }
-bool TField_HasConstraints(TField *F) { return !F->CustomConstraint.isEmpty() || !F->ImportedConstraint.isEmpty(); }
-int32_t TField_Index(TField *F)
-{
-    TDataSet *ds = F->DataSet();
-    if (!ds)
-        return -1;
-    for (int32_t i = 0; i < ds->FieldCount(); ++i)
-        if (ds->Fields(i) == F)
-            return i;
-    return -1;
-}
-void TField_SetIndex(TField *F, int32_t V)
-{
-    if (!F->DataSet())
-        throw EDatabaseError(QStringLiteral("Field '%1' has no dataset").arg(F->DisplayName()));
-    if (V < 0 || V >= F->DataSet()->FieldCount())
-        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(V));
-    // Moves the field in its data set's list.
-    TDataSet *ds = F->DataSet();
-    std::vector<TField *> order;
-    for (int32_t i = 0; i < ds->FieldCount(); ++i)
-        if (ds->Fields(i) != F)
-            order.push_back(ds->Fields(i));
-    order.insert(order.begin() + V, F);
-    for (TField *f : order) {
-        f->SetDataSet(nullptr);
-        f->SetDataSet(ds);
-    }
-}
+bool TField_HasConstraints(TField *F) { return F->HasConstraints(); }
+int32_t TField_Index(TField *F) { return F->Index(); }
+void TField_SetIndex(TField *F, int32_t V) { F->SetIndex(V); }
 
 // Subclass values.
 QString TStringField_Value(TField *F) { return F->AsString(); }
@@ -384,21 +358,12 @@ void TIndexDef_Create(Variant &Value, TInterpreterArgs &Args)
     Value = O2V(owner ? d : DQScriptCreated(d));
 }
 
-void TFieldDefs_Assign(TFieldDefs *D, TFieldDefs *Source)
-{
-    if (!Source)
-        return D->Clear();
-    D->Clear();
-    for (int32_t i = 0; i < Source->Count(); ++i) {
-        TFieldDef *s = Source->Items(i);
-        auto *d = new TFieldDef(D, s->Name(), s->DataType(), s->Size(), s->Required(), s->FieldNo());
-        d->SetPrecision(s->Precision());
-        d->SetInternalCalcField(s->InternalCalcField());
-    }
-}
+void TFieldDefs_Assign(TFieldDefs *D, TFieldDefs *Source) { D->AssignDefs(Source); }
 
 void TIndexDefs_Assign(TIndexDefs *D, TIndexDefs *Source)
 {
+    if (Source == D)
+        return;
     D->Clear();
     if (!Source)
         return;
@@ -406,6 +371,10 @@ void TIndexDefs_Assign(TIndexDefs *D, TIndexDefs *Source)
         TIndexDef *s = Source->Items(i);
         auto *d = new TIndexDef(D, s->Name(), s->Fields(), s->Options());
         d->SetSource(s->Source());
+        d->SetExpression(s->Expression());
+        d->CaseInsFields = s->CaseInsFields;
+        d->DescFields = s->DescFields;
+        d->GroupingLevel = s->GroupingLevel;
     }
 }
 

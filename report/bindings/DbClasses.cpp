@@ -96,11 +96,69 @@ TDBValue DQVariantToDb(const Variant &V)
 
 DQ_IMPLEMENT_CLASS(TNamedItem)
 DQ_IMPLEMENT_CLASS(TDefCollection)
-DQ_IMPLEMENT_CLASS(TFieldDef)
+
+// Published properties: the inspector, streaming and a script's published
+// path read and write these through the class's type information.
+namespace {
+
+const TTypeInfo *FieldTypeInfo()
+{
+    static const TTypeInfo *t = EnumTypeInfo(
+        QStringLiteral("TFieldType"),
+        {"ftUnknown", "ftString", "ftSmallint", "ftInteger", "ftWord", "ftBoolean", "ftFloat", "ftCurrency", "ftBCD",
+         "ftDate", "ftTime", "ftDateTime", "ftBytes", "ftVarBytes", "ftAutoInc", "ftBlob", "ftMemo", "ftGraphic",
+         "ftFmtMemo", "ftParadoxOle", "ftDBaseOle", "ftTypedBinary", "ftCursor", "ftFixedChar", "ftWideString",
+         "ftLargeint", "ftADT", "ftArray", "ftReference", "ftDataSet", "ftOraBlob", "ftOraClob", "ftVariant",
+         "ftInterface", "ftIDispatch", "ftGuid"});
+    return t;
+}
+
+const TTypeInfo *FieldAttributesInfo()
+{
+    static const TTypeInfo *t = SetTypeInfo(
+        QStringLiteral("TFieldAttributes"),
+        EnumTypeInfo(QStringLiteral("TFieldAttribute"),
+                     {"faHiddenCol", "faReadonly", "faRequired", "faLink", "faUnNamed", "faFixed"}));
+    return t;
+}
+
+const TTypeInfo *IndexOptionsInfo()
+{
+    static const TTypeInfo *t = SetTypeInfo(
+        QStringLiteral("TIndexOptions"),
+        EnumTypeInfo(QStringLiteral("TIndexOption"), {"ixPrimary", "ixUnique", "ixDescending", "ixCaseInsensitive",
+                                                      "ixExpression", "ixNonMaintained"}));
+    return t;
+}
+
+} // namespace
+
+DQ_BEGIN_CLASS(TFieldDef)
+    b.Str("Name", [](Self &d) { return d.Name(); }, [](Self &d, const QString &v) { d.SetName(v); });
+    b.Ord("Attributes", FieldAttributesInfo(), &Self::Attributes, &Self::SetAttributes);
+    b.Obj("ChildDefs", TFieldDefs::StaticClass(), &Self::ChildDefs, &Self::SetChildDefs);
+    b.Ord("DataType", FieldTypeInfo(), &Self::DataType, &Self::SetDataType);
+    b.Int("Precision", &Self::Precision, &Self::SetPrecision);
+    b.Int("Size", &Self::Size, &Self::SetSize);
+DQ_END_CLASS
 DQ_IMPLEMENT_CLASS(TFieldDefs)
-DQ_IMPLEMENT_CLASS(TIndexDef)
+DQ_BEGIN_CLASS(TIndexDef)
+    b.Str("Name", [](Self &d) { return d.Name(); }, [](Self &d, const QString &v) { d.SetName(v); });
+    b.Str("CaseInsFields", &Self::CaseInsFields, &Self::CaseInsFields);
+    b.Str("DescFields", &Self::DescFields, &Self::DescFields);
+    b.Str("Expression", &Self::Expression, &Self::SetExpression);
+    b.Str("Fields", &Self::Fields, &Self::SetFields);
+    b.Ord("Options", IndexOptionsInfo(), &Self::Options, &Self::SetOptions);
+    b.Str("Source", &Self::Source, &Self::SetSource);
+    b.Int("GroupingLevel", &Self::GroupingLevel, &Self::GroupingLevel);
+DQ_END_CLASS
 DQ_IMPLEMENT_CLASS(TIndexDefs)
-DQ_IMPLEMENT_CLASS(TCheckConstraint)
+DQ_BEGIN_CLASS(TCheckConstraint)
+    b.Str("CustomConstraint", &Self::CustomConstraint, &Self::CustomConstraint);
+    b.Str("ErrorMessage", &Self::ErrorMessage, &Self::ErrorMessage);
+    b.Bool("FromDictionary", &Self::FromDictionary, &Self::FromDictionary);
+    b.Str("ImportedConstraint", &Self::ImportedConstraint, &Self::ImportedConstraint);
+DQ_END_CLASS
 DQ_IMPLEMENT_CLASS(TCheckConstraints)
 
 int32_t TDefCollection::IndexOf(const QString &Name) const
@@ -113,10 +171,25 @@ int32_t TDefCollection::IndexOf(const QString &Name) const
 
 TFieldDef::TFieldDef(TFieldDefs *Owner, const QString &Name, TFieldType DataType, int32_t Size, bool Required,
                      int32_t FieldNo)
-    : TNamedItem(Owner), FDataType(DataType), FSize(Size), FRequired(Required), FFieldNo(FieldNo)
+    : TNamedItem(Owner), FDataType(DataType), FSize(Size), FFieldNo(FieldNo)
 {
     SetName(Name);
+    if (Required)
+        FAttributes.Include(faRequired);
 }
+
+TFieldDef::~TFieldDef() = default;
+
+TFieldDefs *TFieldDef::ChildDefs()
+{
+    if (!FChildDefs) {
+        auto *defs = dynamic_cast<TDefCollection *>(Collection());
+        FChildDefs = std::make_unique<TFieldDefs>(defs ? defs->DataSet() : nullptr);
+    }
+    return FChildDefs.get();
+}
+
+void TFieldDef::SetChildDefs(TFieldDefs *V) { ChildDefs()->AssignDefs(V); }
 
 TClass TFieldDef::FieldClass() const { return DQFieldClassOf(FDataType); }
 
@@ -125,7 +198,7 @@ TField *TFieldDef::CreateField(TComponent *Owner)
     TField *f = DQNewField(FDataType, Owner);
     f->SetFieldName(Name());
     f->Size = FSize;
-    f->Required = FRequired;
+    f->Required = Required();
     if (auto *defs = dynamic_cast<TDefCollection *>(Collection()); defs && defs->DataSet())
         f->SetDataSet(defs->DataSet());
     return f;
@@ -146,6 +219,25 @@ TFieldDef *TFieldDefs::Find(const QString &Name) const
     if (i < 0)
         throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(Name));
     return Items(i);
+}
+
+void TFieldDefs::AssignDefs(TFieldDefs *Source)
+{
+    // Assigning the list to itself keeps it (clearing first would lose it).
+    if (Source == this)
+        return;
+    Clear();
+    if (!Source)
+        return;
+    for (int32_t i = 0; i < Source->Count(); ++i) {
+        TFieldDef *s = Source->Items(i);
+        auto *d = new TFieldDef(this, s->Name(), s->DataType(), s->Size(), false, s->FieldNo());
+        d->SetAttributes(s->Attributes());
+        d->SetPrecision(s->Precision());
+        d->SetInternalCalcField(s->InternalCalcField());
+        if (s->FChildDefs && s->FChildDefs->Count() > 0)
+            d->ChildDefs()->AssignDefs(s->FChildDefs.get());
+    }
 }
 
 void TFieldDefs::Update()
@@ -234,7 +326,69 @@ QString TCheckConstraint::DisplayName() const
 
 // --- Fields -------------------------------------------------------------------
 
+namespace {
+
+const TTypeInfo *FieldKindInfo()
+{
+    static const TTypeInfo *t = EnumTypeInfo(QStringLiteral("TFieldKind"),
+                                             {"fkData", "fkCalculated", "fkLookup", "fkInternalCalc", "fkAggregate"});
+    return t;
+}
+
+const TTypeInfo *AlignmentInfo()
+{
+    static const TTypeInfo *t =
+        EnumTypeInfo(QStringLiteral("TAlignment"), {"taLeftJustify", "taRightJustify", "taCenter"});
+    return t;
+}
+
+const TTypeInfo *AutoRefreshInfo()
+{
+    static const TTypeInfo *t =
+        EnumTypeInfo(QStringLiteral("TAutoRefreshFlag"), {"arNone", "arAutoInc", "arDefault"});
+    return t;
+}
+
+const TTypeInfo *ProviderFlagsInfo()
+{
+    static const TTypeInfo *t = SetTypeInfo(
+        QStringLiteral("TProviderFlags"),
+        EnumTypeInfo(QStringLiteral("TProviderFlag"), {"pfInUpdate", "pfInWhere", "pfInKey", "pfHidden"}));
+    return t;
+}
+
+} // namespace
+
+// Getter and setter of a settings member of the field subclasses.
+#define DQ_FIELD_EXTRA(M)                                                                                            \
+    [](Self &f) { return f.TFieldExtras::M; }, [](Self &f, decltype(TFieldExtras::M) v) { f.TFieldExtras::M = v; }
+
 DQ_BEGIN_CLASS(TField)
+    b.Ord("Alignment", AlignmentInfo(), &Self::Alignment, &Self::Alignment);
+    b.Ord("AutoGenerateValue", AutoRefreshInfo(), &Self::AutoGenerateValue, &Self::AutoGenerateValue);
+    b.Str("CustomConstraint", &Self::CustomConstraint, &Self::CustomConstraint);
+    b.Str("ConstraintErrorMessage", &Self::ConstraintErrorMessage, &Self::ConstraintErrorMessage);
+    b.Str("DefaultExpression", &Self::DefaultExpression, &Self::DefaultExpression);
+    b.Str("DisplayLabel", &Self::DisplayLabel, &Self::DisplayLabel);
+    b.Int("DisplayWidth", &Self::DisplayWidth, &Self::DisplayWidth);
+    b.Ord("FieldKind", FieldKindInfo(), &Self::FieldKind, &Self::FieldKind);
+    b.Str("FieldName", &Self::FieldName, &Self::SetFieldName);
+    b.Bool("HasConstraints", &Self::HasConstraints, nullptr);
+    b.Int("Index", &Self::Index, &Self::SetIndex);
+    b.Str("ImportedConstraint", &Self::ImportedConstraint, &Self::ImportedConstraint);
+    // Only a data set (or nil) is taken: anything else would later be used
+    // as one.
+    b.Obj("LookupDataSet", TDataSet::StaticClass(), [](Self &f) { return f.LookupDataSet.Get(); },
+          [](Self &f, TDataSet *v) { f.LookupDataSet = v; });
+    b.Str("LookupKeyFields", &Self::LookupKeyFields, &Self::LookupKeyFields);
+    b.Str("LookupResultField", &Self::LookupResultField, &Self::LookupResultField);
+    b.Str("KeyFields", &Self::KeyFields, &Self::KeyFields);
+    b.Bool("LookupCache", &Self::LookupCache, &Self::LookupCache);
+    b.Str("Origin", &Self::Origin, &Self::Origin);
+    b.Ord("ProviderFlags", ProviderFlagsInfo(), &Self::ProviderFlags, &Self::ProviderFlags);
+    b.Bool("ReadOnly", &Self::ReadOnly, &Self::ReadOnly);
+    b.Bool("Required", &Self::Required, &Self::Required);
+    b.Bool("Visible", &Self::Visible, &Self::Visible);
     b.Event("OnChange", FieldNotifyType(), &Self::OnChange);
     b.Event("OnValidate", FieldNotifyType(), &Self::OnValidate);
     static const TTypeInfo *getText =
@@ -247,29 +401,97 @@ DQ_BEGIN_CLASS(TField)
     b.Event("OnGetText", getText, &Self::OnGetText);
     b.Event("OnSetText", setText, &Self::OnSetText);
 DQ_END_CLASS
-DQ_IMPLEMENT_CLASS(TStringField)
-DQ_IMPLEMENT_CLASS(TNumericField)
-DQ_IMPLEMENT_CLASS(TIntegerField)
+DQ_BEGIN_CLASS(TStringField)
+    b.Str("EditMask", &Self::EditMask, &Self::EditMask);
+    b.Bool("FixedChar", DQ_FIELD_EXTRA(FixedChar));
+    b.Int("Size", &Self::Size, &Self::Size);
+    b.Bool("Transliterate", DQ_FIELD_EXTRA(Transliterate));
+DQ_END_CLASS
+DQ_BEGIN_CLASS(TNumericField)
+    b.Ord("Alignment", AlignmentInfo(), &Self::Alignment, &Self::Alignment);
+    b.Str("DisplayFormat", DQ_FIELD_EXTRA(DisplayFormat));
+    b.Str("EditFormat", DQ_FIELD_EXTRA(EditFormat));
+DQ_END_CLASS
+DQ_BEGIN_CLASS(TIntegerField)
+    b.Int("MaxValue", [](Self &f) { return int32_t(f.MaxValue); }, [](Self &f, int32_t v) { f.MaxValue = v; });
+    b.Int("MinValue", [](Self &f) { return int32_t(f.MinValue); }, [](Self &f, int32_t v) { f.MinValue = v; });
+DQ_END_CLASS
 DQ_IMPLEMENT_CLASS(TSmallintField)
 DQ_IMPLEMENT_CLASS(TWordField)
 DQ_IMPLEMENT_CLASS(TAutoIncField)
-DQ_IMPLEMENT_CLASS(TFloatField)
+// The flag's published name is written in lower case; published names
+// compare without regard to case, so scripts may write Currency.
+DQ_BEGIN_CLASS(TFloatField)
+    b.Bool("currency", DQ_FIELD_EXTRA(Currency));
+    b.Float("MaxValue", DQ_FIELD_EXTRA(MaxValue));
+    b.Float("MinValue", DQ_FIELD_EXTRA(MinValue));
+    b.Int("Precision", DQ_FIELD_EXTRA(Precision));
+DQ_END_CLASS
 DQ_IMPLEMENT_CLASS(TCurrencyField)
-DQ_IMPLEMENT_CLASS(TBooleanField)
-DQ_IMPLEMENT_CLASS(TDateTimeField)
+DQ_BEGIN_CLASS(TBooleanField)
+    b.Str("DisplayValues", DQ_FIELD_EXTRA(DisplayValues));
+DQ_END_CLASS
+DQ_BEGIN_CLASS(TDateTimeField)
+    b.Str("DisplayFormat", DQ_FIELD_EXTRA(DisplayFormat));
+    b.Str("EditMask", &Self::EditMask, &Self::EditMask);
+DQ_END_CLASS
 DQ_IMPLEMENT_CLASS(TDateField)
 DQ_IMPLEMENT_CLASS(TTimeField)
-DQ_IMPLEMENT_CLASS(TBinaryField)
+DQ_BEGIN_CLASS(TBinaryField)
+    b.Int("Size", &Self::Size, &Self::Size);
+DQ_END_CLASS
 DQ_IMPLEMENT_CLASS(TBytesField)
 DQ_IMPLEMENT_CLASS(TVarBytesField)
-DQ_IMPLEMENT_CLASS(TBCDField)
-DQ_IMPLEMENT_CLASS(TBlobField)
-DQ_IMPLEMENT_CLASS(TMemoField)
+DQ_BEGIN_CLASS(TBCDField)
+    b.Bool("currency", DQ_FIELD_EXTRA(Currency));
+    b.Float("MaxValue", DQ_FIELD_EXTRA(MaxValue));
+    b.Float("MinValue", DQ_FIELD_EXTRA(MinValue));
+    b.Int("Precision", DQ_FIELD_EXTRA(Precision));
+    b.Int("Size", &Self::Size, &Self::Size);
+DQ_END_CLASS
+DQ_BEGIN_CLASS(TBlobField)
+    b.Ord("BlobType", FieldTypeInfo(), &Self::DataType, &Self::SetFieldType);
+    b.Bool("GraphicHeader", DQ_FIELD_EXTRA(GraphicHeader));
+    b.Int("Size", &Self::Size, &Self::Size);
+DQ_END_CLASS
+DQ_BEGIN_CLASS(TMemoField)
+    b.Bool("Transliterate", DQ_FIELD_EXTRA(Transliterate));
+DQ_END_CLASS
 DQ_IMPLEMENT_CLASS(TGraphicField)
+#undef DQ_FIELD_EXTRA
 
 TField::TField(TComponent *AOwner) : TComponent(AOwner) {}
 
 TField::~TField() { SetDataSet(nullptr); }
+
+int32_t TField::Index() const
+{
+    if (!FDataSet)
+        return -1;
+    for (int32_t i = 0; i < FDataSet->FieldCount(); ++i)
+        if (FDataSet->Fields(i) == this)
+            return i;
+    return -1;
+}
+
+void TField::SetIndex(int32_t V)
+{
+    TDataSet *ds = FDataSet;
+    if (!ds)
+        throw EDatabaseError(QStringLiteral("Field '%1' has no dataset").arg(DisplayName()));
+    if (V < 0 || V >= ds->FieldCount())
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(V));
+    // Moves the field in its data set's list.
+    std::vector<TField *> order;
+    for (int32_t i = 0; i < ds->FieldCount(); ++i)
+        if (ds->Fields(i) != this)
+            order.push_back(ds->Fields(i));
+    order.insert(order.begin() + V, this);
+    for (TField *f : order) {
+        f->SetDataSet(nullptr);
+        f->SetDataSet(ds);
+    }
+}
 
 void TField::SetDataSet(TDataSet *Value)
 {
@@ -1264,6 +1486,10 @@ TQueryDataSet::TQueryDataSet(TComponent *AOwner, TDBConnection *Connection) : TD
 // --- Data sources and links -----------------------------------------------------
 
 DQ_BEGIN_CLASS(TDataSource)
+    b.Bool("AutoEdit", &Self::AutoEdit, &Self::AutoEdit);
+    // Only a data set (or nil) is taken: the source links itself to it.
+    b.Obj("DataSet", TDataSet::StaticClass(), &Self::DataSet, &Self::SetDataSet);
+    b.Bool("Enabled", &Self::Enabled, &Self::SetEnabled);
     static const TTypeInfo *change =
         EventType("TDataChangeEvent", {{QStringLiteral("Sender"), 0, QStringLiteral("TObject")},
                                        {QStringLiteral("Field"), 0, QStringLiteral("TField")}});

@@ -42,6 +42,14 @@ enum TFilterOption : uint8_t { foCaseInsensitive, foNoPartialCompare };
 enum TResyncMode : uint8_t { rmExact, rmCenter };
 enum TDataAction : uint8_t { daFail, daAbort, daRetry };
 enum TBlobStreamMode : uint8_t { bmRead, bmWrite, bmReadWrite };
+// Marks of a field definition's column.
+enum TFieldAttribute : uint8_t { faHiddenCol, faReadonly, faRequired, faLink, faUnNamed, faFixed };
+// Whether the server fills a field's value itself.
+enum TAutoRefreshFlag : uint8_t { arNone, arAutoInc, arDefault };
+// How a field takes part in the statements that write changes back.
+enum TProviderFlag : uint8_t { pfInUpdate, pfInWhere, pfInKey, pfHidden };
+using TFieldAttributes = TSet<TFieldAttribute>;
+using TProviderFlags = TSet<TProviderFlag>;
 using TIndexOptions = TSet<TIndexOption>;
 using TLocateOptions = TSet<TLocateOption>;
 using TFilterOptions = TSet<TFilterOption>;
@@ -102,12 +110,21 @@ public:
     TFieldDef() = default;
     TFieldDef(TFieldDefs *Owner, const QString &Name, TFieldType DataType, int32_t Size, bool Required,
               int32_t FieldNo);
+    ~TFieldDef() override;
     TFieldType DataType() const { return FDataType; }
     void SetDataType(TFieldType V) { FDataType = V; }
     int32_t Size() const { return FSize; }
+    void SetSize(int32_t V) { FSize = V; }
     int32_t Precision() const { return FPrecision; }
     void SetPrecision(int32_t V) { FPrecision = V; }
-    bool Required() const { return FRequired; }
+    // Required is the faRequired mark of the attributes.
+    bool Required() const { return FAttributes.Contains(faRequired); }
+    TFieldAttributes Attributes() const { return FAttributes; }
+    void SetAttributes(TFieldAttributes V) { FAttributes = V; }
+    // Definitions of the parts of a structured column; made on first use.
+    TFieldDefs *ChildDefs();
+    // Takes a copy of the definitions in V (none for nil).
+    void SetChildDefs(TFieldDefs *V);
     int32_t FieldNo() const { return FFieldNo; }
     bool InternalCalcField() const { return FInternalCalc; }
     void SetInternalCalcField(bool V) { FInternalCalc = V; }
@@ -121,9 +138,11 @@ private:
     TFieldType FDataType = ftUnknown;
     int32_t FSize = 0;
     int32_t FPrecision = 0;
-    bool FRequired = false;
+    TFieldAttributes FAttributes;
     int32_t FFieldNo = 0;
     bool FInternalCalc = false;
+    std::unique_ptr<TFieldDefs> FChildDefs;
+    friend class TFieldDefs;
 };
 
 class TFieldDefs : public TDefCollection
@@ -137,6 +156,8 @@ public:
     TFieldDef *Items(int32_t Index) const { return static_cast<TFieldDef *>(TCollection::Items(Index)); }
     // Definitions of the data set's columns, when it is open.
     void Update();
+    // Replaces the definitions by copies of Source's (with their children).
+    void AssignDefs(TFieldDefs *Source);
 };
 
 class TIndexDef : public TNamedItem
@@ -146,10 +167,16 @@ public:
     TIndexDef() = default;
     TIndexDef(TCollection *Owner, const QString &Name, const QString &Fields, TIndexOptions Options);
     const QString &Fields() const { return FFields; }
+    void SetFields(const QString &V) { FFields = V; }
     const QString &Expression() const { return FExpression; }
+    void SetExpression(const QString &V) { FExpression = V; }
     TIndexOptions Options() const { return FOptions; }
+    void SetOptions(TIndexOptions V) { FOptions = V; }
     const QString &Source() const { return FSource; }
     void SetSource(const QString &V) { FSource = V; }
+    // Published settings the data layer keeps but does not use.
+    QString CaseInsFields, DescFields;
+    int32_t GroupingLevel = 0;
 
 private:
     QString FFields, FExpression, FSource;
@@ -203,7 +230,7 @@ private:
 struct TFieldExtras
 {
     QString DisplayFormat, EditFormat, DisplayValues;
-    bool Transliterate = true, Currency = false;
+    bool Transliterate = true, Currency = false, FixedChar = false, GraphicHeader = true;
     int32_t Precision = 15;
     double MaxValue = 0, MinValue = 0;
 };
@@ -254,11 +281,18 @@ public:
     virtual bool IsBlob() const { return false; }
     bool IsValidChar(QChar C) const;
     int32_t DataSize() const;
+    // Position in the data set's field list, -1 without a data set.
+    int32_t Index() const;
+    // Moves the field to that position of its data set's list.
+    void SetIndex(int32_t V);
+    bool HasConstraints() const { return !CustomConstraint.isEmpty() || !ImportedConstraint.isEmpty(); }
 
     // Published and plain settings the data layer keeps but does not use.
     QString DisplayLabel, EditMask, AttributeSet, CustomConstraint, ConstraintErrorMessage, DefaultExpression,
         ImportedConstraint, Origin, LookupKeyFields, LookupResultField, KeyFields;
     TFieldKind FieldKind = fkData;
+    TAutoRefreshFlag AutoGenerateValue = arNone;
+    TProviderFlags ProviderFlags{pfInUpdate, pfInWhere};
     uint8_t Alignment = 0;
     int32_t Size = 0;
     int32_t DisplayWidth = 10;

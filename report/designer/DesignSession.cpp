@@ -507,10 +507,10 @@ TDQCommandInputs TDQDesignSession::CommandInputs()
         in.Script = FWindow->ScriptEditorState();
     // Commands whose windows are still to come, or whose dialog the user
     // interface did not supply, stay off.
-    for (TDQDesignerCommand c : {dqcmReportData, dqcmVariables, dqcmStyles, dqcmReportOptions})
-        in.MissingDialogs[c] = true;
     in.MissingDialogs[dqcmReportOptions] = !Dialogs.ReportInfo;
     in.MissingDialogs[dqcmDictionary] = !Dialogs.Dictionary;
+    in.MissingDialogs[dqcmVariables] = !Dialogs.Variables;
+    in.MissingDialogs[dqcmStyles] = !Dialogs.Styles;
     in.MissingDialogs[dqcmReportData] = !Dialogs.ReportData;
     for (TDQDesignerCommand c : {dqcmImportDictionary, dqcmMergeDictionary, dqcmExportDictionary})
         in.MissingDialogs[c] = !FPrompts;

@@ -258,6 +258,11 @@ public:
     // merge and export of ".dqd" files; true when something changed or was
     // written.
     bool EditDictionary();
+    // The dictionary editor on its variables page or its styles page alone
+    // (the Report menu's Variables and Styles commands); on OK the same as
+    // EditDictionary.
+    bool EditVariables();
+    bool EditStyles();
     bool ImportDictionary(bool Merge);
     bool ExportDictionary();
     // The report data command (Dialogs.ReportData): true after OK, the

@@ -133,6 +133,10 @@ struct TDQDesignerDialogs
     std::function<bool(TDQView *)> ObjectEditor;
     // The dictionary editor on the report; true after OK.
     std::function<bool(TDQReport *)> Dictionary;
+    // The same editor showing only its variables page, or only its styles
+    // page; true after OK.
+    std::function<bool(TDQReport *)> Variables;
+    std::function<bool(TDQReport *)> Styles;
     // The band-type chooser of the band tool: the kinds on offer and the
     // preselected one in, the chosen kind out; true after OK.
     std::function<bool(const TDQBandChoice &Choice, int &BandType)> BandChooser;

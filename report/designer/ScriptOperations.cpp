@@ -409,16 +409,25 @@ bool TDQDesignSession::InsertScriptExpression()
     return true;
 }
 
-bool TDQDesignSession::EditDictionary()
+namespace {
+
+bool DQRunDictionaryDialog(TDQDesignSession &Session, TDQReport *Report,
+                           const std::function<bool(TDQReport *)> &Dialog)
 {
-    if (!FReport || !Dialogs.Dictionary || GetDesignerRestrictions().Contains(dqdrDontEditVariables))
+    if (!Report || !Dialog || Session.GetDesignerRestrictions().Contains(dqdrDontEditVariables))
         return false;
-    if (!Dialogs.Dictionary(FReport))
+    if (!Dialog(Report))
         return false;
-    SetModified(true);
-    AfterChange();
+    Session.SetModified(true);
+    Session.AfterChange();
     return true;
 }
+
+} // namespace
+
+bool TDQDesignSession::EditDictionary() { return DQRunDictionaryDialog(*this, FReport, Dialogs.Dictionary); }
+bool TDQDesignSession::EditVariables() { return DQRunDictionaryDialog(*this, FReport, Dialogs.Variables); }
+bool TDQDesignSession::EditStyles() { return DQRunDictionaryDialog(*this, FReport, Dialogs.Styles); }
 
 bool TDQDesignSession::ImportDictionary(bool Merge)
 {

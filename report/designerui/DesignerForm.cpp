@@ -285,6 +285,12 @@ void TDQDesignerForm::RunCommand(TDQDesignerCommand Command)
         case dqcmDictionary:
             FSession->EditDictionary();
             break;
+        case dqcmVariables:
+            FSession->EditVariables();
+            break;
+        case dqcmStyles:
+            FSession->EditStyles();
+            break;
         case dqcmReportData:
             FSession->EditReportData();
             break;
@@ -383,8 +389,8 @@ void TDQDesignerForm::RunCommand(TDQDesignerCommand Command)
         }
         // The data sets and variables the insert-fields window lists may
         // have changed.
-        if (Command == dqcmNew || Command == dqcmOpen || Command == dqcmDictionary || Command == dqcmImportDictionary ||
-            Command == dqcmMergeDictionary || Command == dqcmReportData)
+        if (Command == dqcmNew || Command == dqcmOpen || Command == dqcmDictionary || Command == dqcmVariables ||
+            Command == dqcmImportDictionary || Command == dqcmMergeDictionary || Command == dqcmReportData)
             FInsFields->RefreshData();
     });
 }

@@ -200,26 +200,34 @@ std::unique_ptr<TDQDesignSession> DQCreateDesignSession()
     session->Dialogs.FrameEditor = [window = form.get()](TDQView *View) {
         return TDQFormFrameProp(window).ShowEditor(View) == mrOk;
     };
-    session->Dialogs.Dictionary = [session = session.get(), window = form.get()](TDQReport *Report) {
-        // Changed styles reach the text objects: those of the page shown are
-        // one undo step. An OK that changed nothing is no change at all.
-        const QList<TDQView *> objects = session->Page ? session->PageObjects() : QList<TDQView *>();
-        const QByteArray before = DQSaveObjectRecords(objects);
-        const std::vector<TDQUndoRec> redo = session->RedoBuffer;
-        const size_t undoCount = session->UndoBuffer.size();
-        if (!objects.isEmpty() && DQUndoEnabled())
-            DQAddUndoEntry(*session, session->UndoBuffer, dqacEdit, objects);
-        TDQDictionaryForm dialog(Report, window);
-        const bool changed = dialog.Execute() && dialog.AppliedChange();
-        if (!changed || DQSaveObjectRecords(objects) == before) {
-            if (session->UndoBuffer.size() > undoCount)
-                session->UndoBuffer.pop_back();
-            session->RedoBuffer = redo;
-        } else if (!objects.isEmpty() && DQUndoEnabled()) {
-            session->ClearRedoBuffer();
-        }
-        return changed;
+    // The dictionary editor whole (0), on its variables page (1) or on its
+    // styles page (2).
+    const auto dictionaryDialog = [session = session.get(), window = form.get()](int Pages) {
+        return [session, window, Pages](TDQReport *Report) {
+            // Changed styles reach the text objects: those of the page shown are
+            // one undo step. An OK that changed nothing is no change at all.
+            const QList<TDQView *> objects = session->Page ? session->PageObjects() : QList<TDQView *>();
+            const QByteArray before = DQSaveObjectRecords(objects);
+            const std::vector<TDQUndoRec> redo = session->RedoBuffer;
+            const size_t undoCount = session->UndoBuffer.size();
+            if (!objects.isEmpty() && DQUndoEnabled())
+                DQAddUndoEntry(*session, session->UndoBuffer, dqacEdit, objects);
+            TDQDictionaryForm dialog(Report, window);
+            const bool ok = Pages == 1 ? dialog.EditVar() : Pages == 2 ? dialog.EditStyle() : dialog.Execute();
+            const bool changed = ok && dialog.AppliedChange();
+            if (!changed || DQSaveObjectRecords(objects) == before) {
+                if (session->UndoBuffer.size() > undoCount)
+                    session->UndoBuffer.pop_back();
+                session->RedoBuffer = redo;
+            } else if (!objects.isEmpty() && DQUndoEnabled()) {
+                session->ClearRedoBuffer();
+            }
+            return changed;
+        };
     };
+    session->Dialogs.Dictionary = dictionaryDialog(0);
+    session->Dialogs.Variables = dictionaryDialog(1);
+    session->Dialogs.Styles = dictionaryDialog(2);
     session->Dialogs.FindReplace = [session = session.get(), window = form.get()] {
         if (!session->FindForm) {
             session->FindHost = std::make_unique<TDQFindHost>(session);

@@ -629,13 +629,22 @@ TDQDataset *TDQDictionary::FindDataSet(const QString &aDataSetName, TComponent *
         }
     };
     TDQDataset *ds = lookup(aDataSetName);
+    const QString real = ds ? QString() : GetRealDataSetName(aDataSetName);
     if (!ds)
-        ds = lookup(GetRealDataSetName(aDataSetName));
-    if (!ds) {
-        const bool onlyOwner = FParentReport && FParentReport->OnlyOwnerDataSet();
+        ds = lookup(real);
+    // By alias name: the name as given, then the name a dictionary alias
+    // resolves it to (a data set with an alias name of its own is listed
+    // under a dictionary alias of that alias name).
+    QStringList aliasNames{aDataSetName};
+    if (!ds && !DQCmp(real, aDataSetName))
+        aliasNames << real;
+    const bool onlyOwner = FParentReport && FParentReport->OnlyOwnerDataSet();
+    for (const QString &name : aliasNames) {
+        if (ds || name.isEmpty())
+            break;
         for (TObject *o : DQDataSetList()) {
             auto *candidate = dynamic_cast<TDQDataset *>(o);
-            if (!candidate || !candidate->Visible() || !DQCmp(candidate->AliasName(), aDataSetName))
+            if (!candidate || !candidate->Visible() || !DQCmp(candidate->AliasName(), name))
                 continue;
             if (onlyOwner && candidate->Owner() != aOwner)
                 continue;

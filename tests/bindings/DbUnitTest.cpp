@@ -428,3 +428,96 @@ TEST(DbUnitTool, ATemplateWhoseScriptFiltersItsDataSetPrintsTheMatchingRows)
             texts << templateparts::NameOf(line) + u'=' + templateparts::TextOf(line);
     EXPECT_EQ(texts, (QStringList{"Name=Li", "Qty=7", "Name=Zhang", "Qty=12", "Name=Liu", "Qty=7"}));
 }
+
+// Every name the native classes publish answers through the type
+// information, so a script's published path finds it.
+TEST(DbUnitPublished, EachClassPublishesItsNames)
+{
+    const struct
+    {
+        TClass Class;
+        const char *Names;
+    } classes[] = {
+        {TField::StaticClass(),
+         "Alignment AutoGenerateValue CustomConstraint ConstraintErrorMessage DefaultExpression DisplayLabel "
+         "DisplayWidth FieldKind FieldName HasConstraints Index ImportedConstraint LookupDataSet LookupKeyFields "
+         "LookupResultField KeyFields LookupCache Origin ProviderFlags ReadOnly Required Visible OnChange OnGetText "
+         "OnSetText OnValidate Name Tag"},
+        {TStringField::StaticClass(), "EditMask FixedChar Size Transliterate"},
+        {TNumericField::StaticClass(), "Alignment DisplayFormat EditFormat"},
+        {TIntegerField::StaticClass(), "MaxValue MinValue DisplayFormat"},
+        {TFloatField::StaticClass(), "Currency MaxValue MinValue Precision EditFormat"},
+        {TBooleanField::StaticClass(), "DisplayValues"},
+        {TDateTimeField::StaticClass(), "DisplayFormat EditMask"},
+        {TBCDField::StaticClass(), "Currency MaxValue MinValue Precision Size"},
+        {TBlobField::StaticClass(), "BlobType GraphicHeader Size"},
+        {TMemoField::StaticClass(), "Transliterate GraphicHeader"},
+        {TBinaryField::StaticClass(), "Size"},
+        {TFieldDef::StaticClass(), "Attributes ChildDefs DataType Precision Size Name"},
+        {TIndexDef::StaticClass(), "CaseInsFields DescFields Expression Fields Options Source GroupingLevel Name"},
+        {TCheckConstraint::StaticClass(), "CustomConstraint ErrorMessage FromDictionary ImportedConstraint"},
+        {TDataSource::StaticClass(), "AutoEdit DataSet Enabled OnStateChange OnDataChange OnUpdateData"},
+    };
+    for (const auto &c : classes)
+        for (const QString &name : QString::fromUtf8(c.Names).split(u' '))
+            EXPECT_NE(GetPropInfo(c.Class, name), nullptr) << c.Class->ClassName().toStdString() << "." << name.toStdString();
+    // The collections publish nothing of their own.
+    for (TClass c : {TFieldDefs::StaticClass(), TIndexDefs::StaticClass(), TCheckConstraints::StaticClass()})
+        EXPECT_TRUE(c->OwnProps().empty()) << c->ClassName().toStdString();
+}
+
+TEST_F(DbParcelsFixture, PublishedPropertiesThroughScripts)
+{
+    RunDbCases({
+        // Names that only the published path reaches, with their defaults.
+        // Sets compare by their bits: the index option constants stand for
+        // bits 0, 1 and 2 (pfInUpdate, pfInWhere, pfInKey; faRequired).
+        {"b := d.FieldByName('qty'); Echo(b.AutoGenerateValue); Echo(b.ProviderFlags = [ixPrimary, ixUnique]); "
+         "b.AutoGenerateValue := 2; b.ProviderFlags := 4; Echo(b.AutoGenerateValue); Echo(b.ProviderFlags = [ixDescending])",
+         "0|True|2|True"},
+        {"b := TStringField.Create(d); Echo(b.FixedChar); b.FixedChar := True; Echo(b.FixedChar); "
+         "c := TGraphicField.Create(d); Echo(c.GraphicHeader); c.GraphicHeader := False; Echo(c.GraphicHeader); "
+         "Echo(c.BlobType)",
+         "False|True|True|False|17"},
+        // A null written to a published text gives the empty text.
+        {"b := d.FieldByName('qty'); b.DisplayLabel := 'Q'; b.DisplayLabel := Null; Echo(b.DisplayLabel = ''); "
+         "c := TCheckConstraints.Create(nil).Add; c.ErrorMessage := Null; Echo(c.ErrorMessage = '')",
+         "True|True"},
+        // The float field's flag is published in lower case and found in any.
+        {"b := TFloatField.Create(d); b.Currency := True; Echo(b.CURRENCY); b.MaxValue := 2.5; Echo(b.MaxValue); "
+         "c := TBCDField.Create(d); c.MaxValue := 1.25; Echo(c.MaxValue); Echo(c.Precision)",
+         "True|2.5|1.25|15"},
+        // Index moves the field in the data set's list.
+        {"b := d.FieldByName('qty'); Echo(b.Index); b.Index := 0; Echo(d.Fields[0].FieldName); Echo(b.Index)",
+         "3|qty|0"},
+        {"d.FieldByName('qty').Index := 9", nullptr, 0, "out of bounds"},
+        {"d.FieldByName('qty').HasConstraints := True", nullptr, -1},
+        // Object properties take only objects of their class.
+        {"d.FieldByName('qty').LookupDataSet := TDataSource.Create(d)", nullptr, 0, "Invalid class typecast"},
+        {"b := TDataSource.Create(d); b.DataSet := d; Echo(b.State); b.DataSet := b", nullptr, 0,
+         "Invalid class typecast"},
+    });
+}
+
+TEST_F(DbParcelsFixture, PublishedDefinitionProperties)
+{
+    RunDbCases({
+        // Registered read-only, written through the published path
+        // (faRequired is bit 2, ixDescending's value).
+        {"b := TFieldDefs.Create(d); c := TFieldDef.Create(b, 'Addr', ftString, 20, True, 1); "
+         "Echo(c.Attributes = [ixDescending]); c.Name := 'Address'; c.Size := 40; c.DataType := ftMemo; Echo(b.IndexOf('Address')); "
+         "Echo(c.Size); Echo(c.FieldClass = TMemoField); c.Attributes := 0; Echo(c.Required); b.Free",
+         "True|0|40|True|False"},
+        // Child definitions, copied with their parent.
+        {"b := TFieldDefs.Create(d); c := TFieldDef.Create(b, 'Addr', ftString, 0, False, 1); "
+         "c.ChildDefs.Add('Street', ftString, 30, False); Echo(c.ChildDefs.Count); "
+         "c := TFieldDefs.Create(d); c.Assign(b); Echo(c.Items[0].ChildDefs.Items[0].Name); "
+         "b.Assign(b); Echo(b.Count); b.Free; c.Free",
+         "1|Street|1"},
+        {"b := TIndexDefs.Create(d); c := TIndexDef.Create(b, 'pk', 'id', [ixPrimary]); c.Options := 3; "
+         "Echo(c.Options = [ixPrimary, ixUnique]); c.Fields := 'id;qty'; c.Expression := 'qty*2'; "
+         "c.DescFields := 'qty'; c.GroupingLevel := 1; c.Name := 'pk2'; Echo(c.Fields + ' ' + c.Expression + ' ' + "
+         "c.DescFields); Echo(c.GroupingLevel); Echo(b.IndexOf('pk2')); b.Assign(b); Echo(b.Count); b.Free",
+         "True|id;qty qty*2 qty|1|0|1"},
+    });
+}

@@ -436,3 +436,53 @@ TEST_F(DesignerNewReport, TemplateWhosePagesDoNotLoadLeavesTheReport)
     ASSERT_EQ(Prompts.Errors.size(), 1);
     EXPECT_TRUE(Prompts.Errors[0].contains(QStringLiteral("damaged file"))) << Prompts.Errors[0].toStdString();
 }
+
+// The dictionary, variables and styles commands: each is on only when its
+// dialog is supplied; an OK marks the report modified, a Cancel does not,
+// and the restriction on variables keeps the dialog shut.
+TEST_F(DesignerNewReport, DictionaryVariablesAndStylesCommandsRunTheirDialogs)
+{
+    Session->Start();
+    const struct
+    {
+        TDQDesignerCommand Command;
+        std::function<bool(TDQReport *)> TDQDesignerDialogs::*Slot;
+        bool (TDQDesignSession::*Run)();
+    } commands[] = {
+        {dqcmDictionary, &TDQDesignerDialogs::Dictionary, &TDQDesignSession::EditDictionary},
+        {dqcmVariables, &TDQDesignerDialogs::Variables, &TDQDesignSession::EditVariables},
+        {dqcmStyles, &TDQDesignerDialogs::Styles, &TDQDesignSession::EditStyles},
+    };
+    for (const auto &c : commands) {
+        SCOPED_TRACE(DQCommandName(c.Command).toStdString());
+        Session->Dialogs.*c.Slot = nullptr;
+        Session->EnableControls();
+        EXPECT_FALSE(Session->Commands()[c.Command]);
+        EXPECT_FALSE((Session.get()->*c.Run)());
+
+        int calls = 0;
+        bool answer = false;
+        Session->Dialogs.*c.Slot = [&](TDQReport *R) {
+            EXPECT_EQ(R, Report.get());
+            ++calls;
+            return answer;
+        };
+        Session->EnableControls();
+        EXPECT_TRUE(Session->Commands()[c.Command]);
+        Session->SetModified(false);
+        EXPECT_FALSE((Session.get()->*c.Run)());
+        EXPECT_FALSE(Session->GetModified());
+        answer = true;
+        EXPECT_TRUE((Session.get()->*c.Run)());
+        EXPECT_TRUE(Session->GetModified());
+        EXPECT_EQ(calls, 2);
+
+        TDQDesigner comp;
+        comp.SetDesignerRestrictions(TDQDesignerRestrictions{dqdrDontEditVariables});
+        Session->EnableControls();
+        EXPECT_FALSE(Session->Commands()[c.Command]);
+        EXPECT_FALSE((Session.get()->*c.Run)());
+        EXPECT_EQ(calls, 2);
+        Session->Dialogs.*c.Slot = nullptr;
+    }
+}

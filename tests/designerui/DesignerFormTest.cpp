@@ -77,8 +77,10 @@ TEST_F(DesignerWindow, OpensOnThePageWithTabsRulersAndThePaintedPage)
             EXPECT_FALSE(a->icon().isNull()) << DQCommandName(TDQDesignerCommand(c)).toStdString();
         }
     }
-    // Commands without their window are off rather than "not available".
-    EXPECT_FALSE(Form->Action(dqcmStyles)->isEnabled());
+    // Commands without their window are off rather than "not available"
+    // (no about form is supplied here); the styles command has its dialog.
+    EXPECT_FALSE(Form->Action(dqcmAbout)->isEnabled());
+    EXPECT_TRUE(Form->Action(dqcmStyles)->isEnabled());
     EXPECT_TRUE(Form->Action(dqcmPreview)->isEnabled());
     EXPECT_TRUE(Form->Action(dqcmSaveAs)->isEnabled());
     EXPECT_FALSE(Form->Action(dqcmSave)->isEnabled());

@@ -260,3 +260,29 @@ TEST_F(DesignerInsFieldsWindow, TheReportDataCommandRunsItsDialogAndRefreshesThe
     // Only the enabled data sets are offered now: none of this report's.
     EXPECT_EQ(InsFieldsTexts(Form->InsFieldsWindow()->lstDatasets), QStringList{DQLoadStr(47075)});
 }
+
+TEST_F(DesignerInsFieldsWindow, TheVariablesAndStylesCommandsRunTheirDialogs)
+{
+    // The designer's user interface supplies both dialogs.
+    EXPECT_TRUE(Session->Dialogs.Variables);
+    EXPECT_TRUE(Session->Dialogs.Styles);
+    Session->EnableControls();
+    EXPECT_TRUE(Form->Action(dqcmVariables)->isEnabled());
+    EXPECT_TRUE(Form->Action(dqcmStyles)->isEnabled());
+
+    QStringList ran;
+    Session->Dialogs.Variables = [&ran](TDQReport *) {
+        ran << QStringLiteral("variables");
+        return true;
+    };
+    Session->Dialogs.Styles = [&ran](TDQReport *) {
+        ran << QStringLiteral("styles");
+        return false;
+    };
+    Session->SetModified(false);
+    Form->RunCommand(dqcmStyles);
+    EXPECT_FALSE(Session->GetModified());
+    Form->RunCommand(dqcmVariables);
+    EXPECT_TRUE(Session->GetModified());
+    EXPECT_EQ(ran, (QStringList{QStringLiteral("styles"), QStringLiteral("variables")}));
+}

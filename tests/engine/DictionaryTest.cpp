@@ -600,4 +600,21 @@ TEST_F(DesignerListsFixture, FieldsOfADataSet)
     EXPECT_TRUE(Fields(QStringLiteral("Orders")).isEmpty());
 }
 
+// A data set with an alias name of its own, listed under a dictionary
+// alias of that name: its fields are found by the dictionary's name, and
+// the field aliases keyed by the data set's alias name apply.
+TEST_F(DesignerListsFixture, FieldsOfADataSetKnownByItsAliasName)
+{
+    TDQDictionary &d = R.Dictionary;
+    Cust->SetAliasName(QStringLiteral("Clients"));
+    d.AddDataSet(QStringLiteral("Clients"), QString::fromUtf8("客户"));
+    EXPECT_EQ(Fields(QString::fromUtf8("客户")), QStringList({QStringLiteral("Name")}));
+    EXPECT_EQ(Fields(QStringLiteral("Clients")), QStringList({QStringLiteral("Name")}));
+    d.AddField(QStringLiteral("Clients"), QStringLiteral("Name"), QString::fromUtf8("名称"));
+    EXPECT_EQ(Fields(QString::fromUtf8("客户")), QStringList({QString::fromUtf8("名称")}));
+    QString real;
+    EXPECT_EQ(d.FindDataSet(QString::fromUtf8("客户"), nullptr, real), Cust);
+    EXPECT_EQ(real, QStringLiteral("Clients"));
+}
+
 } // namespace

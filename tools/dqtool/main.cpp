@@ -265,7 +265,10 @@ const std::vector<Command> &Commands()
          "                              drag of the chosen field carries) or the report data dialog\n"
          "        editor new-report|fields|band-type|save-template|options|report-info TEMPLATE [--templates DIR]\n"
          "        [--grab OUT.png] [--press ok|cancel] [--save OUT]: the designer's report dialogs on the template's\n"
-         "                              report and page; they print the entries offered and the answer",
+         "                              report and page; they print the entries offered and the answer\n"
+         "        editor dictionary TEMPLATE [--db FILE.sqlite] [--query NAME=SQL]... [--tab 1|2|3] [--grab OUT.png]\n"
+         "        [--press ok|cancel] [--interactive] [--save OUT.dqf]: the dictionary editor on the template's report\n"
+         "                              (variables, data-set aliases, styles; --tab: the page shown)",
          [](const QStringList &a) { return DQToolEditor(a, Out()); }},
         {"preview", "preview FILE.dqp|TEMPLATE [--db FILE.sqlite] [--query NAME=SQL]... [--page N] [--zoom PERCENT|width|whole] [--edit-page N [--play EVENTS] [--answer yes|no]] [--save OUT.dqp] [--grab OUT.png]   the preview window drawn offscreen (a template built inside it); --edit-page opens page N in the designer from the preview, plays the events there and closes it answering the save question", DQToolPreview},
     };
