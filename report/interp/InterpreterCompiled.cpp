@@ -54,7 +54,7 @@ struct TCPos
 
 struct TCExpr
 {
-    enum TKind : uint8_t { Const, Local, Global, Binary, Neg, Not, Call, Late };
+    enum TKind : uint8_t { Const, Local, Global, Binary, Neg, Not, Call, Late, Index, Field };
     TKind Kind = Const;
     int32_t Op = 0;
     int32_t Slot = -1;
@@ -72,15 +72,37 @@ struct TCExpr
     TInterpreterFunctionDesc *Desc = nullptr;
     uint64_t Generation = 0;
     int32_t Depth = 0; // the nesting a call made here starts from
+    // In brackets or after a sign: not a plain variable an argument of a
+    // var parameter could be written back to.
+    bool Wrapped = false;
+    // Field: the field's name, where it begins, and the read position at it.
+    const TInterpreterToken *FieldTok = nullptr;
+    int32_t FieldBeg = 0;
+    TCPos FieldAt, FieldEnd;
 };
 
 struct TCStmt
 {
-    enum TKind : uint8_t { Block, Assign, If, While, Repeat, For, Call, Exit, Break, Continue, Empty };
+    enum TKind : uint8_t { Block, Assign, AssignElement, AssignField, If, While, Repeat, For, Case, Call, Exit, ExitValue, Break, Continue, Empty };
     TKind Kind = Empty;
     std::vector<std::unique_ptr<TCStmt>> Body;
     std::unique_ptr<TCExpr> E1, E2;
     std::unique_ptr<TCStmt> S1, S2;
+    std::vector<std::unique_ptr<TCExpr>> Index; // AssignElement: the indexes
+    std::unique_ptr<TCExpr> Field;              // AssignField: the record and field
+    bool Calls = false;                         // AssignField: the value calls something
+    // Case: the branches in order (the else branch in S2).
+    struct TCaseLabel
+    {
+        std::unique_ptr<TCExpr> Lo, Hi; // Hi for "lo..hi"
+        int32_t LoPos = 0, HiPos = 0;
+    };
+    struct TCaseBranch
+    {
+        std::vector<TCaseLabel> Labels;
+        std::unique_ptr<TCStmt> Body;
+    };
+    std::vector<TCaseBranch> Branches;
     // Assign / For: the target, a frame slot or a unit variable (Target).
     int32_t Slot = -1;
     std::unique_ptr<TCExpr> Target;
@@ -101,6 +123,7 @@ struct TCompiledRoutine
     bool Ok = false;
     TInterpreterFunctionDesc *Desc = nullptr;
     int32_t ParamCount = 0;
+    bool HasVars = false; // var parameters, written back to the caller
     int32_t ResultSlot = -1;
     int32_t SlotCount = 0;
     struct TLocal
@@ -188,7 +211,7 @@ struct TCompiledRunner
             Fail();
         for (int32_t i = 0; i < d->FParamCount; ++i) {
             if (d->FParamTypes[size_t(i)] & varVarFlag)
-                Fail();
+                Routine.HasVars = true;
             if (d->FParamNames[size_t(i)].isEmpty() || FindSlot(d->FParamNames[size_t(i)]) >= 0)
                 Fail();
             SlotNames.push_back(d->FParamNames[size_t(i)]);
@@ -233,6 +256,90 @@ struct TCompiledRunner
             return false;
         const TDataTypeRef &dt = R->Locals[size_t(Slot - first)].DataType;
         return !dt || dt->GetTyp() == varRecord() || dt->GetTyp() == varArray();
+    }
+
+    // A local declared as an array whose elements are plain values (not
+    // records or arrays): its elements are read and written in place.
+    bool ArraySlot(int32_t Slot) const
+    {
+        const int32_t first = R->ParamCount + (R->ResultSlot >= 0 ? 1 : 0);
+        if (Slot < first)
+            return false;
+        const auto *at = dynamic_cast<const TInterpreterArrayDataType *>(R->Locals[size_t(Slot - first)].DataType.get());
+        if (!at || at->FDimension < 1)
+            return false;
+        return !at->FElementType || dynamic_cast<const TInterpreterSimpleDataType *>(at->FElementType.get());
+    }
+
+    // A local declared as a record that has the field Name, of a kind whose
+    // value sits in the record's memory.
+    bool RecordFieldSlot(int32_t Slot, const QString &Name) const
+    {
+        const int32_t first = R->ParamCount + (R->ResultSlot >= 0 ? 1 : 0);
+        if (Slot < first)
+            return false;
+        const auto *rt = dynamic_cast<const TInterpreterRecordDataType *>(R->Locals[size_t(Slot - first)].DataType.get());
+        if (!rt || !rt->FRecordDesc)
+            return false;
+        const int32_t fi = rt->FRecordDesc->FieldIndex(Name);
+        if (fi < 0 || fi >= rt->FRecordDesc->FieldCount)
+            return false;
+        switch (rt->FRecordDesc->Fields[size_t(fi)].Typ) {
+        case 0: case 12: case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 11: case 256: return true;
+        default: return false;
+        }
+    }
+
+    // "name.field" of a local record, the current token the '.'; leaves
+    // the token after the field.
+    std::unique_ptr<TCExpr> FieldRef(const TInterpreterToken *Name, int32_t NameBeg, int32_t Slot)
+    {
+        auto e = std::make_unique<TCExpr>();
+        e->Kind = TCExpr::Field;
+        e->Slot = Slot;
+        e->Name = Name;
+        e->NameBeg = NameBeg;
+        e->At = Here(); // the '.'
+        Next();
+        if (Kind() != ttIdentifier || !RecordFieldSlot(Slot, U->FTok->Text))
+            Fail();
+        e->FieldTok = U->FTok;
+        e->FieldBeg = U->PosBeg();
+        e->FieldAt = Here();
+        Next();
+        e->FieldEnd = Here();
+        if (Kind() == ttLBracket || Kind() == ttLBrack || Kind() == ttPoint)
+            Fail();
+        return e;
+    }
+
+    // The indexes of "name[...]", the current token the '['; leaves the
+    // token after the ']'.
+    void IndexList(std::vector<std::unique_ptr<TCExpr>> &Out)
+    {
+        Next();
+        for (;;) {
+            Out.push_back(Expr(0));
+            if (Kind() == ttRBrack) {
+                Next();
+                break;
+            }
+            Expect(ttComma);
+        }
+        if (Out.size() > size_t(MaxInterpreterArgs))
+            Fail();
+    }
+
+    // Whether working out E calls anything (which could give a variable
+    // another value through a var parameter).
+    static bool HasCalls(const TCExpr &E)
+    {
+        if (E.Kind == TCExpr::Call || E.Kind == TCExpr::Late)
+            return true;
+        for (const auto &a : E.Args)
+            if (HasCalls(*a))
+                return true;
+        return (E.A && HasCalls(*E.A)) || (E.B && HasCalls(*E.B));
     }
 
     // Calls on an assignment's right-hand side, outside argument lists, are
@@ -299,6 +406,38 @@ struct TCompiledRunner
             const TInterpreterToken *name = U->FTok;
             const int32_t nameBeg = U->PosBeg();
             Next();
+            if (Kind() == ttPoint) {
+                s->Slot = FindSlot(name->Text);
+                if (s->Slot < 0)
+                    Fail();
+                s->Kind = TCStmt::AssignField;
+                s->Field = FieldRef(name, nameBeg, s->Slot);
+                Expect(ttColon);
+                Expect(ttEqual);
+                s->E1 = Expr(0);
+                s->Calls = HasCalls(*s->E1);
+                MarkAssignment(*s->E1);
+                s->At = Here();
+                if (!IsStop(Kind()))
+                    Fail();
+                return s;
+            }
+            if (Kind() == ttLBrack) {
+                s->Slot = FindSlot(name->Text);
+                if (s->Slot < 0 || !ArraySlot(s->Slot))
+                    Fail();
+                s->Kind = TCStmt::AssignElement;
+                s->NameBeg = nameBeg;
+                IndexList(s->Index);
+                Expect(ttColon);
+                Expect(ttEqual);
+                s->E1 = Expr(0);
+                MarkAssignment(*s->E1);
+                s->At = Here();
+                if (!IsStop(Kind()))
+                    Fail();
+                return s;
+            }
             if (Kind() == ttColon) {
                 Next();
                 Expect(ttEqual);
@@ -395,11 +534,65 @@ struct TCompiledRunner
             s->S1 = OptStatement();
             return s;
         }
-        case ttExit:
-            if (U->FParser->PeekTok().Kind == ttLBracket)
-                Fail();
-            s->Kind = TCStmt::Exit;
+        case ttCase: {
+            s->Kind = TCStmt::Case;
             Next();
+            s->Pos1 = U->PosBeg();
+            s->E1 = Expr(0);
+            Expect(ttOf);
+            // Labels begin with a name or a number, as the token
+            // interpreter reads them; anything it would skip or report
+            // stays with it.
+            while (Kind() == ttIdentifier || Kind() == ttInteger) {
+                TCStmt::TCaseBranch branch;
+                for (;;) {
+                    TCStmt::TCaseLabel label;
+                    label.LoPos = U->PosBeg();
+                    label.Lo = Expr(0);
+                    if (Kind() == ttDotDot) {
+                        Next();
+                        label.HiPos = U->PosBeg();
+                        label.Hi = Expr(0);
+                    }
+                    branch.Labels.push_back(std::move(label));
+                    if (Kind() != ttComma)
+                        break;
+                    Next();
+                }
+                Expect(ttColon);
+                branch.Body = Statement();
+                s->Branches.push_back(std::move(branch));
+                if (Kind() == ttSemicolon)
+                    Next();
+                else if (Kind() != ttEnd && Kind() != ttElse)
+                    Fail();
+            }
+            if (Kind() == ttElse) {
+                Next();
+                s->S2 = Statement();
+                if (Kind() == ttSemicolon)
+                    Next();
+            }
+            Expect(ttEnd);
+            return s;
+        }
+        case ttExit:
+            Next();
+            if (Kind() == ttLBracket) {
+                // Exit(value) of a function: Result := value, then exit;
+                // a procedure's is the token interpreter's error.
+                if (R->ResultSlot < 0)
+                    Fail();
+                s->Kind = TCStmt::ExitValue;
+                Next();
+                s->E1 = Expr(0);
+                if (Kind() != ttRBracket)
+                    Fail();
+                s->At = Here(); // the ')', where the token interpreter stays
+                Next();
+                return s;
+            }
+            s->Kind = TCStmt::Exit;
             return s;
         case ttBreak:
             s->Kind = TCStmt::Break;
@@ -461,9 +654,27 @@ struct TCompiledRunner
             Next();
             if (Kind() == ttLBracket)
                 return CallExpr(name, nameBeg);
+            const int32_t slot = FindSlot(name->Text);
+            if (Kind() == ttPoint && slot >= 0) {
+                std::unique_ptr<TCExpr> f = FieldRef(name, nameBeg, slot);
+                if (Kind() == ttColon)
+                    Fail();
+                f->Op = (Kind() >= ttNot && Kind() <= ttLessEqual) || Kind() == ttRBracket || Kind() == ttComma;
+                return f;
+            }
+            if (Kind() == ttLBrack && slot >= 0 && ArraySlot(slot)) {
+                e->Kind = TCExpr::Index;
+                e->Slot = slot;
+                e->Name = name;
+                e->NameBeg = nameBeg;
+                IndexList(e->Args);
+                if (Kind() == ttLBrack || Kind() == ttPoint || Kind() == ttColon)
+                    Fail();
+                e->At = Here();
+                return e;
+            }
             if (Kind() == ttLBrack || Kind() == ttPoint || Kind() == ttColon)
                 Fail();
-            const int32_t slot = FindSlot(name->Text);
             if (slot < 0)
                 return GlobalRef(name);
             if (RecordSlot(slot))
@@ -477,6 +688,7 @@ struct TCompiledRunner
             Next();
             std::unique_ptr<TCExpr> inner = Expr(0);
             Expect(ttRBracket);
+            inner->Wrapped = true;
             return inner;
         }
         case ttNot:
@@ -484,8 +696,10 @@ struct TCompiledRunner
         case ttPlus: {
             Next();
             std::unique_ptr<TCExpr> operand = Expr(Prior(ttNot));
-            if (k == ttPlus)
+            if (k == ttPlus) {
+                operand->Wrapped = true;
                 return operand;
+            }
             e->Kind = k == ttNot ? TCExpr::Not : TCExpr::Neg;
             e->A = std::move(operand);
             e->At = Here();
@@ -533,13 +747,8 @@ struct TCompiledRunner
         }
         if (e->Args.size() > size_t(MaxInterpreterArgs))
             Fail();
-        if (e->Desc) {
-            if (int32_t(e->Args.size()) != e->Desc->FParamCount)
-                Fail();
-            for (int32_t i = 0; i < e->Desc->FParamCount; ++i)
-                if (e->Desc->FParamTypes[size_t(i)] & varVarFlag)
-                    Fail();
-        }
+        if (e->Desc && int32_t(e->Args.size()) != e->Desc->FParamCount)
+            Fail();
         if (Kind() == ttLBrack || Kind() == ttPoint || Kind() == ttColon)
             Fail();
         e->At = Here();
@@ -613,6 +822,186 @@ struct TCompiledRunner
         }
         case TCExpr::Call: CallRoutine(E, Out, true); return;
         case TCExpr::Late: CallLate(E, Out, E.Op != 0); return;
+        case TCExpr::Index: ReadElement(E, Out); return;
+        case TCExpr::Field: ReadField(E, Out); return;
+        }
+    }
+
+    // The record of "name.field" and what its field is looked up on, as
+    // the token interpreter finds them before the field is read or
+    // written; leaves the read position at the field.
+    TObject *FieldOwner(TCExpr &E, Variant &Record)
+    {
+        Record = Frame[E.Slot].Value;
+        Sync(E.At);
+        U->CheckRecordType(Record, E.NameBeg);
+        Sync(E.FieldAt);
+        const VarType vt = Record.Type();
+        if (vt == varObject()) {
+            if (VarObjectDestroyed(Record) || !V2O(Record))
+                InterpreterError(109, E.FieldBeg);
+            return V2O(Record);
+        }
+        if (vt == varClass()) {
+            TObject *owner = reinterpret_cast<TObject *>(const_cast<TClassInfo *>(V2C(Record)));
+            if (!owner)
+                InterpreterError(109, E.FieldBeg);
+            return owner;
+        }
+        if (vt == varRecord())
+            return V2RecHolder(Record);
+        InterpreterError(109, E.FieldBeg);
+    }
+
+    // "name.field" of a local record: straight from the record's memory
+    // where the field is kept there, else through the adapters' record
+    // lookup as the token interpreter makes it.
+    void ReadField(TCExpr &E, Variant &Out)
+    {
+        char *rec = nullptr;
+        if (const TInterpreterRecField *f = U->SlotField(Frame[E.Slot].Value, E.FieldTok, rec)) {
+            bool handled = false;
+            Variant v = InterpreterReadField(rec, *f, handled);
+            if (handled && !(v.IsCustom() && v.Type() == varRecord())) {
+                Out = std::move(v);
+                return;
+            }
+        }
+        Variant record;
+        TObject *owner = FieldOwner(E, record);
+        TInterpreterArgs *args = U->FCurrArgs;
+        args->Clear();
+        args->Obj = owner;
+        args->ObjTyp = record.Type();
+        args->ObjRefHolder = std::move(record);
+        args->HasResult = E.Op != 0;
+        Variant member;
+        Sync(E.FieldEnd);
+        U->FLookupTok = E.FieldTok;
+        if (!U->GetValue(E.FieldTok->Text, member, *args))
+            InterpreterErrorN(104, E.FieldBeg, E.FieldTok->Text);
+        U->CheckRecordType(member, E.FieldBeg);
+        args->Clear();
+        Out = std::move(member);
+    }
+
+    // "name.field := value" of a local record: the record is taken before
+    // the value is worked out and written after, as the token interpreter
+    // does (the value may replace the variable).
+    void WriteField(TCStmt &S)
+    {
+        TCExpr &E = *S.Field;
+        char *rec = nullptr;
+        if (const TInterpreterRecField *f = U->SlotField(Frame[E.Slot].Value, E.FieldTok, rec)) {
+            // A call in the value may replace the variable: the record
+            // found first is the one written, and stays alive till then.
+            Variant keep;
+            if (S.Calls)
+                keep = Frame[E.Slot].Value;
+            Variant v;
+            Eval(*S.E1, v);
+            if (Running->ResultSlot < 0)
+                U->FVResult = v;
+            try {
+                InterpreterWriteField(rec, *f, v);
+            } catch (EInterpreterError &e) {
+                if (!e.FExceptionPos) {
+                    Sync(S.At);
+                    e.FErrPos = U->PosBeg();
+                }
+                throw;
+            }
+            return;
+        }
+        Variant record;
+        TObject *owner = FieldOwner(E, record);
+        const VarType vt = record.Type();
+        Variant v;
+        Eval(*S.E1, v);
+        if (Running->ResultSlot < 0)
+            U->FVResult = v;
+        Sync(S.At);
+        TInterpreterArgs *args = U->FCurrArgs;
+        args->Clear();
+        args->Obj = owner;
+        args->ObjTyp = vt;
+        args->ObjRefHolder = std::move(record);
+        U->FLookupTok = E.FieldTok;
+        if (!U->SetValue(E.FieldTok->Text, v, *args))
+            InterpreterErrorN(104, E.FieldBeg, E.FieldTok->Text);
+        args->Clear();
+    }
+
+    // The element of one Integer index in a one-dimensional array of
+    // Integers when the index is in bounds; nullptr leaves the rest
+    // (conversions, bounds errors, other arrays) to the general rules.
+    static int32_t *IntElement(const Variant &Array, const Variant &Index)
+    {
+        TInterpreterArrayRec *arr = V2Array(Array);
+        if (!arr || arr->Dimension != 1 || !arr->IntItems() || Index.Type() != varInteger)
+            return nullptr;
+        const int64_t at = int64_t(Index.AsInteger()) - arr->BeginPos[0];
+        if (Index.AsInteger() > arr->EndPos[0] || at < 0 || size_t(at) >= arr->Ints.size())
+            return nullptr;
+        return &arr->Ints[size_t(at)];
+    }
+
+    // "a[i, ...]" of a local array, as the token interpreter reads an
+    // element: the indexes left to right, then the element at the token
+    // after the ']'.
+    void ReadElement(TCExpr &E, Variant &Out)
+    {
+        if (E.Args.size() == 1) {
+            if (const Variant *i = Peek(*E.Args[0])) {
+                if (const int32_t *x = IntElement(Frame[E.Slot].Value, *i)) {
+                    Out = Variant(*x);
+                    return;
+                }
+            }
+        }
+        TArgsScope scope(U, U->FCurrArgs, false);
+        TInterpreterArgs *args = scope.Block;
+        for (size_t i = 0; i < E.Args.size(); ++i)
+            Eval(*E.Args[i], args->Values[i]);
+        args->Count = int32_t(E.Args.size());
+        args->Indexed = true;
+        Sync(E.At);
+        const Variant array = Frame[E.Slot].Value;
+        if (!U->GetElement(array, Out, *args))
+            InterpreterError(176, E.NameBeg);
+    }
+
+    // "a[i, ...] := value" of a local array: the indexes, then the value,
+    // then the element written at the token after the value.
+    void WriteElement(TCStmt &S)
+    {
+        TArgsScope scope(U, U->FCurrArgs, false);
+        TInterpreterArgs *args = scope.Block;
+        for (size_t i = 0; i < S.Index.size(); ++i)
+            Eval(*S.Index[i], args->Values[i]);
+        args->Count = int32_t(S.Index.size());
+        args->Indexed = true;
+        Variant v;
+        Eval(*S.E1, v);
+        if (Running->ResultSlot < 0)
+            U->FVResult = v;
+        if (S.Index.size() == 1 && v.Type() == varInteger) {
+            if (int32_t *x = IntElement(Frame[S.Slot].Value, args->Values[0])) {
+                *x = int32_t(v.AsInteger());
+                return;
+            }
+        }
+        Sync(S.At);
+        Variant array = Frame[S.Slot].Value;
+        if (!U->SetElement(array, v, *args))
+            InterpreterError(176, U->PosBeg());
+        if (array.IsString() || array.IsArray()) {
+            try {
+                TInterpreterVarList::StoreValue(&Frame[S.Slot], array);
+            } catch (std::exception &e) {
+                U->UpdateExceptionPos(e, QString());
+                throw;
+            }
         }
     }
 
@@ -665,15 +1054,58 @@ struct TCompiledRunner
             InterpreterErrorN(104, E.NameBeg, E.Name->Text);
     }
 
+    // The arguments of a call, each plain variable's name kept for the
+    // write-back of var parameters.
+    void ArgValues(TCExpr &E, TInterpreterArgs &Args)
+    {
+        for (size_t i = 0; i < E.Args.size(); ++i) {
+            Eval(*E.Args[i], Args.Values[i]);
+            const TCExpr &a = *E.Args[i];
+            if ((a.Kind == TCExpr::Local || a.Kind == TCExpr::Global) && !a.Wrapped)
+                Args.FVarNames[i] = a.Kind == TCExpr::Global ? a.Name->Text : SlotName(a);
+            else
+                Args.FVarNames[i].clear();
+        }
+        Args.Count = int32_t(E.Args.size());
+    }
+
+    // The values a call left in its var parameters, written to the plain
+    // variables passed for them.
+    void WriteBack(TCExpr &E, TInterpreterArgs &Args)
+    {
+        if (!Args.FHasVars)
+            return;
+        Sync(E.At);
+        Args.Obj = nullptr;
+        Args.ObjTyp = 0;
+        if (!Args.ObjRefHolder.IsEmpty())
+            Args.ObjRefHolder.Clear();
+        const int32_t n = Args.Count;
+        Args.Count = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            const TCExpr &a = *E.Args[size_t(i)];
+            if (Args.FVarNames[size_t(i)].isEmpty() || !(Args.Types[size_t(i)] & varVarFlag))
+                continue;
+            const Variant v = Args.Values[size_t(i)];
+            if (a.Kind == TCExpr::Local) {
+                try {
+                    TInterpreterVarList::StoreValue(&Frame[a.Slot], v);
+                } catch (std::exception &e) {
+                    U->UpdateExceptionPos(e, QString());
+                    throw;
+                }
+            } else {
+                U->SetValue(a.Name->Text, v, Args);
+            }
+        }
+        Args.FHasVars = false;
+    }
+
     void CallRoutine(TCExpr &E, Variant &Out, bool HasResult)
     {
         TArgsScope scope(U, U->FCurrArgs, false);
         TInterpreterArgs *args = scope.Block;
-        for (size_t i = 0; i < E.Args.size(); ++i) {
-            Eval(*E.Args[i], args->Values[i]);
-            args->FVarNames[i].clear();
-        }
-        args->Count = int32_t(E.Args.size());
+        ArgValues(E, *args);
         args->HasResult = HasResult;
         Sync(E.At);
         TInterpreterArgs *saved = U->FCurrArgs;
@@ -684,6 +1116,13 @@ struct TCompiledRunner
             TInterpreterArgs *Saved;
             ~TRestoreArgs() { U->FCurrArgs = Saved; }
         } restore{U, saved};
+        Dispatch(E, Out, args);
+        WriteBack(E, *args);
+    }
+
+    // The call itself, its arguments in Args (the current block).
+    void Dispatch(TCExpr &E, Variant &Out, TInterpreterArgs *args)
+    {
         // The name is checked again when names have changed since.
         if (E.Generation != InterpreterNameGeneration()) {
             if (U->FAdapter->MayKnowPlainName(E.Name->Text) ||
@@ -742,15 +1181,7 @@ struct TCompiledRunner
     {
         TArgsScope scope(U, U->FCurrArgs, false);
         TInterpreterArgs *args = scope.Block;
-        for (size_t i = 0; i < E.Args.size(); ++i) {
-            Eval(*E.Args[i], args->Values[i]);
-            const TCExpr &a = *E.Args[i];
-            if (a.Kind == TCExpr::Local || a.Kind == TCExpr::Global)
-                args->FVarNames[i] = a.Kind == TCExpr::Global ? a.Name->Text : SlotName(a);
-            else
-                args->FVarNames[i].clear();
-        }
-        args->Count = int32_t(E.Args.size());
+        ArgValues(E, *args);
         args->HasResult = HasResult;
         args->ReturnIndexed = false;
         Sync(E.At);
@@ -768,26 +1199,7 @@ struct TCompiledRunner
         if (!U->GetValue(E.Name->Text, Out, *args))
             InterpreterErrorN(104, E.NameBeg, E.Name->Text);
         U->CheckRecordType(Out, E.NameBeg);
-        if (!args->FHasVars)
-            return;
-        const int32_t n = args->Count;
-        for (int32_t i = 0; i < n; ++i) {
-            const TCExpr &a = *E.Args[size_t(i)];
-            if (args->FVarNames[size_t(i)].isEmpty() || !(args->Types[size_t(i)] & varVarFlag))
-                continue;
-            const Variant v = args->Values[size_t(i)];
-            if (a.Kind == TCExpr::Local) {
-                try {
-                    TInterpreterVarList::StoreValue(&Frame[a.Slot], v);
-                } catch (std::exception &e) {
-                    U->UpdateExceptionPos(e, QString());
-                    throw;
-                }
-            } else {
-                U->SetValue(a.Name->Text, v, *args);
-            }
-        }
-        args->FHasVars = false;
+        WriteBack(E, *args);
     }
 
     QString SlotName(const TCExpr &A) const { return A.Name ? A.Name->Text : QString(); }
@@ -933,6 +1345,8 @@ struct TCompiledRunner
             Assign(S, v, S.At);
             return;
         }
+        case TCStmt::AssignElement: WriteElement(S); return;
+        case TCStmt::AssignField: WriteField(S); return;
         case TCStmt::Call: {
             Variant ignored;
             if (S.E1->Kind == TCExpr::Late)
@@ -1018,7 +1432,54 @@ struct TCompiledRunner
             U->FBreak = false;
             return;
         }
+        case TCStmt::Case: {
+            Variant sel;
+            Eval(*S.E1, sel);
+            if (sel.Type() != varInteger)
+                InterpreterError(108, S.Pos1);
+            const int64_t n = sel.AsInteger();
+            // Every label of a branch is worked out, matched or not, up to
+            // the branch that matches.
+            for (TCStmt::TCaseBranch &b : S.Branches) {
+                bool match = false;
+                for (TCStmt::TCaseLabel &l : b.Labels) {
+                    Variant lo;
+                    Eval(*l.Lo, lo);
+                    if (lo.Type() != varInteger)
+                        InterpreterError(108, l.LoPos);
+                    if (l.Hi) {
+                        Variant hi;
+                        Eval(*l.Hi, hi);
+                        if (hi.Type() != varInteger)
+                            InterpreterError(108, l.HiPos);
+                        match = match || (n >= lo.AsInteger() && n <= hi.AsInteger());
+                    } else {
+                        match = match || n == lo.AsInteger();
+                    }
+                }
+                if (match) {
+                    Run(*b.Body);
+                    return;
+                }
+            }
+            if (S.S2)
+                Run(*S.S2);
+            return;
+        }
         case TCStmt::Exit: U->FExit = true; return;
+        case TCStmt::ExitValue: {
+            Variant v;
+            Eval(*S.E1, v);
+            Sync(S.At);
+            try {
+                TInterpreterVarList::StoreValue(&Frame[Running->ResultSlot], v);
+            } catch (std::exception &e) {
+                U->UpdateExceptionPos(e, QString());
+                throw;
+            }
+            U->FExit = true;
+            return;
+        }
         case TCStmt::Break: U->FBreak = true; return;
         case TCStmt::Continue: U->FContinue = true; return;
         }
@@ -1066,12 +1527,18 @@ struct TCompiledRunner
             caller->Types = Routine.Desc->FParamTypes;
             Sync(Routine.Entry);
             Frame = EnterFrame(Routine, holder, *caller);
+            caller->FHasVars = Routine.HasVars;
             Running = &Routine;
             {
                 TArgsScope body(U, U->FCurrArgs);
                 U->FExit = false;
                 Run(*Routine.Body);
             }
+            // Leaving: the var parameters' values go back to the caller.
+            if (Routine.HasVars)
+                for (int32_t i = 0; i < caller->Count && i < Routine.ParamCount; ++i)
+                    if (Routine.Desc->FParamTypes[size_t(i)] & varVarFlag)
+                        caller->Values[size_t(i)] = Frame[i].Value;
             if (Routine.ResultSlot >= 0)
                 U->FVResult = std::move(Frame[Routine.ResultSlot].Value);
             release();

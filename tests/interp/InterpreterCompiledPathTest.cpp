@@ -65,7 +65,7 @@ TEST(InterpreterCompiledPath, BenchScriptsMatchAndCompile)
         const char *Name;
         int MinCompiled;
     } cases[] = {{"fib", 2}, {"loop", 1}, {"loop_global", 1}, {"calls", 2},
-                 {"append", 1}, {"append_global", 1}, {"array", 0}, {"record", 0}};
+                 {"append", 1}, {"append_global", 1}, {"array", 1}, {"record", 1}};
     for (const auto &c : cases) {
         const QString name = QString::fromLatin1(c.Name);
         EXPECT_GE(ExpectSamePaths(name, ReadScript(dir + "/" + name + ".pas")), c.MinCompiled) << c.Name;
@@ -136,10 +136,184 @@ TEST(InterpreterCompiledPath, ShapesAndErrorsMatch)
         // appending to texts, local and unit
         "unit T;\nvar g: string;\nfunction main: string;\nvar s, t: string; i: Integer;\nbegin\n  s := ''; t := 'yz'; g := '';\n"
         "  for i := 1 to 5 do begin s := s + 'x'; s := s + t; g := g + s; end;\n  Result := s + g;\nend;\nend.",
+        // exit with a value: converted to the result's type, from loops and
+        // calls, a value of the wrong kind, and a procedure's
+        "unit T;\nfunction F(n: Integer): Double;\nvar i: Integer;\nbegin\n  for i := 1 to 10 do if i = n then exit(i / 2);\n"
+        "  Result := -1;\nend;\nfunction main: Integer;\nbegin\n  Echo(F(3)); Echo(F(20));\n  exit(Round(F(4)) + 1);\n"
+        "  Result := 0;\nend;\nend.",
+        "unit T;\nfunction main: Integer;\nbegin\n  exit('abc');\nend;\nend.",
+        "unit T;\nprocedure P;\nbegin\n  exit(1);\nend;\nfunction main: Integer;\nbegin\n  P;\n  Result := 2;\nend;\nend.",
         // an array argument is refused at the call
         "unit T;\nfunction F(a: Integer): Integer;\nbegin\n  Result := a;\nend;\n"
         "function main: Integer;\nvar x: array [1..3] of Integer;\nbegin\n  Result := F(x);\nend;\nend.",
     };
     for (const char *s : scripts)
-        ExpectSamePaths(QString::fromUtf8(s).section('\n', 2, 4), QString::fromUtf8(s));
+        ExpectSamePaths(QString::fromUtf8(s).section(QChar(10), 2, 4), QString::fromUtf8(s));
+}
+
+// Elements of local arrays read and written in compiled routines: every
+// script must compile its main routine and match the token interpreter,
+// errors (bounds, index count, index and value kinds) at the same places.
+TEST(InterpreterCompiledPath, ArrayElementsMatch)
+{
+    const char *head = "unit T;\nfunction main: Integer;\n";
+    const struct
+    {
+        const char *Vars;
+        const char *Body;
+    } cases[] = {
+        // Integer elements, lower bound other than 1, index expressions
+        {"var i, s: Integer; a: array [5..9] of Integer;",
+         "for i := 5 to 9 do a[i] := i * i;\n  s := 0;\n  for i := 9 downto 5 do s := s * 3 + a[i] - a[(i - 5) div 2 + 5];\n"
+         "  Result := s;"},
+        // elements of other kinds: conversion on write, texts, Doubles, Variants
+        {"var a: array [1..3] of Double; t: array [0..2] of string; v: array [1..2] of Variant;",
+         "a[1] := 2; a[2] := a[1] / 4; t[0] := 'x'; t[1] := t[0] + 'y'; v[1] := 'z'; v[2] := 7;\n"
+         "  Echo(a[2]); Echo(t[1]); Echo(v[1] + t[0]); a[3] := '1.5';\n  Result := v[2] + Length(t[1]);"},
+        // two dimensions
+        {"var i, j: Integer; m: array [1..3, 0..1] of Integer;",
+         "for i := 1 to 3 do for j := 0 to 1 do m[i, j] := i * 10 + j;\n  Result := m[3, 1] + m[2, 0];"},
+        // the index read before the value: the value may change it
+        {"var i: Integer; a: array [1..3] of Integer;",
+         "i := 1; a[2] := 0;\n  a[i] := Sqr(i + 1);\n  Result := a[1] + a[2];"},
+        // errors: out of bounds on read and write, too many and too few
+        // indexes, an index or a value that is not a number
+        {"var a: array [1..3] of Integer;", "Result := a[4];"},
+        {"var a: array [1..3] of Integer;", "a[0] := 1;"},
+        {"var i: Integer; a: array [1..3] of Integer;", "i := -7;\n  Result := a[i] + 1;"},
+        {"var a: array [1..3] of Integer;", "Result := a[1, 2];"},
+        {"var m: array [1..2, 1..2] of Integer;", "m[1] := 5;"},
+        {"var a: array [1..3] of Integer;", "Result := a['x'];"},
+        {"var a: array [1..3] of Integer;", "a[2] := 'abc';"},
+        {"var a: array [1..3] of Integer;", "a['q'] := 1;"},
+        {"var a: array [1..3] of Integer;", "a[1] := 2;\n  Result := a[1] + 'abc';"},
+    };
+    for (const auto &c : cases) {
+        const QString source = QString::fromUtf8(head) + QString::fromUtf8(c.Vars) + "\nbegin\n  " +
+                               QString::fromUtf8(c.Body) + "\nend;\nend.";
+        EXPECT_EQ(ExpectSamePaths(QString::fromUtf8(c.Body), source), 1) << c.Body;
+    }
+}
+
+// Fields of local records read and written in compiled routines, matched
+// against the token interpreter; Compiles says whether main must compile
+// (a field the compiler leaves alone sends the routine back whole).
+TEST(InterpreterCompiledPath, RecordFieldsMatch)
+{
+    const char *head = "unit T;\ntype TInner = record A: Integer; end;\n"
+                       "type TRec = record X, Y: Integer; S: string; D: Double; V: Variant; B: Boolean; Inner: TInner; end;\n"
+                       "function main: Integer;\nvar p, q: TRec; i: Integer;\nbegin\n  ";
+    const struct
+    {
+        const char *Body;
+        bool Compiles;
+    } cases[] = {
+        {"p.X := 3; p.Y := p.X * 2 - 1; p.S := 'a' + IntToStr(p.Y); p.D := p.X / 4; p.B := p.X > 2;\n"
+         "  Echo(p.S); Echo(p.D); Echo(p.B);\n  Result := p.X + p.Y;", true},
+        // fresh fields, conversion on write, a Variant field
+        {"Echo(p.S = ''); Echo(p.X); p.X := '12'; p.D := 2; p.V := 'v'; p.V := p.V + p.S;\n"
+         "  Echo(p.V); Result := p.X;", true},
+        // two records of one type stay apart; fields in loops and conditions
+        {"for i := 1 to 5 do begin p.X := i; q.X := q.X + p.X; if q.X > 6 then q.Y := q.Y + 1; end;\n"
+         "  Result := p.X * 100 + q.X * 10 + q.Y;", true},
+        // errors: a text into an Integer field, an operand of the wrong kind
+        {"p.X := 'abc';", true},
+        {"p.S := 'x';\n  Result := p.S + 1;", true},
+        {"p.B := True;\n  if p.X then Result := 1;", true},
+        // a record kept in a Variant field, read back through the general lookup;
+        // a record variable given something else
+        {"q.X := 4; p.V := q;\n  q := p.V;\n  Result := q.X;", true},
+        {"p := 5;\n  Result := p.X;", true},
+        {"p := 5;\n  p.Y := 2;", true},
+        // a whole record copied: the copy's fields are its own
+        {"p.X := 1; q := p; q.X := 2;\n  Result := p.X * 10 + q.X;", true},
+        // what the compiler leaves to the token interpreter: a field of a
+        // field, an unknown field
+        {"p.Inner.A := 4;\n  Result := p.Inner.A;", false},
+        {"Result := p.Z;", false},
+    };
+    for (const auto &c : cases) {
+        const QString source = QString::fromUtf8(head) + QString::fromUtf8(c.Body) + "\nend;\nend.";
+        EXPECT_EQ(ExpectSamePaths(QString::fromUtf8(c.Body), source), c.Compiles ? 1 : 0) << c.Body;
+    }
+}
+
+// Script routines with var parameters, called from compiled routines and
+// compiled themselves: what is written back, to which variables, and what
+// happens when the routine fails before it returns.
+TEST(InterpreterCompiledPath, VarParametersMatch)
+{
+    const char *head = "unit T;\nvar g: Integer; gs: string;\n"
+                       "procedure Bump(var x: Integer; by: Integer);\nbegin\n  x := x + by;\nend;\n"
+                       "procedure Swap(var a, b: Variant);\nvar t: Variant;\nbegin\n  t := a; a := b; b := t;\nend;\n"
+                       "function Tail(var s: string): Integer;\nbegin\n  s := s + '!';\n  Result := Length(s);\nend;\n"
+                       "procedure Fail(var x: Integer);\nbegin\n  x := 99;\n  x := x div 0;\nend;\n"
+                       "function main: Integer;\nvar i, j: Integer; s: string; v, w: Variant; d: Double;\nbegin\n  ";
+    // Compiled: how many routines the compiled run compiles (main and the
+    // routines it calls; main stays with the token interpreter for "try").
+    const struct
+    {
+        const char *Body;
+        int Compiled;
+    } cases[] = {
+        // locals, unit variables, results used in expressions
+        {"i := 1; g := 10; Bump(i, 2); Bump(g, i); Bump(i, Tail(s));\n  Echo(s); Result := i * 100 + g;", 3},
+        {"gs := 'a'; s := 'b'; j := Tail(gs) + Tail(s) * 10;\n  Echo(gs + s); Result := j;", 2},
+        {"v := 1; w := 'two'; Swap(v, w);\n  Echo(v); Echo(w); Result := w;", 2},
+        // only a bare variable is written back: not an expression, a
+        // bracketed name or a signed one
+        {"i := 5; Bump(i + 0, 1); Bump((i), 1); Bump(+i, 1);\n  Result := i;", 2},
+        // conversion into and out of the parameter's type
+        {"d := 2.5; Bump(d, 1);\n  Echo(d); s := '7'; Bump(s, 1);\n  Echo(s); Result := 0;", 2},
+        {"s := 'abc';\n  Bump(s, 1);", 2},
+        // a failure inside leaves the variable as it was
+        {"i := 3;\n  try Fail(i); except Echo(i); end;\n  Result := i;", 1},
+        {"i := 3;\n  Fail(i);", 2},
+        // several calls in a row, each written back before the next
+        {"i := 1; Bump(i, 1); Swap(v, w); j := 0; Bump(j, i);\n  Result := j;", 3},
+    };
+    for (const auto &c : cases) {
+        const QString source = QString::fromUtf8(head) + QString::fromUtf8(c.Body) + "\nend;\nend.";
+        EXPECT_EQ(ExpectSamePaths(QString::fromUtf8(c.Body), source), c.Compiled) << c.Body;
+    }
+}
+
+// case statements in compiled routines: labels, ranges, lists, else, the
+// labels worked out up to the matching branch, and the errors of
+// selectors and labels that are not Integers.
+TEST(InterpreterCompiledPath, CaseStatementsMatch)
+{
+    const char *head = "unit T;\nvar calls: Integer;\n"
+                       "function L(n: Integer): Integer;\nbegin\n  calls := calls + 1;\n  Result := n;\nend;\n"
+                       "function main: Integer;\nvar i, s: Integer;\nbegin\n  calls := 0; s := 0;\n  ";
+    // Compiled: how many routines the compiled run compiles (main, and L
+    // where it is called).
+    const struct
+    {
+        const char *Body;
+        int Compiled;
+    } cases[] = {
+        {"for i := 0 to 12 do\n    case i of\n      1: s := s + 1;\n      2, 4: s := s + 10;\n"
+         "      5..7, 9: begin s := s + 100; if i = 6 then break; end;\n    else s := s + 1000;\n    end;\n"
+         "  Result := s;", 1},
+        {"for i := 1 to 4 do\n    case i * 2 of\n      2: s := s + 1;\n      6: continue;\n    end;\n  Result := s;", 1},
+        // labels are worked out up to the branch that matches, not after
+        {"case 3 of\n    L(1) + 0..L(2) + 0: s := 1;\n    L(3) + 0, L(4) + 0: s := 2;\n    L(5) + 0: s := 3;\n  end;\n"
+         "  Result := s * 10 + calls;", 2},
+        {"case 7 of\n    1: s := 1;\n  else\n    s := L(2);\n  end;\n  Result := s + calls;", 2},
+        // errors: a selector or label that is not an Integer
+        {"case 'a' of\n    1: s := 1;\n  end;", 1},
+        {"case 1 of\n    1 + 0.5: s := 1;\n  end;", 1},
+        // (a label beginning with a Float ends the labels: an error the
+        // token interpreter reports)
+        {"case 1 of\n    1.5: s := 1;\n  end;", 0},
+        {"case 2 of\n    1..'x': s := 1;\n  end;", 1},
+        {"case 1 of\n    1: s := 1 div s;\n  end;", 1},
+        // an else with more than one statement stays with the token interpreter
+        {"case 9 of\n    1: s := 1;\n  else\n    s := 2; s := s + 3;\n  end;\n  Result := s;", 0},
+    };
+    for (const auto &c : cases) {
+        const QString source = QString::fromUtf8(head) + QString::fromUtf8(c.Body) + "\nend;\nend.";
+        EXPECT_EQ(ExpectSamePaths(QString::fromUtf8(c.Body), source), c.Compiled) << c.Body;
+    }
 }
