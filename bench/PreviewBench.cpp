@@ -3,9 +3,10 @@
 // paging through all of them (reported as the counter "decoded"). Over the
 // sales list of bench/SalesReport.h (two passes, about 200 pages) built
 // inside the preview window as the program shows a report: the time from
-// the show to page 1 painted ("first_ms"), to the start of the final pass
-// ("pass1_ms") and to the end of the build ("total_ms"); the same build
-// headless for comparison.
+// the show to the build's start ("start_ms"), to page 1 painted
+// ("first_ms"), to the start of the final pass ("pass1_ms") and to the end
+// of the build ("total_ms"); the same build
+// headless for comparison (its time, and "pass1_ms" to its final pass).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -139,7 +140,9 @@ struct PassClock : TObject
 {
     TDQReport *Report = nullptr;
     QElapsedTimer *Clock = nullptr;
+    double StartMs = -1;
     double FinalPassMs = -1;
+    void BeginDoc(TObject *) { StartMs = Clock->nsecsElapsed() / 1e6; }
     void Progress(int32_t)
     {
         if (FinalPassMs < 0 && Report->Build().FFinalPass)
@@ -149,7 +152,7 @@ struct PassClock : TObject
 
 void BM_ShowSalesReport(benchmark::State &State)
 {
-    double first = 0, pass1 = 0, total = 0;
+    double start = 0, first = 0, pass1 = 0, total = 0;
     for (auto _ : State) {
         TDQBenchSalesReport sales;
         TDQReport &r = sales.Report;
@@ -159,6 +162,7 @@ void BM_ShowSalesReport(benchmark::State &State)
         passes.Report = &r;
         passes.Clock = &clock;
         r.FOnProgress = MakeMethod<&PassClock::Progress>(&passes);
+        r.FOnBeginDoc = MakeMethod<&PassClock::BeginDoc>(&passes);
         FirstPaint paint;
         paint.Clock = &clock;
         clock.start();
@@ -179,6 +183,7 @@ void BM_ShowSalesReport(benchmark::State &State)
         for (int i = 0; i < 20 && paint.Ms < 0; ++i)
             QApplication::processEvents();
         State.SetIterationTime(end / 1000);
+        start += passes.StartMs;
         first += paint.Ms;
         pass1 += passes.FinalPassMs;
         total += end;
@@ -187,6 +192,7 @@ void BM_ShowSalesReport(benchmark::State &State)
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     const double n = double(State.iterations());
+    State.counters["start_ms"] = start / n;
     State.counters["first_ms"] = first / n;
     State.counters["pass1_ms"] = pass1 / n;
     State.counters["total_ms"] = total / n;
@@ -195,11 +201,20 @@ BENCHMARK(BM_ShowSalesReport)->Unit(benchmark::kMillisecond)->UseManualTime()->M
 
 void BM_BuildSalesReportHeadless(benchmark::State &State)
 {
+    double pass1 = 0;
     for (auto _ : State) {
         TDQBenchSalesReport sales;
+        QElapsedTimer clock;
+        PassClock passes;
+        passes.Report = &sales.Report;
+        passes.Clock = &clock;
+        sales.Report.FOnProgress = MakeMethod<&PassClock::Progress>(&passes);
+        clock.start();
         if (!sales.Report.PrepareReport())
             State.SkipWithError("build failed");
+        pass1 += passes.FinalPassMs;
     }
+    State.counters["pass1_ms"] = pass1 / double(State.iterations());
 }
 BENCHMARK(BM_BuildSalesReportHeadless)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
