@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/core/GuiOnDemand.h"
 #include "platform/core/SysUtils.h"
 #include "report/bindings/Units.h"
 #include "report/interp/InterpreterUnit.h"
@@ -92,10 +93,19 @@ int RunScript(const QString &Source, const QDir &Dir)
     return 0;
 }
 
+int AppArgc = 0;
+char **AppArgv = nullptr;
+
+// The GUI application, made on first need; it lives until the process ends.
+void MakeGuiApplication()
+{
+    new QGuiApplication(AppArgc, AppArgv);
+}
+
 // Ends the process once the output is out. The tool keeps no state that
-// needs tearing down, and the GUI application's teardown is not cheap: when
-// no text was measured its font database loads the whole font configuration
-// just to release it, which costs more than running a small script.
+// needs tearing down, and the GUI application's teardown is not cheap (its
+// font database loads the whole font configuration when no text was
+// measured, just to release it).
 [[noreturn]] void Finish(int Code)
 {
     fflush(stdout);
@@ -108,10 +118,13 @@ int RunScript(const QString &Source, const QDir &Dir)
 int main(int argc, char **argv)
 {
     // Scripts may measure and draw text (the Graphics unit): fonts need a
-    // GUI application, which needs no screen.
+    // GUI application, which needs no screen. Most scripts never touch a
+    // font, so it is made when something first needs it.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    AppArgc = argc;
+    AppArgv = argv;
+    DQSetGuiApplicationMaker(&MakeGuiApplication);
     if (argc != 2) {
         fprintf(stderr, "usage: dqscript FILE | --census\n");
         return 2;
