@@ -298,3 +298,33 @@ TEST_F(PreviewShow, ExitButtonStopsTheBuildAndKeepsItsPages)
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(form.isNull());
 }
+
+// Closing the window in the first pass of a two-pass report: no final
+// pass is started, and the window closes once the build has wound down.
+TEST_F(PreviewShow, ClosingInTheFirstPassEndsTheBuildThere)
+{
+    auto r = Rows("60");
+    r->FModalPreview = false;
+    r->FDoublePass = true;
+    bool finalPass = false;
+    ProgressHook hook;
+    hook.Hook = [&](int Page) {
+        finalPass = finalPass || r->Build().FFinalPass;
+        if (Page == 2 && !r->Build().FFinalPass)
+            if (TDQPreviewForm *form = FormOf(*r))
+                form->close();
+    };
+    r->FOnProgress = MakeMethod<&ProgressHook::Progress>(&hook);
+    r->ShowReport();
+    QPointer<TDQPreviewForm> form = FormOf(*r);
+    ASSERT_TRUE(form);
+    RunTimer(*r);
+    EXPECT_TRUE(r->FTerminated);
+    EXPECT_FALSE(finalPass);
+    for (int i = 0; i < 10 && form; ++i) {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(form.isNull());
+    EXPECT_EQ(r->CurPreview(), nullptr);
+}
