@@ -170,9 +170,9 @@ protected:
         return nullptr;
     }
 
-    // Clicks the inspector's row at `path` (expanding on the way) and types
-    // `text` into its value cell, ending with Enter.
-    static void TypeIntoRow(TDQInspForm &insp, const QString &path, const QString &text)
+    // Clicks the value cell of the inspector's row at `path` (expanding on
+    // the way); the inspector window then has the keyboard.
+    static void ClickRow(TDQInspForm &insp, const QString &path)
     {
         TDQPropsPageItem *row = insp.Inspector()->FindRow(path);
         ASSERT_NE(row, nullptr) << path.toStdString();
@@ -180,12 +180,21 @@ protected:
         grid->SetTopRow(row->Row());
         const int y = (row->Row() - grid->TopRow()) * grid->RowHeight() + grid->RowHeight() / 2;
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(grid->Splitter() + 20, y));
-        QLineEdit *editor = grid->Editor();
-        ASSERT_TRUE(editor->isVisible()) << path.toStdString();
-        editor->setFocus();
+        ASSERT_TRUE(grid->Editor()->isVisible()) << path.toStdString();
+        QApplication::setActiveWindow(insp.window());
+        grid->Editor()->setFocus();
+    }
+
+    // Types `text` over the value of the row at `path`, ending with Enter
+    // unless `enter` is false.
+    static void TypeIntoRow(TDQInspForm &insp, const QString &path, const QString &text, bool enter = true)
+    {
+        ClickRow(insp, path);
+        QLineEdit *editor = insp.Grid()->Editor();
         editor->selectAll();
         QTest::keyClicks(editor, text);
-        QTest::keyClick(editor, Qt::Key_Return);
+        if (enter)
+            QTest::keyClick(editor, Qt::Key_Return);
     }
 
     static void ClickSave(TDQDesignerForm &form)
@@ -200,6 +209,19 @@ protected:
         ADD_FAILURE() << "no save button on the tool bar";
     }
 
+    // The working folder's waybill template file, read or put back whole.
+    QByteArray TemplateBytes() const
+    {
+        QFile f(WaybillTemplateFile(FDir.path()));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void PutTemplateBytes(const QByteArray &bytes) const
+    {
+        QFile f(WaybillTemplateFile(FDir.path()));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+
     TTemplateWindow *FWin = nullptr;
 };
 
@@ -212,14 +234,9 @@ TEST_F(WaybillDesignRoad, DraggedAndEditedInTheDesignerSavedAndPrinted)
     QString inspectedAfterClick;
     bool modifiedBeforeSave = false, modifiedAfterSave = true;
     DesignWith([&](TDQDesignSession &session, TDQDesignerForm &form) {
-        // The printable page is the one shown.
+        // The designer opens on the printable page.
         auto *page = dynamic_cast<TDQReportPage *>(session.FReport->Pages()->Pages(1));
         ASSERT_NE(page, nullptr);
-        if (session.Page != page) {
-            for (int i = 0; i < form.Tabs()->count(); ++i)
-                if (form.Tabs()->tabText(i) == page->GetName() || i == 2)
-                    QTest::mouseClick(form.Tabs(), Qt::LeftButton, {}, form.Tabs()->tabRect(i).center());
-        }
         ASSERT_EQ(session.Page, page);
         TDQView *memo13 = page->FindObject(QStringLiteral("memo13"));
         TDQView *memo1 = page->FindObject(QStringLiteral("memo1"));
@@ -318,10 +335,7 @@ TEST_F(WaybillDesignRoad, DraggedAndEditedInTheDesignerSavedAndPrinted)
 TEST_F(WaybillDesignRoad, ClosingAsksToSaveEveryKindOfChange)
 {
     const QString templateFile = WaybillTemplateFile(FDir.path());
-    const QByteArray original = [&] {
-        QFile f(templateFile);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }();
+    const QByteArray original = TemplateBytes();
     ASSERT_FALSE(original.isEmpty());
     const auto dragBanner = [](TDQDesignSession &session, TDQDesignerForm &form) {
         TDQView *memo13 = session.Page->FindObject(QStringLiteral("memo13"));
@@ -361,11 +375,7 @@ TEST_F(WaybillDesignRoad, ClosingAsksToSaveEveryKindOfChange)
     const int32_t topBefore = before.FindObject(QStringLiteral("memo13"))->FmmTop;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        {
-            QFile f(templateFile);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write(original);
-        }
+        PutTemplateBytes(original);
         TFakeUi ui;
         ui.BoxAnswer = c.answer;
         DesignWith([&](TDQDesignSession &session, TDQDesignerForm &form) {
@@ -373,11 +383,8 @@ TEST_F(WaybillDesignRoad, ClosingAsksToSaveEveryKindOfChange)
             c.act(session, form);
         });
         EXPECT_EQ(ui.BoxTexts.size(), c.asked ? 1 : 0) << ui.BoxTexts.join(u'|').toStdString();
-        QFile f(templateFile);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QByteArray now = f.readAll();
         if (c.savedFontSize == 0) {
-            EXPECT_EQ(now, original);
+            EXPECT_EQ(TemplateBytes(), original);
             continue;
         }
         TDQReport saved;
@@ -386,6 +393,75 @@ TEST_F(WaybillDesignRoad, ClosingAsksToSaveEveryKindOfChange)
         ASSERT_NE(memo13, nullptr);
         EXPECT_EQ(memo13->Font()->Size(), c.savedFontSize);
         EXPECT_EQ(memo13->FmmTop < topBefore, c.moved);
+    }
+}
+
+// A value typed into an inspector row and not yet entered is part of the
+// design: saving by the keys or the tool-bar button, or closing the window,
+// takes it first, so what the clerk sees in the inspector is what the file
+// holds. A value taken back with Esc, or a row merely clicked, changes
+// nothing, also after the object was dragged meanwhile.
+TEST_F(WaybillDesignRoad, AValueTypedButNotEnteredIsSavedToo)
+{
+    const auto ctrlS = [](TDQDesignerForm &, TDQInspForm &insp) {
+        QTest::keyClick(insp.Grid()->Editor(), Qt::Key_S, Qt::ControlModifier);
+    };
+    const auto saveButton = [](TDQDesignerForm &form, TDQInspForm &) { ClickSave(form); };
+    const auto justClose = [](TDQDesignerForm &, TDQInspForm &) {};
+    const struct
+    {
+        const char *name;
+        bool dragBefore;  // memo13 dragged up before the row is clicked
+        const char *typed; // typed into memo13's font size, no Enter; null: the Left row only clicked
+        bool escape;       // Esc pressed in the cell afterwards
+        bool dragAfter;    // memo13 dragged up after the row was clicked
+        std::function<void(TDQDesignerForm &, TDQInspForm &)> finish;
+        int questions;     // the unsaved-changes question (answered Yes)
+        int fontSize;      // memo13's in the file afterwards
+        bool moved;        // memo13 lies higher in the file
+    } cases[] = {
+        {"dragged, typed, Ctrl+S in the inspector", true, "11", false, false, ctrlS, 0, 11, true},
+        {"dragged, typed, the save button", true, "12", false, false, saveButton, 0, 12, true},
+        {"typed, the window closed", false, "13", false, false, justClose, 1, 13, false},
+        {"typed, taken back with Esc, closed", false, "14", true, false, justClose, 0, 9, false},
+        {"a row clicked, the object dragged, Ctrl+S", false, nullptr, false, true, ctrlS, 0, 9, true},
+    };
+    const QString templateFile = WaybillTemplateFile(FDir.path());
+    const QByteArray original = TemplateBytes();
+    TDQReport before;
+    ASSERT_TRUE(before.LoadFromFile(templateFile));
+    const int32_t topBefore = before.FindObject(QStringLiteral("memo13"))->FmmTop;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PutTemplateBytes(original);
+        TFakeUi ui;
+        ui.BoxAnswer = mrYes;
+        DesignWith([&](TDQDesignSession &session, TDQDesignerForm &form) {
+            TDQView *memo13 = session.Page->FindObject(QStringLiteral("memo13"));
+            ASSERT_NE(memo13, nullptr);
+            if (c.dragBefore)
+                DragOnWorkspace(form, CentreOf(memo13), CentreOf(memo13) + QPoint(0, -120));
+            else
+                ClickOnWorkspace(form, CentreOf(memo13));
+            TDQInspForm *insp = Inspector(form);
+            ASSERT_NE(insp, nullptr);
+            if (c.typed)
+                TypeIntoRow(*insp, QStringLiteral("Font.Size"), QString::fromLatin1(c.typed), false);
+            else
+                ClickRow(*insp, QStringLiteral("Left"));
+            if (c.escape)
+                QTest::keyClick(insp->Grid()->Editor(), Qt::Key_Escape);
+            if (c.dragAfter)
+                DragOnWorkspace(form, CentreOf(memo13), CentreOf(memo13) + QPoint(0, -120));
+            c.finish(form, *insp);
+        });
+        EXPECT_EQ(ui.BoxTexts.size(), c.questions) << ui.BoxTexts.join(u'|').toStdString();
+        TDQReport saved;
+        ASSERT_TRUE(saved.LoadFromFile(templateFile));
+        auto *memo13 = dynamic_cast<TDQCustomMemoView *>(saved.FindObject(QStringLiteral("memo13")));
+        ASSERT_NE(memo13, nullptr);
+        EXPECT_EQ(memo13->Font()->Size(), c.fontSize);
+        EXPECT_EQ(memo13->FmmTop < topBefore, c.moved) << memo13->FmmTop << " " << topBefore;
     }
 }
 
