@@ -111,13 +111,14 @@ protected:
     void DesignWith(const std::function<void(TDQDesignSession &, TDQDesignerForm &)> &steps)
     {
         bool ran = false;
-        QTimer::singleShot(0, [&] {
+        // Goes with this call when the button opened no designer.
+        QTimer opened;
+        opened.setSingleShot(true);
+        QObject::connect(&opened, &QTimer::timeout, [&] {
             auto *session = dynamic_cast<TDQDesignSession *>(DQDesigner);
             auto *form = session ? dynamic_cast<TDQDesignerForm *>(session->Window()) : nullptr;
-            if (!form) {
-                ADD_FAILURE() << "the design button opened no designer window";
+            if (!form)
                 return;
-            }
             ran = true;
             steps(*session, *form);
             form->close();
@@ -126,8 +127,9 @@ protected:
             if (DQDesigner)
                 form->CloseWindow(2);
         });
+        opened.start(0);
         FWin->designButton->click();
-        EXPECT_TRUE(ran);
+        EXPECT_TRUE(ran) << "the design button opened no designer window";
         EXPECT_EQ(DQDesigner, nullptr);
     }
 
@@ -463,6 +465,45 @@ TEST_F(WaybillDesignRoad, AValueTypedButNotEnteredIsSavedToo)
         EXPECT_EQ(memo13->Font()->Size(), c.fontSize);
         EXPECT_EQ(memo13->FmmTop < topBefore, c.moved) << memo13->FmmTop << " " << topBefore;
     }
+}
+
+// A field deleted in the designer and saved: the design button opens the
+// template again, and the waybill prints without that field.
+TEST_F(WaybillDesignRoad, AFieldDeletedInTheDesignerIsLeftOutOfTheWaybill)
+{
+    TFakeUi ui;
+    DesignWith([&](TDQDesignSession &session, TDQDesignerForm &form) {
+        TDQView *memo7 = session.Page->FindObject(QStringLiteral("memo7"));
+        ASSERT_NE(memo7, nullptr);
+        ClickOnWorkspace(form, CentreOf(memo7));
+        QTest::keyClick(Workspace(form), Qt::Key_Delete);
+        EXPECT_EQ(session.Page->FindObject(QStringLiteral("memo7")), nullptr);
+        ClickSave(form);
+    });
+    EXPECT_TRUE(ui.BoxTexts.isEmpty()) << ui.BoxTexts.join(u'|').toStdString();
+
+    bool reopened = false;
+    DesignWith([&](TDQDesignSession &session, TDQDesignerForm &) {
+        reopened = true;
+        EXPECT_EQ(session.Page->FindObject(QStringLiteral("memo7")), nullptr);
+        EXPECT_NE(session.Page->FindObject(QStringLiteral("memo8")), nullptr);
+    });
+    EXPECT_TRUE(reopened);
+    EXPECT_TRUE(ui.BoxTexts.isEmpty()) << ui.BoxTexts.join(u'|').toStdString();
+
+    TRoadPrintingPreview preview;
+    FMain->SetPreview(&preview);
+    FMain->templateTree->setCurrentItem(TTreeUtils::FindTreeNode(FMain->templateTree, 1));
+    FMain->FieldEdit(1)->setText(QStringLiteral("南京路1号"));
+    FMain->FieldEdit(4)->setText(QStringLiteral("西湖路2号"));
+    FMain->FieldEdit(9)->setText(QStringLiteral("200001"));
+    FMain->printAction->trigger();
+    FMain->SetPreview(nullptr);
+    EXPECT_TRUE(FBoxes.Texts.isEmpty()) << FBoxes.Texts.join(u'|').toStdString();
+    EXPECT_TRUE(preview.Printed);
+    EXPECT_TRUE(preview.Line(QStringLiteral("memo7")).isEmpty());
+    EXPECT_TRUE(preview.Line(QStringLiteral("memo1")).endsWith(QStringLiteral(" Text=南京路1号")));
+    EXPECT_FALSE(preview.Line(QStringLiteral("memo13")).isEmpty());
 }
 
 } // namespace
