@@ -60,8 +60,10 @@ public:
         if (page) {
             page->StreamToObjects(&report, false);
             for (TDQView *view : page->CachePage()->Objects())
-                if (auto *memo = dynamic_cast<TDQCustomMemoView *>(view))
+                if (auto *memo = dynamic_cast<TDQCustomMemoView *>(view)) {
                     FontSizes[memo->GetName()] = memo->Font()->Size();
+                    Looks[memo->GetName()] = Look(memo);
+                }
             page->RemoveCachePage();
         }
         Printed = report.PrintPreparedReport(QString(), 1, dqppAll, false);
@@ -76,8 +78,14 @@ public:
                 return line;
         return QString();
     }
+    // A text object's alignment and top frame as "HAlign/TopFrame".
+    static QString Look(TDQCustomMemoView *memo)
+    {
+        return QStringLiteral("%1/%2").arg(int(memo->HAlign())).arg(memo->FTopFrame->Visible());
+    }
     QStringList Dump;
     std::map<QString, int> FontSizes;
+    std::map<QString, QString> Looks;
     bool Printed = false;
     QStringList Notices;
 };
@@ -265,6 +273,9 @@ TEST_F(WaybillDesignRoad, DraggedAndEditedInTheDesignerSavedAndPrinted)
         EXPECT_EQ(insp->Inspector()->FindRow(QStringLiteral("Width"))->GetDisplayValue(), QStringLiteral("5.11"));
         TypeIntoRow(*insp, QStringLiteral("Width"), QStringLiteral("7.5"));
         field = StoredBounds(memo1);
+        TypeIntoRow(*insp, QStringLiteral("HAlign"), QStringLiteral("dqhRight"));
+        TypeIntoRow(*insp, QStringLiteral("TopFrame.Visible"), QStringLiteral("True"));
+        EXPECT_EQ(TRoadPrintingPreview::Look(static_cast<TDQCustomMemoView *>(memo1)), QStringLiteral("%1/1").arg(int(dqhRight)));
 
         // A click on the banner line where it now lies selects it; its font
         // size typed into the inspector.
@@ -294,12 +305,13 @@ TEST_F(WaybillDesignRoad, DraggedAndEditedInTheDesignerSavedAndPrinted)
         EXPECT_EQ(StoredBounds(memo13), banner);
         EXPECT_EQ(StoredBounds(memo1), field);
         EXPECT_EQ(memo1->FmmWidth, 75000);
+        EXPECT_EQ(TRoadPrintingPreview::Look(static_cast<TDQCustomMemoView *>(memo1)), QStringLiteral("%1/1").arg(int(dqhRight)));
         EXPECT_EQ(static_cast<TDQCustomMemoView *>(memo13)->Font()->Size(), 14);
     }
 
     // The print action prints from that file: memo1 where the courier
-    // template places it, at the width typed; the banner where it was
-    // dragged, in the size typed.
+    // template places it, at the width, alignment and frame typed; the
+    // banner where it was dragged, in the font size typed.
     TRoadPrintingPreview preview;
     FMain->SetPreview(&preview);
     FMain->templateTree->setCurrentItem(TTreeUtils::FindTreeNode(FMain->templateTree, 1));
@@ -325,6 +337,7 @@ TEST_F(WaybillDesignRoad, DraggedAndEditedInTheDesignerSavedAndPrinted)
                                            .arg(banner.height())))
         << printedBanner.toStdString();
     EXPECT_EQ(preview.FontSizes[QStringLiteral("memo13")], 14);
+    EXPECT_EQ(preview.Looks[QStringLiteral("memo1")], QStringLiteral("%1/1").arg(int(dqhRight)));
     EXPECT_TRUE(preview.Printed);
     ASSERT_EQ(FPrinters.Backend->Jobs().size(), 1u);
     EXPECT_EQ(FPrinters.Backend->Jobs()[0]->Pages.size(), 1u);
