@@ -92,8 +92,9 @@ TAppResult CheckWaybillPaper(const QString &width, const QString &height, double
 // the banner, "Picture1" with the scanned waybill at paper size, the chosen
 // printer, page 1 on the user-defined paper. A field without its text
 // object is left out; a template without "memo13", "Picture1" or its
-// printable second page leaves the report empty and names what is missing. A chosen printer that is gone leaves the default
-// printer, with Ok and the message saying so.
+// printable second page leaves the report empty and names what is missing.
+// A chosen printer that is gone leaves the default printer, with Ok and the
+// message saying so.
 TAppResult FillWaybillReport(TDQReport &report, const QString &templateFile, const TWaybillRequest &request,
                              bool withFonts);
 

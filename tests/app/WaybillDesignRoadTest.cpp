@@ -415,7 +415,8 @@ TEST_F(WaybillDesignRoad, ClosingAsksToSaveEveryKindOfChange)
 // design: saving by the keys or the tool-bar button, or closing the window,
 // takes it first, so what the clerk sees in the inspector is what the file
 // holds. A value taken back with Esc, or a row merely clicked, changes
-// nothing, also after the object was dragged meanwhile.
+// nothing, also after the object was dragged meanwhile; a value the row
+// refuses is said and keeps the designer open once.
 TEST_F(WaybillDesignRoad, AValueTypedButNotEnteredIsSavedToo)
 {
     const auto ctrlS = [](TDQDesignerForm &, TDQInspForm &insp) {
@@ -423,6 +424,10 @@ TEST_F(WaybillDesignRoad, AValueTypedButNotEnteredIsSavedToo)
     };
     const auto saveButton = [](TDQDesignerForm &form, TDQInspForm &) { ClickSave(form); };
     const auto justClose = [](TDQDesignerForm &, TDQInspForm &) {};
+    const auto closeRefused = [](TDQDesignerForm &form, TDQInspForm &) {
+        form.close();
+        EXPECT_TRUE(form.isVisible()) << "the refused value keeps the designer open";
+    };
     const struct
     {
         const char *name;
@@ -431,7 +436,7 @@ TEST_F(WaybillDesignRoad, AValueTypedButNotEnteredIsSavedToo)
         bool escape;       // Esc pressed in the cell afterwards
         bool dragAfter;    // memo13 dragged up after the row was clicked
         std::function<void(TDQDesignerForm &, TDQInspForm &)> finish;
-        int questions;     // the unsaved-changes question (answered Yes)
+        int boxes;         // the unsaved-changes question (answered Yes) or the refusal
         int fontSize;      // memo13's in the file afterwards
         bool moved;        // memo13 lies higher in the file
     } cases[] = {
@@ -440,6 +445,9 @@ TEST_F(WaybillDesignRoad, AValueTypedButNotEnteredIsSavedToo)
         {"typed, the window closed", false, "13", false, false, justClose, 1, 13, false},
         {"typed, taken back with Esc, closed", false, "14", true, false, justClose, 0, 9, false},
         {"a row clicked, the object dragged, Ctrl+S", false, nullptr, false, true, ctrlS, 0, 9, true},
+        // The refused write still counts as a change (it was begun): the
+        // second close asks.
+        {"a size that is no number, closed, then closed again", false, "1x", false, false, closeRefused, 2, 9, false},
     };
     const QString templateFile = WaybillTemplateFile(FDir.path());
     const QByteArray original = TemplateBytes();
@@ -470,7 +478,7 @@ TEST_F(WaybillDesignRoad, AValueTypedButNotEnteredIsSavedToo)
                 DragOnWorkspace(form, CentreOf(memo13), CentreOf(memo13) + QPoint(0, -120));
             c.finish(form, *insp);
         });
-        EXPECT_EQ(ui.BoxTexts.size(), c.questions) << ui.BoxTexts.join(u'|').toStdString();
+        EXPECT_EQ(ui.BoxTexts.size(), c.boxes) << ui.BoxTexts.join(u'|').toStdString();
         TDQReport saved;
         ASSERT_TRUE(saved.LoadFromFile(templateFile));
         auto *memo13 = dynamic_cast<TDQCustomMemoView *>(saved.FindObject(QStringLiteral("memo13")));
