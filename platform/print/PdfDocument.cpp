@@ -5,6 +5,7 @@
 #include <QIODevice>
 #include <QImage>
 #include <QPainter>
+#include <QPicture>
 #include <QRawFont>
 #include <QTextLayout>
 #include <QVarLengthArray>
@@ -20,18 +21,20 @@
 
 namespace {
 
-// Numbers as PDF writes them: at most three decimals, no trailing zeros.
-void Num(QByteArray &out, double v)
+// Numbers as PDF writes them: at most three (or Decimals) decimals, no
+// trailing zeros.
+void Num(QByteArray &out, double v, int Decimals = 3)
 {
     if (!std::isfinite(v))
         v = 0;
-    const double r = std::round(v * 1000.0) / 1000.0;
+    const double scale = std::pow(10.0, Decimals);
+    const double r = std::round(v * scale) / scale;
     char buf[48];
     std::to_chars_result res;
     if (r == std::floor(r) && std::abs(r) < 1e15)
         res = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(r));
     else
-        res = std::to_chars(buf, buf + sizeof buf, r, std::chars_format::fixed, 3);
+        res = std::to_chars(buf, buf + sizeof buf, r, std::chars_format::fixed, Decimals);
     char *end = res.ptr;
     if (std::find(buf, end, '.') != end) {
         while (end[-1] == '0')
@@ -339,12 +342,17 @@ void PdfDocumentWriter::EndPage()
         return;
     PdfPagePainter *page = FPage;
     FPage = nullptr;
+    page->FlushPainter();
     const int content = NewObject();
     WriteStream(content, QByteArray(), page->FOut, true);
     const int object = NewObject();
     BeginObject(object);
-    Write("<</Type /Page /Parent " + QByteArray::number(FPagesObject) + " 0 R /MediaBox [0 0 "
-          + Nums({FGeometry.WidthPoints, FGeometry.HeightPoints}) + "] /Resources "
+    // The paper's exact size, to a ten-thousandth of a point.
+    QByteArray box;
+    Num(box, FGeometry.WidthPoints, 4);
+    box += ' ';
+    Num(box, FGeometry.HeightPoints, 4);
+    Write("<</Type /Page /Parent " + QByteArray::number(FPagesObject) + " 0 R /MediaBox [0 0 " + box + "] /Resources "
           + QByteArray::number(FResourcesObject) + " 0 R /Contents " + QByteArray::number(content) + " 0 R>>\nendobj\n");
     FPageObjects.append(object);
 }
@@ -753,6 +761,49 @@ void AppendRect(QByteArray &out, double x, double y, double w, double h)
 }
 
 } // namespace
+
+PdfPagePainter::PdfPagePainter(PdfDocumentWriter *Writer) : FWriter(Writer) {}
+
+PdfPagePainter::~PdfPagePainter() = default;
+
+QPainter *PdfPagePainter::Painter()
+{
+    if (!FPainter) {
+        FPicture = std::make_unique<QPicture>();
+        FPainter = std::make_unique<QPainter>(FPicture.get());
+    }
+    return FPainter.get();
+}
+
+// What was painted goes onto the page as a picture over the content, at
+// the device's resolution or less (at most 16 million pixels).
+void PdfPagePainter::FlushPainter()
+{
+    if (!FPainter)
+        return;
+    FPainter->end();
+    FPainter.reset();
+    std::unique_ptr<QPicture> picture = std::move(FPicture);
+    const QRect bounds = picture->boundingRect();
+    if (bounds.isEmpty())
+        return;
+    const double scale = std::min(1.0, std::sqrt(16e6 / (double(bounds.width()) * bounds.height())));
+    QImage image(std::max(1, int(bounds.width() * scale)), std::max(1, int(bounds.height() * scale)),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.scale(scale, scale);
+        p.translate(-bounds.left(), -bounds.top());
+        picture->play(&p);
+    }
+    const int index = FWriter->ImageFromQImage(image);
+    if (index < 0)
+        return;
+    FOut += "q\n";
+    DrawImage(TRect{bounds.left(), bounds.top(), bounds.right() + 1, bounds.bottom() + 1}, index);
+    FOut += "Q\n";
+}
 
 void PdfPagePainter::Begin(const TCanvas &Canvas, const TRect *Extra)
 {

@@ -25,6 +25,8 @@
 class QIODevice;
 class QImage;
 class QRawFont;
+class QPainter;
+class QPicture;
 class TGraphic;
 class PdfDocumentWriter;
 
@@ -48,10 +50,15 @@ public:
     // image canvas); others have nothing to copy.
     void CopyRect(const TCanvas &Canvas, const TRect &Dest, TCanvas *Source, const TRect &SourceRect);
     void BrushCopy(const TCanvas &Canvas, const TRect &Dest, TBitmap *Bitmap, const TRect &Source, TColor Color);
+    // A painter for drawing that does not come through a canvas, in device
+    // pixels; what it paints goes onto the page as a picture when the page
+    // ends.
+    QPainter *Painter();
+    ~PdfPagePainter();
 
 private:
     friend class PdfDocumentWriter;
-    explicit PdfPagePainter(PdfDocumentWriter *Writer) : FWriter(Writer) {}
+    explicit PdfPagePainter(PdfDocumentWriter *Writer);
 
     // Opens a graphics state clipped to the canvas's clip (and Extra).
     void Begin(const TCanvas &Canvas, const TRect *Extra = nullptr);
@@ -68,9 +75,12 @@ private:
     void PathArc(double Cx, double Cy, double Rx, double Ry, double StartDeg, double SpanDeg, bool MoveFirst);
     void DrawImage(const TRect &Rect, int Image);
 
+    void FlushPainter();
+
     PdfDocumentWriter *FWriter;
     QByteArray FOut;
-    bool FInState = false;
+    std::unique_ptr<QPicture> FPicture;
+    std::unique_ptr<QPainter> FPainter;
 };
 
 class PdfDocumentWriter

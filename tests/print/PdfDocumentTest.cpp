@@ -18,6 +18,7 @@
 #include "platform/gui/QtCanvas.h"
 #include "platform/print/PdfCanvas.h"
 #include "platform/print/PdfDocument.h"
+#include "platform/print/PdfPageWriter.h"
 #include "tests/print/PdfProbe.h"
 
 namespace {
@@ -30,10 +31,12 @@ struct PdfFixturePage
     QString Line;    // Latin and Chinese mixed, in a Latin font
 };
 
+// Heights of whole pixels at 96 dpi: the rasteriser places a page's
+// content from its bottom edge, a fraction of a pixel off otherwise.
 const PdfFixturePage kPdfFixturePages[] = {
-    {210, 297, QStringLiteral("收件人地址"), QStringLiteral("Order 42: 北京市海淀区 total 3.50")},
+    {210, 254, QStringLiteral("收件人地址"), QStringLiteral("Order 42: 北京市海淀区 total 3.50")},
     {230, 127, QStringLiteral("快递运单"), QStringLiteral("Sender 寄件人 Zhang San, 021-5555")},
-    {148, 210, QStringLiteral("货物名称"), QStringLiteral("Weight 重量 12.5 kg, fragile")},
+    {148, 190.5, QStringLiteral("货物名称"), QStringLiteral("Weight 重量 12.5 kg, fragile")},
 };
 
 QImage PdfFixturePicture()
@@ -203,11 +206,11 @@ TEST(PdfDocument, TextComesBackAndPagesKeepTheirSize)
     EXPECT_TRUE(pdfprobe::CrossReferenceIsConsistent(pdf));
     const QList<QSizeF> sizes = pdfprobe::PageSizes(pdf);
     ASSERT_EQ(sizes.size(), 3);
-    EXPECT_NEAR(sizes[0].width(), 595.28, 0.01);
-    EXPECT_NEAR(sizes[0].height(), 841.89, 0.01);
+    EXPECT_NEAR(sizes[0].width(), 595.2756, 0.0001);
+    EXPECT_NEAR(sizes[0].height(), 720, 0.0001);
     // 230 x 127 mm is not rounded to whole points.
-    EXPECT_NEAR(sizes[1].width(), 651.97, 0.01);
-    EXPECT_NEAR(sizes[1].height(), 360.0, 0.01);
+    EXPECT_NEAR(sizes[1].width(), 651.9685, 0.0001);
+    EXPECT_NEAR(sizes[1].height(), 360.0, 0.0001);
 
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -248,4 +251,65 @@ TEST(PdfDocument, BadPagesAndEmptyDocumentsAreErrors)
         EXPECT_THROW(writer.BeginPage(g), EPrintError);
     }
     EXPECT_THROW(writer.Finish(), EPrintError);
+}
+
+TEST(PdfDocument, PrintToFileWritesPagesAsTheyEnd)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    PrintPageGeometry g;
+    g.WidthPoints = 230 / 25.4 * 72;
+    g.HeightPoints = 127 / 25.4 * 72;
+    g.DpiX = g.DpiY = 300;
+    auto drawPage = [](PdfPagePainter *page) {
+        TPdfCanvas canvas(page, 300, TRect{0, 0, 2716, 1500});
+        canvas.Font()->SetName(QStringLiteral("宋体"));
+        canvas.TextOut(100, 100, QStringLiteral("寄件人"));
+    };
+
+    // Written, then replaced whole; an aborted job leaves the file as it was.
+    const QString name = dir.filePath(QStringLiteral("out.pdf"));
+    for (int pages : {2, 1}) {
+        PdfFileJob job(name, QStringLiteral("t"));
+        for (int i = 0; i < pages; ++i) {
+            drawPage(job.BeginPdfPage(g));
+            job.EndPage();
+        }
+        EXPECT_EQ(job.PageCount(), pages);
+        job.Finish();
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray pdf = f.readAll();
+        EXPECT_TRUE(pdfprobe::CrossReferenceIsConsistent(pdf));
+        const QList<QSizeF> sizes = pdfprobe::PageSizes(pdf);
+        ASSERT_EQ(sizes.size(), pages);
+        EXPECT_NEAR(sizes[0].width(), 651.97, 0.005);
+    }
+    QFile before(name);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray kept = before.readAll();
+    {
+        PdfFileJob dropped(name, QString());
+        drawPage(dropped.BeginPdfPage(g));
+        dropped.Abort();
+        dropped.Finish();
+    }
+    QFile after(name);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), kept);
+
+    // A file that cannot be written fails the job when it finishes.
+    PdfFileJob bad(dir.filePath(QStringLiteral("missing/dir/out.pdf")), QString());
+    drawPage(bad.BeginPdfPage(g));
+    bad.EndPage();
+    EXPECT_THROW(bad.Finish(), EPrintError);
+
+    // Nothing drawn is no document; the two kinds of page do not mix.
+    PdfFileJob empty(dir.filePath(QStringLiteral("empty.pdf")), QString());
+    EXPECT_THROW(empty.Finish(), EPrintError);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("empty.pdf"))));
+    PdfFileJob mixed(dir.filePath(QStringLiteral("mixed.pdf")), QString());
+    mixed.BeginPdfPage(g);
+    mixed.EndPage();
+    EXPECT_THROW(mixed.BeginPage(g), EPrintError);
 }
