@@ -13,6 +13,7 @@
 #include <hb-subset.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -21,31 +22,35 @@
 
 namespace {
 
-// Numbers as PDF writes them: at most three (or Decimals) decimals, no
-// trailing zeros.
+// Numbers as PDF writes them: at most three (or Decimals, up to four)
+// decimals, no trailing zeros. Most are whole pixels and take the short way.
 void Num(QByteArray &out, double v, int Decimals = 3)
 {
-    if (!std::isfinite(v))
+    static constexpr long long scales[] = {1, 10, 100, 1000, 10000};
+    char buf[40];
+    char *p = buf;
+    if (!std::isfinite(v) || std::abs(v) > 1e12)
         v = 0;
-    const double scale = std::pow(10.0, Decimals);
-    const double r = std::round(v * scale) / scale;
-    char buf[48];
-    std::to_chars_result res;
-    if (r == std::floor(r) && std::abs(r) < 1e15)
-        res = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(r));
-    else
-        res = std::to_chars(buf, buf + sizeof buf, r, std::chars_format::fixed, Decimals);
-    char *end = res.ptr;
-    if (std::find(buf, end, '.') != end) {
-        while (end[-1] == '0')
-            --end;
-        if (end[-1] == '.')
-            --end;
+    const long long scale = scales[std::clamp(Decimals, 0, 4)];
+    long long n = std::llround(v * double(scale));
+    if (n < 0) {
+        *p++ = '-';
+        n = -n;
     }
-    if (end - buf == 2 && buf[0] == '-' && buf[1] == '0')
+    long long whole = n / scale;
+    long long frac = n % scale;
+    p = std::to_chars(p, buf + sizeof buf, whole).ptr;
+    if (frac) {
+        *p++ = '.';
+        for (long long s = scale / 10; s > 0 && frac; s /= 10) {
+            *p++ = char('0' + frac / s);
+            frac %= s;
+        }
+    }
+    if (p - buf == 2 && buf[0] == '-' && buf[1] == '0')
         out += '0';
     else
-        out.append(buf, end - buf);
+        out.append(buf, p - buf);
 }
 
 QByteArray Nums(std::initializer_list<double> values)
@@ -742,7 +747,11 @@ namespace {
 void AppendColor(QByteArray &out, TColor color, const char *op)
 {
     const QRgb rgb = ColorToQColor(color).rgb();
-    out += Nums({qRed(rgb) / 255.0, qGreen(rgb) / 255.0, qBlue(rgb) / 255.0});
+    Num(out, qRed(rgb) / 255.0);
+    out += ' ';
+    Num(out, qGreen(rgb) / 255.0);
+    out += ' ';
+    Num(out, qBlue(rgb) / 255.0);
     out += ' ';
     out += op;
     out += '\n';
@@ -1182,7 +1191,11 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
         FOut += Nums({std::cos(a), std::sin(a), -std::sin(a), std::cos(a), double(o.Origin.X), double(o.Origin.Y)})
                 + " cm\n";
     } else if (o.Origin.X != 0 || o.Origin.Y != 0) {
-        FOut += "1 0 0 1 " + Nums({double(o.Origin.X), double(o.Origin.Y)}) + " cm\n";
+        FOut += "1 0 0 1 ";
+        Num(FOut, o.Origin.X);
+        FOut += ' ';
+        Num(FOut, o.Origin.Y);
+        FOut += " cm\n";
     }
     if (o.BkMode == bkOpaque && o.BkColor != clNone) {
         SetFill(o.BkColor);
@@ -1225,7 +1238,9 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
                     const QRawFont &raw = face.Fonts[runFont];
                     docFont = FWriter->FontFor(raw, face.Keys[runFont]);
                     size = raw.pixelSize();
-                    FOut += '/' + FWriter->FFonts[docFont]->Name + ' ';
+                    FOut += '/';
+                    FOut += FWriter->FFonts[docFont]->Name;
+                    FOut += ' ';
                     Num(FOut, size);
                     FOut += " Tf\n";
                 }
@@ -1235,7 +1250,11 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
                     const double gy = o.Metric.Ascent + g.Offsets[k].y();
                     if (!inRun || gy != lineY) {
                         closeRun();
-                        FOut += "1 0 0 -1 " + Nums({gx, gy}) + " Tm [";
+                        FOut += "1 0 0 -1 ";
+                        Num(FOut, gx);
+                        FOut += ' ';
+                        Num(FOut, gy);
+                        FOut += " Tm [";
                         glyphLast = false;
                         lineY = gy;
                         penX = gx;
