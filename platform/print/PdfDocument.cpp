@@ -1,5 +1,6 @@
 #include "platform/print/PdfDocument.h"
 
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QIODevice>
@@ -173,6 +174,8 @@ struct PdfDocumentWriter::Face
     QFont Font;
     QList<QRawFont> Fonts;
     QList<QString> Keys;  // the document font key of each of Fonts
+    QList<bool> SynthBold;    // each of Fonts drawn emboldened
+    QList<bool> SynthItalic;  // or slanted
     QHash<char32_t, PdfCharGlyphs> Chars;
 
     const PdfCharGlyphs &Glyphs(char32_t Ch, const QString &Text)
@@ -201,6 +204,15 @@ struct PdfDocumentWriter::Face
                 Fonts.append(raw);
                 Keys.append(raw.familyName() + u'\x1f' + raw.styleName() + u'\x1f' + QString::number(raw.weight())
                             + u'\x1f' + QString::number(int(raw.style())));
+                // A family without a bold (italic) face is emboldened
+                // (slanted) on screen; the embedded font is the plain face.
+                bool bold = false, italic = false;
+                for (const QString &style : QFontDatabase::styles(raw.familyName())) {
+                    bold = bold || QFontDatabase::weight(raw.familyName(), style) >= QFont::DemiBold;
+                    italic = italic || QFontDatabase::italic(raw.familyName(), style);
+                }
+                SynthBold.append(Spec.Bold() && !bold);
+                SynthItalic.append(Spec.Italic() && !italic);
             }
             if (g.Font >= 0 && g.Font != font)
                 break;
@@ -1218,6 +1230,8 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
     double penX = 0;      // where the viewer's pen stands after the last glyph
     double lineY = 0;
     bool glyphLast = false;  // the run's last item is a glyph string
+    bool emboldened = false;
+    double skew = 0;
     auto closeRun = [&] {
         if (inRun)
             FOut += "] TJ\n";
@@ -1243,6 +1257,20 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
                     FOut += ' ';
                     Num(FOut, size);
                     FOut += " Tf\n";
+                    // A font without a bold or italic face is emboldened
+                    // and slanted as the screen does it.
+                    const bool embolden = face.SynthBold[runFont];
+                    if (embolden != emboldened) {
+                        if (embolden) {
+                            AppendColor(FOut, o.Color, "RG");
+                            Num(FOut, size / 64.0);
+                            FOut += " w 0 j 2 Tr\n";
+                        } else {
+                            FOut += "0 Tr\n";
+                        }
+                        emboldened = embolden;
+                    }
+                    skew = face.SynthItalic[runFont] ? 0.2126 : 0.0;
                 }
                 PdfDocumentWriter::Font &font = *FWriter->FFonts[docFont];
                 for (qsizetype k = 0; k < g.Glyphs.size(); ++k) {
@@ -1250,7 +1278,9 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
                     const double gy = o.Metric.Ascent + g.Offsets[k].y();
                     if (!inRun || gy != lineY) {
                         closeRun();
-                        FOut += "1 0 0 -1 ";
+                        FOut += "1 0 ";
+                        Num(FOut, skew);
+                        FOut += " -1 ";
                         Num(FOut, gx);
                         FOut += ' ';
                         Num(FOut, gy);

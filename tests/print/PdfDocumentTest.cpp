@@ -80,7 +80,10 @@ void DrawPdfFixturePage(TCanvas &c, const PdfFixturePage &page, int index)
     c.Font()->SetName(QStringLiteral("宋体"));
     c.Font()->SetSize(16);
     c.Font()->SetColor(clBlack);
+    // The CJK family has no bold or italic face: the screen makes them.
+    c.Font()->SetStyle(index == 1 ? TFontStyles{fsBold, fsItalic} : TFontStyles{});
     c.TextOut(24, 22, page.Title);
+    c.Font()->SetStyle(TFontStyles{});
     c.Font()->SetName(QStringLiteral("Arial"));
     c.Font()->SetSize(10);
     c.TextOut(34, 86, page.Line);
