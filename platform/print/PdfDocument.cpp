@@ -6,6 +6,7 @@
 #include <QIODevice>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPicture>
 #include <QRawFont>
 #include <QTextLayout>
@@ -261,6 +262,9 @@ struct PdfDocumentWriter::Font
     std::vector<char32_t> Chars;   // by glyph id; 0 unknown
     double Units = 1000;
     int Object = 0;
+    // False for a font whose outlines cannot be embedded (no TrueType or
+    // CFF tables): its glyphs are drawn as shapes.
+    bool Embeddable = true;
 
     int Width(quint32 Glyph)
     {
@@ -385,6 +389,8 @@ void PdfDocumentWriter::Finish()
 
     QByteArray fonts;
     for (auto &font : FFonts) {
+        if (!font->Embeddable)
+            continue;
         WriteFont(*font);
         fonts += " /" + font->Name + " " + QByteArray::number(font->Object) + " 0 R";
     }
@@ -442,6 +448,7 @@ int PdfDocumentWriter::FontFor(const QRawFont &Raw, const QString &Key)
     font->Units = std::max(1.0, double(Raw.unitsPerEm()));
     font->Raw.setPixelSize(font->Units);
     font->Name = "F" + QByteArray::number(FFonts.size() + 1);
+    font->Embeddable = !Raw.fontTable("loca").isEmpty() || !Raw.fontTable("CFF ").isEmpty();
     const int index = static_cast<int>(FFonts.size());
     FFonts.push_back(std::move(font));
     FFontIndex.insert(Key, index);
@@ -1232,6 +1239,13 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
     bool glyphLast = false;  // the run's last item is a glyph string
     bool emboldened = false;
     double skew = 0;
+    struct OutlineGlyph
+    {
+        const QRawFont *Font;
+        quint32 Glyph;
+        QPointF At;  // on the baseline
+    };
+    std::vector<OutlineGlyph> shapes;
     auto closeRun = [&] {
         if (inRun)
             FOut += "] TJ\n";
@@ -1273,7 +1287,11 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
                     skew = face.SynthItalic[runFont] ? 0.2126 : 0.0;
                 }
                 PdfDocumentWriter::Font &font = *FWriter->FFonts[docFont];
-                for (qsizetype k = 0; k < g.Glyphs.size(); ++k) {
+                if (!font.Embeddable)
+                    for (qsizetype k = 0; k < g.Glyphs.size(); ++k)
+                        shapes.push_back({&face.Fonts[runFont], g.Glyphs[k],
+                                          QPointF(x + g.Offsets[k].x(), o.Metric.Ascent + g.Offsets[k].y())});
+                for (qsizetype k = 0; font.Embeddable && k < g.Glyphs.size(); ++k) {
                     const double gx = x + g.Offsets[k].x();
                     const double gy = o.Metric.Ascent + g.Offsets[k].y();
                     if (!inRun || gy != lineY) {
@@ -1320,6 +1338,31 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
     }
     closeRun();
     FOut += "ET\n";
+    for (const OutlineGlyph &shape : shapes) {
+        const QPainterPath path = shape.Font->pathForGlyph(shape.Glyph);
+        auto point = [&](int e) {
+            const QPainterPath::Element el = path.elementAt(e);
+            Num(FOut, el.x + shape.At.x());
+            FOut += ' ';
+            Num(FOut, el.y + shape.At.y());
+        };
+        for (int e = 0; e < path.elementCount(); ++e) {
+            const QPainterPath::Element el = path.elementAt(e);
+            if (el.type == QPainterPath::CurveToElement && e + 2 < path.elementCount()) {
+                point(e);
+                FOut += ' ';
+                point(e + 1);
+                FOut += ' ';
+                point(e + 2);
+                FOut += " c\n";
+                e += 2;
+            } else {
+                point(e);
+                FOut += el.isMoveTo() ? " m\n" : " l\n";
+            }
+        }
+        FOut += "f\n";
+    }
 
     if (o.Font.Underline() || o.Font.StrikeOut()) {
         const QFontMetricsF fm(face.Font);

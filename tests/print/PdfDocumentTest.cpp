@@ -87,6 +87,10 @@ void DrawPdfFixturePage(TCanvas &c, const PdfFixturePage &page, int index)
     c.Font()->SetName(QStringLiteral("Arial"));
     c.Font()->SetSize(10);
     c.TextOut(34, 86, page.Line);
+    // A font with PostScript outlines.
+    c.Font()->SetName(QStringLiteral("URW Gothic"));
+    c.TextOut(140, 130, QStringLiteral("Outlines of another kind"));
+    c.Font()->SetName(QStringLiteral("Arial"));
     c.Font()->SetStyle(TFontStyles{fsBold, fsUnderline});
     c.Font()->SetColor(TColor(0x202080));
     c.TextOut(34, 130, QStringLiteral("Page %1 / 3").arg(index + 1));
