@@ -308,8 +308,10 @@ int PdfDocumentWriter::NewObject()
 
 void PdfDocumentWriter::Write(QByteArrayView Bytes)
 {
-    if (FDevice->write(Bytes.data(), Bytes.size()) != Bytes.size())
-        throw EPrintError(QStringLiteral("Cannot write the PDF document: %1").arg(FDevice->errorString()));
+    // A failing device fails the document when it finishes (as a document
+    // written at the end would); nothing more is written to it.
+    if (FWriteError.isEmpty() && FDevice->write(Bytes.data(), Bytes.size()) != Bytes.size())
+        FWriteError = FDevice->errorString().isEmpty() ? QStringLiteral("write error") : FDevice->errorString();
     FPos += Bytes.size();
 }
 
@@ -433,6 +435,8 @@ void PdfDocumentWriter::Finish()
     table += "trailer\n<</Size " + QByteArray::number(FOffsets.size()) + " /Root " + QByteArray::number(catalog)
              + " 0 R /Info " + QByteArray::number(info) + " 0 R>>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
     Write(table);
+    if (!FWriteError.isEmpty())
+        throw EPrintError(QStringLiteral("Cannot write the PDF document: %1").arg(FWriteError));
 }
 
 // ---------------------------------------------------------------------------

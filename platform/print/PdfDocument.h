@@ -99,7 +99,8 @@ public:
     void EndPage();
     // Writes the fonts, the page tree and the cross-reference table; ends
     // an open page. EPrintError for a document without pages (the spooler
-    // would print nothing and call it done) or when the device fails.
+    // would print nothing and call it done) or when the device failed at
+    // any point.
     void Finish();
     int PageCount() const { return static_cast<int>(FPageObjects.size()); }
 
@@ -127,6 +128,7 @@ private:
 
     QIODevice *FDevice;
     qint64 FPos = 0;
+    QString FWriteError;  // the device's first failure
     QString FTitle;
     std::vector<qint64> FOffsets;  // by object number
     int FPagesObject = 0;

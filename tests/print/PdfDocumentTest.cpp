@@ -320,3 +320,36 @@ TEST(PdfDocument, PrintToFileWritesPagesAsTheyEnd)
     mixed.EndPage();
     EXPECT_THROW(mixed.BeginPage(g), EPrintError);
 }
+
+TEST(PdfDocument, DeviceFailureFailsTheDocumentAtTheEnd)
+{
+    // A device that takes the first bytes, then no more (a full disk).
+    class PdfFullDevice : public QIODevice
+    {
+    public:
+        qint64 Room = 2000;
+
+    protected:
+        qint64 readData(char *, qint64) override { return -1; }
+        qint64 writeData(const char *, qint64 len) override
+        {
+            if (len > Room)
+                return -1;
+            Room -= len;
+            return len;
+        }
+    };
+    PdfFullDevice device;
+    device.open(QIODevice::WriteOnly);
+    PdfDocumentWriter writer(&device);
+    PrintPageGeometry g;
+    g.WidthPoints = g.HeightPoints = 300;
+    g.DpiX = g.DpiY = 96;
+    for (int i = 0; i < 3; ++i) {
+        TPdfCanvas canvas(writer.BeginPage(g), 96, TRect{0, 0, 400, 400});
+        canvas.TextOut(10, 10, QStringLiteral("Page text that fills the device"));
+        canvas.Rectangle(5, 5, 300, 300);
+        EXPECT_NO_THROW(writer.EndPage());
+    }
+    EXPECT_THROW(writer.Finish(), EPrintError);
+}
