@@ -19,6 +19,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/core/GuiOnDemand.h"
 #include "platform/gui/Picture.h"
 #include "platform/gui/QtCanvas.h"
 
@@ -347,6 +348,8 @@ PdfPagePainter *PdfDocumentWriter::BeginPage(const PrintPageGeometry &Page)
         || !std::isfinite(Page.HeightPoints) || Page.DpiX <= 0 || Page.DpiY <= 0)
         throw EPrintError(QStringLiteral("Page without size: %1 x %2 points").arg(Page.WidthPoints).arg(Page.HeightPoints));
     FGeometry = Page;
+    // The document's fonts need the GUI application.
+    DQNeedGuiApplication();
     // The painter and its buffer serve every page.
     if (!FPainter)
         FPainter.reset(new PdfPagePainter(this));

@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "platform/core/GuiOnDemand.h"
 #include "platform/print/PdfDocument.h"
 
 namespace {
@@ -68,6 +69,8 @@ QPainter *PdfPageWriter::BeginPage(const PrintPageGeometry &Page)
                                        QPageSize::ExactMatch),
                              QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point);
     if (!FWriter) {
+        // The document's fonts need the GUI application.
+        DQNeedGuiApplication();
         FBuffer = std::make_unique<QBuffer>();
         FBuffer->open(QIODevice::WriteOnly);
         FWriter = std::make_unique<QPdfWriter>(FBuffer.get());
