@@ -69,7 +69,7 @@ constexpr int DQMaxPageObjects = 16384;
 constexpr int DQMinPlacedObjectBytes = 17;
 // Stored page bytes a list keeps in memory before it moves finished pages
 // to its temporary file: a report of a few hundred pages never makes one.
-constexpr int64_t DQDefaultPagesInMemory = int64_t(4) << 20;
+constexpr int64_t DQDefaultPagesInMemory = int64_t(2) << 20;
 
 // The compression of page streams; a test puts in a failing one to see
 // the failure reach the build. Returns the one before.
