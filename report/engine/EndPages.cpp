@@ -920,7 +920,12 @@ void TDQEndPages::FinishPages()
         page->AfterEndPage();
     for (int i = 0; i < Count(); ++i)
         FPages[i]->CheckStored(FParentReport, i + 1);
+    // Every page is looked at again: one written to after it was passed
+    // (a sub-report's rows, a page printed onto the previous one) came
+    // back into memory.
     FCollectFrom = Count();
+    FSpillFrom = 0;
+    FKeptBytes = 0;
     SpillFinishedPages(0);
 }
 

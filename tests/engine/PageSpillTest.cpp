@@ -169,6 +169,10 @@ TEST_F(SpilledPages, ABuildGivesTheSamePagesAndFileAsInMemory)
             pages->PageStream(0)->WriteBuffer("\x01", 1);
             EXPECT_FALSE(first->Spilled());
             EXPECT_EQ(first->PlainStreamBytes(), before + QByteArray("\x01", 1));
+            // Finishing again sends it back to the file, with what it took.
+            pages->FinishPages();
+            EXPECT_TRUE(first->Spilled());
+            EXPECT_EQ(first->PlainStreamBytes(), before + QByteArray("\x01", 1));
         }
         EXPECT_EQ(SpillFolderEntries(Folder.path()), QStringList());
     }
