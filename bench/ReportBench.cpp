@@ -7,9 +7,10 @@
 // memory of the process; run once per compression setting (peak memory is
 // per process). bench/compare_reportlab.sh runs all three and the peer.
 // --build-only stops after the prepared pages (the build path alone);
-// --records sets the list's length (10,000: about 200 pages); --dump writes
-// the prepared pages' dump and --save the prepared-report file, so a change
-// to the build can be checked to give the same pages.
+// --records sets the list's length (10,000: about 200 pages; at 1,000,000
+// the memory stays bounded, finished pages going to a temporary file);
+// --dump writes the prepared pages' dump and --save the prepared-report
+// file, so a change to the build can be checked to give the same pages.
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -161,6 +162,10 @@ int main(int argc, char **argv)
     }
     const double buildMs = t.nsecsElapsed() / 1e6;
     TDQEndPages *pages = report.EndPages();
+    // Pages past the memory budget go to a temporary file; when it cannot
+    // be written they stay in memory and the peak below is not the bounded one.
+    if (!pages->SpillError().isEmpty())
+        std::fprintf(stderr, "pages kept in memory: %s\n", qPrintable(pages->SpillError()));
     if (!dumpFile.isEmpty()) {
         QFile dump(dumpFile);
         if (dump.open(QIODevice::WriteOnly))
