@@ -591,3 +591,10 @@ Variant TDQParser::Calc(const Variant &aStr)
     const QString written = VarToStr(aStr);
     return Evaluate(Str2OPZ(written), &written);
 }
+
+Variant TDQParser::CalcConverted(const QString &aWritten, const QString &aOPZ)
+{
+    if (FInScript)
+        return Variant(aWritten);
+    return Evaluate(aOPZ, &aWritten);
+}

@@ -53,6 +53,10 @@ public:
     Variant CalcOPZ(const QString &aStr);
     Variant CalcOPZ(const QString &aStr, const Variant &aDefaultValueWhenNull);
     Variant Calc(const Variant &aStr) override;
+    // Calc of aWritten whose reverse-Polish form aOPZ (Str2OPZ(aWritten))
+    // the caller kept: an expression evaluated row after row is converted
+    // once.
+    Variant CalcConverted(const QString &aWritten, const QString &aOPZ);
     QString GetIdentify(const QString &aStr, int &aIndex) override;
     QString GetString(const QString &aStr, int &aIndex);
     void GetParameters(const QString &aStr, int &aIndex, QList<Variant> &aParams) override;
