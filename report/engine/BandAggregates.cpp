@@ -13,6 +13,7 @@
 #include "report/engine/DQReport.h"
 #include "report/engine/Pages.h"
 #include "report/interp/ScriptValues.h"
+#include "report/model/KindCast.h"
 #include "report/model/Parser.h"
 
 namespace {
@@ -57,7 +58,7 @@ Variant StartValue(int aKind)
     return aKind == dqakMin || aKind == dqakMax ? Variant::Null() : Variant(0);
 }
 
-TDQReport *ReportOf(const TDQView *aView) { return dynamic_cast<TDQReport *>(aView->FParentReport); }
+TDQReport *ReportOf(const TDQView *aView) { return DQ_KIND_CAST(TDQReport, aView->FParentReport); }
 
 // Argument texts arrive as written; a band name may be quoted.
 QString ArgText(const QList<Variant> &aParams, int aIndex)

@@ -408,6 +408,11 @@ private:
     bool DrillDownVisible() const;
     TDQReportPage *ReportPage() const;
     mutable std::unique_ptr<TDQBandRun> FIdleRun;
+    // The run last found in a page preparation (Run() asks the page's
+    // preparation once per preparation, not once per call).
+    mutable const TDQPagePreparation *FRunPreparation = nullptr;
+    mutable uint64_t FRunSerial = 0;
+    mutable TDQBandRun *FPreparedRun = nullptr;
     TDQDataset *FBandDataSet = nullptr;
     std::unique_ptr<TDQDataset> FVirtualDataSet;
     TDQRangeBegin FSaveRangeBegin = dqrbFirst;

@@ -29,6 +29,7 @@
 #include "report/model/ResourceManager.h"
 #include "report/model/ReportView.h"
 #include "report/model/Variables.h"
+#include "report/model/KindCast.h"
 
 namespace {
 
@@ -571,7 +572,7 @@ QString TDQReport::InternalOnGetValue(TDQView *View, const QString &Expression)
     QString expression = Expression;
     QString formatStr;
     TDQFormat format{};
-    auto *rv = dynamic_cast<TDQReportView *>(View);
+    auto *rv = DQ_KIND_CAST(TDQReportView, View);
     TDQViewFormat viewFormat;
     if (rv) {
         viewFormat.FormatFlag = rv->FormatFlag;
@@ -625,10 +626,10 @@ Variant TDQReport::CalcOPZValue(const QString &OPZ) { return FParser->CalcOPZ(OP
 
 QString TDQReport::InternalOnGetDataFieldValue(TDQView *View, TObject *DataSet, const QString &Field)
 {
-    auto *ds = dynamic_cast<TDQDataset *>(DataSet);
+    auto *ds = DQ_KIND_CAST(TDQDataset, DataSet);
     if (!ds || FBuild.FFlag_TableEmpty)
         return QString();
-    auto *rv = dynamic_cast<TDQReportView *>(View);
+    auto *rv = DQ_KIND_CAST(TDQReportView, View);
     QString expression, formatStr;
     TDQFormat format{};
     TDQViewFormat viewFormat;
@@ -676,7 +677,7 @@ QString TDQReport::InternalOnGetDataFieldValue(TDQView *View, TObject *DataSet, 
 
 void TDQReport::InternalOnBeforePrint(QStringList &aLines, TDQView *aView)
 {
-    auto *rv = dynamic_cast<TDQReportView *>(aView);
+    auto *rv = DQ_KIND_CAST(TDQReportView, aView);
     if (rv && rv->OutputOnly)
         return;
     // Whether or not a handler looks at it: nothing else loads a picture's
@@ -689,7 +690,7 @@ void TDQReport::InternalOnBeforePrint(QStringList &aLines, TDQView *aView)
 
 void TDQReport::InternalOnAfterPrint(TDQView *aView)
 {
-    auto *rv = dynamic_cast<TDQReportView *>(aView);
+    auto *rv = DQ_KIND_CAST(TDQReportView, aView);
     if (FOnAfterPrint && !(rv && rv->OutputOnly))
         FOnAfterPrint(aView);
 }

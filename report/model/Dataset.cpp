@@ -194,6 +194,10 @@ QString TDQUserDataset::FindField(const QString &aName)
         }
         fields = &FUsedFields;
     }
+    // The name as listed is the usual case and needs no case folding.
+    for (int i = 0; i < fields->Count(); ++i)
+        if (fields->Strings(i) == aName)
+            return aName;
     for (int i = 0; i < fields->Count(); ++i)
         if (AnsiCompareText(fields->Strings(i), aName) == 0)
             return aName;
