@@ -372,27 +372,43 @@ bool TDQDictionary::CachedField(const QString &aName, TDQDataset *&aDataSet, QSt
     return true;
 }
 
+Variant TDQDictionary::CachedItemValue(TDQDataset *ds, const QString &aFieldName)
+{
+    if (!ds)
+        return Variant::Null();
+    if (!ds->Active())
+        ds->Open();
+    const bool saved = ds->ConvertNulls();
+    TDQCustomReport *report = Report(FParentReport);
+    ds->SetConvertNulls(report ? report->ConvertNulls() : saved);
+    Variant v;
+    try {
+        v = ds->GetFieldValue(aFieldName);
+    } catch (...) {
+        ds->SetConvertNulls(saved);
+        throw;
+    }
+    ds->SetConvertNulls(saved);
+    return v;
+}
+
+bool TDQDictionary::CachedValue(const QString &aVariableName, Variant &aValue)
+{
+    const auto it = FCache.constFind(TCmpName(aVariableName));
+    if (it == FCache.constEnd())
+        return false;
+    // Copies: reading the field may run code that adds to the cache.
+    const QString field = it->DataFieldName;
+    aValue = CachedItemValue(it->DataSet, field);
+    return true;
+}
+
 Variant TDQDictionary::GetValue(const QString &aVariableName)
 {
     const auto it = FCache.constFind(TCmpName(aVariableName));
     if (it != FCache.constEnd()) {
-        TDQDataset *ds = it->DataSet;
-        if (!ds)
-            return Variant::Null();
-        if (!ds->Active())
-            ds->Open();
-        const bool saved = ds->ConvertNulls();
-        TDQCustomReport *report = Report(FParentReport);
-        ds->SetConvertNulls(report ? report->ConvertNulls() : saved);
-        Variant v;
-        try {
-            v = ds->GetFieldValue(it->DataFieldName);
-        } catch (...) {
-            ds->SetConvertNulls(saved);
-            throw;
-        }
-        ds->SetConvertNulls(saved);
-        return v;
+        const QString field = it->DataFieldName;
+        return CachedItemValue(it->DataSet, field);
     }
 
     const int index = FVariables->IndexOfName(aVariableName);

@@ -857,11 +857,11 @@ void TDQBand::PrintObject(TDQView *aView)
             aView->FmmTop = top;
         } else if (rv) {
             report->Build().FCurrentView = aView;
-            auto *s = dynamic_cast<TDQStretcheableView *>(rv);
-            if (!rv->OutputOnly && !(dynamic_cast<TDQCustomMemoView *>(rv) && s->DrawMode != dqdmAll))
+            auto *s = DQ_KIND_CAST(TDQStretcheableView, rv);
+            if (!rv->OutputOnly && !(DQ_KIND_CAST(TDQCustomMemoView, rv) && s->DrawMode != dqdmAll))
                 rv->FOnBeforePrint(aView);
             // A total not placed in this pass still keeps its books.
-            if (auto *calc = dynamic_cast<TDQCalcMemoView *>(rv); calc && !calc->OutputOnly) {
+            if (auto *calc = DQ_KIND_CAST(TDQCalcMemoView, rv); calc && !calc->OutputOnly) {
                 if (calc->CalcOptions()->ResetAfterPrint())
                     calc->Reset();
                 calc->AfterPrint(true);

@@ -520,6 +520,8 @@ bool TDQReport::GetValue(const QString &Name, Variant &Value)
             return true;
     }
     Value = Variant(0);
+    if (FDictionary->CachedValue(Name, Value))
+        return true;
     if (FDictionary->IsVariable(Name)) {
         Value = FDictionary->GetValue(Name);
         return true;
