@@ -212,12 +212,14 @@ void TDQDictionary::Clear()
 void TDQDictionary::ClearCache()
 {
     FCache.clear();
+    FExactCache.clear();
     FExprCache.clear();
 }
 
 void TDQDictionary::AddCacheItem(const QString &aName, TDQDataset *aDataSet, const QString &aFieldName)
 {
     FCache.insert(TCmpName(aName), TDQCacheItem{aDataSet, aFieldName});
+    FExactCache.clear();
 }
 
 void TDQDictionary::AddExprCacheItem(const QString &aExpr, const QString &aOPZ) { FExprCache.insert(aExpr, aOPZ); }
@@ -392,14 +394,28 @@ Variant TDQDictionary::CachedItemValue(TDQDataset *ds, const QString &aFieldName
     return v;
 }
 
+const TDQCacheItem *TDQDictionary::FindCached(const QString &aName)
+{
+    const auto exact = FExactCache.constFind(aName);
+    if (exact != FExactCache.constEnd())
+        return &*exact;
+    const auto it = FCache.constFind(TCmpName(aName));
+    if (it == FCache.constEnd())
+        return nullptr;
+    if (FExactCache.size() >= 4096)
+        FExactCache.clear();
+    return &*FExactCache.insert(aName, *it);
+}
+
 bool TDQDictionary::CachedValue(const QString &aVariableName, Variant &aValue)
 {
-    const auto it = FCache.constFind(TCmpName(aVariableName));
-    if (it == FCache.constEnd())
+    const TDQCacheItem *item = FindCached(aVariableName);
+    if (!item)
         return false;
-    // Copies: reading the field may run code that adds to the cache.
-    const QString field = it->DataFieldName;
-    aValue = CachedItemValue(it->DataSet, field);
+    // Copies: reading the field may run code that changes the caches.
+    TDQDataset *ds = item->DataSet;
+    const QString field = item->DataFieldName;
+    aValue = CachedItemValue(ds, field);
     return true;
 }
 

@@ -141,6 +141,12 @@ private:
     // Hashed on the folded name without building it: every field value an
     // expression reads is looked up here.
     QHash<TCmpName, TDQCacheItem> FCache;
+    // FCache's entries by the exact spelling they were last asked by: a
+    // build asks the same names row after row, and an exact hash needs no
+    // case folding. Emptied whenever FCache changes.
+    QHash<QString, TDQCacheItem> FExactCache;
+    // The FCache entry for aName (through FExactCache), null without one.
+    const TDQCacheItem *FindCached(const QString &aName);
     QMap<QString, QString> FExprCache;
     IDQReportData *FParentReport;
     std::unique_ptr<TDQVariables> FVariables;
