@@ -100,14 +100,16 @@ TAppResult FillWaybillReport(TDQReport &report, const QString &templateFile, con
         return {false, QStringLiteral("快递单模板文件“%1”无法读出：%2").arg(Shown(templateFile), why)};
     }
 
-    // Everything the waybill needs, checked before anything is changed.
+    // Everything the waybill needs, checked before anything is changed. A
+    // field the template has no text object for (one deleted in the
+    // designer, say) is not printed; the banner line, the picture and the
+    // printable page must be there.
     QStringList missing;
     std::array<TDQCustomMemoView *, 14> memos{};
-    for (int k = 1; k <= 13; ++k) {
+    for (int k = 1; k <= 13; ++k)
         memos[size_t(k)] = dynamic_cast<TDQCustomMemoView *>(report.FindObject(QStringLiteral("memo%1").arg(k)));
-        if (!memos[size_t(k)])
-            missing << QStringLiteral("memo%1").arg(k);
-    }
+    if (!memos[13])
+        missing << QStringLiteral("memo13");
     auto *picture = dynamic_cast<TDQPictureView *>(report.FindObject(QStringLiteral("Picture1")));
     if (!picture)
         missing << QStringLiteral("Picture1");
@@ -136,6 +138,8 @@ TAppResult FillWaybillReport(TDQReport &report, const QString &templateFile, con
 
     for (int k = 1; k <= 12; ++k) {
         TDQCustomMemoView *memo = memos[size_t(k)];
+        if (!memo)
+            continue;
         const TWaybillField &field = request.Memos[size_t(k)];
         memo->Memo()->SetText(field.Text);
         // Addresses may hold brackets: print them as typed, never as

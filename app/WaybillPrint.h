@@ -90,16 +90,17 @@ TAppResult CheckWaybillPaper(const QString &width, const QString &height, double
 // Loads the template afresh and fills it from the request: field texts
 // (printed as typed) and places, with the fields' fonts when `withFonts`,
 // the banner, "Picture1" with the scanned waybill at paper size, the chosen
-// printer, page 1 on the user-defined paper. The template is checked for
-// every object the waybill needs; a failure leaves the report empty and
-// names what is wrong. A chosen printer that is gone leaves the default
-// printer, with Ok and the message saying so.
+// printer, page 1 on the user-defined paper. A field without its text
+// object is left out; a template without "memo13", "Picture1" or its
+// printable second page leaves the report empty and names what is missing.
+// A chosen printer that is gone leaves the default printer, with Ok and the
+// message saying so.
 TAppResult FillWaybillReport(TDQReport &report, const QString &templateFile, const TWaybillRequest &request,
                              bool withFonts);
 
 // Runs the print action on the report. A failed check shows nothing and
-// returns its message; so does a template that lacks a text object,
-// "Picture1" or its printable second page (the message names them).
+// returns its message; so does a template that lacks "memo13", "Picture1"
+// or its printable second page (the message names them).
 TAppResult RunWaybillPrint(TDQReport &report, const QString &templateFile, const TWaybillRequest &request,
                            IWaybillPreview &preview);
 

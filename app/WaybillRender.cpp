@@ -1,11 +1,13 @@
 #include "app/WaybillRender.h"
 
+#include <QBuffer>
 #include <QPainter>
 
 #include "platform/core/Exception.h"
 #include "platform/core/Stream.h"
 #include "platform/gui/QtCanvas.h"
-#include "platform/print/PdfPageWriter.h"
+#include "platform/print/PdfCanvas.h"
+#include "platform/print/PdfDocument.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
 #include "report/engine/Pages.h"
@@ -72,20 +74,22 @@ void SaveWaybillPdf(TDQReport &report, const QString &fileName)
         LeaveOutUnprintedObjects(report);
     BuildWaybillPreparedPage(report);
     TDQEndPage *page = report.EndPages()->Pages(0);
-    PdfPageWriter writer;
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    PdfDocumentWriter writer(&buffer);
     writer.SetTitle(report.ReportInfo.Title);
     PrintPageGeometry geometry;
     geometry.WidthPoints = page->FPageWidth / 254.0 * 72.0;
     geometry.HeightPoints = page->FPageHeight / 254.0 * 72.0;
     geometry.DpiX = geometry.DpiY = 300;
-    QPainter *painter = writer.BeginPage(geometry);
     {
-        TQtCanvas canvas(painter, 300);
         const int w = int(geometry.WidthPoints / 72.0 * 300 + 0.5);
         const int h = int(geometry.HeightPoints / 72.0 * 300 + 0.5);
+        TPdfCanvas canvas(writer.BeginPage(geometry), 300, TRect{0, 0, w, h});
         page->Draw(&report, &canvas, TRect{0, 0, w, h});
     }
     page->RemoveCachePage();
     writer.EndPage();
-    SaveFileAtomically(fileName, writer.Finish());
+    writer.Finish();
+    SaveFileAtomically(fileName, buffer.data());
 }

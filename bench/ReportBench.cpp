@@ -7,9 +7,10 @@
 // memory of the process; run once per compression setting (peak memory is
 // per process). bench/compare_reportlab.sh runs all three and the peer.
 // --build-only stops after the prepared pages (the build path alone);
-// --records sets the list's length (10,000: about 200 pages); --dump writes
-// the prepared pages' dump and --save the prepared-report file, so a change
-// to the build can be checked to give the same pages.
+// --records sets the list's length (10,000: about 200 pages; at 1,000,000
+// the memory stays bounded, finished pages going to a temporary file);
+// --dump writes the prepared pages' dump and --save the prepared-report
+// file, so a change to the build can be checked to give the same pages.
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -20,9 +21,9 @@
 
 #include "platform/core/Resources.h"
 #include "platform/core/Stream.h"
-#include "platform/gui/QtCanvas.h"
-#include "platform/print/PdfPageWriter.h"
 #include "bench/SalesReport.h"
+#include "platform/print/PdfCanvas.h"
+#include "platform/print/PdfDocument.h"
 #include "report/bindings/Units.h"
 #include "report/classes/ReportClasses.h"
 #include "report/engine/DQReport.h"
@@ -80,6 +81,10 @@ int main(int argc, char **argv)
     }
     const double buildMs = t.nsecsElapsed() / 1e6;
     TDQEndPages *pages = report.EndPages();
+    // Pages past the memory budget go to a temporary file; when it cannot
+    // be written they stay in memory and the peak below is not the bounded one.
+    if (!pages->SpillError().isEmpty())
+        std::fprintf(stderr, "pages kept in memory: %s\n", qPrintable(pages->SpillError()));
     if (!dumpFile.isEmpty()) {
         QFile dump(dumpFile);
         if (dump.open(QIODevice::WriteOnly))
@@ -95,25 +100,31 @@ int main(int argc, char **argv)
         return 0;
     }
     t.restart();
-    PdfPageWriter writer;
-    for (int i = 0; i < pages->Count(); ++i) {
-        TDQEndPage *p = pages->Pages(i);
-        PrintPageGeometry g;
-        g.WidthPoints = p->FPageWidth / 254.0 * 72.0;
-        g.HeightPoints = p->FPageHeight / 254.0 * 72.0;
-        g.DpiX = g.DpiY = 300;
-        QPainter *painter = writer.BeginPage(g);
-        {
-            TQtCanvas canvas(painter, 300);
-            p->Draw(&report, &canvas, TRect{0, 0, int(g.WidthPoints / 72 * 300), int(g.HeightPoints / 72 * 300)});
-        }
-        p->RemoveCachePage();
-        writer.EndPage();
-    }
-    const QByteArray pdf = writer.Finish();
+    // The document goes to the file page by page.
     QFile out(pdfFile);
-    if (out.open(QIODevice::WriteOnly))
-        out.write(pdf);
+    if (!out.open(QIODevice::WriteOnly)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(pdfFile));
+        return 1;
+    }
+    {
+        PdfDocumentWriter writer(&out);
+        TPdfCanvas canvas(nullptr, 300, TRect{});
+        for (int i = 0; i < pages->Count(); ++i) {
+            TDQEndPage *p = pages->Pages(i);
+            PrintPageGeometry g;
+            g.WidthPoints = p->FPageWidth / 254.0 * 72.0;
+            g.HeightPoints = p->FPageHeight / 254.0 * 72.0;
+            g.DpiX = g.DpiY = 300;
+            const TRect rect{0, 0, int(g.WidthPoints / 72 * 300), int(g.HeightPoints / 72 * 300)};
+            canvas.SetPage(writer.BeginPage(g), rect);
+            p->Draw(&report, &canvas, rect);
+            p->RemoveCachePage();
+            writer.EndPage();
+            canvas.SetPage(nullptr, TRect{});
+        }
+        writer.Finish();
+    }
+    out.close();
     const double pdfMs = t.nsecsElapsed() / 1e6;
     const double total = (buildMs + pdfMs) / 1000.0;
     std::printf("mode=%s pages=%d build=%.0f ms pdf=%.0f ms total=%.2f s pages/s=%.0f peak=%ld MB\n",

@@ -1,21 +1,22 @@
 #!/usr/bin/python3
-"""The peer of report_bench: the same 10,000-record list (5 regions, 200
-customers, five columns a row, customer, region and grand totals, "Page x of
-y") written with ReportLab's canvas, laid out in a first pass that counts the
-pages and drawn in a second. Prints time, pages per second and peak memory.
-Usage: reportlab_peer.py [OUT.pdf] [PAGE_COMPRESSION 0|1]"""
+"""The peer of report_bench: the same list (10,000 records unless told
+otherwise; 5 regions, 200 customers, five columns a row, customer, region
+and grand totals, "Page x of y") written with ReportLab's canvas, laid out
+in a first pass that counts the pages and drawn in a second. Prints time,
+pages per second and peak memory.
+Usage: reportlab_peer.py [OUT.pdf] [PAGE_COMPRESSION 0|1] [RECORDS]"""
 import resource, sys, time
 from reportlab.lib.pagesizes import A4
 from reportlab.lib.units import mm
 from reportlab.pdfgen import canvas
 
-RECORDS = 10000
 out = sys.argv[1] if len(sys.argv) > 1 else '/dev/null'
 compress = int(sys.argv[2]) if len(sys.argv) > 2 else 0
+RECORDS = max(1, int(sys.argv[3])) if len(sys.argv) > 3 else 10000
 
 def rows():
     for i in range(RECORDS):
-        yield (i + 1, 'Region %d' % (i // (RECORDS // 5) + 1), 'Customer %d' % (i // (RECORDS // 200) + 1),
+        yield (i + 1, 'Region %d' % (i // max(1, RECORDS // 5) + 1), 'Customer %d' % (i // max(1, RECORDS // 200) + 1),
                'Item %d' % (i % 37), ((i * 7919) % 1000) / 10.0)
 
 def layout():
@@ -72,4 +73,4 @@ for i, lines in enumerate(pages):
 c.save()
 elapsed = time.perf_counter() - start
 peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss // 1024
-print('peer=reportlab compression=%d pages=%d total=%.2f s pages/s=%.0f peak=%d MB' % (compress, n, elapsed, n / elapsed, peak))
+print('peer=reportlab compression=%d records=%d pages=%d total=%.2f s pages/s=%.0f peak=%d MB' % (compress, RECORDS, n, elapsed, n / elapsed, peak))

@@ -25,7 +25,7 @@ set(DQ_LAYERS
   "report/editor    : platform/gui"
   "report/interp    : platform/core"
   "platform/widgets : platform/gui"
-  "platform/print   : platform/core"
+  "platform/print   : platform/gui"
   "platform/db      : platform/core"
   "platform/gui     : platform/core"
   "platform/core    :"

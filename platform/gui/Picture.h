@@ -192,6 +192,8 @@ public:
     int CompressionQuality() const { return FQuality; }
     void SetCompressionQuality(int Value) { FQuality = std::clamp(Value, 1, 100); }
     bool Grayscale() const { return FComponents == 1; }
+    // Colour components of the frame: 1 (grey), 3 (YCbCr) or 4 (CMYK).
+    int Components() const { return FComponents; }
 
     // Compresses an image (used by Assign); EInvalidGraphic on failure.
     static QByteArray Compress(const QImage &image, int quality);

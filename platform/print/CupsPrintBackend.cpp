@@ -1,5 +1,6 @@
 #include "platform/print/CupsPrintBackend.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -176,6 +177,13 @@ public:
     {
         return FWriter.BeginPage(DQPageOnJobPaper(FSettings, Page));
     }
+    PdfPagePainter *BeginPdfPage(const PrintPageGeometry &Page) override
+    {
+        return FWriter.BeginPdfPage(DQPageOnJobPaper(FSettings, Page), [this]() -> QIODevice * {
+            FBuffer.open(QIODevice::WriteOnly);
+            return &FBuffer;
+        });
+    }
     void EndPage() override { FWriter.EndPage(); }
     void Abort() override { FAborted = true; }
     int PageCount() const override { return FWriter.PageCount(); }
@@ -185,7 +193,12 @@ public:
     {
         if (FAborted)
             return;
-        const QByteArray pdf = FWriter.Finish();
+        QByteArray pdf = FWriter.Finish();
+        if (FBuffer.isOpen()) {
+            pdf = FBuffer.data();
+            FBuffer.close();
+            FBuffer.setData(QByteArray());
+        }
         Dests dests;
         cups_dest_t *dest = dests.Find(FPrinter);
         if (!dest)
@@ -235,7 +248,8 @@ private:
     QString FPrinter;
     PrintJobSettings FSettings;
     std::vector<std::pair<QByteArray, QByteArray>> FOptions;
-    PdfPageWriter FWriter;
+    PdfJobDocument FWriter;
+    QBuffer FBuffer;  // the document of PDF pages
     bool FAborted = false;
     int FJobId = 0;
 };

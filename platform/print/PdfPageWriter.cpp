@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "platform/core/GuiOnDemand.h"
+#include "platform/print/PdfDocument.h"
 
 namespace {
 
@@ -204,16 +205,108 @@ QByteArray PdfPageWriter::FixPageBoxes(const QByteArray &Pdf, const QList<QSizeF
     return out;
 }
 
+namespace {
+
+// Takes a document whose file could not be opened: the job goes on and
+// reports the failure when it finishes, as a job writing at the end does.
+class DiscardDevice : public QIODevice
+{
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *, qint64 len) override { return len; }
+};
+
+} // namespace
+
+PdfJobDocument::PdfJobDocument() = default;
+PdfJobDocument::~PdfJobDocument() = default;
+
+void PdfJobDocument::SetTitle(const QString &Title)
+{
+    FTitle = Title;
+    FPainterPages.SetTitle(Title);
+}
+
+QPainter *PdfJobDocument::BeginPage(const PrintPageGeometry &Page)
+{
+    if (FDirect)
+        throw EPrintError(QStringLiteral("A print job cannot mix painter pages with PDF pages"));
+    return FPainterPages.BeginPage(Page);
+}
+
+PdfPagePainter *PdfJobDocument::BeginPdfPage(const PrintPageGeometry &Page, const std::function<QIODevice *()> &Device)
+{
+    if (FPainterPages.PageCount() > 0)
+        throw EPrintError(QStringLiteral("A print job cannot mix painter pages with PDF pages"));
+    if (!FDirect) {
+        FDirect = std::make_unique<PdfDocumentWriter>(Device());
+        FDirect->SetTitle(FTitle);
+    }
+    return FDirect->BeginPage(Page);
+}
+
+void PdfJobDocument::EndPage()
+{
+    if (FDirect)
+        FDirect->EndPage();
+    else
+        FPainterPages.EndPage();
+}
+
+int PdfJobDocument::PageCount() const
+{
+    return FDirect ? FDirect->PageCount() : FPainterPages.PageCount();
+}
+
+QByteArray PdfJobDocument::Finish()
+{
+    if (!FDirect)
+        return FPainterPages.Finish();
+    FDirect->Finish();
+    return QByteArray();
+}
+
 PdfFileJob::PdfFileJob(const QString &FileName, const QString &Title) : FFileName(FileName)
 {
-    FWriter.SetTitle(Title);
+    FDocument.SetTitle(Title);
+}
+
+// An unfinished file is dropped: the old file stays as it was.
+PdfFileJob::~PdfFileJob() = default;
+
+PdfPagePainter *PdfFileJob::BeginPdfPage(const PrintPageGeometry &Page)
+{
+    return FDocument.BeginPdfPage(Page, [this]() -> QIODevice * {
+        FFile = std::make_unique<QSaveFile>(FFileName);
+        if (FFile->open(QIODevice::WriteOnly))
+            return FFile.get();
+        FOpenError = FFile->errorString();
+        FFile.reset();
+        FDiscard = std::make_unique<DiscardDevice>();
+        FDiscard->open(QIODevice::WriteOnly);
+        return FDiscard.get();
+    });
+}
+
+void PdfFileJob::Abort()
+{
+    FAborted = true;
+    if (FFile)
+        FFile->cancelWriting();
 }
 
 void PdfFileJob::Finish()
 {
     if (FAborted)
         return;
-    const QByteArray pdf = FWriter.Finish();
+    const QByteArray pdf = FDocument.Finish();
+    if (FDiscard)
+        throw EPrintError(QStringLiteral("Cannot write \"%1\": %2").arg(FFileName, FOpenError));
+    if (FFile) {
+        if (!FFile->commit())
+            throw EPrintError(QStringLiteral("Cannot write \"%1\": %2").arg(FFileName, FFile->errorString()));
+        return;
+    }
     QSaveFile file(FFileName);
     if (!file.open(QIODevice::WriteOnly))
         throw EPrintError(QStringLiteral("Cannot write \"%1\": %2").arg(FFileName, file.errorString()));

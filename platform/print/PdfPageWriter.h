@@ -8,11 +8,15 @@
 #include <QList>
 #include <QSizeF>
 
+#include <functional>
 #include <memory>
 
 #include "platform/print/PrintBackend.h"
 
 class QBuffer;
+class QIODevice;
+class QSaveFile;
+class PdfDocumentWriter;
 class QPainter;
 class QPdfWriter;
 
@@ -49,19 +53,49 @@ private:
     int FResolution = 0;
 };
 
+// The PDF of a job, from pages of either kind: pages drawn through a
+// painter go through the toolkit's writer (above), pages drawn into the
+// document (BeginPdfPage) are written by PdfDocumentWriter to the device
+// the job opens at its first such page. A job's pages are all of one kind.
+class PdfJobDocument
+{
+public:
+    PdfJobDocument();
+    ~PdfJobDocument();
+    void SetTitle(const QString &Title);
+    QPainter *BeginPage(const PrintPageGeometry &Page);
+    // Device: where the document goes, opened for writing on first use.
+    PdfPagePainter *BeginPdfPage(const PrintPageGeometry &Page, const std::function<QIODevice *()> &Device);
+    void EndPage();
+    int PageCount() const;
+    // Finishes the document: the painter pages' PDF, or an empty array when
+    // the document was written to the device. EPrintError for no pages.
+    QByteArray Finish();
+
+private:
+    QString FTitle;
+    PdfPageWriter FPainterPages;
+    std::unique_ptr<PdfDocumentWriter> FDirect;
+};
+
 // Print to file: the job's pages as one PDF file, replaced atomically.
 class PdfFileJob : public PrintJob
 {
 public:
     PdfFileJob(const QString &FileName, const QString &Title);
-    QPainter *BeginPage(const PrintPageGeometry &Page) override { return FWriter.BeginPage(Page); }
-    void EndPage() override { FWriter.EndPage(); }
+    ~PdfFileJob() override;
+    QPainter *BeginPage(const PrintPageGeometry &Page) override { return FDocument.BeginPage(Page); }
+    PdfPagePainter *BeginPdfPage(const PrintPageGeometry &Page) override;
+    void EndPage() override { FDocument.EndPage(); }
     void Finish() override;
-    void Abort() override { FAborted = true; }
-    int PageCount() const override { return FWriter.PageCount(); }
+    void Abort() override;
+    int PageCount() const override { return FDocument.PageCount(); }
 
 private:
     QString FFileName;
-    PdfPageWriter FWriter;
+    std::unique_ptr<QSaveFile> FFile;  // the file written page by page
+    std::unique_ptr<QIODevice> FDiscard;  // instead, when it cannot be opened
+    QString FOpenError;
+    PdfJobDocument FDocument;
     bool FAborted = false;
 };

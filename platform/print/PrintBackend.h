@@ -13,6 +13,7 @@
 #include "platform/core/Exception.h"
 
 class QPainter;
+class PdfPagePainter;
 
 // The printer system refused or failed something the caller asked for.
 DQ_DECLARE_EXCEPTION(EPrintError, Exception)
@@ -127,6 +128,10 @@ public:
     virtual ~PrintJob() = default;
     // Starts a page; the painter stays valid until EndPage.
     virtual QPainter *BeginPage(const PrintPageGeometry &Page) = 0;
+    // Starts a page drawn straight into the PDF document the job writes
+    // (valid until EndPage); null for a job that takes painter pages only.
+    // A job's pages are all of one kind.
+    virtual PdfPagePainter *BeginPdfPage(const PrintPageGeometry &) { return nullptr; }
     virtual void EndPage() = 0;
     // Hands the job to the printer system (or writes the file). EPrintError
     // when it is refused or fails.

@@ -63,6 +63,8 @@ void TDQDesignSession::SetInspector(std::unique_ptr<IDQInspectorLink> Link)
     };
 }
 
+bool TDQDesignSession::PostInspectorEdit() { return !FInspector || FInspector->PostEdit(); }
+
 bool TDQDesignSession::InspectorMayModify(TObject *FirstObject, const QString &PropName)
 {
     if (GetDesignerRestrictions().Contains(dqdrDontModifyObj))

@@ -78,6 +78,10 @@ public:
     // changes, whose restriction flags ("dqrtDont...") stay editable.
     bool InspectorMayModify(TObject *FirstObject, const QString &PropName);
     IDQInspectorLink *Inspector() const { return FInspector.get(); }
+    // A value typed into the inspector but not yet entered is written
+    // before a command, a save or closing acts on the report; false when
+    // it was refused, and the command should not go on.
+    bool PostInspectorEdit();
 
     // --- TDQReportDesigner ----------------------------------------------------
     bool GetModified() override;

@@ -36,7 +36,7 @@ bool TDQDesignSession::Untitled() const { return FCurDocName.compare(DQLoadStr(4
 
 bool TDQDesignSession::FileSave()
 {
-    if (!FReport || GetDesignerRestrictions().Contains(dqdrDontSaveReport))
+    if (!FReport || GetDesignerRestrictions().Contains(dqdrDontSaveReport) || !PostInspectorEdit())
         return false;
     FReport->Script()->Assign(&FScript);
     bool result = false;
@@ -78,7 +78,7 @@ bool TDQDesignSession::FileSave()
 
 bool TDQDesignSession::FileSaveAs()
 {
-    if (!FReport || GetDesignerRestrictions().Contains(dqdrDontSaveReport))
+    if (!FReport || GetDesignerRestrictions().Contains(dqdrDontSaveReport) || !PostInspectorEdit())
         return false;
     FReport->Script()->Assign(&FScript);
     bool result = false;
@@ -142,6 +142,9 @@ bool TDQDesignSession::AskSaveChanges()
 
 bool TDQDesignSession::CloseQuery(int &ModalResult)
 {
+    // What the inspector shows typed is a change like any other.
+    if (!PostInspectorEdit())
+        return false;
     if (!GetModified()) {
         // Prepared pages stored on the way still count as a change.
         if (IsPreviewDesign && FPreparedStored) {

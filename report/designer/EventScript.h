@@ -18,8 +18,11 @@
 //   chosen entry onto the page there, or onto the script editor)
 //   answer band KIND   (the next band-type questions are answered with KIND:
 //   MasterData, PageHeader... in the order given; unanswered ones are Cancel)
-// X and Y are workspace pixels at the current zoom from the page's top-left
-// corner. Empty lines and lines starting with "#" are skipped.
+// X and Y are pixels at the current zoom from the page's top-left corner,
+// margins included: an object at the printable area's corner (left and top
+// 0, as the rulers and the object dumps count) lies at (left margin, top
+// margin), (38, 38) on a page with 10 mm margins at 100 %. Empty lines and
+// lines starting with "#" are skipped.
 #include <QList>
 #include <QString>
 #include <QStringList>

@@ -24,6 +24,9 @@ public:
     virtual void SetCurrentObject(const QString &className, const QString &objectName) = 0;
     virtual void SetReadOnly(bool readOnly) = 0;
     virtual void ItemsChanged() = 0;  // values changed elsewhere: re-read rows
+    // Writes a value typed into a row but not yet entered, as leaving the
+    // row would; false when the value was refused (the inspector said why).
+    virtual bool PostEdit() { return true; }
     // The window's place (bounds, visibility, state, dock site) and its
     // two splitters (names column width, grid height), kept with the
     // designer's settings. A link without a window answers false and

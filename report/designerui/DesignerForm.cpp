@@ -266,7 +266,11 @@ void TDQDesignerForm::RunGuarded(const std::function<void()> &Work)
 
 void TDQDesignerForm::RunCommand(TDQDesignerCommand Command)
 {
-    if (!FSession->Commands()[Command])
+    // A value typed into the inspector goes into the report first: it may
+    // be what makes the report worth saving.
+    bool posted = false;
+    RunGuarded([this, &posted] { posted = FSession->PostInspectorEdit(); });
+    if (!posted || !FSession->Commands()[Command])
         return;
     if (RunScriptCommand(Command))
         return;

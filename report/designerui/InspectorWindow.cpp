@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "report/inspector/InspForm.h"
+#include "report/inspector/PropGrid.h"
 
 namespace {
 
@@ -116,6 +117,7 @@ public:
         if (FForm)
             FForm->SetCurReport(Report);
     }
+    bool PostEdit() override { return !FForm || FForm->Grid()->CommitPending(); }
     void BeginUpdate() override
     {
         if (FForm)

@@ -13,6 +13,7 @@
 #include "report/engine/DQReport.h"
 #include "report/engine/Pages.h"
 #include "report/interp/ScriptValues.h"
+#include "report/model/KindCast.h"
 #include "report/model/Parser.h"
 
 namespace {
@@ -57,7 +58,7 @@ Variant StartValue(int aKind)
     return aKind == dqakMin || aKind == dqakMax ? Variant::Null() : Variant(0);
 }
 
-TDQReport *ReportOf(const TDQView *aView) { return dynamic_cast<TDQReport *>(aView->FParentReport); }
+TDQReport *ReportOf(const TDQView *aView) { return DQ_KIND_CAST(TDQReport, aView->FParentReport); }
 
 // Argument texts arrive as written; a band name may be quoted.
 QString ArgText(const QList<Variant> &aParams, int aIndex)
@@ -97,10 +98,34 @@ QString DQAggregateKey(const QString &aBandName, int aKind, const QString &aExpr
     return key;
 }
 
+TDQBand::TAggrSlot *TDQBand::FindAggrSlot(const QString &aKey)
+{
+    for (TAggrSlot &slot : FAggrSlots)
+        if (DQSameAsciiText(slot.Key, aKey))
+            return &slot;
+    return nullptr;
+}
+
 void TDQBand::AddAggregateValue(const QString &aName, const Variant &aValue)
 {
-    FAggrValues->Add(aName, aValue);
-    FAggrIncluded.remove(aName);
+    if (Trim(aName).isEmpty())
+        return;
+    TAggrSlot *slot = FindAggrSlot(aName);
+    if (!slot) {
+        slot = &FAggrSlots.emplace_back();
+        slot->Key = aName;
+        AggrKey key;
+        slot->Valid = SplitKey(aName, key);
+        if (slot->Valid) {
+            slot->Band = key.Band;
+            slot->Kind = key.Kind;
+            slot->Expression = key.Expression;
+            slot->Options = OptionBits(key.Options);
+            slot->Filter = key.Filter;
+        }
+    }
+    slot->Value = aValue;
+    slot->Included = 0;
 }
 
 int TDQBand::AddAggrBand(TDQBand *aBand)
@@ -113,13 +138,12 @@ int TDQBand::AddAggrBand(TDQBand *aBand)
 void TDQBand::GetAggregateValue(const QString &aName, Variant &aValue)
 {
     aValue = Variant::Null();
-    const int i = FAggrValues->IndexOfName(aName);
-    AggrKey key;
-    if (i < 0 || !SplitKey(aName, key))
+    const TAggrSlot *slot = FindAggrSlot(aName);
+    if (!slot || !slot->Valid)
         return;
-    const int included = FAggrIncluded.value(aName, 0);
-    const Variant v = FAggrValues->GetValue(i);
-    switch (key.Kind) {
+    const int included = slot->Included;
+    const Variant &v = slot->Value;
+    switch (slot->Kind) {
     case dqakAvg:
         // The divisor is the rows that took part, so a filter or hidden
         // rows do not dilute the mean; no such row gives no mean.
@@ -145,23 +169,31 @@ void TDQBand::DoAggregate(TObject *)
     report->Build().FDQAggrBand = this;
     if (!report->Build().FFlag_TableEmpty) {
         TDQParser *parser = report->Parser();
+        // Slots over the same expression take its value once per row.
+        // (Evaluating may run script code; the slots are indexed afresh
+        // after each evaluation, copies of the texts kept meanwhile.)
         QString prevExpression;
         Variant prevValue;
         bool havePrev = false;
-        for (int i = 0; i < FAggrValues->Count(); ++i) {
-            TDQVariableItem *item = FAggrValues->GetItem(i);
-            AggrKey key;
-            if (!SplitKey(item->Name(), key))
+        for (size_t i = 0; i < FAggrSlots.size(); ++i) {
+            if (!FAggrSlots[i].Valid)
                 continue;
-            Variant current = item->Value();
-            const int options = OptionBits(key.Options);
+            const int kind = FAggrSlots[i].Kind;
+            const int options = FAggrSlots[i].Options;
+            const QString expression = FAggrSlots[i].Expression;
+            const QString filter = FAggrSlots[i].Filter;
             Variant value(0);
-            if (key.Kind != dqakCount) {
-                if (havePrev && key.Expression == prevExpression) {
+            if (kind != dqakCount) {
+                if (havePrev && expression == prevExpression) {
                     value = prevValue;
                 } else {
-                    value = parser->Calc(Variant(key.Expression));
-                    prevExpression = key.Expression;
+                    if (!FAggrSlots[i].OPZReady) {
+                        FAggrSlots[i].ExpressionOPZ = parser->Str2OPZ(expression);
+                        FAggrSlots[i].OPZReady = true;
+                    }
+                    const QString opz = FAggrSlots[i].ExpressionOPZ;
+                    value = parser->CalcConverted(expression, opz);
+                    prevExpression = expression;
                     prevValue = value;
                     havePrev = true;
                 }
@@ -169,12 +201,14 @@ void TDQBand::DoAggregate(TObject *)
             if (value.IsNull())
                 value = Variant(0);
             bool include = FVisible || (options & 1) == 0;
-            if (include && !key.Filter.isEmpty())
-                include = FilterPasses(parser->CalcOPZ(key.Filter));
-            if (!include)
+            if (include && !filter.isEmpty())
+                include = FilterPasses(parser->CalcOPZ(filter));
+            if (!include || i >= FAggrSlots.size())
                 continue;
-            const bool first = FAggrIncluded.value(item->Name(), 0) == 0;
-            switch (key.Kind) {
+            TAggrSlot &slot = FAggrSlots[i];
+            const bool first = slot.Included == 0;
+            Variant &current = slot.Value;
+            switch (kind) {
             case dqakSum:
             case dqakAvg:
                 current = (current.IsNull() ? Variant(0) : current) + value;
@@ -193,8 +227,7 @@ void TDQBand::DoAggregate(TObject *)
             default:
                 break;
             }
-            item->SetValue(current);
-            ++FAggrIncluded[item->Name()];
+            ++slot.Included;
         }
         ++Run().FAggrCount;
     }
@@ -219,15 +252,11 @@ void TDQBand::InitValues()
     if (!FAggrBand)
         return;
     for (TDQBand *band : FAryAggrBand) {
-        for (int i = 0; i < band->FAggrValues->Count(); ++i) {
-            TDQVariableItem *item = band->FAggrValues->GetItem(i);
-            AggrKey key;
-            if (!SplitKey(item->Name(), key))
+        for (TAggrSlot &slot : band->FAggrSlots) {
+            if (!slot.Valid || slot.Band.compare(Name(), Qt::CaseInsensitive) != 0 || (slot.Options & 2) != 0)
                 continue;
-            if (key.Band.compare(Name(), Qt::CaseInsensitive) != 0 || (OptionBits(key.Options) & 2) != 0)
-                continue;
-            item->SetValue(StartValue(key.Kind));
-            band->FAggrIncluded.remove(item->Name());
+            slot.Value = StartValue(slot.Kind);
+            slot.Included = 0;
         }
         band->Run().FAggrCount = 0;
     }

@@ -303,7 +303,7 @@ void TDQCustomBandView::DumpFields(QStringList &L)
 
 // ---------------------------------------------------------------------------
 
-TDQBand::TDQBand() : FAggrValues(std::make_unique<TDQVariables>()) { FVisible = true; }
+TDQBand::TDQBand() { FVisible = true; }
 
 TDQBand::~TDQBand() = default;
 

@@ -352,9 +352,29 @@ private:
     int32_t FSaveLastY = 0;
     int32_t FSaveTop = 0;
     int32_t FSaveMaxY = 0;
-    // Running values, one per aggregate key; the band they are kept on and
-    // the bands whose texts total over this one.
-    std::unique_ptr<TDQVariables> FAggrValues;
+    // Running values, one per aggregate key (keys match regardless of
+    // ASCII case); the band they are kept on and the bands whose texts
+    // total over this one. A slot holds its key's fields read once and the
+    // expression's reverse-Polish form once converted, so a data row walks
+    // the slots without splitting keys or parsing expressions again.
+    struct TAggrSlot
+    {
+        QString Key;
+        bool Valid = false; // the key has its six fields
+        QString Band;       // the band whose texts read the value
+        int Kind = 0;
+        QString Expression;
+        int Options = 0;
+        QString Filter; // reverse-Polish form
+        QString ExpressionOPZ;
+        bool OPZReady = false;
+        Variant Value;
+        // Rows included since the last reset: the divisor of AVG and the
+        // "no value yet" mark of MIN, MAX and AVG.
+        int32_t Included = 0;
+    };
+    std::vector<TAggrSlot> FAggrSlots;
+    TAggrSlot *FindAggrSlot(const QString &aKey);
     TDQBand *FAggrBand = nullptr;
     QList<TDQBand *> FAryAggrBand;
     using TCrossStack = std::vector<TDQBand *>;
@@ -388,6 +408,11 @@ private:
     bool DrillDownVisible() const;
     TDQReportPage *ReportPage() const;
     mutable std::unique_ptr<TDQBandRun> FIdleRun;
+    // The run last found in a page preparation (Run() asks the page's
+    // preparation once per preparation, not once per call).
+    mutable const TDQPagePreparation *FRunPreparation = nullptr;
+    mutable uint64_t FRunSerial = 0;
+    mutable TDQBandRun *FPreparedRun = nullptr;
     TDQDataset *FBandDataSet = nullptr;
     std::unique_ptr<TDQDataset> FVirtualDataSet;
     TDQRangeBegin FSaveRangeBegin = dqrbFirst;
@@ -396,9 +421,6 @@ private:
     QString FDesignNewPageCondition;
     QString FDesignGroupCondition;
     bool FConditionsConverted = false;
-    // Rows included since the last reset, per key: the divisor of AVG and
-    // the "no value yet" mark of MIN, MAX and AVG.
-    QHash<QString, int32_t> FAggrIncluded;
     friend class TDQReport;
 };
 

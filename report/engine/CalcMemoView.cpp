@@ -9,6 +9,7 @@
 #include "report/engine/PagePreparation.h"
 #include "report/engine/Pages.h"
 #include "report/model/DisplayFormat.h"
+#include "report/model/KindCast.h"
 #include "report/model/NumberWords.h"
 #include "report/model/ObjectTypes.h"
 #include "report/model/Parser.h"
@@ -157,7 +158,7 @@ TDQCalcMemoView::TDQCalcMemoView()
 
 TDQCalcMemoView::~TDQCalcMemoView() = default;
 
-TDQReport *TDQCalcMemoView::Report() const { return dynamic_cast<TDQReport *>(FParentReport); }
+TDQReport *TDQCalcMemoView::Report() const { return DQ_KIND_CAST(TDQReport, FParentReport); }
 
 void TDQCalcMemoView::SetResultExpression(const QString &V) { FResultExpression = V; }
 

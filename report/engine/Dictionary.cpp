@@ -212,12 +212,14 @@ void TDQDictionary::Clear()
 void TDQDictionary::ClearCache()
 {
     FCache.clear();
+    FExactCache.clear();
     FExprCache.clear();
 }
 
 void TDQDictionary::AddCacheItem(const QString &aName, TDQDataset *aDataSet, const QString &aFieldName)
 {
     FCache.insert(TCmpName(aName), TDQCacheItem{aDataSet, aFieldName});
+    FExactCache.clear();
 }
 
 void TDQDictionary::AddExprCacheItem(const QString &aExpr, const QString &aOPZ) { FExprCache.insert(aExpr, aOPZ); }
@@ -372,27 +374,57 @@ bool TDQDictionary::CachedField(const QString &aName, TDQDataset *&aDataSet, QSt
     return true;
 }
 
+Variant TDQDictionary::CachedItemValue(TDQDataset *ds, const QString &aFieldName)
+{
+    if (!ds)
+        return Variant::Null();
+    if (!ds->Active())
+        ds->Open();
+    const bool saved = ds->ConvertNulls();
+    TDQCustomReport *report = Report(FParentReport);
+    ds->SetConvertNulls(report ? report->ConvertNulls() : saved);
+    Variant v;
+    try {
+        v = ds->GetFieldValue(aFieldName);
+    } catch (...) {
+        ds->SetConvertNulls(saved);
+        throw;
+    }
+    ds->SetConvertNulls(saved);
+    return v;
+}
+
+const TDQCacheItem *TDQDictionary::FindCached(const QString &aName)
+{
+    const auto exact = FExactCache.constFind(aName);
+    if (exact != FExactCache.constEnd())
+        return &*exact;
+    const auto it = FCache.constFind(TCmpName(aName));
+    if (it == FCache.constEnd())
+        return nullptr;
+    if (FExactCache.size() >= 4096)
+        FExactCache.clear();
+    return &*FExactCache.insert(aName, *it);
+}
+
+bool TDQDictionary::CachedValue(const QString &aVariableName, Variant &aValue)
+{
+    const TDQCacheItem *item = FindCached(aVariableName);
+    if (!item)
+        return false;
+    // Copies: reading the field may run code that changes the caches.
+    TDQDataset *ds = item->DataSet;
+    const QString field = item->DataFieldName;
+    aValue = CachedItemValue(ds, field);
+    return true;
+}
+
 Variant TDQDictionary::GetValue(const QString &aVariableName)
 {
     const auto it = FCache.constFind(TCmpName(aVariableName));
     if (it != FCache.constEnd()) {
-        TDQDataset *ds = it->DataSet;
-        if (!ds)
-            return Variant::Null();
-        if (!ds->Active())
-            ds->Open();
-        const bool saved = ds->ConvertNulls();
-        TDQCustomReport *report = Report(FParentReport);
-        ds->SetConvertNulls(report ? report->ConvertNulls() : saved);
-        Variant v;
-        try {
-            v = ds->GetFieldValue(it->DataFieldName);
-        } catch (...) {
-            ds->SetConvertNulls(saved);
-            throw;
-        }
-        ds->SetConvertNulls(saved);
-        return v;
+        const QString field = it->DataFieldName;
+        return CachedItemValue(it->DataSet, field);
     }
 
     const int index = FVariables->IndexOfName(aVariableName);

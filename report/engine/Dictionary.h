@@ -65,6 +65,10 @@ public:
     // variable whose expression needs its own value raises
     // EDQDictionaryCycle naming it.
     Variant GetValue(const QString &aVariableName);
+    // IsVariable and GetValue in one look-up for a name the value cache
+    // holds (the case of every row after the first); false otherwise, and
+    // aValue is left alone.
+    bool CachedValue(const QString &aVariableName, Variant &aValue);
     Variant Value(const QString &aVariableName) { return GetValue(aVariableName); }
     bool DatasetEnabled(const QString &aName) const;
     // Splits at the last "." outside double quotes; outputs unchanged when
@@ -126,6 +130,8 @@ public:
 
 private:
     bool TryCache(const QString &aName, const QString &aReference, TDQDataset *aDataSet);
+    // The value of a cached field (null without a data set).
+    Variant CachedItemValue(TDQDataset *aDataSet, const QString &aFieldName);
     // Alias resolution of a field name; the index of the alias entry used or -1.
     int AliasField(const QString &aDataSetName, QString &aFieldName) const;
     Variant Evaluate(const QString &aName, const Variant &aValue);
@@ -135,6 +141,12 @@ private:
     // Hashed on the folded name without building it: every field value an
     // expression reads is looked up here.
     QHash<TCmpName, TDQCacheItem> FCache;
+    // FCache's entries by the exact spelling they were last asked by: a
+    // build asks the same names row after row, and an exact hash needs no
+    // case folding. Emptied whenever FCache changes.
+    QHash<QString, TDQCacheItem> FExactCache;
+    // The FCache entry for aName (through FExactCache), null without one.
+    const TDQCacheItem *FindCached(const QString &aName);
     QMap<QString, QString> FExprCache;
     IDQReportData *FParentReport;
     std::unique_ptr<TDQVariables> FVariables;

@@ -18,6 +18,7 @@
 #include "report/engine/DQReport.h"
 #include "report/engine/EngineUi.h"
 #include "report/engine/ExportFilter.h"
+#include "report/engine/PageSpill.h"
 #include "report/engine/Pages.h"
 #include "report/engine/PrintSettings.h"
 #include "report/interp/InterpreterUnit.h"
@@ -232,6 +233,14 @@ public:
 private:
     void Check() const
     {
+        // A writer that kept this stream while its page moved to the
+        // temporary file would write into an empty stream and lose the page.
+        if (FOwner->Spilled()) {
+            const int index = FOwner->FParentEndPages ? FOwner->FParentEndPages->IndexOf(FOwner) : -1;
+            throw EWriteError(QStringLiteral("prepared page %1 is finished and stored in the temporary file: nothing "
+                                             "more can be written into it")
+                                  .arg(index >= 0 ? index + 1 : FOwner->FPageNumber));
+        }
         if (FOwner->FStreamCompressed) {
             const int index = FOwner->FParentEndPages ? FOwner->FParentEndPages->IndexOf(FOwner) : -1;
             throw EWriteError(QStringLiteral("prepared page %1 is finished and compressed: nothing more can be written "
@@ -266,11 +275,57 @@ int TDQEndPage::Number() const
     return index >= 0 ? index + 1 : FPageNumber;
 }
 
-QByteArray TDQEndPage::InflateStored() const { return Inflate(FEndPageStream->Bytes(), Number()); }
+QByteArray TDQEndPage::InflateStored() const
+{
+    return Inflate(const_cast<TDQEndPage *>(this)->StoredBytes(), Number());
+}
+
+QByteArray TDQEndPage::StoredBytes()
+{
+    WaitForCompression();
+    if (!Spilled())
+        return FEndPageStream->Bytes();
+    try {
+        return FSpill->Read(FSpillAt, FSpillSize);
+    } catch (const Exception &e) {
+        throw EReadError(QStringLiteral("damaged prepared page %1: %2").arg(Number()).arg(e.Message()));
+    }
+}
+
+void TDQEndPage::SpillTo(const std::shared_ptr<TDQPageSpill> &Store)
+{
+    WaitForCompression();
+    if (Spilled() || !Store)
+        return;
+    const int64_t size = FEndPageStream->Size();
+    FSpillAt = Store->Write(FEndPageStream->Bytes());
+    FSpillSize = size;
+    FSpill = Store;
+    if (!FStreamCompressed)
+        FPlainSize = size;
+    FEndPageStream->Replace(QByteArray());
+}
+
+void TDQEndPage::Unspill()
+{
+    if (!Spilled())
+        return;
+    const QByteArray bytes = StoredBytes();
+    ForgetSpill();
+    FEndPageStream->Replace(bytes);
+}
+
+void TDQEndPage::ForgetSpill()
+{
+    FSpill.reset();
+    FSpillAt = -1;
+    FSpillSize = 0;
+}
 
 void TDQEndPage::SetStoredBytes(const QByteArray &Bytes, bool Compressed)
 {
     WaitForCompression();
+    ForgetSpill();
     FPage.reset();
     FEndPageStream->Replace(Bytes);
     FStreamCompressed = Compressed;
@@ -324,12 +379,14 @@ void TDQEndPage::WaitForCompression()
 TMemoryStream *TDQEndPage::EndPageStream()
 {
     WaitForCompression();
+    Unspill();
     return FEndPageStream.get();
 }
 
 TMemoryStream *TDQEndPage::WritableStream()
 {
     WaitForCompression();
+    Unspill();
     if (FStreamCompressed) {
         FEndPageStream->Replace(InflateStored());
         FStreamCompressed = false;
@@ -344,17 +401,20 @@ QByteArray TDQEndPage::PlainStreamBytes()
     WaitForCompression();
     if (FStreamCompressed)
         return InflateStored();
-    return FEndPageStream->Bytes();
+    return StoredBytes();
 }
 
 int64_t TDQEndPage::PlainSizeSoFar() const
 {
-    return FStreamCompressed || FJob ? FPlainSize : FEndPageStream->Size();
+    if (FStreamCompressed || FJob)
+        return FPlainSize;
+    return Spilled() ? FSpillSize : FEndPageStream->Size();
 }
 
 void TDQEndPage::AssignFromReportPage(TDQReportPage *aPage, int32_t aPictureIndex, int64_t StreamReserve)
 {
     WaitForCompression();
+    ForgetSpill();
     FPage.reset();
     FEndPageStream = std::make_unique<TDQPageStream>(this);
     // Pages of a list are about the same size: room for the previous
@@ -409,7 +469,7 @@ std::unique_ptr<TDQReportPage> TDQEndPage::ReadObjects(TDQReport *aReport, bool 
         // The page's own flag says what its bytes are; the list's flag
         // follows the report's setting and may have changed since the page
         // was stored.
-        const QByteArray bytes = FStreamCompressed ? InflateStored() : FEndPageStream->Bytes();
+        const QByteArray bytes = FStreamCompressed ? InflateStored() : StoredBytes();
         auto page = std::make_unique<TDQReportPage>(aReport, FPageSize, FPageWidth, FPageHeight, FPageBin,
                                                     FPageOrientation);
         DQCopyMargins(*page, *this);
@@ -464,6 +524,7 @@ void TDQEndPage::ObjectsToStream(TDQReport *aReport)
     if (!FPage)
         return;
     WaitForCompression();
+    ForgetSpill();
     FStreamCompressed = false;
     FDamage.clear();
     FEndPageStream->Clear();
@@ -496,6 +557,7 @@ void TDQEndPage::AfterEndPage()
         return;
     }
     WaitForCompression();
+    Unspill();
     TDQReport *report = FParentEndPages->ParentReport();
     FPlainSize = FEndPageStream->Size();
     if (report->FCompressThread) {
@@ -532,7 +594,7 @@ void TDQEndPage::CheckStored(TDQReport *aReport, int Number)
     if (!FCompressError.isEmpty())
         throw EWriteError(
             QStringLiteral("prepared page %1 could not be compressed: %2").arg(Number).arg(FCompressError));
-    const int64_t plain = FStreamCompressed ? FPlainSize : FEndPageStream->Size();
+    const int64_t plain = FStreamCompressed ? FPlainSize : PlainSizeSoFar();
     if (plain > DQMaxPageStreamSize)
         throw EWriteError(QStringLiteral("prepared page %1 holds %2 bytes of objects, more than a page may (%3)")
                               .arg(Number)
@@ -697,6 +759,11 @@ void TDQEndPages::Clear()
     FPages.clear();
     FDeferred.clear();
     FCollectFrom = 0;
+    // The next pages get a new file; this one goes with its last page.
+    FSpill.reset();
+    FSpillError.clear();
+    FKeptBytes = 0;
+    FSpillFrom = 0;
     qDeleteAll(FbkPictures);
     FbkPictures.clear();
     FOutLines->Clear();
@@ -729,12 +796,52 @@ TDQEndPage *TDQEndPages::Add(TDQReportPage *aPage)
     FCollectFrom = std::min(FCollectFrom, Count());
     while (FCollectFrom < Count() && FPages[FCollectFrom]->CollectCompression())
         ++FCollectFrom;
+    // The two newest pages stay: the generator may still write to them.
+    SpillFinishedPages(2);
     DQBeginPageEvents(FParentReport, aPage);
     auto *page = new TDQEndPage(this);
     page->AssignFromReportPage(aPage, std::max(0, bkPictureCount() - 1),
                                FPages.isEmpty() ? 0 : FPages.last()->PlainSizeSoFar());
     FPages.append(page);
     return page;
+}
+
+bool TDQEndPages::SettlePage(TDQEndPage *aPage, std::shared_ptr<TDQPageSpill> &Store, int64_t &Kept)
+{
+    if (aPage->Spilled())
+        return true;
+    const int64_t size = aPage->FEndPageStream->Size();
+    if (Kept + size <= FPagesInMemory) {
+        Kept += size;
+        return true;
+    }
+    if (!FSpillError.isEmpty())
+        return false;
+    try {
+        if (!Store)
+            Store = std::make_shared<TDQPageSpill>(FSpillDirectory);
+        aPage->SpillTo(Store);
+        return true;
+    } catch (const Exception &e) {
+        // The page keeps its bytes: only memory is lost, not the page.
+        FSpillError = e.Message();
+        return false;
+    }
+}
+
+void TDQEndPages::SpillFinishedPages(int Newest)
+{
+    const int end = std::min(FCollectFrom, Count() - Newest);
+    FSpillFrom = std::min(FSpillFrom, std::max(0, Count()));
+    while (FSpillFrom < end) {
+        TDQEndPage *page = FPages[FSpillFrom];
+        // A held page is finished only when let go; the scan resumes here.
+        if (page->Held() || FDeferred.contains(page))
+            return;
+        if (!SettlePage(page, FSpill, FKeptBytes))
+            return;
+        ++FSpillFrom;
+    }
 }
 
 TDQEndPage *TDQEndPages::Insert(int Index, TDQReportPage *aPage)
@@ -749,6 +856,7 @@ TDQEndPage *TDQEndPages::InsertPage(int Index, TDQEndPage *aPage)
     if (Index < 0)
         Index = 0;
     FCollectFrom = std::min(FCollectFrom, Index);
+    FSpillFrom = std::min(FSpillFrom, Index);
     if (Index >= Count())
         FPages.append(aPage);
     else
@@ -801,6 +909,8 @@ void TDQEndPages::Reorder(const QList<TDQEndPage *> &Order)
             return;
     FPages = Order;
     FCollectFrom = 0;
+    FSpillFrom = 0;
+    FKeptBytes = 0;
 }
 
 void TDQEndPages::FinishPages()
@@ -810,6 +920,13 @@ void TDQEndPages::FinishPages()
         page->AfterEndPage();
     for (int i = 0; i < Count(); ++i)
         FPages[i]->CheckStored(FParentReport, i + 1);
+    // Every page is looked at again: one written to after it was passed
+    // (a sub-report's rows, a page printed onto the previous one) came
+    // back into memory.
+    FCollectFrom = Count();
+    FSpillFrom = 0;
+    FKeptBytes = 0;
+    SpillFinishedPages(0);
 }
 
 void TDQEndPages::Delete(int Index)
@@ -820,6 +937,7 @@ void TDQEndPages::Delete(int Index)
     FDeferred.removeAll(page);
     delete page;
     FCollectFrom = std::min(FCollectFrom, Index);
+    FSpillFrom = std::min(FSpillFrom, Index);
 }
 
 TDQEndPage *TDQEndPages::Pages(int Index) const { return FPages.value(Index); }
@@ -912,6 +1030,10 @@ bool TDQEndPages::ReadFromStream(TStream *Stream, bool Append)
     const TZCompressionLevel level = ZLevel(report->FCompressLevel);
     const int pictureBase = Append ? bkPictureCount() : 0;
     std::vector<std::unique_ptr<TDQEndPage>> pages;
+    // Pages past the budget go to a file of their own: a refused file then
+    // takes its pages' bytes with it, and the current pages keep theirs.
+    std::shared_ptr<TDQPageSpill> store;
+    int64_t kept = Append ? FKeptBytes : 0;
     for (int32_t i = 0; i < pageCount; ++i) {
         if (report->FOnReadOneEndPage)
             report->FOnReadOneEndPage(i + 1, pageCount);
@@ -951,18 +1073,27 @@ bool TDQEndPages::ReadFromStream(TStream *Stream, bool Append)
         else if (!compressed && wantCompressed)
             data = Deflate(data, level);
         page->SetStoredBytes(data, wantCompressed);
+        data = QByteArray();
+        SettlePage(page.get(), store, kept);
         FillGeometry(report, page.get());
         Stream->SetPosition(end);
         pages.push_back(std::move(page));
     }
 
     // Everything is read: only now do the current pages go.
-    if (!Append)
+    if (!Append) {
+        const QString spillError = FSpillError;
         Clear();
+        FSpill = store;
+        FSpillError = spillError;
+    }
+    FKeptBytes = kept;
     for (auto &p : pictures)
         FbkPictures.append(p.release());
     for (auto &p : pages)
         FPages.append(p.release());
+    if (!Append)
+        FSpillFrom = Count();
     report->SetPrinterName(printerName);
     report->ReportInfo = info;
     if (haveScript) {
@@ -1032,9 +1163,10 @@ void TDQEndPages::SaveToStream(TStream *Stream)
             page->StreamToObjects(report, false);
             page->ObjectsToStream(report);
             page->RemoveCachePage();
+            SettlePage(page, FSpill, FKeptBytes);
         }
         // The stored bytes must match the flag in the header.
-        QByteArray data = page->EndPageStream()->Bytes();
+        QByteArray data = page->StoredBytes();
         if (FStreamCompressed && !page->FStreamCompressed)
             data = Deflate(data, level);
         else if (!FStreamCompressed && page->FStreamCompressed)

@@ -18,9 +18,17 @@
 // taking a page's stream and writing to it (an object's OnBeforePrint may
 // start a new page) holds the page, and a held page is compressed only
 // once it is let go.
+//
+// Once the pages a list keeps in memory pass its budget, each further
+// finished page moves its stored bytes to a temporary file (TDQPageSpill)
+// and reads them back whenever it is drawn, printed, exported or saved; a
+// page that is written to again comes back into memory first. A file that
+// cannot be written leaves the page, and every page after it, in memory,
+// and the list says why (SpillError).
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -42,6 +50,7 @@ class TDQEndPages;
 class TPicture;
 struct TDQCompressJob;
 class TDQPageStream;
+class TDQPageSpill;
 
 // Newest prepared-report file version written (and read).
 constexpr uint8_t DQPreparedFileVersion = 69;
@@ -58,6 +67,9 @@ constexpr int DQMaxPageObjects = 16384;
 // caption); a page stream shorter than DQMaxPageObjects times this cannot
 // hold too many objects.
 constexpr int DQMinPlacedObjectBytes = 17;
+// Stored page bytes a list keeps in memory before it moves finished pages
+// to its temporary file: a report of a few hundred pages never makes one.
+constexpr int64_t DQDefaultPagesInMemory = int64_t(2) << 20;
 
 // The compression of page streams; a test puts in a failing one to see
 // the failure reach the build. Returns the one before.
@@ -121,8 +133,14 @@ public:
     void Draw(TDQReport *aReport, TCanvas *aCanvas, const TRect &aRect);
 
     // The object stream as stored: compressed when FStreamCompressed
-    // (writes then raise).
+    // (writes then raise). A page in the temporary file comes back into
+    // memory.
     TMemoryStream *EndPageStream();
+    // The stored bytes, wherever they are, without bringing a page in the
+    // temporary file back into memory.
+    QByteArray StoredBytes();
+    // The page's bytes are in the list's temporary file.
+    bool Spilled() const { return FSpillAt >= 0; }
     // Replaces the stored stream: zlib data when Compressed, else objects.
     void SetStoredBytes(const QByteArray &Bytes, bool Compressed);
     // The stream to append objects to: uncompressed, at its end.
@@ -158,6 +176,12 @@ public:
 
 private:
     void StartCompression();
+    // Moves the stored bytes to Store (EWriteError leaves them here).
+    void SpillTo(const std::shared_ptr<TDQPageSpill> &Store);
+    // Brings the stored bytes back from the temporary file.
+    void Unspill();
+    // Forgets the place in the temporary file (new bytes replace them).
+    void ForgetSpill();
     // The page's number in messages: its place in the list, 1 first.
     int Number() const;
     QByteArray InflateStored() const;
@@ -171,6 +195,11 @@ private:
     int64_t FPlainSize = -1;
     QString FCompressError;
     QString FDamage;
+    // Where the stored bytes are in FSpill when the page is spilled.
+    std::shared_ptr<TDQPageSpill> FSpill;
+    int64_t FSpillAt = -1;
+    int64_t FSpillSize = 0;
+    friend class TDQEndPages;
 };
 
 class TDQEndPages : public TObject, public IDQPageOutput
@@ -188,7 +217,8 @@ public:
     void ReleasePage(int aIndex) override;
     // The end of a build: compresses every page not compressed yet, waits
     // for the compressions and checks that each page reads back
-    // (TDQEndPage::CheckStored); the first that would not raises.
+    // (TDQEndPage::CheckStored); the first that would not raises. Then the
+    // pages past the list's budget move to its temporary file.
     void FinishPages();
 
     explicit TDQEndPages(TDQReport *aReport);
@@ -236,7 +266,24 @@ public:
     // build calls it before the first page).
     void SetCompressionFromReport();
 
+    // Stored page bytes kept in memory before finished pages go to the
+    // temporary file; 0 sends every finished page there.
+    int64_t PagesInMemory() const { return FPagesInMemory; }
+    void SetPagesInMemory(int64_t Bytes) { FPagesInMemory = std::max<int64_t>(0, Bytes); }
+    // The folder of the temporary file (empty: the system's, QDir::tempPath()),
+    // for the next file the list makes.
+    void SetSpillDirectory(const QString &Directory) { FSpillDirectory = Directory; }
+    // Why pages stay in memory: the temporary file could not be written
+    // (empty when nothing failed since the list was last emptied).
+    QString SpillError() const { return FSpillError; }
+
 private:
+    // Moves the finished pages past the budget to the temporary file, all
+    // but the Newest pages.
+    void SpillFinishedPages(int Newest);
+    // Keeps a finished page in memory while the budget allows, else moves
+    // it to Store (made when null); false when that failed.
+    bool SettlePage(TDQEndPage *aPage, std::shared_ptr<TDQPageSpill> &Store, int64_t &Kept);
     bool ReadFromStream(TStream *Stream, bool Append);
     // Takes aPage into the list at Index, clamped to the list.
     TDQEndPage *InsertPage(int Index, TDQEndPage *aPage);
@@ -253,6 +300,15 @@ private:
     // page's stream: a build then writes every page into the same memory
     // instead of asking the system for fresh memory for each.
     QByteArray FSpareStream;
+    // The temporary file of this list's pages (made on the first page
+    // moved there), the bytes kept in memory so far and the first page not
+    // looked at yet.
+    std::shared_ptr<TDQPageSpill> FSpill;
+    QString FSpillDirectory;
+    QString FSpillError;
+    int64_t FPagesInMemory = DQDefaultPagesInMemory;
+    int64_t FKeptBytes = 0;
+    int FSpillFrom = 0;
     friend class TDQEndPage;
 };
 

@@ -13,6 +13,7 @@
 #include "report/engine/PagePreparation.h"
 #include "report/engine/Pages.h"
 #include "report/model/MemoView.h"
+#include "report/model/KindCast.h"
 #include "report/model/OutlineSubReport.h"
 #include "report/model/Parser.h"
 
@@ -78,7 +79,7 @@ private:
 
 bool TDQBand::LeftOutByPrintCondition() const
 {
-    auto *report = dynamic_cast<TDQReport *>(FParentReport);
+    auto *report = DQ_KIND_CAST(TDQReport, FParentReport);
     if (FGroupCondition.isEmpty() || !report)
         return false;
     const Variant v = report->Parser()->CalcOPZ(FGroupCondition);
@@ -93,14 +94,20 @@ bool TDQBand::LeftOutByPrintCondition() const
 
 TDQReportPage *TDQBand::ReportPage() const
 {
-    return dynamic_cast<TDQReportPage *>(FParentPage ? FParentPage->PageObject() : nullptr);
+    return DQ_KIND_CAST(TDQReportPage, FParentPage ? FParentPage->PageObject() : nullptr);
 }
 
 TDQBandRun &TDQBand::Run() const
 {
     if (TDQReportPage *page = ReportPage())
-        if (TDQPagePreparation *prep = page->Preparation())
-            return prep->RunOf(this);
+        if (TDQPagePreparation *prep = page->Preparation()) {
+            if (prep != FRunPreparation || prep->FSerial != FRunSerial) {
+                FPreparedRun = &prep->RunOf(this);
+                FRunPreparation = prep;
+                FRunSerial = prep->FSerial;
+            }
+            return *FPreparedRun;
+        }
     if (!FIdleRun)
         FIdleRun = std::make_unique<TDQBandRun>();
     return *FIdleRun;
@@ -108,7 +115,7 @@ TDQBandRun &TDQBand::Run() const
 
 void TDQBand::Print()
 {
-    auto *report = dynamic_cast<TDQReport *>(FParentReport);
+    auto *report = DQ_KIND_CAST(TDQReport, FParentReport);
     TDQReportPage *page = ReportPage();
     TDQPageGenerator *gen = page ? page->Generator() : nullptr;
     if (!report || !gen)
@@ -216,7 +223,7 @@ void TDQBand::Print()
 
 void TDQBand::DoPrint()
 {
-    auto *report = dynamic_cast<TDQReport *>(FParentReport);
+    auto *report = DQ_KIND_CAST(TDQReport, FParentReport);
     TDQReport *master = MasterOf(report);
     TDQReportPage *page = ReportPage();
     TDQPageGenerator *gen = page ? page->Generator() : nullptr;
@@ -426,7 +433,7 @@ void TDQBand::DrawRepeatHeader()
 {
     TDQReportPage *page = ReportPage();
     TDQPageGenerator *gen = page ? page->Generator() : nullptr;
-    auto *report = dynamic_cast<TDQReport *>(FParentReport);
+    auto *report = DQ_KIND_CAST(TDQReport, FParentReport);
     TDQReport *master = MasterOf(report);
     QList<TDQBand *> bands = {page->BandByType(dqbtPageHeader), page->BandByType(dqbtColumnHeader), Run().FHeaderBand};
     for (TDQBand *g = Run().FFirstGroup; g; g = g->Run().FNextGroup)
@@ -450,14 +457,14 @@ void TDQBand::DrawRepeatHeader()
 
 void TDQBand::PrintObjects(bool aPendingOnly)
 {
-    auto *report = dynamic_cast<TDQReport *>(FParentReport);
+    auto *report = DQ_KIND_CAST(TDQReport, FParentReport);
     FMaxY = 0;
     for (TDQView *v : Run().FObjects) {
         if (report && MasterOf(report)->FTerminated)
             break;
         if (v->Typ == 2)
             continue;
-        auto *rv = dynamic_cast<TDQReportView *>(v);
+        auto *rv = DQ_KIND_CAST(TDQReportView, v);
         if (aPendingOnly && !(rv && rv->FNeedPrint))
             continue;
         if (Run().FCurrentColumn > 1 && FmmColumnOffset > 0 && v->FmmLeft + v->FmmWidth <= FmmColumnOffset)
@@ -494,11 +501,11 @@ int32_t TDQBand::CalcBandHeight()
         FCalculatedHeight = FmmHeight;
         return FCalculatedHeight;
     }
-    if (auto *report = dynamic_cast<TDQReport *>(FParentReport))
+    if (auto *report = DQ_KIND_CAST(TDQReport, FParentReport))
         report->Build().FCurrentBand = this;
     int32_t height = FmmHeight;
     for (TDQView *v : Run().FObjects) {
-        auto *rv = dynamic_cast<TDQReportView *>(v);
+        auto *rv = DQ_KIND_CAST(TDQReportView, v);
         if (!rv)
             continue;
         rv->FmmOldTop = v->FmmTop;
@@ -513,7 +520,7 @@ int32_t TDQBand::CalcBandHeight()
         }
     }
     for (TDQView *v : Run().FObjects) {
-        auto *rv = dynamic_cast<TDQReportView *>(v);
+        auto *rv = DQ_KIND_CAST(TDQReportView, v);
         if (!rv)
             continue;
         auto *s = dynamic_cast<TDQStretcheableView *>(v);
@@ -548,7 +555,7 @@ void TDQBand::UnStretchObjects()
     while (Run().FObjects.size() > std::max<qsizetype>(FOriginalObjectsCount, 0))
         delete Run().FObjects.takeLast();
     for (TDQView *v : Run().FObjects)
-        if (auto *rv = dynamic_cast<TDQReportView *>(v)) {
+        if (auto *rv = DQ_KIND_CAST(TDQReportView, v)) {
             v->FmmTop = rv->FmmOldTop;
             v->FmmHeight = rv->FmmOldHeight;
         }
@@ -556,7 +563,7 @@ void TDQBand::UnStretchObjects()
 
 void TDQBand::PrintPageBreak(bool aMoveFirst)
 {
-    auto *report = dynamic_cast<TDQReport *>(FParentReport);
+    auto *report = DQ_KIND_CAST(TDQReport, FParentReport);
     TDQReport *master = MasterOf(report);
     TDQReportPage *page = ReportPage();
     TDQPageGenerator *gen = page ? page->Generator() : nullptr;
@@ -584,7 +591,7 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
     // headers a page break printed meanwhile.
     report->Build().FCurrentBand = this;
     for (TDQView *v : Run().FObjects) {
-        auto *rv = dynamic_cast<TDQReportView *>(v);
+        auto *rv = DQ_KIND_CAST(TDQReportView, v);
         if (!rv)
             continue;
         auto *s = dynamic_cast<TDQStretcheableView *>(v);
@@ -618,7 +625,7 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
             break;
         }
         for (TDQView *v : Run().FObjects) {
-            auto *rv = dynamic_cast<TDQReportView *>(v);
+            auto *rv = DQ_KIND_CAST(TDQReportView, v);
             if (!rv || !rv->FNeedPrint)
                 continue;
             auto *s = dynamic_cast<TDQStretcheableView *>(v);
@@ -680,7 +687,7 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
                 s->FShiftWithView->FUseBandHeight = true;
         }
         for (TDQView *v : Run().FObjects) {
-            auto *rv = dynamic_cast<TDQReportView *>(v);
+            auto *rv = DQ_KIND_CAST(TDQReportView, v);
             if (!rv)
                 continue;
             auto *s = dynamic_cast<TDQStretcheableView *>(v);
@@ -710,7 +717,7 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
             }
         }
         for (TDQView *v : Run().FObjects) {
-            auto *rv = dynamic_cast<TDQReportView *>(v);
+            auto *rv = DQ_KIND_CAST(TDQReportView, v);
             if (rv && rv->FShiftWithView && rv->FShiftWithView->FNeedPrint) {
                 TDQReportView *shift = rv->FShiftWithView;
                 v->FmmTop = rv->FmmOldTop + shift->FmmTop + shift->FmmHeight - shift->FmmOldTop - shift->FmmOldHeight;
@@ -722,7 +729,7 @@ void TDQBand::PrintPageBreak(bool aMoveFirst)
         v->FmmTop = v->OriginalTop1;
         v->FmmHeight = v->OriginalHeight1;
         v->Selected = false;
-        if (auto *rv = dynamic_cast<TDQReportView *>(v))
+        if (auto *rv = DQ_KIND_CAST(TDQReportView, v))
             rv->FNeedPrint = false;
         if (auto *s = dynamic_cast<TDQStretcheableView *>(v))
             s->DrawMode = dqdmAll;
@@ -772,7 +779,7 @@ bool TDQBand::DrillDownVisible() const
 
 void TDQBand::PlaceDrillDownBand()
 {
-    auto *report = dynamic_cast<TDQReport *>(FParentReport);
+    auto *report = DQ_KIND_CAST(TDQReport, FParentReport);
     TDQReport *master = MasterOf(report);
     TDQReportPage *page = ReportPage();
     TDQPageGenerator *gen = page ? page->Generator() : nullptr;
@@ -804,7 +811,7 @@ void TDQBand::PlaceDrillDownBand()
 
 void TDQBand::PrintObject(TDQView *aView)
 {
-    auto *report = dynamic_cast<TDQReport *>(FParentReport);
+    auto *report = DQ_KIND_CAST(TDQReport, FParentReport);
     TDQReportPage *page = ReportPage();
     TDQPageGenerator *gen = page ? page->Generator() : nullptr;
     if (!report || aView->ParentBand != this)
@@ -814,7 +821,7 @@ void TDQBand::PrintObject(TDQView *aView)
     report->Build().FCurrentBand = this;
     try {
         gen->FEmptyPageFlag = false;
-        auto *rv = dynamic_cast<TDQReportView *>(aView);
+        auto *rv = DQ_KIND_CAST(TDQReportView, aView);
         if (aView->FVisible) {
             int32_t bottom = aView->FmmTop + aView->FmmHeight;
             if (rv && !GetStretched() && FInPageBreakFlag)
@@ -850,11 +857,11 @@ void TDQBand::PrintObject(TDQView *aView)
             aView->FmmTop = top;
         } else if (rv) {
             report->Build().FCurrentView = aView;
-            auto *s = dynamic_cast<TDQStretcheableView *>(rv);
-            if (!rv->OutputOnly && !(dynamic_cast<TDQCustomMemoView *>(rv) && s->DrawMode != dqdmAll))
+            auto *s = DQ_KIND_CAST(TDQStretcheableView, rv);
+            if (!rv->OutputOnly && !(DQ_KIND_CAST(TDQCustomMemoView, rv) && s->DrawMode != dqdmAll))
                 rv->FOnBeforePrint(aView);
             // A total not placed in this pass still keeps its books.
-            if (auto *calc = dynamic_cast<TDQCalcMemoView *>(rv); calc && !calc->OutputOnly) {
+            if (auto *calc = DQ_KIND_CAST(TDQCalcMemoView, rv); calc && !calc->OutputOnly) {
                 if (calc->CalcOptions()->ResetAfterPrint())
                     calc->Reset();
                 calc->AfterPrint(true);

@@ -89,6 +89,10 @@ struct TDQPagePreparation
     // invisible group footers. Not page objects; freed with the lists.
     std::vector<std::unique_ptr<TDQBand>> FOwnBands;
     // The build's side of each band of the page (keys are never followed).
+    // Entries stay for the preparation's life, so a band may keep the
+    // address of its run together with FSerial, which tells this
+    // preparation from any other that later lives at the same address.
     std::unordered_map<const TDQBand *, TDQBandRun> FBandRuns;
     TDQBandRun &RunOf(const TDQBand *aBand) { return FBandRuns[aBand]; }
+    const uint64_t FSerial;
 };

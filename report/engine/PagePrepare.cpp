@@ -4,6 +4,7 @@
 // data bands, detail levels, single-field objects bound to their data and
 // aggregate calls registered with their data bands).
 #include <QSet>
+#include <atomic>
 
 #include "platform/core/NameCompare.h"
 #include "report/engine/Bands.h"
@@ -48,7 +49,15 @@ QString MemoText(TDQView *v)
 
 } // namespace
 
-TDQPagePreparation::TDQPagePreparation() = default;
+namespace {
+uint64_t NextPreparationSerial()
+{
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
+} // namespace
+
+TDQPagePreparation::TDQPagePreparation() : FSerial(NextPreparationSerial()) {}
 TDQPagePreparation::~TDQPagePreparation() = default;
 
 const QList<TDQBand *> &TDQReportPage::Bands(TDQBandType aBandType) const

@@ -29,6 +29,7 @@
 #include "report/model/ResourceManager.h"
 #include "report/model/ReportView.h"
 #include "report/model/Variables.h"
+#include "report/model/KindCast.h"
 
 namespace {
 
@@ -519,6 +520,8 @@ bool TDQReport::GetValue(const QString &Name, Variant &Value)
             return true;
     }
     Value = Variant(0);
+    if (FDictionary->CachedValue(Name, Value))
+        return true;
     if (FDictionary->IsVariable(Name)) {
         Value = FDictionary->GetValue(Name);
         return true;
@@ -571,7 +574,7 @@ QString TDQReport::InternalOnGetValue(TDQView *View, const QString &Expression)
     QString expression = Expression;
     QString formatStr;
     TDQFormat format{};
-    auto *rv = dynamic_cast<TDQReportView *>(View);
+    auto *rv = DQ_KIND_CAST(TDQReportView, View);
     TDQViewFormat viewFormat;
     if (rv) {
         viewFormat.FormatFlag = rv->FormatFlag;
@@ -625,10 +628,10 @@ Variant TDQReport::CalcOPZValue(const QString &OPZ) { return FParser->CalcOPZ(OP
 
 QString TDQReport::InternalOnGetDataFieldValue(TDQView *View, TObject *DataSet, const QString &Field)
 {
-    auto *ds = dynamic_cast<TDQDataset *>(DataSet);
+    auto *ds = DQ_KIND_CAST(TDQDataset, DataSet);
     if (!ds || FBuild.FFlag_TableEmpty)
         return QString();
-    auto *rv = dynamic_cast<TDQReportView *>(View);
+    auto *rv = DQ_KIND_CAST(TDQReportView, View);
     QString expression, formatStr;
     TDQFormat format{};
     TDQViewFormat viewFormat;
@@ -676,7 +679,7 @@ QString TDQReport::InternalOnGetDataFieldValue(TDQView *View, TObject *DataSet, 
 
 void TDQReport::InternalOnBeforePrint(QStringList &aLines, TDQView *aView)
 {
-    auto *rv = dynamic_cast<TDQReportView *>(aView);
+    auto *rv = DQ_KIND_CAST(TDQReportView, aView);
     if (rv && rv->OutputOnly)
         return;
     // Whether or not a handler looks at it: nothing else loads a picture's
@@ -689,7 +692,7 @@ void TDQReport::InternalOnBeforePrint(QStringList &aLines, TDQView *aView)
 
 void TDQReport::InternalOnAfterPrint(TDQView *aView)
 {
-    auto *rv = dynamic_cast<TDQReportView *>(aView);
+    auto *rv = DQ_KIND_CAST(TDQReportView, aView);
     if (FOnAfterPrint && !(rv && rv->OutputOnly))
         FOnAfterPrint(aView);
 }

@@ -73,6 +73,7 @@ TDQPropGrid::TDQPropGrid(TDQInspectorCore *core, QWidget *parent)
     FButton->setFocusPolicy(Qt::NoFocus);
     FButton->hide();
     connect(FEditor, &QLineEdit::textEdited, this, [this](const QString &text) {
+        FEdited = true;
         try {
             FCore->SetEditText(text);
         } catch (const Exception &e) {
@@ -173,8 +174,10 @@ void TDQPropGrid::PlaceEditor()
     // Two pixels stay free at the bottom so the row lines show.
     FEditor->setGeometry(FSplitter + 1, y, std::max(0, w), FRowHeight - 2);
     FEditor->setReadOnly(item->ReadOnly());
-    if (FEditor->text() != FCore->EditText())
+    if (FEditor->text() != FCore->EditText()) {
         FEditor->setText(FCore->EditText());
+        FEdited = false;
+    }
     FEditor->show();
     if (hasButton) {
         FButton->setText(item->EditStyle() == esPickList ? QStringLiteral("▾") : QStringLiteral("..."));
@@ -236,6 +239,7 @@ void TDQPropGrid::ClosePickList(bool accept)
 
 bool TDQPropGrid::Commit()
 {
+    FEdited = false;
     const int row = FCore->CurrentRow();
     if (row < 0)
         return true;
@@ -250,6 +254,11 @@ bool TDQPropGrid::Commit()
     }
     FEditor->setText(FCore->EditText());
     return ok;
+}
+
+bool TDQPropGrid::CommitPending()
+{
+    return !FEdited || Commit();
 }
 
 void TDQPropGrid::ReportError(const QString &message)
@@ -465,6 +474,7 @@ bool TDQPropGrid::eventFilter(QObject *watched, QEvent *event)
                 FEditor->selectAll();
                 return true;
             case Qt::Key_Escape:
+                FEdited = false;
                 FCore->RestoreEditText();
                 FEditor->setText(FCore->EditText());
                 FEditor->selectAll();
@@ -488,6 +498,7 @@ bool TDQPropGrid::eventFilter(QObject *watched, QEvent *event)
                 } catch (const Exception &e) {
                     ReportError(e.Message());
                 }
+                FEdited = false;
                 FCore->RestoreEditText();
                 FEditor->setText(FCore->EditText());
                 FEditor->selectAll();

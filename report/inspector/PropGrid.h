@@ -46,6 +46,11 @@ public:
     void ClosePickList(bool accept);
     // Commits the in-place editor's text; an error is reported once.
     bool Commit();
+    // Whether the value cell holds text the user typed that was not yet
+    // entered (Enter, leaving the cell or the row).
+    bool EditPending() const { return FEdited; }
+    // Commits such text; true when there was none or it was taken.
+    bool CommitPending();
     QRect ScreenRect() const;
 
     // After a click in the grid and a change of row by the keys.
@@ -88,6 +93,7 @@ private:
     int FSplitterOffset = 0;
     bool FReporting = false;
     bool FPlacing = false;
+    bool FEdited = false;
     QString FHintText;
     QRect FHintRect;
 };

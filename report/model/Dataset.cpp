@@ -165,6 +165,7 @@ void TDQUserDataset::Init()
 {
     FInUse = true;
     FUsedFieldsKnown = false;
+    FFoundFields.clear();
     TDQDataset::Init();
 }
 
@@ -173,6 +174,7 @@ void TDQUserDataset::Exit()
     FInUse = false;
     FUsedFieldsKnown = false;
     FUsedFields.Clear();
+    FFoundFields.clear();
     TDQDataset::Exit();
 }
 
@@ -180,6 +182,14 @@ QString TDQUserDataset::FindField(const QString &aName)
 {
     if (aName.isEmpty())
         return QString();
+    // While in use without alias lines or a fixed list, the answer rests
+    // on the names handed out at the start alone.
+    const bool memo = FInUse && FFieldAlias->Count() == 0 && FFieldList->Count() == 0;
+    if (memo && FUsedFieldsKnown) {
+        const auto it = FFoundFields.constFind(aName);
+        if (it != FFoundFields.constEnd())
+            return *it;
+    }
     QString field;
     if (AliasedField(aName, field))
         return field;
@@ -189,13 +199,26 @@ QString TDQUserDataset::FindField(const QString &aName)
             return TDQDataset::FindField(aName);
         if (!FUsedFieldsKnown) {
             FUsedFields.Clear();
+            FFoundFields.clear();
             FOnGetFieldsList(this, &FUsedFields);
             FUsedFieldsKnown = true;
         }
         fields = &FUsedFields;
     }
-    for (int i = 0; i < fields->Count(); ++i)
-        if (AnsiCompareText(fields->Strings(i), aName) == 0)
+    const QString found = ListedField(fields, aName);
+    if (memo && FFoundFields.size() < 1024)
+        FFoundFields.insert(aName, found);
+    return found;
+}
+
+QString TDQUserDataset::ListedField(const TStringList *aFields, const QString &aName) const
+{
+    // The name as listed is the usual case and needs no case folding.
+    for (int i = 0; i < aFields->Count(); ++i)
+        if (aFields->Strings(i) == aName)
+            return aName;
+    for (int i = 0; i < aFields->Count(); ++i)
+        if (AnsiCompareText(aFields->Strings(i), aName) == 0)
             return aName;
     return QString();
 }

@@ -3,6 +3,7 @@
 // real names and limits the iteration to a range; TDQUserDataset takes its
 // records and values from events. Every dataset is in DQDataSetList for its
 // whole life, so expressions find it by alias.
+#include <QHash>
 #include <QString>
 #include <memory>
 
@@ -111,10 +112,16 @@ public:
 
 private:
     std::unique_ptr<TStringList> FFieldList;
+    // aName when the list holds it (in any case), else empty.
+    QString ListedField(const TStringList *aFields, const QString &aName) const;
     // OnGetFieldsList's names while the data set is in use.
     TStringList FUsedFields;
     bool FInUse = false;
     bool FUsedFieldsKnown = false;
+    // Names FindField answered from those names while in use (no alias
+    // lines and no fixed field list then), so each row does not compare
+    // them again; emptied with them.
+    QHash<QString, QString> FFoundFields;
 };
 
 // The bytes of a variant byte array into the stream, which is rewound.

@@ -282,15 +282,21 @@ void TDQCustomMemoView::SaveToStream(TStream *Stream)
     SetFlag(DQFlagSuppressRepeated, FRepeatedOptions->FSuppressRepeated);
     TDQStretcheableView::SaveToStream(Stream);
     DQWriteWord(Stream, DQMemoViewVersion);
-    DQWriteFont(Stream, FFont.get());
-    DQWriteByte(Stream, static_cast<uint8_t>(FHAlign));
-    DQWriteByte(Stream, static_cast<uint8_t>(FVAlign));
-    DQWriteInt32(Stream, FLineSpacing);
-    DQWriteInt32(Stream, FCharacterSpacing);
+    DQWriteString(Stream, FFont->Name(), QStringLiteral("font name"));
+    {
+        TDQAtomWriter atoms(Stream);
+        DQWriteFontNumbers(atoms, FFont.get());
+        atoms.Byte(static_cast<uint8_t>(FHAlign)).Byte(static_cast<uint8_t>(FVAlign));
+        atoms.Int32(FLineSpacing).Int32(FCharacterSpacing);
+        atoms.Flush();
+    }
     DQWriteString(Stream, FRepeatedOptions->FMasterMemoView, QStringLiteral("MasterMemoView"));
-    DQWriteByte(Stream, static_cast<uint8_t>(FRotationType));
-    DQWriteByte(Stream, static_cast<uint8_t>(FScaleFontType));
-    DQWriteInt32(Stream, FFontScaleWidth);
+    {
+        TDQAtomWriter atoms(Stream);
+        atoms.Byte(static_cast<uint8_t>(FRotationType)).Byte(static_cast<uint8_t>(FScaleFontType));
+        atoms.Int32(FFontScaleWidth);
+        atoms.Flush();
+    }
     if (StreamMode == dqsmDesigning) {
         DQWriteInt32(Stream, FHighlight->Color());
         DQWriteString(Stream, FHighlight->Condition(), QStringLiteral("Highlight.Condition"));

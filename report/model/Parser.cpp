@@ -422,11 +422,45 @@ void TDQParser::GetValue(const QString &Name, Variant &Value)
     FParentReport->DoError(msg);
 }
 
+bool TDQParser::SingleName(const QString &aOPZ, QString &aName)
+{
+    const auto it = FSingleNames.constFind(aOPZ);
+    if (it != FSingleNames.constEnd()) {
+        aName = *it;
+        return true;
+    }
+    if (aOPZ.isEmpty() || aOPZ[0] != u'[' || FNotSingleNames.contains(aOPZ))
+        return false;
+    // At most this many texts are kept; past it texts are read each time.
+    constexpr qsizetype Kept = 1024;
+    bool single = false;
+    int i = 1, j = 0;
+    const QString inner = DQGetBrackedVariable(aOPZ, i, j);
+    if (j >= 1 && j <= aOPZ.size() && aOPZ[j - 1] == u']') {
+        single = true;
+        for (qsizetype k = j; k < aOPZ.size() && single; ++k)
+            single = aOPZ[k] == u' ';
+    }
+    if (single && FSingleNames.size() < Kept)
+        FSingleNames.insert(aOPZ, inner);
+    else if (!single && FNotSingleNames.size() < Kept)
+        FNotSingleNames.insert(aOPZ);
+    aName = inner;
+    return single;
+}
+
 Variant TDQParser::Evaluate(const QString &aStr, const QString *aWritten)
 {
     if (IsQuoted(aStr))
         return Variant(aStr);
     DepthGuard guard(FDepth);
+    QString single;
+    if (SingleName(aStr, single)) {
+        // What the loop below does with "[name]": the name's value.
+        Variant v;
+        GetValue(single, v);
+        return v;
+    }
     QString last;
     if (!aWritten && aStr == FLastOPZ) {
         last = FLastWritten;
@@ -590,4 +624,11 @@ Variant TDQParser::Calc(const Variant &aStr)
         return aStr;
     const QString written = VarToStr(aStr);
     return Evaluate(Str2OPZ(written), &written);
+}
+
+Variant TDQParser::CalcConverted(const QString &aWritten, const QString &aOPZ)
+{
+    if (FInScript)
+        return Variant(aWritten);
+    return Evaluate(aOPZ, &aWritten);
 }

@@ -7,7 +7,9 @@
 // operand, work on whole numbers; a zero divisor gives 0 for "/", MOD and
 // DIV alike. A sign or NOT right after another operator applies to the
 // next operand alone ("2 * -3").
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include "platform/core/Exception.h"
@@ -53,6 +55,10 @@ public:
     Variant CalcOPZ(const QString &aStr);
     Variant CalcOPZ(const QString &aStr, const Variant &aDefaultValueWhenNull);
     Variant Calc(const Variant &aStr) override;
+    // Calc of aWritten whose reverse-Polish form aOPZ (Str2OPZ(aWritten))
+    // the caller kept: an expression evaluated row after row is converted
+    // once.
+    Variant CalcConverted(const QString &aWritten, const QString &aOPZ);
     QString GetIdentify(const QString &aStr, int &aIndex) override;
     QString GetString(const QString &aStr, int &aIndex);
     void GetParameters(const QString &aStr, int &aIndex, QList<Variant> &aParams) override;
@@ -69,6 +75,13 @@ private:
     // without it they show the reverse-Polish text with readable operators.
     Variant Evaluate(const QString &aStr, const QString *aWritten);
     int FDepth = 0;
+    // Reverse-Polish texts that are one bracketed name and nothing else
+    // (a group condition, a summed field), with that name: evaluated
+    // row after row, they go straight to the name's value.
+    QHash<QString, QString> FSingleNames;
+    // Texts looked at that are not such a name.
+    QSet<QString> FNotSingleNames;
+    bool SingleName(const QString &aOPZ, QString &aName);
     // The last conversion, so that evaluating its result right after can
     // name the written expression too.
     QString FLastWritten, FLastOPZ;

@@ -69,6 +69,12 @@ QString ReadUtf16(TStream *Stream, int64_t Units, const char *What)
 
 void WriteUtf16(TStream *Stream, const QString &Text)
 {
+    if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+        // QChar is the UTF-16 code unit in memory order.
+        static_assert(sizeof(QChar) == 2);
+        Put(Stream, Text.constData(), Text.size() * 2);
+        return;
+    }
     QByteArray raw(Text.size() * 2, Qt::Uninitialized);
     for (qsizetype i = 0; i < Text.size(); ++i)
         qToLittleEndian<uint16_t>(Text[i].unicode(), raw.data() + 2 * i);
@@ -96,6 +102,7 @@ void DQWriteBoolean(TStream *Stream, bool Value) { WriteLE<uint8_t>(Stream, Valu
 void DQWriteWord(TStream *Stream, uint16_t Value) { WriteLE<uint16_t>(Stream, Value); }
 void DQWriteInt32(TStream *Stream, int32_t Value) { WriteLE<int32_t>(Stream, Value); }
 void DQWriteLongWord(TStream *Stream, uint32_t Value) { WriteLE<uint32_t>(Stream, Value); }
+void DQWriteBytes(TStream *Stream, const void *Bytes, int64_t Count) { Put(Stream, Bytes, Count); }
 
 QString DQReadString(TStream *Stream)
 {
@@ -145,6 +152,23 @@ QString DQReadUnicodeMemoText(TStream *Stream)
 
 void DQWriteUnicodeMemoText(TStream *Stream, const QString &Text)
 {
+    // Plain ASCII (most prepared texts) is its own UTF-8: one byte a
+    // character, written without a conversion.
+    const qsizetype n = Text.size();
+    if (n > 0 && n <= 512) {
+        const QChar *u = Text.constData();
+        char ascii[512];
+        qsizetype i = 0;
+        for (; i < n && u[i].unicode() < 0x80; ++i)
+            ascii[i] = static_cast<char>(u[i].unicode());
+        if (i == n) {
+            TDQAtomWriter atoms(Stream);
+            atoms.Byte(18).Int32(static_cast<int32_t>(n));
+            atoms.Flush();
+            Put(Stream, ascii, n);
+            return;
+        }
+    }
     const QByteArray utf8 = Text.toUtf8();
     // UTF-8 only when it is shorter and gives the same text back: a lone
     // surrogate has no UTF-8 form and must keep its UTF-16 code unit.
@@ -214,10 +238,13 @@ void DQReadUnicodeMemo(TStream *Stream, TStrings *Lines)
 
 void DQWriteUnicodeMemo(TStream *Stream, TStrings *Lines)
 {
-    QStringList list;
-    for (int i = 0; i < Lines->Count(); ++i)
-        list.append(Lines->Strings(i));
-    DQWriteUnicodeMemo(Stream, list);
+    // The lines as DQLinesToText joins them, without the list between.
+    QString text;
+    for (int i = 0; i < Lines->Count(); ++i) {
+        text += Lines->Strings(i);
+        text += QStringLiteral("\r\n");
+    }
+    DQWriteUnicodeMemoText(Stream, text);
 }
 
 QString DQReadAnsiMemo_1(TStream *Stream)
@@ -277,10 +304,17 @@ void DQReadFont(TStream *Stream, TFont *Font)
 void DQWriteFont(TStream *Stream, TFont *Font)
 {
     DQWriteString(Stream, Font->Name(), QStringLiteral("font name"));
-    DQWriteInt32(Stream, Font->Height());
-    DQWriteWord(Stream, static_cast<uint16_t>(DQGetFontStyle(Font->Style())));
-    DQWriteInt32(Stream, Font->Color());
-    DQWriteWord(Stream, Font->Charset());
+    TDQAtomWriter atoms(Stream);
+    DQWriteFontNumbers(atoms, Font);
+    atoms.Flush();
+}
+
+void DQWriteFontNumbers(TDQAtomWriter &Atoms, TFont *Font)
+{
+    Atoms.Int32(Font->Height())
+        .Word(static_cast<uint16_t>(DQGetFontStyle(Font->Style())))
+        .Int32(Font->Color())
+        .Word(Font->Charset());
 }
 
 QString DQStream2TXT(TStream *Stream)

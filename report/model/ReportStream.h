@@ -25,6 +25,55 @@ void DQWriteBoolean(TStream *Stream, bool Value);
 void DQWriteWord(TStream *Stream, uint16_t Value);
 void DQWriteInt32(TStream *Stream, int32_t Value);
 void DQWriteLongWord(TStream *Stream, uint32_t Value);
+// Bytes as they are, into the stream (straight into a record buffer's
+// memory when the stream is one).
+void DQWriteBytes(TStream *Stream, const void *Bytes, int64_t Count);
+
+// A run of fixed-width atoms gathered and written to the stream in one
+// go; the same bytes as the DQWrite* calls one by one. Flush before
+// anything else writes to the stream (strings, texts) and at the end.
+class TDQAtomWriter
+{
+public:
+    explicit TDQAtomWriter(TStream *aStream) : FStream(aStream) {}
+    TDQAtomWriter(const TDQAtomWriter &) = delete;
+    TDQAtomWriter &operator=(const TDQAtomWriter &) = delete;
+
+    TDQAtomWriter &Byte(uint8_t aValue) { return Put(&aValue, 1); }
+    TDQAtomWriter &Boolean(bool aValue) { return Byte(aValue ? 1 : 0); }
+    TDQAtomWriter &Word(uint16_t aValue)
+    {
+        const unsigned char b[2] = {uint8_t(aValue), uint8_t(aValue >> 8)};
+        return Put(b, 2);
+    }
+    TDQAtomWriter &LongWord(uint32_t aValue)
+    {
+        const unsigned char b[4] = {uint8_t(aValue), uint8_t(aValue >> 8), uint8_t(aValue >> 16),
+                                    uint8_t(aValue >> 24)};
+        return Put(b, 4);
+    }
+    TDQAtomWriter &Int32(int32_t aValue) { return LongWord(static_cast<uint32_t>(aValue)); }
+    void Flush()
+    {
+        if (FCount > 0)
+            DQWriteBytes(FStream, FBytes, FCount);
+        FCount = 0;
+    }
+    TStream *Stream() const { return FStream; }
+
+private:
+    TDQAtomWriter &Put(const unsigned char *aBytes, int aCount)
+    {
+        if (FCount + aCount > int(sizeof FBytes))
+            Flush();
+        std::memcpy(FBytes + FCount, aBytes, size_t(aCount));
+        FCount += aCount;
+        return *this;
+    }
+    TStream *FStream;
+    unsigned char FBytes[128];
+    int FCount = 0;
+};
 
 // Bounded readers: a stored value outside its range is damage. They raise
 // EReadError "Invalid <What> <value> at position <p>", p being where the
@@ -76,6 +125,9 @@ QString DQReadAnsiMemo_1(TStream *Stream);
 // A stored height of 0 or more is a size in points.
 void DQReadFont(TStream *Stream, TFont *Font);
 void DQWriteFont(TStream *Stream, TFont *Font);
+// The font's numbers after its name (DQWriteFont writes the name, then
+// these).
+void DQWriteFontNumbers(TDQAtomWriter &Atoms, TFont *Font);
 // Stored style bits: 1 italic, 2 bold, 4 underline, 8 strikeout.
 int DQGetFontStyle(TFontStyles Style);
 TFontStyles DQSetFontStyle(int Bits);

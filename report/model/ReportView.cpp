@@ -270,24 +270,17 @@ void TDQReportView::SaveToStream(TStream *Stream)
 {
     DQWriteWord(Stream, DQReportViewVersion);
     DQWriteString(Stream, FName, QStringLiteral("name"));
-    DQWriteInt32(Stream, FmmLeft);
-    DQWriteInt32(Stream, FmmTop);
-    DQWriteInt32(Stream, FmmWidth);
-    DQWriteInt32(Stream, FmmHeight);
-    DQWriteInt32(Stream, FmmGapLeft);
-    DQWriteInt32(Stream, FmmGapTop);
-    DQWriteLongWord(Stream, FFlags);
-    DQWriteLongWord(Stream, FNewFlags);
-    DQWriteInt32(Stream, FFillColor);
-    DQWriteByte(Stream, static_cast<uint8_t>(FBandAlign));
-    DQWriteByte(Stream, static_cast<uint8_t>(FRestrictions.ToOrd()));
-    for (TDQFrameLine *line : {FLeftFrame.get(), FTopFrame.get(), FRightFrame.get(), FBottomFrame.get()})
-        DQWriteFrameLine(Stream, line);
-    DQWriteWord(Stream, static_cast<uint16_t>(FLeftRightFrame));
-    DQWriteBoolean(Stream, FVisible);
-    DQWriteInt32(Stream, FShadowStyle->FmmWidth);
-    DQWriteInt32(Stream, FShadowStyle->FColor);
-    DQWriteBoolean(Stream, FShadowStyle->FVisible);
+    {
+        TDQAtomWriter atoms(Stream);
+        atoms.Int32(FmmLeft).Int32(FmmTop).Int32(FmmWidth).Int32(FmmHeight).Int32(FmmGapLeft).Int32(FmmGapTop);
+        atoms.LongWord(FFlags).LongWord(FNewFlags).Int32(FFillColor);
+        atoms.Byte(static_cast<uint8_t>(FBandAlign)).Byte(static_cast<uint8_t>(FRestrictions.ToOrd()));
+        for (TDQFrameLine *line : {FLeftFrame.get(), FTopFrame.get(), FRightFrame.get(), FBottomFrame.get()})
+            DQWriteFrameLine(atoms, line);
+        atoms.Word(static_cast<uint16_t>(FLeftRightFrame)).Boolean(FVisible);
+        atoms.Int32(FShadowStyle->FmmWidth).Int32(FShadowStyle->FColor).Boolean(FShadowStyle->FVisible);
+        atoms.Flush();
+    }
 
     if (StreamMode == dqsmDesigning) {
         DQWriteWord(Stream, static_cast<uint16_t>(ObjectID));

@@ -294,9 +294,16 @@ void DQReadFrameLine(TStream *Stream, TDQFrameLine *Line, int Version)
 
 void DQWriteFrameLine(TStream *Stream, TDQFrameLine *Line)
 {
-    DQWriteBoolean(Stream, Line->FVisible);
-    DQWriteByte(Stream, static_cast<uint8_t>(Line->FStyle));
-    DQWriteInt32(Stream, static_cast<int32_t>(Line->FColor));
-    DQWriteInt32(Stream, Line->FmmWidth);
-    DQWriteBoolean(Stream, Line->FDoubleFrame);
+    TDQAtomWriter atoms(Stream);
+    DQWriteFrameLine(atoms, Line);
+    atoms.Flush();
+}
+
+void DQWriteFrameLine(TDQAtomWriter &Atoms, TDQFrameLine *Line)
+{
+    Atoms.Boolean(Line->FVisible)
+        .Byte(static_cast<uint8_t>(Line->FStyle))
+        .Int32(static_cast<int32_t>(Line->FColor))
+        .Int32(Line->FmmWidth)
+        .Boolean(Line->FDoubleFrame);
 }

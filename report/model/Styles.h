@@ -12,6 +12,8 @@
 #include "report/model/Persistent.h"
 #include "report/model/Units.h"
 
+class TDQAtomWriter;
+
 enum TDQHAlign { dqhLeft, dqhCenter, dqhRight, dqhEuqal };
 enum TDQVAlign { dqvTop, dqvCenter, dqvBottom };
 const TTypeInfo *TypeInfoDQHAlign();
@@ -77,6 +79,7 @@ public:
 // the style.
 void DQReadFrameLine(TStream *Stream, TDQFrameLine *Line, int Version);
 void DQWriteFrameLine(TStream *Stream, TDQFrameLine *Line);
+void DQWriteFrameLine(TDQAtomWriter &Atoms, TDQFrameLine *Line);
 
 class TDQShadowStyle : public TPersistent
 {

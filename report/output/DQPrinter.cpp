@@ -8,6 +8,7 @@
 
 #include "platform/core/Rounding.h"
 #include "platform/core/StringTable.h"
+#include "platform/print/PdfDocument.h"
 #include "platform/print/PdfPageWriter.h"
 #include "report/output/PaperInfo.h"
 
@@ -125,12 +126,14 @@ void TDQPrinterCanvas::CreateHandle()
     }
     FHandle = reinterpret_cast<intptr_t>(dc);
     SetPainter(dc->Painter);
+    FPdfPage = dc->PdfPage;
     FPrintableRect = TRect{0, 0, dc->HorzRes, dc->VertRes};
 }
 
 void TDQPrinterCanvas::FreeHandle()
 {
     SetPainter(nullptr);
+    FPdfPage = nullptr;
     FHandle = 0;
     FPrintableRect = TRect{};
 }
@@ -172,10 +175,80 @@ void TDQPrinterCanvas::DoTextOut(const TTextOutput &Output)
         Font()->SetColor(clBlack);
         TTextOutput black = Output;
         black.Color = clBlack;
-        TQtCanvas::DoTextOut(black);
+        if (FPdfPage)
+            FPdfPage->TextOut(*this, black);
+        else
+            TQtCanvas::DoTextOut(black);
         return;
     }
-    TQtCanvas::DoTextOut(Output);
+    if (FPdfPage)
+        FPdfPage->TextOut(*this, Output);
+    else
+        TQtCanvas::DoTextOut(Output);
+}
+
+// A page of a job that writes PDF gets the drawing as PDF content; other
+// pages are painted.
+void TDQPrinterCanvas::DoPolyline(const QList<TPoint> &Points)
+{
+    FPdfPage ? FPdfPage->Polyline(*this, Points) : TQtCanvas::DoPolyline(Points);
+}
+
+void TDQPrinterCanvas::DoPolygon(const QList<TPoint> &Points)
+{
+    FPdfPage ? FPdfPage->Polygon(*this, Points) : TQtCanvas::DoPolygon(Points);
+}
+
+void TDQPrinterCanvas::DoRectangle(const TRect &Rect)
+{
+    FPdfPage ? FPdfPage->Rectangle(*this, Rect) : TQtCanvas::DoRectangle(Rect);
+}
+
+void TDQPrinterCanvas::DoRoundRect(const TRect &Rect, int EllipseWidth, int EllipseHeight)
+{
+    FPdfPage ? FPdfPage->RoundRect(*this, Rect, EllipseWidth, EllipseHeight)
+             : TQtCanvas::DoRoundRect(Rect, EllipseWidth, EllipseHeight);
+}
+
+void TDQPrinterCanvas::DoEllipse(const TRect &Rect)
+{
+    FPdfPage ? FPdfPage->Ellipse(*this, Rect) : TQtCanvas::DoEllipse(Rect);
+}
+
+void TDQPrinterCanvas::DoArc(TArcKind Kind, const TRect &Rect, const TPoint &Start, const TPoint &End)
+{
+    FPdfPage ? FPdfPage->Arc(*this, Kind, Rect, Start, End) : TQtCanvas::DoArc(Kind, Rect, Start, End);
+}
+
+void TDQPrinterCanvas::DoFillRect(const TRect &Rect)
+{
+    FPdfPage ? FPdfPage->FillRect(*this, Rect) : TQtCanvas::DoFillRect(Rect);
+}
+
+void TDQPrinterCanvas::DoFrameRect(const TRect &Rect)
+{
+    FPdfPage ? FPdfPage->FrameRect(*this, Rect) : TQtCanvas::DoFrameRect(Rect);
+}
+
+void TDQPrinterCanvas::DoFocusRect(const TRect &Rect)
+{
+    FPdfPage ? FPdfPage->FocusRect(*this, Rect) : TQtCanvas::DoFocusRect(Rect);
+}
+
+void TDQPrinterCanvas::DoCopyRect(const TRect &Dest, TCanvas *Source, const TRect &SourceRect)
+{
+    FPdfPage ? FPdfPage->CopyRect(*this, Dest, Source, SourceRect) : TQtCanvas::DoCopyRect(Dest, Source, SourceRect);
+}
+
+void TDQPrinterCanvas::DoBrushCopy(const TRect &Dest, TBitmap *Bitmap, const TRect &Source, TColor Color)
+{
+    FPdfPage ? FPdfPage->BrushCopy(*this, Dest, Bitmap, Source, Color)
+             : TQtCanvas::DoBrushCopy(Dest, Bitmap, Source, Color);
+}
+
+void TDQPrinterCanvas::DoStretchDraw(const TRect &Rect, TGraphic *Graphic)
+{
+    FPdfPage ? FPdfPage->StretchDraw(*this, Rect, Graphic) : TQtCanvas::DoStretchDraw(Rect, Graphic);
 }
 
 // ---------------------------------------------------------------------------
@@ -475,7 +548,10 @@ void TDQCustomPrinter::NewPage()
     page.DpiY = FDC->LogPixelsY;
     page.OffsetX = FDC->PhysicalOffsetX;
     page.OffsetY = FDC->PhysicalOffsetY;
-    FDC->Painter = FDC->Job->BeginPage(page);
+    // Jobs that write PDF take the canvas's drawing directly (and have a
+    // painter for anything else); others give a painter.
+    FDC->PdfPage = FDC->Job->BeginPdfPage(page);
+    FDC->Painter = FDC->PdfPage ? FDC->PdfPage->Painter() : FDC->Job->BeginPage(page);
     ++FPageNumber;
     GetCanvas()->Refresh();
 }
@@ -488,8 +564,10 @@ void TDQCustomPrinter::EndPage()
     FStartPage = false;
     // The page's painter goes away with the page; the canvas stays bound to
     // the context and measures until the next page.
-    if (FDC)
+    if (FDC) {
         FDC->Painter = nullptr;
+        FDC->PdfPage = nullptr;
+    }
     if (FCanvas)
         FCanvas->Refresh();
     if (FDC && FDC->Job)
@@ -545,6 +623,7 @@ void TDQCustomPrinter::ResetDC()
     if (MakeContext(true, fresh)) {
         fresh.Job = std::move(FDC->Job);
         fresh.Painter = FDC->Painter;
+        fresh.PdfPage = FDC->PdfPage;
         *FDC = std::move(fresh);
     }
     DeviceContextChanged();

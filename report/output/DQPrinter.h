@@ -24,6 +24,7 @@
 #include "report/output/PrinterList.h"
 
 class QPainter;
+class PdfPagePainter;
 class TDQCustomPrinter;
 
 enum TDQDuplex : uint8_t { dqdpDefault, dqdpNone, dqdpHorizontal, dqdpVertical };
@@ -73,6 +74,7 @@ struct TDQDeviceContext
     double PageHeightPoints = 0;
     std::unique_ptr<PrintJob> Job;
     QPainter *Painter = nullptr;  // the open page, if any
+    PdfPagePainter *PdfPage = nullptr;  // or the open page of a PDF job
 };
 
 // The drawing surface of the printer's context: the same canvas the report
@@ -107,9 +109,22 @@ public:
 
 protected:
     void DoTextOut(const TTextOutput &Output) override;
+    void DoPolyline(const QList<TPoint> &Points) override;
+    void DoPolygon(const QList<TPoint> &Points) override;
+    void DoRectangle(const TRect &Rect) override;
+    void DoRoundRect(const TRect &Rect, int EllipseWidth, int EllipseHeight) override;
+    void DoEllipse(const TRect &Rect) override;
+    void DoArc(TArcKind Kind, const TRect &Rect, const TPoint &Start, const TPoint &End) override;
+    void DoFillRect(const TRect &Rect) override;
+    void DoFrameRect(const TRect &Rect) override;
+    void DoFocusRect(const TRect &Rect) override;
+    void DoCopyRect(const TRect &Dest, TCanvas *Source, const TRect &SourceRect) override;
+    void DoBrushCopy(const TRect &Dest, TBitmap *Bitmap, const TRect &Source, TColor Color) override;
+    void DoStretchDraw(const TRect &Rect, TGraphic *Graphic) override;
 
 private:
     TDQCustomPrinter *FPrinter;
+    PdfPagePainter *FPdfPage = nullptr;  // the open page of a PDF job
     intptr_t FHandle = 0;
     TRect FPrintableRect;
     bool FTwoColour = false;

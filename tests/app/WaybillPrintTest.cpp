@@ -139,7 +139,6 @@ TEST_F(WaybillPrint, ATemplateThatLacksWhatTheWaybillNeedsIsNamed)
     const Case cases[] = {
         {"missing file", missingFile, QStringLiteral("找不到快递单模板文件")},
         {"damaged file", damaged.fileName(), QStringLiteral("无法读出")},
-        {"no memo7", TemplateWithout(QStringLiteral("memo7")), QStringLiteral("缺少：memo7")},
         {"no memo13", TemplateWithout(QStringLiteral("memo13")), QStringLiteral("缺少：memo13")},
         {"no picture", TemplateWithout(QStringLiteral("Picture1")), QStringLiteral("缺少：Picture1")},
     };
@@ -268,6 +267,24 @@ public:
     void Notice(const QString &) override {}
     QStringList Dump;
 };
+
+// A field whose text object the template lacks (deleted in the designer)
+// is left out; the others print as always, without a word about it.
+TEST_F(WaybillPrint, AFieldTheTemplateLacksIsLeftOut)
+{
+    for (const char *name : {"memo7", "memo1"}) {
+        SCOPED_TRACE(name);
+        TBuildPreview build;
+        const TAppResult result =
+            RunWaybillPrint(FReport, TemplateWithout(QString::fromLatin1(name)), Filled(), build);
+        ASSERT_TRUE(result.Ok) << result.Message.toStdString();
+        EXPECT_TRUE(result.Message.isEmpty()) << result.Message.toStdString();
+        ASSERT_EQ(build.Dump.size(), 1 + 1 + 12);
+        for (const QString &line : build.Dump)
+            EXPECT_FALSE(line.contains(QStringLiteral(" Name=%1 ").arg(QString::fromLatin1(name)))) << line.toStdString();
+        EXPECT_TRUE(build.Dump.last().endsWith(QStringLiteral(" Text=溪栎打印软件"))) << build.Dump.last().toStdString();
+    }
+}
 
 TEST_F(WaybillPrint, PreparedPageHoldsTheFilledWaybill)
 {

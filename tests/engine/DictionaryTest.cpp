@@ -470,6 +470,35 @@ TEST_F(DictionaryFixture, FieldNamesResolveThroughAliasesAndAreCached)
     EXPECT_GE(d.FieldAliases()->IndexOfName(QStringLiteral("Orders.\"Amt\"")), 0);
 }
 
+TEST_F(DictionaryFixture, CachedValuesFollowTheCacheInAnySpelling)
+{
+    TDQComponent owner;
+    auto *orders = new TableDataset(&owner, QStringLiteral("Orders"), {QStringLiteral("Amt"), QStringLiteral("Qty")},
+                                    {{Variant(10), Variant(3)}, {Variant(20), Variant(4)}});
+    FakeReportData report(&owner);
+    TDQDictionary &d = report.Dictionary;
+    orders->First();
+    Variant v;
+    EXPECT_FALSE(d.CachedValue(QStringLiteral("Orders.\"Amt\""), v)) << "not cached before its first look-up";
+    ASSERT_TRUE(d.IsVariable(QStringLiteral("Orders.\"Amt\"")));
+    for (const char *spelling : {"Orders.\"Amt\"", "ORDERS.\"AMT\"", "orders.\"amt\""}) {
+        SCOPED_TRACE(spelling);
+        for (int row : {10, 20}) {
+            row == 10 ? orders->First() : orders->Next();
+            v = Variant();
+            ASSERT_TRUE(d.CachedValue(QString::fromLatin1(spelling), v));
+            EXPECT_EQ(v.AsInteger(), row);
+        }
+    }
+    // The name pointed at another field reads that one; a cleared cache
+    // answers nothing.
+    d.AddCacheItem(QStringLiteral("orders.\"amt\""), orders, QStringLiteral("Qty"));
+    ASSERT_TRUE(d.CachedValue(QStringLiteral("Orders.\"Amt\""), v));
+    EXPECT_EQ(v.AsInteger(), 4);
+    d.ClearCache();
+    EXPECT_FALSE(d.CachedValue(QStringLiteral("Orders.\"Amt\""), v));
+}
+
 TEST(DictionaryStreams, CompressionRoundTrip)
 {
     TMemoryStream src, packed, back;

@@ -280,6 +280,18 @@ TEST_F(PagePrepare, AggregatesOverRows)
     }
 }
 
+TEST_F(PagePrepare, AggregateCallsDifferingInCaseShareOneRunningValue)
+{
+    // Both calls name one running value; each reads its rows and its mean.
+    AggrWorld w({"AVG([Amount])", "avg([amount])", "MIN([Amount])", "min([AMOUNT])"});
+    for (int v : {10, 20, 60})
+        w.Row(Variant(v));
+    for (const char *call : {"AVG([Amount])", "avg([amount])"})
+        EXPECT_EQ(Show(w.Read(call)), "30") << call;
+    for (const char *call : {"MIN([Amount])", "min([AMOUNT])"})
+        EXPECT_EQ(Show(w.Read(call)), "10") << call;
+}
+
 TEST_F(PagePrepare, AggregateOptionBits)
 {
     AggrWorld w({"COUNT(MasterData1, 1)", "COUNT(MasterData1)", "SUM([Amount])", "SUM([Amount], MasterData1, 2)"});

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/gui/Picture.h"
 #include "report/model/Dataset.h"
 #include "tests/support/ByteWriter.h"
@@ -137,6 +139,39 @@ TEST(Dataset, FieldNamesAreAskedOncePerUse)
     EXPECT_EQ(ds.FindField(QStringLiteral("FIXED")), QStringLiteral("FIXED"));
     EXPECT_EQ(ds.FindField(QStringLiteral("Price")), QString());
     EXPECT_EQ(ev.FieldLists, 4);
+}
+
+TEST(Dataset, FieldAnswersKeptDuringAUseYieldToAliasesAndListsAddedMeanwhile)
+{
+    TDQUserDataset ds;
+    Events ev;
+    ds.FOnGetFieldsList = MakeMethod<&Events::Fields>(&ev);
+    ds.Init();
+    const struct
+    {
+        const char *Name;
+        std::function<void()> Change;
+        const char *Asked;
+        const char *Expected;
+    } steps[] = {
+        {"listed name", [] {}, "Name", "Name"},
+        {"other case", [] {}, "nAME", "nAME"},
+        {"not listed", [] {}, "Missing", ""},
+        {"alias added", [&] { ds.FieldAlias()->Add(QStringLiteral("Real=Name")); }, "Name", "Real"},
+        {"alias gone", [&] { ds.FieldAlias()->Clear(); }, "Name", "Name"},
+        {"fixed list added", [&] { ds.FieldList()->Add(QStringLiteral("Missing")); }, "Name", ""},
+        {"fixed list holds it", [] {}, "MISSING", "MISSING"},
+        {"fixed list gone", [&] { ds.ClearFieldList(); }, "Missing", ""},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.Name);
+        step.Change();
+        // Asked twice: the second answer may come from what the first kept.
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(ds.FindField(QString::fromLatin1(step.Asked)), QString::fromLatin1(step.Expected));
+    }
+    EXPECT_EQ(ev.FieldLists, 1);
+    ds.Exit();
 }
 
 TEST(Dataset, RegistersInTheProcessWideList)

@@ -10,6 +10,7 @@ struct Hooks : TObject
 {
     TDQParser *Parser = nullptr;
     QStringList Asked;
+    int Row = 0;
     QString LastFunction;
     QList<Variant> LastParams;
 
@@ -26,6 +27,8 @@ struct Hooks : TObject
             value = Variant(QStringLiteral("x"));
         else if (name == u"n")
             value = Variant::Null();
+        else if (name == u"Row") // a field whose value moves on each time it is read
+            value = Variant(++Row);
         else if (name == u"loop")
             value = Parser->Calc(Variant(QStringLiteral("[loop]")));
         else if (name.startsWith(u'[')) // an expression of its own, as the report takes it
@@ -241,6 +244,34 @@ TEST_F(ParserFixture, NamesAndCallsReachTheHooks)
 
     P.FInScript = true;
     EXPECT_EQ(P.Calc(Variant(QStringLiteral("1+1"))).AsString(), QStringLiteral("1+1"));
+}
+
+TEST_F(ParserFixture, ABracketedNameAloneIsAskedAtEveryEvaluation)
+{
+    // Texts evaluated row after row; the parser may keep what a text is,
+    // never its value.
+    const struct
+    {
+        const char *Name;
+        QString OPZ;
+        QList<int> Values; // three evaluations in a row
+    } cases[] = {
+        {"the name alone", QStringLiteral("[Row]"), {1, 2, 3}},
+        {"with trailing blanks", QStringLiteral("[Row]  "), {1, 2, 3}},
+        {"a name and more", QStringLiteral("[Row] [Row]+"), {3, 7, 11}},
+        {"nested name", QStringLiteral("[[Row]]"), {1, 2, 3}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        H.Row = 0;
+        H.Asked.clear();
+        for (int expected : c.Values)
+            EXPECT_EQ(P.CalcOPZ(c.OPZ).AsInteger(), expected);
+        EXPECT_GE(H.Asked.count(QStringLiteral("Row")), 3);
+    }
+    // An unclosed bracket fails every time, not only the first.
+    for (int i = 0; i < 2; ++i)
+        EXPECT_THROW(P.CalcOPZ(QStringLiteral("[Row")), Exception);
 }
 
 TEST_F(ParserFixture, IdentifiersAndStrings)

@@ -233,6 +233,58 @@ TEST(ReportStream, LongTextChoosesTheShorterForm)
     EXPECT_EQ(back.Strings(0), QString::fromUtf8("第一行"));
 }
 
+TEST(ReportStream, LongTextFormAroundThePlainAsciiShortcut)
+{
+    // Plain ASCII up to 512 characters is written without conversion;
+    // longer or mixed texts go the general way. Same bytes either side.
+    const QString e = QString::fromUtf8("é");
+    const struct
+    {
+        const char *Name;
+        QString Text;
+    } cases[] = {
+        {"512 ASCII", QString(512, u'a')},
+        {"513 ASCII", QString(513, u'b')},
+        {"ASCII then a two-byte letter last", QString(511, u'c') + e},
+        {"two-byte letter first", e + QString(20, u'd')},
+        {"one character", QStringLiteral("x")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMemoryStream s;
+        DQWriteUnicodeMemoText(&s, c.Text);
+        const QByteArray utf8 = c.Text.toUtf8();
+        EXPECT_EQ(s.Bytes(), ByteWriter().U8(18).I32(int32_t(utf8.size())).Raw(utf8).B);
+        s.SetPosition(0);
+        EXPECT_EQ(DQReadUnicodeMemoText(&s), c.Text);
+    }
+}
+
+TEST(ReportStream, AtomWriterGivesTheBytesOfTheAtomsOneByOne)
+{
+    // Enough atoms to pass the writer's own buffer more than once, with
+    // a string between two runs.
+    TMemoryStream single, gathered;
+    TDQAtomWriter atoms(&gathered);
+    for (int i = 0; i < 40; ++i) {
+        DQWriteByte(&single, uint8_t(i));
+        DQWriteBoolean(&single, i % 2 == 0);
+        DQWriteWord(&single, uint16_t(0xFF00 + i));
+        DQWriteInt32(&single, -i * 70000);
+        DQWriteLongWord(&single, 0x80000000u + uint32_t(i));
+        atoms.Byte(uint8_t(i)).Boolean(i % 2 == 0).Word(uint16_t(0xFF00 + i)).Int32(-i * 70000);
+        atoms.LongWord(0x80000000u + uint32_t(i));
+        if (i == 20) {
+            DQWriteString(&single, QStringLiteral("between"));
+            atoms.Flush();
+            DQWriteString(&gathered, QStringLiteral("between"));
+        }
+    }
+    atoms.Flush();
+    EXPECT_EQ(gathered.Bytes(), single.Bytes());
+    EXPECT_EQ(gathered.Size(), 40 * 12 + 2 + 2 + 14);
+}
+
 TEST(ReportStream, RecordBufferWritesTheRecordAsOneAtTheTargetsPosition)
 {
     auto atoms = [](TStream *s) {

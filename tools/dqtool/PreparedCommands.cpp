@@ -1,5 +1,6 @@
 #include "tools/dqtool/PreparedCommands.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -13,7 +14,8 @@
 #include "report/engine/EndPages.h"
 #include "report/engine/ReportUnit.h"
 #include "platform/gui/QtCanvas.h"
-#include "platform/print/PdfPageWriter.h"
+#include "platform/print/PdfCanvas.h"
+#include "platform/print/PdfDocument.h"
 #include "platform/core/Stream.h"
 #include "tools/dqtool/ToolData.h"
 
@@ -150,8 +152,11 @@ int DQToolBuild(const QStringList &Arguments)
             }
         }
         if (!pdfFile.isEmpty()) {
-            PdfPageWriter writer;
+            QBuffer buffer;
+            buffer.open(QIODevice::WriteOnly);
+            PdfDocumentWriter writer(&buffer);
             writer.SetTitle(report.ReportInfo.Title);
+            TPdfCanvas canvas(nullptr, 300, TRect{});
             for (int i = 0; i < pages->Count(); ++i) {
                 TDQEndPage *page = pages->Pages(i);
                 PrintPageGeometry g;
@@ -160,17 +165,16 @@ int DQToolBuild(const QStringList &Arguments)
                 if (page->FPageOrientation == dqpoLandscape && g.WidthPoints < g.HeightPoints)
                     std::swap(g.WidthPoints, g.HeightPoints);
                 g.DpiX = g.DpiY = 300;
-                QPainter *painter = writer.BeginPage(g);
-                {
-                    TQtCanvas canvas(painter, 300);
-                    const int w = int(g.WidthPoints / 72.0 * 300 + 0.5), h = int(g.HeightPoints / 72.0 * 300 + 0.5);
-                    page->Draw(&report, &canvas, TRect{0, 0, w, h});
-                }
+                const int w = int(g.WidthPoints / 72.0 * 300 + 0.5), h = int(g.HeightPoints / 72.0 * 300 + 0.5);
+                canvas.SetPage(writer.BeginPage(g), TRect{0, 0, w, h});
+                page->Draw(&report, &canvas, TRect{0, 0, w, h});
                 page->RemoveCachePage();
                 writer.EndPage();
+                canvas.SetPage(nullptr, TRect{});
             }
+            writer.Finish();
             TMemoryStream pdf;
-            const QByteArray bytes = writer.Finish();
+            const QByteArray bytes = buffer.data();
             pdf.WriteBuffer(bytes.constData(), bytes.size());
             pdf.SaveToFile(pdfFile);
         }

@@ -1,0 +1,1388 @@
+#include "platform/print/PdfDocument.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QIODevice>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPicture>
+#include <QRawFont>
+#include <QTextLayout>
+#include <QVarLengthArray>
+
+#include <hb-subset.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "platform/core/GuiOnDemand.h"
+#include "platform/gui/Picture.h"
+#include "platform/gui/QtCanvas.h"
+
+namespace {
+
+// Numbers as PDF writes them: at most three (or Decimals, up to four)
+// decimals, no trailing zeros. Most are whole pixels and take the short way.
+void Num(QByteArray &out, double v, int Decimals = 3)
+{
+    static constexpr long long scales[] = {1, 10, 100, 1000, 10000};
+    char buf[40];
+    char *p = buf;
+    if (!std::isfinite(v) || std::abs(v) > 1e12)
+        v = 0;
+    const long long scale = scales[std::clamp(Decimals, 0, 4)];
+    long long n = std::llround(v * double(scale));
+    if (n < 0) {
+        *p++ = '-';
+        n = -n;
+    }
+    long long whole = n / scale;
+    long long frac = n % scale;
+    p = std::to_chars(p, buf + sizeof buf, whole).ptr;
+    if (frac) {
+        *p++ = '.';
+        for (long long s = scale / 10; s > 0 && frac; s /= 10) {
+            *p++ = char('0' + frac / s);
+            frac %= s;
+        }
+    }
+    if (p - buf == 2 && buf[0] == '-' && buf[1] == '0')
+        out += '0';
+    else
+        out.append(buf, p - buf);
+}
+
+QByteArray Nums(std::initializer_list<double> values)
+{
+    QByteArray out;
+    for (double v : values) {
+        if (!out.isEmpty())
+            out += ' ';
+        Num(out, v);
+    }
+    return out;
+}
+
+void Hex4(QByteArray &out, unsigned v)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    const char s[4] = {digits[(v >> 12) & 15], digits[(v >> 8) & 15], digits[(v >> 4) & 15], digits[v & 15]};
+    out.append(s, 4);
+}
+
+} // namespace
+
+// One zlib stream for all of a document's streams: set up once, reset
+// between streams (a fresh stream per page costs more than the page).
+struct PdfDocumentWriter::Deflater
+{
+    z_stream Z{};
+    bool Ready = false;
+    QByteArray Out;
+
+    Deflater()
+    {
+        Ready = deflateInit(&Z, Z_BEST_SPEED) == Z_OK;
+    }
+    ~Deflater()
+    {
+        if (Ready)
+            deflateEnd(&Z);
+    }
+    const QByteArray &Compress(const QByteArray &data)
+    {
+        if (!Ready || deflateReset(&Z) != Z_OK)
+            throw EPrintError(QStringLiteral("Cannot compress a PDF stream"));
+        const uLong bound = deflateBound(&Z, static_cast<uLong>(data.size()));
+        if (Out.size() < qsizetype(bound))
+            Out.resize(qsizetype(bound));
+        Z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+        Z.avail_in = static_cast<uInt>(data.size());
+        Z.next_out = reinterpret_cast<Bytef *>(Out.data());
+        Z.avail_out = static_cast<uInt>(Out.size());
+        if (deflate(&Z, Z_FINISH) != Z_STREAM_END)
+            throw EPrintError(QStringLiteral("Cannot compress a PDF stream"));
+        Length = static_cast<qsizetype>(Z.total_out);
+        return Out;
+    }
+    qsizetype Length = 0;
+};
+
+namespace {
+
+// A text string as UTF-16 with byte-order mark, in hex.
+QByteArray TextString(const QString &s)
+{
+    QByteArray out("<FEFF");
+    for (QChar c : s)
+        Hex4(out, c.unicode());
+    out += '>';
+    return out;
+}
+
+// Dash patterns of the desktop platform's pens, in pixels.
+QList<double> DashPattern(TPenStyle style)
+{
+    switch (style) {
+    case psDash:
+        return {18, 6};
+    case psDot:
+        return {3, 3};
+    case psDashDot:
+        return {9, 6, 3, 6};
+    case psDashDotDot:
+        return {9, 3, 3, 3, 3, 3};
+    default:
+        return {};
+    }
+}
+
+int PenWidth(const TCanvas &c)
+{
+    return std::max(1, c.Pen()->Width());
+}
+
+bool PenVisible(const TCanvas &c)
+{
+    return c.Pen()->Style() != psClear && c.Pen()->Mode() != pmNop;
+}
+
+double RayAngle(double cx, double cy, const TPoint &p)
+{
+    return std::atan2(-(p.Y - cy), p.X - cx) * 180.0 / M_PI;
+}
+
+// The glyphs a lone character is drawn with: those of the font that serves
+// it (a fallback font for a character the font lacks), placed relative to
+// the pen position on the baseline; the same lookup as the image canvas.
+struct PdfCharGlyphs
+{
+    int Font = -1;
+    QVarLengthArray<quint32, 1> Glyphs;
+    QVarLengthArray<QPointF, 1> Offsets;
+};
+
+} // namespace
+
+// The fonts of one text font description and the glyphs of its characters,
+// shared by the documents of a thread.
+struct PdfDocumentWriter::Face
+{
+    TFontSpec Spec;
+    QFont Font;
+    QList<QRawFont> Fonts;
+    QList<QString> Keys;  // the document font key of each of Fonts
+    QList<bool> SynthBold;    // each of Fonts drawn emboldened
+    QList<bool> SynthItalic;  // or slanted
+    QHash<char32_t, PdfCharGlyphs> Chars;
+
+    const PdfCharGlyphs &Glyphs(char32_t Ch, const QString &Text)
+    {
+        auto it = Chars.constFind(Ch);
+        if (it != Chars.constEnd())
+            return *it;
+        PdfCharGlyphs g;
+        QTextLayout layout(Text, Font);
+        QTextOption option;
+        option.setTextDirection(Qt::LeftToRight);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        const QPointF pen(0, line.ascent());
+        for (const QGlyphRun &run : layout.glyphRuns()) {
+            const QList<quint32> indexes = run.glyphIndexes();
+            const QList<QPointF> points = run.positions();
+            if (indexes.isEmpty())
+                continue;
+            int font = static_cast<int>(Fonts.indexOf(run.rawFont()));
+            if (font < 0) {
+                font = static_cast<int>(Fonts.size());
+                const QRawFont raw = run.rawFont();
+                Fonts.append(raw);
+                Keys.append(raw.familyName() + u'\x1f' + raw.styleName() + u'\x1f' + QString::number(raw.weight())
+                            + u'\x1f' + QString::number(int(raw.style())));
+                // A family without a bold (italic) face is emboldened
+                // (slanted) on screen; the embedded font is the plain face.
+                bool bold = false, italic = false;
+                for (const QString &style : QFontDatabase::styles(raw.familyName())) {
+                    bold = bold || QFontDatabase::weight(raw.familyName(), style) >= QFont::DemiBold;
+                    italic = italic || QFontDatabase::italic(raw.familyName(), style);
+                }
+                SynthBold.append(Spec.Bold() && !bold);
+                SynthItalic.append(Spec.Italic() && !italic);
+            }
+            if (g.Font >= 0 && g.Font != font)
+                break;
+            g.Font = font;
+            for (qsizetype k = 0; k < indexes.size(); ++k) {
+                g.Glyphs.append(indexes[k]);
+                g.Offsets.append(points.value(k) - pen);
+            }
+        }
+        return *Chars.insert(Ch, g);
+    }
+
+    static std::shared_ptr<Face> For(const TFontSpec &Spec)
+    {
+        constexpr size_t MaxFaces = 32;
+        thread_local std::vector<std::shared_ptr<Face>> faces;
+        for (auto it = faces.rbegin(); it != faces.rend(); ++it)
+            if ((*it)->Spec == Spec) {
+                std::shared_ptr<Face> face = *it;
+                if (it != faces.rbegin()) {
+                    faces.erase(std::next(it).base());
+                    faces.push_back(face);
+                }
+                return face;
+            }
+        auto face = std::make_shared<Face>();
+        face->Spec = Spec;
+        QFont font = DefaultTextMetrics().CreateQFont(Spec);
+        font.setUnderline(false);
+        font.setStrikeOut(false);
+        face->Font = font;
+        if (faces.size() >= MaxFaces)
+            faces.erase(faces.begin());
+        faces.push_back(face);
+        return face;
+    }
+};
+
+// A font of the document: the glyphs used, their widths (thousandths of
+// the em) and the characters they stand for.
+struct PdfDocumentWriter::Font
+{
+    QRawFont Raw;        // at one em per pixel unit: design units
+    QByteArray Name;     // resource name
+    std::vector<int> Widths;       // by glyph id; -1 not used
+    std::vector<char32_t> Chars;   // by glyph id; 0 unknown
+    double Units = 1000;
+    int Object = 0;
+    // False for a font whose outlines cannot be embedded (no TrueType or
+    // CFF tables): its glyphs are drawn as shapes.
+    bool Embeddable = true;
+
+    int Width(quint32 Glyph)
+    {
+        if (Glyph >= Widths.size()) {
+            Widths.resize(Glyph + 1, -1);
+            Chars.resize(Glyph + 1, 0);
+        }
+        int &w = Widths[Glyph];
+        if (w < 0) {
+            QPointF advance;
+            Raw.advancesForGlyphIndexes(&Glyph, &advance, 1, QRawFont::UseDesignMetrics);
+            w = static_cast<int>(std::lround(advance.x() * 1000.0 / Units));
+        }
+        return w;
+    }
+};
+
+struct PdfDocumentWriter::Image
+{
+    int Object = 0;
+    QByteArray Name;
+};
+
+// ---------------------------------------------------------------------------
+
+PdfDocumentWriter::PdfDocumentWriter(QIODevice *Device) : FDevice(Device)
+{
+    FOffsets.push_back(0);  // object 0
+    Write(QByteArray("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n"));
+    FPagesObject = NewObject();
+    FResourcesObject = NewObject();
+}
+
+PdfDocumentWriter::~PdfDocumentWriter() = default;
+
+int PdfDocumentWriter::NewObject()
+{
+    FOffsets.push_back(0);
+    return static_cast<int>(FOffsets.size() - 1);
+}
+
+void PdfDocumentWriter::Write(QByteArrayView Bytes)
+{
+    // A failing device fails the document when it finishes (as a document
+    // written at the end would); nothing more is written to it.
+    if (FWriteError.isEmpty() && FDevice->write(Bytes.data(), Bytes.size()) != Bytes.size())
+        FWriteError = FDevice->errorString().isEmpty() ? QStringLiteral("write error") : FDevice->errorString();
+    FPos += Bytes.size();
+}
+
+void PdfDocumentWriter::BeginObject(int Number)
+{
+    FOffsets[Number] = FPos;
+    Write(QByteArray::number(Number) + " 0 obj\n");
+}
+
+void PdfDocumentWriter::WriteStream(int Number, const QByteArray &Dict, const QByteArray &Data, bool Compress)
+{
+    QByteArrayView body(Data);
+    if (Compress) {
+        if (!FDeflater)
+            FDeflater = std::make_unique<Deflater>();
+        const QByteArray &out = FDeflater->Compress(Data);
+        body = QByteArrayView(out.constData(), FDeflater->Length);
+    }
+    BeginObject(Number);
+    Write("<<" + Dict + (Compress ? " /Filter /FlateDecode" : "") + " /Length " + QByteArray::number(body.size())
+          + ">>\nstream\n");
+    Write(body);
+    Write(QByteArrayView("\nendstream\nendobj\n"));
+}
+
+PdfPagePainter *PdfDocumentWriter::BeginPage(const PrintPageGeometry &Page)
+{
+    if (FPage)
+        EndPage();
+    if (FFinished)
+        throw EPrintError(QStringLiteral("The PDF document is finished"));
+    if (!(Page.WidthPoints > 0) || !(Page.HeightPoints > 0) || !std::isfinite(Page.WidthPoints)
+        || !std::isfinite(Page.HeightPoints) || Page.DpiX <= 0 || Page.DpiY <= 0)
+        throw EPrintError(QStringLiteral("Page without size: %1 x %2 points").arg(Page.WidthPoints).arg(Page.HeightPoints));
+    FGeometry = Page;
+    // The document's fonts need the GUI application.
+    DQNeedGuiApplication();
+    // The painter and its buffer serve every page.
+    if (!FPainter)
+        FPainter.reset(new PdfPagePainter(this));
+    FPage = FPainter.get();
+    FPage->FOut.truncate(0);
+    // Device pixels, y down, the origin at the printable area's corner.
+    const double sx = 72.0 / Page.DpiX;
+    const double sy = 72.0 / Page.DpiY;
+    FPage->FOut += Nums({sx, 0, 0, -sy, Page.OffsetX * sx, Page.HeightPoints - Page.OffsetY * sy}) + " cm\n";
+    return FPage;
+}
+
+void PdfDocumentWriter::EndPage()
+{
+    if (!FPage)
+        return;
+    PdfPagePainter *page = FPage;
+    FPage = nullptr;
+    page->FlushPainter();
+    const int content = NewObject();
+    WriteStream(content, QByteArray(), page->FOut, true);
+    const int object = NewObject();
+    BeginObject(object);
+    // The paper's exact size, to a ten-thousandth of a point.
+    QByteArray box;
+    Num(box, FGeometry.WidthPoints, 4);
+    box += ' ';
+    Num(box, FGeometry.HeightPoints, 4);
+    Write("<</Type /Page /Parent " + QByteArray::number(FPagesObject) + " 0 R /MediaBox [0 0 " + box + "] /Resources "
+          + QByteArray::number(FResourcesObject) + " 0 R /Contents " + QByteArray::number(content) + " 0 R>>\nendobj\n");
+    FPageObjects.append(object);
+}
+
+void PdfDocumentWriter::Finish()
+{
+    EndPage();
+    if (FFinished)
+        return;
+    if (FPageObjects.isEmpty())
+        throw EPrintError(QStringLiteral("The print job has no pages"));
+    FFinished = true;
+
+    QByteArray fonts;
+    for (auto &font : FFonts) {
+        if (!font->Embeddable)
+            continue;
+        WriteFont(*font);
+        fonts += " /" + font->Name + " " + QByteArray::number(font->Object) + " 0 R";
+    }
+    // Resources shared by all pages.
+    BeginObject(FResourcesObject);
+    QByteArray res("<</ProcSet [/PDF /Text /ImageB /ImageC]");
+    if (!fonts.isEmpty())
+        res += " /Font <<" + fonts + ">>";
+    if (!FImages.empty()) {
+        res += " /XObject <<";
+        for (const auto &image : FImages)
+            res += " /" + image->Name + " " + QByteArray::number(image->Object) + " 0 R";
+        res += ">>";
+    }
+    if (!FPatterns.isEmpty()) {
+        res += " /Pattern <<";
+        for (auto it = FPatterns.cbegin(); it != FPatterns.cend(); ++it)
+            res += " /P" + QByteArray::number(it.value()) + " " + QByteArray::number(it.value()) + " 0 R";
+        res += ">> /ColorSpace <</CsP [/Pattern /DeviceRGB]>>";
+    }
+    Write(res + ">>\nendobj\n");
+
+    BeginObject(FPagesObject);
+    QByteArray kids;
+    for (int p : FPageObjects)
+        kids += QByteArray::number(p) + " 0 R ";
+    Write("<</Type /Pages /Count " + QByteArray::number(FPageObjects.size()) + " /Kids [" + kids + "]>>\nendobj\n");
+    const int info = NewObject();
+    BeginObject(info);
+    Write("<</Creator " + TextString(QStringLiteral("Dovetail")) + " /Producer " + TextString(QStringLiteral("Dovetail"))
+          + (FTitle.isEmpty() ? QByteArray() : " /Title " + TextString(FTitle)) + ">>\nendobj\n");
+    const int catalog = NewObject();
+    BeginObject(catalog);
+    Write("<</Type /Catalog /Pages " + QByteArray::number(FPagesObject) + " 0 R>>\nendobj\n");
+
+    const qint64 xref = FPos;
+    QByteArray table = "xref\n0 " + QByteArray::number(FOffsets.size()) + "\n0000000000 65535 f \n";
+    for (size_t i = 1; i < FOffsets.size(); ++i)
+        table += QByteArray::number(FOffsets[i]).rightJustified(10, '0') + " 00000 n \n";
+    table += "trailer\n<</Size " + QByteArray::number(FOffsets.size()) + " /Root " + QByteArray::number(catalog)
+             + " 0 R /Info " + QByteArray::number(info) + " 0 R>>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    Write(table);
+    if (!FWriteError.isEmpty())
+        throw EPrintError(QStringLiteral("Cannot write the PDF document: %1").arg(FWriteError));
+}
+
+// ---------------------------------------------------------------------------
+// Fonts
+
+int PdfDocumentWriter::FontFor(const QRawFont &Raw, const QString &Key)
+{
+    auto it = FFontIndex.constFind(Key);
+    if (it != FFontIndex.constEnd())
+        return *it;
+    auto font = std::make_unique<Font>();
+    font->Raw = Raw;
+    font->Units = std::max(1.0, double(Raw.unitsPerEm()));
+    font->Raw.setPixelSize(font->Units);
+    font->Name = "F" + QByteArray::number(FFonts.size() + 1);
+    font->Embeddable = !Raw.fontTable("loca").isEmpty() || !Raw.fontTable("CFF ").isEmpty();
+    const int index = static_cast<int>(FFonts.size());
+    FFonts.push_back(std::move(font));
+    FFontIndex.insert(Key, index);
+    return index;
+}
+
+namespace {
+
+QByteArray PostScriptName(const QRawFont &raw)
+{
+    QByteArray name;
+    for (QChar c : raw.familyName() + u'-' + raw.styleName())
+        if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-')
+            name += char(c.unicode());
+    return name.isEmpty() ? QByteArray("Font") : name;
+}
+
+// The subset of a font holding Glyphs, the glyph ids kept; empty when the
+// font's tables cannot be read or subset.
+QByteArray SubsetFont(const QRawFont &raw, const std::vector<int> &widths, bool &cff)
+{
+    static const char *const tags[] = {"head", "hhea", "hmtx", "maxp", "loca", "glyf", "cvt ", "fpgm",
+                                       "prep", "OS/2", "post", "name", "cmap", "CFF "};
+    std::vector<QByteArray> tables;
+    hb_face_t *builder = hb_face_builder_create();
+    for (const char *tag : tags) {
+        QByteArray data = raw.fontTable(tag);
+        if (data.isEmpty())
+            continue;
+        tables.push_back(data);
+        hb_blob_t *blob = hb_blob_create(tables.back().constData(), static_cast<unsigned>(tables.back().size()),
+                                         HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+        hb_face_builder_add_table(builder, hb_tag_from_string(tag, 4), blob);
+        hb_blob_destroy(blob);
+    }
+    const bool glyf = !raw.fontTable("glyf").isEmpty() && !raw.fontTable("loca").isEmpty();
+    cff = !glyf && !raw.fontTable("CFF ").isEmpty();
+    QByteArray out;
+    if (glyf || cff) {
+        hb_subset_input_t *input = hb_subset_input_create_or_fail();
+        if (input) {
+            hb_set_t *glyphs = hb_subset_input_glyph_set(input);
+            hb_set_add(glyphs, 0);
+            for (size_t g = 0; g < widths.size(); ++g)
+                if (widths[g] >= 0)
+                    hb_set_add(glyphs, static_cast<hb_codepoint_t>(g));
+            hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS);
+            if (hb_face_t *subset = hb_subset_or_fail(builder, input)) {
+                hb_blob_t *blob = hb_face_reference_blob(subset);
+                unsigned length = 0;
+                const char *data = hb_blob_get_data(blob, &length);
+                out = QByteArray(data, static_cast<qsizetype>(length));
+                hb_blob_destroy(blob);
+                hb_face_destroy(subset);
+            }
+            hb_subset_input_destroy(input);
+        }
+    }
+    hb_face_destroy(builder);
+    return out;
+}
+
+} // namespace
+
+void PdfDocumentWriter::WriteFont(Font &F)
+{
+    bool cff = false;
+    const QByteArray program = SubsetFont(F.Raw, F.Widths, cff);
+    // A six-letter tag marks a subset.
+    QByteArray tag;
+    unsigned n = static_cast<unsigned>(F.Name.mid(1).toUInt());
+    for (int i = 0; i < 6; ++i, n /= 26)
+        tag += char('A' + n % 26);
+    const QByteArray base = tag + "+" + PostScriptName(F.Raw);
+
+    int file = 0;
+    if (!program.isEmpty()) {
+        file = NewObject();
+        WriteStream(file, cff ? QByteArray("/Subtype /OpenType") : " /Length1 " + QByteArray::number(program.size()),
+                    program, true);
+    }
+
+    // Widths in runs of consecutive glyphs.
+    QByteArray w;
+    QRectF bbox;
+    for (size_t g = 0; g < F.Widths.size();) {
+        if (F.Widths[g] < 0) {
+            ++g;
+            continue;
+        }
+        w += QByteArray::number(g) + " [";
+        for (; g < F.Widths.size() && F.Widths[g] >= 0; ++g) {
+            w += QByteArray::number(F.Widths[g]) + ' ';
+            bbox |= F.Raw.boundingRect(static_cast<quint32>(g));
+        }
+        w += "] ";
+    }
+    const double k = 1000.0 / F.Units;
+    const double ascent = F.Raw.ascent() * k;
+    const double descent = -F.Raw.descent() * k;
+
+    QByteArray cmap =
+        "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+        "/CIDSystemInfo <</Registry (Adobe) /Ordering (UCS) /Supplement 0>> def\n"
+        "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+    QByteArray entries;
+    int count = 0;
+    auto flush = [&] {
+        if (count == 0)
+            return;
+        cmap += QByteArray::number(count) + " beginbfchar\n" + entries + "endbfchar\n";
+        entries.clear();
+        count = 0;
+    };
+    for (size_t g = 0; g < F.Chars.size(); ++g) {
+        const char32_t c = F.Chars[g];
+        if (!c)
+            continue;
+        entries += '<';
+        Hex4(entries, static_cast<unsigned>(g));
+        entries += "> <";
+        if (c > 0xFFFF) {
+            Hex4(entries, QChar::highSurrogate(c));
+            Hex4(entries, QChar::lowSurrogate(c));
+        } else {
+            Hex4(entries, c);
+        }
+        entries += ">\n";
+        if (++count == 100)
+            flush();
+    }
+    flush();
+    cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+    const int toUnicode = NewObject();
+    WriteStream(toUnicode, QByteArray(), cmap, true);
+
+    const int descriptor = NewObject();
+    BeginObject(descriptor);
+    // Top-down rectangles of the raw font: y grows downwards.
+    Write("<</Type /FontDescriptor /FontName /" + base + " /Flags 4 /FontBBox ["
+          + Nums({bbox.left() * k, -bbox.bottom() * k, bbox.right() * k, -bbox.top() * k}) + "] /ItalicAngle "
+          + (F.Raw.style() == QFont::StyleNormal ? QByteArray("0") : QByteArray("-12")) + " /Ascent "
+          + Nums({ascent}) + " /Descent " + Nums({descent}) + " /CapHeight " + Nums({F.Raw.capHeight() * k})
+          + " /StemV 80" + (file ? (cff ? " /FontFile3 " : " /FontFile2 ") + QByteArray::number(file) + " 0 R" : QByteArray())
+          + ">>\nendobj\n");
+    const int cid = NewObject();
+    BeginObject(cid);
+    Write("<</Type /Font /Subtype /" + QByteArray(cff ? "CIDFontType0" : "CIDFontType2") + " /BaseFont /" + base
+          + " /CIDSystemInfo <</Registry (Adobe) /Ordering (Identity) /Supplement 0>> /FontDescriptor "
+          + QByteArray::number(descriptor) + " 0 R /DW 1000 /W [" + w + "]"
+          + (cff ? QByteArray() : QByteArray(" /CIDToGIDMap /Identity")) + ">>\nendobj\n");
+    const int type0 = NewObject();
+    BeginObject(type0);
+    Write("<</Type /Font /Subtype /Type0 /BaseFont /" + base + " /Encoding /Identity-H /DescendantFonts ["
+          + QByteArray::number(cid) + " 0 R] /ToUnicode " + QByteArray::number(toUnicode) + " 0 R>>\nendobj\n");
+    F.Object = type0;
+}
+
+// ---------------------------------------------------------------------------
+// Images
+
+namespace {
+
+// Content key of an image: its size, format and two hashes of its bits.
+QByteArray ImageKey(const QImage &image)
+{
+    const size_t n = static_cast<size_t>(image.sizeInBytes());
+    const size_t a = qHashBits(image.constBits(), n, 0x9e3779b9u);
+    const size_t b = qHashBits(image.constBits(), n, 0x7f4a7c15u);
+    QByteArray key;
+    key.append(reinterpret_cast<const char *>(&a), sizeof a);
+    key.append(reinterpret_cast<const char *>(&b), sizeof b);
+    key += QByteArray::number(image.width()) + 'x' + QByteArray::number(image.height()) + ':'
+           + QByteArray::number(int(image.format()));
+    return key;
+}
+
+} // namespace
+
+int PdfDocumentWriter::AddImage(const QByteArray &Dict, const QByteArray &Data, bool Compress)
+{
+    const int object = NewObject();
+    WriteStream(object, Dict, Data, Compress);
+    auto image = std::make_unique<Image>();
+    image->Object = object;
+    image->Name = "Im" + QByteArray::number(FImages.size() + 1);
+    FImages.push_back(std::move(image));
+    return static_cast<int>(FImages.size() - 1);
+}
+
+int PdfDocumentWriter::ImageFromQImage(const QImage &Source)
+{
+    if (Source.isNull())
+        return -1;
+    const bool alpha = Source.hasAlphaChannel();
+    const QImage image = Source.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    const QByteArray key = ImageKey(image);
+    if (auto it = FImageByKey.constFind(key); it != FImageByKey.constEnd())
+        return *it;
+    const int w = image.width();
+    const int h = image.height();
+    QByteArray rgb(qsizetype(w) * h * 3, Qt::Uninitialized);
+    QByteArray mask;
+    bool translucent = false;
+    if (alpha)
+        mask.resize(qsizetype(w) * h);
+    char *o = rgb.data();
+    for (int y = 0; y < h; ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            *o++ = char(qRed(line[x]));
+            *o++ = char(qGreen(line[x]));
+            *o++ = char(qBlue(line[x]));
+            if (alpha) {
+                mask[qsizetype(y) * w + x] = char(qAlpha(line[x]));
+                translucent = translucent || qAlpha(line[x]) != 255;
+            }
+        }
+    }
+    const QByteArray size = " /Width " + QByteArray::number(w) + " /Height " + QByteArray::number(h);
+    QByteArray smask;
+    if (translucent) {
+        const int object = NewObject();
+        WriteStream(object, "/Type /XObject /Subtype /Image" + size + " /ColorSpace /DeviceGray /BitsPerComponent 8 /Interpolate true",
+                    mask, true);
+        smask = " /SMask " + QByteArray::number(object) + " 0 R";
+    }
+    const int index = AddImage("/Type /XObject /Subtype /Image" + size
+                                   + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Interpolate true" + smask,
+                               rgb, true);
+    FImageByKey.insert(key, index);
+    return index;
+}
+
+int PdfDocumentWriter::ImageFor(TGraphic *Graphic, const TRect &Rect)
+{
+    if (!Graphic || Graphic->Empty())
+        return -1;
+    if (auto *jpeg = dynamic_cast<TJPEGImage *>(Graphic); jpeg && jpeg->Components() != 4) {
+        // The picture's own bytes; the viewer decodes them.
+        const QByteArray bytes = jpeg->SaveToBytes();
+        if (auto it = FJpegIndex.constFind(bytes); it != FJpegIndex.constEnd())
+            return *it;
+        const int index = AddImage("/Type /XObject /Subtype /Image /Width " + QByteArray::number(jpeg->Width())
+                                       + " /Height " + QByteArray::number(jpeg->Height()) + " /ColorSpace "
+                                       + (jpeg->Components() == 1 ? "/DeviceGray" : "/DeviceRGB")
+                                       + " /BitsPerComponent 8 /Interpolate true /Filter /DCTDecode",
+                                   bytes, false);
+        FJpegIndex.insert(bytes, index);
+        return index;
+    }
+    auto *bitmap = dynamic_cast<TBitmap *>(Graphic);
+    if (bitmap && !bitmap->Transparent())
+        return ImageFromQImage(bitmap->ToImage());
+    // Anything else as it paints itself, at its own size where it has one.
+    int w = Graphic->Width();
+    int h = Graphic->Height();
+    if (w <= 0 || h <= 0 || qint64(w) * h > kMaxGraphicPixels) {
+        w = Rect.Width();
+        h = Rect.Height();
+    }
+    if (w <= 0 || h <= 0 || qint64(w) * h > kMaxGraphicPixels)
+        return -1;
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        Graphic->Draw(p, QRect(0, 0, w, h));
+    }
+    return ImageFromQImage(image);
+}
+
+int PdfDocumentWriter::HatchPattern(TBrushStyle Style)
+{
+    const PrintPageGeometry &g = FGeometry;
+    const double sx = 72.0 / g.DpiX;
+    const double sy = 72.0 / g.DpiY;
+    const QByteArray matrix = Nums({sx, 0, 0, -sy, g.OffsetX * sx, g.HeightPoints - g.OffsetY * sy});
+    const QByteArray key = QByteArray::number(int(Style)) + ':' + matrix;
+    if (auto it = FPatterns.constFind(key); it != FPatterns.constEnd())
+        return *it;
+    // One 8 x 8 pixel cell, the lines one pixel wide.
+    QByteArray cell;
+    const bool hor = Style == bsHorizontal || Style == bsCross;
+    const bool ver = Style == bsVertical || Style == bsCross;
+    const bool fdiag = Style == bsFDiagonal || Style == bsDiagCross;
+    const bool bdiag = Style == bsBDiagonal || Style == bsDiagCross;
+    if (hor)
+        cell += "0 0 8 1 re ";
+    if (ver)
+        cell += "0 0 1 8 re ";
+    for (int i = 0; i < 8; ++i) {
+        if (fdiag)
+            cell += QByteArray::number(i) + ' ' + QByteArray::number(i) + " 1 1 re ";
+        if (bdiag)
+            cell += QByteArray::number(7 - i) + ' ' + QByteArray::number(i) + " 1 1 re ";
+    }
+    cell += "f\n";
+    const int object = NewObject();
+    WriteStream(object,
+                "/Type /Pattern /PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 8 8] /XStep 8 /YStep 8 /Resources "
+                "<<>> /Matrix ["
+                    + matrix + "]",
+                cell, false);
+    FPatterns.insert(key, object);
+    return object;
+}
+
+// ---------------------------------------------------------------------------
+// Page content
+
+namespace {
+
+void AppendColor(QByteArray &out, TColor color, const char *op)
+{
+    const QRgb rgb = ColorToQColor(color).rgb();
+    Num(out, qRed(rgb) / 255.0);
+    out += ' ';
+    Num(out, qGreen(rgb) / 255.0);
+    out += ' ';
+    Num(out, qBlue(rgb) / 255.0);
+    out += ' ';
+    out += op;
+    out += '\n';
+}
+
+void AppendRect(QByteArray &out, double x, double y, double w, double h)
+{
+    Num(out, x);
+    out += ' ';
+    Num(out, y);
+    out += ' ';
+    Num(out, w);
+    out += ' ';
+    Num(out, h);
+    out += " re\n";
+}
+
+} // namespace
+
+PdfPagePainter::PdfPagePainter(PdfDocumentWriter *Writer) : FWriter(Writer) {}
+
+PdfPagePainter::~PdfPagePainter() = default;
+
+QPainter *PdfPagePainter::Painter()
+{
+    if (!FPainter) {
+        FPicture = std::make_unique<QPicture>();
+        FPainter = std::make_unique<QPainter>(FPicture.get());
+    }
+    return FPainter.get();
+}
+
+// What was painted goes onto the page as a picture over the content, at
+// the device's resolution or less (at most 16 million pixels).
+void PdfPagePainter::FlushPainter()
+{
+    if (!FPainter)
+        return;
+    FPainter->end();
+    FPainter.reset();
+    std::unique_ptr<QPicture> picture = std::move(FPicture);
+    const QRect bounds = picture->boundingRect();
+    if (bounds.isEmpty())
+        return;
+    const double scale = std::min(1.0, std::sqrt(16e6 / (double(bounds.width()) * bounds.height())));
+    QImage image(std::max(1, int(bounds.width() * scale)), std::max(1, int(bounds.height() * scale)),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.scale(scale, scale);
+        p.translate(-bounds.left(), -bounds.top());
+        picture->play(&p);
+    }
+    const int index = FWriter->ImageFromQImage(image);
+    if (index < 0)
+        return;
+    FOut += "q\n";
+    DrawImage(TRect{bounds.left(), bounds.top(), bounds.right() + 1, bounds.bottom() + 1}, index);
+    FOut += "Q\n";
+}
+
+void PdfPagePainter::Begin(const TCanvas &Canvas, const TRect *Extra)
+{
+    FOut += "q\n";
+    TRegion region;
+    if (Canvas.GetClipRgn(region)) {
+        const QList<TRect> rects = region.Rects();
+        if (rects.isEmpty())
+            FOut += "0 0 0 0 re\n";
+        for (const TRect &r : rects)
+            AppendRect(FOut, r.Left, r.Top, r.Width(), r.Height());
+        FOut += "W n\n";
+    }
+    if (Extra) {
+        AppendRect(FOut, Extra->Left, Extra->Top, std::max(0, Extra->Width()), std::max(0, Extra->Height()));
+        FOut += "W n\n";
+    }
+}
+
+void PdfPagePainter::End()
+{
+    FOut += "Q\n";
+}
+
+void PdfPagePainter::SetFill(TColor Color)
+{
+    AppendColor(FOut, Color, "rg");
+}
+
+void PdfPagePainter::SetStroke(TColor Color)
+{
+    AppendColor(FOut, Color, "RG");
+}
+
+bool PdfPagePainter::ApplyPen(const TCanvas &Canvas, bool SquareCapsWhenThick)
+{
+    if (!PenVisible(Canvas))
+        return false;
+    TColor color = Canvas.Pen()->Color();
+    if (Canvas.Pen()->Mode() == pmBlack)
+        color = clBlack;
+    else if (Canvas.Pen()->Mode() == pmWhite)
+        color = clWhite;
+    SetStroke(color);
+    const int w = PenWidth(Canvas);
+    const QList<double> dashes = DashPattern(Canvas.Pen()->Style());
+    // Thick lines end square; a one-pixel line ends at its end point.
+    const bool square = w > 1 && (dashes.isEmpty() || SquareCapsWhenThick);
+    FOut += QByteArray::number(w) + " w 0 j " + (square ? "2" : "0") + " J\n";
+    if (!dashes.isEmpty()) {
+        FOut += '[';
+        for (double d : dashes) {
+            Num(FOut, d);
+            FOut += ' ';
+        }
+        FOut += "] 0 d\n";
+    }
+    return true;
+}
+
+bool PdfPagePainter::ApplyBrush(const TCanvas &Canvas)
+{
+    TBrush *brush = Canvas.Brush();
+    const bool pattern = brush->Bitmap() && !brush->Bitmap()->Empty();
+    if (!pattern && (brush->Style() == bsClear || brush->Color() == clNone))
+        return false;
+    if (!pattern && brush->Style() != bsSolid) {
+        const int object = FWriter->HatchPattern(brush->Style());
+        const QRgb rgb = ColorToQColor(brush->Color()).rgb();
+        FOut += "/CsP cs " + Nums({qRed(rgb) / 255.0, qGreen(rgb) / 255.0, qBlue(rgb) / 255.0}) + " /P"
+                + QByteArray::number(object) + " scn\n";
+        return true;
+    }
+    // A bitmap brush fills with the brush colour.
+    SetFill(brush->Color() == clNone ? clBlack : brush->Color());
+    return true;
+}
+
+void PdfPagePainter::PathRect(double X, double Y, double W, double H)
+{
+    AppendRect(FOut, X, Y, W, H);
+}
+
+void PdfPagePainter::PathArc(double Cx, double Cy, double Rx, double Ry, double StartDeg, double SpanDeg,
+                             bool MoveFirst)
+{
+    // Angles counter-clockwise with y up; the page has y down.
+    const int segments = std::max(1, static_cast<int>(std::ceil(std::abs(SpanDeg) / 90.0)));
+    const double step = SpanDeg / segments * M_PI / 180.0;
+    double a = StartDeg * M_PI / 180.0;
+    auto pt = [&](double t, double &x, double &y) {
+        x = Cx + Rx * std::cos(t);
+        y = Cy - Ry * std::sin(t);
+    };
+    double x0, y0;
+    pt(a, x0, y0);
+    FOut += Nums({x0, y0}) + (MoveFirst ? " m\n" : " l\n");
+    const double k = 4.0 / 3.0 * std::tan(step / 4.0);
+    for (int i = 0; i < segments; ++i, a += step) {
+        const double b = a + step;
+        const double x1 = Cx + Rx * (std::cos(a) - k * std::sin(a));
+        const double y1 = Cy - Ry * (std::sin(a) + k * std::cos(a));
+        const double x2 = Cx + Rx * (std::cos(b) + k * std::sin(b));
+        const double y2 = Cy - Ry * (std::sin(b) - k * std::cos(b));
+        double x3, y3;
+        pt(b, x3, y3);
+        FOut += Nums({x1, y1, x2, y2, x3, y3}) + " c\n";
+    }
+}
+
+void PdfPagePainter::PathEllipse(double X, double Y, double W, double H)
+{
+    PathArc(X + W / 2, Y + H / 2, W / 2, H / 2, 0, 360, true);
+    FOut += "h\n";
+}
+
+void PdfPagePainter::Polyline(const TCanvas &Canvas, const QList<TPoint> &Points)
+{
+    if (Points.size() < 2 || !PenVisible(Canvas))
+        return;
+    Begin(Canvas);
+    ApplyPen(Canvas);
+    QList<QPointF> poly;
+    for (const TPoint &p : Points)
+        poly.append(QPointF(p.X + 0.5, p.Y + 0.5));
+    if (PenWidth(Canvas) == 1 && poly.size() == 2 && poly[0] != poly[1]) {
+        // A one-pixel line leaves out its last pixel.
+        const QPointF d = poly[1] - poly[0];
+        const double len = std::max(std::abs(d.x()), std::abs(d.y()));
+        poly[1] -= d / len * 0.5;
+        poly[0] -= d / len * 0.5;
+    }
+    for (qsizetype i = 0; i < poly.size(); ++i)
+        FOut += Nums({poly[i].x(), poly[i].y()}) + (i == 0 ? " m\n" : " l\n");
+    FOut += "S\n";
+    End();
+}
+
+void PdfPagePainter::Polygon(const TCanvas &Canvas, const QList<TPoint> &Points)
+{
+    if (Points.size() < 2)
+        return;
+    Begin(Canvas);
+    auto path = [&](double d) {
+        for (qsizetype i = 0; i < Points.size(); ++i)
+            FOut += Nums({Points[i].X + d, Points[i].Y + d}) + (i == 0 ? " m\n" : " l\n");
+        FOut += "h\n";
+    };
+    if (ApplyBrush(Canvas)) {
+        path(0);
+        FOut += "f*\n";
+    }
+    if (ApplyPen(Canvas)) {
+        path(0.5);
+        FOut += "S\n";
+    }
+    End();
+}
+
+void PdfPagePainter::Rectangle(const TCanvas &Canvas, const TRect &Rect)
+{
+    Begin(Canvas);
+    const bool pen = PenVisible(Canvas);
+    // Without a pen the filled area is one pixel smaller, as on the platform.
+    if (ApplyBrush(Canvas)) {
+        if (pen)
+            PathRect(Rect.Left, Rect.Top, Rect.Width(), Rect.Height());
+        else
+            PathRect(Rect.Left, Rect.Top, Rect.Width() - 1, Rect.Height() - 1);
+        FOut += "f\n";
+    }
+    if (pen) {
+        const int w = PenWidth(Canvas);
+        const double inset = (Canvas.Pen()->Style() == psInsideFrame && w > 1) ? (w - 1) / 2.0 : 0.0;
+        const double x = Rect.Left + inset + 0.5;
+        const double y = Rect.Top + inset + 0.5;
+        const double ow = Rect.Width() - 1 - 2 * inset;
+        const double oh = Rect.Height() - 1 - 2 * inset;
+        ApplyPen(Canvas, true);
+        if (ow <= 0 || oh <= 0)
+            FOut += Nums({x, y}) + " m " + Nums({x + ow, y + oh}) + " l S\n";
+        else {
+            PathRect(x, y, ow, oh);
+            FOut += "S\n";
+        }
+    }
+    End();
+}
+
+void PdfPagePainter::RoundRect(const TCanvas &Canvas, const TRect &Rect, int EllipseWidth, int EllipseHeight)
+{
+    Begin(Canvas);
+    const double x = Rect.Left + 0.5;
+    const double y = Rect.Top + 0.5;
+    const double w = Rect.Width() - 1;
+    const double h = Rect.Height() - 1;
+    const double rx = std::min(std::abs(EllipseWidth / 2.0), w / 2);
+    const double ry = std::min(std::abs(EllipseHeight / 2.0), h / 2);
+    auto path = [&] {
+        if (rx <= 0 || ry <= 0) {
+            PathRect(x, y, w, h);
+            return;
+        }
+        PathArc(x + w - rx, y + ry, rx, ry, 0, 90, true);
+        PathArc(x + rx, y + ry, rx, ry, 90, 90, false);
+        PathArc(x + rx, y + h - ry, rx, ry, 180, 90, false);
+        PathArc(x + w - rx, y + h - ry, rx, ry, 270, 90, false);
+        FOut += "h\n";
+    };
+    const bool fill = ApplyBrush(Canvas);
+    const bool stroke = ApplyPen(Canvas);
+    if (fill || stroke) {
+        path();
+        FOut += fill && stroke ? "B\n" : fill ? "f\n" : "S\n";
+    }
+    End();
+}
+
+void PdfPagePainter::Ellipse(const TCanvas &Canvas, const TRect &Rect)
+{
+    Begin(Canvas);
+    const int pw = PenWidth(Canvas);
+    const double inset = (PenVisible(Canvas) && Canvas.Pen()->Style() == psInsideFrame && pw > 1) ? (pw - 1) / 2.0 : 0.0;
+    const bool fill = ApplyBrush(Canvas);
+    const bool stroke = ApplyPen(Canvas);
+    if (fill || stroke) {
+        PathEllipse(Rect.Left + inset + 0.5, Rect.Top + inset + 0.5, Rect.Width() - 1 - 2 * inset,
+                    Rect.Height() - 1 - 2 * inset);
+        FOut += fill && stroke ? "B\n" : fill ? "f\n" : "S\n";
+    }
+    End();
+}
+
+void PdfPagePainter::Arc(const TCanvas &Canvas, TArcKind Kind, const TRect &Rect, const TPoint &Start,
+                         const TPoint &EndPoint)
+{
+    const double x = Rect.Left + 0.5;
+    const double y = Rect.Top + 0.5;
+    const double w = Rect.Width() - 1;
+    const double h = Rect.Height() - 1;
+    const double cx = Rect.Left + w / 2;
+    const double cy = Rect.Top + h / 2;
+    const double a0 = RayAngle(cx, cy, Start);
+    double span = RayAngle(cx, cy, EndPoint) - a0;
+    if (span <= 0)
+        span += 360;
+    Begin(Canvas);
+    const bool fill = Kind != TArcKind::Arc && ApplyBrush(Canvas);
+    const bool stroke = ApplyPen(Canvas);
+    if (fill || stroke) {
+        if (Kind == TArcKind::Pie) {
+            FOut += Nums({x + w / 2, y + h / 2}) + " m\n";
+            PathArc(x + w / 2, y + h / 2, w / 2, h / 2, a0, span, false);
+            FOut += "h\n";
+        } else {
+            PathArc(x + w / 2, y + h / 2, w / 2, h / 2, a0, span, true);
+            if (Kind == TArcKind::Chord)
+                FOut += "h\n";
+        }
+        FOut += fill && stroke ? "B\n" : fill ? "f\n" : "S\n";
+    }
+    End();
+}
+
+void PdfPagePainter::FillRect(const TCanvas &Canvas, const TRect &Rect)
+{
+    Begin(Canvas);
+    if (ApplyBrush(Canvas)) {
+        PathRect(Rect.Left, Rect.Top, Rect.Width(), Rect.Height());
+        FOut += "f\n";
+    }
+    End();
+}
+
+void PdfPagePainter::FrameRect(const TCanvas &Canvas, const TRect &Rect)
+{
+    if (Canvas.Brush()->Style() == bsClear)
+        return;
+    Begin(Canvas);
+    SetFill(Canvas.Brush()->Color());
+    const int w = Rect.Width();
+    const int h = Rect.Height();
+    PathRect(Rect.Left, Rect.Top, w, 1);
+    PathRect(Rect.Left, Rect.Bottom - 1, w, 1);
+    PathRect(Rect.Left, Rect.Top, 1, h);
+    PathRect(Rect.Right - 1, Rect.Top, 1, h);
+    FOut += "f\n";
+    End();
+}
+
+void PdfPagePainter::FocusRect(const TCanvas &Canvas, const TRect &Rect)
+{
+    Begin(Canvas);
+    FOut += "0 0 0 RG 1 w 0 J [1 2] 0 d\n";
+    PathRect(Rect.Left + 0.5, Rect.Top + 0.5, Rect.Width() - 1, Rect.Height() - 1);
+    FOut += "S\n";
+    End();
+}
+
+void PdfPagePainter::DrawImage(const TRect &Rect, int Image)
+{
+    if (Image < 0)
+        return;
+    FOut += Nums({double(Rect.Width()), 0, 0, double(-Rect.Height()), double(Rect.Left), double(Rect.Bottom)})
+            + " cm /" + FWriter->FImages[Image]->Name + " Do\n";
+}
+
+void PdfPagePainter::StretchDraw(const TCanvas &Canvas, const TRect &Rect, TGraphic *Graphic)
+{
+    const int image = FWriter->ImageFor(Graphic, Rect);
+    if (image < 0)
+        return;
+    Begin(Canvas);
+    DrawImage(Rect, image);
+    End();
+}
+
+void PdfPagePainter::CopyRect(const TCanvas &Canvas, const TRect &Dest, TCanvas *Source, const TRect &SourceRect)
+{
+    auto *src = dynamic_cast<TQtCanvas *>(Source);
+    QImage *srcImage = src ? src->Image() : nullptr;
+    if (!srcImage)
+        return;
+    const qint64 w = qint64(SourceRect.Right) - SourceRect.Left;
+    const qint64 h = qint64(SourceRect.Bottom) - SourceRect.Top;
+    if (w * h > kMaxGraphicPixels)
+        throw EInvalidGraphicOperation(QStringLiteral("Source rectangle %1 x %2 is too large").arg(w).arg(h));
+    const int image = FWriter->ImageFromQImage(srcImage->copy(SourceRect.ToQRect()));
+    if (image < 0)
+        return;
+    Begin(Canvas);
+    DrawImage(Dest, image);
+    End();
+}
+
+void PdfPagePainter::BrushCopy(const TCanvas &Canvas, const TRect &Dest, TBitmap *Bitmap, const TRect &Source,
+                               TColor Color)
+{
+    const qint64 sw = qint64(Source.Right) - Source.Left;
+    const qint64 sh = qint64(Source.Bottom) - Source.Top;
+    if (sw * sh > kMaxGraphicPixels)
+        throw EInvalidGraphicOperation(QStringLiteral("Source rectangle %1 x %2 is too large").arg(sw).arg(sh));
+    QImage part = Bitmap->ToImage().copy(Source.ToQRect()).convertToFormat(QImage::Format_ARGB32);
+    const QRgb from = ColorToQColor(Color).rgb() & 0xFFFFFF;
+    const QRgb to = ColorToQColor(Canvas.Brush()->Color()).rgb();
+    for (int y = 0; y < part.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(part.scanLine(y));
+        for (int x = 0; x < part.width(); ++x)
+            if ((line[x] & 0xFFFFFF) == from)
+                line[x] = to;
+    }
+    const int image = FWriter->ImageFromQImage(part);
+    if (image < 0)
+        return;
+    Begin(Canvas);
+    DrawImage(Dest, image);
+    End();
+}
+
+void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
+{
+    Begin(Canvas, (o.Options & etoClipped) ? &o.ClipRect : nullptr);
+    if (o.Options & etoOpaque) {
+        SetFill(o.BkColor);
+        PathRect(o.ClipRect.Left, o.ClipRect.Top, o.ClipRect.Width(), o.ClipRect.Height());
+        FOut += "f\n";
+    }
+    if (o.Text.isEmpty()) {
+        End();
+        return;
+    }
+    // From here on the text's own space: its cell's top-left at the
+    // origin, turned by the escapement, y down.
+    if (o.Font.Orientation % 3600 != 0) {
+        const double a = -o.Font.Orientation / 10.0 * M_PI / 180.0;
+        FOut += Nums({std::cos(a), std::sin(a), -std::sin(a), std::cos(a), double(o.Origin.X), double(o.Origin.Y)})
+                + " cm\n";
+    } else if (o.Origin.X != 0 || o.Origin.Y != 0) {
+        FOut += "1 0 0 1 ";
+        Num(FOut, o.Origin.X);
+        FOut += ' ';
+        Num(FOut, o.Origin.Y);
+        FOut += " cm\n";
+    }
+    if (o.BkMode == bkOpaque && o.BkColor != clNone) {
+        SetFill(o.BkColor);
+        PathRect(0, 0, o.Width, o.Metric.Height);
+        FOut += "f\n";
+    }
+    SetFill(o.Color);
+
+    const std::shared_ptr<PdfDocumentWriter::Face> shared = PdfDocumentWriter::Face::For(o.Font);
+    PdfDocumentWriter::Face &face = *shared;
+
+    // Every glyph at its measured position: runs of glyphs of one font on
+    // one line go out as one TJ, with the difference between the font's
+    // advance and the measured one as the adjustment.
+    FOut += "BT\n";
+    int runFont = -1;     // of the face
+    int docFont = -1;     // of the document
+    double size = 0;
+    bool inRun = false;
+    double penX = 0;      // where the viewer's pen stands after the last glyph
+    double lineY = 0;
+    bool glyphLast = false;  // the run's last item is a glyph string
+    bool emboldened = false;
+    double skew = 0;
+    struct OutlineGlyph
+    {
+        const QRawFont *Font;
+        quint32 Glyph;
+        QPointF At;  // on the baseline
+    };
+    std::vector<OutlineGlyph> shapes;
+    auto closeRun = [&] {
+        if (inRun)
+            FOut += "] TJ\n";
+        inRun = false;
+    };
+    int x = 0;
+    const qsizetype n = o.Text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = o.Text.at(i);
+        const bool pair = c.isHighSurrogate() && i + 1 < n && o.Text.at(i + 1).isLowSurrogate();
+        if (pair || (c.unicode() >= 0x20 && !c.isSpace())) {
+            const char32_t ch = pair ? QChar::surrogateToUcs4(c, o.Text.at(i + 1)) : c.unicode();
+            const PdfCharGlyphs &g = face.Glyphs(ch, pair ? o.Text.mid(i, 2) : QString(c));
+            if (g.Font >= 0) {
+                if (g.Font != runFont) {
+                    closeRun();
+                    runFont = g.Font;
+                    const QRawFont &raw = face.Fonts[runFont];
+                    docFont = FWriter->FontFor(raw, face.Keys[runFont]);
+                    size = raw.pixelSize();
+                    FOut += '/';
+                    FOut += FWriter->FFonts[docFont]->Name;
+                    FOut += ' ';
+                    Num(FOut, size);
+                    FOut += " Tf\n";
+                    // A font without a bold or italic face is emboldened
+                    // and slanted as the screen does it.
+                    const bool embolden = face.SynthBold[runFont];
+                    if (embolden != emboldened) {
+                        if (embolden) {
+                            AppendColor(FOut, o.Color, "RG");
+                            Num(FOut, size / 64.0);
+                            FOut += " w 0 j 2 Tr\n";
+                        } else {
+                            FOut += "0 Tr\n";
+                        }
+                        emboldened = embolden;
+                    }
+                    skew = face.SynthItalic[runFont] ? 0.2126 : 0.0;
+                }
+                PdfDocumentWriter::Font &font = *FWriter->FFonts[docFont];
+                if (!font.Embeddable)
+                    for (qsizetype k = 0; k < g.Glyphs.size(); ++k)
+                        shapes.push_back({&face.Fonts[runFont], g.Glyphs[k],
+                                          QPointF(x + g.Offsets[k].x(), o.Metric.Ascent + g.Offsets[k].y())});
+                for (qsizetype k = 0; font.Embeddable && k < g.Glyphs.size(); ++k) {
+                    const double gx = x + g.Offsets[k].x();
+                    const double gy = o.Metric.Ascent + g.Offsets[k].y();
+                    if (!inRun || gy != lineY) {
+                        closeRun();
+                        FOut += "1 0 ";
+                        Num(FOut, skew);
+                        FOut += " -1 ";
+                        Num(FOut, gx);
+                        FOut += ' ';
+                        Num(FOut, gy);
+                        FOut += " Tm [";
+                        glyphLast = false;
+                        lineY = gy;
+                        penX = gx;
+                        inRun = true;
+                    }
+                    if (std::abs(gx - penX) > 1e-6) {
+                        // Positive numbers move left, in thousandths of the size.
+                        Num(FOut, (penX - gx) * 1000.0 / size);
+                        penX = gx;
+                        glyphLast = false;
+                    }
+                    const quint32 glyph = g.Glyphs[k];
+                    const int width = font.Width(glyph);
+                    if (!font.Chars[glyph] && g.Glyphs.size() == 1)
+                        font.Chars[glyph] = ch;
+                    // Consecutive glyphs share one string.
+                    if (glyphLast)
+                        FOut.chop(1);
+                    else
+                        FOut += '<';
+                    Hex4(FOut, glyph);
+                    FOut += '>';
+                    glyphLast = true;
+                    penX += width * size / 1000.0;
+                }
+            }
+        }
+        x += o.Advances.value(i);
+        if (pair) {
+            x += o.Advances.value(i + 1);
+            ++i;
+        }
+    }
+    closeRun();
+    FOut += "ET\n";
+    for (const OutlineGlyph &shape : shapes) {
+        const QPainterPath path = shape.Font->pathForGlyph(shape.Glyph);
+        auto point = [&](int e) {
+            const QPainterPath::Element el = path.elementAt(e);
+            Num(FOut, el.x + shape.At.x());
+            FOut += ' ';
+            Num(FOut, el.y + shape.At.y());
+        };
+        for (int e = 0; e < path.elementCount(); ++e) {
+            const QPainterPath::Element el = path.elementAt(e);
+            if (el.type == QPainterPath::CurveToElement && e + 2 < path.elementCount()) {
+                point(e);
+                FOut += ' ';
+                point(e + 1);
+                FOut += ' ';
+                point(e + 2);
+                FOut += " c\n";
+                e += 2;
+            } else {
+                point(e);
+                FOut += el.isMoveTo() ? " m\n" : " l\n";
+            }
+        }
+        FOut += "f\n";
+    }
+
+    if (o.Font.Underline() || o.Font.StrikeOut()) {
+        const QFontMetricsF fm(face.Font);
+        const int thickness = std::max(1, static_cast<int>(std::lround(fm.lineWidth())));
+        if (o.Font.Underline()) {
+            const int y = o.Metric.Ascent + std::max(1, static_cast<int>(std::lround(fm.underlinePos())));
+            PathRect(0, std::min(y, o.Metric.Height - thickness), o.Width, thickness);
+        }
+        if (o.Font.StrikeOut()) {
+            const int y = o.Metric.Ascent - static_cast<int>(std::lround(fm.strikeOutPos()));
+            PathRect(0, y, o.Width, thickness);
+        }
+        FOut += "f\n";
+    }
+    End();
+}

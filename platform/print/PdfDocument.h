@@ -1,0 +1,149 @@
+#pragma once
+// A PDF document written directly, page by page, to a device: each page's
+// content stream is compressed and written when the page ends, so memory
+// stays flat however many pages there are. Page boxes are the exact paper
+// sizes in points. Text goes out as glyphs of embedded fonts (CID-keyed,
+// Identity-H, subset to the glyphs used with their ids kept, and a
+// ToUnicode map so that the text can be searched and copied); JPEG
+// pictures keep their bytes, other pictures are compressed with zlib.
+//
+// The drawing of a page (PdfPagePainter) reads pen, brush, clip and copy
+// mode from the canvas that draws, and follows the pixel rules of the
+// image canvas (TQtCanvas), so that a page looks the same on screen and in
+// the file.
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+#include "platform/gui/Canvas.h"
+#include "platform/print/PrintBackend.h"
+
+class QIODevice;
+class QImage;
+class QRawFont;
+class QPainter;
+class QPicture;
+class TGraphic;
+class PdfDocumentWriter;
+
+// The content of one page, in device pixels (origin at the printable
+// area's corner, y down). Every call takes the canvas whose state it uses.
+class PdfPagePainter
+{
+public:
+    void Polyline(const TCanvas &Canvas, const QList<TPoint> &Points);
+    void Polygon(const TCanvas &Canvas, const QList<TPoint> &Points);
+    void Rectangle(const TCanvas &Canvas, const TRect &Rect);
+    void RoundRect(const TCanvas &Canvas, const TRect &Rect, int EllipseWidth, int EllipseHeight);
+    void Ellipse(const TCanvas &Canvas, const TRect &Rect);
+    void Arc(const TCanvas &Canvas, TArcKind Kind, const TRect &Rect, const TPoint &Start, const TPoint &End);
+    void FillRect(const TCanvas &Canvas, const TRect &Rect);
+    void FrameRect(const TCanvas &Canvas, const TRect &Rect);
+    void FocusRect(const TCanvas &Canvas, const TRect &Rect);
+    void TextOut(const TCanvas &Canvas, const TTextOutput &Output);
+    void StretchDraw(const TCanvas &Canvas, const TRect &Rect, TGraphic *Graphic);
+    // Pixels copied from another canvas with a picture of their own (an
+    // image canvas); others have nothing to copy.
+    void CopyRect(const TCanvas &Canvas, const TRect &Dest, TCanvas *Source, const TRect &SourceRect);
+    void BrushCopy(const TCanvas &Canvas, const TRect &Dest, TBitmap *Bitmap, const TRect &Source, TColor Color);
+    // A painter for drawing that does not come through a canvas, in device
+    // pixels; what it paints goes onto the page as a picture when the page
+    // ends.
+    QPainter *Painter();
+    ~PdfPagePainter();
+
+private:
+    friend class PdfDocumentWriter;
+    explicit PdfPagePainter(PdfDocumentWriter *Writer);
+
+    // Opens a graphics state clipped to the canvas's clip (and Extra).
+    void Begin(const TCanvas &Canvas, const TRect *Extra = nullptr);
+    void End();
+    void SetFill(TColor Color);
+    void SetStroke(TColor Color);
+    // Sets the stroke colour, width, caps and dashes of the canvas pen;
+    // false when the pen draws nothing.
+    bool ApplyPen(const TCanvas &Canvas, bool SquareCapsWhenThick = false);
+    // Sets the fill of the canvas brush; false for a clear brush.
+    bool ApplyBrush(const TCanvas &Canvas);
+    void PathRect(double X, double Y, double W, double H);
+    void PathEllipse(double X, double Y, double W, double H);
+    void PathArc(double Cx, double Cy, double Rx, double Ry, double StartDeg, double SpanDeg, bool MoveFirst);
+    void DrawImage(const TRect &Rect, int Image);
+
+    void FlushPainter();
+
+    PdfDocumentWriter *FWriter;
+    QByteArray FOut;
+    std::unique_ptr<QPicture> FPicture;
+    std::unique_ptr<QPainter> FPainter;
+};
+
+class PdfDocumentWriter
+{
+public:
+    // Writes to Device (open for writing; not owned) as pages are ended.
+    explicit PdfDocumentWriter(QIODevice *Device);
+    ~PdfDocumentWriter();
+    PdfDocumentWriter(const PdfDocumentWriter &) = delete;
+    PdfDocumentWriter &operator=(const PdfDocumentWriter &) = delete;
+
+    void SetTitle(const QString &Title) { FTitle = Title; }
+    // A page in device pixels (see PrintPageGeometry); ends an open page.
+    // EPrintError for a page without size.
+    PdfPagePainter *BeginPage(const PrintPageGeometry &Page);
+    void EndPage();
+    // Writes the fonts, the page tree and the cross-reference table; ends
+    // an open page. EPrintError for a document without pages (the spooler
+    // would print nothing and call it done) or when the device failed at
+    // any point.
+    void Finish();
+    int PageCount() const { return static_cast<int>(FPageObjects.size()); }
+
+    // The fonts and glyphs of one text font (shared by a thread's documents).
+    struct Face;
+
+private:
+    friend class PdfPagePainter;
+    struct Font;
+    struct Image;
+
+    int NewObject();
+    void BeginObject(int Number);
+    void Write(QByteArrayView Bytes);
+    void WriteStream(int Number, const QByteArray &Dict, const QByteArray &Data, bool Compress);
+    // The document font of a glyph run's font, by Key (family and style).
+    int FontFor(const QRawFont &Raw, const QString &Key);
+    void WriteFont(Font &F);
+    // Image objects, written at once; the index into FImages, -1 for none.
+    int AddImage(const QByteArray &Dict, const QByteArray &Data, bool Compress);
+    int ImageFor(TGraphic *Graphic, const TRect &Rect);
+    int ImageFromQImage(const QImage &Image);
+    // The tiling pattern of a hatched brush on the current page's grid.
+    int HatchPattern(TBrushStyle Style);
+
+    QIODevice *FDevice;
+    qint64 FPos = 0;
+    QString FWriteError;  // the device's first failure
+    QString FTitle;
+    std::vector<qint64> FOffsets;  // by object number
+    int FPagesObject = 0;
+    int FResourcesObject = 0;
+    QList<int> FPageObjects;
+    std::unique_ptr<PdfPagePainter> FPainter;
+    PdfPagePainter *FPage = nullptr;  // the open page
+    struct Deflater;
+    std::unique_ptr<Deflater> FDeflater;
+    PrintPageGeometry FGeometry;
+    bool FFinished = false;
+    std::vector<std::unique_ptr<Font>> FFonts;
+    QHash<QString, int> FFontIndex;
+    std::vector<std::unique_ptr<Image>> FImages;
+    QHash<QByteArray, int> FImageByKey;
+    QHash<QByteArray, int> FJpegIndex;
+    QHash<QByteArray, int> FPatterns;  // object numbers
+};
