@@ -94,7 +94,15 @@ public:
         if (!IsPlainType(FType))
             Release();
     }
-    Variant &operator=(const Variant &other);
+    Variant &operator=(const Variant &other)
+    {
+        if (IsPlainType(FType) && IsPlainType(other.FType)) {
+            FType = other.FType;
+            FRaw = other.FRaw;
+            return *this;
+        }
+        return AssignSlow(other);
+    }
     Variant &operator=(Variant &&other) noexcept
     {
         if (this != &other) {
@@ -175,6 +183,23 @@ public:
     uint64_t Payload() const noexcept;
     void SetRaw(VarType code, uint64_t payload);
 
+    // An Integer or a Boolean in place of what the value held (the same
+    // values Variant(int32_t) and Variant(bool) give).
+    void SetInteger(int32_t value) noexcept
+    {
+        if (!IsPlainType(FType))
+            Release();
+        FType = varInteger;
+        FRaw = static_cast<uint32_t>(value);
+    }
+    void SetBoolean(bool value) noexcept
+    {
+        if (!IsPlainType(FType))
+            Release();
+        FType = varBoolean;
+        FRaw = value ? 0xFFFFu : 0u;
+    }
+
     // Text of a string value without conversion; nullptr for other kinds.
     const QString *StringPtr() const noexcept;
 
@@ -193,6 +218,7 @@ private:
     }
 
     void CopyFrom(const Variant &other);
+    Variant &AssignSlow(const Variant &other);
     // *this must hold nothing. Inline: the interpreter moves values on
     // every step, and scalars and texts need no call.
     void TakeFrom(Variant &src) noexcept
