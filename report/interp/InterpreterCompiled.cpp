@@ -86,6 +86,11 @@ struct TCExpr
     const TInterpreterToken *FieldTok = nullptr;
     int32_t FieldBeg = 0;
     TCPos FieldAt, FieldEnd;
+    // Field: the record found last and where the field sits in it.
+    const TInterpreterRecHolder *SeenHolder = nullptr;
+    const TInterpreterRecord *SeenType = nullptr;
+    int32_t SeenOffset = 0;
+    VarType SeenTyp = 0;
 };
 
 struct TCStmt
@@ -950,6 +955,23 @@ struct TCompiledRunner
     void WriteField(TCStmt &S)
     {
         TCExpr &E = *S.Field;
+        if (S.E1->IntOk) {
+            int64_t r;
+            VarType typ = 0;
+            if (EvalFast(*S.E1, r) == fkInteger) {
+                // As InterpreterWriteField stores an Integer.
+                if (char *at = IntField(E, typ); at && (typ == 3 || typ == 0 || typ == 12)) {
+                    const int32_t v = int32_t(r);
+                    if (typ == 3)
+                        std::memcpy(at, &v, 4);
+                    else
+                        reinterpret_cast<Variant *>(at)->SetInteger(v);
+                    if (Running->ResultSlot < 0)
+                        U->FVResult.SetInteger(v);
+                    return;
+                }
+            }
+        }
         char *rec = nullptr;
         if (const TInterpreterRecField *f = U->SlotField(Frame[E.Slot].Value, E.FieldTok, rec)) {
             // A call in the value may replace the variable: the record
@@ -1080,31 +1102,111 @@ struct TCompiledRunner
 
     // The Integer field of a local record where it sits in the record's
     // memory; nullptr leaves the field to the general rules.
-    const char *IntField(TCExpr &E, VarType &Typ)
+    char *IntField(TCExpr &E, VarType &Typ)
     {
-        char *rec = nullptr;
-        const TInterpreterRecField *f = U->SlotField(Frame[E.Slot].Value, E.FieldTok, rec);
-        if (!f)
+        if (!U->FPlainAdapters)
             return nullptr;
-        Typ = f->Typ;
-        return rec + f->Offset;
+        const Variant &slot = Frame[E.Slot].Value;
+        const TInterpreterRecHolder *h = V2RecHolder(slot);
+        if (!h || !h->Rec)
+            return nullptr;
+        if (h != E.SeenHolder || h->InterpreterRecord.get() != E.SeenType) {
+            char *rec = nullptr;
+            const TInterpreterRecField *f = U->SlotField(slot, E.FieldTok, rec);
+            if (!f)
+                return nullptr;
+            E.SeenHolder = h;
+            E.SeenType = h->InterpreterRecord.get();
+            E.SeenOffset = f->Offset;
+            E.SeenTyp = f->Typ;
+        }
+        Typ = E.SeenTyp;
+        return static_cast<char *>(h->Rec) + E.SeenOffset;
     }
 
     // E worked out on Integers where it comes out an Integer, or a Boolean
     // of comparing Integers, under the general rules too (the same values
     // Combine gives); fkNone, nothing changed and nothing reported, leaves E
     // to Eval. Only expressions marked IntOk come here.
+    // An Integer operand: literals and locals on the spot, the rest
+    // through EvalFast.
+    [[gnu::always_inline]] bool IntOperand(TCExpr &E, int64_t &R)
+    {
+        if (E.Kind == TCExpr::Local) {
+            const Variant &v = Frame[E.Slot].Value;
+            if (v.Type() != varInteger)
+                return false;
+            R = v.AsInteger();
+            return true;
+        }
+        if (E.Kind == TCExpr::Const) {
+            R = E.Value.AsInteger();
+            return true;
+        }
+        if (E.Kind == TCExpr::Global) {
+            const TInterpreterVar *v = GlobalVar(E);
+            if (!v || v->Value.Type() != varInteger)
+                return false;
+            R = v->Value.AsInteger();
+            return true;
+        }
+        return EvalFast(E, R) == fkInteger;
+    }
+
     TFast EvalFast(TCExpr &E, int64_t &R)
     {
         switch (E.Kind) {
-        case TCExpr::Const: R = E.Value.AsInteger(); return fkInteger;
-        case TCExpr::Local: {
-            const Variant &v = Frame[E.Slot].Value;
-            if (v.Type() != varInteger)
+        case TCExpr::Const:
+        case TCExpr::Local:
+        case TCExpr::Global: return IntOperand(E, R) ? fkInteger : fkNone;
+        case TCExpr::Binary: {
+            int64_t a, b;
+            if (!IntOperand(*E.A, a) || !IntOperand(*E.B, b))
                 return fkNone;
-            R = v.AsInteger();
-            return fkInteger;
+            return IntBinary(E.Op, a, b, R);
         }
+        default: return EvalFastOther(E, R);
+        }
+    }
+
+    static TFast IntBinary(int32_t Op, int64_t a, int64_t b, int64_t &R)
+    {
+        switch (Op) {
+        case ttPlus: R = a + b; break;
+        case ttMinus: R = a - b; break;
+        case ttMul: R = a * b; break;
+        case ttAnd: R = a & b; break;
+        case ttOr: R = a | b; break;
+        case ttXor: R = a ^ b; break;
+        case ttShl: R = int32_t(uint32_t(a) << (b & 31)); break;
+        case ttShr: R = int32_t(uint32_t(a) >> (b & 31)); break;
+        case ttDiv:
+            if (b == 0 || b == -1)
+                return fkNone;
+            R = a / b;
+            break;
+        case ttMod:
+            if (b == 0 || b == -1)
+                return fkNone;
+            R = a % b;
+            break;
+        case ttEqual: R = a == b; return fkBoolean;
+        case ttNotEqual: R = a != b; return fkBoolean;
+        case ttLess: R = a < b; return fkBoolean;
+        case ttGreater: R = a > b; return fkBoolean;
+        case ttLessEqual: R = a <= b; return fkBoolean;
+        case ttGreaterEqual: R = a >= b; return fkBoolean;
+        default: return fkNone;
+        }
+        if (R < INT32_MIN || R > INT32_MAX)
+            return fkNone;
+        return fkInteger;
+    }
+
+    // Unit variables, fields, elements and signs.
+    [[gnu::noinline]] TFast EvalFastOther(TCExpr &E, int64_t &R)
+    {
+        switch (E.Kind) {
         case TCExpr::Global: {
             const TInterpreterVar *v = GlobalVar(E);
             if (!v || v->Value.Type() != varInteger)
@@ -1146,41 +1248,6 @@ struct TCompiledRunner
             R = -a;
             return fkInteger;
         }
-        case TCExpr::Binary: {
-            int64_t a, b;
-            if (EvalFast(*E.A, a) != fkInteger || EvalFast(*E.B, b) != fkInteger)
-                return fkNone;
-            switch (E.Op) {
-            case ttPlus: R = a + b; break;
-            case ttMinus: R = a - b; break;
-            case ttMul: R = a * b; break;
-            case ttAnd: R = a & b; break;
-            case ttOr: R = a | b; break;
-            case ttXor: R = a ^ b; break;
-            case ttShl: R = int32_t(uint32_t(a) << (b & 31)); break;
-            case ttShr: R = int32_t(uint32_t(a) >> (b & 31)); break;
-            case ttDiv:
-                if (b == 0 || b == -1)
-                    return fkNone;
-                R = a / b;
-                break;
-            case ttMod:
-                if (b == 0 || b == -1)
-                    return fkNone;
-                R = a % b;
-                break;
-            case ttEqual: R = a == b; return fkBoolean;
-            case ttNotEqual: R = a != b; return fkBoolean;
-            case ttLess: R = a < b; return fkBoolean;
-            case ttGreater: R = a > b; return fkBoolean;
-            case ttLessEqual: R = a <= b; return fkBoolean;
-            case ttGreaterEqual: R = a >= b; return fkBoolean;
-            default: return fkNone;
-            }
-            if (R < INT32_MIN || R > INT32_MAX)
-                return fkNone;
-            return fkInteger;
-        }
         default: return fkNone;
         }
     }
@@ -1194,6 +1261,11 @@ struct TCompiledRunner
             if (EvalFast(E, r) == fkBoolean)
                 return r != 0;
         }
+        return CondSlow(E, Pos);
+    }
+
+    [[gnu::noinline]] bool CondSlow(TCExpr &E, int32_t Pos)
+    {
         Variant c;
         Eval(E, c);
         if (c.Type() != varBoolean)
@@ -1205,7 +1277,7 @@ struct TCompiledRunner
     // store it as it is; false leaves the store to Assign.
     bool StoreFast(TCStmt &S, TFast Kind, int64_t R)
     {
-        TInterpreterVar *v = S.Slot >= 0 ? &Frame[S.Slot] : GlobalVar(*S.Target);
+        TInterpreterVar *v = S.Slot >= 0 ? &Frame[S.Slot] : GlobalTarget(S);
         if (!v || v->Value.IsCustom())
             return false;
         const VarType declared = v->VTyp;
@@ -1222,9 +1294,11 @@ struct TCompiledRunner
     }
 
     // The loop variable of a for loop at its next value.
+    TInterpreterVar *GlobalTarget(TCStmt &S) { return GlobalVar(*S.Target); }
+
     void StoreCounter(TCStmt &S, int32_t Value)
     {
-        TInterpreterVar *v = S.Slot >= 0 ? &Frame[S.Slot] : GlobalVar(*S.Target);
+        TInterpreterVar *v = S.Slot >= 0 ? &Frame[S.Slot] : GlobalTarget(S);
         if (v && !v->Value.IsCustom() && (v->VTyp == varInteger || v->VTyp == 0 || v->VTyp == 12)) {
             v->Value.SetInteger(Value);
             return;
@@ -1691,6 +1765,7 @@ struct TCompiledRunner
 
     bool Leaving() const { return U->FBreak || U->FContinue || U->FExit; }
 
+    // The statements run most, kept small; the rest in RunOther.
     void Run(TCStmt &S)
     {
         switch (S.Kind) {
@@ -1702,13 +1777,32 @@ struct TCompiledRunner
                     return;
             }
             return;
-        case TCStmt::Assign: {
+        case TCStmt::Assign:
             if (S.E1->IntOk) {
                 int64_t r;
                 const TFast k = EvalFast(*S.E1, r);
                 if (k != fkNone && StoreFast(S, k, r))
                     return;
             }
+            RunOther(S);
+            return;
+        case TCStmt::If:
+            if (Cond(*S.E1, S.Pos1))
+                Run(*S.S1);
+            else if (S.S2)
+                Run(*S.S2);
+            return;
+        default: RunOther(S); return;
+        }
+    }
+
+    [[gnu::noinline]] void RunOther(TCStmt &S)
+    {
+        switch (S.Kind) {
+        case TCStmt::Empty:
+        case TCStmt::Block:
+        case TCStmt::If: Run(S); return;
+        case TCStmt::Assign: {
             if (S.Append && AppendInPlace(S))
                 return;
             Variant v;
@@ -1730,12 +1824,6 @@ struct TCompiledRunner
                 CallRoutine(*S.E1, ignored, false);
             return;
         }
-        case TCStmt::If:
-            if (Cond(*S.E1, S.Pos1))
-                Run(*S.S1);
-            else if (S.S2)
-                Run(*S.S2);
-            return;
         case TCStmt::While: {
             U->PushState();
             struct TDrop
