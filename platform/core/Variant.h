@@ -94,7 +94,7 @@ public:
         if (!IsPlainType(FType))
             Release();
     }
-    Variant &operator=(const Variant &other)
+    [[gnu::always_inline]] Variant &operator=(const Variant &other)
     {
         if (IsPlainType(FType) && IsPlainType(other.FType)) {
             FType = other.FType;
@@ -103,7 +103,7 @@ public:
         }
         return AssignSlow(other);
     }
-    Variant &operator=(Variant &&other) noexcept
+    [[gnu::always_inline]] Variant &operator=(Variant &&other) noexcept
     {
         if (this != &other) {
             if (!IsPlainType(FType))
@@ -165,7 +165,7 @@ public:
     Variant CastTo(VarType code) const;
 
     // Back to empty; a custom kind's Clear runs.
-    void Clear()
+    [[gnu::always_inline]] void Clear()
     {
         if (!IsPlainType(FType))
             Release();
@@ -185,14 +185,14 @@ public:
 
     // An Integer or a Boolean in place of what the value held (the same
     // values Variant(int32_t) and Variant(bool) give).
-    void SetInteger(int32_t value) noexcept
+    [[gnu::always_inline]] void SetInteger(int32_t value) noexcept
     {
         if (!IsPlainType(FType))
             Release();
         FType = varInteger;
         FRaw = static_cast<uint32_t>(value);
     }
-    void SetBoolean(bool value) noexcept
+    [[gnu::always_inline]] void SetBoolean(bool value) noexcept
     {
         if (!IsPlainType(FType))
             Release();
@@ -221,7 +221,7 @@ private:
     Variant &AssignSlow(const Variant &other);
     // *this must hold nothing. Inline: the interpreter moves values on
     // every step, and scalars and texts need no call.
-    void TakeFrom(Variant &src) noexcept
+    [[gnu::always_inline]] void TakeFrom(Variant &src) noexcept
     {
         FType = src.FType;
         if (IsPlainType(src.FType)) {

@@ -1275,7 +1275,7 @@ struct TCompiledRunner
 
     // Stores an Integer or Boolean worked out by EvalFast where Store would
     // store it as it is; false leaves the store to Assign.
-    bool StoreFast(TCStmt &S, TFast Kind, int64_t R)
+    [[gnu::always_inline]] bool StoreFast(TCStmt &S, TFast Kind, int64_t R)
     {
         TInterpreterVar *v = S.Slot >= 0 ? &Frame[S.Slot] : GlobalTarget(S);
         if (!v || v->Value.IsCustom())
@@ -1437,8 +1437,6 @@ struct TCompiledRunner
 
     void CallRoutine(TCExpr &E, Variant &Out, bool HasResult)
     {
-        TArgsScope scope(U, U->FCurrArgs, false);
-        TInterpreterArgs *args = scope.Block;
         if (TCompiledRoutine *callee = FastCallee(E)) {
             std::unique_ptr<TInterpreterVar[]> holder;
             TInterpreterVar *vars = AcquireFrame(*callee, holder);
@@ -1456,6 +1454,8 @@ struct TCompiledRunner
                 return;
             }
             // The general way takes the values worked out.
+            TArgsScope scope(U, U->FCurrArgs, false);
+            TInterpreterArgs *args = scope.Block;
             for (size_t i = 0; i < E.Args.size(); ++i) {
                 args->Values[i] = std::move(vars[i].Value);
                 const TCExpr &a = *E.Args[i];
@@ -1465,9 +1465,18 @@ struct TCompiledRunner
                     args->FVarNames[i].clear();
             }
             args->Count = int32_t(E.Args.size());
-        } else {
-            ArgValues(E, *args);
+            CallGeneral(E, Out, HasResult, args);
+            return;
         }
+        TArgsScope scope(U, U->FCurrArgs, false);
+        TInterpreterArgs *args = scope.Block;
+        ArgValues(E, *args);
+        CallGeneral(E, Out, HasResult, args);
+    }
+
+    // The call with its arguments in Args, as the general lookup makes it.
+    void CallGeneral(TCExpr &E, Variant &Out, bool HasResult, TInterpreterArgs *args)
+    {
         args->HasResult = HasResult;
         Sync(E.At);
         TInterpreterArgs *saved = U->FCurrArgs;
