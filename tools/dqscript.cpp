@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+#include <cstdlib>
 
+#include "platform/core/GuiOnDemand.h"
 #include "platform/core/SysUtils.h"
 #include "report/bindings/Units.h"
 #include "report/interp/InterpreterUnit.h"
@@ -64,15 +66,65 @@ bool ReadText(const QString &path, QString &text)
     return true;
 }
 
+// Runs the script; 0, or 1 after printing the error that ended it.
+int RunScript(const QString &Source, const QDir &Dir)
+{
+    TInterpreterProgram program;
+    program.OnGetUnitSource = [&Dir](const QString &unitName, QString &text, bool &done) {
+        for (const QString &name : {unitName + ".pas", unitName.toLower() + ".pas"})
+            if (ReadText(Dir.filePath(name), text)) {
+                done = true;
+                return;
+            }
+    };
+    program.SetSource(Source);
+    try {
+        program.Run();
+    } catch (const EInterpreterError &e) {
+        WriteLine(QStringLiteral("ERROR %1: %2").arg(e.FErrCode).arg(e.Message()));
+        return 1;
+    } catch (const std::exception &e) {
+        WriteLine(QStringLiteral("ERROR 0: %1").arg(ExceptionMessage(e)));
+        return 1;
+    }
+    const Variant &result = program.VResult();
+    if (!result.IsEmpty() && !result.IsNull())
+        WriteLine(QStringLiteral("= ") + ValueText(result));
+    return 0;
+}
+
+int AppArgc = 0;
+char **AppArgv = nullptr;
+
+// The GUI application, made on first need; it lives until the process ends.
+void MakeGuiApplication()
+{
+    new QGuiApplication(AppArgc, AppArgv);
+}
+
+// Ends the process once the output is out. The tool keeps no state that
+// needs tearing down, and the GUI application's teardown is not cheap (its
+// font database loads the whole font configuration when no text was
+// measured, just to release it).
+[[noreturn]] void Finish(int Code)
+{
+    fflush(stdout);
+    fflush(stderr);
+    std::_Exit(Code);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     // Scripts may measure and draw text (the Graphics unit): fonts need a
-    // GUI application, which needs no screen.
+    // GUI application, which needs no screen. Most scripts never touch a
+    // font, so it is made when something first needs it.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    AppArgc = argc;
+    AppArgv = argv;
+    DQSetGuiApplicationMaker(&MakeGuiApplication);
     if (argc != 2) {
         fprintf(stderr, "usage: dqscript FILE | --census\n");
         return 2;
@@ -80,8 +132,7 @@ int main(int argc, char **argv)
     if (QByteArray(argv[1]) == "--census") {
         for (const DQBind::TUnit *unit : DQBind::Units())
             WriteLine(DQBind::Census(*unit).Text());
-        fflush(stdout);
-        return 0;
+        Finish(0);
     }
     const QString path = QString::fromLocal8Bit(argv[1]);
     QString source;
@@ -95,29 +146,7 @@ int main(int argc, char **argv)
     DQBind::RegisterAll(global);
     global->AddFunction(QStringLiteral("System"), QStringLiteral("Echo"), Echo, 1, TypeArray({0}), 0);
 
-    TInterpreterProgram program;
-    program.OnGetUnitSource = [&dir](const QString &unitName, QString &text, bool &done) {
-        for (const QString &name : {unitName + ".pas", unitName.toLower() + ".pas"})
-            if (ReadText(dir.filePath(name), text)) {
-                done = true;
-                return;
-            }
-    };
-    program.SetSource(source);
-    try {
-        program.Run();
-    } catch (const EInterpreterError &e) {
-        WriteLine(QStringLiteral("ERROR %1: %2").arg(e.FErrCode).arg(e.Message()));
-        fflush(stdout);
-        return 1;
-    } catch (const std::exception &e) {
-        WriteLine(QStringLiteral("ERROR 0: %1").arg(ExceptionMessage(e)));
-        fflush(stdout);
-        return 1;
-    }
-    const Variant &result = program.VResult();
-    if (!result.IsEmpty() && !result.IsNull())
-        WriteLine(QStringLiteral("= ") + ValueText(result));
-    fflush(stdout);
-    return 0;
+    // The program is gone before the process ends: the objects the script
+    // left (open files among them) are freed and flushed with it.
+    Finish(RunScript(source, dir));
 }

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <mutex>
 
+#include "platform/core/GuiOnDemand.h"
+
 namespace {
 
 int roundHalfUp(double v)
@@ -193,6 +195,9 @@ TQtTextMetrics::~TQtTextMetrics() = default;
 
 TQtTextMetrics::FontData &TQtTextMetrics::Data(const TFontSpec &font)
 {
+    // Fonts need the GUI application; a program that makes it on demand
+    // makes it now.
+    DQNeedGuiApplication();
     const AskedFont asked{font.Name, font.Height, font.Style & 3, font.CharWidth};
     {
         std::shared_lock lock(FMutex);

@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+#include "platform/core/GuiOnDemand.h"
+
 namespace {
 
 struct Patch
@@ -66,6 +68,8 @@ QPainter *PdfPageWriter::BeginPage(const PrintPageGeometry &Page)
                                        QPageSize::ExactMatch),
                              QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point);
     if (!FWriter) {
+        // The document's fonts need the GUI application.
+        DQNeedGuiApplication();
         FBuffer = std::make_unique<QBuffer>();
         FBuffer->open(QIODevice::WriteOnly);
         FWriter = std::make_unique<QPdfWriter>(FBuffer.get());

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <concepts>
 #include <cstdint>
+#include <deque>
 #include <tuple>
 #include <type_traits>
 #include <vector>
@@ -469,7 +470,7 @@ class TUnit
 public:
     explicit TUnit(const QString &Name) : FName(Name) {}
     const QString &Name() const { return FName; }
-    const std::vector<TEntry> &Entries() const { return FEntries; }
+    const std::deque<TEntry> &Entries() const { return FEntries; }
 
     // --- builder ---------------------------------------------------------
     TUnit &ExtUnit(const QString &Name);
@@ -579,7 +580,9 @@ private:
     TEntry &Add(TEntryKind Kind, const QString &Name);
 
     QString FName;
-    std::vector<TEntry> FEntries;
+    // A deque: a unit grows to hundreds of entries, and a vector would move
+    // every entry each time it grows.
+    std::deque<TEntry> FEntries;
 };
 
 // Replays a unit's table into an adapter, in table order.

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "platform/core/Exception.h"
+#include "platform/core/GuiOnDemand.h"
 #include "platform/gui/NullCanvas.h"
 #include "report/bindings/FormsUi.h"
 #include "report/bindings/Units.h"
@@ -490,6 +491,7 @@ TStrings *TScreen::Fonts()
         FFonts = std::make_unique<TStringList>();
         FFonts->SetSorted(true);
         // The families the window system offers; none without one.
+        DQNeedGuiApplication();
         if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
             for (const QString &name : QFontDatabase::families())
                 FFonts->Add(name);
@@ -585,6 +587,7 @@ bool TApplication::Idle()
 
 void TApplication::ProcessMessages()
 {
+    DQNeedGuiApplication();
     if (QCoreApplication::instance())
         QCoreApplication::processEvents();
 }
@@ -609,6 +612,7 @@ QString TApplication::CurrentHelpFile() const
 
 QString TApplication::ExeName() const
 {
+    DQNeedGuiApplication();
     return QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
 }
 

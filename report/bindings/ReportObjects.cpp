@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <cmath>
 
+#include "platform/core/GuiOnDemand.h"
 #include "platform/core/SysUtils.h"
 #include "report/bindings/Units.h"
 #include "report/engine/Bands.h"
@@ -214,6 +215,7 @@ bool RTIntrp_ShellExecute(int64_t, const QString &Operation, const QString &File
     if (!Operation.isEmpty() && Operation.compare(u"open", Qt::CaseInsensitive) != 0)
         return false;
     // No desktop to hand it to (a program without a window system).
+    DQNeedGuiApplication();
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return false;
     const QUrl url(File);

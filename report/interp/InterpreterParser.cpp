@@ -3,22 +3,91 @@
 #include <QHash>
 #include <climits>
 #include <array>
+#include <cstdlib>
 #include <deque>
 #include <algorithm>
 #include <iterator>
+#include <new>
+
+#include <sys/mman.h>
 
 #include "platform/core/NameCompare.h"
 #include "report/interp/InterpreterErrors.h"
+
+namespace {
+
+// The tokens of one cache, made in blocks that keep their addresses. A long
+// unit's tokens fill megabytes, and each small page of them costs a page
+// fault when first written: blocks grow from 16 KiB to 2 MiB, and the 2 MiB
+// ones are aligned and offered huge pages.
+class TTokenArena
+{
+public:
+    TTokenArena() = default;
+    TTokenArena(const TTokenArena &) = delete;
+    TTokenArena &operator=(const TTokenArena &) = delete;
+    ~TTokenArena()
+    {
+        for (TBlock &b : FBlocks) {
+            for (size_t i = 0; i < b.Used; ++i)
+                b.Items[i].~TInterpreterToken();
+            std::free(b.Items);
+        }
+    }
+
+    TInterpreterToken *New()
+    {
+        if (FBlocks.empty() || FBlocks.back().Used == FBlocks.back().Capacity)
+            Grow();
+        TBlock &b = FBlocks.back();
+        TInterpreterToken *t = new (&b.Items[b.Used]) TInterpreterToken();
+        ++b.Used;
+        return t;
+    }
+
+private:
+    struct TBlock
+    {
+        TInterpreterToken *Items = nullptr;
+        size_t Used = 0;
+        size_t Capacity = 0;
+    };
+    static constexpr size_t FirstBytes = size_t(16) << 10;
+    static constexpr size_t HugeBytes = size_t(2) << 20;
+
+    void Grow()
+    {
+        const size_t bytes =
+            FBlocks.empty() ? FirstBytes
+                            : std::min(FBlocks.back().Capacity * sizeof(TInterpreterToken) * 2, HugeBytes);
+        void *mem = nullptr;
+        if (bytes == HugeBytes) {
+            mem = std::aligned_alloc(HugeBytes, HugeBytes);
+            if (mem)
+                madvise(mem, HugeBytes, MADV_HUGEPAGE);
+        } else {
+            mem = std::malloc(bytes);
+        }
+        if (!mem)
+            throw std::bad_alloc();
+        FBlocks.push_back({static_cast<TInterpreterToken *>(mem), 0, bytes / sizeof(TInterpreterToken)});
+    }
+
+    std::vector<TBlock> FBlocks;
+};
+
+} // namespace
 
 struct TTokenCache
 {
     QString Text;
     // Tokens in source order, contiguous from position 0; each token keeps
-    // its address for the life of the cache.
-    std::vector<std::unique_ptr<TInterpreterToken>> Tokens;
+    // its address for the life of the cache (the arena owns them).
+    TTokenArena Arena;
+    std::vector<TInterpreterToken *> Tokens;
     std::vector<int32_t> ScanFrom;
-    // Identifier texts share one string per spelling, so that names taken
-    // from a declaration compare by address with their later uses.
+    // Token texts share one string per spelling, so that names taken from
+    // a declaration compare by address with their later uses.
     QHash<QString, QString> Names;
     // Recently resolved positions (loops jump back to the same few).
     struct TSlot
@@ -453,20 +522,21 @@ const TInterpreterToken &TInterpreterParser::Scan()
             FPCPos = t.End;
             return t;
         }
-        auto tok = std::make_unique<TInterpreterToken>();
+        TInterpreterToken *tok = c.Arena.New();
         ScanToken(c.Text, FPCPos, *tok);
-        if (tok->Kind == ttIdentifier) {
-            auto n = c.Names.constFind(tok->Text);
-            if (n != c.Names.constEnd())
-                tok->Text = n.value();
-            else
-                c.Names.insert(tok->Text, tok->Text);
+        // Every spelling is kept once (keywords and operators repeat
+        // thousands of times in a long unit).
+        auto n = c.Names.constFind(tok->Text);
+        if (n != c.Names.constEnd())
+            tok->Text = n.value();
+        else
+            c.Names.insert(tok->Text, tok->Text);
+        if (tok->Kind == ttIdentifier)
             tok->Value = tok->Text;
-        }
         tok->Cached = true;
         c.ScanFrom.push_back(tok->ScanFrom);
-        c.Tokens.push_back(std::move(tok));
-        const TInterpreterToken &t = *c.Tokens.back();
+        c.Tokens.push_back(tok);
+        const TInterpreterToken &t = *tok;
         if (!(t.Kind == ttEmpty && t.ScanFrom == t.End))
             ++FIndex;
         FPCPos = t.End;

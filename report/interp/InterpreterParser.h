@@ -113,24 +113,17 @@ const QString &ScriptResultName();
 int KeywordCount();
 QString KeywordText(int i, int32_t *kind = nullptr);
 
-// One scanned token with its literal value worked out once.
+// One scanned token with its literal value worked out once. A long unit
+// has tens of thousands of them: the members are ordered by size, so that
+// none pads.
 struct TInterpreterToken
 {
-    int32_t Kind = ttEmpty;
-    int32_t ScanFrom = 0; // position the scan started at (previous token's end)
-    int32_t End = 0;      // position after the token
-    QString Text;         // token text (string literals with their quotes)
-    QString Value;        // string literal without quotes; identifier text
-    int32_t IntValue = 0;
+    QString Text;  // token text (string literals with their quotes)
+    QString Value; // string literal without quotes; identifier text
     int64_t Int64Value = 0; // the value of a literal beyond 32 bits
-    bool Wide = false;      // an integer literal that needs 64 bits
     double FloatValue = 0;
-    bool NumberOk = true;   // false for a number literal that has no value
     // ScriptNameHash of the text, worked out on first use (NameHashed).
     mutable size_t NameHash = 0;
-    mutable bool NameHashed = false;
-    // Position the name had among the locals of the last frame that had it.
-    mutable int32_t LocalHint = -1;
     // The local variable the name found in the list version seen last.
     mutable uint64_t LocalVersion = 0;
     mutable TInterpreterVar *LocalSeen = nullptr;
@@ -144,20 +137,19 @@ struct TInterpreterToken
     mutable const void *MissOwner = nullptr;
     mutable uint64_t MissGeneration = 0;
     // Where passing over the statement that starts here ends (the token
-    // read last, the kind before it and the nesting it needed); kept for
-    // tokens of the cache only, which live as long as the cache.
+    // read last, the kind before it and the nesting it needed: SkipPrevTyp,
+    // SkipDepth); kept for tokens of the cache only, which live as long as
+    // the cache.
     mutable const TInterpreterToken *SkipEnd = nullptr;
-    mutable int32_t SkipPrevTyp = 0;
-    mutable int32_t SkipDepth = 0;
     // The expression that starts here when it is integer arithmetic on
     // literals and plain variables (IntExprState 1; 2: it is not, or its
     // values were other than integers too often, counted in IntExprMisses).
     mutable std::shared_ptr<const TInterpreterIntExpr> IntExpr;
     // The field this name found in a record type last (the type is
-    // recognised by identity: the weak reference keeps its place taken).
+    // recognised by identity: the weak reference keeps its place taken;
+    // FieldIndex is the field's place).
     mutable std::weak_ptr<TInterpreterRecord> FieldRec;
     mutable const TInterpreterRecord *FieldRecRaw = nullptr;
-    mutable int32_t FieldIndex = -1;
     // A call of a script routine made here: its arguments' compiled
     // expressions (CallShapeState 1; 2: not of that kind), and the routine
     // the name found for an interpreter, its unit and function list version.
@@ -166,16 +158,28 @@ struct TInterpreterToken
     mutable uint64_t CallVersion = 0;
     mutable QString CallUnit;
     mutable TInterpreterFunctionDesc *CallDesc = nullptr;
-    mutable uint8_t CallShapeState = 0;
     // "name[index] := value" starting here: the first tokens of the index
     // and of the value, both compiled expressions (ElemState 1; 2: the
     // statement is of another kind).
     mutable const TInterpreterToken *ElemIndex = nullptr;
     mutable const TInterpreterToken *ElemValue = nullptr;
-    mutable uint8_t ElemState = 0;
     // The first token of the right-hand side when this name starts the
     // statement "name := ..." (set once the statement ran that way).
     mutable const TInterpreterToken *AssignExpr = nullptr;
+    int32_t Kind = ttEmpty;
+    int32_t ScanFrom = 0; // position the scan started at (previous token's end)
+    int32_t End = 0;      // position after the token
+    int32_t IntValue = 0;
+    // Position the name had among the locals of the last frame that had it.
+    mutable int32_t LocalHint = -1;
+    mutable int32_t SkipPrevTyp = 0;
+    mutable int32_t SkipDepth = 0;
+    mutable int32_t FieldIndex = -1;
+    bool Wide = false;    // an integer literal that needs 64 bits
+    bool NumberOk = true; // false for a number literal that has no value
+    mutable bool NameHashed = false;
+    mutable uint8_t CallShapeState = 0;
+    mutable uint8_t ElemState = 0;
     mutable uint8_t IntExprState = 0;
     mutable uint8_t IntExprMisses = 0;
     bool Cached = false;
@@ -238,7 +242,7 @@ public:
     // The cached token at a cache index, or nullptr past the cache's end.
     const TInterpreterToken *TokenAt(size_t Index) const
     {
-        return Index < FTokens->size() ? (*FTokens)[Index].get() : nullptr;
+        return Index < FTokens->size() ? (*FTokens)[Index] : nullptr;
     }
     // The cache index of the next token, while reading from the cache.
     bool Synced() const { return FSynced; }
@@ -256,7 +260,7 @@ private:
 
     QString FText;  // source without the terminating NUL
     std::shared_ptr<TTokenCache> FCache;
-    const std::vector<std::unique_ptr<TInterpreterToken>> *FTokens = nullptr; // FCache's tokens
+    const std::vector<TInterpreterToken *> *FTokens = nullptr; // FCache's tokens
     std::vector<std::shared_ptr<TTokenCache>> FKeep;
     int32_t FPCPos = 0;
     size_t FIndex = 0; // cache index of the token that starts at FPCPos

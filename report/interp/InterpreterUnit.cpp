@@ -1,5 +1,7 @@
 #include "report/interp/InterpreterUnit.h"
 
+#include <utility>
+
 DQ_IMPLEMENT_CLASS(TInterpreterUnit)
 DQ_IMPLEMENT_CLASS(TInterpreterProgram)
 
@@ -15,12 +17,15 @@ void TInterpreterUnit::Init()
     TInterpreterFunction::Init();
     FAdapter->ClearSource();
     FUnitSection = usUnknown;
+    FMainBlockFrom = -1;
+    ++FSourceReads;
 }
 
 void TInterpreterUnit::SourceChanged()
 {
     // New text: whatever was compiled from the old one is stale.
     FCompiled = false;
+    FMainBlockFrom = -1;
     FCompiledCode->Clear();
 }
 
@@ -296,6 +301,8 @@ Variant TInterpreterUnit::CallFunctionEx(TObject *Instance, const QString &UnitN
 {
     if (!FCompiled)
         Compile();
+    // A routine runs: the unit variables need not be as declared any more.
+    FMainBlockFrom = -1;
     TObject *savedInstance = FCurInstance;
     FCurInstance = Instance;
     TInterpreterArgs *savedArgs = FCurrArgs;
@@ -761,6 +768,8 @@ void TInterpreterProgram::Run()
         TInterpreterUnit::Run();
         return;
     }
+    if (RunReadProgram())
+        return;
     FCompiled = false;
     Init();
     try {
@@ -781,16 +790,11 @@ void TInterpreterProgram::Run()
             case ttBegin:
                 FCompiled = true;
                 FAdapter->AddSrcUnit(FCurUnitName, Source(), usesList);
-                if (FDeclarationsOnly)
-                    return;
-                InterpretBlock();
-                // exit ends the main block where it stands.
-                if (FExit) {
-                    FExit = false;
+                if (FDeclarationsOnly) {
+                    FMainBlockFrom = FTok->ScanFrom;
                     return;
                 }
-                if (FTTyp != ttPoint)
-                    ErrorExpected(QStringLiteral("'.'"));
+                RunMainBlock();
                 return;
             default: ErrorExpected(QStringLiteral("'end'"));
             }
@@ -799,4 +803,47 @@ void TInterpreterProgram::Run()
         UpdateExceptionPos(e, FCurUnitName);
         throw;
     }
+}
+
+void TInterpreterProgram::RunMainBlock()
+{
+    InterpretBlock();
+    // exit ends the main block where it stands.
+    if (FExit) {
+        FExit = false;
+        return;
+    }
+    if (FTTyp != ttPoint)
+        ErrorExpected(QStringLiteral("'.'"));
+}
+
+// The declarations were read (CompileProgram) and nothing has run since:
+// the main block runs on them. Reading the text again would only make the
+// same routines and variables anew, and drop what was compiled from them.
+bool TInterpreterProgram::RunReadProgram()
+{
+    const int32_t from = std::exchange(FMainBlockFrom, -1);
+    if (from < 0 || !FCompiled)
+        return false;
+    // A run's state as Init leaves it, the declarations kept.
+    FVResult.Clear();
+    FCurrArgs = FArgs.get();
+    FArgs->Clear();
+    FLastError->Clear();
+    FNesting = 0;
+    FBreak = false;
+    FContinue = false;
+    FExit = false;
+    FCurInstance = nullptr;
+    SetCurPos(from);
+    NextToken();
+    if (FTTyp != ttBegin)
+        return false;
+    try {
+        RunMainBlock();
+    } catch (std::exception &e) {
+        UpdateExceptionPos(e, FCurUnitName);
+        throw;
+    }
+    return true;
 }

@@ -34,6 +34,9 @@ public:
     TInterpreterOnGetUnitSource OnGetUnitSource;
     // The routines compiled so far and those left to the token interpreter.
     const TInterpreterCompiledCode &CompiledCode() const { return *FCompiledCode; }
+    // How many times the text has been read afresh into routines and unit
+    // variables (each read drops what the last one compiled).
+    int SourceReads() const { return FSourceReads; }
 
 protected:
     friend class TInterpreterCompiledCode;
@@ -64,6 +67,10 @@ protected:
 
     TUnitSection FUnitSection = usUnknown;
     std::unique_ptr<TInterpreterCompiledCode> FCompiledCode;
+    int FSourceReads = 0;
+    // Where the scan of a program's main block starts, while its
+    // declarations have been read and nothing has run since; else -1.
+    int32_t FMainBlockFrom = -1;
 };
 
 class TInterpreterProgram;
@@ -95,12 +102,17 @@ public:
     bool HasStatementHook() const override { return bool(OnStatement); }
     void Run() override;
     // Reads the declarations of the program (its routines become known, so
-    // events can be bound to them) without running its main block.
+    // events can be bound to them) without running its main block. A Run
+    // that follows before any routine runs goes straight to the main block
+    // on those declarations instead of reading the text again.
     void CompileProgram();
 
     std::function<void(TObject *Sender)> OnStatement;
 
 private:
+    bool RunReadProgram();
+    void RunMainBlock();
+
     std::unique_ptr<TInterpreterProgramStrings> FPas;
     bool FDeclarationsOnly = false;
 };

@@ -298,3 +298,44 @@ TEST_F(ReportScript, ShowReportWithoutALinkedReportDoesNothing)
     EXPECT_EQ(RunScript(r, "begin ShowReport('Other'); end."), QString());
     EXPECT_TRUE(Ui.Messages.isEmpty());
 }
+
+// However often its events run, a build reads the program's text once (its
+// routines stay compiled through the build), and a build again reads it
+// once more: the main block runs on the declarations the build read for
+// binding the events.
+TEST_F(ReportScript, TheProgramIsReadOncePerBuildHoweverOftenItsEventsRun)
+{
+    const struct
+    {
+        bool DoublePass;
+        bool CreateEvents; // the main block runs before the objects are built
+    } cases[] = {{false, false}, {true, false}, {false, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "double pass " << c.DoublePass << ", create events " << c.CreateEvents);
+        TDQReport r;
+        r.FShowErrorMsg = false;
+        r.FDoublePass = c.DoublePass;
+        TDQReportPage *page = AddPage(r);
+        TDQBand *m = Band<TDQBandMasterData>(page, QStringLiteral("M"), 0, QStringLiteral("[_DQ_Line]"));
+        m->SetDataSetName("40");
+        m->GetEventPropVars()->SetVariable(QStringLiteral("OnBeforePrint"), Variant(QStringLiteral("MBeforePrint")));
+        r.Script()->SetText(QStringLiteral("var Shown: Integer;\n"
+                                           "procedure MBeforePrint(Sender: TObject);\n"
+                                           "begin\n"
+                                           "  Shown := Shown + 1;\n"
+                                           "  M.Visible := (Shown mod 10 = 0) or (Shown < 3);\n"
+                                           "end;\n"
+                                           "begin\n") +
+                            (c.CreateEvents ? QStringLiteral("  // M.OnBeforeCreateObjects\n") : QString()) +
+                            QStringLiteral("  Shown := 0;\n"
+                                           "end."));
+        const int before = r.ScriptEngine()->SourceReads();
+        ASSERT_TRUE(r.PrepareReport()) << r.ErrorMsg.toStdString();
+        // 40 rows a pass, Shown counting them from the main block's 0 on
+        // (a second pass counts on from 40).
+        EXPECT_EQ(Texts(r).toStdString(), c.DoublePass ? "10,20,30,40" : "1,2,10,20,30,40");
+        EXPECT_EQ(r.ScriptEngine()->SourceReads() - before, 1);
+        ASSERT_TRUE(r.PrepareReport()) << r.ErrorMsg.toStdString();
+        EXPECT_EQ(r.ScriptEngine()->SourceReads() - before, 2);
+    }
+}

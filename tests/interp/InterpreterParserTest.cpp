@@ -143,3 +143,48 @@ TEST(InterpreterParser, EndOfTextRepeatsAndPositionsRoundTrip)
     p.Token(t);
     EXPECT_EQ(t, "b");
 }
+
+// A long text's tokens are cached in blocks that grow as it is read: every
+// token keeps its address through the growth (the evaluator keeps pointers
+// to tokens), a second parser of the same text shares them, reading again
+// from a saved position gives the same ones, and tokens of one spelling
+// share their text.
+TEST(InterpreterParser, LongTextTokensKeepTheirAddressesAcrossBlocks)
+{
+    QString src;
+    for (int i = 0; i < 6000; ++i)
+        src += QStringLiteral("v%1 + 'x%2' * %3;\n").arg(i % 50).arg(i).arg(i);
+    TInterpreterParser p;
+    p.SetSource(src);
+    std::vector<const TInterpreterToken *> first;
+    std::vector<int32_t> starts;
+    for (;;) {
+        starts.push_back(p.GetPos());
+        const TInterpreterToken &t = p.NextTok();
+        if (t.Kind == ttEmpty)
+            break;
+        first.push_back(&t);
+    }
+    ASSERT_EQ(first.size(), size_t(6000 * 6));
+    // Well past the first blocks.
+    ASSERT_GT(first.size() * sizeof(TInterpreterToken), size_t(4) << 20);
+    for (size_t i : {size_t(0), size_t(6 * 1234 + 2), first.size() - 1}) {
+        SCOPED_TRACE(i);
+        const QString expected = i == 0 ? QStringLiteral("v0") : i == first.size() - 1 ? QStringLiteral(";")
+                                                                                       : QStringLiteral("'x1234'");
+        EXPECT_EQ(first[i]->Text, expected);
+    }
+    TInterpreterParser again;
+    again.SetSource(src);
+    size_t sharedTokens = 0;
+    for (const TInterpreterToken *t : first)
+        sharedTokens += &again.NextTok() == t ? 1 : 0;
+    EXPECT_EQ(sharedTokens, first.size());
+    for (size_t i : {size_t(5), size_t(6 * 3000), first.size() - 2}) {
+        p.SetPos(starts[i]);
+        EXPECT_EQ(&p.NextTok(), first[i]) << i;
+    }
+    // "v7" of line 7 and of line 57, "+" of the first and the last line.
+    EXPECT_TRUE(first[7 * 6]->Text.isSharedWith(first[57 * 6]->Text));
+    EXPECT_TRUE(first[1]->Text.isSharedWith(first[first.size() - 5]->Text));
+}
