@@ -120,6 +120,18 @@ struct TCStmt
     std::unique_ptr<TCExpr> Target;
     bool Down = false;
     TCPos At;             // the token after the statement's expression
+    // The statement's first token, where the token interpreter stands when
+    // it runs the statement hook (none for a routine's own block).
+    TCPos Start;
+    // Block / Repeat: the ';' separators, each with the index of the body
+    // statement it comes before; the token interpreter runs the hook on
+    // each of them.
+    struct TCSeparator
+    {
+        size_t Before = 0;
+        TCPos At;
+    };
+    std::vector<TCSeparator> Seps;
     int32_t Pos1 = 0, Pos2 = 0;
     int32_t NameBeg = 0;
     bool Append = false; // "s := s + t": may grow the text in place
@@ -257,6 +269,8 @@ struct TCompiledRunner
         Routine.Body = Statement();
         if (Kind() != ttSemicolon)
             Fail();
+        // The routine's own block is entered without the statement hook.
+        Routine.Body->Start = TCPos();
         Routine.SlotCount = int32_t(SlotNames.size());
         // Simple types start each run with the same plain value.
         auto plainInit = [](const IInterpreterDataType *Type, VarType Code, Variant &Out) {
@@ -428,11 +442,32 @@ struct TCompiledRunner
         return b.Kind == TCExpr::Global && !TScriptNameEqual()(b.Name->Text, Name->Text);
     }
 
+    // The statement ends in an empty statement at a ';': skipping it, as the
+    // token interpreter does with a loop's body once the loop is done and
+    // with the branch an if does not take, reads the ';' as well.
+    static bool TailEmpty(const TCStmt &S)
+    {
+        switch (S.Kind) {
+        case TCStmt::Empty: return S.Start.Tok && S.Start.Tok->Kind == ttSemicolon;
+        case TCStmt::While:
+        case TCStmt::For: return TailEmpty(*S.S1);
+        case TCStmt::If: return TailEmpty(S.S2 ? *S.S2 : *S.S1);
+        default: return false;
+        }
+    }
+
     // A statement that may be empty (the token after then, else or do).
     std::unique_ptr<TCStmt> OptStatement()
     {
-        if (IsStop(Kind()))
-            return std::make_unique<TCStmt>();
+        // Skipping an empty statement reads past the token it stands at:
+        // at an 'end' the token interpreter leaves the block there.
+        if (Kind() == ttEnd)
+            Fail();
+        if (IsStop(Kind())) {
+            auto s = std::make_unique<TCStmt>();
+            s->Start = Here();
+            return s;
+        }
         return Statement();
     }
 
@@ -440,6 +475,7 @@ struct TCompiledRunner
     {
         TDeeper deeper(this);
         auto s = std::make_unique<TCStmt>();
+        s->Start = Here();
         switch (Kind()) {
         case ttBegin:
             s->Kind = TCStmt::Block;
@@ -450,6 +486,7 @@ struct TCompiledRunner
                     break;
                 }
                 if (Kind() == ttSemicolon) {
+                    s->Seps.push_back({s->Body.size(), Here()});
                     Next();
                     continue;
                 }
@@ -545,14 +582,26 @@ struct TCompiledRunner
         case ttRepeat:
             s->Kind = TCStmt::Repeat;
             Next();
-            for (;;) {
+            for (bool afterStatement = false;;) {
                 if (Kind() == ttUntil)
                     break;
                 if (Kind() == ttSemicolon) {
+                    // The token interpreter reads the ';' that ends a
+                    // statement as part of it; only further ones are empty
+                    // statements that pass the hook.
+                    if (!afterStatement)
+                        s->Seps.push_back({s->Body.size(), Here()});
+                    afterStatement = false;
                     Next();
                     continue;
                 }
                 s->Body.push_back(Statement());
+                // One that ends in an empty statement takes the ';' after
+                // it with it, and the token interpreter then reads the
+                // repeat's body on from the token after the next one.
+                if (TailEmpty(*s->Body.back()))
+                    Fail();
+                afterStatement = true;
                 if (Kind() != ttSemicolon && Kind() != ttUntil)
                     Fail();
             }
@@ -617,6 +666,10 @@ struct TCompiledRunner
                 }
                 Expect(ttColon);
                 branch.Body = Statement();
+                // Skipping it would take the ';' after it as well, where
+                // the token interpreter looks for the next label.
+                if (TailEmpty(*branch.Body))
+                    Fail();
                 s->Branches.push_back(std::move(branch));
                 if (Kind() == ttSemicolon)
                     Next();
@@ -1774,9 +1827,60 @@ struct TCompiledRunner
 
     bool Leaving() const { return U->FBreak || U->FContinue || U->FExit; }
 
+    // Set when the interpreter has a statement hook, read once per run: the
+    // hook then runs where the token interpreter runs it, the cursor where
+    // it stands there.
+    bool Hook = false;
+    // Hooked runs: the statement run last took the ';' after it with it
+    // (see TailEmpty), so the block passes no hook on that ';'.
+    bool Ate = false;
+
+    void RunHook(const TCPos &At)
+    {
+        Sync(At);
+        U->DoOnStatement();
+    }
+
+    // The hook at the statement's start; true when the statement (a block)
+    // has been run here, its separators passing the hook too.
+    [[gnu::noinline]] bool HookedStatement(TCStmt &S)
+    {
+        Ate = false;
+        if (S.Start.Tok)
+            RunHook(S.Start);
+        if (S.Kind != TCStmt::Block)
+            return false;
+        RunList(S);
+        return true;
+    }
+
+    // The statements of a block or a repeat body in order, the hook run on
+    // each ';' between them; stops where one leaves.
+    void RunList(TCStmt &S)
+    {
+        size_t sep = 0;
+        for (size_t i = 0; i < S.Body.size(); ++i) {
+            for (; sep < S.Seps.size() && S.Seps[sep].Before == i; ++sep)
+                RunHook(S.Seps[sep].At);
+            Run(*S.Body[i]);
+            const bool ate = Ate;
+            Ate = false;
+            if (Leaving())
+                return;
+            if (ate && sep < S.Seps.size() && S.Seps[sep].Before == i + 1)
+                ++sep;
+        }
+        for (; sep < S.Seps.size(); ++sep)
+            RunHook(S.Seps[sep].At);
+    }
+
     // The statements run most, kept small; the rest in RunOther.
     void Run(TCStmt &S)
     {
+        if (Hook) [[unlikely]] {
+            if (HookedStatement(S))
+                return;
+        }
         switch (S.Kind) {
         case TCStmt::Empty: return;
         case TCStmt::Block:
@@ -1796,10 +1900,15 @@ struct TCompiledRunner
             RunOther(S);
             return;
         case TCStmt::If:
-            if (Cond(*S.E1, S.Pos1))
+            if (Cond(*S.E1, S.Pos1)) {
                 Run(*S.S1);
-            else if (S.S2)
+                if (Hook && S.S2) [[unlikely]]
+                    Ate = TailEmpty(*S.S2); // skipped
+            } else if (S.S2) {
                 Run(*S.S2);
+            } else if (Hook) [[unlikely]] {
+                Ate = TailEmpty(*S.S1); // skipped
+            }
             return;
         default: RunOther(S); return;
         }
@@ -1840,36 +1949,54 @@ struct TCompiledRunner
                 TInterpreterUnit *U;
                 ~TDrop() { U->RemoveState(); }
             } drop{U};
-            for (;;) {
-                if (!Cond(*S.E1, S.Pos1))
-                    break;
-                U->FContinue = false;
-                U->FBreak = false;
-                Run(*S.S1);
-                if (U->FBreak || U->FExit)
-                    break;
+            try {
+                for (;;) {
+                    if (!Cond(*S.E1, S.Pos1))
+                        break;
+                    U->FContinue = false;
+                    U->FBreak = false;
+                    Run(*S.S1);
+                    if (U->FBreak || U->FExit)
+                        break;
+                }
+            } catch (...) {
+                // The token interpreter goes back to the loop's start on
+                // the way out: an error that has no position yet gets it
+                // there.
+                Sync(S.Start);
+                throw;
             }
             U->FContinue = false;
             U->FBreak = false;
+            if (Hook) [[unlikely]]
+                Ate = TailEmpty(*S.S1); // the body is skipped once done
             return;
         }
         case TCStmt::Repeat:
             for (;;) {
                 U->FContinue = false;
                 U->FBreak = false;
-                for (auto &s : S.Body) {
-                    Run(*s);
-                    if (Leaving())
-                        break;
+                if (Hook) [[unlikely]] {
+                    RunList(S);
+                } else {
+                    for (auto &s : S.Body) {
+                        Run(*s);
+                        if (Leaving())
+                            break;
+                    }
                 }
                 if (U->FBreak || U->FExit)
                     break;
                 U->FContinue = false;
                 if (Cond(*S.E1, S.At.Tok->End))
                     break;
+                // An empty body still passes the hook once a round.
+                if (Hook && S.Body.empty() && S.Seps.empty()) [[unlikely]]
+                    RunHook(S.At);
             }
             U->FContinue = false;
             U->FBreak = false;
+            Ate = false;
             return;
         case TCStmt::For: {
             Variant first, last;
@@ -1891,6 +2018,8 @@ struct TCompiledRunner
             }
             U->FContinue = false;
             U->FBreak = false;
+            if (Hook) [[unlikely]]
+                Ate = TailEmpty(*S.S1); // the body is skipped once done
             return;
         }
         case TCStmt::Case: {
@@ -1920,11 +2049,13 @@ struct TCompiledRunner
                 }
                 if (match) {
                     Run(*b.Body);
+                    Ate = false;
                     return;
                 }
             }
             if (S.S2)
                 Run(*S.S2);
+            Ate = false;
             return;
         }
         case TCStmt::Exit: U->FExit = true; return;
@@ -2076,6 +2207,7 @@ bool TInterpreterCompiledCode::Exec(TInterpreterFunctionDesc *Desc)
     u->FAllowAssignment = true;
     try {
         TCompiledRunner runner(u);
+        runner.Hook = u->HasStatementHook();
         runner.Invoke(*r);
     } catch (std::exception &e) {
         u->UpdateExceptionPos(e, u->FCurUnitName);

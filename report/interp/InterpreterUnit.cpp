@@ -259,7 +259,7 @@ bool TInterpreterUnit::GetValue(const QString &Identifier, Variant &Value, TInte
 void TInterpreterUnit::ExecFunction(TInterpreterFunctionDesc *Desc)
 {
     // A routine of the present unit runs compiled where it compiles.
-    if (FFastLocals && FPlainAdapters && InterpreterCompiledPathEnabled() && !HasStatementHook() &&
+    if (FFastLocals && FPlainAdapters && InterpreterCompiledPathEnabled() &&
         TScriptNameEqual()(Desc->FUnitName, FCurUnitName) && FCompiledCode->Exec(Desc))
         return;
     PushState();

@@ -1,0 +1,150 @@
+// The statement hook on the compiled path: it runs as often as on the token
+// interpreter, and an error it raises carries the same position and line.
+#include <gtest/gtest.h>
+
+#include "ScriptTestSupport.h"
+
+namespace {
+
+struct THookedPathOutcome
+{
+    TRunResult Run;
+    QStringList Echo;
+    int Calls = 0; // how often the hook ran
+    int Compiled = 0;
+};
+
+// Runs Source on one path (0 token, 1 compiled) with a statement hook that
+// counts its calls and, at call StopAt (0: never), raises the user-break
+// error a report's stop request raises.
+THookedPathOutcome RunHookedPath(const QString &Source, int Mode, int StopAt)
+{
+    SetInterpreterCompiledPath(Mode);
+    TInterpreterProgram program;
+    THookedPathOutcome out;
+    program.OnStatement = [&out, StopAt](TObject *) {
+        if (++out.Calls == StopAt)
+            InterpreterError(3, -1);
+    };
+    out.Run = RunScript(Source, &program);
+    out.Echo = EchoLines();
+    out.Compiled = program.CompiledCode().CompiledCount();
+    SetInterpreterCompiledPath(-1);
+    return out;
+}
+
+void ExpectSameHookedRuns(const THookedPathOutcome &Token, const THookedPathOutcome &Compiled, const std::string &What)
+{
+    EXPECT_EQ(Token.Compiled, 0) << What;
+    EXPECT_EQ(Token.Calls, Compiled.Calls) << What;
+    EXPECT_EQ(VarToStr(Token.Run.Value), VarToStr(Compiled.Run.Value)) << What;
+    EXPECT_EQ(Token.Run.Code, Compiled.Run.Code) << What;
+    EXPECT_EQ(Token.Run.Message, Compiled.Run.Message) << What;
+    EXPECT_EQ(Token.Run.Pos, Compiled.Run.Pos) << What;
+    EXPECT_EQ(Token.Run.Line, Compiled.Run.Line) << What;
+    EXPECT_EQ(Token.Echo, Compiled.Echo) << What;
+}
+
+// Each script's routines all compile. The statements are spread over lines
+// so that a stop at a wrong statement shows in the line as well.
+const char *const HookScripts[] = {
+    // for loops: empty bodies, empty blocks, separators inside blocks
+    "unit T;\nfunction main: Integer;\nvar i, n: Integer;\nbegin\n  n := 0;\n"
+    "  for i := 1 to 3 do ;\n  n := n + 1;\n  for i := 1 to 2 do begin end;\n"
+    "  for i := 3 downto 1 do begin\n    n := n + i;\n    ;\n  end;\n"
+    "  for i := 5 to 1 do n := 99;\n  Result := n;\nend;\nend.",
+    // while loops, one with a body of separators only
+    "unit T;\nfunction main: Integer;\nvar n: Integer;\nbegin\n  n := 0;\n"
+    "  while n < 4 do n := n + 1;\n  while n > 0 do begin\n    n := n - 1;\n    ;\n    ;\n  end;\n"
+    "  while n < 0 do ;\n  while n < 2 do begin n := n + 1; end;\n  Result := n;\nend;\nend.",
+    // repeat: an empty body (the hook once a round), separators after and
+    // between statements, a missing ';' before until
+    "unit T;\nvar k: Integer;\nfunction Bump: Boolean;\nbegin\n  k := k + 1;\n  Result := k > 3;\nend;\n"
+    "function main: Integer;\nvar n: Integer;\nbegin\n  k := 0; n := 0;\n  repeat until Bump();\n"
+    "  repeat ; until True;\n  repeat\n    n := n + 1;\n    ;\n  until n > 3;\n"
+    "  repeat n := n - 1 until n = 0;\n  repeat ;; n := n + 2; ; ; until n > 5;\n  Result := n + k;\nend;\nend.",
+    // if with empty branches, case with ranges, lists and else
+    "unit T;\nfunction main: Integer;\nvar i, n: Integer;\nbegin\n  n := 0;\n  if n = 0 then ;\n  n := n;\n"
+    "  if n = 0 then else n := 1;\n  if n = 1 then n := 2 else ;\n  n := n + 0;\n  if n = 0 then begin n := 1; end else n := 7;\n"
+    "  for i := 0 to 6 do\n    case i of\n      1: n := n + 1;\n      2, 3: begin n := n + 10; end;\n"
+    "      4..5: if i = 4 then n := n + 100;\n    else\n      n := n + 1000\n    end;\n  Result := n;\nend;\nend.",
+    // calls: procedures, functions as arguments, native calls, recursion
+    "unit T;\nvar total: Integer;\nprocedure Add(x: Integer);\nbegin\n  total := total + x;\n  ;\nend;\n"
+    "function Twice(n: Integer): Integer;\nbegin\n  Result := n * 2;\nend;\n"
+    "function Fact(n: Integer): Integer;\nbegin\n  if n <= 1 then\n    Result := 1\n  else\n"
+    "    Result := n * Fact(n - 1);\nend;\n"
+    "function main: Integer;\nvar i: Integer;\nbegin\n  total := 0;\n  for i := 1 to 3 do Add(Twice(i));\n"
+    "  Add(Fact(4));\n  Echo(total);\n  Result := Twice(Twice(total));\nend;\nend.",
+    // exit, exit with a value, break and continue in every loop
+    "unit T;\nfunction F(n: Integer): Integer;\nvar i: Integer;\nbegin\n  Result := -1;\n"
+    "  for i := 1 to 10 do\n    if i = n then\n      exit(i * 3);\nend;\n"
+    "procedure P(var n: Integer);\nbegin\n  while True do begin\n    n := n + 1;\n    if n > 20 then exit;\n  end;\n"
+    "  n := 0;\nend;\n"
+    "function main: Integer;\nvar i, n: Integer;\nbegin\n  n := 0;\n"
+    "  for i := 1 to 6 do begin\n    if i = 2 then continue;\n    if i = 5 then break;\n    n := n + i;\n  end;\n"
+    "  while True do begin\n    n := n + 1;\n    if n < 9 then continue;\n    break;\n  end;\n"
+    "  repeat\n    n := n + 1;\n    if n < 12 then continue;\n    ;\n    n := n + 0;\n    if n = 13 then break;\n  until False;\n"
+    "  P(n);\n  Echo(n);\n  Result := F(4) + F(40) + n;\nend;\nend.",
+    // leading, doubled and trailing separators in the routine's own block
+    "unit T;\nfunction main: Integer;\nbegin\n  ;\n  Result := 1;;\n  Result := Result + 1;\n  ;\nend;\nend.",
+};
+
+} // namespace
+
+// The hook runs as often on both paths, and the routines run compiled.
+TEST(InterpreterCompiledHook, HookRunsAsOftenOnBothPaths)
+{
+    for (const char *s : HookScripts) {
+        const QString source = QString::fromUtf8(s);
+        const THookedPathOutcome token = RunHookedPath(source, 0, 0);
+        const THookedPathOutcome compiled = RunHookedPath(source, 1, 0);
+        EXPECT_EQ(token.Run.Code, -100) << s << "\n" << token.Run.Message.toStdString();
+        EXPECT_GT(token.Calls, 0) << s;
+        // Every routine of the script ran compiled, the hook installed.
+        EXPECT_EQ(compiled.Compiled, int(source.count(QStringLiteral("\nfunction ")) +
+                                         source.count(QStringLiteral("\nprocedure "))))
+            << s;
+        ExpectSameHookedRuns(token, compiled, s);
+    }
+}
+
+// A hook that raises at its Nth call, for every N up to the run's count:
+// the error carries the position and line the token interpreter gives it,
+// whatever statement, separator or loop round it stops in.
+TEST(InterpreterCompiledHook, RaisingHookStopsAtTheSamePlace)
+{
+    for (const char *s : HookScripts) {
+        const QString source = QString::fromUtf8(s);
+        const int total = RunHookedPath(source, 0, 0).Calls;
+        for (int n = 1; n <= total; ++n) {
+            const THookedPathOutcome token = RunHookedPath(source, 0, n);
+            const THookedPathOutcome compiled = RunHookedPath(source, 1, n);
+            const std::string what = std::string(s) + "\nstopped at call " + std::to_string(n);
+            EXPECT_EQ(token.Run.Code, 3) << what;
+            EXPECT_EQ(token.Calls, n) << what;
+            ExpectSameHookedRuns(token, compiled, what);
+        }
+    }
+}
+
+// Empty statements the token interpreter reads past when it skips them (a
+// loop's body once the loop is done, a branch not taken): where that would
+// change what it reads next, the routine stays with it, and both paths give
+// the same run and hook calls.
+TEST(InterpreterCompiledHook, SkippedEmptyStatementsMatch)
+{
+    const char *scripts[] = {
+        "unit T;\nfunction main: Integer;\nvar i, n: Integer;\nbegin\n  n := 0;\n  for i := 1 to 2 do end;\n"
+        "  Result := n;\nend;\nend.",
+        "unit T;\nfunction main: Integer;\nvar n: Integer;\nbegin\n  n := 0;\n"
+        "  repeat while n < 0 do ; ; n := 5 until True;\n  Result := n;\nend;\nend.",
+        "unit T;\nfunction main: Integer;\nvar n: Integer;\nbegin\n  n := 0;\n"
+        "  case n of 1: while n < 0 do ; 0: n := 3 end;\n  Result := n;\nend;\nend.",
+        "unit T;\nfunction main: Integer;\nvar n: Integer;\nbegin\n  n := 0;\n"
+        "  while n < 0 do ; ;\n  if n = 1 then ;\n  n := 2;\n  if n = 2 then n := 3 else ;\n  Result := n;\nend;\nend.",
+    };
+    for (const char *s : scripts) {
+        const QString source = QString::fromUtf8(s);
+        ExpectSameHookedRuns(RunHookedPath(source, 0, 0), RunHookedPath(source, 1, 0), s);
+    }
+}
