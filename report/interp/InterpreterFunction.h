@@ -42,7 +42,7 @@ public:
     bool GetValue(const QString &Identifier, Variant &Value, TInterpreterArgs &Args) override;
     bool SetValue(const QString &Identifier, const Variant &Value, TInterpreterArgs &Args) override;
     virtual void DoOnStatement() {}
-    // DoOnStatement does something (the compiled path then stays off).
+    // DoOnStatement does something.
     virtual bool HasStatementHook() const { return false; }
 
     void PushState();
