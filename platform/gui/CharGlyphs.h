@@ -10,14 +10,14 @@
 #include <QRawFont>
 #include <QVarLengthArray>
 
-struct TCharGlyphs {
-  int Font = -1; // index into the caller's font list; -1: nothing to draw
-  QVarLengthArray<quint32, 1> Glyphs;
-  QVarLengthArray<QPointF, 1> Offsets;
+struct TCharGlyphs
+{
+    int Font = -1; // index into the caller's font list; -1: nothing to draw
+    QVarLengthArray<quint32, 1> Glyphs;
+    QVarLengthArray<QPointF, 1> Offsets;
 };
 
 // Shapes `Text` (one character: one UTF-16 unit or a surrogate pair) with
 // `Font`. The font that serves it is looked up in `Fonts` and appended when
 // new (the caller sees the list grow).
-TCharGlyphs DQShapeChar(const QFont &Font, const QString &Text,
-                        QList<QRawFont> &Fonts);
+TCharGlyphs DQShapeChar(const QFont &Font, const QString &Text, QList<QRawFont> &Fonts);
