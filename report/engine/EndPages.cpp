@@ -9,7 +9,6 @@
 #include <mutex>
 #include <vector>
 
-#include <libdeflate.h>
 #include <zlib.h>
 
 #include "platform/core/Exception.h"
@@ -71,34 +70,35 @@ TZCompressionLevel ZLevel(TDQCompressionLevel Level)
     return zcDefault;
 }
 
-// One compressor per thread, kept for the next page: making one allocates
-// a few hundred kilobytes of tables, and a build compresses every page.
-// The thread's output buffer is kept too.
+// One deflater per thread, kept for the next page: making one costs a few
+// hundred kilobytes of zeroed tables that freeing hands back to the system,
+// and a build compresses every page. A reset clears it for the next page.
 struct TPageDeflater
 {
-    libdeflate_compressor *C = nullptr;
-    int Level = -1; // no compressor yet
+    z_stream Z{};
+    int Level = -2;  // no stream yet
     std::vector<unsigned char> Out;
-    TPageDeflater() = default;
-    TPageDeflater(const TPageDeflater &) = delete;
-    TPageDeflater &operator=(const TPageDeflater &) = delete;
-    ~TPageDeflater() { libdeflate_free_compressor(C); }
+    ~TPageDeflater()
+    {
+        if (Level != -2)
+            deflateEnd(&Z);
+    }
     void Prepare(int aLevel)
     {
-        if (C && Level == aLevel)
+        if (Level == aLevel && deflateReset(&Z) == Z_OK)
             return;
-        libdeflate_free_compressor(C);
-        Level = -1;
-        C = libdeflate_alloc_compressor(aLevel);
-        if (!C)
-            throw EZCompressionError(ZErrorMessage(Z_MEM_ERROR));
+        if (Level != -2)
+            deflateEnd(&Z);
+        Level = -2;
+        Z = z_stream{};
+        const int rc = deflateInit(&Z, aLevel);
+        if (rc != Z_OK)
+            throw EZCompressionError(ZErrorMessage(rc));
         Level = aLevel;
     }
 };
 
-// The zlib scale: 0 stores, 1 is fastest, 6 the usual balance, 9 the most
-// that still costs about what zlib's best does (10-12 search far longer).
-int DeflateLevel(TZCompressionLevel Level)
+int ZlibLevel(TZCompressionLevel Level)
 {
     switch (Level) {
     case zcNone: return 0;
@@ -106,7 +106,7 @@ int DeflateLevel(TZCompressionLevel Level)
     case zcMax: return 9;
     case zcDefault: break;
     }
-    return 6;
+    return Z_DEFAULT_COMPRESSION;
 }
 
 // The zlib stream of a page's bytes, made in one call into a buffer large
@@ -114,20 +114,26 @@ int DeflateLevel(TZCompressionLevel Level)
 QByteArray Deflate(const QByteArray &In, TZCompressionLevel Level)
 {
     thread_local TPageDeflater d;
-    d.Prepare(DeflateLevel(Level));
-    const size_t bound = libdeflate_zlib_compress_bound(d.C, static_cast<size_t>(In.size()));
+    d.Prepare(ZlibLevel(Level));
+    const uLong bound = deflateBound(&d.Z, static_cast<uLong>(In.size()));
     // The thread keeps an output buffer of ordinary page sizes; a rare huge
     // page gets one of its own that goes with it.
-    constexpr size_t KeptOutput = 8 << 20;
+    constexpr uLong KeptOutput = 8 << 20;
     std::vector<unsigned char> once;
     std::vector<unsigned char> &out = bound <= KeptOutput ? d.Out : once;
     if (out.size() < bound)
         out.resize(bound);
-    const size_t n = libdeflate_zlib_compress(d.C, In.constData(), static_cast<size_t>(In.size()), out.data(), out.size());
-    // Zero means the output did not fit, which the bound rules out.
-    if (n == 0)
-        throw EZCompressionError(ZErrorMessage(Z_BUF_ERROR));
-    return QByteArray(reinterpret_cast<const char *>(out.data()), static_cast<qsizetype>(n));
+    d.Z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(In.constData()));
+    d.Z.avail_in = static_cast<uInt>(In.size());
+    d.Z.next_out = out.data();
+    d.Z.avail_out = static_cast<uInt>(out.size());
+    const int rc = deflate(&d.Z, Z_FINISH);
+    if (rc != Z_STREAM_END) {
+        d.Level = -2;
+        deflateEnd(&d.Z);
+        throw EZCompressionError(ZErrorMessage(rc == Z_OK ? Z_BUF_ERROR : rc));
+    }
+    return QByteArray(reinterpret_cast<const char *>(out.data()), static_cast<qsizetype>(d.Z.total_out));
 }
 
 std::atomic<TDQPageDeflate> PageDeflate{&Deflate};

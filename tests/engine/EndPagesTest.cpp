@@ -275,7 +275,7 @@ TEST_F(EndPages, PageCompressionInflatesBackAtEveryLevel)
     for (int i = 0; i < 2000; ++i)
         text += "Object=0 Class=TDQMemoView Name=Memo" + QByteArray::number(i) + " Text='北京市 " +
                 QByteArray::number(i * 7919 % 1000) + "'\n";
-    QByteArray noise(9 << 20, Qt::Uninitialized);
+    QByteArray noise((8 << 20) + 4096, Qt::Uninitialized);
     uint32_t x = 2463534242u;
     for (char &c : noise) {
         x ^= x << 13;
@@ -287,7 +287,7 @@ TEST_F(EndPages, PageCompressionInflatesBackAtEveryLevel)
     {
         const char *Name;
         QByteArray Plain;
-    } inputs[] = {{"empty", QByteArray()}, {"one byte", QByteArray("x")}, {"page text", text}, {"9 MB of noise", noise}};
+    } inputs[] = {{"empty", QByteArray()}, {"one byte", QByteArray("x")}, {"page text", text}, {"8 MB of noise", noise}};
     for (const auto &in : inputs) {
         SCOPED_TRACE(in.Name);
         std::map<TZCompressionLevel, qsizetype> sizes;
