@@ -13,7 +13,7 @@
 #include <QVarLengthArray>
 
 #include <hb-subset.h>
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <charconv>
@@ -77,37 +77,30 @@ void Hex4(QByteArray &out, unsigned v)
 
 } // namespace
 
-// One zlib stream for all of a document's streams: set up once, reset
-// between streams (a fresh stream per page costs more than the page).
+// One compressor for all of a document's streams, made at the first one
+// (making one per stream costs more than a page's stream). Each stream is
+// a zlib stream made in one call, at the fastest level.
 struct PdfDocumentWriter::Deflater
 {
-    z_stream Z{};
-    bool Ready = false;
+    libdeflate_compressor *C = libdeflate_alloc_compressor(1);
     QByteArray Out;
 
-    Deflater()
-    {
-        Ready = deflateInit(&Z, Z_BEST_SPEED) == Z_OK;
-    }
-    ~Deflater()
-    {
-        if (Ready)
-            deflateEnd(&Z);
-    }
+    Deflater() = default;
+    Deflater(const Deflater &) = delete;
+    Deflater &operator=(const Deflater &) = delete;
+    ~Deflater() { libdeflate_free_compressor(C); }
     const QByteArray &Compress(const QByteArray &data)
     {
-        if (!Ready || deflateReset(&Z) != Z_OK)
+        if (!C)
             throw EPrintError(QStringLiteral("Cannot compress a PDF stream"));
-        const uLong bound = deflateBound(&Z, static_cast<uLong>(data.size()));
+        const size_t bound = libdeflate_zlib_compress_bound(C, static_cast<size_t>(data.size()));
         if (Out.size() < qsizetype(bound))
             Out.resize(qsizetype(bound));
-        Z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-        Z.avail_in = static_cast<uInt>(data.size());
-        Z.next_out = reinterpret_cast<Bytef *>(Out.data());
-        Z.avail_out = static_cast<uInt>(Out.size());
-        if (deflate(&Z, Z_FINISH) != Z_STREAM_END)
+        const size_t n = libdeflate_zlib_compress(C, data.constData(), static_cast<size_t>(data.size()), Out.data(),
+                                                  static_cast<size_t>(Out.size()));
+        if (n == 0)
             throw EPrintError(QStringLiteral("Cannot compress a PDF stream"));
-        Length = static_cast<qsizetype>(Z.total_out);
+        Length = static_cast<qsizetype>(n);
         return Out;
     }
     qsizetype Length = 0;
