@@ -1,6 +1,6 @@
-// Report engine benchmark: a 10,000-record list with two group levels
-// (5 regions, 200 customers), five text objects a row, group and summary
-// totals and "page x of y" in two passes, prepared and written to PDF.
+// Report engine benchmark: the sales list of bench/SalesReport.h (10,000
+// records with two group levels, group and summary totals and "page x of
+// y" in two passes), prepared and written to PDF.
 //   report_bench [none|fast|thread] [OUT.pdf] [--build-only] [--records N]
 //                [--dump FILE] [--save FILE.dqp]
 // prints the build and PDF times, pages per second and the peak resident
@@ -21,71 +21,16 @@
 
 #include "platform/core/Resources.h"
 #include "platform/core/Stream.h"
+#include "bench/SalesReport.h"
 #include "platform/print/PdfCanvas.h"
 #include "platform/print/PdfDocument.h"
 #include "report/bindings/Units.h"
 #include "report/classes/ReportClasses.h"
-#include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
 #include "report/engine/ReportUnit.h"
-#include "report/model/Dataset.h"
-#include "report/model/MemoView.h"
 
 namespace {
-
-int Records = 10000;
-
-struct Source : TObject
-{
-    static void Value(TObject *, TObject *Sender, const QString &Name, Variant &V)
-    {
-        const int i = static_cast<TDQDataset *>(Sender)->RecordNo();
-        if (Name.compare(u"Region", Qt::CaseInsensitive) == 0)
-            V = Variant(QStringLiteral("Region %1").arg(i / qMax(1, Records / 5) + 1));
-        else if (Name.compare(u"Customer", Qt::CaseInsensitive) == 0)
-            V = Variant(QStringLiteral("Customer %1").arg(i / qMax(1, Records / 200) + 1));
-        else if (Name.compare(u"Id", Qt::CaseInsensitive) == 0)
-            V = Variant(i + 1);
-        else if (Name.compare(u"Item", Qt::CaseInsensitive) == 0)
-            V = Variant(QStringLiteral("Item %1").arg(i % 37));
-        else
-            V = Variant(double((i * 7919) % 1000) / 10.0);
-    }
-    static void Fields(TObject *, TObject *, TStrings *List)
-    {
-        for (const char *f : {"Id", "Region", "Customer", "Item", "Amount"})
-            List->Add(QString::fromLatin1(f));
-    }
-};
-
-template <class T>
-T *Band(TDQReportPage *Page, const QString &Name, int TopMM, int HeightMM, const QStringList &Texts)
-{
-    TDQReport *r = Page->ParentReport();
-    auto *b = new T;
-    b->NeedCreateName = false;
-    b->SetParentPage(Page);
-    b->SetParentReport(r);
-    b->SetName(Name);
-    b->FmmTop = TopMM * 1000;
-    b->FmmHeight = HeightMM * 1000;
-    b->FmmWidth = 190000;
-    for (int i = 0; i < Texts.size(); ++i) {
-        auto *m = new TDQMemoView;
-        m->NeedCreateName = false;
-        m->SetParentPage(Page);
-        m->SetParentReport(r);
-        m->SetName(QStringLiteral("%1_%2").arg(Name).arg(i));
-        m->Memo()->SetText(Texts[i]);
-        m->FmmLeft = i * 38000;
-        m->FmmTop = b->FmmTop;
-        m->FmmWidth = 37000;
-        m->FmmHeight = HeightMM * 1000;
-        m->Font()->SetSize(8);
-    }
-    return b;
-}
 
 long PeakKb()
 {
@@ -105,6 +50,7 @@ int main(int argc, char **argv)
     DQRegisterScriptBindings();
     DQInitReportUnit();
     QStringList positional;
+    int records = 10000;
     bool buildOnly = false;
     QString dumpFile;
     QString saveFile;
@@ -113,7 +59,7 @@ int main(int argc, char **argv)
         if (a == u"--build-only")
             buildOnly = true;
         else if (a == u"--records" && i + 1 < argc)
-            Records = qMax(1, QString::fromLatin1(argv[++i]).toInt());
+            records = qMax(1, QString::fromLatin1(argv[++i]).toInt());
         else if (a == u"--dump" && i + 1 < argc)
             dumpFile = QString::fromLocal8Bit(argv[++i]);
         else if (a == u"--save" && i + 1 < argc)
@@ -124,35 +70,8 @@ int main(int argc, char **argv)
     const QString mode = positional.size() > 0 ? positional[0] : QStringLiteral("fast");
     const QString pdfFile = positional.size() > 1 ? positional[1] : QStringLiteral("/dev/null");
 
-    Source source;
-    TDQUserDataset data;
-    data.SetAliasName(QStringLiteral("Data"));
-    data.SetRangeEnd(dqreCount);
-    data.SetRangeEndCount(Records);
-    data.FOnGetFieldValue = TMethod{reinterpret_cast<void (*)()>(&Source::Value), &source};
-    data.FOnGetFieldsList = TMethod{reinterpret_cast<void (*)()>(&Source::Fields), &source};
-
-    TDQReport report;
-    report.FShowErrorMsg = false;
-    report.FShowProgress = false;
-    report.FDoublePass = true;
-    report.FCompressLevel = mode == u"none" ? dqzcNone : dqzcFastest;
-    report.FCompressThread = mode == u"thread";
-    auto *page = new TDQReportPage(&report, 9, 2100, 2970, 65535, dqpoPortrait);
-    report.Pages()->Append(page);
-    for (int i = 0; i < 4; ++i)
-        page->SetMargin(i, 10000);
-    const QString amount = QStringLiteral("[Data.\"Amount\"]");
-    Band<TDQBandPageHeader>(page, "PH", 0, 8, {"Sales list"});
-    Band<TDQBandGroupHeader>(page, "G1", 10, 7, {"[Data.\"Region\"]"})->FGroupCondition = "[Data.\"Region\"]";
-    Band<TDQBandGroupHeader>(page, "G2", 20, 6, {"[Data.\"Customer\"]"})->FGroupCondition = "[Data.\"Customer\"]";
-    Band<TDQBandMasterData>(page, "M", 30, 5,
-                            {"[Data.\"Id\"]", "[Data.\"Region\"]", "[Data.\"Customer\"]", "[Data.\"Item\"]", amount})
-        ->SetDataSetName("Data");
-    Band<TDQBandGroupFooter>(page, "GF2", 40, 6, {"Customer total", "[SUM(" + amount + ")]"});
-    Band<TDQBandGroupFooter>(page, "GF1", 50, 7, {"Region total", "[SUM(" + amount + ")]"});
-    Band<TDQBandReportSummary>(page, "S", 60, 8, {"Total", "[SUM(" + amount + ")]"});
-    Band<TDQBandPageFooter>(page, "PF", 70, 8, {"Page [_DQ_Page] of [_DQ_TotalPages]"});
+    TDQBenchSalesReport sales(records, mode == u"none" ? dqzcNone : dqzcFastest, mode == u"thread");
+    TDQReport &report = sales.Report;
 
     QElapsedTimer t;
     t.start();

@@ -825,15 +825,10 @@ void Variant::Release() noexcept
     FRaw = 0;
 }
 
-Variant &Variant::operator=(const Variant &other)
+Variant &Variant::AssignSlow(const Variant &other)
 {
     if (this == &other)
         return *this;
-    if (IsPlainType(FType) && IsPlainType(other.FType)) {
-        FType = other.FType;
-        FRaw = other.FRaw;
-        return *this;
-    }
     Variant copy(other);
     Swap(copy);
     return *this;

@@ -94,8 +94,16 @@ public:
         if (!IsPlainType(FType))
             Release();
     }
-    Variant &operator=(const Variant &other);
-    Variant &operator=(Variant &&other) noexcept
+    [[gnu::always_inline]] Variant &operator=(const Variant &other)
+    {
+        if (IsPlainType(FType) && IsPlainType(other.FType)) {
+            FType = other.FType;
+            FRaw = other.FRaw;
+            return *this;
+        }
+        return AssignSlow(other);
+    }
+    [[gnu::always_inline]] Variant &operator=(Variant &&other) noexcept
     {
         if (this != &other) {
             if (!IsPlainType(FType))
@@ -157,7 +165,7 @@ public:
     Variant CastTo(VarType code) const;
 
     // Back to empty; a custom kind's Clear runs.
-    void Clear()
+    [[gnu::always_inline]] void Clear()
     {
         if (!IsPlainType(FType))
             Release();
@@ -174,6 +182,23 @@ public:
     // refused with EVariantBadVarTypeError.
     uint64_t Payload() const noexcept;
     void SetRaw(VarType code, uint64_t payload);
+
+    // An Integer or a Boolean in place of what the value held (the same
+    // values Variant(int32_t) and Variant(bool) give).
+    [[gnu::always_inline]] void SetInteger(int32_t value) noexcept
+    {
+        if (!IsPlainType(FType))
+            Release();
+        FType = varInteger;
+        FRaw = static_cast<uint32_t>(value);
+    }
+    [[gnu::always_inline]] void SetBoolean(bool value) noexcept
+    {
+        if (!IsPlainType(FType))
+            Release();
+        FType = varBoolean;
+        FRaw = value ? 0xFFFFu : 0u;
+    }
 
     // Text of a string value without conversion; nullptr for other kinds.
     const QString *StringPtr() const noexcept;
@@ -193,9 +218,10 @@ private:
     }
 
     void CopyFrom(const Variant &other);
+    Variant &AssignSlow(const Variant &other);
     // *this must hold nothing. Inline: the interpreter moves values on
     // every step, and scalars and texts need no call.
-    void TakeFrom(Variant &src) noexcept
+    [[gnu::always_inline]] void TakeFrom(Variant &src) noexcept
     {
         FType = src.FType;
         if (IsPlainType(src.FType)) {

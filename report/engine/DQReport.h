@@ -225,7 +225,8 @@ public:
     // --- preview ---------------------------------------------------------------
     // Builds and shows the report; nothing while a build runs. By default
     // the preview window opens at once and the build runs inside it, from a
-    // 10 ms timer on this thread; with ThreadPrepareReport off or a preview
+    // zero timer on this thread (the window shows each page of the final
+    // pass as it is finished); with ThreadPrepareReport off or a preview
     // control attached the build runs first, then the pages are shown.
     void ShowReport();
     // Shows the prepared pages: in the attached preview control, else in a

@@ -109,9 +109,11 @@ void TDQReport::ShowReport()
         return;
     }
     if (!FTimer) {
+        // The build starts at the event loop's next turn, once the window
+        // is up; its first page then shows as soon as it is finished.
         FTimer = std::make_unique<QTimer>();
         FTimer->setSingleShot(true);
-        FTimer->setInterval(10);
+        FTimer->setInterval(0);
         QObject::connect(FTimer.get(), &QTimer::timeout, [this] { OnTimerPrepareReportEvent(); });
     }
     FEndPages->Clear();

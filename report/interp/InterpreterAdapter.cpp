@@ -138,18 +138,11 @@ TInterpreterAdapter::~TInterpreterAdapter()
     Clear();
 }
 
-namespace {
-std::atomic<uint64_t> NameGeneration{1};
-} // namespace
-
-uint64_t InterpreterNameGeneration()
-{
-    return NameGeneration.load(std::memory_order_relaxed);
-}
+std::atomic<uint64_t> GInterpreterNameGeneration{1};
 
 void BumpInterpreterNameGeneration()
 {
-    NameGeneration.fetch_add(1, std::memory_order_relaxed);
+    GInterpreterNameGeneration.fetch_add(1, std::memory_order_relaxed);
 }
 
 bool TInterpreterAdapter::MayKnowPlainName(const QString &Identifier) const

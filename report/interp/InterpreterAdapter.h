@@ -4,6 +4,7 @@
 // to scripts, and its resolution of names.
 #include <QHash>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <unordered_map>
 #include <memory>
@@ -16,7 +17,14 @@
 class TInterpreterExpression;
 class TInterpreterEvent;
 
-uint64_t InterpreterNameGeneration();
+// Changes whenever the names any adapter can resolve change; lookups cache
+// their misses against it. Read inline: compiled code checks it on every
+// unit variable it reaches.
+extern std::atomic<uint64_t> GInterpreterNameGeneration;
+inline uint64_t InterpreterNameGeneration()
+{
+    return GInterpreterNameGeneration.load(std::memory_order_relaxed);
+}
 void BumpInterpreterNameGeneration();
 
 using TInterpreterAdapterGetValue = void (*)(Variant &Value, TInterpreterArgs &Args);
@@ -407,11 +415,6 @@ private:
     uint64_t FSrcFunVersion = NewSrcFunVersion();
     static uint64_t NewSrcFunVersion();
 };
-
-// Changes whenever the names any adapter can resolve change; lookups cache
-// their misses against it.
-uint64_t InterpreterNameGeneration();
-void BumpInterpreterNameGeneration();
 
 // A record field's value and a store into it, by the field's type code;
 // handled is false for codes that hold no value.

@@ -75,10 +75,22 @@ struct TCExpr
     // In brackets or after a sign: not a plain variable an argument of a
     // var parameter could be written back to.
     bool Wrapped = false;
+    // Built only of literals, variables, fields, elements and the operators
+    // EvalFast works out: tried on Integers first, without side effects.
+    bool IntOk = false;
+    // Call: the compiled callee found last, for the routine list version
+    // it was found at.
+    TCompiledRoutine *Callee = nullptr;
+    uint64_t CalleeVersion = 0;
     // Field: the field's name, where it begins, and the read position at it.
     const TInterpreterToken *FieldTok = nullptr;
     int32_t FieldBeg = 0;
     TCPos FieldAt, FieldEnd;
+    // Field: the record found last and where the field sits in it.
+    const TInterpreterRecHolder *SeenHolder = nullptr;
+    const TInterpreterRecord *SeenType = nullptr;
+    int32_t SeenOffset = 0;
+    VarType SeenTyp = 0;
 };
 
 struct TCStmt
@@ -113,11 +125,6 @@ struct TCStmt
     bool Append = false; // "s := s + t": may grow the text in place
 };
 
-struct TCFrame
-{
-    std::unique_ptr<TInterpreterVar[]> Vars;
-};
-
 struct TCompiledRoutine
 {
     bool Ok = false;
@@ -136,7 +143,14 @@ struct TCompiledRoutine
     std::vector<TLocal> Locals; // after the parameters and the result
     std::unique_ptr<TCStmt> Body;
     TCPos Entry; // the routine's first token, where its frame is built
-    std::vector<std::unique_ptr<TCFrame>> Free;
+    // The values the result and each local start with where their type
+    // gives the same plain value every time (else the type makes it).
+    Variant ResultInit;
+    bool ResultInitOk = false;
+    std::vector<Variant> LocalInit;
+    std::vector<bool> LocalInitOk;
+    // Frames of finished runs, ready for the next.
+    std::vector<std::unique_ptr<TInterpreterVar[]>> Free;
 };
 
 // Compiles and runs with the interpreter's own state (cursor, flags,
@@ -244,6 +258,23 @@ struct TCompiledRunner
         if (Kind() != ttSemicolon)
             Fail();
         Routine.SlotCount = int32_t(SlotNames.size());
+        // Simple types start each run with the same plain value.
+        auto plainInit = [](const IInterpreterDataType *Type, VarType Code, Variant &Out) {
+            if (Type && !dynamic_cast<const TInterpreterSimpleDataType *>(Type))
+                return false;
+            if (Type)
+                Type->Init(Out);
+            else
+                TInterpreterSimpleDataType(Code).Init(Out);
+            return !Out.IsCustom() && !Out.IsArray();
+        };
+        if (Routine.ResultSlot >= 0)
+            Routine.ResultInitOk = plainInit(d->FResDataType.get(), d->FResTyp, Routine.ResultInit);
+        Routine.LocalInit.resize(Routine.Locals.size());
+        Routine.LocalInitOk.resize(Routine.Locals.size());
+        for (size_t i = 0; i < Routine.Locals.size(); ++i)
+            Routine.LocalInitOk[i] = Routine.Locals[i].DataType &&
+                                     plainInit(Routine.Locals[i].DataType.get(), 0, Routine.LocalInit[i]);
         Routine.Ok = true;
     }
 
@@ -328,6 +359,31 @@ struct TCompiledRunner
         }
         if (Out.size() > size_t(MaxInterpreterArgs))
             Fail();
+    }
+
+    // Sets IntOk where EvalFast may work E out.
+    static bool MarkInt(TCExpr &E)
+    {
+        bool ok = false;
+        switch (E.Kind) {
+        case TCExpr::Const: ok = E.Value.Type() == varInteger; break;
+        case TCExpr::Local:
+        case TCExpr::Global:
+        case TCExpr::Field: ok = true; break;
+        case TCExpr::Index: ok = E.Args.size() == 1 && MarkInt(*E.Args[0]); break;
+        case TCExpr::Neg: ok = MarkInt(*E.A); break;
+        case TCExpr::Binary: {
+            const bool a = MarkInt(*E.A), b = MarkInt(*E.B);
+            ok = a && b && E.Op != ttSlash;
+            break;
+        }
+        default:
+            for (auto &a : E.Args)
+                MarkInt(*a);
+            break;
+        }
+        E.IntOk = ok;
+        return ok;
     }
 
     // Whether working out E calls anything (which could give a variable
@@ -618,10 +674,10 @@ struct TCompiledRunner
                 Fail();
             if (k == ttTrue || k == ttFalse || k == ttLBracket || k == ttLBrack || k == ttNot)
                 Fail();
-            if (!IsBinary(k))
+            if (!IsBinary(k) || Prior(k) <= PendingPrior) {
+                MarkInt(*left);
                 return left;
-            if (Prior(k) <= PendingPrior)
-                return left;
+            }
             Next();
             auto e = std::make_unique<TCExpr>();
             e->Kind = TCExpr::Binary;
@@ -787,6 +843,14 @@ struct TCompiledRunner
             SlowGet(E, Out);
             return;
         case TCExpr::Binary: {
+            if (E.IntOk) {
+                int64_t r;
+                switch (EvalFast(E, r)) {
+                case fkInteger: Out.SetInteger(int32_t(r)); return;
+                case fkBoolean: Out.SetBoolean(r != 0); return;
+                case fkNone: break;
+                }
+            }
             Variant left, right;
             const Variant *a = Peek(*E.A);
             if (!a) {
@@ -891,6 +955,23 @@ struct TCompiledRunner
     void WriteField(TCStmt &S)
     {
         TCExpr &E = *S.Field;
+        if (S.E1->IntOk) {
+            int64_t r;
+            VarType typ = 0;
+            if (EvalFast(*S.E1, r) == fkInteger) {
+                // As InterpreterWriteField stores an Integer.
+                if (char *at = IntField(E, typ); at && (typ == 3 || typ == 0 || typ == 12)) {
+                    const int32_t v = int32_t(r);
+                    if (typ == 3)
+                        std::memcpy(at, &v, 4);
+                    else
+                        reinterpret_cast<Variant *>(at)->SetInteger(v);
+                    if (Running->ResultSlot < 0)
+                        U->FVResult.SetInteger(v);
+                    return;
+                }
+            }
+        }
         char *rec = nullptr;
         if (const TInterpreterRecField *f = U->SlotField(Frame[E.Slot].Value, E.FieldTok, rec)) {
             // A call in the value may replace the variable: the record
@@ -1005,6 +1086,226 @@ struct TCompiledRunner
         }
     }
 
+    enum TFast : uint8_t { fkNone, fkInteger, fkBoolean };
+
+    // An Integer element of a one-dimensional array of Integers, in bounds.
+    static int32_t *IntElementAt(const Variant &Array, int64_t Index)
+    {
+        TInterpreterArrayRec *arr = V2Array(Array);
+        if (!arr || arr->Dimension != 1 || !arr->IntItems())
+            return nullptr;
+        const int64_t at = Index - arr->BeginPos[0];
+        if (Index > arr->EndPos[0] || at < 0 || size_t(at) >= arr->Ints.size())
+            return nullptr;
+        return &arr->Ints[size_t(at)];
+    }
+
+    // The Integer field of a local record where it sits in the record's
+    // memory; nullptr leaves the field to the general rules.
+    char *IntField(TCExpr &E, VarType &Typ)
+    {
+        if (!U->FPlainAdapters)
+            return nullptr;
+        const Variant &slot = Frame[E.Slot].Value;
+        const TInterpreterRecHolder *h = V2RecHolder(slot);
+        if (!h || !h->Rec)
+            return nullptr;
+        if (h != E.SeenHolder || h->InterpreterRecord.get() != E.SeenType) {
+            char *rec = nullptr;
+            const TInterpreterRecField *f = U->SlotField(slot, E.FieldTok, rec);
+            if (!f)
+                return nullptr;
+            E.SeenHolder = h;
+            E.SeenType = h->InterpreterRecord.get();
+            E.SeenOffset = f->Offset;
+            E.SeenTyp = f->Typ;
+        }
+        Typ = E.SeenTyp;
+        return static_cast<char *>(h->Rec) + E.SeenOffset;
+    }
+
+    // E worked out on Integers where it comes out an Integer, or a Boolean
+    // of comparing Integers, under the general rules too (the same values
+    // Combine gives); fkNone, nothing changed and nothing reported, leaves E
+    // to Eval. Only expressions marked IntOk come here.
+    // An Integer operand: literals and locals on the spot, the rest
+    // through EvalFast.
+    [[gnu::always_inline]] bool IntOperand(TCExpr &E, int64_t &R)
+    {
+        if (E.Kind == TCExpr::Local) {
+            const Variant &v = Frame[E.Slot].Value;
+            if (v.Type() != varInteger)
+                return false;
+            R = v.AsInteger();
+            return true;
+        }
+        if (E.Kind == TCExpr::Const) {
+            R = E.Value.AsInteger();
+            return true;
+        }
+        if (E.Kind == TCExpr::Global) {
+            const TInterpreterVar *v = GlobalVar(E);
+            if (!v || v->Value.Type() != varInteger)
+                return false;
+            R = v->Value.AsInteger();
+            return true;
+        }
+        return EvalFast(E, R) == fkInteger;
+    }
+
+    TFast EvalFast(TCExpr &E, int64_t &R)
+    {
+        switch (E.Kind) {
+        case TCExpr::Const:
+        case TCExpr::Local:
+        case TCExpr::Global: return IntOperand(E, R) ? fkInteger : fkNone;
+        case TCExpr::Binary: {
+            int64_t a, b;
+            if (!IntOperand(*E.A, a) || !IntOperand(*E.B, b))
+                return fkNone;
+            return IntBinary(E.Op, a, b, R);
+        }
+        default: return EvalFastOther(E, R);
+        }
+    }
+
+    static TFast IntBinary(int32_t Op, int64_t a, int64_t b, int64_t &R)
+    {
+        switch (Op) {
+        case ttPlus: R = a + b; break;
+        case ttMinus: R = a - b; break;
+        case ttMul: R = a * b; break;
+        case ttAnd: R = a & b; break;
+        case ttOr: R = a | b; break;
+        case ttXor: R = a ^ b; break;
+        case ttShl: R = int32_t(uint32_t(a) << (b & 31)); break;
+        case ttShr: R = int32_t(uint32_t(a) >> (b & 31)); break;
+        case ttDiv:
+            if (b == 0 || b == -1)
+                return fkNone;
+            R = a / b;
+            break;
+        case ttMod:
+            if (b == 0 || b == -1)
+                return fkNone;
+            R = a % b;
+            break;
+        case ttEqual: R = a == b; return fkBoolean;
+        case ttNotEqual: R = a != b; return fkBoolean;
+        case ttLess: R = a < b; return fkBoolean;
+        case ttGreater: R = a > b; return fkBoolean;
+        case ttLessEqual: R = a <= b; return fkBoolean;
+        case ttGreaterEqual: R = a >= b; return fkBoolean;
+        default: return fkNone;
+        }
+        if (R < INT32_MIN || R > INT32_MAX)
+            return fkNone;
+        return fkInteger;
+    }
+
+    // Unit variables, fields, elements and signs.
+    [[gnu::noinline]] TFast EvalFastOther(TCExpr &E, int64_t &R)
+    {
+        switch (E.Kind) {
+        case TCExpr::Global: {
+            const TInterpreterVar *v = GlobalVar(E);
+            if (!v || v->Value.Type() != varInteger)
+                return fkNone;
+            R = v->Value.AsInteger();
+            return fkInteger;
+        }
+        case TCExpr::Field: {
+            VarType typ = 0;
+            const char *at = IntField(E, typ);
+            if (!at)
+                return fkNone;
+            if (typ == 3) {
+                int32_t v;
+                std::memcpy(&v, at, 4);
+                R = v;
+                return fkInteger;
+            }
+            if ((typ == 0 || typ == 12) && reinterpret_cast<const Variant *>(at)->Type() == varInteger) {
+                R = reinterpret_cast<const Variant *>(at)->AsInteger();
+                return fkInteger;
+            }
+            return fkNone;
+        }
+        case TCExpr::Index: {
+            int64_t i;
+            if (EvalFast(*E.Args[0], i) != fkInteger)
+                return fkNone;
+            const int32_t *x = IntElementAt(Frame[E.Slot].Value, i);
+            if (!x)
+                return fkNone;
+            R = *x;
+            return fkInteger;
+        }
+        case TCExpr::Neg: {
+            int64_t a;
+            if (EvalFast(*E.A, a) != fkInteger || a == INT32_MIN)
+                return fkNone;
+            R = -a;
+            return fkInteger;
+        }
+        default: return fkNone;
+        }
+    }
+
+    // The condition of if, while or repeat; error 105 at Pos when it is
+    // not a Boolean.
+    bool Cond(TCExpr &E, int32_t Pos)
+    {
+        if (E.IntOk) {
+            int64_t r;
+            if (EvalFast(E, r) == fkBoolean)
+                return r != 0;
+        }
+        return CondSlow(E, Pos);
+    }
+
+    [[gnu::noinline]] bool CondSlow(TCExpr &E, int32_t Pos)
+    {
+        Variant c;
+        Eval(E, c);
+        if (c.Type() != varBoolean)
+            InterpreterError(105, Pos);
+        return c.AsBoolean();
+    }
+
+    // Stores an Integer or Boolean worked out by EvalFast where Store would
+    // store it as it is; false leaves the store to Assign.
+    [[gnu::always_inline]] bool StoreFast(TCStmt &S, TFast Kind, int64_t R)
+    {
+        TInterpreterVar *v = S.Slot >= 0 ? &Frame[S.Slot] : GlobalTarget(S);
+        if (!v || v->Value.IsCustom())
+            return false;
+        const VarType declared = v->VTyp;
+        const VarType have = Kind == fkInteger ? varInteger : varBoolean;
+        if (declared != have && declared != 0 && declared != 12)
+            return false;
+        if (Kind == fkInteger)
+            v->Value.SetInteger(int32_t(R));
+        else
+            v->Value.SetBoolean(R != 0);
+        if (Running->ResultSlot < 0)
+            U->FVResult = v->Value;
+        return true;
+    }
+
+    // The loop variable of a for loop at its next value.
+    TInterpreterVar *GlobalTarget(TCStmt &S) { return GlobalVar(*S.Target); }
+
+    void StoreCounter(TCStmt &S, int32_t Value)
+    {
+        TInterpreterVar *v = S.Slot >= 0 ? &Frame[S.Slot] : GlobalTarget(S);
+        if (v && !v->Value.IsCustom() && (v->VTyp == varInteger || v->VTyp == 0 || v->VTyp == 12)) {
+            v->Value.SetInteger(Value);
+            return;
+        }
+        Assign(S, Variant(Value), S.At);
+    }
+
     // The value of a literal or plain variable where it is kept, without a
     // copy; nullptr for anything that has to be worked out.
     const Variant *Peek(TCExpr &E)
@@ -1101,11 +1402,81 @@ struct TCompiledRunner
         Args.FHasVars = false;
     }
 
+    // The compiled routine a call runs straight, its arguments worked out
+    // into the routine's frame: one without var parameters, while no name
+    // has changed and no host answers names. nullptr: the general way.
+    TCompiledRoutine *FastCallee(TCExpr &E)
+    {
+        if (E.Generation != InterpreterNameGeneration() || U->OnGetValue)
+            return nullptr;
+        const uint64_t version = U->FAdapter->SrcFunVersion();
+        if (E.CalleeVersion != version) {
+            TCompiledRoutine *callee = U->FCompiledCode->Get(E.Desc);
+            E.Callee = callee && !callee->HasVars && callee->ParamCount == int32_t(E.Args.size()) ? callee : nullptr;
+            E.CalleeVersion = version;
+        }
+        return E.Callee;
+    }
+
+    // Whether the routine takes the values in its frame as they are: each
+    // of the type its parameter declares (or of a parameter of any type)
+    // and none an array or record.
+    static bool FrameArgsOk(const TCompiledRoutine &Routine, const TInterpreterVar *Vars)
+    {
+        const TInterpreterFunctionDesc *d = Routine.Desc;
+        for (int32_t i = 0; i < Routine.ParamCount; ++i) {
+            const Variant &arg = Vars[i].Value;
+            const VarType base = VarType(d->FParamTypes[size_t(i)] & ~(varVarFlag | varConstFlag));
+            if (base != 0 && base != 12 && arg.Type() != base)
+                return false;
+            if (arg.IsCustom() && (arg.Type() == varArray() || arg.Type() == varRecord()))
+                return false;
+        }
+        return true;
+    }
+
     void CallRoutine(TCExpr &E, Variant &Out, bool HasResult)
     {
+        if (TCompiledRoutine *callee = FastCallee(E)) {
+            std::unique_ptr<TInterpreterVar[]> holder;
+            TInterpreterVar *vars = AcquireFrame(*callee, holder);
+            struct TGiveBack
+            {
+                TCompiledRoutine &R;
+                std::unique_ptr<TInterpreterVar[]> &Holder;
+                ~TGiveBack() { ReleaseFrame(R, Holder); }
+            } giveBack{*callee, holder};
+            for (size_t i = 0; i < E.Args.size(); ++i)
+                Eval(*E.Args[i], vars[i].Value);
+            if (FrameArgsOk(*callee, vars) && U->FStateStackPtr + 1 < InterpreterStateStackSize &&
+                U->FNesting + E.Depth < InterpreterMaxNesting) {
+                RunFast(E, *callee, holder, Out);
+                return;
+            }
+            // The general way takes the values worked out.
+            TArgsScope scope(U, U->FCurrArgs, false);
+            TInterpreterArgs *args = scope.Block;
+            for (size_t i = 0; i < E.Args.size(); ++i) {
+                args->Values[i] = std::move(vars[i].Value);
+                const TCExpr &a = *E.Args[i];
+                if ((a.Kind == TCExpr::Local || a.Kind == TCExpr::Global) && !a.Wrapped)
+                    args->FVarNames[i] = a.Kind == TCExpr::Global ? a.Name->Text : SlotName(a);
+                else
+                    args->FVarNames[i].clear();
+            }
+            args->Count = int32_t(E.Args.size());
+            CallGeneral(E, Out, HasResult, args);
+            return;
+        }
         TArgsScope scope(U, U->FCurrArgs, false);
         TInterpreterArgs *args = scope.Block;
         ArgValues(E, *args);
+        CallGeneral(E, Out, HasResult, args);
+    }
+
+    // The call with its arguments in Args, as the general lookup makes it.
+    void CallGeneral(TCExpr &E, Variant &Out, bool HasResult, TInterpreterArgs *args)
+    {
         args->HasResult = HasResult;
         Sync(E.At);
         TInterpreterArgs *saved = U->FCurrArgs;
@@ -1118,6 +1489,56 @@ struct TCompiledRunner
         } restore{U, saved};
         Dispatch(E, Out, args);
         WriteBack(E, *args);
+    }
+
+    // Runs a routine FastCallee gave, its arguments in the frame Holder
+    // holds, as Dispatch and Invoke run it (the same state levels, nesting
+    // and result), with no cursor moves on the way.
+    void RunFast(TCExpr &E, TCompiledRoutine &Routine, std::unique_ptr<TInterpreterVar[]> &Holder, Variant &Out)
+    {
+        U->PushState();
+        U->FNesting += E.Depth + 1;
+        TInterpreterVar *const savedFrame = Frame;
+        TCompiledRoutine *const savedRoutine = Running;
+        TFunctionContext *const savedContext = U->FFunctionContext;
+        struct TLeave
+        {
+            TCompiledRunner *Runner;
+            int Depth;
+            TInterpreterVar *SavedFrame;
+            TCompiledRoutine *SavedRoutine;
+            TFunctionContext *SavedContext;
+            ~TLeave()
+            {
+                TInterpreterUnit *u = Runner->U;
+                Runner->Frame = SavedFrame;
+                Runner->Running = SavedRoutine;
+                u->FFunctionContext = SavedContext;
+                u->FExit = false;
+                u->FNesting -= Depth;
+                u->RemoveState();
+            }
+        } leave{this, E.Depth + 1, savedFrame, savedRoutine, savedContext};
+        U->FFunctionContext = nullptr;
+        U->FVResult.Clear();
+        TInterpreterVar *vars = Holder.get();
+        const TInterpreterFunctionDesc *d = Routine.Desc;
+        for (int32_t i = 0; i < Routine.ParamCount; ++i)
+            vars[i].VTyp = d->FParamTypes[size_t(i)];
+        InitLocals(Routine, vars);
+        Frame = vars;
+        Running = &Routine;
+        try {
+            TArgsScope body(U, U->FCurrArgs);
+            U->FExit = false;
+            Run(*Routine.Body);
+        } catch (std::exception &e) {
+            U->UpdateExceptionPos(e, d->FUnitName);
+            throw;
+        }
+        if (Routine.ResultSlot >= 0)
+            U->FVResult = std::move(vars[Routine.ResultSlot].Value);
+        Out = U->FVResult;
     }
 
     // The call itself, its arguments in Args (the current block).
@@ -1204,18 +1625,62 @@ struct TCompiledRunner
 
     QString SlotName(const TCExpr &A) const { return A.Name ? A.Name->Text : QString(); }
 
-    // A frame of the routine with its parameters from Args.
-    TInterpreterVar *EnterFrame(TCompiledRoutine &Routine, std::unique_ptr<TCFrame> &Holder,
-                                const TInterpreterArgs &Args)
+    // A frame of the routine, from its pool where one is free.
+    static TInterpreterVar *AcquireFrame(TCompiledRoutine &Routine, std::unique_ptr<TInterpreterVar[]> &Holder)
     {
         if (Routine.Free.empty()) {
-            Holder = std::make_unique<TCFrame>();
-            Holder->Vars = std::make_unique<TInterpreterVar[]>(size_t(Routine.SlotCount));
+            Holder = std::make_unique<TInterpreterVar[]>(size_t(Routine.SlotCount));
         } else {
             Holder = std::move(Routine.Free.back());
             Routine.Free.pop_back();
         }
-        TInterpreterVar *vars = Holder->Vars.get();
+        return Holder.get();
+    }
+
+    // Back to the pool, its values let go.
+    static void ReleaseFrame(TCompiledRoutine &Routine, std::unique_ptr<TInterpreterVar[]> &Holder)
+    {
+        if (!Holder)
+            return;
+        TInterpreterVar *vars = Holder.get();
+        for (int32_t i = 0; i < Routine.SlotCount; ++i)
+            if (!vars[i].Value.IsEmpty())
+                vars[i].Value.Clear();
+        if (Routine.Free.size() < 64)
+            Routine.Free.push_back(std::move(Holder));
+        Holder.reset();
+    }
+
+    // The result and the locals at their starting values.
+    static void InitLocals(TCompiledRoutine &Routine, TInterpreterVar *Vars)
+    {
+        const TInterpreterFunctionDesc *d = Routine.Desc;
+        if (Routine.ResultSlot >= 0) {
+            TInterpreterVar &r = Vars[Routine.ResultSlot];
+            if (Routine.ResultInitOk)
+                r.Value = Routine.ResultInit;
+            else if (d->FResDataType)
+                d->FResDataType->Init(r.Value);
+            else
+                TInterpreterSimpleDataType(d->FResTyp).Init(r.Value);
+            r.VTyp = d->FResTyp == 12 ? 0 : d->FResTyp;
+        }
+        int32_t slot = Routine.ParamCount + (Routine.ResultSlot >= 0 ? 1 : 0);
+        for (size_t i = 0; i < Routine.Locals.size(); ++i) {
+            TInterpreterVar &v = Vars[slot++];
+            v.VTyp = Routine.Locals[i].TypeCode;
+            if (Routine.LocalInitOk[i])
+                v.Value = Routine.LocalInit[i];
+            else
+                Routine.Locals[i].DataType->Init(v.Value);
+        }
+    }
+
+    // A frame of the routine with its parameters from Args.
+    TInterpreterVar *EnterFrame(TCompiledRoutine &Routine, std::unique_ptr<TInterpreterVar[]> &Holder,
+                                const TInterpreterArgs &Args)
+    {
+        TInterpreterVar *vars = AcquireFrame(Routine, Holder);
         const TInterpreterFunctionDesc *d = Routine.Desc;
         for (int32_t i = 0; i < Routine.ParamCount; ++i) {
             TInterpreterVar &v = vars[i];
@@ -1228,20 +1693,7 @@ struct TCompiledRunner
             else
                 InterpreterVarCopy(v.Value, arg);
         }
-        if (Routine.ResultSlot >= 0) {
-            TInterpreterVar &r = vars[Routine.ResultSlot];
-            if (d->FResDataType)
-                d->FResDataType->Init(r.Value);
-            else
-                TInterpreterSimpleDataType(d->FResTyp).Init(r.Value);
-            r.VTyp = d->FResTyp == 12 ? 0 : d->FResTyp;
-        }
-        int32_t slot = Routine.ParamCount + (Routine.ResultSlot >= 0 ? 1 : 0);
-        for (const TCompiledRoutine::TLocal &l : Routine.Locals) {
-            TInterpreterVar &v = vars[slot++];
-            v.VTyp = l.TypeCode;
-            l.DataType->Init(v.Value);
-        }
+        InitLocals(Routine, vars);
         return vars;
     }
 
@@ -1322,6 +1774,7 @@ struct TCompiledRunner
 
     bool Leaving() const { return U->FBreak || U->FContinue || U->FExit; }
 
+    // The statements run most, kept small; the rest in RunOther.
     void Run(TCStmt &S)
     {
         switch (S.Kind) {
@@ -1333,6 +1786,31 @@ struct TCompiledRunner
                     return;
             }
             return;
+        case TCStmt::Assign:
+            if (S.E1->IntOk) {
+                int64_t r;
+                const TFast k = EvalFast(*S.E1, r);
+                if (k != fkNone && StoreFast(S, k, r))
+                    return;
+            }
+            RunOther(S);
+            return;
+        case TCStmt::If:
+            if (Cond(*S.E1, S.Pos1))
+                Run(*S.S1);
+            else if (S.S2)
+                Run(*S.S2);
+            return;
+        default: RunOther(S); return;
+        }
+    }
+
+    [[gnu::noinline]] void RunOther(TCStmt &S)
+    {
+        switch (S.Kind) {
+        case TCStmt::Empty:
+        case TCStmt::Block:
+        case TCStmt::If: Run(S); return;
         case TCStmt::Assign: {
             if (S.Append && AppendInPlace(S))
                 return;
@@ -1355,14 +1833,6 @@ struct TCompiledRunner
                 CallRoutine(*S.E1, ignored, false);
             return;
         }
-        case TCStmt::If: {
-            Variant c;
-            Eval(*S.E1, c);
-            if (c.Type() != varBoolean)
-                InterpreterError(105, S.Pos1);
-            Run(c.AsBoolean() ? *S.S1 : (S.S2 ? *S.S2 : Nothing));
-            return;
-        }
         case TCStmt::While: {
             U->PushState();
             struct TDrop
@@ -1371,11 +1841,7 @@ struct TCompiledRunner
                 ~TDrop() { U->RemoveState(); }
             } drop{U};
             for (;;) {
-                Variant c;
-                Eval(*S.E1, c);
-                if (c.Type() != varBoolean)
-                    InterpreterError(105, S.Pos1);
-                if (!c.AsBoolean())
+                if (!Cond(*S.E1, S.Pos1))
                     break;
                 U->FContinue = false;
                 U->FBreak = false;
@@ -1399,11 +1865,7 @@ struct TCompiledRunner
                 if (U->FBreak || U->FExit)
                     break;
                 U->FContinue = false;
-                Variant c;
-                Eval(*S.E1, c);
-                if (c.Type() != varBoolean)
-                    InterpreterError(105, S.At.Tok->End);
-                if (c.AsBoolean())
+                if (Cond(*S.E1, S.At.Tok->End))
                     break;
             }
             U->FContinue = false;
@@ -1420,8 +1882,7 @@ struct TCompiledRunner
             const int64_t a = first.AsInteger(), b = last.AsInteger();
             const int64_t count = S.Down ? a - b + 1 : b - a + 1;
             for (int64_t n = 0; n < count; ++n) {
-                const Variant value(int32_t(S.Down ? a - n : a + n));
-                Assign(S, value, S.At);
+                StoreCounter(S, int32_t(S.Down ? a - n : a + n));
                 U->FContinue = false;
                 U->FBreak = false;
                 Run(*S.S1);
@@ -1502,7 +1963,7 @@ struct TCompiledRunner
             int &N;
             ~TLeave() { --N; }
         } leave{U->FNesting};
-        std::unique_ptr<TCFrame> holder;
+        std::unique_ptr<TInterpreterVar[]> holder;
         TInterpreterVar *const savedFrame = Frame;
         TCompiledRoutine *const savedRoutine = Running;
         // Lookups by name made from here see no token-interpreter frame.
@@ -1512,14 +1973,7 @@ struct TCompiledRunner
             Frame = savedFrame;
             Running = savedRoutine;
             U->FFunctionContext = savedContext;
-            if (holder) {
-                TInterpreterVar *vars = holder->Vars.get();
-                for (int32_t i = 0; i < Routine.SlotCount; ++i)
-                    if (!vars[i].Value.IsEmpty())
-                        vars[i].Value.Clear();
-                if (Routine.Free.size() < 64)
-                    Routine.Free.push_back(std::move(holder));
-            }
+            ReleaseFrame(Routine, holder);
         };
         try {
             U->FVResult.Clear();

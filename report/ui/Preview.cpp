@@ -18,6 +18,7 @@
 #include <QPaintEvent>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -410,6 +411,13 @@ TDQVirtualPreview::TDQVirtualPreview(QWidget *aParent) : QWidget(aParent), FLink
     column->addLayout(row, 1);
     column->addWidget(status);
 
+    FRefreshTimer = new QTimer(this);
+    FRefreshTimer->setSingleShot(true);
+    connect(FRefreshTimer, &QTimer::timeout, this, [this] {
+        if (FPrepareReportFlag)
+            ShowBuildProgress();
+    });
+
     connect(FOutline, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *Item) {
         const QVariant page = Item->data(0, Qt::UserRole), pos = Item->data(0, Qt::UserRole + 1);
         if (page.isValid())
@@ -502,6 +510,11 @@ void TDQVirtualPreview::BeginPrepareReport(TDQReport *aReport, bool)
 {
     FReport = aReport;
     FPrepareReportFlag = true;
+    // Every pass starts its pages anew.
+    FShownDrawable = 0;
+    FBuildPageNo = 0;
+    FRefreshTimer->stop();
+    FRefreshClock.invalidate();
     // A fresh build starts with every drill-down group as designed; one
     // the preview starts itself keeps what the reader opened.
     if (aReport && !FRefreshing)
@@ -517,13 +530,34 @@ void TDQVirtualPreview::InternalOnProgress(TDQReport *aReport, int aPageNo, bool
         return;
     FReport = aReport;
     TDQReport *master = aReport->MasterReport();
-    const bool twoPass = master->FDoublePass;
-    const bool firstPass = twoPass && !master->Build().FFinalPass;
+    const bool firstPass = master->FDoublePass && !master->Build().FFinalPass;
     FTotalPages = firstPass ? 0 : aReport->EndPages()->Count();
-    if (FCurPage <= 0 && FTotalPages > 0)
+    if (FCurPage <= 0 && FTotalPages > 0) {
         FCurPage = 1;
-    if (firstPass)
-        SetStatus(0, QStringLiteral("%1 %2").arg(DQLoadStr(47204)).arg(aPageNo));
+        if (OnPageChanged)
+            OnPageChanged();
+    }
+    FBuildPageNo = aPageNo;
+    FBuildShowsPages = aFlag && !FRefreshing;
+    // The first page is shown the moment it may be drawn.
+    const bool firstPage = FBuildShowsPages && FShownDrawable == 0 && DrawablePages() > 0;
+    const qint64 since = FRefreshClock.isValid() ? FRefreshClock.elapsed() : FBuildRefreshMs;
+    if (firstPage || since >= FBuildRefreshMs)
+        ShowBuildProgress();
+    else if (!FRefreshTimer->isActive())
+        FRefreshTimer->start(int(FBuildRefreshMs - since));
+}
+
+void TDQVirtualPreview::ShowBuildProgress()
+{
+    FRefreshTimer->stop();
+    FRefreshClock.start();
+    if (!FReport || !GetEndPages())
+        return;
+    TDQReport *master = FReport->MasterReport();
+    const bool twoPass = master->FDoublePass;
+    if (twoPass && !master->Build().FFinalPass)
+        SetStatus(0, QStringLiteral("%1 %2").arg(DQLoadStr(47204)).arg(FBuildPageNo));
     else if (twoPass)
         SetStatus(0, QStringLiteral("%1 %2/%3/%4")
                          .arg(DQLoadStr(47004))
@@ -532,19 +566,28 @@ void TDQVirtualPreview::InternalOnProgress(TDQReport *aReport, int aPageNo, bool
                          .arg(master->Build().FTotalPages));
     else
         SetStatus(0, QStringLiteral("%1 %2/%3").arg(DQLoadStr(47004)).arg(FCurPage).arg(FTotalPages));
-    if (aFlag && !FRefreshing) {
-        FPaintAllowed = true;
-        SetPageRect();
-        // The first page appears as soon as it is finished; later ones when
-        // scrolled to or when the build ends.
-        if (FTotalPages <= 2)
-            FPanel->update();
-    }
+    if (!FBuildShowsPages)
+        return;
+    FPaintAllowed = true;
+    const TRect firstBefore = FLayout.Rects.value(0);
+    SetPageRect();
+    // The pages shown move when the document's extent changes their
+    // centring; pages that became drawable since the last refresh are
+    // painted when they are on screen.
+    const int drawable = std::min(DrawablePages(), int(FLayout.Rects.size()));
+    bool repaint = FShownDrawable > 0 && FLayout.Rects.value(0) != firstBefore;
+    const QRect view(FHBar->value(), FVBar->value(), FPanel->width(), FPanel->height());
+    for (int i = FShownDrawable; i < drawable && !repaint; ++i)
+        repaint = ToQRect(FLayout.Rects[i]).intersects(view);
+    if (repaint)
+        FPanel->update();
+    FShownDrawable = std::max(FShownDrawable, drawable);
 }
 
 void TDQVirtualPreview::EndPrepareReport(TDQReport *aReport, bool aFlag)
 {
     FPrepareReportFlag = false;
+    FRefreshTimer->stop();
     if (OnEndPrepare)
         OnEndPrepare();
     if (!aReport || !aReport->EndPages())

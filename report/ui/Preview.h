@@ -3,6 +3,7 @@
 // document, with an outline tree and a status bar. Only pages that are on
 // screen are decoded and drawn; the decoded pages are kept for a few pages
 // more (a small budget) and dropped in least-recently-drawn order.
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -13,6 +14,7 @@
 #include "report/ui/PreviewLayout.h"
 
 class QLabel;
+class QTimer;
 class QScrollBar;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -113,11 +115,19 @@ public:
     std::function<void(const QPoint &)> OnPopupMenu;
     TDQEndPages *GetEndPages() const;
 
-    // Build callbacks of the engine.
+    // Build callbacks of the engine. With aFlag the build runs inside the
+    // control and its pages are shown as they are finished: the first page
+    // the moment it is, later ones when on screen. The page count is kept
+    // at every page; the status text, the scroll ranges and the pages on
+    // screen are brought up to date at most every FBuildRefreshMs
+    // milliseconds (pages come faster than a screen shows them, and
+    // redrawing for each would cost the build more than it takes), and
+    // once more when the build ends.
     void BeginPrepareReport(TDQReport *aReport, bool aFlag);
     void InternalOnProgress(TDQReport *aReport, int aPageNo, bool aFlag);
     void EndPrepareReport(TDQReport *aReport, bool aFlag);
     bool PrepareReportFlag() const { return FPrepareReportFlag; }
+    int FBuildRefreshMs = 50;
 
     // Navigation (1-based pages, clamped).
     void First() { SetPage(1); }
@@ -258,6 +268,8 @@ private:
     // Pages that may be drawn: during a build the last page is still being
     // written, so it waits for the next page or the build's end.
     int DrawablePages() const;
+    // The build's progress onto the screen (see InternalOnProgress).
+    void ShowBuildProgress();
 
     TDQReport *FReport = nullptr;
     std::unique_ptr<TDQPreviewLink> FLink;
@@ -278,4 +290,12 @@ private:
     bool FRefreshing = false;
     bool FInScroll = false;
     QList<int> FDrawnOrder; // decoded pages, least recently drawn first
+    // The build's progress: the page it reported last, whether its pages
+    // are shown, how many of them were drawable at the last refresh, and
+    // when that was; the timer brings a refresh that was held back.
+    int FBuildPageNo = 0;
+    bool FBuildShowsPages = false;
+    int FShownDrawable = 0;
+    QElapsedTimer FRefreshClock;
+    QTimer *FRefreshTimer;
 };

@@ -317,3 +317,56 @@ TEST(InterpreterCompiledPath, CaseStatementsMatch)
         EXPECT_EQ(ExpectSamePaths(QString::fromUtf8(c.Body), source), c.Compiled) << c.Body;
     }
 }
+
+// Integer and Boolean work done without general values, and the cases it
+// must leave to the general rules: results beyond 32 bits, division by 0
+// and -1, targets of other declared types, operands that are not Integers,
+// unit variables as counters and targets, calls whose arguments are not of
+// the parameter's type, and records whose fields hold general values.
+TEST(InterpreterCompiledPath, IntegerFastPathsMatch)
+{
+    const char *head = "unit T;\nvar g: Integer; gs: string; gv: Variant;\n"
+                       "type TRec = record X: Integer; V: Variant; B: Boolean; D: Double; end;\n"
+                       "function Twice(n: Integer): Integer;\nbegin\n  Result := n * 2;\nend;\n"
+                       "function Any(v: Variant; d: Double): Variant;\nbegin\n  Result := v + d;\nend;\n"
+                       "function main: Variant;\nvar i, j: Integer; d: Double; b: Boolean; v: Variant; s: string; p: TRec;\n"
+                       "begin\n  ";
+    const char *bodies[] = {
+        // beyond 32 bits: into a Variant, into an Integer, in a comparison
+        "i := 2147483647; v := i + 1; Echo(v); v := i * i; Echo(v); v := -i - 2; Echo(v);\n"
+        "  b := i + 1 > i; Echo(b); Result := i - -1;",
+        "i := 2147483647;\n  j := i + 1;",
+        "i := -2147483647 - 1; v := -i; Echo(v); Result := i div -1;",
+        // div, mod, shifts and bits, division by zero
+        "i := -17; j := 5; Echo(i div j); Echo(i mod j); Echo(i shl 3); Echo(i shr 28);\n"
+        "  Echo(i and j); Echo(i or j); Result := i xor j;",
+        "i := 5; j := 0;\n  Result := i mod j;",
+        "i := 5;\n  Result := i / 0;",
+        // targets of other declared types, and values of other kinds
+        "i := 3; d := i + 1; b := i > 2; v := i * 3; s := i - 1; Echo(d); Echo(b); Echo(v);\n"
+        "  Result := s;",
+        "i := 3;\n  b := i + 1;",
+        "d := 2.5; i := 2; v := d + i; Echo(v); b := d > i; Echo(b); Result := i * d;",
+        "v := 'ab'; i := 1;\n  Result := v + i;",
+        // a Variant local starts as Null
+        "i := 1; Echo(VarToStr(v + i) = ''); Result := v + i;",
+        // unit variables: as counters, targets of other types, changing kind
+        "g := 0; for g := 3 downto 1 do i := i + g;\n  Echo(g); gs := g + i; gv := g; gv := gv + 'x';\n"
+        "  Echo(gs); Result := gv;",
+        "gv := 1; for i := 1 to 3 do gv := gv + i;\n  gv := 'k' + gv;\n  Result := gv;",
+        // calls: converted arguments, Variant parameters, calls as arguments
+        "Echo(Twice(2.6)); Echo(Twice('21')); Echo(Any(1, 2)); Echo(Any('a', 3));\n"
+        "  Result := Twice(Twice(Twice(1)));",
+        "Result := Twice('abc');",
+        "Result := Twice(2147483647);",
+        // record fields holding general values
+        "p.V := 'x'; p.V := 3; p.V := p.V + 1; p.X := p.V * 2; p.B := p.X > 3; p.D := p.X;\n"
+        "  Echo(p.V); Echo(p.B); Echo(p.D); Result := p.X;",
+        "p.V := 'x';\n  p.X := p.V;",
+        "p.X := 2147483647;\n  p.X := p.X + 1;",
+    };
+    for (const char *b : bodies) {
+        const QString source = QString::fromUtf8(head) + QString::fromUtf8(b) + "\nend;\nend.";
+        EXPECT_GE(ExpectSamePaths(QString::fromUtf8(b), source), 1) << b;
+    }
+}

@@ -1,13 +1,15 @@
 // The engine's show operation with the real preview window: the window
-// opens first and the build runs inside it (modeless and modal), closing
-// stops it and closes the window once it has ended, Escape stops it, and
-// the report going first closes the window.
+// opens first and the build runs inside it (modeless and modal), the pages
+// of the final pass appear while it runs, closing stops it and closes the
+// window once it has ended, Escape and the exit button stop it, and the
+// report going first closes the window.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QPointer>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -36,15 +38,15 @@ protected:
         SetRegistryFileName(QString());
         DialogTest::TearDown();
     }
-    // Four pages of eight numbered rows (25 records).
-    static std::unique_ptr<TDQReport> Rows()
+    // Pages of eight numbered rows: four for the default 25 records.
+    static std::unique_ptr<TDQReport> Rows(const char *Records = "25")
     {
         auto r = std::make_unique<TDQReport>();
         r->FShowErrorMsg = false;
         r->FShowProgress = false;
         r->ReportInfo.Title = QStringLiteral("Rows");
         TDQReportPage *page = templateparts::AddPage(*r);
-        templateparts::Band<TDQBandMasterData>(page, "M", 0, "[_DQ_Line]")->SetDataSetName("25");
+        templateparts::Band<TDQBandMasterData>(page, "M", 0, "[_DQ_Line]")->SetDataSetName(Records);
         return r;
     }
     static TDQPreviewForm *FormOf(TDQReport &r)
@@ -182,4 +184,147 @@ TEST_F(PreviewShow, ReportGoingFirstClosesItsWindow)
     EXPECT_EQ(form->Viewer()->Report(), nullptr);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(form.isNull());
+}
+
+namespace {
+
+// What the window shows at each page the build reports (the window has
+// taken in the page before).
+struct BuildSight
+{
+    int Page;
+    bool FinalPass;
+    bool Busy;
+    int TotalPages;
+    bool PagePainted; // page 1 among the pages the panel painted last
+    QString Status;
+    QString PageBox;
+};
+
+} // namespace
+
+TEST_F(PreviewShow, PagesAppearWhileTheBuildRuns)
+{
+    for (const bool twoPass : {false, true}) {
+        SCOPED_TRACE(twoPass ? "two passes" : "one pass");
+        // 60 records: eight pages.
+        auto r = Rows("60");
+        r->FModalPreview = false;
+        r->FDoublePass = twoPass;
+        QList<BuildSight> seen;
+        ProgressHook hook;
+        hook.Hook = [&](int Page) {
+            TDQPreviewForm *form = FormOf(*r);
+            ASSERT_TRUE(form);
+            TDQVirtualPreview *v = form->Viewer();
+            seen.append(BuildSight{Page, !twoPass || r->Build().FFinalPass, r->Busy(), v->TotalPages(),
+                                   v->DrawPanel()->FVisiblePages.contains(0), v->StatusText(0),
+                                   form->PageBox()->text()});
+        };
+        r->FOnProgress = MakeMethod<&ProgressHook::Progress>(&hook);
+        r->ShowReport();
+        QPointer<TDQPreviewForm> form = FormOf(*r);
+        ASSERT_TRUE(form);
+        form->resize(600, 500);
+        // Every page's progress reaches the status bar.
+        form->Viewer()->FBuildRefreshMs = 0;
+        RunTimer(*r);
+        ASSERT_EQ(r->EndPages()->Count(), 8);
+        ASSERT_FALSE(seen.isEmpty());
+        for (const BuildSight &s : seen)
+            EXPECT_TRUE(s.Busy);
+        // The first pass shows no pages: they are made again.
+        int k = 0;
+        for (; k < seen.size() && !seen[k].FinalPass; ++k) {
+            EXPECT_EQ(seen[k].TotalPages, 0);
+            EXPECT_FALSE(seen[k].PagePainted);
+            // (The window hears of a page after the hook.)
+            if (k > 0) {
+                EXPECT_EQ(seen[k].Status, QString::fromUtf8("第一次处理: %1").arg(seen[k - 1].Page));
+            }
+        }
+        EXPECT_EQ(k > 0, twoPass);
+        // The final pass: the count grows page by page, and page 1 is on
+        // screen (with the page box at 1) long before the build ends.
+        int painted = -1;
+        for (int i = k + 1; i < seen.size(); ++i) {
+            EXPECT_GE(seen[i].TotalPages, seen[i - 1].TotalPages);
+            if (painted < 0 && seen[i].PagePainted)
+                painted = seen[i].TotalPages;
+        }
+        EXPECT_GE(seen.last().TotalPages, 7);
+        EXPECT_GE(painted, 1);
+        EXPECT_LE(painted, 3);
+        const BuildSight &late = seen.last();
+        EXPECT_EQ(late.PageBox, QStringLiteral("1"));
+        const QString status = twoPass ? QStringLiteral("页 1/%1/8").arg(late.TotalPages)
+                                       : QStringLiteral("页 1/%1").arg(late.TotalPages);
+        EXPECT_EQ(late.Status, status);
+        EXPECT_EQ(form->Viewer()->StatusText(0), QString::fromUtf8("页 1/8"));
+        form->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// The exit button stops the build; the window stays with the pages made
+// until then, and page 1 is drawn.
+TEST_F(PreviewShow, ExitButtonStopsTheBuildAndKeepsItsPages)
+{
+    auto r = Rows("60");
+    r->FModalPreview = false;
+    ProgressHook hook;
+    hook.Hook = [&](int Page) {
+        if (Page == 3)
+            if (TDQPreviewForm *form = FormOf(*r))
+                form->Action(QStringLiteral("BtnExit"))->trigger();
+    };
+    r->FOnProgress = MakeMethod<&ProgressHook::Progress>(&hook);
+    r->ShowReport();
+    QPointer<TDQPreviewForm> form = FormOf(*r);
+    ASSERT_TRUE(form);
+    RunTimer(*r);
+    EXPECT_TRUE(r->FTerminated);
+    QApplication::processEvents();
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(form->isVisible());
+    TDQVirtualPreview *v = form->Viewer();
+    EXPECT_FALSE(v->PrepareReportFlag());
+    EXPECT_EQ(v->TotalPages(), 3);
+    EXPECT_EQ(r->EndPages()->Count(), 3);
+    EXPECT_EQ(v->StatusText(0), QString::fromUtf8("页 1/3"));
+    const QImage shot = v->DrawPanel()->grab().toImage();
+    EXPECT_EQ(shot.pixel(shot.width() / 2, 30), qRgb(255, 255, 255));
+    form->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(form.isNull());
+}
+
+// Closing the window in the first pass of a two-pass report: no final
+// pass is started, and the window closes once the build has wound down.
+TEST_F(PreviewShow, ClosingInTheFirstPassEndsTheBuildThere)
+{
+    auto r = Rows("60");
+    r->FModalPreview = false;
+    r->FDoublePass = true;
+    bool finalPass = false;
+    ProgressHook hook;
+    hook.Hook = [&](int Page) {
+        finalPass = finalPass || r->Build().FFinalPass;
+        if (Page == 2 && !r->Build().FFinalPass)
+            if (TDQPreviewForm *form = FormOf(*r))
+                form->close();
+    };
+    r->FOnProgress = MakeMethod<&ProgressHook::Progress>(&hook);
+    r->ShowReport();
+    QPointer<TDQPreviewForm> form = FormOf(*r);
+    ASSERT_TRUE(form);
+    RunTimer(*r);
+    EXPECT_TRUE(r->FTerminated);
+    EXPECT_FALSE(finalPass);
+    for (int i = 0; i < 10 && form; ++i) {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(form.isNull());
+    EXPECT_EQ(r->CurPreview(), nullptr);
 }

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -160,6 +161,8 @@ TEST(Preview, BuildStatusTexts)
     auto r = PreparedReport(4);
     TDQVirtualPreview p;
     p.resize(400, 300);
+    // Every progress call brings the status up to date.
+    p.FBuildRefreshMs = 0;
     p.BeginPrepareReport(r.get(), true);
     EXPECT_TRUE(p.PrepareReportFlag());
     r->FDoublePass = true;
@@ -177,6 +180,31 @@ TEST(Preview, BuildStatusTexts)
     p.EndPrepareReport(r.get(), true);
     EXPECT_FALSE(p.PrepareReportFlag());
     EXPECT_EQ(p.TotalPages(), 4);
+}
+
+// Progress that comes sooner than the refresh interval after the last
+// refresh is shown when the interval is over, without another page.
+TEST(Preview, HeldBuildProgressIsShownLater)
+{
+    auto r = PreparedReport(4);
+    TDQVirtualPreview p;
+    p.resize(400, 300);
+    p.FBuildRefreshMs = 20;
+    p.BeginPrepareReport(r.get(), true);
+    r->FDoublePass = true;
+    r->Build().FFinalPass = false;
+    p.InternalOnProgress(r.get(), 4, true);
+    EXPECT_EQ(p.StatusText(0), QStringLiteral("第一次处理: 4"));
+    r->Build().FFinalPass = true;
+    r->Build().FTotalPages = 6;
+    p.InternalOnProgress(r.get(), 4, true);
+    EXPECT_EQ(p.TotalPages(), 4);
+    QElapsedTimer guard;
+    guard.start();
+    while (p.StatusText(0) != QStringLiteral("页 1/4/6") && guard.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_EQ(p.StatusText(0), QStringLiteral("页 1/4/6"));
+    p.EndPrepareReport(r.get(), true);
 }
 
 TEST(Preview, OutlineLevelsAndDamagedEntries)
