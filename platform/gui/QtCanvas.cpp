@@ -1,5 +1,7 @@
 #include "platform/gui/QtCanvas.h"
 
+#include "platform/gui/CharGlyphs.h"
+
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QHash>
@@ -183,20 +185,6 @@ private:
     std::optional<QPainter> FOwn;
 };
 
-namespace {
-
-// The glyphs a lone character is drawn with: those of the font that serves
-// it (a fallback font for a character the font lacks), placed relative to
-// the pen position on the baseline. Font -1: nothing to draw.
-struct CharGlyphs
-{
-    int Font = -1;
-    QVarLengthArray<quint32, 1> Glyphs;
-    QVarLengthArray<QPointF, 1> Offsets;
-};
-
-} // namespace
-
 // Shaping is the costly part of drawing text, and a character drawn alone
 // always comes out the same: each character is shaped once per font and
 // resolution, and lines are drawn from the stored glyphs. The faces are
@@ -208,43 +196,14 @@ struct TQtCanvas::TextFace
     int Dpi = 0;
     QFont Font;
     QList<QRawFont> Fonts;
-    QHash<char32_t, CharGlyphs> Chars;
+    QHash<char32_t, TCharGlyphs> Chars;
 
-    const CharGlyphs &Glyphs(char32_t Ch, const QString &Text)
+    const TCharGlyphs &Glyphs(char32_t Ch, const QString &Text)
     {
         auto it = Chars.constFind(Ch);
         if (it != Chars.constEnd())
             return *it;
-        CharGlyphs g;
-        QTextLayout layout(Text, Font);
-        QTextOption option;
-        option.setTextDirection(Qt::LeftToRight);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        const QTextLine line = layout.createLine();
-        layout.endLayout();
-        const QPointF pen(0, line.ascent());
-        for (const QGlyphRun &run : layout.glyphRuns()) {
-            const QList<quint32> indexes = run.glyphIndexes();
-            const QList<QPointF> points = run.positions();
-            if (indexes.isEmpty())
-                continue;
-            int font = static_cast<int>(Fonts.indexOf(run.rawFont()));
-            if (font < 0) {
-                font = static_cast<int>(Fonts.size());
-                Fonts.append(run.rawFont());
-            }
-            // One character in one font; a second run cannot occur for a
-            // lone character, and would be left out rather than misplaced.
-            if (g.Font >= 0 && g.Font != font)
-                break;
-            g.Font = font;
-            for (qsizetype k = 0; k < indexes.size(); ++k) {
-                g.Glyphs.append(indexes[k]);
-                g.Offsets.append(points.value(k) - pen);
-            }
-        }
-        return *Chars.insert(Ch, g);
+        return *Chars.insert(Ch, DQShapeChar(Font, Text, Fonts));
     }
 };
 
@@ -728,7 +687,7 @@ void TQtCanvas::DoTextOut(const TTextOutput &o)
         const bool pair = c.isHighSurrogate() && i + 1 < n && o.Text.at(i + 1).isLowSurrogate();
         if (pair || (c.unicode() >= 0x20 && !c.isSpace())) {
             const char32_t ch = pair ? QChar::surrogateToUcs4(c, o.Text.at(i + 1)) : c.unicode();
-            const CharGlyphs &g = face.Glyphs(ch, pair ? o.Text.mid(i, 2) : QString(c));
+            const TCharGlyphs &g = face.Glyphs(ch, pair ? o.Text.mid(i, 2) : QString(c));
             if (g.Font >= 0) {
                 if (g.Font != runFont)
                     flush();

@@ -13,13 +13,14 @@
 #include <QVarLengthArray>
 
 #include <hb-subset.h>
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 
 #include "platform/core/GuiOnDemand.h"
+#include "platform/gui/CharGlyphs.h"
 #include "platform/gui/Picture.h"
 #include "platform/gui/QtCanvas.h"
 
@@ -76,37 +77,30 @@ void Hex4(QByteArray &out, unsigned v)
 
 } // namespace
 
-// One zlib stream for all of a document's streams: set up once, reset
-// between streams (a fresh stream per page costs more than the page).
+// One compressor for all of a document's streams, made at the first one
+// (making one per stream costs more than a page's stream). Each stream is
+// a zlib stream made in one call, at the fastest level.
 struct PdfDocumentWriter::Deflater
 {
-    z_stream Z{};
-    bool Ready = false;
+    libdeflate_compressor *C = libdeflate_alloc_compressor(1);
     QByteArray Out;
 
-    Deflater()
-    {
-        Ready = deflateInit(&Z, Z_BEST_SPEED) == Z_OK;
-    }
-    ~Deflater()
-    {
-        if (Ready)
-            deflateEnd(&Z);
-    }
+    Deflater() = default;
+    Deflater(const Deflater &) = delete;
+    Deflater &operator=(const Deflater &) = delete;
+    ~Deflater() { libdeflate_free_compressor(C); }
     const QByteArray &Compress(const QByteArray &data)
     {
-        if (!Ready || deflateReset(&Z) != Z_OK)
+        if (!C)
             throw EPrintError(QStringLiteral("Cannot compress a PDF stream"));
-        const uLong bound = deflateBound(&Z, static_cast<uLong>(data.size()));
+        const size_t bound = libdeflate_zlib_compress_bound(C, static_cast<size_t>(data.size()));
         if (Out.size() < qsizetype(bound))
             Out.resize(qsizetype(bound));
-        Z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-        Z.avail_in = static_cast<uInt>(data.size());
-        Z.next_out = reinterpret_cast<Bytef *>(Out.data());
-        Z.avail_out = static_cast<uInt>(Out.size());
-        if (deflate(&Z, Z_FINISH) != Z_STREAM_END)
+        const size_t n = libdeflate_zlib_compress(C, data.constData(), static_cast<size_t>(data.size()), Out.data(),
+                                                  static_cast<size_t>(Out.size()));
+        if (n == 0)
             throw EPrintError(QStringLiteral("Cannot compress a PDF stream"));
-        Length = static_cast<qsizetype>(Z.total_out);
+        Length = static_cast<qsizetype>(n);
         return Out;
     }
     qsizetype Length = 0;
@@ -156,16 +150,6 @@ double RayAngle(double cx, double cy, const TPoint &p)
     return std::atan2(-(p.Y - cy), p.X - cx) * 180.0 / M_PI;
 }
 
-// The glyphs a lone character is drawn with: those of the font that serves
-// it (a fallback font for a character the font lacks), placed relative to
-// the pen position on the baseline; the same lookup as the image canvas.
-struct PdfCharGlyphs
-{
-    int Font = -1;
-    QVarLengthArray<quint32, 1> Glyphs;
-    QVarLengthArray<QPointF, 1> Offsets;
-};
-
 } // namespace
 
 // The fonts of one text font description and the glyphs of its characters,
@@ -178,51 +162,28 @@ struct PdfDocumentWriter::Face
     QList<QString> Keys;  // the document font key of each of Fonts
     QList<bool> SynthBold;    // each of Fonts drawn emboldened
     QList<bool> SynthItalic;  // or slanted
-    QHash<char32_t, PdfCharGlyphs> Chars;
+    QHash<char32_t, TCharGlyphs> Chars;
 
-    const PdfCharGlyphs &Glyphs(char32_t Ch, const QString &Text)
+    const TCharGlyphs &Glyphs(char32_t Ch, const QString &Text)
     {
         auto it = Chars.constFind(Ch);
         if (it != Chars.constEnd())
             return *it;
-        PdfCharGlyphs g;
-        QTextLayout layout(Text, Font);
-        QTextOption option;
-        option.setTextDirection(Qt::LeftToRight);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        const QTextLine line = layout.createLine();
-        layout.endLayout();
-        const QPointF pen(0, line.ascent());
-        for (const QGlyphRun &run : layout.glyphRuns()) {
-            const QList<quint32> indexes = run.glyphIndexes();
-            const QList<QPointF> points = run.positions();
-            if (indexes.isEmpty())
-                continue;
-            int font = static_cast<int>(Fonts.indexOf(run.rawFont()));
-            if (font < 0) {
-                font = static_cast<int>(Fonts.size());
-                const QRawFont raw = run.rawFont();
-                Fonts.append(raw);
-                Keys.append(raw.familyName() + u'\x1f' + raw.styleName() + u'\x1f' + QString::number(raw.weight())
-                            + u'\x1f' + QString::number(int(raw.style())));
-                // A family without a bold (italic) face is emboldened
-                // (slanted) on screen; the embedded font is the plain face.
-                bool bold = false, italic = false;
-                for (const QString &style : QFontDatabase::styles(raw.familyName())) {
-                    bold = bold || QFontDatabase::weight(raw.familyName(), style) >= QFont::DemiBold;
-                    italic = italic || QFontDatabase::italic(raw.familyName(), style);
-                }
-                SynthBold.append(Spec.Bold() && !bold);
-                SynthItalic.append(Spec.Italic() && !italic);
+        const qsizetype known = Fonts.size();
+        TCharGlyphs g = DQShapeChar(Font, Text, Fonts);
+        for (qsizetype i = known; i < Fonts.size(); ++i) {
+            const QRawFont &raw = Fonts[i];
+            Keys.append(raw.familyName() + u'\x1f' + raw.styleName() + u'\x1f' + QString::number(raw.weight()) + u'\x1f'
+                        + QString::number(int(raw.style())));
+            // A family without a bold (italic) face is emboldened (slanted)
+            // on screen; the embedded font is the plain face.
+            bool bold = false, italic = false;
+            for (const QString &style : QFontDatabase::styles(raw.familyName())) {
+                bold = bold || QFontDatabase::weight(raw.familyName(), style) >= QFont::DemiBold;
+                italic = italic || QFontDatabase::italic(raw.familyName(), style);
             }
-            if (g.Font >= 0 && g.Font != font)
-                break;
-            g.Font = font;
-            for (qsizetype k = 0; k < indexes.size(); ++k) {
-                g.Glyphs.append(indexes[k]);
-                g.Offsets.append(points.value(k) - pen);
-            }
+            SynthBold.append(Spec.Bold() && !bold);
+            SynthItalic.append(Spec.Italic() && !italic);
         }
         return *Chars.insert(Ch, g);
     }
@@ -1265,7 +1226,7 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
         const bool pair = c.isHighSurrogate() && i + 1 < n && o.Text.at(i + 1).isLowSurrogate();
         if (pair || (c.unicode() >= 0x20 && !c.isSpace())) {
             const char32_t ch = pair ? QChar::surrogateToUcs4(c, o.Text.at(i + 1)) : c.unicode();
-            const PdfCharGlyphs &g = face.Glyphs(ch, pair ? o.Text.mid(i, 2) : QString(c));
+            const TCharGlyphs &g = face.Glyphs(ch, pair ? o.Text.mid(i, 2) : QString(c));
             if (g.Font >= 0) {
                 if (g.Font != runFont) {
                     closeRun();

@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QTemporaryDir>
 
+#include <map>
+
 #include "platform/db/DBQuery.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
@@ -16,6 +18,7 @@
 #include "report/model/MemoView.h"
 #include "report/model/ObjectFactory.h"
 #include "report/model/ReportStream.h"
+#include "report/model/ZStreams.h"
 #include "tests/db/DBTestSupport.h"
 #include "tests/support/ByteWriter.h"
 #include "tests/engine/EngineFixture.h"
@@ -244,6 +247,65 @@ TEST_F(EndPages, RoundTripUnderEveryCompressionSetting)
         auto again = NewReport(dqzcNone);
         ASSERT_TRUE(Load(*again, Save(*reader)));
         EXPECT_EQ(DQDumpEndPages(again.get()), TwoPagesDump);
+    }
+}
+
+// A page's compressed bytes inflated as the page readers inflate them.
+QByteArray EndPagesInflateAll(const QByteArray &Packed)
+{
+    TMemoryStream src;
+    LoadBytes(src, Packed);
+    TZDecompressionStream z(&src);
+    QByteArray out;
+    char buffer[65536];
+    for (int64_t n; (n = z.Read(buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<qsizetype>(n));
+    return out;
+}
+
+// The engine's page compression writes zlib streams the readers inflate
+// to the same bytes, at every level: an empty page, page text, and noise
+// too big for the output buffer a thread keeps. Levels change from call to
+// call on one thread, so the kept compressor is remade for each.
+TEST_F(EndPages, PageCompressionInflatesBackAtEveryLevel)
+{
+    DQSetPageDeflate(nullptr);
+    const TDQPageDeflate deflate = DQSetPageDeflate(nullptr); // the engine's own
+    QByteArray text;
+    for (int i = 0; i < 2000; ++i)
+        text += "Object=0 Class=TDQMemoView Name=Memo" + QByteArray::number(i) + " Text='北京市 " +
+                QByteArray::number(i * 7919 % 1000) + "'\n";
+    QByteArray noise((8 << 20) + 4096, Qt::Uninitialized);
+    uint32_t x = 2463534242u;
+    for (char &c : noise) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = static_cast<char>(x >> 24);
+    }
+    const struct
+    {
+        const char *Name;
+        QByteArray Plain;
+    } inputs[] = {{"empty", QByteArray()}, {"one byte", QByteArray("x")}, {"page text", text}, {"8 MB of noise", noise}};
+    for (const auto &in : inputs) {
+        SCOPED_TRACE(in.Name);
+        std::map<TZCompressionLevel, qsizetype> sizes;
+        for (TZCompressionLevel level : {zcNone, zcMax, zcFastest, zcDefault, zcNone, zcFastest}) {
+            SCOPED_TRACE(int(level));
+            const QByteArray packed = deflate(in.Plain, level);
+            ASSERT_GE(packed.size(), 6);
+            EXPECT_EQ(packed[0] & 0x0F, 8); // zlib header: deflate
+            EXPECT_EQ(EndPagesInflateAll(packed), in.Plain);
+            sizes[level] = packed.size();
+        }
+        if (in.Plain == text) {
+            // Stored, then ever smaller as the level rises.
+            EXPECT_GT(sizes[zcNone], text.size());
+            EXPECT_LT(sizes[zcFastest], text.size() / 4);
+            EXPECT_LE(sizes[zcDefault], sizes[zcFastest]);
+            EXPECT_LE(sizes[zcMax], sizes[zcDefault]);
+        }
     }
 }
 

@@ -211,6 +211,10 @@ TEST(PdfDocument, TextComesBackAndPagesKeepTheirSize)
 {
     const QByteArray pdf = WritePdfFixture(300);
     EXPECT_TRUE(pdfprobe::CrossReferenceIsConsistent(pdf));
+    // Every compressed stream is one whole zlib stream of its stated length.
+    int flate = 0;
+    EXPECT_EQ(pdfprobe::BadFlateStreams(pdf, &flate), 0);
+    EXPECT_GE(flate, 3);
     const QList<QSizeF> sizes = pdfprobe::PageSizes(pdf);
     ASSERT_EQ(sizes.size(), 3);
     EXPECT_NEAR(sizes[0].width(), 595.2756, 0.0001);

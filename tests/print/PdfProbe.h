@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QSizeF>
 
+#include <algorithm>
+
 namespace pdfprobe {
 
 // Width and height (points) of each /MediaBox, in file order.
@@ -49,6 +51,34 @@ inline bool CrossReferenceIsConsistent(const QByteArray &pdf)
             return false;
     }
     return count > 0;
+}
+
+// The /FlateDecode streams of the file, each taken as its /Length bytes and
+// inflated strictly (zlib header and checksum checked, nothing left over).
+// Count is how many there are; the result how many do not inflate so.
+inline int BadFlateStreams(const QByteArray &pdf, int *Count)
+{
+    static const QRegularExpression head(QStringLiteral(R"(/Filter /FlateDecode /Length (\d+)>>\nstream\n)"));
+    const QString text = QString::fromLatin1(pdf);
+    int bad = 0;
+    *Count = 0;
+    for (auto it = head.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        ++*Count;
+        const qsizetype length = m.captured(1).toLongLong();
+        const QByteArray packed = pdf.mid(m.capturedEnd(), length);
+        const bool ends = pdf.mid(m.capturedEnd() + length, 10) == "\nendstream";
+        // Qt's form: the plain size (big-endian) ahead of the zlib stream; a
+        // guess does, the buffer grows as needed.
+        const quint32 guess = quint32(std::max<qsizetype>(packed.size() * 16, 4096));
+        QByteArray framed;
+        for (int shift = 24; shift >= 0; shift -= 8)
+            framed += char((guess >> shift) & 0xFF);
+        const QByteArray plain = qUncompress(framed + packed);
+        if (packed.size() != length || !ends || plain.isEmpty())
+            ++bad;
+    }
+    return bad;
 }
 
 } // namespace pdfprobe
