@@ -5,7 +5,10 @@
 #include <QRawFont>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
+#include <limits>
 #include <mutex>
 
 #include "platform/core/GuiOnDemand.h"
@@ -188,9 +191,38 @@ struct TQtTextMetrics::FontData
     TTextMetric Metric;
     std::mutex AdvanceMutex;
     QHash<char32_t, int> Advances;
+    // The Latin-1 advances of Advances again, by index; kNotCached where
+    // not measured yet.
+    static constexpr int kNotCached = std::numeric_limits<int>::min();
+    std::array<int, 256> Latin = [] {
+        std::array<int, 256> a;
+        a.fill(kNotCached);
+        return a;
+    }();
 };
 
-TQtTextMetrics::TQtTextMetrics() = default;
+namespace {
+
+std::atomic<uint64_t> NextMetricsSerial{1};
+
+// The font each thread found last: a run of measurements in one font (a
+// line, a memo) then skips the hash and the lock. Entries stay in the
+// cache for the instance's lifetime, so the pointer stays good while the
+// serial matches a live instance.
+struct LastFont
+{
+    uint64_t Serial = 0;
+    QString Name;
+    int Height = 0;
+    int Style = 0;
+    int CharWidth = 0;
+    void *Data = nullptr;
+};
+thread_local LastFont LastFound;
+
+} // namespace
+
+TQtTextMetrics::TQtTextMetrics() : FSerial(NextMetricsSerial.fetch_add(1)) {}
 TQtTextMetrics::~TQtTextMetrics() = default;
 
 TQtTextMetrics::FontData &TQtTextMetrics::Data(const TFontSpec &font)
@@ -198,12 +230,20 @@ TQtTextMetrics::FontData &TQtTextMetrics::Data(const TFontSpec &font)
     // Fonts need the GUI application; a program that makes it on demand
     // makes it now.
     DQNeedGuiApplication();
+    LastFont &last = LastFound;
+    if (last.Serial == FSerial && last.Height == font.Height && last.Style == (font.Style & 3) &&
+        last.CharWidth == font.CharWidth && last.Name == font.Name)
+        return *static_cast<FontData *>(last.Data);
     const AskedFont asked{font.Name, font.Height, font.Style & 3, font.CharWidth};
+    auto remember = [&](FontData *d) -> FontData & {
+        last = LastFont{FSerial, asked.Name, asked.Height, asked.Style, asked.CharWidth, d};
+        return *d;
+    };
     {
         std::shared_lock lock(FMutex);
         auto it = FAsked.constFind(asked);
         if (it != FAsked.constEnd())
-            return **it;
+            return remember(*it);
     }
     const QString key = fontKey(font);
     {
@@ -211,7 +251,7 @@ TQtTextMetrics::FontData &TQtTextMetrics::Data(const TFontSpec &font)
         auto it = FFonts.constFind(key);
         if (it != FFonts.constEnd()) {
             FAsked.insert(asked, it->get());
-            return **it;
+            return remember(it->get());
         }
     }
 
@@ -270,10 +310,10 @@ TQtTextMetrics::FontData &TQtTextMetrics::Data(const TFontSpec &font)
     std::unique_lock lock(FMutex);
     auto it = FFonts.constFind(key);
     if (it != FFonts.constEnd())
-        return **it; // another thread was first
+        return remember(it->get()); // another thread was first
     FFonts.insert(key, data);
     FAsked.insert(asked, data.get());
-    return *data;
+    return remember(data.get());
 }
 
 TTextMetric TQtTextMetrics::GetTextMetric(const TFontSpec &font)
@@ -283,6 +323,8 @@ TTextMetric TQtTextMetrics::GetTextMetric(const TFontSpec &font)
 
 int TQtTextMetrics::CachedAdvance(FontData &d, char32_t ch)
 {
+    if (ch < d.Latin.size() && d.Latin[ch] != FontData::kNotCached)
+        return d.Latin[ch];
     auto it = d.Advances.constFind(ch);
     if (it != d.Advances.constEnd())
         return *it;
@@ -294,6 +336,8 @@ int TQtTextMetrics::CachedAdvance(FontData &d, char32_t ch)
         advance = fm.horizontalAdvance(QString::fromUcs4(&ch, 1));
     const int a = roundHalfUp(advance);
     d.Advances.insert(ch, a);
+    if (ch < d.Latin.size())
+        d.Latin[ch] = a;
     return a;
 }
 

@@ -130,6 +130,9 @@ private:
         friend size_t qHash(const AskedFont &k, size_t seed = 0) { return qHashMulti(seed, k.Name, k.Height, k.Style, k.CharWidth); }
     };
 
+    // Tells the instances apart for each thread's last-found font (an
+    // address may be reused by a later instance).
+    const uint64_t FSerial;
     std::shared_mutex FMutex;
     QHash<QString, std::shared_ptr<FontData>> FFonts;
     QHash<AskedFont, FontData *> FAsked;

@@ -62,16 +62,17 @@ bool IsTag(const TDQtmlElement &E) { return !E.H_tag.isEmpty() || !E.H_TagStr.is
 
 } // namespace
 
-void DQSpreadAdvances(QList<int> &Advances, int Difference)
+namespace {
+
+void SpreadAdvances(int *Advances, int n, int Difference)
 {
-    const int n = static_cast<int>(Advances.size());
     if (n == 0 || Difference == 0)
         return;
     int rest = Difference;
     if (std::abs(Difference) >= n) {
         const int share = Difference / n;
-        for (int &a : Advances)
-            a += share;
+        for (int i = 0; i < n; ++i)
+            Advances[i] += share;
         rest = Difference - share * n;
     }
     if (rest == 0)
@@ -82,13 +83,48 @@ void DQSpreadAdvances(QList<int> &Advances, int Difference)
         Advances[i] += sign;
 }
 
+bool HasSurrogates(const QString &S)
+{
+    for (const QChar c : S)
+        if (c.isSurrogate())
+            return true;
+    return false;
+}
+
+} // namespace
+
+void DQSpreadAdvances(QList<int> &Advances, int Difference)
+{
+    SpreadAdvances(Advances.data(), static_cast<int>(Advances.size()), Difference);
+}
+
 int DQDrawStretchedText(TCanvas *Canvas, int X, int Y, unsigned Options, const TRect &Clip, const QString &Text,
                         int Target)
 {
-    const int extent = Canvas->TextWidth(Text);
-    const QList<qsizetype> starts = CharStarts(Text);
-    if (Target > 0 && Target != extent && starts.size() > 1) {
-        const QList<int> units = Canvas->TextAdvances(Text);
+    // The text's width is the sum of its advances: measured once, for both.
+    QList<int> units = Canvas->TextAdvances(Text);
+    int extent = 0;
+    for (int a : units)
+        extent += a;
+    if (Target <= 0 || Target == extent) {
+        Canvas->ExtTextOut(X, Y, Options, &Clip, Text);
+        return extent;
+    }
+    QList<int> advances;
+    if (!HasSurrogates(Text)) {
+        // One character a unit: the difference goes to all but the last.
+        if (units.size() < 2) {
+            Canvas->ExtTextOut(X, Y, Options, &Clip, Text);
+            return extent;
+        }
+        advances = std::move(units);
+        SpreadAdvances(advances.data(), static_cast<int>(advances.size() - 1), Target - extent);
+    } else {
+        const QList<qsizetype> starts = CharStarts(Text);
+        if (starts.size() < 2) {
+            Canvas->ExtTextOut(X, Y, Options, &Clip, Text);
+            return extent;
+        }
         // Per character, so a surrogate pair moves as one.
         QList<int> perChar;
         for (qsizetype k = 0; k < starts.size(); ++k) {
@@ -98,19 +134,16 @@ int DQDrawStretchedText(TCanvas *Canvas, int X, int Y, unsigned Options, const T
                 a += units.value(u);
             perChar.append(a);
         }
-        QList<int> spread = perChar.mid(0, perChar.size() - 1);
-        DQSpreadAdvances(spread, Target - extent);
-        QList<int> advances(Text.size(), 0);
+        SpreadAdvances(perChar.data(), static_cast<int>(perChar.size() - 1), Target - extent);
+        advances = QList<int>(Text.size(), 0);
         for (qsizetype k = 0; k < starts.size(); ++k)
-            advances[starts[k]] = k < spread.size() ? spread[k] : perChar[k];
-        const int extra = Canvas->TextCharacterExtra();
-        Canvas->SetTextCharacterExtra(0);
-        Canvas->ExtTextOut(X, Y, Options, &Clip, Text, &advances);
-        Canvas->SetTextCharacterExtra(extra);
-        return Target;
+            advances[starts[k]] = perChar[k];
     }
-    Canvas->ExtTextOut(X, Y, Options, &Clip, Text);
-    return extent;
+    const int extra = Canvas->TextCharacterExtra();
+    Canvas->SetTextCharacterExtra(0);
+    Canvas->ExtTextOut(X, Y, Options, &Clip, Text, &advances);
+    Canvas->SetTextCharacterExtra(extra);
+    return Target;
 }
 
 // ---------------------------------------------------------------------------

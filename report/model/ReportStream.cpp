@@ -59,9 +59,14 @@ void WriteLE(TStream *Stream, T Value)
 QString ReadUtf16(TStream *Stream, int64_t Units, const char *What)
 {
     CheckCount(Stream, Units * 2, What);
+    QString text(static_cast<qsizetype>(Units), Qt::Uninitialized);
+    if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+        // The stored units are QChars in memory order: read them in place.
+        Stream->ReadBuffer(text.data(), Units * 2);
+        return text;
+    }
     QByteArray raw(static_cast<qsizetype>(Units * 2), Qt::Uninitialized);
     Stream->ReadBuffer(raw.data(), raw.size());
-    QString text(static_cast<qsizetype>(Units), Qt::Uninitialized);
     for (qsizetype i = 0; i < Units; ++i)
         text[i] = QChar(qFromLittleEndian<uint16_t>(raw.constData() + 2 * i));
     return text;

@@ -85,15 +85,18 @@ TEST_F(MemoLayoutTest, StretchedTextHitsTargetWidth)
     EXPECT_EQ(DQDrawStretchedText(&canvas, 0, 0, 0, TRect{}, QStringLiteral("abc"), 18), 18);
     EXPECT_EQ(DQDrawStretchedText(&canvas, 0, 0, 0, TRect{}, QStringLiteral("a"), 20), 6);
     EXPECT_EQ(DQDrawStretchedText(&canvas, 0, 0, 0, TRect{}, QStringLiteral("中a"), 30), 30);
+    // A surrogate pair moves as one character; its low half keeps 0.
+    EXPECT_EQ(DQDrawStretchedText(&canvas, 0, 0, 0, TRect{}, QString::fromUcs4(U"a\U00020000b"), 32), 32);
 
     const QList<TTextOutput> t = canvas.Texts();
-    ASSERT_EQ(t.size(), 5);
+    ASSERT_EQ(t.size(), 6);
     EXPECT_EQ(t[0].Advances, (QList<int>{9, 9, 6}));
     EXPECT_EQ(t[0].X, 5);
     EXPECT_EQ(t[1].Advances, (QList<int>{9, 8, 7}));
     EXPECT_EQ(t[2].Advances, (QList<int>{6, 6, 6}));
     EXPECT_EQ(t[3].Width, 6);
     EXPECT_EQ(t[4].Advances, (QList<int>{24, 6}));
+    EXPECT_EQ(t[5].Advances, (QList<int>{10, 16, 0, 6}));
 }
 
 TEST_F(MemoLayoutTest, WordWrapMarksBrokenLinesAndMeasuresBlock)
