@@ -19,23 +19,6 @@
 
 namespace {
 
-// Dash patterns of the desktop platform's pens, in pixels.
-QList<qreal> dashPattern(TPenStyle style)
-{
-    switch (style) {
-    case psDash:
-        return {18, 6};
-    case psDot:
-        return {3, 3};
-    case psDashDot:
-        return {9, 6, 3, 6};
-    case psDashDotDot:
-        return {9, 3, 3, 3, 3, 3};
-    default:
-        return {};
-    }
-}
-
 QPainter::CompositionMode penComposition(TPenMode mode)
 {
     switch (mode) {
@@ -317,7 +300,7 @@ QPen TQtCanvas::MakePen() const
     const int w = PenWidth();
     QPen pen(color, w);
     pen.setJoinStyle(Qt::MiterJoin);
-    const QList<qreal> dashes = dashPattern(Pen()->Style());
+    const QList<qreal> dashes = DQPenDashPattern(Pen()->Style());
     if (dashes.isEmpty()) {
         // Thick lines end square; a one-pixel line ends at its end point.
         pen.setCapStyle(w > 1 ? Qt::SquareCap : Qt::FlatCap);
@@ -727,4 +710,21 @@ void TQtCanvas::DoStretchDraw(const TRect &Rect, TGraphic *Graphic)
         return;
     setRasterMode(s.P(), copyComposition(CopyMode()));
     Graphic->Draw(s.P(), Rect.ToQRect());
+}
+
+// Dash patterns of the desktop platform's pens, in pixels.
+QList<qreal> DQPenDashPattern(TPenStyle style)
+{
+    switch (style) {
+    case psDash:
+        return {18, 6};
+    case psDot:
+        return {3, 3};
+    case psDashDot:
+        return {9, 6, 3, 6};
+    case psDashDotDot:
+        return {9, 3, 3, 3, 3, 3};
+    default:
+        return {};
+    }
 }

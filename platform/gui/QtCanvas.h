@@ -15,6 +15,10 @@
 class QImage;
 class QPaintDevice;
 
+// Dash patterns of the desktop platform's pens, in pixels (empty for a
+// solid or clear pen); the PDF writer draws with the same.
+QList<qreal> DQPenDashPattern(TPenStyle style);
+
 class TQtCanvas : public TCanvas
 {
     DQ_CLASS(TQtCanvas, TCanvas)

@@ -118,23 +118,6 @@ QByteArray TextString(const QString &s)
     return out;
 }
 
-// Dash patterns of the desktop platform's pens, in pixels.
-QList<double> DashPattern(TPenStyle style)
-{
-    switch (style) {
-    case psDash:
-        return {18, 6};
-    case psDot:
-        return {3, 3};
-    case psDashDot:
-        return {9, 6, 3, 6};
-    case psDashDotDot:
-        return {9, 3, 3, 3, 3, 3};
-    default:
-        return {};
-    }
-}
-
 int PenWidth(const TCanvas &c)
 {
     return std::max(1, c.Pen()->Width());
@@ -845,7 +828,7 @@ bool PdfPagePainter::ApplyPen(const TCanvas &Canvas, bool SquareCapsWhenThick)
         color = clWhite;
     SetStroke(color);
     const int w = PenWidth(Canvas);
-    const QList<double> dashes = DashPattern(Canvas.Pen()->Style());
+    const QList<double> dashes = DQPenDashPattern(Canvas.Pen()->Style());
     // Thick lines end square; a one-pixel line ends at its end point.
     const bool square = w > 1 && (dashes.isEmpty() || SquareCapsWhenThick);
     FOut += QByteArray::number(w) + " w 0 j " + (square ? "2" : "0") + " J\n";
