@@ -1,4 +1,5 @@
 #include "report/model/MemoView.h"
+#include "report/model/MemoLines.h"
 
 #include "platform/core/Exception.h"
 #include "platform/core/Rounding.h"
@@ -76,21 +77,6 @@ DQ_END_CLASS
 namespace {
 
 int R(double v) { return static_cast<int>(Round(v)); }
-
-QStringList ToList(TStrings *S)
-{
-    QStringList l;
-    for (int i = 0; i < S->Count(); ++i)
-        l.append(S->Strings(i));
-    return l;
-}
-
-void SetList(TStrings *S, const QStringList &L)
-{
-    S->Clear();
-    for (const QString &t : L)
-        S->Add(t);
-}
 
 // The largest font the designer offers (1638 points) in pixels; a larger
 // stored size is damage: it may not even fit a pixel height (and come back
@@ -427,9 +413,9 @@ TDQMemoLayout TDQCustomMemoView::NewLayout()
 void TDQCustomMemoView::WrapMemo(bool MarkJustify)
 {
     TDQMemoLayout l = NewLayout();
-    l.Lines = ToList(FMemo1.get());
+    l.Lines = DQMemoLinesToList(FMemo1.get());
     l.Wrap(MarkJustify);
-    SetList(FSMemo.get(), l.Lines);
+    DQSetMemoLines(FSMemo.get(), l.Lines);
     FVHeight = l.VHeight;
     LineHeight = l.LineHeight;
     FNeedWrapped = false;
@@ -440,9 +426,9 @@ void TDQCustomMemoView::WrapMemo(bool MarkJustify)
 void TDQCustomMemoView::WrapMemo1(bool MarkJustify)
 {
     TDQMemoLayout l = NewLayout();
-    l.Lines = ToList(FMemo1.get());
+    l.Lines = DQMemoLinesToList(FMemo1.get());
     l.WrapOnce(MarkJustify);
-    SetList(FSMemo.get(), l.Lines);
+    DQSetMemoLines(FSMemo.get(), l.Lines);
     FVHeight = l.VHeight;
     LineHeight = l.LineHeight;
     FNeedWrapped = false;
@@ -455,7 +441,7 @@ void TDQCustomMemoView::Set_AutoWidth()
     if (FRotationType != dqrtNone)
         return;
     TDQMemoLayout l = NewLayout();
-    QStringList lines = ToList(FMemo.get());
+    QStringList lines = DQMemoLinesToList(FMemo.get());
     SetspLeft(2, l.AutoWidth(lines));
 }
 
@@ -468,7 +454,7 @@ void TDQCustomMemoView::ShowMemo()
     if (FRotationType != dqrtNone)
         SetMangeTag(false);
     TDQMemoLayout l = NewLayout();
-    l.Lines = ToList(FMemo1.get());
+    l.Lines = DQMemoLinesToList(FMemo1.get());
     l.VHeight = FVHeight;
     l.PlaceOnEndPage = FFlagPlaceOnEndPage;
     l.PartMode = DrawMode == dqdmPart;
@@ -556,416 +542,4 @@ QString TDQCustomMemoView::GetExportData()
         FMemo1->Assign(FSMemo.get());
     }
     return FMemo1->Text();
-}
-
-// ---------------------------------------------------------------------------
-// Values and placement during a build
-
-namespace {
-
-bool EndsWithWrappedMark(TStrings *S)
-{
-    return S->Count() > 0 && S->Strings(S->Count() - 1) == QString(DQJustifyMark);
-}
-
-bool OnDataBand(const TDQView *V)
-{
-    const auto *band = dynamic_cast<const TDQView *>(V->ParentBand);
-    return band && (band->Typ == dqtcBandMasterData || band->Typ == dqtcBandDetailData);
-}
-
-// A condition value that is neither null nor 0 (nor false).
-bool Holds(const Variant &V)
-{
-    if (V.IsNull() || V.IsEmpty())
-        return false;
-    try {
-        if (V.IsString()) {
-            const QString t = V.AsString().trimmed();
-            bool ok = false;
-            const double d = t.toDouble(&ok);
-            return ok ? d != 0 : !t.isEmpty() && t.compare(u"false", Qt::CaseInsensitive) != 0;
-        }
-        return V.AsDouble() != 0;
-    } catch (const Exception &) {
-        return false;
-    }
-}
-
-int32_t PxToMM(int Px) { return DQToMMThousandths(Px, dqutScreenPixels); }
-
-} // namespace
-
-void TDQCustomMemoView::Prepare()
-{
-    TDQStretcheableView::Prepare();
-    FLastValueChanged = false;
-    TDQCustomReport *host = FParentReport;
-    if (!host || host->FinalPass())
-        return;
-    if (FFont->Height() > 0)
-        FFont->SetHeight(-FFont->Height());
-    if (!FHighlight->Condition().isEmpty())
-        FHighlight->SetCondition(host->Str2OPZ(FHighlight->Condition()));
-    FMasterView = nullptr;
-    const QString master = FRepeatedOptions->FMasterMemoView;
-    if (FRepeatedOptions->FSuppressRepeated && !master.isEmpty())
-        if (auto *m = dynamic_cast<TDQCustomMemoView *>(host->FindObject(master));
-            m && m->Name().compare(Name(), Qt::CaseInsensitive) != 0)
-            FMasterView = m;
-}
-
-void TDQCustomMemoView::GetMemoVariables()
-{
-    if (OutputOnly) {
-        // Its lines were prepared before: a part placed after a page break
-        // goes on with the rest it holds instead of starting again.
-        if (DrawMode == dqdmAll)
-            ExpandMemoVariables();
-        return;
-    }
-    // The lines of a height calculation or of a split part stand.
-    if (DrawMode != dqdmAll)
-        return;
-    if (FOnBeforeCalc)
-        FOnBeforeCalc(this);
-    bool changed = false;
-    if (FOnBeforePrint) {
-        const QString before = FMemo->Text();
-        FOnBeforePrint(this);
-        if (FMemo->Text() != before) {
-            // The handler's text prints as it stands; the template stays.
-            FMemo1->Assign(FMemo.get());
-            FMemo->SetText(before);
-            changed = true;
-        }
-    }
-    if (!changed) {
-        if (TDQCustomReport *host = FParentReport) {
-            FMemo1->Assign(FMemo.get());
-            const QStringList before = ToList(FMemo1.get());
-            QStringList lines = before;
-            host->InternalOnBeforePrint(lines, this);
-            if (lines != before) {
-                SetList(FMemo1.get(), lines);
-                changed = true;
-            }
-        }
-    }
-    if (!changed)
-        ExpandMemoVariables();
-    if (FOnAfterCalc)
-        FOnAfterCalc(this);
-}
-
-void TDQCustomMemoView::ExpandMemoVariables()
-{
-    FMemo1->Clear();
-    TDQCustomReport *host = FParentReport;
-    const bool empty = host && host->EmptyTable();
-    // A blank row appended after the data shows only the objects that ask
-    // for it, and those with their values.
-    struct RestoreEmpty
-    {
-        TDQCustomReport *Host;
-        bool Value, Active = false;
-        ~RestoreEmpty()
-        {
-            if (Active)
-                Host->SetEmptyTable(Value);
-        }
-    } restore{host, empty};
-    if (!OutputOnly && empty && OnDataBand(this)) {
-        if (!GetPrintAtAppendBlank())
-            return;
-        restore.Active = true;
-        host->SetEmptyTable(false);
-    }
-    if (GetDBFieldOnly() && FDataSet && !FDataFieldName.isEmpty() && !OutputOnly) {
-        if (host)
-            FMemo1->SetText(host->InternalOnGetDataFieldValue(this, FDataSet, FDataFieldName));
-    } else {
-        QString text;
-        for (int i = 0; i < FMemo->Count(); ++i) {
-            QString line = FMemo->Strings(i);
-            if (!line.isEmpty() && !GetTextOnly())
-                ExpandVariables(line);
-            text += line + QStringLiteral("\r\n");
-        }
-        FMemo1->SetText(text);
-    }
-    if (FMemo1->Count() == 1 && FMemo1->Strings(0).isEmpty())
-        FMemo1->Clear();
-}
-
-void TDQCustomMemoView::GetBlob()
-{
-    TDQCustomReport *host = FParentReport;
-    auto *ds = dynamic_cast<TDQDataset *>(FDataSet);
-    if ((host && host->EmptyTable()) || !ds)
-        return;
-    ds->AssignBlobFieldTo(FDataFieldName, FMemo1.get());
-}
-
-bool TDQCustomMemoView::HighlightHolds()
-{
-    TDQCustomReport *host = FParentReport;
-    const QString condition = FHighlight->Condition();
-    if (!host || host->EmptyTable() || condition.isEmpty())
-        return false;
-    try {
-        return Holds(host->CalcOPZValue(condition));
-    } catch (const Exception &e) {
-        host->DoError(e.Message());
-        return false;
-    }
-}
-
-int TDQCustomMemoView::CalcHeight()
-{
-    CalculatedHeight = 0;
-    if (!FVisible)
-        return 0;
-    CalcGaps();
-    TFont savedFont;
-    savedFont.Assign(FFont.get());
-    struct Restore
-    {
-        TDQCustomMemoView *V;
-        TFont *Font;
-        ~Restore()
-        {
-            V->FFont->Assign(Font);
-            V->RestoreCoord();
-        }
-    } restore{this, &savedFont};
-    DrawMode = dqdmAll;
-    RefreshValue();
-    GetMemoVariables();
-    DrawMode = dqdmAfterCalcHeight;
-    if (HighlightHolds())
-        FFont->Assign(FHighlight->Font());
-    if (FMemo1->Count() > 0) {
-        FNeedWrapped = true;
-        WrapMemo(true);
-        FMemo1->Assign(FSMemo.get());
-        CalcGeneratedData();
-        const int px = 2 * GetspGapX(1) + FVHeight +
-                       _CalcVFrameWidth(FTopFrame->GetspWidth(), FBottomFrame->GetspWidth());
-        CalculatedHeight = PxToMM(px);
-    }
-    // A merged repeat does not stretch its band.
-    if (FRepeatedOptions->FMergeRepeated && FmmHeight < CalculatedHeight && CanMergeCell())
-        CalculatedHeight = FmmHeight;
-    return CalculatedHeight;
-}
-
-int TDQCustomMemoView::RemainHeight()
-{
-    int px;
-    if (GetMangeTag() && FMemo1->Count() > 0) {
-        if (EndsWithWrappedMark(FMemo1.get()))
-            FMemo1->Delete(FMemo1->Count() - 1);
-        FNeedWrapped = true;
-        WrapMemo(true);
-        px = FVHeight;
-    } else {
-        const int n = FMemo1->Count() - (EndsWithWrappedMark(FMemo1.get()) ? 1 : 0);
-        if (n <= 0) {
-            ActualHeight = 0;
-            return 0;
-        }
-        px = n * LineHeight;
-    }
-    ActualHeight = PxToMM(px) + 2 * mmSaveGapY;
-    ActualHeight += PxToMM(_CalcVFrameWidth(ToPx(mmSaveFWTop), ToPx(mmSaveFWBottom)));
-    return ActualHeight;
-}
-
-int TDQCustomMemoView::LinesThatFit()
-{
-    if (FMemo1->Count() == 0)
-        return 0;
-    CalcGaps();
-    TDQMemoLayout l = NewLayout();
-    RestoreCoord();
-    l.Lines = ToList(FMemo1.get());
-    l.VHeight = FVHeight;
-    l.PlaceOnEndPage = true;
-    TDQDrawCanvasLock lock(DQDrawCanvasOf(ReportServices()));
-    l.Show(lock.Canvas());
-    return l.CurStrNo;
-}
-
-bool TDQCustomMemoView::CanMergeCell()
-{
-    TDQCustomReport *host = FParentReport;
-    if (!host || (host->EmptyTable() && !GetPrintAtAppendBlank()))
-        return false;
-    if (!FRepeatedOptions->FSuppressRepeated || !FRepeatedOptions->FMergeRepeated)
-        return false;
-    if (host->CurrentPageNo() != FLastValuePage)
-        return false;
-    if (FMemo1->Text() != FLastValue)
-        return false;
-    return !(FMasterView && FMasterView->FLastValueChanged);
-}
-
-void TDQCustomMemoView::ResetRepeatedValue()
-{
-    FLastValue.clear();
-    FLastValue1.clear();
-    FLastValuePage = -1;
-}
-
-void TDQCustomMemoView::PlaceOnEndPage(TStream *Stream)
-{
-    TDQCustomReport *host = FParentReport;
-    FFlagPlaceOnEndPage = true;
-    struct Finish
-    {
-        TDQCustomMemoView *V;
-        ~Finish()
-        {
-            V->DrawMode = dqdmAll;
-            V->FFlagPlaceOnEndPage = false;
-        }
-    } finish{this};
-    BeginDraw(DQDrawCanvasOf(ReportServices())->GetCanvas());
-    if (FVisible || (host && host->HaveHooks()) || FOnBeforePrint)
-        GetMemoVariables();
-    if (!FVisible)
-        return;
-
-    TFont savedFont;
-    savedFont.Assign(FFont.get());
-    struct Restore
-    {
-        TDQCustomMemoView *V;
-        TFont *Font;
-        TColor Fill;
-        QString Url, Tag;
-        ~Restore()
-        {
-            V->FFillColor = Fill;
-            V->FFont->Assign(Font);
-            V->FUrl = Url;
-            V->FTagStr = Tag;
-        }
-    } restore{this, &savedFont, FFillColor, FUrl, FTagStr};
-    if (HighlightHolds()) {
-        FFont->Assign(FHighlight->Font());
-        FFillColor = FHighlight->Color();
-    }
-    ExpandUrl();
-    if (host && !FTagStr.isEmpty())
-        FTagStr = host->CalcOPZText(FTagStr);
-
-    const bool part = DrawMode == dqdmPart;
-    if (part) {
-        // Only the lines that fit the part's rectangle go on this page.
-        CalcGaps();
-        CalcGeneratedData();
-        {
-            TDQDrawCanvasLock lock(DQDrawCanvasOf(ReportServices()));
-            Canvas = lock.Canvas();
-            try {
-                ShowMemo();
-            } catch (...) {
-                Canvas = nullptr;
-                RestoreCoord();
-                throw;
-            }
-            Canvas = nullptr;
-        }
-        RestoreCoord();
-        const bool wrapped = EndsWithWrappedMark(FMemo1.get());
-        FSMemo->Assign(FMemo1.get());
-        while (FMemo1->Count() > CurStrNo)
-            FMemo1->Delete(FMemo1->Count() - 1);
-        if (GetWordWrap() && wrapped && !EndsWithWrappedMark(FMemo1.get()))
-            FMemo1->Add(QString(DQJustifyMark));
-    } else if (FScaleFontType == dqstByHeight && FMemo1->Count() > 0) {
-        FNeedWrapped = true;
-        CalcGaps();
-        CalcGeneratedData();
-        try {
-            WrapMemo(false);
-        } catch (...) {
-            RestoreCoord();
-            throw;
-        }
-        RestoreCoord();
-    }
-
-    bool equal = false;
-    if (FRepeatedOptions->FSuppressRepeated && !FRepeatedOptions->FMergeRepeated &&
-        FMemo1->Text() == FLastValue) {
-        equal = true;
-        if (!(FMasterView && FMasterView->FLastValueChanged))
-            FMemo1->Clear();
-    }
-
-    bool merged = false;
-    if (CanMergeCell()) {
-        // The previous copy grows down to this one's bottom. It is rewritten
-        // in place only when the new copy takes exactly its bytes, since the
-        // objects written after it follow directly.
-        const int32_t top = FmmTop, height = FmmHeight;
-        const QString text = FMemo1->Text();
-        FmmHeight += FmmTop - FmmLastTop;
-        FmmTop = FmmLastTop;
-        FMemo1->SetText(FLastValue1);
-        TMemoryStream copy;
-        try {
-            WriteToEndPage(&copy);
-        } catch (...) {
-            FmmTop = top;
-            FmmHeight = height;
-            throw;
-        }
-        FmmTop = top;
-        FmmHeight = height;
-        if (copy.Size() == FLastStreamEnd - FLastStreamPosition && FLastStreamEnd <= Stream->Size()) {
-            const int64_t pos = Stream->Position();
-            Stream->SetPosition(FLastStreamPosition);
-            Stream->WriteBuffer(copy.Memory(), copy.Size());
-            Stream->SetPosition(pos);
-            FLastValueChanged = false;
-            merged = true;
-        } else {
-            FMemo1->SetText(text);
-        }
-    }
-    if (!merged) {
-        FLastValueChanged = true;
-        FLastStreamPosition = int32_t(Stream->Position());
-        FmmLastTop = FmmTop;
-        WriteToEndPage(Stream);
-        FLastStreamEnd = Stream->Position();
-        if (FRepeatedOptions->FSuppressRepeated && !equal) {
-            FLastValue = FMemo1->Text();
-            FLastValue1 = FLastValue;
-            FLastValuePage = host ? host->CurrentPageNo() : -1;
-        }
-    }
-
-    if (part) {
-        // The rest waits for the next page, with its open font tags.
-        FMemo1->Assign(FSMemo.get());
-        for (int i = 0; i < CurStrNo && FMemo1->Count() > 0; ++i)
-            FMemo1->Delete(0);
-        if (FSaveHtmlTagList && FMemo1->Count() > 1) {
-            QString tags;
-            for (int i = 0; i < FSaveHtmlTagList->Count(); ++i)
-                tags += FSaveHtmlTagList->Strings(i);
-            QString first = FMemo1->Strings(0);
-            if (first.startsWith(DQJustifyMark))
-                first.insert(1, tags);
-            else
-                first.prepend(tags);
-            FMemo1->SetStrings(0, first);
-            FSaveHtmlTagList->Clear();
-        }
-    }
 }
