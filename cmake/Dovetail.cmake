@@ -1,3 +1,10 @@
+# Programs name only the shared libraries they call: each one named is
+# loaded and relocated at every start, used or not. gcc on Debian and Ubuntu
+# passes this already; clang and other toolchains do not.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  add_link_options(LINKER:--as-needed)
+endif()
+
 # dq_add_library(NAME SOURCES... [PUBLIC_LIBS ...])
 #   One static library per source folder. Headers are included by their path
 #   from the repository root ("platform/core/Variant.h").

@@ -2,9 +2,9 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <sqlcipher/sqlite3.h>
 
 #include "platform/db/DBQuery.h"
+#include "platform/db/SqliteLibrary.h"
 
 namespace {
 
@@ -48,8 +48,8 @@ void TDBConnection::SetParam(const QString &name, const QString &value)
 void TDBConnection::RaiseError(int resultCode, const QString &what) const
 {
     const int primary = resultCode & 0xFF;
-    const QString detail = FHandle ? QString::fromUtf8(sqlite3_errmsg(FHandle))
-                                   : QString::fromUtf8(sqlite3_errstr(resultCode));
+    const QString detail = FHandle ? QString::fromUtf8(DQSqlite().sqlite3_errmsg(FHandle))
+                                   : QString::fromUtf8(DQSqlite().sqlite3_errstr(resultCode));
     const QString message = QStringLiteral("%1 in \"%2\": %3").arg(what, DatabaseFile(), detail);
     switch (primary) {
     case SQLITE_BUSY:
@@ -116,37 +116,40 @@ void TDBConnection::OpenHandle()
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
     if (create)
         flags |= SQLITE_OPEN_CREATE;
+    const TSqliteLibrary *lib = DQSqliteLoad();
+    if (!lib)
+        throw EDatabaseError(QStringLiteral("Cannot open the database file \"%1\": %2").arg(file, DQSqliteLoadError()));
     sqlite3 *handle = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &handle, flags, nullptr);
+    const int rc = lib->sqlite3_open_v2(QFile::encodeName(file).constData(), &handle, flags, nullptr);
     if (rc != SQLITE_OK) {
-        const QString detail = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString::fromUtf8(sqlite3_errstr(rc));
-        sqlite3_close(handle);
+        const QString detail = handle ? QString::fromUtf8(DQSqlite().sqlite3_errmsg(handle)) : QString::fromUtf8(DQSqlite().sqlite3_errstr(rc));
+        DQSqlite().sqlite3_close(handle);
         const QString message = QStringLiteral("Cannot open the database file \"%1\": %2").arg(file, detail);
         if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED)
             throw EDBLocked(message, rc & 0xFF);
         throw EDBIOError(message, rc & 0xFF);
     }
     FHandle = handle;
-    sqlite3_extended_result_codes(FHandle, 0);
-    sqlite3_busy_timeout(FHandle, FBusyTimeout);
-    sqlite3_limit(FHandle, SQLITE_LIMIT_LENGTH, MaxValueLength);
+    DQSqlite().sqlite3_extended_result_codes(FHandle, 0);
+    DQSqlite().sqlite3_busy_timeout(FHandle, FBusyTimeout);
+    DQSqlite().sqlite3_limit(FHandle, SQLITE_LIMIT_LENGTH, MaxValueLength);
     const QByteArray password = Param(QStringLiteral("Password")).toUtf8();
     if (!password.isEmpty()) {
-        const int krc = sqlite3_key_v2(FHandle, "main", password.constData(), int(password.size()));
+        const int krc = DQSqlite().sqlite3_key_v2(FHandle, "main", password.constData(), int(password.size()));
         if (krc != SQLITE_OK)
             RaiseError(krc, QStringLiteral("Cannot set the key"));
     }
     // Refuse impossible cell sizes before they are used, so that a damaged
     // page gives an error rather than reading past a cell.
-    sqlite3_exec(FHandle, "PRAGMA cell_size_check=ON", nullptr, nullptr, nullptr);
+    DQSqlite().sqlite3_exec(FHandle, "PRAGMA cell_size_check=ON", nullptr, nullptr, nullptr);
 }
 
 void TDBConnection::VerifyKey()
 {
     // The first read decrypts page 1: this is where a wrong key shows.
     char *error = nullptr;
-    const int rc = sqlite3_exec(FHandle, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &error);
-    sqlite3_free(error);
+    const int rc = DQSqlite().sqlite3_exec(FHandle, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &error);
+    DQSqlite().sqlite3_free(error);
     if (rc == SQLITE_OK)
         return;
     if ((rc & 0xFF) != SQLITE_NOTADB)
@@ -175,11 +178,11 @@ void TDBConnection::Close()
     std::lock_guard guard(FLock);
     if (!FHandle)
         return;
-    if (!sqlite3_get_autocommit(FHandle))
-        sqlite3_exec(FHandle, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (!DQSqlite().sqlite3_get_autocommit(FHandle))
+        DQSqlite().sqlite3_exec(FHandle, "ROLLBACK", nullptr, nullptr, nullptr);
     // Every statement of this layer is finalized after its step, so close
     // cannot be kept busy; close_v2 would still release the file later.
-    sqlite3_close_v2(FHandle);
+    DQSqlite().sqlite3_close_v2(FHandle);
     FHandle = nullptr;
 }
 
@@ -194,7 +197,7 @@ int64_t TDBConnection::ExecSQL(const QString &sql, const std::vector<TDBValue> &
 void TDBConnection::StartTransaction()
 {
     std::lock_guard guard(FLock);
-    const int rc = sqlite3_exec(RequireHandle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    const int rc = DQSqlite().sqlite3_exec(RequireHandle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         RaiseError(rc, QStringLiteral("Cannot start a transaction"));
 }
@@ -202,7 +205,7 @@ void TDBConnection::StartTransaction()
 void TDBConnection::Commit()
 {
     std::lock_guard guard(FLock);
-    const int rc = sqlite3_exec(RequireHandle(), "COMMIT", nullptr, nullptr, nullptr);
+    const int rc = DQSqlite().sqlite3_exec(RequireHandle(), "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         RaiseError(rc, QStringLiteral("Cannot commit"));
 }
@@ -210,14 +213,14 @@ void TDBConnection::Commit()
 void TDBConnection::Rollback()
 {
     std::lock_guard guard(FLock);
-    if (FHandle && !sqlite3_get_autocommit(FHandle))
-        sqlite3_exec(FHandle, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (FHandle && !DQSqlite().sqlite3_get_autocommit(FHandle))
+        DQSqlite().sqlite3_exec(FHandle, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 bool TDBConnection::InTransaction() const
 {
     std::lock_guard guard(FLock);
-    return FHandle && !sqlite3_get_autocommit(FHandle);
+    return FHandle && !DQSqlite().sqlite3_get_autocommit(FHandle);
 }
 
 void TDBConnection::Rekey(const QString &newPassword)
@@ -228,10 +231,10 @@ void TDBConnection::Rekey(const QString &newPassword)
         throw EDatabaseError(QStringLiteral("The new password of \"%1\" is empty").arg(DatabaseFile()));
     if (Param(QStringLiteral("Password")).isEmpty())
         throw EDatabaseError(QStringLiteral("\"%1\" is not encrypted and cannot be re-keyed").arg(DatabaseFile()));
-    if (!sqlite3_get_autocommit(handle))
+    if (!DQSqlite().sqlite3_get_autocommit(handle))
         throw EDatabaseError(QStringLiteral("Cannot re-key \"%1\" inside a transaction").arg(DatabaseFile()));
     const QByteArray key = newPassword.toUtf8();
-    const int rc = sqlite3_rekey_v2(handle, "main", key.constData(), int(key.size()));
+    const int rc = DQSqlite().sqlite3_rekey_v2(handle, "main", key.constData(), int(key.size()));
     if (rc != SQLITE_OK)
         RaiseError(rc, QStringLiteral("Cannot re-key"));
     // Re-keying is a single step; the NewPassword line has done its work.
@@ -260,8 +263,13 @@ void TDBConnection::Rekey(const QString &newPassword)
                     SQLITE_BUSY);
 }
 
+void TDBConnection::SetLibraryFile(const QString &File)
+{
+    DQSetSqliteLibraryFile(File);
+}
+
 int64_t TDBConnection::LastInsertRowId() const
 {
     std::lock_guard guard(FLock);
-    return sqlite3_last_insert_rowid(RequireHandle());
+    return DQSqlite().sqlite3_last_insert_rowid(RequireHandle());
 }

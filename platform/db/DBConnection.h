@@ -77,6 +77,12 @@ public:
 
     int64_t LastInsertRowId() const;
 
+    // The SQLCipher library is loaded on the first Open, from this file
+    // ("libsqlcipher.so.0"); without it Open raises EDatabaseError saying
+    // so. Tests name a file that does not exist to see that; the next Open
+    // loads anew.
+    static void SetLibraryFile(const QString &File);
+
     // For statements of this layer.
     sqlite3 *Handle() const { return FHandle; }
     std::recursive_mutex &Lock() const { return FLock; }

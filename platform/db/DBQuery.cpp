@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include <sqlcipher/sqlite3.h>
+#include "platform/db/SqliteLibrary.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ public:
         sqlite3 *handle = connection.RequireHandle();
         const QByteArray utf8 = sql.toUtf8();
         const char *tail = nullptr;
-        const int rc = sqlite3_prepare_v2(handle, utf8.constData(), int(utf8.size()), &FStmt, &tail);
+        const int rc = DQSqlite().sqlite3_prepare_v2(handle, utf8.constData(), int(utf8.size()), &FStmt, &tail);
         if (rc != SQLITE_OK)
             connection.RaiseError(rc, QStringLiteral("Cannot prepare \"%1\"").arg(sql.trimmed().left(200)));
         if (!FStmt)
@@ -27,12 +27,12 @@ public:
         for (const char *p = tail; p && *p; ++p)
             if (*p != ';' && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') {
                 // The destructor does not run for a constructor that throws.
-                sqlite3_finalize(FStmt);
+                DQSqlite().sqlite3_finalize(FStmt);
                 FStmt = nullptr;
                 throw EDatabaseError(QStringLiteral("Only one statement can run at a time: \"%1\"").arg(sql.trimmed().left(200)));
             }
     }
-    ~TStatement() { sqlite3_finalize(FStmt); }
+    ~TStatement() { DQSqlite().sqlite3_finalize(FStmt); }
     TStatement(const TStatement &) = delete;
     TStatement &operator=(const TStatement &) = delete;
 
@@ -42,19 +42,19 @@ public:
     {
         int rc = SQLITE_OK;
         switch (value.Kind()) {
-        case TDBValueKind::Null: rc = sqlite3_bind_null(FStmt, index); break;
-        case TDBValueKind::Integer: rc = sqlite3_bind_int64(FStmt, index, value.AsInteger()); break;
-        case TDBValueKind::Float: rc = sqlite3_bind_double(FStmt, index, value.AsFloat()); break;
+        case TDBValueKind::Null: rc = DQSqlite().sqlite3_bind_null(FStmt, index); break;
+        case TDBValueKind::Integer: rc = DQSqlite().sqlite3_bind_int64(FStmt, index, value.AsInteger()); break;
+        case TDBValueKind::Float: rc = DQSqlite().sqlite3_bind_double(FStmt, index, value.AsFloat()); break;
         case TDBValueKind::Text: {
             const QByteArray utf8 = value.AsString().toUtf8();
-            rc = sqlite3_bind_text64(FStmt, index, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+            rc = DQSqlite().sqlite3_bind_text64(FStmt, index, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
             break;
         }
         case TDBValueKind::Blob: {
             const QByteArray bytes = value.AsBytes();
             // A null pointer would bind NULL instead of an empty blob.
             static const char empty = 0;
-            rc = sqlite3_bind_blob64(FStmt, index, bytes.isEmpty() ? &empty : bytes.constData(),
+            rc = DQSqlite().sqlite3_bind_blob64(FStmt, index, bytes.isEmpty() ? &empty : bytes.constData(),
                                      sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
             break;
         }
@@ -66,7 +66,7 @@ public:
     // SQLITE_ROW or SQLITE_DONE; anything else raises.
     int Step(const QString &what)
     {
-        const int rc = sqlite3_step(FStmt);
+        const int rc = DQSqlite().sqlite3_step(FStmt);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
             FConnection.RaiseError(rc, what);
         return rc;
@@ -74,16 +74,16 @@ public:
 
     TDBValue Column(int index) const
     {
-        switch (sqlite3_column_type(FStmt, index)) {
-        case SQLITE_INTEGER: return TDBValue(int64_t(sqlite3_column_int64(FStmt, index)));
-        case SQLITE_FLOAT: return TDBValue(sqlite3_column_double(FStmt, index));
+        switch (DQSqlite().sqlite3_column_type(FStmt, index)) {
+        case SQLITE_INTEGER: return TDBValue(int64_t(DQSqlite().sqlite3_column_int64(FStmt, index)));
+        case SQLITE_FLOAT: return TDBValue(DQSqlite().sqlite3_column_double(FStmt, index));
         case SQLITE_TEXT: {
-            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(FStmt, index));
-            return TDBValue(QString::fromUtf8(text, sqlite3_column_bytes(FStmt, index)));
+            const auto *text = reinterpret_cast<const char *>(DQSqlite().sqlite3_column_text(FStmt, index));
+            return TDBValue(QString::fromUtf8(text, DQSqlite().sqlite3_column_bytes(FStmt, index)));
         }
         case SQLITE_BLOB: {
-            const auto *data = static_cast<const char *>(sqlite3_column_blob(FStmt, index));
-            const int size = sqlite3_column_bytes(FStmt, index);
+            const auto *data = static_cast<const char *>(DQSqlite().sqlite3_column_blob(FStmt, index));
+            const int size = DQSqlite().sqlite3_column_bytes(FStmt, index);
             return TDBValue(data ? QByteArray(data, size) : QByteArray());
         }
         default: return {};
@@ -182,9 +182,9 @@ namespace {
 
 void BindAll(TStatement &stmt, const std::map<int, TDBValue> &positional, const std::map<QString, TDBValue> &named)
 {
-    const int count = sqlite3_bind_parameter_count(stmt.Handle());
+    const int count = DQSqlite().sqlite3_bind_parameter_count(stmt.Handle());
     for (int i = 1; i <= count; ++i) {
-        const QString name = FromUtf8(sqlite3_bind_parameter_name(stmt.Handle(), i));
+        const QString name = FromUtf8(DQSqlite().sqlite3_bind_parameter_name(stmt.Handle(), i));
         if (!name.isEmpty()) {
             const auto it = named.find(name.mid(1).toLower());
             if (it != named.end()) {
@@ -209,12 +209,12 @@ void TDBQuery::Open()
     TStatement stmt(connection, FSQL);
     BindAll(stmt, FPositional, FNamed);
     sqlite3_stmt *h = stmt.Handle();
-    const int count = sqlite3_column_count(h);
+    const int count = DQSqlite().sqlite3_column_count(h);
     std::vector<Column> columns;
     columns.reserve(size_t(count));
     for (int i = 0; i < count; ++i)
-        columns.push_back({FromUtf8(sqlite3_column_name(h, i)), FromUtf8(sqlite3_column_table_name(h, i)),
-                           FromUtf8(sqlite3_column_origin_name(h, i))});
+        columns.push_back({FromUtf8(DQSqlite().sqlite3_column_name(h, i)), FromUtf8(DQSqlite().sqlite3_column_table_name(h, i)),
+                           FromUtf8(DQSqlite().sqlite3_column_origin_name(h, i))});
     std::vector<std::vector<TDBValue>> rows;
     while (stmt.Step(QStringLiteral("Cannot read the rows")) == SQLITE_ROW) {
         std::vector<TDBValue> row;
@@ -252,7 +252,7 @@ int64_t TDBQuery::ExecSQL()
     BindAll(stmt, FPositional, FNamed);
     while (stmt.Step(QStringLiteral("Cannot execute the statement")) == SQLITE_ROW) {
     }
-    return sqlite3_changes(connection.RequireHandle());
+    return DQSqlite().sqlite3_changes(connection.RequireHandle());
 }
 
 void TDBQuery::RequireActive(const char *what) const
@@ -502,7 +502,7 @@ int TDBQuery::KeyColumn(const QString &table) const
         const char *type = nullptr;
         int notNull = 0, primaryKey = 0, autoIncrement = 0;
         const QByteArray origin = FColumns[i].Origin.toUtf8();
-        if (sqlite3_table_column_metadata(handle, nullptr, tableName.constData(), origin.constData(), &type, nullptr,
+        if (DQSqlite().sqlite3_table_column_metadata(handle, nullptr, tableName.constData(), origin.constData(), &type, nullptr,
                                           &notNull, &primaryKey, &autoIncrement) != SQLITE_OK)
             continue;
         // Only "INTEGER PRIMARY KEY" is the row id itself.
@@ -587,7 +587,7 @@ void TDBQuery::Post()
             stmt.Bind(n++, FEditRow[size_t(i)]);
         stmt.Step(QStringLiteral("Cannot add the row"));
         if (key >= 0 && !FChanged[size_t(key)])
-            FEditRow[size_t(key)] = TDBValue(int64_t(sqlite3_last_insert_rowid(connection.RequireHandle())));
+            FEditRow[size_t(key)] = TDBValue(int64_t(DQSqlite().sqlite3_last_insert_rowid(connection.RequireHandle())));
         FRows.push_back(std::move(FEditRow));
         FCurrent = int(FRows.size()) - 1;
         FEof = false;

@@ -2,17 +2,112 @@
 
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 
 #include <cups/cups.h>
+#include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/print/PdfPageWriter.h"
 
 namespace {
+
+// libcups is opened on first use rather than linked: it brings the TLS,
+// Kerberos and service-discovery libraries with it, and loading those would
+// cost every process that never prints (the script runner, the tools) some
+// milliseconds at start. Each entry has the type the header declares.
+#define DQ_CUPS_FUNCTIONS(X) \
+    X(cupsAddOption) X(cupsCancelDestJob) X(cupsCheckDestSupported) X(cupsCopyDestInfo) \
+    X(cupsCreateDestJob) X(cupsDoRequest) X(cupsFindDestDefault) X(cupsFindDestSupported) \
+    X(cupsFinishDestDocument) X(cupsFreeDestInfo) X(cupsFreeDests) X(cupsFreeJobs) \
+    X(cupsFreeOptions) X(cupsGetDest) X(cupsGetDestMediaByName) X(cupsGetDestMediaBySize) \
+    X(cupsGetDests2) X(cupsGetJobs2) X(cupsGetOption) X(cupsLastErrorString) \
+    X(cupsLocalizeDestMedia) X(cupsLocalizeDestValue) X(cupsStartDestDocument) X(cupsWriteRequestData) \
+    X(ippAddString) X(ippAddStrings) X(ippDelete) X(ippFindAttribute) \
+    X(ippGetBoolean) X(ippGetCount) X(ippGetInteger) X(ippGetResolution) \
+    X(ippGetString) X(ippNewRequest) X(pwgMediaForPWG)
+
+struct CupsLibrary
+{
+#define DQ_CUPS_ENTRY(name) decltype(&::name) name = nullptr;
+    DQ_CUPS_FUNCTIONS(DQ_CUPS_ENTRY)
+#undef DQ_CUPS_ENTRY
+};
+
+struct CupsLoader
+{
+    std::mutex Lock;
+    QByteArray File = QByteArrayLiteral("libcups.so.2");
+    bool Tried = false;
+    QString Error;
+    std::atomic<const CupsLibrary *> Loaded{nullptr};
+};
+
+CupsLoader &Loader()
+{
+    static CupsLoader loader;
+    return loader;
+}
+
+// The table, the library loaded on the first call; null when it cannot be
+// loaded or lacks a function (CupsLoadError says which). A loaded library
+// stays for the life of the process, and so does its table.
+const CupsLibrary *LoadCups()
+{
+    CupsLoader &l = Loader();
+    if (const CupsLibrary *lib = l.Loaded.load(std::memory_order_acquire))
+        return lib;
+    std::lock_guard guard(l.Lock);
+    if (l.Tried)
+        return l.Loaded.load(std::memory_order_acquire);
+    l.Tried = true;
+    void *handle = dlopen(l.File.constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char *reason = dlerror();
+        l.Error = QStringLiteral("the printing library %1 cannot be loaded (%2)")
+                      .arg(QString::fromLocal8Bit(l.File), reason ? QString::fromLocal8Bit(reason) : QStringLiteral("not found"));
+        return nullptr;
+    }
+    auto lib = std::make_unique<CupsLibrary>();
+    const char *missing = nullptr;
+#define DQ_CUPS_RESOLVE(name) \
+    if (!missing && !(lib->name = reinterpret_cast<decltype(lib->name)>(dlsym(handle, #name)))) \
+        missing = #name;
+    DQ_CUPS_FUNCTIONS(DQ_CUPS_RESOLVE)
+#undef DQ_CUPS_RESOLVE
+    if (missing) {
+        l.Error = QStringLiteral("the printing library %1 has no function %2")
+                      .arg(QString::fromLocal8Bit(l.File), QString::fromLatin1(missing));
+        dlclose(handle);
+        return nullptr;
+    }
+    l.Loaded.store(lib.release(), std::memory_order_release);
+    return l.Loaded.load(std::memory_order_acquire);
+}
+
+QString CupsLoadError()
+{
+    CupsLoader &l = Loader();
+    std::lock_guard guard(l.Lock);
+    return l.Error;
+}
+
+// The loaded table. Every use below starts from a destination, which only a
+// loaded library gives; should the library still be missing, the caller
+// gets the print error rather than a crash.
+const CupsLibrary &Cups()
+{
+    if (const CupsLibrary *lib = LoadCups())
+        return *lib;
+    throw EPrintError(QStringLiteral("Printing is not available: %1").arg(CupsLoadError()));
+}
 
 // Sizes the printer list must recognise as its standard papers (portrait,
 // tenths of a millimetre); matching by size finds the code.
@@ -70,15 +165,26 @@ int TenthsFromHundredths(int v)
 class Dests
 {
 public:
-    Dests() { FCount = cupsGetDests2(CUPS_HTTP_DEFAULT, &FDests); }
-    ~Dests() { cupsFreeDests(FCount, FDests); }
+    // None when libcups is missing, as when the scheduler does not answer.
+    Dests()
+    {
+        if (LoadCups())
+            FCount = Cups().cupsGetDests2(CUPS_HTTP_DEFAULT, &FDests);
+    }
+    ~Dests()
+    {
+        if (FDests)
+            Cups().cupsFreeDests(FCount, FDests);
+    }
     Dests(const Dests &) = delete;
     Dests &operator=(const Dests &) = delete;
 
     cups_dest_t *Find(const QString &Name) const
     {
+        if (!FDests)
+            return nullptr;
         const QByteArray n = Name.toUtf8();
-        return cupsGetDest(n.constData(), nullptr, FCount, FDests);
+        return Cups().cupsGetDest(n.constData(), nullptr, FCount, FDests);
     }
     int Count() const { return FCount; }
     cups_dest_t *At(int i) const { return &FDests[i]; }
@@ -91,11 +197,11 @@ private:
 class DestInfo
 {
 public:
-    explicit DestInfo(cups_dest_t *Dest) : FDest(Dest) { FInfo = Dest ? cupsCopyDestInfo(CUPS_HTTP_DEFAULT, Dest) : nullptr; }
+    explicit DestInfo(cups_dest_t *Dest) : FDest(Dest) { FInfo = Dest ? Cups().cupsCopyDestInfo(CUPS_HTTP_DEFAULT, Dest) : nullptr; }
     ~DestInfo()
     {
         if (FInfo)
-            cupsFreeDestInfo(FInfo);
+            Cups().cupsFreeDestInfo(FInfo);
     }
     DestInfo(const DestInfo &) = delete;
     DestInfo &operator=(const DestInfo &) = delete;
@@ -103,29 +209,29 @@ public:
     cups_dinfo_t *Get() const { return FInfo; }
     ipp_attribute_t *Supported(const char *Option) const
     {
-        return cupsFindDestSupported(CUPS_HTTP_DEFAULT, FDest, FInfo, Option);
+        return Cups().cupsFindDestSupported(CUPS_HTTP_DEFAULT, FDest, FInfo, Option);
     }
     ipp_attribute_t *Default(const char *Option) const
     {
-        return cupsFindDestDefault(CUPS_HTTP_DEFAULT, FDest, FInfo, Option);
+        return Cups().cupsFindDestDefault(CUPS_HTTP_DEFAULT, FDest, FInfo, Option);
     }
     bool IsSupported(const char *Option, const char *Value) const
     {
-        return cupsCheckDestSupported(CUPS_HTTP_DEFAULT, FDest, FInfo, Option, Value) != 0;
+        return Cups().cupsCheckDestSupported(CUPS_HTTP_DEFAULT, FDest, FInfo, Option, Value) != 0;
     }
     QStringList Strings(const char *Option) const
     {
         QStringList out;
         if (ipp_attribute_t *attr = Supported(Option))
-            for (int i = 0; i < ippGetCount(attr); ++i)
-                if (const char *s = ippGetString(attr, i, nullptr))
+            for (int i = 0; i < Cups().ippGetCount(attr); ++i)
+                if (const char *s = Cups().ippGetString(attr, i, nullptr))
                     out << QString::fromUtf8(s);
         return out;
     }
     QString DefaultString(const char *Option) const
     {
         ipp_attribute_t *attr = Default(Option);
-        const char *s = attr ? ippGetString(attr, 0, nullptr) : nullptr;
+        const char *s = attr ? Cups().ippGetString(attr, 0, nullptr) : nullptr;
         return s ? QString::fromUtf8(s) : QString();
     }
 
@@ -139,7 +245,7 @@ private:
 QString Localized(cups_dest_t *Dest, const DestInfo &Info, const char *Option, const QString &Value)
 {
     const QByteArray v = Value.toUtf8();
-    const char *s = cupsLocalizeDestValue(CUPS_HTTP_DEFAULT, Dest, Info.Get(), Option, v.constData());
+    const char *s = Cups().cupsLocalizeDestValue(CUPS_HTTP_DEFAULT, Dest, Info.Get(), Option, v.constData());
     if (s && *s && QString::fromUtf8(s) != Value)
         return QString::fromUtf8(s);
     QStringList words = Value.split(u'-', Qt::SkipEmptyParts);
@@ -150,7 +256,9 @@ QString Localized(cups_dest_t *Dest, const DestInfo &Info, const char *Option, c
 
 QString LastError()
 {
-    const char *s = cupsLastErrorString();
+    if (!LoadCups())
+        return CupsLoadError();
+    const char *s = Cups().cupsLastErrorString();
     return s && *s ? QString::fromUtf8(s) : QStringLiteral("unknown error");
 }
 
@@ -210,21 +318,21 @@ public:
         cups_option_t *options = nullptr;
         int count = 0;
         for (const auto &[name, value] : FOptions)
-            count = cupsAddOption(name.constData(), value.constData(), count, &options);
+            count = Cups().cupsAddOption(name.constData(), value.constData(), count, &options);
         const QByteArray title = FSettings.Title.isEmpty() ? QByteArray("Dovetail") : FSettings.Title.toUtf8();
         int jobId = 0;
         const ipp_status_t created =
-            cupsCreateDestJob(CUPS_HTTP_DEFAULT, dest, info.Get(), &jobId, title.constData(), count, options);
-        cupsFreeOptions(count, options);
+            Cups().cupsCreateDestJob(CUPS_HTTP_DEFAULT, dest, info.Get(), &jobId, title.constData(), count, options);
+        Cups().cupsFreeOptions(count, options);
         if (created > IPP_STATUS_OK_CONFLICTING || jobId <= 0)
             throw EPrintError(QStringLiteral("The printer \"%1\" refused the job: %2").arg(FPrinter, LastError()));
 
         auto fail = [&](const QString &what) {
             const QString reason = LastError();
-            cupsCancelDestJob(CUPS_HTTP_DEFAULT, dest, jobId);
+            Cups().cupsCancelDestJob(CUPS_HTTP_DEFAULT, dest, jobId);
             throw EPrintError(QStringLiteral("Printing to \"%1\" failed (%2): %3").arg(FPrinter, what, reason));
         };
-        if (cupsStartDestDocument(CUPS_HTTP_DEFAULT, dest, info.Get(), jobId, title.constData(), CUPS_FORMAT_PDF, 0,
+        if (Cups().cupsStartDestDocument(CUPS_HTTP_DEFAULT, dest, info.Get(), jobId, title.constData(), CUPS_FORMAT_PDF, 0,
                                   nullptr, 1)
             != HTTP_STATUS_CONTINUE)
             fail(QStringLiteral("sending the document"));
@@ -232,14 +340,14 @@ public:
         qsizetype left = pdf.size();
         while (left > 0) {
             const size_t chunk = static_cast<size_t>(std::min<qsizetype>(left, 65536));
-            if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, data, chunk) != HTTP_STATUS_CONTINUE) {
-                cupsFinishDestDocument(CUPS_HTTP_DEFAULT, dest, info.Get());
+            if (Cups().cupsWriteRequestData(CUPS_HTTP_DEFAULT, data, chunk) != HTTP_STATUS_CONTINUE) {
+                Cups().cupsFinishDestDocument(CUPS_HTTP_DEFAULT, dest, info.Get());
                 fail(QStringLiteral("sending the document"));
             }
             data += chunk;
             left -= static_cast<qsizetype>(chunk);
         }
-        if (cupsFinishDestDocument(CUPS_HTTP_DEFAULT, dest, info.Get()) > IPP_STATUS_OK_CONFLICTING)
+        if (Cups().cupsFinishDestDocument(CUPS_HTTP_DEFAULT, dest, info.Get()) > IPP_STATUS_OK_CONFLICTING)
             fail(QStringLiteral("finishing the document"));
         FJobId = jobId;
     }
@@ -255,6 +363,22 @@ private:
 };
 
 } // namespace
+
+void CupsPrintBackend::SetLibraryFile(const QString &File)
+{
+    CupsLoader &l = Loader();
+    std::lock_guard guard(l.Lock);
+    // A table already handed out stays valid: another thread may be using it.
+    l.File = QFile::encodeName(File);
+    l.Tried = false;
+    l.Error.clear();
+    l.Loaded.store(nullptr, std::memory_order_release);
+}
+
+QString CupsPrintBackend::LibraryError()
+{
+    return CupsLoadError();
+}
 
 int CupsPrintBackend::PaperCodeFor(const QString &Key, int Width, int Height)
 {
@@ -337,7 +461,7 @@ bool CupsPrintBackend::Capabilities(const QString &Printer, PrinterCapabilities 
             continue;
         seen << key;
         const QByteArray k = key.toUtf8();
-        pwg_media_t *pwg = pwgMediaForPWG(k.constData());
+        pwg_media_t *pwg = Cups().pwgMediaForPWG(k.constData());
         if (!pwg)
             continue;
         if (k.startsWith("custom_min_")) {
@@ -363,12 +487,12 @@ bool CupsPrintBackend::Capabilities(const QString &Printer, PrinterCapabilities 
         if (paper.Code == 0 || taken)
             paper.Code = nextCode++;
         cups_size_t size{};
-        if (cupsGetDestMediaByName(CUPS_HTTP_DEFAULT, dest, info.Get(), k.constData(), CUPS_MEDIA_FLAGS_DEFAULT, &size)) {
+        if (Cups().cupsGetDestMediaByName(CUPS_HTTP_DEFAULT, dest, info.Get(), k.constData(), CUPS_MEDIA_FLAGS_DEFAULT, &size)) {
             paper.MarginLeft = size.left;
             paper.MarginTop = size.top;
             paper.MarginRight = size.right;
             paper.MarginBottom = size.bottom;
-            const char *name = cupsLocalizeDestMedia(CUPS_HTTP_DEFAULT, dest, info.Get(), CUPS_MEDIA_FLAGS_DEFAULT, &size);
+            const char *name = Cups().cupsLocalizeDestMedia(CUPS_HTTP_DEFAULT, dest, info.Get(), CUPS_MEDIA_FLAGS_DEFAULT, &size);
             paper.Name = name && *name ? QString::fromUtf8(name) : key;
         } else {
             paper.Name = key;
@@ -383,7 +507,7 @@ bool CupsPrintBackend::Capabilities(const QString &Printer, PrinterCapabilities 
         // The printer's unprintable edges for a size of its own choosing.
         cups_size_t size{};
         const int w = (Caps.CustomMinWidth + Caps.CustomMaxWidth) * 5, h = (Caps.CustomMinHeight + Caps.CustomMaxHeight) * 5;
-        if (cupsGetDestMediaBySize(CUPS_HTTP_DEFAULT, dest, info.Get(), w, h, CUPS_MEDIA_FLAGS_DEFAULT, &size)) {
+        if (Cups().cupsGetDestMediaBySize(CUPS_HTTP_DEFAULT, dest, info.Get(), w, h, CUPS_MEDIA_FLAGS_DEFAULT, &size)) {
             Caps.CustomMarginLeft = size.left;
             Caps.CustomMarginTop = size.top;
             Caps.CustomMarginRight = size.right;
@@ -410,7 +534,7 @@ bool CupsPrintBackend::Capabilities(const QString &Printer, PrinterCapabilities 
     if (ipp_attribute_t *res = info.Default("printer-resolution")) {
         int y = 0;
         ipp_res_t units = IPP_RES_PER_INCH;
-        int x = ippGetResolution(res, 0, &y, &units);
+        int x = Cups().ippGetResolution(res, 0, &y, &units);
         if (units == IPP_RES_PER_CM) {
             x = static_cast<int>(std::lround(x * 2.54));
             y = static_cast<int>(std::lround(y * 2.54));
@@ -435,7 +559,7 @@ bool CupsPrintBackend::Capabilities(const QString &Printer, PrinterCapabilities 
     const int bin = BinCodeFor(info.DefaultString("media-source"));
     Caps.DefaultBin = bin ? bin : 65535;
     if (ipp_attribute_t *o = info.Default("orientation-requested"))
-        Caps.DefaultLandscape = ippGetInteger(o, 0) == IPP_ORIENT_LANDSCAPE;
+        Caps.DefaultLandscape = Cups().ippGetInteger(o, 0) == IPP_ORIENT_LANDSCAPE;
     Caps.DefaultColor = Caps.CanColor && info.DefaultString("print-color-mode") != QStringLiteral("monochrome");
     const QString side = info.DefaultString("sides");
     Caps.DefaultDuplex = side == QStringLiteral("two-sided-long-edge")    ? 2
@@ -451,41 +575,41 @@ PrinterStatus CupsPrintBackend::Status(const QString &Printer)
     cups_dest_t *dest = dests.Find(Printer);
     if (!dest)
         return status;
-    const char *uri = cupsGetOption("printer-uri-supported", dest->num_options, dest->options);
+    const char *uri = Cups().cupsGetOption("printer-uri-supported", dest->num_options, dest->options);
     if (!uri)
         return status;
 
     static const char *const wanted[] = {"printer-state", "printer-state-reasons", "printer-state-message",
                                          "printer-is-accepting-jobs", "queued-job-count"};
-    ipp_t *request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+    ipp_t *request = Cups().ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    Cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                   static_cast<int>(std::size(wanted)), nullptr, wanted);
-    ipp_t *response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    ipp_t *response = Cups().cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
     if (!response)
         return status;
-    if (ipp_attribute_t *a = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM)) {
-        switch (ippGetInteger(a, 0)) {
+    if (ipp_attribute_t *a = Cups().ippFindAttribute(response, "printer-state", IPP_TAG_ENUM)) {
+        switch (Cups().ippGetInteger(a, 0)) {
         case IPP_PSTATE_IDLE: status.State = PrinterState::Idle; break;
         case IPP_PSTATE_PROCESSING: status.State = PrinterState::Processing; break;
         case IPP_PSTATE_STOPPED: status.State = PrinterState::Stopped; break;
         default: break;
         }
     }
-    if (ipp_attribute_t *a = ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD))
-        for (int i = 0; i < ippGetCount(a); ++i) {
-            const char *r = ippGetString(a, i, nullptr);
+    if (ipp_attribute_t *a = Cups().ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD))
+        for (int i = 0; i < Cups().ippGetCount(a); ++i) {
+            const char *r = Cups().ippGetString(a, i, nullptr);
             if (r && QByteArray(r) != "none")
                 status.Reasons << QString::fromUtf8(r);
         }
-    if (ipp_attribute_t *a = ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT))
-        if (const char *m = ippGetString(a, 0, nullptr))
+    if (ipp_attribute_t *a = Cups().ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT))
+        if (const char *m = Cups().ippGetString(a, 0, nullptr))
             status.Message = QString::fromUtf8(m);
-    if (ipp_attribute_t *a = ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN))
-        status.AcceptingJobs = ippGetBoolean(a, 0) != 0;
-    if (ipp_attribute_t *a = ippFindAttribute(response, "queued-job-count", IPP_TAG_INTEGER))
-        status.JobCount = std::max(0, ippGetInteger(a, 0));
-    ippDelete(response);
+    if (ipp_attribute_t *a = Cups().ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN))
+        status.AcceptingJobs = Cups().ippGetBoolean(a, 0) != 0;
+    if (ipp_attribute_t *a = Cups().ippFindAttribute(response, "queued-job-count", IPP_TAG_INTEGER))
+        status.JobCount = std::max(0, Cups().ippGetInteger(a, 0));
+    Cups().ippDelete(response);
     return status;
 }
 
@@ -501,7 +625,7 @@ std::unique_ptr<PrintJob> CupsPrintBackend::StartJob(const QString &Printer, con
     DestInfo info(dest);
     if (!info.Get())
         throw EPrintError(QStringLiteral("The printer \"%1\" does not answer: %2").arg(Printer, LastError()));
-    const char *accepting = cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
+    const char *accepting = Cups().cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
     if (accepting && (QByteArray(accepting) == "false" || QByteArray(accepting) == "0"))
         throw EPrintError(QStringLiteral("The printer \"%1\" is not accepting jobs").arg(Printer));
 
@@ -551,14 +675,16 @@ QString CupsPrintBackend::WaitForJob(const QString &Printer, int JobId, int Time
     QElapsedTimer timer;
     timer.start();
     const QByteArray name = Printer.toUtf8();
+    if (!LoadCups())
+        return QString();
     for (;;) {
         cups_job_t *jobs = nullptr;
-        const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, name.constData(), 0, CUPS_WHICHJOBS_ALL);
+        const int n = Cups().cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, name.constData(), 0, CUPS_WHICHJOBS_ALL);
         ipp_jstate_t state = static_cast<ipp_jstate_t>(0);
         for (int i = 0; i < n; ++i)
             if (jobs[i].id == JobId)
                 state = jobs[i].state;
-        cupsFreeJobs(n, jobs);
+        Cups().cupsFreeJobs(n, jobs);
         QString text;
         switch (state) {
         case IPP_JSTATE_PENDING: text = QStringLiteral("pending"); break;

@@ -4,6 +4,8 @@
 // cupsSetServer). Pages are rendered to PDF and submitted as one job with
 // the exact paper, no scaling and no rotation by the spooler; a size the
 // printer cannot take goes on the listed paper DQFitJobPaper chooses.
+// libcups is loaded on first use; without it there are no printers and a
+// job fails with an EPrintError that says so.
 #include "platform/print/PrintBackend.h"
 
 class CupsPrintBackend : public PrintBackend
@@ -26,4 +28,11 @@ public:
     // Tray: a fixed table; 0 for names it does not hold.
     static int BinCodeFor(const QString &Key);
     static QString BinKeyFor(int Code);
+
+    // The file libcups is loaded from ("libcups.so.2"); tests name one that
+    // does not exist, or another library, to see the backend without it.
+    // The next use loads it anew.
+    static void SetLibraryFile(const QString &File);
+    // Why libcups is not there; empty when it is loaded or not yet tried.
+    static QString LibraryError();
 };

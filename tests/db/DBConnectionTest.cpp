@@ -251,6 +251,34 @@ TEST_F(DBConnectionTest, ClosedConnectionAndUnknownDriverRaiseClearErrors)
     EXPECT_TRUE(message.contains(QStringLiteral("Oracle")));
 }
 
+// Without the SQLCipher library (a file that does not exist, or a library
+// that is not it) opening fails with the database error naming the
+// library; the existing file is untouched and opens once it is back.
+TEST_F(DBConnectionTest, MissingDatabaseLibraryFailsOpenWithAClearError)
+{
+    const QString file = MakeDatabase();
+    const QByteArray before = DQReadFile(file);
+    for (const char *library : {"libdq-no-such-sqlcipher.so.0", "libc.so.6"}) {
+        TDBConnection::SetLibraryFile(QString::fromLatin1(library));
+        auto c = MakeConnection(file, QStringLiteral("pw"));
+        QString message;
+        EXPECT_EQ(Raised([&] { c->Open(); }, &message), "EDatabaseError") << library;
+        EXPECT_TRUE(message.startsWith(QStringLiteral("Cannot open the database file \"%1\": the database library %2 ")
+                                           .arg(file, QString::fromLatin1(library))))
+            << message.toStdString();
+        EXPECT_FALSE(c->Connected());
+        EXPECT_EQ(Raised([&] { c->ExecSQL(QStringLiteral("select 1")); }), "EDatabaseError");
+    }
+    TDBConnection::SetLibraryFile(QStringLiteral("libsqlcipher.so.0"));
+    EXPECT_EQ(DQReadFile(file), before);
+    auto c = MakeConnection(file, QStringLiteral("pw"));
+    c->Open();
+    TDBQuery q(c.get());
+    q.SetSQL(QStringLiteral("select count(*) from a"));
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 100);
+}
+
 // Damaged copies of a database, each byte pattern deterministic: every open
 // and read either works or raises a database error, never anything worse.
 TEST_F(DBConnectionTest, DamagedFilesNeverCrash)
