@@ -149,6 +149,32 @@ Variant TConv<QByteArray>::To(const QByteArray &V)
 // ---------------------------------------------------------------------------
 // Tables.
 
+namespace {
+
+const TTypeArray NoWords{};
+const TEntryExtra NoExtra;
+
+// Shared words, null for the common all-0 array.
+std::shared_ptr<const TTypeArray> SharedWords(const TTypeArray &Types)
+{
+    for (VarType w : Types)
+        if (w != 0)
+            return std::make_shared<const TTypeArray>(Types);
+    return nullptr;
+}
+
+} // namespace
+
+const TTypeArray &TEntry::Types() const
+{
+    return Words ? *Words : NoWords;
+}
+
+const TEntryExtra &TEntry::More() const
+{
+    return Extra ? *Extra : NoExtra;
+}
+
 TEntry &TUnit::Add(TEntryKind Kind, const QString &Name)
 {
     TEntry &e = FEntries.emplace_back();
@@ -180,7 +206,7 @@ TUnit &TUnit::Get(TClass Class, const QString &Name, TInterpreterAdapterGetValue
     e.Class = Class;
     e.GetFunc = F;
     e.ParamCount = Count;
-    e.Types = Types;
+    e.Words = SharedWords(Types);
     e.ResTyp = ResTyp;
     return *this;
 }
@@ -192,7 +218,7 @@ TUnit &TUnit::Set(TClass Class, const QString &Name, TInterpreterAdapterSetValue
     e.Class = Class;
     e.SetFunc = F;
     e.ParamCount = Count;
-    e.Types = Types;
+    e.Words = SharedWords(Types);
     return *this;
 }
 
@@ -233,7 +259,7 @@ TUnit &TUnit::Function(const QString &Name, TInterpreterAdapterGetValue F, TPara
     TEntry &e = Add(TEntryKind::Function, Name);
     e.GetFunc = F;
     e.ParamCount = Count;
-    e.Types = Types;
+    e.Words = SharedWords(Types);
     e.ResTyp = ResTyp;
     if (!Unit.isEmpty())
         e.Unit = Unit;
@@ -253,11 +279,13 @@ TUnit &TUnit::Record(const QString &Name, int32_t Size, const std::vector<TInter
                      TInterpreterAdapterNewRecord New, TInterpreterAdapterDisposeRecord Dispose)
 {
     TEntry &e = Add(TEntryKind::Record, Name);
-    e.NewRecord = New;
-    e.DisposeRecord = Dispose;
-    e.RecordType = Name;
-    e.RecordSize = Size;
-    e.Fields = Fields;
+    auto extra = std::make_shared<TEntryExtra>();
+    extra->NewRecord = New;
+    extra->DisposeRecord = Dispose;
+    extra->RecordType = Name;
+    extra->RecordSize = Size;
+    extra->Fields = Fields;
+    e.Extra = std::move(extra);
     return *this;
 }
 
@@ -265,10 +293,12 @@ TUnit &TUnit::RecGet(const QString &RecordType, const QString &Name, TInterprete
                      const TTypeArray &Types, VarType ResTyp)
 {
     TEntry &e = Add(TEntryKind::RecGet, Name);
-    e.RecordType = RecordType;
+    auto extra = std::make_shared<TEntryExtra>();
+    extra->RecordType = RecordType;
+    e.Extra = std::move(extra);
     e.GetFunc = F;
     e.ParamCount = Count;
-    e.Types = Types;
+    e.Words = SharedWords(Types);
     e.ResTyp = ResTyp;
     return *this;
 }
@@ -277,18 +307,22 @@ TUnit &TUnit::RecSet(const QString &RecordType, const QString &Name, TInterprete
                      const TTypeArray &Types)
 {
     TEntry &e = Add(TEntryKind::RecSet, Name);
-    e.RecordType = RecordType;
+    auto extra = std::make_shared<TEntryExtra>();
+    extra->RecordType = RecordType;
+    e.Extra = std::move(extra);
     e.SetFunc = F;
     e.ParamCount = Count;
-    e.Types = Types;
+    e.Words = SharedWords(Types);
     return *this;
 }
 
 TUnit &TUnit::Handler(const QString &Name, TInterpreterEventClass EventClass, void (*Code)())
 {
     TEntry &e = Add(TEntryKind::Handler, Name);
-    e.EventClass = EventClass;
-    e.Code = Code;
+    auto extra = std::make_shared<TEntryExtra>();
+    extra->EventClass = EventClass;
+    extra->Code = Code;
+    e.Extra = std::move(extra);
     return *this;
 }
 
@@ -342,26 +376,27 @@ void RegisterUnit(TInterpreterAdapter *Adapter, const TUnit &Unit)
         switch (e.Kind) {
         case TEntryKind::ExtUnit: Adapter->AddExtUnit(e.Name); break;
         case TEntryKind::Class: Adapter->AddClass(e.Unit, e.Class, e.Name); break;
-        case TEntryKind::Get: Adapter->AddGet(e.Class, e.Name, e.GetFunc, e.ParamCount, e.Types, e.ResTyp); break;
-        case TEntryKind::Set: Adapter->AddSet(e.Class, e.Name, e.SetFunc, e.ParamCount, e.Types); break;
-        case TEntryKind::IGet: Adapter->AddIGet(e.Class, e.Name, e.GetFunc, e.ParamCount, e.Types, e.ResTyp); break;
-        case TEntryKind::ISet: Adapter->AddISet(e.Class, e.Name, e.SetFunc, e.ParamCount, e.Types); break;
-        case TEntryKind::IDGet: Adapter->AddIDGet(e.Class, e.GetFunc, e.ParamCount, e.Types, e.ResTyp); break;
-        case TEntryKind::IDSet: Adapter->AddIDSet(e.Class, e.SetFunc, e.ParamCount, e.Types); break;
+        case TEntryKind::Get: Adapter->AddGet(e.Class, e.Name, e.GetFunc, e.ParamCount, e.Types(), e.ResTyp); break;
+        case TEntryKind::Set: Adapter->AddSet(e.Class, e.Name, e.SetFunc, e.ParamCount, e.Types()); break;
+        case TEntryKind::IGet: Adapter->AddIGet(e.Class, e.Name, e.GetFunc, e.ParamCount, e.Types(), e.ResTyp); break;
+        case TEntryKind::ISet: Adapter->AddISet(e.Class, e.Name, e.SetFunc, e.ParamCount, e.Types()); break;
+        case TEntryKind::IDGet: Adapter->AddIDGet(e.Class, e.GetFunc, e.ParamCount, e.Types(), e.ResTyp); break;
+        case TEntryKind::IDSet: Adapter->AddIDSet(e.Class, e.SetFunc, e.ParamCount, e.Types()); break;
         case TEntryKind::Function:
-            Adapter->AddFunction(e.Unit, e.Name, e.GetFunc, e.ParamCount, e.Types, e.ResTyp);
+            Adapter->AddFunction(e.Unit, e.Name, e.GetFunc, e.ParamCount, e.Types(), e.ResTyp);
             break;
         case TEntryKind::Const: Adapter->AddConst(e.Unit, e.Name, e.Value); break;
         case TEntryKind::Record:
-            Adapter->AddRec(e.Unit, e.Name, e.RecordSize, e.Fields, e.NewRecord, e.DisposeRecord, nullptr);
+            Adapter->AddRec(e.Unit, e.Name, e.More().RecordSize, e.More().Fields, e.More().NewRecord,
+                            e.More().DisposeRecord, nullptr);
             break;
         case TEntryKind::RecGet:
-            Adapter->AddRecGet(e.Unit, e.RecordType, e.Name, e.GetFunc, e.ParamCount, e.Types, e.ResTyp);
+            Adapter->AddRecGet(e.Unit, e.More().RecordType, e.Name, e.GetFunc, e.ParamCount, e.Types(), e.ResTyp);
             break;
         case TEntryKind::RecSet:
-            Adapter->AddRecSet(e.Unit, e.RecordType, e.Name, e.SetFunc, e.ParamCount, e.Types);
+            Adapter->AddRecSet(e.Unit, e.More().RecordType, e.Name, e.SetFunc, e.ParamCount, e.Types());
             break;
-        case TEntryKind::Handler: Adapter->AddHandler(e.Unit, e.Name, e.EventClass, e.Code); break;
+        case TEntryKind::Handler: Adapter->AddHandler(e.Unit, e.Name, e.More().EventClass, e.More().Code); break;
         }
     }
 }

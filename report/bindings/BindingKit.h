@@ -13,6 +13,7 @@
 #include <concepts>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <tuple>
 #include <type_traits>
 #include <vector>
@@ -421,7 +422,7 @@ private:
 
 // ---------------------------------------------------------------------------
 // Table entries.
-enum class TEntryKind {
+enum class TEntryKind : uint8_t {
     ExtUnit,
     Class,
     Get,
@@ -438,29 +439,40 @@ enum class TEntryKind {
     Handler
 };
 
-struct TEntry
+// What only records, their members and event types carry.
+struct TEntryExtra
 {
-    TEntryKind Kind = TEntryKind::Const;
-    QString Unit;
-    QString Name;
-    TClass Class = nullptr;
-    TInterpreterAdapterGetValue GetFunc = nullptr;
-    TInterpreterAdapterSetValue SetFunc = nullptr;
-    TParamCount ParamCount = 0;
-    TTypeArray Types{};
-    VarType ResTyp = 0;
-    Variant Value;
-    // Records.
     QString RecordType;
     int32_t RecordSize = 0;
     std::vector<TInterpreterRecField> Fields;
     TInterpreterAdapterNewRecord NewRecord = nullptr;
     TInterpreterAdapterDisposeRecord DisposeRecord = nullptr;
-    // Event types.
     TInterpreterEventClass EventClass = nullptr;
     void (*Code)() = nullptr;
+};
+
+// One registration. Kept small: a start-up builds some two thousand of
+// them, and every page they fill is a page fault of the process's start.
+// The type words (mostly all 0) and the record and event parts (rare) are
+// shared and held apart.
+struct TEntry
+{
+    TEntryKind Kind = TEntryKind::Const;
     // The member is registered but has no implementation.
     bool NotImplemented = false;
+    TParamCount ParamCount = 0;
+    VarType ResTyp = 0;
+    TClass Class = nullptr;
+    TInterpreterAdapterGetValue GetFunc = nullptr;
+    TInterpreterAdapterSetValue SetFunc = nullptr;
+    QString Unit;
+    QString Name;
+    Variant Value;
+    std::shared_ptr<const TTypeArray> Words;  // null: every word 0
+    std::shared_ptr<const TEntryExtra> Extra; // records, record members, event types
+
+    const TTypeArray &Types() const;
+    const TEntryExtra &More() const;
 };
 
 // One bound unit: its name and its registrations in order. Entries added
@@ -547,8 +559,8 @@ public:
         // Copies: the list grows below.
         const TEntry g = FEntries[FEntries.size() - 2];
         const TEntry s = FEntries.back();
-        IDGet(g.Class, g.GetFunc, g.ParamCount, g.Types, g.ResTyp);
-        return IDSet(s.Class, s.SetFunc, s.ParamCount, s.Types);
+        IDGet(g.Class, g.GetFunc, g.ParamCount, g.Types(), g.ResTyp);
+        return IDSet(s.Class, s.SetFunc, s.ParamCount, s.Types());
     }
     template <auto F>
     TUnit &Func(const QString &Name, VarType ResTyp = 0, const QString &Unit = QString())

@@ -797,7 +797,7 @@ const TUnit &DbUnit()
             .IndexedRead<IDS, Db_Items_74>(S("Items"));
         {
             const TEntry items = u.Entries().back();
-            u.IDGet(items.Class, items.GetFunc, items.ParamCount, items.Types, items.ResTyp);
+            u.IDGet(items.Class, items.GetFunc, items.ParamCount, items.Types(), items.ResTyp);
         }
         u.Read<IDS, &IDS::Updated>(S("Updated")).Write<IDS, &IDS::SetUpdated>(S("Updated"));
 

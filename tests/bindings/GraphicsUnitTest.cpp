@@ -507,7 +507,7 @@ TEST(GraphicsUnit, MembersAreTheVocabularyScriptsUse)
         EXPECT_EQ(found->ParamCount, c.Count) << c.Member;
         if (QByteArray(c.Member).endsWith("SaveToClipboardFormat")) {
             for (int i = 0; i < 3; ++i) {
-                EXPECT_TRUE(found->Types[size_t(i)] & varVarFlag) << c.Member << " argument " << i;
+                EXPECT_TRUE(found->Types()[size_t(i)] & varVarFlag) << c.Member << " argument " << i;
             }
         }
     }
