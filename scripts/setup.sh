@@ -9,6 +9,9 @@ packages=(
   qt6-base-dev libqt6opengl6-dev libgl-dev qt6-translations-l10n
   libsqlcipher-dev zlib1g-dev libdeflate-dev libjpeg-dev libcups2-dev libffi-dev libharfbuzz-dev
   libfreexl-dev libzip-dev
+  # Opened at run time, not linked: named so that they stay when nothing
+  # else needs them.
+  libcups2 libsqlcipher0
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-zenhei fonts-liberation2 fonts-urw-base35 fonts-dejavu-core fontconfig
   cups cups-ipp-utils cups-filters
