@@ -7,6 +7,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/db/DBErrors.h"
 
@@ -19,12 +20,17 @@ struct TSqliteLoader
     bool Tried = false;
     QString Error;
     std::atomic<const TSqliteLibrary *> Loaded{nullptr};
+    // Every table made, the current one last: one handed out stays valid
+    // after a test names another file, as another thread may be using it.
+    std::vector<std::unique_ptr<const TSqliteLibrary>> Tables;
 };
 
+// Never destroyed: connections and jobs closed by other objects' destructors
+// at exit still find their table.
 TSqliteLoader &SqliteLoader()
 {
-    static TSqliteLoader loader;
-    return loader;
+    static TSqliteLoader *loader = new TSqliteLoader;
+    return *loader;
 }
 
 } // namespace
@@ -59,8 +65,9 @@ const TSqliteLibrary *DQSqliteLoad()
         dlclose(handle);
         return nullptr;
     }
-    l.Loaded.store(lib.release(), std::memory_order_release);
-    return l.Loaded.load(std::memory_order_acquire);
+    l.Loaded.store(lib.get(), std::memory_order_release);
+    l.Tables.push_back(std::move(lib));
+    return l.Tables.back().get();
 }
 
 QString DQSqliteLoadError()
@@ -81,7 +88,6 @@ void DQSetSqliteLibraryFile(const QString &File)
 {
     TSqliteLoader &l = SqliteLoader();
     std::lock_guard guard(l.Lock);
-    // A table already handed out stays valid: another thread may be using it.
     l.File = QFile::encodeName(File);
     l.Tried = false;
     l.Error.clear();

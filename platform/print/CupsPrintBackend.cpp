@@ -48,12 +48,17 @@ struct CupsLoader
     bool Tried = false;
     QString Error;
     std::atomic<const CupsLibrary *> Loaded{nullptr};
+    // Every table made, the current one last: one handed out stays valid
+    // after a test names another file, as another thread may be using it.
+    std::vector<std::unique_ptr<const CupsLibrary>> Tables;
 };
 
+// Never destroyed: connections and jobs closed by other objects' destructors
+// at exit still find their table.
 CupsLoader &Loader()
 {
-    static CupsLoader loader;
-    return loader;
+    static CupsLoader *loader = new CupsLoader;
+    return *loader;
 }
 
 // The table, the library loaded on the first call; null when it cannot be
@@ -88,8 +93,9 @@ const CupsLibrary *LoadCups()
         dlclose(handle);
         return nullptr;
     }
-    l.Loaded.store(lib.release(), std::memory_order_release);
-    return l.Loaded.load(std::memory_order_acquire);
+    l.Loaded.store(lib.get(), std::memory_order_release);
+    l.Tables.push_back(std::move(lib));
+    return l.Tables.back().get();
 }
 
 QString CupsLoadError()
@@ -368,7 +374,6 @@ void CupsPrintBackend::SetLibraryFile(const QString &File)
 {
     CupsLoader &l = Loader();
     std::lock_guard guard(l.Lock);
-    // A table already handed out stays valid: another thread may be using it.
     l.File = QFile::encodeName(File);
     l.Tried = false;
     l.Error.clear();
