@@ -175,8 +175,46 @@ const TEntryExtra &TEntry::More() const
     return Extra ? *Extra : NoExtra;
 }
 
+namespace {
+
+// The name of a source: its static text, not copied.
+QString SourceName(const TUnitSource &Source)
+{
+    const QStringView name(Source.Name);
+    return QString::fromRawData(name.data(), name.size());
+}
+
+} // namespace
+
+TUnit::TUnit(const TUnitSource &Source) : FName(SourceName(Source))
+{
+    Source.Build(*this);
+}
+
+TUnit::TUnit(const TUnitSource &Source, TInterpreterAdapter *Target)
+    : FName(SourceName(Source)), FTarget(Target)
+{
+    Source.Build(*this);
+    SendNewest();
+}
+
+void TUnit::SendNewest()
+{
+    if (FTarget && !FNewestSent && !FEntries.empty())
+        RegisterEntry(FTarget, FEntries.back());
+    FNewestSent = true;
+}
+
 TEntry &TUnit::Add(TEntryKind Kind, const QString &Name)
 {
+    if (FTarget) {
+        // Only the newest entry is ever changed after it is added: the one
+        // before it is complete once another comes.
+        SendNewest();
+        while (FEntries.size() > 1)
+            FEntries.pop_front();
+        FNewestSent = false;
+    }
     TEntry &e = FEntries.emplace_back();
     e.Kind = Kind;
     e.Unit = FName;
@@ -372,32 +410,36 @@ TTypeArray TUnit::IndexWords(int n)
 
 void RegisterUnit(TInterpreterAdapter *Adapter, const TUnit &Unit)
 {
-    for (const TEntry &e : Unit.Entries()) {
-        switch (e.Kind) {
-        case TEntryKind::ExtUnit: Adapter->AddExtUnit(e.Name); break;
-        case TEntryKind::Class: Adapter->AddClass(e.Unit, e.Class, e.Name); break;
-        case TEntryKind::Get: Adapter->AddGet(e.Class, e.Name, e.GetFunc, e.ParamCount, e.Types(), e.ResTyp); break;
-        case TEntryKind::Set: Adapter->AddSet(e.Class, e.Name, e.SetFunc, e.ParamCount, e.Types()); break;
-        case TEntryKind::IGet: Adapter->AddIGet(e.Class, e.Name, e.GetFunc, e.ParamCount, e.Types(), e.ResTyp); break;
-        case TEntryKind::ISet: Adapter->AddISet(e.Class, e.Name, e.SetFunc, e.ParamCount, e.Types()); break;
-        case TEntryKind::IDGet: Adapter->AddIDGet(e.Class, e.GetFunc, e.ParamCount, e.Types(), e.ResTyp); break;
-        case TEntryKind::IDSet: Adapter->AddIDSet(e.Class, e.SetFunc, e.ParamCount, e.Types()); break;
-        case TEntryKind::Function:
-            Adapter->AddFunction(e.Unit, e.Name, e.GetFunc, e.ParamCount, e.Types(), e.ResTyp);
-            break;
-        case TEntryKind::Const: Adapter->AddConst(e.Unit, e.Name, e.Value); break;
-        case TEntryKind::Record:
-            Adapter->AddRec(e.Unit, e.Name, e.More().RecordSize, e.More().Fields, e.More().NewRecord,
-                            e.More().DisposeRecord, nullptr);
-            break;
-        case TEntryKind::RecGet:
-            Adapter->AddRecGet(e.Unit, e.More().RecordType, e.Name, e.GetFunc, e.ParamCount, e.Types(), e.ResTyp);
-            break;
-        case TEntryKind::RecSet:
-            Adapter->AddRecSet(e.Unit, e.More().RecordType, e.Name, e.SetFunc, e.ParamCount, e.Types());
-            break;
-        case TEntryKind::Handler: Adapter->AddHandler(e.Unit, e.Name, e.More().EventClass, e.More().Code); break;
-        }
+    for (const TEntry &e : Unit.Entries())
+        RegisterEntry(Adapter, e);
+}
+
+void RegisterEntry(TInterpreterAdapter *Adapter, const TEntry &e)
+{
+    switch (e.Kind) {
+    case TEntryKind::ExtUnit: Adapter->AddExtUnit(e.Name); break;
+    case TEntryKind::Class: Adapter->AddClass(e.Unit, e.Class, e.Name); break;
+    case TEntryKind::Get: Adapter->AddGet(e.Class, e.Name, e.GetFunc, e.ParamCount, e.Types(), e.ResTyp); break;
+    case TEntryKind::Set: Adapter->AddSet(e.Class, e.Name, e.SetFunc, e.ParamCount, e.Types()); break;
+    case TEntryKind::IGet: Adapter->AddIGet(e.Class, e.Name, e.GetFunc, e.ParamCount, e.Types(), e.ResTyp); break;
+    case TEntryKind::ISet: Adapter->AddISet(e.Class, e.Name, e.SetFunc, e.ParamCount, e.Types()); break;
+    case TEntryKind::IDGet: Adapter->AddIDGet(e.Class, e.GetFunc, e.ParamCount, e.Types(), e.ResTyp); break;
+    case TEntryKind::IDSet: Adapter->AddIDSet(e.Class, e.SetFunc, e.ParamCount, e.Types()); break;
+    case TEntryKind::Function:
+        Adapter->AddFunction(e.Unit, e.Name, e.GetFunc, e.ParamCount, e.Types(), e.ResTyp);
+        break;
+    case TEntryKind::Const: Adapter->AddConst(e.Unit, e.Name, e.Value); break;
+    case TEntryKind::Record:
+        Adapter->AddRec(e.Unit, e.Name, e.More().RecordSize, e.More().Fields, e.More().NewRecord,
+                        e.More().DisposeRecord, nullptr);
+        break;
+    case TEntryKind::RecGet:
+        Adapter->AddRecGet(e.Unit, e.More().RecordType, e.Name, e.GetFunc, e.ParamCount, e.Types(), e.ResTyp);
+        break;
+    case TEntryKind::RecSet:
+        Adapter->AddRecSet(e.Unit, e.More().RecordType, e.Name, e.SetFunc, e.ParamCount, e.Types());
+        break;
+    case TEntryKind::Handler: Adapter->AddHandler(e.Unit, e.Name, e.More().EventClass, e.More().Code); break;
     }
 }
 

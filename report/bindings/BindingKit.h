@@ -475,12 +475,32 @@ struct TEntry
     const TEntryExtra &More() const;
 };
 
+class TUnit;
+
+// How a unit is made: its name and the function that adds its entries.
+struct TUnitSource
+{
+    const char16_t *Name;
+    void (*Build)(TUnit &);
+};
+
 // One bound unit: its name and its registrations in order. Entries added
 // through the builder take the unit's name.
 class TUnit
 {
 public:
     explicit TUnit(const QString &Name) : FName(Name) {}
+    // The whole table of Source.
+    explicit TUnit(const TUnitSource &Source);
+    // Source built straight into Target: each entry is registered as soon
+    // as it is complete, in table order, and only the last two stay (what
+    // the builder reads back). A start-up registers this way, without
+    // holding some two thousand entries it would read once.
+    TUnit(const TUnitSource &Source, TInterpreterAdapter *Target);
+    TUnit(const TUnit &) = delete;
+    TUnit &operator=(const TUnit &) = delete;
+    TUnit(TUnit &&) = default;
+
     const QString &Name() const { return FName; }
     const std::deque<TEntry> &Entries() const { return FEntries; }
 
@@ -590,8 +610,12 @@ private:
     }
     static TTypeArray IndexWords(int n);
     TEntry &Add(TEntryKind Kind, const QString &Name);
+    // Registers the newest entry with the target, once.
+    void SendNewest();
 
     QString FName;
+    TInterpreterAdapter *FTarget = nullptr;
+    bool FNewestSent = true;
     // A deque: a unit grows to hundreds of entries, and a vector would move
     // every entry each time it grows.
     std::deque<TEntry> FEntries;
@@ -599,6 +623,7 @@ private:
 
 // Replays a unit's table into an adapter, in table order.
 void RegisterUnit(TInterpreterAdapter *Adapter, const TUnit &Unit);
+void RegisterEntry(TInterpreterAdapter *Adapter, const TEntry &Entry);
 
 // What a unit registers, by kind.
 struct TCensus

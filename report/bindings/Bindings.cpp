@@ -4,19 +4,36 @@
 
 namespace DQBind {
 
+namespace {
+
+// Every unit, its table and how it is made, in registration order.
+struct TBoundUnit
+{
+    const TUnit &(*Table)();
+    const TUnitSource *Source;
+};
+const TBoundUnit BoundUnits[] = {
+    {&SystemUnit, &SystemSource}, {&SysUtilsUnit, &SysUtilsSource},   {&ClassesUnit, &ClassesSource},
+    {&WindowsUnit, &WindowsSource}, {&GraphicsUnit, &GraphicsSource}, {&TypesUnit, &TypesSource},
+    {&DbUnit, &DbSource},           {&FormsUnit, &FormsSource},       {&DialogsUnit, &DialogsSource},
+    {&DQ_ClassUnit, &DQ_ClassSource}, {&DQ_CommonUnit, &DQ_CommonSource},
+};
+
+} // namespace
+
 std::vector<const TUnit *> Units()
 {
-    return {&SystemUnit(), &SysUtilsUnit(), &ClassesUnit(), &WindowsUnit(), &GraphicsUnit(), &TypesUnit(),
-            &DbUnit(), &FormsUnit(), &DialogsUnit(), &DQ_ClassUnit(), &DQ_CommonUnit()};
+    std::vector<const TUnit *> units;
+    for (const TBoundUnit &b : BoundUnits)
+        units.push_back(&b.Table());
+    return units;
 }
 
 QStringList RegisterAll(TInterpreterAdapter *Adapter)
 {
     QStringList names;
-    for (const TUnit *u : Units()) {
-        RegisterUnit(Adapter, *u);
-        names << u->Name();
-    }
+    for (const TBoundUnit &b : BoundUnits)
+        names << TUnit(*b.Source, Adapter).Name();
     return names;
 }
 

@@ -616,194 +616,197 @@ void (*EventCode(F f))()
 
 } // namespace
 
+static void BuildClassesUnit(TUnit &u)
+{
+    u.ExtUnit(QStringLiteral("Classes"));
+    AddConsts(u, {{"taLeftJustify", 0}, {"taRightJustify", 1}, {"taCenter", 2},
+                  {"ssShift", 0}, {"ssAlt", 1}, {"ssCtrl", 2}, {"ssLeft", 3}, {"ssRight", 4}, {"ssMiddle", 5},
+                  {"ssDouble", 6}});
+
+    u.Class(TList::StaticClass())
+        .Constructor<TList>()
+        .Method<TList, &TList_Add>(QStringLiteral("Add"))
+        .Method<TList, &TList_Clear>(QStringLiteral("Clear"))
+        .Method<TList, &TList_Delete>(QStringLiteral("Delete"))
+        .Method<TList, &TList_Exchange>(QStringLiteral("Exchange"))
+        .Method<TList, &TList_Expand>(QStringLiteral("Expand"))
+        .Method<TList, &TList_First>(QStringLiteral("First"))
+        .Method<TList, &TList_IndexOf>(QStringLiteral("IndexOf"))
+        .Method<TList, &TList_Insert>(QStringLiteral("Insert"))
+        .Method<TList, &TList_Last>(QStringLiteral("Last"))
+        .Method<TList, &TList_Move>(QStringLiteral("Move"))
+        .Method<TList, &TList_Remove>(QStringLiteral("Remove"))
+        .Method<TList, &TList_Pack>(QStringLiteral("Pack"))
+        .NotImplementedGet(TList::StaticClass(), QStringLiteral("Sort"), 1)
+        .Read<TList, &TList_Read_Capacity>(QStringLiteral("Capacity"))
+        .Write<TList, &TList_Write_Capacity>(QStringLiteral("Capacity"))
+        .Read<TList, &TList_Read_Count>(QStringLiteral("Count"))
+        .Write<TList, &TList_Write_Count>(QStringLiteral("Count"))
+        .DefaultIndexed<TList, &TList_Read_Items, &TList_Write_Items>(QStringLiteral("Items"))
+        .Read<TList, &TList_Read_List>(QStringLiteral("List"));
+
+    u.Class(TPersistent::StaticClass())
+        .Method<TPersistent, &TPersistent_Assign>(QStringLiteral("Assign"))
+        .Method<TPersistent, &TPersistent_GetNamePath>(QStringLiteral("GetNamePath"));
+
+    using CI = TCollectionItem;
+    u.Class(CI::StaticClass())
+        .Get(CI::StaticClass(), QStringLiteral("Create"), &TCollectionItem_Create, 1, {}, varObject())
+        .Read<CI, &TCollectionItem_Read_Collection>(QStringLiteral("Collection"))
+        .Write<CI, &TCollectionItem_Write_Collection>(QStringLiteral("Collection"))
+        .Read<CI, &TCollectionItem_Read_ID>(QStringLiteral("ID"))
+        .Read<CI, &TCollectionItem_Read_Index>(QStringLiteral("Index"))
+        .Write<CI, &TCollectionItem_Write_Index>(QStringLiteral("Index"))
+        .Read<CI, &TCollectionItem_Read_DisplayName>(QStringLiteral("DisplayName"))
+        .Write<CI, &TCollectionItem_Write_DisplayName>(QStringLiteral("DisplayName"));
+
+    using CO = TCollection;
+    u.Class(CO::StaticClass())
+        .Get(CO::StaticClass(), QStringLiteral("Create"), &TCollection_Create, 1, {}, varObject())
+        .Method<CO, &TCollection_Add>(QStringLiteral("Add"))
+        .Method<CO, &TCollection_Assign>(QStringLiteral("Assign"))
+        .Method<CO, &TCollection_BeginUpdate>(QStringLiteral("BeginUpdate"))
+        .Method<CO, &TCollection_Clear>(QStringLiteral("Clear"))
+        .Method<CO, &TCollection_EndUpdate>(QStringLiteral("EndUpdate"))
+        .Method<CO, &TCollection_FindItemID>(QStringLiteral("FindItemID"))
+        .Read<CO, &TCollection_Read_Count>(QStringLiteral("Count"))
+        .Read<CO, &TCollection_Read_ItemClass>(QStringLiteral("ItemClass"))
+        .DefaultIndexed<CO, &TCollection_Read_Items, &TCollection_Write_Items>(QStringLiteral("Items"));
+
+    u.Class(TS::StaticClass())
+        .Method<TS, &TStrings_Add>(QStringLiteral("Add"))
+        .Method<TS, &TStrings_AddObject>(QStringLiteral("AddObject"))
+        .Method<TS, &TStrings_Append>(QStringLiteral("Append"))
+        .Method<TS, &TStrings_AddStrings>(QStringLiteral("AddStrings"))
+        .Method<TS, &TStrings_Assign>(QStringLiteral("Assign"))
+        .Method<TS, &TStrings_BeginUpdate>(QStringLiteral("BeginUpdate"))
+        .Method<TS, &TStrings_Clear>(QStringLiteral("Clear"))
+        .Method<TS, &TStrings_Delete>(QStringLiteral("Delete"))
+        .Method<TS, &TStrings_EndUpdate>(QStringLiteral("EndUpdate"))
+        .Method<TS, &TStrings_Equals>(QStringLiteral("Equals"))
+        .Method<TS, &TStrings_Exchange>(QStringLiteral("Exchange"))
+        .Method<TS, &TStrings_IndexOf>(QStringLiteral("IndexOf"))
+        .Method<TS, &TStrings_IndexOfName>(QStringLiteral("IndexOfName"))
+        .Method<TS, &TStrings_IndexOfObject>(QStringLiteral("IndexOfObject"))
+        .Method<TS, &TStrings_Insert>(QStringLiteral("Insert"))
+        .Method<TS, &TStrings_InsertObject>(QStringLiteral("InsertObject"))
+        .Method<TS, &TStrings_LoadFromFile>(QStringLiteral("LoadFromFile"))
+        .Method<TS, &TStrings_LoadFromStream>(QStringLiteral("LoadFromStream"))
+        .Method<TS, &TStrings_Move>(QStringLiteral("Move"))
+        .Method<TS, &TStrings_SaveToFile>(QStringLiteral("SaveToFile"))
+        .Method<TS, &TStrings_SaveToStream>(QStringLiteral("SaveToStream"))
+        .Read<TS, &TStrings_Read_Capacity>(QStringLiteral("Capacity"))
+        .Write<TS, &TStrings_Write_Capacity>(QStringLiteral("Capacity"))
+        .Read<TS, &TStrings_Read_CommaText>(QStringLiteral("CommaText"))
+        .Write<TS, &TStrings_Write_CommaText>(QStringLiteral("CommaText"))
+        .Read<TS, &TStrings_Read_Count>(QStringLiteral("Count"))
+        .IndexedRead<TS, &TStrings_Read_Names>(QStringLiteral("Names"))
+        .IndexedRead<TS, &TStrings_Read_Values>(QStringLiteral("Values"))
+        .IndexedWrite<TS, &TStrings_Write_Values>(QStringLiteral("Values"))
+        .IndexedRead<TS, &TStrings_Read_Objects>(QStringLiteral("Objects"))
+        .IndexedWrite<TS, &TStrings_Write_Objects>(QStringLiteral("Objects"))
+        .DefaultIndexed<TS, &TStrings_Read_Strings, &TStrings_Write_Strings>(QStringLiteral("Strings"))
+        .Read<TS, &TStrings_Read_Text>(QStringLiteral("Text"))
+        .Write<TS, &TStrings_Write_Text>(QStringLiteral("Text"))
+        .Read<TS, &TStrings_Read_StringsAdapter>(QStringLiteral("StringsAdapter"))
+        .Set(TS::StaticClass(), QStringLiteral("StringsAdapter"), &TStrings_Write_StringsAdapter, 0);
+
+    AddConsts(u, {{"dupIgnore", dupIgnore}, {"dupAccept", dupAccept}, {"dupError", dupError}});
+
+    u.Class(SL::StaticClass())
+        .Constructor<SL>()
+        .Method<SL, &TStringList_Add>(QStringLiteral("Add"))
+        .Method<SL, &TStringList_Clear>(QStringLiteral("Clear"))
+        .Method<SL, &TStringList_Delete>(QStringLiteral("Delete"))
+        .Method<SL, &TStringList_Exchange>(QStringLiteral("Exchange"))
+        .Method<SL, &TStringList_Find>(QStringLiteral("Find"))
+        .Method<SL, &TStringList_IndexOf>(QStringLiteral("IndexOf"))
+        .Method<SL, &TStringList_Insert>(QStringLiteral("Insert"))
+        .Method<SL, &TStringList_Sort>(QStringLiteral("Sort"))
+        .Read<SL, &TStringList_Read_Duplicates>(QStringLiteral("Duplicates"))
+        .Write<SL, &TStringList_Write_Duplicates>(QStringLiteral("Duplicates"))
+        .Read<SL, &TStringList_Read_Sorted>(QStringLiteral("Sorted"))
+        .Write<SL, &TStringList_Write_Sorted>(QStringLiteral("Sorted"));
+
+    u.Class(TStream::StaticClass())
+        .Method<TStream, &TStream_Read>(QStringLiteral("Read"))
+        .Method<TStream, &TStream_Write>(QStringLiteral("Write"))
+        .Method<TStream, &TStream_Seek>(QStringLiteral("Seek"))
+        .Method<TStream, &TStream_ReadBuffer>(QStringLiteral("ReadBuffer"))
+        .Method<TStream, &TStream_WriteBuffer>(QStringLiteral("WriteBuffer"))
+        .Method<TStream, &TStream_CopyFrom>(QStringLiteral("CopyFrom"))
+        .Method<TStream, &TStream_ReadComponent>(QStringLiteral("ReadComponent"))
+        .Method<TStream, &TStream_ReadComponentRes>(QStringLiteral("ReadComponentRes"))
+        .Method<TStream, &TStream_WriteComponent>(QStringLiteral("WriteComponent"))
+        .Method<TStream, &TStream_WriteComponentRes>(QStringLiteral("WriteComponentRes"))
+        .Method<TStream, &TStream_WriteDescendent>(QStringLiteral("WriteDescendent"))
+        .Method<TStream, &TStream_WriteDescendentRes>(QStringLiteral("WriteDescendentRes"))
+        .Method<TStream, &TStream_ReadResHeader>(QStringLiteral("ReadResHeader"))
+        .Read<TStream, &TStream_Read_Position>(QStringLiteral("Position"))
+        .Write<TStream, &TStream_Write_Position>(QStringLiteral("Position"))
+        .Read<TStream, &TStream_Read_Size>(QStringLiteral("Size"))
+        .Write<TStream, &TStream_Write_Size>(QStringLiteral("Size"));
+    u.Class(TFileStream::StaticClass())
+        .Get(TFileStream::StaticClass(), QStringLiteral("Create"), &TFileStream_Create, 2, {}, varObject());
+    u.Class(TMemoryStream::StaticClass()).Constructor<TMemoryStream>();
+    u.Class(SS::StaticClass())
+        .Constructor<SS, QString>()
+        .Method<SS, &TStringStream_Read>(QStringLiteral("Read"))
+        .Method<SS, &TStringStream_ReadString>(QStringLiteral("ReadString"))
+        .Method<SS, &TStringStream_Seek>(QStringLiteral("Seek"))
+        .Method<SS, &TStringStream_Write>(QStringLiteral("Write"))
+        .Method<SS, &TStringStream_WriteString>(QStringLiteral("WriteString"))
+        .Read<SS, &TStringStream_Read_DataString>(QStringLiteral("DataString"));
+
+    AddConsts(u, {{"csLoading", csLoading}, {"csReading", csReading}, {"csWriting", csWriting},
+                  {"csDestroying", csDestroying}, {"csDesigning", csDesigning}, {"csAncestor", csAncestor},
+                  {"csUpdating", csUpdating}, {"csFixups", csFixups}, {"csInheritable", 0},
+                  {"csCheckPropAvail", 1}});
+
+    u.Class(C::StaticClass())
+        .Constructor<C, TComponent *>()
+        .Method<C, &TComponent_DestroyComponents>(QStringLiteral("DestroyComponents"))
+        .Method<C, &TComponent_Destroying>(QStringLiteral("Destroying"))
+        .Method<C, &TComponent_FindComponent>(QStringLiteral("FindComponent"))
+        .Method<C, &TComponent_FreeNotification>(QStringLiteral("FreeNotification"))
+        .Method<C, &TComponent_FreeOnRelease>(QStringLiteral("FreeOnRelease"))
+        .Method<C, &TComponent_GetParentComponent>(QStringLiteral("GetParentComponent"))
+        .Method<C, &TComponent_HasParent>(QStringLiteral("HasParent"))
+        .Method<C, &TComponent_InsertComponent>(QStringLiteral("InsertComponent"))
+        .Method<C, &TComponent_RemoveComponent>(QStringLiteral("RemoveComponent"))
+        .Method<C, &TComponent_SafeCallException>(QStringLiteral("SafeCallException"))
+        .Read<C, &TComponent_Read_ComObject>(QStringLiteral("ComObject"))
+        .IndexedRead<C, &TComponent_Read_Components>(QStringLiteral("Components"))
+        .Read<C, &TComponent_Read_ComponentCount>(QStringLiteral("ComponentCount"))
+        .Read<C, &TComponent_Read_ComponentIndex>(QStringLiteral("ComponentIndex"))
+        .Write<C, &TComponent_Write_ComponentIndex>(QStringLiteral("ComponentIndex"))
+        .NotImplementedGet(C::StaticClass(), QStringLiteral("ComponentState"), 0)
+        .NotImplementedGet(C::StaticClass(), QStringLiteral("ComponentStyle"), 0)
+        .Read<C, &TComponent_Read_DesignInfo>(QStringLiteral("DesignInfo"))
+        .Write<C, &TComponent_Write_DesignInfo>(QStringLiteral("DesignInfo"))
+        .Read<C, &TComponent_Read_Owner>(QStringLiteral("Owner"))
+        .Read<C, &TComponent_Read_VCLComObject>(QStringLiteral("VCLComObject"))
+        .Write<C, &TComponent_Write_VCLComObject>(QStringLiteral("VCLComObject"))
+        .Read<C, &TComponent_Read_Name>(QStringLiteral("Name"))
+        .Write<C, &TComponent_Write_Name>(QStringLiteral("Name"))
+        .Read<C, &TComponent_Read_Tag>(QStringLiteral("Tag"))
+        .Write<C, &TComponent_Write_Tag>(QStringLiteral("Tag"));
+
+    u.Handler(QStringLiteral("TNotifyEvent"), &TInterpreterClassesEvent::Create,
+              EventCode(&TInterpreterClassesEvent::NotifyEvent));
+    u.Handler(QStringLiteral("THelpEvent"), &TInterpreterClassesEvent::Create,
+              EventCode(&TInterpreterClassesEvent::HelpEvent));
+
+    // Components read from a stream may name these classes.
+    RegisterClasses({TPersistent::StaticClass(), TCollection::StaticClass(), TCollectionItem::StaticClass(),
+                     TStrings::StaticClass(), TStringList::StaticClass(), TComponent::StaticClass()});
+}
+
+const TUnitSource ClassesSource{u"Classes", &BuildClassesUnit};
+
 const TUnit &ClassesUnit()
 {
-    static const TUnit unit = [] {
-        TUnit u(QStringLiteral("Classes"));
-        u.ExtUnit(QStringLiteral("Classes"));
-        AddConsts(u, {{"taLeftJustify", 0}, {"taRightJustify", 1}, {"taCenter", 2},
-                      {"ssShift", 0}, {"ssAlt", 1}, {"ssCtrl", 2}, {"ssLeft", 3}, {"ssRight", 4}, {"ssMiddle", 5},
-                      {"ssDouble", 6}});
-
-        u.Class(TList::StaticClass())
-            .Constructor<TList>()
-            .Method<TList, &TList_Add>(QStringLiteral("Add"))
-            .Method<TList, &TList_Clear>(QStringLiteral("Clear"))
-            .Method<TList, &TList_Delete>(QStringLiteral("Delete"))
-            .Method<TList, &TList_Exchange>(QStringLiteral("Exchange"))
-            .Method<TList, &TList_Expand>(QStringLiteral("Expand"))
-            .Method<TList, &TList_First>(QStringLiteral("First"))
-            .Method<TList, &TList_IndexOf>(QStringLiteral("IndexOf"))
-            .Method<TList, &TList_Insert>(QStringLiteral("Insert"))
-            .Method<TList, &TList_Last>(QStringLiteral("Last"))
-            .Method<TList, &TList_Move>(QStringLiteral("Move"))
-            .Method<TList, &TList_Remove>(QStringLiteral("Remove"))
-            .Method<TList, &TList_Pack>(QStringLiteral("Pack"))
-            .NotImplementedGet(TList::StaticClass(), QStringLiteral("Sort"), 1)
-            .Read<TList, &TList_Read_Capacity>(QStringLiteral("Capacity"))
-            .Write<TList, &TList_Write_Capacity>(QStringLiteral("Capacity"))
-            .Read<TList, &TList_Read_Count>(QStringLiteral("Count"))
-            .Write<TList, &TList_Write_Count>(QStringLiteral("Count"))
-            .DefaultIndexed<TList, &TList_Read_Items, &TList_Write_Items>(QStringLiteral("Items"))
-            .Read<TList, &TList_Read_List>(QStringLiteral("List"));
-
-        u.Class(TPersistent::StaticClass())
-            .Method<TPersistent, &TPersistent_Assign>(QStringLiteral("Assign"))
-            .Method<TPersistent, &TPersistent_GetNamePath>(QStringLiteral("GetNamePath"));
-
-        using CI = TCollectionItem;
-        u.Class(CI::StaticClass())
-            .Get(CI::StaticClass(), QStringLiteral("Create"), &TCollectionItem_Create, 1, {}, varObject())
-            .Read<CI, &TCollectionItem_Read_Collection>(QStringLiteral("Collection"))
-            .Write<CI, &TCollectionItem_Write_Collection>(QStringLiteral("Collection"))
-            .Read<CI, &TCollectionItem_Read_ID>(QStringLiteral("ID"))
-            .Read<CI, &TCollectionItem_Read_Index>(QStringLiteral("Index"))
-            .Write<CI, &TCollectionItem_Write_Index>(QStringLiteral("Index"))
-            .Read<CI, &TCollectionItem_Read_DisplayName>(QStringLiteral("DisplayName"))
-            .Write<CI, &TCollectionItem_Write_DisplayName>(QStringLiteral("DisplayName"));
-
-        using CO = TCollection;
-        u.Class(CO::StaticClass())
-            .Get(CO::StaticClass(), QStringLiteral("Create"), &TCollection_Create, 1, {}, varObject())
-            .Method<CO, &TCollection_Add>(QStringLiteral("Add"))
-            .Method<CO, &TCollection_Assign>(QStringLiteral("Assign"))
-            .Method<CO, &TCollection_BeginUpdate>(QStringLiteral("BeginUpdate"))
-            .Method<CO, &TCollection_Clear>(QStringLiteral("Clear"))
-            .Method<CO, &TCollection_EndUpdate>(QStringLiteral("EndUpdate"))
-            .Method<CO, &TCollection_FindItemID>(QStringLiteral("FindItemID"))
-            .Read<CO, &TCollection_Read_Count>(QStringLiteral("Count"))
-            .Read<CO, &TCollection_Read_ItemClass>(QStringLiteral("ItemClass"))
-            .DefaultIndexed<CO, &TCollection_Read_Items, &TCollection_Write_Items>(QStringLiteral("Items"));
-
-        u.Class(TS::StaticClass())
-            .Method<TS, &TStrings_Add>(QStringLiteral("Add"))
-            .Method<TS, &TStrings_AddObject>(QStringLiteral("AddObject"))
-            .Method<TS, &TStrings_Append>(QStringLiteral("Append"))
-            .Method<TS, &TStrings_AddStrings>(QStringLiteral("AddStrings"))
-            .Method<TS, &TStrings_Assign>(QStringLiteral("Assign"))
-            .Method<TS, &TStrings_BeginUpdate>(QStringLiteral("BeginUpdate"))
-            .Method<TS, &TStrings_Clear>(QStringLiteral("Clear"))
-            .Method<TS, &TStrings_Delete>(QStringLiteral("Delete"))
-            .Method<TS, &TStrings_EndUpdate>(QStringLiteral("EndUpdate"))
-            .Method<TS, &TStrings_Equals>(QStringLiteral("Equals"))
-            .Method<TS, &TStrings_Exchange>(QStringLiteral("Exchange"))
-            .Method<TS, &TStrings_IndexOf>(QStringLiteral("IndexOf"))
-            .Method<TS, &TStrings_IndexOfName>(QStringLiteral("IndexOfName"))
-            .Method<TS, &TStrings_IndexOfObject>(QStringLiteral("IndexOfObject"))
-            .Method<TS, &TStrings_Insert>(QStringLiteral("Insert"))
-            .Method<TS, &TStrings_InsertObject>(QStringLiteral("InsertObject"))
-            .Method<TS, &TStrings_LoadFromFile>(QStringLiteral("LoadFromFile"))
-            .Method<TS, &TStrings_LoadFromStream>(QStringLiteral("LoadFromStream"))
-            .Method<TS, &TStrings_Move>(QStringLiteral("Move"))
-            .Method<TS, &TStrings_SaveToFile>(QStringLiteral("SaveToFile"))
-            .Method<TS, &TStrings_SaveToStream>(QStringLiteral("SaveToStream"))
-            .Read<TS, &TStrings_Read_Capacity>(QStringLiteral("Capacity"))
-            .Write<TS, &TStrings_Write_Capacity>(QStringLiteral("Capacity"))
-            .Read<TS, &TStrings_Read_CommaText>(QStringLiteral("CommaText"))
-            .Write<TS, &TStrings_Write_CommaText>(QStringLiteral("CommaText"))
-            .Read<TS, &TStrings_Read_Count>(QStringLiteral("Count"))
-            .IndexedRead<TS, &TStrings_Read_Names>(QStringLiteral("Names"))
-            .IndexedRead<TS, &TStrings_Read_Values>(QStringLiteral("Values"))
-            .IndexedWrite<TS, &TStrings_Write_Values>(QStringLiteral("Values"))
-            .IndexedRead<TS, &TStrings_Read_Objects>(QStringLiteral("Objects"))
-            .IndexedWrite<TS, &TStrings_Write_Objects>(QStringLiteral("Objects"))
-            .DefaultIndexed<TS, &TStrings_Read_Strings, &TStrings_Write_Strings>(QStringLiteral("Strings"))
-            .Read<TS, &TStrings_Read_Text>(QStringLiteral("Text"))
-            .Write<TS, &TStrings_Write_Text>(QStringLiteral("Text"))
-            .Read<TS, &TStrings_Read_StringsAdapter>(QStringLiteral("StringsAdapter"))
-            .Set(TS::StaticClass(), QStringLiteral("StringsAdapter"), &TStrings_Write_StringsAdapter, 0);
-
-        AddConsts(u, {{"dupIgnore", dupIgnore}, {"dupAccept", dupAccept}, {"dupError", dupError}});
-
-        u.Class(SL::StaticClass())
-            .Constructor<SL>()
-            .Method<SL, &TStringList_Add>(QStringLiteral("Add"))
-            .Method<SL, &TStringList_Clear>(QStringLiteral("Clear"))
-            .Method<SL, &TStringList_Delete>(QStringLiteral("Delete"))
-            .Method<SL, &TStringList_Exchange>(QStringLiteral("Exchange"))
-            .Method<SL, &TStringList_Find>(QStringLiteral("Find"))
-            .Method<SL, &TStringList_IndexOf>(QStringLiteral("IndexOf"))
-            .Method<SL, &TStringList_Insert>(QStringLiteral("Insert"))
-            .Method<SL, &TStringList_Sort>(QStringLiteral("Sort"))
-            .Read<SL, &TStringList_Read_Duplicates>(QStringLiteral("Duplicates"))
-            .Write<SL, &TStringList_Write_Duplicates>(QStringLiteral("Duplicates"))
-            .Read<SL, &TStringList_Read_Sorted>(QStringLiteral("Sorted"))
-            .Write<SL, &TStringList_Write_Sorted>(QStringLiteral("Sorted"));
-
-        u.Class(TStream::StaticClass())
-            .Method<TStream, &TStream_Read>(QStringLiteral("Read"))
-            .Method<TStream, &TStream_Write>(QStringLiteral("Write"))
-            .Method<TStream, &TStream_Seek>(QStringLiteral("Seek"))
-            .Method<TStream, &TStream_ReadBuffer>(QStringLiteral("ReadBuffer"))
-            .Method<TStream, &TStream_WriteBuffer>(QStringLiteral("WriteBuffer"))
-            .Method<TStream, &TStream_CopyFrom>(QStringLiteral("CopyFrom"))
-            .Method<TStream, &TStream_ReadComponent>(QStringLiteral("ReadComponent"))
-            .Method<TStream, &TStream_ReadComponentRes>(QStringLiteral("ReadComponentRes"))
-            .Method<TStream, &TStream_WriteComponent>(QStringLiteral("WriteComponent"))
-            .Method<TStream, &TStream_WriteComponentRes>(QStringLiteral("WriteComponentRes"))
-            .Method<TStream, &TStream_WriteDescendent>(QStringLiteral("WriteDescendent"))
-            .Method<TStream, &TStream_WriteDescendentRes>(QStringLiteral("WriteDescendentRes"))
-            .Method<TStream, &TStream_ReadResHeader>(QStringLiteral("ReadResHeader"))
-            .Read<TStream, &TStream_Read_Position>(QStringLiteral("Position"))
-            .Write<TStream, &TStream_Write_Position>(QStringLiteral("Position"))
-            .Read<TStream, &TStream_Read_Size>(QStringLiteral("Size"))
-            .Write<TStream, &TStream_Write_Size>(QStringLiteral("Size"));
-        u.Class(TFileStream::StaticClass())
-            .Get(TFileStream::StaticClass(), QStringLiteral("Create"), &TFileStream_Create, 2, {}, varObject());
-        u.Class(TMemoryStream::StaticClass()).Constructor<TMemoryStream>();
-        u.Class(SS::StaticClass())
-            .Constructor<SS, QString>()
-            .Method<SS, &TStringStream_Read>(QStringLiteral("Read"))
-            .Method<SS, &TStringStream_ReadString>(QStringLiteral("ReadString"))
-            .Method<SS, &TStringStream_Seek>(QStringLiteral("Seek"))
-            .Method<SS, &TStringStream_Write>(QStringLiteral("Write"))
-            .Method<SS, &TStringStream_WriteString>(QStringLiteral("WriteString"))
-            .Read<SS, &TStringStream_Read_DataString>(QStringLiteral("DataString"));
-
-        AddConsts(u, {{"csLoading", csLoading}, {"csReading", csReading}, {"csWriting", csWriting},
-                      {"csDestroying", csDestroying}, {"csDesigning", csDesigning}, {"csAncestor", csAncestor},
-                      {"csUpdating", csUpdating}, {"csFixups", csFixups}, {"csInheritable", 0},
-                      {"csCheckPropAvail", 1}});
-
-        u.Class(C::StaticClass())
-            .Constructor<C, TComponent *>()
-            .Method<C, &TComponent_DestroyComponents>(QStringLiteral("DestroyComponents"))
-            .Method<C, &TComponent_Destroying>(QStringLiteral("Destroying"))
-            .Method<C, &TComponent_FindComponent>(QStringLiteral("FindComponent"))
-            .Method<C, &TComponent_FreeNotification>(QStringLiteral("FreeNotification"))
-            .Method<C, &TComponent_FreeOnRelease>(QStringLiteral("FreeOnRelease"))
-            .Method<C, &TComponent_GetParentComponent>(QStringLiteral("GetParentComponent"))
-            .Method<C, &TComponent_HasParent>(QStringLiteral("HasParent"))
-            .Method<C, &TComponent_InsertComponent>(QStringLiteral("InsertComponent"))
-            .Method<C, &TComponent_RemoveComponent>(QStringLiteral("RemoveComponent"))
-            .Method<C, &TComponent_SafeCallException>(QStringLiteral("SafeCallException"))
-            .Read<C, &TComponent_Read_ComObject>(QStringLiteral("ComObject"))
-            .IndexedRead<C, &TComponent_Read_Components>(QStringLiteral("Components"))
-            .Read<C, &TComponent_Read_ComponentCount>(QStringLiteral("ComponentCount"))
-            .Read<C, &TComponent_Read_ComponentIndex>(QStringLiteral("ComponentIndex"))
-            .Write<C, &TComponent_Write_ComponentIndex>(QStringLiteral("ComponentIndex"))
-            .NotImplementedGet(C::StaticClass(), QStringLiteral("ComponentState"), 0)
-            .NotImplementedGet(C::StaticClass(), QStringLiteral("ComponentStyle"), 0)
-            .Read<C, &TComponent_Read_DesignInfo>(QStringLiteral("DesignInfo"))
-            .Write<C, &TComponent_Write_DesignInfo>(QStringLiteral("DesignInfo"))
-            .Read<C, &TComponent_Read_Owner>(QStringLiteral("Owner"))
-            .Read<C, &TComponent_Read_VCLComObject>(QStringLiteral("VCLComObject"))
-            .Write<C, &TComponent_Write_VCLComObject>(QStringLiteral("VCLComObject"))
-            .Read<C, &TComponent_Read_Name>(QStringLiteral("Name"))
-            .Write<C, &TComponent_Write_Name>(QStringLiteral("Name"))
-            .Read<C, &TComponent_Read_Tag>(QStringLiteral("Tag"))
-            .Write<C, &TComponent_Write_Tag>(QStringLiteral("Tag"));
-
-        u.Handler(QStringLiteral("TNotifyEvent"), &TInterpreterClassesEvent::Create,
-                  EventCode(&TInterpreterClassesEvent::NotifyEvent));
-        u.Handler(QStringLiteral("THelpEvent"), &TInterpreterClassesEvent::Create,
-                  EventCode(&TInterpreterClassesEvent::HelpEvent));
-
-        // Components read from a stream may name these classes.
-        RegisterClasses({TPersistent::StaticClass(), TCollection::StaticClass(), TCollectionItem::StaticClass(),
-                         TStrings::StaticClass(), TStringList::StaticClass(), TComponent::StaticClass()});
-        return u;
-    }();
+    static const TUnit unit(ClassesSource);
     return unit;
 }
 

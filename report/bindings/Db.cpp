@@ -545,416 +545,419 @@ constexpr auto Db_AutoCalcFields_113 = +[](D *d, bool v) { d->AutoCalcFields = v
 
 } // namespace
 
+static void BuildDbUnit(TUnit &u)
+{
+    // 1. States, data events, update states.
+    AddConsts(u, {{"dsInactive", 0}, {"dsBrowse", 1}, {"dsEdit", 2}, {"dsInsert", 3}, {"dsSetKey", 4},
+                  {"dsCalcFields", 5}, {"dsFilter", 6}, {"dsNewValue", 7}, {"dsOldValue", 8},
+                  {"dsCurValue", 9}, {"deFieldChange", 0}, {"deRecordChange", 1}, {"deDataSetChange", 2},
+                  {"deDataSetScroll", 3}, {"deLayoutChange", 4}, {"deUpdateRecord", 5}, {"deUpdateState", 6},
+                  {"deCheckBrowseMode", 7}, {"dePropertyChange", 8}, {"deFieldListChange", 9},
+                  {"deFocusControl", 10}, {"usUnmodified", 0}, {"usModified", 1}, {"usInserted", 2},
+                  {"usDeleted", 3}});
+    // 2. The database error class.
+    u.Class(ScriptExceptionClass(QStringLiteral("EDatabaseError")));
+    // 3. Field types.
+    AddConsts(u, {{"ftUnknown", 0}, {"ftString", 1}, {"ftSmallint", 2}, {"ftInteger", 3}, {"ftWord", 4},
+                  {"ftBoolean", 5}, {"ftFloat", 6}, {"ftCurrency", 7}, {"ftBCD", 8}, {"ftDate", 9},
+                  {"ftTime", 10}, {"ftDateTime", 11}, {"ftBytes", 12}, {"ftVarBytes", 13}, {"ftAutoInc", 14},
+                  {"ftBlob", 15}, {"ftMemo", 16}, {"ftGraphic", 17}, {"ftFmtMemo", 18}, {"ftParadoxOle", 19},
+                  {"ftDBaseOle", 20}, {"ftTypedBinary", 21}, {"ftCursor", 22}});
+    // 4. Field definitions.
+    using FD = TFieldDef;
+    u.Class(FD::StaticClass())
+        .Get(FD::StaticClass(), S("Create"), &TFieldDef_Create, 6, {}, varObject())
+        .Method<FD, &FD::CreateField>(S("CreateField"))
+        .Read<FD, &FD::InternalCalcField>(S("InternalCalcField"))
+        .Write<FD, &FD::SetInternalCalcField>(S("InternalCalcField"))
+        .Read<FD, &FD::DataType>(S("DataType"))
+        .Read<FD, &FD::FieldClass>(S("FieldClass"))
+        .Read<FD, &FD::FieldNo>(S("FieldNo"))
+        .Read<FD, Db_Name_1>(S("Name"))
+        .Read<FD, &FD::Precision>(S("Precision"))
+        .Write<FD, &FD::SetPrecision>(S("Precision"))
+        .Read<FD, &FD::Required>(S("Required"))
+        .Read<FD, &FD::Size>(S("Size"));
+    using FDS = TFieldDefs;
+    u.Class(FDS::StaticClass())
+        .Constructor<FDS, TDataSet *>()
+        .Method<FDS, &FDS::Add>(S("Add"))
+        .Method<FDS, &TFieldDefs_Assign>(S("Assign"))
+        .Method<FDS, Db_Clear_2>(S("Clear"))
+        .Method<FDS, &FDS::Find>(S("Find"))
+        .Method<FDS, Db_IndexOf_3>(S("IndexOf"))
+        .Method<FDS, &FDS::Update>(S("Update"))
+        .Read<FDS, Db_Count_4>(S("Count"))
+        .IndexedRead<FDS, Db_Items_5>(S("Items"));
+    // 5. Field kinds.
+    AddConsts(u, {{"fkData", 0}, {"fkCalculated", 1}, {"fkLookup", 2}, {"fkInternalCalc", 3}});
+    // 6. Fields.
+    using F = TField;
+    u.Class(F::StaticClass())
+        .Get(F::StaticClass(), S("Create"), &FieldConstructor<F>, 1, {}, varObject())
+        .Method<F, &TField_Assign>(S("Assign"))
+        .Method<F, &F::Clear>(S("Clear"))
+        .Method<F, Db_FocusControl_6>(S("FocusControl"))
+        .Method<F, &TField_GetData>(S("GetData"))
+        .Method<F, Db_IsBlob_7>(S("IsBlob"))
+        .Method<F, &TField_IsValidChar>(S("IsValidChar"))
+        .Method<F, Db_RefreshLookupList_8>(S("RefreshLookupList"))
+        .Method<F, &TField_SetData>(S("SetData"))
+        .Method<F, &F::SetFieldType>(S("SetFieldType"))
+        .Method<F, &TField_Validate>(S("Validate"))
+        .Read<F, &F::AsBoolean>(S("AsBoolean"))
+        .Write<F, &F::SetAsBoolean>(S("AsBoolean"))
+        .Read<F, &TField_AsCurrency>(S("AsCurrency"))
+        .Write<F, &TField_SetAsCurrency>(S("AsCurrency"))
+        .Read<F, &TField_AsDateTime>(S("AsDateTime"))
+        .Write<F, &TField_SetAsDateTime>(S("AsDateTime"))
+        .Read<F, &F::AsFloat>(S("AsFloat"))
+        .Write<F, &F::SetAsFloat>(S("AsFloat"))
+        .Read<F, &F::AsInteger>(S("AsInteger"))
+        .Write<F, &F::SetAsInteger>(S("AsInteger"))
+        .Read<F, &F::AsString>(S("AsString"))
+        .Write<F, &F::SetAsString>(S("AsString"))
+        .Read<F, &F::AsVariant>(S("AsVariant"))
+        .Write<F, &F::SetAsVariant>(S("AsVariant"))
+        .Read<F, Db_AttributeSet_9>(S("AttributeSet"))
+        .Write<F, Db_AttributeSet_10>(S("AttributeSet"))
+        .Read<F, Db_Calculated_11>(S("Calculated"))
+        .Write<F, Db_Calculated_12>(S("Calculated"))
+        .Read<F, &F::CanModify>(S("CanModify"))
+        .Read<F, &F::AsVariant>(S("CurValue"))
+        .Read<F, &F::DataSet>(S("DataSet"))
+        .Write<F, &F::SetDataSet>(S("DataSet"))
+        .Read<F, &F::DataSize>(S("DataSize"))
+        .Read<F, &F::DataType>(S("DataType"))
+        .Read<F, &F::DisplayName>(S("DisplayName"))
+        .Read<F, &F::DisplayText>(S("DisplayText"))
+        .Read<F, Db_EditMask_13>(S("EditMask"))
+        .Write<F, Db_EditMask_14>(S("EditMask"))
+        .Read<F, Db_EditMaskPtr_15>(S("EditMaskPtr"))
+        .Read<F, &F::FieldNo>(S("FieldNo"))
+        .Read<F, &TField_IsIndexField>(S("IsIndexField"))
+        .Read<F, &F::IsNull>(S("IsNull"))
+        .Read<F, Db_Lookup_16>(S("Lookup"))
+        .Write<F, Db_Lookup_17>(S("Lookup"))
+        .Read<F, &F::AsVariant>(S("NewValue"))
+        .Write<F, &F::SetAsVariant>(S("NewValue"))
+        .Read<F, &TField_Offset>(S("Offset"))
+        .Read<F, &TField_OldValue>(S("OldValue"))
+        .Read<F, Db_Size_18>(S("Size"))
+        .Write<F, Db_Size_19>(S("Size"))
+        .Read<F, &F::Text>(S("Text"))
+        .Write<F, &F::SetText>(S("Text"))
+        .Read<F, &F::AsVariant>(S("Value"))
+        .Write<F, &F::SetAsVariant>(S("Value"))
+        .Read<F, Db_Alignment_20>(S("Alignment"))
+        .Write<F, Db_Alignment_21>(S("Alignment"))
+        .Read<F, Db_CustomConstraint_22>(S("CustomConstraint"))
+        .Write<F, Db_CustomConstraint_23>(S("CustomConstraint"))
+        .Read<F, Db_ConstraintErrorMessage_24>(S("ConstraintErrorMessage"))
+        .Write<F, Db_ConstraintErrorMessage_25>(S("ConstraintErrorMessage"))
+        .Read<F, Db_DefaultExpression_26>(S("DefaultExpression"))
+        .Write<F, Db_DefaultExpression_27>(S("DefaultExpression"))
+        .Read<F, Db_DisplayLabel_28>(S("DisplayLabel"))
+        .Write<F, Db_DisplayLabel_29>(S("DisplayLabel"))
+        .Read<F, Db_DisplayWidth_30>(S("DisplayWidth"))
+        .Write<F, Db_DisplayWidth_31>(S("DisplayWidth"))
+        .Read<F, Db_FieldKind_32>(S("FieldKind"))
+        .Write<F, Db_FieldKind_33>(S("FieldKind"))
+        .Read<F, &F::FieldName>(S("FieldName"))
+        .Write<F, &F::SetFieldName>(S("FieldName"))
+        .Read<F, &TField_HasConstraints>(S("HasConstraints"))
+        .Read<F, &TField_Index>(S("Index"))
+        .Write<F, &TField_SetIndex>(S("Index"))
+        .Read<F, Db_ImportedConstraint_34>(S("ImportedConstraint"))
+        .Write<F, Db_ImportedConstraint_35>(S("ImportedConstraint"))
+        .Read<F, Db_LookupDataSet_36>(S("LookupDataSet"))
+        .Write<F, &TField_SetLookupDataSet>(S("LookupDataSet"))
+        .Read<F, Db_LookupKeyFields_37>(S("LookupKeyFields"))
+        .Write<F, Db_LookupKeyFields_38>(S("LookupKeyFields"))
+        .Read<F, Db_LookupResultField_39>(S("LookupResultField"))
+        .Write<F, Db_LookupResultField_40>(S("LookupResultField"))
+        .Read<F, Db_KeyFields_41>(S("KeyFields"))
+        .Write<F, Db_KeyFields_42>(S("KeyFields"))
+        .Read<F, Db_LookupCache_43>(S("LookupCache"))
+        .Write<F, Db_LookupCache_44>(S("LookupCache"))
+        .Read<F, Db_Origin_45>(S("Origin"))
+        .Write<F, Db_Origin_46>(S("Origin"))
+        .Read<F, Db_ReadOnly_47>(S("ReadOnly"))
+        .Write<F, Db_ReadOnly_48>(S("ReadOnly"))
+        .Read<F, Db_Required_49>(S("Required"))
+        .Write<F, Db_Required_50>(S("Required"))
+        .Read<F, Db_Visible_51>(S("Visible"))
+        .Write<F, Db_Visible_52>(S("Visible"));
+
+    using X = TFieldExtras;
+    FieldClass<TStringField>(u)
+        .Read<TStringField, &TStringField_Value>(S("Value"))
+        .Write<TStringField, &TStringField_SetValue>(S("Value"))
+        .Read<TStringField, &ExtraGet<&X::Transliterate>>(S("Transliterate"))
+        .Write<TStringField, &ExtraSet<&X::Transliterate, bool>>(S("Transliterate"));
+    FieldClass<TNumericField>(u)
+        .Read<TNumericField, &ExtraGet<&X::DisplayFormat>>(S("DisplayFormat"))
+        .Write<TNumericField, &ExtraSet<&X::DisplayFormat, QString>>(S("DisplayFormat"))
+        .Read<TNumericField, &ExtraGet<&X::EditFormat>>(S("EditFormat"))
+        .Write<TNumericField, &ExtraSet<&X::EditFormat, QString>>(S("EditFormat"));
+    FieldClass<TIntegerField>(u)
+        .Read<TIntegerField, &F::AsInteger>(S("Value"))
+        .Write<TIntegerField, &F::SetAsInteger>(S("Value"))
+        .Read<TIntegerField, Db_MaxValue_53>(S("MaxValue"))
+        .Write<TIntegerField, Db_MaxValue_54>(S("MaxValue"))
+        .Read<TIntegerField, Db_MinValue_55>(S("MinValue"))
+        .Write<TIntegerField, Db_MinValue_56>(S("MinValue"));
+    FieldClass<TSmallintField>(u);
+    FieldClass<TWordField>(u);
+    FieldClass<TAutoIncField>(u);
+    FieldClass<TFloatField>(u)
+        .Read<TFloatField, &F::AsFloat>(S("Value"))
+        .Write<TFloatField, &F::SetAsFloat>(S("Value"))
+        .Read<TFloatField, &ExtraGet<&X::Currency>>(S("Currency"))
+        .Write<TFloatField, &ExtraSet<&X::Currency, bool>>(S("Currency"))
+        .Read<TFloatField, &ExtraGet<&X::MaxValue>>(S("MaxValue"))
+        .Write<TFloatField, &ExtraSet<&X::MaxValue, double>>(S("MaxValue"))
+        .Read<TFloatField, &ExtraGet<&X::MinValue>>(S("MinValue"))
+        .Write<TFloatField, &ExtraSet<&X::MinValue, double>>(S("MinValue"))
+        .Read<TFloatField, &ExtraGet<&X::Precision>>(S("Precision"))
+        .Write<TFloatField, &ExtraSet<&X::Precision, int32_t>>(S("Precision"));
+    FieldClass<TCurrencyField>(u);
+    FieldClass<TBooleanField>(u)
+        .Read<TBooleanField, &F::AsBoolean>(S("Value"))
+        .Write<TBooleanField, &F::SetAsBoolean>(S("Value"))
+        .Read<TBooleanField, &ExtraGet<&X::DisplayValues>>(S("DisplayValues"))
+        .Write<TBooleanField, &ExtraSet<&X::DisplayValues, QString>>(S("DisplayValues"));
+    FieldClass<TDateTimeField>(u)
+        .Read<TDateTimeField, &TDateTimeField_Value>(S("Value"))
+        .Write<TDateTimeField, &TDateTimeField_SetValue>(S("Value"))
+        .Read<TDateTimeField, &ExtraGet<&X::DisplayFormat>>(S("DisplayFormat"))
+        .Write<TDateTimeField, &ExtraSet<&X::DisplayFormat, QString>>(S("DisplayFormat"));
+    FieldClass<TDateField>(u);
+    FieldClass<TTimeField>(u);
+    FieldClass<TBinaryField>(u);
+    FieldClass<TBytesField>(u);
+    FieldClass<TVarBytesField>(u);
+    FieldClass<TBCDField>(u)
+        .Read<TBCDField, &TField_AsCurrency>(S("Value"))
+        .Write<TBCDField, &TField_SetAsCurrency>(S("Value"))
+        .Read<TBCDField, &ExtraGet<&X::Currency>>(S("Currency"))
+        .Write<TBCDField, &ExtraSet<&X::Currency, bool>>(S("Currency"))
+        .Read<TBCDField, Db_MaxValue_57>(S("MaxValue"))
+        .Write<TBCDField, Db_MaxValue_58>(S("MaxValue"))
+        .Read<TBCDField, Db_MinValue_59>(S("MinValue"))
+        .Write<TBCDField, Db_MinValue_60>(S("MinValue"));
+    using B = TBlobField;
+    FieldClass<B>(u)
+        .Method<B, &TField_Assign>(S("Assign"))
+        .Method<B, Db_Clear_61>(S("Clear"))
+        .Method<B, Db_IsBlob_62>(S("IsBlob"))
+        .Method<B, &B::LoadFromFile>(S("LoadFromFile"))
+        .Method<B, &B::LoadFromStream>(S("LoadFromStream"))
+        .Method<B, &B::SaveToFile>(S("SaveToFile"))
+        .Method<B, &B::SaveToStream>(S("SaveToStream"))
+        .Method<B, Db_SetFieldType_63>(S("SetFieldType"))
+        .Read<B, &TBlobField_BlobSize>(S("BlobSize"))
+        .Read<B, Db_Modified_64>(S("Modified"))
+        .Write<B, Db_Modified_65>(S("Modified"))
+        .Read<B, &TBlobField_Value>(S("Value"))
+        .Write<B, &TBlobField_SetValue>(S("Value"))
+        .Read<B, &ExtraGet<&X::Transliterate>>(S("Transliterate"))
+        .Write<B, &ExtraSet<&X::Transliterate, bool>>(S("Transliterate"))
+        .Read<B, &B::DataType>(S("BlobType"))
+        .Write<B, Db_BlobType_66>(S("BlobType"));
+    FieldClass<TMemoField>(u);
+    FieldClass<TGraphicField>(u);
+
+    // 7. Index options.
+    AddConsts(u, {{"ixPrimary", 0}, {"ixUnique", 1}, {"ixDescending", 2}, {"ixCaseInsensitive", 3},
+                  {"ixExpression", 4}});
+    // 8. Index definitions, data links and sources, check constraints.
+    using ID = TIndexDef;
+    u.Class(ID::StaticClass())
+        .Get(ID::StaticClass(), S("Create"), &TIndexDef_Create, 4, {}, varObject())
+        .Read<ID, Db_Expression_67>(S("Expression"))
+        .Read<ID, Db_Fields_68>(S("Fields"))
+        .Read<ID, Db_Name_69>(S("Name"))
+        .Read<ID, &ID::Options>(S("Options"))
+        .Read<ID, Db_Source_70>(S("Source"))
+        .Write<ID, &ID::SetSource>(S("Source"));
+    using IDS = TIndexDefs;
+    u.Class(IDS::StaticClass())
+        .Constructor<IDS, TDataSet *>()
+        .Method<IDS, &IDS::Add>(S("Add"))
+        .Method<IDS, &TIndexDefs_Assign>(S("Assign"))
+        .Method<IDS, Db_Clear_71>(S("Clear"))
+        .Method<IDS, &IDS::FindIndexForFields>(S("FindIndexForFields"))
+        .Method<IDS, &IDS::GetIndexForFields>(S("GetIndexForFields"))
+        .Method<IDS, Db_IndexOf_72>(S("IndexOf"))
+        .Method<IDS, &IDS::Update>(S("Update"))
+        .Read<IDS, Db_Count_73>(S("Count"))
+        .IndexedRead<IDS, Db_Items_74>(S("Items"));
+    {
+        const TEntry items = u.Entries().back();
+        u.IDGet(items.Class, items.GetFunc, items.ParamCount, items.Types(), items.ResTyp);
+    }
+    u.Read<IDS, &IDS::Updated>(S("Updated")).Write<IDS, &IDS::SetUpdated>(S("Updated"));
+
+    using DL = TDataLink;
+    u.Class(DL::StaticClass())
+        .Constructor<DL>()
+        .Method<DL, &DL::Edit>(S("Edit"))
+        .Method<DL, &DL::UpdateRecord>(S("UpdateRecord"))
+        .Read<DL, &DL::Active>(S("Active"))
+        .Read<DL, Db_ActiveRecord_75>(S("ActiveRecord"))
+        .Write<DL, Db_ActiveRecord_76>(S("ActiveRecord"))
+        .Read<DL, Db_BufferCount_77>(S("BufferCount"))
+        .Write<DL, Db_BufferCount_78>(S("BufferCount"))
+        .Read<DL, &DL::DataSet>(S("DataSet"))
+        .Read<DL, &DL::DataSource>(S("DataSource"))
+        .Write<DL, &DL::SetDataSource>(S("DataSource"))
+        .Read<DL, Db_DataSourceFixed_79>(S("DataSourceFixed"))
+        .Write<DL, Db_DataSourceFixed_80>(S("DataSourceFixed"))
+        .Read<DL, &DL::Editing>(S("Editing"))
+        .Read<DL, Db_ReadOnly_81>(S("ReadOnly"))
+        .Write<DL, Db_ReadOnly_82>(S("ReadOnly"))
+        .Read<DL, &DL::RecordCount>(S("RecordCount"));
+    using DS = TDataSource;
+    u.Class(DS::StaticClass())
+        .Constructor<DS, TComponent *>()
+        .Method<DS, &DS::Edit>(S("Edit"))
+        .Method<DS, &DS::IsLinkedTo>(S("IsLinkedTo"))
+        .Read<DS, &DS::State>(S("State"))
+        .Read<DS, Db_AutoEdit_83>(S("AutoEdit"))
+        .Write<DS, Db_AutoEdit_84>(S("AutoEdit"))
+        .Read<DS, &DS::DataSet>(S("DataSet"))
+        .Write<DS, &DS::SetDataSet>(S("DataSet"))
+        .Read<DS, &DS::Enabled>(S("Enabled"))
+        .Write<DS, &DS::SetEnabled>(S("Enabled"));
+    using CC = TCheckConstraint;
+    u.Class(CC::StaticClass())
+        .Method<CC, Db_Assign_85>(S("Assign"))
+        .Method<CC, Db_GetDisplayName_86>(S("GetDisplayName"))
+        .Read<CC, Db_CustomConstraint_87>(S("CustomConstraint"))
+        .Write<CC, Db_CustomConstraint_88>(S("CustomConstraint"))
+        .Read<CC, Db_ErrorMessage_89>(S("ErrorMessage"))
+        .Write<CC, Db_ErrorMessage_90>(S("ErrorMessage"))
+        .Read<CC, Db_FromDictionary_91>(S("FromDictionary"))
+        .Write<CC, Db_FromDictionary_92>(S("FromDictionary"))
+        .Read<CC, Db_ImportedConstraint_93>(S("ImportedConstraint"))
+        .Write<CC, Db_ImportedConstraint_94>(S("ImportedConstraint"));
+    using CCS = TCheckConstraints;
+    u.Class(CCS::StaticClass())
+        .Constructor<CCS, TPersistent *>()
+        .Method<CCS, &TCheckConstraints_Add>(S("Add"))
+        .IndexedRead<CCS, Db_Items_95>(S("Items"))
+        .IndexedWrite<CCS, &TCheckConstraints_SetItems>(S("Items"));
+
+    // 9. Bookmark flags to filter options.
+    AddConsts(u, {{"bfCurrent", 0}, {"bfBOF", 1}, {"bfEOF", 2}, {"bfInserted", 3}, {"gmCurrent", 0},
+                  {"gmNext", 1}, {"gmPrior", 2}, {"grOK", 0}, {"grBOF", 1}, {"grEOF", 2}, {"grError", 3},
+                  {"rmExact", 0}, {"rmCenter", 1}, {"daFail", 0}, {"daAbort", 1}, {"daRetry", 2},
+                  {"ukModify", 0}, {"ukInsert", 1}, {"ukDelete", 2}, {"bmRead", 0}, {"bmWrite", 1},
+                  {"bmReadWrite", 2}, {"loCaseInsensitive", 0}, {"loPartialKey", 1},
+                  {"foCaseInsensitive", 0}, {"foNoPartialCompare", 1}});
+
+    // 10. The data set.
+    using D = TDataSet;
+    u.Class(D::StaticClass())
+        .Method<D, Db_ActiveBuffer_96>(S("ActiveBuffer"))
+        .Method<D, &D::Append>(S("Append"))
+        .Get(D::StaticClass(), S("AppendRecord"), &TDataSet_AppendRecord, 1)
+        .Method<D, Db_BookmarkValid_97>(S("BookmarkValid"))
+        .Method<D, &D::Cancel>(S("Cancel"))
+        .Method<D, &D::CheckBrowseMode>(S("CheckBrowseMode"))
+        .Method<D, &TDataSet_ClearFields>(S("ClearFields"))
+        .Method<D, &D::Close>(S("Close"))
+        .Method<D, Db_ControlsDisabled_98>(S("ControlsDisabled"))
+        .Method<D, Db_CompareBookmarks_99>(
+            S("CompareBookmarks"))
+        .Method<D, &TDataSet_CreateBlobStream>(S("CreateBlobStream"))
+        .Method<D, Db_CursorPosChanged_100>(S("CursorPosChanged"))
+        .Method<D, &D::Delete>(S("Delete"))
+        .Method<D, &D::DisableControls>(S("DisableControls"))
+        .Method<D, &D::Edit>(S("Edit"))
+        .Method<D, &D::EnableControls>(S("EnableControls"))
+        .Method<D, &D::FieldByName>(S("FieldByName"))
+        .Method<D, &D::FindField>(S("FindField"))
+        .Method<D, &D::FindFirst>(S("FindFirst"))
+        .Method<D, &D::FindLast>(S("FindLast"))
+        .Method<D, &D::FindNext>(S("FindNext"))
+        .Method<D, &D::FindPrior>(S("FindPrior"))
+        .Method<D, &D::First>(S("First"))
+        .Method<D, Db_FreeBookmark_101>(S("FreeBookmark"))
+        .Method<D, Db_GetBookmark_102>(S("GetBookmark"))
+        .Method<D, &TDataSet_GetCurrentRecord>(S("GetCurrentRecord"))
+        .Method<D, &TDataSet_GetFieldList>(S("GetFieldList"))
+        .Method<D, &D::GetFieldNames>(S("GetFieldNames"))
+        .Method<D, Db_GotoBookmark_103>(S("GotoBookmark"))
+        .Method<D, &D::Insert>(S("Insert"))
+        .Get(D::StaticClass(), S("InsertRecord"), &TDataSet_InsertRecord, 1)
+        .Method<D, &D::IsEmpty>(S("IsEmpty"))
+        .Method<D, Db_IsLinkedTo_104>(S("IsLinkedTo"))
+        .Method<D, Db_IsSequenced_105>(S("IsSequenced"))
+        .Method<D, &D::Last>(S("Last"))
+        .Method<D, &D::Locate>(S("Locate"))
+        .Method<D, &D::Lookup>(S("Lookup"))
+        .Method<D, &D::MoveBy>(S("MoveBy"))
+        .Method<D, &D::Next>(S("Next"))
+        .Method<D, &D::Open>(S("Open"))
+        .Method<D, &D::Post>(S("Post"))
+        .Method<D, &D::Prior>(S("Prior"))
+        .Method<D, &TDataSet_Refresh>(S("Refresh"))
+        .Method<D, Db_Resync_106>(S("Resync"))
+        .Get(D::StaticClass(), S("SetFields"), &TDataSet_SetFields, 1)
+        .Method<D, Db_Translate_107>(S("Translate"))
+        .Method<D, Db_UpdateCursorPos_108>(S("UpdateCursorPos"))
+        .Method<D, Db_UpdateRecord_109>(S("UpdateRecord"))
+        .Read<D, &D::BOF>(S("BOF"))
+        .Read<D, &D::BookmarkBytes>(S("Bookmark"))
+        .Write<D, &D::SetBookmarkBytes>(S("Bookmark"))
+        .Read<D, &D::CanModify>(S("CanModify"))
+        .Read<D, &D::DataSource>(S("DataSource"))
+        .Read<D, &D::DefaultFields>(S("DefaultFields"))
+        .Read<D, Db_Designer_110>(S("Designer"))
+        .Read<D, &D::Eof>(S("EOF"))
+        .Read<D, &D::FieldCount>(S("FieldCount"))
+        .Read<D, &D::FieldDefs>(S("FieldDefs"))
+        .Write<D, &D::SetFieldDefs>(S("FieldDefs"))
+        .IndexedRead<D, &D::Fields>(S("Fields"))
+        .DefaultIndexed<D, &D::FieldValue, &D::SetFieldValue>(S("FieldValues"))
+        .Read<D, &D::Found>(S("Found"))
+        .Read<D, &D::Modified>(S("Modified"))
+        .Read<D, &D::RecordCount>(S("RecordCount"))
+        .Read<D, &D::RecNo>(S("RecNo"))
+        .Write<D, &D::SetRecNo>(S("RecNo"))
+        .Read<D, Db_RecordSize_111>(S("RecordSize"))
+        .Read<D, &D::State>(S("State"))
+        .Read<D, &D::Filter>(S("Filter"))
+        .Write<D, &D::SetFilter>(S("Filter"))
+        .Read<D, &D::Filtered>(S("Filtered"))
+        .Write<D, &D::SetFiltered>(S("Filtered"))
+        .Read<D, &D::FilterOptions>(S("FilterOptions"))
+        .Write<D, &D::SetFilterOptions>(S("FilterOptions"))
+        .Read<D, &D::Active>(S("Active"))
+        .Write<D, &D::SetActive>(S("Active"))
+        .Read<D, Db_AutoCalcFields_112>(S("AutoCalcFields"))
+        .Write<D, Db_AutoCalcFields_113>(S("AutoCalcFields"));
+
+    // 11. Event types.
+    u.Event<TField *>(S("TFieldNotifyEvent"))
+        .Event<TField *, QString &, bool>(S("TFieldGetTextEvent"))
+        .Event<TField *, const QString &>(S("TFieldSetTextEvent"))
+        .Event<TObject *, TField *>(S("TDataChangeEvent"))
+        .Event<TDataSet *>(S("TDataSetNotifyEvent"))
+        .Handler(S("TDataSetErrorEvent"), &TInterpreterDbEvent::Create,
+                 EventCode(&TInterpreterDbEvent::DataSetErrorEvent))
+        .Event<TDataSet *, bool &>(S("TFilterRecordEvent"));
+    // 12. Outside the adapter: the classes streams find by name.
+    DQRegisterDbStreamClasses();
+}
+
+const TUnitSource DbSource{u"Db", &BuildDbUnit};
+
 const TUnit &DbUnit()
 {
-    static const TUnit unit = [] {
-        TUnit u(QStringLiteral("Db"));
-        // 1. States, data events, update states.
-        AddConsts(u, {{"dsInactive", 0}, {"dsBrowse", 1}, {"dsEdit", 2}, {"dsInsert", 3}, {"dsSetKey", 4},
-                      {"dsCalcFields", 5}, {"dsFilter", 6}, {"dsNewValue", 7}, {"dsOldValue", 8},
-                      {"dsCurValue", 9}, {"deFieldChange", 0}, {"deRecordChange", 1}, {"deDataSetChange", 2},
-                      {"deDataSetScroll", 3}, {"deLayoutChange", 4}, {"deUpdateRecord", 5}, {"deUpdateState", 6},
-                      {"deCheckBrowseMode", 7}, {"dePropertyChange", 8}, {"deFieldListChange", 9},
-                      {"deFocusControl", 10}, {"usUnmodified", 0}, {"usModified", 1}, {"usInserted", 2},
-                      {"usDeleted", 3}});
-        // 2. The database error class.
-        u.Class(ScriptExceptionClass(QStringLiteral("EDatabaseError")));
-        // 3. Field types.
-        AddConsts(u, {{"ftUnknown", 0}, {"ftString", 1}, {"ftSmallint", 2}, {"ftInteger", 3}, {"ftWord", 4},
-                      {"ftBoolean", 5}, {"ftFloat", 6}, {"ftCurrency", 7}, {"ftBCD", 8}, {"ftDate", 9},
-                      {"ftTime", 10}, {"ftDateTime", 11}, {"ftBytes", 12}, {"ftVarBytes", 13}, {"ftAutoInc", 14},
-                      {"ftBlob", 15}, {"ftMemo", 16}, {"ftGraphic", 17}, {"ftFmtMemo", 18}, {"ftParadoxOle", 19},
-                      {"ftDBaseOle", 20}, {"ftTypedBinary", 21}, {"ftCursor", 22}});
-        // 4. Field definitions.
-        using FD = TFieldDef;
-        u.Class(FD::StaticClass())
-            .Get(FD::StaticClass(), S("Create"), &TFieldDef_Create, 6, {}, varObject())
-            .Method<FD, &FD::CreateField>(S("CreateField"))
-            .Read<FD, &FD::InternalCalcField>(S("InternalCalcField"))
-            .Write<FD, &FD::SetInternalCalcField>(S("InternalCalcField"))
-            .Read<FD, &FD::DataType>(S("DataType"))
-            .Read<FD, &FD::FieldClass>(S("FieldClass"))
-            .Read<FD, &FD::FieldNo>(S("FieldNo"))
-            .Read<FD, Db_Name_1>(S("Name"))
-            .Read<FD, &FD::Precision>(S("Precision"))
-            .Write<FD, &FD::SetPrecision>(S("Precision"))
-            .Read<FD, &FD::Required>(S("Required"))
-            .Read<FD, &FD::Size>(S("Size"));
-        using FDS = TFieldDefs;
-        u.Class(FDS::StaticClass())
-            .Constructor<FDS, TDataSet *>()
-            .Method<FDS, &FDS::Add>(S("Add"))
-            .Method<FDS, &TFieldDefs_Assign>(S("Assign"))
-            .Method<FDS, Db_Clear_2>(S("Clear"))
-            .Method<FDS, &FDS::Find>(S("Find"))
-            .Method<FDS, Db_IndexOf_3>(S("IndexOf"))
-            .Method<FDS, &FDS::Update>(S("Update"))
-            .Read<FDS, Db_Count_4>(S("Count"))
-            .IndexedRead<FDS, Db_Items_5>(S("Items"));
-        // 5. Field kinds.
-        AddConsts(u, {{"fkData", 0}, {"fkCalculated", 1}, {"fkLookup", 2}, {"fkInternalCalc", 3}});
-        // 6. Fields.
-        using F = TField;
-        u.Class(F::StaticClass())
-            .Get(F::StaticClass(), S("Create"), &FieldConstructor<F>, 1, {}, varObject())
-            .Method<F, &TField_Assign>(S("Assign"))
-            .Method<F, &F::Clear>(S("Clear"))
-            .Method<F, Db_FocusControl_6>(S("FocusControl"))
-            .Method<F, &TField_GetData>(S("GetData"))
-            .Method<F, Db_IsBlob_7>(S("IsBlob"))
-            .Method<F, &TField_IsValidChar>(S("IsValidChar"))
-            .Method<F, Db_RefreshLookupList_8>(S("RefreshLookupList"))
-            .Method<F, &TField_SetData>(S("SetData"))
-            .Method<F, &F::SetFieldType>(S("SetFieldType"))
-            .Method<F, &TField_Validate>(S("Validate"))
-            .Read<F, &F::AsBoolean>(S("AsBoolean"))
-            .Write<F, &F::SetAsBoolean>(S("AsBoolean"))
-            .Read<F, &TField_AsCurrency>(S("AsCurrency"))
-            .Write<F, &TField_SetAsCurrency>(S("AsCurrency"))
-            .Read<F, &TField_AsDateTime>(S("AsDateTime"))
-            .Write<F, &TField_SetAsDateTime>(S("AsDateTime"))
-            .Read<F, &F::AsFloat>(S("AsFloat"))
-            .Write<F, &F::SetAsFloat>(S("AsFloat"))
-            .Read<F, &F::AsInteger>(S("AsInteger"))
-            .Write<F, &F::SetAsInteger>(S("AsInteger"))
-            .Read<F, &F::AsString>(S("AsString"))
-            .Write<F, &F::SetAsString>(S("AsString"))
-            .Read<F, &F::AsVariant>(S("AsVariant"))
-            .Write<F, &F::SetAsVariant>(S("AsVariant"))
-            .Read<F, Db_AttributeSet_9>(S("AttributeSet"))
-            .Write<F, Db_AttributeSet_10>(S("AttributeSet"))
-            .Read<F, Db_Calculated_11>(S("Calculated"))
-            .Write<F, Db_Calculated_12>(S("Calculated"))
-            .Read<F, &F::CanModify>(S("CanModify"))
-            .Read<F, &F::AsVariant>(S("CurValue"))
-            .Read<F, &F::DataSet>(S("DataSet"))
-            .Write<F, &F::SetDataSet>(S("DataSet"))
-            .Read<F, &F::DataSize>(S("DataSize"))
-            .Read<F, &F::DataType>(S("DataType"))
-            .Read<F, &F::DisplayName>(S("DisplayName"))
-            .Read<F, &F::DisplayText>(S("DisplayText"))
-            .Read<F, Db_EditMask_13>(S("EditMask"))
-            .Write<F, Db_EditMask_14>(S("EditMask"))
-            .Read<F, Db_EditMaskPtr_15>(S("EditMaskPtr"))
-            .Read<F, &F::FieldNo>(S("FieldNo"))
-            .Read<F, &TField_IsIndexField>(S("IsIndexField"))
-            .Read<F, &F::IsNull>(S("IsNull"))
-            .Read<F, Db_Lookup_16>(S("Lookup"))
-            .Write<F, Db_Lookup_17>(S("Lookup"))
-            .Read<F, &F::AsVariant>(S("NewValue"))
-            .Write<F, &F::SetAsVariant>(S("NewValue"))
-            .Read<F, &TField_Offset>(S("Offset"))
-            .Read<F, &TField_OldValue>(S("OldValue"))
-            .Read<F, Db_Size_18>(S("Size"))
-            .Write<F, Db_Size_19>(S("Size"))
-            .Read<F, &F::Text>(S("Text"))
-            .Write<F, &F::SetText>(S("Text"))
-            .Read<F, &F::AsVariant>(S("Value"))
-            .Write<F, &F::SetAsVariant>(S("Value"))
-            .Read<F, Db_Alignment_20>(S("Alignment"))
-            .Write<F, Db_Alignment_21>(S("Alignment"))
-            .Read<F, Db_CustomConstraint_22>(S("CustomConstraint"))
-            .Write<F, Db_CustomConstraint_23>(S("CustomConstraint"))
-            .Read<F, Db_ConstraintErrorMessage_24>(S("ConstraintErrorMessage"))
-            .Write<F, Db_ConstraintErrorMessage_25>(S("ConstraintErrorMessage"))
-            .Read<F, Db_DefaultExpression_26>(S("DefaultExpression"))
-            .Write<F, Db_DefaultExpression_27>(S("DefaultExpression"))
-            .Read<F, Db_DisplayLabel_28>(S("DisplayLabel"))
-            .Write<F, Db_DisplayLabel_29>(S("DisplayLabel"))
-            .Read<F, Db_DisplayWidth_30>(S("DisplayWidth"))
-            .Write<F, Db_DisplayWidth_31>(S("DisplayWidth"))
-            .Read<F, Db_FieldKind_32>(S("FieldKind"))
-            .Write<F, Db_FieldKind_33>(S("FieldKind"))
-            .Read<F, &F::FieldName>(S("FieldName"))
-            .Write<F, &F::SetFieldName>(S("FieldName"))
-            .Read<F, &TField_HasConstraints>(S("HasConstraints"))
-            .Read<F, &TField_Index>(S("Index"))
-            .Write<F, &TField_SetIndex>(S("Index"))
-            .Read<F, Db_ImportedConstraint_34>(S("ImportedConstraint"))
-            .Write<F, Db_ImportedConstraint_35>(S("ImportedConstraint"))
-            .Read<F, Db_LookupDataSet_36>(S("LookupDataSet"))
-            .Write<F, &TField_SetLookupDataSet>(S("LookupDataSet"))
-            .Read<F, Db_LookupKeyFields_37>(S("LookupKeyFields"))
-            .Write<F, Db_LookupKeyFields_38>(S("LookupKeyFields"))
-            .Read<F, Db_LookupResultField_39>(S("LookupResultField"))
-            .Write<F, Db_LookupResultField_40>(S("LookupResultField"))
-            .Read<F, Db_KeyFields_41>(S("KeyFields"))
-            .Write<F, Db_KeyFields_42>(S("KeyFields"))
-            .Read<F, Db_LookupCache_43>(S("LookupCache"))
-            .Write<F, Db_LookupCache_44>(S("LookupCache"))
-            .Read<F, Db_Origin_45>(S("Origin"))
-            .Write<F, Db_Origin_46>(S("Origin"))
-            .Read<F, Db_ReadOnly_47>(S("ReadOnly"))
-            .Write<F, Db_ReadOnly_48>(S("ReadOnly"))
-            .Read<F, Db_Required_49>(S("Required"))
-            .Write<F, Db_Required_50>(S("Required"))
-            .Read<F, Db_Visible_51>(S("Visible"))
-            .Write<F, Db_Visible_52>(S("Visible"));
-
-        using X = TFieldExtras;
-        FieldClass<TStringField>(u)
-            .Read<TStringField, &TStringField_Value>(S("Value"))
-            .Write<TStringField, &TStringField_SetValue>(S("Value"))
-            .Read<TStringField, &ExtraGet<&X::Transliterate>>(S("Transliterate"))
-            .Write<TStringField, &ExtraSet<&X::Transliterate, bool>>(S("Transliterate"));
-        FieldClass<TNumericField>(u)
-            .Read<TNumericField, &ExtraGet<&X::DisplayFormat>>(S("DisplayFormat"))
-            .Write<TNumericField, &ExtraSet<&X::DisplayFormat, QString>>(S("DisplayFormat"))
-            .Read<TNumericField, &ExtraGet<&X::EditFormat>>(S("EditFormat"))
-            .Write<TNumericField, &ExtraSet<&X::EditFormat, QString>>(S("EditFormat"));
-        FieldClass<TIntegerField>(u)
-            .Read<TIntegerField, &F::AsInteger>(S("Value"))
-            .Write<TIntegerField, &F::SetAsInteger>(S("Value"))
-            .Read<TIntegerField, Db_MaxValue_53>(S("MaxValue"))
-            .Write<TIntegerField, Db_MaxValue_54>(S("MaxValue"))
-            .Read<TIntegerField, Db_MinValue_55>(S("MinValue"))
-            .Write<TIntegerField, Db_MinValue_56>(S("MinValue"));
-        FieldClass<TSmallintField>(u);
-        FieldClass<TWordField>(u);
-        FieldClass<TAutoIncField>(u);
-        FieldClass<TFloatField>(u)
-            .Read<TFloatField, &F::AsFloat>(S("Value"))
-            .Write<TFloatField, &F::SetAsFloat>(S("Value"))
-            .Read<TFloatField, &ExtraGet<&X::Currency>>(S("Currency"))
-            .Write<TFloatField, &ExtraSet<&X::Currency, bool>>(S("Currency"))
-            .Read<TFloatField, &ExtraGet<&X::MaxValue>>(S("MaxValue"))
-            .Write<TFloatField, &ExtraSet<&X::MaxValue, double>>(S("MaxValue"))
-            .Read<TFloatField, &ExtraGet<&X::MinValue>>(S("MinValue"))
-            .Write<TFloatField, &ExtraSet<&X::MinValue, double>>(S("MinValue"))
-            .Read<TFloatField, &ExtraGet<&X::Precision>>(S("Precision"))
-            .Write<TFloatField, &ExtraSet<&X::Precision, int32_t>>(S("Precision"));
-        FieldClass<TCurrencyField>(u);
-        FieldClass<TBooleanField>(u)
-            .Read<TBooleanField, &F::AsBoolean>(S("Value"))
-            .Write<TBooleanField, &F::SetAsBoolean>(S("Value"))
-            .Read<TBooleanField, &ExtraGet<&X::DisplayValues>>(S("DisplayValues"))
-            .Write<TBooleanField, &ExtraSet<&X::DisplayValues, QString>>(S("DisplayValues"));
-        FieldClass<TDateTimeField>(u)
-            .Read<TDateTimeField, &TDateTimeField_Value>(S("Value"))
-            .Write<TDateTimeField, &TDateTimeField_SetValue>(S("Value"))
-            .Read<TDateTimeField, &ExtraGet<&X::DisplayFormat>>(S("DisplayFormat"))
-            .Write<TDateTimeField, &ExtraSet<&X::DisplayFormat, QString>>(S("DisplayFormat"));
-        FieldClass<TDateField>(u);
-        FieldClass<TTimeField>(u);
-        FieldClass<TBinaryField>(u);
-        FieldClass<TBytesField>(u);
-        FieldClass<TVarBytesField>(u);
-        FieldClass<TBCDField>(u)
-            .Read<TBCDField, &TField_AsCurrency>(S("Value"))
-            .Write<TBCDField, &TField_SetAsCurrency>(S("Value"))
-            .Read<TBCDField, &ExtraGet<&X::Currency>>(S("Currency"))
-            .Write<TBCDField, &ExtraSet<&X::Currency, bool>>(S("Currency"))
-            .Read<TBCDField, Db_MaxValue_57>(S("MaxValue"))
-            .Write<TBCDField, Db_MaxValue_58>(S("MaxValue"))
-            .Read<TBCDField, Db_MinValue_59>(S("MinValue"))
-            .Write<TBCDField, Db_MinValue_60>(S("MinValue"));
-        using B = TBlobField;
-        FieldClass<B>(u)
-            .Method<B, &TField_Assign>(S("Assign"))
-            .Method<B, Db_Clear_61>(S("Clear"))
-            .Method<B, Db_IsBlob_62>(S("IsBlob"))
-            .Method<B, &B::LoadFromFile>(S("LoadFromFile"))
-            .Method<B, &B::LoadFromStream>(S("LoadFromStream"))
-            .Method<B, &B::SaveToFile>(S("SaveToFile"))
-            .Method<B, &B::SaveToStream>(S("SaveToStream"))
-            .Method<B, Db_SetFieldType_63>(S("SetFieldType"))
-            .Read<B, &TBlobField_BlobSize>(S("BlobSize"))
-            .Read<B, Db_Modified_64>(S("Modified"))
-            .Write<B, Db_Modified_65>(S("Modified"))
-            .Read<B, &TBlobField_Value>(S("Value"))
-            .Write<B, &TBlobField_SetValue>(S("Value"))
-            .Read<B, &ExtraGet<&X::Transliterate>>(S("Transliterate"))
-            .Write<B, &ExtraSet<&X::Transliterate, bool>>(S("Transliterate"))
-            .Read<B, &B::DataType>(S("BlobType"))
-            .Write<B, Db_BlobType_66>(S("BlobType"));
-        FieldClass<TMemoField>(u);
-        FieldClass<TGraphicField>(u);
-
-        // 7. Index options.
-        AddConsts(u, {{"ixPrimary", 0}, {"ixUnique", 1}, {"ixDescending", 2}, {"ixCaseInsensitive", 3},
-                      {"ixExpression", 4}});
-        // 8. Index definitions, data links and sources, check constraints.
-        using ID = TIndexDef;
-        u.Class(ID::StaticClass())
-            .Get(ID::StaticClass(), S("Create"), &TIndexDef_Create, 4, {}, varObject())
-            .Read<ID, Db_Expression_67>(S("Expression"))
-            .Read<ID, Db_Fields_68>(S("Fields"))
-            .Read<ID, Db_Name_69>(S("Name"))
-            .Read<ID, &ID::Options>(S("Options"))
-            .Read<ID, Db_Source_70>(S("Source"))
-            .Write<ID, &ID::SetSource>(S("Source"));
-        using IDS = TIndexDefs;
-        u.Class(IDS::StaticClass())
-            .Constructor<IDS, TDataSet *>()
-            .Method<IDS, &IDS::Add>(S("Add"))
-            .Method<IDS, &TIndexDefs_Assign>(S("Assign"))
-            .Method<IDS, Db_Clear_71>(S("Clear"))
-            .Method<IDS, &IDS::FindIndexForFields>(S("FindIndexForFields"))
-            .Method<IDS, &IDS::GetIndexForFields>(S("GetIndexForFields"))
-            .Method<IDS, Db_IndexOf_72>(S("IndexOf"))
-            .Method<IDS, &IDS::Update>(S("Update"))
-            .Read<IDS, Db_Count_73>(S("Count"))
-            .IndexedRead<IDS, Db_Items_74>(S("Items"));
-        {
-            const TEntry items = u.Entries().back();
-            u.IDGet(items.Class, items.GetFunc, items.ParamCount, items.Types(), items.ResTyp);
-        }
-        u.Read<IDS, &IDS::Updated>(S("Updated")).Write<IDS, &IDS::SetUpdated>(S("Updated"));
-
-        using DL = TDataLink;
-        u.Class(DL::StaticClass())
-            .Constructor<DL>()
-            .Method<DL, &DL::Edit>(S("Edit"))
-            .Method<DL, &DL::UpdateRecord>(S("UpdateRecord"))
-            .Read<DL, &DL::Active>(S("Active"))
-            .Read<DL, Db_ActiveRecord_75>(S("ActiveRecord"))
-            .Write<DL, Db_ActiveRecord_76>(S("ActiveRecord"))
-            .Read<DL, Db_BufferCount_77>(S("BufferCount"))
-            .Write<DL, Db_BufferCount_78>(S("BufferCount"))
-            .Read<DL, &DL::DataSet>(S("DataSet"))
-            .Read<DL, &DL::DataSource>(S("DataSource"))
-            .Write<DL, &DL::SetDataSource>(S("DataSource"))
-            .Read<DL, Db_DataSourceFixed_79>(S("DataSourceFixed"))
-            .Write<DL, Db_DataSourceFixed_80>(S("DataSourceFixed"))
-            .Read<DL, &DL::Editing>(S("Editing"))
-            .Read<DL, Db_ReadOnly_81>(S("ReadOnly"))
-            .Write<DL, Db_ReadOnly_82>(S("ReadOnly"))
-            .Read<DL, &DL::RecordCount>(S("RecordCount"));
-        using DS = TDataSource;
-        u.Class(DS::StaticClass())
-            .Constructor<DS, TComponent *>()
-            .Method<DS, &DS::Edit>(S("Edit"))
-            .Method<DS, &DS::IsLinkedTo>(S("IsLinkedTo"))
-            .Read<DS, &DS::State>(S("State"))
-            .Read<DS, Db_AutoEdit_83>(S("AutoEdit"))
-            .Write<DS, Db_AutoEdit_84>(S("AutoEdit"))
-            .Read<DS, &DS::DataSet>(S("DataSet"))
-            .Write<DS, &DS::SetDataSet>(S("DataSet"))
-            .Read<DS, &DS::Enabled>(S("Enabled"))
-            .Write<DS, &DS::SetEnabled>(S("Enabled"));
-        using CC = TCheckConstraint;
-        u.Class(CC::StaticClass())
-            .Method<CC, Db_Assign_85>(S("Assign"))
-            .Method<CC, Db_GetDisplayName_86>(S("GetDisplayName"))
-            .Read<CC, Db_CustomConstraint_87>(S("CustomConstraint"))
-            .Write<CC, Db_CustomConstraint_88>(S("CustomConstraint"))
-            .Read<CC, Db_ErrorMessage_89>(S("ErrorMessage"))
-            .Write<CC, Db_ErrorMessage_90>(S("ErrorMessage"))
-            .Read<CC, Db_FromDictionary_91>(S("FromDictionary"))
-            .Write<CC, Db_FromDictionary_92>(S("FromDictionary"))
-            .Read<CC, Db_ImportedConstraint_93>(S("ImportedConstraint"))
-            .Write<CC, Db_ImportedConstraint_94>(S("ImportedConstraint"));
-        using CCS = TCheckConstraints;
-        u.Class(CCS::StaticClass())
-            .Constructor<CCS, TPersistent *>()
-            .Method<CCS, &TCheckConstraints_Add>(S("Add"))
-            .IndexedRead<CCS, Db_Items_95>(S("Items"))
-            .IndexedWrite<CCS, &TCheckConstraints_SetItems>(S("Items"));
-
-        // 9. Bookmark flags to filter options.
-        AddConsts(u, {{"bfCurrent", 0}, {"bfBOF", 1}, {"bfEOF", 2}, {"bfInserted", 3}, {"gmCurrent", 0},
-                      {"gmNext", 1}, {"gmPrior", 2}, {"grOK", 0}, {"grBOF", 1}, {"grEOF", 2}, {"grError", 3},
-                      {"rmExact", 0}, {"rmCenter", 1}, {"daFail", 0}, {"daAbort", 1}, {"daRetry", 2},
-                      {"ukModify", 0}, {"ukInsert", 1}, {"ukDelete", 2}, {"bmRead", 0}, {"bmWrite", 1},
-                      {"bmReadWrite", 2}, {"loCaseInsensitive", 0}, {"loPartialKey", 1},
-                      {"foCaseInsensitive", 0}, {"foNoPartialCompare", 1}});
-
-        // 10. The data set.
-        using D = TDataSet;
-        u.Class(D::StaticClass())
-            .Method<D, Db_ActiveBuffer_96>(S("ActiveBuffer"))
-            .Method<D, &D::Append>(S("Append"))
-            .Get(D::StaticClass(), S("AppendRecord"), &TDataSet_AppendRecord, 1)
-            .Method<D, Db_BookmarkValid_97>(S("BookmarkValid"))
-            .Method<D, &D::Cancel>(S("Cancel"))
-            .Method<D, &D::CheckBrowseMode>(S("CheckBrowseMode"))
-            .Method<D, &TDataSet_ClearFields>(S("ClearFields"))
-            .Method<D, &D::Close>(S("Close"))
-            .Method<D, Db_ControlsDisabled_98>(S("ControlsDisabled"))
-            .Method<D, Db_CompareBookmarks_99>(
-                S("CompareBookmarks"))
-            .Method<D, &TDataSet_CreateBlobStream>(S("CreateBlobStream"))
-            .Method<D, Db_CursorPosChanged_100>(S("CursorPosChanged"))
-            .Method<D, &D::Delete>(S("Delete"))
-            .Method<D, &D::DisableControls>(S("DisableControls"))
-            .Method<D, &D::Edit>(S("Edit"))
-            .Method<D, &D::EnableControls>(S("EnableControls"))
-            .Method<D, &D::FieldByName>(S("FieldByName"))
-            .Method<D, &D::FindField>(S("FindField"))
-            .Method<D, &D::FindFirst>(S("FindFirst"))
-            .Method<D, &D::FindLast>(S("FindLast"))
-            .Method<D, &D::FindNext>(S("FindNext"))
-            .Method<D, &D::FindPrior>(S("FindPrior"))
-            .Method<D, &D::First>(S("First"))
-            .Method<D, Db_FreeBookmark_101>(S("FreeBookmark"))
-            .Method<D, Db_GetBookmark_102>(S("GetBookmark"))
-            .Method<D, &TDataSet_GetCurrentRecord>(S("GetCurrentRecord"))
-            .Method<D, &TDataSet_GetFieldList>(S("GetFieldList"))
-            .Method<D, &D::GetFieldNames>(S("GetFieldNames"))
-            .Method<D, Db_GotoBookmark_103>(S("GotoBookmark"))
-            .Method<D, &D::Insert>(S("Insert"))
-            .Get(D::StaticClass(), S("InsertRecord"), &TDataSet_InsertRecord, 1)
-            .Method<D, &D::IsEmpty>(S("IsEmpty"))
-            .Method<D, Db_IsLinkedTo_104>(S("IsLinkedTo"))
-            .Method<D, Db_IsSequenced_105>(S("IsSequenced"))
-            .Method<D, &D::Last>(S("Last"))
-            .Method<D, &D::Locate>(S("Locate"))
-            .Method<D, &D::Lookup>(S("Lookup"))
-            .Method<D, &D::MoveBy>(S("MoveBy"))
-            .Method<D, &D::Next>(S("Next"))
-            .Method<D, &D::Open>(S("Open"))
-            .Method<D, &D::Post>(S("Post"))
-            .Method<D, &D::Prior>(S("Prior"))
-            .Method<D, &TDataSet_Refresh>(S("Refresh"))
-            .Method<D, Db_Resync_106>(S("Resync"))
-            .Get(D::StaticClass(), S("SetFields"), &TDataSet_SetFields, 1)
-            .Method<D, Db_Translate_107>(S("Translate"))
-            .Method<D, Db_UpdateCursorPos_108>(S("UpdateCursorPos"))
-            .Method<D, Db_UpdateRecord_109>(S("UpdateRecord"))
-            .Read<D, &D::BOF>(S("BOF"))
-            .Read<D, &D::BookmarkBytes>(S("Bookmark"))
-            .Write<D, &D::SetBookmarkBytes>(S("Bookmark"))
-            .Read<D, &D::CanModify>(S("CanModify"))
-            .Read<D, &D::DataSource>(S("DataSource"))
-            .Read<D, &D::DefaultFields>(S("DefaultFields"))
-            .Read<D, Db_Designer_110>(S("Designer"))
-            .Read<D, &D::Eof>(S("EOF"))
-            .Read<D, &D::FieldCount>(S("FieldCount"))
-            .Read<D, &D::FieldDefs>(S("FieldDefs"))
-            .Write<D, &D::SetFieldDefs>(S("FieldDefs"))
-            .IndexedRead<D, &D::Fields>(S("Fields"))
-            .DefaultIndexed<D, &D::FieldValue, &D::SetFieldValue>(S("FieldValues"))
-            .Read<D, &D::Found>(S("Found"))
-            .Read<D, &D::Modified>(S("Modified"))
-            .Read<D, &D::RecordCount>(S("RecordCount"))
-            .Read<D, &D::RecNo>(S("RecNo"))
-            .Write<D, &D::SetRecNo>(S("RecNo"))
-            .Read<D, Db_RecordSize_111>(S("RecordSize"))
-            .Read<D, &D::State>(S("State"))
-            .Read<D, &D::Filter>(S("Filter"))
-            .Write<D, &D::SetFilter>(S("Filter"))
-            .Read<D, &D::Filtered>(S("Filtered"))
-            .Write<D, &D::SetFiltered>(S("Filtered"))
-            .Read<D, &D::FilterOptions>(S("FilterOptions"))
-            .Write<D, &D::SetFilterOptions>(S("FilterOptions"))
-            .Read<D, &D::Active>(S("Active"))
-            .Write<D, &D::SetActive>(S("Active"))
-            .Read<D, Db_AutoCalcFields_112>(S("AutoCalcFields"))
-            .Write<D, Db_AutoCalcFields_113>(S("AutoCalcFields"));
-
-        // 11. Event types.
-        u.Event<TField *>(S("TFieldNotifyEvent"))
-            .Event<TField *, QString &, bool>(S("TFieldGetTextEvent"))
-            .Event<TField *, const QString &>(S("TFieldSetTextEvent"))
-            .Event<TObject *, TField *>(S("TDataChangeEvent"))
-            .Event<TDataSet *>(S("TDataSetNotifyEvent"))
-            .Handler(S("TDataSetErrorEvent"), &TInterpreterDbEvent::Create,
-                     EventCode(&TInterpreterDbEvent::DataSetErrorEvent))
-            .Event<TDataSet *, bool &>(S("TFilterRecordEvent"));
-        // 12. Outside the adapter: the classes streams find by name.
-        DQRegisterDbStreamClasses();
-        return u;
-    }();
+    static const TUnit unit(DbSource);
     return unit;
 }
 

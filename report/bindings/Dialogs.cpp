@@ -139,173 +139,176 @@ void DialogClass(TUnit &u)
 
 } // namespace
 
+static void BuildDialogsUnit(TUnit &u)
+{
+    // Scripts may name the unit in their uses clause.
+    u.ExtUnit(QStringLiteral("Dialogs"));
+
+    // TCommonDialog
+    using CD = TCommonDialog;
+    u.Class(CD::StaticClass());
+    u.Read<CD, &CD::Handle>(QStringLiteral("Handle"));
+    u.Read<CD, &CD::Ctl3D>(QStringLiteral("Ctl3D"));
+    u.Write<CD, &CD::SetCtl3D>(QStringLiteral("Ctl3D"));
+    u.Read<CD, &CD::HelpContext>(QStringLiteral("HelpContext"));
+    u.Write<CD, &CD::SetHelpContext>(QStringLiteral("HelpContext"));
+
+    // TOpenDialog
+    using OD = TOpenDialog;
+    DialogClass<OD>(u);
+    u.Read<OD, &OD::FileEditStyle>(QStringLiteral("FileEditStyle"));
+    u.Write<OD, &OD::SetFileEditStyle>(QStringLiteral("FileEditStyle"));
+    u.Read<OD, &OD::Files>(QStringLiteral("Files"));
+    u.Read<OD, &OD::HistoryList>(QStringLiteral("HistoryList"));
+    u.Write<OD, &OD::SetHistoryList>(QStringLiteral("HistoryList"));
+    u.Read<OD, &OD::GetDefaultExt>(QStringLiteral("DefaultExt"));
+    u.Write<OD, &OD::SetDefaultExt>(QStringLiteral("DefaultExt"));
+    u.Read<OD, &OD::GetFileName>(QStringLiteral("FileName"));
+    u.Write<OD, &OD::SetFileName>(QStringLiteral("FileName"));
+    u.Read<OD, &OD::GetFilter>(QStringLiteral("Filter"));
+    u.Write<OD, &OD::SetFilter>(QStringLiteral("Filter"));
+    u.Read<OD, &OD::GetFilterIndex>(QStringLiteral("FilterIndex"));
+    u.Write<OD, &OD::SetFilterIndex>(QStringLiteral("FilterIndex"));
+    u.Read<OD, &OD::GetInitialDir>(QStringLiteral("InitialDir"));
+    u.Write<OD, &OD::SetInitialDir>(QStringLiteral("InitialDir"));
+    u.Read<OD, &OD::GetOptions>(QStringLiteral("Options"));
+    u.Write<OD, &OD::SetOptions>(QStringLiteral("Options"));
+    u.Read<OD, &OD::GetTitle>(QStringLiteral("Title"));
+    u.Write<OD, &OD::SetTitle>(QStringLiteral("Title"));
+
+    DialogClass<TSaveDialog>(u);
+
+    // TColorDialog
+    using CO = TColorDialog;
+    DialogClass<CO>(u);
+    u.Read<CO, &TColorDialog_Read_Color>(QStringLiteral("Color"));
+    u.Write<CO, &TColorDialog_Write_Color>(QStringLiteral("Color"));
+    u.Read<CO, &CO::CustomColors>(QStringLiteral("CustomColors"));
+    u.Write<CO, &CO::SetCustomColors>(QStringLiteral("CustomColors"));
+    u.Read<CO, &CO::GetOptions>(QStringLiteral("Options"));
+    u.Write<CO, &CO::SetOptions>(QStringLiteral("Options"));
+
+    // TFontDialog
+    using FD = TFontDialog;
+    DialogClass<FD>(u);
+    u.Read<FD, &FD::Font>(QStringLiteral("Font"));
+    u.Write<FD, &FD::SetFont>(QStringLiteral("Font"));
+    u.Read<FD, &FD::GetDevice>(QStringLiteral("Device"));
+    u.Write<FD, &FD::SetDevice>(QStringLiteral("Device"));
+    u.Read<FD, &FD::GetMinFontSize>(QStringLiteral("MinFontSize"));
+    u.Write<FD, &FD::SetMinFontSize>(QStringLiteral("MinFontSize"));
+    u.Read<FD, &FD::GetMaxFontSize>(QStringLiteral("MaxFontSize"));
+    u.Write<FD, &FD::SetMaxFontSize>(QStringLiteral("MaxFontSize"));
+    u.Read<FD, &FD::GetOptions>(QStringLiteral("Options"));
+    u.Write<FD, &FD::SetOptions>(QStringLiteral("Options"));
+
+    DialogClass<TPrinterSetupDialog>(u);
+
+    // TPrintDialog
+    using PD = TPrintDialog;
+    DialogClass<PD>(u);
+    u.Read<PD, &PD::GetCollate>(QStringLiteral("Collate"));
+    u.Write<PD, &PD::SetCollate>(QStringLiteral("Collate"));
+    u.Read<PD, &PD::GetCopies>(QStringLiteral("Copies"));
+    u.Write<PD, &PD::SetCopies>(QStringLiteral("Copies"));
+    u.Read<PD, &PD::GetFromPage>(QStringLiteral("FromPage"));
+    u.Write<PD, &PD::SetFromPage>(QStringLiteral("FromPage"));
+    u.Read<PD, &PD::GetMinPage>(QStringLiteral("MinPage"));
+    u.Write<PD, &PD::SetMinPage>(QStringLiteral("MinPage"));
+    u.Read<PD, &PD::GetMaxPage>(QStringLiteral("MaxPage"));
+    u.Write<PD, &PD::SetMaxPage>(QStringLiteral("MaxPage"));
+    u.Read<PD, &PD::GetOptions>(QStringLiteral("Options"));
+    u.Write<PD, &PD::SetOptions>(QStringLiteral("Options"));
+    u.Read<PD, &PD::GetPrintToFile>(QStringLiteral("PrintToFile"));
+    u.Write<PD, &PD::SetPrintToFile>(QStringLiteral("PrintToFile"));
+    u.Read<PD, &PD::GetPrintRange>(QStringLiteral("PrintRange"));
+    u.Write<PD, &PD::SetPrintRange>(QStringLiteral("PrintRange"));
+    u.Read<PD, &PD::GetToPage>(QStringLiteral("ToPage"));
+    u.Write<PD, &PD::SetToPage>(QStringLiteral("ToPage"));
+
+    // TFindDialog
+    using FI = TFindDialog;
+    u.Class(FI::StaticClass());
+    u.Constructor<FI, TComponent *>();
+    u.Method<FI, &FI::CloseDialog>(QStringLiteral("CloseDialog"));
+    u.Method<FI, &FI::Execute>(QStringLiteral("Execute"));
+    u.Read<FI, &FI::GetLeft>(QStringLiteral("Left"));
+    u.Write<FI, &FI::SetLeft>(QStringLiteral("Left"));
+    u.Read<FI, &FI::GetPosition>(QStringLiteral("Position"));
+    u.Write<FI, &FI::SetPosition>(QStringLiteral("Position"));
+    u.Read<FI, &FI::GetTop>(QStringLiteral("Top"));
+    u.Write<FI, &FI::SetTop>(QStringLiteral("Top"));
+    u.Read<FI, &FI::GetFindText>(QStringLiteral("FindText"));
+    u.Write<FI, &FI::SetFindText>(QStringLiteral("FindText"));
+    u.Read<FI, &FI::GetOptions>(QStringLiteral("Options"));
+    u.Write<FI, &FI::SetOptions>(QStringLiteral("Options"));
+
+    // TReplaceDialog
+    u.Class(TReplaceDialog::StaticClass());
+    u.Constructor<TReplaceDialog, TComponent *>();
+    u.Read<TReplaceDialog, &TReplaceDialog::GetReplaceText>(QStringLiteral("ReplaceText"));
+    u.Write<TReplaceDialog, &TReplaceDialog::SetReplaceText>(QStringLiteral("ReplaceText"));
+
+    AddConsts(u, {{"ofReadOnly", ofReadOnly}, {"ofOverwritePrompt", ofOverwritePrompt},
+                  {"ofHideReadOnly", ofHideReadOnly}, {"ofNoChangeDir", ofNoChangeDir},
+                  {"ofShowHelp", ofShowHelp}, {"ofNoValidate", ofNoValidate},
+                  {"ofAllowMultiSelect", ofAllowMultiSelect}, {"ofExtensionDifferent", ofExtensionDifferent},
+                  {"ofPathMustExist", ofPathMustExist}, {"ofFileMustExist", ofFileMustExist},
+                  {"ofCreatePrompt", ofCreatePrompt}, {"ofShareAware", ofShareAware},
+                  {"ofNoReadOnlyReturn", ofNoReadOnlyReturn}, {"ofNoTestFileCreate", ofNoTestFileCreate},
+                  {"ofNoNetworkButton", ofNoNetworkButton}, {"ofNoLongNames", ofNoLongNames},
+                  {"ofOldStyleDialog", ofOldStyleDialog}, {"ofNoDereferenceLinks", ofNoDereferenceLinks}});
+    AddConsts(u, {{"fsEdit", fsEdit}, {"fsComboBox", fsComboBox}});
+    AddConsts(u, {{"cdFullOpen", cdFullOpen}, {"cdPreventFullOpen", cdPreventFullOpen},
+                  {"cdShowHelp", cdShowHelp}, {"cdSolidColor", cdSolidColor}, {"cdAnyColor", cdAnyColor}});
+    AddConsts(u, {{"fdAnsiOnly", fdAnsiOnly}, {"fdTrueTypeOnly", fdTrueTypeOnly}, {"fdEffects", fdEffects},
+                  {"fdFixedPitchOnly", fdFixedPitchOnly}, {"fdForceFontExist", fdForceFontExist},
+                  {"fdNoFaceSel", fdNoFaceSel}, {"fdNoOEMFonts", fdNoOEMFonts},
+                  {"fdNoSimulations", fdNoSimulations}, {"fdNoSizeSel", fdNoSizeSel},
+                  {"fdNoStyleSel", fdNoStyleSel}, {"fdNoVectorFonts", fdNoVectorFonts},
+                  {"fdShowHelp", fdShowHelp}, {"fdWysiwyg", fdWysiwyg}, {"fdLimitSize", fdLimitSize},
+                  {"fdScalableOnly", fdScalableOnly}, {"fdApplyButton", fdApplyButton}});
+    AddConsts(u, {{"fdScreen", fdScreen}, {"fdPrinter", fdPrinter}, {"fdBoth", fdBoth}});
+    AddConsts(u, {{"prAllPages", prAllPages}, {"prSelection", prSelection}, {"prPageNums", prPageNums}});
+    AddConsts(u, {{"poPrintToFile", poPrintToFile}, {"poPageNums", poPageNums}, {"poSelection", poSelection},
+                  {"poWarning", poWarning}, {"poHelp", poHelp}, {"poDisablePrintToFile", poDisablePrintToFile}});
+    AddConsts(u, {{"frDown", frDown}, {"frFindNext", frFindNext}, {"frHideMatchCase", frHideMatchCase},
+                  {"frHideWholeWord", frHideWholeWord}, {"frHideUpDown", frHideUpDown},
+                  {"frMatchCase", frMatchCase}, {"frDisableMatchCase", frDisableMatchCase},
+                  {"frDisableUpDown", frDisableUpDown}, {"frDisableWholeWord", frDisableWholeWord},
+                  {"frReplace", frReplace}, {"frReplaceAll", frReplaceAll}, {"frWholeWord", frWholeWord},
+                  {"frShowHelp", frShowHelp}});
+    AddConsts(u, {{"mtWarning", mtWarning}, {"mtError", mtError}, {"mtInformation", mtInformation},
+                  {"mtConfirmation", mtConfirmation}, {"mtCustom", mtCustom}});
+    AddConsts(u, {{"mbYes", mbYes}, {"mbNo", mbNo}, {"mbOK", mbOK}, {"mbCancel", mbCancel},
+                  {"mbAbort", mbAbort}, {"mbRetry", mbRetry}, {"mbIgnore", mbIgnore}, {"mbAll", mbAll},
+                  {"mbNoToAll", mbNoToAll}, {"mbYesToAll", mbYesToAll}, {"mbHelp", mbHelp}});
+    AddConsts(u, {{"mrNone", mrNone}, {"mrOk", mrOk}, {"mrCancel", mrCancel}, {"mrAbort", mrAbort},
+                  {"mrRetry", mrRetry}, {"mrIgnore", mrIgnore}, {"mrYes", mrYes}, {"mrNo", mrNo},
+                  {"mrAll", mrAll}, {"mrNoToAll", mrNoToAll}, {"mrYesToAll", mrYesToAll}});
+
+    u.Func<&Interpreter_CreateMessageDialog>(QStringLiteral("CreateMessageDialog"));
+    u.Func<&Interpreter_MessageDlg>(QStringLiteral("MessageDlg"));
+    u.Func<&Interpreter_MessageDlgPos>(QStringLiteral("MessageDlgPos"));
+    u.Func<&Interpreter_MessageDlgPosHelp>(QStringLiteral("MessageDlgPosHelp"));
+    u.Func<&Interpreter_ShowMessage>(QStringLiteral("ShowMessage"));
+    u.Function(QStringLiteral("ShowMessageFmt"), &Interpreter_ShowMessageFmt, 2);
+    u.Func<&Interpreter_ShowMessagePos>(QStringLiteral("ShowMessagePos"));
+    u.Func<&Interpreter_InputBox>(QStringLiteral("InputBox"));
+    u.Func<&Interpreter_InputQuery>(QStringLiteral("InputQuery"));
+
+    // Stored forms and components may name these classes.
+    RegisterClasses({TOpenDialog::StaticClass(), TSaveDialog::StaticClass(), TFontDialog::StaticClass(),
+                     TColorDialog::StaticClass(), TPrintDialog::StaticClass(),
+                     TPrinterSetupDialog::StaticClass(), TFindDialog::StaticClass(),
+                     TReplaceDialog::StaticClass()});
+}
+
+const TUnitSource DialogsSource{u"Dialogs", &BuildDialogsUnit};
+
 const TUnit &DialogsUnit()
 {
-    static const TUnit unit = [] {
-        TUnit u(QStringLiteral("Dialogs"));
-        // Scripts may name the unit in their uses clause.
-        u.ExtUnit(QStringLiteral("Dialogs"));
-
-        // TCommonDialog
-        using CD = TCommonDialog;
-        u.Class(CD::StaticClass());
-        u.Read<CD, &CD::Handle>(QStringLiteral("Handle"));
-        u.Read<CD, &CD::Ctl3D>(QStringLiteral("Ctl3D"));
-        u.Write<CD, &CD::SetCtl3D>(QStringLiteral("Ctl3D"));
-        u.Read<CD, &CD::HelpContext>(QStringLiteral("HelpContext"));
-        u.Write<CD, &CD::SetHelpContext>(QStringLiteral("HelpContext"));
-
-        // TOpenDialog
-        using OD = TOpenDialog;
-        DialogClass<OD>(u);
-        u.Read<OD, &OD::FileEditStyle>(QStringLiteral("FileEditStyle"));
-        u.Write<OD, &OD::SetFileEditStyle>(QStringLiteral("FileEditStyle"));
-        u.Read<OD, &OD::Files>(QStringLiteral("Files"));
-        u.Read<OD, &OD::HistoryList>(QStringLiteral("HistoryList"));
-        u.Write<OD, &OD::SetHistoryList>(QStringLiteral("HistoryList"));
-        u.Read<OD, &OD::GetDefaultExt>(QStringLiteral("DefaultExt"));
-        u.Write<OD, &OD::SetDefaultExt>(QStringLiteral("DefaultExt"));
-        u.Read<OD, &OD::GetFileName>(QStringLiteral("FileName"));
-        u.Write<OD, &OD::SetFileName>(QStringLiteral("FileName"));
-        u.Read<OD, &OD::GetFilter>(QStringLiteral("Filter"));
-        u.Write<OD, &OD::SetFilter>(QStringLiteral("Filter"));
-        u.Read<OD, &OD::GetFilterIndex>(QStringLiteral("FilterIndex"));
-        u.Write<OD, &OD::SetFilterIndex>(QStringLiteral("FilterIndex"));
-        u.Read<OD, &OD::GetInitialDir>(QStringLiteral("InitialDir"));
-        u.Write<OD, &OD::SetInitialDir>(QStringLiteral("InitialDir"));
-        u.Read<OD, &OD::GetOptions>(QStringLiteral("Options"));
-        u.Write<OD, &OD::SetOptions>(QStringLiteral("Options"));
-        u.Read<OD, &OD::GetTitle>(QStringLiteral("Title"));
-        u.Write<OD, &OD::SetTitle>(QStringLiteral("Title"));
-
-        DialogClass<TSaveDialog>(u);
-
-        // TColorDialog
-        using CO = TColorDialog;
-        DialogClass<CO>(u);
-        u.Read<CO, &TColorDialog_Read_Color>(QStringLiteral("Color"));
-        u.Write<CO, &TColorDialog_Write_Color>(QStringLiteral("Color"));
-        u.Read<CO, &CO::CustomColors>(QStringLiteral("CustomColors"));
-        u.Write<CO, &CO::SetCustomColors>(QStringLiteral("CustomColors"));
-        u.Read<CO, &CO::GetOptions>(QStringLiteral("Options"));
-        u.Write<CO, &CO::SetOptions>(QStringLiteral("Options"));
-
-        // TFontDialog
-        using FD = TFontDialog;
-        DialogClass<FD>(u);
-        u.Read<FD, &FD::Font>(QStringLiteral("Font"));
-        u.Write<FD, &FD::SetFont>(QStringLiteral("Font"));
-        u.Read<FD, &FD::GetDevice>(QStringLiteral("Device"));
-        u.Write<FD, &FD::SetDevice>(QStringLiteral("Device"));
-        u.Read<FD, &FD::GetMinFontSize>(QStringLiteral("MinFontSize"));
-        u.Write<FD, &FD::SetMinFontSize>(QStringLiteral("MinFontSize"));
-        u.Read<FD, &FD::GetMaxFontSize>(QStringLiteral("MaxFontSize"));
-        u.Write<FD, &FD::SetMaxFontSize>(QStringLiteral("MaxFontSize"));
-        u.Read<FD, &FD::GetOptions>(QStringLiteral("Options"));
-        u.Write<FD, &FD::SetOptions>(QStringLiteral("Options"));
-
-        DialogClass<TPrinterSetupDialog>(u);
-
-        // TPrintDialog
-        using PD = TPrintDialog;
-        DialogClass<PD>(u);
-        u.Read<PD, &PD::GetCollate>(QStringLiteral("Collate"));
-        u.Write<PD, &PD::SetCollate>(QStringLiteral("Collate"));
-        u.Read<PD, &PD::GetCopies>(QStringLiteral("Copies"));
-        u.Write<PD, &PD::SetCopies>(QStringLiteral("Copies"));
-        u.Read<PD, &PD::GetFromPage>(QStringLiteral("FromPage"));
-        u.Write<PD, &PD::SetFromPage>(QStringLiteral("FromPage"));
-        u.Read<PD, &PD::GetMinPage>(QStringLiteral("MinPage"));
-        u.Write<PD, &PD::SetMinPage>(QStringLiteral("MinPage"));
-        u.Read<PD, &PD::GetMaxPage>(QStringLiteral("MaxPage"));
-        u.Write<PD, &PD::SetMaxPage>(QStringLiteral("MaxPage"));
-        u.Read<PD, &PD::GetOptions>(QStringLiteral("Options"));
-        u.Write<PD, &PD::SetOptions>(QStringLiteral("Options"));
-        u.Read<PD, &PD::GetPrintToFile>(QStringLiteral("PrintToFile"));
-        u.Write<PD, &PD::SetPrintToFile>(QStringLiteral("PrintToFile"));
-        u.Read<PD, &PD::GetPrintRange>(QStringLiteral("PrintRange"));
-        u.Write<PD, &PD::SetPrintRange>(QStringLiteral("PrintRange"));
-        u.Read<PD, &PD::GetToPage>(QStringLiteral("ToPage"));
-        u.Write<PD, &PD::SetToPage>(QStringLiteral("ToPage"));
-
-        // TFindDialog
-        using FI = TFindDialog;
-        u.Class(FI::StaticClass());
-        u.Constructor<FI, TComponent *>();
-        u.Method<FI, &FI::CloseDialog>(QStringLiteral("CloseDialog"));
-        u.Method<FI, &FI::Execute>(QStringLiteral("Execute"));
-        u.Read<FI, &FI::GetLeft>(QStringLiteral("Left"));
-        u.Write<FI, &FI::SetLeft>(QStringLiteral("Left"));
-        u.Read<FI, &FI::GetPosition>(QStringLiteral("Position"));
-        u.Write<FI, &FI::SetPosition>(QStringLiteral("Position"));
-        u.Read<FI, &FI::GetTop>(QStringLiteral("Top"));
-        u.Write<FI, &FI::SetTop>(QStringLiteral("Top"));
-        u.Read<FI, &FI::GetFindText>(QStringLiteral("FindText"));
-        u.Write<FI, &FI::SetFindText>(QStringLiteral("FindText"));
-        u.Read<FI, &FI::GetOptions>(QStringLiteral("Options"));
-        u.Write<FI, &FI::SetOptions>(QStringLiteral("Options"));
-
-        // TReplaceDialog
-        u.Class(TReplaceDialog::StaticClass());
-        u.Constructor<TReplaceDialog, TComponent *>();
-        u.Read<TReplaceDialog, &TReplaceDialog::GetReplaceText>(QStringLiteral("ReplaceText"));
-        u.Write<TReplaceDialog, &TReplaceDialog::SetReplaceText>(QStringLiteral("ReplaceText"));
-
-        AddConsts(u, {{"ofReadOnly", ofReadOnly}, {"ofOverwritePrompt", ofOverwritePrompt},
-                      {"ofHideReadOnly", ofHideReadOnly}, {"ofNoChangeDir", ofNoChangeDir},
-                      {"ofShowHelp", ofShowHelp}, {"ofNoValidate", ofNoValidate},
-                      {"ofAllowMultiSelect", ofAllowMultiSelect}, {"ofExtensionDifferent", ofExtensionDifferent},
-                      {"ofPathMustExist", ofPathMustExist}, {"ofFileMustExist", ofFileMustExist},
-                      {"ofCreatePrompt", ofCreatePrompt}, {"ofShareAware", ofShareAware},
-                      {"ofNoReadOnlyReturn", ofNoReadOnlyReturn}, {"ofNoTestFileCreate", ofNoTestFileCreate},
-                      {"ofNoNetworkButton", ofNoNetworkButton}, {"ofNoLongNames", ofNoLongNames},
-                      {"ofOldStyleDialog", ofOldStyleDialog}, {"ofNoDereferenceLinks", ofNoDereferenceLinks}});
-        AddConsts(u, {{"fsEdit", fsEdit}, {"fsComboBox", fsComboBox}});
-        AddConsts(u, {{"cdFullOpen", cdFullOpen}, {"cdPreventFullOpen", cdPreventFullOpen},
-                      {"cdShowHelp", cdShowHelp}, {"cdSolidColor", cdSolidColor}, {"cdAnyColor", cdAnyColor}});
-        AddConsts(u, {{"fdAnsiOnly", fdAnsiOnly}, {"fdTrueTypeOnly", fdTrueTypeOnly}, {"fdEffects", fdEffects},
-                      {"fdFixedPitchOnly", fdFixedPitchOnly}, {"fdForceFontExist", fdForceFontExist},
-                      {"fdNoFaceSel", fdNoFaceSel}, {"fdNoOEMFonts", fdNoOEMFonts},
-                      {"fdNoSimulations", fdNoSimulations}, {"fdNoSizeSel", fdNoSizeSel},
-                      {"fdNoStyleSel", fdNoStyleSel}, {"fdNoVectorFonts", fdNoVectorFonts},
-                      {"fdShowHelp", fdShowHelp}, {"fdWysiwyg", fdWysiwyg}, {"fdLimitSize", fdLimitSize},
-                      {"fdScalableOnly", fdScalableOnly}, {"fdApplyButton", fdApplyButton}});
-        AddConsts(u, {{"fdScreen", fdScreen}, {"fdPrinter", fdPrinter}, {"fdBoth", fdBoth}});
-        AddConsts(u, {{"prAllPages", prAllPages}, {"prSelection", prSelection}, {"prPageNums", prPageNums}});
-        AddConsts(u, {{"poPrintToFile", poPrintToFile}, {"poPageNums", poPageNums}, {"poSelection", poSelection},
-                      {"poWarning", poWarning}, {"poHelp", poHelp}, {"poDisablePrintToFile", poDisablePrintToFile}});
-        AddConsts(u, {{"frDown", frDown}, {"frFindNext", frFindNext}, {"frHideMatchCase", frHideMatchCase},
-                      {"frHideWholeWord", frHideWholeWord}, {"frHideUpDown", frHideUpDown},
-                      {"frMatchCase", frMatchCase}, {"frDisableMatchCase", frDisableMatchCase},
-                      {"frDisableUpDown", frDisableUpDown}, {"frDisableWholeWord", frDisableWholeWord},
-                      {"frReplace", frReplace}, {"frReplaceAll", frReplaceAll}, {"frWholeWord", frWholeWord},
-                      {"frShowHelp", frShowHelp}});
-        AddConsts(u, {{"mtWarning", mtWarning}, {"mtError", mtError}, {"mtInformation", mtInformation},
-                      {"mtConfirmation", mtConfirmation}, {"mtCustom", mtCustom}});
-        AddConsts(u, {{"mbYes", mbYes}, {"mbNo", mbNo}, {"mbOK", mbOK}, {"mbCancel", mbCancel},
-                      {"mbAbort", mbAbort}, {"mbRetry", mbRetry}, {"mbIgnore", mbIgnore}, {"mbAll", mbAll},
-                      {"mbNoToAll", mbNoToAll}, {"mbYesToAll", mbYesToAll}, {"mbHelp", mbHelp}});
-        AddConsts(u, {{"mrNone", mrNone}, {"mrOk", mrOk}, {"mrCancel", mrCancel}, {"mrAbort", mrAbort},
-                      {"mrRetry", mrRetry}, {"mrIgnore", mrIgnore}, {"mrYes", mrYes}, {"mrNo", mrNo},
-                      {"mrAll", mrAll}, {"mrNoToAll", mrNoToAll}, {"mrYesToAll", mrYesToAll}});
-
-        u.Func<&Interpreter_CreateMessageDialog>(QStringLiteral("CreateMessageDialog"));
-        u.Func<&Interpreter_MessageDlg>(QStringLiteral("MessageDlg"));
-        u.Func<&Interpreter_MessageDlgPos>(QStringLiteral("MessageDlgPos"));
-        u.Func<&Interpreter_MessageDlgPosHelp>(QStringLiteral("MessageDlgPosHelp"));
-        u.Func<&Interpreter_ShowMessage>(QStringLiteral("ShowMessage"));
-        u.Function(QStringLiteral("ShowMessageFmt"), &Interpreter_ShowMessageFmt, 2);
-        u.Func<&Interpreter_ShowMessagePos>(QStringLiteral("ShowMessagePos"));
-        u.Func<&Interpreter_InputBox>(QStringLiteral("InputBox"));
-        u.Func<&Interpreter_InputQuery>(QStringLiteral("InputQuery"));
-
-        // Stored forms and components may name these classes.
-        RegisterClasses({TOpenDialog::StaticClass(), TSaveDialog::StaticClass(), TFontDialog::StaticClass(),
-                         TColorDialog::StaticClass(), TPrintDialog::StaticClass(),
-                         TPrinterSetupDialog::StaticClass(), TFindDialog::StaticClass(),
-                         TReplaceDialog::StaticClass()});
-        return u;
-    }();
+    static const TUnit unit(DialogsSource);
     return unit;
 }
 

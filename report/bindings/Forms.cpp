@@ -999,229 +999,232 @@ TScreen *Interpreter_Screen() { return TScreen::Instance(); }
 
 } // namespace
 
+static void BuildFormsUnit(TUnit &u)
+{
+    // Scripts may name the unit in their uses clause.
+    u.ExtUnit(QStringLiteral("Forms"));
+    ShortConsts(u, {"sbHorizontal", "sbVertical"});
+
+    // TControlScrollBar
+    using SB = TControlScrollBar;
+    u.Class(SB::StaticClass());
+    u.Method<SB, &SB::Assign>(QStringLiteral("Assign"));
+    u.Read<SB, &TControlScrollBar_Read_Kind>(QStringLiteral("Kind"));
+    u.Read<SB, &SB::ScrollPos>(QStringLiteral("ScrollPos"));
+    u.Read<SB, &SB::Margin>(QStringLiteral("Margin"));
+    u.Write<SB, &SB::SetMargin>(QStringLiteral("Margin"));
+    u.Read<SB, &SB::Increment>(QStringLiteral("Increment"));
+    u.Write<SB, &SB::SetIncrement>(QStringLiteral("Increment"));
+    u.Read<SB, &SB::Range>(QStringLiteral("Range"));
+    u.Write<SB, &SB::SetRange>(QStringLiteral("Range"));
+    u.Read<SB, &SB::Position>(QStringLiteral("Position"));
+    u.Write<SB, &SB::SetPosition>(QStringLiteral("Position"));
+    u.Read<SB, &SB::Tracking>(QStringLiteral("Tracking"));
+    u.Write<SB, &SB::SetTracking>(QStringLiteral("Tracking"));
+    u.Read<SB, &SB::Visible>(QStringLiteral("Visible"));
+    u.Write<SB, &SB::SetVisible>(QStringLiteral("Visible"));
+
+    // TScrollingWinControl
+    using SW = TScrollingWinControl;
+    u.Class(SW::StaticClass());
+    u.Constructor<SW, TComponent *>();
+    u.Method<SW, &SW::DisableAutoRange>(QStringLiteral("DisableAutoRange"));
+    u.Method<SW, &SW::EnableAutoRange>(QStringLiteral("EnableAutoRange"));
+    u.Method<SW, &SW::ScrollInView>(QStringLiteral("ScrollInView"));
+    u.Read<SW, &SW::HorzScrollBar>(QStringLiteral("HorzScrollBar"));
+    u.Write<SW, &SW::SetHorzScrollBar>(QStringLiteral("HorzScrollBar"));
+    u.Read<SW, &SW::VertScrollBar>(QStringLiteral("VertScrollBar"));
+    u.Write<SW, &SW::SetVertScrollBar>(QStringLiteral("VertScrollBar"));
+
+    ShortConsts(u, {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"});
+
+    // TScrollBox
+    u.Class(TScrollBox::StaticClass());
+    u.Constructor<TScrollBox, TComponent *>();
+    u.Read<TScrollBox, &TScrollBox::BorderStyle>(QStringLiteral("BorderStyle"));
+    u.Write<TScrollBox, &TScrollBox::SetBorderStyle>(QStringLiteral("BorderStyle"));
+
+    ShortConsts(u, {"wsNormal", "wsMinimized", "wsMaximized"});
+    ShortConsts(u, {"fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop"});
+    ShortConsts(u, {"biSystemMenu", "biMinimize", "biMaximize", "biHelp"});
+    ShortConsts(u, {"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly", "poScreenCenter"});
+    ShortConsts(u, {"poNone", "poProportional", "poPrintToFit"});
+    ShortConsts(u, {"saIgnore", "saRestore", "saMinimize", "saMaximize"});
+    ShortConsts(u, {"tbHorizontal", "tbVertical"});
+    ShortConsts(u, {"caNone", "caHide", "caFree", "caMinimize"});
+    ShortConsts(u, {"fsCreating", "fsVisible", "fsShowing", "fsModal", "fsCreatedMDIChild", "fsActivated"});
+
+    // TCustomForm
+    using CF = TCustomForm;
+    u.Class(CF::StaticClass());
+    u.Method<CF, &CF::Close>(QStringLiteral("Close"));
+    u.Method<CF, &CF::CloseQuery>(QStringLiteral("CloseQuery"));
+    u.Method<CF, &CF::DefocusControl>(QStringLiteral("DefocusControl"));
+    u.Method<CF, &CF::FocusControl>(QStringLiteral("FocusControl"));
+    u.Method<CF, &TCustomForm_GetFormImage>(QStringLiteral("GetFormImage"));
+    u.Method<CF, &CF::Hide>(QStringLiteral("Hide"));
+    u.Method<CF, &CF::Print>(QStringLiteral("Print"));
+    u.Method<CF, &CF::Release>(QStringLiteral("Release"));
+    u.Method<CF, &CF::SendCancelMode>(QStringLiteral("SendCancelMode"));
+    u.Method<CF, &CF::SetFocus>(QStringLiteral("SetFocus"));
+    u.Method<CF, &CF::SetFocusedControl>(QStringLiteral("SetFocusedControl"));
+    u.Method<CF, &CF::Show>(QStringLiteral("Show"));
+    u.Method<CF, &CF::ShowModal>(QStringLiteral("ShowModal"));
+    u.Read<CF, &CF::Active>(QStringLiteral("Active"));
+    u.Read<CF, &CF::ActiveControl>(QStringLiteral("ActiveControl"));
+    u.Write<CF, &TCustomForm_Write_ActiveControl>(QStringLiteral("ActiveControl"));
+    u.Read<CF, &CF::ActiveOleControl>(QStringLiteral("ActiveOleControl"));
+    u.Write<CF, &CF::SetActiveOleControl>(QStringLiteral("ActiveOleControl"));
+    u.Read<CF, &CF::Canvas>(QStringLiteral("Canvas"));
+    u.Read<CF, &CF::DropTarget>(QStringLiteral("DropTarget"));
+    u.Write<CF, &CF::SetDropTarget>(QStringLiteral("DropTarget"));
+    u.Read<CF, &CF::HelpFile>(QStringLiteral("HelpFile"));
+    u.Write<CF, &CF::SetHelpFile>(QStringLiteral("HelpFile"));
+    u.Read<CF, &CF::KeyPreview>(QStringLiteral("KeyPreview"));
+    u.Write<CF, &CF::SetKeyPreview>(QStringLiteral("KeyPreview"));
+    u.Read<CF, &CF::Menu>(QStringLiteral("Menu"));
+    u.Write<CF, &TCustomForm_Write_Menu>(QStringLiteral("Menu"));
+    u.Read<CF, &CF::ModalResult>(QStringLiteral("ModalResult"));
+    u.Write<CF, &CF::SetModalResult>(QStringLiteral("ModalResult"));
+    u.Read<CF, &TCustomForm_Read_WindowState>(QStringLiteral("WindowState"));
+    u.Write<CF, &TCustomForm_Write_WindowState>(QStringLiteral("WindowState"));
+
+    // TForm
+    u.Class(TForm::StaticClass());
+    u.Constructor<TForm, TComponent *>();
+    u.Constructor<TForm, TComponent *>(QStringLiteral("CreateNew"));
+    u.Method<TForm, &TForm::ArrangeIcons>(QStringLiteral("ArrangeIcons"));
+    u.Method<TForm, &TForm::Cascade>(QStringLiteral("Cascade"));
+    u.Method<TForm, &TForm::Next>(QStringLiteral("Next"));
+    u.Method<TForm, &TForm::Previous>(QStringLiteral("Previous"));
+    u.Method<TForm, &TForm::Tile>(QStringLiteral("Tile"));
+
+    // TDataModule
+    u.Class(TDataModule::StaticClass());
+    u.Constructor<TDataModule, TComponent *>();
+    u.Constructor<TDataModule, TComponent *>(QStringLiteral("CreateNew"));
+
+    // TScreen
+    using SC = TScreen;
+    u.Class(SC::StaticClass());
+    u.Constructor<SC, TComponent *>();
+    u.Read<SC, &SC::ActiveControl>(QStringLiteral("ActiveControl"));
+    u.Read<SC, &SC::ActiveCustomForm>(QStringLiteral("ActiveCustomForm"));
+    u.Read<SC, &SC::ActiveForm>(QStringLiteral("ActiveForm"));
+    u.Read<SC, &SC::CustomFormCount>(QStringLiteral("CustomFormCount"));
+    u.Method<SC, &SC::CustomForms>(QStringLiteral("CustomForms"));
+    u.Read<SC, &TScreen_Read_Cursor>(QStringLiteral("Cursor"));
+    u.Write<SC, &TScreen_Write_Cursor>(QStringLiteral("Cursor"));
+    u.Method<SC, &SC::Cursors>(QStringLiteral("Cursors"));
+    // A plain setter taking the index as its one argument.
+    u.Set(SC::StaticClass(), QStringLiteral("Cursors"), &SetterWrapper<SC, &TScreen_Write_Cursors>, 1);
+    u.Method<SC, &SC::DataModules>(QStringLiteral("DataModules"));
+    u.Read<SC, &SC::DataModuleCount>(QStringLiteral("DataModuleCount"));
+    u.Read<SC, &SC::IconFont>(QStringLiteral("IconFont"));
+    u.Write<SC, &SC::SetIconFont>(QStringLiteral("IconFont"));
+    u.Read<SC, &SC::Fonts>(QStringLiteral("Fonts"));
+    u.Read<SC, &SC::FormCount>(QStringLiteral("FormCount"));
+    u.IndexedRead<SC, &SC::Forms>(QStringLiteral("Forms"));
+    u.Read<SC, &SC::Imes>(QStringLiteral("Imes"));
+    u.Read<SC, &NoImeName>(QStringLiteral("DefaultIme"));
+    u.Read<SC, &NoKbLayout>(QStringLiteral("DefaultKbLayout"));
+    u.Read<SC, &SC::Height>(QStringLiteral("Height"));
+    u.Read<SC, &SC::PixelsPerInch>(QStringLiteral("PixelsPerInch"));
+    u.Read<SC, &SC::Width>(QStringLiteral("Width"));
+
+    ShortConsts(u, {"tmShow", "tmHide"});
+
+    // TApplication
+    using AP = TApplication;
+    const TClass app = AP::StaticClass();
+    u.Class(app);
+    u.Constructor<AP, TComponent *>();
+    u.Method<AP, &AP::BringToFront>(QStringLiteral("BringToFront"));
+    u.Method<AP, &AP::ControlDestroyed>(QStringLiteral("ControlDestroyed"));
+    u.Method<AP, &AP::CancelHint>(QStringLiteral("CancelHint"));
+    u.Get(app, QStringLiteral("CreateForm"), &TApplication_CreateForm, 2, TTypeArray{VarType(0), varVarFlag});
+    u.Get(app, QStringLiteral("HandleException"), &TApplication_HandleException, 1);
+    u.Method<AP, &AP::HandleMessage>(QStringLiteral("HandleMessage"));
+    u.Method<AP, &AP::HelpCommand>(QStringLiteral("HelpCommand"));
+    u.Method<AP, &AP::HelpContext>(QStringLiteral("HelpContext"));
+    u.Method<AP, &AP::HelpJump>(QStringLiteral("HelpJump"));
+    u.Method<AP, &AP::HideHint>(QStringLiteral("HideHint"));
+    u.Method<AP, &AP::Initialize>(QStringLiteral("Initialize"));
+    u.Method<AP, &AP::MessageBox>(QStringLiteral("MessageBox"));
+    u.Method<AP, &AP::Minimize>(QStringLiteral("Minimize"));
+    u.Method<AP, &AP::NormalizeAllTopMosts>(QStringLiteral("NormalizeAllTopMosts"));
+    u.Method<AP, &AP::NormalizeTopMosts>(QStringLiteral("NormalizeTopMosts"));
+    u.Method<AP, &AP::ProcessMessages>(QStringLiteral("ProcessMessages"));
+    u.Method<AP, &AP::Restore>(QStringLiteral("Restore"));
+    u.Method<AP, &AP::RestoreTopMosts>(QStringLiteral("RestoreTopMosts"));
+    u.Method<AP, &AP::Run>(QStringLiteral("Run"));
+    u.Method<AP, &TApplication_ShowException>(QStringLiteral("ShowException"));
+    u.Method<AP, &AP::Terminate>(QStringLiteral("Terminate"));
+    u.Read<AP, &AP::Active>(QStringLiteral("Active"));
+    u.Read<AP, &AP::CurrentHelpFile>(QStringLiteral("CurrentHelpFile"));
+    u.Read<AP, &AP::DialogHandle>(QStringLiteral("DialogHandle"));
+    u.Write<AP, &TApplication_Write_DialogHandle>(QStringLiteral("DialogHandle"));
+    u.Read<AP, &AP::ExeName>(QStringLiteral("ExeName"));
+    u.Read<AP, &AP::Handle>(QStringLiteral("Handle"));
+    u.Write<AP, &TApplication_Write_Handle>(QStringLiteral("Handle"));
+    u.Read<AP, &AP::HelpFile>(QStringLiteral("HelpFile"));
+    u.Write<AP, &AP::SetHelpFile>(QStringLiteral("HelpFile"));
+    u.Read<AP, &AP::Hint>(QStringLiteral("Hint"));
+    u.Write<AP, &AP::SetHint>(QStringLiteral("Hint"));
+    u.Read<AP, &TApplication_Read_HintColor>(QStringLiteral("HintColor"));
+    u.Write<AP, &TApplication_Write_HintColor>(QStringLiteral("HintColor"));
+    u.Read<AP, &AP::HintPause>(QStringLiteral("HintPause"));
+    u.Write<AP, &AP::SetHintPause>(QStringLiteral("HintPause"));
+    u.Read<AP, &AP::HintShortPause>(QStringLiteral("HintShortPause"));
+    u.Write<AP, &AP::SetHintShortPause>(QStringLiteral("HintShortPause"));
+    u.Read<AP, &AP::HintHidePause>(QStringLiteral("HintHidePause"));
+    u.Write<AP, &AP::SetHintHidePause>(QStringLiteral("HintHidePause"));
+    u.Read<AP, &AP::Icon>(QStringLiteral("Icon"));
+    u.Write<AP, &AP::SetIcon>(QStringLiteral("Icon"));
+    u.Read<AP, &AP::MainForm>(QStringLiteral("MainForm"));
+    u.Read<AP, &AP::ShowHint>(QStringLiteral("ShowHint"));
+    u.Write<AP, &AP::SetShowHint>(QStringLiteral("ShowHint"));
+    u.Read<AP, &AP::ShowMainForm>(QStringLiteral("ShowMainForm"));
+    u.Write<AP, &AP::SetShowMainForm>(QStringLiteral("ShowMainForm"));
+    u.Read<AP, &AP::Terminated>(QStringLiteral("Terminated"));
+    u.Read<AP, &AP::Title>(QStringLiteral("Title"));
+    u.Write<AP, &AP::SetTitle>(QStringLiteral("Title"));
+    u.Read<AP, &AP::UpdateFormatSettings>(QStringLiteral("UpdateFormatSettings"));
+    u.Write<AP, &AP::SetUpdateFormatSettings>(QStringLiteral("UpdateFormatSettings"));
+    u.Read<AP, &AP::UpdateMetricSettings>(QStringLiteral("UpdateMetricSettings"));
+    u.Write<AP, &AP::SetUpdateMetricSettings>(QStringLiteral("UpdateMetricSettings"));
+
+    u.Func<&Interpreter_Application>(QStringLiteral("Application"));
+    u.Func<&Interpreter_Screen>(QStringLiteral("Screen"));
+    u.Func<&Interpreter_GetParentForm>(QStringLiteral("GetParentForm"));
+    u.Func<&Interpreter_ValidParentForm>(QStringLiteral("ValidParentForm"));
+    u.Function(QStringLiteral("DisableTaskWindows"), &Interpreter_DisableTaskWindows, 1);
+    u.Function(QStringLiteral("EnableTaskWindows"), &Interpreter_EnableTaskWindows, 1);
+    u.Func<&Interpreter_IsAccel>(QStringLiteral("IsAccel"));
+    u.Function(QStringLiteral("KeysToShiftState"), &Interpreter_KeysToShiftState, 1);
+    u.Function(QStringLiteral("KeyDataToShiftState"), &Interpreter_KeyDataToShiftState, 1);
+    u.Func<&Interpreter_ForegroundTask>(QStringLiteral("ForegroundTask"));
+
+    u.Handler(QStringLiteral("TCloseEvent"), &TInterpreterFormsEvent::Create,
+              EventCode(&TInterpreterFormsEvent::CloseEvent));
+    u.Handler(QStringLiteral("TCloseQueryEvent"), &TInterpreterFormsEvent::Create,
+              EventCode(&TInterpreterFormsEvent::CloseQueryEvent));
+    u.Handler(QStringLiteral("TExceptionEvent"), &TInterpreterFormsEvent::Create,
+              EventCode(&TInterpreterFormsEvent::ExceptionEvent));
+    u.Handler(QStringLiteral("TIdleEvent"), &TInterpreterFormsEvent::Create,
+              EventCode(&TInterpreterFormsEvent::IdleEvent));
+    u.Handler(QStringLiteral("TShowHintEvent"), &TInterpreterFormsEvent::Create,
+              EventCode(&DQForms::ShowHintEventBridge));
+
+    // Components read from a stream may name this class.
+    RegisterClasses({TScrollBox::StaticClass()});
+}
+
+const TUnitSource FormsSource{u"Forms", &BuildFormsUnit};
+
 const TUnit &FormsUnit()
 {
-    static const TUnit unit = [] {
-        TUnit u(QStringLiteral("Forms"));
-        // Scripts may name the unit in their uses clause.
-        u.ExtUnit(QStringLiteral("Forms"));
-        ShortConsts(u, {"sbHorizontal", "sbVertical"});
-
-        // TControlScrollBar
-        using SB = TControlScrollBar;
-        u.Class(SB::StaticClass());
-        u.Method<SB, &SB::Assign>(QStringLiteral("Assign"));
-        u.Read<SB, &TControlScrollBar_Read_Kind>(QStringLiteral("Kind"));
-        u.Read<SB, &SB::ScrollPos>(QStringLiteral("ScrollPos"));
-        u.Read<SB, &SB::Margin>(QStringLiteral("Margin"));
-        u.Write<SB, &SB::SetMargin>(QStringLiteral("Margin"));
-        u.Read<SB, &SB::Increment>(QStringLiteral("Increment"));
-        u.Write<SB, &SB::SetIncrement>(QStringLiteral("Increment"));
-        u.Read<SB, &SB::Range>(QStringLiteral("Range"));
-        u.Write<SB, &SB::SetRange>(QStringLiteral("Range"));
-        u.Read<SB, &SB::Position>(QStringLiteral("Position"));
-        u.Write<SB, &SB::SetPosition>(QStringLiteral("Position"));
-        u.Read<SB, &SB::Tracking>(QStringLiteral("Tracking"));
-        u.Write<SB, &SB::SetTracking>(QStringLiteral("Tracking"));
-        u.Read<SB, &SB::Visible>(QStringLiteral("Visible"));
-        u.Write<SB, &SB::SetVisible>(QStringLiteral("Visible"));
-
-        // TScrollingWinControl
-        using SW = TScrollingWinControl;
-        u.Class(SW::StaticClass());
-        u.Constructor<SW, TComponent *>();
-        u.Method<SW, &SW::DisableAutoRange>(QStringLiteral("DisableAutoRange"));
-        u.Method<SW, &SW::EnableAutoRange>(QStringLiteral("EnableAutoRange"));
-        u.Method<SW, &SW::ScrollInView>(QStringLiteral("ScrollInView"));
-        u.Read<SW, &SW::HorzScrollBar>(QStringLiteral("HorzScrollBar"));
-        u.Write<SW, &SW::SetHorzScrollBar>(QStringLiteral("HorzScrollBar"));
-        u.Read<SW, &SW::VertScrollBar>(QStringLiteral("VertScrollBar"));
-        u.Write<SW, &SW::SetVertScrollBar>(QStringLiteral("VertScrollBar"));
-
-        ShortConsts(u, {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"});
-
-        // TScrollBox
-        u.Class(TScrollBox::StaticClass());
-        u.Constructor<TScrollBox, TComponent *>();
-        u.Read<TScrollBox, &TScrollBox::BorderStyle>(QStringLiteral("BorderStyle"));
-        u.Write<TScrollBox, &TScrollBox::SetBorderStyle>(QStringLiteral("BorderStyle"));
-
-        ShortConsts(u, {"wsNormal", "wsMinimized", "wsMaximized"});
-        ShortConsts(u, {"fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop"});
-        ShortConsts(u, {"biSystemMenu", "biMinimize", "biMaximize", "biHelp"});
-        ShortConsts(u, {"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly", "poScreenCenter"});
-        ShortConsts(u, {"poNone", "poProportional", "poPrintToFit"});
-        ShortConsts(u, {"saIgnore", "saRestore", "saMinimize", "saMaximize"});
-        ShortConsts(u, {"tbHorizontal", "tbVertical"});
-        ShortConsts(u, {"caNone", "caHide", "caFree", "caMinimize"});
-        ShortConsts(u, {"fsCreating", "fsVisible", "fsShowing", "fsModal", "fsCreatedMDIChild", "fsActivated"});
-
-        // TCustomForm
-        using CF = TCustomForm;
-        u.Class(CF::StaticClass());
-        u.Method<CF, &CF::Close>(QStringLiteral("Close"));
-        u.Method<CF, &CF::CloseQuery>(QStringLiteral("CloseQuery"));
-        u.Method<CF, &CF::DefocusControl>(QStringLiteral("DefocusControl"));
-        u.Method<CF, &CF::FocusControl>(QStringLiteral("FocusControl"));
-        u.Method<CF, &TCustomForm_GetFormImage>(QStringLiteral("GetFormImage"));
-        u.Method<CF, &CF::Hide>(QStringLiteral("Hide"));
-        u.Method<CF, &CF::Print>(QStringLiteral("Print"));
-        u.Method<CF, &CF::Release>(QStringLiteral("Release"));
-        u.Method<CF, &CF::SendCancelMode>(QStringLiteral("SendCancelMode"));
-        u.Method<CF, &CF::SetFocus>(QStringLiteral("SetFocus"));
-        u.Method<CF, &CF::SetFocusedControl>(QStringLiteral("SetFocusedControl"));
-        u.Method<CF, &CF::Show>(QStringLiteral("Show"));
-        u.Method<CF, &CF::ShowModal>(QStringLiteral("ShowModal"));
-        u.Read<CF, &CF::Active>(QStringLiteral("Active"));
-        u.Read<CF, &CF::ActiveControl>(QStringLiteral("ActiveControl"));
-        u.Write<CF, &TCustomForm_Write_ActiveControl>(QStringLiteral("ActiveControl"));
-        u.Read<CF, &CF::ActiveOleControl>(QStringLiteral("ActiveOleControl"));
-        u.Write<CF, &CF::SetActiveOleControl>(QStringLiteral("ActiveOleControl"));
-        u.Read<CF, &CF::Canvas>(QStringLiteral("Canvas"));
-        u.Read<CF, &CF::DropTarget>(QStringLiteral("DropTarget"));
-        u.Write<CF, &CF::SetDropTarget>(QStringLiteral("DropTarget"));
-        u.Read<CF, &CF::HelpFile>(QStringLiteral("HelpFile"));
-        u.Write<CF, &CF::SetHelpFile>(QStringLiteral("HelpFile"));
-        u.Read<CF, &CF::KeyPreview>(QStringLiteral("KeyPreview"));
-        u.Write<CF, &CF::SetKeyPreview>(QStringLiteral("KeyPreview"));
-        u.Read<CF, &CF::Menu>(QStringLiteral("Menu"));
-        u.Write<CF, &TCustomForm_Write_Menu>(QStringLiteral("Menu"));
-        u.Read<CF, &CF::ModalResult>(QStringLiteral("ModalResult"));
-        u.Write<CF, &CF::SetModalResult>(QStringLiteral("ModalResult"));
-        u.Read<CF, &TCustomForm_Read_WindowState>(QStringLiteral("WindowState"));
-        u.Write<CF, &TCustomForm_Write_WindowState>(QStringLiteral("WindowState"));
-
-        // TForm
-        u.Class(TForm::StaticClass());
-        u.Constructor<TForm, TComponent *>();
-        u.Constructor<TForm, TComponent *>(QStringLiteral("CreateNew"));
-        u.Method<TForm, &TForm::ArrangeIcons>(QStringLiteral("ArrangeIcons"));
-        u.Method<TForm, &TForm::Cascade>(QStringLiteral("Cascade"));
-        u.Method<TForm, &TForm::Next>(QStringLiteral("Next"));
-        u.Method<TForm, &TForm::Previous>(QStringLiteral("Previous"));
-        u.Method<TForm, &TForm::Tile>(QStringLiteral("Tile"));
-
-        // TDataModule
-        u.Class(TDataModule::StaticClass());
-        u.Constructor<TDataModule, TComponent *>();
-        u.Constructor<TDataModule, TComponent *>(QStringLiteral("CreateNew"));
-
-        // TScreen
-        using SC = TScreen;
-        u.Class(SC::StaticClass());
-        u.Constructor<SC, TComponent *>();
-        u.Read<SC, &SC::ActiveControl>(QStringLiteral("ActiveControl"));
-        u.Read<SC, &SC::ActiveCustomForm>(QStringLiteral("ActiveCustomForm"));
-        u.Read<SC, &SC::ActiveForm>(QStringLiteral("ActiveForm"));
-        u.Read<SC, &SC::CustomFormCount>(QStringLiteral("CustomFormCount"));
-        u.Method<SC, &SC::CustomForms>(QStringLiteral("CustomForms"));
-        u.Read<SC, &TScreen_Read_Cursor>(QStringLiteral("Cursor"));
-        u.Write<SC, &TScreen_Write_Cursor>(QStringLiteral("Cursor"));
-        u.Method<SC, &SC::Cursors>(QStringLiteral("Cursors"));
-        // A plain setter taking the index as its one argument.
-        u.Set(SC::StaticClass(), QStringLiteral("Cursors"), &SetterWrapper<SC, &TScreen_Write_Cursors>, 1);
-        u.Method<SC, &SC::DataModules>(QStringLiteral("DataModules"));
-        u.Read<SC, &SC::DataModuleCount>(QStringLiteral("DataModuleCount"));
-        u.Read<SC, &SC::IconFont>(QStringLiteral("IconFont"));
-        u.Write<SC, &SC::SetIconFont>(QStringLiteral("IconFont"));
-        u.Read<SC, &SC::Fonts>(QStringLiteral("Fonts"));
-        u.Read<SC, &SC::FormCount>(QStringLiteral("FormCount"));
-        u.IndexedRead<SC, &SC::Forms>(QStringLiteral("Forms"));
-        u.Read<SC, &SC::Imes>(QStringLiteral("Imes"));
-        u.Read<SC, &NoImeName>(QStringLiteral("DefaultIme"));
-        u.Read<SC, &NoKbLayout>(QStringLiteral("DefaultKbLayout"));
-        u.Read<SC, &SC::Height>(QStringLiteral("Height"));
-        u.Read<SC, &SC::PixelsPerInch>(QStringLiteral("PixelsPerInch"));
-        u.Read<SC, &SC::Width>(QStringLiteral("Width"));
-
-        ShortConsts(u, {"tmShow", "tmHide"});
-
-        // TApplication
-        using AP = TApplication;
-        const TClass app = AP::StaticClass();
-        u.Class(app);
-        u.Constructor<AP, TComponent *>();
-        u.Method<AP, &AP::BringToFront>(QStringLiteral("BringToFront"));
-        u.Method<AP, &AP::ControlDestroyed>(QStringLiteral("ControlDestroyed"));
-        u.Method<AP, &AP::CancelHint>(QStringLiteral("CancelHint"));
-        u.Get(app, QStringLiteral("CreateForm"), &TApplication_CreateForm, 2, TTypeArray{VarType(0), varVarFlag});
-        u.Get(app, QStringLiteral("HandleException"), &TApplication_HandleException, 1);
-        u.Method<AP, &AP::HandleMessage>(QStringLiteral("HandleMessage"));
-        u.Method<AP, &AP::HelpCommand>(QStringLiteral("HelpCommand"));
-        u.Method<AP, &AP::HelpContext>(QStringLiteral("HelpContext"));
-        u.Method<AP, &AP::HelpJump>(QStringLiteral("HelpJump"));
-        u.Method<AP, &AP::HideHint>(QStringLiteral("HideHint"));
-        u.Method<AP, &AP::Initialize>(QStringLiteral("Initialize"));
-        u.Method<AP, &AP::MessageBox>(QStringLiteral("MessageBox"));
-        u.Method<AP, &AP::Minimize>(QStringLiteral("Minimize"));
-        u.Method<AP, &AP::NormalizeAllTopMosts>(QStringLiteral("NormalizeAllTopMosts"));
-        u.Method<AP, &AP::NormalizeTopMosts>(QStringLiteral("NormalizeTopMosts"));
-        u.Method<AP, &AP::ProcessMessages>(QStringLiteral("ProcessMessages"));
-        u.Method<AP, &AP::Restore>(QStringLiteral("Restore"));
-        u.Method<AP, &AP::RestoreTopMosts>(QStringLiteral("RestoreTopMosts"));
-        u.Method<AP, &AP::Run>(QStringLiteral("Run"));
-        u.Method<AP, &TApplication_ShowException>(QStringLiteral("ShowException"));
-        u.Method<AP, &AP::Terminate>(QStringLiteral("Terminate"));
-        u.Read<AP, &AP::Active>(QStringLiteral("Active"));
-        u.Read<AP, &AP::CurrentHelpFile>(QStringLiteral("CurrentHelpFile"));
-        u.Read<AP, &AP::DialogHandle>(QStringLiteral("DialogHandle"));
-        u.Write<AP, &TApplication_Write_DialogHandle>(QStringLiteral("DialogHandle"));
-        u.Read<AP, &AP::ExeName>(QStringLiteral("ExeName"));
-        u.Read<AP, &AP::Handle>(QStringLiteral("Handle"));
-        u.Write<AP, &TApplication_Write_Handle>(QStringLiteral("Handle"));
-        u.Read<AP, &AP::HelpFile>(QStringLiteral("HelpFile"));
-        u.Write<AP, &AP::SetHelpFile>(QStringLiteral("HelpFile"));
-        u.Read<AP, &AP::Hint>(QStringLiteral("Hint"));
-        u.Write<AP, &AP::SetHint>(QStringLiteral("Hint"));
-        u.Read<AP, &TApplication_Read_HintColor>(QStringLiteral("HintColor"));
-        u.Write<AP, &TApplication_Write_HintColor>(QStringLiteral("HintColor"));
-        u.Read<AP, &AP::HintPause>(QStringLiteral("HintPause"));
-        u.Write<AP, &AP::SetHintPause>(QStringLiteral("HintPause"));
-        u.Read<AP, &AP::HintShortPause>(QStringLiteral("HintShortPause"));
-        u.Write<AP, &AP::SetHintShortPause>(QStringLiteral("HintShortPause"));
-        u.Read<AP, &AP::HintHidePause>(QStringLiteral("HintHidePause"));
-        u.Write<AP, &AP::SetHintHidePause>(QStringLiteral("HintHidePause"));
-        u.Read<AP, &AP::Icon>(QStringLiteral("Icon"));
-        u.Write<AP, &AP::SetIcon>(QStringLiteral("Icon"));
-        u.Read<AP, &AP::MainForm>(QStringLiteral("MainForm"));
-        u.Read<AP, &AP::ShowHint>(QStringLiteral("ShowHint"));
-        u.Write<AP, &AP::SetShowHint>(QStringLiteral("ShowHint"));
-        u.Read<AP, &AP::ShowMainForm>(QStringLiteral("ShowMainForm"));
-        u.Write<AP, &AP::SetShowMainForm>(QStringLiteral("ShowMainForm"));
-        u.Read<AP, &AP::Terminated>(QStringLiteral("Terminated"));
-        u.Read<AP, &AP::Title>(QStringLiteral("Title"));
-        u.Write<AP, &AP::SetTitle>(QStringLiteral("Title"));
-        u.Read<AP, &AP::UpdateFormatSettings>(QStringLiteral("UpdateFormatSettings"));
-        u.Write<AP, &AP::SetUpdateFormatSettings>(QStringLiteral("UpdateFormatSettings"));
-        u.Read<AP, &AP::UpdateMetricSettings>(QStringLiteral("UpdateMetricSettings"));
-        u.Write<AP, &AP::SetUpdateMetricSettings>(QStringLiteral("UpdateMetricSettings"));
-
-        u.Func<&Interpreter_Application>(QStringLiteral("Application"));
-        u.Func<&Interpreter_Screen>(QStringLiteral("Screen"));
-        u.Func<&Interpreter_GetParentForm>(QStringLiteral("GetParentForm"));
-        u.Func<&Interpreter_ValidParentForm>(QStringLiteral("ValidParentForm"));
-        u.Function(QStringLiteral("DisableTaskWindows"), &Interpreter_DisableTaskWindows, 1);
-        u.Function(QStringLiteral("EnableTaskWindows"), &Interpreter_EnableTaskWindows, 1);
-        u.Func<&Interpreter_IsAccel>(QStringLiteral("IsAccel"));
-        u.Function(QStringLiteral("KeysToShiftState"), &Interpreter_KeysToShiftState, 1);
-        u.Function(QStringLiteral("KeyDataToShiftState"), &Interpreter_KeyDataToShiftState, 1);
-        u.Func<&Interpreter_ForegroundTask>(QStringLiteral("ForegroundTask"));
-
-        u.Handler(QStringLiteral("TCloseEvent"), &TInterpreterFormsEvent::Create,
-                  EventCode(&TInterpreterFormsEvent::CloseEvent));
-        u.Handler(QStringLiteral("TCloseQueryEvent"), &TInterpreterFormsEvent::Create,
-                  EventCode(&TInterpreterFormsEvent::CloseQueryEvent));
-        u.Handler(QStringLiteral("TExceptionEvent"), &TInterpreterFormsEvent::Create,
-                  EventCode(&TInterpreterFormsEvent::ExceptionEvent));
-        u.Handler(QStringLiteral("TIdleEvent"), &TInterpreterFormsEvent::Create,
-                  EventCode(&TInterpreterFormsEvent::IdleEvent));
-        u.Handler(QStringLiteral("TShowHintEvent"), &TInterpreterFormsEvent::Create,
-                  EventCode(&DQForms::ShowHintEventBridge));
-
-        // Components read from a stream may name this class.
-        RegisterClasses({TScrollBox::StaticClass()});
-        return u;
-    }();
+    static const TUnit unit(FormsSource);
     return unit;
 }
 

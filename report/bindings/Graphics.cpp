@@ -380,257 +380,260 @@ void GraphicObjectMembers(TUnit &U)
 
 } // namespace
 
+static void BuildGraphicsUnit(TUnit &u)
+{
+    u.ExtUnit(QStringLiteral("Graphics"));
+
+    EnumConsts(u, {{"fsBold", fsBold}, {"fsItalic", fsItalic}, {"fsUnderline", fsUnderline},
+                   {"fsStrikeOut", fsStrikeOut}});
+    EnumConsts(u, {{"fpDefault", fpDefault}, {"fpVariable", fpVariable}, {"fpFixed", fpFixed}});
+    EnumConsts(u, {{"psSolid", psSolid}, {"psDash", psDash}, {"psDot", psDot}, {"psDashDot", psDashDot},
+                   {"psDashDotDot", psDashDotDot}, {"psClear", psClear}, {"psInsideFrame", psInsideFrame}});
+    EnumConsts(u, {{"pmBlack", pmBlack}, {"pmWhite", pmWhite}, {"pmNop", pmNop}, {"pmNot", pmNot},
+                   {"pmCopy", pmCopy}, {"pmNotCopy", pmNotCopy}, {"pmMergePenNot", pmMergePenNot},
+                   {"pmMaskPenNot", pmMaskPenNot}, {"pmMergeNotPen", pmMergeNotPen},
+                   {"pmMaskNotPen", pmMaskNotPen}, {"pmMerge", pmMerge}, {"pmNotMerge", pmNotMerge},
+                   {"pmMask", pmMask}, {"pmNotMask", pmNotMask}, {"pmXor", pmXor}, {"pmNotXor", pmNotXor}});
+    EnumConsts(u, {{"bsSolid", bsSolid}, {"bsClear", bsClear}, {"bsHorizontal", bsHorizontal},
+                   {"bsVertical", bsVertical}, {"bsFDiagonal", bsFDiagonal}, {"bsBDiagonal", bsBDiagonal},
+                   {"bsCross", bsCross}, {"bsDiagCross", bsDiagCross}});
+
+    // TFont
+    u.Class(TFont::StaticClass());
+    GraphicObjectMembers<TFont>(u);
+    u.Read<TFont, &NoHandle<TFont>>(QStringLiteral("Handle"));
+    u.Write<TFont, &TFont_Write_Handle>(QStringLiteral("Handle"));
+    u.Read<TFont, &TFont::PixelsPerInch>(QStringLiteral("PixelsPerInch"));
+    u.Write<TFont, &TFont::SetPixelsPerInch>(QStringLiteral("PixelsPerInch"));
+    u.Read<TFont, &TFont_Read_Charset>(QStringLiteral("Charset"));
+    u.Write<TFont, &TFont_Write_Charset>(QStringLiteral("Charset"));
+    u.Read<TFont, &TFont::Color>(QStringLiteral("Color"));
+    u.Write<TFont, &TFont::SetColor>(QStringLiteral("Color"));
+    u.Read<TFont, &TFont::Height>(QStringLiteral("Height"));
+    u.Write<TFont, &TFont::SetHeight>(QStringLiteral("Height"));
+    u.Read<TFont, &TFont::Name>(QStringLiteral("Name"));
+    u.Write<TFont, &TFont::SetName>(QStringLiteral("Name"));
+    u.Read<TFont, &TFont::Pitch>(QStringLiteral("Pitch"));
+    u.Write<TFont, &TFont::SetPitch>(QStringLiteral("Pitch"));
+    u.Read<TFont, &TFont::Size>(QStringLiteral("Size"));
+    u.Write<TFont, &TFont::SetSize>(QStringLiteral("Size"));
+    u.Read<TFont, &TFont::Style>(QStringLiteral("Style"));
+    u.Write<TFont, &TFont::SetStyle>(QStringLiteral("Style"));
+
+    // TPen
+    u.Class(TPen::StaticClass());
+    GraphicObjectMembers<TPen>(u);
+    u.Read<TPen, &NoHandle<TPen>>(QStringLiteral("Handle"));
+    u.Write<TPen, &TPen_Write_Handle>(QStringLiteral("Handle"));
+    u.Read<TPen, &TPen::Color>(QStringLiteral("Color"));
+    u.Write<TPen, &TPen::SetColor>(QStringLiteral("Color"));
+    u.Read<TPen, &TPen::Mode>(QStringLiteral("Mode"));
+    u.Write<TPen, &TPen::SetMode>(QStringLiteral("Mode"));
+    u.Read<TPen, &TPen::Style>(QStringLiteral("Style"));
+    u.Write<TPen, &TPen::SetStyle>(QStringLiteral("Style"));
+    u.Read<TPen, &TPen::Width>(QStringLiteral("Width"));
+    u.Write<TPen, &TPen::SetWidth>(QStringLiteral("Width"));
+
+    // TBrush
+    u.Class(TBrush::StaticClass());
+    GraphicObjectMembers<TBrush>(u);
+    u.Read<TBrush, &TBrush::Bitmap>(QStringLiteral("Bitmap"));
+    u.Write<TBrush, &TBrush::SetBitmap>(QStringLiteral("Bitmap"));
+    u.Read<TBrush, &NoHandle<TBrush>>(QStringLiteral("Handle"));
+    u.Write<TBrush, &TBrush_Write_Handle>(QStringLiteral("Handle"));
+    u.Read<TBrush, &TBrush::Color>(QStringLiteral("Color"));
+    u.Write<TBrush, &TBrush::SetColor>(QStringLiteral("Color"));
+    u.Read<TBrush, &TBrush::Style>(QStringLiteral("Style"));
+    u.Write<TBrush, &TBrush::SetStyle>(QStringLiteral("Style"));
+
+    EnumConsts(u, {{"fsSurface", fsSurface}, {"fsBorder", fsBorder}});
+    EnumConsts(u, {{"fmAlternate", fmAlternate}, {"fmWinding", fmWinding}});
+    EnumConsts(u, {{"csHandleValid", csHandleValid}, {"csFontValid", csFontValid}, {"csPenValid", csPenValid},
+                   {"csBrushValid", csBrushValid}});
+
+    // TCanvas
+    const TClass canvas = TCanvas::StaticClass();
+    u.Class(canvas);
+    u.Get(canvas, QStringLiteral("Create"), &TCanvas_Create, 0, {}, varObject());
+    u.Method<TCanvas, &TCanvas_Arc>(QStringLiteral("Arc"));
+    u.Method<TCanvas, &TCanvas_BrushCopy>(QStringLiteral("BrushCopy"));
+    u.Method<TCanvas, &TCanvas_Chord>(QStringLiteral("Chord"));
+    u.Method<TCanvas, &TCanvas_CopyRect>(QStringLiteral("CopyRect"));
+    u.Method<TCanvas, &TCanvas_Draw>(QStringLiteral("Draw"));
+    u.Method<TCanvas, &TCanvas_DrawFocusRect>(QStringLiteral("DrawFocusRect"));
+    u.Method<TCanvas, &TCanvas_Ellipse>(QStringLiteral("Ellipse"));
+    u.Method<TCanvas, &TCanvas_FillRect>(QStringLiteral("FillRect"));
+    u.Method<TCanvas, &TCanvas_FloodFill>(QStringLiteral("FloodFill"));
+    u.Method<TCanvas, &TCanvas_FrameRect>(QStringLiteral("FrameRect"));
+    u.Method<TCanvas, &TCanvas_LineTo>(QStringLiteral("LineTo"));
+    u.Method<TCanvas, &TCanvas_Lock>(QStringLiteral("Lock"));
+    u.Method<TCanvas, &TCanvas_MoveTo>(QStringLiteral("MoveTo"));
+    u.Method<TCanvas, &TCanvas_Pie>(QStringLiteral("Pie"));
+    // Drawing from an array of points is not offered to scripts.
+    u.NotImplementedGet(canvas, QStringLiteral("Polygon"), 1);
+    u.NotImplementedGet(canvas, QStringLiteral("Polyline"), 1);
+    u.Method<TCanvas, &TCanvas_Rectangle>(QStringLiteral("Rectangle"));
+    u.Method<TCanvas, &TCanvas_Refresh>(QStringLiteral("Refresh"));
+    u.Method<TCanvas, &TCanvas_RoundRect>(QStringLiteral("RoundRect"));
+    u.Method<TCanvas, &TCanvas_StretchDraw>(QStringLiteral("StretchDraw"));
+    u.NotImplementedGet(canvas, QStringLiteral("TextExtent"), 1);
+    u.Method<TCanvas, &TCanvas_TextHeight>(QStringLiteral("TextHeight"));
+    u.Method<TCanvas, &TCanvas_TextOut>(QStringLiteral("TextOut"));
+    u.Method<TCanvas, &TCanvas_TextRect>(QStringLiteral("TextRect"));
+    u.Method<TCanvas, &TCanvas_TextWidth>(QStringLiteral("TextWidth"));
+    u.Method<TCanvas, &TCanvas_TryLock>(QStringLiteral("TryLock"));
+    u.Method<TCanvas, &TCanvas_Unlock>(QStringLiteral("Unlock"));
+    u.Read<TCanvas, &TCanvas_Read_ClipRect>(QStringLiteral("ClipRect"));
+    u.Read<TCanvas, &TCanvas_Read_Handle>(QStringLiteral("Handle"));
+    u.Write<TCanvas, &TCanvas_Write_Handle>(QStringLiteral("Handle"));
+    u.Read<TCanvas, &TCanvas_Read_LockCount>(QStringLiteral("LockCount"));
+    u.Read<TCanvas, &TCanvas::PenPos>(QStringLiteral("PenPos"));
+    u.Write<TCanvas, &TCanvas_Write_PenPos>(QStringLiteral("PenPos"));
+    u.Read<TCanvas, &TCanvas::Brush>(QStringLiteral("Brush"));
+    u.Write<TCanvas, &TCanvas::SetBrush>(QStringLiteral("Brush"));
+    u.Read<TCanvas, &TCanvas::CopyMode>(QStringLiteral("CopyMode"));
+    u.Write<TCanvas, &TCanvas::SetCopyMode>(QStringLiteral("CopyMode"));
+    u.Read<TCanvas, &TCanvas::Font>(QStringLiteral("Font"));
+    u.Write<TCanvas, &TCanvas::SetFont>(QStringLiteral("Font"));
+    u.Read<TCanvas, &TCanvas::Pen>(QStringLiteral("Pen"));
+    u.Write<TCanvas, &TCanvas::SetPen>(QStringLiteral("Pen"));
+
+    EnumConsts(u, {{"psStarting", psStarting}, {"psRunning", psRunning}, {"psEnding", psEnding}});
+
+    // TGraphic (abstract: no constructor)
+    const TClass graphic = TGraphic::StaticClass();
+    u.Class(graphic);
+    u.Method<TGraphic, &TGraphic::LoadFromFile>(QStringLiteral("LoadFromFile"));
+    u.Method<TGraphic, &TGraphic::SaveToFile>(QStringLiteral("SaveToFile"));
+    u.Method<TGraphic, &TGraphic::LoadFromStream>(QStringLiteral("LoadFromStream"));
+    u.Method<TGraphic, &TGraphic::SaveToStream>(QStringLiteral("SaveToStream"));
+    const TTypeArray clipVars{varVarFlag, varVarFlag, varVarFlag};
+    u.Method<TGraphic, &LoadFromClipboardFormat<TGraphic>>(QStringLiteral("LoadFromClipboardFormat"));
+    u.Get(graphic, QStringLiteral("SaveToClipboardFormat"), &SaveToClipboardFormat<TGraphic>, 3, clipVars);
+    u.Read<TGraphic, &TGraphic::Empty>(QStringLiteral("Empty"));
+    u.Read<TGraphic, &TGraphic::Height>(QStringLiteral("Height"));
+    u.Write<TGraphic, &TGraphic::SetHeight>(QStringLiteral("Height"));
+    u.Read<TGraphic, &TGraphic::Modified>(QStringLiteral("Modified"));
+    u.Write<TGraphic, &TGraphic::SetModified>(QStringLiteral("Modified"));
+    u.Read<TGraphic, &NoHandle<TGraphic>>(QStringLiteral("Palette"));
+    u.Write<TGraphic, &TGraphic_Write_Palette>(QStringLiteral("Palette"));
+    u.Read<TGraphic, &TGraphic::PaletteModified>(QStringLiteral("PaletteModified"));
+    u.Write<TGraphic, &TGraphic::SetPaletteModified>(QStringLiteral("PaletteModified"));
+    u.Read<TGraphic, &TGraphic::Transparent>(QStringLiteral("Transparent"));
+    u.Write<TGraphic, &TGraphic::SetTransparent>(QStringLiteral("Transparent"));
+    u.Read<TGraphic, &TGraphic::Width>(QStringLiteral("Width"));
+    u.Write<TGraphic, &TGraphic::SetWidth>(QStringLiteral("Width"));
+
+    // TPicture
+    const TClass picture = TPicture::StaticClass();
+    u.Class(picture);
+    u.Constructor<TPicture>();
+    u.Method<TPicture, &TPicture::LoadFromFile>(QStringLiteral("LoadFromFile"));
+    u.Method<TPicture, &TPicture::SaveToFile>(QStringLiteral("SaveToFile"));
+    u.Method<TPicture, &LoadFromClipboardFormat<TPicture>>(QStringLiteral("LoadFromClipboardFormat"));
+    u.Get(picture, QStringLiteral("SaveToClipboardFormat"), &SaveToClipboardFormat<TPicture>, 3, clipVars);
+    u.Method<TPicture, &TPicture_SupportsClipboardFormat>(QStringLiteral("SupportsClipboardFormat"));
+    u.Method<TPicture, &TPicture::Assign>(QStringLiteral("Assign"));
+    u.Read<TPicture, &TPicture::Bitmap>(QStringLiteral("Bitmap"));
+    u.Write<TPicture, &TPicture::SetBitmap>(QStringLiteral("Bitmap"));
+    u.Read<TPicture, &TPicture::Graphic>(QStringLiteral("Graphic"));
+    u.Write<TPicture, static_cast<void (TPicture::*)(TGraphic *)>(&TPicture::SetGraphic)>(
+        QStringLiteral("Graphic"));
+    u.Get(picture, QStringLiteral("PictureAdapter"), &TPicture_Read_PictureAdapter, 0);
+    u.Set(picture, QStringLiteral("PictureAdapter"), &TPicture_Write_PictureAdapter, 0);
+    u.Read<TPicture, &TPicture::Height>(QStringLiteral("Height"));
+    u.Read<TPicture, &TPicture::Icon>(QStringLiteral("Icon"));
+    u.Write<TPicture, &TPicture::SetIcon>(QStringLiteral("Icon"));
+    u.Read<TPicture, &TPicture::Metafile>(QStringLiteral("Metafile"));
+    u.Write<TPicture, &TPicture::SetMetafile>(QStringLiteral("Metafile"));
+    u.Read<TPicture, &TPicture::Width>(QStringLiteral("Width"));
+
+    // TMetafile
+    const TClass metafile = TMetafile::StaticClass();
+    u.Class(metafile);
+    u.Constructor<TMetafile>();
+    u.Method<TMetafile, &TMetafile::Clear>(QStringLiteral("Clear"));
+    u.Method<TMetafile, &TGraphic::LoadFromStream>(QStringLiteral("LoadFromStream"));
+    u.Method<TMetafile, &TGraphic::SaveToFile>(QStringLiteral("SaveToFile"));
+    u.Method<TMetafile, &TGraphic::SaveToStream>(QStringLiteral("SaveToStream"));
+    u.Method<TMetafile, &LoadFromClipboardFormat<TMetafile>>(QStringLiteral("LoadFromClipboardFormat"));
+    u.Get(metafile, QStringLiteral("SaveToClipboardFormat"), &SaveToClipboardFormat<TMetafile>, 3, clipVars);
+    u.Method<TMetafile, &TMetafile::Assign>(QStringLiteral("Assign"));
+    u.Method<TMetafile, &NoHandle<TMetafile>>(QStringLiteral("ReleaseHandle"));
+    u.Read<TMetafile, &TMetafile::CreatedBy>(QStringLiteral("CreatedBy"));
+    u.Read<TMetafile, &TMetafile::Description>(QStringLiteral("Description"));
+    u.Read<TMetafile, &TMetafile::Enhanced>(QStringLiteral("Enhanced"));
+    u.Write<TMetafile, &TMetafile::SetEnhanced>(QStringLiteral("Enhanced"));
+    u.Read<TMetafile, &NoHandle<TMetafile>>(QStringLiteral("Handle"));
+    u.Write<TMetafile, &TMetafile_Write_Handle>(QStringLiteral("Handle"));
+    u.Read<TMetafile, &TMetafile::MMWidth>(QStringLiteral("MMWidth"));
+    u.Write<TMetafile, &TMetafile::SetMMWidth>(QStringLiteral("MMWidth"));
+    u.Read<TMetafile, &TMetafile::MMHeight>(QStringLiteral("MMHeight"));
+    u.Write<TMetafile, &TMetafile::SetMMHeight>(QStringLiteral("MMHeight"));
+    u.Read<TMetafile, &TMetafile_Read_Inch>(QStringLiteral("Inch"));
+    u.Write<TMetafile, &TMetafile_Write_Inch>(QStringLiteral("Inch"));
+
+    EnumConsts(u, {{"bmDIB", bmDIB}, {"bmDDB", bmDDB}});
+    EnumConsts(u, {{"pfDevice", pfDevice}, {"pf1bit", pf1bit}, {"pf4bit", pf4bit}, {"pf8bit", pf8bit},
+                   {"pf15bit", pf15bit}, {"pf16bit", pf16bit}, {"pf24bit", pf24bit}, {"pf32bit", pf32bit},
+                   {"pfCustom", pfCustom}});
+    EnumConsts(u, {{"tmAuto", tmAuto}, {"tmFixed", tmFixed}});
+
+    // TBitmap
+    const TClass bitmap = TBitmap::StaticClass();
+    u.Class(bitmap);
+    u.Constructor<TBitmap>();
+    u.Method<TBitmap, &TBitmap::Assign>(QStringLiteral("Assign"));
+    u.Method<TBitmap, &TBitmap::Dormant>(QStringLiteral("Dormant"));
+    u.Method<TBitmap, &TBitmap::FreeImage>(QStringLiteral("FreeImage"));
+    u.Method<TBitmap, &LoadFromClipboardFormat<TBitmap>>(QStringLiteral("LoadFromClipboardFormat"));
+    u.Method<TBitmap, &TGraphic::LoadFromStream>(QStringLiteral("LoadFromStream"));
+    u.Get(bitmap, QStringLiteral("LoadFromResourceName"), &TBitmap_LoadFromResourceName, 2);
+    u.Get(bitmap, QStringLiteral("LoadFromResourceID"), &TBitmap_LoadFromResourceID, 2);
+    u.Method<TBitmap, &TBitmap_Mask>(QStringLiteral("Mask"));
+    u.Method<TBitmap, &NoHandle<TBitmap>>(QStringLiteral("ReleaseHandle"));
+    u.Method<TBitmap, &NoHandle<TBitmap>>(QStringLiteral("ReleaseMaskHandle"));
+    u.Method<TBitmap, &NoHandle<TBitmap>>(QStringLiteral("ReleasePalette"));
+    u.Get(bitmap, QStringLiteral("SaveToClipboardFormat"), &SaveToClipboardFormat<TBitmap>, 3, clipVars);
+    u.Method<TBitmap, &TGraphic::SaveToStream>(QStringLiteral("SaveToStream"));
+    u.Read<TBitmap, &TBitmap::Canvas>(QStringLiteral("Canvas"));
+    u.Read<TBitmap, &NoHandle<TBitmap>>(QStringLiteral("Handle"));
+    u.Write<TBitmap, &TBitmap_Write_Handle>(QStringLiteral("Handle"));
+    u.Read<TBitmap, &TBitmap_Read_HandleType>(QStringLiteral("HandleType"));
+    u.Write<TBitmap, &TBitmap_Write_HandleType>(QStringLiteral("HandleType"));
+    u.Read<TBitmap, &TBitmap::IgnorePalette>(QStringLiteral("IgnorePalette"));
+    u.Write<TBitmap, &TBitmap::SetIgnorePalette>(QStringLiteral("IgnorePalette"));
+    u.Read<TBitmap, &NoHandle<TBitmap>>(QStringLiteral("MaskHandle"));
+    u.Read<TBitmap, &TBitmap::Monochrome>(QStringLiteral("Monochrome"));
+    u.Write<TBitmap, &TBitmap::SetMonochrome>(QStringLiteral("Monochrome"));
+    u.Read<TBitmap, &TBitmap_Read_PixelFormat>(QStringLiteral("PixelFormat"));
+    u.Write<TBitmap, &TBitmap_Write_PixelFormat>(QStringLiteral("PixelFormat"));
+    u.Method<TBitmap, &TBitmap_ScanLine>(QStringLiteral("ScanLine"));
+    u.Read<TBitmap, &TBitmap::TransparentColor>(QStringLiteral("TransparentColor"));
+    u.Write<TBitmap, &TBitmap::SetTransparentColor>(QStringLiteral("TransparentColor"));
+    u.Read<TBitmap, &TBitmap_Read_TransparentMode>(QStringLiteral("TransparentMode"));
+    u.Write<TBitmap, &TBitmap_Write_TransparentMode>(QStringLiteral("TransparentMode"));
+
+    // TIcon
+    u.Class(TIcon::StaticClass());
+    u.Constructor<TIcon>();
+    u.Method<TIcon, &TIcon::Assign>(QStringLiteral("Assign"));
+    u.Method<TIcon, &TGraphic::LoadFromStream>(QStringLiteral("LoadFromStream"));
+    u.Method<TIcon, &NoHandle<TIcon>>(QStringLiteral("ReleaseHandle"));
+    u.Method<TIcon, &TGraphic::SaveToStream>(QStringLiteral("SaveToStream"));
+    u.Read<TIcon, &NoHandle<TIcon>>(QStringLiteral("Handle"));
+    u.Write<TIcon, &TIcon_Write_Handle>(QStringLiteral("Handle"));
+
+    // The colours last: system, standard, then the web colours.
+    for (const TColorConstant &c : ColorConstants())
+        u.Const(QString::fromUtf16(c.Name), Variant(int32_t(c.Value)));
+}
+
+const TUnitSource GraphicsSource{u"Graphics", &BuildGraphicsUnit};
+
 const TUnit &GraphicsUnit()
 {
-    static const TUnit unit = [] {
-        TUnit u(QStringLiteral("Graphics"));
-        u.ExtUnit(QStringLiteral("Graphics"));
-
-        EnumConsts(u, {{"fsBold", fsBold}, {"fsItalic", fsItalic}, {"fsUnderline", fsUnderline},
-                       {"fsStrikeOut", fsStrikeOut}});
-        EnumConsts(u, {{"fpDefault", fpDefault}, {"fpVariable", fpVariable}, {"fpFixed", fpFixed}});
-        EnumConsts(u, {{"psSolid", psSolid}, {"psDash", psDash}, {"psDot", psDot}, {"psDashDot", psDashDot},
-                       {"psDashDotDot", psDashDotDot}, {"psClear", psClear}, {"psInsideFrame", psInsideFrame}});
-        EnumConsts(u, {{"pmBlack", pmBlack}, {"pmWhite", pmWhite}, {"pmNop", pmNop}, {"pmNot", pmNot},
-                       {"pmCopy", pmCopy}, {"pmNotCopy", pmNotCopy}, {"pmMergePenNot", pmMergePenNot},
-                       {"pmMaskPenNot", pmMaskPenNot}, {"pmMergeNotPen", pmMergeNotPen},
-                       {"pmMaskNotPen", pmMaskNotPen}, {"pmMerge", pmMerge}, {"pmNotMerge", pmNotMerge},
-                       {"pmMask", pmMask}, {"pmNotMask", pmNotMask}, {"pmXor", pmXor}, {"pmNotXor", pmNotXor}});
-        EnumConsts(u, {{"bsSolid", bsSolid}, {"bsClear", bsClear}, {"bsHorizontal", bsHorizontal},
-                       {"bsVertical", bsVertical}, {"bsFDiagonal", bsFDiagonal}, {"bsBDiagonal", bsBDiagonal},
-                       {"bsCross", bsCross}, {"bsDiagCross", bsDiagCross}});
-
-        // TFont
-        u.Class(TFont::StaticClass());
-        GraphicObjectMembers<TFont>(u);
-        u.Read<TFont, &NoHandle<TFont>>(QStringLiteral("Handle"));
-        u.Write<TFont, &TFont_Write_Handle>(QStringLiteral("Handle"));
-        u.Read<TFont, &TFont::PixelsPerInch>(QStringLiteral("PixelsPerInch"));
-        u.Write<TFont, &TFont::SetPixelsPerInch>(QStringLiteral("PixelsPerInch"));
-        u.Read<TFont, &TFont_Read_Charset>(QStringLiteral("Charset"));
-        u.Write<TFont, &TFont_Write_Charset>(QStringLiteral("Charset"));
-        u.Read<TFont, &TFont::Color>(QStringLiteral("Color"));
-        u.Write<TFont, &TFont::SetColor>(QStringLiteral("Color"));
-        u.Read<TFont, &TFont::Height>(QStringLiteral("Height"));
-        u.Write<TFont, &TFont::SetHeight>(QStringLiteral("Height"));
-        u.Read<TFont, &TFont::Name>(QStringLiteral("Name"));
-        u.Write<TFont, &TFont::SetName>(QStringLiteral("Name"));
-        u.Read<TFont, &TFont::Pitch>(QStringLiteral("Pitch"));
-        u.Write<TFont, &TFont::SetPitch>(QStringLiteral("Pitch"));
-        u.Read<TFont, &TFont::Size>(QStringLiteral("Size"));
-        u.Write<TFont, &TFont::SetSize>(QStringLiteral("Size"));
-        u.Read<TFont, &TFont::Style>(QStringLiteral("Style"));
-        u.Write<TFont, &TFont::SetStyle>(QStringLiteral("Style"));
-
-        // TPen
-        u.Class(TPen::StaticClass());
-        GraphicObjectMembers<TPen>(u);
-        u.Read<TPen, &NoHandle<TPen>>(QStringLiteral("Handle"));
-        u.Write<TPen, &TPen_Write_Handle>(QStringLiteral("Handle"));
-        u.Read<TPen, &TPen::Color>(QStringLiteral("Color"));
-        u.Write<TPen, &TPen::SetColor>(QStringLiteral("Color"));
-        u.Read<TPen, &TPen::Mode>(QStringLiteral("Mode"));
-        u.Write<TPen, &TPen::SetMode>(QStringLiteral("Mode"));
-        u.Read<TPen, &TPen::Style>(QStringLiteral("Style"));
-        u.Write<TPen, &TPen::SetStyle>(QStringLiteral("Style"));
-        u.Read<TPen, &TPen::Width>(QStringLiteral("Width"));
-        u.Write<TPen, &TPen::SetWidth>(QStringLiteral("Width"));
-
-        // TBrush
-        u.Class(TBrush::StaticClass());
-        GraphicObjectMembers<TBrush>(u);
-        u.Read<TBrush, &TBrush::Bitmap>(QStringLiteral("Bitmap"));
-        u.Write<TBrush, &TBrush::SetBitmap>(QStringLiteral("Bitmap"));
-        u.Read<TBrush, &NoHandle<TBrush>>(QStringLiteral("Handle"));
-        u.Write<TBrush, &TBrush_Write_Handle>(QStringLiteral("Handle"));
-        u.Read<TBrush, &TBrush::Color>(QStringLiteral("Color"));
-        u.Write<TBrush, &TBrush::SetColor>(QStringLiteral("Color"));
-        u.Read<TBrush, &TBrush::Style>(QStringLiteral("Style"));
-        u.Write<TBrush, &TBrush::SetStyle>(QStringLiteral("Style"));
-
-        EnumConsts(u, {{"fsSurface", fsSurface}, {"fsBorder", fsBorder}});
-        EnumConsts(u, {{"fmAlternate", fmAlternate}, {"fmWinding", fmWinding}});
-        EnumConsts(u, {{"csHandleValid", csHandleValid}, {"csFontValid", csFontValid}, {"csPenValid", csPenValid},
-                       {"csBrushValid", csBrushValid}});
-
-        // TCanvas
-        const TClass canvas = TCanvas::StaticClass();
-        u.Class(canvas);
-        u.Get(canvas, QStringLiteral("Create"), &TCanvas_Create, 0, {}, varObject());
-        u.Method<TCanvas, &TCanvas_Arc>(QStringLiteral("Arc"));
-        u.Method<TCanvas, &TCanvas_BrushCopy>(QStringLiteral("BrushCopy"));
-        u.Method<TCanvas, &TCanvas_Chord>(QStringLiteral("Chord"));
-        u.Method<TCanvas, &TCanvas_CopyRect>(QStringLiteral("CopyRect"));
-        u.Method<TCanvas, &TCanvas_Draw>(QStringLiteral("Draw"));
-        u.Method<TCanvas, &TCanvas_DrawFocusRect>(QStringLiteral("DrawFocusRect"));
-        u.Method<TCanvas, &TCanvas_Ellipse>(QStringLiteral("Ellipse"));
-        u.Method<TCanvas, &TCanvas_FillRect>(QStringLiteral("FillRect"));
-        u.Method<TCanvas, &TCanvas_FloodFill>(QStringLiteral("FloodFill"));
-        u.Method<TCanvas, &TCanvas_FrameRect>(QStringLiteral("FrameRect"));
-        u.Method<TCanvas, &TCanvas_LineTo>(QStringLiteral("LineTo"));
-        u.Method<TCanvas, &TCanvas_Lock>(QStringLiteral("Lock"));
-        u.Method<TCanvas, &TCanvas_MoveTo>(QStringLiteral("MoveTo"));
-        u.Method<TCanvas, &TCanvas_Pie>(QStringLiteral("Pie"));
-        // Drawing from an array of points is not offered to scripts.
-        u.NotImplementedGet(canvas, QStringLiteral("Polygon"), 1);
-        u.NotImplementedGet(canvas, QStringLiteral("Polyline"), 1);
-        u.Method<TCanvas, &TCanvas_Rectangle>(QStringLiteral("Rectangle"));
-        u.Method<TCanvas, &TCanvas_Refresh>(QStringLiteral("Refresh"));
-        u.Method<TCanvas, &TCanvas_RoundRect>(QStringLiteral("RoundRect"));
-        u.Method<TCanvas, &TCanvas_StretchDraw>(QStringLiteral("StretchDraw"));
-        u.NotImplementedGet(canvas, QStringLiteral("TextExtent"), 1);
-        u.Method<TCanvas, &TCanvas_TextHeight>(QStringLiteral("TextHeight"));
-        u.Method<TCanvas, &TCanvas_TextOut>(QStringLiteral("TextOut"));
-        u.Method<TCanvas, &TCanvas_TextRect>(QStringLiteral("TextRect"));
-        u.Method<TCanvas, &TCanvas_TextWidth>(QStringLiteral("TextWidth"));
-        u.Method<TCanvas, &TCanvas_TryLock>(QStringLiteral("TryLock"));
-        u.Method<TCanvas, &TCanvas_Unlock>(QStringLiteral("Unlock"));
-        u.Read<TCanvas, &TCanvas_Read_ClipRect>(QStringLiteral("ClipRect"));
-        u.Read<TCanvas, &TCanvas_Read_Handle>(QStringLiteral("Handle"));
-        u.Write<TCanvas, &TCanvas_Write_Handle>(QStringLiteral("Handle"));
-        u.Read<TCanvas, &TCanvas_Read_LockCount>(QStringLiteral("LockCount"));
-        u.Read<TCanvas, &TCanvas::PenPos>(QStringLiteral("PenPos"));
-        u.Write<TCanvas, &TCanvas_Write_PenPos>(QStringLiteral("PenPos"));
-        u.Read<TCanvas, &TCanvas::Brush>(QStringLiteral("Brush"));
-        u.Write<TCanvas, &TCanvas::SetBrush>(QStringLiteral("Brush"));
-        u.Read<TCanvas, &TCanvas::CopyMode>(QStringLiteral("CopyMode"));
-        u.Write<TCanvas, &TCanvas::SetCopyMode>(QStringLiteral("CopyMode"));
-        u.Read<TCanvas, &TCanvas::Font>(QStringLiteral("Font"));
-        u.Write<TCanvas, &TCanvas::SetFont>(QStringLiteral("Font"));
-        u.Read<TCanvas, &TCanvas::Pen>(QStringLiteral("Pen"));
-        u.Write<TCanvas, &TCanvas::SetPen>(QStringLiteral("Pen"));
-
-        EnumConsts(u, {{"psStarting", psStarting}, {"psRunning", psRunning}, {"psEnding", psEnding}});
-
-        // TGraphic (abstract: no constructor)
-        const TClass graphic = TGraphic::StaticClass();
-        u.Class(graphic);
-        u.Method<TGraphic, &TGraphic::LoadFromFile>(QStringLiteral("LoadFromFile"));
-        u.Method<TGraphic, &TGraphic::SaveToFile>(QStringLiteral("SaveToFile"));
-        u.Method<TGraphic, &TGraphic::LoadFromStream>(QStringLiteral("LoadFromStream"));
-        u.Method<TGraphic, &TGraphic::SaveToStream>(QStringLiteral("SaveToStream"));
-        const TTypeArray clipVars{varVarFlag, varVarFlag, varVarFlag};
-        u.Method<TGraphic, &LoadFromClipboardFormat<TGraphic>>(QStringLiteral("LoadFromClipboardFormat"));
-        u.Get(graphic, QStringLiteral("SaveToClipboardFormat"), &SaveToClipboardFormat<TGraphic>, 3, clipVars);
-        u.Read<TGraphic, &TGraphic::Empty>(QStringLiteral("Empty"));
-        u.Read<TGraphic, &TGraphic::Height>(QStringLiteral("Height"));
-        u.Write<TGraphic, &TGraphic::SetHeight>(QStringLiteral("Height"));
-        u.Read<TGraphic, &TGraphic::Modified>(QStringLiteral("Modified"));
-        u.Write<TGraphic, &TGraphic::SetModified>(QStringLiteral("Modified"));
-        u.Read<TGraphic, &NoHandle<TGraphic>>(QStringLiteral("Palette"));
-        u.Write<TGraphic, &TGraphic_Write_Palette>(QStringLiteral("Palette"));
-        u.Read<TGraphic, &TGraphic::PaletteModified>(QStringLiteral("PaletteModified"));
-        u.Write<TGraphic, &TGraphic::SetPaletteModified>(QStringLiteral("PaletteModified"));
-        u.Read<TGraphic, &TGraphic::Transparent>(QStringLiteral("Transparent"));
-        u.Write<TGraphic, &TGraphic::SetTransparent>(QStringLiteral("Transparent"));
-        u.Read<TGraphic, &TGraphic::Width>(QStringLiteral("Width"));
-        u.Write<TGraphic, &TGraphic::SetWidth>(QStringLiteral("Width"));
-
-        // TPicture
-        const TClass picture = TPicture::StaticClass();
-        u.Class(picture);
-        u.Constructor<TPicture>();
-        u.Method<TPicture, &TPicture::LoadFromFile>(QStringLiteral("LoadFromFile"));
-        u.Method<TPicture, &TPicture::SaveToFile>(QStringLiteral("SaveToFile"));
-        u.Method<TPicture, &LoadFromClipboardFormat<TPicture>>(QStringLiteral("LoadFromClipboardFormat"));
-        u.Get(picture, QStringLiteral("SaveToClipboardFormat"), &SaveToClipboardFormat<TPicture>, 3, clipVars);
-        u.Method<TPicture, &TPicture_SupportsClipboardFormat>(QStringLiteral("SupportsClipboardFormat"));
-        u.Method<TPicture, &TPicture::Assign>(QStringLiteral("Assign"));
-        u.Read<TPicture, &TPicture::Bitmap>(QStringLiteral("Bitmap"));
-        u.Write<TPicture, &TPicture::SetBitmap>(QStringLiteral("Bitmap"));
-        u.Read<TPicture, &TPicture::Graphic>(QStringLiteral("Graphic"));
-        u.Write<TPicture, static_cast<void (TPicture::*)(TGraphic *)>(&TPicture::SetGraphic)>(
-            QStringLiteral("Graphic"));
-        u.Get(picture, QStringLiteral("PictureAdapter"), &TPicture_Read_PictureAdapter, 0);
-        u.Set(picture, QStringLiteral("PictureAdapter"), &TPicture_Write_PictureAdapter, 0);
-        u.Read<TPicture, &TPicture::Height>(QStringLiteral("Height"));
-        u.Read<TPicture, &TPicture::Icon>(QStringLiteral("Icon"));
-        u.Write<TPicture, &TPicture::SetIcon>(QStringLiteral("Icon"));
-        u.Read<TPicture, &TPicture::Metafile>(QStringLiteral("Metafile"));
-        u.Write<TPicture, &TPicture::SetMetafile>(QStringLiteral("Metafile"));
-        u.Read<TPicture, &TPicture::Width>(QStringLiteral("Width"));
-
-        // TMetafile
-        const TClass metafile = TMetafile::StaticClass();
-        u.Class(metafile);
-        u.Constructor<TMetafile>();
-        u.Method<TMetafile, &TMetafile::Clear>(QStringLiteral("Clear"));
-        u.Method<TMetafile, &TGraphic::LoadFromStream>(QStringLiteral("LoadFromStream"));
-        u.Method<TMetafile, &TGraphic::SaveToFile>(QStringLiteral("SaveToFile"));
-        u.Method<TMetafile, &TGraphic::SaveToStream>(QStringLiteral("SaveToStream"));
-        u.Method<TMetafile, &LoadFromClipboardFormat<TMetafile>>(QStringLiteral("LoadFromClipboardFormat"));
-        u.Get(metafile, QStringLiteral("SaveToClipboardFormat"), &SaveToClipboardFormat<TMetafile>, 3, clipVars);
-        u.Method<TMetafile, &TMetafile::Assign>(QStringLiteral("Assign"));
-        u.Method<TMetafile, &NoHandle<TMetafile>>(QStringLiteral("ReleaseHandle"));
-        u.Read<TMetafile, &TMetafile::CreatedBy>(QStringLiteral("CreatedBy"));
-        u.Read<TMetafile, &TMetafile::Description>(QStringLiteral("Description"));
-        u.Read<TMetafile, &TMetafile::Enhanced>(QStringLiteral("Enhanced"));
-        u.Write<TMetafile, &TMetafile::SetEnhanced>(QStringLiteral("Enhanced"));
-        u.Read<TMetafile, &NoHandle<TMetafile>>(QStringLiteral("Handle"));
-        u.Write<TMetafile, &TMetafile_Write_Handle>(QStringLiteral("Handle"));
-        u.Read<TMetafile, &TMetafile::MMWidth>(QStringLiteral("MMWidth"));
-        u.Write<TMetafile, &TMetafile::SetMMWidth>(QStringLiteral("MMWidth"));
-        u.Read<TMetafile, &TMetafile::MMHeight>(QStringLiteral("MMHeight"));
-        u.Write<TMetafile, &TMetafile::SetMMHeight>(QStringLiteral("MMHeight"));
-        u.Read<TMetafile, &TMetafile_Read_Inch>(QStringLiteral("Inch"));
-        u.Write<TMetafile, &TMetafile_Write_Inch>(QStringLiteral("Inch"));
-
-        EnumConsts(u, {{"bmDIB", bmDIB}, {"bmDDB", bmDDB}});
-        EnumConsts(u, {{"pfDevice", pfDevice}, {"pf1bit", pf1bit}, {"pf4bit", pf4bit}, {"pf8bit", pf8bit},
-                       {"pf15bit", pf15bit}, {"pf16bit", pf16bit}, {"pf24bit", pf24bit}, {"pf32bit", pf32bit},
-                       {"pfCustom", pfCustom}});
-        EnumConsts(u, {{"tmAuto", tmAuto}, {"tmFixed", tmFixed}});
-
-        // TBitmap
-        const TClass bitmap = TBitmap::StaticClass();
-        u.Class(bitmap);
-        u.Constructor<TBitmap>();
-        u.Method<TBitmap, &TBitmap::Assign>(QStringLiteral("Assign"));
-        u.Method<TBitmap, &TBitmap::Dormant>(QStringLiteral("Dormant"));
-        u.Method<TBitmap, &TBitmap::FreeImage>(QStringLiteral("FreeImage"));
-        u.Method<TBitmap, &LoadFromClipboardFormat<TBitmap>>(QStringLiteral("LoadFromClipboardFormat"));
-        u.Method<TBitmap, &TGraphic::LoadFromStream>(QStringLiteral("LoadFromStream"));
-        u.Get(bitmap, QStringLiteral("LoadFromResourceName"), &TBitmap_LoadFromResourceName, 2);
-        u.Get(bitmap, QStringLiteral("LoadFromResourceID"), &TBitmap_LoadFromResourceID, 2);
-        u.Method<TBitmap, &TBitmap_Mask>(QStringLiteral("Mask"));
-        u.Method<TBitmap, &NoHandle<TBitmap>>(QStringLiteral("ReleaseHandle"));
-        u.Method<TBitmap, &NoHandle<TBitmap>>(QStringLiteral("ReleaseMaskHandle"));
-        u.Method<TBitmap, &NoHandle<TBitmap>>(QStringLiteral("ReleasePalette"));
-        u.Get(bitmap, QStringLiteral("SaveToClipboardFormat"), &SaveToClipboardFormat<TBitmap>, 3, clipVars);
-        u.Method<TBitmap, &TGraphic::SaveToStream>(QStringLiteral("SaveToStream"));
-        u.Read<TBitmap, &TBitmap::Canvas>(QStringLiteral("Canvas"));
-        u.Read<TBitmap, &NoHandle<TBitmap>>(QStringLiteral("Handle"));
-        u.Write<TBitmap, &TBitmap_Write_Handle>(QStringLiteral("Handle"));
-        u.Read<TBitmap, &TBitmap_Read_HandleType>(QStringLiteral("HandleType"));
-        u.Write<TBitmap, &TBitmap_Write_HandleType>(QStringLiteral("HandleType"));
-        u.Read<TBitmap, &TBitmap::IgnorePalette>(QStringLiteral("IgnorePalette"));
-        u.Write<TBitmap, &TBitmap::SetIgnorePalette>(QStringLiteral("IgnorePalette"));
-        u.Read<TBitmap, &NoHandle<TBitmap>>(QStringLiteral("MaskHandle"));
-        u.Read<TBitmap, &TBitmap::Monochrome>(QStringLiteral("Monochrome"));
-        u.Write<TBitmap, &TBitmap::SetMonochrome>(QStringLiteral("Monochrome"));
-        u.Read<TBitmap, &TBitmap_Read_PixelFormat>(QStringLiteral("PixelFormat"));
-        u.Write<TBitmap, &TBitmap_Write_PixelFormat>(QStringLiteral("PixelFormat"));
-        u.Method<TBitmap, &TBitmap_ScanLine>(QStringLiteral("ScanLine"));
-        u.Read<TBitmap, &TBitmap::TransparentColor>(QStringLiteral("TransparentColor"));
-        u.Write<TBitmap, &TBitmap::SetTransparentColor>(QStringLiteral("TransparentColor"));
-        u.Read<TBitmap, &TBitmap_Read_TransparentMode>(QStringLiteral("TransparentMode"));
-        u.Write<TBitmap, &TBitmap_Write_TransparentMode>(QStringLiteral("TransparentMode"));
-
-        // TIcon
-        u.Class(TIcon::StaticClass());
-        u.Constructor<TIcon>();
-        u.Method<TIcon, &TIcon::Assign>(QStringLiteral("Assign"));
-        u.Method<TIcon, &TGraphic::LoadFromStream>(QStringLiteral("LoadFromStream"));
-        u.Method<TIcon, &NoHandle<TIcon>>(QStringLiteral("ReleaseHandle"));
-        u.Method<TIcon, &TGraphic::SaveToStream>(QStringLiteral("SaveToStream"));
-        u.Read<TIcon, &NoHandle<TIcon>>(QStringLiteral("Handle"));
-        u.Write<TIcon, &TIcon_Write_Handle>(QStringLiteral("Handle"));
-
-        // The colours last: system, standard, then the web colours.
-        for (const TColorConstant &c : ColorConstants())
-            u.Const(QString::fromUtf16(c.Name), Variant(int32_t(c.Value)));
-        return u;
-    }();
+    static const TUnit unit(GraphicsSource);
     return unit;
 }
 

@@ -257,147 +257,150 @@ void (*Code(F f))()
 
 } // namespace
 
+static void BuildDQ_ClassUnit(TUnit &u)
+{
+    const QString dataSetUnit = QStringLiteral("DQ_DataSet");
+    const QString commonUnit = QStringLiteral("DQ_Common");
+    u.Class(TDQView::StaticClass())
+        .Read<TDQView, &TDQView_Read_spLeft<0>>(QStringLiteral("spLeft"), varInteger)
+        .Write<TDQView, &TDQView_Write_spLeft<0>>(QStringLiteral("spLeft"))
+        .Read<TDQView, &TDQView_Read_spLeft<1>>(QStringLiteral("spTop"), varInteger)
+        .Write<TDQView, &TDQView_Write_spLeft<1>>(QStringLiteral("spTop"))
+        .Read<TDQView, &TDQView_Read_spLeft<2>>(QStringLiteral("spWidth"), varInteger)
+        .Write<TDQView, &TDQView_Write_spLeft<2>>(QStringLiteral("spWidth"))
+        .Read<TDQView, &TDQView_Read_spLeft<3>>(QStringLiteral("spHeight"), varInteger)
+        .Write<TDQView, &TDQView_Write_spLeft<3>>(QStringLiteral("spHeight"));
+    u.Class(TDQMemoView::StaticClass()).Constructor<TDQMemoView>();
+    u.Class(TDQDialogComponent::StaticClass())
+        .Class(TDQDialogControl::StaticClass())
+        .Class(TDQReportView::StaticClass())
+        .Class(TDQStretcheableView::StaticClass());
+    u.Class(TDQCalcMemoView::StaticClass()).Method<TDQCalcMemoView, &TDQCalcMemoView_Reset>(QStringLiteral("Reset"));
+    u.Class(TDQPictureView::StaticClass())
+        .Method<TDQPictureView, &TDQPictureView_LoadFromFile>(QStringLiteral("LoadFromFile"))
+        .Method<TDQPictureView, &TDQPictureView_Assign>(QStringLiteral("Assign"))
+        .Method<TDQPictureView, &TDQPictureView_AssignBlobFieldName>(QStringLiteral("AssignBlobFieldName"));
+    u.Class(TDQShapeView::StaticClass())
+        .Class(TDQSubReportView::StaticClass())
+        .Class(TDQCustomBandView::StaticClass());
+    u.Class(TDQBand::StaticClass())
+        .Method<TDQBand, &TDQBand_Next>(QStringLiteral("Next"))
+        .Method<TDQBand, &TDQBand_Prior>(QStringLiteral("Prior"))
+        .Method<TDQBand, &TDQBand_First>(QStringLiteral("First"))
+        .IndexedRead<TDQBand, &TDQBand_Read_Objects>(QStringLiteral("Objects"));
+    for (TClass c : {TDQBandReportTitle::StaticClass(), TDQBandReportSummary::StaticClass(),
+                     TDQBandPageHeader::StaticClass(), TDQBandPageFooter::StaticClass(),
+                     TDQBandColumnHeader::StaticClass(), TDQBandColumnFooter::StaticClass(),
+                     TDQBandHeader::StaticClass(), TDQBandFooter::StaticClass(),
+                     TDQBandMasterData::StaticClass(), TDQBandGroupHeader::StaticClass(),
+                     TDQBandGroupFooter::StaticClass(), TDQBandOverlay::StaticClass(),
+                     TDQBandDetailData::StaticClass(), TDQBandCrossHeader::StaticClass(),
+                     TDQBandCrossMasterData::StaticClass(), TDQBandCrossDetailData::StaticClass(),
+                     TDQBandCrossGroupHeader::StaticClass(), TDQBandCrossGroupFooter::StaticClass(),
+                     TDQBandCrossChild::StaticClass(), TDQBandCrossFooter::StaticClass()})
+        u.Class(c);
+    u.Class(TDQCustomPage::StaticClass())
+        .Method<TDQCustomPage, &TDQCustomPage_FindObject>(QStringLiteral("FindObject"))
+        .Method<TDQCustomPage, &TDQCustomPage_CreateObject>(QStringLiteral("CreateObject"));
+    u.Class(TDQDialogPage::StaticClass()).Method<TDQDialogPage, &TDQDialogPage_Close>(QStringLiteral("Close"));
+    u.Class(TDQReportPage::StaticClass())
+        .Method<TDQReportPage, &TDQReportPage_LoadFromFile>(QStringLiteral("LoadFromFile"))
+        .Method<TDQReportPage, &TDQReportPage_ChangePaper>(QStringLiteral("ChangePaper"))
+        .Read<TDQReportPage, &TDQReportPage_GetCurrPageNo>(QStringLiteral("CurrPageNo"))
+        .Read<TDQReportPage, &TDQReportPage_GetTotalPages>(QStringLiteral("TotalPages"));
+    u.Class(TDQReport::StaticClass())
+        .Method<TDQReport, &TDQReport_AddAnchor>(QStringLiteral("AddAnchor"))
+        .Method<TDQReport, &TDQReport_GetAnchorPage>(QStringLiteral("GetAnchorPage"));
+    u.Class(TDQDataset::StaticClass(), QString(), dataSetUnit)
+        .Method<TDQDataset, &TDQDataset_Next>(QStringLiteral("Next"))
+        .Method<TDQDataset, &TDQDataset_Prior>(QStringLiteral("Prior"))
+        .Method<TDQDataset, &TDQDataset_First>(QStringLiteral("First"))
+        .Method<TDQDataset, &TDQDataset_Last>(QStringLiteral("Last"))
+        .Read<TDQDataset, &TDQDataset_Eof>(QStringLiteral("Eof"))
+        .Read<TDQDataset, &TDQDataset_Active>(QStringLiteral("Active"))
+        .Read<TDQDataset, &TDQDataset_RecordNo>(QStringLiteral("RecordNo"))
+        .Method<TDQDataset, &TDQDataset_FieldValue>(QStringLiteral("FieldValue"))
+        .Method<TDQDataset, &TDQDataset_IsBlobField>(QStringLiteral("IsBlobField"))
+        .Method<TDQDataset, &TDQDataset_FieldIsNull>(QStringLiteral("FieldIsNull"));
+    u.Class(TDQFrameLine::StaticClass())
+        .Read<TDQFrameLine, &TDQFrameLine_Read_spWidth>(QStringLiteral("spWidth"))
+        .Write<TDQFrameLine, &TDQFrameLine_Write_spWidth>(QStringLiteral("spWidth"));
+
+    u.Func<&RTIntrp_ShellExecute>(QStringLiteral("ShellExecute"))
+        .Func<&DQIntrp_DayOfWeek>(QStringLiteral("DayOfWeek"))
+        .Func<&DQIntrp_DaysInMonth>(QStringLiteral("DaysInMonth"));
+
+    AddConsts(u, {
+        // The library's named colours, in table order.
+        {"clWhite", 0xFFFFFF}, {"clBlack", 0}, {"clMaroon", 0x80}, {"clGreen", 0x8000}, {"clOlive", 0x8080},
+        {"clNavy", 0x800000}, {"clPurple", 0x800080}, {"clTeal", 0x808000}, {"clGray", 0x808080},
+        {"clSilver", 0xC0C0C0}, {"clRed", 0xFF}, {"clLime", 0xFF00}, {"clYellow", 0xFFFF},
+        {"clBlue", 0xFF0000}, {"clFuchsia", 0xFF00FF}, {"clAqua", 0xFFFF00}, {"clTransparent", 0x1FFFFFFF},
+        {"clScrollBar", 0xFF000000}, {"clBackground", 0xFF000001}, {"clActiveCaption", 0xFF000002},
+        {"clInactiveCaption", 0xFF000003}, {"clMenu", 0xFF000004}, {"clWindow", 0xFF000005},
+        {"clWindowFrame", 0xFF000006}, {"clMenuText", 0xFF000007}, {"clWindowText", 0xFF000008},
+        {"clCaptionText", 0xFF000009}, {"clActiveBorder", 0xFF00000A}, {"clInactiveBorder", 0xFF00000B},
+        {"clAppWorkSpace", 0xFF00000C}, {"clHighlight", 0xFF00000D}, {"clHighlightText", 0xFF00000E},
+        {"clBtnFace", 0xFF00000F}, {"clBtnShadow", 0xFF000010}, {"clGrayText", 0xFF000011},
+        {"clBtnText", 0xFF000012}, {"clInactiveCaptionText", 0xFF000013}, {"clBtnHighlight", 0xFF000014},
+        {"cl3DDkShadow", 0xFF000015}, {"cl3DLight", 0xFF000016}, {"clInfoText", 0xFF000017},
+        {"clInfoBk", 0xFF000018}, {"clNone", 0x1FFFFFFF},
+        // Object kinds.
+        {"dqgtMemo", 0}, {"dqgtPicture", 1}, {"dqgtCalcMemo", 4}, {"dqgtBand", 5}, {"gtShape", 6},
+        {"dqgtAddIn", 100},
+        {"dqpoPortrait", 0}, {"dqpoLandscape", 1},
+        {"dqvTop", 0}, {"dqvBottom", 2}, {"dqvCenter", 1},
+        {"dqhLeft", 0}, {"dqhCenter", 1}, {"dqhRight", 2}, {"dqhTop", 3},
+        {"dqdmDesigning", 0}, {"dqdmPrinting", 1}, {"dqdmPreviewing", 2},
+        {"dqdmAll", 0}, {"dqdmAfterCalcHeight", 1}, {"dqdmPart", 2},
+        {"dqppAll", 0}, {"dqppOdd", 1}, {"dqppEven", 2},
+        {"dqcdTopBottomLeftRight", 0}, {"dqcdLeftRightTopBottom", 1},
+        {"dqdcSum", 0}, {"dqdcCount", 1}, {"dqdcAvg", 2}, {"dqdcMax", 3}, {"dqdcMin", 4}, {"dqdcUser", 5},
+        {"dqrtNone", 0}, {"dqrt90", 1}, {"dqrt180", 2}, {"dqrt270", 3}, {"dqrt360", 4},
+        {"dqstNone", 0}, {"dqstByWidth", 1}, {"dqstByHeight", 2},
+        {"dqReportPerReport", 0}, {"dqPagePerPage", 1},
+        {"dqbaNone", 0}, {"dqbaLeft", 1}, {"dqbaRight", 2}, {"dqbaBottom", 3}, {"dqbaTop", 4},
+        {"dqbaCenter", 5},
+        {"dqsmAlways", 0}, {"dqsmNever", 1}, {"dqsmWhenOverlapped", 2},
+        {"dqstFixed", 0}, {"dqstChild", 1},
+        {"dqskRectangle", 0}, {"dqskRoundRectangle", 1}, {"dqskEllipse", 2}, {"dqskTriangle", 3},
+        {"dqskDiagonal1", 4}, {"dqskDiagonal2", 5}, {"dqskSquare", 6}, {"dqskRoundSquare", 7},
+        {"dqskCircle", 8}, {"dqHorLine", 9}, {"dqRightAndLeft", 10}, {"dqTopAndBottom", 11},
+        {"dqVertLine", 12},
+    });
+    AddConsts(u, {{"dqutScreenPixels", 0}, {"dqutInches", 1}, {"dqutMillimeters", 2}, {"dqutMMThousandths", 3}},
+              commonUnit);
+    AddConsts(u, {
+        {"dqptMetafile", 0}, {"dqptBitmap", 1},
+        {"dqpsPicture", 0}, {"dqpsFileName", 1}, {"dqpsHttp", 2},
+        {"dqbtReportTitle", 0}, {"dqbtReportSummary", 1}, {"dqbtPageHeader", 2}, {"dqbtPageFooter", 3},
+        {"dqbtHeader", 4}, {"dqbtFooter", 5}, {"dqbtMasterData", 6}, {"dqbtDetailData", 7},
+        {"dqbtOverlay", 8}, {"dqbtColumnHeader", 9}, {"dqbtColumnFooter", 10}, {"dqbtGroupHeader", 11},
+        {"dqbtGroupFooter", 12}, {"dqbtCrossHeader", 13}, {"dqbtCrossFooter", 14},
+        {"dqbtCrossMasterData", 15}, {"dqbtCrossDetailData", 16}, {"dqbtCrossGroupHeader", 17},
+        {"dqbtCrossGroupFooter", 18}, {"dqbtCrossChild", 19}, {"dqbtChild", 20}, {"dqbtNone", 21},
+    });
+    AddConsts(u, {{"dqrbFirst", 0}, {"dqrbCurrent", 1}, {"dqreLast", 0}, {"dqreCurrent", 1}, {"dqreCount", 2}},
+              dataSetUnit);
+    AddConsts(u, {{"SW_RESTORE", 9}, {"SW_MAXIMIZE", 3}});
+
+    u.Handler(QStringLiteral("TDQBeginPageEvent"), TDQReportPageEvent::Create,
+              Code(&TDQReportPageEvent::OnBeginPageEvent))
+        .Handler(QStringLiteral("TDQEndPageEvent"), TDQReportPageEvent::Create,
+                 Code(&TDQReportPageEvent::OnEndPageEvent))
+        .Handler(QStringLiteral("TDQPreviewClickEvent"), TDQReportPageEvent::Create,
+                 Code(&TDQReportPageEvent::OnPreviewClickEvent))
+        .Handler(QStringLiteral("TDQPreviewClickUrlEvent"), TDQReportPageEvent::Create,
+                 Code(&TDQReportPageEvent::OnPreviewClickUrlEvent))
+        .Handler(QStringLiteral("TDQBandBeforePrintRecordEvent"), TDQReportPageEvent::Create,
+                 Code(&TDQReportPageEvent::OnBandBeforePrintRecordEvent));
+}
+
+const TUnitSource DQ_ClassSource{u"DQ_Class", &BuildDQ_ClassUnit};
+
 const TUnit &DQ_ClassUnit()
 {
-    static const TUnit unit = [] {
-        TUnit u(QStringLiteral("DQ_Class"));
-        const QString dataSetUnit = QStringLiteral("DQ_DataSet");
-        const QString commonUnit = QStringLiteral("DQ_Common");
-        u.Class(TDQView::StaticClass())
-            .Read<TDQView, &TDQView_Read_spLeft<0>>(QStringLiteral("spLeft"), varInteger)
-            .Write<TDQView, &TDQView_Write_spLeft<0>>(QStringLiteral("spLeft"))
-            .Read<TDQView, &TDQView_Read_spLeft<1>>(QStringLiteral("spTop"), varInteger)
-            .Write<TDQView, &TDQView_Write_spLeft<1>>(QStringLiteral("spTop"))
-            .Read<TDQView, &TDQView_Read_spLeft<2>>(QStringLiteral("spWidth"), varInteger)
-            .Write<TDQView, &TDQView_Write_spLeft<2>>(QStringLiteral("spWidth"))
-            .Read<TDQView, &TDQView_Read_spLeft<3>>(QStringLiteral("spHeight"), varInteger)
-            .Write<TDQView, &TDQView_Write_spLeft<3>>(QStringLiteral("spHeight"));
-        u.Class(TDQMemoView::StaticClass()).Constructor<TDQMemoView>();
-        u.Class(TDQDialogComponent::StaticClass())
-            .Class(TDQDialogControl::StaticClass())
-            .Class(TDQReportView::StaticClass())
-            .Class(TDQStretcheableView::StaticClass());
-        u.Class(TDQCalcMemoView::StaticClass()).Method<TDQCalcMemoView, &TDQCalcMemoView_Reset>(QStringLiteral("Reset"));
-        u.Class(TDQPictureView::StaticClass())
-            .Method<TDQPictureView, &TDQPictureView_LoadFromFile>(QStringLiteral("LoadFromFile"))
-            .Method<TDQPictureView, &TDQPictureView_Assign>(QStringLiteral("Assign"))
-            .Method<TDQPictureView, &TDQPictureView_AssignBlobFieldName>(QStringLiteral("AssignBlobFieldName"));
-        u.Class(TDQShapeView::StaticClass())
-            .Class(TDQSubReportView::StaticClass())
-            .Class(TDQCustomBandView::StaticClass());
-        u.Class(TDQBand::StaticClass())
-            .Method<TDQBand, &TDQBand_Next>(QStringLiteral("Next"))
-            .Method<TDQBand, &TDQBand_Prior>(QStringLiteral("Prior"))
-            .Method<TDQBand, &TDQBand_First>(QStringLiteral("First"))
-            .IndexedRead<TDQBand, &TDQBand_Read_Objects>(QStringLiteral("Objects"));
-        for (TClass c : {TDQBandReportTitle::StaticClass(), TDQBandReportSummary::StaticClass(),
-                         TDQBandPageHeader::StaticClass(), TDQBandPageFooter::StaticClass(),
-                         TDQBandColumnHeader::StaticClass(), TDQBandColumnFooter::StaticClass(),
-                         TDQBandHeader::StaticClass(), TDQBandFooter::StaticClass(),
-                         TDQBandMasterData::StaticClass(), TDQBandGroupHeader::StaticClass(),
-                         TDQBandGroupFooter::StaticClass(), TDQBandOverlay::StaticClass(),
-                         TDQBandDetailData::StaticClass(), TDQBandCrossHeader::StaticClass(),
-                         TDQBandCrossMasterData::StaticClass(), TDQBandCrossDetailData::StaticClass(),
-                         TDQBandCrossGroupHeader::StaticClass(), TDQBandCrossGroupFooter::StaticClass(),
-                         TDQBandCrossChild::StaticClass(), TDQBandCrossFooter::StaticClass()})
-            u.Class(c);
-        u.Class(TDQCustomPage::StaticClass())
-            .Method<TDQCustomPage, &TDQCustomPage_FindObject>(QStringLiteral("FindObject"))
-            .Method<TDQCustomPage, &TDQCustomPage_CreateObject>(QStringLiteral("CreateObject"));
-        u.Class(TDQDialogPage::StaticClass()).Method<TDQDialogPage, &TDQDialogPage_Close>(QStringLiteral("Close"));
-        u.Class(TDQReportPage::StaticClass())
-            .Method<TDQReportPage, &TDQReportPage_LoadFromFile>(QStringLiteral("LoadFromFile"))
-            .Method<TDQReportPage, &TDQReportPage_ChangePaper>(QStringLiteral("ChangePaper"))
-            .Read<TDQReportPage, &TDQReportPage_GetCurrPageNo>(QStringLiteral("CurrPageNo"))
-            .Read<TDQReportPage, &TDQReportPage_GetTotalPages>(QStringLiteral("TotalPages"));
-        u.Class(TDQReport::StaticClass())
-            .Method<TDQReport, &TDQReport_AddAnchor>(QStringLiteral("AddAnchor"))
-            .Method<TDQReport, &TDQReport_GetAnchorPage>(QStringLiteral("GetAnchorPage"));
-        u.Class(TDQDataset::StaticClass(), QString(), dataSetUnit)
-            .Method<TDQDataset, &TDQDataset_Next>(QStringLiteral("Next"))
-            .Method<TDQDataset, &TDQDataset_Prior>(QStringLiteral("Prior"))
-            .Method<TDQDataset, &TDQDataset_First>(QStringLiteral("First"))
-            .Method<TDQDataset, &TDQDataset_Last>(QStringLiteral("Last"))
-            .Read<TDQDataset, &TDQDataset_Eof>(QStringLiteral("Eof"))
-            .Read<TDQDataset, &TDQDataset_Active>(QStringLiteral("Active"))
-            .Read<TDQDataset, &TDQDataset_RecordNo>(QStringLiteral("RecordNo"))
-            .Method<TDQDataset, &TDQDataset_FieldValue>(QStringLiteral("FieldValue"))
-            .Method<TDQDataset, &TDQDataset_IsBlobField>(QStringLiteral("IsBlobField"))
-            .Method<TDQDataset, &TDQDataset_FieldIsNull>(QStringLiteral("FieldIsNull"));
-        u.Class(TDQFrameLine::StaticClass())
-            .Read<TDQFrameLine, &TDQFrameLine_Read_spWidth>(QStringLiteral("spWidth"))
-            .Write<TDQFrameLine, &TDQFrameLine_Write_spWidth>(QStringLiteral("spWidth"));
-
-        u.Func<&RTIntrp_ShellExecute>(QStringLiteral("ShellExecute"))
-            .Func<&DQIntrp_DayOfWeek>(QStringLiteral("DayOfWeek"))
-            .Func<&DQIntrp_DaysInMonth>(QStringLiteral("DaysInMonth"));
-
-        AddConsts(u, {
-            // The library's named colours, in table order.
-            {"clWhite", 0xFFFFFF}, {"clBlack", 0}, {"clMaroon", 0x80}, {"clGreen", 0x8000}, {"clOlive", 0x8080},
-            {"clNavy", 0x800000}, {"clPurple", 0x800080}, {"clTeal", 0x808000}, {"clGray", 0x808080},
-            {"clSilver", 0xC0C0C0}, {"clRed", 0xFF}, {"clLime", 0xFF00}, {"clYellow", 0xFFFF},
-            {"clBlue", 0xFF0000}, {"clFuchsia", 0xFF00FF}, {"clAqua", 0xFFFF00}, {"clTransparent", 0x1FFFFFFF},
-            {"clScrollBar", 0xFF000000}, {"clBackground", 0xFF000001}, {"clActiveCaption", 0xFF000002},
-            {"clInactiveCaption", 0xFF000003}, {"clMenu", 0xFF000004}, {"clWindow", 0xFF000005},
-            {"clWindowFrame", 0xFF000006}, {"clMenuText", 0xFF000007}, {"clWindowText", 0xFF000008},
-            {"clCaptionText", 0xFF000009}, {"clActiveBorder", 0xFF00000A}, {"clInactiveBorder", 0xFF00000B},
-            {"clAppWorkSpace", 0xFF00000C}, {"clHighlight", 0xFF00000D}, {"clHighlightText", 0xFF00000E},
-            {"clBtnFace", 0xFF00000F}, {"clBtnShadow", 0xFF000010}, {"clGrayText", 0xFF000011},
-            {"clBtnText", 0xFF000012}, {"clInactiveCaptionText", 0xFF000013}, {"clBtnHighlight", 0xFF000014},
-            {"cl3DDkShadow", 0xFF000015}, {"cl3DLight", 0xFF000016}, {"clInfoText", 0xFF000017},
-            {"clInfoBk", 0xFF000018}, {"clNone", 0x1FFFFFFF},
-            // Object kinds.
-            {"dqgtMemo", 0}, {"dqgtPicture", 1}, {"dqgtCalcMemo", 4}, {"dqgtBand", 5}, {"gtShape", 6},
-            {"dqgtAddIn", 100},
-            {"dqpoPortrait", 0}, {"dqpoLandscape", 1},
-            {"dqvTop", 0}, {"dqvBottom", 2}, {"dqvCenter", 1},
-            {"dqhLeft", 0}, {"dqhCenter", 1}, {"dqhRight", 2}, {"dqhTop", 3},
-            {"dqdmDesigning", 0}, {"dqdmPrinting", 1}, {"dqdmPreviewing", 2},
-            {"dqdmAll", 0}, {"dqdmAfterCalcHeight", 1}, {"dqdmPart", 2},
-            {"dqppAll", 0}, {"dqppOdd", 1}, {"dqppEven", 2},
-            {"dqcdTopBottomLeftRight", 0}, {"dqcdLeftRightTopBottom", 1},
-            {"dqdcSum", 0}, {"dqdcCount", 1}, {"dqdcAvg", 2}, {"dqdcMax", 3}, {"dqdcMin", 4}, {"dqdcUser", 5},
-            {"dqrtNone", 0}, {"dqrt90", 1}, {"dqrt180", 2}, {"dqrt270", 3}, {"dqrt360", 4},
-            {"dqstNone", 0}, {"dqstByWidth", 1}, {"dqstByHeight", 2},
-            {"dqReportPerReport", 0}, {"dqPagePerPage", 1},
-            {"dqbaNone", 0}, {"dqbaLeft", 1}, {"dqbaRight", 2}, {"dqbaBottom", 3}, {"dqbaTop", 4},
-            {"dqbaCenter", 5},
-            {"dqsmAlways", 0}, {"dqsmNever", 1}, {"dqsmWhenOverlapped", 2},
-            {"dqstFixed", 0}, {"dqstChild", 1},
-            {"dqskRectangle", 0}, {"dqskRoundRectangle", 1}, {"dqskEllipse", 2}, {"dqskTriangle", 3},
-            {"dqskDiagonal1", 4}, {"dqskDiagonal2", 5}, {"dqskSquare", 6}, {"dqskRoundSquare", 7},
-            {"dqskCircle", 8}, {"dqHorLine", 9}, {"dqRightAndLeft", 10}, {"dqTopAndBottom", 11},
-            {"dqVertLine", 12},
-        });
-        AddConsts(u, {{"dqutScreenPixels", 0}, {"dqutInches", 1}, {"dqutMillimeters", 2}, {"dqutMMThousandths", 3}},
-                  commonUnit);
-        AddConsts(u, {
-            {"dqptMetafile", 0}, {"dqptBitmap", 1},
-            {"dqpsPicture", 0}, {"dqpsFileName", 1}, {"dqpsHttp", 2},
-            {"dqbtReportTitle", 0}, {"dqbtReportSummary", 1}, {"dqbtPageHeader", 2}, {"dqbtPageFooter", 3},
-            {"dqbtHeader", 4}, {"dqbtFooter", 5}, {"dqbtMasterData", 6}, {"dqbtDetailData", 7},
-            {"dqbtOverlay", 8}, {"dqbtColumnHeader", 9}, {"dqbtColumnFooter", 10}, {"dqbtGroupHeader", 11},
-            {"dqbtGroupFooter", 12}, {"dqbtCrossHeader", 13}, {"dqbtCrossFooter", 14},
-            {"dqbtCrossMasterData", 15}, {"dqbtCrossDetailData", 16}, {"dqbtCrossGroupHeader", 17},
-            {"dqbtCrossGroupFooter", 18}, {"dqbtCrossChild", 19}, {"dqbtChild", 20}, {"dqbtNone", 21},
-        });
-        AddConsts(u, {{"dqrbFirst", 0}, {"dqrbCurrent", 1}, {"dqreLast", 0}, {"dqreCurrent", 1}, {"dqreCount", 2}},
-                  dataSetUnit);
-        AddConsts(u, {{"SW_RESTORE", 9}, {"SW_MAXIMIZE", 3}});
-
-        u.Handler(QStringLiteral("TDQBeginPageEvent"), TDQReportPageEvent::Create,
-                  Code(&TDQReportPageEvent::OnBeginPageEvent))
-            .Handler(QStringLiteral("TDQEndPageEvent"), TDQReportPageEvent::Create,
-                     Code(&TDQReportPageEvent::OnEndPageEvent))
-            .Handler(QStringLiteral("TDQPreviewClickEvent"), TDQReportPageEvent::Create,
-                     Code(&TDQReportPageEvent::OnPreviewClickEvent))
-            .Handler(QStringLiteral("TDQPreviewClickUrlEvent"), TDQReportPageEvent::Create,
-                     Code(&TDQReportPageEvent::OnPreviewClickUrlEvent))
-            .Handler(QStringLiteral("TDQBandBeforePrintRecordEvent"), TDQReportPageEvent::Create,
-                     Code(&TDQReportPageEvent::OnBandBeforePrintRecordEvent));
-        return u;
-    }();
+    static const TUnit unit(DQ_ClassSource);
     return unit;
 }
 

@@ -56,47 +56,50 @@ bool TDQUnicodeStringList_Equals(L *S, TStringList *List) { return S->Equals(Lis
 
 } // namespace
 
+static void BuildDQ_CommonUnit(TUnit &u)
+{
+    u.Class(L::StaticClass(), QStringLiteral("TDQUnicodeStringList"))
+        .Method<L, &TDQUnicodeStringList_Append>(QStringLiteral("Append"))
+        .Method<L, &TDQUnicodeStringList_AddStrings>(QStringLiteral("AddStrings"))
+        .Method<L, &TDQUnicodeStringList_Assign>(QStringLiteral("Assign"))
+        .Method<L, &TDQUnicodeStringList_IndexOfName>(QStringLiteral("IndexOfName"))
+        .Method<L, &TDQUnicodeStringList_Move>(QStringLiteral("Move"))
+        .Read<L, &TDQUnicodeStringList_Read_CommaText>(QStringLiteral("CommaText"))
+        .Write<L, &TDQUnicodeStringList_Write_CommaText>(QStringLiteral("CommaText"))
+        .Read<L, &TDQUnicodeStringList_Read_Count>(QStringLiteral("Count"))
+        .IndexedRead<L, &TDQUnicodeStringList_Read_Names>(QStringLiteral("Names"))
+        .IndexedRead<L, &TDQUnicodeStringList_Read_Values>(QStringLiteral("Values"))
+        .IndexedWrite<L, &TDQUnicodeStringList_Write_Values>(QStringLiteral("Values"))
+        .IndexedRead<L, &TDQUnicodeStringList_Read_Objects>(QStringLiteral("Objects"))
+        .IndexedWrite<L, &TDQUnicodeStringList_Write_Objects>(QStringLiteral("Objects"))
+        .DefaultIndexed<L, &TDQUnicodeStringList_Read_Strings, &TDQUnicodeStringList_Write_Strings>(
+            QStringLiteral("Strings"))
+        .Read<L, &TDQUnicodeStringList_Read_Text>(QStringLiteral("Text"))
+        .Write<L, &TDQUnicodeStringList_Write_Text>(QStringLiteral("Text"))
+        .Method<L, &TDQUnicodeStringList_Add>(QStringLiteral("Add"))
+        .Method<L, &TDQUnicodeStringList_Clear>(QStringLiteral("Clear"))
+        .Method<L, &TDQUnicodeStringList_Delete>(QStringLiteral("Delete"))
+        .Method<L, &TDQUnicodeStringList_Exchange>(QStringLiteral("Exchange"))
+        .Method<L, &TDQUnicodeStringList_Find>(QStringLiteral("Find"))
+        .Method<L, &TDQUnicodeStringList_IndexOf>(QStringLiteral("IndexOf"))
+        .Method<L, &TDQUnicodeStringList_Insert>(QStringLiteral("Insert"))
+        .Method<L, &TDQUnicodeStringList_Sort>(QStringLiteral("Sort"))
+        .Method<L, &TDQUnicodeStringList_BeginUpdate>(QStringLiteral("BeginUpdate"))
+        .Method<L, &TDQUnicodeStringList_EndUpdate>(QStringLiteral("EndUpdate"))
+        .Read<L, &TDQUnicodeStringList_Read_Capacity>(QStringLiteral("Capacity"))
+        .Write<L, &TDQUnicodeStringList_Write_Capacity>(QStringLiteral("Capacity"))
+        .Method<L, &TDQUnicodeStringList_SaveToStream>(QStringLiteral("SaveToStream"))
+        .Method<L, &TDQUnicodeStringList_LoadFromStream>(QStringLiteral("LoadFromStream"))
+        .Method<L, &TDQUnicodeStringList_IndexOfObject>(QStringLiteral("IndexOfObject"))
+        .Method<L, &TDQUnicodeStringList_InsertObject>(QStringLiteral("InsertObject"))
+        .Method<L, &TDQUnicodeStringList_Equals>(QStringLiteral("Equals"));
+}
+
+const TUnitSource DQ_CommonSource{u"cDovetailquire", &BuildDQ_CommonUnit};
+
 const TUnit &DQ_CommonUnit()
 {
-    static const TUnit unit = [] {
-        TUnit u(QStringLiteral("cDovetailquire"));
-        u.Class(L::StaticClass(), QStringLiteral("TDQUnicodeStringList"))
-            .Method<L, &TDQUnicodeStringList_Append>(QStringLiteral("Append"))
-            .Method<L, &TDQUnicodeStringList_AddStrings>(QStringLiteral("AddStrings"))
-            .Method<L, &TDQUnicodeStringList_Assign>(QStringLiteral("Assign"))
-            .Method<L, &TDQUnicodeStringList_IndexOfName>(QStringLiteral("IndexOfName"))
-            .Method<L, &TDQUnicodeStringList_Move>(QStringLiteral("Move"))
-            .Read<L, &TDQUnicodeStringList_Read_CommaText>(QStringLiteral("CommaText"))
-            .Write<L, &TDQUnicodeStringList_Write_CommaText>(QStringLiteral("CommaText"))
-            .Read<L, &TDQUnicodeStringList_Read_Count>(QStringLiteral("Count"))
-            .IndexedRead<L, &TDQUnicodeStringList_Read_Names>(QStringLiteral("Names"))
-            .IndexedRead<L, &TDQUnicodeStringList_Read_Values>(QStringLiteral("Values"))
-            .IndexedWrite<L, &TDQUnicodeStringList_Write_Values>(QStringLiteral("Values"))
-            .IndexedRead<L, &TDQUnicodeStringList_Read_Objects>(QStringLiteral("Objects"))
-            .IndexedWrite<L, &TDQUnicodeStringList_Write_Objects>(QStringLiteral("Objects"))
-            .DefaultIndexed<L, &TDQUnicodeStringList_Read_Strings, &TDQUnicodeStringList_Write_Strings>(
-                QStringLiteral("Strings"))
-            .Read<L, &TDQUnicodeStringList_Read_Text>(QStringLiteral("Text"))
-            .Write<L, &TDQUnicodeStringList_Write_Text>(QStringLiteral("Text"))
-            .Method<L, &TDQUnicodeStringList_Add>(QStringLiteral("Add"))
-            .Method<L, &TDQUnicodeStringList_Clear>(QStringLiteral("Clear"))
-            .Method<L, &TDQUnicodeStringList_Delete>(QStringLiteral("Delete"))
-            .Method<L, &TDQUnicodeStringList_Exchange>(QStringLiteral("Exchange"))
-            .Method<L, &TDQUnicodeStringList_Find>(QStringLiteral("Find"))
-            .Method<L, &TDQUnicodeStringList_IndexOf>(QStringLiteral("IndexOf"))
-            .Method<L, &TDQUnicodeStringList_Insert>(QStringLiteral("Insert"))
-            .Method<L, &TDQUnicodeStringList_Sort>(QStringLiteral("Sort"))
-            .Method<L, &TDQUnicodeStringList_BeginUpdate>(QStringLiteral("BeginUpdate"))
-            .Method<L, &TDQUnicodeStringList_EndUpdate>(QStringLiteral("EndUpdate"))
-            .Read<L, &TDQUnicodeStringList_Read_Capacity>(QStringLiteral("Capacity"))
-            .Write<L, &TDQUnicodeStringList_Write_Capacity>(QStringLiteral("Capacity"))
-            .Method<L, &TDQUnicodeStringList_SaveToStream>(QStringLiteral("SaveToStream"))
-            .Method<L, &TDQUnicodeStringList_LoadFromStream>(QStringLiteral("LoadFromStream"))
-            .Method<L, &TDQUnicodeStringList_IndexOfObject>(QStringLiteral("IndexOfObject"))
-            .Method<L, &TDQUnicodeStringList_InsertObject>(QStringLiteral("InsertObject"))
-            .Method<L, &TDQUnicodeStringList_Equals>(QStringLiteral("Equals"));
-        return u;
-    }();
+    static const TUnit unit(DQ_CommonSource);
     return unit;
 }
 

@@ -926,205 +926,208 @@ void Interpreter_ShowException(Variant &, TInterpreterArgs &Args)
 
 } // namespace
 
+static void BuildSysUtilsUnit(TUnit &u)
+{
+    u.ExtUnit(QStringLiteral("SysUtils"));
+    TClass exc = ScriptExceptionBaseClass();
+    u.Class(exc)
+        .Get(exc, QStringLiteral("Create"), &Exception_Create, 1, {}, varObject())
+        .NotImplementedGet(exc, QStringLiteral("CreateFmt"), 2)
+        .Get(exc, QStringLiteral("CreateRes"), &Exception_CreateRes, 1, {}, varObject())
+        .NotImplementedGet(exc, QStringLiteral("CreateResFmt"), 2)
+        .Get(exc, QStringLiteral("CreateHelp"), &Exception_CreateHelp, 2, {}, varObject())
+        .NotImplementedGet(exc, QStringLiteral("CreateFmtHelp"), 3)
+        .Get(exc, QStringLiteral("CreateResHelp"), &Exception_CreateResHelp, 2, {}, varObject())
+        .NotImplementedGet(exc, QStringLiteral("CreateResFmtHelp"), 3)
+        .Get(exc, QStringLiteral("HelpContext"), &Exception_Read_HelpContext, 0)
+        .Set(exc, QStringLiteral("HelpContext"), &Exception_Write_HelpContext, 0)
+        .Get(exc, QStringLiteral("Message"), &Exception_Read_Message, 0)
+        .Set(exc, QStringLiteral("Message"), &Exception_Write_Message, 0);
+    for (const char *name :
+         {"EAbort", "EOutOfMemory", "EInOutError", "EIntError", "EDivByZero", "ERangeError", "EIntOverflow",
+          "EMathError", "EInvalidOp", "EZeroDivide", "EOverflow", "EUnderflow", "EInvalidPointer", "EInvalidCast",
+          "EConvertError", "EAccessViolation", "EPrivilege", "EControlC", "EVariantError", "EPropReadOnly",
+          "EPropWriteOnly", "EExternalException", "EAssertionFailed", "EAbstractError", "EIntfCastError",
+          "EInvalidContainer", "EInvalidInsert", "EPackageError", "EOSError"})
+        u.Class(ScriptExceptionClass(QString::fromLatin1(name)));
+
+    u.Function(QStringLiteral("AllocMem"), &Interpreter_AllocMem, 1);
+    u.Func<&Interpreter_UpperCase>(QStringLiteral("UpperCase"))
+        .Func<&Interpreter_LowerCase>(QStringLiteral("LowerCase"))
+        .Func<&Interpreter_CompareStr>(QStringLiteral("CompareStr"));
+    u.Function(QStringLiteral("CompareMem"), &Interpreter_CompareMem, 3);
+    u.Func<&Interpreter_CompareText>(QStringLiteral("CompareText"))
+        .Func<&Interpreter_AnsiUpperCase>(QStringLiteral("AnsiUpperCase"))
+        .Func<&Interpreter_AnsiLowerCase>(QStringLiteral("AnsiLowerCase"))
+        .Func<&Interpreter_AnsiCompareStr>(QStringLiteral("AnsiCompareStr"))
+        .Func<&Interpreter_AnsiCompareText>(QStringLiteral("AnsiCompareText"))
+        .Func<&Interpreter_AnsiStrComp>(QStringLiteral("AnsiStrComp"))
+        .Func<&Interpreter_AnsiStrIComp>(QStringLiteral("AnsiStrIComp"))
+        .Func<&Interpreter_AnsiStrLComp>(QStringLiteral("AnsiStrLComp"))
+        .Func<&Interpreter_AnsiStrLIComp>(QStringLiteral("AnsiStrLIComp"))
+        .Func<&Interpreter_AnsiStrLower>(QStringLiteral("AnsiStrLower"))
+        .Func<&Interpreter_AnsiStrUpper>(QStringLiteral("AnsiStrUpper"))
+        .Func<&Interpreter_AnsiLastChar>(QStringLiteral("AnsiLastChar"))
+        .Func<&Interpreter_AnsiStrLastChar>(QStringLiteral("AnsiStrLastChar"))
+        .Func<&Interpreter_Trim>(QStringLiteral("Trim"))
+        .Func<&Interpreter_TrimLeft>(QStringLiteral("TrimLeft"))
+        .Func<&Interpreter_TrimRight>(QStringLiteral("TrimRight"))
+        .Func<&Interpreter_QuotedStr>(QStringLiteral("QuotedStr"))
+        .Func<&Interpreter_AnsiQuotedStr>(QStringLiteral("AnsiQuotedStr"))
+        .Func<&Interpreter_AnsiExtractQuotedStr>(QStringLiteral("AnsiExtractQuotedStr"))
+        .Func<&Interpreter_ExtractQuotedString>(QStringLiteral("ExtractQuotedString"))
+        .Func<&Interpreter_AdjustLineBreaks>(QStringLiteral("AdjustLineBreaks"))
+        .Func<&Interpreter_IsValidIdent>(QStringLiteral("IsValidIdent"))
+        .Func<&Interpreter_IntToStr>(QStringLiteral("IntToStr"))
+        .Func<&Interpreter_IntToHex>(QStringLiteral("IntToHex"))
+        .Func<&Interpreter_StrToInt>(QStringLiteral("StrToInt"))
+        .Func<&Interpreter_StrToIntDef>(QStringLiteral("StrToIntDef"))
+        .Func<&Interpreter_LoadStr>(QStringLiteral("LoadStr"))
+        .Func<&Interpreter_FileOpen>(QStringLiteral("FileOpen"))
+        .Func<&Interpreter_FileCreate>(QStringLiteral("FileCreate"))
+        .Func<&Interpreter_FileRead>(QStringLiteral("FileRead"))
+        .Func<&Interpreter_FileWrite>(QStringLiteral("FileWrite"))
+        .Func<&Interpreter_FileSeek>(QStringLiteral("FileSeek"))
+        .Func<&Interpreter_FileClose>(QStringLiteral("FileClose"));
+    u.Func<&Interpreter_FileAge>(QStringLiteral("FileAge"));
+    u.Func<&Interpreter_FileExists>(QStringLiteral("FileExists"));
+    u.Function(QStringLiteral("FindFirst"), &Interpreter_FindFirst, 3, TypeArray({0, 0, varVarFlag}))
+        .Function(QStringLiteral("FindNext"), &Interpreter_FindNext, 1, TypeArray({varVarFlag}))
+        .Function(QStringLiteral("FindClose"), &Interpreter_FindClose, 1, TypeArray({varVarFlag}));
+    u.Func<&Interpreter_FileGetDate>(QStringLiteral("FileGetDate"))
+        .Func<&Interpreter_FileSetDate>(QStringLiteral("FileSetDate"));
+    u.Func<&Interpreter_FileGetAttr>(QStringLiteral("FileGetAttr"));
+    u.Func<&Interpreter_FileSetAttr>(QStringLiteral("FileSetAttr"));
+    u.Func<&Interpreter_DeleteFile>(QStringLiteral("DeleteFile"))
+        .Func<&Interpreter_RenameFile>(QStringLiteral("RenameFile"))
+        .Func<&Interpreter_ChangeFileExt>(QStringLiteral("ChangeFileExt"))
+        .Func<&Interpreter_ExtractFilePath>(QStringLiteral("ExtractFilePath"))
+        .Func<&Interpreter_ExtractFileDir>(QStringLiteral("ExtractFileDir"))
+        .Func<&Interpreter_ExtractFileDrive>(QStringLiteral("ExtractFileDrive"))
+        .Func<&Interpreter_ExtractFileName>(QStringLiteral("ExtractFileName"))
+        .Func<&Interpreter_ExtractFileExt>(QStringLiteral("ExtractFileExt"))
+        .Func<&Interpreter_ExpandFileName>(QStringLiteral("ExpandFileName"))
+        .Func<&Interpreter_ExpandFileName>(QStringLiteral("ExpandUNCFileName"));
+    u.Func<&Interpreter_ExtractRelativePath>(QStringLiteral("ExtractRelativePath"))
+        .Func<&Interpreter_FileSearch>(QStringLiteral("FileSearch"))
+        .Func<&Interpreter_DiskFree>(QStringLiteral("DiskFree"))
+        .Func<&Interpreter_DiskSize>(QStringLiteral("DiskSize"))
+        .Func<&Interpreter_FileDateToDateTime>(QStringLiteral("FileDateToDateTime"))
+        .Func<&Interpreter_DateTimeToFileDate>(QStringLiteral("DateTimeToFileDate"));
+    u.Func<&Interpreter_GetCurrentDir>(QStringLiteral("GetCurrentDir"))
+        .Func<&Interpreter_SetCurrentDir>(QStringLiteral("SetCurrentDir"))
+        .Func<&Interpreter_CreateDir>(QStringLiteral("CreateDir"))
+        .Func<&Interpreter_RemoveDir>(QStringLiteral("RemoveDir"))
+        .Func<&Interpreter_StrLen>(QStringLiteral("StrLen"))
+        .Func<&Interpreter_StrEnd>(QStringLiteral("StrEnd"));
+    u.Func<&Interpreter_StrMove>(QStringLiteral("StrMove"));
+    u.Func<&Interpreter_StrCopy>(QStringLiteral("StrCopy"));
+    u.Func<&Interpreter_StrECopy>(QStringLiteral("StrECopy"));
+    u.Func<&Interpreter_StrLCopy>(QStringLiteral("StrLCopy"))
+        .Func<&Interpreter_StrCopy>(QStringLiteral("StrPCopy"))
+        .Func<&Interpreter_StrLCopy>(QStringLiteral("StrPLCopy"))
+        .Func<&Interpreter_StrCat>(QStringLiteral("StrCat"))
+        .Func<&Interpreter_StrLCat>(QStringLiteral("StrLCat"));
+    u.Func<&Interpreter_StrComp>(QStringLiteral("StrComp"))
+        .Func<&Interpreter_StrIComp>(QStringLiteral("StrIComp"))
+        .Func<&Interpreter_StrLComp>(QStringLiteral("StrLComp"))
+        .Func<&Interpreter_StrLIComp>(QStringLiteral("StrLIComp"));
+    u.Func<&Interpreter_StrScan>(QStringLiteral("StrScan"))
+        .Func<&Interpreter_StrRScan>(QStringLiteral("StrRScan"))
+        .Func<&Interpreter_StrPos>(QStringLiteral("StrPos"));
+    u.Func<&Interpreter_StrUpper>(QStringLiteral("StrUpper"))
+        .Func<&Interpreter_StrLower>(QStringLiteral("StrLower"));
+    u.Func<&Interpreter_StrPas>(QStringLiteral("StrPas"));
+    u.Func<&Interpreter_StrAlloc>(QStringLiteral("StrAlloc"))
+        .Func<&Interpreter_StrBufSize>(QStringLiteral("StrBufSize"));
+    u.Func<&Interpreter_StrNew>(QStringLiteral("StrNew"));
+    u.Func<&Interpreter_StrDispose>(QStringLiteral("StrDispose"));
+    u.Function(QStringLiteral("Format"), &Interpreter_Format, 2)
+        .Function(QStringLiteral("FmtStr"), &Interpreter_FmtStr, 3, TypeArray({varVarFlag, 0, 0}));
+    u.Function(QStringLiteral("StrFmt"), &Interpreter_StrFmt, 3)
+        .Function(QStringLiteral("StrLFmt"), &Interpreter_StrLFmt, 4)
+        .Function(QStringLiteral("FormatBuf"), &Interpreter_FormatBuf, 5, TypeArray({varVarFlag, 0, 0, 0, 0}));
+    u.Func<&Interpreter_FloatToStr>(QStringLiteral("FloatToStr"));
+    u.Func<&Interpreter_CurrToStr>(QStringLiteral("CurrToStr"));
+    u.Func<&Interpreter_FloatToStrF>(QStringLiteral("FloatToStrF"));
+    u.Func<&Interpreter_CurrToStrF>(QStringLiteral("CurrToStrF"));
+    u.Func<&Interpreter_FormatFloat>(QStringLiteral("FormatFloat"));
+    u.Func<&Interpreter_FormatCurr>(QStringLiteral("FormatCurr"));
+    u.Func<&Interpreter_StrToFloat>(QStringLiteral("StrToFloat"));
+    u.Func<&Interpreter_StrToCurr>(QStringLiteral("StrToCurr"));
+    u.Func<&Interpreter_EncodeDate>(QStringLiteral("EncodeDate"))
+        .Func<&Interpreter_EncodeTime>(QStringLiteral("EncodeTime"))
+        .Func<&Interpreter_DecodeDate>(QStringLiteral("DecodeDate"))
+        .Func<&Interpreter_DecodeTime>(QStringLiteral("DecodeTime"))
+        .Func<&Interpreter_DayOfWeek>(QStringLiteral("DayOfWeek"))
+        .Func<&Interpreter_Date>(QStringLiteral("Date"))
+        .Func<&Interpreter_Time>(QStringLiteral("Time"))
+        .Func<&Interpreter_Now>(QStringLiteral("Now"))
+        .Func<&Interpreter_IncMonth>(QStringLiteral("IncMonth"))
+        .Func<&Interpreter_IsLeapYear>(QStringLiteral("IsLeapYear"))
+        .Func<&Interpreter_DateToStr>(QStringLiteral("DateToStr"))
+        .Func<&Interpreter_TimeToStr>(QStringLiteral("TimeToStr"))
+        .Func<&Interpreter_DateTimeToStr>(QStringLiteral("DateTimeToStr"))
+        .Func<&Interpreter_StrToDate>(QStringLiteral("StrToDate"))
+        .Func<&Interpreter_StrToTime>(QStringLiteral("StrToTime"))
+        .Func<&Interpreter_StrToDateTime>(QStringLiteral("StrToDateTime"))
+        .Func<&Interpreter_FormatDateTime>(QStringLiteral("FormatDateTime"))
+        .Func<&Interpreter_DateTimeToString>(QStringLiteral("DateTimeToString"));
+    u.Func<&Interpreter_SysErrorMessage>(QStringLiteral("SysErrorMessage"))
+        .Func<&Interpreter_GetLocaleStr>(QStringLiteral("GetLocaleStr"))
+        .Func<&Interpreter_GetLocaleChar>(QStringLiteral("GetLocaleChar"))
+        .Func<&Interpreter_GetFormatSettings>(QStringLiteral("GetFormatSettings"));
+    u.Function(QStringLiteral("ExceptObject"), &Interpreter_ExceptObject, 0)
+        .Function(QStringLiteral("ExceptAddr"), &Interpreter_ExceptAddr, 0)
+        .Function(QStringLiteral("ExceptionErrorMessage"), &Interpreter_ExceptionErrorMessage, 4)
+        .Function(QStringLiteral("ShowException"), &Interpreter_ShowException, 2);
+    u.Func<&Interpreter_Abort>(QStringLiteral("Abort"));
+    u.Func<&Interpreter_OutOfMemoryError>(QStringLiteral("OutOfMemoryError"))
+        .Func<&Interpreter_Beep>(QStringLiteral("Beep"));
+    u.Func<&Interpreter_ByteType>(QStringLiteral("ByteType"))
+        .Func<&Interpreter_StrByteType>(QStringLiteral("StrByteType"))
+        .Func<&Interpreter_ByteToCharLen>(QStringLiteral("ByteToCharLen"))
+        .Func<&Interpreter_CharToByteLen>(QStringLiteral("CharToByteLen"))
+        .Func<&Interpreter_ByteToCharIndex>(QStringLiteral("ByteToCharIndex"))
+        .Func<&Interpreter_CharToByteIndex>(QStringLiteral("CharToByteIndex"));
+    u.Func<&Interpreter_IsPathDelimiter>(QStringLiteral("IsPathDelimiter"))
+        .Func<&Interpreter_IsDelimiter>(QStringLiteral("IsDelimiter"))
+        .Func<&Interpreter_LastDelimiter>(QStringLiteral("LastDelimiter"));
+    u.Func<&Interpreter_AnsiCompareFileName>(QStringLiteral("AnsiCompareFileName"))
+        .Func<&Interpreter_AnsiLowerCaseFileName>(QStringLiteral("AnsiLowerCaseFileName"))
+        .Func<&Interpreter_AnsiUpperCaseFileName>(QStringLiteral("AnsiUpperCaseFileName"));
+    u.Func<&Interpreter_AnsiPos>(QStringLiteral("AnsiPos"))
+        .Func<&Interpreter_StrPos>(QStringLiteral("AnsiStrPos"))
+        .Func<&Interpreter_StrRScan>(QStringLiteral("AnsiStrRScan"))
+        .Func<&Interpreter_StrScan>(QStringLiteral("AnsiStrScan"));
+    u.Func<&Interpreter_LoadPackage>(QStringLiteral("LoadPackage"))
+        .Func<&Interpreter_UnloadPackage>(QStringLiteral("UnloadPackage"))
+        .Func<&Interpreter_RaiseLastWin32Error>(QStringLiteral("RaiseLastWin32Error"))
+        .Func<&Interpreter_Win32Check>(QStringLiteral("Win32Check"));
+
+    AddConsts(u, {{"fmOpenRead", 0},
+                  {"fmOpenWrite", 1},
+                  {"fmOpenReadWrite", 2},
+                  {"fmShareCompat", 0},
+                  {"fmShareExclusive", 0x10},
+                  {"fmShareDenyWrite", 0x20},
+                  {"fmShareDenyRead", 0x30},
+                  {"fmShareDenyNone", 0x40},
+                  {"faReadOnly", 1},
+                  {"faHidden", 2},
+                  {"faSysFile", 4},
+                  {"faDirectory", 0x10},
+                  {"faArchive", 0x20},
+                  {"faAnyFile", 0x1FF}});
+    u.Record(QStringLiteral("TSearchRec"), int32_t(sizeof(TSearchRecNative)), SearchRecFields(),
+             &Interpreter_NewTSearchRec, &Interpreter_DisposeTSearchRec);
+}
+
+const TUnitSource SysUtilsSource{u"SysUtils", &BuildSysUtilsUnit};
+
 const TUnit &SysUtilsUnit()
 {
-    static const TUnit unit = [] {
-        TUnit u(QStringLiteral("SysUtils"));
-        u.ExtUnit(QStringLiteral("SysUtils"));
-        TClass exc = ScriptExceptionBaseClass();
-        u.Class(exc)
-            .Get(exc, QStringLiteral("Create"), &Exception_Create, 1, {}, varObject())
-            .NotImplementedGet(exc, QStringLiteral("CreateFmt"), 2)
-            .Get(exc, QStringLiteral("CreateRes"), &Exception_CreateRes, 1, {}, varObject())
-            .NotImplementedGet(exc, QStringLiteral("CreateResFmt"), 2)
-            .Get(exc, QStringLiteral("CreateHelp"), &Exception_CreateHelp, 2, {}, varObject())
-            .NotImplementedGet(exc, QStringLiteral("CreateFmtHelp"), 3)
-            .Get(exc, QStringLiteral("CreateResHelp"), &Exception_CreateResHelp, 2, {}, varObject())
-            .NotImplementedGet(exc, QStringLiteral("CreateResFmtHelp"), 3)
-            .Get(exc, QStringLiteral("HelpContext"), &Exception_Read_HelpContext, 0)
-            .Set(exc, QStringLiteral("HelpContext"), &Exception_Write_HelpContext, 0)
-            .Get(exc, QStringLiteral("Message"), &Exception_Read_Message, 0)
-            .Set(exc, QStringLiteral("Message"), &Exception_Write_Message, 0);
-        for (const char *name :
-             {"EAbort", "EOutOfMemory", "EInOutError", "EIntError", "EDivByZero", "ERangeError", "EIntOverflow",
-              "EMathError", "EInvalidOp", "EZeroDivide", "EOverflow", "EUnderflow", "EInvalidPointer", "EInvalidCast",
-              "EConvertError", "EAccessViolation", "EPrivilege", "EControlC", "EVariantError", "EPropReadOnly",
-              "EPropWriteOnly", "EExternalException", "EAssertionFailed", "EAbstractError", "EIntfCastError",
-              "EInvalidContainer", "EInvalidInsert", "EPackageError", "EOSError"})
-            u.Class(ScriptExceptionClass(QString::fromLatin1(name)));
-
-        u.Function(QStringLiteral("AllocMem"), &Interpreter_AllocMem, 1);
-        u.Func<&Interpreter_UpperCase>(QStringLiteral("UpperCase"))
-            .Func<&Interpreter_LowerCase>(QStringLiteral("LowerCase"))
-            .Func<&Interpreter_CompareStr>(QStringLiteral("CompareStr"));
-        u.Function(QStringLiteral("CompareMem"), &Interpreter_CompareMem, 3);
-        u.Func<&Interpreter_CompareText>(QStringLiteral("CompareText"))
-            .Func<&Interpreter_AnsiUpperCase>(QStringLiteral("AnsiUpperCase"))
-            .Func<&Interpreter_AnsiLowerCase>(QStringLiteral("AnsiLowerCase"))
-            .Func<&Interpreter_AnsiCompareStr>(QStringLiteral("AnsiCompareStr"))
-            .Func<&Interpreter_AnsiCompareText>(QStringLiteral("AnsiCompareText"))
-            .Func<&Interpreter_AnsiStrComp>(QStringLiteral("AnsiStrComp"))
-            .Func<&Interpreter_AnsiStrIComp>(QStringLiteral("AnsiStrIComp"))
-            .Func<&Interpreter_AnsiStrLComp>(QStringLiteral("AnsiStrLComp"))
-            .Func<&Interpreter_AnsiStrLIComp>(QStringLiteral("AnsiStrLIComp"))
-            .Func<&Interpreter_AnsiStrLower>(QStringLiteral("AnsiStrLower"))
-            .Func<&Interpreter_AnsiStrUpper>(QStringLiteral("AnsiStrUpper"))
-            .Func<&Interpreter_AnsiLastChar>(QStringLiteral("AnsiLastChar"))
-            .Func<&Interpreter_AnsiStrLastChar>(QStringLiteral("AnsiStrLastChar"))
-            .Func<&Interpreter_Trim>(QStringLiteral("Trim"))
-            .Func<&Interpreter_TrimLeft>(QStringLiteral("TrimLeft"))
-            .Func<&Interpreter_TrimRight>(QStringLiteral("TrimRight"))
-            .Func<&Interpreter_QuotedStr>(QStringLiteral("QuotedStr"))
-            .Func<&Interpreter_AnsiQuotedStr>(QStringLiteral("AnsiQuotedStr"))
-            .Func<&Interpreter_AnsiExtractQuotedStr>(QStringLiteral("AnsiExtractQuotedStr"))
-            .Func<&Interpreter_ExtractQuotedString>(QStringLiteral("ExtractQuotedString"))
-            .Func<&Interpreter_AdjustLineBreaks>(QStringLiteral("AdjustLineBreaks"))
-            .Func<&Interpreter_IsValidIdent>(QStringLiteral("IsValidIdent"))
-            .Func<&Interpreter_IntToStr>(QStringLiteral("IntToStr"))
-            .Func<&Interpreter_IntToHex>(QStringLiteral("IntToHex"))
-            .Func<&Interpreter_StrToInt>(QStringLiteral("StrToInt"))
-            .Func<&Interpreter_StrToIntDef>(QStringLiteral("StrToIntDef"))
-            .Func<&Interpreter_LoadStr>(QStringLiteral("LoadStr"))
-            .Func<&Interpreter_FileOpen>(QStringLiteral("FileOpen"))
-            .Func<&Interpreter_FileCreate>(QStringLiteral("FileCreate"))
-            .Func<&Interpreter_FileRead>(QStringLiteral("FileRead"))
-            .Func<&Interpreter_FileWrite>(QStringLiteral("FileWrite"))
-            .Func<&Interpreter_FileSeek>(QStringLiteral("FileSeek"))
-            .Func<&Interpreter_FileClose>(QStringLiteral("FileClose"));
-        u.Func<&Interpreter_FileAge>(QStringLiteral("FileAge"));
-        u.Func<&Interpreter_FileExists>(QStringLiteral("FileExists"));
-        u.Function(QStringLiteral("FindFirst"), &Interpreter_FindFirst, 3, TypeArray({0, 0, varVarFlag}))
-            .Function(QStringLiteral("FindNext"), &Interpreter_FindNext, 1, TypeArray({varVarFlag}))
-            .Function(QStringLiteral("FindClose"), &Interpreter_FindClose, 1, TypeArray({varVarFlag}));
-        u.Func<&Interpreter_FileGetDate>(QStringLiteral("FileGetDate"))
-            .Func<&Interpreter_FileSetDate>(QStringLiteral("FileSetDate"));
-        u.Func<&Interpreter_FileGetAttr>(QStringLiteral("FileGetAttr"));
-        u.Func<&Interpreter_FileSetAttr>(QStringLiteral("FileSetAttr"));
-        u.Func<&Interpreter_DeleteFile>(QStringLiteral("DeleteFile"))
-            .Func<&Interpreter_RenameFile>(QStringLiteral("RenameFile"))
-            .Func<&Interpreter_ChangeFileExt>(QStringLiteral("ChangeFileExt"))
-            .Func<&Interpreter_ExtractFilePath>(QStringLiteral("ExtractFilePath"))
-            .Func<&Interpreter_ExtractFileDir>(QStringLiteral("ExtractFileDir"))
-            .Func<&Interpreter_ExtractFileDrive>(QStringLiteral("ExtractFileDrive"))
-            .Func<&Interpreter_ExtractFileName>(QStringLiteral("ExtractFileName"))
-            .Func<&Interpreter_ExtractFileExt>(QStringLiteral("ExtractFileExt"))
-            .Func<&Interpreter_ExpandFileName>(QStringLiteral("ExpandFileName"))
-            .Func<&Interpreter_ExpandFileName>(QStringLiteral("ExpandUNCFileName"));
-        u.Func<&Interpreter_ExtractRelativePath>(QStringLiteral("ExtractRelativePath"))
-            .Func<&Interpreter_FileSearch>(QStringLiteral("FileSearch"))
-            .Func<&Interpreter_DiskFree>(QStringLiteral("DiskFree"))
-            .Func<&Interpreter_DiskSize>(QStringLiteral("DiskSize"))
-            .Func<&Interpreter_FileDateToDateTime>(QStringLiteral("FileDateToDateTime"))
-            .Func<&Interpreter_DateTimeToFileDate>(QStringLiteral("DateTimeToFileDate"));
-        u.Func<&Interpreter_GetCurrentDir>(QStringLiteral("GetCurrentDir"))
-            .Func<&Interpreter_SetCurrentDir>(QStringLiteral("SetCurrentDir"))
-            .Func<&Interpreter_CreateDir>(QStringLiteral("CreateDir"))
-            .Func<&Interpreter_RemoveDir>(QStringLiteral("RemoveDir"))
-            .Func<&Interpreter_StrLen>(QStringLiteral("StrLen"))
-            .Func<&Interpreter_StrEnd>(QStringLiteral("StrEnd"));
-        u.Func<&Interpreter_StrMove>(QStringLiteral("StrMove"));
-        u.Func<&Interpreter_StrCopy>(QStringLiteral("StrCopy"));
-        u.Func<&Interpreter_StrECopy>(QStringLiteral("StrECopy"));
-        u.Func<&Interpreter_StrLCopy>(QStringLiteral("StrLCopy"))
-            .Func<&Interpreter_StrCopy>(QStringLiteral("StrPCopy"))
-            .Func<&Interpreter_StrLCopy>(QStringLiteral("StrPLCopy"))
-            .Func<&Interpreter_StrCat>(QStringLiteral("StrCat"))
-            .Func<&Interpreter_StrLCat>(QStringLiteral("StrLCat"));
-        u.Func<&Interpreter_StrComp>(QStringLiteral("StrComp"))
-            .Func<&Interpreter_StrIComp>(QStringLiteral("StrIComp"))
-            .Func<&Interpreter_StrLComp>(QStringLiteral("StrLComp"))
-            .Func<&Interpreter_StrLIComp>(QStringLiteral("StrLIComp"));
-        u.Func<&Interpreter_StrScan>(QStringLiteral("StrScan"))
-            .Func<&Interpreter_StrRScan>(QStringLiteral("StrRScan"))
-            .Func<&Interpreter_StrPos>(QStringLiteral("StrPos"));
-        u.Func<&Interpreter_StrUpper>(QStringLiteral("StrUpper"))
-            .Func<&Interpreter_StrLower>(QStringLiteral("StrLower"));
-        u.Func<&Interpreter_StrPas>(QStringLiteral("StrPas"));
-        u.Func<&Interpreter_StrAlloc>(QStringLiteral("StrAlloc"))
-            .Func<&Interpreter_StrBufSize>(QStringLiteral("StrBufSize"));
-        u.Func<&Interpreter_StrNew>(QStringLiteral("StrNew"));
-        u.Func<&Interpreter_StrDispose>(QStringLiteral("StrDispose"));
-        u.Function(QStringLiteral("Format"), &Interpreter_Format, 2)
-            .Function(QStringLiteral("FmtStr"), &Interpreter_FmtStr, 3, TypeArray({varVarFlag, 0, 0}));
-        u.Function(QStringLiteral("StrFmt"), &Interpreter_StrFmt, 3)
-            .Function(QStringLiteral("StrLFmt"), &Interpreter_StrLFmt, 4)
-            .Function(QStringLiteral("FormatBuf"), &Interpreter_FormatBuf, 5, TypeArray({varVarFlag, 0, 0, 0, 0}));
-        u.Func<&Interpreter_FloatToStr>(QStringLiteral("FloatToStr"));
-        u.Func<&Interpreter_CurrToStr>(QStringLiteral("CurrToStr"));
-        u.Func<&Interpreter_FloatToStrF>(QStringLiteral("FloatToStrF"));
-        u.Func<&Interpreter_CurrToStrF>(QStringLiteral("CurrToStrF"));
-        u.Func<&Interpreter_FormatFloat>(QStringLiteral("FormatFloat"));
-        u.Func<&Interpreter_FormatCurr>(QStringLiteral("FormatCurr"));
-        u.Func<&Interpreter_StrToFloat>(QStringLiteral("StrToFloat"));
-        u.Func<&Interpreter_StrToCurr>(QStringLiteral("StrToCurr"));
-        u.Func<&Interpreter_EncodeDate>(QStringLiteral("EncodeDate"))
-            .Func<&Interpreter_EncodeTime>(QStringLiteral("EncodeTime"))
-            .Func<&Interpreter_DecodeDate>(QStringLiteral("DecodeDate"))
-            .Func<&Interpreter_DecodeTime>(QStringLiteral("DecodeTime"))
-            .Func<&Interpreter_DayOfWeek>(QStringLiteral("DayOfWeek"))
-            .Func<&Interpreter_Date>(QStringLiteral("Date"))
-            .Func<&Interpreter_Time>(QStringLiteral("Time"))
-            .Func<&Interpreter_Now>(QStringLiteral("Now"))
-            .Func<&Interpreter_IncMonth>(QStringLiteral("IncMonth"))
-            .Func<&Interpreter_IsLeapYear>(QStringLiteral("IsLeapYear"))
-            .Func<&Interpreter_DateToStr>(QStringLiteral("DateToStr"))
-            .Func<&Interpreter_TimeToStr>(QStringLiteral("TimeToStr"))
-            .Func<&Interpreter_DateTimeToStr>(QStringLiteral("DateTimeToStr"))
-            .Func<&Interpreter_StrToDate>(QStringLiteral("StrToDate"))
-            .Func<&Interpreter_StrToTime>(QStringLiteral("StrToTime"))
-            .Func<&Interpreter_StrToDateTime>(QStringLiteral("StrToDateTime"))
-            .Func<&Interpreter_FormatDateTime>(QStringLiteral("FormatDateTime"))
-            .Func<&Interpreter_DateTimeToString>(QStringLiteral("DateTimeToString"));
-        u.Func<&Interpreter_SysErrorMessage>(QStringLiteral("SysErrorMessage"))
-            .Func<&Interpreter_GetLocaleStr>(QStringLiteral("GetLocaleStr"))
-            .Func<&Interpreter_GetLocaleChar>(QStringLiteral("GetLocaleChar"))
-            .Func<&Interpreter_GetFormatSettings>(QStringLiteral("GetFormatSettings"));
-        u.Function(QStringLiteral("ExceptObject"), &Interpreter_ExceptObject, 0)
-            .Function(QStringLiteral("ExceptAddr"), &Interpreter_ExceptAddr, 0)
-            .Function(QStringLiteral("ExceptionErrorMessage"), &Interpreter_ExceptionErrorMessage, 4)
-            .Function(QStringLiteral("ShowException"), &Interpreter_ShowException, 2);
-        u.Func<&Interpreter_Abort>(QStringLiteral("Abort"));
-        u.Func<&Interpreter_OutOfMemoryError>(QStringLiteral("OutOfMemoryError"))
-            .Func<&Interpreter_Beep>(QStringLiteral("Beep"));
-        u.Func<&Interpreter_ByteType>(QStringLiteral("ByteType"))
-            .Func<&Interpreter_StrByteType>(QStringLiteral("StrByteType"))
-            .Func<&Interpreter_ByteToCharLen>(QStringLiteral("ByteToCharLen"))
-            .Func<&Interpreter_CharToByteLen>(QStringLiteral("CharToByteLen"))
-            .Func<&Interpreter_ByteToCharIndex>(QStringLiteral("ByteToCharIndex"))
-            .Func<&Interpreter_CharToByteIndex>(QStringLiteral("CharToByteIndex"));
-        u.Func<&Interpreter_IsPathDelimiter>(QStringLiteral("IsPathDelimiter"))
-            .Func<&Interpreter_IsDelimiter>(QStringLiteral("IsDelimiter"))
-            .Func<&Interpreter_LastDelimiter>(QStringLiteral("LastDelimiter"));
-        u.Func<&Interpreter_AnsiCompareFileName>(QStringLiteral("AnsiCompareFileName"))
-            .Func<&Interpreter_AnsiLowerCaseFileName>(QStringLiteral("AnsiLowerCaseFileName"))
-            .Func<&Interpreter_AnsiUpperCaseFileName>(QStringLiteral("AnsiUpperCaseFileName"));
-        u.Func<&Interpreter_AnsiPos>(QStringLiteral("AnsiPos"))
-            .Func<&Interpreter_StrPos>(QStringLiteral("AnsiStrPos"))
-            .Func<&Interpreter_StrRScan>(QStringLiteral("AnsiStrRScan"))
-            .Func<&Interpreter_StrScan>(QStringLiteral("AnsiStrScan"));
-        u.Func<&Interpreter_LoadPackage>(QStringLiteral("LoadPackage"))
-            .Func<&Interpreter_UnloadPackage>(QStringLiteral("UnloadPackage"))
-            .Func<&Interpreter_RaiseLastWin32Error>(QStringLiteral("RaiseLastWin32Error"))
-            .Func<&Interpreter_Win32Check>(QStringLiteral("Win32Check"));
-
-        AddConsts(u, {{"fmOpenRead", 0},
-                      {"fmOpenWrite", 1},
-                      {"fmOpenReadWrite", 2},
-                      {"fmShareCompat", 0},
-                      {"fmShareExclusive", 0x10},
-                      {"fmShareDenyWrite", 0x20},
-                      {"fmShareDenyRead", 0x30},
-                      {"fmShareDenyNone", 0x40},
-                      {"faReadOnly", 1},
-                      {"faHidden", 2},
-                      {"faSysFile", 4},
-                      {"faDirectory", 0x10},
-                      {"faArchive", 0x20},
-                      {"faAnyFile", 0x1FF}});
-        u.Record(QStringLiteral("TSearchRec"), int32_t(sizeof(TSearchRecNative)), SearchRecFields(),
-                 &Interpreter_NewTSearchRec, &Interpreter_DisposeTSearchRec);
-        return u;
-    }();
+    static const TUnit unit(SysUtilsSource);
     return unit;
 }
 

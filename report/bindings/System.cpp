@@ -330,76 +330,79 @@ void Interpreter_InsertIntoArray(const Variant &A, int32_t Index, const Variant 
 
 } // namespace
 
+static void BuildSystemUnit(TUnit &u)
+{
+    u.ExtUnit(QStringLiteral("System"));
+    const TClass obj = TObject::StaticClass();
+    u.Class(obj)
+        .Get(obj, QStringLiteral("ClassType"), &TObject_ClassType, 0)
+        .Get(obj, QStringLiteral("ClassName"), &TObject_ClassName, 0)
+        .Get(obj, QStringLiteral("ClassNameIs"), &TObject_ClassNameIs, 1)
+        .Get(obj, QStringLiteral("ClassParent"), &TObject_ClassParent, 0)
+        .Get(obj, QStringLiteral("ClassInfo"), &TObject_ClassInfo, 0)
+        .Get(obj, QStringLiteral("InstanceSize"), &TObject_InstanceSize, 0)
+        .Get(obj, QStringLiteral("InheritsFrom"), &TObject_InheritsFrom, 1);
+    u.Class(TInterfacedObject::StaticClass())
+        .Read<TInterfacedObject, &TInterfacedObject_RefCount>(QStringLiteral("RefCount"));
+
+    u.Function(QStringLiteral("Move"), &Interpreter_Move, 3, TypeArray({0, varVarFlag, 0}))
+        .Func<&Interpreter_ParamCount>(QStringLiteral("ParamCount"))
+        .Func<&Interpreter_ParamStr>(QStringLiteral("ParamStr"))
+        .Func<&Interpreter_Randomize>(QStringLiteral("Randomize"))
+        .Function(QStringLiteral("Random"), &FunctionWrapper<&Interpreter_Random>, 1, TypeArray({varInteger}))
+        .Func<&Interpreter_UpCase>(QStringLiteral("UpCase"))
+        .Func<&Interpreter_VarType>(QStringLiteral("VarType"))
+        .Func<&Interpreter_VarAsType>(QStringLiteral("VarAsType"))
+        .Func<&Interpreter_VarIsEmpty>(QStringLiteral("VarIsEmpty"))
+        .Func<&Interpreter_VarIsNull>(QStringLiteral("VarIsNull"))
+        .Func<&Interpreter_VarToStr>(QStringLiteral("VarToStr"))
+        .Func<&Interpreter_VarFromDateTime>(QStringLiteral("VarFromDateTime"))
+        .Func<&Interpreter_VarToDateTime>(QStringLiteral("VarToDateTime"))
+        .Function(QStringLiteral("VarArrayCreate"), &Interpreter_VarArrayCreate, 2)
+        .Function(QStringLiteral("VarArrayOf"), &Interpreter_VarArrayOf, 1)
+        .Func<&Interpreter_VarArrayDimCount>(QStringLiteral("VarArrayDimCount"))
+        .Func<&Interpreter_VarArrayLowBound>(QStringLiteral("VarArrayLowBound"))
+        .Func<&Interpreter_VarArrayHighBound>(QStringLiteral("VarArrayHighBound"))
+        .Func<&Interpreter_VarIsArray>(QStringLiteral("VarIsArray"))
+        .Function(QStringLiteral("ord"), &Interpreter_ord, 1)
+        .Func<&Interpreter_Chr>(QStringLiteral("Chr"))
+        .Func<&Interpreter_Abs>(QStringLiteral("Abs"))
+        .Func<&Interpreter_Length>(QStringLiteral("Length"))
+        .Func<&Interpreter_Copy>(QStringLiteral("Copy"))
+        .Func<&Interpreter_Round>(QStringLiteral("Round"))
+        .Func<&Interpreter_Trunc>(QStringLiteral("Trunc"))
+        .Func<&Interpreter_Pos>(QStringLiteral("Pos"))
+        .Func<&Interpreter_Delete>(QStringLiteral("Delete"))
+        .Func<&Interpreter_Insert>(QStringLiteral("Insert"))
+        .Func<&Interpreter_Sqr>(QStringLiteral("Sqr"))
+        .Func<&Interpreter_Sqrt>(QStringLiteral("Sqrt"))
+        .Func<&Interpreter_Exp>(QStringLiteral("Exp"))
+        .Func<&Interpreter_Ln>(QStringLiteral("Ln"))
+        .Func<&Interpreter_Sin>(QStringLiteral("Sin"))
+        .Func<&Interpreter_Cos>(QStringLiteral("Cos"))
+        .Func<&Interpreter_Tan>(QStringLiteral("Tan"))
+        .Func<&Interpreter_ArcTan>(QStringLiteral("ArcTan"))
+        .Function(QStringLiteral("SetLength"), &Interpreter_SetLength, 2,
+                  TypeArray({VarType(varVarFlag + varString + varArray()), varInteger}))
+        .Func<&Interpreter_High>(QStringLiteral("High"))
+        .Func<&Interpreter_Low>(QStringLiteral("Low"))
+        .Func<&Interpreter_DeleteFromArray>(QStringLiteral("DeleteFromArray"))
+        .Func<&Interpreter_InsertIntoArray>(QStringLiteral("InsertIntoArray"));
+
+    AddConsts(u, {{"varEmpty", 0},       {"varSmallint", 2},  {"varInteger", 3},    {"varSingle", 4},
+                  {"varCurrency", 6},    {"varDouble", 5},    {"varDate", 7},       {"varOleStr", 8},
+                  {"varDispatch", 9},    {"varError", 10},    {"varBoolean", 11},   {"varVariant", 12},
+                  {"varUnknown", 13},    {"varByte", 17},     {"varStrArg", 0x48},  {"varSrting", 0x100},
+                  {"varAny", 0x101},     {"varTypeMask", 0xFFF}});
+    u.Const(QStringLiteral("varArray"), Variant(int32_t(varArray())));
+    AddConsts(u, {{"varByRef", 0x4000}, {"varShortInt", 16}, {"varWord", 18}, {"varLongWord", 19}, {"varInt64", 20}});
+}
+
+const TUnitSource SystemSource{u"System", &BuildSystemUnit};
+
 const TUnit &SystemUnit()
 {
-    static const TUnit unit = [] {
-        TUnit u(QStringLiteral("System"));
-        u.ExtUnit(QStringLiteral("System"));
-        const TClass obj = TObject::StaticClass();
-        u.Class(obj)
-            .Get(obj, QStringLiteral("ClassType"), &TObject_ClassType, 0)
-            .Get(obj, QStringLiteral("ClassName"), &TObject_ClassName, 0)
-            .Get(obj, QStringLiteral("ClassNameIs"), &TObject_ClassNameIs, 1)
-            .Get(obj, QStringLiteral("ClassParent"), &TObject_ClassParent, 0)
-            .Get(obj, QStringLiteral("ClassInfo"), &TObject_ClassInfo, 0)
-            .Get(obj, QStringLiteral("InstanceSize"), &TObject_InstanceSize, 0)
-            .Get(obj, QStringLiteral("InheritsFrom"), &TObject_InheritsFrom, 1);
-        u.Class(TInterfacedObject::StaticClass())
-            .Read<TInterfacedObject, &TInterfacedObject_RefCount>(QStringLiteral("RefCount"));
-
-        u.Function(QStringLiteral("Move"), &Interpreter_Move, 3, TypeArray({0, varVarFlag, 0}))
-            .Func<&Interpreter_ParamCount>(QStringLiteral("ParamCount"))
-            .Func<&Interpreter_ParamStr>(QStringLiteral("ParamStr"))
-            .Func<&Interpreter_Randomize>(QStringLiteral("Randomize"))
-            .Function(QStringLiteral("Random"), &FunctionWrapper<&Interpreter_Random>, 1, TypeArray({varInteger}))
-            .Func<&Interpreter_UpCase>(QStringLiteral("UpCase"))
-            .Func<&Interpreter_VarType>(QStringLiteral("VarType"))
-            .Func<&Interpreter_VarAsType>(QStringLiteral("VarAsType"))
-            .Func<&Interpreter_VarIsEmpty>(QStringLiteral("VarIsEmpty"))
-            .Func<&Interpreter_VarIsNull>(QStringLiteral("VarIsNull"))
-            .Func<&Interpreter_VarToStr>(QStringLiteral("VarToStr"))
-            .Func<&Interpreter_VarFromDateTime>(QStringLiteral("VarFromDateTime"))
-            .Func<&Interpreter_VarToDateTime>(QStringLiteral("VarToDateTime"))
-            .Function(QStringLiteral("VarArrayCreate"), &Interpreter_VarArrayCreate, 2)
-            .Function(QStringLiteral("VarArrayOf"), &Interpreter_VarArrayOf, 1)
-            .Func<&Interpreter_VarArrayDimCount>(QStringLiteral("VarArrayDimCount"))
-            .Func<&Interpreter_VarArrayLowBound>(QStringLiteral("VarArrayLowBound"))
-            .Func<&Interpreter_VarArrayHighBound>(QStringLiteral("VarArrayHighBound"))
-            .Func<&Interpreter_VarIsArray>(QStringLiteral("VarIsArray"))
-            .Function(QStringLiteral("ord"), &Interpreter_ord, 1)
-            .Func<&Interpreter_Chr>(QStringLiteral("Chr"))
-            .Func<&Interpreter_Abs>(QStringLiteral("Abs"))
-            .Func<&Interpreter_Length>(QStringLiteral("Length"))
-            .Func<&Interpreter_Copy>(QStringLiteral("Copy"))
-            .Func<&Interpreter_Round>(QStringLiteral("Round"))
-            .Func<&Interpreter_Trunc>(QStringLiteral("Trunc"))
-            .Func<&Interpreter_Pos>(QStringLiteral("Pos"))
-            .Func<&Interpreter_Delete>(QStringLiteral("Delete"))
-            .Func<&Interpreter_Insert>(QStringLiteral("Insert"))
-            .Func<&Interpreter_Sqr>(QStringLiteral("Sqr"))
-            .Func<&Interpreter_Sqrt>(QStringLiteral("Sqrt"))
-            .Func<&Interpreter_Exp>(QStringLiteral("Exp"))
-            .Func<&Interpreter_Ln>(QStringLiteral("Ln"))
-            .Func<&Interpreter_Sin>(QStringLiteral("Sin"))
-            .Func<&Interpreter_Cos>(QStringLiteral("Cos"))
-            .Func<&Interpreter_Tan>(QStringLiteral("Tan"))
-            .Func<&Interpreter_ArcTan>(QStringLiteral("ArcTan"))
-            .Function(QStringLiteral("SetLength"), &Interpreter_SetLength, 2,
-                      TypeArray({VarType(varVarFlag + varString + varArray()), varInteger}))
-            .Func<&Interpreter_High>(QStringLiteral("High"))
-            .Func<&Interpreter_Low>(QStringLiteral("Low"))
-            .Func<&Interpreter_DeleteFromArray>(QStringLiteral("DeleteFromArray"))
-            .Func<&Interpreter_InsertIntoArray>(QStringLiteral("InsertIntoArray"));
-
-        AddConsts(u, {{"varEmpty", 0},       {"varSmallint", 2},  {"varInteger", 3},    {"varSingle", 4},
-                      {"varCurrency", 6},    {"varDouble", 5},    {"varDate", 7},       {"varOleStr", 8},
-                      {"varDispatch", 9},    {"varError", 10},    {"varBoolean", 11},   {"varVariant", 12},
-                      {"varUnknown", 13},    {"varByte", 17},     {"varStrArg", 0x48},  {"varSrting", 0x100},
-                      {"varAny", 0x101},     {"varTypeMask", 0xFFF}});
-        u.Const(QStringLiteral("varArray"), Variant(int32_t(varArray())));
-        AddConsts(u, {{"varByRef", 0x4000}, {"varShortInt", 16}, {"varWord", 18}, {"varLongWord", 19}, {"varInt64", 20}});
-        return u;
-    }();
+    static const TUnit unit(SystemSource);
     return unit;
 }
 

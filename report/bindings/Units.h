@@ -36,10 +36,15 @@ const TUnit &DQ_ClassUnit();
 // The report library's string list class.
 const TUnit &DQ_CommonUnit();
 
+// How each unit above is made (the tables are built from these).
+extern const TUnitSource SystemSource, SysUtilsSource, ClassesSource, WindowsSource, GraphicsSource, TypesSource,
+    DbSource, FormsSource, DialogsSource, DQ_ClassSource, DQ_CommonSource;
+
 // Every unit built so far, in registration order.
 std::vector<const TUnit *> Units();
 
-// Registers every unit with Adapter in order; returns the unit names.
+// Registers every unit with Adapter in order, each built straight into
+// it (no table is kept); returns the unit names.
 QStringList RegisterAll(TInterpreterAdapter *Adapter);
 
 // The functions of the report objects' unit that tests call directly.

@@ -1,0 +1,66 @@
+// A start-up registers each unit straight from how it is made, keeping no
+// table. The adapter must end up as replaying the stored tables leaves it:
+// every list with the same entries in the same order, each with the same
+// class, functions, counts and type words.
+#include <gtest/gtest.h>
+
+#include "BindingsTestSupport.h"
+
+using namespace DQBind;
+
+namespace {
+
+QString StraightEntryText(const char *List, TInterpreterIdentifier *Item)
+{
+    QString text = QStringLiteral("%1 %2.%3").arg(QLatin1String(List), Item->UnitName, Item->Identifier);
+    if (auto *m = dynamic_cast<TInterpreterMethod *>(Item)) {
+        text += QStringLiteral(" %1 %2 %3 %4 %5")
+                    .arg(m->FClassType ? m->FClassType->ClassName() : QStringLiteral("-"))
+                    .arg(int(m->ParamCount))
+                    .arg(int(m->ResTyp))
+                    .arg(quintptr(m->GetFunc), 0, 16)
+                    .arg(quintptr(m->SetFunc), 0, 16);
+        for (int i = 0; i < MaxInterpreterArgs; ++i)
+            text += QStringLiteral(" %1").arg(m->ParamTypes[size_t(i)]);
+    }
+    return text;
+}
+
+QStringList StraightAdapterText(TInterpreterAdapter &A)
+{
+    QStringList out;
+    const std::pair<const char *, const TInterpreterIdentifierList *> lists[] = {
+        {"unit", &A.FExtUnitList},  {"get", &A.FGetList},         {"set", &A.FSetList},
+        {"iget", &A.FIGetList},     {"iset", &A.FISetList},       {"idget", &A.FIDGetList},
+        {"idset", &A.FIDSetList},   {"class", &A.FClassList},     {"const", &A.FConstList},
+        {"function", &A.FFunctionList}, {"record", &A.FRecordList}, {"recget", &A.FRecordGetList},
+        {"recset", &A.FRecordSetList}, {"handler", &A.FEventHandlerList}, {"event", &A.FEventList},
+    };
+    for (const auto &[name, list] : lists)
+        for (int i = 0; i < list->Count(); ++i)
+            out << StraightEntryText(name, list->Items(i));
+    return out;
+}
+
+} // namespace
+
+TEST(RegisterStraight, SameAdapterAsReplayingTheTables)
+{
+    TInterpreterAdapter straight;
+    const QStringList names = RegisterAll(&straight);
+
+    TInterpreterAdapter replayed;
+    QStringList tableNames;
+    for (const TUnit *u : Units()) {
+        RegisterUnit(&replayed, *u);
+        tableNames << u->Name();
+    }
+    EXPECT_EQ(names, tableNames);
+
+    const QStringList a = StraightAdapterText(straight);
+    const QStringList b = StraightAdapterText(replayed);
+    EXPECT_FALSE(a.isEmpty());
+    ASSERT_EQ(a.size(), b.size());
+    for (qsizetype i = 0; i < a.size(); ++i)
+        ASSERT_EQ(a[i], b[i]) << "entry " << i;
+}
