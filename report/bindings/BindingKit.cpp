@@ -177,11 +177,9 @@ const TEntryExtra &TEntry::More() const
 
 namespace {
 
-// The name of a source: its static text, not copied.
 QString SourceName(const TUnitSource &Source)
 {
-    const QStringView name(Source.Name);
-    return QString::fromRawData(name.data(), name.size());
+    return StaticName(Source.Name);
 }
 
 } // namespace
@@ -494,7 +492,7 @@ void AddConsts(TUnit &Unit, std::initializer_list<TConstDef> Consts, const QStri
         // 32 bits as an integer value, as the platform's constants do.
         const Variant v = (c.Value >= INT32_MIN && c.Value <= INT32_MAX) ? Variant(int32_t(c.Value))
                                                                         : Variant(int32_t(uint32_t(c.Value)));
-        Unit.Const(QString::fromLatin1(c.Name), v, UnitName);
+        Unit.Const(StaticName(c.Name), v, UnitName);
     }
 }
 

@@ -641,10 +641,18 @@ struct TCensus
 };
 TCensus Census(const TUnit &Unit);
 
+// A name of static text (a u"" literal), used without a copy: registering
+// some two thousand names makes no string of its own for any of them.
+inline QString StaticName(const char16_t *Text)
+{
+    const QStringView v(Text);
+    return QString::fromRawData(v.data(), v.size());
+}
+
 // A constant table: name and value, in registration order.
 struct TConstDef
 {
-    const char *Name;
+    const char16_t *Name;
     int64_t Value;
 };
 void AddConsts(TUnit &Unit, std::initializer_list<TConstDef> Consts, const QString &UnitName = QString());

@@ -619,9 +619,9 @@ void (*EventCode(F f))()
 static void BuildClassesUnit(TUnit &u)
 {
     u.ExtUnit(QStringLiteral("Classes"));
-    AddConsts(u, {{"taLeftJustify", 0}, {"taRightJustify", 1}, {"taCenter", 2},
-                  {"ssShift", 0}, {"ssAlt", 1}, {"ssCtrl", 2}, {"ssLeft", 3}, {"ssRight", 4}, {"ssMiddle", 5},
-                  {"ssDouble", 6}});
+    AddConsts(u, {{u"taLeftJustify", 0}, {u"taRightJustify", 1}, {u"taCenter", 2},
+                  {u"ssShift", 0}, {u"ssAlt", 1}, {u"ssCtrl", 2}, {u"ssLeft", 3}, {u"ssRight", 4}, {u"ssMiddle", 5},
+                  {u"ssDouble", 6}});
 
     u.Class(TList::StaticClass())
         .Constructor<TList>()
@@ -711,7 +711,7 @@ static void BuildClassesUnit(TUnit &u)
         .Read<TS, &TStrings_Read_StringsAdapter>(QStringLiteral("StringsAdapter"))
         .Set(TS::StaticClass(), QStringLiteral("StringsAdapter"), &TStrings_Write_StringsAdapter, 0);
 
-    AddConsts(u, {{"dupIgnore", dupIgnore}, {"dupAccept", dupAccept}, {"dupError", dupError}});
+    AddConsts(u, {{u"dupIgnore", dupIgnore}, {u"dupAccept", dupAccept}, {u"dupError", dupError}});
 
     u.Class(SL::StaticClass())
         .Constructor<SL>()
@@ -758,10 +758,10 @@ static void BuildClassesUnit(TUnit &u)
         .Method<SS, &TStringStream_WriteString>(QStringLiteral("WriteString"))
         .Read<SS, &TStringStream_Read_DataString>(QStringLiteral("DataString"));
 
-    AddConsts(u, {{"csLoading", csLoading}, {"csReading", csReading}, {"csWriting", csWriting},
-                  {"csDestroying", csDestroying}, {"csDesigning", csDesigning}, {"csAncestor", csAncestor},
-                  {"csUpdating", csUpdating}, {"csFixups", csFixups}, {"csInheritable", 0},
-                  {"csCheckPropAvail", 1}});
+    AddConsts(u, {{u"csLoading", csLoading}, {u"csReading", csReading}, {u"csWriting", csWriting},
+                  {u"csDestroying", csDestroying}, {u"csDesigning", csDesigning}, {u"csAncestor", csAncestor},
+                  {u"csUpdating", csUpdating}, {u"csFixups", csFixups}, {u"csInheritable", 0},
+                  {u"csCheckPropAvail", 1}});
 
     u.Class(C::StaticClass())
         .Constructor<C, TComponent *>()

@@ -249,43 +249,43 @@ static void BuildDialogsUnit(TUnit &u)
     u.Read<TReplaceDialog, &TReplaceDialog::GetReplaceText>(QStringLiteral("ReplaceText"));
     u.Write<TReplaceDialog, &TReplaceDialog::SetReplaceText>(QStringLiteral("ReplaceText"));
 
-    AddConsts(u, {{"ofReadOnly", ofReadOnly}, {"ofOverwritePrompt", ofOverwritePrompt},
-                  {"ofHideReadOnly", ofHideReadOnly}, {"ofNoChangeDir", ofNoChangeDir},
-                  {"ofShowHelp", ofShowHelp}, {"ofNoValidate", ofNoValidate},
-                  {"ofAllowMultiSelect", ofAllowMultiSelect}, {"ofExtensionDifferent", ofExtensionDifferent},
-                  {"ofPathMustExist", ofPathMustExist}, {"ofFileMustExist", ofFileMustExist},
-                  {"ofCreatePrompt", ofCreatePrompt}, {"ofShareAware", ofShareAware},
-                  {"ofNoReadOnlyReturn", ofNoReadOnlyReturn}, {"ofNoTestFileCreate", ofNoTestFileCreate},
-                  {"ofNoNetworkButton", ofNoNetworkButton}, {"ofNoLongNames", ofNoLongNames},
-                  {"ofOldStyleDialog", ofOldStyleDialog}, {"ofNoDereferenceLinks", ofNoDereferenceLinks}});
-    AddConsts(u, {{"fsEdit", fsEdit}, {"fsComboBox", fsComboBox}});
-    AddConsts(u, {{"cdFullOpen", cdFullOpen}, {"cdPreventFullOpen", cdPreventFullOpen},
-                  {"cdShowHelp", cdShowHelp}, {"cdSolidColor", cdSolidColor}, {"cdAnyColor", cdAnyColor}});
-    AddConsts(u, {{"fdAnsiOnly", fdAnsiOnly}, {"fdTrueTypeOnly", fdTrueTypeOnly}, {"fdEffects", fdEffects},
-                  {"fdFixedPitchOnly", fdFixedPitchOnly}, {"fdForceFontExist", fdForceFontExist},
-                  {"fdNoFaceSel", fdNoFaceSel}, {"fdNoOEMFonts", fdNoOEMFonts},
-                  {"fdNoSimulations", fdNoSimulations}, {"fdNoSizeSel", fdNoSizeSel},
-                  {"fdNoStyleSel", fdNoStyleSel}, {"fdNoVectorFonts", fdNoVectorFonts},
-                  {"fdShowHelp", fdShowHelp}, {"fdWysiwyg", fdWysiwyg}, {"fdLimitSize", fdLimitSize},
-                  {"fdScalableOnly", fdScalableOnly}, {"fdApplyButton", fdApplyButton}});
-    AddConsts(u, {{"fdScreen", fdScreen}, {"fdPrinter", fdPrinter}, {"fdBoth", fdBoth}});
-    AddConsts(u, {{"prAllPages", prAllPages}, {"prSelection", prSelection}, {"prPageNums", prPageNums}});
-    AddConsts(u, {{"poPrintToFile", poPrintToFile}, {"poPageNums", poPageNums}, {"poSelection", poSelection},
-                  {"poWarning", poWarning}, {"poHelp", poHelp}, {"poDisablePrintToFile", poDisablePrintToFile}});
-    AddConsts(u, {{"frDown", frDown}, {"frFindNext", frFindNext}, {"frHideMatchCase", frHideMatchCase},
-                  {"frHideWholeWord", frHideWholeWord}, {"frHideUpDown", frHideUpDown},
-                  {"frMatchCase", frMatchCase}, {"frDisableMatchCase", frDisableMatchCase},
-                  {"frDisableUpDown", frDisableUpDown}, {"frDisableWholeWord", frDisableWholeWord},
-                  {"frReplace", frReplace}, {"frReplaceAll", frReplaceAll}, {"frWholeWord", frWholeWord},
-                  {"frShowHelp", frShowHelp}});
-    AddConsts(u, {{"mtWarning", mtWarning}, {"mtError", mtError}, {"mtInformation", mtInformation},
-                  {"mtConfirmation", mtConfirmation}, {"mtCustom", mtCustom}});
-    AddConsts(u, {{"mbYes", mbYes}, {"mbNo", mbNo}, {"mbOK", mbOK}, {"mbCancel", mbCancel},
-                  {"mbAbort", mbAbort}, {"mbRetry", mbRetry}, {"mbIgnore", mbIgnore}, {"mbAll", mbAll},
-                  {"mbNoToAll", mbNoToAll}, {"mbYesToAll", mbYesToAll}, {"mbHelp", mbHelp}});
-    AddConsts(u, {{"mrNone", mrNone}, {"mrOk", mrOk}, {"mrCancel", mrCancel}, {"mrAbort", mrAbort},
-                  {"mrRetry", mrRetry}, {"mrIgnore", mrIgnore}, {"mrYes", mrYes}, {"mrNo", mrNo},
-                  {"mrAll", mrAll}, {"mrNoToAll", mrNoToAll}, {"mrYesToAll", mrYesToAll}});
+    AddConsts(u, {{u"ofReadOnly", ofReadOnly}, {u"ofOverwritePrompt", ofOverwritePrompt},
+                  {u"ofHideReadOnly", ofHideReadOnly}, {u"ofNoChangeDir", ofNoChangeDir},
+                  {u"ofShowHelp", ofShowHelp}, {u"ofNoValidate", ofNoValidate},
+                  {u"ofAllowMultiSelect", ofAllowMultiSelect}, {u"ofExtensionDifferent", ofExtensionDifferent},
+                  {u"ofPathMustExist", ofPathMustExist}, {u"ofFileMustExist", ofFileMustExist},
+                  {u"ofCreatePrompt", ofCreatePrompt}, {u"ofShareAware", ofShareAware},
+                  {u"ofNoReadOnlyReturn", ofNoReadOnlyReturn}, {u"ofNoTestFileCreate", ofNoTestFileCreate},
+                  {u"ofNoNetworkButton", ofNoNetworkButton}, {u"ofNoLongNames", ofNoLongNames},
+                  {u"ofOldStyleDialog", ofOldStyleDialog}, {u"ofNoDereferenceLinks", ofNoDereferenceLinks}});
+    AddConsts(u, {{u"fsEdit", fsEdit}, {u"fsComboBox", fsComboBox}});
+    AddConsts(u, {{u"cdFullOpen", cdFullOpen}, {u"cdPreventFullOpen", cdPreventFullOpen},
+                  {u"cdShowHelp", cdShowHelp}, {u"cdSolidColor", cdSolidColor}, {u"cdAnyColor", cdAnyColor}});
+    AddConsts(u, {{u"fdAnsiOnly", fdAnsiOnly}, {u"fdTrueTypeOnly", fdTrueTypeOnly}, {u"fdEffects", fdEffects},
+                  {u"fdFixedPitchOnly", fdFixedPitchOnly}, {u"fdForceFontExist", fdForceFontExist},
+                  {u"fdNoFaceSel", fdNoFaceSel}, {u"fdNoOEMFonts", fdNoOEMFonts},
+                  {u"fdNoSimulations", fdNoSimulations}, {u"fdNoSizeSel", fdNoSizeSel},
+                  {u"fdNoStyleSel", fdNoStyleSel}, {u"fdNoVectorFonts", fdNoVectorFonts},
+                  {u"fdShowHelp", fdShowHelp}, {u"fdWysiwyg", fdWysiwyg}, {u"fdLimitSize", fdLimitSize},
+                  {u"fdScalableOnly", fdScalableOnly}, {u"fdApplyButton", fdApplyButton}});
+    AddConsts(u, {{u"fdScreen", fdScreen}, {u"fdPrinter", fdPrinter}, {u"fdBoth", fdBoth}});
+    AddConsts(u, {{u"prAllPages", prAllPages}, {u"prSelection", prSelection}, {u"prPageNums", prPageNums}});
+    AddConsts(u, {{u"poPrintToFile", poPrintToFile}, {u"poPageNums", poPageNums}, {u"poSelection", poSelection},
+                  {u"poWarning", poWarning}, {u"poHelp", poHelp}, {u"poDisablePrintToFile", poDisablePrintToFile}});
+    AddConsts(u, {{u"frDown", frDown}, {u"frFindNext", frFindNext}, {u"frHideMatchCase", frHideMatchCase},
+                  {u"frHideWholeWord", frHideWholeWord}, {u"frHideUpDown", frHideUpDown},
+                  {u"frMatchCase", frMatchCase}, {u"frDisableMatchCase", frDisableMatchCase},
+                  {u"frDisableUpDown", frDisableUpDown}, {u"frDisableWholeWord", frDisableWholeWord},
+                  {u"frReplace", frReplace}, {u"frReplaceAll", frReplaceAll}, {u"frWholeWord", frWholeWord},
+                  {u"frShowHelp", frShowHelp}});
+    AddConsts(u, {{u"mtWarning", mtWarning}, {u"mtError", mtError}, {u"mtInformation", mtInformation},
+                  {u"mtConfirmation", mtConfirmation}, {u"mtCustom", mtCustom}});
+    AddConsts(u, {{u"mbYes", mbYes}, {u"mbNo", mbNo}, {u"mbOK", mbOK}, {u"mbCancel", mbCancel},
+                  {u"mbAbort", mbAbort}, {u"mbRetry", mbRetry}, {u"mbIgnore", mbIgnore}, {u"mbAll", mbAll},
+                  {u"mbNoToAll", mbNoToAll}, {u"mbYesToAll", mbYesToAll}, {u"mbHelp", mbHelp}});
+    AddConsts(u, {{u"mrNone", mrNone}, {u"mrOk", mrOk}, {u"mrCancel", mrCancel}, {u"mrAbort", mrAbort},
+                  {u"mrRetry", mrRetry}, {u"mrIgnore", mrIgnore}, {u"mrYes", mrYes}, {u"mrNo", mrNo},
+                  {u"mrAll", mrAll}, {u"mrNoToAll", mrNoToAll}, {u"mrYesToAll", mrYesToAll}});
 
     u.Func<&Interpreter_CreateMessageDialog>(QStringLiteral("CreateMessageDialog"));
     u.Func<&Interpreter_MessageDlg>(QStringLiteral("MessageDlg"));

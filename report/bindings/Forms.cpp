@@ -865,11 +865,11 @@ void (*EventCode(F f))()
     return reinterpret_cast<void (*)()>(f);
 }
 
-void ShortConsts(TUnit &u, std::initializer_list<const char *> Names)
+void ShortConsts(TUnit &u, std::initializer_list<const char16_t *> Names)
 {
     int8_t v = 0;
-    for (const char *n : Names)
-        u.Const(QString::fromLatin1(n), Variant::FromShortInt(v++));
+    for (const char16_t *n : Names)
+        u.Const(StaticName(n), Variant::FromShortInt(v++));
 }
 
 int32_t HandleBits(int64_t V) { return int32_t(uint32_t(uint64_t(V))); }
@@ -1003,7 +1003,7 @@ static void BuildFormsUnit(TUnit &u)
 {
     // Scripts may name the unit in their uses clause.
     u.ExtUnit(QStringLiteral("Forms"));
-    ShortConsts(u, {"sbHorizontal", "sbVertical"});
+    ShortConsts(u, {u"sbHorizontal", u"sbVertical"});
 
     // TControlScrollBar
     using SB = TControlScrollBar;
@@ -1036,7 +1036,7 @@ static void BuildFormsUnit(TUnit &u)
     u.Read<SW, &SW::VertScrollBar>(QStringLiteral("VertScrollBar"));
     u.Write<SW, &SW::SetVertScrollBar>(QStringLiteral("VertScrollBar"));
 
-    ShortConsts(u, {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"});
+    ShortConsts(u, {u"bsNone", u"bsSingle", u"bsSizeable", u"bsDialog", u"bsToolWindow", u"bsSizeToolWin"});
 
     // TScrollBox
     u.Class(TScrollBox::StaticClass());
@@ -1044,15 +1044,15 @@ static void BuildFormsUnit(TUnit &u)
     u.Read<TScrollBox, &TScrollBox::BorderStyle>(QStringLiteral("BorderStyle"));
     u.Write<TScrollBox, &TScrollBox::SetBorderStyle>(QStringLiteral("BorderStyle"));
 
-    ShortConsts(u, {"wsNormal", "wsMinimized", "wsMaximized"});
-    ShortConsts(u, {"fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop"});
-    ShortConsts(u, {"biSystemMenu", "biMinimize", "biMaximize", "biHelp"});
-    ShortConsts(u, {"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly", "poScreenCenter"});
-    ShortConsts(u, {"poNone", "poProportional", "poPrintToFit"});
-    ShortConsts(u, {"saIgnore", "saRestore", "saMinimize", "saMaximize"});
-    ShortConsts(u, {"tbHorizontal", "tbVertical"});
-    ShortConsts(u, {"caNone", "caHide", "caFree", "caMinimize"});
-    ShortConsts(u, {"fsCreating", "fsVisible", "fsShowing", "fsModal", "fsCreatedMDIChild", "fsActivated"});
+    ShortConsts(u, {u"wsNormal", u"wsMinimized", u"wsMaximized"});
+    ShortConsts(u, {u"fsNormal", u"fsMDIChild", u"fsMDIForm", u"fsStayOnTop"});
+    ShortConsts(u, {u"biSystemMenu", u"biMinimize", u"biMaximize", u"biHelp"});
+    ShortConsts(u, {u"poDesigned", u"poDefault", u"poDefaultPosOnly", u"poDefaultSizeOnly", u"poScreenCenter"});
+    ShortConsts(u, {u"poNone", u"poProportional", u"poPrintToFit"});
+    ShortConsts(u, {u"saIgnore", u"saRestore", u"saMinimize", u"saMaximize"});
+    ShortConsts(u, {u"tbHorizontal", u"tbVertical"});
+    ShortConsts(u, {u"caNone", u"caHide", u"caFree", u"caMinimize"});
+    ShortConsts(u, {u"fsCreating", u"fsVisible", u"fsShowing", u"fsModal", u"fsCreatedMDIChild", u"fsActivated"});
 
     // TCustomForm
     using CF = TCustomForm;
@@ -1132,7 +1132,7 @@ static void BuildFormsUnit(TUnit &u)
     u.Read<SC, &SC::PixelsPerInch>(QStringLiteral("PixelsPerInch"));
     u.Read<SC, &SC::Width>(QStringLiteral("Width"));
 
-    ShortConsts(u, {"tmShow", "tmHide"});
+    ShortConsts(u, {u"tmShow", u"tmHide"});
 
     // TApplication
     using AP = TApplication;

@@ -360,7 +360,7 @@ void TBitmap_Write_TransparentMode(TBitmap *B, TTransparentMode Value) { B->SetT
 // --- constants ---------------------------------------------------------------
 struct TEnumConst
 {
-    const char *Name;
+    const char16_t *Name;
     int Value;
 };
 
@@ -368,7 +368,7 @@ struct TEnumConst
 void EnumConsts(TUnit &U, std::initializer_list<TEnumConst> Consts)
 {
     for (const TEnumConst &c : Consts)
-        U.Const(QString::fromLatin1(c.Name), Variant::FromShortInt(int8_t(c.Value)));
+        U.Const(StaticName(c.Name), Variant::FromShortInt(int8_t(c.Value)));
 }
 
 template <class C>
@@ -384,19 +384,19 @@ static void BuildGraphicsUnit(TUnit &u)
 {
     u.ExtUnit(QStringLiteral("Graphics"));
 
-    EnumConsts(u, {{"fsBold", fsBold}, {"fsItalic", fsItalic}, {"fsUnderline", fsUnderline},
-                   {"fsStrikeOut", fsStrikeOut}});
-    EnumConsts(u, {{"fpDefault", fpDefault}, {"fpVariable", fpVariable}, {"fpFixed", fpFixed}});
-    EnumConsts(u, {{"psSolid", psSolid}, {"psDash", psDash}, {"psDot", psDot}, {"psDashDot", psDashDot},
-                   {"psDashDotDot", psDashDotDot}, {"psClear", psClear}, {"psInsideFrame", psInsideFrame}});
-    EnumConsts(u, {{"pmBlack", pmBlack}, {"pmWhite", pmWhite}, {"pmNop", pmNop}, {"pmNot", pmNot},
-                   {"pmCopy", pmCopy}, {"pmNotCopy", pmNotCopy}, {"pmMergePenNot", pmMergePenNot},
-                   {"pmMaskPenNot", pmMaskPenNot}, {"pmMergeNotPen", pmMergeNotPen},
-                   {"pmMaskNotPen", pmMaskNotPen}, {"pmMerge", pmMerge}, {"pmNotMerge", pmNotMerge},
-                   {"pmMask", pmMask}, {"pmNotMask", pmNotMask}, {"pmXor", pmXor}, {"pmNotXor", pmNotXor}});
-    EnumConsts(u, {{"bsSolid", bsSolid}, {"bsClear", bsClear}, {"bsHorizontal", bsHorizontal},
-                   {"bsVertical", bsVertical}, {"bsFDiagonal", bsFDiagonal}, {"bsBDiagonal", bsBDiagonal},
-                   {"bsCross", bsCross}, {"bsDiagCross", bsDiagCross}});
+    EnumConsts(u, {{u"fsBold", fsBold}, {u"fsItalic", fsItalic}, {u"fsUnderline", fsUnderline},
+                   {u"fsStrikeOut", fsStrikeOut}});
+    EnumConsts(u, {{u"fpDefault", fpDefault}, {u"fpVariable", fpVariable}, {u"fpFixed", fpFixed}});
+    EnumConsts(u, {{u"psSolid", psSolid}, {u"psDash", psDash}, {u"psDot", psDot}, {u"psDashDot", psDashDot},
+                   {u"psDashDotDot", psDashDotDot}, {u"psClear", psClear}, {u"psInsideFrame", psInsideFrame}});
+    EnumConsts(u, {{u"pmBlack", pmBlack}, {u"pmWhite", pmWhite}, {u"pmNop", pmNop}, {u"pmNot", pmNot},
+                   {u"pmCopy", pmCopy}, {u"pmNotCopy", pmNotCopy}, {u"pmMergePenNot", pmMergePenNot},
+                   {u"pmMaskPenNot", pmMaskPenNot}, {u"pmMergeNotPen", pmMergeNotPen},
+                   {u"pmMaskNotPen", pmMaskNotPen}, {u"pmMerge", pmMerge}, {u"pmNotMerge", pmNotMerge},
+                   {u"pmMask", pmMask}, {u"pmNotMask", pmNotMask}, {u"pmXor", pmXor}, {u"pmNotXor", pmNotXor}});
+    EnumConsts(u, {{u"bsSolid", bsSolid}, {u"bsClear", bsClear}, {u"bsHorizontal", bsHorizontal},
+                   {u"bsVertical", bsVertical}, {u"bsFDiagonal", bsFDiagonal}, {u"bsBDiagonal", bsBDiagonal},
+                   {u"bsCross", bsCross}, {u"bsDiagCross", bsDiagCross}});
 
     // TFont
     u.Class(TFont::StaticClass());
@@ -446,10 +446,10 @@ static void BuildGraphicsUnit(TUnit &u)
     u.Read<TBrush, &TBrush::Style>(QStringLiteral("Style"));
     u.Write<TBrush, &TBrush::SetStyle>(QStringLiteral("Style"));
 
-    EnumConsts(u, {{"fsSurface", fsSurface}, {"fsBorder", fsBorder}});
-    EnumConsts(u, {{"fmAlternate", fmAlternate}, {"fmWinding", fmWinding}});
-    EnumConsts(u, {{"csHandleValid", csHandleValid}, {"csFontValid", csFontValid}, {"csPenValid", csPenValid},
-                   {"csBrushValid", csBrushValid}});
+    EnumConsts(u, {{u"fsSurface", fsSurface}, {u"fsBorder", fsBorder}});
+    EnumConsts(u, {{u"fmAlternate", fmAlternate}, {u"fmWinding", fmWinding}});
+    EnumConsts(u, {{u"csHandleValid", csHandleValid}, {u"csFontValid", csFontValid}, {u"csPenValid", csPenValid},
+                   {u"csBrushValid", csBrushValid}});
 
     // TCanvas
     const TClass canvas = TCanvas::StaticClass();
@@ -498,7 +498,7 @@ static void BuildGraphicsUnit(TUnit &u)
     u.Read<TCanvas, &TCanvas::Pen>(QStringLiteral("Pen"));
     u.Write<TCanvas, &TCanvas::SetPen>(QStringLiteral("Pen"));
 
-    EnumConsts(u, {{"psStarting", psStarting}, {"psRunning", psRunning}, {"psEnding", psEnding}});
+    EnumConsts(u, {{u"psStarting", psStarting}, {u"psRunning", psRunning}, {u"psEnding", psEnding}});
 
     // TGraphic (abstract: no constructor)
     const TClass graphic = TGraphic::StaticClass();
@@ -573,11 +573,11 @@ static void BuildGraphicsUnit(TUnit &u)
     u.Read<TMetafile, &TMetafile_Read_Inch>(QStringLiteral("Inch"));
     u.Write<TMetafile, &TMetafile_Write_Inch>(QStringLiteral("Inch"));
 
-    EnumConsts(u, {{"bmDIB", bmDIB}, {"bmDDB", bmDDB}});
-    EnumConsts(u, {{"pfDevice", pfDevice}, {"pf1bit", pf1bit}, {"pf4bit", pf4bit}, {"pf8bit", pf8bit},
-                   {"pf15bit", pf15bit}, {"pf16bit", pf16bit}, {"pf24bit", pf24bit}, {"pf32bit", pf32bit},
-                   {"pfCustom", pfCustom}});
-    EnumConsts(u, {{"tmAuto", tmAuto}, {"tmFixed", tmFixed}});
+    EnumConsts(u, {{u"bmDIB", bmDIB}, {u"bmDDB", bmDDB}});
+    EnumConsts(u, {{u"pfDevice", pfDevice}, {u"pf1bit", pf1bit}, {u"pf4bit", pf4bit}, {u"pf8bit", pf8bit},
+                   {u"pf15bit", pf15bit}, {u"pf16bit", pf16bit}, {u"pf24bit", pf24bit}, {u"pf32bit", pf32bit},
+                   {u"pfCustom", pfCustom}});
+    EnumConsts(u, {{u"tmAuto", tmAuto}, {u"tmFixed", tmFixed}});
 
     // TBitmap
     const TClass bitmap = TBitmap::StaticClass();

@@ -1105,20 +1105,20 @@ static void BuildSysUtilsUnit(TUnit &u)
         .Func<&Interpreter_RaiseLastWin32Error>(QStringLiteral("RaiseLastWin32Error"))
         .Func<&Interpreter_Win32Check>(QStringLiteral("Win32Check"));
 
-    AddConsts(u, {{"fmOpenRead", 0},
-                  {"fmOpenWrite", 1},
-                  {"fmOpenReadWrite", 2},
-                  {"fmShareCompat", 0},
-                  {"fmShareExclusive", 0x10},
-                  {"fmShareDenyWrite", 0x20},
-                  {"fmShareDenyRead", 0x30},
-                  {"fmShareDenyNone", 0x40},
-                  {"faReadOnly", 1},
-                  {"faHidden", 2},
-                  {"faSysFile", 4},
-                  {"faDirectory", 0x10},
-                  {"faArchive", 0x20},
-                  {"faAnyFile", 0x1FF}});
+    AddConsts(u, {{u"fmOpenRead", 0},
+                  {u"fmOpenWrite", 1},
+                  {u"fmOpenReadWrite", 2},
+                  {u"fmShareCompat", 0},
+                  {u"fmShareExclusive", 0x10},
+                  {u"fmShareDenyWrite", 0x20},
+                  {u"fmShareDenyRead", 0x30},
+                  {u"fmShareDenyNone", 0x40},
+                  {u"faReadOnly", 1},
+                  {u"faHidden", 2},
+                  {u"faSysFile", 4},
+                  {u"faDirectory", 0x10},
+                  {u"faArchive", 0x20},
+                  {u"faAnyFile", 0x1FF}});
     u.Record(QStringLiteral("TSearchRec"), int32_t(sizeof(TSearchRecNative)), SearchRecFields(),
              &Interpreter_NewTSearchRec, &Interpreter_DisposeTSearchRec);
 }

@@ -389,13 +389,13 @@ static void BuildSystemUnit(TUnit &u)
         .Func<&Interpreter_DeleteFromArray>(QStringLiteral("DeleteFromArray"))
         .Func<&Interpreter_InsertIntoArray>(QStringLiteral("InsertIntoArray"));
 
-    AddConsts(u, {{"varEmpty", 0},       {"varSmallint", 2},  {"varInteger", 3},    {"varSingle", 4},
-                  {"varCurrency", 6},    {"varDouble", 5},    {"varDate", 7},       {"varOleStr", 8},
-                  {"varDispatch", 9},    {"varError", 10},    {"varBoolean", 11},   {"varVariant", 12},
-                  {"varUnknown", 13},    {"varByte", 17},     {"varStrArg", 0x48},  {"varSrting", 0x100},
-                  {"varAny", 0x101},     {"varTypeMask", 0xFFF}});
+    AddConsts(u, {{u"varEmpty", 0},       {u"varSmallint", 2},  {u"varInteger", 3},    {u"varSingle", 4},
+                  {u"varCurrency", 6},    {u"varDouble", 5},    {u"varDate", 7},       {u"varOleStr", 8},
+                  {u"varDispatch", 9},    {u"varError", 10},    {u"varBoolean", 11},   {u"varVariant", 12},
+                  {u"varUnknown", 13},    {u"varByte", 17},     {u"varStrArg", 0x48},  {u"varSrting", 0x100},
+                  {u"varAny", 0x101},     {u"varTypeMask", 0xFFF}});
     u.Const(QStringLiteral("varArray"), Variant(int32_t(varArray())));
-    AddConsts(u, {{"varByRef", 0x4000}, {"varShortInt", 16}, {"varWord", 18}, {"varLongWord", 19}, {"varInt64", 20}});
+    AddConsts(u, {{u"varByRef", 0x4000}, {u"varShortInt", 16}, {u"varWord", 18}, {u"varLongWord", 19}, {u"varInt64", 20}});
 }
 
 const TUnitSource SystemSource{u"System", &BuildSystemUnit};
