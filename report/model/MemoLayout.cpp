@@ -212,23 +212,26 @@ bool TDQMemoLayout::WrapKeepsLines() const
     return !WordWrap && !(Rotation == dqrtNone && AllowHtmlTag);
 }
 
+void TDQMemoLayout::KeepLines()
+{
+    // The block is one line step a line, and the step is the spacing plus
+    // the measuring font's pixel height, known without measuring anything.
+    const int step = LineSpacing + std::abs(PixelHeight());
+    VHeight = step * static_cast<int>(Lines.size()) - LineSpacing;
+    LineHeight = step;
+    NeedWrapped = false;
+}
+
 void TDQMemoLayout::WrapOnce(bool MarkJustify)
 {
     const bool mark = MarkJustify && AutoAddBlank;
     if (Rotation != dqrtNone)
         AllowHtmlTag = false;
     if (WrapKeepsLines()) {
-        // The lines stay as they are (text wrapped already, or nothing to
-        // wrap): the block is one line step a line, and the step is the
-        // spacing plus the measuring font's pixel height, known without
-        // measuring anything.
-        const int step = LineSpacing + std::abs(PixelHeight());
         const bool marker = NeedWrapped && (Rotation == dqrtNone || Rotation == dqrt360);
+        KeepLines();
         if (marker)
             Lines.append(QString(DQJustifyMark));
-        VHeight = step * static_cast<int>(Lines.size() - (marker ? 1 : 0)) - LineSpacing;
-        LineHeight = step;
-        NeedWrapped = false;
         return;
     }
     const QStringList source = Lines;

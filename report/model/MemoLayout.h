@@ -125,6 +125,9 @@ public:
 
     // Wrapping would leave the lines as they are and the font unchanged.
     bool WrapKeepsLines() const;
+    // The results of a wrapping pass that keeps the lines (WrapKeepsLines),
+    // without the marker line such a pass adds to unrotated text.
+    void KeepLines();
 
 private:
     // The measuring font of DesiredWidth, kept for one output pass.

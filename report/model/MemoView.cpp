@@ -506,9 +506,15 @@ void TDQCustomMemoView::Draw(TCanvas *aCanvas)
         keep.Lines = lines;
         if (keep.WrapKeepsLines()) {
             // Wrapped already on the prepared page, or nothing to wrap: no
-            // wrapping pass (and no measuring) at scale 1.
-            keep.WrapOnce(true);
-            DQSetMemoLines(FSMemo.get(), keep.Lines);
+            // wrapping pass (and no measuring) at scale 1. The marker line
+            // the pass would add is dropped below anyway.
+            const bool marked = keep.NeedWrapped && (FRotationType == dqrtNone || FRotationType == dqrt360);
+            keep.KeepLines();
+            // Without that marker line a last line of the marker alone is
+            // the one dropped.
+            if (!marked && IsWrappedMarkLine(lines.last()))
+                lines.removeLast();
+            DQSetMemoLines(FSMemo.get(), lines);
             FVHeight = keep.VHeight;
             LineHeight = keep.LineHeight;
             FNeedWrapped = false;
@@ -524,10 +530,10 @@ void TDQCustomMemoView::Draw(TCanvas *aCanvas)
             RestoreCoord();
             FactorX = fx;
             FactorY = fy;
+            if (FSMemo->Count() > 0 && IsWrappedMarkLine(FSMemo->Strings(FSMemo->Count() - 1)))
+                FSMemo->Delete(FSMemo->Count() - 1);
+            lines = DQMemoLinesToList(FSMemo.get());
         }
-        if (FSMemo->Count() > 0 && IsWrappedMarkLine(FSMemo->Strings(FSMemo->Count() - 1)))
-            FSMemo->Delete(FSMemo->Count() - 1);
-        lines = DQMemoLinesToList(FSMemo.get());
     }
     DQSetMemoLines(FMemo1.get(), lines);
     CalcGaps();
