@@ -457,7 +457,13 @@ void TDQCustomMemoView::ShowMemoLines(const QStringList &Lines)
 {
     if (FRotationType != dqrtNone)
         SetMangeTag(false);
-    TDQMemoLayout l = NewLayout();
+    // Output needs the device geometry only, not the wrapping sizes.
+    TDQMemoLayout l = NewLayout(false);
+    l.GapX = GetspGapX(0);
+    l.GapY = GetspGapX(1);
+    l.RealRect = RealRect;
+    l.FactorX = FactorX;
+    l.FactorY = FactorY;
     l.Lines = Lines;
     l.VHeight = FVHeight;
     l.PlaceOnEndPage = FFlagPlaceOnEndPage;
