@@ -518,7 +518,7 @@ void TDQCustomMemoView::Draw(TCanvas *aCanvas)
             keep.KeepLines();
             // Without that marker line a last line of the marker alone is
             // the one dropped.
-            if (!marked && IsWrappedMarkLine(lines.last()))
+            if (!marked && !lines.isEmpty() && IsWrappedMarkLine(lines.last()))
                 lines.removeLast();
             DQSetMemoLines(FSMemo.get(), lines);
             FVHeight = keep.VHeight;

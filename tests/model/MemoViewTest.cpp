@@ -519,6 +519,11 @@ TEST_F(MemoDrawTest, WrappedLinesEndingInAMarkerLineKeepTheirBlock)
         {{QStringLiteral("a"), QStringLiteral("b"), M}, {QStringLiteral("a"), QStringLiteral("b")}},
     };
     QList<int> firstY;
+    // The marker alone: nothing to draw.
+    m.Memo()->Add(M);
+    m.Draw(&canvas);
+    EXPECT_TRUE(canvas.Texts().isEmpty());
+    EXPECT_EQ(m.FSMemo->Count(), 0);
     for (const Case &c : cases) {
         canvas.ClearOps();
         m.Memo()->Clear();
