@@ -260,6 +260,9 @@ void TDQCustomPage::AddView(TDQView *View)
     // search the list for each.
     if (View->FParentPage == this && FObjects.contains(View))
         return;
+    // A view is on one page at a time.
+    if (View->FParentPage)
+        View->FParentPage->RemoveView(View);
     FObjects.append(View);
     View->FParentPage = this;
 }

@@ -489,7 +489,13 @@ TEST_F(Pages, ManyObjectsJoinOnceEachAndMoveBetweenPages)
     other->AddView(loose);
     EXPECT_EQ(other->Count(), 1);
     EXPECT_EQ(loose->ParentPage(), static_cast<IDQViewPage *>(other));
+    // Added directly to another page, it leaves the first.
+    page->AddView(loose);
+    EXPECT_TRUE(other->Objects().isEmpty());
+    EXPECT_EQ(page->Objects().last(), loose);
+    EXPECT_EQ(loose->ParentPage(), static_cast<IDQViewPage *>(page));
 
     page->Clear();
     EXPECT_EQ(page->Count(), 0);
+    other->Clear();
 }
