@@ -2,6 +2,7 @@
 #include "report/designer/CodeGenerator.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/core/Exception.h"
 #include "platform/core/StringTable.h"
@@ -55,7 +56,18 @@ void TDQDesignSession::SetInspector(std::unique_ptr<IDQInspectorLink> Link)
         const TDQDesignerRestrictions r = GetDesignerRestrictions();
         if (r.Contains(dqdrDontModifyObj))
             throw EAbort(QString());
+        FBeforeInspectorWrite = {UndoBuffer, RedoBuffer, GetModified()};
         BeforeChange();
+    };
+    FInspector->OnModifyRefused = [this] {
+        // A value the inspector refused changed nothing: no undo step, and
+        // the report is as modified as it was.
+        TInspectorWriteState before = std::exchange(FBeforeInspectorWrite, {});
+        UndoBuffer = std::move(before.Undo);
+        RedoBuffer = std::move(before.Redo);
+        SetModified(before.Modified);
+        if (!FBusy)
+            EnableControls();
     };
     FInspector->OnAfterModify = [this] {
         if (FCurPageEditor)

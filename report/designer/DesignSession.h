@@ -346,6 +346,13 @@ private:
     IDQDesignerPrompts *FPrompts = nullptr;
     IDQDesignerClipboard *FClipboard = nullptr;
     std::unique_ptr<IDQInspectorLink> FInspector;
+    // The histories and the modified flag as they were before the
+    // inspector's last write, put back when the inspector refuses the value.
+    struct TInspectorWriteState
+    {
+        std::vector<TDQUndoRec> Undo, Redo;
+        bool Modified = false;
+    } FBeforeInspectorWrite;
     std::unique_ptr<TDQCustomPageEditor> FCurPageEditor;
     int FCurPage = -1;
     int FActiveTab = 0;

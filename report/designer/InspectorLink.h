@@ -38,6 +38,7 @@ public:
     std::function<void(QStringList &)> OnGetObjects;          // "name classname" lines
     std::function<void(const QString &)> OnSelectionChanged;  // user picked an object by name
     std::function<void()> OnBeforeModify, OnAfterModify;      // a value is about to be / was written
+    std::function<void()> OnModifyRefused;  // after OnBeforeModify: the value was refused, nothing written
 };
 
 // Makes the inspector for a designer window (the argument is the window's

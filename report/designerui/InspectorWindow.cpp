@@ -90,6 +90,10 @@ public:
             if (OnAfterModify)
                 OnAfterModify();
         };
+        FForm->OnModifyRefused = [this] {
+            if (OnModifyRefused)
+                OnModifyRefused();
+        };
         if (DesignerWindow) {
             if (DesignerWindow->isVisible())
                 FForm->show();
@@ -107,6 +111,7 @@ public:
             FForm->OnSelectionChanged = nullptr;
             FForm->OnBeforeModify = nullptr;
             FForm->OnAfterModify = nullptr;
+            FForm->OnModifyRefused = nullptr;
             if (FOwned)
                 delete FForm.data();
         }

@@ -193,6 +193,10 @@ TDQInspForm::TDQInspForm(QWidget *parent)
         if (OnAfterModify)
             OnAfterModify();
     };
+    FCore->OnModifyRefused = [this](TDQPropsPageItem *, const QString &) {
+        if (OnModifyRefused)
+            OnModifyRefused();
+    };
     FInsp->OnClick = [this] { UpdateHintPanel(); };
     FInsp->Editor()->installEventFilter(this);
     if (GRegistration)

@@ -130,6 +130,9 @@ public:
     // write by raising an error (EAbort silently).
     std::function<void()> OnBeforeModify;
     std::function<void()> OnAfterModify;
+    // After OnBeforeModify, when the row's editor refused the value and
+    // wrote nothing.
+    std::function<void()> OnModifyRefused;
 
 protected:
     bool event(QEvent *event) override;

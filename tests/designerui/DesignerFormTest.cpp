@@ -242,6 +242,59 @@ TEST_F(DesignerWindow, InspectorWindowFollowsTheSelectionAndItsWritesAreUndoable
     EXPECT_TRUE(Session->GetModified());
 }
 
+TEST_F(DesignerWindow, InspectorValueItRefusesLeavesHistoryAndModifiedFlagAlone)
+{
+    TDQInspForm *insp = nullptr;
+    for (QObject *child : Form->children())
+        if (auto *f = dynamic_cast<TDQInspForm *>(child))
+            insp = f;
+    ASSERT_NE(insp, nullptr);
+    Add<TDQShapeView>(Page, QStringLiteral("Crate"), 60, 20, 20, 10);
+    insp->OnSelectionChanged(QStringLiteral("Box"));
+    ASSERT_EQ(insp->Inspector()->Object(0), Box);
+
+    // One accepted write, undone: the redo history then has a step that a
+    // refused value must not wipe out.
+    insp->Inspector()->SetRowText(QStringLiteral("Left"), QStringLiteral("30"));
+    Editor()->Editor_BtnUndoClick();
+    insp->OnSelectionChanged(QStringLiteral("Box"));
+    ASSERT_EQ(insp->Inspector()->Object(0), Box);
+    Session->SetModified(false);
+    const int undo = Session->UndoCount();
+    const int redo = Session->RedoCount();
+    ASSERT_EQ(redo, 1);
+
+    struct RefusedCase
+    {
+        const char *Row, *Text;
+    };
+    const RefusedCase cases[] = {
+        {"Left", "abc"},       // not a number
+        {"Shape", "Oval?"},    // no such value of the enumeration
+        {"Name", "Crate"},     // another object's name
+    };
+    for (const RefusedCase &c : cases) {
+        SCOPED_TRACE(c.Row);
+        const auto left = Box->FmmLeft;
+        const QString name = Box->GetName();
+        EXPECT_ANY_THROW(insp->Inspector()->SetRowText(QString::fromLatin1(c.Row), QString::fromLatin1(c.Text)));
+        EXPECT_EQ(Box->FmmLeft, left);
+        EXPECT_EQ(Box->GetName(), name);
+        EXPECT_EQ(Session->UndoCount(), undo);
+        EXPECT_EQ(Session->RedoCount(), redo);
+        EXPECT_FALSE(Session->GetModified());
+    }
+
+    // A report already modified stays modified; the next accepted value is
+    // still one step.
+    Session->SetModified(true);
+    EXPECT_ANY_THROW(insp->Inspector()->SetRowText(QStringLiteral("Left"), QStringLiteral("x")));
+    EXPECT_TRUE(Session->GetModified());
+    insp->Inspector()->SetRowText(QStringLiteral("Left"), QStringLiteral("40"));
+    EXPECT_EQ(Session->UndoCount(), undo + 1);
+    EXPECT_EQ(Session->RedoCount(), 0);
+}
+
 TEST_F(DesignerWindow, PaletteToolInsertsByPlayedEvents)
 {
     TDQToolbarComponent *palette = Form->PageView()->Palette();
