@@ -77,6 +77,21 @@ void TDQDesignSession::SetInspector(std::unique_ptr<IDQInspectorLink> Link)
 
 bool TDQDesignSession::PostInspectorEdit() { return !FInspector || FInspector->PostEdit(); }
 
+void TDQDesignSession::ShowInspector(bool Show)
+{
+    if (!FInspector)
+        return;
+    FInspector->SetShown(Show);
+    if (auto *editor = dynamic_cast<TDQReportPageEditor *>(FCurPageEditor.get()); Show && editor)
+        editor->Editor_FillInspFields();
+}
+
+void TDQDesignSession::ToggleInspector()
+{
+    if (FInspector)
+        ShowInspector(!FInspector->IsShown());
+}
+
 bool TDQDesignSession::InspectorMayModify(TObject *FirstObject, const QString &PropName)
 {
     if (GetDesignerRestrictions().Contains(dqdrDontModifyObj))

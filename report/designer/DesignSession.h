@@ -82,6 +82,10 @@ public:
     // before a command, a save or closing acts on the report; false when
     // it was refused, and the command should not go on.
     bool PostInspectorEdit();
+    // The inspector window shown (then loaded with the selection) or
+    // hidden; F11 and the tool menu's inspector item toggle it.
+    void ShowInspector(bool Show);
+    void ToggleInspector();
 
     // --- TDQReportDesigner ----------------------------------------------------
     bool GetModified() override;

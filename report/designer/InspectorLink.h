@@ -24,6 +24,10 @@ public:
     virtual void SetCurrentObject(const QString &className, const QString &objectName) = 0;
     virtual void SetReadOnly(bool readOnly) = 0;
     virtual void ItemsChanged() = 0;  // values changed elsewhere: re-read rows
+    // Whether the window is shown; showing it brings it to the front. A
+    // link without a window is never shown.
+    virtual bool IsShown() const { return false; }
+    virtual void SetShown(bool /*Shown*/) {}
     // Writes a value typed into a row but not yet entered, as leaving the
     // row would; false when the value was refused (the inspector said why).
     virtual bool PostEdit() { return true; }

@@ -153,6 +153,20 @@ public:
         if (FForm)
             FForm->SetReadOnly(ReadOnly);
     }
+    bool IsShown() const override { return FForm && FForm->isVisible(); }
+    void SetShown(bool Shown) override
+    {
+        if (!FForm)
+            return;
+        // Hidden by the user: it stays hidden when the designer shows again.
+        FForm->setProperty(KeepHidden, !Shown);
+        if (!Shown) {
+            FForm->hide();
+            return;
+        }
+        FForm->show();
+        FForm->raise();
+    }
     void ItemsChanged() override
     {
         if (FForm)

@@ -3,6 +3,7 @@
 // event player of dqtool designer.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -17,6 +18,7 @@
 #include "report/designerui/DesignerUi.h"
 #include "report/designerui/DialogPageHost.h"
 #include "report/designerui/ObjectPaletteBar.h"
+#include "report/designerui/PageMenus.h"
 #include "report/designerui/PageView.h"
 #include "report/designerui/WorkspaceWidget.h"
 #include "report/engine/DQReport.h"
@@ -366,6 +368,60 @@ TEST_F(DesignerWindow, InspectorRenamesFollowAndPageKeysScroll)
     EXPECT_EQ(bar->value(), 200);
     ASSERT_TRUE(DQPlayDesignerEvent(Form, QStringLiteral("key PgUp"), error)) << error.toStdString();
     EXPECT_EQ(bar->value(), 0);
+}
+
+TEST_F(DesignerWindow, F11AndTheToolMenuShowAndHideTheInspector)
+{
+    TDQInspForm *insp = nullptr;
+    for (QObject *child : Form->children())
+        if (auto *f = dynamic_cast<TDQInspForm *>(child))
+            insp = f;
+    ASSERT_NE(insp, nullptr);
+    Form->Tabs()->setCurrentIndex(2);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(insp->isVisible());
+
+    // On the page: the workspace's F11 hides the window; shown again it
+    // holds the selection made meanwhile.
+    TDQWorkspaceInput f11;
+    f11.Kind = TDQWorkspaceInput::KeyDown;
+    f11.Key = Qt::Key_F11;
+    EXPECT_TRUE(Session->WorkspaceInput(f11).KeyHandled);
+    EXPECT_FALSE(insp->isVisible());
+    Session->UnSelectAll();
+    Box->Selected = true;
+    Session->SelNum = 1;
+    Session->WorkspaceInput(f11);
+    EXPECT_TRUE(insp->isVisible());
+    ASSERT_EQ(insp->Inspector()->ObjectCount(), 1);
+    EXPECT_EQ(insp->Inspector()->Object(0), Box);
+    // With a modifier F11 is no shortcut.
+    f11.Shift = true;
+    EXPECT_FALSE(Session->WorkspaceInput(f11).KeyHandled);
+    EXPECT_TRUE(insp->isVisible());
+
+    // The tool menu's item follows the window and switches it.
+    Form->PageMenus()->Refresh();
+    QAction *item = Form->PageMenus()->Item(QStringLiteral("Pan5"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->isEnabled());
+    EXPECT_TRUE(item->isChecked());
+    item->trigger();
+    EXPECT_FALSE(insp->isVisible());
+    Form->PageMenus()->Refresh();
+    EXPECT_FALSE(item->isChecked());
+    item->trigger();
+    EXPECT_TRUE(insp->isVisible());
+
+    // F11 works from anywhere in the window, the script page included.
+    Form->Tabs()->setCurrentIndex(0);
+    QCoreApplication::processEvents();
+    Form->activateWindow();
+    QApplication::setActiveWindow(Form);
+    QTest::keyClick(Form, Qt::Key_F11);
+    EXPECT_FALSE(insp->isVisible());
+    QTest::keyClick(Form, Qt::Key_F11);
+    EXPECT_TRUE(insp->isVisible());
 }
 
 TEST_F(DesignerWindow, InspectorListHoldsThePagesAndPicksThem)
