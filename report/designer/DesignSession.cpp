@@ -51,10 +51,9 @@ void TDQDesignSession::SetInspector(std::unique_ptr<IDQInspectorLink> Link)
         if (FCurPageEditor)
             FCurPageEditor->Editor_SelectObject(Name);
     };
-    FInspector->OnBeforeModify = [this] {
+    FInspector->OnBeforeModify = [this](TObject *FirstObject, const QString &PropName) {
         // A restricted object or designer refuses the write silently.
-        const TDQDesignerRestrictions r = GetDesignerRestrictions();
-        if (r.Contains(dqdrDontModifyObj))
+        if (!InspectorMayModify(FirstObject, PropName))
             throw EAbort(QString());
         FBeforeInspectorWrite = {UndoBuffer, RedoBuffer, GetModified()};
         BeforeChange();

@@ -41,7 +41,10 @@ public:
     virtual void SetSplitters(int /*SplitPos*/, int /*SplitPos1*/) {}
     std::function<void(QStringList &)> OnGetObjects;          // "name classname" lines
     std::function<void(const QString &)> OnSelectionChanged;  // user picked an object by name
-    std::function<void()> OnBeforeModify, OnAfterModify;      // a value is about to be / was written
+    // A property of the first inspected object (or of all of them) is about
+    // to be written; raising refuses the write (EAbort silently).
+    std::function<void(TObject *FirstObject, const QString &PropName)> OnBeforeModify;
+    std::function<void()> OnAfterModify;  // a value was written
     std::function<void()> OnModifyRefused;  // after OnBeforeModify: the value was refused, nothing written
 };
 

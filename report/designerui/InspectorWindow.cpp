@@ -82,9 +82,9 @@ public:
             if (OnSelectionChanged)
                 OnSelectionChanged(Name);
         };
-        FForm->OnBeforeModify = [this] {
+        FForm->OnBeforeModify = [this](TObject *FirstObject, const QString &PropName) {
             if (OnBeforeModify)
-                OnBeforeModify();
+                OnBeforeModify(FirstObject, PropName);
         };
         FForm->OnAfterModify = [this] {
             if (OnAfterModify)

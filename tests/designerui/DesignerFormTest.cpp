@@ -297,6 +297,34 @@ TEST_F(DesignerWindow, InspectorValueItRefusesLeavesHistoryAndModifiedFlagAlone)
     EXPECT_EQ(Session->RedoCount(), 0);
 }
 
+TEST_F(DesignerWindow, InspectorLeavesALockedObjectAloneButItsLockFlags)
+{
+    TDQInspForm *insp = nullptr;
+    for (QObject *child : Form->children())
+        if (auto *f = dynamic_cast<TDQInspForm *>(child))
+            insp = f;
+    ASSERT_NE(insp, nullptr);
+    TDQRestrictions locked;
+    locked.Include(dqrtDontModify);
+    Box->SetRestrictions(locked);
+    insp->OnSelectionChanged(QStringLiteral("Box"));
+    ASSERT_EQ(insp->Inspector()->Object(0), Box);
+    const auto left = Box->FmmLeft;
+    const int undo = Session->UndoCount();
+    Session->SetModified(false);
+    // Refused silently: nothing written, no step, not modified.
+    EXPECT_THROW(insp->Inspector()->SetRowText(QStringLiteral("Left"), QStringLiteral("30")), EAbort);
+    EXPECT_EQ(Box->FmmLeft, left);
+    EXPECT_EQ(Session->UndoCount(), undo);
+    EXPECT_FALSE(Session->GetModified());
+    // The lock flags themselves stay editable.
+    insp->Inspector()->SetRowText(QStringLiteral("Restrictions.dqrtDontModify"), QStringLiteral("False"));
+    EXPECT_FALSE(Box->Restrictions().Contains(dqrtDontModify));
+    EXPECT_EQ(Session->UndoCount(), undo + 1);
+    insp->Inspector()->SetRowText(QStringLiteral("Left"), QStringLiteral("30"));
+    EXPECT_NE(Box->FmmLeft, left);
+}
+
 TEST_F(DesignerWindow, PaletteToolInsertsByPlayedEvents)
 {
     TDQToolbarComponent *palette = Form->PageView()->Palette();
