@@ -69,6 +69,7 @@ void TDQDesignSession::SetInspector(std::unique_ptr<IDQInspectorLink> Link)
             EnableControls();
     };
     FInspector->OnAfterModify = [this] {
+        FBeforeInspectorWrite = {};
         if (FCurPageEditor)
             FCurPageEditor->Editor_OnInspAfterModify();
     };
