@@ -105,7 +105,8 @@ TDQPageMenus::TDQPageMenus(TDQDesignerForm *Form, TDQDesignSession *Session, TDQ
     QMenu *bars = FTools->addMenu(DQLoadStr(45177));
     bars->setObjectName(QStringLiteral("padSetToolbar"));
     for (const TToolItem &t : ToolItems) {
-        QAction *a = Add(bars, QString::fromLatin1(t.Name), t.Caption, t.Tag == InspectorTag ? QStringLiteral("F11") : QString());
+        const QString shortcut = t.Tag == InspectorTag ? QStringLiteral("F11") : QString();
+        QAction *a = Add(bars, QString::fromLatin1(t.Name), t.Caption, shortcut);
         a->setCheckable(true);
         const int tag = t.Tag;
         QObject::connect(a, &QAction::triggered, Form, [this, tag](bool Checked) {

@@ -20,9 +20,11 @@ TEST(FieldDropDown, BindingTextAndListPlacement)
     // reads it back as that field.
     EXPECT_EQ(DQFieldBinding(QStringLiteral("Customers"), QStringLiteral("a\"\"b")),
               QStringLiteral("[Customers.\"a\"\"b\"]"));
-    EXPECT_EQ(DQFieldBinding(QStringLiteral("Customers"), QStringLiteral("a]b")), QStringLiteral("[Customers.\"a]b\"]"));
+    EXPECT_EQ(DQFieldBinding(QStringLiteral("Customers"), QStringLiteral("a]b")),
+              QStringLiteral("[Customers.\"a]b\"]"));
     for (const char *unreadable : {"a\"b", "\"", "x\"]\"y"})
-        EXPECT_EQ(DQFieldBinding(QStringLiteral("Customers"), QString::fromLatin1(unreadable)), QString()) << unreadable;
+        EXPECT_EQ(DQFieldBinding(QStringLiteral("Customers"), QString::fromLatin1(unreadable)), QString())
+            << unreadable;
     struct TCase
     {
         const char *Name;
