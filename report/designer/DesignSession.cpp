@@ -2,6 +2,7 @@
 #include "report/designer/CodeGenerator.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/core/Exception.h"
 #include "platform/core/StringTable.h"
@@ -50,20 +51,46 @@ void TDQDesignSession::SetInspector(std::unique_ptr<IDQInspectorLink> Link)
         if (FCurPageEditor)
             FCurPageEditor->Editor_SelectObject(Name);
     };
-    FInspector->OnBeforeModify = [this] {
+    FInspector->OnBeforeModify = [this](TObject *FirstObject, const QString &PropName) {
         // A restricted object or designer refuses the write silently.
-        const TDQDesignerRestrictions r = GetDesignerRestrictions();
-        if (r.Contains(dqdrDontModifyObj))
+        if (!InspectorMayModify(FirstObject, PropName))
             throw EAbort(QString());
+        FBeforeInspectorWrite = {UndoBuffer, RedoBuffer, GetModified()};
         BeforeChange();
     };
+    FInspector->OnModifyRefused = [this] {
+        // A value the inspector refused changed nothing: no undo step, and
+        // the report is as modified as it was.
+        TInspectorWriteState before = std::exchange(FBeforeInspectorWrite, {});
+        UndoBuffer = std::move(before.Undo);
+        RedoBuffer = std::move(before.Redo);
+        SetModified(before.Modified);
+        if (!FBusy)
+            EnableControls();
+    };
     FInspector->OnAfterModify = [this] {
+        FBeforeInspectorWrite = {};
         if (FCurPageEditor)
             FCurPageEditor->Editor_OnInspAfterModify();
     };
 }
 
 bool TDQDesignSession::PostInspectorEdit() { return !FInspector || FInspector->PostEdit(); }
+
+void TDQDesignSession::ShowInspector(bool Show)
+{
+    if (!FInspector)
+        return;
+    FInspector->SetShown(Show);
+    if (auto *editor = dynamic_cast<TDQReportPageEditor *>(FCurPageEditor.get()); Show && editor)
+        editor->Editor_FillInspFields();
+}
+
+void TDQDesignSession::ToggleInspector()
+{
+    if (FInspector)
+        ShowInspector(!FInspector->IsShown());
+}
 
 bool TDQDesignSession::InspectorMayModify(TObject *FirstObject, const QString &PropName)
 {

@@ -82,6 +82,10 @@ public:
     // before a command, a save or closing acts on the report; false when
     // it was refused, and the command should not go on.
     bool PostInspectorEdit();
+    // The inspector window shown (then loaded with the selection) or
+    // hidden; F11 and the tool menu's inspector item toggle it.
+    void ShowInspector(bool Show);
+    void ToggleInspector();
 
     // --- TDQReportDesigner ----------------------------------------------------
     bool GetModified() override;
@@ -346,6 +350,13 @@ private:
     IDQDesignerPrompts *FPrompts = nullptr;
     IDQDesignerClipboard *FClipboard = nullptr;
     std::unique_ptr<IDQInspectorLink> FInspector;
+    // The histories and the modified flag as they were before the
+    // inspector's last write, put back when the inspector refuses the value.
+    struct TInspectorWriteState
+    {
+        std::vector<TDQUndoRec> Undo, Redo;
+        bool Modified = false;
+    } FBeforeInspectorWrite;
     std::unique_ptr<TDQCustomPageEditor> FCurPageEditor;
     int FCurPage = -1;
     int FActiveTab = 0;

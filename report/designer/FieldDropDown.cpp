@@ -15,10 +15,31 @@
 #include "report/model/MemoView.h"
 #include "report/model/Persistent.h"
 #include "report/model/ReportView.h"
+#include "report/model/TextUtils.h"
+#include "platform/core/SysUtils.h"
+
+namespace {
+
+// Whether Reference, a data set's field reference written without its
+// brackets, is read back as written: the bracket scan of a text line or an
+// expression ends at its closing bracket, and splitting it gives the data
+// set and (its quotes removed) the field.
+bool ReadsBackAsField(const QString &Reference, const QString &DataSet, const QString &Field)
+{
+    const QString bracketed = u'[' + Reference + u']';
+    int i = 1, j = 0;
+    if (DQGetBrackedVariable(bracketed, i, j) != Reference || j != bracketed.size())
+        return false;
+    QStringList parts = DQSplitReference(Reference);
+    return DQRemoveQuotes(Trim(parts.takeLast())) == Field && parts.join(u'.') == DataSet;
+}
+
+} // namespace
 
 QString DQFieldBinding(const QString &DataSet, const QString &Field)
 {
-    return QStringLiteral("[%1.\"%2\"]").arg(DataSet, Field);
+    const QString reference = DataSet + QStringLiteral(".\"") + Field + u'"';
+    return ReadsBackAsField(reference, DataSet, Field) ? u'[' + reference + u']' : QString();
 }
 
 bool DQIsDropDownField(TDQView *View, int X, int Y)
@@ -81,6 +102,9 @@ bool DQBindField(TDQDesignSession &Session, TDQView *View, TDQBand *Band, const 
 {
     if (!View || !Band || Field.isEmpty())
         return false;
+    const QString binding = DQFieldBinding(Band->FDataSetName, Field);
+    if (binding.isEmpty())
+        return false;
     // The step names the bound object itself: it need not be selected, and
     // recording the selection instead would leave the binding out of undo.
     if (DQUndoEnabled() && !View->GetDontUndo()) {
@@ -88,7 +112,7 @@ bool DQBindField(TDQDesignSession &Session, TDQView *View, TDQBand *Band, const 
         DQAddUndoEntry(Session, Session.UndoBuffer, dqacEdit, {View});
     }
     Session.SetModified(true);
-    DQSetPropValue(View, QStringLiteral("DataField"), Variant(DQFieldBinding(Band->FDataSetName, Field)));
+    DQSetPropValue(View, QStringLiteral("DataField"), Variant(binding));
     if (auto *memo = dynamic_cast<TDQCustomMemoView *>(View))
         memo->SetDBFieldOnly(true);
     Session.AfterChange();
@@ -100,8 +124,11 @@ QString DQDroppedField(const QString &Text)
     QString t = Text.trimmed();
     if (t.size() >= 2 && t.startsWith(u'[') && t.endsWith(u']'))
         t = t.mid(1, t.size() - 2).trimmed();
-    static const QRegularExpression field(QStringLiteral("^[^\\[\\]\"\\r\\n]+\\.\"[^\"\\r\\n\\[\\]]+\"$"));
-    return field.match(t).hasMatch() ? t : QString();
+    // A data set (dotted names allowed), a dot, and a quoted field on one
+    // line, which the report reads back as that field.
+    static const QRegularExpression field(QStringLiteral("^([^\\[\\]\"\\r\\n]+)\\.\"([^\\r\\n]+)\"$"));
+    const QRegularExpressionMatch m = field.match(t);
+    return m.hasMatch() && ReadsBackAsField(t, m.captured(1), m.captured(2)) ? t : QString();
 }
 
 bool DQAcceptsFieldDrop(TDQDesignSession &Session)

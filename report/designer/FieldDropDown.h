@@ -16,7 +16,10 @@ class TDQView;
 // Width and height of the button at an object's top-right corner.
 constexpr int DQDropDownButtonSize = 16;
 
-// "[DataSet."Field"]": what a picked field writes into "DataField".
+// "[DataSet."Field"]": what a picked field writes into "DataField". Empty
+// when the report would not read that text back as the field (a field
+// reference has no escape for a double quote: an odd number of them in the
+// name, or a bracket between two of them, ends the bracketed text early).
 QString DQFieldBinding(const QString &DataSet, const QString &Field);
 
 // Whether (X, Y) (workspace pixels) lies on the drop-down button of the
@@ -40,11 +43,13 @@ QStringList DQDropDownFields(TDQDesignSession &Session, TDQBand *Band, TDQView *
 
 // A picked field into the object's "DataField" as one change (also when it
 // is the field already bound); a text object then shows only the field.
+// False, changing nothing, for a field that cannot be bound (above).
 bool DQBindField(TDQDesignSession &Session, TDQView *View, TDQBand *Band, const QString &Field);
 
 // The field a dragged text names, in the field window's form
 // "DataSet."Field"" (also taken inside brackets, "[DataSet."Field"]");
-// empty for any other text, which is not dropped.
+// empty for any other text, and for one the report would not read back as
+// that field, which is not dropped.
 QString DQDroppedField(const QString &Text);
 
 // Whether a field may be dropped on the current page: a report page, and

@@ -24,6 +24,10 @@ public:
     virtual void SetCurrentObject(const QString &className, const QString &objectName) = 0;
     virtual void SetReadOnly(bool readOnly) = 0;
     virtual void ItemsChanged() = 0;  // values changed elsewhere: re-read rows
+    // Whether the window is shown; showing it brings it to the front. A
+    // link without a window is never shown.
+    virtual bool IsShown() const { return false; }
+    virtual void SetShown(bool /*Shown*/) {}
     // Writes a value typed into a row but not yet entered, as leaving the
     // row would; false when the value was refused (the inspector said why).
     virtual bool PostEdit() { return true; }
@@ -37,7 +41,11 @@ public:
     virtual void SetSplitters(int /*SplitPos*/, int /*SplitPos1*/) {}
     std::function<void(QStringList &)> OnGetObjects;          // "name classname" lines
     std::function<void(const QString &)> OnSelectionChanged;  // user picked an object by name
-    std::function<void()> OnBeforeModify, OnAfterModify;      // a value is about to be / was written
+    // A property of the first inspected object (or of all of them) is about
+    // to be written; raising refuses the write (EAbort silently).
+    std::function<void(TObject *FirstObject, const QString &PropName)> OnBeforeModify;
+    std::function<void()> OnAfterModify;  // a value was written
+    std::function<void()> OnModifyRefused;  // after OnBeforeModify: the value was refused, nothing written
 };
 
 // Makes the inspector for a designer window (the argument is the window's

@@ -757,6 +757,12 @@ TDQWorkspaceResponse TDQReportPageEditor::Editor_KeyDown(const TDQWorkspaceInput
     const bool ctrlOnly = Key.Ctrl && !Key.Alt && !Key.Shift;
     // What the commands ask: one object to edit, at least one to delete.
     const bool editEnabled = d->SelNum == 1, delEnabled = d->SelNum > 0;
+    // F11 shows or hides the object inspector.
+    if (Key.Key == Qt::Key_F11 && noMods) {
+        d->ToggleInspector();
+        r.KeyHandled = true;
+        return r;
+    }
     // Esc leaves the palette's tool and the selection (not during a drag).
     if (Key.Key == Qt::Key_Escape && noMods && !FMouse.MouseButtonDown()) {
         ChooseTool(dqtlNone);

@@ -174,6 +174,14 @@ void TDQDesignerForm::CreateActions()
         connect(a, &QAction::triggered, this, [this, c] { RunCommand(c); });
         FActions[t.Command] = a;
     }
+    // F11 shows or hides the object inspector wherever the focus is in the
+    // window (the page, the script, a tool bar).
+    auto *inspector = new QAction(this);
+    inspector->setObjectName(QStringLiteral("ToggleInspector"));
+    inspector->setShortcut(QKeySequence(Qt::Key_F11));
+    inspector->setShortcutContext(Qt::WindowShortcut);
+    connect(inspector, &QAction::triggered, this, [this] { RunGuarded([this] { FSession->ToggleInspector(); }); });
+    addAction(inspector);
     FActions[dqcmShowGrid]->setCheckable(true);
     FActions[dqcmAlignToGrid]->setCheckable(true);
     FActions[dqcmShowGrid]->setChecked(FSession->GridOptions.ShowGrid);

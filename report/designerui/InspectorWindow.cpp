@@ -82,13 +82,17 @@ public:
             if (OnSelectionChanged)
                 OnSelectionChanged(Name);
         };
-        FForm->OnBeforeModify = [this] {
+        FForm->OnBeforeModify = [this](TObject *FirstObject, const QString &PropName) {
             if (OnBeforeModify)
-                OnBeforeModify();
+                OnBeforeModify(FirstObject, PropName);
         };
         FForm->OnAfterModify = [this] {
             if (OnAfterModify)
                 OnAfterModify();
+        };
+        FForm->OnModifyRefused = [this] {
+            if (OnModifyRefused)
+                OnModifyRefused();
         };
         if (DesignerWindow) {
             if (DesignerWindow->isVisible())
@@ -107,6 +111,7 @@ public:
             FForm->OnSelectionChanged = nullptr;
             FForm->OnBeforeModify = nullptr;
             FForm->OnAfterModify = nullptr;
+            FForm->OnModifyRefused = nullptr;
             if (FOwned)
                 delete FForm.data();
         }
@@ -147,6 +152,20 @@ public:
     {
         if (FForm)
             FForm->SetReadOnly(ReadOnly);
+    }
+    bool IsShown() const override { return FForm && FForm->isVisible(); }
+    void SetShown(bool Shown) override
+    {
+        if (!FForm)
+            return;
+        // Hidden by the user: it stays hidden when the designer shows again.
+        FForm->setProperty(KeepHidden, !Shown);
+        if (!Shown) {
+            FForm->hide();
+            return;
+        }
+        FForm->show();
+        FForm->raise();
     }
     void ItemsChanged() override
     {

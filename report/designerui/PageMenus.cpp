@@ -12,6 +12,7 @@
 #include "report/designer/CommandState.h"
 #include "report/designer/DesignSession.h"
 #include "report/designer/DesignerComponent.h"
+#include "report/designer/InspectorLink.h"
 #include "report/designer/PagePopup.h"
 #include "report/designer/PageEditor.h"
 #include "report/designerui/DesignerForm.h"
@@ -56,6 +57,8 @@ struct TToolItem
     int Caption;
     int Tag;
 };
+// The inspector window's switch (F11), which the design session shows.
+constexpr int InspectorTag = 5;
 const TToolItem ToolItems[] = {
     {"Pan2", 45181, 1}, {"Pan3", 45182, 2}, {"Pan1", 45180, 0}, {"Pan4", 45183, 3}, {"Pan6", 45185, 4},
     {"Pan8", 45206, 7}, {"Pan7", 45186, 6}, {"Pan5", 45184, 5}, {"Pan9", 45110, 8},
@@ -102,11 +105,14 @@ TDQPageMenus::TDQPageMenus(TDQDesignerForm *Form, TDQDesignSession *Session, TDQ
     QMenu *bars = FTools->addMenu(DQLoadStr(45177));
     bars->setObjectName(QStringLiteral("padSetToolbar"));
     for (const TToolItem &t : ToolItems) {
-        QAction *a = Add(bars, QString::fromLatin1(t.Name), t.Caption, t.Tag == 5 ? QStringLiteral("F11") : QString());
+        const QString shortcut = t.Tag == InspectorTag ? QStringLiteral("F11") : QString();
+        QAction *a = Add(bars, QString::fromLatin1(t.Name), t.Caption, shortcut);
         a->setCheckable(true);
         const int tag = t.Tag;
         QObject::connect(a, &QAction::triggered, Form, [this, tag](bool Checked) {
-            if (QWidget *w = ToolWindow(tag))
+            if (tag == InspectorTag)
+                FSession->ShowInspector(Checked);
+            else if (QWidget *w = ToolWindow(tag))
                 w->setVisible(Checked);
         });
     }
@@ -218,8 +224,14 @@ void TDQPageMenus::Refresh()
         ->setChecked(r.Contains(dqdrDontSizeObj) || r.Contains(dqdrDontMoveObj));
     // Switches for windows this designer does not have stay off.
     for (const TToolItem &t : ToolItems) {
-        QWidget *w = ToolWindow(t.Tag);
         QAction *a = Item(QString::fromLatin1(t.Name));
+        if (t.Tag == InspectorTag) {
+            IDQInspectorLink *insp = FSession->Inspector();
+            a->setEnabled(insp != nullptr);
+            a->setChecked(insp && insp->IsShown());
+            continue;
+        }
+        QWidget *w = ToolWindow(t.Tag);
         a->setEnabled(w != nullptr);
         a->setChecked(w && !w->isHidden());
     }

@@ -59,7 +59,18 @@ void TDQPropertyInspectorItem::SetDisplayValue(const QString &value)
     if (insp->OnBeforeModify)
         insp->OnBeforeModify(this, FCaption);
     const QString old = FDisplayValue;
-    FEditor->SetValue(value);
+    // A refused value (a failed conversion, a value out of range) is
+    // reported to the owner when nothing was written, so that what it
+    // prepared for the write (an undo step, the modified flag) can be
+    // taken back.
+    const int writes = insp->FWrites;
+    try {
+        FEditor->SetValue(value);
+    } catch (...) {
+        if (insp->FWrites == writes && insp->OnModifyRefused)
+            insp->OnModifyRefused(this, FCaption);
+        throw;
+    }
     FDisplayValue = FEditor->DoGetValue();
     if (FDisplayValue != old) {
         TUpdateScope scope(*FOwner);
@@ -269,6 +280,7 @@ void TDQInspectorCore::HookEditor(TDQPropEditor &editor)
 
 void TDQInspectorCore::EditorModified()
 {
+    ++FWrites;
     UpdateItems();
     if (OnAfterModify) {
         TDQPropsPageItem *active = ActiveItem();

@@ -90,6 +90,9 @@ public:
     std::function<void(TDQInspectorCore *, TObject *, const TPropInfo *, bool &)> OnFilterProp;
     std::function<void(TDQPropsPageItem *, const QString &)> OnBeforeModify;
     std::function<void(TDQInspectorCore *, const QString &, const QString &)> OnAfterModify;
+    // After OnBeforeModify, when the editor refused the value and wrote
+    // nothing (the error then reaches the caller).
+    std::function<void(TDQPropsPageItem *, const QString &)> OnModifyRefused;
     std::function<void(TDQPropEditor *, const QString &, TComponent *&)> OnGetComponent;
     std::function<void(TDQPropEditor *, TClass, QStringList &)> OnGetComponentNames;
     std::function<void(TDQPropEditor *, TComponent *, QString &)> OnGetComponentName;
@@ -113,4 +116,5 @@ private:
     bool FExpandComponentRefs = true;
     bool FReadOnly = false;
     void *FDesigner = nullptr;
+    int FWrites = 0;  // editor writes so far, to tell a refused value from a failed write
 };

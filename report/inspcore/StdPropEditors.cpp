@@ -698,10 +698,15 @@ bool TDQStringPropEditor::AllEqual()
 
 void TDQComponentNamePropEditor::SetValue(const QString &value)
 {
-    SetStrValue(value);
+    // An object keeps its name when another one of its report has the new
+    // name: that is a refused value, reported before anything is said to
+    // be modified.
+    for (int i = 0; i < PropCount(); ++i)
+        SetStrProp(GetInstance(i), GetPropInfo(i), value);
     for (int i = 0; i < PropCount(); ++i)
         if (GetStrValue(i) != value)
             throw EDQPropEditor(QStringLiteral("A component named %1 already exists").arg(value));
+    Modified();
 }
 
 void TDQFontNamePropEditor::GetValues(QStringList &values) { values << QFontDatabase::families(); }

@@ -185,13 +185,17 @@ TDQInspForm::TDQInspForm(QWidget *parent)
         if (prop->Kind() == tkMethod)
             cls = TDQEventNamePropEditor::StaticClass();
     };
-    FCore->OnBeforeModify = [this](TDQPropsPageItem *, const QString &) {
+    FCore->OnBeforeModify = [this](TDQPropsPageItem *, const QString &propName) {
         if (OnBeforeModify)
-            OnBeforeModify();
+            OnBeforeModify(FCore->ObjectCount() > 0 ? FCore->Object(0) : nullptr, propName);
     };
     FCore->OnAfterModify = [this](TDQInspectorCore *, const QString &, const QString &) {
         if (OnAfterModify)
             OnAfterModify();
+    };
+    FCore->OnModifyRefused = [this](TDQPropsPageItem *, const QString &) {
+        if (OnModifyRefused)
+            OnModifyRefused();
     };
     FInsp->OnClick = [this] { UpdateHintPanel(); };
     FInsp->Editor()->installEventFilter(this);

@@ -126,10 +126,14 @@ public:
     std::function<void(QStringList &)> OnGetObjects;
     // The user chose an object (its name) in the list.
     std::function<void(const QString &)> OnSelectionChanged;
-    // Around every write through the grid; OnBeforeModify refuses the
+    // Around every write through the grid; OnBeforeModify, given the first
+    // inspected object and the name of the row's property, refuses the
     // write by raising an error (EAbort silently).
-    std::function<void()> OnBeforeModify;
+    std::function<void(TObject *FirstObject, const QString &PropName)> OnBeforeModify;
     std::function<void()> OnAfterModify;
+    // After OnBeforeModify, when the row's editor refused the value and
+    // wrote nothing.
+    std::function<void()> OnModifyRefused;
 
 protected:
     bool event(QEvent *event) override;

@@ -8,8 +8,10 @@
 #include "platform/core/SysUtils.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/Dictionary.h"
+#include "report/engine/Pages.h"
 #include "report/model/Dataset.h"
 #include "report/model/LibrarySettings.h"
+#include "report/model/MemoView.h"
 #include "report/model/Styles.h"
 #include "report/model/Variables.h"
 
@@ -77,6 +79,8 @@ TDQDictionaryEdit::TDQDictionaryEdit(TDQReport *Report)
         return;
     CopyDictionary(FWorking.get(), FReport->Dictionary());
     FStyles->Assign(FReport->TextStyles());
+    for (int i = 0; i < FStyles->Count(); ++i)
+        FStyleOrigins[FStyles->GetColumn(i)] = FStyles->GetColumn(i)->StyleName();
 
     // Variables ahead of every category get a category of their own; its
     // caption is a free one, so that an existing category of that name
@@ -437,8 +441,10 @@ int TDQDictionaryEdit::AddStyle()
 
 void TDQDictionaryEdit::DeleteStyle(int Index)
 {
-    if (Index >= 0 && Index < FStyles->Count())
+    if (Index >= 0 && Index < FStyles->Count()) {
+        FStyleOrigins.erase(FStyles->GetColumn(Index));
         FStyles->Delete(Index);
+    }
 }
 
 bool TDQDictionaryEdit::RenameStyle(int Index, const QString &NewName)
@@ -474,6 +480,26 @@ void TDQDictionaryEdit::Apply()
     TDQDictionary *d = FReport->Dictionary();
     CopyDictionary(d, FWorking.get());
     d->ClearCache();
+    // Each text object's style is looked up once by the name it had, so
+    // that two styles that swapped names keep their own objects.
+    std::vector<std::pair<QString, QString>> renamed;
+    for (auto &[style, origin] : FStyleOrigins) {
+        if (style->StyleName() != origin)
+            renamed.emplace_back(origin, style->StyleName());
+        origin = style->StyleName();
+    }
     FReport->TextStyles()->Assign(FStyles.get());
+    if (!renamed.empty())
+        for (int i = 0; i < FReport->Pages()->Count(); ++i)
+            for (TDQView *v : FReport->Pages()->Pages(i)->Objects()) {
+                auto *memo = dynamic_cast<TDQCustomMemoView *>(v);
+                if (!memo || memo->StyleName().isEmpty())
+                    continue;
+                for (const auto &[from, to] : renamed)
+                    if (memo->StyleName().compare(from, Qt::CaseInsensitive) == 0) {
+                        memo->SetStyleName(to);
+                        break;
+                    }
+            }
     FReport->TextStyles()->Apply();
 }

@@ -8,11 +8,13 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <map>
 #include <memory>
 
 class TDQDataset;
 class TDQDictionary;
 class TDQReport;
+class TDQTextStyle;
 class TDQTextStyles;
 class TDQVariables;
 
@@ -154,7 +156,8 @@ public:
 
     // Whether the working copies differ from the report.
     bool Changed() const;
-    // OK: the report takes the copies and its text objects the styles.
+    // OK: the report takes the copies and its text objects the styles;
+    // text objects that use a renamed style take its new name.
     void Apply();
 
 private:
@@ -166,4 +169,7 @@ private:
     TDQReport *FReport;
     std::unique_ptr<TDQDictionary> FWorking;
     std::unique_ptr<TDQTextStyles> FStyles;
+    // The report's name of each working style that came from the report:
+    // the text objects that use a renamed style follow it on OK.
+    std::map<const TDQTextStyle *, QString> FStyleOrigins;
 };

@@ -3,8 +3,11 @@
 #include <algorithm>
 
 #include "platform/core/StringTable.h"
+#include "platform/core/SysUtils.h"
+#include "report/engine/FieldLookup.h"
 #include "report/model/Bases.h"
 #include "report/model/Parser.h"
+#include "report/model/TextUtils.h"
 
 QString DQExprBracketName(const QString &Name)
 {
@@ -17,15 +20,34 @@ QString DQExprBracketName(const QString &Name)
     return Name;
 }
 
-QString DQExprFieldText(const QString &DataSet, const QString &Field, bool UseTableName, bool IsScript)
+QString DQReadableFieldReference(const QString &DataSet, const QString &Field, bool UseTableName)
 {
     if (DataSet.isEmpty() || Field.isEmpty())
         return QString();
-    QString text = u'"' + Field + u'"';
-    if (UseTableName)
-        text = DataSet + u'.' + text;
+    const QString quoted = u'"' + Field + u'"';
+    const QString text = UseTableName ? DataSet + u'.' + quoted : quoted;
+    // Read it back as a text object's line and an expression do: the
+    // bracket scan must end at the closing bracket, and splitting the
+    // reference must give the data set and the field again.
+    const QString bracketed = u'[' + text + u']';
+    int i = 1, j = 0;
+    if (DQGetBrackedVariable(bracketed, i, j) != text || j != bracketed.size())
+        return QString();
+    QStringList parts = DQSplitReference(text);
+    if (DQRemoveQuotes(Trim(parts.takeLast())) != Field)
+        return QString();
+    if (UseTableName ? parts.join(u'.') != DataSet : !parts.isEmpty())
+        return QString();
+    return text;
+}
+
+QString DQExprFieldText(const QString &DataSet, const QString &Field, bool UseTableName, bool IsScript)
+{
+    QString text = DQReadableFieldReference(DataSet, Field, UseTableName);
+    if (text.isEmpty())
+        return QString();
     if (IsScript)
-        return QStringLiteral("GetValue('") + text + QStringLiteral("')");
+        return QStringLiteral("GetValue('") + text.replace(u'\'', QStringLiteral("''")) + QStringLiteral("')");
     return DQExprBracketName(text);
 }
 

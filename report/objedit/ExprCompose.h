@@ -18,9 +18,17 @@ DQ_DECLARE_EXCEPTION(EDQObjEditor, Exception)
 // digit, a letter A-Z, "." or "_"; otherwise "[" + name + "]".
 QString DQExprBracketName(const QString &Name);
 
-// A data field: "\"Field\"", with "DataSet." in front when UseTableName;
-// in script mode GetValue('...'), otherwise in square brackets. Empty when
-// the data set or the field is empty.
+// The reference of a data field as the report reads it back: "\"Field\"",
+// with "DataSet." in front when UseTableName. Empty when the data set or
+// the field is empty, or when the reference would not read back as that
+// field inside square brackets (a field reference has no escape for a
+// double quote: an odd number of them in the name, or a bracket between
+// two of them, ends the bracketed text elsewhere).
+QString DQReadableFieldReference(const QString &DataSet, const QString &Field, bool UseTableName);
+
+// A data field: its reference (above) in script mode inside GetValue('...')
+// with single quotes doubled, otherwise in square brackets. Empty when the
+// reference is.
 QString DQExprFieldText(const QString &DataSet, const QString &Field, bool UseTableName, bool IsScript);
 
 // A variable chosen from a list: as it stands in script mode, otherwise

@@ -72,8 +72,8 @@ QString TDQFieldChooserModel::Selected(int Left, int Right, bool UseTableName, b
     const QString &entry = right[Right];
     if (IsDataSet(Left)) {
         FieldOnly = true;
-        const QString quoted = u'"' + entry + u'"';
-        return UseTableName ? FLeft[Left] + u'.' + quoted : quoted;
+        // Empty (nothing chosen) for a field the report could not read back.
+        return DQReadableFieldReference(FLeft[Left], entry, UseTableName);
     }
     FieldOnly = false;
     if (IsSystem(Left) && Right < DQSystemVariableNames().size())

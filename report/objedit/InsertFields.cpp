@@ -107,7 +107,8 @@ QString TDQInsFieldsModel::StartDrag()
         return FDBField;
     const QString &entry = FLower[FLowerIndex];
     if (DataSetChosen()) {
-        FDBField = FUpper[FUpperIndex] + QStringLiteral(".\"") + entry + u'"';
+        // A field the report could not read back is not dragged at all.
+        FDBField = DQReadableFieldReference(FUpper[FUpperIndex], entry, true);
     } else if (SystemChosen()) {
         const QStringList &names = DQSystemVariableNames();
         FDBField = FLowerIndex < names.size() ? names[FLowerIndex] : entry;

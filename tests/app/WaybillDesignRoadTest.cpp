@@ -445,9 +445,9 @@ TEST_F(WaybillDesignRoad, AValueTypedButNotEnteredIsSavedToo)
         {"typed, the window closed", false, "13", false, false, justClose, 1, 13, false},
         {"typed, taken back with Esc, closed", false, "14", true, false, justClose, 0, 9, false},
         {"a row clicked, the object dragged, Ctrl+S", false, nullptr, false, true, ctrlS, 0, 9, true},
-        // The refused write still counts as a change (it was begun): the
-        // second close asks.
-        {"a size that is no number, closed, then closed again", false, "1x", false, false, closeRefused, 2, 9, false},
+        // The refused write changed nothing: the refusal is the only box,
+        // and the second close does not ask about unsaved changes.
+        {"a size that is no number, closed, then closed again", false, "1x", false, false, closeRefused, 1, 9, false},
     };
     const QString templateFile = WaybillTemplateFile(FDir.path());
     const QByteArray original = TemplateBytes();

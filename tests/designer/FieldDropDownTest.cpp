@@ -16,6 +16,15 @@ TEST(FieldDropDown, BindingTextAndListPlacement)
 {
     EXPECT_EQ(DQFieldBinding(QStringLiteral("Customers"), QStringLiteral("Name")),
               QStringLiteral("[Customers.\"Name\"]"));
+    // Quotes in a field name: the binding is written only when the report
+    // reads it back as that field.
+    EXPECT_EQ(DQFieldBinding(QStringLiteral("Customers"), QStringLiteral("a\"\"b")),
+              QStringLiteral("[Customers.\"a\"\"b\"]"));
+    EXPECT_EQ(DQFieldBinding(QStringLiteral("Customers"), QStringLiteral("a]b")),
+              QStringLiteral("[Customers.\"a]b\"]"));
+    for (const char *unreadable : {"a\"b", "\"", "x\"]\"y"})
+        EXPECT_EQ(DQFieldBinding(QStringLiteral("Customers"), QString::fromLatin1(unreadable)), QString())
+            << unreadable;
     struct TCase
     {
         const char *Name;
@@ -53,6 +62,10 @@ TEST(FieldDropDown, OnlyFieldTextsAreDropped)
         {"Orders.\"\"", ""},
         {"[]", ""},
         {"", ""},
+        {"Orders.\"a\"\"b\"", "Orders.\"a\"\"b\""},
+        {"[Orders.\"[Qty]\"]", "Orders.\"[Qty]\""},
+        {"Orders.\"a\"b\"", ""},
+        {"[Orders.\"x\"]\"y\"]", ""},
     };
     for (const auto &c : cases)
         EXPECT_EQ(DQDroppedField(QString::fromUtf8(c.Text)), QString::fromUtf8(c.Field)) << c.Text;
@@ -134,6 +147,14 @@ TEST_F(DesignerFieldDrop, OnlyDataBoundObjectsOnBandsWithADataSetShowTheButton)
     memo->Memo()->SetText(QStringLiteral("[Customers.\"Other\"]"));
     ASSERT_TRUE(DQReplayUndo(*Session, false));
     EXPECT_EQ(memo->Memo()->Strings(0), QStringLiteral("[Customers.\"Name\"]"));
+
+    // A field the report could not read back is not bound: nothing changes.
+    const int undo = Session->UndoCount();
+    Session->SetModified(false);
+    EXPECT_FALSE(DQBindField(*Session, memo, bound, QStringLiteral("Say \"hi")));
+    EXPECT_EQ(memo->Memo()->Strings(0), QStringLiteral("[Customers.\"Name\"]"));
+    EXPECT_EQ(Session->UndoCount(), undo);
+    EXPECT_FALSE(Session->GetModified());
 }
 
 TEST_F(DesignerFieldDrop, TheMouseShowsTheButtonAndAClickOnItOpensTheList)

@@ -3,6 +3,7 @@
 // event player of dqtool designer.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -17,6 +18,7 @@
 #include "report/designerui/DesignerUi.h"
 #include "report/designerui/DialogPageHost.h"
 #include "report/designerui/ObjectPaletteBar.h"
+#include "report/designerui/PageMenus.h"
 #include "report/designerui/PageView.h"
 #include "report/designerui/WorkspaceWidget.h"
 #include "report/engine/DQReport.h"
@@ -242,6 +244,87 @@ TEST_F(DesignerWindow, InspectorWindowFollowsTheSelectionAndItsWritesAreUndoable
     EXPECT_TRUE(Session->GetModified());
 }
 
+TEST_F(DesignerWindow, InspectorValueItRefusesLeavesHistoryAndModifiedFlagAlone)
+{
+    TDQInspForm *insp = nullptr;
+    for (QObject *child : Form->children())
+        if (auto *f = dynamic_cast<TDQInspForm *>(child))
+            insp = f;
+    ASSERT_NE(insp, nullptr);
+    Add<TDQShapeView>(Page, QStringLiteral("Crate"), 60, 20, 20, 10);
+    insp->OnSelectionChanged(QStringLiteral("Box"));
+    ASSERT_EQ(insp->Inspector()->Object(0), Box);
+
+    // One accepted write, undone: the redo history then has a step that a
+    // refused value must not wipe out.
+    insp->Inspector()->SetRowText(QStringLiteral("Left"), QStringLiteral("30"));
+    Editor()->Editor_BtnUndoClick();
+    insp->OnSelectionChanged(QStringLiteral("Box"));
+    ASSERT_EQ(insp->Inspector()->Object(0), Box);
+    Session->SetModified(false);
+    const int undo = Session->UndoCount();
+    const int redo = Session->RedoCount();
+    ASSERT_EQ(redo, 1);
+
+    struct RefusedCase
+    {
+        const char *Row, *Text;
+    };
+    const RefusedCase cases[] = {
+        {"Left", "abc"},       // not a number
+        {"Shape", "Oval?"},    // no such value of the enumeration
+        {"Name", "Crate"},     // another object's name
+    };
+    for (const RefusedCase &c : cases) {
+        SCOPED_TRACE(c.Row);
+        const auto left = Box->FmmLeft;
+        const QString name = Box->GetName();
+        EXPECT_ANY_THROW(insp->Inspector()->SetRowText(QString::fromLatin1(c.Row), QString::fromLatin1(c.Text)));
+        EXPECT_EQ(Box->FmmLeft, left);
+        EXPECT_EQ(Box->GetName(), name);
+        EXPECT_EQ(Session->UndoCount(), undo);
+        EXPECT_EQ(Session->RedoCount(), redo);
+        EXPECT_FALSE(Session->GetModified());
+    }
+
+    // A report already modified stays modified; the next accepted value is
+    // still one step.
+    Session->SetModified(true);
+    EXPECT_ANY_THROW(insp->Inspector()->SetRowText(QStringLiteral("Left"), QStringLiteral("x")));
+    EXPECT_TRUE(Session->GetModified());
+    insp->Inspector()->SetRowText(QStringLiteral("Left"), QStringLiteral("40"));
+    EXPECT_EQ(Session->UndoCount(), undo + 1);
+    EXPECT_EQ(Session->RedoCount(), 0);
+}
+
+TEST_F(DesignerWindow, InspectorLeavesALockedObjectAloneButItsLockFlags)
+{
+    TDQInspForm *insp = nullptr;
+    for (QObject *child : Form->children())
+        if (auto *f = dynamic_cast<TDQInspForm *>(child))
+            insp = f;
+    ASSERT_NE(insp, nullptr);
+    TDQRestrictions locked;
+    locked.Include(dqrtDontModify);
+    Box->SetRestrictions(locked);
+    insp->OnSelectionChanged(QStringLiteral("Box"));
+    ASSERT_EQ(insp->Inspector()->Object(0), Box);
+    const auto left = Box->FmmLeft;
+    const int undo = Session->UndoCount();
+    Session->SetModified(false);
+    // Refused silently: nothing written, no step, not modified.
+    EXPECT_THROW(insp->Inspector()->SetRowText(QStringLiteral("Left"), QStringLiteral("30")), EAbort);
+    EXPECT_EQ(Box->FmmLeft, left);
+    EXPECT_EQ(Session->UndoCount(), undo);
+    EXPECT_FALSE(Session->GetModified());
+    // The lock flags themselves stay editable.
+    insp->Inspector()->SetRowText(QStringLiteral("Restrictions.dqrtDontModify"), QStringLiteral("False"));
+    EXPECT_FALSE(Box->Restrictions().Contains(dqrtDontModify));
+    EXPECT_EQ(Session->UndoCount(), undo + 1);
+    insp->Inspector()->SetRowText(QStringLiteral("Left"), QStringLiteral("30"));
+    EXPECT_NE(Box->FmmLeft, left);
+}
+
 TEST_F(DesignerWindow, PaletteToolInsertsByPlayedEvents)
 {
     TDQToolbarComponent *palette = Form->PageView()->Palette();
@@ -313,6 +396,60 @@ TEST_F(DesignerWindow, InspectorRenamesFollowAndPageKeysScroll)
     EXPECT_EQ(bar->value(), 200);
     ASSERT_TRUE(DQPlayDesignerEvent(Form, QStringLiteral("key PgUp"), error)) << error.toStdString();
     EXPECT_EQ(bar->value(), 0);
+}
+
+TEST_F(DesignerWindow, F11AndTheToolMenuShowAndHideTheInspector)
+{
+    TDQInspForm *insp = nullptr;
+    for (QObject *child : Form->children())
+        if (auto *f = dynamic_cast<TDQInspForm *>(child))
+            insp = f;
+    ASSERT_NE(insp, nullptr);
+    Form->Tabs()->setCurrentIndex(2);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(insp->isVisible());
+
+    // On the page: the workspace's F11 hides the window; shown again it
+    // holds the selection made meanwhile.
+    TDQWorkspaceInput f11;
+    f11.Kind = TDQWorkspaceInput::KeyDown;
+    f11.Key = Qt::Key_F11;
+    EXPECT_TRUE(Session->WorkspaceInput(f11).KeyHandled);
+    EXPECT_FALSE(insp->isVisible());
+    Session->UnSelectAll();
+    Box->Selected = true;
+    Session->SelNum = 1;
+    Session->WorkspaceInput(f11);
+    EXPECT_TRUE(insp->isVisible());
+    ASSERT_EQ(insp->Inspector()->ObjectCount(), 1);
+    EXPECT_EQ(insp->Inspector()->Object(0), Box);
+    // With a modifier F11 is no shortcut.
+    f11.Shift = true;
+    EXPECT_FALSE(Session->WorkspaceInput(f11).KeyHandled);
+    EXPECT_TRUE(insp->isVisible());
+
+    // The tool menu's item follows the window and switches it.
+    Form->PageMenus()->Refresh();
+    QAction *item = Form->PageMenus()->Item(QStringLiteral("Pan5"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->isEnabled());
+    EXPECT_TRUE(item->isChecked());
+    item->trigger();
+    EXPECT_FALSE(insp->isVisible());
+    Form->PageMenus()->Refresh();
+    EXPECT_FALSE(item->isChecked());
+    item->trigger();
+    EXPECT_TRUE(insp->isVisible());
+
+    // F11 works from anywhere in the window, the script page included.
+    Form->Tabs()->setCurrentIndex(0);
+    QCoreApplication::processEvents();
+    Form->activateWindow();
+    QApplication::setActiveWindow(Form);
+    QTest::keyClick(Form, Qt::Key_F11);
+    EXPECT_FALSE(insp->isVisible());
+    QTest::keyClick(Form, Qt::Key_F11);
+    EXPECT_TRUE(insp->isVisible());
 }
 
 TEST_F(DesignerWindow, InspectorListHoldsThePagesAndPicksThem)

@@ -334,9 +334,14 @@ TEST(RowWriteTest, RefusedTextRestoresTheCellAndEscapeWritesNothing)
 {
     TSubject s;
     TDQInspectorCore insp;
-    int before = 0, after = 0;
+    int before = 0, after = 0, refused = 0;
+    QString refusedRow;
     insp.OnBeforeModify = [&](TDQPropsPageItem *, const QString &) { ++before; };
     insp.OnAfterModify = [&](TDQInspectorCore *, const QString &, const QString &) { ++after; };
+    insp.OnModifyRefused = [&](TDQPropsPageItem *, const QString &caption) {
+        ++refused;
+        refusedRow = caption;
+    };
     insp.AssignObjects({&s});
     try {
         insp.SetRowText("Font.Charset", "300");
@@ -347,10 +352,16 @@ TEST(RowWriteTest, RefusedTextRestoresTheCellAndEscapeWritesNothing)
     EXPECT_EQ(s.FontObj.Charset(), GB2312_CHARSET);
     EXPECT_EQ(insp.EditText(), "GB2312_CHARSET");
     EXPECT_EQ(after, 0);
+    // The owner hears that the value it prepared for was refused.
+    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(refusedRow, "Charset");
+    EXPECT_THROW(insp.SetRowText("Int", "five"), Exception); // a failed conversion
+    EXPECT_EQ(refused, 2);
 
     insp.SetRowText("Int", "5"); // one modification notice per write
-    EXPECT_EQ(before, 2);
+    EXPECT_EQ(before, 3);
     EXPECT_EQ(after, 1);
+    EXPECT_EQ(refused, 2);
 
     insp.SetEditText("77");
     insp.RestoreEditText();
@@ -364,6 +375,7 @@ TEST(RowWriteTest, RefusedTextRestoresTheCellAndEscapeWritesNothing)
     EXPECT_THROW(insp.SetRowText("Int", "6"), EAbort);
     EXPECT_EQ(s.Int, 5);
     EXPECT_EQ(insp.EditText(), "5");
+    EXPECT_EQ(refused, 2) << "the owner refused it itself";
 }
 
 TEST(RowWriteTest, ObjectsChangedDuringAWriteRebuildAfterIt)
@@ -396,6 +408,9 @@ TEST(RowWriteTest, RefusedRenameSaysSo)
     m2.SetParentReport(&report);
     report.FObjects << &m1 << &m2;
     TDQInspectorCore insp;
+    int after = 0, refused = 0;
+    insp.OnAfterModify = [&](TDQInspectorCore *, const QString &, const QString &) { ++after; };
+    insp.OnModifyRefused = [&](TDQPropsPageItem *, const QString &) { ++refused; };
     insp.AssignObjects({&m1});
     try {
         insp.SetRowText("Name", "Memo2");
@@ -405,8 +420,13 @@ TEST(RowWriteTest, RefusedRenameSaysSo)
     }
     EXPECT_EQ(m1.Name(), "Memo1");
     EXPECT_EQ(insp.EditText(), "Memo1");
+    // Refused, not modified: no modification notice reaches the owner.
+    EXPECT_EQ(after, 0);
+    EXPECT_EQ(refused, 1);
     insp.SetRowText("Name", "Memo3");
     EXPECT_EQ(m1.Name(), "Memo3");
+    EXPECT_EQ(after, 1);
+    EXPECT_EQ(refused, 1);
 }
 
 TEST(PropNamesTest, ParsesTheTableTexts)

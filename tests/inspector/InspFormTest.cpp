@@ -209,7 +209,13 @@ TEST(InspFormTest, WritesRunTheHooksAndSurviveAReselection)
     f.Inspect({&f.Memo1, &f.Memo2});
     EXPECT_FALSE(f.Captions().contains("Name")); // several objects: no Name row
     int before = 0, after = 0;
-    f.Form.OnBeforeModify = [&] { ++before; };
+    TObject *first = nullptr;
+    QString prop;
+    f.Form.OnBeforeModify = [&](TObject *o, const QString &p) {
+        ++before;
+        first = o;
+        prop = p;
+    };
     // The designer re-selects after every change, from inside the write.
     f.Form.OnAfterModify = [&] {
         ++after;
@@ -221,6 +227,8 @@ TEST(InspFormTest, WritesRunTheHooksAndSurviveAReselection)
     f.Form.Inspector()->SetRowText("LineSpacing", "6");
     EXPECT_EQ(before, 1);
     EXPECT_EQ(after, 1);
+    EXPECT_EQ(first, &f.Memo1);
+    EXPECT_EQ(prop, "LineSpacing");
     EXPECT_EQ(f.Memo1.GetLineSpacing(), 6);
     EXPECT_EQ(f.Memo2.GetLineSpacing(), 6);
     EXPECT_EQ(f.Form.Inspector()->ObjectCount(), 1);
@@ -228,7 +236,7 @@ TEST(InspFormTest, WritesRunTheHooksAndSurviveAReselection)
 
     // A refusing hook stops the write before anything is written.
     f.Form.OnAfterModify = nullptr;
-    f.Form.OnBeforeModify = [] { throw EAbort(QString()); };
+    f.Form.OnBeforeModify = [](TObject *, const QString &) { throw EAbort(QString()); };
     EXPECT_THROW(f.Form.Inspector()->SetRowText("LineSpacing", "8"), EAbort);
     EXPECT_EQ(f.Memo2.GetLineSpacing(), 6);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "report/engine/DQReport.h"
+#include "report/engine/FieldLookup.h"
 #include "report/model/HtmlMarkup.h"
 #include "report/model/Parser.h"
 #include "report/objedit/ExprCompose.h"
@@ -18,6 +19,17 @@ struct TFieldCase
     const char *Expected;
 };
 
+// Takes the name a parsed expression asks the value of.
+struct TComposeFieldGetter : TObject
+{
+    QString Name;
+    void GetValue(const QString &name, Variant &value)
+    {
+        Name = name;
+        value = Variant(1);
+    }
+};
+
 } // namespace
 
 TEST(ExprCompose, FieldTexts)
@@ -30,11 +42,54 @@ TEST(ExprCompose, FieldTexts)
         {"客户", "名称", true, false, "[客户.\"名称\"]"},
         {"", "Name", true, false, ""},
         {"Customers", "", true, true, ""},
+        // Quotes: an even number reads back as written, an odd number or a
+        // bracket between two of them cannot be written at all.
+        {"Customers", "a\"\"b", true, false, "[Customers.\"a\"\"b\"]"},
+        {"Customers", "a\"b", true, false, ""},
+        {"Customers", "a\"b", false, true, ""},
+        {"Customers", "x\"]\"y", true, false, ""},
+        {"Customers", "[Qty]", true, false, "[Customers.\"[Qty]\"]"},
+        // A single quote is doubled inside the script's string.
+        {"Customers", "It's", true, true, "GetValue('Customers.\"It''s\"')"},
+        {"Customers", "It's", true, false, "[Customers.\"It's\"]"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(DQExprFieldText(QString::fromUtf8(c.DataSet), QString::fromUtf8(c.Field), c.UseTableName, c.Script),
                   QString::fromUtf8(c.Expected))
             << c.DataSet << "." << c.Field << " script " << c.Script;
+}
+
+TEST(ExprCompose, FieldReferencesReadBackThroughTheParser)
+{
+    // Whatever is offered reads back as the same data set and field when a
+    // report expression takes it; what cannot is not offered.
+    const struct
+    {
+        const char *Field;
+        bool Readable;
+    } cases[] = {
+        {"Name", true},      {"Ship To", true},   {"It's", true},        {"a\"\"b", true},
+        {"q\"x\"", true},    {"[Qty]", true},     {"a]b", true},         {"单价", true},
+        {"a\"b", false},     {"\"", false},      {"x\"]\"y", false},    {"x\"[\"y", false},
+    };
+    for (const auto &c : cases) {
+        const QString field = QString::fromUtf8(c.Field);
+        for (bool useTableName : {true, false}) {
+            SCOPED_TRACE(QStringLiteral("%1 table %2").arg(field).arg(useTableName).toStdString());
+            const QString text = DQExprFieldText(QStringLiteral("Db.Orders"), field, useTableName, false);
+            ASSERT_EQ(!text.isEmpty(), c.Readable);
+            if (text.isEmpty())
+                continue;
+            TDQParser parser;
+            TComposeFieldGetter getter;
+            parser.FOnGetValue = MakeMethod<&TComposeFieldGetter::GetValue>(&getter);
+            EXPECT_EQ(parser.Calc(Variant(text + QStringLiteral(" + 1"))).AsInteger(), 2);
+            EXPECT_EQ(DQGetFieldName(u'[' + getter.Name + u']'), field);
+            QStringList parts = DQSplitReference(getter.Name);
+            parts.removeLast();
+            EXPECT_EQ(parts.join(u'.'), useTableName ? QStringLiteral("Db.Orders") : QString());
+        }
+    }
 }
 
 TEST(ExprCompose, NamesAreBracketedOnlyWhenTheyNeedIt)

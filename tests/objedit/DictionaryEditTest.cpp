@@ -334,6 +334,51 @@ TEST_F(DictEditFixture, StylesTakeFreeNamesAndRefuseTakenOnes)
     EXPECT_EQ(report->Count(), 1);
 }
 
+TEST_F(DictEditFixture, TextObjectsFollowTheirRenamedStylesOnOkOnly)
+{
+    TDQReportPage *page = templateparts::AddPage(*Report);
+    TDQTextStyles *styles = Report->TextStyles();
+    for (const char *name : {"Heading", "Body", "Note"}) {
+        TDQTextStyle *style = styles->Add();
+        style->SetStyleName(QString::fromLatin1(name));
+    }
+    styles->GetColumn(0)->Font()->SetSize(14);
+    struct StyledMemo
+    {
+        const char *Name, *Style, *AfterCancel, *AfterOk;
+    };
+    // Heading is renamed, Body and Note swap names through a third name, a
+    // memo without a style keeps none.
+    const StyledMemo memos[] = {
+        {"Title", "Heading", "Heading", "Caption"},
+        {"Title2", "heading", "heading", "Caption"},
+        {"Text", "Body", "Body", "Note"},
+        {"Remark", "Note", "Note", "Body"},
+        {"Plain", "", "", ""},
+    };
+    std::vector<TDQMemoView *> views;
+    for (const StyledMemo &m : memos) {
+        views.push_back(templateparts::Add<TDQMemoView>(page, QString::fromLatin1(m.Name), 10, 10, 40, 8));
+        views.back()->SetStyleName(QString::fromLatin1(m.Style));
+    }
+    for (bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        TDQDictionaryEdit edit(Report.get());
+        ASSERT_TRUE(edit.RenameStyle(0, "Caption"));
+        ASSERT_TRUE(edit.RenameStyle(1, "Swap"));
+        ASSERT_TRUE(edit.RenameStyle(2, "Body"));
+        ASSERT_TRUE(edit.RenameStyle(1, "Note"));
+        if (ok)
+            edit.Apply();
+        for (size_t i = 0; i < views.size(); ++i)
+            EXPECT_EQ(views[i]->StyleName(), QString::fromLatin1(ok ? memos[i].AfterOk : memos[i].AfterCancel))
+                << memos[i].Name;
+    }
+    // The renamed style still shapes its objects.
+    EXPECT_EQ(views[0]->Font()->Size(), 14);
+    EXPECT_EQ(styles->GetColumn(0)->StyleName(), "Caption");
+}
+
 TEST_F(DictEditFixture, OkWritesEverythingBackAndCancelNothing)
 {
     TDQReportPage *page = templateparts::AddPage(*Report);

@@ -92,6 +92,21 @@ TEST_F(FieldChooserModel, ChoiceGivesQuotedFieldsAndKnownSystemNames)
     }
 }
 
+TEST_F(FieldChooserModel, AFieldTheReportCannotReadBackGivesNothing)
+{
+    new TFieldChooserSet(&Report, QStringLiteral("Quotes"), {QStringLiteral("a\"\"b"), QStringLiteral("Say \"hi")});
+    TDQFieldChooserModel m(Report.Dictionary());
+    const int left = int(m.LeftEntries().indexOf(QStringLiteral("Quotes")));
+    ASSERT_GE(left, 0);
+    const QStringList right = m.RightEntries(left);
+    for (bool useTableName : {true, false}) {
+        bool fieldOnly = false;
+        EXPECT_EQ(m.Selected(left, int(right.indexOf(QStringLiteral("a\"\"b"))), useTableName, fieldOnly),
+                  useTableName ? QStringLiteral("Quotes.\"a\"\"b\"") : QStringLiteral("\"a\"\"b\""));
+        EXPECT_EQ(m.Selected(left, int(right.indexOf(QStringLiteral("Say \"hi"))), useTableName, fieldOnly), QString());
+    }
+}
+
 TEST(FieldChooserModelBare, WithoutDictionaryOnlySystemVariables)
 {
     TDQFieldChooserModel m(nullptr);

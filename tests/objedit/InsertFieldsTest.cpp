@@ -149,6 +149,22 @@ TEST_F(InsFieldsModelBench, WhatADragCarries)
     }
 }
 
+TEST_F(InsFieldsModelBench, AFieldTheReportCannotReadBackIsNotDragged)
+{
+    auto *quotes = new TDQUserDataset(&Module);
+    quotes->SetName(QStringLiteral("Quotes"));
+    for (const char *f : {"a\"\"b", "Say \"hi"})
+        quotes->FieldList()->Add(QString::fromUtf8(f));
+    TDQInsFieldsModel m;
+    m.Reload(Report.Dictionary());
+    m.ChooseUpper(Upper(m, QStringLiteral("Db.Quotes")));
+    m.ChooseLower(int(m.Lower().indexOf(QStringLiteral("a\"\"b"))));
+    EXPECT_EQ(m.StartDrag(), QStringLiteral("Db.Quotes.\"a\"\"b\""));
+    m.ChooseLower(int(m.Lower().indexOf(QStringLiteral("Say \"hi"))));
+    EXPECT_EQ(m.StartDrag(), QString());
+    EXPECT_EQ(m.DBField(), QString());
+}
+
 TEST_F(InsFieldsModelBench, ADragWithNothingChosenCarriesNothingNotTheLastField)
 {
     TDQInsFieldsModel m;
