@@ -442,27 +442,9 @@ struct TCompiledRunner
         return b.Kind == TCExpr::Global && !TScriptNameEqual()(b.Name->Text, Name->Text);
     }
 
-    // The statement ends in an empty statement at a ';': skipping it, as the
-    // token interpreter does with a loop's body once the loop is done and
-    // with the branch an if does not take, reads the ';' as well.
-    static bool TailEmpty(const TCStmt &S)
-    {
-        switch (S.Kind) {
-        case TCStmt::Empty: return S.Start.Tok && S.Start.Tok->Kind == ttSemicolon;
-        case TCStmt::While:
-        case TCStmt::For: return TailEmpty(*S.S1);
-        case TCStmt::If: return TailEmpty(S.S2 ? *S.S2 : *S.S1);
-        default: return false;
-        }
-    }
-
     // A statement that may be empty (the token after then, else or do).
     std::unique_ptr<TCStmt> OptStatement()
     {
-        // Skipping an empty statement reads past the token it stands at:
-        // at an 'end' the token interpreter leaves the block there.
-        if (Kind() == ttEnd)
-            Fail();
         if (IsStop(Kind())) {
             auto s = std::make_unique<TCStmt>();
             s->Start = Here();
@@ -596,11 +578,6 @@ struct TCompiledRunner
                     continue;
                 }
                 s->Body.push_back(Statement());
-                // One that ends in an empty statement takes the ';' after
-                // it with it, and the token interpreter then reads the
-                // repeat's body on from the token after the next one.
-                if (TailEmpty(*s->Body.back()))
-                    Fail();
                 afterStatement = true;
                 if (Kind() != ttSemicolon && Kind() != ttUntil)
                     Fail();
@@ -665,11 +642,7 @@ struct TCompiledRunner
                     Next();
                 }
                 Expect(ttColon);
-                branch.Body = Statement();
-                // Skipping it would take the ';' after it as well, where
-                // the token interpreter looks for the next label.
-                if (TailEmpty(*branch.Body))
-                    Fail();
+                branch.Body = OptStatement();
                 s->Branches.push_back(std::move(branch));
                 if (Kind() == ttSemicolon)
                     Next();
@@ -1831,9 +1804,6 @@ struct TCompiledRunner
     // hook then runs where the token interpreter runs it, the cursor where
     // it stands there.
     bool Hook = false;
-    // Hooked runs: the statement run last took the ';' after it with it
-    // (see TailEmpty), so the block passes no hook on that ';'.
-    bool Ate = false;
 
     void RunHook(const TCPos &At)
     {
@@ -1845,7 +1815,6 @@ struct TCompiledRunner
     // has been run here, its separators passing the hook too.
     [[gnu::noinline]] bool HookedStatement(TCStmt &S)
     {
-        Ate = false;
         if (S.Start.Tok)
             RunHook(S.Start);
         if (S.Kind != TCStmt::Block)
@@ -1863,12 +1832,8 @@ struct TCompiledRunner
             for (; sep < S.Seps.size() && S.Seps[sep].Before == i; ++sep)
                 RunHook(S.Seps[sep].At);
             Run(*S.Body[i]);
-            const bool ate = Ate;
-            Ate = false;
             if (Leaving())
                 return;
-            if (ate && sep < S.Seps.size() && S.Seps[sep].Before == i + 1)
-                ++sep;
         }
         for (; sep < S.Seps.size(); ++sep)
             RunHook(S.Seps[sep].At);
@@ -1900,15 +1865,10 @@ struct TCompiledRunner
             RunOther(S);
             return;
         case TCStmt::If:
-            if (Cond(*S.E1, S.Pos1)) {
+            if (Cond(*S.E1, S.Pos1))
                 Run(*S.S1);
-                if (Hook && S.S2) [[unlikely]]
-                    Ate = TailEmpty(*S.S2); // skipped
-            } else if (S.S2) {
+            else if (S.S2)
                 Run(*S.S2);
-            } else if (Hook) [[unlikely]] {
-                Ate = TailEmpty(*S.S1); // skipped
-            }
             return;
         default: RunOther(S); return;
         }
@@ -1968,8 +1928,6 @@ struct TCompiledRunner
             }
             U->FContinue = false;
             U->FBreak = false;
-            if (Hook) [[unlikely]]
-                Ate = TailEmpty(*S.S1); // the body is skipped once done
             return;
         }
         case TCStmt::Repeat:
@@ -1996,7 +1954,6 @@ struct TCompiledRunner
             }
             U->FContinue = false;
             U->FBreak = false;
-            Ate = false;
             return;
         case TCStmt::For: {
             Variant first, last;
@@ -2018,8 +1975,6 @@ struct TCompiledRunner
             }
             U->FContinue = false;
             U->FBreak = false;
-            if (Hook) [[unlikely]]
-                Ate = TailEmpty(*S.S1); // the body is skipped once done
             return;
         }
         case TCStmt::Case: {
@@ -2049,13 +2004,11 @@ struct TCompiledRunner
                 }
                 if (match) {
                     Run(*b.Body);
-                    Ate = false;
                     return;
                 }
             }
             if (S.S2)
                 Run(*S.S2);
-            Ate = false;
             return;
         }
         case TCStmt::Exit: U->FExit = true; return;

@@ -1198,6 +1198,9 @@ void TInterpreterFunction::SkipStatementUncached()
     case ttIdentifier: SkipIdentifier(); break;
     case ttSemicolon:
     case ttEnd:
+        // An empty statement: it takes no token, as when it runs. The ';'
+        // or 'end' after it belongs to the statement around it.
+        break;
     case ttBreak:
     case ttContinue: NextToken(); break;
     case ttExit:
