@@ -143,6 +143,7 @@ struct TCompiledRoutine
     TInterpreterFunctionDesc *Desc = nullptr;
     int32_t ParamCount = 0;
     bool HasVars = false; // var parameters, written back to the caller
+    bool HasConsts = false;
     int32_t ResultSlot = -1;
     int32_t SlotCount = 0;
     struct TLocal
@@ -151,6 +152,10 @@ struct TCompiledRoutine
         QString TypeName;
         VarType TypeCode = 0;
         TDataTypeRef DataType;
+        // A constant: its value worked out each time the routine starts,
+        // in the order of the declarations, as the token interpreter makes
+        // it (a variable of no declared type then).
+        std::unique_ptr<TCExpr> Const;
     };
     std::vector<TLocal> Locals; // after the parameters and the result
     std::unique_ptr<TCStmt> Body;
@@ -253,6 +258,11 @@ struct TCompiledRunner
         Next();
         Routine.Entry = Here();
         while (Kind() != ttBegin) {
+            if (Kind() == ttConst) {
+                Next();
+                ConstSection(Routine);
+                continue;
+            }
             if (Kind() != ttVar)
                 Fail();
             Next();
@@ -261,7 +271,12 @@ struct TCompiledRunner
                 if (FindSlot(Identifier) >= 0)
                     Fail();
                 SlotNames.push_back(Identifier);
-                Routine.Locals.push_back({Identifier, TypeName, TypeCode, DataType});
+                TCompiledRoutine::TLocal local;
+                local.Name = Identifier;
+                local.TypeName = TypeName;
+                local.TypeCode = TypeCode;
+                local.DataType = DataType;
+                Routine.Locals.push_back(std::move(local));
             });
             if (!U->FParser->Synced() || !U->FTok->Cached)
                 Fail();
@@ -292,12 +307,55 @@ struct TCompiledRunner
         Routine.Ok = true;
     }
 
+    // "name = expression; ..." after const. The expressions taken are
+    // those without calls, elements or fields: their values are plain.
+    void ConstSection(TCompiledRoutine &Routine)
+    {
+        do {
+            if (Kind() != ttIdentifier)
+                Fail();
+            const QString name = U->FTok->Text;
+            Next();
+            Expect(ttEqual);
+            std::unique_ptr<TCExpr> value = Expr(0);
+            if (!PlainConst(*value))
+                Fail();
+            // The name is declared once its value is made.
+            if (FindSlot(name) >= 0)
+                Fail();
+            SlotNames.push_back(name);
+            TCompiledRoutine::TLocal local;
+            local.Name = name;
+            local.Const = std::move(value);
+            Routine.HasConsts = true;
+            Routine.Locals.push_back(std::move(local));
+            if (Kind() != ttSemicolon)
+                Fail();
+            Next();
+        } while (Kind() == ttIdentifier);
+    }
+
+    static bool PlainConst(const TCExpr &E)
+    {
+        switch (E.Kind) {
+        case TCExpr::Const:
+        case TCExpr::Local:
+        case TCExpr::Global: return true;
+        case TCExpr::Binary: return PlainConst(*E.A) && PlainConst(*E.B);
+        case TCExpr::Neg:
+        case TCExpr::Not: return PlainConst(*E.A);
+        default: return false;
+        }
+    }
+
     bool RecordSlot(int32_t Slot) const
     {
         const int32_t first = R->ParamCount + (R->ResultSlot >= 0 ? 1 : 0);
         if (Slot == R->ResultSlot && R->Desc->FResDataType)
             return R->Desc->FResDataType->GetTyp() == varRecord() || R->Desc->FResDataType->GetTyp() == varArray();
         if (Slot < first)
+            return false;
+        if (R->Locals[size_t(Slot - first)].Const)
             return false;
         const TDataTypeRef &dt = R->Locals[size_t(Slot - first)].DataType;
         return !dt || dt->GetTyp() == varRecord() || dt->GetTyp() == varArray();
@@ -757,6 +815,8 @@ struct TCompiledRunner
             }
             if (Kind() == ttLBrack || Kind() == ttPoint || Kind() == ttColon)
                 Fail();
+            if (slot < 0 && BareCall(name))
+                return CallExpr(name, nameBeg);
             if (slot < 0)
                 return GlobalRef(name);
             if (RecordSlot(slot))
@@ -789,6 +849,23 @@ struct TCompiledRunner
         }
         default: Fail();
         }
+    }
+
+    // Whether a name read without brackets calls a routine of this unit
+    // without parameters (another than the one compiled): no unit variable,
+    // adapter or bound unit takes the name first.
+    bool BareCall(const TInterpreterToken *Name) const
+    {
+        uint64_t version = 0, generation = 0;
+        TInterpreterVar *seen = nullptr;
+        if (U->FAdapter->PlainSrcVar(Name->Text, version, generation, seen))
+            return false;
+        if (U->FAdapter->MayKnowPlainName(Name->Text) ||
+            (U->FSharedAdapter && U->FSharedAdapter != U->FAdapter.get() &&
+             U->FSharedAdapter->MayKnowPlainName(Name->Text)))
+            return false;
+        const TInterpreterFunctionDesc *d = U->FAdapter->FindFunDesc(U->FCurUnitName, Name->Text);
+        return d && d != R->Desc && d->FParamCount == 0 && TScriptNameEqual()(d->FUnitName, U->FCurUnitName);
     }
 
     // A call of a script routine of this unit whose name no local, adapter
@@ -1556,6 +1633,7 @@ struct TCompiledRunner
         Running = &Routine;
         try {
             TArgsScope body(U, U->FCurrArgs);
+            MakeConsts(Routine);
             U->FExit = false;
             Run(*Routine.Body);
         } catch (std::exception &e) {
@@ -1695,10 +1773,28 @@ struct TCompiledRunner
         for (size_t i = 0; i < Routine.Locals.size(); ++i) {
             TInterpreterVar &v = Vars[slot++];
             v.VTyp = Routine.Locals[i].TypeCode;
+            if (Routine.Locals[i].Const)
+                continue; // made by MakeConsts
             if (Routine.LocalInitOk[i])
                 v.Value = Routine.LocalInit[i];
             else
                 Routine.Locals[i].DataType->Init(v.Value);
+        }
+    }
+
+    // The routine's constants in its frame (the current one).
+    void MakeConsts(const TCompiledRoutine &Routine)
+    {
+        if (!Routine.HasConsts)
+            return;
+        int32_t slot = Routine.ParamCount + (Routine.ResultSlot >= 0 ? 1 : 0);
+        for (const TCompiledRoutine::TLocal &l : Routine.Locals) {
+            if (l.Const) {
+                Variant v;
+                Eval(*l.Const, v);
+                InterpreterVarCopy(Frame[slot].Value, v);
+            }
+            ++slot;
         }
     }
 
@@ -2069,6 +2165,7 @@ struct TCompiledRunner
             Running = &Routine;
             {
                 TArgsScope body(U, U->FCurrArgs);
+                MakeConsts(Routine);
                 U->FExit = false;
                 Run(*Routine.Body);
             }

@@ -370,3 +370,53 @@ TEST(InterpreterCompiledPath, IntegerFastPathsMatch)
         EXPECT_GE(ExpectSamePaths(QString::fromUtf8(b), source), 1) << b;
     }
 }
+
+// const sections of routines and routines without parameters called
+// without brackets: each script compiles the routines it names and gives
+// what the token interpreter gives, errors at the same places.
+TEST(InterpreterCompiledPath, ConstantsAndBareCallsMatch)
+{
+    const char *head = "unit T;\nvar g, calls: Integer;\n"
+                       "function Next: Integer;\nbegin\n  calls := calls + 1;\n  Result := calls * 10;\nend;\n"
+                       "function Ready: Boolean;\nbegin\n  Result := calls > 2;\nend;\n"
+                       "function Broken: Integer;\nvar z: Integer;\nbegin\n  z := 0;\n  Result := 1 div z;\nend;\n";
+    const struct
+    {
+        const char *Routines;
+        int Compiled; // routines the compiled run compiles
+    } cases[] = {
+        // constants of every plain kind, made of literals, earlier constants,
+        // locals and unit variables, made afresh on each call
+        {"function F(n: Integer): string;\nconst k = 3; s = 'x' + 'y'; big = k * 1000 + 7;\n"
+         "var i: Integer;\nconst neg = -k; f = k / 2; b = not (k > 2); u = g + 1;\n"
+         "begin\n  i := n + big + neg;\n  g := g + 1;\n  Echo(b);\n  Result := s + IntToStr(i) + FloatToStr(f) + IntToStr(u);\nend;\n"
+         "function main: string;\nbegin\n  g := 5;\n  Result := F(1) + F(2);\nend;\n",
+         2},
+        // a constant is a variable of no declared type: it may be assigned
+        {"function main: Variant;\nconst c = 4;\nbegin\n  c := c + 1;\n  Echo(c);\n  c := 'now text';\n"
+         "  Result := c;\nend;\n",
+         1},
+        // a constant that names a later local or a unit variable
+        {"function main: Integer;\nconst a = g * 2;\nvar g: Integer;\nbegin\n  g := 7;\n  Result := a + g;\nend;\n", 1},
+        // errors in a constant: division by zero, a text in a sum
+        {"function main: Integer;\nconst z = 0; d = 5 div z;\nbegin\n  Result := d;\nend;\n", 1},
+        {"function F: Integer;\nconst t = 1 + 'a';\nbegin\n  Result := t;\nend;\n"
+         "function main: Integer;\nbegin\n  Result := F() + 1;\nend;\n",
+         2},
+        // bare calls in expressions, conditions, arguments and loops
+        {"function main: Integer;\nvar i: Integer;\nbegin\n  calls := 0;\n  i := Next + Next * 2;\n"
+         "  while not Ready do i := i + Next;\n  Echo(Next);\n  if Ready then i := i + 1;\n"
+         "  for g := 1 to Next div 10 do i := i + 1;\n  Result := i;\nend;\n",
+         3},
+        // a unit variable or a local of the same name hides the routine
+        {"var Ready: Integer;\nfunction main: Integer;\nvar Next: Integer;\nbegin\n  Next := 4; Ready := 3;\n"
+         "  Result := Next + Ready + calls;\nend;\n",
+         1},
+        // an error inside a routine called without brackets
+        {"function main: Integer;\nbegin\n  calls := 0;\n  Result := Next + Broken;\nend;\n", 3},
+    };
+    for (const auto &c : cases) {
+        const QString source = QString::fromUtf8(head) + QString::fromUtf8(c.Routines) + "end.";
+        EXPECT_EQ(ExpectSamePaths(QString::fromUtf8(c.Routines), source), c.Compiled) << c.Routines;
+    }
+}
