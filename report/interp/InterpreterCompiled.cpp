@@ -160,6 +160,7 @@ struct TCompiledRoutine
     std::vector<TLocal> Locals; // after the parameters and the result
     std::unique_ptr<TCStmt> Body;
     TCPos Entry; // the routine's first token, where its frame is built
+    TCPos End;   // a main block's closing '.'
     // The values the result and each local start with where their type
     // gives the same plain value every time (else the type makes it).
     Variant ResultInit;
@@ -188,6 +189,7 @@ struct TCompiledRunner
     // ends them where it always did.
     static constexpr int MaxDepth = 9;
     int Depth = 0;
+    int Loops = 0; // loops around the statement being compiled
     struct TDeeper
     {
         explicit TDeeper(TCompiledRunner *Runner) : Owner(Runner)
@@ -304,6 +306,24 @@ struct TCompiledRunner
         for (size_t i = 0; i < Routine.Locals.size(); ++i)
             Routine.LocalInitOk[i] = Routine.Locals[i].DataType &&
                                      plainInit(Routine.Locals[i].DataType.get(), 0, Routine.LocalInit[i]);
+        Routine.Ok = true;
+    }
+
+    // A program's main block, the current token its 'begin': run with no
+    // frame, its names those of the unit, as the token interpreter runs it.
+    void CompileMain(TCompiledRoutine &Routine)
+    {
+        R = &Routine;
+        Routine.Entry = Here();
+        // The main block's statements are one level less deep than a
+        // routine's, which its call adds.
+        Depth = -1;
+        Routine.Body = Statement();
+        Depth = 0;
+        if (Kind() != ttPoint)
+            Fail();
+        Routine.End = Here();
+        Routine.Body->Start = TCPos();
         Routine.Ok = true;
     }
 
@@ -500,6 +520,15 @@ struct TCompiledRunner
         return b.Kind == TCExpr::Global && !TScriptNameEqual()(b.Name->Text, Name->Text);
     }
 
+    // The body of a while or for loop.
+    std::unique_ptr<TCStmt> LoopBody()
+    {
+        ++Loops;
+        std::unique_ptr<TCStmt> body = OptStatement();
+        --Loops;
+        return body;
+    }
+
     // A statement that may be empty (the token after then, else or do).
     std::unique_ptr<TCStmt> OptStatement()
     {
@@ -617,7 +646,7 @@ struct TCompiledRunner
             Next();
             s->E1 = Expr(0);
             Expect(ttDo);
-            s->S1 = OptStatement();
+            s->S1 = LoopBody();
             return s;
         case ttRepeat:
             s->Kind = TCStmt::Repeat;
@@ -635,7 +664,9 @@ struct TCompiledRunner
                     Next();
                     continue;
                 }
+                ++Loops;
                 s->Body.push_back(Statement());
+                --Loops;
                 afterStatement = true;
                 if (Kind() != ttSemicolon && Kind() != ttUntil)
                     Fail();
@@ -671,7 +702,7 @@ struct TCompiledRunner
             s->E2 = Expr(0);
             Expect(ttDo);
             s->At = Here();
-            s->S1 = OptStatement();
+            s->S1 = LoopBody();
             return s;
         }
         case ttCase: {
@@ -735,10 +766,15 @@ struct TCompiledRunner
             s->Kind = TCStmt::Exit;
             return s;
         case ttBreak:
+            // Outside a loop the token interpreter stops at it with an error.
+            if (Loops == 0)
+                Fail();
             s->Kind = TCStmt::Break;
             Next();
             return s;
         case ttContinue:
+            if (Loops == 0)
+                Fail();
             s->Kind = TCStmt::Continue;
             Next();
             return s;
@@ -1883,6 +1919,10 @@ struct TCompiledRunner
                                                                        : varOleStr;
         if (((declared == 0 || declared == 12) ? joined : declared) != have)
             return false;
+        // Without a result the run's value is the sum as worked out, before
+        // the target's type converts it.
+        if (Running->ResultSlot < 0 && joined != have)
+            return false;
         Sync(S.At);
         const QString *text = target->Value.StringPtr();
         CheckScriptStringLength(text->size() + tail->StringPtr()->size(), U->CurPos());
@@ -2128,6 +2168,18 @@ struct TCompiledRunner
 
     static TCStmt Nothing;
 
+    // Runs a main block CompileMain gave; the cursor ends at its '.', as
+    // the token interpreter leaves it.
+    void RunMain(TCompiledRoutine &Main)
+    {
+        Frame = nullptr;
+        Running = &Main;
+        U->FExit = false;
+        Run(*Main.Body);
+        U->FExit = false;
+        Sync(Main.End);
+    }
+
     // Runs the routine with the arguments of the current block, as
     // InFunction runs it.
     void Invoke(TCompiledRoutine &Routine)
@@ -2198,11 +2250,13 @@ TInterpreterCompiledCode::~TInterpreterCompiledCode() = default;
 void TInterpreterCompiledCode::Clear()
 {
     FRoutines.clear();
+    FMain.reset();
+    FMainTok = nullptr;
 }
 
 int TInterpreterCompiledCode::CompiledCount() const
 {
-    int n = 0;
+    int n = FMain && FMain->Ok ? 1 : 0;
     for (const auto &r : FRoutines)
         n += r.second->Ok ? 1 : 0;
     return n;
@@ -2210,7 +2264,7 @@ int TInterpreterCompiledCode::CompiledCount() const
 
 int TInterpreterCompiledCode::FallbackCount() const
 {
-    return int(FRoutines.size()) - CompiledCount();
+    return int(FRoutines.size()) + (FMain ? 1 : 0) - CompiledCount();
 }
 
 TCompiledRoutine *TInterpreterCompiledCode::Get(TInterpreterFunctionDesc *Desc)
@@ -2242,6 +2296,36 @@ TCompiledRoutine *TInterpreterCompiledCode::Get(TInterpreterFunctionDesc *Desc)
     u->FNesting = nesting;
     u->PopState();
     return r->Ok ? r : nullptr;
+}
+
+bool TInterpreterCompiledCode::ExecMain()
+{
+    TInterpreterUnit *u = FOwner;
+    const TInterpreterToken *begin = u->FTok;
+    if (u->FTTyp != ttBegin || u->FBacked || !begin->Cached || !u->FParser->Synced())
+        return false;
+    if (!FMain || FMainTok != begin || FMainVersion != u->FAdapter->SrcFunVersion()) {
+        FMain = std::make_unique<TCompiledRoutine>();
+        FMainTok = begin;
+        FMainVersion = u->FAdapter->SrcFunVersion();
+        u->PushState();
+        const int nesting = u->FNesting;
+        try {
+            TCompiledRunner runner(u);
+            runner.CompileMain(*FMain);
+        } catch (...) {
+            FMain->Ok = false;
+            FMain->Body.reset();
+        }
+        u->FNesting = nesting;
+        u->PopState();
+    }
+    if (!FMain->Ok)
+        return false;
+    TCompiledRunner runner(u);
+    runner.Hook = u->HasStatementHook();
+    runner.RunMain(*FMain);
+    return true;
 }
 
 bool TInterpreterCompiledCode::Exec(TInterpreterFunctionDesc *Desc)

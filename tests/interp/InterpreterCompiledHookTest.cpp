@@ -196,3 +196,21 @@ TEST(InterpreterCompiledHook, EmptyStatementsTakeNoToken)
         }
     }
 }
+
+// A program's main block runs compiled with the hook too: as often as on
+// the token interpreter, and a stop at any call ends it at the same place.
+TEST(InterpreterCompiledHook, ProgramMainBlockStopsAtTheSamePlace)
+{
+    const QString source = QString::fromUtf8(
+        "program P;\nvar g, i: Integer;\nprocedure Add(x: Integer);\nbegin\n  g := g + x;\nend;\n"
+        "begin\n  g := 0;\n  ;\n  for i := 1 to 3 do\n    Add(i);\n  while g > 2 do begin\n    g := g - 2;\n    ;\n  end;\n"
+        "  repeat\n    g := g + 1\n  until g > 3;\n  if g = 0 then exit;\n  Echo(g);\nend.");
+    const THookedPathOutcome token = RunHookedPath(source, 0, 0);
+    const THookedPathOutcome compiled = RunHookedPath(source, 1, 0);
+    EXPECT_EQ(token.Run.Code, -100) << token.Run.Message.toStdString();
+    EXPECT_EQ(compiled.Compiled, 2);
+    ExpectSameHookedRuns(token, compiled, "whole run");
+    for (int n = 1; n <= token.Calls; ++n)
+        ExpectSameHookedRuns(RunHookedPath(source, 0, n), RunHookedPath(source, 1, n),
+                             "stopped at call " + std::to_string(n));
+}

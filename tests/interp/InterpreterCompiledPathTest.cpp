@@ -116,6 +116,8 @@ TEST(InterpreterCompiledPath, ShapesAndErrorsMatch)
         "function main: Integer;\nbegin\n  Result := D(1, 0);\nend;\nend.",
         // a text where a number is wanted
         "unit T;\nfunction main: Integer;\nvar i: Integer;\nbegin\n  i := 'abc';\n  Result := i;\nend;\nend.",
+        // break outside a loop
+        "unit T;\nfunction main: Integer;\nbegin\n  Result := 2;\n  break;\n  Result := 1;\nend;\nend.",
         "unit T;\nfunction main: Integer;\nvar i: Integer;\nbegin\n  i := 1 + 'abc';\n  Result := i;\nend;\nend.",
         // conditions of the wrong kind
         "unit T;\nfunction main: Integer;\nbegin\n  if 1 then Result := 1;\nend;\nend.",
@@ -389,7 +391,7 @@ TEST(InterpreterCompiledPath, ConstantsAndBareCallsMatch)
         // locals and unit variables, made afresh on each call
         {"function F(n: Integer): string;\nconst k = 3; s = 'x' + 'y'; big = k * 1000 + 7;\n"
          "var i: Integer;\nconst neg = -k; f = k / 2; b = not (k > 2); u = g + 1;\n"
-         "begin\n  i := n + big + neg;\n  g := g + 1;\n  Echo(b);\n  Result := s + IntToStr(i) + FloatToStr(f) + IntToStr(u);\nend;\n"
+         "begin\n  i := n + big + neg;\n  g := g + 1;\n  Echo(i); Echo(f); Echo(b); Echo(u);\n  Result := s;\nend;\n"
          "function main: string;\nbegin\n  g := 5;\n  Result := F(1) + F(2);\nend;\n",
          2},
         // a constant is a variable of no declared type: it may be assigned
@@ -418,5 +420,43 @@ TEST(InterpreterCompiledPath, ConstantsAndBareCallsMatch)
     for (const auto &c : cases) {
         const QString source = QString::fromUtf8(head) + QString::fromUtf8(c.Routines) + "end.";
         EXPECT_EQ(ExpectSamePaths(QString::fromUtf8(c.Routines), source), c.Compiled) << c.Routines;
+    }
+}
+
+// A program's main block runs compiled: unit variables, loops, calls,
+// exit, what its last statement leaves as the run's value, and errors
+// raised in it or in what it calls, at the positions the token interpreter
+// gives them. Compiled: the main block and the routines it calls.
+TEST(InterpreterCompiledPath, ProgramMainBlocksMatch)
+{
+    const char *head = "program P;\nvar g, n: Integer; s: string;\n"
+                       "function Twice(x: Integer): Integer;\nbegin\n  Result := x * 2;\nend;\n"
+                       "function R(x: Integer): Integer;\nbegin\n  Result := R(x + 1);\nend;\n"
+                       "function Tenth(x: Integer): Integer;\nbegin\n  Result := 10 div x;\nend;\n";
+    const struct
+    {
+        const char *Main;
+        int Compiled;
+    } cases[] = {
+        {"begin\n  g := 0; s := '';\n  for n := 1 to 5 do begin\n    if n = 4 then continue;\n    g := g + Twice(n);\n"
+         "    s := s + 'n';\n    Echo(n);\n  end;\n  while g > 20 do g := g - 3;\n  repeat g := g + 1 until g mod 7 = 0;\n"
+         "  case g of 21: s := s + '!'; else s := s + '?' end;\n  Echo(s);\n  g := g + Tenth(5);\nend.",
+         3},
+        // exit leaves the block where it stands; the last assignment's value
+        {"begin\n  g := 1;\n  if g = 1 then exit;\n  g := 2;\nend.", 1},
+        {"begin\n  s := 'a';\n  s := s + 'b';\nend.", 1},
+        // errors: in the block, in a called routine, recursion past the limit
+        {"begin\n  g := 0;\n  g := 5 div g;\nend.", 1},
+        {"begin\n  g := 1;\n  Echo(Tenth(0));\nend.", 2},
+        {"begin\n  g := R(0);\nend.", 2},
+        {"begin\n  g := Nowhere + 1;\nend.", 0},
+        // shapes the token interpreter reports stay with it
+        {"begin\n  g := 1;\n  break;\n  g := 2;\nend.", 0},
+        {"begin\n  g := 1;\nend;", 0},
+        {"begin\n  exit(3);\nend.", 0},
+    };
+    for (const auto &c : cases) {
+        const QString source = QString::fromUtf8(head) + QString::fromUtf8(c.Main);
+        EXPECT_EQ(ExpectSamePaths(QString::fromUtf8(c.Main), source), c.Compiled) << c.Main;
     }
 }
