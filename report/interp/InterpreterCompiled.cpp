@@ -175,8 +175,11 @@ struct TCompiledRoutine
 // argument blocks, adapters).
 struct TCompiledRunner
 {
-    explicit TCompiledRunner(TInterpreterUnit *Owner) : U(Owner) {}
+    explicit TCompiledRunner(TInterpreterUnit *Owner) : U(Owner), Vars(&Owner->FAdapter->SrcVarList()) {}
     TInterpreterUnit *U;
+    // The unit variables: a variable found once stays valid while their
+    // list's version and the name generation stay as they were then.
+    const TInterpreterVarList *Vars;
 
     // ---- compiling -------------------------------------------------------
     struct TFail
@@ -921,8 +924,10 @@ struct TCompiledRunner
             !(U->FSharedAdapter && U->FSharedAdapter != U->FAdapter.get() &&
               U->FSharedAdapter->MayKnowPlainName(Name->Text)))
             e->Desc = U->FAdapter->FindFunDesc(U->FCurUnitName, Name->Text);
+        // Another unit's routine is called as the token interpreter calls
+        // it, by name (its text is switched to on the way).
         if (e->Desc && !TScriptNameEqual()(e->Desc->FUnitName, U->FCurUnitName))
-            Fail();
+            e->Desc = nullptr;
         if (!e->Desc)
             e->Kind = TCExpr::Late;
         if (Kind() == ttLBracket) {
@@ -964,7 +969,14 @@ struct TCompiledRunner
         U->FBacked = false;
     }
 
-    TInterpreterVar *GlobalVar(TCExpr &E)
+    [[gnu::always_inline]] TInterpreterVar *GlobalVar(TCExpr &E)
+    {
+        if (E.GVersion == Vars->Version() && E.GGeneration == InterpreterNameGeneration()) [[likely]]
+            return E.GSeen;
+        return FindGlobalVar(E);
+    }
+
+    [[gnu::noinline]] TInterpreterVar *FindGlobalVar(TCExpr &E)
     {
         return U->FAdapter->PlainSrcVar(E.Name->Text, E.GVersion, E.GGeneration, E.GSeen);
     }

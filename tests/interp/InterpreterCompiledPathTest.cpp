@@ -18,10 +18,18 @@ struct TCompiledPathOutcome
     int Compiled = 0;
 };
 
-TCompiledPathOutcome RunOnePath(const QString &Source, int Mode)
+// Used: the text of a unit named Other that the script may use.
+TCompiledPathOutcome RunOnePath(const QString &Source, int Mode, const QString &Used = QString())
 {
     SetInterpreterCompiledPath(Mode);
     TInterpreterProgram program;
+    if (!Used.isEmpty())
+        program.OnGetUnitSource = [Used](const QString &Name, QString &Text, bool &Done) {
+            if (Name.compare(QLatin1String("Other"), Qt::CaseInsensitive) == 0) {
+                Text = Used;
+                Done = true;
+            }
+        };
     TCompiledPathOutcome out;
     out.Run = RunScript(Source, &program);
     out.Echo = EchoLines();
@@ -31,10 +39,10 @@ TCompiledPathOutcome RunOnePath(const QString &Source, int Mode)
 }
 
 // Runs Source both ways; returns how many routines the compiled run compiled.
-int ExpectSamePaths(const QString &Name, const QString &Source)
+int ExpectSamePaths(const QString &Name, const QString &Source, const QString &Used = QString())
 {
-    const TCompiledPathOutcome token = RunOnePath(Source, 0);
-    const TCompiledPathOutcome compiled = RunOnePath(Source, 1);
+    const TCompiledPathOutcome token = RunOnePath(Source, 0, Used);
+    const TCompiledPathOutcome compiled = RunOnePath(Source, 1, Used);
     EXPECT_EQ(token.Compiled, 0) << Name.toStdString();
     EXPECT_EQ(VarToStr(token.Run.Value), VarToStr(compiled.Run.Value)) << Name.toStdString();
     EXPECT_EQ(token.Run.Value.Type(), compiled.Run.Value.Type()) << Name.toStdString();
@@ -458,5 +466,40 @@ TEST(InterpreterCompiledPath, ProgramMainBlocksMatch)
     for (const auto &c : cases) {
         const QString source = QString::fromUtf8(head) + QString::fromUtf8(c.Main);
         EXPECT_EQ(ExpectSamePaths(QString::fromUtf8(c.Main), source), c.Compiled) << c.Main;
+    }
+}
+
+// Calls into another unit's routines from compiled routines: arguments,
+// var parameters, results, the other unit's variables, and errors raised
+// in the other unit (reported in its name, at its line).
+TEST(InterpreterCompiledPath, CallsIntoOtherUnitsMatch)
+{
+    const QString other = QString::fromUtf8(
+        "unit Other;\nvar Count: Integer;\nfunction Twice(n: Integer): Integer;\nbegin\n  Count := Count + 1;\n"
+        "  Result := n * 2;\nend;\nprocedure Bump(var x: Integer);\nbegin\n  x := x + 10;\nend;\n"
+        "function Broken(n: Integer): Integer;\nbegin\n  Result := n div 0;\nend;\nend.");
+    const struct
+    {
+        const char *Body;
+        int Compiled; // main alone: the other unit's routines run on its text
+        const char *Value; // nullptr: an error
+    } cases[] = {
+        {"var i, s: Integer;\nbegin\n  s := 0;\n  for i := 1 to 4 do s := s + Twice(i);\n  Bump(s);\n"
+         "  Echo(Count);\n  Result := s;\nend;\n",
+         1, "30"},
+        // a call qualified by the unit's name stays with the token interpreter
+        {"begin\n  Result := Other.Twice(4);\nend;\n", 0, "8"},
+        {"var i: Integer;\nbegin\n  i := 1;\n  Result := Twice(i) + Broken(i);\nend;\n", 1, nullptr},
+        {"begin\n  Result := Twice('x');\nend;\n", 1, nullptr},
+        {"begin\n  Result := Twice(1, 2);\nend;\n", 1, nullptr},
+    };
+    for (const auto &c : cases) {
+        const QString source = "unit T;\nuses Other;\nfunction main: Integer;\n" + QString::fromUtf8(c.Body) + "end.";
+        EXPECT_EQ(ExpectSamePaths(QString::fromUtf8(c.Body), source, other), c.Compiled) << c.Body;
+        const TCompiledPathOutcome run = RunOnePath(source, 1, other);
+        if (c.Value)
+            EXPECT_EQ(VarToStr(run.Run.Value).toStdString(), c.Value) << c.Body << run.Run.Message.toStdString();
+        else
+            EXPECT_NE(run.Run.Code, -100) << c.Body;
     }
 }
