@@ -1,6 +1,7 @@
 #include "report/interp/InterpreterCompiled.h"
 
 #include "report/interp/InterpreterUnit.h"
+#include "report/interp/ScriptException.h"
 
 #include <climits>
 #include <cstdlib>
@@ -95,7 +96,7 @@ struct TCExpr
 
 struct TCStmt
 {
-    enum TKind : uint8_t { Block, Assign, AssignElement, AssignField, If, While, Repeat, For, Case, Call, Exit, ExitValue, Break, Continue, Empty };
+    enum TKind : uint8_t { Block, Assign, AssignElement, AssignField, If, While, Repeat, For, Case, Call, Exit, ExitValue, Break, Continue, Empty, Try };
     TKind Kind = Empty;
     std::vector<std::unique_ptr<TCStmt>> Body;
     std::unique_ptr<TCExpr> E1, E2;
@@ -135,6 +136,8 @@ struct TCStmt
     int32_t Pos1 = 0, Pos2 = 0;
     int32_t NameBeg = 0;
     bool Append = false; // "s := s + t": may grow the text in place
+    // Try: the guarded statements in Body (their separators in Seps), the
+    // finally or except part in S2, a block of its own; Down for finally.
 };
 
 struct TCompiledRoutine
@@ -748,6 +751,50 @@ struct TCompiledRunner
                     Next();
             }
             Expect(ttEnd);
+            return s;
+        }
+        case ttTry: {
+            // try ... finally ... end and try ... except ... end with a
+            // handler of plain statements; on-clauses stay with the token
+            // interpreter.
+            s->Kind = TCStmt::Try;
+            Next();
+            for (;;) {
+                if (Kind() == ttFinally || Kind() == ttExcept)
+                    break;
+                if (Kind() == ttSemicolon) {
+                    s->Seps.push_back({s->Body.size(), Here()});
+                    Next();
+                    continue;
+                }
+                s->Body.push_back(Statement());
+                if (Kind() != ttSemicolon && Kind() != ttFinally && Kind() != ttExcept)
+                    Fail();
+            }
+            s->Down = Kind() == ttFinally;
+            Next();
+            if (Kind() == ttOn)
+                Fail();
+            // The part runs as a block entered at its keyword: no hook for
+            // the block itself, its statements as deep as the guarded ones.
+            auto part = std::make_unique<TCStmt>();
+            part->Kind = TCStmt::Block;
+            for (;;) {
+                if (Kind() == ttEnd) {
+                    Next();
+                    break;
+                }
+                if (Kind() == ttSemicolon) {
+                    part->Seps.push_back({part->Body.size(), Here()});
+                    Next();
+                    continue;
+                }
+                part->Body.push_back(Statement());
+                if (Kind() != ttSemicolon && Kind() != ttEnd)
+                    Fail();
+            }
+            s->S2 = std::move(part);
+            s->At = Here(); // after the 'end', where the token interpreter stands then
             return s;
         }
         case ttExit:
@@ -2175,6 +2222,83 @@ struct TCompiledRunner
         }
         case TCStmt::Break: U->FBreak = true; return;
         case TCStmt::Continue: U->FContinue = true; return;
+        case TCStmt::Try: RunTry(S); return;
+        }
+    }
+
+    // The guarded statements, then the finally part always, or the except
+    // part when one of them raised, as the token interpreter runs them.
+    [[gnu::noinline]] void RunTry(TCStmt &S)
+    {
+        std::exception_ptr ep;
+        std::exception *caught = nullptr;
+        // Only the statements are guarded: the hook on a separator between
+        // them runs outside, as on the token interpreter.
+        size_t sep = 0;
+        bool left = false;
+        for (size_t i = 0; i < S.Body.size(); ++i) {
+            if (Hook) [[unlikely]]
+                for (; sep < S.Seps.size() && S.Seps[sep].Before == i; ++sep)
+                    RunHook(S.Seps[sep].At);
+            try {
+                Run(*S.Body[i]);
+            } catch (std::exception &e) {
+                ep = std::current_exception();
+                caught = &e;
+                break;
+            }
+            if (Leaving()) {
+                left = true;
+                break;
+            }
+        }
+        if (Hook && !ep && !left) [[unlikely]]
+            for (; sep < S.Seps.size(); ++sep)
+                RunHook(S.Seps[sep].At);
+        bool reraise = false;
+        RunPart(S, caught, ep, reraise);
+        if (reraise) {
+            // An error without a position yet gets the one after the
+            // statement, where the token interpreter stands as it leaves.
+            Sync(S.At);
+            std::rethrow_exception(ep);
+        }
+    }
+
+    void RunPart(TCStmt &S, std::exception *E, std::exception_ptr EP, bool &Reraise)
+    {
+        const bool savedExit = U->FExit;
+        U->FExit = false;
+        struct TRestore
+        {
+            TInterpreterUnit *U;
+            bool Saved;
+            ~TRestore() { U->FExit = U->FExit || Saved; }
+        } restore{U, savedExit};
+        if (S.Down) {
+            // The whole finally part runs, also when break or continue led
+            // here.
+            const bool savedBreak = U->FBreak, savedContinue = U->FContinue;
+            U->FBreak = false;
+            U->FContinue = false;
+            Run(*S.S2);
+            U->FBreak = U->FBreak || savedBreak;
+            U->FContinue = U->FContinue || savedContinue;
+            if (E)
+                Reraise = true;
+            return;
+        }
+        if (!E)
+            return;
+        try {
+            // The exception is the one being handled until the part ends.
+            THandledException handled(E, EP);
+            Run(*S.S2);
+            U->FLastError->Clear();
+        } catch (EInterpreterError &ie) {
+            if (ie.FErrCode != 4)
+                throw;
+            Reraise = true;
         }
     }
 

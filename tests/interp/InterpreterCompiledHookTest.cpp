@@ -214,3 +214,22 @@ TEST(InterpreterCompiledHook, ProgramMainBlockStopsAtTheSamePlace)
         ExpectSameHookedRuns(RunHookedPath(source, 0, n), RunHookedPath(source, 1, n),
                              "stopped at call " + std::to_string(n));
 }
+
+// try parts in compiled routines: the hook's stop is caught by an except
+// part like any error and passes finally parts; wherever it stops, the run
+// goes on as on the token interpreter.
+TEST(InterpreterCompiledHook, TryPartsMeetTheStopAsOnTheTokenPath)
+{
+    const QString source = QString::fromUtf8(
+    "unit T;\nfunction main: Integer;\nvar i, n: Integer;\nbegin\n  n := 0;\n  for i := 1 to 3 do\n    try\n"
+    "      n := n + i;\n      ;\n      if i = 2 then n := n div 0;\n    except\n      n := n + 100;\n    end;\n"
+    "  try\n    n := n + 1;\n  finally\n    n := n * 2;\n    ;\n  end;\n  Result := n;\nend;\nend.");
+    const THookedPathOutcome token = RunHookedPath(source, 0, 0);
+    const THookedPathOutcome compiled = RunHookedPath(source, 1, 0);
+    EXPECT_EQ(token.Run.Code, -100) << token.Run.Message.toStdString();
+    EXPECT_EQ(compiled.Compiled, 1);
+    ExpectSameHookedRuns(token, compiled, "whole run");
+    for (int n = 1; n <= token.Calls; ++n)
+        ExpectSameHookedRuns(RunHookedPath(source, 0, n), RunHookedPath(source, 1, n),
+                             "stopped at call " + std::to_string(n));
+}

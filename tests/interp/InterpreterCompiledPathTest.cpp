@@ -260,7 +260,7 @@ TEST(InterpreterCompiledPath, VarParametersMatch)
                        "procedure Fail(var x: Integer);\nbegin\n  x := 99;\n  x := x div 0;\nend;\n"
                        "function main: Integer;\nvar i, j: Integer; s: string; v, w: Variant; d: Double;\nbegin\n  ";
     // Compiled: how many routines the compiled run compiles (main and the
-    // routines it calls; main stays with the token interpreter for "try").
+    // routines it calls).
     const struct
     {
         const char *Body;
@@ -277,7 +277,7 @@ TEST(InterpreterCompiledPath, VarParametersMatch)
         {"d := 2.5; Bump(d, 1);\n  Echo(d); s := '7'; Bump(s, 1);\n  Echo(s); Result := 0;", 2},
         {"s := 'abc';\n  Bump(s, 1);", 2},
         // a failure inside leaves the variable as it was
-        {"i := 3;\n  try Fail(i); except Echo(i); end;\n  Result := i;", 1},
+        {"i := 3;\n  try Fail(i); except Echo(i); end;\n  Result := i;", 2},
         {"i := 3;\n  Fail(i);", 2},
         // several calls in a row, each written back before the next
         {"i := 1; Bump(i, 1); Swap(v, w); j := 0; Bump(j, i);\n  Result := j;", 3},
@@ -501,5 +501,49 @@ TEST(InterpreterCompiledPath, CallsIntoOtherUnitsMatch)
             EXPECT_EQ(VarToStr(run.Run.Value).toStdString(), c.Value) << c.Body << run.Run.Message.toStdString();
         else
             EXPECT_NE(run.Run.Code, -100) << c.Body;
+    }
+}
+
+// try ... finally and try ... except in compiled routines: what runs, what
+// is left in variables, what the run gives, and errors that pass a finally
+// part or come from routines on either path, at the same places. Compiled:
+// the routines the compiled run compiles (Raiser raises, so it stays with
+// the token interpreter, as does a handler with on-clauses).
+TEST(InterpreterCompiledPath, TryStatementsMatch)
+{
+    const char *head = "unit T;\nvar g: Integer;\n"
+                       "function Div0(n: Integer): Integer;\nbegin\n  Result := n div (n - n);\nend;\n"
+                       "procedure Raiser(n: Integer);\nbegin\n  g := n;\n  raise Exception.Create('raised ' + 'here');\nend;\n"
+                       "function main: Integer;\nvar i, n: Integer;\nbegin\n  n := 0; g := 0;\n  ";
+    const struct
+    {
+        const char *Body;
+        int Compiled;
+    } cases[] = {
+        // normal ends, and both parts around loops with break, continue, exit
+        {"try\n    n := 1;\n  finally\n    n := n + 10;\n  end;\n  try n := n + 1; except n := 99; end;\n  Result := n;", 1},
+        {"for i := 1 to 5 do\n    try\n      if i = 2 then continue;\n      if i = 4 then break;\n      n := n + i;\n"
+         "    finally\n      g := g + 1;\n    end;\n  Echo(g);\n  Result := n;", 1},
+        {"try\n    n := 5;\n    exit;\n  finally\n    Echo(n);\n  end;\n  Result := 7;", 1},
+        {"while True do\n    try\n      n := n + 1;\n      if n = 3 then break;\n    except\n      n := -1;\n    end;\n"
+         "  Result := n;", 1},
+        // errors caught: in the block, in compiled and token routines called
+        {"try\n    n := 1;\n    n := n div g;\n    n := 50;\n  except\n    n := n + 100;\n  end;\n  Result := n;", 1},
+        {"try\n    n := Div0(3);\n  except\n    Echo('caught');\n  end;\n  Result := n + 1;", 2},
+        {"try\n    Raiser(4);\n    g := 0;\n  except\n    Echo(g);\n  end;\n  Result := g;", 1},
+        // errors passing a finally part, nested parts, an error in a part
+        {"try\n    n := 1;\n    n := n div g;\n  finally\n    Echo(n);\n  end;\n  Result := n;", 1},
+        {"try\n    try\n      Raiser(2);\n    finally\n      n := n + 1;\n    end;\n  except\n    n := n + 10;\n  end;\n"
+         "  Result := n + g;", 1},
+        {"try\n    n := Div0(1);\n  finally\n    n := Div0(2);\n  end;", 2},
+        {"try\n    n := 1 div g;\n  except\n    n := 'x';\n  end;", 1},
+        {"try\n    Raiser(1);\n  finally\n    g := g + 1;\n  end;", 1},
+        {"try\n    n := 1;\n    if n then n := 2;\n  finally\n    Echo(n);\n  end;", 1},
+        // an except part with on-clauses stays with the token interpreter
+        {"try\n    Raiser(1);\n  except\n    on E: Exception do Echo(E.Message);\n  end;\n  Result := g;", 0},
+    };
+    for (const auto &c : cases) {
+        const QString source = QString::fromUtf8(head) + QString::fromUtf8(c.Body) + "\nend;\nend.";
+        EXPECT_EQ(ExpectSamePaths(QString::fromUtf8(c.Body), source), c.Compiled) << c.Body;
     }
 }
