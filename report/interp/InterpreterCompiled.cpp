@@ -138,6 +138,18 @@ struct TCStmt
     bool Append = false; // "s := s + t": may grow the text in place
     // Try: the guarded statements in Body (their separators in Seps), the
     // finally or except part in S2, a block of its own; Down for finally.
+    // An except part of on-clauses has them in Ons (S2 then holds the
+    // else part, if any).
+    struct TOnClause
+    {
+        int32_t Slot = -1; // the caught exception's name, if it has one
+        const TInterpreterToken *Class = nullptr;
+        int32_t ClassPos = 0;
+        TCPos At; // the 'do', where the class is looked up
+        std::unique_ptr<TCStmt> Body;
+    };
+    std::vector<TOnClause> Ons;
+    TCPos OnEnd; // the except part's 'end', where no match leaves the cursor
 };
 
 struct TCompiledRoutine
@@ -159,6 +171,8 @@ struct TCompiledRoutine
         // in the order of the declarations, as the token interpreter makes
         // it (a variable of no declared type then).
         std::unique_ptr<TCExpr> Const;
+        // The exception an on-clause names, while the clause runs.
+        bool Caught = false;
     };
     std::vector<TLocal> Locals; // after the parameters and the result
     std::unique_ptr<TCStmt> Body;
@@ -381,7 +395,7 @@ struct TCompiledRunner
             return R->Desc->FResDataType->GetTyp() == varRecord() || R->Desc->FResDataType->GetTyp() == varArray();
         if (Slot < first)
             return false;
-        if (R->Locals[size_t(Slot - first)].Const)
+        if (R->Locals[size_t(Slot - first)].Const || R->Locals[size_t(Slot - first)].Caught)
             return false;
         const TDataTypeRef &dt = R->Locals[size_t(Slot - first)].DataType;
         return !dt || dt->GetTyp() == varRecord() || dt->GetTyp() == varArray();
@@ -398,6 +412,14 @@ struct TCompiledRunner
         if (!at || at->FDimension < 1)
             return false;
         return !at->FElementType || dynamic_cast<const TInterpreterSimpleDataType *>(at->FElementType.get());
+    }
+
+    // The slot of an exception an on-clause names: its members are looked
+    // up on the exception object.
+    bool CaughtSlot(int32_t Slot) const
+    {
+        const int32_t first = R->ParamCount + (R->ResultSlot >= 0 ? 1 : 0);
+        return Slot >= first && R->Locals[size_t(Slot - first)].Caught;
     }
 
     // A local declared as a record that has the field Name, of a kind whose
@@ -430,7 +452,7 @@ struct TCompiledRunner
         e->NameBeg = NameBeg;
         e->At = Here(); // the '.'
         Next();
-        if (Kind() != ttIdentifier || !RecordFieldSlot(Slot, U->FTok->Text))
+        if (Kind() != ttIdentifier || !(RecordFieldSlot(Slot, U->FTok->Text) || CaughtSlot(Slot)))
             Fail();
         e->FieldTok = U->FTok;
         e->FieldBeg = U->PosBeg();
@@ -524,6 +546,67 @@ struct TCompiledRunner
         if (b.Kind == TCExpr::Local)
             return b.Slot != S.Slot;
         return b.Kind == TCExpr::Global && !TScriptNameEqual()(b.Name->Text, Name->Text);
+    }
+
+    // "on [name:] class do statement" clauses, separated by ';', then an
+    // optional else statement and the 'end'; the current token the first
+    // 'on'. Leaves the token after the 'end'.
+    void OnClauses(TCStmt &S)
+    {
+        while (Kind() == ttOn) {
+            TCStmt::TOnClause clause;
+            Next();
+            if (Kind() != ttIdentifier)
+                Fail();
+            const TInterpreterToken *name = nullptr;
+            clause.Class = U->FTok;
+            Next();
+            if (Kind() == ttColon) {
+                name = clause.Class;
+                Next();
+                if (Kind() != ttIdentifier)
+                    Fail();
+                clause.Class = U->FTok;
+                Next();
+            }
+            clause.ClassPos = U->PosBeg();
+            clause.At = Here();
+            if (Kind() != ttDo)
+                Fail();
+            Next();
+            if (name) {
+                // A slot of its own, found by the name only in the clause
+                // (a main block has no frame for it).
+                if (!R->Desc)
+                    Fail();
+                clause.Slot = int32_t(SlotNames.size());
+                SlotNames.push_back(name->Text);
+                TCompiledRoutine::TLocal local;
+                local.Name = name->Text;
+                local.TypeName = clause.Class->Text;
+                local.Caught = true;
+                R->Locals.push_back(std::move(local));
+            }
+            clause.Body = OptStatement();
+            if (name)
+                SlotNames[size_t(clause.Slot)].clear();
+            S.Ons.push_back(std::move(clause));
+            if (Kind() == ttSemicolon)
+                Next();
+            else if (Kind() != ttEnd && Kind() != ttElse)
+                Fail();
+        }
+        if (Kind() == ttElse) {
+            Next();
+            S.S2 = OptStatement();
+            if (Kind() == ttSemicolon)
+                Next();
+            if (Kind() == ttSemicolon)
+                Next();
+        }
+        S.OnEnd = Here();
+        Expect(ttEnd);
+        S.At = Here();
     }
 
     // The body of a while or for loop.
@@ -773,8 +856,10 @@ struct TCompiledRunner
             }
             s->Down = Kind() == ttFinally;
             Next();
-            if (Kind() == ttOn)
-                Fail();
+            if (!s->Down && Kind() == ttOn) {
+                OnClauses(*s);
+                return s;
+            }
             // The part runs as a block entered at its keyword: no hook for
             // the block itself, its statements as deep as the guarded ones.
             auto part = std::make_unique<TCStmt>();
@@ -1870,6 +1955,10 @@ struct TCompiledRunner
             v.VTyp = Routine.Locals[i].TypeCode;
             if (Routine.Locals[i].Const)
                 continue; // made by MakeConsts
+            if (Routine.Locals[i].Caught) {
+                v.VTyp = varObject(); // set while its clause runs
+                continue;
+            }
             if (Routine.LocalInitOk[i])
                 v.Value = Routine.LocalInit[i];
             else
@@ -2258,11 +2347,71 @@ struct TCompiledRunner
         bool reraise = false;
         RunPart(S, caught, ep, reraise);
         if (reraise) {
-            // An error without a position yet gets the one after the
-            // statement, where the token interpreter stands as it leaves.
-            Sync(S.At);
+            // An error without a position yet gets the one where the token
+            // interpreter stands as it leaves: after the statement, or at
+            // the 'end' of on-clauses none of which matched.
+            Sync(S.Ons.empty() ? S.At : S.OnEnd);
             std::rethrow_exception(ep);
         }
+    }
+
+    // The first on-clause whose class the exception is of, or the else
+    // part; false when neither runs. The classes are looked up up to the
+    // clause that matches, as the token interpreter looks them up.
+    bool RunOns(TCStmt &S, std::exception *E, std::exception_ptr EP)
+    {
+        for (TCStmt::TOnClause &c : S.Ons) {
+            Sync(c.At);
+            U->FCurrArgs->Clear();
+            Variant cls;
+            if (!U->GetValue(c.Class->Text, cls, *U->FCurrArgs))
+                InterpreterErrorN(104, c.ClassPos, c.Class->Text);
+            if (cls.Type() != varClass())
+                InterpreterError(106, c.ClassPos);
+            TClass target = V2C(cls);
+            TClass actual = ExceptionClassOf(*E);
+            if (!(actual && target && actual->InheritsFrom(target)))
+                continue;
+            auto *wrapper = new TScriptExceptionObject(actual, ExceptionMessage(*E));
+            wrapper->FCaught = EP;
+            if (auto *raised = dynamic_cast<const EScriptRaised *>(E))
+                wrapper->FHelpContext = raised->FHelpContext;
+            // The script may free the object itself (E.Free): then it is gone.
+            U->FScriptObjects.Adopt(wrapper);
+            const std::shared_ptr<TObjectControlBlock> alive = wrapper->ControlBlock();
+            if (THandledException *handled = THandledException::Innermost())
+                handled->SetObject(wrapper);
+            TInterpreterVar *const frame = Frame;
+            auto cleanup = [&]() {
+                if (c.Slot >= 0) {
+                    frame[c.Slot].Value.Clear();
+                    frame[c.Slot].VTyp = varObject();
+                }
+                if (alive->Alive.load()) {
+                    // A re-raise after the clause carries the clause's changes.
+                    ApplyScriptExceptionMessage(EP, wrapper->FMessage);
+                    U->FScriptObjects.Forget(wrapper);
+                    delete wrapper;
+                }
+            };
+            try {
+                if (c.Slot >= 0) {
+                    Frame[c.Slot].VTyp = varObject();
+                    Frame[c.Slot].Value = O2V(wrapper);
+                }
+                Run(*c.Body);
+            } catch (...) {
+                cleanup();
+                throw;
+            }
+            cleanup();
+            return true;
+        }
+        if (S.S2) {
+            Run(*S.S2);
+            return true;
+        }
+        return false;
     }
 
     void RunPart(TCStmt &S, std::exception *E, std::exception_ptr EP, bool &Reraise)
@@ -2293,7 +2442,10 @@ struct TCompiledRunner
         try {
             // The exception is the one being handled until the part ends.
             THandledException handled(E, EP);
-            Run(*S.S2);
+            if (S.Ons.empty())
+                Run(*S.S2);
+            else if (!RunOns(S, E, EP))
+                Reraise = true;
             U->FLastError->Clear();
         } catch (EInterpreterError &ie) {
             if (ie.FErrCode != 4)

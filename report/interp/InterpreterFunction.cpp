@@ -1449,6 +1449,10 @@ void TInterpreterFunction::InterpretExcept(std::exception *E, std::exception_ptr
     }
     if (InterpretOn(E, EP))
         return;
+    // A clause passed over may end at the part's end, the else or the
+    // next clause: the loop reads that token again.
+    if (FTTyp == ttEnd || FTTyp == ttElse || FTTyp == ttOn)
+        Back();
     for (;;) {
         NextToken();
         if (FTTyp == ttEmpty)

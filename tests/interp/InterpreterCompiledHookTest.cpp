@@ -220,16 +220,26 @@ TEST(InterpreterCompiledHook, ProgramMainBlockStopsAtTheSamePlace)
 // goes on as on the token interpreter.
 TEST(InterpreterCompiledHook, TryPartsMeetTheStopAsOnTheTokenPath)
 {
-    const QString source = QString::fromUtf8(
+    const char *scripts[] = {
     "unit T;\nfunction main: Integer;\nvar i, n: Integer;\nbegin\n  n := 0;\n  for i := 1 to 3 do\n    try\n"
     "      n := n + i;\n      ;\n      if i = 2 then n := n div 0;\n    except\n      n := n + 100;\n    end;\n"
-    "  try\n    n := n + 1;\n  finally\n    n := n * 2;\n    ;\n  end;\n  Result := n;\nend;\nend.");
-    const THookedPathOutcome token = RunHookedPath(source, 0, 0);
-    const THookedPathOutcome compiled = RunHookedPath(source, 1, 0);
-    EXPECT_EQ(token.Run.Code, -100) << token.Run.Message.toStdString();
-    EXPECT_EQ(compiled.Compiled, 1);
-    ExpectSameHookedRuns(token, compiled, "whole run");
-    for (int n = 1; n <= token.Calls; ++n)
-        ExpectSameHookedRuns(RunHookedPath(source, 0, n), RunHookedPath(source, 1, n),
-                             "stopped at call " + std::to_string(n));
+    "  try\n    n := n + 1;\n  finally\n    n := n * 2;\n    ;\n  end;\n  Result := n;\nend;\nend.",
+        // on-clauses, the first passed over, an else part
+        "unit T;\nfunction main: Integer;\nvar i, n: Integer;\nbegin\n  n := 0;\n  for i := 1 to 2 do\n    try\n"
+        "      n := n div (i - i);\n    except\n      on E: EConvertError do\n        n := -1;\n"
+        "      on E: EIntError do begin\n        Echo(E.Message);\n        n := n + i;\n      end\n    end;\n"
+        "  try\n    n := n div 0;\n  except\n    on EConvertError do n := 0\n  else\n    n := n + 100;\n  end;\n"
+        "  Result := n;\nend;\nend.",
+    };
+    for (const char *s : scripts) {
+        const QString source = QString::fromUtf8(s);
+        const THookedPathOutcome token = RunHookedPath(source, 0, 0);
+        const THookedPathOutcome compiled = RunHookedPath(source, 1, 0);
+        EXPECT_EQ(token.Run.Code, -100) << s << token.Run.Message.toStdString();
+        EXPECT_EQ(compiled.Compiled, 1) << s;
+        ExpectSameHookedRuns(token, compiled, s);
+        for (int n = 1; n <= token.Calls; ++n)
+            ExpectSameHookedRuns(RunHookedPath(source, 0, n), RunHookedPath(source, 1, n),
+                                 std::string(s) + "\nstopped at call " + std::to_string(n));
+    }
 }

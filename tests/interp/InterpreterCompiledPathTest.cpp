@@ -539,11 +539,39 @@ TEST(InterpreterCompiledPath, TryStatementsMatch)
         {"try\n    n := 1 div g;\n  except\n    n := 'x';\n  end;", 1},
         {"try\n    Raiser(1);\n  finally\n    g := g + 1;\n  end;", 1},
         {"try\n    n := 1;\n    if n then n := 2;\n  finally\n    Echo(n);\n  end;", 1},
-        // an except part with on-clauses stays with the token interpreter
-        {"try\n    Raiser(1);\n  except\n    on E: Exception do Echo(E.Message);\n  end;\n  Result := g;", 0},
+        // on-clauses: the first whose class matches, the name of the
+        // exception object and its members, else parts, no match (raised
+        // on), the name hiding a local, classes looked up up to the match
+        {"try\n    Raiser(1);\n  except\n    on E: Exception do Echo(E.Message);\n  end;\n  Result := g;", 1},
+        {"try\n    n := Div0(1);\n  except\n    on E: EConvertError do Echo('conv');\n"
+         "    on X: EIntError do begin Echo(X.ClassName); Echo(X.Message); end;\n    on Exception do Echo('any');\n"
+         "  end;\n  Result := n;", 2},
+        {"try\n    n := 1 div g;\n  except\n    on EConvertError do n := 1\n  else\n    n := 2;\n  end;\n"
+         "  Result := n;", 1},
+        {"try\n    n := 1 div g;\n  except\n    on E: EConvertError do n := 1\n  end;\n  Result := 5;", 1},
+        {"i := 3;\n  try\n    n := 1 div g;\n  except\n    on i: EIntError do Echo(i.Message);\n  end;\n"
+         "  Result := i;", 1},
+        {"try\n    n := 1 div g;\n  except\n    on E: Nowhere do n := 1;\n  end;", 1},
+        {"try\n    n := 1 div g;\n  except\n    on E: Div0 do n := 1;\n  end;", 1},
+        {"try\n    try\n      Raiser(3);\n    except\n      on E: Exception do begin E.Message := 'changed'; n := Div0(1); end;\n"
+         "    end;\n  except\n    on E: Exception do Echo(E.Message);\n  end;\n  Result := g;", 2},
     };
     for (const auto &c : cases) {
         const QString source = QString::fromUtf8(head) + QString::fromUtf8(c.Body) + "\nend;\nend.";
         EXPECT_EQ(ExpectSamePaths(QString::fromUtf8(c.Body), source), c.Compiled) << c.Body;
+    }
+}
+
+// An on-clause that does not match and ends at the except part's 'end'
+// (no ';' after it): the exception goes on, on both paths.
+TEST(InterpreterCompiledPath, UnmatchedLastOnClauseRaisesOn)
+{
+    const QString source = QString::fromUtf8(
+        "unit T;\nfunction main: Integer;\nvar n, z: Integer;\nbegin\n  z := 0;\n  try\n    n := 1 div z;\n"
+        "  except\n    on E: EConvertError do n := 1\n  end;\n  Result := 5;\nend;\nend.");
+    for (int mode : {0, 1}) {
+        const TCompiledPathOutcome out = RunOnePath(source, mode);
+        EXPECT_EQ(out.Run.Code, 0) << mode;
+        EXPECT_EQ(out.Run.Message.toStdString(), "Division by zero") << mode;
     }
 }
