@@ -96,7 +96,7 @@ struct TCExpr
 
 struct TCStmt
 {
-    enum TKind : uint8_t { Block, Assign, AssignElement, AssignField, If, While, Repeat, For, Case, Call, Exit, ExitValue, Break, Continue, Empty, Try };
+    enum TKind : uint8_t { Block, Assign, AssignElement, AssignField, If, While, Repeat, For, Case, Call, Exit, ExitValue, Break, Continue, Empty, Try, Raise };
     TKind Kind = Empty;
     std::vector<std::unique_ptr<TCStmt>> Body;
     std::unique_ptr<TCExpr> E1, E2;
@@ -880,6 +880,23 @@ struct TCompiledRunner
             }
             s->S2 = std::move(part);
             s->At = Here(); // after the 'end', where the token interpreter stands then
+            return s;
+        }
+        case ttRaise: {
+            // Run by the token interpreter from the 'raise': what follows
+            // names no local, so it reads the same there.
+            s->Kind = TCStmt::Raise;
+            s->Pos1 = Depth;
+            Next();
+            while (!IsStop(Kind()) && Kind() != ttFinally && Kind() != ttExcept) {
+                if (Kind() == ttEmpty || Kind() == ttBegin)
+                    Fail();
+                if (Kind() == ttIdentifier && FindSlot(U->FTok->Text) >= 0)
+                    Fail();
+                Next();
+            }
+            if (!IsStop(Kind()))
+                Fail();
             return s;
         }
         case ttExit:
@@ -2312,6 +2329,19 @@ struct TCompiledRunner
         case TCStmt::Break: U->FBreak = true; return;
         case TCStmt::Continue: U->FContinue = true; return;
         case TCStmt::Try: RunTry(S); return;
+        case TCStmt::Raise: {
+            // As deep as the token interpreter is in the statement.
+            struct TDeeperRun
+            {
+                int &N;
+                int By;
+                ~TDeeperRun() { N -= By; }
+            } deeper{U->FNesting, S.Pos1};
+            U->FNesting += S.Pos1;
+            Sync(S.Start);
+            U->InterpretRaise();
+            return;
+        }
         }
     }
 

@@ -230,6 +230,10 @@ TEST(InterpreterCompiledHook, TryPartsMeetTheStopAsOnTheTokenPath)
         "      on E: EIntError do begin\n        Echo(E.Message);\n        n := n + i;\n      end\n    end;\n"
         "  try\n    n := n div 0;\n  except\n    on EConvertError do n := 0\n  else\n    n := n + 100;\n  end;\n"
         "  Result := n;\nend;\nend.",
+        // raise, and a re-raise caught by an outer part
+        "unit T;\nfunction main: Integer;\nvar n: Integer;\nbegin\n  n := 0;\n  try\n    try\n"
+        "      raise Exception.Create('x');\n    except\n      n := n + 1;\n      raise;\n    end;\n"
+        "  except\n    n := n + 10;\n  end;\n  Result := n;\nend;\nend.",
     };
     for (const char *s : scripts) {
         const QString source = QString::fromUtf8(s);

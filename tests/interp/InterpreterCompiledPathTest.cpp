@@ -530,19 +530,28 @@ TEST(InterpreterCompiledPath, TryStatementsMatch)
         // errors caught: in the block, in compiled and token routines called
         {"try\n    n := 1;\n    n := n div g;\n    n := 50;\n  except\n    n := n + 100;\n  end;\n  Result := n;", 1},
         {"try\n    n := Div0(3);\n  except\n    Echo('caught');\n  end;\n  Result := n + 1;", 2},
-        {"try\n    Raiser(4);\n    g := 0;\n  except\n    Echo(g);\n  end;\n  Result := g;", 1},
+        {"try\n    Raiser(4);\n    g := 0;\n  except\n    Echo(g);\n  end;\n  Result := g;", 2},
         // errors passing a finally part, nested parts, an error in a part
         {"try\n    n := 1;\n    n := n div g;\n  finally\n    Echo(n);\n  end;\n  Result := n;", 1},
         {"try\n    try\n      Raiser(2);\n    finally\n      n := n + 1;\n    end;\n  except\n    n := n + 10;\n  end;\n"
-         "  Result := n + g;", 1},
+         "  Result := n + g;", 2},
         {"try\n    n := Div0(1);\n  finally\n    n := Div0(2);\n  end;", 2},
         {"try\n    n := 1 div g;\n  except\n    n := 'x';\n  end;", 1},
-        {"try\n    Raiser(1);\n  finally\n    g := g + 1;\n  end;", 1},
+        {"try\n    Raiser(1);\n  finally\n    g := g + 1;\n  end;", 2},
         {"try\n    n := 1;\n    if n then n := 2;\n  finally\n    Echo(n);\n  end;", 1},
+        // raise: a new exception, a re-raise in a handler, in a finally
+        // part, a raise that is not of an exception; one naming a local
+        // stays with the token interpreter
+        {"try\n    raise Exception.Create('first');\n  except\n    Echo('caught');\n    raise;\n  end;", 1},
+        {"try\n    n := 1;\n  finally\n    raise EConvertError.Create('in finally');\n  end;", 1},
+        {"try\n    Raiser(2);\n  finally\n    raise Exception.Create('replaced');\n  end;", 2},
+        {"raise 5;", 1},
+        {"raise;", 1},
+        {"raise Exception.Create('n is ' + n);", 0},
         // on-clauses: the first whose class matches, the name of the
         // exception object and its members, else parts, no match (raised
         // on), the name hiding a local, classes looked up up to the match
-        {"try\n    Raiser(1);\n  except\n    on E: Exception do Echo(E.Message);\n  end;\n  Result := g;", 1},
+        {"try\n    Raiser(1);\n  except\n    on E: Exception do Echo(E.Message);\n  end;\n  Result := g;", 2},
         {"try\n    n := Div0(1);\n  except\n    on E: EConvertError do Echo('conv');\n"
          "    on X: EIntError do begin Echo(X.ClassName); Echo(X.Message); end;\n    on Exception do Echo('any');\n"
          "  end;\n  Result := n;", 2},
@@ -554,7 +563,7 @@ TEST(InterpreterCompiledPath, TryStatementsMatch)
         {"try\n    n := 1 div g;\n  except\n    on E: Nowhere do n := 1;\n  end;", 1},
         {"try\n    n := 1 div g;\n  except\n    on E: Div0 do n := 1;\n  end;", 1},
         {"try\n    try\n      Raiser(3);\n    except\n      on E: Exception do begin E.Message := 'changed'; n := Div0(1); end;\n"
-         "    end;\n  except\n    on E: Exception do Echo(E.Message);\n  end;\n  Result := g;", 2},
+         "    end;\n  except\n    on E: Exception do Echo(E.Message);\n  end;\n  Result := g;", 3},
     };
     for (const auto &c : cases) {
         const QString source = QString::fromUtf8(head) + QString::fromUtf8(c.Body) + "\nend;\nend.";
