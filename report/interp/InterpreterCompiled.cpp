@@ -1003,8 +1003,8 @@ struct TCompiledRunner
             }
             if (Kind() == ttLBrack || Kind() == ttPoint || Kind() == ttColon)
                 Fail();
-            if (slot < 0 && BareCall(name))
-                return CallExpr(name, nameBeg);
+            if (slot < 0 && (BareCall(name) || !UnitVariable(name)))
+                return CallExpr(name, nameBeg); // a routine, or a name looked up when read
             if (slot < 0)
                 return GlobalRef(name);
             if (RecordSlot(slot))
@@ -1037,6 +1037,14 @@ struct TCompiledRunner
         }
         default: Fail();
         }
+    }
+
+    // Whether the name reaches a variable of the unit before anything else.
+    bool UnitVariable(const TInterpreterToken *Name) const
+    {
+        uint64_t version = 0, generation = 0;
+        TInterpreterVar *seen = nullptr;
+        return U->FAdapter->PlainSrcVar(Name->Text, version, generation, seen) != nullptr;
     }
 
     // Whether a name read without brackets calls a routine of this unit

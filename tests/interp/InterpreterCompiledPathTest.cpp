@@ -457,7 +457,12 @@ TEST(InterpreterCompiledPath, ProgramMainBlocksMatch)
         {"begin\n  g := 0;\n  g := 5 div g;\nend.", 1},
         {"begin\n  g := 1;\n  Echo(Tenth(0));\nend.", 2},
         {"begin\n  g := R(0);\nend.", 2},
-        {"begin\n  g := Nowhere + 1;\nend.", 0},
+        // names none of the unit's variables or routines take are looked
+        // up as they are read: unknown ones, native routines without brackets
+        {"begin\n  g := Nowhere + 1;\nend.", 1},
+        {"begin\n  if Nowhere then g := 1;\nend.", 1},
+        {"begin\n  for g := 1 to Nowhere do n := 1;\nend.", 1},
+        {"begin\n  g := Length;\nend.", 1},
         // shapes the token interpreter reports stay with it
         {"begin\n  g := 1;\n  break;\n  g := 2;\nend.", 0},
         {"begin\n  g := 1;\nend;", 0},
@@ -583,4 +588,44 @@ TEST(InterpreterCompiledPath, UnmatchedLastOnClauseRaisesOn)
         EXPECT_EQ(out.Run.Code, 0) << mode;
         EXPECT_EQ(out.Run.Message.toStdString(), "Division by zero") << mode;
     }
+}
+
+// Names the host answers (as a report answers its variables) read inside
+// compiled routines: looked up on every read, as the token interpreter
+// looks them up, and the routine still compiles.
+TEST(InterpreterCompiledPath, HostNamesReadAsOnTheTokenPath)
+{
+    const QString source = QString::fromUtf8(
+        "unit T;\nfunction main: Integer;\nvar i, n: Integer;\nbegin\n  n := 0;\n"
+        "  for i := 1 to 3 do n := n + Answer + Tick;\n  if Tick > 3 then n := n * 2;\n  Echo(Tick);\n"
+        "  Result := n;\nend;\nend.");
+    auto run = [&source](int Mode) {
+        SetInterpreterCompiledPath(Mode);
+        TInterpreterProgram program;
+        int ticks = 0;
+        program.OnGetValue = [&ticks](TObject *, const QString &Name, Variant &Value, TInterpreterArgs &Args,
+                                      bool &Done) {
+            if (Args.Obj || Args.Count != 0)
+                return;
+            if (Name.compare(QLatin1String("Answer"), Qt::CaseInsensitive) == 0) {
+                Value = Variant(int32_t(42));
+                Done = true;
+            } else if (Name.compare(QLatin1String("Tick"), Qt::CaseInsensitive) == 0) {
+                Value = Variant(int32_t(++ticks));
+                Done = true;
+            }
+        };
+        TCompiledPathOutcome out;
+        out.Run = RunScript(source, &program);
+        out.Echo = EchoLines();
+        out.Compiled = program.CompiledCode().CompiledCount();
+        SetInterpreterCompiledPath(-1);
+        return out;
+    };
+    const TCompiledPathOutcome token = run(0), compiled = run(1);
+    EXPECT_EQ(token.Run.Code, -100) << token.Run.Message.toStdString();
+    EXPECT_EQ(VarToStr(token.Run.Value).toStdString(), "264");
+    EXPECT_EQ(VarToStr(compiled.Run.Value), VarToStr(token.Run.Value));
+    EXPECT_EQ(compiled.Echo, token.Echo);
+    EXPECT_EQ(compiled.Compiled, 1);
 }
