@@ -1,6 +1,7 @@
 #include "report/interp/InterpreterCompiled.h"
 
 #include "report/interp/InterpreterUnit.h"
+#include "report/interp/ScriptException.h"
 
 #include <climits>
 #include <cstdlib>
@@ -95,7 +96,7 @@ struct TCExpr
 
 struct TCStmt
 {
-    enum TKind : uint8_t { Block, Assign, AssignElement, AssignField, If, While, Repeat, For, Case, Call, Exit, ExitValue, Break, Continue, Empty };
+    enum TKind : uint8_t { Block, Assign, AssignElement, AssignField, If, While, Repeat, For, Case, Call, Exit, ExitValue, Break, Continue, Empty, Try, Raise };
     TKind Kind = Empty;
     std::vector<std::unique_ptr<TCStmt>> Body;
     std::unique_ptr<TCExpr> E1, E2;
@@ -135,6 +136,20 @@ struct TCStmt
     int32_t Pos1 = 0, Pos2 = 0;
     int32_t NameBeg = 0;
     bool Append = false; // "s := s + t": may grow the text in place
+    // Try: the guarded statements in Body (their separators in Seps), the
+    // finally or except part in S2, a block of its own; Down for finally.
+    // An except part of on-clauses has them in Ons (S2 then holds the
+    // else part, if any).
+    struct TOnClause
+    {
+        int32_t Slot = -1; // the caught exception's name, if it has one
+        const TInterpreterToken *Class = nullptr;
+        int32_t ClassPos = 0;
+        TCPos At; // the 'do', where the class is looked up
+        std::unique_ptr<TCStmt> Body;
+    };
+    std::vector<TOnClause> Ons;
+    TCPos OnEnd; // the except part's 'end', where no match leaves the cursor
 };
 
 struct TCompiledRoutine
@@ -143,6 +158,7 @@ struct TCompiledRoutine
     TInterpreterFunctionDesc *Desc = nullptr;
     int32_t ParamCount = 0;
     bool HasVars = false; // var parameters, written back to the caller
+    bool HasConsts = false;
     int32_t ResultSlot = -1;
     int32_t SlotCount = 0;
     struct TLocal
@@ -151,10 +167,17 @@ struct TCompiledRoutine
         QString TypeName;
         VarType TypeCode = 0;
         TDataTypeRef DataType;
+        // A constant: its value worked out each time the routine starts,
+        // in the order of the declarations, as the token interpreter makes
+        // it (a variable of no declared type then).
+        std::unique_ptr<TCExpr> Const;
+        // The exception an on-clause names, while the clause runs.
+        bool Caught = false;
     };
     std::vector<TLocal> Locals; // after the parameters and the result
     std::unique_ptr<TCStmt> Body;
     TCPos Entry; // the routine's first token, where its frame is built
+    TCPos End;   // a main block's closing '.'
     // The values the result and each local start with where their type
     // gives the same plain value every time (else the type makes it).
     Variant ResultInit;
@@ -169,8 +192,11 @@ struct TCompiledRoutine
 // argument blocks, adapters).
 struct TCompiledRunner
 {
-    explicit TCompiledRunner(TInterpreterUnit *Owner) : U(Owner) {}
+    explicit TCompiledRunner(TInterpreterUnit *Owner) : U(Owner), Vars(&Owner->FAdapter->SrcVarList()) {}
     TInterpreterUnit *U;
+    // The unit variables: a variable found once stays valid while their
+    // list's version and the name generation stay as they were then.
+    const TInterpreterVarList *Vars;
 
     // ---- compiling -------------------------------------------------------
     struct TFail
@@ -183,6 +209,7 @@ struct TCompiledRunner
     // ends them where it always did.
     static constexpr int MaxDepth = 9;
     int Depth = 0;
+    int Loops = 0; // loops around the statement being compiled
     struct TDeeper
     {
         explicit TDeeper(TCompiledRunner *Runner) : Owner(Runner)
@@ -253,6 +280,11 @@ struct TCompiledRunner
         Next();
         Routine.Entry = Here();
         while (Kind() != ttBegin) {
+            if (Kind() == ttConst) {
+                Next();
+                ConstSection(Routine);
+                continue;
+            }
             if (Kind() != ttVar)
                 Fail();
             Next();
@@ -261,7 +293,12 @@ struct TCompiledRunner
                 if (FindSlot(Identifier) >= 0)
                     Fail();
                 SlotNames.push_back(Identifier);
-                Routine.Locals.push_back({Identifier, TypeName, TypeCode, DataType});
+                TCompiledRoutine::TLocal local;
+                local.Name = Identifier;
+                local.TypeName = TypeName;
+                local.TypeCode = TypeCode;
+                local.DataType = DataType;
+                Routine.Locals.push_back(std::move(local));
             });
             if (!U->FParser->Synced() || !U->FTok->Cached)
                 Fail();
@@ -292,12 +329,73 @@ struct TCompiledRunner
         Routine.Ok = true;
     }
 
+    // A program's main block, the current token its 'begin': run with no
+    // frame, its names those of the unit, as the token interpreter runs it.
+    void CompileMain(TCompiledRoutine &Routine)
+    {
+        R = &Routine;
+        Routine.Entry = Here();
+        // The main block's statements are one level less deep than a
+        // routine's, which its call adds.
+        Depth = -1;
+        Routine.Body = Statement();
+        Depth = 0;
+        if (Kind() != ttPoint)
+            Fail();
+        Routine.End = Here();
+        Routine.Body->Start = TCPos();
+        Routine.Ok = true;
+    }
+
+    // "name = expression; ..." after const. The expressions taken are
+    // those without calls, elements or fields: their values are plain.
+    void ConstSection(TCompiledRoutine &Routine)
+    {
+        do {
+            if (Kind() != ttIdentifier)
+                Fail();
+            const QString name = U->FTok->Text;
+            Next();
+            Expect(ttEqual);
+            std::unique_ptr<TCExpr> value = Expr(0);
+            if (!PlainConst(*value))
+                Fail();
+            // The name is declared once its value is made.
+            if (FindSlot(name) >= 0)
+                Fail();
+            SlotNames.push_back(name);
+            TCompiledRoutine::TLocal local;
+            local.Name = name;
+            local.Const = std::move(value);
+            Routine.HasConsts = true;
+            Routine.Locals.push_back(std::move(local));
+            if (Kind() != ttSemicolon)
+                Fail();
+            Next();
+        } while (Kind() == ttIdentifier);
+    }
+
+    static bool PlainConst(const TCExpr &E)
+    {
+        switch (E.Kind) {
+        case TCExpr::Const:
+        case TCExpr::Local:
+        case TCExpr::Global: return true;
+        case TCExpr::Binary: return PlainConst(*E.A) && PlainConst(*E.B);
+        case TCExpr::Neg:
+        case TCExpr::Not: return PlainConst(*E.A);
+        default: return false;
+        }
+    }
+
     bool RecordSlot(int32_t Slot) const
     {
         const int32_t first = R->ParamCount + (R->ResultSlot >= 0 ? 1 : 0);
         if (Slot == R->ResultSlot && R->Desc->FResDataType)
             return R->Desc->FResDataType->GetTyp() == varRecord() || R->Desc->FResDataType->GetTyp() == varArray();
         if (Slot < first)
+            return false;
+        if (R->Locals[size_t(Slot - first)].Const || R->Locals[size_t(Slot - first)].Caught)
             return false;
         const TDataTypeRef &dt = R->Locals[size_t(Slot - first)].DataType;
         return !dt || dt->GetTyp() == varRecord() || dt->GetTyp() == varArray();
@@ -314,6 +412,14 @@ struct TCompiledRunner
         if (!at || at->FDimension < 1)
             return false;
         return !at->FElementType || dynamic_cast<const TInterpreterSimpleDataType *>(at->FElementType.get());
+    }
+
+    // The slot of an exception an on-clause names: its members are looked
+    // up on the exception object.
+    bool CaughtSlot(int32_t Slot) const
+    {
+        const int32_t first = R->ParamCount + (R->ResultSlot >= 0 ? 1 : 0);
+        return Slot >= first && R->Locals[size_t(Slot - first)].Caught;
     }
 
     // A local declared as a record that has the field Name, of a kind whose
@@ -346,7 +452,7 @@ struct TCompiledRunner
         e->NameBeg = NameBeg;
         e->At = Here(); // the '.'
         Next();
-        if (Kind() != ttIdentifier || !RecordFieldSlot(Slot, U->FTok->Text))
+        if (Kind() != ttIdentifier || !(RecordFieldSlot(Slot, U->FTok->Text) || CaughtSlot(Slot)))
             Fail();
         e->FieldTok = U->FTok;
         e->FieldBeg = U->PosBeg();
@@ -442,27 +548,79 @@ struct TCompiledRunner
         return b.Kind == TCExpr::Global && !TScriptNameEqual()(b.Name->Text, Name->Text);
     }
 
-    // The statement ends in an empty statement at a ';': skipping it, as the
-    // token interpreter does with a loop's body once the loop is done and
-    // with the branch an if does not take, reads the ';' as well.
-    static bool TailEmpty(const TCStmt &S)
+    // "on [name:] class do statement" clauses, separated by ';', then an
+    // optional else statement and the 'end'; the current token the first
+    // 'on'. Leaves the token after the 'end'.
+    void OnClauses(TCStmt &S)
     {
-        switch (S.Kind) {
-        case TCStmt::Empty: return S.Start.Tok && S.Start.Tok->Kind == ttSemicolon;
-        case TCStmt::While:
-        case TCStmt::For: return TailEmpty(*S.S1);
-        case TCStmt::If: return TailEmpty(S.S2 ? *S.S2 : *S.S1);
-        default: return false;
+        while (Kind() == ttOn) {
+            TCStmt::TOnClause clause;
+            Next();
+            if (Kind() != ttIdentifier)
+                Fail();
+            const TInterpreterToken *name = nullptr;
+            clause.Class = U->FTok;
+            Next();
+            if (Kind() == ttColon) {
+                name = clause.Class;
+                Next();
+                if (Kind() != ttIdentifier)
+                    Fail();
+                clause.Class = U->FTok;
+                Next();
+            }
+            clause.ClassPos = U->PosBeg();
+            clause.At = Here();
+            if (Kind() != ttDo)
+                Fail();
+            Next();
+            if (name) {
+                // A slot of its own, found by the name only in the clause
+                // (a main block has no frame for it).
+                if (!R->Desc)
+                    Fail();
+                clause.Slot = int32_t(SlotNames.size());
+                SlotNames.push_back(name->Text);
+                TCompiledRoutine::TLocal local;
+                local.Name = name->Text;
+                local.TypeName = clause.Class->Text;
+                local.Caught = true;
+                R->Locals.push_back(std::move(local));
+            }
+            clause.Body = OptStatement();
+            if (name)
+                SlotNames[size_t(clause.Slot)].clear();
+            S.Ons.push_back(std::move(clause));
+            if (Kind() == ttSemicolon)
+                Next();
+            else if (Kind() != ttEnd && Kind() != ttElse)
+                Fail();
         }
+        if (Kind() == ttElse) {
+            Next();
+            S.S2 = OptStatement();
+            if (Kind() == ttSemicolon)
+                Next();
+            if (Kind() == ttSemicolon)
+                Next();
+        }
+        S.OnEnd = Here();
+        Expect(ttEnd);
+        S.At = Here();
+    }
+
+    // The body of a while or for loop.
+    std::unique_ptr<TCStmt> LoopBody()
+    {
+        ++Loops;
+        std::unique_ptr<TCStmt> body = OptStatement();
+        --Loops;
+        return body;
     }
 
     // A statement that may be empty (the token after then, else or do).
     std::unique_ptr<TCStmt> OptStatement()
     {
-        // Skipping an empty statement reads past the token it stands at:
-        // at an 'end' the token interpreter leaves the block there.
-        if (Kind() == ttEnd)
-            Fail();
         if (IsStop(Kind())) {
             auto s = std::make_unique<TCStmt>();
             s->Start = Here();
@@ -577,7 +735,7 @@ struct TCompiledRunner
             Next();
             s->E1 = Expr(0);
             Expect(ttDo);
-            s->S1 = OptStatement();
+            s->S1 = LoopBody();
             return s;
         case ttRepeat:
             s->Kind = TCStmt::Repeat;
@@ -595,12 +753,9 @@ struct TCompiledRunner
                     Next();
                     continue;
                 }
+                ++Loops;
                 s->Body.push_back(Statement());
-                // One that ends in an empty statement takes the ';' after
-                // it with it, and the token interpreter then reads the
-                // repeat's body on from the token after the next one.
-                if (TailEmpty(*s->Body.back()))
-                    Fail();
+                --Loops;
                 afterStatement = true;
                 if (Kind() != ttSemicolon && Kind() != ttUntil)
                     Fail();
@@ -636,7 +791,7 @@ struct TCompiledRunner
             s->E2 = Expr(0);
             Expect(ttDo);
             s->At = Here();
-            s->S1 = OptStatement();
+            s->S1 = LoopBody();
             return s;
         }
         case ttCase: {
@@ -665,11 +820,7 @@ struct TCompiledRunner
                     Next();
                 }
                 Expect(ttColon);
-                branch.Body = Statement();
-                // Skipping it would take the ';' after it as well, where
-                // the token interpreter looks for the next label.
-                if (TailEmpty(*branch.Body))
-                    Fail();
+                branch.Body = OptStatement();
                 s->Branches.push_back(std::move(branch));
                 if (Kind() == ttSemicolon)
                     Next();
@@ -683,6 +834,69 @@ struct TCompiledRunner
                     Next();
             }
             Expect(ttEnd);
+            return s;
+        }
+        case ttTry: {
+            // try ... finally ... end and try ... except ... end with a
+            // handler of plain statements; on-clauses stay with the token
+            // interpreter.
+            s->Kind = TCStmt::Try;
+            Next();
+            for (;;) {
+                if (Kind() == ttFinally || Kind() == ttExcept)
+                    break;
+                if (Kind() == ttSemicolon) {
+                    s->Seps.push_back({s->Body.size(), Here()});
+                    Next();
+                    continue;
+                }
+                s->Body.push_back(Statement());
+                if (Kind() != ttSemicolon && Kind() != ttFinally && Kind() != ttExcept)
+                    Fail();
+            }
+            s->Down = Kind() == ttFinally;
+            Next();
+            if (!s->Down && Kind() == ttOn) {
+                OnClauses(*s);
+                return s;
+            }
+            // The part runs as a block entered at its keyword: no hook for
+            // the block itself, its statements as deep as the guarded ones.
+            auto part = std::make_unique<TCStmt>();
+            part->Kind = TCStmt::Block;
+            for (;;) {
+                if (Kind() == ttEnd) {
+                    Next();
+                    break;
+                }
+                if (Kind() == ttSemicolon) {
+                    part->Seps.push_back({part->Body.size(), Here()});
+                    Next();
+                    continue;
+                }
+                part->Body.push_back(Statement());
+                if (Kind() != ttSemicolon && Kind() != ttEnd)
+                    Fail();
+            }
+            s->S2 = std::move(part);
+            s->At = Here(); // after the 'end', where the token interpreter stands then
+            return s;
+        }
+        case ttRaise: {
+            // Run by the token interpreter from the 'raise': what follows
+            // names no local, so it reads the same there.
+            s->Kind = TCStmt::Raise;
+            s->Pos1 = Depth;
+            Next();
+            while (!IsStop(Kind()) && Kind() != ttFinally && Kind() != ttExcept) {
+                if (Kind() == ttEmpty || Kind() == ttBegin)
+                    Fail();
+                if (Kind() == ttIdentifier && FindSlot(U->FTok->Text) >= 0)
+                    Fail();
+                Next();
+            }
+            if (!IsStop(Kind()))
+                Fail();
             return s;
         }
         case ttExit:
@@ -704,10 +918,15 @@ struct TCompiledRunner
             s->Kind = TCStmt::Exit;
             return s;
         case ttBreak:
+            // Outside a loop the token interpreter stops at it with an error.
+            if (Loops == 0)
+                Fail();
             s->Kind = TCStmt::Break;
             Next();
             return s;
         case ttContinue:
+            if (Loops == 0)
+                Fail();
             s->Kind = TCStmt::Continue;
             Next();
             return s;
@@ -784,6 +1003,8 @@ struct TCompiledRunner
             }
             if (Kind() == ttLBrack || Kind() == ttPoint || Kind() == ttColon)
                 Fail();
+            if (slot < 0 && (BareCall(name) || !UnitVariable(name)))
+                return CallExpr(name, nameBeg); // a routine, or a name looked up when read
             if (slot < 0)
                 return GlobalRef(name);
             if (RecordSlot(slot))
@@ -818,6 +1039,31 @@ struct TCompiledRunner
         }
     }
 
+    // Whether the name reaches a variable of the unit before anything else.
+    bool UnitVariable(const TInterpreterToken *Name) const
+    {
+        uint64_t version = 0, generation = 0;
+        TInterpreterVar *seen = nullptr;
+        return U->FAdapter->PlainSrcVar(Name->Text, version, generation, seen) != nullptr;
+    }
+
+    // Whether a name read without brackets calls a routine of this unit
+    // without parameters (another than the one compiled): no unit variable,
+    // adapter or bound unit takes the name first.
+    bool BareCall(const TInterpreterToken *Name) const
+    {
+        uint64_t version = 0, generation = 0;
+        TInterpreterVar *seen = nullptr;
+        if (U->FAdapter->PlainSrcVar(Name->Text, version, generation, seen))
+            return false;
+        if (U->FAdapter->MayKnowPlainName(Name->Text) ||
+            (U->FSharedAdapter && U->FSharedAdapter != U->FAdapter.get() &&
+             U->FSharedAdapter->MayKnowPlainName(Name->Text)))
+            return false;
+        const TInterpreterFunctionDesc *d = U->FAdapter->FindFunDesc(U->FCurUnitName, Name->Text);
+        return d && d != R->Desc && d->FParamCount == 0 && TScriptNameEqual()(d->FUnitName, U->FCurUnitName);
+    }
+
     // A call of a script routine of this unit whose name no local, adapter
     // or bound unit takes; the current token is '(' or the one after the
     // name when it has no arguments.
@@ -835,8 +1081,10 @@ struct TCompiledRunner
             !(U->FSharedAdapter && U->FSharedAdapter != U->FAdapter.get() &&
               U->FSharedAdapter->MayKnowPlainName(Name->Text)))
             e->Desc = U->FAdapter->FindFunDesc(U->FCurUnitName, Name->Text);
+        // Another unit's routine is called as the token interpreter calls
+        // it, by name (its text is switched to on the way).
         if (e->Desc && !TScriptNameEqual()(e->Desc->FUnitName, U->FCurUnitName))
-            Fail();
+            e->Desc = nullptr;
         if (!e->Desc)
             e->Kind = TCExpr::Late;
         if (Kind() == ttLBracket) {
@@ -878,7 +1126,14 @@ struct TCompiledRunner
         U->FBacked = false;
     }
 
-    TInterpreterVar *GlobalVar(TCExpr &E)
+    [[gnu::always_inline]] TInterpreterVar *GlobalVar(TCExpr &E)
+    {
+        if (E.GVersion == Vars->Version() && E.GGeneration == InterpreterNameGeneration()) [[likely]]
+            return E.GSeen;
+        return FindGlobalVar(E);
+    }
+
+    [[gnu::noinline]] TInterpreterVar *FindGlobalVar(TCExpr &E)
     {
         return U->FAdapter->PlainSrcVar(E.Name->Text, E.GVersion, E.GGeneration, E.GSeen);
     }
@@ -1583,6 +1838,7 @@ struct TCompiledRunner
         Running = &Routine;
         try {
             TArgsScope body(U, U->FCurrArgs);
+            MakeConsts(Routine);
             U->FExit = false;
             Run(*Routine.Body);
         } catch (std::exception &e) {
@@ -1722,10 +1978,32 @@ struct TCompiledRunner
         for (size_t i = 0; i < Routine.Locals.size(); ++i) {
             TInterpreterVar &v = Vars[slot++];
             v.VTyp = Routine.Locals[i].TypeCode;
+            if (Routine.Locals[i].Const)
+                continue; // made by MakeConsts
+            if (Routine.Locals[i].Caught) {
+                v.VTyp = varObject(); // set while its clause runs
+                continue;
+            }
             if (Routine.LocalInitOk[i])
                 v.Value = Routine.LocalInit[i];
             else
                 Routine.Locals[i].DataType->Init(v.Value);
+        }
+    }
+
+    // The routine's constants in its frame (the current one).
+    void MakeConsts(const TCompiledRoutine &Routine)
+    {
+        if (!Routine.HasConsts)
+            return;
+        int32_t slot = Routine.ParamCount + (Routine.ResultSlot >= 0 ? 1 : 0);
+        for (const TCompiledRoutine::TLocal &l : Routine.Locals) {
+            if (l.Const) {
+                Variant v;
+                Eval(*l.Const, v);
+                InterpreterVarCopy(Frame[slot].Value, v);
+            }
+            ++slot;
         }
     }
 
@@ -1814,6 +2092,10 @@ struct TCompiledRunner
                                                                        : varOleStr;
         if (((declared == 0 || declared == 12) ? joined : declared) != have)
             return false;
+        // Without a result the run's value is the sum as worked out, before
+        // the target's type converts it.
+        if (Running->ResultSlot < 0 && joined != have)
+            return false;
         Sync(S.At);
         const QString *text = target->Value.StringPtr();
         CheckScriptStringLength(text->size() + tail->StringPtr()->size(), U->CurPos());
@@ -1831,9 +2113,6 @@ struct TCompiledRunner
     // hook then runs where the token interpreter runs it, the cursor where
     // it stands there.
     bool Hook = false;
-    // Hooked runs: the statement run last took the ';' after it with it
-    // (see TailEmpty), so the block passes no hook on that ';'.
-    bool Ate = false;
 
     void RunHook(const TCPos &At)
     {
@@ -1845,7 +2124,6 @@ struct TCompiledRunner
     // has been run here, its separators passing the hook too.
     [[gnu::noinline]] bool HookedStatement(TCStmt &S)
     {
-        Ate = false;
         if (S.Start.Tok)
             RunHook(S.Start);
         if (S.Kind != TCStmt::Block)
@@ -1863,12 +2141,8 @@ struct TCompiledRunner
             for (; sep < S.Seps.size() && S.Seps[sep].Before == i; ++sep)
                 RunHook(S.Seps[sep].At);
             Run(*S.Body[i]);
-            const bool ate = Ate;
-            Ate = false;
             if (Leaving())
                 return;
-            if (ate && sep < S.Seps.size() && S.Seps[sep].Before == i + 1)
-                ++sep;
         }
         for (; sep < S.Seps.size(); ++sep)
             RunHook(S.Seps[sep].At);
@@ -1900,15 +2174,10 @@ struct TCompiledRunner
             RunOther(S);
             return;
         case TCStmt::If:
-            if (Cond(*S.E1, S.Pos1)) {
+            if (Cond(*S.E1, S.Pos1))
                 Run(*S.S1);
-                if (Hook && S.S2) [[unlikely]]
-                    Ate = TailEmpty(*S.S2); // skipped
-            } else if (S.S2) {
+            else if (S.S2)
                 Run(*S.S2);
-            } else if (Hook) [[unlikely]] {
-                Ate = TailEmpty(*S.S1); // skipped
-            }
             return;
         default: RunOther(S); return;
         }
@@ -1968,8 +2237,6 @@ struct TCompiledRunner
             }
             U->FContinue = false;
             U->FBreak = false;
-            if (Hook) [[unlikely]]
-                Ate = TailEmpty(*S.S1); // the body is skipped once done
             return;
         }
         case TCStmt::Repeat:
@@ -1996,7 +2263,6 @@ struct TCompiledRunner
             }
             U->FContinue = false;
             U->FBreak = false;
-            Ate = false;
             return;
         case TCStmt::For: {
             Variant first, last;
@@ -2018,8 +2284,6 @@ struct TCompiledRunner
             }
             U->FContinue = false;
             U->FBreak = false;
-            if (Hook) [[unlikely]]
-                Ate = TailEmpty(*S.S1); // the body is skipped once done
             return;
         }
         case TCStmt::Case: {
@@ -2049,13 +2313,11 @@ struct TCompiledRunner
                 }
                 if (match) {
                     Run(*b.Body);
-                    Ate = false;
                     return;
                 }
             }
             if (S.S2)
                 Run(*S.S2);
-            Ate = false;
             return;
         }
         case TCStmt::Exit: U->FExit = true; return;
@@ -2074,10 +2336,175 @@ struct TCompiledRunner
         }
         case TCStmt::Break: U->FBreak = true; return;
         case TCStmt::Continue: U->FContinue = true; return;
+        case TCStmt::Try: RunTry(S); return;
+        case TCStmt::Raise: {
+            // As deep as the token interpreter is in the statement.
+            struct TDeeperRun
+            {
+                int &N;
+                int By;
+                ~TDeeperRun() { N -= By; }
+            } deeper{U->FNesting, S.Pos1};
+            U->FNesting += S.Pos1;
+            Sync(S.Start);
+            U->InterpretRaise();
+            return;
+        }
+        }
+    }
+
+    // The guarded statements, then the finally part always, or the except
+    // part when one of them raised, as the token interpreter runs them.
+    [[gnu::noinline]] void RunTry(TCStmt &S)
+    {
+        std::exception_ptr ep;
+        std::exception *caught = nullptr;
+        // Only the statements are guarded: the hook on a separator between
+        // them runs outside, as on the token interpreter.
+        size_t sep = 0;
+        bool left = false;
+        for (size_t i = 0; i < S.Body.size(); ++i) {
+            if (Hook) [[unlikely]]
+                for (; sep < S.Seps.size() && S.Seps[sep].Before == i; ++sep)
+                    RunHook(S.Seps[sep].At);
+            try {
+                Run(*S.Body[i]);
+            } catch (std::exception &e) {
+                ep = std::current_exception();
+                caught = &e;
+                break;
+            }
+            if (Leaving()) {
+                left = true;
+                break;
+            }
+        }
+        if (Hook && !ep && !left) [[unlikely]]
+            for (; sep < S.Seps.size(); ++sep)
+                RunHook(S.Seps[sep].At);
+        bool reraise = false;
+        RunPart(S, caught, ep, reraise);
+        if (reraise) {
+            // An error without a position yet gets the one where the token
+            // interpreter stands as it leaves: after the statement, or at
+            // the 'end' of on-clauses none of which matched.
+            Sync(S.Ons.empty() ? S.At : S.OnEnd);
+            std::rethrow_exception(ep);
+        }
+    }
+
+    // The first on-clause whose class the exception is of, or the else
+    // part; false when neither runs. The classes are looked up up to the
+    // clause that matches, as the token interpreter looks them up.
+    bool RunOns(TCStmt &S, std::exception *E, std::exception_ptr EP)
+    {
+        for (TCStmt::TOnClause &c : S.Ons) {
+            Sync(c.At);
+            U->FCurrArgs->Clear();
+            Variant cls;
+            if (!U->GetValue(c.Class->Text, cls, *U->FCurrArgs))
+                InterpreterErrorN(104, c.ClassPos, c.Class->Text);
+            if (cls.Type() != varClass())
+                InterpreterError(106, c.ClassPos);
+            TClass target = V2C(cls);
+            TClass actual = ExceptionClassOf(*E);
+            if (!(actual && target && actual->InheritsFrom(target)))
+                continue;
+            auto *wrapper = new TScriptExceptionObject(actual, ExceptionMessage(*E));
+            wrapper->FCaught = EP;
+            if (auto *raised = dynamic_cast<const EScriptRaised *>(E))
+                wrapper->FHelpContext = raised->FHelpContext;
+            // The script may free the object itself (E.Free): then it is gone.
+            U->FScriptObjects.Adopt(wrapper);
+            const std::shared_ptr<TObjectControlBlock> alive = wrapper->ControlBlock();
+            if (THandledException *handled = THandledException::Innermost())
+                handled->SetObject(wrapper);
+            TInterpreterVar *const frame = Frame;
+            auto cleanup = [&]() {
+                if (c.Slot >= 0) {
+                    frame[c.Slot].Value.Clear();
+                    frame[c.Slot].VTyp = varObject();
+                }
+                if (alive->Alive.load()) {
+                    // A re-raise after the clause carries the clause's changes.
+                    ApplyScriptExceptionMessage(EP, wrapper->FMessage);
+                    U->FScriptObjects.Forget(wrapper);
+                    delete wrapper;
+                }
+            };
+            try {
+                if (c.Slot >= 0) {
+                    Frame[c.Slot].VTyp = varObject();
+                    Frame[c.Slot].Value = O2V(wrapper);
+                }
+                Run(*c.Body);
+            } catch (...) {
+                cleanup();
+                throw;
+            }
+            cleanup();
+            return true;
+        }
+        if (S.S2) {
+            Run(*S.S2);
+            return true;
+        }
+        return false;
+    }
+
+    void RunPart(TCStmt &S, std::exception *E, std::exception_ptr EP, bool &Reraise)
+    {
+        const bool savedExit = U->FExit;
+        U->FExit = false;
+        struct TRestore
+        {
+            TInterpreterUnit *U;
+            bool Saved;
+            ~TRestore() { U->FExit = U->FExit || Saved; }
+        } restore{U, savedExit};
+        if (S.Down) {
+            // The whole finally part runs, also when break or continue led
+            // here.
+            const bool savedBreak = U->FBreak, savedContinue = U->FContinue;
+            U->FBreak = false;
+            U->FContinue = false;
+            Run(*S.S2);
+            U->FBreak = U->FBreak || savedBreak;
+            U->FContinue = U->FContinue || savedContinue;
+            if (E)
+                Reraise = true;
+            return;
+        }
+        if (!E)
+            return;
+        try {
+            // The exception is the one being handled until the part ends.
+            THandledException handled(E, EP);
+            if (S.Ons.empty())
+                Run(*S.S2);
+            else if (!RunOns(S, E, EP))
+                Reraise = true;
+            U->FLastError->Clear();
+        } catch (EInterpreterError &ie) {
+            if (ie.FErrCode != 4)
+                throw;
+            Reraise = true;
         }
     }
 
     static TCStmt Nothing;
+
+    // Runs a main block CompileMain gave; the cursor ends at its '.', as
+    // the token interpreter leaves it.
+    void RunMain(TCompiledRoutine &Main)
+    {
+        Frame = nullptr;
+        Running = &Main;
+        U->FExit = false;
+        Run(*Main.Body);
+        U->FExit = false;
+        Sync(Main.End);
+    }
 
     // Runs the routine with the arguments of the current block, as
     // InFunction runs it.
@@ -2116,6 +2543,7 @@ struct TCompiledRunner
             Running = &Routine;
             {
                 TArgsScope body(U, U->FCurrArgs);
+                MakeConsts(Routine);
                 U->FExit = false;
                 Run(*Routine.Body);
             }
@@ -2148,11 +2576,13 @@ TInterpreterCompiledCode::~TInterpreterCompiledCode() = default;
 void TInterpreterCompiledCode::Clear()
 {
     FRoutines.clear();
+    FMain.reset();
+    FMainTok = nullptr;
 }
 
 int TInterpreterCompiledCode::CompiledCount() const
 {
-    int n = 0;
+    int n = FMain && FMain->Ok ? 1 : 0;
     for (const auto &r : FRoutines)
         n += r.second->Ok ? 1 : 0;
     return n;
@@ -2160,7 +2590,7 @@ int TInterpreterCompiledCode::CompiledCount() const
 
 int TInterpreterCompiledCode::FallbackCount() const
 {
-    return int(FRoutines.size()) - CompiledCount();
+    return int(FRoutines.size()) + (FMain ? 1 : 0) - CompiledCount();
 }
 
 TCompiledRoutine *TInterpreterCompiledCode::Get(TInterpreterFunctionDesc *Desc)
@@ -2192,6 +2622,36 @@ TCompiledRoutine *TInterpreterCompiledCode::Get(TInterpreterFunctionDesc *Desc)
     u->FNesting = nesting;
     u->PopState();
     return r->Ok ? r : nullptr;
+}
+
+bool TInterpreterCompiledCode::ExecMain()
+{
+    TInterpreterUnit *u = FOwner;
+    const TInterpreterToken *begin = u->FTok;
+    if (u->FTTyp != ttBegin || u->FBacked || !begin->Cached || !u->FParser->Synced())
+        return false;
+    if (!FMain || FMainTok != begin || FMainVersion != u->FAdapter->SrcFunVersion()) {
+        FMain = std::make_unique<TCompiledRoutine>();
+        FMainTok = begin;
+        FMainVersion = u->FAdapter->SrcFunVersion();
+        u->PushState();
+        const int nesting = u->FNesting;
+        try {
+            TCompiledRunner runner(u);
+            runner.CompileMain(*FMain);
+        } catch (...) {
+            FMain->Ok = false;
+            FMain->Body.reset();
+        }
+        u->FNesting = nesting;
+        u->PopState();
+    }
+    if (!FMain->Ok)
+        return false;
+    TCompiledRunner runner(u);
+    runner.Hook = u->HasStatementHook();
+    runner.RunMain(*FMain);
+    return true;
 }
 
 bool TInterpreterCompiledCode::Exec(TInterpreterFunctionDesc *Desc)

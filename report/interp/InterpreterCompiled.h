@@ -32,7 +32,12 @@ public:
     // var parameters written back as the token interpreter writes them);
     // false, nothing run, when it is the token interpreter's.
     bool Exec(TInterpreterFunctionDesc *Desc);
-    // How many routines compiled and how many fell back (tests, tools).
+    // Runs a program's main block compiled, the current token its 'begin'
+    // (compiled on its first run, again once the text's routines change);
+    // false, nothing run, when it is the token interpreter's.
+    bool ExecMain();
+    // How many routines (and main blocks) compiled and how many fell back
+    // (tests, tools).
     int CompiledCount() const;
     int FallbackCount() const;
     void Clear();
@@ -43,4 +48,7 @@ private:
     TInterpreterUnit *FOwner;
     uint64_t FFunVersion = 0;
     std::unordered_map<const TInterpreterFunctionDesc *, std::unique_ptr<TCompiledRoutine>> FRoutines;
+    std::unique_ptr<TCompiledRoutine> FMain;
+    const void *FMainTok = nullptr;
+    uint64_t FMainVersion = 0;
 };

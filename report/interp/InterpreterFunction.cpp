@@ -1198,6 +1198,9 @@ void TInterpreterFunction::SkipStatementUncached()
     case ttIdentifier: SkipIdentifier(); break;
     case ttSemicolon:
     case ttEnd:
+        // An empty statement: it takes no token, as when it runs. The ';'
+        // or 'end' after it belongs to the statement around it.
+        break;
     case ttBreak:
     case ttContinue: NextToken(); break;
     case ttExit:
@@ -1446,6 +1449,10 @@ void TInterpreterFunction::InterpretExcept(std::exception *E, std::exception_ptr
     }
     if (InterpretOn(E, EP))
         return;
+    // A clause passed over may end at the part's end, the else or the
+    // next clause: the loop reads that token again.
+    if (FTTyp == ttEnd || FTTyp == ttElse || FTTyp == ttOn)
+        Back();
     for (;;) {
         NextToken();
         if (FTTyp == ttEmpty)

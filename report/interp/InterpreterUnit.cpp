@@ -807,6 +807,8 @@ void TInterpreterProgram::Run()
 
 void TInterpreterProgram::RunMainBlock()
 {
+    if (FFastLocals && FPlainAdapters && InterpreterCompiledPathEnabled() && FCompiledCode->ExecMain())
+        return;
     InterpretBlock();
     // exit ends the main block where it stands.
     if (FExit) {

@@ -127,24 +127,123 @@ TEST(InterpreterCompiledHook, RaisingHookStopsAtTheSamePlace)
     }
 }
 
-// Empty statements the token interpreter reads past when it skips them (a
-// loop's body once the loop is done, a branch not taken): where that would
-// change what it reads next, the routine stays with it, and both paths give
-// the same run and hook calls.
-TEST(InterpreterCompiledHook, SkippedEmptyStatementsMatch)
+// Empty statements take no token, run or skipped: the ';' or 'end' after a
+// loop's empty body or a branch not taken still ends the statement around
+// it, so what follows runs. Each script's value (or error) is stated; every
+// routine runs compiled, and the hook runs and stops as on the token
+// interpreter.
+TEST(InterpreterCompiledHook, EmptyStatementsTakeNoToken)
+{
+    const struct
+    {
+        const char *Source;
+        const char *Value; // nullptr: the error Code
+        int Code;
+    } cases[] = {
+        // an empty branch not taken, then if and for
+        {"unit T;\nfunction main: Integer;\nvar i, x: Integer; c: Boolean;\nbegin\n  c := False; x := 0;\n"
+         "  if c then ;\n  if not c then x := 5;\n  if c then ;\n  for i := 1 to 2 do x := x + 1;\n"
+         "  if not c then ;\n  if x = 7 then x := x * 10;\n  Result := x;\nend;\nend.",
+         "70", 0},
+        // the same inside repeat, whose body goes on after the ';'
+        {"unit T;\nfunction main: Integer;\nvar x: Integer; c: Boolean;\nbegin\n  c := False; x := 0;\n"
+         "  repeat if c then ; if not c then x := x + 1 until x > 6;\n  Result := x;\nend;\nend.",
+         "7", 0},
+        // a while with an empty body inside repeat: the statement after runs
+        {"unit T;\nfunction main: Integer;\nvar x, n: Integer; c: Boolean;\nbegin\n  c := False; x := 0; n := 0;\n"
+         "  repeat while c do ; x := x + 1; n := n + 1 until n >= 3;\n  Result := x;\nend;\nend.",
+         "3", 0},
+        {"unit T;\nfunction main: Integer;\nvar n: Integer;\nbegin\n  n := 0;\n"
+         "  repeat while n < 0 do ; ; n := 5 until True;\n  Result := n;\nend;\nend.",
+         "5", 0},
+        // for loops done and not entered, then if
+        {"unit T;\nfunction main: Integer;\nvar i, n: Integer;\nbegin\n  n := 1;\n  for i := 1 to 0 do ;\n"
+         "  if n = 1 then n := 2;\n  for i := 1 to 3 do ;\n  if i = 3 then n := n + 40;\n  Result := n;\nend;\nend.",
+         "42", 0},
+        // case branches with empty bodies, matched and not
+        {"unit T;\nfunction main: Integer;\nvar n: Integer;\nbegin\n  n := 0;\n"
+         "  case n of 1: while n < 0 do ; 0: n := 3 end;\n  Result := n;\nend;\nend.",
+         "3", 0},
+        {"unit T;\nfunction main: Integer;\nvar i, n: Integer;\nbegin\n  n := 0;\n  for i := 0 to 3 do\n"
+         "    case i of 0: ; 1: n := n + 1; 2: ; else n := n + 10 end;\n  Result := n;\nend;\nend.",
+         "11", 0},
+        // separators after empty statements; an empty branch at a block's end
+        {"unit T;\nfunction main: Integer;\nvar n: Integer;\nbegin\n  n := 0;\n"
+         "  while n < 0 do ; ;\n  if n = 1 then ;\n  n := 2;\n  if n = 2 then n := 3 else ;\n"
+         "  begin if n = 0 then end;\n  begin if n = 3 then end;\n  Result := n;\nend;\nend.",
+         "3", 0},
+        // an empty for body at the routine's 'end' ends the routine there, as
+        // the unit's declarations read it
+        {"unit T;\nfunction main: Integer;\nvar i, n: Integer;\nbegin\n  n := 0;\n  for i := 1 to 2 do end;\n"
+         "  Result := n;\nend;\nend.",
+         nullptr, 103},
+    };
+    for (const auto &c : cases) {
+        const QString source = QString::fromUtf8(c.Source);
+        const THookedPathOutcome token = RunHookedPath(source, 0, 0);
+        const THookedPathOutcome compiled = RunHookedPath(source, 1, 0);
+        if (c.Value) {
+            EXPECT_EQ(token.Run.Code, -100) << c.Source << "\n" << token.Run.Message.toStdString();
+            EXPECT_EQ(VarToStr(token.Run.Value).toStdString(), c.Value) << c.Source;
+            EXPECT_EQ(compiled.Compiled, 1) << c.Source;
+        } else {
+            EXPECT_EQ(token.Run.Code, c.Code) << c.Source;
+        }
+        ExpectSameHookedRuns(token, compiled, c.Source);
+        for (int n = 1; n <= token.Calls; ++n) {
+            const std::string what = std::string(c.Source) + "\nstopped at call " + std::to_string(n);
+            ExpectSameHookedRuns(RunHookedPath(source, 0, n), RunHookedPath(source, 1, n), what);
+        }
+    }
+}
+
+// A program's main block runs compiled with the hook too: as often as on
+// the token interpreter, and a stop at any call ends it at the same place.
+TEST(InterpreterCompiledHook, ProgramMainBlockStopsAtTheSamePlace)
+{
+    const QString source = QString::fromUtf8(
+        "program P;\nvar g, i: Integer;\nprocedure Add(x: Integer);\nbegin\n  g := g + x;\nend;\n"
+        "begin\n  g := 0;\n  ;\n  for i := 1 to 3 do\n    Add(i);\n  while g > 2 do begin\n    g := g - 2;\n    ;\n  end;\n"
+        "  repeat\n    g := g + 1\n  until g > 3;\n  if g = 0 then exit;\n  Echo(g);\nend.");
+    const THookedPathOutcome token = RunHookedPath(source, 0, 0);
+    const THookedPathOutcome compiled = RunHookedPath(source, 1, 0);
+    EXPECT_EQ(token.Run.Code, -100) << token.Run.Message.toStdString();
+    EXPECT_EQ(compiled.Compiled, 2);
+    ExpectSameHookedRuns(token, compiled, "whole run");
+    for (int n = 1; n <= token.Calls; ++n)
+        ExpectSameHookedRuns(RunHookedPath(source, 0, n), RunHookedPath(source, 1, n),
+                             "stopped at call " + std::to_string(n));
+}
+
+// try parts in compiled routines: the hook's stop is caught by an except
+// part like any error and passes finally parts; wherever it stops, the run
+// goes on as on the token interpreter.
+TEST(InterpreterCompiledHook, TryPartsMeetTheStopAsOnTheTokenPath)
 {
     const char *scripts[] = {
-        "unit T;\nfunction main: Integer;\nvar i, n: Integer;\nbegin\n  n := 0;\n  for i := 1 to 2 do end;\n"
+    "unit T;\nfunction main: Integer;\nvar i, n: Integer;\nbegin\n  n := 0;\n  for i := 1 to 3 do\n    try\n"
+    "      n := n + i;\n      ;\n      if i = 2 then n := n div 0;\n    except\n      n := n + 100;\n    end;\n"
+    "  try\n    n := n + 1;\n  finally\n    n := n * 2;\n    ;\n  end;\n  Result := n;\nend;\nend.",
+        // on-clauses, the first passed over, an else part
+        "unit T;\nfunction main: Integer;\nvar i, n: Integer;\nbegin\n  n := 0;\n  for i := 1 to 2 do\n    try\n"
+        "      n := n div (i - i);\n    except\n      on E: EConvertError do\n        n := -1;\n"
+        "      on E: EIntError do begin\n        Echo(E.Message);\n        n := n + i;\n      end\n    end;\n"
+        "  try\n    n := n div 0;\n  except\n    on EConvertError do n := 0\n  else\n    n := n + 100;\n  end;\n"
         "  Result := n;\nend;\nend.",
-        "unit T;\nfunction main: Integer;\nvar n: Integer;\nbegin\n  n := 0;\n"
-        "  repeat while n < 0 do ; ; n := 5 until True;\n  Result := n;\nend;\nend.",
-        "unit T;\nfunction main: Integer;\nvar n: Integer;\nbegin\n  n := 0;\n"
-        "  case n of 1: while n < 0 do ; 0: n := 3 end;\n  Result := n;\nend;\nend.",
-        "unit T;\nfunction main: Integer;\nvar n: Integer;\nbegin\n  n := 0;\n"
-        "  while n < 0 do ; ;\n  if n = 1 then ;\n  n := 2;\n  if n = 2 then n := 3 else ;\n  Result := n;\nend;\nend.",
+        // raise, and a re-raise caught by an outer part
+        "unit T;\nfunction main: Integer;\nvar n: Integer;\nbegin\n  n := 0;\n  try\n    try\n"
+        "      raise Exception.Create('x');\n    except\n      n := n + 1;\n      raise;\n    end;\n"
+        "  except\n    n := n + 10;\n  end;\n  Result := n;\nend;\nend.",
     };
     for (const char *s : scripts) {
         const QString source = QString::fromUtf8(s);
-        ExpectSameHookedRuns(RunHookedPath(source, 0, 0), RunHookedPath(source, 1, 0), s);
+        const THookedPathOutcome token = RunHookedPath(source, 0, 0);
+        const THookedPathOutcome compiled = RunHookedPath(source, 1, 0);
+        EXPECT_EQ(token.Run.Code, -100) << s << token.Run.Message.toStdString();
+        EXPECT_EQ(compiled.Compiled, 1) << s;
+        ExpectSameHookedRuns(token, compiled, s);
+        for (int n = 1; n <= token.Calls; ++n)
+            ExpectSameHookedRuns(RunHookedPath(source, 0, n), RunHookedPath(source, 1, n),
+                                 std::string(s) + "\nstopped at call " + std::to_string(n));
     }
 }

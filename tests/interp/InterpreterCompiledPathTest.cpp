@@ -18,10 +18,18 @@ struct TCompiledPathOutcome
     int Compiled = 0;
 };
 
-TCompiledPathOutcome RunOnePath(const QString &Source, int Mode)
+// Used: the text of a unit named Other that the script may use.
+TCompiledPathOutcome RunOnePath(const QString &Source, int Mode, const QString &Used = QString())
 {
     SetInterpreterCompiledPath(Mode);
     TInterpreterProgram program;
+    if (!Used.isEmpty())
+        program.OnGetUnitSource = [Used](const QString &Name, QString &Text, bool &Done) {
+            if (Name.compare(QLatin1String("Other"), Qt::CaseInsensitive) == 0) {
+                Text = Used;
+                Done = true;
+            }
+        };
     TCompiledPathOutcome out;
     out.Run = RunScript(Source, &program);
     out.Echo = EchoLines();
@@ -31,10 +39,10 @@ TCompiledPathOutcome RunOnePath(const QString &Source, int Mode)
 }
 
 // Runs Source both ways; returns how many routines the compiled run compiled.
-int ExpectSamePaths(const QString &Name, const QString &Source)
+int ExpectSamePaths(const QString &Name, const QString &Source, const QString &Used = QString())
 {
-    const TCompiledPathOutcome token = RunOnePath(Source, 0);
-    const TCompiledPathOutcome compiled = RunOnePath(Source, 1);
+    const TCompiledPathOutcome token = RunOnePath(Source, 0, Used);
+    const TCompiledPathOutcome compiled = RunOnePath(Source, 1, Used);
     EXPECT_EQ(token.Compiled, 0) << Name.toStdString();
     EXPECT_EQ(VarToStr(token.Run.Value), VarToStr(compiled.Run.Value)) << Name.toStdString();
     EXPECT_EQ(token.Run.Value.Type(), compiled.Run.Value.Type()) << Name.toStdString();
@@ -116,6 +124,8 @@ TEST(InterpreterCompiledPath, ShapesAndErrorsMatch)
         "function main: Integer;\nbegin\n  Result := D(1, 0);\nend;\nend.",
         // a text where a number is wanted
         "unit T;\nfunction main: Integer;\nvar i: Integer;\nbegin\n  i := 'abc';\n  Result := i;\nend;\nend.",
+        // break outside a loop
+        "unit T;\nfunction main: Integer;\nbegin\n  Result := 2;\n  break;\n  Result := 1;\nend;\nend.",
         "unit T;\nfunction main: Integer;\nvar i: Integer;\nbegin\n  i := 1 + 'abc';\n  Result := i;\nend;\nend.",
         // conditions of the wrong kind
         "unit T;\nfunction main: Integer;\nbegin\n  if 1 then Result := 1;\nend;\nend.",
@@ -250,7 +260,7 @@ TEST(InterpreterCompiledPath, VarParametersMatch)
                        "procedure Fail(var x: Integer);\nbegin\n  x := 99;\n  x := x div 0;\nend;\n"
                        "function main: Integer;\nvar i, j: Integer; s: string; v, w: Variant; d: Double;\nbegin\n  ";
     // Compiled: how many routines the compiled run compiles (main and the
-    // routines it calls; main stays with the token interpreter for "try").
+    // routines it calls).
     const struct
     {
         const char *Body;
@@ -267,7 +277,7 @@ TEST(InterpreterCompiledPath, VarParametersMatch)
         {"d := 2.5; Bump(d, 1);\n  Echo(d); s := '7'; Bump(s, 1);\n  Echo(s); Result := 0;", 2},
         {"s := 'abc';\n  Bump(s, 1);", 2},
         // a failure inside leaves the variable as it was
-        {"i := 3;\n  try Fail(i); except Echo(i); end;\n  Result := i;", 1},
+        {"i := 3;\n  try Fail(i); except Echo(i); end;\n  Result := i;", 2},
         {"i := 3;\n  Fail(i);", 2},
         // several calls in a row, each written back before the next
         {"i := 1; Bump(i, 1); Swap(v, w); j := 0; Bump(j, i);\n  Result := j;", 3},
@@ -369,4 +379,253 @@ TEST(InterpreterCompiledPath, IntegerFastPathsMatch)
         const QString source = QString::fromUtf8(head) + QString::fromUtf8(b) + "\nend;\nend.";
         EXPECT_GE(ExpectSamePaths(QString::fromUtf8(b), source), 1) << b;
     }
+}
+
+// const sections of routines and routines without parameters called
+// without brackets: each script compiles the routines it names and gives
+// what the token interpreter gives, errors at the same places.
+TEST(InterpreterCompiledPath, ConstantsAndBareCallsMatch)
+{
+    const char *head = "unit T;\nvar g, calls: Integer;\n"
+                       "function Next: Integer;\nbegin\n  calls := calls + 1;\n  Result := calls * 10;\nend;\n"
+                       "function Ready: Boolean;\nbegin\n  Result := calls > 2;\nend;\n"
+                       "function Broken: Integer;\nvar z: Integer;\nbegin\n  z := 0;\n  Result := 1 div z;\nend;\n";
+    const struct
+    {
+        const char *Routines;
+        int Compiled; // routines the compiled run compiles
+    } cases[] = {
+        // constants of every plain kind, made of literals, earlier constants,
+        // locals and unit variables, made afresh on each call
+        {"function F(n: Integer): string;\nconst k = 3; s = 'x' + 'y'; big = k * 1000 + 7;\n"
+         "var i: Integer;\nconst neg = -k; f = k / 2; b = not (k > 2); u = g + 1;\n"
+         "begin\n  i := n + big + neg;\n  g := g + 1;\n  Echo(i); Echo(f); Echo(b); Echo(u);\n  Result := s;\nend;\n"
+         "function main: string;\nbegin\n  g := 5;\n  Result := F(1) + F(2);\nend;\n",
+         2},
+        // a constant is a variable of no declared type: it may be assigned
+        {"function main: Variant;\nconst c = 4;\nbegin\n  c := c + 1;\n  Echo(c);\n  c := 'now text';\n"
+         "  Result := c;\nend;\n",
+         1},
+        // a constant that names a later local or a unit variable
+        {"function main: Integer;\nconst a = g * 2;\nvar g: Integer;\nbegin\n  g := 7;\n  Result := a + g;\nend;\n", 1},
+        // errors in a constant: division by zero, a text in a sum
+        {"function main: Integer;\nconst z = 0; d = 5 div z;\nbegin\n  Result := d;\nend;\n", 1},
+        {"function F: Integer;\nconst t = 1 + 'a';\nbegin\n  Result := t;\nend;\n"
+         "function main: Integer;\nbegin\n  Result := F() + 1;\nend;\n",
+         2},
+        // bare calls in expressions, conditions, arguments and loops
+        {"function main: Integer;\nvar i: Integer;\nbegin\n  calls := 0;\n  i := Next + Next * 2;\n"
+         "  while not Ready do i := i + Next;\n  Echo(Next);\n  if Ready then i := i + 1;\n"
+         "  for g := 1 to Next div 10 do i := i + 1;\n  Result := i;\nend;\n",
+         3},
+        // a unit variable or a local of the same name hides the routine
+        {"var Ready: Integer;\nfunction main: Integer;\nvar Next: Integer;\nbegin\n  Next := 4; Ready := 3;\n"
+         "  Result := Next + Ready + calls;\nend;\n",
+         1},
+        // an error inside a routine called without brackets
+        {"function main: Integer;\nbegin\n  calls := 0;\n  Result := Next + Broken;\nend;\n", 3},
+    };
+    for (const auto &c : cases) {
+        const QString source = QString::fromUtf8(head) + QString::fromUtf8(c.Routines) + "end.";
+        EXPECT_EQ(ExpectSamePaths(QString::fromUtf8(c.Routines), source), c.Compiled) << c.Routines;
+    }
+}
+
+// A program's main block runs compiled: unit variables, loops, calls,
+// exit, what its last statement leaves as the run's value, and errors
+// raised in it or in what it calls, at the positions the token interpreter
+// gives them. Compiled: the main block and the routines it calls.
+TEST(InterpreterCompiledPath, ProgramMainBlocksMatch)
+{
+    const char *head = "program P;\nvar g, n: Integer; s: string;\n"
+                       "function Twice(x: Integer): Integer;\nbegin\n  Result := x * 2;\nend;\n"
+                       "function R(x: Integer): Integer;\nbegin\n  Result := R(x + 1);\nend;\n"
+                       "function Tenth(x: Integer): Integer;\nbegin\n  Result := 10 div x;\nend;\n";
+    const struct
+    {
+        const char *Main;
+        int Compiled;
+    } cases[] = {
+        {"begin\n  g := 0; s := '';\n  for n := 1 to 5 do begin\n    if n = 4 then continue;\n    g := g + Twice(n);\n"
+         "    s := s + 'n';\n    Echo(n);\n  end;\n  while g > 20 do g := g - 3;\n  repeat g := g + 1 until g mod 7 = 0;\n"
+         "  case g of 21: s := s + '!'; else s := s + '?' end;\n  Echo(s);\n  g := g + Tenth(5);\nend.",
+         3},
+        // exit leaves the block where it stands; the last assignment's value
+        {"begin\n  g := 1;\n  if g = 1 then exit;\n  g := 2;\nend.", 1},
+        {"begin\n  s := 'a';\n  s := s + 'b';\nend.", 1},
+        // errors: in the block, in a called routine, recursion past the limit
+        {"begin\n  g := 0;\n  g := 5 div g;\nend.", 1},
+        {"begin\n  g := 1;\n  Echo(Tenth(0));\nend.", 2},
+        {"begin\n  g := R(0);\nend.", 2},
+        // names none of the unit's variables or routines take are looked
+        // up as they are read: unknown ones, native routines without brackets
+        {"begin\n  g := Nowhere + 1;\nend.", 1},
+        {"begin\n  if Nowhere then g := 1;\nend.", 1},
+        {"begin\n  for g := 1 to Nowhere do n := 1;\nend.", 1},
+        {"begin\n  g := Length;\nend.", 1},
+        // shapes the token interpreter reports stay with it
+        {"begin\n  g := 1;\n  break;\n  g := 2;\nend.", 0},
+        {"begin\n  g := 1;\nend;", 0},
+        {"begin\n  exit(3);\nend.", 0},
+    };
+    for (const auto &c : cases) {
+        const QString source = QString::fromUtf8(head) + QString::fromUtf8(c.Main);
+        EXPECT_EQ(ExpectSamePaths(QString::fromUtf8(c.Main), source), c.Compiled) << c.Main;
+    }
+}
+
+// Calls into another unit's routines from compiled routines: arguments,
+// var parameters, results, the other unit's variables, and errors raised
+// in the other unit (reported in its name, at its line).
+TEST(InterpreterCompiledPath, CallsIntoOtherUnitsMatch)
+{
+    const QString other = QString::fromUtf8(
+        "unit Other;\nvar Count: Integer;\nfunction Twice(n: Integer): Integer;\nbegin\n  Count := Count + 1;\n"
+        "  Result := n * 2;\nend;\nprocedure Bump(var x: Integer);\nbegin\n  x := x + 10;\nend;\n"
+        "function Broken(n: Integer): Integer;\nbegin\n  Result := n div 0;\nend;\nend.");
+    const struct
+    {
+        const char *Body;
+        int Compiled; // main alone: the other unit's routines run on its text
+        const char *Value; // nullptr: an error
+    } cases[] = {
+        {"var i, s: Integer;\nbegin\n  s := 0;\n  for i := 1 to 4 do s := s + Twice(i);\n  Bump(s);\n"
+         "  Echo(Count);\n  Result := s;\nend;\n",
+         1, "30"},
+        // a call qualified by the unit's name stays with the token interpreter
+        {"begin\n  Result := Other.Twice(4);\nend;\n", 0, "8"},
+        {"var i: Integer;\nbegin\n  i := 1;\n  Result := Twice(i) + Broken(i);\nend;\n", 1, nullptr},
+        {"begin\n  Result := Twice('x');\nend;\n", 1, nullptr},
+        {"begin\n  Result := Twice(1, 2);\nend;\n", 1, nullptr},
+    };
+    for (const auto &c : cases) {
+        const QString source = "unit T;\nuses Other;\nfunction main: Integer;\n" + QString::fromUtf8(c.Body) + "end.";
+        EXPECT_EQ(ExpectSamePaths(QString::fromUtf8(c.Body), source, other), c.Compiled) << c.Body;
+        const TCompiledPathOutcome run = RunOnePath(source, 1, other);
+        if (c.Value)
+            EXPECT_EQ(VarToStr(run.Run.Value).toStdString(), c.Value) << c.Body << run.Run.Message.toStdString();
+        else
+            EXPECT_NE(run.Run.Code, -100) << c.Body;
+    }
+}
+
+// try ... finally and try ... except in compiled routines: what runs, what
+// is left in variables, what the run gives, and errors that pass a finally
+// part or come from routines on either path, at the same places. Compiled:
+// the routines the compiled run compiles (Raiser raises, so it stays with
+// the token interpreter, as does a handler with on-clauses).
+TEST(InterpreterCompiledPath, TryStatementsMatch)
+{
+    const char *head = "unit T;\nvar g: Integer;\n"
+                       "function Div0(n: Integer): Integer;\nbegin\n  Result := n div (n - n);\nend;\n"
+                       "procedure Raiser(n: Integer);\nbegin\n  g := n;\n  raise Exception.Create('raised ' + 'here');\nend;\n"
+                       "function main: Integer;\nvar i, n: Integer;\nbegin\n  n := 0; g := 0;\n  ";
+    const struct
+    {
+        const char *Body;
+        int Compiled;
+    } cases[] = {
+        // normal ends, and both parts around loops with break, continue, exit
+        {"try\n    n := 1;\n  finally\n    n := n + 10;\n  end;\n  try n := n + 1; except n := 99; end;\n  Result := n;", 1},
+        {"for i := 1 to 5 do\n    try\n      if i = 2 then continue;\n      if i = 4 then break;\n      n := n + i;\n"
+         "    finally\n      g := g + 1;\n    end;\n  Echo(g);\n  Result := n;", 1},
+        {"try\n    n := 5;\n    exit;\n  finally\n    Echo(n);\n  end;\n  Result := 7;", 1},
+        {"while True do\n    try\n      n := n + 1;\n      if n = 3 then break;\n    except\n      n := -1;\n    end;\n"
+         "  Result := n;", 1},
+        // errors caught: in the block, in compiled and token routines called
+        {"try\n    n := 1;\n    n := n div g;\n    n := 50;\n  except\n    n := n + 100;\n  end;\n  Result := n;", 1},
+        {"try\n    n := Div0(3);\n  except\n    Echo('caught');\n  end;\n  Result := n + 1;", 2},
+        {"try\n    Raiser(4);\n    g := 0;\n  except\n    Echo(g);\n  end;\n  Result := g;", 2},
+        // errors passing a finally part, nested parts, an error in a part
+        {"try\n    n := 1;\n    n := n div g;\n  finally\n    Echo(n);\n  end;\n  Result := n;", 1},
+        {"try\n    try\n      Raiser(2);\n    finally\n      n := n + 1;\n    end;\n  except\n    n := n + 10;\n  end;\n"
+         "  Result := n + g;", 2},
+        {"try\n    n := Div0(1);\n  finally\n    n := Div0(2);\n  end;", 2},
+        {"try\n    n := 1 div g;\n  except\n    n := 'x';\n  end;", 1},
+        {"try\n    Raiser(1);\n  finally\n    g := g + 1;\n  end;", 2},
+        {"try\n    n := 1;\n    if n then n := 2;\n  finally\n    Echo(n);\n  end;", 1},
+        // raise: a new exception, a re-raise in a handler, in a finally
+        // part, a raise that is not of an exception; one naming a local
+        // stays with the token interpreter
+        {"try\n    raise Exception.Create('first');\n  except\n    Echo('caught');\n    raise;\n  end;", 1},
+        {"try\n    n := 1;\n  finally\n    raise EConvertError.Create('in finally');\n  end;", 1},
+        {"try\n    Raiser(2);\n  finally\n    raise Exception.Create('replaced');\n  end;", 2},
+        {"raise 5;", 1},
+        {"raise;", 1},
+        {"raise Exception.Create('n is ' + n);", 0},
+        // on-clauses: the first whose class matches, the name of the
+        // exception object and its members, else parts, no match (raised
+        // on), the name hiding a local, classes looked up up to the match
+        {"try\n    Raiser(1);\n  except\n    on E: Exception do Echo(E.Message);\n  end;\n  Result := g;", 2},
+        {"try\n    n := Div0(1);\n  except\n    on E: EConvertError do Echo('conv');\n"
+         "    on X: EIntError do begin Echo(X.ClassName); Echo(X.Message); end;\n    on Exception do Echo('any');\n"
+         "  end;\n  Result := n;", 2},
+        {"try\n    n := 1 div g;\n  except\n    on EConvertError do n := 1\n  else\n    n := 2;\n  end;\n"
+         "  Result := n;", 1},
+        {"try\n    n := 1 div g;\n  except\n    on E: EConvertError do n := 1\n  end;\n  Result := 5;", 1},
+        {"i := 3;\n  try\n    n := 1 div g;\n  except\n    on i: EIntError do Echo(i.Message);\n  end;\n"
+         "  Result := i;", 1},
+        {"try\n    n := 1 div g;\n  except\n    on E: Nowhere do n := 1;\n  end;", 1},
+        {"try\n    n := 1 div g;\n  except\n    on E: Div0 do n := 1;\n  end;", 1},
+        {"try\n    try\n      Raiser(3);\n    except\n      on E: Exception do begin E.Message := 'changed'; n := Div0(1); end;\n"
+         "    end;\n  except\n    on E: Exception do Echo(E.Message);\n  end;\n  Result := g;", 3},
+    };
+    for (const auto &c : cases) {
+        const QString source = QString::fromUtf8(head) + QString::fromUtf8(c.Body) + "\nend;\nend.";
+        EXPECT_EQ(ExpectSamePaths(QString::fromUtf8(c.Body), source), c.Compiled) << c.Body;
+    }
+}
+
+// An on-clause that does not match and ends at the except part's 'end'
+// (no ';' after it): the exception goes on, on both paths.
+TEST(InterpreterCompiledPath, UnmatchedLastOnClauseRaisesOn)
+{
+    const QString source = QString::fromUtf8(
+        "unit T;\nfunction main: Integer;\nvar n, z: Integer;\nbegin\n  z := 0;\n  try\n    n := 1 div z;\n"
+        "  except\n    on E: EConvertError do n := 1\n  end;\n  Result := 5;\nend;\nend.");
+    for (int mode : {0, 1}) {
+        const TCompiledPathOutcome out = RunOnePath(source, mode);
+        EXPECT_EQ(out.Run.Code, 0) << mode;
+        EXPECT_EQ(out.Run.Message.toStdString(), "Division by zero") << mode;
+    }
+}
+
+// Names the host answers (as a report answers its variables) read inside
+// compiled routines: looked up on every read, as the token interpreter
+// looks them up, and the routine still compiles.
+TEST(InterpreterCompiledPath, HostNamesReadAsOnTheTokenPath)
+{
+    const QString source = QString::fromUtf8(
+        "unit T;\nfunction main: Integer;\nvar i, n: Integer;\nbegin\n  n := 0;\n"
+        "  for i := 1 to 3 do n := n + Answer + Tick;\n  if Tick > 3 then n := n * 2;\n  Echo(Tick);\n"
+        "  Result := n;\nend;\nend.");
+    auto run = [&source](int Mode) {
+        SetInterpreterCompiledPath(Mode);
+        TInterpreterProgram program;
+        int ticks = 0;
+        program.OnGetValue = [&ticks](TObject *, const QString &Name, Variant &Value, TInterpreterArgs &Args,
+                                      bool &Done) {
+            if (Args.Obj || Args.Count != 0)
+                return;
+            if (Name.compare(QLatin1String("Answer"), Qt::CaseInsensitive) == 0) {
+                Value = Variant(int32_t(42));
+                Done = true;
+            } else if (Name.compare(QLatin1String("Tick"), Qt::CaseInsensitive) == 0) {
+                Value = Variant(int32_t(++ticks));
+                Done = true;
+            }
+        };
+        TCompiledPathOutcome out;
+        out.Run = RunScript(source, &program);
+        out.Echo = EchoLines();
+        out.Compiled = program.CompiledCode().CompiledCount();
+        SetInterpreterCompiledPath(-1);
+        return out;
+    };
+    const TCompiledPathOutcome token = run(0), compiled = run(1);
+    EXPECT_EQ(token.Run.Code, -100) << token.Run.Message.toStdString();
+    EXPECT_EQ(VarToStr(token.Run.Value).toStdString(), "264");
+    EXPECT_EQ(VarToStr(compiled.Run.Value), VarToStr(token.Run.Value));
+    EXPECT_EQ(compiled.Echo, token.Echo);
+    EXPECT_EQ(compiled.Compiled, 1);
 }
