@@ -3,6 +3,8 @@
 #include "platform/core/Stream.h"
 #include "platform/db/DBQuery.h"
 
+#include <utility>
+
 DQ_IMPLEMENT_CLASS(TDQDBDataset)
 
 TDQDBDataset::TDQDBDataset(TComponent *AOwner, TDBQuery *Query) : TDQDataset(AOwner), FQuery(Query) {}
@@ -85,26 +87,30 @@ bool TDQDBDataset::FieldIsNull(const QString &aName)
     return i < 0 || FQuery->Eof() || FQuery->Fields(i).IsNull();
 }
 
+int TDQDBDataset::FirstValueKind(int i)
+{
+    TDBValueKind kind = TDBValueKind::Null;
+    if (i < 0 || FQuery->RecordCount() == 0)
+        return int(kind);
+    // The first row with a value there tells; the cursor goes back to
+    // where it was (reports ask before they walk, after a walk too).
+    const bool eof = FQuery->Eof();
+    const int at = FQuery->RecNo();
+    for (FQuery->First(); !FQuery->Eof(); FQuery->Next())
+        if ((kind = FQuery->Fields(i).Value().Kind()) != TDBValueKind::Null)
+            break;
+    FQuery->First();
+    while (!FQuery->Eof() && (eof || FQuery->RecNo() < at))
+        FQuery->Next();
+    return int(kind);
+}
+
 bool TDQDBDataset::IsBlobField(const QString &aName)
 {
     if (FQuery && !FQuery->Active())
         FQuery->Open();
-    const int i = FieldIndex(aName);
-    if (i >= 0 && FQuery->RecordCount() > 0) {
-        // The first row with a value there tells; the cursor goes back to
-        // where it was (reports ask before they walk, after a walk too).
-        const bool eof = FQuery->Eof();
-        const int at = FQuery->RecNo();
-        TDBValueKind kind = TDBValueKind::Null;
-        for (FQuery->First(); !FQuery->Eof(); FQuery->Next())
-            if ((kind = FQuery->Fields(i).Value().Kind()) != TDBValueKind::Null)
-                break;
-        FQuery->First();
-        while (!FQuery->Eof() && (eof || FQuery->RecNo() < at))
-            FQuery->Next();
-        if (kind == TDBValueKind::Blob)
-            return true;
-    }
+    if (FQuery && TDBValueKind(FirstValueKind(FieldIndex(aName))) == TDBValueKind::Blob)
+        return true;
     return TDQDataset::IsBlobField(aName);
 }
 
@@ -128,4 +134,38 @@ void TDQDBDataset::GetFieldsList(TStrings *aList)
         return;
     for (int i = 0; i < FQuery->FieldCount(); ++i)
         aList->Add(FQuery->Fields(i).FieldName());
+}
+
+QList<QPair<QString, bool>> TDQDBDataset::UserFilterFields()
+{
+    QList<QPair<QString, bool>> fields;
+    if (!FQuery)
+        return fields;
+    if (!FQuery->Active())
+        FQuery->Open();
+    for (int i = 0; i < FQuery->FieldCount(); ++i) {
+        const TDBValueKind kind = TDBValueKind(FirstValueKind(i));
+        fields.append({FQuery->Fields(i).FieldName(), kind == TDBValueKind::Integer || kind == TDBValueKind::Float});
+    }
+    return fields;
+}
+
+void TDQDBDataset::ApplyUserFilter(const QString &aFilter)
+{
+    if (!FQuery)
+        return;
+    // A text the filter cannot read, or one naming a field the rows lack,
+    // raises and leaves the query as it was.
+    auto saved = FUserFiltered ? FSavedFilter : FQuery->Filter();
+    FQuery->SetFilter(std::make_shared<const TDBFilter>(aFilter));
+    FSavedFilter = std::move(saved);
+    FUserFiltered = true;
+}
+
+void TDQDBDataset::RestoreFilter()
+{
+    if (!FQuery || !FUserFiltered)
+        return;
+    FUserFiltered = false;
+    FQuery->SetFilter(std::exchange(FSavedFilter, nullptr));
 }

@@ -4,9 +4,11 @@
 // The query is the caller's; it is opened when the band initialises the
 // dataset and stays open.
 #include <QString>
+#include <memory>
 
 #include "report/model/Dataset.h"
 
+class TDBFilter;
 class TDBQuery;
 
 class TDQDBDataset : public TDQDataset
@@ -34,9 +36,19 @@ public:
     // stream or picture.
     void AssignBlobFieldTo(const QString &aName, TObject *aDest) override;
     void GetFieldsList(TStrings *aList) override;
+    // The query's filter while a user's filter lies over it.
+    bool UserFilterable() override { return FQuery != nullptr; }
+    QList<QPair<QString, bool>> UserFilterFields() override;
+    void ApplyUserFilter(const QString &aFilter) override;
+    void RestoreFilter() override;
 
 private:
     // Index of the field behind a name or alias; -1 when there is none.
     int FieldIndex(const QString &aName);
+    // The kind of the first value that is not null in column i (Null when
+    // every row holds null there); the cursor stays where it was.
+    int FirstValueKind(int i);
     TDBQuery *FQuery;
+    bool FUserFiltered = false;
+    std::shared_ptr<const TDBFilter> FSavedFilter;
 };

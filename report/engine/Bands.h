@@ -418,6 +418,8 @@ private:
     TDQRangeBegin FSaveRangeBegin = dqrbFirst;
     TDQRangeEnd FSaveRangeEnd = dqreLast;
     int32_t FSaveRangeEndCount = 0;
+    // The user's filter lies over the data set's own until UnPrepare.
+    bool FSaveFiltered = false;
     QString FDesignNewPageCondition;
     QString FDesignGroupCondition;
     bool FConditionsConverted = false;

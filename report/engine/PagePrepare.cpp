@@ -10,6 +10,7 @@
 #include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/Dictionary.h"
+#include "report/engine/EngineUi.h"
 #include "report/engine/FieldLookup.h"
 #include "report/engine/PagePreparation.h"
 #include "report/engine/Pages.h"
@@ -159,6 +160,34 @@ void TDQReportPage::PreparePage()
     PlaceObjects();
     PrepareObjects();
     FPreparation->FBandsPrepared = true;
+    AskDataSetFilters();
+}
+
+void TDQReportPage::AskDataSetFilters()
+{
+    IDQEngineUi *ui = DQEngineUi();
+    if (!ui)
+        return;
+    // A filter the data set cannot read, or a failing data set, ends the
+    // asking quietly: the bands not reached keep every row.
+    try {
+        for (TDQBand *band : Bands(dqbtMasterData)) {
+            TDQDataset *ds = band->DataSet();
+            if (!band->GetShowDBFilter() || !ds || !ds->UserFilterable())
+                continue;
+            QList<TDQFilterField> fields;
+            for (const auto &[name, numeric] : ds->UserFilterFields()) {
+                const QString label = ds->GetFieldDisplayLabel(name);
+                fields.append({label.isEmpty() ? name : label, name, numeric ? 1 : 6});
+            }
+            QString filter;
+            if (!ui->FilterDialog(fields, filter))
+                continue;
+            ds->ApplyUserFilter(filter);
+            band->FSaveFiltered = true;
+        }
+    } catch (const std::exception &) {
+    }
 }
 
 void TDQReportPage::PlaceObjects()
@@ -627,7 +656,10 @@ void TDQBand::UnPrepare()
             FBandDataSet->SetRangeEndCount(FSaveRangeEndCount);
         }
         FBandDataSet->Exit();
+        if (FSaveFiltered)
+            FBandDataSet->RestoreFilter();
     }
+    FSaveFiltered = false;
     FVirtualDataSet.reset();
     FBandDataSet = nullptr;
 }

@@ -445,6 +445,8 @@ public:
 protected:
     void PlaceObjects();
     void PrepareObjects();
+    // Lets the user narrow the rows of master data bands that ask for it.
+    void AskDataSetFilters();
 
 private:
     void ClearBandLists();

@@ -4,6 +4,8 @@
 // records and values from events. Every dataset is in DQDataSetList for its
 // whole life, so expressions find it by alias.
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <memory>
 
@@ -47,6 +49,16 @@ public:
     virtual bool IsBlobField(const QString &aName);
     // Destination: a TPicture (its graphic loads the bytes) or a TStream.
     virtual void AssignBlobFieldTo(const QString &, TObject *) {}
+    // Rows the user may narrow before a build (a master data band with
+    // ShowDBFilter over a database query): the fields offered, each with
+    // whether it holds numbers; ApplyUserFilter lays a filter expression
+    // over the data set's own filter (raising for a text the data set cannot
+    // read) and RestoreFilter puts the data set's own filter back. A data
+    // set that cannot be filtered so says false and ignores the rest.
+    virtual bool UserFilterable() { return false; }
+    virtual QList<QPair<QString, bool>> UserFilterFields() { return {}; }
+    virtual void ApplyUserFilter(const QString &) {}
+    virtual void RestoreFilter() {}
 
     bool Visible() const { return FVisible; }
     void SetVisible(bool Value) { FVisible = Value; }
