@@ -165,7 +165,7 @@ void TDQUserDataset::Init()
 {
     FInUse = true;
     FUsedFieldsKnown = false;
-    FFoundFields.clear();
+    ForgetFoundFields();
     TDQDataset::Init();
 }
 
@@ -174,8 +174,16 @@ void TDQUserDataset::Exit()
     FInUse = false;
     FUsedFieldsKnown = false;
     FUsedFields.Clear();
-    FFoundFields.clear();
+    ForgetFoundFields();
     TDQDataset::Exit();
+}
+
+void TDQUserDataset::ForgetFoundFields()
+{
+    FFoundFields.clear();
+    for (int i = 0; i < FRecentFieldCount; ++i)
+        FRecentFields[i] = TFoundField{};
+    FRecentFieldCount = FRecentFieldNext = 0;
 }
 
 QString TDQUserDataset::FindField(const QString &aName)
@@ -186,9 +194,17 @@ QString TDQUserDataset::FindField(const QString &aName)
     // on the names handed out at the start alone.
     const bool memo = FInUse && FFieldAlias->Count() == 0 && FFieldList->Count() == 0;
     if (memo && FUsedFieldsKnown) {
+        for (int i = 0; i < FRecentFieldCount; ++i)
+            if (FRecentFields[i].Name == aName)
+                return FRecentFields[i].Field;
         const auto it = FFoundFields.constFind(aName);
-        if (it != FFoundFields.constEnd())
+        if (it != FFoundFields.constEnd()) {
+            FRecentFields[FRecentFieldNext] = TFoundField{aName, *it};
+            FRecentFieldNext = (FRecentFieldNext + 1) % RecentFieldCount;
+            if (FRecentFieldCount < RecentFieldCount)
+                ++FRecentFieldCount;
             return *it;
+        }
     }
     QString field;
     if (AliasedField(aName, field))
@@ -199,7 +215,7 @@ QString TDQUserDataset::FindField(const QString &aName)
             return TDQDataset::FindField(aName);
         if (!FUsedFieldsKnown) {
             FUsedFields.Clear();
-            FFoundFields.clear();
+            ForgetFoundFields();
             FOnGetFieldsList(this, &FUsedFields);
             FUsedFieldsKnown = true;
         }

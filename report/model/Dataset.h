@@ -122,6 +122,17 @@ private:
     // lines and no fixed field list then), so each row does not compare
     // them again; emptied with them.
     QHash<QString, QString> FFoundFields;
+    // The latest of those answers, looked at first: a band reads the same
+    // few names at every row, and comparing a few short names is cheaper
+    // than hashing one.
+    struct TFoundField
+    {
+        QString Name, Field;
+    };
+    static constexpr int RecentFieldCount = 8;
+    TFoundField FRecentFields[RecentFieldCount];
+    int FRecentFieldCount = 0, FRecentFieldNext = 0;
+    void ForgetFoundFields();
 };
 
 // The bytes of a variant byte array into the stream, which is rewound.

@@ -95,7 +95,9 @@ void TDQCustomMemoView::GetMemoVariables()
         }
     }
     if (!changed) {
-        if (TDQCustomReport *host = FParentReport) {
+        // The report's relay sees a copy of the template lines; when it has
+        // nothing to do, the copy is skipped and the lines are expanded.
+        if (TDQCustomReport *host = FParentReport; host && host->BeforePrintRelayed(this)) {
             FMemo1->Assign(FMemo.get());
             const QStringList before = DQMemoLinesToList(FMemo1.get());
             QStringList lines = before;
