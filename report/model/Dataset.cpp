@@ -199,10 +199,7 @@ QString TDQUserDataset::FindField(const QString &aName)
                 return FRecentFields[i].Field;
         const auto it = FFoundFields.constFind(aName);
         if (it != FFoundFields.constEnd()) {
-            FRecentFields[FRecentFieldNext] = TFoundField{aName, *it};
-            FRecentFieldNext = (FRecentFieldNext + 1) % RecentFieldCount;
-            if (FRecentFieldCount < RecentFieldCount)
-                ++FRecentFieldCount;
+            RememberRecent(aName, *it);
             return *it;
         }
     }
@@ -222,9 +219,19 @@ QString TDQUserDataset::FindField(const QString &aName)
         fields = &FUsedFields;
     }
     const QString found = ListedField(fields, aName);
-    if (memo && FFoundFields.size() < 1024)
+    if (memo && FFoundFields.size() < 1024) {
         FFoundFields.insert(aName, found);
+        RememberRecent(aName, found);
+    }
     return found;
+}
+
+void TDQUserDataset::RememberRecent(const QString &aName, const QString &aField)
+{
+    FRecentFields[FRecentFieldNext] = TFoundField{aName, aField};
+    FRecentFieldNext = (FRecentFieldNext + 1) % RecentFieldCount;
+    if (FRecentFieldCount < RecentFieldCount)
+        ++FRecentFieldCount;
 }
 
 QString TDQUserDataset::ListedField(const TStringList *aFields, const QString &aName) const

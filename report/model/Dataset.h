@@ -133,6 +133,7 @@ private:
     TFoundField FRecentFields[RecentFieldCount];
     int FRecentFieldCount = 0, FRecentFieldNext = 0;
     void ForgetFoundFields();
+    void RememberRecent(const QString &aName, const QString &aField);
 };
 
 // The bytes of a variant byte array into the stream, which is rewound.

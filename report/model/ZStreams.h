@@ -25,7 +25,7 @@ QString ZErrorMessage(int Code);
 // new one).
 uint32_t DQAdler32(uint32_t Adler, const void *Data, size_t Size);
 // The zlib stream of Size bytes at the level, made in one call: byte for
-// byte what a TZCompressionStream of that level writes for them. Each
+// byte what zlib's own one-call compression gives for them. Each
 // thread keeps its deflater and output buffer for the next call, so that a
 // build compressing page after page makes no tables and buffers anew.
 // Raises EZCompressionError on failure (Size beyond 2^31 - 1 among them).
