@@ -48,6 +48,14 @@ bool Holds(const Variant &V)
 
 int32_t PxToMM(int Px) { return DQToMMThousandths(Px, dqutScreenPixels); }
 
+bool HasLineBreak(const QString &aText)
+{
+    for (const QChar c : aText)
+        if (c == u'\r' || c == u'\n')
+            return true;
+    return false;
+}
+
 } // namespace
 
 void TDQCustomMemoView::Prepare()
@@ -138,17 +146,44 @@ void TDQCustomMemoView::ExpandMemoVariables()
         host->SetEmptyTable(false);
     }
     if (GetDBFieldOnly() && FDataSet && !FDataFieldName.isEmpty() && !OutputOnly) {
-        if (host)
-            FMemo1->SetText(host->InternalOnGetDataFieldValue(this, FDataSet, FDataFieldName));
+        if (host) {
+            const QString value = host->InternalOnGetDataFieldValue(this, FDataSet, FDataFieldName);
+            if (HasLineBreak(value)) {
+                FMemo1->SetText(value);
+            } else {
+                FMemo1->Clear();
+                if (!value.isEmpty())
+                    FMemo1->Add(value);
+            }
+        }
     } else {
-        QString text;
-        for (int i = 0; i < FMemo->Count(); ++i) {
+        // Expanded lines without breaks are the working lines as they are;
+        // a value with breaks makes more lines of its own.
+        const int count = FMemo->Count();
+        QString lines[4];
+        QStringList more;
+        bool breaks = false;
+        for (int i = 0; i < count; ++i) {
             QString line = FMemo->Strings(i);
             if (!line.isEmpty() && !GetTextOnly())
                 ExpandVariables(line);
-            text += line + QStringLiteral("\r\n");
+            breaks = breaks || HasLineBreak(line);
+            if (i < 4)
+                lines[i] = std::move(line);
+            else
+                more.append(std::move(line));
         }
-        FMemo1->SetText(text);
+        const auto lineAt = [&](int i) -> const QString & { return i < 4 ? lines[i] : more[i - 4]; };
+        if (breaks) {
+            QString text;
+            for (int i = 0; i < count; ++i)
+                text += lineAt(i) + QStringLiteral("\r\n");
+            FMemo1->SetText(text);
+        } else {
+            FMemo1->Clear();
+            for (int i = 0; i < count; ++i)
+                FMemo1->Add(lineAt(i));
+        }
     }
     if (FMemo1->Count() == 1 && FMemo1->Strings(0).isEmpty())
         FMemo1->Clear();
