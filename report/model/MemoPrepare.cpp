@@ -3,6 +3,8 @@
 #include "report/model/MemoView.h"
 #include "report/model/MemoLines.h"
 
+#include <optional>
+
 #include "platform/core/Exception.h"
 #include "platform/core/Rounding.h"
 #include "platform/core/SysUtils.h"
@@ -328,8 +330,15 @@ void TDQCustomMemoView::PlaceOnEndPage(TStream *Stream)
     if (!FVisible)
         return;
 
-    TFont savedFont;
-    savedFont.Assign(FFont.get());
+    // The font is put aside only where this placement may change it: a
+    // highlight, a link or tag whose expressions a script may answer, a
+    // split part or a font scaled to the height. Most objects have none.
+    std::optional<TFont> savedFont;
+    if (!FHighlight->Condition().isEmpty() || !FUrl.isEmpty() || !FTagStr.isEmpty() || DrawMode == dqdmPart ||
+        FScaleFontType == dqstByHeight) {
+        savedFont.emplace();
+        savedFont->Assign(FFont.get());
+    }
     struct Restore
     {
         TDQCustomMemoView *V;
@@ -339,11 +348,12 @@ void TDQCustomMemoView::PlaceOnEndPage(TStream *Stream)
         ~Restore()
         {
             V->FFillColor = Fill;
-            V->FFont->Assign(Font);
+            if (Font)
+                V->FFont->Assign(Font);
             V->FUrl = Url;
             V->FTagStr = Tag;
         }
-    } restore{this, &savedFont, FFillColor, FUrl, FTagStr};
+    } restore{this, savedFont ? &*savedFont : nullptr, FFillColor, FUrl, FTagStr};
     if (HighlightHolds()) {
         FFont->Assign(FHighlight->Font());
         FFillColor = FHighlight->Color();
