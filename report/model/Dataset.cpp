@@ -1,6 +1,7 @@
 #include "report/model/Dataset.h"
 
 #include <QtEndian>
+#include <typeinfo>
 
 #include "platform/core/SysUtils.h"
 #include "platform/gui/Picture.h"
@@ -194,9 +195,16 @@ QString TDQUserDataset::FindField(const QString &aName)
     // on the names handed out at the start alone.
     const bool memo = FInUse && FFieldAlias->Count() == 0 && FFieldList->Count() == 0;
     if (memo && FUsedFieldsKnown) {
-        for (int i = 0; i < FRecentFieldCount; ++i)
-            if (FRecentFields[i].Name == aName)
+        for (int i = 0; i < FRecentFieldCount; ++i) {
+            // The usual hit is the very string asked before (the caller
+            // passes the same one each row): characters that both share
+            // cannot change while shared. Anything else is compared.
+            const QString &name = FRecentFields[i].Name;
+            if (name.size() == aName.size() &&
+                ((name.constData() == aName.constData() && name.data_ptr().isSharedWith(aName.data_ptr())) ||
+                 name == aName))
                 return FRecentFields[i].Field;
+        }
         const auto it = FFoundFields.constFind(aName);
         if (it != FFoundFields.constEnd()) {
             RememberRecent(aName, *it);
@@ -258,9 +266,16 @@ QString TDQUserDataset::GetFieldDisplayText(const QString &aName)
 {
     QString text;
     const QString real = GetRealFieldName(aName);
-    // A data set that only hands out values shows them as text.
-    if (!FOnGetFieldDisplayText)
-        return VarToStr(GetFieldValue(aName));
+    // A data set that only hands out values shows them as text. This class
+    // itself asks its event with the name found above; a subclass may
+    // answer values its own way.
+    if (!FOnGetFieldDisplayText) {
+        if (typeid(*this) != typeid(TDQUserDataset))
+            return VarToStr(GetFieldValue(aName));
+        Variant value;
+        FOnGetFieldValue(this, real, value);
+        return VarToStr(value);
+    }
     FOnGetFieldDisplayText(this, real, text);
     return text;
 }
