@@ -323,3 +323,43 @@ TEST_F(BuildShortcutsReport, ReportBeforePrintRelaySeesEveryObjectWhenSet)
         EXPECT_EQ(relay.Calls, c.Set ? 3 : 0);
     }
 }
+
+namespace {
+
+struct ShortcutValues : TObject
+{
+    QStringList Asked;
+    void Value(TObject *, const QString &aName, Variant &aValue)
+    {
+        Asked << aName;
+        aValue = aName.compare(u"Amount", Qt::CaseInsensitive) == 0 ? Variant(12.5) : Variant(aName + u'!');
+    }
+};
+
+} // namespace
+
+// Display text without a text event is the value as text: the plain class
+// asks its value event with the real name (an alias translated), a
+// subclass answers values its own way.
+TEST(BuildShortcuts, DisplayTextIsTheValueOfTheRealField)
+{
+    TDQUserDataset plain;
+    ShortcutValues ev;
+    plain.FOnGetFieldValue = MakeMethod<&ShortcutValues::Value>(&ev);
+    plain.FieldList()->Add(QStringLiteral("Amount"));
+    plain.FieldList()->Add(QStringLiteral("Region"));
+    plain.FieldAlias()->Add(QStringLiteral("Region=Area"));
+    plain.Init();
+    EXPECT_EQ(plain.GetFieldDisplayText(QStringLiteral("Area")), QStringLiteral("Region!"));
+    EXPECT_EQ(plain.GetFieldDisplayText(QStringLiteral("amount")), QStringLiteral("12.5"));
+    EXPECT_EQ(plain.GetFieldDisplayText(QStringLiteral("Missing")), QStringLiteral("!"));
+    EXPECT_EQ(ev.Asked, (QStringList{"Region", "amount", ""}));
+    plain.Exit();
+
+    Sales sales({{Variant("North"), Variant(7)}});
+    sales.Init();
+    sales.First();
+    EXPECT_EQ(sales.GetFieldDisplayText(QStringLiteral("Region")), QStringLiteral("North"));
+    EXPECT_EQ(sales.GetFieldDisplayText(QStringLiteral("Amount")), QStringLiteral("7"));
+    sales.Exit();
+}
