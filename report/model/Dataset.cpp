@@ -182,9 +182,7 @@ void TDQUserDataset::Exit()
 void TDQUserDataset::ForgetFoundFields()
 {
     FFoundFields.clear();
-    for (int i = 0; i < FRecentFieldCount; ++i)
-        FRecentFields[i] = TFoundField{};
-    FRecentFieldCount = FRecentFieldNext = 0;
+    FRecentFields.Clear();
 }
 
 QString TDQUserDataset::FindField(const QString &aName)
@@ -195,19 +193,11 @@ QString TDQUserDataset::FindField(const QString &aName)
     // on the names handed out at the start alone.
     const bool memo = FInUse && FFieldAlias->Count() == 0 && FFieldList->Count() == 0;
     if (memo && FUsedFieldsKnown) {
-        for (int i = 0; i < FRecentFieldCount; ++i) {
-            // The usual hit is the very string asked before (the caller
-            // passes the same one each row): characters that both share
-            // cannot change while shared. Anything else is compared.
-            const QString &name = FRecentFields[i].Name;
-            if (name.size() == aName.size() &&
-                ((name.constData() == aName.constData() && name.data_ptr().isSharedWith(aName.data_ptr())) ||
-                 name == aName))
-                return FRecentFields[i].Field;
-        }
+        if (const QString *recent = FRecentFields.Find(aName))
+            return *recent;
         const auto it = FFoundFields.constFind(aName);
         if (it != FFoundFields.constEnd()) {
-            RememberRecent(aName, *it);
+            FRecentFields.Remember(aName, *it);
             return *it;
         }
     }
@@ -229,17 +219,9 @@ QString TDQUserDataset::FindField(const QString &aName)
     const QString found = ListedField(fields, aName);
     if (memo && FFoundFields.size() < 1024) {
         FFoundFields.insert(aName, found);
-        RememberRecent(aName, found);
+        FRecentFields.Remember(aName, found);
     }
     return found;
-}
-
-void TDQUserDataset::RememberRecent(const QString &aName, const QString &aField)
-{
-    FRecentFields[FRecentFieldNext] = TFoundField{aName, aField};
-    FRecentFieldNext = (FRecentFieldNext + 1) % RecentFieldCount;
-    if (FRecentFieldCount < RecentFieldCount)
-        ++FRecentFieldCount;
 }
 
 QString TDQUserDataset::ListedField(const TStringList *aFields, const QString &aName) const

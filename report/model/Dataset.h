@@ -9,6 +9,7 @@
 
 #include "platform/core/Strings.h"
 #include "report/model/Persistent.h"
+#include "report/model/RecentNames.h"
 
 enum TDQRangeBegin { dqrbFirst, dqrbCurrent, dqrbDefault };
 enum TDQRangeEnd { dqreLast, dqreCurrent, dqreCount, dqreDefault };
@@ -122,18 +123,9 @@ private:
     // lines and no fixed field list then), so each row does not compare
     // them again; emptied with them.
     QHash<QString, QString> FFoundFields;
-    // The latest of those answers, looked at first: a band reads the same
-    // few names at every row, and comparing a few short names is cheaper
-    // than hashing one.
-    struct TFoundField
-    {
-        QString Name, Field;
-    };
-    static constexpr int RecentFieldCount = 8;
-    TFoundField FRecentFields[RecentFieldCount];
-    int FRecentFieldCount = 0, FRecentFieldNext = 0;
+    // The latest of those answers, looked at first.
+    TDQRecentNames<QString> FRecentFields;
     void ForgetFoundFields();
-    void RememberRecent(const QString &aName, const QString &aField);
 };
 
 // The bytes of a variant byte array into the stream, which is rewound.

@@ -12,6 +12,7 @@
 #include "platform/core/Stream.h"
 #include "platform/core/Strings.h"
 #include "report/model/Dataset.h"
+#include "report/model/RecentNames.h"
 #include "report/model/ReportStream.h"
 #include "report/model/ZStreams.h"
 #include "tests/engine/EngineFixture.h"
@@ -362,4 +363,43 @@ TEST(BuildShortcuts, DisplayTextIsTheValueOfTheRealField)
     EXPECT_EQ(sales.GetFieldDisplayText(QStringLiteral("Region")), QStringLiteral("North"));
     EXPECT_EQ(sales.GetFieldDisplayText(QStringLiteral("Amount")), QStringLiteral("7"));
     sales.Exit();
+}
+
+// The short list answers by characters, whichever string object asks; it
+// forgets the oldest answer for a new one and everything when cleared.
+TEST(BuildShortcuts, RecentNamesAnswerByCharactersAndForgetTheOldest)
+{
+    TDQRecentNames<int, 3> recent;
+    const QString a = QStringLiteral("Region").toLower(), b = QStringLiteral("Amount"), c = QStringLiteral("Id");
+    EXPECT_EQ(recent.Find(a), nullptr);
+    recent.Remember(a, 1);
+    recent.Remember(b, 2);
+    recent.Remember(c, 3);
+    const struct
+    {
+        const char *Name;
+        QString Key;
+        int Expected; // 0: none
+    } asks[] = {
+        {"the string itself", a, 1},
+        {"a copy", QString(a), 1},
+        {"the same characters made anew", QStringLiteral("region"), 1},
+        {"another case", QStringLiteral("Region"), 0},
+        {"a literal", QStringLiteral("Amount"), 2},
+        {"same length, other characters", QStringLiteral("Amounx"), 0},
+        {"empty", QString(), 0},
+    };
+    for (const auto &ask : asks) {
+        SCOPED_TRACE(ask.Name);
+        const int *found = recent.Find(ask.Key);
+        EXPECT_EQ(found ? *found : 0, ask.Expected);
+    }
+    recent.Remember(QStringLiteral("Item"), 4);
+    EXPECT_EQ(recent.Find(a), nullptr) << "the oldest made room";
+    ASSERT_NE(recent.Find(QStringLiteral("Item")), nullptr);
+    EXPECT_EQ(*recent.Find(QStringLiteral("Item")), 4);
+    EXPECT_EQ(*recent.Find(c), 3);
+    recent.Clear();
+    EXPECT_EQ(recent.Find(c), nullptr);
+    EXPECT_EQ(recent.Find(QStringLiteral("Item")), nullptr);
 }
