@@ -153,7 +153,8 @@ void TDQCustomMemoView::ExpandMemoVariables()
             if (HasLineBreak(value)) {
                 FMemo1->SetText(value);
             } else {
-                FMemo1->Clear();
+                if (FMemo1->Count() > 0)
+                    FMemo1->Clear();
                 if (!value.isEmpty())
                     FMemo1->Add(value);
             }
@@ -182,7 +183,8 @@ void TDQCustomMemoView::ExpandMemoVariables()
                 text += lineAt(i) + QStringLiteral("\r\n");
             FMemo1->SetText(text);
         } else {
-            FMemo1->Clear();
+            if (FMemo1->Count() > 0)
+                FMemo1->Clear();
             for (int i = 0; i < count; ++i)
                 FMemo1->Add(lineAt(i));
         }
