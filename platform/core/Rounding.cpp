@@ -20,23 +20,16 @@ bool InInt64Range(double value)
     throw EInvalidOp(QStringLiteral("Invalid floating point operation"));
 }
 
-int64_t RoundHalfEven(double value)
-{
-    const double lower = std::floor(value);
-    const double diff = value - lower;
-    double result = lower;
-    if (diff > 0.5 || (diff == 0.5 && std::fmod(lower, 2.0) != 0.0))
-        result = lower + 1.0;
-    return static_cast<int64_t>(result);
-}
-
 } // namespace
 
 int64_t Round(double value)
 {
     if (!InInt64Range(value))
         RaiseInvalidOp();
-    return RoundHalfEven(value);
+    // The default floating-point rounding (to nearest, ties to even) is the
+    // rule; rint applies it in one instruction or so, where floor and fmod
+    // took dozens (views round a dozen values each time they are drawn).
+    return static_cast<int64_t>(std::rint(value));
 }
 
 int64_t Trunc(double value)

@@ -244,21 +244,27 @@ void TCanvas::ExtTextOut(int X, int Y, unsigned Options, const TRect *Clip, cons
     o.BkMode = FBkMode;
     o.BkColor = FBkColor;
 
-    o.Advances = FMetrics->CharAdvances(o.Font, Text, 0);
-    if (Advances) {
-        const qsizetype n = std::min(Advances->size(), o.Advances.size());
-        for (qsizetype i = 0; i < n; ++i)
-            o.Advances[i] = Advances->at(i);
+    if (Advances && Advances->size() >= Text.size()) {
+        // Every unit's advance is given: the font is not measured at all.
+        o.Advances = Advances->size() == Text.size() ? *Advances : Advances->first(Text.size());
+    } else {
+        o.Advances = FMetrics->CharAdvances(o.Font, Text, 0);
+        if (Advances)
+            for (qsizetype i = 0; i < Advances->size(); ++i)
+                o.Advances[i] = Advances->at(i);
     }
-    int breaks = 0;
-    for (qsizetype i = 0; i < Text.size(); ++i) {
-        if (Text.at(i).isLowSurrogate() && i > 0 && Text.at(i - 1).isHighSurrogate())
-            continue;
-        o.Advances[i] += FCharExtra;
-        // Justification goes to the blanks, the first ones taking the remainder.
-        if (!Advances && FBreakCount > 0 && Text.at(i) == u' ' && breaks < FBreakCount) {
-            o.Advances[i] += FBreakExtra / FBreakCount + (breaks < std::abs(FBreakExtra % FBreakCount) ? (FBreakExtra < 0 ? -1 : 1) : 0);
-            ++breaks;
+    const bool justify = !Advances && FBreakCount > 0;
+    if (FCharExtra != 0 || justify) {
+        int breaks = 0;
+        for (qsizetype i = 0; i < Text.size(); ++i) {
+            if (Text.at(i).isLowSurrogate() && i > 0 && Text.at(i - 1).isHighSurrogate())
+                continue;
+            o.Advances[i] += FCharExtra;
+            // Justification goes to the blanks, the first ones taking the remainder.
+            if (justify && Text.at(i) == u' ' && breaks < FBreakCount) {
+                o.Advances[i] += FBreakExtra / FBreakCount + (breaks < std::abs(FBreakExtra % FBreakCount) ? (FBreakExtra < 0 ? -1 : 1) : 0);
+                ++breaks;
+            }
         }
     }
     for (int a : o.Advances)

@@ -122,6 +122,8 @@ public:
     // Spreads breakExtra pixels over the next output's breakCount blanks;
     // (0, 0) resets.
     void SetTextJustification(int BreakExtra, int BreakCount);
+    // Blanks the next output without given advances still spreads over.
+    int TextBreakCount() const { return FBreakCount; }
     unsigned TextAlign() const { return FTextAlign; }
     void SetTextAlign(unsigned Value) { FTextAlign = Value; }
     // Cell background of text: follows the brush (opaque for a solid brush)

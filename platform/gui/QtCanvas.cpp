@@ -181,12 +181,15 @@ struct TQtCanvas::TextFace
     QList<QRawFont> Fonts;
     QHash<char32_t, TCharGlyphs> Chars;
 
-    const TCharGlyphs &Glyphs(char32_t Ch, const QString &Text)
+    // The character's text is made only when it is shaped the first time.
+    const TCharGlyphs &Glyphs(char32_t Ch)
     {
         auto it = Chars.constFind(Ch);
         if (it != Chars.constEnd())
             return *it;
-        return *Chars.insert(Ch, DQShapeChar(Font, Text, Fonts));
+        // A lone surrogate stays the unit it is.
+        const QString text = Ch > 0xFFFF ? QString::fromUcs4(&Ch, 1) : QString(QChar(char16_t(Ch)));
+        return *Chars.insert(Ch, DQShapeChar(Font, text, Fonts));
     }
 };
 
@@ -670,7 +673,7 @@ void TQtCanvas::DoTextOut(const TTextOutput &o)
         const bool pair = c.isHighSurrogate() && i + 1 < n && o.Text.at(i + 1).isLowSurrogate();
         if (pair || (c.unicode() >= 0x20 && !c.isSpace())) {
             const char32_t ch = pair ? QChar::surrogateToUcs4(c, o.Text.at(i + 1)) : c.unicode();
-            const TCharGlyphs &g = face.Glyphs(ch, pair ? o.Text.mid(i, 2) : QString(c));
+            const TCharGlyphs &g = face.Glyphs(ch);
             if (g.Font >= 0) {
                 if (g.Font != runFont)
                     flush();

@@ -253,8 +253,18 @@ TDQPrinter *TDQCustomPage::GetPrinter() const
 
 void TDQCustomPage::AddView(TDQView *View)
 {
-    if (View && !FObjects.contains(View))
-        FObjects.append(View);
+    if (!View)
+        return;
+    // Every view in the list links back to this page, so only a view that
+    // does can be in it already: loading a page of many objects does not
+    // search the list for each.
+    if (View->FParentPage == this && FObjects.contains(View))
+        return;
+    // A view is on one page at a time.
+    if (View->FParentPage)
+        View->FParentPage->RemoveView(View);
+    FObjects.append(View);
+    View->FParentPage = this;
 }
 
 void TDQCustomPage::RemoveView(TDQView *View) { FObjects.removeOne(View); }

@@ -63,6 +63,12 @@ bool TDQDrawCanvas::Locked() const
     return FLocked;
 }
 
+TextMetrics &TDQDrawCanvas::MeasureMetrics() const
+{
+    std::lock_guard<std::mutex> guard(FMutex);
+    return FMetrics ? *FMetrics : DefaultTextMetrics();
+}
+
 void TDQDrawCanvas::SetMetrics(TextMetrics *Value)
 {
     std::lock_guard<std::mutex> guard(FMutex);

@@ -25,6 +25,9 @@ class TBitmap;
 // for the outer user, who only continues after it returns: it gets a
 // measuring canvas of its own instead, so the outer user's font and
 // spacing stay as they were. A user on another thread waits.
+// Resolution of the measuring canvas.
+constexpr int DQMeasurePixelsPerInch = 96;
+
 class TDQDrawCanvas
 {
 public:
@@ -46,6 +49,10 @@ public:
     // the platform's). Tests give fixed metrics here.
     void SetMetrics(TextMetrics *Value);
     TextMetrics *Metrics() const { return FMetrics; }
+    // The metrics the canvases measure with (the platform's when none were
+    // set): measuring through them equals measuring on the canvas at
+    // DQMeasurePixelsPerInch, without holding it.
+    TextMetrics &MeasureMetrics() const;
 
 private:
     std::unique_ptr<TBitmap> NewBitmap();

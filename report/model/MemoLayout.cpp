@@ -101,30 +101,38 @@ void DQSpreadAdvances(QList<int> &Advances, int Difference)
 int DQDrawStretchedText(TCanvas *Canvas, int X, int Y, unsigned Options, const TRect &Clip, const QString &Text,
                         int Target)
 {
-    // The text's width is the sum of its advances: measured once, for both.
+    // The text's width is the sum of its advances: measured once, for the
+    // stretching and for the output (the advances carry the character
+    // spacing already, so they are drawn with none added).
     QList<int> units = Canvas->TextAdvances(Text);
     int extent = 0;
     for (int a : units)
         extent += a;
-    if (Target <= 0 || Target == extent) {
-        Canvas->ExtTextOut(X, Y, Options, &Clip, Text);
-        return extent;
-    }
-    QList<int> advances;
-    if (!HasSurrogates(Text)) {
-        // One character a unit: the difference goes to all but the last.
-        if (units.size() < 2) {
+    auto drawPlain = [&] {
+        // A pending justification spreads over blanks only without advances.
+        if (Canvas->TextBreakCount() > 0) {
             Canvas->ExtTextOut(X, Y, Options, &Clip, Text);
             return extent;
         }
+        const int extra = Canvas->TextCharacterExtra();
+        Canvas->SetTextCharacterExtra(0);
+        Canvas->ExtTextOut(X, Y, Options, &Clip, Text, &units);
+        Canvas->SetTextCharacterExtra(extra);
+        return extent;
+    };
+    if (Target <= 0 || Target == extent)
+        return drawPlain();
+    QList<int> advances;
+    if (!HasSurrogates(Text)) {
+        // One character a unit: the difference goes to all but the last.
+        if (units.size() < 2)
+            return drawPlain();
         advances = std::move(units);
         SpreadAdvances(advances.data(), static_cast<int>(advances.size() - 1), Target - extent);
     } else {
         const QList<qsizetype> starts = CharStarts(Text);
-        if (starts.size() < 2) {
-            Canvas->ExtTextOut(X, Y, Options, &Clip, Text);
-            return extent;
-        }
+        if (starts.size() < 2)
+            return drawPlain();
         // Per character, so a surrogate pair moves as one.
         QList<int> perChar;
         for (qsizetype k = 0; k < starts.size(); ++k) {
@@ -189,11 +197,43 @@ void TDQMemoLayout::Wrap(bool MarkJustify)
     }
 }
 
+bool TDQMemoLayout::WrapKeepsLines() const
+{
+    // Only the font scaling changes the font, and only wrapping (word wrap,
+    // or the tags of unrotated text) changes the lines or adds the marker.
+    if (ScaleFontType != dqstNone)
+        return false;
+    if (!NeedWrapped)
+        return true;
+    // The designer's expression placeholder is measured to see whether it
+    // gets the marker line.
+    if (DocMode == dqdmDesigning && Lines.size() == 1 && Lines[0].startsWith(u'['))
+        return false;
+    return !WordWrap && !(Rotation == dqrtNone && AllowHtmlTag);
+}
+
+void TDQMemoLayout::KeepLines()
+{
+    // The block is one line step a line, and the step is the spacing plus
+    // the measuring font's pixel height, known without measuring anything.
+    const int step = LineSpacing + std::abs(PixelHeight());
+    VHeight = step * static_cast<int>(Lines.size()) - LineSpacing;
+    LineHeight = step;
+    NeedWrapped = false;
+}
+
 void TDQMemoLayout::WrapOnce(bool MarkJustify)
 {
     const bool mark = MarkJustify && AutoAddBlank;
     if (Rotation != dqrtNone)
         AllowHtmlTag = false;
+    if (WrapKeepsLines()) {
+        const bool marker = NeedWrapped && (Rotation == dqrtNone || Rotation == dqrt360);
+        KeepLines();
+        if (marker)
+            Lines.append(QString(DQJustifyMark));
+        return;
+    }
     const QStringList source = Lines;
     QStringList out;
 
@@ -324,14 +364,18 @@ int TDQMemoLayout::DesiredWidth(const QString &Line)
 {
     if (Rotation == dqrt180)
         return 0;
-    TDQDrawCanvasLock lock(MeasureCanvas());
-    TCanvas *c = lock.Canvas();
-    c->SetTextCharacterExtra(CharacterSpacing);
-    const int angle = Rotation == dqrt270 ? -90 : (Rotation == dqrtNone ? 0 : 90);
-    auto f = DQCreateAPIFont(Font, angle, FontScaleWidth > 0 ? R(FontScaleWidth / FactorX) : 0);
-    c->SetFont(f.get());
-    const int extent = c->TextWidth(Line);
-    c->SetTextCharacterExtra(0);
+    // Measured as the measuring canvas measures, through its metrics
+    // directly: the canvas itself is neither locked nor changed. Within one
+    // output pass the font stays the same, so it is worked out once.
+    if (!FLineFont) {
+        const int angle = Rotation == dqrt270 ? -90 : (Rotation == dqrtNone ? 0 : 90);
+        auto f = DQCreateAPIFont(Font, angle, FontScaleWidth > 0 ? R(FontScaleWidth / FactorX) : 0);
+        FLineFont = f->Spec(DQMeasurePixelsPerInch);
+        FLineMetrics = &MeasureCanvas()->MeasureMetrics();
+    }
+    const int extent = FLineMetrics->TextWidth(*FLineFont, Line, CharacterSpacing);
+    if (!FInShow)
+        FLineFont.reset();
     return R(extent * FactorX / DQScreenPixelsPerInch * 96);
 }
 
@@ -400,6 +444,11 @@ int TDQMemoLayout::AutoWidth(const QStringList &TemplateLines)
 
 void TDQMemoLayout::Show(TCanvas *Canvas)
 {
+    struct Pass {
+        TDQMemoLayout *L;
+        explicit Pass(TDQMemoLayout *l) : L(l) { L->FInShow = true; L->FLineFont.reset(); }
+        ~Pass() { L->FInShow = false; L->FLineFont.reset(); }
+    } pass(this);
     if (Rotation != dqrtNone)
         AllowHtmlTag = false;
     AssignFont(Canvas);
@@ -494,9 +543,16 @@ void TDQMemoLayout::ShowUnrotated(TCanvas *Canvas, int Y, int First, int Last)
 
     // Tag state carried from line to line: the measuring font and stack,
     // and the drawing stack (the canvas font carries the drawing state).
-    TFont carry;
-    carry.Assign(Font);
-    TDQHtmlFontStack measureStack, drawStack;
+    // Made only for tagged text.
+    struct TagCarry {
+        TFont Font;
+        TDQHtmlFontStack Measure, Draw;
+    };
+    std::unique_ptr<TagCarry> carry;
+    if (tags) {
+        carry = std::make_unique<TagCarry>();
+        carry->Font.Assign(Font);
+    }
 
     int y = Y;
     for (int i = First; i <= Last && i < Lines.size(); ++i) {
@@ -512,7 +568,7 @@ void TDQMemoLayout::ShowUnrotated(TCanvas *Canvas, int Y, int First, int Last)
             {
                 TDQDrawCanvasLock lock(MeasureCanvas());
                 lock->SetTextCharacterExtra(CharacterSpacing);
-                desired = LineWidthTagged(lock.Canvas(), s, &carry, &measureStack, &widths, &h);
+                desired = LineWidthTagged(lock.Canvas(), s, &carry->Font, &carry->Measure, &widths, &h);
                 lock->SetTextCharacterExtra(0);
             }
             if (h > 0)
@@ -539,8 +595,7 @@ void TDQMemoLayout::ShowUnrotated(TCanvas *Canvas, int Y, int First, int Last)
         }
 
         if (!tags) {
-            auto f = DQCreateAPIFont(Canvas->Font(), 0, FontScaleWidth);
-            Canvas->SetFont(f.get());
+            // The canvas still has the line font selected above.
             DQDrawStretchedText(Canvas, x, y, options, r, s, target);
         } else {
             QStringList *openTags = PlaceOnEndPage && PartMode ? OpenTags : nullptr;
@@ -550,7 +605,7 @@ void TDQMemoLayout::ShowUnrotated(TCanvas *Canvas, int Y, int First, int Last)
             bool raised = false;
             for (const TDQtmlElement &e : elements) {
                 if (IsTag(e)) {
-                    DQHtmlSetFont(Canvas->Font(), e, &drawStack, DocMode, FactorY, openTags);
+                    DQHtmlSetFont(Canvas->Font(), e, &carry->Draw, DocMode, FactorY, openTags);
                     if (e.H_tag == u"sup")
                         raised = true;
                     else if (e.H_tag == u"/sup")

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Graphics.h"
@@ -122,7 +123,18 @@ public:
     // line, gaps and frames (AutoWidth).
     int AutoWidth(const QStringList &TemplateLines);
 
+    // Wrapping would leave the lines as they are and the font unchanged.
+    bool WrapKeepsLines() const;
+    // The results of a wrapping pass that keeps the lines (WrapKeepsLines),
+    // without the marker line such a pass adds to unrotated text.
+    void KeepLines();
+
 private:
+    // The measuring font of DesiredWidth, kept for one output pass.
+    std::optional<TFontSpec> FLineFont;
+    TextMetrics *FLineMetrics = nullptr;
+    bool FInShow = false;
+
     struct TagState;
     TDQDrawCanvas *MeasureCanvas() const;
     int PixelHeight() const;

@@ -373,7 +373,7 @@ void TDQCustomMemoView::RestoreCoord()
     FFontScaleWidth = SaveFontWidth;
 }
 
-TDQMemoLayout TDQCustomMemoView::NewLayout()
+TDQMemoLayout TDQCustomMemoView::NewLayout(bool Geometry)
 {
     TDQMemoLayout l;
     l.Font = FFont.get();
@@ -393,6 +393,10 @@ TDQMemoLayout TDQCustomMemoView::NewLayout()
     l.DisplayBeginLine = FDisplayBeginLine;
     l.DisplayEndLine = FDisplayEndLine;
     l.DocMode = DocMode();
+    l.NeedWrapped = FNeedWrapped;
+    l.Measure = DQDrawCanvasOf(ReportServices());
+    if (!Geometry)
+        return l;
     if (TDQCustomReport *host = FParentReport)
         l.DesignZoom = host->DesignerFactor();
     l.Width = GetspLeft(2);
@@ -401,12 +405,10 @@ TDQMemoLayout TDQCustomMemoView::NewLayout()
     l.WrapGapY = l.GapY = GetspGapX(1);
     l.HFrameWidth = _CalcHFrameWidth(FLeftFrame->GetspWidth(), FRightFrame->GetspWidth());
     l.VFrameWidth = _CalcVFrameWidth(FTopFrame->GetspWidth(), FBottomFrame->GetspWidth());
-    l.NeedWrapped = FNeedWrapped;
     l.RealRect = RealRect;
     l.FactorX = FactorX;
     l.FactorY = FactorY;
     l.UnderlineColor = FTopFrame->Color();
-    l.Measure = DQDrawCanvasOf(ReportServices());
     return l;
 }
 
@@ -449,12 +451,20 @@ void TDQCustomMemoView::AssignFont(TCanvas *aCanvas) { NewLayout().AssignFont(aC
 
 void TDQCustomMemoView::ShowUnderLines() { NewLayout().ShowUnderLines(Canvas); }
 
-void TDQCustomMemoView::ShowMemo()
+void TDQCustomMemoView::ShowMemo() { ShowMemoLines(DQMemoLinesToList(FMemo1.get())); }
+
+void TDQCustomMemoView::ShowMemoLines(const QStringList &Lines)
 {
     if (FRotationType != dqrtNone)
         SetMangeTag(false);
-    TDQMemoLayout l = NewLayout();
-    l.Lines = DQMemoLinesToList(FMemo1.get());
+    // Output needs the device geometry only, not the wrapping sizes.
+    TDQMemoLayout l = NewLayout(false);
+    l.GapX = GetspGapX(0);
+    l.GapY = GetspGapX(1);
+    l.RealRect = RealRect;
+    l.FactorX = FactorX;
+    l.FactorY = FactorY;
+    l.Lines = Lines;
     l.VHeight = FVHeight;
     l.PlaceOnEndPage = FFlagPlaceOnEndPage;
     l.PartMode = DrawMode == dqdmPart;
@@ -477,38 +487,68 @@ void TDQCustomMemoView::DoExportLine(int X, int Y, const QString &Text)
         FParentReport->ExportText(RealRect, X, Y, this, Text);
 }
 
+namespace {
+
+bool IsWrappedMarkLine(const QString &Line) { return Line.size() == 1 && Line[0] == DQJustifyMark; }
+
+} // namespace
+
 void TDQCustomMemoView::Draw(TCanvas *aCanvas)
 {
     FFlagPlaceOnEndPage = false;
     if (GetAutoWidth() && DocMode() != dqdmDesigning)
         Set_AutoWidth();
     BeginDraw(aCanvas);
-    FMemo1->Assign(FMemo.get());
-    if (FMemo1->Count() > 0) {
+    // The working lines are kept in a list of their own through the pass
+    // and copied into Memo1 once.
+    QStringList lines = DQMemoLinesToList(FMemo.get());
+    if (!lines.isEmpty()) {
         FNeedWrapped = true;
-        if (FMemo1->Strings(FMemo1->Count() - 1) == QString(DQJustifyMark)) {
+        if (IsWrappedMarkLine(lines.last())) {
             FNeedWrapped = false;
-            FMemo1->Delete(FMemo1->Count() - 1);
+            lines.removeLast();
         }
-        // Wrapping always happens at scale 1.
-        const double fx = FactorX, fy = FactorY;
-        FactorX = FactorY = 1;
-        CalcGaps();
-        WrapMemo(true);
-        RestoreCoord();
-        FactorX = fx;
-        FactorY = fy;
-        if (FSMemo->Count() > 0 && FSMemo->Strings(FSMemo->Count() - 1) == QString(DQJustifyMark))
-            FSMemo->Delete(FSMemo->Count() - 1);
-        FMemo1->Assign(FSMemo.get());
+        TDQMemoLayout keep = NewLayout(false);
+        keep.Lines = lines;
+        if (keep.WrapKeepsLines()) {
+            // Wrapped already on the prepared page, or nothing to wrap: no
+            // wrapping pass (and no measuring) at scale 1. The marker line
+            // the pass would add is dropped below anyway.
+            const bool marked = keep.NeedWrapped && (FRotationType == dqrtNone || FRotationType == dqrt360);
+            keep.KeepLines();
+            // Without that marker line a last line of the marker alone is
+            // the one dropped.
+            if (!marked && !lines.isEmpty() && IsWrappedMarkLine(lines.last()))
+                lines.removeLast();
+            DQSetMemoLines(FSMemo.get(), lines);
+            FVHeight = keep.VHeight;
+            LineHeight = keep.LineHeight;
+            FNeedWrapped = false;
+            if (FRotationType != dqrtNone)
+                SetMangeTag(false);
+        } else {
+            DQSetMemoLines(FMemo1.get(), lines);
+            // Wrapping always happens at scale 1.
+            const double fx = FactorX, fy = FactorY;
+            FactorX = FactorY = 1;
+            CalcGaps();
+            WrapMemo(true);
+            RestoreCoord();
+            FactorX = fx;
+            FactorY = fy;
+            if (FSMemo->Count() > 0 && IsWrappedMarkLine(FSMemo->Strings(FSMemo->Count() - 1)))
+                FSMemo->Delete(FSMemo->Count() - 1);
+            lines = DQMemoLinesToList(FSMemo.get());
+        }
     }
+    DQSetMemoLines(FMemo1.get(), lines);
     CalcGaps();
     ShowBackGround();
     ShowFrame();
     if (GetUnderlines())
         ShowUnderLines();
-    if (FMemo1->Count() > 0)
-        ShowMemo();
+    if (!lines.isEmpty())
+        ShowMemoLines(lines);
     Canvas->SetTextCharacterExtra(0);
     RestoreCoord();
 }

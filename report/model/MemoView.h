@@ -244,7 +244,11 @@ protected:
 
 private:
     bool ReportDesigning() const;
-    TDQMemoLayout NewLayout();
+    // Geometry false: only the text options, for deciding about wrapping.
+    TDQMemoLayout NewLayout(bool Geometry = true);
+
+    // Drawing without copies of the working lines.
+    void ShowMemoLines(const QStringList &Lines);
 };
 
 class TDQMemoView : public TDQCustomMemoView

@@ -103,8 +103,10 @@ void DumpFormat(QStringList &L, const TDQFormat &F)
 TDQReportView::TDQReportView()
 {
     FFillColor = clNone;
-    FmmGapLeft = DQToMMThousandths(2, dqutScreenPixels);
-    FmmGapTop = DQToMMThousandths(2, dqutScreenPixels);
+    // Every object starts with gaps of 2 screen pixels; converted once.
+    static const int32_t defaultGap = DQToMMThousandths(2, dqutScreenPixels);
+    FmmGapLeft = defaultGap;
+    FmmGapTop = defaultGap;
     FactorX = FactorY = 1.0;
     StreamMode = dqsmDesigning;
     SetPrintFrame(true);

@@ -44,6 +44,9 @@ double ScreenPixels(int32_t Value)
 
 double DQFromMMThousandths(int32_t Value, TDQUnitType Unit)
 {
+    // No length is no length in every unit (frame lines are mostly 0 wide).
+    if (Value == 0)
+        return 0;
     const Ext v = Value;
     switch (Unit) {
     case dqutScreenPixels: {

@@ -1,6 +1,7 @@
 #include "report/model/View.h"
 
 #include <cmath>
+#include <limits>
 
 #include "platform/core/NameCompare.h"
 #include "platform/core/Rounding.h"
@@ -31,6 +32,25 @@ double Px(int32_t mm) { return DQFromMMThousandths(mm, dqutScreenPixels); }
 
 // Round of a value that may already be whole, as double arithmetic.
 int RoundHalf(double v) { return static_cast<int>(Round(v)); }
+
+// Screen pixels to thousandths of a millimetre. The drawing offsets of a
+// page's views are the same few values over and over, and the conversion
+// is done in extended precision: recent results are kept (per thread).
+int32_t OffsetToMM(int Px)
+{
+    struct Slot
+    {
+        int Key = std::numeric_limits<int>::min();
+        int32_t Value = 0;
+    };
+    thread_local Slot memo[64];
+    Slot &slot = memo[(static_cast<uint32_t>(Px) * 2654435761u) >> 26];
+    if (slot.Key != Px || Px == std::numeric_limits<int>::min()) {
+        slot.Value = DQToMMThousandths(Px, dqutScreenPixels);
+        slot.Key = Px;
+    }
+    return slot.Value;
+}
 
 QString WithoutFinalBreak(const QString &Text)
 {
@@ -150,11 +170,14 @@ void TDQView::SetParentPage(IDQViewPage *Value)
         return;
     if (FParentPage)
         FParentPage->RemoveView(this);
-    FParentPage = Value;
+    // Off the old page before the new page takes it (the page tells a view
+    // of its own by this link).
+    FParentPage = nullptr;
     IDQViewPage *page = Value;
     if (!page)
         return;
     page->AddView(this);
+    FParentPage = Value;
     if (NeedCreateName && StreamMode == dqsmDesigning)
         CreateName(page->PageReport());
     FParentReport = page->PageReport();
@@ -557,8 +580,8 @@ void TDQView::CalcGaps()
         FactorY = f;
     }
 
-    FmmLeft = DQToMMThousandths(OffsetLeft, dqutScreenPixels) + Scaled(FmmLeft, FactorX);
-    FmmTop = DQToMMThousandths(OffsetTop, dqutScreenPixels) + Scaled(FmmTop, FactorY);
+    FmmLeft = OffsetToMM(OffsetLeft) + Scaled(FmmLeft, FactorX);
+    FmmTop = OffsetToMM(OffsetTop) + Scaled(FmmTop, FactorY);
     FmmWidth = Scaled(FmmWidth, FactorX);
     FmmHeight = Scaled(FmmHeight, FactorY);
     FmmGapLeft = Scaled(FmmGapLeft, FactorX);

@@ -440,3 +440,62 @@ TEST_F(Pages, PrintableAreaLeavesRoomForThePageFooter)
     child->SetParentPages({page});
     EXPECT_EQ(child->GetCurrentBottomY(), height - 30000 - 12000);
 }
+
+TEST_F(Pages, ManyObjectsJoinOnceEachAndMoveBetweenPages)
+{
+    TDQReport r;
+    TDQReportPage *page = r.Pages()->AddReportPage();
+    TDQReportPage *other = r.Pages()->AddReportPage();
+    // A prepared page of a long table holds thousands of objects; each
+    // joins the end of the list once.
+    constexpr int count = 20000;
+    QList<TDQLineView *> views;
+    for (int i = 0; i < count; ++i) {
+        auto *v = new TDQLineView;
+        v->NeedCreateName = false;
+        v->SetParentPage(page);
+        views.append(v);
+    }
+    ASSERT_EQ(page->Count(), count);
+    EXPECT_EQ(page->Objects().first(), views.first());
+    EXPECT_EQ(page->Objects().last(), views.last());
+    EXPECT_EQ(page->Objects().at(count / 2), views.at(count / 2));
+
+    // Adding a view the page has already is refused, by either road.
+    TDQLineView *middle = views.at(count / 2);
+    middle->SetParentPage(page);
+    page->AddView(middle);
+    static_cast<IDQViewPage *>(page)->AddView(views.first());
+    EXPECT_EQ(page->Count(), count);
+    EXPECT_EQ(page->Objects().count(middle), 1);
+
+    // Moving to another page takes the view off the first; moving it back
+    // puts it at the end once.
+    middle->SetParentPage(other);
+    EXPECT_EQ(page->Count(), count - 1);
+    EXPECT_FALSE(page->Objects().contains(middle));
+    EXPECT_EQ(other->Objects(), QList<TDQView *>{middle});
+    EXPECT_EQ(middle->ParentPage(), static_cast<IDQViewPage *>(other));
+    middle->SetParentPage(page);
+    EXPECT_TRUE(other->Objects().isEmpty());
+    EXPECT_EQ(page->Objects().last(), middle);
+    EXPECT_EQ(page->Objects().count(middle), 1);
+
+    // A view added to a page directly links to it and is refused the
+    // second time too.
+    auto *loose = new TDQLineView;
+    loose->NeedCreateName = false;
+    other->AddView(loose);
+    other->AddView(loose);
+    EXPECT_EQ(other->Count(), 1);
+    EXPECT_EQ(loose->ParentPage(), static_cast<IDQViewPage *>(other));
+    // Added directly to another page, it leaves the first.
+    page->AddView(loose);
+    EXPECT_TRUE(other->Objects().isEmpty());
+    EXPECT_EQ(page->Objects().last(), loose);
+    EXPECT_EQ(loose->ParentPage(), static_cast<IDQViewPage *>(page));
+
+    page->Clear();
+    EXPECT_EQ(page->Count(), 0);
+    other->Clear();
+}

@@ -222,3 +222,73 @@ TEST(RecordingCanvas, PicturesAndCanvasFontResolution)
     EXPECT_EQ(c.Ops()[0].GraphicClass, QStringLiteral("TBitmap"));
     EXPECT_EQ(c.Ops()[1].Rect, Rect(0, 0, 40, 30));
 }
+
+namespace {
+
+// Fixed metrics that count how often a string is measured.
+class CountingGivenAdvanceMetrics : public TFixedTextMetrics
+{
+public:
+    QList<int> CharAdvances(const TFontSpec &font, const QString &text, int charExtra) override
+    {
+        ++Measured;
+        return TFixedTextMetrics::CharAdvances(font, text, charExtra);
+    }
+    int Measured = 0;
+};
+
+} // namespace
+
+TEST(RecordingCanvas, GivenAdvancesForEveryUnitAreNotMeasuredAgain)
+{
+    CountingGivenAdvanceMetrics metrics;
+    TRecordingCanvas c;
+    c.SetMetrics(&metrics);
+    c.Font()->SetHeight(-12);
+    const TRect clip = Rect(0, 0, 90, 15);
+    struct Case {
+        QString Text;
+        QList<int> Given;
+        int Extra;
+        QList<int> Drawn;
+        int Measured;
+    };
+    const QString pair = QString::fromUcs4(U"\U00020000");
+    const Case cases[] = {
+        // One advance a unit: drawn as given, spacing added, no measuring.
+        {QStringLiteral("abc"), {4, 5, 6}, 0, {4, 5, 6}, 0},
+        {QStringLiteral("abc"), {4, 5, 6}, 2, {6, 7, 8}, 0},
+        // Entries past the text are dropped.
+        {QStringLiteral("ab"), {4, 5, 6}, 0, {4, 5}, 0},
+        // The low half of a surrogate pair gets no spacing.
+        {QStringLiteral("a") + pair, {4, 9, 0}, 1, {5, 10, 0}, 0},
+        // Too few: the rest is measured from the font.
+        {QStringLiteral("abc"), {4}, 0, {4, 6, 6}, 1},
+    };
+    for (const Case &k : cases) {
+        metrics.Measured = 0;
+        c.ClearOps();
+        c.SetTextCharacterExtra(k.Extra);
+        c.ExtTextOut(1, 2, etoClipped, &clip, k.Text, &k.Given);
+        ASSERT_EQ(c.Texts().size(), 1);
+        const TTextOutput t = c.Texts()[0];
+        EXPECT_EQ(t.Advances, k.Drawn) << qPrintable(k.Text);
+        int sum = 0;
+        for (int a : k.Drawn)
+            sum += a;
+        EXPECT_EQ(t.Width, sum) << qPrintable(k.Text);
+        EXPECT_EQ(metrics.Measured, k.Measured) << qPrintable(k.Text);
+    }
+
+    // Justification spreads over the blanks of text drawn with the font's
+    // advances only.
+    c.SetTextCharacterExtra(0);
+    c.SetTextJustification(4, 1);
+    EXPECT_EQ(c.TextBreakCount(), 1);
+    c.ClearOps();
+    const QList<int> given{6, 6, 6};
+    c.ExtTextOut(0, 0, 0, nullptr, QStringLiteral("a b"), &given);
+    EXPECT_EQ(c.Texts()[0].Advances, (QList<int>{6, 6, 6}));
+    c.ExtTextOut(0, 0, 0, nullptr, QStringLiteral("a b"));
+    EXPECT_EQ(c.Texts()[1].Advances, (QList<int>{6, 10, 6}));
+}

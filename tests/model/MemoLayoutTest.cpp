@@ -452,4 +452,106 @@ TEST_F(MemoLayoutTest, AutoWidthTakesTheWidestLine)
     EXPECT_EQ(l.AutoWidth({QStringLiteral("<b>ab</b>中")}), 12 + 13 + 4);
 }
 
+TEST_F(MemoLayoutTest, UnwrappedLinesGiveTheBlockOfTheWrappingPass)
+{
+    // Text that needs no wrapping (no word wrap, or wrapped already) skips
+    // the measuring pass; its block, line step and marker are what the
+    // wrapping routine gives for text that fits.
+    struct Case {
+        TDQRotationType Rotation;
+        int Size;       // points; 0: a positive (cell) height of 20 pixels
+        int Spacing;
+    };
+    const Case cases[] = {
+        {dqrtNone, 10, 2}, {dqrtNone, 23, 0}, {dqrtNone, 0, -3}, {dqrt90, 10, 2}, {dqrt90, 7, 5},
+        {dqrt180, 10, 2},  {dqrt180, 0, 1},   {dqrt270, 23, 2},  {dqrt360, 10, 2}, {dqrt360, 7, -1},
+    };
+    for (const Case &c : cases) {
+        if (c.Size > 0)
+            font.SetSize(c.Size);
+        else
+            font.SetHeight(20);
+        auto make = [&](bool wordWrap, bool needWrapped) {
+            TDQMemoLayout l = Layout({QStringLiteral("ab"), QStringLiteral("c")}, 400, 400);
+            l.Rotation = c.Rotation;
+            l.LineSpacing = c.Spacing;
+            l.WordWrap = wordWrap;
+            l.NeedWrapped = needWrapped;
+            return l;
+        };
+        TDQMemoLayout measured = make(true, true);
+        ASSERT_FALSE(measured.WrapKeepsLines());
+        measured.Wrap(true);
+        for (bool needWrapped : {true, false}) {
+            TDQMemoLayout kept = make(!needWrapped, needWrapped);
+            ASSERT_TRUE(kept.WrapKeepsLines());
+            kept.Wrap(true);
+            const QString what = QStringLiteral("rotation %1 size %2 spacing %3 need %4")
+                                     .arg(c.Rotation).arg(c.Size).arg(c.Spacing).arg(needWrapped);
+            EXPECT_EQ(kept.LineHeight, measured.LineHeight) << qPrintable(what);
+            EXPECT_EQ(kept.VHeight, measured.VHeight) << qPrintable(what);
+            // Only unrotated and turned-character text that was not wrapped
+            // before gets the marker line.
+            if (needWrapped)
+                EXPECT_EQ(kept.Lines, measured.Lines) << qPrintable(what);
+            else
+                EXPECT_EQ(kept.Lines, (QStringList{QStringLiteral("ab"), QStringLiteral("c")})) << qPrintable(what);
+            EXPECT_FALSE(kept.NeedWrapped);
+        }
+    }
+
+    // Font scaling and tags of unrotated text always take the wrapping pass.
+    TDQMemoLayout scaled = Layout({QStringLiteral("ab")});
+    scaled.ScaleFontType = dqstByWidth;
+    EXPECT_FALSE(scaled.WrapKeepsLines());
+    TDQMemoLayout tagged = Layout({QStringLiteral("<b>ab</b>")});
+    tagged.AllowHtmlTag = true;
+    EXPECT_FALSE(tagged.WrapKeepsLines());
+    tagged.Rotation = dqrt90;
+    EXPECT_TRUE(tagged.WrapKeepsLines());
+}
+
+namespace {
+
+// Fixed metrics that count the strings measured.
+class CountingLayoutMetrics : public TFixedTextMetrics
+{
+public:
+    QList<int> CharAdvances(const TFontSpec &font, const QString &text, int charExtra) override
+    {
+        ++Measured;
+        return TFixedTextMetrics::CharAdvances(font, text, charExtra);
+    }
+    int Measured = 0;
+};
+
+} // namespace
+
+TEST_F(MemoLayoutTest, WrappedLinesAreMeasuredOnceOnEachCanvas)
+{
+    CountingLayoutMetrics screen, device;
+    measure.SetMetrics(&screen);
+    canvas.SetMetrics(&device);
+    for (TDQHAlign align : {dqhLeft, dqhCenter}) {
+        screen.Measured = device.Measured = 0;
+        canvas.ClearOps();
+        TDQMemoLayout l = Layout({QStringLiteral("abc"), Mark + QStringLiteral("de f"), QStringLiteral("g")}, 100, 80);
+        l.NeedWrapped = false;
+        l.WordWrap = true;
+        l.HAlign = align;
+        l.FactorX = l.FactorY = 2;
+        l.RealRect = TRect{0, 0, 200, 160};
+        l.Wrap(true);
+        EXPECT_EQ(screen.Measured, 0);
+        l.Show(&canvas);
+        // The screen width of each line once, its device advances once for
+        // stretching and drawing alike.
+        EXPECT_EQ(screen.Measured, 3);
+        EXPECT_EQ(device.Measured, 3);
+        ASSERT_EQ(canvas.Texts().size(), 3);
+        EXPECT_EQ(canvas.Texts()[0].Width, 36); // "abc" at 6 x 2
+        EXPECT_EQ(canvas.Texts()[1].Width, 200 - 2 * l.GapX); // justified
+    }
+}
+
 } // namespace

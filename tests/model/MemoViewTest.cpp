@@ -504,6 +504,41 @@ TEST_F(MemoDrawTest, RotationClearsTagsAndAutoWidthFitsTheWidestLine)
     EXPECT_EQ(a.GetspLeft(2), 48 + 2 * a.GetspGapX(0));
 }
 
+TEST_F(MemoDrawTest, WrappedLinesEndingInAMarkerLineKeepTheirBlock)
+{
+    // Lines wrapped on a prepared page are not wrapped again; a second
+    // marker line at their end is not drawn but still counts in the block.
+    m.SetVAlign(dqvBottom);
+    m.SetWordWrap(true);
+    struct Case {
+        QStringList Memo;
+        QStringList Drawn;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("a"), M, M}, {QStringLiteral("a")}},
+        {{QStringLiteral("a"), QStringLiteral("b"), M}, {QStringLiteral("a"), QStringLiteral("b")}},
+    };
+    QList<int> firstY;
+    // The marker alone: nothing to draw.
+    m.Memo()->Add(M);
+    m.Draw(&canvas);
+    EXPECT_TRUE(canvas.Texts().isEmpty());
+    EXPECT_EQ(m.FSMemo->Count(), 0);
+    for (const Case &c : cases) {
+        canvas.ClearOps();
+        m.Memo()->Clear();
+        for (const QString &line : c.Memo)
+            m.Memo()->Add(line);
+        m.Draw(&canvas);
+        EXPECT_EQ(canvas.TextStrings(), c.Drawn);
+        ASSERT_FALSE(canvas.Texts().isEmpty());
+        firstY.append(canvas.Texts()[0].Y);
+        EXPECT_EQ(m.FSMemo->Count(), c.Drawn.size());
+        EXPECT_EQ(m.Memo1()->Count(), c.Drawn.size());
+    }
+    EXPECT_EQ(firstY[0], firstY[1]);
+}
+
 // Real drawing at 96 dots per inch with the installed fonts.
 TEST(MemoRenderTest, DrawsCjkLatinRotatedJustifiedAndFramed)
 {
