@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/gui/Graphics.h"
@@ -406,7 +407,18 @@ private:
     void PlaceDrillDownBand();
     // Whether the drill-down groups around the band leave it showing.
     bool DrillDownVisible() const;
-    TDQReportPage *ReportPage() const;
+    TDQReportPage *ReportPage() const
+    {
+        if (FParentPage && FParentPage == FReportPageOf && &typeid(*FParentPage) == FReportPageOfType)
+            return FReportPage;
+        return FindReportPage();
+    }
+    TDQReportPage *FindReportPage() const;
+    // The report page last found for the parent page, with that parent and
+    // its class: asked at every band and object, answered by a comparison.
+    mutable const IDQViewPage *FReportPageOf = nullptr;
+    mutable const std::type_info *FReportPageOfType = nullptr;
+    mutable TDQReportPage *FReportPage = nullptr;
     mutable std::unique_ptr<TDQBandRun> FIdleRun;
     // The run last found in a page preparation (Run() asks the page's
     // preparation once per preparation, not once per call).

@@ -334,6 +334,7 @@ public:
     QString InternalOnGetValue(TDQView *View, const QString &Expression) override;
     // Relays of the build to the report's own events below.
     void InternalOnBeforePrint(QStringList &aLines, TDQView *aView) override;
+    bool BeforePrintRelayed(TDQView *aView) override;
     void InternalOnAfterPrint(TDQView *aView);
     // Whether the band prints (true unless the handler says no).
     bool InternalOnBeforePrintBand(TDQView *aBand);

@@ -213,6 +213,7 @@ void TDQDictionary::ClearCache()
 {
     FCache.clear();
     FExactCache.clear();
+    FRecentCache.Clear();
     FExprCache.clear();
 }
 
@@ -220,6 +221,7 @@ void TDQDictionary::AddCacheItem(const QString &aName, TDQDataset *aDataSet, con
 {
     FCache.insert(TCmpName(aName), TDQCacheItem{aDataSet, aFieldName});
     FExactCache.clear();
+    FRecentCache.Clear();
 }
 
 void TDQDictionary::AddExprCacheItem(const QString &aExpr, const QString &aOPZ) { FExprCache.insert(aExpr, aOPZ); }
@@ -396,9 +398,13 @@ Variant TDQDictionary::CachedItemValue(TDQDataset *ds, const QString &aFieldName
 
 const TDQCacheItem *TDQDictionary::FindCached(const QString &aName)
 {
+    if (const TDQCacheItem *recent = FRecentCache.Find(aName))
+        return recent;
     const auto exact = FExactCache.constFind(aName);
-    if (exact != FExactCache.constEnd())
+    if (exact != FExactCache.constEnd()) {
+        FRecentCache.Remember(aName, *exact);
         return &*exact;
+    }
     const auto it = FCache.constFind(TCmpName(aName));
     if (it == FCache.constEnd())
         return nullptr;

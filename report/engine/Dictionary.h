@@ -15,6 +15,7 @@
 #include "platform/core/Stream.h"
 #include "platform/core/Strings.h"
 #include "report/model/Dataset.h"
+#include "report/model/RecentNames.h"
 #include "report/model/Variables.h"
 #include "report/model/ZStreams.h"
 
@@ -145,6 +146,8 @@ private:
     // build asks the same names row after row, and an exact hash needs no
     // case folding. Emptied whenever FCache changes.
     QHash<QString, TDQCacheItem> FExactCache;
+    // The latest of those, looked at first; emptied with them.
+    TDQRecentNames<TDQCacheItem> FRecentCache;
     // The FCache entry for aName (through FExactCache), null without one.
     const TDQCacheItem *FindCached(const QString &aName);
     QMap<QString, QString> FExprCache;

@@ -9,8 +9,6 @@
 #include <mutex>
 #include <vector>
 
-#include <zlib.h>
-
 #include "platform/core/Exception.h"
 #include "platform/core/Rounding.h"
 #include "platform/core/StringTable.h"
@@ -70,70 +68,11 @@ TZCompressionLevel ZLevel(TDQCompressionLevel Level)
     return zcDefault;
 }
 
-// One deflater per thread, kept for the next page: making one costs a few
-// hundred kilobytes of zeroed tables that freeing hands back to the system,
-// and a build compresses every page. A reset clears it for the next page.
-struct TPageDeflater
-{
-    z_stream Z{};
-    int Level = -2;  // no stream yet
-    std::vector<unsigned char> Out;
-    ~TPageDeflater()
-    {
-        if (Level != -2)
-            deflateEnd(&Z);
-    }
-    void Prepare(int aLevel)
-    {
-        if (Level == aLevel && deflateReset(&Z) == Z_OK)
-            return;
-        if (Level != -2)
-            deflateEnd(&Z);
-        Level = -2;
-        Z = z_stream{};
-        const int rc = deflateInit(&Z, aLevel);
-        if (rc != Z_OK)
-            throw EZCompressionError(ZErrorMessage(rc));
-        Level = aLevel;
-    }
-};
-
-int ZlibLevel(TZCompressionLevel Level)
-{
-    switch (Level) {
-    case zcNone: return 0;
-    case zcFastest: return 1;
-    case zcMax: return 9;
-    case zcDefault: break;
-    }
-    return Z_DEFAULT_COMPRESSION;
-}
-
-// The zlib stream of a page's bytes, made in one call into a buffer large
-// enough for any outcome; the result holds the compressed bytes only.
+// The zlib stream of a page's bytes, made in one call by the thread's kept
+// deflater; the result holds the compressed bytes only.
 QByteArray Deflate(const QByteArray &In, TZCompressionLevel Level)
 {
-    thread_local TPageDeflater d;
-    d.Prepare(ZlibLevel(Level));
-    const uLong bound = deflateBound(&d.Z, static_cast<uLong>(In.size()));
-    // The thread keeps an output buffer of ordinary page sizes; a rare huge
-    // page gets one of its own that goes with it.
-    constexpr uLong KeptOutput = 8 << 20;
-    std::vector<unsigned char> once;
-    std::vector<unsigned char> &out = bound <= KeptOutput ? d.Out : once;
-    if (out.size() < bound)
-        out.resize(bound);
-    d.Z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(In.constData()));
-    d.Z.avail_in = static_cast<uInt>(In.size());
-    d.Z.next_out = out.data();
-    d.Z.avail_out = static_cast<uInt>(out.size());
-    const int rc = deflate(&d.Z, Z_FINISH);
-    if (rc != Z_STREAM_END) {
-        d.Level = -2;
-        deflateEnd(&d.Z);
-        throw EZCompressionError(ZErrorMessage(rc == Z_OK ? Z_BUF_ERROR : rc));
-    }
-    return QByteArray(reinterpret_cast<const char *>(out.data()), static_cast<qsizetype>(d.Z.total_out));
+    return DQZCompressBuffer(In.constData(), In.size(), Level);
 }
 
 std::atomic<TDQPageDeflate> PageDeflate{&Deflate};

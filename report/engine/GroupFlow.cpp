@@ -33,14 +33,28 @@ void DQOpenGroups(TDQBand *aFrom, int32_t aPageNo, TDQBandStack &aStack)
     }
 }
 
+namespace {
+
+// The group value stays the same. Equal texts (the usual case: most rows
+// keep their group) need no collating comparison.
+bool SameGroupValue(const Variant &aNow, const Variant &aLast)
+{
+    if (aNow.IsNull() || aLast.IsNull())
+        return aNow.IsNull() == aLast.IsNull();
+    if (aNow.IsString() && aLast.IsString() && aNow.AsString() == aLast.AsString())
+        return true;
+    return aNow == aLast;
+}
+
+} // namespace
+
 TDQBand *DQChangedGroup(TDQReport *aReport, TDQBand *aBand, bool aAtEnd)
 {
     for (TDQBand *g = aBand->Run().FFirstGroup; g; g = g->Run().FNextGroup) {
         const Variant &last = g->Run().FLastGroupValue;
         if (aAtEnd || last.IsEmpty())
             return g;
-        const Variant now = aReport->Parser()->CalcOPZ(g->FGroupCondition);
-        if (now.IsNull() != last.IsNull() || (!now.IsNull() && !(now == last)))
+        if (!SameGroupValue(aReport->Parser()->CalcOPZ(g->FGroupCondition), last))
             return g;
     }
     return nullptr;

@@ -12,6 +12,7 @@
 #include "report/engine/EndPages.h"
 #include "report/engine/PageGenerator.h"
 #include "report/engine/Pages.h"
+#include "report/model/KindCast.h"
 #include "report/model/ObjectFactory.h"
 #include "report/model/OutlineSubReport.h"
 #include "report/model/ReportStream.h"
@@ -289,7 +290,9 @@ void TDQPageGenerator::MakePageOutline()
 
 void TDQBand::MakeOutlineText()
 {
-    auto *report = dynamic_cast<TDQReport *>(FParentReport);
+    if (FOutlineText.isEmpty())
+        return;
+    auto *report = DQ_KIND_CAST(TDQReport, FParentReport);
     TDQReportPage *page = ReportPage();
     TDQPageGenerator *gen = page ? page->Generator() : nullptr;
     if (FOutlineText.isEmpty() || !report || !gen || !gen->FCurrentEndPages)

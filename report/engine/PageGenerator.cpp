@@ -92,9 +92,17 @@ bool TDQBand::LeftOutByPrintCondition() const
     }
 }
 
-TDQReportPage *TDQBand::ReportPage() const
+TDQReportPage *TDQBand::FindReportPage() const
 {
-    return DQ_KIND_CAST(TDQReportPage, FParentPage ? FParentPage->PageObject() : nullptr);
+    if (!FParentPage)
+        return nullptr;
+    // The same parent object of the same class gives the same page
+    // (ReportPage); the class is compared too so that a page freed and
+    // another made at its address is looked at afresh.
+    FReportPage = DQ_KIND_CAST(TDQReportPage, FParentPage->PageObject());
+    FReportPageOf = FParentPage;
+    FReportPageOfType = &typeid(*FParentPage);
+    return FReportPage;
 }
 
 TDQBandRun &TDQBand::Run() const

@@ -690,6 +690,15 @@ void TDQReport::InternalOnBeforePrint(QStringList &aLines, TDQView *aView)
         FOnBeforePrint(aLines, aView);
 }
 
+bool TDQReport::BeforePrintRelayed(TDQView *aView)
+{
+    if (FOnBeforePrint)
+        return true;
+    // Without a handler only a blob field of the object is loaded.
+    auto *rv = DQ_KIND_CAST(TDQReportView, aView);
+    return rv && !rv->OutputOnly && rv->IsBlobField;
+}
+
 void TDQReport::InternalOnAfterPrint(TDQView *aView)
 {
     auto *rv = DQ_KIND_CAST(TDQReportView, aView);

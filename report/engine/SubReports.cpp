@@ -16,6 +16,7 @@
 #include "report/engine/PageGenerator.h"
 #include "report/engine/PagePreparation.h"
 #include "report/engine/Pages.h"
+#include "report/model/KindCast.h"
 #include "report/model/OutlineSubReport.h"
 
 namespace {
@@ -247,7 +248,9 @@ void TDQPageGenerator::EndPageEvents()
 
 bool TDQBand::PrintSubReports()
 {
-    auto *report = dynamic_cast<TDQReport *>(FParentReport);
+    if (Run().FSubReports.isEmpty())
+        return false;
+    auto *report = DQ_KIND_CAST(TDQReport, FParentReport);
     TDQReport *master = MasterOf(report);
     TDQReportPage *page = ReportPage();
     TDQPageGenerator *gen = page ? page->Generator() : nullptr;

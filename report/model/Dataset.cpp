@@ -1,6 +1,7 @@
 #include "report/model/Dataset.h"
 
 #include <QtEndian>
+#include <typeinfo>
 
 #include "platform/core/SysUtils.h"
 #include "platform/gui/Picture.h"
@@ -165,7 +166,7 @@ void TDQUserDataset::Init()
 {
     FInUse = true;
     FUsedFieldsKnown = false;
-    FFoundFields.clear();
+    ForgetFoundFields();
     TDQDataset::Init();
 }
 
@@ -174,8 +175,14 @@ void TDQUserDataset::Exit()
     FInUse = false;
     FUsedFieldsKnown = false;
     FUsedFields.Clear();
-    FFoundFields.clear();
+    ForgetFoundFields();
     TDQDataset::Exit();
+}
+
+void TDQUserDataset::ForgetFoundFields()
+{
+    FFoundFields.clear();
+    FRecentFields.Clear();
 }
 
 QString TDQUserDataset::FindField(const QString &aName)
@@ -186,9 +193,13 @@ QString TDQUserDataset::FindField(const QString &aName)
     // on the names handed out at the start alone.
     const bool memo = FInUse && FFieldAlias->Count() == 0 && FFieldList->Count() == 0;
     if (memo && FUsedFieldsKnown) {
+        if (const QString *recent = FRecentFields.Find(aName))
+            return *recent;
         const auto it = FFoundFields.constFind(aName);
-        if (it != FFoundFields.constEnd())
+        if (it != FFoundFields.constEnd()) {
+            FRecentFields.Remember(aName, *it);
             return *it;
+        }
     }
     QString field;
     if (AliasedField(aName, field))
@@ -199,15 +210,17 @@ QString TDQUserDataset::FindField(const QString &aName)
             return TDQDataset::FindField(aName);
         if (!FUsedFieldsKnown) {
             FUsedFields.Clear();
-            FFoundFields.clear();
+            ForgetFoundFields();
             FOnGetFieldsList(this, &FUsedFields);
             FUsedFieldsKnown = true;
         }
         fields = &FUsedFields;
     }
     const QString found = ListedField(fields, aName);
-    if (memo && FFoundFields.size() < 1024)
+    if (memo && FFoundFields.size() < 1024) {
         FFoundFields.insert(aName, found);
+        FRecentFields.Remember(aName, found);
+    }
     return found;
 }
 
@@ -235,9 +248,16 @@ QString TDQUserDataset::GetFieldDisplayText(const QString &aName)
 {
     QString text;
     const QString real = GetRealFieldName(aName);
-    // A data set that only hands out values shows them as text.
-    if (!FOnGetFieldDisplayText)
-        return VarToStr(GetFieldValue(aName));
+    // A data set that only hands out values shows them as text. This class
+    // itself asks its event with the name found above; a subclass may
+    // answer values its own way.
+    if (!FOnGetFieldDisplayText) {
+        if (typeid(*this) != typeid(TDQUserDataset))
+            return VarToStr(GetFieldValue(aName));
+        Variant value;
+        FOnGetFieldValue(this, real, value);
+        return VarToStr(value);
+    }
     FOnGetFieldDisplayText(this, real, text);
     return text;
 }

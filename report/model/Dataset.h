@@ -11,6 +11,7 @@
 
 #include "platform/core/Strings.h"
 #include "report/model/Persistent.h"
+#include "report/model/RecentNames.h"
 
 enum TDQRangeBegin { dqrbFirst, dqrbCurrent, dqrbDefault };
 enum TDQRangeEnd { dqreLast, dqreCurrent, dqreCount, dqreDefault };
@@ -134,6 +135,9 @@ private:
     // lines and no fixed field list then), so each row does not compare
     // them again; emptied with them.
     QHash<QString, QString> FFoundFields;
+    // The latest of those answers, looked at first.
+    TDQRecentNames<QString> FRecentFields;
+    void ForgetFoundFields();
 };
 
 // The bytes of a variant byte array into the stream, which is rewound.

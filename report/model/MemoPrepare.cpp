@@ -3,6 +3,8 @@
 #include "report/model/MemoView.h"
 #include "report/model/MemoLines.h"
 
+#include <optional>
+
 #include "platform/core/Exception.h"
 #include "platform/core/Rounding.h"
 #include "platform/core/SysUtils.h"
@@ -47,6 +49,14 @@ bool Holds(const Variant &V)
 }
 
 int32_t PxToMM(int Px) { return DQToMMThousandths(Px, dqutScreenPixels); }
+
+bool HasLineBreak(const QString &aText)
+{
+    for (const QChar c : aText)
+        if (c == u'\r' || c == u'\n')
+            return true;
+    return false;
+}
 
 } // namespace
 
@@ -95,7 +105,9 @@ void TDQCustomMemoView::GetMemoVariables()
         }
     }
     if (!changed) {
-        if (TDQCustomReport *host = FParentReport) {
+        // The report's relay sees a copy of the template lines; when it has
+        // nothing to do, the copy is skipped and the lines are expanded.
+        if (TDQCustomReport *host = FParentReport; host && host->BeforePrintRelayed(this)) {
             FMemo1->Assign(FMemo.get());
             const QStringList before = DQMemoLinesToList(FMemo1.get());
             QStringList lines = before;
@@ -136,17 +148,46 @@ void TDQCustomMemoView::ExpandMemoVariables()
         host->SetEmptyTable(false);
     }
     if (GetDBFieldOnly() && FDataSet && !FDataFieldName.isEmpty() && !OutputOnly) {
-        if (host)
-            FMemo1->SetText(host->InternalOnGetDataFieldValue(this, FDataSet, FDataFieldName));
+        if (host) {
+            const QString value = host->InternalOnGetDataFieldValue(this, FDataSet, FDataFieldName);
+            if (HasLineBreak(value)) {
+                FMemo1->SetText(value);
+            } else {
+                if (FMemo1->Count() > 0)
+                    FMemo1->Clear();
+                if (!value.isEmpty())
+                    FMemo1->Add(value);
+            }
+        }
     } else {
-        QString text;
-        for (int i = 0; i < FMemo->Count(); ++i) {
+        // Expanded lines without breaks are the working lines as they are;
+        // a value with breaks makes more lines of its own.
+        const int count = FMemo->Count();
+        QString lines[4];
+        QStringList more;
+        bool breaks = false;
+        for (int i = 0; i < count; ++i) {
             QString line = FMemo->Strings(i);
             if (!line.isEmpty() && !GetTextOnly())
                 ExpandVariables(line);
-            text += line + QStringLiteral("\r\n");
+            breaks = breaks || HasLineBreak(line);
+            if (i < 4)
+                lines[i] = std::move(line);
+            else
+                more.append(std::move(line));
         }
-        FMemo1->SetText(text);
+        const auto lineAt = [&](int i) -> const QString & { return i < 4 ? lines[i] : more[i - 4]; };
+        if (breaks) {
+            QString text;
+            for (int i = 0; i < count; ++i)
+                text += lineAt(i) + QStringLiteral("\r\n");
+            FMemo1->SetText(text);
+        } else {
+            if (FMemo1->Count() > 0)
+                FMemo1->Clear();
+            for (int i = 0; i < count; ++i)
+                FMemo1->Add(lineAt(i));
+        }
     }
     if (FMemo1->Count() == 1 && FMemo1->Strings(0).isEmpty())
         FMemo1->Clear();
@@ -291,8 +332,15 @@ void TDQCustomMemoView::PlaceOnEndPage(TStream *Stream)
     if (!FVisible)
         return;
 
-    TFont savedFont;
-    savedFont.Assign(FFont.get());
+    // The font is put aside only where this placement may change it: a
+    // highlight, a link or tag whose expressions a script may answer, a
+    // split part or a font scaled to the height. Most objects have none.
+    std::optional<TFont> savedFont;
+    if (!FHighlight->Condition().isEmpty() || !FUrl.isEmpty() || !FTagStr.isEmpty() || DrawMode == dqdmPart ||
+        FScaleFontType == dqstByHeight) {
+        savedFont.emplace();
+        savedFont->Assign(FFont.get());
+    }
     struct Restore
     {
         TDQCustomMemoView *V;
@@ -302,11 +350,12 @@ void TDQCustomMemoView::PlaceOnEndPage(TStream *Stream)
         ~Restore()
         {
             V->FFillColor = Fill;
-            V->FFont->Assign(Font);
+            if (Font)
+                V->FFont->Assign(Font);
             V->FUrl = Url;
             V->FTagStr = Tag;
         }
-    } restore{this, &savedFont, FFillColor, FUrl, FTagStr};
+    } restore{this, savedFont ? &*savedFont : nullptr, FFillColor, FUrl, FTagStr};
     if (HighlightHolds()) {
         FFont->Assign(FHighlight->Font());
         FFillColor = FHighlight->Color();

@@ -424,8 +424,13 @@ void TDQParser::GetValue(const QString &Name, Variant &Value)
 
 bool TDQParser::SingleName(const QString &aOPZ, QString &aName)
 {
+    if (const QString *recent = FRecentSingleNames.Find(aOPZ)) {
+        aName = *recent;
+        return true;
+    }
     const auto it = FSingleNames.constFind(aOPZ);
     if (it != FSingleNames.constEnd()) {
+        FRecentSingleNames.Remember(aOPZ, *it);
         aName = *it;
         return true;
     }

@@ -14,6 +14,7 @@
 
 #include "platform/core/Exception.h"
 #include "report/model/Persistent.h"
+#include "report/model/RecentNames.h"
 
 // A malformed expression or one the evaluator cannot finish.
 DQ_DECLARE_EXCEPTION(EDQParserError, Exception)
@@ -79,6 +80,7 @@ private:
     // (a group condition, a summed field), with that name: evaluated
     // row after row, they go straight to the name's value.
     QHash<QString, QString> FSingleNames;
+    TDQRecentNames<QString> FRecentSingleNames;
     // Texts looked at that are not such a name.
     QSet<QString> FNotSingleNames;
     bool SingleName(const QString &aOPZ, QString &aName);

@@ -104,6 +104,9 @@ public:
     virtual QString InternalOnGetValue(TDQView *View, const QString &Expression) = 0;
     // The report's before-print handling of an object's computed text.
     virtual void InternalOnBeforePrint(QStringList &Memo, TDQView *View) = 0;
+    // Whether that handling can touch the object at all; when not, an
+    // object expands its lines without handing them over first.
+    virtual bool BeforePrintRelayed(TDQView *View) { return View != nullptr; }
     // The value of an expression in reverse-Polish form (a report without
     // a parser answers with the value's text).
     virtual Variant CalcOPZValue(const QString &OPZ) { return Variant(CalcOPZText(OPZ)); }

@@ -133,8 +133,9 @@ void DQWriteString(TStream *Stream, const QString &Text, const QString &FieldNam
                               .arg(FieldName.isEmpty() ? QStringLiteral("string") : FieldName)
                               .arg(Text.size())
                               .arg(DQMaxStringLength));
-    DQWriteWord(Stream, static_cast<uint16_t>(Text.size() + 2));
-    DQWriteWord(Stream, 0xFFFF);
+    const uint16_t n = static_cast<uint16_t>(Text.size() + 2);
+    const unsigned char head[4] = {uint8_t(n), uint8_t(n >> 8), 0xFF, 0xFF};
+    Put(Stream, head, sizeof head);
     WriteUtf16(Stream, Text);
 }
 
@@ -243,6 +244,44 @@ void DQReadUnicodeMemo(TStream *Stream, TStrings *Lines)
 
 void DQWriteUnicodeMemo(TStream *Stream, TStrings *Lines)
 {
+    // Short plain ASCII lines (most prepared texts) go straight into the
+    // bytes DQWriteUnicodeMemoText writes for their joined text.
+    {
+        unsigned char bytes[5 + 512];
+        int32_t n = 0;
+        bool ascii = true;
+        const int count = Lines->Count();
+        for (int i = 0; i < count && ascii; ++i) {
+            const QString line = Lines->Strings(i);
+            const qsizetype len = line.size();
+            if (n + len + 2 > 512) {
+                ascii = false;
+                break;
+            }
+            const QChar *u = line.constData();
+            unsigned char *out = bytes + 5 + n;
+            for (qsizetype k = 0; k < len; ++k) {
+                const char16_t c = u[k].unicode();
+                if (c >= 0x80) {
+                    ascii = false;
+                    break;
+                }
+                out[k] = static_cast<unsigned char>(c);
+            }
+            out[len] = '\r';
+            out[len + 1] = '\n';
+            n += int32_t(len) + 2;
+        }
+        if (ascii && n > 0) {
+            bytes[0] = 18;
+            bytes[1] = uint8_t(n);
+            bytes[2] = uint8_t(n >> 8);
+            bytes[3] = 0;
+            bytes[4] = 0;
+            Put(Stream, bytes, 5 + n);
+            return;
+        }
+    }
     // The lines as DQLinesToText joins them, without the list between.
     QString text;
     for (int i = 0; i < Lines->Count(); ++i) {

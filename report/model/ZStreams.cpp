@@ -2,7 +2,13 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 struct TCustomZStream::ZState
 {
@@ -33,7 +39,139 @@ int Check(int Code)
     return Code;
 }
 
+constexpr uint32_t AdlerBase = 65521;
+// Most bytes the sums take before they must be reduced (as zlib's NMAX).
+constexpr size_t AdlerBlock = 5552;
+
+uint32_t AdlerScalar(uint32_t Adler, const unsigned char *P, size_t N)
+{
+    uint32_t s1 = Adler & 0xFFFF, s2 = Adler >> 16;
+    while (N > 0) {
+        const size_t n = N < AdlerBlock ? N : AdlerBlock;
+        N -= n;
+        for (size_t i = 0; i < n; ++i) {
+            s1 += P[i];
+            s2 += s1;
+        }
+        P += n;
+        s1 %= AdlerBase;
+        s2 %= AdlerBase;
+    }
+    return (s2 << 16) | s1;
+}
+
+// The thread's raw deflater: the deflate data alone, header and checksum
+// being written around it.
+struct TRawDeflater
+{
+    z_stream Z{};
+    int Level = -2; // no stream yet
+    std::vector<unsigned char> Out;
+    ~TRawDeflater()
+    {
+        if (Level != -2)
+            deflateEnd(&Z);
+    }
+    void Prepare(int aLevel)
+    {
+        if (Level == aLevel && deflateReset(&Z) == Z_OK)
+            return;
+        if (Level != -2)
+            deflateEnd(&Z);
+        Level = -2;
+        Z = z_stream{};
+        // The window and memory of deflateInit, without the zlib wrapper.
+        Check<EZCompressionError>(deflateInit2(&Z, aLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY));
+        Level = aLevel;
+    }
+};
+
+// The two header bytes deflateInit's stream starts with at the level.
+void ZlibHeader(int aLevel, unsigned char *aOut)
+{
+    const int level = aLevel == Z_DEFAULT_COMPRESSION ? 6 : aLevel;
+    const unsigned flags = level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
+    unsigned header = (Z_DEFLATED + ((MAX_WBITS - 8) << 4)) << 8 | flags << 6;
+    header += 31 - header % 31;
+    aOut[0] = static_cast<unsigned char>(header >> 8);
+    aOut[1] = static_cast<unsigned char>(header);
+}
+
 } // namespace
+
+uint32_t DQAdler32(uint32_t Adler, const void *Data, size_t Size)
+{
+    auto *p = static_cast<const unsigned char *>(Data);
+#if defined(__SSE2__)
+    // Sixteen bytes a step. For bytes b0..b15 the sums grow by
+    // s1 += b0 + ... + b15 and s2 += 16 * s1(before) + 16 b0 + 15 b1 + ... + b15;
+    // within a block the vector lanes hold the byte sums, the sums of the
+    // s1 seen before each step and the weighted sums, all far from overflow.
+    uint64_t s1 = Adler & 0xFFFF, s2 = Adler >> 16;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i weightsLo = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+    const __m128i weightsHi = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+    while (Size >= 16) {
+        const size_t steps = std::min(Size / 16, AdlerBlock / 16);
+        Size -= steps * 16;
+        __m128i vs1 = zero, vps = zero, vs2 = zero;
+        for (size_t i = 0; i < steps; ++i, p += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            vps = _mm_add_epi32(vps, vs1);
+            vs1 = _mm_add_epi32(vs1, _mm_sad_epu8(bytes, zero));
+            vs2 = _mm_add_epi32(vs2, _mm_madd_epi16(_mm_unpacklo_epi8(bytes, zero), weightsLo));
+            vs2 = _mm_add_epi32(vs2, _mm_madd_epi16(_mm_unpackhi_epi8(bytes, zero), weightsHi));
+        }
+        alignas(16) uint32_t a[4], b[4], c[4];
+        _mm_store_si128(reinterpret_cast<__m128i *>(a), vs1);
+        _mm_store_si128(reinterpret_cast<__m128i *>(b), vps);
+        _mm_store_si128(reinterpret_cast<__m128i *>(c), vs2);
+        const uint64_t sum = uint64_t(a[0]) + a[1] + a[2] + a[3];
+        const uint64_t before = uint64_t(b[0]) + b[1] + b[2] + b[3];
+        const uint64_t weighted = uint64_t(c[0]) + c[1] + c[2] + c[3];
+        s2 = (s2 + s1 * 16 * steps + 16 * before + weighted) % AdlerBase;
+        s1 = (s1 + sum) % AdlerBase;
+    }
+    return AdlerScalar(uint32_t(s2 << 16 | s1), p, Size);
+#else
+    return AdlerScalar(Adler, p, Size);
+#endif
+}
+
+QByteArray DQZCompressBuffer(const void *Data, int64_t Size, TZCompressionLevel Level)
+{
+    if (Size < 0 || Size > std::numeric_limits<int32_t>::max())
+        throw EZCompressionError(ZErrorMessage(Z_BUF_ERROR));
+    thread_local TRawDeflater d;
+    const int level = ZLevel(Level);
+    d.Prepare(level);
+    const uLong bound = deflateBound(&d.Z, static_cast<uLong>(Size)) + 6;
+    // The thread keeps an output buffer of ordinary sizes; a rare huge
+    // input gets one of its own that goes with it.
+    constexpr uLong KeptOutput = 8 << 20;
+    std::vector<unsigned char> once;
+    std::vector<unsigned char> &out = bound <= KeptOutput ? d.Out : once;
+    if (out.size() < bound)
+        out.resize(bound);
+    ZlibHeader(level, out.data());
+    d.Z.next_in = const_cast<Bytef *>(static_cast<const Bytef *>(Data));
+    d.Z.avail_in = static_cast<uInt>(Size);
+    d.Z.next_out = out.data() + 2;
+    d.Z.avail_out = static_cast<uInt>(out.size() - 6);
+    const int rc = deflate(&d.Z, Z_FINISH);
+    if (rc != Z_STREAM_END) {
+        d.Level = -2;
+        deflateEnd(&d.Z);
+        throw EZCompressionError(ZErrorMessage(rc == Z_OK ? Z_BUF_ERROR : rc));
+    }
+    const size_t n = 2 + d.Z.total_out;
+    const uint32_t adler = DQAdler32(1, Data, static_cast<size_t>(Size));
+    out[n] = static_cast<unsigned char>(adler >> 24);
+    out[n + 1] = static_cast<unsigned char>(adler >> 16);
+    out[n + 2] = static_cast<unsigned char>(adler >> 8);
+    out[n + 3] = static_cast<unsigned char>(adler);
+    return QByteArray(reinterpret_cast<const char *>(out.data()), static_cast<qsizetype>(n + 4));
+}
 
 QString ZErrorMessage(int Code)
 {

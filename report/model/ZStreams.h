@@ -2,6 +2,7 @@
 // Deflate streams in the zlib format (RFC 1950): a write-only stream that
 // compresses into a target stream and a read-only one that inflates a
 // source stream.
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -19,6 +20,16 @@ enum TZStrategy { zsDefault, zsFiltered, zsHuffman, zsRLE };
 
 // Message of a negative zlib result code ("data error" for -3).
 QString ZErrorMessage(int Code);
+
+// The Adler-32 checksum of the zlib format, going on from Adler (1 for a
+// new one).
+uint32_t DQAdler32(uint32_t Adler, const void *Data, size_t Size);
+// The zlib stream of Size bytes at the level, made in one call: byte for
+// byte what zlib's own one-call compression gives for them. Each
+// thread keeps its deflater and output buffer for the next call, so that a
+// build compressing page after page makes no tables and buffers anew.
+// Raises EZCompressionError on failure (Size beyond 2^31 - 1 among them).
+QByteArray DQZCompressBuffer(const void *Data, int64_t Size, TZCompressionLevel Level);
 
 class TCustomZStream : public TStream
 {
