@@ -6,15 +6,13 @@
 #include <QThread>
 
 #include <cups/cups.h>
-#include <dlfcn.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <memory>
-#include <mutex>
 #include <vector>
 
+#include "platform/core/LazyLibrary.h"
 #include "platform/print/PdfPageWriter.h"
 
 namespace {
@@ -41,69 +39,27 @@ struct CupsLibrary
 #undef DQ_CUPS_ENTRY
 };
 
-struct CupsLoader
+const char *ResolveCups(void *Handle, CupsLibrary &Lib)
 {
-    std::mutex Lock;
-    QByteArray File = QByteArrayLiteral("libcups.so.2");
-    bool Tried = false;
-    QString Error;
-    std::atomic<const CupsLibrary *> Loaded{nullptr};
-    // Every table made, the current one last: one handed out stays valid
-    // after a test names another file, as another thread may be using it.
-    std::vector<std::unique_ptr<const CupsLibrary>> Tables;
-};
+#define DQ_CUPS_RESOLVE(name) \
+    if (!(Lib.name = reinterpret_cast<decltype(Lib.name)>(DQLibrarySymbol(Handle, #name)))) \
+        return #name;
+    DQ_CUPS_FUNCTIONS(DQ_CUPS_RESOLVE)
+#undef DQ_CUPS_RESOLVE
+    return nullptr;
+}
 
-// Never destroyed: connections and jobs closed by other objects' destructors
-// at exit still find their table.
-CupsLoader &Loader()
+// Never destroyed: jobs closed by other objects' destructors at exit still
+// find their table.
+TDQLazyLibrary<CupsLibrary> &Loader()
 {
-    static CupsLoader *loader = new CupsLoader;
+    static auto *loader = new TDQLazyLibrary<CupsLibrary>("libcups.so.2", "printing", &ResolveCups);
     return *loader;
 }
 
-// The table, the library loaded on the first call; null when it cannot be
-// loaded or lacks a function (CupsLoadError says which). A loaded library
-// stays for the life of the process, and so does its table.
-const CupsLibrary *LoadCups()
-{
-    CupsLoader &l = Loader();
-    if (const CupsLibrary *lib = l.Loaded.load(std::memory_order_acquire))
-        return lib;
-    std::lock_guard guard(l.Lock);
-    if (l.Tried)
-        return l.Loaded.load(std::memory_order_acquire);
-    l.Tried = true;
-    void *handle = dlopen(l.File.constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char *reason = dlerror();
-        l.Error = QStringLiteral("the printing library %1 cannot be loaded (%2)")
-                      .arg(QString::fromLocal8Bit(l.File), reason ? QString::fromLocal8Bit(reason) : QStringLiteral("not found"));
-        return nullptr;
-    }
-    auto lib = std::make_unique<CupsLibrary>();
-    const char *missing = nullptr;
-#define DQ_CUPS_RESOLVE(name) \
-    if (!missing && !(lib->name = reinterpret_cast<decltype(lib->name)>(dlsym(handle, #name)))) \
-        missing = #name;
-    DQ_CUPS_FUNCTIONS(DQ_CUPS_RESOLVE)
-#undef DQ_CUPS_RESOLVE
-    if (missing) {
-        l.Error = QStringLiteral("the printing library %1 has no function %2")
-                      .arg(QString::fromLocal8Bit(l.File), QString::fromLatin1(missing));
-        dlclose(handle);
-        return nullptr;
-    }
-    l.Loaded.store(lib.get(), std::memory_order_release);
-    l.Tables.push_back(std::move(lib));
-    return l.Tables.back().get();
-}
+const CupsLibrary *LoadCups() { return Loader().Load(); }
 
-QString CupsLoadError()
-{
-    CupsLoader &l = Loader();
-    std::lock_guard guard(l.Lock);
-    return l.Error;
-}
+QString CupsLoadError() { return Loader().Error(); }
 
 // The loaded table. Every use below starts from a destination, which only a
 // loaded library gives; should the library still be missing, the caller
@@ -372,12 +328,7 @@ private:
 
 void CupsPrintBackend::SetLibraryFile(const QString &File)
 {
-    CupsLoader &l = Loader();
-    std::lock_guard guard(l.Lock);
-    l.File = QFile::encodeName(File);
-    l.Tried = false;
-    l.Error.clear();
-    l.Loaded.store(nullptr, std::memory_order_release);
+    Loader().SetFile(QFile::encodeName(File));
 }
 
 QString CupsPrintBackend::LibraryError()
