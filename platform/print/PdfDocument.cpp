@@ -33,7 +33,7 @@ constexpr char kDigitPairs[] = "000102030405060708091011121314151617181920212223
                                "8081828384858687888990919293949596979899";
 
 // Writes the decimal digits of N backwards, ending at End; the first digit.
-char *DigitsBackwards(char *End, unsigned long long N)
+Q_ALWAYS_INLINE char *DigitsBackwards(char *End, unsigned long long N)
 {
     while (N >= 100) {
         const unsigned pair = static_cast<unsigned>(N % 100) * 2;
@@ -54,7 +54,7 @@ char *DigitsBackwards(char *End, unsigned long long N)
 // The scaled, rounded value N (N / 10^Decimals) written backwards, ending at
 // End: the whole part, then the fraction without trailing zeros.
 template <unsigned Scale, int Decimals>
-char *ScaledBackwards(char *End, unsigned long long N)
+Q_ALWAYS_INLINE char *ScaledBackwards(char *End, unsigned long long N)
 {
     unsigned long long whole = N / Scale;
     unsigned long long frac = N % Scale;
@@ -114,8 +114,10 @@ void Hex4(QByteArray &out, unsigned v)
 
 int PdfFormatNumber(double Value, int Decimals, char *Out)
 {
-    char buf[PdfNumberMaxLength];
-    char *const end = buf + sizeof buf;
+    // The digits end in the middle of buf, so that a fixed-size copy from
+    // the first one stays inside it.
+    char buf[2 * PdfNumberMaxLength] = {};
+    char *const end = buf + PdfNumberMaxLength;
     char *p;
     // Most numbers are whole pixels: written without scaling (the same
     // digits, as a whole number times a power of ten rounds to itself).
@@ -126,9 +128,8 @@ int PdfFormatNumber(double Value, int Decimals, char *Out)
             p = DigitsBackwards(end, static_cast<unsigned long long>(whole < 0 ? -whole : whole));
             if (whole < 0)
                 *--p = '-';
-            const int length = static_cast<int>(end - p);
-            std::memcpy(Out, p, static_cast<size_t>(length));
-            return length;
+            std::memcpy(Out, p, PdfNumberMaxLength);
+            return static_cast<int>(end - p);
         }
     } else {
         Value = 0;
@@ -149,9 +150,8 @@ int PdfFormatNumber(double Value, int Decimals, char *Out)
     // so it never reads "-0".
     if (negative)
         *--p = '-';
-    const int length = static_cast<int>(end - p);
-    std::memcpy(Out, p, static_cast<size_t>(length));
-    return length;
+    std::memcpy(Out, p, PdfNumberMaxLength);
+    return static_cast<int>(end - p);
 }
 
 void PdfBytes::Grow(size_t Length)

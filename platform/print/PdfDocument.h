@@ -35,8 +35,9 @@ class PdfDocumentWriter;
 
 // Numbers as PDF writes them: at most three (or Decimals, clamped to 0..4)
 // decimals, rounded half away from zero, no trailing zeros, no exponent;
-// "0" for values that are not finite or beyond a trillion. Writes at most
-// PdfNumberMaxLength bytes into Out and returns how many.
+// "0" for values that are not finite or beyond a trillion. Writes the
+// number at the start of Out, which must have room for PdfNumberMaxLength
+// bytes (all of them may be overwritten), and returns its length.
 inline constexpr int PdfNumberMaxLength = 24;
 int PdfFormatNumber(double Value, int Decimals, char *Out);
 
