@@ -488,9 +488,13 @@ void PdfDocumentWriter::Finish()
         res += ">>";
     }
     if (!FPatterns.isEmpty()) {
+        // By object number: the hash's order changes from run to run, and
+        // the same document should give the same bytes.
+        QList<int> patterns = FPatterns.values();
+        std::sort(patterns.begin(), patterns.end());
         res += " /Pattern <<";
-        for (auto it = FPatterns.cbegin(); it != FPatterns.cend(); ++it)
-            res += " /P" + QByteArray::number(it.value()) + " " + QByteArray::number(it.value()) + " 0 R";
+        for (int object : patterns)
+            res += " /P" + QByteArray::number(object) + " " + QByteArray::number(object) + " 0 R";
         res += ">> /ColorSpace <</CsP [/Pattern /DeviceRGB]>>";
     }
     Write(res + ">>\nendobj\n");
