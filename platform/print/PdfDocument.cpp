@@ -166,13 +166,16 @@ void PdfBytes::Grow(size_t Length)
 
 void PdfBytes::AppendInt(long long Value)
 {
-    char buf[PdfNumberMaxLength];
-    char *const end = buf + sizeof buf;
+    // As in PdfFormatNumber: a fixed-size copy from the first digit.
+    char buf[2 * PdfNumberMaxLength] = {};
+    char *const end = buf + PdfNumberMaxLength;
     char *p = DigitsBackwards(end, Value < 0 ? 0ULL - static_cast<unsigned long long>(Value)
                                              : static_cast<unsigned long long>(Value));
     if (Value < 0)
         *--p = '-';
-    Append(p, static_cast<size_t>(end - p));
+    Ensure(PdfNumberMaxLength);
+    std::memcpy(FData.get() + FSize, p, PdfNumberMaxLength);
+    FSize += static_cast<size_t>(end - p);
 }
 
 void PdfBytes::AppendHex4(unsigned Value)
