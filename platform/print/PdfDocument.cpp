@@ -16,8 +16,9 @@
 #include <libdeflate.h>
 
 #include <algorithm>
-#include <charconv>
+#include <array>
 #include <cmath>
+#include <unordered_map>
 
 #include "platform/core/GuiOnDemand.h"
 #include "platform/gui/CharGlyphs.h"
@@ -26,35 +27,58 @@
 
 namespace {
 
-// Numbers as PDF writes them: at most three (or Decimals, up to four)
-// decimals, no trailing zeros. Most are whole pixels and take the short way.
+// Two decimal digits per entry: "00" "01" ... "99".
+constexpr char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                               "8081828384858687888990919293949596979899";
+
+// Writes the decimal digits of N backwards, ending at End; the first digit.
+Q_ALWAYS_INLINE char *DigitsBackwards(char *End, unsigned long long N)
+{
+    while (N >= 100) {
+        const unsigned pair = static_cast<unsigned>(N % 100) * 2;
+        N /= 100;
+        *--End = kDigitPairs[pair + 1];
+        *--End = kDigitPairs[pair];
+    }
+    if (N >= 10) {
+        const unsigned pair = static_cast<unsigned>(N) * 2;
+        *--End = kDigitPairs[pair + 1];
+        *--End = kDigitPairs[pair];
+    } else {
+        *--End = char('0' + N);
+    }
+    return End;
+}
+
+// The scaled, rounded value N (N / 10^Decimals) written backwards, ending at
+// End: the whole part, then the fraction without trailing zeros.
+template <unsigned Scale, int Decimals>
+Q_ALWAYS_INLINE char *ScaledBackwards(char *End, unsigned long long N)
+{
+    unsigned long long whole = N / Scale;
+    unsigned long long frac = N % Scale;
+    if (frac) {
+        int digits = Decimals;
+        while (frac % 10 == 0) {
+            frac /= 10;
+            --digits;
+        }
+        char *first = End - digits;
+        char *p = DigitsBackwards(End, frac);
+        while (p > first)
+            *--p = '0';
+        *--p = '.';
+        End = p;
+    }
+    return DigitsBackwards(End, whole);
+}
+
+// Numbers through a QByteArray, for the document's dictionaries.
 void Num(QByteArray &out, double v, int Decimals = 3)
 {
-    static constexpr long long scales[] = {1, 10, 100, 1000, 10000};
-    char buf[40];
-    char *p = buf;
-    if (!std::isfinite(v) || std::abs(v) > 1e12)
-        v = 0;
-    const long long scale = scales[std::clamp(Decimals, 0, 4)];
-    long long n = std::llround(v * double(scale));
-    if (n < 0) {
-        *p++ = '-';
-        n = -n;
-    }
-    long long whole = n / scale;
-    long long frac = n % scale;
-    p = std::to_chars(p, buf + sizeof buf, whole).ptr;
-    if (frac) {
-        *p++ = '.';
-        for (long long s = scale / 10; s > 0 && frac; s /= 10) {
-            *p++ = char('0' + frac / s);
-            frac %= s;
-        }
-    }
-    if (p - buf == 2 && buf[0] == '-' && buf[1] == '0')
-        out += '0';
-    else
-        out.append(buf, p - buf);
+    char buf[PdfNumberMaxLength];
+    out.append(buf, PdfFormatNumber(v, Decimals, buf));
 }
 
 QByteArray Nums(std::initializer_list<double> values)
@@ -68,6 +92,17 @@ QByteArray Nums(std::initializer_list<double> values)
     return out;
 }
 
+void AppendNums(PdfBytes &out, std::initializer_list<double> values)
+{
+    bool first = true;
+    for (double v : values) {
+        if (!first)
+            out += ' ';
+        first = false;
+        out.AppendNumber(v);
+    }
+}
+
 void Hex4(QByteArray &out, unsigned v)
 {
     static const char digits[] = "0123456789ABCDEF";
@@ -76,6 +111,84 @@ void Hex4(QByteArray &out, unsigned v)
 }
 
 } // namespace
+
+int PdfFormatNumber(double Value, int Decimals, char *Out)
+{
+    // The digits end in the middle of buf, so that a fixed-size copy from
+    // the first one stays inside it.
+    char buf[2 * PdfNumberMaxLength] = {};
+    char *const end = buf + PdfNumberMaxLength;
+    char *p;
+    // Most numbers are whole pixels: written without scaling (the same
+    // digits, as a whole number times a power of ten rounds to itself).
+    // Comparing first keeps NaN and the infinities off the conversion.
+    if (std::abs(Value) <= 1e12) {
+        const long long whole = static_cast<long long>(Value);
+        if (static_cast<double>(whole) == Value) {
+            p = DigitsBackwards(end, static_cast<unsigned long long>(whole < 0 ? -whole : whole));
+            if (whole < 0)
+                *--p = '-';
+            std::memcpy(Out, p, PdfNumberMaxLength);
+            return static_cast<int>(end - p);
+        }
+    } else {
+        Value = 0;
+    }
+    static constexpr double scales[] = {1, 10, 100, 1000, 10000};
+    Decimals = std::clamp(Decimals, 0, 4);
+    long long n = std::llround(Value * scales[Decimals]);
+    const bool negative = n < 0;
+    const unsigned long long magnitude = static_cast<unsigned long long>(negative ? -n : n);
+    switch (Decimals) {
+    case 0: p = DigitsBackwards(end, magnitude); break;
+    case 1: p = ScaledBackwards<10, 1>(end, magnitude); break;
+    case 2: p = ScaledBackwards<100, 2>(end, magnitude); break;
+    case 3: p = ScaledBackwards<1000, 3>(end, magnitude); break;
+    default: p = ScaledBackwards<10000, 4>(end, magnitude); break;
+    }
+    // A negative number rounds to at least one unit of the last decimal,
+    // so it never reads "-0".
+    if (negative)
+        *--p = '-';
+    std::memcpy(Out, p, PdfNumberMaxLength);
+    return static_cast<int>(end - p);
+}
+
+void PdfBytes::Grow(size_t Length)
+{
+    const size_t capacity = std::max({FCapacity * 2, FSize + Length, size_t(4096)});
+    std::unique_ptr<char[]> data(new char[capacity]);
+    if (FSize)
+        std::memcpy(data.get(), FData.get(), FSize);
+    FData = std::move(data);
+    FCapacity = capacity;
+}
+
+void PdfBytes::AppendInt(long long Value)
+{
+    // As in PdfFormatNumber: a fixed-size copy from the first digit.
+    char buf[2 * PdfNumberMaxLength] = {};
+    char *const end = buf + PdfNumberMaxLength;
+    char *p = DigitsBackwards(end, Value < 0 ? 0ULL - static_cast<unsigned long long>(Value)
+                                             : static_cast<unsigned long long>(Value));
+    if (Value < 0)
+        *--p = '-';
+    Ensure(PdfNumberMaxLength);
+    std::memcpy(FData.get() + FSize, p, PdfNumberMaxLength);
+    FSize += static_cast<size_t>(end - p);
+}
+
+void PdfBytes::AppendHex4(unsigned Value)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    Ensure(4);
+    char *p = FData.get() + FSize;
+    p[0] = digits[(Value >> 12) & 15];
+    p[1] = digits[(Value >> 8) & 15];
+    p[2] = digits[(Value >> 4) & 15];
+    p[3] = digits[Value & 15];
+    FSize += 4;
+}
 
 // One compressor for all of a document's streams, made at the first one
 // (making one per stream costs more than a page's stream). Each stream is
@@ -89,7 +202,7 @@ struct PdfDocumentWriter::Deflater
     Deflater(const Deflater &) = delete;
     Deflater &operator=(const Deflater &) = delete;
     ~Deflater() { libdeflate_free_compressor(C); }
-    const QByteArray &Compress(const QByteArray &data)
+    const QByteArray &Compress(QByteArrayView data)
     {
         if (!C)
             throw EPrintError(QStringLiteral("Cannot compress a PDF stream"));
@@ -145,13 +258,35 @@ struct PdfDocumentWriter::Face
     QList<QString> Keys;  // the document font key of each of Fonts
     QList<bool> SynthBold;    // each of Fonts drawn emboldened
     QList<bool> SynthItalic;  // or slanted
-    QHash<char32_t, TCharGlyphs> Chars;
-
-    const TCharGlyphs &Glyphs(char32_t Ch, const QString &Text)
+    // By code point; the nodes stay where they are, so Recent may point
+    // into them.
+    std::unordered_map<char32_t, TCharGlyphs> Chars;
+    // The last character looked up in each of a few slots (by the low bits
+    // of its code point), in front of Chars.
+    struct RecentChar
     {
-        auto it = Chars.constFind(Ch);
-        if (it != Chars.constEnd())
-            return *it;
+        char32_t Ch = 0xFFFFFFFF;
+        const TCharGlyphs *Glyphs = nullptr;
+    };
+    std::array<RecentChar, 256> Recent;
+
+    // The glyphs of Ch, which is Length UTF-16 units of Text from Pos on;
+    // shaped (Text copied) only the first time.
+    const TCharGlyphs &Glyphs(char32_t Ch, const QString &Text, qsizetype Pos, qsizetype Length)
+    {
+        RecentChar &slot = Recent[Ch & 255];
+        if (slot.Ch == Ch)
+            return *slot.Glyphs;
+        auto it = Chars.find(Ch);
+        if (it == Chars.end())
+            it = Chars.emplace(Ch, Shape(Text.mid(Pos, Length))).first;
+        slot.Ch = Ch;
+        slot.Glyphs = &it->second;
+        return it->second;
+    }
+
+    TCharGlyphs Shape(const QString &Text)
+    {
         const qsizetype known = Fonts.size();
         TCharGlyphs g = DQShapeChar(Font, Text, Fonts);
         for (qsizetype i = known; i < Fonts.size(); ++i) {
@@ -168,7 +303,7 @@ struct PdfDocumentWriter::Face
             SynthBold.append(Spec.Bold() && !bold);
             SynthItalic.append(Spec.Italic() && !italic);
         }
-        return *Chars.insert(Ch, g);
+        return g;
     }
 
     static std::shared_ptr<Face> For(const TFontSpec &Spec)
@@ -266,7 +401,7 @@ void PdfDocumentWriter::BeginObject(int Number)
     Write(QByteArray::number(Number) + " 0 obj\n");
 }
 
-void PdfDocumentWriter::WriteStream(int Number, const QByteArray &Dict, const QByteArray &Data, bool Compress)
+void PdfDocumentWriter::WriteStream(int Number, const QByteArray &Dict, QByteArrayView Data, bool Compress)
 {
     QByteArrayView body(Data);
     if (Compress) {
@@ -298,11 +433,12 @@ PdfPagePainter *PdfDocumentWriter::BeginPage(const PrintPageGeometry &Page)
     if (!FPainter)
         FPainter.reset(new PdfPagePainter(this));
     FPage = FPainter.get();
-    FPage->FOut.truncate(0);
+    FPage->FOut.Clear();
     // Device pixels, y down, the origin at the printable area's corner.
     const double sx = 72.0 / Page.DpiX;
     const double sy = 72.0 / Page.DpiY;
-    FPage->FOut += Nums({sx, 0, 0, -sy, Page.OffsetX * sx, Page.HeightPoints - Page.OffsetY * sy}) + " cm\n";
+    AppendNums(FPage->FOut, {sx, 0, 0, -sy, Page.OffsetX * sx, Page.HeightPoints - Page.OffsetY * sy});
+    FPage->FOut += " cm\n";
     return FPage;
 }
 
@@ -314,7 +450,7 @@ void PdfDocumentWriter::EndPage()
     FPage = nullptr;
     page->FlushPainter();
     const int content = NewObject();
-    WriteStream(content, QByteArray(), page->FOut, true);
+    WriteStream(content, QByteArray(), page->FOut.View(), true);
     const int object = NewObject();
     BeginObject(object);
     // The paper's exact size, to a ten-thousandth of a point.
@@ -355,9 +491,13 @@ void PdfDocumentWriter::Finish()
         res += ">>";
     }
     if (!FPatterns.isEmpty()) {
+        // By object number: the hash's order changes from run to run, and
+        // the same document should give the same bytes.
+        QList<int> patterns = FPatterns.values();
+        std::sort(patterns.begin(), patterns.end());
         res += " /Pattern <<";
-        for (auto it = FPatterns.cbegin(); it != FPatterns.cend(); ++it)
-            res += " /P" + QByteArray::number(it.value()) + " " + QByteArray::number(it.value()) + " 0 R";
+        for (int object : patterns)
+            res += " /P" + QByteArray::number(object) + " " + QByteArray::number(object) + " 0 R";
         res += ">> /ColorSpace <</CsP [/Pattern /DeviceRGB]>>";
     }
     Write(res + ">>\nendobj\n");
@@ -714,28 +854,56 @@ int PdfDocumentWriter::HatchPattern(TBrushStyle Style)
 
 namespace {
 
-void AppendColor(QByteArray &out, TColor color, const char *op)
+// The colour components k / 255 as numbers, formatted once.
+struct PdfColorComponents
 {
+    char Text[256][8];
+    unsigned char Length[256];
+
+    PdfColorComponents()
+    {
+        for (int k = 0; k < 256; ++k) {
+            char buf[PdfNumberMaxLength];
+            Length[k] = static_cast<unsigned char>(PdfFormatNumber(k / 255.0, 3, buf));
+            std::memcpy(Text[k], buf, Length[k]);
+        }
+    }
+};
+
+void AppendColor(PdfBytes &out, TColor color, QByteArrayView op)
+{
+    static const PdfColorComponents components;
     const QRgb rgb = ColorToQColor(color).rgb();
-    Num(out, qRed(rgb) / 255.0);
-    out += ' ';
-    Num(out, qGreen(rgb) / 255.0);
-    out += ' ';
-    Num(out, qBlue(rgb) / 255.0);
-    out += ' ';
+    const int parts[3] = {qRed(rgb), qGreen(rgb), qBlue(rgb)};
+    for (int part : parts) {
+        out.Append(components.Text[part], components.Length[part]);
+        out += ' ';
+    }
     out += op;
     out += '\n';
 }
 
-void AppendRect(QByteArray &out, double x, double y, double w, double h)
+void AppendRect(PdfBytes &out, double x, double y, double w, double h)
 {
-    Num(out, x);
+    out.AppendNumber(x);
     out += ' ';
-    Num(out, y);
+    out.AppendNumber(y);
     out += ' ';
-    Num(out, w);
+    out.AppendNumber(w);
     out += ' ';
-    Num(out, h);
+    out.AppendNumber(h);
+    out += " re\n";
+}
+
+void AppendIntRect(PdfBytes &out, int x, int y, int w, int h)
+{
+    out.AppendInt(x);
+    out += ' ';
+    out.AppendInt(y);
+    out += ' ';
+    out.AppendInt(w);
+    out += ' ';
+    out.AppendInt(h);
     out += " re\n";
 }
 
@@ -793,11 +961,11 @@ void PdfPagePainter::Begin(const TCanvas &Canvas, const TRect *Extra)
         if (rects.isEmpty())
             FOut += "0 0 0 0 re\n";
         for (const TRect &r : rects)
-            AppendRect(FOut, r.Left, r.Top, r.Width(), r.Height());
+            AppendIntRect(FOut, r.Left, r.Top, r.Width(), r.Height());
         FOut += "W n\n";
     }
     if (Extra) {
-        AppendRect(FOut, Extra->Left, Extra->Top, std::max(0, Extra->Width()), std::max(0, Extra->Height()));
+        AppendIntRect(FOut, Extra->Left, Extra->Top, std::max(0, Extra->Width()), std::max(0, Extra->Height()));
         FOut += "W n\n";
     }
 }
@@ -831,11 +999,12 @@ bool PdfPagePainter::ApplyPen(const TCanvas &Canvas, bool SquareCapsWhenThick)
     const QList<double> dashes = DQPenDashPattern(Canvas.Pen()->Style());
     // Thick lines end square; a one-pixel line ends at its end point.
     const bool square = w > 1 && (dashes.isEmpty() || SquareCapsWhenThick);
-    FOut += QByteArray::number(w) + " w 0 j " + (square ? "2" : "0") + " J\n";
+    FOut.AppendInt(w);
+    FOut += square ? " w 0 j 2 J\n" : " w 0 j 0 J\n";
     if (!dashes.isEmpty()) {
         FOut += '[';
         for (double d : dashes) {
-            Num(FOut, d);
+            FOut.AppendNumber(d);
             FOut += ' ';
         }
         FOut += "] 0 d\n";
@@ -852,8 +1021,11 @@ bool PdfPagePainter::ApplyBrush(const TCanvas &Canvas)
     if (!pattern && brush->Style() != bsSolid) {
         const int object = FWriter->HatchPattern(brush->Style());
         const QRgb rgb = ColorToQColor(brush->Color()).rgb();
-        FOut += "/CsP cs " + Nums({qRed(rgb) / 255.0, qGreen(rgb) / 255.0, qBlue(rgb) / 255.0}) + " /P"
-                + QByteArray::number(object) + " scn\n";
+        FOut += "/CsP cs ";
+        AppendNums(FOut, {qRed(rgb) / 255.0, qGreen(rgb) / 255.0, qBlue(rgb) / 255.0});
+        FOut += " /P";
+        FOut.AppendInt(object);
+        FOut += " scn\n";
         return true;
     }
     // A bitmap brush fills with the brush colour.
@@ -879,7 +1051,8 @@ void PdfPagePainter::PathArc(double Cx, double Cy, double Rx, double Ry, double 
     };
     double x0, y0;
     pt(a, x0, y0);
-    FOut += Nums({x0, y0}) + (MoveFirst ? " m\n" : " l\n");
+    AppendNums(FOut, {x0, y0});
+    FOut += MoveFirst ? " m\n" : " l\n";
     const double k = 4.0 / 3.0 * std::tan(step / 4.0);
     for (int i = 0; i < segments; ++i, a += step) {
         const double b = a + step;
@@ -889,7 +1062,8 @@ void PdfPagePainter::PathArc(double Cx, double Cy, double Rx, double Ry, double 
         const double y2 = Cy - Ry * (std::sin(b) - k * std::cos(b));
         double x3, y3;
         pt(b, x3, y3);
-        FOut += Nums({x1, y1, x2, y2, x3, y3}) + " c\n";
+        AppendNums(FOut, {x1, y1, x2, y2, x3, y3});
+        FOut += " c\n";
     }
 }
 
@@ -915,8 +1089,10 @@ void PdfPagePainter::Polyline(const TCanvas &Canvas, const QList<TPoint> &Points
         poly[1] -= d / len * 0.5;
         poly[0] -= d / len * 0.5;
     }
-    for (qsizetype i = 0; i < poly.size(); ++i)
-        FOut += Nums({poly[i].x(), poly[i].y()}) + (i == 0 ? " m\n" : " l\n");
+    for (qsizetype i = 0; i < poly.size(); ++i) {
+        AppendNums(FOut, {poly[i].x(), poly[i].y()});
+        FOut += i == 0 ? " m\n" : " l\n";
+    }
     FOut += "S\n";
     End();
 }
@@ -927,8 +1103,10 @@ void PdfPagePainter::Polygon(const TCanvas &Canvas, const QList<TPoint> &Points)
         return;
     Begin(Canvas);
     auto path = [&](double d) {
-        for (qsizetype i = 0; i < Points.size(); ++i)
-            FOut += Nums({Points[i].X + d, Points[i].Y + d}) + (i == 0 ? " m\n" : " l\n");
+        for (qsizetype i = 0; i < Points.size(); ++i) {
+            AppendNums(FOut, {Points[i].X + d, Points[i].Y + d});
+            FOut += i == 0 ? " m\n" : " l\n";
+        }
         FOut += "h\n";
     };
     if (ApplyBrush(Canvas)) {
@@ -962,9 +1140,12 @@ void PdfPagePainter::Rectangle(const TCanvas &Canvas, const TRect &Rect)
         const double ow = Rect.Width() - 1 - 2 * inset;
         const double oh = Rect.Height() - 1 - 2 * inset;
         ApplyPen(Canvas, true);
-        if (ow <= 0 || oh <= 0)
-            FOut += Nums({x, y}) + " m " + Nums({x + ow, y + oh}) + " l S\n";
-        else {
+        if (ow <= 0 || oh <= 0) {
+            AppendNums(FOut, {x, y});
+            FOut += " m ";
+            AppendNums(FOut, {x + ow, y + oh});
+            FOut += " l S\n";
+        } else {
             PathRect(x, y, ow, oh);
             FOut += "S\n";
         }
@@ -1034,7 +1215,8 @@ void PdfPagePainter::Arc(const TCanvas &Canvas, TArcKind Kind, const TRect &Rect
     const bool stroke = ApplyPen(Canvas);
     if (fill || stroke) {
         if (Kind == TArcKind::Pie) {
-            FOut += Nums({x + w / 2, y + h / 2}) + " m\n";
+            AppendNums(FOut, {x + w / 2, y + h / 2});
+            FOut += " m\n";
             PathArc(x + w / 2, y + h / 2, w / 2, h / 2, a0, span, false);
             FOut += "h\n";
         } else {
@@ -1086,8 +1268,10 @@ void PdfPagePainter::DrawImage(const TRect &Rect, int Image)
 {
     if (Image < 0)
         return;
-    FOut += Nums({double(Rect.Width()), 0, 0, double(-Rect.Height()), double(Rect.Left), double(Rect.Bottom)})
-            + " cm /" + FWriter->FImages[Image]->Name + " Do\n";
+    AppendNums(FOut, {double(Rect.Width()), 0, 0, double(-Rect.Height()), double(Rect.Left), double(Rect.Bottom)});
+    FOut += " cm /";
+    FOut += FWriter->FImages[Image]->Name;
+    FOut += " Do\n";
 }
 
 void PdfPagePainter::StretchDraw(const TCanvas &Canvas, const TRect &Rect, TGraphic *Graphic)
@@ -1158,13 +1342,13 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
     // origin, turned by the escapement, y down.
     if (o.Font.Orientation % 3600 != 0) {
         const double a = -o.Font.Orientation / 10.0 * M_PI / 180.0;
-        FOut += Nums({std::cos(a), std::sin(a), -std::sin(a), std::cos(a), double(o.Origin.X), double(o.Origin.Y)})
-                + " cm\n";
+        AppendNums(FOut, {std::cos(a), std::sin(a), -std::sin(a), std::cos(a), double(o.Origin.X), double(o.Origin.Y)});
+        FOut += " cm\n";
     } else if (o.Origin.X != 0 || o.Origin.Y != 0) {
         FOut += "1 0 0 1 ";
-        Num(FOut, o.Origin.X);
+        FOut.AppendNumber(o.Origin.X);
         FOut += ' ';
-        Num(FOut, o.Origin.Y);
+        FOut.AppendNumber(o.Origin.Y);
         FOut += " cm\n";
     }
     if (o.BkMode == bkOpaque && o.BkColor != clNone) {
@@ -1209,7 +1393,7 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
         const bool pair = c.isHighSurrogate() && i + 1 < n && o.Text.at(i + 1).isLowSurrogate();
         if (pair || (c.unicode() >= 0x20 && !c.isSpace())) {
             const char32_t ch = pair ? QChar::surrogateToUcs4(c, o.Text.at(i + 1)) : c.unicode();
-            const TCharGlyphs &g = face.Glyphs(ch, pair ? o.Text.mid(i, 2) : QString(c));
+            const TCharGlyphs &g = face.Glyphs(ch, o.Text, i, pair ? 2 : 1);
             if (g.Font >= 0) {
                 if (g.Font != runFont) {
                     closeRun();
@@ -1220,7 +1404,7 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
                     FOut += '/';
                     FOut += FWriter->FFonts[docFont]->Name;
                     FOut += ' ';
-                    Num(FOut, size);
+                    FOut.AppendNumber(size);
                     FOut += " Tf\n";
                     // A font without a bold or italic face is emboldened
                     // and slanted as the screen does it.
@@ -1228,7 +1412,7 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
                     if (embolden != emboldened) {
                         if (embolden) {
                             AppendColor(FOut, o.Color, "RG");
-                            Num(FOut, size / 64.0);
+                            FOut.AppendNumber(size / 64.0);
                             FOut += " w 0 j 2 Tr\n";
                         } else {
                             FOut += "0 Tr\n";
@@ -1248,11 +1432,11 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
                     if (!inRun || gy != lineY) {
                         closeRun();
                         FOut += "1 0 ";
-                        Num(FOut, skew);
+                        FOut.AppendNumber(skew);
                         FOut += " -1 ";
-                        Num(FOut, gx);
+                        FOut.AppendNumber(gx);
                         FOut += ' ';
-                        Num(FOut, gy);
+                        FOut.AppendNumber(gy);
                         FOut += " Tm [";
                         glyphLast = false;
                         lineY = gy;
@@ -1261,7 +1445,7 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
                     }
                     if (std::abs(gx - penX) > 1e-6) {
                         // Positive numbers move left, in thousandths of the size.
-                        Num(FOut, (penX - gx) * 1000.0 / size);
+                        FOut.AppendNumber((penX - gx) * 1000.0 / size);
                         penX = gx;
                         glyphLast = false;
                     }
@@ -1271,10 +1455,10 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
                         font.Chars[glyph] = ch;
                     // Consecutive glyphs share one string.
                     if (glyphLast)
-                        FOut.chop(1);
+                        FOut.Chop(1);
                     else
                         FOut += '<';
-                    Hex4(FOut, glyph);
+                    FOut.AppendHex4(glyph);
                     FOut += '>';
                     glyphLast = true;
                     penX += width * size / 1000.0;
@@ -1293,9 +1477,9 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
         const QPainterPath path = shape.Font->pathForGlyph(shape.Glyph);
         auto point = [&](int e) {
             const QPainterPath::Element el = path.elementAt(e);
-            Num(FOut, el.x + shape.At.x());
+            FOut.AppendNumber(el.x + shape.At.x());
             FOut += ' ';
-            Num(FOut, el.y + shape.At.y());
+            FOut.AppendNumber(el.y + shape.At.y());
         };
         for (int e = 0; e < path.elementCount(); ++e) {
             const QPainterPath::Element el = path.elementAt(e);

@@ -12,10 +12,13 @@
 // image canvas (TQtCanvas), so that a page looks the same on screen and in
 // the file.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QString>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -29,6 +32,67 @@ class QPainter;
 class QPicture;
 class TGraphic;
 class PdfDocumentWriter;
+
+// Numbers as PDF writes them: at most three (or Decimals, clamped to 0..4)
+// decimals, rounded half away from zero, no trailing zeros, no exponent;
+// "0" for values that are not finite or beyond a trillion. Writes the
+// number at the start of Out, which must have room for PdfNumberMaxLength
+// bytes (all of them may be overwritten), and returns its length.
+inline constexpr int PdfNumberMaxLength = 24;
+int PdfFormatNumber(double Value, int Decimals, char *Out);
+
+// A byte buffer that grows by doubling, for content streams: appending is
+// inline (a capacity check and a copy), numbers and glyph ids are written
+// in place.
+class PdfBytes
+{
+public:
+    PdfBytes() = default;
+    PdfBytes(const PdfBytes &) = delete;
+    PdfBytes &operator=(const PdfBytes &) = delete;
+
+    void Append(const char *Data, size_t Length)
+    {
+        Ensure(Length);
+        std::memcpy(FData.get() + FSize, Data, Length);
+        FSize += Length;
+    }
+    PdfBytes &operator+=(QByteArrayView Bytes)
+    {
+        Append(Bytes.data(), static_cast<size_t>(Bytes.size()));
+        return *this;
+    }
+    PdfBytes &operator+=(char Byte)
+    {
+        Ensure(1);
+        FData[FSize++] = Byte;
+        return *this;
+    }
+    void AppendNumber(double Value, int Decimals = 3)
+    {
+        Ensure(PdfNumberMaxLength);
+        FSize += static_cast<size_t>(PdfFormatNumber(Value, Decimals, FData.get() + FSize));
+    }
+    void AppendInt(long long Value);
+    // Four upper-case hex digits of the low 16 bits.
+    void AppendHex4(unsigned Value);
+    void Chop(size_t Length) { FSize -= std::min(Length, FSize); }
+    void Clear() { FSize = 0; }
+    size_t Size() const { return FSize; }
+    QByteArrayView View() const { return QByteArrayView(FData.get(), static_cast<qsizetype>(FSize)); }
+
+private:
+    void Ensure(size_t Length)
+    {
+        if (FCapacity - FSize < Length)
+            Grow(Length);
+    }
+    void Grow(size_t Length);
+
+    std::unique_ptr<char[]> FData;
+    size_t FSize = 0;
+    size_t FCapacity = 0;
+};
 
 // The content of one page, in device pixels (origin at the printable
 // area's corner, y down). Every call takes the canvas whose state it uses.
@@ -78,7 +142,7 @@ private:
     void FlushPainter();
 
     PdfDocumentWriter *FWriter;
-    QByteArray FOut;
+    PdfBytes FOut;
     std::unique_ptr<QPicture> FPicture;
     std::unique_ptr<QPainter> FPainter;
 };
@@ -115,7 +179,7 @@ private:
     int NewObject();
     void BeginObject(int Number);
     void Write(QByteArrayView Bytes);
-    void WriteStream(int Number, const QByteArray &Dict, const QByteArray &Data, bool Compress);
+    void WriteStream(int Number, const QByteArray &Dict, QByteArrayView Data, bool Compress);
     // The document font of a glyph run's font, by Key (family and style).
     int FontFor(const QRawFont &Raw, const QString &Key);
     void WriteFont(Font &F);

@@ -264,6 +264,43 @@ TEST(PdfDocument, BadPagesAndEmptyDocumentsAreErrors)
     EXPECT_THROW(writer.Finish(), EPrintError);
 }
 
+// The resources list hatch patterns in object order, not in the order of a
+// hash that changes from run to run: the same drawing gives the same bytes.
+TEST(PdfDocument, HatchPatternsAreListedInObjectOrder)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    PdfDocumentWriter writer(&buffer);
+    PrintPageGeometry g;
+    g.WidthPoints = 595;
+    g.HeightPoints = 842;
+    g.DpiX = g.DpiY = 96;
+    TPdfCanvas canvas(writer.BeginPage(g), 96, TRect{0, 0, 793, 1122});
+    const TBrushStyle hatches[] = {bsDiagCross, bsHorizontal, bsCross, bsVertical, bsBDiagonal, bsFDiagonal};
+    int x = 10;
+    for (TBrushStyle style : hatches) {
+        canvas.Brush()->SetStyle(style);
+        canvas.Brush()->SetColor(TColor(0x3060C0));
+        canvas.Rectangle(x, 10, x + 40, 50);
+        x += 50;
+    }
+    canvas.SetPage(nullptr, TRect{});
+    writer.Finish();
+
+    const QByteArray pdf = buffer.data();
+    const qsizetype from = pdf.indexOf("/Pattern <<");
+    ASSERT_GE(from, 0);
+    const QByteArray list = pdf.mid(from + 11, pdf.indexOf(">>", from) - from - 11);
+    QList<int> objects;
+    for (const QByteArray &entry : list.split('R')) {
+        const QList<QByteArray> words = entry.simplified().split(' ');
+        if (words.size() == 3 && words[0].startsWith("/P"))
+            objects.append(words[0].mid(2).toInt());
+    }
+    ASSERT_EQ(objects.size(), 6) << list.constData();
+    EXPECT_TRUE(std::is_sorted(objects.begin(), objects.end())) << list.constData();
+}
+
 TEST(PdfDocument, PrintToFileWritesPagesAsTheyEnd)
 {
     QTemporaryDir dir;
