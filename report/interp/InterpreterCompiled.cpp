@@ -629,6 +629,26 @@ struct TCompiledRunner
         return Statement();
     }
 
+    // The statements of a block up to and past its 'end', with the places
+    // of the separators between them.
+    void BlockBody(TCStmt &Block)
+    {
+        for (;;) {
+            if (Kind() == ttEnd) {
+                Next();
+                break;
+            }
+            if (Kind() == ttSemicolon) {
+                Block.Seps.push_back({Block.Body.size(), Here()});
+                Next();
+                continue;
+            }
+            Block.Body.push_back(Statement());
+            if (Kind() != ttSemicolon && Kind() != ttEnd)
+                Fail();
+        }
+    }
+
     std::unique_ptr<TCStmt> Statement()
     {
         TDeeper deeper(this);
@@ -638,20 +658,7 @@ struct TCompiledRunner
         case ttBegin:
             s->Kind = TCStmt::Block;
             Next();
-            for (;;) {
-                if (Kind() == ttEnd) {
-                    Next();
-                    break;
-                }
-                if (Kind() == ttSemicolon) {
-                    s->Seps.push_back({s->Body.size(), Here()});
-                    Next();
-                    continue;
-                }
-                s->Body.push_back(Statement());
-                if (Kind() != ttSemicolon && Kind() != ttEnd)
-                    Fail();
-            }
+            BlockBody(*s);
             return s;
         case ttIdentifier: {
             const TInterpreterToken *name = U->FTok;
@@ -864,20 +871,7 @@ struct TCompiledRunner
             // the block itself, its statements as deep as the guarded ones.
             auto part = std::make_unique<TCStmt>();
             part->Kind = TCStmt::Block;
-            for (;;) {
-                if (Kind() == ttEnd) {
-                    Next();
-                    break;
-                }
-                if (Kind() == ttSemicolon) {
-                    part->Seps.push_back({part->Body.size(), Here()});
-                    Next();
-                    continue;
-                }
-                part->Body.push_back(Statement());
-                if (Kind() != ttSemicolon && Kind() != ttEnd)
-                    Fail();
-            }
+            BlockBody(*part);
             s->S2 = std::move(part);
             s->At = Here(); // after the 'end', where the token interpreter stands then
             return s;

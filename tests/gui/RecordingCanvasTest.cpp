@@ -2,6 +2,7 @@
 
 #include "platform/gui/Picture.h"
 #include "platform/gui/RecordingCanvas.h"
+#include "tests/support/CountingMetrics.h"
 
 // Fixed metrics throughout: Latin characters are half the height wide, CJK
 // the full height, ascent 7/8 of the height.
@@ -223,25 +224,9 @@ TEST(RecordingCanvas, PicturesAndCanvasFontResolution)
     EXPECT_EQ(c.Ops()[1].Rect, Rect(0, 0, 40, 30));
 }
 
-namespace {
-
-// Fixed metrics that count how often a string is measured.
-class CountingGivenAdvanceMetrics : public TFixedTextMetrics
-{
-public:
-    QList<int> CharAdvances(const TFontSpec &font, const QString &text, int charExtra) override
-    {
-        ++Measured;
-        return TFixedTextMetrics::CharAdvances(font, text, charExtra);
-    }
-    int Measured = 0;
-};
-
-} // namespace
-
 TEST(RecordingCanvas, GivenAdvancesForEveryUnitAreNotMeasuredAgain)
 {
-    CountingGivenAdvanceMetrics metrics;
+    TCountingTextMetrics metrics;
     TRecordingCanvas c;
     c.SetMetrics(&metrics);
     c.Font()->SetHeight(-12);

@@ -5,6 +5,7 @@
 #include "platform/gui/RecordingCanvas.h"
 #include "report/model/MeasureCanvas.h"
 #include "report/model/MemoLayout.h"
+#include "tests/support/CountingMetrics.h"
 
 namespace {
 
@@ -511,25 +512,9 @@ TEST_F(MemoLayoutTest, UnwrappedLinesGiveTheBlockOfTheWrappingPass)
     EXPECT_TRUE(tagged.WrapKeepsLines());
 }
 
-namespace {
-
-// Fixed metrics that count the strings measured.
-class CountingLayoutMetrics : public TFixedTextMetrics
-{
-public:
-    QList<int> CharAdvances(const TFontSpec &font, const QString &text, int charExtra) override
-    {
-        ++Measured;
-        return TFixedTextMetrics::CharAdvances(font, text, charExtra);
-    }
-    int Measured = 0;
-};
-
-} // namespace
-
 TEST_F(MemoLayoutTest, WrappedLinesAreMeasuredOnceOnEachCanvas)
 {
-    CountingLayoutMetrics screen, device;
+    TCountingTextMetrics screen, device;
     measure.SetMetrics(&screen);
     canvas.SetMetrics(&device);
     for (TDQHAlign align : {dqhLeft, dqhCenter}) {
