@@ -331,6 +331,25 @@ struct TCompiledRunner
 
     // A program's main block, the current token its 'begin': run with no
     // frame, its names those of the unit, as the token interpreter runs it.
+    // Compiles a routine or main block reading the unit's tokens from where the
+    // unit stands, and leaves the read position as it was. A shape the compiler
+    // does not take leaves the routine not Ok, for the token interpreter.
+    static void CompileKeepingPlace(TInterpreterUnit *u, TCompiledRoutine &r, void (TCompiledRunner::*compile)(TCompiledRoutine &))
+    {
+        u->PushState();
+        const int nesting = u->FNesting;
+        try {
+            TCompiledRunner runner(u);
+            (runner.*compile)(r);
+        } catch (...) {
+            r.Ok = false;
+            r.Body.reset();
+            r.Locals.clear();
+        }
+        u->FNesting = nesting;
+        u->PopState();
+    }
+
     void CompileMain(TCompiledRoutine &Routine)
     {
         R = &Routine;
@@ -2601,20 +2620,7 @@ TCompiledRoutine *TInterpreterCompiledCode::Get(TInterpreterFunctionDesc *Desc)
     routine->Desc = Desc;
     TCompiledRoutine *r = routine.get();
     FRoutines.emplace(Desc, std::move(routine));
-    // Reads the routine's tokens from its first one and leaves the read
-    // position as it was.
-    u->PushState();
-    const int nesting = u->FNesting;
-    try {
-        TCompiledRunner runner(u);
-        runner.Compile(*r);
-    } catch (...) {
-        r->Ok = false;
-        r->Body.reset();
-        r->Locals.clear();
-    }
-    u->FNesting = nesting;
-    u->PopState();
+    TCompiledRunner::CompileKeepingPlace(u, *r, &TCompiledRunner::Compile);
     return r->Ok ? r : nullptr;
 }
 
@@ -2628,17 +2634,7 @@ bool TInterpreterCompiledCode::ExecMain()
         FMain = std::make_unique<TCompiledRoutine>();
         FMainTok = begin;
         FMainVersion = u->FAdapter->SrcFunVersion();
-        u->PushState();
-        const int nesting = u->FNesting;
-        try {
-            TCompiledRunner runner(u);
-            runner.CompileMain(*FMain);
-        } catch (...) {
-            FMain->Ok = false;
-            FMain->Body.reset();
-        }
-        u->FNesting = nesting;
-        u->PopState();
+        TCompiledRunner::CompileKeepingPlace(u, *FMain, &TCompiledRunner::CompileMain);
     }
     if (!FMain->Ok)
         return false;

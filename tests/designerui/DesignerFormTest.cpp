@@ -38,6 +38,19 @@
 
 using namespace templateparts;
 
+namespace {
+
+// The designer window's inspector (a tool window it owns).
+TDQInspForm *DesignerInspectorForm(QObject *Form)
+{
+    for (QObject *child : Form->children())
+        if (auto *f = dynamic_cast<TDQInspForm *>(child))
+            return f;
+    return nullptr;
+}
+
+} // namespace
+
 class DesignerWindow : public TDesignerWindowBench
 {
 protected:
@@ -218,10 +231,7 @@ TEST_F(DesignerWindow, ClipboardCarriesThePrivateFormat)
 TEST_F(DesignerWindow, InspectorWindowFollowsTheSelectionAndItsWritesAreUndoable)
 {
     // The window class has no meta-object of its own: look for it by type.
-    TDQInspForm *insp = nullptr;
-    for (QObject *child : Form->children())
-        if (auto *f = dynamic_cast<TDQInspForm *>(child))
-            insp = f;
+    TDQInspForm *insp = DesignerInspectorForm(Form);
     ASSERT_NE(insp, nullptr);
     EXPECT_EQ(insp->windowTitle(), QStringLiteral("对象查看器"));
     EXPECT_TRUE(insp->isVisible()) << "shows with the designer window";
@@ -246,10 +256,7 @@ TEST_F(DesignerWindow, InspectorWindowFollowsTheSelectionAndItsWritesAreUndoable
 
 TEST_F(DesignerWindow, InspectorValueItRefusesLeavesHistoryAndModifiedFlagAlone)
 {
-    TDQInspForm *insp = nullptr;
-    for (QObject *child : Form->children())
-        if (auto *f = dynamic_cast<TDQInspForm *>(child))
-            insp = f;
+    TDQInspForm *insp = DesignerInspectorForm(Form);
     ASSERT_NE(insp, nullptr);
     Add<TDQShapeView>(Page, QStringLiteral("Crate"), 60, 20, 20, 10);
     insp->OnSelectionChanged(QStringLiteral("Box"));
@@ -299,10 +306,7 @@ TEST_F(DesignerWindow, InspectorValueItRefusesLeavesHistoryAndModifiedFlagAlone)
 
 TEST_F(DesignerWindow, InspectorLeavesALockedObjectAloneButItsLockFlags)
 {
-    TDQInspForm *insp = nullptr;
-    for (QObject *child : Form->children())
-        if (auto *f = dynamic_cast<TDQInspForm *>(child))
-            insp = f;
+    TDQInspForm *insp = DesignerInspectorForm(Form);
     ASSERT_NE(insp, nullptr);
     TDQRestrictions locked;
     locked.Include(dqrtDontModify);
@@ -362,10 +366,7 @@ TEST_F(DesignerWindow, PaletteToolInsertsByPlayedEvents)
 
 TEST_F(DesignerWindow, InspectorRenamesFollowAndPageKeysScroll)
 {
-    TDQInspForm *insp = nullptr;
-    for (QObject *child : Form->children())
-        if (auto *f = dynamic_cast<TDQInspForm *>(child))
-            insp = f;
+    TDQInspForm *insp = DesignerInspectorForm(Form);
     ASSERT_NE(insp, nullptr);
     Form->Tabs()->setCurrentIndex(2);
     QCoreApplication::processEvents();
@@ -400,10 +401,7 @@ TEST_F(DesignerWindow, InspectorRenamesFollowAndPageKeysScroll)
 
 TEST_F(DesignerWindow, F11AndTheToolMenuShowAndHideTheInspector)
 {
-    TDQInspForm *insp = nullptr;
-    for (QObject *child : Form->children())
-        if (auto *f = dynamic_cast<TDQInspForm *>(child))
-            insp = f;
+    TDQInspForm *insp = DesignerInspectorForm(Form);
     ASSERT_NE(insp, nullptr);
     Form->Tabs()->setCurrentIndex(2);
     QCoreApplication::processEvents();
@@ -454,10 +452,7 @@ TEST_F(DesignerWindow, F11AndTheToolMenuShowAndHideTheInspector)
 
 TEST_F(DesignerWindow, InspectorListHoldsThePagesAndPicksThem)
 {
-    TDQInspForm *insp = nullptr;
-    for (QObject *child : Form->children())
-        if (auto *f = dynamic_cast<TDQInspForm *>(child))
-            insp = f;
+    TDQInspForm *insp = DesignerInspectorForm(Form);
     ASSERT_NE(insp, nullptr);
     Form->Tabs()->setCurrentIndex(2);
     QCoreApplication::processEvents();
