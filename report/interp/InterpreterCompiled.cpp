@@ -329,8 +329,6 @@ struct TCompiledRunner
         Routine.Ok = true;
     }
 
-    // A program's main block, the current token its 'begin': run with no
-    // frame, its names those of the unit, as the token interpreter runs it.
     // Compiles a routine or main block reading the unit's tokens from where the
     // unit stands, and leaves the read position as it was. A shape the compiler
     // does not take leaves the routine not Ok, for the token interpreter.
@@ -350,6 +348,8 @@ struct TCompiledRunner
         u->PopState();
     }
 
+    // A program's main block, the current token its 'begin': run with no
+    // frame, its names those of the unit, as the token interpreter runs it.
     void CompileMain(TCompiledRoutine &Routine)
     {
         R = &Routine;
