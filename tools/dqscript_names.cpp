@@ -1,0 +1,63 @@
+// dqscript_names FILE: writes the table of every name that the bound units
+// from Graphics on register (units, classes, members, functions, constants,
+// records and their members, event types), which the script tool compiles
+// in: it registers those units on the first lookup of one of these names.
+// The file is rewritten only when its text changes.
+#include <QFile>
+#include <QStringList>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "report/bindings/Units.h"
+#include "tools/dqscript_names.h"
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        fprintf(stderr, "usage: dqscript_names FILE\n");
+        return 2;
+    }
+    DQBind::SetGuiPart(&DQBind::LinkedGuiPart());
+    TInterpreterAdapter adapter;
+    DQBind::RegisterUnits(&adapter, DQBind::UnitsBeforeGraphics, DQBind::UnitCount());
+    QStringList names;
+    const TInterpreterIdentifierList *lists[] = {
+        &adapter.FExtUnitList,   &adapter.FGetList,          &adapter.FSetList,         &adapter.FIGetList,
+        &adapter.FISetList,      &adapter.FIntfGetList,      &adapter.FDirectGetList,   &adapter.FClassList,
+        &adapter.FConstList,     &adapter.FFunctionList,     &adapter.FRecordList,      &adapter.FRecordGetList,
+        &adapter.FRecordSetList, &adapter.FExtFunctionList,  &adapter.FEventHandlerList, &adapter.FEventList,
+    };
+    for (const TInterpreterIdentifierList *list : lists)
+        for (int i = 0; i < list->Count(); ++i) {
+            names << list->Items(i)->Identifier;
+            if (!list->Items(i)->UnitName.isEmpty())
+                names << list->Items(i)->UnitName;
+        }
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return DeferredNameLess(a, b); });
+    names.erase(std::unique(names.begin(), names.end(),
+                            [](const QString &a, const QString &b) {
+                                return !DeferredNameLess(a, b) && !DeferredNameLess(b, a);
+                            }),
+                names.end());
+    QByteArray text = "// Written by dqscript_names: the names the units from Graphics on register.\n";
+    for (const QString &name : names) {
+        for (QChar c : name)
+            if (c.unicode() < 0x20 || c.unicode() > 0x7E || c == u'"' || c == u'\\') {
+                fprintf(stderr, "dqscript_names: name %s is not plain ASCII\n", qPrintable(name));
+                return 1;
+            }
+        text += "u\"" + name.toLatin1() + "\",\n";
+    }
+    QFile out(QString::fromLocal8Bit(argv[1]));
+    if (out.open(QIODevice::ReadOnly) && out.readAll() == text)
+        std::_Exit(0);
+    out.close();
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(text) != text.size()) {
+        fprintf(stderr, "dqscript_names: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    out.close();
+    // Nothing to tear down: the adapter and the tables go with the process.
+    std::_Exit(0);
+}
