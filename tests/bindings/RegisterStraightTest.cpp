@@ -4,7 +4,10 @@
 // class, functions, counts and type words.
 #include <gtest/gtest.h>
 
+#include <QSet>
+
 #include "BindingsTestSupport.h"
+#include "platform/core/NameCompare.h"
 
 using namespace DQBind;
 
@@ -60,6 +63,55 @@ TEST(RegisterStraight, SameAdapterAsReplayingTheTables)
     const QStringList a = StraightAdapterText(straight);
     const QStringList b = StraightAdapterText(replayed);
     EXPECT_FALSE(a.isEmpty());
+    ASSERT_EQ(a.size(), b.size());
+    for (qsizetype i = 0; i < a.size(); ++i)
+        ASSERT_EQ(a[i], b[i]) << "entry " << i;
+}
+
+namespace {
+
+// The names the units from Graphics on register, as the script tool's
+// table holds them.
+QSet<QString> &StraightLaterNames()
+{
+    static QSet<QString> names;
+    return names;
+}
+bool StraightIsLaterName(QStringView Identifier) { return StraightLaterNames().contains(CaseFoldName(Identifier)); }
+void StraightRegisterLater(TInterpreterAdapter *A) { RegisterUnits(A, UnitsBeforeGraphics, UnitCount()); }
+
+} // namespace
+
+// A start on the units before Graphics, the rest registered on the first
+// lookup of one of their names (as the script tool starts), ends with the
+// adapter that registering everything at once makes.
+TEST(RegisterStraight, LaterUnitsEndAsRegisteredAtOnce)
+{
+    TInterpreterAdapter atOnce;
+    RegisterAll(&atOnce);
+
+    TInterpreterAdapter later;
+    RegisterUnits(&later, UnitsBeforeGraphics, UnitCount());
+    for (const QString &line : StraightAdapterText(later)) {
+        const QString name = line.section(u' ', 1, 1).section(u'.', 1);
+        StraightLaterNames().insert(CaseFoldName(name));
+    }
+    const TInterpreterDeferredUnits units{&StraightIsLaterName, &StraightRegisterLater};
+
+    TInterpreterAdapter started;
+    RegisterUnits(&started, 0, UnitsBeforeGraphics);
+    started.SetDeferredUnits(&units);
+    // Names of the first units need nothing more.
+    EXPECT_TRUE(started.MayKnowPlainName(QStringLiteral("IntToStr")));
+    EXPECT_TRUE(started.UnitExists(QStringLiteral("Windows")));
+    EXPECT_TRUE(started.HasDeferredUnits());
+    EXPECT_TRUE(started.MayKnowPlainName(QStringLiteral("clRed")));
+    EXPECT_FALSE(started.HasDeferredUnits());
+
+    atOnce.Sort();
+    started.Sort();
+    const QStringList a = StraightAdapterText(atOnce);
+    const QStringList b = StraightAdapterText(started);
     ASSERT_EQ(a.size(), b.size());
     for (qsizetype i = 0; i < a.size(); ++i)
         ASSERT_EQ(a[i], b[i]) << "entry " << i;
