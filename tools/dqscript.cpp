@@ -4,12 +4,13 @@
 // Every bound unit (System, Windows, the report's classes...) is there as
 // in a report's script. dqscript --census prints what each unit registers.
 //
-// The tool starts on the units that need nothing of the GUI library and
-// registers the others (Graphics on, in their order) when a script first
-// looks up one of their names; their code, the report library and the GUI
-// library are loaded then, from the module libdqscript_gui.so beside the
-// tool. A script that names none of them starts as fast as the interpreter
-// alone.
+// The tool starts with no bound unit registered. The first lookup of a name
+// that one registers registers the units before Graphics (which need
+// nothing of the GUI library), and the first lookup of a name of the others
+// registers those too, in their order; their code, the report library and
+// the GUI library are loaded then, from the module libdqscript_gui.so
+// beside the tool. A script that names nothing of them starts as fast as
+// the interpreter alone.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -106,24 +107,37 @@ int RunScript(const QString &Source, const QDir &Dir)
 int AppArgc = 0;
 char **AppArgv = nullptr;
 
-// Every name the units from Graphics on register, in DeferredNameLess order.
-const char16_t *const DeferredNames[] = {
+// FirstUnitNames and LaterUnitNames: every name the units before Graphics
+// and the units from Graphics on register, in DeferredNameLess order.
 #include "DeferredNames.inc"
-};
 
-bool IsDeferredName(QStringView Identifier)
+template <size_t N>
+bool InNames(const char16_t *const (&Names)[N], QStringView Identifier)
 {
-    const auto at = std::lower_bound(std::begin(DeferredNames), std::end(DeferredNames), Identifier,
+    const auto at = std::lower_bound(std::begin(Names), std::end(Names), Identifier,
                                      [](const char16_t *a, QStringView b) { return DeferredNameLess(a, b); });
-    return at != std::end(DeferredNames) && !DeferredNameLess(Identifier, *at);
+    return at != std::end(Names) && !DeferredNameLess(Identifier, *at);
 }
 
-void RegisterDeferredUnits(TInterpreterAdapter *Adapter)
+bool IsLaterUnitName(QStringView Identifier) { return InNames(LaterUnitNames, Identifier); }
+bool IsUnitName(QStringView Identifier)
+{
+    return InNames(FirstUnitNames, Identifier) || IsLaterUnitName(Identifier);
+}
+
+void RegisterLaterUnits(TInterpreterAdapter *Adapter)
 {
     DQBind::RegisterUnits(Adapter, DQBind::UnitsBeforeGraphics, DQBind::UnitCount());
 }
+const TInterpreterDeferredUnits LaterUnits{&IsLaterUnitName, &RegisterLaterUnits};
 
-const TInterpreterDeferredUnits DeferredUnits{&IsDeferredName, &RegisterDeferredUnits};
+// The first units; the later ones wait for a name of theirs.
+void RegisterFirstUnits(TInterpreterAdapter *Adapter)
+{
+    DQBind::RegisterUnits(Adapter, 0, DQBind::UnitsBeforeGraphics);
+    Adapter->SetDeferredUnits(&LaterUnits);
+}
+const TInterpreterDeferredUnits FirstUnits{&IsUnitName, &RegisterFirstUnits};
 
 // The module beside the tool's own file.
 QByteArray GuiModulePath()
@@ -195,9 +209,8 @@ int main(int argc, char **argv)
     const QDir dir = QFileInfo(path).absoluteDir();
 
     TInterpreterAdapter *global = GlobalInterpreterAdapter();
-    DQBind::RegisterUnits(global, 0, DQBind::UnitsBeforeGraphics);
     global->AddFunction(QStringLiteral("System"), QStringLiteral("Echo"), Echo, 1, TypeArray({0}), 0);
-    global->SetDeferredUnits(&DeferredUnits);
+    global->SetDeferredUnits(&FirstUnits);
 
     // The program is gone before the process ends: the objects the script
     // left (open files among them) are freed and flushed with it.

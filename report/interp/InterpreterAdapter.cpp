@@ -614,7 +614,8 @@ void TInterpreterAdapter::Assign(TInterpreterAdapter *Source)
     if (!Source || Source == this)
         return;
     // A copy holds everything: what Source still defers is registered first.
-    Source->RegisterDeferredUnits();
+    while (Source->HasDeferredUnits())
+        Source->RegisterDeferredUnits();
     auto methods = [](const TInterpreterIdentifierList &from, TInterpreterIdentifierList &to) {
         for (int i = 0; i < from.Count(); ++i)
             to.Add(from.Ref(i));
@@ -1219,7 +1220,7 @@ bool TInterpreterAdapter::GetElement(TInterpreterExpression *Expression, const V
 {
     TObject *obj = Variable.Type() == varObject() ? V2O(Variable) : nullptr;
     TInterpreterMethod *m = obj ? FindElementMethod(FIDGetList, obj, &TInterpreterMethod::GetFunc) : nullptr;
-    if (!m && obj && FDeferred) {
+    while (!m && obj && FDeferred) {
         RegisterDeferredUnits();
         m = FindElementMethod(FIDGetList, obj, &TInterpreterMethod::GetFunc);
     }
@@ -1238,7 +1239,7 @@ bool TInterpreterAdapter::SetElement(TInterpreterExpression *Expression, Variant
 {
     TObject *obj = Variable.Type() == varObject() ? V2O(Variable) : nullptr;
     TInterpreterMethod *m = obj ? FindElementMethod(FIDSetList, obj, &TInterpreterMethod::SetFunc) : nullptr;
-    if (!m && obj && FDeferred) {
+    while (!m && obj && FDeferred) {
         RegisterDeferredUnits();
         m = FindElementMethod(FIDSetList, obj, &TInterpreterMethod::SetFunc);
     }

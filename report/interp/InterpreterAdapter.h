@@ -199,11 +199,14 @@ public:
     // not found among those registered (they are found by the object's
     // class, first registered first, and the deferred ones come last): every
     // lookup answers as if they had been there from the start. Cleared with
-    // the native registrations.
+    // the native registrations. Their Register may defer further units
+    // (other than themselves) with SetDeferredUnits: a lookup then goes on
+    // to those when the name is theirs too, as units registered in stages.
     void SetDeferredUnits(const TInterpreterDeferredUnits *Units) { FDeferred = Units; }
     bool HasDeferredUnits() const { return FDeferred != nullptr; }
-    // Registers the deferred units now, once; an error of theirs leaves
-    // them waiting for the next lookup.
+    // Registers the deferred units now, once (and only those: what they
+    // defer in turn stays deferred); an error of theirs leaves them waiting
+    // for the next lookup.
     void RegisterDeferredUnits();
 
     static void CheckArgs(TInterpreterArgs &Args, TParamCount ParamCount, const TTypeArray &ParamTypes);
@@ -421,7 +424,7 @@ private:
     // Registers the deferred units when Identifier is one of their names.
     void NeedName(QStringView Identifier) const
     {
-        if (FDeferred && FDeferred->Names(Identifier))
+        while (FDeferred && FDeferred->Names(Identifier))
             const_cast<TInterpreterAdapter *>(this)->RegisterDeferredUnits();
     }
     const TInterpreterDeferredUnits *FDeferred = nullptr;

@@ -70,40 +70,61 @@ TEST(RegisterStraight, SameAdapterAsReplayingTheTables)
 
 namespace {
 
-// The names the units from Graphics on register, as the script tool's
-// table holds them.
+// The names the units before Graphics and the units from Graphics on
+// register, as the script tool's tables hold them.
+QSet<QString> &StraightFirstNames()
+{
+    static QSet<QString> names;
+    return names;
+}
 QSet<QString> &StraightLaterNames()
 {
     static QSet<QString> names;
     return names;
 }
+void StraightCollectNames(QSet<QString> &Names, int First, int Last)
+{
+    TInterpreterAdapter a;
+    RegisterUnits(&a, First, Last);
+    for (const QString &line : StraightAdapterText(a))
+        Names.insert(CaseFoldName(line.section(u' ', 1, 1).section(u'.', 1)));
+}
 bool StraightIsLaterName(QStringView Identifier) { return StraightLaterNames().contains(CaseFoldName(Identifier)); }
+bool StraightIsName(QStringView Identifier)
+{
+    return StraightFirstNames().contains(CaseFoldName(Identifier)) || StraightIsLaterName(Identifier);
+}
 void StraightRegisterLater(TInterpreterAdapter *A) { RegisterUnits(A, UnitsBeforeGraphics, UnitCount()); }
+const TInterpreterDeferredUnits StraightLaterUnits{&StraightIsLaterName, &StraightRegisterLater};
+void StraightRegisterFirst(TInterpreterAdapter *A)
+{
+    RegisterUnits(A, 0, UnitsBeforeGraphics);
+    A->SetDeferredUnits(&StraightLaterUnits);
+}
+const TInterpreterDeferredUnits StraightFirstUnits{&StraightIsName, &StraightRegisterFirst};
 
 } // namespace
 
-// A start on the units before Graphics, the rest registered on the first
-// lookup of one of their names (as the script tool starts), ends with the
-// adapter that registering everything at once makes.
-TEST(RegisterStraight, LaterUnitsEndAsRegisteredAtOnce)
+// A start with no unit, the units before Graphics registered on the first
+// lookup of one of their names and the rest on the first lookup of one of
+// theirs (as the script tool starts), ends with the adapter that
+// registering everything at once makes.
+TEST(RegisterStraight, UnitsInStagesEndAsRegisteredAtOnce)
 {
     TInterpreterAdapter atOnce;
     RegisterAll(&atOnce);
-
-    TInterpreterAdapter later;
-    RegisterUnits(&later, UnitsBeforeGraphics, UnitCount());
-    for (const QString &line : StraightAdapterText(later)) {
-        const QString name = line.section(u' ', 1, 1).section(u'.', 1);
-        StraightLaterNames().insert(CaseFoldName(name));
-    }
-    const TInterpreterDeferredUnits units{&StraightIsLaterName, &StraightRegisterLater};
+    StraightCollectNames(StraightFirstNames(), 0, UnitsBeforeGraphics);
+    StraightCollectNames(StraightLaterNames(), UnitsBeforeGraphics, UnitCount());
 
     TInterpreterAdapter started;
-    RegisterUnits(&started, 0, UnitsBeforeGraphics);
-    started.SetDeferredUnits(&units);
-    // Names of the first units need nothing more.
+    started.SetDeferredUnits(&StraightFirstUnits);
+    EXPECT_FALSE(started.MayKnowPlainName(QStringLiteral("NoUnitHasThis")));
+    EXPECT_EQ(started.FFunctionList.Count(), 0);
+    // A name of the first units registers them alone.
     EXPECT_TRUE(started.MayKnowPlainName(QStringLiteral("IntToStr")));
     EXPECT_TRUE(started.UnitExists(QStringLiteral("Windows")));
+    EXPECT_TRUE(started.HasDeferredUnits());
+    EXPECT_FALSE(started.UnitExists(QStringLiteral("NoSuchUnit")));
     EXPECT_TRUE(started.HasDeferredUnits());
     EXPECT_TRUE(started.MayKnowPlainName(QStringLiteral("clRed")));
     EXPECT_FALSE(started.HasDeferredUnits());
@@ -115,4 +136,12 @@ TEST(RegisterStraight, LaterUnitsEndAsRegisteredAtOnce)
     ASSERT_EQ(a.size(), b.size());
     for (qsizetype i = 0; i < a.size(); ++i)
         ASSERT_EQ(a[i], b[i]) << "entry " << i;
+
+    // A name of a later unit, first of all, registers both stages in order.
+    TInterpreterAdapter direct;
+    direct.SetDeferredUnits(&StraightFirstUnits);
+    EXPECT_TRUE(direct.MayKnowPlainName(QStringLiteral("clRed")));
+    EXPECT_FALSE(direct.HasDeferredUnits());
+    direct.Sort();
+    EXPECT_EQ(StraightAdapterText(direct), a);
 }

@@ -122,8 +122,8 @@ QStringList ScriptToolLinesHere(const QString &Source)
     return lines;
 }
 
-// The tool starts on the units before Graphics and registers the others on
-// the first lookup of one of their names; its census is still every unit's.
+// The tool starts with no unit and registers them on the first lookup of
+// one of their names; its census is still every unit's.
 TEST(ScriptTool, CensusCountsEveryUnit)
 {
     if (!QFile::exists(ScriptToolPath()))
@@ -139,7 +139,8 @@ TEST(ScriptTool, CensusCountsEveryUnit)
 }
 
 // Every way a script reaches the units registered later answers in the
-// tool as in a program that registered them all at start: plain names, a
+// tool as in a program that registered them all at start: names of the
+// first units only, plain names of the later ones, a
 // unit in the uses clause, members on objects of the first units whose
 // names the later units use too, names both kinds of unit register, a unit
 // variable named like a later unit's constant, and a name nobody knows.
@@ -149,6 +150,7 @@ TEST(ScriptTool, LaterUnitsAnswerAsRegisteredAtStart)
         GTEST_SKIP() << "dqscript not built";
     const char *const scripts[] = {
         "unit A; function main: Integer; begin Result := clRed; end; end.",
+        "unit A; function main: Integer; begin Echo(IntToStr(7)); Echo(Length('abc')); Result := Ord('A'); end; end.",
         "unit A; uses Graphics, Forms; function main: Integer; begin Echo(IntToStr(3)); Result := 1; end; end.",
         "unit A; function main: Integer; var s: TStringList; begin s := TStringList.Create; s.Add('x'); "
         "s.Add('y'); Echo(s.Count); Echo(s[1]); Echo(s.CommaText); s.Free; Result := 0; end; end.",
