@@ -51,9 +51,10 @@ std::vector<const TUnit *> Units();
 QStringList RegisterAll(TInterpreterAdapter *Adapter);
 
 // The units in registration order before the first one that needs the GUI
-// library (System, SysUtils, Classes, Windows): a program may register
-// these at start and the rest (RegisterUnits from here on) when a script
-// first names something of theirs, keeping the order of RegisterAll.
+// library (System, SysUtils, Classes, Windows). A program may register the
+// units in stretches of the order (these first, the rest later, as the
+// script tool does when a script first names something of theirs): the
+// adapter ends as RegisterAll leaves it.
 constexpr int UnitsBeforeGraphics = 4;
 // Registers the units First to Last - 1 of the order above; their names.
 QStringList RegisterUnits(TInterpreterAdapter *Adapter, int First, int Last);
@@ -96,6 +97,7 @@ int32_t DQIntrp_DaysInMonth(int32_t Year, int32_t Month);
 
 // Installs the linked GUI part and fills the report engine's start-up hook,
 // so that the report unit's start-up (DQInitReportUnit) registers every
-// bound unit with the process-wide adapter. The program, the tools and the test mains call it
-// before the report unit starts; calling it again does nothing more.
+// bound unit with the process-wide adapter. The program, the tools and the
+// test mains call it before the report unit starts; calling it again does
+// nothing more.
 void DQRegisterScriptBindings();
