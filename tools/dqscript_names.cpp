@@ -20,21 +20,7 @@ namespace {
 // ASCII.
 QByteArray NameTable(const char *Array, int First, int Last)
 {
-    TInterpreterAdapter adapter;
-    DQBind::RegisterUnits(&adapter, First, Last);
-    QStringList names;
-    const TInterpreterIdentifierList *lists[] = {
-        &adapter.FExtUnitList,   &adapter.FGetList,          &adapter.FSetList,          &adapter.FIGetList,
-        &adapter.FISetList,      &adapter.FIntfGetList,      &adapter.FDirectGetList,    &adapter.FClassList,
-        &adapter.FConstList,     &adapter.FFunctionList,     &adapter.FRecordList,       &adapter.FRecordGetList,
-        &adapter.FRecordSetList, &adapter.FExtFunctionList,  &adapter.FEventHandlerList, &adapter.FEventList,
-    };
-    for (const TInterpreterIdentifierList *list : lists)
-        for (int i = 0; i < list->Count(); ++i) {
-            names << list->Items(i)->Identifier;
-            if (!list->Items(i)->UnitName.isEmpty())
-                names << list->Items(i)->UnitName;
-        }
+    QStringList names = DQBind::RegisteredNames(First, Last);
     std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return DeferredNameLess(a, b); });
     names.erase(std::unique(names.begin(), names.end(),
                             [](const QString &a, const QString &b) {

@@ -60,6 +60,11 @@ constexpr int UnitsBeforeGraphics = 4;
 QStringList RegisterUnits(TInterpreterAdapter *Adapter, int First, int Last);
 // The number of units.
 int UnitCount();
+// Every name the units First to Last - 1 register, of any kind (units,
+// classes, members, functions, constants, records and their members, event
+// types, the unit names they register under), unsorted and with repeats:
+// the names whose lookup may reach them.
+QStringList RegisteredNames(int First, int Last);
 
 // What the units that need the GUI library (Graphics, Forms, Dialogs and
 // the report objects) bring: their tables and how they are made, and the

@@ -84,10 +84,8 @@ QSet<QString> &StraightLaterNames()
 }
 void StraightCollectNames(QSet<QString> &Names, int First, int Last)
 {
-    TInterpreterAdapter a;
-    RegisterUnits(&a, First, Last);
-    for (const QString &line : StraightAdapterText(a))
-        Names.insert(CaseFoldName(line.section(u' ', 1, 1).section(u'.', 1)));
+    for (const QString &name : RegisteredNames(First, Last))
+        Names.insert(CaseFoldName(name));
 }
 bool StraightIsLaterName(QStringView Identifier) { return StraightLaterNames().contains(CaseFoldName(Identifier)); }
 bool StraightIsName(QStringView Identifier)
