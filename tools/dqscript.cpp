@@ -108,7 +108,8 @@ int AppArgc = 0;
 char **AppArgv = nullptr;
 
 // FirstUnitNames and LaterUnitNames: every name the units before Graphics
-// and the units from Graphics on register, in DeferredNameLess order.
+// and the units from Graphics on register, in DeferredNameLess order;
+// FirstUnitPlainNames and LaterUnitPlainNames their plain names.
 #include "DeferredNames.inc"
 
 template <size_t N>
@@ -120,16 +121,21 @@ bool InNames(const char16_t *const (&Names)[N], QStringView Identifier)
 }
 
 bool IsLaterUnitName(QStringView Identifier) { return InNames(LaterUnitNames, Identifier); }
+bool IsLaterUnitPlainName(QStringView Identifier) { return InNames(LaterUnitPlainNames, Identifier); }
 bool IsUnitName(QStringView Identifier)
 {
     return InNames(FirstUnitNames, Identifier) || IsLaterUnitName(Identifier);
+}
+bool IsUnitPlainName(QStringView Identifier)
+{
+    return InNames(FirstUnitPlainNames, Identifier) || IsLaterUnitPlainName(Identifier);
 }
 
 void RegisterLaterUnits(TInterpreterAdapter *Adapter)
 {
     DQBind::RegisterUnits(Adapter, DQBind::UnitsBeforeGraphics, DQBind::UnitCount());
 }
-const TInterpreterDeferredUnits LaterUnits{&IsLaterUnitName, &RegisterLaterUnits};
+const TInterpreterDeferredUnits LaterUnits{&IsLaterUnitName, &IsLaterUnitPlainName, &RegisterLaterUnits};
 
 // The first units; the later ones wait for a name of theirs.
 void RegisterFirstUnits(TInterpreterAdapter *Adapter)
@@ -137,7 +143,7 @@ void RegisterFirstUnits(TInterpreterAdapter *Adapter)
     DQBind::RegisterUnits(Adapter, 0, DQBind::UnitsBeforeGraphics);
     Adapter->SetDeferredUnits(&LaterUnits);
 }
-const TInterpreterDeferredUnits FirstUnits{&IsUnitName, &RegisterFirstUnits};
+const TInterpreterDeferredUnits FirstUnits{&IsUnitName, &IsUnitPlainName, &RegisterFirstUnits};
 
 // The module beside the tool's own file.
 QByteArray GuiModulePath()

@@ -86,21 +86,24 @@ QStringList RegisterUnits(TInterpreterAdapter *Adapter, int First, int Last)
 
 QStringList RegisterAll(TInterpreterAdapter *Adapter) { return RegisterUnits(Adapter, 0, UnitCount()); }
 
-QStringList RegisteredNames(int First, int Last)
+QStringList RegisteredNames(int First, int Last, bool Plain)
 {
     TInterpreterAdapter adapter;
     RegisterUnits(&adapter, First, Last);
+    if (!adapter.FOnGetList.empty() || !adapter.FOnSetList.empty())
+        throw Exception(QStringLiteral("a bound unit adds a value hook"));
     QStringList names;
-    const TInterpreterIdentifierList *lists[] = {
-        &adapter.FExtUnitList,   &adapter.FGetList,         &adapter.FSetList,          &adapter.FIGetList,
-        &adapter.FISetList,      &adapter.FIntfGetList,     &adapter.FDirectGetList,    &adapter.FClassList,
-        &adapter.FConstList,     &adapter.FFunctionList,    &adapter.FRecordList,       &adapter.FRecordGetList,
-        &adapter.FRecordSetList, &adapter.FExtFunctionList, &adapter.FEventHandlerList, &adapter.FEventList,
-    };
+    std::vector<const TInterpreterIdentifierList *> lists = {&adapter.FClassList, &adapter.FConstList,
+                                                             &adapter.FFunctionList, &adapter.FExtFunctionList};
+    if (!Plain)
+        lists.insert(lists.end(), {&adapter.FExtUnitList, &adapter.FGetList, &adapter.FSetList, &adapter.FIGetList,
+                                   &adapter.FISetList, &adapter.FIntfGetList, &adapter.FDirectGetList,
+                                   &adapter.FRecordList, &adapter.FRecordGetList, &adapter.FRecordSetList,
+                                   &adapter.FEventHandlerList, &adapter.FEventList});
     for (const TInterpreterIdentifierList *list : lists)
         for (int i = 0; i < list->Count(); ++i) {
             names << list->Items(i)->Identifier;
-            if (!list->Items(i)->UnitName.isEmpty())
+            if (!Plain && !list->Items(i)->UnitName.isEmpty())
                 names << list->Items(i)->UnitName;
         }
     return names;

@@ -63,8 +63,11 @@ int UnitCount();
 // Every name the units First to Last - 1 register, of any kind (units,
 // classes, members, functions, constants, records and their members, event
 // types, the unit names they register under), unsorted and with repeats:
-// the names whose lookup may reach them.
-QStringList RegisteredNames(int First, int Last);
+// the names whose lookup may reach them. With Plain, only their classes,
+// constants, functions and external functions: the names a lookup without
+// owner object may find. An exception when they add a value hook, which
+// would answer any name.
+QStringList RegisteredNames(int First, int Last, bool Plain = false);
 
 // What the units that need the GUI library (Graphics, Forms, Dialogs and
 // the report objects) bring: their tables and how they are made, and the

@@ -147,7 +147,7 @@ void BumpInterpreterNameGeneration()
 
 bool TInterpreterAdapter::MayKnowPlainName(const QString &Identifier) const
 {
-    NeedName(Identifier);
+    NeedName(Identifier, true);
     return !FOnGetList.empty() || FNames.count(Identifier) != 0 || SameName(Identifier, u"nil") ||
            SameName(Identifier, u"Null");
 }
@@ -980,7 +980,7 @@ bool TInterpreterAdapter::SetValueRTTI(const QString &Identifier, const Variant 
 TInterpreterVar *TInterpreterAdapter::FindPlainSrcVar(const QString &Identifier) const
 {
     // The first step of GetValue below; SetValue reaches the same variable.
-    NeedName(Identifier);
+    NeedName(Identifier, true);
     if (SameName(Identifier, u"nil") || SameName(Identifier, u"Null"))
         return nullptr;
     auto it = FNames.find(Identifier);
@@ -992,7 +992,9 @@ TInterpreterVar *TInterpreterAdapter::FindPlainSrcVar(const QString &Identifier)
 bool TInterpreterAdapter::GetValue(TInterpreterExpression *Expression, const QString &Identifier, Variant &Value,
                                    TInterpreterArgs &Args)
 {
-    NeedName(Identifier);
+    // A lookup without owner object stops here at a name no plain name
+    // has: deferred units matter to it only through their plain names.
+    NeedName(Identifier, true);
     if (!Args.Obj && !SameName(Identifier, u"nil") && !SameName(Identifier, u"Null")) {
         auto it = FNames.find(Identifier);
         const int kinds = it == FNames.end() ? 0 : it->second;
@@ -1002,6 +1004,7 @@ bool TInterpreterAdapter::GetValue(TInterpreterExpression *Expression, const QSt
         if (kinds == nkSrcVar && FSrcVarList.GetValue(Identifier, Value, Args))
             return true;
     }
+    NeedName(Identifier);
     if (!FSorted)
         Sort();
     bool found = true;

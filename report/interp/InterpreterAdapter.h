@@ -137,10 +137,14 @@ public:
 // than at start (the script tool loads the code of some only when a script
 // names something of theirs). Names tells whether an identifier is one they
 // register, of any kind (unit, class, member, function, constant, record,
-// record member, event type); Register registers them all.
+// record member, event type); PlainNames whether it is one of their plain
+// names (classes, constants, functions, external functions: what a lookup
+// without owner object may find). Register registers them all; it adds no
+// value hook (AddOnGet, AddOnSet).
 struct TInterpreterDeferredUnits
 {
     bool (*Names)(QStringView Identifier);
+    bool (*PlainNames)(QStringView Identifier);
     void (*Register)(TInterpreterAdapter *Adapter);
 };
 
@@ -421,10 +425,11 @@ private:
     bool ClassLookup(TInterpreterExpression *Expression, const QString &Identifier, Variant &Value,
                      TInterpreterArgs &Args);
     void IndexNames();
-    // Registers the deferred units when Identifier is one of their names.
-    void NeedName(QStringView Identifier) const
+    // Registers the deferred units when Identifier is one of their names
+    // (with Plain, one of their plain names).
+    void NeedName(QStringView Identifier, bool Plain = false) const
     {
-        while (FDeferred && FDeferred->Names(Identifier))
+        while (FDeferred && (Plain ? FDeferred->PlainNames : FDeferred->Names)(Identifier))
             const_cast<TInterpreterAdapter *>(this)->RegisterDeferredUnits();
     }
     const TInterpreterDeferredUnits *FDeferred = nullptr;

@@ -82,24 +82,43 @@ QSet<QString> &StraightLaterNames()
     static QSet<QString> names;
     return names;
 }
-void StraightCollectNames(QSet<QString> &Names, int First, int Last)
+QSet<QString> &StraightFirstPlainNames()
 {
-    for (const QString &name : RegisteredNames(First, Last))
+    static QSet<QString> names;
+    return names;
+}
+QSet<QString> &StraightLaterPlainNames()
+{
+    static QSet<QString> names;
+    return names;
+}
+void StraightCollectNames(QSet<QString> &Names, int First, int Last, bool Plain)
+{
+    for (const QString &name : RegisteredNames(First, Last, Plain))
         Names.insert(CaseFoldName(name));
 }
 bool StraightIsLaterName(QStringView Identifier) { return StraightLaterNames().contains(CaseFoldName(Identifier)); }
+bool StraightIsLaterPlainName(QStringView Identifier)
+{
+    return StraightLaterPlainNames().contains(CaseFoldName(Identifier));
+}
 bool StraightIsName(QStringView Identifier)
 {
     return StraightFirstNames().contains(CaseFoldName(Identifier)) || StraightIsLaterName(Identifier);
 }
+bool StraightIsPlainName(QStringView Identifier)
+{
+    return StraightFirstPlainNames().contains(CaseFoldName(Identifier)) || StraightIsLaterPlainName(Identifier);
+}
 void StraightRegisterLater(TInterpreterAdapter *A) { RegisterUnits(A, UnitsBeforeGraphics, UnitCount()); }
-const TInterpreterDeferredUnits StraightLaterUnits{&StraightIsLaterName, &StraightRegisterLater};
+const TInterpreterDeferredUnits StraightLaterUnits{&StraightIsLaterName, &StraightIsLaterPlainName,
+                                                   &StraightRegisterLater};
 void StraightRegisterFirst(TInterpreterAdapter *A)
 {
     RegisterUnits(A, 0, UnitsBeforeGraphics);
     A->SetDeferredUnits(&StraightLaterUnits);
 }
-const TInterpreterDeferredUnits StraightFirstUnits{&StraightIsName, &StraightRegisterFirst};
+const TInterpreterDeferredUnits StraightFirstUnits{&StraightIsName, &StraightIsPlainName, &StraightRegisterFirst};
 
 } // namespace
 
@@ -111,8 +130,10 @@ TEST(RegisterStraight, UnitsInStagesEndAsRegisteredAtOnce)
 {
     TInterpreterAdapter atOnce;
     RegisterAll(&atOnce);
-    StraightCollectNames(StraightFirstNames(), 0, UnitsBeforeGraphics);
-    StraightCollectNames(StraightLaterNames(), UnitsBeforeGraphics, UnitCount());
+    StraightCollectNames(StraightFirstNames(), 0, UnitsBeforeGraphics, false);
+    StraightCollectNames(StraightLaterNames(), UnitsBeforeGraphics, UnitCount(), false);
+    StraightCollectNames(StraightFirstPlainNames(), 0, UnitsBeforeGraphics, true);
+    StraightCollectNames(StraightLaterPlainNames(), UnitsBeforeGraphics, UnitCount(), true);
 
     TInterpreterAdapter started;
     started.SetDeferredUnits(&StraightFirstUnits);

@@ -158,6 +158,9 @@ TEST(ScriptTool, LaterUnitsAnswerAsRegisteredAtStart)
         "Echo(Point(5, 6).Y); Result := 0; end; end.",
         "unit A; var clRed: Integer; function main: Integer; begin clRed := 5; Result := clRed; end; end.",
         "unit A; function main: Integer; begin Result := NoSuchName + 1; end; end.",
+        "unit A; function Add(a, b: Integer): Integer; begin Result := a + b; end; "
+        "function Count: Integer; begin Result := 4; end; "
+        "function main: Integer; begin Echo(Count); Result := Add(2, 3); end; end.",
         "unit A; function main: Integer; var f: TFont; begin f := TFont.Create; f.Size := 11; Echo(f.Size); "
         "f.Free; Result := mrOk; end; end.",
     };

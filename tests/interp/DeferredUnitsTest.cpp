@@ -1,7 +1,8 @@
 // Units an adapter registers on the first lookup that may reach them: each
 // way of looking a name up registers them before it answers, and answers as
-// if they had been there from the start; a lookup of any other name leaves
-// them waiting; a registration that fails is tried again by the next lookup.
+// if they had been there from the start; a lookup of any other name, or of a
+// member's name without owner object, leaves them waiting; a registration
+// that fails is tried again by the next lookup.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -55,7 +56,14 @@ void DeferredTestRegister(TInterpreterAdapter *A)
     A->AddEvent("DeferredUnit", TComponent::StaticClass(), "OnDeferred");
 }
 
-const TInterpreterDeferredUnits DeferredTestUnits{&DeferredTestNames, &DeferredTestRegister};
+// The plain ones: the constant and the function.
+bool DeferredTestPlainNames(QStringView Identifier)
+{
+    return Cmp(Identifier, u"DeferredAnswer") || Cmp(Identifier, u"DeferredTwice");
+}
+
+const TInterpreterDeferredUnits DeferredTestUnits{&DeferredTestNames, &DeferredTestPlainNames,
+                                                  &DeferredTestRegister};
 
 struct TDeferredLookup
 {
@@ -146,6 +154,10 @@ TEST(InterpreterDeferredUnits, OtherLookupsLeaveThemWaitingAndFailuresAreRetried
     EXPECT_TRUE(a.GetValue(nullptr, "HereAnswer", v, args));
     EXPECT_FALSE(a.GetValue(nullptr, "Nowhere", v, args));
     EXPECT_FALSE(a.MayKnowPlainName("Nowhere"));
+    // A member's name without owner object: no plain name has it, so such a
+    // lookup finds nothing with the deferred units there either.
+    EXPECT_FALSE(a.MayKnowPlainName("DeferredKind"));
+    EXPECT_FALSE(a.GetValue(nullptr, "DeferredKind", v, args));
     args.Count = 1;
     args.Values[0] = Variant(int32_t(0));
     EXPECT_TRUE(a.GetElement(nullptr, O2V(&o), v, args));
