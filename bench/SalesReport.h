@@ -107,6 +107,8 @@ private:
                     return Item;
                 break;
             case 6:
+                if (Name == u"Amount")
+                    return Amount;
                 if (is(u"Region"))
                     return Region;
                 break;
