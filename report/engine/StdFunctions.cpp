@@ -341,6 +341,31 @@ TDQStdFunctionLibrary::TDQStdFunctionLibrary()
     add("DQIIFBlank", dqftString, own("DQIIFBlank.|"), "SS");
 }
 
+int TDQStdFunctionLibrary::IndexOfFunction(const QString &aName)
+{
+    // The names are the constructor's; should the list change all the
+    // same, the answers kept go with it.
+    if (FList->Count() != FIndexedCount) {
+        FRecentIndexes.Clear();
+        FIndexedCount = FList->Count();
+    }
+    if (const int *known = FRecentIndexes.Find(aName))
+        return *known;
+    const int i = FList->IndexOf(aName);
+    FRecentIndexes.Remember(aName, i);
+    return i;
+}
+
+bool TDQStdFunctionLibrary::OnFunction(TDQParser *aParser, const QString &aFunctionName, QList<Variant> &aParams,
+                                       Variant &aValue)
+{
+    const int i = IndexOfFunction(aFunctionName);
+    if (i < 0)
+        return false;
+    DoFunction(aParser, i, aParams, aValue);
+    return true;
+}
+
 void TDQStdFunctionLibrary::DoFunction(TDQParser *aParser, int aFuncNo, QList<Variant> &aParams, Variant &aValue)
 {
     aValue = Variant(QStringLiteral("0"));

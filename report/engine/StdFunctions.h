@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "report/model/Bases.h"
+#include "report/model/RecentNames.h"
 
 class TDQStdFunctionLibrary : public TDQCustomFunctionLibrary
 {
@@ -15,8 +16,18 @@ public:
     // Evaluates function aFuncNo (its index in FList) with the argument
     // texts aParams, each evaluated only when the function uses it.
     void DoFunction(TDQParser *aParser, int aFuncNo, QList<Variant> &aParams, Variant &aValue) override;
+    // As the base: the function's index among the names (any letter case),
+    // found once per spelling while the list stays as it is. A build asks
+    // the same few names at every total it prints.
+    bool OnFunction(TDQParser *aParser, const QString &aFunctionName, QList<Variant> &aParams,
+                    Variant &aValue) override;
 
     static constexpr int FunctionCount = 53;
+
+private:
+    int IndexOfFunction(const QString &aName);
+    TDQRecentNames<int> FRecentIndexes;
+    int FIndexedCount = -1;
 };
 
 // The dialogs INPUT, MESSAGEBOX and SHOWMESSAGE show. The window layer

@@ -256,6 +256,23 @@ TEST_F(StdFunctionsFixture, NamesAndNumbers)
     Variant v;
     EXPECT_TRUE(R.Library.OnFunction(&R.Parser, QStringLiteral("DQIIFBLANK"), params, v));
     EXPECT_FALSE(R.Library.OnFunction(&R.Parser, QStringLiteral("NOSUCH"), params, v));
+    // Asked again (the library keeps its answers per spelling), in any
+    // case, among more names than it keeps: the same answers.
+    for (int round = 0; round < 3; ++round)
+        for (const char *name : {"STR", "Str", "MAXNUM", "NOSUCH", "COPY", "ROUND", "INT", "FRAC", "ABS", "DIV",
+                                 "MINNUM", "DQIIFBlank", "nosuch"}) {
+            SCOPED_TRACE(name);
+            QList<Variant> args{Variant(QStringLiteral("3")), Variant(QStringLiteral("5"))};
+            const bool known = QByteArray(name).toUpper() != "NOSUCH";
+            EXPECT_EQ(R.Library.OnFunction(&R.Parser, QString::fromLatin1(name), args, v), known);
+        }
+    QList<Variant> five{Variant(QStringLiteral("3")), Variant(QStringLiteral("5"))};
+    ASSERT_TRUE(R.Library.OnFunction(&R.Parser, QStringLiteral("MAXNUM"), five, v));
+    EXPECT_EQ(v.AsInteger(), 5);
+    // A name the list gains later is found from then on.
+    R.Library.FList->Add(QStringLiteral("NOSUCH"));
+    EXPECT_TRUE(R.Library.OnFunction(&R.Parser, QStringLiteral("NOSUCH"), params, v));
+    R.Library.FList->Delete(R.Library.FList->Count() - 1);
 
     // A number past the list leaves the start value.
     R.Library.DoFunction(&R.Parser, 53, params, v);
