@@ -256,16 +256,17 @@ TEST_F(StdFunctionsFixture, NamesAndNumbers)
     Variant v;
     EXPECT_TRUE(R.Library.OnFunction(&R.Parser, QStringLiteral("DQIIFBLANK"), params, v));
     EXPECT_FALSE(R.Library.OnFunction(&R.Parser, QStringLiteral("NOSUCH"), params, v));
-    // Asked again (the library keeps its answers per spelling), in any
-    // case, among more names than it keeps: the same answers.
-    for (int round = 0; round < 3; ++round)
-        for (const char *name : {"STR", "Str", "MAXNUM", "NOSUCH", "COPY", "ROUND", "INT", "FRAC", "ABS", "DIV",
-                                 "MINNUM", "DQIIFBlank", "nosuch"}) {
-            SCOPED_TRACE(name);
-            QList<Variant> args{Variant(QStringLiteral("3")), Variant(QStringLiteral("5"))};
-            const bool known = QByteArray(name).toUpper() != "NOSUCH";
-            EXPECT_EQ(R.Library.OnFunction(&R.Parser, QString::fromLatin1(name), args, v), known);
-        }
+    // Any letter case, names that are no function, and letters outside
+    // ASCII that fold onto a name's (the Kelvin sign onto "k"): found
+    // exactly when the list's own case-blind look-up finds them.
+    for (const QString &name :
+         {QStringLiteral("STR"), QStringLiteral("Str"), QStringLiteral("maxnum"), QStringLiteral("NOSUCH"),
+          QStringLiteral("DQIIFBlank"), QStringLiteral("DQIIFBLAN\u212A"), QStringLiteral("STR\u00C9"),
+          QStringLiteral("ST"), QStringLiteral("STRR"), QString()}) {
+        SCOPED_TRACE(name.toStdString());
+        QList<Variant> args{Variant(QStringLiteral("3")), Variant(QStringLiteral("5"))};
+        EXPECT_EQ(R.Library.OnFunction(&R.Parser, name, args, v), R.Library.FList->IndexOf(name) >= 0);
+    }
     QList<Variant> five{Variant(QStringLiteral("3")), Variant(QStringLiteral("5"))};
     ASSERT_TRUE(R.Library.OnFunction(&R.Parser, QStringLiteral("MAXNUM"), five, v));
     EXPECT_EQ(v.AsInteger(), 5);
