@@ -200,6 +200,10 @@ public:
         FRaw = value ? 0xFFFFu : 0u;
     }
 
+    // The payload of a custom kind's value, read inline by callers that
+    // have checked the code already (Payload gives the same for them).
+    [[gnu::always_inline]] uint64_t CustomPayload() const noexcept { return FRaw; }
+
     // Text of a string value without conversion; nullptr for other kinds.
     const QString *StringPtr() const noexcept;
 

@@ -3,9 +3,11 @@
 #include "report/interp/InterpreterUnit.h"
 #include "report/interp/ScriptException.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -79,6 +81,13 @@ struct TCExpr
     // Built only of literals, variables, fields, elements and the operators
     // EvalFast works out: tried on Integers first, without side effects.
     bool IntOk = false;
+    // Binary, IntOk: the operands' shape when both are on hand without
+    // working out (a local's slot in Slot, B's slot in Slot2 or its value
+    // in Imm), so that EvalFast reads them on the spot.
+    enum TShape : uint8_t { shOther, shLocalConst, shLocalLocal };
+    TShape Shape = shOther;
+    int32_t Slot2 = -1;
+    int64_t Imm = 0;
     // Call: the compiled callee found last, for the routine list version
     // it was found at.
     TCompiledRoutine *Callee = nullptr;
@@ -184,19 +193,98 @@ struct TCompiledRoutine
     bool ResultInitOk = false;
     std::vector<Variant> LocalInit;
     std::vector<bool> LocalInitOk;
-    // Frames of finished runs, ready for the next.
-    std::vector<std::unique_ptr<TInterpreterVar[]>> Free;
+    // Nothing in the body uses the interpreter's current argument block
+    // (only literals, locals, operators, calls of compiled routines and
+    // plain statements): a call runs it without a block of its own.
+    bool Lean = false;
+};
+
+// The slots of the frames of running routines: one stack per unit, grown in
+// chunks so that a frame never moves while its routine runs. A frame's slots
+// are handed out empty and left empty when it ends.
+struct TCompiledFrames
+{
+    struct TChunk
+    {
+        std::unique_ptr<TInterpreterVar[]> Slots;
+        size_t Size = 0;
+    };
+    struct TMark
+    {
+        size_t Cur = 0, Top = 0;
+    };
+    std::vector<TChunk> Chunks;
+    size_t Cur = 0, Top = 0;
+
+    [[gnu::always_inline]] TInterpreterVar *Push(size_t N, TMark &Mark)
+    {
+        Mark = {Cur, Top};
+        if (Cur < Chunks.size() && Top + N <= Chunks[Cur].Size) [[likely]] {
+            TInterpreterVar *v = Chunks[Cur].Slots.get() + Top;
+            Top += N;
+            return v;
+        }
+        return PushChunk(N);
+    }
+
+    // The frame in the next chunk (made, or made larger, when it does not
+    // fit); chunks above the current one are unused.
+    [[gnu::noinline]] TInterpreterVar *PushChunk(size_t N)
+    {
+        const size_t next = Chunks.empty() ? 0 : Cur + 1;
+        const size_t size = std::max<size_t>(N, 1024);
+        if (next == Chunks.size())
+            Chunks.push_back({std::make_unique<TInterpreterVar[]>(size), size});
+        else if (Chunks[next].Size < N)
+            Chunks[next] = {std::make_unique<TInterpreterVar[]>(size), size};
+        Cur = next;
+        Top = N;
+        return Chunks[Cur].Slots.get();
+    }
+
+    [[gnu::always_inline]] void Pop(TInterpreterVar *Vars, size_t N, const TMark &Mark)
+    {
+        for (size_t i = 0; i < N; ++i)
+            Vars[i].Value.Clear();
+        Cur = Mark.Cur;
+        Top = Mark.Top;
+    }
+};
+
+// A frame of a routine while alive.
+struct TCompiledFrame
+{
+    TCompiledFrame(TCompiledFrames &Stack, const TCompiledRoutine &Routine)
+        : FStack(Stack), N(size_t(Routine.SlotCount)), Vars(Stack.Push(N, FMark))
+    {
+    }
+    ~TCompiledFrame() { FStack.Pop(Vars, N, FMark); }
+    TCompiledFrame(const TCompiledFrame &) = delete;
+    TCompiledFrame &operator=(const TCompiledFrame &) = delete;
+
+private:
+    TCompiledFrames &FStack;
+    TCompiledFrames::TMark FMark;
+
+public:
+    const size_t N;
+    TInterpreterVar *const Vars;
 };
 
 // Compiles and runs with the interpreter's own state (cursor, flags,
 // argument blocks, adapters).
 struct TCompiledRunner
 {
-    explicit TCompiledRunner(TInterpreterUnit *Owner) : U(Owner), Vars(&Owner->FAdapter->SrcVarList()) {}
+    explicit TCompiledRunner(TInterpreterUnit *Owner)
+        : U(Owner), Vars(&Owner->FAdapter->SrcVarList()), Frames(*Owner->FCompiledCode->FFrames)
+    {
+    }
     TInterpreterUnit *U;
     // The unit variables: a variable found once stays valid while their
     // list's version and the name generation stay as they were then.
     const TInterpreterVarList *Vars;
+    TCompiledFrames &Frames;
+    const VarType RecordCode = varRecord();
 
     // ---- compiling -------------------------------------------------------
     struct TFail
@@ -326,7 +414,63 @@ struct TCompiledRunner
         for (size_t i = 0; i < Routine.Locals.size(); ++i)
             Routine.LocalInitOk[i] = Routine.Locals[i].DataType &&
                                      plainInit(Routine.Locals[i].DataType.get(), 0, Routine.LocalInit[i]);
+        Routine.Lean = LeanStmt(*Routine.Body);
+        for (const TCompiledRoutine::TLocal &l : Routine.Locals)
+            Routine.Lean = Routine.Lean && (!l.Const || LeanExpr(*l.Const)) && !l.Caught;
         Routine.Ok = true;
+    }
+
+    // Whether working out E never touches the current argument block.
+    static bool LeanExpr(const TCExpr &E)
+    {
+        switch (E.Kind) {
+        case TCExpr::Const:
+        case TCExpr::Local: return true;
+        case TCExpr::Binary: return LeanExpr(*E.A) && LeanExpr(*E.B);
+        case TCExpr::Neg:
+        case TCExpr::Not: return LeanExpr(*E.A);
+        case TCExpr::Call:
+            for (const auto &a : E.Args)
+                if (!LeanExpr(*a))
+                    return false;
+            return true;
+        default: return false;
+        }
+    }
+
+    // Whether running S never touches the current argument block.
+    static bool LeanStmt(const TCStmt &S)
+    {
+        for (const auto &s : S.Body)
+            if (!LeanStmt(*s))
+                return false;
+        if ((S.S1 && !LeanStmt(*S.S1)) || (S.S2 && !LeanStmt(*S.S2)))
+            return false;
+        if ((S.E1 && !LeanExpr(*S.E1)) || (S.E2 && !LeanExpr(*S.E2)))
+            return false;
+        for (const TCStmt::TCaseBranch &b : S.Branches) {
+            for (const TCStmt::TCaseLabel &l : b.Labels)
+                if (!LeanExpr(*l.Lo) || (l.Hi && !LeanExpr(*l.Hi)))
+                    return false;
+            if (b.Body && !LeanStmt(*b.Body))
+                return false;
+        }
+        switch (S.Kind) {
+        case TCStmt::Block:
+        case TCStmt::If:
+        case TCStmt::While:
+        case TCStmt::Repeat:
+        case TCStmt::Case:
+        case TCStmt::Exit:
+        case TCStmt::ExitValue:
+        case TCStmt::Break:
+        case TCStmt::Continue:
+        case TCStmt::Empty:
+        case TCStmt::Call: return true;
+        case TCStmt::Assign:
+        case TCStmt::For: return S.Slot >= 0;
+        default: return false;
+        }
     }
 
     // Compiles a routine or main block reading the unit's tokens from where the
@@ -514,6 +658,15 @@ struct TCompiledRunner
         case TCExpr::Binary: {
             const bool a = MarkInt(*E.A), b = MarkInt(*E.B);
             ok = a && b && E.Op != ttSlash;
+            if (ok && E.A->Kind == TCExpr::Local && E.B->Kind == TCExpr::Const) {
+                E.Shape = TCExpr::shLocalConst;
+                E.Slot = E.A->Slot;
+                E.Imm = E.B->Value.AsInteger();
+            } else if (ok && E.A->Kind == TCExpr::Local && E.B->Kind == TCExpr::Local) {
+                E.Shape = TCExpr::shLocalLocal;
+                E.Slot = E.A->Slot;
+                E.Slot2 = E.B->Slot;
+            }
             break;
         }
         default:
@@ -1428,10 +1581,10 @@ struct TCompiledRunner
         if (!U->FPlainAdapters)
             return nullptr;
         const Variant &slot = Frame[E.Slot].Value;
-        const TInterpreterRecHolder *h = V2RecHolder(slot);
+        const TInterpreterRecHolder *h = V2RecHolderInline(slot, RecordCode);
         if (!h || !h->Rec)
             return nullptr;
-        if (h != E.SeenHolder || h->InterpreterRecord.get() != E.SeenType) {
+        if (h != E.SeenHolder || h->InterpreterRecord.get() != E.SeenType) [[unlikely]] {
             char *rec = nullptr;
             const TInterpreterRecField *f = U->SlotField(slot, E.FieldTok, rec);
             if (!f)
@@ -1481,6 +1634,18 @@ struct TCompiledRunner
         case TCExpr::Local:
         case TCExpr::Global: return IntOperand(E, R) ? fkInteger : fkNone;
         case TCExpr::Binary: {
+            if (E.Shape == TCExpr::shLocalConst) {
+                const Variant &v = Frame[E.Slot].Value;
+                if (v.Type() != varInteger)
+                    return fkNone;
+                return IntBinary(E.Op, v.AsInteger(), E.Imm, R);
+            }
+            if (E.Shape == TCExpr::shLocalLocal) {
+                const Variant &v = Frame[E.Slot].Value, &w = Frame[E.Slot2].Value;
+                if (v.Type() != varInteger || w.Type() != varInteger)
+                    return fkNone;
+                return IntBinary(E.Op, v.AsInteger(), w.AsInteger(), R);
+            }
             int64_t a, b;
             if (!IntOperand(*E.A, a) || !IntOperand(*E.B, b))
                 return fkNone;
@@ -1490,7 +1655,7 @@ struct TCompiledRunner
         }
     }
 
-    static TFast IntBinary(int32_t Op, int64_t a, int64_t b, int64_t &R)
+    [[gnu::always_inline]] static TFast IntBinary(int32_t Op, int64_t a, int64_t b, int64_t &R)
     {
         switch (Op) {
         case ttPlus: R = a + b; break;
@@ -1759,19 +1924,14 @@ struct TCompiledRunner
     void CallRoutine(TCExpr &E, Variant &Out, bool HasResult)
     {
         if (TCompiledRoutine *callee = FastCallee(E)) {
-            std::unique_ptr<TInterpreterVar[]> holder;
-            TInterpreterVar *vars = AcquireFrame(*callee, holder);
-            struct TGiveBack
-            {
-                TCompiledRoutine &R;
-                std::unique_ptr<TInterpreterVar[]> &Holder;
-                ~TGiveBack() { ReleaseFrame(R, Holder); }
-            } giveBack{*callee, holder};
+            // The arguments go straight into the callee's frame.
+            TCompiledFrame frame(Frames, *callee);
+            TInterpreterVar *vars = frame.Vars;
             for (size_t i = 0; i < E.Args.size(); ++i)
                 Eval(*E.Args[i], vars[i].Value);
             if (FrameArgsOk(*callee, vars) && U->FStateStackPtr + 1 < InterpreterStateStackSize &&
-                U->FNesting + E.Depth < InterpreterMaxNesting) {
-                RunFast(E, *callee, holder, Out);
+                U->FNesting + E.Depth < InterpreterMaxNesting) [[likely]] {
+                RunFast(E, *callee, vars, Out);
                 return;
             }
             // The general way takes the values worked out.
@@ -1812,16 +1972,14 @@ struct TCompiledRunner
         WriteBack(E, *args);
     }
 
-    // Runs a routine FastCallee gave, its arguments in the frame Holder
-    // holds, as Dispatch and Invoke run it (the same state levels, nesting
-    // and result), with no cursor moves on the way.
-    void RunFast(TCExpr &E, TCompiledRoutine &Routine, std::unique_ptr<TInterpreterVar[]> &Holder, Variant &Out)
+    // Runs a routine FastCallee gave, its arguments in its frame Vars, as
+    // Dispatch and Invoke run it (the same depth of the state stack, nesting
+    // and result), with no cursor moves on the way: the state stack only
+    // counts the level, which nothing reads back.
+    void RunFast(TCExpr &E, TCompiledRoutine &Routine, TInterpreterVar *Vars, Variant &Out)
     {
-        U->PushState();
+        ++U->FStateStackPtr;
         U->FNesting += E.Depth + 1;
-        TInterpreterVar *const savedFrame = Frame;
-        TCompiledRoutine *const savedRoutine = Running;
-        TFunctionContext *const savedContext = U->FFunctionContext;
         struct TLeave
         {
             TCompiledRunner *Runner;
@@ -1837,30 +1995,38 @@ struct TCompiledRunner
                 u->FFunctionContext = SavedContext;
                 u->FExit = false;
                 u->FNesting -= Depth;
-                u->RemoveState();
+                --u->FStateStackPtr;
             }
-        } leave{this, E.Depth + 1, savedFrame, savedRoutine, savedContext};
+        } leave{this, E.Depth + 1, Frame, Running, U->FFunctionContext};
         U->FFunctionContext = nullptr;
         U->FVResult.Clear();
-        TInterpreterVar *vars = Holder.get();
         const TInterpreterFunctionDesc *d = Routine.Desc;
         for (int32_t i = 0; i < Routine.ParamCount; ++i)
-            vars[i].VTyp = d->FParamTypes[size_t(i)];
-        InitLocals(Routine, vars);
-        Frame = vars;
+            Vars[i].VTyp = d->FParamTypes[size_t(i)];
+        InitLocals(Routine, Vars);
+        Frame = Vars;
         Running = &Routine;
         try {
-            TArgsScope body(U, U->FCurrArgs);
-            MakeConsts(Routine);
-            U->FExit = false;
-            Run(*Routine.Body);
+            if (Routine.Lean && !Hook) {
+                MakeConsts(Routine);
+                U->FExit = false;
+                Run(*Routine.Body);
+            } else {
+                TArgsScope body(U, U->FCurrArgs);
+                MakeConsts(Routine);
+                U->FExit = false;
+                Run(*Routine.Body);
+            }
         } catch (std::exception &e) {
             U->UpdateExceptionPos(e, d->FUnitName);
             throw;
         }
-        if (Routine.ResultSlot >= 0)
-            U->FVResult = std::move(vars[Routine.ResultSlot].Value);
-        Out = U->FVResult;
+        if (Routine.ResultSlot >= 0) {
+            Out = std::move(Vars[Routine.ResultSlot].Value);
+            U->FVResult = Out;
+        } else {
+            Out = U->FVResult;
+        }
     }
 
     // The call itself, its arguments in Args (the current block).
@@ -1947,32 +2113,6 @@ struct TCompiledRunner
 
     QString SlotName(const TCExpr &A) const { return A.Name ? A.Name->Text : QString(); }
 
-    // A frame of the routine, from its pool where one is free.
-    static TInterpreterVar *AcquireFrame(TCompiledRoutine &Routine, std::unique_ptr<TInterpreterVar[]> &Holder)
-    {
-        if (Routine.Free.empty()) {
-            Holder = std::make_unique<TInterpreterVar[]>(size_t(Routine.SlotCount));
-        } else {
-            Holder = std::move(Routine.Free.back());
-            Routine.Free.pop_back();
-        }
-        return Holder.get();
-    }
-
-    // Back to the pool, its values let go.
-    static void ReleaseFrame(TCompiledRoutine &Routine, std::unique_ptr<TInterpreterVar[]> &Holder)
-    {
-        if (!Holder)
-            return;
-        TInterpreterVar *vars = Holder.get();
-        for (int32_t i = 0; i < Routine.SlotCount; ++i)
-            if (!vars[i].Value.IsEmpty())
-                vars[i].Value.Clear();
-        if (Routine.Free.size() < 64)
-            Routine.Free.push_back(std::move(Holder));
-        Holder.reset();
-    }
-
     // The result and the locals at their starting values.
     static void InitLocals(TCompiledRoutine &Routine, TInterpreterVar *Vars)
     {
@@ -2020,11 +2160,9 @@ struct TCompiledRunner
         }
     }
 
-    // A frame of the routine with its parameters from Args.
-    TInterpreterVar *EnterFrame(TCompiledRoutine &Routine, std::unique_ptr<TInterpreterVar[]> &Holder,
-                                const TInterpreterArgs &Args)
+    // The routine's frame Vars with its parameters from Args.
+    static TInterpreterVar *EnterFrame(TCompiledRoutine &Routine, TInterpreterVar *vars, const TInterpreterArgs &Args)
     {
-        TInterpreterVar *vars = AcquireFrame(Routine, Holder);
         const TInterpreterFunctionDesc *d = Routine.Desc;
         for (int32_t i = 0; i < Routine.ParamCount; ++i) {
             TInterpreterVar &v = vars[i];
@@ -2534,7 +2672,7 @@ struct TCompiledRunner
             int &N;
             ~TLeave() { --N; }
         } leave{U->FNesting};
-        std::unique_ptr<TInterpreterVar[]> holder;
+        std::optional<TCompiledFrame> frame;
         TInterpreterVar *const savedFrame = Frame;
         TCompiledRoutine *const savedRoutine = Running;
         // Lookups by name made from here see no token-interpreter frame.
@@ -2544,14 +2682,15 @@ struct TCompiledRunner
             Frame = savedFrame;
             Running = savedRoutine;
             U->FFunctionContext = savedContext;
-            ReleaseFrame(Routine, holder);
+            frame.reset();
         };
         try {
             U->FVResult.Clear();
             caller->FHasVars = false;
             caller->Types = Routine.Desc->FParamTypes;
             Sync(Routine.Entry);
-            Frame = EnterFrame(Routine, holder, *caller);
+            frame.emplace(Frames, Routine);
+            Frame = EnterFrame(Routine, frame->Vars, *caller);
             caller->FHasVars = Routine.HasVars;
             Running = &Routine;
             {
@@ -2580,7 +2719,8 @@ struct TCompiledRunner
 
 TCStmt TCompiledRunner::Nothing;
 
-TInterpreterCompiledCode::TInterpreterCompiledCode(TInterpreterUnit *Owner) : FOwner(Owner)
+TInterpreterCompiledCode::TInterpreterCompiledCode(TInterpreterUnit *Owner)
+    : FOwner(Owner), FFrames(std::make_unique<TCompiledFrames>())
 {
 }
 
