@@ -55,6 +55,20 @@ struct TCPos
     size_t Index = 0;
 };
 
+struct TCExpr;
+struct TCompiledRunner;
+
+// What working an expression out on Integers gave: nothing (the general
+// rules take it), an Integer or a Boolean.
+enum TFast : uint8_t { fkNone, fkInteger, fkBoolean };
+// An expression worked out on Integers, chosen for its shape when it is
+// compiled.
+using TFastFn = TFast (*)(TCompiledRunner &, TCExpr &, int64_t &);
+static TFast FastNothing(TCompiledRunner &, TCExpr &, int64_t &)
+{
+    return fkNone;
+}
+
 struct TCExpr
 {
     enum TKind : uint8_t { Const, Local, Global, Binary, Neg, Not, Call, Late, Index, Field };
@@ -86,6 +100,7 @@ struct TCExpr
     // in Imm), so that EvalFast reads them on the spot.
     enum TShape : uint8_t { shOther, shLocalConst, shLocalLocal };
     TShape Shape = shOther;
+    TFastFn Fast = &FastNothing; // set by MarkInt
     int32_t Slot2 = -1;
     int64_t Imm = 0;
     // Call: the compiled callee found last, for the routine list version
@@ -103,10 +118,16 @@ struct TCExpr
     VarType SeenTyp = 0;
 };
 
+struct TCStmt;
+// A statement's handler, chosen on its first run.
+using TExecFn = void (*)(TCompiledRunner &, TCStmt &);
+static void ExecFirst(TCompiledRunner &Runner, TCStmt &S);
+
 struct TCStmt
 {
     enum TKind : uint8_t { Block, Assign, AssignElement, AssignField, If, While, Repeat, For, Case, Call, Exit, ExitValue, Break, Continue, Empty, Try, Raise };
     TKind Kind = Empty;
+    TExecFn Exec = &ExecFirst;
     std::vector<std::unique_ptr<TCStmt>> Body;
     std::unique_ptr<TCExpr> E1, E2;
     std::unique_ptr<TCStmt> S1, S2;
@@ -145,6 +166,11 @@ struct TCStmt
     int32_t Pos1 = 0, Pos2 = 0;
     int32_t NameBeg = 0;
     bool Append = false; // "s := s + t": may grow the text in place
+    // Assign / For: the target a local declared to take an Integer as it
+    // is (Integer or of no type).
+    bool IntTarget = false;
+    // The routine has no result: each assignment's value is the run's value.
+    bool SetsResult = false;
     // Try: the guarded statements in Body (their separators in Seps), the
     // finally or except part in S2, a block of its own; Down for finally.
     // An except part of on-clauses has them in Ons (S2 then holds the
@@ -551,6 +577,25 @@ struct TCompiledRunner
         }
     }
 
+    // Whether the slot is a local (or parameter, or Result) whose declared
+    // type takes an Integer as it is, as InitLocals and RunFast type them.
+    bool IntSlot(int32_t Slot) const
+    {
+        if (Slot < 0 || !R->Desc)
+            return false;
+        const int32_t first = R->ParamCount + (R->ResultSlot >= 0 ? 1 : 0);
+        VarType t;
+        if (Slot < R->ParamCount)
+            t = R->Desc->FParamTypes[size_t(Slot)];
+        else if (Slot == R->ResultSlot)
+            t = R->Desc->FResTyp == 12 ? 0 : R->Desc->FResTyp;
+        else if (R->Locals[size_t(Slot - first)].Caught)
+            return false;
+        else
+            t = R->Locals[size_t(Slot - first)].TypeCode;
+        return t == varInteger || t == 0 || t == 12;
+    }
+
     bool RecordSlot(int32_t Slot) const
     {
         const int32_t first = R->ParamCount + (R->ResultSlot >= 0 ? 1 : 0);
@@ -669,13 +714,53 @@ struct TCompiledRunner
             }
             break;
         }
+
         default:
             for (auto &a : E.Args)
                 MarkInt(*a);
             break;
         }
         E.IntOk = ok;
+        switch (E.Kind) {
+        case TCExpr::Const: E.Fast = ok ? &TCompiledRunner::FastConst : &FastNothing; break;
+        case TCExpr::Local: E.Fast = &TCompiledRunner::FastLocal; break;
+        case TCExpr::Binary: E.Fast = ok ? BinaryFast(E) : &FastNothing; break;
+        default: E.Fast = ok ? &TCompiledRunner::FastOther : &FastNothing; break;
+        }
         return ok;
+    }
+
+    // The Integer form of a binary expression for its operator and shape.
+    template <int32_t Op>
+    static TFastFn BinaryFastOp(const TCExpr &E)
+    {
+        switch (E.Shape) {
+        case TCExpr::shLocalConst: return &TCompiledRunner::FastLocalConst<Op>;
+        case TCExpr::shLocalLocal: return &TCompiledRunner::FastLocalLocal<Op>;
+        default: return &TCompiledRunner::FastBinary<Op>;
+        }
+    }
+    static TFastFn BinaryFast(const TCExpr &E)
+    {
+        switch (E.Op) {
+        case ttPlus: return BinaryFastOp<ttPlus>(E);
+        case ttMinus: return BinaryFastOp<ttMinus>(E);
+        case ttMul: return BinaryFastOp<ttMul>(E);
+        case ttAnd: return BinaryFastOp<ttAnd>(E);
+        case ttOr: return BinaryFastOp<ttOr>(E);
+        case ttXor: return BinaryFastOp<ttXor>(E);
+        case ttShl: return BinaryFastOp<ttShl>(E);
+        case ttShr: return BinaryFastOp<ttShr>(E);
+        case ttDiv: return BinaryFastOp<ttDiv>(E);
+        case ttMod: return BinaryFastOp<ttMod>(E);
+        case ttEqual: return BinaryFastOp<ttEqual>(E);
+        case ttNotEqual: return BinaryFastOp<ttNotEqual>(E);
+        case ttLess: return BinaryFastOp<ttLess>(E);
+        case ttGreater: return BinaryFastOp<ttGreater>(E);
+        case ttLessEqual: return BinaryFastOp<ttLessEqual>(E);
+        case ttGreaterEqual: return BinaryFastOp<ttGreaterEqual>(E);
+        default: return &FastNothing;
+        }
     }
 
     // Whether working out E calls anything (which could give a variable
@@ -880,6 +965,8 @@ struct TCompiledRunner
                     Fail();
                 s->E1 = Expr(0);
                 s->Append = IsAppend(*s, name);
+                s->IntTarget = IntSlot(s->Slot);
+                s->SetsResult = R->ResultSlot < 0;
                 MarkAssignment(*s->E1);
                 s->At = Here();
                 if (!IsStop(Kind()))
@@ -970,6 +1057,7 @@ struct TCompiledRunner
             s->E2 = Expr(0);
             Expect(ttDo);
             s->At = Here();
+            s->IntTarget = IntSlot(s->Slot);
             s->S1 = LoopBody();
             return s;
         }
@@ -1560,7 +1648,6 @@ struct TCompiledRunner
         }
     }
 
-    enum TFast : uint8_t { fkNone, fkInteger, fkBoolean };
 
     // An Integer element of a one-dimensional array of Integers, in bounds.
     static int32_t *IntElementAt(const Variant &Array, int64_t Index)
@@ -1627,32 +1714,52 @@ struct TCompiledRunner
         return EvalFast(E, R) == fkInteger;
     }
 
-    TFast EvalFast(TCExpr &E, int64_t &R)
+    [[gnu::always_inline]] TFast EvalFast(TCExpr &E, int64_t &R) { return E.Fast(*this, E, R); }
+
+    static TFast FastConst(TCompiledRunner &, TCExpr &E, int64_t &R)
     {
-        switch (E.Kind) {
-        case TCExpr::Const:
-        case TCExpr::Local:
-        case TCExpr::Global: return IntOperand(E, R) ? fkInteger : fkNone;
-        case TCExpr::Binary: {
-            if (E.Shape == TCExpr::shLocalConst) {
-                const Variant &v = Frame[E.Slot].Value;
-                if (v.Type() != varInteger)
-                    return fkNone;
-                return IntBinary(E.Op, v.AsInteger(), E.Imm, R);
-            }
-            if (E.Shape == TCExpr::shLocalLocal) {
-                const Variant &v = Frame[E.Slot].Value, &w = Frame[E.Slot2].Value;
-                if (v.Type() != varInteger || w.Type() != varInteger)
-                    return fkNone;
-                return IntBinary(E.Op, v.AsInteger(), w.AsInteger(), R);
-            }
-            int64_t a, b;
-            if (!IntOperand(*E.A, a) || !IntOperand(*E.B, b))
-                return fkNone;
-            return IntBinary(E.Op, a, b, R);
-        }
-        default: return EvalFastOther(E, R);
-        }
+        R = E.Value.AsInteger();
+        return fkInteger;
+    }
+    static TFast FastLocal(TCompiledRunner &X, TCExpr &E, int64_t &R)
+    {
+        const Variant &v = X.Frame[E.Slot].Value;
+        if (v.Type() != varInteger)
+            return fkNone;
+        R = v.AsInteger();
+        return fkInteger;
+    }
+    static TFast FastOther(TCompiledRunner &X, TCExpr &E, int64_t &R) { return X.EvalFastOther(E, R); }
+    template <int32_t Op>
+    static TFast FastLocalConst(TCompiledRunner &X, TCExpr &E, int64_t &R)
+    {
+        const Variant &v = X.Frame[E.Slot].Value;
+        if (v.Type() != varInteger)
+            return fkNone;
+        return IntOp<Op>(v.AsInteger(), E.Imm, R);
+    }
+    template <int32_t Op>
+    static TFast FastLocalLocal(TCompiledRunner &X, TCExpr &E, int64_t &R)
+    {
+        const Variant &v = X.Frame[E.Slot].Value, &w = X.Frame[E.Slot2].Value;
+        if (v.Type() != varInteger || w.Type() != varInteger)
+            return fkNone;
+        return IntOp<Op>(v.AsInteger(), w.AsInteger(), R);
+    }
+    template <int32_t Op>
+    static TFast FastBinary(TCompiledRunner &X, TCExpr &E, int64_t &R)
+    {
+        int64_t a, b;
+        if (!X.IntOperand(*E.A, a) || !X.IntOperand(*E.B, b))
+            return fkNone;
+        return IntOp<Op>(a, b, R);
+    }
+
+    // IntBinary for one operator (its switch folded away).
+    template <int32_t Op>
+    [[gnu::always_inline]] static TFast IntOp(int64_t a, int64_t b, int64_t &R)
+    {
+        return IntBinary(Op, a, b, R);
     }
 
     [[gnu::always_inline]] static TFast IntBinary(int32_t Op, int64_t a, int64_t b, int64_t &R)
@@ -2300,46 +2407,81 @@ struct TCompiledRunner
     }
 
     // The statements run most, kept small; the rest in RunOther.
-    void Run(TCStmt &S)
+    // A statement through the handler chosen for its kind and shape on its
+    // first run (ExecChoose).
+    [[gnu::always_inline]] void Run(TCStmt &S)
     {
         if (Hook) [[unlikely]] {
             if (HookedStatement(S))
                 return;
         }
+        S.Exec(*this, S);
+    }
+
+    static void ExecChoose(TCompiledRunner &X, TCStmt &S)
+    {
         switch (S.Kind) {
-        case TCStmt::Empty: return;
-        case TCStmt::Block:
-            for (auto &s : S.Body) {
-                Run(*s);
-                if (Leaving())
-                    return;
-            }
-            return;
+        case TCStmt::Empty: S.Exec = &ExecEmpty; break;
+        case TCStmt::Block: S.Exec = &ExecBlock; break;
         case TCStmt::Assign:
-            if (S.E1->IntOk) {
-                int64_t r;
-                const TFast k = EvalFast(*S.E1, r);
-                if (k != fkNone && StoreFast(S, k, r))
-                    return;
-            }
-            RunOther(S);
-            return;
-        case TCStmt::If:
-            if (Cond(*S.E1, S.Pos1))
-                Run(*S.S1);
-            else if (S.S2)
-                Run(*S.S2);
-            return;
-        default: RunOther(S); return;
+            S.Exec = !S.E1->IntOk ? &ExecOther : S.IntTarget ? &ExecAssignIntLocal : &ExecAssignInt;
+            break;
+        case TCStmt::If: S.Exec = &ExecIf; break;
+        default: S.Exec = &ExecOther; break;
         }
+        S.Exec(X, S);
+    }
+    static void ExecEmpty(TCompiledRunner &, TCStmt &) {}
+    static void ExecOther(TCompiledRunner &X, TCStmt &S) { X.RunOther(S); }
+    static void ExecBlock(TCompiledRunner &X, TCStmt &S)
+    {
+        for (auto &s : S.Body) {
+            X.Run(*s);
+            if (X.Leaving())
+                return;
+        }
+    }
+    static void ExecIf(TCompiledRunner &X, TCStmt &S)
+    {
+        if (X.Cond(*S.E1, S.Pos1))
+            X.Run(*S.S1);
+        else if (S.S2)
+            X.Run(*S.S2);
+    }
+    // "local := e", e worked out on Integers where it comes out one and the
+    // local's type takes it as it is.
+    static void ExecAssignIntLocal(TCompiledRunner &X, TCStmt &S)
+    {
+        int64_t r;
+        const TFast k = X.EvalFast(*S.E1, r);
+        if (k == fkInteger) [[likely]] {
+            Variant &v = X.Frame[S.Slot].Value;
+            if (!v.IsCustom()) [[likely]] {
+                v.SetInteger(int32_t(r));
+                if (S.SetsResult)
+                    X.U->FVResult = v;
+                return;
+            }
+        }
+        if (k != fkNone && X.StoreFast(S, k, r))
+            return;
+        X.RunOther(S);
+    }
+    static void ExecAssignInt(TCompiledRunner &X, TCStmt &S)
+    {
+        int64_t r;
+        const TFast k = X.EvalFast(*S.E1, r);
+        if (k != fkNone && X.StoreFast(S, k, r))
+            return;
+        X.RunOther(S);
     }
 
     [[gnu::noinline]] void RunOther(TCStmt &S)
     {
         switch (S.Kind) {
-        case TCStmt::Empty:
-        case TCStmt::Block:
-        case TCStmt::If: Run(S); return;
+        case TCStmt::Empty: return;
+        case TCStmt::Block: ExecBlock(*this, S); return;
+        case TCStmt::If: ExecIf(*this, S); return;
         case TCStmt::Assign: {
             if (S.Append && AppendInPlace(S))
                 return;
@@ -2425,6 +2567,25 @@ struct TCompiledRunner
                 InterpreterError(108, S.Pos2);
             const int64_t a = first.AsInteger(), b = last.AsInteger();
             const int64_t count = S.Down ? a - b + 1 : b - a + 1;
+            if (S.IntTarget) {
+                // A local counter of Integer type: set in place.
+                Variant &counter = Frame[S.Slot].Value;
+                for (int64_t n = 0; n < count; ++n) {
+                    const int32_t value = int32_t(S.Down ? a - n : a + n);
+                    if (!counter.IsCustom()) [[likely]]
+                        counter.SetInteger(value);
+                    else
+                        Assign(S, Variant(value), S.At);
+                    U->FContinue = false;
+                    U->FBreak = false;
+                    Run(*S.S1);
+                    if (U->FBreak || U->FExit)
+                        break;
+                }
+                U->FContinue = false;
+                U->FBreak = false;
+                return;
+            }
             for (int64_t n = 0; n < count; ++n) {
                 StoreCounter(S, int32_t(S.Down ? a - n : a + n));
                 U->FContinue = false;
@@ -2718,6 +2879,11 @@ struct TCompiledRunner
 };
 
 TCStmt TCompiledRunner::Nothing;
+
+static void ExecFirst(TCompiledRunner &Runner, TCStmt &S)
+{
+    TCompiledRunner::ExecChoose(Runner, S);
+}
 
 TInterpreterCompiledCode::TInterpreterCompiledCode(TInterpreterUnit *Owner)
     : FOwner(Owner), FFrames(std::make_unique<TCompiledFrames>())
