@@ -69,6 +69,10 @@ static TFast FastNothing(TCompiledRunner &, TCExpr &, int64_t &)
     return fkNone;
 }
 
+// An expression's general handler, chosen on its first run.
+using TEvalFn = void (*)(TCompiledRunner &, TCExpr &, Variant &);
+static void EvalFirst(TCompiledRunner &Runner, TCExpr &E, Variant &Out);
+
 struct TCExpr
 {
     enum TKind : uint8_t { Const, Local, Global, Binary, Neg, Not, Call, Late, Index, Field };
@@ -101,6 +105,7 @@ struct TCExpr
     enum TShape : uint8_t { shOther, shLocalConst, shLocalLocal };
     TShape Shape = shOther;
     TFastFn Fast = &FastNothing; // set by MarkInt
+    TEvalFn EvalFn = &EvalFirst;
     int32_t Slot2 = -1;
     int64_t Imm = 0;
     // Call: the compiled callee found last, for the routine list version
@@ -223,6 +228,11 @@ struct TCompiledRoutine
     // (only literals, locals, operators, calls of compiled routines and
     // plain statements): a call runs it without a block of its own.
     bool Lean = false;
+    // Each slot's declared type, and the values of the result and locals
+    // when all of them start plain (PlainFrame): a call sets them in one go.
+    std::vector<VarType> SlotTypes;
+    std::vector<Variant> SlotInit;
+    bool PlainFrame = false;
 };
 
 // The slots of the frames of running routines: one stack per unit, grown in
@@ -440,6 +450,22 @@ struct TCompiledRunner
         for (size_t i = 0; i < Routine.Locals.size(); ++i)
             Routine.LocalInitOk[i] = Routine.Locals[i].DataType &&
                                      plainInit(Routine.Locals[i].DataType.get(), 0, Routine.LocalInit[i]);
+        Routine.SlotTypes.assign(size_t(Routine.SlotCount), 0);
+        Routine.SlotInit.assign(size_t(Routine.SlotCount), Variant());
+        Routine.PlainFrame = Routine.ResultSlot < 0 || Routine.ResultInitOk;
+        for (int32_t i = 0; i < Routine.ParamCount; ++i)
+            Routine.SlotTypes[size_t(i)] = d->FParamTypes[size_t(i)];
+        if (Routine.ResultSlot >= 0) {
+            Routine.SlotTypes[size_t(Routine.ResultSlot)] = d->FResTyp == 12 ? 0 : d->FResTyp;
+            Routine.SlotInit[size_t(Routine.ResultSlot)] = Routine.ResultInit;
+        }
+        const size_t firstLocal = size_t(Routine.ParamCount + (Routine.ResultSlot >= 0 ? 1 : 0));
+        for (size_t i = 0; i < Routine.Locals.size(); ++i) {
+            const TCompiledRoutine::TLocal &l = Routine.Locals[i];
+            Routine.SlotTypes[firstLocal + i] = l.Caught ? varObject() : l.TypeCode;
+            Routine.SlotInit[firstLocal + i] = Routine.LocalInit[i];
+            Routine.PlainFrame = Routine.PlainFrame && Routine.LocalInitOk[i] && !l.Const && !l.Caught;
+        }
         Routine.Lean = LeanStmt(*Routine.Body);
         for (const TCompiledRoutine::TLocal &l : Routine.Locals)
             Routine.Lean = Routine.Lean && (!l.Const || LeanExpr(*l.Const)) && !l.Caught;
@@ -1392,7 +1418,62 @@ struct TCompiledRunner
         return U->FAdapter->PlainSrcVar(E.Name->Text, E.GVersion, E.GGeneration, E.GSeen);
     }
 
-    void Eval(TCExpr &E, Variant &Out)
+    // An expression through the handler chosen for its kind on its first
+    // run (EvalChoose).
+    [[gnu::always_inline]] void Eval(TCExpr &E, Variant &Out) { E.EvalFn(*this, E, Out); }
+
+    static void EvalChoose(TCompiledRunner &X, TCExpr &E, Variant &Out)
+    {
+        switch (E.Kind) {
+        case TCExpr::Const: E.EvalFn = &EvalConst; break;
+        case TCExpr::Local: E.EvalFn = &EvalLocal; break;
+        case TCExpr::Binary: E.EvalFn = E.IntOk ? &EvalBinaryInt : &EvalBinary; break;
+        case TCExpr::Call: E.EvalFn = &EvalCall; break;
+        default: E.EvalFn = &EvalOther; break;
+        }
+        E.EvalFn(X, E, Out);
+    }
+    static void EvalConst(TCompiledRunner &, TCExpr &E, Variant &Out) { Out = E.Value; }
+    static void EvalLocal(TCompiledRunner &X, TCExpr &E, Variant &Out) { Out = X.Frame[E.Slot].Value; }
+    static void EvalCall(TCompiledRunner &X, TCExpr &E, Variant &Out) { X.CallRoutine(E, Out, true); }
+    static void EvalOther(TCompiledRunner &X, TCExpr &E, Variant &Out) { X.EvalKind(E, Out); }
+    static void EvalBinaryInt(TCompiledRunner &X, TCExpr &E, Variant &Out)
+    {
+        int64_t r;
+        switch (X.EvalFast(E, r)) {
+        case fkInteger: Out.SetInteger(int32_t(r)); return;
+        case fkBoolean: Out.SetBoolean(r != 0); return;
+        case fkNone: break;
+        }
+        X.BinaryGeneral(E, Out);
+    }
+    static void EvalBinary(TCompiledRunner &X, TCExpr &E, Variant &Out) { X.BinaryGeneral(E, Out); }
+
+    // A binary operation under the general rules (Integers on the spot).
+    void BinaryGeneral(TCExpr &E, Variant &Out)
+    {
+        Variant left, right;
+        const Variant *a = E.A->Kind <= TCExpr::Global ? Peek(*E.A) : nullptr;
+        if (!a) {
+            Eval(*E.A, left);
+            a = &left;
+        }
+        const Variant *b = E.B->Kind <= TCExpr::Global ? Peek(*E.B) : nullptr;
+        if (!b) {
+            Eval(*E.B, right);
+            b = &right;
+        }
+        if (a->Type() == varInteger && b->Type() == varInteger && IntegerFast(E.Op, *a, *b, Out))
+            return;
+        if (a == &left)
+            Out = std::move(left);
+        else
+            Out = *a;
+        Sync(E.At);
+        U->Combine(E.Op, Out, *b);
+    }
+
+    void EvalKind(TCExpr &E, Variant &Out)
     {
         switch (E.Kind) {
         case TCExpr::Const: Out = E.Value; return;
@@ -1404,36 +1485,7 @@ struct TCompiledRunner
             }
             SlowGet(E, Out);
             return;
-        case TCExpr::Binary: {
-            if (E.IntOk) {
-                int64_t r;
-                switch (EvalFast(E, r)) {
-                case fkInteger: Out.SetInteger(int32_t(r)); return;
-                case fkBoolean: Out.SetBoolean(r != 0); return;
-                case fkNone: break;
-                }
-            }
-            Variant left, right;
-            const Variant *a = Peek(*E.A);
-            if (!a) {
-                Eval(*E.A, left);
-                a = &left;
-            }
-            const Variant *b = Peek(*E.B);
-            if (!b) {
-                Eval(*E.B, right);
-                b = &right;
-            }
-            if (a->Type() == varInteger && b->Type() == varInteger && IntegerFast(E.Op, *a, *b, Out))
-                return;
-            if (a == &left)
-                Out = std::move(left);
-            else
-                Out = *a;
-            Sync(E.At);
-            U->Combine(E.Op, Out, *b);
-            return;
-        }
+        case TCExpr::Binary: EvalBinaryInt(*this, E, Out); return;
         case TCExpr::Neg:
         case TCExpr::Not: {
             Variant operand;
@@ -2108,9 +2160,17 @@ struct TCompiledRunner
         U->FFunctionContext = nullptr;
         U->FVResult.Clear();
         const TInterpreterFunctionDesc *d = Routine.Desc;
-        for (int32_t i = 0; i < Routine.ParamCount; ++i)
-            Vars[i].VTyp = d->FParamTypes[size_t(i)];
-        InitLocals(Routine, Vars);
+        const int32_t n = Routine.SlotCount;
+        const VarType *types = Routine.SlotTypes.data();
+        for (int32_t i = 0; i < n; ++i)
+            Vars[i].VTyp = types[i];
+        if (Routine.PlainFrame) {
+            const Variant *init = Routine.SlotInit.data();
+            for (int32_t i = Routine.ParamCount; i < n; ++i)
+                Vars[i].Value = init[i];
+        } else {
+            InitLocals(Routine, Vars);
+        }
         Frame = Vars;
         Running = &Routine;
         try {
@@ -2424,7 +2484,10 @@ struct TCompiledRunner
         case TCStmt::Empty: S.Exec = &ExecEmpty; break;
         case TCStmt::Block: S.Exec = &ExecBlock; break;
         case TCStmt::Assign:
-            S.Exec = !S.E1->IntOk ? &ExecOther : S.IntTarget ? &ExecAssignIntLocal : &ExecAssignInt;
+            if (!S.E1->IntOk)
+                S.Exec = S.Slot >= 0 && !S.Append ? &ExecAssignLocal : &ExecOther;
+            else
+                S.Exec = S.IntTarget ? &ExecAssignIntLocal : &ExecAssignInt;
             break;
         case TCStmt::If: S.Exec = &ExecIf; break;
         default: S.Exec = &ExecOther; break;
@@ -2466,6 +2529,16 @@ struct TCompiledRunner
         if (k != fkNone && X.StoreFast(S, k, r))
             return;
         X.RunOther(S);
+    }
+    // "local := e" in general (RunOther's assignment for a local target
+    // that is no text growing in place).
+    static void ExecAssignLocal(TCompiledRunner &X, TCStmt &S)
+    {
+        Variant v;
+        X.Eval(*S.E1, v);
+        if (S.SetsResult)
+            X.U->FVResult = v;
+        X.Store(&X.Frame[S.Slot], v, false, S.At);
     }
     static void ExecAssignInt(TCompiledRunner &X, TCStmt &S)
     {
@@ -2879,6 +2952,11 @@ struct TCompiledRunner
 };
 
 TCStmt TCompiledRunner::Nothing;
+
+static void EvalFirst(TCompiledRunner &Runner, TCExpr &E, Variant &Out)
+{
+    TCompiledRunner::EvalChoose(Runner, E, Out);
+}
 
 static void ExecFirst(TCompiledRunner &Runner, TCStmt &S)
 {
