@@ -536,7 +536,6 @@ struct TCompiledRunner
             TCompiledRunner runner(u);
             (runner.*compile)(r);
         } catch (...) {
-            if (getenv("DQ_DEBUG_COMPILE")) fprintf(stderr, "fail %s at %d\n", r.Desc ? "routine" : "main", u->CurPos());
             r.Ok = false;
             r.Body.reset();
             r.Locals.clear();
