@@ -231,6 +231,7 @@ struct TCompiledRoutine
     // Each slot's declared type, and the values of the result and locals
     // when all of them start plain (PlainFrame): a call sets them in one go.
     std::vector<VarType> SlotTypes;
+    std::vector<VarType> ParamBase; // the parameters' types without var or const
     std::vector<Variant> SlotInit;
     bool PlainFrame = false;
 };
@@ -453,8 +454,10 @@ struct TCompiledRunner
         Routine.SlotTypes.assign(size_t(Routine.SlotCount), 0);
         Routine.SlotInit.assign(size_t(Routine.SlotCount), Variant());
         Routine.PlainFrame = Routine.ResultSlot < 0 || Routine.ResultInitOk;
-        for (int32_t i = 0; i < Routine.ParamCount; ++i)
+        for (int32_t i = 0; i < Routine.ParamCount; ++i) {
             Routine.SlotTypes[size_t(i)] = d->FParamTypes[size_t(i)];
+            Routine.ParamBase.push_back(VarType(d->FParamTypes[size_t(i)] & ~(varVarFlag | varConstFlag)));
+        }
         if (Routine.ResultSlot >= 0) {
             Routine.SlotTypes[size_t(Routine.ResultSlot)] = d->FResTyp == 12 ? 0 : d->FResTyp;
             Routine.SlotInit[size_t(Routine.ResultSlot)] = Routine.ResultInit;
@@ -750,6 +753,7 @@ struct TCompiledRunner
         switch (E.Kind) {
         case TCExpr::Const: E.Fast = ok ? &TCompiledRunner::FastConst : &FastNothing; break;
         case TCExpr::Local: E.Fast = &TCompiledRunner::FastLocal; break;
+        case TCExpr::Field: E.Fast = &TCompiledRunner::FastField; break;
         case TCExpr::Binary: E.Fast = ok ? BinaryFast(E) : &FastNothing; break;
         default: E.Fast = ok ? &TCompiledRunner::FastOther : &FastNothing; break;
         }
@@ -952,6 +956,7 @@ struct TCompiledRunner
                 if (s->Slot < 0)
                     Fail();
                 s->Kind = TCStmt::AssignField;
+                s->SetsResult = R->ResultSlot < 0;
                 s->Field = FieldRef(name, nameBeg, s->Slot);
                 Expect(ttColon);
                 Expect(ttEqual);
@@ -1715,7 +1720,7 @@ struct TCompiledRunner
 
     // The Integer field of a local record where it sits in the record's
     // memory; nullptr leaves the field to the general rules.
-    char *IntField(TCExpr &E, VarType &Typ)
+    [[gnu::always_inline]] char *IntField(TCExpr &E, VarType &Typ)
     {
         if (!U->FPlainAdapters)
             return nullptr;
@@ -1782,6 +1787,25 @@ struct TCompiledRunner
         return fkInteger;
     }
     static TFast FastOther(TCompiledRunner &X, TCExpr &E, int64_t &R) { return X.EvalFastOther(E, R); }
+    // An Integer field of a local record, read where it sits.
+    static TFast FastField(TCompiledRunner &X, TCExpr &E, int64_t &R)
+    {
+        VarType typ = 0;
+        const char *at = X.IntField(E, typ);
+        if (!at)
+            return fkNone;
+        if (typ == 3) {
+            int32_t v;
+            std::memcpy(&v, at, 4);
+            R = v;
+            return fkInteger;
+        }
+        if ((typ == 0 || typ == 12) && reinterpret_cast<const Variant *>(at)->Type() == varInteger) {
+            R = reinterpret_cast<const Variant *>(at)->AsInteger();
+            return fkInteger;
+        }
+        return fkNone;
+    }
     template <int32_t Op>
     static TFast FastLocalConst(TCompiledRunner &X, TCExpr &E, int64_t &R)
     {
@@ -2063,32 +2087,32 @@ struct TCompiledRunner
         return E.Callee;
     }
 
-    // Whether the routine takes the values in its frame as they are: each
-    // of the type its parameter declares (or of a parameter of any type)
-    // and none an array or record.
-    static bool FrameArgsOk(const TCompiledRoutine &Routine, const TInterpreterVar *Vars)
-    {
-        const TInterpreterFunctionDesc *d = Routine.Desc;
-        for (int32_t i = 0; i < Routine.ParamCount; ++i) {
-            const Variant &arg = Vars[i].Value;
-            const VarType base = VarType(d->FParamTypes[size_t(i)] & ~(varVarFlag | varConstFlag));
-            if (base != 0 && base != 12 && arg.Type() != base)
-                return false;
-            if (arg.IsCustom() && (arg.Type() == varArray() || arg.Type() == varRecord()))
-                return false;
-        }
-        return true;
-    }
-
     void CallRoutine(TCExpr &E, Variant &Out, bool HasResult)
     {
         if (TCompiledRoutine *callee = FastCallee(E)) {
             // The arguments go straight into the callee's frame.
             TCompiledFrame frame(Frames, *callee);
             TInterpreterVar *vars = frame.Vars;
-            for (size_t i = 0; i < E.Args.size(); ++i)
-                Eval(*E.Args[i], vars[i].Value);
-            if (FrameArgsOk(*callee, vars) && U->FStateStackPtr + 1 < InterpreterStateStackSize &&
+            // The routine takes the values as they are when each is of the
+            // type its parameter declares (or the parameter is of any type)
+            // and none is an array or record; else the general way.
+            bool argsOk = true;
+            const size_t n = E.Args.size();
+            for (size_t i = 0; i < n; ++i) {
+                TCExpr &a = *E.Args[i];
+                Variant &value = vars[i].Value;
+                int64_t r;
+                if (a.IntOk && a.Fast(*this, a, r) == fkInteger)
+                    value.SetInteger(int32_t(r));
+                else
+                    Eval(a, value);
+                const VarType base = callee->ParamBase[i];
+                const VarType have = value.Type();
+                if ((base != 0 && base != 12 && have != base) ||
+                    (value.IsCustom() && (have == varArray() || have == RecordCode)))
+                    argsOk = false;
+            }
+            if (argsOk && U->FStateStackPtr + 1 < InterpreterStateStackSize &&
                 U->FNesting + E.Depth < InterpreterMaxNesting) [[likely]] {
                 RunFast(E, *callee, vars, Out);
                 return;
@@ -2490,6 +2514,7 @@ struct TCompiledRunner
                 S.Exec = S.IntTarget ? &ExecAssignIntLocal : &ExecAssignInt;
             break;
         case TCStmt::If: S.Exec = &ExecIf; break;
+        case TCStmt::AssignField: S.Exec = S.E1->IntOk ? &ExecAssignFieldInt : &ExecOther; break;
         default: S.Exec = &ExecOther; break;
         }
         S.Exec(X, S);
@@ -2539,6 +2564,26 @@ struct TCompiledRunner
         if (S.SetsResult)
             X.U->FVResult = v;
         X.Store(&X.Frame[S.Slot], v, false, S.At);
+    }
+    // "record.field := e" with e worked out on Integers into an Integer
+    // field where it sits, as WriteField's first step does.
+    static void ExecAssignFieldInt(TCompiledRunner &X, TCStmt &S)
+    {
+        int64_t r;
+        VarType typ = 0;
+        if (X.EvalFast(*S.E1, r) == fkInteger) [[likely]] {
+            if (char *at = X.IntField(*S.Field, typ); at && (typ == 3 || typ == 0 || typ == 12)) [[likely]] {
+                const int32_t v = int32_t(r);
+                if (typ == 3)
+                    std::memcpy(at, &v, 4);
+                else
+                    reinterpret_cast<Variant *>(at)->SetInteger(v);
+                if (S.SetsResult)
+                    X.U->FVResult.SetInteger(v);
+                return;
+            }
+        }
+        X.WriteField(S);
     }
     static void ExecAssignInt(TCompiledRunner &X, TCStmt &S)
     {
