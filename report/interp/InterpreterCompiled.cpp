@@ -102,7 +102,7 @@ struct TCExpr
     // Binary, IntOk: the operands' shape when both are on hand without
     // working out (a local's slot in Slot, B's slot in Slot2 or its value
     // in Imm), so that EvalFast reads them on the spot.
-    enum TShape : uint8_t { shOther, shLocalConst, shLocalLocal };
+    enum TShape : uint8_t { shOther, shLocalConst, shLocalLocal, shGlobalConst };
     TShape Shape = shOther;
     TFastFn Fast = &FastNothing; // set by MarkInt
     TEvalFn EvalFn = &EvalFirst;
@@ -740,6 +740,9 @@ struct TCompiledRunner
                 E.Shape = TCExpr::shLocalLocal;
                 E.Slot = E.A->Slot;
                 E.Slot2 = E.B->Slot;
+            } else if (ok && E.A->Kind == TCExpr::Global && E.B->Kind == TCExpr::Const) {
+                E.Shape = TCExpr::shGlobalConst;
+                E.Imm = E.B->Value.AsInteger();
             }
             break;
         }
@@ -767,6 +770,7 @@ struct TCompiledRunner
         switch (E.Shape) {
         case TCExpr::shLocalConst: return &TCompiledRunner::FastLocalConst<Op>;
         case TCExpr::shLocalLocal: return &TCompiledRunner::FastLocalLocal<Op>;
+        case TCExpr::shGlobalConst: return &TCompiledRunner::FastGlobalConst<Op>;
         default: return &TCompiledRunner::FastBinary<Op>;
         }
     }
@@ -1823,6 +1827,14 @@ struct TCompiledRunner
         return IntOp<Op>(v.AsInteger(), w.AsInteger(), R);
     }
     template <int32_t Op>
+    static TFast FastGlobalConst(TCompiledRunner &X, TCExpr &E, int64_t &R)
+    {
+        const TInterpreterVar *v = X.GlobalVar(*E.A);
+        if (!v || v->Value.Type() != varInteger)
+            return fkNone;
+        return IntOp<Op>(v->Value.AsInteger(), E.Imm, R);
+    }
+    template <int32_t Op>
     static TFast FastBinary(TCompiledRunner &X, TCExpr &E, int64_t &R)
     {
         int64_t a, b;
@@ -2511,7 +2523,7 @@ struct TCompiledRunner
             if (!S.E1->IntOk)
                 S.Exec = S.Slot >= 0 && !S.Append ? &ExecAssignLocal : &ExecOther;
             else
-                S.Exec = S.IntTarget ? &ExecAssignIntLocal : &ExecAssignInt;
+                S.Exec = S.IntTarget ? &ExecAssignIntLocal : S.Slot < 0 ? &ExecAssignIntGlobal : &ExecAssignInt;
             break;
         case TCStmt::If: S.Exec = &ExecIf; break;
         case TCStmt::AssignField: S.Exec = S.E1->IntOk ? &ExecAssignFieldInt : &ExecOther; break;
@@ -2584,6 +2596,25 @@ struct TCompiledRunner
             }
         }
         X.WriteField(S);
+    }
+    // "unit variable := e", e worked out on Integers, into a unit variable
+    // of a type that takes an Integer as it is.
+    static void ExecAssignIntGlobal(TCompiledRunner &X, TCStmt &S)
+    {
+        int64_t r;
+        const TFast k = X.EvalFast(*S.E1, r);
+        if (k == fkInteger) [[likely]] {
+            TInterpreterVar *v = X.GlobalVar(*S.Target);
+            if (v && !v->Value.IsCustom() && (v->VTyp == varInteger || v->VTyp == 0 || v->VTyp == 12)) [[likely]] {
+                v->Value.SetInteger(int32_t(r));
+                if (S.SetsResult)
+                    X.U->FVResult = v->Value;
+                return;
+            }
+        }
+        if (k != fkNone && X.StoreFast(S, k, r))
+            return;
+        X.RunOther(S);
     }
     static void ExecAssignInt(TCompiledRunner &X, TCStmt &S)
     {
@@ -2692,6 +2723,26 @@ struct TCompiledRunner
                     const int32_t value = int32_t(S.Down ? a - n : a + n);
                     if (!counter.IsCustom()) [[likely]]
                         counter.SetInteger(value);
+                    else
+                        Assign(S, Variant(value), S.At);
+                    U->FContinue = false;
+                    U->FBreak = false;
+                    Run(*S.S1);
+                    if (U->FBreak || U->FExit)
+                        break;
+                }
+                U->FContinue = false;
+                U->FBreak = false;
+                return;
+            }
+            if (S.Slot < 0) {
+                // A unit variable as the counter: found again each round
+                // (the body may change what the name reaches).
+                for (int64_t n = 0; n < count; ++n) {
+                    const int32_t value = int32_t(S.Down ? a - n : a + n);
+                    TInterpreterVar *v = GlobalVar(*S.Target);
+                    if (v && !v->Value.IsCustom() && (v->VTyp == varInteger || v->VTyp == 0 || v->VTyp == 12)) [[likely]]
+                        v->Value.SetInteger(value);
                     else
                         Assign(S, Variant(value), S.At);
                     U->FContinue = false;
