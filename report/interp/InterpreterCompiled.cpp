@@ -234,6 +234,7 @@ struct TCompiledRoutine
     std::vector<VarType> ParamBase; // the parameters' types without var or const
     std::vector<Variant> SlotInit;
     bool PlainFrame = false;
+    bool ScalarFrame = false; // PlainFrame, and no starting value a text
 };
 
 // The slots of the frames of running routines: one stack per unit, grown in
@@ -469,6 +470,11 @@ struct TCompiledRunner
             Routine.SlotInit[firstLocal + i] = Routine.LocalInit[i];
             Routine.PlainFrame = Routine.PlainFrame && Routine.LocalInitOk[i] && !l.Const && !l.Caught;
         }
+        Routine.ScalarFrame = Routine.PlainFrame;
+        for (size_t i = size_t(Routine.ParamCount); i < Routine.SlotInit.size(); ++i)
+            Routine.ScalarFrame = Routine.ScalarFrame && !Routine.SlotInit[i].IsString() &&
+                                  !Routine.SlotInit[i].IsCustom() && !Routine.SlotInit[i].IsArray() &&
+                                  Routine.SlotInit[i].Type() != varOleStr;
         Routine.Lean = LeanStmt(*Routine.Body);
         for (const TCompiledRoutine::TLocal &l : Routine.Locals)
             Routine.Lean = Routine.Lean && (!l.Const || LeanExpr(*l.Const)) && !l.Caught;
@@ -2198,13 +2204,25 @@ struct TCompiledRunner
         const TInterpreterFunctionDesc *d = Routine.Desc;
         const int32_t n = Routine.SlotCount;
         const VarType *types = Routine.SlotTypes.data();
-        for (int32_t i = 0; i < n; ++i)
+        const int32_t params = Routine.ParamCount;
+        for (int32_t i = 0; i < params; ++i)
             Vars[i].VTyp = types[i];
-        if (Routine.PlainFrame) {
+        if (Routine.ScalarFrame) {
+            // The frame's slots are empty: the starting values go in as they are.
+            const Variant *init = Routine.SlotInit.data();
+            for (int32_t i = params; i < n; ++i) {
+                Vars[i].VTyp = types[i];
+                Vars[i].Value.SetPlain(init[i]);
+            }
+        } else if (Routine.PlainFrame) {
+            for (int32_t i = params; i < n; ++i)
+                Vars[i].VTyp = types[i];
             const Variant *init = Routine.SlotInit.data();
             for (int32_t i = Routine.ParamCount; i < n; ++i)
                 Vars[i].Value = init[i];
         } else {
+            for (int32_t i = params; i < n; ++i)
+                Vars[i].VTyp = types[i];
             InitLocals(Routine, Vars);
         }
         Frame = Vars;
