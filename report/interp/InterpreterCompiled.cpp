@@ -2011,7 +2011,7 @@ struct TCompiledRunner
     // Integer sums, differences, products and comparisons whose result is
     // an Integer or a Boolean under the general rules too; false leaves the
     // rest (overflow, division, bits) to them.
-    static bool IntegerFast(int32_t Op, const Variant &A, const Variant &B, Variant &Out)
+    [[gnu::always_inline]] static bool IntegerFast(int32_t Op, const Variant &A, const Variant &B, Variant &Out)
     {
         const int64_t a = A.AsInteger(), b = B.AsInteger();
         int64_t r;
@@ -2593,6 +2593,14 @@ struct TCompiledRunner
         X.Eval(*S.E1, v);
         if (S.SetsResult)
             X.U->FVResult = v;
+        // An Integer into a local that takes it as it is: what Store does.
+        if (S.IntTarget && v.Type() == varInteger) {
+            Variant &target = X.Frame[S.Slot].Value;
+            if (!target.IsCustom()) [[likely]] {
+                target.SetInteger(v.AsInteger());
+                return;
+            }
+        }
         X.Store(&X.Frame[S.Slot], v, false, S.At);
     }
     // "record.field := e" with e worked out on Integers into an Integer
