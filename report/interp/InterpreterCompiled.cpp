@@ -89,6 +89,9 @@ struct TCExpr
     // generation seen then.
     uint64_t GVersion = 0, GGeneration = 0;
     TInterpreterVar *GSeen = nullptr;
+    // GSeen is declared to take an Integer as it is (a unit variable's
+    // declared type stays what it was declared).
+    bool GInt = false;
     // Call: the routine, and the name generation its name was checked at.
     TInterpreterFunctionDesc *Desc = nullptr;
     uint64_t Generation = 0;
@@ -377,6 +380,7 @@ struct TCompiledRunner
         e->Name = Name;
         e->At = Here();
         TInterpreterVar *v = U->FAdapter->PlainSrcVar(Name->Text, e->GVersion, e->GGeneration, e->GSeen);
+        e->GInt = IntVar(v);
         if (!v || (v->Value.IsCustom() && (v->Value.Type() == varRecord() || v->Value.Type() == varArray())))
             Fail();
         return e;
@@ -1430,7 +1434,14 @@ struct TCompiledRunner
 
     [[gnu::noinline]] TInterpreterVar *FindGlobalVar(TCExpr &E)
     {
-        return U->FAdapter->PlainSrcVar(E.Name->Text, E.GVersion, E.GGeneration, E.GSeen);
+        TInterpreterVar *v = U->FAdapter->PlainSrcVar(E.Name->Text, E.GVersion, E.GGeneration, E.GSeen);
+        E.GInt = IntVar(v);
+        return v;
+    }
+
+    static bool IntVar(const TInterpreterVar *V)
+    {
+        return V && (V->VTyp == varInteger || V->VTyp == 0 || V->VTyp == 12);
     }
 
     // An expression through the handler chosen for its kind on its first
@@ -2631,7 +2642,7 @@ struct TCompiledRunner
         const TFast k = X.EvalFast(*S.E1, r);
         if (k == fkInteger) [[likely]] {
             TInterpreterVar *v = X.GlobalVar(*S.Target);
-            if (v && !v->Value.IsCustom() && (v->VTyp == varInteger || v->VTyp == 0 || v->VTyp == 12)) [[likely]] {
+            if (v && S.Target->GInt && !v->Value.IsCustom()) [[likely]] {
                 v->Value.SetInteger(int32_t(r));
                 if (S.SetsResult)
                     X.U->FVResult = v->Value;
@@ -2767,7 +2778,7 @@ struct TCompiledRunner
                 for (int64_t n = 0; n < count; ++n) {
                     const int32_t value = int32_t(S.Down ? a - n : a + n);
                     TInterpreterVar *v = GlobalVar(*S.Target);
-                    if (v && !v->Value.IsCustom() && (v->VTyp == varInteger || v->VTyp == 0 || v->VTyp == 12)) [[likely]]
+                    if (v && S.Target->GInt && !v->Value.IsCustom()) [[likely]]
                         v->Value.SetInteger(value);
                     else
                         Assign(S, Variant(value), S.At);

@@ -364,6 +364,12 @@ TEST(InterpreterCompiledPath, IntegerFastPathsMatch)
         "g := 0; for g := 3 downto 1 do i := i + g;\n  Echo(g); gs := g + i; gv := g; gv := gv + 'x';\n"
         "  Echo(gs); Result := gv;",
         "gv := 1; for i := 1 to 3 do gv := gv + i;\n  gv := 'k' + gv;\n  Result := gv;",
+        // a unit variable plus a literal into unit variables of each kind;
+        // Variant and text counters; a sum past 32 bits into an Integer one
+        "g := 5; gs := 'a'; gv := 'b';\n  g := g + 1; gs := g + 2; gv := g * 3; Echo(gs); Echo(gv);\n"
+        "  for gv := 1 to 3 do g := g + 1;\n  Echo(gv); gv := 'x'; gv := gv + 1;\n  Result := g;",
+        "gs := '';\n  for gs := 1 to 2 do g := g + 1;",
+        "g := 2147483647;\n  g := g + 1;",
         // calls: converted arguments, Variant parameters, calls as arguments
         "Echo(Twice(2.6)); Echo(Twice('21')); Echo(Any(1, 2)); Echo(Any('a', 3));\n"
         "  Result := Twice(Twice(Twice(1)));",
