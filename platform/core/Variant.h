@@ -200,6 +200,18 @@ public:
         FRaw = value ? 0xFFFFu : 0u;
     }
 
+    // The payload of a custom kind's value, read inline by callers that
+    // have checked the code already (Payload gives the same for them).
+    [[gnu::always_inline]] uint64_t CustomPayload() const noexcept { return FRaw; }
+
+    // Takes a copy of a plain value (no text, array or custom kind) into
+    // one that holds nothing to let go (empty or plain), without checks.
+    [[gnu::always_inline]] void SetPlain(const Variant &other) noexcept
+    {
+        FType = other.FType;
+        FRaw = other.FRaw;
+    }
+
     // Text of a string value without conversion; nullptr for other kinds.
     const QString *StringPtr() const noexcept;
 

@@ -3,9 +3,11 @@
 #include "report/interp/InterpreterUnit.h"
 #include "report/interp/ScriptException.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -53,6 +55,24 @@ struct TCPos
     size_t Index = 0;
 };
 
+struct TCExpr;
+struct TCompiledRunner;
+
+// What working an expression out on Integers gave: nothing (the general
+// rules take it), an Integer or a Boolean.
+enum TFast : uint8_t { fkNone, fkInteger, fkBoolean };
+// An expression worked out on Integers, chosen for its shape when it is
+// compiled.
+using TFastFn = TFast (*)(TCompiledRunner &, TCExpr &, int64_t &);
+static TFast FastNothing(TCompiledRunner &, TCExpr &, int64_t &)
+{
+    return fkNone;
+}
+
+// An expression's general handler, chosen on its first run.
+using TEvalFn = void (*)(TCompiledRunner &, TCExpr &, Variant &);
+static void EvalFirst(TCompiledRunner &Runner, TCExpr &E, Variant &Out);
+
 struct TCExpr
 {
     enum TKind : uint8_t { Const, Local, Global, Binary, Neg, Not, Call, Late, Index, Field };
@@ -69,6 +89,9 @@ struct TCExpr
     // generation seen then.
     uint64_t GVersion = 0, GGeneration = 0;
     TInterpreterVar *GSeen = nullptr;
+    // GSeen is declared to take an Integer as it is (a unit variable's
+    // declared type stays what it was declared).
+    bool GInt = false;
     // Call: the routine, and the name generation its name was checked at.
     TInterpreterFunctionDesc *Desc = nullptr;
     uint64_t Generation = 0;
@@ -79,6 +102,15 @@ struct TCExpr
     // Built only of literals, variables, fields, elements and the operators
     // EvalFast works out: tried on Integers first, without side effects.
     bool IntOk = false;
+    // Binary, IntOk: the operands' shape when both are on hand without
+    // working out (a local's slot in Slot, B's slot in Slot2 or its value
+    // in Imm), so that EvalFast reads them on the spot.
+    enum TShape : uint8_t { shOther, shLocalConst, shLocalLocal, shGlobalConst };
+    TShape Shape = shOther;
+    TFastFn Fast = &FastNothing; // set by MarkInt
+    TEvalFn EvalFn = &EvalFirst;
+    int32_t Slot2 = -1;
+    int64_t Imm = 0;
     // Call: the compiled callee found last, for the routine list version
     // it was found at.
     TCompiledRoutine *Callee = nullptr;
@@ -94,10 +126,16 @@ struct TCExpr
     VarType SeenTyp = 0;
 };
 
+struct TCStmt;
+// A statement's handler, chosen on its first run.
+using TExecFn = void (*)(TCompiledRunner &, TCStmt &);
+static void ExecFirst(TCompiledRunner &Runner, TCStmt &S);
+
 struct TCStmt
 {
     enum TKind : uint8_t { Block, Assign, AssignElement, AssignField, If, While, Repeat, For, Case, Call, Exit, ExitValue, Break, Continue, Empty, Try, Raise };
     TKind Kind = Empty;
+    TExecFn Exec = &ExecFirst;
     std::vector<std::unique_ptr<TCStmt>> Body;
     std::unique_ptr<TCExpr> E1, E2;
     std::unique_ptr<TCStmt> S1, S2;
@@ -136,6 +174,11 @@ struct TCStmt
     int32_t Pos1 = 0, Pos2 = 0;
     int32_t NameBeg = 0;
     bool Append = false; // "s := s + t": may grow the text in place
+    // Assign / For: the target a local declared to take an Integer as it
+    // is (Integer or of no type).
+    bool IntTarget = false;
+    // The routine has no result: each assignment's value is the run's value.
+    bool SetsResult = false;
     // Try: the guarded statements in Body (their separators in Seps), the
     // finally or except part in S2, a block of its own; Down for finally.
     // An except part of on-clauses has them in Ons (S2 then holds the
@@ -184,19 +227,105 @@ struct TCompiledRoutine
     bool ResultInitOk = false;
     std::vector<Variant> LocalInit;
     std::vector<bool> LocalInitOk;
-    // Frames of finished runs, ready for the next.
-    std::vector<std::unique_ptr<TInterpreterVar[]>> Free;
+    // Nothing in the body uses the interpreter's current argument block
+    // (only literals, locals, operators, calls of compiled routines and
+    // plain statements): a call runs it without a block of its own.
+    bool Lean = false;
+    // Each slot's declared type, and the values of the result and locals
+    // when all of them start plain (PlainFrame): a call sets them in one go.
+    std::vector<VarType> SlotTypes;
+    std::vector<VarType> ParamBase; // the parameters' types without var or const
+    std::vector<Variant> SlotInit;
+    bool PlainFrame = false;
+    bool ScalarFrame = false; // PlainFrame, and no starting value a text
+};
+
+// The slots of the frames of running routines: one stack per unit, grown in
+// chunks so that a frame never moves while its routine runs. A frame's slots
+// are handed out empty and left empty when it ends.
+struct TCompiledFrames
+{
+    struct TChunk
+    {
+        std::unique_ptr<TInterpreterVar[]> Slots;
+        size_t Size = 0;
+    };
+    struct TMark
+    {
+        size_t Cur = 0, Top = 0;
+    };
+    std::vector<TChunk> Chunks;
+    size_t Cur = 0, Top = 0;
+
+    [[gnu::always_inline]] TInterpreterVar *Push(size_t N, TMark &Mark)
+    {
+        Mark = {Cur, Top};
+        if (Cur < Chunks.size() && Top + N <= Chunks[Cur].Size) [[likely]] {
+            TInterpreterVar *v = Chunks[Cur].Slots.get() + Top;
+            Top += N;
+            return v;
+        }
+        return PushChunk(N);
+    }
+
+    // The frame in the next chunk (made, or made larger, when it does not
+    // fit); chunks above the current one are unused.
+    [[gnu::noinline]] TInterpreterVar *PushChunk(size_t N)
+    {
+        const size_t next = Chunks.empty() ? 0 : Cur + 1;
+        const size_t size = std::max<size_t>(N, 1024);
+        if (next == Chunks.size())
+            Chunks.push_back({std::make_unique<TInterpreterVar[]>(size), size});
+        else if (Chunks[next].Size < N)
+            Chunks[next] = {std::make_unique<TInterpreterVar[]>(size), size};
+        Cur = next;
+        Top = N;
+        return Chunks[Cur].Slots.get();
+    }
+
+    [[gnu::always_inline]] void Pop(TInterpreterVar *Vars, size_t N, const TMark &Mark)
+    {
+        for (size_t i = 0; i < N; ++i)
+            Vars[i].Value.Clear();
+        Cur = Mark.Cur;
+        Top = Mark.Top;
+    }
+};
+
+// A frame of a routine while alive.
+struct TCompiledFrame
+{
+    TCompiledFrame(TCompiledFrames &Stack, const TCompiledRoutine &Routine)
+        : FStack(Stack), N(size_t(Routine.SlotCount)), Vars(Stack.Push(N, FMark))
+    {
+    }
+    ~TCompiledFrame() { FStack.Pop(Vars, N, FMark); }
+    TCompiledFrame(const TCompiledFrame &) = delete;
+    TCompiledFrame &operator=(const TCompiledFrame &) = delete;
+
+private:
+    TCompiledFrames &FStack;
+    TCompiledFrames::TMark FMark;
+
+public:
+    const size_t N;
+    TInterpreterVar *const Vars;
 };
 
 // Compiles and runs with the interpreter's own state (cursor, flags,
 // argument blocks, adapters).
 struct TCompiledRunner
 {
-    explicit TCompiledRunner(TInterpreterUnit *Owner) : U(Owner), Vars(&Owner->FAdapter->SrcVarList()) {}
+    explicit TCompiledRunner(TInterpreterUnit *Owner)
+        : U(Owner), Vars(&Owner->FAdapter->SrcVarList()), Frames(*Owner->FCompiledCode->FFrames)
+    {
+    }
     TInterpreterUnit *U;
     // The unit variables: a variable found once stays valid while their
     // list's version and the name generation stay as they were then.
     const TInterpreterVarList *Vars;
+    TCompiledFrames &Frames;
+    const VarType RecordCode = varRecord();
 
     // ---- compiling -------------------------------------------------------
     struct TFail
@@ -251,6 +380,7 @@ struct TCompiledRunner
         e->Name = Name;
         e->At = Here();
         TInterpreterVar *v = U->FAdapter->PlainSrcVar(Name->Text, e->GVersion, e->GGeneration, e->GSeen);
+        e->GInt = IntVar(v);
         if (!v || (v->Value.IsCustom() && (v->Value.Type() == varRecord() || v->Value.Type() == varArray())))
             Fail();
         return e;
@@ -326,7 +456,86 @@ struct TCompiledRunner
         for (size_t i = 0; i < Routine.Locals.size(); ++i)
             Routine.LocalInitOk[i] = Routine.Locals[i].DataType &&
                                      plainInit(Routine.Locals[i].DataType.get(), 0, Routine.LocalInit[i]);
+        Routine.SlotTypes.assign(size_t(Routine.SlotCount), 0);
+        Routine.SlotInit.assign(size_t(Routine.SlotCount), Variant());
+        Routine.PlainFrame = Routine.ResultSlot < 0 || Routine.ResultInitOk;
+        for (int32_t i = 0; i < Routine.ParamCount; ++i) {
+            Routine.SlotTypes[size_t(i)] = d->FParamTypes[size_t(i)];
+            Routine.ParamBase.push_back(VarType(d->FParamTypes[size_t(i)] & ~(varVarFlag | varConstFlag)));
+        }
+        if (Routine.ResultSlot >= 0) {
+            Routine.SlotTypes[size_t(Routine.ResultSlot)] = d->FResTyp == 12 ? 0 : d->FResTyp;
+            Routine.SlotInit[size_t(Routine.ResultSlot)] = Routine.ResultInit;
+        }
+        const size_t firstLocal = size_t(Routine.ParamCount + (Routine.ResultSlot >= 0 ? 1 : 0));
+        for (size_t i = 0; i < Routine.Locals.size(); ++i) {
+            const TCompiledRoutine::TLocal &l = Routine.Locals[i];
+            Routine.SlotTypes[firstLocal + i] = l.Caught ? varObject() : l.TypeCode;
+            Routine.SlotInit[firstLocal + i] = Routine.LocalInit[i];
+            Routine.PlainFrame = Routine.PlainFrame && Routine.LocalInitOk[i] && !l.Const && !l.Caught;
+        }
+        Routine.ScalarFrame = Routine.PlainFrame;
+        for (size_t i = size_t(Routine.ParamCount); i < Routine.SlotInit.size(); ++i)
+            Routine.ScalarFrame = Routine.ScalarFrame && !Routine.SlotInit[i].IsString() &&
+                                  !Routine.SlotInit[i].IsCustom() && !Routine.SlotInit[i].IsArray() &&
+                                  Routine.SlotInit[i].Type() != varOleStr;
+        Routine.Lean = LeanStmt(*Routine.Body);
+        for (const TCompiledRoutine::TLocal &l : Routine.Locals)
+            Routine.Lean = Routine.Lean && (!l.Const || LeanExpr(*l.Const)) && !l.Caught;
         Routine.Ok = true;
+    }
+
+    // Whether working out E never touches the current argument block.
+    static bool LeanExpr(const TCExpr &E)
+    {
+        switch (E.Kind) {
+        case TCExpr::Const:
+        case TCExpr::Local: return true;
+        case TCExpr::Binary: return LeanExpr(*E.A) && LeanExpr(*E.B);
+        case TCExpr::Neg:
+        case TCExpr::Not: return LeanExpr(*E.A);
+        case TCExpr::Call:
+            for (const auto &a : E.Args)
+                if (!LeanExpr(*a))
+                    return false;
+            return true;
+        default: return false;
+        }
+    }
+
+    // Whether running S never touches the current argument block.
+    static bool LeanStmt(const TCStmt &S)
+    {
+        for (const auto &s : S.Body)
+            if (!LeanStmt(*s))
+                return false;
+        if ((S.S1 && !LeanStmt(*S.S1)) || (S.S2 && !LeanStmt(*S.S2)))
+            return false;
+        if ((S.E1 && !LeanExpr(*S.E1)) || (S.E2 && !LeanExpr(*S.E2)))
+            return false;
+        for (const TCStmt::TCaseBranch &b : S.Branches) {
+            for (const TCStmt::TCaseLabel &l : b.Labels)
+                if (!LeanExpr(*l.Lo) || (l.Hi && !LeanExpr(*l.Hi)))
+                    return false;
+            if (b.Body && !LeanStmt(*b.Body))
+                return false;
+        }
+        switch (S.Kind) {
+        case TCStmt::Block:
+        case TCStmt::If:
+        case TCStmt::While:
+        case TCStmt::Repeat:
+        case TCStmt::Case:
+        case TCStmt::Exit:
+        case TCStmt::ExitValue:
+        case TCStmt::Break:
+        case TCStmt::Continue:
+        case TCStmt::Empty:
+        case TCStmt::Call: return true;
+        case TCStmt::Assign:
+        case TCStmt::For: return S.Slot >= 0;
+        default: return false;
+        }
     }
 
     // Compiles a routine or main block reading the unit's tokens from where the
@@ -405,6 +614,25 @@ struct TCompiledRunner
         case TCExpr::Not: return PlainConst(*E.A);
         default: return false;
         }
+    }
+
+    // Whether the slot is a local (or parameter, or Result) whose declared
+    // type takes an Integer as it is, as InitLocals and RunFast type them.
+    bool IntSlot(int32_t Slot) const
+    {
+        if (Slot < 0 || !R->Desc)
+            return false;
+        const int32_t first = R->ParamCount + (R->ResultSlot >= 0 ? 1 : 0);
+        VarType t;
+        if (Slot < R->ParamCount)
+            t = R->Desc->FParamTypes[size_t(Slot)];
+        else if (Slot == R->ResultSlot)
+            t = R->Desc->FResTyp == 12 ? 0 : R->Desc->FResTyp;
+        else if (R->Locals[size_t(Slot - first)].Caught)
+            return false;
+        else
+            t = R->Locals[size_t(Slot - first)].TypeCode;
+        return t == varInteger || t == 0 || t == 12;
     }
 
     bool RecordSlot(int32_t Slot) const
@@ -514,15 +742,69 @@ struct TCompiledRunner
         case TCExpr::Binary: {
             const bool a = MarkInt(*E.A), b = MarkInt(*E.B);
             ok = a && b && E.Op != ttSlash;
+            if (ok && E.A->Kind == TCExpr::Local && E.B->Kind == TCExpr::Const) {
+                E.Shape = TCExpr::shLocalConst;
+                E.Slot = E.A->Slot;
+                E.Imm = E.B->Value.AsInteger();
+            } else if (ok && E.A->Kind == TCExpr::Local && E.B->Kind == TCExpr::Local) {
+                E.Shape = TCExpr::shLocalLocal;
+                E.Slot = E.A->Slot;
+                E.Slot2 = E.B->Slot;
+            } else if (ok && E.A->Kind == TCExpr::Global && E.B->Kind == TCExpr::Const) {
+                E.Shape = TCExpr::shGlobalConst;
+                E.Imm = E.B->Value.AsInteger();
+            }
             break;
         }
+
         default:
             for (auto &a : E.Args)
                 MarkInt(*a);
             break;
         }
         E.IntOk = ok;
+        switch (E.Kind) {
+        case TCExpr::Const: E.Fast = ok ? &TCompiledRunner::FastConst : &FastNothing; break;
+        case TCExpr::Local: E.Fast = &TCompiledRunner::FastLocal; break;
+        case TCExpr::Field: E.Fast = &TCompiledRunner::FastField; break;
+        case TCExpr::Binary: E.Fast = ok ? BinaryFast(E) : &FastNothing; break;
+        default: E.Fast = ok ? &TCompiledRunner::FastOther : &FastNothing; break;
+        }
         return ok;
+    }
+
+    // The Integer form of a binary expression for its operator and shape.
+    template <int32_t Op>
+    static TFastFn BinaryFastOp(const TCExpr &E)
+    {
+        switch (E.Shape) {
+        case TCExpr::shLocalConst: return &TCompiledRunner::FastLocalConst<Op>;
+        case TCExpr::shLocalLocal: return &TCompiledRunner::FastLocalLocal<Op>;
+        case TCExpr::shGlobalConst: return &TCompiledRunner::FastGlobalConst<Op>;
+        default: return &TCompiledRunner::FastBinary<Op>;
+        }
+    }
+    static TFastFn BinaryFast(const TCExpr &E)
+    {
+        switch (E.Op) {
+        case ttPlus: return BinaryFastOp<ttPlus>(E);
+        case ttMinus: return BinaryFastOp<ttMinus>(E);
+        case ttMul: return BinaryFastOp<ttMul>(E);
+        case ttAnd: return BinaryFastOp<ttAnd>(E);
+        case ttOr: return BinaryFastOp<ttOr>(E);
+        case ttXor: return BinaryFastOp<ttXor>(E);
+        case ttShl: return BinaryFastOp<ttShl>(E);
+        case ttShr: return BinaryFastOp<ttShr>(E);
+        case ttDiv: return BinaryFastOp<ttDiv>(E);
+        case ttMod: return BinaryFastOp<ttMod>(E);
+        case ttEqual: return BinaryFastOp<ttEqual>(E);
+        case ttNotEqual: return BinaryFastOp<ttNotEqual>(E);
+        case ttLess: return BinaryFastOp<ttLess>(E);
+        case ttGreater: return BinaryFastOp<ttGreater>(E);
+        case ttLessEqual: return BinaryFastOp<ttLessEqual>(E);
+        case ttGreaterEqual: return BinaryFastOp<ttGreaterEqual>(E);
+        default: return &FastNothing;
+        }
     }
 
     // Whether working out E calls anything (which could give a variable
@@ -688,6 +970,7 @@ struct TCompiledRunner
                 if (s->Slot < 0)
                     Fail();
                 s->Kind = TCStmt::AssignField;
+                s->SetsResult = R->ResultSlot < 0;
                 s->Field = FieldRef(name, nameBeg, s->Slot);
                 Expect(ttColon);
                 Expect(ttEqual);
@@ -727,6 +1010,8 @@ struct TCompiledRunner
                     Fail();
                 s->E1 = Expr(0);
                 s->Append = IsAppend(*s, name);
+                s->IntTarget = IntSlot(s->Slot);
+                s->SetsResult = R->ResultSlot < 0;
                 MarkAssignment(*s->E1);
                 s->At = Here();
                 if (!IsStop(Kind()))
@@ -817,6 +1102,7 @@ struct TCompiledRunner
             s->E2 = Expr(0);
             Expect(ttDo);
             s->At = Here();
+            s->IntTarget = IntSlot(s->Slot);
             s->S1 = LoopBody();
             return s;
         }
@@ -1148,10 +1434,72 @@ struct TCompiledRunner
 
     [[gnu::noinline]] TInterpreterVar *FindGlobalVar(TCExpr &E)
     {
-        return U->FAdapter->PlainSrcVar(E.Name->Text, E.GVersion, E.GGeneration, E.GSeen);
+        TInterpreterVar *v = U->FAdapter->PlainSrcVar(E.Name->Text, E.GVersion, E.GGeneration, E.GSeen);
+        E.GInt = IntVar(v);
+        return v;
     }
 
-    void Eval(TCExpr &E, Variant &Out)
+    static bool IntVar(const TInterpreterVar *V)
+    {
+        return V && (V->VTyp == varInteger || V->VTyp == 0 || V->VTyp == 12);
+    }
+
+    // An expression through the handler chosen for its kind on its first
+    // run (EvalChoose).
+    [[gnu::always_inline]] void Eval(TCExpr &E, Variant &Out) { E.EvalFn(*this, E, Out); }
+
+    static void EvalChoose(TCompiledRunner &X, TCExpr &E, Variant &Out)
+    {
+        switch (E.Kind) {
+        case TCExpr::Const: E.EvalFn = &EvalConst; break;
+        case TCExpr::Local: E.EvalFn = &EvalLocal; break;
+        case TCExpr::Binary: E.EvalFn = E.IntOk ? &EvalBinaryInt : &EvalBinary; break;
+        case TCExpr::Call: E.EvalFn = &EvalCall; break;
+        default: E.EvalFn = &EvalOther; break;
+        }
+        E.EvalFn(X, E, Out);
+    }
+    static void EvalConst(TCompiledRunner &, TCExpr &E, Variant &Out) { Out = E.Value; }
+    static void EvalLocal(TCompiledRunner &X, TCExpr &E, Variant &Out) { Out = X.Frame[E.Slot].Value; }
+    static void EvalCall(TCompiledRunner &X, TCExpr &E, Variant &Out) { X.CallRoutine(E, Out, true); }
+    static void EvalOther(TCompiledRunner &X, TCExpr &E, Variant &Out) { X.EvalKind(E, Out); }
+    static void EvalBinaryInt(TCompiledRunner &X, TCExpr &E, Variant &Out)
+    {
+        int64_t r;
+        switch (X.EvalFast(E, r)) {
+        case fkInteger: Out.SetInteger(int32_t(r)); return;
+        case fkBoolean: Out.SetBoolean(r != 0); return;
+        case fkNone: break;
+        }
+        X.BinaryGeneral(E, Out);
+    }
+    static void EvalBinary(TCompiledRunner &X, TCExpr &E, Variant &Out) { X.BinaryGeneral(E, Out); }
+
+    // A binary operation under the general rules (Integers on the spot).
+    void BinaryGeneral(TCExpr &E, Variant &Out)
+    {
+        Variant left, right;
+        const Variant *a = E.A->Kind <= TCExpr::Global ? Peek(*E.A) : nullptr;
+        if (!a) {
+            Eval(*E.A, left);
+            a = &left;
+        }
+        const Variant *b = E.B->Kind <= TCExpr::Global ? Peek(*E.B) : nullptr;
+        if (!b) {
+            Eval(*E.B, right);
+            b = &right;
+        }
+        if (a->Type() == varInteger && b->Type() == varInteger && IntegerFast(E.Op, *a, *b, Out))
+            return;
+        if (a == &left)
+            Out = std::move(left);
+        else
+            Out = *a;
+        Sync(E.At);
+        U->Combine(E.Op, Out, *b);
+    }
+
+    void EvalKind(TCExpr &E, Variant &Out)
     {
         switch (E.Kind) {
         case TCExpr::Const: Out = E.Value; return;
@@ -1163,36 +1511,7 @@ struct TCompiledRunner
             }
             SlowGet(E, Out);
             return;
-        case TCExpr::Binary: {
-            if (E.IntOk) {
-                int64_t r;
-                switch (EvalFast(E, r)) {
-                case fkInteger: Out.SetInteger(int32_t(r)); return;
-                case fkBoolean: Out.SetBoolean(r != 0); return;
-                case fkNone: break;
-                }
-            }
-            Variant left, right;
-            const Variant *a = Peek(*E.A);
-            if (!a) {
-                Eval(*E.A, left);
-                a = &left;
-            }
-            const Variant *b = Peek(*E.B);
-            if (!b) {
-                Eval(*E.B, right);
-                b = &right;
-            }
-            if (a->Type() == varInteger && b->Type() == varInteger && IntegerFast(E.Op, *a, *b, Out))
-                return;
-            if (a == &left)
-                Out = std::move(left);
-            else
-                Out = *a;
-            Sync(E.At);
-            U->Combine(E.Op, Out, *b);
-            return;
-        }
+        case TCExpr::Binary: EvalBinaryInt(*this, E, Out); return;
         case TCExpr::Neg:
         case TCExpr::Not: {
             Variant operand;
@@ -1407,7 +1726,6 @@ struct TCompiledRunner
         }
     }
 
-    enum TFast : uint8_t { fkNone, fkInteger, fkBoolean };
 
     // An Integer element of a one-dimensional array of Integers, in bounds.
     static int32_t *IntElementAt(const Variant &Array, int64_t Index)
@@ -1423,15 +1741,15 @@ struct TCompiledRunner
 
     // The Integer field of a local record where it sits in the record's
     // memory; nullptr leaves the field to the general rules.
-    char *IntField(TCExpr &E, VarType &Typ)
+    [[gnu::always_inline]] char *IntField(TCExpr &E, VarType &Typ)
     {
         if (!U->FPlainAdapters)
             return nullptr;
         const Variant &slot = Frame[E.Slot].Value;
-        const TInterpreterRecHolder *h = V2RecHolder(slot);
+        const TInterpreterRecHolder *h = V2RecHolderInline(slot, RecordCode);
         if (!h || !h->Rec)
             return nullptr;
-        if (h != E.SeenHolder || h->InterpreterRecord.get() != E.SeenType) {
+        if (h != E.SeenHolder || h->InterpreterRecord.get() != E.SeenType) [[unlikely]] {
             char *rec = nullptr;
             const TInterpreterRecField *f = U->SlotField(slot, E.FieldTok, rec);
             if (!f)
@@ -1474,23 +1792,82 @@ struct TCompiledRunner
         return EvalFast(E, R) == fkInteger;
     }
 
-    TFast EvalFast(TCExpr &E, int64_t &R)
+    [[gnu::always_inline]] TFast EvalFast(TCExpr &E, int64_t &R) { return E.Fast(*this, E, R); }
+
+    static TFast FastConst(TCompiledRunner &, TCExpr &E, int64_t &R)
     {
-        switch (E.Kind) {
-        case TCExpr::Const:
-        case TCExpr::Local:
-        case TCExpr::Global: return IntOperand(E, R) ? fkInteger : fkNone;
-        case TCExpr::Binary: {
-            int64_t a, b;
-            if (!IntOperand(*E.A, a) || !IntOperand(*E.B, b))
-                return fkNone;
-            return IntBinary(E.Op, a, b, R);
+        R = E.Value.AsInteger();
+        return fkInteger;
+    }
+    static TFast FastLocal(TCompiledRunner &X, TCExpr &E, int64_t &R)
+    {
+        const Variant &v = X.Frame[E.Slot].Value;
+        if (v.Type() != varInteger)
+            return fkNone;
+        R = v.AsInteger();
+        return fkInteger;
+    }
+    static TFast FastOther(TCompiledRunner &X, TCExpr &E, int64_t &R) { return X.EvalFastOther(E, R); }
+    // An Integer field of a local record, read where it sits.
+    static TFast FastField(TCompiledRunner &X, TCExpr &E, int64_t &R)
+    {
+        VarType typ = 0;
+        const char *at = X.IntField(E, typ);
+        if (!at)
+            return fkNone;
+        if (typ == 3) {
+            int32_t v;
+            std::memcpy(&v, at, 4);
+            R = v;
+            return fkInteger;
         }
-        default: return EvalFastOther(E, R);
+        if ((typ == 0 || typ == 12) && reinterpret_cast<const Variant *>(at)->Type() == varInteger) {
+            R = reinterpret_cast<const Variant *>(at)->AsInteger();
+            return fkInteger;
         }
+        return fkNone;
+    }
+    template <int32_t Op>
+    static TFast FastLocalConst(TCompiledRunner &X, TCExpr &E, int64_t &R)
+    {
+        const Variant &v = X.Frame[E.Slot].Value;
+        if (v.Type() != varInteger)
+            return fkNone;
+        return IntOp<Op>(v.AsInteger(), E.Imm, R);
+    }
+    template <int32_t Op>
+    static TFast FastLocalLocal(TCompiledRunner &X, TCExpr &E, int64_t &R)
+    {
+        const Variant &v = X.Frame[E.Slot].Value, &w = X.Frame[E.Slot2].Value;
+        if (v.Type() != varInteger || w.Type() != varInteger)
+            return fkNone;
+        return IntOp<Op>(v.AsInteger(), w.AsInteger(), R);
+    }
+    template <int32_t Op>
+    static TFast FastGlobalConst(TCompiledRunner &X, TCExpr &E, int64_t &R)
+    {
+        const TInterpreterVar *v = X.GlobalVar(*E.A);
+        if (!v || v->Value.Type() != varInteger)
+            return fkNone;
+        return IntOp<Op>(v->Value.AsInteger(), E.Imm, R);
+    }
+    template <int32_t Op>
+    static TFast FastBinary(TCompiledRunner &X, TCExpr &E, int64_t &R)
+    {
+        int64_t a, b;
+        if (!X.IntOperand(*E.A, a) || !X.IntOperand(*E.B, b))
+            return fkNone;
+        return IntOp<Op>(a, b, R);
     }
 
-    static TFast IntBinary(int32_t Op, int64_t a, int64_t b, int64_t &R)
+    // IntBinary for one operator (its switch folded away).
+    template <int32_t Op>
+    [[gnu::always_inline]] static TFast IntOp(int64_t a, int64_t b, int64_t &R)
+    {
+        return IntBinary(Op, a, b, R);
+    }
+
+    [[gnu::always_inline]] static TFast IntBinary(int32_t Op, int64_t a, int64_t b, int64_t &R)
     {
         switch (Op) {
         case ttPlus: R = a + b; break;
@@ -1645,7 +2022,7 @@ struct TCompiledRunner
     // Integer sums, differences, products and comparisons whose result is
     // an Integer or a Boolean under the general rules too; false leaves the
     // rest (overflow, division, bits) to them.
-    static bool IntegerFast(int32_t Op, const Variant &A, const Variant &B, Variant &Out)
+    [[gnu::always_inline]] static bool IntegerFast(int32_t Op, const Variant &A, const Variant &B, Variant &Out)
     {
         const int64_t a = A.AsInteger(), b = B.AsInteger();
         int64_t r;
@@ -1739,39 +2116,34 @@ struct TCompiledRunner
         return E.Callee;
     }
 
-    // Whether the routine takes the values in its frame as they are: each
-    // of the type its parameter declares (or of a parameter of any type)
-    // and none an array or record.
-    static bool FrameArgsOk(const TCompiledRoutine &Routine, const TInterpreterVar *Vars)
-    {
-        const TInterpreterFunctionDesc *d = Routine.Desc;
-        for (int32_t i = 0; i < Routine.ParamCount; ++i) {
-            const Variant &arg = Vars[i].Value;
-            const VarType base = VarType(d->FParamTypes[size_t(i)] & ~(varVarFlag | varConstFlag));
-            if (base != 0 && base != 12 && arg.Type() != base)
-                return false;
-            if (arg.IsCustom() && (arg.Type() == varArray() || arg.Type() == varRecord()))
-                return false;
-        }
-        return true;
-    }
-
     void CallRoutine(TCExpr &E, Variant &Out, bool HasResult)
     {
         if (TCompiledRoutine *callee = FastCallee(E)) {
-            std::unique_ptr<TInterpreterVar[]> holder;
-            TInterpreterVar *vars = AcquireFrame(*callee, holder);
-            struct TGiveBack
-            {
-                TCompiledRoutine &R;
-                std::unique_ptr<TInterpreterVar[]> &Holder;
-                ~TGiveBack() { ReleaseFrame(R, Holder); }
-            } giveBack{*callee, holder};
-            for (size_t i = 0; i < E.Args.size(); ++i)
-                Eval(*E.Args[i], vars[i].Value);
-            if (FrameArgsOk(*callee, vars) && U->FStateStackPtr + 1 < InterpreterStateStackSize &&
-                U->FNesting + E.Depth < InterpreterMaxNesting) {
-                RunFast(E, *callee, holder, Out);
+            // The arguments go straight into the callee's frame.
+            TCompiledFrame frame(Frames, *callee);
+            TInterpreterVar *vars = frame.Vars;
+            // The routine takes the values as they are when each is of the
+            // type its parameter declares (or the parameter is of any type)
+            // and none is an array or record; else the general way.
+            bool argsOk = true;
+            const size_t n = E.Args.size();
+            for (size_t i = 0; i < n; ++i) {
+                TCExpr &a = *E.Args[i];
+                Variant &value = vars[i].Value;
+                int64_t r;
+                if (a.IntOk && a.Fast(*this, a, r) == fkInteger)
+                    value.SetInteger(int32_t(r));
+                else
+                    Eval(a, value);
+                const VarType base = callee->ParamBase[i];
+                const VarType have = value.Type();
+                if ((base != 0 && base != 12 && have != base) ||
+                    (value.IsCustom() && (have == varArray() || have == RecordCode)))
+                    argsOk = false;
+            }
+            if (argsOk && U->FStateStackPtr + 1 < InterpreterStateStackSize &&
+                U->FNesting + E.Depth < InterpreterMaxNesting) [[likely]] {
+                RunFast(E, *callee, vars, Out);
                 return;
             }
             // The general way takes the values worked out.
@@ -1812,16 +2184,14 @@ struct TCompiledRunner
         WriteBack(E, *args);
     }
 
-    // Runs a routine FastCallee gave, its arguments in the frame Holder
-    // holds, as Dispatch and Invoke run it (the same state levels, nesting
-    // and result), with no cursor moves on the way.
-    void RunFast(TCExpr &E, TCompiledRoutine &Routine, std::unique_ptr<TInterpreterVar[]> &Holder, Variant &Out)
+    // Runs a routine FastCallee gave, its arguments in its frame Vars, as
+    // Dispatch and Invoke run it (the same depth of the state stack, nesting
+    // and result), with no cursor moves on the way: the state stack only
+    // counts the level, which nothing reads back.
+    void RunFast(TCExpr &E, TCompiledRoutine &Routine, TInterpreterVar *Vars, Variant &Out)
     {
-        U->PushState();
+        ++U->FStateStackPtr;
         U->FNesting += E.Depth + 1;
-        TInterpreterVar *const savedFrame = Frame;
-        TCompiledRoutine *const savedRoutine = Running;
-        TFunctionContext *const savedContext = U->FFunctionContext;
         struct TLeave
         {
             TCompiledRunner *Runner;
@@ -1837,30 +2207,58 @@ struct TCompiledRunner
                 u->FFunctionContext = SavedContext;
                 u->FExit = false;
                 u->FNesting -= Depth;
-                u->RemoveState();
+                --u->FStateStackPtr;
             }
-        } leave{this, E.Depth + 1, savedFrame, savedRoutine, savedContext};
+        } leave{this, E.Depth + 1, Frame, Running, U->FFunctionContext};
         U->FFunctionContext = nullptr;
         U->FVResult.Clear();
-        TInterpreterVar *vars = Holder.get();
         const TInterpreterFunctionDesc *d = Routine.Desc;
-        for (int32_t i = 0; i < Routine.ParamCount; ++i)
-            vars[i].VTyp = d->FParamTypes[size_t(i)];
-        InitLocals(Routine, vars);
-        Frame = vars;
+        const int32_t n = Routine.SlotCount;
+        const VarType *types = Routine.SlotTypes.data();
+        const int32_t params = Routine.ParamCount;
+        for (int32_t i = 0; i < params; ++i)
+            Vars[i].VTyp = types[i];
+        if (Routine.ScalarFrame) {
+            // The frame's slots are empty: the starting values go in as they are.
+            const Variant *init = Routine.SlotInit.data();
+            for (int32_t i = params; i < n; ++i) {
+                Vars[i].VTyp = types[i];
+                Vars[i].Value.SetPlain(init[i]);
+            }
+        } else if (Routine.PlainFrame) {
+            for (int32_t i = params; i < n; ++i)
+                Vars[i].VTyp = types[i];
+            const Variant *init = Routine.SlotInit.data();
+            for (int32_t i = Routine.ParamCount; i < n; ++i)
+                Vars[i].Value = init[i];
+        } else {
+            for (int32_t i = params; i < n; ++i)
+                Vars[i].VTyp = types[i];
+            InitLocals(Routine, Vars);
+        }
+        Frame = Vars;
         Running = &Routine;
         try {
-            TArgsScope body(U, U->FCurrArgs);
-            MakeConsts(Routine);
-            U->FExit = false;
-            Run(*Routine.Body);
+            if (Routine.Lean && !Hook) {
+                MakeConsts(Routine);
+                U->FExit = false;
+                Run(*Routine.Body);
+            } else {
+                TArgsScope body(U, U->FCurrArgs);
+                MakeConsts(Routine);
+                U->FExit = false;
+                Run(*Routine.Body);
+            }
         } catch (std::exception &e) {
             U->UpdateExceptionPos(e, d->FUnitName);
             throw;
         }
-        if (Routine.ResultSlot >= 0)
-            U->FVResult = std::move(vars[Routine.ResultSlot].Value);
-        Out = U->FVResult;
+        if (Routine.ResultSlot >= 0) {
+            Out = std::move(Vars[Routine.ResultSlot].Value);
+            U->FVResult = Out;
+        } else {
+            Out = U->FVResult;
+        }
     }
 
     // The call itself, its arguments in Args (the current block).
@@ -1947,32 +2345,6 @@ struct TCompiledRunner
 
     QString SlotName(const TCExpr &A) const { return A.Name ? A.Name->Text : QString(); }
 
-    // A frame of the routine, from its pool where one is free.
-    static TInterpreterVar *AcquireFrame(TCompiledRoutine &Routine, std::unique_ptr<TInterpreterVar[]> &Holder)
-    {
-        if (Routine.Free.empty()) {
-            Holder = std::make_unique<TInterpreterVar[]>(size_t(Routine.SlotCount));
-        } else {
-            Holder = std::move(Routine.Free.back());
-            Routine.Free.pop_back();
-        }
-        return Holder.get();
-    }
-
-    // Back to the pool, its values let go.
-    static void ReleaseFrame(TCompiledRoutine &Routine, std::unique_ptr<TInterpreterVar[]> &Holder)
-    {
-        if (!Holder)
-            return;
-        TInterpreterVar *vars = Holder.get();
-        for (int32_t i = 0; i < Routine.SlotCount; ++i)
-            if (!vars[i].Value.IsEmpty())
-                vars[i].Value.Clear();
-        if (Routine.Free.size() < 64)
-            Routine.Free.push_back(std::move(Holder));
-        Holder.reset();
-    }
-
     // The result and the locals at their starting values.
     static void InitLocals(TCompiledRoutine &Routine, TInterpreterVar *Vars)
     {
@@ -2020,11 +2392,9 @@ struct TCompiledRunner
         }
     }
 
-    // A frame of the routine with its parameters from Args.
-    TInterpreterVar *EnterFrame(TCompiledRoutine &Routine, std::unique_ptr<TInterpreterVar[]> &Holder,
-                                const TInterpreterArgs &Args)
+    // The routine's frame Vars with its parameters from Args.
+    static TInterpreterVar *EnterFrame(TCompiledRoutine &Routine, TInterpreterVar *vars, const TInterpreterArgs &Args)
     {
-        TInterpreterVar *vars = AcquireFrame(Routine, Holder);
         const TInterpreterFunctionDesc *d = Routine.Desc;
         for (int32_t i = 0; i < Routine.ParamCount; ++i) {
             TInterpreterVar &v = vars[i];
@@ -2162,46 +2532,142 @@ struct TCompiledRunner
     }
 
     // The statements run most, kept small; the rest in RunOther.
-    void Run(TCStmt &S)
+    // A statement through the handler chosen for its kind and shape on its
+    // first run (ExecChoose).
+    [[gnu::always_inline]] void Run(TCStmt &S)
     {
         if (Hook) [[unlikely]] {
             if (HookedStatement(S))
                 return;
         }
+        S.Exec(*this, S);
+    }
+
+    static void ExecChoose(TCompiledRunner &X, TCStmt &S)
+    {
         switch (S.Kind) {
-        case TCStmt::Empty: return;
-        case TCStmt::Block:
-            for (auto &s : S.Body) {
-                Run(*s);
-                if (Leaving())
-                    return;
-            }
-            return;
+        case TCStmt::Empty: S.Exec = &ExecEmpty; break;
+        case TCStmt::Block: S.Exec = &ExecBlock; break;
         case TCStmt::Assign:
-            if (S.E1->IntOk) {
-                int64_t r;
-                const TFast k = EvalFast(*S.E1, r);
-                if (k != fkNone && StoreFast(S, k, r))
-                    return;
-            }
-            RunOther(S);
-            return;
-        case TCStmt::If:
-            if (Cond(*S.E1, S.Pos1))
-                Run(*S.S1);
-            else if (S.S2)
-                Run(*S.S2);
-            return;
-        default: RunOther(S); return;
+            if (!S.E1->IntOk)
+                S.Exec = S.Slot >= 0 && !S.Append ? &ExecAssignLocal : &ExecOther;
+            else
+                S.Exec = S.IntTarget ? &ExecAssignIntLocal : S.Slot < 0 ? &ExecAssignIntGlobal : &ExecAssignInt;
+            break;
+        case TCStmt::If: S.Exec = &ExecIf; break;
+        case TCStmt::AssignField: S.Exec = S.E1->IntOk ? &ExecAssignFieldInt : &ExecOther; break;
+        default: S.Exec = &ExecOther; break;
         }
+        S.Exec(X, S);
+    }
+    static void ExecEmpty(TCompiledRunner &, TCStmt &) {}
+    static void ExecOther(TCompiledRunner &X, TCStmt &S) { X.RunOther(S); }
+    static void ExecBlock(TCompiledRunner &X, TCStmt &S)
+    {
+        for (auto &s : S.Body) {
+            X.Run(*s);
+            if (X.Leaving())
+                return;
+        }
+    }
+    static void ExecIf(TCompiledRunner &X, TCStmt &S)
+    {
+        if (X.Cond(*S.E1, S.Pos1))
+            X.Run(*S.S1);
+        else if (S.S2)
+            X.Run(*S.S2);
+    }
+    // "local := e", e worked out on Integers where it comes out one and the
+    // local's type takes it as it is.
+    static void ExecAssignIntLocal(TCompiledRunner &X, TCStmt &S)
+    {
+        int64_t r;
+        const TFast k = X.EvalFast(*S.E1, r);
+        if (k == fkInteger) [[likely]] {
+            Variant &v = X.Frame[S.Slot].Value;
+            if (!v.IsCustom()) [[likely]] {
+                v.SetInteger(int32_t(r));
+                if (S.SetsResult)
+                    X.U->FVResult = v;
+                return;
+            }
+        }
+        if (k != fkNone && X.StoreFast(S, k, r))
+            return;
+        X.RunOther(S);
+    }
+    // "local := e" in general (RunOther's assignment for a local target
+    // that is no text growing in place).
+    static void ExecAssignLocal(TCompiledRunner &X, TCStmt &S)
+    {
+        Variant v;
+        X.Eval(*S.E1, v);
+        if (S.SetsResult)
+            X.U->FVResult = v;
+        // An Integer into a local that takes it as it is: what Store does.
+        if (S.IntTarget && v.Type() == varInteger) {
+            Variant &target = X.Frame[S.Slot].Value;
+            if (!target.IsCustom()) [[likely]] {
+                target.SetInteger(v.AsInteger());
+                return;
+            }
+        }
+        X.Store(&X.Frame[S.Slot], v, false, S.At);
+    }
+    // "record.field := e" with e worked out on Integers into an Integer
+    // field where it sits, as WriteField's first step does.
+    static void ExecAssignFieldInt(TCompiledRunner &X, TCStmt &S)
+    {
+        int64_t r;
+        VarType typ = 0;
+        if (X.EvalFast(*S.E1, r) == fkInteger) [[likely]] {
+            if (char *at = X.IntField(*S.Field, typ); at && (typ == 3 || typ == 0 || typ == 12)) [[likely]] {
+                const int32_t v = int32_t(r);
+                if (typ == 3)
+                    std::memcpy(at, &v, 4);
+                else
+                    reinterpret_cast<Variant *>(at)->SetInteger(v);
+                if (S.SetsResult)
+                    X.U->FVResult.SetInteger(v);
+                return;
+            }
+        }
+        X.WriteField(S);
+    }
+    // "unit variable := e", e worked out on Integers, into a unit variable
+    // of a type that takes an Integer as it is.
+    static void ExecAssignIntGlobal(TCompiledRunner &X, TCStmt &S)
+    {
+        int64_t r;
+        const TFast k = X.EvalFast(*S.E1, r);
+        if (k == fkInteger) [[likely]] {
+            TInterpreterVar *v = X.GlobalVar(*S.Target);
+            if (v && S.Target->GInt && !v->Value.IsCustom()) [[likely]] {
+                v->Value.SetInteger(int32_t(r));
+                if (S.SetsResult)
+                    X.U->FVResult = v->Value;
+                return;
+            }
+        }
+        if (k != fkNone && X.StoreFast(S, k, r))
+            return;
+        X.RunOther(S);
+    }
+    static void ExecAssignInt(TCompiledRunner &X, TCStmt &S)
+    {
+        int64_t r;
+        const TFast k = X.EvalFast(*S.E1, r);
+        if (k != fkNone && X.StoreFast(S, k, r))
+            return;
+        X.RunOther(S);
     }
 
     [[gnu::noinline]] void RunOther(TCStmt &S)
     {
         switch (S.Kind) {
-        case TCStmt::Empty:
-        case TCStmt::Block:
-        case TCStmt::If: Run(S); return;
+        case TCStmt::Empty: return;
+        case TCStmt::Block: ExecBlock(*this, S); return;
+        case TCStmt::If: ExecIf(*this, S); return;
         case TCStmt::Assign: {
             if (S.Append && AppendInPlace(S))
                 return;
@@ -2287,6 +2753,45 @@ struct TCompiledRunner
                 InterpreterError(108, S.Pos2);
             const int64_t a = first.AsInteger(), b = last.AsInteger();
             const int64_t count = S.Down ? a - b + 1 : b - a + 1;
+            if (S.IntTarget) {
+                // A local counter of Integer type: set in place.
+                Variant &counter = Frame[S.Slot].Value;
+                for (int64_t n = 0; n < count; ++n) {
+                    const int32_t value = int32_t(S.Down ? a - n : a + n);
+                    if (!counter.IsCustom()) [[likely]]
+                        counter.SetInteger(value);
+                    else
+                        Assign(S, Variant(value), S.At);
+                    U->FContinue = false;
+                    U->FBreak = false;
+                    Run(*S.S1);
+                    if (U->FBreak || U->FExit)
+                        break;
+                }
+                U->FContinue = false;
+                U->FBreak = false;
+                return;
+            }
+            if (S.Slot < 0) {
+                // A unit variable as the counter: found again each round
+                // (the body may change what the name reaches).
+                for (int64_t n = 0; n < count; ++n) {
+                    const int32_t value = int32_t(S.Down ? a - n : a + n);
+                    TInterpreterVar *v = GlobalVar(*S.Target);
+                    if (v && S.Target->GInt && !v->Value.IsCustom()) [[likely]]
+                        v->Value.SetInteger(value);
+                    else
+                        Assign(S, Variant(value), S.At);
+                    U->FContinue = false;
+                    U->FBreak = false;
+                    Run(*S.S1);
+                    if (U->FBreak || U->FExit)
+                        break;
+                }
+                U->FContinue = false;
+                U->FBreak = false;
+                return;
+            }
             for (int64_t n = 0; n < count; ++n) {
                 StoreCounter(S, int32_t(S.Down ? a - n : a + n));
                 U->FContinue = false;
@@ -2534,7 +3039,7 @@ struct TCompiledRunner
             int &N;
             ~TLeave() { --N; }
         } leave{U->FNesting};
-        std::unique_ptr<TInterpreterVar[]> holder;
+        std::optional<TCompiledFrame> frame;
         TInterpreterVar *const savedFrame = Frame;
         TCompiledRoutine *const savedRoutine = Running;
         // Lookups by name made from here see no token-interpreter frame.
@@ -2544,14 +3049,15 @@ struct TCompiledRunner
             Frame = savedFrame;
             Running = savedRoutine;
             U->FFunctionContext = savedContext;
-            ReleaseFrame(Routine, holder);
+            frame.reset();
         };
         try {
             U->FVResult.Clear();
             caller->FHasVars = false;
             caller->Types = Routine.Desc->FParamTypes;
             Sync(Routine.Entry);
-            Frame = EnterFrame(Routine, holder, *caller);
+            frame.emplace(Frames, Routine);
+            Frame = EnterFrame(Routine, frame->Vars, *caller);
             caller->FHasVars = Routine.HasVars;
             Running = &Routine;
             {
@@ -2580,7 +3086,18 @@ struct TCompiledRunner
 
 TCStmt TCompiledRunner::Nothing;
 
-TInterpreterCompiledCode::TInterpreterCompiledCode(TInterpreterUnit *Owner) : FOwner(Owner)
+static void EvalFirst(TCompiledRunner &Runner, TCExpr &E, Variant &Out)
+{
+    TCompiledRunner::EvalChoose(Runner, E, Out);
+}
+
+static void ExecFirst(TCompiledRunner &Runner, TCStmt &S)
+{
+    TCompiledRunner::ExecChoose(Runner, S);
+}
+
+TInterpreterCompiledCode::TInterpreterCompiledCode(TInterpreterUnit *Owner)
+    : FOwner(Owner), FFrames(std::make_unique<TCompiledFrames>())
 {
 }
 

@@ -13,6 +13,7 @@
 class TInterpreterUnit;
 class TInterpreterFunctionDesc;
 struct TCompiledRoutine;
+struct TCompiledFrames;
 
 // The compiled path is on unless DQ_SCRIPT_PATH is "token" (kept while both
 // paths exist: the differential test runs scripts both ways, and the
@@ -49,6 +50,8 @@ private:
     uint64_t FFunVersion = 0;
     std::unordered_map<const TInterpreterFunctionDesc *, std::unique_ptr<TCompiledRoutine>> FRoutines;
     std::unique_ptr<TCompiledRoutine> FMain;
+    // The frames of the routines running, one block of slots per call.
+    std::unique_ptr<TCompiledFrames> FFrames;
     const void *FMainTok = nullptr;
     uint64_t FMainVersion = 0;
 };

@@ -12,10 +12,7 @@ namespace {
 // Records and arrays are shared by reference counting: a value copy shares
 // the memory, assignment copies the contents, and the memory goes when the
 // last value lets go, so no value can point at released memory.
-struct TRefCounted
-{
-    int32_t Refs = 1;
-};
+using TRefCounted = TScriptRefCounted;
 
 struct TObjectBox : TRefCounted
 {
@@ -23,11 +20,7 @@ struct TObjectBox : TRefCounted
     std::shared_ptr<TObjectControlBlock> Block;
 };
 
-struct THolderBox : TRefCounted
-{
-    TInterpreterRecHolder *Holder = nullptr;
-    ~THolderBox() { delete Holder; }
-};
+using THolderBox = TScriptRecordBox;
 
 enum TScriptKind { skRecord, skObject, skClass, skPointer, skSet, skArray };
 

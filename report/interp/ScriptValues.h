@@ -210,6 +210,28 @@ Variant S2V(int32_t bits);
 int32_t V2S(const Variant &v);
 // The record holder of a record value, or nullptr.
 TInterpreterRecHolder *V2RecHolder(const Variant &v);
+
+// A record value's payload: the box that shares its holder by reference
+// count among the values copied from it.
+struct TScriptRefCounted
+{
+    int32_t Refs = 1;
+};
+struct TScriptRecordBox : TScriptRefCounted
+{
+    TInterpreterRecHolder *Holder = nullptr;
+    ~TScriptRecordBox() { delete Holder; }
+};
+
+// V2RecHolder inline, RecordCode being varRecord() (the compiled
+// interpreter's field access).
+[[gnu::always_inline]] inline TInterpreterRecHolder *V2RecHolderInline(const Variant &v, VarType RecordCode)
+{
+    if (v.Type() != RecordCode)
+        return nullptr;
+    const uint64_t p = v.CustomPayload();
+    return p ? reinterpret_cast<const TScriptRecordBox *>(p)->Holder : nullptr;
+}
 // True for an object value whose object is gone.
 bool VarObjectDestroyed(const Variant &v);
 [[noreturn]] void NotImplemented(const QString &text);

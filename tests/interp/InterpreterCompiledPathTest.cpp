@@ -364,6 +364,12 @@ TEST(InterpreterCompiledPath, IntegerFastPathsMatch)
         "g := 0; for g := 3 downto 1 do i := i + g;\n  Echo(g); gs := g + i; gv := g; gv := gv + 'x';\n"
         "  Echo(gs); Result := gv;",
         "gv := 1; for i := 1 to 3 do gv := gv + i;\n  gv := 'k' + gv;\n  Result := gv;",
+        // a unit variable plus a literal into unit variables of each kind;
+        // Variant and text counters; a sum past 32 bits into an Integer one
+        "g := 5; gs := 'a'; gv := 'b';\n  g := g + 1; gs := g + 2; gv := g * 3; Echo(gs); Echo(gv);\n"
+        "  for gv := 1 to 3 do g := g + 1;\n  Echo(gv); gv := 'x'; gv := gv + 1;\n  Result := g;",
+        "gs := '';\n  for gs := 1 to 2 do g := g + 1;",
+        "g := 2147483647;\n  g := g + 1;",
         // calls: converted arguments, Variant parameters, calls as arguments
         "Echo(Twice(2.6)); Echo(Twice('21')); Echo(Any(1, 2)); Echo(Any('a', 3));\n"
         "  Result := Twice(Twice(Twice(1)));",
@@ -628,4 +634,94 @@ TEST(InterpreterCompiledPath, HostNamesReadAsOnTheTokenPath)
     EXPECT_EQ(VarToStr(compiled.Run.Value), VarToStr(token.Run.Value));
     EXPECT_EQ(compiled.Echo, token.Echo);
     EXPECT_EQ(compiled.Compiled, 1);
+}
+
+// Calls between compiled routines take their frames from one stack: frames
+// given up by an error deep in a recursion, locals of every kind (texts,
+// records) in recursive frames, routines that do and do not use the
+// interpreter's argument block calling each other and called from inside
+// the arguments of other calls. Each script compiles its routines and gives
+// what the token interpreter gives.
+TEST(InterpreterCompiledPath, CallFramesMatch)
+{
+    const char *head =
+        "unit T;\ntype TPair = record X, Y: Integer; end;\nvar g: Integer;\n"
+        // fails at the bottom (k = 0) after growing a text in every frame
+        "function Deep(n, k: Integer; s: string): Integer;\nvar t: string;\nbegin\n  t := s + 'x';\n"
+        "  if n = 0 then Result := Length(t) div k else Result := Deep(n - 1, k, t) + n;\nend;\n"
+        // a record local in each frame, written after the call returns
+        "function Walk(n: Integer): Integer;\nvar p: TPair;\nbegin\n  p.X := n; p.Y := p.X * 2;\n"
+        "  if n > 0 then p.X := p.X + Walk(n - 1);\n  Result := p.X + p.Y;\nend;\n"
+        // one that reads a unit variable and calls a native routine, one that does neither
+        "function Chatty(n: Integer): Integer;\nbegin\n  g := g + n;\n  if n > 0 then Result := Chatty(n - 1) + StrToInt(IntToStr(n)) else Result := g;\nend;\n"
+        "function Differ(a, b: Integer): Integer;\nbegin\n  if a > b then Result := a - b else Result := Chatty(b - a) + a;\nend;\n"
+        "function main: Variant;\nvar i, k: Integer; s: string;\nbegin\n  g := 0;\n  ";
+    const struct
+    {
+        const char *Body;
+        int Compiled; // at least main and the routines it calls itself
+    } cases[] = {
+        // an error ten frames down, caught; the frames after it start clean
+        {"try\n    Echo(Deep(10, 0, 'a'));\n  except\n    Echo('caught');\n  end;\n"
+         "  Echo(Deep(3, 1, 'bb')); Echo(Walk(4));\n  Result := Deep(2, 2, '');", 3},
+        // the same error not caught: its position and line
+        {"Echo(Walk(2));\n  Result := Deep(6, 0, 'q');", 3},
+        // a finally part in the caller runs with its locals as they were
+        {"s := 'keep'; k := 0;\n  try\n    try k := Deep(4, 0, s); finally Echo(s); Echo(k); end;\n"
+         "  except\n    Echo('again');\n  end;\n  Result := Walk(3) + k;", 3},
+        // calls in the arguments of native calls and of each other
+        {"Echo(IntToStr(Differ(2, 5)) + '/' + IntToStr(Walk(Differ(7, 4))));\n"
+         "  for i := 1 to 3 do k := k + Differ(i, 2 * i) + Chatty(Differ(i + 1, i));\n  Echo(g);\n  Result := k;", 3},
+        // results joined to texts; one of the wrong kind
+        {"s := IntToStr(Walk(2)) + 'z';\n  Result := s + IntToStr(Differ(1, 1));", 2},
+        {"s := IntToStr(Walk(2)) + 'z';\n  Result := s + Differ(1, 1);", 2},
+    };
+    for (const auto &c : cases) {
+        const QString source = QString::fromUtf8(head) + QString::fromUtf8(c.Body) + "\nend;\nend.";
+        EXPECT_GE(ExpectSamePaths(QString::fromUtf8(c.Body), source), c.Compiled) << c.Body;
+    }
+}
+
+// Integer operations on two locals or a local and a literal, worked out on
+// the spot: every operator, values at the edges of 32 bits, operands that
+// are not Integers, and targets that do not take an Integer as it is.
+TEST(InterpreterCompiledPath, LocalOperandShapesMatch)
+{
+    const char *head = "unit T;\nfunction main: Variant;\nvar i, j, n: Integer; d: Double; v, w: Variant; s: string; b: Boolean;\n"
+                       "begin\n  ";
+    const struct
+    {
+        const char *Values;
+        const char *Body;
+    } cases[] = {
+        // every operator on two locals and on a local and a literal
+        {"i := 29; j := -4;",
+         "Echo(i + j); Echo(i - j); Echo(i * j); Echo(i div j); Echo(i mod j); Echo(i and j); Echo(i or j);\n"
+         "  Echo(i xor j); Echo(i shl 3); Echo(j shr 29); Echo(i = j); Echo(i <> j); Echo(i < j); Echo(i > j);\n"
+         "  Echo(i <= 29); Echo(i >= 30); Echo(i div 3); Echo(i mod -1); Echo(i div -1); Result := j * 7;"},
+        // sums past 32 bits, into an Integer and into a Variant
+        {"i := 2147483647; j := 1;", "v := i + j; Echo(v); v := i * 2; Echo(v);\n  n := i + j;"},
+        {"i := -2147483647 - 1; j := -1;", "v := i div j; Echo(v);\n  n := i mod j; Echo(n); Result := i - 1;"},
+        {"i := 7; j := 0;", "Echo(i + j);\n  n := i div j;"},
+        {"i := 7; j := 0;", "Echo(i * j);\n  n := i mod j;"},
+        // operands that are not Integers: Doubles, texts, Variants holding either
+        {"d := 2.5; i := 2;", "v := d + i; Echo(v); v := d * 2; Echo(v); b := d > i; Echo(b);\n  n := d + 1;"},
+        {"v := 'ab'; w := 3;", "Echo(v + 1); Echo(w + 1); w := w + 1; Echo(w);\n  Result := v + w;"},
+        {"v := 'ab'; i := 1;", "n := v + i;"},
+        {"s := '12'; i := 1;", "Echo(s + i);\n  n := s + 1;"},
+        // a Boolean or Double where an Integer local is written, an Integer
+        // into a Boolean, Double and text local
+        {"i := 3; j := 4;", "n := i < j;"},
+        {"i := 3; j := 4;", "d := i * j; s := i + 1; v := i - j; Echo(d); Echo(s); Echo(v);\n  b := i + j;"},
+        // a Variant counter, a counter the body changes, a Double counter
+        {"n := 0;", "for v := 1 to 4 do n := n + v;\n  Echo(v); for i := 1 to 5 do begin i := i + 1; n := n + i; end;\n"
+                    "  Echo(i); Result := n;"},
+        {"n := 0;", "for d := 1 to 3 do n := n + 1;\n  Result := n;"},
+        {"n := 0;", "for v := 1 to 3 do v := 'x';\n  Result := v;"},
+    };
+    for (const auto &c : cases) {
+        const QString source =
+            QString::fromUtf8(head) + QString::fromUtf8(c.Values) + "\n  " + QString::fromUtf8(c.Body) + "\nend;\nend.";
+        ExpectSamePaths(QString::fromUtf8(c.Body), source);
+    }
 }
