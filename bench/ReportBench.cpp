@@ -2,13 +2,15 @@
 // records with two group levels, group and summary totals and "page x of
 // y" in two passes), prepared and written to PDF.
 //   report_bench [none|fast|thread] [OUT.pdf] [--build-only] [--records N]
-//                [--dump FILE] [--save FILE.dqp]
+//                [--workers N] [--dump FILE] [--save FILE.dqp]
 // prints the build and PDF times, pages per second and the peak resident
 // memory of the process; run once per compression setting (peak memory is
 // per process). bench/compare_reportlab.sh runs all three and the peer.
 // --build-only stops after the prepared pages (the build path alone);
 // --records sets the list's length (10,000: about 200 pages; at 1,000,000
 // the memory stays bounded, finished pages going to a temporary file);
+// --workers sets the threads that draw PDF pages (1: one by one on the main
+// thread; default: DQPdfWorkerCount, which DQ_PDF_WORKERS overrides);
 // --dump writes the prepared pages' dump and --save the prepared-report
 // file, so a change to the build can be checked to give the same pages.
 #include <QElapsedTimer>
@@ -52,6 +54,7 @@ int main(int argc, char **argv)
     QStringList positional;
     int records = 10000;
     bool buildOnly = false;
+    int workers = 0;  // as many as the machine has (DQPdfWorkerCount)
     QString dumpFile;
     QString saveFile;
     for (int i = 1; i < argc; ++i) {
@@ -60,6 +63,8 @@ int main(int argc, char **argv)
             buildOnly = true;
         else if (a == u"--records" && i + 1 < argc)
             records = qMax(1, QString::fromLatin1(argv[++i]).toInt());
+        else if (a == u"--workers" && i + 1 < argc)
+            workers = qMax(1, QString::fromLatin1(argv[++i]).toInt());
         else if (a == u"--dump" && i + 1 < argc)
             dumpFile = QString::fromLocal8Bit(argv[++i]);
         else if (a == u"--save" && i + 1 < argc)
@@ -108,26 +113,25 @@ int main(int argc, char **argv)
     }
     {
         PdfDocumentWriter writer(&out);
-        TPdfCanvas canvas(nullptr, 300, TRect{});
-        for (int i = 0; i < pages->Count(); ++i) {
-            TDQEndPage *p = pages->Pages(i);
-            PrintPageGeometry g;
-            g.WidthPoints = p->FPageWidth / 254.0 * 72.0;
-            g.HeightPoints = p->FPageHeight / 254.0 * 72.0;
-            g.DpiX = g.DpiY = 300;
-            const TRect rect{0, 0, int(g.WidthPoints / 72 * 300), int(g.HeightPoints / 72 * 300)};
-            canvas.SetPage(writer.BeginPage(g), rect);
-            p->Draw(&report, &canvas, rect);
-            p->RemoveCachePage();
-            writer.EndPage();
-            canvas.SetPage(nullptr, TRect{});
-        }
+        DQWritePagesToPdf(
+            &report, writer,
+            [](TDQEndPage *p) {
+                TDQPdfPageFrame frame;
+                PrintPageGeometry &g = frame.Geometry;
+                g.WidthPoints = p->FPageWidth / 254.0 * 72.0;
+                g.HeightPoints = p->FPageHeight / 254.0 * 72.0;
+                g.DpiX = g.DpiY = 300;
+                frame.Rect = TRect{0, 0, int(g.WidthPoints / 72 * 300), int(g.HeightPoints / 72 * 300)};
+                return frame;
+            },
+            workers);
         writer.Finish();
     }
     out.close();
     const double pdfMs = t.nsecsElapsed() / 1e6;
     const double total = (buildMs + pdfMs) / 1000.0;
-    std::printf("mode=%s pages=%d build=%.0f ms pdf=%.0f ms total=%.2f s pages/s=%.0f peak=%ld MB\n",
-                qPrintable(mode), pages->Count(), buildMs, pdfMs, total, pages->Count() / total, PeakKb() / 1024);
+    std::printf("mode=%s pages=%d build=%.0f ms pdf=%.0f ms total=%.2f s pages/s=%.0f peak=%ld MB workers=%d\n",
+                qPrintable(mode), pages->Count(), buildMs, pdfMs, total, pages->Count() / total, PeakKb() / 1024,
+                workers > 0 ? workers : DQPdfWorkerCount());
     return 0;
 }

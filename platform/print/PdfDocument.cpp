@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <thread>
 #include <unordered_map>
 
 #include "platform/core/GuiOnDemand.h"
@@ -380,6 +381,13 @@ struct PdfDrawFont
 {
     QString Key;
     QRawFont Raw;  // at one em per pixel unit: design units
+    // Where Raw came from: the thread that shaped the character Text in a
+    // font of Spec. A font belongs to its thread (a thread that ends takes
+    // its font files with it), so another thread shapes the same again to
+    // have the same font of its own.
+    std::thread::id Thread;
+    TFontSpec Spec;
+    QString Text;
     double Units = 1000;
     bool Embeddable = true;
     int Doc = -1;  // the document's index, once given
@@ -452,6 +460,11 @@ struct PdfDrawnPage
     };
     std::vector<Resource> Resources;
 };
+
+void PdfDrawnPageFree::operator()(PdfDrawnPage *Page) const
+{
+    delete Page;
+}
 
 // ---------------------------------------------------------------------------
 
@@ -548,7 +561,7 @@ int PdfDocumentWriter::KnownPattern(const QByteArray &Key)
     return FPatterns.value(Key, -1);
 }
 
-void PdfDocumentWriter::AppendPage(std::unique_ptr<PdfDrawnPage> Page)
+void PdfDocumentWriter::AppendPage(PdfDrawnPagePtr Page)
 {
     if (FPage)
         EndPage();
@@ -567,6 +580,18 @@ void PdfDocumentWriter::AppendPage(std::unique_ptr<PdfDrawnPage> Page)
         if (index < 0) {
             auto font = std::make_unique<Font>();
             font->Raw = seen.Raw;
+            if (seen.Thread != std::this_thread::get_id()) {
+                // The same font, shaped here.
+                const std::shared_ptr<Face> face = Face::For(seen.Spec);
+                const QString &text = seen.Text;
+                const char32_t ch = text.size() == 2 ? QChar::surrogateToUcs4(text[0], text[1]) : (text.isEmpty() ? 0 : text[0].unicode());
+                face->Glyphs(ch, text, 0, text.size());
+                const qsizetype own = face->Keys.indexOf(seen.Key);
+                if (own >= 0) {
+                    font->Raw = face->Fonts[own];
+                    font->Raw.setPixelSize(seen.Units);
+                }
+            }
             font->Units = seen.Units;
             font->Embeddable = seen.Embeddable;
             font->Name = "F" + QByteArray::number(FFonts.size() + 1);
@@ -1161,7 +1186,7 @@ void PdfPagePainter::StartPage(const PrintPageGeometry &Page)
     DQNeedGuiApplication();
     FPainter.reset();
     FPicture.reset();
-    FDrawn = std::make_unique<PdfDrawnPage>();
+    FDrawn = PdfDrawnPagePtr(new PdfDrawnPage);
     FDrawn->Geometry = Page;
     ++FState->PageSerial;
     FOut.Clear();
@@ -1172,12 +1197,12 @@ void PdfPagePainter::StartPage(const PrintPageGeometry &Page)
     FOut += " cm\n";
 }
 
-std::unique_ptr<PdfDrawnPage> PdfPagePainter::FinishPage()
+PdfDrawnPagePtr PdfPagePainter::FinishPage()
 {
     if (!FDrawn)
         throw EPrintError(QStringLiteral("No PDF page is being drawn"));
     FlushPainter();
-    std::unique_ptr<PdfDrawnPage> page = std::move(FDrawn);
+    PdfDrawnPagePtr page = std::move(FDrawn);
     for (PdfDrawnPage::FontUse &use : page->Fonts) {
         const PdfDrawFont &font = *use.Font;
         use.Glyphs.reserve(use.Ids.size());
@@ -1609,12 +1634,16 @@ void PdfPagePainter::BrushCopy(const TCanvas &Canvas, const TRect &Dest, TBitmap
     End();
 }
 
-PdfDrawFont &PdfPagePainter::UseFont(const QRawFont &Raw, const QString &Key)
+PdfDrawFont &PdfPagePainter::UseFont(const QRawFont &Raw, const QString &Key, const TFontSpec &Spec,
+                                     const QString &Text)
 {
     std::shared_ptr<PdfDrawFont> &slot = FState->Fonts[Key];
     if (!slot) {
         slot = std::make_shared<PdfDrawFont>();
         slot->Key = Key;
+        slot->Thread = std::this_thread::get_id();
+        slot->Spec = Spec;
+        slot->Text = Text;
         slot->Raw = Raw;
         slot->Units = std::max(1.0, double(Raw.unitsPerEm()));
         slot->Raw.setPixelSize(slot->Units);
@@ -1705,7 +1734,7 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
                     closeRun();
                     runFont = g.Font;
                     const QRawFont &raw = face.Fonts[runFont];
-                    docFont = &UseFont(raw, face.Keys[runFont]);
+                    docFont = &UseFont(raw, face.Keys[runFont], face.Spec, o.Text.mid(i, pair ? 2 : 1));
                     size = raw.pixelSize();
                     FOut += '/';
                     if (docFont->Doc >= 0) {

@@ -106,6 +106,11 @@ struct PdfDrawFont;
 // content, compressed unless it still holds marks where resource names go,
 // and the fonts, pictures and patterns it uses in order of first use.
 struct PdfDrawnPage;
+struct PdfDrawnPageFree
+{
+    void operator()(PdfDrawnPage *Page) const;
+};
+using PdfDrawnPagePtr = std::unique_ptr<PdfDrawnPage, PdfDrawnPageFree>;
 
 // The content of one page, in device pixels (origin at the printable
 // area's corner, y down). Every call takes the canvas whose state it uses.
@@ -143,7 +148,7 @@ public:
     void StartPage(const PrintPageGeometry &Page);
     // The page drawn since StartPage, for the document's AppendPage; the
     // painter is ready for the next page.
-    std::unique_ptr<PdfDrawnPage> FinishPage();
+    PdfDrawnPagePtr FinishPage();
     ~PdfPagePainter();
 
 private:
@@ -176,13 +181,13 @@ private:
     void PutPatternName(TBrushStyle Style);
     // The document font of a glyph run's font, by Key (family and style),
     // counted as used by the page.
-    PdfDrawFont &UseFont(const QRawFont &Raw, const QString &Key);
+    PdfDrawFont &UseFont(const QRawFont &Raw, const QString &Key, const TFontSpec &Spec, const QString &Text);
 
     void FlushPainter();
 
     PdfDocumentWriter *FWriter;
     std::unique_ptr<PdfDrawState> FState;
-    std::unique_ptr<PdfDrawnPage> FDrawn;
+    PdfDrawnPagePtr FDrawn;
     PdfBytes FOut;
     std::unique_ptr<QPicture> FPicture;
     std::unique_ptr<QPainter> FPainter;
@@ -208,7 +213,7 @@ public:
     // Appends a page drawn by a painter of this document: its resources
     // get their names and objects, as if it had been drawn here. Pages go
     // into the file in the order they are appended; ends an open page.
-    void AppendPage(std::unique_ptr<PdfDrawnPage> Page);
+    void AppendPage(PdfDrawnPagePtr Page);
     // Writes the fonts, the page tree and the cross-reference table; ends
     // an open page. EPrintError for a document without pages (the spooler
     // would print nothing and call it done) or when the device failed at

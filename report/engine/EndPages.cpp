@@ -5,13 +5,18 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
+#include <exception>
 #include <limits>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/core/Exception.h"
 #include "platform/core/Rounding.h"
 #include "platform/core/StringTable.h"
+#include "platform/print/PdfCanvas.h"
+#include "platform/print/PdfDocument.h"
 #include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EngineUi.h"
@@ -99,6 +104,21 @@ QByteArray Inflate(const QByteArray &In, int PageNo)
         throw EReadError(QStringLiteral("damaged prepared page %1: compressed object stream: %2").arg(PageNo).arg(e.Message()));
     }
     return out;
+}
+
+// Pages of one list may be read back on several threads at once (a PDF
+// drawn on workers). What they share: the temporary file, read at an
+// offset, and the report's printer, which a new page asks for its paper.
+std::mutex &SpillReadLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::mutex &PageMakeLock()
+{
+    static std::mutex lock;
+    return lock;
 }
 
 int ToPx(int32_t mm) { return static_cast<int>(Round(DQFromMMThousandths(mm, dqutScreenPixels))); }
@@ -225,6 +245,7 @@ QByteArray TDQEndPage::StoredBytes()
     if (!Spilled())
         return FEndPageStream->Bytes();
     try {
+        std::lock_guard<std::mutex> lock(SpillReadLock());
         return FSpill->Read(FSpillAt, FSpillSize);
     } catch (const Exception &e) {
         throw EReadError(QStringLiteral("damaged prepared page %1: %2").arg(Number()).arg(e.Message()));
@@ -409,8 +430,10 @@ std::unique_ptr<TDQReportPage> TDQEndPage::ReadObjects(TDQReport *aReport, bool 
         // follows the report's setting and may have changed since the page
         // was stored.
         const QByteArray bytes = FStreamCompressed ? InflateStored() : StoredBytes();
+        std::unique_lock<std::mutex> making(PageMakeLock());
         auto page = std::make_unique<TDQReportPage>(aReport, FPageSize, FPageWidth, FPageHeight, FPageBin,
                                                     FPageOrientation);
+        making.unlock();
         DQCopyMargins(*page, *this);
 
         TMemoryStream s;
@@ -620,6 +643,18 @@ void TDQEndPage::Draw(TDQReport *aReport, TCanvas *aCanvas, const TRect &aRect)
         ~Restore() { R->Build().FCurrentPage = P; }
     } restore{aReport, savedCurrent};
 
+    DrawObjects(FPage.get(), aReport, aCanvas, aRect, printing);
+}
+
+void TDQEndPage::DrawApart(TDQReport *aReport, TCanvas *aCanvas, const TRect &aRect)
+{
+    const std::unique_ptr<TDQReportPage> page = ReadObjects(aReport, false);
+    DrawObjects(page.get(), aReport, aCanvas, aRect, false);
+}
+
+void TDQEndPage::DrawObjects(TDQReportPage *Page, TDQReport *aReport, TCanvas *aCanvas, const TRect &aRect,
+                             bool printing)
+{
     const double kx = PrinterInfo.ScreenPageWidth > 0
                           ? double(aRect.Right - aRect.Left) / PrinterInfo.ScreenPageWidth
                           : 1.0;
@@ -634,7 +669,7 @@ void TDQEndPage::Draw(TDQReport *aReport, TCanvas *aCanvas, const TRect &aRect)
     }
     const bool clipped = !printing && aCanvas->HasClip();
     const TRect clip = clipped ? aCanvas->ClipRect() : TRect{};
-    for (TDQView *view : FPage->Objects()) {
+    for (TDQView *view : Page->Objects()) {
         if (view->FIsBand)
             continue;
         if (clipped) {
@@ -1180,4 +1215,153 @@ QStringList DQDumpEndPages(TDQReport *aReport)
         page->RemoveCachePage();
     }
     return lines;
+}
+
+// ---------------------------------------------------------------------------
+// PDF pages drawn on several threads
+
+int DQPdfWorkerCount()
+{
+    if (const char *env = std::getenv("DQ_PDF_WORKERS")) {
+        char *end = nullptr;
+        const long n = std::strtol(env, &end, 10);
+        if (end != env && *end == 0 && n >= 1)
+            return static_cast<int>(std::min<long>(n, 64));
+    }
+    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+}
+
+void DQWritePagesToPdf(TDQReport *aReport, PdfDocumentWriter &Writer, const TDQPdfFrameOf &FrameOf, int Workers)
+{
+    TDQEndPages *pages = aReport->EndPages();
+    const int count = pages->Count();
+    if (count == 0)
+        return;
+    int workers = std::min(Workers > 0 ? Workers : DQPdfWorkerCount(), count);
+
+    if (workers <= 1) {
+        std::unique_ptr<TPdfCanvas> canvas;
+        for (int i = 0; i < count; ++i) {
+            TDQEndPage *page = pages->Pages(i);
+            const TDQPdfPageFrame frame = FrameOf(page);
+            if (!canvas || canvas->PixelsPerInch() != frame.Geometry.DpiX)
+                canvas = std::make_unique<TPdfCanvas>(nullptr, frame.Geometry.DpiX, TRect{});
+            canvas->SetPage(Writer.BeginPage(frame.Geometry), frame.Rect);
+            try {
+                page->Draw(aReport, canvas.get(), frame.Rect);
+            } catch (...) {
+                canvas->SetPage(nullptr, TRect{});
+                page->RemoveCachePage();
+                throw;
+            }
+            page->RemoveCachePage();
+            Writer.EndPage();
+            canvas->SetPage(nullptr, TRect{});
+        }
+        return;
+    }
+
+    // Nothing may change a page while the workers read it: compressions
+    // end first, and the frames are taken here.
+    DQWaitForPageCompressions();
+    std::vector<TDQPdfPageFrame> frames;
+    frames.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        TDQEndPage *page = pages->Pages(i);
+        page->WaitForCompression();
+        frames.push_back(FrameOf(page));
+    }
+    // What Draw sets for a canvas that is not the printer's.
+    aReport->FDocMode = dqdmPreviewing;
+
+    // A worker takes the next page while it is no more than Ahead pages in
+    // front of the last one appended, so that finished pages waiting for
+    // their turn do not pile up.
+    const int ahead = workers * 4;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<PdfDrawnPagePtr> drawn(static_cast<size_t>(count));
+    int next = 0;
+    int appended = 0;
+    bool stop = false;
+    std::exception_ptr failure;
+    int failedPage = count;
+
+    auto work = [&] {
+        std::unique_ptr<PdfPagePainter> painter;
+        std::unique_ptr<TPdfCanvas> canvas;
+        for (;;) {
+            int i;
+            {
+                std::unique_lock<std::mutex> guard(lock);
+                changed.wait(guard, [&] { return stop || next >= count || next < appended + ahead; });
+                if (stop || next >= count)
+                    return;
+                i = next++;
+            }
+            try {
+                if (!painter)
+                    painter = Writer.NewPainter();
+                const TDQPdfPageFrame &frame = frames[size_t(i)];
+                if (!canvas || canvas->PixelsPerInch() != frame.Geometry.DpiX)
+                    canvas = std::make_unique<TPdfCanvas>(nullptr, frame.Geometry.DpiX, TRect{});
+                painter->StartPage(frame.Geometry);
+                canvas->SetPage(painter.get(), frame.Rect);
+                pages->Pages(i)->DrawApart(aReport, canvas.get(), frame.Rect);
+                canvas->SetPage(nullptr, TRect{});
+                PdfDrawnPagePtr page = painter->FinishPage();
+                std::lock_guard<std::mutex> guard(lock);
+                drawn[size_t(i)] = std::move(page);
+                changed.notify_all();
+            } catch (...) {
+                if (canvas)
+                    canvas->SetPage(nullptr, TRect{});
+                std::lock_guard<std::mutex> guard(lock);
+                // The first page in page order that failed is the one reported.
+                if (i < failedPage) {
+                    failedPage = i;
+                    failure = std::current_exception();
+                }
+                stop = true;
+                changed.notify_all();
+                return;
+            }
+        }
+    };
+
+    std::vector<std::thread> threads;
+    threads.reserve(size_t(workers));
+    auto finish = [&] {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            stop = true;
+            changed.notify_all();
+        }
+        for (std::thread &t : threads)
+            t.join();
+        threads.clear();
+    };
+    try {
+        for (int w = 0; w < workers; ++w)
+            threads.emplace_back(work);
+        for (int i = 0; i < count; ++i) {
+            PdfDrawnPagePtr page;
+            {
+                std::unique_lock<std::mutex> guard(lock);
+                changed.wait(guard, [&] { return drawn[size_t(i)] || failedPage <= i; });
+                if (!drawn[size_t(i)])
+                    break;
+                page = std::move(drawn[size_t(i)]);
+                appended = i + 1;
+                changed.notify_all();
+            }
+            Writer.AppendPage(std::move(page));
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+    if (failure)
+        std::rethrow_exception(failure);
 }
