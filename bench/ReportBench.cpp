@@ -41,6 +41,14 @@ long PeakKb()
     return u.ru_maxrss;
 }
 
+// Processor time of all the process's threads so far, in milliseconds.
+double CpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -105,6 +113,7 @@ int main(int argc, char **argv)
         return 0;
     }
     t.restart();
+    const double cpuBefore = CpuMs();
     // The document goes to the file page by page.
     QFile out(pdfFile);
     if (!out.open(QIODevice::WriteOnly)) {
@@ -129,9 +138,10 @@ int main(int argc, char **argv)
     }
     out.close();
     const double pdfMs = t.nsecsElapsed() / 1e6;
+    const double pdfCpuMs = CpuMs() - cpuBefore;
     const double total = (buildMs + pdfMs) / 1000.0;
-    std::printf("mode=%s pages=%d build=%.0f ms pdf=%.0f ms total=%.2f s pages/s=%.0f peak=%ld MB workers=%d\n",
+    std::printf("mode=%s pages=%d build=%.0f ms pdf=%.0f ms total=%.2f s pages/s=%.0f peak=%ld MB workers=%d pdf-cpu=%.0f ms\n",
                 qPrintable(mode), pages->Count(), buildMs, pdfMs, total, pages->Count() / total, PeakKb() / 1024,
-                workers > 0 ? workers : DQPdfWorkerCount());
+                workers > 0 ? workers : DQPdfWorkerCount(), pdfCpuMs);
     return 0;
 }

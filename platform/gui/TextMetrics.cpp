@@ -191,14 +191,52 @@ struct TQtTextMetrics::FontData
     TTextMetric Metric;
     std::mutex AdvanceMutex;
     QHash<char32_t, int> Advances;
-    // The Latin-1 advances of Advances again, by index; kNotCached where
-    // not measured yet.
-    static constexpr int kNotCached = std::numeric_limits<int>::min();
-    std::array<int, 256> Latin = [] {
-        std::array<int, 256> a;
-        a.fill(kNotCached);
-        return a;
-    }();
+    // The advances of Advances again, for reading without the lock (every
+    // thread that draws text measures, and would wait for the others):
+    // slots holding (code point + 1) << 32 | advance, 0 where nothing is
+    // known; the Latin-1 ones by code point, the others in a table filled
+    // up to three quarters. Both are written under AdvanceMutex only.
+    std::array<std::atomic<uint64_t>, 256> Latin{};
+    static constexpr size_t kSlots = 2048;
+    std::unique_ptr<std::atomic<uint64_t>[]> Slots{new std::atomic<uint64_t>[kSlots]()};
+    size_t SlotCount = 0;
+
+    static size_t SlotOf(char32_t ch) { return (size_t(ch) * 0x9E3779B1u >> 7) & (kSlots - 1); }
+    // The advance of ch when known, without the lock.
+    bool Known(char32_t ch, int &Advance) const
+    {
+        const uint64_t want = uint64_t(ch) + 1;
+        if (ch < Latin.size()) {
+            const uint64_t slot = Latin[ch].load(std::memory_order_relaxed);
+            Advance = static_cast<int>(static_cast<uint32_t>(slot));
+            return (slot >> 32) == want;
+        }
+        for (size_t i = SlotOf(ch), n = 0; n < kSlots; i = (i + 1) & (kSlots - 1), ++n) {
+            const uint64_t slot = Slots[i].load(std::memory_order_acquire);
+            if (slot == 0)
+                return false;
+            if ((slot >> 32) == want) {
+                Advance = static_cast<int>(static_cast<uint32_t>(slot));
+                return true;
+            }
+        }
+        return false;
+    }
+    // Under AdvanceMutex.
+    void Remember(char32_t ch, int Advance)
+    {
+        if (ch < Latin.size()) {
+            Latin[ch].store((uint64_t(ch) + 1) << 32 | static_cast<uint32_t>(Advance), std::memory_order_relaxed);
+            return;
+        }
+        if (SlotCount >= kSlots / 4 * 3)
+            return;
+        size_t i = SlotOf(ch);
+        while (Slots[i].load(std::memory_order_relaxed) != 0)
+            i = (i + 1) & (kSlots - 1);
+        Slots[i].store((uint64_t(ch) + 1) << 32 | static_cast<uint32_t>(Advance), std::memory_order_release);
+        ++SlotCount;
+    }
 };
 
 namespace {
@@ -323,8 +361,6 @@ TTextMetric TQtTextMetrics::GetTextMetric(const TFontSpec &font)
 
 int TQtTextMetrics::CachedAdvance(FontData &d, char32_t ch)
 {
-    if (ch < d.Latin.size() && d.Latin[ch] != FontData::kNotCached)
-        return d.Latin[ch];
     auto it = d.Advances.constFind(ch);
     if (it != d.Advances.constEnd())
         return *it;
@@ -336,14 +372,16 @@ int TQtTextMetrics::CachedAdvance(FontData &d, char32_t ch)
         advance = fm.horizontalAdvance(QString::fromUcs4(&ch, 1));
     const int a = roundHalfUp(advance);
     d.Advances.insert(ch, a);
-    if (ch < d.Latin.size())
-        d.Latin[ch] = a;
+    d.Remember(ch, a);
     return a;
 }
 
 int TQtTextMetrics::CharAdvance(const TFontSpec &font, char32_t ch)
 {
     FontData &d = Data(font);
+    int a = 0;
+    if (d.Known(ch, a))
+        return a;
     std::lock_guard lock(d.AdvanceMutex);
     return CachedAdvance(d, ch);
 }
@@ -352,15 +390,25 @@ QList<int> TQtTextMetrics::CharAdvances(const TFontSpec &font, const QString &te
 {
     QList<int> result(text.size(), 0);
     FontData &d = Data(font);
-    std::lock_guard lock(d.AdvanceMutex);
+    // The lock only once a character is not known yet.
+    std::unique_lock lock(d.AdvanceMutex, std::defer_lock);
+    auto advance = [&](char32_t ch) {
+        int a = 0;
+        if (!lock.owns_lock()) {
+            if (d.Known(ch, a))
+                return a;
+            lock.lock();
+        }
+        return CachedAdvance(d, ch);
+    };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            result[i] = CachedAdvance(d, QChar::surrogateToUcs4(c, text.at(i + 1))) + charExtra;
+            result[i] = advance(QChar::surrogateToUcs4(c, text.at(i + 1))) + charExtra;
             ++i;
             continue;
         }
-        result[i] = CachedAdvance(d, c.unicode()) + charExtra;
+        result[i] = advance(c.unicode()) + charExtra;
     }
     return result;
 }

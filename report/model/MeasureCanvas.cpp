@@ -13,8 +13,8 @@ std::unique_ptr<TBitmap> TDQDrawCanvas::NewBitmap()
 {
     auto bmp = std::make_unique<TBitmap>();
     bmp->SetSize(8, 8);
-    if (FMetrics)
-        bmp->Canvas()->SetMetrics(FMetrics);
+    if (TextMetrics *metrics = FMetrics.load(std::memory_order_acquire))
+        bmp->Canvas()->SetMetrics(metrics);
     return bmp;
 }
 
@@ -65,14 +65,14 @@ bool TDQDrawCanvas::Locked() const
 
 TextMetrics &TDQDrawCanvas::MeasureMetrics() const
 {
-    std::lock_guard<std::mutex> guard(FMutex);
-    return FMetrics ? *FMetrics : DefaultTextMetrics();
+    TextMetrics *metrics = FMetrics.load(std::memory_order_acquire);
+    return metrics ? *metrics : DefaultTextMetrics();
 }
 
 void TDQDrawCanvas::SetMetrics(TextMetrics *Value)
 {
     std::lock_guard<std::mutex> guard(FMutex);
-    FMetrics = Value;
+    FMetrics.store(Value, std::memory_order_release);
     TextMetrics *m = Value ? Value : &DefaultTextMetrics();
     if (FTmpBMP)
         FTmpBMP->Canvas()->SetMetrics(m);

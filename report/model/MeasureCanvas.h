@@ -5,6 +5,7 @@
 #include <QString>
 #include <QThread>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -48,7 +49,7 @@ public:
     // Metrics of the shared and of every private canvas (not owned; null:
     // the platform's). Tests give fixed metrics here.
     void SetMetrics(TextMetrics *Value);
-    TextMetrics *Metrics() const { return FMetrics; }
+    TextMetrics *Metrics() const { return FMetrics.load(std::memory_order_acquire); }
     // The metrics the canvases measure with (the platform's when none were
     // set): measuring through them equals measuring on the canvas at
     // DQMeasurePixelsPerInch, without holding it.
@@ -61,7 +62,9 @@ private:
     bool FLocked = false;
     std::thread::id FOwner;
     std::vector<std::unique_ptr<TBitmap>> FNested;
-    TextMetrics *FMetrics = nullptr;
+    // Read without the lock: every text object asks for it while it draws,
+    // on whichever thread draws it.
+    std::atomic<TextMetrics *> FMetrics{nullptr};
     mutable std::mutex FMutex;
     std::condition_variable FFree;
 };
