@@ -83,13 +83,21 @@ QByteArray Deflate(const QByteArray &In, TZCompressionLevel Level)
 std::atomic<TDQPageDeflate> PageDeflate{&Deflate};
 
 // Inflates one page stream; more than DQMaxPageStreamSize bytes is damage.
-QByteArray Inflate(const QByteArray &In, int PageNo)
+// A memory stream over bytes it takes without copying them.
+class TDQBytesStream : public TMemoryStream
 {
-    TMemoryStream src;
-    if (!In.isEmpty())
-        src.WriteBuffer(In.constData(), In.size());
-    src.SetPosition(0);
+public:
+    explicit TDQBytesStream(QByteArray Bytes) { SetBytes(std::move(Bytes)); }
+};
+
+// Expected: the plain size when known (the result's room is set aside at
+// once), else -1.
+QByteArray Inflate(const QByteArray &In, int PageNo, int64_t Expected = -1)
+{
+    TDQBytesStream src(In);
     QByteArray out;
+    if (Expected > 0 && Expected <= DQMaxPageStreamSize)
+        out.reserve(static_cast<qsizetype>(Expected));
     try {
         TZDecompressionStream z(&src);
         z.SetOutputLimit(DQMaxPageStreamSize);
@@ -236,7 +244,7 @@ int TDQEndPage::Number() const
 
 QByteArray TDQEndPage::InflateStored() const
 {
-    return Inflate(const_cast<TDQEndPage *>(this)->StoredBytes(), Number());
+    return Inflate(const_cast<TDQEndPage *>(this)->StoredBytes(), Number(), FPlainSize);
 }
 
 QByteArray TDQEndPage::StoredBytes()
@@ -436,9 +444,7 @@ std::unique_ptr<TDQReportPage> TDQEndPage::ReadObjects(TDQReport *aReport, bool 
         making.unlock();
         DQCopyMargins(*page, *this);
 
-        TMemoryStream s;
-        s.WriteBuffer(bytes.constData(), bytes.size());
-        s.SetPosition(0);
+        TDQBytesStream s(bytes);
         TDQCustomPage *templatePage = aReport->Pages()->Pages(FPageNumber - 1);
         int count = 0;
         while (s.Position() < s.Size()) {
@@ -1239,24 +1245,22 @@ void DQWritePagesToPdf(TDQReport *aReport, PdfDocumentWriter &Writer, const TDQP
         return;
     int workers = std::min(Workers > 0 ? Workers : DQPdfWorkerCount(), count);
 
+    // Each page is drawn on a canvas of its own, so that its pen, brush
+    // and font never come from the page before: a page looks the same
+    // whichever thread draws it, and in whatever order.
     if (workers <= 1) {
-        std::unique_ptr<TPdfCanvas> canvas;
         for (int i = 0; i < count; ++i) {
             TDQEndPage *page = pages->Pages(i);
             const TDQPdfPageFrame frame = FrameOf(page);
-            if (!canvas || canvas->PixelsPerInch() != frame.Geometry.DpiX)
-                canvas = std::make_unique<TPdfCanvas>(nullptr, frame.Geometry.DpiX, TRect{});
-            canvas->SetPage(Writer.BeginPage(frame.Geometry), frame.Rect);
+            TPdfCanvas canvas(Writer.BeginPage(frame.Geometry), frame.Geometry.DpiX, frame.Rect);
             try {
-                page->Draw(aReport, canvas.get(), frame.Rect);
+                page->Draw(aReport, &canvas, frame.Rect);
             } catch (...) {
-                canvas->SetPage(nullptr, TRect{});
                 page->RemoveCachePage();
                 throw;
             }
             page->RemoveCachePage();
             Writer.EndPage();
-            canvas->SetPage(nullptr, TRect{});
         }
         return;
     }
@@ -1289,7 +1293,6 @@ void DQWritePagesToPdf(TDQReport *aReport, PdfDocumentWriter &Writer, const TDQP
 
     auto work = [&] {
         std::unique_ptr<PdfPagePainter> painter;
-        std::unique_ptr<TPdfCanvas> canvas;
         for (;;) {
             int i;
             {
@@ -1303,19 +1306,16 @@ void DQWritePagesToPdf(TDQReport *aReport, PdfDocumentWriter &Writer, const TDQP
                 if (!painter)
                     painter = Writer.NewPainter();
                 const TDQPdfPageFrame &frame = frames[size_t(i)];
-                if (!canvas || canvas->PixelsPerInch() != frame.Geometry.DpiX)
-                    canvas = std::make_unique<TPdfCanvas>(nullptr, frame.Geometry.DpiX, TRect{});
                 painter->StartPage(frame.Geometry);
-                canvas->SetPage(painter.get(), frame.Rect);
-                pages->Pages(i)->DrawApart(aReport, canvas.get(), frame.Rect);
-                canvas->SetPage(nullptr, TRect{});
+                {
+                    TPdfCanvas canvas(painter.get(), frame.Geometry.DpiX, frame.Rect);
+                    pages->Pages(i)->DrawApart(aReport, &canvas, frame.Rect);
+                }
                 PdfDrawnPagePtr page = painter->FinishPage();
                 std::lock_guard<std::mutex> guard(lock);
                 drawn[size_t(i)] = std::move(page);
                 changed.notify_all();
             } catch (...) {
-                if (canvas)
-                    canvas->SetPage(nullptr, TRect{});
                 std::lock_guard<std::mutex> guard(lock);
                 // The first page in page order that failed is the one reported.
                 if (i < failedPage) {
