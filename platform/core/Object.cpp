@@ -191,8 +191,14 @@ namespace {
 // threads that each free their own objects should not wait for each other.
 std::mutex &ControlBlockLock(const void *Object)
 {
-    static std::mutex locks[64];
-    return locks[(reinterpret_cast<uintptr_t>(Object) >> 6) % 64];
+    // A cache line each, or threads taking neighbouring locks would still
+    // pass the line between them.
+    struct alignas(64) Stripe
+    {
+        std::mutex Lock;
+    };
+    static Stripe locks[64];
+    return locks[(reinterpret_cast<uintptr_t>(Object) >> 6) % 64].Lock;
 }
 
 } // namespace

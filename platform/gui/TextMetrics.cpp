@@ -243,10 +243,11 @@ namespace {
 
 std::atomic<uint64_t> NextMetricsSerial{1};
 
-// The font each thread found last: a run of measurements in one font (a
-// line, a memo) then skips the hash and the lock. Entries stay in the
-// cache for the instance's lifetime, so the pointer stays good while the
-// serial matches a live instance.
+// The fonts each thread found last: a run of measurements in a few fonts
+// (a line, a memo, the text objects of a page taking turns) then skips the
+// hash and the lock, which threads measuring at once would all pass
+// through. Entries stay in the cache for the instance's lifetime, so the
+// pointer stays good while the serial matches a live instance.
 struct LastFont
 {
     uint64_t Serial = 0;
@@ -256,7 +257,13 @@ struct LastFont
     int CharWidth = 0;
     void *Data = nullptr;
 };
-thread_local LastFont LastFound;
+constexpr int kLastFonts = 8;
+struct LastFonts
+{
+    LastFont Fonts[kLastFonts];
+    int Next = 0;  // the entry replaced next
+};
+thread_local LastFonts LastFound;
 
 } // namespace
 
@@ -268,13 +275,15 @@ TQtTextMetrics::FontData &TQtTextMetrics::Data(const TFontSpec &font)
     // Fonts need the GUI application; a program that makes it on demand
     // makes it now.
     DQNeedGuiApplication();
-    LastFont &last = LastFound;
-    if (last.Serial == FSerial && last.Height == font.Height && last.Style == (font.Style & 3) &&
-        last.CharWidth == font.CharWidth && last.Name == font.Name)
-        return *static_cast<FontData *>(last.Data);
+    LastFonts &lastFonts = LastFound;
+    for (const LastFont &last : lastFonts.Fonts)
+        if (last.Serial == FSerial && last.Height == font.Height && last.Style == (font.Style & 3) &&
+            last.CharWidth == font.CharWidth && last.Name == font.Name)
+            return *static_cast<FontData *>(last.Data);
     const AskedFont asked{font.Name, font.Height, font.Style & 3, font.CharWidth};
     auto remember = [&](FontData *d) -> FontData & {
-        last = LastFont{FSerial, asked.Name, asked.Height, asked.Style, asked.CharWidth, d};
+        lastFonts.Fonts[lastFonts.Next] = LastFont{FSerial, asked.Name, asked.Height, asked.Style, asked.CharWidth, d};
+        lastFonts.Next = (lastFonts.Next + 1) % kLastFonts;
         return *d;
     };
     {

@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <thread>
 #include <unordered_map>
 
 #include "platform/core/GuiOnDemand.h"
@@ -381,11 +380,8 @@ struct PdfDrawFont
 {
     QString Key;
     QRawFont Raw;  // at one em per pixel unit: design units
-    // Where Raw came from: the thread that shaped the character Text in a
-    // font of Spec. A font belongs to its thread (a thread that ends takes
-    // its font files with it), so another thread shapes the same again to
-    // have the same font of its own.
-    std::thread::id Thread;
+    // Raw is the font that serves the character Text in a font of Spec:
+    // the document finds its own copy from them.
     TFontSpec Spec;
     QString Text;
     double Units = 1000;
@@ -438,11 +434,18 @@ struct PdfDrawnPage
         int Width;
         char32_t Char;  // 0: none known
     };
+    // A font of the page, by the facts the document needs to make it its
+    // own; the drawing font itself stays with its thread.
     struct FontUse
     {
-        std::shared_ptr<PdfDrawFont> Font;
-        std::vector<quint32> Ids;       // while drawing
-        std::vector<GlyphUse> Glyphs;  // when finished
+        QString Key;
+        TFontSpec Spec;
+        QString Text;
+        double Units = 1000;
+        bool Embeddable = true;
+        PdfDrawFont *Font = nullptr;  // while drawing
+        std::vector<quint32> Ids;     // while drawing
+        std::vector<GlyphUse> Glyphs; // when finished
     };
     std::vector<FontUse> Fonts;
 
@@ -574,24 +577,23 @@ void PdfDocumentWriter::AppendPage(PdfDrawnPagePtr Page)
     // page first used them, after those of the pages before it.
     std::vector<int> fonts(Page->Fonts.size(), -1);
     for (size_t i = 0; i < Page->Fonts.size(); ++i) {
-        const PdfDrawnPage::FontUse &use = Page->Fonts[i];
-        const PdfDrawFont &seen = *use.Font;
+        const PdfDrawnPage::FontUse &seen = Page->Fonts[i];
         int index = FFontIndex.value(seen.Key, -1);
         if (index < 0) {
             auto font = std::make_unique<Font>();
-            font->Raw = seen.Raw;
-            if (seen.Thread != std::this_thread::get_id()) {
-                // The same font, shaped here.
-                const std::shared_ptr<Face> face = Face::For(seen.Spec);
-                const QString &text = seen.Text;
-                const char32_t ch = text.size() == 2 ? QChar::surrogateToUcs4(text[0], text[1]) : (text.isEmpty() ? 0 : text[0].unicode());
-                face->Glyphs(ch, text, 0, text.size());
-                const qsizetype own = face->Keys.indexOf(seen.Key);
-                if (own >= 0) {
-                    font->Raw = face->Fonts[own];
-                    font->Raw.setPixelSize(seen.Units);
-                }
-            }
+            // The same font as the page's, found here: a font belongs to
+            // the thread that made it (its font files go when the thread
+            // ends), and the page may come from another one.
+            const std::shared_ptr<Face> face = Face::For(seen.Spec);
+            const QString &text = seen.Text;
+            const char32_t ch = text.size() == 2 ? QChar::surrogateToUcs4(text[0], text[1])
+                                                 : (text.isEmpty() ? 0 : text[0].unicode());
+            face->Glyphs(ch, text, 0, text.size());
+            const qsizetype own = face->Keys.indexOf(seen.Key);
+            if (own < 0)
+                throw EPrintError(QStringLiteral("The font %1 of a PDF page is not found again").arg(seen.Key));
+            font->Raw = face->Fonts[own];
+            font->Raw.setPixelSize(seen.Units);
             font->Units = seen.Units;
             font->Embeddable = seen.Embeddable;
             font->Name = "F" + QByteArray::number(FFonts.size() + 1);
@@ -602,7 +604,7 @@ void PdfDocumentWriter::AppendPage(PdfDrawnPagePtr Page)
         }
         fonts[i] = index;
         Font &font = *FFonts[size_t(index)];
-        for (const PdfDrawnPage::GlyphUse &g : use.Glyphs) {
+        for (const PdfDrawnPage::GlyphUse &g : seen.Glyphs) {
             if (g.Glyph >= font.Widths.size()) {
                 font.Widths.resize(g.Glyph + 1, -1);
                 font.Chars.resize(g.Glyph + 1, 0);
@@ -1209,6 +1211,7 @@ PdfDrawnPagePtr PdfPagePainter::FinishPage()
         for (quint32 glyph : use.Ids)
             use.Glyphs.push_back({glyph, font.Widths[glyph], font.PageChar[glyph]});
         use.Ids = {};
+        use.Font = nullptr;
     }
     // A page whose names are all given is compressed here, on the thread
     // that drew it.
@@ -1641,7 +1644,6 @@ PdfDrawFont &PdfPagePainter::UseFont(const QRawFont &Raw, const QString &Key, co
     if (!slot) {
         slot = std::make_shared<PdfDrawFont>();
         slot->Key = Key;
-        slot->Thread = std::this_thread::get_id();
         slot->Spec = Spec;
         slot->Text = Text;
         slot->Raw = Raw;
@@ -1653,7 +1655,14 @@ PdfDrawFont &PdfPagePainter::UseFont(const QRawFont &Raw, const QString &Key, co
     if (font.PageStamp != FState->PageSerial) {
         font.PageStamp = FState->PageSerial;
         font.Local = static_cast<int>(FDrawn->Fonts.size());
-        FDrawn->Fonts.push_back({slot, {}, {}});
+        PdfDrawnPage::FontUse use;
+        use.Key = font.Key;
+        use.Spec = font.Spec;
+        use.Text = font.Text;
+        use.Units = font.Units;
+        use.Embeddable = font.Embeddable;
+        use.Font = &font;
+        FDrawn->Fonts.push_back(std::move(use));
         if (font.Doc < 0)
             font.Doc = FWriter->KnownFont(Key);
     }

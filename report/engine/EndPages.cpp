@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/core/Exception.h"
+#include "platform/core/GuiOnDemand.h"
 #include "platform/core/Rounding.h"
 #include "platform/core/StringTable.h"
 #include "platform/print/PdfCanvas.h"
@@ -1277,6 +1278,8 @@ void DQWritePagesToPdf(TDQReport *aReport, PdfDocumentWriter &Writer, const TDQP
     }
     // What Draw sets for a canvas that is not the printer's.
     aReport->FDocMode = dqdmPreviewing;
+    // Fonts need the GUI application, which only this thread may make.
+    DQNeedGuiApplication();
 
     // A worker takes the next page while it is no more than Ahead pages in
     // front of the last one appended, so that finished pages waiting for
