@@ -142,6 +142,6 @@ int main(int argc, char **argv)
     const double total = (buildMs + pdfMs) / 1000.0;
     std::printf("mode=%s pages=%d build=%.0f ms pdf=%.0f ms total=%.2f s pages/s=%.0f peak=%ld MB workers=%d pdf-cpu=%.0f ms\n",
                 qPrintable(mode), pages->Count(), buildMs, pdfMs, total, pages->Count() / total, PeakKb() / 1024,
-                workers > 0 ? workers : DQPdfWorkerCount(), pdfCpuMs);
+                DQPdfWorkersFor(pages->Count(), workers), pdfCpuMs);
     return 0;
 }

@@ -1238,13 +1238,24 @@ int DQPdfWorkerCount()
     return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
 }
 
+int DQPdfWorkersFor(int Pages, int Workers)
+{
+    // A thread first finds its fonts and shapes its characters, which
+    // costs about as much as drawing a dozen pages: when the count is not
+    // asked for, one that would draw fewer than DQMinPdfPagesPerWorker
+    // pages is not started.
+    if (Workers > 0)
+        return std::max(1, std::min(Workers, Pages));
+    return std::min(DQPdfWorkerCount(), std::max(1, Pages / DQMinPdfPagesPerWorker));
+}
+
 void DQWritePagesToPdf(TDQReport *aReport, PdfDocumentWriter &Writer, const TDQPdfFrameOf &FrameOf, int Workers)
 {
     TDQEndPages *pages = aReport->EndPages();
     const int count = pages->Count();
     if (count == 0)
         return;
-    int workers = std::min(Workers > 0 ? Workers : DQPdfWorkerCount(), count);
+    const int workers = DQPdfWorkersFor(count, Workers);
 
     // Each page is drawn on a canvas of its own, so that its pen, brush
     // and font never come from the page before: a page looks the same

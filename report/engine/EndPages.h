@@ -339,14 +339,21 @@ using TDQPdfFrameOf = std::function<TDQPdfPageFrame(TDQEndPage *)>;
 // as the machine runs at once, at most 8.
 int DQPdfWorkerCount();
 
+// Pages each thread that draws PDF pages has at least when the number of
+// threads is not asked for: fewer are started for fewer pages.
+constexpr int DQMinPdfPagesPerWorker = 16;
+// The threads DQWritePagesToPdf draws Pages pages on when asked for Workers.
+int DQPdfWorkersFor(int Pages, int Workers);
+
 // Appends the report's prepared pages to Writer, each where FrameOf puts it.
-// With more than one worker (0: DQPdfWorkerCount) whole pages are drawn on
-// that many threads, each reading a page's objects back, drawing them and
+// With more than one worker (at most one a page; 0: DQPdfWorkerCount, at
+// most one per DQMinPdfPagesPerWorker pages) whole pages are drawn on that
+// many threads, each reading a page's objects back, drawing them and
 // freeing them on its own, while the calling thread appends the finished
 // pages in page order; the file is the same byte for byte as with one
-// worker, which draws every page on the calling thread through Draw. A page
-// that cannot be read or drawn stops the work and raises, the pages before
-// it appended.
+// worker, which draws every page on the calling thread through Draw. Each
+// page is drawn on a canvas of its own. A page that cannot be read or
+// drawn stops the work and raises, the pages before it appended.
 void DQWritePagesToPdf(TDQReport *aReport, PdfDocumentWriter &Writer, const TDQPdfFrameOf &FrameOf, int Workers = 0);
 
 // The object records of a generated page's stream, from its position to

@@ -159,6 +159,15 @@ TEST_F(PdfPages, WorkersFollowTheEnvironmentOrTheMachine)
     {
         PdfPagesEnv env("DQ_PDF_WORKERS", "3");
         EXPECT_EQ(DQPdfWorkerCount(), 3);
+        // Not asked for: one thread per so many pages at most.
+        EXPECT_EQ(DQPdfWorkersFor(1, 0), 1);
+        EXPECT_EQ(DQPdfWorkersFor(2 * DQMinPdfPagesPerWorker - 1, 0), 1);
+        EXPECT_EQ(DQPdfWorkersFor(2 * DQMinPdfPagesPerWorker, 0), 2);
+        EXPECT_EQ(DQPdfWorkersFor(100 * DQMinPdfPagesPerWorker, 0), 3);
+        // Asked for: as many, but not more than there are pages.
+        EXPECT_EQ(DQPdfWorkersFor(5, 4), 4);
+        EXPECT_EQ(DQPdfWorkersFor(2, 8), 2);
+        EXPECT_EQ(DQPdfWorkersFor(0, 8), 1);
     }
     for (const char *ignored : {"0", "-2", "four", "2x", ""}) {
         SCOPED_TRACE(ignored);
