@@ -395,11 +395,8 @@ int TQtTextMetrics::CharAdvance(const TFontSpec &font, char32_t ch)
     return CachedAdvance(d, ch);
 }
 
-QList<int> TQtTextMetrics::CharAdvances(const TFontSpec &font, const QString &text, int charExtra)
+template <class F> void TQtTextMetrics::EachAdvance(FontData &d, const QString &text, F Each)
 {
-    QList<int> result(text.size(), 0);
-    FontData &d = Data(font);
-    // The lock only once a character is not known yet.
     std::unique_lock lock(d.AdvanceMutex, std::defer_lock);
     auto advance = [&](char32_t ch) {
         int a = 0;
@@ -410,16 +407,30 @@ QList<int> TQtTextMetrics::CharAdvances(const TFontSpec &font, const QString &te
         }
         return CachedAdvance(d, ch);
     };
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text.at(i);
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            result[i] = advance(QChar::surrogateToUcs4(c, text.at(i + 1))) + charExtra;
+        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
+            Each(i, advance(QChar::surrogateToUcs4(c, text.at(i + 1))));
             ++i;
             continue;
         }
-        result[i] = advance(c.unicode()) + charExtra;
+        Each(i, advance(c.unicode()));
     }
+}
+
+QList<int> TQtTextMetrics::CharAdvances(const TFontSpec &font, const QString &text, int charExtra)
+{
+    QList<int> result(text.size(), 0);
+    EachAdvance(Data(font), text, [&](qsizetype i, int a) { result[i] = a + charExtra; });
     return result;
+}
+
+int TQtTextMetrics::TextWidth(const TFontSpec &font, const QString &text, int charExtra)
+{
+    int width = 0;
+    EachAdvance(Data(font), text, [&](qsizetype, int a) { width += a + charExtra; });
+    return width;
 }
 
 QFont TQtTextMetrics::CreateQFont(const TFontSpec &font)
