@@ -26,6 +26,7 @@
 #include "report/engine/Pages.h"
 #include "report/engine/PrintSettings.h"
 #include "report/interp/InterpreterUnit.h"
+#include "report/model/MeasureCanvas.h"
 #include "report/model/MemoLayout.h"
 #include "report/model/MemoView.h"
 #include "report/model/ObjectFactory.h"
@@ -655,6 +656,7 @@ void TDQEndPage::Draw(TDQReport *aReport, TCanvas *aCanvas, const TRect &aRect)
 
 void TDQEndPage::DrawApart(TDQReport *aReport, TCanvas *aCanvas, const TRect &aRect)
 {
+    const TDQDrawingApartScope apart;
     const std::unique_ptr<TDQReportPage> page = ReadObjects(aReport, false);
     DrawObjects(page.get(), aReport, aCanvas, aRect, false);
 }

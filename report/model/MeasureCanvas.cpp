@@ -6,6 +6,17 @@
 #include "platform/core/Exception.h"
 #include "platform/gui/Picture.h"
 
+namespace {
+
+thread_local bool DrawingApart = false;
+
+} // namespace
+
+bool DQDrawingApart() { return DrawingApart; }
+
+TDQDrawingApartScope::TDQDrawingApartScope() : FSaved(DrawingApart) { DrawingApart = true; }
+TDQDrawingApartScope::~TDQDrawingApartScope() { DrawingApart = FSaved; }
+
 TDQDrawCanvas::TDQDrawCanvas() = default;
 TDQDrawCanvas::~TDQDrawCanvas() = default;
 

@@ -85,6 +85,25 @@ private:
     TCanvas *FCanvas;
 };
 
+// Whether the calling thread draws prepared pages apart from the report, as
+// one of several threads drawing pages at once: an object drawing then
+// leaves the report's current object alone and takes its own page for the
+// report's current page (drawing one by one, the report's current page is
+// the page drawn).
+bool DQDrawingApart();
+// Marks the calling thread as drawing apart for one scope.
+class TDQDrawingApartScope
+{
+public:
+    TDQDrawingApartScope();
+    ~TDQDrawingApartScope();
+    TDQDrawingApartScope(const TDQDrawingApartScope &) = delete;
+    TDQDrawingApartScope &operator=(const TDQDrawingApartScope &) = delete;
+
+private:
+    bool FSaved;
+};
+
 // The process-wide measuring canvas, for objects without a report.
 TDQDrawCanvas *DQDefaultDrawCanvas();
 // The measuring canvas of the report behind Services; the process-wide

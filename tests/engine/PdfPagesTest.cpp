@@ -21,7 +21,8 @@
 namespace {
 
 // Forty rows on 100 x 100 mm pages, eight to a page: a numbered Chinese
-// line, a bold Latin one and a rule under each row.
+// line, a bold Latin one, the number again against the right edge and a
+// rule under each row.
 void PdfPagesTemplate(TDQReport &r)
 {
     r.FShowErrorMsg = false;
@@ -37,6 +38,10 @@ void PdfPagesTemplate(TDQReport &r)
     latin->Font()->SetStyle(TFontStyles{fsBold});
     auto *rule = templateparts::Add<TDQLineView>(page, QStringLiteral("Rule"), 0, 0, 80, 0);
     rule->FmmTop = band->FmmTop + 9000;
+    // Placed against the right edge of the page it is drawn on.
+    TDQMemoView *right = templateparts::AddMemo(page, band, QStringLiteral("Right"), QStringLiteral("[Line#]"), 1);
+    right->FmmWidth = 10000;
+    right->SetBandAlign(dqbaRight);
 }
 
 TDQPdfPageFrame PdfPagesFrame(TDQEndPage *Page)
