@@ -1237,7 +1237,9 @@ int DQPdfWorkerCount()
         if (end != env && *end == 0 && n >= 1)
             return static_cast<int>(std::min<long>(n, 64));
     }
-    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    // Each thread keeps a heap and fonts of its own (about 1.5 MB): more
+    // than four add memory sooner than speed.
+    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
 }
 
 int DQPdfWorkersFor(int Pages, int Workers)
