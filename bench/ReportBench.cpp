@@ -2,13 +2,15 @@
 // records with two group levels, group and summary totals and "page x of
 // y" in two passes), prepared and written to PDF.
 //   report_bench [none|fast|thread] [OUT.pdf] [--build-only] [--records N]
-//                [--dump FILE] [--save FILE.dqp]
+//                [--workers N] [--dump FILE] [--save FILE.dqp]
 // prints the build and PDF times, pages per second and the peak resident
 // memory of the process; run once per compression setting (peak memory is
 // per process). bench/compare_reportlab.sh runs all three and the peer.
 // --build-only stops after the prepared pages (the build path alone);
 // --records sets the list's length (10,000: about 200 pages; at 1,000,000
 // the memory stays bounded, finished pages going to a temporary file);
+// --workers sets the threads that draw PDF pages (1: one by one on the main
+// thread; default: DQPdfWorkerCount, which DQ_PDF_WORKERS overrides);
 // --dump writes the prepared pages' dump and --save the prepared-report
 // file, so a change to the build can be checked to give the same pages.
 #include <QElapsedTimer>
@@ -39,6 +41,14 @@ long PeakKb()
     return u.ru_maxrss;
 }
 
+// Processor time of all the process's threads so far, in milliseconds.
+double CpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -52,6 +62,7 @@ int main(int argc, char **argv)
     QStringList positional;
     int records = 10000;
     bool buildOnly = false;
+    int workers = 0;  // as many as the machine has (DQPdfWorkerCount)
     QString dumpFile;
     QString saveFile;
     for (int i = 1; i < argc; ++i) {
@@ -60,6 +71,8 @@ int main(int argc, char **argv)
             buildOnly = true;
         else if (a == u"--records" && i + 1 < argc)
             records = qMax(1, QString::fromLatin1(argv[++i]).toInt());
+        else if (a == u"--workers" && i + 1 < argc)
+            workers = qMax(1, QString::fromLatin1(argv[++i]).toInt());
         else if (a == u"--dump" && i + 1 < argc)
             dumpFile = QString::fromLocal8Bit(argv[++i]);
         else if (a == u"--save" && i + 1 < argc)
@@ -100,6 +113,7 @@ int main(int argc, char **argv)
         return 0;
     }
     t.restart();
+    const double cpuBefore = CpuMs();
     // The document goes to the file page by page.
     QFile out(pdfFile);
     if (!out.open(QIODevice::WriteOnly)) {
@@ -108,26 +122,26 @@ int main(int argc, char **argv)
     }
     {
         PdfDocumentWriter writer(&out);
-        TPdfCanvas canvas(nullptr, 300, TRect{});
-        for (int i = 0; i < pages->Count(); ++i) {
-            TDQEndPage *p = pages->Pages(i);
-            PrintPageGeometry g;
-            g.WidthPoints = p->FPageWidth / 254.0 * 72.0;
-            g.HeightPoints = p->FPageHeight / 254.0 * 72.0;
-            g.DpiX = g.DpiY = 300;
-            const TRect rect{0, 0, int(g.WidthPoints / 72 * 300), int(g.HeightPoints / 72 * 300)};
-            canvas.SetPage(writer.BeginPage(g), rect);
-            p->Draw(&report, &canvas, rect);
-            p->RemoveCachePage();
-            writer.EndPage();
-            canvas.SetPage(nullptr, TRect{});
-        }
+        DQWritePagesToPdf(
+            &report, writer,
+            [](TDQEndPage *p) {
+                TDQPdfPageFrame frame;
+                PrintPageGeometry &g = frame.Geometry;
+                g.WidthPoints = p->FPageWidth / 254.0 * 72.0;
+                g.HeightPoints = p->FPageHeight / 254.0 * 72.0;
+                g.DpiX = g.DpiY = 300;
+                frame.Rect = TRect{0, 0, int(g.WidthPoints / 72 * 300), int(g.HeightPoints / 72 * 300)};
+                return frame;
+            },
+            workers);
         writer.Finish();
     }
     out.close();
     const double pdfMs = t.nsecsElapsed() / 1e6;
+    const double pdfCpuMs = CpuMs() - cpuBefore;
     const double total = (buildMs + pdfMs) / 1000.0;
-    std::printf("mode=%s pages=%d build=%.0f ms pdf=%.0f ms total=%.2f s pages/s=%.0f peak=%ld MB\n",
-                qPrintable(mode), pages->Count(), buildMs, pdfMs, total, pages->Count() / total, PeakKb() / 1024);
+    std::printf("mode=%s pages=%d build=%.0f ms pdf=%.0f ms total=%.2f s pages/s=%.0f peak=%ld MB workers=%d pdf-cpu=%.0f ms\n",
+                qPrintable(mode), pages->Count(), buildMs, pdfMs, total, pages->Count() / total, PeakKb() / 1024,
+                DQPdfWorkersFor(pages->Count(), workers), pdfCpuMs);
     return 0;
 }

@@ -186,18 +186,26 @@ namespace {
 
 // Guards of one object may be taken on several threads (a worker beside the
 // interface thread); its block must still be made once, or guards holding a
-// second block would read a destroyed object as alive.
-std::mutex &ControlBlockLock()
+// second block would read a destroyed object as alive. One lock of a few,
+// by the object's address: every object takes it when it is destroyed, and
+// threads that each free their own objects should not wait for each other.
+std::mutex &ControlBlockLock(const void *Object)
 {
-    static std::mutex lock;
-    return lock;
+    // A cache line each, or threads taking neighbouring locks would still
+    // pass the line between them.
+    struct alignas(64) Stripe
+    {
+        std::mutex Lock;
+    };
+    static Stripe locks[64];
+    return locks[(reinterpret_cast<uintptr_t>(Object) >> 6) % 64].Lock;
 }
 
 } // namespace
 
 std::shared_ptr<TObjectControlBlock> TObject::ControlBlock() const
 {
-    std::lock_guard<std::mutex> g(ControlBlockLock());
+    std::lock_guard<std::mutex> g(ControlBlockLock(this));
     if (!FControl)
         FControl = std::make_shared<TObjectControlBlock>();
     return FControl;
@@ -205,7 +213,7 @@ std::shared_ptr<TObjectControlBlock> TObject::ControlBlock() const
 
 void TObject::MarkDestroyed() const
 {
-    std::lock_guard<std::mutex> g(ControlBlockLock());
+    std::lock_guard<std::mutex> g(ControlBlockLock(this));
     if (FControl)
         FControl->Alive.store(false, std::memory_order_release);
 }

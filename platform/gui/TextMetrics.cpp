@@ -191,24 +191,63 @@ struct TQtTextMetrics::FontData
     TTextMetric Metric;
     std::mutex AdvanceMutex;
     QHash<char32_t, int> Advances;
-    // The Latin-1 advances of Advances again, by index; kNotCached where
-    // not measured yet.
-    static constexpr int kNotCached = std::numeric_limits<int>::min();
-    std::array<int, 256> Latin = [] {
-        std::array<int, 256> a;
-        a.fill(kNotCached);
-        return a;
-    }();
+    // The advances of Advances again, for reading without the lock (every
+    // thread that draws text measures, and would wait for the others):
+    // slots holding (code point + 1) << 32 | advance, 0 where nothing is
+    // known; the Latin-1 ones by code point, the others in a table filled
+    // up to three quarters. Both are written under AdvanceMutex only.
+    std::array<std::atomic<uint64_t>, 256> Latin{};
+    static constexpr size_t kSlots = 2048;
+    std::unique_ptr<std::atomic<uint64_t>[]> Slots{new std::atomic<uint64_t>[kSlots]()};
+    size_t SlotCount = 0;
+
+    static size_t SlotOf(char32_t ch) { return (size_t(ch) * 0x9E3779B1u >> 7) & (kSlots - 1); }
+    // The advance of ch when known, without the lock.
+    bool Known(char32_t ch, int &Advance) const
+    {
+        const uint64_t want = uint64_t(ch) + 1;
+        if (ch < Latin.size()) {
+            const uint64_t slot = Latin[ch].load(std::memory_order_relaxed);
+            Advance = static_cast<int>(static_cast<uint32_t>(slot));
+            return (slot >> 32) == want;
+        }
+        for (size_t i = SlotOf(ch), n = 0; n < kSlots; i = (i + 1) & (kSlots - 1), ++n) {
+            const uint64_t slot = Slots[i].load(std::memory_order_acquire);
+            if (slot == 0)
+                return false;
+            if ((slot >> 32) == want) {
+                Advance = static_cast<int>(static_cast<uint32_t>(slot));
+                return true;
+            }
+        }
+        return false;
+    }
+    // Under AdvanceMutex.
+    void Remember(char32_t ch, int Advance)
+    {
+        if (ch < Latin.size()) {
+            Latin[ch].store((uint64_t(ch) + 1) << 32 | static_cast<uint32_t>(Advance), std::memory_order_relaxed);
+            return;
+        }
+        if (SlotCount >= kSlots / 4 * 3)
+            return;
+        size_t i = SlotOf(ch);
+        while (Slots[i].load(std::memory_order_relaxed) != 0)
+            i = (i + 1) & (kSlots - 1);
+        Slots[i].store((uint64_t(ch) + 1) << 32 | static_cast<uint32_t>(Advance), std::memory_order_release);
+        ++SlotCount;
+    }
 };
 
 namespace {
 
 std::atomic<uint64_t> NextMetricsSerial{1};
 
-// The font each thread found last: a run of measurements in one font (a
-// line, a memo) then skips the hash and the lock. Entries stay in the
-// cache for the instance's lifetime, so the pointer stays good while the
-// serial matches a live instance.
+// The fonts each thread found last: a run of measurements in a few fonts
+// (a line, a memo, the text objects of a page taking turns) then skips the
+// hash and the lock, which threads measuring at once would all pass
+// through. Entries stay in the cache for the instance's lifetime, so the
+// pointer stays good while the serial matches a live instance.
 struct LastFont
 {
     uint64_t Serial = 0;
@@ -218,7 +257,13 @@ struct LastFont
     int CharWidth = 0;
     void *Data = nullptr;
 };
-thread_local LastFont LastFound;
+constexpr int kLastFonts = 8;
+struct LastFonts
+{
+    LastFont Fonts[kLastFonts];
+    int Next = 0;  // the entry replaced next
+};
+thread_local LastFonts LastFound;
 
 } // namespace
 
@@ -230,13 +275,15 @@ TQtTextMetrics::FontData &TQtTextMetrics::Data(const TFontSpec &font)
     // Fonts need the GUI application; a program that makes it on demand
     // makes it now.
     DQNeedGuiApplication();
-    LastFont &last = LastFound;
-    if (last.Serial == FSerial && last.Height == font.Height && last.Style == (font.Style & 3) &&
-        last.CharWidth == font.CharWidth && last.Name == font.Name)
-        return *static_cast<FontData *>(last.Data);
+    LastFonts &lastFonts = LastFound;
+    for (const LastFont &last : lastFonts.Fonts)
+        if (last.Serial == FSerial && last.Height == font.Height && last.Style == (font.Style & 3) &&
+            last.CharWidth == font.CharWidth && last.Name == font.Name)
+            return *static_cast<FontData *>(last.Data);
     const AskedFont asked{font.Name, font.Height, font.Style & 3, font.CharWidth};
     auto remember = [&](FontData *d) -> FontData & {
-        last = LastFont{FSerial, asked.Name, asked.Height, asked.Style, asked.CharWidth, d};
+        lastFonts.Fonts[lastFonts.Next] = LastFont{FSerial, asked.Name, asked.Height, asked.Style, asked.CharWidth, d};
+        lastFonts.Next = (lastFonts.Next + 1) % kLastFonts;
         return *d;
     };
     {
@@ -323,8 +370,6 @@ TTextMetric TQtTextMetrics::GetTextMetric(const TFontSpec &font)
 
 int TQtTextMetrics::CachedAdvance(FontData &d, char32_t ch)
 {
-    if (ch < d.Latin.size() && d.Latin[ch] != FontData::kNotCached)
-        return d.Latin[ch];
     auto it = d.Advances.constFind(ch);
     if (it != d.Advances.constEnd())
         return *it;
@@ -336,33 +381,56 @@ int TQtTextMetrics::CachedAdvance(FontData &d, char32_t ch)
         advance = fm.horizontalAdvance(QString::fromUcs4(&ch, 1));
     const int a = roundHalfUp(advance);
     d.Advances.insert(ch, a);
-    if (ch < d.Latin.size())
-        d.Latin[ch] = a;
+    d.Remember(ch, a);
     return a;
 }
 
 int TQtTextMetrics::CharAdvance(const TFontSpec &font, char32_t ch)
 {
     FontData &d = Data(font);
+    int a = 0;
+    if (d.Known(ch, a))
+        return a;
     std::lock_guard lock(d.AdvanceMutex);
     return CachedAdvance(d, ch);
+}
+
+template <class F> void TQtTextMetrics::EachAdvance(FontData &d, const QString &text, F Each)
+{
+    std::unique_lock lock(d.AdvanceMutex, std::defer_lock);
+    auto advance = [&](char32_t ch) {
+        int a = 0;
+        if (!lock.owns_lock()) {
+            if (d.Known(ch, a))
+                return a;
+            lock.lock();
+        }
+        return CachedAdvance(d, ch);
+    };
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
+            Each(i, advance(QChar::surrogateToUcs4(c, text.at(i + 1))));
+            ++i;
+            continue;
+        }
+        Each(i, advance(c.unicode()));
+    }
 }
 
 QList<int> TQtTextMetrics::CharAdvances(const TFontSpec &font, const QString &text, int charExtra)
 {
     QList<int> result(text.size(), 0);
-    FontData &d = Data(font);
-    std::lock_guard lock(d.AdvanceMutex);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            result[i] = CachedAdvance(d, QChar::surrogateToUcs4(c, text.at(i + 1))) + charExtra;
-            ++i;
-            continue;
-        }
-        result[i] = CachedAdvance(d, c.unicode()) + charExtra;
-    }
+    EachAdvance(Data(font), text, [&](qsizetype i, int a) { result[i] = a + charExtra; });
     return result;
+}
+
+int TQtTextMetrics::TextWidth(const TFontSpec &font, const QString &text, int charExtra)
+{
+    int width = 0;
+    EachAdvance(Data(font), text, [&](qsizetype, int a) { width += a + charExtra; });
+    return width;
 }
 
 QFont TQtTextMetrics::CreateQFont(const TFontSpec &font)

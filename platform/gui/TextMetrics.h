@@ -58,7 +58,7 @@ public:
     // a surrogate pair gets 0 (the pair's advance sits on its high half).
     virtual QList<int> CharAdvances(const TFontSpec &font, const QString &text, int charExtra = 0);
     // Sum of CharAdvances.
-    int TextWidth(const TFontSpec &font, const QString &text, int charExtra = 0);
+    virtual int TextWidth(const TFontSpec &font, const QString &text, int charExtra = 0);
     // The cell height (GetTextMetric().Height).
     int TextHeight(const TFontSpec &font);
 };
@@ -101,8 +101,9 @@ public:
 
     TTextMetric GetTextMetric(const TFontSpec &font) override;
     int CharAdvance(const TFontSpec &font, char32_t ch) override;
-    // Looks the font up once for the whole string.
+    // Look the font up once for the whole string.
     QList<int> CharAdvances(const TFontSpec &font, const QString &text, int charExtra = 0) override;
+    int TextWidth(const TFontSpec &font, const QString &text, int charExtra = 0) override;
 
     // The Qt font that draws `font` with exactly these metrics: pixel size
     // = the character height, kerning off, full hinting.
@@ -117,6 +118,9 @@ private:
     FontData &Data(const TFontSpec &font);
     // Advance from the font's cache; the caller holds its AdvanceMutex.
     static int CachedAdvance(FontData &data, char32_t ch);
+    // Calls Each(index, advance) for every character of text (the index of
+    // its first UTF-16 unit), the lock taken only once one is not known.
+    template <class F> void EachAdvance(FontData &data, const QString &text, F Each);
 
     // A font as it was asked for, so that a repeated request finds its
     // entry without building the case-folded key.

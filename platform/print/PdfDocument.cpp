@@ -190,18 +190,18 @@ void PdfBytes::AppendHex4(unsigned Value)
     FSize += 4;
 }
 
-// One compressor for all of a document's streams, made at the first one
-// (making one per stream costs more than a page's stream). Each stream is
-// a zlib stream made in one call, at the fastest level.
-struct PdfDocumentWriter::Deflater
+// One compressor for all of a document's streams (or a painter's), made at
+// the first one (making one per stream costs more than a page's stream).
+// Each stream is a zlib stream made in one call, at the fastest level.
+struct PdfDeflater
 {
     libdeflate_compressor *C = libdeflate_alloc_compressor(1);
     QByteArray Out;
 
-    Deflater() = default;
-    Deflater(const Deflater &) = delete;
-    Deflater &operator=(const Deflater &) = delete;
-    ~Deflater() { libdeflate_free_compressor(C); }
+    PdfDeflater() = default;
+    PdfDeflater(const PdfDeflater &) = delete;
+    PdfDeflater &operator=(const PdfDeflater &) = delete;
+    ~PdfDeflater() { libdeflate_free_compressor(C); }
     const QByteArray &Compress(QByteArrayView data)
     {
         if (!C)
@@ -215,6 +215,12 @@ struct PdfDocumentWriter::Deflater
             throw EPrintError(QStringLiteral("Cannot compress a PDF stream"));
         Length = static_cast<qsizetype>(n);
         return Out;
+    }
+    // The compressed bytes of Data, in a buffer of their own.
+    QByteArray Packed(QByteArrayView Data)
+    {
+        const QByteArray &out = Compress(Data);
+        return QByteArray(out.constData(), Length);
     }
     qsizetype Length = 0;
 };
@@ -345,12 +351,54 @@ struct PdfDocumentWriter::Font
     // False for a font whose outlines cannot be embedded (no TrueType or
     // CFF tables): its glyphs are drawn as shapes.
     bool Embeddable = true;
+};
+
+struct PdfDocumentWriter::Image
+{
+    int Object = 0;
+    QByteArray Name;
+};
+
+// ---------------------------------------------------------------------------
+// Pages drawn apart from the document
+
+namespace {
+
+// Marks in a page's content where a name goes: a zero byte (content
+// streams hold none: strings are written in hex), the kind, and the index
+// of the resource among the page's own, in four bytes.
+constexpr char kMarkFont = 'F';
+constexpr char kMarkImage = 'I';
+constexpr char kMarkPattern = 'P';
+constexpr int kMarkLength = 6;
+
+} // namespace
+
+// A document font as one painter sees it: the glyph widths it has
+// measured, and which glyphs the page being drawn uses.
+struct PdfDrawFont
+{
+    QString Key;
+    QRawFont Raw;  // at one em per pixel unit: design units
+    // Raw is the font that serves the character Text in a font of Spec:
+    // the document finds its own copy from them.
+    TFontSpec Spec;
+    QString Text;
+    double Units = 1000;
+    bool Embeddable = true;
+    int Doc = -1;  // the document's index, once given
+    std::vector<int> Widths;       // by glyph id; -1 not measured
+    std::vector<uint64_t> Stamp;   // by glyph id: the page that used it last
+    std::vector<char32_t> PageChar;  // by glyph id: its character on that page, 0 none
+    uint64_t PageStamp = 0;  // the page that used the font last
+    int Local = -1;          // the font's index among that page's
 
     int Width(quint32 Glyph)
     {
         if (Glyph >= Widths.size()) {
             Widths.resize(Glyph + 1, -1);
-            Chars.resize(Glyph + 1, 0);
+            Stamp.resize(Glyph + 1, 0);
+            PageChar.resize(Glyph + 1, 0);
         }
         int &w = Widths[Glyph];
         if (w < 0) {
@@ -362,11 +410,64 @@ struct PdfDocumentWriter::Font
     }
 };
 
-struct PdfDocumentWriter::Image
+struct PdfDrawState
 {
-    int Object = 0;
-    QByteArray Name;
+    QHash<QString, std::shared_ptr<PdfDrawFont>> Fonts;
+    // Names the document has given, remembered so that it is asked once.
+    QHash<QByteArray, int> KnownImages;
+    QHash<QByteArray, int> KnownPatterns;
+    uint64_t PageSerial = 0;
+    PdfDeflater Deflater;
 };
+
+struct PdfDrawnPage
+{
+    PrintPageGeometry Geometry;
+    // Compressed when Packed; else plain, with marks when Marked.
+    QByteArray Content;
+    bool Packed = false;
+    bool Marked = false;
+
+    struct GlyphUse
+    {
+        quint32 Glyph;
+        int Width;
+        char32_t Char;  // 0: none known
+    };
+    // A font of the page, by the facts the document needs to make it its
+    // own; the drawing font itself stays with its thread.
+    struct FontUse
+    {
+        QString Key;
+        TFontSpec Spec;
+        QString Text;
+        double Units = 1000;
+        bool Embeddable = true;
+        PdfDrawFont *Font = nullptr;  // while drawing
+        std::vector<quint32> Ids;     // while drawing
+        std::vector<GlyphUse> Glyphs; // when finished
+    };
+    std::vector<FontUse> Fonts;
+
+    // A picture or pattern the document had no name for while the page
+    // was drawn, made ready to be written.
+    struct Resource
+    {
+        bool Pattern = false;
+        QByteArray Key;
+        QByteArray Dict;  // a picture's without its soft mask
+        QByteArray Data;
+        bool Compress = false;  // Data is zlib data (compressed already)
+        QByteArray MaskDict;    // a picture's soft mask, when translucent
+        QByteArray MaskData;    // compressed
+    };
+    std::vector<Resource> Resources;
+};
+
+void PdfDrawnPageFree::operator()(PdfDrawnPage *Page) const
+{
+    delete Page;
+}
 
 // ---------------------------------------------------------------------------
 
@@ -401,12 +502,12 @@ void PdfDocumentWriter::BeginObject(int Number)
     Write(QByteArray::number(Number) + " 0 obj\n");
 }
 
-void PdfDocumentWriter::WriteStream(int Number, const QByteArray &Dict, QByteArrayView Data, bool Compress)
+void PdfDocumentWriter::WriteStream(int Number, const QByteArray &Dict, QByteArrayView Data, bool Compress, bool Packed)
 {
     QByteArrayView body(Data);
-    if (Compress) {
+    if (Compress && !Packed) {
         if (!FDeflater)
-            FDeflater = std::make_unique<Deflater>();
+            FDeflater = std::make_unique<PdfDeflater>();
         const QByteArray &out = FDeflater->Compress(Data);
         body = QByteArrayView(out.constData(), FDeflater->Length);
     }
@@ -423,22 +524,11 @@ PdfPagePainter *PdfDocumentWriter::BeginPage(const PrintPageGeometry &Page)
         EndPage();
     if (FFinished)
         throw EPrintError(QStringLiteral("The PDF document is finished"));
-    if (!(Page.WidthPoints > 0) || !(Page.HeightPoints > 0) || !std::isfinite(Page.WidthPoints)
-        || !std::isfinite(Page.HeightPoints) || Page.DpiX <= 0 || Page.DpiY <= 0)
-        throw EPrintError(QStringLiteral("Page without size: %1 x %2 points").arg(Page.WidthPoints).arg(Page.HeightPoints));
-    FGeometry = Page;
-    // The document's fonts need the GUI application.
-    DQNeedGuiApplication();
     // The painter and its buffer serve every page.
     if (!FPainter)
-        FPainter.reset(new PdfPagePainter(this));
+        FPainter = NewPainter();
+    FPainter->StartPage(Page);
     FPage = FPainter.get();
-    FPage->FOut.Clear();
-    // Device pixels, y down, the origin at the printable area's corner.
-    const double sx = 72.0 / Page.DpiX;
-    const double sy = 72.0 / Page.DpiY;
-    AppendNums(FPage->FOut, {sx, 0, 0, -sy, Page.OffsetX * sx, Page.HeightPoints - Page.OffsetY * sy});
-    FPage->FOut += " cm\n";
     return FPage;
 }
 
@@ -448,16 +538,159 @@ void PdfDocumentWriter::EndPage()
         return;
     PdfPagePainter *page = FPage;
     FPage = nullptr;
-    page->FlushPainter();
+    AppendPage(page->FinishPage());
+}
+
+std::unique_ptr<PdfPagePainter> PdfDocumentWriter::NewPainter()
+{
+    return std::unique_ptr<PdfPagePainter>(new PdfPagePainter(this));
+}
+
+int PdfDocumentWriter::KnownFont(const QString &Key)
+{
+    std::lock_guard<std::mutex> lock(FNamesLock);
+    return FFontIndex.value(Key, -1);
+}
+
+int PdfDocumentWriter::KnownImage(const QByteArray &Key)
+{
+    std::lock_guard<std::mutex> lock(FNamesLock);
+    return FImageByKey.value(Key, -1);
+}
+
+int PdfDocumentWriter::KnownPattern(const QByteArray &Key)
+{
+    std::lock_guard<std::mutex> lock(FNamesLock);
+    return FPatterns.value(Key, -1);
+}
+
+void PdfDocumentWriter::AppendPage(PdfDrawnPagePtr Page)
+{
+    if (FPage)
+        EndPage();
+    if (FFinished)
+        throw EPrintError(QStringLiteral("The PDF document is finished"));
+    if (!Page)
+        return;
+    // The page's fonts, pictures and patterns get the names and objects
+    // they would have had if the page had been drawn here: in the order the
+    // page first used them, after those of the pages before it.
+    std::vector<int> fonts(Page->Fonts.size(), -1);
+    for (size_t i = 0; i < Page->Fonts.size(); ++i) {
+        const PdfDrawnPage::FontUse &seen = Page->Fonts[i];
+        int index = FFontIndex.value(seen.Key, -1);
+        if (index < 0) {
+            auto font = std::make_unique<Font>();
+            // The same font as the page's, found here: a font belongs to
+            // the thread that made it (its font files go when the thread
+            // ends), and the page may come from another one.
+            const std::shared_ptr<Face> face = Face::For(seen.Spec);
+            const QString &text = seen.Text;
+            const char32_t ch = text.size() == 2 ? QChar::surrogateToUcs4(text[0], text[1])
+                                                 : (text.isEmpty() ? 0 : text[0].unicode());
+            face->Glyphs(ch, text, 0, text.size());
+            const qsizetype own = face->Keys.indexOf(seen.Key);
+            if (own < 0)
+                throw EPrintError(QStringLiteral("The font %1 of a PDF page is not found again").arg(seen.Key));
+            font->Raw = face->Fonts[own];
+            font->Raw.setPixelSize(seen.Units);
+            font->Units = seen.Units;
+            font->Embeddable = seen.Embeddable;
+            font->Name = "F" + QByteArray::number(FFonts.size() + 1);
+            index = static_cast<int>(FFonts.size());
+            FFonts.push_back(std::move(font));
+            std::lock_guard<std::mutex> lock(FNamesLock);
+            FFontIndex.insert(seen.Key, index);
+        }
+        fonts[i] = index;
+        Font &font = *FFonts[size_t(index)];
+        for (const PdfDrawnPage::GlyphUse &g : seen.Glyphs) {
+            if (g.Glyph >= font.Widths.size()) {
+                font.Widths.resize(g.Glyph + 1, -1);
+                font.Chars.resize(g.Glyph + 1, 0);
+            }
+            if (font.Widths[g.Glyph] < 0)
+                font.Widths[g.Glyph] = g.Width;
+            if (g.Char && !font.Chars[g.Glyph])
+                font.Chars[g.Glyph] = g.Char;
+        }
+    }
+    std::vector<int> resources(Page->Resources.size(), -1);
+    for (size_t i = 0; i < Page->Resources.size(); ++i) {
+        const PdfDrawnPage::Resource &r = Page->Resources[i];
+        if (r.Pattern) {
+            int object = FPatterns.value(r.Key, -1);
+            if (object < 0) {
+                object = NewObject();
+                WriteStream(object, r.Dict, r.Data, false);
+                std::lock_guard<std::mutex> lock(FNamesLock);
+                FPatterns.insert(r.Key, object);
+            }
+            resources[i] = object;
+            continue;
+        }
+        int index = FImageByKey.value(r.Key, -1);
+        if (index < 0) {
+            QByteArray dict = r.Dict;
+            if (!r.MaskDict.isEmpty()) {
+                const int mask = NewObject();
+                WriteStream(mask, r.MaskDict, r.MaskData, true, true);
+                dict += " /SMask " + QByteArray::number(mask) + " 0 R";
+            }
+            auto image = std::make_unique<Image>();
+            image->Object = NewObject();
+            WriteStream(image->Object, dict, r.Data, r.Compress, true);
+            image->Name = "Im" + QByteArray::number(FImages.size() + 1);
+            index = static_cast<int>(FImages.size());
+            FImages.push_back(std::move(image));
+            std::lock_guard<std::mutex> lock(FNamesLock);
+            FImageByKey.insert(r.Key, index);
+        }
+        resources[i] = index;
+    }
+
     const int content = NewObject();
-    WriteStream(content, QByteArray(), page->FOut.View(), true);
+    if (Page->Packed) {
+        WriteStream(content, QByteArray(), Page->Content, true, true);
+    } else if (!Page->Marked) {
+        WriteStream(content, QByteArray(), Page->Content, true);
+    } else {
+        // The names in place of the marks.
+        FMarked.clear();
+        const QByteArray &in = Page->Content;
+        const char *p = in.constData();
+        const char *const end = p + in.size();
+        while (p < end) {
+            const char *mark = static_cast<const char *>(std::memchr(p, 0, size_t(end - p)));
+            if (!mark || end - mark < kMarkLength) {
+                FMarked.append(p, end - p);
+                break;
+            }
+            FMarked.append(p, mark - p);
+            quint32 local = 0;
+            std::memcpy(&local, mark + 2, 4);
+            switch (mark[1]) {
+            case kMarkFont:
+                FMarked += FFonts[size_t(fonts.at(local))]->Name;
+                break;
+            case kMarkImage:
+                FMarked += FImages[size_t(resources.at(local))]->Name;
+                break;
+            default:
+                FMarked += 'P' + QByteArray::number(resources.at(local));
+                break;
+            }
+            p = mark + kMarkLength;
+        }
+        WriteStream(content, QByteArray(), FMarked, true);
+    }
     const int object = NewObject();
     BeginObject(object);
     // The paper's exact size, to a ten-thousandth of a point.
     QByteArray box;
-    Num(box, FGeometry.WidthPoints, 4);
+    Num(box, Page->Geometry.WidthPoints, 4);
     box += ' ';
-    Num(box, FGeometry.HeightPoints, 4);
+    Num(box, Page->Geometry.HeightPoints, 4);
     Write("<</Type /Page /Parent " + QByteArray::number(FPagesObject) + " 0 R /MediaBox [0 0 " + box + "] /Resources "
           + QByteArray::number(FResourcesObject) + " 0 R /Contents " + QByteArray::number(content) + " 0 R>>\nendobj\n");
     FPageObjects.append(object);
@@ -528,23 +761,6 @@ void PdfDocumentWriter::Finish()
 
 // ---------------------------------------------------------------------------
 // Fonts
-
-int PdfDocumentWriter::FontFor(const QRawFont &Raw, const QString &Key)
-{
-    auto it = FFontIndex.constFind(Key);
-    if (it != FFontIndex.constEnd())
-        return *it;
-    auto font = std::make_unique<Font>();
-    font->Raw = Raw;
-    font->Units = std::max(1.0, double(Raw.unitsPerEm()));
-    font->Raw.setPixelSize(font->Units);
-    font->Name = "F" + QByteArray::number(FFonts.size() + 1);
-    font->Embeddable = !Raw.fontTable("loca").isEmpty() || !Raw.fontTable("CFF ").isEmpty();
-    const int index = static_cast<int>(FFonts.size());
-    FFonts.push_back(std::move(font));
-    FFontIndex.insert(Key, index);
-    return index;
-}
 
 namespace {
 
@@ -719,26 +935,23 @@ QByteArray ImageKey(const QImage &image)
 
 } // namespace
 
-int PdfDocumentWriter::AddImage(const QByteArray &Dict, const QByteArray &Data, bool Compress)
-{
-    const int object = NewObject();
-    WriteStream(object, Dict, Data, Compress);
-    auto image = std::make_unique<Image>();
-    image->Object = object;
-    image->Name = "Im" + QByteArray::number(FImages.size() + 1);
-    FImages.push_back(std::move(image));
-    return static_cast<int>(FImages.size() - 1);
-}
-
-int PdfDocumentWriter::ImageFromQImage(const QImage &Source)
+int PdfPagePainter::UseQImage(const QImage &Source)
 {
     if (Source.isNull())
         return -1;
     const bool alpha = Source.hasAlphaChannel();
     const QImage image = Source.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    const QByteArray key = ImageKey(image);
-    if (auto it = FImageByKey.constFind(key); it != FImageByKey.constEnd())
+    const QByteArray key = 'Q' + ImageKey(image);
+    if (auto it = FState->KnownImages.constFind(key); it != FState->KnownImages.constEnd())
         return *it;
+    if (const int known = FWriter->KnownImage(key); known >= 0) {
+        FState->KnownImages.insert(key, known);
+        return known;
+    }
+    std::vector<PdfDrawnPage::Resource> &resources = FDrawn->Resources;
+    for (size_t i = 0; i < resources.size(); ++i)
+        if (!resources[i].Pattern && resources[i].Key == key)
+            return -2 - static_cast<int>(i);
     const int w = image.width();
     const int h = image.height();
     QByteArray rgb(qsizetype(w) * h * 3, Qt::Uninitialized);
@@ -760,40 +973,50 @@ int PdfDocumentWriter::ImageFromQImage(const QImage &Source)
         }
     }
     const QByteArray size = " /Width " + QByteArray::number(w) + " /Height " + QByteArray::number(h);
-    QByteArray smask;
+    PdfDrawnPage::Resource r;
+    r.Key = key;
     if (translucent) {
-        const int object = NewObject();
-        WriteStream(object, "/Type /XObject /Subtype /Image" + size + " /ColorSpace /DeviceGray /BitsPerComponent 8 /Interpolate true",
-                    mask, true);
-        smask = " /SMask " + QByteArray::number(object) + " 0 R";
+        r.MaskDict = "/Type /XObject /Subtype /Image" + size + " /ColorSpace /DeviceGray /BitsPerComponent 8 /Interpolate true";
+        r.MaskData = FState->Deflater.Packed(mask);
     }
-    const int index = AddImage("/Type /XObject /Subtype /Image" + size
-                                   + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Interpolate true" + smask,
-                               rgb, true);
-    FImageByKey.insert(key, index);
-    return index;
+    r.Dict = "/Type /XObject /Subtype /Image" + size + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Interpolate true";
+    r.Data = FState->Deflater.Packed(rgb);
+    r.Compress = true;
+    resources.push_back(std::move(r));
+    return -1 - static_cast<int>(resources.size());
 }
 
-int PdfDocumentWriter::ImageFor(TGraphic *Graphic, const TRect &Rect)
+int PdfPagePainter::UseImage(TGraphic *Graphic, const TRect &Rect)
 {
     if (!Graphic || Graphic->Empty())
         return -1;
     if (auto *jpeg = dynamic_cast<TJPEGImage *>(Graphic); jpeg && jpeg->Components() != 4) {
         // The picture's own bytes; the viewer decodes them.
         const QByteArray bytes = jpeg->SaveToBytes();
-        if (auto it = FJpegIndex.constFind(bytes); it != FJpegIndex.constEnd())
+        const QByteArray key = 'J' + bytes;
+        if (auto it = FState->KnownImages.constFind(key); it != FState->KnownImages.constEnd())
             return *it;
-        const int index = AddImage("/Type /XObject /Subtype /Image /Width " + QByteArray::number(jpeg->Width())
-                                       + " /Height " + QByteArray::number(jpeg->Height()) + " /ColorSpace "
-                                       + (jpeg->Components() == 1 ? "/DeviceGray" : "/DeviceRGB")
-                                       + " /BitsPerComponent 8 /Interpolate true /Filter /DCTDecode",
-                                   bytes, false);
-        FJpegIndex.insert(bytes, index);
-        return index;
+        if (const int known = FWriter->KnownImage(key); known >= 0) {
+            FState->KnownImages.insert(key, known);
+            return known;
+        }
+        std::vector<PdfDrawnPage::Resource> &resources = FDrawn->Resources;
+        for (size_t i = 0; i < resources.size(); ++i)
+            if (!resources[i].Pattern && resources[i].Key == key)
+                return -2 - static_cast<int>(i);
+        PdfDrawnPage::Resource r;
+        r.Key = key;
+        r.Dict = "/Type /XObject /Subtype /Image /Width " + QByteArray::number(jpeg->Width()) + " /Height "
+                 + QByteArray::number(jpeg->Height()) + " /ColorSpace "
+                 + (jpeg->Components() == 1 ? "/DeviceGray" : "/DeviceRGB")
+                 + " /BitsPerComponent 8 /Interpolate true /Filter /DCTDecode";
+        r.Data = bytes;
+        resources.push_back(std::move(r));
+        return -1 - static_cast<int>(resources.size());
     }
     auto *bitmap = dynamic_cast<TBitmap *>(Graphic);
     if (bitmap && !bitmap->Transparent())
-        return ImageFromQImage(bitmap->ToImage());
+        return UseQImage(bitmap->ToImage());
     // Anything else as it paints itself, at its own size where it has one.
     int w = Graphic->Width();
     int h = Graphic->Height();
@@ -810,43 +1033,83 @@ int PdfDocumentWriter::ImageFor(TGraphic *Graphic, const TRect &Rect)
         p.setRenderHint(QPainter::SmoothPixmapTransform, true);
         Graphic->Draw(p, QRect(0, 0, w, h));
     }
-    return ImageFromQImage(image);
+    return UseQImage(image);
 }
 
-int PdfDocumentWriter::HatchPattern(TBrushStyle Style)
+namespace {
+
+void AppendMark(PdfBytes &out, char kind, size_t local)
 {
-    const PrintPageGeometry &g = FGeometry;
+    const quint32 index = static_cast<quint32>(local);
+    char mark[kMarkLength] = {0, kind};
+    std::memcpy(mark + 2, &index, 4);
+    out.Append(mark, kMarkLength);
+}
+
+} // namespace
+
+void PdfPagePainter::PutImageName(int Image)
+{
+    if (Image >= 0) {
+        FOut += "Im";
+        FOut.AppendInt(Image + 1);
+    } else {
+        AppendMark(FOut, kMarkImage, size_t(-2 - Image));
+        FDrawn->Marked = true;
+    }
+}
+
+void PdfPagePainter::PutPatternName(TBrushStyle Style)
+{
+    const PrintPageGeometry &g = FDrawn->Geometry;
     const double sx = 72.0 / g.DpiX;
     const double sy = 72.0 / g.DpiY;
     const QByteArray matrix = Nums({sx, 0, 0, -sy, g.OffsetX * sx, g.HeightPoints - g.OffsetY * sy});
     const QByteArray key = QByteArray::number(int(Style)) + ':' + matrix;
-    if (auto it = FPatterns.constFind(key); it != FPatterns.constEnd())
-        return *it;
-    // One 8 x 8 pixel cell, the lines one pixel wide.
-    QByteArray cell;
-    const bool hor = Style == bsHorizontal || Style == bsCross;
-    const bool ver = Style == bsVertical || Style == bsCross;
-    const bool fdiag = Style == bsFDiagonal || Style == bsDiagCross;
-    const bool bdiag = Style == bsBDiagonal || Style == bsDiagCross;
-    if (hor)
-        cell += "0 0 8 1 re ";
-    if (ver)
-        cell += "0 0 1 8 re ";
-    for (int i = 0; i < 8; ++i) {
-        if (fdiag)
-            cell += QByteArray::number(i) + ' ' + QByteArray::number(i) + " 1 1 re ";
-        if (bdiag)
-            cell += QByteArray::number(7 - i) + ' ' + QByteArray::number(i) + " 1 1 re ";
+    int object = FState->KnownPatterns.value(key, -1);
+    if (object < 0) {
+        object = FWriter->KnownPattern(key);
+        if (object >= 0)
+            FState->KnownPatterns.insert(key, object);
     }
-    cell += "f\n";
-    const int object = NewObject();
-    WriteStream(object,
-                "/Type /Pattern /PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 8 8] /XStep 8 /YStep 8 /Resources "
-                "<<>> /Matrix ["
-                    + matrix + "]",
-                cell, false);
-    FPatterns.insert(key, object);
-    return object;
+    if (object >= 0) {
+        FOut += 'P';
+        FOut.AppendInt(object);
+        return;
+    }
+    std::vector<PdfDrawnPage::Resource> &resources = FDrawn->Resources;
+    size_t local = 0;
+    while (local < resources.size() && !(resources[local].Pattern && resources[local].Key == key))
+        ++local;
+    if (local == resources.size()) {
+        // One 8 x 8 pixel cell, the lines one pixel wide.
+        QByteArray cell;
+        const bool hor = Style == bsHorizontal || Style == bsCross;
+        const bool ver = Style == bsVertical || Style == bsCross;
+        const bool fdiag = Style == bsFDiagonal || Style == bsDiagCross;
+        const bool bdiag = Style == bsBDiagonal || Style == bsDiagCross;
+        if (hor)
+            cell += "0 0 8 1 re ";
+        if (ver)
+            cell += "0 0 1 8 re ";
+        for (int i = 0; i < 8; ++i) {
+            if (fdiag)
+                cell += QByteArray::number(i) + ' ' + QByteArray::number(i) + " 1 1 re ";
+            if (bdiag)
+                cell += QByteArray::number(7 - i) + ' ' + QByteArray::number(i) + " 1 1 re ";
+        }
+        cell += "f\n";
+        PdfDrawnPage::Resource r;
+        r.Pattern = true;
+        r.Key = key;
+        r.Dict = "/Type /Pattern /PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 8 8] /XStep 8 /YStep 8 "
+                 "/Resources <<>> /Matrix ["
+                 + matrix + "]";
+        r.Data = cell;
+        resources.push_back(std::move(r));
+    }
+    AppendMark(FOut, kMarkPattern, local);
+    FDrawn->Marked = true;
 }
 
 // ---------------------------------------------------------------------------
@@ -909,9 +1172,58 @@ void AppendIntRect(PdfBytes &out, int x, int y, int w, int h)
 
 } // namespace
 
-PdfPagePainter::PdfPagePainter(PdfDocumentWriter *Writer) : FWriter(Writer) {}
+PdfPagePainter::PdfPagePainter(PdfDocumentWriter *Writer)
+    : FWriter(Writer), FState(std::make_unique<PdfDrawState>())
+{
+}
 
 PdfPagePainter::~PdfPagePainter() = default;
+
+void PdfPagePainter::StartPage(const PrintPageGeometry &Page)
+{
+    if (!(Page.WidthPoints > 0) || !(Page.HeightPoints > 0) || !std::isfinite(Page.WidthPoints)
+        || !std::isfinite(Page.HeightPoints) || Page.DpiX <= 0 || Page.DpiY <= 0)
+        throw EPrintError(QStringLiteral("Page without size: %1 x %2 points").arg(Page.WidthPoints).arg(Page.HeightPoints));
+    // The document's fonts need the GUI application.
+    DQNeedGuiApplication();
+    FPainter.reset();
+    FPicture.reset();
+    FDrawn = PdfDrawnPagePtr(new PdfDrawnPage);
+    FDrawn->Geometry = Page;
+    ++FState->PageSerial;
+    FOut.Clear();
+    // Device pixels, y down, the origin at the printable area's corner.
+    const double sx = 72.0 / Page.DpiX;
+    const double sy = 72.0 / Page.DpiY;
+    AppendNums(FOut, {sx, 0, 0, -sy, Page.OffsetX * sx, Page.HeightPoints - Page.OffsetY * sy});
+    FOut += " cm\n";
+}
+
+PdfDrawnPagePtr PdfPagePainter::FinishPage()
+{
+    if (!FDrawn)
+        throw EPrintError(QStringLiteral("No PDF page is being drawn"));
+    FlushPainter();
+    PdfDrawnPagePtr page = std::move(FDrawn);
+    for (PdfDrawnPage::FontUse &use : page->Fonts) {
+        const PdfDrawFont &font = *use.Font;
+        use.Glyphs.reserve(use.Ids.size());
+        for (quint32 glyph : use.Ids)
+            use.Glyphs.push_back({glyph, font.Widths[glyph], font.PageChar[glyph]});
+        use.Ids = {};
+        use.Font = nullptr;
+    }
+    // A page whose names are all given is compressed here, on the thread
+    // that drew it.
+    if (page->Marked) {
+        page->Content = QByteArray(FOut.View().data(), FOut.View().size());
+    } else {
+        page->Content = FState->Deflater.Packed(FOut.View());
+        page->Packed = true;
+    }
+    FOut.Clear();
+    return page;
+}
 
 QPainter *PdfPagePainter::Painter()
 {
@@ -944,8 +1256,8 @@ void PdfPagePainter::FlushPainter()
         p.translate(-bounds.left(), -bounds.top());
         picture->play(&p);
     }
-    const int index = FWriter->ImageFromQImage(image);
-    if (index < 0)
+    const int index = UseQImage(image);
+    if (index == -1)
         return;
     FOut += "q\n";
     DrawImage(TRect{bounds.left(), bounds.top(), bounds.right() + 1, bounds.bottom() + 1}, index);
@@ -1019,12 +1331,11 @@ bool PdfPagePainter::ApplyBrush(const TCanvas &Canvas)
     if (!pattern && (brush->Style() == bsClear || brush->Color() == clNone))
         return false;
     if (!pattern && brush->Style() != bsSolid) {
-        const int object = FWriter->HatchPattern(brush->Style());
         const QRgb rgb = ColorToQColor(brush->Color()).rgb();
         FOut += "/CsP cs ";
         AppendNums(FOut, {qRed(rgb) / 255.0, qGreen(rgb) / 255.0, qBlue(rgb) / 255.0});
-        FOut += " /P";
-        FOut.AppendInt(object);
+        FOut += " /";
+        PutPatternName(brush->Style());
         FOut += " scn\n";
         return true;
     }
@@ -1266,18 +1577,18 @@ void PdfPagePainter::FocusRect(const TCanvas &Canvas, const TRect &Rect)
 
 void PdfPagePainter::DrawImage(const TRect &Rect, int Image)
 {
-    if (Image < 0)
+    if (Image == -1)
         return;
     AppendNums(FOut, {double(Rect.Width()), 0, 0, double(-Rect.Height()), double(Rect.Left), double(Rect.Bottom)});
     FOut += " cm /";
-    FOut += FWriter->FImages[Image]->Name;
+    PutImageName(Image);
     FOut += " Do\n";
 }
 
 void PdfPagePainter::StretchDraw(const TCanvas &Canvas, const TRect &Rect, TGraphic *Graphic)
 {
-    const int image = FWriter->ImageFor(Graphic, Rect);
-    if (image < 0)
+    const int image = UseImage(Graphic, Rect);
+    if (image == -1)
         return;
     Begin(Canvas);
     DrawImage(Rect, image);
@@ -1294,8 +1605,8 @@ void PdfPagePainter::CopyRect(const TCanvas &Canvas, const TRect &Dest, TCanvas 
     const qint64 h = qint64(SourceRect.Bottom) - SourceRect.Top;
     if (w * h > kMaxGraphicPixels)
         throw EInvalidGraphicOperation(QStringLiteral("Source rectangle %1 x %2 is too large").arg(w).arg(h));
-    const int image = FWriter->ImageFromQImage(srcImage->copy(SourceRect.ToQRect()));
-    if (image < 0)
+    const int image = UseQImage(srcImage->copy(SourceRect.ToQRect()));
+    if (image == -1)
         return;
     Begin(Canvas);
     DrawImage(Dest, image);
@@ -1318,12 +1629,44 @@ void PdfPagePainter::BrushCopy(const TCanvas &Canvas, const TRect &Dest, TBitmap
             if ((line[x] & 0xFFFFFF) == from)
                 line[x] = to;
     }
-    const int image = FWriter->ImageFromQImage(part);
-    if (image < 0)
+    const int image = UseQImage(part);
+    if (image == -1)
         return;
     Begin(Canvas);
     DrawImage(Dest, image);
     End();
+}
+
+PdfDrawFont &PdfPagePainter::UseFont(const QRawFont &Raw, const QString &Key, const TFontSpec &Spec,
+                                     const QString &Text)
+{
+    std::shared_ptr<PdfDrawFont> &slot = FState->Fonts[Key];
+    if (!slot) {
+        slot = std::make_shared<PdfDrawFont>();
+        slot->Key = Key;
+        slot->Spec = Spec;
+        slot->Text = Text;
+        slot->Raw = Raw;
+        slot->Units = std::max(1.0, double(Raw.unitsPerEm()));
+        slot->Raw.setPixelSize(slot->Units);
+        slot->Embeddable = !Raw.fontTable("loca").isEmpty() || !Raw.fontTable("CFF ").isEmpty();
+    }
+    PdfDrawFont &font = *slot;
+    if (font.PageStamp != FState->PageSerial) {
+        font.PageStamp = FState->PageSerial;
+        font.Local = static_cast<int>(FDrawn->Fonts.size());
+        PdfDrawnPage::FontUse use;
+        use.Key = font.Key;
+        use.Spec = font.Spec;
+        use.Text = font.Text;
+        use.Units = font.Units;
+        use.Embeddable = font.Embeddable;
+        use.Font = &font;
+        FDrawn->Fonts.push_back(std::move(use));
+        if (font.Doc < 0)
+            font.Doc = FWriter->KnownFont(Key);
+    }
+    return font;
 }
 
 void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
@@ -1366,7 +1709,8 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
     // advance and the measured one as the adjustment.
     FOut += "BT\n";
     int runFont = -1;     // of the face
-    int docFont = -1;     // of the document
+    PdfDrawFont *docFont = nullptr;  // the document's, as this painter sees it
+    const uint64_t serial = FState->PageSerial;
     double size = 0;
     bool inRun = false;
     double penX = 0;      // where the viewer's pen stands after the last glyph
@@ -1399,10 +1743,16 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
                     closeRun();
                     runFont = g.Font;
                     const QRawFont &raw = face.Fonts[runFont];
-                    docFont = FWriter->FontFor(raw, face.Keys[runFont]);
+                    docFont = &UseFont(raw, face.Keys[runFont], face.Spec, o.Text.mid(i, pair ? 2 : 1));
                     size = raw.pixelSize();
                     FOut += '/';
-                    FOut += FWriter->FFonts[docFont]->Name;
+                    if (docFont->Doc >= 0) {
+                        FOut += 'F';
+                        FOut.AppendInt(docFont->Doc + 1);
+                    } else {
+                        AppendMark(FOut, kMarkFont, size_t(docFont->Local));
+                        FDrawn->Marked = true;
+                    }
                     FOut += ' ';
                     FOut.AppendNumber(size);
                     FOut += " Tf\n";
@@ -1421,7 +1771,7 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
                     }
                     skew = face.SynthItalic[runFont] ? 0.2126 : 0.0;
                 }
-                PdfDocumentWriter::Font &font = *FWriter->FFonts[docFont];
+                PdfDrawFont &font = *docFont;
                 if (!font.Embeddable)
                     for (qsizetype k = 0; k < g.Glyphs.size(); ++k)
                         shapes.push_back({&face.Fonts[runFont], g.Glyphs[k],
@@ -1451,8 +1801,13 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
                     }
                     const quint32 glyph = g.Glyphs[k];
                     const int width = font.Width(glyph);
-                    if (!font.Chars[glyph] && g.Glyphs.size() == 1)
-                        font.Chars[glyph] = ch;
+                    if (font.Stamp[glyph] != serial) {
+                        font.Stamp[glyph] = serial;
+                        font.PageChar[glyph] = 0;
+                        FDrawn->Fonts[size_t(font.Local)].Ids.push_back(glyph);
+                    }
+                    if (!font.PageChar[glyph] && g.Glyphs.size() == 1)
+                        font.PageChar[glyph] = ch;
                     // Consecutive glyphs share one string.
                     if (glyphLast)
                         FOut.Chop(1);

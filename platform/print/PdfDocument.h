@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/gui/Canvas.h"
@@ -32,6 +33,7 @@ class QPainter;
 class QPicture;
 class TGraphic;
 class PdfDocumentWriter;
+struct PdfDeflater;
 
 // Numbers as PDF writes them: at most three (or Decimals, clamped to 0..4)
 // decimals, rounded half away from zero, no trailing zeros, no exponent;
@@ -94,8 +96,30 @@ private:
     size_t FCapacity = 0;
 };
 
+// What the pages drawn by one painter keep from page to page: the glyph
+// widths of the fonts, the resource names the document has given already,
+// a compressor. Each painter has its own, so painters on different threads
+// share nothing but the document's table of given names.
+struct PdfDrawState;
+struct PdfDrawFont;
+// A page drawn apart from its document (PdfPagePainter::FinishPage): its
+// content, compressed unless it still holds marks where resource names go,
+// and the fonts, pictures and patterns it uses in order of first use.
+struct PdfDrawnPage;
+struct PdfDrawnPageFree
+{
+    void operator()(PdfDrawnPage *Page) const;
+};
+using PdfDrawnPagePtr = std::unique_ptr<PdfDrawnPage, PdfDrawnPageFree>;
+
 // The content of one page, in device pixels (origin at the printable
 // area's corner, y down). Every call takes the canvas whose state it uses.
+//
+// A painter draws on its own: the names of fonts, pictures and patterns
+// the document has not given yet are left as marks, and the document puts
+// them in when it takes the page (PdfDocumentWriter::AppendPage), in page
+// order. So pages can be drawn on several threads, one painter each, and
+// the file is the same byte for byte as when they are drawn one by one.
 class PdfPagePainter
 {
 public:
@@ -118,6 +142,13 @@ public:
     // pixels; what it paints goes onto the page as a picture when the page
     // ends.
     QPainter *Painter();
+
+    // A new page of the given geometry (see PdfDocumentWriter::BeginPage);
+    // drops a page not finished. EPrintError for a page without size.
+    void StartPage(const PrintPageGeometry &Page);
+    // The page drawn since StartPage, for the document's AppendPage; the
+    // painter is ready for the next page.
+    PdfDrawnPagePtr FinishPage();
     ~PdfPagePainter();
 
 private:
@@ -137,11 +168,26 @@ private:
     void PathRect(double X, double Y, double W, double H);
     void PathEllipse(double X, double Y, double W, double H);
     void PathArc(double Cx, double Cy, double Rx, double Ry, double StartDeg, double SpanDeg, bool MoveFirst);
+    // Draws a picture resource (UseImage) into Rect.
     void DrawImage(const TRect &Rect, int Image);
+
+    // Resources of the page, each a name for the content: the document's
+    // when it has given one, else a mark the document replaces. Each
+    // returns a handle for Put*Name, -1 for nothing to draw.
+    int UseImage(TGraphic *Graphic, const TRect &Rect);
+    int UseQImage(const QImage &Image);
+    void PutImageName(int Image);
+    // The pattern of a hatched brush on the page's grid; writes its name.
+    void PutPatternName(TBrushStyle Style);
+    // The document font of a glyph run's font, by Key (family and style),
+    // counted as used by the page.
+    PdfDrawFont &UseFont(const QRawFont &Raw, const QString &Key, const TFontSpec &Spec, const QString &Text);
 
     void FlushPainter();
 
     PdfDocumentWriter *FWriter;
+    std::unique_ptr<PdfDrawState> FState;
+    PdfDrawnPagePtr FDrawn;
     PdfBytes FOut;
     std::unique_ptr<QPicture> FPicture;
     std::unique_ptr<QPainter> FPainter;
@@ -161,6 +207,13 @@ public:
     // EPrintError for a page without size.
     PdfPagePainter *BeginPage(const PrintPageGeometry &Page);
     void EndPage();
+    // A painter of its own for drawing pages apart from the document, on
+    // any one thread at a time; the document must outlive it.
+    std::unique_ptr<PdfPagePainter> NewPainter();
+    // Appends a page drawn by a painter of this document: its resources
+    // get their names and objects, as if it had been drawn here. Pages go
+    // into the file in the order they are appended; ends an open page.
+    void AppendPage(PdfDrawnPagePtr Page);
     // Writes the fonts, the page tree and the cross-reference table; ends
     // an open page. EPrintError for a document without pages (the spooler
     // would print nothing and call it done) or when the device failed at
@@ -173,22 +226,22 @@ public:
 
 private:
     friend class PdfPagePainter;
+    friend struct PdfDrawState;
     struct Font;
     struct Image;
 
     int NewObject();
     void BeginObject(int Number);
     void Write(QByteArrayView Bytes);
-    void WriteStream(int Number, const QByteArray &Dict, QByteArrayView Data, bool Compress);
-    // The document font of a glyph run's font, by Key (family and style).
-    int FontFor(const QRawFont &Raw, const QString &Key);
+    // Compress: the stream is zlib data, compressed here unless Packed says
+    // Data is compressed already.
+    void WriteStream(int Number, const QByteArray &Dict, QByteArrayView Data, bool Compress, bool Packed = false);
     void WriteFont(Font &F);
-    // Image objects, written at once; the index into FImages, -1 for none.
-    int AddImage(const QByteArray &Dict, const QByteArray &Data, bool Compress);
-    int ImageFor(TGraphic *Graphic, const TRect &Rect);
-    int ImageFromQImage(const QImage &Image);
-    // The tiling pattern of a hatched brush on the current page's grid.
-    int HatchPattern(TBrushStyle Style);
+    // The names given so far, for painters on any thread: the index of a
+    // font or picture, the object of a pattern; -1 when not given yet.
+    int KnownFont(const QString &Key);
+    int KnownImage(const QByteArray &Key);
+    int KnownPattern(const QByteArray &Key);
 
     QIODevice *FDevice;
     qint64 FPos = 0;
@@ -200,14 +253,15 @@ private:
     QList<int> FPageObjects;
     std::unique_ptr<PdfPagePainter> FPainter;
     PdfPagePainter *FPage = nullptr;  // the open page
-    struct Deflater;
-    std::unique_ptr<Deflater> FDeflater;
-    PrintPageGeometry FGeometry;
+    std::unique_ptr<PdfDeflater> FDeflater;
     bool FFinished = false;
     std::vector<std::unique_ptr<Font>> FFonts;
-    QHash<QString, int> FFontIndex;
     std::vector<std::unique_ptr<Image>> FImages;
-    QHash<QByteArray, int> FImageByKey;
-    QHash<QByteArray, int> FJpegIndex;
-    QHash<QByteArray, int> FPatterns;  // object numbers
+    // The given names by key: written by the appending thread, read by
+    // painters, under FNamesLock.
+    std::mutex FNamesLock;
+    QHash<QString, int> FFontIndex;
+    QHash<QByteArray, int> FImageByKey;  // JPEG bytes behind 'J', other pictures' keys behind 'Q'
+    QHash<QByteArray, int> FPatterns;    // object numbers
+    QByteArray FMarked;  // a page's content with its names put in
 };

@@ -5,13 +5,19 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
+#include <exception>
 #include <limits>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/core/Exception.h"
+#include "platform/core/GuiOnDemand.h"
 #include "platform/core/Rounding.h"
 #include "platform/core/StringTable.h"
+#include "platform/print/PdfCanvas.h"
+#include "platform/print/PdfDocument.h"
 #include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EngineUi.h"
@@ -20,6 +26,7 @@
 #include "report/engine/Pages.h"
 #include "report/engine/PrintSettings.h"
 #include "report/interp/InterpreterUnit.h"
+#include "report/model/MeasureCanvas.h"
 #include "report/model/MemoLayout.h"
 #include "report/model/MemoView.h"
 #include "report/model/ObjectFactory.h"
@@ -78,13 +85,21 @@ QByteArray Deflate(const QByteArray &In, TZCompressionLevel Level)
 std::atomic<TDQPageDeflate> PageDeflate{&Deflate};
 
 // Inflates one page stream; more than DQMaxPageStreamSize bytes is damage.
-QByteArray Inflate(const QByteArray &In, int PageNo)
+// A memory stream over bytes it takes without copying them.
+class TDQBytesStream : public TMemoryStream
 {
-    TMemoryStream src;
-    if (!In.isEmpty())
-        src.WriteBuffer(In.constData(), In.size());
-    src.SetPosition(0);
+public:
+    explicit TDQBytesStream(QByteArray Bytes) { SetBytes(std::move(Bytes)); }
+};
+
+// Expected: the plain size when known (the result's room is set aside at
+// once), else -1.
+QByteArray Inflate(const QByteArray &In, int PageNo, int64_t Expected = -1)
+{
+    TDQBytesStream src(In);
     QByteArray out;
+    if (Expected > 0 && Expected <= DQMaxPageStreamSize)
+        out.reserve(static_cast<qsizetype>(Expected));
     try {
         TZDecompressionStream z(&src);
         z.SetOutputLimit(DQMaxPageStreamSize);
@@ -99,6 +114,21 @@ QByteArray Inflate(const QByteArray &In, int PageNo)
         throw EReadError(QStringLiteral("damaged prepared page %1: compressed object stream: %2").arg(PageNo).arg(e.Message()));
     }
     return out;
+}
+
+// Pages of one list may be read back on several threads at once (a PDF
+// drawn on workers). What they share: the temporary file, read at an
+// offset, and the report's printer, which a new page asks for its paper.
+std::mutex &SpillReadLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::mutex &PageMakeLock()
+{
+    static std::mutex lock;
+    return lock;
 }
 
 int ToPx(int32_t mm) { return static_cast<int>(Round(DQFromMMThousandths(mm, dqutScreenPixels))); }
@@ -216,7 +246,7 @@ int TDQEndPage::Number() const
 
 QByteArray TDQEndPage::InflateStored() const
 {
-    return Inflate(const_cast<TDQEndPage *>(this)->StoredBytes(), Number());
+    return Inflate(const_cast<TDQEndPage *>(this)->StoredBytes(), Number(), FPlainSize);
 }
 
 QByteArray TDQEndPage::StoredBytes()
@@ -225,6 +255,7 @@ QByteArray TDQEndPage::StoredBytes()
     if (!Spilled())
         return FEndPageStream->Bytes();
     try {
+        std::lock_guard<std::mutex> lock(SpillReadLock());
         return FSpill->Read(FSpillAt, FSpillSize);
     } catch (const Exception &e) {
         throw EReadError(QStringLiteral("damaged prepared page %1: %2").arg(Number()).arg(e.Message()));
@@ -409,13 +440,13 @@ std::unique_ptr<TDQReportPage> TDQEndPage::ReadObjects(TDQReport *aReport, bool 
         // follows the report's setting and may have changed since the page
         // was stored.
         const QByteArray bytes = FStreamCompressed ? InflateStored() : StoredBytes();
+        std::unique_lock<std::mutex> making(PageMakeLock());
         auto page = std::make_unique<TDQReportPage>(aReport, FPageSize, FPageWidth, FPageHeight, FPageBin,
                                                     FPageOrientation);
+        making.unlock();
         DQCopyMargins(*page, *this);
 
-        TMemoryStream s;
-        s.WriteBuffer(bytes.constData(), bytes.size());
-        s.SetPosition(0);
+        TDQBytesStream s(bytes);
         TDQCustomPage *templatePage = aReport->Pages()->Pages(FPageNumber - 1);
         int count = 0;
         while (s.Position() < s.Size()) {
@@ -620,6 +651,19 @@ void TDQEndPage::Draw(TDQReport *aReport, TCanvas *aCanvas, const TRect &aRect)
         ~Restore() { R->Build().FCurrentPage = P; }
     } restore{aReport, savedCurrent};
 
+    DrawObjects(FPage.get(), aReport, aCanvas, aRect, printing);
+}
+
+void TDQEndPage::DrawApart(TDQReport *aReport, TCanvas *aCanvas, const TRect &aRect)
+{
+    const TDQDrawingApartScope apart;
+    const std::unique_ptr<TDQReportPage> page = ReadObjects(aReport, false);
+    DrawObjects(page.get(), aReport, aCanvas, aRect, false);
+}
+
+void TDQEndPage::DrawObjects(TDQReportPage *Page, TDQReport *aReport, TCanvas *aCanvas, const TRect &aRect,
+                             bool printing)
+{
     const double kx = PrinterInfo.ScreenPageWidth > 0
                           ? double(aRect.Right - aRect.Left) / PrinterInfo.ScreenPageWidth
                           : 1.0;
@@ -634,7 +678,7 @@ void TDQEndPage::Draw(TDQReport *aReport, TCanvas *aCanvas, const TRect &aRect)
     }
     const bool clipped = !printing && aCanvas->HasClip();
     const TRect clip = clipped ? aCanvas->ClipRect() : TRect{};
-    for (TDQView *view : FPage->Objects()) {
+    for (TDQView *view : Page->Objects()) {
         if (view->FIsBand)
             continue;
         if (clipped) {
@@ -1180,4 +1224,162 @@ QStringList DQDumpEndPages(TDQReport *aReport)
         page->RemoveCachePage();
     }
     return lines;
+}
+
+// ---------------------------------------------------------------------------
+// PDF pages drawn on several threads
+
+int DQPdfWorkerCount()
+{
+    if (const char *env = std::getenv("DQ_PDF_WORKERS")) {
+        char *end = nullptr;
+        const long n = std::strtol(env, &end, 10);
+        if (end != env && *end == 0 && n >= 1)
+            return static_cast<int>(std::min<long>(n, 64));
+    }
+    // Each thread keeps a heap and fonts of its own (about 1.5 MB): more
+    // than four add memory sooner than speed.
+    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+}
+
+int DQPdfWorkersFor(int Pages, int Workers)
+{
+    // A thread first finds its fonts and shapes its characters, which
+    // costs about as much as drawing a dozen pages: when the count is not
+    // asked for, one that would draw fewer than DQMinPdfPagesPerWorker
+    // pages is not started.
+    if (Workers > 0)
+        return std::max(1, std::min(Workers, Pages));
+    return std::min(DQPdfWorkerCount(), std::max(1, Pages / DQMinPdfPagesPerWorker));
+}
+
+void DQWritePagesToPdf(TDQReport *aReport, PdfDocumentWriter &Writer, const TDQPdfFrameOf &FrameOf, int Workers)
+{
+    TDQEndPages *pages = aReport->EndPages();
+    const int count = pages->Count();
+    if (count == 0)
+        return;
+    const int workers = DQPdfWorkersFor(count, Workers);
+
+    // Each page is drawn on a canvas of its own, so that its pen, brush
+    // and font never come from the page before: a page looks the same
+    // whichever thread draws it, and in whatever order.
+    if (workers <= 1) {
+        for (int i = 0; i < count; ++i) {
+            TDQEndPage *page = pages->Pages(i);
+            const TDQPdfPageFrame frame = FrameOf(page);
+            TPdfCanvas canvas(Writer.BeginPage(frame.Geometry), frame.Geometry.DpiX, frame.Rect);
+            try {
+                page->Draw(aReport, &canvas, frame.Rect);
+            } catch (...) {
+                page->RemoveCachePage();
+                throw;
+            }
+            page->RemoveCachePage();
+            Writer.EndPage();
+        }
+        return;
+    }
+
+    // Nothing may change a page while the workers read it: compressions
+    // end first, and the frames are taken here.
+    DQWaitForPageCompressions();
+    std::vector<TDQPdfPageFrame> frames;
+    frames.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        TDQEndPage *page = pages->Pages(i);
+        page->WaitForCompression();
+        frames.push_back(FrameOf(page));
+    }
+    // What Draw sets for a canvas that is not the printer's.
+    aReport->FDocMode = dqdmPreviewing;
+    // Fonts need the GUI application, which only this thread may make.
+    DQNeedGuiApplication();
+
+    // A worker takes the next page while it is no more than Ahead pages in
+    // front of the last one appended, so that finished pages waiting for
+    // their turn do not pile up.
+    const int ahead = workers * 4;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<PdfDrawnPagePtr> drawn(static_cast<size_t>(count));
+    int next = 0;
+    int appended = 0;
+    bool stop = false;
+    std::exception_ptr failure;
+    int failedPage = count;
+
+    auto work = [&] {
+        std::unique_ptr<PdfPagePainter> painter;
+        for (;;) {
+            int i;
+            {
+                std::unique_lock<std::mutex> guard(lock);
+                changed.wait(guard, [&] { return stop || next >= count || next < appended + ahead; });
+                if (stop || next >= count)
+                    return;
+                i = next++;
+            }
+            try {
+                if (!painter)
+                    painter = Writer.NewPainter();
+                const TDQPdfPageFrame &frame = frames[size_t(i)];
+                painter->StartPage(frame.Geometry);
+                {
+                    TPdfCanvas canvas(painter.get(), frame.Geometry.DpiX, frame.Rect);
+                    pages->Pages(i)->DrawApart(aReport, &canvas, frame.Rect);
+                }
+                PdfDrawnPagePtr page = painter->FinishPage();
+                std::lock_guard<std::mutex> guard(lock);
+                drawn[size_t(i)] = std::move(page);
+                changed.notify_all();
+            } catch (...) {
+                std::lock_guard<std::mutex> guard(lock);
+                // The first page in page order that failed is the one reported.
+                if (i < failedPage) {
+                    failedPage = i;
+                    failure = std::current_exception();
+                }
+                stop = true;
+                changed.notify_all();
+                return;
+            }
+        }
+    };
+
+    std::vector<std::thread> threads;
+    threads.reserve(size_t(workers));
+    auto finish = [&] {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            stop = true;
+            changed.notify_all();
+        }
+        for (std::thread &t : threads)
+            t.join();
+        threads.clear();
+    };
+    try {
+        for (int w = 0; w < workers; ++w)
+            threads.emplace_back(work);
+        for (int i = 0; i < count; ++i) {
+            PdfDrawnPagePtr page;
+            {
+                std::unique_lock<std::mutex> guard(lock);
+                changed.wait(guard, [&] { return drawn[size_t(i)] || failedPage <= i; });
+                if (!drawn[size_t(i)])
+                    break;
+                page = std::move(drawn[size_t(i)]);
+                appended = i + 1;
+                changed.notify_all();
+            }
+            Writer.AppendPage(std::move(page));
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+    if (failure)
+        std::rethrow_exception(failure);
 }

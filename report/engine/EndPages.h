@@ -41,6 +41,7 @@
 #include "report/model/Units.h"
 #include "report/model/ZStreams.h"
 #include "report/engine/Pages.h"
+#include "platform/print/PrintBackend.h"
 #include "report/output/DQPrinter.h"
 
 class TDQReport;
@@ -51,6 +52,7 @@ class TPicture;
 struct TDQCompressJob;
 class TDQPageStream;
 class TDQPageSpill;
+class PdfDocumentWriter;
 
 // Newest prepared-report file version written (and read).
 constexpr uint8_t DQPreparedFileVersion = 69;
@@ -131,6 +133,12 @@ public:
     int GetspMarginLeft(int Index) const;
     void SetspMarginLeft(int Index, int Value);
     void Draw(TDQReport *aReport, TCanvas *aCanvas, const TRect &aRect);
+    // Draws the page as Draw does onto a canvas that is not the printer's,
+    // from objects of its own that are read, drawn and freed here, without
+    // script events: the page's cache, the report's current page and its
+    // document mode (set to previewing beforehand) are left alone, so that
+    // several threads may each draw a different page of a list at once.
+    void DrawApart(TDQReport *aReport, TCanvas *aCanvas, const TRect &aRect);
 
     // The object stream as stored: compressed when FStreamCompressed
     // (writes then raise). A page in the temporary file comes back into
@@ -187,6 +195,8 @@ private:
     QByteArray InflateStored() const;
     // The objects of the stream on a page of their own (StreamToObjects).
     std::unique_ptr<TDQReportPage> ReadObjects(TDQReport *aReport, bool aForPreview);
+    // Draws the objects of Page (this page's, read back) onto the canvas.
+    void DrawObjects(TDQReportPage *Page, TDQReport *aReport, TCanvas *aCanvas, const TRect &aRect, bool Printing);
     std::unique_ptr<TDQPageStream> FEndPageStream;
     std::shared_ptr<TDQCompressJob> FJob;
     std::unique_ptr<TDQReportPage> FPage;
@@ -314,6 +324,37 @@ private:
 
 // Waits until the page compression pool has no work left.
 void DQWaitForPageCompressions();
+
+// Where a prepared page goes in a PDF document: its page and the canvas
+// rectangle it is drawn into, in the page's device pixels.
+struct TDQPdfPageFrame
+{
+    PrintPageGeometry Geometry;
+    TRect Rect;
+};
+using TDQPdfFrameOf = std::function<TDQPdfPageFrame(TDQEndPage *)>;
+
+// Threads that draw PDF pages when none are asked for: the environment
+// variable DQ_PDF_WORKERS when it holds a number from 1 on, else as many
+// as the machine runs at once, at most 4.
+int DQPdfWorkerCount();
+
+// Pages each thread that draws PDF pages has at least when the number of
+// threads is not asked for: fewer are started for fewer pages.
+constexpr int DQMinPdfPagesPerWorker = 16;
+// The threads DQWritePagesToPdf draws Pages pages on when asked for Workers.
+int DQPdfWorkersFor(int Pages, int Workers);
+
+// Appends the report's prepared pages to Writer, each where FrameOf puts it.
+// With more than one worker (at most one a page; 0: DQPdfWorkerCount, at
+// most one per DQMinPdfPagesPerWorker pages) whole pages are drawn on that
+// many threads, each reading a page's objects back, drawing them and
+// freeing them on its own, while the calling thread appends the finished
+// pages in page order; the file is the same byte for byte as with one
+// worker, which draws every page on the calling thread through Draw. Each
+// page is drawn on a canvas of its own. A page that cannot be read or
+// drawn stops the work and raises, the pages before it appended.
+void DQWritePagesToPdf(TDQReport *aReport, PdfDocumentWriter &Writer, const TDQPdfFrameOf &FrameOf, int Workers = 0);
 
 // The object records of a generated page's stream, from its position to
 // its end or a type code above the add-in code: each object is created

@@ -6,6 +6,17 @@
 #include "platform/core/Exception.h"
 #include "platform/gui/Picture.h"
 
+namespace {
+
+thread_local bool DrawingApart = false;
+
+} // namespace
+
+bool DQDrawingApart() { return DrawingApart; }
+
+TDQDrawingApartScope::TDQDrawingApartScope() : FSaved(DrawingApart) { DrawingApart = true; }
+TDQDrawingApartScope::~TDQDrawingApartScope() { DrawingApart = FSaved; }
+
 TDQDrawCanvas::TDQDrawCanvas() = default;
 TDQDrawCanvas::~TDQDrawCanvas() = default;
 
@@ -13,8 +24,8 @@ std::unique_ptr<TBitmap> TDQDrawCanvas::NewBitmap()
 {
     auto bmp = std::make_unique<TBitmap>();
     bmp->SetSize(8, 8);
-    if (FMetrics)
-        bmp->Canvas()->SetMetrics(FMetrics);
+    if (TextMetrics *metrics = FMetrics.load(std::memory_order_acquire))
+        bmp->Canvas()->SetMetrics(metrics);
     return bmp;
 }
 
@@ -65,14 +76,14 @@ bool TDQDrawCanvas::Locked() const
 
 TextMetrics &TDQDrawCanvas::MeasureMetrics() const
 {
-    std::lock_guard<std::mutex> guard(FMutex);
-    return FMetrics ? *FMetrics : DefaultTextMetrics();
+    TextMetrics *metrics = FMetrics.load(std::memory_order_acquire);
+    return metrics ? *metrics : DefaultTextMetrics();
 }
 
 void TDQDrawCanvas::SetMetrics(TextMetrics *Value)
 {
     std::lock_guard<std::mutex> guard(FMutex);
-    FMetrics = Value;
+    FMetrics.store(Value, std::memory_order_release);
     TextMetrics *m = Value ? Value : &DefaultTextMetrics();
     if (FTmpBMP)
         FTmpBMP->Canvas()->SetMetrics(m);

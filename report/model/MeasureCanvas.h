@@ -5,6 +5,7 @@
 #include <QString>
 #include <QThread>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -48,7 +49,7 @@ public:
     // Metrics of the shared and of every private canvas (not owned; null:
     // the platform's). Tests give fixed metrics here.
     void SetMetrics(TextMetrics *Value);
-    TextMetrics *Metrics() const { return FMetrics; }
+    TextMetrics *Metrics() const { return FMetrics.load(std::memory_order_acquire); }
     // The metrics the canvases measure with (the platform's when none were
     // set): measuring through them equals measuring on the canvas at
     // DQMeasurePixelsPerInch, without holding it.
@@ -61,7 +62,9 @@ private:
     bool FLocked = false;
     std::thread::id FOwner;
     std::vector<std::unique_ptr<TBitmap>> FNested;
-    TextMetrics *FMetrics = nullptr;
+    // Read without the lock: every text object asks for it while it draws,
+    // on whichever thread draws it.
+    std::atomic<TextMetrics *> FMetrics{nullptr};
     mutable std::mutex FMutex;
     std::condition_variable FFree;
 };
@@ -80,6 +83,25 @@ public:
 private:
     TDQDrawCanvas *FOwner;
     TCanvas *FCanvas;
+};
+
+// Whether the calling thread draws prepared pages apart from the report, as
+// one of several threads drawing pages at once: an object drawing then
+// leaves the report's current object alone and takes its own page for the
+// report's current page (drawing one by one, the report's current page is
+// the page drawn).
+bool DQDrawingApart();
+// Marks the calling thread as drawing apart for one scope.
+class TDQDrawingApartScope
+{
+public:
+    TDQDrawingApartScope();
+    ~TDQDrawingApartScope();
+    TDQDrawingApartScope(const TDQDrawingApartScope &) = delete;
+    TDQDrawingApartScope &operator=(const TDQDrawingApartScope &) = delete;
+
+private:
+    bool FSaved;
 };
 
 // The process-wide measuring canvas, for objects without a report.

@@ -2,6 +2,7 @@
 
 #include "platform/core/Rounding.h"
 #include "platform/gui/Picture.h"
+#include "report/model/MeasureCanvas.h"
 #include "report/model/ReportStream.h"
 #include "report/model/Styles.h"
 
@@ -474,7 +475,8 @@ void TDQReportView::BeginDraw(TCanvas *aCanvas)
 {
     Canvas = aCanvas;
     TDQCustomReport *host = FParentReport;
-    if (host)
+    const bool apart = DQDrawingApart();
+    if (host && !apart)
         host->SetCurrentView(this);
     if (FBandAlign == dqbaNone && !GetParentWidth() && !GetParentHeight())
         return;
@@ -485,7 +487,7 @@ void TDQReportView::BeginDraw(TCanvas *aCanvas)
         page = host ? host->DesignerPage() : nullptr;
         band = GetParentBand();
     } else if (host) {
-        page = host->CurrentPage();
+        page = apart ? FParentPage : host->CurrentPage();
         band = host->CurrentBand();
     }
     if (!page || !band)
