@@ -935,6 +935,23 @@ QByteArray ImageKey(const QImage &image)
 
 } // namespace
 
+// A picture this page already uses: the document's number, or -2 - i for
+// the page's own resource i not yet named by the document; -1 when new.
+int PdfPagePainter::FindImage(const QByteArray &Key)
+{
+    if (auto it = FState->KnownImages.constFind(Key); it != FState->KnownImages.constEnd())
+        return *it;
+    if (const int known = FWriter->KnownImage(Key); known >= 0) {
+        FState->KnownImages.insert(Key, known);
+        return known;
+    }
+    const std::vector<PdfDrawnPage::Resource> &resources = FDrawn->Resources;
+    for (size_t i = 0; i < resources.size(); ++i)
+        if (!resources[i].Pattern && resources[i].Key == Key)
+            return -2 - static_cast<int>(i);
+    return -1;
+}
+
 int PdfPagePainter::UseQImage(const QImage &Source)
 {
     if (Source.isNull())
@@ -942,16 +959,8 @@ int PdfPagePainter::UseQImage(const QImage &Source)
     const bool alpha = Source.hasAlphaChannel();
     const QImage image = Source.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     const QByteArray key = 'Q' + ImageKey(image);
-    if (auto it = FState->KnownImages.constFind(key); it != FState->KnownImages.constEnd())
-        return *it;
-    if (const int known = FWriter->KnownImage(key); known >= 0) {
-        FState->KnownImages.insert(key, known);
-        return known;
-    }
-    std::vector<PdfDrawnPage::Resource> &resources = FDrawn->Resources;
-    for (size_t i = 0; i < resources.size(); ++i)
-        if (!resources[i].Pattern && resources[i].Key == key)
-            return -2 - static_cast<int>(i);
+    if (const int found = FindImage(key); found != -1)
+        return found;
     const int w = image.width();
     const int h = image.height();
     QByteArray rgb(qsizetype(w) * h * 3, Qt::Uninitialized);
@@ -982,8 +991,8 @@ int PdfPagePainter::UseQImage(const QImage &Source)
     r.Dict = "/Type /XObject /Subtype /Image" + size + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Interpolate true";
     r.Data = FState->Deflater.Packed(rgb);
     r.Compress = true;
-    resources.push_back(std::move(r));
-    return -1 - static_cast<int>(resources.size());
+    FDrawn->Resources.push_back(std::move(r));
+    return -1 - static_cast<int>(FDrawn->Resources.size());
 }
 
 int PdfPagePainter::UseImage(TGraphic *Graphic, const TRect &Rect)
@@ -994,16 +1003,8 @@ int PdfPagePainter::UseImage(TGraphic *Graphic, const TRect &Rect)
         // The picture's own bytes; the viewer decodes them.
         const QByteArray bytes = jpeg->SaveToBytes();
         const QByteArray key = 'J' + bytes;
-        if (auto it = FState->KnownImages.constFind(key); it != FState->KnownImages.constEnd())
-            return *it;
-        if (const int known = FWriter->KnownImage(key); known >= 0) {
-            FState->KnownImages.insert(key, known);
-            return known;
-        }
-        std::vector<PdfDrawnPage::Resource> &resources = FDrawn->Resources;
-        for (size_t i = 0; i < resources.size(); ++i)
-            if (!resources[i].Pattern && resources[i].Key == key)
-                return -2 - static_cast<int>(i);
+        if (const int found = FindImage(key); found != -1)
+            return found;
         PdfDrawnPage::Resource r;
         r.Key = key;
         r.Dict = "/Type /XObject /Subtype /Image /Width " + QByteArray::number(jpeg->Width()) + " /Height "
@@ -1011,8 +1012,8 @@ int PdfPagePainter::UseImage(TGraphic *Graphic, const TRect &Rect)
                  + (jpeg->Components() == 1 ? "/DeviceGray" : "/DeviceRGB")
                  + " /BitsPerComponent 8 /Interpolate true /Filter /DCTDecode";
         r.Data = bytes;
-        resources.push_back(std::move(r));
-        return -1 - static_cast<int>(resources.size());
+        FDrawn->Resources.push_back(std::move(r));
+        return -1 - static_cast<int>(FDrawn->Resources.size());
     }
     auto *bitmap = dynamic_cast<TBitmap *>(Graphic);
     if (bitmap && !bitmap->Transparent())

@@ -176,6 +176,7 @@ private:
     // returns a handle for Put*Name, -1 for nothing to draw.
     int UseImage(TGraphic *Graphic, const TRect &Rect);
     int UseQImage(const QImage &Image);
+    int FindImage(const QByteArray &Key);
     void PutImageName(int Image);
     // The pattern of a hatched brush on the page's grid; writes its name.
     void PutPatternName(TBrushStyle Style);

@@ -1912,23 +1912,8 @@ struct TCompiledRunner
             R = v->Value.AsInteger();
             return fkInteger;
         }
-        case TCExpr::Field: {
-            VarType typ = 0;
-            const char *at = IntField(E, typ);
-            if (!at)
-                return fkNone;
-            if (typ == 3) {
-                int32_t v;
-                std::memcpy(&v, at, 4);
-                R = v;
-                return fkInteger;
-            }
-            if ((typ == 0 || typ == 12) && reinterpret_cast<const Variant *>(at)->Type() == varInteger) {
-                R = reinterpret_cast<const Variant *>(at)->AsInteger();
-                return fkInteger;
-            }
-            return fkNone;
-        }
+        case TCExpr::Field:
+            return FastField(*this, E, R);
         case TCExpr::Index: {
             int64_t i;
             if (EvalFast(*E.Args[0], i) != fkInteger)
