@@ -20,6 +20,7 @@
 #include "report/engine/Pages.h"
 #include "report/engine/PrintSettings.h"
 #include "report/interp/InterpreterUnit.h"
+#include "report/model/KindCast.h"
 #include "report/model/MemoLayout.h"
 #include "report/model/MemoView.h"
 #include "report/model/ObjectFactory.h"
@@ -413,9 +414,7 @@ std::unique_ptr<TDQReportPage> TDQEndPage::ReadObjects(TDQReport *aReport, bool 
                                                     FPageOrientation);
         DQCopyMargins(*page, *this);
 
-        TMemoryStream s;
-        s.WriteBuffer(bytes.constData(), bytes.size());
-        s.SetPosition(0);
+        TMemoryStream s(bytes);
         TDQCustomPage *templatePage = aReport->Pages()->Pages(FPageNumber - 1);
         int count = 0;
         while (s.Position() < s.Size()) {
@@ -432,7 +431,7 @@ std::unique_ptr<TDQReportPage> TDQEndPage::ReadObjects(TDQReport *aReport, bool 
                                      .arg(number)
                                      .arg(DQMaxPageObjects));
             std::unique_ptr<TDQCustomView> created = DQCreateObject(code, className);
-            auto *view = dynamic_cast<TDQView *>(created.get());
+            auto *view = DQ_KIND_CAST(TDQView, created.get());
             if (!view)
                 break;
             view->NeedCreateName = false;
@@ -442,7 +441,7 @@ std::unique_ptr<TDQReportPage> TDQEndPage::ReadObjects(TDQReport *aReport, bool 
             view->SetParentPage(page.get());
             view->LoadFromStream(&s);
             view->StreamMode = dqsmDesigning;
-            if (auto *memo = dynamic_cast<TDQCustomMemoView *>(view); memo && memo->GetAutoWidth())
+            if (auto *memo = DQ_KIND_CAST(TDQCustomMemoView, view); memo && memo->GetAutoWidth())
                 memo->Set_AutoWidth();
             if (aForPreview && templatePage)
                 view->SetObjectEvent(templatePage->EventList(), aReport->ScriptEngine());

@@ -73,7 +73,7 @@ int LocalCharset()
 
 // ---------------------------------------------------------------------------
 
-TDQHighlight::TDQHighlight() : FFont(std::make_unique<TFont>()) {}
+TDQHighlight::TDQHighlight() = default;
 TDQHighlight::~TDQHighlight() = default;
 
 void TDQHighlight::Assign(TPersistent *Source)

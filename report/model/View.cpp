@@ -77,13 +77,7 @@ QString ConvertLink(const QString &Link, F &&Convert)
 } // namespace
 
 TDQView::TDQView()
-    : FMemo(std::make_unique<TStringList>()),
-      FMemo1(std::make_unique<TStringList>()),
-      FLeftFrame(std::make_unique<TDQFrameLine>(this)),
-      FTopFrame(std::make_unique<TDQFrameLine>(this)),
-      FRightFrame(std::make_unique<TDQFrameLine>(this)),
-      FBottomFrame(std::make_unique<TDQFrameLine>(this)),
-      FShadowStyle(std::make_unique<TDQShadowStyle>(this))
+    : FLeftFrame(this), FTopFrame(this), FRightFrame(this), FBottomFrame(this), FShadowStyle(this)
 {
 }
 
