@@ -57,6 +57,13 @@ public:
     TDQView();
     ~TDQView() override;
 
+    // Views come and go by the hundred with every prepared page read, in a
+    // few sizes: a freed view's memory is kept (per thread, a page's worth
+    // per size) for the next view of its size instead of going back to the
+    // heap, where large blocks of a long report cost a search each.
+    static void *operator new(size_t Size);
+    static void operator delete(void *Block, size_t Size) noexcept;
+
     // --- virtual operations, in slot order -------------------------------
     // Copies another view through its template stream.
     void Assign(TPersistent *Source) override;
