@@ -197,6 +197,8 @@ protected:
 
 private:
     mutable std::shared_ptr<TObjectControlBlock> FControl;
+    // Set (under the lock) once FControl was made.
+    mutable std::atomic<bool> FControlMade{false};
 };
 
 // An object that its owner keeps inside itself for the owner's whole life:
