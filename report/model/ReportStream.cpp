@@ -32,7 +32,23 @@ void CheckCount(TStream *Stream, int64_t Bytes, const char *What)
                              .arg(Remaining(Stream)));
 }
 
-inline void Put(TStream *Stream, const void *Bytes, int64_t Count) { DQWriteBytes(Stream, Bytes, Count); }
+// Bytes into a stream; straight into a record buffer's memory when it is
+// one, the way every object of a build is written.
+inline void Put(TStream *Stream, const void *Bytes, int64_t Count)
+{
+    if (typeid(*Stream) == typeid(TDQRecordBuffer))
+        static_cast<TDQRecordBuffer *>(Stream)->Append(Bytes, Count);
+    else
+        Stream->WriteBuffer(Bytes, Count);
+}
+
+template <class T>
+void WriteLE(TStream *Stream, T Value)
+{
+    unsigned char buf[sizeof(T)];
+    qToLittleEndian<T>(Value, buf);
+    Put(Stream, buf, sizeof(T));
+}
 
 QString ReadUtf16(TStream *Stream, int64_t Units, const char *What)
 {
@@ -81,6 +97,12 @@ QString ReadAnsi(TStream *Stream, int64_t Bytes, const char *What)
 
 } // namespace
 
+void DQWriteByte(TStream *Stream, uint8_t Value) { WriteLE<uint8_t>(Stream, Value); }
+void DQWriteBoolean(TStream *Stream, bool Value) { WriteLE<uint8_t>(Stream, Value ? 1 : 0); }
+void DQWriteWord(TStream *Stream, uint16_t Value) { WriteLE<uint16_t>(Stream, Value); }
+void DQWriteInt32(TStream *Stream, int32_t Value) { WriteLE<int32_t>(Stream, Value); }
+void DQWriteLongWord(TStream *Stream, uint32_t Value) { WriteLE<uint32_t>(Stream, Value); }
+void DQWriteBytes(TStream *Stream, const void *Bytes, int64_t Count) { Put(Stream, Bytes, Count); }
 
 QString DQReadString(TStream *Stream)
 {

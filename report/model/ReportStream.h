@@ -10,7 +10,6 @@
 #include <QtEndian>
 #include <cstdint>
 #include <cstring>
-#include <typeinfo>
 
 #include "platform/core/Stream.h"
 #include "platform/core/Strings.h"
@@ -44,15 +43,14 @@ inline uint16_t DQReadWord(TStream *Stream) { return DQReadLE<uint16_t>(Stream);
 inline int32_t DQReadInt32(TStream *Stream) { return DQReadLE<int32_t>(Stream); }
 inline uint32_t DQReadLongWord(TStream *Stream) { return DQReadLE<uint32_t>(Stream); }
 
+void DQWriteByte(TStream *Stream, uint8_t Value);
+void DQWriteBoolean(TStream *Stream, bool Value);
+void DQWriteWord(TStream *Stream, uint16_t Value);
+void DQWriteInt32(TStream *Stream, int32_t Value);
+void DQWriteLongWord(TStream *Stream, uint32_t Value);
 // Bytes as they are, into the stream (straight into a record buffer's
-// memory when the stream is one). The fixed-width writers below are
-// defined after the record buffer.
-inline void DQWriteBytes(TStream *Stream, const void *Bytes, int64_t Count);
-inline void DQWriteByte(TStream *Stream, uint8_t Value);
-inline void DQWriteBoolean(TStream *Stream, bool Value);
-inline void DQWriteWord(TStream *Stream, uint16_t Value);
-inline void DQWriteInt32(TStream *Stream, int32_t Value);
-inline void DQWriteLongWord(TStream *Stream, uint32_t Value);
+// memory when the stream is one).
+void DQWriteBytes(TStream *Stream, const void *Bytes, int64_t Count);
 
 // A run of fixed-width atoms gathered and written to the stream in one
 // go; the same bytes as the DQWrite* calls one by one. Flush before
@@ -227,26 +225,3 @@ private:
     char *FData;
     char FInline[512];
 };
-
-void DQWriteBytes(TStream *Stream, const void *Bytes, int64_t Count)
-{
-    // Every object of a build is written into a record buffer.
-    if (typeid(*Stream) == typeid(TDQRecordBuffer))
-        static_cast<TDQRecordBuffer *>(Stream)->Append(Bytes, Count);
-    else
-        Stream->WriteBuffer(Bytes, Count);
-}
-
-template <class T>
-inline void DQWriteLE(TStream *Stream, T Value)
-{
-    unsigned char b[sizeof(T)];
-    qToLittleEndian<T>(Value, b);
-    DQWriteBytes(Stream, b, sizeof(T));
-}
-
-void DQWriteByte(TStream *Stream, uint8_t Value) { DQWriteLE<uint8_t>(Stream, Value); }
-void DQWriteBoolean(TStream *Stream, bool Value) { DQWriteLE<uint8_t>(Stream, Value ? 1 : 0); }
-void DQWriteWord(TStream *Stream, uint16_t Value) { DQWriteLE<uint16_t>(Stream, Value); }
-void DQWriteInt32(TStream *Stream, int32_t Value) { DQWriteLE<int32_t>(Stream, Value); }
-void DQWriteLongWord(TStream *Stream, uint32_t Value) { DQWriteLE<uint32_t>(Stream, Value); }
