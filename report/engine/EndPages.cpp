@@ -446,6 +446,12 @@ std::unique_ptr<TDQReportPage> TDQEndPage::ReadObjects(TDQReport *aReport, bool 
             if (aForPreview && templatePage)
                 view->SetObjectEvent(templatePage->EventList(), aReport->ScriptEngine());
         }
+        // The bytes stay until the next page is read on this thread: freed
+        // at once, a page's bytes at the top of the heap are handed back to
+        // the system and asked for again with the next page (with a flush of
+        // every processor's address cache when other threads run).
+        thread_local QByteArray lastPageBytes;
+        lastPageBytes = bytes;
         return page;
     } catch (const Exception &e) {
         // The same bytes fail the same way: later readers are told at once.
