@@ -446,12 +446,13 @@ std::unique_ptr<TDQReportPage> TDQEndPage::ReadObjects(TDQReport *aReport, bool 
             if (aForPreview && templatePage)
                 view->SetObjectEvent(templatePage->EventList(), aReport->ScriptEngine());
         }
-        // The bytes stay until the next page is read on this thread: freed
-        // at once, a page's bytes at the top of the heap are handed back to
-        // the system and asked for again with the next page (with a flush of
-        // every processor's address cache when other threads run).
-        thread_local QByteArray lastPageBytes;
-        lastPageBytes = bytes;
+        // The bytes of the last two pages read on this thread stay: freed at
+        // once, a page's bytes at the top of the heap are handed back to the
+        // system and asked for again with the next page (each time with a
+        // flush of the processors' address caches). With two kept, the
+        // newest is above the one freed.
+        thread_local QByteArray lastPagesBytes[2];
+        lastPagesBytes[0] = std::exchange(lastPagesBytes[1], bytes);
         return page;
     } catch (const Exception &e) {
         // The same bytes fail the same way: later readers are told at once.
