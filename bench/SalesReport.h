@@ -6,6 +6,7 @@
 // computes each field from the record number.
 #include <QString>
 #include <algorithm>
+#include <string_view>
 #include <QStringList>
 
 #include "platform/core/Strings.h"
@@ -55,24 +56,78 @@ public:
     TDQBenchSalesReport &operator=(const TDQBenchSalesReport &) = delete;
 
 private:
+    // The data callback formats a record's values once, as the ReportLab
+    // twin does (it yields one tuple per record), and answers each field
+    // from them: the engine asks several fields of a record, some more
+    // than once (group conditions, totals, text objects, both passes).
     struct Source : TObject
     {
         explicit Source(int aRecords) : Records(aRecords) {}
         int Records;
+        int Current = -1;
+        Variant Id, Region, Customer, Item, Amount;
+
+        void Load(int i)
+        {
+            const int n = Records;
+            Current = i;
+            Id = Variant(i + 1);
+            Region = Variant(Numbered(u"Region ", i / std::max(1, n / 5) + 1));
+            Customer = Variant(Numbered(u"Customer ", i / std::max(1, n / 200) + 1));
+            Item = Variant(Numbered(u"Item ", i % 37));
+            Amount = Variant(double((i * 7919) % 1000) / 10.0);
+        }
+        // aPrefix and a count, in one allocation (the twin's '%d').
+        static QString Numbered(std::u16string_view aPrefix, int aNumber)
+        {
+            char16_t text[32];
+            size_t n = aPrefix.copy(text, 20);
+            char16_t digits[12];
+            int d = 0;
+            for (unsigned v = unsigned(aNumber); d == 0 || v != 0; v /= 10)
+                digits[d++] = char16_t(u'0' + v % 10);
+            while (d > 0)
+                text[n++] = digits[--d];
+            return QString(reinterpret_cast<const QChar *>(text), qsizetype(n));
+        }
+        // The field by its name in any case; the engine asks with the
+        // names the field list gives, so the length picks the candidate.
+        const Variant &Field(const QString &Name) const
+        {
+            const auto is = [&Name](QStringView aField) {
+                return Name == aField || Name.compare(aField, Qt::CaseInsensitive) == 0;
+            };
+            switch (Name.size()) {
+            case 2:
+                if (is(u"Id"))
+                    return Id;
+                break;
+            case 4:
+                if (is(u"Item"))
+                    return Item;
+                break;
+            case 6:
+                if (Name == u"Amount")
+                    return Amount;
+                if (is(u"Region"))
+                    return Region;
+                break;
+            case 8:
+                if (is(u"Customer"))
+                    return Customer;
+                break;
+            default:
+                break;
+            }
+            return Amount;
+        }
         static void Value(TObject *Self, TObject *Sender, const QString &Name, Variant &V)
         {
-            const int n = static_cast<Source *>(Self)->Records;
+            auto *source = static_cast<Source *>(Self);
             const int i = static_cast<TDQDataset *>(Sender)->RecordNo();
-            if (Name.compare(u"Region", Qt::CaseInsensitive) == 0)
-                V = Variant(QStringLiteral("Region %1").arg(i / std::max(1, n / 5) + 1));
-            else if (Name.compare(u"Customer", Qt::CaseInsensitive) == 0)
-                V = Variant(QStringLiteral("Customer %1").arg(i / std::max(1, n / 200) + 1));
-            else if (Name.compare(u"Id", Qt::CaseInsensitive) == 0)
-                V = Variant(i + 1);
-            else if (Name.compare(u"Item", Qt::CaseInsensitive) == 0)
-                V = Variant(QStringLiteral("Item %1").arg(i % 37));
-            else
-                V = Variant(double((i * 7919) % 1000) / 10.0);
+            if (i != source->Current)
+                source->Load(i);
+            V = source->Field(Name);
         }
         static void Fields(TObject *, TObject *, TStrings *List)
         {

@@ -3,18 +3,29 @@
 // from NAME.pas beside the script. Echo(value) prints a value on a line.
 // Every bound unit (System, Windows, the report's classes...) is there as
 // in a report's script. dqscript --census prints what each unit registers.
-#include <QGuiApplication>
+//
+// The tool starts with no bound unit registered. The first lookup of a name
+// that one registers registers the units before Graphics (which need
+// nothing of the GUI library), and the first lookup of a name of the others
+// registers those too, in their order; their code, the report library and
+// the GUI library are loaded then, from the module libdqscript_gui.so
+// beside the tool. A script that names nothing of them starts as fast as
+// the interpreter alone.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
-#include "platform/core/GuiOnDemand.h"
+#include "platform/core/Exception.h"
+#include "platform/core/LazyLibrary.h"
 #include "platform/core/SysUtils.h"
 #include "report/bindings/Units.h"
 #include "report/interp/InterpreterUnit.h"
 #include "report/interp/ScriptException.h"
+#include "tools/dqscript_names.h"
 
 namespace {
 
@@ -96,10 +107,66 @@ int RunScript(const QString &Source, const QDir &Dir)
 int AppArgc = 0;
 char **AppArgv = nullptr;
 
-// The GUI application, made on first need; it lives until the process ends.
-void MakeGuiApplication()
+// FirstUnitNames and LaterUnitNames: every name the units before Graphics
+// and the units from Graphics on register, in DeferredNameLess order;
+// FirstUnitPlainNames and LaterUnitPlainNames their plain names.
+#include "DeferredNames.inc"
+
+template <size_t N>
+bool InNames(const char16_t *const (&Names)[N], QStringView Identifier)
 {
-    new QGuiApplication(AppArgc, AppArgv);
+    const auto at = std::lower_bound(std::begin(Names), std::end(Names), Identifier,
+                                     [](const char16_t *a, QStringView b) { return DeferredNameLess(a, b); });
+    return at != std::end(Names) && !DeferredNameLess(Identifier, *at);
+}
+
+bool IsLaterUnitName(QStringView Identifier) { return InNames(LaterUnitNames, Identifier); }
+bool IsLaterUnitPlainName(QStringView Identifier) { return InNames(LaterUnitPlainNames, Identifier); }
+bool IsUnitName(QStringView Identifier)
+{
+    return InNames(FirstUnitNames, Identifier) || IsLaterUnitName(Identifier);
+}
+bool IsUnitPlainName(QStringView Identifier)
+{
+    return InNames(FirstUnitPlainNames, Identifier) || IsLaterUnitPlainName(Identifier);
+}
+
+void RegisterLaterUnits(TInterpreterAdapter *Adapter)
+{
+    DQBind::RegisterUnits(Adapter, DQBind::UnitsBeforeGraphics, DQBind::UnitCount());
+}
+const TInterpreterDeferredUnits LaterUnits{&IsLaterUnitName, &IsLaterUnitPlainName, &RegisterLaterUnits};
+
+// The first units; the later ones wait for a name of theirs.
+void RegisterFirstUnits(TInterpreterAdapter *Adapter)
+{
+    DQBind::RegisterUnits(Adapter, 0, DQBind::UnitsBeforeGraphics);
+    Adapter->SetDeferredUnits(&LaterUnits);
+}
+const TInterpreterDeferredUnits FirstUnits{&IsUnitName, &IsUnitPlainName, &RegisterFirstUnits};
+
+// The module beside the tool's own file.
+QByteArray GuiModulePath()
+{
+    QByteArray self(4096, '\0');
+    const ssize_t n = readlink("/proc/self/exe", self.data(), size_t(self.size()));
+    self.truncate(n > 0 ? n : 0);
+    const qsizetype slash = self.lastIndexOf('/');
+    return (slash >= 0 ? self.left(slash + 1) : QByteArray()) + "libdqscript_gui.so";
+}
+
+// Loads the module once; the part it gives, or an exception saying why not.
+const DQBind::TGuiPart *LoadGuiPart()
+{
+    QString error;
+    void *module = DQOpenLibrary(GuiModulePath(), QStringLiteral("script GUI"), error);
+    if (!module)
+        throw Exception(error);
+    using TEntry = const DQBind::TGuiPart *(*)(int *, char **);
+    const auto entry = reinterpret_cast<TEntry>(DQLibrarySymbol(module, "DQScriptGuiPart"));
+    if (!entry)
+        throw Exception(QStringLiteral("the script GUI module has no entry DQScriptGuiPart"));
+    return entry(&AppArgc, AppArgv);
 }
 
 // Ends the process once the output is out. The tool keeps no state that
@@ -119,19 +186,24 @@ int main(int argc, char **argv)
 {
     // Scripts may measure and draw text (the Graphics unit): fonts need a
     // GUI application, which needs no screen. Most scripts never touch a
-    // font, so it is made when something first needs it.
+    // font, so the module makes it when something first needs it.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     AppArgc = argc;
     AppArgv = argv;
-    DQSetGuiApplicationMaker(&MakeGuiApplication);
+    DQBind::SetGuiPartLoader(&LoadGuiPart);
     if (argc != 2) {
         fprintf(stderr, "usage: dqscript FILE | --census\n");
         return 2;
     }
     if (QByteArray(argv[1]) == "--census") {
-        for (const DQBind::TUnit *unit : DQBind::Units())
-            WriteLine(DQBind::Census(*unit).Text());
+        try {
+            for (const DQBind::TUnit *unit : DQBind::Units())
+                WriteLine(DQBind::Census(*unit).Text());
+        } catch (const std::exception &e) {
+            fprintf(stderr, "%s\n", qPrintable(ExceptionMessage(e)));
+            Finish(1);
+        }
         Finish(0);
     }
     const QString path = QString::fromLocal8Bit(argv[1]);
@@ -143,8 +215,8 @@ int main(int argc, char **argv)
     const QDir dir = QFileInfo(path).absoluteDir();
 
     TInterpreterAdapter *global = GlobalInterpreterAdapter();
-    DQBind::RegisterAll(global);
     global->AddFunction(QStringLiteral("System"), QStringLiteral("Echo"), Echo, 1, TypeArray({0}), 0);
+    global->SetDeferredUnits(&FirstUnits);
 
     // The program is gone before the process ends: the objects the script
     // left (open files among them) are freed and flushed with it.

@@ -71,6 +71,43 @@ TDecimal DecimalFromDouble(double v)
     return d;
 }
 
+// The digits of a normal double whose shortest round-trip form has at most
+// maxSig significant digits. They are what DecimalFromDouble followed by
+// RoundDecimal to maxSig digits gives: the value lies within 2^-53 of that
+// form, relative to its size, so within a ninth of a unit of the maxSig-th
+// digit, and neither rounding can move it off. The shortest form is much
+// cheaper to find than 18 exact digits. False (d unspecified) when the
+// form is longer or the value is zero, subnormal or not finite.
+bool ShortDecimalFromDouble(double v, int maxSig, TDecimal &d)
+{
+    if (!std::isnormal(v) || maxSig > 15)
+        return false;
+    char buf[40];
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific);
+    if (res.ec != std::errc())
+        return false;
+    const char *p = buf;
+    const char *end = res.ptr;
+    d.Digits.clear();
+    d.Digits.push_back(*p++);
+    if (p < end && *p == '.')
+        for (++p; p < end && *p != 'e'; ++p)
+            d.Digits.push_back(*p);
+    if (p == end || *p != 'e' || d.Digits.size() > static_cast<size_t>(maxSig))
+        return false;
+    ++p;
+    if (p < end && *p == '+')
+        ++p;
+    int exponent = 0;
+    if (std::from_chars(p, end, exponent).ec != std::errc())
+        return false;
+    d.Special = TDecimal::Finite;
+    d.Negative = std::signbit(v);
+    d.Exponent = exponent + 1;
+    StripTrailingZeros(d);
+    return true;
+}
+
 TDecimal DecimalFromCurrency(int64_t c)
 {
     TDecimal d;
@@ -1228,7 +1265,10 @@ QString FormatDateTime(const QString &fmt, double dateTime, const TFormatSetting
 
 QString FloatToStr(double value, const TFormatSettings &fs)
 {
-    return FloatToTextImpl(DecimalFromDouble(value), TFloatFormat::ffGeneral, 15, 0, fs);
+    TDecimal d;
+    if (!ShortDecimalFromDouble(value, 15, d))
+        d = DecimalFromDouble(value);
+    return FloatToTextImpl(std::move(d), TFloatFormat::ffGeneral, 15, 0, fs);
 }
 
 QString FloatToStrF(double value, TFloatFormat format, int precision, int digits, const TFormatSettings &fs)

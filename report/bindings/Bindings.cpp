@@ -1,45 +1,42 @@
-// The one list of bound units and the start-up hook that registers them.
+// The GUI part of the bound units as this library links it, and the
+// start-up hook that registers every unit.
 #include "report/bindings/Units.h"
 #include "report/engine/ReportUnit.h"
+#include "report/engine/StdFunctions.h"
+#include "report/model/ObjectStream.h"
 
 namespace DQBind {
 
 namespace {
 
-// Every unit, its table and how it is made, in registration order.
-struct TBoundUnit
+int32_t DialogMessageBox(const QString &Text, const QString &Caption, int32_t Flags)
 {
-    const TUnit &(*Table)();
-    const TUnitSource *Source;
-};
-const TBoundUnit BoundUnits[] = {
-    {&SystemUnit, &SystemSource}, {&SysUtilsUnit, &SysUtilsSource},   {&ClassesUnit, &ClassesSource},
-    {&WindowsUnit, &WindowsSource}, {&GraphicsUnit, &GraphicsSource}, {&TypesUnit, &TypesSource},
-    {&DbUnit, &DbSource},           {&FormsUnit, &FormsSource},       {&DialogsUnit, &DialogsSource},
-    {&DQ_ClassUnit, &DQ_ClassSource}, {&DQ_CommonUnit, &DQ_CommonSource},
-};
+    IDQFunctionDialogs *dialogs = DQFunctionDialogs();
+    if (!dialogs)
+        throw Exception(QStringLiteral("No dialogs are available to show"));
+    return dialogs->MessageBox(Text, Caption, Flags);
+}
 
 } // namespace
 
-std::vector<const TUnit *> Units()
+const TGuiPart &LinkedGuiPart()
 {
-    std::vector<const TUnit *> units;
-    for (const TBoundUnit &b : BoundUnits)
-        units.push_back(&b.Table());
-    return units;
-}
-
-QStringList RegisterAll(TInterpreterAdapter *Adapter)
-{
-    QStringList names;
-    for (const TBoundUnit &b : BoundUnits)
-        names << TUnit(*b.Source, Adapter).Name();
-    return names;
+    static const TGuiPart part{
+        {&GraphicsUnit, &GraphicsSource},
+        {&FormsUnit, &FormsSource},
+        {&DialogsUnit, &DialogsSource},
+        {&DQ_ClassUnit, &DQ_ClassSource},
+        &DialogMessageBox,
+        &DQReadObjFromStream,
+        &DQWriteObjToStream,
+    };
+    return part;
 }
 
 } // namespace DQBind
 
 void DQRegisterScriptBindings()
 {
+    DQBind::SetGuiPart(&DQBind::LinkedGuiPart());
     DQSetScriptBindingsHook(&DQBind::RegisterAll);
 }

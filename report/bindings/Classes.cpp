@@ -12,7 +12,6 @@
 #include "platform/core/Strings.h"
 #include "report/bindings/Units.h"
 #include "report/interp/InterpreterExpression.h"
-#include "report/model/ObjectStream.h"
 
 namespace DQBind {
 
@@ -426,13 +425,13 @@ TClass StoredComponentClass(TStream *S, QString &StoredName)
 TComponent *TStream_ReadComponent(TStream *S, TComponent *Instance)
 {
     if (Instance) {
-        DQReadObjFromStream(S, Instance);
+        GuiPart().ReadObjFromStream(S, Instance);
         return Instance;
     }
     QString name;
     TClass cls = StoredComponentClass(S, name);
     std::unique_ptr<TComponent> made(static_cast<TComponent *>(cls->Create(nullptr)));
-    DQReadObjFromStream(S, made.get());
+    GuiPart().ReadObjFromStream(S, made.get());
     if (made->Name().isEmpty() && IsValidIdent(name))
         made->SetName(name);
     return DQScriptCreated(made.release());
@@ -446,7 +445,7 @@ void TStream_WriteComponent(TStream *S, TComponent *Instance)
 {
     if (!Instance)
         throw EWriteError(QStringLiteral("No component to write"));
-    DQWriteObjToStream(S, Instance);
+    GuiPart().WriteObjToStream(S, Instance);
 }
 // The descendant form stores the whole instance: reading it back needs no
 // ancestor.
@@ -468,7 +467,7 @@ void TStream_WriteDescendentRes(TStream *S, const QString &ResName, TComponent *
     head.append(QByteArray(4, '\0'));
     S->WriteBuffer(head.constData(), head.size());
     const int64_t start = S->Position();
-    DQWriteObjToStream(S, Instance);
+    GuiPart().WriteObjToStream(S, Instance);
     const int64_t end = S->Position();
     const uint32_t size = uint32_t(end - start);
     const uint8_t bytes[4] = {uint8_t(size), uint8_t(size >> 8), uint8_t(size >> 16), uint8_t(size >> 24)};

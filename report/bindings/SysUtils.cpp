@@ -17,7 +17,6 @@
 #include "platform/core/StringTable.h"
 #include "platform/core/Strings.h"
 #include "report/bindings/Units.h"
-#include "report/engine/StdFunctions.h"
 #include "report/interp/ScriptException.h"
 
 namespace DQBind {
@@ -918,10 +917,7 @@ void Interpreter_ExceptionErrorMessage(Variant &Value, TInterpreterArgs &Args)
 void Interpreter_ShowException(Variant &, TInterpreterArgs &Args)
 {
     const QString text = StandardExceptionMessage(Args.Values[0], Args.Values[1]);
-    IDQFunctionDialogs *dialogs = DQFunctionDialogs();
-    if (!dialogs)
-        throw Exception(QStringLiteral("No dialogs are available to show"));
-    dialogs->MessageBox(text, QStringLiteral("Error"), 0x10);
+    GuiPart().MessageBox(text, QStringLiteral("Error"), 0x10);
 }
 
 } // namespace

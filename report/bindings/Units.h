@@ -7,6 +7,9 @@
 #include "platform/core/Lists.h"
 #include "report/bindings/BindingKit.h"
 
+class TStream;
+class TPersistent;
+
 namespace DQBind {
 
 // Root object classes, basic routines, variant and array routines.
@@ -47,6 +50,52 @@ std::vector<const TUnit *> Units();
 // it (no table is kept); returns the unit names.
 QStringList RegisterAll(TInterpreterAdapter *Adapter);
 
+// The units in registration order before the first one that needs the GUI
+// library (System, SysUtils, Classes, Windows). A program may register the
+// units in stretches of the order (these first, the rest later, as the
+// script tool does when a script first names something of theirs): the
+// adapter ends as RegisterAll leaves it.
+constexpr int UnitsBeforeGraphics = 4;
+// Registers the units First to Last - 1 of the order above; their names.
+QStringList RegisterUnits(TInterpreterAdapter *Adapter, int First, int Last);
+// The number of units.
+int UnitCount();
+// Every name the units First to Last - 1 register, of any kind (units,
+// classes, members, functions, constants, records and their members, event
+// types, the unit names they register under), unsorted and with repeats:
+// the names whose lookup may reach them. With Plain, only their classes,
+// constants, functions and external functions: the names a lookup without
+// owner object may find. An exception when they add a value hook, which
+// would answer any name.
+QStringList RegisteredNames(int First, int Last, bool Plain = false);
+
+// What the units that need the GUI library (Graphics, Forms, Dialogs and
+// the report objects) bring: their tables and how they are made, and the
+// calls the other units make into the report library. A program that links
+// the whole library installs it (DQRegisterScriptBindings); the script tool
+// loads it from a module on first need.
+struct TGuiPart
+{
+    struct TPartUnit
+    {
+        const TUnit &(*Table)();
+        const TUnitSource *Source;
+    };
+    TPartUnit Graphics, Forms, Dialogs, DQ_Class;
+    // The program's message box (an exception when it has no dialogs).
+    int32_t (*MessageBox)(const QString &Text, const QString &Caption, int32_t Flags);
+    void (*ReadObjFromStream)(TStream *Stream, TPersistent *Instance);
+    void (*WriteObjToStream)(TStream *Stream, TPersistent *Instance);
+};
+using TGuiPartLoader = const TGuiPart *(*)();
+// The part: the installed one, or what the installed loader gives on the
+// first call. An exception when neither is there or the loader fails.
+const TGuiPart &GuiPart();
+void SetGuiPart(const TGuiPart *Part);
+void SetGuiPartLoader(TGuiPartLoader Loader);
+// The part as this library links it (defined beside the GUI units).
+const TGuiPart &LinkedGuiPart();
+
 // The functions of the report objects' unit that tests call directly.
 bool RTIntrp_ShellExecute(int64_t Handle, const QString &Operation, const QString &File, const QString &Parameters,
                           const QString &Directory, int32_t ShowCommand);
@@ -54,8 +103,9 @@ int32_t DQIntrp_DaysInMonth(int32_t Year, int32_t Month);
 
 } // namespace DQBind
 
-// Fills the report engine's start-up hook, so that the report unit's
-// start-up (DQInitReportUnit) registers every bound unit with the
-// process-wide adapter. The program, the tools and the test mains call it
-// before the report unit starts; calling it again does nothing more.
+// Installs the linked GUI part and fills the report engine's start-up hook,
+// so that the report unit's start-up (DQInitReportUnit) registers every
+// bound unit with the process-wide adapter. The program, the tools and the
+// test mains call it before the report unit starts; calling it again does
+// nothing more.
 void DQRegisterScriptBindings();

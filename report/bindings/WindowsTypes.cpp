@@ -3,7 +3,6 @@
 // the message box and the message-box and virtual-key constants.
 #include "report/bindings/Units.h"
 
-#include "report/engine/StdFunctions.h"
 
 namespace DQBind {
 
@@ -76,10 +75,7 @@ void TRect_Write_BottomRight(const Variant &Value, TInterpreterArgs &Args)
 // The program's own message box; the handle names no window here.
 int32_t Interpreter_MessageBox(int32_t, const QString &Text, const QString &Caption, int32_t Flags)
 {
-    IDQFunctionDialogs *dialogs = DQFunctionDialogs();
-    if (!dialogs)
-        throw Exception(QStringLiteral("No dialogs are available to show"));
-    return dialogs->MessageBox(Text, Caption, Flags);
+    return GuiPart().MessageBox(Text, Caption, Flags);
 }
 
 // Records and their members, the same in both units.

@@ -170,8 +170,10 @@ void TDQBand::DoAggregate(TObject *)
     if (!report->Build().FFlag_TableEmpty) {
         TDQParser *parser = report->Parser();
         // Slots over the same expression take its value once per row.
-        // (Evaluating may run script code; the slots are indexed afresh
-        // after each evaluation, copies of the texts kept meanwhile.)
+        // (Evaluating may run script code that adds slots: the slots are
+        // indexed afresh after each evaluation, and the texts an
+        // evaluation reads are copies. Only the slot's value and count
+        // change once it is made.)
         QString prevExpression;
         Variant prevValue;
         bool havePrev = false;
@@ -180,20 +182,19 @@ void TDQBand::DoAggregate(TObject *)
                 continue;
             const int kind = FAggrSlots[i].Kind;
             const int options = FAggrSlots[i].Options;
-            const QString expression = FAggrSlots[i].Expression;
-            const QString filter = FAggrSlots[i].Filter;
             Variant value(0);
             if (kind != dqakCount) {
-                if (havePrev && expression == prevExpression) {
+                if (havePrev && FAggrSlots[i].Expression == prevExpression) {
                     value = prevValue;
                 } else {
+                    QString expression = FAggrSlots[i].Expression;
                     if (!FAggrSlots[i].OPZReady) {
                         FAggrSlots[i].ExpressionOPZ = parser->Str2OPZ(expression);
                         FAggrSlots[i].OPZReady = true;
                     }
                     const QString opz = FAggrSlots[i].ExpressionOPZ;
                     value = parser->CalcConverted(expression, opz);
-                    prevExpression = expression;
+                    prevExpression = std::move(expression);
                     prevValue = value;
                     havePrev = true;
                 }
@@ -201,8 +202,10 @@ void TDQBand::DoAggregate(TObject *)
             if (value.IsNull())
                 value = Variant(0);
             bool include = FVisible || (options & 1) == 0;
-            if (include && !filter.isEmpty())
+            if (include && i < FAggrSlots.size() && !FAggrSlots[i].Filter.isEmpty()) {
+                const QString filter = FAggrSlots[i].Filter;
                 include = FilterPasses(parser->CalcOPZ(filter));
+            }
             if (!include || i >= FAggrSlots.size())
                 continue;
             TAggrSlot &slot = FAggrSlots[i];

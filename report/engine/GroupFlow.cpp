@@ -50,12 +50,15 @@ bool SameGroupValue(const Variant &aNow, const Variant &aLast)
 
 TDQBand *DQChangedGroup(TDQReport *aReport, TDQBand *aBand, bool aAtEnd)
 {
-    for (TDQBand *g = aBand->Run().FFirstGroup; g; g = g->Run().FNextGroup) {
-        const Variant &last = g->Run().FLastGroupValue;
+    for (TDQBand *g = aBand->Run().FFirstGroup; g;) {
+        // The runs stay where they are for the page's build.
+        const TDQBandRun &run = g->Run();
+        const Variant &last = run.FLastGroupValue;
         if (aAtEnd || last.IsEmpty())
             return g;
         if (!SameGroupValue(aReport->Parser()->CalcOPZ(g->FGroupCondition), last))
             return g;
+        g = run.FNextGroup;
     }
     return nullptr;
 }

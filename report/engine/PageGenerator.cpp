@@ -475,7 +475,7 @@ void TDQBand::PrintObjects(bool aPendingOnly)
         auto *rv = DQ_KIND_CAST(TDQReportView, v);
         if (aPendingOnly && !(rv && rv->FNeedPrint))
             continue;
-        if (Run().FCurrentColumn > 1 && FmmColumnOffset > 0 && v->FmmLeft + v->FmmWidth <= FmmColumnOffset)
+        if (FmmColumnOffset > 0 && Run().FCurrentColumn > 1 && v->FmmLeft + v->FmmWidth <= FmmColumnOffset)
             continue;
         const int32_t top = v->FmmTop, height = v->FmmHeight;
         if (rv && GetStretched()) {

@@ -631,15 +631,15 @@ QString TDQReport::InternalOnGetDataFieldValue(TDQView *View, TObject *DataSet, 
     auto *ds = DQ_KIND_CAST(TDQDataset, DataSet);
     if (!ds || FBuild.FFlag_TableEmpty)
         return QString();
+    // A bound field has no expression to carry a format suffix: the
+    // object's own format applies as it stands.
     auto *rv = DQ_KIND_CAST(TDQReportView, View);
-    QString expression, formatStr;
     TDQFormat format{};
-    TDQViewFormat viewFormat;
+    QString formatStr;
     if (rv) {
-        viewFormat.FormatFlag = rv->FormatFlag;
-        viewFormat.FDisplayFormat = rv->FDisplayFormat;
+        format = rv->FormatFlag;
+        formatStr = rv->FDisplayFormat;
     }
-    DQGetFormatStr(rv ? &viewFormat : nullptr, expression, formatStr, format);
     const bool formatted = format.FormatIndex1 != 0 || !formatStr.isEmpty();
     // The field is read with the report's null rule, whatever the data set's.
     const bool savedNulls = ds->ConvertNulls();
@@ -649,10 +649,8 @@ QString TDQReport::InternalOnGetDataFieldValue(TDQView *View, TObject *DataSet, 
     try {
         if (formatted)
             value = ds->GetFieldValue(Field);
-        else {
+        else
             text = ds->GetFieldDisplayText(Field);
-            value = Variant(text);
-        }
     } catch (...) {
         ds->SetConvertNulls(savedNulls);
         throw;
@@ -661,8 +659,9 @@ QString TDQReport::InternalOnGetDataFieldValue(TDQView *View, TObject *DataSet, 
     if (View) {
         View->FIsStringValue = true;
         if (View->GetHideZeros()) {
-            if (value.IsString() ? VarToStr(value) == u"0" : IsZero(value)) {
-                View->FIsStringValue = value.IsString();
+            // A display text is a string value.
+            if (formatted ? (value.IsString() ? VarToStr(value) == u"0" : IsZero(value)) : text == u"0") {
+                View->FIsStringValue = formatted ? value.IsString() : true;
                 return QString();
             }
         }

@@ -1,6 +1,7 @@
 #include "report/engine/StdFunctions.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/Rounding.h"
@@ -245,6 +246,14 @@ TDQStdFunctionLibrary::TDQStdFunctionLibrary()
         LoadTexts();
     for (const char *name : FunctionNames)
         FList->Add(QString::fromLatin1(name));
+    for (const char *name : FunctionNames) {
+        const QString upper = QString::fromLatin1(name).toUpper();
+        if (std::any_of(upper.begin(), upper.end(), [](QChar c) { return c.unicode() >= 0x80; })) {
+            FUpperNames.clear();
+            break;
+        }
+        FUpperNames.push_back(upper);
+    }
 
     auto add = [this](const char *name, const QString &category, const QString &description, const char *letters) {
         AddFunctionDesc(QString::fromUtf8(name), category, description, QString::fromLatin1(letters));
@@ -339,6 +348,38 @@ TDQStdFunctionLibrary::TDQStdFunctionLibrary()
     add("DQFormat", dqftString, own("Format value.|"), "SS");
     add("NumToLetters", dqftString, own("NumToLetters.|"), "N");
     add("DQIIFBlank", dqftString, own("DQIIFBlank.|"), "SS");
+}
+
+int TDQStdFunctionLibrary::IndexOfFunction(const QString &aName) const
+{
+    constexpr qsizetype MaxName = 64;
+    if (FList->Count() == static_cast<int>(FUpperNames.size()) && aName.size() <= MaxName) {
+        char16_t upper[MaxName];
+        bool ascii = true;
+        for (qsizetype i = 0; ascii && i < aName.size(); ++i) {
+            const char16_t c = aName[i].unicode();
+            ascii = c < 0x80;
+            upper[i] = c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
+        }
+        if (ascii) {
+            const QStringView key(upper, aName.size());
+            for (size_t i = 0; i < FUpperNames.size(); ++i)
+                if (FUpperNames[i] == key)
+                    return static_cast<int>(i);
+            return -1;
+        }
+    }
+    return FList->IndexOf(aName);
+}
+
+bool TDQStdFunctionLibrary::OnFunction(TDQParser *aParser, const QString &aFunctionName, QList<Variant> &aParams,
+                                       Variant &aValue)
+{
+    const int i = IndexOfFunction(aFunctionName);
+    if (i < 0)
+        return false;
+    DoFunction(aParser, i, aParams, aValue);
+    return true;
 }
 
 void TDQStdFunctionLibrary::DoFunction(TDQParser *aParser, int aFuncNo, QList<Variant> &aParams, Variant &aValue)

@@ -4,6 +4,8 @@
 // the engine's localised global texts.
 #include <QString>
 
+#include <vector>
+
 #include "report/model/Bases.h"
 
 class TDQStdFunctionLibrary : public TDQCustomFunctionLibrary
@@ -15,8 +17,22 @@ public:
     // Evaluates function aFuncNo (its index in FList) with the argument
     // texts aParams, each evaluated only when the function uses it.
     void DoFunction(TDQParser *aParser, int aFuncNo, QList<Variant> &aParams, Variant &aValue) override;
+    // As the base: the function's index among the names, in any letter
+    // case. A build asks at every total it prints.
+    bool OnFunction(TDQParser *aParser, const QString &aFunctionName, QList<Variant> &aParams,
+                    Variant &aValue) override;
 
     static constexpr int FunctionCount = 53;
+
+private:
+    // The index of aName in FList (-1 without it). Names in ASCII are
+    // compared with the upper-case copies made with the list, letter by
+    // letter, which is what the list's case-blind comparison comes to for
+    // them; other names, and a list that has since grown or shrunk, take
+    // the list's own look-up. Nothing is kept from one look-up to the
+    // next: the library is shared by every report in the process.
+    int IndexOfFunction(const QString &aName) const;
+    std::vector<QString> FUpperNames;
 };
 
 // The dialogs INPUT, MESSAGEBOX and SHOWMESSAGE show. The window layer

@@ -147,6 +147,7 @@ void BumpInterpreterNameGeneration()
 
 bool TInterpreterAdapter::MayKnowPlainName(const QString &Identifier) const
 {
+    NeedName(Identifier, true);
     return !FOnGetList.empty() || FNames.count(Identifier) != 0 || SameName(Identifier, u"nil") ||
            SameName(Identifier, u"Null");
 }
@@ -182,6 +183,7 @@ void TInterpreterAdapter::ClearSource()
 
 void TInterpreterAdapter::ClearNonSource()
 {
+    FDeferred = nullptr;
     FExtUnitList.Clear();
     FIntfGetList.Clear();
     FGetList.Clear();
@@ -204,6 +206,22 @@ void TInterpreterAdapter::ClearNonSource()
     FOnSetList.clear();
     FSorted = false;
     RebuildNames();
+}
+
+void TInterpreterAdapter::RegisterDeferredUnits()
+{
+    const TInterpreterDeferredUnits *units = FDeferred;
+    if (!units)
+        return;
+    // Registering looks names up (a record's members find their record):
+    // those lookups must not start it again.
+    FDeferred = nullptr;
+    try {
+        units->Register(this);
+    } catch (...) {
+        FDeferred = units;
+        throw;
+    }
 }
 
 void TInterpreterAdapter::RebuildNames()
@@ -459,6 +477,7 @@ void TInterpreterAdapter::AddRecord(std::shared_ptr<TInterpreterRecord> Rec)
 
 std::shared_ptr<TInterpreterRecord> TInterpreterAdapter::GetRec(const QString &RecordType) const
 {
+    NeedName(RecordType);
     for (int i = 0; i < FRecordList.Count(); ++i)
         if (SameName(FRecordList.Items(i)->Identifier, RecordType))
             return std::static_pointer_cast<TInterpreterRecord>(FRecordList.Ref(i));
@@ -594,6 +613,9 @@ void TInterpreterAdapter::Assign(TInterpreterAdapter *Source)
 {
     if (!Source || Source == this)
         return;
+    // A copy holds everything: what Source still defers is registered first.
+    while (Source->HasDeferredUnits())
+        Source->RegisterDeferredUnits();
     auto methods = [](const TInterpreterIdentifierList &from, TInterpreterIdentifierList &to) {
         for (int i = 0; i < from.Count(); ++i)
             to.Add(from.Ref(i));
@@ -958,6 +980,7 @@ bool TInterpreterAdapter::SetValueRTTI(const QString &Identifier, const Variant 
 TInterpreterVar *TInterpreterAdapter::FindPlainSrcVar(const QString &Identifier) const
 {
     // The first step of GetValue below; SetValue reaches the same variable.
+    NeedName(Identifier, true);
     if (SameName(Identifier, u"nil") || SameName(Identifier, u"Null"))
         return nullptr;
     auto it = FNames.find(Identifier);
@@ -969,6 +992,9 @@ TInterpreterVar *TInterpreterAdapter::FindPlainSrcVar(const QString &Identifier)
 bool TInterpreterAdapter::GetValue(TInterpreterExpression *Expression, const QString &Identifier, Variant &Value,
                                    TInterpreterArgs &Args)
 {
+    // A lookup without owner object stops here at a name no plain name
+    // has: deferred units matter to it only through their plain names.
+    NeedName(Identifier, true);
     if (!Args.Obj && !SameName(Identifier, u"nil") && !SameName(Identifier, u"Null")) {
         auto it = FNames.find(Identifier);
         const int kinds = it == FNames.end() ? 0 : it->second;
@@ -978,6 +1004,7 @@ bool TInterpreterAdapter::GetValue(TInterpreterExpression *Expression, const QSt
         if (kinds == nkSrcVar && FSrcVarList.GetValue(Identifier, Value, Args))
             return true;
     }
+    NeedName(Identifier);
     if (!FSorted)
         Sort();
     bool found = true;
@@ -1128,6 +1155,7 @@ bool TInterpreterAdapter::GetValue(TInterpreterExpression *Expression, const QSt
 bool TInterpreterAdapter::SetValue(TInterpreterExpression *Expression, const QString &Identifier,
                                    const Variant &Value, TInterpreterArgs &Args)
 {
+    NeedName(Identifier);
     if (!FSorted)
         Sort();
     const VarType ot = Args.ObjTyp;
@@ -1195,6 +1223,10 @@ bool TInterpreterAdapter::GetElement(TInterpreterExpression *Expression, const V
 {
     TObject *obj = Variable.Type() == varObject() ? V2O(Variable) : nullptr;
     TInterpreterMethod *m = obj ? FindElementMethod(FIDGetList, obj, &TInterpreterMethod::GetFunc) : nullptr;
+    while (!m && obj && FDeferred) {
+        RegisterDeferredUnits();
+        m = FindElementMethod(FIDGetList, obj, &TInterpreterMethod::GetFunc);
+    }
     if (!m)
         return false;
     Args.Obj = obj;
@@ -1210,6 +1242,10 @@ bool TInterpreterAdapter::SetElement(TInterpreterExpression *Expression, Variant
 {
     TObject *obj = Variable.Type() == varObject() ? V2O(Variable) : nullptr;
     TInterpreterMethod *m = obj ? FindElementMethod(FIDSetList, obj, &TInterpreterMethod::SetFunc) : nullptr;
+    while (!m && obj && FDeferred) {
+        RegisterDeferredUnits();
+        m = FindElementMethod(FIDSetList, obj, &TInterpreterMethod::SetFunc);
+    }
     if (!m)
         return false;
     Args.Obj = obj;
@@ -1257,6 +1293,7 @@ void TInterpreterAdapter::CurUnitChanged(const QString &NewUnitName, QString &So
 
 bool TInterpreterAdapter::UnitExists(const QString &Identifier)
 {
+    NeedName(Identifier);
     for (int i = 0; i < FSrcUnitList.Count(); ++i)
         if (SameName(FSrcUnitList.Items(i)->Identifier, Identifier))
             return true;
@@ -1268,6 +1305,7 @@ bool TInterpreterAdapter::UnitExists(const QString &Identifier)
 
 bool TInterpreterAdapter::IsEvent(TObject *Obj, const QString &Identifier)
 {
+    NeedName(Identifier);
     if (!Obj)
         return false;
     for (int i = 0; i < FEventList.Count(); ++i) {
@@ -1281,6 +1319,7 @@ bool TInterpreterAdapter::IsEvent(TObject *Obj, const QString &Identifier)
 TMethod TInterpreterAdapter::NewEvent(const QString &UnitName, const QString &FunctionName, const QString &EventType,
                                       TInterpreterExpression *AOwner, TObject *AObject, const QString &APropName)
 {
+    NeedName(EventType);
     for (int i = 0; i < FEventHandlerList.Count(); ++i) {
         auto *e = static_cast<TInterpreterEventDesc *>(FEventHandlerList.Items(i));
         if (SameName(e->Identifier, EventType) && e->EventClass) {

@@ -16,6 +16,7 @@
 
 class TInterpreterExpression;
 class TInterpreterEvent;
+class TInterpreterAdapter;
 
 // Changes whenever the names any adapter can resolve change; lookups cache
 // their misses against it. Read inline: compiled code checks it on every
@@ -132,6 +133,21 @@ public:
     void Sort(const TIdentifierCompare &Compare = nullptr) override;
 };
 
+// Units a program registers on the first lookup that may reach them rather
+// than at start (the script tool loads the code of some only when a script
+// names something of theirs). Names tells whether an identifier is one they
+// register, of any kind (unit, class, member, function, constant, record,
+// record member, event type); PlainNames whether it is one of their plain
+// names (classes, constants, functions, external functions: what a lookup
+// without owner object may find). Register registers them all; it adds no
+// value hook (AddOnGet, AddOnSet).
+struct TInterpreterDeferredUnits
+{
+    bool (*Names)(QStringView Identifier);
+    bool (*PlainNames)(QStringView Identifier);
+    void (*Register)(TInterpreterAdapter *Adapter);
+};
+
 class TInterpreterAdapter : public TObject
 {
 public:
@@ -181,6 +197,21 @@ public:
         }
         return Seen;
     }
+
+    // Units registered when a lookup first names one of their names, before
+    // that lookup answers, and when an object's default indexed member is
+    // not found among those registered (they are found by the object's
+    // class, first registered first, and the deferred ones come last): every
+    // lookup answers as if they had been there from the start. Cleared with
+    // the native registrations. Their Register may defer further units
+    // (other than themselves) with SetDeferredUnits: a lookup then goes on
+    // to those when the name is theirs too, as units registered in stages.
+    void SetDeferredUnits(const TInterpreterDeferredUnits *Units) { FDeferred = Units; }
+    bool HasDeferredUnits() const { return FDeferred != nullptr; }
+    // Registers the deferred units now, once (and only those: what they
+    // defer in turn stays deferred); an error of theirs leaves them waiting
+    // for the next lookup.
+    void RegisterDeferredUnits();
 
     static void CheckArgs(TInterpreterArgs &Args, TParamCount ParamCount, const TTypeArray &ParamTypes);
     bool GetValueRTTI(const QString &Identifier, Variant &Value, TInterpreterArgs &Args);
@@ -394,6 +425,14 @@ private:
     bool ClassLookup(TInterpreterExpression *Expression, const QString &Identifier, Variant &Value,
                      TInterpreterArgs &Args);
     void IndexNames();
+    // Registers the deferred units when Identifier is one of their names
+    // (with Plain, one of their plain names).
+    void NeedName(QStringView Identifier, bool Plain = false) const
+    {
+        while (FDeferred && (Plain ? FDeferred->PlainNames : FDeferred->Names)(Identifier))
+            const_cast<TInterpreterAdapter *>(this)->RegisterDeferredUnits();
+    }
+    const TInterpreterDeferredUnits *FDeferred = nullptr;
     TInterpreterVar *FindPlainSrcVar(const QString &Identifier) const;
     enum TNameKind { nkType = 1, nkClass = 2, nkConst = 4, nkFunction = 8, nkExtFunction = 16, nkSrcVar = 32,
                      nkSrcUnit = 64 };

@@ -236,9 +236,22 @@ QString TDQUserDataset::ListedField(const TStringList *aFields, const QString &a
     return QString();
 }
 
+bool TDQUserDataset::AnswersAsAsked(const QString &aName) const
+{
+    if (typeid(*this) != typeid(TDQUserDataset) || !FInUse || !FUsedFieldsKnown || FFieldAlias->Count() != 0 ||
+        FFieldList->Count() != 0)
+        return false;
+    const QString *known = FRecentFields.Find(aName);
+    return known && *known == aName;
+}
+
 Variant TDQUserDataset::GetFieldValue(const QString &aName)
 {
     Variant value;
+    if (AnswersAsAsked(aName)) {
+        FOnGetFieldValue(this, aName, value);
+        return value;
+    }
     const QString real = GetRealFieldName(aName);
     FOnGetFieldValue(this, real, value);
     return value;
@@ -247,7 +260,9 @@ Variant TDQUserDataset::GetFieldValue(const QString &aName)
 QString TDQUserDataset::GetFieldDisplayText(const QString &aName)
 {
     QString text;
-    const QString real = GetRealFieldName(aName);
+    const bool asAsked = AnswersAsAsked(aName);
+    const QString real = asAsked ? QString() : GetRealFieldName(aName);
+    const QString &field = asAsked ? aName : real;
     // A data set that only hands out values shows them as text. This class
     // itself asks its event with the name found above; a subclass may
     // answer values its own way.
@@ -255,10 +270,10 @@ QString TDQUserDataset::GetFieldDisplayText(const QString &aName)
         if (typeid(*this) != typeid(TDQUserDataset))
             return VarToStr(GetFieldValue(aName));
         Variant value;
-        FOnGetFieldValue(this, real, value);
+        FOnGetFieldValue(this, field, value);
         return VarToStr(value);
     }
-    FOnGetFieldDisplayText(this, real, text);
+    FOnGetFieldDisplayText(this, field, text);
     return text;
 }
 

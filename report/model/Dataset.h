@@ -138,6 +138,10 @@ private:
     // The latest of those answers, looked at first.
     TDQRecentNames<QString> FRecentFields;
     void ForgetFoundFields();
+    // True when FindField would give aName itself from the answers kept
+    // (a field asked by the name it is listed under, the usual case): the
+    // events then get aName as it is, without a copy of the answer.
+    bool AnswersAsAsked(const QString &aName) const;
 };
 
 // The bytes of a variant byte array into the stream, which is rewound.

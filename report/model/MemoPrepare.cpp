@@ -50,6 +50,21 @@ bool Holds(const Variant &V)
 
 int32_t PxToMM(int Px) { return DQToMMThousandths(Px, dqutScreenPixels); }
 
+// aList holds aLine alone (nothing when it is empty). A list of one plain
+// line takes the new text in place instead of freeing and making its
+// storage again.
+void SetOneLine(TStringList *aList, const QString &aLine)
+{
+    if (aLine.isEmpty()) {
+        aList->Clear();
+    } else if (aList->Count() == 1 && !aList->Sorted() && !aList->Objects(0)) {
+        aList->SetStrings(0, aLine);
+    } else {
+        aList->Clear();
+        aList->Add(aLine);
+    }
+}
+
 bool HasLineBreak(const QString &aText)
 {
     for (const QChar c : aText)
@@ -126,7 +141,6 @@ void TDQCustomMemoView::GetMemoVariables()
 
 void TDQCustomMemoView::ExpandMemoVariables()
 {
-    FMemo1->Clear();
     TDQCustomReport *host = FParentReport;
     const bool empty = host && host->EmptyTable();
     // A blank row appended after the data shows only the objects that ask
@@ -142,24 +156,34 @@ void TDQCustomMemoView::ExpandMemoVariables()
         }
     } restore{host, empty};
     if (!OutputOnly && empty && OnDataBand(this)) {
-        if (!GetPrintAtAppendBlank())
+        if (!GetPrintAtAppendBlank()) {
+            FMemo1->Clear();
             return;
+        }
         restore.Active = true;
         host->SetEmptyTable(false);
     }
     if (GetDBFieldOnly() && FDataSet && !FDataFieldName.isEmpty() && !OutputOnly) {
+        // The field's value replaces the last record's lines only once it
+        // is read: reading a field runs no expression that could look at
+        // them, and the list keeps its storage from record to record.
+        QString value;
         if (host) {
-            const QString value = host->InternalOnGetDataFieldValue(this, FDataSet, FDataFieldName);
-            if (HasLineBreak(value)) {
-                FMemo1->SetText(value);
-            } else {
-                if (FMemo1->Count() > 0)
-                    FMemo1->Clear();
-                if (!value.isEmpty())
-                    FMemo1->Add(value);
+            try {
+                value = host->InternalOnGetDataFieldValue(this, FDataSet, FDataFieldName);
+            } catch (...) {
+                FMemo1->Clear();
+                throw;
             }
         }
+        if (HasLineBreak(value))
+            FMemo1->SetText(value);
+        else
+            SetOneLine(FMemo1.get(), value);
     } else {
+        // Expressions may read the object's own lines (its value, its
+        // text): they read as empty while its lines are expanded.
+        FMemo1->Clear();
         // Expanded lines without breaks are the working lines as they are;
         // a value with breaks makes more lines of its own.
         const int count = FMemo->Count();

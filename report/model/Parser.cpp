@@ -276,6 +276,33 @@ QString TDQParser::Str2OPZ(const QString &aStr)
 {
     if (IsQuoted(aStr))
         return aStr;
+    // The conversion depends on the text alone: a text converted before
+    // (a total in a footer, a name that is an expression, row after row)
+    // is not read again.
+    if (const QString *known = FRecentConversions.Find(aStr)) {
+        FLastWritten = aStr;
+        FLastOPZ = *known;
+        return *known;
+    }
+    const auto it = FConversions.constFind(aStr);
+    if (it != FConversions.constEnd()) {
+        FRecentConversions.Remember(aStr, *it);
+        FLastWritten = aStr;
+        FLastOPZ = *it;
+        return *it;
+    }
+    const QString R = Convert(aStr);
+    if (FConversions.size() >= MaxConversions)
+        FConversions.clear();
+    FConversions.insert(aStr, R);
+    FRecentConversions.Remember(aStr, R);
+    FLastWritten = aStr;
+    FLastOPZ = R;
+    return R;
+}
+
+QString TDQParser::Convert(const QString &aStr)
+{
     const int len = static_cast<int>(aStr.size());
     const TShown shown{aStr, &aStr};
     QString R;
@@ -401,8 +428,6 @@ QString TDQParser::Str2OPZ(const QString &aStr)
     if (S.contains(u'('))
         throw ParserError(QStringLiteral("Missing ')'"), shown);
     popToR(S.size());
-    FLastWritten = aStr;
-    FLastOPZ = R;
     return R;
 }
 

@@ -84,6 +84,13 @@ private:
     // Texts looked at that are not such a name.
     QSet<QString> FNotSingleNames;
     bool SingleName(const QString &aOPZ, QString &aName);
+    // Str2OPZ's work, without the memo.
+    QString Convert(const QString &aStr);
+    // Texts converted before and their reverse-Polish forms (errors are
+    // not kept: they are raised again); emptied when full.
+    static constexpr int MaxConversions = 4096;
+    QHash<QString, QString> FConversions;
+    TDQRecentNames<QString> FRecentConversions;
     // The last conversion, so that evaluating its result right after can
     // name the written expression too.
     QString FLastWritten, FLastOPZ;

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "report/bindings/Units.h"
 #include "tests/bindings/BindingsTestSupport.h"
 #include "tests/support/TestFiles.h"
 
@@ -105,6 +106,72 @@ TEST(ScriptTool, ApplicationFactsAndErrorsOnTheToolsOwnWayOut)
     EXPECT_EQ(failed.Lines[0], QStringLiteral("before"));
     EXPECT_TRUE(failed.Lines[1].startsWith(QStringLiteral("ERROR "))) << failed.Lines[1].toStdString();
     EXPECT_TRUE(failed.Lines[1].contains(QStringLiteral("stopped"))) << failed.Lines[1].toStdString();
+}
+
+
+// What the tool prints for a run in this process: the echoed lines, then
+// the result or the error.
+QStringList ScriptToolLinesHere(const QString &Source)
+{
+    const TBoundRun here = RunBound(Source);
+    QStringList lines = BoundEchoLines();
+    if (here.Code != -100)
+        lines << QStringLiteral("ERROR %1: %2").arg(here.Code).arg(here.Message);
+    else if (!here.Value.IsEmpty() && !here.Value.IsNull())
+        lines << QStringLiteral("= ") + BoundText(here.Value);
+    return lines;
+}
+
+// The tool starts with no unit and registers them on the first lookup of
+// one of their names; its census is still every unit's.
+TEST(ScriptTool, CensusCountsEveryUnit)
+{
+    if (!QFile::exists(ScriptToolPath()))
+        GTEST_SKIP() << "dqscript not built";
+    QProcess p;
+    p.start(ScriptToolPath(), {QStringLiteral("--census")});
+    p.waitForFinished(60000);
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    QStringList expected;
+    for (const DQBind::TUnit *u : DQBind::Units())
+        expected << DQBind::Census(*u).Text();
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts), expected);
+}
+
+// Every way a script reaches the units registered later answers in the
+// tool as in a program that registered them all at start: names of the
+// first units only, plain names of the later ones, a
+// unit in the uses clause, members on objects of the first units whose
+// names the later units use too, names both kinds of unit register, a unit
+// variable named like a later unit's constant, and a name nobody knows.
+TEST(ScriptTool, LaterUnitsAnswerAsRegisteredAtStart)
+{
+    if (!QFile::exists(ScriptToolPath()))
+        GTEST_SKIP() << "dqscript not built";
+    const char *const scripts[] = {
+        "unit A; function main: Integer; begin Result := clRed; end; end.",
+        "unit A; function main: Integer; begin Echo(IntToStr(7)); Echo(Length('abc')); Result := Ord('A'); end; end.",
+        "unit A; uses Graphics, Forms; function main: Integer; begin Echo(IntToStr(3)); Result := 1; end; end.",
+        "unit A; function main: Integer; var s: TStringList; begin s := TStringList.Create; s.Add('x'); "
+        "s.Add('y'); Echo(s.Count); Echo(s[1]); Echo(s.CommaText); s.Free; Result := 0; end; end.",
+        "unit A; function main: Integer; var r: TRect; begin r := Rect(1, 2, 3, 4); Echo(r.Right); "
+        "Echo(Point(5, 6).Y); Result := 0; end; end.",
+        "unit A; var clRed: Integer; function main: Integer; begin clRed := 5; Result := clRed; end; end.",
+        "unit A; function main: Integer; begin Result := NoSuchName + 1; end; end.",
+        "unit A; function Add(a, b: Integer): Integer; begin Result := a + b; end; "
+        "function Count: Integer; begin Result := 4; end; "
+        "function main: Integer; begin Echo(Count); Result := Add(2, 3); end; end.",
+        "unit A; function main: Integer; var f: TFont; begin f := TFont.Create; f.Size := 11; Echo(f.Size); "
+        "f.Free; Result := mrOk; end; end.",
+    };
+    for (const char *script : scripts) {
+        SCOPED_TRACE(script);
+        const QString source = QString::fromUtf8(script);
+        const QStringList here = ScriptToolLinesHere(source);
+        const TScriptToolRun tool = RunScriptTool(source);
+        EXPECT_EQ(tool.Lines, here);
+        EXPECT_EQ(tool.Code, here.last().startsWith(QStringLiteral("ERROR ")) ? 1 : 0);
+    }
 }
 
 } // namespace

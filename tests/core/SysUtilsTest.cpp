@@ -4,7 +4,9 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 #include "platform/core/SysUtils.h"
 #include "platform/core/Variant.h"
@@ -214,6 +216,33 @@ TEST(SysUtilsFloatToStr, ShortestAtFifteenDigits)
     };
     for (const Case &c : cases)
         EXPECT_EQ(FloatToStr(c.value), U(c.expected)) << c.expected;
+}
+
+// FloatToStr takes a shorter way for values whose shortest form has at most
+// fifteen digits; it must give what rounding the exact digits gives
+// (FloatToStrF's general form at fifteen digits takes that way always),
+// also next to rounding boundaries, for long forms and for subnormals.
+TEST(SysUtilsFloatToStr, ShortWayGivesTheRoundedExactDigits)
+{
+    std::vector<double> values = {0.1 + 0.2, 1 - 1e-16, 0.9999999999999995, 0.9999999999999994, 999999999999999.4,
+                                  999999999999999.5, 1e15 - 0.5, 123456789012345.67, 2.5e-308, 2.2250738585072014e-308,
+                                  2.225073858507201e-308, 1.7976931348623157e308, 4.35, 1.005, 0.045, 1e23, 8.41e21,
+                                  5e-324, 1e-310, 0.1 * 3, 1.0 / 7, 100.0 / 3};
+    for (int i = -2000; i <= 2000; ++i)
+        values.insert(values.end(), {i / 10.0, i / 100.0, i * 0.7, i / 1000.0 * 1.1, double(i) * 1e13 + 0.5});
+    uint64_t state = 0x2545F4914F6CDD1DULL;
+    for (int i = 0; i < 20000; ++i) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        double v;
+        std::memcpy(&v, &state, sizeof v);
+        values.push_back(v);
+        values.push_back(double(int64_t(state >> 20)) / 1000.0);
+    }
+    for (double v : values) {
+        if (std::isnan(v))
+            continue;
+        EXPECT_EQ(FloatToStr(v), FloatToStrF(v, TFloatFormat::ffGeneral, 15, 0)) << std::hexfloat << v;
+    }
 }
 
 TEST(SysUtilsFloatToStr, FloatFormatsAndCurrency)

@@ -52,6 +52,27 @@ TEST_F(MemoText, BoundFieldReplacesTemplateLines)
     }
 }
 
+// The object's lines go from record to record through every shape a field
+// value gives: one line, none, two (a value with a break) and back, and a
+// "0" that hides. No record keeps lines of the one before.
+TEST_F(MemoText, BoundFieldLinesFollowEachRecordsValue)
+{
+    TextWorld w;
+    Sales sales({{"a", 1},
+                 {"", 2},
+                 {QStringLiteral("x\r\ny"), 3},
+                 {"b", 4},
+                 {"0", 5},
+                 {QStringLiteral("p\nq"), 6},
+                 {"", 7}});
+    auto *band = w.Band<TDQBandMasterData>("M", 0, 10);
+    band->SetDataSetName("Sales");
+    auto *m = w.Memo(band, "t", "[Sales.Region]");
+    m->SetDBFieldOnly(true);
+    ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+    EXPECT_EQ(w.Texts("t"), "a,,x\\ny,b,,p\\nq,");
+}
+
 TEST_F(MemoText, BlankRowsShowOnlyObjectsThatAskForThem)
 {
     TextWorld w;

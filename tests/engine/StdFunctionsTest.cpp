@@ -256,6 +256,24 @@ TEST_F(StdFunctionsFixture, NamesAndNumbers)
     Variant v;
     EXPECT_TRUE(R.Library.OnFunction(&R.Parser, QStringLiteral("DQIIFBLANK"), params, v));
     EXPECT_FALSE(R.Library.OnFunction(&R.Parser, QStringLiteral("NOSUCH"), params, v));
+    // Any letter case, names that are no function, and letters outside
+    // ASCII that fold onto a name's (the Kelvin sign onto "k"): found
+    // exactly when the list's own case-blind look-up finds them.
+    for (const QString &name :
+         {QStringLiteral("STR"), QStringLiteral("Str"), QStringLiteral("maxnum"), QStringLiteral("NOSUCH"),
+          QStringLiteral("DQIIFBlank"), QStringLiteral("DQIIFBLAN\u212A"), QStringLiteral("STR\u00C9"),
+          QStringLiteral("ST"), QStringLiteral("STRR"), QString()}) {
+        SCOPED_TRACE(name.toStdString());
+        QList<Variant> args{Variant(QStringLiteral("3")), Variant(QStringLiteral("5"))};
+        EXPECT_EQ(R.Library.OnFunction(&R.Parser, name, args, v), R.Library.FList->IndexOf(name) >= 0);
+    }
+    QList<Variant> five{Variant(QStringLiteral("3")), Variant(QStringLiteral("5"))};
+    ASSERT_TRUE(R.Library.OnFunction(&R.Parser, QStringLiteral("MAXNUM"), five, v));
+    EXPECT_EQ(v.AsInteger(), 5);
+    // A name the list gains later is found from then on.
+    R.Library.FList->Add(QStringLiteral("NOSUCH"));
+    EXPECT_TRUE(R.Library.OnFunction(&R.Parser, QStringLiteral("NOSUCH"), params, v));
+    R.Library.FList->Delete(R.Library.FList->Count() - 1);
 
     // A number past the list leaves the start value.
     R.Library.DoFunction(&R.Parser, 53, params, v);

@@ -146,6 +146,7 @@ TEST(Dataset, FieldAnswersKeptDuringAUseYieldToAliasesAndListsAddedMeanwhile)
     TDQUserDataset ds;
     Events ev;
     ds.FOnGetFieldsList = MakeMethod<&Events::Fields>(&ev);
+    ds.FOnGetFieldValue = MakeMethod<&Events::GetValue>(&ev);
     ds.Init();
     const struct
     {
@@ -167,8 +168,17 @@ TEST(Dataset, FieldAnswersKeptDuringAUseYieldToAliasesAndListsAddedMeanwhile)
         SCOPED_TRACE(step.Name);
         step.Change();
         // Asked twice: the second answer may come from what the first kept.
-        for (int i = 0; i < 2; ++i)
-            EXPECT_EQ(ds.FindField(QString::fromLatin1(step.Asked)), QString::fromLatin1(step.Expected));
+        // The value events get the same name as FindField gives.
+        const QString asked = QString::fromLatin1(step.Asked), expected = QString::fromLatin1(step.Expected);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(ds.FindField(asked), expected);
+            ev.AskedField = QStringLiteral("?");
+            ds.GetFieldValue(asked);
+            EXPECT_EQ(ev.AskedField, expected);
+            ev.AskedField = QStringLiteral("?");
+            ds.GetFieldDisplayText(asked);
+            EXPECT_EQ(ev.AskedField, expected);
+        }
     }
     EXPECT_EQ(ev.FieldLists, 1);
     ds.Exit();

@@ -198,6 +198,16 @@ TEST_F(ParserFixture, ErrorsShowTheExpressionAsWritten)
     } catch (const EDQParserError &e) {
         EXPECT_EQ(e.Message(), QStringLiteral("Missing operand in expression: 5  mod "));
     }
+    // Converted again (the parser remembers conversions), it is the last
+    // conversion once more and its errors name it as written.
+    const QString again = P.Str2OPZ(QStringLiteral("5 mod"));
+    EXPECT_EQ(again, kept);
+    try {
+        P.CalcOPZ(again);
+        ADD_FAILURE() << "no error";
+    } catch (const EDQParserError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Missing operand in expression: 5 mod"));
+    }
 }
 
 TEST_F(ParserFixture, NestingIsBounded)
