@@ -206,13 +206,20 @@ std::mutex &ControlBlockLock(const void *Object)
 std::shared_ptr<TObjectControlBlock> TObject::ControlBlock() const
 {
     std::lock_guard<std::mutex> g(ControlBlockLock(this));
-    if (!FControl)
+    if (!FControl) {
         FControl = std::make_shared<TObjectControlBlock>();
+        FControlMade.store(true, std::memory_order_release);
+    }
     return FControl;
 }
 
 void TObject::MarkDestroyed() const
 {
+    // Most objects never had a guard: they end without taking a lock
+    // (pages of objects are freed on several threads at once). A guard
+    // taken while the object ends would be a fault of its own.
+    if (!FControlMade.load(std::memory_order_acquire))
+        return;
     std::lock_guard<std::mutex> g(ControlBlockLock(this));
     if (FControl)
         FControl->Alive.store(false, std::memory_order_release);

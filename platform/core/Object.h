@@ -197,6 +197,32 @@ protected:
 
 private:
     mutable std::shared_ptr<TObjectControlBlock> FControl;
+    // Set (under the lock) once FControl was made.
+    mutable std::atomic<bool> FControlMade{false};
+};
+
+// An object that its owner keeps inside itself for the owner's whole life:
+// the member a std::unique_ptr would hold, without an allocation of its
+// own. It reads like that pointer (->, *, get()) and, like it, hands out
+// a non-const object from a const owner.
+template <class T>
+class TOwnedInline
+{
+public:
+    template <class... Args>
+    explicit TOwnedInline(Args &&...A) : FValue(std::forward<Args>(A)...)
+    {
+    }
+    TOwnedInline(const TOwnedInline &) = delete;
+    TOwnedInline &operator=(const TOwnedInline &) = delete;
+
+    T *get() const { return &FValue; }
+    T *operator->() const { return &FValue; }
+    T &operator*() const { return FValue; }
+    explicit operator bool() const { return true; }
+
+private:
+    mutable T FValue;
 };
 
 // Non-owning reference that reads as null once its target is destroyed.

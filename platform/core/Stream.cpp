@@ -117,11 +117,6 @@ private:
 // ---------------------------------------------------------------------------
 // TStream
 
-int64_t TStream::Position()
-{
-    return Seek(0, soFromCurrent);
-}
-
 int64_t TStream::Size()
 {
     const int64_t pos = Seek(0, soFromCurrent);

@@ -45,7 +45,7 @@ public:
     // EStreamError and leaves the position as it was.
     virtual int64_t Seek(int64_t Offset, TSeekOrigin Origin) = 0;
 
-    int64_t Position();
+    inline int64_t Position();
     void SetPosition(int64_t Pos) { Seek(Pos, soFromBeginning); }
     virtual int64_t Size();
     // Cuts or extends (with zero bytes); a position beyond the new end
@@ -61,19 +61,44 @@ public:
     // Source from its start). Returns the bytes copied; a short Source
     // raises EReadError.
     int64_t CopyFrom(TStream *Source, int64_t Count);
+
+    // A memory stream (of any class derived from TMemoryStream): its bytes
+    // can be read in place (DQMemoryBytes), without a call per read.
+    bool IsMemoryStream() const { return FInMemory; }
+
+protected:
+    bool FInMemory = false;
 };
 
 class TMemoryStream : public TStream
 {
     DQ_CLASS(TMemoryStream, TStream)
 public:
-    TMemoryStream() = default;
+    TMemoryStream() { FInMemory = true; }
+    // The stream holding Bytes (shared, not copied), at position 0.
+    explicit TMemoryStream(QByteArray Bytes) : FData(std::move(Bytes)) { FInMemory = true; }
     ~TMemoryStream() override = default;
 
-    int64_t Read(void *Buffer, int64_t Count) override;
+    // Final: the in-place readers (InPlace, Skip) must read what Read
+    // reads and move the position as Seek moves it.
+    int64_t Read(void *Buffer, int64_t Count) final;
     int64_t Write(const void *Buffer, int64_t Count) override;
-    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
-    int64_t Size() override { return FData.size(); }
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) final;
+    int64_t Size() final { return FData.size(); }
+    int64_t GetPosition() const { return FPosition; }
+    // Bytes from the position to the end (0 when the position lies
+    // beyond it).
+    int64_t Left() const { return FPosition < FData.size() ? FData.size() - FPosition : 0; }
+    // The Count bytes at the position, or null when fewer are left; the
+    // position stays. Valid until the stream changes.
+    const char *InPlace(int64_t Count) const
+    {
+        return Count >= 0 && FPosition <= FData.size() && Count <= FData.size() - FPosition
+                   ? FData.constData() + FPosition
+                   : nullptr;
+    }
+    // Moves the position on by Count bytes that InPlace gave.
+    void Skip(int64_t Count) { FPosition += Count; }
     void SetSize(int64_t NewSize) override;
 
     // The bytes from 0 to Size; valid until the next change of size.
@@ -121,6 +146,18 @@ private:
     QString FFileName;
     std::unique_ptr<QFile> FFile;
 };
+
+int64_t TStream::Position()
+{
+    return FInMemory ? static_cast<TMemoryStream *>(this)->GetPosition() : Seek(0, soFromCurrent);
+}
+
+// The memory stream Stream is, or null: the readers of small atoms take
+// their bytes in place from it and make the call only for other streams.
+inline TMemoryStream *DQMemoryBytes(TStream *Stream)
+{
+    return Stream->IsMemoryStream() ? static_cast<TMemoryStream *>(Stream) : nullptr;
+}
 
 // A memory stream holding text in the ANSI code page (GBK).
 class TStringStream : public TMemoryStream

@@ -26,6 +26,7 @@
 #include "report/engine/Pages.h"
 #include "report/engine/PrintSettings.h"
 #include "report/interp/InterpreterUnit.h"
+#include "report/model/KindCast.h"
 #include "report/model/MeasureCanvas.h"
 #include "report/model/MemoLayout.h"
 #include "report/model/MemoView.h"
@@ -85,18 +86,14 @@ QByteArray Deflate(const QByteArray &In, TZCompressionLevel Level)
 std::atomic<TDQPageDeflate> PageDeflate{&Deflate};
 
 // Inflates one page stream; more than DQMaxPageStreamSize bytes is damage.
-// A memory stream over bytes it takes without copying them.
-class TDQBytesStream : public TMemoryStream
-{
-public:
-    explicit TDQBytesStream(QByteArray Bytes) { SetBytes(std::move(Bytes)); }
-};
-
 // Expected: the plain size when known (the result's room is set aside at
 // once), else -1.
-QByteArray Inflate(const QByteArray &In, int PageNo, int64_t Expected = -1)
+// PageNo gives the page's number for an error message (finding it costs a
+// search of the page list, so only a failure asks).
+template <class TPageNo>
+QByteArray Inflate(const QByteArray &In, const TPageNo &PageNo, int64_t Expected = -1)
 {
-    TDQBytesStream src(In);
+    TMemoryStream src(In);
     QByteArray out;
     if (Expected > 0 && Expected <= DQMaxPageStreamSize)
         out.reserve(static_cast<qsizetype>(Expected));
@@ -111,7 +108,7 @@ QByteArray Inflate(const QByteArray &In, int PageNo, int64_t Expected = -1)
             out.append(buffer, static_cast<qsizetype>(n));
         }
     } catch (const EZLibError &e) {
-        throw EReadError(QStringLiteral("damaged prepared page %1: compressed object stream: %2").arg(PageNo).arg(e.Message()));
+        throw EReadError(QStringLiteral("damaged prepared page %1: compressed object stream: %2").arg(PageNo()).arg(e.Message()));
     }
     return out;
 }
@@ -246,7 +243,7 @@ int TDQEndPage::Number() const
 
 QByteArray TDQEndPage::InflateStored() const
 {
-    return Inflate(const_cast<TDQEndPage *>(this)->StoredBytes(), Number(), FPlainSize);
+    return Inflate(const_cast<TDQEndPage *>(this)->StoredBytes(), [this] { return Number(); }, FPlainSize);
 }
 
 QByteArray TDQEndPage::StoredBytes()
@@ -434,7 +431,6 @@ std::unique_ptr<TDQReportPage> TDQEndPage::ReadObjects(TDQReport *aReport, bool 
 {
     if (!FDamage.isEmpty())
         throw EReadError(FDamage);
-    const int number = Number();
     try {
         // The page's own flag says what its bytes are; the list's flag
         // follows the report's setting and may have changed since the page
@@ -446,7 +442,7 @@ std::unique_ptr<TDQReportPage> TDQEndPage::ReadObjects(TDQReport *aReport, bool 
         making.unlock();
         DQCopyMargins(*page, *this);
 
-        TDQBytesStream s(bytes);
+        TMemoryStream s(bytes);
         TDQCustomPage *templatePage = aReport->Pages()->Pages(FPageNumber - 1);
         int count = 0;
         while (s.Position() < s.Size()) {
@@ -460,10 +456,10 @@ std::unique_ptr<TDQReportPage> TDQEndPage::ReadObjects(TDQReport *aReport, bool 
                 break; // no class for the code: the rest of the stream cannot be framed
             if (++count > DQMaxPageObjects)
                 throw EReadError(QStringLiteral("damaged prepared page %1: more than %2 objects on one page")
-                                     .arg(number)
+                                     .arg(Number())
                                      .arg(DQMaxPageObjects));
             std::unique_ptr<TDQCustomView> created = DQCreateObject(code, className);
-            auto *view = dynamic_cast<TDQView *>(created.get());
+            auto *view = DQ_KIND_CAST(TDQView, created.get());
             if (!view)
                 break;
             view->NeedCreateName = false;
@@ -473,17 +469,24 @@ std::unique_ptr<TDQReportPage> TDQEndPage::ReadObjects(TDQReport *aReport, bool 
             view->SetParentPage(page.get());
             view->LoadFromStream(&s);
             view->StreamMode = dqsmDesigning;
-            if (auto *memo = dynamic_cast<TDQCustomMemoView *>(view); memo && memo->GetAutoWidth())
+            if (auto *memo = DQ_KIND_CAST(TDQCustomMemoView, view); memo && memo->GetAutoWidth())
                 memo->Set_AutoWidth();
             if (aForPreview && templatePage)
                 view->SetObjectEvent(templatePage->EventList(), aReport->ScriptEngine());
         }
+        // The bytes of the last two pages read on this thread stay: freed at
+        // once, a page's bytes at the top of the heap are handed back to the
+        // system and asked for again with the next page (each time with a
+        // flush of the processors' address caches). With two kept, the
+        // newest is above the one freed.
+        thread_local QByteArray lastPagesBytes[2];
+        lastPagesBytes[0] = std::exchange(lastPagesBytes[1], bytes);
         return page;
     } catch (const Exception &e) {
         // The same bytes fail the same way: later readers are told at once.
         const QString prefix = QStringLiteral("damaged prepared page ");
         FDamage = e.Message().startsWith(prefix) ? e.Message()
-                                                 : prefix + QStringLiteral("%1: %2").arg(number).arg(e.Message());
+                                                 : prefix + QStringLiteral("%1: %2").arg(Number()).arg(e.Message());
         throw EReadError(FDamage);
     }
 }
@@ -1052,7 +1055,7 @@ bool TDQEndPages::ReadFromStream(TStream *Stream, bool Append)
         if (bytes > 0)
             Stream->ReadBuffer(data.data(), bytes);
         if (compressed && !wantCompressed)
-            data = Inflate(data, i + 1);
+            data = Inflate(data, [i] { return i + 1; });
         else if (!compressed && wantCompressed)
             data = Deflate(data, level);
         page->SetStoredBytes(data, wantCompressed);

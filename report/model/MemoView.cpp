@@ -120,8 +120,6 @@ void TDQRepeatedOptions::Assign(TPersistent *Source)
 // ---------------------------------------------------------------------------
 
 TDQCustomMemoView::TDQCustomMemoView()
-    : FSMemo(std::make_unique<TStringList>()), FFont(std::make_unique<TFont>()),
-      FHighlight(std::make_unique<TDQHighlight>()), FRepeatedOptions(std::make_unique<TDQRepeatedOptions>())
 {
     Typ = dqtcMemo;
     BaseName = QStringLiteral("Memo");

@@ -201,14 +201,14 @@ public:
     int32_t FDisplayBeginLine = -1;
     int32_t FDisplayEndLine = -1;
     TDQCustomMemoView *FMasterView = nullptr;
-    std::unique_ptr<TStringList> FSMemo;
-    std::unique_ptr<TFont> FFont;
-    std::unique_ptr<TDQHighlight> FHighlight;
+    TOwnedInline<TStringList> FSMemo;
+    TOwnedInline<TFont> FFont;
+    TOwnedInline<TDQHighlight> FHighlight;
     int32_t FLineSpacing = 2;
     int32_t FCharacterSpacing = 0;
     TDQRotationType FRotationType = dqrtNone;
     TDQScaleFontType FScaleFontType = dqstNone;
-    std::unique_ptr<TDQRepeatedOptions> FRepeatedOptions;
+    TOwnedInline<TDQRepeatedOptions> FRepeatedOptions;
     TDQHAlign FHAlign = dqhLeft;
     TDQVAlign FVAlign = dqvTop;
     int32_t FFontScaleWidth = 0;

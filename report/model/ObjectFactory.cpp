@@ -7,6 +7,7 @@
 #include "platform/core/Codecs.h"
 #include "platform/core/NameCompare.h"
 #include "report/model/AddIns.h"
+#include "report/model/KindCast.h"
 #include "report/model/ReportStream.h"
 
 DQ_IMPLEMENT_CLASS(TDQOtherGraphic)
@@ -87,7 +88,9 @@ std::unique_ptr<TDQCustomView> Instantiate(TClass Class)
     if (!Class)
         return nullptr;
     std::unique_ptr<TObject> obj(Class->Create(nullptr));
-    auto *view = dynamic_cast<TDQCustomView *>(obj.get());
+    // Every object of a prepared page is made here: the cast is remembered
+    // per class.
+    auto *view = DQ_KIND_CAST(TDQCustomView, obj.get());
     if (!view)
         throw EInvalidCast(QStringLiteral("%1 is no report object").arg(Class->ClassName()));
     obj.release();

@@ -15,6 +15,8 @@ namespace {
 
 int64_t Remaining(TStream *Stream)
 {
+    if (TMemoryStream *m = DQMemoryBytes(Stream))
+        return m->Left();
     const int64_t left = Stream->Size() - Stream->Position();
     return left > 0 ? left : 0;
 }
@@ -28,14 +30,6 @@ void CheckCount(TStream *Stream, int64_t Bytes, const char *What)
                              .arg(QLatin1String(What))
                              .arg(Bytes)
                              .arg(Remaining(Stream)));
-}
-
-template <class T>
-T ReadLE(TStream *Stream)
-{
-    unsigned char buf[sizeof(T)];
-    Stream->ReadBuffer(buf, sizeof(T));
-    return qFromLittleEndian<T>(buf);
 }
 
 // Bytes into a stream; straight into a record buffer's memory when it is
@@ -59,12 +53,19 @@ void WriteLE(TStream *Stream, T Value)
 QString ReadUtf16(TStream *Stream, int64_t Units, const char *What)
 {
     CheckCount(Stream, Units * 2, What);
-    QString text(static_cast<qsizetype>(Units), Qt::Uninitialized);
     if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
-        // The stored units are QChars in memory order: read them in place.
+        // The stored units are QChars in memory order.
+        if (TMemoryStream *m = DQMemoryBytes(Stream)) {
+            const char *p = m->InPlace(Units * 2);
+            QString text(reinterpret_cast<const QChar *>(p), static_cast<qsizetype>(Units));
+            m->Skip(Units * 2);
+            return text;
+        }
+        QString text(static_cast<qsizetype>(Units), Qt::Uninitialized);
         Stream->ReadBuffer(text.data(), Units * 2);
         return text;
     }
+    QString text(static_cast<qsizetype>(Units), Qt::Uninitialized);
     QByteArray raw(static_cast<qsizetype>(Units * 2), Qt::Uninitialized);
     Stream->ReadBuffer(raw.data(), raw.size());
     for (qsizetype i = 0; i < Units; ++i)
@@ -96,12 +97,6 @@ QString ReadAnsi(TStream *Stream, int64_t Bytes, const char *What)
 
 } // namespace
 
-uint8_t DQReadByte(TStream *Stream) { return ReadLE<uint8_t>(Stream); }
-bool DQReadBoolean(TStream *Stream) { return ReadLE<uint8_t>(Stream) != 0; }
-uint16_t DQReadWord(TStream *Stream) { return ReadLE<uint16_t>(Stream); }
-int32_t DQReadInt32(TStream *Stream) { return ReadLE<int32_t>(Stream); }
-uint32_t DQReadLongWord(TStream *Stream) { return ReadLE<uint32_t>(Stream); }
-
 void DQWriteByte(TStream *Stream, uint8_t Value) { WriteLE<uint8_t>(Stream, Value); }
 void DQWriteBoolean(TStream *Stream, bool Value) { WriteLE<uint8_t>(Stream, Value ? 1 : 0); }
 void DQWriteWord(TStream *Stream, uint16_t Value) { WriteLE<uint16_t>(Stream, Value); }
@@ -111,6 +106,27 @@ void DQWriteBytes(TStream *Stream, const void *Bytes, int64_t Count) { Put(Strea
 
 QString DQReadString(TStream *Stream)
 {
+    // In place from a memory stream: the length, the marker and the units
+    // in one look, one copy into the new text.
+    if (TMemoryStream *m = DQMemoryBytes(Stream)) {
+        if (const char *p = m->InPlace(2)) {
+            const uint16_t n = qFromLittleEndian<uint16_t>(p);
+            if (n == 0) {
+                m->Skip(2);
+                return QString();
+            }
+            const int64_t bytes = 2 * int64_t(n); // word, marker, n - 2 units
+            if (n >= 2) {
+                if (const char *q = m->InPlace(bytes); q && uint8_t(q[2]) == 0xFF && uint8_t(q[3]) == 0xFF) {
+                    if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+                        QString text(reinterpret_cast<const QChar *>(q + 4), n - 2);
+                        m->Skip(bytes);
+                        return text;
+                    }
+                }
+            }
+        }
+    }
     const uint16_t n = DQReadWord(Stream);
     if (n >= 2 && Remaining(Stream) >= 2) {
         unsigned char mark[2];
@@ -139,6 +155,38 @@ void DQWriteString(TStream *Stream, const QString &Text, const QString &FieldNam
     WriteUtf16(Stream, Text);
 }
 
+QString DQReadName(TStream *Stream)
+{
+    // Short stored strings of a memory stream, compared in place with what
+    // this thread read last under the same hash. Only texts go in, and
+    // texts are shared safely between threads.
+    constexpr int MaxUnits = 40;
+    constexpr unsigned Slots = 256;
+    if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+        if (TMemoryStream *m = DQMemoryBytes(Stream)) {
+            if (const char *p = m->InPlace(2)) {
+                const uint16_t n = qFromLittleEndian<uint16_t>(p);
+                const int64_t bytes = 2 * int64_t(n); // word, marker, n - 2 units
+                const char *q = n >= 3 && n - 2 <= MaxUnits ? m->InPlace(bytes) : nullptr;
+                if (q && uint8_t(q[2]) == 0xFF && uint8_t(q[3]) == 0xFF) {
+                    const char *units = q + 4;
+                    const size_t size = size_t(bytes - 4);
+                    uint32_t h = 2166136261u;
+                    for (size_t i = 0; i < size; ++i)
+                        h = (h ^ uint8_t(units[i])) * 16777619u;
+                    thread_local QString seen[Slots];
+                    QString &slot = seen[(h ^ (h >> 16)) & (Slots - 1)];
+                    if (size_t(slot.size()) * 2 != size || std::memcmp(slot.constData(), units, size) != 0)
+                        slot = QString(reinterpret_cast<const QChar *>(units), qsizetype(n - 2));
+                    m->Skip(bytes);
+                    return slot;
+                }
+            }
+        }
+    }
+    return DQReadString(Stream);
+}
+
 QString DQReadUnicodeMemoText(TStream *Stream)
 {
     const uint8_t tag = DQReadByte(Stream);
@@ -148,6 +196,14 @@ QString DQReadUnicodeMemoText(TStream *Stream)
                              .arg(Stream->Position() - 4)
                              .arg(count));
     if (tag == 18) {
+        if (TMemoryStream *m = DQMemoryBytes(Stream)) {
+            // Decoded straight from the stream's bytes.
+            if (const char *p = m->InPlace(count)) {
+                QString text = QString::fromUtf8(p, count);
+                m->Skip(count);
+                return text;
+            }
+        }
         CheckCount(Stream, count, "text");
         QByteArray raw(count, Qt::Uninitialized);
         Stream->ReadBuffer(raw.data(), raw.size());
@@ -238,8 +294,35 @@ void DQWriteUnicodeMemo(TStream *Stream, const QStringList &Lines)
 
 void DQReadUnicodeMemo(TStream *Stream, TStrings *Lines)
 {
-    Lines->Clear();
-    Lines->SetText(DQReadUnicodeMemoText(Stream));
+    QString text = DQReadUnicodeMemoText(Stream);
+    // Most texts are one line (or none): the line keeps the text's own
+    // characters, cut before its break, instead of a copy.
+    const qsizetype n = text.size();
+    qsizetype end = 0;
+    while (end < n && text[end] != u'\r' && text[end] != u'\n')
+        ++end;
+    qsizetype next = end;
+    if (next < n && text[next] == u'\r')
+        ++next;
+    if (next < n && text[next] == u'\n')
+        ++next;
+    if (next < n) {
+        Lines->Clear();
+        Lines->SetText(text);
+        return;
+    }
+    Lines->BeginUpdate();
+    try {
+        Lines->Clear();
+        if (n > 0) {
+            text.truncate(end);
+            Lines->Add(text);
+        }
+    } catch (...) {
+        Lines->EndUpdate();
+        throw;
+    }
+    Lines->EndUpdate();
 }
 
 void DQWriteUnicodeMemo(TStream *Stream, TStrings *Lines)
@@ -330,7 +413,7 @@ TFontStyles DQSetFontStyle(int Bits)
 void DQReadFont(TStream *Stream, TFont *Font)
 {
     // Read every field first so a truncated atom leaves the font as it was.
-    const QString name = DQReadString(Stream);
+    const QString name = DQReadName(Stream);
     const int32_t height = DQReadInt32(Stream);
     const uint16_t style = DQReadWord(Stream);
     const int32_t color = DQReadInt32(Stream);
@@ -400,34 +483,12 @@ bool DQTXT2Stream(const QString &Text, TStream *Stream)
     }
 }
 
-namespace {
-[[noreturn]] void ThrowInvalid(const char *What, int64_t Value, int64_t At)
+void DQInvalidValue(TStream *Stream, const char *What, int64_t Value, int Width)
 {
-    throw EReadError(QStringLiteral("Invalid %1 %2 at position %3").arg(QLatin1String(What)).arg(Value).arg(At));
-}
-} // namespace
-
-uint8_t DQReadEnumByte(TStream *Stream, int Last, const char *What)
-{
-    const int64_t at = Stream->Position();
-    const uint8_t v = DQReadByte(Stream);
-    if (v > Last)
-        ThrowInvalid(What, v, at);
-    return v;
-}
-
-int32_t DQReadBoundedInt32(TStream *Stream, int32_t Min, int32_t Max, const char *What)
-{
-    const int64_t at = Stream->Position();
-    const int32_t v = DQReadInt32(Stream);
-    if (v < Min || v > Max)
-        ThrowInvalid(What, v, at);
-    return v;
-}
-
-int32_t DQReadLength(TStream *Stream, const char *What)
-{
-    return DQReadBoundedInt32(Stream, -DQMaxStoredLength, DQMaxStoredLength, What);
+    throw EReadError(QStringLiteral("Invalid %1 %2 at position %3")
+                         .arg(QLatin1String(What))
+                         .arg(Value)
+                         .arg(Stream->Position() - Width));
 }
 
 // ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 // what is left of the stream raises EReadError naming the position.
 #include <QString>
 #include <QStringList>
+#include <QtEndian>
 #include <cstdint>
 #include <cstring>
 
@@ -14,11 +15,33 @@
 #include "platform/core/Strings.h"
 #include "platform/gui/Graphics.h"
 
-uint8_t DQReadByte(TStream *Stream);
-bool DQReadBoolean(TStream *Stream);
-uint16_t DQReadWord(TStream *Stream);
-int32_t DQReadInt32(TStream *Stream);
-uint32_t DQReadLongWord(TStream *Stream);
+// Bytes of an atom: in place from a memory stream, by ReadBuffer from
+// any other stream (and to raise the error of a short one).
+inline void DQReadAtomBytes(TStream *Stream, void *Bytes, int Count)
+{
+    if (TMemoryStream *m = DQMemoryBytes(Stream)) {
+        if (const char *p = m->InPlace(Count)) {
+            std::memcpy(Bytes, p, size_t(Count));
+            m->Skip(Count);
+            return;
+        }
+    }
+    Stream->ReadBuffer(Bytes, Count);
+}
+
+template <class T>
+inline T DQReadLE(TStream *Stream)
+{
+    unsigned char b[sizeof(T)];
+    DQReadAtomBytes(Stream, b, int(sizeof(T)));
+    return qFromLittleEndian<T>(b);
+}
+
+inline uint8_t DQReadByte(TStream *Stream) { return DQReadLE<uint8_t>(Stream); }
+inline bool DQReadBoolean(TStream *Stream) { return DQReadLE<uint8_t>(Stream) != 0; }
+inline uint16_t DQReadWord(TStream *Stream) { return DQReadLE<uint16_t>(Stream); }
+inline int32_t DQReadInt32(TStream *Stream) { return DQReadLE<int32_t>(Stream); }
+inline uint32_t DQReadLongWord(TStream *Stream) { return DQReadLE<uint32_t>(Stream); }
 
 void DQWriteByte(TStream *Stream, uint8_t Value);
 void DQWriteBoolean(TStream *Stream, bool Value);
@@ -79,24 +102,45 @@ private:
 // EReadError "Invalid <What> <value> at position <p>", p being where the
 // value starts, so every object reader names the field it choked on.
 //
+// The error of a value Width bytes wide that was read just now.
+[[noreturn]] void DQInvalidValue(TStream *Stream, const char *What, int64_t Value, int Width);
 // An enumeration byte 0..Last (Last inclusive: the enumeration's last value).
-uint8_t DQReadEnumByte(TStream *Stream, int Last, const char *What);
+inline uint8_t DQReadEnumByte(TStream *Stream, int Last, const char *What)
+{
+    const uint8_t v = DQReadByte(Stream);
+    if (v > Last)
+        DQInvalidValue(Stream, What, v, 1);
+    return v;
+}
 template <class E>
 E DQReadEnum(TStream *Stream, E Last, const char *What)
 {
     return static_cast<E>(DQReadEnumByte(Stream, static_cast<int>(Last), What));
 }
 // A 32-bit integer in Min..Max (both inclusive).
-int32_t DQReadBoundedInt32(TStream *Stream, int32_t Min, int32_t Max, const char *What);
+inline int32_t DQReadBoundedInt32(TStream *Stream, int32_t Min, int32_t Max, const char *What)
+{
+    const int32_t v = DQReadInt32(Stream);
+    if (v < Min || v > Max)
+        DQInvalidValue(Stream, What, v, 4);
+    return v;
+}
 // Stored lengths are thousandths of a millimetre. Nothing on a page comes
 // near 100 m; larger values would overflow the pixel sums.
 constexpr int32_t DQMaxStoredLength = 100000000;
 // A length within -DQMaxStoredLength..DQMaxStoredLength.
-int32_t DQReadLength(TStream *Stream, const char *What);
+inline int32_t DQReadLength(TStream *Stream, const char *What)
+{
+    return DQReadBoundedInt32(Stream, -DQMaxStoredLength, DQMaxStoredLength, What);
+}
 
 // Word n (0: empty), then FF FF and n - 2 UTF-16 units. Strings of older
 // files without the marker are n GBK bytes.
 QString DQReadString(TStream *Stream);
+// The same for names that come back again and again (object names, font
+// names): a short text read before on this thread is handed back shared,
+// without a new copy of its characters.
+QString DQReadName(TStream *Stream);
 // A text longer than 65533 units cannot be stored: EWriteError naming
 // FieldName (or "string" when none is given).
 void DQWriteString(TStream *Stream, const QString &Text, const QString &FieldName = QString());

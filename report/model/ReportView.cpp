@@ -191,7 +191,7 @@ void TDQReportView::LoadFromStream(TStream *Stream)
 {
     const int ver = DQReadWord(Stream);
     FViewVersion = ver;
-    const QString name = DQReadString(Stream);
+    const QString name = DQReadName(Stream);
     FName = name;
     SetName(name);
     FmmLeft = DQReadLength(Stream, "left");
@@ -217,8 +217,10 @@ void TDQReportView::LoadFromStream(TStream *Stream)
     }
 
     auto readText = [&]() {
-        const QString text = ver <= 10 ? DQReadAnsiMemo_1(Stream) : DQReadUnicodeMemoText(Stream);
-        FMemo->SetText(text);
+        if (ver <= 10)
+            FMemo->SetText(DQReadAnsiMemo_1(Stream));
+        else
+            DQReadUnicodeMemo(Stream, FMemo.get());
     };
     if (StreamMode == dqsmDesigning) {
         ObjectID = DQReadWord(Stream);

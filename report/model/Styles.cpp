@@ -73,7 +73,7 @@ int LocalCharset()
 
 // ---------------------------------------------------------------------------
 
-TDQHighlight::TDQHighlight() : FFont(std::make_unique<TFont>()) {}
+TDQHighlight::TDQHighlight() = default;
 TDQHighlight::~TDQHighlight() = default;
 
 void TDQHighlight::Assign(TPersistent *Source)
@@ -267,10 +267,10 @@ void _ReadDisplayFormat(TStream *Stream, TDQFormat &Format, bool WideSeparator)
 
 void _WriteDisplayFormat(TStream *Stream, const TDQFormat &Format)
 {
-    DQWriteByte(Stream, Format.FormatIndex1);
-    DQWriteByte(Stream, Format.FormatIndex2);
-    DQWriteByte(Stream, Format.FormatPercent);
-    DQWriteWord(Stream, Format.FormatdelimiterChar);
+    const uint16_t sep = Format.FormatdelimiterChar;
+    const unsigned char b[5] = {uint8_t(Format.FormatIndex1), uint8_t(Format.FormatIndex2),
+                                uint8_t(Format.FormatPercent), uint8_t(sep), uint8_t(sep >> 8)};
+    DQWriteBytes(Stream, b, 5);
 }
 
 void DQReadFrameLine(TStream *Stream, TDQFrameLine *Line, int Version)

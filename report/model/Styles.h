@@ -36,7 +36,7 @@ public:
 
 private:
     TColor FColor = clNone;
-    std::unique_ptr<TFont> FFont;
+    TOwnedInline<TFont> FFont;
     QString FCondition;
 };
 

@@ -76,14 +76,83 @@ QString ConvertLink(const QString &Link, F &&Convert)
 
 } // namespace
 
+namespace {
+
+// Freed view blocks by size (rounded up to 16 bytes), for this thread.
+struct TViewBlocks
+{
+    static constexpr size_t Granule = 16;
+    static constexpr int Sizes = 8;
+    static constexpr int PerSize = 512;
+    struct TSlot
+    {
+        size_t Size = 0;
+        int Count = 0;
+        void *Blocks[PerSize];
+    };
+    TSlot Slots[Sizes];
+
+    ~TViewBlocks()
+    {
+        for (TSlot &slot : Slots)
+            for (int i = 0; i < slot.Count; ++i)
+                ::operator delete(slot.Blocks[i]);
+        Gone = true;
+    }
+    // The slot of a rounded size; a free one is taken for a new size.
+    // Null when all are taken by other sizes.
+    TSlot *SlotOf(size_t Size)
+    {
+        for (TSlot &slot : Slots) {
+            if (slot.Size == Size)
+                return &slot;
+            if (slot.Size == 0) {
+                slot.Size = Size;
+                return &slot;
+            }
+        }
+        return nullptr;
+    }
+    // Set once the cache of a finishing thread is gone: views freed after
+    // it (by objects that outlive it) go straight back to the heap.
+    static thread_local bool Gone;
+};
+thread_local bool TViewBlocks::Gone = false;
+thread_local TViewBlocks ViewBlocks;
+
+size_t RoundedViewSize(size_t Size)
+{
+    return (Size + TViewBlocks::Granule - 1) / TViewBlocks::Granule * TViewBlocks::Granule;
+}
+
+} // namespace
+
+void *TDQView::operator new(size_t Size)
+{
+    const size_t rounded = RoundedViewSize(Size);
+    if (!TViewBlocks::Gone) {
+        if (TViewBlocks::TSlot *slot = ViewBlocks.SlotOf(rounded); slot && slot->Count > 0)
+            return slot->Blocks[--slot->Count];
+    }
+    return ::operator new(rounded);
+}
+
+void TDQView::operator delete(void *Block, size_t Size) noexcept
+{
+    if (!Block)
+        return;
+    if (!TViewBlocks::Gone) {
+        if (TViewBlocks::TSlot *slot = ViewBlocks.SlotOf(RoundedViewSize(Size));
+            slot && slot->Count < TViewBlocks::PerSize) {
+            slot->Blocks[slot->Count++] = Block;
+            return;
+        }
+    }
+    ::operator delete(Block);
+}
+
 TDQView::TDQView()
-    : FMemo(std::make_unique<TStringList>()),
-      FMemo1(std::make_unique<TStringList>()),
-      FLeftFrame(std::make_unique<TDQFrameLine>(this)),
-      FTopFrame(std::make_unique<TDQFrameLine>(this)),
-      FRightFrame(std::make_unique<TDQFrameLine>(this)),
-      FBottomFrame(std::make_unique<TDQFrameLine>(this)),
-      FShadowStyle(std::make_unique<TDQShadowStyle>(this))
+    : FLeftFrame(this), FTopFrame(this), FRightFrame(this), FBottomFrame(this), FShadowStyle(this)
 {
 }
 

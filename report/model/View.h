@@ -57,6 +57,13 @@ public:
     TDQView();
     ~TDQView() override;
 
+    // Views come and go by the hundred with every prepared page read, in a
+    // few sizes: a freed view's memory is kept (per thread, a page's worth
+    // per size) for the next view of its size instead of going back to the
+    // heap, where large blocks of a long report cost a search each.
+    static void *operator new(size_t Size);
+    static void operator delete(void *Block, size_t Size) noexcept;
+
     // --- virtual operations, in slot order -------------------------------
     // Copies another view through its template stream.
     void Assign(TPersistent *Source) override;
@@ -188,16 +195,18 @@ public:
     int32_t FmmGapLeft = 0;
     int32_t FmmGapTop = 0;
     bool FVisible = true;
-    std::unique_ptr<TStringList> FMemo;
-    std::unique_ptr<TStringList> FMemo1;
+    // Members every view has are kept inside it: a prepared page makes and
+    // frees hundreds of views each time it is read.
+    TOwnedInline<TStringList> FMemo;
+    TOwnedInline<TStringList> FMemo1;
     TDQRestrictions FRestrictions;
     bool FIsStringValue = false;
-    std::unique_ptr<TDQFrameLine> FLeftFrame;
-    std::unique_ptr<TDQFrameLine> FTopFrame;
-    std::unique_ptr<TDQFrameLine> FRightFrame;
-    std::unique_ptr<TDQFrameLine> FBottomFrame;
+    TOwnedInline<TDQFrameLine> FLeftFrame;
+    TOwnedInline<TDQFrameLine> FTopFrame;
+    TOwnedInline<TDQFrameLine> FRightFrame;
+    TOwnedInline<TDQFrameLine> FBottomFrame;
     int16_t FLeftRightFrame = 0;
-    std::unique_ptr<TDQShadowStyle> FShadowStyle;
+    TOwnedInline<TDQShadowStyle> FShadowStyle;
     TColor FFillColor = clNone;
     TBrushStyle FBrushStyle = bsSolid;
     int32_t FTag = 0;

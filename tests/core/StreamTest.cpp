@@ -132,6 +132,44 @@ TEST(Stream, ReadBufferPastTheEndNamesThePositionAndKeepsIt)
     EXPECT_EQ(QByteArray(buf, 2), QByteArray("ef"));
 }
 
+// The in-place view of a memory stream's bytes: what is left from the
+// position, never more, and nothing from a position past the end.
+TEST(Stream, MemoryBytesInPlaceStopAtTheEnd)
+{
+    const QByteArray bytes("abcdef");
+    TMemoryStream s(bytes);
+    EXPECT_EQ(s.Position(), 0);
+    EXPECT_EQ(s.Size(), 6);
+    EXPECT_EQ(s.Bytes().constData(), bytes.constData()) << "shared, not copied";
+    ASSERT_EQ(DQMemoryBytes(&s), &s);
+    struct Case { int64_t pos, count; const char *expect; int64_t left; };
+    const Case cases[] = {
+        {0, 6, "abcdef", 6}, {4, 2, "ef", 2}, {4, 3, nullptr, 2}, {6, 0, "", 0},
+        {6, 1, nullptr, 0},  {9, 0, nullptr, 0}, {9, 1, nullptr, 0}, {2, -1, nullptr, 4},
+    };
+    for (const Case &c : cases) {
+        s.SetPosition(c.pos);
+        EXPECT_EQ(s.Left(), c.left) << c.pos;
+        const char *p = s.InPlace(c.count);
+        if (!c.expect || c.pos > s.Size()) {
+            EXPECT_EQ(p, nullptr) << c.pos << "+" << c.count;
+            continue;
+        }
+        ASSERT_NE(p, nullptr) << c.pos << "+" << c.count;
+        EXPECT_EQ(QByteArray(p, qsizetype(c.count)), QByteArray(c.expect));
+        s.Skip(c.count);
+        EXPECT_EQ(s.Position(), c.pos + c.count);
+    }
+    // Writing detaches the stream from the bytes it was given.
+    s.SetPosition(0);
+    s.WriteBuffer("X", 1);
+    EXPECT_EQ(bytes, QByteArray("abcdef"));
+    EXPECT_EQ(Contents(s), QByteArray("Xbcdef"));
+
+    TStringStream text;
+    EXPECT_TRUE(text.IsMemoryStream()) << "every memory stream class";
+}
+
 TEST(Stream, CopyFromCopiesWholeOrPartAndRefusesShortSources)
 {
     TMemoryStream src;

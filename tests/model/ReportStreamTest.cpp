@@ -420,3 +420,194 @@ TEST(ReportStream, HexText)
     EXPECT_EQ(u.Bytes(), Hex("0102")) << "decoded bytes stay";
     EXPECT_FALSE(DQTXT2Stream(QStringLiteral("1"), &u));
 }
+
+namespace {
+
+// A stream whose bytes are not a memory stream's: the atom readers take
+// their general way (ReadBuffer, Seek) through it.
+class TReportStreamPlainBytes final : public TStream
+{
+public:
+    explicit TReportStreamPlainBytes(QByteArray Bytes) : FBytes(std::move(Bytes)) {}
+    int64_t Read(void *Buffer, int64_t Count) override
+    {
+        const int64_t n = std::max<int64_t>(0, std::min<int64_t>(Count, FBytes.size() - FPos));
+        if (n > 0)
+            std::memcpy(Buffer, FBytes.constData() + FPos, size_t(n));
+        FPos += n;
+        return n;
+    }
+    int64_t Write(const void *, int64_t) override { return 0; }
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override
+    {
+        const int64_t base = Origin == soFromBeginning ? 0 : Origin == soFromCurrent ? FPos : FBytes.size();
+        if (base + Offset < 0)
+            throw EStreamError(QStringLiteral("negative position"));
+        return FPos = base + Offset;
+    }
+    void SetSize(int64_t) override {}
+
+private:
+    QByteArray FBytes;
+    int64_t FPos = 0;
+};
+
+// What a reader gave: its value as text, or its error, and where the
+// stream was left.
+struct TReportStreamOutcome
+{
+    QString Value;
+    QString Error;
+    int64_t Position = 0;
+};
+
+TReportStreamOutcome ReadOutcome(TStream &S, const std::function<QString(TStream *)> &Read)
+{
+    TReportStreamOutcome o;
+    try {
+        o.Value = Read(&S);
+    } catch (const EReadError &e) {
+        o.Error = e.Message();
+    }
+    o.Position = S.Position();
+    return o;
+}
+
+} // namespace
+
+// Memory streams are read in place, every other stream through its calls:
+// the values, the errors (with their positions) and the position after the
+// read must not tell the two apart.
+TEST(ReportStream, ReadersGiveTheSameFromMemoryAndOtherStreams)
+{
+    using R = std::function<QString(TStream *)>;
+    const R str = [](TStream *s) { return DQReadString(s); };
+    const R name = [](TStream *s) { return DQReadName(s); };
+    const R text = [](TStream *s) { return DQReadUnicodeMemoText(s); };
+    const R numbers = [](TStream *s) {
+        const int b = DQReadByte(s);
+        const int w = DQReadWord(s);
+        return QStringLiteral("%1 %2 %3").arg(b).arg(w).arg(DQReadInt32(s));
+    };
+    const R bounded = [](TStream *s) { return QString::number(DQReadLength(s, "width")); };
+    const R lines = [](TStream *s) {
+        TStringList l;
+        l.Add(QStringLiteral("old"));
+        DQReadUnicodeMemo(s, &l);
+        return QStringLiteral("%1:").arg(l.Count()) + l.Text();
+    };
+    const QString forty(40, u'n'), fortyOne(41, u'n');
+    const struct
+    {
+        const char *Name;
+        QByteArray Bytes;
+        R Read;
+    } cases[] = {
+        {"string", ByteWriter().Str(QStringLiteral("Memo12")).U8(7).B, str},
+        {"empty string", ByteWriter().U16(0).U8(7).B, str},
+        {"marker, no units", ByteWriter().U16(2).Bytes({0xFF, 0xFF}).B, str},
+        {"old ANSI string", Hex("0300414243"), str},
+        {"one ANSI byte", Hex("010041"), str},
+        {"units cut short", Hex("0500ffff4100"), str},
+        {"ANSI cut short", Hex("05004142"), str},
+        {"length word cut short", Hex("05"), str},
+        {"name", ByteWriter().Str(QString::fromUtf8("宋体")).U8(7).B, name},
+        {"name of the longest shared size", ByteWriter().Str(forty).B, name},
+        {"name one longer", ByteWriter().Str(fortyOne).B, name},
+        {"empty name", ByteWriter().U16(0).B, name},
+        {"old ANSI name", Hex("0300414243"), name},
+        {"name cut short", Hex("0600ffff41004200"), name},
+        {"UTF-8 text", ByteWriter().U8(18).I32(5).Raw(QString::fromUtf8("中\r\n").toUtf8()).B, text},
+        {"UTF-16 text", ByteWriter().U8(16).I32(2).Utf16(QStringLiteral("ab")).B, text},
+        {"UTF-8 text cut short", ByteWriter().U8(18).I32(9).Raw("abc").B, text},
+        {"UTF-16 text cut short", ByteWriter().U8(16).I32(3).Utf16(QStringLiteral("ab")).B, text},
+        {"negative text length", ByteWriter().U8(18).I32(-1).B, text},
+        {"numbers", ByteWriter().U8(1).U16(0x1234).I32(-5).B, numbers},
+        {"numbers cut short", ByteWriter().U8(1).U16(0x1234).U16(1).B, numbers},
+        {"bounded", ByteWriter().I32(DQMaxStoredLength).B, bounded},
+        {"out of bounds", ByteWriter().I32(DQMaxStoredLength + 1).B, bounded},
+        {"no lines", ByteWriter().U8(16).I32(0).B, lines},
+        {"one line", ByteWriter().U8(18).I32(5).Raw("abc\r\n").B, lines},
+        {"one line without break", ByteWriter().U8(18).I32(3).Raw("abc").B, lines},
+        {"one empty line", ByteWriter().U8(18).I32(2).Raw("\r\n").B, lines},
+        {"CR alone", ByteWriter().U8(18).I32(4).Raw("abc\r").B, lines},
+        {"two lines", ByteWriter().U8(18).I32(6).Raw("a\r\nb\r\n").B, lines},
+        {"LF lines", ByteWriter().U8(18).I32(4).Raw("a\nb\n").B, lines},
+        {"empty line between", ByteWriter().U8(18).I32(6).Raw("a\r\n\r\nb").B, lines},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        // Behind a prefix byte, so that positions count from 1.
+        const QByteArray bytes = QByteArray(1, '\xEE') + c.Bytes;
+        TMemoryStream memory(bytes);
+        memory.SetPosition(1);
+        TReportStreamPlainBytes plain(bytes);
+        plain.SetPosition(1);
+        ASSERT_TRUE(memory.IsMemoryStream());
+        ASSERT_FALSE(plain.IsMemoryStream());
+        const TReportStreamOutcome m = ReadOutcome(memory, c.Read);
+        const TReportStreamOutcome p = ReadOutcome(plain, c.Read);
+        EXPECT_EQ(m.Value, p.Value);
+        EXPECT_EQ(m.Error, p.Error);
+        EXPECT_EQ(m.Position, p.Position);
+    }
+}
+
+// Lines read into a list are the lines of the text set as the list's text.
+TEST(ReportStream, LinesReadIntoAListAreTheTextsLines)
+{
+    const QString texts[] = {
+        QString(),
+        QStringLiteral("abc\r\n"),
+        QStringLiteral("abc"),
+        QStringLiteral("\r\n"),
+        QStringLiteral("\n"),
+        QStringLiteral("abc\r"),
+        QStringLiteral("a\r\nb\r\n"),
+        QStringLiteral("a\r\n\r\n"),
+        QStringLiteral("\r\nb"),
+        QString::fromUtf8("第一行\r\n第二行"),
+    };
+    for (const QString &t : texts) {
+        SCOPED_TRACE(t.toStdString());
+        TMemoryStream s;
+        DQWriteUnicodeMemoText(&s, t);
+        s.SetPosition(0);
+        TStringList read;
+        read.Add(QStringLiteral("old"));
+        DQReadUnicodeMemo(&s, &read);
+        TStringList expected;
+        expected.SetText(t);
+        EXPECT_EQ(read.Count(), expected.Count());
+        EXPECT_EQ(read.Text(), expected.Text());
+        EXPECT_EQ(s.Position(), s.Size());
+    }
+}
+
+// Names read again come back sharing the characters of the first read, and
+// names that meet in the table read back each as stored.
+TEST(ReportStream, NamesReadAgainAreSharedAndNeverMixedUp)
+{
+    ByteWriter w;
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 600; ++i)
+            w.Str(QStringLiteral("Memo%1").arg(i));
+    w.Str(QStringLiteral("Memo7"));
+    TMemoryStream s(w.B);
+    QList<QString> first;
+    for (int i = 0; i < 600; ++i)
+        first.append(DQReadName(&s));
+    for (int round = 1; round < 2; ++round)
+        for (int i = 0; i < 600; ++i)
+            ASSERT_EQ(DQReadName(&s), QStringLiteral("Memo%1").arg(i));
+    for (int i = 0; i < 600; ++i)
+        ASSERT_EQ(first[i], QStringLiteral("Memo%1").arg(i));
+    const QString again = DQReadName(&s);
+    EXPECT_EQ(again, QStringLiteral("Memo7"));
+    const QString third = [] {
+        TMemoryStream t(ByteWriter().Str(QStringLiteral("Memo7")).B);
+        return DQReadName(&t);
+    }();
+    EXPECT_TRUE(third.isSharedWith(again)) << "read again right after: the same characters";
+    EXPECT_EQ(s.Position(), s.Size());
+}

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
+#include <vector>
+
 #include "platform/core/NameCompare.h"
 #include "platform/gui/RecordingCanvas.h"
 #include "report/interp/ScriptValues.h"
@@ -430,3 +434,42 @@ TEST(ViewPaint, BackgroundFillAndHatches)
 }
 
 } // namespace
+
+// A freed view's memory serves the next view of its size; a larger view
+// never gets it, and views made on one thread may be freed on another.
+TEST(ViewMemory, FreedBlocksServeViewsOfTheirSizeOnly)
+{
+    struct TViewProbeLarger : TViewProbe
+    {
+        char Extra[256] = {};
+    };
+    auto *first = new TViewProbe;
+    void *const block = first;
+    delete first;
+    auto *larger = new TViewProbeLarger;
+    EXPECT_NE(static_cast<void *>(larger), block);
+    std::fill(std::begin(larger->Extra), std::end(larger->Extra), 'x');
+    auto *again = new TViewProbe;
+    EXPECT_EQ(static_cast<void *>(again), block);
+    delete again;
+    delete larger;
+
+    // More views than a size keeps, made on a worker and freed here; then
+    // made here again, all usable.
+    std::vector<TDQView *> views;
+    std::thread worker([&views] {
+        for (int i = 0; i < 700; ++i)
+            views.push_back(new TViewProbe);
+    });
+    worker.join();
+    for (TDQView *v : views)
+        delete v;
+    views.clear();
+    for (int i = 0; i < 700; ++i) {
+        views.push_back(new TViewProbe);
+        views.back()->SetName(QStringLiteral("Memo%1").arg(i));
+    }
+    EXPECT_EQ(views[699]->GetName(), QStringLiteral("Memo699"));
+    for (TDQView *v : views)
+        delete v;
+}
