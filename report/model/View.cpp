@@ -130,7 +130,7 @@ size_t RoundedViewSize(size_t Size)
 void *TDQView::operator new(size_t Size)
 {
     const size_t rounded = RoundedViewSize(Size);
-    if (!TViewBlocks::Gone) {
+    if (TDQView::KeepsFreedBlocks && !TViewBlocks::Gone) {
         if (TViewBlocks::TSlot *slot = ViewBlocks.SlotOf(rounded); slot && slot->Count > 0)
             return slot->Blocks[--slot->Count];
     }
@@ -141,7 +141,7 @@ void TDQView::operator delete(void *Block, size_t Size) noexcept
 {
     if (!Block)
         return;
-    if (!TViewBlocks::Gone) {
+    if (TDQView::KeepsFreedBlocks && !TViewBlocks::Gone) {
         if (TViewBlocks::TSlot *slot = ViewBlocks.SlotOf(RoundedViewSize(Size));
             slot && slot->Count < TViewBlocks::PerSize) {
             slot->Blocks[slot->Count++] = Block;

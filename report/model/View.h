@@ -60,7 +60,20 @@ public:
     // Views come and go by the hundred with every prepared page read, in a
     // few sizes: a freed view's memory is kept (per thread, a page's worth
     // per size) for the next view of its size instead of going back to the
-    // heap, where large blocks of a long report cost a search each.
+    // heap, where large blocks of a long report cost a search each. Under
+    // AddressSanitizer they go straight back, so that a view used after it
+    // was freed is caught rather than hidden by reuse.
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr bool KeepsFreedBlocks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    static constexpr bool KeepsFreedBlocks = false;
+#else
+    static constexpr bool KeepsFreedBlocks = true;
+#endif
+#else
+    static constexpr bool KeepsFreedBlocks = true;
+#endif
     static void *operator new(size_t Size);
     static void operator delete(void *Block, size_t Size) noexcept;
 

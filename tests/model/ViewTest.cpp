@@ -450,7 +450,9 @@ TEST(ViewMemory, FreedBlocksServeViewsOfTheirSizeOnly)
     EXPECT_NE(static_cast<void *>(larger), block);
     std::fill(std::begin(larger->Extra), std::end(larger->Extra), 'x');
     auto *again = new TViewProbe;
-    EXPECT_EQ(static_cast<void *>(again), block);
+    if (TDQView::KeepsFreedBlocks) {
+        EXPECT_EQ(static_cast<void *>(again), block);
+    }
     delete again;
     delete larger;
 
