@@ -39,7 +39,7 @@ T *DQKindCast(S *aObject, TDQCastMemo &aMemo)
 
 // The cast with a memo of the call site's own.
 #define DQ_KIND_CAST(T, object)                                                                                      \
-    ([](auto *o) {                                                                                                   \
-        static thread_local TDQCastMemo memo;                                                                        \
-        return DQKindCast<T>(o, memo);                                                                               \
+    ([](auto *dqKindCastObject) {                                                                                    \
+        static thread_local TDQCastMemo dqKindCastMemo;                                                              \
+        return DQKindCast<T>(dqKindCastObject, dqKindCastMemo);                                                      \
     }(object))
