@@ -235,6 +235,12 @@ struct TCompiledRoutine
     // when all of them start plain (PlainFrame): a call sets them in one go.
     std::vector<VarType> SlotTypes;
     std::vector<VarType> ParamBase; // the parameters' types without var or const
+    // Each parameter takes an Integer as it is (Integer or of no type).
+    std::vector<uint8_t> ParamTakesInt;
+    // The statement a call runs without the statement hook: the body's
+    // only statement when the body is a block of one (the block adds
+    // nothing then), else the body.
+    TCStmt *Top = nullptr;
     std::vector<Variant> SlotInit;
     bool PlainFrame = false;
     bool ScalarFrame = false; // PlainFrame, and no starting value a text
@@ -256,12 +262,15 @@ struct TCompiledFrames
     };
     std::vector<TChunk> Chunks;
     size_t Cur = 0, Top = 0;
+    // The current chunk's slots and size (none before the first push).
+    TInterpreterVar *Base = nullptr;
+    size_t Size = 0;
 
     [[gnu::always_inline]] TInterpreterVar *Push(size_t N, TMark &Mark)
     {
         Mark = {Cur, Top};
-        if (Cur < Chunks.size() && Top + N <= Chunks[Cur].Size) [[likely]] {
-            TInterpreterVar *v = Chunks[Cur].Slots.get() + Top;
+        if (Top + N <= Size) [[likely]] {
+            TInterpreterVar *v = Base + Top;
             Top += N;
             return v;
         }
@@ -280,13 +289,19 @@ struct TCompiledFrames
             Chunks[next] = {std::make_unique<TInterpreterVar[]>(size), size};
         Cur = next;
         Top = N;
-        return Chunks[Cur].Slots.get();
+        Base = Chunks[Cur].Slots.get();
+        Size = Chunks[Cur].Size;
+        return Base;
     }
 
     [[gnu::always_inline]] void Pop(TInterpreterVar *Vars, size_t N, const TMark &Mark)
     {
         for (size_t i = 0; i < N; ++i)
             Vars[i].Value.Clear();
+        if (Mark.Cur != Cur) [[unlikely]] {
+            Base = Chunks[Mark.Cur].Slots.get();
+            Size = Chunks[Mark.Cur].Size;
+        }
         Cur = Mark.Cur;
         Top = Mark.Top;
     }
@@ -462,7 +477,12 @@ struct TCompiledRunner
         for (int32_t i = 0; i < Routine.ParamCount; ++i) {
             Routine.SlotTypes[size_t(i)] = d->FParamTypes[size_t(i)];
             Routine.ParamBase.push_back(VarType(d->FParamTypes[size_t(i)] & ~(varVarFlag | varConstFlag)));
+            const VarType base = Routine.ParamBase.back();
+            Routine.ParamTakesInt.push_back(base == 0 || base == 12 || base == varInteger);
         }
+        Routine.Top = Routine.Body.get();
+        if (Routine.Body->Kind == TCStmt::Block && Routine.Body->Body.size() == 1)
+            Routine.Top = Routine.Body->Body[0].get();
         if (Routine.ResultSlot >= 0) {
             Routine.SlotTypes[size_t(Routine.ResultSlot)] = d->FResTyp == 12 ? 0 : d->FResTyp;
             Routine.SlotInit[size_t(Routine.ResultSlot)] = Routine.ResultInit;
@@ -1453,7 +1473,9 @@ struct TCompiledRunner
         switch (E.Kind) {
         case TCExpr::Const: E.EvalFn = &EvalConst; break;
         case TCExpr::Local: E.EvalFn = &EvalLocal; break;
-        case TCExpr::Binary: E.EvalFn = E.IntOk ? &EvalBinaryInt : &EvalBinary; break;
+        case TCExpr::Binary:
+            E.EvalFn = E.IntOk ? &EvalBinaryInt : E.A->Kind > TCExpr::Global && E.B->Kind > TCExpr::Global ? BinaryWorked(E.Op) : &EvalBinary;
+            break;
         case TCExpr::Call: E.EvalFn = &EvalCall; break;
         default: E.EvalFn = &EvalOther; break;
         }
@@ -1474,6 +1496,43 @@ struct TCompiledRunner
         X.BinaryGeneral(E, Out);
     }
     static void EvalBinary(TCompiledRunner &X, TCExpr &E, Variant &Out) { X.BinaryGeneral(E, Out); }
+
+    // A binary operation on two operands that are worked out (calls, say):
+    // both in order, then Integers on the spot for the operator it is made
+    // for, the rest under the general rules as BinaryGeneral takes them.
+    template <int32_t Op>
+    static void EvalBinaryWorked(TCompiledRunner &X, TCExpr &E, Variant &Out)
+    {
+        Variant left, right;
+        X.Eval(*E.A, left);
+        X.Eval(*E.B, right);
+        if (left.Type() == varInteger && right.Type() == varInteger) [[likely]] {
+            int64_t r;
+            switch (IntOp<Op>(left.AsInteger(), right.AsInteger(), r)) {
+            case fkInteger: Out.SetInteger(int32_t(r)); return;
+            case fkBoolean: Out.SetBoolean(r != 0); return;
+            case fkNone: break; // out of range: the general rules widen it
+            }
+        }
+        Out = std::move(left);
+        X.Sync(E.At);
+        X.U->Combine(E.Op, Out, right);
+    }
+    static TEvalFn BinaryWorked(int32_t Op)
+    {
+        switch (Op) {
+        case ttPlus: return &EvalBinaryWorked<ttPlus>;
+        case ttMinus: return &EvalBinaryWorked<ttMinus>;
+        case ttMul: return &EvalBinaryWorked<ttMul>;
+        case ttEqual: return &EvalBinaryWorked<ttEqual>;
+        case ttNotEqual: return &EvalBinaryWorked<ttNotEqual>;
+        case ttLess: return &EvalBinaryWorked<ttLess>;
+        case ttGreater: return &EvalBinaryWorked<ttGreater>;
+        case ttLessEqual: return &EvalBinaryWorked<ttLessEqual>;
+        case ttGreaterEqual: return &EvalBinaryWorked<ttGreaterEqual>;
+        default: return &EvalBinary;
+        }
+    }
 
     // A binary operation under the general rules (Integers on the spot).
     void BinaryGeneral(TCExpr &E, Variant &Out)
@@ -2116,10 +2175,13 @@ struct TCompiledRunner
                 TCExpr &a = *E.Args[i];
                 Variant &value = vars[i].Value;
                 int64_t r;
-                if (a.IntOk && a.Fast(*this, a, r) == fkInteger)
+                if (a.IntOk && a.Fast(*this, a, r) == fkInteger) {
                     value.SetInteger(int32_t(r));
-                else
+                    if (callee->ParamTakesInt[i])
+                        continue;
+                } else {
                     Eval(a, value);
+                }
                 const VarType base = callee->ParamBase[i];
                 const VarType have = value.Type();
                 if ((base != 0 && base != 12 && have != base) ||
@@ -2196,7 +2258,13 @@ struct TCompiledRunner
             }
         } leave{this, E.Depth + 1, Frame, Running, U->FFunctionContext};
         U->FFunctionContext = nullptr;
-        U->FVResult.Clear();
+        // Between two routines with results the run's value in FVResult is
+        // set again by the caller before anything reads it (the caller's
+        // own end sets it from its result): neither clearing it here nor
+        // the copy of the result below can be seen.
+        const bool quiet = Routine.ResultSlot >= 0 && Running && Running->ResultSlot >= 0;
+        if (!quiet)
+            U->FVResult.Clear();
         const TInterpreterFunctionDesc *d = Routine.Desc;
         const int32_t n = Routine.SlotCount;
         const VarType *types = Routine.SlotTypes.data();
@@ -2227,12 +2295,12 @@ struct TCompiledRunner
             if (Routine.Lean && !Hook) {
                 MakeConsts(Routine);
                 U->FExit = false;
-                Run(*Routine.Body);
+                Run(*Routine.Top);
             } else {
                 TArgsScope body(U, U->FCurrArgs);
                 MakeConsts(Routine);
                 U->FExit = false;
-                Run(*Routine.Body);
+                Run(Hook ? *Routine.Body : *Routine.Top);
             }
         } catch (std::exception &e) {
             U->UpdateExceptionPos(e, d->FUnitName);
@@ -2240,7 +2308,8 @@ struct TCompiledRunner
         }
         if (Routine.ResultSlot >= 0) {
             Out = std::move(Vars[Routine.ResultSlot].Value);
-            U->FVResult = Out;
+            if (!quiet)
+                U->FVResult = Out;
         } else {
             Out = U->FVResult;
         }
@@ -2532,7 +2601,7 @@ struct TCompiledRunner
     {
         switch (S.Kind) {
         case TCStmt::Empty: S.Exec = &ExecEmpty; break;
-        case TCStmt::Block: S.Exec = &ExecBlock; break;
+        case TCStmt::Block: S.Exec = S.Body.size() == 1 ? &ExecBlockOne : &ExecBlock; break;
         case TCStmt::Assign:
             if (!S.E1->IntOk)
                 S.Exec = S.Slot >= 0 && !S.Append ? &ExecAssignLocal : &ExecOther;
@@ -2547,6 +2616,9 @@ struct TCompiledRunner
     }
     static void ExecEmpty(TCompiledRunner &, TCStmt &) {}
     static void ExecOther(TCompiledRunner &X, TCStmt &S) { X.RunOther(S); }
+    // Handlers run without the statement hook (a hooked block runs in
+    // HookedStatement): a block of one statement is that statement.
+    static void ExecBlockOne(TCompiledRunner &X, TCStmt &S) { X.Run(*S.Body[0]); }
     static void ExecBlock(TCompiledRunner &X, TCStmt &S)
     {
         for (auto &s : S.Body) {
@@ -3049,7 +3121,7 @@ struct TCompiledRunner
                 TArgsScope body(U, U->FCurrArgs);
                 MakeConsts(Routine);
                 U->FExit = false;
-                Run(*Routine.Body);
+                Run(Hook ? *Routine.Body : *Routine.Top);
             }
             // Leaving: the var parameters' values go back to the caller.
             if (Routine.HasVars)
