@@ -314,7 +314,7 @@ struct TCompiledFrame
         : FStack(Stack), N(size_t(Routine.SlotCount)), Vars(Stack.Push(N, FMark))
     {
     }
-    ~TCompiledFrame() { FStack.Pop(Vars, N, FMark); }
+    [[gnu::always_inline]] ~TCompiledFrame() { FStack.Pop(Vars, N, FMark); }
     TCompiledFrame(const TCompiledFrame &) = delete;
     TCompiledFrame &operator=(const TCompiledFrame &) = delete;
 
@@ -2269,23 +2269,27 @@ struct TCompiledRunner
         const int32_t n = Routine.SlotCount;
         const VarType *types = Routine.SlotTypes.data();
         const int32_t params = Routine.ParamCount;
-        for (int32_t i = 0; i < params; ++i)
-            Vars[i].VTyp = types[i];
         if (Routine.ScalarFrame) {
-            // The frame's slots are empty: the starting values go in as they are.
+            // The frame's slots are empty: the starting values go in as
+            // they are (the parameters' are in already).
             const Variant *init = Routine.SlotInit.data();
-            for (int32_t i = params; i < n; ++i) {
+            int32_t i = 0;
+            for (; i < params; ++i)
+                Vars[i].VTyp = types[i];
+            for (; i < n; ++i) {
                 Vars[i].VTyp = types[i];
                 Vars[i].Value.SetPlain(init[i]);
             }
         } else if (Routine.PlainFrame) {
+            for (int32_t i = 0; i < params; ++i)
+                Vars[i].VTyp = types[i];
             for (int32_t i = params; i < n; ++i)
                 Vars[i].VTyp = types[i];
             const Variant *init = Routine.SlotInit.data();
             for (int32_t i = Routine.ParamCount; i < n; ++i)
                 Vars[i].Value = init[i];
         } else {
-            for (int32_t i = params; i < n; ++i)
+            for (int32_t i = 0; i < n; ++i)
                 Vars[i].VTyp = types[i];
             InitLocals(Routine, Vars);
         }
@@ -2608,7 +2612,7 @@ struct TCompiledRunner
             else
                 S.Exec = S.IntTarget ? &ExecAssignIntLocal : S.Slot < 0 ? &ExecAssignIntGlobal : &ExecAssignInt;
             break;
-        case TCStmt::If: S.Exec = &ExecIf; break;
+        case TCStmt::If: S.Exec = S.E1->IntOk ? &ExecIfInt : &ExecIf; break;
         case TCStmt::AssignField: S.Exec = S.E1->IntOk ? &ExecAssignFieldInt : &ExecOther; break;
         default: S.Exec = &ExecOther; break;
         }
@@ -2626,6 +2630,17 @@ struct TCompiledRunner
             if (X.Leaving())
                 return;
         }
+    }
+    // "if" on a condition that may come out of comparing Integers.
+    static void ExecIfInt(TCompiledRunner &X, TCStmt &S)
+    {
+        int64_t r;
+        TCExpr &c = *S.E1;
+        const bool yes = c.Fast(X, c, r) == fkBoolean ? r != 0 : X.CondSlow(c, S.Pos1);
+        if (yes)
+            X.Run(*S.S1);
+        else if (S.S2)
+            X.Run(*S.S2);
     }
     static void ExecIf(TCompiledRunner &X, TCStmt &S)
     {
