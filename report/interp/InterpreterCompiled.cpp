@@ -92,6 +92,9 @@ struct TCExpr
     // GSeen is declared to take an Integer as it is (a unit variable's
     // declared type stays what it was declared).
     bool GInt = false;
+    // GSeen found afresh as a loop that cannot change what names reach
+    // began, and good till it ends (TTrustGlobals): no check on the way.
+    bool Trusted = false;
     // Call: the routine, and the name generation its name was checked at.
     TInterpreterFunctionDesc *Desc = nullptr;
     uint64_t Generation = 0;
@@ -193,6 +196,11 @@ struct TCStmt
     };
     std::vector<TOnClause> Ons;
     TCPos OnEnd; // the except part's 'end', where no match leaves the cursor
+    // While / Repeat / For: nothing in the loop calls anything, reads members or raises, so what a unit
+    // variable's name reaches stays as it was when the loop began; the
+    // unit variables it names.
+    bool Pure = false;
+    std::vector<TCExpr *> Globals;
 };
 
 struct TCompiledRoutine
@@ -930,6 +938,76 @@ struct TCompiledRunner
         S.At = Here();
     }
 
+    // Whether working out E runs nothing but operators on literals,
+    // variables and elements of local arrays; collects its unit variables.
+    static bool PureExpr(TCExpr &E, std::vector<TCExpr *> &Globals)
+    {
+        switch (E.Kind) {
+        case TCExpr::Const:
+        case TCExpr::Local: return true;
+        case TCExpr::Global: Globals.push_back(&E); return true;
+        case TCExpr::Binary: return PureExpr(*E.A, Globals) && PureExpr(*E.B, Globals);
+        case TCExpr::Neg:
+        case TCExpr::Not: return PureExpr(*E.A, Globals);
+        case TCExpr::Index:
+            for (auto &a : E.Args)
+                if (!PureExpr(*a, Globals))
+                    return false;
+            return true;
+        default: return false;
+        }
+    }
+
+    // Whether running S runs nothing but assignments to variables and
+    // elements, conditions and loops over such expressions.
+    static bool PureStmt(TCStmt &S, std::vector<TCExpr *> &Globals)
+    {
+        switch (S.Kind) {
+        case TCStmt::Block:
+        case TCStmt::Assign:
+        case TCStmt::AssignElement:
+        case TCStmt::If:
+        case TCStmt::While:
+        case TCStmt::Repeat:
+        case TCStmt::For:
+        case TCStmt::Case:
+        case TCStmt::Break:
+        case TCStmt::Continue:
+        case TCStmt::Empty: break;
+        default: return false;
+        }
+        if (S.Target)
+            Globals.push_back(S.Target.get());
+        for (auto &s : S.Body)
+            if (!PureStmt(*s, Globals))
+                return false;
+        if ((S.S1 && !PureStmt(*S.S1, Globals)) || (S.S2 && !PureStmt(*S.S2, Globals)))
+            return false;
+        if ((S.E1 && !PureExpr(*S.E1, Globals)) || (S.E2 && !PureExpr(*S.E2, Globals)))
+            return false;
+        for (auto &i : S.Index)
+            if (!PureExpr(*i, Globals))
+                return false;
+        for (TCStmt::TCaseBranch &b : S.Branches) {
+            for (TCStmt::TCaseLabel &l : b.Labels)
+                if (!PureExpr(*l.Lo, Globals) || (l.Hi && !PureExpr(*l.Hi, Globals)))
+                    return false;
+            if (b.Body && !PureStmt(*b.Body, Globals))
+                return false;
+        }
+        return true;
+    }
+
+    // Marks a loop that PureStmt takes.
+    static void MarkPureLoop(TCStmt &S)
+    {
+        std::vector<TCExpr *> globals;
+        if (PureStmt(S, globals) && !globals.empty()) {
+            S.Pure = true;
+            S.Globals = std::move(globals);
+        }
+    }
+
     // The body of a while or for loop.
     std::unique_ptr<TCStmt> LoopBody()
     {
@@ -1067,6 +1145,7 @@ struct TCompiledRunner
             s->E1 = Expr(0);
             Expect(ttDo);
             s->S1 = LoopBody();
+            MarkPureLoop(*s);
             return s;
         case ttRepeat:
             s->Kind = TCStmt::Repeat;
@@ -1096,6 +1175,7 @@ struct TCompiledRunner
             s->At = Here();
             if (!IsStop(Kind()))
                 Fail();
+            MarkPureLoop(*s);
             return s;
         case ttFor: {
             s->Kind = TCStmt::For;
@@ -1124,6 +1204,7 @@ struct TCompiledRunner
             s->At = Here();
             s->IntTarget = IntSlot(s->Slot);
             s->S1 = LoopBody();
+            MarkPureLoop(*s);
             return s;
         }
         case ttCase: {
@@ -1447,7 +1528,7 @@ struct TCompiledRunner
 
     [[gnu::always_inline]] TInterpreterVar *GlobalVar(TCExpr &E)
     {
-        if (E.GVersion == Vars->Version() && E.GGeneration == InterpreterNameGeneration()) [[likely]]
+        if (E.Trusted || (E.GVersion == Vars->Version() && E.GGeneration == InterpreterNameGeneration())) [[likely]]
             return E.GSeen;
         return FindGlobalVar(E);
     }
@@ -1902,10 +1983,25 @@ struct TCompiledRunner
             return fkNone;
         return IntOp<Op>(v.AsInteger(), w.AsInteger(), R);
     }
+    // The variable found last is read on the spot while it is good (no
+    // call on the way, so nothing to save around one); else it is found
+    // again first.
     template <int32_t Op>
     static TFast FastGlobalConst(TCompiledRunner &X, TCExpr &E, int64_t &R)
     {
-        const TInterpreterVar *v = X.GlobalVar(*E.A);
+        const TCExpr &a = *E.A;
+        if (a.Trusted || (a.GVersion == X.Vars->Version() && a.GGeneration == InterpreterNameGeneration())) [[likely]] {
+            const TInterpreterVar *v = a.GSeen;
+            if (!v || v->Value.Type() != varInteger)
+                return fkNone;
+            return IntOp<Op>(v->Value.AsInteger(), E.Imm, R);
+        }
+        return FastGlobalConstFound<Op>(X, E, R);
+    }
+    template <int32_t Op>
+    [[gnu::noinline]] static TFast FastGlobalConstFound(TCompiledRunner &X, TCExpr &E, int64_t &R)
+    {
+        const TInterpreterVar *v = X.FindGlobalVar(*E.A);
         if (!v || v->Value.Type() != varInteger)
             return fkNone;
         return IntOp<Op>(v->Value.AsInteger(), E.Imm, R);
@@ -2550,6 +2646,34 @@ struct TCompiledRunner
 
     bool Leaving() const { return U->FBreak || U->FContinue || U->FExit; }
 
+    // While a pure loop runs (no statement hook either), its unit
+    // variables are found once as it begins, when every one of them is a
+    // plain unit variable then; else each is checked as it is used.
+    struct TTrustGlobals
+    {
+        TCStmt *S = nullptr;
+        TTrustGlobals(TCompiledRunner &X, TCStmt &Loop)
+        {
+            // A loop inside one that trusts them already has nothing to do.
+            if (!Loop.Pure || X.Hook || Loop.Globals[0]->Trusted)
+                return;
+            for (TCExpr *g : Loop.Globals)
+                if (!X.GlobalVar(*g))
+                    return;
+            for (TCExpr *g : Loop.Globals)
+                g->Trusted = true;
+            S = &Loop;
+        }
+        ~TTrustGlobals()
+        {
+            if (S)
+                for (TCExpr *g : S->Globals)
+                    g->Trusted = false;
+        }
+        TTrustGlobals(const TTrustGlobals &) = delete;
+        TTrustGlobals &operator=(const TTrustGlobals &) = delete;
+    };
+
     // Set when the interpreter has a statement hook, read once per run: the
     // hook then runs where the token interpreter runs it, the cursor where
     // it stands there.
@@ -2713,8 +2837,9 @@ struct TCompiledRunner
         int64_t r;
         const TFast k = X.EvalFast(*S.E1, r);
         if (k == fkInteger) [[likely]] {
-            TInterpreterVar *v = X.GlobalVar(*S.Target);
-            if (v && S.Target->GInt && !v->Value.IsCustom()) [[likely]] {
+            const TCExpr &t = *S.Target;
+            TInterpreterVar *v = t.Trusted ? t.GSeen : X.GlobalVar(*S.Target);
+            if (v && t.GInt && !v->Value.IsCustom()) [[likely]] {
                 v->Value.SetInteger(int32_t(r));
                 if (S.SetsResult)
                     X.U->FVResult = v->Value;
@@ -2763,6 +2888,7 @@ struct TCompiledRunner
             return;
         }
         case TCStmt::While: {
+            TTrustGlobals trust(*this, S);
             U->PushState();
             struct TDrop
             {
@@ -2790,7 +2916,8 @@ struct TCompiledRunner
             U->FBreak = false;
             return;
         }
-        case TCStmt::Repeat:
+        case TCStmt::Repeat: {
+            TTrustGlobals trust(*this, S);
             for (;;) {
                 U->FContinue = false;
                 U->FBreak = false;
@@ -2815,7 +2942,9 @@ struct TCompiledRunner
             U->FContinue = false;
             U->FBreak = false;
             return;
+        }
         case TCStmt::For: {
+            TTrustGlobals trust(*this, S);
             Variant first, last;
             Eval(*S.E1, first);
             if (first.Type() != varInteger)
@@ -2825,9 +2954,14 @@ struct TCompiledRunner
                 InterpreterError(108, S.Pos2);
             const int64_t a = first.AsInteger(), b = last.AsInteger();
             const int64_t count = S.Down ? a - b + 1 : b - a + 1;
-            if (S.IntTarget) {
-                // A local counter of Integer type: set in place.
-                Variant &counter = Frame[S.Slot].Value;
+            // A local counter of Integer type, or a unit variable of one
+            // that a pure loop found as it began: set in place.
+            const TCExpr *g = S.Target.get();
+            Variant *const place = S.IntTarget ? &Frame[S.Slot].Value
+                                   : g && g->Trusted && g->GSeen && g->GInt ? &g->GSeen->Value
+                                                                              : nullptr;
+            if (place) {
+                Variant &counter = *place;
                 for (int64_t n = 0; n < count; ++n) {
                     const int32_t value = int32_t(S.Down ? a - n : a + n);
                     if (!counter.IsCustom()) [[likely]]

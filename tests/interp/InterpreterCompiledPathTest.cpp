@@ -725,3 +725,70 @@ TEST(InterpreterCompiledPath, LocalOperandShapesMatch)
         ExpectSamePaths(QString::fromUtf8(c.Body), source);
     }
 }
+
+// Loops over unit variables with nothing in them that could change what a
+// name reaches: the variables are found once as the loop begins. Counters,
+// operands and targets of every kind, nested loops, loops left early, and
+// errors inside such loops give what the token interpreter gives.
+TEST(InterpreterCompiledPath, UnitVariableLoopsMatch)
+{
+    const char *head = "unit T;\nvar i, j, n: Integer; d: Double; v: Variant; s: string; b: Boolean;\n"
+                       "a: array [1..4] of Integer;\n"
+                       "function Twice(x: Integer): Integer;\nbegin\n  Result := x * 2;\nend;\n"
+                       "function main: Variant;\nvar k: Integer;\nbegin\n  n := 0; s := '';\n  ";
+    const char *bodies[] = {
+        // unit counters, operands and targets, up and down, nested
+        "for i := 1 to 5 do n := n + i;\n  for i := 3 downto 1 do for j := i to 3 do n := n * 2 - j;\n"
+        "  while n > 100 do n := n - 7;\n  repeat n := n + 3 until n >= 150;\n  Echo(i); Echo(j); Result := n;",
+        // a pure inner loop inside a loop that calls: found again each time it begins
+        "for k := 1 to 3 do begin n := Twice(n) + k; for i := 1 to k do n := n + i; end;\n  Result := n;",
+        // unit variables of other kinds: a Double, a Variant and a text counter or target
+        "d := 0.5; for i := 1 to 3 do d := d * 3;\n  for v := 1 to 3 do n := n + v;\n  Echo(d); Echo(v);\n"
+        "  for i := 1 to 3 do s := s + 'ab';\n  Result := s;",
+        "for d := 1 to 3 do n := n + 1;\n  Result := n;",
+        // the counter changed by the body, elements of a local-free array, case and break
+        "for i := 1 to 10 do begin if i = 4 then break; i := i + 1; n := n + i; end;\n  Echo(i);\n"
+        "  for i := 1 to 4 do case i of 1: n := n + 10; 2..3: n := n - 1; else n := n * 2 end;\n  Result := n;",
+        // errors inside pure loops: overflow into an Integer, division by zero, a text operand
+        "n := 2147483000;\n  for i := 1 to 1000 do n := n + i;",
+        "for i := 3 downto 0 do n := n + 12 div i;",
+        "s := 'x';\n  for i := 1 to 2 do n := n + s;",
+        "b := True;\n  while b do begin n := n + 1; b := n < 5; end;\n  Result := b;",
+    };
+    for (const char *body : bodies) {
+        const QString source = QString::fromUtf8(head) + QString::fromUtf8(body) + "\nend;\nend.";
+        EXPECT_GE(ExpectSamePaths(QString::fromUtf8(body), source), 1) << body;
+    }
+}
+
+// A loop that found a unit variable once finds it again when it runs next:
+// here the name has meanwhile gained a constant.
+TEST(InterpreterCompiledPath, UnitVariableLoopFindsNamesAgain)
+{
+    const QString source = QString::fromUtf8(
+        "unit T;\nvar g, n: Integer;\nprocedure Sum;\nvar i: Integer;\nbegin\n  for i := 1 to 3 do n := n + g;\nend;\n"
+        "function main: Integer;\nbegin\n  g := 5; n := 0;\n  Sum;\n  Shadow;\n  Sum;\n  Result := n;\nend;\nend.");
+    auto run = [&source](int Mode) {
+        SetInterpreterCompiledPath(Mode);
+        TInterpreterProgram program;
+        // "Shadow" makes g a constant of the program's own adapter as well.
+        program.OnGetValue = [&program](TObject *, const QString &Name, Variant &, TInterpreterArgs &Args,
+                                        bool &Done) {
+            if (Args.Obj || Name.compare(QLatin1String("Shadow"), Qt::CaseInsensitive) != 0)
+                return;
+            program.Adapter()->AddConst("T", "g", Variant(int32_t(100)));
+            Done = true;
+        };
+        TCompiledPathOutcome out;
+        out.Run = RunScript(source, &program);
+        out.Compiled = program.CompiledCode().CompiledCount();
+        SetInterpreterCompiledPath(-1);
+        return out;
+    };
+    const TCompiledPathOutcome token = run(0), compiled = run(1);
+    EXPECT_EQ(token.Run.Code, -100) << token.Run.Message.toStdString();
+    EXPECT_EQ(VarToStr(compiled.Run.Value), VarToStr(token.Run.Value));
+    EXPECT_EQ(VarToStr(token.Run.Value).toStdString(), "315");
+    EXPECT_EQ(compiled.Run.Code, token.Run.Code);
+    EXPECT_EQ(compiled.Compiled, 2);
+}
