@@ -118,6 +118,9 @@ struct TCExpr
     // it was found at.
     TCompiledRoutine *Callee = nullptr;
     uint64_t CalleeVersion = 0;
+    // Call: the callee and the routine the call is made in both have a
+    // result (RunFast need not keep the run's value in FVResult).
+    bool Quiet = false;
     // Field: the field's name, where it begins, and the read position at it.
     const TInterpreterToken *FieldTok = nullptr;
     int32_t FieldBeg = 0;
@@ -304,8 +307,8 @@ struct TCompiledFrames
 
     [[gnu::always_inline]] void Pop(TInterpreterVar *Vars, size_t N, const TMark &Mark)
     {
-        for (size_t i = 0; i < N; ++i)
-            Vars[i].Value.Clear();
+        for (TInterpreterVar *v = Vars, *end = Vars + N; v != end; ++v)
+            v->Value.Clear();
         if (Mark.Cur != Cur) [[unlikely]] {
             Base = Chunks[Mark.Cur].Slots.get();
             Size = Chunks[Mark.Cur].Size;
@@ -2252,58 +2255,73 @@ struct TCompiledRunner
             TCompiledRoutine *callee = U->FCompiledCode->Get(E.Desc);
             E.Callee = callee && !callee->HasVars && callee->ParamCount == int32_t(E.Args.size()) ? callee : nullptr;
             E.CalleeVersion = version;
+            E.Quiet = E.Callee && E.Callee->ResultSlot >= 0 && Running && Running->ResultSlot >= 0;
         }
         return E.Callee;
     }
 
+    // The ways out of the straight call below are kept apart from it, so
+    // that it saves and restores no more than it uses.
     void CallRoutine(TCExpr &E, Variant &Out, bool HasResult)
     {
-        if (TCompiledRoutine *callee = FastCallee(E)) {
-            // The arguments go straight into the callee's frame.
-            TCompiledFrame frame(Frames, *callee);
-            TInterpreterVar *vars = frame.Vars;
-            // The routine takes the values as they are when each is of the
-            // type its parameter declares (or the parameter is of any type)
-            // and none is an array or record; else the general way.
-            bool argsOk = true;
-            const size_t n = E.Args.size();
-            for (size_t i = 0; i < n; ++i) {
-                TCExpr &a = *E.Args[i];
-                Variant &value = vars[i].Value;
-                int64_t r;
-                if (a.IntOk && a.Fast(*this, a, r) == fkInteger) {
-                    value.SetInteger(int32_t(r));
-                    if (callee->ParamTakesInt[i])
-                        continue;
-                } else {
-                    Eval(a, value);
-                }
-                const VarType base = callee->ParamBase[i];
-                const VarType have = value.Type();
-                if ((base != 0 && base != 12 && have != base) ||
-                    (value.IsCustom() && (have == varArray() || have == RecordCode)))
-                    argsOk = false;
-            }
-            if (argsOk && U->FStateStackPtr + 1 < InterpreterStateStackSize &&
-                U->FNesting + E.Depth < InterpreterMaxNesting) [[likely]] {
-                RunFast(E, *callee, vars, Out);
-                return;
-            }
-            // The general way takes the values worked out.
-            TArgsScope scope(U, U->FCurrArgs, false);
-            TInterpreterArgs *args = scope.Block;
-            for (size_t i = 0; i < E.Args.size(); ++i) {
-                args->Values[i] = std::move(vars[i].Value);
-                const TCExpr &a = *E.Args[i];
-                if ((a.Kind == TCExpr::Local || a.Kind == TCExpr::Global) && !a.Wrapped)
-                    args->FVarNames[i] = a.Kind == TCExpr::Global ? a.Name->Text : SlotName(a);
-                else
-                    args->FVarNames[i].clear();
-            }
-            args->Count = int32_t(E.Args.size());
-            CallGeneral(E, Out, HasResult, args);
+        TCompiledRoutine *callee = FastCallee(E);
+        if (!callee) [[unlikely]] {
+            CallByArgs(E, Out, HasResult);
             return;
         }
+        // The arguments go straight into the callee's frame.
+        TCompiledFrame frame(Frames, *callee);
+        TInterpreterVar *vars = frame.Vars;
+        // The routine takes the values as they are when each is of the
+        // type its parameter declares (or the parameter is of any type)
+        // and none is an array or record; else the general way.
+        bool argsOk = true;
+        const size_t n = E.Args.size();
+        for (size_t i = 0; i < n; ++i) {
+            TCExpr &a = *E.Args[i];
+            Variant &value = vars[i].Value;
+            int64_t r;
+            if (a.IntOk && a.Fast(*this, a, r) == fkInteger) {
+                value.SetInteger(int32_t(r));
+                if (callee->ParamTakesInt[i])
+                    continue;
+            } else {
+                Eval(a, value);
+            }
+            const VarType base = callee->ParamBase[i];
+            const VarType have = value.Type();
+            if ((base != 0 && base != 12 && have != base) ||
+                (value.IsCustom() && (have == varArray() || have == RecordCode)))
+                argsOk = false;
+        }
+        if (argsOk && U->FStateStackPtr + 1 < InterpreterStateStackSize &&
+            U->FNesting + E.Depth < InterpreterMaxNesting) [[likely]] {
+            RunFast(E, *callee, vars, Out);
+            return;
+        }
+        CallWithValues(E, Out, HasResult, vars);
+    }
+
+    // The call the general way, its arguments worked out into Vars.
+    [[gnu::noinline]] void CallWithValues(TCExpr &E, Variant &Out, bool HasResult, TInterpreterVar *Vars)
+    {
+        TArgsScope scope(U, U->FCurrArgs, false);
+        TInterpreterArgs *args = scope.Block;
+        for (size_t i = 0; i < E.Args.size(); ++i) {
+            args->Values[i] = std::move(Vars[i].Value);
+            const TCExpr &a = *E.Args[i];
+            if ((a.Kind == TCExpr::Local || a.Kind == TCExpr::Global) && !a.Wrapped)
+                args->FVarNames[i] = a.Kind == TCExpr::Global ? a.Name->Text : SlotName(a);
+            else
+                args->FVarNames[i].clear();
+        }
+        args->Count = int32_t(E.Args.size());
+        CallGeneral(E, Out, HasResult, args);
+    }
+
+    // The call the general way, its arguments worked out into a block.
+    [[gnu::noinline]] void CallByArgs(TCExpr &E, Variant &Out, bool HasResult)
+    {
         TArgsScope scope(U, U->FCurrArgs, false);
         TInterpreterArgs *args = scope.Block;
         ArgValues(E, *args);
@@ -2331,7 +2349,7 @@ struct TCompiledRunner
     // Dispatch and Invoke run it (the same depth of the state stack, nesting
     // and result), with no cursor moves on the way: the state stack only
     // counts the level, which nothing reads back.
-    void RunFast(TCExpr &E, TCompiledRoutine &Routine, TInterpreterVar *Vars, Variant &Out)
+    [[gnu::always_inline]] void RunFast(TCExpr &E, TCompiledRoutine &Routine, TInterpreterVar *Vars, Variant &Out)
     {
         ++U->FStateStackPtr;
         U->FNesting += E.Depth + 1;
@@ -2358,7 +2376,7 @@ struct TCompiledRunner
         // set again by the caller before anything reads it (the caller's
         // own end sets it from its result): neither clearing it here nor
         // the copy of the result below can be seen.
-        const bool quiet = Routine.ResultSlot >= 0 && Running && Running->ResultSlot >= 0;
+        const bool quiet = E.Quiet;
         if (!quiet)
             U->FVResult.Clear();
         const TInterpreterFunctionDesc *d = Routine.Desc;
@@ -2392,15 +2410,13 @@ struct TCompiledRunner
         Frame = Vars;
         Running = &Routine;
         try {
-            if (Routine.Lean && !Hook) {
-                MakeConsts(Routine);
+            if (Routine.Lean && !Hook) [[likely]] {
+                if (Routine.HasConsts) [[unlikely]]
+                    MakeConsts(Routine);
                 U->FExit = false;
                 Run(*Routine.Top);
             } else {
-                TArgsScope body(U, U->FCurrArgs);
-                MakeConsts(Routine);
-                U->FExit = false;
-                Run(Hook ? *Routine.Body : *Routine.Top);
+                RunScoped(Routine);
             }
         } catch (std::exception &e) {
             U->UpdateExceptionPos(e, d->FUnitName);
@@ -2413,6 +2429,15 @@ struct TCompiledRunner
         } else {
             Out = U->FVResult;
         }
+    }
+
+    // A routine's body with an argument block of its own.
+    [[gnu::noinline]] void RunScoped(TCompiledRoutine &Routine)
+    {
+        TArgsScope body(U, U->FCurrArgs);
+        MakeConsts(Routine);
+        U->FExit = false;
+        Run(Hook ? *Routine.Body : *Routine.Top);
     }
 
     // The call itself, its arguments in Args (the current block).
