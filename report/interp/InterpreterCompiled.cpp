@@ -2277,8 +2277,10 @@ struct TCompiledRunner
         // and none is an array or record; else the general way.
         bool argsOk = true;
         const size_t n = E.Args.size();
+        const VarType *types = callee->SlotTypes.data();
         for (size_t i = 0; i < n; ++i) {
             TCExpr &a = *E.Args[i];
+            vars[i].VTyp = types[i];
             Variant &value = vars[i].Value;
             int64_t r;
             if (a.IntOk && a.Fast(*this, a, r) == fkInteger) {
@@ -2345,7 +2347,8 @@ struct TCompiledRunner
         WriteBack(E, *args);
     }
 
-    // Runs a routine FastCallee gave, its arguments in its frame Vars, as
+    // Runs a routine FastCallee gave, its arguments in its frame Vars (the
+    // parameters' declared types set), as
     // Dispatch and Invoke run it (the same depth of the state stack, nesting
     // and result), with no cursor moves on the way: the state stack only
     // counts the level, which nothing reads back.
@@ -2387,23 +2390,23 @@ struct TCompiledRunner
             // The frame's slots are empty: the starting values go in as
             // they are (the parameters' are in already).
             const Variant *init = Routine.SlotInit.data();
-            int32_t i = 0;
-            for (; i < params; ++i)
-                Vars[i].VTyp = types[i];
-            for (; i < n; ++i) {
-                Vars[i].VTyp = types[i];
-                Vars[i].Value.SetPlain(init[i]);
+            if (n == params + 1) {
+                Vars[params].VTyp = types[params];
+                Vars[params].Value.SetPlain(init[params]);
+            } else {
+                for (int32_t i = params; i < n; ++i) {
+                    Vars[i].VTyp = types[i];
+                    Vars[i].Value.SetPlain(init[i]);
+                }
             }
         } else if (Routine.PlainFrame) {
-            for (int32_t i = 0; i < params; ++i)
-                Vars[i].VTyp = types[i];
             for (int32_t i = params; i < n; ++i)
                 Vars[i].VTyp = types[i];
             const Variant *init = Routine.SlotInit.data();
             for (int32_t i = Routine.ParamCount; i < n; ++i)
                 Vars[i].Value = init[i];
         } else {
-            for (int32_t i = 0; i < n; ++i)
+            for (int32_t i = params; i < n; ++i)
                 Vars[i].VTyp = types[i];
             InitLocals(Routine, Vars);
         }
