@@ -293,7 +293,9 @@ struct TCompiledFrames
     [[gnu::noinline]] TInterpreterVar *PushChunk(size_t N)
     {
         const size_t next = Chunks.empty() ? 0 : Cur + 1;
-        const size_t size = std::max<size_t>(N, 1024);
+        // A small first chunk: most runs never go deeper, and each slot is
+        // made (and its memory touched) as the chunk is.
+        const size_t size = std::max<size_t>(N, next == 0 ? 64 : 1024);
         if (next == Chunks.size())
             Chunks.push_back({std::make_unique<TInterpreterVar[]>(size), size});
         else if (Chunks[next].Size < N)
