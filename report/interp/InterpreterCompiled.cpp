@@ -3339,9 +3339,33 @@ TInterpreterCompiledCode::TInterpreterCompiledCode(TInterpreterUnit *Owner)
 
 TInterpreterCompiledCode::~TInterpreterCompiledCode() = default;
 
+// Counts a run of compiled code; the outermost one, as it ends, lets the
+// routines dropped meanwhile go.
+struct TInterpreterCompiledCode::TRunScope
+{
+    explicit TRunScope(TInterpreterCompiledCode &Code) : C(Code) { ++C.FRuns; }
+    ~TRunScope()
+    {
+        if (--C.FRuns == 0 && !C.FRetired.empty())
+            C.FRetired.clear();
+    }
+    TRunScope(const TRunScope &) = delete;
+    TRunScope &operator=(const TRunScope &) = delete;
+    TInterpreterCompiledCode &C;
+};
+
+void TInterpreterCompiledCode::Retire(std::unique_ptr<TCompiledRoutine> Routine)
+{
+    if (Routine && FRuns > 0)
+        FRetired.push_back(std::move(Routine));
+}
+
 void TInterpreterCompiledCode::Clear()
 {
+    for (auto &r : FRoutines)
+        Retire(std::move(r.second));
     FRoutines.clear();
+    Retire(std::move(FMain));
     FMain.reset();
     FMainTok = nullptr;
 }
@@ -3363,6 +3387,8 @@ TCompiledRoutine *TInterpreterCompiledCode::Get(TInterpreterFunctionDesc *Desc)
 {
     TInterpreterUnit *u = FOwner;
     if (FFunVersion != u->FAdapter->SrcFunVersion()) {
+        for (auto &r : FRoutines)
+            Retire(std::move(r.second));
         FRoutines.clear();
         FFunVersion = u->FAdapter->SrcFunVersion();
     }
@@ -3384,6 +3410,7 @@ bool TInterpreterCompiledCode::ExecMain()
     if (u->FTTyp != ttBegin || u->FBacked || !begin->Cached || !u->FParser->Synced())
         return false;
     if (!FMain || FMainTok != begin || FMainVersion != u->FAdapter->SrcFunVersion()) {
+        Retire(std::move(FMain));
         FMain = std::make_unique<TCompiledRoutine>();
         FMainTok = begin;
         FMainVersion = u->FAdapter->SrcFunVersion();
@@ -3391,6 +3418,7 @@ bool TInterpreterCompiledCode::ExecMain()
     }
     if (!FMain->Ok)
         return false;
+    TRunScope run(*this);
     TCompiledRunner runner(u);
     runner.Hook = u->HasStatementHook();
     runner.RunMain(*FMain);
@@ -3406,6 +3434,7 @@ bool TInterpreterCompiledCode::Exec(TInterpreterFunctionDesc *Desc)
     const TInterpreterArgs *caller = u->FCurrArgs;
     if (caller->Count != r->ParamCount || !TCompiledRunner::PlainArgs(*caller))
         return false;
+    TRunScope run(*this);
     u->PushState();
     u->FAllowAssignment = true;
     try {

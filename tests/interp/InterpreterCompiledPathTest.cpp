@@ -792,3 +792,34 @@ TEST(InterpreterCompiledPath, UnitVariableLoopFindsNamesAgain)
     EXPECT_EQ(compiled.Run.Code, token.Run.Code);
     EXPECT_EQ(compiled.Compiled, 2);
 }
+
+// The host may add to the script's routines from a function the script
+// calls: what was compiled is dropped then, but the routines still running
+// (main here, in the middle of its loop) stay alive until the run ends.
+TEST(InterpreterCompiledPath, RoutinesChangedDuringARunKeepRunning)
+{
+    const QString source = QString::fromUtf8(
+        "unit T;\nfunction Twice(n: Integer): Integer;\nbegin\n  Result := n * 2;\nend;\n"
+        "function main: Integer;\nvar i, s: Integer;\nbegin\n  s := 0;\n"
+        "  for i := 1 to 3 do begin\n    s := s + Twice(i);\n    Grow;\n    s := s + 1;\n  end;\n"
+        "  Result := s;\nend;\nend.");
+    for (const int mode : {0, 1}) {
+        SetInterpreterCompiledPath(mode);
+        TInterpreterProgram program;
+        int grown = 0;
+        // "Grow" declares one more script routine each time it runs.
+        program.OnGetValue = [&program, &grown](TObject *, const QString &Name, Variant &, TInterpreterArgs &Args,
+                                                bool &Done) {
+            if (Args.Obj || Name.compare(QLatin1String("Grow"), Qt::CaseInsensitive) != 0)
+                return;
+            program.Adapter()->AddSrcFun("T", QStringLiteral("Extra%1").arg(++grown), QString(), 0, 0, 0, {}, {}, {},
+                                         0, QString(), nullptr);
+            Done = true;
+        };
+        const TRunResult run = RunScript(source, &program);
+        SetInterpreterCompiledPath(-1);
+        EXPECT_EQ(run.Code, -100) << mode << " " << run.Message.toStdString();
+        EXPECT_EQ(VarToStr(run.Value).toStdString(), "15") << mode;
+        EXPECT_EQ(grown, 3) << mode;
+    }
+}
