@@ -118,6 +118,9 @@ struct TCExpr
     // it was found at.
     TCompiledRoutine *Callee = nullptr;
     uint64_t CalleeVersion = 0;
+    // Late: "name[...]", the arguments indexes (a unit variable's
+    // element, say, read as the token interpreter reads it).
+    bool Indexed = false;
     // Call: the callee and the routine the call is made in both have a
     // result (RunFast need not keep the run's value in FVResult).
     bool Quiet = false;
@@ -1406,6 +1409,8 @@ struct TCompiledRunner
                 e->At = Here();
                 return e;
             }
+            if (Kind() == ttLBrack && slot < 0)
+                return IndexedLate(name, nameBeg);
             if (Kind() == ttLBrack || Kind() == ttPoint || Kind() == ttColon)
                 Fail();
             if (slot < 0 && (BareCall(name) || !UnitVariable(name)))
@@ -1467,6 +1472,29 @@ struct TCompiledRunner
             return false;
         const TInterpreterFunctionDesc *d = U->FAdapter->FindFunDesc(U->FCurUnitName, Name->Text);
         return d && d != R->Desc && d->FParamCount == 0 && TScriptNameEqual()(d->FUnitName, U->FCurUnitName);
+    }
+
+    // "name[...]" of a name no local has (a unit variable's element, a
+    // host's indexed name), the current token the '[': looked up by name
+    // with the indexes, then the element taken, as the token interpreter
+    // reads it. Leaves the token after the ']'.
+    std::unique_ptr<TCExpr> IndexedLate(const TInterpreterToken *Name, int32_t NameBeg)
+    {
+        auto e = std::make_unique<TCExpr>();
+        e->Kind = TCExpr::Late;
+        e->Indexed = true;
+        e->Depth = Depth;
+        e->Name = Name;
+        e->NameBeg = NameBeg;
+        IndexList(e->Args);
+        // Indexes of the element, members and assignments stay with the
+        // token interpreter.
+        if (Kind() == ttLBrack || Kind() == ttPoint || Kind() == ttColon)
+            Fail();
+        e->At = Here();
+        const int32_t k = Kind();
+        e->Op = (k >= ttNot && k <= ttLessEqual) || k == ttRBracket || k == ttComma;
+        return e;
     }
 
     // A call of a script routine of this unit whose name no local, adapter
@@ -2507,6 +2535,7 @@ struct TCompiledRunner
         TArgsScope scope(U, U->FCurrArgs, false);
         TInterpreterArgs *args = scope.Block;
         ArgValues(E, *args);
+        args->Indexed = E.Indexed;
         args->HasResult = HasResult;
         args->ReturnIndexed = false;
         Sync(E.At);
@@ -2525,6 +2554,11 @@ struct TCompiledRunner
             InterpreterErrorN(104, E.NameBeg, E.Name->Text);
         U->CheckRecordType(Out, E.NameBeg);
         WriteBack(E, *args);
+        if (E.Indexed && !args->ReturnIndexed) {
+            Variant whole = Out;
+            if (!U->GetElement(whole, Out, *args))
+                InterpreterError(176, E.NameBeg);
+        }
     }
 
     QString SlotName(const TCExpr &A) const { return A.Name ? A.Name->Text : QString(); }

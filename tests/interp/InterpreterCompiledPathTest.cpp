@@ -823,3 +823,76 @@ TEST(InterpreterCompiledPath, RoutinesChangedDuringARunKeepRunning)
         EXPECT_EQ(grown, 3) << mode;
     }
 }
+
+// Elements of unit variables read in compiled routines, looked up by name
+// with their indexes as the token interpreter looks them up: arrays of
+// every kind, characters of texts, and the errors of indexes that miss or
+// of names that are no arrays. Main compiles in every case (Fill, which
+// writes elements of unit variables, stays with the token interpreter).
+TEST(InterpreterCompiledPath, UnitElementsReadMatch)
+{
+    const char *head = "unit T;\nvar a: array [1..4] of Integer; m: array [1..2, 0..1] of Integer;\n"
+                       "t: array [0..2] of string; s: string; n: Integer;\n"
+                       "procedure Fill;\nvar i: Integer;\nbegin\n  for i := 1 to 4 do a[i] := i * i;\n"
+                       "  m[1, 0] := 3; m[2, 1] := 4; t[0] := 'ab'; t[2] := 'c'; s := 'xyz';\nend;\n"
+                       "function main: Variant;\nvar i, k: Integer;\nbegin\n  Fill;\n  k := 0;\n  ";
+    const char *bodies[] = {
+        "for i := 1 to 4 do k := k + a[i] * i;\n  Echo(a[(k mod 4) + 1]); Echo(m[2, 1] - m[1, 0]);\n"
+        "  Echo(t[0] + t[2] + s[2]); Echo(a[2] = 4); Result := k + Length(t[0]);",
+        // an element as an argument and in a condition; elements after Fill runs again
+        "if a[3] > a[2] then k := Sqr(a[2]);\n  Fill;\n  k := a[4] + k;\n  Result := a[1] + k;",
+        // errors: outside the bounds, too many indexes, an index that is no
+        // number, a name that is no array, an unknown name
+        "Result := a[5];",
+        "i := 0;\n  Echo(1);\n  Result := a[i] + 1;",
+        "Result := m[1, 0, 1];",
+        "Result := a['x'];",
+        "Result := n[1];",
+        "Result := s[9];",
+        "Result := nowhere[1];",
+    };
+    for (const char *body : bodies) {
+        const QString source = QString::fromUtf8(head) + QString::fromUtf8(body) + "\nend;\nend.";
+        EXPECT_EQ(ExpectSamePaths(QString::fromUtf8(body), source), 1) << body;
+    }
+}
+
+// Indexed names the host answers: one gives the element itself (it says
+// so), the other its whole list, whose element the interpreter takes.
+TEST(InterpreterCompiledPath, HostIndexedNamesMatch)
+{
+    const QString source = QString::fromUtf8(
+        "unit T;\nfunction main: Integer;\nvar i, k: Integer;\nbegin\n  k := 0;\n"
+        "  for i := 1 to 3 do k := k * 100 + Cell[i] + Row[i - 1];\n  Echo(Row[2] + Cell[k mod 7]);\n"
+        "  Result := k + Row[5];\nend;\nend.");
+    auto run = [&source](int Mode) {
+        SetInterpreterCompiledPath(Mode);
+        TInterpreterProgram program;
+        program.OnGetValue = [](TObject *, const QString &Name, Variant &Value, TInterpreterArgs &Args, bool &Done) {
+            if (Args.Obj || Args.Count != 1 || !Args.Indexed)
+                return;
+            if (Name.compare(QLatin1String("Cell"), Qt::CaseInsensitive) == 0) {
+                Value = Variant(int32_t(Args.Values[0].AsInteger() * 10));
+                Args.ReturnIndexed = true;
+                Done = true;
+            } else if (Name.compare(QLatin1String("Row"), Qt::CaseInsensitive) == 0) {
+                Value = VarArrayOf({Variant(int32_t(7)), Variant(int32_t(8)), Variant(int32_t(9))});
+                Done = true;
+            }
+        };
+        TCompiledPathOutcome out;
+        out.Run = RunScript(source, &program);
+        out.Echo = EchoLines();
+        out.Compiled = program.CompiledCode().CompiledCount();
+        SetInterpreterCompiledPath(-1);
+        return out;
+    };
+    const TCompiledPathOutcome token = run(0), compiled = run(1);
+    EXPECT_NE(token.Run.Code, -100); // Row[5] is past its end
+    EXPECT_EQ(token.Echo, QStringList({"29"}));
+    EXPECT_EQ(compiled.Echo, token.Echo);
+    EXPECT_EQ(compiled.Run.Code, token.Run.Code);
+    EXPECT_EQ(compiled.Run.Message, token.Run.Message);
+    EXPECT_EQ(compiled.Run.Pos, token.Run.Pos);
+    EXPECT_EQ(compiled.Compiled, 1);
+}
