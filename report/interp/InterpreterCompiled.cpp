@@ -1411,6 +1411,8 @@ struct TCompiledRunner
             }
             if (Kind() == ttLBrack && slot < 0)
                 return IndexedLate(name, nameBeg);
+            if (Kind() == ttPoint && slot < 0)
+                return MemberLate(name, nameBeg);
             if (Kind() == ttLBrack || Kind() == ttPoint || Kind() == ttColon)
                 Fail();
             if (slot < 0 && (BareCall(name) || !UnitVariable(name)))
@@ -1492,6 +1494,58 @@ struct TCompiledRunner
         if (Kind() == ttLBrack || Kind() == ttPoint || Kind() == ttColon)
             Fail();
         e->At = Here();
+        const int32_t k = Kind();
+        e->Op = (k >= ttNot && k <= ttLessEqual) || k == ttRBracket || k == ttComma;
+        return e;
+    }
+
+    // "name.member", "name.member(...)" or "name.member[...]" of a name no
+    // local has (an object in a unit variable or that the host answers, a
+    // unit's routine or variable), the current token the '.': the name
+    // looked up, then the member on what it gave, as the token
+    // interpreter reads them. The member's arguments are in Args; FieldTok,
+    // FieldBeg and FieldAt are the member's, FieldEnd the token after it.
+    // Leaves that token.
+    std::unique_ptr<TCExpr> MemberLate(const TInterpreterToken *Name, int32_t NameBeg)
+    {
+        auto e = std::make_unique<TCExpr>();
+        e->Kind = TCExpr::Late;
+        e->Depth = Depth;
+        e->Name = Name;
+        e->NameBeg = NameBeg;
+        e->At = Here(); // the '.'
+        Next();
+        if (Kind() != ttIdentifier)
+            Fail();
+        e->FieldTok = U->FTok;
+        e->FieldBeg = U->PosBeg();
+        e->FieldAt = Here();
+        Next();
+        if (Kind() == ttLBracket) {
+            Next();
+            if (Kind() == ttRBracket) {
+                Next();
+            } else {
+                for (;;) {
+                    e->Args.push_back(Expr(0));
+                    if (Kind() == ttRBracket) {
+                        Next();
+                        break;
+                    }
+                    Expect(ttComma);
+                }
+            }
+            if (e->Args.size() > size_t(MaxInterpreterArgs))
+                Fail();
+        } else if (Kind() == ttLBrack) {
+            e->Indexed = true;
+            IndexList(e->Args);
+        }
+        // Members of the member, its elements and assignments stay with
+        // the token interpreter.
+        if (Kind() == ttLBrack || Kind() == ttPoint || Kind() == ttColon || Kind() == ttLBracket)
+            Fail();
+        e->FieldEnd = Here();
         const int32_t k = Kind();
         e->Op = (k >= ttNot && k <= ttLessEqual) || k == ttRBracket || k == ttComma;
         return e;
@@ -2247,7 +2301,8 @@ struct TCompiledRunner
     {
         if (!Args.FHasVars)
             return;
-        Sync(E.At);
+        // Where the token interpreter stands after the call's arguments.
+        Sync(E.FieldTok ? E.FieldEnd : E.At);
         Args.Obj = nullptr;
         Args.ObjTyp = 0;
         if (!Args.ObjRefHolder.IsEmpty())
@@ -2532,6 +2587,10 @@ struct TCompiledRunner
     // are plain variables written back.
     void CallLate(TCExpr &E, Variant &Out, bool HasResult)
     {
+        if (E.FieldTok) {
+            ReadMember(E, Out, HasResult);
+            return;
+        }
         TArgsScope scope(U, U->FCurrArgs, false);
         TInterpreterArgs *args = scope.Block;
         ArgValues(E, *args);
@@ -2558,6 +2617,77 @@ struct TCompiledRunner
             Variant whole = Out;
             if (!U->GetElement(whole, Out, *args))
                 InterpreterError(176, E.NameBeg);
+        }
+    }
+
+    // "name.member..." (MemberLate): the name looked up in the block the
+    // member is then looked up in, the owner holding what the name gave
+    // while the member's arguments are worked out and it is looked up.
+    [[gnu::noinline]] void ReadMember(TCExpr &E, Variant &Out, bool HasResult)
+    {
+        TArgsScope scope(U, U->FCurrArgs, false);
+        TInterpreterArgs *args = scope.Block;
+        args->HasResult = true;
+        args->ReturnIndexed = false;
+        Sync(E.At);
+        TInterpreterArgs *saved = U->FCurrArgs;
+        U->FCurrArgs = args;
+        struct TRestoreArgs
+        {
+            TInterpreterUnit *U;
+            TInterpreterArgs *Saved;
+            ~TRestoreArgs() { U->FCurrArgs = Saved; }
+        } restore{U, saved};
+        Variant base;
+        U->FLookupTok = E.Name;
+        if (!U->GetValue(E.Name->Text, base, *args))
+            InterpreterErrorN(104, E.NameBeg, E.Name->Text);
+        U->CheckRecordType(base, E.NameBeg);
+        args->Obj = nullptr;
+        args->ObjTyp = 0;
+        if (!args->ObjRefHolder.IsEmpty())
+            args->ObjRefHolder.Clear();
+        args->Count = 0;
+        // What the member is looked up on, at the member's name.
+        Sync(E.FieldAt);
+        const VarType vt = base.Type();
+        TObject *owner = nullptr;
+        if (vt == varObject()) {
+            if (VarObjectDestroyed(base) || !V2O(base))
+                InterpreterError(109, E.FieldBeg);
+            owner = V2O(base);
+        } else if (vt == varClass()) {
+            owner = reinterpret_cast<TObject *>(const_cast<TClassInfo *>(V2C(base)));
+            if (!owner)
+                InterpreterError(109, E.FieldBeg);
+        } else if (vt == varRecord()) {
+            owner = V2RecHolder(base);
+        } else {
+            InterpreterError(109, E.FieldBeg);
+        }
+        args->ObjRefHolder = std::move(base);
+        // The member's arguments, worked out with a block of their own.
+        args->Indexed = E.Indexed;
+        if (!E.Args.empty()) {
+            TArgsScope inner(U, U->FCurrArgs);
+            ArgValues(E, *args);
+        }
+        args->Obj = owner;
+        args->ObjTyp = vt;
+        args->HasResult = HasResult;
+        args->ReturnIndexed = false;
+        Sync(E.FieldEnd);
+        if (!Out.IsEmpty())
+            Out.Clear();
+        U->FLookupTok = E.FieldTok;
+        if (!U->GetValue(E.FieldTok->Text, Out, *args))
+            InterpreterErrorN(104, E.FieldBeg, E.FieldTok->Text);
+        U->CheckRecordType(Out, E.FieldBeg);
+        WriteBack(E, *args);
+        if (E.Indexed && !args->ReturnIndexed) {
+            Variant whole = Out;
+            if (!U->GetElement(whole, Out, *args))
+                InterpreterError(176, E.FieldBeg);
         }
     }
 

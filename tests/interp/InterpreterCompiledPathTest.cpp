@@ -498,8 +498,12 @@ TEST(InterpreterCompiledPath, CallsIntoOtherUnitsMatch)
         {"var i, s: Integer;\nbegin\n  s := 0;\n  for i := 1 to 4 do s := s + Twice(i);\n  Bump(s);\n"
          "  Echo(Count);\n  Result := s;\nend;\n",
          1, "30"},
-        // a call qualified by the unit's name stays with the token interpreter
-        {"begin\n  Result := Other.Twice(4);\nend;\n", 0, "8"},
+        // calls and variables qualified by the unit's name, a var argument
+        {"begin\n  Result := Other.Twice(4);\nend;\n", 1, "8"},
+        {"var s: Integer;\nbegin\n  s := Other.Twice(2) + Other.Count;\n  Other.Bump(s);\n  Result := s + Other.Count;\nend;\n", 0,
+         "16"},
+        {"var s: Integer;\nbegin\n  s := 1;\n  Result := Other.Twice(s) + Other.Broken(s);\nend;\n", 1, nullptr},
+        {"begin\n  Result := Other.Nowhere(4);\nend;\n", 1, nullptr},
         {"var i: Integer;\nbegin\n  i := 1;\n  Result := Twice(i) + Broken(i);\nend;\n", 1, nullptr},
         {"begin\n  Result := Twice('x');\nend;\n", 1, nullptr},
         {"begin\n  Result := Twice(1, 2);\nend;\n", 1, nullptr},
@@ -840,7 +844,7 @@ TEST(InterpreterCompiledPath, UnitElementsReadMatch)
         "for i := 1 to 4 do k := k + a[i] * i;\n  Echo(a[(k mod 4) + 1]); Echo(m[2, 1] - m[1, 0]);\n"
         "  Echo(t[0] + t[2] + s[2]); Echo(a[2] = 4); Result := k + Length(t[0]);",
         // an element as an argument and in a condition; elements after Fill runs again
-        "if a[3] > a[2] then k := Sqr(a[2]);\n  Fill;\n  k := a[4] + k;\n  Result := a[1] + k;",
+        "if a[3] > a[2] then k := a[2] * a[2];\n  Fill;\n  k := a[4] + k;\n  Result := a[1] + k;",
         // errors: outside the bounds, too many indexes, an index that is no
         // number, a name that is no array, an unknown name
         "Result := a[5];",
@@ -895,4 +899,31 @@ TEST(InterpreterCompiledPath, HostIndexedNamesMatch)
     EXPECT_EQ(compiled.Run.Message, token.Run.Message);
     EXPECT_EQ(compiled.Run.Pos, token.Run.Pos);
     EXPECT_EQ(compiled.Compiled, 1);
+}
+
+// Members of names no local has, read in compiled routines: classes and
+// objects in unit variables, members with arguments and indexes, and the
+// errors of missing owners and members, where the token interpreter gives
+// them. Main compiles in every case.
+TEST(InterpreterCompiledPath, MemberReadsMatch)
+{
+    const char *head = "unit T;\nvar x: Exception; n: Integer;\nfunction main: Variant;\nvar s: string;\nbegin\n  ";
+    const char *bodies[] = {
+        "x := Exception.Create('boom');\n  s := x.ClassName + '/' + x.Message;\n  Echo(s);\n"
+        "  Result := Length(x.ClassName()) + Length(x.ClassName[2]) + Length(x.ClassName[9]);",
+        // a class's member the class does not answer
+        "x := Exception.Create('q');\n  Echo(x.Message);\n  Result := EConvertError.ClassName;",
+        "x := EConvertError.Create('a' + IntToStr(7));\n  if x.Message = 'a7' then Result := x.ClassName;",
+        // a member of nothing, of a number, one that is missing, an unknown owner
+        "Echo(1);\n  Result := x.ClassName;",
+        "n := 3;\n  Result := n.ClassName;",
+        "x := Exception.Create('a');\n  Result := x.Nowhere;",
+        "Result := Nowhere.ClassName;",
+        "x := Exception.Create('a');\n  Result := x.ClassName(1);",
+        "x := Exception.Create('a');\n  Result := x.ClassName[12];",
+    };
+    for (const char *body : bodies) {
+        const QString source = QString::fromUtf8(head) + QString::fromUtf8(body) + "\nend;\nend.";
+        EXPECT_EQ(ExpectSamePaths(QString::fromUtf8(body), source), 1) << body;
+    }
 }
