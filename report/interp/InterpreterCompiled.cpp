@@ -1073,8 +1073,17 @@ struct TCompiledRunner
             Next();
             if (Kind() == ttPoint) {
                 s->Slot = FindSlot(name->Text);
-                if (s->Slot < 0)
-                    Fail();
+                if (s->Slot < 0) {
+                    // "name.member;" or "name.member(...);" of a name no
+                    // local has: run for what it does (an assignment to the
+                    // member stays with the token interpreter).
+                    s->Kind = TCStmt::Call;
+                    s->E1 = MemberLate(name, nameBeg);
+                    s->E1->Op = 0;
+                    if (!IsStop(Kind()))
+                        Fail();
+                    return s;
+                }
                 s->Kind = TCStmt::AssignField;
                 s->SetsResult = R->ResultSlot < 0;
                 s->Field = FieldRef(name, nameBeg, s->Slot);

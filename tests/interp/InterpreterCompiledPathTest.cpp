@@ -500,8 +500,9 @@ TEST(InterpreterCompiledPath, CallsIntoOtherUnitsMatch)
          1, "30"},
         // calls and variables qualified by the unit's name, a var argument
         {"begin\n  Result := Other.Twice(4);\nend;\n", 1, "8"},
-        {"var s: Integer;\nbegin\n  s := Other.Twice(2) + Other.Count;\n  Other.Bump(s);\n  Result := s + Other.Count;\nend;\n", 0,
+        {"var s: Integer;\nbegin\n  s := Other.Twice(2) + Other.Count;\n  Other.Bump(s);\n  Result := s + Other.Count;\nend;\n", 1,
          "16"},
+        {"var s: Integer;\nbegin\n  s := 1;\n  Other.Bump(s);\n  Other.Twice;\nend;\n", 1, nullptr},
         {"var s: Integer;\nbegin\n  s := 1;\n  Result := Other.Twice(s) + Other.Broken(s);\nend;\n", 1, nullptr},
         {"begin\n  Result := Other.Nowhere(4);\nend;\n", 1, nullptr},
         {"var i: Integer;\nbegin\n  i := 1;\n  Result := Twice(i) + Broken(i);\nend;\n", 1, nullptr},
@@ -921,9 +922,18 @@ TEST(InterpreterCompiledPath, MemberReadsMatch)
         "Result := Nowhere.ClassName;",
         "x := Exception.Create('a');\n  Result := x.ClassName(1);",
         "x := Exception.Create('a');\n  Result := x.ClassName[12];",
+        // members as statements: what they give is left unused, or is the
+        // run's value of a procedure
+        "x := Exception.Create('a');\n  x.ClassName;\n  x.Message;\n  x.Free;\n  Result := 5;",
+        "x.Free;\n  Result := 1;",
     };
     for (const char *body : bodies) {
         const QString source = QString::fromUtf8(head) + QString::fromUtf8(body) + "\nend;\nend.";
         EXPECT_EQ(ExpectSamePaths(QString::fromUtf8(body), source), 1) << body;
     }
+    // A procedure's last statement a member: what it gives is the run's value.
+    EXPECT_EQ(ExpectSamePaths("procedure",
+                              "unit T;\nvar x: Exception;\nprocedure main;\nbegin\n  x := Exception.Create('m');\n"
+                              "  x.ClassName;\nend;\nend."),
+              1);
 }
