@@ -247,3 +247,31 @@ TEST(InterpreterCompiledHook, TryPartsMeetTheStopAsOnTheTokenPath)
                                  std::string(s) + "\nstopped at call " + std::to_string(n));
     }
 }
+
+// A hook may change what a name reaches between two statements of a loop
+// (here g gains a constant before the loop's third round): the loop reads
+// the name anew from there on, as the token interpreter does.
+TEST(InterpreterCompiledHook, HookChangingNamesInsideALoop)
+{
+    const QString source = QString::fromUtf8(
+        "unit T;\nvar g, n, i: Integer;\nfunction main: Integer;\nbegin\n  g := 1; n := 0;\n"
+        "  for i := 1 to 4 do\n    n := n * 10 + g;\n  Result := n;\nend;\nend.");
+    auto run = [&source](int Mode) {
+        SetInterpreterCompiledPath(Mode);
+        TInterpreterProgram program;
+        THookedPathOutcome out;
+        program.OnStatement = [&program, &out](TObject *) {
+            if (++out.Calls == 8)
+                program.Adapter()->AddConst("T", "g", Variant(int32_t(7)));
+        };
+        out.Run = RunScript(source, &program);
+        out.Compiled = program.CompiledCode().CompiledCount();
+        SetInterpreterCompiledPath(-1);
+        return out;
+    };
+    const THookedPathOutcome token = run(0), compiled = run(1);
+    EXPECT_EQ(token.Run.Code, -100) << token.Run.Message.toStdString();
+    EXPECT_EQ(VarToStr(token.Run.Value).toStdString(), "1177");
+    EXPECT_EQ(compiled.Compiled, 1);
+    ExpectSameHookedRuns(token, compiled, "names changed by the hook");
+}
