@@ -142,7 +142,7 @@ static void ExecFirst(TCompiledRunner &Runner, TCStmt &S);
 
 struct TCStmt
 {
-    enum TKind : uint8_t { Block, Assign, AssignElement, AssignField, If, While, Repeat, For, Case, Call, Exit, ExitValue, Break, Continue, Empty, Try, Raise };
+    enum TKind : uint8_t { Block, Assign, AssignElement, AssignField, If, While, Repeat, For, Case, Call, Exit, ExitValue, Break, Continue, Empty, Try, Raise, AssignNamedElement };
     TKind Kind = Empty;
     TExecFn Exec = &ExecFirst;
     std::vector<std::unique_ptr<TCStmt>> Body;
@@ -182,6 +182,9 @@ struct TCStmt
     std::vector<TCSeparator> Seps;
     int32_t Pos1 = 0, Pos2 = 0;
     int32_t NameBeg = 0;
+    // AssignNamedElement: the name written ("name[...] := value" of a name
+    // no local has).
+    const TInterpreterToken *NameTok = nullptr;
     bool Append = false; // "s := s + t": may grow the text in place
     // Assign / For: the target a local declared to take an Integer as it
     // is (Integer or of no type).
@@ -1099,7 +1102,21 @@ struct TCompiledRunner
             }
             if (Kind() == ttLBrack) {
                 s->Slot = FindSlot(name->Text);
-                if (s->Slot < 0 || !ArraySlot(s->Slot))
+                if (s->Slot < 0) {
+                    s->Kind = TCStmt::AssignNamedElement;
+                    s->NameTok = name;
+                    s->NameBeg = nameBeg;
+                    IndexList(s->Index);
+                    Expect(ttColon);
+                    Expect(ttEqual);
+                    s->E1 = Expr(0);
+                    MarkAssignment(*s->E1);
+                    s->At = Here();
+                    if (!IsStop(Kind()))
+                        Fail();
+                    return s;
+                }
+                if (!ArraySlot(s->Slot))
                     Fail();
                 s->Kind = TCStmt::AssignElement;
                 s->NameBeg = nameBeg;
@@ -1962,6 +1979,64 @@ struct TCompiledRunner
         }
     }
 
+
+    // "name[i, ...] := value" of a name no local has, as the token
+    // interpreter writes it: the indexes, then the value; the whole value
+    // the name has is looked up, its element set and the whole written
+    // back when it is a text or an array; a name that has none is set with
+    // the indexes.
+    [[gnu::noinline]] void WriteNamedElement(TCStmt &S)
+    {
+        TArgsScope targetScope(U, U->FCurrArgs, false);
+        TInterpreterArgs *target = targetScope.Block;
+        target->Indexed = true;
+        {
+            TArgsScope inner(U, U->FCurrArgs);
+            inner.Block->Indexed = true;
+            for (size_t i = 0; i < S.Index.size(); ++i) {
+                Eval(*S.Index[i], target->Values[i]);
+                const TCExpr &a = *S.Index[i];
+                if ((a.Kind == TCExpr::Local || a.Kind == TCExpr::Global) && !a.Wrapped)
+                    target->FVarNames[i] = a.Kind == TCExpr::Global ? a.Name->Text : SlotName(a);
+                else
+                    target->FVarNames[i].clear();
+            }
+        }
+        target->Count = int32_t(S.Index.size());
+        Variant value;
+        {
+            TArgsScope rhs(U, U->FCurrArgs);
+            rhs.Block->Assignment = true;
+            Eval(*S.E1, value);
+        }
+        if (Running->ResultSlot < 0)
+            U->FVResult = value;
+        Sync(S.At);
+        TInterpreterArgs *saved = U->FCurrArgs;
+        U->FCurrArgs = target;
+        struct TRestoreArgs
+        {
+            TInterpreterUnit *U;
+            TInterpreterArgs *Saved;
+            ~TRestoreArgs() { U->FCurrArgs = Saved; }
+        } restore{U, saved};
+        const QString &name = S.NameTok->Text;
+        TArgsScope fresh(U, U->FCurrArgs, false);
+        Variant whole;
+        if (U->GetValue(name, whole, *fresh.Block)) {
+            if (!U->SetElement(whole, value, *target))
+                InterpreterError(176, U->PosBeg());
+            if (whole.IsString() || whole.IsArray()) {
+                fresh.Block->Count = 0;
+                fresh.Block->Obj = nullptr;
+                fresh.Block->ObjTyp = 0;
+                if (!U->SetValue(name, whole, *fresh.Block))
+                    InterpreterErrorN(104, S.NameBeg, name);
+            }
+        } else if (!U->SetValue(name, value, *target)) {
+            InterpreterErrorN(104, S.NameBeg, name);
+        }
+    }
 
     // An Integer element of a one-dimensional array of Integers, in bounds.
     static int32_t *IntElementAt(const Variant &Array, int64_t Index)
@@ -3081,6 +3156,7 @@ struct TCompiledRunner
             return;
         }
         case TCStmt::AssignElement: WriteElement(S); return;
+        case TCStmt::AssignNamedElement: WriteNamedElement(S); return;
         case TCStmt::AssignField: WriteField(S); return;
         case TCStmt::Call: {
             Variant ignored;

@@ -829,12 +829,12 @@ TEST(InterpreterCompiledPath, RoutinesChangedDuringARunKeepRunning)
     }
 }
 
-// Elements of unit variables read in compiled routines, looked up by name
-// with their indexes as the token interpreter looks them up: arrays of
-// every kind, characters of texts, and the errors of indexes that miss or
-// of names that are no arrays. Main compiles in every case (Fill, which
-// writes elements of unit variables, stays with the token interpreter).
-TEST(InterpreterCompiledPath, UnitElementsReadMatch)
+// Elements of unit variables read and written in compiled routines, by
+// name with their indexes as the token interpreter takes them: arrays of
+// every kind, characters of texts, and the errors of indexes that miss, of
+// values of the wrong kind and of names that are no arrays. Main and Fill
+// compile in every case.
+TEST(InterpreterCompiledPath, UnitElementsMatch)
 {
     const char *head = "unit T;\nvar a: array [1..4] of Integer; m: array [1..2, 0..1] of Integer;\n"
                        "t: array [0..2] of string; s: string; n: Integer;\n"
@@ -855,10 +855,21 @@ TEST(InterpreterCompiledPath, UnitElementsReadMatch)
         "Result := n[1];",
         "Result := s[9];",
         "Result := nowhere[1];",
+        // writes: elements of every kind, characters of a text, one found
+        // by an index worked out from elements
+        "a[a[2] - 2] := 7; m[2, 0] := a[2] + 1; t[1] := t[0] + 'x'; s[1] := 'Q';\n"
+        "  for i := 1 to 4 do a[i] := a[i] * 2;\n  Echo(s); Echo(t[1]); Echo(m[2, 0]);\n  Result := a[1] + a[2] + a[4];",
+        "a[0] := 1;",
+        "i := 9;\n  Echo(2);\n  m[1, i] := 1;",
+        "a[1] := 'abc';",
+        "t[1, 2] := 'x';",
+        "n[1] := 2;",
+        "s[7] := 'x';",
+        "nowhere[1] := 2;",
     };
     for (const char *body : bodies) {
         const QString source = QString::fromUtf8(head) + QString::fromUtf8(body) + "\nend;\nend.";
-        EXPECT_EQ(ExpectSamePaths(QString::fromUtf8(body), source), 1) << body;
+        EXPECT_EQ(ExpectSamePaths(QString::fromUtf8(body), source), 2) << body;
     }
 }
 
