@@ -142,7 +142,7 @@ static void ExecFirst(TCompiledRunner &Runner, TCStmt &S);
 
 struct TCStmt
 {
-    enum TKind : uint8_t { Block, Assign, AssignElement, AssignField, If, While, Repeat, For, Case, Call, Exit, ExitValue, Break, Continue, Empty, Try, Raise, AssignNamedElement };
+    enum TKind : uint8_t { Block, Assign, AssignElement, AssignField, If, While, Repeat, For, Case, Call, Exit, ExitValue, Break, Continue, Empty, Try, Raise, AssignNamedElement, AssignMember };
     TKind Kind = Empty;
     TExecFn Exec = &ExecFirst;
     std::vector<std::unique_ptr<TCStmt>> Body;
@@ -1019,6 +1019,13 @@ struct TCompiledRunner
         }
     }
 
+    // Whether the tokens from the current '.' are ". identifier :=".
+    bool AssignsMember() const
+    {
+        const TInterpreterToken &member = U->FParser->PeekTok();
+        return member.Kind == ttIdentifier && U->FParser->PeekAhead(2).Kind == ttColon;
+    }
+
     // The body of a while or for loop.
     std::unique_ptr<TCStmt> LoopBody()
     {
@@ -1076,10 +1083,37 @@ struct TCompiledRunner
             Next();
             if (Kind() == ttPoint) {
                 s->Slot = FindSlot(name->Text);
+                if (s->Slot < 0 && AssignsMember()) {
+                    // "name.member := value" of a name no local has.
+                    s->Kind = TCStmt::AssignMember;
+                    s->Field = std::make_unique<TCExpr>();
+                    TCExpr &m = *s->Field;
+                    m.Kind = TCExpr::Late;
+                    m.Name = name;
+                    m.NameBeg = nameBeg;
+                    m.At = Here(); // the '.'
+                    Next();
+                    m.FieldTok = U->FTok;
+                    m.FieldBeg = U->PosBeg();
+                    m.FieldAt = Here();
+                    Next();
+                    Expect(ttColon);
+                    Expect(ttEqual);
+                    // A script routine or nil on the right may bind an event:
+                    // the token interpreter's.
+                    if (Kind() == ttIdentifier &&
+                        (TScriptNameEqual()(U->FTok->Text, QStringLiteral("nil")) || U->IsScriptFunction(U->FTok->Text)))
+                        Fail();
+                    s->E1 = Expr(0);
+                    MarkAssignment(*s->E1);
+                    s->At = Here();
+                    if (!IsStop(Kind()))
+                        Fail();
+                    return s;
+                }
                 if (s->Slot < 0) {
                     // "name.member;" or "name.member(...);" of a name no
-                    // local has: run for what it does (an assignment to the
-                    // member stays with the token interpreter).
+                    // local has: run for what it does.
                     s->Kind = TCStmt::Call;
                     s->E1 = MemberLate(name, nameBeg);
                     s->E1->Op = 0;
@@ -2036,6 +2070,70 @@ struct TCompiledRunner
         } else if (!U->SetValue(name, value, *target)) {
             InterpreterErrorN(104, S.NameBeg, name);
         }
+    }
+
+    // "name.member := value" of a name no local has, as the token
+    // interpreter runs it: the name looked up, the member's owner checked,
+    // then the value worked out and the member set on the owner (what the
+    // name gave held till then).
+    [[gnu::noinline]] void WriteMember(TCStmt &S)
+    {
+        TCExpr &E = *S.Field;
+        TArgsScope scope(U, U->FCurrArgs, false);
+        TInterpreterArgs *target = scope.Block;
+        target->HasResult = true;
+        target->ReturnIndexed = false;
+        Sync(E.At);
+        TInterpreterArgs *saved = U->FCurrArgs;
+        U->FCurrArgs = target;
+        struct TRestoreArgs
+        {
+            TInterpreterUnit *U;
+            TInterpreterArgs *Saved;
+            ~TRestoreArgs() { U->FCurrArgs = Saved; }
+        } restore{U, saved};
+        Variant base;
+        U->FLookupTok = E.Name;
+        if (!U->GetValue(E.Name->Text, base, *target))
+            InterpreterErrorN(104, E.NameBeg, E.Name->Text);
+        U->CheckRecordType(base, E.NameBeg);
+        target->Obj = nullptr;
+        target->ObjTyp = 0;
+        if (!target->ObjRefHolder.IsEmpty())
+            target->ObjRefHolder.Clear();
+        target->Count = 0;
+        Sync(E.FieldAt);
+        const VarType vt = base.Type();
+        TObject *owner = nullptr;
+        if (vt == varObject()) {
+            if (VarObjectDestroyed(base) || !V2O(base))
+                InterpreterError(109, E.FieldBeg);
+            owner = V2O(base);
+        } else if (vt == varClass()) {
+            owner = reinterpret_cast<TObject *>(const_cast<TClassInfo *>(V2C(base)));
+            if (!owner)
+                InterpreterError(109, E.FieldBeg);
+        } else if (vt == varRecord()) {
+            owner = V2RecHolder(base);
+        } else {
+            InterpreterError(109, E.FieldBeg);
+        }
+        target->ObjRefHolder = std::move(base);
+        target->Indexed = false;
+        target->Obj = owner;
+        target->ObjTyp = vt;
+        Variant value;
+        {
+            TArgsScope rhs(U, U->FCurrArgs);
+            rhs.Block->Assignment = true;
+            Eval(*S.E1, value);
+        }
+        if (Running->ResultSlot < 0)
+            U->FVResult = value;
+        Sync(S.At);
+        U->FLookupTok = E.FieldTok;
+        if (!U->SetValue(E.FieldTok->Text, value, *target))
+            InterpreterErrorN(104, E.FieldBeg, E.FieldTok->Text);
     }
 
     // An Integer element of a one-dimensional array of Integers, in bounds.
@@ -3157,6 +3255,7 @@ struct TCompiledRunner
         }
         case TCStmt::AssignElement: WriteElement(S); return;
         case TCStmt::AssignNamedElement: WriteNamedElement(S); return;
+        case TCStmt::AssignMember: WriteMember(S); return;
         case TCStmt::AssignField: WriteField(S); return;
         case TCStmt::Call: {
             Variant ignored;

@@ -942,6 +942,22 @@ TEST(InterpreterCompiledPath, MemberReadsMatch)
         const QString source = QString::fromUtf8(head) + QString::fromUtf8(body) + "\nend;\nend.";
         EXPECT_EQ(ExpectSamePaths(QString::fromUtf8(body), source), 1) << body;
     }
+    // Members set: on an object in a unit variable, on nothing, on a
+    // number, a member that is missing or cannot be set, an unknown owner.
+    const char *writes[] = {
+        "x := Exception.Create('a');\n  x.Message := x.Message + 'b' + IntToStr(n);\n  Echo(x.Message);\n"
+        "  x.Message := 'c';\n  Result := x.Message;",
+        "Echo(1);\n  x.Message := 'q';",
+        "n := 2;\n  n.Message := 'q';",
+        "x := Exception.Create('a');\n  x.Nowhere := 1;",
+        "x := Exception.Create('a');\n  x.ClassName := 'E';",
+        "nowhere.Message := 'q';",
+        "x := Exception.Create('a');\n  x.Message := 1 div n;",
+    };
+    for (const char *body : writes) {
+        const QString source = QString::fromUtf8(head) + QString::fromUtf8(body) + "\nend;\nend.";
+        EXPECT_EQ(ExpectSamePaths(QString::fromUtf8(body), source), 1) << body;
+    }
     // A procedure's last statement a member: what it gives is the run's value.
     EXPECT_EQ(ExpectSamePaths("procedure",
                               "unit T;\nvar x: Exception;\nprocedure main;\nbegin\n  x := Exception.Create('m');\n"
