@@ -121,6 +121,9 @@ struct TCExpr
     // Late: "name[...]", the arguments indexes (a unit variable's
     // element, say, read as the token interpreter reads it).
     bool Indexed = false;
+    // Late "name.member...": the members after the first, in order, each
+    // with its name, arguments and places as the first has them here.
+    std::vector<std::unique_ptr<TCExpr>> Chain;
     // Call: the callee and the routine the call is made in both have a
     // result (RunFast need not keep the run's value in FVResult).
     bool Quiet = false;
@@ -1574,12 +1577,34 @@ struct TCompiledRunner
         e->Name = Name;
         e->NameBeg = NameBeg;
         e->At = Here(); // the '.'
+        MemberStep(*e);
+        while (Kind() == ttPoint) {
+            auto step = std::make_unique<TCExpr>();
+            step->Kind = TCExpr::Late;
+            step->Name = Name;
+            step->At = Here();
+            MemberStep(*step);
+            e->Chain.push_back(std::move(step));
+        }
+        // Elements of an element and assignments stay with the token
+        // interpreter.
+        if (Kind() == ttLBrack || Kind() == ttColon || Kind() == ttLBracket)
+            Fail();
+        const int32_t k = Kind();
+        e->Op = (k >= ttNot && k <= ttLessEqual) || k == ttRBracket || k == ttComma;
+        return e;
+    }
+
+    // ". member", ". member(...)" or ". member[...]", the current token the
+    // '.', into Step; leaves the token after it.
+    void MemberStep(TCExpr &Step)
+    {
         Next();
         if (Kind() != ttIdentifier)
             Fail();
-        e->FieldTok = U->FTok;
-        e->FieldBeg = U->PosBeg();
-        e->FieldAt = Here();
+        Step.FieldTok = U->FTok;
+        Step.FieldBeg = U->PosBeg();
+        Step.FieldAt = Here();
         Next();
         if (Kind() == ttLBracket) {
             Next();
@@ -1587,7 +1612,7 @@ struct TCompiledRunner
                 Next();
             } else {
                 for (;;) {
-                    e->Args.push_back(Expr(0));
+                    Step.Args.push_back(Expr(0));
                     if (Kind() == ttRBracket) {
                         Next();
                         break;
@@ -1595,20 +1620,13 @@ struct TCompiledRunner
                     Expect(ttComma);
                 }
             }
-            if (e->Args.size() > size_t(MaxInterpreterArgs))
+            if (Step.Args.size() > size_t(MaxInterpreterArgs))
                 Fail();
         } else if (Kind() == ttLBrack) {
-            e->Indexed = true;
-            IndexList(e->Args);
+            Step.Indexed = true;
+            IndexList(Step.Args);
         }
-        // Members of the member, its elements and assignments stay with
-        // the token interpreter.
-        if (Kind() == ttLBrack || Kind() == ttPoint || Kind() == ttColon || Kind() == ttLBracket)
-            Fail();
-        e->FieldEnd = Here();
-        const int32_t k = Kind();
-        e->Op = (k >= ttNot && k <= ttLessEqual) || k == ttRBracket || k == ttComma;
-        return e;
+        Step.FieldEnd = Here();
     }
 
     // A call of a script routine of this unit whose name no local, adapter
@@ -2830,46 +2848,57 @@ struct TCompiledRunner
         if (!args->ObjRefHolder.IsEmpty())
             args->ObjRefHolder.Clear();
         args->Count = 0;
-        // What the member is looked up on, at the member's name.
-        Sync(E.FieldAt);
-        const VarType vt = base.Type();
-        TObject *owner = nullptr;
-        if (vt == varObject()) {
-            if (VarObjectDestroyed(base) || !V2O(base))
-                InterpreterError(109, E.FieldBeg);
-            owner = V2O(base);
-        } else if (vt == varClass()) {
-            owner = reinterpret_cast<TObject *>(const_cast<TClassInfo *>(V2C(base)));
-            if (!owner)
-                InterpreterError(109, E.FieldBeg);
-        } else if (vt == varRecord()) {
-            owner = V2RecHolder(base);
-        } else {
-            InterpreterError(109, E.FieldBeg);
-        }
-        args->ObjRefHolder = std::move(base);
-        // The member's arguments, worked out with a block of their own.
-        args->Indexed = E.Indexed;
-        if (!E.Args.empty()) {
-            TArgsScope inner(U, U->FCurrArgs);
-            ArgValues(E, *args);
-        }
-        args->Obj = owner;
-        args->ObjTyp = vt;
-        args->HasResult = HasResult;
-        args->ReturnIndexed = false;
-        Sync(E.FieldEnd);
-        if (!Out.IsEmpty())
-            Out.Clear();
-        U->FLookupTok = E.FieldTok;
-        if (!U->GetValue(E.FieldTok->Text, Out, *args))
-            InterpreterErrorN(104, E.FieldBeg, E.FieldTok->Text);
-        U->CheckRecordType(Out, E.FieldBeg);
-        WriteBack(E, *args);
-        if (E.Indexed && !args->ReturnIndexed) {
-            Variant whole = Out;
-            if (!U->GetElement(whole, Out, *args))
-                InterpreterError(176, E.FieldBeg);
+        const size_t steps = E.Chain.size() + 1;
+        for (size_t i = 0; i < steps; ++i) {
+            TCExpr &S = i == 0 ? E : *E.Chain[i - 1];
+            const bool last = i + 1 == steps;
+            // What the member is looked up on, at the member's name.
+            Sync(S.FieldAt);
+            const VarType vt = base.Type();
+            TObject *owner = nullptr;
+            if (vt == varObject()) {
+                if (VarObjectDestroyed(base) || !V2O(base))
+                    InterpreterError(109, S.FieldBeg);
+                owner = V2O(base);
+            } else if (vt == varClass()) {
+                owner = reinterpret_cast<TObject *>(const_cast<TClassInfo *>(V2C(base)));
+                if (!owner)
+                    InterpreterError(109, S.FieldBeg);
+            } else if (vt == varRecord()) {
+                owner = V2RecHolder(base);
+            } else {
+                InterpreterError(109, S.FieldBeg);
+            }
+            args->ObjRefHolder = std::move(base);
+            // The member's arguments, worked out with a block of their own.
+            args->Indexed = S.Indexed;
+            if (!S.Args.empty()) {
+                TArgsScope inner(U, U->FCurrArgs);
+                ArgValues(S, *args);
+            }
+            args->Obj = owner;
+            args->ObjTyp = vt;
+            args->HasResult = last ? HasResult : true;
+            args->ReturnIndexed = false;
+            Sync(S.FieldEnd);
+            Variant &value = last ? Out : base;
+            if (!value.IsEmpty())
+                value.Clear();
+            U->FLookupTok = S.FieldTok;
+            if (!U->GetValue(S.FieldTok->Text, value, *args))
+                InterpreterErrorN(104, S.FieldBeg, S.FieldTok->Text);
+            U->CheckRecordType(value, S.FieldBeg);
+            WriteBack(S, *args);
+            if (S.Indexed && !args->ReturnIndexed) {
+                Variant whole = value;
+                if (!U->GetElement(whole, value, *args))
+                    InterpreterError(176, S.FieldBeg);
+            }
+            args->Obj = nullptr;
+            args->ObjTyp = 0;
+            if (!args->ObjRefHolder.IsEmpty())
+                args->ObjRefHolder.Clear();
+            args->Count = 0;
         }
     }
 

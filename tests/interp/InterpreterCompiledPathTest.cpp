@@ -933,6 +933,13 @@ TEST(InterpreterCompiledPath, MemberReadsMatch)
         "Result := Nowhere.ClassName;",
         "x := Exception.Create('a');\n  Result := x.ClassName(1);",
         "x := Exception.Create('a');\n  Result := x.ClassName[12];",
+        // chains of members: an object made and read at once, as an
+        // argument, a member of a text, of nothing, one missing
+        "s := Exception.Create('m' + IntToStr(2)).Message + EConvertError.Create('n').ClassName;\n"
+        "  Echo(Length(Exception.Create(s).Message));\n  Exception.Create('z').Free;\n  Result := s;",
+        "Result := Exception.Create('m').Message.Length;",
+        "Result := Exception.Create('m').Nowhere;",
+        "Result := Exception.Create('m').ClassName[3] + Exception.Create('m').Message(1);",
         // members as statements: what they give is left unused, or is the
         // run's value of a procedure
         "x := Exception.Create('a');\n  x.ClassName;\n  x.Message;\n  x.Free;\n  Result := 5;",
