@@ -87,6 +87,11 @@ const char *const HookScripts[] = {
     "  P(n);\n  Echo(n);\n  Result := F(4) + F(40) + n;\nend;\nend.",
     // leading, doubled and trailing separators in the routine's own block
     "unit T;\nfunction main: Integer;\nbegin\n  ;\n  Result := 1;;\n  Result := Result + 1;\n  ;\nend;\nend.",
+    // unit variables in loops, elements of unit arrays, members of objects
+    "unit T;\nvar g, i: Integer; a: array [1..3] of Integer; x: Exception;\nfunction main: Integer;\nbegin\n"
+    "  g := 0;\n  for i := 1 to 3 do\n    g := g + i;\n  for i := 1 to 3 do begin\n    a[i] := g * i;\n    ;\n  end;\n"
+    "  x := Exception.Create('m');\n  x.Message := x.Message + IntToStr(a[2]);\n  Echo(x.Message);\n  x.Free;\n"
+    "  Result := a[3] + g;\nend;\nend.",
 };
 
 } // namespace
