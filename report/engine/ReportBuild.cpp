@@ -274,8 +274,8 @@ void TDQReport::BuildPass()
         return;
     TDQReport *master = MasterReport();
     // The first of two passes counts the pages and the totals; its pages
-    // are emptied when the final pass starts. Objects go onto them only
-    // where a page break splits a band or an object is hooked, so they are
+    // are emptied when the final pass starts. Few objects go onto them (a
+    // band split by a page break, the rows of a sub-report), so they are
     // kept as written instead of being compressed one by one. With hooked
     // objects every object is placed in both passes: those pages stay
     // compressed, a long report's pages would otherwise all go to the
