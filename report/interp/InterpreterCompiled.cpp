@@ -136,6 +136,7 @@ struct TCExpr
     const TInterpreterRecord *SeenType = nullptr;
     int32_t SeenOffset = 0;
     VarType SeenTyp = 0;
+    bool SeenVariant = false; // the field is kept as a Variant (SeenTyp 0 or 12)
 };
 
 struct TCStmt;
@@ -2166,9 +2167,22 @@ struct TCompiledRunner
         return &arr->Ints[size_t(at)];
     }
 
-    // The Integer field of a local record where it sits in the record's
-    // memory; nullptr leaves the field to the general rules.
-    [[gnu::always_inline]] char *IntField(TCExpr &E, VarType &Typ)
+    // The field of a local record where it sits in the record's memory,
+    // when the record is the one E found its field in last (the same
+    // holder of the same type); nullptr otherwise. Cheap enough to run
+    // without a frame of its own.
+    [[gnu::always_inline]] char *SeenField(const TCExpr &E) const
+    {
+        if (!U->FPlainAdapters)
+            return nullptr;
+        const TInterpreterRecHolder *h = V2RecHolderInline(Frame[E.Slot].Value, RecordCode);
+        if (!h || h != E.SeenHolder || !h->Rec || h->InterpreterRecord.get() != E.SeenType)
+            return nullptr;
+        return static_cast<char *>(h->Rec) + E.SeenOffset;
+    }
+    // The field of a local record where it sits, looked up (and
+    // remembered) when the record is not the one seen last.
+    [[gnu::noinline]] char *FindField(TCExpr &E, VarType &Typ)
     {
         if (!U->FPlainAdapters)
             return nullptr;
@@ -2176,7 +2190,7 @@ struct TCompiledRunner
         const TInterpreterRecHolder *h = V2RecHolderInline(slot, RecordCode);
         if (!h || !h->Rec)
             return nullptr;
-        if (h != E.SeenHolder || h->InterpreterRecord.get() != E.SeenType) [[unlikely]] {
+        if (h != E.SeenHolder || h->InterpreterRecord.get() != E.SeenType) {
             char *rec = nullptr;
             const TInterpreterRecField *f = U->SlotField(slot, E.FieldTok, rec);
             if (!f)
@@ -2185,9 +2199,20 @@ struct TCompiledRunner
             E.SeenType = h->InterpreterRecord.get();
             E.SeenOffset = f->Offset;
             E.SeenTyp = f->Typ;
+            E.SeenVariant = f->Typ == 0 || f->Typ == 12;
         }
         Typ = E.SeenTyp;
         return static_cast<char *>(h->Rec) + E.SeenOffset;
+    }
+    // The Integer field of a local record where it sits in the record's
+    // memory; nullptr leaves the field to the general rules.
+    [[gnu::always_inline]] char *IntField(TCExpr &E, VarType &Typ)
+    {
+        if (char *at = SeenField(E)) [[likely]] {
+            Typ = E.SeenTyp;
+            return at;
+        }
+        return FindField(E, Typ);
     }
 
     // E worked out on Integers where it comes out an Integer, or a Boolean
@@ -2235,8 +2260,28 @@ struct TCompiledRunner
         return fkInteger;
     }
     static TFast FastOther(TCompiledRunner &X, TCExpr &E, int64_t &R) { return X.EvalFastOther(E, R); }
-    // An Integer field of a local record, read where it sits.
+    // An Integer field of a local record, read where it sits: an Integer
+    // field of the record seen last straight away, the rest in
+    // FastFieldFound (called last, so this needs no frame).
     static TFast FastField(TCompiledRunner &X, TCExpr &E, int64_t &R)
+    {
+        if (const char *at = X.SeenField(E)) [[likely]] {
+            if (E.SeenVariant) {
+                const Variant &v = *reinterpret_cast<const Variant *>(at);
+                if (v.Type() == varInteger) [[likely]] {
+                    R = v.AsInteger();
+                    return fkInteger;
+                }
+            } else if (E.SeenTyp == 3) {
+                int32_t v;
+                std::memcpy(&v, at, 4);
+                R = v;
+                return fkInteger;
+            }
+        }
+        return FastFieldFound(X, E, R);
+    }
+    [[gnu::noinline]] static TFast FastFieldFound(TCompiledRunner &X, TCExpr &E, int64_t &R)
     {
         VarType typ = 0;
         const char *at = X.IntField(E, typ);
@@ -3220,9 +3265,13 @@ struct TCompiledRunner
     static void ExecAssignFieldInt(TCompiledRunner &X, TCStmt &S)
     {
         int64_t r;
-        VarType typ = 0;
         if (X.EvalFast(*S.E1, r) == fkInteger) [[likely]] {
-            if (char *at = X.IntField(*S.Field, typ); at && (typ == 3 || typ == 0 || typ == 12)) [[likely]] {
+            TCExpr &f = *S.Field;
+            char *at = X.SeenField(f);
+            VarType typ = f.SeenTyp;
+            if (!at) [[unlikely]]
+                at = X.FindField(f, typ);
+            if (at && (typ == 3 || typ == 0 || typ == 12)) [[likely]] {
                 const int32_t v = int32_t(r);
                 if (typ == 3)
                     std::memcpy(at, &v, 4);

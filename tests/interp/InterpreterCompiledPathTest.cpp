@@ -237,6 +237,11 @@ TEST(InterpreterCompiledPath, RecordFieldsMatch)
         {"p := 5;\n  p.Y := 2;", true},
         // a whole record copied: the copy's fields are its own
         {"p.X := 1; q := p; q.X := 2;\n  Result := p.X * 10 + q.X;", true},
+        // in a loop: the record a name holds changes between rounds, and a
+        // Variant field holds an Integer in some rounds and not in others
+        {"for i := 1 to 6 do begin\n    p.X := i; if i mod 2 = 0 then q := p; Result := Result * 10 + q.X;\n"
+         "    if i mod 3 = 0 then p.V := i / 2 else p.V := i; q.Y := p.V + q.Y; p.D := p.V + 1; Echo(p.D);\n  end;\n"
+         "  Result := Result + q.Y;", true},
         // what the compiler leaves to the token interpreter: a field of a
         // field, an unknown field
         {"p.Inner.A := 4;\n  Result := p.Inner.A;", false},
