@@ -268,6 +268,8 @@ bool TDQDictionary::TryCache(const QString &aName, const QString &aReference, TD
 
 int TDQDictionary::AliasField(const QString &aDataSetName, QString &aFieldName) const
 {
+    if (FFieldAliases->Count() == 0)
+        return -1;
     const QString prefix = aDataSetName.toUpper();
     for (int i = 0; i < FFieldAliases->Count(); ++i) {
         TDQVariableItem *item = FFieldAliases->GetItem(i);
