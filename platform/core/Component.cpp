@@ -1,6 +1,7 @@
 #include "platform/core/Component.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/core/NameCompare.h"
 
@@ -99,6 +100,14 @@ TComponent::~TComponent()
         FOwner->RemoveComponent(this);
 }
 
+namespace {
+std::atomic<uint64_t> NamesStamp{1};
+}
+
+uint64_t DQNamesStamp() { return NamesStamp.load(std::memory_order_relaxed); }
+
+void DQTouchNames() { NamesStamp.fetch_add(1, std::memory_order_relaxed); }
+
 void TComponent::SetName(const QString &NewName)
 {
     if (FName == NewName)
@@ -110,6 +119,7 @@ void TComponent::SetName(const QString &NewName)
     else
         ValidateRename(nullptr, FName, NewName);
     ChangeName(NewName);
+    DQTouchNames();
 }
 
 void TComponent::ValidateRename(TComponent *AComponent, const QString &CurName, const QString &NewName)
@@ -164,6 +174,7 @@ void TComponent::InsertComponent(TComponent *AComponent)
     if (AComponent->FOwner)
         AComponent->FOwner->RemoveComponent(AComponent);
     Insert(AComponent);
+    DQTouchNames();
     if (FComponentState.Contains(csDesigning))
         AComponent->SetDesigning(true);
     Notification(AComponent, opInsert);
@@ -175,6 +186,7 @@ void TComponent::RemoveComponent(TComponent *AComponent)
         return;
     Notification(AComponent, opRemove);
     Remove(AComponent);
+    DQTouchNames();
 }
 
 void TComponent::DestroyComponents()

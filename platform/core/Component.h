@@ -118,6 +118,13 @@ private:
     std::vector<TComponent *> FFreeNotifies;
 };
 
+// A number that moves on whenever a component is renamed, given to an owner
+// or taken from one, and whenever DQTouchNames is called (a script statement
+// runs). Answers that rest on finding things by name (a name that is no
+// data set field, for instance) are kept only while it stays the same.
+uint64_t DQNamesStamp();
+void DQTouchNames();
+
 // Identifier rule for component names: a letter or '_' first, then
 // letters, digits or '_'.
 bool IsValidIdent(const QString &Ident);

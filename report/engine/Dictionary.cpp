@@ -215,11 +215,39 @@ void TDQDictionary::ClearCache()
     FExactCache.clear();
     FRecentCache.Clear();
     FExprCache.clear();
+    FNotFields.clear();
+}
+
+bool TDQDictionary::KnownNotField(const QString &aName, const TDQDataset *aDefault)
+{
+    if (FNotFields.isEmpty())
+        return false;
+    if (FNotFieldsStamp != DQNamesStamp() || FNotFieldsVariables != FVariables->Count() ||
+        FNotFieldsAliases != FFieldAliases->Count()) {
+        FNotFields.clear();
+        return false;
+    }
+    const auto it = FNotFields.constFind(aName);
+    return it != FNotFields.constEnd() && *it == aDefault;
+}
+
+void TDQDictionary::RememberNotField(const QString &aName, const TDQDataset *aDefault)
+{
+    if (FNotFields.isEmpty() || FNotFieldsStamp != DQNamesStamp() || FNotFieldsVariables != FVariables->Count() ||
+        FNotFieldsAliases != FFieldAliases->Count()) {
+        FNotFields.clear();
+        FNotFieldsStamp = DQNamesStamp();
+        FNotFieldsVariables = FVariables->Count();
+        FNotFieldsAliases = FFieldAliases->Count();
+    }
+    if (FNotFields.size() < 4096)
+        FNotFields.insert(aName, aDefault);
 }
 
 void TDQDictionary::AddCacheItem(const QString &aName, TDQDataset *aDataSet, const QString &aFieldName)
 {
     FCache.insert(TCmpName(aName), TDQCacheItem{aDataSet, aFieldName});
+    FNotFields.clear();
     FExactCache.clear();
     FRecentCache.Clear();
 }
@@ -268,6 +296,8 @@ bool TDQDictionary::TryCache(const QString &aName, const QString &aReference, TD
 
 int TDQDictionary::AliasField(const QString &aDataSetName, QString &aFieldName) const
 {
+    if (FFieldAliases->Count() == 0)
+        return -1;
     const QString prefix = aDataSetName.toUpper();
     for (int i = 0; i < FFieldAliases->Count(); ++i) {
         TDQVariableItem *item = FFieldAliases->GetItem(i);
@@ -296,6 +326,8 @@ bool TDQDictionary::IsVariable(const QString &aVariableName)
     }
 
     if (aVariableName.contains(u'.')) {
+        if (KnownNotField(aVariableName, nullptr))
+            return false;
         for (int attempt = 0; attempt < 2; ++attempt) {
             QString dsName, field;
             ExtractFieldName(aVariableName, dsName, field);
@@ -304,19 +336,25 @@ bool TDQDictionary::IsVariable(const QString &aVariableName)
             if (TryCache(aVariableName, realDs + QStringLiteral(".\"") + field + u'"', nullptr))
                 return true;
             if (alias < 0)
-                return false;
+                break;
             // A stale alias pointed nowhere: drop it and try the name itself.
             FFieldAliases->Delete(alias);
         }
+        RememberNotField(aVariableName, nullptr);
         return false;
     }
 
     TDQDataset *ds = DQGetDefaultDataSet(FParentReport);
     if (!ds)
         return false;
+    if (KnownNotField(aVariableName, ds))
+        return false;
     QString field = DQRemoveQuotes(aVariableName);
     AliasField(ds->AliasName().isEmpty() ? ds->Name() : ds->AliasName(), field);
-    return TryCache(aVariableName, field, ds);
+    if (TryCache(aVariableName, field, ds))
+        return true;
+    RememberNotField(aVariableName, ds);
+    return false;
 }
 
 bool TDQDictionary::FieldIsNull(const QString &aName)

@@ -49,6 +49,8 @@ public:
     void ClearCache();
     void AddCacheItem(const QString &aName, TDQDataset *aDataSet, const QString &aFieldName);
     void AddExprCacheItem(const QString &aExpr, const QString &aOPZ);
+    // Forgets the names found to be no field or variable (a build starts).
+    void ForgetNotFields() { FNotFields.clear(); }
     // Drops aliases whose dataset or field no longer exists.
     void Pack1(TDQVariables *aList);
     void Pack() { Pack1(FFieldAliases.get()); }
@@ -150,6 +152,17 @@ private:
     TDQRecentNames<TDQCacheItem> FRecentCache;
     // The FCache entry for aName (through FExactCache), null without one.
     const TDQCacheItem *FindCached(const QString &aName);
+    // Names IsVariable found to be no field or variable, each with the data
+    // set a plain name was looked for in (null for a dotted one). Footer
+    // values such as page numbers and totals ask this once per page or
+    // group. Kept while the names stamp and the counts of variables and
+    // aliases stay as they were when it was filled.
+    bool KnownNotField(const QString &aName, const TDQDataset *aDefault);
+    void RememberNotField(const QString &aName, const TDQDataset *aDefault);
+    QHash<QString, const TDQDataset *> FNotFields;
+    uint64_t FNotFieldsStamp = 0;
+    int FNotFieldsVariables = -1;
+    int FNotFieldsAliases = -1;
     QMap<QString, QString> FExprCache;
     IDQReportData *FParentReport;
     std::unique_ptr<TDQVariables> FVariables;

@@ -157,21 +157,21 @@ void DQCreateDataSet(IDQReportData *aReport, const QString &aName, bool aVirtual
 
 QStringList DQSplitReference(const QString &aReference)
 {
+    // Parts are cut out whole rather than built a character at a time: every
+    // name an expression asks about passes here.
     QStringList parts;
-    QString current;
+    qsizetype start = 0;
     for (qsizetype i = 0; i < aReference.size(); ++i) {
         const QChar c = aReference[i];
         if (c == u'.') {
-            parts.append(current);
-            current.clear();
+            parts.append(aReference.mid(start, i - start));
+            start = i + 1;
         } else if (c == u'"') {
-            parts.append(aReference.mid(i).left(MaxFieldName));
+            parts.append(aReference.mid(i, MaxFieldName));
             return parts;
-        } else {
-            current += c;
         }
     }
-    parts.append(current.left(MaxFieldName));
+    parts.append(aReference.mid(start, MaxFieldName));
     return parts;
 }
 

@@ -51,6 +51,8 @@ bool TDQReport::PrepareReport()
         SetCurPreview(nullptr);
     FBuild.FMasterReport = nullptr;
     FBuild.BeginBuild(Now());
+    // Data sets and their fields may have changed since the last build.
+    FDictionary->ForgetNotFields();
     FErrorFlag = false;
     FErrorMsg.clear();
     FTerminated = false;

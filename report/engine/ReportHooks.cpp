@@ -108,6 +108,9 @@ void TDQReport::ConnectScriptHooks()
 
 void TDQReport::ScriptEngine_OnStatement()
 {
+    // A statement may add or rename data sets, fields or variables: names
+    // known not to be fields are looked up afresh after it.
+    DQTouchNames();
     TDQReport *master = MasterReport();
     if (!FBuild.FBusy && !master->Busy())
         return;

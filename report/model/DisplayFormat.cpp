@@ -122,7 +122,7 @@ void DQGetFormatStr(const TDQViewFormat *View, QString &Expression, QString &For
 }
 
 QString DQFormatValue(const Variant &Value, const TDQFormat &Format, const QString &FormatStr,
-                      TFormatSettings Settings)
+                      const TFormatSettings &Settings)
 {
     if (Value.IsEmpty() || Value.IsNull())
         return QString();
@@ -132,9 +132,16 @@ QString DQFormatValue(const Variant &Value, const TDQFormat &Format, const QStri
         switch (Format.FormatIndex1) {
         case 0:
             return VarToStr(Value);
-        case 1:
-            Settings.DecimalSeparator = QChar(Format.FormatdelimiterChar);
-            return FormatNumber(Value, Format, FormatStr, Settings);
+        case 1: {
+            // The settings are copied only when the format's own decimal
+            // separator differs (every value of a report passes here).
+            const QChar separator(Format.FormatdelimiterChar);
+            if (Settings.DecimalSeparator == separator)
+                return FormatNumber(Value, Format, FormatStr, Settings);
+            TFormatSettings own = Settings;
+            own.DecimalSeparator = separator;
+            return FormatNumber(Value, Format, FormatStr, own);
+        }
         case 2: {
             const QString pattern = Format.FormatIndex2 < 7 ? DQDateFormats().value(Format.FormatIndex2) : FormatStr;
             const double dt = Value.IsString() ? StrToDateTime(Value.AsString(), Settings) : Value.AsDouble();

@@ -45,4 +45,4 @@ void DQGetFormatStr(const TDQViewFormat *View, QString &Expression, QString &For
 // The value as text by the format; a value the format cannot take gives
 // its plain text.
 QString DQFormatValue(const Variant &Value, const TDQFormat &Format, const QString &FormatStr,
-                      TFormatSettings Settings = DQFormatSettings());
+                      const TFormatSettings &Settings = DQFormatSettings());
