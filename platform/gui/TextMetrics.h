@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <shared_mutex>
 
 // A font as the measuring code sees it, in the pixels of one device.
@@ -138,6 +139,7 @@ private:
     // address may be reused by a later instance).
     const uint64_t FSerial;
     std::shared_mutex FMutex;
+    std::mutex FMakeMutex;  // held while a new entry is made
     QHash<QString, std::shared_ptr<FontData>> FFonts;
     QHash<AskedFont, FontData *> FAsked;
 };
