@@ -1392,11 +1392,13 @@ void DQWritePagesToPdf(TDQReport *aReport, PdfDocumentWriter &Writer, const TDQP
                     mine = next++;
                 }
             }
+            // A page that fails stops the taking of pages; those before it
+            // are still appended.
             if (page) {
                 Writer.AppendPage(std::move(page));
                 ++i;
-            } else if (!drawPage(painter, mine)) {
-                break;
+            } else {
+                drawPage(painter, mine);
             }
         }
     } catch (...) {
