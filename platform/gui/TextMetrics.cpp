@@ -1,6 +1,8 @@
 #include "platform/gui/TextMetrics.h"
 
+#include <QFontDatabase>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QFontMetricsF>
 #include <QRawFont>
 
@@ -462,4 +464,17 @@ TQtTextMetrics &DefaultTextMetrics()
 {
     static TQtTextMetrics metrics;
     return metrics;
+}
+
+TFontTablePreload::TFontTablePreload()
+{
+    // Without the application there is no font table to read.
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        FThread = std::thread([] { QFontDatabase::families(); });
+}
+
+TFontTablePreload::~TFontTablePreload()
+{
+    if (FThread.joinable())
+        FThread.join();
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <thread>
 
 // A font as the measuring code sees it, in the pixels of one device.
 struct TFontSpec
@@ -146,3 +147,22 @@ private:
 
 // The process-wide Qt metrics that canvases use by default.
 TQtTextMetrics &DefaultTextMetrics();
+
+// Reads the installed fonts' table on a thread of its own while the caller
+// goes on (building a report, say), so that the first text measured or
+// drawn later does not wait for it: reading the font configuration takes
+// about as long as drawing a dozen pages. Needs the GUI application; the
+// destructor waits for the thread, so the object must end before the
+// application does. Measuring or drawing text meanwhile simply waits for
+// the table, as it would if it read it itself.
+class TFontTablePreload
+{
+public:
+    TFontTablePreload();
+    ~TFontTablePreload();
+    TFontTablePreload(const TFontTablePreload &) = delete;
+    TFontTablePreload &operator=(const TFontTablePreload &) = delete;
+
+private:
+    std::thread FThread;
+};

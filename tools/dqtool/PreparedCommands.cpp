@@ -8,12 +8,14 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "platform/core/Exception.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
 #include "report/engine/ReportUnit.h"
 #include "platform/gui/QtCanvas.h"
+#include "platform/gui/TextMetrics.h"
 #include "platform/print/PdfCanvas.h"
 #include "platform/print/PdfDocument.h"
 #include "platform/core/Stream.h"
@@ -126,6 +128,11 @@ int DQToolBuild(const QStringList &Arguments)
     if (!report.LoadFromFile(templateFile))
         return Fail(report.ErrorMsg.isEmpty() ? QStringLiteral("cannot load %1").arg(templateFile) : report.ErrorMsg);
     try {
+        // Pages drawn afterwards need the font table: it is read while the
+        // report builds.
+        std::optional<TFontTablePreload> fonts;
+        if (!pdfFile.isEmpty() || !pngDir.isEmpty())
+            fonts.emplace();
         if (!report.PrepareReport())
             return Fail(report.ErrorMsg);
         if (!out.isEmpty()) {
