@@ -138,7 +138,13 @@ int PdfFormatNumber(double Value, int Decimals, char *Out)
     }
     static constexpr double scales[] = {1, 10, 100, 1000, 10000};
     Decimals = std::clamp(Decimals, 0, 4);
-    long long n = std::llround(Value * scales[Decimals]);
+    // Rounded half away from zero without the library call: the fraction
+    // left after truncating is exact (below 2^52 the scaled value and its
+    // whole part are less than one apart; above, every double is whole).
+    const double scaled = Value * scales[Decimals];
+    const long long truncated = static_cast<long long>(scaled);
+    const double fraction = scaled - static_cast<double>(truncated);
+    const long long n = truncated + (fraction >= 0.5) - (fraction <= -0.5);
     const bool negative = n < 0;
     const unsigned long long magnitude = static_cast<unsigned long long>(negative ? -n : n);
     switch (Decimals) {
