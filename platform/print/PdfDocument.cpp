@@ -450,24 +450,24 @@ public:
         return *FLines;
     }
 
-    // The face of Spec on this thread.
-    static std::shared_ptr<PdfThreadFace> For(const TFontSpec &Spec)
+    // The face of Spec on this thread, good until the next call.
+    static PdfThreadFace &For(const TFontSpec &Spec)
     {
         constexpr size_t MaxFaces = 32;
-        thread_local std::vector<std::shared_ptr<PdfThreadFace>> faces;
+        thread_local std::vector<std::unique_ptr<PdfThreadFace>> faces;
+        if (!faces.empty() && faces.back()->Spec() == Spec)
+            return *faces.back();
         for (auto it = faces.rbegin(); it != faces.rend(); ++it)
             if ((*it)->Spec() == Spec) {
-                std::shared_ptr<PdfThreadFace> face = *it;
-                if (it != faces.rbegin()) {
-                    faces.erase(std::next(it).base());
-                    faces.push_back(face);
-                }
-                return face;
+                std::unique_ptr<PdfThreadFace> face = std::move(*it);
+                faces.erase(std::next(it).base());
+                faces.push_back(std::move(face));
+                return *faces.back();
             }
         if (faces.size() >= MaxFaces)
             faces.erase(faces.begin());
-        faces.push_back(std::make_shared<PdfThreadFace>(PdfSharedFace::For(Spec)));
-        return faces.back();
+        faces.push_back(std::make_unique<PdfThreadFace>(PdfSharedFace::For(Spec)));
+        return *faces.back();
     }
 
 private:
@@ -1286,7 +1286,14 @@ struct PdfColorComponents
 void AppendColor(PdfBytes &out, TColor color, QByteArrayView op)
 {
     static const PdfColorComponents components;
-    const QRgb rgb = ColorToQColor(color).rgb();
+    // Most calls repeat the colour before (a text colour, a frame colour).
+    thread_local TColor lastColor = clBlack;
+    thread_local QRgb lastRgb = ColorToQColor(clBlack).rgb();
+    if (color != lastColor) {
+        lastRgb = ColorToQColor(color).rgb();
+        lastColor = color;
+    }
+    const QRgb rgb = lastRgb;
     const int parts[3] = {qRed(rgb), qGreen(rgb), qBlue(rgb)};
     for (int part : parts) {
         out.Append(components.Text[part], components.Length[part]);
@@ -1787,7 +1794,7 @@ void PdfPagePainter::BrushCopy(const TCanvas &Canvas, const TRect &Dest, TBitmap
     End();
 }
 
-PdfDrawFont &PdfPagePainter::UseFont(const PdfFaceFont &Face, const TFontSpec &Spec, const QString &Text)
+PdfDrawFont &PdfPagePainter::UseFont(const PdfFaceFont &Face, const TFontSpec &Spec, QStringView Text)
 {
     PdfDrawFont *&known = FState->FontsByFace[&Face];
     if (!known) {
@@ -1796,7 +1803,7 @@ PdfDrawFont &PdfPagePainter::UseFont(const PdfFaceFont &Face, const TFontSpec &S
             slot = std::make_shared<PdfDrawFont>();
             slot->Key = Face.Key;
             slot->Spec = Spec;
-            slot->Text = Text;
+            slot->Text = Text.toString();
             slot->Units = Face.Units;
             slot->Embeddable = Face.Embeddable;
         }
@@ -1852,8 +1859,7 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
     }
     SetFill(o.Color);
 
-    const std::shared_ptr<PdfThreadFace> shared = PdfThreadFace::For(o.Font);
-    PdfThreadFace &face = *shared;
+    PdfThreadFace &face = PdfThreadFace::For(o.Font);
 
     // Every glyph at its measured position: runs of glyphs of one font on
     // one line go out as one TJ, with the difference between the font's
@@ -1892,7 +1898,7 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
                 if (g.Font != runFont) {
                     closeRun();
                     runFont = g.Font;
-                    docFont = &UseFont(*runFont, face.Spec(), o.Text.mid(i, pair ? 2 : 1));
+                    docFont = &UseFont(*runFont, face.Spec(), QStringView(o.Text).mid(i, pair ? 2 : 1));
                     size = runFont->PixelSize;
                     FOut += '/';
                     if (docFont->Doc >= 0) {

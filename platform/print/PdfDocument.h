@@ -185,7 +185,7 @@ private:
     // counted as used by the page.
     // The painter's document font of Font, one of the fonts that serve the
     // character Text in a font of Spec, counted as used by the page.
-    PdfDrawFont &UseFont(const PdfFaceFont &Font, const TFontSpec &Spec, const QString &Text);
+    PdfDrawFont &UseFont(const PdfFaceFont &Font, const TFontSpec &Spec, QStringView Text);
 
     void FlushPainter();
 
