@@ -126,6 +126,9 @@ int main(int argc, char **argv)
     }
     t.restart();
     const double cpuBefore = CpuMs();
+    // Done by now unless the build was short; the rest of the wait counts
+    // here.
+    fontTable.reset();
     // The document goes to the file page by page.
     QFile out(pdfFile);
     if (!out.open(QIODevice::WriteOnly)) {

@@ -153,8 +153,10 @@ TQtTextMetrics &DefaultTextMetrics();
 // drawn later does not wait for it: reading the font configuration takes
 // about as long as drawing a dozen pages. Needs the GUI application; the
 // destructor waits for the thread, so the object must end before the
-// application does. Measuring or drawing text meanwhile simply waits for
-// the table, as it would if it read it itself.
+// application does. Text measured or drawn meanwhile waits for the table,
+// as it would if it read it itself; ending the object before handing text
+// work to other threads also orders the reading before that work for
+// tools that check threads (the toolkit's own locks are not seen by them).
 class TFontTablePreload
 {
 public:

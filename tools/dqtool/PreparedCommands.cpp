@@ -135,6 +135,7 @@ int DQToolBuild(const QStringList &Arguments)
             fonts.emplace();
         if (!report.PrepareReport())
             return Fail(report.ErrorMsg);
+        fonts.reset();
         if (!out.isEmpty()) {
             // Written only when it reads back, every page of it.
             TMemoryStream file;
