@@ -1,5 +1,7 @@
 #include "platform/core/Strings.h"
 
+#include <typeinfo>
+
 #include <QFile>
 
 #include <algorithm>
@@ -733,6 +735,21 @@ void TStringList::Put(int Index, const QString &S)
     CheckIndex(Index);
     Changing();
     FList[static_cast<size_t>(Index)].FString = S;
+    Changed();
+}
+
+void TStringList::SetStringMoved(int Index, QString &&S)
+{
+    if (&typeid(*this) != &typeid(TStringList)) {
+        Put(Index, S);
+        S = QString();
+        return;
+    }
+    CheckUnsorted();
+    CheckIndex(Index);
+    Changing();
+    FList[static_cast<size_t>(Index)].FString = std::move(S);
+    S = QString();
     Changed();
 }
 

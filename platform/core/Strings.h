@@ -159,6 +159,11 @@ public:
     bool OwnsObjects() const { return FOwnsObjects; }
     void SetOwnsObjects(bool Value) { FOwnsObjects = Value; }
 
+    // Strings(Index) = S for a line of an unsorted list, the line taking
+    // over S's text instead of sharing it (S is left empty). A subclass
+    // gets it through Put as usual.
+    void SetStringMoved(int Index, QString &&S);
+
     TNotifyEvent OnChange;
     TNotifyEvent OnChanging;
 

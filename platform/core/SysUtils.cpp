@@ -1263,8 +1263,79 @@ QString FormatDateTime(const QString &fmt, double dateTime, const TFormatSetting
     return out;
 }
 
+namespace {
+
+// The general form of a normal value whose shortest round-trip form has at
+// most fifteen digits and whose point lies from three places before the
+// first digit up to fifteen after it: the digits as they stand, with
+// leading or trailing zeros and the point where the form says (what
+// FloatToTextImpl makes of them). Most amounts and measures are such
+// values. False when the value is not one.
+bool ShortFloatText(double value, const TFormatSettings &fs, QString &text)
+{
+    if (!std::isnormal(value))
+        return false;
+    char buf[40];
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific);
+    if (res.ec != std::errc())
+        return false;
+    const char *p = buf;
+    const char *end = res.ptr;
+    char digits[16];
+    int n = 0;
+    digits[n++] = *p++;
+    if (p < end && *p == '.')
+        for (++p; p < end && *p != 'e'; ++p) {
+            if (n == 15)
+                return false;
+            digits[n++] = *p;
+        }
+    if (p == end || *p != 'e')
+        return false;
+    ++p;
+    if (p < end && *p == '+')
+        ++p;
+    int exponent = 0;
+    if (std::from_chars(p, end, exponent).ec != std::errc())
+        return false;
+    while (n > 1 && digits[n - 1] == '0')
+        --n;
+    // Digits before the point.
+    const int before = exponent + 1;
+    if (before > 15 || before < -3)
+        return false;
+    char16_t out[40];
+    int k = 0;
+    if (std::signbit(value))
+        out[k++] = u'-';
+    const char16_t point = fs.DecimalSeparator.unicode();
+    if (before <= 0) {
+        out[k++] = u'0';
+        out[k++] = point;
+        for (int i = before; i < 0; ++i)
+            out[k++] = u'0';
+        for (int i = 0; i < n; ++i)
+            out[k++] = char16_t(digits[i]);
+    } else {
+        for (int i = 0; i < before; ++i)
+            out[k++] = i < n ? char16_t(digits[i]) : u'0';
+        if (n > before) {
+            out[k++] = point;
+            for (int i = before; i < n; ++i)
+                out[k++] = char16_t(digits[i]);
+        }
+    }
+    text = QString(reinterpret_cast<const QChar *>(out), k);
+    return true;
+}
+
+} // namespace
+
 QString FloatToStr(double value, const TFormatSettings &fs)
 {
+    QString text;
+    if (ShortFloatText(value, fs, text))
+        return text;
     TDecimal d;
     if (!ShortDecimalFromDouble(value, 15, d))
         d = DecimalFromDouble(value);

@@ -41,7 +41,9 @@ bool SameGroupValue(const Variant &aNow, const Variant &aLast)
 {
     if (aNow.IsNull() || aLast.IsNull())
         return aNow.IsNull() == aLast.IsNull();
-    if (aNow.IsString() && aLast.IsString() && aNow.AsString() == aLast.AsString())
+    // Compared where they are: copies of the texts would cost two counter
+    // updates each, for every group of every record.
+    if (const QString *now = aNow.StringPtr(), *last = aLast.StringPtr(); now && last && *now == *last)
         return true;
     return aNow == aLast;
 }

@@ -15,6 +15,7 @@
 #include "report/interp/ScriptValues.h"
 #include "report/model/AddIns.h"
 #include "report/model/DialogControls.h"
+#include "report/model/KindCast.h"
 #include "report/model/LibrarySettings.h"
 #include "report/model/ObjectFactory.h"
 #include "report/model/OutlineSubReport.h"
@@ -636,11 +637,16 @@ int32_t TDQReportPage::GetCurrentBottomY() const
     if (TDQReportPage *flow = FlowPage())
         geometry = flow;
     int32_t y = FromPx(geometry->PrinterInfo.ScreenPageHeight) - geometry->FmmMarginTop - geometry->FmmMarginBottom;
-    for (TDQView *v : geometry->FObjects)
-        if (auto *band = dynamic_cast<TDQCustomBandView *>(v); band && band->FBandType == dqbtPageFooter) {
+    // Band views are marked as bands: the flag spares a cast of every text
+    // object on the page at every new page.
+    for (TDQView *v : geometry->FObjects) {
+        if (!v->FIsBand)
+            continue;
+        if (auto *band = DQ_KIND_CAST(TDQCustomBandView, v); band && band->FBandType == dqbtPageFooter) {
             y -= band->FmmHeight;
             break;
         }
+    }
     return y;
 }
 

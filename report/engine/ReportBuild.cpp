@@ -76,6 +76,9 @@ bool TDQReport::PrepareReport()
     if (HaveCross(FPages.get()))
         FCompressLevel = dqzcNone;
     FEndPages->SetCompressionFromReport();
+    // BuildPass may leave the pages of a first pass uncompressed; every
+    // pass starts with the list's own setting, and so does what follows.
+    const bool compressPages = FEndPages->FStreamCompressed;
     FOnBeginDoc(this);
 
     FBuild.FPageNo = 0;
@@ -100,6 +103,7 @@ bool TDQReport::PrepareReport()
         const int passes = FDoublePass ? 2 : 1;
         for (int i = 1; i <= passes && !FTerminated && !FErrorFlag; ++i) {
             FEndPages->Clear();
+            FEndPages->FStreamCompressed = compressPages;
             FBuild.FFinalPass = i == passes;
             if (TDQCustomPreview *p = FCurPreview)
                 p->BeginPrepareReport(this, FThreadPrepareReport);
@@ -110,6 +114,7 @@ bool TDQReport::PrepareReport()
         }
         FOnEndDoc(this);
     }
+    FEndPages->FStreamCompressed = compressPages;
 
     // What the script made and left unplaced goes with the build; what it
     // placed on a page goes with the template it changed.
@@ -259,15 +264,27 @@ void TDQReport::BuildPass()
     }
     if (FBuild.FDontShowReport)
         return;
+    bool hooked = false;
     for (int i = 0; i < FPages->Count(); ++i)
-        if (auto *page = dynamic_cast<TDQReportPage *>(FPages->Pages(i)))
+        if (auto *page = dynamic_cast<TDQReportPage *>(FPages->Pages(i))) {
             page->PreparePage();
+            hooked = hooked || FBuild.HaveHookObject;
+        }
     if (FErrorFlag)
         return;
+    TDQReport *master = MasterReport();
+    // The first of two passes counts the pages and the totals; its pages
+    // are emptied when the final pass starts. Few objects go onto them (a
+    // band split by a page break, the rows of a sub-report), so they are
+    // kept as written instead of being compressed one by one. With hooked
+    // objects every object is placed in both passes: those pages stay
+    // compressed, a long report's pages would otherwise all go to the
+    // temporary file uncompressed.
+    if (master == this && FDoublePass && !FBuild.FFinalPass && !hooked)
+        FEndPages->FStreamCompressed = false;
     for (int i = 0; i < FPages->Count(); ++i)
         if (auto *page = dynamic_cast<TDQReportPage *>(FPages->Pages(i)))
             DQPrepareAggrObjects(page);
-    TDQReport *master = MasterReport();
     InternalOnProgress(master->Build().FPageNo + 1, false);
     for (int i = 0; i < FPages->Count() && !master->FTerminated && !FErrorFlag; ++i) {
         auto *page = dynamic_cast<TDQReportPage *>(FPages->Pages(i));

@@ -183,6 +183,13 @@ void TDQReport::InternalOnProgress(int aPageNo, bool aPrinting)
     }
     if (!aPrinting && FPreview && FPreview != FCurPreview)
         FPreview->InternalOnProgress(this, aPageNo, false);
+    // A build that nothing shows (no preview, window or progress handler)
+    // lets the pending events run now and then rather than after every
+    // page: only a stop request or the caller's timers wait for them.
+    const bool shown = aPrinting || FCurPreview || FPreview || FOnProgress || (FProgressForm && WantsProgressWindow());
+    if (!shown && FScriptPumpClock.isValid() && FScriptPumpClock.elapsed() < ScriptPumpIntervalMs)
+        return;
+    FScriptPumpClock.start();
     DQRunPendingEvents();
 }
 

@@ -92,6 +92,9 @@ struct TCExpr
     // GSeen is declared to take an Integer as it is (a unit variable's
     // declared type stays what it was declared).
     bool GInt = false;
+    // GSeen found afresh as a loop that cannot change what names reach
+    // began, and good till it ends (TTrustGlobals): no check on the way.
+    bool Trusted = false;
     // Call: the routine, and the name generation its name was checked at.
     TInterpreterFunctionDesc *Desc = nullptr;
     uint64_t Generation = 0;
@@ -115,6 +118,15 @@ struct TCExpr
     // it was found at.
     TCompiledRoutine *Callee = nullptr;
     uint64_t CalleeVersion = 0;
+    // Late: "name[...]", the arguments indexes (a unit variable's
+    // element, say, read as the token interpreter reads it).
+    bool Indexed = false;
+    // Late "name.member...": the members after the first, in order, each
+    // with its name, arguments and places as the first has them here.
+    std::vector<std::unique_ptr<TCExpr>> Chain;
+    // Call: the callee and the routine the call is made in both have a
+    // result (RunFast need not keep the run's value in FVResult).
+    bool Quiet = false;
     // Field: the field's name, where it begins, and the read position at it.
     const TInterpreterToken *FieldTok = nullptr;
     int32_t FieldBeg = 0;
@@ -133,7 +145,7 @@ static void ExecFirst(TCompiledRunner &Runner, TCStmt &S);
 
 struct TCStmt
 {
-    enum TKind : uint8_t { Block, Assign, AssignElement, AssignField, If, While, Repeat, For, Case, Call, Exit, ExitValue, Break, Continue, Empty, Try, Raise };
+    enum TKind : uint8_t { Block, Assign, AssignElement, AssignField, If, While, Repeat, For, Case, Call, Exit, ExitValue, Break, Continue, Empty, Try, Raise, AssignNamedElement, AssignMember };
     TKind Kind = Empty;
     TExecFn Exec = &ExecFirst;
     std::vector<std::unique_ptr<TCStmt>> Body;
@@ -173,6 +185,9 @@ struct TCStmt
     std::vector<TCSeparator> Seps;
     int32_t Pos1 = 0, Pos2 = 0;
     int32_t NameBeg = 0;
+    // AssignNamedElement: the name written ("name[...] := value" of a name
+    // no local has).
+    const TInterpreterToken *NameTok = nullptr;
     bool Append = false; // "s := s + t": may grow the text in place
     // Assign / For: the target a local declared to take an Integer as it
     // is (Integer or of no type).
@@ -193,6 +208,11 @@ struct TCStmt
     };
     std::vector<TOnClause> Ons;
     TCPos OnEnd; // the except part's 'end', where no match leaves the cursor
+    // While / Repeat / For: nothing in the loop calls anything, reads members or raises, so what a unit
+    // variable's name reaches stays as it was when the loop began; the
+    // unit variables it names.
+    bool Pure = false;
+    std::vector<TCExpr *> Globals;
 };
 
 struct TCompiledRoutine
@@ -235,6 +255,12 @@ struct TCompiledRoutine
     // when all of them start plain (PlainFrame): a call sets them in one go.
     std::vector<VarType> SlotTypes;
     std::vector<VarType> ParamBase; // the parameters' types without var or const
+    // Each parameter takes an Integer as it is (Integer or of no type).
+    std::vector<uint8_t> ParamTakesInt;
+    // The statement a call runs without the statement hook: the body's
+    // only statement when the body is a block of one (the block adds
+    // nothing then), else the body.
+    TCStmt *Top = nullptr;
     std::vector<Variant> SlotInit;
     bool PlainFrame = false;
     bool ScalarFrame = false; // PlainFrame, and no starting value a text
@@ -256,12 +282,15 @@ struct TCompiledFrames
     };
     std::vector<TChunk> Chunks;
     size_t Cur = 0, Top = 0;
+    // The current chunk's slots and size (none before the first push).
+    TInterpreterVar *Base = nullptr;
+    size_t Size = 0;
 
     [[gnu::always_inline]] TInterpreterVar *Push(size_t N, TMark &Mark)
     {
         Mark = {Cur, Top};
-        if (Cur < Chunks.size() && Top + N <= Chunks[Cur].Size) [[likely]] {
-            TInterpreterVar *v = Chunks[Cur].Slots.get() + Top;
+        if (Top + N <= Size) [[likely]] {
+            TInterpreterVar *v = Base + Top;
             Top += N;
             return v;
         }
@@ -273,20 +302,28 @@ struct TCompiledFrames
     [[gnu::noinline]] TInterpreterVar *PushChunk(size_t N)
     {
         const size_t next = Chunks.empty() ? 0 : Cur + 1;
-        const size_t size = std::max<size_t>(N, 1024);
+        // A small first chunk: most runs never go deeper, and each slot is
+        // made (and its memory touched) as the chunk is.
+        const size_t size = std::max<size_t>(N, next == 0 ? 64 : 1024);
         if (next == Chunks.size())
             Chunks.push_back({std::make_unique<TInterpreterVar[]>(size), size});
         else if (Chunks[next].Size < N)
             Chunks[next] = {std::make_unique<TInterpreterVar[]>(size), size};
         Cur = next;
         Top = N;
-        return Chunks[Cur].Slots.get();
+        Base = Chunks[Cur].Slots.get();
+        Size = Chunks[Cur].Size;
+        return Base;
     }
 
     [[gnu::always_inline]] void Pop(TInterpreterVar *Vars, size_t N, const TMark &Mark)
     {
-        for (size_t i = 0; i < N; ++i)
-            Vars[i].Value.Clear();
+        for (TInterpreterVar *v = Vars, *end = Vars + N; v != end; ++v)
+            v->Value.Clear();
+        if (Mark.Cur != Cur) [[unlikely]] {
+            Base = Chunks[Mark.Cur].Slots.get();
+            Size = Chunks[Mark.Cur].Size;
+        }
         Cur = Mark.Cur;
         Top = Mark.Top;
     }
@@ -299,7 +336,7 @@ struct TCompiledFrame
         : FStack(Stack), N(size_t(Routine.SlotCount)), Vars(Stack.Push(N, FMark))
     {
     }
-    ~TCompiledFrame() { FStack.Pop(Vars, N, FMark); }
+    [[gnu::always_inline]] ~TCompiledFrame() { FStack.Pop(Vars, N, FMark); }
     TCompiledFrame(const TCompiledFrame &) = delete;
     TCompiledFrame &operator=(const TCompiledFrame &) = delete;
 
@@ -462,7 +499,12 @@ struct TCompiledRunner
         for (int32_t i = 0; i < Routine.ParamCount; ++i) {
             Routine.SlotTypes[size_t(i)] = d->FParamTypes[size_t(i)];
             Routine.ParamBase.push_back(VarType(d->FParamTypes[size_t(i)] & ~(varVarFlag | varConstFlag)));
+            const VarType base = Routine.ParamBase.back();
+            Routine.ParamTakesInt.push_back(base == 0 || base == 12 || base == varInteger);
         }
+        Routine.Top = Routine.Body.get();
+        if (Routine.Body->Kind == TCStmt::Block && Routine.Body->Body.size() == 1)
+            Routine.Top = Routine.Body->Body[0].get();
         if (Routine.ResultSlot >= 0) {
             Routine.SlotTypes[size_t(Routine.ResultSlot)] = d->FResTyp == 12 ? 0 : d->FResTyp;
             Routine.SlotInit[size_t(Routine.ResultSlot)] = Routine.ResultInit;
@@ -910,6 +952,83 @@ struct TCompiledRunner
         S.At = Here();
     }
 
+    // Whether working out E runs nothing but operators on literals,
+    // variables and elements of local arrays; collects its unit variables.
+    static bool PureExpr(TCExpr &E, std::vector<TCExpr *> &Globals)
+    {
+        switch (E.Kind) {
+        case TCExpr::Const:
+        case TCExpr::Local: return true;
+        case TCExpr::Global: Globals.push_back(&E); return true;
+        case TCExpr::Binary: return PureExpr(*E.A, Globals) && PureExpr(*E.B, Globals);
+        case TCExpr::Neg:
+        case TCExpr::Not: return PureExpr(*E.A, Globals);
+        case TCExpr::Index:
+            for (auto &a : E.Args)
+                if (!PureExpr(*a, Globals))
+                    return false;
+            return true;
+        default: return false;
+        }
+    }
+
+    // Whether running S runs nothing but assignments to variables and
+    // elements, conditions and loops over such expressions.
+    static bool PureStmt(TCStmt &S, std::vector<TCExpr *> &Globals)
+    {
+        switch (S.Kind) {
+        case TCStmt::Block:
+        case TCStmt::Assign:
+        case TCStmt::AssignElement:
+        case TCStmt::If:
+        case TCStmt::While:
+        case TCStmt::Repeat:
+        case TCStmt::For:
+        case TCStmt::Case:
+        case TCStmt::Break:
+        case TCStmt::Continue:
+        case TCStmt::Empty: break;
+        default: return false;
+        }
+        if (S.Target)
+            Globals.push_back(S.Target.get());
+        for (auto &s : S.Body)
+            if (!PureStmt(*s, Globals))
+                return false;
+        if ((S.S1 && !PureStmt(*S.S1, Globals)) || (S.S2 && !PureStmt(*S.S2, Globals)))
+            return false;
+        if ((S.E1 && !PureExpr(*S.E1, Globals)) || (S.E2 && !PureExpr(*S.E2, Globals)))
+            return false;
+        for (auto &i : S.Index)
+            if (!PureExpr(*i, Globals))
+                return false;
+        for (TCStmt::TCaseBranch &b : S.Branches) {
+            for (TCStmt::TCaseLabel &l : b.Labels)
+                if (!PureExpr(*l.Lo, Globals) || (l.Hi && !PureExpr(*l.Hi, Globals)))
+                    return false;
+            if (b.Body && !PureStmt(*b.Body, Globals))
+                return false;
+        }
+        return true;
+    }
+
+    // Marks a loop that PureStmt takes.
+    static void MarkPureLoop(TCStmt &S)
+    {
+        std::vector<TCExpr *> globals;
+        if (PureStmt(S, globals) && !globals.empty()) {
+            S.Pure = true;
+            S.Globals = std::move(globals);
+        }
+    }
+
+    // Whether the tokens from the current '.' are ". identifier :=".
+    bool AssignsMember() const
+    {
+        const TInterpreterToken &member = U->FParser->PeekTok();
+        return member.Kind == ttIdentifier && U->FParser->PeekAhead(2).Kind == ttColon;
+    }
+
     // The body of a while or for loop.
     std::unique_ptr<TCStmt> LoopBody()
     {
@@ -967,8 +1086,44 @@ struct TCompiledRunner
             Next();
             if (Kind() == ttPoint) {
                 s->Slot = FindSlot(name->Text);
-                if (s->Slot < 0)
-                    Fail();
+                if (s->Slot < 0 && AssignsMember()) {
+                    // "name.member := value" of a name no local has.
+                    s->Kind = TCStmt::AssignMember;
+                    s->Field = std::make_unique<TCExpr>();
+                    TCExpr &m = *s->Field;
+                    m.Kind = TCExpr::Late;
+                    m.Name = name;
+                    m.NameBeg = nameBeg;
+                    m.At = Here(); // the '.'
+                    Next();
+                    m.FieldTok = U->FTok;
+                    m.FieldBeg = U->PosBeg();
+                    m.FieldAt = Here();
+                    Next();
+                    Expect(ttColon);
+                    Expect(ttEqual);
+                    // A script routine or nil on the right may bind an event:
+                    // the token interpreter's.
+                    if (Kind() == ttIdentifier &&
+                        (TScriptNameEqual()(U->FTok->Text, QStringLiteral("nil")) || U->IsScriptFunction(U->FTok->Text)))
+                        Fail();
+                    s->E1 = Expr(0);
+                    MarkAssignment(*s->E1);
+                    s->At = Here();
+                    if (!IsStop(Kind()))
+                        Fail();
+                    return s;
+                }
+                if (s->Slot < 0) {
+                    // "name.member;" or "name.member(...);" of a name no
+                    // local has: run for what it does.
+                    s->Kind = TCStmt::Call;
+                    s->E1 = MemberLate(name, nameBeg);
+                    s->E1->Op = 0;
+                    if (!IsStop(Kind()))
+                        Fail();
+                    return s;
+                }
                 s->Kind = TCStmt::AssignField;
                 s->SetsResult = R->ResultSlot < 0;
                 s->Field = FieldRef(name, nameBeg, s->Slot);
@@ -984,7 +1139,21 @@ struct TCompiledRunner
             }
             if (Kind() == ttLBrack) {
                 s->Slot = FindSlot(name->Text);
-                if (s->Slot < 0 || !ArraySlot(s->Slot))
+                if (s->Slot < 0) {
+                    s->Kind = TCStmt::AssignNamedElement;
+                    s->NameTok = name;
+                    s->NameBeg = nameBeg;
+                    IndexList(s->Index);
+                    Expect(ttColon);
+                    Expect(ttEqual);
+                    s->E1 = Expr(0);
+                    MarkAssignment(*s->E1);
+                    s->At = Here();
+                    if (!IsStop(Kind()))
+                        Fail();
+                    return s;
+                }
+                if (!ArraySlot(s->Slot))
                     Fail();
                 s->Kind = TCStmt::AssignElement;
                 s->NameBeg = nameBeg;
@@ -1047,6 +1216,7 @@ struct TCompiledRunner
             s->E1 = Expr(0);
             Expect(ttDo);
             s->S1 = LoopBody();
+            MarkPureLoop(*s);
             return s;
         case ttRepeat:
             s->Kind = TCStmt::Repeat;
@@ -1076,6 +1246,7 @@ struct TCompiledRunner
             s->At = Here();
             if (!IsStop(Kind()))
                 Fail();
+            MarkPureLoop(*s);
             return s;
         case ttFor: {
             s->Kind = TCStmt::For;
@@ -1104,6 +1275,7 @@ struct TCompiledRunner
             s->At = Here();
             s->IntTarget = IntSlot(s->Slot);
             s->S1 = LoopBody();
+            MarkPureLoop(*s);
             return s;
         }
         case ttCase: {
@@ -1300,6 +1472,10 @@ struct TCompiledRunner
                 e->At = Here();
                 return e;
             }
+            if (Kind() == ttLBrack && slot < 0)
+                return IndexedLate(name, nameBeg);
+            if (Kind() == ttPoint && slot < 0)
+                return MemberLate(name, nameBeg);
             if (Kind() == ttLBrack || Kind() == ttPoint || Kind() == ttColon)
                 Fail();
             if (slot < 0 && (BareCall(name) || !UnitVariable(name)))
@@ -1361,6 +1537,96 @@ struct TCompiledRunner
             return false;
         const TInterpreterFunctionDesc *d = U->FAdapter->FindFunDesc(U->FCurUnitName, Name->Text);
         return d && d != R->Desc && d->FParamCount == 0 && TScriptNameEqual()(d->FUnitName, U->FCurUnitName);
+    }
+
+    // "name[...]" of a name no local has (a unit variable's element, a
+    // host's indexed name), the current token the '[': looked up by name
+    // with the indexes, then the element taken, as the token interpreter
+    // reads it. Leaves the token after the ']'.
+    std::unique_ptr<TCExpr> IndexedLate(const TInterpreterToken *Name, int32_t NameBeg)
+    {
+        auto e = std::make_unique<TCExpr>();
+        e->Kind = TCExpr::Late;
+        e->Indexed = true;
+        e->Depth = Depth;
+        e->Name = Name;
+        e->NameBeg = NameBeg;
+        IndexList(e->Args);
+        // Indexes of the element, members and assignments stay with the
+        // token interpreter.
+        if (Kind() == ttLBrack || Kind() == ttPoint || Kind() == ttColon)
+            Fail();
+        e->At = Here();
+        const int32_t k = Kind();
+        e->Op = (k >= ttNot && k <= ttLessEqual) || k == ttRBracket || k == ttComma;
+        return e;
+    }
+
+    // "name.member", "name.member(...)" or "name.member[...]" of a name no
+    // local has (an object in a unit variable or that the host answers, a
+    // unit's routine or variable), the current token the '.': the name
+    // looked up, then the member on what it gave, as the token
+    // interpreter reads them. The member's arguments are in Args; FieldTok,
+    // FieldBeg and FieldAt are the member's, FieldEnd the token after it.
+    // Leaves that token.
+    std::unique_ptr<TCExpr> MemberLate(const TInterpreterToken *Name, int32_t NameBeg)
+    {
+        auto e = std::make_unique<TCExpr>();
+        e->Kind = TCExpr::Late;
+        e->Depth = Depth;
+        e->Name = Name;
+        e->NameBeg = NameBeg;
+        e->At = Here(); // the '.'
+        MemberStep(*e);
+        while (Kind() == ttPoint) {
+            auto step = std::make_unique<TCExpr>();
+            step->Kind = TCExpr::Late;
+            step->Name = Name;
+            step->At = Here();
+            MemberStep(*step);
+            e->Chain.push_back(std::move(step));
+        }
+        // Elements of an element and assignments stay with the token
+        // interpreter.
+        if (Kind() == ttLBrack || Kind() == ttColon || Kind() == ttLBracket)
+            Fail();
+        const int32_t k = Kind();
+        e->Op = (k >= ttNot && k <= ttLessEqual) || k == ttRBracket || k == ttComma;
+        return e;
+    }
+
+    // ". member", ". member(...)" or ". member[...]", the current token the
+    // '.', into Step; leaves the token after it.
+    void MemberStep(TCExpr &Step)
+    {
+        Next();
+        if (Kind() != ttIdentifier)
+            Fail();
+        Step.FieldTok = U->FTok;
+        Step.FieldBeg = U->PosBeg();
+        Step.FieldAt = Here();
+        Next();
+        if (Kind() == ttLBracket) {
+            Next();
+            if (Kind() == ttRBracket) {
+                Next();
+            } else {
+                for (;;) {
+                    Step.Args.push_back(Expr(0));
+                    if (Kind() == ttRBracket) {
+                        Next();
+                        break;
+                    }
+                    Expect(ttComma);
+                }
+            }
+            if (Step.Args.size() > size_t(MaxInterpreterArgs))
+                Fail();
+        } else if (Kind() == ttLBrack) {
+            Step.Indexed = true;
+            IndexList(Step.Args);
+        }
+        Step.FieldEnd = Here();
     }
 
     // A call of a script routine of this unit whose name no local, adapter
@@ -1427,7 +1693,7 @@ struct TCompiledRunner
 
     [[gnu::always_inline]] TInterpreterVar *GlobalVar(TCExpr &E)
     {
-        if (E.GVersion == Vars->Version() && E.GGeneration == InterpreterNameGeneration()) [[likely]]
+        if (E.Trusted || (E.GVersion == Vars->Version() && E.GGeneration == InterpreterNameGeneration())) [[likely]]
             return E.GSeen;
         return FindGlobalVar(E);
     }
@@ -1453,7 +1719,9 @@ struct TCompiledRunner
         switch (E.Kind) {
         case TCExpr::Const: E.EvalFn = &EvalConst; break;
         case TCExpr::Local: E.EvalFn = &EvalLocal; break;
-        case TCExpr::Binary: E.EvalFn = E.IntOk ? &EvalBinaryInt : &EvalBinary; break;
+        case TCExpr::Binary:
+            E.EvalFn = E.IntOk ? &EvalBinaryInt : E.A->Kind > TCExpr::Global && E.B->Kind > TCExpr::Global ? BinaryWorked(E.Op) : &EvalBinary;
+            break;
         case TCExpr::Call: E.EvalFn = &EvalCall; break;
         default: E.EvalFn = &EvalOther; break;
         }
@@ -1474,6 +1742,43 @@ struct TCompiledRunner
         X.BinaryGeneral(E, Out);
     }
     static void EvalBinary(TCompiledRunner &X, TCExpr &E, Variant &Out) { X.BinaryGeneral(E, Out); }
+
+    // A binary operation on two operands that are worked out (calls, say):
+    // both in order, then Integers on the spot for the operator it is made
+    // for, the rest under the general rules as BinaryGeneral takes them.
+    template <int32_t Op>
+    static void EvalBinaryWorked(TCompiledRunner &X, TCExpr &E, Variant &Out)
+    {
+        Variant left, right;
+        X.Eval(*E.A, left);
+        X.Eval(*E.B, right);
+        if (left.Type() == varInteger && right.Type() == varInteger) [[likely]] {
+            int64_t r;
+            switch (IntOp<Op>(left.AsInteger(), right.AsInteger(), r)) {
+            case fkInteger: Out.SetInteger(int32_t(r)); return;
+            case fkBoolean: Out.SetBoolean(r != 0); return;
+            case fkNone: break; // out of range: the general rules widen it
+            }
+        }
+        Out = std::move(left);
+        X.Sync(E.At);
+        X.U->Combine(E.Op, Out, right);
+    }
+    static TEvalFn BinaryWorked(int32_t Op)
+    {
+        switch (Op) {
+        case ttPlus: return &EvalBinaryWorked<ttPlus>;
+        case ttMinus: return &EvalBinaryWorked<ttMinus>;
+        case ttMul: return &EvalBinaryWorked<ttMul>;
+        case ttEqual: return &EvalBinaryWorked<ttEqual>;
+        case ttNotEqual: return &EvalBinaryWorked<ttNotEqual>;
+        case ttLess: return &EvalBinaryWorked<ttLess>;
+        case ttGreater: return &EvalBinaryWorked<ttGreater>;
+        case ttLessEqual: return &EvalBinaryWorked<ttLessEqual>;
+        case ttGreaterEqual: return &EvalBinaryWorked<ttGreaterEqual>;
+        default: return &EvalBinary;
+        }
+    }
 
     // A binary operation under the general rules (Integers on the spot).
     void BinaryGeneral(TCExpr &E, Variant &Out)
@@ -1727,6 +2032,128 @@ struct TCompiledRunner
     }
 
 
+    // "name[i, ...] := value" of a name no local has, as the token
+    // interpreter writes it: the indexes, then the value; the whole value
+    // the name has is looked up, its element set and the whole written
+    // back when it is a text or an array; a name that has none is set with
+    // the indexes.
+    [[gnu::noinline]] void WriteNamedElement(TCStmt &S)
+    {
+        TArgsScope targetScope(U, U->FCurrArgs, false);
+        TInterpreterArgs *target = targetScope.Block;
+        target->Indexed = true;
+        {
+            TArgsScope inner(U, U->FCurrArgs);
+            inner.Block->Indexed = true;
+            for (size_t i = 0; i < S.Index.size(); ++i) {
+                Eval(*S.Index[i], target->Values[i]);
+                const TCExpr &a = *S.Index[i];
+                if ((a.Kind == TCExpr::Local || a.Kind == TCExpr::Global) && !a.Wrapped)
+                    target->FVarNames[i] = a.Kind == TCExpr::Global ? a.Name->Text : SlotName(a);
+                else
+                    target->FVarNames[i].clear();
+            }
+        }
+        target->Count = int32_t(S.Index.size());
+        Variant value;
+        {
+            TArgsScope rhs(U, U->FCurrArgs);
+            rhs.Block->Assignment = true;
+            Eval(*S.E1, value);
+        }
+        if (Running->ResultSlot < 0)
+            U->FVResult = value;
+        Sync(S.At);
+        TInterpreterArgs *saved = U->FCurrArgs;
+        U->FCurrArgs = target;
+        struct TRestoreArgs
+        {
+            TInterpreterUnit *U;
+            TInterpreterArgs *Saved;
+            ~TRestoreArgs() { U->FCurrArgs = Saved; }
+        } restore{U, saved};
+        const QString &name = S.NameTok->Text;
+        TArgsScope fresh(U, U->FCurrArgs, false);
+        Variant whole;
+        if (U->GetValue(name, whole, *fresh.Block)) {
+            if (!U->SetElement(whole, value, *target))
+                InterpreterError(176, U->PosBeg());
+            if (whole.IsString() || whole.IsArray()) {
+                fresh.Block->Count = 0;
+                fresh.Block->Obj = nullptr;
+                fresh.Block->ObjTyp = 0;
+                if (!U->SetValue(name, whole, *fresh.Block))
+                    InterpreterErrorN(104, S.NameBeg, name);
+            }
+        } else if (!U->SetValue(name, value, *target)) {
+            InterpreterErrorN(104, S.NameBeg, name);
+        }
+    }
+
+    // "name.member := value" of a name no local has, as the token
+    // interpreter runs it: the name looked up, the member's owner checked,
+    // then the value worked out and the member set on the owner (what the
+    // name gave held till then).
+    [[gnu::noinline]] void WriteMember(TCStmt &S)
+    {
+        TCExpr &E = *S.Field;
+        TArgsScope scope(U, U->FCurrArgs, false);
+        TInterpreterArgs *target = scope.Block;
+        target->HasResult = true;
+        target->ReturnIndexed = false;
+        Sync(E.At);
+        TInterpreterArgs *saved = U->FCurrArgs;
+        U->FCurrArgs = target;
+        struct TRestoreArgs
+        {
+            TInterpreterUnit *U;
+            TInterpreterArgs *Saved;
+            ~TRestoreArgs() { U->FCurrArgs = Saved; }
+        } restore{U, saved};
+        Variant base;
+        U->FLookupTok = E.Name;
+        if (!U->GetValue(E.Name->Text, base, *target))
+            InterpreterErrorN(104, E.NameBeg, E.Name->Text);
+        U->CheckRecordType(base, E.NameBeg);
+        target->Obj = nullptr;
+        target->ObjTyp = 0;
+        if (!target->ObjRefHolder.IsEmpty())
+            target->ObjRefHolder.Clear();
+        target->Count = 0;
+        Sync(E.FieldAt);
+        const VarType vt = base.Type();
+        TObject *owner = nullptr;
+        if (vt == varObject()) {
+            if (VarObjectDestroyed(base) || !V2O(base))
+                InterpreterError(109, E.FieldBeg);
+            owner = V2O(base);
+        } else if (vt == varClass()) {
+            owner = reinterpret_cast<TObject *>(const_cast<TClassInfo *>(V2C(base)));
+            if (!owner)
+                InterpreterError(109, E.FieldBeg);
+        } else if (vt == varRecord()) {
+            owner = V2RecHolder(base);
+        } else {
+            InterpreterError(109, E.FieldBeg);
+        }
+        target->ObjRefHolder = std::move(base);
+        target->Indexed = false;
+        target->Obj = owner;
+        target->ObjTyp = vt;
+        Variant value;
+        {
+            TArgsScope rhs(U, U->FCurrArgs);
+            rhs.Block->Assignment = true;
+            Eval(*S.E1, value);
+        }
+        if (Running->ResultSlot < 0)
+            U->FVResult = value;
+        Sync(S.At);
+        U->FLookupTok = E.FieldTok;
+        if (!U->SetValue(E.FieldTok->Text, value, *target))
+            InterpreterErrorN(104, E.FieldBeg, E.FieldTok->Text);
+    }
+
     // An Integer element of a one-dimensional array of Integers, in bounds.
     static int32_t *IntElementAt(const Variant &Array, int64_t Index)
     {
@@ -1843,10 +2270,25 @@ struct TCompiledRunner
             return fkNone;
         return IntOp<Op>(v.AsInteger(), w.AsInteger(), R);
     }
+    // The variable found last is read on the spot while it is good (no
+    // call on the way, so nothing to save around one); else it is found
+    // again first.
     template <int32_t Op>
     static TFast FastGlobalConst(TCompiledRunner &X, TCExpr &E, int64_t &R)
     {
-        const TInterpreterVar *v = X.GlobalVar(*E.A);
+        const TCExpr &a = *E.A;
+        if (a.Trusted || (a.GVersion == X.Vars->Version() && a.GGeneration == InterpreterNameGeneration())) [[likely]] {
+            const TInterpreterVar *v = a.GSeen;
+            if (!v || v->Value.Type() != varInteger)
+                return fkNone;
+            return IntOp<Op>(v->Value.AsInteger(), E.Imm, R);
+        }
+        return FastGlobalConstFound<Op>(X, E, R);
+    }
+    template <int32_t Op>
+    [[gnu::noinline]] static TFast FastGlobalConstFound(TCompiledRunner &X, TCExpr &E, int64_t &R)
+    {
+        const TInterpreterVar *v = X.FindGlobalVar(*E.A);
         if (!v || v->Value.Type() != varInteger)
             return fkNone;
         return IntOp<Op>(v->Value.AsInteger(), E.Imm, R);
@@ -2059,7 +2501,8 @@ struct TCompiledRunner
     {
         if (!Args.FHasVars)
             return;
-        Sync(E.At);
+        // Where the token interpreter stands after the call's arguments.
+        Sync(E.FieldTok ? E.FieldEnd : E.At);
         Args.Obj = nullptr;
         Args.ObjTyp = 0;
         if (!Args.ObjRefHolder.IsEmpty())
@@ -2097,55 +2540,75 @@ struct TCompiledRunner
             TCompiledRoutine *callee = U->FCompiledCode->Get(E.Desc);
             E.Callee = callee && !callee->HasVars && callee->ParamCount == int32_t(E.Args.size()) ? callee : nullptr;
             E.CalleeVersion = version;
+            E.Quiet = E.Callee && E.Callee->ResultSlot >= 0 && Running && Running->ResultSlot >= 0;
         }
         return E.Callee;
     }
 
+    // The ways out of the straight call below are kept apart from it, so
+    // that it saves and restores no more than it uses.
     void CallRoutine(TCExpr &E, Variant &Out, bool HasResult)
     {
-        if (TCompiledRoutine *callee = FastCallee(E)) {
-            // The arguments go straight into the callee's frame.
-            TCompiledFrame frame(Frames, *callee);
-            TInterpreterVar *vars = frame.Vars;
-            // The routine takes the values as they are when each is of the
-            // type its parameter declares (or the parameter is of any type)
-            // and none is an array or record; else the general way.
-            bool argsOk = true;
-            const size_t n = E.Args.size();
-            for (size_t i = 0; i < n; ++i) {
-                TCExpr &a = *E.Args[i];
-                Variant &value = vars[i].Value;
-                int64_t r;
-                if (a.IntOk && a.Fast(*this, a, r) == fkInteger)
-                    value.SetInteger(int32_t(r));
-                else
-                    Eval(a, value);
-                const VarType base = callee->ParamBase[i];
-                const VarType have = value.Type();
-                if ((base != 0 && base != 12 && have != base) ||
-                    (value.IsCustom() && (have == varArray() || have == RecordCode)))
-                    argsOk = false;
-            }
-            if (argsOk && U->FStateStackPtr + 1 < InterpreterStateStackSize &&
-                U->FNesting + E.Depth < InterpreterMaxNesting) [[likely]] {
-                RunFast(E, *callee, vars, Out);
-                return;
-            }
-            // The general way takes the values worked out.
-            TArgsScope scope(U, U->FCurrArgs, false);
-            TInterpreterArgs *args = scope.Block;
-            for (size_t i = 0; i < E.Args.size(); ++i) {
-                args->Values[i] = std::move(vars[i].Value);
-                const TCExpr &a = *E.Args[i];
-                if ((a.Kind == TCExpr::Local || a.Kind == TCExpr::Global) && !a.Wrapped)
-                    args->FVarNames[i] = a.Kind == TCExpr::Global ? a.Name->Text : SlotName(a);
-                else
-                    args->FVarNames[i].clear();
-            }
-            args->Count = int32_t(E.Args.size());
-            CallGeneral(E, Out, HasResult, args);
+        TCompiledRoutine *callee = FastCallee(E);
+        if (!callee) [[unlikely]] {
+            CallByArgs(E, Out, HasResult);
             return;
         }
+        // The arguments go straight into the callee's frame.
+        TCompiledFrame frame(Frames, *callee);
+        TInterpreterVar *vars = frame.Vars;
+        // The routine takes the values as they are when each is of the
+        // type its parameter declares (or the parameter is of any type)
+        // and none is an array or record; else the general way.
+        bool argsOk = true;
+        const size_t n = E.Args.size();
+        const VarType *types = callee->SlotTypes.data();
+        for (size_t i = 0; i < n; ++i) {
+            TCExpr &a = *E.Args[i];
+            vars[i].VTyp = types[i];
+            Variant &value = vars[i].Value;
+            int64_t r;
+            if (a.IntOk && a.Fast(*this, a, r) == fkInteger) {
+                value.SetInteger(int32_t(r));
+                if (callee->ParamTakesInt[i])
+                    continue;
+            } else {
+                Eval(a, value);
+            }
+            const VarType base = callee->ParamBase[i];
+            const VarType have = value.Type();
+            if ((base != 0 && base != 12 && have != base) ||
+                (value.IsCustom() && (have == varArray() || have == RecordCode)))
+                argsOk = false;
+        }
+        if (argsOk && U->FStateStackPtr + 1 < InterpreterStateStackSize &&
+            U->FNesting + E.Depth < InterpreterMaxNesting) [[likely]] {
+            RunFast(E, *callee, vars, Out);
+            return;
+        }
+        CallWithValues(E, Out, HasResult, vars);
+    }
+
+    // The call the general way, its arguments worked out into Vars.
+    [[gnu::noinline]] void CallWithValues(TCExpr &E, Variant &Out, bool HasResult, TInterpreterVar *Vars)
+    {
+        TArgsScope scope(U, U->FCurrArgs, false);
+        TInterpreterArgs *args = scope.Block;
+        for (size_t i = 0; i < E.Args.size(); ++i) {
+            args->Values[i] = std::move(Vars[i].Value);
+            const TCExpr &a = *E.Args[i];
+            if ((a.Kind == TCExpr::Local || a.Kind == TCExpr::Global) && !a.Wrapped)
+                args->FVarNames[i] = a.Kind == TCExpr::Global ? a.Name->Text : SlotName(a);
+            else
+                args->FVarNames[i].clear();
+        }
+        args->Count = int32_t(E.Args.size());
+        CallGeneral(E, Out, HasResult, args);
+    }
+
+    // The call the general way, its arguments worked out into a block.
+    [[gnu::noinline]] void CallByArgs(TCExpr &E, Variant &Out, bool HasResult)
+    {
         TArgsScope scope(U, U->FCurrArgs, false);
         TInterpreterArgs *args = scope.Block;
         ArgValues(E, *args);
@@ -2169,11 +2632,12 @@ struct TCompiledRunner
         WriteBack(E, *args);
     }
 
-    // Runs a routine FastCallee gave, its arguments in its frame Vars, as
+    // Runs a routine FastCallee gave, its arguments in its frame Vars (the
+    // parameters' declared types set), as
     // Dispatch and Invoke run it (the same depth of the state stack, nesting
     // and result), with no cursor moves on the way: the state stack only
     // counts the level, which nothing reads back.
-    void RunFast(TCExpr &E, TCompiledRoutine &Routine, TInterpreterVar *Vars, Variant &Out)
+    [[gnu::always_inline]] void RunFast(TCExpr &E, TCompiledRoutine &Routine, TInterpreterVar *Vars, Variant &Out)
     {
         ++U->FStateStackPtr;
         U->FNesting += E.Depth + 1;
@@ -2196,19 +2660,29 @@ struct TCompiledRunner
             }
         } leave{this, E.Depth + 1, Frame, Running, U->FFunctionContext};
         U->FFunctionContext = nullptr;
-        U->FVResult.Clear();
+        // Between two routines with results the run's value in FVResult is
+        // set again by the caller before anything reads it (the caller's
+        // own end sets it from its result): neither clearing it here nor
+        // the copy of the result below can be seen.
+        const bool quiet = E.Quiet;
+        if (!quiet)
+            U->FVResult.Clear();
         const TInterpreterFunctionDesc *d = Routine.Desc;
         const int32_t n = Routine.SlotCount;
         const VarType *types = Routine.SlotTypes.data();
         const int32_t params = Routine.ParamCount;
-        for (int32_t i = 0; i < params; ++i)
-            Vars[i].VTyp = types[i];
         if (Routine.ScalarFrame) {
-            // The frame's slots are empty: the starting values go in as they are.
+            // The frame's slots are empty: the starting values go in as
+            // they are (the parameters' are in already).
             const Variant *init = Routine.SlotInit.data();
-            for (int32_t i = params; i < n; ++i) {
-                Vars[i].VTyp = types[i];
-                Vars[i].Value.SetPlain(init[i]);
+            if (n == params + 1) {
+                Vars[params].VTyp = types[params];
+                Vars[params].Value.SetPlain(init[params]);
+            } else {
+                for (int32_t i = params; i < n; ++i) {
+                    Vars[i].VTyp = types[i];
+                    Vars[i].Value.SetPlain(init[i]);
+                }
             }
         } else if (Routine.PlainFrame) {
             for (int32_t i = params; i < n; ++i)
@@ -2224,15 +2698,13 @@ struct TCompiledRunner
         Frame = Vars;
         Running = &Routine;
         try {
-            if (Routine.Lean && !Hook) {
-                MakeConsts(Routine);
+            if (Routine.Lean && !Hook) [[likely]] {
+                if (Routine.HasConsts) [[unlikely]]
+                    MakeConsts(Routine);
                 U->FExit = false;
-                Run(*Routine.Body);
+                Run(*Routine.Top);
             } else {
-                TArgsScope body(U, U->FCurrArgs);
-                MakeConsts(Routine);
-                U->FExit = false;
-                Run(*Routine.Body);
+                RunScoped(Routine);
             }
         } catch (std::exception &e) {
             U->UpdateExceptionPos(e, d->FUnitName);
@@ -2240,10 +2712,20 @@ struct TCompiledRunner
         }
         if (Routine.ResultSlot >= 0) {
             Out = std::move(Vars[Routine.ResultSlot].Value);
-            U->FVResult = Out;
+            if (!quiet)
+                U->FVResult = Out;
         } else {
             Out = U->FVResult;
         }
+    }
+
+    // A routine's body with an argument block of its own.
+    [[gnu::noinline]] void RunScoped(TCompiledRoutine &Routine)
+    {
+        TArgsScope body(U, U->FCurrArgs);
+        MakeConsts(Routine);
+        U->FExit = false;
+        Run(Hook ? *Routine.Body : *Routine.Top);
     }
 
     // The call itself, its arguments in Args (the current block).
@@ -2305,9 +2787,14 @@ struct TCompiledRunner
     // are plain variables written back.
     void CallLate(TCExpr &E, Variant &Out, bool HasResult)
     {
+        if (E.FieldTok) {
+            ReadMember(E, Out, HasResult);
+            return;
+        }
         TArgsScope scope(U, U->FCurrArgs, false);
         TInterpreterArgs *args = scope.Block;
         ArgValues(E, *args);
+        args->Indexed = E.Indexed;
         args->HasResult = HasResult;
         args->ReturnIndexed = false;
         Sync(E.At);
@@ -2326,6 +2813,93 @@ struct TCompiledRunner
             InterpreterErrorN(104, E.NameBeg, E.Name->Text);
         U->CheckRecordType(Out, E.NameBeg);
         WriteBack(E, *args);
+        if (E.Indexed && !args->ReturnIndexed) {
+            Variant whole = Out;
+            if (!U->GetElement(whole, Out, *args))
+                InterpreterError(176, E.NameBeg);
+        }
+    }
+
+    // "name.member..." (MemberLate): the name looked up in the block the
+    // member is then looked up in, the owner holding what the name gave
+    // while the member's arguments are worked out and it is looked up.
+    [[gnu::noinline]] void ReadMember(TCExpr &E, Variant &Out, bool HasResult)
+    {
+        TArgsScope scope(U, U->FCurrArgs, false);
+        TInterpreterArgs *args = scope.Block;
+        args->HasResult = true;
+        args->ReturnIndexed = false;
+        Sync(E.At);
+        TInterpreterArgs *saved = U->FCurrArgs;
+        U->FCurrArgs = args;
+        struct TRestoreArgs
+        {
+            TInterpreterUnit *U;
+            TInterpreterArgs *Saved;
+            ~TRestoreArgs() { U->FCurrArgs = Saved; }
+        } restore{U, saved};
+        Variant base;
+        U->FLookupTok = E.Name;
+        if (!U->GetValue(E.Name->Text, base, *args))
+            InterpreterErrorN(104, E.NameBeg, E.Name->Text);
+        U->CheckRecordType(base, E.NameBeg);
+        args->Obj = nullptr;
+        args->ObjTyp = 0;
+        if (!args->ObjRefHolder.IsEmpty())
+            args->ObjRefHolder.Clear();
+        args->Count = 0;
+        const size_t steps = E.Chain.size() + 1;
+        for (size_t i = 0; i < steps; ++i) {
+            TCExpr &S = i == 0 ? E : *E.Chain[i - 1];
+            const bool last = i + 1 == steps;
+            // What the member is looked up on, at the member's name.
+            Sync(S.FieldAt);
+            const VarType vt = base.Type();
+            TObject *owner = nullptr;
+            if (vt == varObject()) {
+                if (VarObjectDestroyed(base) || !V2O(base))
+                    InterpreterError(109, S.FieldBeg);
+                owner = V2O(base);
+            } else if (vt == varClass()) {
+                owner = reinterpret_cast<TObject *>(const_cast<TClassInfo *>(V2C(base)));
+                if (!owner)
+                    InterpreterError(109, S.FieldBeg);
+            } else if (vt == varRecord()) {
+                owner = V2RecHolder(base);
+            } else {
+                InterpreterError(109, S.FieldBeg);
+            }
+            args->ObjRefHolder = std::move(base);
+            // The member's arguments, worked out with a block of their own.
+            args->Indexed = S.Indexed;
+            if (!S.Args.empty()) {
+                TArgsScope inner(U, U->FCurrArgs);
+                ArgValues(S, *args);
+            }
+            args->Obj = owner;
+            args->ObjTyp = vt;
+            args->HasResult = last ? HasResult : true;
+            args->ReturnIndexed = false;
+            Sync(S.FieldEnd);
+            Variant &value = last ? Out : base;
+            if (!value.IsEmpty())
+                value.Clear();
+            U->FLookupTok = S.FieldTok;
+            if (!U->GetValue(S.FieldTok->Text, value, *args))
+                InterpreterErrorN(104, S.FieldBeg, S.FieldTok->Text);
+            U->CheckRecordType(value, S.FieldBeg);
+            WriteBack(S, *args);
+            if (S.Indexed && !args->ReturnIndexed) {
+                Variant whole = value;
+                if (!U->GetElement(whole, value, *args))
+                    InterpreterError(176, S.FieldBeg);
+            }
+            args->Obj = nullptr;
+            args->ObjTyp = 0;
+            if (!args->ObjRefHolder.IsEmpty())
+                args->ObjRefHolder.Clear();
+            args->Count = 0;
+        }
     }
 
     QString SlotName(const TCExpr &A) const { return A.Name ? A.Name->Text : QString(); }
@@ -2477,6 +3051,34 @@ struct TCompiledRunner
 
     bool Leaving() const { return U->FBreak || U->FContinue || U->FExit; }
 
+    // While a pure loop runs (no statement hook either), its unit
+    // variables are found once as it begins, when every one of them is a
+    // plain unit variable then; else each is checked as it is used.
+    struct TTrustGlobals
+    {
+        TCStmt *S = nullptr;
+        TTrustGlobals(TCompiledRunner &X, TCStmt &Loop)
+        {
+            // A loop inside one that trusts them already has nothing to do.
+            if (!Loop.Pure || X.Hook || Loop.Globals[0]->Trusted)
+                return;
+            for (TCExpr *g : Loop.Globals)
+                if (!X.GlobalVar(*g))
+                    return;
+            for (TCExpr *g : Loop.Globals)
+                g->Trusted = true;
+            S = &Loop;
+        }
+        ~TTrustGlobals()
+        {
+            if (S)
+                for (TCExpr *g : S->Globals)
+                    g->Trusted = false;
+        }
+        TTrustGlobals(const TTrustGlobals &) = delete;
+        TTrustGlobals &operator=(const TTrustGlobals &) = delete;
+    };
+
     // Set when the interpreter has a statement hook, read once per run: the
     // hook then runs where the token interpreter runs it, the cursor where
     // it stands there.
@@ -2532,14 +3134,14 @@ struct TCompiledRunner
     {
         switch (S.Kind) {
         case TCStmt::Empty: S.Exec = &ExecEmpty; break;
-        case TCStmt::Block: S.Exec = &ExecBlock; break;
+        case TCStmt::Block: S.Exec = S.Body.size() == 1 ? &ExecBlockOne : &ExecBlock; break;
         case TCStmt::Assign:
             if (!S.E1->IntOk)
                 S.Exec = S.Slot >= 0 && !S.Append ? &ExecAssignLocal : &ExecOther;
             else
                 S.Exec = S.IntTarget ? &ExecAssignIntLocal : S.Slot < 0 ? &ExecAssignIntGlobal : &ExecAssignInt;
             break;
-        case TCStmt::If: S.Exec = &ExecIf; break;
+        case TCStmt::If: S.Exec = S.E1->IntOk ? &ExecIfInt : &ExecIf; break;
         case TCStmt::AssignField: S.Exec = S.E1->IntOk ? &ExecAssignFieldInt : &ExecOther; break;
         default: S.Exec = &ExecOther; break;
         }
@@ -2547,6 +3149,9 @@ struct TCompiledRunner
     }
     static void ExecEmpty(TCompiledRunner &, TCStmt &) {}
     static void ExecOther(TCompiledRunner &X, TCStmt &S) { X.RunOther(S); }
+    // Handlers run without the statement hook (a hooked block runs in
+    // HookedStatement): a block of one statement is that statement.
+    static void ExecBlockOne(TCompiledRunner &X, TCStmt &S) { X.Run(*S.Body[0]); }
     static void ExecBlock(TCompiledRunner &X, TCStmt &S)
     {
         for (auto &s : S.Body) {
@@ -2554,6 +3159,17 @@ struct TCompiledRunner
             if (X.Leaving())
                 return;
         }
+    }
+    // "if" on a condition that may come out of comparing Integers.
+    static void ExecIfInt(TCompiledRunner &X, TCStmt &S)
+    {
+        int64_t r;
+        TCExpr &c = *S.E1;
+        const bool yes = c.Fast(X, c, r) == fkBoolean ? r != 0 : X.CondSlow(c, S.Pos1);
+        if (yes)
+            X.Run(*S.S1);
+        else if (S.S2)
+            X.Run(*S.S2);
     }
     static void ExecIf(TCompiledRunner &X, TCStmt &S)
     {
@@ -2626,8 +3242,9 @@ struct TCompiledRunner
         int64_t r;
         const TFast k = X.EvalFast(*S.E1, r);
         if (k == fkInteger) [[likely]] {
-            TInterpreterVar *v = X.GlobalVar(*S.Target);
-            if (v && S.Target->GInt && !v->Value.IsCustom()) [[likely]] {
+            const TCExpr &t = *S.Target;
+            TInterpreterVar *v = t.Trusted ? t.GSeen : X.GlobalVar(*S.Target);
+            if (v && t.GInt && !v->Value.IsCustom()) [[likely]] {
                 v->Value.SetInteger(int32_t(r));
                 if (S.SetsResult)
                     X.U->FVResult = v->Value;
@@ -2666,6 +3283,8 @@ struct TCompiledRunner
             return;
         }
         case TCStmt::AssignElement: WriteElement(S); return;
+        case TCStmt::AssignNamedElement: WriteNamedElement(S); return;
+        case TCStmt::AssignMember: WriteMember(S); return;
         case TCStmt::AssignField: WriteField(S); return;
         case TCStmt::Call: {
             Variant ignored;
@@ -2676,6 +3295,7 @@ struct TCompiledRunner
             return;
         }
         case TCStmt::While: {
+            TTrustGlobals trust(*this, S);
             U->PushState();
             struct TDrop
             {
@@ -2703,7 +3323,8 @@ struct TCompiledRunner
             U->FBreak = false;
             return;
         }
-        case TCStmt::Repeat:
+        case TCStmt::Repeat: {
+            TTrustGlobals trust(*this, S);
             for (;;) {
                 U->FContinue = false;
                 U->FBreak = false;
@@ -2728,7 +3349,9 @@ struct TCompiledRunner
             U->FContinue = false;
             U->FBreak = false;
             return;
+        }
         case TCStmt::For: {
+            TTrustGlobals trust(*this, S);
             Variant first, last;
             Eval(*S.E1, first);
             if (first.Type() != varInteger)
@@ -2738,9 +3361,14 @@ struct TCompiledRunner
                 InterpreterError(108, S.Pos2);
             const int64_t a = first.AsInteger(), b = last.AsInteger();
             const int64_t count = S.Down ? a - b + 1 : b - a + 1;
-            if (S.IntTarget) {
-                // A local counter of Integer type: set in place.
-                Variant &counter = Frame[S.Slot].Value;
+            // A local counter of Integer type, or a unit variable of one
+            // that a pure loop found as it began: set in place.
+            const TCExpr *g = S.Target.get();
+            Variant *const place = S.IntTarget ? &Frame[S.Slot].Value
+                                   : g && g->Trusted && g->GSeen && g->GInt ? &g->GSeen->Value
+                                                                              : nullptr;
+            if (place) {
+                Variant &counter = *place;
                 for (int64_t n = 0; n < count; ++n) {
                     const int32_t value = int32_t(S.Down ? a - n : a + n);
                     if (!counter.IsCustom()) [[likely]]
@@ -3049,7 +3677,7 @@ struct TCompiledRunner
                 TArgsScope body(U, U->FCurrArgs);
                 MakeConsts(Routine);
                 U->FExit = false;
-                Run(*Routine.Body);
+                Run(Hook ? *Routine.Body : *Routine.Top);
             }
             // Leaving: the var parameters' values go back to the caller.
             if (Routine.HasVars)
@@ -3088,9 +3716,33 @@ TInterpreterCompiledCode::TInterpreterCompiledCode(TInterpreterUnit *Owner)
 
 TInterpreterCompiledCode::~TInterpreterCompiledCode() = default;
 
+// Counts a run of compiled code; the outermost one, as it ends, lets the
+// routines dropped meanwhile go.
+struct TInterpreterCompiledCode::TRunScope
+{
+    explicit TRunScope(TInterpreterCompiledCode &Code) : C(Code) { ++C.FRuns; }
+    ~TRunScope()
+    {
+        if (--C.FRuns == 0 && !C.FRetired.empty())
+            C.FRetired.clear();
+    }
+    TRunScope(const TRunScope &) = delete;
+    TRunScope &operator=(const TRunScope &) = delete;
+    TInterpreterCompiledCode &C;
+};
+
+void TInterpreterCompiledCode::Retire(std::unique_ptr<TCompiledRoutine> Routine)
+{
+    if (Routine && FRuns > 0)
+        FRetired.push_back(std::move(Routine));
+}
+
 void TInterpreterCompiledCode::Clear()
 {
+    for (auto &r : FRoutines)
+        Retire(std::move(r.second));
     FRoutines.clear();
+    Retire(std::move(FMain));
     FMain.reset();
     FMainTok = nullptr;
 }
@@ -3112,6 +3764,8 @@ TCompiledRoutine *TInterpreterCompiledCode::Get(TInterpreterFunctionDesc *Desc)
 {
     TInterpreterUnit *u = FOwner;
     if (FFunVersion != u->FAdapter->SrcFunVersion()) {
+        for (auto &r : FRoutines)
+            Retire(std::move(r.second));
         FRoutines.clear();
         FFunVersion = u->FAdapter->SrcFunVersion();
     }
@@ -3133,6 +3787,7 @@ bool TInterpreterCompiledCode::ExecMain()
     if (u->FTTyp != ttBegin || u->FBacked || !begin->Cached || !u->FParser->Synced())
         return false;
     if (!FMain || FMainTok != begin || FMainVersion != u->FAdapter->SrcFunVersion()) {
+        Retire(std::move(FMain));
         FMain = std::make_unique<TCompiledRoutine>();
         FMainTok = begin;
         FMainVersion = u->FAdapter->SrcFunVersion();
@@ -3140,6 +3795,7 @@ bool TInterpreterCompiledCode::ExecMain()
     }
     if (!FMain->Ok)
         return false;
+    TRunScope run(*this);
     TCompiledRunner runner(u);
     runner.Hook = u->HasStatementHook();
     runner.RunMain(*FMain);
@@ -3155,6 +3811,7 @@ bool TInterpreterCompiledCode::Exec(TInterpreterFunctionDesc *Desc)
     const TInterpreterArgs *caller = u->FCurrArgs;
     if (caller->Count != r->ParamCount || !TCompiledRunner::PlainArgs(*caller))
         return false;
+    TRunScope run(*this);
     u->PushState();
     u->FAllowAssignment = true;
     try {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 class TInterpreterUnit;
 class TInterpreterFunctionDesc;
@@ -41,11 +42,20 @@ public:
     // (tests, tools).
     int CompiledCount() const;
     int FallbackCount() const;
+    // Drops what was compiled; what a run in progress uses stays alive
+    // until the outermost run ends.
     void Clear();
 
 private:
     friend struct TCompiledRunner;
     TCompiledRoutine *Get(TInterpreterFunctionDesc *Desc);
+    // Routines dropped while a run is in progress (the host may change the
+    // script's routines from a function the script calls, and a routine
+    // of the old set may still be running) wait here for the runs to end.
+    void Retire(std::unique_ptr<TCompiledRoutine> Routine);
+    struct TRunScope;
+    int FRuns = 0;
+    std::vector<std::unique_ptr<TCompiledRoutine>> FRetired;
     TInterpreterUnit *FOwner;
     uint64_t FFunVersion = 0;
     std::unordered_map<const TInterpreterFunctionDesc *, std::unique_ptr<TCompiledRoutine>> FRoutines;

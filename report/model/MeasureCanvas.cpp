@@ -31,9 +31,20 @@ std::unique_ptr<TBitmap> TDQDrawCanvas::NewBitmap()
 
 TCanvas *TDQDrawCanvas::GetCanvas()
 {
+    // Every text object placed asks for it: once made, it is read without
+    // taking the lock.
+    if (TCanvas *shared = FShared.load(std::memory_order_acquire))
+        return shared;
     std::lock_guard<std::mutex> guard(FMutex);
-    if (!FTmpBMP)
+    return SharedCanvas();
+}
+
+TCanvas *TDQDrawCanvas::SharedCanvas()
+{
+    if (!FTmpBMP) {
         FTmpBMP = NewBitmap();
+        FShared.store(FTmpBMP->Canvas(), std::memory_order_release);
+    }
     return FTmpBMP->Canvas();
 }
 
@@ -48,9 +59,7 @@ TCanvas *TDQDrawCanvas::LockCanvas()
     FFree.wait(guard, [this] { return !FLocked; });
     FLocked = true;
     FOwner = self;
-    if (!FTmpBMP)
-        FTmpBMP = NewBitmap();
-    return FTmpBMP->Canvas();
+    return SharedCanvas();
 }
 
 void TDQDrawCanvas::UnLockCanvas(TCanvas *Canvas)

@@ -57,8 +57,13 @@ public:
 
 private:
     std::unique_ptr<TBitmap> NewBitmap();
+    // The shared canvas, made on first use; FMutex held.
+    TCanvas *SharedCanvas();
 
+    // Made once and kept until the end: FShared publishes its canvas to
+    // readers that do not take the lock.
     std::unique_ptr<TBitmap> FTmpBMP;
+    std::atomic<TCanvas *> FShared{nullptr};
     bool FLocked = false;
     std::thread::id FOwner;
     std::vector<std::unique_ptr<TBitmap>> FNested;

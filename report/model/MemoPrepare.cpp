@@ -53,12 +53,12 @@ int32_t PxToMM(int Px) { return DQToMMThousandths(Px, dqutScreenPixels); }
 // aList holds aLine alone (nothing when it is empty). A list of one plain
 // line takes the new text in place instead of freeing and making its
 // storage again.
-void SetOneLine(TStringList *aList, const QString &aLine)
+void SetOneLine(TStringList *aList, QString &&aLine)
 {
     if (aLine.isEmpty()) {
         aList->Clear();
     } else if (aList->Count() == 1 && !aList->Sorted() && !aList->Objects(0)) {
-        aList->SetStrings(0, aLine);
+        aList->SetStringMoved(0, std::move(aLine));
     } else {
         aList->Clear();
         aList->Add(aLine);
@@ -179,7 +179,7 @@ void TDQCustomMemoView::ExpandMemoVariables()
         if (HasLineBreak(value))
             FMemo1->SetText(value);
         else
-            SetOneLine(FMemo1.get(), value);
+            SetOneLine(FMemo1.get(), std::move(value));
     } else {
         // Expressions may read the object's own lines (its value, its
         // text): they read as empty while its lines are expanded.

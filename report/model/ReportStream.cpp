@@ -36,7 +36,10 @@ void CheckCount(TStream *Stream, int64_t Bytes, const char *What)
 // one, the way every object of a build is written.
 inline void Put(TStream *Stream, const void *Bytes, int64_t Count)
 {
-    if (typeid(*Stream) == typeid(TDQRecordBuffer))
+    // The type infos' addresses: equal names behind two addresses (a class
+    // seen from two shared libraries) only miss the short way, and a
+    // stream of another class is told apart without comparing names.
+    if (&typeid(*Stream) == &typeid(TDQRecordBuffer))
         static_cast<TDQRecordBuffer *>(Stream)->Append(Bytes, Count);
     else
         Stream->WriteBuffer(Bytes, Count);

@@ -62,18 +62,18 @@ public:
     TDQAtomWriter(const TDQAtomWriter &) = delete;
     TDQAtomWriter &operator=(const TDQAtomWriter &) = delete;
 
-    TDQAtomWriter &Byte(uint8_t aValue) { return Put(&aValue, 1); }
+    TDQAtomWriter &Byte(uint8_t aValue) { return Put<1>(&aValue); }
     TDQAtomWriter &Boolean(bool aValue) { return Byte(aValue ? 1 : 0); }
     TDQAtomWriter &Word(uint16_t aValue)
     {
         const unsigned char b[2] = {uint8_t(aValue), uint8_t(aValue >> 8)};
-        return Put(b, 2);
+        return Put<2>(b);
     }
     TDQAtomWriter &LongWord(uint32_t aValue)
     {
         const unsigned char b[4] = {uint8_t(aValue), uint8_t(aValue >> 8), uint8_t(aValue >> 16),
                                     uint8_t(aValue >> 24)};
-        return Put(b, 4);
+        return Put<4>(b);
     }
     TDQAtomWriter &Int32(int32_t aValue) { return LongWord(static_cast<uint32_t>(aValue)); }
     void Flush()
@@ -85,12 +85,14 @@ public:
     TStream *Stream() const { return FStream; }
 
 private:
-    TDQAtomWriter &Put(const unsigned char *aBytes, int aCount)
+    // Inline with the width known: a store of one to four bytes.
+    template <int Count>
+    [[gnu::always_inline]] TDQAtomWriter &Put(const unsigned char *aBytes)
     {
-        if (FCount + aCount > int(sizeof FBytes))
+        if (FCount + Count > int(sizeof FBytes))
             Flush();
-        std::memcpy(FBytes + FCount, aBytes, size_t(aCount));
-        FCount += aCount;
+        std::memcpy(FBytes + FCount, aBytes, size_t(Count));
+        FCount += Count;
         return *this;
     }
     TStream *FStream;

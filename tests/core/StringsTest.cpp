@@ -325,6 +325,49 @@ TEST(StringList, UpdatesFireChangeOnceAtTheOutermostEnd)
     EXPECT_EQ(counter.Changes, 5);
 }
 
+namespace {
+
+// A subclass that sees every line put.
+class TPutWatchingList : public TStringList
+{
+public:
+    QStringList Puts;
+
+protected:
+    void Put(int Index, const QString &S) override
+    {
+        Puts << S;
+        TStringList::Put(Index, S);
+    }
+};
+
+} // namespace
+
+TEST(StringList, AMovedLineIsPutLikeAnyOther)
+{
+    TStringList list;
+    TCounter counter;
+    list.OnChange = MakeMethod<&TCounter::Changed>(&counter);
+    list.OnChanging = MakeMethod<&TCounter::Changing>(&counter);
+    Fill(list, {QStringLiteral("a"), QStringLiteral("b")});
+    QString text = QStringLiteral("moved");
+    list.SetStringMoved(1, std::move(text));
+    EXPECT_EQ(Show(Lines(list)), QStringLiteral("[a|moved]"));
+    EXPECT_TRUE(text.isEmpty());
+    EXPECT_EQ(counter.Changes, 3);
+    EXPECT_EQ(counter.Changings, 3);
+    // The same refusals as putting a line.
+    EXPECT_THROW(list.SetStringMoved(2, QStringLiteral("x")), EStringListError);
+    list.SetSorted(true);
+    EXPECT_THROW(list.SetStringMoved(0, QStringLiteral("x")), EStringListError);
+    // A subclass's Put still sees the line.
+    TPutWatchingList watching;
+    watching.Add(QStringLiteral("a"));
+    watching.SetStringMoved(0, QStringLiteral("b"));
+    EXPECT_EQ(watching.Puts, QStringList{QStringLiteral("b")});
+    EXPECT_EQ(Show(Lines(watching)), QStringLiteral("[b]"));
+}
+
 TEST(StringList, IndexErrorsNameTheIndex)
 {
     TStringList list;

@@ -188,6 +188,8 @@ TEST(SysUtilsFormatFloat, DecimalSeparatorComesFromSettings)
     fs.ThousandSeparator = u'.';
     EXPECT_EQ(FormatFloat(QStringLiteral("#,##0.00"), 1234.5, fs), QStringLiteral("1.234,50"));
     EXPECT_EQ(FloatToStr(0.25, fs), QStringLiteral("0,25"));
+    EXPECT_EQ(FloatToStr(-1234.5, fs), QStringLiteral("-1234,5"));
+    EXPECT_EQ(FloatToStr(1.5e-5, fs), QStringLiteral("1,5E-5"));
 }
 
 TEST(SysUtilsFloatToStr, ShortestAtFifteenDigits)

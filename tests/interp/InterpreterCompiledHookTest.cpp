@@ -87,6 +87,11 @@ const char *const HookScripts[] = {
     "  P(n);\n  Echo(n);\n  Result := F(4) + F(40) + n;\nend;\nend.",
     // leading, doubled and trailing separators in the routine's own block
     "unit T;\nfunction main: Integer;\nbegin\n  ;\n  Result := 1;;\n  Result := Result + 1;\n  ;\nend;\nend.",
+    // unit variables in loops, elements of unit arrays, members of objects
+    "unit T;\nvar g, i: Integer; a: array [1..3] of Integer; x: Exception;\nfunction main: Integer;\nbegin\n"
+    "  g := 0;\n  for i := 1 to 3 do\n    g := g + i;\n  for i := 1 to 3 do begin\n    a[i] := g * i;\n    ;\n  end;\n"
+    "  x := Exception.Create('m');\n  x.Message := x.Message + IntToStr(a[2]);\n  Echo(x.Message);\n  x.Free;\n"
+    "  Result := a[3] + g;\nend;\nend.",
 };
 
 } // namespace
@@ -246,4 +251,32 @@ TEST(InterpreterCompiledHook, TryPartsMeetTheStopAsOnTheTokenPath)
             ExpectSameHookedRuns(RunHookedPath(source, 0, n), RunHookedPath(source, 1, n),
                                  std::string(s) + "\nstopped at call " + std::to_string(n));
     }
+}
+
+// A hook may change what a name reaches between two statements of a loop
+// (here g gains a constant before the loop's third round): the loop reads
+// the name anew from there on, as the token interpreter does.
+TEST(InterpreterCompiledHook, HookChangingNamesInsideALoop)
+{
+    const QString source = QString::fromUtf8(
+        "unit T;\nvar g, n, i: Integer;\nfunction main: Integer;\nbegin\n  g := 1; n := 0;\n"
+        "  for i := 1 to 4 do\n    n := n * 10 + g;\n  Result := n;\nend;\nend.");
+    auto run = [&source](int Mode) {
+        SetInterpreterCompiledPath(Mode);
+        TInterpreterProgram program;
+        THookedPathOutcome out;
+        program.OnStatement = [&program, &out](TObject *) {
+            if (++out.Calls == 8)
+                program.Adapter()->AddConst("T", "g", Variant(int32_t(7)));
+        };
+        out.Run = RunScript(source, &program);
+        out.Compiled = program.CompiledCode().CompiledCount();
+        SetInterpreterCompiledPath(-1);
+        return out;
+    };
+    const THookedPathOutcome token = run(0), compiled = run(1);
+    EXPECT_EQ(token.Run.Code, -100) << token.Run.Message.toStdString();
+    EXPECT_EQ(VarToStr(token.Run.Value).toStdString(), "1177");
+    EXPECT_EQ(compiled.Compiled, 1);
+    ExpectSameHookedRuns(token, compiled, "names changed by the hook");
 }

@@ -498,8 +498,13 @@ TEST(InterpreterCompiledPath, CallsIntoOtherUnitsMatch)
         {"var i, s: Integer;\nbegin\n  s := 0;\n  for i := 1 to 4 do s := s + Twice(i);\n  Bump(s);\n"
          "  Echo(Count);\n  Result := s;\nend;\n",
          1, "30"},
-        // a call qualified by the unit's name stays with the token interpreter
-        {"begin\n  Result := Other.Twice(4);\nend;\n", 0, "8"},
+        // calls and variables qualified by the unit's name, a var argument
+        {"begin\n  Result := Other.Twice(4);\nend;\n", 1, "8"},
+        {"var s: Integer;\nbegin\n  s := Other.Twice(2) + Other.Count;\n  Other.Bump(s);\n  Result := s + Other.Count;\nend;\n", 1,
+         "16"},
+        {"var s: Integer;\nbegin\n  s := 1;\n  Other.Bump(s);\n  Other.Twice;\nend;\n", 1, nullptr},
+        {"var s: Integer;\nbegin\n  s := 1;\n  Result := Other.Twice(s) + Other.Broken(s);\nend;\n", 1, nullptr},
+        {"begin\n  Result := Other.Nowhere(4);\nend;\n", 1, nullptr},
         {"var i: Integer;\nbegin\n  i := 1;\n  Result := Twice(i) + Broken(i);\nend;\n", 1, nullptr},
         {"begin\n  Result := Twice('x');\nend;\n", 1, nullptr},
         {"begin\n  Result := Twice(1, 2);\nend;\n", 1, nullptr},
@@ -724,4 +729,245 @@ TEST(InterpreterCompiledPath, LocalOperandShapesMatch)
             QString::fromUtf8(head) + QString::fromUtf8(c.Values) + "\n  " + QString::fromUtf8(c.Body) + "\nend;\nend.";
         ExpectSamePaths(QString::fromUtf8(c.Body), source);
     }
+}
+
+// Loops over unit variables with nothing in them that could change what a
+// name reaches: the variables are found once as the loop begins. Counters,
+// operands and targets of every kind, nested loops, loops left early, and
+// errors inside such loops give what the token interpreter gives.
+TEST(InterpreterCompiledPath, UnitVariableLoopsMatch)
+{
+    const char *head = "unit T;\nvar i, j, n: Integer; d: Double; v: Variant; s: string; b: Boolean;\n"
+                       "a: array [1..4] of Integer;\n"
+                       "function Twice(x: Integer): Integer;\nbegin\n  Result := x * 2;\nend;\n"
+                       "function main: Variant;\nvar k: Integer;\nbegin\n  n := 0; s := '';\n  ";
+    const char *bodies[] = {
+        // unit counters, operands and targets, up and down, nested
+        "for i := 1 to 5 do n := n + i;\n  for i := 3 downto 1 do for j := i to 3 do n := n * 2 - j;\n"
+        "  while n > 100 do n := n - 7;\n  repeat n := n + 3 until n >= 150;\n  Echo(i); Echo(j); Result := n;",
+        // a pure inner loop inside a loop that calls: found again each time it begins
+        "for k := 1 to 3 do begin n := Twice(n) + k; for i := 1 to k do n := n + i; end;\n  Result := n;",
+        // unit variables of other kinds: a Double, a Variant and a text counter or target
+        "d := 0.5; for i := 1 to 3 do d := d * 3;\n  for v := 1 to 3 do n := n + v;\n  Echo(d); Echo(v);\n"
+        "  for i := 1 to 3 do s := s + 'ab';\n  Result := s;",
+        "for d := 1 to 3 do n := n + 1;\n  Result := n;",
+        // the counter changed by the body, elements of a local-free array, case and break
+        "for i := 1 to 10 do begin if i = 4 then break; i := i + 1; n := n + i; end;\n  Echo(i);\n"
+        "  for i := 1 to 4 do case i of 1: n := n + 10; 2..3: n := n - 1; else n := n * 2 end;\n  Result := n;",
+        // errors inside pure loops: overflow into an Integer, division by zero, a text operand
+        "n := 2147483000;\n  for i := 1 to 1000 do n := n + i;",
+        "for i := 3 downto 0 do n := n + 12 div i;",
+        "s := 'x';\n  for i := 1 to 2 do n := n + s;",
+        "b := True;\n  while b do begin n := n + 1; b := n < 5; end;\n  Result := b;",
+    };
+    for (const char *body : bodies) {
+        const QString source = QString::fromUtf8(head) + QString::fromUtf8(body) + "\nend;\nend.";
+        EXPECT_GE(ExpectSamePaths(QString::fromUtf8(body), source), 1) << body;
+    }
+}
+
+// A loop that found a unit variable once finds it again when it runs next:
+// here the name has meanwhile gained a constant.
+TEST(InterpreterCompiledPath, UnitVariableLoopFindsNamesAgain)
+{
+    const QString source = QString::fromUtf8(
+        "unit T;\nvar g, n: Integer;\nprocedure Sum;\nvar i: Integer;\nbegin\n  for i := 1 to 3 do n := n + g;\nend;\n"
+        "function main: Integer;\nbegin\n  g := 5; n := 0;\n  Sum;\n  Shadow;\n  Sum;\n  Result := n;\nend;\nend.");
+    auto run = [&source](int Mode) {
+        SetInterpreterCompiledPath(Mode);
+        TInterpreterProgram program;
+        // "Shadow" makes g a constant of the program's own adapter as well.
+        program.OnGetValue = [&program](TObject *, const QString &Name, Variant &, TInterpreterArgs &Args,
+                                        bool &Done) {
+            if (Args.Obj || Name.compare(QLatin1String("Shadow"), Qt::CaseInsensitive) != 0)
+                return;
+            program.Adapter()->AddConst("T", "g", Variant(int32_t(100)));
+            Done = true;
+        };
+        TCompiledPathOutcome out;
+        out.Run = RunScript(source, &program);
+        out.Compiled = program.CompiledCode().CompiledCount();
+        SetInterpreterCompiledPath(-1);
+        return out;
+    };
+    const TCompiledPathOutcome token = run(0), compiled = run(1);
+    EXPECT_EQ(token.Run.Code, -100) << token.Run.Message.toStdString();
+    EXPECT_EQ(VarToStr(compiled.Run.Value), VarToStr(token.Run.Value));
+    EXPECT_EQ(VarToStr(token.Run.Value).toStdString(), "315");
+    EXPECT_EQ(compiled.Run.Code, token.Run.Code);
+    EXPECT_EQ(compiled.Compiled, 2);
+}
+
+// The host may add to the script's routines from a function the script
+// calls: what was compiled is dropped then, but the routines still running
+// (main here, in the middle of its loop) stay alive until the run ends.
+TEST(InterpreterCompiledPath, RoutinesChangedDuringARunKeepRunning)
+{
+    const QString source = QString::fromUtf8(
+        "unit T;\nfunction Twice(n: Integer): Integer;\nbegin\n  Result := n * 2;\nend;\n"
+        "function main: Integer;\nvar i, s: Integer;\nbegin\n  s := 0;\n"
+        "  for i := 1 to 3 do begin\n    s := s + Twice(i);\n    Grow;\n    s := s + 1;\n  end;\n"
+        "  Result := s;\nend;\nend.");
+    for (const int mode : {0, 1}) {
+        SetInterpreterCompiledPath(mode);
+        TInterpreterProgram program;
+        int grown = 0;
+        // "Grow" declares one more script routine each time it runs.
+        program.OnGetValue = [&program, &grown](TObject *, const QString &Name, Variant &, TInterpreterArgs &Args,
+                                                bool &Done) {
+            if (Args.Obj || Name.compare(QLatin1String("Grow"), Qt::CaseInsensitive) != 0)
+                return;
+            program.Adapter()->AddSrcFun("T", QStringLiteral("Extra%1").arg(++grown), QString(), 0, 0, 0, {}, {}, {},
+                                         0, QString(), nullptr);
+            Done = true;
+        };
+        const TRunResult run = RunScript(source, &program);
+        SetInterpreterCompiledPath(-1);
+        EXPECT_EQ(run.Code, -100) << mode << " " << run.Message.toStdString();
+        EXPECT_EQ(VarToStr(run.Value).toStdString(), "15") << mode;
+        EXPECT_EQ(grown, 3) << mode;
+    }
+}
+
+// Elements of unit variables read and written in compiled routines, by
+// name with their indexes as the token interpreter takes them: arrays of
+// every kind, characters of texts, and the errors of indexes that miss, of
+// values of the wrong kind and of names that are no arrays. Main and Fill
+// compile in every case.
+TEST(InterpreterCompiledPath, UnitElementsMatch)
+{
+    const char *head = "unit T;\nvar a: array [1..4] of Integer; m: array [1..2, 0..1] of Integer;\n"
+                       "t: array [0..2] of string; s: string; n: Integer;\n"
+                       "procedure Fill;\nvar i: Integer;\nbegin\n  for i := 1 to 4 do a[i] := i * i;\n"
+                       "  m[1, 0] := 3; m[2, 1] := 4; t[0] := 'ab'; t[2] := 'c'; s := 'xyz';\nend;\n"
+                       "function main: Variant;\nvar i, k: Integer;\nbegin\n  Fill;\n  k := 0;\n  ";
+    const char *bodies[] = {
+        "for i := 1 to 4 do k := k + a[i] * i;\n  Echo(a[(k mod 4) + 1]); Echo(m[2, 1] - m[1, 0]);\n"
+        "  Echo(t[0] + t[2] + s[2]); Echo(a[2] = 4); Result := k + Length(t[0]);",
+        // an element as an argument and in a condition; elements after Fill runs again
+        "if a[3] > a[2] then k := a[2] * a[2];\n  Fill;\n  k := a[4] + k;\n  Result := a[1] + k;",
+        // errors: outside the bounds, too many indexes, an index that is no
+        // number, a name that is no array, an unknown name
+        "Result := a[5];",
+        "i := 0;\n  Echo(1);\n  Result := a[i] + 1;",
+        "Result := m[1, 0, 1];",
+        "Result := a['x'];",
+        "Result := n[1];",
+        "Result := s[9];",
+        "Result := nowhere[1];",
+        // writes: elements of every kind, characters of a text, one found
+        // by an index worked out from elements
+        "a[a[2] - 2] := 7; m[2, 0] := a[2] + 1; t[1] := t[0] + 'x'; s[1] := 'Q';\n"
+        "  for i := 1 to 4 do a[i] := a[i] * 2;\n  Echo(s); Echo(t[1]); Echo(m[2, 0]);\n  Result := a[1] + a[2] + a[4];",
+        "a[0] := 1;",
+        "i := 9;\n  Echo(2);\n  m[1, i] := 1;",
+        "a[1] := 'abc';",
+        "t[1, 2] := 'x';",
+        "n[1] := 2;",
+        "s[7] := 'x';",
+        "nowhere[1] := 2;",
+    };
+    for (const char *body : bodies) {
+        const QString source = QString::fromUtf8(head) + QString::fromUtf8(body) + "\nend;\nend.";
+        EXPECT_EQ(ExpectSamePaths(QString::fromUtf8(body), source), 2) << body;
+    }
+}
+
+// Indexed names the host answers: one gives the element itself (it says
+// so), the other its whole list, whose element the interpreter takes.
+TEST(InterpreterCompiledPath, HostIndexedNamesMatch)
+{
+    const QString source = QString::fromUtf8(
+        "unit T;\nfunction main: Integer;\nvar i, k: Integer;\nbegin\n  k := 0;\n"
+        "  for i := 1 to 3 do k := k * 100 + Cell[i] + Row[i - 1];\n  Echo(Row[2] + Cell[k mod 7]);\n"
+        "  Result := k + Row[5];\nend;\nend.");
+    auto run = [&source](int Mode) {
+        SetInterpreterCompiledPath(Mode);
+        TInterpreterProgram program;
+        program.OnGetValue = [](TObject *, const QString &Name, Variant &Value, TInterpreterArgs &Args, bool &Done) {
+            if (Args.Obj || Args.Count != 1 || !Args.Indexed)
+                return;
+            if (Name.compare(QLatin1String("Cell"), Qt::CaseInsensitive) == 0) {
+                Value = Variant(int32_t(Args.Values[0].AsInteger() * 10));
+                Args.ReturnIndexed = true;
+                Done = true;
+            } else if (Name.compare(QLatin1String("Row"), Qt::CaseInsensitive) == 0) {
+                Value = VarArrayOf({Variant(int32_t(7)), Variant(int32_t(8)), Variant(int32_t(9))});
+                Done = true;
+            }
+        };
+        TCompiledPathOutcome out;
+        out.Run = RunScript(source, &program);
+        out.Echo = EchoLines();
+        out.Compiled = program.CompiledCode().CompiledCount();
+        SetInterpreterCompiledPath(-1);
+        return out;
+    };
+    const TCompiledPathOutcome token = run(0), compiled = run(1);
+    EXPECT_NE(token.Run.Code, -100); // Row[5] is past its end
+    EXPECT_EQ(token.Echo, QStringList({"29"}));
+    EXPECT_EQ(compiled.Echo, token.Echo);
+    EXPECT_EQ(compiled.Run.Code, token.Run.Code);
+    EXPECT_EQ(compiled.Run.Message, token.Run.Message);
+    EXPECT_EQ(compiled.Run.Pos, token.Run.Pos);
+    EXPECT_EQ(compiled.Compiled, 1);
+}
+
+// Members of names no local has, read in compiled routines: classes and
+// objects in unit variables, members with arguments and indexes, and the
+// errors of missing owners and members, where the token interpreter gives
+// them. Main compiles in every case.
+TEST(InterpreterCompiledPath, MemberReadsMatch)
+{
+    const char *head = "unit T;\nvar x: Exception; n: Integer;\nfunction main: Variant;\nvar s: string;\nbegin\n  ";
+    const char *bodies[] = {
+        "x := Exception.Create('boom');\n  s := x.ClassName + '/' + x.Message;\n  Echo(s);\n"
+        "  Result := Length(x.ClassName()) + Length(x.ClassName[2]) + Length(x.ClassName[9]);",
+        // a class's member the class does not answer
+        "x := Exception.Create('q');\n  Echo(x.Message);\n  Result := EConvertError.ClassName;",
+        "x := EConvertError.Create('a' + IntToStr(7));\n  if x.Message = 'a7' then Result := x.ClassName;",
+        // a member of nothing, of a number, one that is missing, an unknown owner
+        "Echo(1);\n  Result := x.ClassName;",
+        "n := 3;\n  Result := n.ClassName;",
+        "x := Exception.Create('a');\n  Result := x.Nowhere;",
+        "Result := Nowhere.ClassName;",
+        "x := Exception.Create('a');\n  Result := x.ClassName(1);",
+        "x := Exception.Create('a');\n  Result := x.ClassName[12];",
+        // chains of members: an object made and read at once, as an
+        // argument, a member of a text, of nothing, one missing
+        "s := Exception.Create('m' + IntToStr(2)).Message + EConvertError.Create('n').ClassName;\n"
+        "  Echo(Length(Exception.Create(s).Message));\n  Exception.Create('z').Free;\n  Result := s;",
+        "Result := Exception.Create('m').Message.Length;",
+        "Result := Exception.Create('m').Nowhere;",
+        "Result := Exception.Create('m').ClassName[3] + Exception.Create('m').Message(1);",
+        // members as statements: what they give is left unused, or is the
+        // run's value of a procedure
+        "x := Exception.Create('a');\n  x.ClassName;\n  x.Message;\n  x.Free;\n  Result := 5;",
+        "x.Free;\n  Result := 1;",
+    };
+    for (const char *body : bodies) {
+        const QString source = QString::fromUtf8(head) + QString::fromUtf8(body) + "\nend;\nend.";
+        EXPECT_EQ(ExpectSamePaths(QString::fromUtf8(body), source), 1) << body;
+    }
+    // Members set: on an object in a unit variable, on nothing, on a
+    // number, a member that is missing or cannot be set, an unknown owner.
+    const char *writes[] = {
+        "x := Exception.Create('a');\n  x.Message := x.Message + 'b' + IntToStr(n);\n  Echo(x.Message);\n"
+        "  x.Message := 'c';\n  Result := x.Message;",
+        "Echo(1);\n  x.Message := 'q';",
+        "n := 2;\n  n.Message := 'q';",
+        "x := Exception.Create('a');\n  x.Nowhere := 1;",
+        "x := Exception.Create('a');\n  x.ClassName := 'E';",
+        "nowhere.Message := 'q';",
+        "x := Exception.Create('a');\n  x.Message := 1 div n;",
+    };
+    for (const char *body : writes) {
+        const QString source = QString::fromUtf8(head) + QString::fromUtf8(body) + "\nend;\nend.";
+        EXPECT_EQ(ExpectSamePaths(QString::fromUtf8(body), source), 1) << body;
+    }
+    // A procedure's last statement a member: what it gives is the run's value.
+    EXPECT_EQ(ExpectSamePaths("procedure",
+                              "unit T;\nvar x: Exception;\nprocedure main;\nbegin\n  x := Exception.Create('m');\n"
+                              "  x.ClassName;\nend;\nend."),
+              1);
 }

@@ -21,6 +21,18 @@ void Echo(Variant &, TInterpreterArgs &Args)
         EchoLines() << VarToStr(v);
 }
 
+// IntToStr and FloatToStr as the SysUtils unit of the script bindings gives
+// them, so that scripts of these tests can turn numbers into texts.
+void SysIntToStr(Variant &Value, TInterpreterArgs &Args)
+{
+    Value = Variant(IntToStr(Args.Values[0].AsInt64()));
+}
+
+void SysFloatToStr(Variant &Value, TInterpreterArgs &Args)
+{
+    Value = Variant(FloatToStr(Args.Values[0].AsDouble()));
+}
+
 } // namespace
 
 void EnsureScriptSystem()
@@ -31,6 +43,8 @@ void EnsureScriptSystem()
     done = true;
     RegisterInterpreterSystem(GlobalInterpreterAdapter());
     GlobalInterpreterAdapter()->AddFunction("System", "Echo", Echo, 1, TypeArray({0}), 0);
+    GlobalInterpreterAdapter()->AddFunction("SysUtils", "IntToStr", SysIntToStr, 1, TypeArray({0}), varUString);
+    GlobalInterpreterAdapter()->AddFunction("SysUtils", "FloatToStr", SysFloatToStr, 1, TypeArray({0}), varUString);
 }
 
 TRunResult RunScript(const QString &Source, TInterpreterProgram *Program)
