@@ -2,7 +2,7 @@
 // records with two group levels, group and summary totals and "page x of
 // y" in two passes), prepared and written to PDF.
 //   report_bench [none|fast|thread] [OUT.pdf] [--build-only] [--records N]
-//                [--workers N] [--dump FILE] [--save FILE.dqp]
+//                [--workers N] [--dump FILE] [--save FILE.dqp] [--cold-fonts]
 // prints the build and PDF times, pages per second and the peak resident
 // memory of the process; run once per compression setting (peak memory is
 // per process). bench/compare_reportlab.sh runs all three and the peer.
@@ -12,7 +12,9 @@
 // --workers sets the threads that draw PDF pages (1: one by one on the main
 // thread; default: DQPdfWorkerCount, which DQ_PDF_WORKERS overrides);
 // --dump writes the prepared pages' dump and --save the prepared-report
-// file, so a change to the build can be checked to give the same pages.
+// file, so a change to the build can be checked to give the same pages;
+// the font table is read on another thread while the report builds (as
+// dqtool does), unless --cold-fonts leaves it to the PDF step.
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -20,10 +22,12 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <optional>
 
 #include "platform/core/Resources.h"
 #include "platform/core/Stream.h"
 #include "bench/SalesReport.h"
+#include "platform/gui/TextMetrics.h"
 #include "platform/print/PdfCanvas.h"
 #include "platform/print/PdfDocument.h"
 #include "report/bindings/Units.h"
@@ -62,6 +66,7 @@ int main(int argc, char **argv)
     QStringList positional;
     int records = 10000;
     bool buildOnly = false;
+    bool coldFonts = false;
     int workers = 0;  // as many as the machine has (DQPdfWorkerCount)
     QString dumpFile;
     QString saveFile;
@@ -69,6 +74,8 @@ int main(int argc, char **argv)
         const QString a = QString::fromLocal8Bit(argv[i]);
         if (a == u"--build-only")
             buildOnly = true;
+        else if (a == u"--cold-fonts")
+            coldFonts = true;
         else if (a == u"--records" && i + 1 < argc)
             records = qMax(1, QString::fromLatin1(argv[++i]).toInt());
         else if (a == u"--workers" && i + 1 < argc)
@@ -85,6 +92,11 @@ int main(int argc, char **argv)
 
     TDQBenchSalesReport sales(records, mode == u"none" ? dqzcNone : dqzcFastest, mode == u"thread");
     TDQReport &report = sales.Report;
+    // The font table is read while the report builds, as dqtool does when
+    // it writes a PDF; --cold-fonts leaves it to the first page drawn.
+    std::optional<TFontTablePreload> fontTable;
+    if (!coldFonts && !buildOnly)
+        fontTable.emplace();
 
     QElapsedTimer t;
     t.start();
@@ -114,6 +126,9 @@ int main(int argc, char **argv)
     }
     t.restart();
     const double cpuBefore = CpuMs();
+    // Done by now unless the build was short; the rest of the wait counts
+    // here.
+    fontTable.reset();
     // The document goes to the file page by page.
     QFile out(pdfFile);
     if (!out.open(QIODevice::WriteOnly)) {

@@ -1,6 +1,8 @@
 #include "platform/gui/TextMetrics.h"
 
+#include <QFontDatabase>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QFontMetricsF>
 #include <QRawFont>
 
@@ -293,14 +295,22 @@ TQtTextMetrics::FontData &TQtTextMetrics::Data(const TFontSpec &font)
             return remember(*it);
     }
     const QString key = fontKey(font);
-    {
+    auto known = [&]() -> FontData * {
         std::unique_lock lock(FMutex);
         auto it = FFonts.constFind(key);
-        if (it != FFonts.constEnd()) {
-            FAsked.insert(asked, it->get());
-            return remember(it->get());
-        }
-    }
+        if (it == FFonts.constEnd())
+            return nullptr;
+        FAsked.insert(asked, it->get());
+        return it->get();
+    };
+    if (FontData *d = known())
+        return remember(d);
+    // One thread makes a new entry while the others that need one wait:
+    // making it loads fonts, which the toolkit does one thread at a time
+    // anyway, and an entry made twice would load them twice.
+    std::lock_guard making(FMakeMutex);
+    if (FontData *d = known())
+        return remember(d);
 
     auto data = std::make_shared<FontData>();
     // The character height: a positive height is a cell height and is
@@ -355,9 +365,6 @@ TQtTextMetrics::FontData &TQtTextMetrics::Data(const TFontSpec &font)
     }
 
     std::unique_lock lock(FMutex);
-    auto it = FFonts.constFind(key);
-    if (it != FFonts.constEnd())
-        return remember(it->get()); // another thread was first
     FFonts.insert(key, data);
     FAsked.insert(asked, data.get());
     return remember(data.get());
@@ -457,4 +464,17 @@ TQtTextMetrics &DefaultTextMetrics()
 {
     static TQtTextMetrics metrics;
     return metrics;
+}
+
+TFontTablePreload::TFontTablePreload()
+{
+    // Without the application there is no font table to read.
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        FThread = std::thread([] { QFontDatabase::families(); });
+}
+
+TFontTablePreload::~TFontTablePreload()
+{
+    if (FThread.joinable())
+        FThread.join();
 }

@@ -10,7 +10,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <shared_mutex>
+#include <thread>
 
 // A font as the measuring code sees it, in the pixels of one device.
 struct TFontSpec
@@ -138,9 +140,31 @@ private:
     // address may be reused by a later instance).
     const uint64_t FSerial;
     std::shared_mutex FMutex;
+    std::mutex FMakeMutex;  // held while a new entry is made
     QHash<QString, std::shared_ptr<FontData>> FFonts;
     QHash<AskedFont, FontData *> FAsked;
 };
 
 // The process-wide Qt metrics that canvases use by default.
 TQtTextMetrics &DefaultTextMetrics();
+
+// Reads the installed fonts' table on a thread of its own while the caller
+// goes on (building a report, say), so that the first text measured or
+// drawn later does not wait for it: reading the font configuration takes
+// about as long as drawing a dozen pages. Needs the GUI application; the
+// destructor waits for the thread, so the object must end before the
+// application does. Text measured or drawn meanwhile waits for the table,
+// as it would if it read it itself; ending the object before handing text
+// work to other threads also orders the reading before that work for
+// tools that check threads (the toolkit's own locks are not seen by them).
+class TFontTablePreload
+{
+public:
+    TFontTablePreload();
+    ~TFontTablePreload();
+    TFontTablePreload(const TFontTablePreload &) = delete;
+    TFontTablePreload &operator=(const TFontTablePreload &) = delete;
+
+private:
+    std::thread FThread;
+};

@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/core/GuiOnDemand.h"
@@ -136,7 +138,13 @@ int PdfFormatNumber(double Value, int Decimals, char *Out)
     }
     static constexpr double scales[] = {1, 10, 100, 1000, 10000};
     Decimals = std::clamp(Decimals, 0, 4);
-    long long n = std::llround(Value * scales[Decimals]);
+    // Rounded half away from zero without the library call: the fraction
+    // left after truncating is exact (below 2^52 the scaled value and its
+    // whole part are less than one apart; above, every double is whole).
+    const double scaled = Value * scales[Decimals];
+    const long long truncated = static_cast<long long>(scaled);
+    const double fraction = scaled - static_cast<double>(truncated);
+    const long long n = truncated + (fraction >= 0.5) - (fraction <= -0.5);
     const bool negative = n < 0;
     const unsigned long long magnitude = static_cast<unsigned long long>(negative ? -n : n);
     switch (Decimals) {
@@ -254,89 +262,241 @@ double RayAngle(double cx, double cy, const TPoint &p)
 
 } // namespace
 
-// The fonts of one text font description and the glyphs of its characters,
-// shared by the documents of a thread.
-struct PdfDocumentWriter::Face
+// A font that serves characters of a text font, as the pages need it.
+struct PdfFaceFont
 {
-    TFontSpec Spec;
-    QFont Font;
-    QList<QRawFont> Fonts;
-    QList<QString> Keys;  // the document font key of each of Fonts
-    QList<bool> SynthBold;    // each of Fonts drawn emboldened
-    QList<bool> SynthItalic;  // or slanted
-    // By code point; the nodes stay where they are, so Recent may point
-    // into them.
-    std::unordered_map<char32_t, TCharGlyphs> Chars;
-    // The last character looked up in each of a few slots (by the low bits
-    // of its code point), in front of Chars.
-    struct RecentChar
-    {
-        char32_t Ch = 0xFFFFFFFF;
-        const TCharGlyphs *Glyphs = nullptr;
-    };
-    std::array<RecentChar, 256> Recent;
+    QString Key;           // family, style, weight and slant: one document font
+    double PixelSize = 0;  // the size its glyphs are drawn at
+    double Units = 1000;   // design units per em
+    // False for a font whose outlines cannot be embedded (no TrueType or
+    // CFF tables): its glyphs are drawn as shapes.
+    bool Embeddable = true;
+    // A family without a bold (italic) face is emboldened (slanted) on
+    // screen; the embedded font is the plain face.
+    bool SynthBold = false;
+    bool SynthItalic = false;
+};
 
-    // The glyphs of Ch, which is Length UTF-16 units of Text from Pos on;
-    // shaped (Text copied) only the first time.
-    const TCharGlyphs &Glyphs(char32_t Ch, const QString &Text, qsizetype Pos, qsizetype Length)
+namespace {
+
+// The glyphs a character is drawn with, in one of the fonts of its text
+// font (null: nothing to draw), placed relative to the pen on the baseline.
+struct PdfShapedChar
+{
+    const PdfFaceFont *Font = nullptr;
+    QVarLengthArray<quint32, 1> Glyphs;
+    QVarLengthArray<QPointF, 1> Offsets;
+    QVarLengthArray<int, 1> Widths;   // advances by design metrics, thousandths of the em
+    std::vector<QPainterPath> Outlines;  // of a font not embedded, at its pixel size
+};
+
+// Where underline and strike-out lines go in a text font.
+struct PdfTextLines
+{
+    int Thickness = 1;
+    int UnderlinePos = 1;  // below the baseline
+    int StrikeOutPos = 0;  // above it
+};
+
+QString PdfFontKey(const QRawFont &Raw)
+{
+    return Raw.familyName() + u'\x1f' + Raw.styleName() + u'\x1f' + QString::number(Raw.weight()) + u'\x1f'
+           + QString::number(int(Raw.style()));
+}
+
+// The font of Spec as the toolkit draws it, lines left to the pages.
+QFont PdfTextFont(const TFontSpec &Spec)
+{
+    QFont font = DefaultTextMetrics().CreateQFont(Spec);
+    font.setUnderline(false);
+    font.setStrikeOut(false);
+    return font;
+}
+
+// The glyphs of one text font's characters, shaped once for the process
+// and read by every thread that draws pages. Only plain facts are kept: a
+// toolkit font belongs to the thread that loaded it (its font files go when
+// that thread ends), so a character is shaped on the thread that asks for
+// it first, under the face's lock, and its glyphs, offsets and widths stay
+// for all. Entries never change once made and never move, so a thread may
+// keep pointers to them.
+class PdfSharedFace
+{
+public:
+    const TFontSpec Spec;
+
+    explicit PdfSharedFace(const TFontSpec &S) : Spec(S) {}
+
+    // The face of Spec, made the first time it is asked for. Faces stay
+    // for the process (a few per font a report uses), so that what points
+    // into them stays good.
+    static PdfSharedFace *For(const TFontSpec &Spec)
     {
-        RecentChar &slot = Recent[Ch & 255];
-        if (slot.Ch == Ch)
-            return *slot.Glyphs;
-        auto it = Chars.find(Ch);
-        if (it == Chars.end())
-            it = Chars.emplace(Ch, Shape(Text.mid(Pos, Length))).first;
-        slot.Ch = Ch;
-        slot.Glyphs = &it->second;
+        static std::mutex lock;
+        static std::vector<std::unique_ptr<PdfSharedFace>> faces;
+        std::lock_guard<std::mutex> guard(lock);
+        for (const std::unique_ptr<PdfSharedFace> &face : faces)
+            if (face->Spec == Spec)
+                return face.get();
+        faces.push_back(std::make_unique<PdfSharedFace>(Spec));
+        return faces.back().get();
+    }
+
+    // The glyphs of Ch, which Text holds alone.
+    const PdfShapedChar &Glyphs(char32_t Ch, const QString &Text)
+    {
+        std::lock_guard<std::mutex> guard(FLock);
+        auto it = FChars.find(Ch);
+        if (it == FChars.end())
+            it = FChars.emplace(Ch, Shape(Text)).first;
         return it->second;
     }
 
-    TCharGlyphs Shape(const QString &Text)
+    PdfTextLines Lines()
     {
-        const qsizetype known = Fonts.size();
-        TCharGlyphs g = DQShapeChar(Font, Text, Fonts);
-        for (qsizetype i = known; i < Fonts.size(); ++i) {
-            const QRawFont &raw = Fonts[i];
-            Keys.append(raw.familyName() + u'\x1f' + raw.styleName() + u'\x1f' + QString::number(raw.weight()) + u'\x1f'
-                        + QString::number(int(raw.style())));
-            // A family without a bold (italic) face is emboldened (slanted)
-            // on screen; the embedded font is the plain face.
-            bool bold = false, italic = false;
-            for (const QString &style : QFontDatabase::styles(raw.familyName())) {
-                bold = bold || QFontDatabase::weight(raw.familyName(), style) >= QFont::DemiBold;
-                italic = italic || QFontDatabase::italic(raw.familyName(), style);
-            }
-            SynthBold.append(Spec.Bold() && !bold);
-            SynthItalic.append(Spec.Italic() && !italic);
+        std::lock_guard<std::mutex> guard(FLock);
+        if (!FLines) {
+            const QFontMetricsF fm(PdfTextFont(Spec));
+            PdfTextLines lines;
+            lines.Thickness = std::max(1, static_cast<int>(std::lround(fm.lineWidth())));
+            lines.UnderlinePos = std::max(1, static_cast<int>(std::lround(fm.underlinePos())));
+            lines.StrikeOutPos = static_cast<int>(std::lround(fm.strikeOutPos()));
+            FLines = lines;
         }
-        return g;
+        return *FLines;
     }
 
-    static std::shared_ptr<Face> For(const TFontSpec &Spec)
+private:
+    PdfShapedChar Shape(const QString &Text)
+    {
+        PdfShapedChar shaped;
+        QList<QRawFont> raws;
+        const TCharGlyphs g = DQShapeChar(PdfTextFont(Spec), Text, raws);
+        if (g.Font < 0)
+            return shaped;
+        const QRawFont &raw = raws[g.Font];
+        const PdfFaceFont &font = FontOf(raw);
+        shaped.Font = &font;
+        shaped.Glyphs = g.Glyphs;
+        shaped.Offsets = g.Offsets;
+        QRawFont design = raw;
+        design.setPixelSize(font.Units);
+        for (const quint32 glyph : g.Glyphs) {
+            QPointF advance;
+            design.advancesForGlyphIndexes(&glyph, &advance, 1, QRawFont::UseDesignMetrics);
+            shaped.Widths.append(static_cast<int>(std::lround(advance.x() * 1000.0 / font.Units)));
+            if (!font.Embeddable)
+                shaped.Outlines.push_back(raw.pathForGlyph(glyph));
+        }
+        return shaped;
+    }
+
+    // The face's font for a font that serves one of its characters.
+    const PdfFaceFont &FontOf(const QRawFont &Raw)
+    {
+        const QString key = PdfFontKey(Raw);
+        for (const PdfFaceFont &font : FFonts)
+            if (font.Key == key && font.PixelSize == Raw.pixelSize())
+                return font;
+        PdfFaceFont font;
+        font.Key = key;
+        font.PixelSize = Raw.pixelSize();
+        font.Units = std::max(1.0, double(Raw.unitsPerEm()));
+        font.Embeddable = !Raw.fontTable("loca").isEmpty() || !Raw.fontTable("CFF ").isEmpty();
+        bool bold = false, italic = false;
+        for (const QString &style : QFontDatabase::styles(Raw.familyName())) {
+            bold = bold || QFontDatabase::weight(Raw.familyName(), style) >= QFont::DemiBold;
+            italic = italic || QFontDatabase::italic(Raw.familyName(), style);
+        }
+        font.SynthBold = Spec.Bold() && !bold;
+        font.SynthItalic = Spec.Italic() && !italic;
+        FFonts.push_back(std::move(font));
+        return FFonts.back();
+    }
+
+    std::mutex FLock;
+    std::deque<PdfFaceFont> FFonts;
+    std::unordered_map<char32_t, PdfShapedChar> FChars;
+    std::optional<PdfTextLines> FLines;
+};
+
+// A thread's way into the shared faces: the characters it has looked up
+// already, found again without the face's lock.
+class PdfThreadFace
+{
+public:
+    explicit PdfThreadFace(PdfSharedFace *Face) : FShared(Face) {}
+
+    const TFontSpec &Spec() const { return FShared->Spec; }
+
+    // The glyphs of Ch, which is Length UTF-16 units of Text from Pos on.
+    const PdfShapedChar &Glyphs(char32_t Ch, const QString &Text, qsizetype Pos, qsizetype Length)
+    {
+        RecentChar &slot = FRecent[Ch & 255];
+        if (slot.Ch == Ch)
+            return *slot.Glyphs;
+        auto it = FKnown.find(Ch);
+        if (it == FKnown.end())
+            it = FKnown.emplace(Ch, &FShared->Glyphs(Ch, Text.mid(Pos, Length))).first;
+        slot.Ch = Ch;
+        slot.Glyphs = it->second;
+        return *it->second;
+    }
+
+    const PdfTextLines &Lines()
+    {
+        if (!FLines)
+            FLines = FShared->Lines();
+        return *FLines;
+    }
+
+    // The face of Spec on this thread, good until the next call.
+    static PdfThreadFace &For(const TFontSpec &Spec)
     {
         constexpr size_t MaxFaces = 32;
-        thread_local std::vector<std::shared_ptr<Face>> faces;
+        thread_local std::vector<std::unique_ptr<PdfThreadFace>> faces;
+        if (!faces.empty() && faces.back()->Spec() == Spec)
+            return *faces.back();
         for (auto it = faces.rbegin(); it != faces.rend(); ++it)
-            if ((*it)->Spec == Spec) {
-                std::shared_ptr<Face> face = *it;
-                if (it != faces.rbegin()) {
-                    faces.erase(std::next(it).base());
-                    faces.push_back(face);
-                }
-                return face;
+            if ((*it)->Spec() == Spec) {
+                std::unique_ptr<PdfThreadFace> face = std::move(*it);
+                faces.erase(std::next(it).base());
+                faces.push_back(std::move(face));
+                return *faces.back();
             }
-        auto face = std::make_shared<Face>();
-        face->Spec = Spec;
-        QFont font = DefaultTextMetrics().CreateQFont(Spec);
-        font.setUnderline(false);
-        font.setStrikeOut(false);
-        face->Font = font;
         if (faces.size() >= MaxFaces)
             faces.erase(faces.begin());
-        faces.push_back(face);
-        return face;
+        faces.push_back(std::make_unique<PdfThreadFace>(PdfSharedFace::For(Spec)));
+        return *faces.back();
     }
+
+private:
+    struct RecentChar
+    {
+        char32_t Ch = 0xFFFFFFFF;
+        const PdfShapedChar *Glyphs = nullptr;
+    };
+    PdfSharedFace *FShared;
+    std::unordered_map<char32_t, const PdfShapedChar *> FKnown;
+    // The last character looked up in each of a few slots (by the low bits
+    // of its code point), in front of FKnown.
+    std::array<RecentChar, 256> FRecent;
+    std::optional<PdfTextLines> FLines;
 };
+
+// The font a document embeds for Key, one of the fonts that serve the
+// character Text in a font of Spec, loaded on the calling thread.
+QRawFont PdfDocumentRawFont(const TFontSpec &Spec, const QString &Text, const QString &Key)
+{
+    QList<QRawFont> raws;
+    DQShapeChar(PdfTextFont(Spec), Text, raws);
+    for (const QRawFont &raw : raws)
+        if (PdfFontKey(raw) == Key)
+            return raw;
+    throw EPrintError(QStringLiteral("The font %1 of a PDF page is not found again").arg(Key));
+}
+
+} // namespace
 
 // A font of the document: the glyphs used, their widths (thousandths of
 // the em) and the characters they stand for.
@@ -375,44 +535,41 @@ constexpr int kMarkLength = 6;
 } // namespace
 
 // A document font as one painter sees it: the glyph widths it has
-// measured, and which glyphs the page being drawn uses.
+// met, and which glyphs the page being drawn uses.
 struct PdfDrawFont
 {
     QString Key;
-    QRawFont Raw;  // at one em per pixel unit: design units
-    // Raw is the font that serves the character Text in a font of Spec:
-    // the document finds its own copy from them.
+    // The font serves the character Text in a font of Spec: the document
+    // finds its own copy from them.
     TFontSpec Spec;
     QString Text;
     double Units = 1000;
     bool Embeddable = true;
     int Doc = -1;  // the document's index, once given
-    std::vector<int> Widths;       // by glyph id; -1 not measured
+    std::vector<int> Widths;       // by glyph id; -1 not met
     std::vector<uint64_t> Stamp;   // by glyph id: the page that used it last
     std::vector<char32_t> PageChar;  // by glyph id: its character on that page, 0 none
     uint64_t PageStamp = 0;  // the page that used the font last
     int Local = -1;          // the font's index among that page's
 
-    int Width(quint32 Glyph)
+    // Makes room for Glyph, whose width is Width.
+    void Meet(quint32 Glyph, int Width)
     {
         if (Glyph >= Widths.size()) {
             Widths.resize(Glyph + 1, -1);
             Stamp.resize(Glyph + 1, 0);
             PageChar.resize(Glyph + 1, 0);
         }
-        int &w = Widths[Glyph];
-        if (w < 0) {
-            QPointF advance;
-            Raw.advancesForGlyphIndexes(&Glyph, &advance, 1, QRawFont::UseDesignMetrics);
-            w = static_cast<int>(std::lround(advance.x() * 1000.0 / Units));
-        }
-        return w;
+        if (Widths[Glyph] < 0)
+            Widths[Glyph] = Width;
     }
 };
 
 struct PdfDrawState
 {
     QHash<QString, std::shared_ptr<PdfDrawFont>> Fonts;
+    // The same by the face font they were last asked for with.
+    std::unordered_map<const PdfFaceFont *, PdfDrawFont *> FontsByFace;
     // Names the document has given, remembered so that it is asked once.
     QHash<QByteArray, int> KnownImages;
     QHash<QByteArray, int> KnownPatterns;
@@ -584,15 +741,7 @@ void PdfDocumentWriter::AppendPage(PdfDrawnPagePtr Page)
             // The same font as the page's, found here: a font belongs to
             // the thread that made it (its font files go when the thread
             // ends), and the page may come from another one.
-            const std::shared_ptr<Face> face = Face::For(seen.Spec);
-            const QString &text = seen.Text;
-            const char32_t ch = text.size() == 2 ? QChar::surrogateToUcs4(text[0], text[1])
-                                                 : (text.isEmpty() ? 0 : text[0].unicode());
-            face->Glyphs(ch, text, 0, text.size());
-            const qsizetype own = face->Keys.indexOf(seen.Key);
-            if (own < 0)
-                throw EPrintError(QStringLiteral("The font %1 of a PDF page is not found again").arg(seen.Key));
-            font->Raw = face->Fonts[own];
+            font->Raw = PdfDocumentRawFont(seen.Spec, seen.Text, seen.Key);
             font->Raw.setPixelSize(seen.Units);
             font->Units = seen.Units;
             font->Embeddable = seen.Embeddable;
@@ -1137,7 +1286,14 @@ struct PdfColorComponents
 void AppendColor(PdfBytes &out, TColor color, QByteArrayView op)
 {
     static const PdfColorComponents components;
-    const QRgb rgb = ColorToQColor(color).rgb();
+    // Most calls repeat the colour before (a text colour, a frame colour).
+    thread_local TColor lastColor = clBlack;
+    thread_local QRgb lastRgb = ColorToQColor(clBlack).rgb();
+    if (color != lastColor) {
+        lastRgb = ColorToQColor(color).rgb();
+        lastColor = color;
+    }
+    const QRgb rgb = lastRgb;
     const int parts[3] = {qRed(rgb), qGreen(rgb), qBlue(rgb)};
     for (int part : parts) {
         out.Append(components.Text[part], components.Length[part]);
@@ -1638,21 +1794,22 @@ void PdfPagePainter::BrushCopy(const TCanvas &Canvas, const TRect &Dest, TBitmap
     End();
 }
 
-PdfDrawFont &PdfPagePainter::UseFont(const QRawFont &Raw, const QString &Key, const TFontSpec &Spec,
-                                     const QString &Text)
+PdfDrawFont &PdfPagePainter::UseFont(const PdfFaceFont &Face, const TFontSpec &Spec, QStringView Text)
 {
-    std::shared_ptr<PdfDrawFont> &slot = FState->Fonts[Key];
-    if (!slot) {
-        slot = std::make_shared<PdfDrawFont>();
-        slot->Key = Key;
-        slot->Spec = Spec;
-        slot->Text = Text;
-        slot->Raw = Raw;
-        slot->Units = std::max(1.0, double(Raw.unitsPerEm()));
-        slot->Raw.setPixelSize(slot->Units);
-        slot->Embeddable = !Raw.fontTable("loca").isEmpty() || !Raw.fontTable("CFF ").isEmpty();
+    PdfDrawFont *&known = FState->FontsByFace[&Face];
+    if (!known) {
+        std::shared_ptr<PdfDrawFont> &slot = FState->Fonts[Face.Key];
+        if (!slot) {
+            slot = std::make_shared<PdfDrawFont>();
+            slot->Key = Face.Key;
+            slot->Spec = Spec;
+            slot->Text = Text.toString();
+            slot->Units = Face.Units;
+            slot->Embeddable = Face.Embeddable;
+        }
+        known = slot.get();
     }
-    PdfDrawFont &font = *slot;
+    PdfDrawFont &font = *known;
     if (font.PageStamp != FState->PageSerial) {
         font.PageStamp = FState->PageSerial;
         font.Local = static_cast<int>(FDrawn->Fonts.size());
@@ -1665,7 +1822,7 @@ PdfDrawFont &PdfPagePainter::UseFont(const QRawFont &Raw, const QString &Key, co
         use.Font = &font;
         FDrawn->Fonts.push_back(std::move(use));
         if (font.Doc < 0)
-            font.Doc = FWriter->KnownFont(Key);
+            font.Doc = FWriter->KnownFont(font.Key);
     }
     return font;
 }
@@ -1702,14 +1859,13 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
     }
     SetFill(o.Color);
 
-    const std::shared_ptr<PdfDocumentWriter::Face> shared = PdfDocumentWriter::Face::For(o.Font);
-    PdfDocumentWriter::Face &face = *shared;
+    PdfThreadFace &face = PdfThreadFace::For(o.Font);
 
     // Every glyph at its measured position: runs of glyphs of one font on
     // one line go out as one TJ, with the difference between the font's
     // advance and the measured one as the adjustment.
     FOut += "BT\n";
-    int runFont = -1;     // of the face
+    const PdfFaceFont *runFont = nullptr;
     PdfDrawFont *docFont = nullptr;  // the document's, as this painter sees it
     const uint64_t serial = FState->PageSerial;
     double size = 0;
@@ -1721,8 +1877,7 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
     double skew = 0;
     struct OutlineGlyph
     {
-        const QRawFont *Font;
-        quint32 Glyph;
+        const QPainterPath *Path;
         QPointF At;  // on the baseline
     };
     std::vector<OutlineGlyph> shapes;
@@ -1738,14 +1893,13 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
         const bool pair = c.isHighSurrogate() && i + 1 < n && o.Text.at(i + 1).isLowSurrogate();
         if (pair || (c.unicode() >= 0x20 && !c.isSpace())) {
             const char32_t ch = pair ? QChar::surrogateToUcs4(c, o.Text.at(i + 1)) : c.unicode();
-            const TCharGlyphs &g = face.Glyphs(ch, o.Text, i, pair ? 2 : 1);
-            if (g.Font >= 0) {
+            const PdfShapedChar &g = face.Glyphs(ch, o.Text, i, pair ? 2 : 1);
+            if (g.Font) {
                 if (g.Font != runFont) {
                     closeRun();
                     runFont = g.Font;
-                    const QRawFont &raw = face.Fonts[runFont];
-                    docFont = &UseFont(raw, face.Keys[runFont], face.Spec, o.Text.mid(i, pair ? 2 : 1));
-                    size = raw.pixelSize();
+                    docFont = &UseFont(*runFont, face.Spec(), QStringView(o.Text).mid(i, pair ? 2 : 1));
+                    size = runFont->PixelSize;
                     FOut += '/';
                     if (docFont->Doc >= 0) {
                         FOut += 'F';
@@ -1759,7 +1913,7 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
                     FOut += " Tf\n";
                     // A font without a bold or italic face is emboldened
                     // and slanted as the screen does it.
-                    const bool embolden = face.SynthBold[runFont];
+                    const bool embolden = runFont->SynthBold;
                     if (embolden != emboldened) {
                         if (embolden) {
                             AppendColor(FOut, o.Color, "RG");
@@ -1770,12 +1924,12 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
                         }
                         emboldened = embolden;
                     }
-                    skew = face.SynthItalic[runFont] ? 0.2126 : 0.0;
+                    skew = runFont->SynthItalic ? 0.2126 : 0.0;
                 }
                 PdfDrawFont &font = *docFont;
                 if (!font.Embeddable)
                     for (qsizetype k = 0; k < g.Glyphs.size(); ++k)
-                        shapes.push_back({&face.Fonts[runFont], g.Glyphs[k],
+                        shapes.push_back({&g.Outlines[size_t(k)],
                                           QPointF(x + g.Offsets[k].x(), o.Metric.Ascent + g.Offsets[k].y())});
                 for (qsizetype k = 0; font.Embeddable && k < g.Glyphs.size(); ++k) {
                     const double gx = x + g.Offsets[k].x();
@@ -1801,7 +1955,8 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
                         glyphLast = false;
                     }
                     const quint32 glyph = g.Glyphs[k];
-                    const int width = font.Width(glyph);
+                    const int width = g.Widths[k];
+                    font.Meet(glyph, width);
                     if (font.Stamp[glyph] != serial) {
                         font.Stamp[glyph] = serial;
                         font.PageChar[glyph] = 0;
@@ -1830,7 +1985,7 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
     closeRun();
     FOut += "ET\n";
     for (const OutlineGlyph &shape : shapes) {
-        const QPainterPath path = shape.Font->pathForGlyph(shape.Glyph);
+        const QPainterPath &path = *shape.Path;
         auto point = [&](int e) {
             const QPainterPath::Element el = path.elementAt(e);
             FOut.AppendNumber(el.x + shape.At.x());
@@ -1856,14 +2011,14 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
     }
 
     if (o.Font.Underline() || o.Font.StrikeOut()) {
-        const QFontMetricsF fm(face.Font);
-        const int thickness = std::max(1, static_cast<int>(std::lround(fm.lineWidth())));
+        const PdfTextLines &lines = face.Lines();
+        const int thickness = lines.Thickness;
         if (o.Font.Underline()) {
-            const int y = o.Metric.Ascent + std::max(1, static_cast<int>(std::lround(fm.underlinePos())));
+            const int y = o.Metric.Ascent + lines.UnderlinePos;
             PathRect(0, std::min(y, o.Metric.Height - thickness), o.Width, thickness);
         }
         if (o.Font.StrikeOut()) {
-            const int y = o.Metric.Ascent - static_cast<int>(std::lround(fm.strikeOutPos()));
+            const int y = o.Metric.Ascent - lines.StrikeOutPos;
             PathRect(0, y, o.Width, thickness);
         }
         FOut += "f\n";

@@ -102,6 +102,7 @@ private:
 // share nothing but the document's table of given names.
 struct PdfDrawState;
 struct PdfDrawFont;
+struct PdfFaceFont;
 // A page drawn apart from its document (PdfPagePainter::FinishPage): its
 // content, compressed unless it still holds marks where resource names go,
 // and the fonts, pictures and patterns it uses in order of first use.
@@ -182,7 +183,9 @@ private:
     void PutPatternName(TBrushStyle Style);
     // The document font of a glyph run's font, by Key (family and style),
     // counted as used by the page.
-    PdfDrawFont &UseFont(const QRawFont &Raw, const QString &Key, const TFontSpec &Spec, const QString &Text);
+    // The painter's document font of Font, one of the fonts that serve the
+    // character Text in a font of Spec, counted as used by the page.
+    PdfDrawFont &UseFont(const PdfFaceFont &Font, const TFontSpec &Spec, QStringView Text);
 
     void FlushPainter();
 
@@ -221,9 +224,6 @@ public:
     // any point.
     void Finish();
     int PageCount() const { return static_cast<int>(FPageObjects.size()); }
-
-    // The fonts and glyphs of one text font (shared by a thread's documents).
-    struct Face;
 
 private:
     friend class PdfPagePainter;

@@ -1299,9 +1299,10 @@ void DQWritePagesToPdf(TDQReport *aReport, PdfDocumentWriter &Writer, const TDQP
     // Fonts need the GUI application, which only this thread may make.
     DQNeedGuiApplication();
 
-    // A worker takes the next page while it is no more than Ahead pages in
+    // A thread takes the next page while it is no more than Ahead pages in
     // front of the last one appended, so that finished pages waiting for
-    // their turn do not pile up.
+    // their turn do not pile up. The calling thread draws pages too, between
+    // appending those that are ready, so Workers - 1 threads are started.
     const int ahead = workers * 4;
     std::mutex lock;
     std::condition_variable changed;
@@ -1312,46 +1313,54 @@ void DQWritePagesToPdf(TDQReport *aReport, PdfDocumentWriter &Writer, const TDQP
     std::exception_ptr failure;
     int failedPage = count;
 
+    auto mayTake = [&] { return !stop && next < count && next < appended + ahead; };
+    // Draws page I with Painter (made at the first page); false when it
+    // failed, which stops the work.
+    auto drawPage = [&](std::unique_ptr<PdfPagePainter> &Painter, int I) {
+        try {
+            if (!Painter)
+                Painter = Writer.NewPainter();
+            const TDQPdfPageFrame &frame = frames[size_t(I)];
+            Painter->StartPage(frame.Geometry);
+            {
+                TPdfCanvas canvas(Painter.get(), frame.Geometry.DpiX, frame.Rect);
+                pages->Pages(I)->DrawApart(aReport, &canvas, frame.Rect);
+            }
+            PdfDrawnPagePtr page = Painter->FinishPage();
+            std::lock_guard<std::mutex> guard(lock);
+            drawn[size_t(I)] = std::move(page);
+            changed.notify_all();
+            return true;
+        } catch (...) {
+            std::lock_guard<std::mutex> guard(lock);
+            // The first page in page order that failed is the one reported.
+            if (I < failedPage) {
+                failedPage = I;
+                failure = std::current_exception();
+            }
+            stop = true;
+            changed.notify_all();
+            return false;
+        }
+    };
     auto work = [&] {
         std::unique_ptr<PdfPagePainter> painter;
         for (;;) {
             int i;
             {
                 std::unique_lock<std::mutex> guard(lock);
-                changed.wait(guard, [&] { return stop || next >= count || next < appended + ahead; });
-                if (stop || next >= count)
+                changed.wait(guard, [&] { return stop || next >= count || mayTake(); });
+                if (!mayTake())
                     return;
                 i = next++;
             }
-            try {
-                if (!painter)
-                    painter = Writer.NewPainter();
-                const TDQPdfPageFrame &frame = frames[size_t(i)];
-                painter->StartPage(frame.Geometry);
-                {
-                    TPdfCanvas canvas(painter.get(), frame.Geometry.DpiX, frame.Rect);
-                    pages->Pages(i)->DrawApart(aReport, &canvas, frame.Rect);
-                }
-                PdfDrawnPagePtr page = painter->FinishPage();
-                std::lock_guard<std::mutex> guard(lock);
-                drawn[size_t(i)] = std::move(page);
-                changed.notify_all();
-            } catch (...) {
-                std::lock_guard<std::mutex> guard(lock);
-                // The first page in page order that failed is the one reported.
-                if (i < failedPage) {
-                    failedPage = i;
-                    failure = std::current_exception();
-                }
-                stop = true;
-                changed.notify_all();
+            if (!drawPage(painter, i))
                 return;
-            }
         }
     };
 
     std::vector<std::thread> threads;
-    threads.reserve(size_t(workers));
+    threads.reserve(size_t(workers - 1));
     auto finish = [&] {
         {
             std::lock_guard<std::mutex> guard(lock);
@@ -1363,20 +1372,34 @@ void DQWritePagesToPdf(TDQReport *aReport, PdfDocumentWriter &Writer, const TDQP
         threads.clear();
     };
     try {
-        for (int w = 0; w < workers; ++w)
+        for (int w = 1; w < workers; ++w)
             threads.emplace_back(work);
-        for (int i = 0; i < count; ++i) {
+        std::unique_ptr<PdfPagePainter> painter;
+        int i = 0;
+        while (i < count) {
             PdfDrawnPagePtr page;
+            int mine = -1;
             {
                 std::unique_lock<std::mutex> guard(lock);
-                changed.wait(guard, [&] { return drawn[size_t(i)] || failedPage <= i; });
-                if (!drawn[size_t(i)])
+                changed.wait(guard, [&] { return drawn[size_t(i)] || failedPage <= i || mayTake(); });
+                if (drawn[size_t(i)]) {
+                    page = std::move(drawn[size_t(i)]);
+                    appended = i + 1;
+                    changed.notify_all();
+                } else if (failedPage <= i) {
                     break;
-                page = std::move(drawn[size_t(i)]);
-                appended = i + 1;
-                changed.notify_all();
+                } else {
+                    mine = next++;
+                }
             }
-            Writer.AppendPage(std::move(page));
+            // A page that fails stops the taking of pages; those before it
+            // are still appended.
+            if (page) {
+                Writer.AppendPage(std::move(page));
+                ++i;
+            } else {
+                drawPage(painter, mine);
+            }
         }
     } catch (...) {
         finish();

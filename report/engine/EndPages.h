@@ -348,9 +348,10 @@ int DQPdfWorkersFor(int Pages, int Workers);
 // Appends the report's prepared pages to Writer, each where FrameOf puts it.
 // With more than one worker (at most one a page; 0: DQPdfWorkerCount, at
 // most one per DQMinPdfPagesPerWorker pages) whole pages are drawn on that
-// many threads, each reading a page's objects back, drawing them and
-// freeing them on its own, while the calling thread appends the finished
-// pages in page order; the file is the same byte for byte as with one
+// many threads, the calling thread one of them, each reading a page's
+// objects back, drawing them and freeing them on its own; the calling
+// thread appends the finished pages in page order, drawing others while
+// the next is not ready. The file is the same byte for byte as with one
 // worker, which draws every page on the calling thread through Draw. Each
 // page is drawn on a canvas of its own. A page that cannot be read or
 // drawn stops the work and raises, the pages before it appended.

@@ -1,19 +1,21 @@
 #include "tools/dqtool/PreparedCommands.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QSaveFile>
 #include <QPainter>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "platform/core/Exception.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
 #include "report/engine/ReportUnit.h"
 #include "platform/gui/QtCanvas.h"
+#include "platform/gui/TextMetrics.h"
 #include "platform/print/PdfCanvas.h"
 #include "platform/print/PdfDocument.h"
 #include "platform/core/Stream.h"
@@ -126,8 +128,14 @@ int DQToolBuild(const QStringList &Arguments)
     if (!report.LoadFromFile(templateFile))
         return Fail(report.ErrorMsg.isEmpty() ? QStringLiteral("cannot load %1").arg(templateFile) : report.ErrorMsg);
     try {
+        // Pages drawn afterwards need the font table: it is read while the
+        // report builds.
+        std::optional<TFontTablePreload> fonts;
+        if (!pdfFile.isEmpty() || !pngDir.isEmpty())
+            fonts.emplace();
         if (!report.PrepareReport())
             return Fail(report.ErrorMsg);
+        fonts.reset();
         if (!out.isEmpty()) {
             // Written only when it reads back, every page of it.
             TMemoryStream file;
@@ -152,31 +160,27 @@ int DQToolBuild(const QStringList &Arguments)
             }
         }
         if (!pdfFile.isEmpty()) {
-            QBuffer buffer;
-            buffer.open(QIODevice::WriteOnly);
-            PdfDocumentWriter writer(&buffer);
+            // Pages drawn on several threads, the file written as they come;
+            // it replaces an old one only once it is whole.
+            QSaveFile file(pdfFile);
+            if (!file.open(QIODevice::WriteOnly))
+                return Fail(QStringLiteral("cannot write %1: %2").arg(pdfFile, file.errorString()));
+            PdfDocumentWriter writer(&file);
             writer.SetTitle(report.ReportInfo.Title);
-            TPdfCanvas canvas(nullptr, 300, TRect{});
-            for (int i = 0; i < pages->Count(); ++i) {
-                TDQEndPage *page = pages->Pages(i);
-                PrintPageGeometry g;
+            DQWritePagesToPdf(&report, writer, [](TDQEndPage *page) {
+                TDQPdfPageFrame frame;
+                PrintPageGeometry &g = frame.Geometry;
                 g.WidthPoints = page->FPageWidth / 254.0 * 72.0;
                 g.HeightPoints = page->FPageHeight / 254.0 * 72.0;
                 if (page->FPageOrientation == dqpoLandscape && g.WidthPoints < g.HeightPoints)
                     std::swap(g.WidthPoints, g.HeightPoints);
                 g.DpiX = g.DpiY = 300;
-                const int w = int(g.WidthPoints / 72.0 * 300 + 0.5), h = int(g.HeightPoints / 72.0 * 300 + 0.5);
-                canvas.SetPage(writer.BeginPage(g), TRect{0, 0, w, h});
-                page->Draw(&report, &canvas, TRect{0, 0, w, h});
-                page->RemoveCachePage();
-                writer.EndPage();
-                canvas.SetPage(nullptr, TRect{});
-            }
+                frame.Rect = TRect{0, 0, int(g.WidthPoints / 72.0 * 300 + 0.5), int(g.HeightPoints / 72.0 * 300 + 0.5)};
+                return frame;
+            });
             writer.Finish();
-            TMemoryStream pdf;
-            const QByteArray bytes = buffer.data();
-            pdf.WriteBuffer(bytes.constData(), bytes.size());
-            pdf.SaveToFile(pdfFile);
+            if (!file.commit())
+                return Fail(QStringLiteral("cannot write %1: %2").arg(pdfFile, file.errorString()));
         }
     } catch (const Exception &e) {
         return Fail(e.Message());

@@ -1,0 +1,93 @@
+// The glyphs a character is drawn with are shaped once for the process and
+// serve every thread that draws PDF pages: a page drawn on a thread after
+// the thread that shaped its characters has ended (its fonts gone with it),
+// or on threads that meet the same new characters at once, gives the same
+// file as the first drawing.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+
+#include <thread>
+#include <vector>
+
+#include "platform/print/PdfCanvas.h"
+#include "platform/print/PdfDocument.h"
+
+namespace {
+
+constexpr int kSharedDpi = 120;
+
+PrintPageGeometry SharedGlyphsGeometry()
+{
+    PrintPageGeometry g;
+    g.WidthPoints = 420;
+    g.HeightPoints = 595.2756;
+    g.DpiX = g.DpiY = kSharedDpi;
+    return g;
+}
+
+// Text in font sizes no other test draws, so that the first drawing in the
+// process shapes them: a Chinese face, emboldened and slanted (it has no
+// bold or italic face), underlined and struck out, and a Type 1 family.
+// Seed varies the characters.
+void DrawSharedGlyphsPage(TCanvas &C, int Seed)
+{
+    C.Font()->SetName(QStringLiteral("宋体"));
+    C.Font()->SetSize(19);
+    C.Font()->SetStyle(TFontStyles{fsUnderline});
+    C.TextOut(10, 10, QStringLiteral("收件人 %1 号 Order").arg(Seed * 7));
+    C.Font()->SetStyle(TFontStyles{fsBold, fsItalic, fsStrikeOut});
+    C.TextOut(10, 60, QString(QChar(char16_t(0x5000 + Seed))) + QStringLiteral(" 北京 total 3.50"));
+    C.Font()->SetName(QStringLiteral("URW Gothic"));
+    C.Font()->SetSize(17);
+    C.Font()->SetStyle(TFontStyles{fsUnderline});
+    C.TextOut(10, 110, QStringLiteral("Gothic %1").arg(Seed));
+}
+
+QByteArray SharedGlyphsDocument(int Seed)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    PdfDocumentWriter writer(&buffer);
+    TPdfCanvas canvas(writer.BeginPage(SharedGlyphsGeometry()), kSharedDpi, TRect{0, 0, 700, 990});
+    DrawSharedGlyphsPage(canvas, Seed);
+    writer.Finish();
+    return buffer.data();
+}
+
+QByteArray SharedGlyphsOnThread(int Seed)
+{
+    QByteArray pdf;
+    std::thread t([&] { pdf = SharedGlyphsDocument(Seed); });
+    t.join();
+    return pdf;
+}
+
+} // namespace
+
+TEST(PdfSharedGlyphs, AThreadDrawsWhatAnEndedThreadShaped)
+{
+    const QByteArray first = SharedGlyphsOnThread(1);
+    ASSERT_TRUE(first.startsWith("%PDF-1.4"));
+    // Both families are embedded, the plain face and the emboldened one
+    // each once.
+    EXPECT_EQ(first.count("/Subtype /Type0"), 3);
+    EXPECT_EQ(SharedGlyphsOnThread(1), first);
+    EXPECT_EQ(SharedGlyphsDocument(1), first);
+}
+
+TEST(PdfSharedGlyphs, ThreadsMeetingNewCharactersAtOnceAgree)
+{
+    constexpr int kThreads = 4;
+    std::vector<QByteArray> pdfs(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&pdfs, t] { pdfs[size_t(t)] = SharedGlyphsDocument(2); });
+    for (std::thread &t : threads)
+        t.join();
+    const QByteArray alone = SharedGlyphsDocument(2);
+    for (const QByteArray &pdf : pdfs)
+        EXPECT_TRUE(pdf == alone);
+    // Other characters give another page.
+    EXPECT_FALSE(SharedGlyphsDocument(3) == alone);
+}
