@@ -354,6 +354,20 @@ public:
 // argument blocks, adapters).
 struct TCompiledRunner
 {
+    // Makes Args the unit's current argument block until the scope ends.
+    struct TCurrArgsSwap
+    {
+        TInterpreterUnit *U;
+        TInterpreterArgs *Saved;
+        TCurrArgsSwap(TInterpreterUnit *Unit, TInterpreterArgs *Args) : U(Unit), Saved(Unit->FCurrArgs)
+        {
+            Unit->FCurrArgs = Args;
+        }
+        ~TCurrArgsSwap() { U->FCurrArgs = Saved; }
+        TCurrArgsSwap(const TCurrArgsSwap &) = delete;
+        TCurrArgsSwap &operator=(const TCurrArgsSwap &) = delete;
+    };
+
     explicit TCompiledRunner(TInterpreterUnit *Owner)
         : U(Owner), Vars(&Owner->FAdapter->SrcVarList()), Frames(*Owner->FCompiledCode->FFrames)
     {
@@ -2065,14 +2079,7 @@ struct TCompiledRunner
         if (Running->ResultSlot < 0)
             U->FVResult = value;
         Sync(S.At);
-        TInterpreterArgs *saved = U->FCurrArgs;
-        U->FCurrArgs = target;
-        struct TRestoreArgs
-        {
-            TInterpreterUnit *U;
-            TInterpreterArgs *Saved;
-            ~TRestoreArgs() { U->FCurrArgs = Saved; }
-        } restore{U, saved};
+        TCurrArgsSwap restore(U, target);
         const QString &name = S.NameTok->Text;
         TArgsScope fresh(U, U->FCurrArgs, false);
         Variant whole;
@@ -2091,6 +2098,21 @@ struct TCompiledRunner
         }
     }
 
+    // The name a member is looked up on: its value into Base, then Args
+    // emptied for the member's own look-up.
+    void LookUpOwner(TCExpr &E, Variant &Base, TInterpreterArgs &Args)
+    {
+        U->FLookupTok = E.Name;
+        if (!U->GetValue(E.Name->Text, Base, Args))
+            InterpreterErrorN(104, E.NameBeg, E.Name->Text);
+        U->CheckRecordType(Base, E.NameBeg);
+        Args.Obj = nullptr;
+        Args.ObjTyp = 0;
+        if (!Args.ObjRefHolder.IsEmpty())
+            Args.ObjRefHolder.Clear();
+        Args.Count = 0;
+    }
+
     // "name.member := value" of a name no local has, as the token
     // interpreter runs it: the name looked up, the member's owner checked,
     // then the value worked out and the member set on the owner (what the
@@ -2103,24 +2125,9 @@ struct TCompiledRunner
         target->HasResult = true;
         target->ReturnIndexed = false;
         Sync(E.At);
-        TInterpreterArgs *saved = U->FCurrArgs;
-        U->FCurrArgs = target;
-        struct TRestoreArgs
-        {
-            TInterpreterUnit *U;
-            TInterpreterArgs *Saved;
-            ~TRestoreArgs() { U->FCurrArgs = Saved; }
-        } restore{U, saved};
+        TCurrArgsSwap restore(U, target);
         Variant base;
-        U->FLookupTok = E.Name;
-        if (!U->GetValue(E.Name->Text, base, *target))
-            InterpreterErrorN(104, E.NameBeg, E.Name->Text);
-        U->CheckRecordType(base, E.NameBeg);
-        target->Obj = nullptr;
-        target->ObjTyp = 0;
-        if (!target->ObjRefHolder.IsEmpty())
-            target->ObjRefHolder.Clear();
-        target->Count = 0;
+        LookUpOwner(E, base, *target);
         Sync(E.FieldAt);
         const VarType vt = base.Type();
         TObject *owner = nullptr;
@@ -2665,14 +2672,7 @@ struct TCompiledRunner
     {
         args->HasResult = HasResult;
         Sync(E.At);
-        TInterpreterArgs *saved = U->FCurrArgs;
-        U->FCurrArgs = args;
-        struct TRestoreArgs
-        {
-            TInterpreterUnit *U;
-            TInterpreterArgs *Saved;
-            ~TRestoreArgs() { U->FCurrArgs = Saved; }
-        } restore{U, saved};
+        TCurrArgsSwap restore(U, args);
         Dispatch(E, Out, args);
         WriteBack(E, *args);
     }
@@ -2843,14 +2843,7 @@ struct TCompiledRunner
         args->HasResult = HasResult;
         args->ReturnIndexed = false;
         Sync(E.At);
-        TInterpreterArgs *saved = U->FCurrArgs;
-        U->FCurrArgs = args;
-        struct TRestoreArgs
-        {
-            TInterpreterUnit *U;
-            TInterpreterArgs *Saved;
-            ~TRestoreArgs() { U->FCurrArgs = Saved; }
-        } restore{U, saved};
+        TCurrArgsSwap restore(U, args);
         if (!Out.IsEmpty())
             Out.Clear();
         U->FLookupTok = E.Name;
@@ -2875,24 +2868,9 @@ struct TCompiledRunner
         args->HasResult = true;
         args->ReturnIndexed = false;
         Sync(E.At);
-        TInterpreterArgs *saved = U->FCurrArgs;
-        U->FCurrArgs = args;
-        struct TRestoreArgs
-        {
-            TInterpreterUnit *U;
-            TInterpreterArgs *Saved;
-            ~TRestoreArgs() { U->FCurrArgs = Saved; }
-        } restore{U, saved};
+        TCurrArgsSwap restore(U, args);
         Variant base;
-        U->FLookupTok = E.Name;
-        if (!U->GetValue(E.Name->Text, base, *args))
-            InterpreterErrorN(104, E.NameBeg, E.Name->Text);
-        U->CheckRecordType(base, E.NameBeg);
-        args->Obj = nullptr;
-        args->ObjTyp = 0;
-        if (!args->ObjRefHolder.IsEmpty())
-            args->ObjRefHolder.Clear();
-        args->Count = 0;
+        LookUpOwner(E, base, *args);
         const size_t steps = E.Chain.size() + 1;
         for (size_t i = 0; i < steps; ++i) {
             TCExpr &S = i == 0 ? E : *E.Chain[i - 1];
