@@ -957,8 +957,8 @@ TEST(InterpreterCompiledPath, MemberReadsMatch)
     // Members set: on an object in a unit variable, on nothing, on a
     // number, a member that is missing or cannot be set, an unknown owner.
     const char *writes[] = {
-        "x := Exception.Create('a');\n  x.Message := x.Message + 'b' + IntToStr(n);\n  Echo(x.Message);\n"
-        "  x.Message := 'c';\n  Result := x.Message;",
+        ("x := Exception.Create('a');\n  x.Message := x.Message + 'b' + IntToStr(n);\n  Echo(x.Message);\n"
+         "  x.Message := 'c';\n  Result := x.Message;"),
         "Echo(1);\n  x.Message := 'q';",
         "n := 2;\n  n.Message := 'q';",
         "x := Exception.Create('a');\n  x.Nowhere := 1;",
