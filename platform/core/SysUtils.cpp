@@ -71,6 +71,35 @@ TDecimal DecimalFromDouble(double v)
     return d;
 }
 
+// The shortest round-trip form of |v| in scientific notation: its digits
+// (N of them, at most fifteen) and the power of ten of the first. False
+// when the value is zero, subnormal or not finite or needs more digits.
+bool ShortestDigits(double v, char (&Digits)[15], int &N, int &Exponent)
+{
+    if (!std::isnormal(v))
+        return false;
+    char buf[40];
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific);
+    if (res.ec != std::errc())
+        return false;
+    const char *p = buf;
+    const char *end = res.ptr;
+    N = 0;
+    Digits[N++] = *p++;
+    if (p < end && *p == '.')
+        for (++p; p < end && *p != 'e'; ++p) {
+            if (N == 15)
+                return false;
+            Digits[N++] = *p;
+        }
+    if (p == end || *p != 'e')
+        return false;
+    ++p;
+    if (p < end && *p == '+')
+        ++p;
+    return std::from_chars(p, end, Exponent).ec == std::errc();
+}
+
 // The digits of a normal double whose shortest round-trip form has at most
 // maxSig significant digits. They are what DecimalFromDouble followed by
 // RoundDecimal to maxSig digits gives: the value lies within 2^-53 of that
@@ -80,27 +109,12 @@ TDecimal DecimalFromDouble(double v)
 // form is longer or the value is zero, subnormal or not finite.
 bool ShortDecimalFromDouble(double v, int maxSig, TDecimal &d)
 {
-    if (!std::isnormal(v) || maxSig > 15)
-        return false;
-    char buf[40];
-    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific);
-    if (res.ec != std::errc())
-        return false;
-    const char *p = buf;
-    const char *end = res.ptr;
-    d.Digits.clear();
-    d.Digits.push_back(*p++);
-    if (p < end && *p == '.')
-        for (++p; p < end && *p != 'e'; ++p)
-            d.Digits.push_back(*p);
-    if (p == end || *p != 'e' || d.Digits.size() > static_cast<size_t>(maxSig))
-        return false;
-    ++p;
-    if (p < end && *p == '+')
-        ++p;
+    char digits[15];
+    int n = 0;
     int exponent = 0;
-    if (std::from_chars(p, end, exponent).ec != std::errc())
+    if (maxSig > 15 || !ShortestDigits(v, digits, n, exponent) || n > maxSig)
         return false;
+    d.Digits.assign(digits, n);
     d.Special = TDecimal::Finite;
     d.Negative = std::signbit(v);
     d.Exponent = exponent + 1;
@@ -1273,30 +1287,10 @@ namespace {
 // values. False when the value is not one.
 bool ShortFloatText(double value, const TFormatSettings &fs, QString &text)
 {
-    if (!std::isnormal(value))
-        return false;
-    char buf[40];
-    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific);
-    if (res.ec != std::errc())
-        return false;
-    const char *p = buf;
-    const char *end = res.ptr;
-    char digits[16];
+    char digits[15];
     int n = 0;
-    digits[n++] = *p++;
-    if (p < end && *p == '.')
-        for (++p; p < end && *p != 'e'; ++p) {
-            if (n == 15)
-                return false;
-            digits[n++] = *p;
-        }
-    if (p == end || *p != 'e')
-        return false;
-    ++p;
-    if (p < end && *p == '+')
-        ++p;
     int exponent = 0;
-    if (std::from_chars(p, end, exponent).ec != std::errc())
+    if (!ShortestDigits(value, digits, n, exponent))
         return false;
     while (n > 1 && digits[n - 1] == '0')
         --n;

@@ -2098,6 +2098,27 @@ struct TCompiledRunner
         }
     }
 
+    // The object, class or record a member is looked up on; "109" at the
+    // member's name for anything else or a freed object.
+    TObject *MemberOwner(const Variant &Base, VarType Vt, int32_t At)
+    {
+        TObject *owner = nullptr;
+        if (Vt == varObject()) {
+            if (VarObjectDestroyed(Base) || !V2O(Base))
+                InterpreterError(109, At);
+            owner = V2O(Base);
+        } else if (Vt == varClass()) {
+            owner = reinterpret_cast<TObject *>(const_cast<TClassInfo *>(V2C(Base)));
+            if (!owner)
+                InterpreterError(109, At);
+        } else if (Vt == varRecord()) {
+            owner = V2RecHolder(Base);
+        } else {
+            InterpreterError(109, At);
+        }
+        return owner;
+    }
+
     // The name a member is looked up on: its value into Base, then Args
     // emptied for the member's own look-up.
     void LookUpOwner(TCExpr &E, Variant &Base, TInterpreterArgs &Args)
@@ -2130,20 +2151,7 @@ struct TCompiledRunner
         LookUpOwner(E, base, *target);
         Sync(E.FieldAt);
         const VarType vt = base.Type();
-        TObject *owner = nullptr;
-        if (vt == varObject()) {
-            if (VarObjectDestroyed(base) || !V2O(base))
-                InterpreterError(109, E.FieldBeg);
-            owner = V2O(base);
-        } else if (vt == varClass()) {
-            owner = reinterpret_cast<TObject *>(const_cast<TClassInfo *>(V2C(base)));
-            if (!owner)
-                InterpreterError(109, E.FieldBeg);
-        } else if (vt == varRecord()) {
-            owner = V2RecHolder(base);
-        } else {
-            InterpreterError(109, E.FieldBeg);
-        }
+        TObject *owner = MemberOwner(base, vt, E.FieldBeg);
         target->ObjRefHolder = std::move(base);
         target->Indexed = false;
         target->Obj = owner;
@@ -2878,20 +2886,7 @@ struct TCompiledRunner
             // What the member is looked up on, at the member's name.
             Sync(S.FieldAt);
             const VarType vt = base.Type();
-            TObject *owner = nullptr;
-            if (vt == varObject()) {
-                if (VarObjectDestroyed(base) || !V2O(base))
-                    InterpreterError(109, S.FieldBeg);
-                owner = V2O(base);
-            } else if (vt == varClass()) {
-                owner = reinterpret_cast<TObject *>(const_cast<TClassInfo *>(V2C(base)));
-                if (!owner)
-                    InterpreterError(109, S.FieldBeg);
-            } else if (vt == varRecord()) {
-                owner = V2RecHolder(base);
-            } else {
-                InterpreterError(109, S.FieldBeg);
-            }
+            TObject *owner = MemberOwner(base, vt, S.FieldBeg);
             args->ObjRefHolder = std::move(base);
             // The member's arguments, worked out with a block of their own.
             args->Indexed = S.Indexed;
