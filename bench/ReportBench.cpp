@@ -34,6 +34,7 @@
 #include "report/classes/ReportClasses.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
+#include "report/engine/PdfPages.h"
 #include "report/engine/ReportUnit.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
+#include "report/engine/PdfPages.h"
 #include "report/engine/ReportUnit.h"
 #include "report/model/LineShape.h"
 #include "report/model/MemoView.h"

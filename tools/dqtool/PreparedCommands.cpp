@@ -13,6 +13,7 @@
 #include "platform/core/Exception.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
+#include "report/engine/PdfPages.h"
 #include "report/engine/ReportUnit.h"
 #include "platform/gui/QtCanvas.h"
 #include "platform/gui/TextMetrics.h"
