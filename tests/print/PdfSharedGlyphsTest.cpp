@@ -2,14 +2,20 @@
 // serve every thread that draws PDF pages: a page drawn on a thread after
 // the thread that shaped its characters has ended (its fonts gone with it),
 // or on threads that meet the same new characters at once, gives the same
-// file as the first drawing.
+// file as the first drawing; so do threads that ask one font-engine thread
+// for their glyphs, and the text read back from that file is the text drawn.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <thread>
 #include <vector>
 
+#include "platform/gui/TextMetrics.h"
 #include "platform/print/PdfCanvas.h"
 #include "platform/print/PdfDocument.h"
 
@@ -90,4 +96,52 @@ TEST(PdfSharedGlyphs, ThreadsMeetingNewCharactersAtOnceAgree)
         EXPECT_TRUE(pdf == alone);
     // Other characters give another page.
     EXPECT_FALSE(SharedGlyphsDocument(3) == alone);
+}
+
+namespace {
+
+// The text pdftotext reads from Pdf, blanks left out (they are positions,
+// not glyphs).
+QString SharedGlyphsText(const QByteArray &Pdf)
+{
+    QTemporaryDir dir;
+    EXPECT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("glyphs.pdf"));
+    {
+        QFile out(file);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(Pdf);
+    }
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    EXPECT_FALSE(tool.isEmpty()) << "pdftotext (poppler-utils) is not installed";
+    QProcess p;
+    p.start(tool, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), file, QStringLiteral("-")});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return QString::fromUtf8(p.readAllStandardOutput()).remove(u' ').remove(u'\n');
+}
+
+} // namespace
+
+TEST(PdfSharedGlyphs, ThreadsAskingOneFontEngineThreadAgree)
+{
+    // Characters no other test draws, shaped several to a trip to the
+    // font-engine thread.
+    constexpr int kThreads = 4;
+    std::vector<QByteArray> pdfs(kThreads);
+    {
+        TFontEngineThread engines;
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&pdfs, t] { pdfs[size_t(t)] = SharedGlyphsDocument(40); });
+        for (std::thread &t : threads)
+            t.join();
+    }
+    const QByteArray alone = SharedGlyphsDocument(40);
+    for (const QByteArray &pdf : pdfs)
+        EXPECT_TRUE(pdf == alone);
+    // Each glyph stands for the character it was shaped for.
+    const QString text = SharedGlyphsText(alone);
+    for (const QString &line : {QStringLiteral("收件人280号Order"), QString(QChar(char16_t(0x5000 + 40))) + QStringLiteral("北京total3.50"),
+                                QStringLiteral("Gothic40")})
+        EXPECT_TRUE(text.contains(line)) << line.toStdString() << " in " << text.toStdString();
 }
