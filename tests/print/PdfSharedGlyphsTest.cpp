@@ -15,9 +15,11 @@
 #include <thread>
 #include <vector>
 
+#include "platform/gui/CharGlyphs.h"
 #include "platform/gui/TextMetrics.h"
 #include "platform/print/PdfCanvas.h"
 #include "platform/print/PdfDocument.h"
+#include "tests/print/PdfProbe.h"
 
 namespace {
 
@@ -139,7 +141,45 @@ TEST(PdfSharedGlyphs, ThreadsAskingOneFontEngineThreadAgree)
     const QByteArray alone = SharedGlyphsDocument(40);
     for (const QByteArray &pdf : pdfs)
         EXPECT_TRUE(pdf == alone);
-    // Each glyph stands for the character it was shaped for.
+    // Each character is drawn with the glyphs the toolkit shapes for it
+    // alone, line by line.
+    const struct
+    {
+        const char *Family;
+        int Size;
+        uint8_t Style;
+        QString Text;
+    } lines[] = {
+        {"宋体", 19, 0, QStringLiteral("收件人 280 号 Order")},
+        {"宋体", 19, 3, QString(QChar(char16_t(0x5000 + 40))) + QStringLiteral(" 北京 total 3.50")},
+        {"URW Gothic", 17, 0, QStringLiteral("Gothic 40")},
+    };
+    QByteArray want;
+    for (const auto &line : lines) {
+        TFont font;
+        font.SetName(QString::fromUtf8(line.Family));
+        font.SetSize(line.Size);
+        TFontSpec spec = font.Spec(kSharedDpi);
+        spec.Style = line.Style;
+        const QFont q = DefaultTextMetrics().CreateQFont(spec);
+        for (QChar c : line.Text) {
+            if (c.isSpace())
+                continue;
+            QList<QRawFont> raws;
+            for (quint32 glyph : DQShapeChar(q, QString(c), raws).Glyphs)
+                want += QByteArray::number(glyph, 16).rightJustified(4, '0').toUpper();
+        }
+    }
+    QByteArray drawn;
+    for (const QByteArray &stream : pdfprobe::InflatedStreams(alone)) {
+        if (!stream.contains(" Tf\n"))
+            continue;
+        static const QRegularExpression hex(QStringLiteral("<([0-9A-F]+)>"));
+        for (auto it = hex.globalMatch(QString::fromLatin1(stream)); it.hasNext();)
+            drawn += it.next().captured(1).toLatin1();
+    }
+    EXPECT_EQ(drawn.toStdString(), want.toStdString());
+    // And read back as the characters drawn.
     const QString text = SharedGlyphsText(alone);
     for (const QString &line : {QStringLiteral("收件人280号Order"), QString(QChar(char16_t(0x5000 + 40))) + QStringLiteral("北京total3.50"),
                                 QStringLiteral("Gothic40")})
