@@ -1348,6 +1348,29 @@ void AppendColor(PdfBytes &out, TColor color, QByteArrayView op)
     out += '\n';
 }
 
+// A glyph's adjustment in a TJ array: the same few values come back glyph
+// after glyph (a font's width against the measured advance), so the text
+// of each is kept by the value's bits, in a table per thread, and copied
+// instead of being formatted again.
+void AppendAdjustment(PdfBytes &out, double value)
+{
+    struct Entry
+    {
+        uint64_t Bits = 0;
+        int Length = 0;  // 0: empty
+        char Text[PdfNumberMaxLength];
+    };
+    thread_local std::array<Entry, 256> known;
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    Entry &e = known[(bits * 0x9E3779B97F4A7C15ull) >> 56];
+    if (e.Length == 0 || e.Bits != bits) {
+        e.Bits = bits;
+        e.Length = PdfFormatNumber(value, 3, e.Text);
+    }
+    out.Append(e.Text, static_cast<size_t>(e.Length));
+}
+
 void AppendRect(PdfBytes &out, double x, double y, double w, double h)
 {
     out.AppendNumber(x);
@@ -1996,7 +2019,7 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
                     }
                     if (std::abs(gx - penX) > 1e-6) {
                         // Positive numbers move left, in thousandths of the size.
-                        FOut.AppendNumber((penX - gx) * 1000.0 / size);
+                        AppendAdjustment(FOut, (penX - gx) * 1000.0 / size);
                         penX = gx;
                         glyphLast = false;
                     }
