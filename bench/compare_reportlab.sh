@@ -13,8 +13,9 @@
 # peak memory per setting, the peer's with compressed pages (like ours), the
 # peer's time over ours, the page count and grand total, and our time at the
 # last record count over that at the first. Every run's page count and
-# grand total are checked against the peer's: a difference is an ERROR line
-# (and the script's status is 1).
+# grand total are checked against the peer's, and the words the two PDFs
+# give back (pdftotext, our fast setting against the peer's compressed
+# pages): a difference is an ERROR line (and the script's status is 1).
 #   bench/compare_reportlab.sh [BUILD_DIR] [RECORDS...]   (default build, 10000 100000)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,6 +30,7 @@ variants=(latin zh-sqlite)
 modes=(none fast thread)
 # A field of a run's line: "NAME=VALUE" (a value ends at a blank).
 field() { sed -n "s/.* $1=\([^ ]*\).*/\1/p"; }
+errors=0
 for n in "${counts[@]}"; do
   db="$out/orders-$n.sqlite"
   /usr/bin/python3 "$peer" --write-db "$db" "$n"
@@ -37,7 +39,7 @@ for n in "${counts[@]}"; do
     [ "$variant" = latin ] || opts=(--zh-db "$db")
     for mode in "${modes[@]}"; do
       # Its standard error holds the toolkit's chatter; shown when it fails.
-      if ! "$build/bin/report_bench" "$mode" "$out/engine.pdf" "${opts[@]}" 2>"$out/stderr" |
+      if ! "$build/bin/report_bench" "$mode" "$out/engine-$variant-$mode-$n.pdf" "${opts[@]}" 2>"$out/stderr" |
         tee "$out/engine-$variant-$mode-$n.txt"; then
         echo "ERROR: report_bench $mode ${opts[*]} failed:"
         cat "$out/stderr"
@@ -47,12 +49,28 @@ for n in "${counts[@]}"; do
     popts=()
     [ "$variant" = latin ] || popts=(--zh-db "$db")
     for c in 0 1; do
-      /usr/bin/python3 "$peer" "$out/reportlab.pdf" $c "$n" "${popts[@]}" | tee "$out/reportlab-$variant-$c-$n.txt"
+      /usr/bin/python3 "$peer" "$out/reportlab-$variant-$c-$n.pdf" $c "$n" "${popts[@]}" |
+        tee "$out/reportlab-$variant-$c-$n.txt"
     done
+    # The words both documents give back, in any order (pdftotext lays
+    # lines out by position, and the two programs place texts alike but
+    # not to the point).
+    if command -v pdftotext > /dev/null; then
+      for f in "$out/engine-$variant-fast-$n" "$out/reportlab-$variant-1-$n"; do
+        pdftotext -enc UTF-8 "$f.pdf" - | tr -s ' \n\f' '\n' | grep -v '^$' | LC_ALL=C sort > "$f.words"
+      done
+      if cmp -s "$out/engine-$variant-fast-$n.words" "$out/reportlab-$variant-1-$n.words"; then
+        echo "$variant $n records: both PDFs give back the same $(wc -l < "$out/engine-$variant-fast-$n.words") words"
+      else
+        echo "ERROR: $variant $n records: the PDFs give back different words:"
+        diff "$out/engine-$variant-fast-$n.words" "$out/reportlab-$variant-1-$n.words" | head -5
+        errors=$((errors + 1))
+      fi
+      rm -f "$out"/*-"$variant"-*-"$n".pdf
+    fi
   done
 done
 
-errors=0
 for variant in "${variants[@]}"; do
   echo
   case $variant in
@@ -100,4 +118,4 @@ for variant in "${variants[@]}"; do
     done
   fi
 done
-[ "$errors" -eq 0 ] || { echo "ERROR: $errors page count or total mismatches"; exit 1; }
+[ "$errors" -eq 0 ] || { echo "ERROR: $errors differences between the two programs"; exit 1; }

@@ -144,7 +144,8 @@ def main(argv):
     pages, records, grand = layout(rows, texts)
     if db is not None:
         db.close()
-    c = canvas.Canvas(out, pagesize=A4, pageCompression=compress)
+    # The report's font from the start, so the document names no other.
+    c = canvas.Canvas(out, pagesize=A4, pageCompression=compress, initialFontName=texts['font'], initialFontSize=8)
     n = len(pages)
     for i, lines in enumerate(pages):
         c.setFont(texts['font'], 8)
