@@ -10,8 +10,8 @@
 // process). bench/compare_reportlab.sh runs all three and the peer.
 // --zh-db builds the Chinese variant over the orders of an SQLite file
 // (bench/reportlab_peer.py --write-db makes one) instead of the Latin one
-// over computed records (--records does not apply: the file holds the rows); the
-// connection and the query count in the build time;
+// over computed records (--records does not apply: the file holds the
+// rows); connecting and the query count in the build time;
 // --build-only stops after the prepared pages (the build path alone);
 // --records sets the list's length (10,000: about 200 pages; at 1,000,000
 // the memory stays bounded, finished pages going to a temporary file);
