@@ -11,7 +11,6 @@
 #include <exception>
 #include <limits>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -75,7 +74,8 @@ public:
         ++FThreads;
         try {
             std::thread([this] { Run(); }).detach();
-        } catch (const std::system_error &) {
+        } catch (...) {
+            // The system gives no more threads now (or no memory for one).
             --FThreads;
             if (FThreads > 0)
                 return; // the threads there are take it in turn
