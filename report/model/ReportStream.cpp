@@ -377,6 +377,76 @@ void DQWriteUnicodeMemo(TStream *Stream, TStrings *Lines)
     DQWriteUnicodeMemoText(Stream, text);
 }
 
+TDQAtomWriter &TDQAtomWriter::String(const QString &aText, const QString &aFieldName)
+{
+    const qsizetype n = aText.size();
+    if (n == 0)
+        return Word(0);
+    if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+        if (n <= 256) {
+            const qsizetype bytes = 4 + 2 * n;
+            if (FCount + bytes > qsizetype(sizeof FBytes))
+                Flush();
+            const uint16_t units = static_cast<uint16_t>(n + 2);
+            unsigned char *out = FBytes + FCount;
+            out[0] = uint8_t(units);
+            out[1] = uint8_t(units >> 8);
+            out[2] = out[3] = 0xFF;
+            std::memcpy(out + 4, aText.constData(), size_t(2 * n));
+            FCount += int(bytes);
+            return *this;
+        }
+    }
+    Flush();
+    DQWriteString(FStream, aText, aFieldName);
+    return *this;
+}
+
+TDQAtomWriter &TDQAtomWriter::Lines(TStrings *aLines)
+{
+    // The short plain ASCII form of DQWriteUnicodeMemo, made in place.
+    constexpr int MaxText = 512;
+    if (FCount + 5 + MaxText > int(sizeof FBytes))
+        Flush();
+    unsigned char *bytes = FBytes + FCount;
+    int32_t n = 0;
+    bool ascii = true;
+    const int count = aLines->Count();
+    for (int i = 0; i < count && ascii; ++i) {
+        const QString line = aLines->Strings(i);
+        const qsizetype len = line.size();
+        if (n + len + 2 > MaxText) {
+            ascii = false;
+            break;
+        }
+        const QChar *u = line.constData();
+        unsigned char *out = bytes + 5 + n;
+        for (qsizetype k = 0; k < len; ++k) {
+            const char16_t c = u[k].unicode();
+            if (c >= 0x80) {
+                ascii = false;
+                break;
+            }
+            out[k] = static_cast<unsigned char>(c);
+        }
+        out[len] = '\r';
+        out[len + 1] = '\n';
+        n += int32_t(len) + 2;
+    }
+    if (ascii && n > 0) {
+        bytes[0] = 18;
+        bytes[1] = uint8_t(n);
+        bytes[2] = uint8_t(n >> 8);
+        bytes[3] = 0;
+        bytes[4] = 0;
+        FCount += 5 + n;
+        return *this;
+    }
+    Flush();
+    DQWriteUnicodeMemo(FStream, aLines);
+    return *this;
+}
+
 QString DQReadAnsiMemo_1(TStream *Stream)
 {
     const int32_t n = DQReadInt32(Stream);

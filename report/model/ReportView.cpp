@@ -273,21 +273,20 @@ void TDQReportView::LoadFromStream(TStream *Stream)
 
 void TDQReportView::SaveToStream(TStream *Stream)
 {
-    DQWriteWord(Stream, DQReportViewVersion);
-    DQWriteString(Stream, FName, QStringLiteral("name"));
-    {
-        TDQAtomWriter atoms(Stream);
-        atoms.Int32(FmmLeft).Int32(FmmTop).Int32(FmmWidth).Int32(FmmHeight).Int32(FmmGapLeft).Int32(FmmGapTop);
-        atoms.LongWord(FFlags).LongWord(FNewFlags).Int32(FFillColor);
-        atoms.Byte(static_cast<uint8_t>(FBandAlign)).Byte(static_cast<uint8_t>(FRestrictions.ToOrd()));
-        for (TDQFrameLine *line : {FLeftFrame.get(), FTopFrame.get(), FRightFrame.get(), FBottomFrame.get()})
-            DQWriteFrameLine(atoms, line);
-        atoms.Word(static_cast<uint16_t>(FLeftRightFrame)).Boolean(FVisible);
-        atoms.Int32(FShadowStyle->FmmWidth).Int32(FShadowStyle->FColor).Boolean(FShadowStyle->FVisible);
-        atoms.Flush();
-    }
+    // One run of atoms for the record (a build writes one per object it
+    // places); strings and texts too long for it go after what is gathered.
+    TDQAtomWriter atoms(Stream);
+    atoms.Word(DQReportViewVersion).String(FName, QStringLiteral("name"));
+    atoms.Int32(FmmLeft).Int32(FmmTop).Int32(FmmWidth).Int32(FmmHeight).Int32(FmmGapLeft).Int32(FmmGapTop);
+    atoms.LongWord(FFlags).LongWord(FNewFlags).Int32(FFillColor);
+    atoms.Byte(static_cast<uint8_t>(FBandAlign)).Byte(static_cast<uint8_t>(FRestrictions.ToOrd()));
+    for (TDQFrameLine *line : {FLeftFrame.get(), FTopFrame.get(), FRightFrame.get(), FBottomFrame.get()})
+        DQWriteFrameLine(atoms, line);
+    atoms.Word(static_cast<uint16_t>(FLeftRightFrame)).Boolean(FVisible);
+    atoms.Int32(FShadowStyle->FmmWidth).Int32(FShadowStyle->FColor).Boolean(FShadowStyle->FVisible);
 
     if (StreamMode == dqsmDesigning) {
+        atoms.Flush();
         DQWriteWord(Stream, static_cast<uint16_t>(ObjectID));
         DQWriteString(Stream, FDisplayFormat, QStringLiteral("display format"));
         DQWriteUnicodeMemo(Stream, FMemo.get());
@@ -306,13 +305,12 @@ void TDQReportView::SaveToStream(TStream *Stream)
         DQWriteString(Stream, FExpressionDelimiters, QStringLiteral("expression delimiters"));
         DQWriteInt32(Stream, FTabOrder);
     } else {
-        DQWriteUnicodeMemo(Stream, FMemo1.get());
-        DQWriteByte(Stream, static_cast<uint8_t>(FBrushStyle));
-        DQWriteInt32(Stream, FCursor);
-        DQWriteString(Stream, BindingOf(this, EvPreviewClick), QStringLiteral("click handler"));
-        DQWriteString(Stream, FUrl, QStringLiteral("link"));
-        DQWriteString(Stream, BindingOf(this, EvPreviewClickUrl), QStringLiteral("link handler"));
-        _WriteDisplayFormat(Stream, FormatFlag);
+        atoms.Lines(FMemo1.get()).Byte(static_cast<uint8_t>(FBrushStyle)).Int32(FCursor);
+        atoms.String(BindingOf(this, EvPreviewClick), QStringLiteral("click handler"));
+        atoms.String(FUrl, QStringLiteral("link"));
+        atoms.String(BindingOf(this, EvPreviewClickUrl), QStringLiteral("link handler"));
+        DQWriteDisplayFormat(atoms, FormatFlag);
+        atoms.Flush();
     }
 }
 
