@@ -207,7 +207,7 @@ bool TDQMemoLayout::WrapKeepsLines() const
         return true;
     // The designer's expression placeholder is measured to see whether it
     // gets the marker line.
-    if (DocMode == dqdmDesigning && Lines.size() == 1 && Lines[0].startsWith(u'['))
+    if (DocMode == dqdmDesigning && Lines.size() == 1 && Lines.at(0).startsWith(u'['))
         return false;
     return !WordWrap && !(Rotation == dqrtNone && AllowHtmlTag);
 }
@@ -493,7 +493,7 @@ void TDQMemoLayout::Show(TCanvas *Canvas)
         int c = 0;
         for (int i = first; i <= last; ++i) {
             bool m;
-            c += ColumnWidth(Canvas, StripMark(Lines[i], m));
+            c += ColumnWidth(Canvas, StripMark(Lines.at(i), m));
             if (i > first)
                 c += Scaled(LineSpacing);
         }
@@ -529,8 +529,8 @@ void TDQMemoLayout::ShowUnrotated(TCanvas *Canvas, int Y, int First, int Last)
     bool wordWrap = WordWrap;
 
     Canvas->SetFont(&DQScratchAPIFont(Canvas->Font(), 0, FontScaleWidth));
-    if (DocMode == dqdmDesigning && Lines.size() == 1 && Lines[0].startsWith(u'[') &&
-        Canvas->TextWidth(Lines[0]) > W)
+    if (DocMode == dqdmDesigning && Lines.size() == 1 && Lines.at(0).startsWith(u'[') &&
+        Canvas->TextWidth(Lines.at(0)) > W)
         wordWrap = false;
 
     // Tag state carried from line to line: the measuring font and stack,
@@ -549,7 +549,7 @@ void TDQMemoLayout::ShowUnrotated(TCanvas *Canvas, int Y, int First, int Last)
     int y = Y;
     for (int i = First; i <= Last && i < Lines.size(); ++i) {
         bool marked;
-        const QString s = StripMark(Lines[i], marked);
+        const QString s = StripMark(Lines.at(i), marked);
         const bool justified = marked && (wordWrap || tags);
         int lineHeight = R(PixelHeight() * FactorY);
         int desired;
@@ -630,7 +630,7 @@ void TDQMemoLayout::ShowRotated(TCanvas *Canvas, int Pos, int First, int Last)
     int x = Pos;
     for (int i = First; i <= Last && i < Lines.size(); ++i) {
         bool marked;
-        const QString s = StripMark(Lines[i], marked);
+        const QString s = StripMark(Lines.at(i), marked);
         const int tw = Canvas->TextWidth(s);
         if (HAlign == dqhEuqal) {
             const QStringList chars = Characters(s);
@@ -706,7 +706,7 @@ void TDQMemoLayout::ShowVertical(TCanvas *Canvas, int Pos, int First, int Last)
     int y = columns ? 0 : Pos - sc;
     for (int i = First; i <= Last && i < Lines.size(); ++i) {
         bool marked;
-        const QString s = StripMark(Lines[i], marked);
+        const QString s = StripMark(Lines.at(i), marked);
         const QStringList chars = Characters(s);
         const int n = static_cast<int>(chars.size());
         const int l = StackedLength(Canvas, s);
