@@ -295,32 +295,72 @@ void DQWriteUnicodeMemo(TStream *Stream, const QStringList &Lines)
     DQWriteUnicodeMemoText(Stream, DQLinesToText(Lines));
 }
 
+namespace {
+
+// A stored text of one plain ASCII line (its break, if any, last) read in
+// place from a memory stream: the line is made from the bytes directly,
+// without decoding the whole text and cutting the break off. Empty is set
+// for a text of no characters at all (no line). False, and nothing read,
+// for any other text.
+bool ReadOneAsciiLine(TStream *Stream, QString &Line, bool &Empty)
+{
+    TMemoryStream *m = DQMemoryBytes(Stream);
+    const char *head = m ? m->InPlace(5) : nullptr;
+    if (!head || uint8_t(head[0]) != 18)
+        return false;
+    const int32_t count = qFromLittleEndian<int32_t>(head + 1);
+    const char *p = count >= 0 ? m->InPlace(5 + int64_t(count)) : nullptr;
+    if (!p)
+        return false;
+    const auto *t = reinterpret_cast<const unsigned char *>(p + 5);
+    int32_t end = 0;
+    while (end < count && t[end] < 0x80 && t[end] != '\r' && t[end] != '\n')
+        ++end;
+    int32_t next = end;
+    if (next < count && t[next] == '\r')
+        ++next;
+    if (next < count && t[next] == '\n')
+        ++next;
+    if (next != count)
+        return false;
+    Line = QString::fromLatin1(p + 5, end);
+    Empty = count == 0;
+    m->Skip(5 + int64_t(count));
+    return true;
+}
+
+} // namespace
+
 void DQReadUnicodeMemo(TStream *Stream, TStrings *Lines)
 {
-    QString text = DQReadUnicodeMemoText(Stream);
-    // Most texts are one line (or none): the line keeps the text's own
-    // characters, cut before its break, instead of a copy.
-    const qsizetype n = text.size();
-    qsizetype end = 0;
-    while (end < n && text[end] != u'\r' && text[end] != u'\n')
-        ++end;
-    qsizetype next = end;
-    if (next < n && text[next] == u'\r')
-        ++next;
-    if (next < n && text[next] == u'\n')
-        ++next;
-    if (next < n) {
-        Lines->Clear();
-        Lines->SetText(text);
-        return;
+    QString text;
+    bool empty = false;
+    if (!ReadOneAsciiLine(Stream, text, empty)) {
+        text = DQReadUnicodeMemoText(Stream);
+        // Most texts are one line (or none): the line keeps the text's own
+        // characters, cut before its break, instead of a copy.
+        const qsizetype n = text.size();
+        qsizetype end = 0;
+        while (end < n && text.at(end) != u'\r' && text.at(end) != u'\n')
+            ++end;
+        qsizetype next = end;
+        if (next < n && text.at(next) == u'\r')
+            ++next;
+        if (next < n && text.at(next) == u'\n')
+            ++next;
+        if (next < n) {
+            Lines->Clear();
+            Lines->SetText(text);
+            return;
+        }
+        empty = n == 0;
+        text.truncate(end);
     }
     Lines->BeginUpdate();
     try {
         Lines->Clear();
-        if (n > 0) {
-            text.truncate(end);
+        if (!empty)
             Lines->Add(text);
-        }
     } catch (...) {
         Lines->EndUpdate();
         throw;

@@ -589,6 +589,13 @@ TEST(ReportStream, ReadersGiveTheSameFromMemoryAndOtherStreams)
         {"two lines", ByteWriter().U8(18).I32(6).Raw("a\r\nb\r\n").B, lines},
         {"LF lines", ByteWriter().U8(18).I32(4).Raw("a\nb\n").B, lines},
         {"empty line between", ByteWriter().U8(18).I32(6).Raw("a\r\n\r\nb").B, lines},
+        {"LF then CR", ByteWriter().U8(18).I32(5).Raw("abc\n\r").B, lines},
+        {"one line of another script", ByteWriter().U8(18).I32(5).Raw(QString::fromUtf8("é\r\n").toUtf8()).B, lines},
+        {"a NUL in the line", ByteWriter().U8(18).I32(4).Raw(QByteArray("a\0b\n", 4)).B, lines},
+        {"no characters", ByteWriter().U8(18).I32(0).B, lines},
+        {"lines cut short", ByteWriter().U8(18).I32(9).Raw("abc").B, lines},
+        {"negative lines length", ByteWriter().U8(18).I32(-2).Raw("abc").B, lines},
+        {"lines tag cut short", ByteWriter().U8(18).U16(5).B, lines},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
