@@ -3,9 +3,15 @@
 // y" in two passes), prepared and written to PDF.
 //   report_bench [none|fast|thread] [OUT.pdf] [--build-only] [--records N]
 //                [--workers N] [--dump FILE] [--save FILE.dqp] [--cold-fonts]
-// prints the build and PDF times, pages per second and the peak resident
-// memory of the process; run once per compression setting (peak memory is
-// per process). bench/compare_reportlab.sh runs all three and the peer.
+//                [--zh-db FILE.sqlite]
+// prints the build and PDF times, pages per second, the peak resident
+// memory of the process, the page count and the grand total printed on
+// the last page; run once per compression setting (peak memory is per
+// process). bench/compare_reportlab.sh runs all three and the peer.
+// --zh-db builds the Chinese variant over the orders of an SQLite file
+// (bench/reportlab_peer.py --write-db makes one) instead of the Latin one
+// over computed records (--records does not apply: the file holds the
+// rows); connecting and the query count in the build time;
 // --build-only stops after the prepared pages (the build path alone);
 // --records sets the list's length (10,000: about 200 pages; at 1,000,000
 // the memory stays bounded, finished pages going to a temporary file);
@@ -24,6 +30,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "platform/core/Exception.h"
 #include "platform/core/Resources.h"
 #include "platform/core/Stream.h"
 #include "bench/SalesReport.h"
@@ -71,6 +78,7 @@ int main(int argc, char **argv)
     int workers = 0;  // as many as the machine has (DQPdfWorkerCount)
     QString dumpFile;
     QString saveFile;
+    QString zhDatabase;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
         if (a == u"--build-only")
@@ -85,13 +93,22 @@ int main(int argc, char **argv)
             dumpFile = QString::fromLocal8Bit(argv[++i]);
         else if (a == u"--save" && i + 1 < argc)
             saveFile = QString::fromLocal8Bit(argv[++i]);
+        else if (a == u"--zh-db" && i + 1 < argc)
+            zhDatabase = QString::fromLocal8Bit(argv[++i]);
         else
             positional << a;
     }
     const QString mode = positional.size() > 0 ? positional[0] : QStringLiteral("fast");
     const QString pdfFile = positional.size() > 1 ? positional[1] : QStringLiteral("/dev/null");
 
-    TDQBenchSalesReport sales(records, mode == u"none" ? dqzcNone : dqzcFastest, mode == u"thread");
+    const TDQCompressionLevel level = mode == u"none" ? dqzcNone : dqzcFastest;
+    std::optional<TDQBenchSalesReport> salesReport;
+    if (zhDatabase.isEmpty())
+        salesReport.emplace(records, level, mode == u"thread");
+    else
+        salesReport.emplace(zhDatabase, level, mode == u"thread");
+    TDQBenchSalesReport &sales = *salesReport;
+    const char *variant = zhDatabase.isEmpty() ? "latin" : "zh-sqlite";
     TDQReport &report = sales.Report;
     // The font table is read while the report builds, as dqtool does when
     // it writes a PDF; --cold-fonts leaves it to the first page drawn.
@@ -101,6 +118,12 @@ int main(int argc, char **argv)
 
     QElapsedTimer t;
     t.start();
+    try {
+        sales.OpenDatabase();
+    } catch (const Exception &e) {
+        std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(zhDatabase), qPrintable(e.Message()));
+        return 1;
+    }
     if (!report.PrepareReport()) {
         std::fprintf(stderr, "build failed: %s\n", qPrintable(report.ErrorMsg));
         return 1;
@@ -121,8 +144,10 @@ int main(int argc, char **argv)
         pages->SaveToStream(&file);
     }
     if (buildOnly) {
-        std::printf("mode=%s pages=%d build=%.0f ms pages/s=%.0f peak=%ld MB\n", qPrintable(mode), pages->Count(),
-                    buildMs, pages->Count() / (buildMs / 1000.0), PeakKb() / 1024);
+        const long peakKb = PeakKb();
+        std::printf("variant=%s mode=%s pages=%d build=%.0f ms pages/s=%.0f peak=%ld MB grand=%s\n", variant,
+                    qPrintable(mode), pages->Count(), buildMs, pages->Count() / (buildMs / 1000.0), peakKb / 1024,
+                    qPrintable(sales.GrandTotalText()));
         return 0;
     }
     t.restart();
@@ -156,8 +181,11 @@ int main(int argc, char **argv)
     const double pdfMs = t.nsecsElapsed() / 1e6;
     const double pdfCpuMs = CpuMs() - cpuBefore;
     const double total = (buildMs + pdfMs) / 1000.0;
-    std::printf("mode=%s pages=%d build=%.0f ms pdf=%.0f ms total=%.2f s pages/s=%.0f peak=%ld MB workers=%d pdf-cpu=%.0f ms\n",
-                qPrintable(mode), pages->Count(), buildMs, pdfMs, total, pages->Count() / total, PeakKb() / 1024,
-                DQPdfWorkersFor(pages->Count(), workers), pdfCpuMs);
+    // The peak before the last page is read back for its total.
+    const long peakKb = PeakKb();
+    std::printf("variant=%s mode=%s pages=%d build=%.0f ms pdf=%.0f ms total=%.2f s pages/s=%.0f peak=%ld MB workers=%d "
+                "pdf-cpu=%.0f ms grand=%s\n",
+                variant, qPrintable(mode), pages->Count(), buildMs, pdfMs, total, pages->Count() / total,
+                peakKb / 1024, DQPdfWorkersFor(pages->Count(), workers), pdfCpuMs, qPrintable(sales.GrandTotalText()));
     return 0;
 }
