@@ -1,6 +1,7 @@
 #include "platform/db/DBQuery.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/db/SqliteLibrary.h"
 
@@ -224,15 +225,23 @@ void TDBQuery::Open()
         rows.push_back(std::move(row));
     }
     FColumns = std::move(columns);
+    ColumnsChanged();
     FRows = std::move(rows);
     FState = TDBDatasetState::Browse;
     ApplyFilter();
     First();
 }
 
+void TDBQuery::ColumnsChanged()
+{
+    static std::atomic<uint64_t> versions{0};
+    FColumnsVersion = ++versions;
+}
+
 void TDBQuery::Close()
 {
     FColumns.clear();
+    ColumnsChanged();
     FRows.clear();
     FEditRow.clear();
     FChanged.clear();

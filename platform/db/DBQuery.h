@@ -113,6 +113,11 @@ public:
     void SetRowAcceptor(std::function<bool()> acceptor) { FAcceptor = std::move(acceptor); }
 
     int FieldCount() const { return int(FColumns.size()); }
+    // Changes whenever the columns may have changed (the query opened,
+    // closed or filled from a file) and is never the same for two openings
+    // of any two queries: what was found out about the columns holds while
+    // it stays the same.
+    uint64_t ColumnsVersion() const { return FColumnsVersion; }
     // Index of a field by name without regard to case; -1 when missing.
     int FindField(const QString &name) const;
     // EDatabaseError naming the field when there is none.
@@ -159,11 +164,15 @@ private:
     // Index of the selected column that is the table's integer primary key.
     int KeyColumn(const QString &table) const;
 
+    // A new ColumnsVersion.
+    void ColumnsChanged();
+
     TDBConnection *FConnection;
     QString FSQL;
     std::map<int, TDBValue> FPositional;
     std::map<QString, TDBValue> FNamed; // names in lower case, without ':'
     std::vector<Column> FColumns;
+    uint64_t FColumnsVersion = 0;
     std::vector<std::vector<TDBValue>> FRows;
     int FCurrent = 0;
     bool FEof = true;

@@ -188,6 +188,7 @@ void TDBQuery::LoadFromXML(const QString &fileName)
     if (xml.hasError())
         fail(xml.errorString());
     FColumns = std::move(columns);
+    ColumnsChanged();
     FRows = std::move(rows);
     FState = TDBDatasetState::Browse;
     ApplyFilter();
