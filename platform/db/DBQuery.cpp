@@ -2,10 +2,65 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/db/SqliteLibrary.h"
 
 namespace {
+
+// The texts of one column of the rows read, each different text decoded
+// once and then shared: a report's rows repeat a few values in their group
+// columns, and a shared string costs neither decoding nor memory. A column
+// whose texts rarely repeat is soon read plainly again.
+class TRepeatedTexts
+{
+public:
+    QString Text(QByteArrayView utf8)
+    {
+        if (FHaveLast && utf8.size() == qsizetype(FLastUtf8.size()) &&
+            std::memcmp(utf8.data(), FLastUtf8.data(), size_t(utf8.size())) == 0)
+            return FLast;
+        FLastUtf8.assign(utf8.data(), size_t(utf8.size()));
+        FHaveLast = true;
+        if (FPlain || utf8.size() > MaxKept) {
+            FLast = QString::fromUtf8(utf8);
+            return FLast;
+        }
+        const std::string_view key(utf8.data(), size_t(utf8.size()));
+        if (const auto it = FKept.find(key); it != FKept.end()) {
+            FLast = it->second;
+            return FLast;
+        }
+        FLast = QString::fromUtf8(utf8);
+        // Mostly different texts: the table costs more than it saves.
+        if (++FMisses > MaxMisses) {
+            FPlain = true;
+            FKept = {};
+        } else {
+            FKept.emplace(key, FLast);
+        }
+        return FLast;
+    }
+
+private:
+    // Texts longer than this are rarely repeated.
+    static constexpr qsizetype MaxKept = 64;
+    static constexpr int MaxMisses = 1024;
+    struct THash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, QString, THash, std::equal_to<>> FKept;
+    std::string FLastUtf8;
+    QString FLast;
+    bool FHaveLast = false;
+    int FMisses = 0;
+    bool FPlain = false;
+};
 
 // Owns one prepared statement for the length of a call: statements never
 // stay open between calls, so closing or re-keying the connection is never
@@ -16,9 +71,10 @@ public:
     TStatement(TDBConnection &connection, const QString &sql) : FConnection(connection)
     {
         sqlite3 *handle = connection.RequireHandle();
+        FApi = &DQSqlite();
         const QByteArray utf8 = sql.toUtf8();
         const char *tail = nullptr;
-        const int rc = DQSqlite().sqlite3_prepare_v2(handle, utf8.constData(), int(utf8.size()), &FStmt, &tail);
+        const int rc = FApi->sqlite3_prepare_v2(handle, utf8.constData(), int(utf8.size()), &FStmt, &tail);
         if (rc != SQLITE_OK)
             connection.RaiseError(rc, QStringLiteral("Cannot prepare \"%1\"").arg(sql.trimmed().left(200)));
         if (!FStmt)
@@ -28,12 +84,12 @@ public:
         for (const char *p = tail; p && *p; ++p)
             if (*p != ';' && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') {
                 // The destructor does not run for a constructor that throws.
-                DQSqlite().sqlite3_finalize(FStmt);
+                FApi->sqlite3_finalize(FStmt);
                 FStmt = nullptr;
                 throw EDatabaseError(QStringLiteral("Only one statement can run at a time: \"%1\"").arg(sql.trimmed().left(200)));
             }
     }
-    ~TStatement() { DQSqlite().sqlite3_finalize(FStmt); }
+    ~TStatement() { FApi->sqlite3_finalize(FStmt); }
     TStatement(const TStatement &) = delete;
     TStatement &operator=(const TStatement &) = delete;
 
@@ -43,19 +99,19 @@ public:
     {
         int rc = SQLITE_OK;
         switch (value.Kind()) {
-        case TDBValueKind::Null: rc = DQSqlite().sqlite3_bind_null(FStmt, index); break;
-        case TDBValueKind::Integer: rc = DQSqlite().sqlite3_bind_int64(FStmt, index, value.AsInteger()); break;
-        case TDBValueKind::Float: rc = DQSqlite().sqlite3_bind_double(FStmt, index, value.AsFloat()); break;
+        case TDBValueKind::Null: rc = FApi->sqlite3_bind_null(FStmt, index); break;
+        case TDBValueKind::Integer: rc = FApi->sqlite3_bind_int64(FStmt, index, value.AsInteger()); break;
+        case TDBValueKind::Float: rc = FApi->sqlite3_bind_double(FStmt, index, value.AsFloat()); break;
         case TDBValueKind::Text: {
             const QByteArray utf8 = value.AsString().toUtf8();
-            rc = DQSqlite().sqlite3_bind_text64(FStmt, index, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+            rc = FApi->sqlite3_bind_text64(FStmt, index, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
             break;
         }
         case TDBValueKind::Blob: {
             const QByteArray bytes = value.AsBytes();
             // A null pointer would bind NULL instead of an empty blob.
             static const char empty = 0;
-            rc = DQSqlite().sqlite3_bind_blob64(FStmt, index, bytes.isEmpty() ? &empty : bytes.constData(),
+            rc = FApi->sqlite3_bind_blob64(FStmt, index, bytes.isEmpty() ? &empty : bytes.constData(),
                                      sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
             break;
         }
@@ -67,24 +123,23 @@ public:
     // SQLITE_ROW or SQLITE_DONE; anything else raises.
     int Step(const QString &what)
     {
-        const int rc = DQSqlite().sqlite3_step(FStmt);
+        const int rc = FApi->sqlite3_step(FStmt);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
             FConnection.RaiseError(rc, what);
         return rc;
     }
 
-    TDBValue Column(int index) const
+    // A cell of the current row; with texts, a text the column gave before
+    // is taken from there rather than decoded again.
+    TDBValue Column(int index, TRepeatedTexts *texts = nullptr) const
     {
-        switch (DQSqlite().sqlite3_column_type(FStmt, index)) {
-        case SQLITE_INTEGER: return TDBValue(int64_t(DQSqlite().sqlite3_column_int64(FStmt, index)));
-        case SQLITE_FLOAT: return TDBValue(DQSqlite().sqlite3_column_double(FStmt, index));
-        case SQLITE_TEXT: {
-            const auto *text = reinterpret_cast<const char *>(DQSqlite().sqlite3_column_text(FStmt, index));
-            return TDBValue(QString::fromUtf8(text, DQSqlite().sqlite3_column_bytes(FStmt, index)));
-        }
+        switch (FApi->sqlite3_column_type(FStmt, index)) {
+        case SQLITE_INTEGER: return TDBValue(int64_t(FApi->sqlite3_column_int64(FStmt, index)));
+        case SQLITE_FLOAT: return TDBValue(FApi->sqlite3_column_double(FStmt, index));
+        case SQLITE_TEXT: return TDBValue(texts ? texts->Text(Utf8(index)) : QString::fromUtf8(Utf8(index)));
         case SQLITE_BLOB: {
-            const auto *data = static_cast<const char *>(DQSqlite().sqlite3_column_blob(FStmt, index));
-            const int size = DQSqlite().sqlite3_column_bytes(FStmt, index);
+            const auto *data = static_cast<const char *>(FApi->sqlite3_column_blob(FStmt, index));
+            const int size = FApi->sqlite3_column_bytes(FStmt, index);
             return TDBValue(data ? QByteArray(data, size) : QByteArray());
         }
         default: return {};
@@ -92,7 +147,15 @@ public:
     }
 
 private:
+    // The text of a cell whose type is text.
+    QByteArrayView Utf8(int index) const
+    {
+        const auto *text = reinterpret_cast<const char *>(FApi->sqlite3_column_text(FStmt, index));
+        return QByteArrayView(text, FApi->sqlite3_column_bytes(FStmt, index));
+    }
+
     TDBConnection &FConnection;
+    const TSqliteLibrary *FApi = nullptr;
     sqlite3_stmt *FStmt = nullptr;
 };
 
@@ -217,11 +280,12 @@ void TDBQuery::Open()
         columns.push_back({FromUtf8(DQSqlite().sqlite3_column_name(h, i)), FromUtf8(DQSqlite().sqlite3_column_table_name(h, i)),
                            FromUtf8(DQSqlite().sqlite3_column_origin_name(h, i))});
     std::vector<std::vector<TDBValue>> rows;
+    std::vector<TRepeatedTexts> texts{size_t(count)};
     while (stmt.Step(QStringLiteral("Cannot read the rows")) == SQLITE_ROW) {
         std::vector<TDBValue> row;
         row.reserve(size_t(count));
         for (int i = 0; i < count; ++i)
-            row.push_back(stmt.Column(i));
+            row.push_back(stmt.Column(i, &texts[size_t(i)]));
         rows.push_back(std::move(row));
     }
     FColumns = std::move(columns);

@@ -88,6 +88,65 @@ TEST_F(DBQueryTest, ValuesKeepTheirKindAndConvertOnRead)
     EXPECT_THROW(q.FieldByName(QStringLiteral("nope")), EDatabaseError);
 }
 
+// Texts that repeat in a column are read once and shared between rows; every
+// cell must still read as its own row's value, whatever the column holds:
+// runs of one text, texts recurring out of order, more different texts than
+// are kept, long texts, empty texts and nulls, numbers that look like
+// texts, and bytes that are not UTF-8.
+TEST_F(DBQueryTest, EveryCellReadsAsItsOwnRowWhenTextsRepeat)
+{
+    const int rows = 3000;
+    const QString longA(100, u'甲'), longB(100, u'乙');
+    TDBQuery q(FConn.get());
+    q.SetSQL(QStringLiteral("WITH RECURSIVE n(r) AS (SELECT 0 UNION ALL SELECT r + 1 FROM n WHERE r < %1) "
+                            "SELECT '组 ' || (r / 100), 'item ' || (r % 37), 'unique ' || r, "
+                            "CASE r % 4 WHEN 0 THEN NULL WHEN 1 THEN '' WHEN 2 THEN 5 ELSE '5' END, "
+                            "CASE WHEN r % 3 = 2 THEN ?1 ELSE ?2 END, "
+                            "CASE WHEN r % 2 = 0 THEN CAST(x'C328' AS TEXT) ELSE 'ok' END FROM n")
+                 .arg(rows - 1));
+    q.SetParams({longA, longB});
+    q.Open();
+    ASSERT_EQ(q.RowCount(), rows);
+    // An empty text as decoding gives it (null or not).
+    const bool emptyIsNull = QString::fromUtf8(QByteArrayView("", 0)).isNull();
+    const TDBValue mixed[] = {TDBValue(), TDBValue(QString::fromUtf8(QByteArrayView("", 0))), TDBValue(5), TDBValue("5")};
+    int wrong = 0;
+    for (int r = 0; r < rows && wrong < 5; ++r) {
+        const TDBValue expected[] = {
+            TDBValue(QStringLiteral("组 %1").arg(r / 100)),
+            TDBValue(QStringLiteral("item %1").arg(r % 37)),
+            TDBValue(QStringLiteral("unique %1").arg(r)),
+            mixed[r % 4],
+            TDBValue(r % 3 == 2 ? longA : longB),
+            TDBValue(r % 2 == 0 ? QString::fromUtf8("\xC3\x28") : QStringLiteral("ok")),
+        };
+        for (int c = 0; c < 6; ++c) {
+            const TDBValue &cell = q.Cell(r, c);
+            if (!(cell == expected[c]) || cell.Kind() != expected[c].Kind()) {
+                ADD_FAILURE() << "row " << r << " column " << c << ": " << cell.AsString().toStdString();
+                ++wrong;
+            }
+        }
+        if (r % 4 == 1) {
+            EXPECT_EQ(q.Cell(r, 3).AsString().isNull(), emptyIsNull) << r;
+        }
+    }
+
+    // A row changed in place leaves the rows that shared its text alone.
+    for (int i = 0; i < 3; ++i)
+        FConn->ExecSQL(QStringLiteral("INSERT INTO person (name) VALUES ('same')"));
+    q.SetSQL(QStringLiteral("SELECT Id, name FROM person ORDER BY Id"));
+    q.Open();
+    q.Next();
+    q.Edit();
+    q.FieldByName(QStringLiteral("name")).SetAsString(QStringLiteral("changed"));
+    q.Post();
+    QStringList names;
+    for (q.First(); !q.Eof(); q.Next())
+        names << q.Fields(1).AsString();
+    EXPECT_EQ(names, QStringList({QStringLiteral("same"), QStringLiteral("changed"), QStringLiteral("same")}));
+}
+
 TEST_F(DBQueryTest, ParametersAndStatementTextAreChecked)
 {
     TDBQuery q(FConn.get());
