@@ -70,7 +70,7 @@ class TStatement
 public:
     TStatement(TDBConnection &connection, const QString &sql) : FConnection(connection)
     {
-        sqlite3 *handle = connection.RequireHandle();
+        sqlite3 *handle = FHandle = connection.RequireHandle();
         FApi = &DQSqlite();
         const QByteArray utf8 = sql.toUtf8();
         const char *tail = nullptr;
@@ -129,33 +129,46 @@ public:
         return rc;
     }
 
-    // A cell of the current row; with texts, a text the column gave before
-    // is taken from there rather than decoded again.
-    TDBValue Column(int index, TRepeatedTexts *texts = nullptr) const
+    // The cells of the current row into row (one per column), texts a
+    // column gave before taken from its entry of texts rather than decoded
+    // again. The connection's mutex is held meanwhile: a statement's values
+    // may then be read without the library taking it again for each.
+    void ReadRow(TDBValue *row, TRepeatedTexts *texts, int count) const
     {
-        switch (FApi->sqlite3_column_type(FStmt, index)) {
-        case SQLITE_INTEGER: return TDBValue(int64_t(FApi->sqlite3_column_int64(FStmt, index)));
-        case SQLITE_FLOAT: return TDBValue(FApi->sqlite3_column_double(FStmt, index));
-        case SQLITE_TEXT: return TDBValue(texts ? texts->Text(Utf8(index)) : QString::fromUtf8(Utf8(index)));
-        case SQLITE_BLOB: {
-            const auto *data = static_cast<const char *>(FApi->sqlite3_column_blob(FStmt, index));
-            const int size = FApi->sqlite3_column_bytes(FStmt, index);
-            return TDBValue(data ? QByteArray(data, size) : QByteArray());
-        }
-        default: return {};
+        const TSqliteLibrary &api = *FApi;
+        struct TDbMutex
+        {
+            const TSqliteLibrary &Api;
+            sqlite3_mutex *Mutex;
+            ~TDbMutex() { Api.sqlite3_mutex_leave(Mutex); }
+        } held{api, api.sqlite3_db_mutex(FHandle)};
+        api.sqlite3_mutex_enter(held.Mutex);
+        for (int i = 0; i < count; ++i) {
+            sqlite3_value *value = api.sqlite3_column_value(FStmt, i);
+            switch (api.sqlite3_value_type(value)) {
+            case SQLITE_INTEGER: row[i] = TDBValue(int64_t(api.sqlite3_value_int64(value))); break;
+            case SQLITE_FLOAT: row[i] = TDBValue(api.sqlite3_value_double(value)); break;
+            case SQLITE_TEXT: {
+                // The text first, then its length, as the library asks.
+                const auto *text = reinterpret_cast<const char *>(api.sqlite3_value_text(value));
+                row[i] = TDBValue(texts[i].Text(QByteArrayView(text, api.sqlite3_value_bytes(value))));
+                break;
+            }
+            case SQLITE_BLOB: {
+                const auto *data = static_cast<const char *>(api.sqlite3_value_blob(value));
+                const int size = api.sqlite3_value_bytes(value);
+                row[i] = TDBValue(data ? QByteArray(data, size) : QByteArray());
+                break;
+            }
+            default: break; // null: the cell stays null
+            }
         }
     }
 
 private:
-    // The text of a cell whose type is text.
-    QByteArrayView Utf8(int index) const
-    {
-        const auto *text = reinterpret_cast<const char *>(FApi->sqlite3_column_text(FStmt, index));
-        return QByteArrayView(text, FApi->sqlite3_column_bytes(FStmt, index));
-    }
-
     TDBConnection &FConnection;
     const TSqliteLibrary *FApi = nullptr;
+    sqlite3 *FHandle = nullptr;
     sqlite3_stmt *FStmt = nullptr;
 };
 
@@ -279,14 +292,11 @@ void TDBQuery::Open()
     for (int i = 0; i < count; ++i)
         columns.push_back({FromUtf8(DQSqlite().sqlite3_column_name(h, i)), FromUtf8(DQSqlite().sqlite3_column_table_name(h, i)),
                            FromUtf8(DQSqlite().sqlite3_column_origin_name(h, i))});
-    std::vector<std::vector<TDBValue>> rows;
+    Rows rows;
+    rows.Reset(size_t(count));
     std::vector<TRepeatedTexts> texts{size_t(count)};
     while (stmt.Step(QStringLiteral("Cannot read the rows")) == SQLITE_ROW) {
-        std::vector<TDBValue> row;
-        row.reserve(size_t(count));
-        for (int i = 0; i < count; ++i)
-            row.push_back(stmt.Column(i, &texts[size_t(i)]));
-        rows.push_back(std::move(row));
+        stmt.ReadRow(rows.Append(), texts.data(), count);
     }
     FColumns = std::move(columns);
     ColumnsChanged();
@@ -306,7 +316,7 @@ void TDBQuery::Close()
 {
     FColumns.clear();
     ColumnsChanged();
-    FRows.clear();
+    FRows.Clear();
     FEditRow.clear();
     FChanged.clear();
     FVisible.clear();
@@ -334,7 +344,7 @@ void TDBQuery::RequireActive(const char *what) const
         throw EDatabaseError(QStringLiteral("Cannot %1: the query is not open").arg(QLatin1StringView(what)));
 }
 
-bool TDBQuery::Accepts(const std::vector<TDBValue> &row) const
+bool TDBQuery::Accepts(const TDBValue *row) const
 {
     if (!FFilter || FFilter->IsEmpty())
         return true;
@@ -353,9 +363,9 @@ void TDBQuery::ApplyFilter()
     if (!byText && !FAcceptor)
         return;
     std::vector<bool> visible;
-    visible.reserve(FRows.size());
-    for (const auto &row : FRows)
-        visible.push_back(Accepts(row));
+    visible.reserve(FRows.Count());
+    for (size_t i = 0; i < FRows.Count(); ++i)
+        visible.push_back(Accepts(FRows.Row(i)));
     if (FAcceptor) {
         // The acceptor reads the row through the fields: it is made current
         // for the question, and the current row comes back afterwards.
@@ -372,7 +382,7 @@ void TDBQuery::ApplyFilter()
             }
         } restore{*this, FCurrent, FEof};
         FAsking = true;
-        for (size_t i = 0; i < FRows.size(); ++i) {
+        for (size_t i = 0; i < FRows.Count(); ++i) {
             if (!visible[i])
                 continue;
             FCurrent = int(i);
@@ -385,7 +395,7 @@ void TDBQuery::ApplyFilter()
 
 bool TDBQuery::RowVisible(int row) const
 {
-    if (row < 0 || row >= int(FRows.size()))
+    if (row < 0 || row >= int(FRows.Count()))
         return false;
     if (!FDeleted.empty() && FDeleted[size_t(row)])
         return false;
@@ -395,14 +405,14 @@ bool TDBQuery::RowVisible(int row) const
 const TDBValue &TDBQuery::Cell(int row, int index) const
 {
     static const TDBValue null;
-    if (row < 0 || row >= int(FRows.size()) || index < 0 || index >= FieldCount())
+    if (row < 0 || row >= int(FRows.Count()) || index < 0 || index >= FieldCount())
         return null;
-    return FRows[size_t(row)][size_t(index)];
+    return FRows.Row(size_t(row))[index];
 }
 
 int TDBQuery::NextVisible(int from, int step) const
 {
-    for (int i = from; i >= 0 && i < int(FRows.size()); i += step)
+    for (int i = from; i >= 0 && i < int(FRows.Count()); i += step)
         if (RowVisible(i))
             return i;
     return -1;
@@ -411,9 +421,9 @@ int TDBQuery::NextVisible(int from, int step) const
 int TDBQuery::RecordCount() const
 {
     if (FVisible.empty() && FDeleted.empty())
-        return int(FRows.size());
+        return int(FRows.Count());
     int n = 0;
-    for (int i = 0; i < int(FRows.size()); ++i)
+    for (int i = 0; i < int(FRows.Count()); ++i)
         n += RowVisible(i) ? 1 : 0;
     return n;
 }
@@ -484,7 +494,7 @@ void TDBQuery::Last()
     RequireActive("move to the last row");
     if (FState != TDBDatasetState::Browse)
         Post();
-    const int last = NextVisible(int(FRows.size()) - 1, -1);
+    const int last = NextVisible(int(FRows.Count()) - 1, -1);
     FCurrent = last < 0 ? 0 : last;
     FEof = last < 0;
 }
@@ -534,9 +544,9 @@ const TDBValue &TDBQuery::CellValue(int index) const
         return FEditRow[size_t(index)];
     if (!FAsking && !RowVisible(FCurrent))
         return null;
-    if (FCurrent < 0 || FCurrent >= int(FRows.size()))
+    if (FCurrent < 0 || FCurrent >= int(FRows.Count()))
         return null;
-    return FRows[size_t(FCurrent)][size_t(index)];
+    return FRows.Row(size_t(FCurrent))[index];
 }
 
 void TDBQuery::SetCellValue(int index, const TDBValue &value)
@@ -592,7 +602,8 @@ void TDBQuery::Edit()
         return;
     if (!RowVisible(FCurrent))
         throw EDatabaseError(QStringLiteral("There is no row to edit"));
-    FEditRow = FRows[size_t(FCurrent)];
+    const TDBValue *row = FRows.Row(size_t(FCurrent));
+    FEditRow.assign(row, row + FColumns.size());
     FChanged.assign(FColumns.size(), false);
     FState = TDBDatasetState::Edit;
 }
@@ -641,10 +652,10 @@ void TDBQuery::Post()
             int n = 1;
             for (int i : changed)
                 stmt.Bind(n++, FEditRow[size_t(i)]);
-            stmt.Bind(n, FRows[size_t(FCurrent)][size_t(key)]);
+            stmt.Bind(n, FRows.Row(size_t(FCurrent))[key]);
             stmt.Step(QStringLiteral("Cannot change the row"));
         }
-        FRows[size_t(FCurrent)] = std::move(FEditRow);
+        std::move(FEditRow.begin(), FEditRow.end(), FRows.Row(size_t(FCurrent)));
     } else {
         QStringList names, marks;
         for (int i : changed) {
@@ -661,8 +672,8 @@ void TDBQuery::Post()
         stmt.Step(QStringLiteral("Cannot add the row"));
         if (key >= 0 && !FChanged[size_t(key)])
             FEditRow[size_t(key)] = TDBValue(int64_t(DQSqlite().sqlite3_last_insert_rowid(connection.RequireHandle())));
-        FRows.push_back(std::move(FEditRow));
-        FCurrent = int(FRows.size()) - 1;
+        std::move(FEditRow.begin(), FEditRow.end(), FRows.Append());
+        FCurrent = int(FRows.Count()) - 1;
         FEof = false;
         // A new row stays in view until the filter is set again or the
         // query reopens.
@@ -693,9 +704,9 @@ void TDBQuery::Delete()
     if (key < 0)
         throw EDatabaseError(QStringLiteral("Rows of \"%1\" cannot be deleted: the query selects no integer primary key").arg(table));
     TStatement stmt(connection, QStringLiteral("DELETE FROM %1 WHERE %2=?").arg(QuoteName(table), QuoteName(FColumns[size_t(key)].Origin)));
-    stmt.Bind(1, FRows[size_t(FCurrent)][size_t(key)]);
+    stmt.Bind(1, FRows.Row(size_t(FCurrent))[key]);
     stmt.Step(QStringLiteral("Cannot delete the row"));
-    FDeleted.resize(FRows.size(), false);
+    FDeleted.resize(FRows.Count(), false);
     FDeleted[size_t(FCurrent)] = true;
     int next = NextVisible(FCurrent + 1, 1);
     if (next < 0)
