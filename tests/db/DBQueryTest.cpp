@@ -240,6 +240,66 @@ TEST_F(DBQueryTest, EditAndAppendWriteOnlyWhatWasSet)
     EXPECT_TRUE(check.Fields(2).IsNull()) << "cancelled edit was written";
 }
 
+// Rows are kept in blocks of many rows: edits, appends, deletes and the XML
+// copy must reach the right row past the first blocks, and opening again
+// with other columns must start the rows afresh.
+TEST_F(DBQueryTest, RowsPastTheFirstBlocksEditAppendDeleteAndSave)
+{
+    const int count = 40;
+    {
+        TDBTransaction guard(*FConn);
+        for (int i = 0; i < count; ++i)
+            FConn->ExecSQL(QStringLiteral("INSERT INTO person (name, n) VALUES (?, ?)"), {QStringLiteral("p%1").arg(i), i});
+        guard.Commit();
+    }
+    QStringList expected;
+    for (int i = 0; i < count; ++i)
+        expected << QStringLiteral("p%1:%2").arg(i).arg(i);
+    const auto walk = [](TDBQuery &q) {
+        QStringList seen;
+        for (q.First(); !q.Eof(); q.Next())
+            seen << q.Fields(1).AsString() + u':' + q.Fields(2).AsString();
+        return seen;
+    };
+
+    TDBQuery q(FConn.get());
+    q.SetSQL(QStringLiteral("SELECT Id, name, n FROM person ORDER BY Id"));
+    q.Open();
+    ASSERT_EQ(walk(q), expected);
+    q.MoveTo(23);
+    q.Edit();
+    q.FieldByName(QStringLiteral("name")).SetAsString(QStringLiteral("edited"));
+    q.Post();
+    expected[23] = QStringLiteral("edited:23");
+    q.Append();
+    q.FieldByName(QStringLiteral("name")).SetAsString(QStringLiteral("added"));
+    q.FieldByName(QStringLiteral("n")).SetAsInteger(99);
+    q.Post();
+    expected << QStringLiteral("added:99");
+    EXPECT_EQ(q.Fields(0).AsInteger(), count + 1);
+    EXPECT_EQ(walk(q), expected);
+
+    const QString file = FDir.filePath(QStringLiteral("rows.xml"));
+    q.SaveToXML(file);
+    TDBQuery copy(FConn.get());
+    copy.LoadFromXML(file);
+    EXPECT_EQ(walk(copy), expected);
+
+    q.MoveTo(9);
+    q.Delete();
+    expected.removeAt(9);
+    EXPECT_EQ(q.Fields(1).AsString(), QStringLiteral("p10"));
+    EXPECT_EQ(walk(q), expected);
+
+    // The table as written, read again with fewer columns in another order.
+    q.SetSQL(QStringLiteral("SELECT n, name FROM person ORDER BY Id"));
+    q.Open();
+    QStringList again;
+    for (q.First(); !q.Eof(); q.Next())
+        again << q.Fields(1).AsString() + u':' + q.Fields(0).AsString();
+    EXPECT_EQ(again, expected);
+}
+
 TEST_F(DBQueryTest, EditingNeedsOneTableAndItsKey)
 {
     FConn->ExecSQL(QStringLiteral("insert into tag values ('t')"));
