@@ -20,6 +20,8 @@ class TRepeatedTexts
 public:
     QString Text(QByteArrayView utf8)
     {
+        if (utf8.size() > MaxRepeated)
+            return QString::fromUtf8(utf8);
         if (FHaveLast && utf8.size() == qsizetype(FLastUtf8.size()) &&
             std::memcmp(utf8.data(), FLastUtf8.data(), size_t(utf8.size())) == 0)
             return FLast;
@@ -46,8 +48,10 @@ public:
     }
 
 private:
-    // Texts longer than this are rarely repeated.
+    // Texts longer than this are rarely repeated: they are kept only while
+    // the next row may repeat them, and past MaxRepeated not at all.
     static constexpr qsizetype MaxKept = 64;
+    static constexpr qsizetype MaxRepeated = 4096;
     static constexpr int MaxMisses = 1024;
     struct THash
     {

@@ -96,15 +96,16 @@ TEST_F(DBQueryTest, ValuesKeepTheirKindAndConvertOnRead)
 TEST_F(DBQueryTest, EveryCellReadsAsItsOwnRowWhenTextsRepeat)
 {
     const int rows = 3000;
-    const QString longA(100, u'甲'), longB(100, u'乙');
+    const QString longA(100, u'甲'), longB(100, u'乙'), huge(5000, u'丙');
     TDBQuery q(FConn.get());
     q.SetSQL(QStringLiteral("WITH RECURSIVE n(r) AS (SELECT 0 UNION ALL SELECT r + 1 FROM n WHERE r < %1) "
                             "SELECT '组 ' || (r / 100), 'item ' || (r % 37), 'unique ' || r, "
                             "CASE r % 4 WHEN 0 THEN NULL WHEN 1 THEN '' WHEN 2 THEN 5 ELSE '5' END, "
                             "CASE WHEN r % 3 = 2 THEN ?1 ELSE ?2 END, "
-                            "CASE WHEN r % 2 = 0 THEN CAST(x'C328' AS TEXT) ELSE 'ok' END FROM n")
+                            "CASE WHEN r % 2 = 0 THEN CAST(x'C328' AS TEXT) ELSE 'ok' END, "
+                            "CASE WHEN r % 5 < 2 THEN ?3 ELSE 'short' END FROM n")
                  .arg(rows - 1));
-    q.SetParams({longA, longB});
+    q.SetParams({longA, longB, huge});
     q.Open();
     ASSERT_EQ(q.RowCount(), rows);
     // An empty text as decoding gives it (null or not).
@@ -119,8 +120,9 @@ TEST_F(DBQueryTest, EveryCellReadsAsItsOwnRowWhenTextsRepeat)
             mixed[r % 4],
             TDBValue(r % 3 == 2 ? longA : longB),
             TDBValue(r % 2 == 0 ? QString::fromUtf8("\xC3\x28") : QStringLiteral("ok")),
+            TDBValue(r % 5 < 2 ? huge : QStringLiteral("short")),
         };
-        for (int c = 0; c < 6; ++c) {
+        for (int c = 0; c < 7; ++c) {
             const TDBValue &cell = q.Cell(r, c);
             if (!(cell == expected[c]) || cell.Kind() != expected[c].Kind()) {
                 ADD_FAILURE() << "row " << r << " column " << c << ": " << cell.AsString().toStdString();
