@@ -1,14 +1,17 @@
 #include "report/engine/EndPages.h"
 
-#include <QThreadPool>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <deque>
 #include <exception>
 #include <limits>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/core/Exception.h"
@@ -46,15 +49,101 @@ struct TDQCompressJob
 
 namespace {
 
-QThreadPool *CompressPool()
+// The threads that compress finished pages. Every hand-over goes through
+// the one standard mutex: a job and the page bytes it points to are queued
+// under it and taken under it, and the count of jobs not done falls under
+// it, so what the building thread wrote before it queued a job is what the
+// worker reads, and race checkers see that order (the toolkit's pool hands
+// over through locks of its own that they do not see).
+class TDQPageWorkers
 {
-    // Reachable for the whole process; its idle threads expire by themselves.
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;
-        p->setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
-        return p;
-    }();
-    return pool;
+public:
+    explicit TDQPageWorkers(int aMaxThreads) : FMaxThreads(std::max(1, aMaxThreads)) {}
+
+    // Queues the task; a thread is started for it while all there are
+    // have work and fewer than the most run. A task must not throw.
+    void Start(std::function<void()> Task)
+    {
+        std::unique_lock<std::mutex> lock(FMutex);
+        FQueue.push_back(std::move(Task));
+        ++FNotDone;
+        if (FIdle >= static_cast<int>(FQueue.size()) || FThreads >= FMaxThreads) {
+            FWork.notify_one();
+            return;
+        }
+        ++FThreads;
+        try {
+            std::thread([this] { Run(); }).detach();
+        } catch (...) {
+            // The system gives no more threads now (or no memory for one).
+            --FThreads;
+            if (FThreads > 0)
+                return; // the threads there are take it in turn
+            // No thread at all: the caller does the work.
+            std::function<void()> task = std::move(FQueue.back());
+            FQueue.pop_back();
+            lock.unlock();
+            task();
+            lock.lock();
+            Finished();
+        }
+    }
+
+    // Waits until every task queued so far has finished.
+    void WaitForDone()
+    {
+        std::unique_lock<std::mutex> lock(FMutex);
+        FAllDone.wait(lock, [this] { return FNotDone == 0; });
+    }
+
+private:
+    void Run()
+    {
+        std::unique_lock<std::mutex> lock(FMutex);
+        for (;;) {
+            if (FQueue.empty()) {
+                ++FIdle;
+                const bool work = FWork.wait_for(lock, IdleExpiry, [this] { return !FQueue.empty(); });
+                --FIdle;
+                if (!work) {
+                    // Idle threads go: a program that built one report long
+                    // ago keeps none.
+                    --FThreads;
+                    return;
+                }
+            }
+            std::function<void()> task = std::move(FQueue.front());
+            FQueue.pop_front();
+            lock.unlock();
+            task();
+            task = nullptr; // what it holds goes before the job counts as done
+            lock.lock();
+            Finished();
+        }
+    }
+    void Finished()
+    {
+        if (--FNotDone == 0)
+            FAllDone.notify_all();
+    }
+
+    static constexpr std::chrono::seconds IdleExpiry{30};
+    const int FMaxThreads;
+    std::mutex FMutex;
+    std::condition_variable FWork;
+    std::condition_variable FAllDone;
+    std::deque<std::function<void()>> FQueue;
+    int FThreads = 0;
+    int FIdle = 0;
+    int FNotDone = 0;
+};
+
+TDQPageWorkers &CompressPool()
+{
+    // Reachable for the whole process (its threads may outlive every
+    // static object); idle threads end by themselves.
+    static TDQPageWorkers *pool = new TDQPageWorkers(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
+    return *pool;
 }
 
 TZCompressionLevel ZLevel(TDQCompressionLevel Level)
@@ -317,7 +406,7 @@ bool TDQEndPage::CollectCompression()
 
 void DQWaitForPageCompressions()
 {
-    CompressPool()->waitForDone();
+    CompressPool().WaitForDone();
 }
 
 void TDQEndPage::WaitForCompression()
@@ -581,7 +670,7 @@ void TDQEndPage::StartCompression()
     job->In = FEndPageStream->Bytes(); // shared, not copied; writes raise until the job is done
     job->Level = ZLevel(FParentEndPages->ParentReport()->FCompressLevel);
     FJob = job;
-    CompressPool()->start([job, deflate = PageDeflate.load()] {
+    CompressPool().Start([job, deflate = PageDeflate.load()] {
         QByteArray out;
         QString error;
         try {
@@ -590,6 +679,8 @@ void TDQEndPage::StartCompression()
             error = e.Message();
         } catch (const std::exception &e) {
             error = QString::fromUtf8(e.what());
+        } catch (...) {
+            error = QStringLiteral("unknown error");
         }
         std::lock_guard<std::mutex> lock(job->Mutex);
         job->Out = std::move(out);

@@ -549,6 +549,60 @@ TEST_F(EndPages, FinishedPoolCompressionsAreTakenInAsPagesAreAdded)
         << dump.join(u'\n').toStdString();
 }
 
+// The building thread goes on touching pages while workers compress
+// others: it reads a page whose job may still run, writes to a finished
+// one (inflated and compressed again), deletes one and moves finished
+// pages to the temporary file. Whatever the workers' timing, the pages
+// and the file come out as when every page is compressed at once. (Run
+// under a thread checker, this also shows whether the hand-over of a
+// page's bytes to a worker and back is ordered.)
+TEST_F(EndPages, PagesOnTheWorkersComeBackWholeWhateverTheBuildDoesMeanwhile)
+{
+    QTemporaryDir spillFolder;
+    ASSERT_TRUE(spillFolder.isValid());
+    const auto buildPages = [&](bool Thread, QStringList &Reads) {
+        auto r = NewReport(dqzcFastest, Thread);
+        TDQEndPages *pages = r->EndPages();
+        pages->SetPagesInMemory(16 << 10);
+        pages->SetSpillDirectory(spillFolder.path());
+        for (int i = 0; i < 60; ++i) {
+            TDQEndPage *p = pages->Add(TemplatePage(*r));
+            QStringList lines;
+            for (int k = 0; k < 150 + i % 7; ++k)
+                lines << QStringLiteral("page %1 line %2 %3").arg(i).arg(k).arg(QString(k % 13, u'x'));
+            AddMemo(*r, p, QStringLiteral("M"), 10000, lines);
+            p->ObjectsToStream(r.get());
+            p->RemoveCachePage();
+            const int n = pages->Count();
+            if (i % 3 == 0 && n >= 2) // the page before, its job perhaps running
+                Reads << QString::number(pages->Pages(n - 2)->PlainStreamBytes().size());
+            if (i % 5 == 4 && n >= 3) { // an earlier page takes one more object
+                TDQEndPage *earlier = pages->Pages(n - 3);
+                AddMemo(*r, earlier, QStringLiteral("Late%1").arg(i), 50000, {QStringLiteral("late")});
+                earlier->ObjectsToStream(r.get());
+                earlier->RemoveCachePage();
+            }
+            if (i % 11 == 10) // a page whose job was just started goes
+                pages->Delete(n - 1);
+        }
+        pages->FinishPages();
+        EXPECT_EQ(pages->SpillError(), QString());
+        EXPECT_TRUE(pages->Pages(pages->Count() - 1)->Spilled());
+        Reads << DQDumpEndPages(r.get());
+        return Save(*r);
+    };
+    QStringList atOnce, onWorkers;
+    const QByteArray expected = buildPages(false, atOnce);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        onWorkers.clear();
+        EXPECT_EQ(buildPages(true, onWorkers), expected);
+        EXPECT_EQ(onWorkers, atOnce);
+    }
+    EXPECT_TRUE(atOnce.contains(QStringLiteral(
+        "Object=0 Class=TDQMemoView Name=Late59 Left=10000 Top=50000 Width=80000 Height=10000 Text=late")));
+}
+
 TEST_F(EndPages, SavingALoadedReportWritesItsObjectsAgain)
 {
     // Junk after the end code survives as long as the pages came from a
