@@ -3,20 +3,22 @@
 # branch) side by side in one run, alternating, so that a busy machine
 # weighs on both alike; prints the median build and PDF times of each, the
 # ratio before/after and the peak memory, for each compression setting.
-#   bench/compare_builds.sh BEFORE_BENCH AFTER_BENCH [RUNS] [RECORDS]
+# Further arguments go to both (e.g. --zh-db FILE, --build-only, --workers N).
+#   bench/compare_builds.sh BEFORE_BENCH AFTER_BENCH [RUNS] [RECORDS] [REPORT_BENCH ARGS...]
 set -euo pipefail
 before=$1
 after=$2
 runs=${3:-5}
 records=${4:-10000}
+extra=("${@:5}")
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p"; }
 printf '%-7s %-6s %10s %10s %8s %12s %12s\n' mode step before_ms after_ms ratio before_MB after_MB
 for mode in none fast thread; do
   for v in before after; do : > "/tmp/cmpb.$$.$v"; done
   for ((i = 0; i < runs; i++)); do
-    "$before" "$mode" /dev/null --records "$records" 2>/dev/null >> "/tmp/cmpb.$$.before"
-    "$after" "$mode" /dev/null --records "$records" 2>/dev/null >> "/tmp/cmpb.$$.after"
+    "$before" "$mode" /dev/null --records "$records" "${extra[@]}" 2>/dev/null >> "/tmp/cmpb.$$.before"
+    "$after" "$mode" /dev/null --records "$records" "${extra[@]}" 2>/dev/null >> "/tmp/cmpb.$$.after"
   done
   for step in build pdf; do
     b=$(field $step < "/tmp/cmpb.$$.before" | median)
