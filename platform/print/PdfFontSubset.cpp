@@ -92,7 +92,15 @@ struct PdfFileCandidate
 std::vector<PdfFileCandidate> FileCandidates(const QRawFont &Raw)
 {
     std::vector<PdfFileCandidate> candidates;
-    const QByteArray family = Raw.familyName().toUtf8();
+    // A family that several foundries make is named with the foundry in
+    // brackets ("Family [Foundry]").
+    QString familyName = Raw.familyName();
+    if (familyName.endsWith(u']')) {
+        const qsizetype bracket = familyName.lastIndexOf(QLatin1String(" ["));
+        if (bracket > 0)
+            familyName.truncate(bracket);
+    }
+    const QByteArray family = familyName.toUtf8();
     if (family.isEmpty())
         return candidates;
     FcPattern *pattern = FcPatternCreate();

@@ -22,20 +22,25 @@ struct SubsetFontCase
     const char *Family;
     bool Bold;
     bool Italic;
-    const char *FileName;   // the file the tables are read from
+    const char *FileName;   // the file the tables are read from, or null
     int Index;              // the face in it
     bool Cff;
+    bool Embeddable;
 };
 
-// Faces that set-up installs: both faces of a collection, TrueType faces
-// of several styles, and CFF outlines.
+// Faces that set-up installs: two faces of a collection, TrueType faces of
+// several styles, CFF outlines, a family that Qt names with its foundry
+// (two foundries make it), and a Type 1 font (no tables: neither a file
+// to trust nor outlines to embed).
 const SubsetFontCase kSubsetFontCases[] = {
-    {"WenQuanYi Zen Hei", false, false, "wqy-zenhei.ttc", 0, false},
-    {"WenQuanYi Zen Hei Sharp", false, false, "wqy-zenhei.ttc", 2, false},
-    {"DejaVu Sans", false, false, "DejaVuSans.ttf", 0, false},
-    {"DejaVu Sans", true, false, "DejaVuSans-Bold.ttf", 0, false},
-    {"Liberation Serif", false, true, "LiberationSerif-Italic.ttf", 0, false},
-    {"URW Gothic", false, false, "URWGothic-Book.otf", 0, true},
+    {"WenQuanYi Zen Hei", false, false, "wqy-zenhei.ttc", 0, false, true},
+    {"WenQuanYi Zen Hei Sharp", false, false, "wqy-zenhei.ttc", 2, false, true},
+    {"DejaVu Sans", false, false, "DejaVuSans.ttf", 0, false, true},
+    {"DejaVu Sans", true, false, "DejaVuSans-Bold.ttf", 0, false, true},
+    {"Liberation Serif", false, true, "LiberationSerif-Italic.ttf", 0, false, true},
+    {"URW Gothic", false, false, "URWGothic-Book.otf", 0, true, true},
+    {"Standard Symbols PS", false, false, "StandardSymbolsPS.otf", 0, true, true},
+    {"Nimbus Sans", false, false, nullptr, 0, false, false},
 };
 
 QRawFont SubsetCaseFont(const SubsetFontCase &Case)
@@ -81,19 +86,23 @@ TEST(PdfFontSubset, FileSubsetsAreTheCopiedSubsetsBytes)
         SCOPED_TRACE(c.Family);
         const QRawFont raw = SubsetCaseFont(c);
         ASSERT_TRUE(raw.isValid());
-        ASSERT_EQ(raw.familyName(), QString::fromUtf8(c.Family));
+        ASSERT_TRUE(raw.familyName().startsWith(QString::fromUtf8(c.Family))) << raw.familyName().toStdString();
 
         const PdfFontFile file = PdfFontFileOf(raw);
-        EXPECT_TRUE(file.Path.endsWith(QLatin1Char('/') + QLatin1String(c.FileName))) << file.Path.toStdString();
-        EXPECT_EQ(file.Index, c.Index);
-        EXPECT_TRUE(PdfFontEmbeddable(raw));
+        if (c.FileName) {
+            EXPECT_TRUE(file.Path.endsWith(QLatin1Char('/') + QLatin1String(c.FileName))) << file.Path.toStdString();
+            EXPECT_EQ(file.Index, c.Index);
+        } else {
+            EXPECT_TRUE(file.Path.isEmpty()) << file.Path.toStdString();
+        }
+        EXPECT_EQ(PdfFontEmbeddable(raw), c.Embeddable);
 
         for (const std::vector<int> &widths : SubsetGlyphSets(raw)) {
             SCOPED_TRACE(widths.size());
             bool copiedCff = !c.Cff, fileCff = !c.Cff;
             const QByteArray copied = PdfSubsetFontCopied(raw, widths, copiedCff);
             const QByteArray mapped = PdfSubsetFont(raw, widths, fileCff);
-            ASSERT_FALSE(copied.isEmpty());
+            ASSERT_EQ(copied.isEmpty(), !c.Embeddable);
             EXPECT_EQ(copiedCff, c.Cff);
             EXPECT_EQ(fileCff, c.Cff);
             EXPECT_TRUE(mapped == copied) << mapped.size() << " bytes against " << copied.size();
@@ -101,9 +110,10 @@ TEST(PdfFontSubset, FileSubsetsAreTheCopiedSubsetsBytes)
     }
 }
 
-// The bytes of the sfnt font File with the head table's font revision
-// changed: the same font to every reader, but no longer the file's.
-QByteArray SubsetRevisedFont(const QString &File)
+// The bytes of the sfnt font File with one byte of table Tag changed (At
+// counts from the table's end when negative): the same font to every
+// reader, but no longer the file's.
+QByteArray SubsetRevisedFont(const QString &File, const char *Tag, int At)
 {
     QFile in(File);
     if (!in.open(QIODevice::ReadOnly))
@@ -114,16 +124,33 @@ QByteArray SubsetRevisedFont(const QString &File)
     const int tables = qFromBigEndian<quint16>(bytes.constData() + 4);
     for (int i = 0; i < tables && 12 + 16 * (i + 1) <= bytes.size(); ++i) {
         const char *record = bytes.constData() + 12 + 16 * i;
-        if (QByteArray(record, 4) == "head") {
-            const quint32 offset = qFromBigEndian<quint32>(record + 8);
-            if (offset + 8 > static_cast<quint32>(bytes.size()))
-                return {};
-            bytes[offset + 7] = char(bytes[offset + 7] ^ 0x5A);   // fontRevision's low byte
-            return bytes;
-        }
+        if (QByteArray(record, 4) != Tag)
+            continue;
+        const qint64 offset = qFromBigEndian<quint32>(record + 8);
+        const qint64 length = qFromBigEndian<quint32>(record + 12);
+        const qint64 at = offset + (At < 0 ? length + At : At);
+        if (at < offset || at >= offset + length || at >= bytes.size())
+            return {};
+        bytes[at] = char(bytes[at] ^ 0x5A);
+        return bytes;
     }
     return {};
 }
+
+struct SubsetRevision
+{
+    const char *Tag;
+    int At;
+    bool Kept;   // whether the subset keeps the changed byte
+};
+
+// A byte changed in each table checked against the file: the font's
+// revision, its line gap, the most points in a glyph, the maker's id, and
+// the last byte of the names (not the family's, and one of the names a
+// subset leaves out).
+const SubsetRevision kSubsetRevisions[] = {
+    {"head", 7, true}, {"hhea", 9, true}, {"maxp", 7, true}, {"OS/2", 61, true}, {"name", -1, false},
+};
 
 TEST(PdfFontSubset, FontWithoutItsFileIsSubsetFromItsOwnTables)
 {
@@ -138,24 +165,28 @@ TEST(PdfFontSubset, FontWithoutItsFileIsSubsetFromItsOwnTables)
     ASSERT_TRUE(same.isValid());
     EXPECT_EQ(PdfFontFileOf(same).Path, file.Path);
 
-    // Its head changed: no file is trusted, and the subset carries the
-    // changed head, as the copied one does.
-    const QByteArray revisedBytes = SubsetRevisedFont(file.Path);
-    ASSERT_FALSE(revisedBytes.isEmpty());
-    const QRawFont revised(revisedBytes, 40);
-    ASSERT_TRUE(revised.isValid());
-    EXPECT_TRUE(PdfFontFileOf(revised).Path.isEmpty());
-    EXPECT_TRUE(PdfFontEmbeddable(revised));
-    for (const std::vector<int> &widths : SubsetGlyphSets(revised)) {
-        SCOPED_TRACE(widths.size());
-        bool copiedCff = true, cff = true;
-        const QByteArray copied = PdfSubsetFontCopied(revised, widths, copiedCff);
-        const QByteArray subset = PdfSubsetFont(revised, widths, cff);
-        ASSERT_FALSE(copied.isEmpty());
-        EXPECT_FALSE(cff);
-        EXPECT_TRUE(subset == copied);
-        bool fileCff = true;
-        EXPECT_FALSE(subset == PdfSubsetFont(installed, widths, fileCff));
+    // A table changed: no file is trusted, and the subset carries the
+    // changed table, as the copied one does.
+    for (const SubsetRevision &r : kSubsetRevisions) {
+        SCOPED_TRACE(r.Tag);
+        const QByteArray revisedBytes = SubsetRevisedFont(file.Path, r.Tag, r.At);
+        ASSERT_FALSE(revisedBytes.isEmpty());
+        const QRawFont revised(revisedBytes, 40);
+        ASSERT_TRUE(revised.isValid());
+        ASSERT_EQ(revised.familyName(), installed.familyName());
+        EXPECT_TRUE(PdfFontFileOf(revised).Path.isEmpty());
+        EXPECT_TRUE(PdfFontEmbeddable(revised));
+        for (const std::vector<int> &widths : SubsetGlyphSets(revised)) {
+            SCOPED_TRACE(widths.size());
+            bool copiedCff = true, cff = true;
+            const QByteArray copied = PdfSubsetFontCopied(revised, widths, copiedCff);
+            const QByteArray subset = PdfSubsetFont(revised, widths, cff);
+            ASSERT_FALSE(copied.isEmpty());
+            EXPECT_FALSE(cff);
+            EXPECT_TRUE(subset == copied);
+            bool fileCff = true;
+            EXPECT_EQ(subset == PdfSubsetFont(installed, widths, fileCff), !r.Kept);
+        }
     }
 }
 
