@@ -22,25 +22,22 @@ struct SubsetFontCase
     const char *Family;
     bool Bold;
     bool Italic;
-    const char *FileName;   // the file the tables are read from, or null
+    const char *FileName;   // the file the tables are read from
     int Index;              // the face in it
     bool Cff;
-    bool Embeddable;
 };
 
 // Faces that set-up installs: two faces of a collection, TrueType faces of
-// several styles, CFF outlines, a family that Qt names with its foundry
-// (two foundries make it), and a Type 1 font (no tables: neither a file
-// to trust nor outlines to embed).
+// several styles, CFF outlines, and a family that Qt names with its
+// foundry (two foundries make it).
 const SubsetFontCase kSubsetFontCases[] = {
-    {"WenQuanYi Zen Hei", false, false, "wqy-zenhei.ttc", 0, false, true},
-    {"WenQuanYi Zen Hei Sharp", false, false, "wqy-zenhei.ttc", 2, false, true},
-    {"DejaVu Sans", false, false, "DejaVuSans.ttf", 0, false, true},
-    {"DejaVu Sans", true, false, "DejaVuSans-Bold.ttf", 0, false, true},
-    {"Liberation Serif", false, true, "LiberationSerif-Italic.ttf", 0, false, true},
-    {"URW Gothic", false, false, "URWGothic-Book.otf", 0, true, true},
-    {"Standard Symbols PS", false, false, "StandardSymbolsPS.otf", 0, true, true},
-    {"Nimbus Sans", false, false, nullptr, 0, false, false},
+    {"WenQuanYi Zen Hei", false, false, "wqy-zenhei.ttc", 0, false},
+    {"WenQuanYi Zen Hei Sharp", false, false, "wqy-zenhei.ttc", 2, false},
+    {"DejaVu Sans", false, false, "DejaVuSans.ttf", 0, false},
+    {"DejaVu Sans", true, false, "DejaVuSans-Bold.ttf", 0, false},
+    {"Liberation Serif", false, true, "LiberationSerif-Italic.ttf", 0, false},
+    {"URW Gothic", false, false, "URWGothic-Book.otf", 0, true},
+    {"Standard Symbols PS", false, false, "StandardSymbolsPS.otf", 0, true},
 };
 
 QRawFont SubsetCaseFont(const SubsetFontCase &Case)
@@ -89,20 +86,16 @@ TEST(PdfFontSubset, FileSubsetsAreTheCopiedSubsetsBytes)
         ASSERT_TRUE(raw.familyName().startsWith(QString::fromUtf8(c.Family))) << raw.familyName().toStdString();
 
         const PdfFontFile file = PdfFontFileOf(raw);
-        if (c.FileName) {
-            EXPECT_TRUE(file.Path.endsWith(QLatin1Char('/') + QLatin1String(c.FileName))) << file.Path.toStdString();
-            EXPECT_EQ(file.Index, c.Index);
-        } else {
-            EXPECT_TRUE(file.Path.isEmpty()) << file.Path.toStdString();
-        }
-        EXPECT_EQ(PdfFontEmbeddable(raw), c.Embeddable);
+        EXPECT_TRUE(file.Path.endsWith(QLatin1Char('/') + QLatin1String(c.FileName))) << file.Path.toStdString();
+        EXPECT_EQ(file.Index, c.Index);
+        EXPECT_TRUE(PdfFontEmbeddable(raw));
 
         for (const std::vector<int> &widths : SubsetGlyphSets(raw)) {
             SCOPED_TRACE(widths.size());
             bool copiedCff = !c.Cff, fileCff = !c.Cff;
             const QByteArray copied = PdfSubsetFontCopied(raw, widths, copiedCff);
             const QByteArray mapped = PdfSubsetFont(raw, widths, fileCff);
-            ASSERT_EQ(copied.isEmpty(), !c.Embeddable);
+            ASSERT_FALSE(copied.isEmpty());
             EXPECT_EQ(copiedCff, c.Cff);
             EXPECT_EQ(fileCff, c.Cff);
             EXPECT_TRUE(mapped == copied) << mapped.size() << " bytes against " << copied.size();
@@ -188,6 +181,21 @@ TEST(PdfFontSubset, FontWithoutItsFileIsSubsetFromItsOwnTables)
             EXPECT_EQ(subset == PdfSubsetFont(installed, widths, fileCff), !r.Kept);
         }
     }
+}
+
+TEST(PdfFontSubset, TypeOneFontHasNoFileAndNothingToEmbed)
+{
+    // A Type 1 font has no tables: no file can be checked against it, and
+    // there are no outlines a subset could hold.
+    QFile in(QStringLiteral("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1"));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QRawFont typeOne(in.readAll(), 40);
+    ASSERT_TRUE(typeOne.isValid());
+    EXPECT_TRUE(PdfFontFileOf(typeOne).Path.isEmpty());
+    EXPECT_FALSE(PdfFontEmbeddable(typeOne));
+    bool cff = true;
+    EXPECT_TRUE(PdfSubsetFont(typeOne, SubsetWidthsFor(typeOne, QStringLiteral("Order 42")), cff).isEmpty());
+    EXPECT_FALSE(cff);
 }
 
 TEST(PdfFontSubset, ThreadsSubsettingAtOnceGetTheSameBytes)
