@@ -5,38 +5,9 @@
 #include <cmath>
 #include <limits>
 
-namespace {
-
-// 2^63 as a double: the first value above the 64-bit range.
-constexpr double kTwo63 = 9223372036854775808.0;
-
-bool InInt64Range(double value)
-{
-    return value >= -kTwo63 && value < kTwo63;
-}
-
-[[noreturn]] void RaiseInvalidOp()
+void DQRaiseRoundRange()
 {
     throw EInvalidOp(QStringLiteral("Invalid floating point operation"));
-}
-
-} // namespace
-
-int64_t Round(double value)
-{
-    if (!InInt64Range(value))
-        RaiseInvalidOp();
-    // The default floating-point rounding (to nearest, ties to even) is the
-    // rule; rint applies it in one instruction or so, where floor and fmod
-    // took dozens (views round a dozen values each time they are drawn).
-    return static_cast<int64_t>(std::rint(value));
-}
-
-int64_t Trunc(double value)
-{
-    if (!InInt64Range(value))
-        RaiseInvalidOp();
-    return static_cast<int64_t>(value);
 }
 
 double Frac(double value)

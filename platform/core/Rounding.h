@@ -1,20 +1,52 @@
 #pragma once
 // Named rounding rules. Every place that turns a fraction into a whole number
 // says which rule it wants by calling one of these.
+#include <cmath>
 #include <cstdint>
 #include <string_view>
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/core/Exception.h"
 
 // A floating value that does not fit the integer it is rounded into.
 DQ_DECLARE_EXCEPTION(EInvalidOp, EMathError)
 
+// Raises EInvalidOp for a value Round or Trunc cannot turn into 64 bits.
+[[noreturn]] void DQRaiseRoundRange();
+
+// True for a value within the 64-bit range (false for NaN and infinities).
+inline bool DQFitsInt64(double value)
+{
+    // 2^63 as a double: the first value above the 64-bit range.
+    return value >= -9223372036854775808.0 && value < 9223372036854775808.0;
+}
+
 // Nearest integer, halves to the even neighbour (2.5 -> 2, 3.5 -> 4).
 // EInvalidOp for NaN, infinities and values outside the 64-bit range.
-int64_t Round(double value);
+// Inline: views round a dozen values each time they are placed or drawn,
+// and a call cost more than the rounding.
+inline int64_t Round(double value)
+{
+    if (!DQFitsInt64(value)) [[unlikely]]
+        DQRaiseRoundRange();
+#if defined(__x86_64__)
+    // The conversion instruction rounds by the current mode, to nearest
+    // with ties to even unless changed: what rint does, in one step.
+    return _mm_cvtsd_si64(_mm_set_sd(value));
+#else
+    return static_cast<int64_t>(std::rint(value));
+#endif
+}
 
 // Drops the fraction toward zero. EInvalidOp as for Round.
-int64_t Trunc(double value);
+inline int64_t Trunc(double value)
+{
+    if (!DQFitsInt64(value)) [[unlikely]]
+        DQRaiseRoundRange();
+    return static_cast<int64_t>(value);
+}
 
 // The fraction with the value's sign: Frac(-1.25) == -0.25.
 double Frac(double value);

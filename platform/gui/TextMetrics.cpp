@@ -5,11 +5,15 @@
 #include <QGuiApplication>
 #include <QFontMetricsF>
 #include <QRawFont>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <limits>
 #include <mutex>
 
@@ -305,12 +309,25 @@ TQtTextMetrics::FontData &TQtTextMetrics::Data(const TFontSpec &font)
     };
     if (FontData *d = known())
         return remember(d);
+    FontData *made = nullptr;
+    DQRunFontWork([&] { made = Make(font, key, asked); });
+    return remember(made);
+}
+
+TQtTextMetrics::FontData *TQtTextMetrics::Make(const TFontSpec &font, const QString &key, const AskedFont &asked)
+{
     // One thread makes a new entry while the others that need one wait:
     // making it loads fonts, which the toolkit does one thread at a time
     // anyway, and an entry made twice would load them twice.
     std::lock_guard making(FMakeMutex);
-    if (FontData *d = known())
-        return remember(d);
+    {
+        std::unique_lock lock(FMutex);
+        auto it = FFonts.constFind(key);
+        if (it != FFonts.constEnd()) {
+            FAsked.insert(asked, it->get());
+            return it->get();
+        }
+    }
 
     auto data = std::make_shared<FontData>();
     // The character height: a positive height is a cell height and is
@@ -367,7 +384,7 @@ TQtTextMetrics::FontData &TQtTextMetrics::Data(const TFontSpec &font)
     std::unique_lock lock(FMutex);
     FFonts.insert(key, data);
     FAsked.insert(asked, data.get());
-    return remember(data.get());
+    return data.get();
 }
 
 TTextMetric TQtTextMetrics::GetTextMetric(const TFontSpec &font)
@@ -375,21 +392,46 @@ TTextMetric TQtTextMetrics::GetTextMetric(const TFontSpec &font)
     return Data(font).Metric;
 }
 
+void TQtTextMetrics::LearnAdvances(FontData &d, const QString &text, qsizetype From)
+{
+    QVarLengthArray<char32_t, 64> wanted;
+    const qsizetype n = text.size();
+    for (qsizetype i = From; i < n; ++i) {
+        const QChar c = text.at(i);
+        char32_t ch = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate())
+            ch = QChar::surrogateToUcs4(c, text.at(++i));
+        if (!d.Advances.contains(ch) && !wanted.contains(ch))
+            wanted.append(ch);
+    }
+    if (wanted.isEmpty())
+        return;
+    QVarLengthArray<int, 64> advances(wanted.size());
+    DQRunFontWork([&] {
+        const QFontMetricsF fm(d.Fresh());
+        for (qsizetype k = 0; k < wanted.size(); ++k) {
+            const char32_t ch = wanted[k];
+            double advance = 0;
+            if (ch < 0x10000)
+                advance = fm.horizontalAdvance(QChar(static_cast<char16_t>(ch)));
+            else
+                advance = fm.horizontalAdvance(QString::fromUcs4(&ch, 1));
+            advances[k] = roundHalfUp(advance);
+        }
+    });
+    for (qsizetype k = 0; k < wanted.size(); ++k) {
+        d.Advances.insert(wanted[k], advances[k]);
+        d.Remember(wanted[k], advances[k]);
+    }
+}
+
 int TQtTextMetrics::CachedAdvance(FontData &d, char32_t ch)
 {
     auto it = d.Advances.constFind(ch);
     if (it != d.Advances.constEnd())
         return *it;
-    const QFontMetricsF fm(d.Fresh());
-    double advance = 0;
-    if (ch < 0x10000)
-        advance = fm.horizontalAdvance(QChar(static_cast<char16_t>(ch)));
-    else
-        advance = fm.horizontalAdvance(QString::fromUcs4(&ch, 1));
-    const int a = roundHalfUp(advance);
-    d.Advances.insert(ch, a);
-    d.Remember(ch, a);
-    return a;
+    LearnAdvances(d, ch < 0x10000 ? QString(QChar(static_cast<char16_t>(ch))) : QString::fromUcs4(&ch, 1), 0);
+    return d.Advances.value(ch);
 }
 
 int TQtTextMetrics::CharAdvance(const TFontSpec &font, char32_t ch)
@@ -405,12 +447,15 @@ int TQtTextMetrics::CharAdvance(const TFontSpec &font, char32_t ch)
 template <class F> void TQtTextMetrics::EachAdvance(FontData &d, const QString &text, F Each)
 {
     std::unique_lock lock(d.AdvanceMutex, std::defer_lock);
-    auto advance = [&](char32_t ch) {
+    auto advance = [&](char32_t ch, qsizetype i) {
         int a = 0;
         if (!lock.owns_lock()) {
             if (d.Known(ch, a))
                 return a;
             lock.lock();
+            // The rest of the text measured in one go: each trip to the
+            // font engine may mean waiting for another thread.
+            LearnAdvances(d, text, i);
         }
         return CachedAdvance(d, ch);
     };
@@ -418,11 +463,11 @@ template <class F> void TQtTextMetrics::EachAdvance(FontData &d, const QString &
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text.at(i);
         if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
-            Each(i, advance(QChar::surrogateToUcs4(c, text.at(i + 1))));
+            Each(i, advance(QChar::surrogateToUcs4(c, text.at(i + 1)), i));
             ++i;
             continue;
         }
-        Each(i, advance(c.unicode()));
+        Each(i, advance(c.unicode(), i));
     }
 }
 
@@ -477,4 +522,120 @@ TFontTablePreload::~TFontTablePreload()
 {
     if (FThread.joinable())
         FThread.join();
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+struct FontWork
+{
+    const std::function<void()> *Work = nullptr;
+    std::exception_ptr Error;
+    bool Finished = false;
+};
+
+// The font-engine thread and the work waiting for it.
+struct FontWorker
+{
+    std::mutex Life;  // held while the thread starts or is joined
+    std::mutex Lock;
+    std::condition_variable Wake;  // work queued, or the end
+    std::condition_variable Done;  // work finished
+    std::deque<FontWork *> Queue;
+    int Users = 0;
+    bool Stop = false;
+    std::thread Thread;
+};
+
+FontWorker &TheFontWorker()
+{
+    static FontWorker worker;
+    return worker;
+}
+
+thread_local bool OnFontThread = false;
+
+void RunFontWorker(FontWorker &w)
+{
+    OnFontThread = true;
+    std::unique_lock lock(w.Lock);
+    for (;;) {
+        w.Wake.wait(lock, [&] { return w.Stop || !w.Queue.empty(); });
+        // Work queued before the end is still done.
+        if (w.Queue.empty())
+            return;
+        FontWork *work = w.Queue.front();
+        w.Queue.pop_front();
+        lock.unlock();
+        try {
+            (*work->Work)();
+        } catch (...) {
+            work->Error = std::current_exception();
+        }
+        lock.lock();
+        work->Finished = true;
+        w.Done.notify_all();
+    }
+}
+
+} // namespace
+
+TFontEngineThread::TFontEngineThread()
+{
+    // Fonts need the GUI application, which only the thread that may make
+    // it makes.
+    DQNeedGuiApplication();
+    FontWorker &w = TheFontWorker();
+    std::lock_guard life(w.Life);
+    std::lock_guard lock(w.Lock);
+    if (w.Users++ == 0) {
+        w.Stop = false;
+        w.Thread = std::thread(RunFontWorker, std::ref(w));
+    }
+}
+
+TFontEngineThread::~TFontEngineThread()
+{
+    FontWorker &w = TheFontWorker();
+    std::lock_guard life(w.Life);
+    {
+        std::lock_guard lock(w.Lock);
+        if (--w.Users > 0)
+            return;
+        w.Stop = true;
+        w.Wake.notify_all();
+    }
+    w.Thread.join();
+}
+
+bool TFontEngineThread::Running()
+{
+    FontWorker &w = TheFontWorker();
+    std::lock_guard lock(w.Lock);
+    return w.Users > 0;
+}
+
+void DQRunFontWork(const std::function<void()> &Work)
+{
+    if (OnFontThread) {
+        Work();
+        return;
+    }
+    FontWorker &w = TheFontWorker();
+    FontWork work;
+    work.Work = &Work;
+    {
+        std::unique_lock lock(w.Lock);
+        if (w.Users == 0) {
+            lock.unlock();
+            Work();
+            return;
+        }
+        w.Queue.push_back(&work);
+        w.Wake.notify_one();
+        w.Done.wait(lock, [&] { return work.Finished; });
+    }
+    if (work.Error)
+        std::rethrow_exception(work.Error);
 }

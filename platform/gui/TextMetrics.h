@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -120,6 +121,10 @@ private:
     FontData &Data(const TFontSpec &font);
     // Advance from the font's cache; the caller holds its AdvanceMutex.
     static int CachedAdvance(FontData &data, char32_t ch);
+    // Measures every character of text from From on that the font's cache
+    // does not hold yet, in one trip to the font engine; the caller holds
+    // its AdvanceMutex.
+    static void LearnAdvances(FontData &data, const QString &text, qsizetype From);
     // Calls Each(index, advance) for every character of text (the index of
     // its first UTF-16 unit), the lock taken only once one is not known.
     template <class F> void EachAdvance(FontData &data, const QString &text, F Each);
@@ -135,6 +140,9 @@ private:
         friend bool operator==(const AskedFont &, const AskedFont &) = default;
         friend size_t qHash(const AskedFont &k, size_t seed = 0) { return qHashMulti(seed, k.Name, k.Height, k.Style, k.CharWidth); }
     };
+    // The entry of a font not found under its key, made unless another
+    // thread made it meanwhile; takes FMakeMutex.
+    FontData *Make(const TFontSpec &font, const QString &key, const AskedFont &asked);
 
     // Tells the instances apart for each thread's last-found font (an
     // address may be reused by a later instance).
@@ -147,6 +155,34 @@ private:
 
 // The process-wide Qt metrics that canvases use by default.
 TQtTextMetrics &DefaultTextMetrics();
+
+// While an object of this class lives, the work that loads and asks the
+// toolkit's font engines for the text data every thread shares (a font's
+// entry in the metrics, advances not known yet, the glyphs the PDF writer
+// shapes) is done on one thread of its own, whichever thread needs it; the
+// others wait for the answer. The toolkit keeps font engines per thread and
+// loads them one thread at a time, so threads that draw pages at once would
+// each load the same engines, one after the other. Objects may overlap, on
+// any threads: the thread starts with the first and is joined when the last
+// ends, so none is left running. Needs the GUI application (made here when
+// the program makes it on demand).
+class TFontEngineThread
+{
+public:
+    TFontEngineThread();
+    ~TFontEngineThread();
+    TFontEngineThread(const TFontEngineThread &) = delete;
+    TFontEngineThread &operator=(const TFontEngineThread &) = delete;
+
+    // Whether one runs now.
+    static bool Running();
+};
+
+// Runs Work on the font-engine thread while one runs, the caller waiting
+// for it (an exception it raises is raised here), else on the calling
+// thread. Work that asks for more font work runs it in place. Work must not
+// wait for a lock that a thread holds while it waits here for other work.
+void DQRunFontWork(const std::function<void()> &Work);
 
 // Reads the installed fonts' table on a thread of its own while the caller
 // goes on (building a report, say), so that the first text measured or

@@ -342,13 +342,18 @@ public:
         return faces.back().get();
     }
 
-    // The glyphs of Ch, which Text holds alone.
-    const PdfShapedChar &Glyphs(char32_t Ch, const QString &Text)
+    // The glyphs of Ch, which is Length UTF-16 units of Text from Pos on.
+    // The characters after it that are drawn and not shaped yet are shaped
+    // with it, in one trip to the font engine (which may be another
+    // thread's, see TFontEngineThread).
+    const PdfShapedChar &Glyphs(char32_t Ch, const QString &Text, qsizetype Pos, qsizetype Length)
     {
         std::lock_guard<std::mutex> guard(FLock);
         auto it = FChars.find(Ch);
-        if (it == FChars.end())
-            it = FChars.emplace(Ch, Shape(Text)).first;
+        if (it == FChars.end()) {
+            Learn(Ch, Text, Pos, Length);
+            it = FChars.find(Ch);
+        }
         return it->second;
     }
 
@@ -356,17 +361,57 @@ public:
     {
         std::lock_guard<std::mutex> guard(FLock);
         if (!FLines) {
-            const QFontMetricsF fm(PdfTextFont(Spec));
             PdfTextLines lines;
-            lines.Thickness = std::max(1, static_cast<int>(std::lround(fm.lineWidth())));
-            lines.UnderlinePos = std::max(1, static_cast<int>(std::lround(fm.underlinePos())));
-            lines.StrikeOutPos = static_cast<int>(std::lround(fm.strikeOutPos()));
+            DQRunFontWork([&] {
+                const QFontMetricsF fm(PdfTextFont(Spec));
+                lines.Thickness = std::max(1, static_cast<int>(std::lround(fm.lineWidth())));
+                lines.UnderlinePos = std::max(1, static_cast<int>(std::lround(fm.underlinePos())));
+                lines.StrikeOutPos = static_cast<int>(std::lround(fm.strikeOutPos()));
+            });
             FLines = lines;
         }
         return *FLines;
     }
 
+    // Whether TextOut draws the character at I of Text (a surrogate pair,
+    // or a character that is neither a control character nor a space),
+    // and its code point and length.
+    static bool Drawn(const QString &Text, qsizetype I, char32_t &Ch, qsizetype &Length)
+    {
+        const QChar c = Text.at(I);
+        const bool pair = c.isHighSurrogate() && I + 1 < Text.size() && Text.at(I + 1).isLowSurrogate();
+        Ch = pair ? QChar::surrogateToUcs4(c, Text.at(I + 1)) : c.unicode();
+        Length = pair ? 2 : 1;
+        return pair || (c.unicode() >= 0x20 && !c.isSpace());
+    }
+
 private:
+    // Shapes Ch (Length units of Text at Pos) and the drawn characters of
+    // Text after it that are not shaped yet; under FLock.
+    void Learn(char32_t Ch, const QString &Text, qsizetype Pos, qsizetype Length)
+    {
+        struct Wanted
+        {
+            char32_t Ch;
+            QString Text;
+        };
+        std::vector<Wanted> wanted{{Ch, Text.mid(Pos, Length)}};
+        for (qsizetype i = Pos + Length, length = 1; i < Text.size(); i += length) {
+            char32_t ch;
+            if (!Drawn(Text, i, ch, length) || FChars.count(ch))
+                continue;
+            if (std::none_of(wanted.begin(), wanted.end(), [&](const Wanted &w) { return w.Ch == ch; }))
+                wanted.push_back({ch, Text.mid(i, length)});
+        }
+        std::vector<PdfShapedChar> shaped(wanted.size());
+        DQRunFontWork([&] {
+            for (size_t k = 0; k < wanted.size(); ++k)
+                shaped[k] = Shape(wanted[k].Text);
+        });
+        for (size_t k = 0; k < wanted.size(); ++k)
+            FChars.emplace(wanted[k].Ch, std::move(shaped[k]));
+    }
+
     PdfShapedChar Shape(const QString &Text)
     {
         PdfShapedChar shaped;
@@ -437,7 +482,7 @@ public:
             return *slot.Glyphs;
         auto it = FKnown.find(Ch);
         if (it == FKnown.end())
-            it = FKnown.emplace(Ch, &FShared->Glyphs(Ch, Text.mid(Pos, Length))).first;
+            it = FKnown.emplace(Ch, &FShared->Glyphs(Ch, Text, Pos, Length)).first;
         slot.Ch = Ch;
         slot.Glyphs = it->second;
         return *it->second;
@@ -1303,6 +1348,29 @@ void AppendColor(PdfBytes &out, TColor color, QByteArrayView op)
     out += '\n';
 }
 
+// A glyph's adjustment in a TJ array: the same few values come back glyph
+// after glyph (a font's width against the measured advance), so the text
+// of each is kept by the value's bits, in a table per thread, and copied
+// instead of being formatted again.
+void AppendAdjustment(PdfBytes &out, double value)
+{
+    struct Entry
+    {
+        uint64_t Bits = 0;
+        int Length = 0;  // 0: empty
+        char Text[PdfNumberMaxLength];
+    };
+    thread_local std::array<Entry, 256> known;
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    Entry &e = known[(bits * 0x9E3779B97F4A7C15ull) >> 56];
+    if (e.Length == 0 || e.Bits != bits) {
+        e.Bits = bits;
+        e.Length = PdfFormatNumber(value, 3, e.Text);
+    }
+    out.Append(e.Text, static_cast<size_t>(e.Length));
+}
+
 void AppendRect(PdfBytes &out, double x, double y, double w, double h)
 {
     out.AppendNumber(x);
@@ -1889,11 +1957,12 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
     int x = 0;
     const qsizetype n = o.Text.size();
     for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = o.Text.at(i);
-        const bool pair = c.isHighSurrogate() && i + 1 < n && o.Text.at(i + 1).isLowSurrogate();
-        if (pair || (c.unicode() >= 0x20 && !c.isSpace())) {
-            const char32_t ch = pair ? QChar::surrogateToUcs4(c, o.Text.at(i + 1)) : c.unicode();
-            const PdfShapedChar &g = face.Glyphs(ch, o.Text, i, pair ? 2 : 1);
+        char32_t ch;
+        qsizetype length;
+        const bool drawn = PdfSharedFace::Drawn(o.Text, i, ch, length);
+        const bool pair = length == 2;
+        if (drawn) {
+            const PdfShapedChar &g = face.Glyphs(ch, o.Text, i, length);
             if (g.Font) {
                 if (g.Font != runFont) {
                     closeRun();
@@ -1950,7 +2019,7 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
                     }
                     if (std::abs(gx - penX) > 1e-6) {
                         // Positive numbers move left, in thousandths of the size.
-                        FOut.AppendNumber((penX - gx) * 1000.0 / size);
+                        AppendAdjustment(FOut, (penX - gx) * 1000.0 / size);
                         penX = gx;
                         glyphLast = false;
                     }

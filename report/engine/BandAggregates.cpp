@@ -89,9 +89,16 @@ bool FilterPasses(const Variant &aValue)
 QString DQAggregateKey(const QString &aBandName, int aKind, const QString &aExpression, const QString &aOptions,
                        const QString &aFilterOPZ, const QString &aAggrBandName)
 {
+    // Asked for each total a footer shows: the parts are read in place and
+    // the key is made in one allocation.
+    const QChar kind(aKind);
+    const QStringView parts[] = {aBandName, QStringView(&kind, 1), aExpression, aOptions, aFilterOPZ, aAggrBandName};
+    qsizetype size = 0;
+    for (QStringView part : parts)
+        size += part.size() + 1;
     QString key;
-    for (const QString &part :
-         {aBandName, QString(QChar(aKind)), aExpression, aOptions, aFilterOPZ, aAggrBandName}) {
+    key.reserve(size);
+    for (QStringView part : parts) {
         key += part;
         key += KeySep;
     }

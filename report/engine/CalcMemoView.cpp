@@ -1,5 +1,6 @@
 #include "report/engine/CalcMemoView.h"
 
+#include <utility>
 #include <cmath>
 
 #include "platform/core/NameCompare.h"
@@ -548,7 +549,7 @@ void DQPrepareAggrObjects(TDQReportPage *aPage)
     TDQPagePreparation *prep = aPage->Preparation();
     if (!prep)
         return;
-    for (TDQView *v : prep->FAggrList)
+    for (TDQView *v : std::as_const(prep->FAggrList))
         if (auto *calc = dynamic_cast<TDQCalcMemoView *>(v))
             calc->PrepareAggr(aPage);
 }
@@ -558,7 +559,7 @@ void DQAggregateCalcMemos(TDQReportPage *aPage)
     TDQPagePreparation *prep = aPage->Preparation();
     if (!prep)
         return;
-    for (TDQView *v : prep->FAggrList)
+    for (TDQView *v : std::as_const(prep->FAggrList))
         if (auto *calc = dynamic_cast<TDQCalcMemoView *>(v))
             calc->DoAggregate();
 }
@@ -568,7 +569,7 @@ void DQResetCalcMemos(TDQReportPage *aPage, TDQBand *aGroupHeader)
     TDQPagePreparation *prep = aPage->Preparation();
     if (!prep)
         return;
-    for (TDQView *v : prep->FAggrList)
+    for (TDQView *v : std::as_const(prep->FAggrList))
         if (auto *calc = dynamic_cast<TDQCalcMemoView *>(v); calc && calc->FResetGroupBand == aGroupHeader)
             calc->Reset();
 }

@@ -1,5 +1,7 @@
 #include "report/engine/FieldLookup.h"
 
+#include <utility>
+
 #include "platform/core/NameCompare.h"
 #include "platform/core/SysUtils.h"
 #include "report/engine/Bands.h"
@@ -88,7 +90,8 @@ TComponent *SearchOwned(TComponent *aStart, const QString &aName)
 // The application object stands for the list of forms and data modules.
 TComponent *SearchFromApplication(const QString &aName)
 {
-    for (TComponent *c : DQGlobalComponents()) {
+    const QList<TComponent *> globals = DQGlobalComponents();
+    for (TComponent *c : globals) {
         if (DQCmp(c->Name(), aName))
             return c;
         if (TComponent *r = SearchOwned(c, aName))

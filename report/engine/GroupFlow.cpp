@@ -1,5 +1,6 @@
 #include "report/engine/GroupFlow.h"
 
+#include <utility>
 #include <QList>
 
 #include "report/engine/Bands.h"
@@ -70,7 +71,7 @@ void DQPushClosingFooters(TDQBand *aChanged, TDQBandStack &aStack)
     QList<TDQBand *> inner;
     for (TDQBand *g = aChanged->Run().FNextGroup; g; g = g->Run().FNextGroup)
         inner.prepend(g);
-    for (TDQBand *g : inner) {
+    for (TDQBand *g : std::as_const(inner)) {
         aStack.push_back(g->Run().FFooterBand);
         TDQPageGenerator::ResetPosition(g, 0);
         TDQPageGenerator::ResetPosition(g->Run().FFooterBand, 0);

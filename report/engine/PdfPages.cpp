@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/GuiOnDemand.h"
+#include "platform/gui/TextMetrics.h"
 #include "platform/print/PdfCanvas.h"
 #include "platform/print/PdfDocument.h"
 #include "report/engine/DQReport.h"
@@ -141,6 +142,10 @@ void DQWritePagesToPdf(TDQReport *aReport, PdfDocumentWriter &Writer, const TDQP
         }
     };
 
+    // The fonts' engines are loaded and asked on one thread for all, so
+    // that each drawing thread does not load the same engines again (the
+    // toolkit keeps them per thread); it ends after the drawing threads.
+    TFontEngineThread fontEngines;
     std::vector<std::thread> threads;
     threads.reserve(size_t(workers - 1));
     auto finish = [&] {

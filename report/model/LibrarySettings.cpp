@@ -1,5 +1,6 @@
 #include "report/model/LibrarySettings.h"
 
+#include <utility>
 #include <QDir>
 
 #include <cerrno>
@@ -109,7 +110,7 @@ void DQUnregisterGlobalComponent(TComponent *Component)
 QList<TComponent *> DQGlobalComponents()
 {
     QList<TComponent *> list;
-    for (const auto &ref : Globals())
+    for (const auto &ref : std::as_const(Globals()))
         if (TComponent *c = ref.Get())
             list.append(c);
     return list;

@@ -207,7 +207,7 @@ bool TDQMemoLayout::WrapKeepsLines() const
         return true;
     // The designer's expression placeholder is measured to see whether it
     // gets the marker line.
-    if (DocMode == dqdmDesigning && Lines.size() == 1 && Lines[0].startsWith(u'['))
+    if (DocMode == dqdmDesigning && Lines.size() == 1 && Lines.at(0).startsWith(u'['))
         return false;
     return !WordWrap && !(Rotation == dqrtNone && AllowHtmlTag);
 }
@@ -301,8 +301,7 @@ void TDQMemoLayout::WrapOnce(bool MarkJustify)
     switch (Rotation) {
     case dqrtNone:
     case dqrt360: {
-        auto f = DQCreateAPIFont(c->Font(), 0, FontScaleWidth);
-        c->SetFont(f.get());
+        c->SetFont(&DQScratchAPIFont(c->Font(), 0, FontScaleWidth));
         step = LineSpacing + std::abs(c->FontSpec().Height);
         int avail = Width - 2 * WrapGapX - HFrameWidth;
         if (designing && DesignZoom != 100 && DesignZoom > 0)
@@ -322,8 +321,7 @@ void TDQMemoLayout::WrapOnce(bool MarkJustify)
     }
     case dqrt90:
     case dqrt270: {
-        auto f = DQCreateAPIFont(c->Font(), 90, FontScaleWidth);
-        c->SetFont(f.get());
+        c->SetFont(&DQScratchAPIFont(c->Font(), 90, FontScaleWidth));
         step = LineSpacing + std::abs(c->FontSpec().Height);
         const int avail = Height - 2 * WrapGapY - VFrameWidth;
         if (!NeedWrapped || !WordWrap)
@@ -369,8 +367,8 @@ int TDQMemoLayout::DesiredWidth(const QString &Line)
     // output pass the font stays the same, so it is worked out once.
     if (!FLineFont) {
         const int angle = Rotation == dqrt270 ? -90 : (Rotation == dqrtNone ? 0 : 90);
-        auto f = DQCreateAPIFont(Font, angle, FontScaleWidth > 0 ? R(FontScaleWidth / FactorX) : 0);
-        FLineFont = f->Spec(DQMeasurePixelsPerInch);
+        FLineFont =
+            DQScratchAPIFont(Font, angle, FontScaleWidth > 0 ? R(FontScaleWidth / FactorX) : 0).Spec(DQMeasurePixelsPerInch);
         FLineMetrics = &MeasureCanvas()->MeasureMetrics();
     }
     const int extent = FLineMetrics->TextWidth(*FLineFont, Line, CharacterSpacing);
@@ -385,10 +383,7 @@ int TDQMemoLayout::LineWidthTagged(TCanvas *Measure, const QString &Line, TFont 
     TDQHtmlList elements;
     DQHtmlAnalyseElement(Line, elements);
     const int charWidth = FontScaleWidth > 0 ? R(FontScaleWidth / FactorX) : 0;
-    auto select = [&] {
-        auto f = DQCreateAPIFont(Carry, 0, charWidth);
-        Measure->SetFont(f.get());
-    };
+    auto select = [&] { Measure->SetFont(&DQScratchAPIFont(Carry, 0, charWidth)); };
     select();
     int total = 0;
     int tallest = 0;
@@ -498,7 +493,7 @@ void TDQMemoLayout::Show(TCanvas *Canvas)
         int c = 0;
         for (int i = first; i <= last; ++i) {
             bool m;
-            c += ColumnWidth(Canvas, StripMark(Lines[i], m));
+            c += ColumnWidth(Canvas, StripMark(Lines.at(i), m));
             if (i > first)
                 c += Scaled(LineSpacing);
         }
@@ -533,12 +528,9 @@ void TDQMemoLayout::ShowUnrotated(TCanvas *Canvas, int Y, int First, int Last)
     const bool tags = AllowHtmlTag;
     bool wordWrap = WordWrap;
 
-    {
-        auto f = DQCreateAPIFont(Canvas->Font(), 0, FontScaleWidth);
-        Canvas->SetFont(f.get());
-    }
-    if (DocMode == dqdmDesigning && Lines.size() == 1 && Lines[0].startsWith(u'[') &&
-        Canvas->TextWidth(Lines[0]) > W)
+    Canvas->SetFont(&DQScratchAPIFont(Canvas->Font(), 0, FontScaleWidth));
+    if (DocMode == dqdmDesigning && Lines.size() == 1 && Lines.at(0).startsWith(u'[') &&
+        Canvas->TextWidth(Lines.at(0)) > W)
         wordWrap = false;
 
     // Tag state carried from line to line: the measuring font and stack,
@@ -557,7 +549,7 @@ void TDQMemoLayout::ShowUnrotated(TCanvas *Canvas, int Y, int First, int Last)
     int y = Y;
     for (int i = First; i <= Last && i < Lines.size(); ++i) {
         bool marked;
-        const QString s = StripMark(Lines[i], marked);
+        const QString s = StripMark(Lines.at(i), marked);
         const bool justified = marked && (wordWrap || tags);
         int lineHeight = R(PixelHeight() * FactorY);
         int desired;
@@ -632,14 +624,13 @@ void TDQMemoLayout::ShowRotated(TCanvas *Canvas, int Pos, int First, int Last)
     const int sc = Scaled(CharacterSpacing);
     const unsigned options = etoClipped | (RtlReading ? etoRtlReading : 0u);
     const bool up = Rotation == dqrt90;
-    auto f = DQCreateAPIFont(Canvas->Font(), up ? 90 : -90, FontScaleWidth);
-    Canvas->SetFont(f.get());
+    Canvas->SetFont(&DQScratchAPIFont(Canvas->Font(), up ? 90 : -90, FontScaleWidth));
     const int lineStep = Scaled(LineSpacing) + std::abs(Canvas->FontSpec().Height);
 
     int x = Pos;
     for (int i = First; i <= Last && i < Lines.size(); ++i) {
         bool marked;
-        const QString s = StripMark(Lines[i], marked);
+        const QString s = StripMark(Lines.at(i), marked);
         const int tw = Canvas->TextWidth(s);
         if (HAlign == dqhEuqal) {
             const QStringList chars = Characters(s);
@@ -715,7 +706,7 @@ void TDQMemoLayout::ShowVertical(TCanvas *Canvas, int Pos, int First, int Last)
     int y = columns ? 0 : Pos - sc;
     for (int i = First; i <= Last && i < Lines.size(); ++i) {
         bool marked;
-        const QString s = StripMark(Lines[i], marked);
+        const QString s = StripMark(Lines.at(i), marked);
         const QStringList chars = Characters(s);
         const int n = static_cast<int>(chars.size());
         const int l = StackedLength(Canvas, s);
@@ -773,12 +764,31 @@ void TDQMemoLayout::ShowUnderLines(TCanvas *Canvas) const
     }
 }
 
+namespace {
+
+void MakeAPIFont(TFont &Out, TFont *Font, int Angle, int Width)
+{
+    Out.Assign(Font);
+    Out.SetOrientation(Angle * 10);
+    if (Width > 0)
+        Out.SetCharWidth(Width);
+}
+
+} // namespace
+
 std::unique_ptr<TFont> DQCreateAPIFont(TFont *Font, int Angle, int Width)
 {
     auto f = std::make_unique<TFont>();
-    f->Assign(Font);
-    f->SetOrientation(Angle * 10);
-    if (Width > 0)
-        f->SetCharWidth(Width);
+    MakeAPIFont(*f, Font, Angle, Width);
     return f;
+}
+
+TFont &DQScratchAPIFont(TFont *Font, int Angle, int Width)
+{
+    // Assign and the two setters rewrite every field a fresh font would take
+    // over, and nothing changes this font's own resolution: it reads as a
+    // font just made.
+    thread_local TFont scratch;
+    MakeAPIFont(scratch, Font, Angle, Width);
+    return scratch;
 }

@@ -28,6 +28,10 @@ const TTypeInfo *TypeInfoDQScaleFontType();
 // The font turned by Angle degrees, with the character width Width when
 // above 0 (the caller owns it).
 std::unique_ptr<TFont> DQCreateAPIFont(TFont *Font, int Angle, int Width);
+// The same font in a font of the calling thread, rewritten by the next
+// call: for a caller that copies it at once (a canvas's SetFont, a Spec),
+// without making and freeing a font per text.
+TFont &DQScratchAPIFont(TFont *Font, int Angle, int Width);
 
 // Marks a wrapped line that is drawn stretched to the full inner width; a
 // last line made of it alone says the lines are wrapped already.

@@ -265,31 +265,24 @@ void TDQCustomMemoView::SaveToStream(TStream *Stream)
     SetFlag(DQFlagMergeRepeated, FRepeatedOptions->FMergeRepeated);
     SetFlag(DQFlagSuppressRepeated, FRepeatedOptions->FSuppressRepeated);
     TDQStretcheableView::SaveToStream(Stream);
-    DQWriteWord(Stream, DQMemoViewVersion);
-    DQWriteString(Stream, FFont->Name(), QStringLiteral("font name"));
-    {
-        TDQAtomWriter atoms(Stream);
-        DQWriteFontNumbers(atoms, FFont.get());
-        atoms.Byte(static_cast<uint8_t>(FHAlign)).Byte(static_cast<uint8_t>(FVAlign));
-        atoms.Int32(FLineSpacing).Int32(FCharacterSpacing);
-        atoms.Flush();
-    }
-    DQWriteString(Stream, FRepeatedOptions->FMasterMemoView, QStringLiteral("MasterMemoView"));
-    {
-        TDQAtomWriter atoms(Stream);
-        atoms.Byte(static_cast<uint8_t>(FRotationType)).Byte(static_cast<uint8_t>(FScaleFontType));
-        atoms.Int32(FFontScaleWidth);
-        atoms.Flush();
-    }
+    TDQAtomWriter atoms(Stream);
+    atoms.Word(DQMemoViewVersion).String(FFont->Name(), QStringLiteral("font name"));
+    DQWriteFontNumbers(atoms, FFont.get());
+    atoms.Byte(static_cast<uint8_t>(FHAlign)).Byte(static_cast<uint8_t>(FVAlign));
+    atoms.Int32(FLineSpacing).Int32(FCharacterSpacing);
+    atoms.String(FRepeatedOptions->FMasterMemoView, QStringLiteral("MasterMemoView"));
+    atoms.Byte(static_cast<uint8_t>(FRotationType)).Byte(static_cast<uint8_t>(FScaleFontType));
+    atoms.Int32(FFontScaleWidth);
     if (StreamMode == dqsmDesigning) {
-        DQWriteInt32(Stream, FHighlight->Color());
-        DQWriteString(Stream, FHighlight->Condition(), QStringLiteral("Highlight.Condition"));
+        atoms.Int32(FHighlight->Color());
+        atoms.String(FHighlight->Condition(), QStringLiteral("Highlight.Condition"));
+        atoms.Flush();
         DQWriteFont(Stream, FHighlight->Font());
-        DQWriteBoolean(Stream, FRepeatedOptions->FMergeStretchedHeight);
-        DQWriteString(Stream, FStyleName, QStringLiteral("StyleName"));
+        atoms.Boolean(FRepeatedOptions->FMergeStretchedHeight);
+        atoms.String(FStyleName, QStringLiteral("StyleName"));
     }
-    DQWriteInt32(Stream, FDisplayBeginLine);
-    DQWriteInt32(Stream, FDisplayEndLine);
+    atoms.Int32(FDisplayBeginLine).Int32(FDisplayEndLine);
+    atoms.Flush();
 }
 
 void TDQCustomMemoView::LoadFromStream(TStream *Stream)

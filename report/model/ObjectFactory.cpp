@@ -2,7 +2,7 @@
 
 #include <QImage>
 
-#include <map>
+#include <array>
 
 #include "platform/core/Codecs.h"
 #include "platform/core/NameCompare.h"
@@ -77,9 +77,11 @@ const TDQObjectTypeCode BandCodes[] = {
     dqtcBandChild,
 };
 
-std::map<uint8_t, TClass> &Registered()
+// By code, one slot a code: every object of a prepared page read back is
+// made through it.
+std::array<TClass, 256> &Registered()
 {
-    static std::map<uint8_t, TClass> classes;
+    static std::array<TClass, 256> classes{};
     return classes;
 }
 
@@ -130,8 +132,7 @@ void DQRegisterObjectClass(uint8_t Code, TClass Class) { Registered()[Code] = Cl
 
 TClass DQObjectClass(uint8_t Code)
 {
-    auto it = Registered().find(Code);
-    return it == Registered().end() ? nullptr : it->second;
+    return Registered()[Code];
 }
 
 bool DQIsObjectCode(uint8_t Code)

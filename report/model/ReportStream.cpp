@@ -295,32 +295,72 @@ void DQWriteUnicodeMemo(TStream *Stream, const QStringList &Lines)
     DQWriteUnicodeMemoText(Stream, DQLinesToText(Lines));
 }
 
+namespace {
+
+// A stored text of one plain ASCII line (its break, if any, last) read in
+// place from a memory stream: the line is made from the bytes directly,
+// without decoding the whole text and cutting the break off. Empty is set
+// for a text of no characters at all (no line). False, and nothing read,
+// for any other text.
+bool ReadOneAsciiLine(TStream *Stream, QString &Line, bool &Empty)
+{
+    TMemoryStream *m = DQMemoryBytes(Stream);
+    const char *head = m ? m->InPlace(5) : nullptr;
+    if (!head || uint8_t(head[0]) != 18)
+        return false;
+    const int32_t count = qFromLittleEndian<int32_t>(head + 1);
+    const char *p = count >= 0 ? m->InPlace(5 + int64_t(count)) : nullptr;
+    if (!p)
+        return false;
+    const auto *t = reinterpret_cast<const unsigned char *>(p + 5);
+    int32_t end = 0;
+    while (end < count && t[end] < 0x80 && t[end] != '\r' && t[end] != '\n')
+        ++end;
+    int32_t next = end;
+    if (next < count && t[next] == '\r')
+        ++next;
+    if (next < count && t[next] == '\n')
+        ++next;
+    if (next != count)
+        return false;
+    Line = QString::fromLatin1(p + 5, end);
+    Empty = count == 0;
+    m->Skip(5 + int64_t(count));
+    return true;
+}
+
+} // namespace
+
 void DQReadUnicodeMemo(TStream *Stream, TStrings *Lines)
 {
-    QString text = DQReadUnicodeMemoText(Stream);
-    // Most texts are one line (or none): the line keeps the text's own
-    // characters, cut before its break, instead of a copy.
-    const qsizetype n = text.size();
-    qsizetype end = 0;
-    while (end < n && text[end] != u'\r' && text[end] != u'\n')
-        ++end;
-    qsizetype next = end;
-    if (next < n && text[next] == u'\r')
-        ++next;
-    if (next < n && text[next] == u'\n')
-        ++next;
-    if (next < n) {
-        Lines->Clear();
-        Lines->SetText(text);
-        return;
+    QString text;
+    bool empty = false;
+    if (!ReadOneAsciiLine(Stream, text, empty)) {
+        text = DQReadUnicodeMemoText(Stream);
+        // Most texts are one line (or none): the line keeps the text's own
+        // characters, cut before its break, instead of a copy.
+        const qsizetype n = text.size();
+        qsizetype end = 0;
+        while (end < n && text.at(end) != u'\r' && text.at(end) != u'\n')
+            ++end;
+        qsizetype next = end;
+        if (next < n && text.at(next) == u'\r')
+            ++next;
+        if (next < n && text.at(next) == u'\n')
+            ++next;
+        if (next < n) {
+            Lines->Clear();
+            Lines->SetText(text);
+            return;
+        }
+        empty = n == 0;
+        text.truncate(end);
     }
     Lines->BeginUpdate();
     try {
         Lines->Clear();
-        if (n > 0) {
-            text.truncate(end);
+        if (!empty)
             Lines->Add(text);
-        }
     } catch (...) {
         Lines->EndUpdate();
         throw;
@@ -375,6 +415,76 @@ void DQWriteUnicodeMemo(TStream *Stream, TStrings *Lines)
         text += QStringLiteral("\r\n");
     }
     DQWriteUnicodeMemoText(Stream, text);
+}
+
+TDQAtomWriter &TDQAtomWriter::String(const QString &aText, const QString &aFieldName)
+{
+    const qsizetype n = aText.size();
+    if (n == 0)
+        return Word(0);
+    if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+        if (n <= 256) {
+            const qsizetype bytes = 4 + 2 * n;
+            if (FCount + bytes > qsizetype(sizeof FBytes))
+                Flush();
+            const uint16_t units = static_cast<uint16_t>(n + 2);
+            unsigned char *out = FBytes + FCount;
+            out[0] = uint8_t(units);
+            out[1] = uint8_t(units >> 8);
+            out[2] = out[3] = 0xFF;
+            std::memcpy(out + 4, aText.constData(), size_t(2 * n));
+            FCount += int(bytes);
+            return *this;
+        }
+    }
+    Flush();
+    DQWriteString(FStream, aText, aFieldName);
+    return *this;
+}
+
+TDQAtomWriter &TDQAtomWriter::Lines(TStrings *aLines)
+{
+    // The short plain ASCII form of DQWriteUnicodeMemo, made in place.
+    constexpr int MaxText = 512;
+    if (FCount + 5 + MaxText > int(sizeof FBytes))
+        Flush();
+    unsigned char *bytes = FBytes + FCount;
+    int32_t n = 0;
+    bool ascii = true;
+    const int count = aLines->Count();
+    for (int i = 0; i < count && ascii; ++i) {
+        const QString line = aLines->Strings(i);
+        const qsizetype len = line.size();
+        if (n + len + 2 > MaxText) {
+            ascii = false;
+            break;
+        }
+        const QChar *u = line.constData();
+        unsigned char *out = bytes + 5 + n;
+        for (qsizetype k = 0; k < len; ++k) {
+            const char16_t c = u[k].unicode();
+            if (c >= 0x80) {
+                ascii = false;
+                break;
+            }
+            out[k] = static_cast<unsigned char>(c);
+        }
+        out[len] = '\r';
+        out[len + 1] = '\n';
+        n += int32_t(len) + 2;
+    }
+    if (ascii && n > 0) {
+        bytes[0] = 18;
+        bytes[1] = uint8_t(n);
+        bytes[2] = uint8_t(n >> 8);
+        bytes[3] = 0;
+        bytes[4] = 0;
+        FCount += 5 + n;
+        return *this;
+    }
+    Flush();
+    DQWriteUnicodeMemo(FStream, aLines);
+    return *this;
 }
 
 QString DQReadAnsiMemo_1(TStream *Stream)

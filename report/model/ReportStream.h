@@ -76,6 +76,11 @@ public:
         return Put<4>(b);
     }
     TDQAtomWriter &Int32(int32_t aValue) { return LongWord(static_cast<uint32_t>(aValue)); }
+    // A string as DQWriteString stores it, with its errors: a text that does
+    // not fit the gathered run goes through DQWriteString after the run.
+    TDQAtomWriter &String(const QString &aText, const QString &aFieldName);
+    // A line list as DQWriteUnicodeMemo stores it, the same way.
+    TDQAtomWriter &Lines(TStrings *aLines);
     void Flush()
     {
         if (FCount > 0)
@@ -96,7 +101,8 @@ private:
         return *this;
     }
     TStream *FStream;
-    unsigned char FBytes[128];
+    // Room for a whole object record of short strings and texts.
+    unsigned char FBytes[1024];
     int FCount = 0;
 };
 

@@ -187,6 +187,63 @@ void TDQReportView::SetStretchWith(const QString &Value)
 // ---------------------------------------------------------------------------
 // Stream
 
+bool TDQReportView::ReadFixedPart(TStream *Stream)
+{
+    // The fixed-width run of a current record after the name (geometry,
+    // flags, frame lines, shadow), read in place from a memory stream in
+    // one look. False, with nothing read or set, when the bytes are not all
+    // there or a value is out of its range: the atoms are then read one by
+    // one, and the first bad one raises its error as always.
+    constexpr int64_t Size = 94;
+    TMemoryStream *m = DQMemoryBytes(Stream);
+    const auto *p = m ? reinterpret_cast<const unsigned char *>(m->InPlace(Size)) : nullptr;
+    if (!p)
+        return false;
+    const auto i32 = [p](int at) { return qFromLittleEndian<int32_t>(p + at); };
+    const auto length = [&i32](int at) {
+        const int32_t v = i32(at);
+        return v >= -DQMaxStoredLength && v <= DQMaxStoredLength;
+    };
+    for (int at : {0, 4, 8, 12, 16, 20, 85})
+        if (!length(at))
+            return false;
+    if (p[36] > dqbaCenter)
+        return false;
+    for (int k = 0; k < 4; ++k) {
+        const int at = 38 + 11 * k;
+        if (p[at + 1] > 6 || !length(at + 6))
+            return false;
+    }
+    FmmLeft = i32(0);
+    FmmTop = i32(4);
+    FmmWidth = i32(8);
+    FmmHeight = i32(12);
+    FmmGapLeft = i32(16);
+    FmmGapTop = i32(20);
+    FFlags = qFromLittleEndian<uint32_t>(p + 24);
+    FNewFlags = qFromLittleEndian<uint32_t>(p + 28);
+    FFillColor = i32(32);
+    FBandAlign = static_cast<TDQBandAlign>(p[36]);
+    FRestrictions = TDQRestrictions::FromOrd(p[37]);
+    TDQFrameLine *lines[4] = {FLeftFrame.get(), FTopFrame.get(), FRightFrame.get(), FBottomFrame.get()};
+    for (int k = 0; k < 4; ++k) {
+        const int at = 38 + 11 * k;
+        TDQFrameLine *line = lines[k];
+        line->FVisible = p[at] != 0;
+        line->FColor = static_cast<TColor>(i32(at + 2));
+        line->FmmWidth = i32(at + 6);
+        line->FStyle = DQPenStyles[p[at + 1]];
+        line->FDoubleFrame = p[at + 10] != 0;
+    }
+    FLeftRightFrame = static_cast<int16_t>(qFromLittleEndian<uint16_t>(p + 82));
+    FVisible = p[84] != 0;
+    FShadowStyle->FmmWidth = i32(85);
+    FShadowStyle->FColor = i32(89);
+    FShadowStyle->FVisible = p[93] != 0;
+    m->Skip(Size);
+    return true;
+}
+
 void TDQReportView::LoadFromStream(TStream *Stream)
 {
     const int ver = DQReadWord(Stream);
@@ -194,6 +251,10 @@ void TDQReportView::LoadFromStream(TStream *Stream)
     const QString name = DQReadName(Stream);
     FName = name;
     SetName(name);
+    if (ver >= 10 && ReadFixedPart(Stream)) {
+        ReadRest(Stream, ver);
+        return;
+    }
     FmmLeft = DQReadLength(Stream, "left");
     FmmTop = DQReadLength(Stream, "top");
     FmmWidth = DQReadLength(Stream, "width");
@@ -215,7 +276,11 @@ void TDQReportView::LoadFromStream(TStream *Stream)
         FShadowStyle->FColor = DQReadInt32(Stream);
         FShadowStyle->FVisible = DQReadBoolean(Stream);
     }
+    ReadRest(Stream, ver);
+}
 
+void TDQReportView::ReadRest(TStream *Stream, int ver)
+{
     auto readText = [&]() {
         if (ver <= 10)
             FMemo->SetText(DQReadAnsiMemo_1(Stream));
@@ -273,21 +338,20 @@ void TDQReportView::LoadFromStream(TStream *Stream)
 
 void TDQReportView::SaveToStream(TStream *Stream)
 {
-    DQWriteWord(Stream, DQReportViewVersion);
-    DQWriteString(Stream, FName, QStringLiteral("name"));
-    {
-        TDQAtomWriter atoms(Stream);
-        atoms.Int32(FmmLeft).Int32(FmmTop).Int32(FmmWidth).Int32(FmmHeight).Int32(FmmGapLeft).Int32(FmmGapTop);
-        atoms.LongWord(FFlags).LongWord(FNewFlags).Int32(FFillColor);
-        atoms.Byte(static_cast<uint8_t>(FBandAlign)).Byte(static_cast<uint8_t>(FRestrictions.ToOrd()));
-        for (TDQFrameLine *line : {FLeftFrame.get(), FTopFrame.get(), FRightFrame.get(), FBottomFrame.get()})
-            DQWriteFrameLine(atoms, line);
-        atoms.Word(static_cast<uint16_t>(FLeftRightFrame)).Boolean(FVisible);
-        atoms.Int32(FShadowStyle->FmmWidth).Int32(FShadowStyle->FColor).Boolean(FShadowStyle->FVisible);
-        atoms.Flush();
-    }
+    // One run of atoms for the record (a build writes one per object it
+    // places); strings and texts too long for it go after what is gathered.
+    TDQAtomWriter atoms(Stream);
+    atoms.Word(DQReportViewVersion).String(FName, QStringLiteral("name"));
+    atoms.Int32(FmmLeft).Int32(FmmTop).Int32(FmmWidth).Int32(FmmHeight).Int32(FmmGapLeft).Int32(FmmGapTop);
+    atoms.LongWord(FFlags).LongWord(FNewFlags).Int32(FFillColor);
+    atoms.Byte(static_cast<uint8_t>(FBandAlign)).Byte(static_cast<uint8_t>(FRestrictions.ToOrd()));
+    for (TDQFrameLine *line : {FLeftFrame.get(), FTopFrame.get(), FRightFrame.get(), FBottomFrame.get()})
+        DQWriteFrameLine(atoms, line);
+    atoms.Word(static_cast<uint16_t>(FLeftRightFrame)).Boolean(FVisible);
+    atoms.Int32(FShadowStyle->FmmWidth).Int32(FShadowStyle->FColor).Boolean(FShadowStyle->FVisible);
 
     if (StreamMode == dqsmDesigning) {
+        atoms.Flush();
         DQWriteWord(Stream, static_cast<uint16_t>(ObjectID));
         DQWriteString(Stream, FDisplayFormat, QStringLiteral("display format"));
         DQWriteUnicodeMemo(Stream, FMemo.get());
@@ -306,13 +370,12 @@ void TDQReportView::SaveToStream(TStream *Stream)
         DQWriteString(Stream, FExpressionDelimiters, QStringLiteral("expression delimiters"));
         DQWriteInt32(Stream, FTabOrder);
     } else {
-        DQWriteUnicodeMemo(Stream, FMemo1.get());
-        DQWriteByte(Stream, static_cast<uint8_t>(FBrushStyle));
-        DQWriteInt32(Stream, FCursor);
-        DQWriteString(Stream, BindingOf(this, EvPreviewClick), QStringLiteral("click handler"));
-        DQWriteString(Stream, FUrl, QStringLiteral("link"));
-        DQWriteString(Stream, BindingOf(this, EvPreviewClickUrl), QStringLiteral("link handler"));
-        _WriteDisplayFormat(Stream, FormatFlag);
+        atoms.Lines(FMemo1.get()).Byte(static_cast<uint8_t>(FBrushStyle)).Int32(FCursor);
+        atoms.String(BindingOf(this, EvPreviewClick), QStringLiteral("click handler"));
+        atoms.String(FUrl, QStringLiteral("link"));
+        atoms.String(BindingOf(this, EvPreviewClickUrl), QStringLiteral("link handler"));
+        DQWriteDisplayFormat(atoms, FormatFlag);
+        atoms.Flush();
     }
 }
 

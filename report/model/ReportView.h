@@ -140,6 +140,12 @@ protected:
     // clears (the text classes answer true).
     virtual bool IsTextObject() const { return false; }
     virtual void ClearStyleName() {}
+
+private:
+    // LoadFromStream's parts: the fixed-width run after the name in one
+    // look (false when it cannot be taken so), and what follows that run.
+    bool ReadFixedPart(TStream *Stream);
+    void ReadRest(TStream *Stream, int ver);
 };
 
 class TDQStretcheableView : public TDQReportView

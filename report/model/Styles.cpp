@@ -273,6 +273,14 @@ void _WriteDisplayFormat(TStream *Stream, const TDQFormat &Format)
     DQWriteBytes(Stream, b, 5);
 }
 
+void DQWriteDisplayFormat(TDQAtomWriter &Atoms, const TDQFormat &Format)
+{
+    Atoms.Byte(uint8_t(Format.FormatIndex1))
+        .Byte(uint8_t(Format.FormatIndex2))
+        .Byte(uint8_t(Format.FormatPercent))
+        .Word(Format.FormatdelimiterChar);
+}
+
 void DQReadFrameLine(TStream *Stream, TDQFrameLine *Line, int Version)
 {
     Line->FVisible = DQReadBoolean(Stream);

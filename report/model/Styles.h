@@ -166,3 +166,4 @@ private:
 // old streams, read when Wide is false).
 void _ReadDisplayFormat(TStream *Stream, TDQFormat &Format, bool WideSeparator);
 void _WriteDisplayFormat(TStream *Stream, const TDQFormat &Format);
+void DQWriteDisplayFormat(TDQAtomWriter &Atoms, const TDQFormat &Format);

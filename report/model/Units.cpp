@@ -42,30 +42,23 @@ double ScreenPixels(int32_t Value)
 
 } // namespace
 
-double DQFromMMThousandths(int32_t Value, TDQUnitType Unit)
+double dq_detail::DQScreenPixelsKept(int32_t Value)
+{
+    TDQPixelSlot &slot = DQPixelSlotOf(Value);
+    slot.Value = ScreenPixels(Value);
+    slot.Key = Value;
+    return slot.Value;
+}
+
+double dq_detail::DQFromMMThousandthsIn(int32_t Value, TDQUnitType Unit)
 {
     // No length is no length in every unit (frame lines are mostly 0 wide).
     if (Value == 0)
         return 0;
     const Ext v = Value;
     switch (Unit) {
-    case dqutScreenPixels: {
-        // Building and drawing a report converts the same few positions
-        // and sizes over and over; extended precision is slow, so recent
-        // results are kept (per thread, no locking).
-        struct Slot
-        {
-            int32_t Key = std::numeric_limits<int32_t>::min();
-            double Value = 0;
-        };
-        thread_local Slot memo[1024];
-        Slot &slot = memo[(static_cast<uint32_t>(Value) * 2654435761u) >> 22];
-        if (slot.Key != Value || Value == std::numeric_limits<int32_t>::min()) {
-            slot.Value = ScreenPixels(Value);
-            slot.Key = Value;
-        }
-        return slot.Value;
-    }
+    case dqutScreenPixels:
+        return DQFromMMThousandths(Value, Unit);
     case dqutInches:
         return static_cast<double>(static_cast<Ext>(RoundExt(v / 1000 * InchPerMM * 10000)) / 10000);
     case dqutMillimeters:

@@ -14,10 +14,42 @@ extern TDQUnitType DQUnits;
 inline constexpr float DQInchPerMM = 0.03937f;
 inline constexpr int DQScreenPixelsPerInch = 96;
 
+namespace dq_detail {
+// Building and drawing a report converts the same few positions and sizes
+// to screen pixels over and over, and the conversion is done in extended
+// precision: recent answers are kept per thread (no locking), by a hash of
+// the stored length, and looked at inline.
+struct TDQPixelSlot
+{
+    int32_t Key = INT32_MIN;
+    double Value = 0;
+};
+inline thread_local TDQPixelSlot DQPixelMemo[1024];
+inline TDQPixelSlot &DQPixelSlotOf(int32_t Value)
+{
+    return DQPixelMemo[(static_cast<uint32_t>(Value) * 2654435761u) >> 22];
+}
+// Works a length out in pixels and keeps the answer.
+double DQScreenPixelsKept(int32_t Value);
+// The conversion in any unit, without the kept answers.
+double DQFromMMThousandthsIn(int32_t Value, TDQUnitType Unit);
+} // namespace dq_detail
+
 // A stored length (thousandths of a millimetre) in `Unit`. Pixels keep two
 // decimals, inches four; dqutMillimeters counts ten thousand stored units
 // (it is really centimetres) and is not rounded. Other units give 0.
-double DQFromMMThousandths(int32_t Value, TDQUnitType Unit);
+inline double DQFromMMThousandths(int32_t Value, TDQUnitType Unit)
+{
+    if (Unit != dqutScreenPixels)
+        return dq_detail::DQFromMMThousandthsIn(Value, Unit);
+    // No length is no length (frame lines are mostly 0 wide).
+    if (Value == 0)
+        return 0;
+    const dq_detail::TDQPixelSlot &slot = dq_detail::DQPixelSlotOf(Value);
+    if (slot.Key == Value && Value != INT32_MIN)
+        return slot.Value;
+    return dq_detail::DQScreenPixelsKept(Value);
+}
 // A length in `Unit` as stored units, rounded half to even. EInvalidOp when
 // the result does not fit 32 bits (or Value is not finite).
 int32_t DQToMMThousandths(double Value, TDQUnitType Unit);

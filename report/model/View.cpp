@@ -26,7 +26,12 @@ const TTypeInfo *TypeInfoDQRestrictions()
 
 namespace {
 
-int32_t Scaled(int32_t Value, double Factor) { return static_cast<int32_t>(Round(Value * Factor)); }
+// At the factor 1 (printing, the PDF, a preview at 100%) the product is the
+// value itself, exactly.
+int32_t Scaled(int32_t Value, double Factor)
+{
+    return Factor == 1.0 ? Value : static_cast<int32_t>(Round(Value * Factor));
+}
 
 double Px(int32_t mm) { return DQFromMMThousandths(mm, dqutScreenPixels); }
 

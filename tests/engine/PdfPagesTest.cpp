@@ -1,13 +1,16 @@
 // Prepared pages written to PDF on several threads: the same file as one
 // by one, under every compression setting of the pages; a page that cannot
 // be read back stops the work with its number, the pages before it
-// written, whichever the number of threads.
+// written, whichever the number of threads. The font-engine thread that
+// serves the drawing threads runs only while several draw, and is gone
+// when the work ends, however it ends.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
 
 #include <cstdlib>
 
+#include "platform/gui/TextMetrics.h"
 #include "platform/print/PdfDocument.h"
 #include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
@@ -60,7 +63,18 @@ QByteArray PdfPagesWrite(TDQReport &r, int Workers)
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     PdfDocumentWriter writer(&buffer);
-    DQWritePagesToPdf(&r, writer, &PdfPagesFrame, Workers);
+    // One worker asks for frames page by page while it draws: no
+    // font-engine thread meanwhile.
+    DQWritePagesToPdf(
+        &r, writer,
+        [Workers](TDQEndPage *Page) {
+            if (Workers == 1) {
+                EXPECT_FALSE(TFontEngineThread::Running());
+            }
+            return PdfPagesFrame(Page);
+        },
+        Workers);
+    EXPECT_FALSE(TFontEngineThread::Running());
     writer.Finish();
     return buffer.data();
 }
@@ -157,6 +171,7 @@ TEST_F(PdfPages, ADamagedPageStopsTheWorkWithItsNumber)
             EXPECT_TRUE(e.Message().startsWith(QStringLiteral("damaged prepared page 3"))) << e.Message().toStdString();
         }
         EXPECT_EQ(writer.PageCount(), 2);
+        EXPECT_FALSE(TFontEngineThread::Running());
     }
 }
 

@@ -540,3 +540,40 @@ TEST_F(MemoLayoutTest, WrappedLinesAreMeasuredOnceOnEachCanvas)
 }
 
 } // namespace
+
+// The per-thread font a layout measures and draws with is rewritten on each
+// use: nothing of an earlier font (its width, angle, a resolution converted
+// through) may show in the next one, which must read as a freshly made font.
+TEST(MemoScratchFontTest, ReadsAsAFreshFontAfterAnyEarlierUse)
+{
+    TFont wide;
+    wide.SetName(QStringLiteral("Wide Face"));
+    wide.SetSize(20);
+    wide.SetStyle(TFontStyles{fsBold, fsItalic});
+    wide.SetCharWidth(9);
+    wide.SetOrientation(450);
+    TFont printer;
+    printer.SetPixelsPerInch(600);
+    printer.SetName(QStringLiteral("Printer Face"));
+    printer.SetSize(8);
+    TFont plain;
+    plain.SetName(QStringLiteral("Plain Face"));
+    plain.SetHeight(-13);
+
+    const struct
+    {
+        TFont *Font;
+        int Angle, Width;
+    } uses[] = {{&wide, 90, 7}, {&plain, 0, 0}, {&printer, -90, 0}, {&wide, 0, 0}, {&plain, 270, 3}, {&printer, 0, 5}};
+    for (const auto &use : uses) {
+        const std::unique_ptr<TFont> fresh = DQCreateAPIFont(use.Font, use.Angle, use.Width);
+        const TFont &scratch = DQScratchAPIFont(use.Font, use.Angle, use.Width);
+        for (int dpi : {96, 600})
+            EXPECT_EQ(scratch.Spec(dpi), fresh->Spec(dpi)) << use.Font->Name().toStdString() << " " << use.Angle;
+        EXPECT_EQ(scratch.PixelsPerInch(), fresh->PixelsPerInch());
+        EXPECT_EQ(scratch.Color(), fresh->Color());
+        EXPECT_EQ(scratch.Charset(), fresh->Charset());
+        EXPECT_EQ(scratch.Pitch(), fresh->Pitch());
+        EXPECT_EQ(scratch.Quality(), fresh->Quality());
+    }
+}

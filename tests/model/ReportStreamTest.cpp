@@ -285,6 +285,61 @@ TEST(ReportStream, AtomWriterGivesTheBytesOfTheAtomsOneByOne)
     EXPECT_EQ(gathered.Size(), 40 * 12 + 2 + 2 + 14);
 }
 
+TEST(ReportStream, AtomWriterStringsAndLinesAreTheDirectWritersBytes)
+{
+    // Strings and line lists gathered with the atoms, at several fillings
+    // of the writer's buffer (empty, nearly full), in their short forms and
+    // past them: the bytes of DQWriteString and DQWriteUnicodeMemo.
+    const QString han = QString::fromUtf8("运单号码");
+    const QString strings[] = {QString(), QStringLiteral("x"), QString(256, u's'), QString(257, u't'), han,
+                               QString(DQMaxStringLength, u'm')};
+    const QStringList lineLists[] = {{},
+                                     {QString()},
+                                     {QStringLiteral("Customer 12")},
+                                     {QStringLiteral("one"), QString(), QStringLiteral("three")},
+                                     {QString(510, u'a')},
+                                     {QString(511, u'b')},
+                                     {QStringLiteral("abc"), han},
+                                     {QString(300, u'c'), QString(300, u'd')}};
+    for (int filled : {0, 1, 700, 1019, 1023}) {
+        for (const QString &text : strings) {
+            for (const QStringList &lines : lineLists) {
+                SCOPED_TRACE(testing::Message() << filled << " bytes before, string of " << text.size()
+                                                << ", lines " << lines.join(u'|').left(20).toStdString());
+                TStringList list;
+                for (const QString &l : lines)
+                    list.Add(l);
+                TMemoryStream direct, gathered;
+                TDQAtomWriter atoms(&gathered);
+                for (int i = 0; i < filled; ++i) {
+                    DQWriteByte(&direct, uint8_t(i));
+                    atoms.Byte(uint8_t(i));
+                }
+                DQWriteString(&direct, text);
+                DQWriteUnicodeMemo(&direct, &list);
+                DQWriteString(&direct, text);
+                DQWriteInt32(&direct, 0x01020304);
+                atoms.String(text, QString()).Lines(&list).String(text, QString()).Int32(0x01020304);
+                atoms.Flush();
+                ASSERT_EQ(gathered.Bytes(), direct.Bytes());
+            }
+        }
+    }
+
+    // An overlong string is refused as DQWriteString refuses it, after the
+    // atoms gathered before it reached the stream.
+    TMemoryStream s;
+    TDQAtomWriter atoms(&s);
+    atoms.Int32(7).String(QStringLiteral("kept"), QString());
+    try {
+        atoms.String(QString(DQMaxStringLength + 1, u'x'), QStringLiteral("Memo.Name"));
+        FAIL();
+    } catch (const EWriteError &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("Memo.Name")));
+    }
+    EXPECT_EQ(s.Bytes(), ByteWriter().I32(7).Str(QStringLiteral("kept")).B);
+}
+
 TEST(ReportStream, RecordBufferWritesTheRecordAsOneAtTheTargetsPosition)
 {
     auto atoms = [](TStream *s) {
@@ -534,6 +589,13 @@ TEST(ReportStream, ReadersGiveTheSameFromMemoryAndOtherStreams)
         {"two lines", ByteWriter().U8(18).I32(6).Raw("a\r\nb\r\n").B, lines},
         {"LF lines", ByteWriter().U8(18).I32(4).Raw("a\nb\n").B, lines},
         {"empty line between", ByteWriter().U8(18).I32(6).Raw("a\r\n\r\nb").B, lines},
+        {"LF then CR", ByteWriter().U8(18).I32(5).Raw("abc\n\r").B, lines},
+        {"one line of another script", ByteWriter().U8(18).I32(5).Raw(QString::fromUtf8("é\r\n").toUtf8()).B, lines},
+        {"a NUL in the line", ByteWriter().U8(18).I32(4).Raw(QByteArray("a\0b\n", 4)).B, lines},
+        {"no characters", ByteWriter().U8(18).I32(0).B, lines},
+        {"lines cut short", ByteWriter().U8(18).I32(9).Raw("abc").B, lines},
+        {"negative lines length", ByteWriter().U8(18).I32(-2).Raw("abc").B, lines},
+        {"lines tag cut short", ByteWriter().U8(18).U16(5).B, lines},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);

@@ -2,6 +2,9 @@
 
 #include <QImage>
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/gui/QtCanvas.h"
 #include "platform/gui/RecordingCanvas.h"
 #include "report/model/ReportStream.h"
@@ -253,6 +256,111 @@ TEST(ReportViewStream, DamagedStreamsRaiseClearErrors)
             ADD_FAILURE() << "no error for " << b.Named;
         } catch (const EReadError &e) {
             EXPECT_TRUE(e.Message().contains(QLatin1String(b.Named))) << e.Message().toStdString();
+        }
+    }
+}
+
+namespace {
+
+// A stream that is not a memory stream: the view part is read atom by atom
+// through it, the way every stream but a page's bytes is read.
+class TRVPlainStream final : public TStream
+{
+public:
+    explicit TRVPlainStream(QByteArray Bytes) : FBytes(std::move(Bytes)) {}
+    int64_t Read(void *Buffer, int64_t Count) override
+    {
+        const int64_t n = std::max<int64_t>(0, std::min<int64_t>(Count, FBytes.size() - FPos));
+        if (n > 0)
+            std::memcpy(Buffer, FBytes.constData() + FPos, size_t(n));
+        FPos += n;
+        return n;
+    }
+    int64_t Write(const void *, int64_t) override { return 0; }
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override
+    {
+        const int64_t base = Origin == soFromBeginning ? 0 : Origin == soFromCurrent ? FPos : FBytes.size();
+        return FPos = std::max<int64_t>(0, base + Offset);
+    }
+    void SetSize(int64_t) override {}
+
+private:
+    QByteArray FBytes;
+    int64_t FPos = 0;
+};
+
+// The fields a read left (or its error) and where it stopped.
+QString RVReadOutcome(TStream &S, TDQStreamMode Mode)
+{
+    TRVProbe v;
+    v.StreamMode = Mode;
+    QStringList fields;
+    try {
+        v.LoadFromStream(&S);
+        v.DumpFields(fields);
+    } catch (const EReadError &e) {
+        fields << e.Message();
+    }
+    fields << QStringLiteral("at %1").arg(S.Position());
+    return fields.join(u'\n');
+}
+
+} // namespace
+
+// A page's bytes are read with the fixed-width part of a record taken in
+// one look; every value there, at its limits and past them, and every cut
+// inside it, reads as the atom-by-atom way reads it from another stream.
+TEST(ReportViewStream, FixedPartReadsAsFromAnyStream)
+{
+    using Spoil = void (*)(TViewBytes &);
+    const struct
+    {
+        const char *Name;
+        Spoil Change;
+    } cases[] = {
+        {"as written", [](TViewBytes &) {}},
+        {"left at the limit", [](TViewBytes &p) { p.Bounds[0] = -DQMaxStoredLength; }},
+        {"left past it", [](TViewBytes &p) { p.Bounds[0] = -DQMaxStoredLength - 1; }},
+        {"top past it", [](TViewBytes &p) { p.Bounds[1] = DQMaxStoredLength + 1; }},
+        {"width past it", [](TViewBytes &p) { p.Bounds[2] = DQMaxStoredLength + 1; }},
+        {"height at the limit", [](TViewBytes &p) { p.Bounds[3] = DQMaxStoredLength; }},
+        {"height past it", [](TViewBytes &p) { p.Bounds[3] = -DQMaxStoredLength - 7; }},
+        {"left gap past it", [](TViewBytes &p) { p.Bounds[4] = INT32_MIN; }},
+        {"top gap past it", [](TViewBytes &p) { p.Bounds[5] = INT32_MAX; }},
+        {"every flag", [](TViewBytes &p) { p.Flags = p.NewFlags = 0xFFFFFFFFu; }},
+        {"last band alignment", [](TViewBytes &p) { p.BandAlign = 5; }},
+        {"band alignment past it", [](TViewBytes &p) { p.BandAlign = 6; }},
+        {"every restriction bit", [](TViewBytes &p) { p.Restrictions = 0xFF; }},
+        {"last frame style", [](TViewBytes &p) { p.Frames[3].Style = 6; }},
+        {"first frame style past it", [](TViewBytes &p) { p.Frames[0].Style = 7; }},
+        {"last frame style past it", [](TViewBytes &p) { p.Frames[3].Style = 200; }},
+        {"frame width past it", [](TViewBytes &p) { p.Frames[1].Width = DQMaxStoredLength + 1; }},
+        {"frame booleans not 0 or 1", [](TViewBytes &p) {
+             p.Frames[2].Visible = true;
+             p.Frames[2].Double = true;
+         }},
+        {"negative diagonal", [](TViewBytes &p) { p.Diagonal = 0xFFFF; }},
+        {"shadow width past it", [](TViewBytes &p) { p.Shadow[0] = DQMaxStoredLength + 1; }},
+        {"version 10", [](TViewBytes &p) { p.Version = 10; }},
+        {"version 9, no shadow", [](TViewBytes &p) { p.Version = 9; }},
+    };
+    for (TDQStreamMode mode : {dqsmPrinting, dqsmDesigning}) {
+        for (const auto &c : cases) {
+            TViewBytes record = Rich();
+            record.Designing = mode == dqsmDesigning;
+            c.Change(record);
+            const QByteArray bytes = record.Bytes();
+            // Whole, and cut at each byte of the name and the fixed part.
+            const int fixedEnd = 2 + 4 + 2 * int(record.Name.size()) + 94;
+            for (int cut = 0; cut <= fixedEnd + 1; ++cut) {
+                const QByteArray part = cut == 0 ? bytes : bytes.left(cut);
+                SCOPED_TRACE(testing::Message() << c.Name << (mode == dqsmDesigning ? " template" : " page")
+                                                << " cut " << cut);
+                TMemoryStream memory;
+                LoadBytes(memory, part);
+                TRVPlainStream plain(part);
+                ASSERT_EQ(RVReadOutcome(memory, mode).toStdString(), RVReadOutcome(plain, mode).toStdString());
+            }
         }
     }
 }

@@ -81,4 +81,23 @@ inline int BadFlateStreams(const QByteArray &pdf, int *Count)
     return bad;
 }
 
+// The /FlateDecode streams of the file inflated, in file order (empty for
+// one that does not inflate).
+inline QList<QByteArray> InflatedStreams(const QByteArray &pdf)
+{
+    static const QRegularExpression head(QStringLiteral(R"(/Filter /FlateDecode /Length (\d+)>>\nstream\n)"));
+    const QString text = QString::fromLatin1(pdf);
+    QList<QByteArray> streams;
+    for (auto it = head.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        const QByteArray packed = pdf.mid(m.capturedEnd(), m.captured(1).toLongLong());
+        const quint32 guess = quint32(std::max<qsizetype>(packed.size() * 16, 4096));
+        QByteArray framed;
+        for (int shift = 24; shift >= 0; shift -= 8)
+            framed += char((guess >> shift) & 0xFF);
+        streams.append(qUncompress(framed + packed));
+    }
+    return streams;
+}
+
 } // namespace pdfprobe
