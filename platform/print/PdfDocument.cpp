@@ -12,7 +12,6 @@
 #include <QTextLayout>
 #include <QVarLengthArray>
 
-#include <hb-subset.h>
 #include <libdeflate.h>
 
 #include <algorithm>
@@ -26,6 +25,7 @@
 #include "platform/gui/CharGlyphs.h"
 #include "platform/gui/Picture.h"
 #include "platform/gui/QtCanvas.h"
+#include "platform/print/PdfFontSubset.h"
 
 namespace {
 
@@ -447,7 +447,7 @@ private:
         font.Key = key;
         font.PixelSize = Raw.pixelSize();
         font.Units = std::max(1.0, double(Raw.unitsPerEm()));
-        font.Embeddable = !Raw.fontTable("loca").isEmpty() || !Raw.fontTable("CFF ").isEmpty();
+        font.Embeddable = PdfFontEmbeddable(Raw);
         bool bold = false, italic = false;
         for (const QString &style : QFontDatabase::styles(Raw.familyName())) {
             bold = bold || QFontDatabase::weight(Raw.familyName(), style) >= QFont::DemiBold;
@@ -967,57 +967,12 @@ QByteArray PostScriptName(const QRawFont &raw)
     return name.isEmpty() ? QByteArray("Font") : name;
 }
 
-// The subset of a font holding Glyphs, the glyph ids kept; empty when the
-// font's tables cannot be read or subset.
-QByteArray SubsetFont(const QRawFont &raw, const std::vector<int> &widths, bool &cff)
-{
-    static const char *const tags[] = {"head", "hhea", "hmtx", "maxp", "loca", "glyf", "cvt ", "fpgm",
-                                       "prep", "OS/2", "post", "name", "cmap", "CFF "};
-    std::vector<QByteArray> tables;
-    hb_face_t *builder = hb_face_builder_create();
-    for (const char *tag : tags) {
-        QByteArray data = raw.fontTable(tag);
-        if (data.isEmpty())
-            continue;
-        tables.push_back(data);
-        hb_blob_t *blob = hb_blob_create(tables.back().constData(), static_cast<unsigned>(tables.back().size()),
-                                         HB_MEMORY_MODE_READONLY, nullptr, nullptr);
-        hb_face_builder_add_table(builder, hb_tag_from_string(tag, 4), blob);
-        hb_blob_destroy(blob);
-    }
-    const bool glyf = !raw.fontTable("glyf").isEmpty() && !raw.fontTable("loca").isEmpty();
-    cff = !glyf && !raw.fontTable("CFF ").isEmpty();
-    QByteArray out;
-    if (glyf || cff) {
-        hb_subset_input_t *input = hb_subset_input_create_or_fail();
-        if (input) {
-            hb_set_t *glyphs = hb_subset_input_glyph_set(input);
-            hb_set_add(glyphs, 0);
-            for (size_t g = 0; g < widths.size(); ++g)
-                if (widths[g] >= 0)
-                    hb_set_add(glyphs, static_cast<hb_codepoint_t>(g));
-            hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS);
-            if (hb_face_t *subset = hb_subset_or_fail(builder, input)) {
-                hb_blob_t *blob = hb_face_reference_blob(subset);
-                unsigned length = 0;
-                const char *data = hb_blob_get_data(blob, &length);
-                out = QByteArray(data, static_cast<qsizetype>(length));
-                hb_blob_destroy(blob);
-                hb_face_destroy(subset);
-            }
-            hb_subset_input_destroy(input);
-        }
-    }
-    hb_face_destroy(builder);
-    return out;
-}
-
 } // namespace
 
 void PdfDocumentWriter::WriteFont(Font &F)
 {
     bool cff = false;
-    const QByteArray program = SubsetFont(F.Raw, F.Widths, cff);
+    const QByteArray program = PdfSubsetFont(F.Raw, F.Widths, cff);
     // A six-letter tag marks a subset.
     QByteArray tag;
     unsigned n = static_cast<unsigned>(F.Name.mid(1).toUInt());
