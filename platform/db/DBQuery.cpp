@@ -1,10 +1,70 @@
 #include "platform/db/DBQuery.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/db/SqliteLibrary.h"
 
 namespace {
+
+// The texts of one column of the rows read, each different text decoded
+// once and then shared: a report's rows repeat a few values in their group
+// columns, and a shared string costs neither decoding nor memory. A column
+// whose texts rarely repeat is soon read plainly again.
+class TRepeatedTexts
+{
+public:
+    QString Text(QByteArrayView utf8)
+    {
+        if (utf8.size() > MaxRepeated)
+            return QString::fromUtf8(utf8);
+        if (FHaveLast && utf8.size() == qsizetype(FLastUtf8.size()) &&
+            std::memcmp(utf8.data(), FLastUtf8.data(), size_t(utf8.size())) == 0)
+            return FLast;
+        FLastUtf8.assign(utf8.data(), size_t(utf8.size()));
+        FHaveLast = true;
+        if (FPlain || utf8.size() > MaxKept) {
+            FLast = QString::fromUtf8(utf8);
+            return FLast;
+        }
+        const std::string_view key(utf8.data(), size_t(utf8.size()));
+        if (const auto it = FKept.find(key); it != FKept.end()) {
+            FLast = it->second;
+            return FLast;
+        }
+        FLast = QString::fromUtf8(utf8);
+        // Mostly different texts: the table costs more than it saves.
+        if (++FMisses > MaxMisses) {
+            FPlain = true;
+            FKept = {};
+        } else {
+            FKept.emplace(key, FLast);
+        }
+        return FLast;
+    }
+
+private:
+    // Texts longer than this are rarely repeated: they are kept only while
+    // the next row may repeat them, and past MaxRepeated not at all.
+    static constexpr qsizetype MaxKept = 64;
+    static constexpr qsizetype MaxRepeated = 4096;
+    static constexpr int MaxMisses = 1024;
+    struct THash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, QString, THash, std::equal_to<>> FKept;
+    std::string FLastUtf8;
+    QString FLast;
+    bool FHaveLast = false;
+    int FMisses = 0;
+    bool FPlain = false;
+};
 
 // Owns one prepared statement for the length of a call: statements never
 // stay open between calls, so closing or re-keying the connection is never
@@ -14,10 +74,11 @@ class TStatement
 public:
     TStatement(TDBConnection &connection, const QString &sql) : FConnection(connection)
     {
-        sqlite3 *handle = connection.RequireHandle();
+        sqlite3 *handle = FHandle = connection.RequireHandle();
+        FApi = &DQSqlite();
         const QByteArray utf8 = sql.toUtf8();
         const char *tail = nullptr;
-        const int rc = DQSqlite().sqlite3_prepare_v2(handle, utf8.constData(), int(utf8.size()), &FStmt, &tail);
+        const int rc = FApi->sqlite3_prepare_v2(handle, utf8.constData(), int(utf8.size()), &FStmt, &tail);
         if (rc != SQLITE_OK)
             connection.RaiseError(rc, QStringLiteral("Cannot prepare \"%1\"").arg(sql.trimmed().left(200)));
         if (!FStmt)
@@ -27,12 +88,12 @@ public:
         for (const char *p = tail; p && *p; ++p)
             if (*p != ';' && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') {
                 // The destructor does not run for a constructor that throws.
-                DQSqlite().sqlite3_finalize(FStmt);
+                FApi->sqlite3_finalize(FStmt);
                 FStmt = nullptr;
                 throw EDatabaseError(QStringLiteral("Only one statement can run at a time: \"%1\"").arg(sql.trimmed().left(200)));
             }
     }
-    ~TStatement() { DQSqlite().sqlite3_finalize(FStmt); }
+    ~TStatement() { FApi->sqlite3_finalize(FStmt); }
     TStatement(const TStatement &) = delete;
     TStatement &operator=(const TStatement &) = delete;
 
@@ -42,19 +103,19 @@ public:
     {
         int rc = SQLITE_OK;
         switch (value.Kind()) {
-        case TDBValueKind::Null: rc = DQSqlite().sqlite3_bind_null(FStmt, index); break;
-        case TDBValueKind::Integer: rc = DQSqlite().sqlite3_bind_int64(FStmt, index, value.AsInteger()); break;
-        case TDBValueKind::Float: rc = DQSqlite().sqlite3_bind_double(FStmt, index, value.AsFloat()); break;
+        case TDBValueKind::Null: rc = FApi->sqlite3_bind_null(FStmt, index); break;
+        case TDBValueKind::Integer: rc = FApi->sqlite3_bind_int64(FStmt, index, value.AsInteger()); break;
+        case TDBValueKind::Float: rc = FApi->sqlite3_bind_double(FStmt, index, value.AsFloat()); break;
         case TDBValueKind::Text: {
             const QByteArray utf8 = value.AsString().toUtf8();
-            rc = DQSqlite().sqlite3_bind_text64(FStmt, index, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+            rc = FApi->sqlite3_bind_text64(FStmt, index, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
             break;
         }
         case TDBValueKind::Blob: {
             const QByteArray bytes = value.AsBytes();
             // A null pointer would bind NULL instead of an empty blob.
             static const char empty = 0;
-            rc = DQSqlite().sqlite3_bind_blob64(FStmt, index, bytes.isEmpty() ? &empty : bytes.constData(),
+            rc = FApi->sqlite3_bind_blob64(FStmt, index, bytes.isEmpty() ? &empty : bytes.constData(),
                                      sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
             break;
         }
@@ -66,32 +127,52 @@ public:
     // SQLITE_ROW or SQLITE_DONE; anything else raises.
     int Step(const QString &what)
     {
-        const int rc = DQSqlite().sqlite3_step(FStmt);
+        const int rc = FApi->sqlite3_step(FStmt);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
             FConnection.RaiseError(rc, what);
         return rc;
     }
 
-    TDBValue Column(int index) const
+    // The cells of the current row into row (one per column), texts a
+    // column gave before taken from its entry of texts rather than decoded
+    // again. The connection's mutex is held meanwhile: a statement's values
+    // may then be read without the library taking it again for each.
+    void ReadRow(TDBValue *row, TRepeatedTexts *texts, int count) const
     {
-        switch (DQSqlite().sqlite3_column_type(FStmt, index)) {
-        case SQLITE_INTEGER: return TDBValue(int64_t(DQSqlite().sqlite3_column_int64(FStmt, index)));
-        case SQLITE_FLOAT: return TDBValue(DQSqlite().sqlite3_column_double(FStmt, index));
-        case SQLITE_TEXT: {
-            const auto *text = reinterpret_cast<const char *>(DQSqlite().sqlite3_column_text(FStmt, index));
-            return TDBValue(QString::fromUtf8(text, DQSqlite().sqlite3_column_bytes(FStmt, index)));
-        }
-        case SQLITE_BLOB: {
-            const auto *data = static_cast<const char *>(DQSqlite().sqlite3_column_blob(FStmt, index));
-            const int size = DQSqlite().sqlite3_column_bytes(FStmt, index);
-            return TDBValue(data ? QByteArray(data, size) : QByteArray());
-        }
-        default: return {};
+        const TSqliteLibrary &api = *FApi;
+        struct TDbMutex
+        {
+            const TSqliteLibrary &Api;
+            sqlite3_mutex *Mutex;
+            ~TDbMutex() { Api.sqlite3_mutex_leave(Mutex); }
+        } held{api, api.sqlite3_db_mutex(FHandle)};
+        api.sqlite3_mutex_enter(held.Mutex);
+        for (int i = 0; i < count; ++i) {
+            sqlite3_value *value = api.sqlite3_column_value(FStmt, i);
+            switch (api.sqlite3_value_type(value)) {
+            case SQLITE_INTEGER: row[i] = TDBValue(int64_t(api.sqlite3_value_int64(value))); break;
+            case SQLITE_FLOAT: row[i] = TDBValue(api.sqlite3_value_double(value)); break;
+            case SQLITE_TEXT: {
+                // The text first, then its length, as the library asks.
+                const auto *text = reinterpret_cast<const char *>(api.sqlite3_value_text(value));
+                row[i] = TDBValue(texts[i].Text(QByteArrayView(text, api.sqlite3_value_bytes(value))));
+                break;
+            }
+            case SQLITE_BLOB: {
+                const auto *data = static_cast<const char *>(api.sqlite3_value_blob(value));
+                const int size = api.sqlite3_value_bytes(value);
+                row[i] = TDBValue(data ? QByteArray(data, size) : QByteArray());
+                break;
+            }
+            default: break; // null: the cell stays null
+            }
         }
     }
 
 private:
     TDBConnection &FConnection;
+    const TSqliteLibrary *FApi = nullptr;
+    sqlite3 *FHandle = nullptr;
     sqlite3_stmt *FStmt = nullptr;
 };
 
@@ -215,25 +296,31 @@ void TDBQuery::Open()
     for (int i = 0; i < count; ++i)
         columns.push_back({FromUtf8(DQSqlite().sqlite3_column_name(h, i)), FromUtf8(DQSqlite().sqlite3_column_table_name(h, i)),
                            FromUtf8(DQSqlite().sqlite3_column_origin_name(h, i))});
-    std::vector<std::vector<TDBValue>> rows;
+    Rows rows;
+    rows.Reset(size_t(count));
+    std::vector<TRepeatedTexts> texts{size_t(count)};
     while (stmt.Step(QStringLiteral("Cannot read the rows")) == SQLITE_ROW) {
-        std::vector<TDBValue> row;
-        row.reserve(size_t(count));
-        for (int i = 0; i < count; ++i)
-            row.push_back(stmt.Column(i));
-        rows.push_back(std::move(row));
+        stmt.ReadRow(rows.Append(), texts.data(), count);
     }
     FColumns = std::move(columns);
+    ColumnsChanged();
     FRows = std::move(rows);
     FState = TDBDatasetState::Browse;
     ApplyFilter();
     First();
 }
 
+void TDBQuery::ColumnsChanged()
+{
+    static std::atomic<uint64_t> versions{0};
+    FColumnsVersion = ++versions;
+}
+
 void TDBQuery::Close()
 {
     FColumns.clear();
-    FRows.clear();
+    ColumnsChanged();
+    FRows.Clear();
     FEditRow.clear();
     FChanged.clear();
     FVisible.clear();
@@ -261,7 +348,7 @@ void TDBQuery::RequireActive(const char *what) const
         throw EDatabaseError(QStringLiteral("Cannot %1: the query is not open").arg(QLatin1StringView(what)));
 }
 
-bool TDBQuery::Accepts(const std::vector<TDBValue> &row) const
+bool TDBQuery::Accepts(const TDBValue *row) const
 {
     if (!FFilter || FFilter->IsEmpty())
         return true;
@@ -280,9 +367,9 @@ void TDBQuery::ApplyFilter()
     if (!byText && !FAcceptor)
         return;
     std::vector<bool> visible;
-    visible.reserve(FRows.size());
-    for (const auto &row : FRows)
-        visible.push_back(Accepts(row));
+    visible.reserve(FRows.Count());
+    for (size_t i = 0; i < FRows.Count(); ++i)
+        visible.push_back(Accepts(FRows.Row(i)));
     if (FAcceptor) {
         // The acceptor reads the row through the fields: it is made current
         // for the question, and the current row comes back afterwards.
@@ -299,7 +386,7 @@ void TDBQuery::ApplyFilter()
             }
         } restore{*this, FCurrent, FEof};
         FAsking = true;
-        for (size_t i = 0; i < FRows.size(); ++i) {
+        for (size_t i = 0; i < FRows.Count(); ++i) {
             if (!visible[i])
                 continue;
             FCurrent = int(i);
@@ -312,7 +399,7 @@ void TDBQuery::ApplyFilter()
 
 bool TDBQuery::RowVisible(int row) const
 {
-    if (row < 0 || row >= int(FRows.size()))
+    if (row < 0 || row >= int(FRows.Count()))
         return false;
     if (!FDeleted.empty() && FDeleted[size_t(row)])
         return false;
@@ -322,14 +409,14 @@ bool TDBQuery::RowVisible(int row) const
 const TDBValue &TDBQuery::Cell(int row, int index) const
 {
     static const TDBValue null;
-    if (row < 0 || row >= int(FRows.size()) || index < 0 || index >= FieldCount())
+    if (row < 0 || row >= int(FRows.Count()) || index < 0 || index >= FieldCount())
         return null;
-    return FRows[size_t(row)][size_t(index)];
+    return FRows.Row(size_t(row))[index];
 }
 
 int TDBQuery::NextVisible(int from, int step) const
 {
-    for (int i = from; i >= 0 && i < int(FRows.size()); i += step)
+    for (int i = from; i >= 0 && i < int(FRows.Count()); i += step)
         if (RowVisible(i))
             return i;
     return -1;
@@ -338,9 +425,9 @@ int TDBQuery::NextVisible(int from, int step) const
 int TDBQuery::RecordCount() const
 {
     if (FVisible.empty() && FDeleted.empty())
-        return int(FRows.size());
+        return int(FRows.Count());
     int n = 0;
-    for (int i = 0; i < int(FRows.size()); ++i)
+    for (int i = 0; i < int(FRows.Count()); ++i)
         n += RowVisible(i) ? 1 : 0;
     return n;
 }
@@ -411,7 +498,7 @@ void TDBQuery::Last()
     RequireActive("move to the last row");
     if (FState != TDBDatasetState::Browse)
         Post();
-    const int last = NextVisible(int(FRows.size()) - 1, -1);
+    const int last = NextVisible(int(FRows.Count()) - 1, -1);
     FCurrent = last < 0 ? 0 : last;
     FEof = last < 0;
 }
@@ -461,9 +548,9 @@ const TDBValue &TDBQuery::CellValue(int index) const
         return FEditRow[size_t(index)];
     if (!FAsking && !RowVisible(FCurrent))
         return null;
-    if (FCurrent < 0 || FCurrent >= int(FRows.size()))
+    if (FCurrent < 0 || FCurrent >= int(FRows.Count()))
         return null;
-    return FRows[size_t(FCurrent)][size_t(index)];
+    return FRows.Row(size_t(FCurrent))[index];
 }
 
 void TDBQuery::SetCellValue(int index, const TDBValue &value)
@@ -519,7 +606,8 @@ void TDBQuery::Edit()
         return;
     if (!RowVisible(FCurrent))
         throw EDatabaseError(QStringLiteral("There is no row to edit"));
-    FEditRow = FRows[size_t(FCurrent)];
+    const TDBValue *row = FRows.Row(size_t(FCurrent));
+    FEditRow.assign(row, row + FColumns.size());
     FChanged.assign(FColumns.size(), false);
     FState = TDBDatasetState::Edit;
 }
@@ -568,10 +656,10 @@ void TDBQuery::Post()
             int n = 1;
             for (int i : changed)
                 stmt.Bind(n++, FEditRow[size_t(i)]);
-            stmt.Bind(n, FRows[size_t(FCurrent)][size_t(key)]);
+            stmt.Bind(n, FRows.Row(size_t(FCurrent))[key]);
             stmt.Step(QStringLiteral("Cannot change the row"));
         }
-        FRows[size_t(FCurrent)] = std::move(FEditRow);
+        std::move(FEditRow.begin(), FEditRow.end(), FRows.Row(size_t(FCurrent)));
     } else {
         QStringList names, marks;
         for (int i : changed) {
@@ -588,8 +676,8 @@ void TDBQuery::Post()
         stmt.Step(QStringLiteral("Cannot add the row"));
         if (key >= 0 && !FChanged[size_t(key)])
             FEditRow[size_t(key)] = TDBValue(int64_t(DQSqlite().sqlite3_last_insert_rowid(connection.RequireHandle())));
-        FRows.push_back(std::move(FEditRow));
-        FCurrent = int(FRows.size()) - 1;
+        std::move(FEditRow.begin(), FEditRow.end(), FRows.Append());
+        FCurrent = int(FRows.Count()) - 1;
         FEof = false;
         // A new row stays in view until the filter is set again or the
         // query reopens.
@@ -620,9 +708,9 @@ void TDBQuery::Delete()
     if (key < 0)
         throw EDatabaseError(QStringLiteral("Rows of \"%1\" cannot be deleted: the query selects no integer primary key").arg(table));
     TStatement stmt(connection, QStringLiteral("DELETE FROM %1 WHERE %2=?").arg(QuoteName(table), QuoteName(FColumns[size_t(key)].Origin)));
-    stmt.Bind(1, FRows[size_t(FCurrent)][size_t(key)]);
+    stmt.Bind(1, FRows.Row(size_t(FCurrent))[key]);
     stmt.Step(QStringLiteral("Cannot delete the row"));
-    FDeleted.resize(FRows.size(), false);
+    FDeleted.resize(FRows.Count(), false);
     FDeleted[size_t(FCurrent)] = true;
     int next = NextVisible(FCurrent + 1, 1);
     if (next < 0)

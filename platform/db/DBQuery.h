@@ -9,6 +9,7 @@
 // text) or by name (":name" given as "name").
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -84,7 +85,7 @@ public:
     bool IsEmpty() const { return RecordCount() == 0; }
     bool Eof() const { return FEof; }
     // 0-based index of the current row; -1 when there is none.
-    int RecNo() const { return FRows.empty() ? -1 : FCurrent; }
+    int RecNo() const { return FRows.Count() == 0 ? -1 : FCurrent; }
     // Navigation passes over the rows the filter hides.
     void First();
     void Next();
@@ -93,7 +94,7 @@ public:
     void Last();
     // Every row read, hidden or not; a row keeps its index while the query
     // stays open, so the index can mark a row to come back to.
-    int RowCount() const { return int(FRows.size()); }
+    int RowCount() const { return int(FRows.Count()); }
     bool RowVisible(int row) const;
     // A cell of any row as read (null outside the rows or columns).
     const TDBValue &Cell(int row, int index) const;
@@ -113,6 +114,11 @@ public:
     void SetRowAcceptor(std::function<bool()> acceptor) { FAcceptor = std::move(acceptor); }
 
     int FieldCount() const { return int(FColumns.size()); }
+    // Changes whenever the columns may have changed (the query opened,
+    // closed or filled from a file) and is never the same for two openings
+    // of any two queries: what was found out about the columns holds while
+    // it stays the same.
+    uint64_t ColumnsVersion() const { return FColumnsVersion; }
     // Index of a field by name without regard to case; -1 when missing.
     int FindField(const QString &name) const;
     // EDatabaseError naming the field when there is none.
@@ -150,6 +156,51 @@ private:
         QString Origin;      // column name in that table
     };
 
+    // The rows read, each a run of one cell per column. The cells live in
+    // blocks of many rows (growing with the rows read, up to 1024 rows a
+    // block) rather than an allocation per row; a row's cells never move
+    // while the rows are kept.
+    class Rows
+    {
+    public:
+        // No rows, each row to come with columns cells.
+        void Reset(size_t columns)
+        {
+            Clear();
+            FColumns = columns;
+        }
+        void Clear()
+        {
+            FStarts = decltype(FStarts)();
+            FBlocks = decltype(FBlocks)();
+            FNext = nullptr;
+            FFree = 0;
+        }
+        size_t Count() const { return FStarts.size(); }
+        TDBValue *Row(size_t row) const { return FStarts[row]; }
+        // A new last row of null cells.
+        TDBValue *Append()
+        {
+            if (FFree == 0) {
+                FFree = std::clamp(FStarts.size(), size_t(8), size_t(1024));
+                FBlocks.push_back(std::make_unique<TDBValue[]>(FFree * FColumns));
+                FNext = FBlocks.back().get();
+            }
+            TDBValue *row = FNext;
+            FNext += FColumns;
+            --FFree;
+            FStarts.push_back(row);
+            return row;
+        }
+
+    private:
+        size_t FColumns = 0;
+        std::vector<std::unique_ptr<TDBValue[]>> FBlocks;
+        std::vector<TDBValue *> FStarts;
+        TDBValue *FNext = nullptr;
+        size_t FFree = 0; // rows the last block still has room for
+    };
+
     TDBConnection &RequireConnection() const;
     void RequireActive(const char *what) const;
     const TDBValue &CellValue(int index) const;
@@ -159,12 +210,16 @@ private:
     // Index of the selected column that is the table's integer primary key.
     int KeyColumn(const QString &table) const;
 
+    // A new ColumnsVersion.
+    void ColumnsChanged();
+
     TDBConnection *FConnection;
     QString FSQL;
     std::map<int, TDBValue> FPositional;
     std::map<QString, TDBValue> FNamed; // names in lower case, without ':'
     std::vector<Column> FColumns;
-    std::vector<std::vector<TDBValue>> FRows;
+    uint64_t FColumnsVersion = 0;
+    Rows FRows;
     int FCurrent = 0;
     bool FEof = true;
     TDBDatasetState FState = TDBDatasetState::Inactive;
@@ -176,7 +231,7 @@ private:
     std::function<bool()> FAcceptor;
     bool FAsking = false; // the acceptor is being asked: every row reads
     // Whether the filter accepts a row's values.
-    bool Accepts(const std::vector<TDBValue> &row) const;
+    bool Accepts(const TDBValue *row) const;
     void ApplyFilter();
     int NextVisible(int from, int step) const;
 };

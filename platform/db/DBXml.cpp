@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <span>
 
 #include "platform/core/Stream.h"
 #include "platform/db/DBQuery.h"
@@ -49,9 +50,10 @@ void TDBQuery::SaveToXML(const QString &fileName) const
         xml.writeEndElement();
     }
     xml.writeEndElement();
-    for (const std::vector<TDBValue> &row : FRows) {
+    for (size_t r = 0; r < FRows.Count(); ++r) {
         xml.writeStartElement(QStringLiteral("row"));
-        for (const TDBValue &v : row) {
+        const TDBValue *row = FRows.Row(r);
+        for (const TDBValue &v : std::span(row, FColumns.size())) {
             xml.writeStartElement(QStringLiteral("value"));
             switch (v.Kind()) {
             case TDBValueKind::Null: xml.writeAttribute(QStringLiteral("kind"), QStringLiteral("null")); break;
@@ -188,7 +190,10 @@ void TDBQuery::LoadFromXML(const QString &fileName)
     if (xml.hasError())
         fail(xml.errorString());
     FColumns = std::move(columns);
-    FRows = std::move(rows);
+    ColumnsChanged();
+    FRows.Reset(FColumns.size());
+    for (std::vector<TDBValue> &row : rows)
+        std::move(row.begin(), row.end(), FRows.Append());
     FState = TDBDatasetState::Browse;
     ApplyFilter();
     First();

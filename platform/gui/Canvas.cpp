@@ -1,6 +1,7 @@
 #include "platform/gui/Canvas.h"
 
 #include <cmath>
+#include <utility>
 
 #include "platform/gui/Picture.h"
 
@@ -267,7 +268,7 @@ void TCanvas::ExtTextOut(int X, int Y, unsigned Options, const TRect *Clip, cons
             }
         }
     }
-    for (int a : o.Advances)
+    for (int a : std::as_const(o.Advances))
         o.Width += a;
 
     // Alignment offsets along the text direction (dx) and across it (dy).

@@ -49,17 +49,56 @@ bool TDQDBDataset::Active() { return FQuery && FQuery->Active(); }
 
 int TDQDBDataset::FieldIndex(const QString &aName)
 {
-    if (!FQuery || !FQuery->Active())
+    if (!FQuery || !FQuery->Active() || aName.isEmpty())
         return -1;
-    // An alias's field first, else the name itself: the query finds its
-    // columns by name without a field list built for every value.
-    if (aName.isEmpty())
-        return -1;
+    if (KeptIndexesHold()) {
+        if (const int *recent = FRecentIndexes.Find(aName))
+            return *recent;
+        if (const auto it = FIndexes.constFind(aName); it != FIndexes.constEnd()) {
+            FRecentIndexes.Remember(aName, *it);
+            return *it;
+        }
+    }
+    const int i = FindFieldIndex(aName);
+    // Names come from the report's texts, so there are few; the bound only
+    // guards against a script that makes up names without end.
+    if (FIndexes.size() < 1024)
+        FIndexes.insert(aName, i);
+    FRecentIndexes.Remember(aName, i);
+    return i;
+}
+
+int TDQDBDataset::FindFieldIndex(const QString &aName)
+{
+    // An alias's field first, else the name itself, both without regard to
+    // case.
     QString field;
     if (AliasedField(aName, field))
         if (const int i = FQuery->FindField(field); i >= 0)
             return i;
     return FQuery->FindField(aName);
+}
+
+bool TDQDBDataset::KeptIndexesHold()
+{
+    const TStrings *aliases = FieldAlias();
+    const int count = aliases->Count();
+    bool hold = FIndexesColumns == FQuery->ColumnsVersion() && count == FIndexesAliases.size();
+    for (int i = 0; hold && i < count; ++i) {
+        // A line still shared with the copy kept cannot have changed.
+        const QString line = aliases->Strings(i);
+        const QString &kept = FIndexesAliases.at(i);
+        hold = line.size() == kept.size() && (line.constData() == kept.constData() || line == kept);
+    }
+    if (hold)
+        return true;
+    FIndexesColumns = FQuery->ColumnsVersion();
+    FIndexesAliases.clear();
+    for (int i = 0; i < count; ++i)
+        FIndexesAliases.append(aliases->Strings(i));
+    FIndexes.clear();
+    FRecentIndexes.Clear();
+    return false;
 }
 
 Variant TDQDBDataset::GetFieldValue(const QString &aName)

@@ -3,10 +3,14 @@
 // query's rows and expressions read its fields by name ([NAME."FIELD"]).
 // The query is the caller's; it is opened when the band initialises the
 // dataset and stays open.
+#include <QHash>
 #include <QString>
+#include <QStringList>
+#include <cstdint>
 #include <memory>
 
 #include "report/model/Dataset.h"
+#include "report/model/RecentNames.h"
 
 class TDBFilter;
 class TDBQuery;
@@ -44,11 +48,22 @@ public:
 
 private:
     // Index of the field behind a name or alias; -1 when there is none.
+    // A report reads the same few names at every row: the answer is found
+    // once and kept with the query's columns and the alias lines it was
+    // found with.
     int FieldIndex(const QString &aName);
+    int FindFieldIndex(const QString &aName);
+    // Whether the kept answers still hold; when they do not, they are
+    // dropped and the columns and alias lines of now are noted.
+    bool KeptIndexesHold();
     // The kind of the first value that is not null in column i (Null when
     // every row holds null there); the cursor stays where it was.
     int FirstValueKind(int i);
     TDBQuery *FQuery;
     bool FUserFiltered = false;
     std::shared_ptr<const TDBFilter> FSavedFilter;
+    uint64_t FIndexesColumns = 0;
+    QStringList FIndexesAliases;
+    QHash<QString, int> FIndexes;
+    TDQRecentNames<int> FRecentIndexes;
 };

@@ -88,6 +88,67 @@ TEST_F(DBQueryTest, ValuesKeepTheirKindAndConvertOnRead)
     EXPECT_THROW(q.FieldByName(QStringLiteral("nope")), EDatabaseError);
 }
 
+// Texts that repeat in a column are read once and shared between rows; every
+// cell must still read as its own row's value, whatever the column holds:
+// runs of one text, texts recurring out of order, more different texts than
+// are kept, long texts, empty texts and nulls, numbers that look like
+// texts, and bytes that are not UTF-8.
+TEST_F(DBQueryTest, EveryCellReadsAsItsOwnRowWhenTextsRepeat)
+{
+    const int rows = 3000;
+    const QString longA(100, u'甲'), longB(100, u'乙'), huge(5000, u'丙');
+    TDBQuery q(FConn.get());
+    q.SetSQL(QStringLiteral("WITH RECURSIVE n(r) AS (SELECT 0 UNION ALL SELECT r + 1 FROM n WHERE r < %1) "
+                            "SELECT '组 ' || (r / 100), 'item ' || (r % 37), 'unique ' || r, "
+                            "CASE r % 4 WHEN 0 THEN NULL WHEN 1 THEN '' WHEN 2 THEN 5 ELSE '5' END, "
+                            "CASE WHEN r % 3 = 2 THEN ?1 ELSE ?2 END, "
+                            "CASE WHEN r % 2 = 0 THEN CAST(x'C328' AS TEXT) ELSE 'ok' END, "
+                            "CASE WHEN r % 5 < 2 THEN ?3 ELSE 'short' END FROM n")
+                 .arg(rows - 1));
+    q.SetParams({longA, longB, huge});
+    q.Open();
+    ASSERT_EQ(q.RowCount(), rows);
+    // An empty text as decoding gives it (null or not).
+    const bool emptyIsNull = QString::fromUtf8(QByteArrayView("", 0)).isNull();
+    const TDBValue mixed[] = {TDBValue(), TDBValue(QString::fromUtf8(QByteArrayView("", 0))), TDBValue(5), TDBValue("5")};
+    int wrong = 0;
+    for (int r = 0; r < rows && wrong < 5; ++r) {
+        const TDBValue expected[] = {
+            TDBValue(QStringLiteral("组 %1").arg(r / 100)),
+            TDBValue(QStringLiteral("item %1").arg(r % 37)),
+            TDBValue(QStringLiteral("unique %1").arg(r)),
+            mixed[r % 4],
+            TDBValue(r % 3 == 2 ? longA : longB),
+            TDBValue(r % 2 == 0 ? QString::fromUtf8("\xC3\x28") : QStringLiteral("ok")),
+            TDBValue(r % 5 < 2 ? huge : QStringLiteral("short")),
+        };
+        for (int c = 0; c < 7; ++c) {
+            const TDBValue &cell = q.Cell(r, c);
+            if (!(cell == expected[c]) || cell.Kind() != expected[c].Kind()) {
+                ADD_FAILURE() << "row " << r << " column " << c << ": " << cell.AsString().toStdString();
+                ++wrong;
+            }
+        }
+        if (r % 4 == 1) {
+            EXPECT_EQ(q.Cell(r, 3).AsString().isNull(), emptyIsNull) << r;
+        }
+    }
+
+    // A row changed in place leaves the rows that shared its text alone.
+    for (int i = 0; i < 3; ++i)
+        FConn->ExecSQL(QStringLiteral("INSERT INTO person (name) VALUES ('same')"));
+    q.SetSQL(QStringLiteral("SELECT Id, name FROM person ORDER BY Id"));
+    q.Open();
+    q.Next();
+    q.Edit();
+    q.FieldByName(QStringLiteral("name")).SetAsString(QStringLiteral("changed"));
+    q.Post();
+    QStringList names;
+    for (q.First(); !q.Eof(); q.Next())
+        names << q.Fields(1).AsString();
+    EXPECT_EQ(names, QStringList({QStringLiteral("same"), QStringLiteral("changed"), QStringLiteral("same")}));
+}
+
 TEST_F(DBQueryTest, ParametersAndStatementTextAreChecked)
 {
     TDBQuery q(FConn.get());
@@ -179,6 +240,66 @@ TEST_F(DBQueryTest, EditAndAppendWriteOnlyWhatWasSet)
     EXPECT_EQ(check.Fields(0).AsString(), QStringLiteral("c\"'"));
     EXPECT_TRUE(check.Fields(1).IsNull());
     EXPECT_TRUE(check.Fields(2).IsNull()) << "cancelled edit was written";
+}
+
+// Rows are kept in blocks of many rows: edits, appends, deletes and the XML
+// copy must reach the right row past the first blocks, and opening again
+// with other columns must start the rows afresh.
+TEST_F(DBQueryTest, RowsPastTheFirstBlocksEditAppendDeleteAndSave)
+{
+    const int count = 40;
+    {
+        TDBTransaction guard(*FConn);
+        for (int i = 0; i < count; ++i)
+            FConn->ExecSQL(QStringLiteral("INSERT INTO person (name, n) VALUES (?, ?)"), {QStringLiteral("p%1").arg(i), i});
+        guard.Commit();
+    }
+    QStringList expected;
+    for (int i = 0; i < count; ++i)
+        expected << QStringLiteral("p%1:%2").arg(i).arg(i);
+    const auto walk = [](TDBQuery &q) {
+        QStringList seen;
+        for (q.First(); !q.Eof(); q.Next())
+            seen << q.Fields(1).AsString() + u':' + q.Fields(2).AsString();
+        return seen;
+    };
+
+    TDBQuery q(FConn.get());
+    q.SetSQL(QStringLiteral("SELECT Id, name, n FROM person ORDER BY Id"));
+    q.Open();
+    ASSERT_EQ(walk(q), expected);
+    q.MoveTo(23);
+    q.Edit();
+    q.FieldByName(QStringLiteral("name")).SetAsString(QStringLiteral("edited"));
+    q.Post();
+    expected[23] = QStringLiteral("edited:23");
+    q.Append();
+    q.FieldByName(QStringLiteral("name")).SetAsString(QStringLiteral("added"));
+    q.FieldByName(QStringLiteral("n")).SetAsInteger(99);
+    q.Post();
+    expected << QStringLiteral("added:99");
+    EXPECT_EQ(q.Fields(0).AsInteger(), count + 1);
+    EXPECT_EQ(walk(q), expected);
+
+    const QString file = FDir.filePath(QStringLiteral("rows.xml"));
+    q.SaveToXML(file);
+    TDBQuery copy(FConn.get());
+    copy.LoadFromXML(file);
+    EXPECT_EQ(walk(copy), expected);
+
+    q.MoveTo(9);
+    q.Delete();
+    expected.removeAt(9);
+    EXPECT_EQ(q.Fields(1).AsString(), QStringLiteral("p10"));
+    EXPECT_EQ(walk(q), expected);
+
+    // The table as written, read again with fewer columns in another order.
+    q.SetSQL(QStringLiteral("SELECT n, name FROM person ORDER BY Id"));
+    q.Open();
+    QStringList again;
+    for (q.First(); !q.Eof(); q.Next())
+        again << q.Fields(1).AsString() + u':' + q.Fields(0).AsString();
+    EXPECT_EQ(again, expected);
 }
 
 TEST_F(DBQueryTest, EditingNeedsOneTableAndItsKey)
