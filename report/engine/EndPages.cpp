@@ -171,17 +171,24 @@ QByteArray Deflate(const QByteArray &In, TZCompressionLevel Level)
 std::atomic<TDQPageDeflate> PageDeflate{&Deflate};
 
 // Inflates one page stream; more than DQMaxPageStreamSize bytes is damage.
-// Expected: the plain size when known (the result's room is set aside at
-// once), else -1.
+// Expected: the plain size when known, else -1. A stream that gives exactly
+// that many bytes is inflated in one call into the result; any other (cut,
+// corrupt, another size) goes the stream way, which finds and names the
+// fault.
 // PageNo gives the page's number for an error message (finding it costs a
 // search of the page list, so only a failure asks).
 template <class TPageNo>
 QByteArray Inflate(const QByteArray &In, const TPageNo &PageNo, int64_t Expected = -1)
 {
-    TMemoryStream src(In);
     QByteArray out;
-    if (Expected > 0 && Expected <= DQMaxPageStreamSize)
-        out.reserve(static_cast<qsizetype>(Expected));
+    if (Expected >= 0 && Expected <= DQMaxPageStreamSize) {
+        out.resize(static_cast<qsizetype>(Expected));
+        if (DQZDecompressExact(In.constData(), static_cast<size_t>(In.size()), out.data(),
+                               static_cast<size_t>(Expected)))
+            return out;
+        out.resize(0); // keeps the room for the stream's bytes
+    }
+    TMemoryStream src(In);
     try {
         TZDecompressionStream z(&src);
         z.SetOutputLimit(DQMaxPageStreamSize);

@@ -1,5 +1,6 @@
 #include "report/model/ZStreams.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -173,6 +174,25 @@ QByteArray DQZCompressBuffer(const void *Data, int64_t Size, TZCompressionLevel 
     return QByteArray(reinterpret_cast<const char *>(out.data()), static_cast<qsizetype>(n + 4));
 }
 
+bool DQZDecompressExact(const void *Data, size_t Size, void *Out, size_t OutSize)
+{
+    // Made on a thread's first call, freed when the thread ends.
+    struct ThreadDecompressor
+    {
+        libdeflate_decompressor *D = libdeflate_alloc_decompressor();
+        ~ThreadDecompressor()
+        {
+            if (D)
+                libdeflate_free_decompressor(D);
+        }
+    };
+    thread_local ThreadDecompressor t;
+    if (!t.D)
+        return false;
+    // A null size result: the data must fill Out exactly.
+    return libdeflate_zlib_decompress(t.D, Data, Size, Out, OutSize, nullptr) == LIBDEFLATE_SUCCESS;
+}
+
 QString ZErrorMessage(int Code)
 {
     switch (Code) {
@@ -191,7 +211,8 @@ DQ_IMPLEMENT_CLASS(TZCompressionStream)
 DQ_IMPLEMENT_CLASS(TZDecompressionStream)
 
 TCustomZStream::TCustomZStream(TStream *Stream)
-    : FStream(Stream), FStreamPos(Stream->Position()), FZStream(std::make_unique<ZState>()), FBuffer(BufferSize)
+    : FStream(Stream), FStreamPos(Stream->Position()), FZStream(std::make_unique<ZState>()),
+      FBuffer(new unsigned char[BufferSize])
 {
 }
 
@@ -204,7 +225,7 @@ TZCompressionStream::TZCompressionStream(TStream *Dest, TZCompressionLevel Compr
 {
     Check<EZCompressionError>(deflateInit(&FZStream->Z, ZLevel(CompressionLevel)));
     FZStream->Initialised = true;
-    FZStream->Z.next_out = FBuffer.data();
+    FZStream->Z.next_out = FBuffer.get();
     FZStream->Z.avail_out = BufferSize;
 }
 
@@ -215,7 +236,7 @@ TZCompressionStream::TZCompressionStream(TStream *Dest, TZCompressionLevel Compr
     Check<EZCompressionError>(deflateInit2(&FZStream->Z, ZLevel(CompressionLevel), Z_DEFLATED, WindowBits,
                                            MemLevel, static_cast<int>(Strategy)));
     FZStream->Initialised = true;
-    FZStream->Z.next_out = FBuffer.data();
+    FZStream->Z.next_out = FBuffer.get();
     FZStream->Z.avail_out = BufferSize;
 }
 
@@ -234,8 +255,8 @@ TZCompressionStream::~TZCompressionStream()
 void TZCompressionStream::FlushBuffer(int64_t Used)
 {
     if (Used > 0)
-        FStream->WriteBuffer(FBuffer.data(), Used);
-    FZStream->Z.next_out = FBuffer.data();
+        FStream->WriteBuffer(FBuffer.get(), Used);
+    FZStream->Z.next_out = FBuffer.get();
     FZStream->Z.avail_out = BufferSize;
     FStreamPos = FStream->Position();
 }
@@ -319,7 +340,7 @@ TZDecompressionStream::TZDecompressionStream(TStream *Source, int WindowBits)
 {
     Check<EZDecompressionError>(inflateInit2(&FZStream->Z, WindowBits));
     FZStream->Initialised = true;
-    FZStream->Z.next_in = FBuffer.data();
+    FZStream->Z.next_in = FBuffer.get();
     FZStream->Z.avail_in = 0;
 }
 
@@ -342,7 +363,7 @@ int64_t TZDecompressionStream::Read(void *Buffer, int64_t Count)
     int64_t delivered = 0;
     while (delivered < Count && !FEnded) {
         if (z.avail_in == 0) {
-            const int64_t got = FStream->Read(FBuffer.data(), BufferSize);
+            const int64_t got = FStream->Read(FBuffer.get(), BufferSize);
             if (got <= 0) {
                 // The source ended inside the compressed data. What came out
                 // is delivered; the next read tells that the rest is missing,
@@ -351,7 +372,7 @@ int64_t TZDecompressionStream::Read(void *Buffer, int64_t Count)
                     throw EZDecompressionError(ZErrorMessage(Z_DATA_ERROR));
                 break;
             }
-            z.next_in = FBuffer.data();
+            z.next_in = FBuffer.get();
             z.avail_in = static_cast<uInt>(got);
             FStreamPos = FStream->Position();
             DoProgress();
@@ -385,7 +406,7 @@ int64_t TZDecompressionStream::Read(void *Buffer, int64_t Count)
         FStream->Seek(-static_cast<int64_t>(z.avail_in), soFromCurrent);
         FStreamPos = FStream->Position();
         z.avail_in = 0;
-        z.next_in = FBuffer.data();
+        z.next_in = FBuffer.get();
     }
     return delivered;
 }
@@ -420,7 +441,7 @@ int64_t TZDecompressionStream::Seek(int64_t Offset, TSeekOrigin Origin)
     z_stream &z = FZStream->Z;
     if (Offset == 0 && Origin == soFromBeginning) {
         Check<EZDecompressionError>(inflateReset(&z));
-        z.next_in = FBuffer.data();
+        z.next_in = FBuffer.get();
         z.avail_in = 0;
         FEnded = false;
         FStream->SetPosition(0);

@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 
 #include "platform/db/DBQuery.h"
@@ -707,4 +709,178 @@ TEST_F(EndPages, AppendingShiftsPictureIndexes)
     EXPECT_EQ(r->EndPages()->bkPictureCount(), 5);
     EXPECT_EQ(r->EndPages()->Pages(1)->FbkPictureIndex, 4);
     EXPECT_EQ(r->EndPages()->GetbkPicture(4)->Width(), 2);
+}
+
+namespace {
+
+// A page compressor for the tests below: the engine's own zlib stream of a
+// page, then changed as a case asks (cut, a byte flipped, another page's
+// bytes). The page keeps its plain size, so a reader knows how many bytes
+// the stream should give.
+QByteArray (*InflateCaseChange)(const QByteArray &Packed, const QByteArray &Plain) = nullptr;
+TDQPageDeflate InflateCaseEngineDeflate = nullptr;
+QByteArray InflateCaseLastPlain;
+
+QByteArray InflateCaseDeflate(const QByteArray &Plain, TZCompressionLevel Level)
+{
+    InflateCaseLastPlain = Plain;
+    const QByteArray packed = InflateCaseEngineDeflate(Plain, Level);
+    return InflateCaseChange ? InflateCaseChange(packed, Plain) : packed;
+}
+
+struct InflateCaseSwap
+{
+    InflateCaseSwap()
+    {
+        DQSetPageDeflate(nullptr);
+        InflateCaseEngineDeflate = DQSetPageDeflate(&InflateCaseDeflate); // the engine's own
+    }
+    ~InflateCaseSwap()
+    {
+        DQSetPageDeflate(nullptr);
+        InflateCaseChange = nullptr;
+    }
+};
+
+// The page's bytes as the page reader gives them, or its error.
+struct InflateCaseOutcome
+{
+    QByteArray Bytes;
+    QString Error;
+};
+
+// What inflating Packed through the zlib stream gives, worded as the page
+// readers word it: the outcome every page read must match.
+InflateCaseOutcome InflateCaseByStream(const QByteArray &Packed, int PageNo)
+{
+    InflateCaseOutcome r;
+    TMemoryStream src;
+    LoadBytes(src, Packed);
+    try {
+        TZDecompressionStream z(&src);
+        z.SetOutputLimit(DQMaxPageStreamSize);
+        char buffer[4096];
+        for (int64_t n; (n = z.Read(buffer, sizeof buffer)) > 0;)
+            r.Bytes.append(buffer, static_cast<qsizetype>(n));
+    } catch (const EZLibError &e) {
+        r.Bytes.clear();
+        r.Error = QStringLiteral("damaged prepared page %1: compressed object stream: %2").arg(PageNo).arg(e.Message());
+    }
+    return r;
+}
+
+InflateCaseOutcome InflateCaseRead(TDQEndPage *Page)
+{
+    InflateCaseOutcome r;
+    try {
+        r.Bytes = Page->PlainStreamBytes();
+    } catch (const EReadError &e) {
+        r.Error = e.Message();
+    }
+    return r;
+}
+
+} // namespace
+
+// Pages compressed in this process know their plain size; whatever their
+// stored stream became, reading it gives the bytes or the error the zlib
+// stream gives for it, and a page that cannot be read is refused when its
+// objects are made as well.
+TEST_F(EndPages, DamagedStreamsOfPagesOfKnownSizeFailAsTheZlibStreamDoes)
+{
+    InflateCaseSwap swap;
+    const QString dataError = QStringLiteral("damaged prepared page 3: compressed object stream: data error");
+    const struct
+    {
+        const char *Name;
+        QByteArray (*Change)(const QByteArray &Packed, const QByteArray &Plain);
+        const QString Error; // empty: read as the zlib stream's bytes
+    } cases[] = {
+        {"whole", nullptr, QString()},
+        {"cut in the deflate data", [](const QByteArray &p, const QByteArray &) { return p.left(p.size() / 2); },
+         dataError},
+        {"cut in the checksum", [](const QByteArray &p, const QByteArray &) { return p.chopped(1); }, dataError},
+        {"flipped byte", [](const QByteArray &p, const QByteArray &) {
+             QByteArray b = p;
+             b[b.size() / 3] = char(b[b.size() / 3] ^ 0x55);
+             return b;
+         }, dataError},
+        {"wrong checksum", [](const QByteArray &p, const QByteArray &) {
+             QByteArray b = p;
+             b[b.size() - 1] = char(b[b.size() - 1] ^ 0x01);
+             return b;
+         }, dataError},
+        {"bytes after the stream", [](const QByteArray &p, const QByteArray &) { return p + QByteArray("tail"); },
+         QString()},
+        {"longer than the page says", [](const QByteArray &, const QByteArray &Plain) {
+             return InflateCaseEngineDeflate(Plain + LineRecord(), zcFastest);
+         }, QString()},
+        {"shorter than the page says", [](const QByteArray &, const QByteArray &Plain) {
+             return InflateCaseEngineDeflate(Plain.chopped(3), zcFastest);
+         }, QString()},
+        {"empty", [](const QByteArray &, const QByteArray &) { return QByteArray(); }, QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto r = NewReport(dqzcFastest);
+        BuildTwoPages(*r); // the third page's stream is changed
+        InflateCaseChange = c.Change;
+        TDQEndPage *page = r->EndPages()->Add(TemplatePage(*r));
+        AddMemo(*r, page, QStringLiteral("Memo1"), 10000, {QStringLiteral("3 of 3"), QStringLiteral("北京市")});
+        page->ObjectsToStream(r.get());
+        page->RemoveCachePage();
+        InflateCaseChange = nullptr;
+        const QByteArray plain = InflateCaseLastPlain;
+        ASSERT_TRUE(page->FStreamCompressed);
+
+        const InflateCaseOutcome expected = InflateCaseByStream(page->EndPageStream()->Bytes(), 3);
+        EXPECT_EQ(expected.Error, c.Error);
+        const InflateCaseOutcome got = InflateCaseRead(page);
+        EXPECT_EQ(got.Error, expected.Error);
+        EXPECT_EQ(got.Bytes, expected.Bytes);
+        if (!c.Change) {
+            EXPECT_EQ(got.Bytes, plain);
+        }
+        if (!expected.Error.isEmpty()) {
+            try {
+                page->StreamToObjects(r.get(), false);
+                ADD_FAILURE() << "no error";
+            } catch (const EReadError &e) {
+                EXPECT_EQ(e.Message(), expected.Error);
+            }
+        }
+    }
+}
+
+// Pages of several sizes, compressed at once or on the workers, read back
+// to the bytes they were written as.
+TEST_F(EndPages, CompressedPagesOfEverySizeReadBackToTheirBytes)
+{
+    const int memoCounts[] = {0, 1, 40, 1500};
+    for (bool thread : {false, true}) {
+        SCOPED_TRACE(thread ? "on the workers" : "at once");
+        auto plain = NewReport(dqzcNone);
+        auto packed = NewReport(dqzcFastest, thread);
+        for (TDQReport *r : {plain.get(), packed.get()}) {
+            for (int count : memoCounts) {
+                TDQEndPage *p = r->EndPages()->Add(TemplatePage(*r));
+                for (int i = 0; i < count; ++i)
+                    AddMemo(*r, p, QStringLiteral("Memo%1").arg(i), 10000 + i % 50,
+                            {QStringLiteral("line %1 of page with %2 北京市").arg(i).arg(count)});
+                p->ObjectsToStream(r);
+                p->RemoveCachePage();
+            }
+        }
+        int64_t largest = 0;
+        for (int i = 0; i < int(std::size(memoCounts)); ++i) {
+            SCOPED_TRACE(memoCounts[i]);
+            TDQEndPage *page = packed->EndPages()->Pages(i);
+            EXPECT_TRUE(page->FStreamCompressed);
+            const QByteArray bytes = plain->EndPages()->Pages(i)->PlainStreamBytes();
+            EXPECT_EQ(page->PlainStreamBytes(), bytes);
+            largest = std::max<int64_t>(largest, bytes.size());
+        }
+        EXPECT_GT(largest, TCustomZStream::BufferSize);
+        EXPECT_EQ(DQDumpEndPages(packed.get()), DQDumpEndPages(plain.get()));
+    }
 }

@@ -2,6 +2,9 @@
 
 #include <zlib.h>
 
+#include <thread>
+#include <vector>
+
 #include "report/model/ZStreams.h"
 #include "tests/support/ByteWriter.h"
 
@@ -252,4 +255,139 @@ TEST(ZStreams, OtherUseOfTheTargetBetweenWritesDoesNoHarm)
     char buf[32] = {};
     EXPECT_EQ(d.Read(buf, sizeof buf), 12);
     EXPECT_EQ(QByteArray(buf, 12), QByteArray("first second"));
+}
+
+namespace {
+
+// What the stream reader makes of Packed: the bytes, or its error.
+struct ExactInflateStreamResult
+{
+    QByteArray Bytes;
+    QString Error;
+};
+
+ExactInflateStreamResult ExactInflateByStream(const QByteArray &Packed)
+{
+    TMemoryStream in;
+    LoadBytes(in, Packed);
+    ExactInflateStreamResult r;
+    try {
+        TZDecompressionStream d(&in);
+        char buffer[4096];
+        for (int64_t n; (n = d.Read(buffer, sizeof buffer)) > 0;)
+            r.Bytes.append(buffer, static_cast<qsizetype>(n));
+    } catch (const EZLibError &e) {
+        r.Error = e.Message();
+    }
+    return r;
+}
+
+QByteArray ExactInflate(const QByteArray &Packed, qsizetype OutSize, bool *Ok)
+{
+    QByteArray out(OutSize, Qt::Uninitialized);
+    *Ok = DQZDecompressExact(Packed.constData(), size_t(Packed.size()), out.data(), size_t(OutSize));
+    return out;
+}
+
+} // namespace
+
+// The one-call inflater gives the bytes of every size and level, also
+// past the stream's own buffers and with bytes after the zlib data.
+TEST(ZStreams, ExactInflateRoundTrips)
+{
+    QByteArray text;
+    for (int i = 0; i < 3000; ++i)
+        text += "Object=" + QByteArray::number(i) + " Text='北京市 " + QByteArray::number(i * 7919 % 1000) + "'\n";
+    const struct
+    {
+        const char *Name;
+        QByteArray Plain;
+    } inputs[] = {
+        {"empty", QByteArray()},
+        {"one byte", QByteArray("x")},
+        {"page text", text},
+        {"noise beyond the stream buffer", PseudoRandom(TCustomZStream::BufferSize * 2 + 77)},
+    };
+    for (const auto &in : inputs) {
+        SCOPED_TRACE(in.Name);
+        for (TZCompressionLevel level : {zcNone, zcFastest, zcDefault, zcMax}) {
+            SCOPED_TRACE(int(level));
+            for (const QByteArray &packed : {Compress(in.Plain, level), DQZCompressBuffer(in.Plain.constData(), in.Plain.size(), level)}) {
+                bool ok = false;
+                EXPECT_EQ(ExactInflate(packed, in.Plain.size(), &ok), in.Plain);
+                EXPECT_TRUE(ok);
+                EXPECT_EQ(ExactInflate(packed + QByteArray("tail"), in.Plain.size(), &ok), in.Plain);
+                EXPECT_TRUE(ok);
+            }
+        }
+    }
+}
+
+// It declines whatever is not a whole stream of exactly the size asked,
+// and takes what the stream reader takes: damaged data fails there too,
+// and another size is what the stream reader gives.
+TEST(ZStreams, ExactInflateDeclinesDamageAndOtherSizes)
+{
+    const QByteArray plain = QByteArray("some text to pack, ").repeated(400) + PseudoRandom(3000);
+    const QByteArray packed = DQZCompressBuffer(plain.constData(), plain.size(), zcFastest);
+    auto flipped = [&](qsizetype At, char Mask) {
+        QByteArray b = packed;
+        b[At] = char(b[At] ^ Mask);
+        return b;
+    };
+    const struct
+    {
+        const char *Name;
+        QByteArray Packed;
+        qsizetype OutSize;
+        bool StreamFails; // else the stream reader gives bytes of another size
+    } cases[] = {
+        {"empty input", QByteArray(), plain.size(), false},
+        {"header only", packed.left(2), plain.size(), true},
+        {"cut in the deflate data", packed.left(packed.size() / 2), plain.size(), true},
+        {"cut in the checksum", packed.chopped(2), plain.size(), true},
+        {"header check", flipped(1, 0x01), plain.size(), true},
+        {"preset dictionary flag", [&] { QByteArray b = packed; b[1] = char(b[1] | 0x20); b[1] = char(b[1] - (((uint8_t(b[0]) << 8) | uint8_t(b[1])) % 31)); return b; }(), plain.size(), true},
+        {"flipped byte in the data", flipped(packed.size() / 2, 0x55), plain.size(), true},
+        {"wrong checksum", flipped(packed.size() - 1, 0x01), plain.size(), true},
+        {"asked for one byte more", packed, plain.size() + 1, false},
+        {"asked for one byte less", packed, plain.size() - 1, false},
+        {"asked for nothing", packed, 0, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        bool ok = true;
+        ExactInflate(c.Packed, c.OutSize, &ok);
+        EXPECT_FALSE(ok);
+        const ExactInflateStreamResult byStream = ExactInflateByStream(c.Packed);
+        if (c.StreamFails) {
+            EXPECT_EQ(byStream.Error, QStringLiteral("data error"));
+        } else {
+            EXPECT_TRUE(byStream.Error.isEmpty()) << byStream.Error.toStdString();
+            EXPECT_NE(byStream.Bytes.size(), c.OutSize);
+        }
+    }
+}
+
+// Threads inflate at once, each with its own decompressor.
+TEST(ZStreams, ExactInflateOnSeveralThreadsAtOnce)
+{
+    std::vector<QByteArray> plains, packs;
+    for (int t = 0; t < 6; ++t) {
+        plains.push_back(QByteArray("thread ").repeated(1000 * (t + 1)) + PseudoRandom(500 * t));
+        packs.push_back(DQZCompressBuffer(plains.back().constData(), plains.back().size(), zcFastest));
+    }
+    std::vector<int> wrong(plains.size(), 0);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < plains.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 200; ++round) {
+                bool ok = false;
+                if (ExactInflate(packs[t], plains[t].size(), &ok) != plains[t] || !ok)
+                    ++wrong[t];
+            }
+        });
+    for (std::thread &t : threads)
+        t.join();
+    EXPECT_EQ(wrong, std::vector<int>(plains.size(), 0));
 }
