@@ -210,9 +210,9 @@ TEST(PdfFontSubset, ThreadsSubsettingAtOnceGetTheSameBytes)
     std::vector<QByteArray> results(4);
     std::vector<std::thread> threads;
     for (QByteArray &result : results)
-        threads.emplace_back([&chinese, &result]() {
+        threads.emplace_back([&result]() {
             // Fonts belong to the thread that makes them.
-            const QRawFont own = SubsetCaseFont(chinese);
+            const QRawFont own = SubsetCaseFont(kSubsetFontCases[0]);
             bool threadCff = false;
             result = PdfSubsetFont(own, SubsetWidthsFor(own, QStringLiteral("收件人地址 北京市海淀区")), threadCff);
         });
