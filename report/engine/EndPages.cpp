@@ -172,9 +172,10 @@ std::atomic<TDQPageDeflate> PageDeflate{&Deflate};
 
 // Inflates one page stream; more than DQMaxPageStreamSize bytes is damage.
 // Expected: the plain size when known, else -1. A stream that gives exactly
-// that many bytes is inflated in one call into the result; any other (cut,
-// corrupt, another size) goes the stream way, which finds and names the
-// fault.
+// that many bytes is inflated in one call into the result; one of unknown
+// size in a call or a few into growing room. Any other (cut, corrupt,
+// another size, beyond the limit) goes the stream way, which finds and names
+// the fault.
 // PageNo gives the page's number for an error message (finding it costs a
 // search of the page list, so only a failure asks).
 template <class TPageNo>
@@ -187,6 +188,9 @@ QByteArray Inflate(const QByteArray &In, const TPageNo &PageNo, int64_t Expected
                                static_cast<size_t>(Expected)))
             return out;
         out.resize(0); // keeps the room for the stream's bytes
+    } else if (Expected < 0 && DQZDecompressUpTo(In.constData(), static_cast<size_t>(In.size()),
+                                                 static_cast<size_t>(DQMaxPageStreamSize), out)) {
+        return out;
     }
     TMemoryStream src(In);
     try {
@@ -381,14 +385,14 @@ void TDQEndPage::ForgetSpill()
     FSpillSize = 0;
 }
 
-void TDQEndPage::SetStoredBytes(const QByteArray &Bytes, bool Compressed)
+void TDQEndPage::SetStoredBytes(const QByteArray &Bytes, bool Compressed, int64_t PlainSize)
 {
     WaitForCompression();
     ForgetSpill();
     FPage.reset();
     FEndPageStream->Replace(Bytes);
     FStreamCompressed = Compressed;
-    FPlainSize = Compressed ? -1 : Bytes.size();
+    FPlainSize = Compressed ? PlainSize : Bytes.size();
     FCompressError.clear();
     FDamage.clear();
 }
@@ -1148,11 +1152,16 @@ bool TDQEndPages::ReadFromStream(TStream *Stream, bool Append)
         QByteArray data(static_cast<qsizetype>(bytes), Qt::Uninitialized);
         if (bytes > 0)
             Stream->ReadBuffer(data.data(), bytes);
-        if (compressed && !wantCompressed)
+        // A page stored plain and compressed here keeps its plain size, so
+        // that reading it back inflates in one call.
+        int64_t plainSize = -1;
+        if (compressed && !wantCompressed) {
             data = Inflate(data, [i] { return i + 1; });
-        else if (!compressed && wantCompressed)
+        } else if (!compressed && wantCompressed) {
+            plainSize = data.size();
             data = Deflate(data, level);
-        page->SetStoredBytes(data, wantCompressed);
+        }
+        page->SetStoredBytes(data, wantCompressed, plainSize);
         data = QByteArray();
         SettlePage(page.get(), store, kept);
         FillGeometry(report, page.get());

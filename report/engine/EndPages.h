@@ -150,7 +150,9 @@ public:
     // The page's bytes are in the list's temporary file.
     bool Spilled() const { return FSpillAt >= 0; }
     // Replaces the stored stream: zlib data when Compressed, else objects.
-    void SetStoredBytes(const QByteArray &Bytes, bool Compressed);
+    // PlainSize: what the zlib data inflates to, when known (else -1); it
+    // lets a read inflate it in one call.
+    void SetStoredBytes(const QByteArray &Bytes, bool Compressed, int64_t PlainSize = -1);
     // The stream to append objects to: uncompressed, at its end.
     TMemoryStream *WritableStream();
     // The uncompressed object stream bytes.

@@ -174,23 +174,74 @@ QByteArray DQZCompressBuffer(const void *Data, int64_t Size, TZCompressionLevel 
     return QByteArray(reinterpret_cast<const char *>(out.data()), static_cast<qsizetype>(n + 4));
 }
 
-bool DQZDecompressExact(const void *Data, size_t Size, void *Out, size_t OutSize)
+namespace {
+
+// The thread's decompressor: made on its first call, freed when the thread
+// ends; null if it could not be made.
+libdeflate_decompressor *ThreadDecompressor()
 {
-    // Made on a thread's first call, freed when the thread ends.
-    struct ThreadDecompressor
+    struct Kept
     {
         libdeflate_decompressor *D = libdeflate_alloc_decompressor();
-        ~ThreadDecompressor()
+        ~Kept()
         {
             if (D)
                 libdeflate_free_decompressor(D);
         }
     };
-    thread_local ThreadDecompressor t;
-    if (!t.D)
+    thread_local Kept t;
+    return t.D;
+}
+
+} // namespace
+
+bool DQZDecompressExact(const void *Data, size_t Size, void *Out, size_t OutSize)
+{
+    libdeflate_decompressor *d = ThreadDecompressor();
+    if (!d)
         return false;
     // A null size result: the data must fill Out exactly.
-    return libdeflate_zlib_decompress(t.D, Data, Size, Out, OutSize, nullptr) == LIBDEFLATE_SUCCESS;
+    return libdeflate_zlib_decompress(d, Data, Size, Out, OutSize, nullptr) == LIBDEFLATE_SUCCESS;
+}
+
+bool DQZDecompressUpTo(const void *Data, size_t Size, size_t MaxSize, QByteArray &Out)
+{
+    libdeflate_decompressor *d = ThreadDecompressor();
+    if (!d || Size == 0)
+        return false;
+    // The thread keeps a room of ordinary page sizes for the next call (a
+    // fresh large block would be mapped and its pages faulted in anew each
+    // time); a larger room is made for the call alone.
+    constexpr size_t KeptRoom = 8 << 20;
+    thread_local std::unique_ptr<char[]> kept;
+    thread_local size_t keptSize = 0;
+    // Page streams pack to about a tenth of their size.
+    size_t room = std::min(MaxSize, std::max<size_t>(size_t(64) << 10, Size > MaxSize / 16 ? MaxSize : Size * 16));
+    for (;;) {
+        std::unique_ptr<char[]> once;
+        char *out;
+        if (room <= KeptRoom) {
+            if (keptSize < room) {
+                kept.reset();
+                keptSize = 0;
+                kept.reset(new char[room]);
+                keptSize = room;
+            }
+            out = kept.get();
+        } else {
+            once.reset(new char[room]);
+            out = once.get();
+        }
+        size_t got = 0;
+        const libdeflate_result rc = libdeflate_zlib_decompress(d, Data, Size, out, room, &got);
+        if (rc == LIBDEFLATE_SUCCESS) {
+            Out = QByteArray(out, static_cast<qsizetype>(got));
+            return true;
+        }
+        if (rc != LIBDEFLATE_INSUFFICIENT_SPACE || room >= MaxSize)
+            return false;
+        room = room > MaxSize / 4 ? MaxSize : room * 4;
+    }
 }
 
 QString ZErrorMessage(int Code)

@@ -39,6 +39,13 @@ QByteArray DQZCompressBuffer(const void *Data, int64_t Size, TZCompressionLevel 
 // wrong. Each thread keeps its own decompressor, so threads may call this
 // at once.
 bool DQZDecompressExact(const void *Data, size_t Size, void *Out, size_t OutSize);
+// Inflates the zlib stream at Data whose plain size is not known, one call
+// a try: first into room for a few times its size, then into four times
+// more room while it does not fit, up to MaxSize bytes. True with the bytes
+// in Out. False for anything else (damaged data, more than MaxSize bytes):
+// Out is then left alone, and reading the data through
+// TZDecompressionStream tells what is wrong. Threads may call this at once.
+bool DQZDecompressUpTo(const void *Data, size_t Size, size_t MaxSize, QByteArray &Out);
 
 class TCustomZStream : public TStream
 {

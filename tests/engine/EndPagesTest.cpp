@@ -782,11 +782,11 @@ InflateCaseOutcome InflateCaseRead(TDQEndPage *Page)
 
 } // namespace
 
-// Pages compressed in this process know their plain size; whatever their
-// stored stream became, reading it gives the bytes or the error the zlib
-// stream gives for it, and a page that cannot be read is refused when its
-// objects are made as well.
-TEST_F(EndPages, DamagedStreamsOfPagesOfKnownSizeFailAsTheZlibStreamDoes)
+// Pages compressed in this process know their plain size, pages of a saved
+// file kept compressed do not; whatever their stored stream became, reading
+// it gives the bytes or the error the zlib stream gives for it, and a page
+// that cannot be read is refused when its objects are made as well.
+TEST_F(EndPages, DamagedPageStreamsOfKnownOrUnknownSizeFailAsTheZlibStreamDoes)
 {
     InflateCaseSwap swap;
     const QString dataError = QStringLiteral("damaged prepared page 3: compressed object stream: data error");
@@ -849,7 +849,55 @@ TEST_F(EndPages, DamagedStreamsOfPagesOfKnownSizeFailAsTheZlibStreamDoes)
                 EXPECT_EQ(e.Message(), expected.Error);
             }
         }
+
+        // Saved and loaded by a report that keeps pages compressed: the
+        // plain size is not known.
+        const QByteArray file = Save(*r);
+        auto kept = NewReport(dqzcFastest);
+        ASSERT_TRUE(Load(*kept, file)) << kept->ErrorMsg.toStdString();
+        TDQEndPage *keptPage = kept->EndPages()->Pages(2);
+        EXPECT_EQ(keptPage->PlainSizeSoFar(), -1);
+        const InflateCaseOutcome loaded = InflateCaseRead(keptPage);
+        EXPECT_EQ(loaded.Error, expected.Error);
+        EXPECT_EQ(loaded.Bytes, expected.Bytes);
+        // Stored anew in the same report, its size forgotten.
+        page->SetStoredBytes(page->StoredBytes(), true);
+        const InflateCaseOutcome stored = InflateCaseRead(page);
+        EXPECT_EQ(stored.Error, expected.Error);
+        EXPECT_EQ(stored.Bytes, expected.Bytes);
+        // Loaded by a report that keeps pages plain: inflated on loading,
+        // where a damaged page refuses the file.
+        auto plainReport = NewReport(dqzcNone);
+        EXPECT_EQ(Load(*plainReport, file), expected.Error.isEmpty());
+        if (expected.Error.isEmpty()) {
+            EXPECT_EQ(plainReport->EndPages()->Pages(2)->PlainStreamBytes(), expected.Bytes);
+        } else {
+            EXPECT_TRUE(plainReport->ErrorMsg.contains(expected.Error)) << plainReport->ErrorMsg.toStdString();
+        }
     }
+}
+
+// A page inflating to more than a page stream may hold is refused with the
+// zlib stream's limit error, kept compressed on loading or inflated then.
+TEST_F(EndPages, PagesInflatingBeyondTheStreamLimitAreRefused)
+{
+    const QString beyond = QStringLiteral("damaged prepared page 1: compressed object stream: the data inflates "
+                                          "beyond the limit of %1 bytes")
+                               .arg(DQMaxPageStreamSize);
+    // A plain file holding the zlib data, then marked compressed (the flag
+    // follows the magic and the version).
+    const QByteArray zeros(static_cast<qsizetype>(DQMaxPageStreamSize + 1), '\0');
+    QByteArray file = OneReportFile(69, DQZCompressBuffer(zeros.constData(), zeros.size(), zcFastest));
+    file[2 + 2 + PreparedMagic.size() * 2 + 1] = char(1);
+    EXPECT_LT(file.size(), 2 << 20);
+    auto kept = NewReport(dqzcFastest);
+    ASSERT_TRUE(Load(*kept, file)) << kept->ErrorMsg.toStdString();
+    const InflateCaseOutcome read = InflateCaseRead(kept->EndPages()->Pages(0));
+    EXPECT_EQ(read.Error, beyond);
+    EXPECT_TRUE(read.Bytes.isEmpty());
+    auto plain = NewReport(dqzcNone);
+    EXPECT_FALSE(Load(*plain, file));
+    EXPECT_TRUE(plain->ErrorMsg.contains(beyond)) << plain->ErrorMsg.toStdString();
 }
 
 // Pages of several sizes, compressed at once or on the workers, read back
@@ -882,5 +930,33 @@ TEST_F(EndPages, CompressedPagesOfEverySizeReadBackToTheirBytes)
         }
         EXPECT_GT(largest, TCustomZStream::BufferSize);
         EXPECT_EQ(DQDumpEndPages(packed.get()), DQDumpEndPages(plain.get()));
+
+        // Saved, then loaded by a report that compresses (kept as stored,
+        // or compressed on loading, knowing the plain size) or by one that
+        // does not (inflated on loading): every page reads back the same.
+        const struct
+        {
+            const char *Name;
+            TDQReport *Saver;
+            TDQCompressionLevel Level;
+        } loads[] = {
+            {"compressed file, kept compressed", packed.get(), dqzcFastest},
+            {"compressed file, inflated on loading", packed.get(), dqzcNone},
+            {"plain file, compressed on loading", plain.get(), dqzcDefault},
+        };
+        for (const auto &l : loads) {
+            SCOPED_TRACE(l.Name);
+            auto loaded = NewReport(l.Level);
+            ASSERT_TRUE(Load(*loaded, Save(*l.Saver))) << loaded->ErrorMsg.toStdString();
+            ASSERT_EQ(loaded->EndPages()->Count(), int(std::size(memoCounts)));
+            for (int i = 0; i < int(std::size(memoCounts)); ++i) {
+                SCOPED_TRACE(memoCounts[i]);
+                TDQEndPage *page = loaded->EndPages()->Pages(i);
+                const QByteArray bytes = plain->EndPages()->Pages(i)->PlainStreamBytes();
+                EXPECT_EQ(page->PlainStreamBytes(), bytes);
+                EXPECT_EQ(page->PlainSizeSoFar(), l.Saver == packed.get() && l.Level != dqzcNone ? -1 : bytes.size());
+            }
+            EXPECT_EQ(DQDumpEndPages(loaded.get()), DQDumpEndPages(plain.get()));
+        }
     }
 }

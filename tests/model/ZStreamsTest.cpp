@@ -318,6 +318,11 @@ TEST(ZStreams, ExactInflateRoundTrips)
                 EXPECT_TRUE(ok);
                 EXPECT_EQ(ExactInflate(packed + QByteArray("tail"), in.Plain.size(), &ok), in.Plain);
                 EXPECT_TRUE(ok);
+                // Size unknown: the same bytes, whatever room it takes. An
+                // empty input gives no zlib data to inflate.
+                QByteArray unknown("untouched");
+                EXPECT_TRUE(DQZDecompressUpTo(packed.constData(), size_t(packed.size()), 1 << 30, unknown));
+                EXPECT_EQ(unknown, in.Plain);
             }
         }
     }
@@ -360,6 +365,12 @@ TEST(ZStreams, ExactInflateDeclinesDamageAndOtherSizes)
         ExactInflate(c.Packed, c.OutSize, &ok);
         EXPECT_FALSE(ok);
         const ExactInflateStreamResult byStream = ExactInflateByStream(c.Packed);
+        // Of unknown size, damaged data is declined as well and the output
+        // left alone; whole data gives what the stream reader gives.
+        QByteArray unknown("untouched");
+        const bool unknownOk = DQZDecompressUpTo(c.Packed.constData(), size_t(c.Packed.size()), 1 << 20, unknown);
+        EXPECT_EQ(unknownOk, !c.StreamFails && !c.Packed.isEmpty());
+        EXPECT_EQ(unknown, unknownOk ? byStream.Bytes : QByteArray("untouched"));
         if (c.StreamFails) {
             EXPECT_EQ(byStream.Error, QStringLiteral("data error"));
         } else {
@@ -369,7 +380,47 @@ TEST(ZStreams, ExactInflateDeclinesDamageAndOtherSizes)
     }
 }
 
-// Threads inflate at once, each with its own decompressor.
+// Data of unknown size is inflated into growing room up to the most bytes
+// allowed, and declined beyond: the stream reader, given that limit, then
+// refuses it too.
+TEST(ZStreams, InflateOfUnknownSizeUpToALimit)
+{
+    const QByteArray text = QByteArray("Object=1 Text='a line of a page'\n").repeated(1000);
+    const struct
+    {
+        const char *Name;
+        QByteArray Plain;
+        size_t MaxSize;
+        bool Fits;
+    } cases[] = {
+        {"in the first room", text, 1 << 30, true},
+        // 12 MB of zeros pack to about 12 KB: the room grows several
+        // times, past what a thread keeps.
+        {"zeros, room grown past the kept one", QByteArray(12 << 20, '\0'), size_t(1) << 30, true},
+        {"zeros, exactly at the limit", QByteArray(3 << 20, '\0'), 3 << 20, true},
+        {"zeros, a byte beyond the limit", QByteArray((3 << 20) + 1, '\0'), 3 << 20, false},
+        {"text, a byte beyond a limit below the first room", text, size_t(text.size()) - 1, false},
+        {"text, exactly at a limit below the first room", text, size_t(text.size()), true},
+        {"noise, larger than it packs", PseudoRandom(300000), size_t(1) << 30, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QByteArray packed = DQZCompressBuffer(c.Plain.constData(), c.Plain.size(), zcFastest);
+        QByteArray out("untouched");
+        EXPECT_EQ(DQZDecompressUpTo(packed.constData(), size_t(packed.size()), c.MaxSize, out), c.Fits);
+        EXPECT_EQ(out, c.Fits ? c.Plain : QByteArray("untouched"));
+        if (!c.Fits) {
+            TMemoryStream in;
+            LoadBytes(in, packed);
+            TZDecompressionStream d(&in);
+            d.SetOutputLimit(int64_t(c.MaxSize));
+            QByteArray sink(int(c.Plain.size()), Qt::Uninitialized);
+            EXPECT_THROW(d.ReadBuffer(sink.data(), sink.size()), EZDecompressionError);
+        }
+    }
+}
+
+// Threads inflate at once, each with its own decompressor and room.
 TEST(ZStreams, ExactInflateOnSeveralThreadsAtOnce)
 {
     std::vector<QByteArray> plains, packs;
@@ -384,6 +435,10 @@ TEST(ZStreams, ExactInflateOnSeveralThreadsAtOnce)
             for (int round = 0; round < 200; ++round) {
                 bool ok = false;
                 if (ExactInflate(packs[t], plains[t].size(), &ok) != plains[t] || !ok)
+                    ++wrong[t];
+                QByteArray unknown;
+                if (!DQZDecompressUpTo(packs[t].constData(), size_t(packs[t].size()), 1 << 30, unknown) ||
+                    unknown != plains[t])
                     ++wrong[t];
             }
         });
