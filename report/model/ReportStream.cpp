@@ -368,43 +368,53 @@ void DQReadUnicodeMemo(TStream *Stream, TStrings *Lines)
     Lines->EndUpdate();
 }
 
+namespace {
+
+// The bytes DQWriteUnicodeMemoText writes for Lines' joined text, put at
+// Out (which has room for 5 + MaxText bytes) when every line is plain ASCII
+// and the text, each line ended by CR LF, is 1 to MaxText bytes; their count,
+// or 0 when the text takes the general way.
+int32_t PackAsciiMemo(TStrings *Lines, unsigned char *Out, int32_t MaxText)
+{
+    int32_t n = 0;
+    const int count = Lines->Count();
+    for (int i = 0; i < count; ++i) {
+        const QString line = Lines->Strings(i);
+        const qsizetype len = line.size();
+        if (n + len + 2 > MaxText)
+            return 0;
+        const QChar *u = line.constData();
+        unsigned char *out = Out + 5 + n;
+        for (qsizetype k = 0; k < len; ++k) {
+            const char16_t c = u[k].unicode();
+            if (c >= 0x80)
+                return 0;
+            out[k] = static_cast<unsigned char>(c);
+        }
+        out[len] = '\r';
+        out[len + 1] = '\n';
+        n += int32_t(len) + 2;
+    }
+    if (n == 0)
+        return 0;
+    Out[0] = 18;
+    Out[1] = uint8_t(n);
+    Out[2] = uint8_t(n >> 8);
+    Out[3] = 0;
+    Out[4] = 0;
+    return 5 + n;
+}
+
+} // namespace
+
 void DQWriteUnicodeMemo(TStream *Stream, TStrings *Lines)
 {
     // Short plain ASCII lines (most prepared texts) go straight into the
     // bytes DQWriteUnicodeMemoText writes for their joined text.
     {
         unsigned char bytes[5 + 512];
-        int32_t n = 0;
-        bool ascii = true;
-        const int count = Lines->Count();
-        for (int i = 0; i < count && ascii; ++i) {
-            const QString line = Lines->Strings(i);
-            const qsizetype len = line.size();
-            if (n + len + 2 > 512) {
-                ascii = false;
-                break;
-            }
-            const QChar *u = line.constData();
-            unsigned char *out = bytes + 5 + n;
-            for (qsizetype k = 0; k < len; ++k) {
-                const char16_t c = u[k].unicode();
-                if (c >= 0x80) {
-                    ascii = false;
-                    break;
-                }
-                out[k] = static_cast<unsigned char>(c);
-            }
-            out[len] = '\r';
-            out[len + 1] = '\n';
-            n += int32_t(len) + 2;
-        }
-        if (ascii && n > 0) {
-            bytes[0] = 18;
-            bytes[1] = uint8_t(n);
-            bytes[2] = uint8_t(n >> 8);
-            bytes[3] = 0;
-            bytes[4] = 0;
-            Put(Stream, bytes, 5 + n);
+        if (const int32_t size = PackAsciiMemo(Lines, bytes, 512)) {
+            Put(Stream, bytes, size);
             return;
         }
     }
@@ -448,38 +458,8 @@ TDQAtomWriter &TDQAtomWriter::Lines(TStrings *aLines)
     constexpr int MaxText = 512;
     if (FCount + 5 + MaxText > int(sizeof FBytes))
         Flush();
-    unsigned char *bytes = FBytes + FCount;
-    int32_t n = 0;
-    bool ascii = true;
-    const int count = aLines->Count();
-    for (int i = 0; i < count && ascii; ++i) {
-        const QString line = aLines->Strings(i);
-        const qsizetype len = line.size();
-        if (n + len + 2 > MaxText) {
-            ascii = false;
-            break;
-        }
-        const QChar *u = line.constData();
-        unsigned char *out = bytes + 5 + n;
-        for (qsizetype k = 0; k < len; ++k) {
-            const char16_t c = u[k].unicode();
-            if (c >= 0x80) {
-                ascii = false;
-                break;
-            }
-            out[k] = static_cast<unsigned char>(c);
-        }
-        out[len] = '\r';
-        out[len + 1] = '\n';
-        n += int32_t(len) + 2;
-    }
-    if (ascii && n > 0) {
-        bytes[0] = 18;
-        bytes[1] = uint8_t(n);
-        bytes[2] = uint8_t(n >> 8);
-        bytes[3] = 0;
-        bytes[4] = 0;
-        FCount += 5 + n;
+    if (const int32_t size = PackAsciiMemo(aLines, FBytes + FCount, MaxText)) {
+        FCount += size;
         return *this;
     }
     Flush();
