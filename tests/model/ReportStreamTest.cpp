@@ -4,6 +4,7 @@
 
 #include "report/model/ReportStream.h"
 #include "tests/support/ByteWriter.h"
+#include "tests/support/PlainStream.h"
 
 namespace {
 
@@ -478,35 +479,6 @@ TEST(ReportStream, HexText)
 
 namespace {
 
-// A stream whose bytes are not a memory stream's: the atom readers take
-// their general way (ReadBuffer, Seek) through it.
-class TReportStreamPlainBytes final : public TStream
-{
-public:
-    explicit TReportStreamPlainBytes(QByteArray Bytes) : FBytes(std::move(Bytes)) {}
-    int64_t Read(void *Buffer, int64_t Count) override
-    {
-        const int64_t n = std::max<int64_t>(0, std::min<int64_t>(Count, FBytes.size() - FPos));
-        if (n > 0)
-            std::memcpy(Buffer, FBytes.constData() + FPos, size_t(n));
-        FPos += n;
-        return n;
-    }
-    int64_t Write(const void *, int64_t) override { return 0; }
-    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override
-    {
-        const int64_t base = Origin == soFromBeginning ? 0 : Origin == soFromCurrent ? FPos : FBytes.size();
-        if (base + Offset < 0)
-            throw EStreamError(QStringLiteral("negative position"));
-        return FPos = base + Offset;
-    }
-    void SetSize(int64_t) override {}
-
-private:
-    QByteArray FBytes;
-    int64_t FPos = 0;
-};
-
 // What a reader gave: its value as text, or its error, and where the
 // stream was left.
 struct TReportStreamOutcome
@@ -603,7 +575,7 @@ TEST(ReportStream, ReadersGiveTheSameFromMemoryAndOtherStreams)
         const QByteArray bytes = QByteArray(1, '\xEE') + c.Bytes;
         TMemoryStream memory(bytes);
         memory.SetPosition(1);
-        TReportStreamPlainBytes plain(bytes);
+        TPlainBytesStream plain(bytes);
         plain.SetPosition(1);
         ASSERT_TRUE(memory.IsMemoryStream());
         ASSERT_FALSE(plain.IsMemoryStream());

@@ -10,6 +10,7 @@
 #include "report/model/ReportStream.h"
 #include "report/model/ReportView.h"
 #include "tests/support/ByteWriter.h"
+#include "tests/support/PlainStream.h"
 #include "tests/model/ViewStream.h"
 #include "platform/gui/Picture.h"
 #include "report/model/ObjectFactory.h"
@@ -262,33 +263,6 @@ TEST(ReportViewStream, DamagedStreamsRaiseClearErrors)
 
 namespace {
 
-// A stream that is not a memory stream: the view part is read atom by atom
-// through it, the way every stream but a page's bytes is read.
-class TRVPlainStream final : public TStream
-{
-public:
-    explicit TRVPlainStream(QByteArray Bytes) : FBytes(std::move(Bytes)) {}
-    int64_t Read(void *Buffer, int64_t Count) override
-    {
-        const int64_t n = std::max<int64_t>(0, std::min<int64_t>(Count, FBytes.size() - FPos));
-        if (n > 0)
-            std::memcpy(Buffer, FBytes.constData() + FPos, size_t(n));
-        FPos += n;
-        return n;
-    }
-    int64_t Write(const void *, int64_t) override { return 0; }
-    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override
-    {
-        const int64_t base = Origin == soFromBeginning ? 0 : Origin == soFromCurrent ? FPos : FBytes.size();
-        return FPos = std::max<int64_t>(0, base + Offset);
-    }
-    void SetSize(int64_t) override {}
-
-private:
-    QByteArray FBytes;
-    int64_t FPos = 0;
-};
-
 // The fields a read left (or its error) and where it stopped.
 QString RVReadOutcome(TStream &S, TDQStreamMode Mode)
 {
@@ -358,7 +332,7 @@ TEST(ReportViewStream, FixedPartReadsAsFromAnyStream)
                                                 << " cut " << cut);
                 TMemoryStream memory;
                 LoadBytes(memory, part);
-                TRVPlainStream plain(part);
+                TPlainBytesStream plain(part);
                 ASSERT_EQ(RVReadOutcome(memory, mode).toStdString(), RVReadOutcome(plain, mode).toStdString());
             }
         }
