@@ -420,7 +420,7 @@ public:
     bool Read(const PdfTrueTypeTables &T)
     {
         FT = &T;
-        if (T.Head.size() < 54 || T.Hhea.size() < 36 || T.Maxp.size() < 32 || T.Glyf.isEmpty())
+        if (T.Head.size() < 54 || T.Hhea.size() < 36 || T.Maxp.size() < 32)
             return false;
         // The magic number, version 1.0 maxp (0.5 is CFF's), and the two
         // known glyph offset formats.
@@ -593,15 +593,24 @@ QByteArray PdfSubsetTrueType(const PdfTrueTypeTables &Tables, const std::vector<
     QByteArray maxp(Tables.Maxp.data(), Tables.Maxp.size());
     TtPut16(maxp, 4, static_cast<quint16>(kept));
 
-    // The tables a PDF reader draws TrueType outlines with, by tag.
-    const std::pair<const char *, QByteArrayView> tables[] = {
-        {"cvt ", Tables.Cvt}, {"fpgm", Tables.Fpgm}, {"glyf", glyf}, {"head", head}, {"hhea", hhea},
-        {"hmtx", hmtx},       {"loca", loca},        {"maxp", maxp}, {"prep", Tables.Prep},
+    // The tables a PDF reader draws TrueType outlines with, by tag. glyf
+    // is there even when every glyph kept is empty; the hinting tables
+    // only when the font has them.
+    struct OutTable
+    {
+        const char *Tag;
+        QByteArrayView Bytes;
+        bool Listed;
+    };
+    const OutTable tables[] = {
+        {"cvt ", Tables.Cvt, !Tables.Cvt.isEmpty()}, {"fpgm", Tables.Fpgm, !Tables.Fpgm.isEmpty()},
+        {"glyf", glyf, true},  {"head", head, true}, {"hhea", hhea, true}, {"hmtx", hmtx, true},
+        {"loca", loca, true},  {"maxp", maxp, true}, {"prep", Tables.Prep, !Tables.Prep.isEmpty()},
     };
     quint16 present = 0;
     qsizetype size = 12;
-    for (const auto &[tag, bytes] : tables)
-        if (!bytes.isEmpty()) {
+    for (const auto &[tag, bytes, listed] : tables)
+        if (listed) {
             ++present;
             size += 16 + ((bytes.size() + 3) & ~qsizetype(3));
         }
@@ -621,8 +630,8 @@ QByteArray PdfSubsetTrueType(const PdfTrueTypeTables &Tables, const std::vector<
     // starts on a four-byte boundary and is padded with zeros.
     quint32 sum = 0;
     qsizetype at = 12 + 16 * qsizetype(present), headAt = 0;
-    for (const auto &[tag, bytes] : tables) {
-        if (bytes.isEmpty())
+    for (const auto &[tag, bytes, listed] : tables) {
+        if (!listed)
             continue;
         const quint32 checksum = TtChecksum(bytes);
         sum += checksum;
@@ -635,8 +644,8 @@ QByteArray PdfSubsetTrueType(const PdfTrueTypeTables &Tables, const std::vector<
         at += (bytes.size() + 3) & ~qsizetype(3);
     }
     sum += TtChecksum(out);
-    for (const auto &[tag, bytes] : tables) {
-        if (bytes.isEmpty())
+    for (const auto &[tag, bytes, listed] : tables) {
+        if (!listed)
             continue;
         out.append(bytes.data(), bytes.size());
         out.append((4 - bytes.size() % 4) % 4, '\0');

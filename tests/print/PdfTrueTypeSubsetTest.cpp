@@ -381,6 +381,21 @@ TEST(PdfTrueTypeSubset, KeepsTheGlyphsDrawnAndTheirComponents)
     }
 }
 
+TEST(PdfTrueTypeSubset, GlyphsAllEmptyKeepAnEmptyGlyf)
+{
+    // Spaces drawn with an empty .notdef: no outline bytes at all, but the
+    // font still has its glyf table, and its subset is itself.
+    const TtsTinyFont tiny({QByteArray(), QByteArray(), TtsSimpleGlyph(4)}, {500, 250, 600}, 3, false);
+    const QByteArray subset = PdfSubsetTrueType(tiny.Tables(), TtsWidths({1}));
+    ASSERT_FALSE(subset.isEmpty());
+    const TtsFont part(subset);
+    ASSERT_EQ(part.T.count("glyf"), 1u);
+    EXPECT_TRUE(part.T.at("glyf").isEmpty());
+    EXPECT_EQ(part.Count(), 2);
+    EXPECT_EQ(part.Advance(1), 250);
+    EXPECT_EQ(PdfSubsetTrueType(part.Tables(), TtsWidths({1})), subset);
+}
+
 TEST(PdfTrueTypeSubset, OffsetFormatFollowsTheOutlinesKept)
 {
     // Outlines of 40,000 bytes in a font with long offsets: two fit short
