@@ -440,7 +440,6 @@ public:
     }
 
     int Count() const { return FCount; }
-    int LongMetrics() const { return FLongMetrics; }
 
     // Glyph G's bytes in glyf; false when its offsets leave the table.
     bool Outline(int G, QByteArrayView &Bytes) const
