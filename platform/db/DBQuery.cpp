@@ -195,6 +195,9 @@ QString QuoteName(const QString &name)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+// What a cell outside the rows or columns reads as.
+const TDBValue NullCell;
+
 QString FromUtf8(const char *text)
 {
     return text ? QString::fromUtf8(text) : QString();
@@ -413,7 +416,7 @@ void TDBQuery::ApplyFilter()
     FVisible = std::move(visible);
 }
 
-bool TDBQuery::RowVisible(int row) const
+bool TDBQuery::FilteredRowVisible(int row) const
 {
     if (row < 0 || row >= int(FRows.Count()))
         return false;
@@ -424,9 +427,8 @@ bool TDBQuery::RowVisible(int row) const
 
 const TDBValue &TDBQuery::Cell(int row, int index) const
 {
-    static const TDBValue null;
     if (row < 0 || row >= int(FRows.Count()) || index < 0 || index >= FieldCount())
-        return null;
+        return NullCell;
     return FRows.Cell(FOtherView, size_t(row), size_t(index));
 }
 
@@ -557,15 +559,14 @@ TDBField TDBQuery::Fields(int index)
 
 const TDBValue &TDBQuery::CellValue(int index) const
 {
-    static const TDBValue null;
     if (index < 0 || index >= FieldCount())
-        return null;
+        return NullCell;
     if (FState == TDBDatasetState::Edit || FState == TDBDatasetState::Insert)
         return FEditRow[size_t(index)];
     if (!FAsking && !RowVisible(FCurrent))
-        return null;
+        return NullCell;
     if (FCurrent < 0 || FCurrent >= int(FRows.Count()))
-        return null;
+        return NullCell;
     return FRows.Cell(FCursorView, size_t(FCurrent), size_t(index));
 }
 

@@ -99,7 +99,15 @@ public:
     // Every row read, hidden or not; a row keeps its index while the query
     // stays open, so the index can mark a row to come back to.
     int RowCount() const { return int(FRows.Count()); }
-    bool RowVisible(int row) const;
+    bool RowVisible(int row) const
+    {
+        // Without a filter or deleted rows, every row read is in view.
+        if (FVisible.empty() && FDeleted.empty())
+            return row >= 0 && size_t(row) < FRows.Count();
+        return FilteredRowVisible(row);
+    }
+    // Bytes the rows read take in memory.
+    size_t HeldBytes() const { return FRows.HeldBytes(); }
     // A cell of any row as read (null outside the rows or columns); the
     // reference holds until a cell of another row is read this way.
     const TDBValue &Cell(int row, int index) const;
@@ -197,6 +205,7 @@ private:
     bool FAsking = false; // the acceptor is being asked: every row reads
     // Whether the filter accepts a row's values.
     bool Accepts(size_t row) const;
+    bool FilteredRowVisible(int row) const;
     void ApplyFilter();
     int NextVisible(int from, int step) const;
 };

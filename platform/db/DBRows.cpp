@@ -8,12 +8,10 @@
 
 #include "platform/db/DBErrors.h"
 
+using namespace dq_rows;
+
 namespace {
 
-enum : unsigned { KSpecial, KInteger, KFloat, KWhole, KShared, KLatin1, KUtf16, KBlob };
-enum : unsigned { SpecialNull, SpecialNullText, SpecialNullBlob };
-// Numbers below this sit in the tag; from it on a varint follows.
-constexpr unsigned InTag = 31;
 // Texts and blobs of more bytes go among the shared values: a long value is
 // then copied by reference when read, and a block stays small.
 constexpr size_t MaxInPlace = 256;
@@ -66,20 +64,8 @@ uint64_t ReadNumber(uint8_t tag, const uint8_t *&p)
     }
 }
 
-const uint8_t *SkipCell(const uint8_t *p)
-{
-    const uint8_t tag = *p++;
-    const uint64_t n = ReadNumber(tag, p);
-    switch (tag & 7) {
-    case KFloat: return p + 8;
-    case KLatin1:
-    case KBlob: return p + n;
-    case KUtf16: return p + 2 * n;
-    default: return p;
-    }
-}
-
-TDBValue DecodeCell(const uint8_t *p, const std::vector<TDBValue> &shared)
+// A text or blob kept in place, or a null text or blob.
+TDBValue DecodeCell(const uint8_t *p)
 {
     const uint8_t tag = *p++;
     const uint64_t n = ReadNumber(tag, p);
@@ -97,7 +83,6 @@ TDBValue DecodeCell(const uint8_t *p, const std::vector<TDBValue> &shared)
         return TDBValue(d);
     }
     case KWhole: return TDBValue(double(Unzigzag(n)));
-    case KShared: return shared[size_t(n)];
     case KLatin1: return TDBValue(QString::fromLatin1(QByteArrayView(reinterpret_cast<const char *>(p), qsizetype(n))));
     case KUtf16: {
         QString text(qsizetype(n), Qt::Uninitialized);
@@ -116,8 +101,8 @@ void TDBRowView::Reset()
     FRow = SIZE_MAX;
     FStamp = 0;
     FCellAt.clear();
+    FCells.clear();
     FValues.clear();
-    FDecoded.clear();
 }
 
 void TDBRows::Reset(size_t columns)
@@ -125,7 +110,7 @@ void TDBRows::Reset(size_t columns)
     FColumns = columns;
     FBlocks = std::vector<TBlock>();
     FRowAt = std::vector<uint32_t>();
-    FShared = std::vector<TDBValue>();
+    FShared = TSharedValues();
     FTarget = 0;
     FRowStart = 0;
     FStamp = NewStamp();
@@ -181,7 +166,7 @@ void TDBRows::EndRow()
     FRowAt.push_back(FRowStart);
 }
 
-void TDBRows::PutTag(unsigned kind, uint64_t number)
+void TDBRows::PutLongTag(unsigned kind, uint64_t number)
 {
     uint8_t *start = Room(MaxTag);
     FBlocks[FTarget].Size += uint32_t(WriteTag(start, kind, number) - start);
@@ -194,16 +179,6 @@ void TDBRows::PutBytes(unsigned kind, uint64_t length, const void *data, size_t 
     if (bytes)
         std::memcpy(p, data, bytes);
     FBlocks[FTarget].Size += uint32_t(p + bytes - start);
-}
-
-void TDBRows::PutNull()
-{
-    PutTag(KSpecial, SpecialNull);
-}
-
-void TDBRows::PutInteger(int64_t value)
-{
-    PutTag(KInteger, Zigzag(value));
 }
 
 void TDBRows::PutFloat(double value)
@@ -271,11 +246,6 @@ void TDBRows::PutBlob(const char *data, size_t size)
     PutBytes(KBlob, size, data, size);
 }
 
-void TDBRows::PutShared(uint32_t index)
-{
-    PutTag(KShared, index);
-}
-
 void TDBRows::PutValue(const TDBValue &value)
 {
     switch (value.Kind()) {
@@ -293,10 +263,10 @@ void TDBRows::PutValue(const TDBValue &value)
 
 uint32_t TDBRows::Share(TDBValue value)
 {
-    if (FShared.size() >= std::numeric_limits<uint32_t>::max())
+    if (FShared.Size() >= std::numeric_limits<uint32_t>::max())
         throw EDatabaseError(QStringLiteral("The rows read are too large to keep in memory"));
-    FShared.push_back(std::move(value));
-    return uint32_t(FShared.size() - 1);
+    FShared.Add(std::move(value));
+    return uint32_t(FShared.Size() - 1);
 }
 
 void TDBRows::Append(const TDBValue *values)
@@ -322,46 +292,80 @@ void TDBRows::Squeeze()
     if (!FBlocks.empty())
         SqueezeBlock(FBlocks.back());
     FRowAt.shrink_to_fit();
-    FShared.shrink_to_fit();
 }
 
 void TDBRows::Find(TDBRowView &view, size_t row) const
 {
     view.FRow = row;
     view.FStamp = FStamp;
-    view.FCellAt.resize(FColumns);
-    view.FValues.resize(FColumns);
-    view.FDecoded.assign(FColumns, 0);
+    if (view.FCells.size() != FColumns) {
+        view.FCellAt.resize(FColumns);
+        view.FCells.resize(FColumns);
+        view.FValues.resize(FColumns);
+    }
+    // Shared cells and numbers are found on the way; texts and blobs kept
+    // in place decode when read, as making them costs an allocation.
     const uint8_t *base = FBlocks[row / BlockRows].Data.get();
     const uint8_t *p = base + FRowAt[row];
     for (size_t c = 0; c < FColumns; ++c) {
-        view.FCellAt[c] = uint32_t(p - base);
-        p = SkipCell(p);
+        const uint8_t *start = p;
+        const uint8_t tag = *p++;
+        const uint64_t n = ReadNumber(tag, p);
+        TDBValue &value = view.FValues[c];
+        const TDBValue *cell = &value;
+        switch (tag & 7) {
+        case KShared: cell = &FShared[size_t(n)]; break;
+        case KInteger: value = TDBValue(Unzigzag(n)); break;
+        case KWhole: value = TDBValue(double(Unzigzag(n))); break;
+        case KFloat: {
+            double d;
+            std::memcpy(&d, p, sizeof d);
+            p += sizeof d;
+            value = TDBValue(d);
+            break;
+        }
+        case KSpecial:
+            if (n == SpecialNull)
+                value = TDBValue();
+            else
+                cell = nullptr;
+            break;
+        default:
+            p += (tag & 7) == KUtf16 ? 2 * n : n;
+            cell = nullptr;
+            break;
+        }
+        if (!cell)
+            view.FCellAt[c] = uint32_t(start - base);
+        view.FCells[c] = cell;
     }
 }
 
-const TDBValue &TDBRows::Cell(TDBRowView &view, size_t row, size_t column) const
+const TDBValue &TDBRows::Decode(TDBRowView &view, size_t row, size_t column) const
 {
-    if (view.FRow != row || view.FStamp != FStamp)
+    if (view.FRow != row || view.FStamp != FStamp) {
         Find(view, row);
-    if (!view.FDecoded[column]) {
-        view.FValues[column] = DecodeCell(FBlocks[row / BlockRows].Data.get() + view.FCellAt[column], FShared);
-        view.FDecoded[column] = 1;
+        if (const TDBValue *value = view.FCells[column])
+            return *value;
     }
-    return view.FValues[column];
+    TDBValue &value = view.FValues[column];
+    value = DecodeCell(FBlocks[row / BlockRows].Data.get() + view.FCellAt[column]);
+    view.FCells[column] = &value;
+    return value;
 }
 
 size_t TDBRows::HeldBytes() const
 {
-    size_t bytes = FBlocks.capacity() * sizeof(TBlock) + FRowAt.capacity() * sizeof(uint32_t) +
-                   FShared.capacity() * sizeof(TDBValue);
+    size_t bytes = FBlocks.capacity() * sizeof(TBlock) + FRowAt.capacity() * sizeof(uint32_t) + FShared.HeldBytes();
     for (const TBlock &b : FBlocks)
         bytes += b.Capacity;
     // About what a shared text or blob takes beside its value object.
-    for (const TDBValue &v : FShared)
+    for (size_t i = 0; i < FShared.Size(); ++i) {
+        const TDBValue &v = FShared[i];
         if (v.Kind() == TDBValueKind::Text)
             bytes += 2 * size_t(v.AsString().size()) + 2 * sizeof(void *);
         else if (v.Kind() == TDBValueKind::Blob)
             bytes += size_t(v.AsBytes().size()) + 2 * sizeof(void *);
+    }
     return bytes;
 }
