@@ -64,7 +64,7 @@ uint64_t ReadNumber(uint8_t tag, const uint8_t *&p)
     }
 }
 
-// A text or blob kept in place, or a null text or blob.
+// A cell as its bytes give it (Find takes shared cells and numbers itself).
 TDBValue DecodeCell(const uint8_t *p)
 {
     const uint8_t tag = *p++;
