@@ -117,6 +117,12 @@ void TDQRepeatedOptions::Assign(TPersistent *Source)
     TPersistent::Assign(Source);
 }
 
+void DQInitMemoHighlight(TDQHighlight &Highlight)
+{
+    Highlight.Font()->SetColor(clBlack);
+    Highlight.Font()->SetStyle(TFontStyles{fsBold});
+}
+
 // ---------------------------------------------------------------------------
 
 TDQCustomMemoView::TDQCustomMemoView()
@@ -127,8 +133,6 @@ TDQCustomMemoView::TDQCustomMemoView()
     FFont->SetSize(10);
     FFont->SetColor(clBlack);
     FFont->SetCharset(DEFAULT_CHARSET);
-    FHighlight->Font()->SetColor(clBlack);
-    FHighlight->Font()->SetStyle(TFontStyles{fsBold});
     SetStretched(false);
     SetHideZeros(true);
     SetWordWrap(false);
