@@ -95,6 +95,22 @@ const TTypeInfo *TypeInfoProgressStage()
     return t;
 }
 
+void TCanvas::SetFont(TFont *Value)
+{
+    // Text after text in one font selects the font the canvas has already:
+    // taking it over again would change nothing (nothing listens to the
+    // canvas font's changes), so it is compared instead of copied.
+    if (Value && Value != FFont.get()) {
+        const TFont &f = *FFont;
+        if (f.Height() == Value->HeightAt(f.PixelsPerInch()) && f.Style() == Value->Style() &&
+            f.Color() == Value->Color() && f.Charset() == Value->Charset() && f.Pitch() == Value->Pitch() &&
+            f.Orientation() == Value->Orientation() && f.Quality() == Value->Quality() &&
+            f.CharWidth() == Value->CharWidth() && f.Name() == Value->Name())
+            return;
+    }
+    FFont->Assign(Value);
+}
+
 void TCanvas::SetPixelsPerInch(int Value)
 {
     if (Value <= 0 || Value == FPixelsPerInch)

@@ -101,7 +101,8 @@ public:
     ~TCanvas() override;
 
     TFont *Font() const { return FFont.get(); }
-    void SetFont(TFont *Value) { FFont->Assign(Value); }
+    // Takes over every attribute of Value (TFont::Assign).
+    void SetFont(TFont *Value);
     TPen *Pen() const { return FPen.get(); }
     void SetPen(TPen *Value) { FPen->Assign(Value); }
     TBrush *Brush() const { return FBrush.get(); }

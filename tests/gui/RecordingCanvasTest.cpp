@@ -277,3 +277,48 @@ TEST(RecordingCanvas, GivenAdvancesForEveryUnitAreNotMeasuredAgain)
     c.ExtTextOut(0, 0, 0, nullptr, QStringLiteral("a b"));
     EXPECT_EQ(c.Texts()[1].Advances, (QList<int>{6, 10, 6}));
 }
+
+// Selecting a font takes over every attribute, also when the canvas holds a
+// font that differs in one attribute only (the canvas may skip selecting a
+// font it has already), and converts the height to the canvas resolution.
+TEST(RecordingCanvas, SelectingAFontTakesOverEachAttribute)
+{
+    auto base = [] {
+        auto f = std::make_unique<TFont>();
+        f->SetName(QStringLiteral("Arial"));
+        f->SetHeight(-13);
+        return f;
+    };
+    const std::function<void(TFont &)> changes[] = {
+        [](TFont &) {},
+        [](TFont &f) { f.SetName(QStringLiteral("Tahoma")); },
+        [](TFont &f) { f.SetHeight(-14); },
+        [](TFont &f) { f.SetHeight(13); },
+        [](TFont &f) { f.SetStyle({fsUnderline}); },
+        [](TFont &f) { f.SetColor(clBlue); },
+        [](TFont &f) { f.SetCharset(ANSI_CHARSET); },
+        [](TFont &f) { f.SetPitch(fpFixed); },
+        [](TFont &f) { f.SetOrientation(900); },
+        [](TFont &f) { f.SetQuality(fqAntialiased); },
+        [](TFont &f) { f.SetCharWidth(5); },
+    };
+    for (int dpi : {96, 600})
+        for (size_t k = 0; k < std::size(changes); ++k) {
+            TRecordingCanvas c(dpi);
+            const auto first = base();
+            c.SetFont(first.get());
+            const auto next = base();
+            changes[k](*next);
+            c.SetFont(next.get());
+            TFont expected;
+            expected.SetPixelsPerInch(dpi);
+            expected.Assign(next.get());
+            const TFont &f = *c.Font();
+            EXPECT_TRUE(f.Name() == expected.Name() && f.Height() == expected.Height() &&
+                        f.Style() == expected.Style() && f.Color() == expected.Color() &&
+                        f.Charset() == expected.Charset() && f.Pitch() == expected.Pitch() &&
+                        f.Orientation() == expected.Orientation() && f.Quality() == expected.Quality() &&
+                        f.CharWidth() == expected.CharWidth() && f.PixelsPerInch() == dpi)
+                << "change " << k << " at " << dpi;
+        }
+}
