@@ -244,7 +244,7 @@ void TCanvas::TextRect(const TRect &Rect, int X, int Y, const QString &Text)
 }
 
 void TCanvas::ExtTextOut(int X, int Y, unsigned Options, const TRect *Clip, const QString &Text,
-                         const QList<int> *Advances)
+                         const QList<int> *Advances, const TFontSpec *Font)
 {
     TTextOutput o;
     o.X = X;
@@ -255,7 +255,7 @@ void TCanvas::ExtTextOut(int X, int Y, unsigned Options, const TRect *Clip, cons
     else
         o.Options &= ~unsigned(etoClipped | etoOpaque);
     o.Text = Text;
-    o.Font = FontSpec();
+    o.Font = Font ? *Font : FontSpec();
     o.Color = FFont->Color();
     o.Metric = FMetrics->GetTextMetric(o.Font);
     o.BkMode = FBkMode;
@@ -340,6 +340,11 @@ TSize TCanvas::TextExtent(const QString &Text) const
 QList<int> TCanvas::TextAdvances(const QString &Text) const
 {
     return FMetrics->CharAdvances(FontSpec(), Text, FCharExtra);
+}
+
+QList<int> TCanvas::TextAdvances(const TFontSpec &Font, const QString &Text) const
+{
+    return FMetrics->CharAdvances(Font, Text, FCharExtra);
 }
 
 TTextMetric TCanvas::GetTextMetric() const

@@ -104,19 +104,21 @@ int DQDrawStretchedText(TCanvas *Canvas, int X, int Y, unsigned Options, const T
     // The text's width is the sum of its advances: measured once, for the
     // stretching and for the output (the advances carry the character
     // spacing already, so they are drawn with none added).
-    QList<int> units = Canvas->TextAdvances(Text);
+    // The canvas font is worked out once, for the measuring and the output.
+    const TFontSpec font = Canvas->FontSpec();
+    QList<int> units = Canvas->TextAdvances(font, Text);
     int extent = 0;
     for (int a : units)
         extent += a;
     auto drawPlain = [&] {
         // A pending justification spreads over blanks only without advances.
         if (Canvas->TextBreakCount() > 0) {
-            Canvas->ExtTextOut(X, Y, Options, &Clip, Text);
+            Canvas->ExtTextOut(X, Y, Options, &Clip, Text, nullptr, &font);
             return extent;
         }
         const int extra = Canvas->TextCharacterExtra();
         Canvas->SetTextCharacterExtra(0);
-        Canvas->ExtTextOut(X, Y, Options, &Clip, Text, &units);
+        Canvas->ExtTextOut(X, Y, Options, &Clip, Text, &units, &font);
         Canvas->SetTextCharacterExtra(extra);
         return extent;
     };
@@ -149,7 +151,7 @@ int DQDrawStretchedText(TCanvas *Canvas, int X, int Y, unsigned Options, const T
     }
     const int extra = Canvas->TextCharacterExtra();
     Canvas->SetTextCharacterExtra(0);
-    Canvas->ExtTextOut(X, Y, Options, &Clip, Text, &advances);
+    Canvas->ExtTextOut(X, Y, Options, &Clip, Text, &advances, &font);
     Canvas->SetTextCharacterExtra(extra);
     return Target;
 }

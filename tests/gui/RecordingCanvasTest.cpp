@@ -322,3 +322,27 @@ TEST(RecordingCanvas, SelectingAFontTakesOverEachAttribute)
                 << "change " << k << " at " << dpi;
         }
 }
+
+// A caller that has the canvas font worked out already (measuring and then
+// drawing one text) hands it over: the output and the advances are those of
+// the canvas font.
+TEST(RecordingCanvas, FontWorkedOutByTheCallerMeasuresAndDrawsAsTheCanvasFont)
+{
+    TRecordingCanvas c(600);
+    c.Font()->SetName(QStringLiteral("宋体"));
+    c.Font()->SetHeight(-80);
+    c.SetTextCharacterExtra(3);
+    const QString text = QStringLiteral("运单A1");
+    const TFontSpec font = c.FontSpec();
+    const QList<int> advances = c.TextAdvances(font, text);
+    EXPECT_EQ(advances, c.TextAdvances(text));
+    c.ExtTextOut(5, 6, 0, nullptr, text, &advances, &font);
+    c.ExtTextOut(5, 6, 0, nullptr, text, &advances);
+    ASSERT_EQ(c.Texts().size(), 2);
+    const TTextOutput given = c.Texts().at(0), own = c.Texts().at(1);
+    EXPECT_EQ(given.Font, own.Font);
+    EXPECT_EQ(given.Metric.Height, own.Metric.Height);
+    EXPECT_EQ(given.Metric.Ascent, own.Metric.Ascent);
+    EXPECT_EQ(given.Advances, own.Advances);
+    EXPECT_EQ(given.Width, own.Width);
+}
