@@ -270,9 +270,12 @@ private:
     bool ReportDesigning() const;
     // Geometry false: only the text options, for deciding about wrapping.
     TDQMemoLayout NewLayout(bool Geometry = true);
+    void FillLayout(TDQMemoLayout &Layout, bool Geometry);
 
-    // Drawing without copies of the working lines.
+    // Drawing without copies of the working lines (on a layout of the
+    // caller's, which is filled in again).
     void ShowMemoLines(const QStringList &Lines);
+    void ShowMemoLines(TDQMemoLayout &Layout, const QStringList &Lines);
 };
 
 class TDQMemoView : public TDQCustomMemoView
