@@ -95,6 +95,22 @@ const TTypeInfo *TypeInfoProgressStage()
     return t;
 }
 
+void TCanvas::SetFont(TFont *Value)
+{
+    // Text after text in one font selects the font the canvas has already:
+    // taking it over again would change nothing (nothing listens to the
+    // canvas font's changes), so it is compared instead of copied.
+    if (Value && Value != FFont.get()) {
+        const TFont &f = *FFont;
+        if (f.Height() == Value->HeightAt(f.PixelsPerInch()) && f.Style() == Value->Style() &&
+            f.Color() == Value->Color() && f.Charset() == Value->Charset() && f.Pitch() == Value->Pitch() &&
+            f.Orientation() == Value->Orientation() && f.Quality() == Value->Quality() &&
+            f.CharWidth() == Value->CharWidth() && f.Name() == Value->Name())
+            return;
+    }
+    FFont->Assign(Value);
+}
+
 void TCanvas::SetPixelsPerInch(int Value)
 {
     if (Value <= 0 || Value == FPixelsPerInch)
@@ -228,7 +244,7 @@ void TCanvas::TextRect(const TRect &Rect, int X, int Y, const QString &Text)
 }
 
 void TCanvas::ExtTextOut(int X, int Y, unsigned Options, const TRect *Clip, const QString &Text,
-                         const QList<int> *Advances)
+                         const QList<int> *Advances, const TFontSpec *Font)
 {
     TTextOutput o;
     o.X = X;
@@ -239,7 +255,7 @@ void TCanvas::ExtTextOut(int X, int Y, unsigned Options, const TRect *Clip, cons
     else
         o.Options &= ~unsigned(etoClipped | etoOpaque);
     o.Text = Text;
-    o.Font = FontSpec();
+    o.Font = Font ? *Font : FontSpec();
     o.Color = FFont->Color();
     o.Metric = FMetrics->GetTextMetric(o.Font);
     o.BkMode = FBkMode;
@@ -324,6 +340,11 @@ TSize TCanvas::TextExtent(const QString &Text) const
 QList<int> TCanvas::TextAdvances(const QString &Text) const
 {
     return FMetrics->CharAdvances(FontSpec(), Text, FCharExtra);
+}
+
+QList<int> TCanvas::TextAdvances(const TFontSpec &Font, const QString &Text) const
+{
+    return FMetrics->CharAdvances(Font, Text, FCharExtra);
 }
 
 TTextMetric TCanvas::GetTextMetric() const

@@ -101,7 +101,8 @@ public:
     ~TCanvas() override;
 
     TFont *Font() const { return FFont.get(); }
-    void SetFont(TFont *Value) { FFont->Assign(Value); }
+    // Takes over every attribute of Value (TFont::Assign).
+    void SetFont(TFont *Value);
     TPen *Pen() const { return FPen.get(); }
     void SetPen(TPen *Value) { FPen->Assign(Value); }
     TBrush *Brush() const { return FBrush.get(); }
@@ -167,13 +168,16 @@ public:
     // Clip is used with etoClipped/etoOpaque (may be null). Advances, when
     // given, replace the font's (one per UTF-16 unit; missing entries use
     // the font's); the character extra spacing is added either way.
+    // Font, when given, is FontSpec() as the caller has it already.
     void ExtTextOut(int X, int Y, unsigned Options, const TRect *Clip, const QString &Text,
-                    const QList<int> *Advances = nullptr);
+                    const QList<int> *Advances = nullptr, const TFontSpec *Font = nullptr);
     int TextWidth(const QString &Text) const;
     int TextHeight(const QString &Text) const;
     TSize TextExtent(const QString &Text) const;
     // Per-UTF-16-unit advances including the character extra spacing.
     QList<int> TextAdvances(const QString &Text) const;
+    // The same in a font given as FontSpec() gives it.
+    QList<int> TextAdvances(const TFontSpec &Font, const QString &Text) const;
     TTextMetric GetTextMetric() const;
     // The canvas font on this device.
     TFontSpec FontSpec() const { return FFont->Spec(FPixelsPerInch); }

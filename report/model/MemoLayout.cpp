@@ -104,19 +104,21 @@ int DQDrawStretchedText(TCanvas *Canvas, int X, int Y, unsigned Options, const T
     // The text's width is the sum of its advances: measured once, for the
     // stretching and for the output (the advances carry the character
     // spacing already, so they are drawn with none added).
-    QList<int> units = Canvas->TextAdvances(Text);
+    // The canvas font is worked out once, for the measuring and the output.
+    const TFontSpec font = Canvas->FontSpec();
+    QList<int> units = Canvas->TextAdvances(font, Text);
     int extent = 0;
     for (int a : units)
         extent += a;
     auto drawPlain = [&] {
         // A pending justification spreads over blanks only without advances.
         if (Canvas->TextBreakCount() > 0) {
-            Canvas->ExtTextOut(X, Y, Options, &Clip, Text);
+            Canvas->ExtTextOut(X, Y, Options, &Clip, Text, nullptr, &font);
             return extent;
         }
         const int extra = Canvas->TextCharacterExtra();
         Canvas->SetTextCharacterExtra(0);
-        Canvas->ExtTextOut(X, Y, Options, &Clip, Text, &units);
+        Canvas->ExtTextOut(X, Y, Options, &Clip, Text, &units, &font);
         Canvas->SetTextCharacterExtra(extra);
         return extent;
     };
@@ -149,7 +151,7 @@ int DQDrawStretchedText(TCanvas *Canvas, int X, int Y, unsigned Options, const T
     }
     const int extra = Canvas->TextCharacterExtra();
     Canvas->SetTextCharacterExtra(0);
-    Canvas->ExtTextOut(X, Y, Options, &Clip, Text, &advances);
+    Canvas->ExtTextOut(X, Y, Options, &Clip, Text, &advances, &font);
     Canvas->SetTextCharacterExtra(extra);
     return Target;
 }
@@ -367,8 +369,8 @@ int TDQMemoLayout::DesiredWidth(const QString &Line)
     // output pass the font stays the same, so it is worked out once.
     if (!FLineFont) {
         const int angle = Rotation == dqrt270 ? -90 : (Rotation == dqrtNone ? 0 : 90);
-        FLineFont =
-            DQScratchAPIFont(Font, angle, FontScaleWidth > 0 ? R(FontScaleWidth / FactorX) : 0).Spec(DQMeasurePixelsPerInch);
+        FLineFont = DQAPIFontSpec(Font, angle, FontScaleWidth > 0 ? R(FontScaleWidth / FactorX) : 0,
+                                  DQMeasurePixelsPerInch);
         FLineMetrics = &MeasureCanvas()->MeasureMetrics();
     }
     const int extent = FLineMetrics->TextWidth(*FLineFont, Line, CharacterSpacing);
@@ -528,7 +530,7 @@ void TDQMemoLayout::ShowUnrotated(TCanvas *Canvas, int Y, int First, int Last)
     const bool tags = AllowHtmlTag;
     bool wordWrap = WordWrap;
 
-    Canvas->SetFont(&DQScratchAPIFont(Canvas->Font(), 0, FontScaleWidth));
+    DQTurnCanvasFont(Canvas, 0, FontScaleWidth);
     if (DocMode == dqdmDesigning && Lines.size() == 1 && Lines.at(0).startsWith(u'[') &&
         Canvas->TextWidth(Lines.at(0)) > W)
         wordWrap = false;
@@ -624,7 +626,7 @@ void TDQMemoLayout::ShowRotated(TCanvas *Canvas, int Pos, int First, int Last)
     const int sc = Scaled(CharacterSpacing);
     const unsigned options = etoClipped | (RtlReading ? etoRtlReading : 0u);
     const bool up = Rotation == dqrt90;
-    Canvas->SetFont(&DQScratchAPIFont(Canvas->Font(), up ? 90 : -90, FontScaleWidth));
+    DQTurnCanvasFont(Canvas, up ? 90 : -90, FontScaleWidth);
     const int lineStep = Scaled(LineSpacing) + std::abs(Canvas->FontSpec().Height);
 
     int x = Pos;
@@ -791,4 +793,47 @@ TFont &DQScratchAPIFont(TFont *Font, int Angle, int Width)
     thread_local TFont scratch;
     MakeAPIFont(scratch, Font, Angle, Width);
     return scratch;
+}
+
+namespace {
+
+// The resolution of the fonts DQScratchAPIFont hands out (a font as made).
+int ScratchPixelsPerInch()
+{
+    static const int ppi = TFont().PixelsPerInch();
+    return ppi;
+}
+
+} // namespace
+
+TFontSpec DQAPIFontSpec(TFont *Font, int Angle, int Width, int DeviceDpi)
+{
+    // The turned copy has the font's height at its own resolution, which
+    // at the device's is the font's own height there when the two agree.
+    if (DeviceDpi != ScratchPixelsPerInch())
+        return DQScratchAPIFont(Font, Angle, Width).Spec(DeviceDpi);
+    TFontSpec s = Font->Spec(DeviceDpi);
+    s.Orientation = Angle * 10;
+    if (Width > 0)
+        s.CharWidth = Width;
+    return s;
+}
+
+void DQTurnCanvasFont(TCanvas *Canvas, int Angle, int Width)
+{
+    // What selecting the turned copy of the canvas font leaves in the canvas
+    // font, without the two copies: the height goes to the copy's
+    // resolution and back, the angle and the width are set.
+    TFont *f = Canvas->Font();
+    int height = f->Height();
+    if (f->PixelsPerInch() != ScratchPixelsPerInch()) {
+        thread_local TFont probe;
+        probe.SetPixelsPerInch(ScratchPixelsPerInch());
+        probe.SetHeight(f->HeightAt(ScratchPixelsPerInch()));
+        height = probe.HeightAt(f->PixelsPerInch());
+    }
+    f->SetHeight(height);
+    f->SetOrientation(Angle * 10);
+    if (Width > 0)
+        f->SetCharWidth(Width);
 }

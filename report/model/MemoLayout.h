@@ -32,6 +32,13 @@ std::unique_ptr<TFont> DQCreateAPIFont(TFont *Font, int Angle, int Width);
 // call: for a caller that copies it at once (a canvas's SetFont, a Spec),
 // without making and freeing a font per text.
 TFont &DQScratchAPIFont(TFont *Font, int Angle, int Width);
+// The measures of that font on a device of DeviceDpi pixels per inch
+// (DQScratchAPIFont(...).Spec(DeviceDpi)), mostly without copying it.
+TFontSpec DQAPIFontSpec(TFont *Font, int Angle, int Width, int DeviceDpi);
+// Selects the turned canvas font into the canvas, as
+// Canvas->SetFont(&DQScratchAPIFont(Canvas->Font(), Angle, Width)) does,
+// changing only what differs.
+void DQTurnCanvasFont(TCanvas *Canvas, int Angle, int Width);
 
 // Marks a wrapped line that is drawn stretched to the full inner width; a
 // last line made of it alone says the lines are wrapped already.

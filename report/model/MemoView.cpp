@@ -117,6 +117,12 @@ void TDQRepeatedOptions::Assign(TPersistent *Source)
     TPersistent::Assign(Source);
 }
 
+void DQInitMemoHighlight(TDQHighlight &Highlight)
+{
+    Highlight.Font()->SetColor(clBlack);
+    Highlight.Font()->SetStyle(TFontStyles{fsBold});
+}
+
 // ---------------------------------------------------------------------------
 
 TDQCustomMemoView::TDQCustomMemoView()
@@ -127,8 +133,6 @@ TDQCustomMemoView::TDQCustomMemoView()
     FFont->SetSize(10);
     FFont->SetColor(clBlack);
     FFont->SetCharset(DEFAULT_CHARSET);
-    FHighlight->Font()->SetColor(clBlack);
-    FHighlight->Font()->SetStyle(TFontStyles{fsBold});
     SetStretched(false);
     SetHideZeros(true);
     SetWordWrap(false);
@@ -367,6 +371,12 @@ void TDQCustomMemoView::RestoreCoord()
 TDQMemoLayout TDQCustomMemoView::NewLayout(bool Geometry)
 {
     TDQMemoLayout l;
+    FillLayout(l, Geometry);
+    return l;
+}
+
+void TDQCustomMemoView::FillLayout(TDQMemoLayout &l, bool Geometry)
+{
     l.Font = FFont.get();
     l.Rotation = FRotationType;
     l.ScaleFontType = FScaleFontType;
@@ -387,7 +397,7 @@ TDQMemoLayout TDQCustomMemoView::NewLayout(bool Geometry)
     l.NeedWrapped = FNeedWrapped;
     l.Measure = DQDrawCanvasOf(ReportServices());
     if (!Geometry)
-        return l;
+        return;
     if (TDQCustomReport *host = FParentReport)
         l.DesignZoom = host->DesignerFactor();
     l.Width = GetspLeft(2);
@@ -400,7 +410,6 @@ TDQMemoLayout TDQCustomMemoView::NewLayout(bool Geometry)
     l.FactorX = FactorX;
     l.FactorY = FactorY;
     l.UnderlineColor = FTopFrame->Color();
-    return l;
 }
 
 void TDQCustomMemoView::WrapMemo(bool MarkJustify)
@@ -446,10 +455,16 @@ void TDQCustomMemoView::ShowMemo() { ShowMemoLines(DQMemoLinesToList(FMemo1.get(
 
 void TDQCustomMemoView::ShowMemoLines(const QStringList &Lines)
 {
+    TDQMemoLayout l;
+    ShowMemoLines(l, Lines);
+}
+
+void TDQCustomMemoView::ShowMemoLines(TDQMemoLayout &l, const QStringList &Lines)
+{
     if (FRotationType != dqrtNone)
         SetMangeTag(false);
     // Output needs the device geometry only, not the wrapping sizes.
-    TDQMemoLayout l = NewLayout(false);
+    FillLayout(l, false);
     l.GapX = GetspGapX(0);
     l.GapY = GetspGapX(1);
     l.RealRect = RealRect;
@@ -493,13 +508,17 @@ void TDQCustomMemoView::Draw(TCanvas *aCanvas)
     // The working lines are kept in a list of their own through the pass
     // and copied into Memo1 once.
     QStringList lines = DQMemoLinesToList(FMemo.get());
+    // One layout for the decision about wrapping and for the output: the
+    // output fills in again every option it reads, and reads none of the
+    // sizes a kept wrapping pass leaves.
+    TDQMemoLayout keep;
     if (!lines.isEmpty()) {
         FNeedWrapped = true;
         if (IsWrappedMarkLine(lines.last())) {
             FNeedWrapped = false;
             lines.removeLast();
         }
-        TDQMemoLayout keep = NewLayout(false);
+        FillLayout(keep, false);
         keep.Lines = lines;
         if (keep.WrapKeepsLines()) {
             // Wrapped already on the prepared page, or nothing to wrap: no
@@ -539,7 +558,7 @@ void TDQCustomMemoView::Draw(TCanvas *aCanvas)
     if (GetUnderlines())
         ShowUnderLines();
     if (!lines.isEmpty())
-        ShowMemoLines(lines);
+        ShowMemoLines(keep, lines);
     Canvas->SetTextCharacterExtra(0);
     RestoreCoord();
 }

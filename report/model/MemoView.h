@@ -17,6 +17,30 @@
 
 class TDQCustomMemoView;
 
+// A member object made on first use, set up by Init. The text object's
+// highlight is only ever written in the template form of the stream: a
+// copy read back from a prepared page to be drawn never makes it.
+template <class T, void (*Init)(T &)>
+class TDQMadeOnUse
+{
+public:
+    T *get() const
+    {
+        if (!FValue) {
+            FValue = std::make_unique<T>();
+            Init(*FValue);
+        }
+        return FValue.get();
+    }
+    T *operator->() const { return get(); }
+    T &operator*() const { return *get(); }
+
+private:
+    mutable std::unique_ptr<T> FValue;
+};
+
+void DQInitMemoHighlight(TDQHighlight &Highlight);
+
 constexpr uint16_t DQMemoViewVersion = 5;
 
 // Flag bits of the text object (FFlags; FNewFlags for AutoAddBlank).
@@ -203,7 +227,7 @@ public:
     TDQCustomMemoView *FMasterView = nullptr;
     TOwnedInline<TStringList> FSMemo;
     TOwnedInline<TFont> FFont;
-    TOwnedInline<TDQHighlight> FHighlight;
+    TDQMadeOnUse<TDQHighlight, DQInitMemoHighlight> FHighlight;
     int32_t FLineSpacing = 2;
     int32_t FCharacterSpacing = 0;
     TDQRotationType FRotationType = dqrtNone;
@@ -246,9 +270,12 @@ private:
     bool ReportDesigning() const;
     // Geometry false: only the text options, for deciding about wrapping.
     TDQMemoLayout NewLayout(bool Geometry = true);
+    void FillLayout(TDQMemoLayout &Layout, bool Geometry);
 
-    // Drawing without copies of the working lines.
+    // Drawing without copies of the working lines (on a layout of the
+    // caller's, which is filled in again).
     void ShowMemoLines(const QStringList &Lines);
+    void ShowMemoLines(TDQMemoLayout &Layout, const QStringList &Lines);
 };
 
 class TDQMemoView : public TDQCustomMemoView

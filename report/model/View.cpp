@@ -30,7 +30,8 @@ namespace {
 // value itself, exactly.
 int32_t Scaled(int32_t Value, double Factor)
 {
-    return Factor == 1.0 ? Value : static_cast<int32_t>(Round(Value * Factor));
+    // No length stays none (frame lines are mostly 0 wide).
+    return Factor == 1.0 || Value == 0 ? Value : static_cast<int32_t>(Round(Value * Factor));
 }
 
 double Px(int32_t mm) { return DQFromMMThousandths(mm, dqutScreenPixels); }
@@ -704,6 +705,10 @@ void TDQView::ShowBackGround()
 {
     if (!Canvas)
         return;
+    // Most objects have no fill and a solid brush: nothing to draw, and the
+    // area is not worked out.
+    if (FFillColor == clNone && FBrushStyle == bsSolid)
+        return;
     const bool design = DocMode() == dqdmDesigning;
     const TRect area = design ? RealRect : TRect{GetspLeft(0), GetspLeft(1), GetspLeft(4), GetspLeft(5)};
     if (FFillColor != clNone) {
@@ -722,8 +727,6 @@ void TDQView::ShowBackGround()
             Canvas->FillRect(area);
             return;
         }
-    } else if (FBrushStyle == bsSolid) {
-        return;
     }
     // A clear brush has no pattern to draw; the hatches keep their own
     // patterns (the stored styles mean what they say).

@@ -277,3 +277,72 @@ TEST(RecordingCanvas, GivenAdvancesForEveryUnitAreNotMeasuredAgain)
     c.ExtTextOut(0, 0, 0, nullptr, QStringLiteral("a b"));
     EXPECT_EQ(c.Texts()[1].Advances, (QList<int>{6, 10, 6}));
 }
+
+// Selecting a font takes over every attribute, also when the canvas holds a
+// font that differs in one attribute only (the canvas may skip selecting a
+// font it has already), and converts the height to the canvas resolution.
+TEST(RecordingCanvas, SelectingAFontTakesOverEachAttribute)
+{
+    auto base = [] {
+        auto f = std::make_unique<TFont>();
+        f->SetName(QStringLiteral("Arial"));
+        f->SetHeight(-13);
+        return f;
+    };
+    const std::function<void(TFont &)> changes[] = {
+        [](TFont &) {},
+        [](TFont &f) { f.SetName(QStringLiteral("Tahoma")); },
+        [](TFont &f) { f.SetHeight(-14); },
+        [](TFont &f) { f.SetHeight(13); },
+        [](TFont &f) { f.SetStyle({fsUnderline}); },
+        [](TFont &f) { f.SetColor(clBlue); },
+        [](TFont &f) { f.SetCharset(ANSI_CHARSET); },
+        [](TFont &f) { f.SetPitch(fpFixed); },
+        [](TFont &f) { f.SetOrientation(900); },
+        [](TFont &f) { f.SetQuality(fqAntialiased); },
+        [](TFont &f) { f.SetCharWidth(5); },
+    };
+    for (int dpi : {96, 600})
+        for (size_t k = 0; k < std::size(changes); ++k) {
+            TRecordingCanvas c(dpi);
+            const auto first = base();
+            c.SetFont(first.get());
+            const auto next = base();
+            changes[k](*next);
+            c.SetFont(next.get());
+            TFont expected;
+            expected.SetPixelsPerInch(dpi);
+            expected.Assign(next.get());
+            const TFont &f = *c.Font();
+            EXPECT_TRUE(f.Name() == expected.Name() && f.Height() == expected.Height() &&
+                        f.Style() == expected.Style() && f.Color() == expected.Color() &&
+                        f.Charset() == expected.Charset() && f.Pitch() == expected.Pitch() &&
+                        f.Orientation() == expected.Orientation() && f.Quality() == expected.Quality() &&
+                        f.CharWidth() == expected.CharWidth() && f.PixelsPerInch() == dpi)
+                << "change " << k << " at " << dpi;
+        }
+}
+
+// A caller that has the canvas font worked out already (measuring and then
+// drawing one text) hands it over: the output and the advances are those of
+// the canvas font.
+TEST(RecordingCanvas, FontWorkedOutByTheCallerMeasuresAndDrawsAsTheCanvasFont)
+{
+    TRecordingCanvas c(600);
+    c.Font()->SetName(QStringLiteral("宋体"));
+    c.Font()->SetHeight(-80);
+    c.SetTextCharacterExtra(3);
+    const QString text = QStringLiteral("运单A1");
+    const TFontSpec font = c.FontSpec();
+    const QList<int> advances = c.TextAdvances(font, text);
+    EXPECT_EQ(advances, c.TextAdvances(text));
+    c.ExtTextOut(5, 6, 0, nullptr, text, &advances, &font);
+    c.ExtTextOut(5, 6, 0, nullptr, text, &advances);
+    ASSERT_EQ(c.Texts().size(), 2);
+    const TTextOutput given = c.Texts().at(0), own = c.Texts().at(1);
+    EXPECT_EQ(given.Font, own.Font);
+    EXPECT_EQ(given.Metric.Height, own.Metric.Height);
+    EXPECT_EQ(given.Metric.Ascent, own.Metric.Ascent);
+    EXPECT_EQ(given.Advances, own.Advances);
+    EXPECT_EQ(given.Width, own.Width);
+}

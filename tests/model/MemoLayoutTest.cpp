@@ -577,3 +577,48 @@ TEST(MemoScratchFontTest, ReadsAsAFreshFontAfterAnyEarlierUse)
         EXPECT_EQ(scratch.Quality(), fresh->Quality());
     }
 }
+
+// Turning the canvas font in place, and the measures of a turned font, give
+// what selecting or measuring a turned copy gives: the height taken to the
+// copy's resolution and back, the angle and a width above 0 set, nothing
+// else touched. Canvas resolutions other than the copy's (a printer at 600,
+// a low 72) and cell heights (positive) are where a shortcut would slip.
+TEST(MemoTurnedFontTest, MatchesSelectingOrMeasuringATurnedCopy)
+{
+    auto fontAt = [](int dpi, int height, int width, int angle) {
+        auto f = std::make_unique<TFont>();
+        f->SetPixelsPerInch(dpi);
+        f->SetName(QStringLiteral("Turned Face"));
+        f->SetHeight(height);
+        f->SetStyle(TFontStyles{fsItalic});
+        f->SetColor(clRed);
+        f->SetCharWidth(width);
+        f->SetOrientation(angle);
+        return f;
+    };
+    auto sameFont = [](const TFont &a, const TFont &b) {
+        return a.Name() == b.Name() && a.Height() == b.Height() && a.PixelsPerInch() == b.PixelsPerInch() &&
+               a.Style() == b.Style() && a.Color() == b.Color() && a.Charset() == b.Charset() &&
+               a.Pitch() == b.Pitch() && a.Orientation() == b.Orientation() && a.Quality() == b.Quality() &&
+               a.CharWidth() == b.CharWidth();
+    };
+    for (int dpi : {96, 600, 300, 72})
+        for (int height : {-13, -83, -7, 17, 1, -1})
+            for (int oldWidth : {0, 4})
+                for (int oldAngle : {0, 900})
+                    for (const auto &[angle, width] : {std::pair{0, 0}, {90, 0}, {-90, 6}, {0, 5}}) {
+                        const auto source = fontAt(dpi, height, oldWidth, oldAngle);
+                        TRecordingCanvas viaCopy(dpi), inPlace(dpi);
+                        viaCopy.SetFont(source.get());
+                        inPlace.SetFont(source.get());
+                        viaCopy.SetFont(DQCreateAPIFont(viaCopy.Font(), angle, width).get());
+                        DQTurnCanvasFont(&inPlace, angle, width);
+                        EXPECT_TRUE(sameFont(*viaCopy.Font(), *inPlace.Font()))
+                            << dpi << " " << height << " " << angle << " " << width << ": "
+                            << inPlace.Font()->Height() << " instead of " << viaCopy.Font()->Height();
+                        for (int device : {96, 600})
+                            EXPECT_EQ(DQAPIFontSpec(source.get(), angle, width, device),
+                                      DQCreateAPIFont(source.get(), angle, width)->Spec(device))
+                                << dpi << " " << height << " " << angle << " " << width << " at " << device;
+                    }
+}
