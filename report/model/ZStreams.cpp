@@ -7,9 +7,6 @@
 #include <cstring>
 #include <limits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 struct TCustomZStream::ZState
 {
@@ -38,27 +35,6 @@ int Check(int Code)
     if (Code < 0)
         throw E(ZErrorMessage(Code));
     return Code;
-}
-
-constexpr uint32_t AdlerBase = 65521;
-// Most bytes the sums take before they must be reduced (as zlib's NMAX).
-constexpr size_t AdlerBlock = 5552;
-
-uint32_t AdlerScalar(uint32_t Adler, const unsigned char *P, size_t N)
-{
-    uint32_t s1 = Adler & 0xFFFF, s2 = Adler >> 16;
-    while (N > 0) {
-        const size_t n = N < AdlerBlock ? N : AdlerBlock;
-        N -= n;
-        for (size_t i = 0; i < n; ++i) {
-            s1 += P[i];
-            s2 += s1;
-        }
-        P += n;
-        s1 %= AdlerBase;
-        s2 %= AdlerBase;
-    }
-    return (s2 << 16) | s1;
 }
 
 // The thread's raw deflater: the deflate data alone, header and checksum
@@ -127,8 +103,15 @@ struct TTables
     uint8_t DistExtra[30];
     uint16_t DistBase[30];           // distance - 1 at the code's start
     uint8_t FixedLit[288], FixedDist[30];
+    uint8_t Reversed[256]; // a byte's bits in reverse order
     TTables()
     {
+        for (int i = 0; i < 256; ++i) {
+            int r = 0;
+            for (int b = 0; b < 8; ++b)
+                r |= ((i >> b) & 1) << (7 - b);
+            Reversed[i] = static_cast<uint8_t>(r);
+        }
         int len = 3;
         for (int c = 0; c < 29; ++c) {
             LenExtra[c] = static_cast<uint8_t>(c < 8 ? 0 : c < 28 ? (c - 4) / 4 : 0);
@@ -238,6 +221,7 @@ void HuffmanLengths(const uint32_t *Freq, int N, int MaxBits, uint8_t *Lens)
 // low bits first.
 void HuffmanCodes(const uint8_t *Lens, int N, uint16_t *Codes)
 {
+    const TTables &t = Tables();
     uint16_t count[16] = {}, next[16];
     for (int i = 0; i < N; ++i)
         ++count[Lens[i]];
@@ -253,10 +237,9 @@ void HuffmanCodes(const uint8_t *Lens, int N, uint16_t *Codes)
             Codes[i] = 0;
             continue;
         }
-        uint32_t c = next[l]++, r = 0;
-        for (int b = 0; b < l; ++b, c >>= 1)
-            r = (r << 1) | (c & 1);
-        Codes[i] = static_cast<uint16_t>(r);
+        const uint32_t c = next[l]++;
+        const uint32_t r = uint32_t(t.Reversed[c & 0xFF]) << 8 | t.Reversed[c >> 8];
+        Codes[i] = static_cast<uint16_t>(r >> (16 - l));
     }
 }
 
@@ -536,41 +519,8 @@ struct TPageDeflater
 
 uint32_t DQAdler32(uint32_t Adler, const void *Data, size_t Size)
 {
-    auto *p = static_cast<const unsigned char *>(Data);
-#if defined(__SSE2__)
-    // Sixteen bytes a step. For bytes b0..b15 the sums grow by
-    // s1 += b0 + ... + b15 and s2 += 16 * s1(before) + 16 b0 + 15 b1 + ... + b15;
-    // within a block the vector lanes hold the byte sums, the sums of the
-    // s1 seen before each step and the weighted sums, all far from overflow.
-    uint64_t s1 = Adler & 0xFFFF, s2 = Adler >> 16;
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i weightsLo = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
-    const __m128i weightsHi = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
-    while (Size >= 16) {
-        const size_t steps = std::min(Size / 16, AdlerBlock / 16);
-        Size -= steps * 16;
-        __m128i vs1 = zero, vps = zero, vs2 = zero;
-        for (size_t i = 0; i < steps; ++i, p += 16) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-            vps = _mm_add_epi32(vps, vs1);
-            vs1 = _mm_add_epi32(vs1, _mm_sad_epu8(bytes, zero));
-            vs2 = _mm_add_epi32(vs2, _mm_madd_epi16(_mm_unpacklo_epi8(bytes, zero), weightsLo));
-            vs2 = _mm_add_epi32(vs2, _mm_madd_epi16(_mm_unpackhi_epi8(bytes, zero), weightsHi));
-        }
-        alignas(16) uint32_t a[4], b[4], c[4];
-        _mm_store_si128(reinterpret_cast<__m128i *>(a), vs1);
-        _mm_store_si128(reinterpret_cast<__m128i *>(b), vps);
-        _mm_store_si128(reinterpret_cast<__m128i *>(c), vs2);
-        const uint64_t sum = uint64_t(a[0]) + a[1] + a[2] + a[3];
-        const uint64_t before = uint64_t(b[0]) + b[1] + b[2] + b[3];
-        const uint64_t weighted = uint64_t(c[0]) + c[1] + c[2] + c[3];
-        s2 = (s2 + s1 * 16 * steps + 16 * before + weighted) % AdlerBase;
-        s1 = (s1 + sum) % AdlerBase;
-    }
-    return AdlerScalar(uint32_t(s2 << 16 | s1), p, Size);
-#else
-    return AdlerScalar(Adler, p, Size);
-#endif
+    // libdeflate picks the widest vector code the processor runs.
+    return libdeflate_adler32(Adler, Data, Size);
 }
 
 QByteArray DQZCompressBuffer(const void *Data, int64_t Size, TZCompressionLevel Level)
