@@ -176,14 +176,19 @@ void HuffmanLengths(const uint32_t *Freq, int N, int MaxBits, uint8_t *Lens)
             int Parent;
         };
         Node nodes[2 * LitLenCodes];
+        // Weight and symbol in one key: sorted as numbers, by weight and
+        // then by symbol.
+        uint64_t keys[LitLenCodes];
         int leaf[LitLenCodes];
         int n = 0;
         for (int i = 0; i < N; ++i)
             if (f[i])
-                leaf[n++] = i;
-        std::sort(leaf, leaf + n, [&](int a, int b) { return f[a] != f[b] ? f[a] < f[b] : a < b; });
-        for (int i = 0; i < n; ++i)
-            nodes[i] = {f[leaf[i]], -1};
+                keys[n++] = uint64_t(f[i]) << 16 | uint64_t(i);
+        std::sort(keys, keys + n);
+        for (int i = 0; i < n; ++i) {
+            leaf[i] = int(keys[i] & 0xFFFF);
+            nodes[i] = {keys[i] >> 16, -1};
+        }
         int nextLeaf = 0, nextInner = n, end = n;
         auto take = [&]() {
             if (nextLeaf < n && (nextInner == end || nodes[nextLeaf].Weight <= nodes[nextInner].Weight))
