@@ -549,3 +549,54 @@ TEST(ZStreams, FastestLevelIsRepeatableAndPacksRecords)
     EXPECT_LE(first.size(), qsizetype(size));
     EXPECT_LT(first.size(), records.size() / 4);
 }
+
+// Inputs made of copies at every distance and length (some overlapping
+// themselves, some from just beyond the window), runs, noise and few
+// letters, cut at random sizes: each reads back through both inflaters.
+TEST(ZStreams, FastestLevelRoundTripsRandomMixes)
+{
+    uint32_t x = 88172645u;
+    auto next = [&x](uint32_t Below) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x % Below;
+    };
+    for (int round = 0; round < 60; ++round) {
+        const qsizetype size = next(4) == 0 ? qsizetype(next(300)) : qsizetype(next(160000));
+        QByteArray plain;
+        plain.reserve(size + 400);
+        while (plain.size() < size) {
+            switch (next(5)) {
+            case 0: // noise
+                for (uint32_t n = 1 + next(60); n > 0; --n)
+                    plain.append(char(next(256)));
+                break;
+            case 1: // a run of one byte
+                plain.append(qsizetype(1 + next(400)), char(next(256)));
+                break;
+            case 2: // few letters
+                for (uint32_t n = 1 + next(200); n > 0; --n)
+                    plain.append("xyz"[next(3)]);
+                break;
+            default: { // a copy, near or up to a little beyond the window
+                if (plain.isEmpty())
+                    break;
+                const qsizetype most = std::min<qsizetype>(plain.size(), 32768 + 64);
+                const qsizetype dist = next(2) ? 1 + qsizetype(next(uint32_t(std::min<qsizetype>(most, 300))))
+                                               : 1 + qsizetype(next(uint32_t(most)));
+                for (uint32_t n = 3 + next(300); n > 0; --n)
+                    plain.append(plain.at(plain.size() - dist));
+                break;
+            }
+            }
+        }
+        plain.truncate(size);
+        SCOPED_TRACE(testing::Message() << "round " << round << " size " << size);
+        const QByteArray packed = DQZCompressBuffer(plain.constData(), plain.size(), zcFastest);
+        ASSERT_EQ(FastestInflateByZlib(packed, plain.size()), plain);
+        bool ok = false;
+        ASSERT_EQ(ExactInflate(packed, plain.size(), &ok), plain);
+        ASSERT_TRUE(ok);
+    }
+}
