@@ -524,8 +524,9 @@ struct TPageDeflater
 
 uint32_t DQAdler32(uint32_t Adler, const void *Data, size_t Size)
 {
-    // libdeflate picks the widest vector code the processor runs.
-    return libdeflate_adler32(Adler, Data, Size);
+    // libdeflate picks the widest vector code the processor runs. Given no
+    // buffer it answers a new checksum's 1, not the sum it was given.
+    return Size == 0 ? Adler : libdeflate_adler32(Adler, Data, Size);
 }
 
 QByteArray DQZCompressBuffer(const void *Data, int64_t Size, TZCompressionLevel Level)

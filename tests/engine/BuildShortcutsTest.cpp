@@ -87,6 +87,8 @@ TEST(BuildShortcuts, AdlerChecksumMatchesTheBytewaySums)
         const qsizetype half = c.Data.size() / 2 + 3 < c.Data.size() ? c.Data.size() / 2 + 3 : c.Data.size();
         const uint32_t first = DQAdler32(1, c.Data.constData(), size_t(half));
         EXPECT_EQ(DQAdler32(first, c.Data.constData() + half, size_t(c.Data.size() - half)), ShortcutAdler(c.Data));
+        // Nothing more, not even a buffer: the sum stands.
+        EXPECT_EQ(DQAdler32(first, nullptr, 0), first);
     }
 }
 
