@@ -24,6 +24,7 @@ targets=(
   designer-events
   designer-clipboard
   font-table
+  font-subset
   db-filter
 )
 

@@ -1,6 +1,7 @@
 #include "platform/print/PdfFontSubset.h"
 
 #include <QFont>
+#include <QtEndian>
 #include <QRawFont>
 
 #include <fontconfig/fontconfig.h>
@@ -9,17 +10,21 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <mutex>
+#include <span>
 #include <string>
 #include <utility>
 
 namespace {
 
-// The tables a subset is made from, in the order they are handed to the
-// subsetter.
-constexpr const char *kSubsetTableTags[] = {"head", "hhea", "hmtx", "maxp", "loca", "glyf", "cvt ",
-                                            "fpgm", "prep", "OS/2", "post", "name", "cmap", "CFF "};
+// The tables of a TrueType subset: those a PDF reader draws the glyphs
+// with. A CID font whose glyph ids are its character codes needs no cmap,
+// and no names or layout tables.
+constexpr const char *kTrueTypeTags[] = {"head", "hhea", "hmtx", "maxp", "loca", "glyf", "cvt ", "fpgm", "prep"};
+// The tables of a CFF subset, in the order they are handed to HarfBuzz.
+constexpr const char *kCffTags[] = {"head", "hhea", "hmtx", "maxp", "OS/2", "post", "name", "cmap", "CFF "};
 
 // The small tables that must be byte-equal between a font and a file
 // before the file's tables stand in for the font's. head carries the
@@ -184,77 +189,136 @@ bool HasTable(hb_face_t *Face, const char *Tag)
     return has;
 }
 
-// Subsets the tables in Builder (which it destroys): glyph 0 and the
-// glyphs with a width, glyph ids kept.
-QByteArray SubsetBuilt(hb_face_t *Builder, bool Outlines, const std::vector<int> &Widths)
+// A font's tables by tag, each read once and kept until the source goes.
+class PdfTableSource
+{
+public:
+    virtual ~PdfTableSource() = default;
+
+    // The table's bytes, empty when the font has none.
+    QByteArrayView Table(const char *Tag)
+    {
+        const hb_tag_t tag = PdfTag(Tag);
+        for (const auto &[known, bytes] : FRead)
+            if (known == tag)
+                return bytes;
+        FRead.emplace_back(tag, Load(Tag));
+        return FRead.back().second;
+    }
+
+protected:
+    virtual QByteArrayView Load(const char *Tag) = 0;
+
+private:
+    std::vector<std::pair<hb_tag_t, QByteArrayView>> FRead;
+};
+
+// The tables of a mapped face: windows on the mapping, nothing copied.
+class PdfFaceTables final : public PdfTableSource
+{
+public:
+    explicit PdfFaceTables(hb_face_t *Face) : FFace(Face) {}
+    ~PdfFaceTables() override
+    {
+        for (hb_blob_t *blob : FBlobs)
+            hb_blob_destroy(blob);
+    }
+
+protected:
+    QByteArrayView Load(const char *Tag) override
+    {
+        hb_blob_t *blob = hb_face_reference_table(FFace, PdfTag(Tag));
+        FBlobs.push_back(blob);
+        unsigned length = 0;
+        const char *data = hb_blob_get_data(blob, &length);
+        return QByteArrayView(data, static_cast<qsizetype>(length));
+    }
+
+private:
+    hb_face_t *FFace;
+    std::vector<hb_blob_t *> FBlobs;
+};
+
+// The tables copied out of a font.
+class PdfCopiedTables final : public PdfTableSource
+{
+public:
+    explicit PdfCopiedTables(const QRawFont &Raw) : FRaw(Raw) {}
+
+protected:
+    QByteArrayView Load(const char *Tag) override
+    {
+        FCopies.push_back(FRaw.fontTable(Tag));
+        return FCopies.back();
+    }
+
+private:
+    const QRawFont &FRaw;
+    std::deque<QByteArray> FCopies;   // a deque: the bytes never move
+};
+
+// Subsets with HarfBuzz the tables Tags of Source: glyph 0 and the glyphs
+// with a width, glyph ids kept.
+QByteArray SubsetWithHarfBuzz(PdfTableSource &Source, std::span<const char *const> Tags, const std::vector<int> &Widths)
 {
     QByteArray out;
-    if (Outlines) {
-        if (hb_subset_input_t *input = hb_subset_input_create_or_fail()) {
-            hb_set_t *glyphs = hb_subset_input_glyph_set(input);
-            hb_set_add(glyphs, 0);
-            for (size_t g = 0; g < Widths.size(); ++g)
-                if (Widths[g] >= 0)
-                    hb_set_add(glyphs, static_cast<hb_codepoint_t>(g));
-            hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS);
-            if (hb_face_t *subset = hb_subset_or_fail(Builder, input)) {
-                hb_blob_t *blob = hb_face_reference_blob(subset);
-                unsigned length = 0;
-                const char *data = hb_blob_get_data(blob, &length);
-                out = QByteArray(data, static_cast<qsizetype>(length));
-                hb_blob_destroy(blob);
-                hb_face_destroy(subset);
-            }
-            hb_subset_input_destroy(input);
-        }
+    hb_face_t *builder = hb_face_builder_create();
+    for (const char *tag : Tags) {
+        const QByteArrayView bytes = Source.Table(tag);
+        if (bytes.isEmpty())
+            continue;
+        // The source outlives the subsetting: the bytes are lent, not copied.
+        hb_blob_t *blob = hb_blob_create(bytes.data(), static_cast<unsigned>(bytes.size()), HB_MEMORY_MODE_READONLY,
+                                         nullptr, nullptr);
+        hb_face_builder_add_table(builder, PdfTag(tag), blob);
+        hb_blob_destroy(blob);
     }
-    hb_face_destroy(Builder);
+    if (hb_subset_input_t *input = hb_subset_input_create_or_fail()) {
+        hb_set_t *glyphs = hb_subset_input_glyph_set(input);
+        hb_set_add(glyphs, 0);
+        for (size_t g = 0; g < Widths.size(); ++g)
+            if (Widths[g] >= 0)
+                hb_set_add(glyphs, static_cast<hb_codepoint_t>(g));
+        hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS);
+        if (hb_face_t *subset = hb_subset_or_fail(builder, input)) {
+            hb_blob_t *blob = hb_face_reference_blob(subset);
+            unsigned length = 0;
+            const char *data = hb_blob_get_data(blob, &length);
+            out = QByteArray(data, static_cast<qsizetype>(length));
+            hb_blob_destroy(blob);
+            hb_face_destroy(subset);
+        }
+        hb_subset_input_destroy(input);
+    }
+    hb_face_destroy(builder);
     return out;
 }
 
-// The subset made from the tables of a mapped face: each table is a
-// window on the mapping, nothing is copied.
-QByteArray SubsetFromFace(hb_face_t *Face, const std::vector<int> &Widths, bool &Cff)
+// The subset of Source's font: TrueType outlines by our own subsetter,
+// falling back on HarfBuzz for what it does not take; CFF outlines by
+// HarfBuzz.
+QByteArray SubsetTables(PdfTableSource &Source, const std::vector<int> &Widths, bool &Cff)
 {
-    hb_face_t *builder = hb_face_builder_create();
-    bool glyf = false, loca = false, cffTable = false;
-    for (const char *tag : kSubsetTableTags) {
-        hb_blob_t *blob = hb_face_reference_table(Face, PdfTag(tag));
-        if (hb_blob_get_length(blob) > 0) {
-            hb_face_builder_add_table(builder, PdfTag(tag), blob);
-            glyf = glyf || std::strcmp(tag, "glyf") == 0;
-            loca = loca || std::strcmp(tag, "loca") == 0;
-            cffTable = cffTable || std::strcmp(tag, "CFF ") == 0;
-        }
-        hb_blob_destroy(blob);
+    const bool trueType = !Source.Table("glyf").isEmpty() && !Source.Table("loca").isEmpty();
+    Cff = !trueType && !Source.Table("CFF ").isEmpty();
+    if (trueType) {
+        const PdfTrueTypeTables tables{Source.Table("head"), Source.Table("hhea"), Source.Table("maxp"),
+                                       Source.Table("hmtx"), Source.Table("loca"), Source.Table("glyf"),
+                                       Source.Table("cvt "), Source.Table("fpgm"), Source.Table("prep")};
+        QByteArray out = PdfSubsetTrueType(tables, Widths);
+        if (out.isEmpty())
+            out = SubsetWithHarfBuzz(Source, kTrueTypeTags, Widths);
+        return out;
     }
-    Cff = !(glyf && loca) && cffTable;
-    return SubsetBuilt(builder, (glyf && loca) || Cff, Widths);
+    return Cff ? SubsetWithHarfBuzz(Source, kCffTags, Widths) : QByteArray();
 }
 
 } // namespace
 
 QByteArray PdfSubsetFontCopied(const QRawFont &Raw, const std::vector<int> &Widths, bool &Cff)
 {
-    hb_face_t *builder = hb_face_builder_create();
-    bool glyf = false, loca = false, cffTable = false;
-    for (const char *tag : kSubsetTableTags) {
-        auto *data = new QByteArray(Raw.fontTable(tag));
-        if (data->isEmpty()) {
-            delete data;
-            continue;
-        }
-        glyf = glyf || std::strcmp(tag, "glyf") == 0;
-        loca = loca || std::strcmp(tag, "loca") == 0;
-        cffTable = cffTable || std::strcmp(tag, "CFF ") == 0;
-        hb_blob_t *blob = hb_blob_create(data->constData(), static_cast<unsigned>(data->size()),
-                                         HB_MEMORY_MODE_READONLY, data,
-                                         [](void *bytes) { delete static_cast<QByteArray *>(bytes); });
-        hb_face_builder_add_table(builder, PdfTag(tag), blob);
-        hb_blob_destroy(blob);
-    }
-    Cff = !(glyf && loca) && cffTable;
-    return SubsetBuilt(builder, (glyf && loca) || Cff, Widths);
+    PdfCopiedTables tables(Raw);
+    return SubsetTables(tables, Widths, Cff);
 }
 
 QByteArray PdfSubsetFont(const QRawFont &Raw, const std::vector<int> &Widths, bool &Cff)
@@ -262,7 +326,11 @@ QByteArray PdfSubsetFont(const QRawFont &Raw, const std::vector<int> &Widths, bo
     hb_face_t *face = TrustedFace(Raw);
     if (!face)
         return PdfSubsetFontCopied(Raw, Widths, Cff);
-    QByteArray out = SubsetFromFace(face, Widths, Cff);
+    QByteArray out;
+    {
+        PdfFaceTables tables(face);
+        out = SubsetTables(tables, Widths, Cff);
+    }
     hb_face_destroy(face);
     return out;
 }
@@ -283,4 +351,304 @@ PdfFontFile PdfFontFileOf(const QRawFont &Raw)
     if (hb_face_t *face = TrustedFace(Raw, &file))
         hb_face_destroy(face);
     return file;
+}
+
+// ---------------------------------------------------------------------------
+// TrueType subsets of our own
+
+namespace {
+
+quint16 TtU16(QByteArrayView Table, qsizetype At)
+{
+    return qFromBigEndian<quint16>(Table.data() + At);
+}
+
+quint32 TtU32(QByteArrayView Table, qsizetype At)
+{
+    return qFromBigEndian<quint32>(Table.data() + At);
+}
+
+void TtPut16(QByteArray &Out, qsizetype At, quint16 Value)
+{
+    qToBigEndian<quint16>(Value, Out.data() + At);
+}
+
+void TtAppend16(QByteArray &Out, quint16 Value)
+{
+    char bytes[2];
+    qToBigEndian<quint16>(Value, bytes);
+    Out.append(bytes, 2);
+}
+
+void TtAppend32(QByteArray &Out, quint32 Value)
+{
+    char bytes[4];
+    qToBigEndian<quint32>(Value, bytes);
+    Out.append(bytes, 4);
+}
+
+// The sum of a table's big-endian 32-bit words, the last one padded with
+// zeros.
+quint32 TtChecksum(QByteArrayView Table)
+{
+    quint32 sum = 0;
+    const qsizetype whole = Table.size() & ~qsizetype(3);
+    for (qsizetype i = 0; i < whole; i += 4)
+        sum += TtU32(Table, i);
+    if (whole < Table.size()) {
+        char last[4] = {0, 0, 0, 0};
+        std::memcpy(last, Table.data() + whole, static_cast<size_t>(Table.size() - whole));
+        sum += qFromBigEndian<quint32>(last);
+    }
+    return sum;
+}
+
+// Flags of a composite glyph's component.
+constexpr quint16 kArgsAreWords = 0x0001;
+constexpr quint16 kHaveScale = 0x0008;
+constexpr quint16 kMoreComponents = 0x0020;
+constexpr quint16 kHaveXYScale = 0x0040;
+constexpr quint16 kHaveTwoByTwo = 0x0080;
+
+// A plain TrueType font's glyph outlines and metrics, every offset checked
+// against its table once read.
+class TtGlyphs
+{
+public:
+    // False when the tables are not plain TrueType outlines or do not agree
+    // on the number of glyphs.
+    bool Read(const PdfTrueTypeTables &T)
+    {
+        FT = &T;
+        if (T.Head.size() < 54 || T.Hhea.size() < 36 || T.Maxp.size() < 32)
+            return false;
+        // The magic number, version 1.0 maxp (0.5 is CFF's), and the two
+        // known glyph offset formats.
+        if (TtU32(T.Head, 12) != 0x5F0F3CF5 || TtU32(T.Maxp, 0) != 0x00010000)
+            return false;
+        const quint16 format = TtU16(T.Head, 50);
+        if (format > 1)
+            return false;
+        FLong = format == 1;
+        FCount = TtU16(T.Maxp, 4);
+        FLongMetrics = TtU16(T.Hhea, 34);
+        if (FCount == 0 || FLongMetrics == 0 || FLongMetrics > FCount)
+            return false;
+        if (T.Hmtx.size() < 4 * qsizetype(FLongMetrics) + 2 * qsizetype(FCount - FLongMetrics))
+            return false;
+        return T.Loca.size() >= (qsizetype(FCount) + 1) * (FLong ? 4 : 2);
+    }
+
+    int Count() const { return FCount; }
+
+    // Glyph G's bytes in glyf; false when its offsets leave the table.
+    bool Outline(int G, QByteArrayView &Bytes) const
+    {
+        const qint64 start = Offset(G), end = Offset(G + 1);
+        if (start > end || end > FT->Glyf.size())
+            return false;
+        Bytes = FT->Glyf.sliced(start, end - start);
+        return true;
+    }
+
+    quint16 Advance(int G) const { return TtU16(FT->Hmtx, 4 * qsizetype(std::min(G, FLongMetrics - 1))); }
+
+    quint16 SideBearing(int G) const
+    {
+        return G < FLongMetrics ? TtU16(FT->Hmtx, 4 * qsizetype(G) + 2)
+                                : TtU16(FT->Hmtx, 4 * qsizetype(FLongMetrics) + 2 * qsizetype(G - FLongMetrics));
+    }
+
+private:
+    qint64 Offset(int G) const { return FLong ? qint64(TtU32(FT->Loca, 4 * qsizetype(G))) : 2 * qint64(TtU16(FT->Loca, 2 * qsizetype(G))); }
+
+    const PdfTrueTypeTables *FT = nullptr;
+    bool FLong = false;
+    int FCount = 0;
+    int FLongMetrics = 0;
+};
+
+// Adds to Keep (and to Pending) the components of the composite glyph
+// Outline; false when they run past its end or name no glyph of the font.
+bool TtAddComponents(QByteArrayView Outline, std::vector<char> &Keep, std::vector<int> &Pending)
+{
+    if (Outline.isEmpty())
+        return true;
+    if (Outline.size() < 10)
+        return false;
+    if (static_cast<qint16>(TtU16(Outline, 0)) >= 0)
+        return true;
+    qsizetype at = 10;
+    for (;;) {
+        if (at + 4 > Outline.size())
+            return false;
+        const quint16 flags = TtU16(Outline, at);
+        const quint16 glyph = TtU16(Outline, at + 2);
+        if (glyph >= Keep.size())
+            return false;
+        if (!Keep[glyph]) {
+            Keep[glyph] = 1;
+            Pending.push_back(glyph);
+        }
+        at += 4 + ((flags & kArgsAreWords) ? 4 : 2);
+        if (flags & kHaveScale)
+            at += 2;
+        else if (flags & kHaveXYScale)
+            at += 4;
+        else if (flags & kHaveTwoByTwo)
+            at += 8;
+        if (at > Outline.size())
+            return false;
+        if (!(flags & kMoreComponents))
+            return true;
+    }
+}
+
+} // namespace
+
+QByteArray PdfSubsetTrueType(const PdfTrueTypeTables &Tables, const std::vector<int> &Widths)
+{
+    TtGlyphs glyphs;
+    if (!glyphs.Read(Tables))
+        return {};
+    const int count = glyphs.Count();
+
+    // Glyph 0, the glyphs drawn, and the glyphs they are composed of (Ids
+    // grows while it is walked).
+    std::vector<char> keep(static_cast<size_t>(count), 0);
+    std::vector<int> ids{0};
+    keep[0] = 1;
+    const size_t drawn = std::min(Widths.size(), keep.size());
+    for (size_t g = 1; g < drawn; ++g)
+        if (Widths[g] >= 0) {
+            keep[g] = 1;
+            ids.push_back(static_cast<int>(g));
+        }
+    for (size_t i = 0; i < ids.size(); ++i) {
+        QByteArrayView outline;
+        if (!glyphs.Outline(ids[i], outline) || !TtAddComponents(outline, keep, ids))
+            return {};
+    }
+    std::sort(ids.begin(), ids.end());
+    // Glyph ids are kept: the font ends at the last glyph kept.
+    const int last = ids.back();
+    const int kept = last + 1;
+
+    // Outlines of the glyphs kept, each padded to four bytes; the others
+    // are empty.
+    QByteArray glyf;
+    std::vector<quint32> starts(ids.size() + 1, 0);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        QByteArrayView outline;
+        glyphs.Outline(ids[i], outline);
+        starts[i] = static_cast<quint32>(glyf.size());
+        glyf.append(outline.data(), outline.size());
+        glyf.append((4 - outline.size() % 4) % 4, '\0');
+        if (glyf.size() > 0x7FFFFFFF)
+            return {};
+    }
+    starts.back() = static_cast<quint32>(glyf.size());
+    const bool longOffsets = glyf.size() > 0x1FFFE;
+    QByteArray loca(qsizetype(kept + 1) * (longOffsets ? 4 : 2), Qt::Uninitialized);
+    // Glyph G starts where the first glyph kept from G on starts (the
+    // end of glyf past the last).
+    auto offsets = [&](auto Put) {
+        int g = 0;
+        for (size_t i = 0; i < starts.size(); ++i)
+            for (const int upTo = i < ids.size() ? ids[i] : kept; g <= upTo; ++g)
+                Put(g, starts[i]);
+    };
+    if (longOffsets)
+        offsets([&](int G, quint32 At) { qToBigEndian<quint32>(At, loca.data() + 4 * qsizetype(G)); });
+    else
+        offsets([&](int G, quint32 At) { qToBigEndian<quint16>(static_cast<quint16>(At / 2), loca.data() + 2 * qsizetype(G)); });
+
+    // Metrics of the glyphs kept (the others zero). The last full entry's
+    // advance serves every glyph after it, so the full entries stop after
+    // the last glyph kept whose advance is not the last kept glyph's.
+    const quint16 lastAdvance = glyphs.Advance(last);
+    int longMetrics = 1;
+    for (size_t i = ids.size(); i-- > 0;)
+        if (glyphs.Advance(ids[i]) != lastAdvance) {
+            longMetrics = ids[i] + 2;
+            break;
+        }
+    QByteArray hmtx(4 * qsizetype(longMetrics) + 2 * qsizetype(kept - longMetrics), '\0');
+    for (const int g : ids) {
+        if (g < longMetrics) {
+            qToBigEndian<quint16>(glyphs.Advance(g), hmtx.data() + 4 * qsizetype(g));
+            qToBigEndian<quint16>(glyphs.SideBearing(g), hmtx.data() + 4 * qsizetype(g) + 2);
+        } else {
+            qToBigEndian<quint16>(glyphs.SideBearing(g), hmtx.data() + 4 * qsizetype(longMetrics) + 2 * qsizetype(g - longMetrics));
+        }
+    }
+    qToBigEndian<quint16>(lastAdvance, hmtx.data() + 4 * qsizetype(longMetrics - 1));
+
+    QByteArray head(Tables.Head.data(), 54);
+    TtPut16(head, 50, longOffsets ? 1 : 0);
+    std::memset(head.data() + 8, 0, 4);   // checkSumAdjustment, set below
+    QByteArray hhea(Tables.Hhea.data(), 36);
+    TtPut16(hhea, 34, static_cast<quint16>(longMetrics));
+    QByteArray maxp(Tables.Maxp.data(), Tables.Maxp.size());
+    TtPut16(maxp, 4, static_cast<quint16>(kept));
+
+    // The tables a PDF reader draws TrueType outlines with, by tag. glyf
+    // is there even when every glyph kept is empty; the hinting tables
+    // only when the font has them.
+    struct OutTable
+    {
+        const char *Tag;
+        QByteArrayView Bytes;
+        bool Listed;
+    };
+    const OutTable tables[] = {
+        {"cvt ", Tables.Cvt, !Tables.Cvt.isEmpty()}, {"fpgm", Tables.Fpgm, !Tables.Fpgm.isEmpty()},
+        {"glyf", glyf, true},  {"head", head, true}, {"hhea", hhea, true}, {"hmtx", hmtx, true},
+        {"loca", loca, true},  {"maxp", maxp, true}, {"prep", Tables.Prep, !Tables.Prep.isEmpty()},
+    };
+    quint16 present = 0;
+    qsizetype size = 12;
+    for (const auto &[tag, bytes, listed] : tables)
+        if (listed) {
+            ++present;
+            size += 16 + ((bytes.size() + 3) & ~qsizetype(3));
+        }
+    quint16 power = 1, log2 = 0;
+    while (power * 2 <= present) {
+        power *= 2;
+        ++log2;
+    }
+    QByteArray out;
+    out.reserve(size);
+    TtAppend32(out, 0x00010000);
+    TtAppend16(out, present);
+    TtAppend16(out, static_cast<quint16>(power * 16));
+    TtAppend16(out, log2);
+    TtAppend16(out, static_cast<quint16>(present * 16 - power * 16));
+    // The font's checksum is its directory's plus its tables': each table
+    // starts on a four-byte boundary and is padded with zeros.
+    quint32 sum = 0;
+    qsizetype at = 12 + 16 * qsizetype(present), headAt = 0;
+    for (const auto &[tag, bytes, listed] : tables) {
+        if (!listed)
+            continue;
+        const quint32 checksum = TtChecksum(bytes);
+        sum += checksum;
+        out.append(tag, 4);
+        TtAppend32(out, checksum);
+        TtAppend32(out, static_cast<quint32>(at));
+        TtAppend32(out, static_cast<quint32>(bytes.size()));
+        if (std::strcmp(tag, "head") == 0)
+            headAt = at;
+        at += (bytes.size() + 3) & ~qsizetype(3);
+    }
+    sum += TtChecksum(out);
+    for (const auto &[tag, bytes, listed] : tables) {
+        if (!listed)
+            continue;
+        out.append(bytes.data(), bytes.size());
+        out.append((4 - bytes.size() % 4) % 4, '\0');
+    }
+    qToBigEndian<quint32>(0xB1B0AFBA - sum, out.data() + headAt + 8);
+    return out;
 }

@@ -10,7 +10,14 @@
 // byte-equal to the font's own; otherwise, and for fonts that have no file
 // (loaded from memory), the tables are copied out of the font as before.
 // Either way the subset has the same bytes.
+//
+// TrueType outlines are subset here, table by table: a PDF reader draws a
+// CID font whose glyph ids are its character codes with head, hhea, maxp,
+// hmtx, loca and glyf and the hinting tables cvt, fpgm and prep, and needs
+// none of the rest. HarfBuzz's subsetter takes the fonts this does not
+// (CFF outlines, tables that disagree or point outside themselves).
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <vector>
@@ -37,3 +44,18 @@ struct PdfFontFile
     int Index = 0;
 };
 PdfFontFile PdfFontFileOf(const QRawFont &Raw);
+
+// The tables of a TrueType font that its subset is made from; empty views
+// for those it has not.
+struct PdfTrueTypeTables
+{
+    QByteArrayView Head, Hhea, Maxp, Hmtx, Loca, Glyf, Cvt, Fpgm, Prep;
+};
+
+// The TrueType subset holding glyph 0, every glyph G with Widths[G] >= 0
+// and the glyphs these are composed of, glyph ids kept: glyph outlines and
+// metrics of other glyphs are left empty, and the font ends at the last
+// glyph kept. Empty when the tables are not plain TrueType outlines, do
+// not agree with each other, or point outside themselves. Safe on any
+// bytes.
+QByteArray PdfSubsetTrueType(const PdfTrueTypeTables &Tables, const std::vector<int> &Widths);

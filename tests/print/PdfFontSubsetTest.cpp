@@ -138,11 +138,11 @@ struct SubsetRevision
 };
 
 // A byte changed in each table checked against the file: the font's
-// revision, its line gap, the most points in a glyph, the maker's id, and
-// the last byte of the names (not the family's, and one of the names a
-// subset leaves out).
+// revision, its line gap, the most points in a glyph, and two tables a
+// TrueType subset leaves out: the maker's id and the last byte of the
+// names (not the family's).
 const SubsetRevision kSubsetRevisions[] = {
-    {"head", 7, true}, {"hhea", 9, true}, {"maxp", 7, true}, {"OS/2", 61, true}, {"name", -1, false},
+    {"head", 7, true}, {"hhea", 9, true}, {"maxp", 7, true}, {"OS/2", 61, false}, {"name", -1, false},
 };
 
 TEST(PdfFontSubset, FontWithoutItsFileIsSubsetFromItsOwnTables)

@@ -1,0 +1,58 @@
+// TrueType subsets made table by table: any bytes are read as a font
+// file's tables and subset for two sets of glyphs; a subset, read as a font
+// and subset again for the same glyphs, is itself.
+#include <QByteArrayView>
+#include <QtEndian>
+
+#include <cstring>
+#include <vector>
+
+#include "fuzz/FuzzSupport.h"
+#include "platform/print/PdfFontSubset.h"
+
+namespace {
+
+// Table Tag of a one-face font file: empty when there is none or its
+// record points outside the file.
+QByteArrayView FuzzSfntTable(QByteArrayView Font, const char *Tag)
+{
+    if (Font.size() < 12)
+        return {};
+    const int tables = qFromBigEndian<quint16>(Font.data() + 4);
+    for (int i = 0; i < tables && 12 + 16 * qsizetype(i + 1) <= Font.size(); ++i) {
+        const char *record = Font.data() + 12 + 16 * i;
+        if (std::memcmp(record, Tag, 4) != 0)
+            continue;
+        const qint64 offset = qFromBigEndian<quint32>(record + 8);
+        const qint64 length = qFromBigEndian<quint32>(record + 12);
+        return offset + length <= Font.size() ? Font.sliced(offset, length) : QByteArrayView();
+    }
+    return {};
+}
+
+PdfTrueTypeTables FuzzTrueTypeTables(QByteArrayView Font)
+{
+    return {FuzzSfntTable(Font, "head"), FuzzSfntTable(Font, "hhea"), FuzzSfntTable(Font, "maxp"),
+            FuzzSfntTable(Font, "hmtx"), FuzzSfntTable(Font, "loca"), FuzzSfntTable(Font, "glyf"),
+            FuzzSfntTable(Font, "cvt "), FuzzSfntTable(Font, "fpgm"), FuzzSfntTable(Font, "prep")};
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
+{
+    const QByteArrayView font(reinterpret_cast<const char *>(Data), qsizetype(Size));
+    const PdfTrueTypeTables tables = FuzzTrueTypeTables(font);
+    // Every glyph of a small font; every 97th of a large one, with ids
+    // past the end of most.
+    std::vector<int> every(600, 500), sparse(45000, -1);
+    for (size_t g = 0; g < sparse.size(); g += 97)
+        sparse[g] = 500;
+    for (const std::vector<int> *widths : {&every, &sparse}) {
+        const QByteArray subset = PdfSubsetTrueType(tables, *widths);
+        if (!subset.isEmpty())
+            DQFuzzCheck(PdfSubsetTrueType(FuzzTrueTypeTables(subset), *widths) == subset,
+                        "a subset subset again for its glyphs is not itself");
+    }
+    return 0;
+}
