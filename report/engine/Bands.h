@@ -235,6 +235,7 @@ protected:
 // The build-time side of a band. Printing, aggregates and cross-tab
 // columns join it with the page generator; what is here is the state the
 // stored side and prepared pages already need.
+class TDQReport;
 class TDQReportPage;
 
 class TDQBand : public TDQCustomBandView
@@ -400,7 +401,9 @@ private:
     int32_t ColumnX(int32_t aColumn) const;
     void MakeColumns();
     void DrawRepeatHeader();
-    void PrintObject(TDQView *aView);
+    // aReport: the band's report, aReportView: the object as a report
+    // view (null if it is none), as its band's loop has found them.
+    void PrintObject(TDQReport *aReport, TDQView *aView, TDQReportView *aReportView);
     // A drill-down group header takes its key for this group, settles
     // whether the group is open and places itself on the generated page,
     // where the preview finds it under the mouse.

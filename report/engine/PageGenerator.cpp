@@ -493,7 +493,7 @@ void TDQBand::PrintObjects(bool aPendingOnly)
                 }
             }
         }
-        PrintObject(v);
+        PrintObject(report, v, rv);
         v->FmmTop = top;
         v->FmmHeight = height;
     }
@@ -817,9 +817,9 @@ void TDQBand::PlaceDrillDownBand()
     PlaceOnEndPage(target.Stream());
 }
 
-void TDQBand::PrintObject(TDQView *aView)
+void TDQBand::PrintObject(TDQReport *aReport, TDQView *aView, TDQReportView *aReportView)
 {
-    auto *report = DQ_KIND_CAST(TDQReport, FParentReport);
+    TDQReport *report = aReport;
     TDQReportPage *page = ReportPage();
     TDQPageGenerator *gen = page ? page->Generator() : nullptr;
     if (!report || aView->ParentBand != this)
@@ -829,7 +829,7 @@ void TDQBand::PrintObject(TDQView *aView)
     report->Build().FCurrentBand = this;
     try {
         gen->FEmptyPageFlag = false;
-        auto *rv = DQ_KIND_CAST(TDQReportView, aView);
+        TDQReportView *rv = aReportView;
         if (aView->FVisible) {
             int32_t bottom = aView->FmmTop + aView->FmmHeight;
             if (rv && !GetStretched() && FInPageBreakFlag)
@@ -845,8 +845,9 @@ void TDQBand::PrintObject(TDQView *aView)
             gen->AddOutline(outline->FCaption, FmmTop + aView->FmmTop, outline->FLevel);
         } else if (wanted && rv && gen->FCurrentEndPages) {
             const int32_t left = aView->FmmLeft, top = aView->FmmTop;
-            aView->FmmLeft = gen->FmmCurrentX + page->PageBuild().FmmOffsetX + left;
-            aView->FmmTop = FmmTop + page->PageBuild().FmmOffsetY + top;
+            const auto &pageBuild = page->PageBuild();
+            aView->FmmLeft = gen->FmmCurrentX + pageBuild.FmmOffsetX + left;
+            aView->FmmTop = FmmTop + pageBuild.FmmOffsetY + top;
             const bool laterColumn = Run().FCurrentColumn > 1 || gen->FCurPageColumn > 0;
             try {
                 if (!(rv->GetShowAtNewColumn() == false && laterColumn)) {

@@ -24,11 +24,15 @@ QString ZErrorMessage(int Code);
 // The Adler-32 checksum of the zlib format, going on from Adler (1 for a
 // new one).
 uint32_t DQAdler32(uint32_t Adler, const void *Data, size_t Size);
-// The zlib stream of Size bytes at the level, made in one call: byte for
-// byte what zlib's own one-call compression gives for them. Each
-// thread keeps its deflater and output buffer for the next call, so that a
-// build compressing page after page makes no tables and buffers anew.
-// Raises EZCompressionError on failure (Size beyond 2^31 - 1 among them).
+// The zlib stream of Size bytes at the level, made in one call. zcFastest
+// has a deflate encoder of its own, made for prepared pages (about twice
+// as fast as zlib's fastest level on them, and a little smaller); the other
+// levels give byte for byte what zlib's own one-call compression gives at
+// 0, 6 and 9. Any zlib reader reads each back. The same bytes always give
+// the same stream. Each thread keeps its deflater and output buffer for
+// the next call, so that a build compressing page after page makes no
+// tables and buffers anew. Raises EZCompressionError on failure (Size
+// beyond 2^31 - 1 among them).
 QByteArray DQZCompressBuffer(const void *Data, int64_t Size, TZCompressionLevel Level);
 // Inflates the zlib stream at Data into Out in one call when it gives
 // exactly OutSize bytes and its checksum holds: two to three times faster

@@ -87,12 +87,16 @@ TEST(BuildShortcuts, AdlerChecksumMatchesTheBytewaySums)
         const qsizetype half = c.Data.size() / 2 + 3 < c.Data.size() ? c.Data.size() / 2 + 3 : c.Data.size();
         const uint32_t first = DQAdler32(1, c.Data.constData(), size_t(half));
         EXPECT_EQ(DQAdler32(first, c.Data.constData() + half, size_t(c.Data.size() - half)), ShortcutAdler(c.Data));
+        // Nothing more, not even a buffer: the sum stands.
+        EXPECT_EQ(DQAdler32(first, nullptr, 0), first);
     }
 }
 
 // The one-shot compressor writes the bytes of zlib's own one-call
-// compression at the same level, and they inflate back; the deflater a
-// thread keeps is reset or remade as the level changes from call to call.
+// compression at the zlib levels, and its own deflate data at the fastest
+// one; all inflate back through zlib itself and through the stream reader,
+// and the deflater a thread keeps is reset or remade as the level changes
+// from call to call.
 TEST(BuildShortcuts, OneShotCompressionWritesZlibsBytes)
 {
     const QByteArray inputs[] = {QByteArray(), QByteArray("x"), ShortcutPageText(2000), ShortcutNoise(300000, 7u)};
@@ -100,7 +104,8 @@ TEST(BuildShortcuts, OneShotCompressionWritesZlibsBytes)
     {
         TZCompressionLevel Level;
         int Zlib;
-    } levels[] = {{zcNone, 0}, {zcFastest, 1}, {zcDefault, Z_DEFAULT_COMPRESSION}, {zcMax, 9}};
+        bool ZlibBytes;
+    } levels[] = {{zcNone, 0, true}, {zcFastest, 1, false}, {zcDefault, Z_DEFAULT_COMPRESSION, true}, {zcMax, 9, true}};
     for (int round = 0; round < 2; ++round)
         for (const auto &level : levels)
             for (const QByteArray &plain : inputs) {
@@ -114,7 +119,22 @@ TEST(BuildShortcuts, OneShotCompressionWritesZlibsBytes)
                           Z_OK);
                 expected.resize(static_cast<qsizetype>(size));
                 const QByteArray shot = DQZCompressBuffer(plain.constData(), plain.size(), level.Level);
-                EXPECT_EQ(shot.toHex(), expected.toHex());
+                if (level.ZlibBytes) {
+                    EXPECT_EQ(shot.toHex(), expected.toHex());
+                } else {
+                    // zlib's header at the level, and no larger than zlib
+                    // makes it but for a few bytes.
+                    EXPECT_EQ(shot.left(2).toHex(), expected.left(2).toHex());
+                    EXPECT_LE(shot.size(), expected.size() + 16);
+                    uLongf got = static_cast<uLongf>(plain.size()) + 1;
+                    QByteArray byZlib(static_cast<qsizetype>(got), '\0');
+                    ASSERT_EQ(uncompress(reinterpret_cast<Bytef *>(byZlib.data()), &got,
+                                         reinterpret_cast<const Bytef *>(shot.constData()),
+                                         static_cast<uLong>(shot.size())),
+                              Z_OK);
+                    byZlib.resize(static_cast<qsizetype>(got));
+                    EXPECT_EQ(byZlib, plain);
+                }
                 TMemoryStream packed;
                 packed.WriteBuffer(shot.constData(), shot.size());
                 packed.SetPosition(0);

@@ -446,3 +446,157 @@ TEST(ZStreams, ExactInflateOnSeveralThreadsAtOnce)
         t.join();
     EXPECT_EQ(wrong, std::vector<int>(plains.size(), 0));
 }
+
+namespace {
+
+// Inflated by zlib itself, told the size to expect; an error code in place
+// of the bytes when zlib refuses the data.
+QByteArray FastestInflateByZlib(const QByteArray &Packed, qsizetype PlainSize)
+{
+    uLongf got = static_cast<uLongf>(PlainSize) + 1;
+    QByteArray out(static_cast<qsizetype>(got), '\0');
+    const int rc = uncompress(reinterpret_cast<Bytef *>(out.data()), &got,
+                              reinterpret_cast<const Bytef *>(Packed.constData()), static_cast<uLong>(Packed.size()));
+    if (rc != Z_OK)
+        return "zlib error " + QByteArray::number(rc);
+    out.resize(static_cast<qsizetype>(got));
+    return out;
+}
+
+QByteArray FastestRecords(int Rows)
+{
+    QByteArray text;
+    for (int i = 0; i < Rows; ++i)
+        text += "Object=Memo" + QByteArray::number(i % 40) + " Left=" + QByteArray::number(i * 37 % 9000) +
+                " Text='" + QByteArray::number(i * 7919 % 100000) + " 北京市'\n";
+    return text;
+}
+
+// Bytes drawn from a few letters: short matches among many literals.
+QByteArray FastestFewLetters(int Size)
+{
+    QByteArray b(Size, Qt::Uninitialized);
+    uint32_t x = 2463534242u;
+    for (int i = 0; i < Size; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b[i] = "acgt"[x & 3];
+    }
+    return b;
+}
+
+} // namespace
+
+// The fastest level's own encoder makes zlib data that zlib and the
+// one-call inflater read back to the same bytes, whatever mix of matches,
+// literals and stored blocks the data asks for.
+TEST(ZStreams, FastestLevelRoundTripsThroughBothInflaters)
+{
+    const QByteArray noise = PseudoRandom(32769);
+    const struct
+    {
+        const char *Name;
+        QByteArray Plain;
+    } cases[] = {
+        {"empty", QByteArray()},
+        {"one byte", QByteArray("x")},
+        {"shorter than a match", QByteArray("abcab")},
+        {"a few high bytes: the fixed code's longer codes", QByteArray("\xc3\xa9\xff\x90")},
+        {"a megabyte of one byte: longest matches one byte back", QByteArray(1 << 20, 'a')},
+        {"records over several blocks", FastestRecords(30000)},
+        {"noise: stored blocks", PseudoRandom(200000)},
+        // The copy of the first bytes lies one byte past the window: the
+        // encoder must not reach for it.
+        {"a copy just beyond the window", noise + noise.left(3000)},
+        {"a copy at the window's edge", noise.left(32768) + noise.left(3000)},
+        {"noise then records", PseudoRandom(70000) + FastestRecords(3000)},
+        {"few letters over several blocks", FastestFewLetters(300000)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QByteArray packed = DQZCompressBuffer(c.Plain.constData(), c.Plain.size(), zcFastest);
+        ASSERT_GE(packed.size(), 6);
+        EXPECT_EQ(packed.left(2).toHex(), "7801"); // zlib header: deflate, fastest
+        EXPECT_EQ(FastestInflateByZlib(packed, c.Plain.size()), c.Plain);
+        bool ok = false;
+        EXPECT_EQ(ExactInflate(packed, c.Plain.size(), &ok), c.Plain);
+        EXPECT_TRUE(ok);
+        // Never much beyond the bytes stored.
+        EXPECT_LE(packed.size(), c.Plain.size() + c.Plain.size() / 2048 + 22);
+    }
+}
+
+// The encoder's output depends on the bytes alone: not on what the thread
+// compressed before nor on the thread; and on records it packs no worse
+// than zlib's fastest level.
+TEST(ZStreams, FastestLevelIsRepeatableAndPacksRecords)
+{
+    const QByteArray records = FastestRecords(2000), letters = FastestFewLetters(50000);
+    const QByteArray first = DQZCompressBuffer(records.constData(), records.size(), zcFastest);
+    DQZCompressBuffer(letters.constData(), letters.size(), zcFastest);
+    DQZCompressBuffer(records.constData() + 7, records.size() - 7, zcFastest);
+    EXPECT_EQ(DQZCompressBuffer(records.constData(), records.size(), zcFastest), first);
+    QByteArray onThread;
+    std::thread([&] { onThread = DQZCompressBuffer(records.constData(), records.size(), zcFastest); }).join();
+    EXPECT_EQ(onThread, first);
+
+    uLongf size = compressBound(static_cast<uLong>(records.size()));
+    QByteArray byZlib(static_cast<qsizetype>(size), '\0');
+    ASSERT_EQ(compress2(reinterpret_cast<Bytef *>(byZlib.data()), &size,
+                        reinterpret_cast<const Bytef *>(records.constData()), static_cast<uLong>(records.size()), 1),
+              Z_OK);
+    EXPECT_LE(first.size(), qsizetype(size));
+    EXPECT_LT(first.size(), records.size() / 4);
+}
+
+// Inputs made of copies at every distance and length (some overlapping
+// themselves, some from just beyond the window), runs, noise and few
+// letters, cut at random sizes: each reads back through both inflaters.
+TEST(ZStreams, FastestLevelRoundTripsRandomMixes)
+{
+    uint32_t x = 88172645u;
+    auto next = [&x](uint32_t Below) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x % Below;
+    };
+    for (int round = 0; round < 60; ++round) {
+        const qsizetype size = next(4) == 0 ? qsizetype(next(300)) : qsizetype(next(160000));
+        QByteArray plain;
+        plain.reserve(size + 400);
+        while (plain.size() < size) {
+            switch (next(5)) {
+            case 0: // noise
+                for (uint32_t n = 1 + next(60); n > 0; --n)
+                    plain.append(char(next(256)));
+                break;
+            case 1: // a run of one byte
+                plain.append(qsizetype(1 + next(400)), char(next(256)));
+                break;
+            case 2: // few letters
+                for (uint32_t n = 1 + next(200); n > 0; --n)
+                    plain.append("xyz"[next(3)]);
+                break;
+            default: { // a copy, near or up to a little beyond the window
+                if (plain.isEmpty())
+                    break;
+                const qsizetype most = std::min<qsizetype>(plain.size(), 32768 + 64);
+                const qsizetype dist = next(2) ? 1 + qsizetype(next(uint32_t(std::min<qsizetype>(most, 300))))
+                                               : 1 + qsizetype(next(uint32_t(most)));
+                for (uint32_t n = 3 + next(300); n > 0; --n)
+                    plain.append(plain.at(plain.size() - dist));
+                break;
+            }
+            }
+        }
+        plain.truncate(size);
+        SCOPED_TRACE(testing::Message() << "round " << round << " size " << size);
+        const QByteArray packed = DQZCompressBuffer(plain.constData(), plain.size(), zcFastest);
+        ASSERT_EQ(FastestInflateByZlib(packed, plain.size()), plain);
+        bool ok = false;
+        ASSERT_EQ(ExactInflate(packed, plain.size(), &ok), plain);
+        ASSERT_TRUE(ok);
+    }
+}
