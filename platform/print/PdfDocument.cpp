@@ -21,6 +21,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "platform/core/FastDeflate.h"
 #include "platform/core/GuiOnDemand.h"
 #include "platform/gui/CharGlyphs.h"
 #include "platform/gui/Picture.h"
@@ -201,36 +202,56 @@ void PdfBytes::AppendHex4(unsigned Value)
 // One compressor for all of a document's streams (or a painter's), made at
 // the first one (making one per stream costs more than a page's stream).
 // Each stream is a zlib stream made in one call, at the fastest level.
+// Page content (text operators, numbers and names, much repeated) goes
+// through the greedy encoder of our own, which takes about half
+// libdeflate's time on it; the rest (font programs, pictures, character
+// maps) through libdeflate, whose matches find more in such data.
 struct PdfDeflater
 {
-    libdeflate_compressor *C = libdeflate_alloc_compressor(1);
+    libdeflate_compressor *C = nullptr;
+    std::unique_ptr<TFastDeflater> Fast;
     QByteArray Out;
 
     PdfDeflater() = default;
     PdfDeflater(const PdfDeflater &) = delete;
     PdfDeflater &operator=(const PdfDeflater &) = delete;
     ~PdfDeflater() { libdeflate_free_compressor(C); }
-    const QByteArray &Compress(QByteArrayView data)
+    const QByteArray &Compress(QByteArrayView data, PdfStreamKind Kind)
     {
+        const size_t size = static_cast<size_t>(data.size());
+        if (Kind == PdfStreamKind::Content) {
+            if (!Fast)
+                Fast = std::make_unique<TFastDeflater>();
+            Room(TFastDeflater::ZlibBound(size));
+            auto *out = reinterpret_cast<unsigned char *>(Out.data());
+            Length = static_cast<qsizetype>(Fast->CompressZlib(data.constData(), size, out) - out);
+            return Out;
+        }
+        if (!C)
+            C = libdeflate_alloc_compressor(1);
         if (!C)
             throw EPrintError(QStringLiteral("Cannot compress a PDF stream"));
-        const size_t bound = libdeflate_zlib_compress_bound(C, static_cast<size_t>(data.size()));
-        if (Out.size() < qsizetype(bound))
-            Out.resize(qsizetype(bound));
-        const size_t n = libdeflate_zlib_compress(C, data.constData(), static_cast<size_t>(data.size()), Out.data(),
-                                                  static_cast<size_t>(Out.size()));
+        Room(libdeflate_zlib_compress_bound(C, size));
+        const size_t n = libdeflate_zlib_compress(C, data.constData(), size, Out.data(), static_cast<size_t>(Out.size()));
         if (n == 0)
             throw EPrintError(QStringLiteral("Cannot compress a PDF stream"));
         Length = static_cast<qsizetype>(n);
         return Out;
     }
     // The compressed bytes of Data, in a buffer of their own.
-    QByteArray Packed(QByteArrayView Data)
+    QByteArray Packed(QByteArrayView Data, PdfStreamKind Kind)
     {
-        const QByteArray &out = Compress(Data);
+        const QByteArray &out = Compress(Data, Kind);
         return QByteArray(out.constData(), Length);
     }
     qsizetype Length = 0;
+
+private:
+    void Room(size_t Bound)
+    {
+        if (Out.size() < qsizetype(Bound))
+            Out.resize(qsizetype(Bound));
+    }
 };
 
 namespace {
@@ -704,13 +725,14 @@ void PdfDocumentWriter::BeginObject(int Number)
     Write(QByteArray::number(Number) + " 0 obj\n");
 }
 
-void PdfDocumentWriter::WriteStream(int Number, const QByteArray &Dict, QByteArrayView Data, bool Compress, bool Packed)
+void PdfDocumentWriter::WriteStream(int Number, const QByteArray &Dict, QByteArrayView Data, bool Compress, bool Packed,
+                                    PdfStreamKind Kind)
 {
     QByteArrayView body(Data);
     if (Compress && !Packed) {
         if (!FDeflater)
             FDeflater = std::make_unique<PdfDeflater>();
-        const QByteArray &out = FDeflater->Compress(Data);
+        const QByteArray &out = FDeflater->Compress(Data, Kind);
         body = QByteArrayView(out.constData(), FDeflater->Length);
     }
     BeginObject(Number);
@@ -847,7 +869,7 @@ void PdfDocumentWriter::AppendPage(PdfDrawnPagePtr Page)
     if (Page->Packed) {
         WriteStream(content, QByteArray(), Page->Content, true, true);
     } else if (!Page->Marked) {
-        WriteStream(content, QByteArray(), Page->Content, true);
+        WriteStream(content, QByteArray(), Page->Content, true, false, PdfStreamKind::Content);
     } else {
         // The names in place of the marks.
         FMarked.clear();
@@ -876,7 +898,7 @@ void PdfDocumentWriter::AppendPage(PdfDrawnPagePtr Page)
             }
             p = mark + kMarkLength;
         }
-        WriteStream(content, QByteArray(), FMarked, true);
+        WriteStream(content, QByteArray(), FMarked, true, false, PdfStreamKind::Content);
     }
     const int object = NewObject();
     BeginObject(object);
@@ -1135,10 +1157,10 @@ int PdfPagePainter::UseQImage(const QImage &Source)
     r.Key = key;
     if (translucent) {
         r.MaskDict = "/Type /XObject /Subtype /Image" + size + " /ColorSpace /DeviceGray /BitsPerComponent 8 /Interpolate true";
-        r.MaskData = FState->Deflater.Packed(mask);
+        r.MaskData = FState->Deflater.Packed(mask, PdfStreamKind::Other);
     }
     r.Dict = "/Type /XObject /Subtype /Image" + size + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Interpolate true";
-    r.Data = FState->Deflater.Packed(rgb);
+    r.Data = FState->Deflater.Packed(rgb, PdfStreamKind::Other);
     r.Compress = true;
     FDrawn->Resources.push_back(std::move(r));
     return -1 - static_cast<int>(FDrawn->Resources.size());
@@ -1398,7 +1420,7 @@ PdfDrawnPagePtr PdfPagePainter::FinishPage()
     if (page->Marked) {
         page->Content = QByteArray(FOut.View().data(), FOut.View().size());
     } else {
-        page->Content = FState->Deflater.Packed(FOut.View());
+        page->Content = FState->Deflater.Packed(FOut.View(), PdfStreamKind::Content);
         page->Packed = true;
     }
     FOut.Clear();

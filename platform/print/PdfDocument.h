@@ -34,6 +34,9 @@ class QPicture;
 class TGraphic;
 class PdfDocumentWriter;
 struct PdfDeflater;
+// What a stream holds, which picks its encoder: page content, or anything
+// else (font programs, pictures, character maps).
+enum class PdfStreamKind { Content, Other };
 
 // Numbers as PDF writes them: at most three (or Decimals, clamped to 0..4)
 // decimals, rounded half away from zero, no trailing zeros, no exponent;
@@ -234,9 +237,10 @@ private:
     int NewObject();
     void BeginObject(int Number);
     void Write(QByteArrayView Bytes);
-    // Compress: the stream is zlib data, compressed here unless Packed says
-    // Data is compressed already.
-    void WriteStream(int Number, const QByteArray &Dict, QByteArrayView Data, bool Compress, bool Packed = false);
+    // Compress: the stream is zlib data, compressed here (by the encoder
+    // for Kind) unless Packed says Data is compressed already.
+    void WriteStream(int Number, const QByteArray &Dict, QByteArrayView Data, bool Compress, bool Packed = false,
+                     PdfStreamKind Kind = PdfStreamKind::Other);
     void WriteFont(Font &F);
     // The names given so far, for painters on any thread: the index of a
     // font or picture, the object of a pattern; -1 when not given yet.
