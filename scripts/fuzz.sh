@@ -26,6 +26,7 @@ targets=(
   font-table
   font-subset
   db-filter
+  fast-deflate
 )
 
 seconds=${1:-30}
