@@ -41,3 +41,41 @@ int DQPdfWorkersFor(int Pages, int Workers);
 // page is drawn on a canvas of its own. A page that cannot be read or
 // drawn stops the work and raises, the pages before it appended.
 void DQWritePagesToPdf(TDQReport *aReport, PdfDocumentWriter &Writer, const TDQPdfFrameOf &FrameOf, int Workers = 0);
+
+// What DQBuildReportToPdf did, for those who measure it.
+struct TDQPdfBuildStats
+{
+    // Threads started to draw pages (the calling thread not counted).
+    int Threads = 0;
+    // Pages drawn while the build ran and written as drawn.
+    int EarlyPages = 0;
+    // Pages drawn while the build ran that changed afterwards (or were
+    // left for later) and were drawn again after it.
+    int Redrawn = 0;
+    // The build's time (PrepareReport), and the processor time of all the
+    // process's threads in the call up to the build's end, milliseconds.
+    double BuildMs = 0;
+    double BuildCpuMs = 0;
+};
+
+// Most pages drawn while a build runs that wait for its end: pages are
+// appended to the document only once the build is over (until then any
+// page may still change), and drawn pages past these are left to be drawn
+// after the build, so that memory does not grow with a long report.
+constexpr int DQMaxEarlyPdfPages = 512;
+
+// Builds the report (PrepareReport) and appends its prepared pages to
+// Writer as DQWritePagesToPdf does, the same file byte for byte. With
+// more than one worker the pages of the build's final pass are drawn on
+// other threads while the build goes on, each as soon as it is finished;
+// the threads start only once the pages so far are enough for them (as
+// DQPdfWorkersFor counts), so a short report starts none. When the build
+// ends, a page drawn early is written only if it is still the same page
+// with the same objects, paper, margins and frame; every other page is
+// drawn then. FrameOf is asked on the calling thread. False, with
+// nothing appended, when the build fails (the report's ErrorMsg says
+// why); a page that cannot be read or drawn raises as in DQWritePagesToPdf.
+// No thread started here runs when the call returns. PreloadFonts: the
+// font table is read on a thread of its own while the report builds.
+bool DQBuildReportToPdf(TDQReport *aReport, PdfDocumentWriter &Writer, const TDQPdfFrameOf &FrameOf, int Workers = 0,
+                        TDQPdfBuildStats *Stats = nullptr, bool PreloadFonts = true);
