@@ -1,6 +1,7 @@
 #include "report/engine/PdfPages.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <condition_variable>
@@ -45,6 +46,14 @@ int DQPdfWorkersFor(int Pages, int Workers)
         return std::max(1, std::min(Workers, Pages));
     return std::min(DQPdfWorkerCount(), std::max(1, Pages / DQMinPdfPagesPerWorker));
 }
+
+namespace {
+
+std::atomic<bool> DrawInStep{false};
+
+} // namespace
+
+bool DQSetPdfDrawInStep(bool On) { return DrawInStep.exchange(On); }
 
 namespace {
 
@@ -212,6 +221,7 @@ private:
     std::unordered_set<uint64_t> FSeen;
     int FHeld = 0;
     int FTold = 0;
+    int FNotDrawn = 0;
 
     // After the build.
     TDQEndPages *FPages = nullptr;
@@ -255,9 +265,13 @@ void TDQPdfDrawing::HandOver(TDQEndPage *Page)
         ++FHeld;
         ++FTold;
         FQueue.push_back(std::move(job));
-        FChanged.notify_one();
+        FChanged.notify_all();
     }
     StartThreads(DQPdfWorkersFor(FTold, FWorkers));
+    if (DrawInStep && !FThreads.empty()) {
+        std::unique_lock<std::mutex> guard(FLock);
+        FChanged.wait(guard, [&] { return FQueue.empty() && FBusy == 0; });
+    }
 }
 
 void TDQPdfDrawing::StartThreads(int Count)
@@ -355,10 +369,12 @@ void TDQPdfDrawing::Work()
             job.Copy.reset();
             guard.lock();
             --FBusy;
-            if (drawn)
+            if (drawn) {
                 FEarly.emplace(job.Revision, EarlyPage{job.Facts, std::move(drawn)});
-            else
+            } else {
                 --FHeld;
+                ++FNotDrawn;
+            }
             FChanged.notify_all();
             continue;
         }
@@ -405,6 +421,8 @@ void TDQPdfDrawing::Write()
         waiting.swap(FQueue);
         early.swap(FEarly);
         FHeld = 0;
+        Stats.Redrawn += FNotDrawn;
+        FNotDrawn = 0;
     }
     Stats.Redrawn += int(waiting.size());
     waiting.clear();

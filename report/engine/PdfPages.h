@@ -64,6 +64,12 @@ struct TDQPdfBuildStats
 // after the build, so that memory does not grow with a long report.
 constexpr int DQMaxEarlyPdfPages = 512;
 
+// Tests: with On, the building thread waits, each time it hands a page to
+// running drawing threads, until they have drawn all it handed so far, so
+// that which pages are drawn early does not depend on the machine.
+// Returns the setting before.
+bool DQSetPdfDrawInStep(bool On);
+
 // Builds the report (PrepareReport) and appends its prepared pages to
 // Writer as DQWritePagesToPdf does, the same file byte for byte. With
 // more than one worker the pages of the build's final pass are drawn on
