@@ -480,16 +480,17 @@ void TDQPdfDrawing::Write()
     FAhead = workers * 4;
     const TDQPaperFactsScope paper(&FPaper);
     std::unique_ptr<PdfPagePainter> painter;
+    // Threads the build did not start: as many as the pages left call
+    // for. Counted before the threads draw again.
+    int left = 0;
+    for (int i = 0; i < FCount; ++i)
+        left += FDrawn[size_t(i)] ? 0 : 1;
     {
         std::lock_guard<std::mutex> guard(FLock);
         SkipDrawn();
         FPhase = Late;
         FChanged.notify_all();
     }
-    // Those the build did not start: as many as the pages left call for.
-    int left = 0;
-    for (int i = 0; i < FCount; ++i)
-        left += FDrawn[size_t(i)] ? 0 : 1;
     StartThreads(std::max(1, std::min(workers, left)));
     int i = 0;
     while (i < FCount) {
