@@ -11,45 +11,56 @@
 
 namespace {
 
-// The texts of one column of the rows read, each different text decoded
-// once and then shared: a report's rows repeat a few values in their group
-// columns, and a shared string costs neither decoding nor memory. A column
-// whose texts rarely repeat is soon read plainly again.
-class TRepeatedTexts
+// The texts of one column of the rows read, each different text kept once
+// among the rows' shared values: a report's rows repeat a few values in
+// their group columns, and a shared text is decoded once and costs a byte
+// or two a row. A column whose texts rarely repeat is soon kept in place
+// again, except a text the row before had too.
+class TTextColumn
 {
 public:
-    QString Text(QByteArrayView utf8)
+    void Put(TDBRows &rows, QByteArrayView utf8)
     {
-        if (utf8.size() > MaxRepeated)
-            return QString::fromUtf8(utf8);
+        if (utf8.size() > MaxRepeated) {
+            FHaveLast = false;
+            rows.PutText(QString::fromUtf8(utf8));
+            return;
+        }
         if (FHaveLast && utf8.size() == qsizetype(FLastUtf8.size()) &&
-            std::memcmp(utf8.data(), FLastUtf8.data(), size_t(utf8.size())) == 0)
-            return FLast;
+            std::memcmp(utf8.data(), FLastUtf8.data(), size_t(utf8.size())) == 0) {
+            if (FLastIndex < 0)
+                FLastIndex = rows.Share(TDBValue(QString::fromUtf8(utf8)));
+            rows.PutShared(uint32_t(FLastIndex));
+            return;
+        }
         FLastUtf8.assign(utf8.data(), size_t(utf8.size()));
         FHaveLast = true;
-        if (FPlain || utf8.size() > MaxKept) {
-            FLast = QString::fromUtf8(utf8);
-            return FLast;
+        if (!FPlain && utf8.size() <= MaxKept) {
+            const std::string_view key(utf8.data(), size_t(utf8.size()));
+            if (const auto it = FKept.find(key); it != FKept.end()) {
+                FLastIndex = it->second;
+                rows.PutShared(it->second);
+                return;
+            }
+            // Mostly different texts: the table costs more than it saves.
+            if (++FMisses > MaxMisses) {
+                FPlain = true;
+                FKept = {};
+            } else {
+                const uint32_t index = rows.Share(TDBValue(QString::fromUtf8(utf8)));
+                FKept.emplace(key, index);
+                FLastIndex = index;
+                rows.PutShared(index);
+                return;
+            }
         }
-        const std::string_view key(utf8.data(), size_t(utf8.size()));
-        if (const auto it = FKept.find(key); it != FKept.end()) {
-            FLast = it->second;
-            return FLast;
-        }
-        FLast = QString::fromUtf8(utf8);
-        // Mostly different texts: the table costs more than it saves.
-        if (++FMisses > MaxMisses) {
-            FPlain = true;
-            FKept = {};
-        } else {
-            FKept.emplace(key, FLast);
-        }
-        return FLast;
+        const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return uchar(c) < 0x80; });
+        FLastIndex = ascii ? rows.PutAsciiText(utf8) : rows.PutText(QString::fromUtf8(utf8));
     }
 
 private:
-    // Texts longer than this are rarely repeated: they are kept only while
-    // the next row may repeat them, and past MaxRepeated not at all.
+    // Only texts up to this long are looked up among those seen; up to
+    // MaxRepeated one is compared with the row before's.
     static constexpr qsizetype MaxKept = 64;
     static constexpr qsizetype MaxRepeated = 4096;
     static constexpr int MaxMisses = 1024;
@@ -58,9 +69,9 @@ private:
         using is_transparent = void;
         size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
     };
-    std::unordered_map<std::string, QString, THash, std::equal_to<>> FKept;
+    std::unordered_map<std::string, uint32_t, THash, std::equal_to<>> FKept;
     std::string FLastUtf8;
-    QString FLast;
+    int64_t FLastIndex = -1; // the last text's shared index, -1 when in place
     bool FHaveLast = false;
     int FMisses = 0;
     bool FPlain = false;
@@ -133,11 +144,11 @@ public:
         return rc;
     }
 
-    // The cells of the current row into row (one per column), texts a
-    // column gave before taken from its entry of texts rather than decoded
-    // again. The connection's mutex is held meanwhile: a statement's values
-    // may then be read without the library taking it again for each.
-    void ReadRow(TDBValue *row, TRepeatedTexts *texts, int count) const
+    // The cells of the current row as a new last row of rows, texts a
+    // column gave before shared through its entry of texts. The
+    // connection's mutex is held meanwhile: a statement's values may then
+    // be read without the library taking it again for each.
+    void ReadRow(TDBRows &rows, TTextColumn *texts, int count) const
     {
         const TSqliteLibrary &api = *FApi;
         struct TDbMutex
@@ -147,26 +158,27 @@ public:
             ~TDbMutex() { Api.sqlite3_mutex_leave(Mutex); }
         } held{api, api.sqlite3_db_mutex(FHandle)};
         api.sqlite3_mutex_enter(held.Mutex);
+        rows.BeginRow();
         for (int i = 0; i < count; ++i) {
             sqlite3_value *value = api.sqlite3_column_value(FStmt, i);
             switch (api.sqlite3_value_type(value)) {
-            case SQLITE_INTEGER: row[i] = TDBValue(int64_t(api.sqlite3_value_int64(value))); break;
-            case SQLITE_FLOAT: row[i] = TDBValue(api.sqlite3_value_double(value)); break;
+            case SQLITE_INTEGER: rows.PutInteger(int64_t(api.sqlite3_value_int64(value))); break;
+            case SQLITE_FLOAT: rows.PutFloat(api.sqlite3_value_double(value)); break;
             case SQLITE_TEXT: {
                 // The text first, then its length, as the library asks.
                 const auto *text = reinterpret_cast<const char *>(api.sqlite3_value_text(value));
-                row[i] = TDBValue(texts[i].Text(QByteArrayView(text, api.sqlite3_value_bytes(value))));
+                texts[i].Put(rows, QByteArrayView(text, api.sqlite3_value_bytes(value)));
                 break;
             }
             case SQLITE_BLOB: {
                 const auto *data = static_cast<const char *>(api.sqlite3_value_blob(value));
-                const int size = api.sqlite3_value_bytes(value);
-                row[i] = TDBValue(data ? QByteArray(data, size) : QByteArray());
+                rows.PutBlob(data, size_t(api.sqlite3_value_bytes(value)));
                 break;
             }
-            default: break; // null: the cell stays null
+            default: rows.PutNull(); break;
             }
         }
+        rows.EndRow();
     }
 
 private:
@@ -182,6 +194,9 @@ QString QuoteName(const QString &name)
     quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
+
+// What a cell outside the rows or columns reads as.
+const TDBValue NullCell;
 
 QString FromUtf8(const char *text)
 {
@@ -296,12 +311,14 @@ void TDBQuery::Open()
     for (int i = 0; i < count; ++i)
         columns.push_back({FromUtf8(DQSqlite().sqlite3_column_name(h, i)), FromUtf8(DQSqlite().sqlite3_column_table_name(h, i)),
                            FromUtf8(DQSqlite().sqlite3_column_origin_name(h, i))});
-    Rows rows;
+    TDBRows rows;
     rows.Reset(size_t(count));
-    std::vector<TRepeatedTexts> texts{size_t(count)};
-    while (stmt.Step(QStringLiteral("Cannot read the rows")) == SQLITE_ROW) {
-        stmt.ReadRow(rows.Append(), texts.data(), count);
+    {
+        std::vector<TTextColumn> texts{size_t(count)};
+        while (stmt.Step(QStringLiteral("Cannot read the rows")) == SQLITE_ROW)
+            stmt.ReadRow(rows, texts.data(), count);
     }
+    rows.Squeeze();
     FColumns = std::move(columns);
     ColumnsChanged();
     FRows = std::move(rows);
@@ -321,6 +338,8 @@ void TDBQuery::Close()
     FColumns.clear();
     ColumnsChanged();
     FRows.Clear();
+    FCursorView.Reset();
+    FOtherView.Reset();
     FEditRow.clear();
     FChanged.clear();
     FVisible.clear();
@@ -348,7 +367,7 @@ void TDBQuery::RequireActive(const char *what) const
         throw EDatabaseError(QStringLiteral("Cannot %1: the query is not open").arg(QLatin1StringView(what)));
 }
 
-bool TDBQuery::Accepts(const TDBValue *row) const
+bool TDBQuery::Accepts(size_t row) const
 {
     if (!FFilter || FFilter->IsEmpty())
         return true;
@@ -356,7 +375,7 @@ bool TDBQuery::Accepts(const TDBValue *row) const
         const int i = FindField(name);
         if (i < 0)
             throw EDatabaseError(QStringLiteral("Field \"%1\" not found").arg(name));
-        return row[size_t(i)];
+        return FRows.Cell(FOtherView, row, size_t(i));
     });
 }
 
@@ -369,7 +388,7 @@ void TDBQuery::ApplyFilter()
     std::vector<bool> visible;
     visible.reserve(FRows.Count());
     for (size_t i = 0; i < FRows.Count(); ++i)
-        visible.push_back(Accepts(FRows.Row(i)));
+        visible.push_back(Accepts(i));
     if (FAcceptor) {
         // The acceptor reads the row through the fields: it is made current
         // for the question, and the current row comes back afterwards.
@@ -397,7 +416,7 @@ void TDBQuery::ApplyFilter()
     FVisible = std::move(visible);
 }
 
-bool TDBQuery::RowVisible(int row) const
+bool TDBQuery::FilteredRowVisible(int row) const
 {
     if (row < 0 || row >= int(FRows.Count()))
         return false;
@@ -408,10 +427,9 @@ bool TDBQuery::RowVisible(int row) const
 
 const TDBValue &TDBQuery::Cell(int row, int index) const
 {
-    static const TDBValue null;
     if (row < 0 || row >= int(FRows.Count()) || index < 0 || index >= FieldCount())
-        return null;
-    return FRows.Row(size_t(row))[index];
+        return NullCell;
+    return FRows.Cell(FOtherView, size_t(row), size_t(index));
 }
 
 int TDBQuery::NextVisible(int from, int step) const
@@ -541,16 +559,15 @@ TDBField TDBQuery::Fields(int index)
 
 const TDBValue &TDBQuery::CellValue(int index) const
 {
-    static const TDBValue null;
     if (index < 0 || index >= FieldCount())
-        return null;
+        return NullCell;
     if (FState == TDBDatasetState::Edit || FState == TDBDatasetState::Insert)
         return FEditRow[size_t(index)];
     if (!FAsking && !RowVisible(FCurrent))
-        return null;
+        return NullCell;
     if (FCurrent < 0 || FCurrent >= int(FRows.Count()))
-        return null;
-    return FRows.Row(size_t(FCurrent))[index];
+        return NullCell;
+    return FRows.Cell(FCursorView, size_t(FCurrent), size_t(index));
 }
 
 void TDBQuery::SetCellValue(int index, const TDBValue &value)
@@ -606,8 +623,10 @@ void TDBQuery::Edit()
         return;
     if (!RowVisible(FCurrent))
         throw EDatabaseError(QStringLiteral("There is no row to edit"));
-    const TDBValue *row = FRows.Row(size_t(FCurrent));
-    FEditRow.assign(row, row + FColumns.size());
+    FEditRow.clear();
+    FEditRow.reserve(FColumns.size());
+    for (size_t i = 0; i < FColumns.size(); ++i)
+        FEditRow.push_back(FRows.Cell(FCursorView, size_t(FCurrent), i));
     FChanged.assign(FColumns.size(), false);
     FState = TDBDatasetState::Edit;
 }
@@ -656,10 +675,10 @@ void TDBQuery::Post()
             int n = 1;
             for (int i : changed)
                 stmt.Bind(n++, FEditRow[size_t(i)]);
-            stmt.Bind(n, FRows.Row(size_t(FCurrent))[key]);
+            stmt.Bind(n, FRows.Cell(FOtherView, size_t(FCurrent), size_t(key)));
             stmt.Step(QStringLiteral("Cannot change the row"));
         }
-        std::move(FEditRow.begin(), FEditRow.end(), FRows.Row(size_t(FCurrent)));
+        FRows.Replace(size_t(FCurrent), FEditRow.data());
     } else {
         QStringList names, marks;
         for (int i : changed) {
@@ -676,7 +695,7 @@ void TDBQuery::Post()
         stmt.Step(QStringLiteral("Cannot add the row"));
         if (key >= 0 && !FChanged[size_t(key)])
             FEditRow[size_t(key)] = TDBValue(int64_t(DQSqlite().sqlite3_last_insert_rowid(connection.RequireHandle())));
-        std::move(FEditRow.begin(), FEditRow.end(), FRows.Append());
+        FRows.Append(FEditRow.data());
         FCurrent = int(FRows.Count()) - 1;
         FEof = false;
         // A new row stays in view until the filter is set again or the
@@ -708,7 +727,7 @@ void TDBQuery::Delete()
     if (key < 0)
         throw EDatabaseError(QStringLiteral("Rows of \"%1\" cannot be deleted: the query selects no integer primary key").arg(table));
     TStatement stmt(connection, QStringLiteral("DELETE FROM %1 WHERE %2=?").arg(QuoteName(table), QuoteName(FColumns[size_t(key)].Origin)));
-    stmt.Bind(1, FRows.Row(size_t(FCurrent))[key]);
+    stmt.Bind(1, FRows.Cell(FOtherView, size_t(FCurrent), size_t(key)));
     stmt.Step(QStringLiteral("Cannot delete the row"));
     FDeleted.resize(FRows.Count(), false);
     FDeleted[size_t(FCurrent)] = true;

@@ -17,6 +17,7 @@
 
 #include "platform/db/DBConnection.h"
 #include "platform/db/DBFilter.h"
+#include "platform/db/DBRows.h"
 
 class TDBQuery;
 
@@ -31,6 +32,7 @@ public:
 
     QString FieldName() const;
     int Index() const { return FIndex; }
+    // The reference holds until the cursor moves or the row changes.
     const TDBValue &Value() const;
     bool IsNull() const { return Value().IsNull(); }
     QString AsString() const { return Value().AsString(); }
@@ -52,6 +54,8 @@ private:
     int FIndex;
 };
 
+// A query is used by one thread at a time: reading a cell decodes it into
+// the query.
 class TDBQuery
 {
 public:
@@ -95,8 +99,17 @@ public:
     // Every row read, hidden or not; a row keeps its index while the query
     // stays open, so the index can mark a row to come back to.
     int RowCount() const { return int(FRows.Count()); }
-    bool RowVisible(int row) const;
-    // A cell of any row as read (null outside the rows or columns).
+    bool RowVisible(int row) const
+    {
+        // Without a filter or deleted rows, every row read is in view.
+        if (FVisible.empty() && FDeleted.empty())
+            return row >= 0 && size_t(row) < FRows.Count();
+        return FilteredRowVisible(row);
+    }
+    // Bytes the rows read take in memory.
+    size_t HeldBytes() const { return FRows.HeldBytes(); }
+    // A cell of any row as read (null outside the rows or columns); the
+    // reference holds until a cell of another row is read this way.
     const TDBValue &Cell(int row, int index) const;
     // Makes a visible row current (posting a pending edit); EDatabaseError
     // for an index out of range or a hidden row.
@@ -156,51 +169,6 @@ private:
         QString Origin;      // column name in that table
     };
 
-    // The rows read, each a run of one cell per column. The cells live in
-    // blocks of many rows (growing with the rows read, up to 1024 rows a
-    // block) rather than an allocation per row; a row's cells never move
-    // while the rows are kept.
-    class Rows
-    {
-    public:
-        // No rows, each row to come with columns cells.
-        void Reset(size_t columns)
-        {
-            Clear();
-            FColumns = columns;
-        }
-        void Clear()
-        {
-            FStarts = decltype(FStarts)();
-            FBlocks = decltype(FBlocks)();
-            FNext = nullptr;
-            FFree = 0;
-        }
-        size_t Count() const { return FStarts.size(); }
-        TDBValue *Row(size_t row) const { return FStarts[row]; }
-        // A new last row of null cells.
-        TDBValue *Append()
-        {
-            if (FFree == 0) {
-                FFree = std::clamp(FStarts.size(), size_t(8), size_t(1024));
-                FBlocks.push_back(std::make_unique<TDBValue[]>(FFree * FColumns));
-                FNext = FBlocks.back().get();
-            }
-            TDBValue *row = FNext;
-            FNext += FColumns;
-            --FFree;
-            FStarts.push_back(row);
-            return row;
-        }
-
-    private:
-        size_t FColumns = 0;
-        std::vector<std::unique_ptr<TDBValue[]>> FBlocks;
-        std::vector<TDBValue *> FStarts;
-        TDBValue *FNext = nullptr;
-        size_t FFree = 0; // rows the last block still has room for
-    };
-
     TDBConnection &RequireConnection() const;
     void RequireActive(const char *what) const;
     const TDBValue &CellValue(int index) const;
@@ -219,7 +187,12 @@ private:
     std::map<QString, TDBValue> FNamed; // names in lower case, without ':'
     std::vector<Column> FColumns;
     uint64_t FColumnsVersion = 0;
-    Rows FRows;
+    TDBRows FRows;
+    // The current row's cells as read, and any other row's (Cell, the
+    // filter, saving): a reference to a value holds until the cursor, or
+    // the row read through Cell, moves on.
+    mutable TDBRowView FCursorView;
+    mutable TDBRowView FOtherView;
     int FCurrent = 0;
     bool FEof = true;
     TDBDatasetState FState = TDBDatasetState::Inactive;
@@ -231,7 +204,8 @@ private:
     std::function<bool()> FAcceptor;
     bool FAsking = false; // the acceptor is being asked: every row reads
     // Whether the filter accepts a row's values.
-    bool Accepts(const TDBValue *row) const;
+    bool Accepts(size_t row) const;
+    bool FilteredRowVisible(int row) const;
     void ApplyFilter();
     int NextVisible(int from, int step) const;
 };

@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
-#include <span>
 
 #include "platform/core/Stream.h"
 #include "platform/db/DBQuery.h"
@@ -52,8 +51,8 @@ void TDBQuery::SaveToXML(const QString &fileName) const
     xml.writeEndElement();
     for (size_t r = 0; r < FRows.Count(); ++r) {
         xml.writeStartElement(QStringLiteral("row"));
-        const TDBValue *row = FRows.Row(r);
-        for (const TDBValue &v : std::span(row, FColumns.size())) {
+        for (size_t c = 0; c < FColumns.size(); ++c) {
+            const TDBValue &v = FRows.Cell(FOtherView, r, c);
             xml.writeStartElement(QStringLiteral("value"));
             switch (v.Kind()) {
             case TDBValueKind::Null: xml.writeAttribute(QStringLiteral("kind"), QStringLiteral("null")); break;
@@ -144,12 +143,13 @@ void TDBQuery::LoadFromXML(const QString &fileName)
         columns.push_back({xml.attributes().value(QLatin1String("name")).toString(), QString(), QString()});
         xml.skipCurrentElement();
     }
-    std::vector<std::vector<TDBValue>> rows;
+    TDBRows rows;
+    rows.Reset(columns.size());
     while (nextChild(QStringLiteral("row"))) {
         std::vector<TDBValue> row;
         while (nextChild(QStringLiteral("value"))) {
             if (row.size() >= columns.size())
-                fail(QStringLiteral("row %1 has more values than fields").arg(rows.size() + 1));
+                fail(QStringLiteral("row %1 has more values than fields").arg(rows.Count() + 1));
             const QString kind = xml.attributes().value(QLatin1String("kind")).toString();
             const QString text = xml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
             if (xml.hasError())
@@ -175,11 +175,11 @@ void TDBQuery::LoadFromXML(const QString &fileName)
                 fail(QStringLiteral("unknown value kind \"%1\"").arg(kind.left(32)));
             }
             if (!ok)
-                fail(QStringLiteral("bad %1 value in row %2").arg(kind).arg(rows.size() + 1));
+                fail(QStringLiteral("bad %1 value in row %2").arg(kind).arg(rows.Count() + 1));
         }
         if (row.size() != columns.size())
-            fail(QStringLiteral("row %1 has %2 values for %3 fields").arg(rows.size() + 1).arg(row.size()).arg(columns.size()));
-        rows.push_back(std::move(row));
+            fail(QStringLiteral("row %1 has %2 values for %3 fields").arg(rows.Count() + 1).arg(row.size()).arg(columns.size()));
+        rows.Append(row.data());
     }
     // Nothing but the end may follow.
     while (!xml.atEnd()) {
@@ -191,9 +191,8 @@ void TDBQuery::LoadFromXML(const QString &fileName)
         fail(xml.errorString());
     FColumns = std::move(columns);
     ColumnsChanged();
-    FRows.Reset(FColumns.size());
-    for (std::vector<TDBValue> &row : rows)
-        std::move(row.begin(), row.end(), FRows.Append());
+    rows.Squeeze();
+    FRows = std::move(rows);
     FState = TDBDatasetState::Browse;
     ApplyFilter();
     First();

@@ -106,10 +106,10 @@ Variant TDQDBDataset::GetFieldValue(const QString &aName)
     const int i = FieldIndex(aName);
     if (i < 0 || FQuery->Eof())
         return Variant::Null();
-    const TDBField f = FQuery->Fields(i);
-    if (f.IsNull())
+    const TDBValue &value = FQuery->Fields(i).Value();
+    if (value.IsNull())
         return Variant::Null();
-    return f.AsVariant();
+    return value.AsVariant();
 }
 
 QString TDQDBDataset::GetFieldDisplayText(const QString &aName)
