@@ -295,15 +295,16 @@ TEST_F(PdfPages, DrawnWhileTheReportBuildsTheFileIsTheSameAsAfterIt)
             // Each page is handed over when the next one begins, the last
             // is drawn after the build. A page compressed on the pool is
             // handed over once its compression is seen finished, which
-            // may be after the build.
+            // may be after the build, or while too few pages are handed
+            // over for a thread to start (it is then drawn after the build).
             if (c.Thread) {
                 EXPECT_LE(stats.Threads, workers - 1);
-                EXPECT_LE(stats.EarlyPages, 4);
+                EXPECT_LE(stats.EarlyPages + stats.Redrawn, 4);
             } else {
                 EXPECT_EQ(stats.Threads, workers - 1);
                 EXPECT_EQ(stats.EarlyPages, 4);
+                EXPECT_EQ(stats.Redrawn, 0);
             }
-            EXPECT_EQ(stats.Redrawn, 0);
             if (c.PagesInMemory == 0) {
                 EXPECT_TRUE(r.EndPages()->Pages(0)->Spilled());
             }
