@@ -191,13 +191,24 @@ private:
     void Work();
     PdfDrawnPagePtr DrawEarly(std::unique_ptr<PdfPagePainter> &Painter, EarlyJob &Job);
     // Draws page I after the build; false when it failed, which stops the
-    // work. Called without the lock.
-    bool DrawLate(std::unique_ptr<PdfPagePainter> &Painter, int I);
+    // work. Called without the lock. Again: the page was drawn early, and
+    // this drawing is used only if ready before the page's turn; its
+    // failure stops nothing.
+    bool DrawLate(std::unique_ptr<PdfPagePainter> &Painter, int I, bool Again = false);
     bool LateMayTake() const { return FFailedPage == FCount && FNext < FCount && FNext < FAppended + FAhead; }
+    // A page drawn early, not appended yet nor about to be, to draw again
+    // from the back: see Write.
+    bool BackMayTake() const { return FFailedPage == FCount && FBack > FAppended + 1; }
+    bool LateDone() const { return FFailedPage < FCount || (FNext >= FCount && !BackMayTake()); }
     void SkipDrawn()
     {
-        while (FNext < FCount && FDrawn[size_t(FNext)])
+        while (FNext < FCount && (FDrawn[size_t(FNext)] || FEarlyAt[size_t(FNext)]))
             ++FNext;
+    }
+    void SkipBack()
+    {
+        while (FBack >= 0 && (!FEarlyAt[size_t(FBack)] || FDrawn[size_t(FBack)]))
+            --FBack;
     }
     void WriteOneByOne();
 
@@ -229,6 +240,8 @@ private:
     int FAhead = 0;
     std::vector<TDQPdfPageFrame> FFrames;
     std::vector<PdfDrawnPagePtr> FDrawn;
+    std::vector<PdfDrawnPagePtr> FEarlyAt;
+    int FBack = -1;
     int FNext = 0;
     int FAppended = 0;
     std::exception_ptr FFailure;
@@ -319,7 +332,7 @@ PdfDrawnPagePtr TDQPdfDrawing::DrawEarly(std::unique_ptr<PdfPagePainter> &Painte
     }
 }
 
-bool TDQPdfDrawing::DrawLate(std::unique_ptr<PdfPagePainter> &Painter, int I)
+bool TDQPdfDrawing::DrawLate(std::unique_ptr<PdfPagePainter> &Painter, int I, bool Again)
 {
     try {
         if (!Painter)
@@ -332,10 +345,13 @@ bool TDQPdfDrawing::DrawLate(std::unique_ptr<PdfPagePainter> &Painter, int I)
         }
         PdfDrawnPagePtr page = Painter->FinishPage();
         std::lock_guard<std::mutex> guard(FLock);
-        FDrawn[size_t(I)] = std::move(page);
+        if (!Again || I >= FAppended)
+            FDrawn[size_t(I)] = std::move(page);
         FChanged.notify_all();
         return true;
     } catch (...) {
+        if (Again)
+            return true;
         std::lock_guard<std::mutex> guard(FLock);
         // The first page in page order that failed is the one reported.
         if (I < FFailedPage) {
@@ -355,7 +371,7 @@ void TDQPdfDrawing::Work()
     for (;;) {
         FChanged.wait(guard, [&] {
             return FPhase == Stopped || (FPhase == Early && !FQueue.empty()) ||
-                   (FPhase == Late && (FNext >= FCount || FFailedPage < FCount || LateMayTake()));
+                   (FPhase == Late && (LateDone() || LateMayTake() || BackMayTake()));
         });
         if (FPhase == Stopped)
             return;
@@ -378,12 +394,20 @@ void TDQPdfDrawing::Work()
             FChanged.notify_all();
             continue;
         }
-        if (!LateMayTake())
+        bool again = false;
+        int i;
+        if (LateMayTake()) {
+            i = FNext++;
+            SkipDrawn();
+        } else if (BackMayTake()) {
+            i = FBack--;
+            SkipBack();
+            again = true;
+        } else {
             return;
-        const int i = FNext++;
-        SkipDrawn();
+        }
         guard.unlock();
-        const bool ok = DrawLate(painter, i);
+        const bool ok = DrawLate(painter, i, again);
         guard.lock();
         if (!ok)
             return;
@@ -451,6 +475,7 @@ void TDQPdfDrawing::Write()
     DQWaitForPageCompressions();
     FFrames.reserve(size_t(FCount));
     FDrawn.resize(size_t(FCount));
+    FEarlyAt.resize(size_t(FCount));
     for (int i = 0; i < FCount; ++i) {
         TDQEndPage *page = FPages->Pages(i);
         page->WaitForCompression();
@@ -461,7 +486,7 @@ void TDQPdfDrawing::Write()
         // paper, margins and frame?
         auto it = early.find(page->Revision());
         if (it != early.end() && it->second.Facts == TDQDrawnPageFacts::Of(page, FFrames.back())) {
-            FDrawn[size_t(i)] = std::move(it->second.Drawn);
+            FEarlyAt[size_t(i)] = std::move(it->second.Drawn);
             ++Stats.EarlyPages;
             early.erase(it);
         }
@@ -477,6 +502,11 @@ void TDQPdfDrawing::Write()
     // front of the last one appended, so that finished pages waiting for
     // their turn do not pile up. The calling thread draws pages too, between
     // appending those that are ready, so Workers - 1 threads are started.
+    // A page drawn early carries marks for the names the document had not
+    // given yet, which the calling thread puts in and compresses when it
+    // appends it; a thread with nothing else to draw draws such pages
+    // again, from the last on, and a page drawn again in time goes in
+    // instead, compressed by the thread that drew it.
     FAhead = workers * 4;
     const TDQPaperFactsScope paper(&FPaper);
     std::unique_ptr<PdfPagePainter> painter;
@@ -484,10 +514,12 @@ void TDQPdfDrawing::Write()
     // for. Counted before the threads draw again.
     int left = 0;
     for (int i = 0; i < FCount; ++i)
-        left += FDrawn[size_t(i)] ? 0 : 1;
+        left += FEarlyAt[size_t(i)] ? 0 : 1;
     {
         std::lock_guard<std::mutex> guard(FLock);
         SkipDrawn();
+        FBack = FCount - 1;
+        SkipBack();
         FPhase = Late;
         FChanged.notify_all();
     }
@@ -495,12 +527,18 @@ void TDQPdfDrawing::Write()
     int i = 0;
     while (i < FCount) {
         PdfDrawnPagePtr page;
+        PdfDrawnPagePtr spare;
         int mine = -1;
         {
             std::unique_lock<std::mutex> guard(FLock);
-            FChanged.wait(guard, [&] { return FDrawn[size_t(i)] || FFailedPage <= i || LateMayTake(); });
-            if (FDrawn[size_t(i)]) {
-                page = std::move(FDrawn[size_t(i)]);
+            FChanged.wait(guard, [&] {
+                return FDrawn[size_t(i)] || FEarlyAt[size_t(i)] || FFailedPage <= i || LateMayTake();
+            });
+            if (FDrawn[size_t(i)] || FEarlyAt[size_t(i)]) {
+                page = std::move(FDrawn[size_t(i)] ? FDrawn[size_t(i)] : FEarlyAt[size_t(i)]);
+                // The early drawing of a page drawn again goes, not under
+                // the lock.
+                spare = std::move(FEarlyAt[size_t(i)]);
                 FAppended = i + 1;
                 FChanged.notify_all();
             } else if (FFailedPage <= i) {
