@@ -178,12 +178,12 @@ int main(int argc, char **argv)
     const double cpuBefore = CpuMs();
     TDQPdfBuildStats stats;
     {
-        PdfDocumentWriter writer(&out);
-        if (!DQBuildReportToPdf(&report, writer, frameOf, workers, &stats, !coldFonts)) {
+        std::optional<PdfDocumentWriter> writer;
+        if (!DQBuildReportToPdf(&report, writer, &out, frameOf, workers, &stats, !coldFonts)) {
             std::fprintf(stderr, "build failed: %s\n", qPrintable(report.ErrorMsg));
             return 1;
         }
-        writer.Finish();
+        writer->Finish();
     }
     out.close();
     const double totalMs = t.nsecsElapsed() / 1e6;
@@ -196,9 +196,9 @@ int main(int argc, char **argv)
     writeExtras();
     TDQEndPages *pages = report.EndPages();
     std::printf("variant=%s mode=%s pages=%d build=%.0f ms pdf=%.0f ms total=%.2f s pages/s=%.0f peak=%ld MB workers=%d "
-                "pdf-cpu=%.0f ms grand=%s overlap=1 threads=%d early=%d redrawn=%d\n",
+                "pdf-cpu=%.0f ms grand=%s overlap=1 threads=%d early=%d redrawn=%d rewritten=%d\n",
                 variant, qPrintable(mode), pages->Count(), buildMs, pdfMs, total, pages->Count() / total,
                 peakKb / 1024, DQPdfWorkersFor(pages->Count(), workers), pdfCpuMs, qPrintable(sales.GrandTotalText()),
-                stats.Threads, stats.EarlyPages, stats.Redrawn);
+                stats.Threads, stats.EarlyPages, stats.Redrawn, int(stats.Rewritten));
     return 0;
 }

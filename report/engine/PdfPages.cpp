@@ -16,6 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include <QBuffer>
+#include <QFileDevice>
+
 #include "platform/core/GuiOnDemand.h"
 #include "platform/gui/TextMetrics.h"
 #include "platform/print/PdfCanvas.h"
@@ -110,6 +113,15 @@ struct TDQDrawnPageFacts
 // page has the same revision, paper, margins and frame as it had, the
 // others drawn then by all the threads, the calling one too.
 //
+// With AppendEarly, the building thread also appends, each time it is told
+// of a page, the pages drawn so far that come next in page order (the
+// first handed over are pages 0, 1, 2, ... of the list): the document then
+// gives the fonts their names while the build runs, and pages drawn later
+// are compressed on the threads that draw them. Such a page is final only
+// if at the end of the build it is still the same page at the same
+// revision with the same facts (Appended says whether all are): otherwise
+// the caller writes the whole document again, from its start.
+//
 // A thread that draws reads the report's objects only through its own
 // page copy or a page of the list that nothing changes any more, and asks
 // its paper facts of a cache the building thread filled (the printer is
@@ -117,8 +129,9 @@ struct TDQDrawnPageFacts
 class TDQPdfDrawing
 {
 public:
-    TDQPdfDrawing(TDQReport *aReport, PdfDocumentWriter &Writer, const TDQPdfFrameOf &FrameOf, int Workers)
-        : FReport(aReport), FWriter(Writer), FFrameOf(FrameOf), FWorkers(Workers)
+    TDQPdfDrawing(TDQReport *aReport, PdfDocumentWriter &Writer, const TDQPdfFrameOf &FrameOf, int Workers,
+                  bool AppendEarly = false)
+        : FReport(aReport), FWriter(Writer), FFrameOf(FrameOf), FWorkers(Workers), FAppendEarly(AppendEarly)
     {
     }
     ~TDQPdfDrawing() { Stop(); }
@@ -133,11 +146,17 @@ public:
     // raises: a page that cannot be handed over is drawn after the build.
     void PageFinished(TDQEndPage *Page) noexcept
     {
+        AppendReady();
         try {
             HandOver(Page);
         } catch (...) {
+            std::lock_guard<std::mutex> guard(FLock);
+            FInOrder = false;
         }
     }
+
+    // Pages appended while the build ran, from page 0 on.
+    int AppendedEarly() const { return FAppendedEarly; }
 
     // The final pass ended: no page is drawn until Write.
     void PassEnded()
@@ -148,8 +167,11 @@ public:
         FChanged.wait(guard, [&] { return FBusy == 0; });
     }
 
-    // Appends every prepared page, in order (see the class).
-    void Write();
+    // Appends every prepared page, in order (see the class); false, with
+    // nothing more appended, when a page appended while the build ran has
+    // changed, moved or gone since, or appending it failed: the document
+    // must then be written again from its start.
+    bool Write();
 
     void Stop()
     {
@@ -185,30 +207,22 @@ private:
     };
 
     void HandOver(TDQEndPage *Page);
+    // On the building thread: appends the drawn pages next in page order.
+    void AppendReady() noexcept;
     // Starts threads up to Count drawing threads in all (the calling one
     // counted); false when none could be started.
     void StartThreads(int Count);
     void Work();
     PdfDrawnPagePtr DrawEarly(std::unique_ptr<PdfPagePainter> &Painter, EarlyJob &Job);
     // Draws page I after the build; false when it failed, which stops the
-    // work. Called without the lock. Again: the page was drawn early, and
-    // this drawing is used only if ready before the page's turn; its
-    // failure stops nothing.
-    bool DrawLate(std::unique_ptr<PdfPagePainter> &Painter, int I, bool Again = false);
+    // work. Called without the lock.
+    bool DrawLate(std::unique_ptr<PdfPagePainter> &Painter, int I);
     bool LateMayTake() const { return FFailedPage == FCount && FNext < FCount && FNext < FAppended + FAhead; }
-    // A page drawn early, not appended yet nor about to be, to draw again
-    // from the back: see Write.
-    bool BackMayTake() const { return FFailedPage == FCount && FBack > FAppended + 1; }
-    bool LateDone() const { return FFailedPage < FCount || (FNext >= FCount && !BackMayTake()); }
+    bool LateDone() const { return FFailedPage < FCount || FNext >= FCount; }
     void SkipDrawn()
     {
         while (FNext < FCount && (FDrawn[size_t(FNext)] || FEarlyAt[size_t(FNext)]))
             ++FNext;
-    }
-    void SkipBack()
-    {
-        while (FBack >= 0 && (!FEarlyAt[size_t(FBack)] || FDrawn[size_t(FBack)]))
-            --FBack;
     }
     void WriteOneByOne();
 
@@ -216,6 +230,7 @@ private:
     PdfDocumentWriter &FWriter;
     const TDQPdfFrameOf &FFrameOf;
     const int FWorkers;
+    const bool FAppendEarly;
     TDQPaperFactsCache FPaper;
     std::optional<TFontTablePreload> FFontTable;
     std::optional<TFontEngineThread> FFontEngines;
@@ -233,6 +248,14 @@ private:
     int FHeld = 0;
     int FTold = 0;
     int FNotDrawn = 0;
+    // The revisions of pages 0, 1, 2, ... as handed over, while each page
+    // handed over was the next of the list; the facts of those appended
+    // while the build ran (building thread only, as FAppendedEarly).
+    std::vector<uint64_t> FSlots;
+    bool FInOrder = true;
+    std::vector<TDQDrawnPageFacts> FAppendedFacts;
+    int FAppendedEarly = 0;
+    bool FAppendFailed = false;
 
     // After the build.
     TDQEndPages *FPages = nullptr;
@@ -241,7 +264,6 @@ private:
     std::vector<TDQPdfPageFrame> FFrames;
     std::vector<PdfDrawnPagePtr> FDrawn;
     std::vector<PdfDrawnPagePtr> FEarlyAt;
-    int FBack = -1;
     int FNext = 0;
     int FAppended = 0;
     std::exception_ptr FFailure;
@@ -256,11 +278,21 @@ void TDQPdfDrawing::HandOver(TDQEndPage *Page)
     // share the page's bytes, and the threads start only once there are
     // enough of them.
     if (!Page || FReport->FDocMode != dqdmPreviewing ||
-        DQPdfWorkersFor(std::numeric_limits<int>::max(), FWorkers) <= 1)
+        DQPdfWorkersFor(std::numeric_limits<int>::max(), FWorkers) <= 1) {
+        std::lock_guard<std::mutex> guard(FLock);
+        FInOrder = false;
         return;
+    }
     const uint64_t revision = Page->Revision();
+    TDQEndPages *pages = FReport->EndPages();
     {
         std::lock_guard<std::mutex> guard(FLock);
+        // Only the page that comes next in the list keeps the slots in
+        // page order; after any other, no more pages are appended early.
+        const size_t slot = FSlots.size();
+        const bool next = FInOrder && pages->Count() > int(slot) && pages->Pages(int(slot)) == Page;
+        if (FPhase != Early || FSeen.count(revision) || FHeld >= DQMaxEarlyPdfPages || !next)
+            FInOrder = false;
         if (FPhase != Early || FSeen.count(revision) || FHeld >= DQMaxEarlyPdfPages)
             return;
     }
@@ -275,6 +307,8 @@ void TDQPdfDrawing::HandOver(TDQEndPage *Page)
     {
         std::lock_guard<std::mutex> guard(FLock);
         FSeen.insert(revision);
+        if (FInOrder)
+            FSlots.push_back(revision);
         ++FHeld;
         ++FTold;
         FQueue.push_back(std::move(job));
@@ -284,6 +318,39 @@ void TDQPdfDrawing::HandOver(TDQEndPage *Page)
     if (DrawInStep && !FThreads.empty()) {
         std::unique_lock<std::mutex> guard(FLock);
         FChanged.wait(guard, [&] { return FQueue.empty() && FBusy == 0; });
+    }
+}
+
+void TDQPdfDrawing::AppendReady() noexcept
+{
+    if (!FAppendEarly || FAppendFailed)
+        return;
+    for (;;) {
+        PdfDrawnPagePtr page;
+        {
+            std::lock_guard<std::mutex> guard(FLock);
+            if (FPhase != Early || size_t(FAppendedEarly) >= FSlots.size())
+                return;
+            auto it = FEarly.find(FSlots[size_t(FAppendedEarly)]);
+            if (it == FEarly.end())
+                return;
+            page = std::move(it->second.Drawn);
+            FAppendedFacts.push_back(it->second.Facts);
+            FEarly.erase(it);
+            --FHeld;
+        }
+        // Only this thread appends while the build runs: the fonts the
+        // document makes for new names stay with the thread that writes
+        // the document's end.
+        try {
+            FWriter.AppendPage(std::move(page));
+        } catch (...) {
+            // The document is not what it should be: it is written again.
+            FAppendFailed = true;
+            return;
+        }
+        ++FAppendedEarly;
+        ++Stats.EarlyPages;
     }
 }
 
@@ -332,7 +399,7 @@ PdfDrawnPagePtr TDQPdfDrawing::DrawEarly(std::unique_ptr<PdfPagePainter> &Painte
     }
 }
 
-bool TDQPdfDrawing::DrawLate(std::unique_ptr<PdfPagePainter> &Painter, int I, bool Again)
+bool TDQPdfDrawing::DrawLate(std::unique_ptr<PdfPagePainter> &Painter, int I)
 {
     try {
         if (!Painter)
@@ -345,13 +412,10 @@ bool TDQPdfDrawing::DrawLate(std::unique_ptr<PdfPagePainter> &Painter, int I, bo
         }
         PdfDrawnPagePtr page = Painter->FinishPage();
         std::lock_guard<std::mutex> guard(FLock);
-        if (!Again || I >= FAppended)
-            FDrawn[size_t(I)] = std::move(page);
+        FDrawn[size_t(I)] = std::move(page);
         FChanged.notify_all();
         return true;
     } catch (...) {
-        if (Again)
-            return true;
         std::lock_guard<std::mutex> guard(FLock);
         // The first page in page order that failed is the one reported.
         if (I < FFailedPage) {
@@ -371,7 +435,7 @@ void TDQPdfDrawing::Work()
     for (;;) {
         FChanged.wait(guard, [&] {
             return FPhase == Stopped || (FPhase == Early && !FQueue.empty()) ||
-                   (FPhase == Late && (LateDone() || LateMayTake() || BackMayTake()));
+                   (FPhase == Late && (LateDone() || LateMayTake()));
         });
         if (FPhase == Stopped)
             return;
@@ -394,20 +458,12 @@ void TDQPdfDrawing::Work()
             FChanged.notify_all();
             continue;
         }
-        bool again = false;
-        int i;
-        if (LateMayTake()) {
-            i = FNext++;
-            SkipDrawn();
-        } else if (BackMayTake()) {
-            i = FBack--;
-            SkipBack();
-            again = true;
-        } else {
+        if (!LateMayTake())
             return;
-        }
+        const int i = FNext++;
+        SkipDrawn();
         guard.unlock();
-        const bool ok = DrawLate(painter, i, again);
+        const bool ok = DrawLate(painter, i);
         guard.lock();
         if (!ok)
             return;
@@ -432,7 +488,7 @@ void TDQPdfDrawing::WriteOneByOne()
     }
 }
 
-void TDQPdfDrawing::Write()
+bool TDQPdfDrawing::Write()
 {
     std::deque<EarlyJob> waiting;
     std::unordered_map<uint64_t, EarlyPage> early;
@@ -454,20 +510,30 @@ void TDQPdfDrawing::Write()
     FPages = FReport->EndPages();
     FCount = FPages->Count();
     FFailedPage = FCount;
+    // The pages appended while the build ran must be the first of the
+    // list still, each as it was drawn.
+    if (FAppendFailed || FAppendedEarly > FCount)
+        return false;
+    for (int i = 0; i < FAppendedEarly; ++i) {
+        TDQEndPage *page = FPages->Pages(i);
+        if (page->Revision() != FSlots[size_t(i)] ||
+            !(FAppendedFacts[size_t(i)] == TDQDrawnPageFacts::Of(page, FFrameOf(page))))
+            return false;
+    }
     if (FCount == 0) {
         Stats.Redrawn += int(early.size());
-        return;
+        return true;
     }
     const int workers = DQPdfWorkersFor(FCount, FWorkers);
 
     // Each page is drawn on a canvas of its own, so that its pen, brush
     // and font never come from the page before: a page looks the same
     // whichever thread draws it, and in whatever order.
-    if (workers <= 1 && FThreads.empty()) {
+    if (workers <= 1 && FThreads.empty() && FAppendedEarly == 0) {
         Stats.Redrawn += int(early.size());
         early.clear();
         WriteOneByOne();
-        return;
+        return true;
     }
 
     // Nothing may change a page while the workers read it: compressions
@@ -480,7 +546,7 @@ void TDQPdfDrawing::Write()
         TDQEndPage *page = FPages->Pages(i);
         page->WaitForCompression();
         FFrames.push_back(FFrameOf(page));
-        if (early.empty())
+        if (early.empty() || i < FAppendedEarly)
             continue;
         // Drawn while the build ran: still the page it was, with the same
         // paper, margins and frame?
@@ -502,32 +568,27 @@ void TDQPdfDrawing::Write()
     // front of the last one appended, so that finished pages waiting for
     // their turn do not pile up. The calling thread draws pages too, between
     // appending those that are ready, so Workers - 1 threads are started.
-    // A page drawn early carries marks for the names the document had not
-    // given yet, which the calling thread puts in and compresses when it
-    // appends it; a thread with nothing else to draw draws such pages
-    // again, from the last on, and a page drawn again in time goes in
-    // instead, compressed by the thread that drew it.
+    // The pages appended while the build ran are not drawn again.
     FAhead = workers * 4;
     const TDQPaperFactsScope paper(&FPaper);
     std::unique_ptr<PdfPagePainter> painter;
     // Threads the build did not start: as many as the pages left call
     // for. Counted before the threads draw again.
     int left = 0;
-    for (int i = 0; i < FCount; ++i)
+    for (int i = FAppendedEarly; i < FCount; ++i)
         left += FEarlyAt[size_t(i)] ? 0 : 1;
     {
         std::lock_guard<std::mutex> guard(FLock);
+        FAppended = FAppendedEarly;
+        FNext = FAppendedEarly;
         SkipDrawn();
-        FBack = FCount - 1;
-        SkipBack();
         FPhase = Late;
         FChanged.notify_all();
     }
     StartThreads(std::max(1, std::min(workers, left)));
-    int i = 0;
+    int i = FAppendedEarly;
     while (i < FCount) {
         PdfDrawnPagePtr page;
-        PdfDrawnPagePtr spare;
         int mine = -1;
         {
             std::unique_lock<std::mutex> guard(FLock);
@@ -536,9 +597,6 @@ void TDQPdfDrawing::Write()
             });
             if (FDrawn[size_t(i)] || FEarlyAt[size_t(i)]) {
                 page = std::move(FDrawn[size_t(i)] ? FDrawn[size_t(i)] : FEarlyAt[size_t(i)]);
-                // The early drawing of a page drawn again goes, not under
-                // the lock.
-                spare = std::move(FEarlyAt[size_t(i)]);
                 FAppended = i + 1;
                 FChanged.notify_all();
             } else if (FFailedPage <= i) {
@@ -560,6 +618,26 @@ void TDQPdfDrawing::Write()
     Stop();
     if (FFailure)
         std::rethrow_exception(FFailure);
+    return true;
+}
+
+// Whether a document written to Device can be written again from the
+// position it had: a file or a buffer, cut back there.
+bool PdfDeviceRewinds(QIODevice *Device)
+{
+    return Device && !Device->isSequential() &&
+           (qobject_cast<QFileDevice *>(Device) || qobject_cast<QBuffer *>(Device));
+}
+
+void RewindPdfDevice(QIODevice *Device, qint64 Start)
+{
+    bool ok = true;
+    if (auto *file = qobject_cast<QFileDevice *>(Device))
+        ok = file->resize(Start);
+    else if (auto *buffer = qobject_cast<QBuffer *>(Device))
+        buffer->buffer().truncate(Start);
+    if (!ok || !Device->seek(Start))
+        throw EPrintError(QStringLiteral("Cannot write the PDF document again: %1").arg(Device->errorString()));
 }
 
 } // namespace
@@ -570,10 +648,20 @@ void DQWritePagesToPdf(TDQReport *aReport, PdfDocumentWriter &Writer, const TDQP
     drawing.Write();
 }
 
-bool DQBuildReportToPdf(TDQReport *aReport, PdfDocumentWriter &Writer, const TDQPdfFrameOf &FrameOf, int Workers,
-                        TDQPdfBuildStats *Stats, bool PreloadFonts)
+bool DQBuildReportToPdf(TDQReport *aReport, std::optional<PdfDocumentWriter> &Writer, QIODevice *Device,
+                        const TDQPdfFrameOf &FrameOf, int Workers, TDQPdfBuildStats *Stats, bool PreloadFonts)
 {
-    TDQPdfDrawing drawing(aReport, Writer, FrameOf, Workers);
+    const bool rewinds = PdfDeviceRewinds(Device);
+    const qint64 start = rewinds ? Device->pos() : 0;
+    Writer.reset();
+    Writer.emplace(Device);
+    // Writes the document again from its start, with nothing in it.
+    const auto anew = [&] {
+        Writer.reset();
+        RewindPdfDevice(Device, start);
+        Writer.emplace(Device);
+    };
+    TDQPdfDrawing drawing(aReport, *Writer, FrameOf, Workers, rewinds);
     if (PreloadFonts)
         drawing.PreloadFonts();
     // Fonts need the GUI application, which only this thread may make,
@@ -605,10 +693,29 @@ bool DQBuildReportToPdf(TDQReport *aReport, PdfDocumentWriter &Writer, const TDQ
         drawing.Stop();
         if (Stats)
             *Stats = drawing.Stats;
+        if (drawing.AppendedEarly() > 0)
+            anew();
         return false;
     }
-    drawing.Write();
+    if (drawing.Write()) {
+        if (Stats)
+            *Stats = drawing.Stats;
+        return true;
+    }
+    // A page appended while the build ran changed afterwards: the whole
+    // document is written again, after the build, as one without it.
+    drawing.Stop();
+    TDQPdfBuildStats stats = drawing.Stats;
+    stats.Rewritten = true;
+    stats.Redrawn += stats.EarlyPages;
+    stats.EarlyPages = 0;
+    anew();
+    {
+        TDQPdfDrawing again(aReport, *Writer, FrameOf, Workers);
+        again.Write();
+        stats.Threads += again.Stats.Threads;
+    }
     if (Stats)
-        *Stats = drawing.Stats;
+        *Stats = stats;
     return true;
 }

@@ -13,6 +13,8 @@
 
 #include <QBuffer>
 
+#include <optional>
+
 #include <cstdlib>
 
 #include "platform/gui/TextMetrics.h"
@@ -88,23 +90,53 @@ QByteArray PdfPagesWrite(TDQReport &r, int Workers)
     return buffer.data();
 }
 
+// A device that cannot go back: a document written to it gets its pages
+// only after the build.
+class PdfPagesPipe : public QIODevice
+{
+public:
+    QByteArray Data;
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *Bytes, qint64 Size) override
+    {
+        Data.append(Bytes, Size);
+        return Size;
+    }
+};
+
 // The report built and written in one call, the threads kept in step with
-// the build (so that the pages drawn early are the same on any machine).
-QByteArray PdfPagesBuildAndWrite(TDQReport &r, int Workers, TDQPdfBuildStats &Stats, bool &Built)
+// the build (so that the pages drawn early are the same on any machine),
+// into a buffer (Rewinds: pages are appended while the build runs) or a
+// device that cannot go back.
+QByteArray PdfPagesBuildAndWrite(TDQReport &r, int Workers, TDQPdfBuildStats &Stats, bool &Built, bool Rewinds = true)
 {
     const bool inStep = DQSetPdfDrawInStep(true);
     QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    PdfDocumentWriter writer(&buffer);
-    Built = DQBuildReportToPdf(&r, writer, &PdfPagesFrame, Workers, &Stats, false);
+    PdfPagesPipe pipe;
+    QIODevice *device = Rewinds ? static_cast<QIODevice *>(&buffer) : &pipe;
+    device->open(QIODevice::WriteOnly);
+    std::optional<PdfDocumentWriter> writer;
+    Built = DQBuildReportToPdf(&r, writer, device, &PdfPagesFrame, Workers, &Stats, false);
     DQSetPdfDrawInStep(inStep);
     EXPECT_FALSE(TFontEngineThread::Running());
+    const QByteArray &bytes = Rewinds ? buffer.data() : pipe.Data;
     if (!Built) {
-        EXPECT_EQ(writer.PageCount(), 0);
+        // Nothing but what a new writer writes.
+        QBuffer empty;
+        empty.open(QIODevice::WriteOnly);
+        PdfDocumentWriter fresh(&empty);
+        EXPECT_EQ(writer->PageCount(), 0);
+        EXPECT_TRUE(bytes == empty.data());
         return QByteArray();
     }
-    writer.Finish();
-    return buffer.data();
+    if (!Rewinds) {
+        EXPECT_FALSE(Stats.Rewritten);
+    }
+    writer->Finish();
+    return bytes;
 }
 
 // What the build does to its prepared pages at the start of a page of
@@ -283,15 +315,17 @@ TEST_F(PdfPages, DrawnWhileTheReportBuildsTheFileIsTheSameAsAfterIt)
         setUp(before);
         ASSERT_TRUE(before.PrepareReport()) << before.ErrorMsg.toStdString();
         const QByteArray expected = PdfPagesWrite(before, 1);
-        for (int workers : {2, 4}) {
+        for (auto [workers, rewinds] : {std::pair{2, true}, {4, true}, {4, false}}) {
             SCOPED_TRACE(workers);
+            SCOPED_TRACE(rewinds);
             TDQReport r;
             setUp(r);
             TDQPdfBuildStats stats;
             bool built = false;
-            const QByteArray pdf = PdfPagesBuildAndWrite(r, workers, stats, built);
+            const QByteArray pdf = PdfPagesBuildAndWrite(r, workers, stats, built, rewinds);
             ASSERT_TRUE(built) << r.ErrorMsg.toStdString();
             EXPECT_TRUE(pdf == expected);
+            EXPECT_FALSE(stats.Rewritten);
             // Each page is handed over when the next one begins, the last
             // is drawn after the build. A page compressed on the pool is
             // handed over once its compression is seen finished, which
@@ -385,16 +419,23 @@ TEST_F(PdfPages, PagesChangedAfterTheyWereDrawnAreDrawnAgain)
         ASSERT_TRUE(before.PrepareReport()) << before.ErrorMsg.toStdString();
         const QByteArray expected = PdfPagesWrite(before, 1);
 
-        TDQReport r;
-        PdfPagesMeddler meddler;
-        run(r, meddler);
-        TDQPdfBuildStats stats;
-        bool built = false;
-        const QByteArray pdf = PdfPagesBuildAndWrite(r, 2, stats, built);
-        ASSERT_TRUE(built) << r.ErrorMsg.toStdString();
-        EXPECT_EQ(r.EndPages()->Count(), before.EndPages()->Count());
-        EXPECT_TRUE(pdf == expected);
-        EXPECT_EQ(stats.EarlyPages, c.Early);
+        // Pages appended while the build ran, one of them changed since:
+        // the document is written again. Else the pages drawn early that
+        // did not change are kept.
+        for (bool rewinds : {true, false}) {
+            SCOPED_TRACE(rewinds);
+            TDQReport r;
+            PdfPagesMeddler meddler;
+            run(r, meddler);
+            TDQPdfBuildStats stats;
+            bool built = false;
+            const QByteArray pdf = PdfPagesBuildAndWrite(r, 2, stats, built, rewinds);
+            ASSERT_TRUE(built) << r.ErrorMsg.toStdString();
+            EXPECT_EQ(r.EndPages()->Count(), before.EndPages()->Count());
+            EXPECT_TRUE(pdf == expected);
+            EXPECT_EQ(stats.Rewritten, rewinds);
+            EXPECT_EQ(stats.EarlyPages, rewinds ? 0 : c.Early);
+        }
     }
 }
 
@@ -419,24 +460,27 @@ TEST_F(PdfPages, ABuildThatFailsOrStopsWritesWhatTheBuildLeaves)
                     c.Act(R);
             };
         };
-        TDQReport r;
-        PdfPagesMeddler meddler;
-        setUp(r, meddler);
-        TDQPdfBuildStats stats;
-        bool built = false;
-        const QByteArray pdf = PdfPagesBuildAndWrite(r, 4, stats, built);
-        EXPECT_EQ(built, c.Built);
-        if (!c.Built) {
-            EXPECT_EQ(r.ErrorMsg, QStringLiteral("no paper left"));
-            continue;
+        for (bool rewinds : {true, false}) {
+            SCOPED_TRACE(rewinds);
+            TDQReport r;
+            PdfPagesMeddler meddler;
+            setUp(r, meddler);
+            TDQPdfBuildStats stats;
+            bool built = false;
+            const QByteArray pdf = PdfPagesBuildAndWrite(r, 4, stats, built, rewinds);
+            EXPECT_EQ(built, c.Built);
+            if (!c.Built) {
+                EXPECT_EQ(r.ErrorMsg, QStringLiteral("no paper left"));
+                continue;
+            }
+            // What a stopped build leaves is written, as after it.
+            EXPECT_EQ(r.EndPages()->Count(), 3);
+            TDQReport before;
+            PdfPagesMeddler beforeMeddler;
+            setUp(before, beforeMeddler);
+            ASSERT_TRUE(before.PrepareReport());
+            EXPECT_TRUE(pdf == PdfPagesWrite(before, 1));
         }
-        // What a stopped build leaves is written, as after it.
-        EXPECT_EQ(r.EndPages()->Count(), 3);
-        TDQReport before;
-        PdfPagesMeddler beforeMeddler;
-        setUp(before, beforeMeddler);
-        ASSERT_TRUE(before.PrepareReport());
-        EXPECT_TRUE(pdf == PdfPagesWrite(before, 1));
     }
 }
 
@@ -455,16 +499,16 @@ TEST_F(PdfPages, AShortReportStartsNoThreads)
         PdfPagesTemplate(r, false, QString::fromLatin1(rows));
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
-        PdfDocumentWriter writer(&buffer);
+        std::optional<PdfDocumentWriter> writer;
         TDQPdfBuildStats stats;
         ASSERT_TRUE(DQBuildReportToPdf(
-            &r, writer,
+            &r, writer, &buffer,
             [](TDQEndPage *Page) {
                 EXPECT_FALSE(TFontEngineThread::Running());
                 return PdfPagesFrame(Page);
             },
             0, &stats));
-        writer.Finish();
+        writer->Finish();
         EXPECT_TRUE(buffer.data() == expected);
         EXPECT_EQ(stats.Threads, 0);
         EXPECT_EQ(stats.EarlyPages, 0);

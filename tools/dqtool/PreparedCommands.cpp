@@ -138,7 +138,6 @@ int DQToolBuild(const QStringList &Arguments)
             pdf.emplace(pdfFile);
             if (!pdf->open(QIODevice::WriteOnly))
                 return Fail(QStringLiteral("cannot write %1: %2").arg(pdfFile, pdf->errorString()));
-            writer.emplace(&*pdf);
             const TDQPdfFrameOf frameOf = [](TDQEndPage *page) {
                 TDQPdfPageFrame frame;
                 PrintPageGeometry &g = frame.Geometry;
@@ -150,7 +149,7 @@ int DQToolBuild(const QStringList &Arguments)
                 frame.Rect = TRect{0, 0, int(g.WidthPoints / 72.0 * 300 + 0.5), int(g.HeightPoints / 72.0 * 300 + 0.5)};
                 return frame;
             };
-            if (!DQBuildReportToPdf(&report, *writer, frameOf))
+            if (!DQBuildReportToPdf(&report, writer, &*pdf, frameOf))
                 return Fail(report.ErrorMsg);
         } else {
             // Pages drawn afterwards need the font table: it is read while
