@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFile>
+#include <QTemporaryFile>
 
 #include <optional>
 
@@ -107,36 +109,52 @@ protected:
     }
 };
 
+// Where PdfPagesBuildAndWrite writes: pages are appended while the build
+// runs into a buffer or a file, which can be cut back, not into a pipe.
+enum class PdfPagesOut { Buffer, File, Pipe };
+
 // The report built and written in one call, the threads kept in step with
-// the build (so that the pages drawn early are the same on any machine),
-// into a buffer (Rewinds: pages are appended while the build runs) or a
-// device that cannot go back.
-QByteArray PdfPagesBuildAndWrite(TDQReport &r, int Workers, TDQPdfBuildStats &Stats, bool &Built, bool Rewinds = true)
+// the build (so that the pages drawn early are the same on any machine).
+QByteArray PdfPagesBuildAndWrite(TDQReport &r, int Workers, TDQPdfBuildStats &Stats, bool &Built,
+                                 PdfPagesOut Out = PdfPagesOut::Buffer)
 {
     const bool inStep = DQSetPdfDrawInStep(true);
     QBuffer buffer;
     PdfPagesPipe pipe;
-    QIODevice *device = Rewinds ? static_cast<QIODevice *>(&buffer) : &pipe;
-    device->open(QIODevice::WriteOnly);
+    QTemporaryFile file;
+    QIODevice *device = Out == PdfPagesOut::Buffer ? static_cast<QIODevice *>(&buffer)
+                        : Out == PdfPagesOut::File ? static_cast<QIODevice *>(&file)
+                                                   : &pipe;
+    EXPECT_TRUE(Out == PdfPagesOut::File ? file.open() : device->open(QIODevice::WriteOnly));
     std::optional<PdfDocumentWriter> writer;
     Built = DQBuildReportToPdf(&r, writer, device, &PdfPagesFrame, Workers, &Stats, false);
     DQSetPdfDrawInStep(inStep);
     EXPECT_FALSE(TFontEngineThread::Running());
-    const QByteArray &bytes = Rewinds ? buffer.data() : pipe.Data;
+    const auto bytes = [&] {
+        if (Out == PdfPagesOut::Pipe)
+            return pipe.Data;
+        if (Out == PdfPagesOut::Buffer)
+            return buffer.data();
+        file.flush();
+        QFile back(file.fileName());
+        EXPECT_TRUE(back.open(QIODevice::ReadOnly));
+        return back.readAll();
+    };
+    const bool rewinds = Out != PdfPagesOut::Pipe;
     if (!Built) {
         // Nothing but what a new writer writes.
         QBuffer empty;
         empty.open(QIODevice::WriteOnly);
         PdfDocumentWriter fresh(&empty);
         EXPECT_EQ(writer->PageCount(), 0);
-        EXPECT_TRUE(bytes == empty.data());
+        EXPECT_TRUE(bytes() == empty.data());
         return QByteArray();
     }
-    if (!Rewinds) {
+    if (!rewinds) {
         EXPECT_FALSE(Stats.Rewritten);
     }
     writer->Finish();
-    return bytes;
+    return bytes();
 }
 
 // What the build does to its prepared pages at the start of a page of
@@ -315,14 +333,14 @@ TEST_F(PdfPages, DrawnWhileTheReportBuildsTheFileIsTheSameAsAfterIt)
         setUp(before);
         ASSERT_TRUE(before.PrepareReport()) << before.ErrorMsg.toStdString();
         const QByteArray expected = PdfPagesWrite(before, 1);
-        for (auto [workers, rewinds] : {std::pair{2, true}, {4, true}, {4, false}}) {
+        for (auto [workers, out] : {std::pair{2, PdfPagesOut::Buffer}, {4, PdfPagesOut::Buffer}, {4, PdfPagesOut::Pipe}}) {
             SCOPED_TRACE(workers);
-            SCOPED_TRACE(rewinds);
+            SCOPED_TRACE(int(out));
             TDQReport r;
             setUp(r);
             TDQPdfBuildStats stats;
             bool built = false;
-            const QByteArray pdf = PdfPagesBuildAndWrite(r, workers, stats, built, rewinds);
+            const QByteArray pdf = PdfPagesBuildAndWrite(r, workers, stats, built, out);
             ASSERT_TRUE(built) << r.ErrorMsg.toStdString();
             EXPECT_TRUE(pdf == expected);
             EXPECT_FALSE(stats.Rewritten);
@@ -422,14 +440,15 @@ TEST_F(PdfPages, PagesChangedAfterTheyWereDrawnAreDrawnAgain)
         // Pages appended while the build ran, one of them changed since:
         // the document is written again. Else the pages drawn early that
         // did not change are kept.
-        for (bool rewinds : {true, false}) {
-            SCOPED_TRACE(rewinds);
+        for (PdfPagesOut out : {PdfPagesOut::Buffer, PdfPagesOut::File, PdfPagesOut::Pipe}) {
+            SCOPED_TRACE(int(out));
+            const bool rewinds = out != PdfPagesOut::Pipe;
             TDQReport r;
             PdfPagesMeddler meddler;
             run(r, meddler);
             TDQPdfBuildStats stats;
             bool built = false;
-            const QByteArray pdf = PdfPagesBuildAndWrite(r, 2, stats, built, rewinds);
+            const QByteArray pdf = PdfPagesBuildAndWrite(r, 2, stats, built, out);
             ASSERT_TRUE(built) << r.ErrorMsg.toStdString();
             EXPECT_EQ(r.EndPages()->Count(), before.EndPages()->Count());
             EXPECT_TRUE(pdf == expected);
@@ -444,11 +463,14 @@ TEST_F(PdfPages, ABuildThatFailsOrStopsWritesWhatTheBuildLeaves)
     struct Case
     {
         const char *Name;
+        int At;
         std::function<void(TDQReport &)> Act;
         bool Built;
     } cases[] = {
-        {"an error on page 3", [](TDQReport &) { throw Exception(QStringLiteral("no paper left")); }, false},
-        {"stopped on page 3", [](TDQReport &r) { r.RequestStop(); }, true},
+        {"an error on page 3", 2, [](TDQReport &) { throw Exception(QStringLiteral("no paper left")); }, false},
+        // Pages 1 to 3 are appended by then, and must go again.
+        {"an error on page 5", 4, [](TDQReport &) { throw Exception(QStringLiteral("no paper left")); }, false},
+        {"stopped on page 3", 2, [](TDQReport &r) { r.RequestStop(); }, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -456,25 +478,28 @@ TEST_F(PdfPages, ABuildThatFailsOrStopsWritesWhatTheBuildLeaves)
             PdfPagesTemplate(r, false);
             meddler.Hook(r);
             meddler.Act = [&](TDQReport &R, int PageNo) {
-                if (PageNo == 2)
+                if (PageNo == c.At)
                     c.Act(R);
             };
         };
-        for (bool rewinds : {true, false}) {
-            SCOPED_TRACE(rewinds);
+        for (PdfPagesOut out : {PdfPagesOut::Buffer, PdfPagesOut::File, PdfPagesOut::Pipe}) {
+            SCOPED_TRACE(int(out));
             TDQReport r;
             PdfPagesMeddler meddler;
             setUp(r, meddler);
             TDQPdfBuildStats stats;
             bool built = false;
-            const QByteArray pdf = PdfPagesBuildAndWrite(r, 4, stats, built, rewinds);
+            const QByteArray pdf = PdfPagesBuildAndWrite(r, 4, stats, built, out);
             EXPECT_EQ(built, c.Built);
             if (!c.Built) {
                 EXPECT_EQ(r.ErrorMsg, QStringLiteral("no paper left"));
+                if (c.At == 4 && out != PdfPagesOut::Pipe) {
+                    EXPECT_EQ(stats.EarlyPages, 3);
+                }
                 continue;
             }
             // What a stopped build leaves is written, as after it.
-            EXPECT_EQ(r.EndPages()->Count(), 3);
+            EXPECT_EQ(r.EndPages()->Count(), c.At + 1);
             TDQReport before;
             PdfPagesMeddler beforeMeddler;
             setUp(before, beforeMeddler);
