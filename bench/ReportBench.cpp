@@ -20,7 +20,12 @@
 // --dump writes the prepared pages' dump and --save the prepared-report
 // file, so a change to the build can be checked to give the same pages;
 // the font table is read on another thread while the report builds (as
-// dqtool does), unless --cold-fonts leaves it to the PDF step.
+// dqtool does), unless --cold-fonts leaves it to the PDF step. The report
+// is built and written in one call (DQBuildReportToPdf), pages of its
+// final pass drawn while it builds: build is the time to the build's end,
+// pdf the time after it, pdf-cpu the processor time after it; threads,
+// early and redrawn say how many drawing threads the build started, how
+// many pages drawn meanwhile were written and how many drawn again.
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -110,11 +115,34 @@ int main(int argc, char **argv)
     TDQBenchSalesReport &sales = *salesReport;
     const char *variant = zhDatabase.isEmpty() ? "latin" : "zh-sqlite";
     TDQReport &report = sales.Report;
-    // The font table is read while the report builds, as dqtool does when
-    // it writes a PDF; --cold-fonts leaves it to the first page drawn.
-    std::optional<TFontTablePreload> fontTable;
-    if (!coldFonts && !buildOnly)
-        fontTable.emplace();
+    // Each page goes where the bench puts it: on a sheet of its paper at
+    // 300 dpi.
+    const TDQPdfFrameOf frameOf = [](TDQEndPage *p) {
+        TDQPdfPageFrame frame;
+        PrintPageGeometry &g = frame.Geometry;
+        g.WidthPoints = p->FPageWidth / 254.0 * 72.0;
+        g.HeightPoints = p->FPageHeight / 254.0 * 72.0;
+        g.DpiX = g.DpiY = 300;
+        frame.Rect = TRect{0, 0, int(g.WidthPoints / 72 * 300), int(g.HeightPoints / 72 * 300)};
+        return frame;
+    };
+    auto writeExtras = [&]() -> bool {
+        TDQEndPages *pages = report.EndPages();
+        // Pages past the memory budget go to a temporary file; when it cannot
+        // be written they stay in memory and the peak below is not the bounded one.
+        if (!pages->SpillError().isEmpty())
+            std::fprintf(stderr, "pages kept in memory: %s\n", qPrintable(pages->SpillError()));
+        if (!dumpFile.isEmpty()) {
+            QFile dump(dumpFile);
+            if (dump.open(QIODevice::WriteOnly))
+                dump.write(DQDumpEndPages(&report).join(u'\n').toUtf8() + "\n");
+        }
+        if (!saveFile.isEmpty()) {
+            TFileStream file(saveFile, fmCreate);
+            pages->SaveToStream(&file);
+        }
+        return true;
+    };
 
     QElapsedTimer t;
     t.start();
@@ -124,68 +152,53 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(zhDatabase), qPrintable(e.Message()));
         return 1;
     }
-    if (!report.PrepareReport()) {
-        std::fprintf(stderr, "build failed: %s\n", qPrintable(report.ErrorMsg));
-        return 1;
-    }
-    const double buildMs = t.nsecsElapsed() / 1e6;
-    TDQEndPages *pages = report.EndPages();
-    // Pages past the memory budget go to a temporary file; when it cannot
-    // be written they stay in memory and the peak below is not the bounded one.
-    if (!pages->SpillError().isEmpty())
-        std::fprintf(stderr, "pages kept in memory: %s\n", qPrintable(pages->SpillError()));
-    if (!dumpFile.isEmpty()) {
-        QFile dump(dumpFile);
-        if (dump.open(QIODevice::WriteOnly))
-            dump.write(DQDumpEndPages(&report).join(u'\n').toUtf8() + "\n");
-    }
-    if (!saveFile.isEmpty()) {
-        TFileStream file(saveFile, fmCreate);
-        pages->SaveToStream(&file);
-    }
     if (buildOnly) {
+        if (!report.PrepareReport()) {
+            std::fprintf(stderr, "build failed: %s\n", qPrintable(report.ErrorMsg));
+            return 1;
+        }
+        const double buildMs = t.nsecsElapsed() / 1e6;
+        writeExtras();
         const long peakKb = PeakKb();
+        TDQEndPages *pages = report.EndPages();
         std::printf("variant=%s mode=%s pages=%d build=%.0f ms pages/s=%.0f peak=%ld MB grand=%s\n", variant,
                     qPrintable(mode), pages->Count(), buildMs, pages->Count() / (buildMs / 1000.0), peakKb / 1024,
                     qPrintable(sales.GrandTotalText()));
         return 0;
     }
-    t.restart();
-    const double cpuBefore = CpuMs();
-    // Done by now unless the build was short; the rest of the wait counts
-    // here.
-    fontTable.reset();
     // The document goes to the file page by page.
     QFile out(pdfFile);
     if (!out.open(QIODevice::WriteOnly)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(pdfFile));
         return 1;
     }
+    // Built and written in one call: the pages of the build's final pass
+    // are drawn while it goes on. The database was opened before it.
+    const double openMs = t.nsecsElapsed() / 1e6;
+    const double cpuBefore = CpuMs();
+    TDQPdfBuildStats stats;
     {
-        PdfDocumentWriter writer(&out);
-        DQWritePagesToPdf(
-            &report, writer,
-            [](TDQEndPage *p) {
-                TDQPdfPageFrame frame;
-                PrintPageGeometry &g = frame.Geometry;
-                g.WidthPoints = p->FPageWidth / 254.0 * 72.0;
-                g.HeightPoints = p->FPageHeight / 254.0 * 72.0;
-                g.DpiX = g.DpiY = 300;
-                frame.Rect = TRect{0, 0, int(g.WidthPoints / 72 * 300), int(g.HeightPoints / 72 * 300)};
-                return frame;
-            },
-            workers);
-        writer.Finish();
+        std::optional<PdfDocumentWriter> writer;
+        if (!DQBuildReportToPdf(&report, writer, &out, frameOf, workers, &stats, !coldFonts)) {
+            std::fprintf(stderr, "build failed: %s\n", qPrintable(report.ErrorMsg));
+            return 1;
+        }
+        writer->Finish();
     }
     out.close();
-    const double pdfMs = t.nsecsElapsed() / 1e6;
-    const double pdfCpuMs = CpuMs() - cpuBefore;
-    const double total = (buildMs + pdfMs) / 1000.0;
+    const double totalMs = t.nsecsElapsed() / 1e6;
+    const double buildMs = openMs + stats.BuildMs;
+    const double pdfMs = totalMs - buildMs;
+    const double pdfCpuMs = CpuMs() - cpuBefore - stats.BuildCpuMs;
+    const double total = totalMs / 1000.0;
     // The peak before the last page is read back for its total.
     const long peakKb = PeakKb();
+    writeExtras();
+    TDQEndPages *pages = report.EndPages();
     std::printf("variant=%s mode=%s pages=%d build=%.0f ms pdf=%.0f ms total=%.2f s pages/s=%.0f peak=%ld MB workers=%d "
-                "pdf-cpu=%.0f ms grand=%s\n",
+                "pdf-cpu=%.0f ms grand=%s overlap=1 threads=%d early=%d redrawn=%d rewritten=%d\n",
                 variant, qPrintable(mode), pages->Count(), buildMs, pdfMs, total, pages->Count() / total,
-                peakKb / 1024, DQPdfWorkersFor(pages->Count(), workers), pdfCpuMs, qPrintable(sales.GrandTotalText()));
+                peakKb / 1024, DQPdfWorkersFor(pages->Count(), workers), pdfCpuMs, qPrintable(sales.GrandTotalText()),
+                stats.Threads, stats.EarlyPages, stats.Redrawn, int(stats.Rewritten));
     return 0;
 }

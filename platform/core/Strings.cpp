@@ -17,6 +17,11 @@ const QString SListCapacityError = QStringLiteral("List capacity out of bounds (
 const QString SDuplicateString = QStringLiteral("String list does not allow duplicates");
 const QString SSortedListError = QStringLiteral("Operation not allowed on sorted list");
 
+// Clear keeps the storage of a list up to this many lines (a list cleared
+// and filled again per record then allocates nothing); a larger one gives
+// its storage back.
+constexpr size_t KeptCapacity = 256;
+
 // Largest text file read in one piece; beyond it the file is refused
 // rather than allocating without bound.
 constexpr qint64 MaxTextFileSize = qint64(1) << 30;
@@ -100,6 +105,13 @@ void TStrings::AddStrings(TStrings *Strings)
         throw;
     }
     EndUpdate();
+}
+
+void TStrings::SetLines(const QStringList &Lines)
+{
+    Clear();
+    for (const QString &line : Lines)
+        Add(line);
 }
 
 void TStrings::Assign(TPersistent *Source)
@@ -566,12 +578,66 @@ void TStringList::Clear()
     if (FList.empty())
         return;
     Changing();
-    std::vector<TStringItem> old;
-    old.swap(FList);
-    if (FOwnsObjects)
+    if (FOwnsObjects) {
+        // The list is empty before the objects are freed: a destructor
+        // that reads or adds to the list sees it cleared.
+        std::vector<TStringItem> old;
+        old.swap(FList);
         for (TStringItem &item : old)
             delete std::exchange(item.FObject, nullptr);
+        if (FList.empty() && old.capacity() <= KeptCapacity) {
+            old.clear();
+            FList.swap(old);
+        }
+    } else if (FList.capacity() <= KeptCapacity) {
+        // Freeing lines and references runs no code of the list's users.
+        FList.clear();
+    } else {
+        std::vector<TStringItem>().swap(FList);
+    }
     Changed();
+}
+
+bool TStringList::AppendsDirectly() const
+{
+    // A subclass may watch inserts or changes; a handler may change the
+    // list while it is filled.
+    return !FSorted && !OnChange && !OnChanging && &typeid(*this) == &typeid(TStringList);
+}
+
+void TStringList::AddStrings(TStrings *Strings)
+{
+    if (!Strings || !AppendsDirectly()) {
+        TStrings::AddStrings(Strings);
+        return;
+    }
+    const int n = Strings->Count();
+    if (Strings == this) {
+        FList.reserve(2 * FList.size());
+        for (int i = 0; i < n; ++i)
+            FList.push_back(FList[static_cast<size_t>(i)]);
+        return;
+    }
+    FList.reserve(FList.size() + static_cast<size_t>(n));
+    if (&typeid(*Strings) == &typeid(TStringList)) {
+        for (const TStringItem &item : static_cast<TStringList *>(Strings)->FList)
+            FList.push_back(item);
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+        FList.push_back(TStringItem{Strings->Strings(i), Strings->Objects(i)});
+}
+
+void TStringList::SetLines(const QStringList &Lines)
+{
+    if (!AppendsDirectly()) {
+        TStrings::SetLines(Lines);
+        return;
+    }
+    Clear();
+    FList.reserve(static_cast<size_t>(Lines.size()));
+    for (const QString &line : Lines)
+        FList.push_back(TStringItem{line, nullptr});
 }
 
 void TStringList::Delete(int Index)
@@ -610,7 +676,10 @@ void TStringList::InsertObject(int Index, const QString &S, TObject *AObject)
 void TStringList::InsertItem(int Index, const QString &S, TObject *AObject)
 {
     Changing();
-    FList.insert(FList.begin() + Index, TStringItem{S, AObject});
+    if (static_cast<size_t>(Index) == FList.size())
+        FList.push_back(TStringItem{S, AObject});
+    else
+        FList.insert(FList.begin() + Index, TStringItem{S, AObject});
     Changed();
 }
 

@@ -3,6 +3,7 @@
 // files, update counting) and the array-backed TStringList.
 #include <QChar>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -25,6 +26,9 @@ public:
     virtual int AddObject(const QString &S, TObject *AObject);
     void Append(const QString &S) { Add(S); }
     virtual void AddStrings(TStrings *Strings);
+    // The list holds Lines and nothing else: as Clear followed by Add of
+    // each line, with the same change events.
+    virtual void SetLines(const QStringList &Lines);
     // Lines and objects of another string list; other sources as
     // TPersistent. The objects are shared, not copied.
     void Assign(TPersistent *Source) override;
@@ -131,6 +135,9 @@ public:
 
     int Add(const QString &S) override;
     int AddObject(const QString &S, TObject *AObject) override;
+    void AddStrings(TStrings *Strings) override;
+    void SetLines(const QStringList &Lines) override;
+    // Keeps the storage of a small list for the lines added next.
     void Clear() override;
     void Delete(int Index) override;
     void Exchange(int Index1, int Index2) override;
@@ -191,6 +198,9 @@ private:
     };
     void CheckIndex(int Index) const;
     void CheckUnsorted() const;
+    // True for a plain unsorted list whose line-by-line adds make no calls
+    // outside it: the bulk fills may then append directly.
+    bool AppendsDirectly() const;
     // Less sees indices of the list as it was before sorting.
     void SortBy(const std::function<bool(int, int)> &Less);
 

@@ -261,11 +261,13 @@ public:
     int64_t Write(const void *Buffer, int64_t Count) override
     {
         Check();
+        FOwner->FRevision = 0;
         return TMemoryStream::Write(Buffer, Count);
     }
     void SetSize(int64_t NewSize) override
     {
         Check();
+        FOwner->FRevision = 0;
         TMemoryStream::SetSize(NewSize);
     }
     // New contents at position 0, whatever the page's state.
@@ -390,6 +392,7 @@ void TDQEndPage::SetStoredBytes(const QByteArray &Bytes, bool Compressed, int64_
     WaitForCompression();
     ForgetSpill();
     FPage.reset();
+    FRevision = 0;
     FEndPageStream->Replace(Bytes);
     FStreamCompressed = Compressed;
     FPlainSize = Compressed ? PlainSize : Bytes.size();
@@ -467,6 +470,40 @@ QByteArray TDQEndPage::PlainStreamBytes()
     return StoredBytes();
 }
 
+uint64_t TDQEndPage::Revision()
+{
+    // Writes only mark the page changed; the number is taken when asked
+    // for, so that a build does not count every object it writes.
+    if (FRevision == 0) {
+        static std::atomic<uint64_t> last{0};
+        FRevision = last.fetch_add(1, std::memory_order_relaxed) + 1;
+    }
+    return FRevision;
+}
+
+std::unique_ptr<TDQEndPage> TDQEndPage::Snapshot()
+{
+    auto copy = std::make_unique<TDQEndPage>(nullptr);
+    copy->FPageSize = FPageSize;
+    copy->FPageWidth = FPageWidth;
+    copy->FPageHeight = FPageHeight;
+    copy->FPageRect = FPageRect;
+    copy->FPageOrientation = FPageOrientation;
+    copy->FPageBin = FPageBin;
+    copy->FVisible = FVisible;
+    copy->FDuplex = FDuplex;
+    copy->FbkPictureIndex = FbkPictureIndex;
+    copy->FNewPrintJob = FNewPrintJob;
+    copy->FPageNumber = FPageNumber;
+    DQCopyMargins(*copy, *this);
+    copy->FmmSaveCurrentY = FmmSaveCurrentY;
+    copy->PrinterInfo = PrinterInfo;
+    const QByteArray bytes = StoredBytes();
+    copy->SetStoredBytes(bytes, FStreamCompressed, FStreamCompressed ? FPlainSize : bytes.size());
+    copy->FDamage = FDamage;
+    return copy;
+}
+
 int64_t TDQEndPage::PlainSizeSoFar() const
 {
     if (FStreamCompressed || FJob)
@@ -479,6 +516,7 @@ void TDQEndPage::AssignFromReportPage(TDQReportPage *aPage, int32_t aPictureInde
     WaitForCompression();
     ForgetSpill();
     FPage.reset();
+    FRevision = 0;
     FEndPageStream = std::make_unique<TDQPageStream>(this);
     // Pages of a list are about the same size: room for the previous
     // page's bytes and a little more spares the stream its growth steps
@@ -596,6 +634,7 @@ void TDQEndPage::ObjectsToStream(TDQReport *aReport)
     ForgetSpill();
     FStreamCompressed = false;
     FDamage.clear();
+    FRevision = 0;
     FEndPageStream->Clear();
     for (TDQView *view : FPage->Objects()) {
         view->StreamMode = dqsmPrinting;
@@ -762,6 +801,24 @@ void TDQEndPage::DrawApart(TDQReport *aReport, TCanvas *aCanvas, const TRect &aR
     DrawObjects(page.get(), aReport, aCanvas, aRect, false);
 }
 
+bool TDQEndPage::DrawApartWhileBuilding(TDQReport *aReport, TCanvas *aCanvas, const TRect &aRect)
+{
+    const TDQDrawingApartScope apart;
+    const std::unique_ptr<TDQReportPage> page = ReadObjects(aReport, false);
+    // Such an object asks the report for the band being printed when it is
+    // drawn: after the build there is none, while it runs there is the
+    // build's.
+    for (TDQView *view : page->Objects()) {
+        if (view->FIsBand)
+            continue;
+        if (auto *rv = dynamic_cast<TDQReportView *>(view))
+            if (rv->BandAlign() != dqbaNone || rv->GetParentWidth() || rv->GetParentHeight())
+                return false;
+    }
+    DrawObjects(page.get(), aReport, aCanvas, aRect, false);
+    return true;
+}
+
 void TDQEndPage::DrawObjects(TDQReportPage *Page, TDQReport *aReport, TCanvas *aCanvas, const TRect &aRect,
                              bool printing)
 {
@@ -843,6 +900,7 @@ void TDQEndPages::Clear()
     FPages.clear();
     FDeferred.clear();
     FCollectFrom = 0;
+    FToldFrom = 0;
     // The next pages get a new file; this one goes with its last page.
     FSpill.reset();
     FSpillError.clear();
@@ -880,6 +938,9 @@ TDQEndPage *TDQEndPages::Add(TDQReportPage *aPage)
     FCollectFrom = std::min(FCollectFrom, Count());
     while (FCollectFrom < Count() && FPages[FCollectFrom]->CollectCompression())
         ++FCollectFrom;
+    // Told of before they may go to the temporary file, which they would
+    // otherwise be read back from.
+    TellFinishedPages();
     // The two newest pages stay: the generator may still write to them.
     SpillFinishedPages(2);
     DQBeginPageEvents(FParentReport, aPage);
@@ -888,6 +949,38 @@ TDQEndPage *TDQEndPages::Add(TDQReportPage *aPage)
                                FPages.isEmpty() ? 0 : FPages.last()->PlainSizeSoFar());
     FPages.append(page);
     return page;
+}
+
+void TDQEndPages::BeginFinalPages()
+{
+    FFinalPages = true;
+    FToldFrom = Count();
+}
+
+void TDQEndPages::EndFinalPages()
+{
+    if (!FFinalPages)
+        return;
+    FFinalPages = false;
+    if (FOnFinalPage)
+        FOnFinalPage(nullptr);
+}
+
+void TDQEndPages::TellFinishedPages()
+{
+    if (!FFinalPages || !FOnFinalPage)
+        return;
+    // Pages before FCollectFrom have no compression running; a held page
+    // (and one waiting to be compressed when let go) is not finished, and
+    // neither is any after it yet.
+    FToldFrom = std::min(FToldFrom, FCollectFrom);
+    while (FToldFrom < FCollectFrom) {
+        TDQEndPage *page = FPages[FToldFrom];
+        if (page->Held() || FDeferred.contains(page))
+            return;
+        FOnFinalPage(page);
+        ++FToldFrom;
+    }
 }
 
 bool TDQEndPages::SettlePage(TDQEndPage *aPage, std::shared_ptr<TDQPageSpill> &Store, int64_t &Kept)
@@ -940,6 +1033,7 @@ TDQEndPage *TDQEndPages::InsertPage(int Index, TDQEndPage *aPage)
     if (Index < 0)
         Index = 0;
     FCollectFrom = std::min(FCollectFrom, Index);
+    FToldFrom = std::min(FToldFrom, Index);
     FSpillFrom = std::min(FSpillFrom, Index);
     if (Index >= Count())
         FPages.append(aPage);
@@ -993,6 +1087,7 @@ void TDQEndPages::Reorder(const QList<TDQEndPage *> &Order)
             return;
     FPages = Order;
     FCollectFrom = 0;
+    FToldFrom = 0;
     FSpillFrom = 0;
     FKeptBytes = 0;
 }
@@ -1021,6 +1116,7 @@ void TDQEndPages::Delete(int Index)
     FDeferred.removeAll(page);
     delete page;
     FCollectFrom = std::min(FCollectFrom, Index);
+    FToldFrom = std::min(FToldFrom, Index);
     FSpillFrom = std::min(FSpillFrom, Index);
 }
 

@@ -32,6 +32,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "platform/core/Object.h"
 #include "platform/core/Stream.h"
@@ -139,6 +141,11 @@ public:
     // document mode (set to previewing beforehand) are left alone, so that
     // several threads may each draw a different page of a list at once.
     void DrawApart(TDQReport *aReport, TCanvas *aCanvas, const TRect &aRect);
+    // DrawApart while the report still builds: false, with nothing drawn,
+    // when the page holds an object that takes its place from the band
+    // being printed (aligned to its band or as wide or high as it), which
+    // only a page drawn after the build may do.
+    bool DrawApartWhileBuilding(TDQReport *aReport, TCanvas *aCanvas, const TRect &aRect);
 
     // The object stream as stored: compressed when FStreamCompressed
     // (writes then raise). A page in the temporary file comes back into
@@ -158,6 +165,16 @@ public:
     // The uncompressed object stream bytes.
     QByteArray PlainStreamBytes();
     TDQReportPage *CachePage() const { return FPage.get(); }
+    // A number for the page's objects as they are now: it changes with every
+    // write to the stream and every new stream, and no other page (of any
+    // list, before or after) ever has it. Paper and margins are not part of
+    // it.
+    uint64_t Revision();
+    // A page of no list with this page's paper, margins, geometry and
+    // stored bytes (shared, not copied): it draws as this page does now,
+    // and nothing done to this page later reaches it, so another thread
+    // may read it while this one goes on.
+    std::unique_ptr<TDQEndPage> Snapshot();
     // The cache page, created empty when there is none (the page generator
     // places its objects here and calls ObjectsToStream).
     TDQReportPage *EnsureCachePage(TDQReport *aReport);
@@ -211,7 +228,10 @@ private:
     std::shared_ptr<TDQPageSpill> FSpill;
     int64_t FSpillAt = -1;
     int64_t FSpillSize = 0;
+    // 0: taken anew when asked for (Revision).
+    uint64_t FRevision = 0;
     friend class TDQEndPages;
+    friend class TDQPageStream;
 };
 
 class TDQEndPages : public TObject, public IDQPageOutput
@@ -271,6 +291,16 @@ public:
 
     int32_t FCurPageNo = 0;
     std::function<void()> FOnClearEvent;
+    // Told of each page of a build's final pass once it is finished (its
+    // compression, if any, done), on the building thread, and with null
+    // when that pass ends, however it ends. A page told of may still change
+    // or go afterwards (see TDQEndPage::Revision); one that is let go
+    // again may be told of twice.
+    std::function<void(TDQEndPage *)> FOnFinalPage;
+    // The build calls these around its final pass: pages are told of only
+    // between them, and the end tells the null page.
+    void BeginFinalPages();
+    void EndFinalPages();
     bool FStreamCompressed = false;
     uint8_t FStreamCompressType = 1;
 
@@ -321,6 +351,13 @@ private:
     int64_t FPagesInMemory = DQDefaultPagesInMemory;
     int64_t FKeptBytes = 0;
     int FSpillFrom = 0;
+    // Between BeginFinalPages and EndFinalPages; the first page not told of
+    // to FOnFinalPage yet.
+    bool FFinalPages = false;
+    int FToldFrom = 0;
+    // Tells FOnFinalPage of the finished pages up to the first one not
+    // finished.
+    void TellFinishedPages();
     friend class TDQEndPage;
 };
 
@@ -341,6 +378,72 @@ void DQBeginPageEvents(TDQReport *aReport, TDQReportPage *aPage);
 // Writes one object record: type code, class name of an add-in object, the
 // object.
 void DQWritePlacedObject(TStream *aStream, TDQView *aView, uint8_t aCode, const QString &aClassName);
+
+// What a report page takes from the printer for a paper request
+// (TDQReportPage::ChangePaper): its page facts and the paper it gets.
+struct TDQPaperFacts
+{
+    TDQPageInfo Info;
+    TDQPrinterOrientation Orientation = dqpoPortrait;
+    int32_t Size = 0;
+    int32_t Width = 0;
+    int32_t Height = 0;
+    int32_t Bin = 65535;
+};
+// Asks the printer for a paper's facts in one step under the printer's
+// lock, so that no other thread's request comes in between: sets the
+// paper (one the driver refuses becomes a user-defined paper of the same
+// size in no particular bin) and reads what it got into facts that start
+// as Start (the printer may leave some as they were). The printer keeps
+// the paper.
+TDQPaperFacts DQAskPaperFacts(TDQPrinter *Printer, int32_t Size, int32_t Width, int32_t Height, int32_t Bin,
+                              TDQPrinterOrientation Orientation, const TDQPageInfo &Start = TDQPageInfo{});
+
+// The paper facts of the pages one job reads back, asked of the printer
+// once per distinct paper request. While a thread has one in scope
+// (TDQPaperFactsScope), the report pages it makes take their facts from
+// it and leave the printer alone once their paper is known: threads that
+// draw pages while a build runs never change the printer under it.
+class TDQPaperFactsCache
+{
+public:
+    TDQPaperFactsCache() = default;
+    TDQPaperFactsCache(const TDQPaperFactsCache &) = delete;
+    TDQPaperFactsCache &operator=(const TDQPaperFactsCache &) = delete;
+    // The facts for the request, asked of Printer (on the calling thread)
+    // the first time.
+    TDQPaperFacts Facts(TDQPrinter *Printer, int32_t Size, int32_t Width, int32_t Height, int32_t Bin,
+                        TDQPrinterOrientation Orientation);
+    // Asks for the paper Page is read back on unless known.
+    void Learn(TDQPrinter *Printer, const TDQEndPage *Page);
+    // The cache in scope on the calling thread; null when none.
+    static TDQPaperFactsCache *Current();
+
+private:
+    struct Entry
+    {
+        TDQPrinter *Printer;
+        int32_t Size, Width, Height, Bin;
+        TDQPrinterOrientation Orientation;
+        TDQPaperFacts Facts;
+    };
+    std::mutex FLock;
+    std::vector<Entry> FKnown;
+    friend class TDQPaperFactsScope;
+};
+
+// Puts a cache in scope on the calling thread (see TDQPaperFactsCache).
+class TDQPaperFactsScope
+{
+public:
+    explicit TDQPaperFactsScope(TDQPaperFactsCache *Cache);
+    ~TDQPaperFactsScope();
+    TDQPaperFactsScope(const TDQPaperFactsScope &) = delete;
+    TDQPaperFactsScope &operator=(const TDQPaperFactsScope &) = delete;
+
+private:
+    TDQPaperFactsCache *FSaved;
+};
 
 // One line per prepared page and per object, in stream order:
 //   Page=<n> Paper=<code> Width=<w> Height=<h> Orientation=<0|1>

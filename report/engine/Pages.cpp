@@ -8,6 +8,7 @@
 #include "platform/core/Rounding.h"
 #include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
+#include "report/engine/EndPages.h"
 #include "report/engine/EngineUi.h"
 #include "report/engine/PageGenerator.h"
 #include "report/engine/PagePreparation.h"
@@ -479,24 +480,79 @@ TDQReportPage::TDQReportPage(TDQReport *aParentReport, int32_t aSize, int32_t aW
 
 TDQReportPage::~TDQReportPage() = default;
 
+TDQPaperFacts DQAskPaperFacts(TDQPrinter *Printer, int32_t Size, int32_t Width, int32_t Height, int32_t Bin,
+                              TDQPrinterOrientation Orientation, const TDQPageInfo &Start)
+{
+    TDQPaperFacts f;
+    f.Info = Start;
+    std::lock_guard<std::recursive_mutex> guard(Printer->Lock());
+    try {
+        Printer->SetPrinterInfo(Size, Width, Height, Bin, Orientation, false);
+        Printer->FillPrinterInfo(f.Info);
+    } catch (const Exception &) {
+        // A request the driver rejects becomes a user-defined paper of the
+        // same size in no particular bin.
+        Printer->SetPrinterInfo(256, Width, Height, -1, Orientation, false);
+        Printer->FillPrinterInfo(f.Info);
+    }
+    f.Orientation = Printer->Orientation;
+    f.Size = Printer->PaperSize;
+    f.Width = Printer->GetPaperWidth();
+    f.Height = Printer->GetPaperHeight();
+    f.Bin = (Bin & 0xFFFF) == 0xFFFF ? 65535 : Printer->Bin;
+    return f;
+}
+
+namespace {
+
+thread_local TDQPaperFactsCache *PaperFactsInScope = nullptr;
+
+} // namespace
+
+TDQPaperFacts TDQPaperFactsCache::Facts(TDQPrinter *Printer, int32_t Size, int32_t Width, int32_t Height, int32_t Bin,
+                                        TDQPrinterOrientation Orientation)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    for (const Entry &e : FKnown)
+        if (e.Printer == Printer && e.Size == Size && e.Width == Width && e.Height == Height && e.Bin == Bin &&
+            e.Orientation == Orientation)
+            return e.Facts;
+    const TDQPaperFacts f = DQAskPaperFacts(Printer, Size, Width, Height, Bin, Orientation);
+    FKnown.push_back(Entry{Printer, Size, Width, Height, Bin, Orientation, f});
+    return f;
+}
+
+void TDQPaperFactsCache::Learn(TDQPrinter *Printer, const TDQEndPage *Page)
+{
+    Facts(Printer, Page->FPageSize, Page->FPageWidth, Page->FPageHeight, Page->FPageBin, Page->FPageOrientation);
+}
+
+TDQPaperFactsCache *TDQPaperFactsCache::Current() { return PaperFactsInScope; }
+
+TDQPaperFactsScope::TDQPaperFactsScope(TDQPaperFactsCache *Cache) : FSaved(PaperFactsInScope)
+{
+    PaperFactsInScope = Cache;
+}
+
+TDQPaperFactsScope::~TDQPaperFactsScope() { PaperFactsInScope = FSaved; }
+
 void TDQReportPage::ChangePaper(int32_t ASize, int32_t AWidth, int32_t AHeight, int32_t ABin,
                                 TDQPrinterOrientation AOr)
 {
     TDQPrinter *p = GetPrinter();
-    try {
-        p->SetPrinterInfo(ASize, AWidth, AHeight, ABin, AOr, false);
-        p->FillPrinterInfo(PrinterInfo);
-    } catch (const Exception &) {
-        // A request the driver rejects becomes a user-defined paper of the
-        // same size in no particular bin.
-        p->SetPrinterInfo(256, AWidth, AHeight, -1, AOr, false);
-        p->FillPrinterInfo(PrinterInfo);
-    }
-    FPageOrientation = p->Orientation;
-    FPageSize = p->PaperSize;
-    FPageWidth = p->GetPaperWidth();
-    FPageHeight = p->GetPaperHeight();
-    FPageBin = (ABin & 0xFFFF) == 0xFFFF ? 65535 : p->Bin;
+    // The printer fills in only some of the facts for some printers: a
+    // page that has some already keeps the others, and only a new page's
+    // facts are the same whatever page asks.
+    TDQPaperFactsCache *known = TDQPaperFactsCache::Current();
+    const TDQPaperFacts f = known && PrinterInfo == TDQPageInfo{}
+                                ? known->Facts(p, ASize, AWidth, AHeight, ABin, AOr)
+                                : DQAskPaperFacts(p, ASize, AWidth, AHeight, ABin, AOr, PrinterInfo);
+    PrinterInfo = f.Info;
+    FPageOrientation = f.Orientation;
+    FPageSize = f.Size;
+    FPageWidth = f.Width;
+    FPageHeight = f.Height;
+    FPageBin = f.Bin;
 }
 
 void TDQReportPage::SetmmMarginLeft(int32_t Value)

@@ -1,12 +1,23 @@
 #include "report/engine/PdfPages.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <ctime>
 #include <condition_variable>
 #include <cstdlib>
+#include <deque>
 #include <exception>
+#include <limits>
 #include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
 #include <thread>
 #include <vector>
+
+#include <QBuffer>
+#include <QFileDevice>
 
 #include "platform/core/GuiOnDemand.h"
 #include "platform/gui/TextMetrics.h"
@@ -39,46 +50,517 @@ int DQPdfWorkersFor(int Pages, int Workers)
     return std::min(DQPdfWorkerCount(), std::max(1, Pages / DQMinPdfPagesPerWorker));
 }
 
-void DQWritePagesToPdf(TDQReport *aReport, PdfDocumentWriter &Writer, const TDQPdfFrameOf &FrameOf, int Workers)
+namespace {
+
+std::atomic<bool> DrawInStep{false};
+
+} // namespace
+
+bool DQSetPdfDrawInStep(bool On) { return DrawInStep.exchange(On); }
+
+namespace {
+
+// What drawing a page reads of it besides its objects, and where it goes:
+// a page drawn early is used only if these are still the same.
+struct TDQDrawnPageFacts
 {
-    TDQEndPages *pages = aReport->EndPages();
-    const int count = pages->Count();
-    if (count == 0)
+    int32_t Size = 0, Width = 0, Height = 0, Bin = 0;
+    TDQPrinterOrientation Orientation = dqpoPortrait;
+    int32_t Margins[4] = {};
+    TDQPageInfo Info;
+    PrintPageGeometry Geometry;
+    TRect Rect;
+
+    static TDQDrawnPageFacts Of(TDQEndPage *Page, const TDQPdfPageFrame &Frame)
+    {
+        TDQDrawnPageFacts f;
+        f.Size = Page->FPageSize;
+        f.Width = Page->FPageWidth;
+        f.Height = Page->FPageHeight;
+        f.Bin = Page->FPageBin;
+        f.Orientation = Page->FPageOrientation;
+        f.Margins[0] = Page->FmmMarginLeft;
+        f.Margins[1] = Page->FmmMarginTop;
+        f.Margins[2] = Page->FmmMarginRight;
+        f.Margins[3] = Page->FmmMarginBottom;
+        f.Info = Page->PrinterInfo;
+        f.Geometry = Frame.Geometry;
+        f.Rect = Frame.Rect;
+        return f;
+    }
+    bool operator==(const TDQDrawnPageFacts &o) const
+    {
+        const PrintPageGeometry &g = Geometry, &h = o.Geometry;
+        return Size == o.Size && Width == o.Width && Height == o.Height && Bin == o.Bin &&
+               Orientation == o.Orientation && std::equal(Margins, Margins + 4, o.Margins) && Info == o.Info &&
+               g.WidthPoints == h.WidthPoints && g.HeightPoints == h.HeightPoints && g.DpiX == h.DpiX &&
+               g.DpiY == h.DpiY && g.OffsetX == h.OffsetX && g.OffsetY == h.OffsetY && Rect.Left == o.Rect.Left &&
+               Rect.Top == o.Rect.Top && Rect.Right == o.Rect.Right && Rect.Bottom == o.Rect.Bottom;
+    }
+};
+
+// The drawing of a report's prepared pages into a PDF document, on the
+// calling thread alone or with threads of its own.
+//
+// While the report builds (Early), the building thread hands each page of
+// the final pass it finishes (PageFinished) to the threads as a copy of
+// its own (TDQEndPage::Snapshot), with its frame, so that nothing the build
+// does afterwards reaches what they read; a drawn page waits, under the
+// revision of the page it was copied from. The end of the pass stops the
+// taking (Paused) and waits for the pages being drawn: the report's
+// template is then put back, which drawing reads. After the build (Late)
+// the calling thread appends the pages in order: each drawn early whose
+// page has the same revision, paper, margins and frame as it had, the
+// others drawn then by all the threads, the calling one too.
+//
+// With AppendEarly, the building thread also appends, each time it is told
+// of a page, the pages drawn so far that come next in page order (the
+// first handed over are pages 0, 1, 2, ... of the list): the document then
+// gives the fonts their names while the build runs, and pages drawn later
+// are compressed on the threads that draw them. Such a page is final only
+// if at the end of the build it is still the same page at the same
+// revision with the same facts (Appended says whether all are): otherwise
+// the caller writes the whole document again, from its start.
+//
+// A thread that draws reads the report's objects only through its own
+// page copy or a page of the list that nothing changes any more, and asks
+// its paper facts of a cache the building thread filled (the printer is
+// shared with the build).
+class TDQPdfDrawing
+{
+public:
+    TDQPdfDrawing(TDQReport *aReport, PdfDocumentWriter &Writer, const TDQPdfFrameOf &FrameOf, int Workers,
+                  bool AppendEarly = false)
+        : FReport(aReport), FWriter(Writer), FFrameOf(FrameOf), FWorkers(Workers), FAppendEarly(AppendEarly)
+    {
+    }
+    ~TDQPdfDrawing() { Stop(); }
+    TDQPdfDrawing(const TDQPdfDrawing &) = delete;
+    TDQPdfDrawing &operator=(const TDQPdfDrawing &) = delete;
+
+    // The font table read while the report builds: it is read before any
+    // thread draws.
+    void PreloadFonts() { FFontTable.emplace(); }
+
+    // A page of the final pass, finished, on the building thread. Never
+    // raises: a page that cannot be handed over is drawn after the build.
+    void PageFinished(TDQEndPage *Page) noexcept
+    {
+        AppendReady();
+        try {
+            HandOver(Page);
+        } catch (...) {
+            std::lock_guard<std::mutex> guard(FLock);
+            FInOrder = false;
+        }
+    }
+
+    // Pages appended while the build ran, from page 0 on.
+    int AppendedEarly() const { return FAppendedEarly; }
+
+    // The final pass ended: no page is drawn until Write.
+    void PassEnded()
+    {
+        std::unique_lock<std::mutex> guard(FLock);
+        if (FPhase == Early)
+            FPhase = Paused;
+        FChanged.wait(guard, [&] { return FBusy == 0; });
+    }
+
+    // Appends every prepared page, in order (see the class); false, with
+    // nothing more appended, when a page appended while the build ran has
+    // changed, moved or gone since, or appending it failed: the document
+    // must then be written again from its start.
+    bool Write();
+
+    void Stop()
+    {
+        {
+            std::lock_guard<std::mutex> guard(FLock);
+            FPhase = Stopped;
+            FChanged.notify_all();
+        }
+        for (std::thread &t : FThreads)
+            t.join();
+        FThreads.clear();
+        // The font-engine thread ends after those it served.
+        FFontEngines.reset();
+        FFontTable.reset();
+    }
+
+    TDQPdfBuildStats Stats;
+
+private:
+    enum TPhase { Early, Paused, Late, Stopped };
+
+    struct EarlyJob
+    {
+        uint64_t Revision = 0;
+        std::unique_ptr<TDQEndPage> Copy;
+        TDQPdfPageFrame Frame;
+        TDQDrawnPageFacts Facts;
+    };
+    struct EarlyPage
+    {
+        TDQDrawnPageFacts Facts;
+        PdfDrawnPagePtr Drawn;
+    };
+
+    void HandOver(TDQEndPage *Page);
+    // On the building thread: appends the drawn pages next in page order.
+    void AppendReady() noexcept;
+    // Starts threads up to Count drawing threads in all (the calling one
+    // counted); false when none could be started.
+    void StartThreads(int Count);
+    void Work();
+    PdfDrawnPagePtr DrawEarly(std::unique_ptr<PdfPagePainter> &Painter, EarlyJob &Job);
+    // Draws page I after the build; false when it failed, which stops the
+    // work. Called without the lock.
+    bool DrawLate(std::unique_ptr<PdfPagePainter> &Painter, int I);
+    bool LateMayTake() const { return FFailedPage == FCount && FNext < FCount && FNext < FAppended + FAhead; }
+    bool LateDone() const { return FFailedPage < FCount || FNext >= FCount; }
+    void SkipDrawn()
+    {
+        while (FNext < FCount && (FDrawn[size_t(FNext)] || FEarlyAt[size_t(FNext)]))
+            ++FNext;
+    }
+    void WriteOneByOne();
+
+    TDQReport *FReport;
+    PdfDocumentWriter &FWriter;
+    const TDQPdfFrameOf &FFrameOf;
+    const int FWorkers;
+    const bool FAppendEarly;
+    TDQPaperFactsCache FPaper;
+    std::optional<TFontTablePreload> FFontTable;
+    std::optional<TFontEngineThread> FFontEngines;
+    std::vector<std::thread> FThreads;
+
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    TPhase FPhase = Early;
+    int FBusy = 0;
+    // The build's pages handed over, waiting and drawn (by the revision of
+    // the page they were copied from), and the pages told of so far.
+    std::deque<EarlyJob> FQueue;
+    std::unordered_map<uint64_t, EarlyPage> FEarly;
+    std::unordered_set<uint64_t> FSeen;
+    int FHeld = 0;
+    int FTold = 0;
+    int FNotDrawn = 0;
+    // The revisions of pages 0, 1, 2, ... as handed over, while each page
+    // handed over was the next of the list; the facts of those appended
+    // while the build ran (building thread only, as FAppendedEarly).
+    std::vector<uint64_t> FSlots;
+    bool FInOrder = true;
+    std::vector<TDQDrawnPageFacts> FAppendedFacts;
+    int FAppendedEarly = 0;
+    bool FAppendFailed = false;
+
+    // After the build.
+    TDQEndPages *FPages = nullptr;
+    int FCount = 0;
+    int FAhead = 0;
+    std::vector<TDQPdfPageFrame> FFrames;
+    std::vector<PdfDrawnPagePtr> FDrawn;
+    std::vector<PdfDrawnPagePtr> FEarlyAt;
+    int FNext = 0;
+    int FAppended = 0;
+    std::exception_ptr FFailure;
+    int FFailedPage = 0;
+};
+
+void TDQPdfDrawing::HandOver(TDQEndPage *Page)
+{
+    // Drawing reads the report's document mode: only pages built for
+    // showing are drawn while it builds. Pages are handed over from the
+    // first on, though no thread may ever take them: they are copies that
+    // share the page's bytes, and the threads start only once there are
+    // enough of them.
+    if (!Page || FReport->FDocMode != dqdmPreviewing ||
+        DQPdfWorkersFor(std::numeric_limits<int>::max(), FWorkers) <= 1) {
+        std::lock_guard<std::mutex> guard(FLock);
+        FInOrder = false;
         return;
-    const int workers = DQPdfWorkersFor(count, Workers);
+    }
+    const uint64_t revision = Page->Revision();
+    TDQEndPages *pages = FReport->EndPages();
+    {
+        std::lock_guard<std::mutex> guard(FLock);
+        // Only the page that comes next in the list keeps the slots in
+        // page order; after any other, no more pages are appended early.
+        const size_t slot = FSlots.size();
+        const bool next = FInOrder && pages->Count() > int(slot) && pages->Pages(int(slot)) == Page;
+        if (FPhase != Early || FSeen.count(revision) || FHeld >= DQMaxEarlyPdfPages || !next)
+            FInOrder = false;
+        if (FPhase != Early || FSeen.count(revision) || FHeld >= DQMaxEarlyPdfPages)
+            return;
+    }
+    EarlyJob job;
+    job.Revision = revision;
+    job.Frame = FFrameOf(Page);
+    job.Facts = TDQDrawnPageFacts::Of(Page, job.Frame);
+    // The page read back on a drawing thread finds its paper here, without
+    // asking the printer the build uses.
+    FPaper.Learn(FReport->GetPrinter(), Page);
+    job.Copy = Page->Snapshot();
+    {
+        std::lock_guard<std::mutex> guard(FLock);
+        FSeen.insert(revision);
+        if (FInOrder)
+            FSlots.push_back(revision);
+        ++FHeld;
+        ++FTold;
+        FQueue.push_back(std::move(job));
+        FChanged.notify_all();
+    }
+    StartThreads(DQPdfWorkersFor(FTold, FWorkers));
+    if (DrawInStep && !FThreads.empty()) {
+        std::unique_lock<std::mutex> guard(FLock);
+        FChanged.wait(guard, [&] { return FQueue.empty() && FBusy == 0; });
+    }
+}
+
+void TDQPdfDrawing::AppendReady() noexcept
+{
+    if (!FAppendEarly || FAppendFailed)
+        return;
+    for (;;) {
+        PdfDrawnPagePtr page;
+        {
+            std::lock_guard<std::mutex> guard(FLock);
+            if (FPhase != Early || size_t(FAppendedEarly) >= FSlots.size())
+                return;
+            auto it = FEarly.find(FSlots[size_t(FAppendedEarly)]);
+            if (it == FEarly.end())
+                return;
+            page = std::move(it->second.Drawn);
+            FAppendedFacts.push_back(it->second.Facts);
+            FEarly.erase(it);
+            --FHeld;
+        }
+        // Only this thread appends while the build runs: the fonts the
+        // document makes for new names stay with the thread that writes
+        // the document's end.
+        try {
+            FWriter.AppendPage(std::move(page));
+        } catch (...) {
+            // The document is not what it should be: it is written again.
+            FAppendFailed = true;
+            return;
+        }
+        ++FAppendedEarly;
+        ++Stats.EarlyPages;
+    }
+}
+
+void TDQPdfDrawing::StartThreads(int Count)
+{
+    const int want = Count - 1;
+    if (int(FThreads.size()) >= want)
+        return;
+    if (FThreads.empty()) {
+        // The table is read by now, or nearly: text measured on the
+        // threads comes after it.
+        FFontTable.reset();
+        // The fonts' engines are loaded and asked on one thread for all,
+        // so that each drawing thread does not load the same engines again
+        // (the toolkit keeps them per thread); it ends after the drawing
+        // threads.
+        FFontEngines.emplace();
+    }
+    try {
+        while (int(FThreads.size()) < want) {
+            FThreads.emplace_back([this] { Work(); });
+            ++Stats.Threads;
+        }
+    } catch (const std::system_error &) {
+        // No more threads now: those there are do the work.
+    }
+}
+
+PdfDrawnPagePtr TDQPdfDrawing::DrawEarly(std::unique_ptr<PdfPagePainter> &Painter, EarlyJob &Job)
+{
+    // A page that fails here is drawn again after the build, which then
+    // reports what fails as it would have.
+    try {
+        if (!Painter)
+            Painter = FWriter.NewPainter();
+        Painter->StartPage(Job.Frame.Geometry);
+        bool drawn = false;
+        {
+            TPdfCanvas canvas(Painter.get(), Job.Frame.Geometry.DpiX, Job.Frame.Rect);
+            drawn = Job.Copy->DrawApartWhileBuilding(FReport, &canvas, Job.Frame.Rect);
+        }
+        // A page not drawn is dropped by the painter's next page.
+        return drawn ? Painter->FinishPage() : nullptr;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+bool TDQPdfDrawing::DrawLate(std::unique_ptr<PdfPagePainter> &Painter, int I)
+{
+    try {
+        if (!Painter)
+            Painter = FWriter.NewPainter();
+        const TDQPdfPageFrame &frame = FFrames[size_t(I)];
+        Painter->StartPage(frame.Geometry);
+        {
+            TPdfCanvas canvas(Painter.get(), frame.Geometry.DpiX, frame.Rect);
+            FPages->Pages(I)->DrawApart(FReport, &canvas, frame.Rect);
+        }
+        PdfDrawnPagePtr page = Painter->FinishPage();
+        std::lock_guard<std::mutex> guard(FLock);
+        FDrawn[size_t(I)] = std::move(page);
+        FChanged.notify_all();
+        return true;
+    } catch (...) {
+        std::lock_guard<std::mutex> guard(FLock);
+        // The first page in page order that failed is the one reported.
+        if (I < FFailedPage) {
+            FFailedPage = I;
+            FFailure = std::current_exception();
+        }
+        FChanged.notify_all();
+        return false;
+    }
+}
+
+void TDQPdfDrawing::Work()
+{
+    const TDQPaperFactsScope paper(&FPaper);
+    std::unique_ptr<PdfPagePainter> painter;
+    std::unique_lock<std::mutex> guard(FLock);
+    for (;;) {
+        FChanged.wait(guard, [&] {
+            return FPhase == Stopped || (FPhase == Early && !FQueue.empty()) ||
+                   (FPhase == Late && (LateDone() || LateMayTake()));
+        });
+        if (FPhase == Stopped)
+            return;
+        if (FPhase == Early) {
+            EarlyJob job = std::move(FQueue.front());
+            FQueue.pop_front();
+            ++FBusy;
+            guard.unlock();
+            PdfDrawnPagePtr drawn = DrawEarly(painter, job);
+            // The page's bytes go here, not under the lock.
+            job.Copy.reset();
+            guard.lock();
+            --FBusy;
+            if (drawn) {
+                FEarly.emplace(job.Revision, EarlyPage{job.Facts, std::move(drawn)});
+            } else {
+                --FHeld;
+                ++FNotDrawn;
+            }
+            FChanged.notify_all();
+            continue;
+        }
+        if (!LateMayTake())
+            return;
+        const int i = FNext++;
+        SkipDrawn();
+        guard.unlock();
+        const bool ok = DrawLate(painter, i);
+        guard.lock();
+        if (!ok)
+            return;
+    }
+}
+
+void TDQPdfDrawing::WriteOneByOne()
+{
+    const TDQPaperFactsScope paper(&FPaper);
+    for (int i = 0; i < FCount; ++i) {
+        TDQEndPage *page = FPages->Pages(i);
+        const TDQPdfPageFrame frame = FFrameOf(page);
+        TPdfCanvas canvas(FWriter.BeginPage(frame.Geometry), frame.Geometry.DpiX, frame.Rect);
+        try {
+            page->Draw(FReport, &canvas, frame.Rect);
+        } catch (...) {
+            page->RemoveCachePage();
+            throw;
+        }
+        page->RemoveCachePage();
+        FWriter.EndPage();
+    }
+}
+
+bool TDQPdfDrawing::Write()
+{
+    std::deque<EarlyJob> waiting;
+    std::unordered_map<uint64_t, EarlyPage> early;
+    {
+        std::unique_lock<std::mutex> guard(FLock);
+        if (FPhase == Early)
+            FPhase = Paused;
+        FChanged.wait(guard, [&] { return FBusy == 0; });
+        // Pages not drawn yet are drawn from the list now.
+        waiting.swap(FQueue);
+        early.swap(FEarly);
+        FHeld = 0;
+        Stats.Redrawn += FNotDrawn;
+        FNotDrawn = 0;
+    }
+    Stats.Redrawn += int(waiting.size());
+    waiting.clear();
+
+    FPages = FReport->EndPages();
+    FCount = FPages->Count();
+    FFailedPage = FCount;
+    // The pages appended while the build ran must be the first of the
+    // list still, each as it was drawn.
+    if (FAppendFailed || FAppendedEarly > FCount)
+        return false;
+    for (int i = 0; i < FAppendedEarly; ++i) {
+        TDQEndPage *page = FPages->Pages(i);
+        if (page->Revision() != FSlots[size_t(i)] ||
+            !(FAppendedFacts[size_t(i)] == TDQDrawnPageFacts::Of(page, FFrameOf(page))))
+            return false;
+    }
+    if (FCount == 0) {
+        Stats.Redrawn += int(early.size());
+        return true;
+    }
+    const int workers = DQPdfWorkersFor(FCount, FWorkers);
 
     // Each page is drawn on a canvas of its own, so that its pen, brush
     // and font never come from the page before: a page looks the same
     // whichever thread draws it, and in whatever order.
-    if (workers <= 1) {
-        for (int i = 0; i < count; ++i) {
-            TDQEndPage *page = pages->Pages(i);
-            const TDQPdfPageFrame frame = FrameOf(page);
-            TPdfCanvas canvas(Writer.BeginPage(frame.Geometry), frame.Geometry.DpiX, frame.Rect);
-            try {
-                page->Draw(aReport, &canvas, frame.Rect);
-            } catch (...) {
-                page->RemoveCachePage();
-                throw;
-            }
-            page->RemoveCachePage();
-            Writer.EndPage();
-        }
-        return;
+    if (workers <= 1 && FThreads.empty() && FAppendedEarly == 0) {
+        Stats.Redrawn += int(early.size());
+        early.clear();
+        WriteOneByOne();
+        return true;
     }
 
     // Nothing may change a page while the workers read it: compressions
     // end first, and the frames are taken here.
     DQWaitForPageCompressions();
-    std::vector<TDQPdfPageFrame> frames;
-    frames.reserve(size_t(count));
-    for (int i = 0; i < count; ++i) {
-        TDQEndPage *page = pages->Pages(i);
+    FFrames.reserve(size_t(FCount));
+    FDrawn.resize(size_t(FCount));
+    FEarlyAt.resize(size_t(FCount));
+    for (int i = 0; i < FCount; ++i) {
+        TDQEndPage *page = FPages->Pages(i);
         page->WaitForCompression();
-        frames.push_back(FrameOf(page));
+        FFrames.push_back(FFrameOf(page));
+        if (early.empty() || i < FAppendedEarly)
+            continue;
+        // Drawn while the build ran: still the page it was, with the same
+        // paper, margins and frame?
+        auto it = early.find(page->Revision());
+        if (it != early.end() && it->second.Facts == TDQDrawnPageFacts::Of(page, FFrames.back())) {
+            FEarlyAt[size_t(i)] = std::move(it->second.Drawn);
+            ++Stats.EarlyPages;
+            early.erase(it);
+        }
     }
+    Stats.Redrawn += int(early.size());
+    early.clear();
     // What Draw sets for a canvas that is not the printer's.
-    aReport->FDocMode = dqdmPreviewing;
+    FReport->FDocMode = dqdmPreviewing;
     // Fonts need the GUI application, which only this thread may make.
     DQNeedGuiApplication();
 
@@ -86,113 +568,154 @@ void DQWritePagesToPdf(TDQReport *aReport, PdfDocumentWriter &Writer, const TDQP
     // front of the last one appended, so that finished pages waiting for
     // their turn do not pile up. The calling thread draws pages too, between
     // appending those that are ready, so Workers - 1 threads are started.
-    const int ahead = workers * 4;
-    std::mutex lock;
-    std::condition_variable changed;
-    std::vector<PdfDrawnPagePtr> drawn(static_cast<size_t>(count));
-    int next = 0;
-    int appended = 0;
-    bool stop = false;
-    std::exception_ptr failure;
-    int failedPage = count;
-
-    auto mayTake = [&] { return !stop && next < count && next < appended + ahead; };
-    // Draws page I with Painter (made at the first page); false when it
-    // failed, which stops the work.
-    auto drawPage = [&](std::unique_ptr<PdfPagePainter> &Painter, int I) {
-        try {
-            if (!Painter)
-                Painter = Writer.NewPainter();
-            const TDQPdfPageFrame &frame = frames[size_t(I)];
-            Painter->StartPage(frame.Geometry);
-            {
-                TPdfCanvas canvas(Painter.get(), frame.Geometry.DpiX, frame.Rect);
-                pages->Pages(I)->DrawApart(aReport, &canvas, frame.Rect);
-            }
-            PdfDrawnPagePtr page = Painter->FinishPage();
-            std::lock_guard<std::mutex> guard(lock);
-            drawn[size_t(I)] = std::move(page);
-            changed.notify_all();
-            return true;
-        } catch (...) {
-            std::lock_guard<std::mutex> guard(lock);
-            // The first page in page order that failed is the one reported.
-            if (I < failedPage) {
-                failedPage = I;
-                failure = std::current_exception();
-            }
-            stop = true;
-            changed.notify_all();
-            return false;
-        }
-    };
-    auto work = [&] {
-        std::unique_ptr<PdfPagePainter> painter;
-        for (;;) {
-            int i;
-            {
-                std::unique_lock<std::mutex> guard(lock);
-                changed.wait(guard, [&] { return stop || next >= count || mayTake(); });
-                if (!mayTake())
-                    return;
-                i = next++;
-            }
-            if (!drawPage(painter, i))
-                return;
-        }
-    };
-
-    // The fonts' engines are loaded and asked on one thread for all, so
-    // that each drawing thread does not load the same engines again (the
-    // toolkit keeps them per thread); it ends after the drawing threads.
-    TFontEngineThread fontEngines;
-    std::vector<std::thread> threads;
-    threads.reserve(size_t(workers - 1));
-    auto finish = [&] {
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            stop = true;
-            changed.notify_all();
-        }
-        for (std::thread &t : threads)
-            t.join();
-        threads.clear();
-    };
-    try {
-        for (int w = 1; w < workers; ++w)
-            threads.emplace_back(work);
-        std::unique_ptr<PdfPagePainter> painter;
-        int i = 0;
-        while (i < count) {
-            PdfDrawnPagePtr page;
-            int mine = -1;
-            {
-                std::unique_lock<std::mutex> guard(lock);
-                changed.wait(guard, [&] { return drawn[size_t(i)] || failedPage <= i || mayTake(); });
-                if (drawn[size_t(i)]) {
-                    page = std::move(drawn[size_t(i)]);
-                    appended = i + 1;
-                    changed.notify_all();
-                } else if (failedPage <= i) {
-                    break;
-                } else {
-                    mine = next++;
-                }
-            }
-            // A page that fails stops the taking of pages; those before it
-            // are still appended.
-            if (page) {
-                Writer.AppendPage(std::move(page));
-                ++i;
-            } else {
-                drawPage(painter, mine);
-            }
-        }
-    } catch (...) {
-        finish();
-        throw;
+    // The pages appended while the build ran are not drawn again.
+    FAhead = workers * 4;
+    const TDQPaperFactsScope paper(&FPaper);
+    std::unique_ptr<PdfPagePainter> painter;
+    // Threads the build did not start: as many as the pages left call
+    // for. Counted before the threads draw again.
+    int left = 0;
+    for (int i = FAppendedEarly; i < FCount; ++i)
+        left += FEarlyAt[size_t(i)] ? 0 : 1;
+    {
+        std::lock_guard<std::mutex> guard(FLock);
+        FAppended = FAppendedEarly;
+        FNext = FAppendedEarly;
+        SkipDrawn();
+        FPhase = Late;
+        FChanged.notify_all();
     }
-    finish();
-    if (failure)
-        std::rethrow_exception(failure);
+    StartThreads(std::max(1, std::min(workers, left)));
+    int i = FAppendedEarly;
+    while (i < FCount) {
+        PdfDrawnPagePtr page;
+        int mine = -1;
+        {
+            std::unique_lock<std::mutex> guard(FLock);
+            FChanged.wait(guard, [&] {
+                return FDrawn[size_t(i)] || FEarlyAt[size_t(i)] || FFailedPage <= i || LateMayTake();
+            });
+            if (FDrawn[size_t(i)] || FEarlyAt[size_t(i)]) {
+                page = std::move(FDrawn[size_t(i)] ? FDrawn[size_t(i)] : FEarlyAt[size_t(i)]);
+                FAppended = i + 1;
+                FChanged.notify_all();
+            } else if (FFailedPage <= i) {
+                break;
+            } else {
+                mine = FNext++;
+                SkipDrawn();
+            }
+        }
+        // A page that fails stops the taking of pages; those before it
+        // are still appended.
+        if (page) {
+            FWriter.AppendPage(std::move(page));
+            ++i;
+        } else {
+            DrawLate(painter, mine);
+        }
+    }
+    Stop();
+    if (FFailure)
+        std::rethrow_exception(FFailure);
+    return true;
+}
+
+// Whether a document written to Device can be written again from the
+// position it had: a file or a buffer, cut back there.
+bool PdfDeviceRewinds(QIODevice *Device)
+{
+    return Device && !Device->isSequential() &&
+           (qobject_cast<QFileDevice *>(Device) || qobject_cast<QBuffer *>(Device));
+}
+
+void RewindPdfDevice(QIODevice *Device, qint64 Start)
+{
+    bool ok = true;
+    if (auto *file = qobject_cast<QFileDevice *>(Device))
+        ok = file->resize(Start);
+    else if (auto *buffer = qobject_cast<QBuffer *>(Device))
+        buffer->buffer().truncate(Start);
+    if (!ok || !Device->seek(Start))
+        throw EPrintError(QStringLiteral("Cannot write the PDF document again: %1").arg(Device->errorString()));
+}
+
+} // namespace
+
+void DQWritePagesToPdf(TDQReport *aReport, PdfDocumentWriter &Writer, const TDQPdfFrameOf &FrameOf, int Workers)
+{
+    TDQPdfDrawing drawing(aReport, Writer, FrameOf, Workers);
+    drawing.Write();
+}
+
+bool DQBuildReportToPdf(TDQReport *aReport, std::optional<PdfDocumentWriter> &Writer, QIODevice *Device,
+                        const TDQPdfFrameOf &FrameOf, int Workers, TDQPdfBuildStats *Stats, bool PreloadFonts)
+{
+    const bool rewinds = PdfDeviceRewinds(Device);
+    const qint64 start = rewinds ? Device->pos() : 0;
+    Writer.reset();
+    Writer.emplace(Device);
+    // Writes the document again from its start, with nothing in it.
+    const auto anew = [&] {
+        Writer.reset();
+        RewindPdfDevice(Device, start);
+        Writer.emplace(Device);
+    };
+    TDQPdfDrawing drawing(aReport, *Writer, FrameOf, Workers, rewinds);
+    if (PreloadFonts)
+        drawing.PreloadFonts();
+    // Fonts need the GUI application, which only this thread may make,
+    // before any thread draws.
+    DQNeedGuiApplication();
+    bool built = false;
+    {
+        // Told of the final pass's pages for the time of the build only.
+        struct Hook
+        {
+            TDQEndPages *Pages;
+            std::function<void(TDQEndPage *)> Saved;
+            ~Hook() { Pages->FOnFinalPage = std::move(Saved); }
+        } hook{aReport->EndPages(), std::move(aReport->EndPages()->FOnFinalPage)};
+        hook.Pages->FOnFinalPage = [&drawing](TDQEndPage *Page) {
+            if (Page)
+                drawing.PageFinished(Page);
+            else
+                drawing.PassEnded();
+        };
+        const auto wallAt = std::chrono::steady_clock::now();
+        const std::clock_t cpuAt = std::clock();
+        built = aReport->PrepareReport();
+        drawing.Stats.BuildMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallAt).count();
+        drawing.Stats.BuildCpuMs = double(std::clock() - cpuAt) * 1000.0 / CLOCKS_PER_SEC;
+    }
+    drawing.PassEnded();
+    if (!built) {
+        drawing.Stop();
+        if (Stats)
+            *Stats = drawing.Stats;
+        if (drawing.AppendedEarly() > 0)
+            anew();
+        return false;
+    }
+    if (drawing.Write()) {
+        if (Stats)
+            *Stats = drawing.Stats;
+        return true;
+    }
+    // A page appended while the build ran changed afterwards: the whole
+    // document is written again, after the build, as one without it.
+    drawing.Stop();
+    TDQPdfBuildStats stats = drawing.Stats;
+    stats.Rewritten = true;
+    stats.Redrawn += stats.EarlyPages;
+    stats.EarlyPages = 0;
+    anew();
+    {
+        TDQPdfDrawing again(aReport, *Writer, FrameOf, Workers);
+        again.Write();
+        stats.Threads += again.Stats.Threads;
+    }
+    if (Stats)
+        *Stats = stats;
+    return true;
 }

@@ -2,11 +2,13 @@
 // A report's prepared pages written into a PDF document, on one thread or
 // several.
 #include <functional>
+#include <optional>
 
 #include "platform/gui/Types.h"
 #include "platform/print/PrintBackend.h"
 
 class PdfDocumentWriter;
+class QIODevice;
 class TDQEndPage;
 class TDQReport;
 
@@ -41,3 +43,61 @@ int DQPdfWorkersFor(int Pages, int Workers);
 // page is drawn on a canvas of its own. A page that cannot be read or
 // drawn stops the work and raises, the pages before it appended.
 void DQWritePagesToPdf(TDQReport *aReport, PdfDocumentWriter &Writer, const TDQPdfFrameOf &FrameOf, int Workers = 0);
+
+// What DQBuildReportToPdf did, for those who measure it.
+struct TDQPdfBuildStats
+{
+    // Threads started to draw pages (the calling thread not counted).
+    int Threads = 0;
+    // Pages drawn while the build ran and written as drawn.
+    int EarlyPages = 0;
+    // Pages appended while the build ran changed afterwards: the document
+    // was written again from its start.
+    bool Rewritten = false;
+    // Pages drawn while the build ran that changed afterwards (or were
+    // left for later) and were drawn again after it.
+    int Redrawn = 0;
+    // The build's time (PrepareReport), and the processor time of all the
+    // process's threads in the call up to the build's end, milliseconds.
+    double BuildMs = 0;
+    double BuildCpuMs = 0;
+};
+
+// Most pages drawn while a build runs that wait to be appended: drawn pages
+// past these are left to be drawn after the build, so that memory does not
+// grow with a long report.
+constexpr int DQMaxEarlyPdfPages = 512;
+
+// Tests: with On, the building thread waits, each time it hands a page to
+// running drawing threads, until they have drawn all it handed so far, so
+// that which pages are drawn early does not depend on the machine.
+// Returns the setting before.
+bool DQSetPdfDrawInStep(bool On);
+
+// Builds the report (PrepareReport) and appends its prepared pages to a
+// document writer it makes in Writer on Device (open for writing), as
+// DQWritePagesToPdf does, the same file byte for byte; the caller finishes
+// the document. With more than one worker the pages of the build's final
+// pass are drawn on other threads while the build goes on, each as soon as
+// it is finished; the threads start only once the pages so far are enough
+// for them (as DQPdfWorkersFor counts), so a short report starts none.
+//
+// When Device is a file or a buffer, the calling thread appends the drawn
+// pages that come next in page order while the build runs. They are kept
+// only if at the build's end each is still the same page with the same
+// objects, paper, margins and frame at the same place in the list; else
+// the device is cut back to where it was, a new writer made, and every
+// page drawn again after the build. On any other device pages are
+// appended only after the build. When the build ends, a page drawn early
+// and not appended is written only if it is still the same page with the
+// same objects, paper, margins and frame; every other page is drawn then.
+//
+// FrameOf is asked on the calling thread. False, with nothing appended
+// (the device cut back, a new writer made), when the build fails (the
+// report's ErrorMsg says why); a page that cannot be read or drawn raises
+// as in DQWritePagesToPdf. No thread started here runs when the call
+// returns. PreloadFonts: the font table is read on a thread of its own
+// while the report builds.
+bool DQBuildReportToPdf(TDQReport *aReport, std::optional<PdfDocumentWriter> &Writer, QIODevice *Device,
+                        const TDQPdfFrameOf &FrameOf, int Workers = 0, TDQPdfBuildStats *Stats = nullptr,
+                        bool PreloadFonts = true);

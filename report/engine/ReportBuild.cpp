@@ -208,8 +208,19 @@ void TDQReport::DoBuildReport(bool FirstPass, bool FinalPass)
         // Inside the preview window the preview itself shows the progress.
         if ((!FThreadPrepareReport || !FCurPreview) && WantsProgressWindow())
             ShowProgressForm(DQLoadStr(FinalPass ? 47205 : 47204), true);
-        BuildPass();
-        FEndPages->FinishPages();
+        {
+            // Whoever follows the final pass's pages hears of its end
+            // however it ends, before the template is restored.
+            struct EndFinal
+            {
+                TDQEndPages *Pages;
+                ~EndFinal() { Pages->EndFinalPages(); }
+            } endFinal{FEndPages.get()};
+            if (FinalPass)
+                FEndPages->BeginFinalPages();
+            BuildPass();
+            FEndPages->FinishPages();
+        }
         MasterReport()->Build().FTotalPages = FEndPages->Count();
     } catch (const EInterpreterError &e) {
         FTerminated = true;

@@ -16,7 +16,5 @@ inline QStringList DQMemoLinesToList(TStrings *S)
 
 inline void DQSetMemoLines(TStrings *S, const QStringList &L)
 {
-    S->Clear();
-    for (const QString &t : L)
-        S->Add(t);
+    S->SetLines(L);
 }

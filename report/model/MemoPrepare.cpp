@@ -209,6 +209,7 @@ void TDQCustomMemoView::ExpandMemoVariables()
         } else {
             if (FMemo1->Count() > 0)
                 FMemo1->Clear();
+            FMemo1->SetCapacity(count);
             for (int i = 0; i < count; ++i)
                 FMemo1->Add(lineAt(i));
         }

@@ -544,3 +544,244 @@ TEST(StringList, PublishedProperties)
     EXPECT_EQ(list.Duplicates(), dupError);
     EXPECT_EQ(GetPropInfo(&list, QStringLiteral("Text"))->DeclaringClass, TStrings::StaticClass());
 }
+
+namespace {
+
+// An object that adds a line to a list when it is freed.
+class TStrListAddingOnFree : public TObject
+{
+public:
+    explicit TStrListAddingOnFree(TStringList *AList) : FList(AList) {}
+    ~TStrListAddingOnFree() override { FList->Add(QStringLiteral("from destructor")); }
+
+private:
+    TStringList *FList;
+};
+
+// Adds a line from a change event the first time it is heard.
+class TStrListAddingHandler : public TObject
+{
+public:
+    TStringList *List = nullptr;
+    QString Line;
+    void Add(TObject *)
+    {
+        if (!Line.isEmpty())
+            List->Add(std::exchange(Line, QString()));
+    }
+};
+
+// A subclass that sees every line inserted.
+class TStrListInsertWatching : public TStringList
+{
+public:
+    QStringList Inserted;
+
+protected:
+    void InsertItem(int Index, const QString &S, TObject *AObject) override
+    {
+        Inserted << S;
+        TStringList::InsertItem(Index, S, AObject);
+    }
+};
+
+} // namespace
+
+TEST(StringList, ClearKeepsTheStorageOfASmallList)
+{
+    TStringList list;
+    TCounter counter;
+    list.OnChange = MakeMethod<&TCounter::Changed>(&counter);
+    list.OnChanging = MakeMethod<&TCounter::Changing>(&counter);
+    list.SetCapacity(16);
+    Fill(list, {"a", "b", "c"});
+    counter.Changes = counter.Changings = 0;
+    list.Clear();
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(list.Capacity(), 16);
+    EXPECT_EQ(counter.Changings, 1);
+    EXPECT_EQ(counter.Changes, 1);
+    list.Add(QStringLiteral("d"));
+    EXPECT_EQ(Show(Lines(list)), QStringLiteral("[d]"));
+
+    // A list of thousands of lines gives its storage back.
+    TStringList big;
+    for (int i = 0; i < 5000; ++i)
+        big.Add(QString::number(i));
+    big.Clear();
+    EXPECT_EQ(big.Count(), 0);
+    EXPECT_LT(big.Capacity(), 5000);
+
+    // Sorting and duplicates work on the kept storage as before.
+    TStringList sorted;
+    sorted.SetSorted(true);
+    Fill(sorted, {"b", "a", "c"});
+    sorted.Clear();
+    Fill(sorted, {"y", "x", "x"});
+    EXPECT_EQ(Show(Lines(sorted)), QStringLiteral("[x|y]"));
+    sorted.SetDuplicates(dupError);
+    sorted.Clear();
+    sorted.Add(QStringLiteral("x"));
+    EXPECT_THROW(sorted.Add(QStringLiteral("x")), EStringListError);
+    EXPECT_EQ(Show(Lines(sorted)), QStringLiteral("[x]"));
+}
+
+TEST(StringList, ClearFreesOwnedObjectsAndLetsHandlersAdd)
+{
+    // Owned objects are freed, also from a list that keeps its storage;
+    // one that adds to the list while it is freed finds the list cleared,
+    // and its line stays.
+    {
+        TStringList list(true);
+        list.SetCapacity(8);
+        TObjectRef<TObject> plain(new TPersistent);
+        list.AddObject(QStringLiteral("plain"), plain.Get());
+        list.Clear();
+        EXPECT_EQ(plain.Get(), nullptr);
+        EXPECT_EQ(list.Capacity(), 8);
+
+        TObjectRef<TObject> adding(new TStrListAddingOnFree(&list));
+        list.AddObject(QStringLiteral("adding"), adding.Get());
+        list.Add(QStringLiteral("more"));
+        list.Clear();
+        EXPECT_EQ(adding.Get(), nullptr);
+        EXPECT_EQ(Show(Lines(list)), QStringLiteral("[from destructor]"));
+        EXPECT_EQ(list.Objects(0), nullptr);
+    }
+
+    // A line added while the list is about to be cleared goes with the
+    // rest; one added once it is cleared stays.
+    struct Case
+    {
+        bool OnChanging;
+        const char *Expected;
+    };
+    for (const Case &c : {Case{true, "[]"}, Case{false, "[added]"}}) {
+        TStringList list;
+        TStrListAddingHandler handler;
+        handler.List = &list;
+        Fill(list, {"a", "b"});
+        handler.Line = QStringLiteral("added");
+        if (c.OnChanging)
+            list.OnChanging = MakeMethod<&TStrListAddingHandler::Add>(&handler);
+        else
+            list.OnChange = MakeMethod<&TStrListAddingHandler::Add>(&handler);
+        list.Clear();
+        EXPECT_EQ(Show(Lines(list)), QString::fromLatin1(c.Expected)) << c.OnChanging;
+    }
+}
+
+TEST(StringList, BulkFillsEqualAddingOneByOne)
+{
+    TObject marker;
+    struct Setup
+    {
+        const char *Name;
+        bool Sorted;
+        TDuplicates Duplicates;
+        bool Handlers;
+        bool Subclass;
+        bool Owns;
+    };
+    const Setup setups[] = {
+        {"plain", false, dupIgnore, false, false, false},
+        {"owning", false, dupIgnore, false, false, true},
+        {"handlers", false, dupIgnore, true, false, false},
+        {"subclass", false, dupIgnore, false, true, false},
+        {"sorted", true, dupIgnore, false, false, false},
+        {"sorted, duplicates kept", true, dupAccept, true, false, false},
+        {"sorted, duplicates refused", true, dupError, false, false, false},
+    };
+    const QStringList lines = {"b", "a", "b", "c"};
+    TStringList source;
+    Fill(source, lines);
+    source.SetObjects(1, &marker);
+    TStrListInsertWatching subSource;
+    Fill(subSource, lines);
+    subSource.SetObjects(1, &marker);
+
+    struct Outcome
+    {
+        QStringList Lines;
+        QList<TObject *> Objects;
+        QStringList Inserted;
+        int Changes = 0, Changings = 0;
+        bool Threw = false;
+        bool operator==(const Outcome &) const = default;
+    };
+    // Runs Fill on a list prepared as the setup says, holding one old line.
+    auto run = [&](const Setup &s, const std::function<void(TStringList &)> &fill) {
+        std::unique_ptr<TStringList> list =
+            s.Subclass ? std::make_unique<TStrListInsertWatching>() : std::make_unique<TStringList>(s.Owns);
+        list->Add(QStringLiteral("old"));
+        if (s.Owns)
+            list->SetObjects(0, new TPersistent);
+        list->SetSorted(s.Sorted);
+        list->SetDuplicates(s.Duplicates);
+        TCounter counter;
+        if (s.Handlers) {
+            list->OnChange = MakeMethod<&TCounter::Changed>(&counter);
+            list->OnChanging = MakeMethod<&TCounter::Changing>(&counter);
+        }
+        Outcome out;
+        try {
+            fill(*list);
+        } catch (const EStringListError &) {
+            out.Threw = true;
+        }
+        out.Lines = Lines(*list);
+        for (int i = 0; i < list->Count(); ++i)
+            out.Objects << list->Objects(i);
+        if (s.Subclass)
+            out.Inserted = static_cast<TStrListInsertWatching &>(*list).Inserted;
+        out.Changes = counter.Changes;
+        out.Changings = counter.Changings;
+        if (s.Owns)
+            list->SetOwnsObjects(false); // the shared marker is not the list's
+        for (int i = 0; i < list->Count(); ++i)
+            if (list->Objects(i) && list->Objects(i) != &marker)
+                delete list->Objects(i);
+        return out;
+    };
+    const auto show = [](const Outcome &o) {
+        return Show(o.Lines) + QStringLiteral(" ins ") + Show(o.Inserted) +
+               QStringLiteral(" events %1/%2 threw %3").arg(o.Changings).arg(o.Changes).arg(o.Threw);
+    };
+
+    for (const Setup &s : setups) {
+        SCOPED_TRACE(s.Name);
+        const Outcome oneByOne = run(s, [&](TStringList &l) { l.TStrings::SetLines(lines); });
+        const Outcome bulk = run(s, [&](TStringList &l) { l.SetLines(lines); });
+        EXPECT_EQ(show(bulk), show(oneByOne));
+        EXPECT_TRUE(bulk == oneByOne);
+
+        for (TStringList *from : {&source, static_cast<TStringList *>(&subSource)}) {
+            const Outcome addOneByOne = run(s, [&](TStringList &l) { l.TStrings::AddStrings(from); });
+            const Outcome add = run(s, [&](TStringList &l) { l.AddStrings(from); });
+            EXPECT_EQ(show(add), show(addOneByOne));
+            EXPECT_TRUE(add == addOneByOne);
+            const Outcome assign = run(s, [&](TStringList &l) { l.Assign(from); });
+            const Outcome assignOneByOne = run(s, [&](TStringList &l) {
+                l.BeginUpdate();
+                l.Clear();
+                l.TStrings::AddStrings(from);
+                l.EndUpdate();
+            });
+            EXPECT_EQ(show(assign), show(assignOneByOne));
+            EXPECT_TRUE(assign == assignOneByOne);
+        }
+        const Outcome selfOneByOne = run(s, [&](TStringList &l) { l.TStrings::AddStrings(&l); });
+        const Outcome self = run(s, [&](TStringList &l) { l.AddStrings(&l); });
+        EXPECT_TRUE(self == selfOneByOne) << qPrintable(show(self)) << " / " << qPrintable(show(selfOneByOne));
+    }
+
+    // The plain fills keep the lines' order and objects.
+    TStringList plain;
+    plain.SetLines(lines);
+    EXPECT_EQ(Lines(plain), lines);
+    plain.Clear();
+    plain.AddStrings(&source);
+    plain.AddStrings(&plain);
+    EXPECT_EQ(Lines(plain), lines + lines);
+    EXPECT_EQ(plain.Objects(5), &marker);
+}

@@ -4,9 +4,18 @@
 // written, whichever the number of threads. The font-engine thread that
 // serves the drawing threads runs only while several draw, and is gone
 // when the work ends, however it ends.
+//
+// Built and written in one call, pages drawn while the build runs: the
+// same file as the build followed by the writing, also when the build
+// changes, deletes, inserts or reorders pages after they were drawn; a
+// build that fails writes nothing; a short report starts no threads.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFile>
+#include <QTemporaryFile>
+
+#include <optional>
 
 #include <cstdlib>
 
@@ -20,19 +29,20 @@
 #include "report/model/LineShape.h"
 #include "report/model/MemoView.h"
 #include "tests/engine/EngineFixture.h"
+#include "tests/support/Handlers.h"
 #include "tests/support/TemplateParts.h"
 
 namespace {
 
 // Forty rows on 100 x 100 mm pages, eight to a page: a numbered Chinese
-// line, a bold Latin one, the number again against the right edge and a
-// rule under each row.
-void PdfPagesTemplate(TDQReport &r)
+// line, a bold Latin one, the number again against the right edge (unless
+// not RightAligned: then at a fixed place) and a rule under each row.
+void PdfPagesTemplate(TDQReport &r, bool RightAligned = true, const QString &Rows = QStringLiteral("40"))
 {
     r.FShowErrorMsg = false;
     TDQReportPage *page = templateparts::AddPage(r);
     auto *band = templateparts::AddBand<TDQBandMasterData>(page, QStringLiteral("Rows"), 0, 10);
-    band->SetDataSetName(QStringLiteral("40"));
+    band->SetDataSetName(Rows);
     TDQMemoView *chinese = templateparts::AddMemo(page, band, QStringLiteral("Chinese"),
                                                   QStringLiteral("第[Line#]行 北京市海淀区"), 1);
     chinese->Font()->SetName(QStringLiteral("宋体"));
@@ -45,7 +55,10 @@ void PdfPagesTemplate(TDQReport &r)
     // Placed against the right edge of the page it is drawn on.
     TDQMemoView *right = templateparts::AddMemo(page, band, QStringLiteral("Right"), QStringLiteral("[Line#]"), 1);
     right->FmmWidth = 10000;
-    right->SetBandAlign(dqbaRight);
+    if (RightAligned)
+        right->SetBandAlign(dqbaRight);
+    else
+        right->FmmLeft = 85000;
 }
 
 TDQPdfPageFrame PdfPagesFrame(TDQEndPage *Page)
@@ -78,6 +91,98 @@ QByteArray PdfPagesWrite(TDQReport &r, int Workers)
     writer.Finish();
     return buffer.data();
 }
+
+// A device that cannot go back: a document written to it gets its pages
+// only after the build.
+class PdfPagesPipe : public QIODevice
+{
+public:
+    QByteArray Data;
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *Bytes, qint64 Size) override
+    {
+        Data.append(Bytes, Size);
+        return Size;
+    }
+};
+
+// Where PdfPagesBuildAndWrite writes: pages are appended while the build
+// runs into a buffer or a file, which can be cut back, not into a pipe.
+enum class PdfPagesOut { Buffer, File, Pipe };
+
+// The report built and written in one call, the threads kept in step with
+// the build (so that the pages drawn early are the same on any machine).
+QByteArray PdfPagesBuildAndWrite(TDQReport &r, int Workers, TDQPdfBuildStats &Stats, bool &Built,
+                                 PdfPagesOut Out = PdfPagesOut::Buffer)
+{
+    const bool inStep = DQSetPdfDrawInStep(true);
+    QBuffer buffer;
+    PdfPagesPipe pipe;
+    QTemporaryFile file;
+    QIODevice *device = Out == PdfPagesOut::Buffer ? static_cast<QIODevice *>(&buffer)
+                        : Out == PdfPagesOut::File ? static_cast<QIODevice *>(&file)
+                                                   : &pipe;
+    EXPECT_TRUE(Out == PdfPagesOut::File ? file.open() : device->open(QIODevice::WriteOnly));
+    std::optional<PdfDocumentWriter> writer;
+    Built = DQBuildReportToPdf(&r, writer, device, &PdfPagesFrame, Workers, &Stats, false);
+    DQSetPdfDrawInStep(inStep);
+    EXPECT_FALSE(TFontEngineThread::Running());
+    const auto bytes = [&] {
+        if (Out == PdfPagesOut::Pipe)
+            return pipe.Data;
+        if (Out == PdfPagesOut::Buffer)
+            return buffer.data();
+        file.flush();
+        QFile back(file.fileName());
+        EXPECT_TRUE(back.open(QIODevice::ReadOnly));
+        return back.readAll();
+    };
+    const bool rewinds = Out != PdfPagesOut::Pipe;
+    if (!Built) {
+        // Nothing but what a new writer writes.
+        QBuffer empty;
+        empty.open(QIODevice::WriteOnly);
+        PdfDocumentWriter fresh(&empty);
+        EXPECT_EQ(writer->PageCount(), 0);
+        EXPECT_TRUE(bytes() == empty.data());
+        return QByteArray();
+    }
+    if (!rewinds) {
+        EXPECT_FALSE(Stats.Rewritten);
+    }
+    writer->Finish();
+    return bytes();
+}
+
+// What the build does to its prepared pages at the start of a page of
+// its final pass (its number, counted from 0) or at the end of the
+// document (-1).
+struct PdfPagesMeddler : TObject
+{
+    std::function<void(TDQReport &, int)> Act;
+    TDQReport *Report = nullptr;
+    void Hook(TDQReport &r)
+    {
+        Report = &r;
+        r.FOnBeginPage = Handler(&PdfPagesMeddler::Begin, this);
+        r.FOnEndDoc = Handler(&PdfPagesMeddler::EndDoc, this);
+    }
+    static void Begin(TObject *aSelf, TObject *, int32_t aPageNo)
+    {
+        auto *self = static_cast<PdfPagesMeddler *>(aSelf);
+        if (self->Report->Build().FFinalPass && self->Act)
+            self->Act(*self->Report, aPageNo);
+    }
+    static void EndDoc(TObject *aSelf, TObject *)
+    {
+        auto *self = static_cast<PdfPagesMeddler *>(aSelf);
+        if (self->Act)
+            self->Act(*self->Report, -1);
+    }
+};
 
 // Sets an environment variable for one scope.
 struct PdfPagesEnv
@@ -197,4 +302,258 @@ TEST_F(PdfPages, WorkersFollowTheEnvironmentOrTheMachine)
         EXPECT_GE(n, 1);
         EXPECT_LE(n, 4);
     }
+}
+
+TEST_F(PdfPages, DrawnWhileTheReportBuildsTheFileIsTheSameAsAfterIt)
+{
+    struct Case
+    {
+        const char *Name;
+        TDQCompressionLevel Level;
+        bool Thread;
+        bool DoublePass;
+        int64_t PagesInMemory;
+    } cases[] = {
+        {"plain pages", dqzcNone, false, false, DQDefaultPagesInMemory},
+        {"compressed pages", dqzcFastest, false, false, DQDefaultPagesInMemory},
+        {"pages compressed on the pool", dqzcDefault, true, false, DQDefaultPagesInMemory},
+        {"two passes", dqzcFastest, false, true, DQDefaultPagesInMemory},
+        {"pages in the temporary file", dqzcFastest, false, false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto setUp = [&](TDQReport &r) {
+            PdfPagesTemplate(r, false);
+            r.FCompressLevel = c.Level;
+            r.FCompressThread = c.Thread;
+            r.FDoublePass = c.DoublePass;
+            r.EndPages()->SetPagesInMemory(c.PagesInMemory);
+        };
+        TDQReport before;
+        setUp(before);
+        ASSERT_TRUE(before.PrepareReport()) << before.ErrorMsg.toStdString();
+        const QByteArray expected = PdfPagesWrite(before, 1);
+        for (auto [workers, out] : {std::pair{2, PdfPagesOut::Buffer}, {4, PdfPagesOut::Buffer}, {4, PdfPagesOut::Pipe}}) {
+            SCOPED_TRACE(workers);
+            SCOPED_TRACE(int(out));
+            TDQReport r;
+            setUp(r);
+            TDQPdfBuildStats stats;
+            bool built = false;
+            const QByteArray pdf = PdfPagesBuildAndWrite(r, workers, stats, built, out);
+            ASSERT_TRUE(built) << r.ErrorMsg.toStdString();
+            EXPECT_TRUE(pdf == expected);
+            EXPECT_FALSE(stats.Rewritten);
+            // Each page is handed over when the next one begins, the last
+            // is drawn after the build. A page compressed on the pool is
+            // handed over once its compression is seen finished, which
+            // may be after the build, or while too few pages are handed
+            // over for a thread to start (it is then drawn after the build).
+            if (c.Thread) {
+                EXPECT_LE(stats.Threads, workers - 1);
+                EXPECT_LE(stats.EarlyPages + stats.Redrawn, 4);
+            } else {
+                EXPECT_EQ(stats.Threads, workers - 1);
+                EXPECT_EQ(stats.EarlyPages, 4);
+                EXPECT_EQ(stats.Redrawn, 0);
+            }
+            if (c.PagesInMemory == 0) {
+                EXPECT_TRUE(r.EndPages()->Pages(0)->Spilled());
+            }
+        }
+    }
+}
+
+TEST_F(PdfPages, PagesChangedAfterTheyWereDrawnAreDrawnAgain)
+{
+    // At the start of the final pass's fifth page, with the first four
+    // drawn already, or at the end of the document (the list itself
+    // changed: the generator would lose its place in it). The fifth and
+    // last page is drawn after the build.
+    struct Case
+    {
+        const char *Name;
+        int At;
+        std::function<void(TDQReport &)> Act;
+        int Early;
+    } cases[] = {
+        {"an object of page 1 moved and its text changed", 4,
+         [](TDQReport &r) {
+             TDQEndPage *page = r.EndPages()->Pages(0);
+             page->StreamToObjects(&r, false);
+             for (TDQView *v : page->CachePage()->Objects())
+                 if (auto *memo = dynamic_cast<TDQMemoView *>(v)) {
+                     memo->FmmLeft += 3000;
+                     memo->Memo()->SetText(QStringLiteral("改了 changed"));
+                     break;
+                 }
+             page->ObjectsToStream(&r);
+             page->RemoveCachePage();
+         },
+         3},
+        {"objects appended to page 2", 4,
+         [](TDQReport &r) {
+             TStream *s = r.EndPages()->PageStream(1);
+             TDQEndPage *first = r.EndPages()->Pages(0);
+             const QByteArray more = first->PlainStreamBytes();
+             s->WriteBuffer(more.constData(), more.size());
+         },
+         3},
+        {"page 1's left margin widened", 4,
+         [](TDQReport &r) { r.EndPages()->Pages(0)->FmmMarginLeft += 7000; }, 3},
+        {"page 2 deleted", -1, [](TDQReport &r) { r.EndPages()->Delete(1); }, 3},
+        {"page 1 copied in front of it", -1,
+         [](TDQReport &r) {
+             TDQEndPages *pages = r.EndPages();
+             TDQEndPage *copy = pages->InsertFromEndPage(0, pages->Pages(0));
+             copy->SetStoredBytes(pages->Pages(1)->PlainStreamBytes(), false);
+         },
+         4},
+        {"the pages in reverse order", -1,
+         [](TDQReport &r) {
+             QList<TDQEndPage *> order;
+             for (int i = r.EndPages()->Count() - 1; i >= 0; --i)
+                 order << r.EndPages()->Pages(i);
+             r.EndPages()->Reorder(order);
+         },
+         4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto run = [&](TDQReport &r, PdfPagesMeddler &meddler) {
+            PdfPagesTemplate(r, false);
+            r.FCompressLevel = dqzcFastest;
+            meddler.Hook(r);
+            meddler.Act = [&c, done = false](TDQReport &R, int PageNo) mutable {
+                if (PageNo == c.At && !done) {
+                    done = true;
+                    c.Act(R);
+                }
+            };
+        };
+        TDQReport before;
+        PdfPagesMeddler beforeMeddler;
+        run(before, beforeMeddler);
+        ASSERT_TRUE(before.PrepareReport()) << before.ErrorMsg.toStdString();
+        const QByteArray expected = PdfPagesWrite(before, 1);
+
+        // Pages appended while the build ran, one of them changed since:
+        // the document is written again. Else the pages drawn early that
+        // did not change are kept.
+        for (PdfPagesOut out : {PdfPagesOut::Buffer, PdfPagesOut::File, PdfPagesOut::Pipe}) {
+            SCOPED_TRACE(int(out));
+            const bool rewinds = out != PdfPagesOut::Pipe;
+            TDQReport r;
+            PdfPagesMeddler meddler;
+            run(r, meddler);
+            TDQPdfBuildStats stats;
+            bool built = false;
+            const QByteArray pdf = PdfPagesBuildAndWrite(r, 2, stats, built, out);
+            ASSERT_TRUE(built) << r.ErrorMsg.toStdString();
+            EXPECT_EQ(r.EndPages()->Count(), before.EndPages()->Count());
+            EXPECT_TRUE(pdf == expected);
+            EXPECT_EQ(stats.Rewritten, rewinds);
+            EXPECT_EQ(stats.EarlyPages, rewinds ? 0 : c.Early);
+        }
+    }
+}
+
+TEST_F(PdfPages, ABuildThatFailsOrStopsWritesWhatTheBuildLeaves)
+{
+    struct Case
+    {
+        const char *Name;
+        int At;
+        std::function<void(TDQReport &)> Act;
+        bool Built;
+    } cases[] = {
+        {"an error on page 3", 2, [](TDQReport &) { throw Exception(QStringLiteral("no paper left")); }, false},
+        // Pages 1 to 3 are appended by then, and must go again.
+        {"an error on page 5", 4, [](TDQReport &) { throw Exception(QStringLiteral("no paper left")); }, false},
+        {"stopped on page 3", 2, [](TDQReport &r) { r.RequestStop(); }, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto setUp = [&](TDQReport &r, PdfPagesMeddler &meddler) {
+            PdfPagesTemplate(r, false);
+            meddler.Hook(r);
+            meddler.Act = [&](TDQReport &R, int PageNo) {
+                if (PageNo == c.At)
+                    c.Act(R);
+            };
+        };
+        for (PdfPagesOut out : {PdfPagesOut::Buffer, PdfPagesOut::File, PdfPagesOut::Pipe}) {
+            SCOPED_TRACE(int(out));
+            TDQReport r;
+            PdfPagesMeddler meddler;
+            setUp(r, meddler);
+            TDQPdfBuildStats stats;
+            bool built = false;
+            const QByteArray pdf = PdfPagesBuildAndWrite(r, 4, stats, built, out);
+            EXPECT_EQ(built, c.Built);
+            if (!c.Built) {
+                EXPECT_EQ(r.ErrorMsg, QStringLiteral("no paper left"));
+                if (c.At == 4 && out != PdfPagesOut::Pipe) {
+                    EXPECT_EQ(stats.EarlyPages, 3);
+                }
+                continue;
+            }
+            // What a stopped build leaves is written, as after it.
+            EXPECT_EQ(r.EndPages()->Count(), c.At + 1);
+            TDQReport before;
+            PdfPagesMeddler beforeMeddler;
+            setUp(before, beforeMeddler);
+            ASSERT_TRUE(before.PrepareReport());
+            EXPECT_TRUE(pdf == PdfPagesWrite(before, 1));
+        }
+    }
+}
+
+TEST_F(PdfPages, AShortReportStartsNoThreads)
+{
+    // Not asked for a count: one thread per DQMinPdfPagesPerWorker pages.
+    PdfPagesEnv env("DQ_PDF_WORKERS", "4");
+    for (const char *rows : {"1", "40"}) {
+        SCOPED_TRACE(rows);
+        TDQReport before;
+        PdfPagesTemplate(before, false, QString::fromLatin1(rows));
+        ASSERT_TRUE(before.PrepareReport());
+        const QByteArray expected = PdfPagesWrite(before, 1);
+
+        TDQReport r;
+        PdfPagesTemplate(r, false, QString::fromLatin1(rows));
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        std::optional<PdfDocumentWriter> writer;
+        TDQPdfBuildStats stats;
+        ASSERT_TRUE(DQBuildReportToPdf(
+            &r, writer, &buffer,
+            [](TDQEndPage *Page) {
+                EXPECT_FALSE(TFontEngineThread::Running());
+                return PdfPagesFrame(Page);
+            },
+            0, &stats));
+        writer->Finish();
+        EXPECT_TRUE(buffer.data() == expected);
+        EXPECT_EQ(stats.Threads, 0);
+        EXPECT_EQ(stats.EarlyPages, 0);
+    }
+}
+
+TEST_F(PdfPages, PagesWithObjectsPlacedByTheirBandAreDrawnAfterTheBuild)
+{
+    TDQReport before;
+    PdfPagesTemplate(before);
+    ASSERT_TRUE(before.PrepareReport());
+    const QByteArray expected = PdfPagesWrite(before, 1);
+
+    TDQReport r;
+    PdfPagesTemplate(r);
+    TDQPdfBuildStats stats;
+    bool built = false;
+    const QByteArray pdf = PdfPagesBuildAndWrite(r, 2, stats, built);
+    ASSERT_TRUE(built);
+    EXPECT_TRUE(pdf == expected);
+    EXPECT_EQ(stats.EarlyPages, 0);
+    EXPECT_EQ(stats.Redrawn, 4);
 }

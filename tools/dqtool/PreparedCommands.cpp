@@ -129,14 +129,37 @@ int DQToolBuild(const QStringList &Arguments)
     if (!report.LoadFromFile(templateFile))
         return Fail(report.ErrorMsg.isEmpty() ? QStringLiteral("cannot load %1").arg(templateFile) : report.ErrorMsg);
     try {
-        // Pages drawn afterwards need the font table: it is read while the
-        // report builds.
-        std::optional<TFontTablePreload> fonts;
-        if (!pdfFile.isEmpty() || !pngDir.isEmpty())
-            fonts.emplace();
-        if (!report.PrepareReport())
-            return Fail(report.ErrorMsg);
-        fonts.reset();
+        // With a PDF the report is built and written in one go: pages of
+        // the build's final pass are drawn on other threads while it goes
+        // on. The file replaces an old one only once it is whole.
+        std::optional<QSaveFile> pdf;
+        std::optional<PdfDocumentWriter> writer;
+        if (!pdfFile.isEmpty()) {
+            pdf.emplace(pdfFile);
+            if (!pdf->open(QIODevice::WriteOnly))
+                return Fail(QStringLiteral("cannot write %1: %2").arg(pdfFile, pdf->errorString()));
+            const TDQPdfFrameOf frameOf = [](TDQEndPage *page) {
+                TDQPdfPageFrame frame;
+                PrintPageGeometry &g = frame.Geometry;
+                g.WidthPoints = page->FPageWidth / 254.0 * 72.0;
+                g.HeightPoints = page->FPageHeight / 254.0 * 72.0;
+                if (page->FPageOrientation == dqpoLandscape && g.WidthPoints < g.HeightPoints)
+                    std::swap(g.WidthPoints, g.HeightPoints);
+                g.DpiX = g.DpiY = 300;
+                frame.Rect = TRect{0, 0, int(g.WidthPoints / 72.0 * 300 + 0.5), int(g.HeightPoints / 72.0 * 300 + 0.5)};
+                return frame;
+            };
+            if (!DQBuildReportToPdf(&report, writer, &*pdf, frameOf))
+                return Fail(report.ErrorMsg);
+        } else {
+            // Pages drawn afterwards need the font table: it is read while
+            // the report builds.
+            std::optional<TFontTablePreload> fonts;
+            if (!pngDir.isEmpty())
+                fonts.emplace();
+            if (!report.PrepareReport())
+                return Fail(report.ErrorMsg);
+        }
         if (!out.isEmpty()) {
             // Written only when it reads back, every page of it.
             TMemoryStream file;
@@ -160,28 +183,11 @@ int DQToolBuild(const QStringList &Arguments)
                     return Fail(QStringLiteral("cannot write %1").arg(name));
             }
         }
-        if (!pdfFile.isEmpty()) {
-            // Pages drawn on several threads, the file written as they come;
-            // it replaces an old one only once it is whole.
-            QSaveFile file(pdfFile);
-            if (!file.open(QIODevice::WriteOnly))
-                return Fail(QStringLiteral("cannot write %1: %2").arg(pdfFile, file.errorString()));
-            PdfDocumentWriter writer(&file);
-            writer.SetTitle(report.ReportInfo.Title);
-            DQWritePagesToPdf(&report, writer, [](TDQEndPage *page) {
-                TDQPdfPageFrame frame;
-                PrintPageGeometry &g = frame.Geometry;
-                g.WidthPoints = page->FPageWidth / 254.0 * 72.0;
-                g.HeightPoints = page->FPageHeight / 254.0 * 72.0;
-                if (page->FPageOrientation == dqpoLandscape && g.WidthPoints < g.HeightPoints)
-                    std::swap(g.WidthPoints, g.HeightPoints);
-                g.DpiX = g.DpiY = 300;
-                frame.Rect = TRect{0, 0, int(g.WidthPoints / 72.0 * 300 + 0.5), int(g.HeightPoints / 72.0 * 300 + 0.5)};
-                return frame;
-            });
-            writer.Finish();
-            if (!file.commit())
-                return Fail(QStringLiteral("cannot write %1: %2").arg(pdfFile, file.errorString()));
+        if (writer) {
+            writer->SetTitle(report.ReportInfo.Title);
+            writer->Finish();
+            if (!pdf->commit())
+                return Fail(QStringLiteral("cannot write %1: %2").arg(pdfFile, pdf->errorString()));
         }
     } catch (const Exception &e) {
         return Fail(e.Message());
