@@ -703,7 +703,10 @@ TEST(StringList, BulkFillsEqualAddingOneByOne)
     struct Outcome
     {
         QStringList Lines;
-        QList<TObject *> Objects;
+        // Each line's object by what it is: the source's marker, none, or
+        // the list's own old object (made anew in each run, so its address
+        // says nothing).
+        QStringList Objects;
         QStringList Inserted;
         int Changes = 0, Changings = 0;
         bool Threw = false;
@@ -731,7 +734,9 @@ TEST(StringList, BulkFillsEqualAddingOneByOne)
         }
         out.Lines = Lines(*list);
         for (int i = 0; i < list->Count(); ++i)
-            out.Objects << list->Objects(i);
+            out.Objects << (list->Objects(i) == &marker ? QStringLiteral("marker")
+                            : list->Objects(i)          ? QStringLiteral("own")
+                                                        : QStringLiteral("none"));
         if (s.Subclass)
             out.Inserted = static_cast<TStrListInsertWatching &>(*list).Inserted;
         out.Changes = counter.Changes;
