@@ -801,24 +801,6 @@ void TDQEndPage::DrawApart(TDQReport *aReport, TCanvas *aCanvas, const TRect &aR
     DrawObjects(page.get(), aReport, aCanvas, aRect, false);
 }
 
-bool TDQEndPage::DrawApartWhileBuilding(TDQReport *aReport, TCanvas *aCanvas, const TRect &aRect)
-{
-    const TDQDrawingApartScope apart;
-    const std::unique_ptr<TDQReportPage> page = ReadObjects(aReport, false);
-    // Such an object asks the report for the band being printed when it is
-    // drawn: after the build there is none, while it runs there is the
-    // build's.
-    for (TDQView *view : page->Objects()) {
-        if (view->FIsBand)
-            continue;
-        if (auto *rv = dynamic_cast<TDQReportView *>(view))
-            if (rv->BandAlign() != dqbaNone || rv->GetParentWidth() || rv->GetParentHeight())
-                return false;
-    }
-    DrawObjects(page.get(), aReport, aCanvas, aRect, false);
-    return true;
-}
-
 void TDQEndPage::DrawObjects(TDQReportPage *Page, TDQReport *aReport, TCanvas *aCanvas, const TRect &aRect,
                              bool printing)
 {

@@ -137,15 +137,11 @@ public:
     void Draw(TDQReport *aReport, TCanvas *aCanvas, const TRect &aRect);
     // Draws the page as Draw does onto a canvas that is not the printer's,
     // from objects of its own that are read, drawn and freed here, without
-    // script events: the page's cache, the report's current page and its
-    // document mode (set to previewing beforehand) are left alone, so that
-    // several threads may each draw a different page of a list at once.
+    // script events: the page's cache, the report's current page and band
+    // and its document mode (set to previewing beforehand) are left alone,
+    // so that several threads may each draw a different page of a list at
+    // once, also while the report still builds.
     void DrawApart(TDQReport *aReport, TCanvas *aCanvas, const TRect &aRect);
-    // DrawApart while the report still builds: false, with nothing drawn,
-    // when the page holds an object that takes its place from the band
-    // being printed (aligned to its band or as wide or high as it), which
-    // only a page drawn after the build may do.
-    bool DrawApartWhileBuilding(TDQReport *aReport, TCanvas *aCanvas, const TRect &aRect);
 
     // The object stream as stored: compressed when FStreamCompressed
     // (writes then raise). A page in the temporary file comes back into

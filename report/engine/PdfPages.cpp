@@ -387,13 +387,11 @@ PdfDrawnPagePtr TDQPdfDrawing::DrawEarly(std::unique_ptr<PdfPagePainter> &Painte
         if (!Painter)
             Painter = FWriter.NewPainter();
         Painter->StartPage(Job.Frame.Geometry);
-        bool drawn = false;
         {
             TPdfCanvas canvas(Painter.get(), Job.Frame.Geometry.DpiX, Job.Frame.Rect);
-            drawn = Job.Copy->DrawApartWhileBuilding(FReport, &canvas, Job.Frame.Rect);
+            Job.Copy->DrawApart(FReport, &canvas, Job.Frame.Rect);
         }
-        // A page not drawn is dropped by the painter's next page.
-        return drawn ? Painter->FinishPage() : nullptr;
+        return Painter->FinishPage();
     } catch (...) {
         return nullptr;
     }

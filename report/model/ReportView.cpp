@@ -552,8 +552,11 @@ void TDQReportView::BeginDraw(TCanvas *aCanvas)
         page = host ? host->DesignerPage() : nullptr;
         band = GetParentBand();
     } else if (host) {
+        // A page drawn apart (read back from its stream) has no band being
+        // printed: the report's current band, if any, is a build's, which
+        // may be running on another thread for other pages.
         page = apart ? FParentPage : host->CurrentPage();
-        band = host->CurrentBand();
+        band = apart ? nullptr : host->CurrentBand();
     }
     if (!page || !band)
         return;

@@ -35,8 +35,9 @@
 namespace {
 
 // Forty rows on 100 x 100 mm pages, eight to a page: a numbered Chinese
-// line, a bold Latin one, the number again against the right edge (unless
-// not RightAligned: then at a fixed place) and a rule under each row.
+// line, a bold Latin one, the number again against the right edge and at
+// the foot of the row (unless not RightAligned: then once, at a fixed
+// place) and a rule under each row.
 void PdfPagesTemplate(TDQReport &r, bool RightAligned = true, const QString &Rows = QStringLiteral("40"))
 {
     r.FShowErrorMsg = false;
@@ -55,10 +56,16 @@ void PdfPagesTemplate(TDQReport &r, bool RightAligned = true, const QString &Row
     // Placed against the right edge of the page it is drawn on.
     TDQMemoView *right = templateparts::AddMemo(page, band, QStringLiteral("Right"), QStringLiteral("[Line#]"), 1);
     right->FmmWidth = 10000;
-    if (RightAligned)
+    if (RightAligned) {
         right->SetBandAlign(dqbaRight);
-    else
+        // And one at the foot of its band, which a band being printed
+        // would move.
+        TDQMemoView *foot = templateparts::AddMemo(page, band, QStringLiteral("Foot"), QStringLiteral("[Line#]"), 60);
+        foot->FmmHeight = 3000;
+        foot->SetBandAlign(dqbaBottom);
+    } else {
         right->FmmLeft = 85000;
+    }
 }
 
 TDQPdfPageFrame PdfPagesFrame(TDQEndPage *Page)
@@ -540,7 +547,10 @@ TEST_F(PdfPages, AShortReportStartsNoThreads)
     }
 }
 
-TEST_F(PdfPages, PagesWithObjectsPlacedByTheirBandAreDrawnAfterTheBuild)
+// An object aligned to its band is drawn where it was placed: drawn while
+// the build runs, it does not take its place from the band the build is
+// printing then.
+TEST_F(PdfPages, PagesWithObjectsPlacedByTheirBandComeOutTheSameDrawnWhileBuilding)
 {
     TDQReport before;
     PdfPagesTemplate(before);
@@ -554,6 +564,6 @@ TEST_F(PdfPages, PagesWithObjectsPlacedByTheirBandAreDrawnAfterTheBuild)
     const QByteArray pdf = PdfPagesBuildAndWrite(r, 2, stats, built);
     ASSERT_TRUE(built);
     EXPECT_TRUE(pdf == expected);
-    EXPECT_EQ(stats.EarlyPages, 0);
-    EXPECT_EQ(stats.Redrawn, 4);
+    EXPECT_EQ(stats.EarlyPages, 4);
+    EXPECT_EQ(stats.Redrawn, 0);
 }
