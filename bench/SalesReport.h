@@ -12,6 +12,7 @@
 //   as a report over a real database reads them.
 #include <QString>
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <QStringList>
@@ -146,8 +147,13 @@ private:
         // names the field list gives, so the length picks the candidate.
         const Variant &Field(const QString &Name) const
         {
-            const auto is = [&Name](QStringView aField) {
-                return Name == aField || Name.compare(aField, Qt::CaseInsensitive) == 0;
+            // The sizes are equal here: the characters are compared in
+            // place, the case folded only when they differ.
+            const auto same = [&Name](std::u16string_view aField) {
+                return std::memcmp(Name.constData(), aField.data(), aField.size() * sizeof(char16_t)) == 0;
+            };
+            const auto is = [&Name, &same](std::u16string_view aField) {
+                return same(aField) || Name.compare(QStringView(aField), Qt::CaseInsensitive) == 0;
             };
             switch (Name.size()) {
             case 2:
@@ -159,7 +165,7 @@ private:
                     return Item;
                 break;
             case 6:
-                if (Name == u"Amount")
+                if (same(u"Amount"))
                     return Amount;
                 if (is(u"Region"))
                     return Region;

@@ -200,7 +200,9 @@ void TDQBand::DoAggregate(TObject *)
                         FAggrSlots[i].OPZReady = true;
                     }
                     const QString opz = FAggrSlots[i].ExpressionOPZ;
-                    value = parser->CalcConverted(expression, opz);
+                    // The binding is read before the evaluation runs any
+                    // code (which may add slots and move this one).
+                    value = report->CalcBoundConverted(expression, opz, FAggrSlots[i].Binding);
                     prevExpression = std::move(expression);
                     prevValue = value;
                     havePrev = true;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/gui/Graphics.h"
+#include "report/engine/ValueBinding.h"
 #include "report/model/Dataset.h"
 #include "report/model/ReportView.h"
 #include "report/engine/PagePreparation.h"
@@ -370,6 +371,7 @@ private:
         QString Filter; // reverse-Polish form
         QString ExpressionOPZ;
         bool OPZReady = false;
+        TDQValueBinding Binding; // the expression as the rows read it
         Variant Value;
         // Rows included since the last reset: the divisor of AVG and the
         // "no value yet" mark of MIN, MAX and AVG.

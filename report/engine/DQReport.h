@@ -17,6 +17,7 @@
 #include "report/engine/Pages.h"
 #include "report/engine/PrintSettings.h"
 #include "report/engine/ReportData.h"
+#include "report/engine/ValueBinding.h"
 #include "report/model/Bases.h"
 #include "report/model/Parser.h"
 #include "report/model/Styles.h"
@@ -342,6 +343,13 @@ public:
     // the handler sees and changes it in screen pixels.
     void InternalOnPrintColumn(int32_t aColumn, int32_t &aWidth);
     Variant CalcOPZValue(const QString &OPZ) override;
+    // Parser()->CalcOPZ(aOPZ) for a text evaluated row after row: one that
+    // names a field of the dictionary's value cache is read from the field
+    // while aBinding, made on the first call, still holds (no value events
+    // assigned, the same text, the cache unchanged).
+    Variant CalcBoundOPZ(const QString &aOPZ, TDQValueBinding &aBinding);
+    // The same for TDQParser::CalcConverted(aWritten, aOPZ).
+    Variant CalcBoundConverted(const QString &aWritten, const QString &aOPZ, TDQValueBinding &aBinding);
     QString InternalOnGetDataFieldValue(TDQView *View, TObject *DataSet, const QString &Field) override;
     bool HaveHooks() const override { return FBuild.HaveHookObject; }
     bool EmptyTable() const override { return FBuild.FFlag_TableEmpty; }
@@ -570,6 +578,8 @@ protected:
     void Notification(TComponent *AComponent, TOperation Operation) override;
 
 private:
+    // CalcBoundOPZ's field read; false when the text must be evaluated.
+    bool BoundField(const QString &aOPZ, TDQValueBinding &aBinding, Variant &aValue);
     // Detaches every preview from the report before it goes.
     TDQBuildState FBuild;
     // The progress window of the build, print or export that runs.

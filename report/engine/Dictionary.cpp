@@ -1,6 +1,7 @@
 #include "report/engine/Dictionary.h"
 
 #include <QFileInfo>
+#include <atomic>
 
 #include "platform/core/NameCompare.h"
 #include "platform/core/StringTable.h"
@@ -34,6 +35,14 @@ constexpr VarType StoredText = 258;
 
 
 TDQCustomReport *Report(IDQReportData *aData) { return aData ? aData->DataReport() : nullptr; }
+
+// Stamps of value caches, unique in the process: a stamp kept from one
+// dictionary never matches another's.
+uint64_t NewCacheStamp()
+{
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
 
 // Clears the report's in-dictionary flag however the evaluation ends.
 struct InDictionaryScope
@@ -196,6 +205,7 @@ TDQDictionary::TDQDictionary(IDQReportData *aParentReport)
       FFieldAliases(std::make_unique<TDQVariables>()), FDisabledDatasets(std::make_unique<TStringList>()),
       FEnabledDatasets(std::make_unique<TStringList>())
 {
+    FCacheStamp = NewCacheStamp();
 }
 
 TDQDictionary::~TDQDictionary() { ClearCache(); }
@@ -212,6 +222,7 @@ void TDQDictionary::Clear()
 void TDQDictionary::ClearCache()
 {
     FCache.clear();
+    FCacheStamp = NewCacheStamp();
     FExactCache.clear();
     FRecentCache.Clear();
     FExprCache.clear();
@@ -247,6 +258,7 @@ void TDQDictionary::RememberNotField(const QString &aName, const TDQDataset *aDe
 void TDQDictionary::AddCacheItem(const QString &aName, TDQDataset *aDataSet, const QString &aFieldName)
 {
     FCache.insert(TCmpName(aName), TDQCacheItem{aDataSet, aFieldName});
+    FCacheStamp = NewCacheStamp();
     FNotFields.clear();
     FExactCache.clear();
     FRecentCache.Clear();

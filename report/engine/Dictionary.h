@@ -72,6 +72,18 @@ public:
     // holds (the case of every row after the first); false otherwise, and
     // aValue is left alone.
     bool CachedValue(const QString &aVariableName, Variant &aValue);
+    // The value cache entry of aName (null without one), valid while
+    // CacheStamp stays as it was.
+    const TDQCacheItem *CachedItem(const QString &aName) { return FindCached(aName); }
+    // Changes whenever the value cache does (an entry added, the cache
+    // emptied); never 0, and never the same for two dictionaries.
+    uint64_t CacheStamp() const { return FCacheStamp; }
+    // What CachedValue gives for an entry of the value cache: the field
+    // read with the report's null rule (null without a data set).
+    Variant CachedFieldValue(TDQDataset *aDataSet, const QString &aFieldName)
+    {
+        return CachedItemValue(aDataSet, aFieldName);
+    }
     Variant Value(const QString &aVariableName) { return GetValue(aVariableName); }
     bool DatasetEnabled(const QString &aName) const;
     // Splits at the last "." outside double quotes; outputs unchanged when
@@ -144,6 +156,7 @@ private:
     // Hashed on the folded name without building it: every field value an
     // expression reads is looked up here.
     QHash<TCmpName, TDQCacheItem> FCache;
+    uint64_t FCacheStamp = 0;
     // FCache's entries by the exact spelling they were last asked by: a
     // build asks the same names row after row, and an exact hash needs no
     // case folding. Emptied whenever FCache changes.

@@ -55,11 +55,11 @@ TDQBand *DQChangedGroup(TDQReport *aReport, TDQBand *aBand, bool aAtEnd)
 {
     for (TDQBand *g = aBand->Run().FFirstGroup; g;) {
         // The runs stay where they are for the page's build.
-        const TDQBandRun &run = g->Run();
+        TDQBandRun &run = g->Run();
         const Variant &last = run.FLastGroupValue;
         if (aAtEnd || last.IsEmpty())
             return g;
-        if (!SameGroupValue(aReport->Parser()->CalcOPZ(g->FGroupCondition), last))
+        if (!SameGroupValue(aReport->CalcBoundOPZ(g->FGroupCondition, run.FGroupBinding), last))
             return g;
         g = run.FNextGroup;
     }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/core/Variant.h"
+#include "report/engine/ValueBinding.h"
 
 class TDQBand;
 class TDQCustomBandView;
@@ -31,6 +32,8 @@ struct TDQBandRun
     int32_t FPositions[2] = {1, 1};
     // The group value the last row had (group headers).
     Variant FLastGroupValue;
+    // The group condition as the rows read it (group headers).
+    TDQValueBinding FGroupBinding;
     // The band column that prints next (from 1).
     int32_t FCurrentColumn = 1;
     // Rows the band printed on the current page (LinesPerPage).

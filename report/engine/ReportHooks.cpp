@@ -629,6 +629,64 @@ void TDQReport::DoError(const QString &Message)
 
 Variant TDQReport::CalcOPZValue(const QString &OPZ) { return FParser->CalcOPZ(OPZ); }
 
+namespace {
+
+bool SameOPZ(const QString &a, const QString &b)
+{
+    // A copy kept of the very text needs no comparison: shared characters
+    // cannot change.
+    return a.size() == b.size() && ((a.constData() == b.constData() && a.data_ptr().isSharedWith(b.data_ptr())) || a == b);
+}
+
+} // namespace
+
+bool TDQReport::BoundField(const QString &aOPZ, TDQValueBinding &aBinding, Variant &aValue)
+{
+    // What evaluating "[name]" comes to (TDQParser::GetValue, then GetValue
+    // here) when no event can answer the name first: the value cache's
+    // field, read by TDQDictionary::CachedValue.
+    TDQParser *parser = FParser.get();
+    if (FOnGetValue || parser->FOnGetValue || parser->FParentReport != this || parser->Depth() >= TDQParser::MaxDepth)
+        return false;
+    const uint64_t stamp = FDictionary->CacheStamp();
+    if (aBinding.Stamp != stamp || !SameOPZ(aBinding.OPZ, aOPZ)) {
+        aBinding = TDQValueBinding{};
+        aBinding.OPZ = aOPZ;
+        QString name;
+        if (parser->IsSingleName(aOPZ, name) && !name.isEmpty())
+            if (const TDQCacheItem *item = FDictionary->CachedItem(name)) {
+                aBinding.IsField = true;
+                aBinding.DataSet = item->DataSet;
+                aBinding.Field = item->DataFieldName;
+            }
+        // Looking the name up changes no cache.
+        aBinding.Stamp = stamp;
+    }
+    if (!aBinding.IsField)
+        return false;
+    // Copies: reading the field may run code that binds again.
+    TDQDataset *ds = aBinding.DataSet;
+    const QString field = aBinding.Field;
+    aValue = FDictionary->CachedFieldValue(ds, field);
+    return true;
+}
+
+Variant TDQReport::CalcBoundOPZ(const QString &aOPZ, TDQValueBinding &aBinding)
+{
+    Variant v;
+    if (BoundField(aOPZ, aBinding, v))
+        return v;
+    return FParser->CalcOPZ(aOPZ);
+}
+
+Variant TDQReport::CalcBoundConverted(const QString &aWritten, const QString &aOPZ, TDQValueBinding &aBinding)
+{
+    Variant v;
+    if (!FParser->FInScript && BoundField(aOPZ, aBinding, v))
+        return v;
+    return FParser->CalcConverted(aWritten, aOPZ);
+}
+
 QString TDQReport::InternalOnGetDataFieldValue(TDQView *View, TObject *DataSet, const QString &Field)
 {
     auto *ds = DQ_KIND_CAST(TDQDataset, DataSet);

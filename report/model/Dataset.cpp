@@ -193,11 +193,11 @@ QString TDQUserDataset::FindField(const QString &aName)
     // on the names handed out at the start alone.
     const bool memo = FInUse && FFieldAlias->Count() == 0 && FFieldList->Count() == 0;
     if (memo && FUsedFieldsKnown) {
-        if (const QString *recent = FRecentFields.Find(aName))
-            return *recent;
+        if (const TFoundField *recent = FRecentFields.Find(aName))
+            return recent->Field;
         const auto it = FFoundFields.constFind(aName);
         if (it != FFoundFields.constEnd()) {
-            FRecentFields.Remember(aName, *it);
+            RememberFound(aName, *it);
             return *it;
         }
     }
@@ -219,9 +219,14 @@ QString TDQUserDataset::FindField(const QString &aName)
     const QString found = ListedField(fields, aName);
     if (memo && FFoundFields.size() < 1024) {
         FFoundFields.insert(aName, found);
-        FRecentFields.Remember(aName, found);
+        RememberFound(aName, found);
     }
     return found;
+}
+
+void TDQUserDataset::RememberFound(const QString &aName, const QString &aField)
+{
+    FRecentFields.Remember(aName, TFoundField{aField, aField == aName});
 }
 
 QString TDQUserDataset::ListedField(const TStringList *aFields, const QString &aName) const
@@ -241,8 +246,8 @@ bool TDQUserDataset::AnswersAsAsked(const QString &aName) const
     if (typeid(*this) != typeid(TDQUserDataset) || !FInUse || !FUsedFieldsKnown || FFieldAlias->Count() != 0 ||
         FFieldList->Count() != 0)
         return false;
-    const QString *known = FRecentFields.Find(aName);
-    return known && *known == aName;
+    const TFoundField *known = FRecentFields.Find(aName);
+    return known && known->AsAsked;
 }
 
 Variant TDQUserDataset::GetFieldValue(const QString &aName)

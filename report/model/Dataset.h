@@ -135,8 +135,15 @@ private:
     // lines and no fixed field list then), so each row does not compare
     // them again; emptied with them.
     QHash<QString, QString> FFoundFields;
-    // The latest of those answers, looked at first.
-    TDQRecentNames<QString> FRecentFields;
+    // The latest of those answers, looked at first, each with whether it
+    // is the name as asked (decided once, when it is remembered).
+    struct TFoundField
+    {
+        QString Field;
+        bool AsAsked = false;
+    };
+    TDQRecentNames<TFoundField> FRecentFields;
+    void RememberFound(const QString &aName, const QString &aField);
     void ForgetFoundFields();
     // True when FindField would give aName itself from the answers kept
     // (a field asked by the name it is listed under, the usual case): the

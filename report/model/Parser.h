@@ -60,6 +60,12 @@ public:
     // the caller kept: an expression evaluated row after row is converted
     // once.
     Variant CalcConverted(const QString &aWritten, const QString &aOPZ);
+    // True, with the name, when the reverse-Polish text aOPZ is one
+    // bracketed name and nothing else: what evaluating it gives is that
+    // name's value.
+    bool IsSingleName(const QString &aOPZ, QString &aName) { return SingleName(aOPZ, aName); }
+    // Evaluations under way (brackets, calls, values that name themselves).
+    int Depth() const { return FDepth; }
     QString GetIdentify(const QString &aStr, int &aIndex) override;
     QString GetString(const QString &aStr, int &aIndex);
     void GetParameters(const QString &aStr, int &aIndex, QList<Variant> &aParams) override;

@@ -1,0 +1,105 @@
+// A text evaluated row after row (a group's condition, a total's
+// expression) is bound to the data field it names and read from it
+// directly. Whatever changes between rows, the bound read must give what
+// evaluating the text gives.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "FakeReportData.h"
+#include "platform/core/Component.h"
+#include "report/engine/DQReport.h"
+#include "report/engine/Dictionary.h"
+#include "tests/engine/EngineFixture.h"
+
+namespace {
+
+struct BoundValuesHooks : TObject
+{
+    void ReportValue(const QString &aName, Variant &aValue)
+    {
+        if (aName.contains(u"Region"))
+            aValue = Variant(QStringLiteral("from the report"));
+    }
+    void ParserValue(const QString &, Variant &aValue) { aValue = Variant(QStringLiteral("from the parser")); }
+};
+
+struct BoundValuesWorld
+{
+    TDQComponent Owner;
+    TableDataset *Sales = new TableDataset(&Owner, QStringLiteral("Sales"), {QStringLiteral("Region"), QStringLiteral("Qty")},
+                                           {{Variant("N"), Variant(1)}, {Variant("S"), Variant(2)}});
+    TableDataset *Other = new TableDataset(&Owner, QStringLiteral("Other"), {QStringLiteral("Region")}, {{Variant("W")}});
+    TDQReport Report;
+    BoundValuesHooks Hooks;
+    TDQValueBinding Binding;
+    QString Region;
+
+    BoundValuesWorld()
+    {
+        Sales->SetAliasName(QStringLiteral("Data"));
+        Sales->First();
+        Other->First();
+        Region = Report.Parser()->Str2OPZ(QStringLiteral("[Data.\"Region\"]"));
+    }
+    ~BoundValuesWorld()
+    {
+        Report.FOnGetValue = nullptr;
+        Report.Parser()->FOnGetValue = nullptr;
+    }
+};
+
+struct BoundValuesCase
+{
+    const char *What;
+    std::function<void(BoundValuesWorld &)> Change;
+    const char *Text; // evaluated after the change
+    Variant Expected;
+};
+
+} // namespace
+
+using BoundValues = EngineTest;
+
+TEST_F(BoundValues, FollowWhatChangesBetweenRows)
+{
+    const char *region = "[Data.\"Region\"]";
+    const BoundValuesCase cases[] = {
+        {"next row", [](BoundValuesWorld &w) { w.Sales->Next(); }, region, Variant("S")},
+        {"alias moved to another data set and the cache emptied",
+         [](BoundValuesWorld &w) {
+             w.Sales->SetAliasName(QStringLiteral("Old"));
+             w.Other->SetAliasName(QStringLiteral("Data"));
+             w.Report.Dictionary()->ClearCache();
+         },
+         region, Variant("W")},
+        {"report answers names first",
+         [](BoundValuesWorld &w) { w.Report.FOnGetValue = MakeMethod<&BoundValuesHooks::ReportValue>(&w.Hooks); },
+         region, Variant("from the report")},
+        {"parser answers names first",
+         [](BoundValuesWorld &w) { w.Report.Parser()->FOnGetValue = MakeMethod<&BoundValuesHooks::ParserValue>(&w.Hooks); },
+         region, Variant("from the parser")},
+        {"another text with the same binding", [](BoundValuesWorld &) {}, "[Data.\"Qty\"]", Variant(1)},
+        {"an expression, not a name", [](BoundValuesWorld &) {}, "[Data.\"Qty\"] + 1", Variant(2.0)},
+        {"data set gone", [](BoundValuesWorld &w) { delete w.Sales; }, region, Variant::Null()},
+    };
+    for (const BoundValuesCase &c : cases) {
+        SCOPED_TRACE(c.What);
+        BoundValuesWorld w;
+        // The first read finds the field (the cache learns it), the second
+        // binds to it.
+        for (int i = 0; i < 2; ++i)
+            ASSERT_EQ(VarToStr(w.Report.CalcBoundOPZ(w.Region, w.Binding)), "N");
+        ASSERT_TRUE(w.Binding.IsField);
+        c.Change(w);
+        const QString opz = w.Report.Parser()->Str2OPZ(QString::fromUtf8(c.Text));
+        const Variant bound = w.Report.CalcBoundOPZ(opz, w.Binding);
+        const Variant evaluated = w.Report.Parser()->CalcOPZ(opz);
+        EXPECT_EQ(bound.Type(), c.Expected.Type());
+        EXPECT_EQ(VarToStr(bound), VarToStr(c.Expected));
+        EXPECT_EQ(bound.Type(), evaluated.Type());
+        EXPECT_EQ(VarToStr(bound), VarToStr(evaluated));
+        // Read again through the binding as it now stands.
+        EXPECT_EQ(VarToStr(w.Report.CalcBoundOPZ(opz, w.Binding)), VarToStr(evaluated));
+    }
+}
