@@ -405,15 +405,106 @@ int32_t PackAsciiMemo(TStrings *Lines, unsigned char *Out, int32_t MaxText)
     return 5 + n;
 }
 
+// PackAsciiMemo for lines that are not all plain ASCII: the UTF-8 form
+// when it is shorter than the UTF-16 one, otherwise the UTF-16 form, as
+// DQWriteUnicodeMemoText chooses them, encoded straight from the lines
+// without joining them or converting the joined text. 0 for a text of
+// more than MaxText bytes, one with a lone surrogate (kept as its code
+// unit) or a leading byte-order mark, which take the general way.
+int32_t PackWideMemo(TStrings *Lines, unsigned char *Out, int32_t MaxText)
+{
+    if constexpr (Q_BYTE_ORDER != Q_LITTLE_ENDIAN)
+        return 0;
+    const int count = Lines->Count();
+    int64_t units = 0, utf8 = 0;
+    for (int i = 0; i < count; ++i) {
+        const QString line = Lines->Strings(i);
+        const char16_t *u = reinterpret_cast<const char16_t *>(line.constData());
+        const qsizetype len = line.size();
+        if (i == 0 && len > 0 && u[0] == 0xFEFF)
+            return 0;
+        for (qsizetype k = 0; k < len; ++k) {
+            const char16_t c = u[k];
+            if (c < 0x80) {
+                utf8 += 1;
+            } else if (c < 0x800) {
+                utf8 += 2;
+            } else if (QChar::isHighSurrogate(c) && k + 1 < len && QChar::isLowSurrogate(u[k + 1])) {
+                utf8 += 4;
+                ++k;
+            } else if (QChar::isSurrogate(c)) {
+                return 0;
+            } else {
+                utf8 += 3;
+            }
+        }
+        units += len + 2;
+        utf8 += 2;
+        if (units > MaxText)
+            return 0;
+    }
+    if (units == 0)
+        return 0;
+    const bool asUtf8 = utf8 < 2 * units;
+    const int64_t size = asUtf8 ? utf8 : 2 * units;
+    if (size > MaxText)
+        return 0;
+    Out[0] = asUtf8 ? 18 : 16;
+    const uint32_t stored = uint32_t(asUtf8 ? utf8 : units);
+    for (int b = 0; b < 4; ++b)
+        Out[1 + b] = uint8_t(stored >> (8 * b));
+    unsigned char *out = Out + 5;
+    for (int i = 0; i < count; ++i) {
+        const QString line = Lines->Strings(i);
+        const char16_t *u = reinterpret_cast<const char16_t *>(line.constData());
+        const qsizetype len = line.size();
+        if (!asUtf8) {
+            // QChar is the UTF-16 code unit in memory order.
+            std::memcpy(out, u, size_t(2 * len));
+            out += 2 * len;
+            const char16_t crlf[2] = {u'\r', u'\n'};
+            std::memcpy(out, crlf, sizeof crlf);
+            out += sizeof crlf;
+            continue;
+        }
+        for (qsizetype k = 0; k < len; ++k) {
+            char32_t c = u[k];
+            if (c < 0x80) {
+                *out++ = uint8_t(c);
+            } else if (c < 0x800) {
+                *out++ = uint8_t(0xC0 | (c >> 6));
+                *out++ = uint8_t(0x80 | (c & 0x3F));
+            } else if (QChar::isHighSurrogate(c)) {
+                c = QChar::surrogateToUcs4(u[k], u[k + 1]);
+                ++k;
+                *out++ = uint8_t(0xF0 | (c >> 18));
+                *out++ = uint8_t(0x80 | ((c >> 12) & 0x3F));
+                *out++ = uint8_t(0x80 | ((c >> 6) & 0x3F));
+                *out++ = uint8_t(0x80 | (c & 0x3F));
+            } else {
+                *out++ = uint8_t(0xE0 | (c >> 12));
+                *out++ = uint8_t(0x80 | ((c >> 6) & 0x3F));
+                *out++ = uint8_t(0x80 | (c & 0x3F));
+            }
+        }
+        *out++ = '\r';
+        *out++ = '\n';
+    }
+    return int32_t(5 + size);
+}
+
 } // namespace
 
 void DQWriteUnicodeMemo(TStream *Stream, TStrings *Lines)
 {
-    // Short plain ASCII lines (most prepared texts) go straight into the
-    // bytes DQWriteUnicodeMemoText writes for their joined text.
+    // Short lines (most prepared texts) go straight into the bytes
+    // DQWriteUnicodeMemoText writes for their joined text.
     {
         unsigned char bytes[5 + 512];
-        if (const int32_t size = PackAsciiMemo(Lines, bytes, 512)) {
+        int32_t size = PackAsciiMemo(Lines, bytes, 512);
+        if (!size)
+            size = PackWideMemo(Lines, bytes, 512);
+        if (size) {
             Put(Stream, bytes, size);
             return;
         }
@@ -458,7 +549,10 @@ TDQAtomWriter &TDQAtomWriter::Lines(TStrings *aLines)
     constexpr int MaxText = 512;
     if (FCount + 5 + MaxText > int(sizeof FBytes))
         Flush();
-    if (const int32_t size = PackAsciiMemo(aLines, FBytes + FCount, MaxText)) {
+    int32_t size = PackAsciiMemo(aLines, FBytes + FCount, MaxText);
+    if (!size)
+        size = PackWideMemo(aLines, FBytes + FCount, MaxText);
+    if (size) {
         FCount += size;
         return *this;
     }

@@ -261,6 +261,55 @@ TEST(ReportStream, LongTextFormAroundThePlainAsciiShortcut)
     }
 }
 
+TEST(ReportStream, LinesBeyondAsciiAreTheJoinedTextsBytes)
+{
+    // Lines with other characters are encoded from the lines themselves;
+    // the bytes are those of their joined text written the general way,
+    // whichever form it takes.
+    const QString han = QString::fromUtf8("运单号码");
+    const QString e = QString::fromUtf8("é");
+    const QString emoji = QString::fromUtf8("😀");
+    QString lone = QStringLiteral("ab");
+    lone[1] = QChar(0xDC00);
+    const QString bom = QChar(0xFEFF) + QStringLiteral("abcdefgh");
+    const struct
+    {
+        const char *Name;
+        QStringList Lines;
+    } cases[] = {
+        {"Chinese only (UTF-16)", {han}},
+        {"both forms the same size (UTF-16)", {QString::fromUtf8("中文")}},
+        {"Chinese with digits (UTF-16)", {QString::fromUtf8("客户 12"), han}},
+        {"mostly ASCII (UTF-8)", {QStringLiteral("Customer 12 ") + han, QStringLiteral("abcdefghijklmnop")}},
+        {"two-byte letters", {e + e, QStringLiteral("xyz") + e}},
+        {"surrogate pair", {QStringLiteral("smile ") + emoji, QString()}},
+        {"lone surrogate", {lone}},
+        {"leading byte-order mark", {bom}},
+        {"byte-order mark after the first line", {QStringLiteral("a"), bom}},
+        {"empty lines around", {QString(), han, QString()}},
+        {"UTF-16 just within 512 bytes", {QString(254, QChar(0x4E2D))}},
+        {"UTF-16 past 512 bytes", {QString(255, QChar(0x4E2D))}},
+        {"UTF-8 past 512 bytes", {QString(600, u'a') + han}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMemoryStream expected;
+        DQWriteUnicodeMemoText(&expected, DQLinesToText(c.Lines));
+        TStringList list;
+        for (const QString &l : c.Lines)
+            list.Add(l);
+        TMemoryStream direct, gathered;
+        DQWriteUnicodeMemo(&direct, &list);
+        TDQAtomWriter atoms(&gathered);
+        atoms.Byte(7).Lines(&list).Byte(9);
+        atoms.Flush();
+        EXPECT_EQ(direct.Bytes(), expected.Bytes());
+        EXPECT_EQ(gathered.Bytes(), QByteArray(1, 7) + expected.Bytes() + QByteArray(1, 9));
+        direct.SetPosition(0);
+        EXPECT_EQ(DQReadUnicodeMemoText(&direct), DQLinesToText(c.Lines));
+    }
+}
+
 TEST(ReportStream, AtomWriterGivesTheBytesOfTheAtomsOneByOne)
 {
     // Enough atoms to pass the writer's own buffer more than once, with
