@@ -78,6 +78,32 @@ bool ShortestDigits(double v, char (&Digits)[15], int &N, int &Exponent)
 {
     if (!std::isnormal(v))
         return false;
+    // Values of a modest size with at most four decimals (amounts,
+    // measures): the nearest whole number of units of the k-th decimal is
+    // the only k-decimal form near enough to give the value back (the
+    // value's spacing there is under a quarter of a unit), and it does when
+    // dividing it by 10^k, which rounds as reading the form does, gives the
+    // value; the first k that does gives the fewest digits.
+    if (const double a = std::fabs(v); a < 1e11) {
+        static constexpr double Scale[] = {1, 10, 100, 1000, 10000};
+        for (int k = 0; k < 5; ++k) {
+            const double r = std::nearbyint(a * Scale[k]);
+            if (r < 1 || r / Scale[k] != a)
+                continue;
+            char rev[16] = {};
+            int count = 0;
+            for (uint64_t w = static_cast<uint64_t>(r); w != 0; w /= 10)
+                rev[count++] = char('0' + w % 10);
+            Exponent = count - 1 - k;
+            int first = 0;
+            while (first < count && rev[first] == '0')
+                ++first;
+            N = 0;
+            for (int i = count - 1; i >= first; --i)
+                Digits[N++] = rev[i];
+            return true;
+        }
+    }
     char buf[40];
     const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific);
     if (res.ec != std::errc())
