@@ -127,6 +127,13 @@ void TDQBand::AddAggregateValue(const QString &aName, const Variant &aValue)
             slot->Band = key.Band;
             slot->Kind = key.Kind;
             slot->Expression = key.Expression;
+            // Slots over one expression share its text, so that each row
+            // tells them alike without comparing the characters.
+            for (const TAggrSlot &other : FAggrSlots)
+                if (&other != slot && other.Valid && other.Expression == key.Expression) {
+                    slot->Expression = other.Expression;
+                    break;
+                }
             slot->Options = OptionBits(key.Options);
             slot->Filter = key.Filter;
         }
@@ -191,7 +198,9 @@ void TDQBand::DoAggregate(TObject *)
             const int options = FAggrSlots[i].Options;
             Variant value(0);
             if (kind != dqakCount) {
-                if (havePrev && FAggrSlots[i].Expression == prevExpression) {
+                const QString &slotExpression = FAggrSlots[i].Expression;
+                if (havePrev && slotExpression.size() == prevExpression.size() &&
+                    (slotExpression.constData() == prevExpression.constData() || slotExpression == prevExpression)) {
                     value = prevValue;
                 } else {
                     QString expression = FAggrSlots[i].Expression;
@@ -223,7 +232,7 @@ void TDQBand::DoAggregate(TObject *)
             switch (kind) {
             case dqakSum:
             case dqakAvg:
-                current = (current.IsNull() ? Variant(0) : current) + value;
+                current = current.IsNull() ? Variant(0) + value : current + value;
                 break;
             case dqakCount:
                 current = (current.IsNull() ? Variant(0) : current) + Variant(1);

@@ -326,7 +326,18 @@ public:
     // (TDQBandRun): kept by the preparation of the band's page while it is
     // prepared; a band outside a prepared page (between builds, or on no
     // page) keeps a run of its own meanwhile.
-    TDQBandRun &Run() const;
+    TDQBandRun &Run() const
+    {
+        // The run found last while the band's report page and that page's
+        // preparation are still the ones it was found in: asked at every
+        // band and object, answered by comparisons.
+        if (FPreparedRun && FParentPage && FParentPage == FReportPageOf && FReportPage == FRunPage &&
+            FRunPreparationSlot->get() == FRunPreparation && FRunPreparation->FSerial == FRunSerial &&
+            &typeid(*FParentPage) == FReportPageOfType)
+            return *FPreparedRun;
+        return FindRun();
+    }
+    TDQBandRun &FindRun() const;
 
 private:
     // The band's own print state; the page generator and the page's
@@ -430,6 +441,10 @@ private:
     mutable const TDQPagePreparation *FRunPreparation = nullptr;
     mutable uint64_t FRunSerial = 0;
     mutable TDQBandRun *FPreparedRun = nullptr;
+    // The page FPreparedRun was found through and where it keeps its
+    // preparation.
+    mutable const TDQReportPage *FRunPage = nullptr;
+    mutable const std::unique_ptr<TDQPagePreparation> *FRunPreparationSlot = nullptr;
     TDQDataset *FBandDataSet = nullptr;
     std::unique_ptr<TDQDataset> FVirtualDataSet;
     TDQRangeBegin FSaveRangeBegin = dqrbFirst;

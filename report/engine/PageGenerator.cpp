@@ -105,15 +105,17 @@ TDQReportPage *TDQBand::FindReportPage() const
     return FReportPage;
 }
 
-TDQBandRun &TDQBand::Run() const
+TDQBandRun &TDQBand::FindRun() const
 {
     if (TDQReportPage *page = ReportPage())
         if (TDQPagePreparation *prep = page->Preparation()) {
-            if (prep != FRunPreparation || prep->FSerial != FRunSerial) {
+            if (prep != FRunPreparation || prep->FSerial != FRunSerial || !FPreparedRun) {
                 FPreparedRun = &prep->RunOf(this);
                 FRunPreparation = prep;
                 FRunSerial = prep->FSerial;
             }
+            FRunPage = page;
+            FRunPreparationSlot = &page->PreparationSlot();
             return *FPreparedRun;
         }
     if (!FIdleRun)

@@ -316,6 +316,8 @@ public:
     void UnPreparePage() override;
     // The band tree from preparation to release, else null.
     TDQPagePreparation *Preparation() const { return FPreparation.get(); }
+    // Where the page keeps its preparation (the band's run checks it there).
+    const std::unique_ptr<TDQPagePreparation> &PreparationSlot() const { return FPreparation; }
     // The tree is built.
     bool BandsPrepared() const;
     // Master/detail levels below the page, down or across (0 unprepared).
