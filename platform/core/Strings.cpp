@@ -539,7 +539,9 @@ TStringList::~TStringList()
 
 void TStringList::CheckIndex(int Index) const
 {
-    if (Index < 0 || Index >= GetCount())
+    // The entries themselves bound the index (GetCount gives their number,
+    // without a call through the class table here).
+    if (Index < 0 || static_cast<size_t>(Index) >= FList.size())
         Error(SListIndexError, Index);
 }
 

@@ -272,9 +272,14 @@ void TDQBand::InitValues()
     }
     if (!FAggrBand)
         return;
+    const QString name = Name();
+    // The band's own name as the keys hold it is the usual case.
+    const auto isThisBand = [&name](const QString &aBand) {
+        return aBand.size() == name.size() && (aBand == name || aBand.compare(name, Qt::CaseInsensitive) == 0);
+    };
     for (TDQBand *band : FAryAggrBand) {
         for (TAggrSlot &slot : band->FAggrSlots) {
-            if (!slot.Valid || slot.Band.compare(Name(), Qt::CaseInsensitive) != 0 || (slot.Options & 2) != 0)
+            if (!slot.Valid || !isThisBand(slot.Band) || (slot.Options & 2) != 0)
                 continue;
             slot.Value = StartValue(slot.Kind);
             slot.Included = 0;

@@ -370,126 +370,122 @@ void DQReadUnicodeMemo(TStream *Stream, TStrings *Lines)
 
 namespace {
 
-// The bytes DQWriteUnicodeMemoText writes for Lines' joined text, put at
-// Out (which has room for 5 + MaxText bytes) when every line is plain ASCII
-// and the text, each line ended by CR LF, is 1 to MaxText bytes; their count,
-// or 0 when the text takes the general way.
-int32_t PackAsciiMemo(TStrings *Lines, unsigned char *Out, int32_t MaxText)
-{
-    int32_t n = 0;
-    const int count = Lines->Count();
-    for (int i = 0; i < count; ++i) {
-        const QString line = Lines->Strings(i);
-        const qsizetype len = line.size();
-        if (n + len + 2 > MaxText)
-            return 0;
-        const QChar *u = line.constData();
-        unsigned char *out = Out + 5 + n;
-        for (qsizetype k = 0; k < len; ++k) {
-            const char16_t c = u[k].unicode();
-            if (c >= 0x80)
-                return 0;
-            out[k] = static_cast<unsigned char>(c);
-        }
-        out[len] = '\r';
-        out[len + 1] = '\n';
-        n += int32_t(len) + 2;
-    }
-    if (n == 0)
-        return 0;
-    Out[0] = 18;
-    Out[1] = uint8_t(n);
-    Out[2] = uint8_t(n >> 8);
-    Out[3] = 0;
-    Out[4] = 0;
-    return 5 + n;
-}
-
-// PackAsciiMemo for lines that are not all plain ASCII: the UTF-8 form
-// when it is shorter than the UTF-16 one, otherwise the UTF-16 form, as
-// DQWriteUnicodeMemoText chooses them, encoded straight from the lines
-// without joining them or converting the joined text. 0 for a text of
-// more than MaxText bytes, one with a lone surrogate (kept as its code
-// unit) or a leading byte-order mark, which take the general way.
-int32_t PackWideMemo(TStrings *Lines, unsigned char *Out, int32_t MaxText)
+// The bytes DQWriteUnicodeMemoText writes for Lines' joined text (each
+// line ended by CR LF), put at Out, which has room for 5 + MaxText bytes:
+// the UTF-8 form when it is shorter than the UTF-16 one (always, for plain
+// ASCII), otherwise the UTF-16 form, encoded straight from the lines
+// without joining them or converting the joined text. Their count, or 0
+// for no lines, a text of more than MaxText bytes, one with a lone
+// surrogate (kept as its code unit) or a leading byte-order mark, which
+// take the general way.
+int32_t PackMemo(TStrings *Lines, unsigned char *Out, int32_t MaxText)
 {
     if constexpr (Q_BYTE_ORDER != Q_LITTLE_ENDIAN)
         return 0;
-    const int count = Lines->Count();
+    // Both forms are made in one reading of the lines: the UTF-8 bytes in
+    // place, the UTF-16 units aside; the one chosen at the end is kept.
+    constexpr int MaxUnits = 512;
+    char16_t wide[MaxUnits];
+    const int maxUnits = std::min<int>(MaxUnits, MaxText / 2);
+    unsigned char *const utf8Start = Out + 5;
+    unsigned char *out = utf8Start;
     int64_t units = 0, utf8 = 0;
+    bool utf8Fits = true, ascii = true;
+    const int count = Lines->Count();
     for (int i = 0; i < count; ++i) {
         const QString line = Lines->Strings(i);
         const char16_t *u = reinterpret_cast<const char16_t *>(line.constData());
         const qsizetype len = line.size();
         if (i == 0 && len > 0 && u[0] == 0xFEFF)
             return 0;
-        for (qsizetype k = 0; k < len; ++k) {
-            const char16_t c = u[k];
+        if (units + len + 2 > MaxText)
+            return 0;
+        const bool wideFits = units + len + 2 <= maxUnits;
+        qsizetype k = 0;
+        if (ascii) {
+            // Plain ASCII so far: its bytes are its UTF-8 and, one to a
+            // unit, its UTF-16, which is made only once another character
+            // comes (the bytes fit: they are as many as the units).
+            for (; k < len && u[k] < 0x80; ++k)
+                out[k] = uint8_t(u[k]);
+            out += k;
+            utf8 += k;
+            if (k < len) {
+                ascii = false;
+                if (wideFits)
+                    for (int64_t b = 0; b < units; ++b)
+                        wide[b] = char16_t(utf8Start[b]);
+            }
+        }
+        if (!ascii && wideFits) {
+            std::memcpy(wide + units, u, size_t(2 * len));
+            wide[units + len] = u'\r';
+            wide[units + len + 1] = u'\n';
+        }
+        units += len + 2;
+        for (; k < len; ++k) {
+            char32_t c = u[k];
+            int bytes;
             if (c < 0x80) {
-                utf8 += 1;
+                bytes = 1;
             } else if (c < 0x800) {
-                utf8 += 2;
+                bytes = 2;
             } else if (QChar::isHighSurrogate(c) && k + 1 < len && QChar::isLowSurrogate(u[k + 1])) {
-                utf8 += 4;
-                ++k;
+                bytes = 4;
             } else if (QChar::isSurrogate(c)) {
                 return 0;
             } else {
-                utf8 += 3;
+                bytes = 3;
             }
-        }
-        units += len + 2;
-        utf8 += 2;
-        if (units > MaxText)
-            return 0;
-    }
-    if (units == 0)
-        return 0;
-    const bool asUtf8 = utf8 < 2 * units;
-    const int64_t size = asUtf8 ? utf8 : 2 * units;
-    if (size > MaxText)
-        return 0;
-    Out[0] = asUtf8 ? 18 : 16;
-    const uint32_t stored = uint32_t(asUtf8 ? utf8 : units);
-    for (int b = 0; b < 4; ++b)
-        Out[1 + b] = uint8_t(stored >> (8 * b));
-    unsigned char *out = Out + 5;
-    for (int i = 0; i < count; ++i) {
-        const QString line = Lines->Strings(i);
-        const char16_t *u = reinterpret_cast<const char16_t *>(line.constData());
-        const qsizetype len = line.size();
-        if (!asUtf8) {
-            // QChar is the UTF-16 code unit in memory order.
-            std::memcpy(out, u, size_t(2 * len));
-            out += 2 * len;
-            const char16_t crlf[2] = {u'\r', u'\n'};
-            std::memcpy(out, crlf, sizeof crlf);
-            out += sizeof crlf;
-            continue;
-        }
-        for (qsizetype k = 0; k < len; ++k) {
-            char32_t c = u[k];
-            if (c < 0x80) {
+            utf8 += bytes;
+            utf8Fits = utf8Fits && utf8 + 2 <= MaxText;
+            if (!utf8Fits) {
+                k += bytes == 4 ? 1 : 0;
+                continue;
+            }
+            switch (bytes) {
+            case 1:
                 *out++ = uint8_t(c);
-            } else if (c < 0x800) {
+                break;
+            case 2:
                 *out++ = uint8_t(0xC0 | (c >> 6));
                 *out++ = uint8_t(0x80 | (c & 0x3F));
-            } else if (QChar::isHighSurrogate(c)) {
+                break;
+            case 3:
+                *out++ = uint8_t(0xE0 | (c >> 12));
+                *out++ = uint8_t(0x80 | ((c >> 6) & 0x3F));
+                *out++ = uint8_t(0x80 | (c & 0x3F));
+                break;
+            default:
                 c = QChar::surrogateToUcs4(u[k], u[k + 1]);
                 ++k;
                 *out++ = uint8_t(0xF0 | (c >> 18));
                 *out++ = uint8_t(0x80 | ((c >> 12) & 0x3F));
                 *out++ = uint8_t(0x80 | ((c >> 6) & 0x3F));
                 *out++ = uint8_t(0x80 | (c & 0x3F));
-            } else {
-                *out++ = uint8_t(0xE0 | (c >> 12));
-                *out++ = uint8_t(0x80 | ((c >> 6) & 0x3F));
-                *out++ = uint8_t(0x80 | (c & 0x3F));
+                break;
             }
         }
-        *out++ = '\r';
-        *out++ = '\n';
+        utf8Fits = utf8Fits && utf8 + 2 <= MaxText;
+        utf8 += 2;
+        if (utf8Fits) {
+            *out++ = '\r';
+            *out++ = '\n';
+        }
     }
+    if (units == 0)
+        return 0;
+    const bool asUtf8 = utf8 < 2 * units;
+    if (asUtf8 ? !utf8Fits : units > maxUnits)
+        return 0;
+    const int64_t size = asUtf8 ? utf8 : 2 * units;
+    Out[0] = asUtf8 ? 18 : 16;
+    const uint32_t stored = uint32_t(asUtf8 ? utf8 : units);
+    for (int b = 0; b < 4; ++b)
+        Out[1 + b] = uint8_t(stored >> (8 * b));
+    // QChar is the UTF-16 code unit in memory order.
+    if (!asUtf8)
+        std::memcpy(utf8Start, wide, size_t(size));
     return int32_t(5 + size);
 }
 
@@ -501,10 +497,7 @@ void DQWriteUnicodeMemo(TStream *Stream, TStrings *Lines)
     // DQWriteUnicodeMemoText writes for their joined text.
     {
         unsigned char bytes[5 + 512];
-        int32_t size = PackAsciiMemo(Lines, bytes, 512);
-        if (!size)
-            size = PackWideMemo(Lines, bytes, 512);
-        if (size) {
+        if (const int32_t size = PackMemo(Lines, bytes, 512)) {
             Put(Stream, bytes, size);
             return;
         }
@@ -549,10 +542,7 @@ TDQAtomWriter &TDQAtomWriter::Lines(TStrings *aLines)
     constexpr int MaxText = 512;
     if (FCount + 5 + MaxText > int(sizeof FBytes))
         Flush();
-    int32_t size = PackAsciiMemo(aLines, FBytes + FCount, MaxText);
-    if (!size)
-        size = PackWideMemo(aLines, FBytes + FCount, MaxText);
-    if (size) {
+    if (const int32_t size = PackMemo(aLines, FBytes + FCount, MaxText)) {
         FCount += size;
         return *this;
     }

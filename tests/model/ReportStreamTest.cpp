@@ -290,6 +290,8 @@ TEST(ReportStream, LinesBeyondAsciiAreTheJoinedTextsBytes)
         {"UTF-16 just within 512 bytes", {QString(254, QChar(0x4E2D))}},
         {"UTF-16 past 512 bytes", {QString(255, QChar(0x4E2D))}},
         {"UTF-8 past 512 bytes", {QString(600, u'a') + han}},
+        {"UTF-8 past 512 bytes through empty lines",
+         QStringList{QString(200, QChar(0xE9))} + QStringList(60, QString())},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
