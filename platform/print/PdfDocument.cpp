@@ -173,7 +173,7 @@ void PdfBytes::Grow(size_t Length)
     FCapacity = capacity;
 }
 
-void PdfBytes::AppendInt(long long Value)
+void PdfBytes::AppendLong(long long Value)
 {
     // As in PdfFormatNumber: a fixed-size copy from the first digit.
     char buf[2 * PdfNumberMaxLength] = {};
@@ -185,18 +185,6 @@ void PdfBytes::AppendInt(long long Value)
     Ensure(PdfNumberMaxLength);
     std::memcpy(FData.get() + FSize, p, PdfNumberMaxLength);
     FSize += static_cast<size_t>(end - p);
-}
-
-void PdfBytes::AppendHex4(unsigned Value)
-{
-    static constexpr char digits[] = "0123456789ABCDEF";
-    Ensure(4);
-    char *p = FData.get() + FSize;
-    p[0] = digits[(Value >> 12) & 15];
-    p[1] = digits[(Value >> 8) & 15];
-    p[2] = digits[(Value >> 4) & 15];
-    p[3] = digits[Value & 15];
-    FSize += 4;
 }
 
 // One compressor for all of a document's streams (or a painter's), made at
@@ -1305,22 +1293,33 @@ struct PdfColorComponents
     }
 };
 
-void AppendColor(PdfBytes &out, TColor color, QByteArrayView op)
+void AppendColor(PdfBytes &out, TColor color, const char (&op)[3])
 {
     static const PdfColorComponents components;
-    // Most calls repeat the colour before (a text colour, a frame colour).
-    thread_local TColor lastColor = clBlack;
-    thread_local QRgb lastRgb = ColorToQColor(clBlack).rgb();
-    if (color != lastColor) {
-        lastRgb = ColorToQColor(color).rgb();
-        lastColor = color;
+    // Most calls repeat the colour before (a text colour, a frame colour):
+    // its three components are written out once and copied after.
+    struct LastColor
+    {
+        bool Known = false;
+        TColor Color = clBlack;
+        int Length = 0;
+        char Text[3 * 8];
+    };
+    thread_local LastColor last;
+    if (!last.Known || color != last.Color) {
+        const QRgb rgb = ColorToQColor(color).rgb();
+        const int parts[3] = {qRed(rgb), qGreen(rgb), qBlue(rgb)};
+        int length = 0;
+        for (int part : parts) {
+            std::memcpy(last.Text + length, components.Text[part], components.Length[part]);
+            length += components.Length[part];
+            last.Text[length++] = ' ';
+        }
+        last.Length = length;
+        last.Color = color;
+        last.Known = true;
     }
-    const QRgb rgb = lastRgb;
-    const int parts[3] = {qRed(rgb), qGreen(rgb), qBlue(rgb)};
-    for (int part : parts) {
-        out.Append(components.Text[part], components.Length[part]);
-        out += ' ';
-    }
+    out.Append(last.Text, static_cast<size_t>(last.Length));
     out += op;
     out += '\n';
 }

@@ -67,6 +67,13 @@ public:
         Append(Bytes.data(), static_cast<size_t>(Bytes.size()));
         return *this;
     }
+    // A literal's length is known where it is written: no search for its end.
+    template <size_t N> PdfBytes &operator+=(const char (&Text)[N])
+    {
+        static_assert(N > 0);
+        Append(Text, N - 1);
+        return *this;
+    }
     PdfBytes &operator+=(char Byte)
     {
         Ensure(1);
@@ -75,12 +82,38 @@ public:
     }
     void AppendNumber(double Value, int Decimals = 3)
     {
+        // Most numbers are whole pixels: written as the integers they are
+        // (PdfFormatNumber writes a whole value with the same digits).
+        if (Value >= -1e9 && Value <= 1e9) {
+            const int whole = static_cast<int>(Value);
+            if (static_cast<double>(whole) == Value) {
+                AppendInt(whole);
+                return;
+            }
+        }
         Ensure(PdfNumberMaxLength);
         FSize += static_cast<size_t>(PdfFormatNumber(Value, Decimals, FData.get() + FSize));
     }
-    void AppendInt(long long Value);
+    void AppendInt(long long Value)
+    {
+        if (Value >= 0 && Value < 10000) {
+            AppendSmall(static_cast<unsigned>(Value));
+            return;
+        }
+        AppendLong(Value);
+    }
     // Four upper-case hex digits of the low 16 bits.
-    void AppendHex4(unsigned Value);
+    void AppendHex4(unsigned Value)
+    {
+        static constexpr char digits[] = "0123456789ABCDEF";
+        Ensure(4);
+        char *p = FData.get() + FSize;
+        p[0] = digits[(Value >> 12) & 15];
+        p[1] = digits[(Value >> 8) & 15];
+        p[2] = digits[(Value >> 4) & 15];
+        p[3] = digits[Value & 15];
+        FSize += 4;
+    }
     void Chop(size_t Length) { FSize -= std::min(Length, FSize); }
     void Clear() { FSize = 0; }
     size_t Size() const { return FSize; }
@@ -93,6 +126,19 @@ private:
             Grow(Length);
     }
     void Grow(size_t Length);
+    // Below 10000, without a division loop.
+    void AppendSmall(unsigned Value)
+    {
+        Ensure(4);
+        char *p = FData.get() + FSize;
+        const int length = Value < 10 ? 1 : Value < 100 ? 2 : Value < 1000 ? 3 : 4;
+        for (int i = length - 1; i >= 0; --i) {
+            p[i] = char('0' + Value % 10);
+            Value /= 10;
+        }
+        FSize += static_cast<size_t>(length);
+    }
+    void AppendLong(long long Value);
 
     std::unique_ptr<char[]> FData;
     size_t FSize = 0;
