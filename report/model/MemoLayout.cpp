@@ -827,10 +827,23 @@ void DQTurnCanvasFont(TCanvas *Canvas, int Angle, int Width)
     TFont *f = Canvas->Font();
     int height = f->Height();
     if (f->PixelsPerInch() != ScratchPixelsPerInch()) {
-        thread_local TFont probe;
-        probe.SetPixelsPerInch(ScratchPixelsPerInch());
-        probe.SetHeight(f->HeightAt(ScratchPixelsPerInch()));
-        height = probe.HeightAt(f->PixelsPerInch());
+        // The round trip depends on the height and the resolution only; a
+        // run of texts in one font asks for the same one again and again.
+        struct Trip
+        {
+            bool Known = false;
+            int Height = 0;
+            int PixelsPerInch = 0;
+            int Result = 0;
+        };
+        thread_local Trip last;
+        if (!last.Known || last.PixelsPerInch != f->PixelsPerInch() || last.Height != height) {
+            thread_local TFont probe;
+            probe.SetPixelsPerInch(ScratchPixelsPerInch());
+            probe.SetHeight(f->HeightAt(ScratchPixelsPerInch()));
+            last = Trip{true, height, f->PixelsPerInch(), probe.HeightAt(f->PixelsPerInch())};
+        }
+        height = last.Result;
     }
     f->SetHeight(height);
     f->SetOrientation(Angle * 10);

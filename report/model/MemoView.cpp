@@ -530,7 +530,9 @@ void TDQCustomMemoView::Draw(TCanvas *aCanvas)
             // the one dropped.
             if (!marked && !lines.isEmpty() && IsWrappedMarkLine(lines.last()))
                 lines.removeLast();
-            DQSetMemoLines(FSMemo.get(), lines);
+            // The wrapped lines go to Memo1 below; the wrapping pass's own
+            // list is written by every pass before it is read, so it is
+            // left alone here.
             FVHeight = keep.VHeight;
             LineHeight = keep.LineHeight;
             FNeedWrapped = false;
