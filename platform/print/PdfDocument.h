@@ -96,8 +96,8 @@ public:
     }
     void AppendInt(long long Value)
     {
-        if (Value >= 0 && Value < 10000) {
-            AppendSmall(static_cast<unsigned>(Value));
+        if (Value > -1000000000 && Value < 1000000000) {
+            AppendSmall(Value);
             return;
         }
         AppendLong(Value);
@@ -126,17 +126,35 @@ private:
             Grow(Length);
     }
     void Grow(size_t Length);
-    // Below 10000, without a division loop.
-    void AppendSmall(unsigned Value)
+    // Less than 10^9 either way: the digits written in place, two at a
+    // time from the last, their count known first.
+    void AppendSmall(long long Value)
     {
-        Ensure(4);
+        static constexpr char pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                        "8081828384858687888990919293949596979899";
+        Ensure(10);
         char *p = FData.get() + FSize;
-        const int length = Value < 10 ? 1 : Value < 100 ? 2 : Value < 1000 ? 3 : 4;
-        for (int i = length - 1; i >= 0; --i) {
-            p[i] = char('0' + Value % 10);
-            Value /= 10;
+        const bool negative = Value < 0;
+        if (negative)
+            *p++ = '-';
+        auto v = static_cast<unsigned>(negative ? -Value : Value);
+        const int length = v < 10 ? 1 : v < 100 ? 2 : v < 1000 ? 3 : v < 10000 ? 4 : v < 100000 ? 5
+                         : v < 1000000 ? 6 : v < 10000000 ? 7 : v < 100000000 ? 8 : 9;
+        char *e = p + length;
+        while (v >= 100) {
+            const unsigned r = (v % 100) * 2;
+            v /= 100;
+            *--e = pairs[r + 1];
+            *--e = pairs[r];
         }
-        FSize += static_cast<size_t>(length);
+        if (v >= 10) {
+            *--e = pairs[v * 2 + 1];
+            *--e = pairs[v * 2];
+        } else {
+            *--e = char('0' + v);
+        }
+        FSize += static_cast<size_t>(length + (negative ? 1 : 0));
     }
     void AppendLong(long long Value);
 
