@@ -15,6 +15,7 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <array>
 #include <cmath>
 #include <deque>
@@ -1371,6 +1372,28 @@ void AppendIntRect(PdfBytes &out, int x, int y, int w, int h)
     out += " re\n";
 }
 
+// "x y w h re\nW n\n" at P, for values below 10^9 either way; the end.
+constexpr size_t kClipRectLength = 4 * (PdfBytes::PdfSmallIntLength + 1) + 8;
+char *PutClipRect(char *p, int x, int y, int w, int h)
+{
+    p = PdfBytes::PutInt(p, x);
+    *p++ = ' ';
+    p = PdfBytes::PutInt(p, y);
+    *p++ = ' ';
+    p = PdfBytes::PutInt(p, w);
+    *p++ = ' ';
+    p = PdfBytes::PutInt(p, h);
+    return PdfBytes::Put(p, " re\nW n\n");
+}
+
+bool SmallInts(std::initializer_list<int> values)
+{
+    for (int v : values)
+        if (v <= -1000000000 || v >= 1000000000)
+            return false;
+    return true;
+}
+
 } // namespace
 
 PdfPagePainter::PdfPagePainter(PdfDocumentWriter *Writer)
@@ -1478,7 +1501,12 @@ void PdfPagePainter::Begin(const TCanvas &Canvas, const TRect *Extra)
         FOut += "W n\n";
     }
     if (Extra) {
-        AppendIntRect(FOut, Extra->Left, Extra->Top, std::max(0, Extra->Width()), std::max(0, Extra->Height()));
+        const int w = std::max(0, Extra->Width()), h = std::max(0, Extra->Height());
+        if (SmallInts({Extra->Left, Extra->Top, w, h})) {
+            FOut.Commit(PutClipRect(FOut.Reserve(kClipRectLength), Extra->Left, Extra->Top, w, h));
+            return;
+        }
+        AppendIntRect(FOut, Extra->Left, Extra->Top, w, h);
         FOut += "W n\n";
     }
 }
@@ -1890,11 +1918,19 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
         AppendNums(FOut, {std::cos(a), std::sin(a), -std::sin(a), std::cos(a), double(o.Origin.X), double(o.Origin.Y)});
         FOut += " cm\n";
     } else if (o.Origin.X != 0 || o.Origin.Y != 0) {
-        FOut += "1 0 0 1 ";
-        FOut.AppendNumber(o.Origin.X);
-        FOut += ' ';
-        FOut.AppendNumber(o.Origin.Y);
-        FOut += " cm\n";
+        if (SmallInts({o.Origin.X, o.Origin.Y})) {
+            char *p = PdfBytes::Put(FOut.Reserve(2 * PdfBytes::PdfSmallIntLength + 13), "1 0 0 1 ");
+            p = PdfBytes::PutInt(p, o.Origin.X);
+            *p++ = ' ';
+            p = PdfBytes::PutInt(p, o.Origin.Y);
+            FOut.Commit(PdfBytes::Put(p, " cm\n"));
+        } else {
+            FOut += "1 0 0 1 ";
+            FOut.AppendNumber(o.Origin.X);
+            FOut += ' ';
+            FOut.AppendNumber(o.Origin.Y);
+            FOut += " cm\n";
+        }
     }
     if (o.BkMode == bkOpaque && o.BkColor != clNone) {
         SetFill(o.BkColor);
@@ -2010,12 +2046,7 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
                     if (!font.PageChar[glyph] && g.Glyphs.size() == 1)
                         font.PageChar[glyph] = ch;
                     // Consecutive glyphs share one string.
-                    if (glyphLast)
-                        FOut.Chop(1);
-                    else
-                        FOut += '<';
-                    FOut.AppendHex4(glyph);
-                    FOut += '>';
+                    FOut.AppendGlyph(glyph, glyphLast);
                     glyphLast = true;
                     penX += width * size / 1000.0;
                 }

@@ -97,7 +97,8 @@ public:
     void AppendInt(long long Value)
     {
         if (Value > -1000000000 && Value < 1000000000) {
-            AppendSmall(Value);
+            Ensure(PdfSmallIntLength);
+            FSize = static_cast<size_t>(PutInt(FData.get() + FSize, Value) - FData.get());
             return;
         }
         AppendLong(Value);
@@ -114,34 +115,51 @@ public:
         p[3] = digits[Value & 15];
         FSize += 4;
     }
-    void Chop(size_t Length) { FSize -= std::min(Length, FSize); }
-    void Clear() { FSize = 0; }
-    size_t Size() const { return FSize; }
-    QByteArrayView View() const { return QByteArrayView(FData.get(), static_cast<qsizetype>(FSize)); }
-
-private:
-    void Ensure(size_t Length)
+    // A glyph id as four hex digits in angle brackets, or, with Join, added
+    // to the string just before (whose closing bracket moves after it).
+    void AppendGlyph(unsigned Glyph, bool Join)
     {
-        if (FCapacity - FSize < Length)
-            Grow(Length);
+        static constexpr char digits[] = "0123456789ABCDEF";
+        Ensure(6);
+        char *p = FData.get() + FSize;
+        if (Join)
+            --p;
+        else
+            *p++ = '<';
+        p[0] = digits[(Glyph >> 12) & 15];
+        p[1] = digits[(Glyph >> 8) & 15];
+        p[2] = digits[(Glyph >> 4) & 15];
+        p[3] = digits[Glyph & 15];
+        p[4] = '>';
+        FSize = static_cast<size_t>(p + 5 - FData.get());
     }
-    void Grow(size_t Length);
-    // Less than 10^9 either way: the digits written in place, two at a
-    // time from the last, their count known first.
-    void AppendSmall(long long Value)
+    // Room for Length bytes, written from the pointer returned without
+    // further checks and taken in with Commit.
+    char *Reserve(size_t Length)
+    {
+        Ensure(Length);
+        return FData.get() + FSize;
+    }
+    void Commit(const char *End) { FSize = static_cast<size_t>(End - FData.get()); }
+
+    // The most PutInt writes.
+    static constexpr size_t PdfSmallIntLength = 10;
+    // Writes Value (less than 10^9 either way) at P: the digits two at a
+    // time from the last, their count known first. Returns the end.
+    static char *PutInt(char *P, long long Value)
     {
         static constexpr char pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
                                         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
                                         "8081828384858687888990919293949596979899";
-        Ensure(10);
-        char *p = FData.get() + FSize;
-        const bool negative = Value < 0;
-        if (negative)
-            *p++ = '-';
-        auto v = static_cast<unsigned>(negative ? -Value : Value);
+        if (Value < 0) {
+            *P++ = '-';
+            Value = -Value;
+        }
+        auto v = static_cast<unsigned>(Value);
         const int length = v < 10 ? 1 : v < 100 ? 2 : v < 1000 ? 3 : v < 10000 ? 4 : v < 100000 ? 5
                          : v < 1000000 ? 6 : v < 10000000 ? 7 : v < 100000000 ? 8 : 9;
-        char *e = p + length;
+        char *const end = P + length;
+        char *e = end;
         while (v >= 100) {
             const unsigned r = (v % 100) * 2;
             v /= 100;
@@ -154,8 +172,26 @@ private:
         } else {
             *--e = char('0' + v);
         }
-        FSize += static_cast<size_t>(length + (negative ? 1 : 0));
+        return end;
     }
+    // Writes a literal at P; returns the end.
+    template <size_t N> static char *Put(char *P, const char (&Text)[N])
+    {
+        std::memcpy(P, Text, N - 1);
+        return P + N - 1;
+    }
+    void Chop(size_t Length) { FSize -= std::min(Length, FSize); }
+    void Clear() { FSize = 0; }
+    size_t Size() const { return FSize; }
+    QByteArrayView View() const { return QByteArrayView(FData.get(), static_cast<qsizetype>(FSize)); }
+
+private:
+    void Ensure(size_t Length)
+    {
+        if (FCapacity - FSize < Length)
+            Grow(Length);
+    }
+    void Grow(size_t Length);
     void AppendLong(long long Value);
 
     std::unique_ptr<char[]> FData;
