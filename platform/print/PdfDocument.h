@@ -71,7 +71,9 @@ public:
     template <size_t N> PdfBytes &operator+=(const char (&Text)[N])
     {
         static_assert(N > 0);
-        Append(Text, N - 1);
+        Ensure(N - 1);
+        std::memcpy(FData.get() + FSize, Text, N - 1);
+        FSize += N - 1;
         return *this;
     }
     PdfBytes &operator+=(char Byte)
