@@ -548,12 +548,15 @@ void TDQMemoLayout::ShowUnrotated(TCanvas *Canvas, int Y, int First, int Last)
         carry->Font.Assign(Font);
     }
 
+    // The object's font stays as it is through the pass (tags change the
+    // canvas font only).
+    const int plainLineHeight = R(PixelHeight() * FactorY);
     int y = Y;
     for (int i = First; i <= Last && i < Lines.size(); ++i) {
         bool marked;
         const QString s = StripMark(Lines.at(i), marked);
         const bool justified = marked && (wordWrap || tags);
-        int lineHeight = R(PixelHeight() * FactorY);
+        int lineHeight = plainLineHeight;
         int desired;
         QList<int> widths;
         TDQHtmlList elements;
