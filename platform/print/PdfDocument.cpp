@@ -1320,9 +1320,13 @@ void AppendColor(PdfBytes &out, TColor color, const char (&op)[3])
         last.Color = color;
         last.Known = true;
     }
-    out.Append(last.Text, static_cast<size_t>(last.Length));
-    out += op;
-    out += '\n';
+    char *p = out.Reserve(sizeof last.Text + 3);
+    std::memcpy(p, last.Text, sizeof last.Text);
+    p += last.Length;
+    *p++ = op[0];
+    *p++ = op[1];
+    *p++ = '\n';
+    out.Commit(p);
 }
 
 // A glyph's adjustment in a TJ array: the same few values come back glyph
@@ -1490,9 +1494,19 @@ void PdfPagePainter::FlushPainter()
 
 void PdfPagePainter::Begin(const TCanvas &Canvas, const TRect *Extra)
 {
-    FOut += "q\n";
     TRegion region;
-    if (Canvas.GetClipRgn(region)) {
+    const bool clipped = Canvas.GetClipRgn(region);
+    if (!clipped && Extra) {
+        // The common case, a text in its own rectangle: one room check.
+        const int w = std::max(0, Extra->Width()), h = std::max(0, Extra->Height());
+        if (SmallInts({Extra->Left, Extra->Top, w, h})) {
+            char *p = PdfBytes::Put(FOut.Reserve(2 + kClipRectLength), "q\n");
+            FOut.Commit(PutClipRect(p, Extra->Left, Extra->Top, w, h));
+            return;
+        }
+    }
+    FOut += "q\n";
+    if (clipped) {
         const QList<TRect> rects = region.Rects();
         if (rects.isEmpty())
             FOut += "0 0 0 0 re\n";
@@ -1868,20 +1882,24 @@ void PdfPagePainter::BrushCopy(const TCanvas &Canvas, const TRect &Dest, TBitmap
 
 PdfDrawFont &PdfPagePainter::UseFont(const PdfFaceFont &Face, const TFontSpec &Spec, QStringView Text)
 {
-    PdfDrawFont *&known = FState->FontsByFace[&Face];
-    if (!known) {
-        std::shared_ptr<PdfDrawFont> &slot = FState->Fonts[Face.Key];
-        if (!slot) {
-            slot = std::make_shared<PdfDrawFont>();
-            slot->Key = Face.Key;
-            slot->Spec = Spec;
-            slot->Text = Text.toString();
-            slot->Units = Face.Units;
-            slot->Embeddable = Face.Embeddable;
+    if (&Face != FLastFace) {
+        PdfDrawFont *&known = FState->FontsByFace[&Face];
+        if (!known) {
+            std::shared_ptr<PdfDrawFont> &slot = FState->Fonts[Face.Key];
+            if (!slot) {
+                slot = std::make_shared<PdfDrawFont>();
+                slot->Key = Face.Key;
+                slot->Spec = Spec;
+                slot->Text = Text.toString();
+                slot->Units = Face.Units;
+                slot->Embeddable = Face.Embeddable;
+            }
+            known = slot.get();
         }
-        known = slot.get();
+        FLastFace = &Face;
+        FLastFont = known;
     }
-    PdfDrawFont &font = *known;
+    PdfDrawFont &font = *FLastFont;
     if (font.PageStamp != FState->PageSerial) {
         font.PageStamp = FState->PageSerial;
         font.Local = static_cast<int>(FDrawn->Fonts.size());

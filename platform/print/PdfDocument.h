@@ -298,6 +298,10 @@ private:
     std::unique_ptr<PdfDrawState> FState;
     PdfDrawnPagePtr FDrawn;
     PdfBytes FOut;
+    // The face UseFont was asked for last and its font (a face keeps its
+    // font for the painter's life): text after text in one font.
+    const PdfFaceFont *FLastFace = nullptr;
+    PdfDrawFont *FLastFont = nullptr;
     std::unique_ptr<QPicture> FPicture;
     std::unique_ptr<QPainter> FPainter;
 };

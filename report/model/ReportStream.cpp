@@ -358,7 +358,8 @@ void DQReadUnicodeMemo(TStream *Stream, TStrings *Lines)
             return;
         }
         empty = n == 0;
-        text.truncate(end);
+        if (end < n)
+            text.truncate(end);
     }
     Lines->BeginUpdate();
     try {
