@@ -536,9 +536,7 @@ void TDQCustomMemoView::Draw(TCanvas *aCanvas)
             // the one dropped.
             if (!marked && !lines.isEmpty() && IsWrappedMarkLine(lines.last()))
                 lines.removeLast();
-            // The wrapped lines go to Memo1 below; the wrapping pass's own
-            // list is written by every pass before it is read, so it is
-            // left alone here.
+            DQSetMemoLines(FSMemo.get(), lines);
             FVHeight = keep.VHeight;
             LineHeight = keep.LineHeight;
             FNeedWrapped = false;
