@@ -18,6 +18,7 @@
 #include <array>
 #include <cmath>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 
@@ -568,7 +569,12 @@ QRawFont PdfDocumentRawFont(const TFontSpec &Spec, const QString &Text, const QS
 // the em) and the characters they stand for.
 struct PdfDocumentWriter::Font
 {
-    QRawFont Raw;        // at one em per pixel unit: design units
+    // The font serves the character Text in a font of Spec: the document
+    // finds its own copy from them, once it writes the font.
+    TFontSpec Spec;
+    QString Text;
+    QString Key;
+    QRawFont Raw;        // at one em per pixel unit: design units; once written
     QByteArray Name;     // resource name
     std::vector<int> Widths;       // by glyph id; -1 not used
     std::vector<char32_t> Chars;   // by glyph id; 0 unknown
@@ -600,6 +606,42 @@ constexpr int kMarkLength = 6;
 
 } // namespace
 
+// Values by glyph id, in blocks of 64 glyphs made when one of their
+// glyphs is first met, each value Empty until set: a font of tens of
+// thousands of glyphs (a Chinese one) costs a painter the blocks of the
+// glyphs it draws, not an entry for every id up to the highest drawn.
+template <typename T, T Empty>
+class PdfGlyphTable
+{
+public:
+    bool Has(quint32 Glyph) const
+    {
+        const size_t block = Glyph / kBlock;
+        return block < FBlocks.size() && FBlocks[block];
+    }
+
+    // Makes room for Glyph.
+    void Add(quint32 Glyph)
+    {
+        const size_t block = Glyph / kBlock;
+        if (block >= FBlocks.size())
+            FBlocks.resize(block + 1);
+        if (!FBlocks[block]) {
+            FBlocks[block] = std::make_unique<Block>();
+            FBlocks[block]->fill(Empty);
+        }
+    }
+
+    // The value of Glyph, which has room.
+    T &operator[](quint32 Glyph) { return (*FBlocks[Glyph / kBlock])[Glyph % kBlock]; }
+    const T &operator[](quint32 Glyph) const { return (*FBlocks[Glyph / kBlock])[Glyph % kBlock]; }
+
+private:
+    static constexpr quint32 kBlock = 64;
+    using Block = std::array<T, kBlock>;
+    std::vector<std::unique_ptr<Block>> FBlocks;
+};
+
 // A document font as one painter sees it: the glyph widths it has
 // met, and which glyphs the page being drawn uses.
 struct PdfDrawFont
@@ -612,19 +654,19 @@ struct PdfDrawFont
     double Units = 1000;
     bool Embeddable = true;
     int Doc = -1;  // the document's index, once given
-    std::vector<int> Widths;       // by glyph id; -1 not met
-    std::vector<uint64_t> Stamp;   // by glyph id: the page that used it last
-    std::vector<char32_t> PageChar;  // by glyph id: its character on that page, 0 none
+    PdfGlyphTable<int, -1> Widths;           // -1 not met
+    PdfGlyphTable<uint64_t, 0> Stamp;        // the page that used the glyph last
+    PdfGlyphTable<char32_t, 0> PageChar;     // its character on that page, 0 none
     uint64_t PageStamp = 0;  // the page that used the font last
     int Local = -1;          // the font's index among that page's
 
     // Makes room for Glyph, whose width is Width.
     void Meet(quint32 Glyph, int Width)
     {
-        if (Glyph >= Widths.size()) {
-            Widths.resize(Glyph + 1, -1);
-            Stamp.resize(Glyph + 1, 0);
-            PageChar.resize(Glyph + 1, 0);
+        if (!Widths.Has(Glyph)) {
+            Widths.Add(Glyph);
+            Stamp.Add(Glyph);
+            PageChar.Add(Glyph);
         }
         if (Widths[Glyph] < 0)
             Widths[Glyph] = Width;
@@ -805,11 +847,9 @@ void PdfDocumentWriter::AppendPage(PdfDrawnPagePtr Page)
         int index = FFontIndex.value(seen.Key, -1);
         if (index < 0) {
             auto font = std::make_unique<Font>();
-            // The same font as the page's, found here: a font belongs to
-            // the thread that made it (its font files go when the thread
-            // ends), and the page may come from another one.
-            font->Raw = PdfDocumentRawFont(seen.Spec, seen.Text, seen.Key);
-            font->Raw.setPixelSize(seen.Units);
+            font->Spec = seen.Spec;
+            font->Text = seen.Text;
+            font->Key = seen.Key;
             font->Units = seen.Units;
             font->Embeddable = seen.Embeddable;
             font->Name = "F" + QByteArray::number(FFonts.size() + 1);
@@ -993,6 +1033,13 @@ QByteArray PostScriptName(const QRawFont &raw)
 
 void PdfDocumentWriter::WriteFont(Font &F)
 {
+    // The same font as the pages', found here: a font belongs to the thread
+    // that made it (its font files go when the thread ends), and the pages
+    // may come from other ones. It is found only now, not when a page first
+    // used it, so that while pages are drawn its file is not mapped once
+    // more for this thread.
+    F.Raw = PdfDocumentRawFont(F.Spec, F.Text, F.Key);
+    F.Raw.setPixelSize(F.Units);
     bool cff = false;
     const QByteArray program = PdfSubsetFont(F.Raw, F.Widths, cff);
     // A six-letter tag marks a subset.
