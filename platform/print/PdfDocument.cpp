@@ -565,6 +565,48 @@ QRawFont PdfDocumentRawFont(const TFontSpec &Spec, const QString &Text, const QS
 
 } // namespace
 
+// Values by glyph id, in blocks of 64 glyphs made when one of their
+// glyphs is first met, each value Empty until set: a font of tens of
+// thousands of glyphs (a Chinese one) costs a painter or the document the
+// blocks of the glyphs drawn, not an entry for every id up to the highest.
+template <typename T, T Empty>
+class PdfGlyphTable
+{
+public:
+    bool Has(quint32 Glyph) const
+    {
+        const size_t block = Glyph / kBlock;
+        return block < FBlocks.size() && FBlocks[block];
+    }
+
+    // Makes room for Glyph.
+    void Add(quint32 Glyph)
+    {
+        const size_t block = Glyph / kBlock;
+        if (block >= FBlocks.size())
+            FBlocks.resize(block + 1);
+        if (!FBlocks[block]) {
+            FBlocks[block] = std::make_unique<Block>();
+            FBlocks[block]->fill(Empty);
+        }
+    }
+
+    // One past the highest glyph that may have room.
+    quint32 End() const { return static_cast<quint32>(FBlocks.size()) * kBlock; }
+
+    // The value of Glyph, Empty when it has no room.
+    T Get(quint32 Glyph) const { return Has(Glyph) ? (*this)[Glyph] : Empty; }
+
+    // The value of Glyph, which has room.
+    T &operator[](quint32 Glyph) { return (*FBlocks[Glyph / kBlock])[Glyph % kBlock]; }
+    const T &operator[](quint32 Glyph) const { return (*FBlocks[Glyph / kBlock])[Glyph % kBlock]; }
+
+private:
+    static constexpr quint32 kBlock = 64;
+    using Block = std::array<T, kBlock>;
+    std::vector<std::unique_ptr<Block>> FBlocks;
+};
+
 // A font of the document: the glyphs used, their widths (thousandths of
 // the em) and the characters they stand for.
 struct PdfDocumentWriter::Font
@@ -576,8 +618,8 @@ struct PdfDocumentWriter::Font
     QString Key;
     QRawFont Raw;        // at one em per pixel unit: design units; once written
     QByteArray Name;     // resource name
-    std::vector<int> Widths;       // by glyph id; -1 not used
-    std::vector<char32_t> Chars;   // by glyph id; 0 unknown
+    PdfGlyphTable<int, -1> Widths;       // -1 not used
+    PdfGlyphTable<char32_t, 0> Chars;    // 0 unknown
     double Units = 1000;
     int Object = 0;
     // False for a font whose outlines cannot be embedded (no TrueType or
@@ -605,42 +647,6 @@ constexpr char kMarkPattern = 'P';
 constexpr int kMarkLength = 6;
 
 } // namespace
-
-// Values by glyph id, in blocks of 64 glyphs made when one of their
-// glyphs is first met, each value Empty until set: a font of tens of
-// thousands of glyphs (a Chinese one) costs a painter the blocks of the
-// glyphs it draws, not an entry for every id up to the highest drawn.
-template <typename T, T Empty>
-class PdfGlyphTable
-{
-public:
-    bool Has(quint32 Glyph) const
-    {
-        const size_t block = Glyph / kBlock;
-        return block < FBlocks.size() && FBlocks[block];
-    }
-
-    // Makes room for Glyph.
-    void Add(quint32 Glyph)
-    {
-        const size_t block = Glyph / kBlock;
-        if (block >= FBlocks.size())
-            FBlocks.resize(block + 1);
-        if (!FBlocks[block]) {
-            FBlocks[block] = std::make_unique<Block>();
-            FBlocks[block]->fill(Empty);
-        }
-    }
-
-    // The value of Glyph, which has room.
-    T &operator[](quint32 Glyph) { return (*FBlocks[Glyph / kBlock])[Glyph % kBlock]; }
-    const T &operator[](quint32 Glyph) const { return (*FBlocks[Glyph / kBlock])[Glyph % kBlock]; }
-
-private:
-    static constexpr quint32 kBlock = 64;
-    using Block = std::array<T, kBlock>;
-    std::vector<std::unique_ptr<Block>> FBlocks;
-};
 
 // A document font as one painter sees it: the glyph widths it has
 // met, and which glyphs the page being drawn uses.
@@ -861,9 +867,9 @@ void PdfDocumentWriter::AppendPage(PdfDrawnPagePtr Page)
         fonts[i] = index;
         Font &font = *FFonts[size_t(index)];
         for (const PdfDrawnPage::GlyphUse &g : seen.Glyphs) {
-            if (g.Glyph >= font.Widths.size()) {
-                font.Widths.resize(g.Glyph + 1, -1);
-                font.Chars.resize(g.Glyph + 1, 0);
+            if (!font.Widths.Has(g.Glyph)) {
+                font.Widths.Add(g.Glyph);
+                font.Chars.Add(g.Glyph);
             }
             if (font.Widths[g.Glyph] < 0)
                 font.Widths[g.Glyph] = g.Width;
@@ -1040,8 +1046,11 @@ void PdfDocumentWriter::WriteFont(Font &F)
     // more for this thread.
     F.Raw = PdfDocumentRawFont(F.Spec, F.Text, F.Key);
     F.Raw.setPixelSize(F.Units);
+    std::vector<int> widths(F.Widths.End());
+    for (quint32 g = 0; g < widths.size(); ++g)
+        widths[g] = F.Widths.Get(g);
     bool cff = false;
-    const QByteArray program = PdfSubsetFont(F.Raw, F.Widths, cff);
+    const QByteArray program = PdfSubsetFont(F.Raw, widths, cff);
     // A six-letter tag marks a subset.
     QByteArray tag;
     unsigned n = static_cast<unsigned>(F.Name.mid(1).toUInt());
@@ -1059,14 +1068,14 @@ void PdfDocumentWriter::WriteFont(Font &F)
     // Widths in runs of consecutive glyphs.
     QByteArray w;
     QRectF bbox;
-    for (size_t g = 0; g < F.Widths.size();) {
-        if (F.Widths[g] < 0) {
+    for (size_t g = 0; g < widths.size();) {
+        if (widths[g] < 0) {
             ++g;
             continue;
         }
         w += QByteArray::number(g) + " [";
-        for (; g < F.Widths.size() && F.Widths[g] >= 0; ++g) {
-            w += QByteArray::number(F.Widths[g]) + ' ';
+        for (; g < widths.size() && widths[g] >= 0; ++g) {
+            w += QByteArray::number(widths[g]) + ' ';
             bbox |= F.Raw.boundingRect(static_cast<quint32>(g));
         }
         w += "] ";
@@ -1088,8 +1097,8 @@ void PdfDocumentWriter::WriteFont(Font &F)
         entries.clear();
         count = 0;
     };
-    for (size_t g = 0; g < F.Chars.size(); ++g) {
-        const char32_t c = F.Chars[g];
+    for (quint32 g = 0; g < F.Chars.End(); ++g) {
+        const char32_t c = F.Chars.Get(g);
         if (!c)
             continue;
         entries += '<';
