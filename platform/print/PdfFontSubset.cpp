@@ -540,7 +540,8 @@ public:
             return false;
         if (FFile)
             return FFile->Read(FOffset + At, Length, Out);
-        std::memcpy(Out, FBytes.data() + At, static_cast<size_t>(Length));
+        if (Length > 0)
+            std::memcpy(Out, FBytes.data() + At, static_cast<size_t>(Length));
         return true;
     }
 
