@@ -210,7 +210,6 @@ void PdfBytes::AppendHex4(unsigned Value)
 struct PdfDeflater
 {
     libdeflate_compressor *C = nullptr;
-    std::unique_ptr<TFastDeflater> Fast;
     QByteArray Out;
 
     PdfDeflater() = default;
@@ -221,11 +220,14 @@ struct PdfDeflater
     {
         const size_t size = static_cast<size_t>(data.size());
         if (Kind == PdfStreamKind::Content) {
-            if (!Fast)
-                Fast = std::make_unique<TFastDeflater>();
+            // One encoder serves all the deflaters of a thread (the
+            // document's and a painter's on the thread that writes the
+            // document): its tables take a quarter of a megabyte, and what
+            // it makes of a stream does not depend on those before.
+            thread_local TFastDeflater fast;
             Room(TFastDeflater::ZlibBound(size));
             auto *out = reinterpret_cast<unsigned char *>(Out.data());
-            Length = static_cast<qsizetype>(Fast->CompressZlib(data.constData(), size, out) - out);
+            Length = static_cast<qsizetype>(fast.CompressZlib(data.constData(), size, out) - out);
             return Out;
         }
         if (!C)
