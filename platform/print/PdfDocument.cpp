@@ -19,6 +19,7 @@
 #include <array>
 #include <cmath>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 
@@ -198,7 +199,6 @@ void PdfBytes::AppendLong(long long Value)
 struct PdfDeflater
 {
     libdeflate_compressor *C = nullptr;
-    std::unique_ptr<TFastDeflater> Fast;
     QByteArray Out;
 
     PdfDeflater() = default;
@@ -209,11 +209,14 @@ struct PdfDeflater
     {
         const size_t size = static_cast<size_t>(data.size());
         if (Kind == PdfStreamKind::Content) {
-            if (!Fast)
-                Fast = std::make_unique<TFastDeflater>();
+            // One encoder serves all the deflaters of a thread (the
+            // document's and a painter's on the thread that writes the
+            // document): its tables take a quarter of a megabyte, and what
+            // it makes of a stream does not depend on those before.
+            thread_local TFastDeflater fast;
             Room(TFastDeflater::ZlibBound(size));
             auto *out = reinterpret_cast<unsigned char *>(Out.data());
-            Length = static_cast<qsizetype>(Fast->CompressZlib(data.constData(), size, out) - out);
+            Length = static_cast<qsizetype>(fast.CompressZlib(data.constData(), size, out) - out);
             return Out;
         }
         if (!C)
@@ -553,14 +556,61 @@ QRawFont PdfDocumentRawFont(const TFontSpec &Spec, const QString &Text, const QS
 
 } // namespace
 
+// Values by glyph id, in blocks of 64 glyphs made when one of their
+// glyphs is first met, each value Empty until set: a font of tens of
+// thousands of glyphs (a Chinese one) costs a painter or the document the
+// blocks of the glyphs drawn, not an entry for every id up to the highest.
+template <typename T, T Empty>
+class PdfGlyphTable
+{
+public:
+    bool Has(quint32 Glyph) const
+    {
+        const size_t block = Glyph / kBlock;
+        return block < FBlocks.size() && FBlocks[block];
+    }
+
+    // Makes room for Glyph.
+    void Add(quint32 Glyph)
+    {
+        const size_t block = Glyph / kBlock;
+        if (block >= FBlocks.size())
+            FBlocks.resize(block + 1);
+        if (!FBlocks[block]) {
+            FBlocks[block] = std::make_unique<Block>();
+            FBlocks[block]->fill(Empty);
+        }
+    }
+
+    // One past the highest glyph that may have room.
+    quint32 End() const { return static_cast<quint32>(FBlocks.size()) * kBlock; }
+
+    // The value of Glyph, Empty when it has no room.
+    T Get(quint32 Glyph) const { return Has(Glyph) ? (*this)[Glyph] : Empty; }
+
+    // The value of Glyph, which has room.
+    T &operator[](quint32 Glyph) { return (*FBlocks[Glyph / kBlock])[Glyph % kBlock]; }
+    const T &operator[](quint32 Glyph) const { return (*FBlocks[Glyph / kBlock])[Glyph % kBlock]; }
+
+private:
+    static constexpr quint32 kBlock = 64;
+    using Block = std::array<T, kBlock>;
+    std::vector<std::unique_ptr<Block>> FBlocks;
+};
+
 // A font of the document: the glyphs used, their widths (thousandths of
 // the em) and the characters they stand for.
 struct PdfDocumentWriter::Font
 {
-    QRawFont Raw;        // at one em per pixel unit: design units
+    // The font serves the character Text in a font of Spec: the document
+    // finds its own copy from them, once it writes the font.
+    TFontSpec Spec;
+    QString Text;
+    QString Key;
+    QRawFont Raw;        // at one em per pixel unit: design units; once written
     QByteArray Name;     // resource name
-    std::vector<int> Widths;       // by glyph id; -1 not used
-    std::vector<char32_t> Chars;   // by glyph id; 0 unknown
+    PdfGlyphTable<int, -1> Widths;       // -1 not used
+    PdfGlyphTable<char32_t, 0> Chars;    // 0 unknown
     double Units = 1000;
     int Object = 0;
     // False for a font whose outlines cannot be embedded (no TrueType or
@@ -601,19 +651,19 @@ struct PdfDrawFont
     double Units = 1000;
     bool Embeddable = true;
     int Doc = -1;  // the document's index, once given
-    std::vector<int> Widths;       // by glyph id; -1 not met
-    std::vector<uint64_t> Stamp;   // by glyph id: the page that used it last
-    std::vector<char32_t> PageChar;  // by glyph id: its character on that page, 0 none
+    PdfGlyphTable<int, -1> Widths;           // -1 not met
+    PdfGlyphTable<uint64_t, 0> Stamp;        // the page that used the glyph last
+    PdfGlyphTable<char32_t, 0> PageChar;     // its character on that page, 0 none
     uint64_t PageStamp = 0;  // the page that used the font last
     int Local = -1;          // the font's index among that page's
 
     // Makes room for Glyph, whose width is Width.
     void Meet(quint32 Glyph, int Width)
     {
-        if (Glyph >= Widths.size()) {
-            Widths.resize(Glyph + 1, -1);
-            Stamp.resize(Glyph + 1, 0);
-            PageChar.resize(Glyph + 1, 0);
+        if (!Widths.Has(Glyph)) {
+            Widths.Add(Glyph);
+            Stamp.Add(Glyph);
+            PageChar.Add(Glyph);
         }
         if (Widths[Glyph] < 0)
             Widths[Glyph] = Width;
@@ -794,11 +844,9 @@ void PdfDocumentWriter::AppendPage(PdfDrawnPagePtr Page)
         int index = FFontIndex.value(seen.Key, -1);
         if (index < 0) {
             auto font = std::make_unique<Font>();
-            // The same font as the page's, found here: a font belongs to
-            // the thread that made it (its font files go when the thread
-            // ends), and the page may come from another one.
-            font->Raw = PdfDocumentRawFont(seen.Spec, seen.Text, seen.Key);
-            font->Raw.setPixelSize(seen.Units);
+            font->Spec = seen.Spec;
+            font->Text = seen.Text;
+            font->Key = seen.Key;
             font->Units = seen.Units;
             font->Embeddable = seen.Embeddable;
             font->Name = "F" + QByteArray::number(FFonts.size() + 1);
@@ -810,9 +858,9 @@ void PdfDocumentWriter::AppendPage(PdfDrawnPagePtr Page)
         fonts[i] = index;
         Font &font = *FFonts[size_t(index)];
         for (const PdfDrawnPage::GlyphUse &g : seen.Glyphs) {
-            if (g.Glyph >= font.Widths.size()) {
-                font.Widths.resize(g.Glyph + 1, -1);
-                font.Chars.resize(g.Glyph + 1, 0);
+            if (!font.Widths.Has(g.Glyph)) {
+                font.Widths.Add(g.Glyph);
+                font.Chars.Add(g.Glyph);
             }
             if (font.Widths[g.Glyph] < 0)
                 font.Widths[g.Glyph] = g.Width;
@@ -982,8 +1030,18 @@ QByteArray PostScriptName(const QRawFont &raw)
 
 void PdfDocumentWriter::WriteFont(Font &F)
 {
+    // The same font as the pages', found here: a font belongs to the thread
+    // that made it (its font files go when the thread ends), and the pages
+    // may come from other ones. It is found only now, not when a page first
+    // used it, so that while pages are drawn its file is not mapped once
+    // more for this thread.
+    F.Raw = PdfDocumentRawFont(F.Spec, F.Text, F.Key);
+    F.Raw.setPixelSize(F.Units);
+    std::vector<int> widths(F.Widths.End());
+    for (quint32 g = 0; g < widths.size(); ++g)
+        widths[g] = F.Widths.Get(g);
     bool cff = false;
-    const QByteArray program = PdfSubsetFont(F.Raw, F.Widths, cff);
+    const QByteArray program = PdfSubsetFont(F.Raw, widths, cff);
     // A six-letter tag marks a subset.
     QByteArray tag;
     unsigned n = static_cast<unsigned>(F.Name.mid(1).toUInt());
@@ -1001,14 +1059,14 @@ void PdfDocumentWriter::WriteFont(Font &F)
     // Widths in runs of consecutive glyphs.
     QByteArray w;
     QRectF bbox;
-    for (size_t g = 0; g < F.Widths.size();) {
-        if (F.Widths[g] < 0) {
+    for (size_t g = 0; g < widths.size();) {
+        if (widths[g] < 0) {
             ++g;
             continue;
         }
         w += QByteArray::number(g) + " [";
-        for (; g < F.Widths.size() && F.Widths[g] >= 0; ++g) {
-            w += QByteArray::number(F.Widths[g]) + ' ';
+        for (; g < widths.size() && widths[g] >= 0; ++g) {
+            w += QByteArray::number(widths[g]) + ' ';
             bbox |= F.Raw.boundingRect(static_cast<quint32>(g));
         }
         w += "] ";
@@ -1030,8 +1088,8 @@ void PdfDocumentWriter::WriteFont(Font &F)
         entries.clear();
         count = 0;
     };
-    for (size_t g = 0; g < F.Chars.size(); ++g) {
-        const char32_t c = F.Chars[g];
+    for (quint32 g = 0; g < F.Chars.End(); ++g) {
+        const char32_t c = F.Chars.Get(g);
         if (!c)
             continue;
         entries += '<';
