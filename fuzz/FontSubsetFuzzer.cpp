@@ -1,11 +1,18 @@
 // TrueType subsets made table by table: any bytes are read as a font
 // file's tables and subset for two sets of glyphs; a subset, read as a font
-// and subset again for the same glyphs, is itself.
+// and subset again for the same glyphs, is itself. The same bytes written
+// to a file and read from there give the same subset, unless the file is
+// refused as a whole (a collection's face is read, and only its reading is
+// tried).
 #include <QByteArrayView>
+#include <QDir>
+#include <QFile>
 #include <QtEndian>
 
 #include <cstring>
 #include <vector>
+
+#include <unistd.h>
 
 #include "fuzz/FuzzSupport.h"
 #include "platform/print/PdfFontSubset.h"
@@ -30,6 +37,26 @@ QByteArrayView FuzzSfntTable(QByteArrayView Font, const char *Tag)
     return {};
 }
 
+// Whether a font file of these bytes is refused whole: not a one-face
+// font file, or a table record pointing outside it.
+bool FuzzSfntFileRefused(QByteArrayView Font)
+{
+    if (Font.size() < 12)
+        return true;
+    const quint32 version = qFromBigEndian<quint32>(Font.data());
+    if (version != 0x00010000 && version != 0x4F54544F && version != 0x74727565 && version != 0x74797031)
+        return true;
+    const int tables = qFromBigEndian<quint16>(Font.data() + 4);
+    if (12 + 16 * qsizetype(tables) > Font.size())
+        return true;
+    for (int i = 0; i < tables; ++i) {
+        const char *record = Font.data() + 12 + 16 * i;
+        if (qint64(qFromBigEndian<quint32>(record + 8)) + qFromBigEndian<quint32>(record + 12) > Font.size())
+            return true;
+    }
+    return false;
+}
+
 PdfTrueTypeTables FuzzTrueTypeTables(QByteArrayView Font)
 {
     return {FuzzSfntTable(Font, "head"), FuzzSfntTable(Font, "hhea"), FuzzSfntTable(Font, "maxp"),
@@ -48,11 +75,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
     std::vector<int> every(600, 500), sparse(45000, -1);
     for (size_t g = 0; g < sparse.size(); g += 97)
         sparse[g] = 500;
+    // One file for the process, written again for each input.
+    static const PdfFontFile file{QDir::temp().filePath(QStringLiteral("dq-font-subset-fuzz-%1.ttf").arg(::getpid())), 0};
+    QFile out(file.Path);
+    const bool written = out.open(QIODevice::WriteOnly) && out.write(font.data(), font.size()) == font.size();
+    out.close();
+    const bool collection = font.startsWith("ttcf");
+    const bool refused = FuzzSfntFileRefused(font);
     for (const std::vector<int> *widths : {&every, &sparse}) {
         const QByteArray subset = PdfSubsetTrueType(tables, *widths);
         if (!subset.isEmpty())
             DQFuzzCheck(PdfSubsetTrueType(FuzzTrueTypeTables(subset), *widths) == subset,
                         "a subset subset again for its glyphs is not itself");
+        if (!written)
+            continue;
+        const QByteArray fromFile = PdfSubsetTrueTypeFile(file, *widths);
+        if (!collection)
+            DQFuzzCheck(fromFile == (refused ? QByteArray() : subset),
+                        "a font read from its file is not subset as its tables in memory");
     }
+    QFile::remove(file.Path);
     return 0;
 }

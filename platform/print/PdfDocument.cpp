@@ -15,9 +15,11 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <array>
 #include <cmath>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 
@@ -173,7 +175,7 @@ void PdfBytes::Grow(size_t Length)
     FCapacity = capacity;
 }
 
-void PdfBytes::AppendInt(long long Value)
+void PdfBytes::AppendLong(long long Value)
 {
     // As in PdfFormatNumber: a fixed-size copy from the first digit.
     char buf[2 * PdfNumberMaxLength] = {};
@@ -187,18 +189,6 @@ void PdfBytes::AppendInt(long long Value)
     FSize += static_cast<size_t>(end - p);
 }
 
-void PdfBytes::AppendHex4(unsigned Value)
-{
-    static constexpr char digits[] = "0123456789ABCDEF";
-    Ensure(4);
-    char *p = FData.get() + FSize;
-    p[0] = digits[(Value >> 12) & 15];
-    p[1] = digits[(Value >> 8) & 15];
-    p[2] = digits[(Value >> 4) & 15];
-    p[3] = digits[Value & 15];
-    FSize += 4;
-}
-
 // One compressor for all of a document's streams (or a painter's), made at
 // the first one (making one per stream costs more than a page's stream).
 // Each stream is a zlib stream made in one call, at the fastest level.
@@ -209,7 +199,6 @@ void PdfBytes::AppendHex4(unsigned Value)
 struct PdfDeflater
 {
     libdeflate_compressor *C = nullptr;
-    std::unique_ptr<TFastDeflater> Fast;
     QByteArray Out;
 
     PdfDeflater() = default;
@@ -220,11 +209,14 @@ struct PdfDeflater
     {
         const size_t size = static_cast<size_t>(data.size());
         if (Kind == PdfStreamKind::Content) {
-            if (!Fast)
-                Fast = std::make_unique<TFastDeflater>();
+            // One encoder serves all the deflaters of a thread (the
+            // document's and a painter's on the thread that writes the
+            // document): its tables take a quarter of a megabyte, and what
+            // it makes of a stream does not depend on those before.
+            thread_local TFastDeflater fast;
             Room(TFastDeflater::ZlibBound(size));
             auto *out = reinterpret_cast<unsigned char *>(Out.data());
-            Length = static_cast<qsizetype>(Fast->CompressZlib(data.constData(), size, out) - out);
+            Length = static_cast<qsizetype>(fast.CompressZlib(data.constData(), size, out) - out);
             return Out;
         }
         if (!C)
@@ -564,14 +556,61 @@ QRawFont PdfDocumentRawFont(const TFontSpec &Spec, const QString &Text, const QS
 
 } // namespace
 
+// Values by glyph id, in blocks of 64 glyphs made when one of their
+// glyphs is first met, each value Empty until set: a font of tens of
+// thousands of glyphs (a Chinese one) costs a painter or the document the
+// blocks of the glyphs drawn, not an entry for every id up to the highest.
+template <typename T, T Empty>
+class PdfGlyphTable
+{
+public:
+    bool Has(quint32 Glyph) const
+    {
+        const size_t block = Glyph / kBlock;
+        return block < FBlocks.size() && FBlocks[block];
+    }
+
+    // Makes room for Glyph.
+    void Add(quint32 Glyph)
+    {
+        const size_t block = Glyph / kBlock;
+        if (block >= FBlocks.size())
+            FBlocks.resize(block + 1);
+        if (!FBlocks[block]) {
+            FBlocks[block] = std::make_unique<Block>();
+            FBlocks[block]->fill(Empty);
+        }
+    }
+
+    // One past the highest glyph that may have room.
+    quint32 End() const { return static_cast<quint32>(FBlocks.size()) * kBlock; }
+
+    // The value of Glyph, Empty when it has no room.
+    T Get(quint32 Glyph) const { return Has(Glyph) ? (*this)[Glyph] : Empty; }
+
+    // The value of Glyph, which has room.
+    T &operator[](quint32 Glyph) { return (*FBlocks[Glyph / kBlock])[Glyph % kBlock]; }
+    const T &operator[](quint32 Glyph) const { return (*FBlocks[Glyph / kBlock])[Glyph % kBlock]; }
+
+private:
+    static constexpr quint32 kBlock = 64;
+    using Block = std::array<T, kBlock>;
+    std::vector<std::unique_ptr<Block>> FBlocks;
+};
+
 // A font of the document: the glyphs used, their widths (thousandths of
 // the em) and the characters they stand for.
 struct PdfDocumentWriter::Font
 {
-    QRawFont Raw;        // at one em per pixel unit: design units
+    // The font serves the character Text in a font of Spec: the document
+    // finds its own copy from them, once it writes the font.
+    TFontSpec Spec;
+    QString Text;
+    QString Key;
+    QRawFont Raw;        // at one em per pixel unit: design units; once written
     QByteArray Name;     // resource name
-    std::vector<int> Widths;       // by glyph id; -1 not used
-    std::vector<char32_t> Chars;   // by glyph id; 0 unknown
+    PdfGlyphTable<int, -1> Widths;       // -1 not used
+    PdfGlyphTable<char32_t, 0> Chars;    // 0 unknown
     double Units = 1000;
     int Object = 0;
     // False for a font whose outlines cannot be embedded (no TrueType or
@@ -612,19 +651,19 @@ struct PdfDrawFont
     double Units = 1000;
     bool Embeddable = true;
     int Doc = -1;  // the document's index, once given
-    std::vector<int> Widths;       // by glyph id; -1 not met
-    std::vector<uint64_t> Stamp;   // by glyph id: the page that used it last
-    std::vector<char32_t> PageChar;  // by glyph id: its character on that page, 0 none
+    PdfGlyphTable<int, -1> Widths;           // -1 not met
+    PdfGlyphTable<uint64_t, 0> Stamp;        // the page that used the glyph last
+    PdfGlyphTable<char32_t, 0> PageChar;     // its character on that page, 0 none
     uint64_t PageStamp = 0;  // the page that used the font last
     int Local = -1;          // the font's index among that page's
 
     // Makes room for Glyph, whose width is Width.
     void Meet(quint32 Glyph, int Width)
     {
-        if (Glyph >= Widths.size()) {
-            Widths.resize(Glyph + 1, -1);
-            Stamp.resize(Glyph + 1, 0);
-            PageChar.resize(Glyph + 1, 0);
+        if (!Widths.Has(Glyph)) {
+            Widths.Add(Glyph);
+            Stamp.Add(Glyph);
+            PageChar.Add(Glyph);
         }
         if (Widths[Glyph] < 0)
             Widths[Glyph] = Width;
@@ -805,11 +844,9 @@ void PdfDocumentWriter::AppendPage(PdfDrawnPagePtr Page)
         int index = FFontIndex.value(seen.Key, -1);
         if (index < 0) {
             auto font = std::make_unique<Font>();
-            // The same font as the page's, found here: a font belongs to
-            // the thread that made it (its font files go when the thread
-            // ends), and the page may come from another one.
-            font->Raw = PdfDocumentRawFont(seen.Spec, seen.Text, seen.Key);
-            font->Raw.setPixelSize(seen.Units);
+            font->Spec = seen.Spec;
+            font->Text = seen.Text;
+            font->Key = seen.Key;
             font->Units = seen.Units;
             font->Embeddable = seen.Embeddable;
             font->Name = "F" + QByteArray::number(FFonts.size() + 1);
@@ -821,9 +858,9 @@ void PdfDocumentWriter::AppendPage(PdfDrawnPagePtr Page)
         fonts[i] = index;
         Font &font = *FFonts[size_t(index)];
         for (const PdfDrawnPage::GlyphUse &g : seen.Glyphs) {
-            if (g.Glyph >= font.Widths.size()) {
-                font.Widths.resize(g.Glyph + 1, -1);
-                font.Chars.resize(g.Glyph + 1, 0);
+            if (!font.Widths.Has(g.Glyph)) {
+                font.Widths.Add(g.Glyph);
+                font.Chars.Add(g.Glyph);
             }
             if (font.Widths[g.Glyph] < 0)
                 font.Widths[g.Glyph] = g.Width;
@@ -993,8 +1030,18 @@ QByteArray PostScriptName(const QRawFont &raw)
 
 void PdfDocumentWriter::WriteFont(Font &F)
 {
+    // The same font as the pages', found here: a font belongs to the thread
+    // that made it (its font files go when the thread ends), and the pages
+    // may come from other ones. It is found only now, not when a page first
+    // used it, so that while pages are drawn its file is not mapped once
+    // more for this thread.
+    F.Raw = PdfDocumentRawFont(F.Spec, F.Text, F.Key);
+    F.Raw.setPixelSize(F.Units);
+    std::vector<int> widths(F.Widths.End());
+    for (quint32 g = 0; g < widths.size(); ++g)
+        widths[g] = F.Widths.Get(g);
     bool cff = false;
-    const QByteArray program = PdfSubsetFont(F.Raw, F.Widths, cff);
+    const QByteArray program = PdfSubsetFont(F.Raw, widths, cff);
     // A six-letter tag marks a subset.
     QByteArray tag;
     unsigned n = static_cast<unsigned>(F.Name.mid(1).toUInt());
@@ -1012,14 +1059,14 @@ void PdfDocumentWriter::WriteFont(Font &F)
     // Widths in runs of consecutive glyphs.
     QByteArray w;
     QRectF bbox;
-    for (size_t g = 0; g < F.Widths.size();) {
-        if (F.Widths[g] < 0) {
+    for (size_t g = 0; g < widths.size();) {
+        if (widths[g] < 0) {
             ++g;
             continue;
         }
         w += QByteArray::number(g) + " [";
-        for (; g < F.Widths.size() && F.Widths[g] >= 0; ++g) {
-            w += QByteArray::number(F.Widths[g]) + ' ';
+        for (; g < widths.size() && widths[g] >= 0; ++g) {
+            w += QByteArray::number(widths[g]) + ' ';
             bbox |= F.Raw.boundingRect(static_cast<quint32>(g));
         }
         w += "] ";
@@ -1041,8 +1088,8 @@ void PdfDocumentWriter::WriteFont(Font &F)
         entries.clear();
         count = 0;
     };
-    for (size_t g = 0; g < F.Chars.size(); ++g) {
-        const char32_t c = F.Chars[g];
+    for (quint32 g = 0; g < F.Chars.End(); ++g) {
+        const char32_t c = F.Chars.Get(g);
         if (!c)
             continue;
         entries += '<';
@@ -1305,24 +1352,39 @@ struct PdfColorComponents
     }
 };
 
-void AppendColor(PdfBytes &out, TColor color, QByteArrayView op)
+void AppendColor(PdfBytes &out, TColor color, const char (&op)[3])
 {
     static const PdfColorComponents components;
-    // Most calls repeat the colour before (a text colour, a frame colour).
-    thread_local TColor lastColor = clBlack;
-    thread_local QRgb lastRgb = ColorToQColor(clBlack).rgb();
-    if (color != lastColor) {
-        lastRgb = ColorToQColor(color).rgb();
-        lastColor = color;
+    // Most calls repeat the colour before (a text colour, a frame colour):
+    // its three components are written out once and copied after.
+    struct LastColor
+    {
+        bool Known = false;
+        TColor Color = clBlack;
+        int Length = 0;
+        char Text[3 * 8];
+    };
+    thread_local LastColor last;
+    if (!last.Known || color != last.Color) {
+        const QRgb rgb = ColorToQColor(color).rgb();
+        const int parts[3] = {qRed(rgb), qGreen(rgb), qBlue(rgb)};
+        int length = 0;
+        for (int part : parts) {
+            std::memcpy(last.Text + length, components.Text[part], components.Length[part]);
+            length += components.Length[part];
+            last.Text[length++] = ' ';
+        }
+        last.Length = length;
+        last.Color = color;
+        last.Known = true;
     }
-    const QRgb rgb = lastRgb;
-    const int parts[3] = {qRed(rgb), qGreen(rgb), qBlue(rgb)};
-    for (int part : parts) {
-        out.Append(components.Text[part], components.Length[part]);
-        out += ' ';
-    }
-    out += op;
-    out += '\n';
+    char *p = out.Reserve(sizeof last.Text + 3);
+    std::memcpy(p, last.Text, sizeof last.Text);
+    p += last.Length;
+    *p++ = op[0];
+    *p++ = op[1];
+    *p++ = '\n';
+    out.Commit(p);
 }
 
 // A glyph's adjustment in a TJ array: the same few values come back glyph
@@ -1370,6 +1432,28 @@ void AppendIntRect(PdfBytes &out, int x, int y, int w, int h)
     out += ' ';
     out.AppendInt(h);
     out += " re\n";
+}
+
+// "x y w h re\nW n\n" at P, for values below 10^9 either way; the end.
+constexpr size_t kClipRectLength = 4 * (PdfBytes::PdfSmallIntLength + 1) + 8;
+char *PutClipRect(char *p, int x, int y, int w, int h)
+{
+    p = PdfBytes::PutInt(p, x);
+    *p++ = ' ';
+    p = PdfBytes::PutInt(p, y);
+    *p++ = ' ';
+    p = PdfBytes::PutInt(p, w);
+    *p++ = ' ';
+    p = PdfBytes::PutInt(p, h);
+    return PdfBytes::Put(p, " re\nW n\n");
+}
+
+bool SmallInts(std::initializer_list<int> values)
+{
+    for (int v : values)
+        if (v <= -1000000000 || v >= 1000000000)
+            return false;
+    return true;
 }
 
 } // namespace
@@ -1468,9 +1552,19 @@ void PdfPagePainter::FlushPainter()
 
 void PdfPagePainter::Begin(const TCanvas &Canvas, const TRect *Extra)
 {
-    FOut += "q\n";
     TRegion region;
-    if (Canvas.GetClipRgn(region)) {
+    const bool clipped = Canvas.GetClipRgn(region);
+    if (!clipped && Extra) {
+        // The common case, a text in its own rectangle: one room check.
+        const int w = std::max(0, Extra->Width()), h = std::max(0, Extra->Height());
+        if (SmallInts({Extra->Left, Extra->Top, w, h})) {
+            char *p = PdfBytes::Put(FOut.Reserve(2 + kClipRectLength), "q\n");
+            FOut.Commit(PutClipRect(p, Extra->Left, Extra->Top, w, h));
+            return;
+        }
+    }
+    FOut += "q\n";
+    if (clipped) {
         const QList<TRect> rects = region.Rects();
         if (rects.isEmpty())
             FOut += "0 0 0 0 re\n";
@@ -1479,7 +1573,12 @@ void PdfPagePainter::Begin(const TCanvas &Canvas, const TRect *Extra)
         FOut += "W n\n";
     }
     if (Extra) {
-        AppendIntRect(FOut, Extra->Left, Extra->Top, std::max(0, Extra->Width()), std::max(0, Extra->Height()));
+        const int w = std::max(0, Extra->Width()), h = std::max(0, Extra->Height());
+        if (SmallInts({Extra->Left, Extra->Top, w, h})) {
+            FOut.Commit(PutClipRect(FOut.Reserve(kClipRectLength), Extra->Left, Extra->Top, w, h));
+            return;
+        }
+        AppendIntRect(FOut, Extra->Left, Extra->Top, w, h);
         FOut += "W n\n";
     }
 }
@@ -1841,20 +1940,24 @@ void PdfPagePainter::BrushCopy(const TCanvas &Canvas, const TRect &Dest, TBitmap
 
 PdfDrawFont &PdfPagePainter::UseFont(const PdfFaceFont &Face, const TFontSpec &Spec, QStringView Text)
 {
-    PdfDrawFont *&known = FState->FontsByFace[&Face];
-    if (!known) {
-        std::shared_ptr<PdfDrawFont> &slot = FState->Fonts[Face.Key];
-        if (!slot) {
-            slot = std::make_shared<PdfDrawFont>();
-            slot->Key = Face.Key;
-            slot->Spec = Spec;
-            slot->Text = Text.toString();
-            slot->Units = Face.Units;
-            slot->Embeddable = Face.Embeddable;
+    if (&Face != FLastFace) {
+        PdfDrawFont *&known = FState->FontsByFace[&Face];
+        if (!known) {
+            std::shared_ptr<PdfDrawFont> &slot = FState->Fonts[Face.Key];
+            if (!slot) {
+                slot = std::make_shared<PdfDrawFont>();
+                slot->Key = Face.Key;
+                slot->Spec = Spec;
+                slot->Text = Text.toString();
+                slot->Units = Face.Units;
+                slot->Embeddable = Face.Embeddable;
+            }
+            known = slot.get();
         }
-        known = slot.get();
+        FLastFace = &Face;
+        FLastFont = known;
     }
-    PdfDrawFont &font = *known;
+    PdfDrawFont &font = *FLastFont;
     if (font.PageStamp != FState->PageSerial) {
         font.PageStamp = FState->PageSerial;
         font.Local = static_cast<int>(FDrawn->Fonts.size());
@@ -1891,11 +1994,19 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
         AppendNums(FOut, {std::cos(a), std::sin(a), -std::sin(a), std::cos(a), double(o.Origin.X), double(o.Origin.Y)});
         FOut += " cm\n";
     } else if (o.Origin.X != 0 || o.Origin.Y != 0) {
-        FOut += "1 0 0 1 ";
-        FOut.AppendNumber(o.Origin.X);
-        FOut += ' ';
-        FOut.AppendNumber(o.Origin.Y);
-        FOut += " cm\n";
+        if (SmallInts({o.Origin.X, o.Origin.Y})) {
+            char *p = PdfBytes::Put(FOut.Reserve(2 * PdfBytes::PdfSmallIntLength + 13), "1 0 0 1 ");
+            p = PdfBytes::PutInt(p, o.Origin.X);
+            *p++ = ' ';
+            p = PdfBytes::PutInt(p, o.Origin.Y);
+            FOut.Commit(PdfBytes::Put(p, " cm\n"));
+        } else {
+            FOut += "1 0 0 1 ";
+            FOut.AppendNumber(o.Origin.X);
+            FOut += ' ';
+            FOut.AppendNumber(o.Origin.Y);
+            FOut += " cm\n";
+        }
     }
     if (o.BkMode == bkOpaque && o.BkColor != clNone) {
         SetFill(o.BkColor);
@@ -2011,12 +2122,7 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
                     if (!font.PageChar[glyph] && g.Glyphs.size() == 1)
                         font.PageChar[glyph] = ch;
                     // Consecutive glyphs share one string.
-                    if (glyphLast)
-                        FOut.Chop(1);
-                    else
-                        FOut += '<';
-                    FOut.AppendHex4(glyph);
-                    FOut += '>';
+                    FOut.AppendGlyph(glyph, glyphLast);
                     glyphLast = true;
                     penX += width * size / 1000.0;
                 }

@@ -67,6 +67,15 @@ public:
         Append(Bytes.data(), static_cast<size_t>(Bytes.size()));
         return *this;
     }
+    // A literal's length is known where it is written: no search for its end.
+    template <size_t N> PdfBytes &operator+=(const char (&Text)[N])
+    {
+        static_assert(N > 0);
+        Ensure(N - 1);
+        std::memcpy(FData.get() + FSize, Text, N - 1);
+        FSize += N - 1;
+        return *this;
+    }
     PdfBytes &operator+=(char Byte)
     {
         Ensure(1);
@@ -75,12 +84,104 @@ public:
     }
     void AppendNumber(double Value, int Decimals = 3)
     {
+        // Most numbers are whole pixels: written as the integers they are
+        // (PdfFormatNumber writes a whole value with the same digits).
+        if (Value >= -1e9 && Value <= 1e9) {
+            const int whole = static_cast<int>(Value);
+            if (static_cast<double>(whole) == Value) {
+                AppendInt(whole);
+                return;
+            }
+        }
         Ensure(PdfNumberMaxLength);
         FSize += static_cast<size_t>(PdfFormatNumber(Value, Decimals, FData.get() + FSize));
     }
-    void AppendInt(long long Value);
+    void AppendInt(long long Value)
+    {
+        if (Value > -1000000000 && Value < 1000000000) {
+            Ensure(PdfSmallIntLength);
+            FSize = static_cast<size_t>(PutInt(FData.get() + FSize, Value) - FData.get());
+            return;
+        }
+        AppendLong(Value);
+    }
     // Four upper-case hex digits of the low 16 bits.
-    void AppendHex4(unsigned Value);
+    void AppendHex4(unsigned Value)
+    {
+        static constexpr char digits[] = "0123456789ABCDEF";
+        Ensure(4);
+        char *p = FData.get() + FSize;
+        p[0] = digits[(Value >> 12) & 15];
+        p[1] = digits[(Value >> 8) & 15];
+        p[2] = digits[(Value >> 4) & 15];
+        p[3] = digits[Value & 15];
+        FSize += 4;
+    }
+    // A glyph id as four hex digits in angle brackets, or, with Join, added
+    // to the string just before (whose closing bracket moves after it).
+    void AppendGlyph(unsigned Glyph, bool Join)
+    {
+        static constexpr char digits[] = "0123456789ABCDEF";
+        Ensure(6);
+        char *p = FData.get() + FSize;
+        if (Join)
+            --p;
+        else
+            *p++ = '<';
+        p[0] = digits[(Glyph >> 12) & 15];
+        p[1] = digits[(Glyph >> 8) & 15];
+        p[2] = digits[(Glyph >> 4) & 15];
+        p[3] = digits[Glyph & 15];
+        p[4] = '>';
+        FSize = static_cast<size_t>(p + 5 - FData.get());
+    }
+    // Room for Length bytes, written from the pointer returned without
+    // further checks and taken in with Commit.
+    char *Reserve(size_t Length)
+    {
+        Ensure(Length);
+        return FData.get() + FSize;
+    }
+    void Commit(const char *End) { FSize = static_cast<size_t>(End - FData.get()); }
+
+    // The most PutInt writes.
+    static constexpr size_t PdfSmallIntLength = 10;
+    // Writes Value (less than 10^9 either way) at P: the digits two at a
+    // time from the last, their count known first. Returns the end.
+    static char *PutInt(char *P, long long Value)
+    {
+        static constexpr char pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                        "8081828384858687888990919293949596979899";
+        if (Value < 0) {
+            *P++ = '-';
+            Value = -Value;
+        }
+        auto v = static_cast<unsigned>(Value);
+        const int length = v < 10 ? 1 : v < 100 ? 2 : v < 1000 ? 3 : v < 10000 ? 4 : v < 100000 ? 5
+                         : v < 1000000 ? 6 : v < 10000000 ? 7 : v < 100000000 ? 8 : 9;
+        char *const end = P + length;
+        char *e = end;
+        while (v >= 100) {
+            const unsigned r = (v % 100) * 2;
+            v /= 100;
+            *--e = pairs[r + 1];
+            *--e = pairs[r];
+        }
+        if (v >= 10) {
+            *--e = pairs[v * 2 + 1];
+            *--e = pairs[v * 2];
+        } else {
+            *--e = char('0' + v);
+        }
+        return end;
+    }
+    // Writes a literal at P; returns the end.
+    template <size_t N> static char *Put(char *P, const char (&Text)[N])
+    {
+        std::memcpy(P, Text, N - 1);
+        return P + N - 1;
+    }
     void Chop(size_t Length) { FSize -= std::min(Length, FSize); }
     void Clear() { FSize = 0; }
     size_t Size() const { return FSize; }
@@ -93,6 +194,7 @@ private:
             Grow(Length);
     }
     void Grow(size_t Length);
+    void AppendLong(long long Value);
 
     std::unique_ptr<char[]> FData;
     size_t FSize = 0;
@@ -196,6 +298,10 @@ private:
     std::unique_ptr<PdfDrawState> FState;
     PdfDrawnPagePtr FDrawn;
     PdfBytes FOut;
+    // The face UseFont was asked for last and its font (a face keeps its
+    // font for the painter's life): text after text in one font.
+    const PdfFaceFont *FLastFace = nullptr;
+    PdfDrawFont *FLastFont = nullptr;
     std::unique_ptr<QPicture> FPicture;
     std::unique_ptr<QPainter> FPainter;
 };

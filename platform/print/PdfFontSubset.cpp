@@ -1,18 +1,22 @@
 #include "platform/print/PdfFontSubset.h"
 
+#include <QFile>
 #include <QFont>
 #include <QtEndian>
 #include <QRawFont>
 
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <hb-subset.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <map>
-#include <mutex>
+#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -37,51 +41,135 @@ hb_tag_t PdfTag(const char *Tag)
     return hb_tag_from_string(Tag, 4);
 }
 
-// Font files mapped by HarfBuzz, one face per file and face index, kept for
-// the process: the mapping is shared read-only memory, and HarfBuzz faces
-// may be read from several threads at once. Files that cannot be mapped
-// are remembered as null faces.
-class PdfMappedFaces
+// A face of a font file, its tables read with pread() into buffers of our
+// own: only the bytes asked for are read. A font file is never mapped for
+// good: the kernel makes resident up to 64 kB around every page read of a
+// mapping, so that a few dozen glyphs scattered over a Chinese font's
+// outlines would cost megabytes. Reads name their offsets and share no
+// file position, so a face may be read from several threads.
+class PdfFileFace
 {
 public:
-    // A reference to the face (release with hb_face_destroy), or null.
-    hb_face_t *Face(const std::string &Path, int Index)
+    struct Record
     {
-        std::lock_guard<std::mutex> guard(FLock);
-        auto found = FFaces.find({Path, Index});
-        if (found == FFaces.end()) {
-            hb_face_t *face = nullptr;
-            if (hb_blob_t *blob = hb_blob_create_from_file_or_fail(Path.c_str())) {
-                if (Index >= 0 && static_cast<unsigned>(Index) < hb_face_count(blob))
-                    face = hb_face_create(blob, static_cast<unsigned>(Index));
-                hb_blob_destroy(blob);
-            }
-            found = FFaces.emplace(std::make_pair(Path, Index), face).first;
+        hb_tag_t Tag;
+        qint64 Offset;
+        qint64 Length;
+    };
+
+    PdfFileFace() = default;
+    PdfFileFace(const PdfFileFace &) = delete;
+    PdfFileFace &operator=(const PdfFileFace &) = delete;
+    ~PdfFileFace()
+    {
+        if (FFd >= 0)
+            ::close(FFd);
+    }
+
+    // Reads the table directory of face Index of the file at Path: false
+    // when the file cannot be read, is no font (or collection of fonts),
+    // has no face Index, or a table of the face lies outside the file.
+    bool Open(const std::string &Path, int Index)
+    {
+        FPath = Path;
+        FFd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st;
+        if (FFd < 0 || ::fstat(FFd, &st) != 0 || Index < 0)
+            return false;
+        FSize = st.st_size;
+        char head[12];
+        if (!Read(0, sizeof head, head))
+            return false;
+        qint64 at = 0;
+        if (qFromBigEndian<quint32>(head) == HB_TAG('t', 't', 'c', 'f')) {
+            char offset[4];
+            if (quint64(Index) >= qFromBigEndian<quint32>(head + 8) || !Read(12 + 4 * qint64(Index), 4, offset)
+                || !Read(at = qFromBigEndian<quint32>(offset), sizeof head, head))
+                return false;
+        } else if (Index != 0) {
+            return false;
         }
-        return found->second ? hb_face_reference(found->second) : nullptr;
+        const quint32 version = qFromBigEndian<quint32>(head);
+        if (version != 0x00010000 && version != HB_TAG('O', 'T', 'T', 'O') && version != HB_TAG('t', 'r', 'u', 'e')
+            && version != HB_TAG('t', 'y', 'p', '1'))
+            return false;
+        const int count = qFromBigEndian<quint16>(head + 4);
+        QByteArray records(16 * count, Qt::Uninitialized);
+        if (!Read(at + 12, records.size(), records.data()))
+            return false;
+        for (int i = 0; i < count; ++i) {
+            const char *record = records.constData() + 16 * i;
+            const Record r{qFromBigEndian<quint32>(record), qFromBigEndian<quint32>(record + 8),
+                           qFromBigEndian<quint32>(record + 12)};
+            if (r.Offset + r.Length > FSize)
+                return false;
+            FTables.push_back(r);
+        }
+        return true;
+    }
+
+    const std::string &Path() const { return FPath; }
+
+    // Where the table Tag lies in the file; null when the face has none
+    // (the first of its records when it has several).
+    const Record *Find(const char *Tag) const
+    {
+        const hb_tag_t tag = PdfTag(Tag);
+        for (const Record &r : FTables)
+            if (r.Tag == tag)
+                return &r;
+        return nullptr;
+    }
+
+    bool Has(const char *Tag) const
+    {
+        const Record *r = Find(Tag);
+        return r && r->Length > 0;
+    }
+
+    // The table Tag whole; empty when the face has none or it cannot be
+    // read.
+    QByteArray Table(const char *Tag) const
+    {
+        const Record *r = Find(Tag);
+        if (!r)
+            return {};
+        QByteArray bytes(r->Length, Qt::Uninitialized);
+        return Read(r->Offset, bytes.size(), bytes.data()) ? bytes : QByteArray();
+    }
+
+    // Length bytes of the file from At into Out; false when they are not
+    // all there.
+    bool Read(qint64 At, qint64 Length, char *Out) const
+    {
+        if (At < 0 || Length < 0 || At + Length > FSize)
+            return false;
+        while (Length > 0) {
+            const ssize_t n = ::pread(FFd, Out, static_cast<size_t>(Length), static_cast<off_t>(At));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            At += n;
+            Length -= n;
+            Out += n;
+        }
+        return true;
     }
 
 private:
-    std::mutex FLock;
-    std::map<std::pair<std::string, int>, hb_face_t *> FFaces;
+    std::string FPath;
+    int FFd = -1;
+    qint64 FSize = 0;
+    std::vector<Record> FTables;
 };
 
-PdfMappedFaces &MappedFaces()
+bool TableEquals(const PdfFileFace &Face, const char *Tag, const QByteArray &Expected)
 {
-    // Never destroyed: threads still writing at exit may read its faces.
-    static PdfMappedFaces *faces = new PdfMappedFaces;
-    return *faces;
-}
-
-bool TableEquals(hb_face_t *Face, const char *Tag, const QByteArray &Expected)
-{
-    hb_blob_t *blob = hb_face_reference_table(Face, PdfTag(Tag));
-    unsigned length = 0;
-    const char *data = hb_blob_get_data(blob, &length);
-    const bool same = static_cast<qsizetype>(length) == Expected.size()
-                      && (length == 0 || std::memcmp(data, Expected.constData(), length) == 0);
-    hb_blob_destroy(blob);
-    return same;
+    const PdfFileFace::Record *r = Face.Find(Tag);
+    if (!r || r->Length == 0)
+        return Expected.isEmpty();
+    return r->Length == Expected.size() && Face.Table(Tag) == Expected;
 }
 
 // A fontconfig file for the font: its family's files, the likeliest first
@@ -151,9 +239,8 @@ std::vector<PdfFileCandidate> FileCandidates(const QRawFont &Raw)
     return candidates;
 }
 
-// The mapped face whose small tables are Raw's own (a reference, release
-// with hb_face_destroy), or null; File names it.
-hb_face_t *TrustedFace(const QRawFont &Raw, PdfFontFile *File = nullptr)
+// The file face whose small tables are Raw's own, or null; File names it.
+std::unique_ptr<PdfFileFace> TrustedFace(const QRawFont &Raw, PdfFontFile *File = nullptr)
 {
     std::vector<QByteArray> own;
     for (const char *tag : kFileCheckTags)
@@ -163,12 +250,12 @@ hb_face_t *TrustedFace(const QRawFont &Raw, PdfFontFile *File = nullptr)
     if (own.front().isEmpty())
         return nullptr;
     for (const PdfFileCandidate &candidate : FileCandidates(Raw)) {
-        hb_face_t *face = MappedFaces().Face(candidate.Path, candidate.Index);
-        if (!face)
+        auto face = std::make_unique<PdfFileFace>();
+        if (!face->Open(candidate.Path, candidate.Index))
             continue;
         bool same = true;
         for (size_t i = 0; same && i < std::size(kFileCheckTags); ++i)
-            same = TableEquals(face, kFileCheckTags[i], own[i]);
+            same = TableEquals(*face, kFileCheckTags[i], own[i]);
         if (same) {
             if (File) {
                 File->Path = QString::fromStdString(candidate.Path);
@@ -176,17 +263,8 @@ hb_face_t *TrustedFace(const QRawFont &Raw, PdfFontFile *File = nullptr)
             }
             return face;
         }
-        hb_face_destroy(face);
     }
     return nullptr;
-}
-
-bool HasTable(hb_face_t *Face, const char *Tag)
-{
-    hb_blob_t *blob = hb_face_reference_table(Face, PdfTag(Tag));
-    const bool has = hb_blob_get_length(blob) > 0;
-    hb_blob_destroy(blob);
-    return has;
 }
 
 // A font's tables by tag, each read once and kept until the source goes.
@@ -213,21 +291,32 @@ private:
     std::vector<std::pair<hb_tag_t, QByteArrayView>> FRead;
 };
 
-// The tables of a mapped face: windows on the mapping, nothing copied.
-class PdfFaceTables final : public PdfTableSource
+// The tables of a font file's face for HarfBuzz's subsetter, which takes
+// tables whole: the file is mapped while the subset is made (its pages
+// made resident only where HarfBuzz reads) and let go with the source.
+class PdfMappedTables final : public PdfTableSource
 {
 public:
-    explicit PdfFaceTables(hb_face_t *Face) : FFace(Face) {}
-    ~PdfFaceTables() override
+    explicit PdfMappedTables(const PdfFileFace &Face)
+        : FFace(Face), FFile(hb_blob_create_from_file_or_fail(Face.Path().c_str()))
+    {
+    }
+    PdfMappedTables(const PdfMappedTables &) = delete;
+    PdfMappedTables &operator=(const PdfMappedTables &) = delete;
+    ~PdfMappedTables() override
     {
         for (hb_blob_t *blob : FBlobs)
             hb_blob_destroy(blob);
+        hb_blob_destroy(FFile);
     }
 
 protected:
     QByteArrayView Load(const char *Tag) override
     {
-        hb_blob_t *blob = hb_face_reference_table(FFace, PdfTag(Tag));
+        const PdfFileFace::Record *r = FFace.Find(Tag);
+        if (!FFile || !r)
+            return {};
+        hb_blob_t *blob = hb_blob_create_sub_blob(FFile, static_cast<unsigned>(r->Offset), static_cast<unsigned>(r->Length));
         FBlobs.push_back(blob);
         unsigned length = 0;
         const char *data = hb_blob_get_data(blob, &length);
@@ -235,7 +324,8 @@ protected:
     }
 
 private:
-    hb_face_t *FFace;
+    const PdfFileFace &FFace;
+    hb_blob_t *FFile;
     std::vector<hb_blob_t *> FBlobs;
 };
 
@@ -313,6 +403,28 @@ QByteArray SubsetTables(PdfTableSource &Source, const std::vector<int> &Widths, 
     return Cff ? SubsetWithHarfBuzz(Source, kCffTags, Widths) : QByteArray();
 }
 
+QByteArray SubsetTrueTypeFile(const PdfFileFace &Face, const std::vector<int> &Widths);
+
+// The same subset from a font file's face: TrueType outlines read from the
+// file a glyph at a time, and only when HarfBuzz must subset the font its
+// tables from the file mapped for the while.
+QByteArray SubsetFile(const PdfFileFace &Face, const std::vector<int> &Widths, bool &Cff)
+{
+    const bool trueType = Face.Has("glyf") && Face.Has("loca");
+    Cff = !trueType && Face.Has("CFF ");
+    if (trueType) {
+        QByteArray out = SubsetTrueTypeFile(Face, Widths);
+        if (!out.isEmpty())
+            return out;
+        PdfMappedTables tables(Face);
+        return SubsetWithHarfBuzz(tables, kTrueTypeTags, Widths);
+    }
+    if (!Cff)
+        return {};
+    PdfMappedTables tables(Face);
+    return SubsetWithHarfBuzz(tables, kCffTags, Widths);
+}
+
 } // namespace
 
 QByteArray PdfSubsetFontCopied(const QRawFont &Raw, const std::vector<int> &Widths, bool &Cff)
@@ -323,34 +435,30 @@ QByteArray PdfSubsetFontCopied(const QRawFont &Raw, const std::vector<int> &Widt
 
 QByteArray PdfSubsetFont(const QRawFont &Raw, const std::vector<int> &Widths, bool &Cff)
 {
-    hb_face_t *face = TrustedFace(Raw);
-    if (!face)
-        return PdfSubsetFontCopied(Raw, Widths, Cff);
-    QByteArray out;
-    {
-        PdfFaceTables tables(face);
-        out = SubsetTables(tables, Widths, Cff);
-    }
-    hb_face_destroy(face);
-    return out;
+    const std::unique_ptr<PdfFileFace> face = TrustedFace(Raw);
+    return face ? SubsetFile(*face, Widths, Cff) : PdfSubsetFontCopied(Raw, Widths, Cff);
 }
 
 bool PdfFontEmbeddable(const QRawFont &Raw)
 {
-    hb_face_t *face = TrustedFace(Raw);
-    if (!face)
-        return !Raw.fontTable("loca").isEmpty() || !Raw.fontTable("CFF ").isEmpty();
-    const bool embeddable = HasTable(face, "loca") || HasTable(face, "CFF ");
-    hb_face_destroy(face);
-    return embeddable;
+    if (const std::unique_ptr<PdfFileFace> face = TrustedFace(Raw))
+        return face->Has("loca") || face->Has("CFF ");
+    return !Raw.fontTable("loca").isEmpty() || !Raw.fontTable("CFF ").isEmpty();
 }
 
 PdfFontFile PdfFontFileOf(const QRawFont &Raw)
 {
     PdfFontFile file;
-    if (hb_face_t *face = TrustedFace(Raw, &file))
-        hb_face_destroy(face);
+    TrustedFace(Raw, &file);
     return file;
+}
+
+QByteArray PdfSubsetTrueTypeFile(const PdfFontFile &File, const std::vector<int> &Widths)
+{
+    PdfFileFace face;
+    if (!face.Open(QFile::encodeName(File.Path).toStdString(), File.Index))
+        return {};
+    return SubsetTrueTypeFile(face, Widths);
 }
 
 // ---------------------------------------------------------------------------
@@ -410,6 +518,62 @@ constexpr quint16 kMoreComponents = 0x0020;
 constexpr quint16 kHaveXYScale = 0x0040;
 constexpr quint16 kHaveTwoByTwo = 0x0080;
 
+// A table the subsetter reads a part at a time: whole in memory, or lying
+// in a font file, which is read only where asked.
+class TtTable
+{
+public:
+    TtTable() = default;
+    explicit TtTable(QByteArrayView Bytes) : FBytes(Bytes), FSize(Bytes.size()) {}
+    TtTable(const PdfFileFace &File, const PdfFileFace::Record *Record)
+        : FFile(&File), FOffset(Record ? Record->Offset : 0), FSize(Record ? Record->Length : 0)
+    {
+    }
+
+    qint64 Size() const { return FSize; }
+
+    // Length bytes from At into Out; false when they leave the table or
+    // cannot be read.
+    bool Read(qint64 At, qint64 Length, char *Out) const
+    {
+        if (At < 0 || Length < 0 || At > FSize - Length)
+            return false;
+        if (FFile)
+            return FFile->Read(FOffset + At, Length, Out);
+        if (Length > 0)
+            std::memcpy(Out, FBytes.data() + At, static_cast<size_t>(Length));
+        return true;
+    }
+
+    // The same bytes as an array: a window on the table in memory, a
+    // copy read from a file.
+    bool Slice(qint64 At, qint64 Length, QByteArray &Out) const
+    {
+        if (At < 0 || Length < 0 || At > FSize - Length)
+            return false;
+        if (!FFile) {
+            Out = QByteArray::fromRawData(FBytes.data() + At, static_cast<qsizetype>(Length));
+            return true;
+        }
+        Out = QByteArray(static_cast<qsizetype>(Length), Qt::Uninitialized);
+        return FFile->Read(FOffset + At, Length, Out.data());
+    }
+
+private:
+    QByteArrayView FBytes;
+    const PdfFileFace *FFile = nullptr;
+    qint64 FOffset = 0;
+    qint64 FSize = 0;
+};
+
+// The tables a TrueType subset is made from: the small ones whole, the
+// metrics, offsets and outlines read glyph by glyph.
+struct TtTables
+{
+    QByteArrayView Head, Hhea, Maxp, Cvt, Fpgm, Prep;
+    TtTable Hmtx, Loca, Glyf;
+};
+
 // A plain TrueType font's glyph outlines and metrics, every offset checked
 // against its table once read.
 class TtGlyphs
@@ -417,7 +581,7 @@ class TtGlyphs
 public:
     // False when the tables are not plain TrueType outlines or do not agree
     // on the number of glyphs.
-    bool Read(const PdfTrueTypeTables &T)
+    bool Read(const TtTables &T)
     {
         FT = &T;
         if (T.Head.size() < 54 || T.Hhea.size() < 36 || T.Maxp.size() < 32)
@@ -434,35 +598,48 @@ public:
         FLongMetrics = TtU16(T.Hhea, 34);
         if (FCount == 0 || FLongMetrics == 0 || FLongMetrics > FCount)
             return false;
-        if (T.Hmtx.size() < 4 * qsizetype(FLongMetrics) + 2 * qsizetype(FCount - FLongMetrics))
+        if (T.Hmtx.Size() < 4 * qint64(FLongMetrics) + 2 * qint64(FCount - FLongMetrics))
             return false;
-        return T.Loca.size() >= (qsizetype(FCount) + 1) * (FLong ? 4 : 2);
+        return T.Loca.Size() >= (qint64(FCount) + 1) * (FLong ? 4 : 2);
     }
 
     int Count() const { return FCount; }
 
-    // Glyph G's bytes in glyf; false when its offsets leave the table.
-    bool Outline(int G, QByteArrayView &Bytes) const
+    // Glyph G's bytes in glyf; false when its offsets leave the table (or
+    // a file cannot be read).
+    bool Outline(int G, QByteArray &Bytes) const
     {
-        const qint64 start = Offset(G), end = Offset(G + 1);
-        if (start > end || end > FT->Glyf.size())
+        const int size = FLong ? 4 : 2;
+        char offsets[8];
+        if (!FT->Loca.Read(size * qint64(G), 2 * size, offsets))
             return false;
-        Bytes = FT->Glyf.sliced(start, end - start);
+        const qint64 start = FLong ? qint64(qFromBigEndian<quint32>(offsets)) : 2 * qint64(qFromBigEndian<quint16>(offsets));
+        const qint64 end = FLong ? qint64(qFromBigEndian<quint32>(offsets + 4)) : 2 * qint64(qFromBigEndian<quint16>(offsets + 2));
+        return start <= end && FT->Glyf.Slice(start, end - start, Bytes);
+    }
+
+    // Glyph G's advance and left side bearing; false when a file cannot be
+    // read (the table's size is checked).
+    bool Metrics(int G, quint16 &Advance, quint16 &SideBearing) const
+    {
+        char bytes[4];
+        if (G < FLongMetrics) {
+            if (!FT->Hmtx.Read(4 * qint64(G), 4, bytes))
+                return false;
+            Advance = qFromBigEndian<quint16>(bytes);
+            SideBearing = qFromBigEndian<quint16>(bytes + 2);
+            return true;
+        }
+        if (!FT->Hmtx.Read(4 * qint64(FLongMetrics - 1), 2, bytes)
+            || !FT->Hmtx.Read(4 * qint64(FLongMetrics) + 2 * qint64(G - FLongMetrics), 2, bytes + 2))
+            return false;
+        Advance = qFromBigEndian<quint16>(bytes);
+        SideBearing = qFromBigEndian<quint16>(bytes + 2);
         return true;
     }
 
-    quint16 Advance(int G) const { return TtU16(FT->Hmtx, 4 * qsizetype(std::min(G, FLongMetrics - 1))); }
-
-    quint16 SideBearing(int G) const
-    {
-        return G < FLongMetrics ? TtU16(FT->Hmtx, 4 * qsizetype(G) + 2)
-                                : TtU16(FT->Hmtx, 4 * qsizetype(FLongMetrics) + 2 * qsizetype(G - FLongMetrics));
-    }
-
 private:
-    qint64 Offset(int G) const { return FLong ? qint64(TtU32(FT->Loca, 4 * qsizetype(G))) : 2 * qint64(TtU16(FT->Loca, 2 * qsizetype(G))); }
-
-    const PdfTrueTypeTables *FT = nullptr;
+    const TtTables *FT = nullptr;
     bool FLong = false;
     int FCount = 0;
     int FLongMetrics = 0;
@@ -504,9 +681,8 @@ bool TtAddComponents(QByteArrayView Outline, std::vector<char> &Keep, std::vecto
     }
 }
 
-} // namespace
-
-QByteArray PdfSubsetTrueType(const PdfTrueTypeTables &Tables, const std::vector<int> &Widths)
+// The TrueType subset of Tables (see PdfSubsetTrueType).
+QByteArray TtSubset(const TtTables &Tables, const std::vector<int> &Widths)
 {
     TtGlyphs glyphs;
     if (!glyphs.Read(Tables))
@@ -514,7 +690,7 @@ QByteArray PdfSubsetTrueType(const PdfTrueTypeTables &Tables, const std::vector<
     const int count = glyphs.Count();
 
     // Glyph 0, the glyphs drawn, and the glyphs they are composed of (Ids
-    // grows while it is walked).
+    // grows while it is walked); each outline is read once.
     std::vector<char> keep(static_cast<size_t>(count), 0);
     std::vector<int> ids{0};
     keep[0] = 1;
@@ -524,23 +700,34 @@ QByteArray PdfSubsetTrueType(const PdfTrueTypeTables &Tables, const std::vector<
             keep[g] = 1;
             ids.push_back(static_cast<int>(g));
         }
+    struct Kept
+    {
+        int Id;
+        QByteArray Outline;
+        quint16 Advance = 0;
+        quint16 SideBearing = 0;
+    };
+    std::vector<Kept> kept;
     for (size_t i = 0; i < ids.size(); ++i) {
-        QByteArrayView outline;
+        QByteArray outline;
         if (!glyphs.Outline(ids[i], outline) || !TtAddComponents(outline, keep, ids))
             return {};
+        kept.push_back({ids[i], std::move(outline)});
     }
-    std::sort(ids.begin(), ids.end());
+    std::sort(kept.begin(), kept.end(), [](const Kept &a, const Kept &b) { return a.Id < b.Id; });
+    for (Kept &k : kept)
+        if (!glyphs.Metrics(k.Id, k.Advance, k.SideBearing))
+            return {};
     // Glyph ids are kept: the font ends at the last glyph kept.
-    const int last = ids.back();
-    const int kept = last + 1;
+    const int last = kept.back().Id;
+    const int total = last + 1;
 
     // Outlines of the glyphs kept, each padded to four bytes; the others
     // are empty.
     QByteArray glyf;
-    std::vector<quint32> starts(ids.size() + 1, 0);
-    for (size_t i = 0; i < ids.size(); ++i) {
-        QByteArrayView outline;
-        glyphs.Outline(ids[i], outline);
+    std::vector<quint32> starts(kept.size() + 1, 0);
+    for (size_t i = 0; i < kept.size(); ++i) {
+        const QByteArray &outline = kept[i].Outline;
         starts[i] = static_cast<quint32>(glyf.size());
         glyf.append(outline.data(), outline.size());
         glyf.append((4 - outline.size() % 4) % 4, '\0');
@@ -549,13 +736,13 @@ QByteArray PdfSubsetTrueType(const PdfTrueTypeTables &Tables, const std::vector<
     }
     starts.back() = static_cast<quint32>(glyf.size());
     const bool longOffsets = glyf.size() > 0x1FFFE;
-    QByteArray loca(qsizetype(kept + 1) * (longOffsets ? 4 : 2), Qt::Uninitialized);
+    QByteArray loca(qsizetype(total + 1) * (longOffsets ? 4 : 2), Qt::Uninitialized);
     // Glyph G starts where the first glyph kept from G on starts (the
     // end of glyf past the last).
     auto offsets = [&](auto Put) {
         int g = 0;
         for (size_t i = 0; i < starts.size(); ++i)
-            for (const int upTo = i < ids.size() ? ids[i] : kept; g <= upTo; ++g)
+            for (const int upTo = i < kept.size() ? kept[i].Id : total; g <= upTo; ++g)
                 Put(g, starts[i]);
     };
     if (longOffsets)
@@ -566,20 +753,21 @@ QByteArray PdfSubsetTrueType(const PdfTrueTypeTables &Tables, const std::vector<
     // Metrics of the glyphs kept (the others zero). The last full entry's
     // advance serves every glyph after it, so the full entries stop after
     // the last glyph kept whose advance is not the last kept glyph's.
-    const quint16 lastAdvance = glyphs.Advance(last);
+    const quint16 lastAdvance = kept.back().Advance;
     int longMetrics = 1;
-    for (size_t i = ids.size(); i-- > 0;)
-        if (glyphs.Advance(ids[i]) != lastAdvance) {
-            longMetrics = ids[i] + 2;
+    for (size_t i = kept.size(); i-- > 0;)
+        if (kept[i].Advance != lastAdvance) {
+            longMetrics = kept[i].Id + 2;
             break;
         }
-    QByteArray hmtx(4 * qsizetype(longMetrics) + 2 * qsizetype(kept - longMetrics), '\0');
-    for (const int g : ids) {
+    QByteArray hmtx(4 * qsizetype(longMetrics) + 2 * qsizetype(total - longMetrics), '\0');
+    for (const Kept &k : kept) {
+        const int g = k.Id;
         if (g < longMetrics) {
-            qToBigEndian<quint16>(glyphs.Advance(g), hmtx.data() + 4 * qsizetype(g));
-            qToBigEndian<quint16>(glyphs.SideBearing(g), hmtx.data() + 4 * qsizetype(g) + 2);
+            qToBigEndian<quint16>(k.Advance, hmtx.data() + 4 * qsizetype(g));
+            qToBigEndian<quint16>(k.SideBearing, hmtx.data() + 4 * qsizetype(g) + 2);
         } else {
-            qToBigEndian<quint16>(glyphs.SideBearing(g), hmtx.data() + 4 * qsizetype(longMetrics) + 2 * qsizetype(g - longMetrics));
+            qToBigEndian<quint16>(k.SideBearing, hmtx.data() + 4 * qsizetype(longMetrics) + 2 * qsizetype(g - longMetrics));
         }
     }
     qToBigEndian<quint16>(lastAdvance, hmtx.data() + 4 * qsizetype(longMetrics - 1));
@@ -590,7 +778,7 @@ QByteArray PdfSubsetTrueType(const PdfTrueTypeTables &Tables, const std::vector<
     QByteArray hhea(Tables.Hhea.data(), 36);
     TtPut16(hhea, 34, static_cast<quint16>(longMetrics));
     QByteArray maxp(Tables.Maxp.data(), Tables.Maxp.size());
-    TtPut16(maxp, 4, static_cast<quint16>(kept));
+    TtPut16(maxp, 4, static_cast<quint16>(total));
 
     // The tables a PDF reader draws TrueType outlines with, by tag. glyf
     // is there even when every glyph kept is empty; the hinting tables
@@ -651,4 +839,29 @@ QByteArray PdfSubsetTrueType(const PdfTrueTypeTables &Tables, const std::vector<
     }
     qToBigEndian<quint32>(0xB1B0AFBA - sum, out.data() + headAt + 8);
     return out;
+}
+
+QByteArray SubsetTrueTypeFile(const PdfFileFace &Face, const std::vector<int> &Widths)
+{
+    const QByteArray head = Face.Table("head"), hhea = Face.Table("hhea"), maxp = Face.Table("maxp"),
+                     cvt = Face.Table("cvt "), fpgm = Face.Table("fpgm"), prep = Face.Table("prep");
+    const TtTables tables{head,
+                          hhea,
+                          maxp,
+                          cvt,
+                          fpgm,
+                          prep,
+                          TtTable(Face, Face.Find("hmtx")),
+                          TtTable(Face, Face.Find("loca")),
+                          TtTable(Face, Face.Find("glyf"))};
+    return TtSubset(tables, Widths);
+}
+
+} // namespace
+
+QByteArray PdfSubsetTrueType(const PdfTrueTypeTables &Tables, const std::vector<int> &Widths)
+{
+    const TtTables tables{Tables.Head,          Tables.Hhea,          Tables.Maxp,         Tables.Cvt, Tables.Fpgm,
+                          Tables.Prep,          TtTable(Tables.Hmtx), TtTable(Tables.Loca), TtTable(Tables.Glyf)};
+    return TtSubset(tables, Widths);
 }

@@ -2,20 +2,23 @@
 // Font programs for embedding in a PDF: the subset of a font that holds the
 // glyphs a document draws, glyph ids kept.
 //
-// The tables are read straight from the font file, mapped once for the
-// process and shared by every thread, instead of being copied out of the
-// font one by one: a large Chinese face's outlines alone are ten megabytes.
-// The file is the one fontconfig names for the font's family and style,
-// trusted only when its small tables (head, hhea, maxp, OS/2, name) are
-// byte-equal to the font's own; otherwise, and for fonts that have no file
-// (loaded from memory), the tables are copied out of the font as before.
-// Either way the subset has the same bytes.
+// The tables are read straight from the font file instead of being copied
+// out of the font one by one: a large Chinese face's outlines alone are ten
+// megabytes. Only the bytes needed are read (the small tables, and the
+// offsets, metrics and outlines of the glyphs kept), into buffers of our
+// own: the file is not mapped, since the kernel would make resident much
+// more of it than the glyphs read. The file is the one fontconfig names for
+// the font's family and style, trusted only when its small tables (head,
+// hhea, maxp, OS/2, name) are byte-equal to the font's own; otherwise, and
+// for fonts that have no file (loaded from memory), the tables are copied
+// out of the font as before. Either way the subset has the same bytes.
 //
 // TrueType outlines are subset here, table by table: a PDF reader draws a
 // CID font whose glyph ids are its character codes with head, hhea, maxp,
 // hmtx, loca and glyf and the hinting tables cvt, fpgm and prep, and needs
 // none of the rest. HarfBuzz's subsetter takes the fonts this does not
-// (CFF outlines, tables that disagree or point outside themselves).
+// (CFF outlines, tables that disagree or point outside themselves); it
+// takes tables whole, so for it a file is mapped while it works.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -59,3 +62,9 @@ struct PdfTrueTypeTables
 // not agree with each other, or point outside themselves. Safe on any
 // bytes.
 QByteArray PdfSubsetTrueType(const PdfTrueTypeTables &Tables, const std::vector<int> &Widths);
+
+// The same subset of face File.Index of the font file File.Path, its
+// tables read from the file a glyph at a time. Empty as PdfSubsetTrueType,
+// and when the file cannot be read, holds no such face, or the face's
+// table directory points outside the file.
+QByteArray PdfSubsetTrueTypeFile(const PdfFontFile &File, const std::vector<int> &Widths);

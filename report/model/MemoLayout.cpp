@@ -548,12 +548,15 @@ void TDQMemoLayout::ShowUnrotated(TCanvas *Canvas, int Y, int First, int Last)
         carry->Font.Assign(Font);
     }
 
+    // The object's font stays as it is through the pass (tags change the
+    // canvas font only).
+    const int plainLineHeight = R(PixelHeight() * FactorY);
     int y = Y;
     for (int i = First; i <= Last && i < Lines.size(); ++i) {
         bool marked;
         const QString s = StripMark(Lines.at(i), marked);
         const bool justified = marked && (wordWrap || tags);
-        int lineHeight = R(PixelHeight() * FactorY);
+        int lineHeight = plainLineHeight;
         int desired;
         QList<int> widths;
         TDQHtmlList elements;
@@ -827,10 +830,23 @@ void DQTurnCanvasFont(TCanvas *Canvas, int Angle, int Width)
     TFont *f = Canvas->Font();
     int height = f->Height();
     if (f->PixelsPerInch() != ScratchPixelsPerInch()) {
-        thread_local TFont probe;
-        probe.SetPixelsPerInch(ScratchPixelsPerInch());
-        probe.SetHeight(f->HeightAt(ScratchPixelsPerInch()));
-        height = probe.HeightAt(f->PixelsPerInch());
+        // The round trip depends on the height and the resolution only; a
+        // run of texts in one font asks for the same one again and again.
+        struct Trip
+        {
+            bool Known = false;
+            int Height = 0;
+            int PixelsPerInch = 0;
+            int Result = 0;
+        };
+        thread_local Trip last;
+        if (!last.Known || last.PixelsPerInch != f->PixelsPerInch() || last.Height != height) {
+            thread_local TFont probe;
+            probe.SetPixelsPerInch(ScratchPixelsPerInch());
+            probe.SetHeight(f->HeightAt(ScratchPixelsPerInch()));
+            last = Trip{true, height, f->PixelsPerInch(), probe.HeightAt(f->PixelsPerInch())};
+        }
+        height = last.Result;
     }
     f->SetHeight(height);
     f->SetOrientation(Angle * 10);

@@ -459,12 +459,18 @@ void TDQCustomMemoView::ShowMemoLines(const QStringList &Lines)
     ShowMemoLines(l, Lines);
 }
 
-void TDQCustomMemoView::ShowMemoLines(TDQMemoLayout &l, const QStringList &Lines)
+void TDQCustomMemoView::ShowMemoLines(TDQMemoLayout &l, const QStringList &Lines, bool Filled)
 {
     if (FRotationType != dqrtNone)
         SetMangeTag(false);
     // Output needs the device geometry only, not the wrapping sizes.
-    FillLayout(l, false);
+    if (Filled) {
+        l.FontScaleWidth = FFontScaleWidth;
+        l.NeedWrapped = FNeedWrapped;
+        l.AllowHtmlTag = GetMangeTag();
+    } else {
+        FillLayout(l, false);
+    }
     l.GapX = GetspGapX(0);
     l.GapY = GetspGapX(1);
     l.RealRect = RealRect;
@@ -509,8 +515,8 @@ void TDQCustomMemoView::Draw(TCanvas *aCanvas)
     // and copied into Memo1 once.
     QStringList lines = DQMemoLinesToList(FMemo.get());
     // One layout for the decision about wrapping and for the output: the
-    // output fills in again every option it reads, and reads none of the
-    // sizes a kept wrapping pass leaves.
+    // options are filled in once, the output takes again the few the pass
+    // changes, and reads none of the sizes a kept wrapping pass leaves.
     TDQMemoLayout keep;
     if (!lines.isEmpty()) {
         FNeedWrapped = true;
@@ -558,7 +564,7 @@ void TDQCustomMemoView::Draw(TCanvas *aCanvas)
     if (GetUnderlines())
         ShowUnderLines();
     if (!lines.isEmpty())
-        ShowMemoLines(keep, lines);
+        ShowMemoLines(keep, lines, true);
     Canvas->SetTextCharacterExtra(0);
     RestoreCoord();
 }

@@ -273,9 +273,11 @@ private:
     void FillLayout(TDQMemoLayout &Layout, bool Geometry);
 
     // Drawing without copies of the working lines (on a layout of the
-    // caller's, which is filled in again).
+    // caller's, which is filled in again; with Filled, it holds the text
+    // options of this pass already and only what the pass changed in them,
+    // the scaled character width and the wrapping state, is taken again).
     void ShowMemoLines(const QStringList &Lines);
-    void ShowMemoLines(TDQMemoLayout &Layout, const QStringList &Lines);
+    void ShowMemoLines(TDQMemoLayout &Layout, const QStringList &Lines, bool Filled = false);
 };
 
 class TDQMemoView : public TDQCustomMemoView

@@ -174,11 +174,15 @@ QString DQReadName(TStream *Stream)
                 if (q && uint8_t(q[2]) == 0xFF && uint8_t(q[3]) == 0xFF) {
                     const char *units = q + 4;
                     const size_t size = size_t(bytes - 4);
-                    uint32_t h = 2166136261u;
-                    for (size_t i = 0; i < size; ++i)
-                        h = (h ^ uint8_t(units[i])) * 16777619u;
+                    // The slot comes from the length and at most the first
+                    // and last eight bytes (a name is 2 bytes or more).
+                    uint64_t head = 0, tail = 0;
+                    std::memcpy(&head, units, std::min<size_t>(size, 8));
+                    if (size > 8)
+                        std::memcpy(&tail, units + size - std::min<size_t>(size - 8, 8), std::min<size_t>(size - 8, 8));
+                    const uint64_t h = (head * 0x9E3779B97F4A7C15ull) ^ ((tail + size) * 0xC2B2AE3D27D4EB4Full);
                     thread_local QString seen[Slots];
-                    QString &slot = seen[(h ^ (h >> 16)) & (Slots - 1)];
+                    QString &slot = seen[(h >> 56) & (Slots - 1)];
                     if (size_t(slot.size()) * 2 != size || std::memcmp(slot.constData(), units, size) != 0)
                         slot = QString(reinterpret_cast<const QChar *>(units), qsizetype(n - 2));
                     m->Skip(bytes);
@@ -354,7 +358,8 @@ void DQReadUnicodeMemo(TStream *Stream, TStrings *Lines)
             return;
         }
         empty = n == 0;
-        text.truncate(end);
+        if (end < n)
+            text.truncate(end);
     }
     Lines->BeginUpdate();
     try {

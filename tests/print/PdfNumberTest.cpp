@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QList>
 
 #include <algorithm>
 #include <charconv>
@@ -183,6 +184,44 @@ TEST(PdfNumberTest, BufferKeepsWhatWasAppendedAcrossGrowth)
     EXPECT_EQ(bytes.View(), QByteArrayView("[<0041F600>"));
     bytes.Chop(100);
     EXPECT_EQ(bytes.Size(), 0u);
+}
+
+// Whole numbers take the integer writer: every digit count and sign, the
+// ends of its range and the values just past them, as numbers and as
+// integers, must read as the reference writes them.
+TEST(PdfNumberTest, WholeNumbersAndIntegersOfEveryLength)
+{
+    QList<long long> values = {0, 999999999, -999999999, 1000000000, -1000000000, 1000000001, -1000000001,
+                               std::numeric_limits<int>::max(), std::numeric_limits<int>::min()};
+    for (long long p = 1; p <= 100000000; p *= 10)
+        for (long long v : {p - 1, p, p + 1, 7 * p + 3})
+            values << v << -v;
+    PdfBytes bytes;
+    QByteArray expected;
+    for (long long v : values) {
+        bytes.AppendNumber(double(v));
+        expected += PdfReferenceNumber(double(v), 3);
+        bytes += '|';
+        expected += '|';
+        bytes.AppendInt(v);
+        expected += QByteArray::number(v);
+        bytes += '\n';
+        expected += '\n';
+    }
+    bytes.AppendNumber(-0.0);
+    expected += "0";
+    EXPECT_EQ(bytes.View(), QByteArrayView(expected));
+}
+
+TEST(PdfNumberTest, GlyphsOpenOrJoinAString)
+{
+    PdfBytes bytes;
+    bytes += '[';
+    bytes.AppendGlyph(0x0041, false);
+    bytes.AppendGlyph(0x1F600, true);  // the low 16 bits only
+    bytes += ' ';
+    bytes.AppendGlyph(0xABCD, false);
+    EXPECT_EQ(bytes.View(), QByteArrayView("[<0041F600> <ABCD>"));
 }
 
 } // namespace

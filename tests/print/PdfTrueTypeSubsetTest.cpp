@@ -3,13 +3,16 @@
 // subset holds only the tables a PDF reader draws with; small hand-made
 // fonts show which glyphs are kept (composite glyphs' components), the
 // offset formats, the metrics that are cut short, and that damaged tables
-// give no subset (the caller then falls back on HarfBuzz).
+// give no subset (the caller then falls back on HarfBuzz); the same fonts
+// written to files give the same subsets read from there, and files whose
+// face or tables cannot be found give none.
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QFont>
 #include <QPainterPath>
 #include <QRawFont>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <algorithm>
@@ -315,6 +318,59 @@ std::vector<int> TtsWidths(std::initializer_list<int> Glyphs)
     return widths;
 }
 
+// The face of Font as it lies in a font file whose first byte is Base
+// bytes before it: the table directory, then the tables on four-byte
+// boundaries, glyf followed by a table of 64 kB, so that bytes past glyf's
+// end are still in the file.
+QByteArray TtsFaceBytes(const TtsTinyFont &Font, qint64 Base)
+{
+    const std::vector<std::pair<const char *, QByteArray>> tables = {
+        {"head", Font.Head}, {"hhea", Font.Hhea}, {"maxp", Font.Maxp},
+        {"hmtx", Font.Hmtx}, {"loca", Font.Loca}, {"glyf", Font.Glyf},
+        {"zzzz", QByteArray(65536, '\x33')}, {"cvt ", Font.Cvt}, {"prep", Font.Prep},
+    };
+    QByteArray face("\x00\x01\x00\x00", 4);
+    TtsAppend16(face, quint16(tables.size()));
+    face.append(6, '\0');
+    qint64 at = 12 + 16 * qint64(tables.size());
+    QByteArray body;
+    for (const auto &[tag, bytes] : tables) {
+        face.append(tag, 4);
+        face.append(4, '\0');
+        face.append(8, '\0');
+        qToBigEndian<quint32>(quint32(Base + at + body.size()), face.data() + face.size() - 8);
+        qToBigEndian<quint32>(quint32(bytes.size()), face.data() + face.size() - 4);
+        body += bytes;
+        body.append((4 - body.size() % 4) % 4, '\0');
+    }
+    return face + body;
+}
+
+// A font collection file of Faces.
+QByteArray TtsCollectionBytes(const std::vector<TtsTinyFont> &Faces)
+{
+    QByteArray file("ttcf\x00\x01\x00\x00", 8);
+    file.append(4, '\0');
+    qToBigEndian<quint32>(quint32(Faces.size()), file.data() + 8);
+    const qint64 header = 12 + 4 * qint64(Faces.size());
+    QByteArray faces;
+    for (const TtsTinyFont &f : Faces) {
+        file.append(4, '\0');
+        qToBigEndian<quint32>(quint32(header + faces.size()), file.data() + file.size() - 4);
+        faces += TtsFaceBytes(f, header + faces.size());
+    }
+    return file + faces;
+}
+
+// Writes Bytes to Name in Dir; the font file of face Index there.
+PdfFontFile TtsWriteFont(const QTemporaryDir &Dir, const QString &Name, const QByteArray &Bytes, int Index = 0)
+{
+    QFile out(Dir.filePath(Name));
+    if (!out.open(QIODevice::WriteOnly) || out.write(Bytes) != Bytes.size())
+        ADD_FAILURE() << "cannot write " << Name.toStdString();
+    return {out.fileName(), Index};
+}
+
 struct TtsKeepCase
 {
     const char *What;
@@ -454,8 +510,13 @@ TEST(PdfTrueTypeSubset, DamagedTablesGiveNoSubset)
         {"more components than the glyph holds", &TtsTinyFont::Glyf, 44, 0x00A0},
         {"a component's matrix past its glyph's end", &TtsTinyFont::Glyf, 44, 0x0081},
     };
+    // Read from a file too, where the bytes after a table are the next
+    // table's and must not be taken for its own.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
     const TtsTinyFont sound(glyphs, advances, 3, false);
     ASSERT_FALSE(PdfSubsetTrueType(sound.Tables(), TtsWidths({2})).isEmpty());
+    ASSERT_FALSE(PdfSubsetTrueTypeFile(TtsWriteFont(dir, QStringLiteral("sound.ttf"), TtsFaceBytes(sound, 0)), TtsWidths({2})).isEmpty());
     for (const TtsDamage &d : damages) {
         SCOPED_TRACE(d.What);
         TtsTinyFont damaged = sound;
@@ -465,7 +526,60 @@ TEST(PdfTrueTypeSubset, DamagedTablesGiveNoSubset)
         else
             TtsPut16(table, d.At, d.Value);
         EXPECT_TRUE(PdfSubsetTrueType(damaged.Tables(), TtsWidths({2})).isEmpty());
+        const PdfFontFile file = TtsWriteFont(dir, QStringLiteral("damaged.ttf"), TtsFaceBytes(damaged, 0));
+        EXPECT_TRUE(PdfSubsetTrueTypeFile(file, TtsWidths({2})).isEmpty());
     }
+}
+
+TEST(PdfTrueTypeSubset, FontFileGivesTheSubsetOfItsFacesTables)
+{
+    // Two faces that differ in their glyphs and in their offset format.
+    const TtsTinyFont first({TtsSimpleGlyph(3), TtsSimpleGlyph(6), TtsCompositeGlyph({{1, 0x0008}})},
+                            {500, 600, 700}, 3, false);
+    const TtsTinyFont second({TtsSimpleGlyph(1), TtsSimpleGlyph(9), TtsSimpleGlyph(2), TtsSimpleGlyph(5)},
+                             {400, 400, 800, 800}, 2, true);
+    const std::vector<int> widths = TtsWidths({2, 3});
+    const QByteArray ofFirst = PdfSubsetTrueType(first.Tables(), widths);
+    const QByteArray ofSecond = PdfSubsetTrueType(second.Tables(), widths);
+    ASSERT_FALSE(ofFirst.isEmpty());
+    ASSERT_FALSE(ofSecond.isEmpty());
+    ASSERT_NE(ofFirst, ofSecond);
+
+    const QByteArray single = TtsFaceBytes(first, 0);
+    const QByteArray collection = TtsCollectionBytes({first, second});
+    // The directory's glyf record made to end a byte past the file.
+    QByteArray pastEnd = single;
+    for (qsizetype record = 12; record < 12 + 16 * 9; record += 16)
+        if (pastEnd.mid(record, 4) == "glyf")
+            qToBigEndian<quint32>(quint32(pastEnd.size() + 1 - TtsU32(pastEnd, record + 8)), pastEnd.data() + record + 12);
+    struct FileCase
+    {
+        const char *What;
+        QByteArray Bytes;
+        int Index;
+        QByteArray Expected;   // empty: no subset
+    };
+    const FileCase cases[] = {
+        {"a single face", single, 0, ofFirst},
+        {"a collection's first face", collection, 0, ofFirst},
+        {"a collection's second face", collection, 1, ofSecond},
+        {"a face past the collection's last", collection, 2, {}},
+        {"a second face of a single face's file", single, 1, {}},
+        {"a negative face index", single, -1, {}},
+        {"a table past the file's end", pastEnd, 0, {}},
+        {"a directory cut short", single.left(12 + 16 * 4), 0, {}},
+        {"a collection cut in its header", collection.left(14), 1, {}},
+        {"no font", QByteArray("not a font at all"), 0, {}},
+        {"an empty file", QByteArray(), 0, {}},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const FileCase &c : cases) {
+        SCOPED_TRACE(c.What);
+        const PdfFontFile file = TtsWriteFont(dir, QString::fromLatin1(c.What), c.Bytes, c.Index);
+        EXPECT_EQ(PdfSubsetTrueTypeFile(file, widths), c.Expected);
+    }
+    EXPECT_TRUE(PdfSubsetTrueTypeFile({dir.filePath(QStringLiteral("missing.ttf")), 0}, widths).isEmpty());
 }
 
 TEST(PdfTrueTypeSubset, FontOurSubsetterRefusesIsSubsetByHarfBuzz)
