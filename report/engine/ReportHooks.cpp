@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <cmath>
+#include <typeinfo>
 
 #include "platform/core/NameCompare.h"
 #include "platform/core/Rounding.h"
@@ -645,8 +646,10 @@ bool TDQReport::BoundField(const QString &aOPZ, TDQValueBinding &aBinding, Varia
     // What evaluating "[name]" comes to (TDQParser::GetValue, then GetValue
     // here) when no event can answer the name first: the value cache's
     // field, read by TDQDictionary::CachedValue.
+    // (A class of its own may answer names its own way.)
     TDQParser *parser = FParser.get();
-    if (FOnGetValue || parser->FOnGetValue || parser->FParentReport != this || parser->Depth() >= TDQParser::MaxDepth)
+    if (FOnGetValue || parser->FOnGetValue || parser->FParentReport != this || parser->Depth() >= TDQParser::MaxDepth ||
+        typeid(*this) != typeid(TDQReport))
         return false;
     const uint64_t stamp = FDictionary->CacheStamp();
     if (aBinding.Stamp != stamp || !SameOPZ(aBinding.OPZ, aOPZ)) {
