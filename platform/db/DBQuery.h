@@ -137,6 +137,11 @@ public:
     // EDatabaseError naming the field when there is none.
     TDBField FieldByName(const QString &name);
     TDBField Fields(int index);
+    // The current row's value of a field by index, as Fields(index).Value()
+    // reads it but without its checks: null for an index out of range or a
+    // closed query. The reference holds until the cursor moves or the row
+    // changes.
+    const TDBValue &FieldValue(int index) const { return CellValue(index); }
 
     // The dataset's field names and rows as an XML file (replaced
     // atomically); values keep their kind, blobs and text that XML cannot

@@ -81,6 +81,14 @@ int TDQDBDataset::FindFieldIndex(const QString &aName)
 
 bool TDQDBDataset::KeptIndexesHold()
 {
+    // Most data sets have no aliases: nothing to walk.
+    if (FIndexesColumns == FQuery->ColumnsVersion() && FIndexesAliases.isEmpty() && FieldAlias()->Count() == 0) [[likely]]
+        return true;
+    return KeptAliasesHold();
+}
+
+bool TDQDBDataset::KeptAliasesHold()
+{
     const TStrings *aliases = FieldAlias();
     const int count = aliases->Count();
     bool hold = FIndexesColumns == FQuery->ColumnsVersion() && count == FIndexesAliases.size();
@@ -106,7 +114,7 @@ Variant TDQDBDataset::GetFieldValue(const QString &aName)
     const int i = FieldIndex(aName);
     if (i < 0 || FQuery->Eof())
         return Variant::Null();
-    const TDBValue &value = FQuery->Fields(i).Value();
+    const TDBValue &value = FQuery->FieldValue(i);
     if (value.IsNull())
         return Variant::Null();
     return value.AsVariant();
@@ -117,13 +125,13 @@ QString TDQDBDataset::GetFieldDisplayText(const QString &aName)
     const int i = FieldIndex(aName);
     if (i < 0 || FQuery->Eof())
         return QString();
-    return FQuery->Fields(i).AsString();
+    return FQuery->FieldValue(i).AsString();
 }
 
 bool TDQDBDataset::FieldIsNull(const QString &aName)
 {
     const int i = FieldIndex(aName);
-    return i < 0 || FQuery->Eof() || FQuery->Fields(i).IsNull();
+    return i < 0 || FQuery->Eof() || FQuery->FieldValue(i).IsNull();
 }
 
 int TDQDBDataset::FirstValueKind(int i)

@@ -56,6 +56,7 @@ private:
     // Whether the kept answers still hold; when they do not, they are
     // dropped and the columns and alias lines of now are noted.
     bool KeptIndexesHold();
+    bool KeptAliasesHold();
     // The kind of the first value that is not null in column i (Null when
     // every row holds null there); the cursor stays where it was.
     int FirstValueKind(int i);
