@@ -68,6 +68,10 @@ public:
         FQueue.push_back(std::move(Task));
         ++FNotDone;
         if (FIdle >= static_cast<int>(FQueue.size()) || FThreads >= FMaxThreads) {
+            // Told after the lock is let go: a thread woken while it is
+            // held would only wait for it, and on a busy processor the
+            // caller would be put aside twice for each job.
+            lock.unlock();
             FWork.notify_one();
             return;
         }
@@ -433,6 +437,11 @@ void TDQEndPage::WaitForCompression()
     if (job->Error.isEmpty()) {
         FEndPageStream->Replace(job->Out);
         FCompressError.clear();
+        // The plain bytes, when nothing else shares them any more (a copy
+        // handed over to draw), are the next page's memory, as after a
+        // compression at once.
+        if (FParentEndPages && job->In.isDetached())
+            FParentEndPages->FSpareStream = std::move(job->In);
     } else {
         // The page keeps its plain stream, whole; the build reports the
         // failure when it finishes (CheckStored).
@@ -498,8 +507,17 @@ std::unique_ptr<TDQEndPage> TDQEndPage::Snapshot()
     DQCopyMargins(*copy, *this);
     copy->FmmSaveCurrentY = FmmSaveCurrentY;
     copy->PrinterInfo = PrinterInfo;
-    const QByteArray bytes = StoredBytes();
-    copy->SetStoredBytes(bytes, FStreamCompressed, FStreamCompressed ? FPlainSize : bytes.size());
+    if (FJob) {
+        // While the compression runs the stream holds the plain bytes the
+        // job reads, which nothing changes until it is done: the copy
+        // shares them, so that neither this thread waits for the job nor
+        // the one that reads the copy inflates.
+        const QByteArray bytes = FEndPageStream->Bytes();
+        copy->SetStoredBytes(bytes, false, bytes.size());
+    } else {
+        const QByteArray bytes = StoredBytes();
+        copy->SetStoredBytes(bytes, FStreamCompressed, FStreamCompressed ? FPlainSize : bytes.size());
+    }
     copy->FDamage = FDamage;
     return copy;
 }
@@ -732,10 +750,13 @@ void TDQEndPage::StartCompression()
         } catch (...) {
             error = QStringLiteral("unknown error");
         }
-        std::lock_guard<std::mutex> lock(job->Mutex);
-        job->Out = std::move(out);
-        job->Error = error;
-        job->Done = true;
+        {
+            std::lock_guard<std::mutex> lock(job->Mutex);
+            job->Out = std::move(out);
+            job->Error = error;
+            job->Done = true;
+        }
+        // A waiter holds the job too: it stays while it is told.
         job->Finished.notify_all();
     });
 }
@@ -952,11 +973,13 @@ void TDQEndPages::TellFinishedPages()
 {
     if (!FFinalPages || !FOnFinalPage)
         return;
-    // Pages before FCollectFrom have no compression running; a held page
-    // (and one waiting to be compressed when let go) is not finished, and
-    // neither is any after it yet.
-    FToldFrom = std::min(FToldFrom, FCollectFrom);
-    while (FToldFrom < FCollectFrom) {
+    // Every page but the one being added is ended: compressed, or its
+    // compression running (a copy of it then shares the plain bytes the
+    // job reads, without waiting). A held page (and one waiting to be
+    // compressed when let go) is not finished, and neither is any after
+    // it yet.
+    FToldFrom = std::min(FToldFrom, Count());
+    while (FToldFrom < Count()) {
         TDQEndPage *page = FPages[FToldFrom];
         if (page->Held() || FDeferred.contains(page))
             return;

@@ -167,9 +167,10 @@ public:
     // it.
     uint64_t Revision();
     // A page of no list with this page's paper, margins, geometry and
-    // stored bytes (shared, not copied): it draws as this page does now,
-    // and nothing done to this page later reaches it, so another thread
-    // may read it while this one goes on.
+    // stored bytes (shared, not copied; while the page's compression runs,
+    // the plain bytes it reads, without waiting for it): it draws as this
+    // page does now, and nothing done to this page later reaches it, so
+    // another thread may read it while this one goes on.
     std::unique_ptr<TDQEndPage> Snapshot();
     // The cache page, created empty when there is none (the page generator
     // places its objects here and calls ObjectsToStream).

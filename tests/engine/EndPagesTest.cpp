@@ -8,8 +8,11 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <iterator>
 #include <map>
+#include <mutex>
 
 #include "platform/db/DBQuery.h"
 #include "report/engine/DQReport.h"
@@ -529,6 +532,97 @@ TEST_F(EndPages, PoolCompressionIsWaitedForByEveryReader)
         p->ObjectsToStream(r.get());
     }
     r.reset();
+}
+
+// A page deflate that holds every compression until the test lets it go
+// (at most a few seconds, so that a page that waited for it shows as a
+// failure, not a hang), then compresses as the engine does.
+std::mutex HeldDeflateLock;
+std::condition_variable HeldDeflateChanged;
+bool HeldDeflateReleased = false;
+TDQPageDeflate HeldDeflateEngine = nullptr;
+
+QByteArray HeldDeflate(const QByteArray &Plain, TZCompressionLevel Level)
+{
+    {
+        std::unique_lock<std::mutex> lock(HeldDeflateLock);
+        HeldDeflateChanged.wait_for(lock, std::chrono::seconds(5), [] { return HeldDeflateReleased; });
+    }
+    return HeldDeflateEngine(Plain, Level);
+}
+
+void ReleaseHeldDeflate()
+{
+    {
+        std::lock_guard<std::mutex> lock(HeldDeflateLock);
+        HeldDeflateReleased = true;
+    }
+    HeldDeflateChanged.notify_all();
+}
+
+TEST_F(EndPages, APageWhoseCompressionRunsIsToldOfAndCopiedWithoutWaitingForIt)
+{
+    // What the PDF path does with each finished page of the final pass:
+    // it is told of it and takes a copy to draw on another thread. While
+    // the page's compression still runs on the pool, the copy shares the
+    // plain bytes (the drawing thread then inflates nothing) and the
+    // building thread does not wait; the page is stored compressed as it
+    // would have been at once.
+    HeldDeflateReleased = false;
+    DQSetPageDeflate(nullptr);
+    HeldDeflateEngine = DQSetPageDeflate(&HeldDeflate);
+    std::vector<std::unique_ptr<TDQEndPage>> copies;
+    std::vector<bool> runningWhenTold;
+    auto r = NewReport(dqzcFastest, true);
+    struct Restore
+    {
+        ~Restore()
+        {
+            ReleaseHeldDeflate();
+            DQWaitForPageCompressions();
+            DQSetPageDeflate(nullptr);
+        }
+    } restore;
+    TDQEndPages *pages = r->EndPages();
+    pages->FOnFinalPage = [&](TDQEndPage *Page) {
+        if (!Page)
+            return;
+        runningWhenTold.push_back(!Page->ThreadDone());
+        copies.push_back(Page->Snapshot());
+    };
+    pages->BeginFinalPages();
+    for (int i = 0; i < 3; ++i) {
+        TDQEndPage *p = pages->Add(TemplatePage(*r));
+        QStringList lines;
+        for (int k = 0; k < 40; ++k)
+            lines << QStringLiteral("page %1 line %2").arg(i).arg(k);
+        AddMemo(*r, p, QStringLiteral("M"), 10000, lines);
+        p->ObjectsToStream(r.get()); // its compression starts, held
+    }
+    // Pages 1 and 2 were told of as the next ones were added, their jobs
+    // still held; the last is not finished yet.
+    EXPECT_EQ(runningWhenTold, (std::vector<bool>{true, true}));
+    ASSERT_EQ(copies.size(), 2u);
+    ReleaseHeldDeflate();
+    pages->FinishPages();
+    pages->EndFinalPages();
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        TDQEndPage *page = pages->Pages(i);
+        const QByteArray plain = page->PlainStreamBytes();
+        EXPECT_FALSE(copies[size_t(i)]->FStreamCompressed);
+        EXPECT_EQ(copies[size_t(i)]->StoredBytes(), plain);
+        EXPECT_TRUE(page->FStreamCompressed);
+        EXPECT_EQ(page->StoredBytes(), HeldDeflateEngine(plain, zcFastest));
+        // The copy reads back to the page's objects.
+        TDQEndPage *copy = copies[size_t(i)].get();
+        copy->StreamToObjects(r.get(), false);
+        ASSERT_EQ(copy->CachePage()->Objects().size(), 1);
+        auto *memo = dynamic_cast<TDQMemoView *>(copy->CachePage()->Objects()[0]);
+        ASSERT_TRUE(memo);
+        ASSERT_EQ(memo->Memo()->Count(), 40);
+        EXPECT_EQ(memo->Memo()->Strings(39), QStringLiteral("page %1 line 39").arg(i));
+    }
 }
 
 TEST_F(EndPages, FinishedPoolCompressionsAreTakenInAsPagesAreAdded)
