@@ -17,22 +17,6 @@ double Frac(double value)
     return value - std::trunc(value);
 }
 
-int32_t MulDiv(int32_t a, int32_t b, int32_t c)
-{
-    if (c == 0)
-        return -1;
-    const int64_t product = static_cast<int64_t>(a) * b;
-    const uint64_t absProduct = product < 0 ? 0 - static_cast<uint64_t>(product) : static_cast<uint64_t>(product);
-    const uint64_t absDivisor = c < 0 ? 0 - static_cast<uint64_t>(static_cast<int64_t>(c)) : static_cast<uint64_t>(c);
-    uint64_t q = absProduct / absDivisor;
-    if ((absProduct % absDivisor) * 2 >= absDivisor)
-        ++q;
-    const bool negative = (product < 0) != (c < 0);
-    if (negative ? q > uint64_t(1) << 31 : q > uint64_t(std::numeric_limits<int32_t>::max()))
-        return -1;
-    return negative ? static_cast<int32_t>(-static_cast<int64_t>(q)) : static_cast<int32_t>(q);
-}
-
 bool TryRoundToCurrency(double value, int64_t &currency)
 {
     if (!std::isfinite(value))

@@ -134,11 +134,6 @@ void TFont::SetHeight(int Value)
     Changed();
 }
 
-int TFont::Size() const
-{
-    return -MulDiv(FHeight, 72, FPixelsPerInch);
-}
-
 void TFont::SetSize(int Value)
 {
     SetHeight(-MulDiv(Value, FPixelsPerInch, 72));

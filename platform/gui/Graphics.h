@@ -90,7 +90,7 @@ public:
     void SetHeight(int Value);
     // Points: -MulDiv(Height, 72, PixelsPerInch). Setting it sets Height to
     // -MulDiv(Value, PixelsPerInch, 72).
-    int Size() const;
+    int Size() const { return -MulDiv(FHeight, 72, FPixelsPerInch); }
     void SetSize(int Value);
     int PixelsPerInch() const { return FPixelsPerInch; }
     // Changes the resolution only; Height stays (Size follows).

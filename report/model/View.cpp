@@ -39,23 +39,40 @@ double Px(int32_t mm) { return DQFromMMThousandths(mm, dqutScreenPixels); }
 // Round of a value that may already be whole, as double arithmetic.
 int RoundHalf(double v) { return static_cast<int>(Round(v)); }
 
+// Round of screen pixels worked out from stored lengths (and halves and
+// doubles of them): these are far inside the range Round checks for.
+inline int RoundPx(double v) { return static_cast<int>(RoundInRange(v)); }
+
+// Whole pixels of a stored length.
+inline int WholePx(int32_t mm) { return RoundPx(Px(mm)); }
+
 // Screen pixels to thousandths of a millimetre. The drawing offsets of a
 // page's views are the same few values over and over, and the conversion
-// is done in extended precision: recent results are kept (per thread).
-int32_t OffsetToMM(int Px)
+// is done in extended precision: recent results are kept (per thread) and
+// looked at inline.
+struct TOffsetSlot
 {
-    struct Slot
-    {
-        int Key = std::numeric_limits<int>::min();
-        int32_t Value = 0;
-    };
-    thread_local Slot memo[64];
-    Slot &slot = memo[(static_cast<uint32_t>(Px) * 2654435761u) >> 26];
-    if (slot.Key != Px || Px == std::numeric_limits<int>::min()) {
-        slot.Value = DQToMMThousandths(Px, dqutScreenPixels);
-        slot.Key = Px;
-    }
+    int Key = std::numeric_limits<int>::min();
+    int32_t Value = 0;
+};
+thread_local TOffsetSlot OffsetMemo[64];
+
+TOffsetSlot &OffsetSlotOf(int Px) { return OffsetMemo[(static_cast<uint32_t>(Px) * 2654435761u) >> 26]; }
+
+[[gnu::noinline]] int32_t OffsetToMMKept(int Px)
+{
+    TOffsetSlot &slot = OffsetSlotOf(Px);
+    slot.Value = DQToMMThousandths(Px, dqutScreenPixels);
+    slot.Key = Px;
     return slot.Value;
+}
+
+inline int32_t OffsetToMM(int Px)
+{
+    const TOffsetSlot &slot = OffsetSlotOf(Px);
+    if (slot.Key == Px && Px != std::numeric_limits<int>::min())
+        return slot.Value;
+    return OffsetToMMKept(Px);
 }
 
 QString WithoutFinalBreak(const QString &Text)
@@ -164,7 +181,7 @@ TDQView::TDQView()
 
 TDQView::~TDQView() = default;
 
-int TDQView::ToPx(int32_t mm) { return RoundHalf(Px(mm)); }
+int TDQView::ToPx(int32_t mm) { return WholePx(mm); }
 
 // ---------------------------------------------------------------------------
 // Names and ownership
@@ -655,35 +672,51 @@ void TDQView::CalcGaps()
         FactorY = f;
     }
 
-    FmmLeft = OffsetToMM(OffsetLeft) + Scaled(FmmLeft, FactorX);
-    FmmTop = OffsetToMM(OffsetTop) + Scaled(FmmTop, FactorY);
-    FmmWidth = Scaled(FmmWidth, FactorX);
-    FmmHeight = Scaled(FmmHeight, FactorY);
-    FmmGapLeft = Scaled(FmmGapLeft, FactorX);
-    FmmGapTop = Scaled(FmmGapTop, FactorY);
-
+    const int32_t offsetLeft = OffsetToMM(OffsetLeft), offsetTop = OffsetToMM(OffsetTop);
     TDQFrameLine *lines[4] = {FLeftFrame.get(), FTopFrame.get(), FRightFrame.get(), FBottomFrame.get()};
-    double px[4];
-    for (int i = 0; i < 4; ++i) {
-        if (!lines[i]->Visible())
-            lines[i]->FmmWidth = 0;
-        lines[i]->FmmWidth = Scaled(lines[i]->FmmWidth, FactorX);
-        px[i] = Px(lines[i]->FmmWidth);
+    // Printing, the PDF and a preview at 100% draw at the factor 1, where
+    // scaling leaves every length as it is.
+    const bool scale = FactorX != 1.0 || FactorY != 1.0;
+    if (scale) {
+        FmmLeft = Scaled(FmmLeft, FactorX);
+        FmmTop = Scaled(FmmTop, FactorY);
+        FmmWidth = Scaled(FmmWidth, FactorX);
+        FmmHeight = Scaled(FmmHeight, FactorY);
+        FmmGapLeft = Scaled(FmmGapLeft, FactorX);
+        FmmGapTop = Scaled(FmmGapTop, FactorY);
     }
-    FShadowStyle->FmmWidth = Scaled(FShadowStyle->FmmWidth, FactorX);
+    FmmLeft += offsetLeft;
+    FmmTop += offsetTop;
+    for (TDQFrameLine *line : lines) {
+        if (!line->Visible())
+            line->FmmWidth = 0;
+        else if (scale)
+            line->FmmWidth = Scaled(line->FmmWidth, FactorX);
+    }
+    if (scale)
+        FShadowStyle->FmmWidth = Scaled(FShadowStyle->FmmWidth, FactorX);
 
-    const int lh = RoundHalf(px[0] / 2), th = RoundHalf(px[1] / 2);
-    const int rh = RoundHalf((px[2] - 1) / 2), bh = RoundHalf((px[3] - 1) / 2);
-    RealRect = TRect{ToPx(FmmLeft) + lh, ToPx(FmmTop) + th, ToPx(FmmLeft + FmmWidth) - rh + 1,
-                     ToPx(FmmTop + FmmHeight) - bh + 1};
-    if (FLeftFrame->DoubleFrame())
-        RealRect.Left += RoundHalf(2 * px[0]);
-    if (FTopFrame->DoubleFrame())
-        RealRect.Top += RoundHalf(2 * px[1]);
-    if (FRightFrame->DoubleFrame())
-        RealRect.Right -= RoundHalf(2 * px[2]);
-    if (FBottomFrame->DoubleFrame())
-        RealRect.Bottom -= RoundHalf(2 * px[3]);
+    // Inside the frame: half of each line (the right and bottom ones less a
+    // pixel) and, for a double line, twice its width. A line of no width
+    // takes nothing off.
+    RealRect = TRect{WholePx(FmmLeft), WholePx(FmmTop), WholePx(FmmLeft + FmmWidth) + 1,
+                     WholePx(FmmTop + FmmHeight) + 1};
+    if (FLeftFrame->FmmWidth != 0) {
+        const double px = Px(FLeftFrame->FmmWidth);
+        RealRect.Left += RoundPx(px / 2) + (FLeftFrame->DoubleFrame() ? RoundPx(2 * px) : 0);
+    }
+    if (FTopFrame->FmmWidth != 0) {
+        const double px = Px(FTopFrame->FmmWidth);
+        RealRect.Top += RoundPx(px / 2) + (FTopFrame->DoubleFrame() ? RoundPx(2 * px) : 0);
+    }
+    if (FRightFrame->FmmWidth != 0) {
+        const double px = Px(FRightFrame->FmmWidth);
+        RealRect.Right -= RoundPx((px - 1) / 2) + (FRightFrame->DoubleFrame() ? RoundPx(2 * px) : 0);
+    }
+    if (FBottomFrame->FmmWidth != 0) {
+        const double px = Px(FBottomFrame->FmmWidth);
+        RealRect.Bottom -= RoundPx((px - 1) / 2) + (FBottomFrame->DoubleFrame() ? RoundPx(2 * px) : 0);
+    }
 }
 
 void TDQView::RestoreCoord()

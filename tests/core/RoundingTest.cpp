@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "platform/core/Rounding.h"
 
@@ -61,6 +63,69 @@ TEST(Rounding, MulDivRoundsHalvesAwayFromZeroAndFlagsFailureWithMinusOne)
     };
     for (const Case &c : cases)
         EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.out) << c.a << " * " << c.b << " / " << c.c;
+}
+
+namespace {
+
+// MulDiv as first written, through the magnitudes in unsigned arithmetic: the
+// inline version must give the same answer for every input.
+int32_t MulDivByMagnitudes(int32_t a, int32_t b, int32_t c)
+{
+    if (c == 0)
+        return -1;
+    const int64_t product = static_cast<int64_t>(a) * b;
+    const uint64_t absProduct = product < 0 ? 0 - static_cast<uint64_t>(product) : static_cast<uint64_t>(product);
+    const uint64_t absDivisor = c < 0 ? 0 - static_cast<uint64_t>(static_cast<int64_t>(c)) : static_cast<uint64_t>(c);
+    uint64_t q = absProduct / absDivisor;
+    if ((absProduct % absDivisor) * 2 >= absDivisor)
+        ++q;
+    const bool negative = (product < 0) != (c < 0);
+    if (negative ? q > uint64_t(1) << 31 : q > uint64_t(std::numeric_limits<int32_t>::max()))
+        return -1;
+    return negative ? static_cast<int32_t>(-static_cast<int64_t>(q)) : static_cast<int32_t>(q);
+}
+
+} // namespace
+
+TEST(Rounding, MulDivAgreesWithTheMagnitudeFormAtTheEdgesAndAtRandom)
+{
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    // Every combination of these: signs, zero, exact halves, the 32-bit
+    // limits and their neighbours, and the divisors fonts use.
+    const int32_t edges[] = {0, 1, -1, 2, -2, 3, -3, 5, -5, 7, 12, -12, 13, -13, 72, -72, 96, 600, -600,
+                             46340, 46341, -46341, 65536, -65536, kMax, kMax - 1, kMin, kMin + 1,
+                             kMax / 2, kMin / 2, kMax / 2 + 1, kMin / 2 - 1};
+    for (int32_t a : edges)
+        for (int32_t b : edges)
+            for (int32_t c : edges)
+                ASSERT_EQ(MulDiv(a, b, c), MulDivByMagnitudes(a, b, c)) << a << " * " << b << " / " << c;
+
+    // Results just inside and just outside the range, both signs.
+    const struct { int32_t a, b, c; } limits[] = {
+        {kMax, 2, 2}, {kMin, 2, 2}, {kMin, -2, 2}, {kMin, 2, -2}, {kMax, -2, -2},
+        {kMax, 3, 2}, {kMin, 3, 2}, {-kMax, 3, 3}, {kMin, 1, -1}, {kMax, 1, -1},
+        {1 << 30, 4, 2}, {1 << 30, -4, 2}, {(1 << 30) + 1, -4, 2}, {(1 << 30) + 1, 4, -2},
+        {kMax, kMax, kMax - 1}, {kMin, kMin, kMin}, {kMin, kMin, kMax},
+        {kMax, 2, 3}, {-kMax, 2, 3}, {kMin, kMax, kMin}, {kMin, kMax, kMax},
+    };
+    for (const auto &c : limits)
+        EXPECT_EQ(MulDiv(c.a, c.b, c.c), MulDivByMagnitudes(c.a, c.b, c.c)) << c.a << " * " << c.b << " / " << c.c;
+
+    // Values over the whole range, small values (where the halves are), and
+    // divisors that land results near the 32-bit limits.
+    std::mt19937_64 random(20261214);
+    std::uniform_int_distribution<int32_t> any(kMin, kMax);
+    std::uniform_int_distribution<int32_t> small(-1000, 1000);
+    std::uniform_int_distribution<int32_t> sizes(-200000, 200000);
+    for (int i = 0; i < 300000; ++i) {
+        const int32_t a = i % 3 == 0 ? any(random) : i % 3 == 1 ? small(random) : sizes(random);
+        const int32_t b = i % 2 == 0 ? any(random) : small(random);
+        int32_t c = i % 5 == 0 ? any(random) : small(random);
+        if (i % 7 == 0 && b != 0) // a divisor close to b: results near a
+            c = static_cast<int32_t>(std::clamp<int64_t>(int64_t(b) + small(random) % 3, kMin, kMax));
+        ASSERT_EQ(MulDiv(a, b, c), MulDivByMagnitudes(a, b, c)) << a << " * " << b << " / " << c;
+    }
 }
 
 TEST(Rounding, CurrencyRoundsTheDecimalTextToEvenAtFourPlaces)
