@@ -571,8 +571,6 @@ TEST_F(EndPages, APageWhoseCompressionRunsIsToldOfAndCopiedWithoutWaitingForIt)
     HeldDeflateReleased = false;
     DQSetPageDeflate(nullptr);
     HeldDeflateEngine = DQSetPageDeflate(&HeldDeflate);
-    std::vector<std::unique_ptr<TDQEndPage>> copies;
-    std::vector<bool> runningWhenTold;
     auto r = NewReport(dqzcFastest, true);
     struct Restore
     {
@@ -583,7 +581,16 @@ TEST_F(EndPages, APageWhoseCompressionRunsIsToldOfAndCopiedWithoutWaitingForIt)
             DQSetPageDeflate(nullptr);
         }
     } restore;
+    // The copies' pages name the report: they go before it, and the hook
+    // that fills them before they do.
+    std::vector<std::unique_ptr<TDQEndPage>> copies;
+    std::vector<bool> runningWhenTold;
     TDQEndPages *pages = r->EndPages();
+    struct Unhook
+    {
+        TDQEndPages *Pages;
+        ~Unhook() { Pages->FOnFinalPage = nullptr; }
+    } unhook{pages};
     pages->FOnFinalPage = [&](TDQEndPage *Page) {
         if (!Page)
             return;
