@@ -11,7 +11,8 @@
 // --zh-db builds the Chinese variant over the orders of an SQLite file
 // (bench/reportlab_peer.py --write-db makes one) instead of the Latin one
 // over computed records (--records does not apply: the file holds the
-// rows); connecting and the query count in the build time;
+// rows); connecting and the query count in the build time (loading the
+// database library does not, as the peer's import does not count in its);
 // --build-only stops after the prepared pages (the build path alone);
 // --records sets the list's length (10,000: about 200 pages; at 1,000,000
 // the memory stays bounded, finished pages going to a temporary file);
@@ -38,6 +39,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/Resources.h"
 #include "platform/core/Stream.h"
+#include "platform/db/DBConnection.h"
 #include "bench/SalesReport.h"
 #include "platform/gui/TextMetrics.h"
 #include "platform/print/PdfCanvas.h"
@@ -144,6 +146,11 @@ int main(int argc, char **argv)
         return true;
     };
 
+    // The database library is loaded before the clock starts, as the peer
+    // imports its own before its clock starts; connecting and the query
+    // are timed.
+    if (!zhDatabase.isEmpty())
+        TDBConnection::LoadLibrary();
     QElapsedTimer t;
     t.start();
     try {

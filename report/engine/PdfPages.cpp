@@ -314,7 +314,12 @@ void TDQPdfDrawing::HandOver(TDQEndPage *Page)
         FQueue.push_back(std::move(job));
         FChanged.notify_all();
     }
-    StartThreads(DQPdfWorkersFor(FTold, FWorkers));
+    // The final pass of a two-pass report makes about as many pages as
+    // the first one did: the threads its length calls for start at once
+    // rather than as the pages come, which would leave the last started
+    // behind for the rest of the build.
+    const int expected = FReport->FDoublePass ? FReport->MasterReport()->Build().FTotalPages : 0;
+    StartThreads(DQPdfWorkersFor(std::max(FTold, expected), FWorkers));
     if (DrawInStep && !FThreads.empty()) {
         std::unique_lock<std::mutex> guard(FLock);
         FChanged.wait(guard, [&] { return FQueue.empty() && FBusy == 0; });
@@ -680,6 +685,19 @@ bool DQBuildReportToPdf(TDQReport *aReport, std::optional<PdfDocumentWriter> &Wr
             else
                 drawing.PassEnded();
         };
+        // Pages are compressed on the pool while their copies are drawn:
+        // the building thread, which everything else waits for, does not
+        // compress, and the drawing threads read the plain bytes the
+        // compression reads instead of inflating the stored ones. The
+        // stored pages are the same bytes either way.
+        struct CompressApart
+        {
+            bool &Flag;
+            const bool Saved;
+            ~CompressApart() { Flag = Saved; }
+        } compressApart{aReport->FCompressThread, aReport->FCompressThread};
+        if (DQPdfWorkersFor(std::numeric_limits<int>::max(), Workers) > 1)
+            aReport->FCompressThread = true;
         const auto wallAt = std::chrono::steady_clock::now();
         const std::clock_t cpuAt = std::clock();
         built = aReport->PrepareReport();
