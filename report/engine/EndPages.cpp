@@ -740,7 +740,7 @@ void TDQEndPage::StartCompression()
     job->In = FEndPageStream->Bytes(); // shared, not copied; writes raise until the job is done
     job->Level = ZLevel(FParentEndPages->ParentReport()->FCompressLevel);
     FJob = job;
-    CompressPool().Start([job, deflate = PageDeflate.load()] {
+    std::function<void()> task = [job, deflate = PageDeflate.load()] {
         QByteArray out;
         QString error;
         try {
@@ -760,7 +760,10 @@ void TDQEndPage::StartCompression()
         }
         // A waiter holds the job too: it stays while it is told.
         job->Finished.notify_all();
-    });
+    };
+    const auto &runner = FParentEndPages->FCompressRunner;
+    if (!runner || !runner(task))
+        CompressPool().Start(std::move(task));
 }
 
 void TDQEndPage::RemoveCachePage()
