@@ -51,7 +51,12 @@ int TDQDBDataset::FieldIndex(const QString &aName)
 {
     if (!FQuery || !FQuery->Active() || aName.isEmpty())
         return -1;
-    if (KeptIndexesHold()) {
+    // The usual case, a data set without aliases over the columns the
+    // answers were found with, is checked here without a call.
+    const bool hold = (FIndexesColumns == FQuery->ColumnsVersion() && FIndexesAliases.isEmpty() &&
+                       FieldAlias()->Count() == 0) ||
+                      KeptAliasesHold();
+    if (hold) {
         if (const int *recent = FRecentIndexes.Find(aName))
             return *recent;
         if (const auto it = FIndexes.constFind(aName); it != FIndexes.constEnd()) {
@@ -77,14 +82,6 @@ int TDQDBDataset::FindFieldIndex(const QString &aName)
         if (const int i = FQuery->FindField(field); i >= 0)
             return i;
     return FQuery->FindField(aName);
-}
-
-bool TDQDBDataset::KeptIndexesHold()
-{
-    // Most data sets have no aliases: nothing to walk.
-    if (FIndexesColumns == FQuery->ColumnsVersion() && FIndexesAliases.isEmpty() && FieldAlias()->Count() == 0) [[likely]]
-        return true;
-    return KeptAliasesHold();
 }
 
 bool TDQDBDataset::KeptAliasesHold()

@@ -53,9 +53,9 @@ private:
     // found with.
     int FieldIndex(const QString &aName);
     int FindFieldIndex(const QString &aName);
-    // Whether the kept answers still hold; when they do not, they are
-    // dropped and the columns and alias lines of now are noted.
-    bool KeptIndexesHold();
+    // Whether the kept answers still hold (checked for a data set with
+    // alias lines); when they do not, they are dropped and the columns and
+    // alias lines of now are noted.
     bool KeptAliasesHold();
     // The kind of the first value that is not null in column i (Null when
     // every row holds null there); the cursor stays where it was.

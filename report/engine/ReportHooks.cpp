@@ -698,28 +698,32 @@ QString TDQReport::InternalOnGetDataFieldValue(TDQView *View, TObject *DataSet, 
     // A bound field has no expression to carry a format suffix: the
     // object's own format applies as it stands.
     auto *rv = DQ_KIND_CAST(TDQReportView, View);
+    // Most objects have no format: nothing of it is copied for them.
+    const bool formatted = rv && (rv->FormatFlag.FormatIndex1 != 0 || !rv->FDisplayFormat.isEmpty());
     TDQFormat format{};
     QString formatStr;
-    if (rv) {
+    if (formatted) {
         format = rv->FormatFlag;
         formatStr = rv->FDisplayFormat;
     }
-    const bool formatted = format.FormatIndex1 != 0 || !formatStr.isEmpty();
-    // The field is read with the report's null rule, whatever the data set's.
-    const bool savedNulls = ds->ConvertNulls();
-    ds->SetConvertNulls(FConvertNulls);
+    // The field is read with the report's null rule, whatever the data
+    // set's, which comes back however the read ends.
+    struct RestoreNulls
+    {
+        TDQDataset *DataSet;
+        bool Saved;
+        ~RestoreNulls() { DataSet->SetConvertNulls(Saved); }
+    };
     Variant value;
     QString text;
-    try {
+    {
+        RestoreNulls restore{ds, ds->ConvertNulls()};
+        ds->SetConvertNulls(FConvertNulls);
         if (formatted)
             value = ds->GetFieldValue(Field);
         else
             text = ds->GetFieldDisplayText(Field);
-    } catch (...) {
-        ds->SetConvertNulls(savedNulls);
-        throw;
     }
-    ds->SetConvertNulls(savedNulls);
     if (View) {
         View->FIsStringValue = true;
         if (View->GetHideZeros()) {
