@@ -3,6 +3,7 @@
 #include "platform/core/Stream.h"
 #include "platform/db/DBQuery.h"
 
+#include <cstdint>
 #include <utility>
 
 DQ_IMPLEMENT_CLASS(TDQDBDataset)
@@ -56,12 +57,21 @@ int TDQDBDataset::FieldIndex(const QString &aName)
     const bool hold = (FIndexesColumns == FQuery->ColumnsVersion() && FIndexesAliases.isEmpty() &&
                        FieldAlias()->Count() == 0) ||
                       KeptAliasesHold();
+    // A report asks its few names with the same strings row after row: the
+    // answers kept with those strings are looked at first, by where their
+    // characters lie. An entry holds a copy of its name, so characters
+    // shared with it are the same name.
     if (hold) {
+        const QChar *characters = aName.constData();
+        for (const TPlacedIndex &placed : FPlacedIndexes)
+            if (placed.Name.constData() == characters && placed.Name.size() == aName.size() &&
+                placed.Name.data_ptr().isSharedWith(aName.data_ptr()))
+                return placed.Index;
         if (const int *recent = FRecentIndexes.Find(aName))
-            return *recent;
+            return Place(aName, *recent);
         if (const auto it = FIndexes.constFind(aName); it != FIndexes.constEnd()) {
             FRecentIndexes.Remember(aName, *it);
-            return *it;
+            return Place(aName, *it);
         }
     }
     const int i = FindFieldIndex(aName);
@@ -70,7 +80,15 @@ int TDQDBDataset::FieldIndex(const QString &aName)
     if (FIndexes.size() < 1024)
         FIndexes.insert(aName, i);
     FRecentIndexes.Remember(aName, i);
-    return i;
+    return Place(aName, i);
+}
+
+int TDQDBDataset::Place(const QString &aName, int aIndex)
+{
+    // The oldest entry makes room.
+    FPlacedIndexes[FNextPlaced] = TPlacedIndex{aName, aIndex};
+    FNextPlaced = (FNextPlaced + 1) % PlacedIndexCount;
+    return aIndex;
 }
 
 int TDQDBDataset::FindFieldIndex(const QString &aName)
@@ -103,6 +121,8 @@ bool TDQDBDataset::KeptAliasesHold()
         FIndexesAliases.append(aliases->Strings(i));
     FIndexes.clear();
     FRecentIndexes.Clear();
+    for (TPlacedIndex &placed : FPlacedIndexes)
+        placed = TPlacedIndex{};
     return false;
 }
 

@@ -67,4 +67,15 @@ private:
     QStringList FIndexesAliases;
     QHash<QString, int> FIndexes;
     TDQRecentNames<int> FRecentIndexes;
+    struct TPlacedIndex
+    {
+        QString Name;
+        int Index = -1;
+    };
+    // The answers last given, by the strings they were asked with.
+    static constexpr int PlacedIndexCount = 8;
+    TPlacedIndex FPlacedIndexes[PlacedIndexCount];
+    int FNextPlaced = 0;
+    // Keeps aIndex as the answer for the string aName; gives aIndex.
+    int Place(const QString &aName, int aIndex);
 };
