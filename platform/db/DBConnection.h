@@ -83,7 +83,8 @@ public:
     // loads anew.
     static void SetLibraryFile(const QString &File);
 
-    // For statements of this layer.
+    // For statements of this layer, used only while Lock() is held: the
+    // handle is opened without SQLite's own lock around each call.
     sqlite3 *Handle() const { return FHandle; }
     std::recursive_mutex &Lock() const { return FLock; }
     // Raises the exception class that fits SQLite's result code, with what

@@ -4,6 +4,7 @@
 #include "platform/db/DBQuery.h"
 
 #include <cstdint>
+#include <typeinfo>
 #include <utility>
 
 DQ_IMPLEMENT_CLASS(TDQDBDataset)
@@ -132,6 +133,27 @@ Variant TDQDBDataset::GetFieldValue(const QString &aName)
     if (i < 0 || FQuery->Eof())
         return Variant::Null();
     const TDBValue &value = FQuery->FieldValue(i);
+    if (value.IsNull())
+        return Variant::Null();
+    return value.AsVariant();
+}
+
+uint64_t TDQDBDataset::SlotsStamp()
+{
+    // A class of its own may read its fields its own way.
+    if (!FQuery || !FQuery->Active() || FieldAlias()->Count() != 0 || typeid(*this) != typeid(TDQDBDataset))
+        return 0;
+    return FQuery->ColumnsVersion();
+}
+
+int TDQDBDataset::FieldSlot(const QString &aName) { return SlotsStamp() != 0 ? FieldIndex(aName) : -1; }
+
+Variant TDQDBDataset::SlotValue(int aSlot)
+{
+    // GetFieldValue once the name is found.
+    if (aSlot < 0 || FQuery->Eof())
+        return Variant::Null();
+    const TDBValue &value = FQuery->FieldValue(aSlot);
     if (value.IsNull())
         return Variant::Null();
     return value.AsVariant();

@@ -33,6 +33,12 @@ public:
     Variant GetFieldValue(const QString &aName) override;
     QString GetFieldDisplayText(const QString &aName) override;
     bool FieldIsNull(const QString &aName) override;
+    // A slot is a column of the query; the stamp is the query's columns
+    // version while the query is open and no alias lines are set (0
+    // otherwise), so a changed query, columns or alias list gives another.
+    uint64_t SlotsStamp() override;
+    int FieldSlot(const QString &aName) override;
+    Variant SlotValue(int aSlot) override;
     // SQLite types values, not columns: a field is a blob when its first
     // value that is not null is bytes. Asking opens the query.
     bool IsBlobField(const QString &aName) override;

@@ -667,8 +667,23 @@ bool TDQReport::BoundField(const QString &aOPZ, TDQValueBinding &aBinding, Varia
     }
     if (!aBinding.IsField)
         return false;
-    // Copies: reading the field may run code that binds again.
     TDQDataset *ds = aBinding.DataSet;
+    // A data set that reads the field through a slot is read so, without
+    // its name; the slot is found again whenever the data set's stamp
+    // moves on.
+    if (ds) {
+        if (const uint64_t now = ds->SlotsStamp(); now != 0) {
+            if (aBinding.SlotsStamp != now) {
+                aBinding.Slot = ds->FieldSlot(aBinding.Field);
+                aBinding.SlotsStamp = now;
+            }
+            if (aBinding.Slot >= 0) {
+                aValue = ds->SlotValue(aBinding.Slot);
+                return true;
+            }
+        }
+    }
+    // Copies: reading the field may run code that binds again.
     const QString field = aBinding.Field;
     aValue = FDictionary->CachedFieldValue(ds, field);
     return true;
