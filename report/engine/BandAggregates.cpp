@@ -8,6 +8,8 @@
 // as 0 and as a row.
 #include "report/engine/Bands.h"
 
+#include <cmath>
+
 #include "platform/core/NameCompare.h"
 #include "report/engine/CalcMemoView.h"
 #include "report/engine/DQReport.h"
@@ -232,6 +234,16 @@ void TDQBand::DoAggregate(TObject *)
             switch (kind) {
             case dqakSum:
             case dqakAvg:
+                if (current.Type() == varDouble && value.Type() == varDouble) {
+                    // What the addition of two doubles gives, without its
+                    // temporary: a finite sum goes in place (an overflow
+                    // raises through the general addition below).
+                    const double a = current.AsDouble(), b = value.AsDouble(), sum = a + b;
+                    if (std::isfinite(sum) || !std::isfinite(a) || !std::isfinite(b)) {
+                        current = Variant(sum);
+                        break;
+                    }
+                }
                 current = current.IsNull() ? Variant(0) + value : current + value;
                 break;
             case dqakCount:

@@ -783,8 +783,10 @@ bool TDQReport::BeforePrintRelayed(TDQView *aView)
 
 void TDQReport::InternalOnAfterPrint(TDQView *aView)
 {
+    if (!FOnAfterPrint)
+        return;
     auto *rv = DQ_KIND_CAST(TDQReportView, aView);
-    if (FOnAfterPrint && !(rv && rv->OutputOnly))
+    if (!(rv && rv->OutputOnly))
         FOnAfterPrint(aView);
 }
 
