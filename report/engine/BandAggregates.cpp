@@ -270,8 +270,8 @@ void TDQBand::DoAggregate(TObject *)
 
 void TDQBand::InitValues()
 {
-    TDQReport *report = ReportOf(this);
     if (FBandType == dqbtGroupHeader || FBandType == dqbtCrossGroupHeader) {
+        TDQReport *report = ReportOf(this);
         if (!report)
             return;
         // The condition is kept in reverse-Polish form while the build runs.
