@@ -777,8 +777,10 @@ bool TDQReport::BeforePrintRelayed(TDQView *aView)
     if (FOnBeforePrint)
         return true;
     // Without a handler only a blob field of the object is loaded.
+    if (!aView || !aView->IsBlobField)
+        return false;
     auto *rv = DQ_KIND_CAST(TDQReportView, aView);
-    return rv && !rv->OutputOnly && rv->IsBlobField;
+    return rv && !rv->OutputOnly;
 }
 
 void TDQReport::InternalOnAfterPrint(TDQView *aView)
