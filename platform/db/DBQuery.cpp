@@ -555,9 +555,11 @@ const TDBValue &TDBQuery::CellValue(int index) const
         return NullCell;
     if (FState == TDBDatasetState::Edit || FState == TDBDatasetState::Insert)
         return FEditRow[size_t(index)];
-    if (!FAsking && !RowVisible(FCurrent))
-        return NullCell;
+    // A row out of range, or hidden by the filter or deleted (while the
+    // acceptor is not being asked), reads null.
     if (FCurrent < 0 || FCurrent >= int(FRows.Count()))
+        return NullCell;
+    if (!FAsking && !(FVisible.empty() && FDeleted.empty()) && !FilteredRowVisible(FCurrent))
         return NullCell;
     return FRows.Cell(FCursorView, size_t(FCurrent), size_t(index));
 }
