@@ -397,11 +397,13 @@ void TDQCustomMemoView::PlaceOnEndPage(TStream *Stream)
                 V->FTagStr = Tag;
         }
     } restore{this, savedFont ? &*savedFont : nullptr, FFillColor, FUrl, FTagStr};
-    if (HighlightHolds()) {
+    if (!FHighlight->Condition().isEmpty() && HighlightHolds()) {
         FFont->Assign(FHighlight->Font());
         FFillColor = FHighlight->Color();
     }
-    ExpandUrl();
+    // (Nothing to expand in an object without a link.)
+    if (!FUrl.isEmpty())
+        ExpandUrl();
     if (host && !FTagStr.isEmpty())
         FTagStr = host->CalcOPZText(FTagStr);
 
@@ -451,7 +453,7 @@ void TDQCustomMemoView::PlaceOnEndPage(TStream *Stream)
     }
 
     bool merged = false;
-    if (CanMergeCell()) {
+    if (FRepeatedOptions->FMergeRepeated && CanMergeCell()) {
         // The previous copy grows down to this one's bottom. It is rewritten
         // in place only when the new copy takes exactly its bytes, since the
         // objects written after it follow directly.
