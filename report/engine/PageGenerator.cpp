@@ -858,7 +858,8 @@ void TDQBand::PrintObject(TDQReport *aReport, TDQView *aView, TDQReportView *aRe
                     TDQHeldPageStream target(gen->FCurrentEndPages, master->Build().FPageNo);
                     rv->PlaceOnEndPage(target.Stream());
                 }
-                report->InternalOnAfterPrint(aView);
+                if (report->FOnAfterPrint)
+                    report->InternalOnAfterPrint(aView);
             } catch (...) {
                 aView->FmmLeft = left;
                 aView->FmmTop = top;
