@@ -462,6 +462,11 @@ TMemoryStream *TDQEndPage::EndPageStream()
 
 TMemoryStream *TDQEndPage::WritableStream()
 {
+    // The page being written, as a build finds it for every object.
+    if (!FJob && !Spilled() && !FStreamCompressed && FDamage.isEmpty()) {
+        FEndPageStream->Seek(0, soFromEnd);
+        return FEndPageStream.get();
+    }
     WaitForCompression();
     Unspill();
     if (FStreamCompressed) {
@@ -1113,6 +1118,16 @@ TStream *TDQEndPages::PageStream(int aIndex)
     if (!page)
         throw EListError(QStringLiteral("prepared page %1 does not exist (%2 pages)").arg(aIndex).arg(Count()));
     return page->WritableStream();
+}
+
+TStream *TDQEndPages::HoldPageStream(int aIndex)
+{
+    TDQEndPage *page = Pages(aIndex);
+    if (!page)
+        throw EListError(QStringLiteral("prepared page %1 does not exist (%2 pages)").arg(aIndex).arg(Count()));
+    TStream *stream = page->WritableStream();
+    page->Hold();
+    return stream;
 }
 
 void TDQEndPages::HoldPage(int aIndex)

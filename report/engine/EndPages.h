@@ -244,6 +244,7 @@ public:
     TStream *PageStream(int aIndex) override;
     void HoldPage(int aIndex) override;
     void ReleasePage(int aIndex) override;
+    TStream *HoldPageStream(int aIndex) override;
     // The end of a build: compresses every page not compressed yet, waits
     // for the compressions and checks that each page reads back
     // (TDQEndPage::CheckStored); the first that would not raises. Then the

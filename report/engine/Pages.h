@@ -268,6 +268,14 @@ public:
     // Letting go never raises.
     virtual void HoldPage(int aIndex) { (void)aIndex; }
     virtual void ReleasePage(int aIndex) { (void)aIndex; }
+    // PageStream and HoldPage in one (nothing held when it raises): a
+    // build takes a page's stream for every object it places.
+    virtual TStream *HoldPageStream(int aIndex)
+    {
+        TStream *stream = PageStream(aIndex);
+        HoldPage(aIndex);
+        return stream;
+    }
 };
 
 // The stream of a generated page, held for one scope.
@@ -275,9 +283,8 @@ class TDQHeldPageStream
 {
 public:
     TDQHeldPageStream(IDQPageOutput *aOutput, int aIndex)
-        : FOutput(aOutput), FIndex(aIndex), FStream(aOutput->PageStream(aIndex))
+        : FOutput(aOutput), FIndex(aIndex), FStream(aOutput->HoldPageStream(aIndex))
     {
-        FOutput->HoldPage(FIndex);
     }
     ~TDQHeldPageStream() { FOutput->ReleasePage(FIndex); }
     TDQHeldPageStream(const TDQHeldPageStream &) = delete;
