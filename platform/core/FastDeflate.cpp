@@ -2,6 +2,10 @@
 
 #include <libdeflate.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -299,6 +303,20 @@ struct TDeflateCore
             if (entry >= base && dist <= WindowSize && Load32(Data + cand) == v) {
                 const size_t most = std::min<size_t>(MaxMatch, Size - pos);
                 size_t len = MinMatch;
+#if defined(__SSE2__)
+                // Sixteen bytes a step while they fit: most matches are a
+                // few dozen bytes long.
+                while (len + 16 <= most) {
+                    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(Data + pos + len));
+                    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(Data + cand + len));
+                    const unsigned differ = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b))) ^ 0xFFFFu;
+                    if (differ) {
+                        len += static_cast<size_t>(__builtin_ctz(differ));
+                        goto found;
+                    }
+                    len += 16;
+                }
+#endif
                 while (len + 8 <= most) {
                     uint64_t a, b;
                     std::memcpy(&a, Data + pos + len, 8);

@@ -347,6 +347,11 @@ QList<int> TCanvas::TextAdvances(const TFontSpec &Font, const QString &Text) con
     return FMetrics->CharAdvances(Font, Text, FCharExtra);
 }
 
+void TCanvas::TextAdvances(const TFontSpec &Font, const QString &Text, QList<int> &Out) const
+{
+    FMetrics->FillCharAdvances(Font, Text, FCharExtra, Out);
+}
+
 TTextMetric TCanvas::GetTextMetric() const
 {
     return FMetrics->GetTextMetric(FontSpec());

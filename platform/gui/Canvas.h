@@ -178,6 +178,8 @@ public:
     QList<int> TextAdvances(const QString &Text) const;
     // The same in a font given as FontSpec() gives it.
     QList<int> TextAdvances(const TFontSpec &Font, const QString &Text) const;
+    // The same into Out (TextMetrics::FillCharAdvances).
+    void TextAdvances(const TFontSpec &Font, const QString &Text, QList<int> &Out) const;
     TTextMetric GetTextMetric() const;
     // The canvas font on this device.
     TFontSpec FontSpec() const { return FFont->Spec(FPixelsPerInch); }

@@ -126,6 +126,11 @@ QList<int> TextMetrics::CharAdvances(const TFontSpec &font, const QString &text,
     return result;
 }
 
+void TextMetrics::FillCharAdvances(const TFontSpec &font, const QString &text, int charExtra, QList<int> &Out)
+{
+    Out = CharAdvances(font, text, charExtra);
+}
+
 int TextMetrics::TextWidth(const TFontSpec &font, const QString &text, int charExtra)
 {
     int width = 0;
@@ -278,14 +283,18 @@ TQtTextMetrics::~TQtTextMetrics() = default;
 
 TQtTextMetrics::FontData &TQtTextMetrics::Data(const TFontSpec &font)
 {
-    // Fonts need the GUI application; a program that makes it on demand
-    // makes it now.
-    DQNeedGuiApplication();
     LastFonts &lastFonts = LastFound;
+    // Names are mostly copies of one string, which share their characters.
+    const int style = font.Style & 3;
     for (const LastFont &last : lastFonts.Fonts)
-        if (last.Serial == FSerial && last.Height == font.Height && last.Style == (font.Style & 3) &&
-            last.CharWidth == font.CharWidth && last.Name == font.Name)
+        if (last.Height == font.Height && last.Serial == FSerial && last.Style == style &&
+            last.CharWidth == font.CharWidth &&
+            (last.Name.constData() == font.Name.constData() ? last.Name.size() == font.Name.size()
+                                                            : last.Name == font.Name))
             return *static_cast<FontData *>(last.Data);
+    // Fonts need the GUI application; a program that makes it on demand
+    // makes it now (an entry found above was made with it).
+    DQNeedGuiApplication();
     const AskedFont asked{font.Name, font.Height, font.Style & 3, font.CharWidth};
     auto remember = [&](FontData *d) -> FontData & {
         lastFonts.Fonts[lastFonts.Next] = LastFont{FSerial, asked.Name, asked.Height, asked.Style, asked.CharWidth, d};
@@ -476,6 +485,16 @@ QList<int> TQtTextMetrics::CharAdvances(const TFontSpec &font, const QString &te
     QList<int> result(text.size(), 0);
     EachAdvance(Data(font), text, [&](qsizetype i, int a) { result[i] = a + charExtra; });
     return result;
+}
+
+void TQtTextMetrics::FillCharAdvances(const TFontSpec &font, const QString &text, int charExtra, QList<int> &Out)
+{
+    // Within the list's room (and unshared) no new list is made; the low
+    // half of a surrogate pair keeps 0.
+    Out.resize(text.size());
+    int *advances = Out.data();
+    std::fill(advances, advances + text.size(), 0);
+    EachAdvance(Data(font), text, [&](qsizetype i, int a) { advances[i] = a + charExtra; });
 }
 
 int TQtTextMetrics::TextWidth(const TFontSpec &font, const QString &text, int charExtra)

@@ -158,6 +158,26 @@ public:
             Value = -Value;
         }
         auto v = static_cast<unsigned>(Value);
+        if (v < 10000) {
+            // Pixel positions and sizes: at most two pairs.
+            if (v < 10) {
+                *P = char('0' + v);
+                return P + 1;
+            }
+            if (v < 100) {
+                std::memcpy(P, pairs + v * 2, 2);
+                return P + 2;
+            }
+            const unsigned high = v / 100, low = (v % 100) * 2;
+            if (high < 10) {
+                *P = char('0' + high);
+                std::memcpy(P + 1, pairs + low, 2);
+                return P + 3;
+            }
+            std::memcpy(P, pairs + high * 2, 2);
+            std::memcpy(P + 2, pairs + low, 2);
+            return P + 4;
+        }
         const int length = v < 10 ? 1 : v < 100 ? 2 : v < 1000 ? 3 : v < 10000 ? 4 : v < 100000 ? 5
                          : v < 1000000 ? 6 : v < 10000000 ? 7 : v < 100000000 ? 8 : 9;
         char *const end = P + length;

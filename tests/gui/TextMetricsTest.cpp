@@ -194,3 +194,29 @@ TEST(QtTextMetrics, SameResultsFromSeveralThreads)
     for (const auto &r : results)
         EXPECT_EQ(r, expected);
 }
+
+TEST(QtTextMetrics, FilledAdvancesMatchTheListMadeForEachText)
+{
+    // One list filled text after text, longer and shorter ones in turn, a
+    // surrogate pair among them: each time what CharAdvances makes, and a
+    // copy taken of the list keeps what it had.
+    TQtTextMetrics m;
+    const TFontSpec fonts[] = {fontOf(QStringLiteral("Arial"), -16), fontOf(QStringLiteral("宋体"), -33)};
+    const QString texts[] = {
+        QStringLiteral("Waybill 运单 No.12345"), QStringLiteral("83.8"), QString::fromUcs4(U"a\U00020000b"),
+        QString(), QStringLiteral("华东区"), QString::fromUcs4(U"\U00020000"),
+    };
+    for (const TFontSpec &f : fonts) {
+        QList<int> filled;
+        QList<int> previous;
+        for (int extra : {0, 2}) {
+            for (const QString &text : texts) {
+                const QList<int> copy = filled;
+                m.FillCharAdvances(f, text, extra, filled);
+                EXPECT_EQ(filled, m.CharAdvances(f, text, extra)) << f.Name.toStdString() << " " << text.toStdString();
+                EXPECT_EQ(copy, previous) << f.Name.toStdString() << " " << text.toStdString();
+                previous = m.CharAdvances(f, text, extra);
+            }
+        }
+    }
+}
