@@ -110,20 +110,21 @@ int DQDrawStretchedText(TCanvas *Canvas, int X, int Y, unsigned Options, const T
     // made for each text.
     thread_local QList<int> units;
     const TFontSpec font = Canvas->FontSpec();
-    Canvas->TextAdvances(font, Text, units);
+    TTextMetric metric;
+    Canvas->TextAdvances(font, Text, units, &metric);
     int extent = 0;
     for (int a : std::as_const(units))
         extent += a;
     auto drawWith = [&](const QList<int> &Advances) {
         const int extra = Canvas->TextCharacterExtra();
         Canvas->SetTextCharacterExtra(0);
-        Canvas->ExtTextOut(X, Y, Options, &Clip, Text, &Advances, &font);
+        Canvas->ExtTextOut(X, Y, Options, &Clip, Text, &Advances, &font, &metric);
         Canvas->SetTextCharacterExtra(extra);
     };
     auto drawPlain = [&] {
         // A pending justification spreads over blanks only without advances.
         if (Canvas->TextBreakCount() > 0)
-            Canvas->ExtTextOut(X, Y, Options, &Clip, Text, nullptr, &font);
+            Canvas->ExtTextOut(X, Y, Options, &Clip, Text, nullptr, &font, &metric);
         else
             drawWith(units);
         return extent;
