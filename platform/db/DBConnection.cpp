@@ -268,6 +268,8 @@ void TDBConnection::SetLibraryFile(const QString &File)
     DQSetSqliteLibraryFile(File);
 }
 
+bool TDBConnection::LoadLibrary() { return DQSqliteLoad() != nullptr; }
+
 int64_t TDBConnection::LastInsertRowId() const
 {
     std::lock_guard guard(FLock);

@@ -82,6 +82,9 @@ public:
     // so. Tests name a file that does not exist to see that; the next Open
     // loads anew.
     static void SetLibraryFile(const QString &File);
+    // Loads the library now rather than on the first Open (it stays for
+    // the life of the process); false when it cannot be loaded.
+    static bool LoadLibrary();
 
     // For statements of this layer.
     sqlite3 *Handle() const { return FHandle; }

@@ -60,14 +60,19 @@ class TDQPageWorkers
 public:
     explicit TDQPageWorkers(int aMaxThreads) : FMaxThreads(std::max(1, aMaxThreads)) {}
 
-    // Queues the task; a thread is started for it while all there are
-    // have work and fewer than the most run. A task must not throw.
+    // Queues the task; a thread is started for it while more tasks wait
+    // than there are threads (each takes the next when it is free) and
+    // fewer than the most run. A page's compression takes a
+    // fraction of the time its building does: a task that waits for one
+    // busy thread is done long before the next page, and each thread
+    // started costs its own compressor's tables and heap. A task must not
+    // throw.
     void Start(std::function<void()> Task)
     {
         std::unique_lock<std::mutex> lock(FMutex);
         FQueue.push_back(std::move(Task));
         ++FNotDone;
-        if (FIdle >= static_cast<int>(FQueue.size()) || FThreads >= FMaxThreads) {
+        if (FThreads >= static_cast<int>(FQueue.size()) || FThreads >= FMaxThreads) {
             // Told after the lock is let go: a thread woken while it is
             // held would only wait for it, and on a busy processor the
             // caller would be put aside twice for each job.
@@ -106,9 +111,7 @@ private:
         std::unique_lock<std::mutex> lock(FMutex);
         for (;;) {
             if (FQueue.empty()) {
-                ++FIdle;
                 const bool work = FWork.wait_for(lock, IdleExpiry, [this] { return !FQueue.empty(); });
-                --FIdle;
                 if (!work) {
                     // Idle threads go: a program that built one report long
                     // ago keeps none.
@@ -138,7 +141,6 @@ private:
     std::condition_variable FAllDone;
     std::deque<std::function<void()>> FQueue;
     int FThreads = 0;
-    int FIdle = 0;
     int FNotDone = 0;
 };
 
@@ -738,7 +740,7 @@ void TDQEndPage::StartCompression()
     job->In = FEndPageStream->Bytes(); // shared, not copied; writes raise until the job is done
     job->Level = ZLevel(FParentEndPages->ParentReport()->FCompressLevel);
     FJob = job;
-    CompressPool().Start([job, deflate = PageDeflate.load()] {
+    std::function<void()> task = [job, deflate = PageDeflate.load()] {
         QByteArray out;
         QString error;
         try {
@@ -758,7 +760,10 @@ void TDQEndPage::StartCompression()
         }
         // A waiter holds the job too: it stays while it is told.
         job->Finished.notify_all();
-    });
+    };
+    const auto &runner = FParentEndPages->FCompressRunner;
+    if (!runner || !runner(task))
+        CompressPool().Start(std::move(task));
 }
 
 void TDQEndPage::RemoveCachePage()

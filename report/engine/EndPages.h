@@ -294,6 +294,12 @@ public:
     // or go afterwards (see TDQEndPage::Revision); one that is let go
     // again may be told of twice.
     std::function<void(TDQEndPage *)> FOnFinalPage;
+    // While set, the compressions of this list's pages that would go to
+    // the pool are offered here first (the threads that draw a PDF while
+    // the report builds take them, being awake anyway): true when it took
+    // the task, which must then be run whatever happens, for every reader
+    // of the page waits for it; false leaves it to the pool.
+    std::function<bool(std::function<void()> &)> FCompressRunner;
     // The build calls these around its final pass: pages are told of only
     // between them, and the end tells the null page.
     void BeginFinalPages();
