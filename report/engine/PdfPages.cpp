@@ -511,8 +511,11 @@ void TDQPdfDrawing::Work()
             ++FBusy;
             guard.unlock();
             PdfDrawnPagePtr drawn = DrawEarly(painter, job);
-            // The page's bytes go here, not under the lock.
+            // The page's bytes go here, not under the lock: back to the
+            // list for a later page when nothing else holds them any more.
+            QByteArray bytes = job.Copy->StoredBytes();
             job.Copy.reset();
+            FReport->EndPages()->KeepSpareStream(std::move(bytes));
             guard.lock();
             --FBusy;
             if (drawn) {
