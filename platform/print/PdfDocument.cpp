@@ -486,8 +486,6 @@ public:
     explicit PdfThreadFace(PdfSharedFace *Face) : FShared(Face) {}
 
     const TFontSpec &Spec() const { return FShared->Spec; }
-    // The face every thread shares, for the life of the process.
-    const PdfSharedFace *Shared() const { return FShared; }
 
     // The glyphs of Ch, which is Length UTF-16 units of Text from Pos on.
     const PdfShapedChar &Glyphs(char32_t Ch, const QString &Text, qsizetype Pos, qsizetype Length)
@@ -672,57 +670,6 @@ struct PdfDrawFont
     }
 };
 
-// The text objects of texts drawn before, for drawing them again: most
-// texts of a report come back (a region, a customer, a product), and a
-// text in one face, with the same advances, ascent and colour, is written
-// with the same bytes from "BT" to "ET" wherever it stands (its origin is
-// set before). Only texts whose fonts all have their document names and
-// are embedded are kept, so that the bytes name no mark of a page; what a
-// page must learn of the glyphs it uses is kept with them and gone through
-// again. A table of a fixed size, one text a slot, the newest kept.
-struct PdfTextRuns
-{
-    // A glyph drawn, or with a font the start of a run of glyphs in that
-    // font (Glyph is then the position of its character in the text).
-    struct Use
-    {
-        const PdfFaceFont *Font;
-        quint32 Glyph;
-        char32_t Char;  // the character a lone glyph stands for, 0 none
-    };
-    struct Run
-    {
-        const PdfSharedFace *Face = nullptr;  // null: an empty slot
-        int Ascent = 0;
-        TColor Color = clBlack;
-        QString Text;
-        std::vector<int> Advances;
-        std::vector<char> Bytes;
-        std::vector<Use> Uses;
-    };
-    static constexpr int kBits = 12;
-    std::vector<Run> Slots;
-
-    static size_t SlotOf(const PdfSharedFace *Face, const TTextOutput &o)
-    {
-        uint64_t h = reinterpret_cast<uintptr_t>(Face) ^ (uint64_t(uint32_t(o.Metric.Ascent)) << 32);
-        h = (h ^ uint32_t(o.Color)) * 0x9E3779B97F4A7C15ull;
-        const qsizetype n = o.Text.size();
-        for (qsizetype i = 0; i < n; ++i)
-            h = (h ^ (uint64_t(o.Text.at(i).unicode()) << 32 | uint32_t(o.Advances.value(i)))) * 0x9E3779B97F4A7C15ull;
-        return size_t(h >> (64 - kBits));
-    }
-    static bool Holds(const Run &R, const PdfSharedFace *Face, const TTextOutput &o)
-    {
-        if (R.Face != Face || R.Ascent != o.Metric.Ascent || R.Color != o.Color || R.Text != o.Text)
-            return false;
-        for (qsizetype i = 0; i < o.Text.size(); ++i)
-            if (R.Advances[size_t(i)] != o.Advances.value(i))
-                return false;
-        return true;
-    }
-};
-
 struct PdfDrawState
 {
     QHash<QString, std::shared_ptr<PdfDrawFont>> Fonts;
@@ -733,9 +680,6 @@ struct PdfDrawState
     QHash<QByteArray, int> KnownPatterns;
     uint64_t PageSerial = 0;
     PdfDeflater Deflater;
-    PdfTextRuns Runs;
-    // What the text being drawn uses, gathered for Runs.
-    std::vector<PdfTextRuns::Use> Uses;
 };
 
 struct PdfDrawnPage
@@ -2073,201 +2017,150 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
     SetFill(o.Color);
 
     PdfThreadFace &face = PdfThreadFace::For(o.Font);
+
+    // Every glyph at its measured position: runs of glyphs of one font on
+    // one line go out as one TJ, with the difference between the font's
+    // advance and the measured one as the adjustment.
+    FOut += "BT\n";
+    const PdfFaceFont *runFont = nullptr;
+    PdfDrawFont *docFont = nullptr;  // the document's, as this painter sees it
     const uint64_t serial = FState->PageSerial;
-
-    // Every glyph of the text; false when its bytes are not kept (marks
-    // for names not given yet, glyphs drawn as shapes).
-    auto drawGlyphs = [&](std::vector<PdfTextRuns::Use> &Uses) -> bool {
-        // Every glyph at its measured position: runs of glyphs of one font on
-        // one line go out as one TJ, with the difference between the font's
-        // advance and the measured one as the adjustment.
-        bool keep = true;
-        FOut += "BT\n";
-        const PdfFaceFont *runFont = nullptr;
-        PdfDrawFont *docFont = nullptr;  // the document's, as this painter sees it
-        double size = 0;
-        bool inRun = false;
-        double penX = 0;      // where the viewer's pen stands after the last glyph
-        double lineY = 0;
-        bool glyphLast = false;  // the run's last item is a glyph string
-        bool emboldened = false;
-        double skew = 0;
-        struct OutlineGlyph
-        {
-            const QPainterPath *Path;
-            QPointF At;  // on the baseline
-        };
-        std::vector<OutlineGlyph> shapes;
-        auto closeRun = [&] {
-            if (inRun)
-                FOut += "] TJ\n";
-            inRun = false;
-        };
-        int x = 0;
-        const qsizetype n = o.Text.size();
-        for (qsizetype i = 0; i < n; ++i) {
-            char32_t ch;
-            qsizetype length;
-            const bool drawn = PdfSharedFace::Drawn(o.Text, i, ch, length);
-            const bool pair = length == 2;
-            if (drawn) {
-                const PdfShapedChar &g = face.Glyphs(ch, o.Text, i, length);
-                if (g.Font) {
-                    if (g.Font != runFont) {
-                        closeRun();
-                        runFont = g.Font;
-                        docFont = &UseFont(*runFont, face.Spec(), QStringView(o.Text).mid(i, pair ? 2 : 1));
-                        Uses.push_back({runFont, quint32(i), 0});
-                        keep = keep && runFont->Embeddable && !pair;
-                        size = runFont->PixelSize;
-                        FOut += '/';
-                        if (docFont->Doc >= 0) {
-                            FOut += 'F';
-                            FOut.AppendInt(docFont->Doc + 1);
-                        } else {
-                            AppendMark(FOut, kMarkFont, size_t(docFont->Local));
-                            FDrawn->Marked = true;
-                            keep = false;
-                        }
-                        FOut += ' ';
-                        FOut.AppendNumber(size);
-                        FOut += " Tf\n";
-                        // A font without a bold or italic face is emboldened
-                        // and slanted as the screen does it.
-                        const bool embolden = runFont->SynthBold;
-                        if (embolden != emboldened) {
-                            if (embolden) {
-                                AppendColor(FOut, o.Color, "RG");
-                                FOut.AppendNumber(size / 64.0);
-                                FOut += " w 0 j 2 Tr\n";
-                            } else {
-                                FOut += "0 Tr\n";
-                            }
-                            emboldened = embolden;
-                        }
-                        skew = runFont->SynthItalic ? 0.2126 : 0.0;
-                    }
-                    PdfDrawFont &font = *docFont;
-                    if (!font.Embeddable)
-                        for (qsizetype k = 0; k < g.Glyphs.size(); ++k)
-                            shapes.push_back({&g.Outlines[size_t(k)],
-                                              QPointF(x + g.Offsets[k].x(), o.Metric.Ascent + g.Offsets[k].y())});
-                    for (qsizetype k = 0; font.Embeddable && k < g.Glyphs.size(); ++k) {
-                        const double gx = x + g.Offsets[k].x();
-                        const double gy = o.Metric.Ascent + g.Offsets[k].y();
-                        if (!inRun || gy != lineY) {
-                            closeRun();
-                            FOut += "1 0 ";
-                            FOut.AppendNumber(skew);
-                            FOut += " -1 ";
-                            FOut.AppendNumber(gx);
-                            FOut += ' ';
-                            FOut.AppendNumber(gy);
-                            FOut += " Tm [";
-                            glyphLast = false;
-                            lineY = gy;
-                            penX = gx;
-                            inRun = true;
-                        }
-                        if (std::abs(gx - penX) > 1e-6) {
-                            // Positive numbers move left, in thousandths of the size.
-                            AppendAdjustment(FOut, (penX - gx) * 1000.0 / size);
-                            penX = gx;
-                            glyphLast = false;
-                        }
-                        const quint32 glyph = g.Glyphs[k];
-                        const int width = g.Widths[k];
-                        font.Meet(glyph, width);
-                        if (font.Stamp[glyph] != serial) {
-                            font.Stamp[glyph] = serial;
-                            font.PageChar[glyph] = 0;
-                            FDrawn->Fonts[size_t(font.Local)].Ids.push_back(glyph);
-                        }
-                        if (!font.PageChar[glyph] && g.Glyphs.size() == 1)
-                            font.PageChar[glyph] = ch;
-                        Uses.push_back({nullptr, glyph, g.Glyphs.size() == 1 ? ch : 0});
-                        // Consecutive glyphs share one string.
-                        FOut.AppendGlyph(glyph, glyphLast);
-                        glyphLast = true;
-                        penX += width * size / 1000.0;
-                    }
-                }
-            }
-            x += o.Advances.value(i);
-            if (pair) {
-                x += o.Advances.value(i + 1);
-                ++i;
-            }
-        }
-        closeRun();
-        FOut += "ET\n";
-        for (const OutlineGlyph &shape : shapes) {
-            const QPainterPath &path = *shape.Path;
-            auto point = [&](int e) {
-                const QPainterPath::Element el = path.elementAt(e);
-                FOut.AppendNumber(el.x + shape.At.x());
-                FOut += ' ';
-                FOut.AppendNumber(el.y + shape.At.y());
-            };
-            for (int e = 0; e < path.elementCount(); ++e) {
-                const QPainterPath::Element el = path.elementAt(e);
-                if (el.type == QPainterPath::CurveToElement && e + 2 < path.elementCount()) {
-                    point(e);
-                    FOut += ' ';
-                    point(e + 1);
-                    FOut += ' ';
-                    point(e + 2);
-                    FOut += " c\n";
-                    e += 2;
-                } else {
-                    point(e);
-                    FOut += el.isMoveTo() ? " m\n" : " l\n";
-                }
-            }
-            FOut += "f\n";
-        }
-        return keep;
+    double size = 0;
+    bool inRun = false;
+    double penX = 0;      // where the viewer's pen stands after the last glyph
+    double lineY = 0;
+    bool glyphLast = false;  // the run's last item is a glyph string
+    bool emboldened = false;
+    double skew = 0;
+    struct OutlineGlyph
+    {
+        const QPainterPath *Path;
+        QPointF At;  // on the baseline
     };
-
-    // A text drawn before: its bytes again, and its glyphs counted as used
-    // by this page as the drawing below counts them.
-    PdfTextRuns &runs = FState->Runs;
-    if (runs.Slots.empty())
-        runs.Slots.resize(size_t(1) << PdfTextRuns::kBits);
-    PdfTextRuns::Run &slot = runs.Slots[PdfTextRuns::SlotOf(face.Shared(), o)];
-    if (PdfTextRuns::Holds(slot, face.Shared(), o)) {
-        FOut.Append(slot.Bytes.data(), slot.Bytes.size());
-        PdfDrawFont *font = nullptr;
-        for (const PdfTextRuns::Use &use : slot.Uses) {
-            if (use.Font) {
-                font = &UseFont(*use.Font, face.Spec(), QStringView(slot.Text).mid(use.Glyph, 1));
-                continue;
+    std::vector<OutlineGlyph> shapes;
+    auto closeRun = [&] {
+        if (inRun)
+            FOut += "] TJ\n";
+        inRun = false;
+    };
+    int x = 0;
+    const qsizetype n = o.Text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t ch;
+        qsizetype length;
+        const bool drawn = PdfSharedFace::Drawn(o.Text, i, ch, length);
+        const bool pair = length == 2;
+        if (drawn) {
+            const PdfShapedChar &g = face.Glyphs(ch, o.Text, i, length);
+            if (g.Font) {
+                if (g.Font != runFont) {
+                    closeRun();
+                    runFont = g.Font;
+                    docFont = &UseFont(*runFont, face.Spec(), QStringView(o.Text).mid(i, pair ? 2 : 1));
+                    size = runFont->PixelSize;
+                    FOut += '/';
+                    if (docFont->Doc >= 0) {
+                        FOut += 'F';
+                        FOut.AppendInt(docFont->Doc + 1);
+                    } else {
+                        AppendMark(FOut, kMarkFont, size_t(docFont->Local));
+                        FDrawn->Marked = true;
+                    }
+                    FOut += ' ';
+                    FOut.AppendNumber(size);
+                    FOut += " Tf\n";
+                    // A font without a bold or italic face is emboldened
+                    // and slanted as the screen does it.
+                    const bool embolden = runFont->SynthBold;
+                    if (embolden != emboldened) {
+                        if (embolden) {
+                            AppendColor(FOut, o.Color, "RG");
+                            FOut.AppendNumber(size / 64.0);
+                            FOut += " w 0 j 2 Tr\n";
+                        } else {
+                            FOut += "0 Tr\n";
+                        }
+                        emboldened = embolden;
+                    }
+                    skew = runFont->SynthItalic ? 0.2126 : 0.0;
+                }
+                PdfDrawFont &font = *docFont;
+                if (!font.Embeddable)
+                    for (qsizetype k = 0; k < g.Glyphs.size(); ++k)
+                        shapes.push_back({&g.Outlines[size_t(k)],
+                                          QPointF(x + g.Offsets[k].x(), o.Metric.Ascent + g.Offsets[k].y())});
+                for (qsizetype k = 0; font.Embeddable && k < g.Glyphs.size(); ++k) {
+                    const double gx = x + g.Offsets[k].x();
+                    const double gy = o.Metric.Ascent + g.Offsets[k].y();
+                    if (!inRun || gy != lineY) {
+                        closeRun();
+                        FOut += "1 0 ";
+                        FOut.AppendNumber(skew);
+                        FOut += " -1 ";
+                        FOut.AppendNumber(gx);
+                        FOut += ' ';
+                        FOut.AppendNumber(gy);
+                        FOut += " Tm [";
+                        glyphLast = false;
+                        lineY = gy;
+                        penX = gx;
+                        inRun = true;
+                    }
+                    if (std::abs(gx - penX) > 1e-6) {
+                        // Positive numbers move left, in thousandths of the size.
+                        AppendAdjustment(FOut, (penX - gx) * 1000.0 / size);
+                        penX = gx;
+                        glyphLast = false;
+                    }
+                    const quint32 glyph = g.Glyphs[k];
+                    const int width = g.Widths[k];
+                    font.Meet(glyph, width);
+                    if (font.Stamp[glyph] != serial) {
+                        font.Stamp[glyph] = serial;
+                        font.PageChar[glyph] = 0;
+                        FDrawn->Fonts[size_t(font.Local)].Ids.push_back(glyph);
+                    }
+                    if (!font.PageChar[glyph] && g.Glyphs.size() == 1)
+                        font.PageChar[glyph] = ch;
+                    // Consecutive glyphs share one string.
+                    FOut.AppendGlyph(glyph, glyphLast);
+                    glyphLast = true;
+                    penX += width * size / 1000.0;
+                }
             }
-            const quint32 glyph = use.Glyph;
-            if (font->Stamp[glyph] != serial) {
-                font->Stamp[glyph] = serial;
-                font->PageChar[glyph] = 0;
-                FDrawn->Fonts[size_t(font->Local)].Ids.push_back(glyph);
+        }
+        x += o.Advances.value(i);
+        if (pair) {
+            x += o.Advances.value(i + 1);
+            ++i;
+        }
+    }
+    closeRun();
+    FOut += "ET\n";
+    for (const OutlineGlyph &shape : shapes) {
+        const QPainterPath &path = *shape.Path;
+        auto point = [&](int e) {
+            const QPainterPath::Element el = path.elementAt(e);
+            FOut.AppendNumber(el.x + shape.At.x());
+            FOut += ' ';
+            FOut.AppendNumber(el.y + shape.At.y());
+        };
+        for (int e = 0; e < path.elementCount(); ++e) {
+            const QPainterPath::Element el = path.elementAt(e);
+            if (el.type == QPainterPath::CurveToElement && e + 2 < path.elementCount()) {
+                point(e);
+                FOut += ' ';
+                point(e + 1);
+                FOut += ' ';
+                point(e + 2);
+                FOut += " c\n";
+                e += 2;
+            } else {
+                point(e);
+                FOut += el.isMoveTo() ? " m\n" : " l\n";
             }
-            if (!font->PageChar[glyph] && use.Char)
-                font->PageChar[glyph] = use.Char;
         }
-    } else {
-        const size_t start = FOut.Size();
-        std::vector<PdfTextRuns::Use> &uses = FState->Uses;
-        uses.clear();
-        if (drawGlyphs(uses)) {
-            // Kept for the next time (the slot's lists keep their room).
-            slot.Face = face.Shared();
-            slot.Ascent = o.Metric.Ascent;
-            slot.Color = o.Color;
-            slot.Text = o.Text;
-            slot.Advances.resize(size_t(o.Text.size()));
-            for (qsizetype i = 0; i < o.Text.size(); ++i)
-                slot.Advances[size_t(i)] = o.Advances.value(i);
-            slot.Bytes.assign(FOut.View().data() + start, FOut.View().data() + FOut.Size());
-            slot.Uses = uses;
-        }
+        FOut += "f\n";
     }
 
     if (o.Font.Underline() || o.Font.StrikeOut()) {
@@ -2285,4 +2178,3 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
     }
     End();
 }
-
