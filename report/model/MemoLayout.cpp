@@ -556,8 +556,11 @@ void TDQMemoLayout::ShowUnrotated(TCanvas *Canvas, int Y, int First, int Last)
     const int plainLineHeight = R(PixelHeight() * FactorY);
     int y = Y;
     for (int i = First; i <= Last && i < Lines.size(); ++i) {
-        bool marked;
-        const QString s = StripMark(Lines.at(i), marked);
+        // A line without the mark is used as it is, not copied.
+        const QString &line = Lines.at(i);
+        const bool marked = line.startsWith(DQJustifyMark);
+        const QString stripped = marked ? line.mid(1) : QString();
+        const QString &s = marked ? stripped : line;
         const bool justified = marked && (wordWrap || tags);
         int lineHeight = plainLineHeight;
         int desired;
