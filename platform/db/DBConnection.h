@@ -86,7 +86,8 @@ public:
     // the life of the process); false when it cannot be loaded.
     static bool LoadLibrary();
 
-    // For statements of this layer.
+    // For statements of this layer, used only while Lock() is held: the
+    // handle is opened without SQLite's own lock around each call.
     sqlite3 *Handle() const { return FHandle; }
     std::recursive_mutex &Lock() const { return FLock; }
     // Raises the exception class that fits SQLite's result code, with what
