@@ -4,6 +4,10 @@
 
 #include <sys/mman.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -24,7 +28,10 @@ constexpr uint32_t MinMatch = 4;
 constexpr uint32_t MaxMatch = 258;
 constexpr int LitLenCodes = 286, DistCodes = 30, LenCodes = 19;
 constexpr size_t BlockSymbols = size_t(1) << 15;
+// A block's symbols: a literal byte, or a match with its length in bits
+// 16-24, its distance in bits 0-15 and the distance's code from bit 25 on.
 constexpr uint32_t MatchFlag = 0x80000000u;
+constexpr int DistCodeShift = 25;
 
 struct TTables
 {
@@ -332,6 +339,20 @@ struct TDeflateCore
             if (entry >= base && dist <= WindowSize && Load32(Data + cand) == v) {
                 const size_t most = std::min<size_t>(MaxMatch, Size - pos);
                 size_t len = MinMatch;
+#if defined(__SSE2__)
+                // Sixteen bytes a step while they fit: most matches are a
+                // few dozen bytes long.
+                while (len + 16 <= most) {
+                    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(Data + pos + len));
+                    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(Data + cand + len));
+                    const unsigned differ = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b))) ^ 0xFFFFu;
+                    if (differ) {
+                        len += static_cast<size_t>(__builtin_ctz(differ));
+                        goto found;
+                    }
+                    len += 16;
+                }
+#endif
                 while (len + 8 <= most) {
                     uint64_t a, b;
                     std::memcpy(&a, Data + pos + len, 8);
@@ -345,9 +366,10 @@ struct TDeflateCore
                 while (len < most && Data[pos + len] == Data[cand + len])
                     ++len;
             found:
-                syms[nsym++] = MatchFlag | uint32_t(len) << 16 | uint32_t(dist);
+                const uint32_t dc = uint32_t(t.DistCode(uint32_t(dist)));
+                syms[nsym++] = MatchFlag | dc << DistCodeShift | uint32_t(len) << 16 | uint32_t(dist);
                 ++litFreq[t.LenSym[len]];
-                ++distFreq[t.DistCode(uint32_t(dist))];
+                ++distFreq[dc];
                 pos += len;
                 // The match's last position starts the next look-ups.
                 if (pos + MinMatch <= Size + 1)
@@ -461,17 +483,27 @@ struct TDeflateCore
         }
         HuffmanCodes(lens, nlit, litCode);
         HuffmanCodes(dlens, DistCodes, distCode);
+        // Each match length's code and extra bits, and each distance code's
+        // code and bit count, looked up once for the block.
+        uint32_t lenBits[MaxMatch + 1];
+        uint8_t lenCount[MaxMatch + 1];
+        for (uint32_t len = 3; len <= MaxMatch; ++len) {
+            const int ls = t.LenSym[len], lc = ls - 257;
+            lenBits[len] = litCode[ls] | (len - t.LenBase[lc]) << lens[ls];
+            lenCount[len] = static_cast<uint8_t>(lens[ls] + t.LenExtra[lc]);
+        }
+        uint8_t distCount[DistCodes];
+        for (int dc = 0; dc < DistCodes; ++dc)
+            distCount[dc] = static_cast<uint8_t>(dlens[dc] + t.DistExtra[dc]);
         for (size_t i = 0; i < NSym; ++i) {
             const uint32_t s = Syms[i];
             if (!(s & MatchFlag)) {
                 W.Put(litCode[s], lens[s]);
                 continue;
             }
-            const uint32_t len = (s >> 16) & 0x1FF, dist = s & 0xFFFF;
-            const int ls = t.LenSym[len], lc = ls - 257;
-            W.Put(litCode[ls] | (len - t.LenBase[lc]) << lens[ls], lens[ls] + t.LenExtra[lc]);
-            const int dc = t.DistCode(dist);
-            W.Put(distCode[dc] | (dist - 1 - t.DistBase[dc]) << dlens[dc], dlens[dc] + t.DistExtra[dc]);
+            const uint32_t len = (s >> 16) & 0x1FF, dist = s & 0xFFFF, dc = (s >> DistCodeShift) & 0x1F;
+            W.Put(lenBits[len], lenCount[len]);
+            W.Put(distCode[dc] | (dist - 1 - t.DistBase[dc]) << dlens[dc], distCount[dc]);
         }
         W.Put(litCode[256], lens[256]);
     }

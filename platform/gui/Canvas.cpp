@@ -244,7 +244,7 @@ void TCanvas::TextRect(const TRect &Rect, int X, int Y, const QString &Text)
 }
 
 void TCanvas::ExtTextOut(int X, int Y, unsigned Options, const TRect *Clip, const QString &Text,
-                         const QList<int> *Advances, const TFontSpec *Font)
+                         const QList<int> *Advances, const TFontSpec *Font, const TTextMetric *Metric)
 {
     TTextOutput o;
     o.X = X;
@@ -257,7 +257,7 @@ void TCanvas::ExtTextOut(int X, int Y, unsigned Options, const TRect *Clip, cons
     o.Text = Text;
     o.Font = Font ? *Font : FontSpec();
     o.Color = FFont->Color();
-    o.Metric = FMetrics->GetTextMetric(o.Font);
+    o.Metric = Font && Metric ? *Metric : FMetrics->GetTextMetric(o.Font);
     o.BkMode = FBkMode;
     o.BkColor = FBkColor;
 
@@ -345,6 +345,11 @@ QList<int> TCanvas::TextAdvances(const QString &Text) const
 QList<int> TCanvas::TextAdvances(const TFontSpec &Font, const QString &Text) const
 {
     return FMetrics->CharAdvances(Font, Text, FCharExtra);
+}
+
+void TCanvas::TextAdvances(const TFontSpec &Font, const QString &Text, QList<int> &Out, TTextMetric *Metric) const
+{
+    FMetrics->FillCharAdvances(Font, Text, FCharExtra, Out, Metric);
 }
 
 TTextMetric TCanvas::GetTextMetric() const

@@ -168,9 +168,11 @@ public:
     // Clip is used with etoClipped/etoOpaque (may be null). Advances, when
     // given, replace the font's (one per UTF-16 unit; missing entries use
     // the font's); the character extra spacing is added either way.
-    // Font, when given, is FontSpec() as the caller has it already.
+    // Font, when given, is FontSpec() as the caller has it already, and
+    // Metric its metric (GetTextMetric()).
     void ExtTextOut(int X, int Y, unsigned Options, const TRect *Clip, const QString &Text,
-                    const QList<int> *Advances = nullptr, const TFontSpec *Font = nullptr);
+                    const QList<int> *Advances = nullptr, const TFontSpec *Font = nullptr,
+                    const TTextMetric *Metric = nullptr);
     int TextWidth(const QString &Text) const;
     int TextHeight(const QString &Text) const;
     TSize TextExtent(const QString &Text) const;
@@ -178,6 +180,9 @@ public:
     QList<int> TextAdvances(const QString &Text) const;
     // The same in a font given as FontSpec() gives it.
     QList<int> TextAdvances(const TFontSpec &Font, const QString &Text) const;
+    // The same into Out, and the font's metric into Metric when given
+    // (TextMetrics::FillCharAdvances).
+    void TextAdvances(const TFontSpec &Font, const QString &Text, QList<int> &Out, TTextMetric *Metric = nullptr) const;
     TTextMetric GetTextMetric() const;
     // The canvas font on this device.
     TFontSpec FontSpec() const { return FFont->Spec(FPixelsPerInch); }

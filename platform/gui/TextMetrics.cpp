@@ -126,6 +126,14 @@ QList<int> TextMetrics::CharAdvances(const TFontSpec &font, const QString &text,
     return result;
 }
 
+void TextMetrics::FillCharAdvances(const TFontSpec &font, const QString &text, int charExtra, QList<int> &Out,
+                                   TTextMetric *Metric)
+{
+    Out = CharAdvances(font, text, charExtra);
+    if (Metric)
+        *Metric = GetTextMetric(font);
+}
+
 int TextMetrics::TextWidth(const TFontSpec &font, const QString &text, int charExtra)
 {
     int width = 0;
@@ -268,6 +276,9 @@ struct LastFonts
 {
     LastFont Fonts[kLastFonts];
     int Next = 0;  // the entry replaced next
+    // The entries found last and before it, tried first: texts measured on
+    // the screen and drawn on a device take turns in two fonts.
+    int Recent[2] = {0, 0};
 };
 thread_local LastFonts LastFound;
 
@@ -278,17 +289,36 @@ TQtTextMetrics::~TQtTextMetrics() = default;
 
 TQtTextMetrics::FontData &TQtTextMetrics::Data(const TFontSpec &font)
 {
-    // Fonts need the GUI application; a program that makes it on demand
-    // makes it now.
-    DQNeedGuiApplication();
     LastFonts &lastFonts = LastFound;
-    for (const LastFont &last : lastFonts.Fonts)
-        if (last.Serial == FSerial && last.Height == font.Height && last.Style == (font.Style & 3) &&
-            last.CharWidth == font.CharWidth && last.Name == font.Name)
-            return *static_cast<FontData *>(last.Data);
+    // Names are mostly copies of one string, which share their characters.
+    const int style = font.Style & 3;
+    auto matches = [&](const LastFont &last) {
+        return last.Height == font.Height && last.Serial == FSerial && last.Style == style &&
+               last.CharWidth == font.CharWidth &&
+               (last.Name.constData() == font.Name.constData() ? last.Name.size() == font.Name.size()
+                                                               : last.Name == font.Name);
+    };
+    int *recent = lastFonts.Recent;
+    if (matches(lastFonts.Fonts[recent[0]]))
+        return *static_cast<FontData *>(lastFonts.Fonts[recent[0]].Data);
+    if (matches(lastFonts.Fonts[recent[1]])) {
+        std::swap(recent[0], recent[1]);
+        return *static_cast<FontData *>(lastFonts.Fonts[recent[0]].Data);
+    }
+    for (int k = 0; k < kLastFonts; ++k)
+        if (matches(lastFonts.Fonts[k])) {
+            recent[1] = recent[0];
+            recent[0] = k;
+            return *static_cast<FontData *>(lastFonts.Fonts[k].Data);
+        }
+    // Fonts need the GUI application; a program that makes it on demand
+    // makes it now (an entry found above was made with it).
+    DQNeedGuiApplication();
     const AskedFont asked{font.Name, font.Height, font.Style & 3, font.CharWidth};
     auto remember = [&](FontData *d) -> FontData & {
         lastFonts.Fonts[lastFonts.Next] = LastFont{FSerial, asked.Name, asked.Height, asked.Style, asked.CharWidth, d};
+        lastFonts.Recent[1] = lastFonts.Recent[0];
+        lastFonts.Recent[0] = lastFonts.Next;
         lastFonts.Next = (lastFonts.Next + 1) % kLastFonts;
         return *d;
     };
@@ -476,6 +506,20 @@ QList<int> TQtTextMetrics::CharAdvances(const TFontSpec &font, const QString &te
     QList<int> result(text.size(), 0);
     EachAdvance(Data(font), text, [&](qsizetype i, int a) { result[i] = a + charExtra; });
     return result;
+}
+
+void TQtTextMetrics::FillCharAdvances(const TFontSpec &font, const QString &text, int charExtra, QList<int> &Out,
+                                      TTextMetric *Metric)
+{
+    // Within the list's room (and unshared) no new list is made; the low
+    // half of a surrogate pair keeps 0.
+    FontData &data = Data(font);
+    if (Metric)
+        *Metric = data.Metric;
+    Out.resize(text.size());
+    int *advances = Out.data();
+    std::fill(advances, advances + text.size(), 0);
+    EachAdvance(data, text, [&](qsizetype i, int a) { advances[i] = a + charExtra; });
 }
 
 int TQtTextMetrics::TextWidth(const TFontSpec &font, const QString &text, int charExtra)

@@ -60,6 +60,11 @@ public:
     // One advance per UTF-16 unit, each including charExtra; the low half of
     // a surrogate pair gets 0 (the pair's advance sits on its high half).
     virtual QList<int> CharAdvances(const TFontSpec &font, const QString &text, int charExtra = 0);
+    // The same into Out, resized to the text's length: a caller that keeps
+    // one list from text to text makes none each time. Metric, when given,
+    // gets GetTextMetric(font), found with the advances.
+    virtual void FillCharAdvances(const TFontSpec &font, const QString &text, int charExtra, QList<int> &Out,
+                                  TTextMetric *Metric = nullptr);
     // Sum of CharAdvances.
     virtual int TextWidth(const TFontSpec &font, const QString &text, int charExtra = 0);
     // The cell height (GetTextMetric().Height).
@@ -106,6 +111,8 @@ public:
     int CharAdvance(const TFontSpec &font, char32_t ch) override;
     // Look the font up once for the whole string.
     QList<int> CharAdvances(const TFontSpec &font, const QString &text, int charExtra = 0) override;
+    void FillCharAdvances(const TFontSpec &font, const QString &text, int charExtra, QList<int> &Out,
+                          TTextMetric *Metric = nullptr) override;
     int TextWidth(const TFontSpec &font, const QString &text, int charExtra = 0) override;
 
     // The Qt font that draws `font` with exactly these metrics: pixel size

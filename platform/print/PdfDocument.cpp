@@ -1552,8 +1552,7 @@ void PdfPagePainter::FlushPainter()
 
 void PdfPagePainter::Begin(const TCanvas &Canvas, const TRect *Extra)
 {
-    TRegion region;
-    const bool clipped = Canvas.GetClipRgn(region);
+    const bool clipped = Canvas.HasClip();
     if (!clipped && Extra) {
         // The common case, a text in its own rectangle: one room check.
         const int w = std::max(0, Extra->Width()), h = std::max(0, Extra->Height());
@@ -1565,6 +1564,8 @@ void PdfPagePainter::Begin(const TCanvas &Canvas, const TRect *Extra)
     }
     FOut += "q\n";
     if (clipped) {
+        TRegion region;
+        Canvas.GetClipRgn(region);
         const QList<TRect> rects = region.Rects();
         if (rects.isEmpty())
             FOut += "0 0 0 0 re\n";

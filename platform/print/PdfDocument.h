@@ -146,13 +146,39 @@ public:
 
     // The most PutInt writes.
     static constexpr size_t PdfSmallIntLength = 10;
-    // Writes Value (less than 10^9 either way) at P: the digits two at a
-    // time from the last, their count known first. Returns the end.
-    static char *PutInt(char *P, long long Value)
+    // Two decimal digits per entry: "00" "01" ... "99".
+    static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                     "8081828384858687888990919293949596979899";
+    // Writes Value (less than 10^9 either way) at P; returns the end. Pixel
+    // positions and sizes, below 10000, are written in place.
+    Q_ALWAYS_INLINE static char *PutInt(char *P, long long Value)
     {
-        static constexpr char pairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-                                        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-                                        "8081828384858687888990919293949596979899";
+        if (static_cast<unsigned long long>(Value) >= 10000)
+            return PutLongerInt(P, Value);
+        const auto v = static_cast<unsigned>(Value);
+        if (v < 10) {
+            *P = char('0' + v);
+            return P + 1;
+        }
+        if (v < 100) {
+            std::memcpy(P, kPairs + v * 2, 2);
+            return P + 2;
+        }
+        const unsigned high = v / 100, low = (v % 100) * 2;
+        if (high < 10) {
+            *P = char('0' + high);
+            std::memcpy(P + 1, kPairs + low, 2);
+            return P + 3;
+        }
+        std::memcpy(P, kPairs + high * 2, 2);
+        std::memcpy(P + 2, kPairs + low, 2);
+        return P + 4;
+    }
+    // The same for any value: the digits two at a time from the last,
+    // their count known first.
+    static char *PutLongerInt(char *P, long long Value)
+    {
         if (Value < 0) {
             *P++ = '-';
             Value = -Value;
@@ -165,12 +191,12 @@ public:
         while (v >= 100) {
             const unsigned r = (v % 100) * 2;
             v /= 100;
-            *--e = pairs[r + 1];
-            *--e = pairs[r];
+            *--e = kPairs[r + 1];
+            *--e = kPairs[r];
         }
         if (v >= 10) {
-            *--e = pairs[v * 2 + 1];
-            *--e = pairs[v * 2];
+            *--e = kPairs[v * 2 + 1];
+            *--e = kPairs[v * 2];
         } else {
             *--e = char('0' + v);
         }

@@ -105,54 +105,57 @@ int DQDrawStretchedText(TCanvas *Canvas, int X, int Y, unsigned Options, const T
     // stretching and for the output (the advances carry the character
     // spacing already, so they are drawn with none added).
     // The canvas font is worked out once, for the measuring and the output.
+    // The advances go into a list kept by the thread from text to text: the
+    // canvas shares it while it draws and lets it go after, so no list is
+    // made for each text.
+    thread_local QList<int> units;
     const TFontSpec font = Canvas->FontSpec();
-    QList<int> units = Canvas->TextAdvances(font, Text);
+    TTextMetric metric;
+    Canvas->TextAdvances(font, Text, units, &metric);
     int extent = 0;
-    for (int a : units)
+    for (int a : std::as_const(units))
         extent += a;
-    auto drawPlain = [&] {
-        // A pending justification spreads over blanks only without advances.
-        if (Canvas->TextBreakCount() > 0) {
-            Canvas->ExtTextOut(X, Y, Options, &Clip, Text, nullptr, &font);
-            return extent;
-        }
+    auto drawWith = [&](const QList<int> &Advances) {
         const int extra = Canvas->TextCharacterExtra();
         Canvas->SetTextCharacterExtra(0);
-        Canvas->ExtTextOut(X, Y, Options, &Clip, Text, &units, &font);
+        Canvas->ExtTextOut(X, Y, Options, &Clip, Text, &Advances, &font, &metric);
         Canvas->SetTextCharacterExtra(extra);
+    };
+    auto drawPlain = [&] {
+        // A pending justification spreads over blanks only without advances.
+        if (Canvas->TextBreakCount() > 0)
+            Canvas->ExtTextOut(X, Y, Options, &Clip, Text, nullptr, &font, &metric);
+        else
+            drawWith(units);
         return extent;
     };
     if (Target <= 0 || Target == extent)
         return drawPlain();
-    QList<int> advances;
     if (!HasSurrogates(Text)) {
         // One character a unit: the difference goes to all but the last.
         if (units.size() < 2)
             return drawPlain();
-        advances = std::move(units);
-        SpreadAdvances(advances.data(), static_cast<int>(advances.size() - 1), Target - extent);
-    } else {
-        const QList<qsizetype> starts = CharStarts(Text);
-        if (starts.size() < 2)
-            return drawPlain();
-        // Per character, so a surrogate pair moves as one.
-        QList<int> perChar;
-        for (qsizetype k = 0; k < starts.size(); ++k) {
-            const qsizetype end = k + 1 < starts.size() ? starts[k + 1] : Text.size();
-            int a = 0;
-            for (qsizetype u = starts[k]; u < end; ++u)
-                a += units.value(u);
-            perChar.append(a);
-        }
-        SpreadAdvances(perChar.data(), static_cast<int>(perChar.size() - 1), Target - extent);
-        advances = QList<int>(Text.size(), 0);
-        for (qsizetype k = 0; k < starts.size(); ++k)
-            advances[starts[k]] = perChar[k];
+        SpreadAdvances(units.data(), static_cast<int>(units.size() - 1), Target - extent);
+        drawWith(units);
+        return Target;
     }
-    const int extra = Canvas->TextCharacterExtra();
-    Canvas->SetTextCharacterExtra(0);
-    Canvas->ExtTextOut(X, Y, Options, &Clip, Text, &advances, &font);
-    Canvas->SetTextCharacterExtra(extra);
+    const QList<qsizetype> starts = CharStarts(Text);
+    if (starts.size() < 2)
+        return drawPlain();
+    // Per character, so a surrogate pair moves as one.
+    QList<int> perChar;
+    for (qsizetype k = 0; k < starts.size(); ++k) {
+        const qsizetype end = k + 1 < starts.size() ? starts[k + 1] : Text.size();
+        int a = 0;
+        for (qsizetype u = starts[k]; u < end; ++u)
+            a += units.value(u);
+        perChar.append(a);
+    }
+    SpreadAdvances(perChar.data(), static_cast<int>(perChar.size() - 1), Target - extent);
+    QList<int> advances(Text.size(), 0);
+    for (qsizetype k = 0; k < starts.size(); ++k)
+        advances[starts[k]] = perChar[k];
+    drawWith(advances);
     return Target;
 }
 
@@ -553,8 +556,11 @@ void TDQMemoLayout::ShowUnrotated(TCanvas *Canvas, int Y, int First, int Last)
     const int plainLineHeight = R(PixelHeight() * FactorY);
     int y = Y;
     for (int i = First; i <= Last && i < Lines.size(); ++i) {
-        bool marked;
-        const QString s = StripMark(Lines.at(i), marked);
+        // A line without the mark is used as it is, not copied.
+        const QString &line = Lines.at(i);
+        const bool marked = line.startsWith(DQJustifyMark);
+        const QString stripped = marked ? line.mid(1) : QString();
+        const QString &s = marked ? stripped : line;
         const bool justified = marked && (wordWrap || tags);
         int lineHeight = plainLineHeight;
         int desired;

@@ -54,6 +54,17 @@ TEST(FastDeflate, RawAndZlibStreamsInflateBackWithinTheirBounds)
     std::vector<unsigned char> mixed = FastDeflateNoise(100000, 3);
     for (size_t i = 0; i < mixed.size(); i += 4096)
         std::fill_n(mixed.begin() + long(i), 1500, static_cast<unsigned char>('x'));
+    // An earlier stretch repeated and broken off after every length a
+    // match can have, so a match's end falls at each place of the steps
+    // its bytes are compared in.
+    const std::vector<unsigned char> stretch = FastDeflateNoise(300, 7);
+    std::vector<unsigned char> broken = stretch;
+    for (size_t length = 4; length < stretch.size(); ++length) {
+        broken.insert(broken.end(), stretch.begin(), stretch.begin() + long(length));
+        broken.push_back(static_cast<unsigned char>(stretch[length] ^ 0x5A));
+        const std::vector<unsigned char> gap = FastDeflateNoise(5, uint32_t(length));
+        broken.insert(broken.end(), gap.begin(), gap.end());
+    }
     const struct
     {
         const char *Name;
@@ -66,6 +77,7 @@ TEST(FastDeflate, RawAndZlibStreamsInflateBackWithinTheirBounds)
         {"page text, several blocks", std::vector<unsigned char>(text.begin(), text.end())},
         {"noise, stored blocks over 64 KB", FastDeflateNoise(200000, 1)},
         {"noise with runs", mixed},
+        {"repeats broken off after every length", broken},
     };
     TFastDeflater kept;
     for (const auto &c : cases) {

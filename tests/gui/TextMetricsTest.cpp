@@ -194,3 +194,40 @@ TEST(QtTextMetrics, SameResultsFromSeveralThreads)
     for (const auto &r : results)
         EXPECT_EQ(r, expected);
 }
+
+TEST(QtTextMetrics, FilledAdvancesMatchTheListMadeForEachText)
+{
+    // One list filled text after text, longer and shorter ones in turn, a
+    // surrogate pair among them: each time what CharAdvances makes, and a
+    // copy taken of the list keeps what it had. The font's metric comes
+    // with the advances when asked for. The Qt metrics fill the list
+    // themselves, the fixed ones as every other metrics do.
+    TQtTextMetrics qt;
+    TFixedTextMetrics fixed;
+    const TFontSpec fonts[] = {fontOf(QStringLiteral("Arial"), -16), fontOf(QStringLiteral("宋体"), -33)};
+    const QString texts[] = {
+        QStringLiteral("Waybill 运单 No.12345"), QStringLiteral("83.8"), QString::fromUcs4(U"a\U00020000b"),
+        QString(), QStringLiteral("华东区"), QString::fromUcs4(U"\U00020000"),
+    };
+    for (TextMetrics *m : {static_cast<TextMetrics *>(&qt), static_cast<TextMetrics *>(&fixed)}) {
+        for (const TFontSpec &f : fonts) {
+            QList<int> filled;
+            QList<int> previous;
+            for (int extra : {0, 2}) {
+                for (const QString &text : texts) {
+                    const std::string what = f.Name.toStdString() + " " + text.toStdString();
+                    const QList<int> copy = filled;
+                    TTextMetric metric;
+                    m->FillCharAdvances(f, text, extra, filled, &metric);
+                    EXPECT_EQ(filled, m->CharAdvances(f, text, extra)) << what;
+                    EXPECT_EQ(copy, previous) << what;
+                    const TTextMetric expected = m->GetTextMetric(f);
+                    EXPECT_EQ(std::tie(metric.Height, metric.Ascent, metric.Descent, metric.AveCharWidth),
+                              std::tie(expected.Height, expected.Ascent, expected.Descent, expected.AveCharWidth))
+                        << what;
+                    previous = m->CharAdvances(f, text, extra);
+                }
+            }
+        }
+    }
+}
