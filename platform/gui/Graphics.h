@@ -79,6 +79,13 @@ public:
     // "宋体", 9 points (-12 pixels at 96 per inch), window text colour,
     // GB2312 character set: the program's default font.
     TFont();
+    // A font of the face, size in points, colour and character set given,
+    // at 96 pixels per inch: what the setters would make of the default
+    // font, without their change notices (nobody listens yet).
+    TFont(const QString &Name, int Size, TColor Color, TFontCharset Charset)
+        : FName(Name), FHeight(-MulDiv(Size, 96, 72)), FColor(Color), FCharset(Charset)
+    {
+    }
 
     // From another font: every attribute. When the two fonts differ in
     // PixelsPerInch the point size is kept (the height is recalculated).

@@ -125,14 +125,10 @@ void DQInitMemoHighlight(TDQHighlight &Highlight)
 
 // ---------------------------------------------------------------------------
 
-TDQCustomMemoView::TDQCustomMemoView()
+TDQCustomMemoView::TDQCustomMemoView() : FFont(QStringLiteral("Arial"), 10, clBlack, DEFAULT_CHARSET)
 {
     Typ = dqtcMemo;
     BaseName = QStringLiteral("Memo");
-    FFont->SetName(QStringLiteral("Arial"));
-    FFont->SetSize(10);
-    FFont->SetColor(clBlack);
-    FFont->SetCharset(DEFAULT_CHARSET);
     SetStretched(false);
     SetHideZeros(true);
     SetWordWrap(false);

@@ -284,6 +284,9 @@ class TDQMemoView : public TDQCustomMemoView
 {
     DQ_CLASS(TDQMemoView, TDQCustomMemoView)
 public:
-    TDQMemoView() = default;
+    // Not defaulted: "new TDQMemoView()" (the class factory) would then
+    // clear the whole object before the constructors set every field
+    // anyway, and every object of a prepared page read back is made so.
+    TDQMemoView() {}
     bool DrawAsPicture() override { return false; }
 };

@@ -361,16 +361,7 @@ void DQReadUnicodeMemo(TStream *Stream, TStrings *Lines)
         if (end < n)
             text.truncate(end);
     }
-    Lines->BeginUpdate();
-    try {
-        Lines->Clear();
-        if (!empty)
-            Lines->Add(text);
-    } catch (...) {
-        Lines->EndUpdate();
-        throw;
-    }
-    Lines->EndUpdate();
+    Lines->ReplaceWithLine(std::move(text), empty);
 }
 
 namespace {
