@@ -121,6 +121,12 @@ public:
 
     bool Bold() const { return FStyle.Contains(fsBold); }
 
+    // The attributes a stored font holds, left as SetName, SetHeight (for a
+    // negative height, SetSize with points otherwise), SetStyle, SetColor
+    // and SetCharset one after the other leave them, with their notices.
+    void SetStored(const QString &Name, int HeightOrSize, TFontStyles Style, TColor Color,
+                   TFontCharset Charset);
+
     // The font on a device of deviceDpi pixels per inch: the same height when
     // the resolutions agree, otherwise the same point size at deviceDpi (a
     // positive cell height is scaled).

@@ -137,6 +137,9 @@ TEST_F(MemoViewTest, FreshObjectDefaults)
     EXPECT_EQ(m.BaseName, QStringLiteral("Memo"));
     EXPECT_EQ(m.Font()->Name(), QStringLiteral("Arial"));
     EXPECT_EQ(m.Font()->Size(), 10);
+    EXPECT_EQ(m.Font()->Height(), -13);
+    EXPECT_EQ(m.Font()->PixelsPerInch(), 96);
+    EXPECT_TRUE(m.Font()->Style().Empty());
     EXPECT_EQ(m.Font()->Color(), clBlack);
     EXPECT_EQ(m.Font()->Charset(), DEFAULT_CHARSET);
     EXPECT_TRUE(m.Highlight()->Font()->Bold());
