@@ -267,6 +267,10 @@ protected:
     virtual void RefreshValue() {}
 
 private:
+    // LoadFromStream's fixed-width runs in one look each (false when they
+    // cannot be taken so: nothing is read then).
+    bool ReadFontRun(TStream *Stream);
+    bool ReadPrintedTail(TStream *Stream);
     bool ReportDesigning() const;
     // Geometry false: only the text options, for deciding about wrapping.
     TDQMemoLayout NewLayout(bool Geometry = true);
