@@ -11,7 +11,8 @@
 // --zh-db builds the Chinese variant over the orders of an SQLite file
 // (bench/reportlab_peer.py --write-db makes one) instead of the Latin one
 // over computed records (--records does not apply: the file holds the
-// rows); connecting and the query count in the build time;
+// rows); connecting and the query count in the build time (loading the
+// database library does not, as the peer's import does not count in its);
 // --build-only stops after the prepared pages (the build path alone);
 // --records sets the list's length (10,000: about 200 pages; at 1,000,000
 // the memory stays bounded, finished pages going to a temporary file);
@@ -23,9 +24,10 @@
 // dqtool does), unless --cold-fonts leaves it to the PDF step. The report
 // is built and written in one call (DQBuildReportToPdf), pages of its
 // final pass drawn while it builds: build is the time to the build's end,
-// pdf the time after it, pdf-cpu the processor time after it; threads,
-// early and redrawn say how many drawing threads the build started, how
-// many pages drawn meanwhile were written and how many drawn again.
+// pdf the time after it, pdf-cpu the processor time after it, builder-cpu
+// the building thread's own processor time in the build; threads, early
+// and redrawn say how many drawing threads the build started, how many
+// pages drawn meanwhile were written and how many drawn again.
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -38,6 +40,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/Resources.h"
 #include "platform/core/Stream.h"
+#include "platform/db/DBConnection.h"
 #include "bench/SalesReport.h"
 #include "platform/gui/TextMetrics.h"
 #include "platform/print/PdfCanvas.h"
@@ -144,6 +147,11 @@ int main(int argc, char **argv)
         return true;
     };
 
+    // The database library is loaded before the clock starts, as the peer
+    // imports its own before its clock starts; connecting and the query
+    // are timed.
+    if (!zhDatabase.isEmpty())
+        TDBConnection::LoadLibrary();
     QElapsedTimer t;
     t.start();
     try {
@@ -196,9 +204,10 @@ int main(int argc, char **argv)
     writeExtras();
     TDQEndPages *pages = report.EndPages();
     std::printf("variant=%s mode=%s pages=%d build=%.0f ms pdf=%.0f ms total=%.2f s pages/s=%.0f peak=%ld MB workers=%d "
-                "pdf-cpu=%.0f ms grand=%s overlap=1 threads=%d early=%d redrawn=%d rewritten=%d\n",
+                "pdf-cpu=%.0f ms builder-cpu=%.0f ms grand=%s overlap=1 threads=%d early=%d redrawn=%d rewritten=%d\n",
                 variant, qPrintable(mode), pages->Count(), buildMs, pdfMs, total, pages->Count() / total,
-                peakKb / 1024, DQPdfWorkersFor(pages->Count(), workers), pdfCpuMs, qPrintable(sales.GrandTotalText()),
+                peakKb / 1024, DQPdfWorkersFor(pages->Count(), workers), pdfCpuMs, stats.BuilderCpuMs,
+                qPrintable(sales.GrandTotalText()),
                 stats.Threads, stats.EarlyPages, stats.Redrawn, int(stats.Rewritten));
     return 0;
 }

@@ -2,8 +2,11 @@
 
 #include <libdeflate.h>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 // The encoder. Prepared pages are runs of object records much alike, and PDF
@@ -246,14 +249,44 @@ int RunLengths(const uint8_t *Lens, int N, uint16_t *Out)
     return n;
 }
 
+// The encoder's tables, zeroed, in one mapping the system fills at once.
+// Touched page by page, fresh memory costs a trap into the system for each
+// 4 kB page, and in a virtual machine a trap costs about as much as
+// compressing a whole prepared page: the tables of a new encoder (one per
+// thread that compresses) would cost more than its first pages.
+class TEncoderTables
+{
+public:
+    static constexpr size_t HeadEntries = size_t(1) << HashBits;
+
+    TEncoderTables()
+    {
+        void *p = mmap(nullptr, Bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        FHead = static_cast<uint32_t *>(p);
+    }
+    ~TEncoderTables() { munmap(FHead, Bytes); }
+    TEncoderTables(const TEncoderTables &) = delete;
+    TEncoderTables &operator=(const TEncoderTables &) = delete;
+
+    uint32_t *Head() const { return FHead; }
+    uint32_t *Syms() const { return FHead + HeadEntries; }
+
+private:
+    static constexpr size_t Bytes = (HeadEntries + BlockSymbols) * sizeof(uint32_t);
+    uint32_t *FHead;
+};
+
 struct TDeflateCore
 {
+    TEncoderTables FTables;
     // Positions a bucket, offset by Base: entries below it are from
     // earlier calls and count as empty, so that the table need not be
     // cleared call after call.
-    std::vector<uint32_t> Head = std::vector<uint32_t>(size_t(1) << HashBits);
+    uint32_t *const Head = FTables.Head();
     uint32_t Base = 1;
-    std::vector<uint32_t> Syms = std::vector<uint32_t>(BlockSymbols);
+    uint32_t *const Syms = FTables.Syms();
 
     static uint32_t Load32(const unsigned char *P)
     {
@@ -271,7 +304,7 @@ struct TDeflateCore
         const TTables &t = Tables();
         TBitWriter w{Out};
         if (Base > UINT32_MAX - Size - 1) {
-            std::fill(Head.begin(), Head.end(), 0u);
+            std::fill(Head, Head + TEncoderTables::HeadEntries, 0u);
             Base = 1;
         }
         const uint32_t base = Base;
@@ -280,7 +313,7 @@ struct TDeflateCore
         size_t pos = 0, blockStart = 0, nsym = 0;
         std::memset(litFreq, 0, sizeof litFreq);
         std::memset(distFreq, 0, sizeof distFreq);
-        uint32_t *syms = Syms.data();
+        uint32_t *syms = Syms;
         auto flush = [&](bool Final) {
             WriteBlock(w, Data + blockStart, pos - blockStart, syms, nsym, litFreq, distFreq, Final);
             blockStart = pos;

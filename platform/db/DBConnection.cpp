@@ -113,7 +113,10 @@ void TDBConnection::OpenHandle()
 {
     const QString file = DatabaseFile();
     const bool create = Param(QStringLiteral("OpenMode")).trimmed().compare(QLatin1String("Create"), Qt::CaseInsensitive) == 0;
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
+    // Every use of the handle and of its statements holds the connection's
+    // lock (FLock), so the library's own lock around each call (several
+    // calls for every row read) is not taken.
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (create)
         flags |= SQLITE_OPEN_CREATE;
     const TSqliteLibrary *lib = DQSqliteLoad();
@@ -267,6 +270,8 @@ void TDBConnection::SetLibraryFile(const QString &File)
 {
     DQSetSqliteLibraryFile(File);
 }
+
+bool TDBConnection::LoadLibrary() { return DQSqliteLoad() != nullptr; }
 
 int64_t TDBConnection::LastInsertRowId() const
 {

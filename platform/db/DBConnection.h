@@ -82,8 +82,12 @@ public:
     // so. Tests name a file that does not exist to see that; the next Open
     // loads anew.
     static void SetLibraryFile(const QString &File);
+    // Loads the library now rather than on the first Open (it stays for
+    // the life of the process); false when it cannot be loaded.
+    static bool LoadLibrary();
 
-    // For statements of this layer.
+    // For statements of this layer, used only while Lock() is held: the
+    // handle is opened without SQLite's own lock around each call.
     sqlite3 *Handle() const { return FHandle; }
     std::recursive_mutex &Lock() const { return FLock; }
     // Raises the exception class that fits SQLite's result code, with what

@@ -85,7 +85,7 @@ class TStatement
 public:
     TStatement(TDBConnection &connection, const QString &sql) : FConnection(connection)
     {
-        sqlite3 *handle = FHandle = connection.RequireHandle();
+        sqlite3 *handle = connection.RequireHandle();
         FApi = &DQSqlite();
         const QByteArray utf8 = sql.toUtf8();
         const char *tail = nullptr;
@@ -145,19 +145,12 @@ public:
     }
 
     // The cells of the current row as a new last row of rows, texts a
-    // column gave before shared through its entry of texts. The
-    // connection's mutex is held meanwhile: a statement's values may then
-    // be read without the library taking it again for each.
+    // column gave before shared through its entry of texts. The caller
+    // holds the connection's lock; the library takes none of its own for
+    // a connection (see TDBConnection::OpenHandle).
     void ReadRow(TDBRows &rows, TTextColumn *texts, int count) const
     {
         const TSqliteLibrary &api = *FApi;
-        struct TDbMutex
-        {
-            const TSqliteLibrary &Api;
-            sqlite3_mutex *Mutex;
-            ~TDbMutex() { Api.sqlite3_mutex_leave(Mutex); }
-        } held{api, api.sqlite3_db_mutex(FHandle)};
-        api.sqlite3_mutex_enter(held.Mutex);
         rows.BeginRow();
         for (int i = 0; i < count; ++i) {
             sqlite3_value *value = api.sqlite3_column_value(FStmt, i);
@@ -184,7 +177,6 @@ public:
 private:
     TDBConnection &FConnection;
     const TSqliteLibrary *FApi = nullptr;
-    sqlite3 *FHandle = nullptr;
     sqlite3_stmt *FStmt = nullptr;
 };
 
@@ -563,9 +555,11 @@ const TDBValue &TDBQuery::CellValue(int index) const
         return NullCell;
     if (FState == TDBDatasetState::Edit || FState == TDBDatasetState::Insert)
         return FEditRow[size_t(index)];
-    if (!FAsking && !RowVisible(FCurrent))
-        return NullCell;
+    // A row out of range, or hidden by the filter or deleted (while the
+    // acceptor is not being asked), reads null.
     if (FCurrent < 0 || FCurrent >= int(FRows.Count()))
+        return NullCell;
+    if (!FAsking && !(FVisible.empty() && FDeleted.empty()) && !FilteredRowVisible(FCurrent))
         return NullCell;
     return FRows.Cell(FCursorView, size_t(FCurrent), size_t(index));
 }

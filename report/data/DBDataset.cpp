@@ -3,6 +3,8 @@
 #include "platform/core/Stream.h"
 #include "platform/db/DBQuery.h"
 
+#include <cstdint>
+#include <typeinfo>
 #include <utility>
 
 DQ_IMPLEMENT_CLASS(TDQDBDataset)
@@ -51,12 +53,26 @@ int TDQDBDataset::FieldIndex(const QString &aName)
 {
     if (!FQuery || !FQuery->Active() || aName.isEmpty())
         return -1;
-    if (KeptIndexesHold()) {
+    // The usual case, a data set without aliases over the columns the
+    // answers were found with, is checked here without a call.
+    const bool hold = (FIndexesColumns == FQuery->ColumnsVersion() && FIndexesAliases.isEmpty() &&
+                       FieldAlias()->Count() == 0) ||
+                      KeptAliasesHold();
+    // A report asks its few names with the same strings row after row: the
+    // answers kept with those strings are looked at first, by where their
+    // characters lie. An entry holds a copy of its name, so characters
+    // shared with it are the same name.
+    if (hold) {
+        const QChar *characters = aName.constData();
+        for (const TPlacedIndex &placed : FPlacedIndexes)
+            if (placed.Name.constData() == characters && placed.Name.size() == aName.size() &&
+                placed.Name.data_ptr().isSharedWith(aName.data_ptr()))
+                return placed.Index;
         if (const int *recent = FRecentIndexes.Find(aName))
-            return *recent;
+            return Place(aName, *recent);
         if (const auto it = FIndexes.constFind(aName); it != FIndexes.constEnd()) {
             FRecentIndexes.Remember(aName, *it);
-            return *it;
+            return Place(aName, *it);
         }
     }
     const int i = FindFieldIndex(aName);
@@ -65,7 +81,15 @@ int TDQDBDataset::FieldIndex(const QString &aName)
     if (FIndexes.size() < 1024)
         FIndexes.insert(aName, i);
     FRecentIndexes.Remember(aName, i);
-    return i;
+    return Place(aName, i);
+}
+
+int TDQDBDataset::Place(const QString &aName, int aIndex)
+{
+    // The oldest entry makes room.
+    FPlacedIndexes[FNextPlaced] = TPlacedIndex{aName, aIndex};
+    FNextPlaced = (FNextPlaced + 1) % PlacedIndexCount;
+    return aIndex;
 }
 
 int TDQDBDataset::FindFieldIndex(const QString &aName)
@@ -77,14 +101,6 @@ int TDQDBDataset::FindFieldIndex(const QString &aName)
         if (const int i = FQuery->FindField(field); i >= 0)
             return i;
     return FQuery->FindField(aName);
-}
-
-bool TDQDBDataset::KeptIndexesHold()
-{
-    // Most data sets have no aliases: nothing to walk.
-    if (FIndexesColumns == FQuery->ColumnsVersion() && FIndexesAliases.isEmpty() && FieldAlias()->Count() == 0) [[likely]]
-        return true;
-    return KeptAliasesHold();
 }
 
 bool TDQDBDataset::KeptAliasesHold()
@@ -106,6 +122,8 @@ bool TDQDBDataset::KeptAliasesHold()
         FIndexesAliases.append(aliases->Strings(i));
     FIndexes.clear();
     FRecentIndexes.Clear();
+    for (TPlacedIndex &placed : FPlacedIndexes)
+        placed = TPlacedIndex{};
     return false;
 }
 
@@ -115,6 +133,27 @@ Variant TDQDBDataset::GetFieldValue(const QString &aName)
     if (i < 0 || FQuery->Eof())
         return Variant::Null();
     const TDBValue &value = FQuery->FieldValue(i);
+    if (value.IsNull())
+        return Variant::Null();
+    return value.AsVariant();
+}
+
+uint64_t TDQDBDataset::SlotsStamp()
+{
+    // A class of its own may read its fields its own way.
+    if (!FQuery || !FQuery->Active() || FieldAlias()->Count() != 0 || typeid(*this) != typeid(TDQDBDataset))
+        return 0;
+    return FQuery->ColumnsVersion();
+}
+
+int TDQDBDataset::FieldSlot(const QString &aName) { return SlotsStamp() != 0 ? FieldIndex(aName) : -1; }
+
+Variant TDQDBDataset::SlotValue(int aSlot)
+{
+    // GetFieldValue once the name is found.
+    if (aSlot < 0 || FQuery->Eof())
+        return Variant::Null();
+    const TDBValue &value = FQuery->FieldValue(aSlot);
     if (value.IsNull())
         return Variant::Null();
     return value.AsVariant();

@@ -33,6 +33,12 @@ public:
     Variant GetFieldValue(const QString &aName) override;
     QString GetFieldDisplayText(const QString &aName) override;
     bool FieldIsNull(const QString &aName) override;
+    // A slot is a column of the query; the stamp is the query's columns
+    // version while the query is open and no alias lines are set (0
+    // otherwise), so a changed query, columns or alias list gives another.
+    uint64_t SlotsStamp() override;
+    int FieldSlot(const QString &aName) override;
+    Variant SlotValue(int aSlot) override;
     // SQLite types values, not columns: a field is a blob when its first
     // value that is not null is bytes. Asking opens the query.
     bool IsBlobField(const QString &aName) override;
@@ -53,9 +59,9 @@ private:
     // found with.
     int FieldIndex(const QString &aName);
     int FindFieldIndex(const QString &aName);
-    // Whether the kept answers still hold; when they do not, they are
-    // dropped and the columns and alias lines of now are noted.
-    bool KeptIndexesHold();
+    // Whether the kept answers still hold (checked for a data set with
+    // alias lines); when they do not, they are dropped and the columns and
+    // alias lines of now are noted.
     bool KeptAliasesHold();
     // The kind of the first value that is not null in column i (Null when
     // every row holds null there); the cursor stays where it was.
@@ -67,4 +73,15 @@ private:
     QStringList FIndexesAliases;
     QHash<QString, int> FIndexes;
     TDQRecentNames<int> FRecentIndexes;
+    struct TPlacedIndex
+    {
+        QString Name;
+        int Index = -1;
+    };
+    // The answers last given, by the strings they were asked with.
+    static constexpr int PlacedIndexCount = 8;
+    TPlacedIndex FPlacedIndexes[PlacedIndexCount];
+    int FNextPlaced = 0;
+    // Keeps aIndex as the answer for the string aName; gives aIndex.
+    int Place(const QString &aName, int aIndex);
 };

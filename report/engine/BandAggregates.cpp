@@ -8,6 +8,8 @@
 // as 0 and as a row.
 #include "report/engine/Bands.h"
 
+#include <cmath>
+
 #include "platform/core/NameCompare.h"
 #include "report/engine/CalcMemoView.h"
 #include "report/engine/DQReport.h"
@@ -189,20 +191,21 @@ void TDQBand::DoAggregate(TObject *)
         // evaluation reads are copies. Only the slot's value and count
         // change once it is made.)
         QString prevExpression;
+        // The value of the last expression evaluated (null read as 0), and
+        // the 0 a count or a null value adds.
         Variant prevValue;
+        const Variant zero(0);
         bool havePrev = false;
         for (size_t i = 0; i < FAggrSlots.size(); ++i) {
             if (!FAggrSlots[i].Valid)
                 continue;
             const int kind = FAggrSlots[i].Kind;
             const int options = FAggrSlots[i].Options;
-            Variant value(0);
+            const Variant *value = &zero;
             if (kind != dqakCount) {
                 const QString &slotExpression = FAggrSlots[i].Expression;
-                if (havePrev && slotExpression.size() == prevExpression.size() &&
-                    (slotExpression.constData() == prevExpression.constData() || slotExpression == prevExpression)) {
-                    value = prevValue;
-                } else {
+                if (!(havePrev && slotExpression.size() == prevExpression.size() &&
+                      (slotExpression.constData() == prevExpression.constData() || slotExpression == prevExpression))) {
                     QString expression = FAggrSlots[i].Expression;
                     if (!FAggrSlots[i].OPZReady) {
                         FAggrSlots[i].ExpressionOPZ = parser->Str2OPZ(expression);
@@ -211,14 +214,14 @@ void TDQBand::DoAggregate(TObject *)
                     const QString opz = FAggrSlots[i].ExpressionOPZ;
                     // The binding is read before the evaluation runs any
                     // code (which may add slots and move this one).
-                    value = report->CalcBoundConverted(expression, opz, FAggrSlots[i].Binding);
+                    prevValue = report->CalcBoundConverted(expression, opz, FAggrSlots[i].Binding);
+                    if (prevValue.IsNull())
+                        prevValue = Variant(0);
                     prevExpression = std::move(expression);
-                    prevValue = value;
                     havePrev = true;
                 }
+                value = &prevValue;
             }
-            if (value.IsNull())
-                value = Variant(0);
             bool include = FVisible || (options & 1) == 0;
             if (include && i < FAggrSlots.size() && !FAggrSlots[i].Filter.isEmpty()) {
                 const QString filter = FAggrSlots[i].Filter;
@@ -232,18 +235,28 @@ void TDQBand::DoAggregate(TObject *)
             switch (kind) {
             case dqakSum:
             case dqakAvg:
-                current = current.IsNull() ? Variant(0) + value : current + value;
+                if (current.Type() == varDouble && value->Type() == varDouble) {
+                    // What the addition of two doubles gives, without its
+                    // temporary: a finite sum goes in place (an overflow
+                    // raises through the general addition below).
+                    const double a = current.AsDouble(), b = value->AsDouble(), sum = a + b;
+                    if (std::isfinite(sum) || !std::isfinite(a) || !std::isfinite(b)) {
+                        current = Variant(sum);
+                        break;
+                    }
+                }
+                current = current.IsNull() ? Variant(0) + *value : current + *value;
                 break;
             case dqakCount:
                 current = (current.IsNull() ? Variant(0) : current) + Variant(1);
                 break;
             case dqakMax:
-                if (first || current.IsNull() || value > current)
-                    current = value;
+                if (first || current.IsNull() || *value > current)
+                    current = *value;
                 break;
             case dqakMin:
-                if (first || current.IsNull() || value < current)
-                    current = value;
+                if (first || current.IsNull() || *value < current)
+                    current = *value;
                 break;
             default:
                 break;
@@ -258,8 +271,8 @@ void TDQBand::DoAggregate(TObject *)
 
 void TDQBand::InitValues()
 {
-    TDQReport *report = ReportOf(this);
     if (FBandType == dqbtGroupHeader || FBandType == dqbtCrossGroupHeader) {
+        TDQReport *report = ReportOf(this);
         if (!report)
             return;
         // The condition is kept in reverse-Polish form while the build runs.

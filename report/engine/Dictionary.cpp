@@ -432,18 +432,16 @@ Variant TDQDictionary::CachedItemValue(TDQDataset *ds, const QString &aFieldName
         return Variant::Null();
     if (!ds->Active())
         ds->Open();
-    const bool saved = ds->ConvertNulls();
+    // The data set's own null rule comes back however the read ends.
+    struct Restore
+    {
+        TDQDataset *DataSet;
+        bool Saved;
+        ~Restore() { DataSet->SetConvertNulls(Saved); }
+    } restore{ds, ds->ConvertNulls()};
     TDQCustomReport *report = Report(FParentReport);
-    ds->SetConvertNulls(report ? report->ConvertNulls() : saved);
-    Variant v;
-    try {
-        v = ds->GetFieldValue(aFieldName);
-    } catch (...) {
-        ds->SetConvertNulls(saved);
-        throw;
-    }
-    ds->SetConvertNulls(saved);
-    return v;
+    ds->SetConvertNulls(report ? report->ConvertNulls() : restore.Saved);
+    return ds->GetFieldValue(aFieldName);
 }
 
 const TDQCacheItem *TDQDictionary::FindCached(const QString &aName)

@@ -60,14 +60,19 @@ class TDQPageWorkers
 public:
     explicit TDQPageWorkers(int aMaxThreads) : FMaxThreads(std::max(1, aMaxThreads)) {}
 
-    // Queues the task; a thread is started for it while all there are
-    // have work and fewer than the most run. A task must not throw.
+    // Queues the task; a thread is started for it while more tasks wait
+    // than there are threads (each takes the next when it is free) and
+    // fewer than the most run. A page's compression takes a
+    // fraction of the time its building does: a task that waits for one
+    // busy thread is done long before the next page, and each thread
+    // started costs its own compressor's tables and heap. A task must not
+    // throw.
     void Start(std::function<void()> Task)
     {
         std::unique_lock<std::mutex> lock(FMutex);
         FQueue.push_back(std::move(Task));
         ++FNotDone;
-        if (FIdle >= static_cast<int>(FQueue.size()) || FThreads >= FMaxThreads) {
+        if (FThreads >= static_cast<int>(FQueue.size()) || FThreads >= FMaxThreads) {
             // Told after the lock is let go: a thread woken while it is
             // held would only wait for it, and on a busy processor the
             // caller would be put aside twice for each job.
@@ -106,9 +111,7 @@ private:
         std::unique_lock<std::mutex> lock(FMutex);
         for (;;) {
             if (FQueue.empty()) {
-                ++FIdle;
                 const bool work = FWork.wait_for(lock, IdleExpiry, [this] { return !FQueue.empty(); });
-                --FIdle;
                 if (!work) {
                     // Idle threads go: a program that built one report long
                     // ago keeps none.
@@ -138,7 +141,6 @@ private:
     std::condition_variable FAllDone;
     std::deque<std::function<void()>> FQueue;
     int FThreads = 0;
-    int FIdle = 0;
     int FNotDone = 0;
 };
 
@@ -277,11 +279,11 @@ public:
     // New contents at position 0, whatever the page's state.
     void Replace(const QByteArray &Bytes) { SetBytes(Bytes); }
     // Empty, with room for Bytes without reallocation; Spare is memory to
-    // use for it when large enough.
-    void Reserve(int64_t Bytes, QByteArray &Spare)
+    // use instead when it has room for Enough.
+    void Reserve(int64_t Bytes, int64_t Enough, QByteArray &Spare)
     {
         QByteArray room;
-        if (Spare.capacity() >= Bytes) {
+        if (Spare.capacity() >= Enough) {
             room = std::move(Spare);
             Spare = QByteArray();
             room.resize(0);  // keeps the memory
@@ -440,8 +442,8 @@ void TDQEndPage::WaitForCompression()
         // The plain bytes, when nothing else shares them any more (a copy
         // handed over to draw), are the next page's memory, as after a
         // compression at once.
-        if (FParentEndPages && job->In.isDetached())
-            FParentEndPages->FSpareStream = std::move(job->In);
+        if (FParentEndPages)
+            FParentEndPages->KeepSpareStream(std::move(job->In));
     } else {
         // The page keeps its plain stream, whole; the build reports the
         // failure when it finishes (CheckStored).
@@ -541,9 +543,10 @@ void TDQEndPage::AssignFromReportPage(TDQReportPage *aPage, int32_t aPictureInde
     // (each a copy of all it holds) without holding much unused memory.
     constexpr int64_t MaxReserve = 16 << 20;
     if (StreamReserve > 0) {
-        QByteArray none;
-        FEndPageStream->Reserve(std::min(StreamReserve + StreamReserve / 16, MaxReserve),
-                                FParentEndPages ? FParentEndPages->FSpareStream : none);
+        // Kept memory serves when it holds the previous page's bytes.
+        const int64_t enough = std::min(StreamReserve, MaxReserve);
+        QByteArray spare = FParentEndPages ? FParentEndPages->TakeSpareStream(enough) : QByteArray();
+        FEndPageStream->Reserve(std::min(StreamReserve + StreamReserve / 16, MaxReserve), enough, spare);
     }
     FStreamCompressed = false;
     FPlainSize = -1;
@@ -626,13 +629,17 @@ std::unique_ptr<TDQReportPage> TDQEndPage::ReadObjects(TDQReport *aReport, bool 
             if (aForPreview && templatePage)
                 view->SetObjectEvent(templatePage->EventList(), aReport->ScriptEngine());
         }
-        // The bytes of the last two pages read on this thread stay: freed at
-        // once, a page's bytes at the top of the heap are handed back to the
-        // system and asked for again with the next page (each time with a
-        // flush of the processors' address caches). With two kept, the
-        // newest is above the one freed.
-        thread_local QByteArray lastPagesBytes[2];
-        lastPagesBytes[0] = std::exchange(lastPagesBytes[1], bytes);
+        // The bytes of the last two pages inflated on this thread stay:
+        // freed at once, a page's bytes at the top of the heap are handed
+        // back to the system and asked for again with the next page (each
+        // time with a flush of the processors' address caches). With two
+        // kept, the newest is above the one freed. Plain bytes are the
+        // page's own, shared: kept here, they would outlive the page and
+        // could not serve its list again (TDQEndPages::KeepSpareStream).
+        if (FStreamCompressed) {
+            thread_local QByteArray lastPagesBytes[2];
+            lastPagesBytes[0] = std::exchange(lastPagesBytes[1], bytes);
+        }
         return page;
     } catch (const Exception &e) {
         // The same bytes fail the same way: later readers are told at once.
@@ -699,8 +706,7 @@ void TDQEndPage::AfterEndPage()
         FEndPageStream->Replace(packed);
         FStreamCompressed = true;
         FCompressError.clear();
-        if (plain.isDetached())
-            FParentEndPages->FSpareStream = std::move(plain);
+        FParentEndPages->KeepSpareStream(std::move(plain));
     } catch (const Exception &e) {
         FCompressError = e.Message();
     } catch (const std::exception &e) {
@@ -738,7 +744,7 @@ void TDQEndPage::StartCompression()
     job->In = FEndPageStream->Bytes(); // shared, not copied; writes raise until the job is done
     job->Level = ZLevel(FParentEndPages->ParentReport()->FCompressLevel);
     FJob = job;
-    CompressPool().Start([job, deflate = PageDeflate.load()] {
+    std::function<void()> task = [job, deflate = PageDeflate.load()] {
         QByteArray out;
         QString error;
         try {
@@ -758,7 +764,10 @@ void TDQEndPage::StartCompression()
         }
         // A waiter holds the job too: it stays while it is told.
         job->Finished.notify_all();
-    });
+    };
+    const auto &runner = FParentEndPages->FCompressRunner;
+    if (!runner || !runner(task))
+        CompressPool().Start(std::move(task));
 }
 
 void TDQEndPage::RemoveCachePage()
@@ -886,6 +895,41 @@ TDQEndPages::~TDQEndPages()
 }
 
 bool TDQEndPages::ReportCompresses() const { return FParentReport->FCompressLevel != dqzcNone; }
+
+namespace {
+
+// Streams' memory a list keeps for its next pages: about as many as pages
+// are compressed or drawn at once.
+constexpr size_t MaxSpareStreams = 8;
+
+} // namespace
+
+void TDQEndPages::KeepSpareStream(QByteArray &&Bytes)
+{
+    // Shared still (a copy being drawn, a compression): the last holder
+    // lets it go or keeps it.
+    if (!Bytes.isDetached() || Bytes.capacity() == 0)
+        return;
+    QByteArray bytes = std::move(Bytes);
+    bytes.resize(0); // keeps the memory
+    std::lock_guard<std::mutex> lock(FSpareLock);
+    if (FSpareStreams.size() < MaxSpareStreams)
+        FSpareStreams.push_back(std::move(bytes));
+}
+
+QByteArray TDQEndPages::TakeSpareStream(int64_t Bytes)
+{
+    std::lock_guard<std::mutex> lock(FSpareLock);
+    // The newest first: its memory was touched last.
+    for (size_t i = FSpareStreams.size(); i-- > 0;) {
+        if (FSpareStreams[i].capacity() >= Bytes) {
+            QByteArray bytes = std::move(FSpareStreams[i]);
+            FSpareStreams.erase(FSpareStreams.begin() + std::ptrdiff_t(i));
+            return bytes;
+        }
+    }
+    return QByteArray();
+}
 
 void TDQEndPages::SetCompressionFromReport()
 {

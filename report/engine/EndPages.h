@@ -294,6 +294,16 @@ public:
     // or go afterwards (see TDQEndPage::Revision); one that is let go
     // again may be told of twice.
     std::function<void(TDQEndPage *)> FOnFinalPage;
+    // While set, the compressions of this list's pages that would go to
+    // the pool are offered here first (the threads that draw a PDF while
+    // the report builds take them, being awake anyway): true when it took
+    // the task, which must then be run whatever happens, for every reader
+    // of the page waits for it; false leaves it to the pool.
+    std::function<bool(std::function<void()> &)> FCompressRunner;
+    // Keeps the memory of a page's plain stream for a later page of this
+    // list when nothing else holds it any more (a few at most), from any
+    // thread; otherwise it is just let go.
+    void KeepSpareStream(QByteArray &&Bytes);
     // The build calls these around its final pass: pages are told of only
     // between them, and the end tells the null page.
     void BeginFinalPages();
@@ -335,10 +345,15 @@ private:
     int FCollectFrom = 0;
     // Pages whose compression waits until they are let go.
     QList<TDQEndPage *> FDeferred;
-    // The memory of the last page compressed at once, emptied, for the next
-    // page's stream: a build then writes every page into the same memory
-    // instead of asking the system for fresh memory for each.
-    QByteArray FSpareStream;
+    // The memory of pages' plain streams let go, emptied, for the next
+    // pages' streams: a build then writes its pages into the same few
+    // blocks of memory instead of asking the system for fresh memory for
+    // each (fresh memory costs a trap into the system for each 4 kB page
+    // the first time it is touched). Kept from any thread, so locked.
+    std::mutex FSpareLock;
+    std::vector<QByteArray> FSpareStreams;
+    // A kept stream's memory with room for Bytes; empty when none has.
+    QByteArray TakeSpareStream(int64_t Bytes);
     // The temporary file of this list's pages (made on the first page
     // moved there), the bytes kept in memory so far and the first page not
     // looked at yet.

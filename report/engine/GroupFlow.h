@@ -14,13 +14,18 @@ class TDQReport;
 using TDQBandStack = std::vector<TDQBand *>;
 
 // Shows every waiting band in order; the stack is emptied first, so a band
-// that fails to print does not stay waiting.
+// that fails to print does not stay waiting. A stack left empty gets its
+// storage back: a record loop fills it again at every record.
 template <class F> void DQShowStack(TDQBandStack &aStack, F aShow)
 {
     TDQBandStack pending;
     pending.swap(aStack);
     for (TDQBand *b : pending)
         aShow(b);
+    if (aStack.empty()) {
+        pending.clear();
+        aStack.swap(pending);
+    }
 }
 
 // A condition in reverse-Polish form that is set and evaluates to true

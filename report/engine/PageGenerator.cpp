@@ -858,7 +858,8 @@ void TDQBand::PrintObject(TDQReport *aReport, TDQView *aView, TDQReportView *aRe
                     TDQHeldPageStream target(gen->FCurrentEndPages, master->Build().FPageNo);
                     rv->PlaceOnEndPage(target.Stream());
                 }
-                report->InternalOnAfterPrint(aView);
+                if (report->FOnAfterPrint)
+                    report->InternalOnAfterPrint(aView);
             } catch (...) {
                 aView->FmmLeft = left;
                 aView->FmmTop = top;
@@ -868,8 +869,8 @@ void TDQBand::PrintObject(TDQReport *aReport, TDQView *aView, TDQReportView *aRe
             aView->FmmTop = top;
         } else if (rv) {
             report->Build().FCurrentView = aView;
-            auto *s = DQ_KIND_CAST(TDQStretcheableView, rv);
-            if (!rv->OutputOnly && !(DQ_KIND_CAST(TDQCustomMemoView, rv) && s->DrawMode != dqdmAll))
+            auto *memo = DQ_KIND_CAST(TDQCustomMemoView, rv);
+            if (!rv->OutputOnly && !(memo && memo->DrawMode != dqdmAll))
                 rv->FOnBeforePrint(aView);
             // A total not placed in this pass still keeps its books.
             if (auto *calc = DQ_KIND_CAST(TDQCalcMemoView, rv); calc && !calc->OutputOnly) {

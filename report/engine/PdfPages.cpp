@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <time.h>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -53,6 +54,14 @@ int DQPdfWorkersFor(int Pages, int Workers)
 namespace {
 
 std::atomic<bool> DrawInStep{false};
+
+// The calling thread's processor time so far, in milliseconds.
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 } // namespace
 
@@ -164,7 +173,7 @@ public:
         std::unique_lock<std::mutex> guard(FLock);
         if (FPhase == Early)
             FPhase = Paused;
-        FChanged.wait(guard, [&] { return FBusy == 0; });
+        BuilderWait(guard, [&] { return FBusy == 0; });
     }
 
     // Appends every prepared page, in order (see the class); false, with
@@ -183,14 +192,43 @@ public:
         for (std::thread &t : FThreads)
             t.join();
         FThreads.clear();
+        // Compressions taken and not run yet: their pages' readers wait.
+        RunCompressions();
         // The font-engine thread ends after those it served.
         FFontEngines.reset();
         FFontTable.reset();
     }
 
+    // On the building thread: takes a page's compression for the drawing
+    // threads to run (see TDQEndPages::FCompressRunner); false when none
+    // runs.
+    bool TakeCompression(std::function<void()> &Task)
+    {
+        {
+            std::lock_guard<std::mutex> guard(FLock);
+            if (FThreads.empty() || FPhase == Stopped)
+                return false;
+            FCompressions.push_back(std::move(Task));
+        }
+        FChanged.notify_one();
+        return true;
+    }
+
     TDQPdfBuildStats Stats;
 
 private:
+    // Runs the compressions taken so far on the calling thread.
+    void RunCompressions()
+    {
+        std::deque<std::function<void()>> tasks;
+        {
+            std::lock_guard<std::mutex> guard(FLock);
+            tasks.swap(FCompressions);
+        }
+        for (std::function<void()> &task : tasks)
+            task();
+    }
+
     enum TPhase { Early, Paused, Late, Stopped };
 
     struct EarlyJob
@@ -217,6 +255,14 @@ private:
     // Draws page I after the build; false when it failed, which stops the
     // work. Called without the lock.
     bool DrawLate(std::unique_ptr<PdfPagePainter> &Painter, int I);
+    // The building thread waits, under Guard, until Done holds: the
+    // threads tell it of each page they finish meanwhile.
+    template <class F> void BuilderWait(std::unique_lock<std::mutex> &Guard, F Done)
+    {
+        FBuilderWaits = true;
+        FChanged.wait(Guard, Done);
+        FBuilderWaits = false;
+    }
     bool LateMayTake() const { return FFailedPage == FCount && FNext < FCount && FNext < FAppended + FAhead; }
     bool LateDone() const { return FFailedPage < FCount || FNext >= FCount; }
     void SkipDrawn()
@@ -240,6 +286,10 @@ private:
     std::condition_variable FChanged;
     TPhase FPhase = Early;
     int FBusy = 0;
+    bool FBuilderWaits = false;
+    // Page compressions taken from the building thread, run first by
+    // whichever thread is free, in every phase until the threads stop.
+    std::deque<std::function<void()>> FCompressions;
     // The build's pages handed over, waiting and drawn (by the revision of
     // the page they were copied from), and the pages told of so far.
     std::deque<EarlyJob> FQueue;
@@ -312,12 +362,20 @@ void TDQPdfDrawing::HandOver(TDQEndPage *Page)
         ++FHeld;
         ++FTold;
         FQueue.push_back(std::move(job));
-        FChanged.notify_all();
     }
-    StartThreads(DQPdfWorkersFor(FTold, FWorkers));
+    // One thread takes the page; told after the lock is let go, so that
+    // it does not wake only to wait for the lock. Waking the others too
+    // would cost each a trip to the system for nothing, for every page.
+    FChanged.notify_one();
+    // The final pass of a two-pass report makes about as many pages as
+    // the first one did: the threads its length calls for start at once
+    // rather than as the pages come, which would leave the last started
+    // behind for the rest of the build.
+    const int expected = FReport->FDoublePass ? FReport->MasterReport()->Build().FTotalPages : 0;
+    StartThreads(DQPdfWorkersFor(std::max(FTold, expected), FWorkers));
     if (DrawInStep && !FThreads.empty()) {
         std::unique_lock<std::mutex> guard(FLock);
-        FChanged.wait(guard, [&] { return FQueue.empty() && FBusy == 0; });
+        BuilderWait(guard, [&] { return FQueue.empty() && FBusy == 0; });
     }
 }
 
@@ -432,19 +490,32 @@ void TDQPdfDrawing::Work()
     std::unique_lock<std::mutex> guard(FLock);
     for (;;) {
         FChanged.wait(guard, [&] {
-            return FPhase == Stopped || (FPhase == Early && !FQueue.empty()) ||
+            return FPhase == Stopped || !FCompressions.empty() || (FPhase == Early && !FQueue.empty()) ||
                    (FPhase == Late && (LateDone() || LateMayTake()));
         });
         if (FPhase == Stopped)
             return;
+        if (!FCompressions.empty()) {
+            std::function<void()> task = std::move(FCompressions.front());
+            FCompressions.pop_front();
+            guard.unlock();
+            task();
+            // What it holds goes before the lock is taken again.
+            task = nullptr;
+            guard.lock();
+            continue;
+        }
         if (FPhase == Early) {
             EarlyJob job = std::move(FQueue.front());
             FQueue.pop_front();
             ++FBusy;
             guard.unlock();
             PdfDrawnPagePtr drawn = DrawEarly(painter, job);
-            // The page's bytes go here, not under the lock.
+            // The page's bytes go here, not under the lock: back to the
+            // list for a later page when nothing else holds them any more.
+            QByteArray bytes = job.Copy->StoredBytes();
             job.Copy.reset();
+            FReport->EndPages()->KeepSpareStream(std::move(bytes));
             guard.lock();
             --FBusy;
             if (drawn) {
@@ -453,7 +524,10 @@ void TDQPdfDrawing::Work()
                 --FHeld;
                 ++FNotDrawn;
             }
-            FChanged.notify_all();
+            // Only the building thread waits for a page drawn while it
+            // builds, and only at times.
+            if (FBuilderWaits)
+                FChanged.notify_all();
             continue;
         }
         if (!LateMayTake())
@@ -494,7 +568,7 @@ bool TDQPdfDrawing::Write()
         std::unique_lock<std::mutex> guard(FLock);
         if (FPhase == Early)
             FPhase = Paused;
-        FChanged.wait(guard, [&] { return FBusy == 0; });
+        BuilderWait(guard, [&] { return FBusy == 0; });
         // Pages not drawn yet are drawn from the list now.
         waiting.swap(FQueue);
         early.swap(FEarly);
@@ -680,9 +754,18 @@ bool DQBuildReportToPdf(TDQReport *aReport, std::optional<PdfDocumentWriter> &Wr
             else
                 drawing.PassEnded();
         };
+        struct CompressHook
+        {
+            TDQEndPages *Pages;
+            std::function<bool(std::function<void()> &)> Saved;
+            ~CompressHook() { Pages->FCompressRunner = std::move(Saved); }
+        } compressHook{hook.Pages, std::move(hook.Pages->FCompressRunner)};
+        hook.Pages->FCompressRunner = [&drawing](std::function<void()> &Task) { return drawing.TakeCompression(Task); };
         const auto wallAt = std::chrono::steady_clock::now();
         const std::clock_t cpuAt = std::clock();
+        const double builderAt = ThreadCpuMs();
         built = aReport->PrepareReport();
+        drawing.Stats.BuilderCpuMs = ThreadCpuMs() - builderAt;
         drawing.Stats.BuildMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallAt).count();
         drawing.Stats.BuildCpuMs = double(std::clock() - cpuAt) * 1000.0 / CLOCKS_PER_SEC;
     }

@@ -61,6 +61,8 @@ struct TDQPdfBuildStats
     // process's threads in the call up to the build's end, milliseconds.
     double BuildMs = 0;
     double BuildCpuMs = 0;
+    // The processor time of the building thread alone in the build.
+    double BuilderCpuMs = 0;
 };
 
 // Most pages drawn while a build runs that wait to be appended: drawn pages

@@ -667,8 +667,23 @@ bool TDQReport::BoundField(const QString &aOPZ, TDQValueBinding &aBinding, Varia
     }
     if (!aBinding.IsField)
         return false;
-    // Copies: reading the field may run code that binds again.
     TDQDataset *ds = aBinding.DataSet;
+    // A data set that reads the field through a slot is read so, without
+    // its name; the slot is found again whenever the data set's stamp
+    // moves on.
+    if (ds) {
+        if (const uint64_t now = ds->SlotsStamp(); now != 0) {
+            if (aBinding.SlotsStamp != now) {
+                aBinding.Slot = ds->FieldSlot(aBinding.Field);
+                aBinding.SlotsStamp = now;
+            }
+            if (aBinding.Slot >= 0) {
+                aValue = ds->SlotValue(aBinding.Slot);
+                return true;
+            }
+        }
+    }
+    // Copies: reading the field may run code that binds again.
     const QString field = aBinding.Field;
     aValue = FDictionary->CachedFieldValue(ds, field);
     return true;
@@ -698,28 +713,32 @@ QString TDQReport::InternalOnGetDataFieldValue(TDQView *View, TObject *DataSet, 
     // A bound field has no expression to carry a format suffix: the
     // object's own format applies as it stands.
     auto *rv = DQ_KIND_CAST(TDQReportView, View);
+    // Most objects have no format: nothing of it is copied for them.
+    const bool formatted = rv && (rv->FormatFlag.FormatIndex1 != 0 || !rv->FDisplayFormat.isEmpty());
     TDQFormat format{};
     QString formatStr;
-    if (rv) {
+    if (formatted) {
         format = rv->FormatFlag;
         formatStr = rv->FDisplayFormat;
     }
-    const bool formatted = format.FormatIndex1 != 0 || !formatStr.isEmpty();
-    // The field is read with the report's null rule, whatever the data set's.
-    const bool savedNulls = ds->ConvertNulls();
-    ds->SetConvertNulls(FConvertNulls);
+    // The field is read with the report's null rule, whatever the data
+    // set's, which comes back however the read ends.
+    struct RestoreNulls
+    {
+        TDQDataset *DataSet;
+        bool Saved;
+        ~RestoreNulls() { DataSet->SetConvertNulls(Saved); }
+    };
     Variant value;
     QString text;
-    try {
+    {
+        RestoreNulls restore{ds, ds->ConvertNulls()};
+        ds->SetConvertNulls(FConvertNulls);
         if (formatted)
             value = ds->GetFieldValue(Field);
         else
             text = ds->GetFieldDisplayText(Field);
-    } catch (...) {
-        ds->SetConvertNulls(savedNulls);
-        throw;
     }
-    ds->SetConvertNulls(savedNulls);
     if (View) {
         View->FIsStringValue = true;
         if (View->GetHideZeros()) {
@@ -758,14 +777,18 @@ bool TDQReport::BeforePrintRelayed(TDQView *aView)
     if (FOnBeforePrint)
         return true;
     // Without a handler only a blob field of the object is loaded.
+    if (!aView || !aView->IsBlobField)
+        return false;
     auto *rv = DQ_KIND_CAST(TDQReportView, aView);
-    return rv && !rv->OutputOnly && rv->IsBlobField;
+    return rv && !rv->OutputOnly;
 }
 
 void TDQReport::InternalOnAfterPrint(TDQView *aView)
 {
+    if (!FOnAfterPrint)
+        return;
     auto *rv = DQ_KIND_CAST(TDQReportView, aView);
-    if (FOnAfterPrint && !(rv && rv->OutputOnly))
+    if (!(rv && rv->OutputOnly))
         FOnAfterPrint(aView);
 }
 

@@ -116,9 +116,11 @@ int TDQPageGenerator::FixedPageFor(TDQSubReportView *aView, int aIndex) const
 
 bool TDQReportPage::IsChildSubReportPage() const
 {
+    // Most pages are no sub-report's: their build record is not looked up.
+    if (!IsSubReportPage())
+        return false;
     const TDQPageBuild &links = PageBuild();
-    return IsSubReportPage() && links.FSubReportView && links.FSubReportView->SubReportType() != dqstFixed &&
-           !links.FParentPages.isEmpty();
+    return links.FSubReportView && links.FSubReportView->SubReportType() != dqstFixed && !links.FParentPages.isEmpty();
 }
 
 TDQReportPage *TDQReportPage::FlowPage() const

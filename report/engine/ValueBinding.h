@@ -21,4 +21,8 @@ struct TDQValueBinding
     bool IsField = false;
     TObjectRef<TDQDataset> DataSet;
     QString Field;
+    // Where the data set reads the field (TDQDataset::FieldSlot) and the
+    // data set's slots stamp it was found under (0: not looked for).
+    int Slot = -1;
+    uint64_t SlotsStamp = 0;
 };

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <cstdint>
 #include <memory>
 
 #include "platform/core/Strings.h"
@@ -56,6 +57,14 @@ public:
     // over the data set's own filter (raising for a text the data set cannot
     // read) and RestoreFilter puts the data set's own filter back. A data
     // set that cannot be filtered so says false and ignores the rest.
+    // A field read row after row by one name (a group's condition, a
+    // total): FieldSlot gives a number for aName through which SlotValue
+    // reads the current row's value as GetFieldValue(aName) would, for as
+    // long as SlotsStamp gives what it gave when the number was found. A
+    // stamp of 0 or a number of -1: the field is read by name.
+    virtual uint64_t SlotsStamp() { return 0; }
+    virtual int FieldSlot(const QString &) { return -1; }
+    virtual Variant SlotValue(int) { return Variant::Null(); }
     virtual bool UserFilterable() { return false; }
     virtual QList<QPair<QString, bool>> UserFilterFields() { return {}; }
     virtual void ApplyUserFilter(const QString &) {}

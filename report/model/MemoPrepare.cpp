@@ -65,6 +65,13 @@ void SetOneLine(TStringList *aList, QString &&aLine)
     }
 }
 
+// The two strings are the same characters at the same place (both empty,
+// or one copied from the other and neither changed since).
+bool SameStorage(const QString &a, const QString &b)
+{
+    return a.constData() == b.constData() && a.size() == b.size();
+}
+
 bool HasLineBreak(const QString &aText)
 {
     for (const QChar c : aText)
@@ -176,10 +183,12 @@ void TDQCustomMemoView::ExpandMemoVariables()
                 throw;
             }
         }
-        if (HasLineBreak(value))
-            FMemo1->SetText(value);
-        else
+        if (!HasLineBreak(value)) {
+            // One line, or none for an empty value: nothing left to trim.
             SetOneLine(FMemo1.get(), std::move(value));
+            return;
+        }
+        FMemo1->SetText(value);
     } else {
         // Expressions may read the object's own lines (its value, its
         // text): they read as empty while its lines are expanded.
@@ -229,6 +238,9 @@ void TDQCustomMemoView::GetBlob()
 
 bool TDQCustomMemoView::HighlightHolds()
 {
+    // Most objects have no highlight: its condition is looked at first.
+    if (FHighlight->Condition().isEmpty())
+        return false;
     TDQCustomReport *host = FParentReport;
     const QString condition = FHighlight->Condition();
     if (!host || host->EmptyTable() || condition.isEmpty())
@@ -319,10 +331,10 @@ int TDQCustomMemoView::LinesThatFit()
 
 bool TDQCustomMemoView::CanMergeCell()
 {
+    if (!FRepeatedOptions->FSuppressRepeated || !FRepeatedOptions->FMergeRepeated)
+        return false;
     TDQCustomReport *host = FParentReport;
     if (!host || (host->EmptyTable() && !GetPrintAtAppendBlank()))
-        return false;
-    if (!FRepeatedOptions->FSuppressRepeated || !FRepeatedOptions->FMergeRepeated)
         return false;
     if (host->CurrentPageNo() != FLastValuePage)
         return false;
@@ -377,15 +389,21 @@ void TDQCustomMemoView::PlaceOnEndPage(TStream *Stream)
             V->FFillColor = Fill;
             if (Font)
                 V->FFont->Assign(Font);
-            V->FUrl = Url;
-            V->FTagStr = Tag;
+            // Texts still the copies kept (most often both empty) are
+            // as they were.
+            if (!SameStorage(V->FUrl, Url))
+                V->FUrl = Url;
+            if (!SameStorage(V->FTagStr, Tag))
+                V->FTagStr = Tag;
         }
     } restore{this, savedFont ? &*savedFont : nullptr, FFillColor, FUrl, FTagStr};
-    if (HighlightHolds()) {
+    if (!FHighlight->Condition().isEmpty() && HighlightHolds()) {
         FFont->Assign(FHighlight->Font());
         FFillColor = FHighlight->Color();
     }
-    ExpandUrl();
+    // (Nothing to expand in an object without a link.)
+    if (!FUrl.isEmpty())
+        ExpandUrl();
     if (host && !FTagStr.isEmpty())
         FTagStr = host->CalcOPZText(FTagStr);
 
@@ -435,7 +453,7 @@ void TDQCustomMemoView::PlaceOnEndPage(TStream *Stream)
     }
 
     bool merged = false;
-    if (CanMergeCell()) {
+    if (FRepeatedOptions->FMergeRepeated && CanMergeCell()) {
         // The previous copy grows down to this one's bottom. It is rewritten
         // in place only when the new copy takes exactly its bytes, since the
         // objects written after it follow directly.

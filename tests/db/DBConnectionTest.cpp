@@ -268,8 +268,11 @@ TEST_F(DBConnectionTest, MissingDatabaseLibraryFailsOpenWithAClearError)
             << message.toStdString();
         EXPECT_FALSE(c->Connected());
         EXPECT_EQ(Raised([&] { c->ExecSQL(QStringLiteral("select 1")); }), "EDatabaseError");
+        // Loading ahead says so too, and leaves the next open to try again.
+        EXPECT_FALSE(TDBConnection::LoadLibrary()) << library;
     }
     TDBConnection::SetLibraryFile(QStringLiteral("libsqlcipher.so.0"));
+    EXPECT_TRUE(TDBConnection::LoadLibrary());
     EXPECT_EQ(DQReadFile(file), before);
     auto c = MakeConnection(file, QStringLiteral("pw"));
     c->Open();

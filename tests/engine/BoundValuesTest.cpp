@@ -4,10 +4,14 @@
 // evaluating the text gives.
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <functional>
 
 #include "FakeReportData.h"
 #include "platform/core/Component.h"
+#include "platform/db/DBConnection.h"
+#include "platform/db/DBQuery.h"
+#include "report/data/DBDataset.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/Dictionary.h"
 #include "tests/engine/EngineFixture.h"
@@ -101,5 +105,113 @@ TEST_F(BoundValues, FollowWhatChangesBetweenRows)
         EXPECT_EQ(VarToStr(bound), VarToStr(evaluated));
         // Read again through the binding as it now stands.
         EXPECT_EQ(VarToStr(w.Report.CalcBoundOPZ(opz, w.Binding)), VarToStr(evaluated));
+    }
+}
+
+namespace {
+
+// A database data set of a class of its own, which may answer fields its
+// own way: a binding must not read its columns directly.
+class BoundSlotsOwnReads : public TDQDBDataset
+{
+public:
+    using TDQDBDataset::TDQDBDataset;
+    Variant GetFieldValue(const QString &aName) override
+    {
+        const Variant v = TDQDBDataset::GetFieldValue(aName);
+        return Own ? Variant(QStringLiteral("own ") + VarToStr(v)) : v;
+    }
+    bool Own = false;
+};
+
+// A report over a database data set "Data" (rows N,1 and S,2) and a
+// second query with other columns.
+struct BoundSlotsWorld
+{
+    QTemporaryDir Dir;
+    TDBConnection Db;
+    TDBQuery Query{&Db}, Other{&Db};
+    TDQComponent Owner;
+    TDQDBDataset *Sales = nullptr;
+    TDQReport Report;
+    TDQValueBinding Binding;
+    QString Region;
+
+    explicit BoundSlotsWorld(bool aOwnClass)
+    {
+        Db.SetParam(QStringLiteral("Database"), Dir.filePath(QStringLiteral("slots.sqlite")));
+        Db.SetParam(QStringLiteral("OpenMode"), QStringLiteral("Create"));
+        Db.Open();
+        Query.SetSQL(QStringLiteral("SELECT 'N' AS region, 1 AS qty UNION ALL SELECT 'S', 2 ORDER BY qty"));
+        Query.Open();
+        Other.SetSQL(QStringLiteral("SELECT 5 AS qty, 'W' AS region"));
+        Other.Open();
+        Sales = aOwnClass ? new BoundSlotsOwnReads(&Owner, &Query) : new TDQDBDataset(&Owner, &Query);
+        Sales->SetName(QStringLiteral("Sales"));
+        Sales->SetAliasName(QStringLiteral("Data"));
+        Sales->Init();
+        Sales->First();
+        Region = Report.Parser()->Str2OPZ(QStringLiteral("[Data.\"region\"]"));
+    }
+};
+
+struct BoundSlotsCase
+{
+    const char *What;
+    bool OwnClass;
+    std::function<void(BoundSlotsWorld &)> Change;
+    const char *Expected; // "" for null
+};
+
+} // namespace
+
+// A binding over a database field reads the column the data set found for
+// it; whatever changes the columns, the alias lines or the query, it must
+// give what evaluating the text gives.
+TEST_F(BoundValues, DatabaseFieldsReadThroughTheirColumnFollowTheQuery)
+{
+    const BoundSlotsCase cases[] = {
+        {"next row", false, [](BoundSlotsWorld &w) { w.Sales->Next(); }, "S"},
+        {"past the last row",
+         false,
+         [](BoundSlotsWorld &w) {
+             w.Sales->Next();
+             w.Sales->Next();
+         },
+         ""},
+        {"reopened with the columns in another order",
+         false,
+         [](BoundSlotsWorld &w) {
+             w.Query.SetSQL(QStringLiteral("SELECT 3 AS qty, 'E' AS region"));
+             w.Query.Open();
+         },
+         "E"},
+        {"an alias line gives the name another column",
+         false,
+         [](BoundSlotsWorld &w) { w.Sales->FieldAlias()->Add(QStringLiteral("qty=region")); },
+         "1"},
+        {"query closed", false, [](BoundSlotsWorld &w) { w.Query.Close(); }, ""},
+        {"another query", false, [](BoundSlotsWorld &w) { w.Sales->SetQuery(&w.Other); }, "W"},
+        {"a class that reads its fields its own way",
+         true,
+         [](BoundSlotsWorld &w) { static_cast<BoundSlotsOwnReads *>(w.Sales)->Own = true; },
+         "own N"},
+    };
+    for (const BoundSlotsCase &c : cases) {
+        SCOPED_TRACE(c.What);
+        BoundSlotsWorld w(c.OwnClass);
+        for (int i = 0; i < 2; ++i)
+            ASSERT_EQ(VarToStr(w.Report.CalcBoundOPZ(w.Region, w.Binding)), "N");
+        ASSERT_TRUE(w.Binding.IsField);
+        // Only the data set's own class is read through a column.
+        EXPECT_EQ(w.Binding.Slot >= 0, !c.OwnClass);
+        c.Change(w);
+        const Variant evaluated = w.Report.Parser()->CalcOPZ(w.Region);
+        EXPECT_EQ(VarToStr(evaluated), c.Expected);
+        for (int i = 0; i < 2; ++i) {
+            const Variant bound = w.Report.CalcBoundOPZ(w.Region, w.Binding);
+            EXPECT_EQ(bound.Type(), evaluated.Type());
+            EXPECT_EQ(VarToStr(bound), VarToStr(evaluated));
+        }
     }
 }

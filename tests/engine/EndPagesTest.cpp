@@ -652,6 +652,60 @@ TEST_F(EndPages, FinishedPoolCompressionsAreTakenInAsPagesAreAdded)
         << dump.join(u'\n').toStdString();
 }
 
+// A compressed page's plain stream, once nothing else holds it, is the
+// memory of a later page's stream (fresh memory costs a trap into the
+// system for every page of it); memory still shared with a reader is not
+// taken, and neither is memory too small for the previous page's bytes.
+TEST_F(EndPages, PlainStreamsLetGoServeLaterPages)
+{
+    // The records of a page with one large text, as a build writes them.
+    auto scratch = NewReport();
+    TDQEndPage *s = scratch->EndPages()->Add(TemplatePage(*scratch));
+    AddMemo(*scratch, s, QStringLiteral("M"), 10000, {QString(30000, u'x')});
+    s->ObjectsToStream(scratch.get());
+    const QByteArray records = s->EndPageStream()->Bytes();
+
+    for (bool thread : {false, true}) {
+        SCOPED_TRACE(thread);
+        auto r = NewReport(dqzcFastest, thread);
+        TDQEndPages *pages = r->EndPages();
+        TDQEndPage *p = pages->Add(TemplatePage(*r));
+        p->EndPageStream()->WriteBuffer(records.constData(), records.size());
+        const char *first = p->EndPageStream()->Bytes().constData();
+
+        QByteArray shared(200000, 'y');
+        const QByteArray reader = shared;
+        pages->KeepSpareStream(std::move(shared));
+        QByteArray small(100, 'z');
+        pages->KeepSpareStream(std::move(small));
+        QByteArray own(200000, 'w');
+        const char *kept = own.constData();
+        pages->KeepSpareStream(std::move(own));
+
+        // Compressed at once, the first page's stream is there first;
+        // on the pool it may not be back yet.
+        TDQEndPage *next = pages->Add(TemplatePage(*r));
+        const char *second = next->EndPageStream()->Bytes().constData();
+        if (thread)
+            EXPECT_TRUE(second == first || second == kept);
+        else
+            EXPECT_TRUE(second == first);
+        EXPECT_EQ(next->EndPageStream()->Size(), 0);
+        EXPECT_TRUE(reader == QByteArray(200000, 'y'));
+        next->EndPageStream()->WriteBuffer(records.constData(), records.size());
+        DQWaitForPageCompressions();
+        TDQEndPage *third = pages->Add(TemplatePage(*r));
+        const char *memory = third->EndPageStream()->Bytes().constData();
+        EXPECT_TRUE(memory == first || memory == kept || memory == second);
+        EXPECT_FALSE(memory == reader.constData());
+        pages->FinishPages();
+        DQWaitForPageCompressions();
+        const QStringList dump = DQDumpEndPages(r.get());
+        EXPECT_EQ(dump.count(QStringLiteral("Object=0 Class=TDQMemoView Name=M Left=10000 Top=10000 Width=80000 Height=10000 Text=") + QString(30000, u'x')), 2)
+            << dump.join(u'\n').left(300).toStdString();
+    }
+}
+
 // The building thread goes on touching pages while workers compress
 // others: it reads a page whose job may still run, writes to a finished
 // one (inflated and compressed again), deletes one and moves finished

@@ -141,6 +141,33 @@ TEST_F(MemoText, HighlightGivesFontAndFillWhenItsConditionHolds)
     EXPECT_FALSE(kept->Font()->Style().Contains(fsBold));
 }
 
+// A link and a tag are expressions evaluated for each record: each placed
+// copy carries its record's link (tags are not stored on pages), the next
+// record starts from the template's texts again, and the template keeps
+// them. An object without them places none.
+TEST_F(MemoText, LinkAndTagTakeEachRecordsValueAndTheTemplateKeepsThem)
+{
+    TextWorld w;
+    auto *band = w.Band<TDQBandMasterData>("M", 0, 10);
+    band->SetDataSetName("3");
+    auto *m = w.Memo(band, "t", "[_DQ_Line]");
+    m->FUrl = QStringLiteral("#[_DQ_Line] * 10");
+    m->FTagStr = QStringLiteral("[_DQ_Line] + 100");
+    w.Memo(band, "plain", "x", 40);
+    ASSERT_TRUE(w.Build()) << w.Report.ErrorMsg.toStdString();
+    TDQEndPage *page = w.Report.EndPages()->Pages(0);
+    page->StreamToObjects(&w.Report, false);
+    QStringList seen;
+    for (TDQView *v : page->CachePage()->Objects())
+        seen << QStringLiteral("%1:%2:%3").arg(v->Memo()->Text().trimmed(), v->FUrl, v->FTagStr);
+    page->RemoveCachePage();
+    EXPECT_EQ(seen, (QStringList{"1:#10:", "x::", "2:#20:", "x::", "3:#30:", "x::"}));
+    TDQView *kept = w.Report.FindObject("t");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->FUrl, "#[_DQ_Line] * 10");
+    EXPECT_EQ(kept->FTagStr, "[_DQ_Line] + 100");
+}
+
 TEST_F(MemoText, HighlightErrorIsReportedAndTextKeepsItsFont)
 {
     TextWorld w;

@@ -268,6 +268,9 @@ TEST_F(PagePrepare, AggregatesOverRows)
         {"negatives", {Variant(-5), Variant(-3)}, {"-8", "2", "-4", "-5", "-3", "0", "2", "null", "null", "null"}},
         // No rows: no mean, no extremes.
         {"no rows", {}, {"0", "0", "null", "null", "null", "0", "0", "null", "null", "null"}},
+        // Fractions add as doubles from the second row on.
+        {"fractions", {Variant(1.5), Variant(2.25), Variant(-0.75)},
+         {"3", "3", "1", "-0.75", "2.25", "0", "3", "null", "null", "null"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -278,6 +281,14 @@ TEST_F(PagePrepare, AggregatesOverRows)
         for (int i = 0; i < calls.size(); ++i)
             EXPECT_EQ(Show(w.Read(calls[i])), c.Expected[i]) << calls[i].toStdString();
     }
+}
+
+TEST_F(PagePrepare, AggregateOfDoublesOverflowsAsTheirSumDoes)
+{
+    AggrWorld w({"SUM([Amount])"});
+    w.Row(Variant(1e308));
+    EXPECT_ANY_THROW((void)(Variant(1e308) + Variant(1e308)));
+    EXPECT_ANY_THROW(w.Row(Variant(1e308)));
 }
 
 TEST_F(PagePrepare, AggregateCallsDifferingInCaseShareOneRunningValue)

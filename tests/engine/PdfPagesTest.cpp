@@ -340,6 +340,14 @@ TEST_F(PdfPages, DrawnWhileTheReportBuildsTheFileIsTheSameAsAfterIt)
         setUp(before);
         ASSERT_TRUE(before.PrepareReport()) << before.ErrorMsg.toStdString();
         const QByteArray expected = PdfPagesWrite(before, 1);
+        // The prepared pages as stored: the same however the PDF build
+        // has them compressed meanwhile.
+        const auto stored = [](TDQReport &r) {
+            TMemoryStream m;
+            r.EndPages()->SaveToStream(&m);
+            return m.Bytes();
+        };
+        const QByteArray expectedPages = stored(before);
         for (auto [workers, out] : {std::pair{2, PdfPagesOut::Buffer}, {4, PdfPagesOut::Buffer}, {4, PdfPagesOut::Pipe}}) {
             SCOPED_TRACE(workers);
             SCOPED_TRACE(int(out));
@@ -367,6 +375,8 @@ TEST_F(PdfPages, DrawnWhileTheReportBuildsTheFileIsTheSameAsAfterIt)
             if (c.PagesInMemory == 0) {
                 EXPECT_TRUE(r.EndPages()->Pages(0)->Spilled());
             }
+            EXPECT_EQ(r.FCompressThread, c.Thread);
+            EXPECT_TRUE(stored(r) == expectedPages);
         }
     }
 }
