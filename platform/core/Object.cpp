@@ -156,11 +156,6 @@ void CheckOrdRange(const TPropInfo *prop, int64_t value)
 // ---------------------------------------------------------------------------
 // TObject
 
-TObject::~TObject()
-{
-    MarkDestroyed();
-}
-
 TClass TObject::StaticClass()
 {
     static const TClassInfo info("TObject", nullptr, dq_detail::FactoryFor<TObject>(), nullptr, sizeof(TObject));

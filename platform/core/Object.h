@@ -178,7 +178,13 @@ public:
     TObject() = default;
     TObject(const TObject &) = delete;
     TObject &operator=(const TObject &) = delete;
-    virtual ~TObject();
+    // Inline: objects are made and freed by the thousand (a prepared page's
+    // objects and all their parts), and most never had a guard.
+    virtual ~TObject()
+    {
+        if (FControlMade.load(std::memory_order_acquire))
+            MarkDestroyed();
+    }
 
     static TClass StaticClass();
     virtual TClass ClassType() const { return StaticClass(); }

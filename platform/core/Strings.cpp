@@ -114,6 +114,20 @@ void TStrings::SetLines(const QStringList &Lines)
         Add(line);
 }
 
+void TStrings::ReplaceWithLine(QString Line, bool NoLine)
+{
+    BeginUpdate();
+    try {
+        Clear();
+        if (!NoLine)
+            Add(Line);
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
 void TStrings::Assign(TPersistent *Source)
 {
     if (auto *source = dynamic_cast<TStrings *>(Source)) {
@@ -580,23 +594,21 @@ void TStringList::Clear()
     if (FList.empty())
         return;
     Changing();
+    // The list is empty before owned objects are freed: a destructor that
+    // reads or adds to the list sees it cleared. Freeing lines and
+    // references runs no code of the list's users.
+    std::vector<TObjectRef<TObject>> owned;
     if (FOwnsObjects) {
-        // The list is empty before the objects are freed: a destructor
-        // that reads or adds to the list sees it cleared.
-        std::vector<TStringItem> old;
-        old.swap(FList);
-        for (TStringItem &item : old)
-            delete std::exchange(item.FObject, nullptr);
-        if (FList.empty() && old.capacity() <= KeptCapacity) {
-            old.clear();
-            FList.swap(old);
-        }
-    } else if (FList.capacity() <= KeptCapacity) {
-        // Freeing lines and references runs no code of the list's users.
-        FList.clear();
-    } else {
-        std::vector<TStringItem>().swap(FList);
+        owned.reserve(FList.size());
+        for (TStringItem &item : FList)
+            owned.push_back(std::move(item.FObject));
     }
+    if (FList.capacity() <= KeptCapacity)
+        FList.clear();
+    else
+        FList.release();
+    for (TObjectRef<TObject> &object : owned)
+        delete std::exchange(object, nullptr);
     Changed();
 }
 
@@ -642,12 +654,23 @@ void TStringList::SetLines(const QStringList &Lines)
         FList.push_back(TStringItem{line, nullptr});
 }
 
+void TStringList::ReplaceWithLine(QString Line, bool NoLine)
+{
+    if (!AppendsDirectly()) {
+        TStrings::ReplaceWithLine(std::move(Line), NoLine);
+        return;
+    }
+    Clear();
+    if (!NoLine)
+        FList.push_back(TStringItem{std::move(Line), nullptr});
+}
+
 void TStringList::Delete(int Index)
 {
     CheckIndex(Index);
     Changing();
     TObject *obj = FList[static_cast<size_t>(Index)].FObject;
-    FList.erase(FList.begin() + Index);
+    FList.erase(static_cast<size_t>(Index));
     if (FOwnsObjects)
         delete obj;
     Changed();
@@ -681,7 +704,7 @@ void TStringList::InsertItem(int Index, const QString &S, TObject *AObject)
     if (static_cast<size_t>(Index) == FList.size())
         FList.push_back(TStringItem{S, AObject});
     else
-        FList.insert(FList.begin() + Index, TStringItem{S, AObject});
+        FList.insert(static_cast<size_t>(Index), TStringItem{S, AObject});
     Changed();
 }
 
@@ -696,8 +719,8 @@ void TStringList::Move(int CurIndex, int NewIndex)
     CheckUnsorted();
     Changing();
     TStringItem item = std::move(FList[static_cast<size_t>(CurIndex)]);
-    FList.erase(FList.begin() + CurIndex);
-    FList.insert(FList.begin() + NewIndex, std::move(item));
+    FList.erase(static_cast<size_t>(CurIndex));
+    FList.insert(static_cast<size_t>(NewIndex), std::move(item));
     Changed();
 }
 
@@ -763,7 +786,8 @@ void TStringList::SortBy(const std::function<bool(int, int)> &Less)
     sorted.reserve(FList.size());
     for (int i : order)
         sorted.push_back(std::move(FList[static_cast<size_t>(i)]));
-    FList.swap(sorted);
+    for (size_t i = 0; i < sorted.size(); ++i)
+        FList[i] = std::move(sorted[i]);
     Changed();
 }
 

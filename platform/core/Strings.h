@@ -5,7 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -29,6 +32,9 @@ public:
     // The list holds Lines and nothing else: as Clear followed by Add of
     // each line, with the same change events.
     virtual void SetLines(const QStringList &Lines);
+    // Inside one update: Clear, then Add(Line) unless NoLine (the list is
+    // then left empty).
+    virtual void ReplaceWithLine(QString Line, bool NoLine = false);
     // Lines and objects of another string list; other sources as
     // TPersistent. The objects are shared, not copied.
     void Assign(TPersistent *Source) override;
@@ -122,6 +128,112 @@ private:
     QChar FNameValueSeparator = u'=';
 };
 
+// A growable array with the capacities of std::vector (none at first, then
+// exactly what is reserved, or twice the items when it is full) whose
+// storage for a single item is kept inside the array itself: a string list
+// of one line, what most text objects hold, costs no allocation, and text
+// objects are made and freed by the hundred with every prepared page read
+// back. Items are moved when the storage changes.
+template <class T>
+class TOneInlineArray
+{
+public:
+    TOneInlineArray() = default;
+    TOneInlineArray(const TOneInlineArray &) = delete;
+    TOneInlineArray &operator=(const TOneInlineArray &) = delete;
+    ~TOneInlineArray() { release(); }
+
+    size_t size() const { return FSize; }
+    size_t capacity() const { return FCapacity; }
+    bool empty() const { return FSize == 0; }
+    T &operator[](size_t i) { return FData[i]; }
+    const T &operator[](size_t i) const { return FData[i]; }
+    T *begin() { return FData; }
+    T *end() { return FData + FSize; }
+    const T *begin() const { return FData; }
+    const T *end() const { return FData + FSize; }
+
+    void reserve(size_t n)
+    {
+        if (n > FCapacity)
+            Relocate(n);
+    }
+    void push_back(const T &Item) { emplace_back(Item); }
+    void push_back(T &&Item) { emplace_back(std::move(Item)); }
+    template <class... Args>
+    T &emplace_back(Args &&...A)
+    {
+        if (FSize == FCapacity) {
+            // Made first: the arguments may be items of this array.
+            T item(std::forward<Args>(A)...);
+            Relocate(FSize + std::max<size_t>(FSize, 1));
+            return Construct(std::move(item));
+        }
+        return Construct(std::forward<Args>(A)...);
+    }
+    void insert(size_t At, T &&Item)
+    {
+        if (At >= FSize) {
+            emplace_back(std::move(Item));
+            return;
+        }
+        emplace_back(std::move(FData[FSize - 1]));
+        std::move_backward(FData + At, FData + FSize - 2, FData + FSize - 1);
+        FData[At] = std::move(Item);
+    }
+    void erase(size_t At)
+    {
+        std::move(FData + At + 1, FData + FSize, FData + At);
+        FData[--FSize].~T();
+    }
+    // No items; the storage stays.
+    void clear()
+    {
+        for (size_t i = 0; i < FSize; ++i)
+            FData[i].~T();
+        FSize = 0;
+    }
+    // No items and no storage (capacity 0).
+    void release()
+    {
+        clear();
+        if (FData != InlineSlot())
+            ::operator delete(FData);
+        FData = nullptr;
+        FCapacity = 0;
+    }
+
+private:
+    T *InlineSlot() { return reinterpret_cast<T *>(FInline); }
+    template <class... Args>
+    T &Construct(Args &&...A)
+    {
+        T *item = new (FData + FSize) T(std::forward<Args>(A)...);
+        ++FSize;
+        return *item;
+    }
+    // New storage of Capacity items (more than the array has now); the
+    // inline slot serves the first single item.
+    void Relocate(size_t Capacity)
+    {
+        T *data = FCapacity == 0 && Capacity == 1 ? InlineSlot()
+                                                  : static_cast<T *>(::operator new(Capacity * sizeof(T)));
+        for (size_t i = 0; i < FSize; ++i) {
+            new (data + i) T(std::move(FData[i]));
+            FData[i].~T();
+        }
+        if (FData && FData != InlineSlot())
+            ::operator delete(FData);
+        FData = data;
+        FCapacity = Capacity;
+    }
+
+    T *FData = nullptr;
+    size_t FSize = 0;
+    size_t FCapacity = 0;
+    alignas(T) unsigned char FInline[sizeof(T)];
+};
+
 // Three-way comparison of the lines at two indices, for CustomSort.
 using TStringListSortCompare = int (*)(TStringList *List, int Index1, int Index2);
 
@@ -137,6 +249,7 @@ public:
     int AddObject(const QString &S, TObject *AObject) override;
     void AddStrings(TStrings *Strings) override;
     void SetLines(const QStringList &Lines) override;
+    void ReplaceWithLine(QString Line, bool NoLine = false) override;
     // Keeps the storage of a small list for the lines added next.
     void Clear() override;
     void Delete(int Index) override;
@@ -204,7 +317,7 @@ private:
     // Less sees indices of the list as it was before sorting.
     void SortBy(const std::function<bool(int, int)> &Less);
 
-    std::vector<TStringItem> FList;
+    TOneInlineArray<TStringItem> FList;
     bool FSorted = false;
     TDuplicates FDuplicates = dupIgnore;
     bool FCaseSensitive = false;

@@ -1,5 +1,7 @@
 #include "platform/gui/Graphics.h"
 
+#include <typeinfo>
+
 #include "platform/gui/Picture.h"
 
 const TTypeInfo *TypeInfoColor()
@@ -137,6 +139,31 @@ void TFont::SetHeight(int Value)
 void TFont::SetSize(int Value)
 {
     SetHeight(-MulDiv(Value, FPixelsPerInch, 72));
+}
+
+void TFont::SetStored(const QString &Name, int HeightOrSize, TFontStyles Style, TColor Color,
+                      TFontCharset Charset)
+{
+    // A font nobody listens to (a text object's being read) takes the
+    // values directly: the notices would reach no one.
+    if (OnChange || &typeid(*this) != &typeid(TFont)) {
+        SetName(Name);
+        if (HeightOrSize < 0)
+            SetHeight(HeightOrSize);
+        else
+            SetSize(HeightOrSize);
+        SetStyle(Style);
+        SetColor(Color);
+        SetCharset(Charset);
+        return;
+    }
+    if (!Name.isEmpty())
+        FName = Name;
+    FHeight = HeightOrSize < 0 ? HeightOrSize : -MulDiv(HeightOrSize, FPixelsPerInch, 72);
+    constexpr TFontStyles known{fsBold, fsItalic, fsUnderline, fsStrikeOut};
+    FStyle = Style * known;
+    FColor = Color;
+    FCharset = Charset;
 }
 
 void TFont::SetPixelsPerInch(int Value)

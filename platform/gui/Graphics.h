@@ -79,6 +79,13 @@ public:
     // "宋体", 9 points (-12 pixels at 96 per inch), window text colour,
     // GB2312 character set: the program's default font.
     TFont();
+    // A font of the face, size in points, colour and character set given,
+    // at 96 pixels per inch: what the setters would make of the default
+    // font, without their change notices (nobody listens yet).
+    TFont(const QString &Name, int Size, TColor Color, TFontCharset Charset)
+        : FName(Name), FHeight(-MulDiv(Size, 96, 72)), FColor(Color), FCharset(Charset)
+    {
+    }
 
     // From another font: every attribute. When the two fonts differ in
     // PixelsPerInch the point size is kept (the height is recalculated).
@@ -113,6 +120,12 @@ public:
     void SetCharWidth(int Value);
 
     bool Bold() const { return FStyle.Contains(fsBold); }
+
+    // The attributes a stored font holds, left as SetName, SetHeight (for a
+    // negative height, SetSize with points otherwise), SetStyle, SetColor
+    // and SetCharset one after the other leave them, with their notices.
+    void SetStored(const QString &Name, int HeightOrSize, TFontStyles Style, TColor Color,
+                   TFontCharset Charset);
 
     // The font on a device of deviceDpi pixels per inch: the same height when
     // the resolutions agree, otherwise the same point size at deviceDpi (a

@@ -125,14 +125,10 @@ void DQInitMemoHighlight(TDQHighlight &Highlight)
 
 // ---------------------------------------------------------------------------
 
-TDQCustomMemoView::TDQCustomMemoView()
+TDQCustomMemoView::TDQCustomMemoView() : FFont(QStringLiteral("Arial"), 10, clBlack, DEFAULT_CHARSET)
 {
     Typ = dqtcMemo;
     BaseName = QStringLiteral("Memo");
-    FFont->SetName(QStringLiteral("Arial"));
-    FFont->SetSize(10);
-    FFont->SetColor(clBlack);
-    FFont->SetCharset(DEFAULT_CHARSET);
     SetStretched(false);
     SetHideZeros(true);
     SetWordWrap(false);
@@ -271,9 +267,17 @@ void TDQCustomMemoView::SaveToStream(TStream *Stream)
     TDQStretcheableView::SaveToStream(Stream);
     TDQAtomWriter atoms(Stream);
     atoms.Word(DQMemoViewVersion).String(FFont->Name(), QStringLiteral("font name"));
-    DQWriteFontNumbers(atoms, FFont.get());
-    atoms.Byte(static_cast<uint8_t>(FHAlign)).Byte(static_cast<uint8_t>(FVAlign));
-    atoms.Int32(FLineSpacing).Int32(FCharacterSpacing);
+    // The font's numbers, the alignments and the spacings in one run.
+    unsigned char run[22];
+    qToLittleEndian<int32_t>(FFont->Height(), run);
+    qToLittleEndian<uint16_t>(static_cast<uint16_t>(DQGetFontStyle(FFont->Style())), run + 4);
+    qToLittleEndian<int32_t>(FFont->Color(), run + 6);
+    qToLittleEndian<uint16_t>(FFont->Charset(), run + 10);
+    run[12] = static_cast<uint8_t>(FHAlign);
+    run[13] = static_cast<uint8_t>(FVAlign);
+    qToLittleEndian<int32_t>(FLineSpacing, run + 14);
+    qToLittleEndian<int32_t>(FCharacterSpacing, run + 18);
+    atoms.Block(run);
     atoms.String(FRepeatedOptions->FMasterMemoView, QStringLiteral("MasterMemoView"));
     atoms.Byte(static_cast<uint8_t>(FRotationType)).Byte(static_cast<uint8_t>(FScaleFontType));
     atoms.Int32(FFontScaleWidth);
@@ -289,19 +293,73 @@ void TDQCustomMemoView::SaveToStream(TStream *Stream)
     atoms.Flush();
 }
 
+bool TDQCustomMemoView::ReadFontRun(TStream *Stream)
+{
+    // The font (a current one, of a pixel height) and the fixed-width run
+    // after it, in one look from a memory stream. False, with nothing set
+    // and the position where it was, when the bytes are not all there or a
+    // value is out of its range: the atoms are then read one by one, and
+    // the first bad one raises its error as always.
+    TMemoryStream *m = DQMemoryBytes(Stream);
+    if (!m)
+        return false;
+    const int64_t start = m->GetPosition();
+    const QString name = DQReadName(Stream);
+    const auto *p = reinterpret_cast<const unsigned char *>(m->InPlace(22));
+    const auto i32 = [&p](int at) { return qFromLittleEndian<int32_t>(p + at); };
+    const auto spacing = [&i32](int at) { return i32(at) >= -MaxSpacing && i32(at) <= MaxSpacing; };
+    if (!p || i32(0) >= 0 || i32(0) < -MaxFontPixels || p[12] > dqhEuqal || p[13] > dqvBottom || !spacing(14) ||
+        !spacing(18)) {
+        m->Seek(start, soFromBeginning);
+        return false;
+    }
+    FFont->SetStored(name, i32(0), DQSetFontStyle(qFromLittleEndian<uint16_t>(p + 4)), i32(6),
+                     static_cast<TFontCharset>(p[10]));
+    FHAlign = static_cast<TDQHAlign>(p[12]);
+    FVAlign = static_cast<TDQVAlign>(p[13]);
+    FLineSpacing = i32(14);
+    FCharacterSpacing = i32(18);
+    m->Skip(22);
+    return true;
+}
+
+bool TDQCustomMemoView::ReadPrintedTail(TStream *Stream)
+{
+    // The rest of a prepared-page record of version 2 on (rotation, font
+    // scaling, shown lines) in one look, as ReadFontRun does.
+    TMemoryStream *m = DQMemoryBytes(Stream);
+    const auto *p = m ? reinterpret_cast<const unsigned char *>(m->InPlace(14)) : nullptr;
+    if (!p)
+        return false;
+    const int32_t scaleWidth = qFromLittleEndian<int32_t>(p + 2);
+    if (p[0] > dqrt360 || p[1] > dqstByHeight || scaleWidth < -MaxFontPixels || scaleWidth > MaxFontPixels)
+        return false;
+    FRotationType = static_cast<TDQRotationType>(p[0]);
+    FScaleFontType = static_cast<TDQScaleFontType>(p[1]);
+    FFontScaleWidth = scaleWidth;
+    FDisplayBeginLine = qFromLittleEndian<int32_t>(p + 6);
+    FDisplayEndLine = qFromLittleEndian<int32_t>(p + 10);
+    m->Skip(14);
+    return true;
+}
+
 void TDQCustomMemoView::LoadFromStream(TStream *Stream)
 {
     TDQStretcheableView::LoadFromStream(Stream);
     const int version = DQReadWord(Stream);
     FMemoVersion = version;
-    ReadFont(Stream, FFont.get(), "Font");
-    FHAlign = DQReadEnum(Stream, dqhEuqal, "HAlign value");
-    FVAlign = DQReadEnum(Stream, dqvBottom, "VAlign value");
-    FLineSpacing = DQReadBoundedInt32(Stream, -MaxSpacing, MaxSpacing, "LineSpacing value");
-    FCharacterSpacing = DQReadBoundedInt32(Stream, -MaxSpacing, MaxSpacing, "CharacterSpacing value");
+    if (!ReadFontRun(Stream)) {
+        ReadFont(Stream, FFont.get(), "Font");
+        FHAlign = DQReadEnum(Stream, dqhEuqal, "HAlign value");
+        FVAlign = DQReadEnum(Stream, dqvBottom, "VAlign value");
+        FLineSpacing = DQReadBoundedInt32(Stream, -MaxSpacing, MaxSpacing, "LineSpacing value");
+        FCharacterSpacing = DQReadBoundedInt32(Stream, -MaxSpacing, MaxSpacing, "CharacterSpacing value");
+    }
     FRepeatedOptions->FMasterMemoView = DQReadString(Stream);
     FRepeatedOptions->FMergeRepeated = GetFlag(DQFlagMergeRepeated);
     FRepeatedOptions->FSuppressRepeated = GetFlag(DQFlagSuppressRepeated);
+    if (StreamMode != dqsmDesigning && version >= 2 && ReadPrintedTail(Stream))
+        return;
     FRotationType = DQReadEnum(Stream, dqrt360, "RotationType value");
     FScaleFontType = DQReadEnum(Stream, dqstByHeight, "ScaleFontType value");
     FFontScaleWidth = DQReadBoundedInt32(Stream, -MaxFontPixels, MaxFontPixels, "FontScaleWidth value");

@@ -267,6 +267,10 @@ protected:
     virtual void RefreshValue() {}
 
 private:
+    // LoadFromStream's fixed-width runs in one look each (false when they
+    // cannot be taken so: nothing is read then).
+    bool ReadFontRun(TStream *Stream);
+    bool ReadPrintedTail(TStream *Stream);
     bool ReportDesigning() const;
     // Geometry false: only the text options, for deciding about wrapping.
     TDQMemoLayout NewLayout(bool Geometry = true);
@@ -284,6 +288,9 @@ class TDQMemoView : public TDQCustomMemoView
 {
     DQ_CLASS(TDQMemoView, TDQCustomMemoView)
 public:
-    TDQMemoView() = default;
+    // Not defaulted: "new TDQMemoView()" (the class factory) would then
+    // clear the whole object before the constructors set every field
+    // anyway, and every object of a prepared page read back is made so.
+    TDQMemoView() {}
     bool DrawAsPicture() override { return false; }
 };

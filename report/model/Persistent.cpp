@@ -140,8 +140,6 @@ bool DQSetPropValue(TObject *Object, const QString &Name, const Variant &Value)
 
 // ---------------------------------------------------------------------------
 
-TDQPersistent::TDQPersistent() = default;
-TDQPersistent::~TDQPersistent() = default;
 
 bool TDQPersistent::GetPropValue(TObject *aObject, const QString &aPropName, Variant &aValue,
                                  const QList<Variant> &)

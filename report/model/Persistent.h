@@ -22,8 +22,9 @@ class TDQPersistent : public TPersistent
 {
     DQ_CLASS(TDQPersistent, TPersistent)
 public:
-    TDQPersistent();
-    ~TDQPersistent() override;
+    // Inline: every object of a page and each of its frame lines is one.
+    TDQPersistent() = default;
+    ~TDQPersistent() override = default;
 
     QString Name() const { return FName; }
     virtual void SetName(const QString &Value) { FName = Value; }

@@ -333,13 +333,68 @@ bool ReadOneAsciiLine(TStream *Stream, QString &Line, bool &Empty)
     return true;
 }
 
+// The texts of a report's objects repeat (a region, a customer, a
+// heading on every page), and a text beyond plain ASCII costs a decoding
+// and an allocation of its own. A short one-line text is kept (per thread)
+// with the bytes it was read from, in a slot chosen by a hash of them; the
+// same bytes read again hand the line back shared. Only texts go in, and
+// texts are shared safely between threads.
+struct TKeptLine
+{
+    QByteArray Stored; // tag, count and text as stored
+    QString Line;      // never empty
+};
+constexpr int64_t MaxKeptTextBytes = 128;
+constexpr unsigned KeptLineSlots = 512;
+
+// The stored text at the stream's position when it is short enough to be
+// kept: its bytes (tag and count included) and their slot. Null when it is
+// not (or not all there, or no memory stream).
+const char *KeptLineBytes(TStream *Stream, int64_t &Size, TKeptLine *&Slot)
+{
+    thread_local TKeptLine kept[KeptLineSlots];
+    TMemoryStream *m = DQMemoryBytes(Stream);
+    const char *head = m ? m->InPlace(5) : nullptr;
+    if (!head || (uint8_t(head[0]) != 16 && uint8_t(head[0]) != 18))
+        return nullptr;
+    const int32_t count = qFromLittleEndian<int32_t>(head + 1);
+    const int64_t bytes = uint8_t(head[0]) == 16 ? 2 * int64_t(count) : count;
+    if (count < 0 || bytes > MaxKeptTextBytes)
+        return nullptr;
+    const char *p = m->InPlace(5 + bytes);
+    if (!p)
+        return nullptr;
+    Size = 5 + bytes;
+    uint64_t h = 0x9E3779B97F4A7C15ull * uint64_t(Size);
+    int64_t at = 0;
+    for (; at + 8 <= Size; at += 8) {
+        uint64_t word;
+        std::memcpy(&word, p + at, 8);
+        h = (h ^ word) * 0xC2B2AE3D27D4EB4Full;
+    }
+    uint64_t rest = 0;
+    std::memcpy(&rest, p + at, size_t(Size - at));
+    h = (h ^ rest) * 0xC2B2AE3D27D4EB4Full;
+    Slot = &kept[(h >> 40) % KeptLineSlots];
+    return p;
+}
+
 } // namespace
 
 void DQReadUnicodeMemo(TStream *Stream, TStrings *Lines)
 {
     QString text;
     bool empty = false;
-    if (!ReadOneAsciiLine(Stream, text, empty)) {
+    int64_t keptSize = 0;
+    TKeptLine *kept = nullptr;
+    const char *keptBytes = nullptr;
+    if (ReadOneAsciiLine(Stream, text, empty)) {
+        // Plain ASCII: made from the bytes directly, as cheap as a look-up.
+    } else if ((keptBytes = KeptLineBytes(Stream, keptSize, kept)) && kept->Stored.size() == keptSize &&
+               std::memcmp(kept->Stored.constData(), keptBytes, size_t(keptSize)) == 0) {
+        text = kept->Line;
+        DQMemoryBytes(Stream)->Skip(keptSize);
+    } else {
         text = DQReadUnicodeMemoText(Stream);
         // Most texts are one line (or none): the line keeps the text's own
         // characters, cut before its break, instead of a copy.
@@ -360,17 +415,14 @@ void DQReadUnicodeMemo(TStream *Stream, TStrings *Lines)
         empty = n == 0;
         if (end < n)
             text.truncate(end);
+        if (keptBytes && !empty) {
+            // The slot's own key bytes are reused when they have the room.
+            kept->Stored.resize(keptSize);
+            std::memcpy(kept->Stored.data(), keptBytes, size_t(keptSize));
+            kept->Line = text;
+        }
     }
-    Lines->BeginUpdate();
-    try {
-        Lines->Clear();
-        if (!empty)
-            Lines->Add(text);
-    } catch (...) {
-        Lines->EndUpdate();
-        throw;
-    }
-    Lines->EndUpdate();
+    Lines->ReplaceWithLine(std::move(text), empty);
 }
 
 namespace {
@@ -600,14 +652,7 @@ void DQReadFont(TStream *Stream, TFont *Font)
     const uint16_t style = DQReadWord(Stream);
     const int32_t color = DQReadInt32(Stream);
     const uint16_t charset = DQReadWord(Stream);
-    Font->SetName(name);
-    if (height < 0)
-        Font->SetHeight(height);
-    else
-        Font->SetSize(height);
-    Font->SetStyle(DQSetFontStyle(style));
-    Font->SetColor(color);
-    Font->SetCharset(static_cast<TFontCharset>(charset & 0xFF));
+    Font->SetStored(name, height, DQSetFontStyle(style), color, static_cast<TFontCharset>(charset & 0xFF));
 }
 
 void DQWriteFont(TStream *Stream, TFont *Font)

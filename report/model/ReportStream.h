@@ -76,6 +76,13 @@ public:
         return Put<4>(b);
     }
     TDQAtomWriter &Int32(int32_t aValue) { return LongWord(static_cast<uint32_t>(aValue)); }
+    // A run of bytes made by the caller, of a width known here.
+    template <int Count>
+    TDQAtomWriter &Block(const unsigned char (&aBytes)[Count])
+    {
+        static_assert(Count <= int(sizeof FBytes));
+        return Put<Count>(aBytes);
+    }
     // A string as DQWriteString stores it, with its errors: a text that does
     // not fit the gathered run goes through DQWriteString after the run.
     TDQAtomWriter &String(const QString &aText, const QString &aFieldName);

@@ -244,6 +244,41 @@ bool TDQReportView::ReadFixedPart(TStream *Stream)
     return true;
 }
 
+void TDQReportView::WriteFixedPart(TDQAtomWriter &Atoms)
+{
+    // The run ReadFixedPart reads, made in place and handed over in one
+    // piece: the same bytes as its atoms one by one.
+    unsigned char p[94];
+    const auto i32 = [&p](int at, int32_t v) { qToLittleEndian<int32_t>(v, p + at); };
+    i32(0, FmmLeft);
+    i32(4, FmmTop);
+    i32(8, FmmWidth);
+    i32(12, FmmHeight);
+    i32(16, FmmGapLeft);
+    i32(20, FmmGapTop);
+    qToLittleEndian<uint32_t>(FFlags, p + 24);
+    qToLittleEndian<uint32_t>(FNewFlags, p + 28);
+    i32(32, FFillColor);
+    p[36] = static_cast<uint8_t>(FBandAlign);
+    p[37] = static_cast<uint8_t>(FRestrictions.ToOrd());
+    const TDQFrameLine *lines[4] = {FLeftFrame.get(), FTopFrame.get(), FRightFrame.get(), FBottomFrame.get()};
+    for (int k = 0; k < 4; ++k) {
+        const int at = 38 + 11 * k;
+        const TDQFrameLine *line = lines[k];
+        p[at] = line->FVisible ? 1 : 0;
+        p[at + 1] = static_cast<uint8_t>(line->FStyle);
+        i32(at + 2, static_cast<int32_t>(line->FColor));
+        i32(at + 6, line->FmmWidth);
+        p[at + 10] = line->FDoubleFrame ? 1 : 0;
+    }
+    qToLittleEndian<uint16_t>(static_cast<uint16_t>(FLeftRightFrame), p + 82);
+    p[84] = FVisible ? 1 : 0;
+    i32(85, FShadowStyle->FmmWidth);
+    i32(89, FShadowStyle->FColor);
+    p[93] = FShadowStyle->FVisible ? 1 : 0;
+    Atoms.Block(p);
+}
+
 void TDQReportView::LoadFromStream(TStream *Stream)
 {
     const int ver = DQReadWord(Stream);
@@ -342,13 +377,7 @@ void TDQReportView::SaveToStream(TStream *Stream)
     // places); strings and texts too long for it go after what is gathered.
     TDQAtomWriter atoms(Stream);
     atoms.Word(DQReportViewVersion).String(FName, QStringLiteral("name"));
-    atoms.Int32(FmmLeft).Int32(FmmTop).Int32(FmmWidth).Int32(FmmHeight).Int32(FmmGapLeft).Int32(FmmGapTop);
-    atoms.LongWord(FFlags).LongWord(FNewFlags).Int32(FFillColor);
-    atoms.Byte(static_cast<uint8_t>(FBandAlign)).Byte(static_cast<uint8_t>(FRestrictions.ToOrd()));
-    for (TDQFrameLine *line : {FLeftFrame.get(), FTopFrame.get(), FRightFrame.get(), FBottomFrame.get()})
-        DQWriteFrameLine(atoms, line);
-    atoms.Word(static_cast<uint16_t>(FLeftRightFrame)).Boolean(FVisible);
-    atoms.Int32(FShadowStyle->FmmWidth).Int32(FShadowStyle->FColor).Boolean(FShadowStyle->FVisible);
+    WriteFixedPart(atoms);
 
     if (StreamMode == dqsmDesigning) {
         atoms.Flush();

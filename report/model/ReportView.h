@@ -10,6 +10,8 @@
 #include "report/model/DisplayFormat.h"
 #include "report/model/View.h"
 
+class TDQAtomWriter;
+
 enum TDQBandAlign { dqbaNone, dqbaLeft, dqbaRight, dqbaBottom, dqbaTop, dqbaCenter };
 const TTypeInfo *TypeInfoDQBandAlign();
 
@@ -146,6 +148,8 @@ private:
     // look (false when it cannot be taken so), and what follows that run.
     bool ReadFixedPart(TStream *Stream);
     void ReadRest(TStream *Stream, int ver);
+    // SaveToStream's part after the name: that run, written in one piece.
+    void WriteFixedPart(TDQAtomWriter &Atoms);
 };
 
 class TDQStretcheableView : public TDQReportView

@@ -257,7 +257,7 @@ void TDQTextStyles::ReadBlock(TStream *Stream)
 void _ReadDisplayFormat(TStream *Stream, TDQFormat &Format, bool WideSeparator)
 {
     uint8_t b[3];
-    Stream->ReadBuffer(b, 3);
+    DQReadAtomBytes(Stream, b, 3);
     const char16_t sep = WideSeparator ? DQReadWord(Stream) : DQReadByte(Stream);
     Format.FormatIndex1 = b[0];
     Format.FormatIndex2 = b[1];

@@ -775,6 +775,18 @@ TEST(StringList, BulkFillsEqualAddingOneByOne)
             EXPECT_EQ(show(assign), show(assignOneByOne));
             EXPECT_TRUE(assign == assignOneByOne);
         }
+        for (bool noLine : {false, true}) {
+            const Outcome oneLine = run(s, [&](TStringList &l) { l.ReplaceWithLine(QStringLiteral("b"), noLine); });
+            const Outcome oneLineOneByOne = run(s, [&](TStringList &l) {
+                l.BeginUpdate();
+                l.Clear();
+                if (!noLine)
+                    l.Add(QStringLiteral("b"));
+                l.EndUpdate();
+            });
+            EXPECT_EQ(show(oneLine), show(oneLineOneByOne)) << "no line " << noLine;
+            EXPECT_TRUE(oneLine == oneLineOneByOne);
+        }
         const Outcome selfOneByOne = run(s, [&](TStringList &l) { l.TStrings::AddStrings(&l); });
         const Outcome self = run(s, [&](TStringList &l) { l.AddStrings(&l); });
         EXPECT_TRUE(self == selfOneByOne) << qPrintable(show(self)) << " / " << qPrintable(show(selfOneByOne));
@@ -789,4 +801,96 @@ TEST(StringList, BulkFillsEqualAddingOneByOne)
     plain.AddStrings(&plain);
     EXPECT_EQ(Lines(plain), lines + lines);
     EXPECT_EQ(plain.Objects(5), &marker);
+}
+
+TEST(StringList, StorageGrowsAsAVectorsAndKeepsLinesAndObjectsWhenItMoves)
+{
+    // A list keeps its first single line inside itself. Whatever storage a
+    // line is in, the lines, their objects and the capacities are what
+    // a plain array of them would hold, step by step, with the first
+    // line at either end of the change from one line to two.
+    TObject first, second, third;
+    TStringList list;
+    std::vector<int> model; // capacities of the same steps in a vector
+    std::vector<int> capacities;
+    auto step = [&](const std::function<void()> &change, const std::function<void()> &modelChange) {
+        change();
+        modelChange();
+        capacities.push_back(list.Capacity());
+    };
+    std::vector<std::pair<QString, TObject *>> vec;
+    auto vecCapacity = [&]() { return int(vec.capacity()); };
+    auto add = [&](const char *s, TObject *o) {
+        step([&]() { list.AddObject(QString::fromLatin1(s), o); }, [&]() { vec.emplace_back(QString::fromLatin1(s), o); model.push_back(vecCapacity()); });
+    };
+    auto insertAt = [&](int at, const char *s, TObject *o) {
+        step([&]() { list.InsertObject(at, QString::fromLatin1(s), o); },
+             [&]() { vec.insert(vec.begin() + at, {QString::fromLatin1(s), o}); model.push_back(vecCapacity()); });
+    };
+    auto remove = [&](int at) {
+        step([&]() { list.Delete(at); }, [&]() { vec.erase(vec.begin() + at); model.push_back(vecCapacity()); });
+    };
+    auto clear = [&]() {
+        step([&]() { list.Clear(); }, [&]() { vec.clear(); model.push_back(vecCapacity()); });
+    };
+    auto same = [&](const char *when) {
+        ASSERT_EQ(list.Count(), int(vec.size())) << when;
+        for (int i = 0; i < list.Count(); ++i) {
+            EXPECT_EQ(list.Strings(i), vec[size_t(i)].first) << when << " line " << i;
+            EXPECT_EQ(list.Objects(i), vec[size_t(i)].second) << when << " line " << i;
+        }
+    };
+
+    EXPECT_EQ(list.Capacity(), 0);
+    add("one", &first);
+    same("one line");
+    insertAt(0, "zero", &second); // the inline line moves to the front of new storage
+    same("inserted before the first");
+    remove(0);
+    remove(0);
+    same("all deleted");
+    add("a", &first);
+    add("b", &second);
+    add("c", &third);
+    insertAt(1, "between", nullptr);
+    same("four lines");
+    clear();
+    same("cleared");
+    add("again", &third);
+    same("after clearing");
+    EXPECT_EQ(capacities, model);
+
+    // A fresh list of one line and one moved from inline storage into a
+    // larger one; a line inserted at the end and a move and an exchange
+    // across the two.
+    TStringList one;
+    one.Add(QStringLiteral("x"));
+    one.Insert(1, QStringLiteral("y"));
+    one.Move(0, 1);
+    EXPECT_EQ(Lines(one), QStringList({"y", "x"}));
+    one.Exchange(0, 1);
+    one.Delete(1);
+    EXPECT_EQ(Lines(one), QStringList({"x"}));
+    one.SetCapacity(1);
+    EXPECT_EQ(one.Capacity(), 2);
+    one.Sort();
+    one.Add(QStringLiteral("a"));
+    one.Sort();
+    EXPECT_EQ(Lines(one), QStringList({"a", "x"}));
+
+    // An empty list reserving one line and a list freeing a single owned
+    // object when it goes.
+    TStringList reserved;
+    reserved.SetCapacity(1);
+    EXPECT_EQ(reserved.Capacity(), 1);
+    reserved.Add(QStringLiteral("only"));
+    EXPECT_EQ(reserved.Capacity(), 1);
+    TObjectRef<TObject> owned;
+    {
+        TStringList owning(true);
+        auto *object = new TPersistent;
+        owned = object;
+        owning.AddObject(QStringLiteral("owned"), object);
+    }
+    EXPECT_EQ(owned.Get(), nullptr);
 }

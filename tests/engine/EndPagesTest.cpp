@@ -1115,3 +1115,117 @@ TEST_F(EndPages, CompressedPagesOfEverySizeReadBackToTheirBytes)
         }
     }
 }
+
+namespace {
+
+// Every property the prepared-page form of a text object stores, set to a
+// value of its own (varied by K) where the defaults would hide a fault.
+void SetEveryStoredProperty(TDQMemoView *m, int K)
+{
+    m->FmmGapLeft = 100 + K;
+    m->FmmGapTop = 200 + K;
+    // Word wrap, word break, hide zeros, underlines, right to left,
+    // export as number, char wrap, printable, print frame, stretched.
+    m->FFlags = 0x1 | 0x2 | 0x20 | 0x40 | 0x80 | 0x1000 | 0x8000 | 0x18000000u | 0x80000000u;
+    m->FNewFlags = 0x80000001u;
+    m->FFillColor = 0x00FF00 + K;
+    m->SetBandAlign(dqbaRight);
+    m->SetRestrictions(TDQRestrictions::FromOrd(0x15));
+    int side = 0;
+    for (TDQFrameLine *f : {m->FLeftFrame.get(), m->FTopFrame.get(), m->FRightFrame.get(), m->FBottomFrame.get()}) {
+        f->FVisible = true;
+        f->FStyle = TPenStyle((K + side) % 7);
+        f->FColor = 0x10 * side + K;
+        f->FmmWidth = 265 * (side + 1);
+        f->FDoubleFrame = side % 2 == 1;
+        ++side;
+    }
+    m->FLeftRightFrame = 3;
+    m->FVisible = K % 2 == 0;
+    m->FShadowStyle->FVisible = true;
+    m->FShadowStyle->FmmWidth = 2000 + K;
+    m->FShadowStyle->FColor = 0x808080;
+    m->FBrushStyle = bsDiagCross;
+    m->FCursor = -21;
+    m->GetEventPropVars()->SetVariable(QStringLiteral("OnPreviewClick"), Variant(QStringLiteral("Click%1").arg(K)));
+    m->GetEventPropVars()->SetVariable(QStringLiteral("OnPreviewClickUrl"), Variant(QStringLiteral("Url%1").arg(K)));
+    m->FUrl = QStringLiteral("https://example.com/%1").arg(K);
+    m->FormatFlag = TDQFormat{1, 2, 3, u','};
+    m->Font()->SetName(K % 2 ? QStringLiteral("Microsoft YaHei") : QStringLiteral("宋体"));
+    m->Font()->SetHeight(-15 - K % 3);
+    m->Font()->SetStyle(TFontStyles{fsBold, fsUnderline});
+    m->Font()->SetColor(0x0000FF);
+    m->Font()->SetCharset(134);
+    m->FHAlign = dqhEuqal;
+    m->FVAlign = dqvCenter;
+    m->FLineSpacing = 5;
+    m->FCharacterSpacing = -1;
+    m->RepeatedOptions()->FMasterMemoView = QStringLiteral("Memo0");
+    m->RepeatedOptions()->FMergeRepeated = true;
+    m->RepeatedOptions()->FSuppressRepeated = K % 2 == 1;
+    m->FRotationType = dqrt270;
+    m->FScaleFontType = dqstByWidth;
+    m->FFontScaleWidth = 12;
+    m->FDisplayBeginLine = 0;
+    m->FDisplayEndLine = 2;
+}
+
+} // namespace
+
+TEST_F(EndPages, ObjectsReadBackWriteTheirBytesAgain)
+{
+    // Text objects with every stored property set, on texts of every kind,
+    // each text twice (the second copy is read back from what the first
+    // left), read back and written again twice: the same bytes each time,
+    // and the same lines.
+    const QString longCjk = QString(64, QChar(0x4E2D)); // more than a short text's 128 bytes
+    const QStringList texts[] = {
+        {},
+        {QString()},
+        {QStringLiteral("plain")},
+        {QStringLiteral("华东区")},        // stored as UTF-16
+        {QStringLiteral("客户 1")},        // stored as UTF-8
+        {QStringLiteral("客户 2")},
+        {QStringLiteral("a"), QStringLiteral("二行")},
+        {QStringLiteral("北京"), QString()},
+        {QString(63, QChar(0x4E2D))},      // 126 bytes of UTF-16 and its break: kept
+        {longCjk},
+    };
+    auto r = NewReport();
+    TDQEndPage *p = r->EndPages()->Add(TemplatePage(*r));
+    int k = 0;
+    for (int copy = 0; copy < 2; ++copy) {
+        for (const QStringList &lines : texts) {
+            auto *m = new TDQMemoView();
+            m->NeedCreateName = false;
+            m->SetName(QStringLiteral("Memo%1").arg(k));
+            m->FmmLeft = 1000 * k;
+            m->FmmTop = 500 * k;
+            m->FmmWidth = 30000;
+            m->FmmHeight = 5000;
+            SetEveryStoredProperty(m, k);
+            m->Memo()->SetLines(lines);
+            m->SetParentPage(p->EnsureCachePage(r.get()));
+            ++k;
+        }
+    }
+    p->ObjectsToStream(r.get());
+    p->RemoveCachePage();
+    const QByteArray written = p->PlainStreamBytes();
+
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        p->StreamToObjects(r.get(), false);
+        const QList<TDQView *> &objects = p->CachePage()->Objects();
+        ASSERT_EQ(objects.size(), 2 * int(std::size(texts)));
+        for (int i = 0; i < objects.size(); ++i) {
+            QStringList read;
+            for (int l = 0; l < objects[i]->Memo()->Count(); ++l)
+                read << objects[i]->Memo()->Strings(l);
+            EXPECT_EQ(read, texts[i % std::size(texts)]) << "object " << i;
+        }
+        p->ObjectsToStream(r.get());
+        p->RemoveCachePage();
+        EXPECT_EQ(p->PlainStreamBytes().toHex().toStdString(), written.toHex().toStdString());
+    }
+}

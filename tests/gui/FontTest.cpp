@@ -137,6 +137,63 @@ TEST(Font, ChangeNotificationsAndStyleBits)
     EXPECT_NE(GetPropInfo(&f, QStringLiteral("Quality")), nullptr);
 }
 
+TEST(Font, StoredAttributesAreSetAsTheSettersSetThem)
+{
+    // Heard or not, a font takes the stored attributes as the setters one
+    // after the other leave them (an empty name keeps the face, a height of
+    // 0 or more is a size in points at the font's resolution, unknown style
+    // bits go), with one notice for each setter that changed something.
+    struct Case
+    {
+        const char *Name;
+        int HeightOrSize;
+        uint64_t StyleBits;
+        TColor Color;
+        TFontCharset Charset;
+        int PixelsPerInch;
+    };
+    const Case cases[] = {
+        {"Arial", -13, 0, clBlack, 1, 96},
+        {"", 10, 1u << fsBold, clBlue, 134, 96},
+        {"宋体", -12, 0, clWindowText, 134, 96}, // the defaults: nothing changes
+        {"Tahoma", 0, 0xF0u | (1u << fsItalic), 0x123456, 0, 120},
+        {"Courier New", 12, 0xFu, clRed, 2, 120},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString name = QString::fromUtf8(c.Name);
+        const TFontStyles style = TFontStyles::FromOrd(c.StyleBits);
+        TFont heard, quiet, bySetters;
+        ChangeCounter heardCount, setterCount;
+        heard.OnChange = MakeMethod<&ChangeCounter::Changed>(&heardCount);
+        bySetters.OnChange = MakeMethod<&ChangeCounter::Changed>(&setterCount);
+        for (TFont *f : {&heard, &quiet, &bySetters})
+            f->SetPixelsPerInch(c.PixelsPerInch);
+        heardCount.Count = setterCount.Count = 0;
+
+        heard.SetStored(name, c.HeightOrSize, style, c.Color, c.Charset);
+        quiet.SetStored(name, c.HeightOrSize, style, c.Color, c.Charset);
+        bySetters.SetName(name);
+        if (c.HeightOrSize < 0)
+            bySetters.SetHeight(c.HeightOrSize);
+        else
+            bySetters.SetSize(c.HeightOrSize);
+        bySetters.SetStyle(style);
+        bySetters.SetColor(c.Color);
+        bySetters.SetCharset(c.Charset);
+
+        for (TFont *f : {&heard, &quiet}) {
+            EXPECT_EQ(f->Name(), bySetters.Name());
+            EXPECT_EQ(f->Height(), bySetters.Height());
+            EXPECT_EQ(f->Style(), bySetters.Style());
+            EXPECT_EQ(f->Color(), bySetters.Color());
+            EXPECT_EQ(f->Charset(), bySetters.Charset());
+            EXPECT_EQ(f->PixelsPerInch(), c.PixelsPerInch);
+        }
+        EXPECT_EQ(heardCount.Count, setterCount.Count);
+    }
+}
+
 TEST(Font, PenAndBrush)
 {
     TPen pen;

@@ -137,6 +137,9 @@ TEST_F(MemoViewTest, FreshObjectDefaults)
     EXPECT_EQ(m.BaseName, QStringLiteral("Memo"));
     EXPECT_EQ(m.Font()->Name(), QStringLiteral("Arial"));
     EXPECT_EQ(m.Font()->Size(), 10);
+    EXPECT_EQ(m.Font()->Height(), -13);
+    EXPECT_EQ(m.Font()->PixelsPerInch(), 96);
+    EXPECT_TRUE(m.Font()->Style().Empty());
     EXPECT_EQ(m.Font()->Color(), clBlack);
     EXPECT_EQ(m.Font()->Charset(), DEFAULT_CHARSET);
     EXPECT_TRUE(m.Highlight()->Font()->Bold());
@@ -282,27 +285,66 @@ TEST_F(MemoViewTest, OlderVersionsRead)
 
 TEST_F(MemoViewTest, DamagedStreamsRaiseReadErrors)
 {
-    ByteWriter good;
-    ViewPart(good, dqsmDesigning, DefaultFlags, {QStringLiteral("x")});
-    const int textStart = good.B.size();
-    MemoPart(good, dqsmDesigning, 5);
-    // Cut anywhere in the text part.
-    for (int cut = textStart; cut < good.B.size(); ++cut) {
+    for (TDQStreamMode mode : {dqsmDesigning, dqsmPrinting}) {
+        SCOPED_TRACE(mode);
+        ByteWriter good;
+        ViewPart(good, mode, DefaultFlags, {QStringLiteral("x")});
+        const int textStart = good.B.size();
+        MemoPart(good, mode, 5);
+        // Cut anywhere in the text part.
+        for (int cut = textStart; cut < good.B.size(); ++cut) {
+            TDQMemoView m;
+            m.StreamMode = mode;
+            TMemoryStream s;
+            LoadBytes(s, good.B.left(cut));
+            EXPECT_THROW(m.LoadFromStream(&s), EReadError) << "cut at " << cut;
+        }
+        // A value outside its range, named with where it starts. After the
+        // version: the font (name of 14 bytes, height, style, colour,
+        // charset), HAlign, VAlign, two spacings, the master name (14
+        // bytes), RotationType, ScaleFontType, FontScaleWidth.
+        struct Bad
+        {
+            int Offset;
+            int Width;
+            int32_t Value;
+            const char *Message; // position: the value's (the font's for its size)
+        };
+        const Bad bads[] = {
+            {2 + 14, 4, -3000, "Invalid Font size at position %1"},
+            {2 + 26, 1, 9, "Invalid HAlign value 9 at position %1"},
+            {2 + 27, 1, 9, "Invalid VAlign value 9 at position %1"},
+            {2 + 28, 4, 5000, "Invalid LineSpacing value 5000 at position %1"},
+            {2 + 32, 4, -5000, "Invalid CharacterSpacing value -5000 at position %1"},
+            {2 + 36 + 14, 1, 9, "Invalid RotationType value 9 at position %1"},
+            {2 + 36 + 15, 1, 9, "Invalid ScaleFontType value 9 at position %1"},
+            {2 + 36 + 16, 4, 3000, "Invalid FontScaleWidth value 3000 at position %1"},
+        };
+        for (const Bad &b : bads) {
+            QByteArray bad = good.B;
+            for (int i = 0; i < b.Width; ++i)
+                bad[textStart + b.Offset + i] = char(uint32_t(b.Value) >> (8 * i));
+            TDQMemoView m;
+            m.StreamMode = mode;
+            TMemoryStream s;
+            LoadBytes(s, bad);
+            const int at = textStart + (b.Offset == 2 + 14 ? 2 : b.Offset);
+            try {
+                m.LoadFromStream(&s);
+                ADD_FAILURE() << "no error at offset " << b.Offset;
+            } catch (const EReadError &e) {
+                EXPECT_EQ(e.Message(), QString::fromLatin1(b.Message).arg(at));
+            }
+        }
+        // A size in points (older files) is no damage.
+        QByteArray points = good.B;
+        points[textStart + 2 + 14] = char(12);
+        points[textStart + 2 + 15] = points[textStart + 2 + 16] = points[textStart + 2 + 17] = char(0);
         TDQMemoView m;
-        TMemoryStream s;
-        LoadBytes(s, good.B.left(cut));
-        EXPECT_THROW(m.LoadFromStream(&s), EReadError) << "cut at " << cut;
-    }
-    // An alignment or rotation outside its range.
-    // Version 2, font 26, then HAlign, VAlign; RotationType after two
-    // integers and the master name.
-    for (int offset : {2 + 26, 2 + 26 + 1, 2 + 26 + 2 + 8 + 14}) {
-        QByteArray bad = good.B;
-        bad[textStart + offset] = char(9);
-        TDQMemoView m;
-        TMemoryStream s;
-        LoadBytes(s, bad);
-        EXPECT_THROW(m.LoadFromStream(&s), EReadError) << "offset " << offset;
+        Load(m, points, mode);
+        EXPECT_EQ(m.Font()->Height(), -16);
+        EXPECT_EQ(m.HAlign(), dqhCenter);
+        EXPECT_EQ(m.FDisplayEndLine, 3);
     }
     // A prepared-page value block claiming more values than the stream holds.
     for (int count : {-1, 1000000}) {
