@@ -278,12 +278,12 @@ public:
     }
     // New contents at position 0, whatever the page's state.
     void Replace(const QByteArray &Bytes) { SetBytes(Bytes); }
-    // Empty, with room for Bytes without reallocation; Spare is memory to
-    // use instead when it has room for Enough.
-    void Reserve(int64_t Bytes, int64_t Enough, QByteArray &Spare)
+    // Empty, with room for Bytes without reallocation, or in Spare's
+    // memory when it has any (the caller took it for being large enough).
+    void Reserve(int64_t Bytes, QByteArray &Spare)
     {
         QByteArray room;
-        if (Spare.capacity() >= Enough) {
+        if (Spare.capacity() > 0) {
             room = std::move(Spare);
             Spare = QByteArray();
             room.resize(0);  // keeps the memory
@@ -551,7 +551,7 @@ void TDQEndPage::AssignFromReportPage(TDQReportPage *aPage, int32_t aPictureInde
         // Kept memory serves when it holds the previous page's bytes.
         const int64_t enough = std::min(StreamReserve, MaxReserve);
         QByteArray spare = FParentEndPages ? FParentEndPages->TakeSpareStream(enough) : QByteArray();
-        FEndPageStream->Reserve(std::min(StreamReserve + StreamReserve / 16, MaxReserve), enough, spare);
+        FEndPageStream->Reserve(std::min(StreamReserve + StreamReserve / 16, MaxReserve), spare);
     }
     FStreamCompressed = false;
     FPlainSize = -1;
@@ -918,8 +918,17 @@ void TDQEndPages::KeepSpareStream(QByteArray &&Bytes)
     QByteArray bytes = std::move(Bytes);
     bytes.resize(0); // keeps the memory
     std::lock_guard<std::mutex> lock(FSpareLock);
-    if (FSpareStreams.size() < MaxSpareStreams)
+    if (FSpareStreams.size() < MaxSpareStreams) {
         FSpareStreams.push_back(std::move(bytes));
+        return;
+    }
+    // Full: larger memory takes the place of the smallest kept, so that
+    // small blocks (a page's compressed bytes read back from the temporary
+    // file, say) cannot crowd out the memory a page's stream needs.
+    auto smallest = std::min_element(FSpareStreams.begin(), FSpareStreams.end(),
+                                     [](const QByteArray &a, const QByteArray &b) { return a.capacity() < b.capacity(); });
+    if (smallest->capacity() < bytes.capacity())
+        *smallest = std::move(bytes);
 }
 
 QByteArray TDQEndPages::TakeSpareStream(int64_t Bytes)
@@ -1112,19 +1121,19 @@ TDQEndPage *TDQEndPages::InsertFromEndPage(int Index, TDQEndPage *aPage)
     return InsertPage(Index, page);
 }
 
-TStream *TDQEndPages::PageStream(int aIndex)
+TDQEndPage *TDQEndPages::ExistingPage(int aIndex) const
 {
     TDQEndPage *page = Pages(aIndex);
     if (!page)
         throw EListError(QStringLiteral("prepared page %1 does not exist (%2 pages)").arg(aIndex).arg(Count()));
-    return page->WritableStream();
+    return page;
 }
+
+TStream *TDQEndPages::PageStream(int aIndex) { return ExistingPage(aIndex)->WritableStream(); }
 
 TStream *TDQEndPages::HoldPageStream(int aIndex)
 {
-    TDQEndPage *page = Pages(aIndex);
-    if (!page)
-        throw EListError(QStringLiteral("prepared page %1 does not exist (%2 pages)").arg(aIndex).arg(Count()));
+    TDQEndPage *page = ExistingPage(aIndex);
     TStream *stream = page->WritableStream();
     page->Hold();
     return stream;

@@ -355,6 +355,8 @@ private:
     std::vector<QByteArray> FSpareStreams;
     // A kept stream's memory with room for Bytes; empty when none has.
     QByteArray TakeSpareStream(int64_t Bytes);
+    // Page aIndex; EListError when there is none.
+    TDQEndPage *ExistingPage(int aIndex) const;
     // The temporary file of this list's pages (made on the first page
     // moved there), the bytes kept in memory so far and the first page not
     // looked at yet.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <QBuffer>
+#include <QScopedValueRollback>
 #include <QFileDevice>
 
 #include "platform/core/GuiOnDemand.h"
@@ -741,26 +742,18 @@ bool DQBuildReportToPdf(TDQReport *aReport, std::optional<PdfDocumentWriter> &Wr
     DQNeedGuiApplication();
     bool built = false;
     {
-        // Told of the final pass's pages for the time of the build only.
-        struct Hook
-        {
-            TDQEndPages *Pages;
-            std::function<void(TDQEndPage *)> Saved;
-            ~Hook() { Pages->FOnFinalPage = std::move(Saved); }
-        } hook{aReport->EndPages(), std::move(aReport->EndPages()->FOnFinalPage)};
-        hook.Pages->FOnFinalPage = [&drawing](TDQEndPage *Page) {
-            if (Page)
-                drawing.PageFinished(Page);
-            else
-                drawing.PassEnded();
-        };
-        struct CompressHook
-        {
-            TDQEndPages *Pages;
-            std::function<bool(std::function<void()> &)> Saved;
-            ~CompressHook() { Pages->FCompressRunner = std::move(Saved); }
-        } compressHook{hook.Pages, std::move(hook.Pages->FCompressRunner)};
-        hook.Pages->FCompressRunner = [&drawing](std::function<void()> &Task) { return drawing.TakeCompression(Task); };
+        // Told of the final pass's pages, and offered their compressions,
+        // for the time of the build only.
+        TDQEndPages *pages = aReport->EndPages();
+        const QScopedValueRollback<std::function<void(TDQEndPage *)>> finalPages(
+            pages->FOnFinalPage, [&drawing](TDQEndPage *Page) {
+                if (Page)
+                    drawing.PageFinished(Page);
+                else
+                    drawing.PassEnded();
+            });
+        const QScopedValueRollback<std::function<bool(std::function<void()> &)>> compressions(
+            pages->FCompressRunner, [&drawing](std::function<void()> &Task) { return drawing.TakeCompression(Task); });
         const auto wallAt = std::chrono::steady_clock::now();
         const std::clock_t cpuAt = std::clock();
         const double builderAt = ThreadCpuMs();

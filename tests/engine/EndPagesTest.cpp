@@ -706,6 +706,28 @@ TEST_F(EndPages, PlainStreamsLetGoServeLaterPages)
     }
 }
 
+// Small kept blocks do not crowd out the memory a page's stream needs: once
+// the list keeps all it may, larger memory takes the smallest one's place.
+TEST_F(EndPages, LargerSpareMemoryReplacesTheSmallestKept)
+{
+    auto r = NewReport(dqzcFastest);
+    TDQEndPages *pages = r->EndPages();
+    TDQEndPage *p = pages->Add(TemplatePage(*r));
+    const QByteArray records(40000, '\0');
+    p->EndPageStream()->WriteBuffer(records.constData(), records.size());
+    for (int i = 0; i < 16; ++i)
+        pages->KeepSpareStream(QByteArray(100, 'z'));
+    QByteArray large(200000, 'w');
+    const char *memory = large.constData();
+    pages->KeepSpareStream(std::move(large));
+    // The first page's own plain stream is offered when it is compressed;
+    // either it or the large block serves the next page.
+    const char *first = p->EndPageStream()->Bytes().constData();
+    TDQEndPage *next = pages->Add(TemplatePage(*r));
+    const char *taken = next->EndPageStream()->Bytes().constData();
+    EXPECT_TRUE(taken == memory || taken == first);
+}
+
 // The building thread goes on touching pages while workers compress
 // others: it reads a page whose job may still run, writes to a finished
 // one (inflated and compressed again), deletes one and moves finished
