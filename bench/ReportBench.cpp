@@ -25,7 +25,8 @@
 // is built and written in one call (DQBuildReportToPdf), pages of its
 // final pass drawn while it builds: build is the time to the build's end,
 // pdf the time after it, pdf-cpu the processor time after it, builder-cpu
-// the building thread's own processor time in the build; threads, early
+// and builder-faults the building thread's own processor time and page
+// faults in the build; threads, early
 // and redrawn say how many drawing threads the build started, how many
 // pages drawn meanwhile were written and how many drawn again.
 #include <QElapsedTimer>
@@ -204,9 +205,9 @@ int main(int argc, char **argv)
     writeExtras();
     TDQEndPages *pages = report.EndPages();
     std::printf("variant=%s mode=%s pages=%d build=%.0f ms pdf=%.0f ms total=%.2f s pages/s=%.0f peak=%ld MB workers=%d "
-                "pdf-cpu=%.0f ms builder-cpu=%.0f ms grand=%s overlap=1 threads=%d early=%d redrawn=%d rewritten=%d\n",
+                "pdf-cpu=%.0f ms builder-cpu=%.0f ms builder-faults=%ld grand=%s overlap=1 threads=%d early=%d redrawn=%d rewritten=%d\n",
                 variant, qPrintable(mode), pages->Count(), buildMs, pdfMs, total, pages->Count() / total,
-                peakKb / 1024, DQPdfWorkersFor(pages->Count(), workers), pdfCpuMs, stats.BuilderCpuMs,
+                peakKb / 1024, DQPdfWorkersFor(pages->Count(), workers), pdfCpuMs, stats.BuilderCpuMs, stats.BuilderFaults,
                 qPrintable(sales.GrandTotalText()),
                 stats.Threads, stats.EarlyPages, stats.Redrawn, int(stats.Rewritten));
     return 0;

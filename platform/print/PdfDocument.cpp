@@ -556,6 +556,19 @@ QRawFont PdfDocumentRawFont(const TFontSpec &Spec, const QString &Text, const QS
 
 } // namespace
 
+void PdfPrepareText(const TFontSpec &Spec, const QString &Text)
+{
+    PdfSharedFace *face = PdfSharedFace::For(Spec);
+    // The first character not shaped yet is shaped with those after it,
+    // in one trip to the font engine.
+    qsizetype length = 1;
+    for (qsizetype i = 0; i < Text.size(); i += length) {
+        char32_t ch;
+        if (PdfSharedFace::Drawn(Text, i, ch, length))
+            face->Glyphs(ch, Text, i, length);
+    }
+}
+
 // Values by glyph id, in blocks of 64 glyphs made when one of their
 // glyphs is first met, each value Empty until set: a font of tens of
 // thousands of glyphs (a Chinese one) costs a painter or the document the

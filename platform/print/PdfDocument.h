@@ -402,3 +402,10 @@ private:
     QHash<QByteArray, int> FPatterns;    // object numbers
     QByteArray FMarked;  // a page's content with its names put in
 };
+
+// Gets the font of Spec and the glyphs of the characters of Text in it
+// ready for every thread that draws PDF pages later (the fonts found, the
+// characters shaped), so that the first pages drawn do not wait for the
+// font engine; adds nothing to any document. Raises as drawing the text
+// would.
+void PdfPrepareText(const TFontSpec &Spec, const QString &Text);

@@ -1009,6 +1009,8 @@ TDQEndPage *TDQEndPages::Add(TDQReportPage *aPage)
     page->AssignFromReportPage(aPage, std::max(0, bkPictureCount() - 1),
                                FPages.isEmpty() ? 0 : FPages.last()->PlainSizeSoFar());
     FPages.append(page);
+    if (FOnPageAdded)
+        FOnPageAdded(Count());
     return page;
 }
 

@@ -295,6 +295,9 @@ public:
     // or go afterwards (see TDQEndPage::Revision); one that is let go
     // again may be told of twice.
     std::function<void(TDQEndPage *)> FOnFinalPage;
+    // Told of the list's page count each time a page is added, in every
+    // pass of a build (a first pass's pages too), on the building thread.
+    std::function<void(int)> FOnPageAdded;
     // While set, the compressions of this list's pages that would go to
     // the pool are offered here first (the threads that draw a PDF while
     // the report builds take them, being awake anyway): true when it took

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <sys/resource.h>
 #include <time.h>
 #include <condition_variable>
 #include <cstdlib>
@@ -27,6 +28,9 @@
 #include "platform/print/PdfDocument.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
+#include "report/engine/Pages.h"
+#include "report/model/KindCast.h"
+#include "report/model/MemoView.h"
 
 int DQPdfWorkerCount()
 {
@@ -62,6 +66,14 @@ double ThreadCpuMs()
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// The calling thread's page faults so far (minor and major).
+long ThreadFaults()
+{
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_minflt + u.ru_majflt;
 }
 
 } // namespace
@@ -151,6 +163,12 @@ public:
     // The font table read while the report builds: it is read before any
     // thread draws.
     void PreloadFonts() { FFontTable.emplace(); }
+
+    // A page added in any pass, on the building thread: the threads that
+    // draw start while the first of two passes runs, as soon as its
+    // length calls for them, so that they are ready (their memory, fonts
+    // and painters made) when the final pass hands them its first page.
+    void PageAdded(int Count) noexcept;
 
     // A page of the final pass, finished, on the building thread. Never
     // raises: a page that cannot be handed over is drawn after the build.
@@ -280,6 +298,13 @@ private:
     const bool FAppendEarly;
     TDQPaperFactsCache FPaper;
     std::optional<TFontTablePreload> FFontTable;
+    std::once_flag FFontTableRead;
+    // The fonts of the report's texts at the pages' resolution, each with
+    // the characters of its texts (building thread, before threads start).
+    std::vector<std::pair<TFontSpec, QString>> FWarmTexts;
+    bool FWarmCollected = false;
+    void CollectWarmTexts(int Dpi);
+    void WarmFonts() noexcept;
     std::optional<TFontEngineThread> FFontEngines;
     std::vector<std::thread> FThreads;
 
@@ -320,6 +345,60 @@ private:
     std::exception_ptr FFailure;
     int FFailedPage = 0;
 };
+
+void TDQPdfDrawing::PageAdded(int Count) noexcept
+{
+    TDQReport *master = FReport->MasterReport();
+    if (!master->FDoublePass || master->Build().FFinalPass || FReport->FDocMode != dqdmPreviewing)
+        return;
+    {
+        std::lock_guard<std::mutex> guard(FLock);
+        if (FPhase != Early)
+            return;
+    }
+    try {
+        const int workers = DQPdfWorkersFor(Count, FWorkers);
+        if (workers <= 1)
+            return;
+        if (!FWarmCollected) {
+            FWarmCollected = true;
+            CollectWarmTexts(FFrameOf(FReport->EndPages()->Pages(Count - 1)).Geometry.DpiX);
+        }
+        StartThreads(workers);
+    } catch (...) {
+        // The final pass starts them.
+    }
+}
+
+void TDQPdfDrawing::CollectWarmTexts(int Dpi)
+{
+    TDQPages *pages = FReport->Pages();
+    for (int i = 0; i < pages->Count(); ++i)
+        for (TDQView *v : pages->Pages(i)->Objects()) {
+            auto *memo = DQ_KIND_CAST(TDQCustomMemoView, v);
+            if (!memo || !memo->Font())
+                continue;
+            const TFontSpec spec = memo->Font()->Spec(Dpi);
+            auto it = std::find_if(FWarmTexts.begin(), FWarmTexts.end(), [&](const auto &w) { return w.first == spec; });
+            if (it == FWarmTexts.end())
+                it = FWarmTexts.insert(FWarmTexts.end(), {spec, QStringLiteral("0123456789.,-")});
+            // A long template's texts are not all needed to find its fonts.
+            if (it->second.size() < 4096)
+                it->second += memo->MemoProp()->Text();
+        }
+}
+
+void TDQPdfDrawing::WarmFonts() noexcept
+{
+    for (const auto &[spec, text] : FWarmTexts) {
+        try {
+            DefaultTextMetrics().TextWidth(spec, text);
+            PdfPrepareText(spec, text);
+        } catch (...) {
+            // Drawing the text raises it again where it is reported.
+        }
+    }
+}
 
 void TDQPdfDrawing::HandOver(TDQEndPage *Page)
 {
@@ -419,9 +498,6 @@ void TDQPdfDrawing::StartThreads(int Count)
     if (int(FThreads.size()) >= want)
         return;
     if (FThreads.empty()) {
-        // The table is read by now, or nearly: text measured on the
-        // threads comes after it.
-        FFontTable.reset();
         // The fonts' engines are loaded and asked on one thread for all,
         // so that each drawing thread does not load the same engines again
         // (the toolkit keeps them per thread); it ends after the drawing
@@ -486,6 +562,12 @@ bool TDQPdfDrawing::DrawLate(std::unique_ptr<PdfPagePainter> &Painter, int I)
 
 void TDQPdfDrawing::Work()
 {
+    // Text measured or drawn here comes after the font table is read: the
+    // first thread to start waits for it, the others for that one.
+    std::call_once(FFontTableRead, [this] {
+        FFontTable.reset();
+        WarmFonts();
+    });
     const TDQPaperFactsScope paper(&FPaper);
     std::unique_ptr<PdfPagePainter> painter;
     std::unique_lock<std::mutex> guard(FLock);
@@ -754,11 +836,15 @@ bool DQBuildReportToPdf(TDQReport *aReport, std::optional<PdfDocumentWriter> &Wr
             });
         const QScopedValueRollback<std::function<bool(std::function<void()> &)>> compressions(
             pages->FCompressRunner, [&drawing](std::function<void()> &Task) { return drawing.TakeCompression(Task); });
+        const QScopedValueRollback<std::function<void(int)>> pageAdded(
+            pages->FOnPageAdded, [&drawing](int Count) { drawing.PageAdded(Count); });
         const auto wallAt = std::chrono::steady_clock::now();
         const std::clock_t cpuAt = std::clock();
         const double builderAt = ThreadCpuMs();
+        const long faultsAt = ThreadFaults();
         built = aReport->PrepareReport();
         drawing.Stats.BuilderCpuMs = ThreadCpuMs() - builderAt;
+        drawing.Stats.BuilderFaults = ThreadFaults() - faultsAt;
         drawing.Stats.BuildMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallAt).count();
         drawing.Stats.BuildCpuMs = double(std::clock() - cpuAt) * 1000.0 / CLOCKS_PER_SEC;
     }

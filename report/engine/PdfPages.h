@@ -63,6 +63,8 @@ struct TDQPdfBuildStats
     double BuildCpuMs = 0;
     // The processor time of the building thread alone in the build.
     double BuilderCpuMs = 0;
+    // The page faults the building thread took in the build.
+    long BuilderFaults = 0;
 };
 
 // Most pages drawn while a build runs that wait to be appended: drawn pages

@@ -381,6 +381,46 @@ TEST_F(PdfPages, DrawnWhileTheReportBuildsTheFileIsTheSameAsAfterIt)
     }
 }
 
+// The threads that draw a two-pass report start while its first pass runs
+// (its pages are not drawn), so that they are ready, fonts found, when the
+// final pass hands them its first page; a one-pass report starts them as
+// its pages come. The file is the same either way.
+TEST_F(PdfPages, TwoPassReportsStartTheirThreadsInTheFirstPass)
+{
+    for (const bool doublePass : {true, false}) {
+        SCOPED_TRACE(doublePass);
+        TDQReport before;
+        PdfPagesTemplate(before, false);
+        before.FDoublePass = doublePass;
+        ASSERT_TRUE(before.PrepareReport()) << before.ErrorMsg.toStdString();
+        const QByteArray expected = PdfPagesWrite(before, 1);
+
+        TDQReport r;
+        PdfPagesTemplate(r, false);
+        r.FDoublePass = doublePass;
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        std::optional<PdfDocumentWriter> writer;
+        TDQPdfBuildStats stats;
+        std::optional<bool> runningAtFinalPass;
+        ASSERT_TRUE(DQBuildReportToPdf(
+            &r, writer, &buffer,
+            [&](TDQEndPage *Page) {
+                if (!runningAtFinalPass && r.Build().FFinalPass)
+                    runningAtFinalPass = TFontEngineThread::Running();
+                return PdfPagesFrame(Page);
+            },
+            2, &stats, false))
+            << r.ErrorMsg.toStdString();
+        writer->Finish();
+        EXPECT_FALSE(TFontEngineThread::Running());
+        ASSERT_TRUE(runningAtFinalPass.has_value());
+        EXPECT_EQ(*runningAtFinalPass, doublePass);
+        EXPECT_EQ(stats.Threads, 1);
+        EXPECT_TRUE(buffer.data() == expected);
+    }
+}
+
 TEST_F(PdfPages, PagesChangedAfterTheyWereDrawnAreDrawnAgain)
 {
     // At the start of the final pass's fifth page, with the first four
