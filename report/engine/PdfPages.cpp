@@ -164,10 +164,11 @@ public:
     // thread draws.
     void PreloadFonts() { FFontTable.emplace(); }
 
-    // A page added in any pass, on the building thread: the threads that
-    // draw start while the first of two passes runs, as soon as its
-    // length calls for them, so that they are ready (their memory, fonts
-    // and painters made) when the final pass hands them its first page.
+    // A page added in any pass, on the building thread: the first thread
+    // that draws starts while the first of two passes runs, as soon as its
+    // length calls for threads, and reads the font table and gets the
+    // report's fonts ready meanwhile, so that the final pass's first pages
+    // do not wait for them; the others start with the final pass.
     void PageAdded(int Count) noexcept;
 
     // A page of the final pass, finished, on the building thread. Never
@@ -364,7 +365,9 @@ void TDQPdfDrawing::PageAdded(int Count) noexcept
             FWarmCollected = true;
             CollectWarmTexts(FFrameOf(FReport->EndPages()->Pages(Count - 1)).Geometry.DpiX);
         }
-        StartThreads(workers);
+        // One thread: more would slow the building thread for nothing, the
+        // first pass's pages being drawn by none.
+        StartThreads(2);
     } catch (...) {
         // The final pass starts them.
     }

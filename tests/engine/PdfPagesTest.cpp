@@ -381,11 +381,11 @@ TEST_F(PdfPages, DrawnWhileTheReportBuildsTheFileIsTheSameAsAfterIt)
     }
 }
 
-// The threads that draw a two-pass report start while its first pass runs
-// (its pages are not drawn), so that they are ready, fonts found, when the
-// final pass hands them its first page; a one-pass report starts them as
+// A thread that draws a two-pass report starts while its first pass runs
+// (its pages are not drawn), so that the fonts are found when the final
+// pass hands over its first page; a one-pass report starts its threads as
 // its pages come. The file is the same either way.
-TEST_F(PdfPages, TwoPassReportsStartTheirThreadsInTheFirstPass)
+TEST_F(PdfPages, TwoPassReportsStartAThreadInTheFirstPass)
 {
     for (const bool doublePass : {true, false}) {
         SCOPED_TRACE(doublePass);
@@ -410,13 +410,13 @@ TEST_F(PdfPages, TwoPassReportsStartTheirThreadsInTheFirstPass)
                     runningAtFinalPass = TFontEngineThread::Running();
                 return PdfPagesFrame(Page);
             },
-            2, &stats, false))
+            4, &stats, false))
             << r.ErrorMsg.toStdString();
         writer->Finish();
         EXPECT_FALSE(TFontEngineThread::Running());
         ASSERT_TRUE(runningAtFinalPass.has_value());
         EXPECT_EQ(*runningAtFinalPass, doublePass);
-        EXPECT_EQ(stats.Threads, 1);
+        EXPECT_EQ(stats.Threads, 3);
         EXPECT_TRUE(buffer.data() == expected);
     }
 }
