@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <condition_variable>
@@ -158,6 +159,14 @@ public:
                   bool AppendEarly = false)
         : FReport(aReport), FWriter(Writer), FFrameOf(FrameOf), FWorkers(Workers), FAppendEarly(AppendEarly)
     {
+        // A thread's heap grows and shrinks by a few pages at a time as it
+        // draws a page, each step a system call that holds up the page
+        // faults of every thread, the building one too. Made, grown and
+        // trimmed with a megabyte to spare, the heaps of the threads
+        // started from here on settle after the first pages; what the
+        // process holds at most stays the same.
+        static std::once_flag padded;
+        std::call_once(padded, [] { mallopt(M_TOP_PAD, 1 << 20); });
     }
     ~TDQPdfDrawing() { Stop(); }
     TDQPdfDrawing(const TDQPdfDrawing &) = delete;
