@@ -311,7 +311,10 @@ private:
     const bool FAppendEarly;
     TDQPaperFactsCache FPaper;
     std::optional<TFontTablePreload> FFontTable;
-    std::once_flag FFontTableRead;
+    // Whether the font table has been waited for and the fonts got ready
+    // by a drawing thread (under FLock).
+    enum TFonts { Cold, Readying, Ready };
+    TFonts FFonts = Cold;
     // The fonts of the report's texts at the pages' resolution, each with
     // the characters of its texts (building thread, before threads start).
     std::vector<std::pair<TFontSpec, QString>> FWarmTexts;
@@ -577,19 +580,16 @@ bool TDQPdfDrawing::DrawLate(std::unique_ptr<PdfPagePainter> &Painter, int I)
 
 void TDQPdfDrawing::Work()
 {
-    // Text measured or drawn here comes after the font table is read: the
-    // first thread to start waits for it, the others for that one.
-    std::call_once(FFontTableRead, [this] {
-        FFontTable.reset();
-        WarmFonts();
-    });
     const TDQPaperFactsScope paper(&FPaper);
     std::unique_ptr<PdfPagePainter> painter;
     std::unique_lock<std::mutex> guard(FLock);
     for (;;) {
+        // Pages wait while the fonts are got ready; compressions, which
+        // need no fonts, do not.
         FChanged.wait(guard, [&] {
-            return FPhase == Stopped || !FCompressions.empty() || (FPhase == Early && !FQueue.empty()) ||
-                   (FPhase == Late && (LateDone() || LateMayTake()));
+            return FPhase == Stopped || !FCompressions.empty() ||
+                   (FFonts != Readying && ((FPhase == Early && !FQueue.empty()) ||
+                                           (FPhase == Late && (LateDone() || LateMayTake()))));
         });
         if (FPhase == Stopped)
             return;
@@ -601,6 +601,19 @@ void TDQPdfDrawing::Work()
             // What it holds goes before the lock is taken again.
             task = nullptr;
             guard.lock();
+            continue;
+        }
+        // Text measured or drawn here comes after the font table is read:
+        // the first thread to draw waits for it and gets the report's
+        // fonts ready, the others meanwhile compress pages or wait.
+        if (FFonts == Cold) {
+            FFonts = Readying;
+            guard.unlock();
+            FFontTable.reset();
+            WarmFonts();
+            guard.lock();
+            FFonts = Ready;
+            FChanged.notify_all();
             continue;
         }
         if (FPhase == Early) {
