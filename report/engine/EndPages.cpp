@@ -698,7 +698,7 @@ void TDQEndPage::AfterEndPage()
     Unspill();
     TDQReport *report = FParentEndPages->ParentReport();
     FPlainSize = FEndPageStream->Size();
-    if (report->FCompressThread) {
+    if (report->FCompressThread && !(FParentEndPages->FCompressAtOnce && FParentEndPages->FCompressAtOnce())) {
         FStreamCompressed = true;
         StartCompression();
         return;
@@ -1033,15 +1033,16 @@ void TDQEndPages::TellFinishedPages()
 {
     if (!FFinalPages || !FOnFinalPage)
         return;
-    // Every page but the one being added is ended: compressed, or its
-    // compression running (a copy of it then shares the plain bytes the
-    // job reads, without waiting). A held page (and one waiting to be
-    // compressed when let go) is not finished, and neither is any after
-    // it yet.
+    // Every page but the one being added is ended, but a page whose
+    // compression runs on another thread is told of only once the
+    // compression is taken in: a copy taken meanwhile would share its
+    // plain bytes, which then could not serve the next pages. A held page
+    // (and one waiting to be compressed when let go) is not finished, and
+    // neither is any after these yet.
     FToldFrom = std::min(FToldFrom, Count());
     while (FToldFrom < Count()) {
         TDQEndPage *page = FPages[FToldFrom];
-        if (page->Held() || FDeferred.contains(page))
+        if (page->Held() || FDeferred.contains(page) || !page->ThreadDone())
             return;
         FOnFinalPage(page);
         ++FToldFrom;

@@ -304,6 +304,11 @@ public:
     // the task, which must then be run whatever happens, for every reader
     // of the page waits for it; false leaves it to the pool.
     std::function<bool(std::function<void()> &)> FCompressRunner;
+    // While set, asked on the building thread for each finished page of a
+    // report that compresses on other threads: true has the page
+    // compressed at once on the building thread instead (the threads being
+    // behind, its memory would otherwise be fresh memory for later pages).
+    std::function<bool()> FCompressAtOnce;
     // Keeps the memory of a page's plain stream for a later page of this
     // list when nothing else holds it any more (a few at most), from any
     // thread; otherwise it is just let go.

@@ -64,6 +64,13 @@ namespace {
 
 std::atomic<bool> DrawInStep{false};
 
+// Pages handed over while the build runs wait for a thread asleep until
+// there are this many: waking it is a trip to the system for the building
+// thread that costs about as much as building a page (tens of
+// microseconds on a virtual machine), and a thread that is awake takes
+// the next page without being told.
+constexpr size_t DrawWakeBatch = 3;
+
 // The calling thread's processor time so far, in milliseconds.
 double ThreadCpuMs()
 {
@@ -243,7 +250,26 @@ public:
             FCompressions.push_back(std::move(Task));
         }
         FChanged.notify_one();
+        // A page is handed over to be drawn once its compression is done:
+        // the threads that compress the final pass's first pages must not
+        // wait for the first of them to be handed over.
+        if (FReport->MasterReport()->Build().FFinalPass) {
+            try {
+                StartFinalPassThreads();
+            } catch (...) {
+                // Those there are compress the pages.
+            }
+        }
         return true;
+    }
+
+    // On the building thread: whether the threads are behind with the
+    // compressions handed to them, so that a page is better compressed at
+    // once (see TDQEndPages::FCompressAtOnce).
+    bool CompressionsBehind()
+    {
+        std::lock_guard<std::mutex> guard(FLock);
+        return !FThreads.empty() && FCompressions.size() >= 2;
     }
 
     TDQPdfBuildStats Stats;
@@ -277,6 +303,8 @@ private:
     };
 
     void HandOver(TDQEndPage *Page);
+    // On the building thread: starts the threads the final pass calls for.
+    void StartFinalPassThreads();
     // On the building thread: appends the drawn pages next in page order.
     void AppendReady() noexcept;
     // Starts threads up to Count drawing threads in all (the calling one
@@ -445,6 +473,7 @@ void TDQPdfDrawing::HandOver(TDQEndPage *Page)
             return;
     }
     EarlyJob job;
+    bool wake = false;
     job.Revision = revision;
     job.Frame = FFrameOf(Page);
     job.Facts = TDQDrawnPageFacts::Of(Page, job.Frame);
@@ -460,21 +489,30 @@ void TDQPdfDrawing::HandOver(TDQEndPage *Page)
         ++FHeld;
         ++FTold;
         FQueue.push_back(std::move(job));
+        // Threads waiting while the fonts are got ready are told when
+        // they are.
+        wake = (FQueue.size() >= DrawWakeBatch && FFonts != Readying) || DrawInStep;
     }
     // One thread takes the page; told after the lock is let go, so that
     // it does not wake only to wait for the lock. Waking the others too
     // would cost each a trip to the system for nothing, for every page.
-    FChanged.notify_one();
+    if (wake)
+        FChanged.notify_one();
+    StartFinalPassThreads();
+    if (DrawInStep && !FThreads.empty()) {
+        std::unique_lock<std::mutex> guard(FLock);
+        BuilderWait(guard, [&] { return FQueue.empty() && FBusy == 0; });
+    }
+}
+
+void TDQPdfDrawing::StartFinalPassThreads()
+{
     // The final pass of a two-pass report makes about as many pages as
     // the first one did: the threads its length calls for start at once
     // rather than as the pages come, which would leave the last started
     // behind for the rest of the build.
     const int expected = FReport->FDoublePass ? FReport->MasterReport()->Build().FTotalPages : 0;
     StartThreads(DQPdfWorkersFor(std::max(FTold, expected), FWorkers));
-    if (DrawInStep && !FThreads.empty()) {
-        std::unique_lock<std::mutex> guard(FLock);
-        BuilderWait(guard, [&] { return FQueue.empty() && FBusy == 0; });
-    }
 }
 
 void TDQPdfDrawing::AppendReady() noexcept
@@ -864,6 +902,8 @@ bool DQBuildReportToPdf(TDQReport *aReport, std::optional<PdfDocumentWriter> &Wr
             });
         const QScopedValueRollback<std::function<bool(std::function<void()> &)>> compressions(
             pages->FCompressRunner, [&drawing](std::function<void()> &Task) { return drawing.TakeCompression(Task); });
+        const QScopedValueRollback<std::function<bool()>> atOnce(
+            pages->FCompressAtOnce, [&drawing] { return drawing.CompressionsBehind(); });
         const QScopedValueRollback<std::function<void(int)>> pageAdded(
             pages->FOnPageAdded, [&drawing](int Count) { drawing.PageAdded(Count); });
         const auto wallAt = std::chrono::steady_clock::now();

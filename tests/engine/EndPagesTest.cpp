@@ -560,14 +560,16 @@ void ReleaseHeldDeflate()
     HeldDeflateChanged.notify_all();
 }
 
-TEST_F(EndPages, APageWhoseCompressionRunsIsToldOfAndCopiedWithoutWaitingForIt)
+TEST_F(EndPages, AFinalPageIsToldOfOnceItsCompressionIsTakenIn)
 {
     // What the PDF path does with each finished page of the final pass:
     // it is told of it and takes a copy to draw on another thread. While
-    // the page's compression still runs on the pool, the copy shares the
-    // plain bytes (the drawing thread then inflates nothing) and the
-    // building thread does not wait; the page is stored compressed as it
-    // would have been at once.
+    // the page's compression still runs on the pool the page is not told
+    // of (a copy would keep its plain bytes from serving the next pages);
+    // once the compression is taken in, the copy shares the compressed
+    // bytes. A copy taken while the compression runs shares the plain
+    // bytes, and the page is stored compressed as it would have been at
+    // once.
     HeldDeflateReleased = false;
     DQSetPageDeflate(nullptr);
     HeldDeflateEngine = DQSetPageDeflate(&HeldDeflate);
@@ -584,7 +586,7 @@ TEST_F(EndPages, APageWhoseCompressionRunsIsToldOfAndCopiedWithoutWaitingForIt)
     // The copies' pages name the report: they go before it, and the hook
     // that fills them before they do.
     std::vector<std::unique_ptr<TDQEndPage>> copies;
-    std::vector<bool> runningWhenTold;
+    std::vector<int> told;
     TDQEndPages *pages = r->EndPages();
     struct Unhook
     {
@@ -594,35 +596,45 @@ TEST_F(EndPages, APageWhoseCompressionRunsIsToldOfAndCopiedWithoutWaitingForIt)
     pages->FOnFinalPage = [&](TDQEndPage *Page) {
         if (!Page)
             return;
-        runningWhenTold.push_back(!Page->ThreadDone());
+        EXPECT_TRUE(Page->ThreadDone());
+        told.push_back(pages->IndexOf(Page));
         copies.push_back(Page->Snapshot());
     };
     pages->BeginFinalPages();
-    for (int i = 0; i < 3; ++i) {
+    auto addPage = [&](int i) {
         TDQEndPage *p = pages->Add(TemplatePage(*r));
         QStringList lines;
         for (int k = 0; k < 40; ++k)
             lines << QStringLiteral("page %1 line %2").arg(i).arg(k);
         AddMemo(*r, p, QStringLiteral("M"), 10000, lines);
-        p->ObjectsToStream(r.get()); // its compression starts, held
-    }
-    // Pages 1 and 2 were told of as the next ones were added, their jobs
-    // still held; the last is not finished yet.
-    EXPECT_EQ(runningWhenTold, (std::vector<bool>{true, true}));
-    ASSERT_EQ(copies.size(), 2u);
+        p->ObjectsToStream(r.get()); // its compression starts
+    };
+    for (int i = 0; i < 3; ++i)
+        addPage(i);
+    // Pages 0 and 1 are finished, their compressions held.
+    EXPECT_TRUE(told.empty());
+    const std::unique_ptr<TDQEndPage> running = pages->Pages(0)->Snapshot();
     ReleaseHeldDeflate();
+    DQWaitForPageCompressions();
+    // The next page takes the compressions in: every page before it is
+    // told of, in order.
+    addPage(3);
+    EXPECT_EQ(told, (std::vector<int>{0, 1, 2}));
     pages->FinishPages();
     pages->EndFinalPages();
-    for (int i = 0; i < 2; ++i) {
+    const QByteArray plain0 = pages->Pages(0)->PlainStreamBytes();
+    EXPECT_FALSE(running->FStreamCompressed);
+    EXPECT_EQ(running->StoredBytes(), plain0);
+    for (size_t i = 0; i < copies.size(); ++i) {
         SCOPED_TRACE(i);
-        TDQEndPage *page = pages->Pages(i);
+        TDQEndPage *page = pages->Pages(int(i));
         const QByteArray plain = page->PlainStreamBytes();
-        EXPECT_FALSE(copies[size_t(i)]->FStreamCompressed);
-        EXPECT_EQ(copies[size_t(i)]->StoredBytes(), plain);
         EXPECT_TRUE(page->FStreamCompressed);
         EXPECT_EQ(page->StoredBytes(), HeldDeflateEngine(plain, zcFastest));
+        EXPECT_TRUE(copies[i]->FStreamCompressed);
+        EXPECT_EQ(copies[i]->StoredBytes(), page->StoredBytes());
         // The copy reads back to the page's objects.
-        TDQEndPage *copy = copies[size_t(i)].get();
+        TDQEndPage *copy = copies[i].get();
         copy->StreamToObjects(r.get(), false);
         ASSERT_EQ(copy->CachePage()->Objects().size(), 1);
         auto *memo = dynamic_cast<TDQMemoView *>(copy->CachePage()->Objects()[0]);
@@ -630,6 +642,47 @@ TEST_F(EndPages, APageWhoseCompressionRunsIsToldOfAndCopiedWithoutWaitingForIt)
         ASSERT_EQ(memo->Memo()->Count(), 40);
         EXPECT_EQ(memo->Memo()->Strings(39), QStringLiteral("page %1 line 39").arg(i));
     }
+    // Read back, the copy taken while the compression ran is page 0 too.
+    running->StreamToObjects(r.get(), false);
+    ASSERT_EQ(running->CachePage()->Objects().size(), 1);
+}
+
+TEST_F(EndPages, APageIsCompressedAtOnceWhenTheThreadsAreBehind)
+{
+    // A report that compresses on other threads compresses a page at once
+    // on the building thread while the hook says those threads are behind,
+    // and hands the next one over again when they are not.
+    auto r = NewReport(dqzcFastest, true);
+    TDQEndPages *pages = r->EndPages();
+    bool behind = true;
+    int asked = 0;
+    pages->FCompressAtOnce = [&] {
+        ++asked;
+        return behind;
+    };
+    struct Unhook
+    {
+        TDQEndPages *Pages;
+        ~Unhook() { Pages->FCompressAtOnce = nullptr; }
+    } unhook{pages};
+    const QString text = QStringLiteral("compressed here");
+    TDQEndPage *p = pages->Add(TemplatePage(*r));
+    AddMemo(*r, p, QStringLiteral("M"), 10000, {text});
+    p->ObjectsToStream(r.get());
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(p->ThreadDone());
+    EXPECT_TRUE(p->FStreamCompressed);
+    behind = false;
+    TDQEndPage *q = pages->Add(TemplatePage(*r));
+    AddMemo(*r, q, QStringLiteral("M"), 10000, {text});
+    q->ObjectsToStream(r.get());
+    EXPECT_EQ(asked, 2);
+    DQWaitForPageCompressions();
+    EXPECT_TRUE(q->CollectCompression());
+    EXPECT_TRUE(q->FStreamCompressed);
+    // The same objects give the same bytes either way.
+    EXPECT_EQ(q->PlainStreamBytes(), p->PlainStreamBytes());
+    EXPECT_EQ(q->StoredBytes(), p->StoredBytes());
 }
 
 TEST_F(EndPages, FinishedPoolCompressionsAreTakenInAsPagesAreAdded)
