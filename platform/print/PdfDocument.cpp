@@ -1412,10 +1412,14 @@ void AppendAdjustment(PdfBytes &out, double value)
         int Length = 0;  // 0: empty
         char Text[PdfNumberMaxLength];
     };
-    thread_local std::array<Entry, 256> known;
+    // Made on the thread's first adjustment: the thread that starts a
+    // drawing thread does not clear it.
+    thread_local std::unique_ptr<std::array<Entry, 256>> known;
+    if (!known)
+        known = std::make_unique<std::array<Entry, 256>>();
     uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
-    Entry &e = known[(bits * 0x9E3779B97F4A7C15ull) >> 56];
+    Entry &e = (*known)[(bits * 0x9E3779B97F4A7C15ull) >> 56];
     if (e.Length == 0 || e.Bits != bits) {
         e.Bits = bits;
         e.Length = PdfFormatNumber(value, 3, e.Text);

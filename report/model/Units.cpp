@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "platform/core/Rounding.h"
 
@@ -40,14 +41,37 @@ double ScreenPixels(int32_t Value)
     return static_cast<double>(static_cast<Ext>(RoundExt(v / 1000 * InchPerMM * DQScreenPixelsPerInch * 100)) / 100);
 }
 
+// Owns the thread's table of kept answers; once it is gone (the thread
+// ending) answers are worked out every time.
+struct TPixelMemoOwner
+{
+    std::unique_ptr<dq_detail::TDQPixelSlot[]> Slots;
+    ~TPixelMemoOwner();
+};
+thread_local bool PixelMemoGone = false;
+thread_local TPixelMemoOwner PixelMemoOwner;
+
+TPixelMemoOwner::~TPixelMemoOwner()
+{
+    dq_detail::DQPixelMemo = nullptr;
+    PixelMemoGone = true;
+}
+
 } // namespace
 
 double dq_detail::DQScreenPixelsKept(int32_t Value)
 {
-    TDQPixelSlot &slot = DQPixelSlotOf(Value);
-    slot.Value = ScreenPixels(Value);
+    const double value = ScreenPixels(Value);
+    if (!DQPixelMemo) {
+        if (PixelMemoGone)
+            return value;
+        PixelMemoOwner.Slots = std::make_unique<TDQPixelSlot[]>(DQPixelSlots);
+        DQPixelMemo = PixelMemoOwner.Slots.get();
+    }
+    TDQPixelSlot &slot = DQPixelMemo[DQPixelSlotIndex(Value)];
     slot.Key = Value;
-    return slot.Value;
+    slot.Value = value;
+    return value;
 }
 
 double dq_detail::DQFromMMThousandthsIn(int32_t Value, TDQUnitType Unit)

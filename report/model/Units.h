@@ -3,6 +3,7 @@
 // of a millimetre; the screen is always 96 pixels per inch, and the inch
 // factor is the single-precision 0.03937 the stored files were made with.
 // Also the page geometry record that pages and the printer layer share.
+#include <cstddef>
 #include <cstdint>
 
 enum TDQUnitType : int { dqutScreenPixels, dqutInches, dqutMillimeters, dqutMMThousandths };
@@ -18,16 +19,19 @@ namespace dq_detail {
 // Building and drawing a report converts the same few positions and sizes
 // to screen pixels over and over, and the conversion is done in extended
 // precision: recent answers are kept per thread (no locking), by a hash of
-// the stored length, and looked at inline.
+// the stored length, and looked at inline. The table is made on a thread's
+// first conversion (null until then), so that a thread that converts
+// nothing does without it and the thread that starts it does not clear it.
 struct TDQPixelSlot
 {
-    int32_t Key = INT32_MIN;
+    int32_t Key = 0; // 0: empty (no length is never kept)
     double Value = 0;
 };
-inline thread_local TDQPixelSlot DQPixelMemo[1024];
-inline TDQPixelSlot &DQPixelSlotOf(int32_t Value)
+inline constexpr size_t DQPixelSlots = 1024;
+inline thread_local TDQPixelSlot *DQPixelMemo = nullptr;
+inline size_t DQPixelSlotIndex(int32_t Value)
 {
-    return DQPixelMemo[(static_cast<uint32_t>(Value) * 2654435761u) >> 22];
+    return (static_cast<uint32_t>(Value) * 2654435761u) >> 22;
 }
 // Works a length out in pixels and keeps the answer.
 double DQScreenPixelsKept(int32_t Value);
@@ -45,9 +49,11 @@ inline double DQFromMMThousandths(int32_t Value, TDQUnitType Unit)
     // No length is no length (frame lines are mostly 0 wide).
     if (Value == 0)
         return 0;
-    const dq_detail::TDQPixelSlot &slot = dq_detail::DQPixelSlotOf(Value);
-    if (slot.Key == Value && Value != INT32_MIN)
-        return slot.Value;
+    if (const dq_detail::TDQPixelSlot *memo = dq_detail::DQPixelMemo) {
+        const dq_detail::TDQPixelSlot &slot = memo[dq_detail::DQPixelSlotIndex(Value)];
+        if (slot.Key == Value)
+            return slot.Value;
+    }
     return dq_detail::DQScreenPixelsKept(Value);
 }
 // A length in `Unit` as stored units, rounded half to even. EInvalidOp when

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "platform/core/NameCompare.h"
 #include "platform/core/Rounding.h"
@@ -141,7 +142,9 @@ struct TViewBlocks
     static thread_local bool Gone;
 };
 thread_local bool TViewBlocks::Gone = false;
-thread_local TViewBlocks ViewBlocks;
+// Made when the thread first frees a view: a thread that makes none does
+// without it, and the thread that starts it does not clear it.
+thread_local std::unique_ptr<TViewBlocks> ViewBlocks;
 
 size_t RoundedViewSize(size_t Size)
 {
@@ -153,8 +156,8 @@ size_t RoundedViewSize(size_t Size)
 void *TDQView::operator new(size_t Size)
 {
     const size_t rounded = RoundedViewSize(Size);
-    if (TDQView::KeepsFreedBlocks && !TViewBlocks::Gone) {
-        if (TViewBlocks::TSlot *slot = ViewBlocks.SlotOf(rounded); slot && slot->Count > 0)
+    if (TDQView::KeepsFreedBlocks && !TViewBlocks::Gone && ViewBlocks) {
+        if (TViewBlocks::TSlot *slot = ViewBlocks->SlotOf(rounded); slot && slot->Count > 0)
             return slot->Blocks[--slot->Count];
     }
     return ::operator new(rounded);
@@ -165,7 +168,9 @@ void TDQView::operator delete(void *Block, size_t Size) noexcept
     if (!Block)
         return;
     if (TDQView::KeepsFreedBlocks && !TViewBlocks::Gone) {
-        if (TViewBlocks::TSlot *slot = ViewBlocks.SlotOf(RoundedViewSize(Size));
+        if (!ViewBlocks)
+            ViewBlocks = std::make_unique<TViewBlocks>();
+        if (TViewBlocks::TSlot *slot = ViewBlocks->SlotOf(RoundedViewSize(Size));
             slot && slot->Count < TViewBlocks::PerSize) {
             slot->Blocks[slot->Count++] = Block;
             return;
