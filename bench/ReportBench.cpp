@@ -204,7 +204,7 @@ int main(int argc, char **argv)
     const long peakKb = PeakKb();
     writeExtras();
     TDQEndPages *pages = report.EndPages();
-    std::printf("variant=%s mode=%s pages=%d build=%.0f ms pdf=%.0f ms total=%.2f s pages/s=%.0f peak=%ld MB workers=%d "
+    std::printf("variant=%s mode=%s pages=%d build=%.0f ms pdf=%.0f ms total=%.3f s pages/s=%.0f peak=%ld MB workers=%d "
                 "pdf-cpu=%.0f ms builder-cpu=%.0f ms builder-faults=%ld grand=%s overlap=1 threads=%d early=%d redrawn=%d rewritten=%d\n",
                 variant, qPrintable(mode), pages->Count(), buildMs, pdfMs, total, pages->Count() / total,
                 peakKb / 1024, DQPdfWorkersFor(pages->Count(), workers), pdfCpuMs, stats.BuilderCpuMs, stats.BuilderFaults,

@@ -159,7 +159,7 @@ def main(argv):
     c.save()
     elapsed = time.perf_counter() - start
     peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss // 1024
-    print('peer=reportlab variant=%s compression=%d records=%d pages=%d total=%.2f s pages/s=%.0f peak=%d MB '
+    print('peer=reportlab variant=%s compression=%d records=%d pages=%d total=%.3f s pages/s=%.0f peak=%d MB '
           'font=%.0f ms grand=%s' % ('zh-sqlite' if zh_db is not None else 'latin', compress, records, n, elapsed,
                                      n / elapsed, peak, font_ms, number(grand)))
     return 0
