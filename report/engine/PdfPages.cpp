@@ -9,6 +9,7 @@
 #include <time.h>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <limits>
@@ -42,11 +43,11 @@ int DQPdfWorkerCount()
             return static_cast<int>(std::min<long>(n, 64));
     }
     // Each thread keeps a heap and fonts of its own (about 1.5 MB): more
-    // than four add memory sooner than speed. The processor count is asked
+    // than five add memory sooner than speed. The processor count is asked
     // once: the C library reads it from a system file at every call, and a
     // build asks for each page it adds.
     static const unsigned processors = std::thread::hardware_concurrency();
-    return static_cast<int>(std::clamp(processors, 1u, 4u));
+    return static_cast<int>(std::clamp(processors, 1u, 5u));
 }
 
 int DQPdfWorkersFor(int Pages, int Workers)
@@ -70,6 +71,25 @@ std::atomic<bool> DrawInStep{false};
 // microseconds on a virtual machine), and a thread that is awake takes
 // the next page without being told.
 constexpr size_t DrawWakeBatch = 3;
+
+// Touches about a megabyte of the calling thread's heap and gives it back,
+// so that the thread's next allocations find memory already mapped (its
+// heap keeps that much spare, see M_TOP_PAD below).
+void WarmHeap() noexcept
+{
+    // Blocks below the size the C library maps on its own, so that they
+    // come from the thread's heap; freed newest first, back into its top.
+    constexpr size_t Block = 96 << 10;
+    constexpr int Blocks = 10;
+    void *blocks[Blocks] = {};
+    for (void *&b : blocks) {
+        b = std::malloc(Block);
+        if (b)
+            std::memset(b, 0, Block);
+    }
+    for (int i = Blocks; i-- > 0;)
+        std::free(blocks[i]);
+}
 
 // The calling thread's processor time so far, in milliseconds.
 double ThreadCpuMs()
@@ -620,17 +640,28 @@ void TDQPdfDrawing::Work()
 {
     const TDQPaperFactsScope paper(&FPaper);
     std::unique_ptr<PdfPagePainter> painter;
+    bool heapReady = false;
     std::unique_lock<std::mutex> guard(FLock);
     for (;;) {
         // Pages wait while the fonts are got ready; compressions, which
         // need no fonts, do not.
         FChanged.wait(guard, [&] {
-            return FPhase == Stopped || !FCompressions.empty() ||
+            return FPhase == Stopped || !FCompressions.empty() || FFonts == Cold || (FFonts == Readying && !heapReady) ||
                    (FFonts != Readying && ((FPhase == Early && !FQueue.empty()) ||
                                            (FPhase == Late && (LateDone() || LateMayTake()))));
         });
         if (FPhase == Stopped)
             return;
+        // A thread that would wait for the fonts first gets the memory its
+        // pages will need into its heap: the page faults of a fresh heap
+        // would otherwise make its first pages several times slower.
+        if (FFonts == Readying && !heapReady && FCompressions.empty()) {
+            heapReady = true;
+            guard.unlock();
+            WarmHeap();
+            guard.lock();
+            continue;
+        }
         if (!FCompressions.empty()) {
             std::function<void()> task = std::move(FCompressions.front());
             FCompressions.pop_front();
@@ -642,8 +673,8 @@ void TDQPdfDrawing::Work()
             continue;
         }
         // Text measured or drawn here comes after the font table is read:
-        // the first thread to draw waits for it and gets the report's
-        // fonts ready, the others meanwhile compress pages or wait.
+        // the first thread to start waits for it and gets the report's
+        // fonts ready at once, the others meanwhile compress pages or wait.
         if (FFonts == Cold) {
             FFonts = Readying;
             guard.unlock();
