@@ -620,7 +620,6 @@ struct PdfDocumentWriter::Font
     TFontSpec Spec;
     QString Text;
     QString Key;
-    QRawFont Raw;        // at one em per pixel unit: design units; once written
     QByteArray Name;     // resource name
     PdfGlyphTable<int, -1> Widths;       // -1 not used
     PdfGlyphTable<char32_t, 0> Chars;    // 0 unknown
@@ -755,6 +754,12 @@ PdfDocumentWriter::PdfDocumentWriter(QIODevice *Device) : FDevice(Device)
 }
 
 PdfDocumentWriter::~PdfDocumentWriter() = default;
+
+void PdfDocumentWriter::KeepUntilFontsWritten(std::shared_ptr<void> Held)
+{
+    if (!FFinished)
+        FKeptUntilFontsWritten.push_back(std::move(Held));
+}
 
 int PdfDocumentWriter::NewObject()
 {
@@ -978,6 +983,7 @@ void PdfDocumentWriter::Finish()
         WriteFont(*font);
         fonts += " /" + font->Name + " " + QByteArray::number(font->Object) + " 0 R";
     }
+    FKeptUntilFontsWritten.clear();
     // Resources shared by all pages.
     BeginObject(FResourcesObject);
     QByteArray res("<</ProcSet [/PDF /Text /ImageB /ImageC]");
@@ -1043,24 +1049,46 @@ QByteArray PostScriptName(const QRawFont &raw)
 
 void PdfDocumentWriter::WriteFont(Font &F)
 {
+    std::vector<int> widths(F.Widths.End());
+    for (quint32 g = 0; g < widths.size(); ++g)
+        widths[g] = F.Widths.Get(g);
     // The same font as the pages', found here: a font belongs to the thread
     // that made it (its font files go when the thread ends), and the pages
     // may come from other ones. It is found only now, not when a page first
     // used it, so that while pages are drawn its file is not mapped once
-    // more for this thread.
-    F.Raw = PdfDocumentRawFont(F.Spec, F.Text, F.Key);
-    F.Raw.setPixelSize(F.Units);
-    std::vector<int> widths(F.Widths.End());
-    for (quint32 g = 0; g < widths.size(); ++g)
-        widths[g] = F.Widths.Get(g);
-    bool cff = false;
-    const QByteArray program = PdfSubsetFont(F.Raw, widths, cff);
+    // more; on the font-engine thread while one runs, which has the
+    // engines loaded, else on this one. It is used and let go there, at
+    // one em per pixel unit: in design units.
+    struct
+    {
+        QByteArray Program;
+        bool Cff = false;
+        QByteArray PostScriptName;
+        QRectF Box;  // of the glyphs used, top-down: y grows downwards
+        double Ascent = 0, Descent = 0, CapHeight = 0;
+        bool Upright = true;
+    } found;
+    DQRunFontWork([&] {
+        QRawFont raw = PdfDocumentRawFont(F.Spec, F.Text, F.Key);
+        raw.setPixelSize(F.Units);
+        found.Program = PdfSubsetFont(raw, widths, found.Cff);
+        found.PostScriptName = PostScriptName(raw);
+        for (size_t g = 0; g < widths.size(); ++g)
+            if (widths[g] >= 0)
+                found.Box |= raw.boundingRect(static_cast<quint32>(g));
+        found.Ascent = raw.ascent();
+        found.Descent = raw.descent();
+        found.CapHeight = raw.capHeight();
+        found.Upright = raw.style() == QFont::StyleNormal;
+    });
+    const QByteArray &program = found.Program;
+    const bool cff = found.Cff;
     // A six-letter tag marks a subset.
     QByteArray tag;
     unsigned n = static_cast<unsigned>(F.Name.mid(1).toUInt());
     for (int i = 0; i < 6; ++i, n /= 26)
         tag += char('A' + n % 26);
-    const QByteArray base = tag + "+" + PostScriptName(F.Raw);
+    const QByteArray base = tag + "+" + found.PostScriptName;
 
     int file = 0;
     if (!program.isEmpty()) {
@@ -1071,22 +1099,20 @@ void PdfDocumentWriter::WriteFont(Font &F)
 
     // Widths in runs of consecutive glyphs.
     QByteArray w;
-    QRectF bbox;
     for (size_t g = 0; g < widths.size();) {
         if (widths[g] < 0) {
             ++g;
             continue;
         }
         w += QByteArray::number(g) + " [";
-        for (; g < widths.size() && widths[g] >= 0; ++g) {
+        for (; g < widths.size() && widths[g] >= 0; ++g)
             w += QByteArray::number(widths[g]) + ' ';
-            bbox |= F.Raw.boundingRect(static_cast<quint32>(g));
-        }
         w += "] ";
     }
+    const QRectF &bbox = found.Box;
     const double k = 1000.0 / F.Units;
-    const double ascent = F.Raw.ascent() * k;
-    const double descent = -F.Raw.descent() * k;
+    const double ascent = found.Ascent * k;
+    const double descent = -found.Descent * k;
 
     QByteArray cmap =
         "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
@@ -1128,8 +1154,8 @@ void PdfDocumentWriter::WriteFont(Font &F)
     // Top-down rectangles of the raw font: y grows downwards.
     Write("<</Type /FontDescriptor /FontName /" + base + " /Flags 4 /FontBBox ["
           + Nums({bbox.left() * k, -bbox.bottom() * k, bbox.right() * k, -bbox.top() * k}) + "] /ItalicAngle "
-          + (F.Raw.style() == QFont::StyleNormal ? QByteArray("0") : QByteArray("-12")) + " /Ascent "
-          + Nums({ascent}) + " /Descent " + Nums({descent}) + " /CapHeight " + Nums({F.Raw.capHeight() * k})
+          + (found.Upright ? QByteArray("0") : QByteArray("-12")) + " /Ascent "
+          + Nums({ascent}) + " /Descent " + Nums({descent}) + " /CapHeight " + Nums({found.CapHeight * k})
           + " /StemV 80" + (file ? (cff ? " /FontFile3 " : " /FontFile2 ") + QByteArray::number(file) + " 0 R" : QByteArray())
           + ">>\nendobj\n");
     const int cid = NewObject();

@@ -359,6 +359,12 @@ public:
     // any point.
     void Finish();
     int PageCount() const { return static_cast<int>(FPageObjects.size()); }
+    // Keeps Held until the fonts are written in Finish, or the writer goes
+    // first (at once when the document is finished already): the threads
+    // that drew its pages end meanwhile and are joined when Held goes, and
+    // a font-engine thread it holds (see TFontEngineThread) finds the
+    // fonts written, its engines loaded already.
+    void KeepUntilFontsWritten(std::shared_ptr<void> Held);
 
 private:
     friend class PdfPagePainter;
@@ -401,6 +407,8 @@ private:
     QHash<QByteArray, int> FImageByKey;  // JPEG bytes behind 'J', other pictures' keys behind 'Q'
     QHash<QByteArray, int> FPatterns;    // object numbers
     QByteArray FMarked;  // a page's content with its names put in
+    // Last, so that it goes first.
+    std::vector<std::shared_ptr<void>> FKeptUntilFontsWritten;
 };
 
 // Gets the font of Spec and the glyphs of the characters of Text in it

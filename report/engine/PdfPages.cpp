@@ -91,6 +91,21 @@ void WarmHeap() noexcept
         std::free(blocks[i]);
 }
 
+// Threads that drew a document's pages, joined when it is done with them
+// (the drawing threads first: the font-engine thread ends after those it
+// served).
+struct TEndingThreads
+{
+    std::vector<std::thread> Threads;
+    std::unique_ptr<TFontEngineThread> FontEngines;
+    ~TEndingThreads()
+    {
+        for (std::thread &t : Threads)
+            t.join();
+        FontEngines.reset();
+    }
+};
+
 // The calling thread's processor time so far, in milliseconds.
 double ThreadCpuMs()
 {
@@ -241,21 +256,28 @@ public:
     // must then be written again from its start.
     bool Write();
 
+    // Stops the threads: when it returns none works for this object any
+    // more. They end meanwhile (each freeing what it kept) and are joined
+    // when the document's fonts are written, which the font-engine thread
+    // serves until then (see PdfDocumentWriter::KeepUntilFontsWritten).
     void Stop()
     {
         {
-            std::lock_guard<std::mutex> guard(FLock);
+            std::unique_lock<std::mutex> guard(FLock);
             FPhase = Stopped;
             FChanged.notify_all();
+            FChanged.wait(guard, [&] { return FWorking == 0; });
         }
-        for (std::thread &t : FThreads)
-            t.join();
-        FThreads.clear();
         // Compressions taken and not run yet: their pages' readers wait.
         RunCompressions();
-        // The font-engine thread ends after those it served.
-        FFontEngines.reset();
         FFontTable.reset();
+        if (FThreads.empty() && !FFontEngines)
+            return;
+        auto ending = std::make_shared<TEndingThreads>();
+        ending->Threads = std::move(FThreads);
+        ending->FontEngines = std::move(FFontEngines);
+        FThreads.clear();
+        FWriter.KeepUntilFontsWritten(std::move(ending));
     }
 
     // On the building thread: takes a page's compression for the drawing
@@ -369,8 +391,10 @@ private:
     bool FWarmCollected = false;
     void CollectWarmTexts(int Dpi);
     void WarmFonts() noexcept;
-    std::optional<TFontEngineThread> FFontEngines;
+    // Threads that draw, and how many of them are in Work (under FLock).
+    std::unique_ptr<TFontEngineThread> FFontEngines;
     std::vector<std::thread> FThreads;
+    int FWorking = 0;
 
     std::mutex FLock;
     std::condition_variable FChanged;
@@ -578,11 +602,27 @@ void TDQPdfDrawing::StartThreads(int Count)
         // so that each drawing thread does not load the same engines again
         // (the toolkit keeps them per thread); it ends after the drawing
         // threads.
-        FFontEngines.emplace();
+        FFontEngines = std::make_unique<TFontEngineThread>();
     }
     try {
         while (int(FThreads.size()) < want) {
-            FThreads.emplace_back([this] { Work(); });
+            {
+                std::lock_guard<std::mutex> guard(FLock);
+                ++FWorking;
+            }
+            try {
+                FThreads.emplace_back([this] {
+                    Work();
+                    // The last this thread does with this object.
+                    std::lock_guard<std::mutex> guard(FLock);
+                    --FWorking;
+                    FChanged.notify_all();
+                });
+            } catch (...) {
+                std::lock_guard<std::mutex> guard(FLock);
+                --FWorking;
+                throw;
+            }
             ++Stats.Threads;
         }
     } catch (const std::system_error &) {

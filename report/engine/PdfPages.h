@@ -41,7 +41,10 @@ int DQPdfWorkersFor(int Pages, int Workers);
 // the next is not ready. The file is the same byte for byte as with one
 // worker, which draws every page on the calling thread through Draw. Each
 // page is drawn on a canvas of its own. A page that cannot be read or
-// drawn stops the work and raises, the pages before it appended.
+// drawn stops the work and raises, the pages before it appended. When the
+// call returns no thread started here works on the report any more; the
+// threads end by themselves and Writer joins them once it has written the
+// fonts (or goes first), their font-engine thread finding those fonts.
 void DQWritePagesToPdf(TDQReport *aReport, PdfDocumentWriter &Writer, const TDQPdfFrameOf &FrameOf, int Workers = 0);
 
 // What DQBuildReportToPdf did, for those who measure it.
@@ -99,8 +102,8 @@ bool DQSetPdfDrawInStep(bool On);
 // FrameOf is asked on the calling thread. False, with nothing appended
 // (the device cut back, a new writer made), when the build fails (the
 // report's ErrorMsg says why); a page that cannot be read or drawn raises
-// as in DQWritePagesToPdf. No thread started here runs when the call
-// returns. PreloadFonts: the font table is read on a thread of its own
+// as in DQWritePagesToPdf. The threads started here end as in
+// DQWritePagesToPdf (the writer made in Writer joins them). PreloadFonts: the font table is read on a thread of its own
 // while the report builds.
 bool DQBuildReportToPdf(TDQReport *aReport, std::optional<PdfDocumentWriter> &Writer, QIODevice *Device,
                         const TDQPdfFrameOf &FrameOf, int Workers = 0, TDQPdfBuildStats *Stats = nullptr,

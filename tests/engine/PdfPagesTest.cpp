@@ -94,8 +94,11 @@ QByteArray PdfPagesWrite(TDQReport &r, int Workers)
             return PdfPagesFrame(Page);
         },
         Workers);
-    EXPECT_FALSE(TFontEngineThread::Running());
+    // The font-engine thread of the threads that drew serves the writing
+    // of the fonts, and ends with it.
+    EXPECT_EQ(TFontEngineThread::Running(), Workers > 1);
     writer.Finish();
+    EXPECT_FALSE(TFontEngineThread::Running());
     return buffer.data();
 }
 
@@ -136,7 +139,6 @@ QByteArray PdfPagesBuildAndWrite(TDQReport &r, int Workers, TDQPdfBuildStats &St
     std::optional<PdfDocumentWriter> writer;
     Built = DQBuildReportToPdf(&r, writer, device, &PdfPagesFrame, Workers, &Stats, false);
     DQSetPdfDrawInStep(inStep);
-    EXPECT_FALSE(TFontEngineThread::Running());
     const auto bytes = [&] {
         if (Out == PdfPagesOut::Pipe)
             return pipe.Data;
@@ -155,12 +157,16 @@ QByteArray PdfPagesBuildAndWrite(TDQReport &r, int Workers, TDQPdfBuildStats &St
         PdfDocumentWriter fresh(&empty);
         EXPECT_EQ(writer->PageCount(), 0);
         EXPECT_TRUE(bytes() == empty.data());
+        // The threads that drew end with the writer.
+        writer.reset();
+        EXPECT_FALSE(TFontEngineThread::Running());
         return QByteArray();
     }
     if (!rewinds) {
         EXPECT_FALSE(Stats.Rewritten);
     }
     writer->Finish();
+    EXPECT_FALSE(TFontEngineThread::Running());
     return bytes();
 }
 
@@ -275,14 +281,17 @@ TEST_F(PdfPages, ADamagedPageStopsTheWorkWithItsNumber)
         r.EndPages()->Pages(2)->SetStoredBytes(QByteArray("not zlib data"), true);
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
-        PdfDocumentWriter writer(&buffer);
-        try {
-            DQWritePagesToPdf(&r, writer, &PdfPagesFrame, workers);
-            ADD_FAILURE() << "the damaged page was written";
-        } catch (const EReadError &e) {
-            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("damaged prepared page 3"))) << e.Message().toStdString();
+        {
+            PdfDocumentWriter writer(&buffer);
+            try {
+                DQWritePagesToPdf(&r, writer, &PdfPagesFrame, workers);
+                ADD_FAILURE() << "the damaged page was written";
+            } catch (const EReadError &e) {
+                EXPECT_TRUE(e.Message().startsWith(QStringLiteral("damaged prepared page 3"))) << e.Message().toStdString();
+            }
+            EXPECT_EQ(writer.PageCount(), 2);
         }
-        EXPECT_EQ(writer.PageCount(), 2);
+        // The threads that drew end with the writer, unfinished.
         EXPECT_FALSE(TFontEngineThread::Running());
     }
 }
