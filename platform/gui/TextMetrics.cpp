@@ -590,12 +590,37 @@ struct FontWorker
     int Users = 0;
     bool Stop = false;
     std::thread Thread;
+    // A thread told to end, joined when the next one starts or the
+    // application goes: ending, it lets its font engines go, which takes
+    // about a millisecond nobody need wait for.
+    std::thread Ending;
+
+    // Under Life.
+    void JoinEnding()
+    {
+        if (Ending.joinable())
+            Ending.join();
+    }
+    ~FontWorker()
+    {
+        std::lock_guard life(Life);
+        JoinEnding();
+    }
 };
 
 FontWorker &TheFontWorker()
 {
     static FontWorker worker;
     return worker;
+}
+
+// The ending thread goes before the application: its font engines belong
+// to it.
+void JoinEndingFontWorker()
+{
+    FontWorker &w = TheFontWorker();
+    std::lock_guard life(w.Life);
+    w.JoinEnding();
 }
 
 thread_local bool OnFontThread = false;
@@ -632,10 +657,16 @@ TFontEngineThread::TFontEngineThread()
     DQNeedGuiApplication();
     FontWorker &w = TheFontWorker();
     std::lock_guard life(w.Life);
+    // The thread told to end last must have seen its end before the next
+    // one starts.
+    if (w.Users == 0)
+        w.JoinEnding();
     std::lock_guard lock(w.Lock);
     if (w.Users++ == 0) {
         w.Stop = false;
         w.Thread = std::thread(RunFontWorker, std::ref(w));
+        static std::once_flag routine;
+        std::call_once(routine, [] { qAddPostRoutine(JoinEndingFontWorker); });
     }
 }
 
@@ -650,7 +681,7 @@ TFontEngineThread::~TFontEngineThread()
         w.Stop = true;
         w.Wake.notify_all();
     }
-    w.Thread.join();
+    w.Ending = std::move(w.Thread);
 }
 
 bool TFontEngineThread::Running()

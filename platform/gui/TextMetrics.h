@@ -170,9 +170,10 @@ TQtTextMetrics &DefaultTextMetrics();
 // others wait for the answer. The toolkit keeps font engines per thread and
 // loads them one thread at a time, so threads that draw pages at once would
 // each load the same engines, one after the other. Objects may overlap, on
-// any threads: the thread starts with the first and is joined when the last
-// ends, so none is left running. Needs the GUI application (made here when
-// the program makes it on demand).
+// any threads: the thread starts with the first and is told to end when
+// the last ends; it lets its engines go on its own and is joined when the
+// next one starts or the application goes, so none is left running. Needs
+// the GUI application (made here when the program makes it on demand).
 class TFontEngineThread
 {
 public:

@@ -884,8 +884,11 @@ bool TDQPdfDrawing::Write()
         int mine = -1;
         {
             std::unique_lock<std::mutex> guard(FLock);
+            // The last pages are left to the threads, which have drawn
+            // pages already: this thread's first page would cost it more.
+            const auto mayTake = [&] { return LateMayTake() && FCount - FNext > FWorking; };
             FChanged.wait(guard, [&] {
-                return FDrawn[size_t(i)] || FEarlyAt[size_t(i)] || FFailedPage <= i || LateMayTake();
+                return FDrawn[size_t(i)] || FEarlyAt[size_t(i)] || FFailedPage <= i || mayTake();
             });
             if (FDrawn[size_t(i)] || FEarlyAt[size_t(i)]) {
                 page = std::move(FDrawn[size_t(i)] ? FDrawn[size_t(i)] : FEarlyAt[size_t(i)]);
