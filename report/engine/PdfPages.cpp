@@ -32,6 +32,8 @@
 #include "report/engine/EndPages.h"
 #include "report/engine/Pages.h"
 #include "report/model/KindCast.h"
+#include "report/model/MeasureCanvas.h"
+#include "report/model/MemoLayout.h"
 #include "report/model/MemoView.h"
 
 int DQPdfWorkerCount()
@@ -385,9 +387,16 @@ private:
     // by a drawing thread (under FLock).
     enum TFonts { Cold, Readying, Ready };
     TFonts FFonts = Cold;
-    // The fonts of the report's texts at the pages' resolution, each with
-    // the characters of its texts (building thread, before threads start).
-    std::vector<std::pair<TFontSpec, QString>> FWarmTexts;
+    // The fonts of the report's texts at the pages' resolution and at the
+    // one lines are measured at, each with the characters of its texts
+    // (building thread, before threads start).
+    struct TWarmText
+    {
+        TFontSpec Spec;
+        QString Text;
+        bool Drawn;  // else measured only
+    };
+    std::vector<TWarmText> FWarmTexts;
     bool FWarmCollected = false;
     void CollectWarmTexts(int Dpi);
     void WarmFonts() noexcept;
@@ -468,22 +477,30 @@ void TDQPdfDrawing::CollectWarmTexts(int Dpi)
             auto *memo = DQ_KIND_CAST(TDQCustomMemoView, v);
             if (!memo || !memo->Font())
                 continue;
-            const TFontSpec spec = memo->Font()->Spec(Dpi);
-            auto it = std::find_if(FWarmTexts.begin(), FWarmTexts.end(), [&](const auto &w) { return w.first == spec; });
-            if (it == FWarmTexts.end())
-                it = FWarmTexts.insert(FWarmTexts.end(), {spec, QStringLiteral("0123456789.,-")});
-            // A long template's texts are not all needed to find its fonts.
-            if (it->second.size() < 4096)
-                it->second += memo->MemoProp()->Text();
+            // The font the text is drawn in, and the one its lines are
+            // measured in as they are laid out.
+            const TWarmText wanted[] = {{memo->Font()->Spec(Dpi), QString(), true},
+                                        {DQAPIFontSpec(memo->Font(), 0, 0, DQMeasurePixelsPerInch), QString(), false}};
+            for (const TWarmText &w : wanted) {
+                auto it = std::find_if(FWarmTexts.begin(), FWarmTexts.end(),
+                                       [&](const TWarmText &k) { return k.Spec == w.Spec && k.Drawn == w.Drawn; });
+                if (it == FWarmTexts.end())
+                    it = FWarmTexts.insert(FWarmTexts.end(), {w.Spec, QStringLiteral("0123456789.,-"), w.Drawn});
+                // A long template's texts are not all needed to find its
+                // fonts.
+                if (it->Text.size() < 4096)
+                    it->Text += memo->MemoProp()->Text();
+            }
         }
 }
 
 void TDQPdfDrawing::WarmFonts() noexcept
 {
-    for (const auto &[spec, text] : FWarmTexts) {
+    for (const TWarmText &w : FWarmTexts) {
         try {
-            DefaultTextMetrics().TextWidth(spec, text);
-            PdfPrepareText(spec, text);
+            DefaultTextMetrics().TextWidth(w.Spec, w.Text);
+            if (w.Drawn)
+                PdfPrepareText(w.Spec, w.Text);
         } catch (...) {
             // Drawing the text raises it again where it is reported.
         }
