@@ -45,11 +45,11 @@ int DQPdfWorkerCount()
             return static_cast<int>(std::min<long>(n, 64));
     }
     // Each thread keeps a heap and fonts of its own (about 1.5 MB): more
-    // than five add memory sooner than speed. The processor count is asked
+    // than four add memory sooner than speed. The processor count is asked
     // once: the C library reads it from a system file at every call, and a
     // build asks for each page it adds.
     static const unsigned processors = std::thread::hardware_concurrency();
-    return static_cast<int>(std::clamp(processors, 1u, 5u));
+    return static_cast<int>(std::clamp(processors, 1u, 4u));
 }
 
 int DQPdfWorkersFor(int Pages, int Workers)

@@ -23,7 +23,7 @@ using TDQPdfFrameOf = std::function<TDQPdfPageFrame(TDQEndPage *)>;
 
 // Threads that draw PDF pages when none are asked for: the environment
 // variable DQ_PDF_WORKERS when it holds a number from 1 on, else as many
-// as the machine runs at once, at most 5.
+// as the machine runs at once, at most 4.
 int DQPdfWorkerCount();
 
 // Pages each thread that draws PDF pages has at least when the number of

@@ -316,7 +316,7 @@ TEST_F(PdfPages, WorkersFollowTheEnvironmentOrTheMachine)
         PdfPagesEnv env("DQ_PDF_WORKERS", ignored);
         const int n = DQPdfWorkerCount();
         EXPECT_GE(n, 1);
-        EXPECT_LE(n, 5);
+        EXPECT_LE(n, 4);
     }
 }
 
