@@ -76,7 +76,7 @@ constexpr size_t DrawWakeBatch = 3;
 
 // Touches about a megabyte of the calling thread's heap and gives it back,
 // so that the thread's next allocations find memory already mapped (its
-// heap keeps that much spare, see M_TOP_PAD below).
+// heap keeps that much spare: see TDQPdfDrawing's constructor).
 void WarmHeap() noexcept
 {
     // Blocks below the size the C library maps on its own, so that they
@@ -400,8 +400,9 @@ private:
     bool FWarmCollected = false;
     void CollectWarmTexts(int Dpi);
     void WarmFonts() noexcept;
-    // Threads that draw, and how many of them are in Work (under FLock).
     std::unique_ptr<TFontEngineThread> FFontEngines;
+    // The threads that draw, and how many of them are in Work (under
+    // FLock).
     std::vector<std::thread> FThreads;
     int FWorking = 0;
 
