@@ -25,6 +25,7 @@
 
 #include "platform/core/FastDeflate.h"
 #include "platform/core/GuiOnDemand.h"
+#include "platform/core/ThreadTable.h"
 #include "platform/gui/CharGlyphs.h"
 #include "platform/gui/Picture.h"
 #include "platform/gui/QtCanvas.h"
@@ -1438,14 +1439,10 @@ void AppendAdjustment(PdfBytes &out, double value)
         int Length = 0;  // 0: empty
         char Text[PdfNumberMaxLength];
     };
-    // Made on the thread's first adjustment: the thread that starts a
-    // drawing thread does not clear it.
-    thread_local std::unique_ptr<std::array<Entry, 256>> known;
-    if (!known)
-        known = std::make_unique<std::array<Entry, 256>>();
+    thread_local TThreadTable<Entry, 256> known;
     uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
-    Entry &e = (*known)[(bits * 0x9E3779B97F4A7C15ull) >> 56];
+    Entry &e = known[(bits * 0x9E3779B97F4A7C15ull) >> 56];
     if (e.Length == 0 || e.Bits != bits) {
         e.Bits = bits;
         e.Length = PdfFormatNumber(value, 3, e.Text);

@@ -103,8 +103,8 @@ bool DQSetPdfDrawInStep(bool On);
 // (the device cut back, a new writer made), when the build fails (the
 // report's ErrorMsg says why); a page that cannot be read or drawn raises
 // as in DQWritePagesToPdf. The threads started here end as in
-// DQWritePagesToPdf (the writer made in Writer joins them). PreloadFonts: the font table is read on a thread of its own
-// while the report builds.
+// DQWritePagesToPdf (the writer made in Writer joins them). PreloadFonts:
+// the font table is read on a thread of its own while the report builds.
 bool DQBuildReportToPdf(TDQReport *aReport, std::optional<PdfDocumentWriter> &Writer, QIODevice *Device,
                         const TDQPdfFrameOf &FrameOf, int Workers = 0, TDQPdfBuildStats *Stats = nullptr,
                         bool PreloadFonts = true);

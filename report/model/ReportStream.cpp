@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <typeinfo>
 
 #include "platform/core/Codecs.h"
 #include "platform/core/SysUtils.h"
+#include "platform/core/ThreadTable.h"
 
 namespace {
 
@@ -182,10 +182,7 @@ QString DQReadName(TStream *Stream)
                     if (size > 8)
                         std::memcpy(&tail, units + size - std::min<size_t>(size - 8, 8), std::min<size_t>(size - 8, 8));
                     const uint64_t h = (head * 0x9E3779B97F4A7C15ull) ^ ((tail + size) * 0xC2B2AE3D27D4EB4Full);
-                    // Made on the thread's first name (see DQPixelMemo).
-                    thread_local std::unique_ptr<QString[]> seen;
-                    if (!seen)
-                        seen = std::make_unique<QString[]>(Slots);
+                    thread_local TThreadTable<QString, Slots> seen;
                     QString &slot = seen[(h >> 56) & (Slots - 1)];
                     if (size_t(slot.size()) * 2 != size || std::memcmp(slot.constData(), units, size) != 0)
                         slot = QString(reinterpret_cast<const QChar *>(units), qsizetype(n - 2));
@@ -356,10 +353,7 @@ constexpr unsigned KeptLineSlots = 512;
 // not (or not all there, or no memory stream).
 const char *KeptLineBytes(TStream *Stream, int64_t &Size, TKeptLine *&Slot)
 {
-    // Made on the thread's first text (see DQPixelMemo).
-    thread_local std::unique_ptr<TKeptLine[]> kept;
-    if (!kept)
-        kept = std::make_unique<TKeptLine[]>(KeptLineSlots);
+    thread_local TThreadTable<TKeptLine, KeptLineSlots> kept;
     TMemoryStream *m = DQMemoryBytes(Stream);
     const char *head = m ? m->InPlace(5) : nullptr;
     if (!head || (uint8_t(head[0]) != 16 && uint8_t(head[0]) != 18))

@@ -24,7 +24,7 @@ namespace dq_detail {
 // nothing does without it and the thread that starts it does not clear it.
 struct TDQPixelSlot
 {
-    int32_t Key = 0; // 0: empty (no length is never kept)
+    int32_t Key = 0; // 0: empty (a length of 0 is never kept)
     double Value = 0;
 };
 inline constexpr size_t DQPixelSlots = 1024;
