@@ -5,6 +5,7 @@
 #include <chrono>
 #include <ctime>
 #include <malloc.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <condition_variable>
@@ -36,6 +37,15 @@
 #include "report/model/MemoLayout.h"
 #include "report/model/MemoView.h"
 
+int DQAllowedProcessors()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+        return CPU_COUNT(&allowed);
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
 int DQPdfWorkerCount()
 {
     if (const char *env = std::getenv("DQ_PDF_WORKERS")) {
@@ -45,11 +55,13 @@ int DQPdfWorkerCount()
             return static_cast<int>(std::min<long>(n, 64));
     }
     // Each thread keeps a heap and fonts of its own (about 1.5 MB): more
-    // than four add memory sooner than speed. The processor count is asked
-    // once: the C library reads it from a system file at every call, and a
-    // build asks for each page it adds.
-    static const unsigned processors = std::thread::hardware_concurrency();
-    return static_cast<int>(std::clamp(processors, 1u, 4u));
+    // than four add memory sooner than speed. The processors counted are
+    // those the process may run on (a container or a command that pins it
+    // may allow fewer than the machine has), asked once: the C library
+    // reads them from the system at every call, and a build asks for each
+    // page it adds.
+    static const int processors = DQAllowedProcessors();
+    return std::clamp(processors, 1, 4);
 }
 
 int DQPdfWorkersFor(int Pages, int Workers)

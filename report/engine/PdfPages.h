@@ -21,9 +21,14 @@ struct TDQPdfPageFrame
 };
 using TDQPdfFrameOf = std::function<TDQPdfPageFrame(TDQEndPage *)>;
 
+// The processors the calling thread may run on: a container, or a command
+// that pins the program, may allow fewer than the machine has. At least 1.
+int DQAllowedProcessors();
+
 // Threads that draw PDF pages when none are asked for: the environment
 // variable DQ_PDF_WORKERS when it holds a number from 1 on, else as many
-// as the machine runs at once, at most 4.
+// as the process may run at once (DQAllowedProcessors when first asked),
+// at most 4.
 int DQPdfWorkerCount();
 
 // Pages each thread that draws PDF pages has at least when the number of

@@ -18,6 +18,9 @@
 #include <optional>
 
 #include <cstdlib>
+#include <thread>
+
+#include <sched.h>
 
 #include "platform/gui/TextMetrics.h"
 #include "platform/print/PdfDocument.h"
@@ -296,7 +299,7 @@ TEST_F(PdfPages, ADamagedPageStopsTheWorkWithItsNumber)
     }
 }
 
-TEST_F(PdfPages, WorkersFollowTheEnvironmentOrTheMachine)
+TEST_F(PdfPages, WorkersFollowTheEnvironmentOrTheProcessorsAllowed)
 {
     {
         PdfPagesEnv env("DQ_PDF_WORKERS", "3");
@@ -318,6 +321,18 @@ TEST_F(PdfPages, WorkersFollowTheEnvironmentOrTheMachine)
         EXPECT_GE(n, 1);
         EXPECT_LE(n, 4);
     }
+    // The processors counted are those the program may run on, not the
+    // machine's: a thread pinned to one has one.
+    EXPECT_GE(DQAllowedProcessors(), 1);
+    int pinned = 0;
+    std::thread([&] {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+        pinned = DQAllowedProcessors();
+    }).join();
+    EXPECT_EQ(pinned, 1);
 }
 
 TEST_F(PdfPages, DrawnWhileTheReportBuildsTheFileIsTheSameAsAfterIt)
