@@ -209,7 +209,7 @@ struct PdfDeflater
     const QByteArray &Compress(QByteArrayView data, PdfStreamKind Kind)
     {
         const size_t size = static_cast<size_t>(data.size());
-        if (Kind == PdfStreamKind::Content) {
+        if (Kind != PdfStreamKind::Picture) {
             // One encoder serves all the deflaters of a thread (the
             // document's and a painter's on the thread that writes the
             // document): its tables take a quarter of a megabyte, and what
@@ -1095,7 +1095,7 @@ void PdfDocumentWriter::WriteFont(Font &F)
     if (!program.isEmpty()) {
         file = NewObject();
         WriteStream(file, cff ? QByteArray("/Subtype /OpenType") : " /Length1 " + QByteArray::number(program.size()),
-                    program, true);
+                    program, true, false, PdfStreamKind::Font);
     }
 
     // Widths in runs of consecutive glyphs.
@@ -1148,7 +1148,7 @@ void PdfDocumentWriter::WriteFont(Font &F)
     flush();
     cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
     const int toUnicode = NewObject();
-    WriteStream(toUnicode, QByteArray(), cmap, true);
+    WriteStream(toUnicode, QByteArray(), cmap, true, false, PdfStreamKind::Font);
 
     const int descriptor = NewObject();
     BeginObject(descriptor);
@@ -1244,10 +1244,10 @@ int PdfPagePainter::UseQImage(const QImage &Source)
     r.Key = key;
     if (translucent) {
         r.MaskDict = "/Type /XObject /Subtype /Image" + size + " /ColorSpace /DeviceGray /BitsPerComponent 8 /Interpolate true";
-        r.MaskData = FState->Deflater.Packed(mask, PdfStreamKind::Other);
+        r.MaskData = FState->Deflater.Packed(mask, PdfStreamKind::Picture);
     }
     r.Dict = "/Type /XObject /Subtype /Image" + size + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Interpolate true";
-    r.Data = FState->Deflater.Packed(rgb, PdfStreamKind::Other);
+    r.Data = FState->Deflater.Packed(rgb, PdfStreamKind::Picture);
     r.Compress = true;
     FDrawn->Resources.push_back(std::move(r));
     return -1 - static_cast<int>(FDrawn->Resources.size());

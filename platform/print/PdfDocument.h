@@ -34,9 +34,10 @@ class QPicture;
 class TGraphic;
 class PdfDocumentWriter;
 struct PdfDeflater;
-// What a stream holds, which picks its encoder: page content, or anything
-// else (font programs, pictures, character maps).
-enum class PdfStreamKind { Content, Other };
+// What a stream holds, which picks its encoder: page content, and a font's
+// program and character map, go through the fast one each thread keeps
+// warm; picture bits through libdeflate's, made when first needed.
+enum class PdfStreamKind { Content, Font, Picture };
 
 // Numbers as PDF writes them: at most three (or Decimals, clamped to 0..4)
 // decimals, rounded half away from zero, no trailing zeros, no exponent;
@@ -378,7 +379,7 @@ private:
     // Compress: the stream is zlib data, compressed here (by the encoder
     // for Kind) unless Packed says Data is compressed already.
     void WriteStream(int Number, const QByteArray &Dict, QByteArrayView Data, bool Compress, bool Packed = false,
-                     PdfStreamKind Kind = PdfStreamKind::Other);
+                     PdfStreamKind Kind = PdfStreamKind::Picture);
     void WriteFont(Font &F);
     // The names given so far, for painters on any thread: the index of a
     // font or picture, the object of a pattern; -1 when not given yet.
