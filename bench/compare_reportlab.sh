@@ -9,14 +9,17 @@
 # - zh-sqlite: the rows read from an SQLite file by the same SELECT in both
 #   programs, Chinese texts in WenQuanYi Zen Hei, embedded as a subset by
 #   both. The file is written once per record count, before any timing.
-# Each run prints its own line; a table per variant follows: our time and
-# peak memory per setting, the peer's with compressed pages (like ours), the
-# peer's time over ours, the page count and grand total, and our time at the
-# last record count over that at the first. Every run's page count and
+# Each setting of ours and the peer's with compressed pages run RUNS times
+# (default 5), in turn, so that a slow or a lucky minute of the machine
+# counts for both; the peer without page compression once. Each run prints
+# its own line; a table per variant follows: the median run's time and peak
+# memory per setting of ours, the peer's median with compressed pages (like
+# ours), the peer's time over ours, the page count and grand total, and our
+# time at the last record count over that at the first. Every run's page count and
 # grand total are checked against the peer's, and the words the two PDFs
 # give back (pdftotext, our fast setting against the peer's compressed
 # pages): a difference is an ERROR line (and the script's status is 1).
-#   bench/compare_reportlab.sh [BUILD_DIR] [RECORDS...]   (default build, 10000 100000)
+#   [RUNS=N] bench/compare_reportlab.sh [BUILD_DIR] [RECORDS...]   (default build, 10000 100000)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -28,8 +31,14 @@ trap 'rm -rf "$out"' EXIT
 peer=bench/reportlab_peer.py
 variants=(latin zh-sqlite)
 modes=(none fast thread)
+runs=${RUNS:-5}
+[[ "$runs" =~ ^[1-9][0-9]*$ ]] || { echo "RUNS must be a number from 1 on" >&2; exit 2; }
 # A field of a run's line: "NAME=VALUE" (a value ends at a blank).
 field() { sed -n "s/.* $1=\([^ ]*\).*/\1/p"; }
+# Of the runs' lines in the files given, the one whose total is the median.
+median_run() {
+  for f in "$@"; do echo "$(field total < "$f") $f"; done | sort -g | sed -n "$(( ($# + 1) / 2 ))p" | cut -d' ' -f2- | xargs cat
+}
 errors=0
 for n in "${counts[@]}"; do
   db="$out/orders-$n.sqlite"
@@ -37,21 +46,27 @@ for n in "${counts[@]}"; do
   for variant in "${variants[@]}"; do
     opts=(--records "$n")
     [ "$variant" = latin ] || opts=(--zh-db "$db")
-    for mode in "${modes[@]}"; do
-      # Its standard error holds the toolkit's chatter; shown when it fails.
-      if ! "$build/bin/report_bench" "$mode" "$out/engine-$variant-$mode-$n.pdf" "${opts[@]}" 2>"$out/stderr" |
-        tee "$out/engine-$variant-$mode-$n.txt"; then
-        echo "ERROR: report_bench $mode ${opts[*]} failed:"
-        cat "$out/stderr"
-        exit 1
-      fi
-    done
     popts=()
     [ "$variant" = latin ] || popts=(--zh-db "$db")
-    for c in 0 1; do
-      /usr/bin/python3 "$peer" "$out/reportlab-$variant-$c-$n.pdf" $c "$n" "${popts[@]}" |
-        tee "$out/reportlab-$variant-$c-$n.txt"
+    /usr/bin/python3 "$peer" "$out/reportlab-$variant-0-$n.pdf" 0 "$n" "${popts[@]}" |
+      tee "$out/reportlab-$variant-0-$n.txt"
+    for ((r = 1; r <= runs; ++r)); do
+      for mode in "${modes[@]}"; do
+        # Its standard error holds the toolkit's chatter; shown when it fails.
+        if ! "$build/bin/report_bench" "$mode" "$out/engine-$variant-$mode-$n.pdf" "${opts[@]}" 2>"$out/stderr" |
+          tee "$out/engine-$variant-$mode-$n.run$r"; then
+          echo "ERROR: report_bench $mode ${opts[*]} failed:"
+          cat "$out/stderr"
+          exit 1
+        fi
+      done
+      /usr/bin/python3 "$peer" "$out/reportlab-$variant-1-$n.pdf" 1 "$n" "${popts[@]}" |
+        tee "$out/reportlab-$variant-1-$n.run$r"
     done
+    for mode in "${modes[@]}"; do
+      median_run "$out/engine-$variant-$mode-$n".run* > "$out/engine-$variant-$mode-$n.txt"
+    done
+    median_run "$out/reportlab-$variant-1-$n".run* > "$out/reportlab-$variant-1-$n.txt"
     # The words both documents give back, in any order (pdftotext lays
     # lines out by position, and the two programs place texts alike but
     # not to the point).
@@ -98,11 +113,16 @@ for variant in "${variants[@]}"; do
       grand=$(field grand < "$f")
       printf '%-8s %-7s %8s %8s %10s %10s %8.2f %6s %12s\n' "$n" "$mode" "$ours" "$oursMB" "$peerS" "$peerMB" \
         "$(awk -v p="$peerS" -v o="$ours" 'BEGIN {print (o > 0 ? p / o : 0)}')" "$pages" "$grand"
-      # Totals as numbers: both print 15 significant digits, but a text
-      # comparison would call "0.1" and ".1" different.
+    done
+    # Every run's pages and total, ours and the peer's. Totals as numbers:
+    # both print 15 significant digits, but a text comparison would call
+    # "0.1" and ".1" different.
+    for run in "$out/engine-$variant-"*"-$n".run* "$out/reportlab-$variant-1-$n".run*; do
+      pages=$(field pages < "$run")
+      grand=$(field grand < "$run")
       if [ -z "$pages" ] || [ "$pages" != "$peerPages" ] ||
          ! awk -v a="$grand" -v b="$peerGrand" 'BEGIN {d = a - b; if (d < 0) d = -d; exit !(a != "" && b != "" && d <= 1e-9 * (b < 0 ? -b : b) + 1e-9)}'; then
-        echo "ERROR: $variant $n records, $mode: ours pages=$pages grand=$grand, ReportLab pages=$peerPages grand=$peerGrand"
+        echo "ERROR: $variant $n records, $(basename "$run"): pages=$pages grand=$grand, ReportLab's median run pages=$peerPages grand=$peerGrand"
         errors=$((errors + 1))
       fi
     done
