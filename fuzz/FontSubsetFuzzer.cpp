@@ -1,14 +1,16 @@
 // TrueType subsets made table by table: any bytes are read as a font
-// file's tables and subset for two sets of glyphs; a subset, read as a font
-// and subset again for the same glyphs, is itself. The same bytes written
-// to a file and read from there give the same subset, unless the file is
-// refused as a whole (a collection's face is read, and only its reading is
-// tried).
+// file's tables and subset for two sets of glyphs, ids kept and renumbered;
+// a subset, read as a font and subset again for the same glyphs (all of
+// them when renumbered), is itself, and a renumbered one holds the glyphs
+// its order names, in order. The same bytes written to a file and read
+// from there give the same subsets, unless the file is refused as a whole
+// (a collection's face is read, and only its reading is tried).
 #include <QByteArrayView>
 #include <QDir>
 #include <QFile>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -87,12 +89,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
         if (!subset.isEmpty())
             DQFuzzCheck(PdfSubsetTrueType(FuzzTrueTypeTables(subset), *widths) == subset,
                         "a subset subset again for its glyphs is not itself");
+        std::vector<quint32> order;
+        const QByteArray renumbered = PdfSubsetTrueType(tables, *widths, &order);
+        DQFuzzCheck(renumbered.isEmpty() == subset.isEmpty() && renumbered.isEmpty() == order.empty(),
+                    "a renumbered subset is made where ids kept are not, or has no order");
+        if (!renumbered.isEmpty()) {
+            DQFuzzCheck(order.front() == 0 && std::is_sorted(order.begin(), order.end()) &&
+                            std::adjacent_find(order.begin(), order.end()) == order.end(),
+                        "a renumbered subset's glyphs are not its font's in order, glyph 0 first");
+            const PdfTrueTypeTables again = FuzzTrueTypeTables(renumbered);
+            DQFuzzCheck(again.Maxp.size() >= 6 && qFromBigEndian<quint16>(again.Maxp.data() + 4) == order.size(),
+                        "a renumbered subset does not hold as many glyphs as its order");
+            std::vector<quint32> same;
+            DQFuzzCheck(PdfSubsetTrueType(again, std::vector<int>(order.size(), 500), &same) == renumbered &&
+                            same.size() == order.size(),
+                        "a renumbered subset subset again for all its glyphs is not itself");
+        }
         if (!written)
             continue;
         const QByteArray fromFile = PdfSubsetTrueTypeFile(file, *widths);
-        if (!collection)
+        std::vector<quint32> fileOrder;
+        const QByteArray renumberedFromFile = PdfSubsetTrueTypeFile(file, *widths, &fileOrder);
+        if (!collection) {
             DQFuzzCheck(fromFile == (refused ? QByteArray() : subset),
                         "a font read from its file is not subset as its tables in memory");
+            DQFuzzCheck(renumberedFromFile == (refused ? QByteArray() : renumbered) &&
+                            fileOrder == (refused ? std::vector<quint32>() : order),
+                        "a font read from its file is not renumbered as its tables in memory");
+        }
     }
     QFile::remove(file.Path);
     return 0;

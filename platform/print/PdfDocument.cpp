@@ -10,6 +10,7 @@
 #include <QPicture>
 #include <QRawFont>
 #include <QTextLayout>
+#include <QtEndian>
 #include <QVarLengthArray>
 
 #include <libdeflate.h>
@@ -1064,6 +1065,9 @@ void PdfDocumentWriter::WriteFont(Font &F)
     {
         QByteArray Program;
         bool Cff = false;
+        // The font's glyph of each of the program's, when they are
+        // renumbered.
+        std::vector<quint32> Order;
         QByteArray PostScriptName;
         QRectF Box;  // of the glyphs used, top-down: y grows downwards
         double Ascent = 0, Descent = 0, CapHeight = 0;
@@ -1072,7 +1076,7 @@ void PdfDocumentWriter::WriteFont(Font &F)
     DQRunFontWork([&] {
         QRawFont raw = PdfDocumentRawFont(F.Spec, F.Text, F.Key);
         raw.setPixelSize(F.Units);
-        found.Program = PdfSubsetFont(raw, widths, found.Cff);
+        found.Program = PdfSubsetFont(raw, widths, found.Cff, &found.Order);
         found.PostScriptName = PostScriptName(raw);
         for (size_t g = 0; g < widths.size(); ++g)
             if (widths[g] >= 0)
@@ -1096,6 +1100,18 @@ void PdfDocumentWriter::WriteFont(Font &F)
         file = NewObject();
         WriteStream(file, cff ? QByteArray("/Subtype /OpenType") : " /Length1 " + QByteArray::number(program.size()),
                     program, true, false, PdfStreamKind::Font);
+    }
+    // The pages' character codes are the font's glyph ids; a program whose
+    // glyphs are renumbered gets the map from the one to the other (two
+    // bytes a code, up to the highest kept).
+    QByteArray cidToGid("/Identity");
+    if (!program.isEmpty() && !cff && !found.Order.empty()) {
+        QByteArray map(2 * (qsizetype(found.Order.back()) + 1), '\0');
+        for (size_t i = 0; i < found.Order.size(); ++i)
+            qToBigEndian<quint16>(static_cast<quint16>(i), map.data() + 2 * qsizetype(found.Order[i]));
+        const int mapObject = NewObject();
+        WriteStream(mapObject, QByteArray(), map, true, false, PdfStreamKind::Font);
+        cidToGid = QByteArray::number(mapObject) + " 0 R";
     }
 
     // Widths in runs of consecutive glyphs.
@@ -1164,7 +1180,7 @@ void PdfDocumentWriter::WriteFont(Font &F)
     Write("<</Type /Font /Subtype /" + QByteArray(cff ? "CIDFontType0" : "CIDFontType2") + " /BaseFont /" + base
           + " /CIDSystemInfo <</Registry (Adobe) /Ordering (Identity) /Supplement 0>> /FontDescriptor "
           + QByteArray::number(descriptor) + " 0 R /DW 1000 /W [" + w + "]"
-          + (cff ? QByteArray() : QByteArray(" /CIDToGIDMap /Identity")) + ">>\nendobj\n");
+          + (cff ? QByteArray() : " /CIDToGIDMap " + cidToGid) + ">>\nendobj\n");
     const int type0 = NewObject();
     BeginObject(type0);
     Write("<</Type /Font /Subtype /Type0 /BaseFont /" + base + " /Encoding /Identity-H /DescendantFonts ["

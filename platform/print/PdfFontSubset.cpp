@@ -387,15 +387,17 @@ QByteArray SubsetWithHarfBuzz(PdfTableSource &Source, std::span<const char *cons
 // The subset of Source's font: TrueType outlines by our own subsetter,
 // falling back on HarfBuzz for what it does not take; CFF outlines by
 // HarfBuzz.
-QByteArray SubsetTables(PdfTableSource &Source, const std::vector<int> &Widths, bool &Cff)
+QByteArray SubsetTables(PdfTableSource &Source, const std::vector<int> &Widths, bool &Cff, std::vector<quint32> *Order)
 {
+    if (Order)
+        Order->clear();
     const bool trueType = !Source.Table("glyf").isEmpty() && !Source.Table("loca").isEmpty();
     Cff = !trueType && !Source.Table("CFF ").isEmpty();
     if (trueType) {
         const PdfTrueTypeTables tables{Source.Table("head"), Source.Table("hhea"), Source.Table("maxp"),
                                        Source.Table("hmtx"), Source.Table("loca"), Source.Table("glyf"),
                                        Source.Table("cvt "), Source.Table("fpgm"), Source.Table("prep")};
-        QByteArray out = PdfSubsetTrueType(tables, Widths);
+        QByteArray out = PdfSubsetTrueType(tables, Widths, Order);
         if (out.isEmpty())
             out = SubsetWithHarfBuzz(Source, kTrueTypeTags, Widths);
         return out;
@@ -403,17 +405,19 @@ QByteArray SubsetTables(PdfTableSource &Source, const std::vector<int> &Widths, 
     return Cff ? SubsetWithHarfBuzz(Source, kCffTags, Widths) : QByteArray();
 }
 
-QByteArray SubsetTrueTypeFile(const PdfFileFace &Face, const std::vector<int> &Widths);
+QByteArray SubsetTrueTypeFile(const PdfFileFace &Face, const std::vector<int> &Widths, std::vector<quint32> *Order);
 
 // The same subset from a font file's face: TrueType outlines read from the
 // file a glyph at a time, and only when HarfBuzz must subset the font its
 // tables from the file mapped for the while.
-QByteArray SubsetFile(const PdfFileFace &Face, const std::vector<int> &Widths, bool &Cff)
+QByteArray SubsetFile(const PdfFileFace &Face, const std::vector<int> &Widths, bool &Cff, std::vector<quint32> *Order)
 {
+    if (Order)
+        Order->clear();
     const bool trueType = Face.Has("glyf") && Face.Has("loca");
     Cff = !trueType && Face.Has("CFF ");
     if (trueType) {
-        QByteArray out = SubsetTrueTypeFile(Face, Widths);
+        QByteArray out = SubsetTrueTypeFile(Face, Widths, Order);
         if (!out.isEmpty())
             return out;
         PdfMappedTables tables(Face);
@@ -427,16 +431,16 @@ QByteArray SubsetFile(const PdfFileFace &Face, const std::vector<int> &Widths, b
 
 } // namespace
 
-QByteArray PdfSubsetFontCopied(const QRawFont &Raw, const std::vector<int> &Widths, bool &Cff)
+QByteArray PdfSubsetFontCopied(const QRawFont &Raw, const std::vector<int> &Widths, bool &Cff, std::vector<quint32> *Order)
 {
     PdfCopiedTables tables(Raw);
-    return SubsetTables(tables, Widths, Cff);
+    return SubsetTables(tables, Widths, Cff, Order);
 }
 
-QByteArray PdfSubsetFont(const QRawFont &Raw, const std::vector<int> &Widths, bool &Cff)
+QByteArray PdfSubsetFont(const QRawFont &Raw, const std::vector<int> &Widths, bool &Cff, std::vector<quint32> *Order)
 {
     const std::unique_ptr<PdfFileFace> face = TrustedFace(Raw);
-    return face ? SubsetFile(*face, Widths, Cff) : PdfSubsetFontCopied(Raw, Widths, Cff);
+    return face ? SubsetFile(*face, Widths, Cff, Order) : PdfSubsetFontCopied(Raw, Widths, Cff, Order);
 }
 
 bool PdfFontEmbeddable(const QRawFont &Raw)
@@ -453,12 +457,14 @@ PdfFontFile PdfFontFileOf(const QRawFont &Raw)
     return file;
 }
 
-QByteArray PdfSubsetTrueTypeFile(const PdfFontFile &File, const std::vector<int> &Widths)
+QByteArray PdfSubsetTrueTypeFile(const PdfFontFile &File, const std::vector<int> &Widths, std::vector<quint32> *Order)
 {
+    if (Order)
+        Order->clear();
     PdfFileFace face;
     if (!face.Open(QFile::encodeName(File.Path).toStdString(), File.Index))
         return {};
-    return SubsetTrueTypeFile(face, Widths);
+    return SubsetTrueTypeFile(face, Widths, Order);
 }
 
 // ---------------------------------------------------------------------------
@@ -681,8 +687,29 @@ bool TtAddComponents(QByteArrayView Outline, std::vector<char> &Keep, std::vecto
     }
 }
 
+// Gives each component of the composite glyph Outline (its components
+// checked by TtAddComponents) the id NewId gives its glyph.
+template <class F> void TtRenumberComponents(QByteArray &Outline, F NewId)
+{
+    if (Outline.size() < 10 || static_cast<qint16>(TtU16(Outline, 0)) >= 0)
+        return;
+    for (qsizetype at = 10; at + 4 <= Outline.size();) {
+        const quint16 flags = TtU16(Outline, at);
+        TtPut16(Outline, at + 2, NewId(TtU16(Outline, at + 2)));
+        at += 4 + ((flags & kArgsAreWords) ? 4 : 2);
+        if (flags & kHaveScale)
+            at += 2;
+        else if (flags & kHaveXYScale)
+            at += 4;
+        else if (flags & kHaveTwoByTwo)
+            at += 8;
+        if (!(flags & kMoreComponents))
+            return;
+    }
+}
+
 // The TrueType subset of Tables (see PdfSubsetTrueType).
-QByteArray TtSubset(const TtTables &Tables, const std::vector<int> &Widths)
+QByteArray TtSubset(const TtTables &Tables, const std::vector<int> &Widths, std::vector<quint32> *Order)
 {
     TtGlyphs glyphs;
     if (!glyphs.Read(Tables))
@@ -718,9 +745,20 @@ QByteArray TtSubset(const TtTables &Tables, const std::vector<int> &Widths)
     for (Kept &k : kept)
         if (!glyphs.Metrics(k.Id, k.Advance, k.SideBearing))
             return {};
-    // Glyph ids are kept: the font ends at the last glyph kept.
-    const int last = kept.back().Id;
-    const int total = last + 1;
+    // Renumbered, the glyphs kept follow each other in the order of their
+    // ids; else glyph ids are kept and the font ends at the last glyph kept.
+    const bool renumber = Order != nullptr;
+    auto idOf = [&](size_t I) { return renumber ? static_cast<int>(I) : kept[I].Id; };
+    const int total = renumber ? static_cast<int>(kept.size()) : kept.back().Id + 1;
+    if (renumber) {
+        auto newId = [&](quint16 Old) {
+            const auto at = std::lower_bound(kept.begin(), kept.end(), int(Old),
+                                             [](const Kept &k, int Id) { return k.Id < Id; });
+            return static_cast<quint16>(at - kept.begin());
+        };
+        for (Kept &k : kept)
+            TtRenumberComponents(k.Outline, newId);
+    }
 
     // Outlines of the glyphs kept, each padded to four bytes; the others
     // are empty.
@@ -742,7 +780,7 @@ QByteArray TtSubset(const TtTables &Tables, const std::vector<int> &Widths)
     auto offsets = [&](auto Put) {
         int g = 0;
         for (size_t i = 0; i < starts.size(); ++i)
-            for (const int upTo = i < kept.size() ? kept[i].Id : total; g <= upTo; ++g)
+            for (const int upTo = i < kept.size() ? idOf(i) : total; g <= upTo; ++g)
                 Put(g, starts[i]);
     };
     if (longOffsets)
@@ -757,12 +795,13 @@ QByteArray TtSubset(const TtTables &Tables, const std::vector<int> &Widths)
     int longMetrics = 1;
     for (size_t i = kept.size(); i-- > 0;)
         if (kept[i].Advance != lastAdvance) {
-            longMetrics = kept[i].Id + 2;
+            longMetrics = idOf(i) + 2;
             break;
         }
     QByteArray hmtx(4 * qsizetype(longMetrics) + 2 * qsizetype(total - longMetrics), '\0');
-    for (const Kept &k : kept) {
-        const int g = k.Id;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        const Kept &k = kept[i];
+        const int g = idOf(i);
         if (g < longMetrics) {
             qToBigEndian<quint16>(k.Advance, hmtx.data() + 4 * qsizetype(g));
             qToBigEndian<quint16>(k.SideBearing, hmtx.data() + 4 * qsizetype(g) + 2);
@@ -838,10 +877,13 @@ QByteArray TtSubset(const TtTables &Tables, const std::vector<int> &Widths)
         out.append((4 - bytes.size() % 4) % 4, '\0');
     }
     qToBigEndian<quint32>(0xB1B0AFBA - sum, out.data() + headAt + 8);
+    if (renumber)
+        for (const Kept &k : kept)
+            Order->push_back(static_cast<quint32>(k.Id));
     return out;
 }
 
-QByteArray SubsetTrueTypeFile(const PdfFileFace &Face, const std::vector<int> &Widths)
+QByteArray SubsetTrueTypeFile(const PdfFileFace &Face, const std::vector<int> &Widths, std::vector<quint32> *Order)
 {
     const QByteArray head = Face.Table("head"), hhea = Face.Table("hhea"), maxp = Face.Table("maxp"),
                      cvt = Face.Table("cvt "), fpgm = Face.Table("fpgm"), prep = Face.Table("prep");
@@ -854,14 +896,16 @@ QByteArray SubsetTrueTypeFile(const PdfFileFace &Face, const std::vector<int> &W
                           TtTable(Face, Face.Find("hmtx")),
                           TtTable(Face, Face.Find("loca")),
                           TtTable(Face, Face.Find("glyf"))};
-    return TtSubset(tables, Widths);
+    return TtSubset(tables, Widths, Order);
 }
 
 } // namespace
 
-QByteArray PdfSubsetTrueType(const PdfTrueTypeTables &Tables, const std::vector<int> &Widths)
+QByteArray PdfSubsetTrueType(const PdfTrueTypeTables &Tables, const std::vector<int> &Widths, std::vector<quint32> *Order)
 {
+    if (Order)
+        Order->clear();
     const TtTables tables{Tables.Head,          Tables.Hhea,          Tables.Maxp,         Tables.Cvt, Tables.Fpgm,
                           Tables.Prep,          TtTable(Tables.Hmtx), TtTable(Tables.Loca), TtTable(Tables.Glyf)};
-    return TtSubset(tables, Widths);
+    return TtSubset(tables, Widths, Order);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Font programs for embedding in a PDF: the subset of a font that holds the
-// glyphs a document draws, glyph ids kept.
+// glyphs a document draws, glyph ids kept or the glyphs renumbered.
 //
 // The tables are read straight from the font file instead of being copied
 // out of the font one by one: a large Chinese face's outlines alone are ten
@@ -14,11 +14,16 @@
 // out of the font as before. Either way the subset has the same bytes.
 //
 // TrueType outlines are subset here, table by table: a PDF reader draws a
-// CID font whose glyph ids are its character codes with head, hhea, maxp,
-// hmtx, loca and glyf and the hinting tables cvt, fpgm and prep, and needs
-// none of the rest. HarfBuzz's subsetter takes the fonts this does not
-// (CFF outlines, tables that disagree or point outside themselves); it
-// takes tables whole, so for it a file is mapped while it works.
+// CID font with head, hhea, maxp, hmtx, loca and glyf and the hinting
+// tables cvt, fpgm and prep, and needs none of the rest. Their glyphs may
+// be renumbered (glyph i of the subset is the i-th glyph kept, the ids of
+// composite glyphs' components rewritten), so that the font does not carry
+// an empty offset and metrics entry for every glyph of a Chinese face
+// below the highest drawn: the document then maps its character codes to
+// the subset's glyphs. HarfBuzz's subsetter takes the fonts this does not
+// (CFF outlines, tables that disagree or point outside themselves), glyph
+// ids kept; it takes tables whole, so for it a file is mapped while it
+// works.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -29,12 +34,17 @@ class QRawFont;
 
 // The subset of Raw holding glyph 0 and every glyph G with Widths[G] >= 0,
 // glyph ids kept. Cff is set when the outlines are CFF (else TrueType).
-// Empty when the font's tables cannot be read or subset. Thread-safe.
-QByteArray PdfSubsetFont(const QRawFont &Raw, const std::vector<int> &Widths, bool &Cff);
+// Empty when the font's tables cannot be read or subset. With Order, our
+// own TrueType subsets are renumbered and Order holds the font's id of each
+// of their glyphs, in order (0 first); it is left empty when ids are kept
+// (HarfBuzz's subsets, CFF outlines) or there is no subset. Thread-safe.
+QByteArray PdfSubsetFont(const QRawFont &Raw, const std::vector<int> &Widths, bool &Cff,
+                         std::vector<quint32> *Order = nullptr);
 
 // The same subset made from tables copied out of Raw, never from a file:
 // the path PdfSubsetFont takes when no file can be trusted.
-QByteArray PdfSubsetFontCopied(const QRawFont &Raw, const std::vector<int> &Widths, bool &Cff);
+QByteArray PdfSubsetFontCopied(const QRawFont &Raw, const std::vector<int> &Widths, bool &Cff,
+                               std::vector<quint32> *Order = nullptr);
 
 // Whether Raw has outlines a PDF can embed (TrueType or CFF).
 bool PdfFontEmbeddable(const QRawFont &Raw);
@@ -56,15 +66,19 @@ struct PdfTrueTypeTables
 };
 
 // The TrueType subset holding glyph 0, every glyph G with Widths[G] >= 0
-// and the glyphs these are composed of, glyph ids kept: glyph outlines and
-// metrics of other glyphs are left empty, and the font ends at the last
-// glyph kept. Empty when the tables are not plain TrueType outlines, do
-// not agree with each other, or point outside themselves. Safe on any
-// bytes.
-QByteArray PdfSubsetTrueType(const PdfTrueTypeTables &Tables, const std::vector<int> &Widths);
+// and the glyphs these are composed of. Without Order, glyph ids are kept:
+// glyph outlines and metrics of other glyphs are left empty, and the font
+// ends at the last glyph kept. With Order, the glyphs kept are renumbered
+// in the order of their ids, and Order holds those ids (glyph i of the
+// subset is glyph (*Order)[i] of the font); empty with the subset. Empty
+// when the tables are not plain TrueType outlines, do not agree with each
+// other, or point outside themselves. Safe on any bytes.
+QByteArray PdfSubsetTrueType(const PdfTrueTypeTables &Tables, const std::vector<int> &Widths,
+                             std::vector<quint32> *Order = nullptr);
 
 // The same subset of face File.Index of the font file File.Path, its
 // tables read from the file a glyph at a time. Empty as PdfSubsetTrueType,
 // and when the file cannot be read, holds no such face, or the face's
 // table directory points outside the file.
-QByteArray PdfSubsetTrueTypeFile(const PdfFontFile &File, const std::vector<int> &Widths);
+QByteArray PdfSubsetTrueTypeFile(const PdfFontFile &File, const std::vector<int> &Widths,
+                                 std::vector<quint32> *Order = nullptr);

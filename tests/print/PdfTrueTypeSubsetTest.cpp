@@ -218,6 +218,23 @@ TEST(PdfTrueTypeSubset, InstalledFacesDrawTheSameFromTheirSubset)
         }
         const QList<QPointF> advances = raw.advancesForGlyphIndexes(drawn);
         EXPECT_EQ(fromSubset.advancesForGlyphIndexes(drawn), advances);
+
+        // Renumbered: the glyphs kept, in the order of their ids, draw as
+        // the font's (a composite through its components' new ids).
+        std::vector<quint32> order;
+        const QByteArray renumbered = PdfSubsetFont(raw, widths, cff, &order);
+        ASSERT_FALSE(renumbered.isEmpty());
+        EXPECT_EQ(order, std::vector<quint32>(kept.begin(), kept.end()));
+        EXPECT_EQ(TtsChecksum(renumbered), 0xB1B0AFBAu);
+        EXPECT_EQ(TtsFont(renumbered).Count(), int(kept.size()));
+        EXPECT_LT(renumbered.size(), subset.size());
+        const QRawFont fromRenumbered(renumbered, 64);
+        ASSERT_TRUE(fromRenumbered.isValid());
+        for (size_t i = 0; i < order.size(); ++i) {
+            SCOPED_TRACE(order[i]);
+            EXPECT_TRUE(fromRenumbered.pathForGlyph(quint32(i)) == raw.pathForGlyph(order[i]));
+            EXPECT_EQ(fromRenumbered.advancesForGlyphIndexes({quint32(i)}), raw.advancesForGlyphIndexes({order[i]}));
+        }
     }
 }
 
@@ -377,6 +394,7 @@ struct TtsKeepCase
     std::vector<int> Widths;
     std::set<int> Kept;
     int LongMetrics;   // in the subset
+    int RenumberedLongMetrics;
 };
 
 TEST(PdfTrueTypeSubset, KeepsTheGlyphsDrawnAndTheirComponents)
@@ -400,13 +418,13 @@ TEST(PdfTrueTypeSubset, KeepsTheGlyphsDrawnAndTheirComponents)
     const TtsFont whole(tiny.Tables());
 
     const TtsKeepCase cases[] = {
-        {"nothing drawn", {}, {0}, 1},
-        {"a simple glyph", TtsWidths({2}), {0, 2}, 2},
-        {"composites of composites", TtsWidths({4}), {0, 1, 2, 4, 5}, 2},
-        {"a component twice", TtsWidths({6}), {0, 3, 6}, 2},
-        {"a wider glyph before the last", TtsWidths({7, 8}), {0, 7, 8}, 9},
-        {"the wider glyph last", TtsWidths({2, 7}), {0, 2, 7}, 4},
-        {"ids past the font's end", TtsWidths({1, 9, 70000}), {0, 1}, 2},
+        {"nothing drawn", {}, {0}, 1, 1},
+        {"a simple glyph", TtsWidths({2}), {0, 2}, 2, 2},
+        {"composites of composites", TtsWidths({4}), {0, 1, 2, 4, 5}, 2, 2},
+        {"a component twice", TtsWidths({6}), {0, 3, 6}, 2, 2},
+        {"a wider glyph before the last", TtsWidths({7, 8}), {0, 7, 8}, 9, 3},
+        {"the wider glyph last", TtsWidths({2, 7}), {0, 2, 7}, 4, 3},
+        {"ids past the font's end", TtsWidths({1, 9, 70000}), {0, 1}, 2, 2},
     };
     for (const TtsKeepCase &c : cases) {
         SCOPED_TRACE(c.What);
@@ -434,6 +452,53 @@ TEST(PdfTrueTypeSubset, KeepsTheGlyphsDrawnAndTheirComponents)
         }
         // Subsetting the subset again changes nothing.
         EXPECT_EQ(PdfSubsetTrueType(part.Tables(), c.Widths), subset);
+
+        // Renumbered: glyph i is the i-th glyph kept, components named by
+        // their new ids; the same from a file.
+        std::vector<quint32> order;
+        const QByteArray renumbered = PdfSubsetTrueType(tiny.Tables(), c.Widths, &order);
+        ASSERT_FALSE(renumbered.isEmpty());
+        ASSERT_EQ(order, std::vector<quint32>(c.Kept.begin(), c.Kept.end()));
+        const TtsFont re(renumbered);
+        EXPECT_EQ(re.Count(), int(c.Kept.size()));
+        EXPECT_EQ(re.LongMetrics(), c.RenumberedLongMetrics);
+        EXPECT_EQ(TtsChecksum(renumbered), 0xB1B0AFBAu);
+        for (int i = 0; i < re.Count(); ++i) {
+            SCOPED_TRACE(order[size_t(i)]);
+            const int g = int(order[size_t(i)]);
+            EXPECT_EQ(re.Offset(i) % 4, 0u);
+            EXPECT_EQ(re.Advance(i), whole.Advance(g));
+            EXPECT_EQ(re.SideBearing(i), whole.SideBearing(g));
+            std::vector<int> components;
+            for (int part : re.Components(i))
+                components.push_back(int(order[size_t(part)]));
+            EXPECT_EQ(components, whole.Components(g));
+            // Apart from the components' ids, the outline is the font's.
+            QByteArray outline = re.Glyph(i).toByteArray();
+            ASSERT_GE(outline.size(), whole.Glyph(g).size());
+            outline.truncate(whole.Glyph(g).size());
+            QByteArray expected = whole.Glyph(g).toByteArray();
+            for (qsizetype at = 10; !components.empty() && at + 4 <= expected.size();) {
+                const quint16 flags = TtsU16(expected, at);
+                TtsPut16(expected, at + 2, TtsU16(outline, at + 2));
+                at += 4 + ((flags & 1) ? 4 : 2) + ((flags & 8) ? 2 : (flags & 0x40) ? 4 : (flags & 0x80) ? 8 : 0);
+                if (!(flags & 0x20))
+                    break;
+            }
+            EXPECT_EQ(outline, expected);
+        }
+        // Every glyph of a renumbered subset kept: it is itself.
+        std::vector<int> all(size_t(re.Count()), 500);
+        std::vector<quint32> again;
+        EXPECT_EQ(PdfSubsetTrueType(re.Tables(), all, &again), renumbered);
+        EXPECT_EQ(again.size(), order.size());
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        std::vector<quint32> fromFile;
+        EXPECT_EQ(PdfSubsetTrueTypeFile(TtsWriteFont(dir, QStringLiteral("tiny.ttf"), TtsFaceBytes(tiny, 0)), c.Widths,
+                                        &fromFile),
+                  renumbered);
+        EXPECT_EQ(fromFile, order);
     }
 }
 
