@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 #include <vector>
 
 #include <unistd.h>
@@ -74,9 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
     const PdfTrueTypeTables tables = FuzzTrueTypeTables(font);
     // Every glyph of a small font; every 97th of a large one, with ids
     // past the end of most.
-    std::vector<int> every(600, 500), sparse(45000, -1);
-    for (size_t g = 0; g < sparse.size(); g += 97)
-        sparse[g] = 500;
+    std::vector<quint32> every(600), sparse;
+    std::iota(every.begin(), every.end(), 0u);
+    for (quint32 g = 0; g < 45000; g += 97)
+        sparse.push_back(g);
     // One file for the process, written again for each input.
     static const PdfFontFile file{QDir::temp().filePath(QStringLiteral("dq-font-subset-fuzz-%1.ttf").arg(::getpid())), 0};
     QFile out(file.Path);
@@ -84,13 +86,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
     out.close();
     const bool collection = font.startsWith("ttcf");
     const bool refused = FuzzSfntFileRefused(font);
-    for (const std::vector<int> *widths : {&every, &sparse}) {
-        const QByteArray subset = PdfSubsetTrueType(tables, *widths);
+    for (const std::vector<quint32> *glyphs : {&every, &sparse}) {
+        const QByteArray subset = PdfSubsetTrueType(tables, *glyphs);
         if (!subset.isEmpty())
-            DQFuzzCheck(PdfSubsetTrueType(FuzzTrueTypeTables(subset), *widths) == subset,
+            DQFuzzCheck(PdfSubsetTrueType(FuzzTrueTypeTables(subset), *glyphs) == subset,
                         "a subset subset again for its glyphs is not itself");
         std::vector<quint32> order;
-        const QByteArray renumbered = PdfSubsetTrueType(tables, *widths, &order);
+        const QByteArray renumbered = PdfSubsetTrueType(tables, *glyphs, &order);
         DQFuzzCheck(renumbered.isEmpty() == subset.isEmpty() && renumbered.isEmpty() == order.empty(),
                     "a renumbered subset is made where ids kept are not, or has no order");
         if (!renumbered.isEmpty()) {
@@ -100,16 +102,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
             const PdfTrueTypeTables again = FuzzTrueTypeTables(renumbered);
             DQFuzzCheck(again.Maxp.size() >= 6 && qFromBigEndian<quint16>(again.Maxp.data() + 4) == order.size(),
                         "a renumbered subset does not hold as many glyphs as its order");
-            std::vector<quint32> same;
-            DQFuzzCheck(PdfSubsetTrueType(again, std::vector<int>(order.size(), 500), &same) == renumbered &&
+            std::vector<quint32> all(order.size()), same;
+            std::iota(all.begin(), all.end(), 0u);
+            DQFuzzCheck(PdfSubsetTrueType(again, all, &same) == renumbered &&
                             same.size() == order.size(),
                         "a renumbered subset subset again for all its glyphs is not itself");
         }
         if (!written)
             continue;
-        const QByteArray fromFile = PdfSubsetTrueTypeFile(file, *widths);
+        const QByteArray fromFile = PdfSubsetTrueTypeFile(file, *glyphs);
         std::vector<quint32> fileOrder;
-        const QByteArray renumberedFromFile = PdfSubsetTrueTypeFile(file, *widths, &fileOrder);
+        const QByteArray renumberedFromFile = PdfSubsetTrueTypeFile(file, *glyphs, &fileOrder);
         if (!collection) {
             DQFuzzCheck(fromFile == (refused ? QByteArray() : subset),
                         "a font read from its file is not subset as its tables in memory");

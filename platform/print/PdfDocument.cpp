@@ -603,6 +603,17 @@ public:
     // The value of Glyph, Empty when it has no room.
     T Get(quint32 Glyph) const { return Has(Glyph) ? (*this)[Glyph] : Empty; }
 
+    // Calls Each(Glyph, Value) for every glyph whose value is not Empty, in
+    // the order of their ids.
+    template <class F> void ForEach(F Each) const
+    {
+        for (size_t b = 0; b < FBlocks.size(); ++b)
+            if (const Block *block = FBlocks[b].get())
+                for (quint32 i = 0; i < kBlock; ++i)
+                    if ((*block)[i] != Empty)
+                        Each(static_cast<quint32>(b) * kBlock + i, (*block)[i]);
+    }
+
     // The value of Glyph, which has room.
     T &operator[](quint32 Glyph) { return (*FBlocks[Glyph / kBlock])[Glyph % kBlock]; }
     const T &operator[](quint32 Glyph) const { return (*FBlocks[Glyph / kBlock])[Glyph % kBlock]; }
@@ -1051,9 +1062,13 @@ QByteArray PostScriptName(const QRawFont &raw)
 
 void PdfDocumentWriter::WriteFont(Font &F)
 {
-    std::vector<int> widths(F.Widths.End());
-    for (quint32 g = 0; g < widths.size(); ++g)
-        widths[g] = F.Widths.Get(g);
+    // The glyphs the pages use, in the order of their ids, and their widths.
+    std::vector<quint32> glyphs;
+    std::vector<int> widths;
+    F.Widths.ForEach([&](quint32 Glyph, int Width) {
+        glyphs.push_back(Glyph);
+        widths.push_back(Width);
+    });
     // The same font as the pages', found here: a font belongs to the thread
     // that made it (its font files go when the thread ends), and the pages
     // may come from other ones. It is found only now, not when a page first
@@ -1076,11 +1091,10 @@ void PdfDocumentWriter::WriteFont(Font &F)
     DQRunFontWork([&] {
         QRawFont raw = PdfDocumentRawFont(F.Spec, F.Text, F.Key);
         raw.setPixelSize(F.Units);
-        found.Program = PdfSubsetFont(raw, widths, found.Cff, &found.Order);
+        found.Program = PdfSubsetFont(raw, glyphs, found.Cff, &found.Order);
         found.PostScriptName = PostScriptName(raw);
-        for (size_t g = 0; g < widths.size(); ++g)
-            if (widths[g] >= 0)
-                found.Box |= raw.boundingRect(static_cast<quint32>(g));
+        for (const quint32 g : glyphs)
+            found.Box |= raw.boundingRect(g);
         found.Ascent = raw.ascent();
         found.Descent = raw.descent();
         found.CapHeight = raw.capHeight();
@@ -1116,14 +1130,11 @@ void PdfDocumentWriter::WriteFont(Font &F)
 
     // Widths in runs of consecutive glyphs.
     QByteArray w;
-    for (size_t g = 0; g < widths.size();) {
-        if (widths[g] < 0) {
-            ++g;
-            continue;
-        }
-        w += QByteArray::number(g) + " [";
-        for (; g < widths.size() && widths[g] >= 0; ++g)
-            w += QByteArray::number(widths[g]) + ' ';
+    for (size_t i = 0; i < glyphs.size();) {
+        w += QByteArray::number(glyphs[i]) + " [";
+        do
+            w += QByteArray::number(widths[i]) + ' ';
+        while (++i < glyphs.size() && glyphs[i] == glyphs[i - 1] + 1);
         w += "] ";
     }
     const QRectF &bbox = found.Box;
@@ -1144,10 +1155,7 @@ void PdfDocumentWriter::WriteFont(Font &F)
         entries.clear();
         count = 0;
     };
-    for (quint32 g = 0; g < F.Chars.End(); ++g) {
-        const char32_t c = F.Chars.Get(g);
-        if (!c)
-            continue;
+    F.Chars.ForEach([&](quint32 g, char32_t c) {
         entries += '<';
         Hex4(entries, static_cast<unsigned>(g));
         entries += "> <";
@@ -1160,7 +1168,7 @@ void PdfDocumentWriter::WriteFont(Font &F)
         entries += ">\n";
         if (++count == 100)
             flush();
-    }
+    });
     flush();
     cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
     const int toUnicode = NewObject();

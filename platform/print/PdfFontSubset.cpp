@@ -347,9 +347,9 @@ private:
     std::deque<QByteArray> FCopies;   // a deque: the bytes never move
 };
 
-// Subsets with HarfBuzz the tables Tags of Source: glyph 0 and the glyphs
-// with a width, glyph ids kept.
-QByteArray SubsetWithHarfBuzz(PdfTableSource &Source, std::span<const char *const> Tags, const std::vector<int> &Widths)
+// Subsets with HarfBuzz the tables Tags of Source: glyph 0 and Glyphs,
+// glyph ids kept.
+QByteArray SubsetWithHarfBuzz(PdfTableSource &Source, std::span<const char *const> Tags, std::span<const quint32> Glyphs)
 {
     QByteArray out;
     hb_face_t *builder = hb_face_builder_create();
@@ -366,9 +366,8 @@ QByteArray SubsetWithHarfBuzz(PdfTableSource &Source, std::span<const char *cons
     if (hb_subset_input_t *input = hb_subset_input_create_or_fail()) {
         hb_set_t *glyphs = hb_subset_input_glyph_set(input);
         hb_set_add(glyphs, 0);
-        for (size_t g = 0; g < Widths.size(); ++g)
-            if (Widths[g] >= 0)
-                hb_set_add(glyphs, static_cast<hb_codepoint_t>(g));
+        for (const quint32 g : Glyphs)
+            hb_set_add(glyphs, static_cast<hb_codepoint_t>(g));
         hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS);
         if (hb_face_t *subset = hb_subset_or_fail(builder, input)) {
             hb_blob_t *blob = hb_face_reference_blob(subset);
@@ -387,7 +386,7 @@ QByteArray SubsetWithHarfBuzz(PdfTableSource &Source, std::span<const char *cons
 // The subset of Source's font: TrueType outlines by our own subsetter,
 // falling back on HarfBuzz for what it does not take; CFF outlines by
 // HarfBuzz.
-QByteArray SubsetTables(PdfTableSource &Source, const std::vector<int> &Widths, bool &Cff, std::vector<quint32> *Order)
+QByteArray SubsetTables(PdfTableSource &Source, std::span<const quint32> Glyphs, bool &Cff, std::vector<quint32> *Order)
 {
     if (Order)
         Order->clear();
@@ -397,50 +396,50 @@ QByteArray SubsetTables(PdfTableSource &Source, const std::vector<int> &Widths, 
         const PdfTrueTypeTables tables{Source.Table("head"), Source.Table("hhea"), Source.Table("maxp"),
                                        Source.Table("hmtx"), Source.Table("loca"), Source.Table("glyf"),
                                        Source.Table("cvt "), Source.Table("fpgm"), Source.Table("prep")};
-        QByteArray out = PdfSubsetTrueType(tables, Widths, Order);
+        QByteArray out = PdfSubsetTrueType(tables, Glyphs, Order);
         if (out.isEmpty())
-            out = SubsetWithHarfBuzz(Source, kTrueTypeTags, Widths);
+            out = SubsetWithHarfBuzz(Source, kTrueTypeTags, Glyphs);
         return out;
     }
-    return Cff ? SubsetWithHarfBuzz(Source, kCffTags, Widths) : QByteArray();
+    return Cff ? SubsetWithHarfBuzz(Source, kCffTags, Glyphs) : QByteArray();
 }
 
-QByteArray SubsetTrueTypeFile(const PdfFileFace &Face, const std::vector<int> &Widths, std::vector<quint32> *Order);
+QByteArray SubsetTrueTypeFile(const PdfFileFace &Face, std::span<const quint32> Glyphs, std::vector<quint32> *Order);
 
 // The same subset from a font file's face: TrueType outlines read from the
 // file a glyph at a time, and only when HarfBuzz must subset the font its
 // tables from the file mapped for the while.
-QByteArray SubsetFile(const PdfFileFace &Face, const std::vector<int> &Widths, bool &Cff, std::vector<quint32> *Order)
+QByteArray SubsetFile(const PdfFileFace &Face, std::span<const quint32> Glyphs, bool &Cff, std::vector<quint32> *Order)
 {
     if (Order)
         Order->clear();
     const bool trueType = Face.Has("glyf") && Face.Has("loca");
     Cff = !trueType && Face.Has("CFF ");
     if (trueType) {
-        QByteArray out = SubsetTrueTypeFile(Face, Widths, Order);
+        QByteArray out = SubsetTrueTypeFile(Face, Glyphs, Order);
         if (!out.isEmpty())
             return out;
         PdfMappedTables tables(Face);
-        return SubsetWithHarfBuzz(tables, kTrueTypeTags, Widths);
+        return SubsetWithHarfBuzz(tables, kTrueTypeTags, Glyphs);
     }
     if (!Cff)
         return {};
     PdfMappedTables tables(Face);
-    return SubsetWithHarfBuzz(tables, kCffTags, Widths);
+    return SubsetWithHarfBuzz(tables, kCffTags, Glyphs);
 }
 
 } // namespace
 
-QByteArray PdfSubsetFontCopied(const QRawFont &Raw, const std::vector<int> &Widths, bool &Cff, std::vector<quint32> *Order)
+QByteArray PdfSubsetFontCopied(const QRawFont &Raw, std::span<const quint32> Glyphs, bool &Cff, std::vector<quint32> *Order)
 {
     PdfCopiedTables tables(Raw);
-    return SubsetTables(tables, Widths, Cff, Order);
+    return SubsetTables(tables, Glyphs, Cff, Order);
 }
 
-QByteArray PdfSubsetFont(const QRawFont &Raw, const std::vector<int> &Widths, bool &Cff, std::vector<quint32> *Order)
+QByteArray PdfSubsetFont(const QRawFont &Raw, std::span<const quint32> Glyphs, bool &Cff, std::vector<quint32> *Order)
 {
     const std::unique_ptr<PdfFileFace> face = TrustedFace(Raw);
-    return face ? SubsetFile(*face, Widths, Cff, Order) : PdfSubsetFontCopied(Raw, Widths, Cff, Order);
+    return face ? SubsetFile(*face, Glyphs, Cff, Order) : PdfSubsetFontCopied(Raw, Glyphs, Cff, Order);
 }
 
 bool PdfFontEmbeddable(const QRawFont &Raw)
@@ -457,14 +456,14 @@ PdfFontFile PdfFontFileOf(const QRawFont &Raw)
     return file;
 }
 
-QByteArray PdfSubsetTrueTypeFile(const PdfFontFile &File, const std::vector<int> &Widths, std::vector<quint32> *Order)
+QByteArray PdfSubsetTrueTypeFile(const PdfFontFile &File, std::span<const quint32> Glyphs, std::vector<quint32> *Order)
 {
     if (Order)
         Order->clear();
     PdfFileFace face;
     if (!face.Open(QFile::encodeName(File.Path).toStdString(), File.Index))
         return {};
-    return SubsetTrueTypeFile(face, Widths, Order);
+    return SubsetTrueTypeFile(face, Glyphs, Order);
 }
 
 // ---------------------------------------------------------------------------
@@ -709,7 +708,7 @@ template <class F> void TtRenumberComponents(QByteArray &Outline, F NewId)
 }
 
 // The TrueType subset of Tables (see PdfSubsetTrueType).
-QByteArray TtSubset(const TtTables &Tables, const std::vector<int> &Widths, std::vector<quint32> *Order)
+QByteArray TtSubset(const TtTables &Tables, std::span<const quint32> Glyphs, std::vector<quint32> *Order)
 {
     TtGlyphs glyphs;
     if (!glyphs.Read(Tables))
@@ -721,9 +720,8 @@ QByteArray TtSubset(const TtTables &Tables, const std::vector<int> &Widths, std:
     std::vector<char> keep(static_cast<size_t>(count), 0);
     std::vector<int> ids{0};
     keep[0] = 1;
-    const size_t drawn = std::min(Widths.size(), keep.size());
-    for (size_t g = 1; g < drawn; ++g)
-        if (Widths[g] >= 0) {
+    for (const quint32 g : Glyphs)
+        if (g < keep.size() && !keep[g]) {
             keep[g] = 1;
             ids.push_back(static_cast<int>(g));
         }
@@ -883,7 +881,7 @@ QByteArray TtSubset(const TtTables &Tables, const std::vector<int> &Widths, std:
     return out;
 }
 
-QByteArray SubsetTrueTypeFile(const PdfFileFace &Face, const std::vector<int> &Widths, std::vector<quint32> *Order)
+QByteArray SubsetTrueTypeFile(const PdfFileFace &Face, std::span<const quint32> Glyphs, std::vector<quint32> *Order)
 {
     const QByteArray head = Face.Table("head"), hhea = Face.Table("hhea"), maxp = Face.Table("maxp"),
                      cvt = Face.Table("cvt "), fpgm = Face.Table("fpgm"), prep = Face.Table("prep");
@@ -896,16 +894,16 @@ QByteArray SubsetTrueTypeFile(const PdfFileFace &Face, const std::vector<int> &W
                           TtTable(Face, Face.Find("hmtx")),
                           TtTable(Face, Face.Find("loca")),
                           TtTable(Face, Face.Find("glyf"))};
-    return TtSubset(tables, Widths, Order);
+    return TtSubset(tables, Glyphs, Order);
 }
 
 } // namespace
 
-QByteArray PdfSubsetTrueType(const PdfTrueTypeTables &Tables, const std::vector<int> &Widths, std::vector<quint32> *Order)
+QByteArray PdfSubsetTrueType(const PdfTrueTypeTables &Tables, std::span<const quint32> Glyphs, std::vector<quint32> *Order)
 {
     if (Order)
         Order->clear();
     const TtTables tables{Tables.Head,          Tables.Hhea,          Tables.Maxp,         Tables.Cvt, Tables.Fpgm,
                           Tables.Prep,          TtTable(Tables.Hmtx), TtTable(Tables.Loca), TtTable(Tables.Glyf)};
-    return TtSubset(tables, Widths, Order);
+    return TtSubset(tables, Glyphs, Order);
 }

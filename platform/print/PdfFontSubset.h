@@ -28,22 +28,23 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <span>
 #include <vector>
 
 class QRawFont;
 
-// The subset of Raw holding glyph 0 and every glyph G with Widths[G] >= 0,
-// glyph ids kept. Cff is set when the outlines are CFF (else TrueType).
+// The subset of Raw holding glyph 0 and the glyphs Glyphs names (in any
+// order; ids past the font's last glyph are left out), glyph ids kept. Cff is set when the outlines are CFF (else TrueType).
 // Empty when the font's tables cannot be read or subset. With Order, our
 // own TrueType subsets are renumbered and Order holds the font's id of each
 // of their glyphs, in order (0 first); it is left empty when ids are kept
 // (HarfBuzz's subsets, CFF outlines) or there is no subset. Thread-safe.
-QByteArray PdfSubsetFont(const QRawFont &Raw, const std::vector<int> &Widths, bool &Cff,
+QByteArray PdfSubsetFont(const QRawFont &Raw, std::span<const quint32> Glyphs, bool &Cff,
                          std::vector<quint32> *Order = nullptr);
 
 // The same subset made from tables copied out of Raw, never from a file:
 // the path PdfSubsetFont takes when no file can be trusted.
-QByteArray PdfSubsetFontCopied(const QRawFont &Raw, const std::vector<int> &Widths, bool &Cff,
+QByteArray PdfSubsetFontCopied(const QRawFont &Raw, std::span<const quint32> Glyphs, bool &Cff,
                                std::vector<quint32> *Order = nullptr);
 
 // Whether Raw has outlines a PDF can embed (TrueType or CFF).
@@ -65,20 +66,20 @@ struct PdfTrueTypeTables
     QByteArrayView Head, Hhea, Maxp, Hmtx, Loca, Glyf, Cvt, Fpgm, Prep;
 };
 
-// The TrueType subset holding glyph 0, every glyph G with Widths[G] >= 0
-// and the glyphs these are composed of. Without Order, glyph ids are kept:
+// The TrueType subset holding glyph 0, the glyphs Glyphs names and the
+// glyphs these are composed of. Without Order, glyph ids are kept:
 // glyph outlines and metrics of other glyphs are left empty, and the font
 // ends at the last glyph kept. With Order, the glyphs kept are renumbered
 // in the order of their ids, and Order holds those ids (glyph i of the
 // subset is glyph (*Order)[i] of the font); empty with the subset. Empty
 // when the tables are not plain TrueType outlines, do not agree with each
 // other, or point outside themselves. Safe on any bytes.
-QByteArray PdfSubsetTrueType(const PdfTrueTypeTables &Tables, const std::vector<int> &Widths,
+QByteArray PdfSubsetTrueType(const PdfTrueTypeTables &Tables, std::span<const quint32> Glyphs,
                              std::vector<quint32> *Order = nullptr);
 
 // The same subset of face File.Index of the font file File.Path, its
 // tables read from the file a glyph at a time. Empty as PdfSubsetTrueType,
 // and when the file cannot be read, holds no such face, or the face's
 // table directory points outside the file.
-QByteArray PdfSubsetTrueTypeFile(const PdfFontFile &File, const std::vector<int> &Widths,
+QByteArray PdfSubsetTrueTypeFile(const PdfFontFile &File, std::span<const quint32> Glyphs,
                                  std::vector<quint32> *Order = nullptr);

@@ -49,31 +49,26 @@ QRawFont SubsetCaseFont(const SubsetFontCase &Case)
     return QRawFont::fromFont(font);
 }
 
-// Widths by glyph id (-1: not used) for the glyphs of Text, and for Extra.
-std::vector<int> SubsetWidthsFor(const QRawFont &Raw, const QString &Text, std::vector<int> Extra = {})
+// The glyphs of Text, in the order the text uses them (with repeats), and
+// Extra.
+std::vector<quint32> SubsetGlyphsFor(const QRawFont &Raw, const QString &Text, std::vector<quint32> Extra = {})
 {
-    std::vector<int> widths;
-    auto use = [&](int glyph) {
-        if (glyph >= static_cast<int>(widths.size()))
-            widths.resize(static_cast<size_t>(glyph) + 1, -1);
-        widths[static_cast<size_t>(glyph)] = 500;
-    };
+    std::vector<quint32> glyphs;
     for (quint32 glyph : Raw.glyphIndexesForString(Text))
-        use(static_cast<int>(glyph));
-    for (int glyph : Extra)
-        use(glyph);
-    return widths;
+        glyphs.push_back(glyph);
+    glyphs.insert(glyphs.end(), Extra.begin(), Extra.end());
+    return glyphs;
 }
 
 // Glyph sets: none but glyph 0, the glyphs of Latin and of Chinese text,
 // and a set holding ids past the font's last glyph.
-std::vector<std::vector<int>> SubsetGlyphSets(const QRawFont &Raw)
+std::vector<std::vector<quint32>> SubsetGlyphSets(const QRawFont &Raw)
 {
     return {
         {},
-        SubsetWidthsFor(Raw, QStringLiteral("Order 42: total 3.50, Zhang San")),
-        SubsetWidthsFor(Raw, QStringLiteral("收件人地址 北京市海淀区 快递运单 Weight 重量")),
-        SubsetWidthsFor(Raw, QStringLiteral("Ag"), {1, 3, 70000}),
+        SubsetGlyphsFor(Raw, QStringLiteral("Order 42: total 3.50, Zhang San")),
+        SubsetGlyphsFor(Raw, QStringLiteral("收件人地址 北京市海淀区 快递运单 Weight 重量")),
+        SubsetGlyphsFor(Raw, QStringLiteral("Ag"), {1, 3, 70000}),
     };
 }
 
@@ -90,11 +85,11 @@ TEST(PdfFontSubset, FileSubsetsAreTheCopiedSubsetsBytes)
         EXPECT_EQ(file.Index, c.Index);
         EXPECT_TRUE(PdfFontEmbeddable(raw));
 
-        for (const std::vector<int> &widths : SubsetGlyphSets(raw)) {
-            SCOPED_TRACE(widths.size());
+        for (const std::vector<quint32> &glyphs : SubsetGlyphSets(raw)) {
+            SCOPED_TRACE(glyphs.size());
             bool copiedCff = !c.Cff, fileCff = !c.Cff;
-            const QByteArray copied = PdfSubsetFontCopied(raw, widths, copiedCff);
-            const QByteArray mapped = PdfSubsetFont(raw, widths, fileCff);
+            const QByteArray copied = PdfSubsetFontCopied(raw, glyphs, copiedCff);
+            const QByteArray mapped = PdfSubsetFont(raw, glyphs, fileCff);
             ASSERT_FALSE(copied.isEmpty());
             EXPECT_EQ(copiedCff, c.Cff);
             EXPECT_EQ(fileCff, c.Cff);
@@ -169,16 +164,16 @@ TEST(PdfFontSubset, FontWithoutItsFileIsSubsetFromItsOwnTables)
         ASSERT_EQ(revised.familyName(), installed.familyName());
         EXPECT_TRUE(PdfFontFileOf(revised).Path.isEmpty());
         EXPECT_TRUE(PdfFontEmbeddable(revised));
-        for (const std::vector<int> &widths : SubsetGlyphSets(revised)) {
-            SCOPED_TRACE(widths.size());
+        for (const std::vector<quint32> &glyphs : SubsetGlyphSets(revised)) {
+            SCOPED_TRACE(glyphs.size());
             bool copiedCff = true, cff = true;
-            const QByteArray copied = PdfSubsetFontCopied(revised, widths, copiedCff);
-            const QByteArray subset = PdfSubsetFont(revised, widths, cff);
+            const QByteArray copied = PdfSubsetFontCopied(revised, glyphs, copiedCff);
+            const QByteArray subset = PdfSubsetFont(revised, glyphs, cff);
             ASSERT_FALSE(copied.isEmpty());
             EXPECT_FALSE(cff);
             EXPECT_TRUE(subset == copied);
             bool fileCff = true;
-            EXPECT_EQ(subset == PdfSubsetFont(installed, widths, fileCff), !r.Kept);
+            EXPECT_EQ(subset == PdfSubsetFont(installed, glyphs, fileCff), !r.Kept);
         }
     }
 }
@@ -194,7 +189,7 @@ TEST(PdfFontSubset, TypeOneFontHasNoFileAndNothingToEmbed)
     EXPECT_TRUE(PdfFontFileOf(typeOne).Path.isEmpty());
     EXPECT_FALSE(PdfFontEmbeddable(typeOne));
     bool cff = true;
-    EXPECT_TRUE(PdfSubsetFont(typeOne, SubsetWidthsFor(typeOne, QStringLiteral("Order 42")), cff).isEmpty());
+    EXPECT_TRUE(PdfSubsetFont(typeOne, SubsetGlyphsFor(typeOne, QStringLiteral("Order 42")), cff).isEmpty());
     EXPECT_FALSE(cff);
 }
 
@@ -202,9 +197,9 @@ TEST(PdfFontSubset, ThreadsSubsettingAtOnceGetTheSameBytes)
 {
     const SubsetFontCase &chinese = kSubsetFontCases[0];
     const QRawFont raw = SubsetCaseFont(chinese);
-    const std::vector<int> widths = SubsetWidthsFor(raw, QStringLiteral("收件人地址 北京市海淀区"));
+    const std::vector<quint32> glyphs = SubsetGlyphsFor(raw, QStringLiteral("收件人地址 北京市海淀区"));
     bool cff = false;
-    const QByteArray expected = PdfSubsetFontCopied(raw, widths, cff);
+    const QByteArray expected = PdfSubsetFontCopied(raw, glyphs, cff);
     ASSERT_FALSE(expected.isEmpty());
 
     std::vector<QByteArray> results(4);
@@ -214,7 +209,7 @@ TEST(PdfFontSubset, ThreadsSubsettingAtOnceGetTheSameBytes)
             // Fonts belong to the thread that makes them.
             const QRawFont own = SubsetCaseFont(kSubsetFontCases[0]);
             bool threadCff = false;
-            result = PdfSubsetFont(own, SubsetWidthsFor(own, QStringLiteral("收件人地址 北京市海淀区")), threadCff);
+            result = PdfSubsetFont(own, SubsetGlyphsFor(own, QStringLiteral("收件人地址 北京市海淀区")), threadCff);
         });
     for (std::thread &thread : threads)
         thread.join();

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <map>
+#include <numeric>
 #include <set>
 #include <vector>
 
@@ -154,13 +155,9 @@ TEST(PdfTrueTypeSubset, InstalledFacesDrawTheSameFromTheirSubset)
         const QRawFont raw = QRawFont::fromFont(qfont);
         ASSERT_TRUE(raw.isValid());
         const QList<quint32> drawn = raw.glyphIndexesForString(QString::fromUtf8(c.Text));
-        std::vector<int> widths;
-        for (quint32 g : drawn) {
-            widths.resize(std::max<size_t>(widths.size(), g + 1), -1);
-            widths[g] = 600;
-        }
+        const std::vector<quint32> glyphs(drawn.begin(), drawn.end());
         bool cff = true;
-        const QByteArray subset = PdfSubsetFont(raw, widths, cff);
+        const QByteArray subset = PdfSubsetFont(raw, glyphs, cff);
         ASSERT_FALSE(subset.isEmpty());
         EXPECT_FALSE(cff);
 
@@ -222,7 +219,7 @@ TEST(PdfTrueTypeSubset, InstalledFacesDrawTheSameFromTheirSubset)
         // Renumbered: the glyphs kept, in the order of their ids, draw as
         // the font's (a composite through its components' new ids).
         std::vector<quint32> order;
-        const QByteArray renumbered = PdfSubsetFont(raw, widths, cff, &order);
+        const QByteArray renumbered = PdfSubsetFont(raw, glyphs, cff, &order);
         ASSERT_FALSE(renumbered.isEmpty());
         EXPECT_EQ(order, std::vector<quint32>(kept.begin(), kept.end()));
         EXPECT_EQ(TtsChecksum(renumbered), 0xB1B0AFBAu);
@@ -325,14 +322,9 @@ struct TtsTinyFont
     PdfTrueTypeTables Tables() const { return {Head, Hhea, Maxp, Hmtx, Loca, Glyf, Cvt, {}, Prep}; }
 };
 
-std::vector<int> TtsWidths(std::initializer_list<int> Glyphs)
+std::vector<quint32> TtsGlyphs(std::initializer_list<quint32> Glyphs)
 {
-    std::vector<int> widths;
-    for (int g : Glyphs) {
-        widths.resize(std::max<size_t>(widths.size(), size_t(g) + 1), -1);
-        widths[size_t(g)] = 500;
-    }
-    return widths;
+    return std::vector<quint32>(Glyphs);
 }
 
 // The face of Font as it lies in a font file whose first byte is Base
@@ -391,7 +383,7 @@ PdfFontFile TtsWriteFont(const QTemporaryDir &Dir, const QString &Name, const QB
 struct TtsKeepCase
 {
     const char *What;
-    std::vector<int> Widths;
+    std::vector<quint32> Glyphs;
     std::set<int> Kept;
     int LongMetrics;   // in the subset
     int RenumberedLongMetrics;
@@ -419,16 +411,16 @@ TEST(PdfTrueTypeSubset, KeepsTheGlyphsDrawnAndTheirComponents)
 
     const TtsKeepCase cases[] = {
         {"nothing drawn", {}, {0}, 1, 1},
-        {"a simple glyph", TtsWidths({2}), {0, 2}, 2, 2},
-        {"composites of composites", TtsWidths({4}), {0, 1, 2, 4, 5}, 2, 2},
-        {"a component twice", TtsWidths({6}), {0, 3, 6}, 2, 2},
-        {"a wider glyph before the last", TtsWidths({7, 8}), {0, 7, 8}, 9, 3},
-        {"the wider glyph last", TtsWidths({2, 7}), {0, 2, 7}, 4, 3},
-        {"ids past the font's end", TtsWidths({1, 9, 70000}), {0, 1}, 2, 2},
+        {"a simple glyph", TtsGlyphs({2}), {0, 2}, 2, 2},
+        {"composites of composites", TtsGlyphs({4}), {0, 1, 2, 4, 5}, 2, 2},
+        {"a component twice", TtsGlyphs({6}), {0, 3, 6}, 2, 2},
+        {"a wider glyph before the last", TtsGlyphs({7, 8}), {0, 7, 8}, 9, 3},
+        {"the wider glyph last", TtsGlyphs({2, 7}), {0, 2, 7}, 4, 3},
+        {"ids past the font's end", TtsGlyphs({1, 9, 70000}), {0, 1}, 2, 2},
     };
     for (const TtsKeepCase &c : cases) {
         SCOPED_TRACE(c.What);
-        const QByteArray subset = PdfSubsetTrueType(tiny.Tables(), c.Widths);
+        const QByteArray subset = PdfSubsetTrueType(tiny.Tables(), c.Glyphs);
         ASSERT_FALSE(subset.isEmpty());
         const TtsFont part(subset);
         EXPECT_EQ(part.Count(), *c.Kept.rbegin() + 1);
@@ -451,12 +443,12 @@ TEST(PdfTrueTypeSubset, KeepsTheGlyphsDrawnAndTheirComponents)
             }
         }
         // Subsetting the subset again changes nothing.
-        EXPECT_EQ(PdfSubsetTrueType(part.Tables(), c.Widths), subset);
+        EXPECT_EQ(PdfSubsetTrueType(part.Tables(), c.Glyphs), subset);
 
         // Renumbered: glyph i is the i-th glyph kept, components named by
         // their new ids; the same from a file.
         std::vector<quint32> order;
-        const QByteArray renumbered = PdfSubsetTrueType(tiny.Tables(), c.Widths, &order);
+        const QByteArray renumbered = PdfSubsetTrueType(tiny.Tables(), c.Glyphs, &order);
         ASSERT_FALSE(renumbered.isEmpty());
         ASSERT_EQ(order, std::vector<quint32>(c.Kept.begin(), c.Kept.end()));
         const TtsFont re(renumbered);
@@ -488,14 +480,15 @@ TEST(PdfTrueTypeSubset, KeepsTheGlyphsDrawnAndTheirComponents)
             EXPECT_EQ(outline, expected);
         }
         // Every glyph of a renumbered subset kept: it is itself.
-        std::vector<int> all(size_t(re.Count()), 500);
+        std::vector<quint32> all(size_t(re.Count()));
+        std::iota(all.begin(), all.end(), 0u);
         std::vector<quint32> again;
         EXPECT_EQ(PdfSubsetTrueType(re.Tables(), all, &again), renumbered);
         EXPECT_EQ(again.size(), order.size());
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
         std::vector<quint32> fromFile;
-        EXPECT_EQ(PdfSubsetTrueTypeFile(TtsWriteFont(dir, QStringLiteral("tiny.ttf"), TtsFaceBytes(tiny, 0)), c.Widths,
+        EXPECT_EQ(PdfSubsetTrueTypeFile(TtsWriteFont(dir, QStringLiteral("tiny.ttf"), TtsFaceBytes(tiny, 0)), c.Glyphs,
                                         &fromFile),
                   renumbered);
         EXPECT_EQ(fromFile, order);
@@ -507,14 +500,14 @@ TEST(PdfTrueTypeSubset, GlyphsAllEmptyKeepAnEmptyGlyf)
     // Spaces drawn with an empty .notdef: no outline bytes at all, but the
     // font still has its glyf table, and its subset is itself.
     const TtsTinyFont tiny({QByteArray(), QByteArray(), TtsSimpleGlyph(4)}, {500, 250, 600}, 3, false);
-    const QByteArray subset = PdfSubsetTrueType(tiny.Tables(), TtsWidths({1}));
+    const QByteArray subset = PdfSubsetTrueType(tiny.Tables(), TtsGlyphs({1}));
     ASSERT_FALSE(subset.isEmpty());
     const TtsFont part(subset);
     ASSERT_EQ(part.T.count("glyf"), 1u);
     EXPECT_TRUE(part.T.at("glyf").isEmpty());
     EXPECT_EQ(part.Count(), 2);
     EXPECT_EQ(part.Advance(1), 250);
-    EXPECT_EQ(PdfSubsetTrueType(part.Tables(), TtsWidths({1})), subset);
+    EXPECT_EQ(PdfSubsetTrueType(part.Tables(), TtsGlyphs({1})), subset);
 }
 
 TEST(PdfTrueTypeSubset, OffsetFormatFollowsTheOutlinesKept)
@@ -526,10 +519,10 @@ TEST(PdfTrueTypeSubset, OffsetFormatFollowsTheOutlinesKept)
     const std::vector<quint16> advances(6, 700);
     {
         const TtsTinyFont tiny(glyphs, advances, 6, true);
-        for (const auto &[widths, subsetLong] :
-             {std::pair{TtsWidths({2, 5}), false}, std::pair{TtsWidths({1, 2, 3, 5}), true}}) {
+        for (const auto &[glyphs, subsetLong] :
+             {std::pair{TtsGlyphs({2, 5}), false}, std::pair{TtsGlyphs({1, 2, 3, 5}), true}}) {
             SCOPED_TRACE(subsetLong);
-            const QByteArray subset = PdfSubsetTrueType(tiny.Tables(), widths);
+            const QByteArray subset = PdfSubsetTrueType(tiny.Tables(), glyphs);
             ASSERT_FALSE(subset.isEmpty());
             const TtsFont part(subset);
             EXPECT_EQ(part.LongLoca(), subsetLong);
@@ -580,8 +573,8 @@ TEST(PdfTrueTypeSubset, DamagedTablesGiveNoSubset)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const TtsTinyFont sound(glyphs, advances, 3, false);
-    ASSERT_FALSE(PdfSubsetTrueType(sound.Tables(), TtsWidths({2})).isEmpty());
-    ASSERT_FALSE(PdfSubsetTrueTypeFile(TtsWriteFont(dir, QStringLiteral("sound.ttf"), TtsFaceBytes(sound, 0)), TtsWidths({2})).isEmpty());
+    ASSERT_FALSE(PdfSubsetTrueType(sound.Tables(), TtsGlyphs({2})).isEmpty());
+    ASSERT_FALSE(PdfSubsetTrueTypeFile(TtsWriteFont(dir, QStringLiteral("sound.ttf"), TtsFaceBytes(sound, 0)), TtsGlyphs({2})).isEmpty());
     for (const TtsDamage &d : damages) {
         SCOPED_TRACE(d.What);
         TtsTinyFont damaged = sound;
@@ -590,9 +583,9 @@ TEST(PdfTrueTypeSubset, DamagedTablesGiveNoSubset)
             table.truncate(d.Value);
         else
             TtsPut16(table, d.At, d.Value);
-        EXPECT_TRUE(PdfSubsetTrueType(damaged.Tables(), TtsWidths({2})).isEmpty());
+        EXPECT_TRUE(PdfSubsetTrueType(damaged.Tables(), TtsGlyphs({2})).isEmpty());
         const PdfFontFile file = TtsWriteFont(dir, QStringLiteral("damaged.ttf"), TtsFaceBytes(damaged, 0));
-        EXPECT_TRUE(PdfSubsetTrueTypeFile(file, TtsWidths({2})).isEmpty());
+        EXPECT_TRUE(PdfSubsetTrueTypeFile(file, TtsGlyphs({2})).isEmpty());
     }
 }
 
@@ -603,9 +596,9 @@ TEST(PdfTrueTypeSubset, FontFileGivesTheSubsetOfItsFacesTables)
                             {500, 600, 700}, 3, false);
     const TtsTinyFont second({TtsSimpleGlyph(1), TtsSimpleGlyph(9), TtsSimpleGlyph(2), TtsSimpleGlyph(5)},
                              {400, 400, 800, 800}, 2, true);
-    const std::vector<int> widths = TtsWidths({2, 3});
-    const QByteArray ofFirst = PdfSubsetTrueType(first.Tables(), widths);
-    const QByteArray ofSecond = PdfSubsetTrueType(second.Tables(), widths);
+    const std::vector<quint32> glyphs = TtsGlyphs({2, 3});
+    const QByteArray ofFirst = PdfSubsetTrueType(first.Tables(), glyphs);
+    const QByteArray ofSecond = PdfSubsetTrueType(second.Tables(), glyphs);
     ASSERT_FALSE(ofFirst.isEmpty());
     ASSERT_FALSE(ofSecond.isEmpty());
     ASSERT_NE(ofFirst, ofSecond);
@@ -642,9 +635,9 @@ TEST(PdfTrueTypeSubset, FontFileGivesTheSubsetOfItsFacesTables)
     for (const FileCase &c : cases) {
         SCOPED_TRACE(c.What);
         const PdfFontFile file = TtsWriteFont(dir, QString::fromLatin1(c.What), c.Bytes, c.Index);
-        EXPECT_EQ(PdfSubsetTrueTypeFile(file, widths), c.Expected);
+        EXPECT_EQ(PdfSubsetTrueTypeFile(file, glyphs), c.Expected);
     }
-    EXPECT_TRUE(PdfSubsetTrueTypeFile({dir.filePath(QStringLiteral("missing.ttf")), 0}, widths).isEmpty());
+    EXPECT_TRUE(PdfSubsetTrueTypeFile({dir.filePath(QStringLiteral("missing.ttf")), 0}, glyphs).isEmpty());
 }
 
 TEST(PdfTrueTypeSubset, FontOurSubsetterRefusesIsSubsetByHarfBuzz)
@@ -667,13 +660,13 @@ TEST(PdfTrueTypeSubset, FontOurSubsetterRefusesIsSubsetByHarfBuzz)
     }
     const QRawFont revised(bytes, 40);
     ASSERT_TRUE(revised.isValid());
-    const std::vector<int> widths = TtsWidths({int(aUmlaut), 36});
+    const std::vector<quint32> glyphs = TtsGlyphs({aUmlaut, 36});
     const TtsFont revisedTables(revised);
     const PdfTrueTypeTables tables = revisedTables.Tables();
-    EXPECT_TRUE(PdfSubsetTrueType(tables, widths).isEmpty());
+    EXPECT_TRUE(PdfSubsetTrueType(tables, glyphs).isEmpty());
 
     bool cff = true;
-    const QByteArray subset = PdfSubsetFontCopied(revised, widths, cff);
+    const QByteArray subset = PdfSubsetFontCopied(revised, glyphs, cff);
     ASSERT_FALSE(subset.isEmpty());
     EXPECT_FALSE(cff);
     const std::map<QByteArray, QByteArrayView> subsetTables = TtsTables(subset);
