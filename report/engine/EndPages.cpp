@@ -179,24 +179,32 @@ std::atomic<TDQPageDeflate> PageDeflate{&Deflate};
 // Inflates one page stream; more than DQMaxPageStreamSize bytes is damage.
 // Expected: the plain size when known, else -1. A stream that gives exactly
 // that many bytes is inflated in one call into the result; one of unknown
-// size in a call or a few into growing room. Any other (cut, corrupt,
-// another size, beyond the limit) goes the stream way, which finds and names
-// the fault.
+// size in a call or a few into growing room, and refused at once when it
+// goes beyond the limit. Any other (cut, corrupt, another size) goes the
+// stream way, which finds and names the fault.
 // PageNo gives the page's number for an error message (finding it costs a
 // search of the page list, so only a failure asks).
 template <class TPageNo>
 QByteArray Inflate(const QByteArray &In, const TPageNo &PageNo, int64_t Expected = -1)
 {
     QByteArray out;
+    const auto damaged = [&](const QString &Fault) {
+        return EReadError(QStringLiteral("damaged prepared page %1: compressed object stream: %2").arg(PageNo()).arg(Fault));
+    };
+    bool beyond = false;
     if (Expected >= 0 && Expected <= DQMaxPageStreamSize) {
         out.resize(static_cast<qsizetype>(Expected));
         if (DQZDecompressExact(In.constData(), static_cast<size_t>(In.size()), out.data(),
                                static_cast<size_t>(Expected)))
             return out;
         out.resize(0); // keeps the room for the stream's bytes
-    } else if (Expected < 0 && DQZDecompressUpTo(In.constData(), static_cast<size_t>(In.size()),
-                                                 static_cast<size_t>(DQMaxPageStreamSize), out)) {
-        return out;
+    } else if (Expected < 0) {
+        if (DQZDecompressUpTo(In.constData(), static_cast<size_t>(In.size()), static_cast<size_t>(DQMaxPageStreamSize),
+                              out, &beyond))
+            return out;
+        // Inflated to the limit once already: not again to be told so.
+        if (beyond)
+            throw damaged(TZDecompressionStream::BeyondLimitMessage(DQMaxPageStreamSize));
     }
     TMemoryStream src(In);
     try {
@@ -210,7 +218,7 @@ QByteArray Inflate(const QByteArray &In, const TPageNo &PageNo, int64_t Expected
             out.append(buffer, static_cast<qsizetype>(n));
         }
     } catch (const EZLibError &e) {
-        throw EReadError(QStringLiteral("damaged prepared page %1: compressed object stream: %2").arg(PageNo()).arg(e.Message()));
+        throw damaged(e.Message());
     }
     return out;
 }

@@ -161,8 +161,10 @@ bool DQZDecompressExact(const void *Data, size_t Size, void *Out, size_t OutSize
     return libdeflate_zlib_decompress(d, Data, Size, Out, OutSize, nullptr) == LIBDEFLATE_SUCCESS;
 }
 
-bool DQZDecompressUpTo(const void *Data, size_t Size, size_t MaxSize, QByteArray &Out)
+bool DQZDecompressUpTo(const void *Data, size_t Size, size_t MaxSize, QByteArray &Out, bool *Beyond)
 {
+    if (Beyond)
+        *Beyond = false;
     libdeflate_decompressor *d = ThreadDecompressor();
     if (!d || Size == 0)
         return false;
@@ -195,10 +197,21 @@ bool DQZDecompressUpTo(const void *Data, size_t Size, size_t MaxSize, QByteArray
             Out = QByteArray(out, static_cast<qsizetype>(got));
             return true;
         }
-        if (rc != LIBDEFLATE_INSUFFICIENT_SPACE || room >= MaxSize)
+        if (rc != LIBDEFLATE_INSUFFICIENT_SPACE)
             return false;
+        if (room >= MaxSize) {
+            // The bytes up to the limit inflated, and more follow.
+            if (Beyond)
+                *Beyond = true;
+            return false;
+        }
         room = room > MaxSize / 4 ? MaxSize : room * 4;
     }
+}
+
+QString TZDecompressionStream::BeyondLimitMessage(int64_t Limit)
+{
+    return QStringLiteral("the data inflates beyond the limit of %1 bytes").arg(Limit);
 }
 
 QString ZErrorMessage(int Code)
@@ -395,8 +408,7 @@ int64_t TZDecompressionStream::Read(void *Buffer, int64_t Count)
         const int rc = inflate(&z, Z_NO_FLUSH);
         delivered += want - z.avail_out;
         if (FOutputLimit >= 0 && TotalOut() > FOutputLimit)
-            throw EZDecompressionError(
-                QStringLiteral("the data inflates beyond the limit of %1 bytes").arg(FOutputLimit));
+            throw EZDecompressionError(BeyondLimitMessage(FOutputLimit));
         if (rc == Z_NEED_DICT)
             throw EZDecompressionError(ZErrorMessage(Z_DATA_ERROR));
         if (rc == Z_BUF_ERROR) {

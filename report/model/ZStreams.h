@@ -47,9 +47,12 @@ bool DQZDecompressExact(const void *Data, size_t Size, void *Out, size_t OutSize
 // a try: first into room for a few times its size, then into four times
 // more room while it does not fit, up to MaxSize bytes. True with the bytes
 // in Out. False for anything else (damaged data, more than MaxSize bytes):
-// Out is then left alone, and reading the data through
-// TZDecompressionStream tells what is wrong. Threads may call this at once.
-bool DQZDecompressUpTo(const void *Data, size_t Size, size_t MaxSize, QByteArray &Out);
+// Out is then left alone, Beyond (when given) tells whether the data
+// inflates to more than MaxSize bytes before any damage is met (a
+// TZDecompressionStream limited to MaxSize then fails the same way), and
+// otherwise reading the data through TZDecompressionStream tells what is
+// wrong. Threads may call this at once.
+bool DQZDecompressUpTo(const void *Data, size_t Size, size_t MaxSize, QByteArray &Out, bool *Beyond = nullptr);
 
 class TCustomZStream : public TStream
 {
@@ -121,6 +124,8 @@ public:
     // raises EZDecompressionError. Negative: no limit (the default). A few
     // kilobytes of zlib data can inflate to a thousand times their size.
     void SetOutputLimit(int64_t Limit) { FOutputLimit = Limit; }
+    // The error's message when the data inflates beyond Limit.
+    static QString BeyondLimitMessage(int64_t Limit);
 
 private:
     int64_t TotalOut() const;

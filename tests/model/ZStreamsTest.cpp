@@ -368,8 +368,10 @@ TEST(ZStreams, ExactInflateDeclinesDamageAndOtherSizes)
         // Of unknown size, damaged data is declined as well and the output
         // left alone; whole data gives what the stream reader gives.
         QByteArray unknown("untouched");
-        const bool unknownOk = DQZDecompressUpTo(c.Packed.constData(), size_t(c.Packed.size()), 1 << 20, unknown);
+        bool beyond = true;
+        const bool unknownOk = DQZDecompressUpTo(c.Packed.constData(), size_t(c.Packed.size()), 1 << 20, unknown, &beyond);
         EXPECT_EQ(unknownOk, !c.StreamFails && !c.Packed.isEmpty());
+        EXPECT_FALSE(beyond);
         EXPECT_EQ(unknown, unknownOk ? byStream.Bytes : QByteArray("untouched"));
         if (c.StreamFails) {
             EXPECT_EQ(byStream.Error, QStringLiteral("data error"));
@@ -381,8 +383,8 @@ TEST(ZStreams, ExactInflateDeclinesDamageAndOtherSizes)
 }
 
 // Data of unknown size is inflated into growing room up to the most bytes
-// allowed, and declined beyond: the stream reader, given that limit, then
-// refuses it too.
+// allowed, and declined beyond, which it tells: the stream reader, given
+// that limit, then refuses it too, with the message it names.
 TEST(ZStreams, InflateOfUnknownSizeUpToALimit)
 {
     const QByteArray text = QByteArray("Object=1 Text='a line of a page'\n").repeated(1000);
@@ -407,7 +409,9 @@ TEST(ZStreams, InflateOfUnknownSizeUpToALimit)
         SCOPED_TRACE(c.Name);
         const QByteArray packed = DQZCompressBuffer(c.Plain.constData(), c.Plain.size(), zcFastest);
         QByteArray out("untouched");
-        EXPECT_EQ(DQZDecompressUpTo(packed.constData(), size_t(packed.size()), c.MaxSize, out), c.Fits);
+        bool beyond = c.Fits;
+        EXPECT_EQ(DQZDecompressUpTo(packed.constData(), size_t(packed.size()), c.MaxSize, out, &beyond), c.Fits);
+        EXPECT_EQ(beyond, !c.Fits);
         EXPECT_EQ(out, c.Fits ? c.Plain : QByteArray("untouched"));
         if (!c.Fits) {
             TMemoryStream in;
@@ -415,7 +419,12 @@ TEST(ZStreams, InflateOfUnknownSizeUpToALimit)
             TZDecompressionStream d(&in);
             d.SetOutputLimit(int64_t(c.MaxSize));
             QByteArray sink(int(c.Plain.size()), Qt::Uninitialized);
-            EXPECT_THROW(d.ReadBuffer(sink.data(), sink.size()), EZDecompressionError);
+            try {
+                d.ReadBuffer(sink.data(), sink.size());
+                ADD_FAILURE() << "read beyond the limit";
+            } catch (const EZDecompressionError &e) {
+                EXPECT_EQ(e.Message(), TZDecompressionStream::BeyondLimitMessage(int64_t(c.MaxSize)));
+            }
         }
     }
 }
