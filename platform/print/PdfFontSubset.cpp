@@ -650,9 +650,11 @@ private:
     int FLongMetrics = 0;
 };
 
-// Adds to Keep (and to Pending) the components of the composite glyph
-// Outline; false when they run past its end or name no glyph of the font.
-bool TtAddComponents(QByteArrayView Outline, std::vector<char> &Keep, std::vector<int> &Pending)
+// Calls Each(At, Glyph) for each component of the composite glyph Outline,
+// At the offset of the component's glyph id; false when the components run
+// past the outline's end or Each returns false. A simple or empty glyph has
+// none.
+template <class F> bool TtEachComponent(QByteArrayView Outline, F Each)
 {
     if (Outline.isEmpty())
         return true;
@@ -660,18 +662,12 @@ bool TtAddComponents(QByteArrayView Outline, std::vector<char> &Keep, std::vecto
         return false;
     if (static_cast<qint16>(TtU16(Outline, 0)) >= 0)
         return true;
-    qsizetype at = 10;
-    for (;;) {
+    for (qsizetype at = 10;;) {
         if (at + 4 > Outline.size())
             return false;
         const quint16 flags = TtU16(Outline, at);
-        const quint16 glyph = TtU16(Outline, at + 2);
-        if (glyph >= Keep.size())
+        if (!Each(at + 2, TtU16(Outline, at + 2)))
             return false;
-        if (!Keep[glyph]) {
-            Keep[glyph] = 1;
-            Pending.push_back(glyph);
-        }
         at += 4 + ((flags & kArgsAreWords) ? 4 : 2);
         if (flags & kHaveScale)
             at += 2;
@@ -686,25 +682,19 @@ bool TtAddComponents(QByteArrayView Outline, std::vector<char> &Keep, std::vecto
     }
 }
 
-// Gives each component of the composite glyph Outline (its components
-// checked by TtAddComponents) the id NewId gives its glyph.
-template <class F> void TtRenumberComponents(QByteArray &Outline, F NewId)
+// Adds to Keep (and to Pending) the components of the composite glyph
+// Outline; false when they run past its end or name no glyph of the font.
+bool TtAddComponents(QByteArrayView Outline, std::vector<char> &Keep, std::vector<int> &Pending)
 {
-    if (Outline.size() < 10 || static_cast<qint16>(TtU16(Outline, 0)) >= 0)
-        return;
-    for (qsizetype at = 10; at + 4 <= Outline.size();) {
-        const quint16 flags = TtU16(Outline, at);
-        TtPut16(Outline, at + 2, NewId(TtU16(Outline, at + 2)));
-        at += 4 + ((flags & kArgsAreWords) ? 4 : 2);
-        if (flags & kHaveScale)
-            at += 2;
-        else if (flags & kHaveXYScale)
-            at += 4;
-        else if (flags & kHaveTwoByTwo)
-            at += 8;
-        if (!(flags & kMoreComponents))
-            return;
-    }
+    return TtEachComponent(Outline, [&](qsizetype, quint16 Glyph) {
+        if (Glyph >= Keep.size())
+            return false;
+        if (!Keep[Glyph]) {
+            Keep[Glyph] = 1;
+            Pending.push_back(Glyph);
+        }
+        return true;
+    });
 }
 
 // The TrueType subset of Tables (see PdfSubsetTrueType).
@@ -754,8 +744,17 @@ QByteArray TtSubset(const TtTables &Tables, std::span<const quint32> Glyphs, std
                                              [](const Kept &k, int Id) { return k.Id < Id; });
             return static_cast<quint16>(at - kept.begin());
         };
-        for (Kept &k : kept)
-            TtRenumberComponents(k.Outline, newId);
+        // A composite glyph's components go by their new ids, in its own
+        // copy of the outline (the font's bytes stay as they are).
+        for (Kept &k : kept) {
+            char *bytes = nullptr;
+            TtEachComponent(k.Outline, [&](qsizetype At, quint16 Glyph) {
+                if (!bytes)
+                    bytes = k.Outline.data();
+                qToBigEndian<quint16>(newId(Glyph), bytes + At);
+                return true;
+            });
+        }
     }
 
     // Outlines of the glyphs kept, each padded to four bytes; the others
