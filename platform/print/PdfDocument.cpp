@@ -597,12 +597,6 @@ public:
         }
     }
 
-    // One past the highest glyph that may have room.
-    quint32 End() const { return static_cast<quint32>(FBlocks.size()) * kBlock; }
-
-    // The value of Glyph, Empty when it has no room.
-    T Get(quint32 Glyph) const { return Has(Glyph) ? (*this)[Glyph] : Empty; }
-
     // Calls Each(Glyph, Value) for every glyph whose value is not Empty, in
     // the order of their ids.
     template <class F> void ForEach(F Each) const
