@@ -303,6 +303,9 @@ struct PdfShapedChar
     QVarLengthArray<QPointF, 1> Offsets;
     QVarLengthArray<int, 1> Widths;   // advances by design metrics, thousandths of the em
     std::vector<QPainterPath> Outlines;  // of a font not embedded, at its pixel size
+    // Where the glyphs' ink lies, in pixels from the character's origin on
+    // the baseline, y down; empty for a character without ink.
+    QRectF Ink;
 };
 
 // Where underline and strike-out lines go in a text font.
@@ -441,10 +444,14 @@ private:
         shaped.Offsets = g.Offsets;
         QRawFont design = raw;
         design.setPixelSize(font.Units);
-        for (const quint32 glyph : g.Glyphs) {
+        for (qsizetype k = 0; k < g.Glyphs.size(); ++k) {
+            const quint32 glyph = g.Glyphs[k];
             QPointF advance;
             design.advancesForGlyphIndexes(&glyph, &advance, 1, QRawFont::UseDesignMetrics);
             shaped.Widths.append(static_cast<int>(std::lround(advance.x() * 1000.0 / font.Units)));
+            const QRectF ink = raw.boundingRect(glyph).translated(g.Offsets[k]);
+            if (!ink.isEmpty())
+                shaped.Ink |= ink;
             if (!font.Embeddable)
                 shaped.Outlines.push_back(raw.pathForGlyph(glyph));
         }
@@ -1536,6 +1543,9 @@ void PdfPagePainter::StartPage(const PrintPageGeometry &Page)
     FDrawn->Geometry = Page;
     ++FState->PageSerial;
     FOut.Clear();
+    FTextOpen = false;
+    FFillKnown = false;
+    FTextFont = nullptr;
     // Device pixels, y down, the origin at the printable area's corner.
     const double sx = 72.0 / Page.DpiX;
     const double sy = 72.0 / Page.DpiY;
@@ -1548,6 +1558,7 @@ PdfDrawnPagePtr PdfPagePainter::FinishPage()
     if (!FDrawn)
         throw EPrintError(QStringLiteral("No PDF page is being drawn"));
     FlushPainter();
+    EndText();
     PdfDrawnPagePtr page = std::move(FDrawn);
     for (PdfDrawnPage::FontUse &use : page->Fonts) {
         const PdfDrawFont &font = *use.Font;
@@ -1603,13 +1614,23 @@ void PdfPagePainter::FlushPainter()
     const int index = UseQImage(image);
     if (index == -1)
         return;
+    EndText();
     FOut += "q\n";
     DrawImage(TRect{bounds.left(), bounds.top(), bounds.right() + 1, bounds.bottom() + 1}, index);
     FOut += "Q\n";
 }
 
+void PdfPagePainter::EndText()
+{
+    if (FTextOpen) {
+        FOut += "ET\n";
+        FTextOpen = false;
+    }
+}
+
 void PdfPagePainter::Begin(const TCanvas &Canvas, const TRect *Extra)
 {
+    EndText();
     const bool clipped = Canvas.HasClip();
     if (!clipped && Extra) {
         // The common case, a text in its own rectangle: one room check.
@@ -2036,50 +2057,23 @@ PdfDrawFont &PdfPagePainter::UseFont(const PdfFaceFont &Face, const TFontSpec &S
 
 void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
 {
-    Begin(Canvas, (o.Options & etoClipped) ? &o.ClipRect : nullptr);
-    if (o.Options & etoOpaque) {
-        SetFill(o.BkColor);
-        PathRect(o.ClipRect.Left, o.ClipRect.Top, o.ClipRect.Width(), o.ClipRect.Height());
-        FOut += "f\n";
-    }
-    if (o.Text.isEmpty()) {
-        End();
-        return;
-    }
-    // From here on the text's own space: its cell's top-left at the
-    // origin, turned by the escapement, y down.
-    if (o.Font.Orientation % 3600 != 0) {
-        const double a = -o.Font.Orientation / 10.0 * M_PI / 180.0;
-        AppendNums(FOut, {std::cos(a), std::sin(a), -std::sin(a), std::cos(a), double(o.Origin.X), double(o.Origin.Y)});
-        FOut += " cm\n";
-    } else if (o.Origin.X != 0 || o.Origin.Y != 0) {
-        if (SmallInts({o.Origin.X, o.Origin.Y})) {
-            char *p = PdfBytes::Put(FOut.Reserve(2 * PdfBytes::PdfSmallIntLength + 13), "1 0 0 1 ");
-            p = PdfBytes::PutInt(p, o.Origin.X);
-            *p++ = ' ';
-            p = PdfBytes::PutInt(p, o.Origin.Y);
-            FOut.Commit(PdfBytes::Put(p, " cm\n"));
-        } else {
-            FOut += "1 0 0 1 ";
-            FOut.AppendNumber(o.Origin.X);
-            FOut += ' ';
-            FOut.AppendNumber(o.Origin.Y);
-            FOut += " cm\n";
-        }
-    }
-    if (o.BkMode == bkOpaque && o.BkColor != clNone) {
-        SetFill(o.BkColor);
-        PathRect(0, 0, o.Width, o.Metric.Height);
-        FOut += "f\n";
-    }
-    SetFill(o.Color);
+    const bool turned = o.Font.Orientation % 3600 != 0;
+    // A turned text is drawn in its own space (its cell's top-left at the
+    // origin, turned by the escapement, y down); any other in the page's,
+    // from its cell's top-left.
+    const double ox = turned ? 0 : o.Origin.X;
+    const double oy = turned ? 0 : o.Origin.Y;
 
     PdfThreadFace &face = PdfThreadFace::For(o.Font);
 
-    // Every glyph at its measured position: runs of glyphs of one font on
-    // one line go out as one TJ, with the difference between the font's
-    // advance and the measured one as the adjustment.
-    FOut += "BT\n";
+    // The glyph runs first, into FText: every glyph at its measured
+    // position, runs of glyphs of one font on one line as one TJ, with the
+    // difference between the font's advance and the measured one as the
+    // adjustment. The font set before the text (on the page or in the saved
+    // state the text opens) is not set again.
+    FText.Clear();
+    const PdfDrawFont *textFont = FTextFont;
+    double textSize = FTextSize;
     const PdfFaceFont *runFont = nullptr;
     PdfDrawFont *docFont = nullptr;  // the document's, as this painter sees it
     const uint64_t serial = FState->PageSerial;
@@ -2089,7 +2083,9 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
     double lineY = 0;
     bool glyphLast = false;  // the run's last item is a glyph string
     bool emboldened = false;
+    bool synthetic = false;  // a run emboldened or slanted
     double skew = 0;
+    QRectF ink;  // of the glyphs drawn, where they go
     struct OutlineGlyph
     {
         const QPainterPath *Path;
@@ -2098,7 +2094,7 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
     std::vector<OutlineGlyph> shapes;
     auto closeRun = [&] {
         if (inRun)
-            FOut += "] TJ\n";
+            FText += "] TJ\n";
         inRun = false;
     };
     int x = 0;
@@ -2116,49 +2112,56 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
                     runFont = g.Font;
                     docFont = &UseFont(*runFont, face.Spec(), QStringView(o.Text).mid(i, pair ? 2 : 1));
                     size = runFont->PixelSize;
-                    FOut += '/';
-                    if (docFont->Doc >= 0) {
-                        FOut += 'F';
-                        FOut.AppendInt(docFont->Doc + 1);
-                    } else {
-                        AppendMark(FOut, kMarkFont, size_t(docFont->Local));
-                        FDrawn->Marked = true;
+                    if (docFont != textFont || size != textSize) {
+                        FText += '/';
+                        if (docFont->Doc >= 0) {
+                            FText += 'F';
+                            FText.AppendInt(docFont->Doc + 1);
+                        } else {
+                            AppendMark(FText, kMarkFont, size_t(docFont->Local));
+                            FDrawn->Marked = true;
+                        }
+                        FText += ' ';
+                        FText.AppendNumber(size);
+                        FText += " Tf\n";
+                        textFont = docFont;
+                        textSize = size;
                     }
-                    FOut += ' ';
-                    FOut.AppendNumber(size);
-                    FOut += " Tf\n";
                     // A font without a bold or italic face is emboldened
                     // and slanted as the screen does it.
                     const bool embolden = runFont->SynthBold;
                     if (embolden != emboldened) {
                         if (embolden) {
-                            AppendColor(FOut, o.Color, "RG");
-                            FOut.AppendNumber(size / 64.0);
-                            FOut += " w 0 j 2 Tr\n";
+                            AppendColor(FText, o.Color, "RG");
+                            FText.AppendNumber(size / 64.0);
+                            FText += " w 0 j 2 Tr\n";
                         } else {
-                            FOut += "0 Tr\n";
+                            FText += "0 Tr\n";
                         }
                         emboldened = embolden;
                     }
                     skew = runFont->SynthItalic ? 0.2126 : 0.0;
+                    synthetic = synthetic || runFont->SynthBold || runFont->SynthItalic;
                 }
                 PdfDrawFont &font = *docFont;
                 if (!font.Embeddable)
                     for (qsizetype k = 0; k < g.Glyphs.size(); ++k)
-                        shapes.push_back({&g.Outlines[size_t(k)],
-                                          QPointF(x + g.Offsets[k].x(), o.Metric.Ascent + g.Offsets[k].y())});
+                        shapes.push_back({&g.Outlines[size_t(k)], QPointF(ox + x + g.Offsets[k].x(),
+                                                                          oy + o.Metric.Ascent + g.Offsets[k].y())});
+                else if (!g.Ink.isEmpty())
+                    ink |= g.Ink.translated(ox + x, oy + o.Metric.Ascent);
                 for (qsizetype k = 0; font.Embeddable && k < g.Glyphs.size(); ++k) {
-                    const double gx = x + g.Offsets[k].x();
-                    const double gy = o.Metric.Ascent + g.Offsets[k].y();
+                    const double gx = ox + x + g.Offsets[k].x();
+                    const double gy = oy + o.Metric.Ascent + g.Offsets[k].y();
                     if (!inRun || gy != lineY) {
                         closeRun();
-                        FOut += "1 0 ";
-                        FOut.AppendNumber(skew);
-                        FOut += " -1 ";
-                        FOut.AppendNumber(gx);
-                        FOut += ' ';
-                        FOut.AppendNumber(gy);
-                        FOut += " Tm [";
+                        FText += "1 0 ";
+                        FText.AppendNumber(skew);
+                        FText += " -1 ";
+                        FText.AppendNumber(gx);
+                        FText += ' ';
+                        FText.AppendNumber(gy);
+                        FText += " Tm [";
                         glyphLast = false;
                         lineY = gy;
                         penX = gx;
@@ -2166,7 +2169,7 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
                     }
                     if (std::abs(gx - penX) > 1e-6) {
                         // Positive numbers move left, in thousandths of the size.
-                        AppendAdjustment(FOut, (penX - gx) * 1000.0 / size);
+                        AppendAdjustment(FText, (penX - gx) * 1000.0 / size);
                         penX = gx;
                         glyphLast = false;
                     }
@@ -2181,7 +2184,7 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
                     if (!font.PageChar[glyph] && g.Glyphs.size() == 1)
                         font.PageChar[glyph] = ch;
                     // Consecutive glyphs share one string.
-                    FOut.AppendGlyph(glyph, glyphLast);
+                    FText.AppendGlyph(glyph, glyphLast);
                     glyphLast = true;
                     penX += width * size / 1000.0;
                 }
@@ -2194,7 +2197,61 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
         }
     }
     closeRun();
-    FOut += "ET\n";
+
+    const bool background = o.BkMode == bkOpaque && o.BkColor != clNone && !o.Text.isEmpty();
+    const bool lines = o.Font.Underline() || o.Font.StrikeOut();
+    // The clip is left out where the glyphs lie well inside it (two pixels
+    // of room for the hinted boxes against the outlines drawn).
+    constexpr double kInkRoom = 2;
+    const bool clipNeeded = (o.Options & etoClipped)
+        && !ink.isEmpty()
+        && (ink.left() - kInkRoom < o.ClipRect.Left || ink.top() - kInkRoom < o.ClipRect.Top
+            || ink.right() + kInkRoom > o.ClipRect.Right || ink.bottom() + kInkRoom > o.ClipRect.Bottom);
+    if (!turned && !clipNeeded && !Canvas.HasClip() && !(o.Options & etoOpaque) && !background && !lines
+        && !synthetic && shapes.empty()) {
+        if (FText.Size() == 0)
+            return;
+        if (!FTextOpen) {
+            FOut += "BT\n";
+            FTextOpen = true;
+        }
+        if (!FFillKnown || FFill != o.Color) {
+            SetFill(o.Color);
+            FFill = o.Color;
+            FFillKnown = true;
+        }
+        FOut += FText.View();
+        FTextFont = textFont;
+        FTextSize = textSize;
+        return;
+    }
+
+    Begin(Canvas, (o.Options & etoClipped) ? &o.ClipRect : nullptr);
+    if (o.Options & etoOpaque) {
+        SetFill(o.BkColor);
+        PathRect(o.ClipRect.Left, o.ClipRect.Top, o.ClipRect.Width(), o.ClipRect.Height());
+        FOut += "f\n";
+    }
+    if (o.Text.isEmpty()) {
+        End();
+        return;
+    }
+    if (turned) {
+        const double a = -o.Font.Orientation / 10.0 * M_PI / 180.0;
+        AppendNums(FOut, {std::cos(a), std::sin(a), -std::sin(a), std::cos(a), double(o.Origin.X), double(o.Origin.Y)});
+        FOut += " cm\n";
+    }
+    if (background) {
+        SetFill(o.BkColor);
+        PathRect(ox, oy, o.Width, o.Metric.Height);
+        FOut += "f\n";
+    }
+    SetFill(o.Color);
+    if (FText.Size() != 0) {
+        FOut += "BT\n";
+        FOut += FText.View();
+        FOut += "ET\n";
+    }
     for (const OutlineGlyph &shape : shapes) {
         const QPainterPath &path = *shape.Path;
         auto point = [&](int e) {
@@ -2221,16 +2278,16 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
         FOut += "f\n";
     }
 
-    if (o.Font.Underline() || o.Font.StrikeOut()) {
-        const PdfTextLines &lines = face.Lines();
-        const int thickness = lines.Thickness;
+    if (lines) {
+        const PdfTextLines &metrics = face.Lines();
+        const int thickness = metrics.Thickness;
         if (o.Font.Underline()) {
-            const int y = o.Metric.Ascent + lines.UnderlinePos;
-            PathRect(0, std::min(y, o.Metric.Height - thickness), o.Width, thickness);
+            const int y = o.Metric.Ascent + metrics.UnderlinePos;
+            PathRect(ox, oy + std::min(y, o.Metric.Height - thickness), o.Width, thickness);
         }
         if (o.Font.StrikeOut()) {
-            const int y = o.Metric.Ascent - lines.StrikeOutPos;
-            PathRect(0, y, o.Width, thickness);
+            const int y = o.Metric.Ascent - metrics.StrikeOutPos;
+            PathRect(ox, oy + y, o.Width, thickness);
         }
         FOut += "f\n";
     }

@@ -288,8 +288,10 @@ private:
     friend class PdfDocumentWriter;
     explicit PdfPagePainter(PdfDocumentWriter *Writer);
 
-    // Opens a graphics state clipped to the canvas's clip (and Extra).
+    // Opens a graphics state clipped to the canvas's clip (and Extra);
+    // ends the text object TextOut left open.
     void Begin(const TCanvas &Canvas, const TRect *Extra = nullptr);
+    void EndText();
     void End();
     void SetFill(TColor Color);
     void SetStroke(TColor Color);
@@ -325,6 +327,17 @@ private:
     std::unique_ptr<PdfDrawState> FState;
     PdfDrawnPagePtr FDrawn;
     PdfBytes FOut;
+    // Plain text (no clip its glyphs reach, no turn, no background, no
+    // lines, nothing emboldened) goes straight onto the page, outside any
+    // saved state: one text object holds such texts one after another
+    // until something else is drawn, and the colour and font they set stay
+    // for the next. What is set there, as far as it is known:
+    bool FTextOpen = false;  // a BT without its ET
+    bool FFillKnown = false;
+    TColor FFill = clBlack;
+    const PdfDrawFont *FTextFont = nullptr;
+    double FTextSize = 0;
+    PdfBytes FText;  // a text's runs, written before it is known which way it goes
     // The face UseFont was asked for last and its font (a face keeps its
     // font for the painter's life): text after text in one font.
     const PdfFaceFont *FLastFace = nullptr;

@@ -207,6 +207,108 @@ TEST(PdfDocument, PagesLookAsOnTheImageCanvas)
     }
 }
 
+// Plain texts one after another, among texts that need a saved state of
+// their own (underlined, clipped where they run past their box) and other
+// drawing: what a text leaves set on the page (colour, font) must be what
+// the next one finds.
+void DrawTextRun(TCanvas &c)
+{
+    auto font = [&](const char *Name, int Size, TColor Color, TFontStyles Style) {
+        c.Font()->SetName(QString::fromUtf8(Name));
+        c.Font()->SetSize(Size);
+        c.Font()->SetColor(Color);
+        c.Font()->SetStyle(Style);
+    };
+    // Texts over what is there, as a report draws them.
+    c.Brush()->SetStyle(bsClear);
+    font("Arial", 12, clRed, {});
+    c.TextOut(20, 20, QStringLiteral("Alpha first"));
+    const TRect roomy{20, 50, 300, 80};
+    c.ExtTextOut(24, 54, etoClipped, &roomy, QStringLiteral("Beta inside its box"));
+    font("Arial", 12, clBlue, {fsBold, fsUnderline});
+    c.TextOut(20, 90, QStringLiteral("Gamma underlined"));
+    font("Arial", 12, clRed, {});
+    c.TextOut(20, 120, QStringLiteral("Delta after it"));
+    font("宋体", 14, clBlack, {});
+    c.TextOut(20, 150, QStringLiteral("快递运单"));
+    font("Arial", 12, TColor(0x008000), {});
+    const TRect tight{20, 180, 110, 200};
+    c.ExtTextOut(20, 182, etoClipped, &tight, QStringLiteral("Clipped text that runs past its box"));
+    c.Pen()->SetColor(clBlack);
+    c.Rectangle(10, 10, 330, 210);
+    font("Arial", 12, clRed, {});
+    c.TextOut(160, 20, QStringLiteral("Epsilon"));
+}
+
+TEST(PdfDocument, PlainTextsShareTheirStateAndKeepTheClipsTheyNeed)
+{
+    constexpr int W = 340, H = 220;
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        PdfDocumentWriter writer(&buffer);
+        TPdfCanvas canvas(nullptr, 96, TRect{});
+        PrintPageGeometry g;
+        g.WidthPoints = W * 0.75;
+        g.HeightPoints = H * 0.75;
+        g.DpiX = g.DpiY = 96;
+        canvas.SetPage(writer.BeginPage(g), TRect{0, 0, W, H});
+        DrawTextRun(canvas);
+        writer.EndPage();
+        canvas.SetPage(nullptr, TRect{});
+        writer.Finish();
+    }
+    const QByteArray pdf = buffer.data();
+    QByteArray content;
+    for (const QByteArray &stream : pdfprobe::InflatedStreams(pdf))
+        if (stream.contains("BT\n"))
+            content = stream;
+    ASSERT_FALSE(content.isEmpty());
+    // Only the text that runs past its box is clipped; the plain texts
+    // between other drawing share three text objects, the underlined and
+    // the clipped one have one each.
+    EXPECT_EQ(content.count("W n\n"), 1) << content.toStdString();
+    EXPECT_EQ(content.count("BT\n"), 5) << content.toStdString();
+    EXPECT_EQ(content.count("BT\n"), content.count("ET\n"));
+    EXPECT_EQ(content.count("q\n"), content.count("Q\n"));
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("run.pdf"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(pdf);
+    }
+    RunPdfTool("pdftoppm", {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-aaVector"), QStringLiteral("no"),
+                            QStringLiteral("-png"), file, dir.filePath(QStringLiteral("page"))});
+    const QImage actual(dir.filePath(QStringLiteral("page-1.png")));
+    ASSERT_FALSE(actual.isNull());
+    QImage expected(W, H, QImage::Format_RGB32);
+    expected.fill(Qt::white);
+    {
+        TQtCanvas canvas(&expected, 96);
+        DrawTextRun(canvas);
+    }
+    EXPECT_LT(PdfPixelDifference(actual, expected), 0.004);
+    // Colours count: a text in the colour or font of the text before the
+    // last would differ here.
+    auto reddish = [](const QImage &Image, const QRect &Area) {
+        int n = 0;
+        for (int y = Area.top(); y <= Area.bottom(); ++y)
+            for (int x = Area.left(); x <= Area.right(); ++x) {
+                const QColor c = Image.pixelColor(x, y);
+                n += c.red() > 160 && c.green() < 100 && c.blue() < 100;
+            }
+        return n;
+    };
+    for (const QRect &area : {QRect(20, 120, 120, 20), QRect(160, 20, 100, 20)}) {
+        const int want = reddish(expected, area);
+        EXPECT_GT(want, 20);
+        EXPECT_NEAR(reddish(actual, area), want, want / 4);
+    }
+}
+
 TEST(PdfDocument, TextComesBackAndPagesKeepTheirSize)
 {
     const QByteArray pdf = WritePdfFixture(300);
