@@ -125,6 +125,23 @@ QByteArray RunPdfTool(const char *name, const QStringList &args)
     return p.readAllStandardOutput();
 }
 
+// Pdf as the file Name in Dir; its path.
+QString SavedPdf(const QTemporaryDir &Dir, const char *Name, const QByteArray &Pdf)
+{
+    const QString file = Dir.filePath(QString::fromLatin1(Name));
+    QFile out(file);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    EXPECT_EQ(out.write(Pdf), Pdf.size());
+    return file;
+}
+
+// The pages of File rasterised by poppler at 96 dpi, as page-N.png in Dir.
+void RasterisedAt96(const QString &File, const QTemporaryDir &Dir)
+{
+    RunPdfTool("pdftoppm", {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-aaVector"), QStringLiteral("no"),
+                            QStringLiteral("-png"), File, Dir.filePath(QStringLiteral("page"))});
+}
+
 // Share of pixels whose grey levels differ by more than a quarter.
 double PdfPixelDifference(const QImage &a, const QImage &b)
 {
@@ -171,14 +188,7 @@ TEST(PdfDocument, PagesLookAsOnTheImageCanvas)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString file = dir.filePath(QStringLiteral("fixture.pdf"));
-    {
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(WritePdfFixture(96));
-    }
-    RunPdfTool("pdftoppm", {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-aaVector"), QStringLiteral("no"),
-                            QStringLiteral("-png"), file, dir.filePath(QStringLiteral("page"))});
+    RasterisedAt96(SavedPdf(dir, "fixture.pdf", WritePdfFixture(96)), dir);
     int index = 0;
     for (const PdfFixturePage &page : kPdfFixturePages) {
         SCOPED_TRACE(index);
@@ -274,14 +284,7 @@ TEST(PdfDocument, PlainTextsShareTheirStateAndKeepTheClipsTheyNeed)
 
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString file = dir.filePath(QStringLiteral("run.pdf"));
-    {
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(pdf);
-    }
-    RunPdfTool("pdftoppm", {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-aaVector"), QStringLiteral("no"),
-                            QStringLiteral("-png"), file, dir.filePath(QStringLiteral("page"))});
+    RasterisedAt96(SavedPdf(dir, "run.pdf", pdf), dir);
     const QImage actual(dir.filePath(QStringLiteral("page-1.png")));
     ASSERT_FALSE(actual.isNull());
     QImage expected(W, H, QImage::Format_RGB32);
@@ -327,12 +330,7 @@ TEST(PdfDocument, TextComesBackAndPagesKeepTheirSize)
 
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString file = dir.filePath(QStringLiteral("text.pdf"));
-    {
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(pdf);
-    }
+    const QString file = SavedPdf(dir, "text.pdf", pdf);
     const QString text = QString::fromUtf8(RunPdfTool("pdftotext", {QStringLiteral("-enc"), QStringLiteral("UTF-8"), file,
                                                                     QStringLiteral("-")}));
     for (const PdfFixturePage &page : kPdfFixturePages) {
