@@ -665,6 +665,16 @@ constexpr int kMarkLength = 6;
 
 } // namespace
 
+// What a painter knows of a glyph it has met: one entry, looked up once
+// for each glyph drawn.
+struct PdfDrawGlyph
+{
+    int Width = -1;         // -1 not met
+    char32_t PageChar = 0;  // its character on the page that used it last, 0 none
+    uint64_t Stamp = 0;     // the page that used it last
+    bool operator==(const PdfDrawGlyph &) const = default;
+};
+
 // A document font as one painter sees it: the glyph widths it has
 // met, and which glyphs the page being drawn uses.
 struct PdfDrawFont
@@ -677,22 +687,20 @@ struct PdfDrawFont
     double Units = 1000;
     bool Embeddable = true;
     int Doc = -1;  // the document's index, once given
-    PdfGlyphTable<int, -1> Widths;           // -1 not met
-    PdfGlyphTable<uint64_t, 0> Stamp;        // the page that used the glyph last
-    PdfGlyphTable<char32_t, 0> PageChar;     // its character on that page, 0 none
+    using Glyph = PdfDrawGlyph;
+    PdfGlyphTable<Glyph, Glyph{}> Glyphs;
     uint64_t PageStamp = 0;  // the page that used the font last
     int Local = -1;          // the font's index among that page's
 
-    // Makes room for Glyph, whose width is Width.
-    void Meet(quint32 Glyph, int Width)
+    // The entry of Id, whose width is Width.
+    Glyph &Meet(quint32 Id, int Width)
     {
-        if (!Widths.Has(Glyph)) {
-            Widths.Add(Glyph);
-            Stamp.Add(Glyph);
-            PageChar.Add(Glyph);
-        }
-        if (Widths[Glyph] < 0)
-            Widths[Glyph] = Width;
+        if (!Glyphs.Has(Id))
+            Glyphs.Add(Id);
+        Glyph &g = Glyphs[Id];
+        if (g.Width < 0)
+            g.Width = Width;
+        return g;
     }
 };
 
@@ -1564,7 +1572,7 @@ PdfDrawnPagePtr PdfPagePainter::FinishPage()
         const PdfDrawFont &font = *use.Font;
         use.Glyphs.reserve(use.Ids.size());
         for (quint32 glyph : use.Ids)
-            use.Glyphs.push_back({glyph, font.Widths[glyph], font.PageChar[glyph]});
+            use.Glyphs.push_back({glyph, font.Glyphs[glyph].Width, font.Glyphs[glyph].PageChar});
         use.Ids = {};
         use.Font = nullptr;
     }
@@ -2085,7 +2093,8 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
     bool emboldened = false;
     bool synthetic = false;  // a run emboldened or slanted
     double skew = 0;
-    QRectF ink;  // of the glyphs drawn, where they go
+    // Where the glyphs drawn put ink (empty while right < left).
+    double inkLeft = 0, inkTop = 0, inkRight = -1, inkBottom = -1;
     struct OutlineGlyph
     {
         const QPainterPath *Path;
@@ -2148,8 +2157,16 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
                     for (qsizetype k = 0; k < g.Glyphs.size(); ++k)
                         shapes.push_back({&g.Outlines[size_t(k)], QPointF(ox + x + g.Offsets[k].x(),
                                                                           oy + o.Metric.Ascent + g.Offsets[k].y())});
-                else if (!g.Ink.isEmpty())
-                    ink |= g.Ink.translated(ox + x, oy + o.Metric.Ascent);
+                else if (!g.Ink.isEmpty()) {
+                    const double left = ox + x + g.Ink.left(), top = oy + o.Metric.Ascent + g.Ink.top();
+                    const double right = left + g.Ink.width(), bottom = top + g.Ink.height();
+                    if (inkRight < inkLeft) {
+                        inkLeft = left, inkTop = top, inkRight = right, inkBottom = bottom;
+                    } else {
+                        inkLeft = std::min(inkLeft, left), inkTop = std::min(inkTop, top);
+                        inkRight = std::max(inkRight, right), inkBottom = std::max(inkBottom, bottom);
+                    }
+                }
                 for (qsizetype k = 0; font.Embeddable && k < g.Glyphs.size(); ++k) {
                     const double gx = ox + x + g.Offsets[k].x();
                     const double gy = oy + o.Metric.Ascent + g.Offsets[k].y();
@@ -2175,14 +2192,14 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
                     }
                     const quint32 glyph = g.Glyphs[k];
                     const int width = g.Widths[k];
-                    font.Meet(glyph, width);
-                    if (font.Stamp[glyph] != serial) {
-                        font.Stamp[glyph] = serial;
-                        font.PageChar[glyph] = 0;
+                    PdfDrawFont::Glyph &met = font.Meet(glyph, width);
+                    if (met.Stamp != serial) {
+                        met.Stamp = serial;
+                        met.PageChar = 0;
                         FDrawn->Fonts[size_t(font.Local)].Ids.push_back(glyph);
                     }
-                    if (!font.PageChar[glyph] && g.Glyphs.size() == 1)
-                        font.PageChar[glyph] = ch;
+                    if (!met.PageChar && g.Glyphs.size() == 1)
+                        met.PageChar = ch;
                     // Consecutive glyphs share one string.
                     FText.AppendGlyph(glyph, glyphLast);
                     glyphLast = true;
@@ -2204,9 +2221,9 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
     // of room for the hinted boxes against the outlines drawn).
     constexpr double kInkRoom = 2;
     const bool clipNeeded = (o.Options & etoClipped)
-        && !ink.isEmpty()
-        && (ink.left() - kInkRoom < o.ClipRect.Left || ink.top() - kInkRoom < o.ClipRect.Top
-            || ink.right() + kInkRoom > o.ClipRect.Right || ink.bottom() + kInkRoom > o.ClipRect.Bottom);
+        && inkRight >= inkLeft
+        && (inkLeft - kInkRoom < o.ClipRect.Left || inkTop - kInkRoom < o.ClipRect.Top
+            || inkRight + kInkRoom > o.ClipRect.Right || inkBottom + kInkRoom > o.ClipRect.Bottom);
     if (!turned && !clipNeeded && !Canvas.HasClip() && !(o.Options & etoOpaque) && !background && !lines
         && !synthetic && shapes.empty()) {
         if (FText.Size() == 0)
