@@ -1552,6 +1552,7 @@ void PdfPagePainter::StartPage(const PrintPageGeometry &Page)
     ++FState->PageSerial;
     FOut.Clear();
     FTextOpen = false;
+    FLineKnown = false;
     FFillKnown = false;
     FTextFont = nullptr;
     // Device pixels, y down, the origin at the printable area's corner.
@@ -1633,6 +1634,7 @@ void PdfPagePainter::EndText()
     if (FTextOpen) {
         FOut += "ET\n";
         FTextOpen = false;
+        FLineKnown = false;
     }
 }
 
@@ -2093,6 +2095,21 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
     bool emboldened = false;
     bool synthetic = false;  // a run emboldened or slanted
     double skew = 0;
+    // The text's first text matrix and its last one. The first is left
+    // out of FText (firstTm is where it goes) until it is known whether the
+    // text moves there from the text before.
+    qsizetype firstTm = -1;
+    double firstX = 0, firstY = 0, firstSkew = 0;
+    double lastX = 0, lastY = 0, lastSkew = 0;
+    auto putMatrix = [](PdfBytes &Out, double Skew, double X, double Y) {
+        Out += "1 0 ";
+        Out.AppendNumber(Skew);
+        Out += " -1 ";
+        Out.AppendNumber(X);
+        Out += ' ';
+        Out.AppendNumber(Y);
+        Out += " Tm ";
+    };
     // Where the glyphs drawn put ink (empty while right < left).
     double inkLeft = 0, inkTop = 0, inkRight = -1, inkBottom = -1;
     struct OutlineGlyph
@@ -2172,13 +2189,14 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
                     const double gy = oy + o.Metric.Ascent + g.Offsets[k].y();
                     if (!inRun || gy != lineY) {
                         closeRun();
-                        FText += "1 0 ";
-                        FText.AppendNumber(skew);
-                        FText += " -1 ";
-                        FText.AppendNumber(gx);
-                        FText += ' ';
-                        FText.AppendNumber(gy);
-                        FText += " Tm [";
+                        if (firstTm < 0) {
+                            firstTm = qsizetype(FText.Size());
+                            firstX = gx, firstY = gy, firstSkew = skew;
+                        } else {
+                            putMatrix(FText, skew, gx, gy);
+                        }
+                        lastX = gx, lastY = gy, lastSkew = skew;
+                        FText += '[';
                         glyphLast = false;
                         lineY = gy;
                         penX = gx;
@@ -2237,7 +2255,31 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
             FFill = o.Color;
             FFillKnown = true;
         }
-        FOut += FText.View();
+        // The first line moves from the last line of the text before,
+        // where both lie on whole pixels (so that the viewer adds up the
+        // very numbers written).
+        const QByteArrayView text = FText.View();
+        auto whole = [](double v) { return v > -1e6 && v < 1e6 && double(int(v)) == v; };
+        if (firstTm < 0) {
+            FOut += text;
+        } else {
+            FOut += text.first(firstTm);
+            if (FLineKnown && firstSkew == 0 && whole(firstX) && whole(firstY)) {
+                char *p = FOut.Reserve(2 * PdfBytes::PdfSmallIntLength + 5);
+                p = PdfBytes::PutInt(p, int(firstX) - int(FLineX));
+                *p++ = ' ';
+                p = PdfBytes::PutInt(p, int(FLineY) - int(firstY));
+                FOut.Commit(PdfBytes::Put(p, " Td "));
+            } else {
+                putMatrix(FOut, firstSkew, firstX, firstY);
+            }
+            FOut += text.sliced(firstTm);
+        }
+        if (firstTm >= 0) {
+            FLineKnown = lastSkew == 0 && whole(lastX) && whole(lastY);
+            FLineX = lastX;
+            FLineY = lastY;
+        }
         FTextFont = textFont;
         FTextSize = textSize;
         return;
@@ -2266,7 +2308,14 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
     SetFill(o.Color);
     if (FText.Size() != 0) {
         FOut += "BT\n";
-        FOut += FText.View();
+        const QByteArrayView text = FText.View();
+        if (firstTm < 0) {
+            FOut += text;
+        } else {
+            FOut += text.first(firstTm);
+            putMatrix(FOut, firstSkew, firstX, firstY);
+            FOut += text.sliced(firstTm);
+        }
         FOut += "ET\n";
     }
     for (const OutlineGlyph &shape : shapes) {

@@ -337,6 +337,11 @@ private:
     TColor FFill = clBlack;
     const PdfDrawFont *FTextFont = nullptr;
     double FTextSize = 0;
+    // Where the open text object's last line starts, when its line matrix
+    // is [1 0 0 -1 X Y] with whole X and Y: the next plain text moves from
+    // there (Td) instead of setting a matrix of its own.
+    bool FLineKnown = false;
+    double FLineX = 0, FLineY = 0;
     PdfBytes FText;  // a text's runs, written before it is known which way it goes
     // The face UseFont was asked for last and its font (a face keeps its
     // font for the painter's life): text after text in one font.

@@ -281,6 +281,9 @@ TEST(PdfDocument, PlainTextsShareTheirStateAndKeepTheClipsTheyNeed)
     EXPECT_EQ(content.count("BT\n"), 5) << content.toStdString();
     EXPECT_EQ(content.count("BT\n"), content.count("ET\n"));
     EXPECT_EQ(content.count("q\n"), content.count("Q\n"));
+    // A text after another in the same text object moves from where that
+    // one's line starts.
+    EXPECT_TRUE(content.contains(" Td ")) << content.toStdString();
 
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
