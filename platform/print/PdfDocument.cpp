@@ -1553,7 +1553,7 @@ void PdfPagePainter::StartPage(const PrintPageGeometry &Page)
     FOut.Clear();
     FTextOpen = false;
     FLineKnown = false;
-    FFillKnown = false;
+    FFill.reset();
     FTextFont = nullptr;
     // Device pixels, y down, the origin at the printable area's corner.
     const double sx = 72.0 / Page.DpiX;
@@ -2110,6 +2110,26 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
         Out.AppendNumber(Y);
         Out += " Tm ";
     };
+    // FText onto the page, its first text matrix put in (or, with Move, a
+    // move there from the line that starts at FLineX, FLineY).
+    auto putText = [&](bool Move) {
+        const QByteArrayView text = FText.View();
+        if (firstTm < 0) {
+            FOut += text;
+            return;
+        }
+        FOut += text.first(firstTm);
+        if (Move) {
+            char *p = FOut.Reserve(2 * PdfBytes::PdfSmallIntLength + 5);
+            p = PdfBytes::PutInt(p, int(firstX) - int(FLineX));
+            *p++ = ' ';
+            p = PdfBytes::PutInt(p, int(FLineY) - int(firstY));
+            FOut.Commit(PdfBytes::Put(p, " Td "));
+        } else {
+            putMatrix(FOut, firstSkew, firstX, firstY);
+        }
+        FOut += text.sliced(firstTm);
+    };
     // Where the glyphs drawn put ink (empty while right < left).
     double inkLeft = 0, inkTop = 0, inkRight = -1, inkBottom = -1;
     struct OutlineGlyph
@@ -2250,31 +2270,15 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
             FOut += "BT\n";
             FTextOpen = true;
         }
-        if (!FFillKnown || FFill != o.Color) {
+        if (FFill != o.Color) {
             SetFill(o.Color);
             FFill = o.Color;
-            FFillKnown = true;
         }
         // The first line moves from the last line of the text before,
         // where both lie on whole pixels (so that the viewer adds up the
         // very numbers written).
-        const QByteArrayView text = FText.View();
         auto whole = [](double v) { return v > -1e6 && v < 1e6 && double(int(v)) == v; };
-        if (firstTm < 0) {
-            FOut += text;
-        } else {
-            FOut += text.first(firstTm);
-            if (FLineKnown && firstSkew == 0 && whole(firstX) && whole(firstY)) {
-                char *p = FOut.Reserve(2 * PdfBytes::PdfSmallIntLength + 5);
-                p = PdfBytes::PutInt(p, int(firstX) - int(FLineX));
-                *p++ = ' ';
-                p = PdfBytes::PutInt(p, int(FLineY) - int(firstY));
-                FOut.Commit(PdfBytes::Put(p, " Td "));
-            } else {
-                putMatrix(FOut, firstSkew, firstX, firstY);
-            }
-            FOut += text.sliced(firstTm);
-        }
+        putText(FLineKnown && firstSkew == 0 && whole(firstX) && whole(firstY));
         if (firstTm >= 0) {
             FLineKnown = lastSkew == 0 && whole(lastX) && whole(lastY);
             FLineX = lastX;
@@ -2308,14 +2312,7 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
     SetFill(o.Color);
     if (FText.Size() != 0) {
         FOut += "BT\n";
-        const QByteArrayView text = FText.View();
-        if (firstTm < 0) {
-            FOut += text;
-        } else {
-            FOut += text.first(firstTm);
-            putMatrix(FOut, firstSkew, firstX, firstY);
-            FOut += text.sliced(firstTm);
-        }
+        putText(false);
         FOut += "ET\n";
     }
     for (const OutlineGlyph &shape : shapes) {

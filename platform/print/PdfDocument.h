@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <vector>
 
@@ -333,8 +334,7 @@ private:
     // until something else is drawn, and the colour and font they set stay
     // for the next. What is set there, as far as it is known:
     bool FTextOpen = false;  // a BT without its ET
-    bool FFillKnown = false;
-    TColor FFill = clBlack;
+    std::optional<TColor> FFill;
     const PdfDrawFont *FTextFont = nullptr;
     double FTextSize = 0;
     // Where the open text object's last line starts, when its line matrix
