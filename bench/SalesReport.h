@@ -12,6 +12,7 @@
 //   as a report over a real database reads them.
 #include <QString>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -128,7 +129,8 @@ private:
             Region = Variant(Numbered(u"Region ", i / std::max(1, n / 5) + 1));
             Customer = Variant(Numbered(u"Customer ", i / std::max(1, n / 200) + 1));
             Item = Variant(Numbered(u"Item ", i % 37));
-            Amount = Variant(double((i * 7919) % 1000) / 10.0);
+            // In 64 bits: past 271,000 records the product leaves an int.
+            Amount = Variant(double((int64_t(i) * 7919) % 1000) / 10.0);
         }
         // aPrefix and a count, in one allocation (the twin's '%d').
         static QString Numbered(std::u16string_view aPrefix, int aNumber)
