@@ -1485,13 +1485,7 @@ void AppendAdjustment(PdfBytes &out, double value)
 
 void AppendRect(PdfBytes &out, double x, double y, double w, double h)
 {
-    out.AppendNumber(x);
-    out += ' ';
-    out.AppendNumber(y);
-    out += ' ';
-    out.AppendNumber(w);
-    out += ' ';
-    out.AppendNumber(h);
+    AppendNums(out, {x, y, w, h});
     out += " re\n";
 }
 
@@ -2102,12 +2096,7 @@ void PdfPagePainter::TextOut(const TCanvas &Canvas, const TTextOutput &o)
     double firstX = 0, firstY = 0, firstSkew = 0;
     double lastX = 0, lastY = 0, lastSkew = 0;
     auto putMatrix = [](PdfBytes &Out, double Skew, double X, double Y) {
-        Out += "1 0 ";
-        Out.AppendNumber(Skew);
-        Out += " -1 ";
-        Out.AppendNumber(X);
-        Out += ' ';
-        Out.AppendNumber(Y);
+        AppendNums(Out, {1, 0, Skew, -1, X, Y});
         Out += " Tm ";
     };
     // FText onto the page, its first text matrix put in (or, with Move, a
