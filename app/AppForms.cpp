@@ -73,9 +73,22 @@ TAppDesktop &AppDesktop()
 
 void DQCreateAppForms(const QString &folder)
 {
+    DQCreateLoginForm(folder);
+    DQCreateSessionForms();
+}
+
+void DQCreateLoginForm(const QString &folder)
+{
     TAppForms &forms = AppForms();
     forms.Folder = folder;
     forms.login = new TLoginWindow(folder);
+}
+
+void DQCreateSessionForms()
+{
+    TAppForms &forms = AppForms();
+    if (!forms.login || forms.addressBook)
+        return;
     forms.addressBook = new TAddressBook(forms.login->Database());
     forms.printWindow = new TPrintWindow(forms.login->Database());
     forms.passwordDialog = new TPasswordDialog(forms.login->Database());

@@ -31,6 +31,11 @@ TAppForms &AppForms();
 // Creates the six forms in their order for the working folder. The login
 // form is not shown yet.
 void DQCreateAppForms(const QString &folder);
+// The same in two steps, so that the login form shows before the others
+// are made: the login form, then (once; nothing before the login form) the
+// five forms after it.
+void DQCreateLoginForm(const QString &folder);
+void DQCreateSessionForms();
 // Frees the forms in reverse order (program end, tests).
 void DQFreeAppForms();
 // The database connection was closed under the windows (a restore): every

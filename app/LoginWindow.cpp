@@ -93,6 +93,7 @@ void TLoginWindow::Login()
         DQMessageBox(result.Message, AppMessageCaption(), mtError, mbOK, this);
         return;
     }
+    DQCreateSessionForms();
     if (TPrintWindow *window = AppForms().printWindow) {
         window->show();
         window->raise();

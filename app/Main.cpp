@@ -1,6 +1,8 @@
 // Program entry of the waybill printer. It reads no arguments: every file
 // is named relative to the working folder.
 #include <QApplication>
+#include <QEvent>
+#include <QTimer>
 #include <QDir>
 #include <QTranslator>
 #include <cstdio>
@@ -14,6 +16,37 @@
 #include "report/designerui/DesignerUi.h"
 #include "report/engine/ReportUnit.h"
 #include "report/ui/ReportUi.h"
+
+namespace {
+
+// Watches the login form for its first paint, then makes the session forms.
+// With DQ_STARTUP_PROBE=1 in the environment the program ends there instead:
+// the start-up benchmark times the way to a painted login form.
+class TFirstPaint : public QObject
+{
+public:
+    explicit TFirstPaint(QWidget *window) : FWindow(window) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == FWindow && event->type() == QEvent::Paint) {
+            FWindow->removeEventFilter(this);
+            QTimer::singleShot(0, [] {
+                if (qEnvironmentVariable("DQ_STARTUP_PROBE") == QLatin1String("1"))
+                    QCoreApplication::exit(0);
+                else
+                    DQCreateSessionForms();
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget *FWindow;
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -40,9 +73,13 @@ int main(int argc, char **argv)
     if (!InstallWaybillTemplate(folder, &error))
         std::fprintf(stderr, "wobeli: %s\n", qPrintable(error));
 
-    DQCreateAppForms(folder);
+    // The login form shows first; the other forms are made once it has
+    // painted, before a password can be typed into it.
+    DQCreateLoginForm(folder);
+    auto *firstPaint = new TFirstPaint(AppForms().login);
     AppForms().login->show();
     const int rc = app.exec();
+    delete firstPaint;
     DQFreeAppForms();
     return rc;
 }

@@ -20,11 +20,6 @@ namespace {
 // Largest paper the printer layer takes, in millimetres (a roll of 10 m).
 constexpr double MaxPaperMillimetres = 10000;
 
-QString Shown(const QString &file)
-{
-    return QDir::toNativeSeparators(file);
-}
-
 // Positions on the template panel are screen pixels; objects keep
 // thousandths of a millimetre whatever unit the report is set to.
 void SetPixelBound(TDQView *view, int index, double pixels)
@@ -85,7 +80,7 @@ TAppResult FillWaybillReport(TDQReport &report, const QString &templateFile, con
         return paper;
     report.Clear();
     if (!QFileInfo(templateFile).isFile())
-        return {false, QStringLiteral("找不到快递单模板文件“%1”").arg(Shown(templateFile))};
+        return {false, QStringLiteral("找不到快递单模板文件“%1”").arg(QDir::toNativeSeparators(templateFile))};
     bool loaded = false;
     QString why;
     try {
@@ -97,7 +92,7 @@ TAppResult FillWaybillReport(TDQReport &report, const QString &templateFile, con
     }
     if (!loaded) {
         report.Clear();
-        return {false, QStringLiteral("快递单模板文件“%1”无法读出：%2").arg(Shown(templateFile), why)};
+        return {false, QStringLiteral("快递单模板文件“%1”无法读出：%2").arg(QDir::toNativeSeparators(templateFile), why)};
     }
 
     // Everything the waybill needs, checked before anything is changed. A
@@ -118,7 +113,7 @@ TAppResult FillWaybillReport(TDQReport &report, const QString &templateFile, con
         missing << QStringLiteral("第2页（打印页）");
     if (!missing.isEmpty()) {
         report.Clear();
-        return {false, QStringLiteral("快递单模板文件“%1”缺少：%2").arg(Shown(templateFile), missing.join(QStringLiteral("、")))};
+        return {false, QStringLiteral("快递单模板文件“%1”缺少：%2").arg(QDir::toNativeSeparators(templateFile), missing.join(QStringLiteral("、")))};
     }
 
     {
@@ -178,7 +173,7 @@ TAppResult FillWaybillReport(TDQReport &report, const QString &templateFile, con
     // Objects the load had to skip are said once, with the other notice.
     if (!report.LoadWarnings().isEmpty()) {
         const QString skipped = QStringLiteral("快递单模板文件“%1”中有对象无法读出，已略过：\n%2")
-                                    .arg(Shown(templateFile), report.LoadWarnings().join(u'\n'));
+                                    .arg(QDir::toNativeSeparators(templateFile), report.LoadWarnings().join(u'\n'));
         notice = notice.isEmpty() ? skipped : notice + u'\n' + skipped;
     }
     return {true, notice};

@@ -5,6 +5,13 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   add_link_options(LINKER:--as-needed)
 endif()
 
+# mold links the programs and tests several times faster than the system
+# linker (the set-up script installs it); without it the default serves.
+find_program(DQ_MOLD ld.mold)
+if(DQ_MOLD)
+  add_link_options(-fuse-ld=mold)
+endif()
+
 # dq_add_library(NAME SOURCES... [PUBLIC_LIBS ...])
 #   One static library per source folder. Headers are included by their path
 #   from the repository root ("platform/core/Variant.h").
@@ -19,6 +26,10 @@ function(dq_add_library name)
   endif()
   add_library(${name} STATIC ${ARG_SOURCES})
   _dq_precompile(${name} ${DQ_PCH_core} SOURCES ${ARG_SOURCES})
+  # Batched (DQ_UNITY): gcc takes every file of a batch but the first for
+  # a header and would warn about each class kept in an anonymous namespace.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${DQ_UNITY} UNITY_BUILD_BATCH_SIZE 8)
+  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
   target_compile_definitions(${name} PRIVATE DQ_RESOURCE_DIR="${DQ_RESOURCE_DIR}")
@@ -66,7 +77,7 @@ function(dq_add_test name)
   # Names private to a test file therefore stay unique within its area; gcc
   # takes every batched file for a header and would warn about each fixture
   # kept in an anonymous namespace.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ${DQ_TEST_UNITY} UNITY_BUILD_BATCH_SIZE 8)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${DQ_UNITY} UNITY_BUILD_BATCH_SIZE 8)
   target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   if(NOT ARG_APP STREQUAL "widgets")
     dq_require_widget_free(${name})

@@ -22,18 +22,21 @@ endif()
 #   With DQ_FUZZ: the fuzzer fuzz_NAME. When the tests are built (with or
 #   without DQ_FUZZ): fuzz_replay_NAME, run by the test fuzz_replay.NAME on
 #   every file of tests/fixtures/fuzz-NAME/ (seeds, and inputs that once
-#   failed).
+#   failed). The target's source compiles once for both programs, and the
+#   replaying main once for all of them (dq_fuzz_replay_main, fuzz/).
 function(dq_add_fuzzer name source)
   set(src ${CMAKE_CURRENT_SOURCE_DIR}/${source})
+  add_library(fuzz_entry_${name} OBJECT ${src})
+  target_link_libraries(fuzz_entry_${name} PRIVATE dq_fuzz_support ${ARGN})
   if(DQ_FUZZ)
-    add_executable(fuzz_${name} ${src})
-    target_link_libraries(fuzz_${name} PRIVATE dq_fuzz_support ${ARGN})
+    add_executable(fuzz_${name})
+    target_link_libraries(fuzz_${name} PRIVATE fuzz_entry_${name} dq_fuzz_support ${ARGN})
     target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
     add_dependencies(dq_fuzzers fuzz_${name})
   endif()
   if(DQ_BUILD_TESTS)
-    add_executable(fuzz_replay_${name} ${src} ${CMAKE_SOURCE_DIR}/fuzz/ReplayMain.cpp)
-    target_link_libraries(fuzz_replay_${name} PRIVATE dq_fuzz_support ${ARGN})
+    add_executable(fuzz_replay_${name})
+    target_link_libraries(fuzz_replay_${name} PRIVATE fuzz_entry_${name} dq_fuzz_replay_main dq_fuzz_support ${ARGN})
     add_test(NAME fuzz_replay.${name}
       COMMAND fuzz_replay_${name} ${CMAKE_SOURCE_DIR}/tests/fixtures/fuzz-${name})
     set_tests_properties(fuzz_replay.${name} PROPERTIES

@@ -17,8 +17,10 @@ if ! dpkg-query -W -f='${Status}' printer-driver-cups-pdf 2>/dev/null | grep -q 
 fi
 started=""
 if ! lpstat -r >/dev/null 2>&1 || lpstat -r 2>&1 | grep -q "not running"; then
-  $sudo /usr/sbin/cupsd
-  started=1
+  # In the foreground (-f) behind the shell's &, so that $! is the
+  # scheduler itself: the cleanup ends this one, never one started by a user.
+  $sudo /usr/sbin/cupsd -f &
+  started=$!
   for _ in $(seq 50); do
     lpstat -r 2>&1 | grep -q "is running" && break
     sleep 0.2
@@ -31,7 +33,8 @@ $sudo lpadmin -d "$queue"
 cleanup() {
   $sudo lpadmin -x "$queue" || true
   if [ -n "$started" ]; then
-    $sudo pkill -x cupsd || true
+    $sudo kill "$started" 2>/dev/null || true
+    wait "$started" 2>/dev/null || true
   fi
 }
 trap cleanup EXIT

@@ -4,7 +4,7 @@
 
 void *DQOpenLibrary(const QByteArray &File, const QString &Kind, QString &Error)
 {
-    void *handle = dlopen(File.constData(), RTLD_NOW | RTLD_LOCAL);
+    void *handle = dlopen(File.constData(), RTLD_LAZY | RTLD_LOCAL);
     if (!handle) {
         const char *reason = dlerror();
         Error = QStringLiteral("the %1 library %2 cannot be loaded (%3)")

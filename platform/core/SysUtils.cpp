@@ -784,7 +784,7 @@ void AppendDateTime(QString &out, const QString &fmt, const TDateParts &p, const
 // ---------------------------------------------------------------------------
 // Text to number.
 
-bool IsBlank(QChar c) { return c == u' '; }
+bool IsNumberBlank(QChar c) { return c == u' '; }
 bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
 // Leading blanks, a sign, decimal digits or "$"/"0x" hexadecimal, nothing
@@ -794,7 +794,7 @@ bool ParseInteger(const QString &s, int bits, int64_t &value)
 {
     const qsizetype n = s.size();
     qsizetype i = 0;
-    while (i < n && IsBlank(s[i]))
+    while (i < n && IsNumberBlank(s[i]))
         ++i;
     bool neg = false;
     if (i < n && (s[i] == u'-' || s[i] == u'+')) {
@@ -854,7 +854,7 @@ bool ScanNumberText(const QString &s, QChar decimalSep, TNumberText &t)
 {
     const qsizetype n = s.size();
     qsizetype i = 0;
-    while (i < n && IsBlank(s[i]))
+    while (i < n && IsNumberBlank(s[i]))
         ++i;
     if (i < n && (s[i] == u'-' || s[i] == u'+')) {
         t.Negative = s[i] == u'-';
@@ -885,7 +885,7 @@ bool ScanNumberText(const QString &s, QChar decimalSep, TNumberText &t)
         }
         t.Exponent = expNeg ? -e : e;
     }
-    while (i < n && IsBlank(s[i]))
+    while (i < n && IsNumberBlank(s[i]))
         ++i;
     return i == n;
 }
@@ -935,7 +935,7 @@ bool NumberTextToCurrency(const TNumberText &t, int64_t &value)
 
 void ScanBlanks(const QString &s, qsizetype &pos)
 {
-    while (pos < s.size() && IsBlank(s[pos]))
+    while (pos < s.size() && IsNumberBlank(s[pos]))
         ++pos;
 }
 

@@ -423,7 +423,7 @@ void TButtonGlyph::DrawButtonText(QPainter &painter, const QString &caption, con
                                   TAlignment alignment, TDQButtonState97 state)
 {
     int flags = Qt::AlignVCenter | Qt::TextShowMnemonic;
-    flags |= alignment == taLeftJustify ? Qt::AlignLeft : alignment == taRightJustify ? Qt::AlignRight : Qt::AlignHCenter;
+    flags |= alignment == TAlignment::taLeftJustify ? Qt::AlignLeft : alignment == TAlignment::taRightJustify ? Qt::AlignRight : Qt::AlignHCenter;
     flags |= wordWrap ? Qt::TextWordWrap : Qt::TextSingleLine;
     painter.save();
     if (state == dqbsDisabled) {

@@ -18,7 +18,8 @@ class QPainter;
 
 enum TDQButtonState97 { dqbsUp, dqbsDisabled, dqbsDown, dqbsExclusive, dqbsMouseIn };
 enum TButtonLayout { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
-enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+// Scoped: the canvas's text-align flags have a taCenter of their own.
+enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
 
 // A plain list of equally sized pictures (the `Images` of tool buttons).
 // Pictures keep their alpha; change handlers run after every change.

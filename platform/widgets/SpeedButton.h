@@ -158,7 +158,7 @@ private:
     void UpdateUsesDropdown();
     void PaintButton(QPainter &painter);
 
-    TAlignment FAlignment = taCenter;
+    TAlignment FAlignment = TAlignment::taCenter;
     bool FAllowAllUp = false;
     bool FCancel = false;
     bool FDefault = false;

@@ -657,4 +657,14 @@ struct TConstDef
 };
 void AddConsts(TUnit &Unit, std::initializer_list<TConstDef> Consts, const QString &UnitName = QString());
 
+// An event handler's code as the event tables keep it.
+template <class F>
+void (*EventCode(F f))()
+{
+    return reinterpret_cast<void (*)()>(f);
+}
+
+// A 64-bit handle as the 32-bit value scripts see.
+inline int32_t HandleBits(int64_t V) { return int32_t(uint32_t(uint64_t(V))); }
+
 } // namespace DQBind

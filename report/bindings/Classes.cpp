@@ -607,12 +607,6 @@ void TComponent_Write_Name(C *O, const QString &V) { O->SetName(V); }
 int32_t TComponent_Read_Tag(C *O) { return int32_t(O->Tag()); }
 void TComponent_Write_Tag(C *O, int32_t V) { O->SetTag(V); }
 
-template <class F>
-void (*EventCode(F f))()
-{
-    return reinterpret_cast<void (*)()>(f);
-}
-
 } // namespace
 
 static void BuildClassesUnit(TUnit &u)

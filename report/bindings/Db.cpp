@@ -125,12 +125,6 @@ public:
     }
 };
 
-template <class F>
-void (*EventCode(F f))()
-{
-    return reinterpret_cast<void (*)()>(f);
-}
-
 // --- Data set members that take or give more than a plain value ------------------
 
 void DataSet_ArrayRecord(TInterpreterArgs &Args, TDataSet *DS)

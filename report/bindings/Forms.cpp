@@ -859,20 +859,12 @@ private:
     Variant Second() { return GetArgs()->Values[1]; }
 };
 
-template <class F>
-void (*EventCode(F f))()
-{
-    return reinterpret_cast<void (*)()>(f);
-}
-
 void ShortConsts(TUnit &u, std::initializer_list<const char16_t *> Names)
 {
     int8_t v = 0;
     for (const char16_t *n : Names)
         u.Const(StaticName(n), Variant::FromShortInt(v++));
 }
-
-int32_t HandleBits(int64_t V) { return int32_t(uint32_t(uint64_t(V))); }
 
 // --- wrappers that do more than forward ----------------------------------
 QString NoImeName(TScreen *) { return QString(); }

@@ -75,8 +75,6 @@ namespace {
 // --- handles -------------------------------------------------------------
 
 // A handle as a script writes it: through 64 bits to its low 32.
-int32_t HandleBits(int64_t Value) { return int32_t(uint32_t(uint64_t(Value))); }
-
 void SelectHandle(const char *What, int64_t Value)
 {
     if (HandleBits(Value) != 0)

@@ -12,8 +12,6 @@
 
 namespace {
 
-TDQReport *MasterOf(TDQReport *aReport) { return aReport ? aReport->MasterReport() : nullptr; }
-
 bool IsCrossData(const TDQBand *b)
 {
     return b->FBandType == dqbtCrossMasterData || b->FBandType == dqbtCrossDetailData;

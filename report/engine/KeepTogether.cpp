@@ -20,8 +20,6 @@
 
 namespace {
 
-TDQReport *MasterOf(TDQReport *aReport) { return aReport ? aReport->MasterReport() : nullptr; }
-
 QString OutlineLine(const QString &aText, int aPageNo, int aTopPixels, int aLevel)
 {
     const QChar sep(1);

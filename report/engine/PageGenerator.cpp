@@ -17,9 +17,10 @@
 #include "report/model/OutlineSubReport.h"
 #include "report/model/Parser.h"
 
-namespace {
-
+// The report whose build a (possibly nested) report runs in.
 TDQReport *MasterOf(TDQReport *aReport) { return aReport ? aReport->MasterReport() : nullptr; }
+
+namespace {
 
 bool IsDataBand(const TDQBand *b)
 {

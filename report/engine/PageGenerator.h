@@ -25,6 +25,9 @@ class TDQBand;
 class TDQSubReportView;
 class IDQPageOutput;
 struct TDQBuildState;
+
+// The report whose build aReport takes part in: its master report, or null.
+TDQReport *MasterOf(TDQReport *aReport);
 enum TDQBandType : uint8_t;
 
 class TDQPageGenerator

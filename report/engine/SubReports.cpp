@@ -21,8 +21,6 @@
 
 namespace {
 
-TDQReport *MasterOf(TDQReport *aReport) { return aReport ? aReport->MasterReport() : nullptr; }
-
 TDQReportPage *PageOf(const TDQSubReportView *aView)
 {
     IDQViewPage *page = aView ? aView->GetPage() : nullptr;

@@ -16,7 +16,6 @@ namespace {
 constexpr TColor clBtnFaceColor = clBtnFace;
 constexpr TColor clOliveMask = 0x008080;
 
-QString B(bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); }
 
 // A 24 by 24 design icon: a framed box with a gear-like mark, drawn on
 // the olive mask colour that is left out when it is drawn.
@@ -89,9 +88,9 @@ void TDQDialogComponent::DumpFields(QStringList &L)
     L << QStringLiteral("ObjectID=%1").arg(ObjectID) << QStringLiteral("mmLeft=%1").arg(FmmLeft)
       << QStringLiteral("mmTop=%1").arg(FmmTop) << QStringLiteral("mmWidth=%1").arg(FmmWidth)
       << QStringLiteral("mmHeight=%1").arg(FmmHeight) << QStringLiteral("Flags=0x%1").arg(FFlags, 8, 16, QChar(u'0'))
-      << QStringLiteral("Restrictions=%1").arg(FRestrictions.ToOrd()) << QStringLiteral("Visible=") + B(FVisible);
+      << QStringLiteral("Restrictions=%1").arg(FRestrictions.ToOrd()) << QStringLiteral("Visible=") + DQBoolDigit(FVisible);
     if (StreamMode == dqsmDesigning)
-        L << QStringLiteral("ParentFont=") + B(FParentFont);
+        L << QStringLiteral("ParentFont=") + DQBoolDigit(FParentFont);
     L << QStringLiteral("ParentControl=") + FParentControl;
 }
 

@@ -44,7 +44,6 @@ DQ_END_CLASS
 
 namespace {
 
-QString B(bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); }
 
 // The four corners of the object in device pixels, after CalcGaps.
 struct Corners
@@ -142,8 +141,8 @@ void TDQLineView::SaveToStream(TStream *Stream)
 void TDQLineView::DumpFields(QStringList &Lines)
 {
     TDQStretcheableView::DumpFields(Lines);
-    Lines << QStringLiteral("ArrowStart=") + B(FArrowStart) << QStringLiteral("ArrowEnd=") + B(FArrowEnd)
-          << QStringLiteral("Diagonal=") + B(FDiagonal) << QStringLiteral("ArrowLength=%1").arg(FArrowLength)
+    Lines << QStringLiteral("ArrowStart=") + DQBoolDigit(FArrowStart) << QStringLiteral("ArrowEnd=") + DQBoolDigit(FArrowEnd)
+          << QStringLiteral("Diagonal=") + DQBoolDigit(FDiagonal) << QStringLiteral("ArrowLength=%1").arg(FArrowLength)
           << QStringLiteral("ArrowWidth=%1").arg(FArrowWidth);
 }
 

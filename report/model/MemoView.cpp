@@ -76,8 +76,6 @@ DQ_END_CLASS
 
 namespace {
 
-int R(double v) { return static_cast<int>(Round(v)); }
-
 // The largest font the designer offers (1638 points) in pixels; a larger
 // stored size is damage: it may not even fit a pixel height (and come back
 // as another font), and it overflows the text measures.
@@ -417,7 +415,7 @@ void TDQCustomMemoView::CalcGaps()
 {
     TDQStretcheableView::CalcGaps();
     SaveFontWidth = FFontScaleWidth;
-    FFontScaleWidth = R(FFontScaleWidth * FactorX);
+    FFontScaleWidth = static_cast<int>(Round(FFontScaleWidth * FactorX));
 }
 
 void TDQCustomMemoView::RestoreCoord()

@@ -20,21 +20,6 @@ DQ_BEGIN_CLASS(TDQSubReportView)
     b.Bool("ReprintLastPage", &Self::GetReprintLastPage, &Self::SetReprintLastPage, false);
 DQ_END_CLASS
 
-namespace {
-
-// The program's own texts for the design-time font, with safe fallbacks.
-void SetDesignFont(TFont *Font)
-{
-    const QString name = DQLoadStr(47444);
-    Font->SetName(name.isEmpty() ? QStringLiteral("宋体") : name);
-    Font->SetSize(StrToIntDef(DQLoadStr(47445), 9));
-    Font->SetCharset(TFontCharset(StrToIntDef(DQLoadStr(47337), GB2312_CHARSET)));
-    Font->SetStyle({});
-    Font->SetColor(clBlack);
-}
-
-} // namespace
-
 // ---------------------------------------------------------------------------
 
 TDQOutlineView::TDQOutlineView()

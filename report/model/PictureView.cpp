@@ -152,16 +152,6 @@ int32_t DibPixelOffset(const QByteArray &Dib)
     return int32_t(14 + headerSize + table);
 }
 
-void SetDesignFont(TFont *Font)
-{
-    const QString name = DQLoadStr(47444);
-    Font->SetName(name.isEmpty() ? QStringLiteral("宋体") : name);
-    Font->SetSize(StrToIntDef(DQLoadStr(47445), 9));
-    Font->SetCharset(TFontCharset(StrToIntDef(DQLoadStr(47337), GB2312_CHARSET)));
-    Font->SetStyle({});
-    Font->SetColor(clBlack);
-}
-
 uint8_t TempFileTypeOf(TGraphic *Graphic)
 {
     if (dynamic_cast<TMetafile *>(Graphic))

@@ -37,6 +37,9 @@ inline T DQReadLE(TStream *Stream)
     return qFromLittleEndian<T>(b);
 }
 
+// A flag as the object dumps show it: "1" or "0".
+inline QString DQBoolDigit(bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); }
+
 inline uint8_t DQReadByte(TStream *Stream) { return DQReadLE<uint8_t>(Stream); }
 inline bool DQReadBoolean(TStream *Stream) { return DQReadLE<uint8_t>(Stream) != 0; }
 inline uint16_t DQReadWord(TStream *Stream) { return DQReadLE<uint16_t>(Stream); }

@@ -1,6 +1,8 @@
 #include "report/model/ReportView.h"
 
 #include "platform/core/Rounding.h"
+#include "platform/core/StringTable.h"
+#include "platform/core/SysUtils.h"
 #include "platform/gui/Picture.h"
 #include "report/model/MeasureCanvas.h"
 #include "report/model/ReportStream.h"
@@ -28,6 +30,16 @@ DQ_BEGIN_CLASS(TDQStretcheableView)
     b.Bool("Stretched", &Self::GetStretchedProp, &Self::SetStretchedProp, std::nullopt);
     b.Bool("StretchedMax", &Self::GetStretchedMaxProp, &Self::SetStretchedMaxProp, std::nullopt);
 DQ_END_CLASS
+
+void SetDesignFont(TFont *Font)
+{
+    const QString name = DQLoadStr(47444);
+    Font->SetName(name.isEmpty() ? QStringLiteral("宋体") : name);
+    Font->SetSize(StrToIntDef(DQLoadStr(47445), 9));
+    Font->SetCharset(TFontCharset(StrToIntDef(DQLoadStr(47337), GB2312_CHARSET)));
+    Font->SetStyle({});
+    Font->SetColor(clBlack);
+}
 
 namespace {
 
@@ -79,15 +91,14 @@ QString BindingOf(TDQPersistent *P, const QString &Event)
     return v.IsEmpty() || v.IsNull() ? QString() : v.AsString();
 }
 
-QString B(bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); }
 
 void DumpFrame(QStringList &L, const QString &Key, TDQFrameLine *F)
 {
-    L << Key + QStringLiteral(".Visible=") + B(F->FVisible)
+    L << Key + QStringLiteral(".Visible=") + DQBoolDigit(F->FVisible)
       << Key + QStringLiteral(".Style=") + QString::number(int(F->FStyle))
       << Key + QStringLiteral(".Color=") + QString::number(F->FColor)
       << Key + QStringLiteral(".Width=") + QString::number(F->FmmWidth)
-      << Key + QStringLiteral(".DoubleFrame=") + B(F->FDoubleFrame);
+      << Key + QStringLiteral(".DoubleFrame=") + DQBoolDigit(F->FDoubleFrame);
 }
 
 void DumpFormat(QStringList &L, const TDQFormat &F)
@@ -422,10 +433,10 @@ void TDQReportView::DumpFields(QStringList &L)
     DumpFrame(L, QStringLiteral("TopFrame"), FTopFrame.get());
     DumpFrame(L, QStringLiteral("RightFrame"), FRightFrame.get());
     DumpFrame(L, QStringLiteral("BottomFrame"), FBottomFrame.get());
-    L << QStringLiteral("LeftRightFrame=%1").arg(FLeftRightFrame) << QStringLiteral("Visible=") + B(FVisible)
+    L << QStringLiteral("LeftRightFrame=%1").arg(FLeftRightFrame) << QStringLiteral("Visible=") + DQBoolDigit(FVisible)
       << QStringLiteral("ShadowStyle.Width=%1").arg(FShadowStyle->FmmWidth)
       << QStringLiteral("ShadowStyle.Color=%1").arg(FShadowStyle->FColor)
-      << QStringLiteral("ShadowStyle.Visible=") + B(FShadowStyle->FVisible);
+      << QStringLiteral("ShadowStyle.Visible=") + DQBoolDigit(FShadowStyle->FVisible);
     auto memo = [&]() {
         for (int i = 0; i < FMemo->Count(); ++i)
             L << QStringLiteral("Memo=") + FMemo->Strings(i);
@@ -439,7 +450,7 @@ void TDQReportView::DumpFields(QStringList &L)
             for (int i = 0; i < FEventPropVars->Count(); ++i)
                 L << QStringLiteral("Event.%1=%2").arg(FEventPropVars->GetName(i),
                                                       BindingOf(this, FEventPropVars->GetName(i)));
-        L << QStringLiteral("ParentFont=") + B(FParentFont) << QStringLiteral("BrushStyle=%1").arg(int(FBrushStyle))
+        L << QStringLiteral("ParentFont=") + DQBoolDigit(FParentFont) << QStringLiteral("BrushStyle=%1").arg(int(FBrushStyle))
           << QStringLiteral("Tag=%1").arg(FTag) << QStringLiteral("TagStr=") + FTagStr
           << QStringLiteral("Url=") + FUrl << QStringLiteral("FlowTo=") + FFlowTo
           << QStringLiteral("Style=") + FStyle << QStringLiteral("Cursor=%1").arg(FCursor)

@@ -152,6 +152,10 @@ private:
     void WriteFixedPart(TDQAtomWriter &Atoms);
 };
 
+// The font the picture and outline objects write their design-time captions
+// in: the program's own texts for it, with safe fallbacks.
+void SetDesignFont(TFont *Font);
+
 class TDQStretcheableView : public TDQReportView
 {
     DQ_CLASS(TDQStretcheableView, TDQReportView)

@@ -35,17 +35,11 @@
 #include "report/engine/DQReport.h"
 #include "report/engine/ReportUnit.h"
 #include "report/ui/ReportUi.h"
+#include "tools/dqtool/ToolOutput.h"
 
 namespace {
 
-int Fail(const QString &Message)
-{
-    const QByteArray b = (QStringLiteral("ERROR: ") + QString(Message).replace(u'\r', u' ').trimmed() + u'\n').toUtf8();
-    std::fwrite(b.constData(), 1, b.size(), stdout);
-    return 1;
-}
-
-int Usage()
+int DesignerUsage()
 {
     std::fputs("usage: dqtool designer FILE [--tab N|script] [--zoom P] [--select A,B] [--play EVENTS] "
                "[--save OUT.dqf] [--grab OUT.png]\n",
@@ -311,16 +305,16 @@ int DQToolDesigner(const QStringList &Args)
         else if (!a.startsWith(QStringLiteral("--")) && file.isEmpty())
             file = a;
         else
-            return Usage();
+            return DesignerUsage();
     }
     if (file.isEmpty())
-        return Usage();
+        return DesignerUsage();
     int tabIndex = -1;
     if (!tab.isEmpty() && tab != QStringLiteral("script")) {
         bool ok = false;
         tabIndex = tab.toInt(&ok);
         if (!ok || tabIndex < 0)
-            return Usage();
+            return DesignerUsage();
     }
     QList<TDQEventLine> events;
     if (!play.isEmpty()) {

@@ -4,14 +4,9 @@
 #include <cstdio>
 
 #include "report/engine/Dictionary.h"
+#include "tools/dqtool/ToolOutput.h"
 
 namespace {
-
-void Print(const QString &Line)
-{
-    const QByteArray b = (Line + u'\n').toUtf8();
-    std::fwrite(b.constData(), 1, b.size(), stdout);
-}
 
 // One line per field: a backslash is written \\, line breaks \n (CR LF and
 // LF) and \r (a lone CR).

@@ -8,14 +8,9 @@
 #include "report/engine/Pages.h"
 #include "report/engine/ReportUnit.h"
 #include "report/engine/TemplateDump.h"
+#include "tools/dqtool/ToolOutput.h"
 
 namespace {
-
-void Print(const QString &Line)
-{
-    const QByteArray b = (Line + u'\n').toUtf8();
-    std::fwrite(b.constData(), 1, b.size(), stdout);
-}
 
 // The object records a load skipped, one "WARNING: " line each on stderr.
 void PrintLoadWarnings(const TDQReport &R)
@@ -24,12 +19,6 @@ void PrintLoadWarnings(const TDQReport &R)
         const QByteArray b = (QStringLiteral("WARNING: ") + w + u'\n').toUtf8();
         std::fwrite(b.constData(), 1, b.size(), stderr);
     }
-}
-
-int Fail(const QString &Message)
-{
-    Print(QStringLiteral("ERROR: ") + Message);
-    return 1;
 }
 
 int Usage(const char *Text)

@@ -5,20 +5,9 @@
 #include "platform/core/SysUtils.h"
 #include "report/model/NumberWords.h"
 #include "report/model/Parser.h"
+#include "tools/dqtool/ToolOutput.h"
 
 namespace {
-
-void Print(const QString &Line)
-{
-    const QByteArray b = (Line + u'\n').toUtf8();
-    std::fwrite(b.constData(), 1, b.size(), stdout);
-}
-
-int Fail(const QString &Message)
-{
-    Print(QStringLiteral("ERROR: ") + Message);
-    return 1;
-}
 
 QString Visible(const QString &S)
 {

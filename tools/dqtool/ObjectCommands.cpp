@@ -9,20 +9,9 @@
 #include "report/model/MeasureCanvas.h"
 #include "report/model/ObjectFactory.h"
 #include "report/model/View.h"
+#include "tools/dqtool/ToolOutput.h"
 
 namespace {
-
-void Print(const QString &Line)
-{
-    const QByteArray b = (Line + u'\n').toUtf8();
-    std::fwrite(b.constData(), 1, b.size(), stdout);
-}
-
-int Fail(const QString &Message)
-{
-    Print(QStringLiteral("ERROR: ") + Message);
-    return 1;
-}
 
 // Space around the object so frames and shadows drawn outside its bounds
 // stay on the image.

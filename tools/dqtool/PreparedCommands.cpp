@@ -21,20 +21,9 @@
 #include "platform/print/PdfDocument.h"
 #include "platform/core/Stream.h"
 #include "tools/dqtool/ToolData.h"
+#include "tools/dqtool/ToolOutput.h"
 
 namespace {
-
-void Print(const QString &Line)
-{
-    const QByteArray b = (Line + u'\n').toUtf8();
-    std::fwrite(b.constData(), 1, b.size(), stdout);
-}
-
-int Fail(const QString &Message)
-{
-    Print(QStringLiteral("ERROR: ") + QString(Message).replace(u'\r', u' ').trimmed());
-    return 1;
-}
 
 } // namespace
 

@@ -21,17 +21,11 @@
 #include "report/ui/ReportUi.h"
 #include "tools/dqtool/DesignerCommands.h"
 #include "tools/dqtool/ToolData.h"
+#include "tools/dqtool/ToolOutput.h"
 
 namespace {
 
-int Fail(const QString &Message)
-{
-    const QByteArray b = (QStringLiteral("ERROR: ") + QString(Message).replace(u'\r', u' ').trimmed() + u'\n').toUtf8();
-    std::fwrite(b.constData(), 1, b.size(), stdout);
-    return 1;
-}
-
-int Usage()
+int PreviewUsage()
 {
     std::fputs("usage: dqtool preview FILE.dqp|TEMPLATE [--db FILE.sqlite] [--query NAME='SELECT ...']... [--page N] "
                "[--zoom PERCENT|width|whole] [--edit-page N [--play EVENTS] [--answer yes|no]] [--save OUT.dqp] "
@@ -122,29 +116,29 @@ int DQToolPreview(const QStringList &Arguments)
         } else if (a == QStringLiteral("--answer") && hasValue) {
             answer = Args[++i];
             if (answer != QStringLiteral("yes") && answer != QStringLiteral("no"))
-                return Usage();
+                return PreviewUsage();
         } else if (a == QStringLiteral("--save") && hasValue) {
             save = Args[++i];
         } else if (a == QStringLiteral("--edit-page") && hasValue) {
             bool ok = false;
             editPage = Args[++i].toInt(&ok);
             if (!ok || editPage < 1)
-                return Usage();
+                return PreviewUsage();
         } else if (a == QStringLiteral("--zoom") && hasValue) {
             zoom = Args[++i];
         } else if (a == QStringLiteral("--page") && hasValue) {
             bool ok = false;
             page = Args[++i].toInt(&ok);
             if (!ok)
-                return Usage();
+                return PreviewUsage();
         } else if (!a.startsWith(QStringLiteral("--")) && file.isEmpty()) {
             file = a;
         } else {
-            return Usage();
+            return PreviewUsage();
         }
     }
     if (file.isEmpty() || (grab.isEmpty() && save.isEmpty()) || (!play.isEmpty() && editPage == 0))
-        return Usage();
+        return PreviewUsage();
     QList<TDQEventLine> events;
     if (!play.isEmpty()) {
         QFile f(play);

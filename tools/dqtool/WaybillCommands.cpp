@@ -13,7 +13,7 @@
 
 namespace {
 
-const char *const Usage =
+const char *const WaybillUsage =
     "waybill --db Tavrix.db --password P --template NODE_ID [--sender NAME] [--recipient NAME]\n"
     "        [--field N=TEXT]... [--dqf TEMPLATE.dqf] (--png DIR | --pdf FILE | --out FILE.dqp)";
 
@@ -34,7 +34,7 @@ TOptions Parse(const QStringList &args)
     for (int i = 0; i < args.size(); ++i) {
         const QString &arg = args[i];
         if (!arg.startsWith(QStringLiteral("--")) || !known.contains(arg.mid(2)))
-            throw EConvertError(QStringLiteral("unknown argument \"%1\"; usage: %2").arg(arg, QLatin1String(Usage)));
+            throw EConvertError(QStringLiteral("unknown argument \"%1\"; usage: %2").arg(arg, QLatin1String(WaybillUsage)));
         if (i + 1 >= args.size())
             throw EConvertError(QStringLiteral("%1 needs a value").arg(arg));
         const QString name = arg.mid(2);
@@ -53,7 +53,7 @@ TOptions Parse(const QStringList &args)
     }
     for (const char *required : {"db", "password", "template"})
         if (!o.Values.count(QLatin1String(required)))
-            throw EConvertError(QStringLiteral("--%1 is required; usage: %2").arg(QLatin1String(required), QLatin1String(Usage)));
+            throw EConvertError(QStringLiteral("--%1 is required; usage: %2").arg(QLatin1String(required), QLatin1String(WaybillUsage)));
     const int outputs = int(o.Values.count(QStringLiteral("png")) + o.Values.count(QStringLiteral("pdf")) +
                             o.Values.count(QStringLiteral("out")));
     if (outputs != 1)

@@ -7,6 +7,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -324,15 +325,23 @@ int main(int argc, char **argv)
     for (const Command &c : Commands()) {
         if (name != QString::fromLatin1(c.Name))
             continue;
+        int rc = 1;
         try {
-            const int rc = c.Run(args);
-            Out().flush();
-            return rc;
+            rc = c.Run(args);
         } catch (const Exception &e) {
             Out().flush();
             Err() << "dqtool " << name << ": " << e.Message() << "\n";
-            return 1;
         }
+        Out().flush();
+        Err().flush();
+        if (!widgets) {
+            // A command without windows has written all it makes: leave
+            // without taking the application down, whose font database
+            // would read the whole font configuration only to free it.
+            std::fflush(nullptr);
+            std::_Exit(rc);
+        }
+        return rc;
     }
     Err() << "dqtool: unknown command \"" << name << "\"\n";
     return Usage(Err());
