@@ -89,8 +89,10 @@ private:
     QList<QWidget *> FArgEditors;
 };
 
-// Shows the builder modally on Expression; true after OK, with the
-// expression as one line; false (and Expression emptied) after Cancel. An
-// empty heading keeps "表达式".
+// Shows the builder on Expression; true after OK, with the expression as
+// one line; false (and Expression emptied) after Cancel. An empty heading
+// keeps "表达式". Without a host the builder is a modal window; with one it
+// is a borderless child over the host's top-left corner (an argument built
+// inside the builder that asks for it), and the call waits for its answer.
 bool DQGetExpression(const QString &Heading, QString &Expression, QWidget *Host, bool IsScript,
                      TDQReport *Report = nullptr);

@@ -1,7 +1,12 @@
 #include "report/objeditui/ReportDialogs.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -138,18 +143,33 @@ TDQFieldsForm::TDQFieldsForm(TDQDictionary *Dictionary, const QString &LastDataS
 {
     setObjectName(QStringLiteral("TDQFieldsForm"));
     setWindowTitle(DQLoadStr(45450));
-    setFixedSize(400, 300);
+    // The lists are as wide as their longest entries need at the dialog
+    // font (the system variables' "总页数(需要选择'两遍报表')" is the
+    // longest of the fixed ones), never narrower than 188 pixels.
+    int listWidth = 188;
+    {
+        const QFontMetrics fm(font());
+        const QStringList left = FModel->LeftEntries();
+        QStringList texts = left;
+        for (int i = 0; i < left.size(); ++i)
+            texts += FModel->RightEntries(int(i));
+        for (const QString &t : texts)
+            listWidth = std::max(listWidth, fm.horizontalAdvance(t) + 48);
+        listWidth = std::min(listWidth, 400);
+    }
+    const int right = 2 * listWidth + 24;
+    setFixedSize(right + 3, 300);
     lstDatasets = new QListWidget(this);
     lstDatasets->setObjectName(QStringLiteral("lstDatasets"));
-    lstDatasets->setGeometry(8, 8, 188, 248);
+    lstDatasets->setGeometry(8, 8, listWidth, 248);
     lstFields = new QListWidget(this);
     lstFields->setObjectName(QStringLiteral("lstFields"));
-    lstFields->setGeometry(204, 8, 188, 248);
+    lstFields->setGeometry(16 + listWidth, 8, listWidth, 248);
     chkUseTableName = new QCheckBox(DQLoadStr(45722), this);
     chkUseTableName->setObjectName(QStringLiteral("chkUseTableName"));
-    chkUseTableName->setGeometry(8, 266, 150, 21);
+    chkUseTableName->setGeometry(8, 266, std::max(150, QFontMetrics(font()).horizontalAdvance(DQLoadStr(45722)) + 30), 21);
     chkUseTableName->setChecked(true);
-    PlaceButtons(this, btnOK, 397, 264);
+    PlaceButtons(this, btnOK, right, 264);
 
     const QStringList left = FModel->LeftEntries();
     for (int i = 0; i < left.size(); ++i)
@@ -270,4 +290,47 @@ bool TDQTemplNewForm::Execute(QStringList &Description, QImage &Picture)
     Description = this->Description();
     Picture = FPicture;
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// About box
+
+TDQFormAbout::TDQFormAbout(QWidget *Parent) : TDQForm(Parent)
+{
+    setObjectName(QStringLiteral("TDQFormAbout"));
+    // "关于(&A)..." of the Help menu, without its accelerator and dots.
+    QString caption = DQLoadStr(45187);
+    caption.remove(QStringLiteral("(&A)")).remove(QStringLiteral("..."));
+    setWindowTitle(caption.trimmed());
+    lblTitle = new QLabel(QString::fromUtf8("Dovetailquire 报表"), this);
+    QFont big = font();
+    big.setBold(true);
+    big.setPointSizeF(big.pointSizeF() * 1.5);
+    lblTitle->setFont(big);
+    lblVersion = new QLabel(QString::fromUtf8("报表文件版本 %1").arg(DQReportFileVersion), this);
+    lblCredits = new QLabel(QString::fromUtf8("报表引擎、脚本解释器、代码编辑器、报表设计器与属性查看器"), this);
+    lblCredits->setWordWrap(true);
+    btnOK = new QPushButton(DQLoadStr(DQStrOK), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setDefault(true);
+    btnOK->setMinimumSize(75, 25);
+    connect(btnOK, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnOK);
+    auto *main = new QVBoxLayout(this);
+    main->setContentsMargins(16, 14, 16, 12);
+    main->setSpacing(8);
+    main->addWidget(lblTitle);
+    main->addWidget(lblVersion);
+    main->addWidget(lblCredits);
+    main->addLayout(buttons);
+    main->setSizeConstraint(QLayout::SetFixedSize);
+    lblCredits->setMinimumWidth(QFontMetrics(font()).horizontalAdvance(lblCredits->text()) + 4);
+}
+
+void DQShowAboutBox(QWidget *Parent)
+{
+    TDQFormAbout box(Parent);
+    box.exec();
 }
