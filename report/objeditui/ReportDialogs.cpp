@@ -18,6 +18,7 @@
 #include "platform/widgets/UiServices.h"
 #include "report/engine/Dictionary.h"
 #include "report/objedit/FieldChooser.h"
+#include "report/objeditui/EditorCommon.h"
 
 namespace {
 
@@ -39,41 +40,6 @@ QString MemoText(const QPlainTextEdit *Memo) { return Memo->toPlainText().replac
 void SetMemoText(QPlainTextEdit *Memo, QString Text)
 {
     Memo->setPlainText(Text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n'));
-}
-
-// The glyphs of the field lists: a data set (a small table), any other
-// folder, a field, a variable.
-QIcon FieldGlyph(int Kind)
-{
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    switch (Kind) {
-    case 1:
-        p.setPen(QColor(0, 0, 128));
-        p.setBrush(QColor(255, 255, 200));
-        p.drawRect(1, 2, 13, 11);
-        p.drawLine(1, 6, 14, 6);
-        p.drawLine(6, 6, 6, 13);
-        break;
-    case 2:
-        p.setPen(QColor(128, 96, 0));
-        p.setBrush(QColor(255, 220, 120));
-        p.drawRect(1, 4, 13, 9);
-        p.drawRect(1, 2, 6, 2);
-        break;
-    case 3:
-        p.setPen(QColor(0, 96, 0));
-        p.setBrush(QColor(200, 255, 200));
-        p.drawRect(3, 4, 10, 8);
-        break;
-    default:
-        p.setPen(QColor(128, 0, 0));
-        p.setBrush(QColor(255, 210, 210));
-        p.drawEllipse(3, 3, 10, 10);
-        break;
-    }
-    return QIcon(pm);
 }
 
 } // namespace
@@ -173,7 +139,7 @@ TDQFieldsForm::TDQFieldsForm(TDQDictionary *Dictionary, const QString &LastDataS
 
     const QStringList left = FModel->LeftEntries();
     for (int i = 0; i < left.size(); ++i)
-        lstDatasets->addItem(new QListWidgetItem(FieldGlyph(FModel->IsDataSet(i) ? 1 : 2), left[i]));
+        lstDatasets->addItem(new QListWidgetItem(DQFieldGlyph(FModel->IsDataSet(i) ? 1 : 2), left[i]));
     connect(lstDatasets, &QListWidget::currentRowChanged, this, [this](int Row) { ChooseLeft(Row); });
     connect(lstFields, &QListWidget::itemDoubleClicked, this, [this] { SetModalResult(mrOk); });
     const int first = FModel->InitialLeft(LastDataSet);
@@ -186,7 +152,7 @@ TDQFieldsForm::~TDQFieldsForm() = default;
 void TDQFieldsForm::ChooseLeft(int Row)
 {
     lstFields->clear();
-    const QIcon glyph = FieldGlyph(FModel->IsDataSet(Row) ? 3 : 4);
+    const QIcon glyph = DQFieldGlyph(FModel->IsDataSet(Row) ? 3 : 4);
     for (const QString &entry : FModel->RightEntries(Row))
         lstFields->addItem(new QListWidgetItem(glyph, entry));
 }

@@ -237,3 +237,24 @@ TEST(DictionaryDialog, ChosenFieldIsNoFormula)
     EXPECT_FALSE(vars->GetItem(vars->IndexOfName("Number"))->IsExpression());
     DQUnregisterGlobalComponent(&module);
 }
+
+// The trees and lists carry their pictures: categories and variables,
+// data sets and fields.
+TEST(DictionaryDialog, NodesCarryTheirPictures)
+{
+    TFakeUi ui;
+    TDQReport report;
+    TDQVariables *vars = report.Dictionary()->Variables();
+    vars->AddCategory(QStringLiteral("Waybill"));
+    vars->SetVariable(QStringLiteral("Number"), Variant(QStringLiteral("1")));
+    TDQDictionaryForm form(&report);
+    EXPECT_FALSE(RunDictDialog(form, false, [&] {
+        QTreeWidgetItem *category = DictNode(form.treeVariables, "Waybill");
+        QTreeWidgetItem *variable = DictNode(form.treeVariables, "Number");
+        ASSERT_NE(category, nullptr);
+        ASSERT_NE(variable, nullptr);
+        EXPECT_FALSE(category->icon(0).isNull());
+        EXPECT_FALSE(variable->icon(0).isNull());
+        EXPECT_NE(category->icon(0).cacheKey(), variable->icon(0).cacheKey());
+    }));
+}
