@@ -393,7 +393,7 @@ void TDQFormExpressionBuilder::FunctionContinue()
                 QString text = edit->text();
                 const QString heading = DQLoadStr(45728).arg(number).arg(FFuncName);
                 // The argument is built inside this same dialog.
-                if (DQGetExpression(heading, text, this, FIsScript, FReport))
+                if (DQGetExpressionInside(heading, text, this, FIsScript, FReport))
                     edit->setText(text);
                 edit->selectAll();
             });
@@ -464,23 +464,32 @@ bool DQGetExpression(const QString &Heading, QString &Expression, QWidget *Host,
     TDQFormExpressionBuilder form(IsScript, Report, Host);
     form.SetHeading(Heading);
     form.SetExpression(Expression);
-    bool ok = false;
-    if (Host) {
-        // Inside the host: a borderless child over it at (0, 0), the host's
-        // own work waiting until OK or Cancel.
-        form.setWindowFlags(Qt::Widget);
-        form.setParent(Host);
-        form.move(0, 0);
-        QEventLoop loop;
-        QObject::connect(&form, &QDialog::finished, &loop, &QEventLoop::quit);
-        form.show();
-        form.raise();
-        form.Edit()->setFocus();
-        loop.exec();
-        ok = form.result() == mrOk;
-    } else {
-        ok = form.exec() == mrOk;
-    }
+    const bool ok = form.exec() == mrOk;
+    Expression = ok ? form.Expression() : QString();
+    return ok;
+}
+
+bool DQGetExpressionInside(const QString &Heading, QString &Expression, QWidget *Host, bool IsScript,
+                           TDQReport *Report)
+{
+    TDQFormExpressionBuilder form(IsScript, Report, Host);
+    form.SetHeading(Heading);
+    form.SetExpression(Expression);
+    // A borderless child over the host at (0, 0); the host's own work waits
+    // until OK or Cancel.
+    form.setWindowFlags(Qt::Widget);
+    form.setParent(Host);
+    form.move(0, 0);
+    QEventLoop loop;
+    QObject::connect(&form, &QDialog::finished, &loop, &QEventLoop::quit);
+    // The host's window closing ends the wait too (as a cancel).
+    if (auto *window = qobject_cast<QDialog *>(Host->window()))
+        QObject::connect(window, &QDialog::finished, &loop, &QEventLoop::quit);
+    form.show();
+    form.raise();
+    form.Edit()->setFocus();
+    loop.exec();
+    const bool ok = form.result() == mrOk;
     Expression = ok ? form.Expression() : QString();
     return ok;
 }

@@ -21,6 +21,7 @@
 #include "report/model/LibrarySettings.h"
 #include "report/model/Variables.h"
 #include "report/objeditui/DictionaryForm.h"
+#include "report/objeditui/ExprBuilder.h"
 #include "tests/support/FakeUi.h"
 #include "tests/support/TemplateParts.h"
 
@@ -257,4 +258,33 @@ TEST(DictionaryDialog, NodesCarryTheirPictures)
         EXPECT_FALSE(variable->icon(0).isNull());
         EXPECT_NE(category->icon(0).cacheKey(), variable->icon(0).cacheKey());
     }));
+}
+
+// The "..." beside the value opens the expression builder as a window of
+// its own over the dialog, and its answer becomes the variable's formula.
+TEST(DictionaryDialog, ExpressionButtonOpensTheBuilderWindow)
+{
+    TFakeUi ui;
+    TDQReport report;
+    TDQVariables *vars = report.Dictionary()->Variables();
+    vars->AddCategory(QStringLiteral("Waybill"));
+    vars->SetVariable(QStringLiteral("Number"), Variant(QString()));
+    TDQDictionaryForm form(&report);
+    bool builderSeen = false;
+    ASSERT_TRUE(RunDictDialog(form, true, [&] {
+        form.treeVariables->setCurrentItem(DictNode(form.treeVariables, "Number"));
+        QTimer::singleShot(0, [&] {
+            auto *builder = dynamic_cast<TDQFormExpressionBuilder *>(QApplication::activeModalWidget());
+            ASSERT_NE(builder, nullptr);
+            builderSeen = true;
+            EXPECT_TRUE(builder->isWindow());
+            builder->InsertText(QStringLiteral("1 + 2"));
+            builder->SetModalResult(mrOk);
+        });
+        form.btnExpression->click();
+    }));
+    EXPECT_TRUE(builderSeen);
+    TDQVariableItem *item = vars->GetItem(vars->IndexOfName("Number"));
+    EXPECT_EQ(VarToStr(item->Value()), "1 + 2");
+    EXPECT_TRUE(item->IsExpression());
 }
