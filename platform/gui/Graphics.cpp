@@ -45,6 +45,25 @@ const TTypeInfo *TypeInfoFontCharset()
     return t;
 }
 
+namespace {
+
+// A font's size in points and height in pixels (negative: the character
+// height without the leading), up to 1638 points: the largest font the
+// designer offers, and the largest a report file keeps.
+const TTypeInfo *TypeInfoFontSize()
+{
+    static const TTypeInfo *t = IntegerTypeInfo(QStringLiteral("TFontSize"), 0, 1638);
+    return t;
+}
+
+const TTypeInfo *TypeInfoFontHeight()
+{
+    static const TTypeInfo *t = IntegerTypeInfo(QStringLiteral("TFontHeight"), -2184, 0);
+    return t;
+}
+
+} // namespace
+
 const TTypeInfo *TypeInfoPenStyle()
 {
     static const TTypeInfo *t = EnumTypeInfo(QStringLiteral("TPenStyle"),
@@ -87,11 +106,11 @@ void TGraphicsObject::Changed()
 DQ_BEGIN_CLASS(TFont)
     b.Ord("Charset", TypeInfoFontCharset(), &Self::Charset, &Self::SetCharset);
     b.Ord("Color", TypeInfoColor(), &Self::Color, &Self::SetColor);
-    b.Int("Height", &Self::Height, &Self::SetHeight);
+    b.Ord("Height", TypeInfoFontHeight(), &Self::Height, &Self::SetHeight);
     b.Str("Name", &Self::Name, &Self::SetName, StringTypeInfo(QStringLiteral("TFontName")));
     b.Int("Orientation", &Self::Orientation, &Self::SetOrientation, 0);
     b.Ord("Pitch", TypeInfoFontPitch(), &Self::Pitch, &Self::SetPitch, fpDefault);
-    b.Int("Size", &Self::Size, &Self::SetSize).Stored = false;
+    b.Ord("Size", TypeInfoFontSize(), &Self::Size, &Self::SetSize).Stored = false;
     b.Ord("Style", TypeInfoFontStyles(), &Self::Style, &Self::SetStyle);
     b.Ord("Quality", TypeInfoFontQuality(), &Self::Quality, &Self::SetQuality, fqDefault);
 DQ_END_CLASS

@@ -544,7 +544,7 @@ TDQCommandInputs TDQDesignSession::CommandInputs()
     for (TDQDesignerCommand c : {dqcmImportDictionary, dqcmMergeDictionary, dqcmExportDictionary})
         in.MissingDialogs[c] = !FPrompts;
     in.MissingDialogs[dqcmHelp] = DQDesignerHelpFile().isEmpty();
-    in.MissingDialogs[dqcmAbout] = !(DQDesignerComp && DQDesignerComp->OnShowAboutForm);
+    in.MissingDialogs[dqcmAbout] = !(DQDesignerComp && DQDesignerComp->OnShowAboutForm) && !Dialogs.About;
     if (!Dialogs.PageSetup) {
         in.MissingDialogs[dqcmPageOptions] = true;
         in.MissingDialogs[dqcmAddReportPage] = true;

@@ -133,6 +133,9 @@ struct TDQDesignerDialogs
     std::function<bool(TDQView *)> ObjectEditor;
     // The dictionary editor on the report; true after OK.
     std::function<bool(TDQReport *)> Dictionary;
+    // The report library's about box (Help, About without a handler of the
+    // designer component).
+    std::function<void()> About;
     // The same editor showing only its variables page, or only its styles
     // page; true after OK.
     std::function<bool(TDQReport *)> Variables;

@@ -395,6 +395,8 @@ void TDQDesignerForm::RunCommand(TDQDesignerCommand Command)
         case dqcmAbout:
             if (DQDesignerComp && DQDesignerComp->OnShowAboutForm)
                 DQDesignerComp->OnShowAboutForm(nullptr);
+            else if (FSession->Dialogs.About)
+                FSession->Dialogs.About();
             break;
         default:
             break;

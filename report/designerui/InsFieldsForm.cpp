@@ -145,7 +145,7 @@ void TDQInsFieldsForm::FillUpper()
     for (int i = 0; i < FModel.Upper().size(); ++i) {
         const QIcon &icon = i < FModel.DataSetCount() ? dataSet : category;
         auto *item = new QListWidgetItem(icon, FModel.Upper()[i], lstDatasets);
-        item->setSizeHint(QSize(0, 16));
+        item->setSizeHint(QSize(lstDatasets->fontMetrics().horizontalAdvance(item->text()) + 28, 16));
     }
     lstDatasets->setCurrentRow(FModel.UpperIndex());
     FFilling = false;
@@ -159,7 +159,7 @@ void TDQInsFieldsForm::FillLower()
     const QIcon icon = InsFieldsIcon(FModel.DataSetChosen() ? ifField : ifVariable);
     for (const QString &entry : FModel.Lower()) {
         auto *item = new QListWidgetItem(icon, entry, FlstFields);
-        item->setSizeHint(QSize(0, 16));
+        item->setSizeHint(QSize(FlstFields->fontMetrics().horizontalAdvance(entry) + 28, 16));
     }
     FlstFields->setCurrentRow(FModel.LowerIndex());
     FFilling = false;

@@ -396,6 +396,7 @@ void DQInstallReportDialogs(TDQDesignSession *Session, QWidget *Window)
         return TDQDesOptionsForm(Window).Execute(Options);
     };
     Session->Dialogs.ReportInfo = [Window](TDQReportInfo &Info) { return TDQReportProperty(Window).Execute(Info); };
+    Session->Dialogs.About = [Window] { DQShowAboutBox(Window); };
     Session->Dialogs.FieldChooser = [Session, Window](QString &Field, bool &FieldOnly, bool &UseTableName) {
         TDQFieldsForm form(Session->FReport ? Session->FReport->Dictionary() : nullptr, DQ_Dsg_LastDataSet, Window);
         form.chkUseTableName->setChecked(UseTableName);

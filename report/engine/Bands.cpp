@@ -20,6 +20,17 @@ const TTypeInfo *TypeInfoDQBandType()
     return t;
 }
 
+namespace {
+
+// The column counts the band's reader takes.
+const TTypeInfo *TypeInfoDQBandColumns()
+{
+    static const TTypeInfo *t = IntegerTypeInfo(QStringLiteral("TDQBandColumns"), 0, DQMaxBandColumns);
+    return t;
+}
+
+} // namespace
+
 const TTypeInfo *TypeInfoDQRangeBegin()
 {
     static const TTypeInfo *t = EnumTypeInfo(
@@ -398,7 +409,7 @@ DQ_BEGIN_CLASS(TDQBandMasterData)
     b.Bool("Stretched", &Self::GetStretchedProp, &Self::SetStretchedProp);
     b.Bool("AllowSplit", &Self::GetPageBreaked, &Self::SetPageBreaked);
     b.Float("ColumnGap", &Self::ColumnGapProp, &Self::SetColumnGapProp);
-    b.Int("Columns", &Self::Columns, &Self::SetColumns);
+    b.Ord("Columns", TypeInfoDQBandColumns(), &Self::Columns, &Self::SetColumns);
     b.Float("ColumnWidth", &Self::ColumnWidthProp, &Self::SetColumnWidthProp);
     b.Float("ColumnOffset", &Self::ColumnOffsetProp, &Self::SetColumnOffsetProp);
     b.Str("DataSetName", &Self::DataSetName, &Self::SetDataSetName);

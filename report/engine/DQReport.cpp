@@ -674,6 +674,20 @@ void TDQReport::SaveToFile(const QString &FileName)
     const QString name = WithExtension(FileName, QStringLiteral(".dqf"));
     TMemoryStream stream;
     SaveToStream(&stream);
+    // What was written is read back before it replaces the file: a value
+    // the reader refuses (set by a script, say) must not leave a template
+    // that cannot be opened again.
+    TDQReport check;
+    check.FPrinter.reset();
+    check.FShowErrorMsg = false;
+    stream.SetPosition(0);
+    try {
+        check.LoadFromStream(&stream);
+    } catch (const Exception &) {
+        check.FErrorFlag = true;
+    }
+    if (check.FErrorFlag)
+        throw EWriteError(QString::fromUtf8("报表没有保存：保存后的文件无法再打开。\r") + check.FErrorMsg);
     stream.SaveToFile(name);
 }
 

@@ -22,6 +22,32 @@
 #include "report/model/OutlineSubReport.h"
 #include "report/model/ReportStream.h"
 
+namespace {
+
+// The stored ranges of page settings, so that the inspector refuses what
+// the template's reader would refuse.
+const TTypeInfo *TypeInfoDQDuplex()
+{
+    static const TTypeInfo *t = EnumTypeInfo(QStringLiteral("TDQDuplex"),
+                                             {QStringLiteral("dqdpDefault"), QStringLiteral("dqdpNone"),
+                                              QStringLiteral("dqdpHorizontal"), QStringLiteral("dqdpVertical")});
+    return t;
+}
+
+const TTypeInfo *TypeInfoDQDialogBorderStyle()
+{
+    static const TTypeInfo *t = IntegerTypeInfo(QStringLiteral("TDQDialogBorderStyle"), 0, 5);
+    return t;
+}
+
+const TTypeInfo *TypeInfoDQDialogPosition()
+{
+    static const TTypeInfo *t = IntegerTypeInfo(QStringLiteral("TDQDialogPosition"), 0, 7);
+    return t;
+}
+
+} // namespace
+
 const TTypeInfo *TypeInfoDQBeginPageEvent()
 {
     static const TTypeInfo *t = MethodTypeInfo(
@@ -46,14 +72,14 @@ DQ_BEGIN_CLASS(TDQCustomPage)
 DQ_END_CLASS
 
 DQ_BEGIN_CLASS(TDQDialogPage)
-    b.Int("BorderStyle", &Self::BorderStyle, &Self::SetBorderStyle, 3);
+    b.Ord("BorderStyle", TypeInfoDQDialogBorderStyle(), &Self::BorderStyle, &Self::SetBorderStyle, 3);
     b.Str("Caption", &Self::Caption, &Self::SetCaption, TypeInfoCaption());
     b.Ord("Color", TypeInfoColor(), &Self::Color, &Self::SetColor);
     b.Int("Left", &Self::Left, &Self::SetLeft);
     b.Int("Top", &Self::Top, &Self::SetTop);
     b.Int("Width", &Self::Width, &Self::SetWidth);
     b.Int("Height", &Self::Height, &Self::SetHeight);
-    b.Int("Position", &Self::Position, &Self::SetPosition, 4);
+    b.Ord("Position", TypeInfoDQDialogPosition(), &Self::Position, &Self::SetPosition, 4);
 DQ_END_CLASS
 
 DQ_BEGIN_CLASS(TDQDataPage)
@@ -62,7 +88,7 @@ DQ_BEGIN_CLASS(TDQDataPage)
 DQ_END_CLASS
 
 DQ_BEGIN_CLASS(TDQReportPage)
-    b.Int("Duplex", &Self::GetDuplexOrd, &Self::SetDuplexOrd, 0);
+    b.Ord("Duplex", TypeInfoDQDuplex(), &Self::GetDuplexOrd, &Self::SetDuplexOrd, 0);
     b.Bool("PrintToPrevPage", &Self::PrintToPrevPage, &Self::SetPrintToPrevPage, false);
     b.Bool("ShowBackPicture", &Self::ShowBackPicture, &Self::SetShowBackPicture, true);
     b.Bool("ResetPageNo", &Self::ResetPageNo, &Self::SetResetPageNo, false);

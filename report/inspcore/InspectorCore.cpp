@@ -26,6 +26,40 @@ void TDQPropertyInspectorItem::SetEditor(std::unique_ptr<TDQPropEditor> editor)
     UpdateParams();
 }
 
+namespace {
+
+// The class of the object a row belongs to and its ancestors, nearest
+// first: the localized name of a font's "Style" is not that of a line's.
+QStringList CaptionClasses(TDQPropEditor *editor)
+{
+    QStringList out;
+    TObject *object = editor->PropCount() > 0 ? editor->GetInstance(0) : nullptr;
+    for (TClass cls = object ? object->ClassType() : nullptr; cls; cls = cls->ClassParent())
+        out << cls->ClassName();
+    return out;
+}
+
+} // namespace
+
+void TDQPropertyInspectorItem::PickListMeasureHeight(const QString &value, TCanvas &canvas, int &height)
+{
+    if (FEditor)
+        FEditor->ValuesMeasureHeight(value, canvas, height);
+}
+
+void TDQPropertyInspectorItem::PickListMeasureWidth(const QString &value, TCanvas &canvas, int &width)
+{
+    if (FEditor)
+        FEditor->ValuesMeasureWidth(value, canvas, width);
+}
+
+void TDQPropertyInspectorItem::PickListDrawValue(const QString &value, TCanvas &canvas, const TRect &rect,
+                                                 bool selected)
+{
+    if (FEditor)
+        FEditor->ValuesDrawValue(value, canvas, rect, selected);
+}
+
 void TDQPropertyInspectorItem::UpdateParams()
 {
     if (!FEditor)
@@ -33,7 +67,7 @@ void TDQPropertyInspectorItem::UpdateParams()
     TUpdateScope scope(*FOwner);
     const TDQPropAttrs attrs = FEditor->GetAttrs();
     const bool ro = Inspector()->ReadOnly();
-    SetCaption(FEditor->GetPropName());
+    SetCaption(FEditor->GetPropName(), CaptionClasses(FEditor.get()));
     if (attrs.Contains(praValueList) && !ro)
         SetEditStyle(esPickList);
     else if (attrs.Contains(praDialog) && !ro)

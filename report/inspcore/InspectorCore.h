@@ -30,6 +30,9 @@ public:
 
     void SetDisplayValue(const QString &value) override;
     void GetEditPickList(QStringList &list) override;
+    void PickListMeasureHeight(const QString &value, TCanvas &canvas, int &height) override;
+    void PickListMeasureWidth(const QString &value, TCanvas &canvas, int &width) override;
+    void PickListDrawValue(const QString &value, TCanvas &canvas, const TRect &rect, bool selected) override;
     void EditButtonClick() override;
     void EditDblClick() override;
 

@@ -51,6 +51,30 @@ const TDQPropInfo *TDQPropInfoList::Find(const QString &name) const
     return nullptr;
 }
 
+const TDQPropInfo *TDQPropInfoList::Find(const QString &name, const QStringList &classes) const
+{
+    const QString folded = name.toCaseFolded();
+    const TDQPropInfo *general = nullptr;
+    const TDQPropInfo *best = nullptr;
+    qsizetype bestRank = classes.size();
+    for (const TDQPropInfo &info : FItems) {
+        if (info.PropTrueName.toCaseFolded() != folded)
+            continue;
+        if (info.ObjectClass.isEmpty()) {
+            if (!general)
+                general = &info;
+            continue;
+        }
+        for (qsizetype i = 0; i < bestRank; ++i)
+            if (classes[i].compare(info.ObjectClass, Qt::CaseInsensitive) == 0) {
+                best = &info;
+                bestRank = i;
+                break;
+            }
+    }
+    return best ? best : general;
+}
+
 TDQPropInfoList &DQPropInfoList()
 {
     static TDQPropInfoList list;
@@ -77,6 +101,18 @@ void DQLocalizeCaption(const QString &caption, QString &localized, QString &hint
     if (caption.isEmpty())
         return;
     if (const TDQPropInfo *info = DQPropInfoList().Find(caption)) {
+        localized = info->PropName;
+        hint = info->PropCommon.isEmpty() ? info->PropName : info->PropCommon;
+    }
+}
+
+void DQLocalizeCaption(const QString &caption, const QStringList &classes, QString &localized, QString &hint)
+{
+    localized = caption;
+    hint = caption;
+    if (caption.isEmpty())
+        return;
+    if (const TDQPropInfo *info = DQPropInfoList().Find(caption, classes)) {
         localized = info->PropName;
         hint = info->PropCommon.isEmpty() ? info->PropName : info->PropCommon;
     }

@@ -32,6 +32,9 @@ public:
     void Add(const TDQPropInfo &info) { FItems.push_back(info); }
     // First record whose property name equals `name` ignoring case; null if none.
     const TDQPropInfo *Find(const QString &name) const;
+    // The record kept for the nearest of `classes` (class names, nearest
+    // first), else the first one kept for no class; null if none.
+    const TDQPropInfo *Find(const QString &name, const QStringList &classes) const;
 
 private:
     std::vector<TDQPropInfo> FItems;
@@ -42,4 +45,6 @@ TDQPropInfoList &DQPropInfoList();
 
 // The localized name and hint of a row caption: the caption itself when
 // the table has no entry, the localized name as hint when the entry has none.
+// Classes: the row's object class and its ancestors (see Find).
 void DQLocalizeCaption(const QString &caption, QString &localized, QString &hint);
+void DQLocalizeCaption(const QString &caption, const QStringList &classes, QString &localized, QString &hint);

@@ -85,13 +85,13 @@ int TDQPropsPageItem::Level() const
     return n;
 }
 
-void TDQPropsPageItem::SetCaption(const QString &value)
+void TDQPropsPageItem::SetCaption(const QString &value, const QStringList &classes)
 {
     if (value == FCaption)
         return;
     FCaption = value;
     if (!value.isEmpty())
-        DQLocalizeCaption(value, FVirtualCaption, FPropCommon);
+        DQLocalizeCaption(value, classes, FVirtualCaption, FPropCommon);
     Change();
 }
 

@@ -9,7 +9,9 @@
 #include <memory>
 #include <vector>
 
+class TCanvas;
 class TDQPropsPageCore;
+struct TRect;
 
 enum TDQPropsPageItemExpandable { mieAuto, mieYes, mieNo };
 enum TDQPropsPageEditStyle { esSimple, esEllipsis, esPickList };
@@ -41,8 +43,11 @@ public:
     int Row() const { return FRow; }
 
     const QString &Caption() const { return FCaption; }
-    // Also looks up the localized name and hint.
-    void SetCaption(const QString &value);
+    // Also looks up the localized name and hint. Classes names the class of
+    // the object the row belongs to and its ancestors, nearest first: an
+    // entry of the table kept for one of them wins over a general one
+    // ("Style" of a font is not the style of a line).
+    void SetCaption(const QString &value, const QStringList &classes = {});
     const QString &VirtualCaption() const { return FVirtualCaption; }
     const QString &PropCommon() const { return FPropCommon; }
     TDQPropsPageItemExpandable Expandable() const { return FExpandable; }
@@ -59,6 +64,11 @@ public:
     virtual QString GetDisplayValue() const { return FDisplayValue; }
     virtual void SetDisplayValue(const QString &value);
     virtual void GetEditPickList(QStringList &) {}
+    // Owner-drawn pick lists (OwnerDrawPickList): an entry's height and
+    // width, and its drawing in a rectangle of the list.
+    virtual void PickListMeasureHeight(const QString &, TCanvas &, int &) {}
+    virtual void PickListMeasureWidth(const QString &, TCanvas &, int &) {}
+    virtual void PickListDrawValue(const QString &, TCanvas &, const TRect &, bool) {}
     virtual void EditButtonClick() {}
     virtual void EditDblClick() {}
 

@@ -501,6 +501,30 @@ void TDQPenStylePropEditor::ValuesMeasureWidth(const QString &, TCanvas &canvas,
     width += 2 * canvas.TextHeight(QStringLiteral("Wg"));
 }
 
+void TDQPenStylePropEditor::ValuesDrawValue(const QString &value, TCanvas &canvas, const TRect &rect, bool)
+{
+    const int h = rect.Bottom - rect.Top;
+    const int64_t style = GetEnumValue(TypeInfoPenStyle(), value);
+    const TColor oldBrush = canvas.Brush()->Color();
+    const TColor oldPen = canvas.Pen()->Color();
+    const TPenStyle oldStyle = canvas.Pen()->Style();
+    canvas.FillRect(TRect{rect.Left, rect.Top, rect.Left + 2 * h, rect.Bottom});
+    canvas.Brush()->SetColor(clWindow);
+    canvas.Pen()->SetColor(clWindowText);
+    canvas.Rectangle(rect.Left + 1, rect.Top + 1, rect.Left + 2 * h - 1, rect.Bottom - 1);
+    canvas.Pen()->SetStyle(style >= psSolid && style <= psInsideFrame ? TPenStyle(style) : psSolid);
+    const int y = rect.Top + h / 2;
+    for (int dy = 0; dy < 2; ++dy) {
+        canvas.MoveTo(rect.Left + 1, y + dy);
+        canvas.LineTo(rect.Left + 2 * h - 1, y + dy);
+    }
+    canvas.Pen()->SetStyle(oldStyle);
+    canvas.Pen()->SetColor(oldPen);
+    canvas.Brush()->SetColor(oldBrush);
+    canvas.TextRect(TRect{rect.Left + 2 * h, rect.Top, rect.Right, rect.Bottom}, rect.Left + 2 * h + 1, rect.Top + 1,
+                    value);
+}
+
 TDQPropAttrs TDQBrushStylePropEditor::GetAttrs()
 {
     return TDQEnumPropEditor::GetAttrs() + TDQPropAttrs{praOwnerDrawValues};
@@ -514,6 +538,30 @@ void TDQBrushStylePropEditor::ValuesMeasureHeight(const QString &, TCanvas &canv
 void TDQBrushStylePropEditor::ValuesMeasureWidth(const QString &, TCanvas &canvas, int &width)
 {
     width += 2 * canvas.TextHeight(QStringLiteral("Wg"));
+}
+
+void TDQBrushStylePropEditor::ValuesDrawValue(const QString &value, TCanvas &canvas, const TRect &rect, bool)
+{
+    const int h = rect.Bottom - rect.Top;
+    const int64_t style = GetEnumValue(TypeInfoBrushStyle(), value);
+    const TColor oldBrush = canvas.Brush()->Color();
+    const TBrushStyle oldBrushStyle = canvas.Brush()->Style();
+    const TColor oldPen = canvas.Pen()->Color();
+    canvas.Brush()->SetColor(clWindow);
+    canvas.FillRect(TRect{rect.Left, rect.Top, rect.Left + h, rect.Bottom});
+    // The clear style shows as a plain window-coloured square.
+    if (style > bsClear && style <= bsDiagCross) {
+        canvas.Brush()->SetColor(clWindowText);
+        canvas.Brush()->SetStyle(TBrushStyle(style));
+    } else if (style == bsSolid) {
+        canvas.Brush()->SetColor(clWindowText);
+    }
+    canvas.Pen()->SetColor(clWindowText);
+    canvas.Rectangle(rect.Left + 1, rect.Top + 1, rect.Left + h - 1, rect.Bottom - 1);
+    canvas.Brush()->SetStyle(oldBrushStyle);
+    canvas.Brush()->SetColor(oldBrush);
+    canvas.Pen()->SetColor(oldPen);
+    canvas.TextRect(TRect{rect.Left + h, rect.Top, rect.Right, rect.Bottom}, rect.Left + h + 1, rect.Top + 1, value);
 }
 
 // ---------------------------------------------------------------------------

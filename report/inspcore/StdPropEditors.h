@@ -180,6 +180,8 @@ public:
     TDQPropAttrs GetAttrs() override;
     void ValuesMeasureHeight(const QString &value, TCanvas &canvas, int &height) override;
     void ValuesMeasureWidth(const QString &value, TCanvas &canvas, int &width) override;
+    // A sample line twice as wide as the row is high, then the name.
+    void ValuesDrawValue(const QString &value, TCanvas &canvas, const TRect &rect, bool selected) override;
 };
 
 class TDQBrushStylePropEditor : public TDQEnumPropEditor
@@ -190,6 +192,8 @@ public:
     TDQPropAttrs GetAttrs() override;
     void ValuesMeasureHeight(const QString &value, TCanvas &canvas, int &height) override;
     void ValuesMeasureWidth(const QString &value, TCanvas &canvas, int &width) override;
+    // A square filled with the style, then the name.
+    void ValuesDrawValue(const QString &value, TCanvas &canvas, const TRect &rect, bool selected) override;
 };
 
 class TDQFloatPropEditor : public TDQPropEditor

@@ -3,16 +3,22 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QStyledItemDelegate>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <algorithm>
 
 #include "platform/core/Exception.h"
+#include "platform/gui/Colors.h"
+#include "platform/gui/QtCanvas.h"
 #include "platform/widgets/UiServices.h"
 #include "report/inspcore/InspectorCore.h"
 #include "report/model/ResourceManager.h"
@@ -21,6 +27,58 @@ namespace {
 
 constexpr int MaxPickRows = 12;
 constexpr int ButtonWidth = 16;
+
+// Entries of an owner-drawn pick list (colours with their swatches, pen
+// and brush styles with their samples) measured and drawn by the row.
+class TPickListDelegate : public QStyledItemDelegate
+{
+public:
+    TPickListDelegate(TDQPropsPageItem *Item, QObject *Parent) : QStyledItemDelegate(Parent), FItem(Item) {}
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&scratch);
+        p.setFont(option.font);
+        TQtCanvas canvas(&p, 96);
+        UseFont(canvas, option.font);
+        const QString text = index.data().toString();
+        int h = option.fontMetrics.height() + 2;
+        FItem->PickListMeasureHeight(text, canvas, h);
+        int w = option.fontMetrics.horizontalAdvance(text) + 4;
+        FItem->PickListMeasureWidth(text, canvas, w);
+        return QSize(w, h);
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const bool selected = option.state & QStyle::State_Selected;
+        const QPalette &pal = option.palette;
+        painter->save();
+        painter->setFont(option.font);
+        TQtCanvas canvas(painter, 96);
+        UseFont(canvas, option.font);
+        canvas.Brush()->SetColor(QColorToColor(pal.color(selected ? QPalette::Highlight : QPalette::Base)));
+        canvas.Font()->SetColor(QColorToColor(pal.color(selected ? QPalette::HighlightedText : QPalette::Text)));
+        const QRect r = option.rect;
+        canvas.FillRect(TRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1});
+        FItem->PickListDrawValue(index.data().toString(), canvas, TRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1},
+                                 selected);
+        painter->restore();
+    }
+
+private:
+    static void UseFont(TCanvas &Canvas, const QFont &Font)
+    {
+        Canvas.Font()->SetName(Font.family());
+        if (Font.pointSize() > 0)
+            Canvas.Font()->SetSize(Font.pointSize());
+        else
+            Canvas.Font()->SetHeight(-Font.pixelSize());
+    }
+
+    TDQPropsPageItem *FItem;
+};
 
 } // namespace
 
@@ -107,6 +165,28 @@ TDQPropGrid::~TDQPropGrid()
 {
     FCore->OnRowsChanged = nullptr;
     delete FPickList;
+    delete FHintWnd;
+}
+
+void TDQPropGrid::SetCellHints(bool value)
+{
+    FCellHints = value;
+    if (!value)
+        HideHint();
+}
+
+void TDQPropGrid::HideHint()
+{
+    FHintText.clear();
+    FLastHintPos = QPoint(-1, -1);
+    if (FHintWnd)
+        FHintWnd->hide();
+}
+
+void TDQPropGrid::leaveEvent(QEvent *event)
+{
+    HideHint();
+    QAbstractScrollArea::leaveEvent(event);
 }
 
 void TDQPropGrid::SetSplitter(int x)
@@ -114,6 +194,36 @@ void TDQPropGrid::SetSplitter(int x)
     if (viewport()->width() <= 10)
         return;
     FSplitter = std::clamp(x, 0, viewport()->width());
+    FSplitterShare = double(FSplitter) / viewport()->width();
+    PlaceEditor();
+    viewport()->update();
+}
+
+QString TDQPropGrid::ShownName(const TDQPropsPageItem *item) const
+{
+    return DQLocalizedPropertyNames ? item->VirtualCaption() : item->Caption();
+}
+
+int TDQPropGrid::NameFitWidth() const
+{
+    int need = 0;
+    for (int row = 0; row < FCore->RowCount(); ++row)
+        if (const TDQPropsPageItem *item = FCore->ItemByRow(row))
+            need = std::max(need, item->Ident() + 13 + fontMetrics().horizontalAdvance(ShownName(item)) + 6);
+    return need;
+}
+
+void TDQPropGrid::FitSplitter()
+{
+    const int w = viewport()->width();
+    if (w <= 10)
+        return;
+    const int x = FSplitterShare > 0
+                      ? int(FSplitterShare * w + 0.5)
+                      : std::clamp(NameFitWidth(), w * 45 / 100, std::max(w * 45 / 100, w * 60 / 100));
+    if (x == FSplitter)
+        return;
+    FSplitter = std::clamp(x, 0, w);
     PlaceEditor();
     viewport()->update();
 }
@@ -145,6 +255,8 @@ void TDQPropGrid::scrollContentsBy(int, int) { SetTopRow(verticalScrollBar()->va
 
 void TDQPropGrid::RowsChanged()
 {
+    if (FSplitterShare <= 0)
+        FitSplitter();
     const int maxTop = std::max(0, FCore->RowCount() - VisibleRowCount());
     FTopRow = std::min(FTopRow, maxTop);
     const int cur = FCore->CurrentRow();
@@ -204,15 +316,35 @@ void TDQPropGrid::OpenPickList()
     item->GetEditPickList(values);
     FPickList = new QListWidget;
     FPickList->setWindowFlags(Qt::Popup);
+    FPickList->setFont(font());
     FPickList->addItems(values);
     const auto found = FPickList->findItems(FCore->EditText(), Qt::MatchExactly);
     if (!found.isEmpty())
         FPickList->setCurrentItem(found.first());
     const int itemHeight = FPickList->fontMetrics().height() + 2;
     int width = FEditor->width() + (FButton->isVisible() ? ButtonWidth : 0);
-    for (const QString &v : values)
-        width = std::max(width, FPickList->fontMetrics().horizontalAdvance(v) + 8);
-    const QSize size(width, DQPickListHeight(static_cast<int>(values.size()), itemHeight));
+    int height = 0;
+    if (item->OwnerDrawPickList()) {
+        auto *delegate = new TPickListDelegate(item, FPickList);
+        FPickList->setItemDelegate(delegate);
+        FPickList->setUniformItemSizes(false);
+        std::vector<int> heights;
+        QStyleOptionViewItem option;
+        option.initFrom(FPickList);
+        option.font = FPickList->font();
+        option.fontMetrics = FPickList->fontMetrics();
+        for (int i = 0; i < FPickList->count(); ++i) {
+            const QSize s = delegate->sizeHint(option, FPickList->model()->index(i, 0));
+            heights.push_back(s.height());
+            width = std::max(width, s.width() + 8);
+        }
+        height = DQPickListHeight(heights);
+    } else {
+        for (const QString &v : values)
+            width = std::max(width, FPickList->fontMetrics().horizontalAdvance(v) + 8);
+        height = DQPickListHeight(static_cast<int>(values.size()), itemHeight);
+    }
+    const QSize size(width, height);
     const QRect editor(FEditor->mapToGlobal(QPoint(0, 0)), FEditor->size());
     FPickList->setGeometry(DQPlacePickList(editor, size, ScreenRect()));
     connect(FPickList, &QListWidget::itemClicked, this, [this] { ClosePickList(true); });
@@ -310,7 +442,7 @@ void TDQPropGrid::paintEvent(QPaintEvent *)
         if (!item)
             continue;
         const int ident = item->Ident();
-        const QString name = DQLocalizedPropertyNames ? item->VirtualCaption() : item->Caption();
+        const QString name = ShownName(item);
         QColor nameColor = pal.color(QPalette::ButtonText);
         switch (FCore->CaptionKind(item)) {
         case rckComponentRef:
@@ -356,13 +488,14 @@ void TDQPropGrid::resizeEvent(QResizeEvent *event)
     QAbstractScrollArea::resizeEvent(event);
     const int maxTop = std::max(0, FCore->RowCount() - VisibleRowCount());
     FTopRow = std::min(FTopRow, maxTop);
-    SetSplitter(FSplitter);
+    FitSplitter();
     UpdateScrollBar();
     PlaceEditor();
 }
 
 void TDQPropGrid::mousePressEvent(QMouseEvent *event)
 {
+    HideHint();
     if (event->button() != Qt::LeftButton)
         return;
     const QPoint pos = event->position().toPoint();
@@ -441,25 +574,53 @@ void TDQPropGrid::keyPressEvent(QKeyEvent *event)
 
 void TDQPropGrid::UpdateHint(const QPoint &pos)
 {
+    if (!FCellHints || pos == FLastHintPos)
+        return;
+    FLastHintPos = pos;
     FHintText.clear();
     const int row = RowAt(pos.y());
     TDQPropsPageItem *item = FCore->ItemByRow(row);
-    if (!item)
+    if (!item || pos.x() < 0 || pos.x() >= viewport()->width()) {
+        if (FHintWnd)
+            FHintWnd->hide();
         return;
+    }
     const bool nameCol = pos.x() < FSplitter;
-    const QString text = nameCol ? (DQLocalizedPropertyNames ? item->VirtualCaption() : item->Caption())
-                                 : item->GetDisplayValue();
+    const QString text = nameCol ? ShownName(item) : item->GetDisplayValue();
     const int margin = nameCol ? item->Ident() + 15 : 3;
     const int colWidth = nameCol ? FSplitter : viewport()->width() - FSplitter;
     const int textWidth = fontMetrics().horizontalAdvance(text);
-    if (text.isEmpty() || colWidth >= textWidth + margin)
+    if (text.isEmpty() || colWidth >= textWidth + margin) {
+        if (FHintWnd)
+            FHintWnd->hide();
         return;
+    }
     FHintText = text;
     const QPoint cell = viewport()->mapToGlobal(QPoint(nameCol ? 0 : FSplitter, (row - FTopRow) * FRowHeight));
     const QRect screenRect = ScreenRect();
     const QRect textRect = fontMetrics().boundingRect(QRect(0, 0, screenRect.width() / 2, 1000),
                                                       Qt::TextWordWrap, text);
     FHintRect = DQPlaceHint(QRect(cell - QPoint(1, 1), textRect.size() + QSize(6, 4)), screenRect);
+    if (!FHintWnd) {
+        // A tool-tip window of the grid's font in the system's hint colours;
+        // it never takes the focus or the mouse.
+        FHintWnd = new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+        FHintWnd->setAttribute(Qt::WA_ShowWithoutActivating);
+        FHintWnd->setAttribute(Qt::WA_TransparentForMouseEvents);
+        FHintWnd->setForegroundRole(QPalette::ToolTipText);
+        FHintWnd->setBackgroundRole(QPalette::ToolTipBase);
+        FHintWnd->setAutoFillBackground(true);
+        FHintWnd->setContentsMargins(2, 1, 2, 1);
+        FHintWnd->setWordWrap(true);
+    }
+    FHintWnd->setFont(font());
+    FHintWnd->setPalette(QToolTip::palette());
+    FHintWnd->setText(text);
+    if (FHintWnd->isVisible() && FHintWnd->geometry() == FHintRect)
+        return;
+    FHintWnd->setGeometry(FHintRect);
+    FHintWnd->show();
+    FHintWnd->raise();
 }
 
 bool TDQPropGrid::eventFilter(QObject *watched, QEvent *event)
@@ -471,6 +632,12 @@ bool TDQPropGrid::eventFilter(QObject *watched, QEvent *event)
             case Qt::Key_Return:
             case Qt::Key_Enter:
                 Commit();
+                // Ctrl+Enter then acts as a double-click on the value.
+                if (key->modifiers() & Qt::ControlModifier) {
+                    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(1, 1), FEditor->mapToGlobal(QPointF(1, 1)),
+                                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+                    eventFilter(FEditor, &dbl);
+                }
                 FEditor->selectAll();
                 return true;
             case Qt::Key_Escape:

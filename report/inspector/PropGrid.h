@@ -8,10 +8,12 @@
 
 #include <functional>
 
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QToolButton;
 class TDQInspectorCore;
+class TDQPropsPageItem;
 
 // Height of a pick list of `count` plain entries `itemHeight` high, or of
 // owner-drawn entries with the given heights; at most 12 entries show.
@@ -30,8 +32,13 @@ public:
 
     TDQInspectorCore *Core() const { return FCore; }
     int Splitter() const { return FSplitter; }
-    // Ignored while the grid is 10 pixels wide or narrower.
+    // Ignored while the grid is 10 pixels wide or narrower. Once set (or
+    // dragged) the name column keeps its share of the width as the grid is
+    // resized; until then it is as wide as the longest name needs, within
+    // 45% to 60% of the width.
     void SetSplitter(int x);
+    // The width the name column needs for every row's name.
+    int NameFitWidth() const;
     int RowHeight() const { return FRowHeight; }
     int TopRow() const { return FTopRow; }
     void SetTopRow(int row);
@@ -60,6 +67,11 @@ public:
     // The text of the hint window (empty: hidden) and where it is shown.
     const QString &HintText() const { return FHintText; }
     const QRect &HintRect() const { return FHintRect; }
+    // The window that shows a name or value the column cuts; null until
+    // the first one.
+    QLabel *HintWindow() const { return FHintWnd; }
+    bool CellHints() const { return FCellHints; }
+    void SetCellHints(bool value);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -68,6 +80,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -75,9 +88,12 @@ protected:
 
 private:
     void RowsChanged();
+    void FitSplitter();
+    QString ShownName(const TDQPropsPageItem *item) const;
     void PlaceEditor();
     void UpdateScrollBar();
     void UpdateHint(const QPoint &pos);
+    void HideHint();
     int RowAt(int y) const;
     void SelectRow(int row);
     void ReportError(const QString &message);
@@ -87,6 +103,7 @@ private:
     QToolButton *FButton;
     QListWidget *FPickList = nullptr;
     int FSplitter = 84;
+    double FSplitterShare = 0; // of the width, once the user set it; 0: fit the names
     int FRowHeight = 16;
     int FTopRow = 0;
     bool FMovingSplitter = false;
@@ -96,4 +113,7 @@ private:
     bool FEdited = false;
     QString FHintText;
     QRect FHintRect;
+    QLabel *FHintWnd = nullptr;
+    bool FCellHints = true;
+    QPoint FLastHintPos{-1, -1};
 };

@@ -10,6 +10,31 @@
 #include "report/model/ReportStream.h"
 #include "report/model/Units.h"
 
+namespace {
+
+// The largest font the designer offers (1638 points) in pixels; a larger
+// stored size is damage: it may not even fit a pixel height (and come back
+// as another font), and it overflows the text measures.
+constexpr int MaxFontPixels = 2184;
+// Line and character spacing in pixels, far beyond any real layout.
+constexpr int MaxSpacing = 1000;
+
+// The ranges the reader takes, so that the inspector refuses what the
+// file could not give back.
+const TTypeInfo *TypeInfoDQSpacing()
+{
+    static const TTypeInfo *t = IntegerTypeInfo(QStringLiteral("TDQSpacing"), -MaxSpacing, MaxSpacing);
+    return t;
+}
+
+const TTypeInfo *TypeInfoDQFontScaleWidth()
+{
+    static const TTypeInfo *t = IntegerTypeInfo(QStringLiteral("TDQFontScaleWidth"), -MaxFontPixels, MaxFontPixels);
+    return t;
+}
+
+} // namespace
+
 DQ_BEGIN_CLASS(TDQRepeatedOptions)
     b.Str("MasterMemoView", &Self::MasterMemoView, &Self::SetMasterMemoView);
     b.Bool("SuppressRepeated", &Self::SuppressRepeated, &Self::SetSuppressRepeated, false);
@@ -28,8 +53,8 @@ DQ_BEGIN_CLASS(TDQMemoView)
     b.Obj("Font", TFont::StaticClass(), &Self::Font, &Self::SetFont);
     b.Float("GapLeft", &Self::GetGapLeft, &Self::SetGapLeft);
     b.Float("GapTop", &Self::GetGapTop, &Self::SetGapTop);
-    b.Int("LineSpacing", &Self::GetLineSpacing, &Self::SetLineSpacing, 2);
-    b.Int("CharacterSpacing", &Self::GetCharacterSpacing, &Self::SetCharacterSpacing, 0);
+    b.Ord("LineSpacing", TypeInfoDQSpacing(), &Self::GetLineSpacing, &Self::SetLineSpacing, 2);
+    b.Ord("CharacterSpacing", TypeInfoDQSpacing(), &Self::GetCharacterSpacing, &Self::SetCharacterSpacing, 0);
     b.Bool("HideZeros", &Self::GetHideZeros, &Self::SetHideZeros, true);
     b.Obj("LeftFrame", TDQFrameLine::StaticClass(), &Self::LeftFrame, &Self::SetLeftFrame);
     b.Obj("TopFrame", TDQFrameLine::StaticClass(), &Self::TopFrame, &Self::SetTopFrame);
@@ -63,7 +88,7 @@ DQ_BEGIN_CLASS(TDQMemoView)
     b.Event("OnAfterCalc", TypeInfoNotifyEvent(), static_cast<TNotifyEvent Self::*>(&TDQReportView::FOnAfterCalc));
     b.Ord("RotationType", TypeInfoDQRotationType(), &Self::GetRotationType, &Self::SetRotationType, 0);
     b.Ord("ScaleFontType", TypeInfoDQScaleFontType(), &Self::GetScaleFontType, &Self::SetScaleFontType, 0);
-    b.Int("FontScaleWidth", &Self::GetFontScaleWidth, &Self::SetFontScaleWidth, 0);
+    b.Ord("FontScaleWidth", TypeInfoDQFontScaleWidth(), &Self::GetFontScaleWidth, &Self::SetFontScaleWidth, 0);
     b.Bool("WordWrap", &Self::GetWordWrap, &Self::SetWordWrap, false);
     b.Bool("WordBreak", &Self::GetWordBreak, &Self::SetWordBreak, false);
     b.Bool("CharWrap", &Self::GetCharWrap, &Self::SetCharWrap, false);
@@ -76,12 +101,6 @@ DQ_END_CLASS
 
 namespace {
 
-// The largest font the designer offers (1638 points) in pixels; a larger
-// stored size is damage: it may not even fit a pixel height (and come back
-// as another font), and it overflows the text measures.
-constexpr int MaxFontPixels = 2184;
-// Line and character spacing in pixels, far beyond any real layout.
-constexpr int MaxSpacing = 1000;
 
 void ReadFont(TStream *Stream, TFont *Font, const char *What)
 {

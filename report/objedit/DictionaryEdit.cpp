@@ -34,7 +34,7 @@ bool SameVariables(const TDQVariables *A, const TDQVariables *B)
     for (int i = 0; i < A->Count(); ++i) {
         const TDQVariableItem *a = A->GetItem(i), *b = B->GetItem(i);
         if (a->Name() != b->Name() || a->IsConstString() != b->IsConstString() ||
-            a->Value().Type() != b->Value().Type() || VarToStr(a->Value()) != VarToStr(b->Value()))
+            a->IsExpression() != b->IsExpression() || a->Value().Type() != b->Value().Type() || VarToStr(a->Value()) != VarToStr(b->Value()))
             return false;
     }
     return true;
@@ -213,8 +213,13 @@ QString TDQDictionaryEdit::Value(const QString &Name) const
 void TDQDictionaryEdit::SetValue(const QString &Name, const QString &Value)
 {
     const int i = VariableIndex(Name);
-    if (i >= 0)
-        Variables()->GetItem(i)->SetValue(Variant(Value));
+    if (i < 0)
+        return;
+    // A value typed while "计算公式" is ticked is a formula the report
+    // evaluates; unticked it is printed as it stands.
+    TDQVariableItem *item = Variables()->GetItem(i);
+    item->SetValue(Variant(Value));
+    item->SetIsExpression(!item->IsConstString());
 }
 
 bool TDQDictionaryEdit::IsConstString(const QString &Name) const
@@ -223,11 +228,20 @@ bool TDQDictionaryEdit::IsConstString(const QString &Name) const
     return i >= 0 && Variables()->GetItem(i)->IsConstString();
 }
 
+bool TDQDictionaryEdit::IsExpression(const QString &Name) const
+{
+    const int i = VariableIndex(Name);
+    return i >= 0 && Variables()->GetItem(i)->IsExpression();
+}
+
 void TDQDictionaryEdit::SetIsConstString(const QString &Name, bool Value)
 {
     const int i = VariableIndex(Name);
-    if (i >= 0)
-        Variables()->GetItem(i)->SetIsConstString(Value);
+    if (i < 0)
+        return;
+    TDQVariableItem *item = Variables()->GetItem(i);
+    item->SetIsConstString(Value);
+    item->SetIsExpression(!Value);
 }
 
 QStringList TDQDictionaryEdit::OfferedDataSets() const
@@ -290,6 +304,10 @@ TDQDictValueChoice TDQDictionaryEdit::ValueChoice(const QString &Name) const
 void TDQDictionaryEdit::ChooseField(const QString &Name, const QString &DataSet, const QString &Field)
 {
     SetValue(Name, Field.isEmpty() || DataSet.isEmpty() ? QString() : DQFieldReference(DataSet, Field));
+    // A field reference is read from its data set, never evaluated.
+    const int i = VariableIndex(Name);
+    if (i >= 0)
+        Variables()->GetItem(i)->SetIsExpression(false);
 }
 
 // --- data sets and aliases -------------------------------------------------------------

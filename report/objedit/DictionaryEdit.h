@@ -106,9 +106,16 @@ public:
     void DeleteVariable(const QString &Name);
 
     QString Value(const QString &Name) const;
+    // The value typed into the expression box: a formula to evaluate
+    // unless the variable is constant text.
     void SetValue(const QString &Name, const QString &Value);
+    // The expression tick ("计算公式") is its opposite: ticked, the value
+    // is a formula the report evaluates (IsExpression); unticked, text
+    // printed as it stands. Only the constant-text flag is stored in the
+    // file; a reopened template reads every variable as not a formula.
     bool IsConstString(const QString &Name) const;
     void SetIsConstString(const QString &Name, bool Value);
+    bool IsExpression(const QString &Name) const;
 
     // The data sets the value part offers (through the working aliases,
     // without the disabled ones), sorted, and the fields of one of them.

@@ -57,7 +57,7 @@ TDQEventChange DQEventChangeProc(TDQReportDesigner *Designer, const QString &Old
         return change;
     }
     if (!DQIsPascalIdentifier(name))
-        throw EDQObjEditor(QStringLiteral("\"%1\" is not a valid procedure name").arg(name));
+        throw EDQObjEditor(QString::fromUtf8("\"%1\"不是有效的过程名").arg(name));
     change.Bind = true;
     if (!Designer)
         return change;

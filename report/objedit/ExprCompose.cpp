@@ -109,7 +109,7 @@ QString DQExprCallText(const QString &Name, const QStringList &Arguments)
     QString joined;
     for (int i = 0; i <= last; ++i) {
         if (Arguments[i].trimmed().isEmpty())
-            throw EDQObjEditor(QStringLiteral("Argument %1 of %2 is empty while a later one is given")
+            throw EDQObjEditor(QString::fromUtf8("函数%2的第%1个参数为空，而后面的参数不为空")
                                    .arg(i + 1)
                                    .arg(Name));
         if (i > 0)
@@ -183,7 +183,7 @@ TDQExprCheck DQExprValidate(TDQParser &Parser, const QString &Text)
     TDQExprCheck check;
     const QString text = DQExprOneLine(Text).trimmed();
     if (text.isEmpty()) {
-        check.Message = QStringLiteral("The expression is empty");
+        check.Message = QString::fromUtf8("表达式为空");
         return check;
     }
     check.Column = DQExprUnbalancedColumn(text);
@@ -194,7 +194,7 @@ TDQExprCheck DQExprValidate(TDQParser &Parser, const QString &Text)
         return check;
     }
     if (check.Column > 0) {
-        check.Message = QStringLiteral("Unbalanced bracket or quote at column %1").arg(check.Column);
+        check.Message = QString::fromUtf8("第%1列的括号或引号不配对").arg(check.Column);
         return check;
     }
     check.Ok = true;

@@ -68,17 +68,17 @@ void DQFormatReadNumberInput(const QString &Decimals, const QString &Separator, 
         bool ok = false;
         digits = d.toInt(&ok);
         if (!ok || digits < 0 || digits > 18)
-            throw EDQObjEditor(QStringLiteral("The decimal places must be a whole number from 0 to 18, not \"%1\"")
+            throw EDQObjEditor(QString::fromUtf8("小数位必须是0到18之间的整数，而不是\"%1\"")
                                    .arg(Decimals));
     }
     QChar sep = u'.';
     if (!Separator.isEmpty()) {
         if (Separator.size() > 1)
-            throw EDQObjEditor(QStringLiteral("The decimal separator must be one character, not \"%1\"").arg(Separator));
+            throw EDQObjEditor(QString::fromUtf8("小数位分隔符必须是一个字符，而不是\"%1\"").arg(Separator));
         sep = Separator[0];
         if (sep.isDigit() || sep == u'#' || sep == u',' || sep.isSpace())
             throw EDQObjEditor(
-                QStringLiteral("The decimal separator must not be a digit, \"#\", \",\" or a blank, not \"%1\"")
+                QString::fromUtf8("小数位分隔符不能是数字、\"#\"、\",\"或空格，而不是\"%1\"")
                     .arg(Separator));
     }
     Format.FormatPercent = static_cast<uint8_t>(digits);

@@ -35,7 +35,7 @@ QString DQBandSourceApply(TDQCustomBandView *Band, const TDQBandSourceEdit &Edit
 {
     if (Edit.Row == 1) {
         if (Edit.RecordCount < 1)
-            throw EDQObjEditor(QStringLiteral("The record count must be at least 1, not %1").arg(Edit.RecordCount));
+            throw EDQObjEditor(QString::fromUtf8("记录数必须不小于1，而不是%1").arg(Edit.RecordCount));
         Band->SetDataSetName(QString::number(Edit.RecordCount));
     } else if (Edit.Row >= 2 && Edit.Row < Edit.Rows.size()) {
         Band->SetDataSetName(Edit.Rows[Edit.Row]);

@@ -113,12 +113,12 @@ bool TDQBandEditorForm::Store(TDQCustomBandView *Band)
     bool ok = true;
     e.RecordCount = FEdtNum->text().trimmed().toInt(&ok);
     if (!ok && e.Row == 1) {
-        DQMessageBox(QStringLiteral("The record count must be a whole number of at least 1"), windowTitle(), mtError,
+        DQMessageBox(QString::fromUtf8("记录数必须是不小于1的整数"), windowTitle(), mtError,
                      mbOK);
         return false;
     }
     if (e.Row == 1 && e.RecordCount < 1) {
-        DQMessageBox(QStringLiteral("The record count must be at least 1, not %1").arg(e.RecordCount), windowTitle(),
+        DQMessageBox(QString::fromUtf8("记录数必须不小于1，而不是%1").arg(e.RecordCount), windowTitle(),
                      mtError, mbOK);
         return false;
     }

@@ -22,6 +22,7 @@
 #include "report/model/Styles.h"
 #include "report/model/Variables.h"
 #include "report/objeditui/DictionaryFillButton.h"
+#include "report/objeditui/EditorCommon.h"
 #include "report/objeditui/ExprBuilder.h"
 #include "report/objeditui/FormatEditor.h"
 
@@ -39,10 +40,13 @@ constexpr int ExcludedRole = Qt::UserRole + 2;
 int KindOf(const QTreeWidgetItem *Item) { return Item ? Item->data(0, KindRole).toInt() : -1; }
 QString NameOf(const QTreeWidgetItem *Item) { return Item ? Item->data(0, NameRole).toString() : QString(); }
 
+// Glyph: the node's picture (DQFieldGlyph), 0 for none.
 QTreeWidgetItem *MakeNode(QTreeWidgetItem *Parent, const QString &Text, int Kind, const QString &Name,
-                          bool Editable)
+                          bool Editable, int Glyph = 0)
 {
     auto *item = new QTreeWidgetItem(Parent, QStringList{Text});
+    if (Glyph)
+        item->setIcon(0, DQFieldGlyph(Glyph));
     item->setData(0, KindRole, Kind);
     item->setData(0, NameRole, Name);
     if (Editable)
@@ -68,6 +72,7 @@ QString CaptionAlias(const QString &Caption)
 void ShowExcluded(QTreeWidgetItem *Item, bool Excluded)
 {
     Item->setData(0, ExcludedRole, Excluded);
+    Item->setIcon(0, DQFieldGlyph(Excluded ? 5 : 3));
     QFont f = Item->font(0);
     f.setItalic(Excluded);
     f.setStrikeOut(Excluded);
@@ -466,12 +471,12 @@ void TDQDictionaryForm::FillVariables(const QString &Select)
     treeVariables->clear();
     QTreeWidgetItem *selected = nullptr;
     for (const TDQDictCategory &c : FEdit->Categories()) {
-        auto *node = MakeNode(nullptr, c.Caption, dvnCategory, c.Caption, true);
+        auto *node = MakeNode(nullptr, c.Caption, dvnCategory, c.Caption, true, 2);
         treeVariables->addTopLevelItem(node);
         if (!Select.isEmpty() && Select == DQCategoryKey(c.Caption))
             selected = node;
         for (const QString &v : c.Variables) {
-            QTreeWidgetItem *child = MakeNode(node, v, dvnVariable, v, true);
+            QTreeWidgetItem *child = MakeNode(node, v, dvnVariable, v, true, 4);
             if (!Select.isEmpty() && Select == v)
                 selected = child;
         }
@@ -561,7 +566,8 @@ void TDQDictionaryForm::FillDataSets()
     FFilling = true;
     const QString was = cmbDataSets->currentText();
     cmbDataSets->clear();
-    cmbDataSets->addItems(FEdit->OfferedDataSets());
+    for (const QString &name : FEdit->OfferedDataSets())
+        cmbDataSets->addItem(DQFieldGlyph(1), name);
     const int keep = cmbDataSets->findText(was);
     cmbDataSets->setCurrentIndex(keep >= 0 ? keep : cmbDataSets->count() > 0 ? 0 : -1);
     FFilling = false;
@@ -572,7 +578,8 @@ void TDQDictionaryForm::FillFields()
 {
     lstFields->clear();
     if (cmbDataSets->currentIndex() >= 0)
-        lstFields->addItems(FEdit->OfferedFields(cmbDataSets->currentText()));
+        for (const QString &name : FEdit->OfferedFields(cmbDataSets->currentText()))
+            lstFields->addItem(new QListWidgetItem(DQFieldGlyph(3), name));
     lstFields->insertItem(0, DQLoadStr(47076));
     lstFields->setCurrentRow(0);
 }
@@ -644,14 +651,15 @@ void TDQDictionaryForm::FillAliases()
     FActiveNode = nullptr;
     FAliasChanged = false;
     lstAllDataSets->clear();
-    lstAllDataSets->addItems(FEdit->AvailableDataSets());
+    for (const QString &name : FEdit->AvailableDataSets())
+        lstAllDataSets->addItem(new QListWidgetItem(DQFieldGlyph(1), name));
     if (lstAllDataSets->count() > 0)
         lstAllDataSets->setCurrentRow(0);
     treeFieldAliases->clear();
     auto *root = MakeNode(nullptr, DQLoadStr(45352), danRoot, QString(), false);
     treeFieldAliases->addTopLevelItem(root);
     for (const TDQDictAliasDataSet &d : FEdit->OfferedDataSetAliases()) {
-        QTreeWidgetItem *node = MakeNode(root, AliasCaption(d.Name, d.Alias), danDataSet, d.Name, false);
+        QTreeWidgetItem *node = MakeNode(root, AliasCaption(d.Name, d.Alias), danDataSet, d.Name, false, 1);
         MakeNode(node, DQLoadStr(47076), danPlaceholder, QString(), false);
     }
     root->setExpanded(true);
@@ -812,7 +820,7 @@ void TDQDictionaryForm::FillStyles(int Select)
     trvStyles->clear();
     TDQTextStyles *styles = FEdit->Styles();
     for (int i = 0; i < styles->Count(); ++i)
-        trvStyles->addTopLevelItem(MakeNode(nullptr, styles->GetColumn(i)->StyleName(), 0, QString(), true));
+        trvStyles->addTopLevelItem(MakeNode(nullptr, styles->GetColumn(i)->StyleName(), 0, QString(), true, 4));
     if (trvStyles->topLevelItemCount() > 0)
         trvStyles->setCurrentItem(trvStyles->topLevelItem(qBound(0, Select, trvStyles->topLevelItemCount() - 1)));
     FFilling = false;

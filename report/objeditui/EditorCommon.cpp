@@ -1,5 +1,9 @@
 #include "report/objeditui/EditorCommon.h"
 
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+
 #include "report/engine/CalcMemoView.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/Pages.h"
@@ -55,3 +59,44 @@ template <class T> QList<T *> DQEditTargets(T *Edited)
 
 template QList<TDQCustomMemoView *> DQEditTargets(TDQCustomMemoView *);
 template QList<TDQCalcMemoView *> DQEditTargets(TDQCalcMemoView *);
+
+QIcon DQFieldGlyph(int Kind)
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    switch (Kind) {
+    case 1:
+        p.setPen(QColor(0, 0, 128));
+        p.setBrush(QColor(255, 255, 200));
+        p.drawRect(1, 2, 13, 11);
+        p.drawLine(1, 6, 14, 6);
+        p.drawLine(6, 6, 6, 13);
+        break;
+    case 2:
+        p.setPen(QColor(128, 96, 0));
+        p.setBrush(QColor(255, 220, 120));
+        p.drawRect(1, 4, 13, 9);
+        p.drawRect(1, 2, 6, 2);
+        break;
+    case 3:
+        p.setPen(QColor(0, 96, 0));
+        p.setBrush(QColor(200, 255, 200));
+        p.drawRect(3, 4, 10, 8);
+        break;
+    case 5:
+        p.setPen(QColor(0, 96, 0));
+        p.setBrush(QColor(200, 255, 200));
+        p.drawRect(3, 4, 10, 8);
+        p.setPen(QPen(QColor(192, 0, 0), 2));
+        p.drawLine(2, 2, 14, 14);
+        p.drawLine(14, 2, 2, 14);
+        break;
+    default:
+        p.setPen(QColor(128, 0, 0));
+        p.setBrush(QColor(255, 210, 210));
+        p.drawEllipse(3, 3, 10, 10);
+        break;
+    }
+    return QIcon(pm);
+}

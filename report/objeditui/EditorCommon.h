@@ -1,6 +1,7 @@
 #pragma once
 // What the editor dialogs share: the report they work for, the brackets
 // around a change, and the objects a dialog's answer goes to.
+#include <QIcon>
 #include <QList>
 
 #include "report/engine/DesignerInterface.h"
@@ -33,3 +34,8 @@ template <class T> QList<T *> DQEditTargets(T *Edited);
 // The page objects the lists of the dialogs come from: the designer's
 // current page, else Edited's own page.
 QList<TDQView *> DQEditPageObjects(TDQView *Edited);
+
+// The pictures of the dialogs' data lists and trees, drawn in code: 1 a
+// data set, 2 a folder (variable category), 3 a field, 4 a variable, 5 a
+// field left out of the lists.
+QIcon DQFieldGlyph(int Kind);

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -391,7 +392,8 @@ void TDQFormExpressionBuilder::FunctionContinue()
             connect(more, &QPushButton::clicked, this, [this, edit, number] {
                 QString text = edit->text();
                 const QString heading = DQLoadStr(45728).arg(number).arg(FFuncName);
-                if (DQGetExpression(heading, text, nullptr, FIsScript, FReport))
+                // The argument is built inside this same dialog.
+                if (DQGetExpressionInside(heading, text, this, FIsScript, FReport))
                     edit->setText(text);
                 edit->selectAll();
             });
@@ -445,12 +447,12 @@ bool TDQFormExpressionBuilder::Validate()
     TDQParser &parser = FReport ? *FReport->Parser() : *scratch.Parser();
     const TDQExprCheck check = DQExprValidate(parser, FEdit->toPlainText());
     if (check.Ok) {
-        DQMessageBox(QStringLiteral("The expression is valid."), windowTitle(), mtInformation, mbOK);
+        DQMessageBox(QString::fromUtf8("表达式正确。"), windowTitle(), mtInformation, mbOK);
         return true;
     }
     QString text = check.Message;
     if (check.Column > 0)
-        text += QStringLiteral("\n(column %1)").arg(check.Column);
+        text += QString::fromUtf8("\n(第%1列)").arg(check.Column);
     DQMessageBox(text, windowTitle(), mtError, mbOK);
     return false;
 }
@@ -463,6 +465,31 @@ bool DQGetExpression(const QString &Heading, QString &Expression, QWidget *Host,
     form.SetHeading(Heading);
     form.SetExpression(Expression);
     const bool ok = form.exec() == mrOk;
+    Expression = ok ? form.Expression() : QString();
+    return ok;
+}
+
+bool DQGetExpressionInside(const QString &Heading, QString &Expression, QWidget *Host, bool IsScript,
+                           TDQReport *Report)
+{
+    TDQFormExpressionBuilder form(IsScript, Report, Host);
+    form.SetHeading(Heading);
+    form.SetExpression(Expression);
+    // A borderless child over the host at (0, 0); the host's own work waits
+    // until OK or Cancel.
+    form.setWindowFlags(Qt::Widget);
+    form.setParent(Host);
+    form.move(0, 0);
+    QEventLoop loop;
+    QObject::connect(&form, &QDialog::finished, &loop, &QEventLoop::quit);
+    // The host's window closing ends the wait too (as a cancel).
+    if (auto *window = qobject_cast<QDialog *>(Host->window()))
+        QObject::connect(window, &QDialog::finished, &loop, &QEventLoop::quit);
+    form.show();
+    form.raise();
+    form.Edit()->setFocus();
+    loop.exec();
+    const bool ok = form.result() == mrOk;
     Expression = ok ? form.Expression() : QString();
     return ok;
 }

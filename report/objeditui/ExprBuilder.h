@@ -89,8 +89,13 @@ private:
     QList<QWidget *> FArgEditors;
 };
 
-// Shows the builder modally on Expression; true after OK, with the
-// expression as one line; false (and Expression emptied) after Cancel. An
-// empty heading keeps "表达式".
+// Shows the builder modally on Expression (Host: the window it belongs
+// to); true after OK, with the expression as one line; false (and
+// Expression emptied) after Cancel. An empty heading keeps "表达式".
 bool DQGetExpression(const QString &Heading, QString &Expression, QWidget *Host, bool IsScript,
                      TDQReport *Report = nullptr);
+// The same inside Host: a borderless child over its top-left corner (an
+// argument built inside the builder that asks for it); the call waits for
+// the answer.
+bool DQGetExpressionInside(const QString &Heading, QString &Expression, QWidget *Host, bool IsScript,
+                           TDQReport *Report = nullptr);

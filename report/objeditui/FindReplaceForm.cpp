@@ -4,6 +4,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QVBoxLayout>
+#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -336,47 +339,64 @@ QIcon DiagonalIcon(int Kind)
 TDQFormFrameProp::TDQFormFrameProp(QWidget *Parent) : TDQForm(Parent)
 {
     setWindowTitle(DQLoadStr(45865));
-    setFixedSize(340, 220);
+    // Laid out by the dialog font: the rows sit below the group titles and
+    // every Chinese text keeps its room.
     auto *gb1 = new QGroupBox(DQLoadStr(45863), this);
-    gb1->setGeometry(8, 4, 324, 112);
+    auto *sides = new QGridLayout(gb1);
+    sides->setHorizontalSpacing(6);
+    sides->setVerticalSpacing(3);
     const int sideIds[4] = {45796, 45797, 45798, 45799};
     for (int s = 0; s < 4; ++s) {
-        const int top = 11 + 24 * s;
         CBVisible[s] = new QCheckBox(DQLoadStr(sideIds[s]), gb1);
-        CBVisible[s]->setGeometry(8, top + 2, 70, 17);
         EDStyle[s] = new QComboBox(gb1);
-        EDStyle[s]->setGeometry(80, top, 110, 21);
+        EDStyle[s]->setMinimumWidth(110);
         EDStyle[s]->setIconSize(QSize(90, 12));
         for (int i = 0; i < 7; ++i)
             EDStyle[s]->addItem(FrameStyleIcon(i), QString());
         FBtnWidth[s] = new TDQSpinEdit(gb1);
-        FBtnWidth[s]->setGeometry(195, top, 56, 21);
+        FBtnWidth[s]->setFixedSize(56, 21);
         FBtnWidth[s]->SetValueType(dqvtFloat);
         FBtnWidth[s]->SetMinValue(0.01);
         FBtnWidth[s]->SetIncrement(0.5);
         chkDouble[s] = new QCheckBox(DQLoadStr(45864), gb1);
-        chkDouble[s]->setGeometry(258, top + 2, 60, 17);
+        sides->addWidget(CBVisible[s], s, 0);
+        sides->addWidget(EDStyle[s], s, 1);
+        sides->addWidget(FBtnWidth[s], s, 2);
+        sides->addWidget(chkDouble[s], s, 3);
     }
     auto *gb2 = new QGroupBox(DQLoadStr(45800), this);
-    gb2->setGeometry(8, 120, 324, 56);
+    auto *diagonals = new QHBoxLayout(gb2);
+    diagonals->setSpacing(4);
     for (int i = 0; i < 6; ++i) {
         SpeedButtons[i] = new QToolButton(gb2);
         SpeedButtons[i]->setCheckable(true);
         SpeedButtons[i]->setIcon(DiagonalIcon(i + 1));
-        SpeedButtons[i]->setGeometry(10 + 30 * i, 20, 26, 26);
+        SpeedButtons[i]->setFixedSize(26, 26);
+        diagonals->addWidget(SpeedButtons[i]);
         // Pressing a button releases the others; a pressed one stays down.
         connect(SpeedButtons[i], &QToolButton::clicked, this, [this, i] {
             for (int j = 0; j < 6; ++j)
                 SpeedButtons[j]->setChecked(j == i);
         });
     }
+    diagonals->addStretch(1);
     auto *ok = new QPushButton(DQLoadStr(DQStrOK), this);
     auto *cancel = new QPushButton(DQLoadStr(DQStrCancel), this);
-    ok->setGeometry(176, 186, 75, 25);
-    cancel->setGeometry(257, 186, 75, 25);
+    ok->setMinimumSize(75, 25);
+    cancel->setMinimumSize(75, 25);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
     connect(cancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto *main = new QVBoxLayout(this);
+    main->setContentsMargins(8, 6, 8, 8);
+    main->addWidget(gb1);
+    main->addWidget(gb2);
+    main->addLayout(buttons);
+    main->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void TDQFormFrameProp::SetEdit(const TDQFrameEdit &Edit)

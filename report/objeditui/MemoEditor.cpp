@@ -1,7 +1,10 @@
 #include "report/objeditui/MemoEditor.h"
 
 #include <QKeyEvent>
+#include <QIcon>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QToolButton>
@@ -17,6 +20,97 @@
 #include "report/objeditui/FormatEditor.h"
 
 namespace {
+
+// The tool buttons' pictures, drawn in code: 0 display format, 1
+// expression, 2 data field, 3 font, 4 bold, 5 italic, 6 underline, 7
+// strike-out, 8 superscript, 9 subscript, 10 cut, 11 copy, 12 paste, 13
+// word wrap, 14 cancel, 15 OK.
+QIcon MemoGlyph(int Index)
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const QColor ink(0, 0, 0x80);
+    p.setPen(QPen(ink, 1));
+    QFont f(QStringLiteral("Sans"));
+    f.setPixelSize(11);
+    const auto letter = [&](const QString &Text, bool Bold, bool Italic, bool Under, bool Strike, QRect R = QRect()) {
+        QFont g = f;
+        g.setBold(Bold);
+        g.setItalic(Italic);
+        g.setUnderline(Under);
+        g.setStrikeOut(Strike);
+        p.setFont(g);
+        p.drawText(R.isNull() ? pm.rect() : R, Qt::AlignCenter, Text);
+    };
+    switch (Index) {
+    case 0: letter(QStringLiteral("0.0"), true, false, false, false); break;
+    case 1: letter(QStringLiteral("fx"), true, true, false, false); break;
+    case 2:
+        p.setBrush(QColor(255, 255, 224));
+        p.drawRect(1, 2, 13, 11);
+        p.drawLine(1, 6, 14, 6);
+        p.drawLine(1, 10, 14, 10);
+        p.drawLine(6, 2, 6, 13);
+        break;
+    case 3:
+        letter(QStringLiteral("A"), true, false, false, false, QRect(0, 0, 16, 13));
+        p.fillRect(2, 13, 12, 2, Qt::red);
+        break;
+    case 4: letter(QStringLiteral("B"), true, false, false, false); break;
+    case 5: letter(QStringLiteral("I"), false, true, false, false); break;
+    case 6: letter(QStringLiteral("U"), false, false, true, false); break;
+    case 7: letter(QStringLiteral("S"), false, false, false, true); break;
+    case 8:
+        letter(QStringLiteral("x"), false, false, false, false, QRect(0, 4, 10, 12));
+        f.setPixelSize(8);
+        letter(QStringLiteral("2"), false, false, false, false, QRect(9, 0, 7, 8));
+        break;
+    case 9:
+        letter(QStringLiteral("x"), false, false, false, false, QRect(0, 0, 10, 12));
+        f.setPixelSize(8);
+        letter(QStringLiteral("2"), false, false, false, false, QRect(9, 8, 7, 8));
+        break;
+    case 10:
+        p.drawEllipse(QRectF(1.5, 10.5, 4, 4));
+        p.drawEllipse(QRectF(10.5, 10.5, 4, 4));
+        p.drawLine(QPointF(5, 11), QPointF(11, 1));
+        p.drawLine(QPointF(11, 11), QPointF(5, 1));
+        break;
+    case 11:
+        p.setBrush(Qt::white);
+        p.drawRect(1, 1, 9, 10);
+        p.drawRect(5, 5, 9, 10);
+        break;
+    case 12:
+        p.setBrush(QColor(205, 170, 110));
+        p.drawRect(2, 2, 11, 13);
+        p.setBrush(Qt::white);
+        p.drawRect(6, 6, 8, 9);
+        p.fillRect(5, 1, 5, 3, Qt::gray);
+        break;
+    case 13:
+        p.drawLine(1, 3, 14, 3);
+        p.drawLine(1, 7, 12, 7);
+        p.drawArc(QRectF(9, 7, 5, 5), 90 * 16, -180 * 16);
+        p.drawLine(1, 12, 11, 12);
+        p.drawLine(9, 10, 11, 12);
+        p.drawLine(9, 14, 11, 12);
+        break;
+    case 14:
+        p.setPen(QPen(QColor(0xC0, 0, 0), 2));
+        p.drawLine(3, 3, 12, 12);
+        p.drawLine(12, 3, 3, 12);
+        break;
+    default:
+        p.setPen(QPen(QColor(0, 0x80, 0), 2));
+        p.drawLine(2, 8, 6, 12);
+        p.drawLine(6, 12, 13, 3);
+        break;
+    }
+    return QIcon(pm);
+}
 
 const QString GWordWrapSection = QStringLiteral("Form\\TDQEditorForm");
 
@@ -48,16 +142,16 @@ TDQEditorForm::TDQEditorForm(QWidget *Parent)
     resize(520, 360);
     FToolBar1->setGeometry(0, 0, 520, 32);
     FToolBar2->setGeometry(0, 32, 520, 32);
-    auto *field = ToolButton(FToolBar1, DQLoadStr(45062), 45062, 0);
-    auto *expr = ToolButton(FToolBar1, DQLoadStr(45061), 45061, 0);
-    auto *format = ToolButton(FToolBar1, DQLoadStr(45420), 45420, 0);
-    auto *cut = ToolButton(FToolBar1, DQLoadStr(45091), 45091, 8);
-    auto *copy = ToolButton(FToolBar1, DQLoadStr(45092), 45092, 0);
-    auto *paste = ToolButton(FToolBar1, DQLoadStr(45093), 45093, 0);
-    FBtnWordWrap = ToolButton(FToolBar1, DQLoadStr(45063), 45063, 0);
+    auto *field = ToolButton(FToolBar1, DQLoadStr(45062), 45062, 0, 2);
+    auto *expr = ToolButton(FToolBar1, DQLoadStr(45061), 45061, 0, 1);
+    auto *format = ToolButton(FToolBar1, DQLoadStr(45420), 45420, 0, 0);
+    auto *cut = ToolButton(FToolBar1, DQLoadStr(45091), 45091, 8, 10);
+    auto *copy = ToolButton(FToolBar1, DQLoadStr(45092), 45092, 0, 11);
+    auto *paste = ToolButton(FToolBar1, DQLoadStr(45093), 45093, 0, 12);
+    FBtnWordWrap = ToolButton(FToolBar1, DQLoadStr(45063), 45063, 0, 13);
     FBtnWordWrap->setCheckable(true);
-    auto *ok = ToolButton(FToolBar1, DQLoadStr(DQStrOK), 0, 8);
-    auto *cancel = ToolButton(FToolBar1, DQLoadStr(DQStrCancel), 0, 0);
+    auto *ok = ToolButton(FToolBar1, DQLoadStr(DQStrOK), 0, 8, 15);
+    auto *cancel = ToolButton(FToolBar1, DQLoadStr(DQStrCancel), 0, 0, 14);
     ok->setToolTip(DQLoadStr(DQStrOK));
     cancel->setToolTip(DQLoadStr(DQStrCancel));
     connect(field, &QToolButton::clicked, this, [this] { InsertField(); });
@@ -77,14 +171,19 @@ TDQEditorForm::TDQEditorForm(QWidget *Parent)
     connect(ok, &QToolButton::clicked, this, [this] { SetModalResult(mrOk); });
     connect(cancel, &QToolButton::clicked, this, [this] { SetModalResult(mrCancel); });
 
-    auto *font = ToolButton(FToolBar2, QStringLiteral("Font"), 0, 0);
+    auto *font = ToolButton(FToolBar2, QStringLiteral("Font"), 0, 0, 3);
     connect(font, &QToolButton::clicked, this, [this] { InsertFont(); });
     static const char *const tags[] = {"B", "I", "U", "S", "Sup", "Sub"};
     for (int i = 0; i < 6; ++i) {
-        auto *b = ToolButton(FToolBar2, QString::fromUtf8(tags[i]), 0, i == 2 ? 8 : 0);
+        auto *b = ToolButton(FToolBar2, QString::fromUtf8(tags[i]), 0, i == 2 ? 8 : 0, 4 + i);
         connect(b, &QToolButton::clicked, this, [this, i] { InsertTag(i); });
     }
     FToolBar2->hide();
+    // The window is at least as wide as its tool bars' buttons at the
+    // dialog font, so that none of them is cut by the right edge.
+    const int need = std::max(FToolBar1->property("dqNextX").toInt(), FToolBar2->property("dqNextX").toInt()) + 4;
+    setMinimumWidth(need);
+    resize(std::max(520, need), 360);
 
     FMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     FMemo->installEventFilter(this);
@@ -96,12 +195,17 @@ TDQEditorForm::TDQEditorForm(QWidget *Parent)
 
 TDQEditorForm::~TDQEditorForm() { WriteWordWrap(WordWrap()); }
 
-QToolButton *TDQEditorForm::ToolButton(QWidget *bar, const QString &Text, int Hint, int Gap)
+QToolButton *TDQEditorForm::ToolButton(QWidget *bar, const QString &Text, int Hint, int Gap, int Glyph)
 {
-    // Buttons follow each other from the left; Gap leaves a separator.
+    // Buttons follow each other from the left; Gap leaves a separator. A
+    // button shows its picture; its text is the hint where it has none.
     const int x = bar->property("dqNextX").toInt() + Gap + 2;
     auto *b = new QToolButton(bar);
     b->setText(Text);
+    b->setIcon(MemoGlyph(Glyph));
+    b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    if (!Hint)
+        b->setToolTip(Text);
     b->setAutoRaise(true);
     const int w = std::max(31, b->sizeHint().width());
     b->setGeometry(x, 1, w, 30);
@@ -111,12 +215,25 @@ QToolButton *TDQEditorForm::ToolButton(QWidget *bar, const QString &Text, int Hi
     return b;
 }
 
+void TDQEditorForm::LayOut()
+{
+    FToolBar1->setGeometry(0, 0, width(), 32);
+    FToolBar2->setGeometry(0, 32, width(), 32);
+    const int top = FToolBar2->isHidden() ? 32 : 64;
+    FMemo->setGeometry(0, top, width(), height() - top - 20);
+    FStatus->setGeometry(4, height() - 19, width() - 8, 18);
+}
+
+void TDQEditorForm::resizeEvent(QResizeEvent *Event)
+{
+    TDQForm::resizeEvent(Event);
+    LayOut();
+}
+
 void TDQEditorForm::showEvent(QShowEvent *Event)
 {
     TDQForm::showEvent(Event);
-    const int top = FToolBar2->isVisible() ? 64 : 32;
-    FMemo->setGeometry(0, top, width(), height() - top - 20);
-    FStatus->setGeometry(4, height() - 19, width() - 8, 18);
+    LayOut();
     FMemo->setFocus();
     UpdateStatus();
 }

@@ -45,9 +45,12 @@ public:
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
     void showEvent(QShowEvent *Event) override;
+    void resizeEvent(QResizeEvent *Event) override;
 
 private:
-    QToolButton *ToolButton(QWidget *bar, const QString &Text, int Hint, int Gap);
+    // Tool bars across the width, the edit below them, the status line.
+    void LayOut();
+    QToolButton *ToolButton(QWidget *bar, const QString &Text, int Hint, int Gap, int Glyph);
     void UpdateStatus();
     void ReplaceSelection(const QString &Text);
 

@@ -1,7 +1,12 @@
 #include "report/objeditui/ReportDialogs.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -13,6 +18,7 @@
 #include "platform/widgets/UiServices.h"
 #include "report/engine/Dictionary.h"
 #include "report/objedit/FieldChooser.h"
+#include "report/objeditui/EditorCommon.h"
 
 namespace {
 
@@ -34,41 +40,6 @@ QString MemoText(const QPlainTextEdit *Memo) { return Memo->toPlainText().replac
 void SetMemoText(QPlainTextEdit *Memo, QString Text)
 {
     Memo->setPlainText(Text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n'));
-}
-
-// The glyphs of the field lists: a data set (a small table), any other
-// folder, a field, a variable.
-QIcon FieldGlyph(int Kind)
-{
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    switch (Kind) {
-    case 1:
-        p.setPen(QColor(0, 0, 128));
-        p.setBrush(QColor(255, 255, 200));
-        p.drawRect(1, 2, 13, 11);
-        p.drawLine(1, 6, 14, 6);
-        p.drawLine(6, 6, 6, 13);
-        break;
-    case 2:
-        p.setPen(QColor(128, 96, 0));
-        p.setBrush(QColor(255, 220, 120));
-        p.drawRect(1, 4, 13, 9);
-        p.drawRect(1, 2, 6, 2);
-        break;
-    case 3:
-        p.setPen(QColor(0, 96, 0));
-        p.setBrush(QColor(200, 255, 200));
-        p.drawRect(3, 4, 10, 8);
-        break;
-    default:
-        p.setPen(QColor(128, 0, 0));
-        p.setBrush(QColor(255, 210, 210));
-        p.drawEllipse(3, 3, 10, 10);
-        break;
-    }
-    return QIcon(pm);
 }
 
 } // namespace
@@ -138,22 +109,37 @@ TDQFieldsForm::TDQFieldsForm(TDQDictionary *Dictionary, const QString &LastDataS
 {
     setObjectName(QStringLiteral("TDQFieldsForm"));
     setWindowTitle(DQLoadStr(45450));
-    setFixedSize(400, 300);
+    // The lists are as wide as their longest entries need at the dialog
+    // font (the system variables' "总页数(需要选择'两遍报表')" is the
+    // longest of the fixed ones), never narrower than 188 pixels.
+    int listWidth = 188;
+    {
+        const QFontMetrics fm(font());
+        const QStringList left = FModel->LeftEntries();
+        QStringList texts = left;
+        for (int i = 0; i < left.size(); ++i)
+            texts += FModel->RightEntries(int(i));
+        for (const QString &t : texts)
+            listWidth = std::max(listWidth, fm.horizontalAdvance(t) + 48);
+        listWidth = std::min(listWidth, 400);
+    }
+    const int right = 2 * listWidth + 24;
+    setFixedSize(right + 3, 300);
     lstDatasets = new QListWidget(this);
     lstDatasets->setObjectName(QStringLiteral("lstDatasets"));
-    lstDatasets->setGeometry(8, 8, 188, 248);
+    lstDatasets->setGeometry(8, 8, listWidth, 248);
     lstFields = new QListWidget(this);
     lstFields->setObjectName(QStringLiteral("lstFields"));
-    lstFields->setGeometry(204, 8, 188, 248);
+    lstFields->setGeometry(16 + listWidth, 8, listWidth, 248);
     chkUseTableName = new QCheckBox(DQLoadStr(45722), this);
     chkUseTableName->setObjectName(QStringLiteral("chkUseTableName"));
-    chkUseTableName->setGeometry(8, 266, 150, 21);
+    chkUseTableName->setGeometry(8, 266, std::max(150, QFontMetrics(font()).horizontalAdvance(DQLoadStr(45722)) + 30), 21);
     chkUseTableName->setChecked(true);
-    PlaceButtons(this, btnOK, 397, 264);
+    PlaceButtons(this, btnOK, right, 264);
 
     const QStringList left = FModel->LeftEntries();
     for (int i = 0; i < left.size(); ++i)
-        lstDatasets->addItem(new QListWidgetItem(FieldGlyph(FModel->IsDataSet(i) ? 1 : 2), left[i]));
+        lstDatasets->addItem(new QListWidgetItem(DQFieldGlyph(FModel->IsDataSet(i) ? 1 : 2), left[i]));
     connect(lstDatasets, &QListWidget::currentRowChanged, this, [this](int Row) { ChooseLeft(Row); });
     connect(lstFields, &QListWidget::itemDoubleClicked, this, [this] { SetModalResult(mrOk); });
     const int first = FModel->InitialLeft(LastDataSet);
@@ -166,7 +152,7 @@ TDQFieldsForm::~TDQFieldsForm() = default;
 void TDQFieldsForm::ChooseLeft(int Row)
 {
     lstFields->clear();
-    const QIcon glyph = FieldGlyph(FModel->IsDataSet(Row) ? 3 : 4);
+    const QIcon glyph = DQFieldGlyph(FModel->IsDataSet(Row) ? 3 : 4);
     for (const QString &entry : FModel->RightEntries(Row))
         lstFields->addItem(new QListWidgetItem(glyph, entry));
 }
@@ -270,4 +256,47 @@ bool TDQTemplNewForm::Execute(QStringList &Description, QImage &Picture)
     Description = this->Description();
     Picture = FPicture;
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// About box
+
+TDQFormAbout::TDQFormAbout(QWidget *Parent) : TDQForm(Parent)
+{
+    setObjectName(QStringLiteral("TDQFormAbout"));
+    // "关于(&A)..." of the Help menu, without its accelerator and dots.
+    QString caption = DQLoadStr(45187);
+    caption.remove(QStringLiteral("(&A)")).remove(QStringLiteral("..."));
+    setWindowTitle(caption.trimmed());
+    lblTitle = new QLabel(QString::fromUtf8("Dovetailquire 报表"), this);
+    QFont big = font();
+    big.setBold(true);
+    big.setPointSizeF(big.pointSizeF() * 1.5);
+    lblTitle->setFont(big);
+    lblVersion = new QLabel(QString::fromUtf8("报表文件版本 %1").arg(DQReportFileVersion), this);
+    lblCredits = new QLabel(QString::fromUtf8("报表引擎、脚本解释器、代码编辑器、报表设计器与属性查看器"), this);
+    lblCredits->setWordWrap(true);
+    btnOK = new QPushButton(DQLoadStr(DQStrOK), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setDefault(true);
+    btnOK->setMinimumSize(75, 25);
+    connect(btnOK, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnOK);
+    auto *main = new QVBoxLayout(this);
+    main->setContentsMargins(16, 14, 16, 12);
+    main->setSpacing(8);
+    main->addWidget(lblTitle);
+    main->addWidget(lblVersion);
+    main->addWidget(lblCredits);
+    main->addLayout(buttons);
+    main->setSizeConstraint(QLayout::SetFixedSize);
+    lblCredits->setMinimumWidth(QFontMetrics(font()).horizontalAdvance(lblCredits->text()) + 4);
+}
+
+void DQShowAboutBox(QWidget *Parent)
+{
+    TDQFormAbout box(Parent);
+    box.exec();
 }

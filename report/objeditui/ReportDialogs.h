@@ -1,7 +1,8 @@
 #pragma once
 // Small modal dialogs of the designer about the report as a whole: its
-// information ("报表属性"), the field chooser ("插入数据字段") and the
-// description and picture of a report saved as a template ("新建报表模板").
+// information ("报表属性"), the field chooser ("插入数据字段"), the
+// description and picture of a report saved as a template ("新建报表模板"),
+// and the report library's about box.
 #include <QImage>
 #include <QStringList>
 #include <memory>
@@ -77,3 +78,17 @@ private:
     void ShowPicture();
     QImage FPicture;
 };
+
+// The report library's about box: its name, the file version it writes and
+// its credits, captioned from the string table; the designer's Help, About
+// shows it when the designer component brings no handler of its own.
+class TDQFormAbout : public TDQForm
+{
+public:
+    explicit TDQFormAbout(QWidget *Parent = nullptr);
+    QLabel *lblTitle, *lblVersion, *lblCredits;
+    QPushButton *btnOK;
+};
+
+// Shows the about box modally; it is freed when closed.
+void DQShowAboutBox(QWidget *Parent);

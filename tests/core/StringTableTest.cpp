@@ -126,24 +126,26 @@ TEST_F(StringTable, RunsThatCallersIndexAreComplete)
     struct Run { int first, last; };
     const Run runs[] = {
         {47008, 47074}, {47490, 47494}, {47110, 47119}, {47130, 47134},
-        {47150, 47184}, {47077, 47089}, {50001, 50232},
+        {47150, 47184}, {47077, 47089}, {50001, 50245},
     };
     for (const Run &r : runs)
         for (int id = r.first; id <= r.last; ++id)
             EXPECT_FALSE(DQLoadStr(id).isEmpty()) << id;
     // The property-name run ends where the inspector stops reading.
-    EXPECT_TRUE(DQLoadStr(50233).isEmpty());
+    EXPECT_TRUE(DQLoadStr(50246).isEmpty());
 }
 
 TEST_F(StringTable, PropertyNamesHaveNameEqualsLocalName)
 {
-    const QRegularExpression shape(QStringLiteral("^[A-Za-z][A-Za-z0-9]*=[^=;]+(;[^=;]*)?$"));
+    // Name=local name, then optionally ;hint and ;class the entry is kept for.
+    const QRegularExpression shape(QStringLiteral("^[A-Za-z][A-Za-z0-9]*=[^=;]+(;[^=;]*(;T[A-Za-z0-9]+)?)?$"));
     QSet<QString> names;
     bool autoWidthSeen = false;
-    for (int id = 50001; id <= 50232; ++id) {
+    for (int id = 50001; id <= 50245; ++id) {
         const QString text = DQLoadStr(id);
         EXPECT_TRUE(shape.match(text).hasMatch()) << id << " " << text.toStdString();
-        const QString name = text.section(QLatin1Char('='), 0, 0).toLower();
+        const QString name =
+            (text.section(QLatin1Char('='), 0, 0) + u';' + text.section(QLatin1Char(';'), 2, 2)).toLower();
         EXPECT_FALSE(names.contains(name)) << "property named twice: " << name.toStdString();
         names.insert(name);
         if (text == QStringLiteral("AutoWidth=自动宽度;如果内容过多，可以自动变宽"))
@@ -155,7 +157,7 @@ TEST_F(StringTable, PropertyNamesHaveNameEqualsLocalName)
 TEST_F(StringTable, UnknownIdentifiersGiveEmptyText)
 {
     // 45273 and 45297 are left out on purpose: their controls keep their captions.
-    for (int id : {-1, 0, 44999, 45008, 45273, 45278, 45297, 50233, 65535, 65536, 1 << 30}) {
+    for (int id : {-1, 0, 44999, 45008, 45273, 45278, 45297, 50246, 65535, 65536, 1 << 30}) {
         EXPECT_TRUE(DQLoadStr(id).isEmpty()) << id;
         EXPECT_FALSE(DQStringTable::Contains(id)) << id;
     }

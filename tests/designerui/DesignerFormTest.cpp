@@ -3,10 +3,13 @@
 // event player of dqtool designer.
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QFile>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -15,6 +18,7 @@
 #include "report/designer/DesignSession.h"
 #include "report/designer/PageEditor.h"
 #include "report/designerui/DesignerForm.h"
+#include "report/objeditui/ReportDialogs.h"
 #include "report/designerui/DesignerUi.h"
 #include "report/designerui/DialogPageHost.h"
 #include "report/designerui/ObjectPaletteBar.h"
@@ -92,9 +96,18 @@ TEST_F(DesignerWindow, OpensOnThePageWithTabsRulersAndThePaintedPage)
             EXPECT_FALSE(a->icon().isNull()) << DQCommandName(TDQDesignerCommand(c)).toStdString();
         }
     }
-    // Commands without their window are off rather than "not available"
-    // (no about form is supplied here); the styles command has its dialog.
-    EXPECT_FALSE(Form->Action(dqcmAbout)->isEnabled());
+    // Without an about form of the designer component, About shows the
+    // library's own about box; the styles command has its dialog.
+    EXPECT_TRUE(Form->Action(dqcmAbout)->isEnabled());
+    bool aboutShown = false;
+    QTimer::singleShot(0, [&aboutShown] {
+        auto *box = dynamic_cast<TDQFormAbout *>(QApplication::activeModalWidget());
+        aboutShown = box != nullptr;
+        if (box)
+            box->btnOK->click();
+    });
+    Form->Action(dqcmAbout)->trigger();
+    EXPECT_TRUE(aboutShown);
     EXPECT_TRUE(Form->Action(dqcmStyles)->isEnabled());
     EXPECT_TRUE(Form->Action(dqcmPreview)->isEnabled());
     EXPECT_TRUE(Form->Action(dqcmSaveAs)->isEnabled());

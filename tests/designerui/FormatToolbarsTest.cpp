@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "platform/core/StringTable.h"
@@ -25,11 +27,13 @@
 #include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/Pages.h"
+#include "report/engine/StdFunctions.h"
 #include "report/model/MemoView.h"
 #include "report/model/Units.h"
 #include "tests/designerui/DesignerWindowBench.h"
 #include "tests/support/FakeUi.h"
 #include "tests/support/TemplateParts.h"
+#include "tests/support/TestFiles.h"
 #include "tools/dqtool/DesignerCommands.h"
 
 class DesignerFormatWindow : public TDesignerWindowBench
@@ -145,6 +149,29 @@ TEST(BandChooserWindow, OffersWhatThePageMayTake)
     QTest::mouseDClick(subForm.KindButton(dqbtGroupHeader), Qt::LeftButton);
     EXPECT_EQ(subForm.result(), int(QDialog::Accepted));
     EXPECT_EQ(subForm.SelectedTyp(), int(dqbtGroupHeader));
+}
+
+// The band-type chooser the tool grabs is the one the program shows: its
+// band names loaded, so the radio buttons carry labels and the dialog is
+// as wide as they need.
+TEST(ReportDialogTool, BandTypeChooserIsGrabbedAsTheProgramShowsIt)
+{
+    if (!DQToolBuilt())
+        GTEST_SKIP() << "dqtool not built";
+    QTemporaryDir dir;
+    const QString grab = dir.filePath(QStringLiteral("b.png"));
+    const ToolRun run =
+        RunTool({"editor", "band-type", DQFixturePath(QStringLiteral("dqf/waybill.dqf")), "--grab", grab});
+    ASSERT_EQ(run.Code, 0) << run.Err.toStdString();
+    const QImage image(grab);
+    ASSERT_FALSE(image.isNull());
+
+    DQLocalizeGlobals();
+    TDQBandTypesForm form(DQBandChoicesOf(false, [](int) { return false; }));
+    for (QRadioButton *b : form.findChildren<QRadioButton *>())
+        EXPECT_FALSE(b->text().isEmpty()) << b->objectName().toStdString();
+    EXPECT_GE(image.width(), form.width());
+    EXPECT_GE(image.height(), form.height());
 }
 
 TEST_F(DesignerFormatWindow, PlayedEventsAnswerTheBandQuestion)

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QScrollBar>
 #include <QMimeData>
 #include <QSplitter>
 #include <memory>
@@ -285,4 +286,23 @@ TEST_F(DesignerInsFieldsWindow, TheVariablesAndStylesCommandsRunTheirDialogs)
     Form->RunCommand(dqcmVariables);
     EXPECT_TRUE(Session->GetModified());
     EXPECT_EQ(ran, (QStringList{QStringLiteral("styles"), QStringLiteral("variables")}));
+}
+
+// An entry wider than the narrow window is not cut off: the list scrolls
+// sideways to show "总页数(需要选择'两遍报表')" whole.
+TEST(InsFieldsWindowWidget, LongEntriesScrollInsteadOfBeingCut)
+{
+    TDQReport report;
+    TDQInsFieldsForm form;
+    form.ReportSource = [&report] { return &report; };
+    form.show();
+    QApplication::processEvents();
+    ASSERT_GE(form.FlstFields->count(), 10);
+    QListWidgetItem *total = form.FlstFields->item(9);
+    EXPECT_EQ(total->text(), QString::fromUtf8("总页数(需要选择'两遍报表')"));
+    const int need = form.FlstFields->fontMetrics().horizontalAdvance(total->text());
+    EXPECT_GE(form.FlstFields->visualItemRect(total).width(), need);
+    if (need + 24 > form.FlstFields->viewport()->width()) {
+        EXPECT_GT(form.FlstFields->horizontalScrollBar()->maximum(), 0);
+    }
 }

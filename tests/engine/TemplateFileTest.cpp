@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
 #include "report/model/ReportStream.h"
@@ -516,6 +518,40 @@ TEST_F(TemplateFile, FilesAreSavedAtomicallyAndPageCountIsLimited)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), saved);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+}
+
+// A value the reader refuses, set behind the inspector's back (by a
+// script, say), is not saved: the file stays as it was.
+TEST_F(TemplateFile, AFileItsReaderRefusesIsNotSaved)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("report.dqf"));
+    TDQReport r;
+    FillReport(r);
+    r.SaveToFile(file);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray saved = f.readAll();
+    f.close();
+
+    const std::function<void(TDQReport &)> breaks[] = {
+        [](TDQReport &rep) { static_cast<TDQReportPage *>(rep.Pages()->Pages(0))->SetDuplexOrd(200); },
+        [](TDQReport &rep) { static_cast<TDQDialogPage *>(rep.Pages()->Pages(1))->SetBorderStyle(9); },
+    };
+    for (const auto &brk : breaks) {
+        TDQReport broken;
+        FillReport(broken);
+        brk(broken);
+        try {
+            broken.SaveToFile(file);
+            ADD_FAILURE() << "saved";
+        } catch (const EWriteError &e) {
+            EXPECT_TRUE(e.Message().startsWith(QString::fromUtf8("报表没有保存"))) << e.Message().toStdString();
+        }
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), saved);
+        f.close();
+    }
 }
 
 TEST_F(TemplateFile, AFailedLoadReturnsFalseWithTheError)

@@ -12,6 +12,7 @@
 
 #include "platform/core/Exception.h"
 #include "report/engine/DQReport.h"
+#include "report/inspcore/PropNames.h"
 #include "report/inspector/InspForm.h"
 #include "report/inspector/PropGrid.h"
 #include "report/model/LibrarySettings.h"
@@ -307,4 +308,49 @@ TEST(InspFormTest, ValueCellKeysGoThroughTheClipboardService)
     EXPECT_EQ(ed->selectedText(), "9");
     QTest::keyClick(ed, Qt::Key_Return);
     EXPECT_EQ(f.Memo1.GetLineSpacing(), 9);
+}
+
+// With localized names on, a font's rows take the font's own names and
+// hints ("Style" of a font is its 字形, not a line's 线型), while rows of
+// the same name elsewhere keep the general entry.
+TEST(InspFormTest, FontRowsTakeTheirOwnLocalizedNames)
+{
+    TInspFormFixture f;
+    const bool localized = DQLocalizedPropertyNames;
+    DQLocalizedPropertyNames = true;
+    f.Inspect({&f.Memo1});
+    struct Row
+    {
+        const char *Path;
+        const char *Name;
+        const char *Hint;
+    };
+    const Row rows[] = {
+        {"Font.Style", "字形", "粗体、斜体、下划线和删除线"},
+        {"Font.Size", "字号", "字体的大小，以磅为单位"},
+        {"Font.Charset", "字符集", "字体的字符集"},
+        {"Font.Orientation", "方向", "文字旋转的角度，以0.1度为单位"},
+        {"Font.Pitch", "字宽方式", "字符等宽或可变宽"},
+        {"Font.Quality", "品质", "字体的显示品质"},
+        {"Font.Name", "字体名", "字体的名称"},
+        {"Font.Style.fsBold", "粗体", "粗体"},
+        {"Name", "名称", "对象的名称"},
+        {"Height", "高度", "对象的高度"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.Path);
+        TDQPropsPageItem *item = f.Form.Inspector()->FindRow(QString::fromLatin1(r.Path));
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->VirtualCaption(), QString::fromUtf8(r.Name));
+        EXPECT_EQ(item->PropCommon(), QString::fromUtf8(r.Hint));
+    }
+    // The hint panel of the font's size names it once, with its hint.
+    f.ClickRow("Font.Size");
+    EXPECT_EQ(f.Form.LabelTitle()->text(), QString::fromUtf8("字号"));
+    EXPECT_EQ(f.Form.LabelCommon()->text(), QString::fromUtf8("字体的大小，以磅为单位"));
+    // A caption with a general entry only keeps it.
+    QString name, hint;
+    DQLocalizeCaption(QStringLiteral("Style"), {QStringLiteral("TDQFrameLine")}, name, hint);
+    EXPECT_EQ(name, QString::fromUtf8("线型"));
+    DQLocalizedPropertyNames = localized;
 }

@@ -39,3 +39,39 @@ TEST(InspectToolTest, TypedValuesAreSavedAndARefusedOneSavesNothing)
     const ToolRun events = RunTool({"inspect", file, "--select", "Sender", "--events"});
     EXPECT_TRUE(events.Out.startsWith("OnAfterCalc = \n")) << events.Out.toStdString();
 }
+
+// A row refuses every value the template's reader would refuse, so that
+// nothing the inspector accepts makes a template that cannot be opened
+// again; the values it accepts are saved and read back.
+TEST(InspectToolTest, RowsRefuseValuesTheFileCannotHold)
+{
+    if (!DQToolBuilt())
+        GTEST_SKIP() << "dqtool not built";
+    QTemporaryDir dir;
+    const QString file = DQFixturePath(QStringLiteral("dqf/waybill.dqf"));
+    struct Case
+    {
+        const char *Select;
+        const char *Set;
+        bool Taken;
+    };
+    const Case cases[] = {
+        {"Page1", "Duplex=-1", false},      {"Page1", "Duplex=4", false},
+        {"Page1", "Duplex=256", false},     {"Page1", "Duplex=65535", false},
+        {"Page1", "Duplex=dqdpVertical", true},
+        {"Sender", "LineSpacing=1001", false}, {"Sender", "LineSpacing=-1000", true},
+        {"Sender", "CharacterSpacing=-1001", false},
+        {"Sender", "FontScaleWidth=3000", false},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Set);
+        const QString out = dir.filePath(QStringLiteral("out%1.dqf").arg(n++));
+        const ToolRun run = RunTool({"inspect", file, "--select", c.Select, "--set", c.Set, "--save", out});
+        EXPECT_EQ(run.Code, c.Taken ? 0 : 1) << run.Out.toStdString() << run.Err.toStdString();
+        EXPECT_EQ(QFile::exists(out), c.Taken);
+        if (c.Taken) {
+            EXPECT_EQ(RunTool({"dump-dqf", out}).Code, 0);
+        }
+    }
+}

@@ -2,6 +2,8 @@
 // toggling with the mouse and the in-place editor's keys and errors.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
@@ -9,6 +11,7 @@
 
 #include "report/inspcore/InspectorCore.h"
 #include "report/inspector/PropGrid.h"
+#include "report/inspcore/PropRows.h"
 #include "report/model/MemoView.h"
 
 TEST(PropGridLayoutTest, PickListHeight)
@@ -176,4 +179,108 @@ TEST(PropGridTest, ARefusedValueOnFocusLossIsReportedOnce)
     other->setFocus();
     QCoreApplication::processEvents();
     EXPECT_EQ(f.Errors.size(), 1);
+}
+
+// The name column follows the grid's width: at first it is as wide as the
+// longest name needs (within 45% to 60% of the width); once the user set
+// it, it keeps its share.
+TEST(PropGridTest, SplitterFollowsTheWidthAndNamesFit)
+{
+    TGridFixture f;
+    const auto everyNameFits = [&f] {
+        const QFontMetrics fm(f.Grid->font());
+        for (int row = 0; row < f.Core.RowCount(); ++row) {
+            TDQPropsPageItem *item = f.Core.ItemByRow(row);
+            if (item->Ident() + 13 + fm.horizontalAdvance(item->Caption()) > f.Grid->Splitter())
+                return false;
+        }
+        return true;
+    };
+    f.Grid->resize(520, 400);
+    QCoreApplication::processEvents();
+    const int wide = f.Grid->viewport()->width();
+    EXPECT_GE(f.Grid->Splitter(), wide * 45 / 100);
+    EXPECT_LE(f.Grid->Splitter(), wide * 60 / 100);
+    EXPECT_TRUE(everyNameFits()) << f.Grid->Splitter();
+    EXPECT_EQ(f.Grid->Splitter(), std::clamp(f.Grid->NameFitWidth(), wide * 45 / 100, wide * 60 / 100));
+
+    // A splitter the user set keeps its share of a wider window.
+    f.Grid->SetSplitter(f.Grid->viewport()->width() / 4);
+    const int share = f.Grid->Splitter();
+    const int before = f.Grid->viewport()->width();
+    f.Grid->resize(2 * f.Grid->width(), 400);
+    QCoreApplication::processEvents();
+    EXPECT_NEAR(f.Grid->Splitter(), double(share) * f.Grid->viewport()->width() / before, 1.5);
+}
+
+// A name or value the column cuts shows whole in the hint window at its
+// cell; one that fits shows none, and leaving the grid hides it.
+TEST(PropGridTest, CutTextsShowInTheHintWindow)
+{
+    TGridFixture f;
+    f.Grid->SetSplitter(30);
+    const int row = f.RowOf("AllowHtmlTag");
+    f.Grid->SetTopRow(row);
+    QTest::mouseMove(f.Grid->viewport(), f.NamePoint(row, 10));
+    QCoreApplication::processEvents();
+    ASSERT_NE(f.Grid->HintWindow(), nullptr);
+    EXPECT_TRUE(f.Grid->HintWindow()->isVisible());
+    EXPECT_EQ(f.Grid->HintText(), "AllowHtmlTag");
+    EXPECT_EQ(f.Grid->HintWindow()->text(), "AllowHtmlTag");
+    const QPoint cell = f.Grid->viewport()->mapToGlobal(QPoint(0, (row - f.Grid->TopRow()) * f.Grid->RowHeight()));
+    EXPECT_EQ(f.Grid->HintWindow()->geometry().topLeft(), cell - QPoint(1, 1));
+
+    // The value "False" fits its column: no hint.
+    QTest::mouseMove(f.Grid->viewport(), QPoint(f.Grid->viewport()->width() - 20, f.NamePoint(row, 0).y()));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f.Grid->HintText().isEmpty());
+    EXPECT_FALSE(f.Grid->HintWindow()->isVisible());
+
+    QTest::mouseMove(f.Grid->viewport(), f.NamePoint(row, 10));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f.Grid->HintWindow()->isVisible());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(f.Grid.get(), &leave);
+    EXPECT_FALSE(f.Grid->HintWindow()->isVisible());
+}
+
+// A colour row's pick list draws a swatch of each colour beside its name,
+// its entries measured by the row.
+TEST(PropGridTest, ColourPickListShowsSwatches)
+{
+    TGridFixture f;
+    const int row = f.RowOf("FillColor");
+    f.Core.SetCurrentRow(row);
+    f.Grid->SetTopRow(row);
+    f.Grid->OpenPickList();
+    QListWidget *list = f.Grid->PickList();
+    ASSERT_NE(list, nullptr);
+    QCoreApplication::processEvents();
+    const QList<QListWidgetItem *> red = list->findItems("clRed", Qt::MatchExactly);
+    ASSERT_FALSE(red.isEmpty());
+    list->scrollToItem(red.first());
+    list->setCurrentRow(0);
+    QCoreApplication::processEvents();
+    const QRect r = list->visualItemRect(red.first());
+    const QImage image = list->viewport()->grab().toImage();
+    // Inside the swatch, which is as wide as the row is high.
+    EXPECT_EQ(QColor(image.pixel(r.left() + r.height() / 2, r.center().y())), QColor(Qt::red));
+    EXPECT_GE(list->width(), QFontMetrics(list->font()).horizontalAdvance("clMoneyGreen") + r.height());
+    f.Grid->ClosePickList(false);
+}
+
+// Ctrl+Enter in the value cell acts as a double-click: a boolean flips.
+TEST(PropGridTest, CtrlEnterActsAsADoubleClick)
+{
+    TGridFixture f;
+    f.Core.SetCurrentRow(f.RowOf("WordWrap"));
+    QLineEdit *ed = f.Grid->Editor();
+    ed->setFocus();
+    EXPECT_EQ(ed->text(), "False");
+    QTest::keyClick(ed, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(f.Memo.GetWordWrap());
+    EXPECT_EQ(ed->text(), "True");
+    // A plain Enter only enters what was typed.
+    QTest::keyClick(ed, Qt::Key_Return);
+    EXPECT_TRUE(f.Memo.GetWordWrap());
 }

@@ -21,7 +21,9 @@
 #include "report/model/LibrarySettings.h"
 #include "report/model/Variables.h"
 #include "report/objeditui/DictionaryForm.h"
+#include "report/objeditui/ExprBuilder.h"
 #include "tests/support/FakeUi.h"
+#include "tests/support/TemplateParts.h"
 
 namespace {
 
@@ -158,4 +160,131 @@ TEST(DictionaryDialog, ValuePartKeysClearCancelAndOk)
     EXPECT_TRUE(vars->GetItem(1)->IsConstString());
 
     DQUnregisterGlobalComponent(&module);
+}
+
+// The expression tick decides how a variable prints: ticked, its value is a
+// formula the report evaluates; unticked, text printed as it stands. A
+// preview right after OK, before any save, prints what the tick says.
+TEST(DictionaryDialog, TickedFormulaPrintsItsValue)
+{
+    TFakeUi ui;
+    struct Case
+    {
+        const char *Formula;
+        bool Ticked;
+        const char *Printed;
+    };
+    const Case cases[] = {
+        {"'SF' + '0001'", true, "SF0001"},
+        {"1 + 2", true, "3"},
+        {"'SF' + '0001'", false, "'SF' + '0001'"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Formula);
+        templateparts::OnePageReport r;
+        templateparts::Band<TDQBandReportTitle>(r.Page, "Title", 0, QString::fromUtf8("[单号]"));
+        TDQVariables *vars = r.Report.Dictionary()->Variables();
+        vars->AddCategory(QStringLiteral("Waybill"));
+        vars->SetVariable(QString::fromUtf8("单号"), Variant(QString()));
+
+        TDQDictionaryForm form(&r.Report);
+        const bool ok = RunDictDialog(form, true, [&] {
+            QTreeWidget *tree = form.treeVariables;
+            tree->setCurrentItem(DictNode(tree, QString::fromUtf8("单号")));
+            // A new variable shows the tick set.
+            EXPECT_TRUE(form.chkExpression->isChecked());
+            form.edtExpression->setFocus();
+            QTest::keyClicks(form.edtExpression, QString::fromUtf8(c.Formula));
+            QTest::keyClick(form.edtExpression, Qt::Key_Return);
+            if (!c.Ticked)
+                form.chkExpression->click();
+            EXPECT_EQ(form.chkExpression->isChecked(), c.Ticked);
+        });
+        ASSERT_TRUE(ok);
+        TDQVariableItem *item = vars->GetItem(vars->IndexOfName(QString::fromUtf8("单号")));
+        EXPECT_EQ(item->IsExpression(), c.Ticked);
+        EXPECT_EQ(item->IsConstString(), !c.Ticked);
+        EXPECT_EQ(templateparts::BuildTextsAt(r.Report), std::string(c.Printed) + "@1,0");
+    }
+}
+
+// A field chosen for a variable is read from its data set, not evaluated,
+// whatever the tick showed before.
+TEST(DictionaryDialog, ChosenFieldIsNoFormula)
+{
+    TFakeUi ui;
+    TDQComponent module;
+    module.SetName(QStringLiteral("FormulaData"));
+    auto *orders = new TDQUserDataset(&module);
+    orders->SetName(QStringLiteral("OrdersSet"));
+    orders->SetAliasName(QStringLiteral("Orders"));
+    orders->FieldList()->Add(QStringLiteral("No"));
+    DQRegisterGlobalComponent(&module);
+
+    TDQReport report;
+    TDQVariables *vars = report.Dictionary()->Variables();
+    vars->AddCategory(QStringLiteral("Waybill"));
+    vars->SetVariable(QStringLiteral("Number"), Variant(QString()));
+    TDQDictionaryForm form(&report);
+    ASSERT_TRUE(RunDictDialog(form, true, [&] {
+        form.treeVariables->setCurrentItem(DictNode(form.treeVariables, "Number"));
+        form.edtExpression->setFocus();
+        QTest::keyClicks(form.edtExpression, "1 + 2");
+        QTest::keyClick(form.edtExpression, Qt::Key_Return);
+        EXPECT_TRUE(form.Edit()->IsExpression("Number"));
+        ClickDictField(form.lstFields, "No");
+        EXPECT_FALSE(form.Edit()->IsExpression("Number"));
+    }));
+    EXPECT_FALSE(vars->GetItem(vars->IndexOfName("Number"))->IsExpression());
+    DQUnregisterGlobalComponent(&module);
+}
+
+// The trees and lists carry their pictures: categories and variables,
+// data sets and fields.
+TEST(DictionaryDialog, NodesCarryTheirPictures)
+{
+    TFakeUi ui;
+    TDQReport report;
+    TDQVariables *vars = report.Dictionary()->Variables();
+    vars->AddCategory(QStringLiteral("Waybill"));
+    vars->SetVariable(QStringLiteral("Number"), Variant(QStringLiteral("1")));
+    TDQDictionaryForm form(&report);
+    EXPECT_FALSE(RunDictDialog(form, false, [&] {
+        QTreeWidgetItem *category = DictNode(form.treeVariables, "Waybill");
+        QTreeWidgetItem *variable = DictNode(form.treeVariables, "Number");
+        ASSERT_NE(category, nullptr);
+        ASSERT_NE(variable, nullptr);
+        EXPECT_FALSE(category->icon(0).isNull());
+        EXPECT_FALSE(variable->icon(0).isNull());
+        EXPECT_NE(category->icon(0).cacheKey(), variable->icon(0).cacheKey());
+    }));
+}
+
+// The "..." beside the value opens the expression builder as a window of
+// its own over the dialog, and its answer becomes the variable's formula.
+TEST(DictionaryDialog, ExpressionButtonOpensTheBuilderWindow)
+{
+    TFakeUi ui;
+    TDQReport report;
+    TDQVariables *vars = report.Dictionary()->Variables();
+    vars->AddCategory(QStringLiteral("Waybill"));
+    vars->SetVariable(QStringLiteral("Number"), Variant(QString()));
+    TDQDictionaryForm form(&report);
+    bool builderSeen = false;
+    ASSERT_TRUE(RunDictDialog(form, true, [&] {
+        form.treeVariables->setCurrentItem(DictNode(form.treeVariables, "Number"));
+        QTimer::singleShot(0, [&] {
+            auto *builder = dynamic_cast<TDQFormExpressionBuilder *>(QApplication::activeModalWidget());
+            ASSERT_NE(builder, nullptr);
+            builderSeen = true;
+            EXPECT_TRUE(builder->isWindow());
+            builder->InsertText(QStringLiteral("1 + 2"));
+            builder->SetModalResult(mrOk);
+        });
+        form.btnExpression->click();
+    }));
+    EXPECT_TRUE(builderSeen);
+    TDQVariableItem *item = vars->GetItem(vars->IndexOfName("Number"));
+    EXPECT_EQ(VarToStr(item->Value()), "1 + 2");
+    EXPECT_TRUE(item->IsExpression());
 }

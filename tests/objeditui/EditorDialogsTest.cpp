@@ -9,9 +9,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <functional>
 
@@ -20,6 +24,7 @@
 #include "report/objedit/MemoCompose.h"
 #include "report/objeditui/BandEditors.h"
 #include "report/objeditui/ExprBuilder.h"
+#include "report/objeditui/FindReplaceForm.h"
 #include "report/objeditui/FormatEditor.h"
 #include "report/objeditui/HighlightEditor.h"
 #include "report/objeditui/MemoEditor.h"
@@ -118,9 +123,15 @@ TEST(ExprBuilderDialog, ValidateSaysWhetherAndWhere)
     b.SetExpression(QStringLiteral("1 + (2"));
     EXPECT_FALSE(b.Validate());
     ASSERT_EQ(ui.BoxTexts.size(), 1);
-    EXPECT_TRUE(ui.BoxTexts[0].contains(QStringLiteral("column 5"))) << ui.BoxTexts[0].toStdString();
+    EXPECT_TRUE(ui.BoxTexts[0].contains(QString::fromUtf8("第5列"))) << ui.BoxTexts[0].toStdString();
     b.SetExpression(QStringLiteral("1 + (2)"));
     EXPECT_TRUE(b.Validate());
+    // The program's own messages are in its language.
+    ASSERT_EQ(ui.BoxTexts.size(), 2);
+    EXPECT_EQ(ui.BoxTexts[1], QString::fromUtf8("表达式正确。"));
+    b.SetExpression(QString());
+    EXPECT_FALSE(b.Validate());
+    EXPECT_EQ(ui.BoxTexts.value(2), QString::fromUtf8("表达式为空"));
 }
 
 TEST(FormatDialog, ExecuteAndRefusedInput)
@@ -354,4 +365,85 @@ TEST(ExprBuilderDialog, UseTableNameGoesBackToTheDesigner)
     }
     EXPECT_TRUE(designer.FUseTableName);
     DQDesigner = nullptr;
+}
+
+// The dialogs are laid out for their Chinese texts at the dialog font:
+// the memo editor's buttons all lie inside the window (取消 last), and the
+// frame editor's first row lies below its group's title.
+TEST(EditorLayouts, ChineseTextsFit)
+{
+    TDQEditorForm memo;
+    memo.show();
+    QCoreApplication::processEvents();
+    QList<QToolButton *> buttons = memo.findChildren<QToolButton *>();
+    ASSERT_FALSE(buttons.isEmpty());
+    bool cancelSeen = false;
+    for (QToolButton *b : buttons) {
+        if (!b->isVisibleTo(&memo))
+            continue;
+        const QRect r(b->mapTo(&memo, QPoint(0, 0)), b->size());
+        EXPECT_LE(r.right(), memo.width() - 1) << b->text().toStdString();
+        EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+        cancelSeen = cancelSeen || b->text() == QString::fromUtf8("取消");
+    }
+    EXPECT_TRUE(cancelSeen);
+
+    TDQFormFrameProp frame;
+    frame.show();
+    QCoreApplication::processEvents();
+    QGroupBox *sides = frame.CBVisible[0]->parentWidget() ? qobject_cast<QGroupBox *>(frame.CBVisible[0]->parentWidget())
+                                                            : nullptr;
+    ASSERT_NE(sides, nullptr);
+    QStyleOptionGroupBox option;
+    option.initFrom(sides);
+    option.text = sides->title();
+    option.subControls = QStyle::SC_GroupBoxLabel;
+    const QRect label = sides->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, sides);
+    for (int s = 0; s < 4; ++s) {
+        EXPECT_GT(frame.CBVisible[s]->geometry().top(), label.bottom()) << s;
+        EXPECT_GE(frame.CBVisible[s]->width(), frame.CBVisible[s]->sizeHint().width()) << s;
+        EXPECT_GE(frame.chkDouble[s]->width(), frame.chkDouble[s]->sizeHint().width()) << s;
+        EXPECT_TRUE(sides->rect().contains(frame.chkDouble[s]->geometry())) << s;
+    }
+}
+
+// The "..." of an argument builds the argument inside the same dialog: a
+// borderless builder over it, not a second window, whose OK fills the row.
+TEST(ExprBuilderDialog, ArgumentIsBuiltInsideTheSameDialog)
+{
+    TEditorTemplate t;
+    t.Report.FunctionLibrary()->AddFunctionDesc(QStringLiteral("PAIR"), QStringLiteral("Test"),
+                                                QStringLiteral("PAIR(a, b)|two numbers"), QStringLiteral("NN"));
+    TFakeUi ui;
+    TDQFormExpressionBuilder b(false, &t.Report);
+    b.show();
+    const auto found = b.Functions()->findItems(QStringLiteral("PAIR"), Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    b.Functions()->setCurrentItem(found.first());
+    b.FunctionContinue();
+    ASSERT_EQ(b.ArgumentCount(), 2);
+    QPushButton *more = nullptr;
+    for (QPushButton *p : b.findChildren<QPushButton *>())
+        if (p->text() == QStringLiteral("...") && p->isVisibleTo(&b) && !more)
+            more = p;
+    ASSERT_NE(more, nullptr);
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        const QList<TDQFormExpressionBuilder *> nested = b.findChildren<TDQFormExpressionBuilder *>();
+        ASSERT_EQ(nested.size(), 1);
+        TDQFormExpressionBuilder *inner = nested.first();
+        seen = true;
+        EXPECT_FALSE(inner->isWindow());
+        EXPECT_TRUE(inner->isVisible());
+        EXPECT_EQ(inner->pos(), QPoint(0, 0));
+        EXPECT_NE(QApplication::activeModalWidget(), inner);
+        inner->InsertText(QStringLiteral("3 * 4"));
+        inner->SetModalResult(mrOk);
+    });
+    more->click();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(b.CurrentPage(), 4);
+    b.SetArgument(1, QStringLiteral("2"));
+    EXPECT_TRUE(b.FunctionArgumentsOk());
+    EXPECT_EQ(b.Edit()->toPlainText(), QStringLiteral("PAIR(3 * 4,2)"));
 }

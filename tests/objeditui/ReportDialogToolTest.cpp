@@ -57,3 +57,28 @@ TEST(ReportDialogTool, EveryDialogOpensAndAnswers)
     }
     qputenv("XDG_CONFIG_HOME", oldConfig);
 }
+
+// An object editor asked for an object it does not edit refuses with a
+// message and status 1, and grabs nothing.
+TEST(ReportDialogTool, EditorRefusesAnObjectOfAnotherKind)
+{
+    if (!DQToolBuilt())
+        GTEST_SKIP() << "dqtool not built";
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("t.dqf"));
+    {
+        TDQReport r;
+        TDQReportPage *page = templateparts::AddPage(r);
+        auto *band = templateparts::AddBand<TDQBandPageHeader>(page, "PageHeader1", 10);
+        templateparts::AddMemo(page, band, "Memo1", "text");
+        r.SaveToFile(file);
+    }
+    for (const char *kind : {"calc", "picture", "band"}) {
+        const QString grab = dir.filePath(QString::fromLatin1(kind) + QStringLiteral(".png"));
+        const ToolRun run = RunTool({"editor", kind, file, "--object", "Memo1", "--grab", grab});
+        EXPECT_EQ(run.Code, 1) << kind << run.Out.toStdString();
+        EXPECT_TRUE(run.Err.contains("\"Memo1\" is not ")) << kind << run.Err.toStdString();
+        EXPECT_FALSE(run.Out.contains("Cancel")) << kind;
+        EXPECT_FALSE(QFile::exists(grab)) << kind;
+    }
+}

@@ -163,3 +163,37 @@ TEST(ReportDialogs, SaveAsTemplateTakesTheDescriptionAndABrowsedPicture)
     EXPECT_FALSE(TDQTemplNewForm().Execute(description, picture));
     EXPECT_EQ(description, QStringList{QStringLiteral("kept")});
 }
+
+// Every entry of the field chooser shows whole at the dialog font, the
+// longest system variable among them, and both buttons lie inside.
+TEST(ReportDialogs, FieldChooserTextsFit)
+{
+    TDQReport report;
+    TDQFieldsForm form(report.Dictionary(), QString());
+    form.show();
+    QCoreApplication::processEvents();
+    const int system = form.lstDatasets->count() - 1;
+    form.lstDatasets->setCurrentRow(system);
+    ASSERT_GT(form.lstFields->count(), 9);
+    const QFontMetrics fm(form.lstFields->font());
+    for (int i = 0; i < form.lstFields->count(); ++i) {
+        const QString text = form.lstFields->item(i)->text();
+        EXPECT_LE(fm.horizontalAdvance(text) + 24, form.lstFields->viewport()->width()) << text.toStdString();
+    }
+    EXPECT_EQ(form.lstFields->item(9)->text(), QString::fromUtf8("总页数(需要选择'两遍报表')"));
+    for (QPushButton *b : form.findChildren<QPushButton *>())
+        EXPECT_TRUE(form.rect().contains(b->geometry())) << b->text().toStdString();
+}
+
+// The library's about box: captioned from the Help menu's entry, its name,
+// file version and credits, closed by OK.
+TEST(ReportDialogs, AboutBoxShowsTheLibrary)
+{
+    TDQFormAbout box;
+    EXPECT_EQ(box.windowTitle(), QString::fromUtf8("关于"));
+    EXPECT_TRUE(box.lblVersion->text().contains(QString::number(DQReportFileVersion)));
+    RepDlgWhenShown<TDQFormAbout>([](TDQFormAbout *f) { f->btnOK->click(); });
+    EXPECT_EQ(box.exec(), int(mrOk));
+    for (QLabel *l : {box.lblTitle, box.lblVersion, box.lblCredits})
+        EXPECT_TRUE(box.rect().contains(l->geometry())) << l->text().toStdString();
+}

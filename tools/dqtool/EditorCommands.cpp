@@ -10,6 +10,8 @@
 
 #include "platform/core/Exception.h"
 #include "platform/core/Strings.h"
+#include "report/engine/Bands.h"
+#include "report/engine/CalcMemoView.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/Pages.h"
 #include "report/objeditui/BandEditors.h"
@@ -22,6 +24,9 @@
 #include "report/objeditui/PictureEditor.h"
 #include "report/objeditui/ReportDataForm.h"
 #include "report/model/LibrarySettings.h"
+#include "report/model/MemoView.h"
+#include "report/model/PictureView.h"
+#include "report/engine/ReportUnit.h"
 #include "tools/dqtool/ToolData.h"
 #include "tools/dqtool/DataWindowCommands.h"
 #include "tools/dqtool/DialogCommands.h"
@@ -117,6 +122,27 @@ TDQView *FindEditedObject(TDQCustomPage *page, const TEditorOptions &o)
     TDQView *v = page->FindObject(o.Object);
     if (!v)
         throw Exception(QStringLiteral("no object \"%1\" on page %2").arg(o.Object, page->Name()));
+    // A dialog shown for an object it does not edit would only answer
+    // Cancel: say so instead.
+    struct TKindNeeds
+    {
+        const char *Kind;
+        const char *What;
+        bool (*Fits)(TDQView *);
+    };
+    static const TKindNeeds needs[] = {
+        {"calc", "a calculated text (TDQCalcMemoView)", [](TDQView *x) { return dynamic_cast<TDQCalcMemoView *>(x) != nullptr; }},
+        {"band", "a band", [](TDQView *x) { return dynamic_cast<TDQCustomBandView *>(x) != nullptr; }},
+        {"group", "a band", [](TDQView *x) { return dynamic_cast<TDQCustomBandView *>(x) != nullptr; }},
+        {"picture", "a picture (TDQPictureView)", [](TDQView *x) { return dynamic_cast<TDQPictureView *>(x) != nullptr; }},
+        {"format", "a text object", [](TDQView *x) { return dynamic_cast<TDQCustomMemoView *>(x) != nullptr; }},
+        {"highlight", "a text object", [](TDQView *x) { return dynamic_cast<TDQCustomMemoView *>(x) != nullptr; }},
+        {"memo", "a text object", [](TDQView *x) { return dynamic_cast<TDQCustomMemoView *>(x) != nullptr; }},
+    };
+    for (const TKindNeeds &n : needs)
+        if (o.Kind == QLatin1String(n.Kind) && !n.Fits(v))
+            throw Exception(QStringLiteral("editor %1: \"%2\" is not %3 but a %4")
+                                .arg(o.Kind, o.Object, QLatin1String(n.What), v->ClassName()));
     return v;
 }
 
@@ -180,6 +206,9 @@ int DQToolEditor(const QStringList &Args, QTextStream &Out)
         ~TUnregisterData() { DQUnregisterGlobalComponent(&M); }
     } unregisterData{dataModule};
     const TEditorOptions o = ParseEditorOptions(args);
+    // The program's start-up: the library's texts (band names and the rest)
+    // are loaded before any dialog shows them.
+    DQInitReportUnit();
     if (o.Kind == QStringLiteral("dictionary"))
         return DQToolDictionaryEditor(o, Out);
     TDQReport report;
