@@ -158,6 +158,8 @@ TAddressBook::~TAddressBook() = default;
 
 void TAddressBook::showEvent(QShowEvent *event)
 {
+    if (!event->spontaneous())
+        AppPlaceOnScreen(this);
     QWidget::showEvent(event);
     if (!event->spontaneous())
         Reload();
@@ -392,6 +394,14 @@ void TAddressBook::ModeChanged()
     RefreshCustomers();
 }
 
+void TAddressBook::ResetSession()
+{
+    ClearForm();
+    shownCustomerId.clear();
+    ClearGrid(addressGrid);
+    ClearGrid(customerGrid);
+}
+
 void TAddressBook::ClearForm()
 {
     FLoadedCustomer.reset();
@@ -425,6 +435,9 @@ void TAddressBook::DeleteCustomer()
         shownCustomerId.clear();
         ClearGrid(addressGrid);
     }
+    // The form held the deleted customer: a save would bring it back.
+    if (FLoadedCustomer == id || nameEdit->text() == name)
+        ClearForm();
     RefreshCustomers();
     CustomersChanged();
 }
