@@ -352,6 +352,8 @@ void TTemplateWindow::Reload()
         Parts(), FDatabase, data ? &data->workQuery : nullptr, iniFile,
         [this](int64_t, const QString &name, bool sender) { AddCustomer(name, sender); },
         [this] {
+            // The nodes are new: none is being renamed.
+            FEditingNode = nullptr;
             // A node gone from the table leaves nothing selected: the labels
             // then name none, so that nothing is added under a node that is
             // not the selected one.
