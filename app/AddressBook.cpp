@@ -48,8 +48,8 @@ void FillGrid(QTableWidget *grid, TDBQuery &query, const QStringList &titles, co
     }
 }
 
-// The print and template windows list the customers by name: they follow
-// what the address book changed.
+// The print and template windows list the customers by name, and the print
+// window a customer's addresses: they follow what the address book changed.
 void CustomersChanged()
 {
     if (TPrintWindow *print = AppForms().printWindow; print && print->isVisible())
@@ -453,6 +453,7 @@ void TAddressBook::AddAddressToCustomer()
         return;
     shownCustomerId = QString::number(*id);
     RefreshAddresses();
+    CustomersChanged();
 }
 
 void TAddressBook::AddAddressFromGrid()
@@ -467,6 +468,7 @@ void TAddressBook::AddAddressFromGrid()
     if (!Guarded([&] { FDatabase.AppendAddress(*customer, EditedAddress()); }))
         return;
     RefreshAddresses();
+    CustomersChanged();
     Tell(QStringLiteral("新地址保存成功"));
 }
 
@@ -486,4 +488,5 @@ void TAddressBook::DeleteAddress()
     if (FLoadedAddress == id)
         FLoadedAddress.reset();
     RefreshAddresses();
+    CustomersChanged();
 }

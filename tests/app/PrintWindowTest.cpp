@@ -215,8 +215,9 @@ TEST_F(PrintWindow, ListsForgetWhatIsGone)
 {
     MakeDatabase([](TAppDatabase &db) {
         const int64_t sender = db.SaveCustomer(std::nullopt, QStringLiteral("寄件公司"), true);
-        db.AppendAddress(sender, TAddress{QStringLiteral("张三"), QString(), QString(), QString(), QString(),
-                                          QString(), QStringLiteral("南京路1号"), QString()});
+        for (const char *street : {"南京路1号", "南京路2号"})
+            db.AppendAddress(sender, TAddress{QStringLiteral("张三"), QString(), QString(), QString(), QString(),
+                                              QString(), QString::fromUtf8(street), QString()});
     });
     StartAndLogin();
     TFakeUi ui;
@@ -226,13 +227,17 @@ TEST_F(PrintWindow, ListsForgetWhatIsGone)
         emit FMain->senderBox->activated(FMain->senderBox->currentIndex());
     };
     showSender();
-    ASSERT_EQ(FMain->addressGrid->rowCount(), 1);
+    ASSERT_EQ(FMain->addressGrid->rowCount(), 2);
 
-    // Deleted in the address book.
+    // An address, then the contact deleted in the address book.
     TAddressBook *book = AppForms().addressBook;
     book->senderCheck->setChecked(true);
     book->show();
     book->customerGrid->setCurrentCell(0, 3);
+    book->ShowClickedCustomer();
+    book->addressGrid->setCurrentCell(0, 2);
+    book->deleteAddressAction->trigger();
+    EXPECT_EQ(FMain->addressGrid->rowCount(), 1);
     book->deleteCustomerAction->trigger();
     EXPECT_EQ(FMain->senderBox->findText(QStringLiteral("寄件公司")), -1);
     EXPECT_EQ(FMain->addressGrid->rowCount(), 0);
