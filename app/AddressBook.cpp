@@ -48,8 +48,8 @@ void FillGrid(QTableWidget *grid, TDBQuery &query, const QStringList &titles, co
     }
 }
 
-// The print and template windows list the customers by name: they follow
-// what the address book changed.
+// The print and template windows list the customers by name, and the print
+// window a customer's addresses: they follow what the address book changed.
 void CustomersChanged()
 {
     if (TPrintWindow *print = AppForms().printWindow; print && print->isVisible())
@@ -158,6 +158,8 @@ TAddressBook::~TAddressBook() = default;
 
 void TAddressBook::showEvent(QShowEvent *event)
 {
+    if (!event->spontaneous())
+        AppPlaceOnScreen(this);
     QWidget::showEvent(event);
     if (!event->spontaneous())
         Reload();
@@ -392,6 +394,14 @@ void TAddressBook::ModeChanged()
     RefreshCustomers();
 }
 
+void TAddressBook::ResetSession()
+{
+    ClearForm();
+    shownCustomerId.clear();
+    ClearGrid(addressGrid);
+    ClearGrid(customerGrid);
+}
+
 void TAddressBook::ClearForm()
 {
     FLoadedCustomer.reset();
@@ -425,6 +435,9 @@ void TAddressBook::DeleteCustomer()
         shownCustomerId.clear();
         ClearGrid(addressGrid);
     }
+    // The form held the deleted customer: a save would bring it back.
+    if (FLoadedCustomer == id || nameEdit->text() == name)
+        ClearForm();
     RefreshCustomers();
     CustomersChanged();
 }
@@ -440,6 +453,7 @@ void TAddressBook::AddAddressToCustomer()
         return;
     shownCustomerId = QString::number(*id);
     RefreshAddresses();
+    CustomersChanged();
 }
 
 void TAddressBook::AddAddressFromGrid()
@@ -454,6 +468,7 @@ void TAddressBook::AddAddressFromGrid()
     if (!Guarded([&] { FDatabase.AppendAddress(*customer, EditedAddress()); }))
         return;
     RefreshAddresses();
+    CustomersChanged();
     Tell(QStringLiteral("新地址保存成功"));
 }
 
@@ -473,4 +488,5 @@ void TAddressBook::DeleteAddress()
     if (FLoadedAddress == id)
         FLoadedAddress.reset();
     RefreshAddresses();
+    CustomersChanged();
 }

@@ -41,6 +41,8 @@ public:
     // Sender or recipient mode chosen: an empty form, the customers of the
     // mode and no address list until one of them is chosen.
     void ModeChanged();
+    // A new session (after a restore): nothing of the old one shows.
+    void ResetSession();
     void NewCustomer();
     void DeleteCustomer();
     void AddAddressToCustomer();

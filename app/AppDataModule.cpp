@@ -1,5 +1,7 @@
 #include "app/AppDataModule.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QFileInfo>
 #include <mutex>
@@ -126,8 +128,10 @@ QStringList SplitCsvLine(const QString &line)
     return records.empty() ? QStringList(QString()) : records.front().Items;
 }
 
-bool SaveToDB(const TAppDatabase &database, const QString &fileName, QString *error)
+bool SaveToDB(const TAppDatabase &database, const QString &fileName, QString *error, int *rows)
 {
+    if (rows)
+        *rows = 0;
     const QString shown = QFileInfo(fileName).fileName();
     auto fail = [&](const QString &message) {
         if (error)
@@ -180,5 +184,7 @@ bool SaveToDB(const TAppDatabase &database, const QString &fileName, QString *er
     } catch (const Exception &e) {
         return fail(QStringLiteral("文件“%1”没有导入：%2").arg(shown, database.ErrorMessage(e)));
     }
+    if (rows)
+        *rows = int(std::count_if(records.begin(), records.end(), [](const TCsvRecord &r) { return !r.Items.isEmpty(); }));
     return true;
 }

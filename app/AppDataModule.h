@@ -50,7 +50,8 @@ bool Query2CSV(TDBQuery &query, const QString &fileName);
 // with or without a comma after the last (a record of five items whose last
 // is empty is five values). True when every record went in; otherwise false,
 // nothing inserted, and the reason with the file's line number in error.
-bool SaveToDB(const TAppDatabase &database, const QString &fileName, QString *error = nullptr);
+// Rows: the records inserted.
+bool SaveToDB(const TAppDatabase &database, const QString &fileName, QString *error = nullptr, int *rows = nullptr);
 
 // A record of comma-separated text: its items and the line it starts on.
 struct TCsvRecord

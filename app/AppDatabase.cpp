@@ -468,7 +468,12 @@ TAppResult TAppDatabase::Restore()
     }
     if (CopyDatabaseFile(bak, db, detail, false) != TCopyOutcome::Done)
         return {false, QStringLiteral("备份文件“%1”没有恢复：%2，%3").arg(Shown(bak), detail, unchanged)};
-    return {true, QStringLiteral("备份文件已经恢复，请重新登录！")};
+    // The database it replaced stays beside it until the clerk removes it:
+    // said where, so that nothing is kept without a word.
+    QString kept;
+    if (QFileInfo::exists(aside))
+        kept = QStringLiteral("\n恢复前的数据库已另存为“%1”；确认恢复的数据无误后，可以删除这个文件。").arg(Shown(aside));
+    return {true, QStringLiteral("备份文件已经恢复，请重新登录！") + kept};
 }
 
 // ---------------------------------------------------------------------------
@@ -849,7 +854,7 @@ TAppResult TAppDatabase::ImportXml(const QString &fileName) const
     } catch (const Exception &e) {
         return {false, QStringLiteral("文件“%1”第 %2 条记录没有导入：%3，没有导入任何数据").arg(shown).arg(record).arg(e.Message())};
     }
-    return {true, QStringLiteral("导入XML文件成功")};
+    return {true, QStringLiteral("导入XML文件成功"), record};
 }
 
 void TAppDatabase::InsertSheetRow(const QString &fid, const QString &biaoti, const QString &name, const QString &passw,

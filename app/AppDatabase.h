@@ -80,6 +80,8 @@ struct TAppResult
 {
     bool Ok = false;
     QString Message;
+    // Rows an import brought in.
+    int Rows = 0;
 };
 
 struct TStartupResult

@@ -5,9 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDialog>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
+#include <QScreen>
 #include <QUrl>
 
 #include "app/LoginWindow.h"
@@ -46,10 +44,30 @@ void OpenHelpFile(QWidget *parent, const QString &file)
         AppDesktop().OpenDocument(file);
 }
 
-bool LoadChineseQtTexts(QTranslator &translator)
+void AppPlaceOnScreen(QWidget *window)
 {
-    return translator.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
-                           QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    static const char *const Placed = "wobeliPlaced";
+    if (!window || window->property(Placed).toBool())
+        return;
+    window->setProperty(Placed, true);
+    const QScreen *on = window->screen();
+    if (!on)
+        return;
+    const QRect area = on->availableGeometry();
+    // The frame is not known before the window first shows: room for a
+    // title bar and borders.
+    const QMargins frame(8, 32, 8, 8);
+    QRect outer = QRect(QPoint(0, 0), window->size()).marginsAdded(frame);
+    outer.moveCenter(area.center());
+    if (outer.right() > area.right())
+        outer.moveRight(area.right());
+    if (outer.bottom() > area.bottom())
+        outer.moveBottom(area.bottom());
+    if (outer.left() < area.left())
+        outer.moveLeft(area.left());
+    if (outer.top() < area.top())
+        outer.moveTop(area.top());
+    window->move(outer.topLeft());
 }
 
 TAppDesktop &AppDesktop()
@@ -107,6 +125,14 @@ void DQEndAppSession()
     for (QWidget *window : session)
         if (window)
             window->hide();
+    // The next login may open another database: nothing of this session
+    // stays on the windows.
+    if (forms.printWindow)
+        forms.printWindow->ResetSession();
+    if (forms.templateWindow)
+        forms.templateWindow->ResetSession();
+    if (forms.addressBook)
+        forms.addressBook->ResetSession();
     if (TLoginWindow *login = forms.login) {
         login->passwordEdit->clear();
         login->show();

@@ -54,6 +54,11 @@ struct TAppDesktop
 };
 TAppDesktop &AppDesktop();
 
+// Places a window on the screen the first time it is shown: centred, and
+// never past the screen's edges where it fits (a window larger than the
+// screen keeps its title bar and left edge on it).
+void AppPlaceOnScreen(QWidget *window);
+
 // Caption of the program's message boxes.
 QString AppMessageCaption();
 // The help menu's "关于": the program's name and version.
@@ -61,8 +66,3 @@ void ShowAppAbout(QWidget *parent);
 // Opens a help file with its default program; a missing file is said so.
 void OpenHelpFile(QWidget *parent, const QString &file);
 
-class QTranslator;
-// Loads Qt's own Chinese texts (buttons of the message boxes, the file and
-// font dialogs) so that they speak the program's language; false when the
-// machine lacks them (the dialogs then stay English).
-bool LoadChineseQtTexts(QTranslator &translator);

@@ -32,6 +32,11 @@ void TAppImportExport::Show(const QString &text, const QString &caption, int typ
     DQMessageBox(text, caption, TMsgDlgType(type), mbOK, FWindow);
 }
 
+QString TAppImportExport::RowsImported(int rows)
+{
+    return QStringLiteral("\n共导入 %1 行。").arg(rows);
+}
+
 void TAppImportExport::Backup()
 {
     const TAppResult result = FDatabase.Backup();
@@ -93,12 +98,13 @@ void TAppImportExport::Import()
     TAppResult result;
     if (csv) {
         QString error;
-        result.Ok = SaveToDB(FDatabase, file, &error);
+        result.Ok = SaveToDB(FDatabase, file, &error, &result.Rows);
         result.Message = result.Ok ? QStringLiteral("导入CSV成功") : error;
     } else {
         result = FDatabase.ImportXml(file);
     }
-    Show(result.Message, AppMessageCaption(), result.Ok ? mtInformation : mtError);
+    Show(result.Ok ? result.Message + RowsImported(result.Rows) : result.Message, AppMessageCaption(),
+         result.Ok ? mtInformation : mtError);
 }
 
 void TAppImportExport::ImportSpreadsheet(bool categories)
@@ -115,7 +121,7 @@ void TAppImportExport::ImportSpreadsheet(bool categories)
     }
     if (categories && FTreeChanged)
         FTreeChanged();
-    Show(QStringLiteral("数据导入成功!"), QStringLiteral("警告"), mtWarning);
+    Show(QStringLiteral("数据导入成功!") + RowsImported(result.Rows), AppMessageCaption(), mtInformation);
 }
 
 void TAppImportExport::ImportSheet()

@@ -48,6 +48,8 @@ public:
 private:
     bool Csv() const { return Controls.csvRadio->isChecked(); }
     void Show(const QString &text, const QString &caption, int type);
+    // The line a success message ends with: how many rows came in.
+    static QString RowsImported(int rows);
     // Spreadsheet rows into jsb (categories false) or placename (true).
     void ImportSpreadsheet(bool categories);
 

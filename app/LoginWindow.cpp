@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "app/AppForms.h"
 #include "app/AppStatusBar.h"
@@ -50,6 +52,8 @@ TLoginWindow::~TLoginWindow() = default;
 
 void TLoginWindow::showEvent(QShowEvent *event)
 {
+    if (!event->spontaneous())
+        AppPlaceOnScreen(this);
     QWidget::showEvent(event);
     // Once per program start, like the form's first showing.
     if (!FShown) {
@@ -78,16 +82,35 @@ void TLoginWindow::Start()
     case TStartupResult::Existing:
         break;
     case TStartupResult::Created:
-        DQMessageBox(result.Message, AppMessageCaption(), mtInformation, mbOK, this);
+        TellOnceShown(result.Message, mtInformation);
         break;
     case TStartupResult::CreateFailed:
-        DQMessageBox(result.Message, AppMessageCaption(), mtError, mbOK, this);
+        TellOnceShown(result.Message, mtError);
         break;
     }
 }
 
+void TLoginWindow::TellOnceShown(const QString &message, int type)
+{
+    // The window is shown first, then the message over it (a box opened
+    // while the window is being shown comes before it, at the screen's
+    // corner). A login before then says it first.
+    FPendingMessage = message;
+    FPendingType = type;
+    QTimer::singleShot(0, this, [this] { TellPending(); });
+}
+
+void TLoginWindow::TellPending()
+{
+    if (FPendingMessage.isEmpty())
+        return;
+    const QString message = std::exchange(FPendingMessage, QString());
+    DQMessageBox(message, AppMessageCaption(), TMsgDlgType(FPendingType), mbOK, this);
+}
+
 void TLoginWindow::Login()
 {
+    TellPending();
     const TAppResult result = FDatabase->Login(passwordEdit->text());
     if (!result.Ok) {
         DQMessageBox(result.Message, AppMessageCaption(), mtError, mbOK, this);

@@ -20,8 +20,12 @@ public:
     explicit TLoginWindow(const QString &folder, QWidget *parent = nullptr);
     ~TLoginWindow() override;
 
-    // Status texts, web panel, then the start-up copy or the first start.
+    // Status texts, web panel, then the start-up copy or the first start;
+    // what the first start has to say shows once the window is on the
+    // screen.
     void Start();
+    // The start's message now, when it has not been shown yet.
+    void TellPending();
     // "登陆": opens the connection with the typed password and shows the
     // print window.
     void Login();
@@ -46,4 +50,7 @@ private:
     QString FFolder;
     std::unique_ptr<TAppDatabase> FDatabase;
     bool FShown = false;
+    void TellOnceShown(const QString &message, int type);
+    QString FPendingMessage;
+    int FPendingType = 0;
 };

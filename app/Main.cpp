@@ -4,13 +4,13 @@
 #include <QEvent>
 #include <QTimer>
 #include <QDir>
-#include <QTranslator>
 #include <cstdio>
 
 #include "app/AppForms.h"
 #include "app/LoginWindow.h"
 #include "app/WaybillPrint.h"
 #include "platform/core/Resources.h"
+#include "platform/widgets/QtTexts.h"
 #include "report/bindings/Units.h"
 #include "report/classes/ReportClasses.h"
 #include "report/designerui/DesignerUi.h"
@@ -55,10 +55,7 @@ int main(int argc, char **argv)
     // Closing the login or the print window ends the program, not the last
     // window closed (the others only hide).
     app.setQuitOnLastWindowClosed(false);
-    QTranslator qtTexts;
-    if (LoadChineseQtTexts(qtTexts))
-        app.installTranslator(&qtTexts);
-    else
+    if (!DQInstallChineseQtTexts())
         std::fprintf(stderr, "wobeli: Qt's Chinese texts are not installed; standard dialogs stay English\n");
     DQRegisterReportClasses();
     DQRegisterScriptBindings();

@@ -25,12 +25,15 @@ TPasswordDialog::TPasswordDialog(TAppDatabase &database, QWidget *parent) : QWid
     changeButton = new QPushButton(QStringLiteral("修改密码"), this);
     changeButton->setGeometry(140, 135, 90, 26);
     connect(changeButton, &QPushButton::clicked, this, [this] { ChangePassword(); });
-    statusBar = new TAppStatusBar({70, 100, 200, 50, 50}, this);
+    // Five panels as on the other windows, narrower: the version shows whole.
+    statusBar = new TAppStatusBar({70, 50, 80, 30, 100}, this);
     statusBar->setGeometry(0, 178, 384, 22);
 }
 
 void TPasswordDialog::showEvent(QShowEvent *event)
 {
+    if (!event->spontaneous())
+        AppPlaceOnScreen(this);
     QWidget::showEvent(event);
     if (!event->spontaneous())
         Reload();

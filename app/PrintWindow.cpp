@@ -1,6 +1,7 @@
 #include "app/PrintWindow.h"
 
 #include <QCloseEvent>
+#include <algorithm>
 #include <QShowEvent>
 #include <QDir>
 #include <QFontDialog>
@@ -116,10 +117,10 @@ TPrintWindow::TPrintWindow(TAppDatabase &database, QWidget *parent) : QMainWindo
         edit->setFont(font);
         FEdits[size_t(place.Field)] = edit;
     }
-    webPanel = new TWebPanel(templatePanel);
-    webPanel->move(templatePanel->width() - 70, templatePanel->height() - 70);
+    // The maker's page sits beside the address grid, never over the form.
+    webPanel = new TWebPanel(central);
     waybillPanel = std::make_unique<TWaybillPanel>(templatePanel, pictureLabel, FEdits, paperWidthEdit, paperHeightEdit);
-    waybillPanel->OnResized = [this] { webPanel->move(templatePanel->width() - 70, templatePanel->height() - 70); };
+    waybillPanel->OnResized = [this] { FitTheForm(); };
     // Another size typed in: the picture is drawn at it and the fields
     // move with the picture, as they will print.
     for (QLineEdit *size : {paperWidthEdit, paperHeightEdit})
@@ -140,7 +141,26 @@ TPrintWindow::TPrintWindow(TAppDatabase &database, QWidget *parent) : QMainWindo
     statusBar = new TAppStatusBar({70, 100, 200, 50, 50}, this);
     setStatusBar(statusBar);
     BuildMenu();
+    FitTheForm();
     adjustSize();
+}
+
+void TPrintWindow::FitTheForm()
+{
+    // The address grid goes below the form, the maker's page beside it.
+    const int formRight = templatePanel->x() + templatePanel->width();
+    const int formBottom = templatePanel->y() + templatePanel->height();
+    const int gridTop = std::max(572, formBottom + 12);
+    addressGrid->move(addressGrid->x(), gridTop);
+    webPanel->move(addressGrid->x() + addressGrid->width() + 8, gridTop);
+    const int bottom = gridTop + addressGrid->height();
+    leftTabs->resize(leftTabs->width(), bottom - leftTabs->y());
+    // The window widens and heightens to show the whole form.
+    const QSize need(std::max({1163, formRight + 8, webPanel->x() + webPanel->width() + 8}),
+                     std::max(695, bottom + 6));
+    centralWidget()->setMinimumSize(need);
+    if (isVisible() && (width() < minimumSizeHint().width() || height() < minimumSizeHint().height()))
+        resize(size().expandedTo(minimumSizeHint()));
 }
 
 TPrintWindow::~TPrintWindow()
@@ -218,6 +238,8 @@ void TPrintWindow::closeEvent(QCloseEvent *event)
 
 void TPrintWindow::showEvent(QShowEvent *event)
 {
+    if (!event->spontaneous())
+        AppPlaceOnScreen(this);
     QMainWindow::showEvent(event);
     if (!event->spontaneous())
         Reload();
@@ -240,9 +262,10 @@ void TPrintWindow::AddCustomer(int64_t id, const QString &name, bool sender)
         senderBox->addItem(name);
         return;
     }
+    // A click chooses a recipient; the list offers no check marks, which
+    // would choose nothing.
     auto *item = new QListWidgetItem(name);
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    item->setCheckState(Qt::Unchecked);
+    item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
     item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(id));
     recipientList->addItem(item);
 }
@@ -255,6 +278,30 @@ void TPrintWindow::Reload()
     treeUtil = ShowTemplateWindow(Parts(), FDatabase, data ? &data->workQuery : nullptr, iniFile,
                                   [this](int64_t id, const QString &name, bool sender) { AddCustomer(id, name, sender); });
     senderBox->setCurrentIndex(-1);
+}
+
+void TPrintWindow::ResetSession()
+{
+    // Nothing of the session before (another database, perhaps) stays.
+    addressGrid->clearContents();
+    addressGrid->setRowCount(0);
+    FShownCustomer.clear();
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(11);
+    for (const int n : AppFieldNumbers) {
+        FEdits[size_t(n)]->setFont(font);
+        FEdits[size_t(n)]->setText(FieldCaption(n));
+    }
+    FHasPicture = false;
+    FPictureBytes.clear();
+    waybillPanel->SetPicture(QImage());
+    FLeaveOutBackground.reset();
+    {
+        const QSignalBlocker quiet(templateTree);
+        templateTree->clear();
+    }
+    recipientList->clear();
+    senderBox->clear();
 }
 
 void TPrintWindow::ReloadCustomers()
@@ -278,6 +325,18 @@ void TPrintWindow::ReloadCustomers()
         if (!recipient.isEmpty() && !found.isEmpty())
             recipientList->setCurrentItem(found.first());
     }
+    // The grid shows the addresses of a customer that may be gone now.
+    if (!FShownCustomer.isEmpty()) {
+        const bool there = FShownSenders ? senderBox->findText(FShownCustomer) >= 0
+                                         : !recipientList->findItems(FShownCustomer, Qt::MatchExactly).isEmpty();
+        if (there)
+            ShowAddresses(FShownCustomer, FShownSenders);
+        else {
+            addressGrid->clearContents();
+            addressGrid->setRowCount(0);
+            FShownCustomer.clear();
+        }
+    }
 }
 
 void TPrintWindow::ShowSelectedTemplate()
@@ -296,7 +355,6 @@ void TPrintWindow::ShowSelectedTemplate()
         return;
     FPictureBytes = ShowTemplateRow(Parts(), *row);
     FHasPicture = true;
-    webPanel->move(templatePanel->width() - 70, templatePanel->height() - 70);
 }
 
 void TPrintWindow::ShowAddresses(const QString &name, bool senders)
@@ -309,6 +367,8 @@ void TPrintWindow::ShowAddresses(const QString &name, bool senders)
     query.SetSQL(QString());
     addressGrid->clearContents();
     addressGrid->setRowCount(0);
+    FShownCustomer = name;
+    FShownSenders = senders;
     try {
         FDatabase.OpenCustomerAddresses(query, name);
     } catch (const Exception &e) {

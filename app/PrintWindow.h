@@ -35,6 +35,9 @@ public:
     // The sender and recipient lists read again (the address book changed
     // them); the chosen entries stay chosen.
     void ReloadCustomers();
+    // A new session (after a restore): the window forgets the old one's
+    // addresses, fonts, texts and template.
+    void ResetSession();
     // The selected node's template, when it has one, fills the window.
     void ShowSelectedTemplate();
     // A recipient or a sender: the customer's addresses into the grid.
@@ -97,6 +100,9 @@ protected:
 
 private:
     void BuildMenu();
+    // The form shown whole: the address grid below it, the window as large
+    // as it needs (within the screen).
+    void FitTheForm();
     TTemplateWindowParts Parts();
     void AddCustomer(int64_t id, const QString &name, bool sender);
     void ShowAddresses(const QString &name, bool senders);
@@ -110,4 +116,7 @@ private:
     // "不打印背景图" as set in the preview's page setup: kept for the next
     // waybills of this session.
     std::optional<bool> FLeaveOutBackground;
+    // The customer whose addresses the grid shows.
+    QString FShownCustomer;
+    bool FShownSenders = false;
 };

@@ -10,6 +10,8 @@
 #include <mutex>
 
 #include <freexl.h>
+
+#include "platform/db/DBQuery.h"
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
@@ -499,11 +501,25 @@ TAppResult ImportSheetFile(const TAppDatabase &database, const QString &fileName
         database.EnsureTransferTables();
         std::lock_guard guard(connection.Lock());
         TDBTransaction transaction(connection);
+        // The categories under the courier tree's root, which an imported
+        // category joins once.
+        const TTreeTable tree;
+        QStringList rootCaptions;
+        if (categories) {
+            TDBQuery query;
+            database.OpenChildNodes(query, tree, 0);
+            for (; !query.Eof(); query.Next())
+                rootCaptions << query.FieldByName(tree.CaptionColumn).AsString();
+        }
         for (const TSheetRow &row : rows) {
             at = row.Row;
             const QStringList &c = row.Cells;
             if (categories) {
                 database.InsertPlaceName(c[1]);
+                if (!c[1].isEmpty() && !rootCaptions.contains(c[1])) {
+                    database.InsertNode(tree, database.NextNodeId(tree), 0, c[1]);
+                    rootCaptions << c[1];
+                }
                 continue;
             }
             bool number = false;
@@ -516,5 +532,5 @@ TAppResult ImportSheetFile(const TAppDatabase &database, const QString &fileName
     } catch (const Exception &e) {
         return {false, QStringLiteral("第 %1 行没有导入：%2，没有导入任何数据").arg(at).arg(database.ErrorMessage(e))};
     }
-    return {true, QString()};
+    return {true, QString(), int(rows.size())};
 }

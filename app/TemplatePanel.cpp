@@ -84,7 +84,8 @@ void LoadCustomerNames(const TTemplateWindowParts &parts, TAppDatabase &db, TDBQ
 }
 
 std::unique_ptr<TTreeUtils> ShowTemplateWindow(const TTemplateWindowParts &parts, TAppDatabase &db,
-                                               TDBQuery *query, QString &iniFile, const TCustomerSink &sink)
+                                               TDBQuery *query, QString &iniFile, const TCustomerSink &sink,
+                                               std::function<void()> onFilled)
 {
     const QString folder = QFileInfo(db.DatabaseFile()).absolutePath();
     parts.StatusBar->ShowMaker();
@@ -94,6 +95,7 @@ std::unique_ptr<TTreeUtils> ShowTemplateWindow(const TTemplateWindowParts &parts
                                              QStringLiteral("ID"), QStringLiteral("PID"),
                                              QStringLiteral("Caption"), QStringLiteral("快递"));
     tree->SetErrorWindow(parts.Window);
+    tree->OnFilled = std::move(onFilled);
 
     for (const int n : AppFieldNumbers)
         (*parts.Edits)[size_t(n)]->setText(FieldCaption(n));

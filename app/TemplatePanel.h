@@ -56,8 +56,10 @@ void LoadCustomerNames(const TTemplateWindowParts &parts, TAppDatabase &db, TDBQ
 // What both windows do each time they are shown: the maker's status texts
 // and page, field captions, the printer choice (its INI file into
 // `iniFile`), the customers, and a new tree utility whose fill is started.
+// `onFilled` runs when the tree shows its nodes.
 std::unique_ptr<TTreeUtils> ShowTemplateWindow(const TTemplateWindowParts &parts, TAppDatabase &db,
-                                               TDBQuery *query, QString &iniFile, const TCustomerSink &sink);
+                                               TDBQuery *query, QString &iniFile, const TCustomerSink &sink,
+                                               std::function<void()> onFilled = {});
 
 // Template panel size in pixels for a paper length in millimetres: 3.78
 // pixels per millimetre in fixed point, halves to even (25 mm gives 94).

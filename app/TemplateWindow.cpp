@@ -264,6 +264,7 @@ TTemplateWindow::TTemplateWindow(TAppDatabase &database, QWidget *parent) : QMai
         [this] {
             if (treeUtil)
                 treeUtil->FillTree();
+            TreeChanged();
         });
     BuildMenu();
     adjustSize();
@@ -314,6 +315,8 @@ void TTemplateWindow::ShowError(const QString &message)
 
 void TTemplateWindow::showEvent(QShowEvent *event)
 {
+    if (!event->spontaneous())
+        AppPlaceOnScreen(this);
     QMainWindow::showEvent(event);
     if (!event->spontaneous())
         Reload();
@@ -345,9 +348,44 @@ void TTemplateWindow::Reload()
     recipientBox->clear();
     senderBox->clear();
     TDataModule *data = AppForms().dataModule;
-    treeUtil = ShowTemplateWindow(Parts(), FDatabase, data ? &data->workQuery : nullptr, iniFile,
-                                  [this](int64_t, const QString &name, bool sender) { AddCustomer(name, sender); });
+    treeUtil = ShowTemplateWindow(
+        Parts(), FDatabase, data ? &data->workQuery : nullptr, iniFile,
+        [this](int64_t, const QString &name, bool sender) { AddCustomer(name, sender); },
+        [this] {
+            // The nodes are new: none is being renamed.
+            FEditingNode = nullptr;
+            // A node gone from the table leaves nothing selected: the labels
+            // then name none, so that nothing is added under a node that is
+            // not the selected one.
+            if (!templateTree->currentItem())
+                for (QLabel *l : {nodeCaptionLabel, nodeIdLabel, parentCaptionLabel, parentIdLabel})
+                    l->setText(QStringLiteral("请选择"));
+        });
     LoadSelectedTemplate();
+}
+
+void TTemplateWindow::TreeChanged()
+{
+    TPrintWindow *print = AppForms().printWindow;
+    if (print && print->isVisible() && print->treeUtil)
+        print->treeUtil->FillTree();
+}
+
+void TTemplateWindow::ResetSession()
+{
+    FHasPicture = false;
+    FPictureBytes.clear();
+    pictureFile.clear();
+    pictureChosen = false;
+    waybillPanel->SetPicture(QImage());
+    {
+        const QSignalBlocker quiet(templateTree);
+        templateTree->clear();
+    }
+    for (QLabel *l : {nodeCaptionLabel, nodeIdLabel, parentCaptionLabel, parentIdLabel})
+        l->setText(QStringLiteral("请选择"));
+    recipientBox->clear();
+    senderBox->clear();
 }
 
 void TTemplateWindow::ReloadCustomers()
@@ -442,13 +480,27 @@ void TTemplateWindow::AddCourier()
     }
     if (!ChoosePicture())
         return;
-    treeUtil->AddNode(captionEdit->text(), templateTree->currentItem());
+    if (!treeUtil->AddNode(captionEdit->text(), templateTree->currentItem()))
+        return;
+    TreeChanged();
+    // The new courier becomes the selected node with the scan just chosen
+    // on the panel: "保存数据 " then saves to it, never over the courier that
+    // was selected before. Its (empty) template is not loaded, which would
+    // take the chosen picture away.
+    if (QTreeWidgetItem *added = treeUtil->LastAdded()) {
+        {
+            const QSignalBlocker quiet(templateTree);
+            templateTree->setCurrentItem(added);
+        }
+        FEditingNode = nullptr;
+        ShowNodeLabels();
+    }
 }
 
 void TTemplateWindow::AddChildCategory()
 {
-    if (treeUtil)
-        treeUtil->AddChildNode(captionEdit->text(), templateTree->currentItem());
+    if (treeUtil && treeUtil->AddChildNode(captionEdit->text(), templateTree->currentItem()))
+        TreeChanged();
 }
 
 void TTemplateWindow::StartRename()
@@ -468,8 +520,10 @@ void TTemplateWindow::FinishRename(QTreeWidgetItem *node)
         return;
     node->setFlags(node->flags() & ~Qt::ItemIsEditable);
     // A failed rename puts back the caption the table holds.
-    if (treeUtil->RenameNode(node->text(0), node))
+    if (treeUtil->RenameNode(node->text(0), node)) {
         ShowNodeLabels();
+        TreeChanged();
+    }
 }
 
 void TTemplateWindow::DeleteNode()
@@ -481,7 +535,8 @@ void TTemplateWindow::DeleteNode()
     if (DQMessageBox(question, Prompt, mtConfirmation, mbYes | mbNo, this) != mrYes)
         return;
     try {
-        treeUtil->DeleteNode(node);
+        if (treeUtil->DeleteNode(node))
+            TreeChanged();
     } catch (const Exception &e) {
         DQMessageBox(e.Message(), Prompt, mtWarning, mbOK, this);
     }
@@ -494,8 +549,10 @@ void TTemplateWindow::MoveNodeOnto(QTreeWidgetItem *target)
         return;
     if (DQMessageBox(QStringLiteral("您确认要移动分类吗？"), Prompt, mtConfirmation, mbYes | mbNo, this) != mrYes)
         return;
-    if (treeUtil->MoveNode(treeUtil->NodeData(target).Id, node))
+    if (treeUtil->MoveNode(treeUtil->NodeData(target).Id, node)) {
         treeUtil->FillTree();
+        TreeChanged();
+    }
 }
 
 void TTemplateWindow::ChangePicture()

@@ -53,6 +53,9 @@ public:
     // The recipient and sender lists read again (the address book changed
     // them).
     void ReloadCustomers();
+    // A new session (after a restore): the old one's template, picture and
+    // node leave the window.
+    void ResetSession();
     // The selected node changed: its labels, then its template.
     void ShowSelectedNode();
     // Loads the selected node's template, when it has one, into the window.
@@ -75,6 +78,8 @@ public:
     void DesignWaybill();
     // The printer choice into the INI file (the print window shows it too).
     void StorePrinterChoice();
+    // The courier tree changed here: the print window's tree shows it at once.
+    void TreeChanged();
 
     // The field edit of a field number (1..6, 9..14); null for others.
     QLineEdit *FieldEdit(int fieldNumber) const;

@@ -21,8 +21,9 @@ int RunningCount = 0;
 } // namespace
 
 TTreeFill::TTreeFill(QTreeWidget *tv, TDBConnection &conn, const TTreeTable &table, const QString &rootText,
-                     std::function<void(const QString &)> onError)
-    : TV(tv), Conn(conn), FTable(table), RootText(rootText), FOnError(std::move(onError))
+                     std::function<void(const QString &)> onError, std::function<void()> onFilled)
+    : TV(tv), Conn(conn), FTable(table), RootText(rootText), FOnError(std::move(onError)),
+      FOnFilled(std::move(onFilled))
 {
     FGeneration = tv->property(GenerationProperty).toULongLong() + 1;
     tv->setProperty(GenerationProperty, FGeneration);
@@ -101,9 +102,14 @@ void TTreeFill::Publish(std::vector<TRow> rows, const QString &error)
     // Runs on the tree view's thread; dropped when the view is gone.
     QMetaObject::invokeMethod(
         tv,
-        [tv, rows = std::move(rows), error, root = RootText, generation = FGeneration, onError = FOnError]() {
+        [tv, rows = std::move(rows), error, root = RootText, generation = FGeneration, onError = FOnError,
+         onFilled = FOnFilled]() {
             if (tv->property(GenerationProperty).toULongLong() != generation)
                 return;
+            // The window shows the selected node's template: the node stays
+            // selected, without the window loading it again.
+            const int selected = tv->currentItem() ? TreeNodeData(tv->currentItem()).Id : -1;
+            const QSignalBlocker quiet(tv);
             tv->clear();
             auto *rootItem = new QTreeWidgetItem(tv, QStringList(root));
             SetTreeNodeData(rootItem, {0, root});
@@ -118,6 +124,11 @@ void TTreeFill::Publish(std::vector<TRow> rows, const QString &error)
                 items.push_back(item);
             }
             tv->expandAll();
+            if (selected >= 0)
+                if (QTreeWidgetItem *again = TTreeUtils::FindTreeNode(tv, selected))
+                    tv->setCurrentItem(again);
+            if (onFilled)
+                onFilled();
             if (!error.isEmpty() && onError)
                 onError(error);
         },

@@ -17,9 +17,12 @@ class TTreeFill : public QThread
 
 public:
     // Created running. Errors are handed to `onError` on the
-    // user-interface thread after the nodes read so far are shown.
+    // user-interface thread after the nodes read so far are shown. The node
+    // selected before stays selected when it is still there (quietly: the
+    // view's signals are blocked meanwhile); `onFilled` runs when the nodes
+    // are shown.
     TTreeFill(QTreeWidget *tv, TDBConnection &conn, const TTreeTable &table, const QString &rootText,
-              std::function<void(const QString &)> onError = {});
+              std::function<void(const QString &)> onError = {}, std::function<void()> onFilled = {});
 
     // Waits for every running worker (program end, tests).
     static void WaitAll();
@@ -43,5 +46,6 @@ private:
     TTreeTable FTable;
     QString RootText;
     std::function<void(const QString &)> FOnError;
+    std::function<void()> FOnFilled;
     quint64 FGeneration;
 };

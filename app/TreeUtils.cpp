@@ -55,11 +55,14 @@ TTreeUtils::~TTreeUtils() = default;
 void TTreeUtils::FillTree()
 {
     QWidget *window = FErrorWindow;
-    new TTreeFill(FTreeView, FConn, FTable, FRootText, [window](const QString &error) {
-        if (window)
-            DQMessageBox(QStringLiteral("读取快递模板分类出错：%1").arg(error), QStringLiteral("溪栎软件"), mtError,
-                         mbOK, window);
-    });
+    new TTreeFill(
+        FTreeView, FConn, FTable, FRootText,
+        [window](const QString &error) {
+            if (window)
+                DQMessageBox(QStringLiteral("读取快递模板分类出错：%1").arg(error), QStringLiteral("溪栎软件"),
+                             mtError, mbOK, window);
+        },
+        OnFilled);
 }
 
 QTreeWidgetItem *TTreeUtils::Root() const
@@ -143,7 +146,13 @@ bool TTreeUtils::Insert(const QString &caption, QTreeWidgetItem *node, bool asCh
     auto *item = new QTreeWidgetItem(parent, QStringList(caption));
     SetTreeNodeData(item, data);
     SetTreeNodeImages(item);
+    FLastAddedId = data.Id;
     return true;
+}
+
+QTreeWidgetItem *TTreeUtils::LastAdded() const
+{
+    return FLastAddedId > 0 ? FindTreeNode(FTreeView, FLastAddedId) : nullptr;
 }
 
 bool TTreeUtils::AddNode(const QString &caption, QTreeWidgetItem *node)

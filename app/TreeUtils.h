@@ -5,6 +5,7 @@
 // the tree from the table on a worker thread.
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "app/AppDatabase.h"
@@ -65,6 +66,9 @@ public:
     // when the insert failed; the tree is then unchanged.
     bool AddNode(const QString &caption, QTreeWidgetItem *node = nullptr);
     bool AddChildNode(const QString &caption, QTreeWidgetItem *node = nullptr);
+    // The node the last successful add made (null before one, or once a
+    // refill took it away).
+    QTreeWidgetItem *LastAdded() const;
     // Renames in table and tree. When the table refuses, the node keeps (or
     // gets back, after an in-place edit) the caption its record holds.
     bool RenameNode(const QString &caption, QTreeWidgetItem *node);
@@ -80,6 +84,8 @@ public:
     // When set, a failed operation is also shown to the user in a message
     // box over this window.
     void SetErrorWindow(QWidget *window) { FErrorWindow = window; }
+    // Runs when a fill started afterwards shows its nodes.
+    std::function<void()> OnFilled;
 
 private:
     QTreeWidgetItem *Root() const;
@@ -92,4 +98,5 @@ private:
     TTreeTable FTable;
     QString FRootText;
     QWidget *FErrorWindow = nullptr;
+    int FLastAddedId = -1;
 };

@@ -156,16 +156,12 @@ TAppResult FillWaybillReport(TDQReport &report, const QString &templateFile, con
     // The paper goes to the printer the waybill prints on, so that printer
     // comes first.
     QString notice;
-    const QString printer = request.Printer.trimmed();
-    if (!printer.isEmpty()) {
-        if (WaybillPrinterNames().contains(printer)) {
-            report.SetPrinterName(printer);
-        } else {
-            report.SetPrinterIndex(0);
-            notice = QStringLiteral("找不到打印机“%1”，快递单将在默认打印机上打印。请在“选择打印机”中重新选择。")
-                         .arg(printer);
-        }
-    }
+    const TWaybillPrinter target = ChooseWaybillPrinter(request.Printer);
+    if (!target.Name.isEmpty())
+        report.SetPrinterName(target.Name);
+    else
+        report.SetPrinterIndex(0);
+    notice = target.Notice;
     page->ChangePaper(256, int32_t(std::lround(width * 10)), int32_t(std::lround(height * 10)), 0, dqpoPortrait);
     SetPixelBound(picture, 2, width * 3.78);
     SetPixelBound(picture, 3, height * 3.78);
@@ -177,6 +173,46 @@ TAppResult FillWaybillReport(TDQReport &report, const QString &templateFile, con
         notice = notice.isEmpty() ? skipped : notice + u'\n' + skipped;
     }
     return {true, notice};
+}
+
+TWaybillPrinter ChooseWaybillPrinter(const QString &chosen)
+{
+    const QString printer = chosen.trimmed();
+    QStringList names;
+    bool hasDefault = false;
+    try {
+        TDQPrinterList *list = DQPrinters();
+        std::lock_guard guard(list->Lock());
+        // Printers come and go while the program runs.
+        list->Refresh();
+        names = WaybillPrinterNames();
+        hasDefault = list->DefaultPrinterIndex() > 1;
+    } catch (const Exception &) {
+        // No printer system: no printer.
+    }
+    TWaybillPrinter result;
+    if (!printer.isEmpty() && names.contains(printer)) {
+        result.Name = printer;
+        return result;
+    }
+    const QString gone =
+        printer.isEmpty() ? QString() : QStringLiteral("找不到打印机“%1”（它已被删除或没有连接）。").arg(printer);
+    if (names.isEmpty()) {
+        result.Notice = gone + QStringLiteral("这台电脑上没有可用的打印机：快递单可以预览和保存，"
+                                              "打印前请先安装打印机，再在“选择打印机”中选择它。");
+        return result;
+    }
+    if (hasDefault) {
+        // The system's default printer prints it.
+        if (!gone.isEmpty())
+            result.Notice = gone + QStringLiteral("快递单将在默认打印机上打印；请在“选择打印机”中重新选择。");
+        return result;
+    }
+    result.Name = names.first();
+    result.Notice = gone + QStringLiteral("没有设置默认打印机，快递单将在打印机“%1”上打印；"
+                                          "请在“选择打印机”中选择要用的打印机。")
+                               .arg(result.Name);
+    return result;
 }
 
 QStringList WaybillPrinterNames()

@@ -80,6 +80,17 @@ public:
 // entries: a choice names a real printer. Empty without a printer system.
 QStringList WaybillPrinterNames();
 
+// The printer a waybill prints on, with what the clerk should know about
+// it. The printer list is read again first.
+struct TWaybillPrinter
+{
+    QString Name;   // a real printer; empty: the system's default printer
+    QString Notice; // empty when the chosen printer prints it
+};
+// The chosen printer while it is there; else the default printer; else,
+// with no default, the first printer; with none at all the notice says so.
+TWaybillPrinter ChooseWaybillPrinter(const QString &chosen);
+
 // Reads a paper length in millimetres as typed ("210", "210.5"); false
 // for anything that is not a positive decimal number of sane size.
 bool ParsePaperMillimetres(const QString &text, double &millimetres);
@@ -93,8 +104,8 @@ TAppResult CheckWaybillPaper(const QString &width, const QString &height, double
 // printer, page 1 on the user-defined paper. A field without its text
 // object is left out; a template without "memo13", "Picture1" or its
 // printable second page leaves the report empty and names what is missing.
-// A chosen printer that is gone leaves the default printer, with Ok and the
-// message saying so.
+// The printer is ChooseWaybillPrinter's, with Ok and its notice as the
+// message.
 TAppResult FillWaybillReport(TDQReport &report, const QString &templateFile, const TWaybillRequest &request,
                              bool withFonts);
 

@@ -6,7 +6,11 @@
 #include <QClipboard>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QFontDialog>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
@@ -16,6 +20,21 @@
 #include "platform/gui/Graphics.h"
 
 namespace {
+
+void WidenForTitle(QMessageBox &box)
+{
+    // A short message makes a narrow box, and the title bar then cuts its
+    // title ("溪…件"): the box is made as wide as the title needs, with
+    // room for the title bar's buttons (title fonts are often larger and
+    // bold, hence a fifth more).
+    const QString title = box.windowTitle();
+    if (title.isEmpty())
+        return;
+    const int needed = box.fontMetrics().horizontalAdvance(title) * 6 / 5 + 120;
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
+        grid->addItem(new QSpacerItem(needed, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+}
 
 class TQtMessageBoxes final : public IDQMessageBoxes
 {
@@ -49,6 +68,7 @@ public:
         box.setStandardButtons(set);
         // Qt has no plain "All" button: one of our own, after the others.
         QPushButton *all = (buttons & mbAll) ? box.addButton(QStringLiteral("全部"), QMessageBox::YesRole) : nullptr;
+        WidenForTitle(box);
         const auto pressed = static_cast<QMessageBox::StandardButton>(box.exec());
         if (all && box.clickedButton() == all)
             return mrAll;
@@ -76,20 +96,48 @@ public:
     }
 };
 
+// The file dialog's list shows its dates in the program's locale (Qt's
+// own list writes them in the system's, English on a machine set to C).
+class TFileDatesInProgramLocale final : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        static constexpr int DateColumn = 3;
+        if (role == Qt::DisplayRole && index.column() == DateColumn)
+            if (auto *files = qobject_cast<QFileSystemModel *>(sourceModel())) {
+                const QDateTime modified = files->lastModified(mapToSource(index));
+                if (modified.isValid())
+                    return QLocale().toString(modified, QLocale::ShortFormat);
+            }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
 class TQtFileDialogs final : public IDQFileDialogs
 {
 public:
     bool OpenFile(QWidget *parent, const QString &title, const QString &filter, QString &fileName) override
     {
-        const QString chosen = QFileDialog::getOpenFileName(parent, title, fileName, filter);
-        if (chosen.isEmpty())
-            return false;
-        fileName = chosen;
-        return true;
+        return Run(parent, title, filter, fileName, QFileDialog::AcceptOpen);
     }
     bool SaveFile(QWidget *parent, const QString &title, const QString &filter, QString &fileName) override
     {
-        const QString chosen = QFileDialog::getSaveFileName(parent, title, fileName, filter);
+        return Run(parent, title, filter, fileName, QFileDialog::AcceptSave);
+    }
+
+private:
+    static bool Run(QWidget *parent, const QString &title, const QString &filter, QString &fileName,
+                    QFileDialog::AcceptMode mode)
+    {
+        QFileDialog dialog(parent, title, fileName, filter);
+        dialog.setAcceptMode(mode);
+        dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+        dialog.setProxyModel(new TFileDatesInProgramLocale(&dialog));
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return false;
+        const QString chosen = dialog.selectedFiles().constFirst();
         if (chosen.isEmpty())
             return false;
         fileName = chosen;

@@ -517,12 +517,14 @@ void TDQCustomPrinter::BeginDoc()
         if (!GetDC() && !FFileName.isEmpty())
             MakeFileContext();
         if (!FDC) {
+            // Said to the user as it stands: what went wrong and what to do.
             if (DQPrinters()->IsEmpty())
-                throw EPrintError(QStringLiteral(
-                    "No printer is available: no printer is installed or the printing system is not running."));
+                throw EPrintError(QStringLiteral("没有可用的打印机：请先安装打印机（或启动打印服务），然后再打印。"));
             if (IsVirtualSelection())
-                throw EPrintError(QStringLiteral("The virtual printer cannot print; choose a real printer."));
-            throw EPrintError(QStringLiteral("The printer \"%1\" is not available.").arg(GetPrinterName()));
+                throw EPrintError(QStringLiteral("没有选择打印机：请在打印对话框的“打印机”中选择一台打印机。"));
+            throw EPrintError(QStringLiteral("打印机“%1”现在不能使用：请检查它是否已连接并开启，"
+                                             "或在打印对话框的“打印机”中选择另一台打印机。")
+                                  .arg(GetPrinterName()));
         }
         if (!FDC->Job)
             FDC->Job = DQPrintBackend().StartJob(FCurrentInfo->Device(), JobSettings());
@@ -726,12 +728,15 @@ int TDQCustomPrinter::GetPaperHeight()
 void TDQCustomPrinter::SetPrinterIndex(int Index)
 {
     Guard guard(FLock);
-    if (FPrinting || Index < 0 || Index == FPrinterIndex)
+    if (FPrinting || Index < 0)
         return;
-    FreeDC();
     TDQPrinterList *list = DQPrinters();
     std::shared_ptr<TDQPrinterInfo> next = list->GetPrinterInfoShared(Index);
-    const int previous = FPrinterIndex;
+    // After the list was read again an index may name another printer:
+    // the printer itself decides whether anything changes.
+    if (Index == FPrinterIndex && (next == FCurrentInfo || !FCurrentInfo))
+        return;
+    FreeDC();
     FPrinterIndex = Index;
     if (next == FCurrentInfo)
         return;
@@ -739,7 +744,7 @@ void TDQCustomPrinter::SetPrinterIndex(int Index)
     int width = -1, height = -1;
     if (FCurrentInfo) {
         try {
-            TDQPrinterInfo *before = list->GetPrinterInfo(previous);
+            TDQPrinterInfo *before = FCurrentInfo.get();
             const int pos = before->GetPaperSizeIndex(PaperSize);
             width = before->GetPaperWidth(pos);
             height = before->GetPaperHeight(pos);

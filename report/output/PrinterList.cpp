@@ -408,8 +408,8 @@ void TDQPrinterList::Refresh()
 {
     Guard guard(FLock);
     BuildPrinterList();
-    if (FDefaultPrinterIndex >= GetCount())
-        FDefaultPrinterIndex = 1;
+    // The default may have changed, or gone, with the printers.
+    GetDefaultPrinter();
 }
 
 void TDQPrinterList::FreePrinterList()

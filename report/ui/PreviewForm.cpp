@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScreen>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <cmath>
@@ -643,13 +644,22 @@ void TDQPreviewForm::showEvent(QShowEvent *Event)
     if (FPlacementRestored)
         return;
     FPlacementRestored = true;
+    // Until the user has placed a preview, it opens maximized, as the window
+    // is designed, over a normal size that shows the page and the whole
+    // tool bar on the screen it opens on.
     TDQFormPlacement place;
     place.FormClassName = FormKeyName();
-    place.Left = x();
-    place.Top = y();
-    place.Width = width();
-    place.Height = height();
-    place.Maximized = false;
+    QRect normal = geometry();
+    if (const QScreen *on = screen()) {
+        const QRect area = on->availableGeometry();
+        normal.setSize(area.size() * 9 / 10);
+        normal.moveCenter(area.center());
+    }
+    place.Left = normal.x();
+    place.Top = normal.y();
+    place.Width = normal.width();
+    place.Height = normal.height();
+    place.Maximized = true;
     DQRestoreFormPosition(QString(), place);
     if (place.Width > 0 && place.Height > 0)
         setGeometry(place.Left, place.Top, place.Width, place.Height);

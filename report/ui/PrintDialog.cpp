@@ -219,6 +219,7 @@ void TDQPrintDialogForm::FormShow()
 {
     FFilling = true;
     cmbPrinters->clear();
+    ReadPrintersAgain();
     TStringList *names = DQPrinters()->Printers();
     const QIcon icon(QPixmap::fromImage(DQPrinterIcon()));
     for (int i = 0; i < names->Count(); ++i)
@@ -238,6 +239,32 @@ void TDQPrintDialogForm::FormShow()
     FSpinOffsetLeft->SetValue(left / 10000.0);
     FPrintOffsetTop = top;
     FPrintOffsetLeft = left;
+}
+
+void TDQPrintDialogForm::ReadPrintersAgain()
+{
+    TDQPrinterList *list = DQPrinters();
+    std::lock_guard guard(list->Lock());
+    // The printer chosen by name (none: the default printer).
+    QString chosen;
+    if (CurrentPrinter && CurrentPrinter->PrinterIndex() > 1 && CurrentPrinter->PrinterIndex() < list->Count())
+        chosen = list->Printers()->Strings(CurrentPrinter->PrinterIndex());
+    // Printers added or removed since the list was read show as they are.
+    list->Refresh();
+    if (!CurrentPrinter)
+        return;
+    int index = chosen.isEmpty() ? CurrentPrinter->PrinterIndex() : list->Printers()->IndexOf(chosen);
+    if (index < 0 || index >= list->Count())
+        index = 0;
+    // Without a default printer the first real one is offered, never the
+    // virtual printer that cannot print.
+    if (index <= 1 && list->DefaultPrinterIndex() == 1 && !list->IsEmpty())
+        index = 2;
+    try {
+        CurrentPrinter->SetPrinterIndex(index);
+    } catch (const Exception &) {
+        // The dialog shows the list; the user chooses.
+    }
 }
 
 void TDQPrintDialogForm::cmbPrintersChange()

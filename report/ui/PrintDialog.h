@@ -38,6 +38,10 @@ public:
     static int PrinterIndexOf(int ComboIndex);
 
     void cmbPrintersChange();
+    // The printer list read again as the dialog opens; the chosen printer
+    // stays chosen by its name, and without a default printer the first
+    // real printer is chosen.
+    void ReadPrintersAgain();
     void btnPrinterPropClick();
     void UpdatePrinterSettings();
     void UpdateCollationSettings();

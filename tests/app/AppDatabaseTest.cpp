@@ -322,7 +322,9 @@ TEST_F(AppDatabaseTest, BackupAndRestore)
     DQWriteFile(Path(QStringLiteral("Tavrix.db-journal")), Noise(2048, 5));
     result = FDb.Restore();
     EXPECT_TRUE(result.Ok);
-    EXPECT_EQ(result.Message, QStringLiteral("备份文件已经恢复，请重新登录！"));
+    EXPECT_EQ(result.Message, QStringLiteral("备份文件已经恢复，请重新登录！\n恢复前的数据库已另存为“%1”；"
+                                             "确认恢复的数据无误后，可以删除这个文件。")
+                                  .arg(QDir::toNativeSeparators(Path(QStringLiteral("Tavrix.old")))));
     EXPECT_FALSE(FConn.Connected());
     EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("Tavrix.db-journal"))));
     ASSERT_TRUE(FDb.Login(QStringLiteral("580217")).Ok);

@@ -31,6 +31,17 @@ public:
         return mrOk;
     }
     QStringList Texts;
+    // While one lives, the program's own message boxes show (a test
+    // answers them).
+    class TPause
+    {
+    public:
+        TPause() : FOld(DQSetMessageBoxes(nullptr)) {}
+        ~TPause() { DQSetMessageBoxes(FOld); }
+
+    private:
+        IDQMessageBoxes *FOld;
+    };
 
 private:
     IDQMessageBoxes *FOld;

@@ -460,8 +460,9 @@ TEST_F(ImportExportActionsTest, ExportThenImportInEachFormat)
         FLogin->connection.ExecSQL(QStringLiteral("delete from jsb"));
         FUi.FileName = written;
         FC->importAction->trigger();
-        EXPECT_EQ(FUi.BoxTexts.last(), format == FC->csvRadio ? QStringLiteral("导入CSV成功")
-                                                                         : QStringLiteral("导入XML文件成功"));
+        EXPECT_EQ(FUi.BoxTexts.last(), (format == FC->csvRadio ? QStringLiteral("导入CSV成功")
+                                                                          : QStringLiteral("导入XML文件成功")) +
+                                           QStringLiteral("\n共导入 1 行。"));
         EXPECT_EQ(Rows(QStringLiteral("select biaoti||'|'||name||'|'||passw||'|'||beizhu from jsb")),
                   QStringList(QStringLiteral("a,b|c d|\"e\"|0012")));
     }
@@ -480,7 +481,7 @@ TEST_F(ImportExportActionsTest, SpreadsheetActionsReportAndRefillTheTree)
     FUi.FileAnswer = true;
     FUi.FileName = SheetFixtures() + QStringLiteral("categories.xls");
     FC->importCategoriesAction->trigger();
-    EXPECT_EQ(FUi.BoxTexts.last(), QStringLiteral("数据导入成功!"));
+    EXPECT_EQ(FUi.BoxTexts.last(), QStringLiteral("数据导入成功!\n共导入 3 行。"));
     EXPECT_EQ(FTreeFills, 1);
     EXPECT_EQ(Rows(QStringLiteral("select caption from placename")).size(), 3);
 
@@ -516,7 +517,12 @@ TEST_F(ImportExportActionsTest, BackupAndRestoreAskAndReport)
     FC->restoreAction->trigger();
     ASSERT_EQ(FUi.BoxTexts.size(), 2);
     EXPECT_TRUE(FUi.BoxTexts[0].contains(QStringLiteral("Tavrix.bak")));
-    EXPECT_EQ(FUi.BoxTexts[1], QStringLiteral("备份文件已经恢复，请重新登录！"));
+    // The clerk is told where the replaced database went.
+    const QString aside = FLogin->Database().ReplacedFile();
+    EXPECT_TRUE(QFileInfo::exists(aside));
+    EXPECT_EQ(FUi.BoxTexts[1], QStringLiteral("备份文件已经恢复，请重新登录！\n恢复前的数据库已另存为“%1”；"
+                                              "确认恢复的数据无误后，可以删除这个文件。")
+                                   .arg(QDir::toNativeSeparators(aside)));
     EXPECT_FALSE(FLogin->connection.Connected());
     EXPECT_TRUE(FLogin->isVisible());
     EXPECT_TRUE(FLogin->passwordEdit->text().isEmpty());

@@ -5,8 +5,15 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTranslator>
+#include <QApplication>
+#include <QLabel>
+#include <QLocale>
+#include <QThread>
+#include <QTimer>
+#include <QScreen>
+#include <QTreeView>
 
+#include "app/AppStatusBar.h"
 #include "app/PasswordDialog.h"
 #include "app/TemplateWindow.h"
 #include "app/WebPanel.h"
@@ -14,6 +21,7 @@
 #include "app/DataModule.h"
 #include "tests/app/AppFixture.h"
 #include "tests/support/TestFiles.h"
+#include "platform/widgets/QtTexts.h"
 
 namespace {
 
@@ -37,34 +45,140 @@ TEST_F(LoginForm, SixFormsWithTheirCaptionsAndOneConnection)
     EXPECT_FALSE(forms.printWindow->isVisible());
 }
 
+// Qt's own texts as the program installs them at start: message-box
+// buttons, and the real file dialog with its labels, its columns, the type
+// of a folder and the dates it lists, whatever the machine's language.
 TEST(ProgramTexts, StandardDialogsSpeakChinese)
 {
-    QTranslator texts;
-    ASSERT_TRUE(LoadChineseQtTexts(texts)) << "Qt's Chinese texts (Debian package qt6-translations-l10n) are missing";
-    QCoreApplication::installTranslator(&texts);
-    // The buttons of the program's message boxes and the file dialog's
-    // labels, as a user of the Chinese desktop reads them.
+    ASSERT_TRUE(DQInstallChineseQtTexts()) << "Qt's Chinese texts (Debian package qt6-translations-l10n) are missing";
+    EXPECT_TRUE(DQInstallChineseQtTexts()); // a second call changes nothing
     QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No | QMessageBox::Ok);
     QStringList buttons;
     for (QMessageBox::StandardButton b : {QMessageBox::Ok, QMessageBox::Yes, QMessageBox::No})
         buttons << box.button(b)->text();
-    const QString lookIn = QFileDialog::tr("Look in:");
-    QCoreApplication::removeTranslator(&texts);
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("scans")));
+    QFile file(QDir(dir.path()).filePath(QStringLiteral("a.jpg")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("x");
+    file.flush();
+    const QDateTime stamp(QDate(2024, 3, 5), QTime(14, 7));
+    ASSERT_TRUE(file.setFileTime(stamp, QFileDevice::FileModificationTime));
+    file.close();
+
+    QStringList seen;
+    QTimer::singleShot(0, [&seen] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        auto *view = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+        QAbstractItemModel *model = view ? view->model() : nullptr;
+        if (!model) {
+            dialog->reject();
+            return;
+        }
+        const QModelIndex root = view->rootIndex();
+        for (int i = 0; i < 200 && model->rowCount(root) < 2; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            QThread::msleep(10);
+        }
+        for (int c = 0; c < 4; ++c)
+            seen << model->headerData(c, Qt::Horizontal).toString();
+        for (int r = 0; r < model->rowCount(root); ++r)
+            seen << model->index(r, 0, root).data().toString() + QLatin1Char('|') +
+                        model->index(r, 2, root).data().toString() + QLatin1Char('|') +
+                        model->index(r, 3, root).data().toString();
+        if (auto *label = dialog->findChild<QLabel *>(QStringLiteral("fileNameLabel")))
+            seen << label->text();
+        dialog->reject();
+    });
+    QString chosen = QDir(dir.path()).filePath(QStringLiteral("a.jpg"));
+    EXPECT_FALSE(DQUi().FileDialogs->OpenFile(nullptr, QStringLiteral("请选择相应的图片文件"),
+                                              QStringLiteral("图片(*.jpg)"), chosen));
+    DQRemoveChineseQtTexts();
+
     for (const QString &text : buttons)
         EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("OK|Yes|No")))) << text.toStdString();
-    EXPECT_NE(lookIn, QStringLiteral("Look in:"));
+    ASSERT_GE(seen.size(), 6) << seen.join(u'\n').toStdString();
+    EXPECT_EQ(seen.mid(0, 4), (QStringList{QStringLiteral("名称"), QStringLiteral("体积"), QStringLiteral("类型"),
+                                           QStringLiteral("修改日期")}));
+    const QString date = QLocale(QLocale::Chinese, QLocale::China).toString(stamp, QLocale::ShortFormat);
+    EXPECT_TRUE(seen.filter(QStringLiteral("a.jpg|")).value(0).endsWith(u'|' + date)) << seen.join(u'\n').toStdString();
+    EXPECT_TRUE(seen.filter(QStringLiteral("scans|")).value(0).startsWith(QStringLiteral("scans|文件夹|")))
+        << seen.join(u'\n').toStdString();
+    EXPECT_FALSE(seen.join(u' ').contains(QStringLiteral("Folder")));
+    EXPECT_FALSE(seen.last().contains(QStringLiteral("File name"))) << seen.last().toStdString();
 }
 
 TEST_F(LoginForm, FirstStartMakesTheDatabaseAndTellsTheInitialPassword)
 {
     CreateForms();
+    // The message comes once the window is shown (not while it is being
+    // shown), over it.
     FLogin->show();
+    EXPECT_TRUE(FBoxes.Texts.isEmpty());
+    QCoreApplication::processEvents();
     EXPECT_EQ(FBoxes.Texts, QStringList{QStringLiteral("初始密码为：580217 ")});
+    const QRect area = FLogin->screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(FLogin->geometry()));
+    EXPECT_NE(FLogin->pos(), area.topLeft());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(FBoxes.Texts.size(), 1);
     EXPECT_TRUE(QFileInfo(Path(QStringLiteral("Tavrix.db"))).size() > 0);
     EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("Tavrix.tmp"))));
     EXPECT_TRUE(FLogin->connection.Connected());
     EXPECT_EQ(FLogin->titleLabel->text(), QStringLiteral("溪栎快递单打印软件"));
     EXPECT_FALSE(FMain->isVisible());
+}
+
+// Windows open on the screen, not below its edge; their status bars show
+// the version whole; a short message's box is wide enough for its title.
+TEST_F(LoginForm, WindowsAndBoxesShowWhole)
+{
+    MakeDatabase();
+    CreateForms();
+    FLogin->show();
+    FLogin->passwordEdit->setText(QStringLiteral("580217"));
+    FLogin->Login();
+    WaitForTree();
+    for (QWidget *window : {static_cast<QWidget *>(AppForms().templateWindow),
+                            static_cast<QWidget *>(AppForms().passwordDialog),
+                            static_cast<QWidget *>(AppForms().addressBook)}) {
+        window->show();
+        WaitForTree();
+        const QRect area = window->screen()->availableGeometry();
+        const QRect at = window->frameGeometry();
+        SCOPED_TRACE(window->windowTitle().toStdString());
+        EXPECT_GE(at.top(), area.top());
+        EXPECT_GE(at.left(), area.left());
+        if (at.height() <= area.height()) {
+            EXPECT_LE(at.bottom(), area.bottom());
+        }
+        if (at.width() <= area.width()) {
+            EXPECT_LE(at.right(), area.right());
+        }
+    }
+    TPasswordDialog *password = AppForms().passwordDialog;
+    QApplication::processEvents();
+    QLabel *version = password->statusBar->Panel(4);
+    EXPECT_EQ(version->text(), QStringLiteral("版本：V1.1"));
+    EXPECT_GE(version->width(), version->sizeHint().width());
+    EXPECT_LE(version->mapTo(password, QPoint(version->width(), 0)).x(), password->width());
+
+    // The real message box, with the program's caption over a short text.
+    TBoxRecorder::TPause real;
+    int wide = 0;
+    int needed = 0;
+    QTimer::singleShot(0, [&wide, &needed] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            wide = box->width();
+            needed = box->fontMetrics().horizontalAdvance(box->windowTitle()) + 100;
+            box->accept();
+        }
+    });
+    DQMessageBox(QStringLiteral("好"), AppMessageCaption(), mtInformation, mbOK, password);
+    EXPECT_GE(wide, needed);
 }
 
 TEST_F(LoginForm, SecondStartWaitsForTheLoginThenCopiesTheDatabase)

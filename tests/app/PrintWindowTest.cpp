@@ -4,6 +4,9 @@
 #include <QPainter>
 #include <QTest>
 #include <QTextStream>
+#include <QTimer>
+#include <QScreen>
+#include <QToolBar>
 #include <QToolButton>
 
 #include "app/PasswordDialog.h"
@@ -20,8 +23,11 @@
 #include "report/model/Units.h"
 #include "report/ui/Preview.h"
 #include "report/ui/PreviewForm.h"
+#include "report/ui/PrintDialog.h"
+#include "platform/core/Settings.h"
 #include "tests/app/AppFixture.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/FakeUi.h"
 #include "tools/dqtool/WaybillCommands.h"
 
 namespace {
@@ -159,8 +165,9 @@ TEST_F(PrintWindow, AnotherSizeMovesTheFieldsWithThePicture)
     EXPECT_EQ(FMain->templatePanel->size(), QSize(1588, 907));
     const QPoint moved(int(std::lround(50 * 1588 / 794.0)), int(std::lround(65 * 907 / 454.0)));
     EXPECT_EQ(FMain->FieldEdit(2)->pos(), moved);
-    // The web panel keeps to the panel's corner.
-    EXPECT_EQ(FMain->webPanel->pos(), QPoint(1588 - 70, 907 - 70));
+    // The address grid moves below the form, the maker's page beside it.
+    EXPECT_EQ(FMain->addressGrid->y(), 41 + 907 + 12);
+    EXPECT_EQ(FMain->webPanel->pos(), QPoint(303 + 804 + 8, 41 + 907 + 12));
 
     TCountingPreview preview;
     FMain->SetPreview(&preview);
@@ -173,6 +180,94 @@ TEST_F(PrintWindow, AnotherSizeMovesTheFieldsWithThePicture)
     ASSERT_NE(memo2, nullptr);
     EXPECT_EQ(memo2->FmmLeft, DQToMMThousandths(moved.x(), dqutScreenPixels));
     EXPECT_EQ(memo2->FmmTop, DQToMMThousandths(moved.y(), dqutScreenPixels));
+}
+
+// A 230 mm form shows whole in the print window: the window widens to it,
+// the maker's page covers no part of it, nor does the address grid; the
+// recipients are a plain pick list, without check marks that do nothing.
+TEST_F(PrintWindow, AWideFormShowsWholeAndUncovered)
+{
+    MakeDatabase([](TAppDatabase &db) {
+        db.InsertNode(TTreeTable(), 1, 0, QStringLiteral("顺丰"));
+        db.SaveTemplate(1, SampleTemplate(230, 150));
+    });
+    StartAndLogin();
+    FMain->templateTree->setCurrentItem(TTreeUtils::FindTreeNode(FMain->templateTree, 1));
+    QApplication::processEvents();
+    ASSERT_EQ(FMain->templatePanel->size(), QSize(869, 567));
+    const QRect form(FMain->templatePanel->mapTo(FMain, QPoint(0, 0)), FMain->templatePanel->size());
+    EXPECT_TRUE(FMain->rect().contains(form)) << FMain->width() << "x" << FMain->height();
+    const auto onWindow = [this](QWidget *w) { return QRect(w->mapTo(FMain, QPoint(0, 0)), w->size()); };
+    EXPECT_FALSE(onWindow(FMain->webPanel).intersects(form));
+    EXPECT_FALSE(onWindow(FMain->addressGrid).intersects(form));
+    EXPECT_FALSE(onWindow(FMain->leftTabs).intersects(form));
+    ASSERT_GE(FMain->recipientList->count(), 1);
+    QListWidgetItem *recipient = FMain->recipientList->item(0);
+    EXPECT_FALSE(recipient->data(Qt::CheckStateRole).isValid());
+    EXPECT_FALSE(recipient->flags() & Qt::ItemIsUserCheckable);
+}
+
+// The print window's lists follow what changed elsewhere: a contact
+// deleted in the address book leaves the address grid, and after a restore
+// the next login shows nothing of the session before (its sender's
+// addresses, its font, its texts).
+TEST_F(PrintWindow, ListsForgetWhatIsGone)
+{
+    MakeDatabase([](TAppDatabase &db) {
+        const int64_t sender = db.SaveCustomer(std::nullopt, QStringLiteral("寄件公司"), true);
+        for (const char *street : {"南京路1号", "南京路2号"})
+            db.AppendAddress(sender, TAddress{QStringLiteral("张三"), QString(), QString(), QString(), QString(),
+                                              QString(), QString::fromUtf8(street), QString()});
+    });
+    StartAndLogin();
+    TFakeUi ui;
+    ui.BoxAnswer = mrYes;
+    const auto showSender = [this] {
+        FMain->senderBox->setCurrentIndex(FMain->senderBox->findText(QStringLiteral("寄件公司")));
+        emit FMain->senderBox->activated(FMain->senderBox->currentIndex());
+    };
+    showSender();
+    ASSERT_EQ(FMain->addressGrid->rowCount(), 2);
+
+    // An address, then the contact deleted in the address book.
+    TAddressBook *book = AppForms().addressBook;
+    book->senderCheck->setChecked(true);
+    book->show();
+    book->customerGrid->setCurrentCell(0, 3);
+    book->ShowClickedCustomer();
+    book->addressGrid->setCurrentCell(0, 2);
+    book->deleteAddressAction->trigger();
+    EXPECT_EQ(FMain->addressGrid->rowCount(), 1);
+    book->deleteCustomerAction->trigger();
+    EXPECT_EQ(FMain->senderBox->findText(QStringLiteral("寄件公司")), -1);
+    EXPECT_EQ(FMain->addressGrid->rowCount(), 0);
+    EXPECT_TRUE(book->nameEdit->text().isEmpty());
+    book->hide();
+
+    // Another session after a restore.
+    const int64_t again = FLogin->Database().SaveCustomer(std::nullopt, QStringLiteral("寄件公司"), true);
+    FLogin->Database().AppendAddress(again, TAddress{QStringLiteral("张三"), QString(), QString(), QString(),
+                                                     QString(), QString(), QStringLiteral("南京路1号"), QString()});
+    FMain->ReloadCustomers();
+    showSender();
+    ASSERT_EQ(FMain->addressGrid->rowCount(), 1);
+    QFont big(QStringLiteral("宋体"));
+    big.setPixelSize(20);
+    for (const int n : AppFieldNumbers)
+        FMain->FieldEdit(n)->setFont(big);
+    FMain->FieldEdit(1)->setText(QStringLiteral("南京路1号"));
+    ASSERT_TRUE(FLogin->Database().Backup().Ok);
+    DQEndAppSession();
+    FLogin->Database().Restore();
+    FLogin->passwordEdit->setText(QString::fromLatin1(AppInitialPassword));
+    FLogin->Login();
+    WaitForTree();
+    ASSERT_TRUE(FMain->isVisible());
+    EXPECT_EQ(FMain->addressGrid->rowCount(), 0);
+    EXPECT_EQ(FMain->FieldEdit(1)->text(), QStringLiteral("发件人地址"));
+    EXPECT_EQ(FMain->FieldEdit(1)->font().pixelSize(), 11);
+    EXPECT_EQ(FMain->FieldEdit(14)->font().family(), QStringLiteral("Tahoma"));
+    EXPECT_FALSE(FMain->HasPicture());
 }
 
 TEST_F(PrintWindow, CopyAndPrintFillsOneSideThenRunsThePrintAction)
@@ -245,14 +340,25 @@ TEST_F(PrintWindow, TheChosenPrinterIsReadStoredAndPrintedOn)
         std::function<QComboBox *(TPrintWindow &)> chooseIn;  // the box the clerk picks in; empty: none
         QString printedOn;
         QString notice; // start of the notice; empty: none
+        // What happens to the printers while the program runs.
+        std::function<void(FakePrintBackend &)> meanwhile = {};
     } cases[] = {
         {"stored choice", dotMatrix, {}, dotMatrix, QString()},
         {"chosen in the print window", QString(), [](TPrintWindow &w) { return w.printerBox; }, dotMatrix, QString()},
         {"chosen in the template window", QStringLiteral("Laser"),
          [](TPrintWindow &) { return AppForms().templateWindow->printerBox; }, dotMatrix, QString()},
         {"stored printer gone", QStringLiteral("旧针打"), {}, QStringLiteral("Laser"),
-         QStringLiteral("找不到打印机“旧针打”，快递单将在默认打印机上打印")},
+         QStringLiteral("找不到打印机“旧针打”（它已被删除或没有连接）。快递单将在默认打印机上打印；")},
         {"nothing chosen", QString(), {}, QStringLiteral("Laser"), QString()},
+        {"chosen printer removed while the program runs", dotMatrix, {}, QStringLiteral("Laser"),
+         QStringLiteral("找不到打印机“针式 LQ”（它已被删除或没有连接）。快递单将在默认打印机上打印；"),
+         [&dotMatrix](FakePrintBackend &b) { b.RemovePrinter(dotMatrix); }},
+        {"no default printer", QString(), {}, QStringLiteral("Laser"),
+         QStringLiteral("没有设置默认打印机，快递单将在打印机“Laser”上打印；"),
+         [](FakePrintBackend &b) { b.SetDefault(QString()); }},
+        {"no default printer and the chosen one gone", QStringLiteral("旧针打"), {}, QStringLiteral("Laser"),
+         QStringLiteral("找不到打印机“旧针打”（它已被删除或没有连接）。没有设置默认打印机，快递单将在打印机“Laser”上打印；"),
+         [](FakePrintBackend &b) { b.SetDefault(QString()); }},
     };
     MakeDatabase([](TAppDatabase &db) {
         db.InsertNode(TTreeTable(), 1, 0, QStringLiteral("顺丰"));
@@ -280,6 +386,8 @@ TEST_F(PrintWindow, TheChosenPrinterIsReadStoredAndPrintedOn)
             EXPECT_EQ(FMain->printerBox->currentText(), dotMatrix);
             EXPECT_EQ(AppForms().templateWindow->printerBox->currentText(), dotMatrix);
         }
+        if (c.meanwhile)
+            c.meanwhile(*FPrinters.Backend);
         TPrintingPreview preview;
         FMain->SetPreview(&preview);
         FMain->templateTree->setCurrentItem(TTreeUtils::FindTreeNode(FMain->templateTree, 1));
@@ -299,7 +407,85 @@ TEST_F(PrintWindow, TheChosenPrinterIsReadStoredAndPrintedOn)
             EXPECT_TRUE(preview.Notices[0].startsWith(c.notice)) << preview.Notices[0].toStdString();
         }
         DQFreeAppForms();
+        if (!FPrinters.Backend->Printers().contains(dotMatrix))
+            FPrinters.Backend->AddPrinter(dotMatrix, fakeprinters::Laser());
+        FPrinters.Backend->SetDefault(QStringLiteral("Laser"));
     }
+}
+
+// Printers that go while the preview is open: the print dialog reads the
+// list again as it opens, offers no printer that is gone, and with no
+// default printer left chooses the first real one; the waybill prints
+// there. With no printer at all the print action says so in Chinese, and
+// printing says what to do.
+TEST_F(PrintWindow, PrintersGoneWhileThePreviewIsOpenAreNotOffered)
+{
+    const QString dotMatrix = QString::fromUtf8(TFakePrinterSystem::DotMatrix);
+    MakeDatabase([](TAppDatabase &db) {
+        db.InsertNode(TTreeTable(), 1, 0, QStringLiteral("顺丰"));
+        db.SaveTemplate(1, SampleTemplate());
+    });
+    ASSERT_TRUE(InstallWaybillTemplate(FDir.path()));
+    SavePrinterChoice(PrinterChoiceFile(FDir.path()), dotMatrix);
+    SetRegistryFileName(Path(QStringLiteral("registry.ini")));
+    StartAndLogin();
+    TDQReport *report = AppForms().dataModule->report.get();
+    report->FModalPreview = false;
+    FMain->templateTree->setCurrentItem(TTreeUtils::FindTreeNode(FMain->templateTree, 1));
+    FMain->FieldEdit(1)->setText(QStringLiteral("南京路1号"));
+    FMain->FieldEdit(4)->setText(QStringLiteral("西湖路2号"));
+    FMain->printButton->click();
+    while (report->TimerPending())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_TRUE(FBoxes.Texts.isEmpty()) << FBoxes.Texts.join(u'|').toStdString();
+    auto *link = dynamic_cast<TDQPreviewLink *>(report->CurPreview());
+    ASSERT_NE(link, nullptr);
+    auto *form = dynamic_cast<TDQPreviewForm *>(link->Control()->window());
+    ASSERT_NE(form, nullptr);
+
+    FPrinters.Backend->RemovePrinter(dotMatrix);
+    FPrinters.Backend->SetDefault(QString());
+    QStringList offered;
+    QString chosen;
+    QTimer::singleShot(0, [&offered, &chosen] {
+        auto *dialog = dynamic_cast<TDQPrintDialogForm *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        for (int i = 0; i < dialog->cmbPrinters->count(); ++i)
+            offered << dialog->cmbPrinters->itemText(i);
+        chosen = dialog->cmbPrinters->currentText();
+        dialog->btnOK->click();
+    });
+    const size_t jobs = FPrinters.Backend->Jobs().size();
+    form->Action(QStringLiteral("btnPrint"))->trigger();
+    EXPECT_FALSE(offered.contains(dotMatrix)) << offered.join(u'|').toStdString();
+    EXPECT_EQ(chosen, QStringLiteral("Laser"));
+    ASSERT_EQ(FPrinters.Backend->Jobs().size(), jobs + 1);
+    EXPECT_EQ(FPrinters.Backend->Jobs().back()->Printer, QStringLiteral("Laser"));
+    form->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // No printer at all.
+    FPrinters.Backend->RemovePrinter(QStringLiteral("Laser"));
+    TCountingPreview counting;
+    FMain->SetPreview(&counting);
+    FMain->printButton->click();
+    FMain->SetPreview(nullptr);
+    EXPECT_EQ(counting.Shows, 1);
+    ASSERT_EQ(counting.Notices.size(), 1);
+    EXPECT_TRUE(counting.Notices[0].contains(QStringLiteral("这台电脑上没有可用的打印机"))) << counting.Notices[0].toStdString();
+    // The preview offers no print button then.
+    FMain->printButton->click();
+    while (report->TimerPending())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    link = dynamic_cast<TDQPreviewLink *>(report->CurPreview());
+    ASSERT_NE(link, nullptr);
+    form = dynamic_cast<TDQPreviewForm *>(link->Control()->window());
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(form->Action(QStringLiteral("btnPrint"))->isEnabled());
+    form->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SetRegistryFileName(QString());
 }
 
 // The print dialog as the clerk answers it: notes how "不打印背景图" started
@@ -503,6 +689,61 @@ TEST_F(PrintWindow, TheToolAndTheWindowMakeTheSamePage)
     const QImage toolPage(Path(QStringLiteral("tool/waybill-1.png")));
     ASSERT_EQ(toolPage.size(), preview.Page.size());
     EXPECT_TRUE(toolPage.convertToFormat(QImage::Format_RGB32) == preview.Page.convertToFormat(QImage::Format_RGB32));
+}
+
+// The first preview a clerk opens (no place stored yet) shows the page and
+// every button of its tool bar, none of them behind an overflow arrow.
+TEST_F(PrintWindow, TheFirstPreviewShowsThePageAndTheWholeToolBar)
+{
+    MakeDatabase([](TAppDatabase &db) {
+        db.InsertNode(TTreeTable(), 1, 0, QStringLiteral("顺丰"));
+        db.SaveTemplate(1, SampleTemplate(230, 127));
+    });
+    ASSERT_TRUE(InstallWaybillTemplate(FDir.path()));
+    SetRegistryFileName(Path(QStringLiteral("registry.ini")));
+    StartAndLogin();
+    TDQReport *report = AppForms().dataModule->report.get();
+    report->FModalPreview = false;
+    FMain->templateTree->setCurrentItem(TTreeUtils::FindTreeNode(FMain->templateTree, 1));
+    FMain->FieldEdit(1)->setText(QStringLiteral("南京路1号"));
+    FMain->FieldEdit(4)->setText(QStringLiteral("西湖路1号"));
+    FMain->printButton->click();
+    while (report->TimerPending())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    auto *link = dynamic_cast<TDQPreviewLink *>(report->CurPreview());
+    ASSERT_NE(link, nullptr);
+    auto *form = dynamic_cast<TDQPreviewForm *>(link->Control()->window());
+    ASSERT_NE(form, nullptr);
+    QApplication::processEvents();
+    const QRect area = form->screen()->availableGeometry();
+    // Maximized: all the screen gives. The test screen (800 pixels) is
+    // narrower than the tool bar; on a clerk's screen the whole bar shows.
+    EXPECT_TRUE(form->isMaximized());
+    EXPECT_GE(form->width(), area.width() - 8);
+    EXPECT_GE(form->height(), area.height() - 40);
+    auto *bar = form->findChild<QToolBar *>(QStringLiteral("ToolbarPreviewStand"));
+    ASSERT_NE(bar, nullptr);
+    const int barWidth = bar->sizeHint().width();
+    EXPECT_LE(barWidth, 1024);
+    // Made smaller by the clerk, it keeps its place, and at the size the
+    // bar needs every button shows.
+    form->showNormal();
+    form->resize(std::max(barWidth, 800), 600);
+    QApplication::processEvents();
+    auto *overflow = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+    EXPECT_TRUE(!overflow || !overflow->isVisible());
+    for (const char *name : {"btnPrint", "btnSave", "btnPageSetup", "BtnExit"}) {
+        QAction *action = form->Action(QString::fromLatin1(name));
+        ASSERT_NE(action, nullptr) << name;
+        QWidget *button = bar->widgetForAction(action);
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_TRUE(button->isVisible()) << name;
+    }
+    // The page of 230 mm shows whole at the zoom the preview opens with.
+    EXPECT_GE(form->Viewer()->width(), WaybillPanelPixels(230) / 2);
+    form->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SetRegistryFileName(QString());
 }
 
 TEST_F(PrintWindow, PrintActionOpensTheReportPreviewOnTheFilledPage)

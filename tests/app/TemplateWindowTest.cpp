@@ -18,6 +18,7 @@
 #include "tests/app/AppFixture.h"
 #include "tests/support/FakePrinters.h"
 #include "tests/support/FakeUi.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/FakeDesigner.h"
 #include "report/designer/DesignSession.h"
 #include "report/designerui/DesignerForm.h"
@@ -140,8 +141,10 @@ TEST_F(TemplateWindow, NewCourierWithPictureAndDraggedFieldsIsSaved)
     ASSERT_EQ(Rows(), QStringList{QStringLiteral("顺丰 \"特快\"(1<-0)")});
     ASSERT_NE(Node(1), nullptr);
 
-    Select(1);
-    EXPECT_FALSE(FWin->pictureChosen);
+    // The new courier is selected at once, its scan still on the panel.
+    EXPECT_EQ(FWin->templateTree->currentItem(), Node(1));
+    EXPECT_EQ(FWin->nodeCaptionLabel->text(), QStringLiteral("顺丰 \"特快\""));
+    EXPECT_TRUE(FWin->pictureChosen);
     const QPoint at1 = FWin->FieldEdit(1)->pos();
     const QPoint at5 = FWin->FieldEdit(5)->pos();
     Drag(FWin->FieldEdit(1), 10, 5);
@@ -171,6 +174,120 @@ TEST_F(TemplateWindow, NewCourierWithPictureAndDraggedFieldsIsSaved)
     WaitForTree();
     EXPECT_FALSE(FWin->isVisible());
     EXPECT_NE(TTreeUtils::FindTreeNode(FMain->templateTree, 1), nullptr);
+}
+
+// A courier added while another is selected, then saved at once: the save
+// goes to the new courier, and the one selected before keeps its scan, its
+// paper and its fields. Added as a sibling and as the first node under the
+// root alike.
+TEST_F(TemplateWindow, AddingACourierThenSavingAtOnceNeverOverwritesAnotherCourier)
+{
+    const TTemplateRow old = SampleTemplate(230, 127);
+    Open([&old](TAppDatabase &db) {
+        db.InsertNode(TTreeTable(), 1, 0, QStringLiteral("顺丰"));
+        db.InsertNode(TTreeTable(), 2, 1, QStringLiteral("陆运"));
+        db.SaveTemplate(1, old);
+        db.SaveTemplate(2, old);
+    });
+    TFakeUi ui;
+    ui.FileAnswer = true;
+    const QByteArray scan = SampleJpeg(100, 50);
+    ui.FileName = WriteFile(QStringLiteral("ems.jpg"), scan);
+    struct TCase { int Selected; const char *Caption; int NewId; int Parent; };
+    const TCase cases[] = {{1, "EMS", 3, 0}, {2, "圆通", 4, 1}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Caption);
+        ui.BoxTexts.clear();
+        Select(c.Selected);
+        ASSERT_EQ(FWin->paperWidthEdit->text(), QStringLiteral("230"));
+        FWin->captionEdit->setText(QString::fromUtf8(c.Caption));
+        FWin->addCourierButton->click();
+        ASSERT_NE(Node(c.NewId), nullptr);
+        EXPECT_EQ(FWin->templateTree->currentItem(), Node(c.NewId));
+        EXPECT_EQ(FWin->nodeIdLabel->text(), QString::number(c.NewId));
+        EXPECT_EQ(FWin->parentIdLabel->text(), QString::number(c.Parent));
+        FWin->saveButton->click();
+        EXPECT_EQ(ui.BoxTexts, QStringList{QStringLiteral("保存模板成功")});
+        // The print window, open beside, lists the new courier at once.
+        WaitForTree();
+        EXPECT_NE(TTreeUtils::FindTreeNode(FMain->templateTree, c.NewId), nullptr);
+        for (const int id : {1, 2}) {
+            const std::optional<TTemplateRow> kept = Db().LoadTemplate(id);
+            ASSERT_TRUE(kept.has_value());
+            EXPECT_EQ(kept->Picture.value_or(QByteArray()), *old.Picture) << id;
+            EXPECT_EQ(kept->Width, 230) << id;
+            EXPECT_EQ(kept->Height, 127) << id;
+            EXPECT_EQ(kept->Fields[4].Left, old.Fields[4].Left) << id;
+        }
+        const std::optional<TTemplateRow> added = Db().LoadTemplate(c.NewId);
+        ASSERT_TRUE(added.has_value());
+        EXPECT_EQ(added->Picture.value_or(QByteArray()), scan);
+    }
+    EXPECT_EQ(TemplateRows(), 4);
+}
+
+// The imports of the template window's menu say how many rows came in,
+// as information under the program's caption; imported categories show in
+// the courier tree at once, once each however often they are imported.
+TEST_F(TemplateWindow, ImportsCountTheirRowsAndCategoriesShowInTheTree)
+{
+    Open([](TAppDatabase &db) { db.InsertNode(TTreeTable(), 1, 0, QStringLiteral("顺丰")); });
+    TFakeUi ui;
+    ui.FileAnswer = true;
+    ui.FileName = DQFixturePath(QStringLiteral("sheets")) + QStringLiteral("/categories.xls");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ui.BoxTexts.clear();
+        ui.BoxCalls.clear();
+        FWin->importCategoriesAction->trigger();
+        WaitForTree();
+        ASSERT_EQ(ui.BoxTexts.size(), 1);
+        EXPECT_EQ(ui.BoxTexts[0], QStringLiteral("数据导入成功!\n共导入 3 行。"));
+        EXPECT_EQ(ui.BoxCalls[0], QStringLiteral("%1|%2|%3").arg(AppMessageCaption()).arg(int(mtInformation)).arg(mbOK));
+        QTreeWidgetItem *root = FWin->templateTree->topLevelItem(0);
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(root->childCount(), 1 + 3);
+    }
+    // The print window's tree shows them too.
+    WaitForTree();
+    EXPECT_EQ(FMain->templateTree->topLevelItem(0)->childCount(), 1 + 3);
+
+    // The transfer-table import counts its rows.
+    const QString csv = WriteFile(QStringLiteral("rows.csv"), "FID,biaoti,name,passw,beizhu,\r\n1,a,b,c,d,\r\n2,e,f,g,h,\r\n");
+    FWin->csvRadio->setChecked(true);
+    ui.FileName = csv;
+    ui.BoxTexts.clear();
+    FWin->importButton->click();
+    EXPECT_EQ(ui.BoxTexts, QStringList{QStringLiteral("导入CSV成功\n共导入 2 行。")});
+}
+
+// The window shown again keeps the node its labels name selected, so that
+// "添加子分类" adds under it; a node gone meanwhile leaves none selected and
+// none named.
+TEST_F(TemplateWindow, ShownAgainTheNamedNodeIsTheSelectedOne)
+{
+    Open([](TAppDatabase &db) {
+        db.InsertNode(TTreeTable(), 1, 0, QStringLiteral("顺丰"));
+        db.InsertNode(TTreeTable(), 2, 0, QStringLiteral("圆通"));
+    });
+    Select(2);
+    FWin->exitAction->trigger();
+    FWin->show();
+    WaitForTree();
+    ASSERT_EQ(FWin->templateTree->currentItem(), Node(2));
+    EXPECT_EQ(FWin->nodeIdLabel->text(), QStringLiteral("2"));
+    FWin->captionEdit->setText(QStringLiteral("陆运"));
+    FWin->addChildButton->click();
+    EXPECT_EQ(Rows(), (QStringList{QStringLiteral("顺丰(1<-0)"), QStringLiteral("圆通(2<-0)"),
+                                   QStringLiteral("陆运(3<-2)")}));
+
+    FWin->exitAction->trigger();
+    Db().DeleteSubtree(TTreeTable(), 2);
+    FWin->show();
+    WaitForTree();
+    EXPECT_EQ(FWin->templateTree->currentItem(), nullptr);
+    EXPECT_EQ(FWin->nodeIdLabel->text(), QStringLiteral("请选择"));
+    EXPECT_EQ(FWin->nodeCaptionLabel->text(), QStringLiteral("请选择"));
 }
 
 TEST_F(TemplateWindow, AChosenPictureShowsAtPaperSizeSoFieldsStayWhereTheyPrint)

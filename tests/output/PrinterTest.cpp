@@ -212,7 +212,7 @@ TEST_F(PrinterObject, FailuresAreReportedAndLeaveThePrinterIdle)
         virt->BeginDoc();
         FAIL() << "printing on the virtual printer must fail";
     } catch (const EPrintError &e) {
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("virtual printer"))) << e.what();
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("没有选择打印机：请在打印对话框的“打印机”中选择一台打印机"))) << e.what();
     }
     EXPECT_FALSE(virt->Printing());
 
@@ -240,7 +240,7 @@ TEST_F(PrinterObject, FailuresAreReportedAndLeaveThePrinterIdle)
         none->BeginDoc();
         FAIL() << "printing without printers must fail";
     } catch (const EPrintError &e) {
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("No printer is available"))) << e.what();
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("没有可用的打印机"))) << e.what();
     }
 }
 

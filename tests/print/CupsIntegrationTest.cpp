@@ -316,7 +316,7 @@ TEST_F(CupsIntegration, NoSchedulerLeavesTheBuiltInEntries)
         DQPrinter()->BeginDoc();
         ADD_FAILURE() << "printing without a scheduler must fail";
     } catch (const EPrintError &e) {
-        EXPECT_TRUE(e.Message().contains("No printer is available")) << e.what();
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("没有可用的打印机"))) << e.what();
     }
     const QByteArray server = Scheduler->Server().toUtf8();
     cupsSetServer(server.constData());

@@ -77,7 +77,7 @@ TEST_P(CupsWithoutLibrary, NoPrintersAndJobsFailNamingTheLibrary)
         DQPrinter()->BeginDoc();
         ADD_FAILURE() << "printing without libcups must fail";
     } catch (const EPrintError &e) {
-        EXPECT_TRUE(e.Message().contains("No printer is available")) << e.what();
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("没有可用的打印机"))) << e.what();
     }
 }
 

@@ -528,6 +528,9 @@ TEST(PreviewForm, BuildRefusesCloseAndEscapeCancels)
         EXPECT_TRUE(r->FTerminated);
         EXPECT_TRUE(form.isVisible());
         form.Viewer()->EndPrepareReport(r.get(), true);
+        // The first preview opens maximized; the user makes it smaller.
+        EXPECT_TRUE(form.isMaximized());
+        form.showNormal();
         form.setGeometry(40, 50, 640, 480);
         EXPECT_TRUE(form.close());
     }
