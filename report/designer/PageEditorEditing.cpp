@@ -788,6 +788,10 @@ TDQWorkspaceResponse TDQReportPageEditor::Editor_KeyDown(const TDQWorkspaceInput
     }
     if (ctrlOnly) {
         switch (Key.Key) {
+        case Qt::Key_Y:
+            Editor_BtnRedoClick();
+            r.KeyHandled = r.RedrawAll = true;
+            return r;
         case Qt::Key_C:
             CopyToClipboard();
             r.KeyHandled = true;

@@ -8,6 +8,8 @@
 #include <QUrl>
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -136,11 +138,18 @@ TDQDesignerForm::TDQDesignerForm(TDQDesignSession *Session) : FSession(Session)
             RunGuarded([this, index] { FSession->SelectTab(index); });
     });
 
+    // The object panel, last, takes the rest of the bar: an object's name
+    // and its text's first line show whole.
     const int widths[3] = {75, 260, 50};
     for (int i = 0; i < 3; ++i) {
         FStatus[i] = new QLabel(this);
-        FStatus[i]->setFixedWidth(widths[i]);
-        statusBar()->addWidget(FStatus[i]);
+        if (i < 2)
+            FStatus[i]->setFixedWidth(widths[i]);
+        else {
+            FStatus[i]->setMinimumWidth(widths[i]);
+            FStatus[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        }
+        statusBar()->addWidget(FStatus[i], i < 2 ? 0 : 1);
     }
     resize(1000, 760);
     // Paste on the script tab follows the clipboard's text.
@@ -581,6 +590,9 @@ void TDQDesignerForm::ShowScriptPage()
 {
     FStack->setCurrentWidget(FScriptPage);
     FScriptPage->Editor()->setFocus();
+    // The page's position and object panels say nothing about the script.
+    ShowStatus(1, QString());
+    ShowStatus(2, QString());
 }
 
 void TDQDesignerForm::ShowScriptText() { FScriptPage->LoadScript(); }
@@ -588,6 +600,8 @@ void TDQDesignerForm::ShowScriptText() { FScriptPage->LoadScript(); }
 void TDQDesignerForm::ShowScriptCaret(int Position) { FScriptPage->ShowCaret(Position); }
 
 void TDQDesignerForm::ShowScriptError(const QString &Text) { FScriptPage->ShowError(Text); }
+
+void TDQDesignerForm::MarkScriptErrorLine(int Line) { FScriptPage->MarkErrorLine(Line); }
 
 void TDQDesignerForm::InsertScriptText(const QString &Text) { FScriptPage->InsertText(Text); }
 
@@ -637,6 +651,31 @@ void TDQDesignerForm::TabContextMenu(const QPoint &At)
     for (TDQDesignerCommand c : {dqcmAddReportPage, dqcmAddDialogPage, dqcmDeletePage, dqcmPageOptions})
         menu.addAction(FActions[c]);
     DQUi().PopupMenus->Popup(&menu, FTabs->mapToGlobal(At));
+}
+
+void TDQDesignerForm::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers mods =
+        event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const int key = event->key();
+    const bool ctrl = mods == Qt::ControlModifier;
+    const bool editing = (ctrl && (key == Qt::Key_Z || key == Qt::Key_Y || key == Qt::Key_C || key == Qt::Key_X ||
+                                   key == Qt::Key_V || key == Qt::Key_A || key == Qt::Key_Insert)) ||
+                         (mods == (Qt::ControlModifier | Qt::ShiftModifier) && key == Qt::Key_Z) ||
+                         (mods == Qt::ShiftModifier && key == Qt::Key_Insert) ||
+                         (key == Qt::Key_Delete && !(mods & (Qt::AltModifier | Qt::MetaModifier)));
+    QWidget *page = FPageView ? FPageView->WorkSpace() : nullptr;
+    QWidget *focus = QApplication::focusWidget();
+    if (!editing || FForwardingKey || !page || !page->isVisible() || !FSession->PageTabActive() ||
+        (focus && FScriptPage->isAncestorOf(focus))) {
+        QMainWindow::keyPressEvent(event);
+        return;
+    }
+    FForwardingKey = true;
+    QKeyEvent copy(QEvent::KeyPress, key, event->modifiers(), event->text(), event->isAutoRepeat());
+    QApplication::sendEvent(page, &copy);
+    FForwardingKey = false;
+    event->setAccepted(copy.isAccepted());
 }
 
 bool TDQDesignerForm::eventFilter(QObject *watched, QEvent *event)

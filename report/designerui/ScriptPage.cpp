@@ -2,8 +2,10 @@
 #include "report/designerui/ScriptPage.h"
 
 #include <QDropEvent>
+#include <algorithm>
 #include <QFrame>
 #include <QMimeData>
+#include <QResizeEvent>
 #include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -115,6 +117,8 @@ TDQScriptPage::TDQScriptPage(TDQDesignSession *Session, QWidget *Parent) : QWidg
     FErrorMsgPan->setObjectName(QStringLiteral("ErrorMsgPan"));
     FErrorMsgPan->setFrameShape(QFrame::Panel);
     FErrorMsgPan->setFrameShadow(QFrame::Sunken);
+    // Two lines of a message show whole: the panel grows with its text
+    // (FitErrorPanel).
     FErrorMsgPan->setFixedHeight(28);
     auto *panelLayout = new QVBoxLayout(FErrorMsgPan);
     panelLayout->setContentsMargins(2, 1, 2, 1);
@@ -127,6 +131,14 @@ TDQScriptPage::TDQScriptPage(TDQDesignSession *Session, QWidget *Parent) : QWidg
     layout->addWidget(FErrorMsgPan);
 
     TCustomCodeEdit *core = FCodeMemo->Core();
+    core->OnSpecialLineColors = [this](TCustomCodeEdit *, int Line, bool &Special, TColor &Foreground,
+                                       TColor &Background) {
+        if (FErrorLine > 0 && Line == FErrorLine) {
+            Special = true;
+            Foreground = clWhite;
+            Background = clMaroon;
+        }
+    };
     // Every edit and every change of the selection updates the commands
     // that follow the editor (cut, copy, paste, undo, redo, select all).
     core->OnChange = [this](TCustomCodeEdit *Sender) {
@@ -220,10 +232,34 @@ void TDQScriptPage::ShowCaret(int Position)
     FCodeMemo->setFocus();
 }
 
+void TDQScriptPage::FitErrorPanel()
+{
+    const QMargins m = FErrorMsgPan->layout()->contentsMargins();
+    const int frame = 2 * FErrorMsgPan->frameWidth();
+    const int width = std::max(1, this->width() - m.left() - m.right() - frame);
+    FErrorMsgPan->setFixedHeight(
+        std::max(28, FErrorMsg->heightForWidth(width) + m.top() + m.bottom() + frame));
+}
+
+void TDQScriptPage::resizeEvent(QResizeEvent *Event)
+{
+    QWidget::resizeEvent(Event);
+    FitErrorPanel();
+}
+
 void TDQScriptPage::ShowError(const QString &Text)
 {
     FErrorMsg->setText(Text);
+    FitErrorPanel();
     FErrorMsgPan->setVisible(!Text.isEmpty());
+    if (Text.isEmpty())
+        MarkErrorLine(0);
+}
+
+void TDQScriptPage::MarkErrorLine(int Line)
+{
+    FErrorLine = std::max(0, Line);
+    FCodeMemo->viewport()->update();
 }
 
 void TDQScriptPage::InsertText(const QString &Text)

@@ -445,7 +445,7 @@ bool TDQFormExpressionBuilder::Validate()
     TDQParser &parser = FReport ? *FReport->Parser() : *scratch.Parser();
     const TDQExprCheck check = DQExprValidate(parser, FEdit->toPlainText());
     if (check.Ok) {
-        DQMessageBox(QStringLiteral("The expression is valid."), windowTitle(), mtInformation, mbOK);
+        DQMessageBox(QStringLiteral("表达式有效。"), windowTitle(), mtInformation, mbOK);
         return true;
     }
     QString text = check.Message;

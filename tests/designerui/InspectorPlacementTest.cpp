@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "platform/core/IniFile.h"
 #include "report/inspector/InspForm.h"
@@ -127,4 +129,35 @@ TEST_F(InspectorPlacement, PlaceAndSplittersRoundTripThroughTheSettings)
     TIniFile hidden(IniPath("hidden.ini"));
     Session->SaveIni(&hidden);
     EXPECT_EQ(hidden.ReadString(InspPlaceSection, QStringLiteral("isVisible"), QString()), QStringLiteral("0"));
+}
+
+// A modal dialog over the designer (page setup, the print dialog, the
+// preview) is not hidden under the inspector: it steps aside while the
+// dialog is open and comes back after; its own dialogs leave it shown.
+TEST_F(InspectorPlacement, TheInspectorStepsAsideForModalDialogs)
+{
+    TDQInspForm *insp = Inspector();
+    ASSERT_TRUE(insp);
+    ASSERT_TRUE(insp->isVisible());
+    for (bool ownDialog : {false, true}) {
+        SCOPED_TRACE(ownDialog);
+        QDialog dialog(ownDialog ? static_cast<QWidget *>(insp) : static_cast<QWidget *>(Form));
+        bool shownDuring = true;
+        QTimer::singleShot(0, &dialog, [&] {
+            shownDuring = insp->isVisible();
+            dialog.reject();
+        });
+        dialog.exec();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(shownDuring, ownDialog);
+        EXPECT_TRUE(insp->isVisible());
+    }
+}
+
+// The inspector opens showing the page, not an empty grid waiting for a
+// click.
+TEST_F(InspectorPlacement, TheInspectorOpensOnThePage)
+{
+    ASSERT_TRUE(Inspector());
+    EXPECT_EQ(Inspector()->SelectedObjectName(), Page->GetName());
 }

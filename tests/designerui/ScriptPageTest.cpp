@@ -94,6 +94,24 @@ TEST_F(DesignerScriptWindow, PreviewOfAFailingScriptShowsTheMessageAndTheLine)
     EXPECT_FALSE(Session->ScriptError().isEmpty());
     EXPECT_EQ(Core()->CaretXY().Line, 2) << Session->ScriptError().toStdString();
     EXPECT_EQ(Core()->CaretXY().Char, 1);
+    // The failing line is marked until the message goes.
+    for (int line : {1, 2, 3}) {
+        TColor fg = clBlack, bg = clWhite;
+        EXPECT_EQ(Core()->DoOnSpecialLineColors(line, fg, bg), line == 2) << line;
+        if (line == 2) {
+            EXPECT_EQ(bg, clMaroon);
+        }
+    }
+    // A message of two lines shows whole.
+    const QString twoLines = Session->ScriptError() + QStringLiteral("\n") + Session->ScriptError();
+    Form->ShowScriptError(twoLines);
+    QCoreApplication::processEvents();
+    QLabel *label = Form->ScriptPage()->ErrorLabel();
+    EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    EXPECT_GE(label->height(), 2 * label->fontMetrics().height());
+    Form->ShowScriptError(QString());
+    TColor fg = clBlack, bg = clWhite;
+    EXPECT_FALSE(Core()->DoOnSpecialLineColors(2, fg, bg));
 }
 
 TEST(DesignerHelpItem, HiddenWithoutAReadableHelpFile)
