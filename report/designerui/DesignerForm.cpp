@@ -41,6 +41,7 @@
 #include "report/designerui/WorkspaceWidget.h"
 #include "report/engine/DQReport.h"
 #include "report/model/AddIns.h"
+#include "report/model/LibrarySettings.h"
 
 namespace {
 
@@ -478,6 +479,13 @@ void TDQDesignerForm::Open()
     FPreparedBar->setVisible(FSession->ShowModifyToolbar);
     FPreparedBar->Reflect();
     FInsFields->SetSplitterPos(FSession->Settings.InsFieldsSplitPos);
+    // Where the window was left; maximized unless it was left otherwise
+    // (so the first time).
+    TDQFormPlacement place{QStringLiteral("TDQDesignerForm"), x(), y(), width(), height(), true};
+    RunGuarded([&place] { DQRestoreFormPosition(QStringLiteral("\\DQReport"), place); });
+    if (place.Width >= 200 && place.Height >= 150)
+        setGeometry(place.Left, place.Top, place.Width, place.Height);
+    FOpenMaximized = place.Maximized;
     show();
     FInsFields->RefreshData();
 }
@@ -487,6 +495,8 @@ int TDQDesignerForm::ShowModal()
     // The other windows of the program wait while the designer is open.
     setWindowModality(Qt::ApplicationModal);
     Open();
+    if (FOpenMaximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
     return Run();
 }
 
@@ -521,6 +531,11 @@ void TDQDesignerForm::closeEvent(QCloseEvent *event)
     // The options, splitters and recent files outlive the window.
     FSession->Settings.InsFieldsSplitPos = FInsFields->SplitterPos();
     RunGuarded([this] { FSession->SaveIni(); });
+    // The window's bounds (those it has when not maximized) and its state.
+    const QRect bounds = isMaximized() ? normalGeometry() : geometry();
+    const TDQFormPlacement place{QStringLiteral("TDQDesignerForm"), bounds.x(), bounds.y(), bounds.width(),
+                                 bounds.height(), isMaximized()};
+    RunGuarded([&place] { DQSaveFormPosition(QStringLiteral("\\DQReport"), place); });
     event->accept();
     if (FLoop)
         FLoop->exit(result);

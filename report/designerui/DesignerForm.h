@@ -81,6 +81,9 @@ public:
     TDQToolbarModifyPrepared *PreparedBar() const { return FPreparedBar; }
     // The insert-fields tool window (hidden until asked for).
     TDQInsFieldsForm *InsFieldsWindow() const { return FInsFields; }
+    // The stored window state says maximized (no state stored: the first
+    // time); ShowModal shows the window so.
+    bool OpensMaximized() const { return FOpenMaximized; }
     // The zoom box's text was entered.
     void ZoomEntered();
 
@@ -118,6 +121,8 @@ private:
     int FModalResult = 0;
     bool FUpdatingTabs = false;
     bool FForwardingKey = false;
+    // The stored state says maximized (ShowModal shows it so).
+    bool FOpenMaximized = true;
     int FPressedTab = -1;
     std::unique_ptr<TDQFormatToolbars> FFormatBars;
     std::unique_ptr<TDQPageMenus> FPageMenus;

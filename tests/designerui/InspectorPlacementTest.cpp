@@ -9,6 +9,8 @@
 #include <QTimer>
 
 #include "platform/core/IniFile.h"
+#include "platform/core/Settings.h"
+#include "report/model/LibrarySettings.h"
 #include "report/inspector/InspForm.h"
 #include "tests/designerui/DesignerWindowBench.h"
 
@@ -160,4 +162,49 @@ TEST_F(InspectorPlacement, TheInspectorOpensOnThePage)
 {
     ASSERT_TRUE(Inspector());
     EXPECT_EQ(Inspector()->SelectedObjectName(), Page->GetName());
+}
+
+namespace {
+
+// A designer window over a settings file of its own.
+class DesignerWindowPlace : public TDesignerWindowBench
+{
+protected:
+    void SetUp() override
+    {
+        SetRegistryFileName(Dir.filePath(QStringLiteral("registry.ini")));
+        MakeReport(400, 300);
+    }
+    void TearDown() override
+    {
+        TDesignerWindowBench::TearDown();
+        SetRegistryFileName(QString());
+    }
+    QTemporaryDir Dir;
+};
+
+} // namespace
+
+// The designer opens maximized the first time; its bounds and state are
+// kept when it closes and come back when it opens again.
+TEST_F(DesignerWindowPlace, BoundsAndStateComeBackAfterACloseAndReopen)
+{
+    OpenDesigner(900, 700);
+    EXPECT_TRUE(Form->OpensMaximized());
+    Form->setGeometry(30, 40, 1200, 800);
+    const QRect left = Form->geometry();  // the window keeps its smallest size
+    Form->close();
+    TRegIniFile reg(DQRegRootKey + QStringLiteral("\\DQReport"));
+    const QString section = QStringLiteral("Form\\TDQDesignerForm");
+    EXPECT_EQ(reg.ReadInteger(section, QStringLiteral("XPosition"), -1), left.x());
+    EXPECT_EQ(reg.ReadInteger(section, QStringLiteral("YPosition"), -1), left.y());
+    EXPECT_EQ(reg.ReadInteger(section, QStringLiteral("Width"), -1), left.width());
+    EXPECT_EQ(reg.ReadInteger(section, QStringLiteral("Height"), -1), left.height());
+    EXPECT_FALSE(reg.ReadBool(section, QStringLiteral("Maximized"), true));
+
+    Session.reset();
+    Report->FDesigner = nullptr;
+    OpenDesigner(left.width(), left.height());
+    EXPECT_FALSE(Form->OpensMaximized());
+    EXPECT_EQ(Form->geometry(), left);
 }

@@ -173,7 +173,9 @@ void AnswerDialog(const QPointer<QDialog> &Dialog)
     if (DialogAnswers().isEmpty()) {
         static int serial = 0;
         LastUnanswered() = {Dialog->grab(), Dialog->mapToGlobal(QPoint(0, 0)), title, true, ++serial};
-        CloseDialogWith(Dialog, QStringLiteral("cancel"));
+        // A question without Cancel (Yes and No only) is closed all the same.
+        if (!CloseDialogWith(Dialog, QStringLiteral("cancel")))
+            Dialog->reject();
         return;
     }
     const QString answer = DialogAnswers().takeFirst();
