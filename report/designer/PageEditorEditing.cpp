@@ -828,12 +828,10 @@ TDQWorkspaceResponse TDQReportPageEditor::Editor_KeyDown(const TDQWorkspaceInput
         r.KeyHandled = true;
         return r;
     }
-    // Delete (also Ctrl+Delete) deletes the selection, Shift+Delete cuts it.
+    // Delete (also Ctrl+Delete and Shift+Delete) deletes the selection; the
+    // clipboard is left as it is.
     if (Key.Key == Qt::Key_Delete && !Key.Alt && delEnabled) {
-        if (Key.Shift)
-            CutToClipboard();
-        else
-            DeleteObjects(true);
+        DeleteObjects(true);
         r.KeyHandled = r.RedrawAll = true;
         return r;
     }
