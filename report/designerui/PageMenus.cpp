@@ -1,4 +1,5 @@
 #include "report/designerui/PageMenus.h"
+#include "report/designerui/AddinToolbar.h"
 #include "report/designerui/InsFieldsForm.h"
 
 #include <QAction>
@@ -174,6 +175,9 @@ QWidget *TDQPageMenus::ToolWindow(int Tag) const
         return FForm->PageView() ? FForm->PageView()->Palette() : nullptr;
     case 4:
         return dock(FBars->AlignBar());
+    case 6:
+        // The extra-tools bar (field, expression, insert-fields window).
+        return FForm->AddinBar();
     case 7:
         return dock(FBars->SizeBar());
     case 8:
