@@ -605,9 +605,11 @@ void TDQDesignerForm::ShowScriptPage()
 {
     FStack->setCurrentWidget(FScriptPage);
     FScriptPage->Editor()->setFocus();
-    // The page's position and object panels say nothing about the script.
+    // The position box shows the caret's line and column; the object panel
+    // says nothing about the script.
     ShowStatus(1, QString());
     ShowStatus(2, QString());
+    FScriptPage->ShowCaretPlace();
 }
 
 void TDQDesignerForm::ShowScriptText() { FScriptPage->LoadScript(); }

@@ -13,6 +13,7 @@
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Graphics.h"
 #include "report/designer/CompletionBuilder.h"
+#include "platform/core/StringTable.h"
 #include "report/designer/DesignSession.h"
 #include "report/editor/CodeEditHighlighter.h"
 #include "report/editor/CodeEditTextBuffer.h"
@@ -150,8 +151,10 @@ TDQScriptPage::TDQScriptPage(TDQDesignSession *Session, QWidget *Parent) : QWidg
     core->OnStatusChange = [this](TCustomCodeEdit *Sender, TCodeStatusChanges Changes) {
         if (FLoading)
             return;
-        if (Changes & (Sc(scCaretX) | Sc(scCaretY) | Sc(scSelection)))
+        if (Changes & (Sc(scCaretX) | Sc(scCaretY) | Sc(scSelection))) {
             FSession->ScriptCaretMoved(Sender->SelStart());
+            ShowCaretPlace();
+        }
         if (Changes & (Sc(scAll) | Sc(scSelection) | Sc(scReadOnly)))
             FSession->EnableControls();
     };
@@ -230,6 +233,16 @@ void TDQScriptPage::ShowCaret(int Position)
     FCodeMemo->Core()->SetSelStart(Position);
     FLoading = false;
     FCodeMemo->setFocus();
+}
+
+void TDQScriptPage::ShowCaretPlace()
+{
+    IDQDesignerWindow *window = FSession->Window();
+    if (!window || !isVisible())
+        return;
+    const TBufferCoord at = FCodeMemo->Core()->CaretXY();
+    // As the memo editor shows it: "行:" line "列:" column.
+    window->ShowStatus(1, DQLoadStr(45578) + QString::number(at.Line) + DQLoadStr(45579) + QString::number(at.Char));
 }
 
 void TDQScriptPage::FitErrorPanel()

@@ -102,6 +102,8 @@ public:
     // The line (from 1) of the error shown, drawn white on dark red until
     // the message goes; 0 for none.
     void MarkErrorLine(int Line);
+    // The caret's line and column in the designer's position box.
+    void ShowCaretPlace();
     int ErrorLine() const { return FErrorLine; }
     // Text replacing the selection (or going in at the caret), leaving no
     // selection; nothing on a read-only script.
@@ -128,4 +130,5 @@ private:
     int FErrorLine = 0;
     // The message panel as high as its wrapped text.
     void FitErrorPanel();
+
 };

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QStatusBar>
 #include <QFrame>
 #include <QAction>
 #include <QDir>
@@ -271,4 +272,19 @@ TEST_F(DesignerScriptWindow, ADotTypedOpensTheMemberListOnceThePauseRunsOut)
         EXPECT_FALSE(editor->EndCompletionPause());
     }
     completion->CancelCompletion();
+}
+
+// On the script tab the position box shows the caret's line and column,
+// not a place on the page.
+TEST_F(DesignerScriptWindow, ThePositionBoxShowsTheCaretsLineAndColumn)
+{
+    const auto shown = [this](const QString &Text) {
+        for (QLabel *l : Form->statusBar()->findChildren<QLabel *>())
+            if (l->text() == Text)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(shown(QStringLiteral("行:1列:1")));
+    Core()->SetCaretXY(BufferCoord(3, 9));
+    EXPECT_TRUE(shown(QStringLiteral("行:9列:3")));
 }
