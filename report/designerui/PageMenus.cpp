@@ -21,6 +21,8 @@
 #include "report/designerui/FormatToolbars.h"
 #include "report/designerui/ObjectPaletteBar.h"
 #include "report/designerui/PageView.h"
+#include "report/designerui/ScriptPage.h"
+#include "report/editorui/CodeEditWidget.h"
 #include "report/engine/BandDesign.h"
 #include "report/engine/Bands.h"
 #include "report/engine/CalcMemoView.h"
@@ -94,6 +96,8 @@ TDQPageMenus::TDQPageMenus(TDQDesignerForm *Form, TDQDesignSession *Session, TDQ
             auto *editor = dynamic_cast<TDQReportPageEditor *>(FSession->PageEditor());
             if (command >= 0)
                 FForm->RunCommand(TDQDesignerCommand(command));
+            else if (name == QLatin1String("padDelete") && !FSession->PageTabActive())
+                DeleteScriptSelection();
             else if (editor && name == QLatin1String("padDelete"))
                 editor->DeleteObjects(true);
             else if (editor && name == QLatin1String("padEdit"))
@@ -230,6 +234,11 @@ void TDQPageMenus::Refresh()
             a->setEnabled(state.toInt() >= 0 && s[size_t(state.toInt())] &&
                           (state.toInt() != dqpcFindReplace || FSession->Dialogs.FindReplace));
     }
+    // On the script tab Delete removes the script's selected text.
+    if (!FSession->PageTabActive()) {
+        TCustomCodeEdit *core = FForm->ScriptPage()->Editor()->Core();
+        Item(QStringLiteral("padDelete"))->setEnabled(core->SelAvail() && !core->GetReadOnly());
+    }
     const TDQDesignerRestrictions r = FSession->GetDesignerRestrictions();
     Item(QStringLiteral("itmEditLockControls"))
         ->setChecked(r.Contains(dqdrDontSizeObj) || r.Contains(dqdrDontMoveObj));
@@ -247,6 +256,15 @@ void TDQPageMenus::Refresh()
         a->setChecked(w && !w->isHidden());
     }
     Item(QStringLiteral("padOptions"))->setEnabled(FSession->Dialogs.DesignerOptions != nullptr);
+}
+
+void TDQPageMenus::DeleteScriptSelection()
+{
+    TCustomCodeEdit *core = FForm->ScriptPage()->Editor()->Core();
+    if (!core->SelAvail() || core->GetReadOnly())
+        return;
+    core->SetSelText(QString());
+    FForm->ScriptPage()->Editor()->setFocus();
 }
 
 void TDQPageMenus::AddObjectEntries(TDQView *Owner)

@@ -38,6 +38,8 @@ private:
     // The pop-up's entries of the selected objects' own class (text,
     // calculated text, picture, band, other printable objects).
     void AddObjectEntries(TDQView *Owner);
+    // Edit, Delete on the script tab: the script's selected text goes.
+    void DeleteScriptSelection();
     QWidget *ToolWindow(int Tag) const;
     // What the designer component forbids by itself, read the first time
     // this window sees the component (it may be made after the window).

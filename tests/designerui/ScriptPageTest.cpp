@@ -288,3 +288,26 @@ TEST_F(DesignerScriptWindow, ThePositionBoxShowsTheCaretsLineAndColumn)
     Core()->SetCaretXY(BufferCoord(3, 9));
     EXPECT_TRUE(shown(QStringLiteral("行:9列:3")));
 }
+
+// Edit, Delete on the script tab deletes the selected script text (never
+// the page's selected objects), and is offered only with a selection.
+TEST_F(DesignerScriptWindow, EditDeleteRemovesTheSelectedScriptText)
+{
+    Session->SelectByNames({QStringLiteral("Memo1")});
+    Session->SelectTab(0);
+    QAction *del = Form->PageMenus()->Item(QStringLiteral("padDelete"));
+    Core()->Lines()->SetText(QStringLiteral("begin\r\n  x := 1;\r\nend."));
+    Core()->SetCaretXY(BufferCoord(1, 2));
+    Form->PageMenus()->Refresh();
+    EXPECT_FALSE(del->isEnabled());
+    Core()->SetBlockBegin(BufferCoord(3, 2));
+    Core()->SetBlockEnd(BufferCoord(10, 2));
+    Form->PageMenus()->Refresh();
+    ASSERT_TRUE(del->isEnabled());
+    del->trigger();
+    EXPECT_EQ(Core()->Lines()->Strings(1), QStringLiteral("  "));
+    bool memoStays = false;
+    for (TDQView *v : Page->PageObjects())
+        memoStays = memoStays || (v && v->GetName() == QStringLiteral("Memo1"));
+    EXPECT_TRUE(memoStays);
+}
