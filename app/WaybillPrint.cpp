@@ -147,6 +147,10 @@ TAppResult FillWaybillReport(TDQReport &report, const QString &templateFile, con
         }
         SetPixelBound(memo, 1, field.Top);
         SetPixelBound(memo, 0, field.Left);
+        // Moved in the template window only: the designer leaves it there.
+        TDQRestrictions locked = memo->Restrictions();
+        locked.Include(dqrtDontMove);
+        memo->SetRestrictions(locked);
     }
     memos[13]->Memo()->SetText(QString::fromUtf8(WaybillBanner));
     memos[13]->SetTextOnly(true);
@@ -163,8 +167,17 @@ TAppResult FillWaybillReport(TDQReport &report, const QString &templateFile, con
         report.SetPrinterIndex(0);
     notice = target.Notice;
     page->ChangePaper(256, int32_t(std::lround(width * 10)), int32_t(std::lround(height * 10)), 0, dqpoPortrait);
+    // The scan covers the paper from its corner whatever the template says
+    // (a drag in the designer may have moved it), as the fields stand where
+    // the template window puts them.
+    SetPixelBound(picture, 0, 0);
+    SetPixelBound(picture, 1, 0);
     SetPixelBound(picture, 2, width * 3.78);
     SetPixelBound(picture, 3, height * 3.78);
+    TDQRestrictions scanLocked = picture->Restrictions();
+    scanLocked.Include(dqrtDontMove);
+    scanLocked.Include(dqrtDontSize);
+    picture->SetRestrictions(scanLocked);
 
     // Objects the load had to skip are said once, with the other notice.
     if (!report.LoadWarnings().isEmpty()) {

@@ -100,8 +100,10 @@ TAppResult CheckWaybillPaper(const QString &width, const QString &height, double
 
 // Loads the template afresh and fills it from the request: field texts
 // (printed as typed) and places, with the fields' fonts when `withFonts`,
-// the banner, "Picture1" with the scanned waybill at paper size, the chosen
-// printer, page 1 on the user-defined paper. A field without its text
+// the banner, "Picture1" with the scanned waybill over the whole paper, the
+// chosen printer, page 1 on the user-defined paper. The fields and the scan
+// are locked in place (restrictions), so the designer does not move what
+// the template window places. A field without its text
 // object is left out; a template without "memo13", "Picture1" or its
 // printable second page leaves the report empty and names what is missing.
 // The printer is ChooseWaybillPrinter's, with Ok and its notice as the

@@ -10,9 +10,12 @@
 #include "report/designer/PageEditor.h"
 #include "report/designer/RecentFiles.h"
 #include "report/engine/Bands.h"
+#include "report/engine/CalcMemoView.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/Pages.h"
 #include "report/model/LibrarySettings.h"
+#include "report/model/MemoView.h"
+#include "report/model/PictureView.h"
 #include "report/model/OutlineSubReport.h"
 #include "report/model/View.h"
 #include "report/output/PrinterList.h"
@@ -154,6 +157,83 @@ void TDQDesignSession::AfterChange()
     FCurPageEditor->Editor_SelectionChanged(true);
 }
 
+// ---------------------------------------------------------------------------
+// Object editors
+
+namespace {
+
+TDQView *TopSelectedObject(TDQDesignSession &Session)
+{
+    auto *editor = dynamic_cast<TDQReportPageEditor *>(Session.PageEditor());
+    return editor ? editor->TopSelectedView() : nullptr;
+}
+
+bool EditRefused(TDQDesignSession &Session, const TDQView *View)
+{
+    return !View || View->Restrictions().Contains(dqrtDontModify) ||
+           Session.GetDesignerRestrictions().Contains(dqdrDontEditObj);
+}
+
+// Runs an editor dialog on View as one undo step.
+void EditWith(TDQDesignSession &Session, TDQView *View, const std::function<bool(TDQView *)> &Edit)
+{
+    if (EditRefused(Session, View) || !Edit)
+        return;
+    if (auto *editor = dynamic_cast<TDQReportPageEditor *>(Session.PageEditor())) {
+        editor->EditObject(View, Edit);
+        editor->Editor_RedrawPage();
+        editor->Editor_ShowPosition();
+    } else if (Edit(View)) {
+        Session.SetModified(true);
+    }
+}
+
+} // namespace
+
+void TDQDesignSession::DQMemoViewEditor(TDQView *View)
+{
+    TDQView *v = View ? View : TopSelectedObject(*this);
+    if (dynamic_cast<TDQCustomMemoView *>(v))
+        EditWith(*this, v, Dialogs.MemoEditor);
+}
+
+void TDQDesignSession::DQFontEditor(TObject *)
+{
+    auto *memo = dynamic_cast<TDQCustomMemoView *>(TopSelectedObject(*this));
+    if (!memo || EditRefused(*this, memo) || !Dialogs.FontDialog)
+        return;
+    TFont font;
+    font.Assign(memo->Font());
+    if (!Dialogs.FontDialog(font))
+        return;
+    BeforeChange();
+    for (TDQView *v : PageObjects())
+        if (auto *m = dynamic_cast<TDQCustomMemoView *>(v); m && m->Selected &&
+                                                            !m->Restrictions().Contains(dqrtDontModify))
+            m->SetFont(&font);
+    AfterChange();
+}
+
+void TDQDesignSession::DQDisplayFormatEditor(TObject *)
+{
+    TDQView *v = TopSelectedObject(*this);
+    if (dynamic_cast<TDQCustomMemoView *>(v))
+        EditWith(*this, v, Dialogs.DisplayFormatEditor);
+}
+
+void TDQDesignSession::DQPictureViewEditor(TDQView *View)
+{
+    if (dynamic_cast<TDQPictureView *>(View))
+        EditWith(*this, View, Dialogs.PictureEditor);
+}
+
+void TDQDesignSession::DQCalcMemoEditor(TObject *)
+{
+    TDQView *v = TopSelectedObject(*this);
+    if (dynamic_cast<TDQCalcMemoView *>(v))
+        EditWith(*this, v, Dialogs.CalcMemoEditor);
+}
+
 QList<TDQView *> &TDQDesignSession::PageObjects()
 {
     if (FCurPageEditor)
@@ -207,6 +287,9 @@ void TDQDesignSession::Start()
     SetEditorScriptText(FReport->Script()->Text());
     FReport->FModified = false;
     FBusy = FInspBusy = false;
+    // The inspector shows the page (nothing is selected yet) from the start.
+    if (FCurPageEditor)
+        FCurPageEditor->Editor_ShowPosition();
     SetObjectsID();
     // Loaded over the blank report, so a damaged file leaves that one.
     if (!autoOpen.isEmpty())
@@ -432,6 +515,9 @@ void TDQDesignSession::ResetSelection()
     EnableControls();
     if (FCurPageEditor)
         FCurPageEditor->Editor_ShowPosition();
+    // Nothing is selected: the object panel names none (not a deleted one).
+    if (FWindow)
+        FWindow->ShowStatus(2, QString());
 }
 
 int TDQDesignSession::SelectByNames(const QStringList &Names)

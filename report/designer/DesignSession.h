@@ -100,11 +100,17 @@ public:
     // cancelled or without the dialog.
     QString InsertDBField(TDQView *View) override;
     QString InsertExpression(TDQView *View) override;
-    void DQMemoViewEditor(TDQView *) override {}
-    void DQFontEditor(TObject *) override {}
-    void DQDisplayFormatEditor(TObject *) override {}
-    void DQPictureViewEditor(TDQView *) override {}
-    void DQCalcMemoEditor(TObject *) override {}
+    // The object editors (DesignSession.cpp), each one undo step on OK and
+    // nothing for a locked object or when the designer forbids editing: the
+    // memo text editor on the object (the top selected one when null), the
+    // font dialog for the selected text objects, the display-format dialog
+    // and the calculated-text editor on the top selected object, the
+    // picture editor on the object.
+    void DQMemoViewEditor(TDQView *View) override;
+    void DQFontEditor(TObject *Sender) override;
+    void DQDisplayFormatEditor(TObject *Sender) override;
+    void DQPictureViewEditor(TDQView *View) override;
+    void DQCalcMemoEditor(TObject *Sender) override;
     TObject *EditorForm() override { return nullptr; }
     QList<TDQView *> &PageObjects() override;
     // The script page (ScriptOperations.cpp).

@@ -16,6 +16,7 @@
 class TDQReport;
 class TDQPrinter;
 class TDQView;
+class TFont;
 class TDQPageSetting;
 class TDQDialogPage;
 struct TDQDesignerOptionsForm;
@@ -77,6 +78,9 @@ public:
     virtual void ShowScriptCaret(int /*Position*/) {}
     // The message under the script editor; empty hides its panel.
     virtual void ShowScriptError(const QString & /*Text*/) {}
+    // The script line (from 1) the error is on, marked in the editor until
+    // the message goes; 0 marks none.
+    virtual void MarkScriptErrorLine(int /*Line*/) {}
     // Text typed into the script page: it replaces the selection (or goes in
     // at the caret) as one undoable step, leaving no selection.
     virtual void InsertScriptText(const QString & /*Text*/) {}
@@ -131,6 +135,15 @@ struct TDQDesignerDialogs
     // The editor of an object's class (text, picture, band, group,
     // calculated text); true after OK.
     std::function<bool(TDQView *)> ObjectEditor;
+    // The memo text editor, the display-format dialog, the picture editor
+    // and the calculated-text editor on one object; true after OK.
+    std::function<bool(TDQView *)> MemoEditor;
+    std::function<bool(TDQView *)> DisplayFormatEditor;
+    std::function<bool(TDQView *)> PictureEditor;
+    std::function<bool(TDQView *)> CalcMemoEditor;
+    // The font dialog started on Font; true after OK with the chosen font
+    // in it.
+    std::function<bool(TFont &Font)> FontDialog;
     // The dictionary editor on the report; true after OK.
     std::function<bool(TDQReport *)> Dictionary;
     // The report library's about box (Help, About without a handler of the

@@ -170,7 +170,7 @@ bool DQApplyDesignerOptions(const TDQDesignerOptionsForm &F, TDQDesignerSettings
                   {okDF && df > 0, F.GridDialogForm}};
     for (const auto &f : fields)
         if (!f.Ok) {
-            Error = QString::fromUtf8("'%1'不是有效的网格大小").arg(f.Text);
+            Error = QStringLiteral("“%1”不是有效的栅格大小").arg(f.Text);
             return false;
         }
     S.Grid.ShowGrid = F.ShowGrid;

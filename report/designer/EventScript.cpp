@@ -146,6 +146,18 @@ bool DQParseEventLine(const QString &Line, TDQEventLine &E, QString &Error)
         E.Kind = TDQEventLine::Popup;
         return true;
     }
+    if (verb == QStringLiteral("answer") && w.size() == 2) {
+        static const QStringList buttons{QStringLiteral("ok"), QStringLiteral("cancel"), QStringLiteral("yes"),
+                                         QStringLiteral("no")};
+        const QString button = w[1].toLower();
+        if (!buttons.contains(button)) {
+            Error = QStringLiteral("answer needs ok, cancel, yes or no (or band KIND)");
+            return false;
+        }
+        E.Text = button;
+        E.Kind = TDQEventLine::AnswerDialog;
+        return true;
+    }
     if (verb == QStringLiteral("answer")) {
         const int kind = w.size() == 3 && w[1] == QStringLiteral("band") ? DQBandKindOfKeyword(w[2]) : -1;
         if (kind < 0) {

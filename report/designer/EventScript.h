@@ -18,6 +18,9 @@
 //   chosen entry onto the page there, or onto the script editor)
 //   answer band KIND   (the next band-type questions are answered with KIND:
 //   MasterData, PageHeader... in the order given; unanswered ones are Cancel)
+//   answer ok|cancel|yes|no   (the next dialog or message box that opens is
+//   closed with that button, in the order given; a dialog that opens with
+//   no answer left is cancelled, and the tool names it)
 // X and Y are pixels at the current zoom from the page's top-left corner,
 // margins included: an object at the printable area's corner (left and top
 // 0, as the rulers and the object dumps count) lies at (left margin, top
@@ -30,12 +33,12 @@
 struct TDQEventLine
 {
     enum TKind { None, Click, DoubleClick, RightClick, Drag, Key, Type, Tool, Wait, Answer, Popup, Move, Pick, DropField,
-                 FieldWindow, DragField } Kind = None;
+                 FieldWindow, DragField, AnswerDialog } Kind = None;
     int X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
     bool Shift = false, Ctrl = false, Alt = false;
     int KeyCode = 0;  // Qt key code of Key
     QString Text;     // Type's text, Tool's object kind, Answer's band kind, Pick's field, DropField's text,
-                      // FieldWindow's entries, DragField's "script"
+                      // FieldWindow's entries, DragField's "script", AnswerDialog's button (ok, cancel, yes, no)
     int BandKind = -1;  // Answer
     int Ms = 0;       // Wait
 };

@@ -4,6 +4,7 @@
 #include <Qt>
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/core/SysUtils.h"
 #include "report/designer/DesignSession.h"
@@ -27,6 +28,10 @@
 namespace {
 
 QString Num(double Pixels) { return FormatFloat(QStringLiteral("0.##"), DQFromScreenPixels(Pixels, DQUnits)); }
+
+// An object's stored position or size in the designer's unit, as the
+// inspector shows it (not the pixel it is drawn on at the zoom).
+QString Stored(int32_t Thousandths) { return FormatFloat(QStringLiteral("0.##"), DQFromMMThousandths(Thousandths, DQUnits)); }
 
 } // namespace
 
@@ -211,16 +216,16 @@ QString TDQReportPageEditor::PositionText() const
         return Num(FMouse.OldRect().left()) + u';' + Num(FMouse.OldRect().top());
     if (d->SelNum == 1) {
         TDQView *v = TopSelectedView();
-        return v ? Num(v->GetspLeft_Designer(0)) + u';' + Num(v->GetspLeft_Designer(1)) : QString();
+        return v ? Stored(v->FmmLeft) + u';' + Stored(v->FmmTop) : QString();
     }
     if (d->SelNum > 1) {
-        int l = 10000, t = 10000;
+        int32_t l = INT32_MAX, t = INT32_MAX;
         for (TDQView *v : *const_cast<TDQReportPageEditor *>(this)->Editor_PageObjects())
             if (v && v->Selected) {
-                l = std::min(l, v->GetspLeft_Designer(0));
-                t = std::min(t, v->GetspLeft_Designer(1));
+                l = std::min(l, v->FmmLeft);
+                t = std::min(t, v->FmmTop);
             }
-        return Num(l) + u';' + Num(t);
+        return l == INT32_MAX ? QString() : Stored(l) + u';' + Stored(t);
     }
     // Nothing selected and no tool chosen: where the pointer was last.
     if (FSelectedObjIndex < 0 && FMouse.MousePos().x() >= 0)
@@ -237,7 +242,7 @@ QString TDQReportPageEditor::SizeText() const
     if (!FDesignerForm || FDesignerForm->SelNum != 1)
         return {};
     TDQView *v = TopSelectedView();
-    return v ? Num(v->GetspLeft_Designer(2)) + u';' + Num(v->GetspLeft_Designer(3)) : QString();
+    return v ? Stored(v->FmmWidth) + u';' + Stored(v->FmmHeight) : QString();
 }
 
 // ---------------------------------------------------------------------------
@@ -788,6 +793,10 @@ TDQWorkspaceResponse TDQReportPageEditor::Editor_KeyDown(const TDQWorkspaceInput
     }
     if (ctrlOnly) {
         switch (Key.Key) {
+        case Qt::Key_Y:
+            Editor_BtnRedoClick();
+            r.KeyHandled = r.RedrawAll = true;
+            return r;
         case Qt::Key_C:
             CopyToClipboard();
             r.KeyHandled = true;
@@ -819,12 +828,10 @@ TDQWorkspaceResponse TDQReportPageEditor::Editor_KeyDown(const TDQWorkspaceInput
         r.KeyHandled = true;
         return r;
     }
-    // Delete (also Ctrl+Delete) deletes the selection, Shift+Delete cuts it.
+    // Delete (also Ctrl+Delete and Shift+Delete) deletes the selection; the
+    // clipboard is left as it is.
     if (Key.Key == Qt::Key_Delete && !Key.Alt && delEnabled) {
-        if (Key.Shift)
-            CutToClipboard();
-        else
-            DeleteObjects(true);
+        DeleteObjects(true);
         r.KeyHandled = r.RedrawAll = true;
         return r;
     }

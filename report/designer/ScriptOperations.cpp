@@ -244,6 +244,8 @@ void TDQDesignSession::PreviewReport()
     const int line = DQScriptErrorLine(message);
     if (line < 1)
         return;
+    if (FWindow)
+        FWindow->MarkScriptErrorLine(line);
     int pos = 0;
     for (int i = 0; i < line - 1 && i < FScript.Count(); ++i)
         pos += int(FScript.Strings(i).size()) + 2;

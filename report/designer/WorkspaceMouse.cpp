@@ -12,6 +12,7 @@
 #include "report/designer/UndoHistory.h"
 #include "report/engine/Bands.h"
 #include "report/model/LineShape.h"
+#include "report/model/PictureView.h"
 #include "report/model/View.h"
 
 namespace {
@@ -70,6 +71,11 @@ void Shift(TDQView *V, int Index, double Pixels)
 }
 
 QRect LineBounds(const QLine &L) { return QRect(L.p1(), L.p2()).normalized().adjusted(-1, -1, 1, 1); }
+
+// How far inside a background picture's border a press still takes the
+// picture itself.
+constexpr int BackgroundEdge = 3;
+
 
 } // namespace
 
@@ -275,6 +281,23 @@ bool TDQWorkspaceMouse::HitTest(TDQView *V, int X, int Y)
     return V->GetClipRgn(dqrtNormal).Contains(X, Y);
 }
 
+bool TDQWorkspaceMouse::IsBackground(const TDQView *V) const
+{
+    if (!V || V->FIsBand || !dynamic_cast<const TDQPictureView *>(V) || !FEditor)
+        return false;
+    const QRect page = FEditor->Geometry().Workspace;
+    const QRect box = PixelRect(V);
+    return page.width() > 0 && page.height() > 0 && box.width() * 4 >= page.width() * 3 &&
+           box.height() * 4 >= page.height() * 3;
+}
+
+bool TDQWorkspaceMouse::OnBackgroundEdge(const TDQView *V, int X, int Y)
+{
+    const QRect box = PixelRect(V);
+    return X <= box.left() + BackgroundEdge || X >= box.right() - BackgroundEdge || Y <= box.top() + BackgroundEdge ||
+           Y >= box.bottom() - BackgroundEdge;
+}
+
 void TDQWorkspaceMouse::GetMultipleSelected()
 {
     TDQDesignSession *d = Session();
@@ -438,6 +461,12 @@ void TDQWorkspaceMouse::MouseDown(const TDQWorkspaceInput &In, TDQWorkspaceRespo
         for (int i = objects->size() - 1; i >= 0 && !hit; --i)
             if (TDQView *v = objects->at(i); v && HitTest(v, In.X, In.Y))
                 hit = v;
+        // A picture under the whole page (a scanned form) is paper to the
+        // mouse: a press inside it selects by rubber band as on blank
+        // paper. It is taken by its own edge, or once chosen (from the
+        // inspector, say) it moves as any object does.
+        if (hit && IsBackground(hit) && !hit->Selected && !OnBackgroundEdge(hit, In.X, In.Y))
+            hit = nullptr;
         if (hit) {
             bool wasSelected = false;
             // A click on the drop-down button opens the field list and
@@ -803,7 +832,8 @@ void TDQWorkspaceMouse::MouseUp(const TDQWorkspaceInput &In, TDQWorkspaceRespons
         FOverlay.RubberBand = false;
         const QRect band = QRect(FOldRect.topLeft(), FOldRect.bottomRight()).normalized();
         for (TDQView *v : *Objects()) {
-            if (!v || v->FIsBand || v->Selected)
+            // A background picture is never swept up with what lies on it.
+            if (!v || v->FIsBand || v->Selected || IsBackground(v))
                 continue;
             bool touches = false;
             const QRect box = PixelRect(v);

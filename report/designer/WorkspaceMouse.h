@@ -128,6 +128,12 @@ public:
     static void NormalizeCoord(TDQView *View);
     // Whether (X, Y) hits the object as a click does.
     static bool HitTest(TDQView *View, int X, int Y);
+    // A picture covering at least three quarters of the page each way (the
+    // scanned form of a waybill): a press inside it starts a rubber band
+    // unless it is already selected or pressed within 3 pixels of its
+    // border, and a rubber band never selects it.
+    bool IsBackground(const TDQView *View) const;
+    static bool OnBackgroundEdge(const TDQView *View, int X, int Y);
     // The guides of Mode 0 (a rectangle: a, b, c, d = left, top, right,
     // bottom) or Mode 1 (the selection moved by a, b).
     void GetAlignLine(int Mode, double a, double b, double c = 0, double d = 0);

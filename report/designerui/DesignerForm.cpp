@@ -8,6 +8,8 @@
 #include <QUrl>
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -39,6 +41,7 @@
 #include "report/designerui/WorkspaceWidget.h"
 #include "report/engine/DQReport.h"
 #include "report/model/AddIns.h"
+#include "report/model/LibrarySettings.h"
 
 namespace {
 
@@ -136,11 +139,18 @@ TDQDesignerForm::TDQDesignerForm(TDQDesignSession *Session) : FSession(Session)
             RunGuarded([this, index] { FSession->SelectTab(index); });
     });
 
+    // The object panel, last, takes the rest of the bar: an object's name
+    // and its text's first line show whole.
     const int widths[3] = {75, 260, 50};
     for (int i = 0; i < 3; ++i) {
         FStatus[i] = new QLabel(this);
-        FStatus[i]->setFixedWidth(widths[i]);
-        statusBar()->addWidget(FStatus[i]);
+        if (i < 2)
+            FStatus[i]->setFixedWidth(widths[i]);
+        else {
+            FStatus[i]->setMinimumWidth(widths[i]);
+            FStatus[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        }
+        statusBar()->addWidget(FStatus[i], i < 2 ? 0 : 1);
     }
     resize(1000, 760);
     // Paste on the script tab follows the clipboard's text.
@@ -471,6 +481,13 @@ void TDQDesignerForm::Open()
     FPreparedBar->setVisible(FSession->ShowModifyToolbar);
     FPreparedBar->Reflect();
     FInsFields->SetSplitterPos(FSession->Settings.InsFieldsSplitPos);
+    // Where the window was left; maximized unless it was left otherwise
+    // (so the first time).
+    TDQFormPlacement place{QStringLiteral("TDQDesignerForm"), x(), y(), width(), height(), true};
+    RunGuarded([&place] { DQRestoreFormPosition(QStringLiteral("\\DQReport"), place); });
+    if (place.Width >= 200 && place.Height >= 150)
+        setGeometry(place.Left, place.Top, place.Width, place.Height);
+    FOpenMaximized = place.Maximized;
     show();
     FInsFields->RefreshData();
 }
@@ -480,6 +497,8 @@ int TDQDesignerForm::ShowModal()
     // The other windows of the program wait while the designer is open.
     setWindowModality(Qt::ApplicationModal);
     Open();
+    if (FOpenMaximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
     return Run();
 }
 
@@ -514,6 +533,11 @@ void TDQDesignerForm::closeEvent(QCloseEvent *event)
     // The options, splitters and recent files outlive the window.
     FSession->Settings.InsFieldsSplitPos = FInsFields->SplitterPos();
     RunGuarded([this] { FSession->SaveIni(); });
+    // The window's bounds (those it has when not maximized) and its state.
+    const QRect bounds = isMaximized() ? normalGeometry() : geometry();
+    const TDQFormPlacement place{QStringLiteral("TDQDesignerForm"), bounds.x(), bounds.y(), bounds.width(),
+                                 bounds.height(), isMaximized()};
+    RunGuarded([&place] { DQSaveFormPosition(QStringLiteral("\\DQReport"), place); });
     event->accept();
     if (FLoop)
         FLoop->exit(result);
@@ -583,6 +607,11 @@ void TDQDesignerForm::ShowScriptPage()
 {
     FStack->setCurrentWidget(FScriptPage);
     FScriptPage->Editor()->setFocus();
+    // The position box shows the caret's line and column; the object panel
+    // says nothing about the script.
+    ShowStatus(1, QString());
+    ShowStatus(2, QString());
+    FScriptPage->ShowCaretPlace();
 }
 
 void TDQDesignerForm::ShowScriptText() { FScriptPage->LoadScript(); }
@@ -590,6 +619,8 @@ void TDQDesignerForm::ShowScriptText() { FScriptPage->LoadScript(); }
 void TDQDesignerForm::ShowScriptCaret(int Position) { FScriptPage->ShowCaret(Position); }
 
 void TDQDesignerForm::ShowScriptError(const QString &Text) { FScriptPage->ShowError(Text); }
+
+void TDQDesignerForm::MarkScriptErrorLine(int Line) { FScriptPage->MarkErrorLine(Line); }
 
 void TDQDesignerForm::InsertScriptText(const QString &Text) { FScriptPage->InsertText(Text); }
 
@@ -639,6 +670,31 @@ void TDQDesignerForm::TabContextMenu(const QPoint &At)
     for (TDQDesignerCommand c : {dqcmAddReportPage, dqcmAddDialogPage, dqcmDeletePage, dqcmPageOptions})
         menu.addAction(FActions[c]);
     DQUi().PopupMenus->Popup(&menu, FTabs->mapToGlobal(At));
+}
+
+void TDQDesignerForm::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers mods =
+        event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const int key = event->key();
+    const bool ctrl = mods == Qt::ControlModifier;
+    const bool editing = (ctrl && (key == Qt::Key_Z || key == Qt::Key_Y || key == Qt::Key_C || key == Qt::Key_X ||
+                                   key == Qt::Key_V || key == Qt::Key_A || key == Qt::Key_Insert)) ||
+                         (mods == (Qt::ControlModifier | Qt::ShiftModifier) && key == Qt::Key_Z) ||
+                         (mods == Qt::ShiftModifier && key == Qt::Key_Insert) ||
+                         (key == Qt::Key_Delete && !(mods & (Qt::AltModifier | Qt::MetaModifier)));
+    QWidget *page = FPageView ? FPageView->WorkSpace() : nullptr;
+    QWidget *focus = QApplication::focusWidget();
+    if (!editing || FForwardingKey || !page || !page->isVisible() || !FSession->PageTabActive() ||
+        (focus && FScriptPage->isAncestorOf(focus))) {
+        QMainWindow::keyPressEvent(event);
+        return;
+    }
+    FForwardingKey = true;
+    QKeyEvent copy(QEvent::KeyPress, key, event->modifiers(), event->text(), event->isAutoRepeat());
+    QApplication::sendEvent(page, &copy);
+    FForwardingKey = false;
+    event->setAccepted(copy.isAccepted());
 }
 
 bool TDQDesignerForm::eventFilter(QObject *watched, QEvent *event)

@@ -55,10 +55,14 @@ public:
     void ShowScriptText() override;
     void ShowScriptCaret(int Position) override;
     void ShowScriptError(const QString &Text) override;
+    void MarkScriptErrorLine(int Line) override;
     void ShowRecentFiles(const QStringList &Files) override;
     void InsertScriptText(const QString &Text) override;
     TDQScriptEditorState ScriptEditorState() override;
 
+    // Work of a menu item or button: a failure shows as a message box, an
+    // abort silently.
+    void RunGuarded(const std::function<void()> &Work);
     // A command as the menus and buttons run it.
     void RunCommand(TDQDesignerCommand Command);
     QAction *Action(TDQDesignerCommand Command) const { return FActions[Command]; }
@@ -77,18 +81,25 @@ public:
     TDQToolbarModifyPrepared *PreparedBar() const { return FPreparedBar; }
     // The insert-fields tool window (hidden until asked for).
     TDQInsFieldsForm *InsFieldsWindow() const { return FInsFields; }
+    // The stored window state says maximized (no state stored: the first
+    // time); ShowModal shows the window so.
+    bool OpensMaximized() const { return FOpenMaximized; }
     // The zoom box's text was entered.
     void ZoomEntered();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // The page's editing keys (undo, redo, copy, cut, paste, select all,
+    // delete) that no control of the window took: the page takes them,
+    // wherever the focus is (the grey workspace, a tool bar, none after a
+    // dialog closed). The script editor and the boxes keep their own.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void CreateActions();
     void CreateMenus();
     void CreateToolbar();
-    void RunGuarded(const std::function<void()> &Work);
     // The editing commands on the script tab; false for any other command.
     bool RunScriptCommand(TDQDesignerCommand Command);
     void TabContextMenu(const QPoint &At);
@@ -109,6 +120,9 @@ private:
     QEventLoop *FLoop = nullptr;
     int FModalResult = 0;
     bool FUpdatingTabs = false;
+    bool FForwardingKey = false;
+    // The stored state says maximized (ShowModal shows it so).
+    bool FOpenMaximized = true;
     int FPressedTab = -1;
     std::unique_ptr<TDQFormatToolbars> FFormatBars;
     std::unique_ptr<TDQPageMenus> FPageMenus;

@@ -14,10 +14,13 @@
 #include "report/designerui/InspectorWindow.h"
 #include "report/designerui/NewReportDialog.h"
 #include "report/engine/DQReport.h"
+#include "report/objeditui/BandEditors.h"
 #include "report/objeditui/DictionaryForm.h"
 #include "report/objeditui/ExprBuilder.h"
 #include "report/objeditui/FindReplaceForm.h"
+#include "report/objeditui/MemoEditor.h"
 #include "report/objeditui/ObjectEditors.h"
+#include "report/objeditui/PictureEditor.h"
 #include "report/objeditui/ReportDataForm.h"
 #include "report/ui/PageSetup.h"
 
@@ -190,6 +193,21 @@ std::unique_ptr<TDQDesignSession> DQCreateDesignSession()
     session->Dialogs.PageSetup = RunPageSetup;
     session->Dialogs.ObjectEditor = [window = form.get()](TDQView *View) {
         return DQEditObject(View, window) == mrOk;
+    };
+    session->Dialogs.MemoEditor = [window = form.get()](TDQView *View) {
+        return TDQEditorForm(window).ShowEditor(View) == mrOk;
+    };
+    session->Dialogs.DisplayFormatEditor = [window = form.get()](TDQView *View) {
+        return DQEditDisplayFormat(View, window) == mrOk;
+    };
+    session->Dialogs.PictureEditor = [window = form.get()](TDQView *View) {
+        return TDQPictureEditorForm(window).ShowEditor(View) == mrOk;
+    };
+    session->Dialogs.CalcMemoEditor = [window = form.get()](TDQView *View) {
+        return TDQCalcMemoEditorForm(window).ShowEditor(View) == mrOk;
+    };
+    session->Dialogs.FontDialog = [window = form.get()](TFont &Font) {
+        return DQUi().FontDialog && DQUi().FontDialog->ChooseFont(window, Font);
     };
     session->Dialogs.ExpressionBuilder = [session = session.get(), window = form.get()](QString &Expression) {
         return DQGetExpression(QString(), Expression, window, false, session->FReport);

@@ -1,5 +1,6 @@
 #include "report/designerui/InspectorWindow.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QPointer>
 #include <QTimer>
@@ -33,6 +34,43 @@ protected:
 
 private:
     QPointer<QWidget> FTool;
+};
+
+// While a modal dialog or the preview blocks the designer window, the
+// inspector steps aside (hidden) instead of floating over it, and comes back
+// when the designer is usable again. Its own dialogs (a property editor's)
+// leave it shown.
+class TStepAsideForModal : public QObject
+{
+public:
+    TStepAsideForModal(QWidget *Owner, QWidget *Tool) : QObject(Owner), FTool(Tool) { Owner->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (!FTool)
+            return QObject::eventFilter(Watched, Event);
+        if (Event->type() == QEvent::WindowBlocked && FTool->isVisible() && !OwnDialog()) {
+            FSteppedAside = true;
+            FTool->hide();
+        } else if (Event->type() == QEvent::WindowUnblocked && FSteppedAside) {
+            FSteppedAside = false;
+            if (!FTool->property(KeepHidden).toBool())
+                FTool->show();
+        }
+        return QObject::eventFilter(Watched, Event);
+    }
+
+private:
+    bool OwnDialog() const
+    {
+        for (QWidget *w = QApplication::activeModalWidget(); w; w = w->parentWidget())
+            if (w == FTool)
+                return true;
+        return false;
+    }
+    QPointer<QWidget> FTool;
+    bool FSteppedAside = false;
 };
 
 // Splitter places read before the inspector is first shown: its grid has
@@ -95,6 +133,7 @@ public:
                 OnModifyRefused();
         };
         if (DesignerWindow) {
+            new TStepAsideForModal(DesignerWindow, FForm);
             if (DesignerWindow->isVisible())
                 FForm->show();
             else

@@ -232,7 +232,8 @@ TDQDesOptionsForm::TDQDesOptionsForm(QWidget *Parent) : TDQForm(Parent)
         r->setGeometry(10, Y, 90, 19);
         return r;
     };
-    chkCM = radio("chkCM", 45295, 40);
+    // Positions, sizes and the grid of this unit are in centimetres.
+    chkCM = radio("chkCM", 45289, 40);
     chkIN = radio("chkIN", 45296, 62);
     chkPT = radio("chkPT", 45294, 84);
     auto edit = [grid](const char *Name, int X, int Y) {

@@ -1,7 +1,9 @@
 #include "report/designerui/PageMenus.h"
+#include "report/designerui/AddinToolbar.h"
 #include "report/designerui/InsFieldsForm.h"
 
 #include <QAction>
+#include <memory>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
@@ -19,6 +21,14 @@
 #include "report/designerui/FormatToolbars.h"
 #include "report/designerui/ObjectPaletteBar.h"
 #include "report/designerui/PageView.h"
+#include "report/designerui/ScriptPage.h"
+#include "report/editorui/CodeEditWidget.h"
+#include "report/engine/BandDesign.h"
+#include "report/engine/Bands.h"
+#include "report/engine/CalcMemoView.h"
+#include "report/model/MemoView.h"
+#include "report/model/OutlineSubReport.h"
+#include "report/model/PictureView.h"
 
 namespace {
 
@@ -86,6 +96,8 @@ TDQPageMenus::TDQPageMenus(TDQDesignerForm *Form, TDQDesignSession *Session, TDQ
             auto *editor = dynamic_cast<TDQReportPageEditor *>(FSession->PageEditor());
             if (command >= 0)
                 FForm->RunCommand(TDQDesignerCommand(command));
+            else if (name == QLatin1String("padDelete") && !FSession->PageTabActive())
+                DeleteScriptSelection();
             else if (editor && name == QLatin1String("padDelete"))
                 editor->DeleteObjects(true);
             else if (editor && name == QLatin1String("padEdit"))
@@ -167,6 +179,9 @@ QWidget *TDQPageMenus::ToolWindow(int Tag) const
         return FForm->PageView() ? FForm->PageView()->Palette() : nullptr;
     case 4:
         return dock(FBars->AlignBar());
+    case 6:
+        // The extra-tools bar (field, expression, insert-fields window).
+        return FForm->AddinBar();
     case 7:
         return dock(FBars->SizeBar());
     case 8:
@@ -219,6 +234,11 @@ void TDQPageMenus::Refresh()
             a->setEnabled(state.toInt() >= 0 && s[size_t(state.toInt())] &&
                           (state.toInt() != dqpcFindReplace || FSession->Dialogs.FindReplace));
     }
+    // On the script tab Delete removes the script's selected text.
+    if (!FSession->PageTabActive()) {
+        TCustomCodeEdit *core = FForm->ScriptPage()->Editor()->Core();
+        Item(QStringLiteral("padDelete"))->setEnabled(core->SelAvail() && !core->GetReadOnly());
+    }
     const TDQDesignerRestrictions r = FSession->GetDesignerRestrictions();
     Item(QStringLiteral("itmEditLockControls"))
         ->setChecked(r.Contains(dqdrDontSizeObj) || r.Contains(dqdrDontMoveObj));
@@ -238,6 +258,80 @@ void TDQPageMenus::Refresh()
     Item(QStringLiteral("padOptions"))->setEnabled(FSession->Dialogs.DesignerOptions != nullptr);
 }
 
+void TDQPageMenus::DeleteScriptSelection()
+{
+    TCustomCodeEdit *core = FForm->ScriptPage()->Editor()->Core();
+    if (!core->SelAvail() || core->GetReadOnly())
+        return;
+    core->SetSelText(QString());
+    FForm->ScriptPage()->Editor()->setFocus();
+}
+
+void TDQPageMenus::AddObjectEntries(TDQView *Owner)
+{
+    auto *view = dynamic_cast<TDQReportView *>(Owner);
+    if (!view)
+        return;
+    const auto checkItem = [this, Owner](const QString &Caption, const char *Property, bool Enabled = true) {
+        Variant value;
+        const QString name = QString::fromLatin1(Property);
+        QAction *a = FPopup->addAction(Caption);
+        a->setCheckable(true);
+        a->setChecked(DQGetPropValue_1(Owner, name, value) && value.AsBoolean());
+        a->setEnabled(Enabled);
+        // Every selected object takes the opposite of the mark, as one change.
+        QObject::connect(a, &QAction::triggered, FForm, [this, Owner, name, was = a->isChecked()] {
+            FForm->RunGuarded([Owner, name, was] { Owner->SetPropertyValue(name, Variant(!was)); });
+        });
+    };
+    const auto commandItem = [this](int Caption, const std::function<void()> &Run) {
+        QAction *a = FPopup->addAction(DQLoadStr(Caption));
+        QObject::connect(a, &QAction::triggered, FForm, [this, Run] { FForm->RunGuarded(Run); });
+    };
+    if (auto *band = dynamic_cast<TDQCustomBandView *>(Owner)) {
+        FPopup->addSeparator();
+        for (const TDQBandMenuItem &item : DQBandMenuItems(band)) {
+            QAction *a = FPopup->addAction(item.Caption);
+            a->setCheckable(true);
+            a->setChecked(item.Checked);
+            auto clicked = std::make_shared<TDQBandMenuItem>(item);
+            QObject::connect(a, &QAction::triggered, FForm, [this, band, clicked] {
+                FForm->RunGuarded([band, clicked] { DQBandMenuClick(band, *clicked); });
+            });
+        }
+        return;
+    }
+    if (dynamic_cast<TDQSubReportView *>(Owner) || dynamic_cast<TDQOutlineView *>(Owner))
+        return;
+    if (auto *memo = dynamic_cast<TDQCustomMemoView *>(Owner)) {
+        FPopup->addSeparator();
+        commandItem(47334, [this] { FSession->DQFontEditor(nullptr); });
+        commandItem(47191, [this] { FSession->DQDisplayFormatEditor(nullptr); });
+        checkItem(DQLoadStr(47192), "WordWrap");
+        checkItem(DQLoadStr(47335), "AutoWidth");
+        checkItem(DQLoadStr(47433), "TextOnly");
+        checkItem(DQLoadStr(47438), "HideZeros");
+        if (dynamic_cast<TDQCalcMemoView *>(memo)) {
+            FPopup->addSeparator();
+            commandItem(47356, [this] { FSession->DQCalcMemoEditor(nullptr); });
+            checkItem(DQLoadStr(47357), "ResetAfterPrint");
+        }
+    } else if (auto *picture = dynamic_cast<TDQPictureView *>(Owner)) {
+        FPopup->addSeparator();
+        checkItem(DQLoadStr(47190), "PictureStretched");
+        checkItem(DQLoadStr(47197), "PictureCenter");
+        checkItem(DQLoadStr(47198), "PictureRatio", picture->GetPictureStretched());
+    }
+    // The printable object's own: stretching, shown and printed.
+    FPopup->addSeparator();
+    if (dynamic_cast<TDQStretcheableView *>(Owner)) {
+        checkItem(DQLoadStr(47190), "Stretched");
+        checkItem(QStringLiteral("伸展到最大高度"), "StretchedMax");
+    }
+    checkItem(QStringLiteral("显示"), "Visible");
+    checkItem(QStringLiteral("可打印"), "Printable");
+}
+
 void TDQPageMenus::Popup(const QPoint &Global)
 {
     // The command state first, then the entries for the selection.
@@ -255,9 +349,10 @@ void TDQPageMenus::Popup(const QPoint &Global)
             FPopup->addSeparator();
             continue;
         }
-        // An object's own entries: none of the objects here adds any.
-        if (e.Kind == dqpeObjectEntries)
+        if (e.Kind == dqpeObjectEntries) {
+            AddObjectEntries(owner);
             continue;
+        }
         QString caption = DQLoadStr(e.Caption);
         if (!e.Shortcut.isEmpty())
             caption += u'\t' + e.Shortcut;
@@ -303,9 +398,12 @@ void TDQPageMenus::Popup(const QPoint &Global)
                 FSession->EnableControls();
             });
             break;
+        case dqpeProperties:
+            // Shows or hides the object inspector, as F11 does.
+            a->setEnabled(FSession->Inspector() != nullptr);
+            QObject::connect(a, &QAction::triggered, FForm, [this] { FSession->ToggleInspector(); });
+            break;
         default:
-            // The inspector switch is not part of this designer's pop-up
-            // yet.
             a->setEnabled(false);
             break;
         }

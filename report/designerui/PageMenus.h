@@ -11,6 +11,7 @@ class QAction;
 class QMenu;
 class QPoint;
 class TDQDesignSession;
+class TDQView;
 class TDQDesignerForm;
 class TDQFormatToolbars;
 
@@ -34,6 +35,11 @@ public:
 
 private:
     QAction *Add(QMenu *Menu, const QString &Name, int Caption, const QString &Shortcut);
+    // The pop-up's entries of the selected objects' own class (text,
+    // calculated text, picture, band, other printable objects).
+    void AddObjectEntries(TDQView *Owner);
+    // Edit, Delete on the script tab: the script's selected text goes.
+    void DeleteScriptSelection();
     QWidget *ToolWindow(int Tag) const;
     // What the designer component forbids by itself, read the first time
     // this window sees the component (it may be made after the window).

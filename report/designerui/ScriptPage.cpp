@@ -2,8 +2,10 @@
 #include "report/designerui/ScriptPage.h"
 
 #include <QDropEvent>
+#include <algorithm>
 #include <QFrame>
 #include <QMimeData>
+#include <QResizeEvent>
 #include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -11,6 +13,7 @@
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Graphics.h"
 #include "report/designer/CompletionBuilder.h"
+#include "platform/core/StringTable.h"
 #include "report/designer/DesignSession.h"
 #include "report/editor/CodeEditHighlighter.h"
 #include "report/editor/CodeEditTextBuffer.h"
@@ -115,6 +118,8 @@ TDQScriptPage::TDQScriptPage(TDQDesignSession *Session, QWidget *Parent) : QWidg
     FErrorMsgPan->setObjectName(QStringLiteral("ErrorMsgPan"));
     FErrorMsgPan->setFrameShape(QFrame::Panel);
     FErrorMsgPan->setFrameShadow(QFrame::Sunken);
+    // Two lines of a message show whole: the panel grows with its text
+    // (FitErrorPanel).
     FErrorMsgPan->setFixedHeight(28);
     auto *panelLayout = new QVBoxLayout(FErrorMsgPan);
     panelLayout->setContentsMargins(2, 1, 2, 1);
@@ -127,6 +132,14 @@ TDQScriptPage::TDQScriptPage(TDQDesignSession *Session, QWidget *Parent) : QWidg
     layout->addWidget(FErrorMsgPan);
 
     TCustomCodeEdit *core = FCodeMemo->Core();
+    core->OnSpecialLineColors = [this](TCustomCodeEdit *, int Line, bool &Special, TColor &Foreground,
+                                       TColor &Background) {
+        if (FErrorLine > 0 && Line == FErrorLine) {
+            Special = true;
+            Foreground = clWhite;
+            Background = clMaroon;
+        }
+    };
     // Every edit and every change of the selection updates the commands
     // that follow the editor (cut, copy, paste, undo, redo, select all).
     core->OnChange = [this](TCustomCodeEdit *Sender) {
@@ -138,8 +151,10 @@ TDQScriptPage::TDQScriptPage(TDQDesignSession *Session, QWidget *Parent) : QWidg
     core->OnStatusChange = [this](TCustomCodeEdit *Sender, TCodeStatusChanges Changes) {
         if (FLoading)
             return;
-        if (Changes & (Sc(scCaretX) | Sc(scCaretY) | Sc(scSelection)))
+        if (Changes & (Sc(scCaretX) | Sc(scCaretY) | Sc(scSelection))) {
             FSession->ScriptCaretMoved(Sender->SelStart());
+            ShowCaretPlace();
+        }
         if (Changes & (Sc(scAll) | Sc(scSelection) | Sc(scReadOnly)))
             FSession->EnableControls();
     };
@@ -220,10 +235,44 @@ void TDQScriptPage::ShowCaret(int Position)
     FCodeMemo->setFocus();
 }
 
+void TDQScriptPage::ShowCaretPlace()
+{
+    IDQDesignerWindow *window = FSession->Window();
+    if (!window || !isVisible())
+        return;
+    const TBufferCoord at = FCodeMemo->Core()->CaretXY();
+    // As the memo editor shows it: "行:" line "列:" column.
+    window->ShowStatus(1, DQLoadStr(45578) + QString::number(at.Line) + DQLoadStr(45579) + QString::number(at.Char));
+}
+
+void TDQScriptPage::FitErrorPanel()
+{
+    const QMargins m = FErrorMsgPan->layout()->contentsMargins();
+    const int frame = 2 * FErrorMsgPan->frameWidth();
+    const int width = std::max(1, this->width() - m.left() - m.right() - frame);
+    FErrorMsgPan->setFixedHeight(
+        std::max(28, FErrorMsg->heightForWidth(width) + m.top() + m.bottom() + frame));
+}
+
+void TDQScriptPage::resizeEvent(QResizeEvent *Event)
+{
+    QWidget::resizeEvent(Event);
+    FitErrorPanel();
+}
+
 void TDQScriptPage::ShowError(const QString &Text)
 {
     FErrorMsg->setText(Text);
+    FitErrorPanel();
     FErrorMsgPan->setVisible(!Text.isEmpty());
+    if (Text.isEmpty())
+        MarkErrorLine(0);
+}
+
+void TDQScriptPage::MarkErrorLine(int Line)
+{
+    FErrorLine = std::max(0, Line);
+    FCodeMemo->viewport()->update();
 }
 
 void TDQScriptPage::InsertText(const QString &Text)

@@ -99,6 +99,12 @@ public:
     void ShowCaret(int Position);
     // The message under the editor; empty hides the panel.
     void ShowError(const QString &Text);
+    // The line (from 1) of the error shown, drawn white on dark red until
+    // the message goes; 0 for none.
+    void MarkErrorLine(int Line);
+    // The caret's line and column in the designer's position box.
+    void ShowCaretPlace();
+    int ErrorLine() const { return FErrorLine; }
     // Text replacing the selection (or going in at the caret), leaving no
     // selection; nothing on a read-only script.
     void InsertText(const QString &Text);
@@ -113,6 +119,7 @@ public:
 protected:
     // Takes drags from the insert-fields window before the editor does.
     bool eventFilter(QObject *Watched, QEvent *Event) override;
+    void resizeEvent(QResizeEvent *Event) override;
 
 private:
     TDQDesignSession *FSession;
@@ -120,4 +127,8 @@ private:
     QFrame *FErrorMsgPan;
     QLabel *FErrorMsg;
     bool FLoading = false;
+    int FErrorLine = 0;
+    // The message panel as high as its wrapped text.
+    void FitErrorPanel();
+
 };

@@ -273,7 +273,10 @@ void TDQCustomBandView::Draw(TCanvas *aCanvas)
         // inside the band's top edge.
         int ty, right;
         if (DQShowBandTitles) {
-            const TRect strip{L, T - S(18), R + 1, T};
+            // A band at the page's top has no room above it: its strip
+            // lies over the band's top edge instead.
+            const int stripTop = T - S(18) < 0 ? T : T - S(18);
+            const TRect strip{L, stripTop, R + 1, stripTop + S(18)};
             c->Brush()->SetStyle(bsSolid);
             c->Brush()->SetColor(clBtnFace);
             c->FillRect(strip);

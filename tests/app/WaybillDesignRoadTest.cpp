@@ -262,13 +262,26 @@ TEST_F(WaybillDesignRoad, DraggedAndEditedInTheDesignerSavedAndPrinted)
         ASSERT_NE(insp, nullptr);
         inspectedAfterDrag = insp->SelectedObjectName();
 
+        // The fields are locked where the template window placed them: a
+        // drag selects memo1 and moves nothing.
         const QRect fieldBefore = StoredBounds(memo1);
         const QPoint grab1 = CentreOf(memo1);
         DragOnWorkspace(form, grab1, grab1 + QPoint(100, 120));
         field = StoredBounds(memo1);
         inspectedAfterDrag += u'|' + insp->SelectedObjectName();
-        EXPECT_NE(field.topLeft(), fieldBefore.topLeft());
+        EXPECT_EQ(field, fieldBefore);
+        EXPECT_TRUE(memo1->Restrictions().Contains(dqrtDontMove));
         EXPECT_NE(banner.topLeft(), bannerBefore.topLeft());
+
+        // A drag on blank paper over the scan draws a rubber band: the scan
+        // stays over the whole paper.
+        TDQView *scan = page->FindObject(QStringLiteral("Picture1"));
+        ASSERT_NE(scan, nullptr);
+        const QRect scanBefore = StoredBounds(scan);
+        DragOnWorkspace(form, QPoint(489, 274), QPoint(549, 314));
+        EXPECT_EQ(StoredBounds(scan), scanBefore);
+        EXPECT_FALSE(scan->Selected);
+        ClickOnWorkspace(form, grab1);
         // Sizes show and are typed in the designer's unit, centimetres.
         EXPECT_EQ(insp->Inspector()->FindRow(QStringLiteral("Width"))->GetDisplayValue(), QStringLiteral("5.11"));
         TypeIntoRow(*insp, QStringLiteral("Width"), QStringLiteral("7.5"));

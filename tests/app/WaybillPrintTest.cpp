@@ -337,6 +337,36 @@ TEST_F(WaybillPrint, EachRunStartsFromAFreshTemplate)
     EXPECT_EQ(Memo(2)->Memo()->Text().trimmed(), QStringLiteral("第二次"));
 }
 
+// A template saved after the scan was dragged or resized in the designer
+// still prints the scan over the whole paper under the fields.
+TEST_F(WaybillPrint, TheScanCoversThePaperWhereverTheTemplateMovedIt)
+{
+    {
+        TDQReport moved;
+        ASSERT_TRUE(moved.LoadFromFile(FTemplate));
+        TDQView *scan = moved.FindObject(QStringLiteral("Picture1"));
+        ASSERT_NE(scan, nullptr);
+        scan->FmmLeft = 15000;
+        scan->FmmTop = 10000;
+        scan->FmmWidth = 50000;
+        scan->FmmHeight = 20000;
+        moved.SaveToFile(FTemplate);
+    }
+    TWaybillRequest r = Filled();
+    r.PaperWidth = QStringLiteral("230");
+    r.PaperHeight = QStringLiteral("127");
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(RunWaybillPrint(FReport, FTemplate, r, FPreview).Ok);
+        auto *picture = dynamic_cast<TDQPictureView *>(FReport.FindObject(QStringLiteral("Picture1")));
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->FmmLeft, 0);
+        EXPECT_EQ(picture->FmmTop, 0);
+        EXPECT_NEAR(DQFromMMThousandths(picture->FmmWidth, dqutScreenPixels), 230 * 3.78, 0.01);
+        EXPECT_NEAR(DQFromMMThousandths(picture->FmmHeight, dqutScreenPixels), 127 * 3.78, 0.01);
+    }
+}
+
 TEST_F(WaybillPrint, RequestFromTheDatabase)
 {
     TDBConnection conn;

@@ -191,4 +191,28 @@ TEST(WaybillFixtureTool, RunsWithoutADisplay)
     EXPECT_TRUE(QFileInfo::exists(WaybillTemplateFile(folder)));
 }
 
+// Each window command's help prints from a shell without a display (none
+// is asked for), and names the one page numbering.
+TEST(DqtoolHelp, WindowCommandsPrintTheirHelpWithoutADisplay)
+{
+    const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/dqtool");
+    if (!QFileInfo::exists(tool))
+        GTEST_SKIP() << "dqtool is not built";
+    for (const char *command : {"designer", "inspect", "editor", "preview"}) {
+        SCOPED_TRACE(command);
+        QProcess p;
+        p.setProcessEnvironment(HeadlessEnvironment());
+        p.start(tool, {QString::fromLatin1(command), QStringLiteral("--help")});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        EXPECT_TRUE(out.startsWith(QStringLiteral("usage: dqtool %1").arg(QString::fromLatin1(command))))
+            << out.toStdString();
+        if (QByteArray(command) != "preview") {
+            EXPECT_TRUE(out.contains(QStringLiteral("from 1"))) << out.toStdString();
+        }
+    }
+}
+
 } // namespace

@@ -223,16 +223,15 @@ TEST_F(DesignerClipboard, DeleteSparesWhatRefusesAndUndoNeverDuplicates)
     EXPECT_EQ(Names(Page1), (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
     EXPECT_EQ(DQSaveObjectRecords(Page1->PageObjects()), before);
 
-    // Shift+Delete cuts: the clipboard gets the objects and they go.
+    // Shift+Delete deletes as Delete does; the clipboard is not touched.
+    ASSERT_FALSE(Clip.Has);
     Select({Page1->FindObject(QStringLiteral("C"))});
     Session->WorkspaceInput(DesignerKey(Qt::Key_Delete, false, true));
-    EXPECT_TRUE(Clip.Has);
+    EXPECT_FALSE(Clip.Has);
     EXPECT_EQ(Names(Page1), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
-    // Ctrl+V brings it back under its free name; Ctrl+Z takes it away.
-    Session->WorkspaceInput(DesignerKey(Qt::Key_V, true));
-    EXPECT_EQ(Names(Page1), (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+    // Ctrl+Z brings it back.
     Session->WorkspaceInput(DesignerKey(Qt::Key_Z, true));
-    EXPECT_EQ(Names(Page1), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_EQ(Names(Page1), (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
 }
 
 TEST_F(DesignerClipboard, SelectAllTakesTheBandsObjectsOrEverything)

@@ -70,3 +70,18 @@ TEST_F(DesignerPositionBox, ShowsWhatTheSelectionOrThePointerIs)
         EXPECT_EQ(Box(), QString::fromUtf8(c.Shown));
     }
 }
+
+// In centimetres the box shows the stored place and size rounded as the
+// inspector rounds them, not the whole pixel the object is drawn on.
+TEST_F(DesignerPositionBox, CentimetresAreTheStoredValues)
+{
+    const TDQUnitType units = DQUnits;
+    DQUnits = dqutMillimeters;
+    A->FmmLeft = 22860;
+    A->FmmTop = 16160;
+    A->FmmWidth = 51100;
+    A->FmmHeight = 11100;
+    Session->SelectByNames({QStringLiteral("A")});
+    EXPECT_EQ(Box(), QStringLiteral("2.29;1.62|5.11;1.11"));
+    DQUnits = units;
+}

@@ -13,12 +13,14 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
+#include <utility>
 
 #include "platform/core/StringTable.h"
 #include "report/designer/DesignSession.h"
 #include "report/designer/DesignerComponent.h"
 #include "report/designer/ObjectPalette.h"
 #include "report/designer/PageEditor.h"
+#include "report/designerui/AddinToolbar.h"
 #include "report/designerui/BandChooserDialog.h"
 #include "report/designerui/DesignerForm.h"
 #include "report/designerui/DesignerUi.h"
@@ -209,14 +211,21 @@ TEST_F(DesignerFormatWindow, EditAndToolsMenusFollowThePage)
     menus->Item(QStringLiteral("padDelete"))->trigger();
     EXPECT_FALSE(Page->PageObjects().contains(Memo1));
 
-    // The text bar's switch hides and shows it.
-    QAction *text = menus->Item(QStringLiteral("Pan3"));
-    ASSERT_TRUE(text->isEnabled());
-    EXPECT_TRUE(text->isChecked());
-    text->trigger();
-    EXPECT_TRUE(Bars->TextBar()->parentWidget()->isHidden());
-    text->trigger();
-    EXPECT_FALSE(Bars->TextBar()->parentWidget()->isHidden());
+    // The text bar's and the extra-tools bar's (工具箱) switches hide and
+    // show them.
+    const std::pair<const char *, QWidget *> switches[] = {{"Pan3", Bars->TextBar()->parentWidget()},
+                                                           {"Pan7", Form->AddinBar()}};
+    for (const auto &[name, bar] : switches) {
+        SCOPED_TRACE(name);
+        QAction *item = menus->Item(QString::fromLatin1(name));
+        menus->Refresh();
+        ASSERT_TRUE(item->isEnabled());
+        EXPECT_TRUE(item->isChecked());
+        item->trigger();
+        EXPECT_TRUE(bar->isHidden());
+        item->trigger();
+        EXPECT_FALSE(bar->isHidden());
+    }
     // The insert-fields window's switch: there, its window hidden.
     EXPECT_TRUE(menus->Item(QStringLiteral("Pan9"))->isEnabled());
     EXPECT_FALSE(menus->Item(QStringLiteral("Pan9"))->isChecked());

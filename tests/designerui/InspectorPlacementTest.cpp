@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "platform/core/IniFile.h"
+#include "platform/core/Settings.h"
+#include "report/model/LibrarySettings.h"
 #include "report/inspector/InspForm.h"
 #include "tests/designerui/DesignerWindowBench.h"
 
@@ -127,4 +131,80 @@ TEST_F(InspectorPlacement, PlaceAndSplittersRoundTripThroughTheSettings)
     TIniFile hidden(IniPath("hidden.ini"));
     Session->SaveIni(&hidden);
     EXPECT_EQ(hidden.ReadString(InspPlaceSection, QStringLiteral("isVisible"), QString()), QStringLiteral("0"));
+}
+
+// A modal dialog over the designer (page setup, the print dialog, the
+// preview) is not hidden under the inspector: it steps aside while the
+// dialog is open and comes back after; its own dialogs leave it shown.
+TEST_F(InspectorPlacement, TheInspectorStepsAsideForModalDialogs)
+{
+    TDQInspForm *insp = Inspector();
+    ASSERT_TRUE(insp);
+    ASSERT_TRUE(insp->isVisible());
+    for (bool ownDialog : {false, true}) {
+        SCOPED_TRACE(ownDialog);
+        QDialog dialog(ownDialog ? static_cast<QWidget *>(insp) : static_cast<QWidget *>(Form));
+        bool shownDuring = true;
+        QTimer::singleShot(0, &dialog, [&] {
+            shownDuring = insp->isVisible();
+            dialog.reject();
+        });
+        dialog.exec();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(shownDuring, ownDialog);
+        EXPECT_TRUE(insp->isVisible());
+    }
+}
+
+// The inspector opens showing the page, not an empty grid waiting for a
+// click.
+TEST_F(InspectorPlacement, TheInspectorOpensOnThePage)
+{
+    ASSERT_TRUE(Inspector());
+    EXPECT_EQ(Inspector()->SelectedObjectName(), Page->GetName());
+}
+
+namespace {
+
+// A designer window over a settings file of its own.
+class DesignerWindowPlace : public TDesignerWindowBench
+{
+protected:
+    void SetUp() override
+    {
+        SetRegistryFileName(Dir.filePath(QStringLiteral("registry.ini")));
+        MakeReport(400, 300);
+    }
+    void TearDown() override
+    {
+        TDesignerWindowBench::TearDown();
+        SetRegistryFileName(QString());
+    }
+    QTemporaryDir Dir;
+};
+
+} // namespace
+
+// The designer opens maximized the first time; its bounds and state are
+// kept when it closes and come back when it opens again.
+TEST_F(DesignerWindowPlace, BoundsAndStateComeBackAfterACloseAndReopen)
+{
+    OpenDesigner(900, 700);
+    EXPECT_TRUE(Form->OpensMaximized());
+    Form->setGeometry(30, 40, 1200, 800);
+    const QRect left = Form->geometry();  // the window keeps its smallest size
+    Form->close();
+    TRegIniFile reg(DQRegRootKey + QStringLiteral("\\DQReport"));
+    const QString section = QStringLiteral("Form\\TDQDesignerForm");
+    EXPECT_EQ(reg.ReadInteger(section, QStringLiteral("XPosition"), -1), left.x());
+    EXPECT_EQ(reg.ReadInteger(section, QStringLiteral("YPosition"), -1), left.y());
+    EXPECT_EQ(reg.ReadInteger(section, QStringLiteral("Width"), -1), left.width());
+    EXPECT_EQ(reg.ReadInteger(section, QStringLiteral("Height"), -1), left.height());
+    EXPECT_FALSE(reg.ReadBool(section, QStringLiteral("Maximized"), true));
+
+    Session.reset();
+    Report->FDesigner = nullptr;
+    OpenDesigner(left.width(), left.height());
+    EXPECT_FALSE(Form->OpensMaximized());
+    EXPECT_EQ(Form->geometry(), left);
 }

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QStatusBar>
 #include <QFrame>
 #include <QAction>
 #include <QDir>
@@ -94,6 +95,24 @@ TEST_F(DesignerScriptWindow, PreviewOfAFailingScriptShowsTheMessageAndTheLine)
     EXPECT_FALSE(Session->ScriptError().isEmpty());
     EXPECT_EQ(Core()->CaretXY().Line, 2) << Session->ScriptError().toStdString();
     EXPECT_EQ(Core()->CaretXY().Char, 1);
+    // The failing line is marked until the message goes.
+    for (int line : {1, 2, 3}) {
+        TColor fg = clBlack, bg = clWhite;
+        EXPECT_EQ(Core()->DoOnSpecialLineColors(line, fg, bg), line == 2) << line;
+        if (line == 2) {
+            EXPECT_EQ(bg, clMaroon);
+        }
+    }
+    // A message of two lines shows whole.
+    const QString twoLines = Session->ScriptError() + QStringLiteral("\n") + Session->ScriptError();
+    Form->ShowScriptError(twoLines);
+    QCoreApplication::processEvents();
+    QLabel *label = Form->ScriptPage()->ErrorLabel();
+    EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    EXPECT_GE(label->height(), 2 * label->fontMetrics().height());
+    Form->ShowScriptError(QString());
+    TColor fg = clBlack, bg = clWhite;
+    EXPECT_FALSE(Core()->DoOnSpecialLineColors(2, fg, bg));
 }
 
 TEST(DesignerHelpItem, HiddenWithoutAReadableHelpFile)
@@ -253,4 +272,42 @@ TEST_F(DesignerScriptWindow, ADotTypedOpensTheMemberListOnceThePauseRunsOut)
         EXPECT_FALSE(editor->EndCompletionPause());
     }
     completion->CancelCompletion();
+}
+
+// On the script tab the position box shows the caret's line and column,
+// not a place on the page.
+TEST_F(DesignerScriptWindow, ThePositionBoxShowsTheCaretsLineAndColumn)
+{
+    const auto shown = [this](const QString &Text) {
+        for (QLabel *l : Form->statusBar()->findChildren<QLabel *>())
+            if (l->text() == Text)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(shown(QStringLiteral("行:1列:1")));
+    Core()->SetCaretXY(BufferCoord(3, 9));
+    EXPECT_TRUE(shown(QStringLiteral("行:9列:3")));
+}
+
+// Edit, Delete on the script tab deletes the selected script text (never
+// the page's selected objects), and is offered only with a selection.
+TEST_F(DesignerScriptWindow, EditDeleteRemovesTheSelectedScriptText)
+{
+    Session->SelectByNames({QStringLiteral("Memo1")});
+    Session->SelectTab(0);
+    QAction *del = Form->PageMenus()->Item(QStringLiteral("padDelete"));
+    Core()->Lines()->SetText(QStringLiteral("begin\r\n  x := 1;\r\nend."));
+    Core()->SetCaretXY(BufferCoord(1, 2));
+    Form->PageMenus()->Refresh();
+    EXPECT_FALSE(del->isEnabled());
+    Core()->SetBlockBegin(BufferCoord(3, 2));
+    Core()->SetBlockEnd(BufferCoord(10, 2));
+    Form->PageMenus()->Refresh();
+    ASSERT_TRUE(del->isEnabled());
+    del->trigger();
+    EXPECT_EQ(Core()->Lines()->Strings(1), QStringLiteral("  "));
+    bool memoStays = false;
+    for (TDQView *v : Page->PageObjects())
+        memoStays = memoStays || (v && v->GetName() == QStringLiteral("Memo1"));
+    EXPECT_TRUE(memoStays);
 }

@@ -125,3 +125,34 @@ TEST(DesignerWaybill, DragUndoneThroughTheToolSavesTheOpenedBytes)
         << "the drag changes the template";
     EXPECT_EQ(ToolDesignerSave(saved, dragUndo, dir.filePath(QStringLiteral("undone.dqf"))), first);
 }
+
+// The scanned waybill under the whole page: a drag on blank paper over it
+// draws a rubber band and leaves it where it is (and unselected); a drag
+// from its own edge moves it.
+TEST(DesignerWaybill, ADragOnTheScanIsARubberBandUnlessItsEdgeIsTaken)
+{
+    DQRegisterDesignerUi();
+    TFakeUi ui;
+    QTemporaryDir dir;
+    const QString source = DQResourcePath(QStringLiteral("waybill/Frwobelidan.dqf"));
+    const struct
+    {
+        const char *Drag;
+        bool Moves;
+    } cases[] = {
+        {"drag 527 312 587 352", false},
+        {"drag 300 420 360 440", false},
+        {"drag 1 300 41 320", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Drag);
+        const QString out = dir.filePath(QStringLiteral("scan.dqf"));
+        ToolDesignerSave(source, {QString::fromLatin1(c.Drag)}, out);
+        TDQReport saved;
+        ASSERT_TRUE(saved.LoadFromFile(out));
+        TDQView *scan = saved.FindObject(QStringLiteral("Picture1"));
+        ASSERT_NE(scan, nullptr);
+        EXPECT_EQ(scan->FmmLeft != 0 || scan->FmmTop != 0, c.Moves) << scan->FmmLeft << "," << scan->FmmTop;
+        EXPECT_EQ(scan->FmmWidth, 210000);
+    }
+}

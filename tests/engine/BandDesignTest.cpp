@@ -243,6 +243,25 @@ TEST_F(BandDrawing, HorizontalBandSpansThePrintableWidthAndShowsItsTitle)
     }
 }
 
+// A band at the top of the page (no room above it) shows its strip over
+// its own top edge; the texts go there too.
+TEST_F(BandDrawing, ABandAtThePageTopHasItsTitleStripInside)
+{
+    auto *b = AddBand<TDQBandPageHeader>(QStringLiteral("PageHeader1"), 0, 60);
+    DQShowBandTitles = true;
+    const QImage img = Paint(b);
+    const QRgb face = ColorToQColor(clBtnFace).rgb();
+    const int W = PrintableWidth();
+    EXPECT_EQ(img.pixel(W / 2, 2), face);
+    EXPECT_EQ(img.pixel(W / 2, 17), face);
+    EXPECT_NE(img.pixel(W / 2, 19), face);
+    TRecordingCanvas rc;
+    b->Draw(&rc);
+    ASSERT_FALSE(rc.Texts().isEmpty());
+    EXPECT_GE(rc.Texts()[0].Y, 0);
+    EXPECT_LT(rc.Texts()[0].Y, 18);
+}
+
 TEST_F(BandDrawing, TitleAndDataSetTexts)
 {
     auto *b = AddBand<TDQBandMasterData>(QStringLiteral("MasterData1"), 40, 60);

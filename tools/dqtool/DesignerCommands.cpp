@@ -1,6 +1,7 @@
 #include "tools/dqtool/DesignerCommands.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QDragEnterEvent>
@@ -8,17 +9,21 @@
 #include <QKeySequence>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QTabBar>
 #include <QTextStream>
+#include <QTimer>
 #include <QToolButton>
 #include <cstdio>
 #include <memory>
 
 #include "platform/core/Exception.h"
+#include "platform/widgets/DQForm.h"
 #include "report/designer/DesignSession.h"
 #include "report/designer/EventScript.h"
 #include "report/designerui/DesignerForm.h"
@@ -42,7 +47,8 @@ namespace {
 int DesignerUsage()
 {
     std::fputs("usage: dqtool designer FILE [--tab N|script] [--zoom P] [--select A,B] [--play EVENTS] "
-               "[--save OUT.dqf] [--grab OUT.png]\n",
+               "[--save OUT.dqf] [--grab OUT.png]\n"
+               "  --tab N: page N counted from 1 (the first page tab); 0 or script: the script tab\n",
                stderr);
     return 2;
 }
@@ -103,7 +109,110 @@ void AnswerBandQuestionsFromEvents(TDQDesignSession *Session)
     Session->Dialogs.ObjectEditor = [](TDQView *) { return false; };
 }
 
+// The answers given to the dialogs the events open, oldest first.
+QStringList &DialogAnswers()
+{
+    static QStringList answers;
+    return answers;
+}
+
+TDQShownDialog &LastUnanswered()
+{
+    static TDQShownDialog shown;
+    return shown;
+}
+
+// Closes a dialog with the button named (ok, cancel, yes, no); false when
+// a message box has no such button.
+bool CloseDialogWith(QDialog *Dialog, const QString &Button)
+{
+    const bool positive = Button == QStringLiteral("ok") || Button == QStringLiteral("yes");
+    if (auto *box = qobject_cast<QMessageBox *>(Dialog)) {
+        const QMessageBox::StandardButton which = Button == QStringLiteral("ok")       ? QMessageBox::Ok
+                                                  : Button == QStringLiteral("cancel") ? QMessageBox::Cancel
+                                                  : Button == QStringLiteral("yes")    ? QMessageBox::Yes
+                                                                                       : QMessageBox::No;
+        if (QAbstractButton *b = box->button(which)) {
+            b->click();
+            return true;
+        }
+        return false;
+    }
+    if (auto *form = dynamic_cast<TDQForm *>(Dialog)) {
+        form->SetModalResult(Button == QStringLiteral("ok")       ? mrOk
+                             : Button == QStringLiteral("cancel") ? mrCancel
+                             : Button == QStringLiteral("yes")    ? mrYes
+                                                                  : mrNo);
+        return true;
+    }
+    if (positive)
+        Dialog->accept();
+    else
+        Dialog->reject();
+    return true;
+}
+
+// An answer that did not close its dialog, said after the event.
+QString &AnswerError()
+{
+    static QString error;
+    return error;
+}
+
+void AnswerDialog(const QPointer<QDialog> &Dialog)
+{
+    if (!Dialog || !Dialog->isVisible())
+        return;
+    const QString title = Dialog->windowTitle();
+    if (DialogAnswers().isEmpty()) {
+        static int serial = 0;
+        LastUnanswered() = {Dialog->grab(), Dialog->mapToGlobal(QPoint(0, 0)), title, true, ++serial};
+        // A question without Cancel (Yes and No only) is closed all the same.
+        if (!CloseDialogWith(Dialog, QStringLiteral("cancel")))
+            Dialog->reject();
+        return;
+    }
+    const QString answer = DialogAnswers().takeFirst();
+    if (!CloseDialogWith(Dialog, answer)) {
+        AnswerError() = QStringLiteral("the message box \"%1\" has no %2 button").arg(title, answer);
+        Dialog->reject();
+        return;
+    }
+    QTimer::singleShot(0, Dialog, [Dialog, title, answer] {
+        if (Dialog && Dialog->isVisible()) {
+            AnswerError() = QStringLiteral("the dialog \"%1\" stayed open after %2").arg(title, answer);
+            Dialog->reject();
+        }
+    });
+}
+
+// While one event is played: every modal dialog it opens takes the next
+// answer given, or is drawn for the grab and cancelled, so no event waits
+// for a user. A dialog that stays open after its answer (OK in a file
+// dialog with no file chosen) is cancelled with an error.
+class TDialogAnswerer : public QObject
+{
+public:
+    TDialogAnswerer()
+    {
+        AnswerError().clear();
+        qApp->installEventFilter(this);
+    }
+    ~TDialogAnswerer() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::Show)
+            if (auto *dialog = qobject_cast<QDialog *>(Watched); dialog && dialog->isWindow() && dialog->isModal())
+                QTimer::singleShot(0, dialog, [p = QPointer<QDialog>(dialog)] { AnswerDialog(p); });
+        return false;
+    }
+};
+
 } // namespace
+
+const TDQShownDialog &DQLastUnansweredDialog() { return LastUnanswered(); }
 
 // The insert-fields window's events: showing it with entries chosen, and a
 // drag of its chosen entry onto the page or the script editor.
@@ -165,7 +274,24 @@ static bool DQPlayInsFieldsEvent(TDQDesignerForm *Form, const TDQEventLine &E, Q
     return true;
 }
 
+static bool DQPlayOneEvent(TDQDesignerForm *Form, const TDQEventLine &E, QString &Error);
+
 bool DQPlayDesignerEvent(TDQDesignerForm *Form, const TDQEventLine &E, QString &Error)
+{
+    // A dialog an earlier event left is not this event's.
+    if (E.Kind != TDQEventLine::AnswerDialog && E.Kind != TDQEventLine::None)
+        LastUnanswered() = {};
+    TDialogAnswerer answerer;
+    if (!DQPlayOneEvent(Form, E, Error))
+        return false;
+    if (!AnswerError().isEmpty()) {
+        Error = AnswerError();
+        return false;
+    }
+    return true;
+}
+
+static bool DQPlayOneEvent(TDQDesignerForm *Form, const TDQEventLine &E, QString &Error)
 {
     TDQWorkSpace *ws = Form->PageView()->WorkSpace();
     Qt::KeyboardModifiers mods;
@@ -274,6 +400,9 @@ bool DQPlayDesignerEvent(TDQDesignerForm *Form, const TDQEventLine &E, QString &
         AnswerBandQuestionsFromEvents(Form->Session());
         BandAnswers() << E.BandKind;
         break;
+    case TDQEventLine::AnswerDialog:
+        DialogAnswers() << E.Text;
+        break;
     }
     QCoreApplication::processEvents();
     return true;
@@ -373,10 +502,18 @@ int DQToolDesigner(const QStringList &Args)
     QCoreApplication::processEvents();
     if (!events.isEmpty())
         AnswerBandQuestionsFromEvents(session.get());
+    int noted = 0;
     for (const TDQEventLine &e : events) {
         QString error;
         if (!DQPlayDesignerEvent(form, e, error))
             return Fail(QStringLiteral("%1: %2").arg(play, error));
+        // A dialog no answer closed was cancelled: said, so a script that
+        // missed one is seen.
+        if (const TDQShownDialog &d = DQLastUnansweredDialog(); d.Shown && d.Serial != noted) {
+            noted = d.Serial;
+            const QByteArray b = QStringLiteral("dialog \"%1\" cancelled (no answer given)\n").arg(d.Title).toUtf8();
+            std::fwrite(b.constData(), 1, b.size(), stdout);
+        }
     }
     if (!save.isEmpty()) {
         try {
@@ -404,6 +541,14 @@ int DQToolDesigner(const QStringList &Args)
                 QPainter p(&image);
                 p.drawPixmap(form->mapFromGlobal(menu->pos()), menu->grab());
             }
+        // So does a dialog the last event opened and no answer closed.
+        if (const TDQShownDialog &d = DQLastUnansweredDialog(); d.Shown) {
+            QPainter p(&image);
+            const QPoint at = d.At - form->mapToGlobal(QPoint(0, 0));
+            p.fillRect(QRect(at - QPoint(1, 1), d.Picture.size() / d.Picture.devicePixelRatio() + QSize(2, 2)),
+                       Qt::darkGray);
+            p.drawPixmap(at, d.Picture);
+        }
         // So does the insert-fields window.
         if (QWidget *fields = form->InsFieldsWindow(); fields && fields->isVisible()) {
             QPainter p(&image);

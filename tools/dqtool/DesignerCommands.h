@@ -1,5 +1,7 @@
 #pragma once
 // dqtool designer: the report designer opened on a template, offscreen.
+#include <QPixmap>
+#include <QPoint>
 #include <QStringList>
 
 // designer FILE [--tab N|script] [--zoom P] [--select A,B] [--play EVENTS]
@@ -20,3 +22,15 @@ class TDQDesignerForm;
 struct TDQEventLine;
 bool DQPlayDesignerEvent(TDQDesignerForm *Form, const TDQEventLine &Event, QString &Error);
 bool DQPlayDesignerEvent(TDQDesignerForm *Form, const QString &Line, QString &Error);
+
+// The dialog the last event played opened and no "answer" line closed: its
+// picture and place when it opened (it was cancelled then), for the grab.
+struct TDQShownDialog
+{
+    QPixmap Picture;
+    QPoint At;  // global position
+    QString Title;
+    bool Shown = false;
+    int Serial = 0;  // counts the dialogs cancelled so
+};
+const TDQShownDialog &DQLastUnansweredDialog();

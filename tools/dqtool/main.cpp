@@ -247,11 +247,16 @@ const std::vector<Command> &Commands()
         {"export", "export FILE.dqp --filter text --out OUT.txt   export the prepared pages through a filter", DQToolExport},
         {"designer",
          "designer FILE [--tab N|script] [--zoom P] [--select A,B] [--play EVENTS] [--save OUT.dqf] [--grab OUT.png]\n"
-         "                              the report designer on a template (offscreen with --grab or --save)",
+         "                              the report designer on a template (offscreen with --grab or --save);\n"
+         "                              --tab N shows page N, counted from 1 as in inspect and editor --page\n"
+         "                              (the first page tab), --tab 0 or script the script tab; EVENTS: one a line,\n"
+         "                              click X Y, drag X1 Y1 X2 Y2, key NAME [ctrl] [shift] [alt], type TEXT,\n"
+         "                              answer ok|cancel|yes|no (the next dialog), answer band KIND... (see\n"
+         "                              report/designer/EventScript.h); a dialog left unanswered is cancelled",
          DQToolDesigner},
         {"inspect",
          "inspect TEMPLATE [--page N] [--select A,B] [--localized] [--events] [--set PATH=VALUE]...\n"
-         "        [--save OUT.dqf] [--grab OUT.png] [--interactive]\n"
+         "        [--save OUT.dqf] [--grab OUT.png] [--interactive]   (--page N from 1, the designer's --tab N)\n"
          "                              objects of a page in the object inspector window; --set types a value\n"
          "                              into a row (\"Font.Style.fsBold\") and commits it as the grid does",
          [](const QStringList &a) { return DQToolInspect(a, Out()); }},
@@ -259,7 +264,7 @@ const std::vector<Command> &Commands()
          "editor expr|format|memo|band|group|calc|highlight|picture|strings|frame|find TEMPLATE\n"
          "        [--object NAME] [--page N] [--grab OUT.png] [--press ok|cancel] [--interactive] [--save OUT.dqf]\n"
          "                              an object editor dialog on an object; OK writes (--save: the template),\n"
-         "                              Cancel writes nothing; find shows the find-and-replace window searching\n"
+         "                              Cancel writes nothing (--page N from 1, the designer's --tab N); find shows the find-and-replace window searching\n"
          "                              for the object's first line and prints how many objects it found\n"
          "        editor insert-fields|report-data TEMPLATE [--db FILE.sqlite --query NAME=SQL]... [--grab OUT.png]\n"
          "        [--choose ENTRY|FIELD] [--press ok|cancel]: the insert-fields window (its lists and the text a\n"
@@ -284,10 +289,29 @@ int Usage(QTextStream &s)
     return 2;
 }
 
+// "dqtool COMMAND --help": that command's usage on standard output,
+// before any window system is asked for (none may be there).
+int CommandHelp(const char *Name)
+{
+    const QByteArray name(Name);
+    for (const Command &c : Commands())
+        if (name == c.Name) {
+            std::fputs("usage: dqtool ", stdout);
+            std::fputs(c.Usage, stdout);
+            std::fputs("\n", stdout);
+            return 0;
+        }
+    std::fprintf(stderr, "dqtool: unknown command \"%s\"\n", Name);
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    for (int i = 2; i < argc; ++i)
+        if (QByteArray(argv[i]) == "--help")
+            return CommandHelp(argv[1]);
     // The program's font table, as every program of the system has it:
     // text measures and breaks as in the waybill program and its preview.
     DQInitFontConfig();
