@@ -16,6 +16,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/Resources.h"
 #include "platform/print/CupsPrintBackend.h"
+#include "platform/widgets/QtTexts.h"
 #include "report/output/DQPrinter.h"
 #include "report/output/PaperInfo.h"
 #include "report/output/PrinterList.h"
@@ -340,8 +341,11 @@ int main(int argc, char **argv)
     DQRegisterReportClasses();
     DQRegisterScriptBindings();
     // The inspector's report-specific rows and the object editors.
-    if (widgets)
+    if (widgets) {
         DQRegisterObjectEditors();
+        // The standard dialogs speak the program's language, as in the program.
+        DQInstallChineseQtTexts();
+    }
     QStringList args = app->arguments().mid(1);
     if (args.isEmpty() || args[0] == QStringLiteral("help") || args[0] == QStringLiteral("--help"))
         return args.isEmpty() ? Usage(Err()) : (Usage(Out()), 0);
