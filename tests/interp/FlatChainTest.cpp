@@ -1,0 +1,91 @@
+// Expressions chaining many operators on one level ("1+1+...+1") are
+// worked out, or refused as too complex, without a stack frame per operand,
+// on either path and on a thread with a small stack: a long chain is no way
+// to crash the program.
+#include <gtest/gtest.h>
+
+#include <QThread>
+
+#include "ScriptTestSupport.h"
+#include "report/interp/InterpreterCompiled.h"
+
+namespace {
+
+// "function main: Integer; begin Result := 1+1+...+1; end;" of N operands,
+// with the operators of Ops taken in turn.
+QString FlatChainUnit(int N, const QString &Ops)
+{
+    QString chain;
+    chain.reserve(N * 2);
+    chain += u'1';
+    for (int i = 1; i < N; ++i) {
+        chain += Ops[i % Ops.size()];
+        chain += u'1';
+    }
+    return QStringLiteral("unit U;\nfunction main: Integer;\nbegin\n  Result := %1;\nend;\nend.").arg(chain);
+}
+
+struct TFlatChainOutcome
+{
+    TRunResult Run;
+    int Compiled = 0;
+};
+
+TFlatChainOutcome RunFlatChain(const QString &Source, int Mode)
+{
+    SetInterpreterCompiledPath(Mode);
+    TInterpreterProgram program;
+    TFlatChainOutcome out;
+    out.Run = RunScript(Source, &program);
+    out.Compiled = program.CompiledCode().CompiledCount();
+    SetInterpreterCompiledPath(-1);
+    return out;
+}
+
+} // namespace
+
+TEST(FlatChains, LongChainsAreWorkedOutOrRefusedOnBothPathsAndOnASmallStack)
+{
+    EnsureScriptSystem();
+    const struct
+    {
+        int N;
+        const char *Ops;
+        int Expected; // 0: too complex
+        int Compiled; // routines the compiled path compiled
+    } cases[] = {
+        {50, "+", 50, 1},
+        // Longer chains run on the token path.
+        {150, "+", 150, 0},
+        // Operators of two priorities: "1+1*1+1*1...": every product is 1.
+        {151, "*+", 76, 0},
+        {30000, "+", 0, 0},
+        {200000, "+", 0, 0},
+        {200001, "*+", 0, 0},
+    };
+    for (const auto &c : cases) {
+        const QString source = FlatChainUnit(c.N, QString::fromLatin1(c.Ops));
+        const TFlatChainOutcome token = RunFlatChain(source, 0);
+        const TFlatChainOutcome compiled = RunFlatChain(source, 1);
+        for (const TFlatChainOutcome *out : {&token, &compiled}) {
+            if (c.Expected) {
+                ASSERT_EQ(out->Run.Code, -100) << c.N << " " << out->Run.Message.toStdString();
+                EXPECT_EQ(out->Run.Value.AsInteger(), c.Expected) << c.N;
+            } else {
+                EXPECT_EQ(out->Run.Code, 8) << c.N << " " << out->Run.Message.toStdString();
+                EXPECT_EQ(out->Run.Line, 4) << c.N;
+            }
+        }
+        EXPECT_EQ(compiled.Run.Message, token.Run.Message) << c.N;
+        EXPECT_EQ(compiled.Compiled, c.Compiled) << c.N;
+    }
+
+    // The same on a thread of 512 kB of stack, less than any build has.
+    TFlatChainOutcome onThread;
+    QThread *thread = QThread::create([&] { onThread = RunFlatChain(FlatChainUnit(200000, QStringLiteral("+")), 1); });
+    thread->setStackSize(512 * 1024);
+    thread->start();
+    thread->wait();
+    delete thread;
+    EXPECT_EQ(onThread.Run.Code, 8) << onThread.Run.Message.toStdString();
+}
