@@ -14,6 +14,7 @@
 #include "report/engine/DQReport.h"
 #include "report/engine/Pages.h"
 #include "report/model/LibrarySettings.h"
+#include "report/model/Variables.h"
 #include "tests/engine/EngineFixture.h"
 #include "tests/support/TemplateParts.h"
 
@@ -29,7 +30,8 @@ protected:
         Report.FShowErrorMsg = false;
         Page = templateparts::AddPage(Report);
         Page->SetName(QStringLiteral("Page1"));
-        auto *band = templateparts::AddBand<TDQBandMasterData>(Page, QStringLiteral("M"), 0);
+        Band = templateparts::AddBand<TDQBandMasterData>(Page, QStringLiteral("M"), 0);
+        auto *band = Band;
         band->SetDataSetName(QStringLiteral("1"));
         templateparts::AddMemo(Page, band, QStringLiteral("Memo1"), QStringLiteral("[_DQ_Line]"));
     }
@@ -50,6 +52,7 @@ protected:
 
     TDQReport Report;
     TDQReportPage *Page = nullptr;
+    TDQBandMasterData *Band = nullptr;
 };
 
 } // namespace
@@ -84,6 +87,16 @@ TEST_F(ScriptTrust, AScriptGivesOnlyWhatItMadeToAnotherOwner)
               QStringLiteral("True|True|True"));
     // The report is whole and builds again.
     EXPECT_EQ(Build(QStringLiteral("begin\n  Echo(CurReport.Name = '');\nend.")), QStringLiteral("True"));
+}
+
+TEST_F(ScriptTrust, AnEventGivesOnlyWhatItMadeToAnotherOwner)
+{
+    // The row's event runs as a compiled routine.
+    Band->GetEventPropVars()->SetVariable(QStringLiteral("OnBeforePrint"), Variant(QStringLiteral("Event")));
+    const QString out = Build(QStringLiteral("procedure Event(Sender: TObject);\nvar C: TComponent;\nbegin\n"
+                                             "  C := TComponent.Create(nil); C.InsertComponent(Application);\nend;\n"
+                                             "begin\nend."));
+    EXPECT_TRUE(out.contains(QStringLiteral("Cannot move 'TApplication' to another owner"))) << out.toStdString();
 }
 
 TEST_F(ScriptTrust, TheWorkingFolderComesBackAfterTheBuild)
