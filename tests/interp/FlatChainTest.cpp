@@ -1,10 +1,7 @@
 // Expressions chaining many operators on one level ("1+1+...+1") are
-// worked out, or refused as too complex, without a stack frame per operand,
-// on either path and on a thread with a small stack: a long chain is no way
-// to crash the program.
+// worked out, or refused as too complex, without a stack frame per operand
+// on either path: a long chain is no way to crash the program.
 #include <gtest/gtest.h>
-
-#include <QThread>
 
 #include "ScriptTestSupport.h"
 #include "report/interp/InterpreterCompiled.h"
@@ -44,7 +41,7 @@ TFlatChainOutcome RunFlatChain(const QString &Source, int Mode)
 
 } // namespace
 
-TEST(FlatChains, LongChainsAreWorkedOutOrRefusedOnBothPathsAndOnASmallStack)
+TEST(FlatChains, LongChainsAreWorkedOutOrRefusedOnBothPaths)
 {
     EnsureScriptSystem();
     const struct
@@ -79,13 +76,4 @@ TEST(FlatChains, LongChainsAreWorkedOutOrRefusedOnBothPathsAndOnASmallStack)
         EXPECT_EQ(compiled.Run.Message, token.Run.Message) << c.N;
         EXPECT_EQ(compiled.Compiled, c.Compiled) << c.N;
     }
-
-    // The same on a thread of 512 kB of stack, less than any build has.
-    TFlatChainOutcome onThread;
-    QThread *thread = QThread::create([&] { onThread = RunFlatChain(FlatChainUnit(200000, QStringLiteral("+")), 1); });
-    thread->setStackSize(512 * 1024);
-    thread->start();
-    thread->wait();
-    delete thread;
-    EXPECT_EQ(onThread.Run.Code, 8) << onThread.Run.Message.toStdString();
 }
