@@ -3,6 +3,8 @@
 // from NAME.pas beside the script. Echo(value) prints a value on a line.
 // Every bound unit (System, Windows, the report's classes...) is there as
 // in a report's script. dqscript --census prints what each unit registers.
+// Functions of shared libraries (external declarations) are refused unless
+// --allow-externals comes before FILE.
 //
 // The tool starts with no bound unit registered. The first lookup of a name
 // that one registers registers the units before Graphics (which need
@@ -192,8 +194,14 @@ int main(int argc, char **argv)
     AppArgc = argc;
     AppArgv = argv;
     DQBind::SetGuiPartLoader(&LoadGuiPart);
+    // Calls of shared libraries' functions run only when asked for.
+    if (argc == 3 && QByteArray(argv[1]) == "--allow-externals") {
+        SetInterpreterExternalsPolicy([] { return true; });
+        --argc;
+        ++argv;
+    }
     if (argc != 2) {
-        fprintf(stderr, "usage: dqscript FILE | --census\n");
+        fprintf(stderr, "usage: dqscript [--allow-externals] FILE | --census\n");
         return 2;
     }
     if (QByteArray(argv[1]) == "--census") {

@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <sys/stat.h>
 
 #include "platform/core/Codecs.h"
 #include "platform/core/Stream.h"
@@ -487,10 +488,13 @@ void TStrings::LoadFromFile(const QString &FileName)
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, file.errorString()));
+    // A device or a pipe may never end (/dev/zero): only files are read.
+    struct stat st{};
+    if (fstat(file.handle(), &st) != 0 || !S_ISREG(st.st_mode))
+        throw EReadError(QStringLiteral("Cannot read file \"%1\": not a plain file").arg(FileName));
     if (file.size() > MaxTextFileSize)
         throw EReadError(QStringLiteral("File \"%1\" is too large to read as text").arg(FileName));
-    // Limited even after the size check: a device reports size 0 and may
-    // never end.
+    // Limited even after the size check: a file may grow while it is read.
     QByteArray bytes;
     if (!ReadDeviceLimited(file, MaxTextFileSize, bytes) || file.error() != QFileDevice::NoError)
         throw EReadError(QStringLiteral("Cannot read file \"%1\". %2").arg(FileName, file.errorString()));

@@ -4,6 +4,7 @@
 // types.
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <unordered_map>
 
 #include "platform/core/Component.h"
@@ -11,7 +12,10 @@
 #include "platform/core/Stream.h"
 #include "platform/core/Strings.h"
 #include "report/bindings/Units.h"
+#include "report/interp/InterpreterErrors.h"
 #include "report/interp/InterpreterExpression.h"
+#include "report/interp/ScriptMemory.h"
+#include "report/interp/ScriptObjects.h"
 
 namespace DQBind {
 
@@ -244,8 +248,16 @@ void TStrings_InsertObject(TS *S, int32_t Index, const QString &Line, const Vari
 {
     S->InsertObject(Index, Line, V2O(Obj));
 }
-void TStrings_LoadFromFile(TS *S, const QString &FileName) { S->LoadFromFile(FileName); }
-void TStrings_LoadFromStream(TS *S, TStream *Stream) { S->LoadFromStream(Stream); }
+void TStrings_LoadFromFile(TS *S, const QString &FileName)
+{
+    S->LoadFromFile(FileName);
+    NoteScriptMemory(int64_t(S->Text().size()) * 2);
+}
+void TStrings_LoadFromStream(TS *S, TStream *Stream)
+{
+    S->LoadFromStream(Stream);
+    NoteScriptMemory(int64_t(S->Text().size()) * 2);
+}
 void TStrings_Move(TS *S, int32_t CurIndex, int32_t NewIndex) { S->Move(CurIndex, NewIndex); }
 void TStrings_SaveToFile(TS *S, const QString &FileName) { S->SaveToFile(FileName); }
 void TStrings_SaveToStream(TS *S, TStream *Stream) { S->SaveToStream(Stream); }
@@ -309,8 +321,13 @@ int32_t TStream_Read(TStream *S, Variant &Buffer, int32_t Count)
 // A memory stream may not be made to grow past the size limit.
 void CheckGrowth(TStream *S, int64_t Count)
 {
-    if (dynamic_cast<TMemoryStream *>(S) && Count > 0)
-        CheckStreamBytes(S->Position() + Count);
+    if (!dynamic_cast<TMemoryStream *>(S) || Count <= 0)
+        return;
+    int64_t end = 0;
+    if (__builtin_add_overflow(S->Position(), Count, &end))
+        end = std::numeric_limits<int64_t>::max();
+    CheckStreamBytes(end);
+    NoteScriptMemory(Count);
 }
 
 int32_t TStream_Write(TStream *S, const Variant &Buffer, int32_t Count)
@@ -463,7 +480,11 @@ void TStream_WriteDescendentRes(TStream *S, const QString &ResName, TComponent *
     head.append(char(ResKindData & 0xFF)).append(char(ResKindData >> 8));
     head.append(name).append('\0');
     head.append(char(ResFlags & 0xFF)).append(char(ResFlags >> 8));
-    const int64_t sizeAt = S->Position() + head.size();
+    // The header and its size field must fit below the largest position.
+    int64_t sizeAt = 0;
+    if (__builtin_add_overflow(S->Position(), int64_t(head.size()) + 4, &sizeAt))
+        throw EWriteError(QStringLiteral("Stream write error at position %1: no room for a resource").arg(S->Position()));
+    sizeAt -= 4;
     head.append(QByteArray(4, '\0'));
     S->WriteBuffer(head.constData(), head.size());
     const int64_t start = S->Position();
@@ -485,7 +506,10 @@ int64_t TStream_Read_Size(TStream *S) { return S->Size(); }
 void TStream_Write_Size(TStream *S, int64_t V)
 {
     CheckStreamBytes(V);
+    const int64_t was = S->Size();
     S->SetSize(V);
+    if (dynamic_cast<TMemoryStream *>(S))
+        NoteScriptMemory(V - was);
 }
 
 // --- TFileStream, TMemoryStream, TStringStream ------------------------------------------
@@ -557,15 +581,28 @@ void TComponent_FreeOnRelease(C *) {}
 // Components of this layer have no parent of their own.
 TComponent *TComponent_GetParentComponent(C *) { return nullptr; }
 bool TComponent_HasParent(C *) { return false; }
+// A script moves only the components it made, as it frees only those: the
+// report, the application, the screen and the host's other components stay
+// with the owners that free them.
+void CheckScriptMovesOwn(TComponent *Other)
+{
+    TScriptObjectOwner *owner = TScriptObjectOwner::Current();
+    if (!owner || !owner->Owns(Other))
+        InterpreterErrorN(61, -1, Other->ClassName());
+}
 void TComponent_InsertComponent(C *O, TComponent *Other)
 {
-    if (Other)
-        O->InsertComponent(Other);
+    if (!Other || Other->Owner() == O)
+        return;
+    CheckScriptMovesOwn(Other);
+    O->InsertComponent(Other);
 }
 void TComponent_RemoveComponent(C *O, TComponent *Other)
 {
-    if (Other && Other->Owner() == O)
-        O->RemoveComponent(Other);
+    if (!Other || Other->Owner() != O)
+        return;
+    CheckScriptMovesOwn(Other);
+    O->RemoveComponent(Other);
 }
 // Errors of safe calls are reported as the unexpected-failure code.
 int32_t TComponent_SafeCallException(C *, const Variant &ExceptObject, const Variant &ExceptAddr)

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QUrl>
 #include <cmath>
+#include <utility>
 
 #include "platform/core/GuiOnDemand.h"
 #include "platform/core/SysUtils.h"
@@ -174,6 +175,15 @@ void TDQReportPage_LoadFromFile(TDQReportPage *Page, const QString &FileName)
 void TDQReportPage_ChangePaper(TDQReportPage *Page, int32_t Size, int32_t Width, int32_t Height, int32_t Bin,
                                TDQPrinterOrientation Orientation)
 {
+    // Only sizes a template can keep (tenths of a millimetre, as the page
+    // reader takes them): a page of no size prints and reads back as nothing.
+    constexpr int32_t MaxPaperSize = 0x7FFF;
+    for (const auto &[name, value] : {std::pair{"width", Width}, std::pair{"height", Height}})
+        if (value < 0 || value > MaxPaperSize)
+            throw ERangeError(QStringLiteral("ChangePaper: paper %1 %2 is not between 0 and %3 tenths of a millimetre")
+                                  .arg(QLatin1String(name))
+                                  .arg(value)
+                                  .arg(MaxPaperSize));
     Page->ChangePaper(Size, Width, Height, Bin, Orientation);
 }
 

@@ -17,6 +17,7 @@
 #include "platform/core/StringTable.h"
 #include "platform/core/Strings.h"
 #include "report/bindings/Units.h"
+#include "report/interp/ScriptObjects.h"
 #include "report/interp/ScriptException.h"
 
 namespace DQBind {
@@ -247,8 +248,8 @@ int64_t Interpreter_FileSeek(int64_t Handle, int64_t Offset, int32_t Origin)
         base = f->size();
     else if (Origin != 0)
         return -1;
-    const int64_t to = base + Offset;
-    if (to < 0 || !f->seek(to))
+    int64_t to = 0;
+    if (__builtin_add_overflow(base, Offset, &to) || to < 0 || !f->seek(to))
         return -1;
     return to;
 }
@@ -316,7 +317,15 @@ QString Interpreter_ExpandFileName(const QString &FileName)
     return FileName.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(FileName).absoluteFilePath());
 }
 QString Interpreter_GetCurrentDir() { return QDir::currentPath(); }
-bool Interpreter_SetCurrentDir(const QString &Dir) { return !Dir.isEmpty() && QDir::setCurrent(Dir); }
+// The folder goes back when the script's run ends (TScriptObjectOwner).
+bool Interpreter_SetCurrentDir(const QString &Dir)
+{
+    if (Dir.isEmpty())
+        return false;
+    if (TScriptObjectOwner *owner = TScriptObjectOwner::Current())
+        owner->KeepCurrentDir();
+    return QDir::setCurrent(Dir);
+}
 bool Interpreter_CreateDir(const QString &Dir) { return !Dir.isEmpty() && QDir().mkdir(Dir); }
 bool Interpreter_RemoveDir(const QString &Dir) { return !Dir.isEmpty() && QDir().rmdir(Dir); }
 

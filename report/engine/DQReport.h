@@ -596,6 +596,10 @@ private:
     // The statement hook reads the clock once in this many statements.
     int FStatementsToClock = 0;
     QElapsedTimer FScriptPumpClock;
+    // Since the build began, for the headless builds' time limit.
+    QElapsedTimer FBuildClock;
+    // Stops the build with error 63 once it has run past DQBuildTimeLimit.
+    void CheckBuildTime();
     // The script's main block runs (before the first page).
     bool FScriptMainBlock = false;
     // Runs the script's main block.
@@ -610,6 +614,13 @@ private:
     void SetAppendFlag(int Position);
     void ChangePagesPos();
 };
+
+// Seconds a build may take before it stops with an error (its script at
+// the statement it was on); 0, the default, sets no limit. The headless
+// tools set one, so that a template whose script never ends cannot hang
+// them; a window's build has its Cancel instead.
+void DQSetBuildTimeLimit(int Seconds);
+int DQBuildTimeLimit();
 
 // The process has started a second thread: from now on every report
 // that needs a printer creates its own.

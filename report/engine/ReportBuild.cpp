@@ -15,7 +15,9 @@
 #include "report/engine/PrintSettings.h"
 #include "report/interp/InterpreterErrors.h"
 #include "report/interp/InterpreterUnit.h"
+#include "report/interp/ScriptMemory.h"
 #include "report/model/Bases.h"
+#include "report/model/LibrarySettings.h"
 #include "report/model/OutlineSubReport.h"
 
 namespace {
@@ -59,6 +61,10 @@ bool TDQReport::PrepareReport()
     FStopRequested = false;
     FStatementsToClock = 0;
     FScriptPumpClock.start();
+    FBuildClock.start();
+    // What the script makes counts from here against the user's budget.
+    SetScriptMemoryBudget(DQScriptMemoryBudget());
+    TScriptMemoryRun memoryRun;
     // The printer's facts are read once for this build: a printer that
     // did not answer before is asked again now, and not for every page.
     GetPrinter()->RetryUnansweredPrinter();

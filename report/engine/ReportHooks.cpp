@@ -2,6 +2,7 @@
 // program: names in their fixed order, the system variables, dotted object
 // paths, the report's own script functions and properties, the value relay
 // of text objects and the error record of a failed evaluation.
+#include <atomic>
 #include <QCoreApplication>
 #include <QFile>
 #include <cmath>
@@ -19,6 +20,7 @@
 #include "report/engine/PageGenerator.h"
 #include "report/interp/InterpreterErrors.h"
 #include "report/interp/InterpreterUnit.h"
+#include "report/interp/ScriptMemory.h"
 #include "report/interp/ScriptValues.h"
 #include "report/model/AddIns.h"
 #include "report/model/Dataset.h"
@@ -122,9 +124,11 @@ void TDQReport::ScriptEngine_OnStatement()
     if (--FStatementsToClock > 0)
         return;
     FStatementsToClock = 64;
+    master->CheckBuildTime();
     if (FScriptPumpClock.isValid() && FScriptPumpClock.elapsed() < ScriptPumpIntervalMs)
         return;
     FScriptPumpClock.start();
+    CheckScriptMemory();
     // A main block that runs this long shows the progress window before
     // the first page does, so that its Cancel can reach the script.
     if (FScriptMainBlock && FProgressForm && !FProgressForm->Visible() && (!FThreadPrepareReport || !FCurPreview) &&
@@ -133,6 +137,24 @@ void TDQReport::ScriptEngine_OnStatement()
     DQRunPendingEvents();
     if (master->FStopRequested || FStopRequested)
         InterpreterError(3, -1);
+}
+
+namespace {
+std::atomic<int> BuildTimeLimit{0};
+} // namespace
+
+void DQSetBuildTimeLimit(int Seconds) { BuildTimeLimit.store(std::max(0, Seconds), std::memory_order_relaxed); }
+
+int DQBuildTimeLimit() { return BuildTimeLimit.load(std::memory_order_relaxed); }
+
+void TDQReport::CheckBuildTime()
+{
+    const int limit = DQBuildTimeLimit();
+    if (limit <= 0 || !FBuild.FBusy || !FBuildClock.isValid() || FBuildClock.elapsed() < qint64(limit) * 1000)
+        return;
+    // The build ends with the script: what follows need not run either.
+    FTerminated = true;
+    InterpreterErrorN(63, -1, QString::number(limit));
 }
 
 bool TDQReport::IntrpFunction(const QString &Name, TInterpreterArgs &Args, Variant &Value)

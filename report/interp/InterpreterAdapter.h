@@ -463,6 +463,16 @@ bool InterpreterWriteField(char *rec, const TInterpreterRecField &f, const Varia
 // The process-wide adapter every binding registers into.
 TInterpreterAdapter *GlobalInterpreterAdapter();
 
+// Whether scripts may call functions of shared libraries. Such a call runs
+// native code with the user's rights, so a template's script may not make
+// it unless the user allowed it: the host answers through its policy (the
+// library's settings file, a tool's --allow-externals). Without a policy
+// nothing is allowed. A refused call is error 62 naming the function and
+// the setting; the library is not even loaded.
+using TInterpreterExternalsPolicy = bool (*)();
+void SetInterpreterExternalsPolicy(TInterpreterExternalsPolicy Policy);
+bool InterpreterExternalsAllowed();
+
 // Calls of functions in dynamic libraries.
 Variant CallDll(const QString &DllName, const QString &FuncName, TInterpreterArgs &Args, const TTypeArray &ParamDesc,
                 int32_t ParamCount, VarType ResTyp);

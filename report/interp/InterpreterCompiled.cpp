@@ -1422,11 +1422,19 @@ struct TCompiledRunner
 
     // Operators of higher priority than Pending, as the token interpreter
     // groups them.
+    // Operators one expression level chains (a + b + ... ): the tree grows
+    // a level with each, and its walks recurse through them. A longer chain
+    // runs on the token path, which works it out on its value stack or
+    // finds it too complex (error 8), the same for every chain of operands.
+    static constexpr int MaxChain = 64;
+
     std::unique_ptr<TCExpr> Expr(int32_t PendingPrior)
     {
         TDeeper deeper(this);
         std::unique_ptr<TCExpr> left = Operand();
-        for (;;) {
+        for (int chain = 0;; ++chain) {
+            if (chain > MaxChain)
+                Fail();
             const int32_t k = Kind();
             if (k >= ttIdentifier && k <= ttString)
                 Fail();

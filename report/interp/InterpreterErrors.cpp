@@ -29,6 +29,12 @@ const TErrorEntry InterpreterErrors[] = {
     {58, u"DFM '%s' not found"},
     {59, u"Cannot free '%s': the script did not create it, or something else holds it"},
     {60, u"String too long: more than %s characters"},
+    {61, u"Cannot move '%s' to another owner: the script did not create it"},
+    {62, u"External function '%s' refused: scripts may call shared libraries only when the setting "
+         u"AllowExternalFunctions (section Script of the report library's settings file) is on, or with --allow-externals"},
+    {63, u"Time limit of %s seconds spent: the script was stopped"},
+    {64, u"Memory budget of %s MB spent: the script was stopped (setting MemoryBudgetMB, section Script of the "
+         u"report library's settings file)"},
     {101, u"Error in remark"},
     {103, u"%0:s expected but %1:s found"},
     {104, u"Undeclared Identifier '%s'"},

@@ -12,6 +12,7 @@
 #include "report/interp/InterpreterAdapter.h"
 #include "report/interp/InterpreterArgs.h"
 #include "report/interp/InterpreterErrors.h"
+#include "report/interp/ScriptMemory.h"
 #include "report/interp/InterpreterParser.h"
 #include "report/interp/ScriptException.h"
 #include "report/interp/ScriptObjects.h"
@@ -56,6 +57,9 @@ inline void CheckScriptStringLength(qsizetype Length, int32_t Pos)
 {
     if (Length > InterpreterMaxStringLength) [[unlikely]]
         InterpreterErrorN(60, Pos, QString::number(InterpreterMaxStringLength));
+    // Large texts count against the run's memory budget.
+    if (Length >= 0x10000) [[unlikely]]
+        NoteScriptMemory(int64_t(Length) * 2);
 }
 // SetLength(value, n): a dynamic array gets n elements; a text (or an empty
 // value) n characters, filled with blanks; anything else is error 176.

@@ -1,17 +1,35 @@
 // Calls of functions exported by dynamic libraries, declared in scripts or
 // registered by bindings.
+#include <atomic>
 #include <cerrno>
 #include <dlfcn.h>
 #include <ffi.h>
 #include <vector>
 
 #include "report/interp/InterpreterAdapter.h"
+#include "report/interp/InterpreterErrors.h"
 
+namespace {
+std::atomic<TInterpreterExternalsPolicy> ExternalsPolicy{nullptr};
+} // namespace
+
+void SetInterpreterExternalsPolicy(TInterpreterExternalsPolicy Policy)
+{
+    ExternalsPolicy.store(Policy, std::memory_order_release);
+}
+
+bool InterpreterExternalsAllowed()
+{
+    const TInterpreterExternalsPolicy policy = ExternalsPolicy.load(std::memory_order_acquire);
+    return policy && policy();
+}
 
 
 Variant TInterpreterExtFunction::CallDll(TInterpreterArgs &Args) const
 {
     const TInterpreterFunctionDesc *d = FFunctionDesc.get();
+    if (!InterpreterExternalsAllowed())
+        InterpreterErrorN(62, -1, Identifier);
     if (DllInstance)
         return CallDllIns(DllInstance, FunctionName, Args, d->FParamTypes, d->FParamCount, d->FResTyp);
     return ::CallDll(DllName, FunctionName, Args, d->FParamTypes, d->FParamCount, d->FResTyp);

@@ -1,5 +1,6 @@
 #include "report/interp/ScriptObjects.h"
 
+#include <QDir>
 #include <algorithm>
 #include <vector>
 
@@ -55,8 +56,23 @@ void TScriptObjectOwner::Prune()
     std::erase_if(FItems, [](const auto &e) { return !e.second.Alive(); });
 }
 
+void TScriptObjectOwner::KeepCurrentDir()
+{
+    if (FSavedDir.isEmpty())
+        FSavedDir = QDir::currentPath();
+}
+
+void TScriptObjectOwner::RestoreCurrentDir()
+{
+    if (FSavedDir.isEmpty())
+        return;
+    QDir::setCurrent(FSavedDir);
+    FSavedDir.clear();
+}
+
 void TScriptObjectOwner::FreeAll()
 {
+    RestoreCurrentDir();
     // Newest first, each checked as its turn comes: freeing one object may
     // free others with it (a component its children).
     std::vector<std::pair<TObject *, TItem>> items;

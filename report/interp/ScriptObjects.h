@@ -1,5 +1,6 @@
 #pragma once
-// Ownership of the objects a script creates. An object the script made
+// Ownership of the objects a script creates, and the process's working
+// folder it changes. An object the script made
 // (an exception, a report object, an instance of a bound class) belongs to
 // the interpreter running it until the script frees it, something takes it
 // over, or the interpreter lets go of its program. Everything else a script
@@ -40,6 +41,13 @@ public:
     // Objects made by the script that are still alive.
     int Count() const;
 
+    // The script is about to change the process's working folder: the
+    // first time, the folder it had is kept, and FreeAll (the end of a
+    // report's build, the program's next run or its end) goes back to it.
+    // The host's relative file names keep meaning what they meant.
+    void KeepCurrentDir();
+    void RestoreCurrentDir();
+
     // Set by the host: whether a holder keeps a plain reference to Obj and
     // frees it itself (a report object placed on a page). Such an object
     // cannot be freed by the script and is left to its holder.
@@ -75,6 +83,7 @@ private:
     std::unordered_map<const TObject *, TItem> FItems;
     uint64_t FNextOrder = 0;
     size_t FPruneAt = 64;
+    QString FSavedDir; // empty while the script has not changed it
 };
 
 // A new object made for the running script: adopted by the current owner

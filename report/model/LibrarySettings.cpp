@@ -8,11 +8,48 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+
 #include "platform/core/Settings.h"
+#include "report/interp/InterpreterAdapter.h"
+#include "report/interp/ScriptMemory.h"
 #include "report/model/Dataset.h"
 #include "report/model/ResourceManager.h"
 
 QString DQRegRootKey = QStringLiteral("Software\\Yoll SoftWare\\Dovetail Quire");
+
+const char DQScriptSettingsSection[] = "Script";
+
+namespace {
+std::atomic<bool> ExternalsForProcess{false};
+const QString ExternalsValue = QStringLiteral("AllowExternalFunctions");
+} // namespace
+
+bool DQScriptExternalsAllowed()
+{
+    if (ExternalsForProcess.load(std::memory_order_relaxed))
+        return true;
+    // Read at every call: a change in the options dialog counts at once.
+    return TRegIniFile(DQRegRootKey).ReadBool(QString::fromLatin1(DQScriptSettingsSection), ExternalsValue, false);
+}
+
+void DQSetScriptExternalsAllowed(bool Value)
+{
+    TRegIniFile(DQRegRootKey).WriteBool(QString::fromLatin1(DQScriptSettingsSection), ExternalsValue, Value);
+}
+
+int64_t DQScriptMemoryBudget()
+{
+    const int32_t mb = TRegIniFile(DQRegRootKey)
+                           .ReadInteger(QString::fromLatin1(DQScriptSettingsSection), QStringLiteral("MemoryBudgetMB"),
+                                        int32_t(ScriptMemoryDefaultBudget >> 20));
+    return std::max<int64_t>(0, mb) << 20;
+}
+
+void DQAllowScriptExternalsForProcess() { ExternalsForProcess.store(true, std::memory_order_relaxed); }
+
+void DQInstallScriptPolicies() { SetInterpreterExternalsPolicy(&DQScriptExternalsAllowed); }
 
 QString DQDefaultFontName()
 {

@@ -14,6 +14,22 @@ class TDQCustomReport;
 // "Software\Yoll SoftWare\Dovetail Quire" while the library runs.
 extern QString DQRegRootKey;
 
+// What report scripts may do to the machine, kept in the section "Script"
+// of the library's key. "AllowExternalFunctions" (off unless set): whether
+// scripts may call functions of shared libraries.
+extern const char DQScriptSettingsSection[];
+bool DQScriptExternalsAllowed();
+void DQSetScriptExternalsAllowed(bool Value);
+// "MemoryBudgetMB": how far a script's run may grow the process, in MB
+// (ScriptMemoryDefaultBudget unless set; 0: no budget).
+int64_t DQScriptMemoryBudget();
+// A tool's --allow-externals: allowed for this process whatever the
+// setting says.
+void DQAllowScriptExternalsForProcess();
+// Makes the interpreter ask DQScriptExternalsAllowed before every call of
+// an external function.
+void DQInstallScriptPolicies();
+
 // Text 47444 ("宋体"): the font of new text objects.
 QString DQDefaultFontName();
 

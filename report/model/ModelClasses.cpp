@@ -1,5 +1,6 @@
 #include "report/model/ModelClasses.h"
 
+#include "report/model/LibrarySettings.h"
 #include "report/model/LineShape.h"
 #include "report/model/MemoView.h"
 #include "report/model/ObjectFactory.h"
@@ -24,4 +25,6 @@ void DQRegisterModelClasses()
     };
     for (const auto &c : classes)
         DQRegisterObjectClass(c.Code, c.Class);
+    // What report scripts may do follows the library's settings.
+    DQInstallScriptPolicies();
 }

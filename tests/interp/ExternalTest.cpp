@@ -23,6 +23,7 @@ TEST(InterpreterExternal, CallsByDeclaredCodes)
         "function Utf16Len(s: string): Integer; external TestLib name 'Utf16Len';\n"
         "function IsPositive(x: Integer): Boolean; external TestLib name 'IsPositive';\n"
         "var v: Integer;";
+    TAllowExternals allowed;
     TRunResult r = RunScript(ExtUnit(decls, "begin Echo(AddOne(41)); SetTo(v, 9); Echo(v); "
                                             "Echo(Utf16Len('中文abc')); Echo(IsPositive(3)); Echo(IsPositive(-3)); end;"));
     ASSERT_EQ(r.Code, -100) << r.Message.toStdString();
@@ -41,6 +42,7 @@ TEST(InterpreterExternal, ErrorsByTable)
         {"function F(x: Double): string; external TestLib name 'AddOne';", "F(1)", 185, "AddOne"},
         {"function F(x: Integer): Integer; external TestLib index 3;", "F(1)", 187, ""},
     };
+    TAllowExternals allowed;
     for (const Case &c : cases) {
         TRunResult r = RunScript(ExtUnit(c.decl, QString("begin Result := %1; end;").arg(c.call)));
         EXPECT_EQ(r.Code, c.code) << c.decl << " " << r.Message.toStdString();
@@ -50,6 +52,7 @@ TEST(InterpreterExternal, ErrorsByTable)
 
 TEST(InterpreterExternal, LibraryIsReleasedAndErrnoKept)
 {
+    TAllowExternals allowed;
     TRunResult r = RunScript(ExtUnit("function FailWith(c: Integer): Integer; external TestLib name 'FailWith';",
                                      "begin Result := FailWith(33); end;"));
     ASSERT_EQ(r.Code, -100) << r.Message.toStdString();
@@ -66,4 +69,29 @@ TEST(InterpreterExternal, DisabledExternalFunctionsAreNotFound)
                                      "begin Result := AddOne(1); end;"),
                              &p);
     EXPECT_EQ(r.Code, 104);
+}
+
+TEST(InterpreterExternal, RefusedUnlessTheUserAllowsThem)
+{
+    // No policy (a host that never said), and one that says no: the call is
+    // error 62 naming the function and the setting, and the library is not
+    // even loaded.
+    for (const TInterpreterExternalsPolicy policy : {TInterpreterExternalsPolicy(nullptr),
+                                                     TInterpreterExternalsPolicy([] { return false; })}) {
+        SetInterpreterExternalsPolicy(policy);
+        EchoLines().clear();
+        TRunResult r = RunScript(ExtUnit("function AddOne(x: Integer): Integer; external TestLib name 'AddOne';",
+                                         "begin Echo('before'); Result := AddOne(1); Echo('after'); end;"));
+        EXPECT_EQ(r.Code, 62) << r.Message.toStdString();
+        EXPECT_TRUE(r.Message.contains(QStringLiteral("'AddOne'"))) << r.Message.toStdString();
+        EXPECT_TRUE(r.Message.contains(QStringLiteral("AllowExternalFunctions"))) << r.Message.toStdString();
+        EXPECT_EQ(EchoLines(), QStringList({"before"}));
+        EXPECT_EQ(dlopen(INTERP_TESTLIB, RTLD_NOW | RTLD_NOLOAD), nullptr);
+    }
+    SetInterpreterExternalsPolicy(nullptr);
+    TAllowExternals allowed;
+    EXPECT_EQ(RunScript(ExtUnit("function AddOne(x: Integer): Integer; external TestLib name 'AddOne';",
+                                "begin Result := AddOne(1); end;"))
+                  .Code,
+              -100);
 }

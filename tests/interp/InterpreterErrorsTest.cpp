@@ -4,7 +4,7 @@
 
 TEST(InterpreterErrors, TableHasAllCodesWithTheirTexts)
 {
-    EXPECT_EQ(InterpreterErrorCount(), 55);
+    EXPECT_EQ(InterpreterErrorCount(), 59);
     struct Case { int code; const char *text; };
     const Case cases[] = {
         {0, "Ok"},
@@ -14,6 +14,8 @@ TEST(InterpreterErrors, TableHasAllCodesWithTheirTexts)
         {52, "Stack overflow"},
         {59, "Cannot free '%s': the script did not create it, or something else holds it"},
         {60, "String too long: more than %s characters"},
+        {61, "Cannot move '%s' to another owner: the script did not create it"},
+        {63, "Time limit of %s seconds spent: the script was stopped"},
         {103, "%0:s expected but %1:s found"},
         {107, " not allowed before else"},
         {183, "Incompatible types: '%0:s' and '%1:s'"},

@@ -388,6 +388,7 @@ TEST(InterpreterUnits, DeclarationsAreRecorded)
     EXPECT_EQ(ext->FunctionName, "MessageBeep");
     EXPECT_EQ(ext->DllName, "user32.dll");
     // Calling it fails with the loader's error, naming the library.
+    TAllowExternals allowed;
     TRunResult r = RunScript("unit U; function Beep(x: Integer): Integer; external 'user32.dll' name 'MessageBeep';"
                              " function main: Integer; begin Result := Beep(1); end; end.");
     EXPECT_EQ(r.Code, 184);

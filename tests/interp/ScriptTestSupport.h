@@ -27,6 +27,16 @@ struct TRunResult
 // Runs Source as TInterpreterProgram.Run does.
 TRunResult RunScript(const QString &Source, TInterpreterProgram *Program = nullptr);
 
+// Scripts may call shared libraries while it lives (as a user who turned
+// the setting on); refused again afterwards.
+struct TAllowExternals
+{
+    TAllowExternals() { SetInterpreterExternalsPolicy([] { return true; }); }
+    ~TAllowExternals() { SetInterpreterExternalsPolicy(nullptr); }
+    TAllowExternals(const TAllowExternals &) = delete;
+    TAllowExternals &operator=(const TAllowExternals &) = delete;
+};
+
 // Value of a unit variable after a run.
 Variant UnitVar(TInterpreterProgram &Program, const QString &Name);
 

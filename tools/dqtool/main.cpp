@@ -35,6 +35,8 @@
 #include "tools/dqtool/WaybillCommands.h"
 #include "report/bindings/Units.h"
 #include "report/classes/ReportClasses.h"
+#include "report/engine/DQReport.h"
+#include "report/model/LibrarySettings.h"
 
 namespace {
 
@@ -204,6 +206,9 @@ int CmdPrintTest(const QStringList &args)
     return 0;
 }
 
+// Seconds a headless build may take unless --time-limit says otherwise.
+constexpr int DefaultTimeLimit = 300;
+
 struct Command
 {
     const char *Name;
@@ -287,6 +292,12 @@ int Usage(QTextStream &s)
     s << "usage: dqtool COMMAND [options]\n";
     for (const Command &c : Commands())
         s << "  " << c.Usage << "\n";
+    s << "options of every command that runs a template's script:\n"
+         "  --allow-externals           let the script call functions of shared libraries (off unless the\n"
+         "                              setting AllowExternalFunctions of the report library is on)\n"
+         "  --time-limit SECONDS        build, waybill, print and preview: a build that runs longer stops with\n"
+         "                              an error naming the script's line (default "
+      << DefaultTimeLimit << "; 0: none)\n";
     return 2;
 }
 
@@ -304,6 +315,31 @@ int CommandHelp(const char *Name)
         }
     std::fprintf(stderr, "dqtool: unknown command \"%s\"\n", Name);
     return 2;
+}
+
+// Takes the options every command shares out of Args: --allow-externals,
+// and for the headless builds --time-limit SECONDS. False, with Error set,
+// for a time limit that is not a number of seconds.
+bool TakeSharedOptions(const QString &Name, QStringList &Args, QString &Error)
+{
+    if (Args.removeAll(QStringLiteral("--allow-externals")) > 0)
+        DQAllowScriptExternalsForProcess();
+    const bool headless = Name == QStringLiteral("build") || Name == QStringLiteral("waybill") ||
+                          Name == QStringLiteral("print") || Name == QStringLiteral("preview");
+    if (!headless)
+        return true;
+    int limit = DefaultTimeLimit;
+    for (qsizetype i = Args.indexOf(QStringLiteral("--time-limit")); i >= 0; i = Args.indexOf(QStringLiteral("--time-limit"))) {
+        bool ok = false;
+        limit = i + 1 < Args.size() ? Args[i + 1].toInt(&ok) : 0;
+        if (!ok || limit < 0) {
+            Error = QStringLiteral("--time-limit takes a number of seconds");
+            return false;
+        }
+        Args.remove(i, 2);
+    }
+    DQSetBuildTimeLimit(limit);
+    return true;
 }
 
 } // namespace
@@ -350,6 +386,11 @@ int main(int argc, char **argv)
     if (args.isEmpty() || args[0] == QStringLiteral("help") || args[0] == QStringLiteral("--help"))
         return args.isEmpty() ? Usage(Err()) : (Usage(Out()), 0);
     const QString name = args.takeFirst();
+    QString optionError;
+    if (!TakeSharedOptions(name, args, optionError)) {
+        Err() << "dqtool " << name << ": " << optionError << "\n";
+        return 2;
+    }
     for (const Command &c : Commands()) {
         if (name != QString::fromLatin1(c.Name))
             continue;

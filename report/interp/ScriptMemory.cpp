@@ -1,0 +1,75 @@
+#include "report/interp/ScriptMemory.h"
+
+#include <QString>
+#include <atomic>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "report/interp/InterpreterErrors.h"
+
+namespace {
+
+std::atomic<int64_t> Budget{ScriptMemoryDefaultBudget};
+// Per thread: the size the outermost run began at (-1 outside a run), and
+// the bytes noted since the last check.
+thread_local int64_t RunBaseline = -1;
+thread_local int64_t NotedSinceCheck = 0;
+constexpr int64_t CheckEvery = int64_t(16) << 20;
+
+} // namespace
+
+void SetScriptMemoryBudget(int64_t Bytes) { Budget.store(Bytes, std::memory_order_relaxed); }
+
+int64_t ScriptMemoryBudget() { return Budget.load(std::memory_order_relaxed); }
+
+int64_t ProcessResidentBytes()
+{
+    // "size resident ..." in pages.
+    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    char text[128];
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0)
+        return 0;
+    text[n] = '\0';
+    long long size = 0, resident = 0;
+    if (std::sscanf(text, "%lld %lld", &size, &resident) != 2)
+        return 0;
+    return int64_t(resident) * int64_t(::sysconf(_SC_PAGESIZE));
+}
+
+TScriptMemoryRun::TScriptMemoryRun() : FOuter(RunBaseline < 0)
+{
+    if (FOuter) {
+        RunBaseline = ProcessResidentBytes();
+        NotedSinceCheck = 0;
+    }
+}
+
+TScriptMemoryRun::~TScriptMemoryRun()
+{
+    if (FOuter)
+        RunBaseline = -1;
+}
+
+void CheckScriptMemory()
+{
+    NotedSinceCheck = 0;
+    const int64_t budget = ScriptMemoryBudget();
+    if (RunBaseline < 0 || budget <= 0)
+        return;
+    if (ProcessResidentBytes() - RunBaseline > budget)
+        InterpreterErrorN(64, -1, QString::number(budget >> 20));
+}
+
+void NoteScriptMemory(int64_t Bytes)
+{
+    if (RunBaseline < 0 || Bytes <= 0)
+        return;
+    NotedSinceCheck += Bytes;
+    if (NotedSinceCheck >= CheckEvery)
+        CheckScriptMemory();
+}

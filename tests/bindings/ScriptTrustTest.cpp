@@ -1,0 +1,185 @@
+// What a template's script may not do to the program it runs in: give the
+// report, the application or the screen to an owner of its own, leave the
+// process in another working folder, overflow a stream's or a file's
+// positions, make a page of no size, read a device that never ends, or
+// take the machine's memory.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "BindingsTestSupport.h"
+#include "platform/core/Settings.h"
+#include "report/engine/Bands.h"
+#include "report/engine/DQReport.h"
+#include "report/engine/Pages.h"
+#include "report/model/LibrarySettings.h"
+#include "report/model/Variables.h"
+#include "tests/engine/EngineFixture.h"
+#include "tests/support/TemplateParts.h"
+
+namespace {
+
+class ScriptTrust : public EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        EnsureBoundUnits();
+        Report.FShowErrorMsg = false;
+        Page = templateparts::AddPage(Report);
+        Page->SetName(QStringLiteral("Page1"));
+        Band = templateparts::AddBand<TDQBandMasterData>(Page, QStringLiteral("M"), 0);
+        auto *band = Band;
+        band->SetDataSetName(QStringLiteral("1"));
+        templateparts::AddMemo(Page, band, QStringLiteral("Memo1"), QStringLiteral("[_DQ_Line]"));
+    }
+    // A build replaces the template's pages and objects: Page is only
+    // good until the first one.
+
+    // Builds the report with Script as its program (of more than one line:
+    // a report runs no program of one); the echoed lines, or "error: " and
+    // the build's message.
+    QString Build(const QString &Script)
+    {
+        BoundEchoLines().clear();
+        Report.Script()->SetText(Script);
+        if (!Report.PrepareReport())
+            return QStringLiteral("error: ") + Report.ErrorMsg;
+        return BoundEchoLines().join(u'|');
+    }
+
+    TDQReport Report;
+    TDQReportPage *Page = nullptr;
+    TDQBandMasterData *Band = nullptr;
+};
+
+} // namespace
+
+TEST_F(ScriptTrust, AScriptGivesOnlyWhatItMadeToAnotherOwner)
+{
+    const struct
+    {
+        const char *Statement;
+        const char *Class;
+    } refused[] = {
+        {"C.InsertComponent(CurReport);", "TDQReport"},
+        {"C.InsertComponent(Application);", "TApplication"},
+        {"C.InsertComponent(Screen);", "TScreen"},
+        // The component the script made, given to the report, may not take
+        // the report back along with it.
+        {"CurReport.InsertComponent(C); C.InsertComponent(CurReport);", "TDQReport"},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.Statement);
+        const QString out = Build(QStringLiteral("var C: TComponent;\nbegin\n  C := TComponent.Create(nil); %1\nend.")
+                                      .arg(QString::fromLatin1(c.Statement)));
+        EXPECT_TRUE(out.contains(QStringLiteral("Cannot move '%1' to another owner").arg(QString::fromLatin1(c.Class))))
+            << out.toStdString();
+        EXPECT_EQ(Report.Owner(), nullptr);
+    }
+    // What the script made moves freely, into the report too; the report
+    // then frees it.
+    EXPECT_EQ(Build(QStringLiteral("var C, D: TComponent;\nbegin\n  C := TComponent.Create(nil); D := TComponent.Create(nil);\n"
+                                   "  C.InsertComponent(D); Echo(D.Owner = C); CurReport.InsertComponent(C);\n"
+                                   "  Echo(C.Owner = CurReport); C.RemoveComponent(D); Echo(D.Owner = nil);\nend.")),
+              QStringLiteral("True|True|True"));
+    // The report is whole and builds again.
+    EXPECT_EQ(Build(QStringLiteral("begin\n  Echo(CurReport.Name = '');\nend.")), QStringLiteral("True"));
+}
+
+TEST_F(ScriptTrust, AnEventGivesOnlyWhatItMadeToAnotherOwner)
+{
+    // The row's event runs as a compiled routine.
+    Band->GetEventPropVars()->SetVariable(QStringLiteral("OnBeforePrint"), Variant(QStringLiteral("Event")));
+    const QString out = Build(QStringLiteral("procedure Event(Sender: TObject);\nvar C: TComponent;\nbegin\n"
+                                             "  C := TComponent.Create(nil); C.InsertComponent(Application);\nend;\n"
+                                             "begin\nend."));
+    EXPECT_TRUE(out.contains(QStringLiteral("Cannot move 'TApplication' to another owner"))) << out.toStdString();
+}
+
+TEST_F(ScriptTrust, TheWorkingFolderComesBackAfterTheBuild)
+{
+    QTemporaryDir other;
+    const QString before = QDir::currentPath();
+    const QString out = Build(QStringLiteral("begin\n  Echo(SetCurrentDir('%1'));\n  Echo(GetCurrentDir = '%1');\n"
+                                             "  Echo(SetCurrentDir('%1/missing'));\nend.")
+                                  .arg(other.path()));
+    EXPECT_EQ(out, QStringLiteral("True|True|False"));
+    EXPECT_EQ(QDir::currentPath(), before);
+    // Also when the script ends with an error after the change.
+    EXPECT_TRUE(Build(QStringLiteral("begin\n  SetCurrentDir('%1');\n  CurReport.Free;\nend.").arg(other.path()))
+                    .startsWith(u"error: "));
+    EXPECT_EQ(QDir::currentPath(), before);
+}
+
+TEST_F(ScriptTrust, ChangePaperTakesOnlySizesAPageCanHave)
+{
+    for (const char *args : {"256, -100, 1000", "256, 1000, -1", "256, 40000, 1000", "9, -32768, 0"}) {
+        SCOPED_TRACE(args);
+        const QString call = QStringLiteral("Page1.ChangePaper(%1, 0, 0);").arg(QString::fromLatin1(args));
+        const QString out = Build(QStringLiteral("begin\n  %1\nend.").arg(call));
+        EXPECT_TRUE(out.contains(QStringLiteral("ChangePaper: paper"))) << out.toStdString();
+        // Refused before anything changed.
+        EXPECT_EQ(Build(QStringLiteral("var w, h: Integer;\nbegin\n  w := Page1.PageWidth; h := Page1.PageHeight;\n"
+                                       "  try %1 except end;\n  Echo(Page1.PageWidth = w); Echo(Page1.PageHeight = h);\nend.")
+                            .arg(call)),
+                  QStringLiteral("True|True"));
+    }
+    EXPECT_EQ(Build(QStringLiteral("begin\n  Page1.ChangePaper(256, 1500, 1200, 0, 0);\n  Echo(Page1.PageWidth);\nend.")),
+              QStringLiteral("1500"));
+}
+
+TEST(ScriptTrustUnits, PositionsNearTheLargestNumberAreErrors)
+{
+    QTemporaryDir dir;
+    const TBoundCase cases[] = {
+        // A memory stream written at the largest position.
+        {"var M: TMemoryStream; begin M := TMemoryStream.Create; M.Position := 9223372036854775807; "
+         "M.Write(1, 4); end;",
+         nullptr, 0, "Stream size too large"},
+        {"var M: TMemoryStream; C: TComponent; begin M := TMemoryStream.Create; C := TComponent.Create(nil); "
+         "M.Position := 9223372036854775807; M.WriteComponentRes('Form', C); end;",
+         nullptr, 0, "Stream write error"},
+        {"var M: TMemoryStream; C: TComponent; begin M := TMemoryStream.Create; C := TComponent.Create(nil); "
+         "M.Position := 9223372036854775800; M.WriteComponentRes('Form', C); end;",
+         nullptr, 0, "Stream write error"},
+        // A file sought from its end or from where it is by the largest
+        // number: the error answer, -1.
+        {"var H: Integer; begin H := FileCreate('$DIR/f'); FileWrite(H, 'abc', 3); "
+         "Echo(FileSeek(H, 9223372036854775807, 2)); Echo(FileSeek(H, 9223372036854775807, 1)); "
+         "Echo(FileSeek(H, 1, 0)); FileClose(H); end;",
+         "-1|-1|1"},
+        // A device that never ends is no text file.
+        {"var L: TStringList; begin L := TStringList.Create; L.LoadFromFile('/dev/zero'); end;", nullptr, 0,
+         "not a plain file"},
+    };
+    RunBoundCases(cases, std::size(cases), dir.path());
+}
+
+TEST_F(ScriptTrust, AScriptStopsWhenItsMemoryBudgetIsSpent)
+{
+    // 64 MB for the test's runs; the setting goes again afterwards.
+    const QString section = QString::fromLatin1(DQScriptSettingsSection);
+    TRegIniFile(DQRegRootKey).WriteInteger(section, QStringLiteral("MemoryBudgetMB"), 64);
+    struct TResetBudget
+    {
+        ~TResetBudget() { TRegIniFile(DQRegRootKey).DeleteKey(QString::fromLatin1(DQScriptSettingsSection), QStringLiteral("MemoryBudgetMB")); }
+    } reset;
+    for (const char *script : {
+             // A list that grows by texts of 2 MB without end.
+             "var L: TStringList; s: string;\nbegin\n  L := TStringList.Create; SetLength(s, 1048576);\n"
+             "  while True do L.Add(s + 'x');\nend.",
+             // Memory streams of 16 MB, made and kept in a loop.
+             "var M: TMemoryStream;\nbegin\n  while True do begin M := TMemoryStream.Create; M.Size := 16777216; end;\nend.",
+         }) {
+        SCOPED_TRACE(script);
+        const QString out = Build(QString::fromLatin1(script));
+        EXPECT_TRUE(out.contains(QStringLiteral("Memory budget of 64 MB spent"))) << out.toStdString();
+    }
+    // An ordinary script is far below it.
+    EXPECT_EQ(Build(QStringLiteral("var L: TStringList; i: Integer;\nbegin\n  L := TStringList.Create;\n"
+                                   "  for i := 1 to 1000 do L.Add(IntToStr(i));\n  Echo(L.Count);\nend.")),
+              QStringLiteral("1000"));
+}

@@ -1,0 +1,126 @@
+// dqtool build of templates whose scripts reach past the report: a call of
+// the C library's system() runs nothing unless the user allowed external
+// functions (the library's setting or --allow-externals), and a script
+// that never ends stops at the tool's time limit with its line named.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "report/engine/Bands.h"
+#include "report/engine/DQReport.h"
+#include "report/engine/Pages.h"
+#include "report/model/LibrarySettings.h"
+#include "report/model/Variables.h"
+#include "tests/engine/EngineFixture.h"
+#include "tests/support/TemplateParts.h"
+#include "tests/support/TestFiles.h"
+
+namespace {
+
+class HeadlessTrust : public EngineTest
+{
+protected:
+    // A template of one page and one row whose program is Script, stored
+    // in the test's folder; with Event, the row's OnBeforePrint runs the
+    // script's procedure Event.
+    QString Template(const QString &Script, bool Event = false)
+    {
+        TDQReport r;
+        TDQReportPage *page = templateparts::AddPage(r);
+        page->SetName(QStringLiteral("Page1"));
+        auto *band = templateparts::AddBand<TDQBandMasterData>(page, QStringLiteral("M"), 0);
+        band->SetDataSetName(QStringLiteral("1"));
+        if (Event)
+            band->GetEventPropVars()->SetVariable(QStringLiteral("OnBeforePrint"), Variant(QStringLiteral("Event")));
+        templateparts::AddMemo(page, band, QStringLiteral("Memo1"), QStringLiteral("row"));
+        r.Script()->SetText(Script);
+        const QString path = Dir.filePath(QStringLiteral("t%1.dqf").arg(++Made));
+        r.SaveToFile(path);
+        return path;
+    }
+
+    QTemporaryDir Dir;
+    int Made = 0;
+};
+
+// Restores the setting however the test ends.
+struct TExternalsSettingReset
+{
+    ~TExternalsSettingReset() { DQSetScriptExternalsAllowed(false); }
+};
+
+} // namespace
+
+TEST_F(HeadlessTrust, ExternalFunctionsRunOnlyWhenAllowed)
+{
+    if (!DQToolBuilt())
+        GTEST_SKIP() << "dqtool is not built";
+    // system() is handed the command's text as UTF-16, so it sees the
+    // first letter: "x", a program of the test's own on the path that
+    // leaves a mark beside itself.
+    const QString bin = Dir.filePath(QStringLiteral("bin"));
+    ASSERT_TRUE(QDir().mkpath(bin));
+    const QString program = bin + QStringLiteral("/x");
+    DQWriteFile(program, "#!/bin/sh\ntouch \"$(dirname \"$0\")/ran\"\n");
+    QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
+    const QString mark = bin + QStringLiteral("/ran");
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin) + ":" + path);
+    struct TRestorePath
+    {
+        QByteArray Saved;
+        ~TRestorePath() { qputenv("PATH", Saved); }
+    } restore{path};
+    TExternalsSettingReset reset;
+
+    const QString tpl = Template(QStringLiteral("function system(command: string): Integer; external 'libc.so.6' "
+                                                "name 'system';\nbegin\n  system('x');\nend."));
+    const ToolRun refused = RunTool({QStringLiteral("build"), tpl, QStringLiteral("--dump")});
+    EXPECT_EQ(refused.Code, 1);
+    EXPECT_TRUE(refused.Out.contains(QStringLiteral("External function 'system' refused"))) << refused.Out.toStdString();
+    EXPECT_TRUE(refused.Out.contains(QStringLiteral("AllowExternalFunctions"))) << refused.Out.toStdString();
+    EXPECT_FALSE(QFile::exists(mark));
+
+    const ToolRun allowed = RunTool({QStringLiteral("build"), tpl, QStringLiteral("--dump"), QStringLiteral("--allow-externals")});
+    EXPECT_EQ(allowed.Code, 0) << allowed.Out.toStdString();
+    EXPECT_TRUE(QFile::remove(mark));
+
+    // The user's setting allows them as well.
+    DQSetScriptExternalsAllowed(true);
+    const ToolRun set = RunTool({QStringLiteral("build"), tpl, QStringLiteral("--dump")});
+    EXPECT_EQ(set.Code, 0) << set.Out.toStdString();
+    EXPECT_TRUE(QFile::exists(mark));
+}
+
+TEST_F(HeadlessTrust, AScriptThatNeverEndsStopsAtTheTimeLimit)
+{
+    if (!DQToolBuilt())
+        GTEST_SKIP() << "dqtool is not built";
+    const struct
+    {
+        const char *Script;
+        bool Event;
+        const char *Line;
+    } cases[] = {
+        {"begin\n  while True do ;\nend.", false, "line 2"},
+        // In an event of the row, with a statement in the loop.
+        {"var n: Integer;\nprocedure Event(Sender: TObject);\nbegin\n  while True do\n    n := n + 1;\nend;\n"
+         "begin\nend.",
+         true, "line 4"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Script);
+        const QString tpl = Template(QString::fromLatin1(c.Script), c.Event);
+        const ToolRun run = RunTool({QStringLiteral("build"), tpl, QStringLiteral("--time-limit"), QStringLiteral("1")});
+        EXPECT_EQ(run.Code, 1);
+        EXPECT_TRUE(run.Out.contains(QStringLiteral("Time limit of 1 seconds spent"))) << run.Out.toStdString();
+        EXPECT_TRUE(run.Out.contains(QString::fromLatin1(c.Line))) << run.Out.toStdString();
+    }
+    // A limit that is no number of seconds is a usage error.
+    EXPECT_EQ(RunTool({QStringLiteral("build"), Template(QStringLiteral("begin end.")), QStringLiteral("--time-limit"),
+                       QStringLiteral("soon")})
+                  .Code,
+              2);
+}
