@@ -332,6 +332,7 @@ int DQToolDesigner(const QStringList &Args)
             return Fail(QStringLiteral("%1 %2").arg(play, error));
     }
 
+    DQInitReportUnit();
     DQRegisterReportUi();
     DQRegisterDesignerUi();
     TDQReport report;

@@ -117,6 +117,8 @@ private:
 int GrabDialogPage(const QString &File, const QString &Out)
 {
     DQRegisterReportUi();
+    // The script bindings the page's scripts use.
+    DQInitReportUnit();
     TGrabPageUi ui(Out);
     IDQEngineUi *saved = DQEngineUi();
     DQSetEngineUi(&ui);

@@ -159,6 +159,7 @@ int DQToolEval(const QStringList &Args)
 {
     if (Args.size() != 2)
         return Usage("eval TEMPLATE 'EXPRESSION'");
+    DQInitReportUnit();
     TDQReport r;
     int rc = 0;
     if (!LoadReport(r, Args[0], rc))

@@ -121,6 +121,8 @@ int DQToolBuild(const QStringList &Arguments)
     }
     if (!data.Open(error))
         return Fail(error);
+    // The standard functions and the script bindings, as at program start.
+    DQInitReportUnit();
     TDQReport report;
     report.FShowErrorMsg = false;
     report.FShowProgress = false;

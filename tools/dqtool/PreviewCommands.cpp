@@ -164,6 +164,7 @@ int DQToolPreview(const QStringList &Arguments)
     report.FModalPreview = false;
     if (editPage > 0) {
         // The preview's edit-page command needs the designer.
+        DQInitReportUnit();
         DQRegisterReportUi();
         DQRegisterDesignerUi();
         report.FModifyPrepared = true;
@@ -185,6 +186,7 @@ int DQToolPreview(const QStringList &Arguments)
         // it from the engine's timer.
         if (!data.Open(error))
             return Fail(error);
+        DQInitReportUnit();
         DQRegisterReportUi();
         if (!report.LoadFromFile(file))
             return Fail(report.ErrorMsg.isEmpty() ? QStringLiteral("cannot load %1").arg(file) : report.ErrorMsg);
