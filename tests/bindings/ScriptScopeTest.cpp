@@ -106,3 +106,16 @@ TEST(ScriptScope, ExceptionClassesOfTheUnitsAreMadeRaisedAndCaught)
     const TBoundRun r = RunBound(QStringLiteral("begin raise ERangeError.Create('out'); end;"));
     EXPECT_EQ(r.ClassName, QStringLiteral("ERangeError"));
 }
+
+// Every runtime unit a Pascal program names in its uses clause is there.
+TEST(ScriptScope, UsesNamesEveryRuntimeUnit)
+{
+    for (const char *unit : {"System", "SysUtils", "Classes", "Windows", "Graphics", "Types", "Db", "Forms",
+                             "Dialogs"}) {
+        SCOPED_TRACE(unit);
+        ExpectBothPaths(QStringLiteral("program P; uses %1; begin Echo(ftString + 1); end.").arg(QLatin1String(unit)),
+                        QStringLiteral("2"));
+    }
+    ExpectBothPaths(QStringLiteral("program P; uses SysUtils, Classes, Db; begin Echo(IntToStr(ftInteger)); end."),
+                    QStringLiteral("3"));
+}
