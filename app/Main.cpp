@@ -14,7 +14,6 @@
 #include "report/bindings/Units.h"
 #include "report/classes/ReportClasses.h"
 #include "report/designerui/DesignerUi.h"
-#include "report/engine/ReportUnit.h"
 #include "report/ui/ReportUi.h"
 
 namespace {
@@ -58,12 +57,11 @@ int main(int argc, char **argv)
     if (!DQInstallChineseQtTexts())
         std::fprintf(stderr, "wobeli: Qt's Chinese texts are not installed; standard dialogs stay English\n");
     DQRegisterReportClasses();
-    DQRegisterScriptBindings();
     DQRegisterReportUi();
     DQRegisterDesignerUi();
     // The report unit's start-up: the script bindings, the application
     // object and the function library.
-    DQInitReportUnit();
+    DQStartReportScripts();
 
     const QString folder = QDir::currentPath();
     QString error;

@@ -5,8 +5,9 @@
 # per-round ratios (ours / Lua, ours / Python) and the peak memory of each
 # process. Every process is started through /usr/bin/time, which reports
 # that process's own peak (the driver's memory is not counted), and each
-# side pays the same for it. The two global-variable scripts are also set
-# against their local twins.
+# side pays the same for it. The two global-variable scripts and their
+# program forms (the work in a program's main block) are also set against
+# their local twins.
 # Usage: bench/compare_lua.sh [build-dir] [runs]   (defaults: build, 9)
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
@@ -83,11 +84,13 @@ try:
             name, t[0] * 1e3, t[1] * 1e3, py_ms, r[1], py_ratio, m[0] / 1024, m[1] / 1024, py_mb))
     print()
     print("%-14s %9s %9s %7s" % ("global/local", "global ms", "local ms", "ratio"))
-    for name in ["loop", "append"]:
-        g = [dqscript, os.path.join(here, "scripts", name + "_global.pas")]
+    # The unit variables of a routine, and a program's variables used by
+    # its main block, against the routine's locals.
+    for name, form in [("loop", "global"), ("append", "global"), ("loop", "program"), ("append", "program")]:
+        g = [dqscript, os.path.join(here, "scripts", name + "_" + form + ".pas")]
         l = [dqscript, os.path.join(here, "scripts", name + ".pas")]
         t, _, r = compare([g, l])
-        print("%-14s %9.1f %9.1f %7.2f" % (name, t[0] * 1e3, t[1] * 1e3, r[1]))
+        print("%-14s %9.1f %9.1f %7.2f" % (name + " " + form, t[0] * 1e3, t[1] * 1e3, r[1]))
 finally:
     os.unlink(memfile)
 PY

@@ -40,3 +40,9 @@ void DQRegisterScriptBindings()
     DQBind::SetGuiPart(&DQBind::LinkedGuiPart());
     DQSetScriptBindingsHook(&DQBind::RegisterAll);
 }
+
+void DQStartReportScripts()
+{
+    DQRegisterScriptBindings();
+    DQInitReportUnit();
+}

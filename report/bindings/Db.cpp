@@ -539,6 +539,8 @@ constexpr auto Db_AutoCalcFields_113 = +[](D *d, bool v) { d->AutoCalcFields = v
 
 static void BuildDbUnit(TUnit &u)
 {
+    // A script's "uses Db" names this unit.
+    u.ExtUnit(QStringLiteral("Db"));
     // 1. States, data events, update states.
     AddConsts(u, {{u"dsInactive", 0}, {u"dsBrowse", 1}, {u"dsEdit", 2}, {u"dsInsert", 3}, {u"dsSetKey", 4},
                   {u"dsCalcFields", 5}, {u"dsFilter", 6}, {u"dsNewValue", 7}, {u"dsOldValue", 8},

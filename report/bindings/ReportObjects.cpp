@@ -210,6 +210,7 @@ int32_t TDQDataset_RecordNo(TDQDataset *D) { return D->RecordNo(); }
 Variant TDQDataset_FieldValue(TDQDataset *D, const QString &Name) { return D->GetFieldValue(Name); }
 bool TDQDataset_IsBlobField(TDQDataset *D, const QString &Name) { return D->IsBlobField(Name); }
 bool TDQDataset_FieldIsNull(TDQDataset *D, const QString &Name) { return D->FieldIsNull(Name); }
+void TDQDataset_SetFilter(TDQDataset *D, const QString &Text) { D->SetScriptFilter(Text); }
 
 int32_t TDQFrameLine_Read_spWidth(TDQFrameLine *L) { return L->GetspWidth(); }
 void TDQFrameLine_Write_spWidth(TDQFrameLine *L, int32_t Value) { L->SetspWidth(Value); }
@@ -331,7 +332,8 @@ static void BuildDQ_ClassUnit(TUnit &u)
         .Read<TDQDataset, &TDQDataset_RecordNo>(QStringLiteral("RecordNo"))
         .Method<TDQDataset, &TDQDataset_FieldValue>(QStringLiteral("FieldValue"))
         .Method<TDQDataset, &TDQDataset_IsBlobField>(QStringLiteral("IsBlobField"))
-        .Method<TDQDataset, &TDQDataset_FieldIsNull>(QStringLiteral("FieldIsNull"));
+        .Method<TDQDataset, &TDQDataset_FieldIsNull>(QStringLiteral("FieldIsNull"))
+        .Method<TDQDataset, &TDQDataset_SetFilter>(QStringLiteral("SetFilter"));
     u.Class(TDQFrameLine::StaticClass())
         .Read<TDQFrameLine, &TDQFrameLine_Read_spWidth>(QStringLiteral("spWidth"))
         .Write<TDQFrameLine, &TDQFrameLine_Write_spWidth>(QStringLiteral("spWidth"));

@@ -37,9 +37,18 @@ struct TConv<TCurrency>
 namespace {
 
 // --- Exception -------------------------------------------------------------
-TScriptExceptionObject *NewException(const QString &Msg, int32_t HelpContext)
+// An object of the class the constructor was called on (`EConvertError.Create`
+// makes an EConvertError), of Exception itself when called otherwise.
+TScriptExceptionObject *NewException(const TInterpreterArgs &Args, const QString &Msg, int32_t HelpContext)
 {
-    TScriptExceptionObject *e = NewScriptException(ScriptExceptionBaseClass(), Msg);
+    TClass cls = ScriptExceptionBaseClass();
+    if (Args.ObjTyp == varClass() && Args.Obj)
+        cls = reinterpret_cast<TClass>(Args.Obj);
+    else if (Args.ObjTyp == varObject() && Args.Obj)
+        cls = Args.Obj->ClassType();
+    if (!cls->InheritsFrom(ScriptExceptionBaseClass()))
+        cls = ScriptExceptionBaseClass();
+    TScriptExceptionObject *e = NewScriptException(cls, Msg);
     e->FHelpContext = HelpContext;
     return e;
 }
@@ -49,19 +58,19 @@ QString ResourceText(int64_t Ident)
 }
 void Exception_Create(Variant &Value, TInterpreterArgs &Args)
 {
-    Value = O2V(NewException(VarToStr(Args.Values[0]), 0));
+    Value = O2V(NewException(Args, VarToStr(Args.Values[0]), 0));
 }
 void Exception_CreateRes(Variant &Value, TInterpreterArgs &Args)
 {
-    Value = O2V(NewException(ResourceText(ToInt64(Args.Values[0])), 0));
+    Value = O2V(NewException(Args, ResourceText(ToInt64(Args.Values[0])), 0));
 }
 void Exception_CreateHelp(Variant &Value, TInterpreterArgs &Args)
 {
-    Value = O2V(NewException(VarToStr(Args.Values[0]), ToInt32(Args.Values[1])));
+    Value = O2V(NewException(Args, VarToStr(Args.Values[0]), ToInt32(Args.Values[1])));
 }
 void Exception_CreateResHelp(Variant &Value, TInterpreterArgs &Args)
 {
-    Value = O2V(NewException(ResourceText(ToInt64(Args.Values[0])), ToInt32(Args.Values[1])));
+    Value = O2V(NewException(Args, ResourceText(ToInt64(Args.Values[0])), ToInt32(Args.Values[1])));
 }
 // Every exception object a script holds is a script exception object (a
 // created one or the object of a caught exception).
@@ -935,6 +944,8 @@ static void BuildSysUtilsUnit(TUnit &u)
 {
     u.ExtUnit(QStringLiteral("SysUtils"));
     TClass exc = ScriptExceptionBaseClass();
+    // The constructors make an object of the class value they are called
+    // on: the other exception classes' values find them here too.
     u.Class(exc)
         .Get(exc, QStringLiteral("Create"), &Exception_Create, 1, {}, varObject())
         .NotImplementedGet(exc, QStringLiteral("CreateFmt"), 2)

@@ -109,3 +109,9 @@ int32_t DQIntrp_DaysInMonth(int32_t Year, int32_t Month);
 // test mains call it before the report unit starts; calling it again does
 // nothing more.
 void DQRegisterScriptBindings();
+// The start-up of scripts in every program that builds reports (the waybill
+// program, dqtool): the bindings above, then the report unit's start-up,
+// which registers every bound unit with the process-wide adapter. The
+// script tool registers the same units in stretches as scripts first name
+// them (RegisterUnits); the adapter ends the same.
+void DQStartReportScripts();

@@ -1,5 +1,6 @@
 #include "report/data/DBDataset.h"
 
+#include "platform/core/Exception.h"
 #include "platform/core/Stream.h"
 #include "platform/db/DBQuery.h"
 
@@ -246,6 +247,20 @@ void TDQDBDataset::ApplyUserFilter(const QString &aFilter)
     FQuery->SetFilter(std::make_shared<const TDBFilter>(aFilter));
     FSavedFilter = std::move(saved);
     FUserFiltered = true;
+}
+
+void TDQDBDataset::SetScriptFilter(const QString &aFilter)
+{
+    if (!FQuery)
+        throw Exception(QStringLiteral("The data set \"%1\" has no query").arg(Name()));
+    // A text the filter cannot read raises and leaves the rows as they were.
+    std::shared_ptr<const TDBFilter> filter =
+        aFilter.trimmed().isEmpty() ? nullptr : std::make_shared<const TDBFilter>(aFilter);
+    FQuery->SetFilter(filter);
+    // The filter dialog's filter, if one is on, gives way to this one for
+    // good: it is what the data set returns to.
+    if (FUserFiltered)
+        FSavedFilter = std::move(filter);
 }
 
 void TDQDBDataset::RestoreFilter()

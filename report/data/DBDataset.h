@@ -51,6 +51,7 @@ public:
     QList<QPair<QString, bool>> UserFilterFields() override;
     void ApplyUserFilter(const QString &aFilter) override;
     void RestoreFilter() override;
+    void SetScriptFilter(const QString &aFilter) override;
 
 private:
     // Index of the field behind a name or alias; -1 when there is none.

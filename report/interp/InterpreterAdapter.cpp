@@ -50,8 +50,12 @@ bool ObjMatches(const TInterpreterArgs &Args, TClass cls)
 {
     if (Args.ObjTyp == varObject())
         return Args.Obj && (!cls || Args.Obj->InheritsFrom(cls));
-    if (Args.ObjTyp == varClass())
-        return ArgsClass(Args) == cls;
+    if (Args.ObjTyp == varClass()) {
+        // Every exception class value has the members of Exception's (its
+        // constructors make an object of the class they are called on).
+        const TClass c = ArgsClass(Args);
+        return c == cls || (c && cls == ScriptExceptionBaseClass() && c->InheritsFrom(cls));
+    }
     return false;
 }
 

@@ -1546,17 +1546,16 @@ struct TCompiledRunner
     }
 
     // Whether a name read without brackets calls a routine of this unit
-    // without parameters (another than the one compiled): no unit variable,
-    // adapter or bound unit takes the name first.
+    // without parameters (another than the one compiled): no unit variable
+    // or name of the own adapter takes it first (the bound units' names
+    // come after the script's own routines).
     bool BareCall(const TInterpreterToken *Name) const
     {
         uint64_t version = 0, generation = 0;
         TInterpreterVar *seen = nullptr;
         if (U->FAdapter->PlainSrcVar(Name->Text, version, generation, seen))
             return false;
-        if (U->FAdapter->MayKnowPlainName(Name->Text) ||
-            (U->FSharedAdapter && U->FSharedAdapter != U->FAdapter.get() &&
-             U->FSharedAdapter->MayKnowPlainName(Name->Text)))
+        if (U->FAdapter->MayKnowPlainName(Name->Text))
             return false;
         const TInterpreterFunctionDesc *d = U->FAdapter->FindFunDesc(U->FCurUnitName, Name->Text);
         return d && d != R->Desc && d->FParamCount == 0 && TScriptNameEqual()(d->FUnitName, U->FCurUnitName);
@@ -1652,9 +1651,10 @@ struct TCompiledRunner
         Step.FieldEnd = Here();
     }
 
-    // A call of a script routine of this unit whose name no local, adapter
-    // or bound unit takes; the current token is '(' or the one after the
-    // name when it has no arguments.
+    // A call of a script routine of this unit whose name no local or name
+    // of the own adapter takes (the bound units' and the host's names come
+    // after it); the current token is '(' or the one after the name when
+    // it has no arguments.
     std::unique_ptr<TCExpr> CallExpr(const TInterpreterToken *Name, int32_t NameBeg)
     {
         if (FindSlot(Name->Text) >= 0)
@@ -1665,9 +1665,7 @@ struct TCompiledRunner
         e->Name = Name;
         e->NameBeg = NameBeg;
         e->Generation = InterpreterNameGeneration();
-        if (!U->FAdapter->MayKnowPlainName(Name->Text) &&
-            !(U->FSharedAdapter && U->FSharedAdapter != U->FAdapter.get() &&
-              U->FSharedAdapter->MayKnowPlainName(Name->Text)))
+        if (!U->FAdapter->MayKnowPlainName(Name->Text))
             e->Desc = U->FAdapter->FindFunDesc(U->FCurUnitName, Name->Text);
         // Another unit's routine is called as the token interpreter calls
         // it, by name (its text is switched to on the way).
@@ -2794,20 +2792,12 @@ struct TCompiledRunner
     {
         // The name is checked again when names have changed since.
         if (E.Generation != InterpreterNameGeneration()) {
-            if (U->FAdapter->MayKnowPlainName(E.Name->Text) ||
-                (U->FSharedAdapter && U->FSharedAdapter != U->FAdapter.get() &&
-                 U->FSharedAdapter->MayKnowPlainName(E.Name->Text))) {
+            if (U->FAdapter->MayKnowPlainName(E.Name->Text)) {
                 if (!U->GetValue(E.Name->Text, Out, *args))
                     InterpreterErrorN(104, E.NameBeg, E.Name->Text);
                 return;
             }
             E.Generation = InterpreterNameGeneration();
-        }
-        if (U->OnGetValue) {
-            bool done = false;
-            U->OnGetValue(U, E.Name->Text, Out, *args, done);
-            if (done)
-                return;
         }
         TInterpreterAdapter::CheckArgs(*args, TParamCount(E.Desc->FParamCount), E.Desc->FParamTypes);
         if (TCompiledRoutine *callee = U->FCompiledCode->Get(E.Desc); callee && PlainArgs(*args)) {
@@ -3060,18 +3050,16 @@ struct TCompiledRunner
                                                                        : varOleStr;
         if (((declared == 0 || declared == 12) ? joined : declared) != have)
             return false;
-        // Without a result the run's value is the sum as worked out, before
-        // the target's type converts it.
-        if (Running->ResultSlot < 0 && joined != have)
-            return false;
         Sync(S.At);
         const QString *text = target->Value.StringPtr();
         CheckScriptStringLength(text->size() + tail->StringPtr()->size(), U->CurPos());
         // A value kept from before may share the text; let it go first.
         U->FVResult.Clear();
         const_cast<QString &>(*text).append(*tail->StringPtr());
+        // Without a result the run's value is the sum as worked out, before
+        // the target's type converts it (the text shared, not copied).
         if (Running->ResultSlot < 0)
-            U->FVResult = target->Value;
+            U->FVResult = joined == have ? target->Value : Variant::FromString(*text, joined);
         return true;
     }
 

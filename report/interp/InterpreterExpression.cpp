@@ -771,7 +771,19 @@ void TInterpreterExpression::ReadArgs(TInterpreterArgs &Block)
             InterpreterError(181, PosBeg());
         // Only an argument that is one plain variable is written back.
         const TInterpreterToken *first = FTTyp == ttIdentifier ? FTok : nullptr;
-        if (FTTyp == ttLBrack) {
+        // An argument that starts with '[' is an open array, unless an
+        // operator follows its ']': then it is an expression that starts
+        // with a set, as `[0, 1] = s`.
+        if (FTTyp == ttLBrack && !FBacked) {
+            const int32_t after = FParser->KindAfterBrackets();
+            if (after == ttComma || after == closing || after == ttEmpty)
+                OpenArrayConstructor(Block.Values[size_t(n)]);
+            else {
+                Variant v;
+                Expression1(v);
+                Block.Values[size_t(n)] = std::move(v);
+            }
+        } else if (FTTyp == ttLBrack) {
             OpenArrayConstructor(Block.Values[size_t(n)]);
         } else {
             Variant v;
@@ -982,10 +994,22 @@ bool TInterpreterExpression::GetValue(const QString &Identifier, Variant &Value,
     const TInterpreterToken *tok =
         !Args.Obj && FPlainAdapters && FLookupTok && &FLookupTok->Text == &Identifier ? FLookupTok : nullptr;
     const uint64_t generation = tok ? InterpreterNameGeneration() : 0;
-    if (!tok || tok->MissOwner != this || tok->MissGeneration != generation) {
+    const bool missed = tok && tok->MissOwner == this && tok->MissGeneration == generation;
+    if (!missed) {
         try {
             if (FAdapter->GetValue(this, Identifier, Value, Args))
                 return true;
+        } catch (std::exception &e) {
+            UpdateExceptionPos(e, QString());
+            throw;
+        }
+    }
+    // The script's own routines come before the units' names and the
+    // host's: a program's FindFirst hides the file search of SysUtils.
+    if (!Args.Obj && OwnRoutine(Identifier, Value, Args))
+        return true;
+    if (!missed) {
+        try {
             if (FSharedAdapter && FSharedAdapter != FAdapter.get() &&
                 FSharedAdapter->GetValue(this, Identifier, Value, Args))
                 return true;

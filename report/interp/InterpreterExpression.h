@@ -129,6 +129,9 @@ public:
 protected:
     friend class TArgsScope;
     virtual std::unique_ptr<TInterpreterAdapter> CreateAdapter();
+    // A routine the script itself declares under the plain name, called;
+    // looked up after the own adapter and before the shared one.
+    virtual bool OwnRoutine(const QString &, Variant &, TInterpreterArgs &) { return false; }
 
     // A fresh argument block from the pool; released in reverse order.
     TInterpreterArgs *AcquireArgs()

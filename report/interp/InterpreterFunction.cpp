@@ -487,7 +487,10 @@ void TInterpreterFunction::InFunction(TInterpreterFunctionDesc *FunctionDesc)
                 }
             }
             InterpretBlock();
-            if (!FExit && FTTyp != ttSemicolon)
+            // A script that is one block may end it as a program does,
+            // with "end.".
+            const bool mainEnd = !FunctionDesc && !ctx->PrevFunContext && FTTyp == ttPoint;
+            if (!FExit && FTTyp != ttSemicolon && !mainEnd)
                 ErrorExpected(QStringLiteral("';'"));
         }
         // Leaving with write-back of var parameters and the result.

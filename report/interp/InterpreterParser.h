@@ -237,6 +237,30 @@ public:
         FSynced = synced;
         return *t;
     }
+    // The kind of the token after the ']' that closes the '[' just read
+    // (ttEmpty when the text ends first), without moving.
+    int32_t KindAfterBrackets()
+    {
+        const int32_t pos = FPCPos;
+        const size_t index = FIndex;
+        const bool synced = FSynced;
+        int32_t kind = ttEmpty;
+        for (int depth = 1;;) {
+            const TInterpreterToken &t = NextTok();
+            if (t.Kind == ttEmpty)
+                break;
+            if (t.Kind == ttLBrack) {
+                ++depth;
+            } else if (t.Kind == ttRBrack && --depth == 0) {
+                kind = NextTok().Kind;
+                break;
+            }
+        }
+        FPCPos = pos;
+        FIndex = index;
+        FSynced = synced;
+        return kind;
+    }
     int32_t GetPos() const { return FPCPos; }
     void SetPos(int32_t offset);
     // The cached token at a cache index, or nullptr past the cache's end.

@@ -229,6 +229,15 @@ bool TInterpreterUnit::IsScriptFunction(const QString &Name)
     return FAdapter->FindFunDesc(FCurUnitName, Name) != nullptr;
 }
 
+bool TInterpreterUnit::OwnRoutine(const QString &Identifier, Variant &Value, TInterpreterArgs &Args)
+{
+    TInterpreterFunctionDesc *desc = FAdapter->FindFunDesc(FCurUnitName, Identifier);
+    if (!desc)
+        return false;
+    CallRoutine(desc, Value, Args);
+    return true;
+}
+
 bool TInterpreterUnit::GetValue(const QString &Identifier, Variant &Value, TInterpreterArgs &Args)
 {
     if (TInterpreterFunction::GetValue(Identifier, Value, Args))
@@ -242,6 +251,12 @@ bool TInterpreterUnit::GetValue(const QString &Identifier, Variant &Value, TInte
     }
     if (!desc)
         return false;
+    CallRoutine(desc, Value, Args);
+    return true;
+}
+
+void TInterpreterUnit::CallRoutine(TInterpreterFunctionDesc *desc, Variant &Value, TInterpreterArgs &Args)
+{
     TInterpreterAdapter::CheckArgs(Args, TParamCount(desc->FParamCount), desc->FParamTypes);
     TInterpreterArgs *saved = FCurrArgs;
     FCurrArgs = &Args;
@@ -253,7 +268,6 @@ bool TInterpreterUnit::GetValue(const QString &Identifier, Variant &Value, TInte
     }
     FCurrArgs = saved;
     Value = FVResult;
-    return true;
 }
 
 void TInterpreterUnit::ExecFunction(TInterpreterFunctionDesc *Desc)

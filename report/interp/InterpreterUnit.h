@@ -42,6 +42,9 @@ protected:
     friend class TInterpreterCompiledCode;
     friend struct TCompiledRunner;
     bool IsScriptFunction(const QString &Name) override;
+    bool OwnRoutine(const QString &Identifier, Variant &Value, TInterpreterArgs &Args) override;
+    // Runs a script routine with Args as its argument block; its result in Value.
+    void CallRoutine(TInterpreterFunctionDesc *Desc, Variant &Value, TInterpreterArgs &Args);
     bool DirectCall(const TInterpreterToken *NameTok, int32_t NameBeg, Variant &Value) override;
     // The arguments of the call whose '(' is the current token, once each
     // has been worked out as a compiled integer expression; nullptr until

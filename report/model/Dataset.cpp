@@ -3,6 +3,7 @@
 #include <QtEndian>
 #include <typeinfo>
 
+#include "platform/core/Exception.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/Picture.h"
 
@@ -139,6 +140,11 @@ QString TDQDataset::FindField(const QString &aName)
         if (AnsiCompareText(fields.Strings(i), aName) == 0)
             return aName;
     return QString();
+}
+
+void TDQDataset::SetScriptFilter(const QString &)
+{
+    throw Exception(QStringLiteral("The data set \"%1\" takes no filter").arg(Name()));
 }
 
 bool TDQDataset::FieldIsNull(const QString &aName)

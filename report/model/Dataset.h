@@ -69,6 +69,10 @@ public:
     virtual QList<QPair<QString, bool>> UserFilterFields() { return {}; }
     virtual void ApplyUserFilter(const QString &) {}
     virtual void RestoreFilter() {}
+    // A script's SetFilter: the rows from now on are those the filter text
+    // passes (an empty text passes every row). Only a data set over a
+    // database query takes one; the others refuse with a message.
+    virtual void SetScriptFilter(const QString &aFilter);
 
     bool Visible() const { return FVisible; }
     void SetVisible(bool Value) { FVisible = Value; }

@@ -174,6 +174,53 @@ TEST_F(WaybillTool, FromAShellTheToolDrawsWithTheProgramsFonts)
     EXPECT_TRUE(here == shell) << "the pages differ";
 }
 
+// Every entry point that builds a report runs a template's script with the
+// units the waybill program registers at start-up: the tool's print action
+// and its plain build fill the same memo from IntToStr and FormatFloat.
+TEST_F(WaybillTool, TemplateScriptsRunWithTheProgramsUnitsInEveryEntryPoint)
+{
+    const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/dqtool");
+    if (!QFileInfo::exists(tool))
+        GTEST_SKIP() << "dqtool is not built";
+    {
+        TDQReport scripted;
+        ASSERT_TRUE(scripted.LoadFromFile(QDir(DQResourceDir()).filePath(QStringLiteral("waybill/Frwobelidan.dqf"))));
+        scripted.Script()->SetText(QStringLiteral("begin\n"
+                                                  "  memo13.Memo.Text := IntToStr(6 * 7) + ' ' + FormatFloat('0.00', 3.5);\n"
+                                                  "end."));
+        scripted.SaveToFile(Path(QStringLiteral("scripted.dqf")));
+    }
+    const QString dqf = Path(QStringLiteral("scripted.dqf"));
+    const QString expected = QStringLiteral("Text=42 3.50");
+    auto run = [&](const QStringList &args) {
+        QProcess p;
+        p.setProcessEnvironment(HeadlessEnvironment());
+        p.start(tool, args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << args.join(u' ').toStdString() << ": "
+                                   << p.readAllStandardError().toStdString();
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    const QStringList waybill = {QStringLiteral("waybill"), QStringLiteral("--db"), Path(QStringLiteral("Tavrix.db")),
+                                 QStringLiteral("--password"), QStringLiteral("580217"), QStringLiteral("--template"),
+                                 QStringLiteral("1"), QStringLiteral("--sender"), QStringLiteral("寄件人"),
+                                 QStringLiteral("--recipient"), QStringLiteral("收件人"), QStringLiteral("--dqf"), dqf};
+    // The entry points: the waybill print action (prepared page, picture)
+    // and the plain build.
+    run(waybill + QStringList{QStringLiteral("--out"), Path(QStringLiteral("w.dqp"))});
+    run(waybill + QStringList{QStringLiteral("--png"), Path(QStringLiteral("png"))});
+    EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("png/waybill-1.png"))));
+    const QString built = run({QStringLiteral("build"), dqf, QStringLiteral("--dump")});
+    EXPECT_TRUE(built.contains(expected)) << built.toStdString();
+    TDQReport report;
+    ASSERT_TRUE(report.LoadPreparedReport(Path(QStringLiteral("w.dqp"))));
+    const QStringList dump = DQDumpEndPages(&report);
+    EXPECT_TRUE(dump.filter(expected).size() == 1) << dump.join(u'\n').toStdString();
+    // The same memo line in both.
+    const QStringList builtLines = built.split(u'\n');
+    EXPECT_EQ(builtLines.filter(expected), dump.filter(expected));
+}
+
 TEST(WaybillFixtureTool, RunsWithoutADisplay)
 {
     const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/make_waybill_fixture");

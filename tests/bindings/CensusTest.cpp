@@ -46,8 +46,9 @@ TEST(BindingCensus, CountsPerUnitAreTheOnesTheUnitsAreWrittenTo)
 {
     // classes, reads (plain, indexed, default), writes (plain, indexed,
     // default), functions, constants, records, record members, event types.
-    // The report objects: 38 class names; the data set wrapper's SetFilter
-    // is not among the reads (the data layer sits above the bindings).
+    // The report objects: 38 class names; SetFilter is registered on the
+    // report's data set (the data layer that takes it sits above the
+    // bindings, and the others refuse it).
     const struct
     {
         const char *Unit;
@@ -62,7 +63,7 @@ TEST(BindingCensus, CountsPerUnitAreTheOnesTheUnitsAreWrittenTo)
         {"Db", {30, 240, 5, 2, 83, 2, 1, 0, 83, 0, 0, 7}},
         {"Forms", {8, 109, 1, 0, 34, 0, 0, 10, 45, 0, 0, 5}},
         {"Dialogs", {9, 52, 0, 0, 34, 0, 0, 9, 93, 0, 0, 0}},
-        {"DQ_Class", {38, 32, 1, 0, 5, 0, 0, 3, 147, 0, 0, 5}},
+        {"DQ_Class", {38, 33, 1, 0, 5, 0, 0, 3, 147, 0, 0, 5}},
         {"cDovetailquire", {1, 24, 4, 1, 3, 3, 1, 0, 0, 0, 0, 0}},
     };
     for (const auto &c : cases) {
@@ -241,7 +242,7 @@ TEST(BindingCensus, RegisteredNamesMatchTheTranscribedTables)
          "TDQReportPage.LoadFromFile TDQReportPage.ChangePaper TDQReportPage.CurrPageNo TDQReportPage.TotalPages "
          "TDQReport.AddAnchor TDQReport.GetAnchorPage TDQDataset.Next TDQDataset.Prior TDQDataset.First "
          "TDQDataset.Last TDQDataset.Eof TDQDataset.Active TDQDataset.RecordNo TDQDataset.FieldValue "
-         "TDQDataset.IsBlobField TDQDataset.FieldIsNull TDQFrameLine.spWidth TDQFrameLine.spWidth"},
+         "TDQDataset.IsBlobField TDQDataset.FieldIsNull TDQDataset.SetFilter TDQFrameLine.spWidth TDQFrameLine.spWidth"},
         {"DQ_Class", {TEntryKind::Function}, "ShellExecute DayOfWeek DaysInMonth"},
         {"DQ_Class",
          {TEntryKind::Handler},

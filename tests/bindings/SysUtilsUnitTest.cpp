@@ -38,9 +38,6 @@ TEST(SysUtilsUnit, ExceptionsAreMadeCaughtByClassAndRead)
         {"begin Exception.CreateResFmtHelp(1, ['x'], 2); end;", nullptr, 2, "not implemented"},
     };
     RunBoundCases(cases, std::size(cases));
-    // Only Exception itself can be constructed.
-    const TBoundRun r = RunBound(QStringLiteral("begin EConvertError.Create('m'); end;"));
-    EXPECT_NE(r.Code, -100);
 }
 
 TEST(SysUtilsUnit, ExceptObjectIsTheExceptionBeingHandled)

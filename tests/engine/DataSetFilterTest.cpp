@@ -11,6 +11,8 @@
 #include "report/data/DBDataset.h"
 #include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
+#include "report/engine/ReportUnit.h"
+#include "report/model/LibrarySettings.h"
 #include "tests/engine/EngineFixture.h"
 #include "tests/support/TemplateParts.h"
 
@@ -54,16 +56,23 @@ protected:
         Orders.SetAliasName(QStringLiteral("Orders"));
     }
 
-    // Builds one master data band over the orders and gives its texts.
-    QString Build(bool ShowDBFilter)
+    // Builds one master data band over the orders and gives its texts;
+    // Script, when given, is the report's script.
+    QString Build(bool ShowDBFilter, const QString &Script = QString(), QString *Error = nullptr)
     {
         TDQReport r;
         r.FShowErrorMsg = false;
+        if (!Script.isEmpty())
+            r.Script()->SetText(Script);
         TDQReportPage *page = templateparts::AddPage(r);
         auto *band = templateparts::Band<TDQBandMasterData>(page, "M", 0, "[Orders.\"NAME\"]");
         band->SetDataSetName("Orders");
         band->SetShowDBFilter(ShowDBFilter);
-        EXPECT_TRUE(r.PrepareReport()) << r.ErrorMsg.toStdString();
+        const bool built = r.PrepareReport();
+        if (Error)
+            *Error = r.ErrorMsg;
+        else
+            EXPECT_TRUE(built) << r.ErrorMsg.toStdString();
         return templateparts::Texts(r);
     }
 
@@ -137,4 +146,35 @@ TEST_F(DataSetFilter, EveryRowWhenNotAskedCancelledOrUnreadable)
         EXPECT_EQ(Filtering.Asked, c.Asked);
         EXPECT_EQ(Query.Filter(), nullptr);
     }
+}
+
+// A script's SetFilter on the data set narrows the rows the band prints,
+// and stays the query's filter; an empty text passes every row again.
+TEST_F(DataSetFilter, ScriptsSetTheDataSetsFilter)
+{
+    // The bound units (SetFilter among the report data set's members).
+    DQInitReportUnit();
+    // Scripts reach it by name as one of the application's components.
+    Orders.SetName(QStringLiteral("Orders"));
+    DQRegisterGlobalComponent(&Orders);
+    struct Unregister
+    {
+        TComponent *C;
+        ~Unregister() { DQUnregisterGlobalComponent(C); }
+    } unregister{&Orders};
+    EXPECT_EQ(Build(false, QStringLiteral("begin\n  Orders.SetFilter('amount > 5');\nend.")), QStringLiteral("Li"));
+    ASSERT_NE(Query.Filter(), nullptr);
+    EXPECT_EQ(Build(false), QStringLiteral("Li"));
+    EXPECT_EQ(Build(false, QStringLiteral("begin\n  Orders.SetFilter(\'\');\nend.")), QStringLiteral("Li,Wang,Zhao"));
+    EXPECT_EQ(Query.Filter(), nullptr);
+    // With the dialog's filter on for the build, the script's filter is the
+    // one the query keeps.
+    Filtering.Answer = QStringLiteral("name = 'Zhao'");
+    EXPECT_EQ(Build(true, QStringLiteral("begin\n  Orders.SetFilter('amount < 5');\nend.")), QStringLiteral("Zhao"));
+    EXPECT_EQ(Build(false), QStringLiteral("Zhao"));
+    // A text no filter reads ends the build with its message; the rows stay.
+    QString error;
+    Build(false, QStringLiteral("begin\n  Orders.SetFilter('amount >');\nend."), &error);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(Build(false), QStringLiteral("Zhao"));
 }

@@ -73,7 +73,8 @@ TEST(InterpreterCompiledPath, BenchScriptsMatchAndCompile)
         const char *Name;
         int MinCompiled;
     } cases[] = {{"fib", 2}, {"loop", 1}, {"loop_global", 1}, {"calls", 2},
-                 {"append", 1}, {"append_global", 1}, {"array", 1}, {"record", 1}};
+                 {"append", 1}, {"append_global", 1}, {"array", 1}, {"record", 1},
+                 {"loop_program", 1}, {"append_program", 1}};
     for (const auto &c : cases) {
         const QString name = QString::fromLatin1(c.Name);
         EXPECT_GE(ExpectSamePaths(name, ReadScript(dir + "/" + name + ".pas")), c.MinCompiled) << c.Name;
@@ -464,6 +465,9 @@ TEST(InterpreterCompiledPath, ProgramMainBlocksMatch)
         // exit leaves the block where it stands; the last assignment's value
         {"begin\n  g := 1;\n  if g = 1 then exit;\n  g := 2;\nend.", 1},
         {"begin\n  s := 'a';\n  s := s + 'b';\nend.", 1},
+        // a text grown in place in a loop; the block's value is the last sum
+        {"begin\n  s := '';\n  for n := 1 to 50 do s := s + 'x';\n  Echo(Length(s));\nend.", 1},
+        {"begin\n  s := '';\n  for n := 1 to 3 do begin s := s + 'x'; s := s + s; end;\nend.", 1},
         // errors: in the block, in a called routine, recursion past the limit
         {"begin\n  g := 0;\n  g := 5 div g;\nend.", 1},
         {"begin\n  g := 1;\n  Echo(Tenth(0));\nend.", 2},

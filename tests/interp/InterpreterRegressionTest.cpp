@@ -260,3 +260,28 @@ TEST(InterpreterRegression, StringsStopAtTheirCap)
         }
     }
 }
+
+// Whole scripts in the forms a Pascal programmer writes: a block ended by
+// "end.", and a set written where an argument or expression starts.
+TEST(InterpreterRegression, ScriptFormsAPascalProgrammerWrites)
+{
+    struct Case { const char *source; QStringList out; int code; };
+    const Case cases[] = {
+        {"begin end.", {}, -100},
+        {"begin Echo(1); end.", {"1"}, -100},
+        {"var x: Integer; begin x := 2; Echo(x) end.", {"2"}, -100},
+        {"program P; begin end.", {}, -100},
+        // A set that starts an argument is compared like any set.
+        {"var x: Integer; begin x := 3; Echo([0, 1] = x); Echo([0, 1] + [2] = x); Echo([1, 2] = 3); end;",
+         {"False", "True", "True"}, -100},
+        // An open array stays one where ',' or ')' follows its ']'.
+        {"begin Echo(Length([1, 2, 3])); end;", {"3"}, -100},
+        // Only the block of the whole script may end with '.'.
+        {"begin begin Echo(1); end. end;", {"1"}, 103},
+    };
+    for (const Case &c : cases) {
+        TRunResult r = RunScript(QString::fromLatin1(c.source));
+        EXPECT_EQ(r.Code, c.code) << c.source << " " << r.Message.toStdString();
+        EXPECT_EQ(EchoLines(), c.out) << c.source;
+    }
+}

@@ -10,6 +10,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/Resources.h"
 #include "report/engine/DQReport.h"
+#include "report/engine/ReportUnit.h"
 
 namespace {
 
@@ -134,6 +135,9 @@ int DQToolWaybill(const QStringList &args, QTextStream &out, QTextStream &err)
                 if (FieldOfMemo[size_t(k)] == n)
                     request.Memos[size_t(k)].Text = text;
 
+        // The report unit's start-up (dqtool's own start did it already;
+        // a caller in another process's main may not have).
+        DQInitReportUnit();
         TDQReport report;
         TFileOutput output(o, err);
         const TAppResult result = RunWaybillPrint(report, dqf, request, output);

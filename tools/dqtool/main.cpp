@@ -375,7 +375,9 @@ int main(int argc, char **argv)
     std::unique_ptr<QGuiApplication> app =
         widgets ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QGuiApplication>(argc, argv);
     DQRegisterReportClasses();
-    DQRegisterScriptBindings();
+    // Every command that builds a report runs its scripts with the units
+    // the waybill program registers.
+    DQStartReportScripts();
     // The inspector's report-specific rows and the object editors.
     if (widgets) {
         DQRegisterObjectEditors();
