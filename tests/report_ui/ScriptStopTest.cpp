@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -236,4 +237,44 @@ TEST_F(ScriptStop, EscapeStopsAClickHandlerThatNeverEnds)
     form->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(form.isNull());
+}
+
+// A script run while the prepared pages print (OnBeginPrintPage) loops for
+// ever: Cancel in the print's progress window stops it as it stops a
+// build's script; the print reports failure, with no message box, and
+// leaves no file behind.
+TEST_F(ScriptStop, CancelStopsAPrintPageHandlerThatNeverEnds)
+{
+    auto r = std::make_unique<TDQReport>();
+    r->FShowErrorMsg = true;
+    r->FShowProgress = false;
+    TDQReportPage *page = templateparts::AddPage(*r);
+    templateparts::Band<TDQBandMasterData>(page, "M", 0, "[_DQ_Line]")->SetDataSetName("1");
+    r->ReportDictionary()->Variables()->Add(QStringLiteral("InLoop"), Variant(0));
+    r->Script()->SetText("procedure Printing(Canvas: TCanvas; PrintRect: Variant; kx, ky: Double);\n"
+                         "begin\n  InLoop := 1;\n  while True do ;\nend;\n"
+                         "begin\n  CurReport.OnBeginPrintPage := Printing;\nend.");
+    ASSERT_TRUE(r->PrepareReport()) << r->ErrorMsg.toStdString();
+    ASSERT_TRUE(r->FOnBeginPrintPage);
+    r->FShowProgress = true;
+    const TDQVariables *vars = r->ReportDictionary()->Variables();
+    const auto *inLoop = static_cast<const TDQVariableItem *>(vars->Items(vars->IndexOf(QStringLiteral("InLoop"))));
+    const QString file = Dir.filePath(QStringLiteral("stopped.pdf"));
+    r->GetPrinter()->SetFileName(file);
+    bool clicked = false;
+    QTimer canceller;
+    QObject::connect(&canceller, &QTimer::timeout, [&] {
+        if (TDQProgressForm *f = VisibleProgressForm(); f && inLoop->Value().AsInteger() == 1 && !clicked) {
+            clicked = true;
+            f->btnCancel->click();
+        }
+    });
+    canceller.start(10);
+    EXPECT_FALSE(r->PrintPreparedReport(QString(), 1, dqppAll, false));
+    canceller.stop();
+    EXPECT_TRUE(clicked);
+    EXPECT_TRUE(r->FTerminated);
+    EXPECT_TRUE(Ui.BoxTexts.isEmpty()) << Ui.BoxTexts.join(u'\n').toStdString();
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(VisibleProgressForm(), nullptr);
 }
