@@ -1076,14 +1076,15 @@ void TDQPageGenerator::PrintPage()
 
     FDisableRepeatHeader = true;
     FLastPrintBand = nullptr;
-    TDQBand *cf = FPage.BandByType(dqbtColumnFooter);
-    if (manual) {
-    } else if (cf && cf->GetPrintBeforeSummaryBand()) {
-        ShowBandByType(dqbtReportSummary);
-        DrawColumnFooter(true);
-    } else {
-        DrawColumnFooter(true);
-        ShowBandByType(dqbtReportSummary);
+    if (!manual) {
+        TDQBand *cf = FPage.BandByType(dqbtColumnFooter);
+        if (cf && cf->GetPrintBeforeSummaryBand()) {
+            ShowBandByType(dqbtReportSummary);
+            DrawColumnFooter(true);
+        } else {
+            DrawColumnFooter(true);
+            ShowBandByType(dqbtReportSummary);
+        }
     }
     // A fixed sub-report longer than the page's own content goes on on
     // pages of its own, with the page's headers and footers.

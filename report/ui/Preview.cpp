@@ -260,6 +260,9 @@ void TDQDrawPanel::mousePressEvent(QMouseEvent *Event)
 {
     if (Event->button() != Qt::LeftButton)
         return;
+    // A click's script still runs: no second click, link or drill-down.
+    if (FPreview->FReport && FPreview->FReport->OutsideScriptRunning())
+        return;
     const QPoint p = Event->position().toPoint();
     if (HitTest(p)) {
         TDQView *view = FSaveFoundView;
@@ -896,7 +899,7 @@ bool TDQVirtualPreview::ObjectClicked(TDQView *View, int PageIndex, Qt::MouseBut
                                       Qt::KeyboardModifiers Modifiers)
 {
     TDQReport *report = FReport;
-    if (!report || !View || FPrepareReportFlag)
+    if (!report || !View || FPrepareReportFlag || report->OutsideScriptRunning())
         return false;
     auto *rv = dynamic_cast<TDQReportView *>(View);
     const bool own = rv && rv->FOnPreviewClick;
@@ -949,6 +952,10 @@ bool TDQVirtualPreview::DoKeyDown(int Key, Qt::KeyboardModifiers Modifiers)
 {
     if (!FReport)
         return false;
+    // While a click's script runs only Escape (its stop) gets through: the
+    // pages it works on stay as they are.
+    if (FReport->OutsideScriptRunning() && Key != Qt::Key_Escape)
+        return true;
     const bool ctrl = Modifiers & Qt::ControlModifier;
     switch (Key) {
     case Qt::Key_Up:
