@@ -95,24 +95,26 @@ TEST_F(BuildStop, AnchorsOfAnEarlierBuildAreGone)
     EXPECT_EQ(w.Report.GetAnchorPage(QStringLiteral("Old")), -1);
 }
 
-// A name resolved to a data set's field in one build is looked up afresh
-// in the next: the data set's fields changed in between (a query run again
-// with other columns), and the name is now a report variable.
+// A name the dictionary resolved to a data set's field in one build is
+// looked up afresh in the next: the report's data set was replaced in
+// between (a query run again into a new data set), and the name reads the
+// new one, not the field of the data set it was remembered with.
 TEST_F(BuildStop, FieldNamesAreResolvedAfreshInEachBuild)
 {
     OnePageReport w;
-    TableDataset rows(nullptr, QStringLiteral("Rows"), {QStringLiteral("Amt")}, {{Variant(10)}});
-    w.Report.FDataset = &rows;
+    TableDataset first(nullptr, QStringLiteral("Rows"), {QStringLiteral("Amt")}, {{Variant(10)}});
+    TableDataset second(nullptr, QStringLiteral("Rows"), {QStringLiteral("Other"), QStringLiteral("Amt")},
+                        {{Variant(1), Variant(20)}});
     // The master band runs over the report's data set.
     Band<TDQBandMasterData>(w.Page, "M", 0, "[Amt]");
+    w.Report.FDataset = &first;
     ASSERT_TRUE(w.Report.PrepareReport()) << w.Report.ErrorMsg.toStdString();
     EXPECT_EQ(Texts(w.Report).toStdString(), "10");
-
-    rows.Fields = {QStringLiteral("Other")};
-    rows.FieldList()->Clear();
-    rows.FieldList()->Add(QStringLiteral("Other"));
-    w.Report.Dictionary()->Variables()->SetVariable(QStringLiteral("Amt"), Variant(QStringLiteral("99")));
+    w.Report.FDataset = &second;
+    // What the dictionary remembered of the first: the name read the first
+    // data set's field.
+    w.Report.Dictionary()->AddCacheItem(QStringLiteral("Amt"), &first, QStringLiteral("Amt"));
     ASSERT_TRUE(w.Report.PrepareReport()) << w.Report.ErrorMsg.toStdString();
-    EXPECT_EQ(Texts(w.Report).toStdString(), "99");
+    EXPECT_EQ(Texts(w.Report).toStdString(), "20");
     w.Report.FDataset = nullptr;
 }
