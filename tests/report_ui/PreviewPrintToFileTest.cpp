@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -60,6 +61,26 @@ QString PdfText(const QString &File)
     run.start(tool, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), File, QStringLiteral("-")});
     EXPECT_TRUE(run.waitForFinished(60000));
     return QString::fromUtf8(run.readAllStandardOutput()).remove(u' ').remove(u'\n');
+}
+
+// The width in points of the first word Word on the pages of a PDF file
+// (pdftotext's word boxes), -1 when there is none: a page drawn at no size
+// still has its texts, at no width.
+double PdfWordWidth(const QString &File, const QString &Word)
+{
+    QProcess run;
+    run.start(QStandardPaths::findExecutable(QStringLiteral("pdftotext")),
+              {QStringLiteral("-bbox"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), File, QStringLiteral("-")});
+    EXPECT_TRUE(run.waitForFinished(60000));
+    const QString html = QString::fromUtf8(run.readAllStandardOutput());
+    const QRegularExpression box(QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\" "
+                                                "yMax=\"[0-9.]+\">([^<]*)</word>"));
+    for (auto it = box.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(3) == Word)
+            return m.captured(2).toDouble() - m.captured(1).toDouble();
+    }
+    return -1;
 }
 
 QByteArray ReadBytes(const QString &File)
@@ -119,7 +140,15 @@ struct StopOnBand : TObject
 TEST_F(PreviewPrintToFile, NoPrinterPrintsToAPdfFileFromThePrintDialog)
 {
     Install(std::make_shared<FakePrintBackend>());
-    std::unique_ptr<TDQReport> r = PreparedTexts({{QStringLiteral("First page")}, {QStringLiteral("Second page")}});
+    // The two pages as a prepared-report file read back: their geometry is
+    // the one the virtual printer gives (no printer page size).
+    std::unique_ptr<TDQReport> made = PreparedTexts({{QStringLiteral("First page")}, {QStringLiteral("Second page")}});
+    TMemoryStream file;
+    made->EndPages()->SaveToStream(&file);
+    file.SetPosition(0);
+    auto r = std::make_unique<TDQReport>();
+    ASSERT_TRUE(r->LoadPreparedReportFromStream(&file));
+    ASSERT_EQ(r->EndPages()->Count(), 2);
     r->FModalPreview = false;
     TDQPreviewForm form;
     form.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -136,6 +165,9 @@ TEST_F(PreviewPrintToFile, NoPrinterPrintsToAPdfFileFromThePrintDialog)
     const QString text = PdfText(Ui.FileName);
     EXPECT_TRUE(text.contains(QStringLiteral("Firstpage"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Secondpage"))) << text.toStdString();
+    // Drawn at the page's size: "First" is some 20 points wide, not 0.
+    EXPECT_GT(PdfWordWidth(Ui.FileName, QStringLiteral("First")), 10);
+    EXPECT_GT(PdfWordWidth(Ui.FileName, QStringLiteral("Second")), 10);
 
     // The same report printed to a file directly.
     const QString direct = Dir.filePath(QStringLiteral("direct.pdf"));
