@@ -289,7 +289,7 @@ void TDQCustomBandView::PlaceOnEndPage(TStream *Stream)
     // A band read back from a sub-report's rows keeps the key it was
     // written with; it has no rows of its own.
     if (auto *band = dynamic_cast<TDQBand *>(this); band && !band->OutputOnly)
-        FDrillDownTag = QString::number(band->Run().FPositions[1]);
+        FDrillDownTag = band->DrillDownRowTag();
     DQWriteByte(Stream, Typ);
     if (Typ == DQAddInObjectCode)
         DQWriteString(Stream, ClassName(), QStringLiteral("class name"));

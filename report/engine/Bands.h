@@ -308,6 +308,11 @@ public:
     void SetChildBand(const QString &aName);
     // The band's data set (null when it has none).
     TDQDataset *DataSet() const { return FBandDataSet; }
+    // The key of the group instance printing now: its running number, led
+    // by the row numbers of the master rows it prints under ("2-1": the
+    // first group under the second master row), so that groups under a
+    // detail band are told apart from one master row to the next.
+    QString DrillDownRowTag() const;
     void SetDataSet(TDQDataset *aDataSet) { FBandDataSet = aDataSet; }
 
     // The current record is left out by the data band's print condition (a
@@ -421,6 +426,7 @@ private:
     // whether the group is open and places itself on the generated page,
     // where the preview finds it under the mouse.
     void PlaceDrillDownBand();
+
     // Whether the drill-down groups around the band leave it showing.
     bool DrillDownVisible() const;
     TDQReportPage *ReportPage() const

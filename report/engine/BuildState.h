@@ -96,6 +96,9 @@ struct TDQBuildState
     // appending page goes on from there.
     int32_t FmmPrevY = 0;
     int32_t FmmPrevBottomY = 0;
+    // The prepared page being generated has ended (its end-page events and
+    // its page footer): a page printing onto it ends it no second time.
+    bool FWasPF = false;
     // The pass that runs is the last one.
     bool FFinalPass = false;
 
@@ -116,6 +119,9 @@ struct TDQBuildState
     bool FFlag_TableEmpty1 = false;
     // A dialog page cancelled the build.
     bool FDontShowReport = false;
+    // The user stopped the last build before it ended (its pages are the
+    // ones made so far).
+    bool FCancelled = false;
     // Unknown names evaluate to "[name]" instead of null.
     bool FNeedAddBreakedVariable = false;
     // The dictionary evaluates one of its variables.
@@ -174,6 +180,12 @@ struct TDQBuildState
         FmmPrevY = FmmPrevBottomY = 0;
         FPageNo = 0;
         FStartPageNo = 0;
+        FWasPF = false;
+        // Anchors point into this build's pages: an earlier build's would
+        // lead a link to a page that no longer holds its target. Both
+        // passes of one build share them (a first pass finds the pages).
+        if (FAnchorList)
+            FAnchorList->Clear();
     }
     // The print run's defaults: background printed, no scaling.
     void ResetPrintRun()

@@ -109,6 +109,17 @@ const std::vector<TDQReportEventType> &DQReportEventTypes()
                                                                 ReportEventParam("Width", "Integer", pfVar)})},
             {"OnBeforePrintBand", ReportEventTypeInfo("TDQBeforePrintBandEvent", {ReportEventParam("Band", "TDQBand"),
                                                                         ReportEventParam("PrintBand", "Boolean", pfVar)})},
+            {"OnManualBuild", ReportEventTypeInfo("TDQManualBuildEvent", {ReportEventParam("aPage", "TDQReportPage")})},
+            {"OnScriptBeginReport", TypeInfoNotifyEvent()},
+            {"OnScriptEndReport", TypeInfoNotifyEvent()},
+            {"OnBeginPrintPage", ReportEventTypeInfo("TDQBeginPrintPageEvent", {ReportEventParam("Canvas", "TCanvas"),
+                                                                      ReportEventParam("PrintRect", "Variant"),
+                                                                      ReportEventParam("kx", "Double"),
+                                                                      ReportEventParam("ky", "Double")})},
+            {"OnObjectClick", ReportEventTypeInfo("TDQObjectClickEvent", {ReportEventParam("View", "TDQView"),
+                                                                ReportEventParam("Button", "Integer"),
+                                                                ReportEventParam("Shift", "Integer"),
+                                                                ReportEventParam("Modified", "Boolean", pfVar)})},
             {"OnScriptGetValue", ReportEventTypeInfo("TDQScriptGetValueEvent", {ReportEventParam("Identifier", "String", pfConst),
                                                                       ReportEventParam("Value", "Variant", pfVar),
                                                                       ReportEventParam("Args", "TInterpreterArgs"),
@@ -157,6 +168,7 @@ DQ_BEGIN_CLASS(TDQReport)
     b.Ord("CompressLevel", TypeInfoDQCompressionLevel(), &Self::FCompressLevel, &Self::FCompressLevel,
           std::nullopt);
     b.Bool("CompressThread", &Self::FCompressThread, &Self::FCompressThread, std::nullopt);
+    b.Bool("LaterBuildEvents", &Self::FLaterBuildEvents, &Self::FLaterBuildEvents, std::nullopt);
     b.Bool("OnlyOwnerDataSet", &Self::FOnlyOwnerDataSet, &Self::FOnlyOwnerDataSet, std::nullopt);
     b.Event("OnPreviewSaveReportEvent", ReportEventType("OnPreviewSaveReportEvent"), &Self::FOnPreviewSaveReportEvent);
     b.Event("OnBeginPage", ReportEventType("OnBeginPage"), &Self::FOnBeginPage);
@@ -169,7 +181,6 @@ DQ_BEGIN_CLASS(TDQReport)
     b.Event("OnLoadReportSetting", ReportEventType("OnLoadReportSetting"), &Self::FOnLoadReportSetting);
     b.Event("OnSaveReportSetting", ReportEventType("OnSaveReportSetting"), &Self::FOnSaveReportSetting);
     b.Event("OnPrintReportEvent", ReportEventType("OnPrintReportEvent"), &Self::FOnPrintReportEvent);
-    b.Event("OnEndPrintPage", ReportEventType("OnEndPrintPage"), &Self::FOnEndPrintPage);
     b.Event("OnBeforePrint", ReportEventType("OnBeforePrint"), &Self::FOnBeforePrint);
     b.Event("OnAfterPrint", ReportEventType("OnAfterPrint"), &Self::FOnAfterPrint);
     b.Event("OnBeginBand", ReportEventType("OnBeginBand"), &Self::FOnBeginBand);
@@ -177,6 +188,12 @@ DQ_BEGIN_CLASS(TDQReport)
     b.Event("OnBeginColumn", ReportEventType("OnBeginColumn"), &Self::FOnBeginColumn);
     b.Event("OnPrintColumn", ReportEventType("OnPrintColumn"), &Self::FOnPrintColumn);
     b.Event("OnBeforePrintBand", ReportEventType("OnBeforePrintBand"), &Self::FOnBeforePrintBand);
+    b.Event("OnEndPrintPage", ReportEventType("OnEndPrintPage"), &Self::FOnEndPrintPage);
+    b.Event("OnBeginPrintPage", ReportEventType("OnBeginPrintPage"), &Self::FOnBeginPrintPage);
+    b.Event("OnManualBuild", ReportEventType("OnManualBuild"), &Self::FOnManualBuild);
+    b.Event("OnScriptBeginReport", ReportEventType("OnScriptBeginReport"), &Self::FOnScriptBeginReport);
+    b.Event("OnScriptEndReport", ReportEventType("OnScriptEndReport"), &Self::FOnScriptEndReport);
+    b.Event("OnObjectClick", ReportEventType("OnObjectClick"), &Self::FOnObjectClick);
     b.Event("OnScriptGetValue", ReportEventType("OnScriptGetValue"), &Self::FOnScriptGetValue);
     b.Event("OnScriptSetValue", ReportEventType("OnScriptSetValue"), &Self::FOnScriptSetValue);
 DQ_END_CLASS

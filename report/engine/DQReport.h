@@ -403,6 +403,12 @@ public:
     void ScriptEngine_OnStatement();
     // Pending events are let through at most this often while a script runs.
     static constexpr int ScriptPumpIntervalMs = 20;
+    // A script handler runs outside a build and a print run (a click in
+    // the preview): the statement hook treats it as it treats a build's, so
+    // the user's stop (RequestStop: Escape, the exit button) ends it.
+    void BeginOutsideScript();
+    void EndOutsideScript();
+    bool OutsideScriptRunning() const { return FOutsideScripts > 0; }
     // The report's built-in script functions and readable properties
     // (STOPREPORT, NEWPAGE, CurY, ...); false for other names.
     bool IntrpFunction(const QString &Name, TInterpreterArgs &Args, Variant &Value);
@@ -560,6 +566,25 @@ public:
     // cross-tab column (column number, width in screen pixels).
     TEvent<QStringList &, TDQView *> FOnBeforePrint;
     TEvent<TDQView *> FOnAfterPrint;
+    // Each pass's pages begin and end (sender: the report); scripts bind
+    // these in their main block, and every build ends unbinding them.
+    TNotifyEvent FOnScriptBeginReport;
+    TNotifyEvent FOnScriptEndReport;
+    // Builds a template page itself (sender: the page) instead of its
+    // title, data levels, column footer, summary and page footer.
+    TNotifyEvent FOnManualBuild;
+    // A prepared page is about to be drawn (preview or printer): the
+    // canvas, the page's printable rectangle in screen pixels and the
+    // factors from screen pixels to the canvas.
+    TEvent<TCanvas *, const TRect &, double, double> FOnBeginPrintPage;
+    // A click on an object in the preview (the object, the mouse button,
+    // the shift state and whether the handler changed the page's objects)
+    // when the object has no click handler of its own.
+    TEvent<TObject *, int32_t, int32_t, bool &> FOnObjectClick;
+    // The pages' objects are bound to their script events just before
+    // each page is prepared, after the script's main block (false: all of
+    // them before it).
+    bool FLaterBuildEvents = true;
     TNotifyEvent FOnBeginBand;
     TNotifyEvent FOnEndBand;
     TEvent<TObject *, bool &> FOnBeforePrintBand;
@@ -602,6 +627,11 @@ private:
     void CheckBuildTime();
     // The script's main block runs (before the first page).
     bool FScriptMainBlock = false;
+    // Script handlers running outside a build (BeginOutsideScript).
+    int FOutsideScripts = 0;
+    // The first pass binds each page's objects to their events just
+    // before the page is prepared (LaterBuildEvents).
+    bool FTmpObjectsPending = false;
     // Runs the script's main block.
     void RunScriptMainBlock();
     void ConnectScriptHooks();

@@ -834,6 +834,25 @@ void TDQEndPage::Draw(TDQReport *aReport, TCanvas *aCanvas, const TRect &aRect)
         ~Restore() { R->Build().FCurrentPage = P; }
     } restore{aReport, savedCurrent};
 
+    if (aReport->FOnBeginPrintPage) {
+        // The printable part of the page in screen pixels, where the page
+        // stands on the canvas.
+        const double kx = PrinterInfo.ScreenPageWidth > 0
+                              ? double(aRect.Right - aRect.Left) / PrinterInfo.ScreenPageWidth
+                              : 1.0;
+        const double ky = PrinterInfo.ScreenPageHeight > 0
+                              ? double(aRect.Bottom - aRect.Top) / PrinterInfo.ScreenPageHeight
+                              : 1.0;
+        TRect r{GetspMarginLeft(0), GetspMarginLeft(1), PrinterInfo.ScreenPageWidth - GetspMarginLeft(2),
+                PrinterInfo.ScreenPageHeight - GetspMarginLeft(3)};
+        const int dx = kx != 0 ? static_cast<int>(Round(aRect.Left / kx)) : 0;
+        const int dy = ky != 0 ? static_cast<int>(Round(aRect.Top / ky)) : 0;
+        r.Left += dx;
+        r.Right += dx;
+        r.Top += dy;
+        r.Bottom += dy;
+        aReport->FOnBeginPrintPage(aCanvas, r, kx, ky);
+    }
     DrawObjects(FPage.get(), aReport, aCanvas, aRect, printing);
 }
 

@@ -788,6 +788,17 @@ bool TDQBand::DrillDownVisible() const
     return true;
 }
 
+QString TDQBand::DrillDownRowTag() const
+{
+    QString tag = QString::number(Run().FPositions[1]);
+    const TDQBand *data = FBandType == dqbtGroupHeader || FBandType == dqbtGroupFooter ? Run().FDataBand : this;
+    int depth = 0;
+    for (const TDQBand *m = data ? data->Run().FMasterDataBand : nullptr; m && depth < 64;
+         m = m->Run().FMasterDataBand, ++depth)
+        tag = QString::number(m->Run().FPositions[1]) + u'-' + tag;
+    return tag;
+}
+
 void TDQBand::PlaceDrillDownBand()
 {
     auto *report = DQ_KIND_CAST(TDQReport, FParentReport);
@@ -797,8 +808,8 @@ void TDQBand::PlaceDrillDownBand()
     if (!master || !gen)
         return;
     // The key stays the same from one build to the next: the group's
-    // running number in the report.
-    FDrillDownTag = QString::number(Run().FPositions[1]);
+    // running number under its master rows.
+    FDrillDownTag = DrillDownRowTag();
     const QStringList *keys = master->DrillDownList();
     const bool listed = keys && keys->contains(Name() + u'.' + FDrillDownTag);
     Run().FDrillDownOpen = listed != GetExpandDrillDown();
@@ -1039,28 +1050,42 @@ void TDQPageGenerator::PrintPage()
         FmmCurrentBottomY = FPage.GetCurrentBottomY();
         if (!child && state.FPageNo >= FCurrentEndPages->PageCount())
             FCurrentEndPages->AddPage(&FPage);
+        if (ordinary)
+            state.FWasPF = false;
         MakePageOutline();
         ShowBandByType(dqbtOverlay);
         ShowBandByType(dqbtNone);
     }
+    // Bands before the data levels (the title) stand at the page's own
+    // level, not where the page's last run left off.
+    FNowOutlineLevel = FBaseOutlineLevel;
 
-    ShowBandByType(dqbtReportTitle);
-    if (TDQBand *ph = FPage.BandByType(dqbtPageHeader); ph && ph->GetPrintOnFirstPage())
-        ShowBand(ph);
-    FmmLastStaticColumnY = FmmCurrentY;
-    ShowBandByType(dqbtColumnHeader);
-    TPendingStack stack;
-    DoPrintPage(nullptr, dqbtMasterData, stack, 1);
+    // A manual build prints what its handler asks for (SHOWBAND, NEWPAGE)
+    // instead of the page's bands in their order.
+    const bool manual = bool(FParentReport->FOnManualBuild);
+    if (manual) {
+        FParentReport->FOnManualBuild(&FPage);
+    } else {
+        ShowBandByType(dqbtReportTitle);
+        if (TDQBand *ph = FPage.BandByType(dqbtPageHeader); ph && ph->GetPrintOnFirstPage())
+            ShowBand(ph);
+        FmmLastStaticColumnY = FmmCurrentY;
+        ShowBandByType(dqbtColumnHeader);
+        TPendingStack stack;
+        DoPrintPage(nullptr, dqbtMasterData, stack, 1);
+    }
 
     FDisableRepeatHeader = true;
     FLastPrintBand = nullptr;
-    TDQBand *cf = FPage.BandByType(dqbtColumnFooter);
-    if (cf && cf->GetPrintBeforeSummaryBand()) {
-        ShowBandByType(dqbtReportSummary);
-        DrawColumnFooter(true);
-    } else {
-        DrawColumnFooter(true);
-        ShowBandByType(dqbtReportSummary);
+    if (!manual) {
+        TDQBand *cf = FPage.BandByType(dqbtColumnFooter);
+        if (cf && cf->GetPrintBeforeSummaryBand()) {
+            ShowBandByType(dqbtReportSummary);
+            DrawColumnFooter(true);
+        } else {
+            DrawColumnFooter(true);
+            ShowBandByType(dqbtReportSummary);
+        }
     }
     // A fixed sub-report longer than the page's own content goes on on
     // pages of its own, with the page's headers and footers.
@@ -1073,7 +1098,8 @@ void TDQPageGenerator::PrintPage()
     }
     const int32_t pageNo = master->Build().FPageNo;
     FCurPageColumn = 0;
-    DrawPageFooters(true);
+    if (!manual)
+        DrawPageFooters(true);
     TransferFixedTypeSubReportViews(master->Build().FPageNo);
     AutoCenterObjects(master->Build().FPageNo);
     // The flow a child sub-report prints in has not ended its page; a
@@ -1344,6 +1370,8 @@ void TDQPageGenerator::NewPage()
     if (master->Build().FPageNo >= FCurrentEndPages->PageCount()) {
         FCurrentEndPages->AddPage(flow ? &flow->Page() : &FPage);
         added = true;
+        if (OnMasterPages())
+            master->Build().FWasPF = false;
     }
     if (FLastPrintBand && FLastPrintBand->Run().FCurrentColumn > 1)
         FmmCurrentX = FLastPrintBand->FSaveXAdjust;
@@ -1462,8 +1490,10 @@ void TDQPageGenerator::DrawPageFooters(bool aLastPage)
     if (child && (aLastPage || !OnLastGeneratedPage()))
         return;
     TDQBand *pf = FPage.ParentBandByType(dqbtPageFooter);
+    // A page printing onto the previous one shares its prepared page,
+    // which has had its footer already.
     const bool skip = !pf || (master->Build().FPageNo == 0 && !pf->GetPrintOnFirstPage()) ||
-                      (aLastPage && !pf->GetPrintOnLastPage());
+                      (aLastPage && !pf->GetPrintOnLastPage()) || (OnMasterPages() && master->Build().FWasPF);
     if (!skip) {
         EndPageEvents();
         ShowBand(pf);

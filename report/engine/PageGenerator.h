@@ -97,6 +97,9 @@ public:
     // the page's (both again through the master report when the report is
     // not its own master).
     void EndPageEvents();
+    // The page prints onto the master report's own prepared pages (not a
+    // sub-report's page list).
+    bool OnMasterPages() const;
 
     // --- state of the run -----------------------------------------------------------
     bool FInDrawPageHeader = false;

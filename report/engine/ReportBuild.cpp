@@ -59,6 +59,7 @@ bool TDQReport::PrepareReport()
     FErrorMsg.clear();
     FTerminated = false;
     FStopRequested = false;
+    FBuild.FCancelled = false;
     FStatementsToClock = 0;
     FScriptPumpClock.start();
     FBuildClock.start();
@@ -145,6 +146,9 @@ bool TDQReport::PrepareReport()
     FBuild.FCurrentPage = nullptr;
     FBuild.FCurrentView = nullptr;
     FCompressLevel = savedLevel;
+    // Scripts bind these again in the next build's main block.
+    FOnScriptBeginReport = nullptr;
+    FOnScriptEndReport = nullptr;
 
     if (!FErrorFlag) {
         if (FPageCompositeMode == dqPagePerPage && FEndPages->Count() > 0 && FPages->Count() > 1)
@@ -156,8 +160,13 @@ bool TDQReport::PrepareReport()
         // A build the user stopped needs no message.
         DQShowMessage(FErrorMsg, DQLoadStr(47206));
     }
+    // The user's stop (Cancel, closing the window) between two bands ends
+    // the build as surely as one inside a script: not a finished report.
+    FBuild.FCancelled = MasterReport()->FStopRequested;
+    if (FBuild.FCancelled && FErrorMsg.isEmpty())
+        FErrorMsg = DQLoadStr(47214);
     FBuild.FBusy = false;
-    return !FErrorFlag;
+    return !FErrorFlag && !FBuild.FCancelled;
 }
 
 void TDQReport::DoBuildReport(bool FirstPass, bool FinalPass)
@@ -193,17 +202,25 @@ void TDQReport::DoBuildReport(bool FirstPass, bool FinalPass)
             const QString upper = FScript->Text().toUpper();
             const bool createEvents =
                 upper.contains(u".ONBEFORECREATEOBJECTS") || upper.contains(u".ONAFTERCREATEOBJECTS");
+            // The objects are bound to their events after the main block
+            // when it names the creation events, or by default page by page
+            // just before each page is prepared (BuildPass); before the
+            // main block only without LaterBuildEvents.
+            FTmpObjectsPending = !createEvents && FLaterBuildEvents;
             if (createEvents) {
                 if (hasScript)
                     RunScriptMainBlock();
                 for (int i = 0; i < FPages->Count(); ++i)
                     FPages->Pages(i)->BuildTmpObjects();
             } else {
-                for (int i = 0; i < FPages->Count(); ++i)
-                    FPages->Pages(i)->BuildTmpObjects();
+                if (!FLaterBuildEvents)
+                    for (int i = 0; i < FPages->Count(); ++i)
+                        FPages->Pages(i)->BuildTmpObjects();
                 if (hasScript)
                     RunScriptMainBlock();
             }
+        } else {
+            FTmpObjectsPending = false;
         }
         FBuild.FDontShowReport = false;
         FCanRebuild = true;
@@ -211,6 +228,11 @@ void TDQReport::DoBuildReport(bool FirstPass, bool FinalPass)
         FBuild.FFinalPass = FinalPass;
         FEndPages->Clear();
         FBuild.FPageNo = 0;
+        // Names resolved to data-set fields, and names found to be none,
+        // are looked up afresh: a data set's fields may have changed
+        // since (a query run again with other columns).
+        FDictionary->ClearCache();
+        FOnScriptBeginReport(this);
         // Inside the preview window the preview itself shows the progress.
         if ((!FThreadPrepareReport || !FCurPreview) && WantsProgressWindow())
             ShowProgressForm(DQLoadStr(FinalPass ? 47205 : 47204), true);
@@ -228,6 +250,7 @@ void TDQReport::DoBuildReport(bool FirstPass, bool FinalPass)
             FEndPages->FinishPages();
         }
         MasterReport()->Build().FTotalPages = FEndPages->Count();
+        FOnScriptEndReport(this);
     } catch (const EInterpreterError &e) {
         FTerminated = true;
         FErrorFlag = true;
@@ -242,6 +265,7 @@ void TDQReport::DoBuildReport(bool FirstPass, bool FinalPass)
             FErrorMsg = e.Message();
     }
     FBuild.FHookList.clear();
+    FTmpObjectsPending = false;
 }
 
 void TDQReport::RunScriptMainBlock()
@@ -277,6 +301,8 @@ void TDQReport::BuildPass()
         TDQCustomPage *page = FPages->Pages(i);
         if (!page->IsDialogPage())
             continue;
+        if (FTmpObjectsPending)
+            page->BuildTmpObjects();
         page->PreparePage();
         if (FBuild.FDontShowReport)
             MasterReport()->FTerminated = true;
@@ -286,6 +312,8 @@ void TDQReport::BuildPass()
     bool hooked = false;
     for (int i = 0; i < FPages->Count(); ++i)
         if (auto *page = dynamic_cast<TDQReportPage *>(FPages->Pages(i))) {
+            if (FTmpObjectsPending)
+                page->BuildTmpObjects();
             page->PreparePage();
             hooked = hooked || FBuild.HaveHookObject;
         }

@@ -109,13 +109,29 @@ void TDQReport::ConnectScriptHooks()
     };
 }
 
+void TDQReport::BeginOutsideScript()
+{
+    if (FOutsideScripts++ == 0) {
+        // A stop left from an earlier run does not end this one.
+        FStopRequested = false;
+        FStatementsToClock = 0;
+        FScriptPumpClock.start();
+    }
+}
+
+void TDQReport::EndOutsideScript()
+{
+    if (FOutsideScripts > 0)
+        --FOutsideScripts;
+}
+
 void TDQReport::ScriptEngine_OnStatement()
 {
     // A statement may add or rename data sets, fields or variables: names
     // known not to be fields are looked up afresh after it.
     DQTouchNames();
     TDQReport *master = MasterReport();
-    if (!FBuild.FBusy && !master->Busy())
+    if (!FBuild.FBusy && !master->Busy() && FBuild.FStatus != dqrsBusy && FOutsideScripts == 0)
         return;
     if (master->FStopRequested || FStopRequested) [[unlikely]]
         InterpreterError(3, -1);

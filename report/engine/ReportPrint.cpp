@@ -269,6 +269,9 @@ bool TDQReport::PrintPreparedReport(const QString &aPageText, int aCopies, TDQPr
 
     FBuild.FMasterReport = this;
     FTerminated = false;
+    FStopRequested = false;
+    FStatementsToClock = 0;
+    FScriptPumpClock.start();
     FBuild.FStatus = dqrsBusy;
     FBuild.FTotalPages = count;
     TPrintRun run(*this, *printer, pages, aPrintPages);
@@ -310,22 +313,30 @@ bool TDQReport::PrintPreparedReport(const QString &aPageText, int aCopies, TDQPr
         first->PrinterInfo = saved;
     }
     run.BeginDoc();
-    if (aCollate) {
-        for (int copy = 0; copy < aCopies && !FTerminated; ++copy)
+    try {
+        if (aCollate) {
+            for (int copy = 0; copy < aCopies && !FTerminated; ++copy)
+                for (int i = 0; i < FEndPages->Count() && !FTerminated; ++i) {
+                    if (!run.CanPrint(i))
+                        continue;
+                    run.PrintOnePage(i);
+                    run.EndPrintPage(i);
+                }
+        } else {
             for (int i = 0; i < FEndPages->Count() && !FTerminated; ++i) {
                 if (!run.CanPrint(i))
                     continue;
-                run.PrintOnePage(i);
+                for (int copy = 0; copy < aCopies && !FTerminated; ++copy)
+                    run.PrintOnePage(i);
                 run.EndPrintPage(i);
             }
-    } else {
-        for (int i = 0; i < FEndPages->Count() && !FTerminated; ++i) {
-            if (!run.CanPrint(i))
-                continue;
-            for (int copy = 0; copy < aCopies && !FTerminated; ++copy)
-                run.PrintOnePage(i);
-            run.EndPrintPage(i);
         }
+    } catch (const Exception &) {
+        // A script handler the user stopped (Cancel) ends the run like the
+        // Cancel between pages; any other failure is the caller's.
+        if (!FStopRequested)
+            throw;
+        FTerminated = true;
     }
     // The job's own failure (EndDoc) reaches the caller.
     if (printer->Printing() && !FTerminated)

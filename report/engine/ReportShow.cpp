@@ -224,12 +224,14 @@ bool TDQReport::PrintDialog(TDQPrintRequest &Out, int aCurrentPage)
 {
     TDQReport &R = *this;
     R.Build().ResetPrintRun();
-    // Only the default and the virtual entry: no printer is installed.
-    if (DQPrinters()->IsEmpty() && R.GetPrinter()->FileName().isEmpty()) {
+    IDQEngineUi *ui = DQEngineUi();
+    // Only the default and the virtual entry: no printer is installed. The
+    // print dialog can still print to a file; without it there is nowhere
+    // to print to.
+    if (DQPrinters()->IsEmpty() && R.GetPrinter()->FileName().isEmpty() && (!ui || !R.FShowPrintDialog)) {
         DQShowMessage(DQLoadStr(47210), DQLoadStr(47206));
         return false;
     }
-    IDQEngineUi *ui = DQEngineUi();
     TDQPrintDialogOptions o;
     o.Copies = R.FDefaultCopies;
     o.Collate = R.FDefaultCollate;
@@ -317,7 +319,7 @@ bool TDQReport::PrintReport()
 bool TDQReport::PrintPreparedReportDlg()
 {
     FBuild.ResetPrintRun();
-    if (DQPrinters()->IsEmpty() && GetPrinter()->FileName().isEmpty()) {
+    if (DQPrinters()->IsEmpty() && GetPrinter()->FileName().isEmpty() && (!DQEngineUi() || !FShowPrintDialog)) {
         DQShowMessage(DQLoadStr(47210), DQLoadStr(47206));
         return false;
     }

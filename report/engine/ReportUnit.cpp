@@ -82,6 +82,29 @@ void TDQReportPageEvent::OnBandBeforePrintRecordEvent(TObject *Self, TObject *, 
         Value = result.AsInteger();
 }
 
+void TDQReportPageEvent::OnManualBuildEvent(TObject *Self, TObject *Page)
+{
+    Bridge(Self)->CallFunction(nullptr, {O2V(Page)});
+}
+
+void TDQReportPageEvent::OnBeginPrintPageEvent(TObject *Self, TCanvas *Canvas, const TRect &Rect, double kx, double ky)
+{
+    // Scripts take no record arguments: the rectangle comes as an array
+    // of Left, Top, Right and Bottom.
+    const Variant rect = VarArrayOf({Variant(Rect.Left), Variant(Rect.Top), Variant(Rect.Right), Variant(Rect.Bottom)});
+    Bridge(Self)->CallFunction(nullptr, {O2V(Canvas), rect, Variant(kx), Variant(ky)});
+}
+
+void TDQReportPageEvent::OnObjectClickEvent(TObject *Self, TObject *View, int32_t Button, int32_t Shift,
+                                            bool &Modified)
+{
+    TDQReportPageEvent *b = Bridge(Self);
+    b->CallFunction(nullptr, {O2V(View), Variant(Button), Variant(Shift), Variant(Modified)});
+    TInterpreterArgs *args = b->GetArgs();
+    if (args->Count > 3)
+        Modified = args->Values[3].AsBoolean();
+}
+
 void DQSetScriptBindingsHook(TDQScriptBindingsHook Hook) { BindingsHook = Hook; }
 
 TDQScriptBindingsHook DQScriptBindingsHook() { return BindingsHook; }
@@ -97,6 +120,18 @@ void DQInitReportUnit()
     static QStringList registered;
     if (BindingsHook && registered.isEmpty())
         registered = BindingsHook(adapter);
+    // The bridges of the report's own events, which only the engine calls.
+    static bool reportEvents = false;
+    if (!reportEvents) {
+        reportEvents = true;
+        const QString unit = QStringLiteral("DQ_Class");
+        adapter->AddHandler(unit, QStringLiteral("TDQManualBuildEvent"), TDQReportPageEvent::Create,
+                            reinterpret_cast<void (*)()>(&TDQReportPageEvent::OnManualBuildEvent));
+        adapter->AddHandler(unit, QStringLiteral("TDQBeginPrintPageEvent"), TDQReportPageEvent::Create,
+                            reinterpret_cast<void (*)()>(&TDQReportPageEvent::OnBeginPrintPageEvent));
+        adapter->AddHandler(unit, QStringLiteral("TDQObjectClickEvent"), TDQReportPageEvent::Create,
+                            reinterpret_cast<void (*)()>(&TDQReportPageEvent::OnObjectClickEvent));
+    }
     Steps << registered;
     DoInit();
 }

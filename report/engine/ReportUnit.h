@@ -7,7 +7,10 @@
 // shutdowns harmless.
 #include <QStringList>
 
+#include "platform/gui/Types.h"
 #include "report/interp/InterpreterEvent.h"
+
+class TCanvas;
 
 class TDQReportPageEvent : public TInterpreterEvent
 {
@@ -26,6 +29,14 @@ public:
     static void OnPreviewClickUrlEvent(TObject *Self, TObject *Sender, const QString &Url, bool &Handled);
     // The script function receives the incoming count and returns the new.
     static void OnBandBeforePrintRecordEvent(TObject *Self, TObject *Sender, int32_t &Value);
+    // The report's own events: a page built by the script, a prepared page
+    // about to be drawn (canvas, printable rectangle as the array Left,
+    // Top, Right, Bottom, factors),
+    // and a click on an object in the preview (the modified flag comes
+    // back from the fourth argument).
+    static void OnManualBuildEvent(TObject *Self, TObject *Page);
+    static void OnBeginPrintPageEvent(TObject *Self, TCanvas *Canvas, const TRect &Rect, double kx, double ky);
+    static void OnObjectClickEvent(TObject *Self, TObject *View, int32_t Button, int32_t Shift, bool &Modified);
 };
 
 // The script bindings sit above the engine, so start-up reaches them

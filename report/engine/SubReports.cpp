@@ -230,6 +230,12 @@ void TDQPageGenerator::FreeChildReports()
     FChildEndPages.clear();
 }
 
+bool TDQPageGenerator::OnMasterPages() const
+{
+    TDQReport *master = MasterOf(FParentReport);
+    return master && FCurrentEndPages && FCurrentEndPages == master->EndPages() && !FPage.IsSubReportPage();
+}
+
 void TDQPageGenerator::EndPageEvents()
 {
     TDQReport *report = FParentReport;
@@ -238,6 +244,13 @@ void TDQPageGenerator::EndPageEvents()
         return;
     const int32_t pageNo = master->Build().FPageNo;
     FPageEnded = true;
+    // A prepared page shared by pages printing onto the previous one ends
+    // once, with the first of them.
+    if (OnMasterPages()) {
+        if (master->Build().FWasPF)
+            return;
+        master->Build().FWasPF = true;
+    }
     report->FOnEndPage(report, pageNo);
     FPage.FOnEndPage(&FPage, pageNo);
     if (master != report) {

@@ -274,6 +274,12 @@ bool TDQCustomPrinter::IsVirtualSelection()
     return FPrinterIndex == 1 || list->IsEmpty() || (FPrinterIndex == 0 && list->DefaultPrinterIndex() == 1);
 }
 
+bool TDQCustomPrinter::PrintingToFileWithoutPrinter()
+{
+    Guard guard(FLock);
+    return FPrinting && FDC && !FPrinterHandle && !FFileName.isEmpty();
+}
+
 bool TDQCustomPrinter::GetPrinterHandle()
 {
     Guard guard(FLock);
@@ -393,10 +399,12 @@ TDQDeviceContext *TDQCustomPrinter::GetDC()
 {
     Guard guard(FLock);
     if (!FDC) {
-        GetPrinterHandle();
-        if (FCurrentInfo && FCurrentInfo->IsValid()) {
+        // A printer that failed before is tried again once it answers.
+        const bool answered = GetPrinterHandle();
+        if (FCurrentInfo && (FCurrentInfo->IsValid() || answered)) {
             auto context = std::make_unique<TDQDeviceContext>();
             if (MakeContext(FPrinting, *context)) {
+                FCurrentInfo->SetValid();
                 FDC = std::move(context);
                 // Geometry first: the canvas takes its resolution from it.
                 DeviceContextChanged();
@@ -437,6 +445,10 @@ void TDQCustomPrinter::RetryUnansweredPrinter()
     Guard guard(FLock);
     if (!FPrinterHandle)
         FHandleAsked = false;
+    // A printer whose context failed before (switched off, its queue
+    // stopped) is asked again.
+    if (!FDC && FCurrentInfo && !FCurrentInfo->IsValid())
+        FCurrentInfo->SetValid();
 }
 
 void TDQCustomPrinter::FreePrinterResources()
@@ -926,7 +938,9 @@ void TDQPrinter::FillPrinterInfo(TDQPageInfo &p)
 {
     Guard guard(Lock());
     int dpiX = ScreenPixelsPerInch, dpiY = ScreenPixelsPerInch;
-    if (IsVirtualSelection()) {
+    // Printing to a file with no printer behind it draws at the file
+    // context's resolution, not at the virtual printer's screen size.
+    if (IsVirtualSelection() && !PrintingToFileWithoutPrinter()) {
         TDQPrinterInfo *info = GetPrinterInfo();
         const int pos = info->GetPaperSizeIndex(PaperSize);
         int w = info->GetPaperWidth(pos), h = info->GetPaperHeight(pos);

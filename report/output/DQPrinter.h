@@ -235,6 +235,9 @@ protected:
 
     std::shared_ptr<TDQPrinterInfo> FCurrentInfo;
     bool IsVirtualSelection();
+    // A print job writes to a file without a printer (the virtual entry,
+    // or no printer at all): its pages have the file context's geometry.
+    bool PrintingToFileWithoutPrinter();
 
 private:
     bool MakeContext(bool Printing, TDQDeviceContext &Context);

@@ -59,6 +59,12 @@ void TDQPrinterInfo::SetInvalid()
     FIsValid = false;
 }
 
+void TDQPrinterInfo::SetValid()
+{
+    Guard guard(FLock);
+    FIsValid = true;
+}
+
 int TDQPrinterInfo::AddinPaperSizeIndex() const
 {
     Guard guard(FLock);

@@ -28,8 +28,10 @@ public:
     QString Driver() const { return FDriver; }
     QString Port() const { return FPort; }
     bool IsValid() const;
-    // Only ever goes from true to false (a context could not be made).
+    // False once a context could not be made; a later job asks again
+    // (SetValid), as the printer may have come back.
     void SetInvalid();
+    void SetValid();
     int AddinPaperSizeIndex() const;
 
     // The six lists (parallel by paper and by bin), as decimal text where

@@ -44,6 +44,7 @@
 #include "report/engine/EndPages.h"
 #include "report/engine/Pages.h"
 #include "report/model/Variables.h"
+#include "report/model/ReportView.h"
 #include "report/model/View.h"
 
 namespace {
@@ -259,9 +260,20 @@ void TDQDrawPanel::mousePressEvent(QMouseEvent *Event)
 {
     if (Event->button() != Qt::LeftButton)
         return;
-    const QPoint p = Event->position().toPoint();
-    if (HitTest(p) && !FSaveFoundView->Url().isEmpty() && FPreview->FollowLink(FSaveFoundView->Url()))
+    // A click's script still runs: no second click, link or drill-down.
+    if (FPreview->FReport && FPreview->FReport->OutsideScriptRunning())
         return;
+    const QPoint p = Event->position().toPoint();
+    if (HitTest(p)) {
+        TDQView *view = FSaveFoundView;
+        const int pageIndex = FSavePageNo - 1;
+        bool handled = !view->Url().isEmpty() && FPreview->FollowLink(view->Url());
+        // The click handlers run whether or not the object was a link.
+        if (FPreview->ObjectClicked(view, pageIndex, Event->button(), Event->modifiers()))
+            handled = true;
+        if (handled)
+            return;
+    }
     if (FDrillDownView) {
         TDQView *band = FDrillDownView;
         FDrillDownView = nullptr;
@@ -510,6 +522,7 @@ void TDQVirtualPreview::BeginPrepareReport(TDQReport *aReport, bool)
 {
     FReport = aReport;
     FPrepareReportFlag = true;
+    FBuildCancelled = false;
     // Every pass starts its pages anew.
     FShownDrawable = 0;
     FBuildPageNo = 0;
@@ -588,6 +601,8 @@ void TDQVirtualPreview::EndPrepareReport(TDQReport *aReport, bool aFlag)
 {
     FPrepareReportFlag = false;
     FRefreshTimer->stop();
+    // The user stopped the build: the pages shown are not the whole report.
+    FBuildCancelled = aReport && aReport->MasterReport()->FStopRequested;
     if (OnEndPrepare)
         OnEndPrepare();
     if (!aReport || !aReport->EndPages())
@@ -646,7 +661,10 @@ void TDQVirtualPreview::ShowPageNum()
     }
     if (OnPageChanged)
         OnPageChanged();
-    SetStatus(0, QStringLiteral("%1 %2/%3").arg(DQLoadStr(47004)).arg(FCurPage).arg(FTotalPages));
+    QString text = QStringLiteral("%1 %2/%3").arg(DQLoadStr(47004)).arg(FCurPage).arg(FTotalPages);
+    if (FBuildCancelled)
+        text += QStringLiteral("  ") + DQLoadStr(47214);
+    SetStatus(0, text);
     pages->FCurPageNo = FCurPage;
 }
 
@@ -877,10 +895,67 @@ bool TDQVirtualPreview::FollowLink(const QString &Url)
     return true;
 }
 
+bool TDQVirtualPreview::ObjectClicked(TDQView *View, int PageIndex, Qt::MouseButton Button,
+                                      Qt::KeyboardModifiers Modifiers)
+{
+    TDQReport *report = FReport;
+    if (!report || !View || FPrepareReportFlag || report->OutsideScriptRunning())
+        return false;
+    auto *rv = dynamic_cast<TDQReportView *>(View);
+    const bool own = rv && rv->FOnPreviewClick;
+    if (!own && !report->FOnObjectClick)
+        return false;
+    // The mouse button and the shift state as scripts know them (mbLeft,
+    // mbRight, mbMiddle; ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle).
+    const int32_t button = Button == Qt::RightButton ? 1 : Button == Qt::MiddleButton ? 2 : 0;
+    int32_t shift = 0;
+    if (Modifiers & Qt::ShiftModifier)
+        shift |= 1;
+    if (Modifiers & Qt::AltModifier)
+        shift |= 2;
+    if (Modifiers & Qt::ControlModifier)
+        shift |= 4;
+    shift |= Button == Qt::RightButton ? 16 : Button == Qt::MiddleButton ? 32 : 8;
+    bool modified = false;
+    report->BeginOutsideScript();
+    try {
+        if (own)
+            rv->FOnPreviewClick(View, modified);
+        else
+            report->FOnObjectClick(View, button, shift, modified);
+    } catch (const Exception &e) {
+        report->EndOutsideScript();
+        // A handler the user stopped needs no message.
+        if (!report->FStopRequested)
+            DQMessageBox(e.Message(), DQLoadStr(47206), mtError, mbOK);
+        return true;
+    }
+    report->EndOutsideScript();
+    // The handler changed the page's objects: they are written back and
+    // read again, and the pages drawn anew.
+    TDQEndPages *pages = GetEndPages();
+    if (modified && pages && pages->Pages(PageIndex)) {
+        TDQEndPage *page = pages->Pages(PageIndex);
+        try {
+            page->ObjectsToStream(report);
+            page->StreamToObjects(report, true);
+        } catch (const Exception &e) {
+            DQMessageBox(e.Message(), DQLoadStr(47206), mtError, mbOK);
+        }
+        FPanel->FSaveFoundView = nullptr;
+        RedrawAll(false);
+    }
+    return true;
+}
+
 bool TDQVirtualPreview::DoKeyDown(int Key, Qt::KeyboardModifiers Modifiers)
 {
     if (!FReport)
         return false;
+    // While a click's script runs only Escape (its stop) gets through: the
+    // pages it works on stay as they are.
+    if (FReport->OutsideScriptRunning() && Key != Qt::Key_Escape)
+        return true;
     const bool ctrl = Modifiers & Qt::ControlModifier;
     switch (Key) {
     case Qt::Key_Up:
@@ -1044,9 +1119,8 @@ void TDQVirtualPreview::Connect_1(TDQReport *aReport)
 
 bool TDQVirtualPreview::CanPrint() const
 {
-    // Entries 0 and 1 of the printer list are the default and the virtual
-    // printer: two entries mean no printer at all.
-    return FReport && GetEndPages() && !FPrepareReportFlag && DQPrinters()->Count() != 2;
+    // With no printer at all the print dialog still prints to a file.
+    return FReport && GetEndPages() && !FPrepareReportFlag;
 }
 
 void TDQVirtualPreview::Print()
@@ -1063,9 +1137,16 @@ void TDQVirtualPreview::Print()
     FReport->PrintPreparedReport(request.PageText, request.Copies, request.Parity, request.Collate);
 }
 
+bool TDQVirtualPreview::CanPrintCurrentPage() const
+{
+    // Printed without the dialog, so on a printer: its file entry is the
+    // dialog's.
+    return CanPrint() && FCurPage >= 1 && !DQPrinters()->IsEmpty();
+}
+
 void TDQVirtualPreview::PrintCurrentPage()
 {
-    if (!CanPrint() || FCurPage < 1)
+    if (!CanPrintCurrentPage())
         return;
     FPaintAllowed = false;
     TPaintOff restore{this, false};

@@ -254,9 +254,21 @@ public:
     // A click on an object with a link: "#anchor" goes to the anchor,
     // "@N" to page N, an allowed address to the opener; true when handled.
     bool FollowLink(const QString &Url);
+    // The current page can be printed without the dialog: a printer is
+    // installed.
+    bool CanPrintCurrentPage() const;
+    // A click on View, an object of prepared page PageIndex (0-based): the
+    // object's own click handler, else the report's OnObjectClick; a
+    // handler that reports the page modified has it read again and
+    // redrawn. True when a handler took the click.
+    bool ObjectClicked(TDQView *View, int PageIndex, Qt::MouseButton Button, Qt::KeyboardModifiers Modifiers);
+
+    // The last build was stopped by the user (the page display says so).
+    bool BuildCancelled() const { return FBuildCancelled; }
 
 private:
     friend class TDQDrawPanel;
+    bool FBuildCancelled = false;
     void SetMode(TDQScaleMode Mode);
     void Relayout();
     void OnScroll();

@@ -348,10 +348,9 @@ void TDQPreviewForm::SetButtonsVisible()
     for (const char *name : {"btnOpen", "btnSave", "btnPageSetup", "btnFind"})
         if (QAction *a = Action(QString::fromLatin1(name)))
             a->setEnabled(connected && !building);
-    // Entries 0 and 1 of the printer list are the default and the virtual
-    // printer: printing needs a third.
+    // Without a printer the print dialog prints to a PDF file.
     if (QAction *a = Action(QStringLiteral("btnPrint")))
-        a->setEnabled(connected && !building && DQPrinters()->Count() > 2);
+        a->setEnabled(connected && !building);
     // During a build the exit button cancels it and says so.
     if (QAction *a = Action(QStringLiteral("BtnExit")))
         a->setText(building ? DQLoadStr(47001) : DQLoadStr(45023));
@@ -386,6 +385,11 @@ TDQReport *TDQPreviewForm::ShownReport() const
 
 void TDQPreviewForm::ExitClicked()
 {
+    // A click's script handler runs: Escape and the exit button stop it.
+    if (TDQReport *r = ShownReport(); r && r->OutsideScriptRunning()) {
+        r->RequestStop();
+        return;
+    }
     // During a build the exit button cancels it; the window stays.
     if (FViewer->PrepareReportFlag()) {
         if (TDQReport *r = ShownReport())
@@ -508,6 +512,8 @@ void TDQPreviewForm::PopupMenu(const QPoint &GlobalPos)
         a->setEnabled(canPrint);
         a->setVisible(showPrint);
     }
+    // The current page prints at once, on a printer: none, no entry.
+    p2->setEnabled(canPrint && FViewer->CanPrintCurrentPage());
     if (FViewer->CanModify()) {
         const bool idle = !FViewer->PrepareReportFlag();
         menu.addSeparator();
@@ -615,6 +621,13 @@ void TDQPreviewForm::reject()
 
 void TDQPreviewForm::closeEvent(QCloseEvent *Event)
 {
+    // The window stays while a click's script handler runs; the handler
+    // is stopped instead.
+    if (TDQReport *r = ShownReport(); r && r->OutsideScriptRunning()) {
+        r->RequestStop();
+        Event->ignore();
+        return;
+    }
     if (FViewer->PrepareReportFlag()) {
         // The pages are still being written: stop the build and close
         // when it has ended.

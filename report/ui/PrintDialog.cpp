@@ -228,6 +228,12 @@ void TDQPrintDialogForm::FormShow()
     FOldIndex = CurrentPrinter ? CurrentPrinter->PrinterIndex() : 0;
     cmbPrinters->setCurrentIndex(qBound(0, ComboIndexOf(FOldIndex), qMax(0, cmbPrinters->count() - 1)));
     FFilling = false;
+    // With no printer installed the output can only go to a file: the
+    // print-to-file box shows, checked, and the file is a PDF.
+    const bool noPrinter = DQPrinters()->IsEmpty();
+    chkPrintToFile->setVisible(noPrinter);
+    if (noPrinter)
+        chkPrintToFile->setChecked(true);
     UpdateCollationSettings();
     cmbPrintAll->setCurrentIndex(0);
     cmbDuplex->setCurrentIndex(int(FDuplex));
@@ -376,16 +382,21 @@ bool TDQPrintDialogForm::FormCloseQuery()
     if (CurrentPrinter)
         CurrentPrinter->SetFileName(QString());
     if (chkPrintToFile->isChecked()) {
+        // Without a printer the file is the PDF a printer would have been
+        // sent, named as such.
+        const bool pdf = DQPrinters()->IsEmpty();
         QString name;
         if (!DQUi().FileDialogs->SaveFile(this, QStringLiteral("Print To File"),
-                                          QStringLiteral("Printer files (*.prn)"), name)) {
+                                          pdf ? QStringLiteral("PDF files (*.pdf)") : QStringLiteral("Printer files (*.prn)"),
+                                          name)) {
             SetModalResult(mrCancel);
             setResult(mrCancel);
             return false;
         }
         const QFileInfo fi(name);
         if (CurrentPrinter)
-            CurrentPrinter->SetFileName(fi.path() + u'/' + fi.completeBaseName() + QStringLiteral(".prn"));
+            CurrentPrinter->SetFileName(fi.path() + u'/' + fi.completeBaseName() +
+                                        (pdf ? QStringLiteral(".pdf") : QStringLiteral(".prn")));
     }
     // The list is checked with the parser that prints it, so what passes
     // here prints as shown; a stale text blocks OK even when every page is

@@ -184,3 +184,19 @@ TEST_F(BandOutline, EntriesDoNotWidenACentredPage)
         }
     EXPECT_EQ(texts, 4);
 }
+
+// A title's entry stands at the page's own level, in every run of the
+// page: the final pass of a two-pass report does not give it the level of
+// the detail rows the first pass ended on.
+TEST_F(BandOutline, TitleTakesThePageLevelInEveryPass)
+{
+    for (const bool twoPass : {false, true}) {
+        SCOPED_TRACE(twoPass);
+        OutlineWorld w;
+        w.Report.SetDoublePass(twoPass);
+        w.Band<TDQBandReportTitle>("T", 0, 5, "'Title'");
+        w.Band<TDQBandMasterData>("M", 10, 5, "'m'")->SetDataSetName("1");
+        w.Band<TDQBandDetailData>("D", 20, 5, "'d'")->SetDataSetName("1");
+        EXPECT_EQ(w.Outline(), "Title/0/0/0 m/0/19/0 d/0/38/1");
+    }
+}

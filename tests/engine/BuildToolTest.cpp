@@ -143,6 +143,33 @@ TEST(BuildTool, APagePrintingToThePreviousOneGoesOnBelowIt)
               "Object=0 Class=TDQMemoView Name=RowB Left=1000 Top=30000 Width=30000 Height=5000 Text=B2\n");
 }
 
+// A template whose script counts the pages drawn in OnBeginPrintPage and
+// draws a bar 20 pixels long per page counted at the bottom of each: the
+// first page drawn gets 20 pixels, the second 40.
+TEST(BuildTool, BeginPrintPageCountsThePagesDrawn)
+{
+    if (!DQToolBuilt())
+        GTEST_SKIP() << "dqtool is not built";
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("png"));
+    const ToolRun build = RunTool({QStringLiteral("build"), Fixture(QStringLiteral("dqf/begin-print-page.dqf")),
+                                   QStringLiteral("--png"), png});
+    ASSERT_EQ(build.Code, 0) << build.Out.toStdString();
+    for (int n : {1, 2}) {
+        SCOPED_TRACE(n);
+        const QImage page(QDir(png).filePath(QStringLiteral("page-%1.png").arg(n)));
+        ASSERT_FALSE(page.isNull());
+        // The printable area ends 38 pixels (10 mm) above the bottom and
+        // starts 38 pixels from the left; the bar's row is just above.
+        const int y = page.height() - 38 - 5;
+        int bar = 0;
+        for (int x = 38; x < page.width(); ++x)
+            if (qGray(page.pixel(x, y)) < 64)
+                ++bar;
+        EXPECT_EQ(bar, 20 * n);
+    }
+}
+
 TEST(BuildTool, PrintAPageRangeWithCopiesToPdfAndExportAsText)
 {
     if (!DQToolBuilt())

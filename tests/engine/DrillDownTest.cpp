@@ -207,3 +207,45 @@ TEST_F(DrillDown, GroupsOfAStretchableSubReport)
     EXPECT_EQ(out.join(u' ').toStdString(), "M@0 A@0 G.1@0 B@5 G.2@5 3@10 C@15 G.3@15");
     t.R.FDataset = nullptr;
 }
+
+// A drill-down group under a detail band, printed under each of two
+// master rows: each group instance has its own key, led by its master
+// row's number, so opening the first group under the second master row
+// opens it there only.
+TEST_F(DrillDown, GroupsUnderADetailBandHaveAKeyPerMasterRow)
+{
+    const struct
+    {
+        QStringList Keys;
+        const char *Expected;
+    } cases[] = {
+        {{}, "m1 G.1-1 m2 G.2-1"},
+        {{"G.2-1"}, "m1 G.1-1 m2 G.2-1 d"},
+        {{"G.1-1", "G.2-1"}, "m1 G.1-1 d m2 G.2-1 d"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Keys.join(u',').toStdString());
+        OnePageReport w;
+        MirroredTable rows(&w.Report, "Masters", {"Name"}, {{Variant("m1")}, {Variant("m2")}}, 1);
+        w.Report.FDataset = &rows;
+        Band<TDQBandMasterData>(w.Page, "M", 0, "[Name]");
+        auto *g = Band<TDQBandGroupHeader>(w.Page, "G", 10, "");
+        g->SetGroupCondition(QStringLiteral("'k'"));
+        g->SetDrillDown(true);
+        g->SetMasterBand(QStringLiteral("D"));
+        Band<TDQBandDetailData>(w.Page, "D", 20, "d")->SetDataSetName("1");
+        ASSERT_TRUE(w.Report.PrepareReport()) << w.Report.ErrorMsg.toStdString();
+        *w.Report.DrillDownList() = c.Keys;
+        ASSERT_TRUE(w.Report.PrepareReport()) << w.Report.ErrorMsg.toStdString();
+        QStringList items;
+        for (const QString &line : DQDumpEndPages(&w.Report)) {
+            if (line.contains(u"DrillDownTag=") && NameOf(line) == u"G")
+                items << QStringLiteral("G.") + line.section(QStringLiteral("DrillDownTag="), 1).section(u' ', 0, 0);
+            else if (line.contains(u" Text=") && !TextOf(line).isEmpty())
+                items << TextOf(line);
+        }
+        EXPECT_EQ(items.join(u' ').toStdString(), c.Expected)
+            << DQDumpEndPages(&w.Report).join(u'\n').toStdString();
+        w.Report.FDataset = nullptr;
+    }
+}

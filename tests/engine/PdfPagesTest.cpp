@@ -11,6 +11,8 @@
 // build that fails writes nothing; a short report starts no threads.
 #include <gtest/gtest.h>
 
+#include "platform/core/StringTable.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QTemporaryFile>
@@ -539,19 +541,19 @@ TEST_F(PdfPages, PagesChangedAfterTheyWereDrawnAreDrawnAgain)
     }
 }
 
-TEST_F(PdfPages, ABuildThatFailsOrStopsWritesWhatTheBuildLeaves)
+TEST_F(PdfPages, ABuildThatFailsOrIsStoppedReportsIt)
 {
     struct Case
     {
         const char *Name;
         int At;
         std::function<void(TDQReport &)> Act;
-        bool Built;
     } cases[] = {
-        {"an error on page 3", 2, [](TDQReport &) { throw Exception(QStringLiteral("no paper left")); }, false},
+        {"an error on page 3", 2, [](TDQReport &) { throw Exception(QStringLiteral("no paper left")); }},
         // Pages 1 to 3 are appended by then, and must go again.
-        {"an error on page 5", 4, [](TDQReport &) { throw Exception(QStringLiteral("no paper left")); }, false},
-        {"stopped on page 3", 2, [](TDQReport &r) { r.RequestStop(); }, true},
+        {"an error on page 5", 4, [](TDQReport &) { throw Exception(QStringLiteral("no paper left")); }},
+        // The user's stop: a cancelled build, not a finished report.
+        {"stopped on page 3", 2, [](TDQReport &r) { r.RequestStop(); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -570,22 +572,12 @@ TEST_F(PdfPages, ABuildThatFailsOrStopsWritesWhatTheBuildLeaves)
             setUp(r, meddler);
             TDQPdfBuildStats stats;
             bool built = false;
-            const QByteArray pdf = PdfPagesBuildAndWrite(r, 4, stats, built, out);
-            EXPECT_EQ(built, c.Built);
-            if (!c.Built) {
-                EXPECT_EQ(r.ErrorMsg, QStringLiteral("no paper left"));
-                if (c.At == 4 && out != PdfPagesOut::Pipe) {
-                    EXPECT_EQ(stats.EarlyPages, 3);
-                }
-                continue;
+            PdfPagesBuildAndWrite(r, 4, stats, built, out);
+            EXPECT_FALSE(built);
+            EXPECT_EQ(r.ErrorMsg, r.Build().FCancelled ? DQLoadStr(47214) : QStringLiteral("no paper left"));
+            if (c.At == 4 && out != PdfPagesOut::Pipe) {
+                EXPECT_EQ(stats.EarlyPages, 3);
             }
-            // What a stopped build leaves is written, as after it.
-            EXPECT_EQ(r.EndPages()->Count(), c.At + 1);
-            TDQReport before;
-            PdfPagesMeddler beforeMeddler;
-            setUp(before, beforeMeddler);
-            ASSERT_TRUE(before.PrepareReport());
-            EXPECT_TRUE(pdf == PdfPagesWrite(before, 1));
         }
     }
 }

@@ -162,3 +162,39 @@ TEST_F(PrintToPrevPage, ScriptCountingPagesCountsEachOnce)
     }
     DQDoneReportUnit();
 }
+
+// Pages with a page footer each, the second printing onto the first's
+// prepared page: that page gets one footer (the first page's, placed as it
+// ends, at the bottom) and ends once; the second page's rows that break go
+// on a page of their own, which it ends.
+TEST_F(PrintToPrevPage, ASharedPageGetsOneFooterAndEndsOnce)
+{
+    const struct
+    {
+        const char *Pages;
+        const char *Texts;
+        const char *Ends;
+    } cases[] = {
+        {"A:2 B:2^", "A1@0 A2@10 FootA@70 B1@20 B2@30", "-0"},
+        {"A:2 B:7^", "A1@0 A2@10 FootA@70 B1@20 B2@30 B3@40 B4@50 B5@60 | B6@0 B7@10 FootB@70", "-0 -1"},
+        {"A:2 B:2^ C:1^", "A1@0 A2@10 FootA@70 B1@20 B2@30 C1@40", "-0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Pages);
+        TDQReport r;
+        r.FShowErrorMsg = false;
+        r.FCompressLevel = dqzcNone;
+        for (const QString &spec : QString::fromLatin1(c.Pages).split(u' ')) {
+            const QString letter = spec.section(u':', 0, 0);
+            const QString rows = spec.section(u':', 1);
+            TDQReportPage *page =
+                PrevPageRows(r, letter, rows.chopped(rows.endsWith(u'^') ? 1 : 0).toInt(), rows.endsWith(u'^'));
+            Band<TDQBandPageFooter>(page, "PF" + letter, 70, "Foot" + letter)->SetPrintOnLastPage(true);
+        }
+        PrevPageEndLog log;
+        r.FOnEndPage = Handler(&PrevPageEndLog::End, &log);
+        ASSERT_TRUE(r.PrepareReport()) << r.ErrorMsg.toStdString();
+        EXPECT_EQ(PrevPageTextsAt(r).toStdString(), c.Texts);
+        EXPECT_EQ(log.Lines.join(u' ').toStdString(), c.Ends);
+    }
+}

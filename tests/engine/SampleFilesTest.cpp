@@ -126,6 +126,32 @@ void PrevPageSample(TDQReport &r)
     }
 }
 
+// Twelve rows on two 100 x 100 mm pages whose script counts the pages
+// drawn in OnBeginPrintPage and marks each at the bottom of its printable
+// area with a black bar 20 pixels long per page drawn so far.
+void BeginPrintPageSample(TDQReport &r)
+{
+    TDQReportPage *page = r.Pages()->AddReportPage();
+    page->SetName(QStringLiteral("Page1"));
+    page->ChangePaper(256, 1000, 1000, 65535, dqpoPortrait);
+    for (int i = 0; i < 4; ++i)
+        page->SetMargin(i, 10000);
+    Add<TDQBandMasterData>(page, "Rows", 0, 0, 80000, 10000)->SetDataSetName(QStringLiteral("12"));
+    Add<TDQMemoView>(page, "Row", 1000, 0, 30000, 5000)->Memo()->SetText(QStringLiteral("[_DQ_Line]"));
+    r.Script()->SetText(QStringLiteral("var Drawn: Integer;\r\n"
+                                       "procedure Printing(Canvas: TCanvas; PrintRect: Variant; kx, ky: Double);\r\n"
+                                       "begin\r\n"
+                                       "  Drawn := Drawn + 1;\r\n"
+                                       "  Canvas.Brush.Color := clBlack;\r\n"
+                                       "  Canvas.FillRect(Rect(PrintRect[0], PrintRect[3] - 10, PrintRect[0] + 20 * Drawn, "
+                                       "PrintRect[3]));\r\n"
+                                       "end;\r\n"
+                                       "begin\r\n"
+                                       "  Drawn := 0;\r\n"
+                                       "  CurReport.OnBeginPrintPage := Printing;\r\n"
+                                       "end."));
+}
+
 QByteArray SaveReport(TDQReport &r)
 {
     TMemoryStream s;
@@ -153,12 +179,13 @@ using SampleFiles = EngineTest;
 
 TEST_F(SampleFiles, FixturesMatchTheWriterAndRoundTrip)
 {
-    TDQReport waybill, banded, paged, newPage, prevPage;
+    TDQReport waybill, banded, paged, newPage, prevPage, beginPrintPage;
     Waybill(waybill);
     Banded(banded);
     Paged(paged);
     NewPageInEvent(newPage);
     PrevPageSample(prevPage);
+    BeginPrintPageSample(beginPrintPage);
     const QString scratch = QDir::temp().filePath(QStringLiteral("dq-sample-%1.dqt").arg(QCoreApplication::applicationPid()));
     const struct
     {
@@ -171,6 +198,7 @@ TEST_F(SampleFiles, FixturesMatchTheWriterAndRoundTrip)
         {"dqf", "pages.dqf", SaveReport(paged)},
         {"dqf", "newpage-event.dqf", SaveReport(newPage)},
         {"dqf", "prevpage.dqf", SaveReport(prevPage)},
+        {"dqf", "begin-print-page.dqf", SaveReport(beginPrintPage)},
         {"dqt", "plain.dqt", SaveLibrary(banded, scratch, false)},
         {"dqt", "picture.dqt", SaveLibrary(waybill, scratch, true)},
     };

@@ -317,3 +317,21 @@ TEST_F(PrinterObject, UnansweredPrinterIsAskedOncePerJob)
     EXPECT_EQ(answering.PixelsPerInch(), (TPoint{300, 300}));
     EXPECT_EQ(Backend->CapabilityQueries(), answered);
 }
+
+// A printer that did not answer when its context was first needed is not
+// written off for the process: once it answers, the next job (a new
+// printer object or a retry of the same one) gets its context.
+TEST_F(PrinterObject, PrinterThatFailedOnceIsTriedAgain)
+{
+    DQPrinters()->GetPrinterInfo(LaserIndex);
+    Backend->SetNoAnswer(true);
+    TDQPrinter p;
+    p.SetPrinterIndex(LaserIndex);
+    EXPECT_EQ(p.DC(), nullptr);
+    Backend->SetNoAnswer(false);
+    TDQPrinter fresh;
+    fresh.SetPrinterIndex(LaserIndex);
+    EXPECT_NE(fresh.DC(), nullptr);
+    p.RetryUnansweredPrinter();
+    EXPECT_NE(p.DC(), nullptr);
+}

@@ -161,16 +161,21 @@ TEST_F(PreviewCommands, PrintCurrentPageHonoursTheBackgroundBoxAsPrintDoes)
     EXPECT_EQ(EngineUi.Shown.size(), 2);
 }
 
-TEST_F(PreviewCommands, NoPrinterNoPrinting)
+// Without a printer the print button still opens the dialog, which can
+// print to a file; the current page, printed without asking, does not
+// print.
+TEST_F(PreviewCommands, NoPrinterOnlyTheDialogPrints)
 {
     Install(std::make_shared<FakePrintBackend>());
     Form->SetButtonsVisible();
-    EXPECT_FALSE(Form->Action(QStringLiteral("btnPrint"))->isEnabled());
-    EXPECT_FALSE(V->CanPrint());
+    EXPECT_TRUE(Form->Action(QStringLiteral("btnPrint"))->isEnabled());
+    EXPECT_TRUE(V->CanPrint());
+    EXPECT_FALSE(V->CanPrintCurrentPage());
+    EngineUi.Answer = false;
     Form->PrintClicked();
     Form->PrintCurrentPageClicked();
     EXPECT_TRUE(Log.Indexes.isEmpty());
-    EXPECT_TRUE(EngineUi.Shown.isEmpty());
+    EXPECT_EQ(EngineUi.Shown.size(), 1);
 }
 
 TEST_F(PreviewCommands, NothingWhileABuildRuns)
@@ -343,12 +348,13 @@ TEST_F(PreviewCommands, KeysReachTheToolbarCommands)
     };
     Press(Form.get(), Qt::Key_F, Qt::ControlModifier);
     EXPECT_EQ(asked, 1);
-    // Without printers Ctrl+P does nothing.
+    // Without printers Ctrl+P still asks (the dialog prints to a file);
+    // Ctrl+Alt+P, which asks nothing, does nothing.
     Install(std::make_shared<FakePrintBackend>());
     Form->SetButtonsVisible();
     Press(Form.get(), Qt::Key_P, Qt::ControlModifier);
     Press(Form.get(), Qt::Key_P, Qt::ControlModifier | Qt::AltModifier);
-    EXPECT_EQ(EngineUi.Shown.size(), 1);
+    EXPECT_EQ(EngineUi.Shown.size(), 2);
     EXPECT_EQ(Log.Indexes.size(), 1);
 }
 

@@ -291,7 +291,8 @@ TEST_F(PreviewShow, ExitButtonStopsTheBuildAndKeepsItsPages)
     EXPECT_FALSE(v->PrepareReportFlag());
     EXPECT_EQ(v->TotalPages(), 3);
     EXPECT_EQ(r->EndPages()->Count(), 3);
-    EXPECT_EQ(v->StatusText(0), QString::fromUtf8("页 1/3"));
+    // The pages shown are those of a cancelled build, and it says so.
+    EXPECT_EQ(v->StatusText(0), QString::fromUtf8("页 1/3  报表处理已被用户取消"));
     const QImage shot = v->DrawPanel()->grab().toImage();
     EXPECT_EQ(shot.pixel(shot.width() / 2, 30), qRgb(255, 255, 255));
     form->close();

@@ -599,7 +599,7 @@ TEST(PreviewForm, ZoomAndPageBoxes)
     form.PageEntered();
     EXPECT_EQ(v->CurPage(), 4);
     EXPECT_EQ(form.PageBox()->text(), QStringLiteral("4"));
-    // Printing waits for the engine's printing of prepared pages.
-    EXPECT_FALSE(form.Action(QStringLiteral("btnPrint"))->isEnabled());
+    // No printer here: the print dialog still prints to a file.
+    EXPECT_TRUE(form.Action(QStringLiteral("btnPrint"))->isEnabled());
     form.hide();
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -14,6 +15,7 @@
 
 #include "platform/core/Settings.h"
 #include "report/engine/DQReport.h"
+#include "report/engine/EndPages.h"
 #include "report/engine/ReportUnit.h"
 #include "report/ui/Preview.h"
 #include "report/ui/PreviewForm.h"
@@ -179,4 +181,100 @@ TEST_F(ScriptStop, CancelInTheProgressWindowStopsTheScript)
         EXPECT_EQ(r->ProgressForm(), nullptr);
         EXPECT_EQ(VisibleProgressForm(), nullptr);
     }
+}
+
+// A script run by a click in the preview, after the build, loops for ever:
+// Escape reaches it as it reaches a build's script, the click ends without
+// a message box, and the window stays (the first Escape stops the script;
+// it does not close the window under it).
+TEST_F(ScriptStop, EscapeStopsAClickHandlerThatNeverEnds)
+{
+    auto r = std::make_unique<TDQReport>();
+    r->FShowErrorMsg = true;
+    r->FShowProgress = false;
+    r->FModalPreview = false;
+    TDQReportPage *page = templateparts::AddPage(*r);
+    templateparts::Band<TDQBandMasterData>(page, "M", 0, "[_DQ_Line]")->SetDataSetName("1");
+    r->ReportDictionary()->Variables()->Add(QStringLiteral("InLoop"), Variant(0));
+    r->Script()->SetText("procedure Click(View: TObject; Button, Shift: Integer; var Modified: Boolean);\n"
+                         "begin\n  InLoop := 1;\n  while True do ;\nend;\n"
+                         "begin\n  CurReport.OnObjectClick := Click;\nend.");
+    r->ShowReport();
+    QPointer<TDQPreviewForm> form = FormOf(*r);
+    ASSERT_TRUE(form);
+    while (r->TimerPending() || r->Busy())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    ASSERT_TRUE(r->FOnObjectClick) << r->ErrorMsg.toStdString();
+    const TDQVariables *vars = r->ReportDictionary()->Variables();
+    const auto *inLoop = static_cast<const TDQVariableItem *>(vars->Items(vars->IndexOf(QStringLiteral("InLoop"))));
+    bool escaped = false;
+    QTimer escaper;
+    QObject::connect(&escaper, &QTimer::timeout, [&] {
+        if (form && !escaped && inLoop->Value().AsInteger() == 1) {
+            escaped = true;
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(form, &esc);
+        }
+    });
+    escaper.start(10);
+    TDQVirtualPreview *v = form->Viewer();
+    v->DrawPanel()->repaint();
+    TDQEndPage *p = r->EndPages()->Pages(0);
+    ASSERT_NE(p->CachePage(), nullptr);
+    // The row's text: a click on it runs the handler (which never ends).
+    TDQView *text = nullptr;
+    for (TDQView *o : p->CachePage()->Objects())
+        if (!o->FIsBand)
+            text = o;
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(v->ObjectClicked(text, 0, Qt::LeftButton, Qt::NoModifier));
+    escaper.stop();
+    EXPECT_TRUE(escaped);
+    EXPECT_FALSE(r->OutsideScriptRunning());
+    EXPECT_TRUE(Ui.BoxTexts.isEmpty()) << Ui.BoxTexts.join(u'\n').toStdString();
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(form->isVisible());
+    form->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(form.isNull());
+}
+
+// A script run while the prepared pages print (OnBeginPrintPage) loops for
+// ever: Cancel in the print's progress window stops it as it stops a
+// build's script; the print reports failure, with no message box, and
+// leaves no file behind.
+TEST_F(ScriptStop, CancelStopsAPrintPageHandlerThatNeverEnds)
+{
+    auto r = std::make_unique<TDQReport>();
+    r->FShowErrorMsg = true;
+    r->FShowProgress = false;
+    TDQReportPage *page = templateparts::AddPage(*r);
+    templateparts::Band<TDQBandMasterData>(page, "M", 0, "[_DQ_Line]")->SetDataSetName("1");
+    r->ReportDictionary()->Variables()->Add(QStringLiteral("InLoop"), Variant(0));
+    r->Script()->SetText("procedure Printing(Canvas: TCanvas; PrintRect: Variant; kx, ky: Double);\n"
+                         "begin\n  InLoop := 1;\n  while True do ;\nend;\n"
+                         "begin\n  CurReport.OnBeginPrintPage := Printing;\nend.");
+    ASSERT_TRUE(r->PrepareReport()) << r->ErrorMsg.toStdString();
+    ASSERT_TRUE(r->FOnBeginPrintPage);
+    r->FShowProgress = true;
+    const TDQVariables *vars = r->ReportDictionary()->Variables();
+    const auto *inLoop = static_cast<const TDQVariableItem *>(vars->Items(vars->IndexOf(QStringLiteral("InLoop"))));
+    const QString file = Dir.filePath(QStringLiteral("stopped.pdf"));
+    r->GetPrinter()->SetFileName(file);
+    bool clicked = false;
+    QTimer canceller;
+    QObject::connect(&canceller, &QTimer::timeout, [&] {
+        if (TDQProgressForm *f = VisibleProgressForm(); f && inLoop->Value().AsInteger() == 1 && !clicked) {
+            clicked = true;
+            f->btnCancel->click();
+        }
+    });
+    canceller.start(10);
+    EXPECT_FALSE(r->PrintPreparedReport(QString(), 1, dqppAll, false));
+    canceller.stop();
+    EXPECT_TRUE(clicked);
+    EXPECT_TRUE(r->FTerminated);
+    EXPECT_TRUE(Ui.BoxTexts.isEmpty()) << Ui.BoxTexts.join(u'\n').toStdString();
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(VisibleProgressForm(), nullptr);
 }
