@@ -19,6 +19,7 @@
 #include "report/designer/DesignSession.h"
 #include "report/designer/DesignerComponent.h"
 #include "report/engine/DQReport.h"
+#include "report/model/LibrarySettings.h"
 #include "report/objeditui/ReportDialogs.h"
 
 namespace {
@@ -214,7 +215,7 @@ TDQDesOptionsForm::TDQDesOptionsForm(QWidget *Parent) : TDQForm(Parent)
 {
     setObjectName(QStringLiteral("TDQDesOptionsForm"));
     setWindowTitle(DQLoadStr(45280));
-    setFixedSize(420, 312);
+    setFixedSize(420, 330);
     auto *grid = new QGroupBox(DQLoadStr(45282), this);
     grid->setObjectName(QStringLiteral("GroupBox1"));
     grid->setGeometry(8, 8, 404, 124);
@@ -253,7 +254,7 @@ TDQDesOptionsForm::TDQDesOptionsForm(QWidget *Parent) : TDQForm(Parent)
 
     auto *other = new QGroupBox(QStringLiteral("Other"), this);
     other->setObjectName(QStringLiteral("GroupBox5"));
-    other->setGeometry(8, 136, 250, 134);
+    other->setGeometry(8, 136, 250, 152);
     auto check = [other](const char *Name, int Id, int Y) {
         auto *c = new QCheckBox(DQLoadStr(Id), other);
         c->setObjectName(QString::fromLatin1(Name));
@@ -268,10 +269,14 @@ TDQDesOptionsForm::TDQDesOptionsForm(QWidget *Parent) : TDQForm(Parent)
     chkAutoOpenLastFile = check("chkAutoOpenLastFile", 45312, 108);
     chkAutoChangeBandPos = check("chkAutoChangeBandPos", 45314, 108);
     chkAutoChangeBandPos->hide();
+    // The library's own switch, not a designer option: whether report scripts
+    // may call functions of shared libraries (off unless the user allows it).
+    chkAllowExternals = check("chkAllowExternals", 0, 126);
+    chkAllowExternals->setText(QStringLiteral("允许脚本调用外部函数"));
 
     auto *colours = new QGroupBox(DQLoadStr(45685), this);
     colours->setObjectName(QStringLiteral("GroupBox2"));
-    colours->setGeometry(266, 136, 146, 134);
+    colours->setGeometry(266, 136, 146, 152);
     auto colourRow = [colours](const char *Button, const char *Box, int Id, int Y, QFrame *&Paint) {
         auto *b = new QPushButton(DQLoadStr(Id), colours);
         b->setObjectName(QString::fromLatin1(Button));
@@ -288,7 +293,7 @@ TDQDesOptionsForm::TDQDesOptionsForm(QWidget *Parent) : TDQForm(Parent)
     connect(work, &QPushButton::clicked, this, [this] { ChooseColour(true); });
     connect(insp, &QPushButton::clicked, this, [this] { ChooseColour(false); });
 
-    QPushButton *ok = AddOkCancel(this, 412, 280);
+    QPushButton *ok = AddOkCancel(this, 412, 298);
     connect(ok, &QPushButton::clicked, this, [this] {
         if (Confirm())
             SetModalResult(mrOk);
@@ -313,6 +318,7 @@ void TDQDesOptionsForm::SetOptions(const TDQDesignerOptionsForm &O)
     CB7->setChecked(O.LocalizedPropertyNames);
     chkShowDropDownField->setChecked(O.ShowDropDownField);
     chkAutoOpenLastFile->setChecked(O.AutoOpenLastFile);
+    chkAllowExternals->setChecked(DQScriptExternalsAllowed());
     // Millimetres for the unit 2 and for thousandths of a millimetre (3).
     (O.Unit == 1 ? chkIN : O.Unit == 0 ? chkPT : chkCM)->setChecked(true);
     edtCM->setText(O.GridCM);
@@ -372,6 +378,7 @@ bool TDQDesOptionsForm::Execute(TDQDesignerOptionsForm &O)
     if (exec() != mrOk)
         return false;
     O = Options();
+    DQSetScriptExternalsAllowed(chkAllowExternals->isChecked());
     return true;
 }
 

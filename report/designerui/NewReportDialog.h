@@ -66,6 +66,7 @@ public:
     void ChooseColour(bool WorkSpace);
 
     QCheckBox *CB1, *CB2, *CB5, *CB7, *chkShowDropDownField, *chkAutoOpenLastFile, *chkAutoChangeBandPos;
+    QCheckBox *chkAllowExternals;
     QRadioButton *chkPT, *chkCM, *chkIN;
     QLineEdit *edtCM, *edtIN, *edtPT, *edtDialogForm;
     QFrame *pnbWorkSpace, *pnbInsp;

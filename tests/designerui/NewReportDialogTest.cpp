@@ -19,6 +19,7 @@
 #include "platform/gui/Picture.h"
 #include "report/designer/DesignerComponent.h"
 #include "report/designerui/NewReportDialog.h"
+#include "report/model/LibrarySettings.h"
 #include "report/designerui/PageMenus.h"
 #include "report/objeditui/ReportDialogs.h"
 #include "tests/designerui/DesignerWindowBench.h"
@@ -159,6 +160,30 @@ TEST(DesignerOptionsDialog, RefusesAnInvalidGridSizeAndKeepsCancelledColours)
     EXPECT_FALSE(options.ShowGrid);
     EXPECT_EQ(options.WorkSpaceColor, TColor(0x00FF00));
     EXPECT_EQ(options.InspFormColor, TColor(0x0000FF));
+}
+
+// The library's externals switch shows in the options dialog and OK writes
+// it to the settings scripts read; Cancel leaves it.
+TEST(DesignerOptionsDialog, ShowsAndSetsTheScriptExternalsSwitch)
+{
+    DQSetScriptExternalsAllowed(false);
+    for (bool ok : {false, true}) {
+        TDQDesignerOptionsForm options;
+        options.GridCM = options.GridIN = QStringLiteral("0.1");
+        options.GridPT = options.GridDialogForm = QStringLiteral("4");
+        NewRepDlgWhenShown<TDQDesOptionsForm>([ok](TDQDesOptionsForm *f) {
+            auto *box = f->findChild<QCheckBox *>(QStringLiteral("chkAllowExternals"));
+            ASSERT_NE(box, nullptr);
+            EXPECT_TRUE(box->isVisibleTo(f));
+            EXPECT_EQ(box->text(), QString::fromUtf8("允许脚本调用外部函数"));
+            EXPECT_FALSE(box->isChecked());
+            box->setChecked(true);
+            f->findChild<QPushButton *>(ok ? QStringLiteral("btnOK") : QStringLiteral("btnCancel"))->click();
+        });
+        EXPECT_EQ(TDQDesOptionsForm().Execute(options), ok);
+        EXPECT_EQ(DQScriptExternalsAllowed(), ok);
+    }
+    DQSetScriptExternalsAllowed(false);
 }
 
 TEST(DesignerSaveFilter, ChosenTypeFollowsTheExtension)
