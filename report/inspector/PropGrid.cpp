@@ -194,7 +194,9 @@ void TDQPropGrid::SetSplitter(int x)
     if (viewport()->width() <= 10)
         return;
     FSplitter = std::clamp(x, 0, viewport()->width());
-    FSplitterShare = double(FSplitter) / viewport()->width();
+    // A share of the whole grid, scroll bar included: the splitter follows
+    // the window's width, not the scroll bar coming and going.
+    FSplitterShare = double(FSplitter) / width();
     PlaceEditor();
     viewport()->update();
 }
@@ -219,7 +221,7 @@ void TDQPropGrid::FitSplitter()
     if (w <= 10)
         return;
     const int x = FSplitterShare > 0
-                      ? int(FSplitterShare * w + 0.5)
+                      ? int(FSplitterShare * width() + 0.5)
                       : std::clamp(NameFitWidth(), w * 45 / 100, std::max(w * 45 / 100, w * 60 / 100));
     if (x == FSplitter)
         return;

@@ -474,7 +474,7 @@ TEST_F(PrintWindow, PrintersGoneWhileThePreviewIsOpenAreNotOffered)
     EXPECT_EQ(counting.Shows, 1);
     ASSERT_EQ(counting.Notices.size(), 1);
     EXPECT_TRUE(counting.Notices[0].contains(QStringLiteral("这台电脑上没有可用的打印机"))) << counting.Notices[0].toStdString();
-    // The preview offers no print button then.
+    // The preview's print button still prints then, to a PDF file.
     FMain->printButton->click();
     while (report->TimerPending())
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -482,7 +482,7 @@ TEST_F(PrintWindow, PrintersGoneWhileThePreviewIsOpenAreNotOffered)
     ASSERT_NE(link, nullptr);
     form = dynamic_cast<TDQPreviewForm *>(link->Control()->window());
     ASSERT_NE(form, nullptr);
-    EXPECT_FALSE(form->Action(QStringLiteral("btnPrint"))->isEnabled());
+    EXPECT_TRUE(form->Action(QStringLiteral("btnPrint"))->isEnabled());
     form->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     SetRegistryFileName(QString());
