@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "report/designer/DesignSession.h"
@@ -358,47 +359,75 @@ bool TDQWorkspaceMouse::GridCheck(double &dx, double &dy) const
 
 void TDQWorkspaceMouse::GetAlignLine(int Mode, double a, double b, double c, double d)
 {
-    FOverlay.Guides.clear();
+    // A guide joins an edge of a moved box to an object with an edge at the
+    // same place: vertical from the box's top to the object's top when a
+    // left or right edge meets the box's left or right, horizontal from the
+    // box's right to the object's left when a top or bottom edge meets the
+    // box's top or bottom. The objects' edges are found in a sorted index,
+    // and a guide shown by several pairs is kept once.
+    QList<QLine> &g = FOverlay.Guides;
+    g.clear();
     QList<TDQView *> *objects = Objects();
     if (!GridAlign() || !objects)
         return;
-    auto compare = [this](int L, int T, int R, int B, const TDQView *V) {
-        const int vl = V->GetspLeft_Designer(0), vt = V->GetspLeft_Designer(1), vr = V->GetspLeft_Designer(4),
-                  vb = V->GetspLeft_Designer(5);
-        QList<QLine> &g = FOverlay.Guides;
-        if (vl == L)
-            g << QLine(L, T, L, vt);
-        if (vl == R)
-            g << QLine(R, T, R, vt);
-        if (vr == L)
-            g << QLine(L, T, L, vt);
-        if (vr == R)
-            g << QLine(R, T, R, vt);
-        if (vt == T)
-            g << QLine(R, T, vl, T);
-        if (vt == B)
-            g << QLine(R, B, vl, B);
-        if (vb == B)
-            g << QLine(R, B, vl, B);
-        if (vb == T)
-            g << QLine(R, T, vl, T);
+    struct TEdge
+    {
+        int At;      // the edge's x (or y)
+        int Other;   // the object's top (or left)
+        int Index;   // in the page's objects
+        bool operator<(const TEdge &E) const { return At < E.At; }
     };
-    if (Mode == 0) {
-        for (TDQView *v : *objects)
-            if (v && !v->FIsBand)
-                compare(int(std::lround(a)), int(std::lround(b)), int(std::lround(c)), int(std::lround(d)), v);
-        return;
-    }
-    for (TDQView *s : *objects) {
-        if (!s || !s->Selected || s->FIsBand)
+    std::vector<TEdge> xs, ys;
+    xs.reserve(size_t(objects->size()) * 2);
+    ys.reserve(size_t(objects->size()) * 2);
+    for (int i = 0; i < objects->size(); ++i) {
+        const TDQView *v = objects->at(i);
+        if (!v || (Mode == 0 && v->FIsBand))
             continue;
-        const TBox box = BoxOf(s);
-        const int L = int(std::lround(box.L + a)), T = int(std::lround(box.T + b)), R = int(std::lround(box.R() + a)),
-                  B = int(std::lround(box.B() + b));
-        for (TDQView *v : *objects)
-            if (v && v != s)
-                compare(L, T, R, B, v);
+        const int vl = v->GetspLeft_Designer(0), vt = v->GetspLeft_Designer(1), vr = v->GetspLeft_Designer(4),
+                  vb = v->GetspLeft_Designer(5);
+        xs.push_back({vl, vt, i});
+        if (vr != vl)
+            xs.push_back({vr, vt, i});
+        ys.push_back({vt, vl, i});
+        if (vb != vt)
+            ys.push_back({vb, vl, i});
     }
+    std::sort(xs.begin(), xs.end());
+    std::sort(ys.begin(), ys.end());
+    std::vector<std::array<int, 4>> found;
+    auto guides = [&](int L, int T, int R, int B, int Skip) {
+        for (const int x : {L, R}) {
+            for (auto [it, last] = std::equal_range(xs.begin(), xs.end(), TEdge{x, 0, 0}); it != last; ++it)
+                if (it->Index != Skip)
+                    found.push_back({x, T, x, it->Other});
+            if (R == L)
+                break;
+        }
+        for (const int y : {T, B}) {
+            for (auto [it, last] = std::equal_range(ys.begin(), ys.end(), TEdge{y, 0, 0}); it != last; ++it)
+                if (it->Index != Skip)
+                    found.push_back({R, y, it->Other, y});
+            if (B == T)
+                break;
+        }
+    };
+    if (Mode == 0)
+        guides(int(std::lround(a)), int(std::lround(b)), int(std::lround(c)), int(std::lround(d)), -1);
+    else
+        for (int i = 0; i < objects->size(); ++i) {
+            const TDQView *s = objects->at(i);
+            if (!s || !s->Selected || s->FIsBand)
+                continue;
+            const TBox box = BoxOf(s);
+            guides(int(std::lround(box.L + a)), int(std::lround(box.T + b)), int(std::lround(box.R() + a)),
+                   int(std::lround(box.B() + b)), i);
+        }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    g.reserve(qsizetype(found.size()));
+    for (const auto &l : found)
+        g << QLine(l[0], l[1], l[2], l[3]);
 }
 
 // ---------------------------------------------------------------------------

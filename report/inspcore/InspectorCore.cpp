@@ -172,19 +172,19 @@ std::unique_ptr<TDQPropsPageItem> TDQInspectorCore::CreateItem(TDQPropsPageItem 
 void TDQInspectorCore::Add(TObject *object)
 {
     FObjects.push_back(object);
-    RequestRebuild();
+    ObjectsChanged();
 }
 
 void TDQInspectorCore::AddObjects(const std::vector<TObject *> &objects)
 {
     FObjects.insert(FObjects.end(), objects.begin(), objects.end());
-    RequestRebuild();
+    ObjectsChanged();
 }
 
 void TDQInspectorCore::Delete(int index)
 {
     FObjects.erase(FObjects.begin() + index);
-    RequestRebuild();
+    ObjectsChanged();
 }
 
 void TDQInspectorCore::Remove(TObject *object)
@@ -197,19 +197,19 @@ void TDQInspectorCore::Remove(TObject *object)
 void TDQInspectorCore::Clear()
 {
     FObjects.clear();
-    RequestRebuild();
+    ObjectsChanged();
 }
 
 void TDQInspectorCore::AssignObjects(const std::vector<TObject *> &objects)
 {
     FObjects = objects;
-    RequestRebuild();
+    ObjectsChanged();
 }
 
 void TDQInspectorCore::SetObject(int index, TObject *object)
 {
     FObjects.at(static_cast<size_t>(index)) = object;
-    RequestRebuild();
+    ObjectsChanged();
 }
 
 int TDQInspectorCore::IndexOf(TObject *object) const
@@ -254,7 +254,7 @@ void TDQInspectorCore::SetReadOnly(bool value)
 {
     if (value != FReadOnly) {
         FReadOnly = value;
-        RequestRebuild();
+        ObjectsChanged();
     }
 }
 
@@ -266,9 +266,38 @@ void TDQInspectorCore::SetDesigner(void *designer)
     }
 }
 
+void TDQInspectorCore::ObjectsChanged()
+{
+    if (Updating())
+        FObjectsPending = true;
+    else
+        RequestRebuild();
+}
+
+void TDQInspectorCore::UpdateEnded()
+{
+    if (!FObjectsPending)
+        return;
+    FObjectsPending = false;
+    bool same = FRowBuilds > 0 && FObjects == FRowObjects && FReadOnly == FRowReadOnly;
+    for (size_t i = 0; same && i < FObjects.size(); ++i)
+        same = FObjects[i] && FObjects[i]->ClassType() == FRowClasses[i];
+    if (same)
+        UpdateItems();
+    else
+        RequestRebuild();
+}
+
 void TDQInspectorCore::RebuildRows()
 {
     TUpdateScope scope(*this);
+    FObjectsPending = false;
+    ++FRowBuilds;
+    FRowObjects = FObjects;
+    FRowReadOnly = FReadOnly;
+    FRowClasses.clear();
+    for (TObject *o : FObjects)
+        FRowClasses.push_back(o ? o->ClassType() : nullptr);
     ClearItems();
     if (FObjects.empty())
         return;

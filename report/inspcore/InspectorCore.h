@@ -49,6 +49,9 @@ public:
 
     // Objects (referenced, not owned). Changes made while a value is being
     // written take effect at once; the rows follow when the write returns.
+    // Between BeginUpdate and EndUpdate the rows follow at the end: built
+    // again only when the objects, their classes or the read-only state
+    // differ from what they were built for, else their values re-read.
     void Add(TObject *object);
     void AddObjects(const std::vector<TObject *> &objects);
     void Delete(int index);
@@ -78,6 +81,8 @@ public:
 
     // Refreshes every row from its editor.
     void UpdateItems();
+    // How many times the rows were built for their objects.
+    int RowBuilds() const { return FRowBuilds; }
     void Modified() { UpdateItems(); }
 
     virtual TDQPropEditorClass GetEditorClass(TObject *object, const TPropInfo *prop);
@@ -105,8 +110,12 @@ protected:
     void ItemExpanded(TDQPropsPageItem *item) override;
     void ItemCollapsed(TDQPropsPageItem *item) override;
     void RebuildRows() override;
+    void UpdateEnded() override;
 
 private:
+    // The objects or the read-only state changed: the rows follow now, or
+    // at the end of the update.
+    void ObjectsChanged();
     friend class TDQPropertyInspectorItem;
     void HookEditor(TDQPropEditor &editor);
     void EditorModified();
@@ -120,4 +129,10 @@ private:
     bool FReadOnly = false;
     void *FDesigner = nullptr;
     int FWrites = 0;  // editor writes so far, to tell a refused value from a failed write
+    // What the rows were last built for.
+    std::vector<TObject *> FRowObjects;
+    std::vector<TClass> FRowClasses;
+    bool FRowReadOnly = false;
+    bool FObjectsPending = false;
+    int FRowBuilds = 0;
 };

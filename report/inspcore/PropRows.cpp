@@ -183,8 +183,11 @@ void TDQPropsPageCore::ClearItems()
 
 void TDQPropsPageCore::EndUpdate()
 {
-    if (FUpdateCount > 0 && --FUpdateCount == 0 && FChanged)
-        ItemsChange();
+    if (FUpdateCount > 0 && --FUpdateCount == 0) {
+        UpdateEnded();
+        if (FChanged && FUpdateCount == 0)
+            ItemsChange();
+    }
 }
 
 void TDQPropsPageCore::ForgetRow(TDQPropsPageItem *item)

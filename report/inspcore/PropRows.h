@@ -140,6 +140,9 @@ protected:
     // Rebuild of the rows from their source; deferred while writing.
     void RequestRebuild();
     virtual void RebuildRows() {}
+    // When the outermost EndUpdate is reached, before the visible rows follow.
+    virtual void UpdateEnded() {}
+    bool Updating() const { return FUpdateCount > 0; }
     bool Writing() const { return FWriteDepth > 0; }
     bool Destroying() const { return FDestroying; }
 

@@ -3,7 +3,9 @@
 // band drags; restrictions; one undo step per drag; what is repainted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <tuple>
 
 #include "report/designer/PageEditor.h"
 #include "report/designer/UndoHistory.h"
@@ -328,6 +330,48 @@ TEST_F(DesignerMouse, GuidesOnlyWithTheGridAndForEqualEdges)
             EXPECT_TRUE(guides.contains(QLine(110, 100, 300, 100)));
         Send(MouseAt(TDQWorkspaceInput::Release, 20, 110));
         EXPECT_TRUE(Session->WorkspaceOverlay()->Guides.isEmpty());
+    }
+}
+
+// A guide for every other object with an edge where the moved one's edges
+// will be, each shown once however many edges or objects give it.
+TEST_F(DesignerMouse, GuidesForEveryMatchingEdgeEachShownOnce)
+{
+    struct GuideCase
+    {
+        const char *What;
+        QList<QRect> Others;  // besides A at (10, 20), 100 x 20, pressed at (20, 30)
+        QPoint To;            // where the pointer moves
+        QList<QLine> Guides;  // sorted by their points
+    };
+    const GuideCase cases[] = {
+        {"tops and bottoms meet", {QRect(300, 100, 100, 20)}, QPoint(20, 110),
+         {QLine(110, 100, 300, 100), QLine(110, 120, 300, 120)}},
+        {"left meets a right edge", {QRect(200, 300, 50, 20), QRect(300, 100, 100, 20)}, QPoint(260, 30),
+         {QLine(250, 20, 250, 300)}},
+        {"two objects at one place, one of no height", {QRect(300, 100, 100, 20), QRect(300, 100, 100, 0)},
+         QPoint(20, 110), {QLine(110, 100, 300, 100), QLine(110, 120, 300, 120)}},
+        {"no edge meets", {QRect(305, 105, 100, 20)}, QPoint(20, 110), {}},
+    };
+    for (const GuideCase &c : cases) {
+        SCOPED_TRACE(c.What);
+        Fresh();
+        Open(10);
+        Put(QStringLiteral("A"), 10, 20, 100, 20);
+        int n = 0;
+        for (const QRect &r : c.Others)
+            Put(QStringLiteral("O%1").arg(++n), r.x(), r.y(), r.width(), r.height());
+        Send(MousePress(20, 30));
+        Send(MouseAt(TDQWorkspaceInput::Release, 20, 30));
+        Send(MousePress(20, 30));
+        Send(MouseAt(TDQWorkspaceInput::Move, c.To.x(), c.To.y()));
+        QList<QLine> guides = Session->WorkspaceOverlay()->Guides;
+        const auto byPoints = [](const QLine &a, const QLine &b) {
+            return std::tuple(a.x1(), a.y1(), a.x2(), a.y2()) < std::tuple(b.x1(), b.y1(), b.x2(), b.y2());
+        };
+        std::sort(guides.begin(), guides.end(), byPoints);
+        EXPECT_EQ(guides, c.Guides);
+        Send(MouseAt(TDQWorkspaceInput::Release, c.To.x(), c.To.y()));
     }
 }
 
