@@ -204,13 +204,14 @@ TEST(PropGridTest, SplitterFollowsTheWidthAndNamesFit)
     EXPECT_TRUE(everyNameFits()) << f.Grid->Splitter();
     EXPECT_EQ(f.Grid->Splitter(), std::clamp(f.Grid->NameFitWidth(), wide * 45 / 100, wide * 60 / 100));
 
-    // A splitter the user set keeps its share of a wider window.
+    // A splitter the user set keeps its share of a wider window (of the
+    // whole grid, so that the scroll bar coming or going does not move it).
     f.Grid->SetSplitter(f.Grid->viewport()->width() / 4);
     const int share = f.Grid->Splitter();
-    const int before = f.Grid->viewport()->width();
+    const int before = f.Grid->width();
     f.Grid->resize(2 * f.Grid->width(), 400);
     QCoreApplication::processEvents();
-    EXPECT_NEAR(f.Grid->Splitter(), double(share) * f.Grid->viewport()->width() / before, 1.5);
+    EXPECT_NEAR(f.Grid->Splitter(), double(share) * f.Grid->width() / before, 1.5);
 }
 
 // A name or value the column cuts shows whole in the hint window at its
