@@ -1,35 +1,37 @@
 // dqtool: makes the report library's layers observable from the command
 // line. One function per subcommand, listed in Commands(); `dqtool help`
 // shows them.
-#include <QApplication>
+//
+// This file makes two programs (tools/dqtool/CMakeLists.txt): `dqtool`
+// (DQTOOL_WINDOWS 0), the commands without windows, linked without
+// QtWidgets so that they start at once, and `dqtool-ui` (DQTOOL_WINDOWS 1),
+// every command, which `dqtool` execs for a window command with the same
+// command line.
 #include <QGuiApplication>
 #include <QPainter>
 #include <QTextStream>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/core/Exception.h"
 #include "platform/core/Resources.h"
 #include "platform/print/CupsPrintBackend.h"
-#include "platform/widgets/QtTexts.h"
 #include "report/output/DQPrinter.h"
 #include "report/output/PaperInfo.h"
 #include "report/output/PrinterList.h"
-#include "tools/dqtool/DesignerCommands.h"
-#include "tools/dqtool/DialogCommands.h"
 #include "tools/dqtool/DictionaryCommands.h"
 #include "tools/dqtool/EngineCommands.h"
-#include "report/objeditui/ObjectEditors.h"
-#include "tools/dqtool/EditorCommands.h"
-#include "tools/dqtool/InspectCommands.h"
 #include "tools/dqtool/PreparedCommands.h"
 #include "tools/dqtool/PrintCommands.h"
-#include "tools/dqtool/PreviewCommands.h"
 #include "tools/dqtool/ModelCommands.h"
 #include "tools/dqtool/ObjectCommands.h"
 #include "tools/dqtool/WaybillCommands.h"
@@ -37,6 +39,23 @@
 #include "report/classes/ReportClasses.h"
 #include "report/engine/DQReport.h"
 #include "report/model/LibrarySettings.h"
+
+#if DQTOOL_WINDOWS
+#include <QApplication>
+
+#include "platform/widgets/QtTexts.h"
+#include "report/objeditui/ObjectEditors.h"
+#include "tools/dqtool/DesignerCommands.h"
+#include "tools/dqtool/DialogCommands.h"
+#include "tools/dqtool/EditorCommands.h"
+#include "tools/dqtool/InspectCommands.h"
+#include "tools/dqtool/PreviewCommands.h"
+// A window command's function.
+#define DQTOOL_WINDOW(...) __VA_ARGS__
+#else
+// Run in dqtool-ui: main() hands the command over before it gets here.
+#define DQTOOL_WINDOW(...) nullptr
+#endif
 
 namespace {
 
@@ -245,7 +264,7 @@ const std::vector<Command> &Commands()
          DQToolBuild},
         {"dialog", "dialog print|page-setup|progress|filter [TEMPLATE] --grab OUT.png [--tab N]   a dialog drawn offscreen;\n"
                    "                              dialog TEMPLATE --grab OUT.png: the template's first dialog page as its\n"
-                   "                              scripts left it (caption and place printed)", DQToolDialog},
+                   "                              scripts left it (caption and place printed)", DQTOOL_WINDOW(DQToolDialog)},
         {"print",
          "print FILE.dqp --printer NAME|--pdf OUT.pdf [--pages TEXT] [--copies N] [--collate]\n"
          "                              print the prepared pages of a prepared-report file",
@@ -259,13 +278,13 @@ const std::vector<Command> &Commands()
          "                              click X Y, drag X1 Y1 X2 Y2, key NAME [ctrl] [shift] [alt], type TEXT,\n"
          "                              answer ok|cancel|yes|no (the next dialog), answer band KIND... (see\n"
          "                              report/designer/EventScript.h); a dialog left unanswered is cancelled",
-         DQToolDesigner},
+         DQTOOL_WINDOW(DQToolDesigner)},
         {"inspect",
          "inspect TEMPLATE [--page N] [--select A,B] [--localized] [--events] [--set PATH=VALUE]...\n"
          "        [--save OUT.dqf] [--grab OUT.png] [--interactive]   (--page N from 1, the designer's --tab N)\n"
          "                              objects of a page in the object inspector window; --set types a value\n"
          "                              into a row (\"Font.Style.fsBold\") and commits it as the grid does",
-         [](const QStringList &a) { return DQToolInspect(a, Out()); }},
+         DQTOOL_WINDOW([](const QStringList &a) { return DQToolInspect(a, Out()); })},
         {"editor",
          "editor expr|format|memo|band|group|calc|highlight|picture|strings|frame|find TEMPLATE\n"
          "        [--object NAME] [--page N] [--grab OUT.png] [--press ok|cancel] [--interactive] [--save OUT.dqf]\n"
@@ -281,8 +300,8 @@ const std::vector<Command> &Commands()
          "        editor dictionary TEMPLATE [--db FILE.sqlite] [--query NAME=SQL]... [--tab 1|2|3] [--grab OUT.png]\n"
          "        [--press ok|cancel] [--interactive] [--save OUT.dqf]: the dictionary editor on the template's report\n"
          "                              (variables, data-set aliases, styles; --tab: the page shown)",
-         [](const QStringList &a) { return DQToolEditor(a, Out()); }},
-        {"preview", "preview FILE.dqp|TEMPLATE [--db FILE.sqlite] [--query NAME=SQL]... [--page N] [--zoom PERCENT|width|whole] [--edit-page N [--play EVENTS] [--answer yes|no]] [--save OUT.dqp] [--grab OUT.png]   the preview window drawn offscreen (a template built inside it); --edit-page opens page N in the designer from the preview, plays the events there and closes it answering the save question", DQToolPreview},
+         DQTOOL_WINDOW([](const QStringList &a) { return DQToolEditor(a, Out()); })},
+        {"preview", "preview FILE.dqp|TEMPLATE [--db FILE.sqlite] [--query NAME=SQL]... [--page N] [--zoom PERCENT|width|whole] [--edit-page N [--play EVENTS] [--answer yes|no]] [--save OUT.dqp] [--grab OUT.png]   the preview window drawn offscreen (a template built inside it); --edit-page opens page N in the designer from the preview, plays the events there and closes it answering the save question", DQTOOL_WINDOW(DQToolPreview)},
     };
     return commands;
 }
@@ -342,10 +361,43 @@ bool TakeSharedOptions(const QString &Name, QStringList &Args, QString &Error)
     return true;
 }
 
+// The commands that open windows: dqtool-ui runs them with QApplication.
+bool IsWindowCommand(const char *Name)
+{
+    for (const char *w : {"dialog", "preview", "designer", "inspect", "editor"})
+        if (std::strcmp(Name, w) == 0)
+            return true;
+    return false;
+}
+
+#if !DQTOOL_WINDOWS
+// Runs the window command of this command line in dqtool-ui, the program
+// beside this one; returns only when that program cannot be started.
+int RunInWindowProgram(char **argv)
+{
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    QByteArray program = "dqtool-ui";
+    if (n > 0) {
+        self[n] = 0;
+        const QByteArray path(self, n);
+        program = path.left(path.lastIndexOf('/') + 1) + program;
+    }
+    // argv[0] stays: the application's name is the same in both programs.
+    execv(program.constData(), argv);
+    std::fprintf(stderr, "dqtool %s: cannot start %s: %s\n", argv[1], program.constData(), std::strerror(errno));
+    return 1;
+}
+#endif
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+#if !DQTOOL_WINDOWS
+    if (argc > 1 && IsWindowCommand(argv[1]))
+        return RunInWindowProgram(argv);
+#endif
     for (int i = 2; i < argc; ++i)
         if (QByteArray(argv[i]) == "--help")
             return CommandHelp(argv[1]);
@@ -369,21 +421,26 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !interactive)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Only the dialogs, the preview, the designer and the inspector need widgets.
-    const bool widgets = argc > 1 && (QByteArray(argv[1]) == "dialog" || QByteArray(argv[1]) == "preview" ||
-                                      QByteArray(argv[1]) == "designer" || QByteArray(argv[1]) == "inspect" ||
-                                      QByteArray(argv[1]) == "editor");
+#if DQTOOL_WINDOWS
+    const bool widgets = argc > 1 && IsWindowCommand(argv[1]);
     std::unique_ptr<QGuiApplication> app =
         widgets ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QGuiApplication>(argc, argv);
+#else
+    const bool widgets = false;
+    auto app = std::make_unique<QGuiApplication>(argc, argv);
+#endif
     DQRegisterReportClasses();
     // Every command that builds a report runs its scripts with the units
     // the waybill program registers.
     DQStartReportScripts();
+#if DQTOOL_WINDOWS
     // The inspector's report-specific rows and the object editors.
     if (widgets) {
         DQRegisterObjectEditors();
         // The standard dialogs speak the program's language, as in the program.
         DQInstallChineseQtTexts();
     }
+#endif
     QStringList args = app->arguments().mid(1);
     if (args.isEmpty() || args[0] == QStringLiteral("help") || args[0] == QStringLiteral("--help"))
         return args.isEmpty() ? Usage(Err()) : (Usage(Out()), 0);
