@@ -17,3 +17,11 @@ void *DQOpenLibrary(const QByteArray &File, const QString &Kind, QString &Error)
 void *DQLibrarySymbol(void *Handle, const char *Name) { return dlsym(Handle, Name); }
 
 void DQCloseLibrary(void *Handle) { dlclose(Handle); }
+
+bool DQLibraryResident(const QByteArray &File)
+{
+    void *handle = dlopen(File.constData(), RTLD_LAZY | RTLD_NOLOAD);
+    if (handle)
+        dlclose(handle);
+    return handle != nullptr;
+}

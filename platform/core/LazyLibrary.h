@@ -16,6 +16,8 @@
 void *DQOpenLibrary(const QByteArray &File, const QString &Kind, QString &Error);
 void *DQLibrarySymbol(void *Handle, const char *Name);
 void DQCloseLibrary(void *Handle);
+// Whether File is loaded in this process already (linked, or opened before).
+bool DQLibraryResident(const QByteArray &File);
 
 // Table is a struct of function pointers; Resolve fills it from an open
 // library and answers the name of the first function missing, or null.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/core/LazyLibrary.h"
+#include "platform/print/CupsReach.h"
 #include "platform/print/PdfPageWriter.h"
 
 namespace {
@@ -58,6 +59,15 @@ TDQLazyLibrary<CupsLibrary> &Loader()
 }
 
 const CupsLibrary *LoadCups() { return Loader().Load(); }
+
+// The printer list without libcups where no scheduler could answer: the
+// list libcups would give is empty then. A process that has libcups already
+// (linked, or loaded for an earlier request) asks it, which honours a
+// server set through cupsSetServer too.
+bool NoSchedulerCouldAnswer()
+{
+    return !DQLibraryResident("libcups.so.2") && !DQCupsMayAnswer(DQCupsDefaultProbe());
+}
 
 QString CupsLoadError() { return Loader().Error(); }
 
@@ -382,6 +392,8 @@ QString CupsPrintBackend::BinKeyFor(int Code)
 
 QStringList CupsPrintBackend::Printers()
 {
+    if (NoSchedulerCouldAnswer())
+        return {};
     Dests dests;
     QStringList names;
     for (int i = 0; i < dests.Count(); ++i)
@@ -392,6 +404,8 @@ QStringList CupsPrintBackend::Printers()
 
 QString CupsPrintBackend::DefaultPrinter()
 {
+    if (NoSchedulerCouldAnswer())
+        return {};
     Dests dests;
     for (int i = 0; i < dests.Count(); ++i)
         if (dests.At(i)->is_default)
