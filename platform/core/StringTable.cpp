@@ -98,6 +98,9 @@ std::shared_ptr<const Table> readTable(const QString &fileName, QStringList *war
     }
 
     Table table;
+    // A file valid as a whole is valid in each of its lines (they are cut
+    // at ASCII bytes): only a file that is not needs its lines checked.
+    const bool wholeFileValid = IsValidUtf8(data);
     QByteArrayView rest(data);
     if (rest.startsWith("\xEF\xBB\xBF"))
         rest = rest.sliced(3);
@@ -136,15 +139,17 @@ std::shared_ptr<const Table> readTable(const QString &fileName, QStringList *war
             }
             textField = textField.first(tab2);
         }
-        if (!IsValidUtf8(textField.toByteArray())) {
+        if (!wholeFileValid && !IsValidUtf8(textField.toByteArray())) {
             bad("text is not valid UTF-8");
             continue;
         }
-        const QString raw = QString::fromUtf8(textField);
-        QString text;
-        if (!unescape(raw, text)) {
-            bad("unknown escape sequence");
-            continue;
+        QString text = QString::fromUtf8(textField);
+        if (textField.contains('\\')) {
+            const QString raw = std::move(text);
+            if (!unescape(raw, text)) {
+                bad("unknown escape sequence");
+                continue;
+            }
         }
         table.push_back({id, std::move(text)});
     }
