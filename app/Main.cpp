@@ -18,7 +18,18 @@
 
 namespace {
 
-// Watches the login form for its first paint, then makes the session forms.
+// The report library's windows, the designer and the script units: what the
+// session forms and the print action need, not the login form.
+void StartReportLibrary()
+{
+    DQRegisterDesignerUi();
+    // The report unit's start-up: the script bindings, the application
+    // object and the function library.
+    DQStartReportScripts();
+}
+
+// Watches the login form for its first paint, then starts the report
+// library and makes the session forms, before a password can be typed.
 // With DQ_STARTUP_PROBE=1 in the environment the program ends there instead:
 // the start-up benchmark times the way to a painted login form.
 class TFirstPaint : public QObject
@@ -32,10 +43,12 @@ protected:
         if (watched == FWindow && event->type() == QEvent::Paint) {
             FWindow->removeEventFilter(this);
             QTimer::singleShot(0, [] {
-                if (qEnvironmentVariable("DQ_STARTUP_PROBE") == QLatin1String("1"))
+                if (qEnvironmentVariable("DQ_STARTUP_PROBE") == QLatin1String("1")) {
                     QCoreApplication::exit(0);
-                else
+                } else {
+                    StartReportLibrary();
                     DQCreateSessionForms();
+                }
             });
         }
         return false;
@@ -58,18 +71,15 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "wobeli: Qt's Chinese texts are not installed; standard dialogs stay English\n");
     DQRegisterReportClasses();
     DQRegisterReportUi();
-    DQRegisterDesignerUi();
-    // The report unit's start-up: the script bindings, the application
-    // object and the function library.
-    DQStartReportScripts();
 
     const QString folder = QDir::currentPath();
     QString error;
     if (!InstallWaybillTemplate(folder, &error))
         std::fprintf(stderr, "wobeli: %s\n", qPrintable(error));
 
-    // The login form shows first; the other forms are made once it has
-    // painted, before a password can be typed into it.
+    // The login form shows first; the report library starts and the other
+    // forms are made once it has painted, before a password can be typed
+    // into it.
     DQCreateLoginForm(folder);
     auto *firstPaint = new TFirstPaint(AppForms().login);
     AppForms().login->show();
