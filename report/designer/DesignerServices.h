@@ -22,6 +22,7 @@ class TDQDialogPage;
 struct TDQDesignerOptionsForm;
 struct TDQReportInfo;
 class QImage;
+class QObject;
 
 enum TDQDesignerAnswer { dqanYes, dqanNo, dqanCancel };
 
@@ -100,8 +101,9 @@ public:
     // chosen; FilterIndex the 1-based type chosen. False when cancelled.
     virtual bool SaveFileName(const QString &Filter, const QString &DefaultExt, QString &FileName,
                               int &FilterIndex) = 0;
-    // The open dialog; false when cancelled.
-    virtual bool OpenFileName(const QString &Filter, QString &FileName) = 0;
+    // The open dialog, started in InitialDir (empty: the dialog's own
+    // choice); false when cancelled.
+    virtual bool OpenFileName(const QString &Filter, const QString &InitialDir, QString &FileName) = 0;
     virtual void ShowError(const QString &Text) = 0;
 };
 
@@ -138,6 +140,9 @@ struct TDQDesignerDialogs
     // The memo text editor, the display-format dialog, the picture editor
     // and the calculated-text editor on one object; true after OK.
     std::function<bool(TDQView *)> MemoEditor;
+    // The memo text editor's window (the one MemoEditor shows), made on
+    // first use and kept while the designer is open.
+    std::function<QObject *()> EditorWindow;
     std::function<bool(TDQView *)> DisplayFormatEditor;
     std::function<bool(TDQView *)> PictureEditor;
     std::function<bool(TDQView *)> CalcMemoEditor;

@@ -235,6 +235,14 @@ void TDQDesignerForm::CreateToolbar()
         FToolbar->addSeparator();
     };
     add({dqcmNew, dqcmOpen, dqcmSave});
+    // The Open button's arrow drops the recent files down (ShowRecentFiles
+    // fills it; empty, the arrow drops nothing).
+    FOpenFilesMenu = new QMenu(this);
+    FOpenFilesMenu->setObjectName(QStringLiteral("FPopupMenuOpendFiles"));
+    if (auto *open = qobject_cast<QToolButton *>(FToolbar->widgetForAction(FActions[dqcmOpen]))) {
+        open->setPopupMode(QToolButton::MenuButtonPopup);
+        open->setMenu(FOpenFilesMenu);
+    }
     add({dqcmPrint, dqcmPreview, dqcmTemplatePreview});
     add({dqcmCut, dqcmCopy, dqcmPaste});
     add({dqcmRedo, dqcmUndo});
@@ -524,6 +532,9 @@ void TDQDesignerForm::closeEvent(QCloseEvent *event)
     bool canClose = false;
     RunGuarded([&] { canClose = FSession->CloseQuery(result); });
     FModalResult = 0;
+    // The designer component's OnClose may keep the window open.
+    if (canClose)
+        RunGuarded([&] { canClose = FSession->FormClose(); });
     if (!canClose) {
         event->ignore();
         return;
@@ -636,6 +647,12 @@ void TDQDesignerForm::ShowRecentFiles(const QStringList &Files)
             a->deleteLater();
         }
     QAction *exit = FActions[dqcmExit];
+    // An item may be the one being chosen: it goes once its click is over.
+    if (FOpenFilesMenu)
+        for (QAction *a : FOpenFilesMenu->actions()) {
+            FOpenFilesMenu->removeAction(a);
+            a->deleteLater();
+        }
     const QFontMetrics metrics(font());
     for (int i = 0; i < Files.size(); ++i) {
         const QString caption =
@@ -649,6 +666,11 @@ void TDQDesignerForm::ShowRecentFiles(const QStringList &Files)
             FInsFields->RefreshData();
         });
         FRecentMenu->insertAction(exit, item);
+        if (FOpenFilesMenu) {
+            QAction *drop = FOpenFilesMenu->addAction(caption);
+            drop->setObjectName(QStringLiteral("popFile%1").arg(i + 1));
+            connect(drop, &QAction::triggered, item, &QAction::trigger);
+        }
     }
     if (!Files.isEmpty()) {
         QAction *separator = FRecentMenu->insertSeparator(exit);

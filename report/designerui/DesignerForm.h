@@ -79,6 +79,8 @@ public:
     TDQToolbarAddinTools *AddinBar() const { return FAddinBar; }
     // The prepared-page bar (visible while a prepared page is edited).
     TDQToolbarModifyPrepared *PreparedBar() const { return FPreparedBar; }
+    // The recent files dropping down from the Open button's arrow.
+    QMenu *OpenFilesMenu() const { return FOpenFilesMenu; }
     // The insert-fields tool window (hidden until asked for).
     TDQInsFieldsForm *InsFieldsWindow() const { return FInsFields; }
     // The stored window state says maximized (no state stored: the first
@@ -115,6 +117,7 @@ private:
     TDQToolbarModifyPrepared *FPreparedBar = nullptr;
     TDQInsFieldsForm *FInsFields = nullptr;
     QMenu *FRecentMenu = nullptr;
+    QMenu *FOpenFilesMenu = nullptr;
     TDQPageView *FPageView = nullptr;
     QLabel *FStatus[3] = {};
     QEventLoop *FLoop = nullptr;
