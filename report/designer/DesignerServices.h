@@ -13,6 +13,7 @@
 #include "report/designer/CommandState.h"
 #include "report/designer/WorkspaceGeometry.h"
 
+class TCustomIniFile;
 class TDQReport;
 class TDQPrinter;
 class TDQView;
@@ -90,6 +91,11 @@ public:
     // The script editor's share of the command state (all false unless the
     // script page shows).
     virtual TDQScriptEditorState ScriptEditorState() { return {}; }
+    // The window's own place, the insert-fields window's (not while a
+    // prepared page is edited) and the dock sites', kept with the
+    // designer's settings; the inspector's goes through its link.
+    virtual void SaveWindowPlaces(TCustomIniFile & /*Ini*/, bool /*EditingPrepared*/) {}
+    virtual void LoadWindowPlaces(const TCustomIniFile & /*Ini*/, bool /*EditingPrepared*/) {}
 };
 
 class IDQDesignerPrompts
