@@ -111,7 +111,8 @@ public:
     void DQDisplayFormatEditor(TObject *Sender) override;
     void DQPictureViewEditor(TDQView *View) override;
     void DQCalcMemoEditor(TObject *Sender) override;
-    TObject *EditorForm() override { return nullptr; }
+    // The memo text editor window of Dialogs.EditorWindow; null without one.
+    QObject *EditorForm() override { return Dialogs.EditorWindow ? Dialogs.EditorWindow() : nullptr; }
     QList<TDQView *> &PageObjects() override;
     // The script page (ScriptOperations.cpp).
     int GetEditorScriptPos() override { return FScriptPos; }
@@ -210,6 +211,10 @@ public:
     bool AskSaveChanges();
     // Closing: whether the window may close, and its modal result.
     bool CloseQuery(int &ModalResult);
+    // The window closes (after CloseQuery allowed it): the designer
+    // component's OnClose runs with the close action caHide; false when the
+    // handler set caNone, and the window stays open.
+    bool FormClose();
     // Opens a report file; a damaged file leaves the report, its name, the
     // modified flag and undo as they were, and the error is shown.
     bool OpenFile(const QString &Name);

@@ -140,6 +140,15 @@ bool TDQDesignSession::AskSaveChanges()
     return true;
 }
 
+bool TDQDesignSession::FormClose()
+{
+    // caNone 0, caHide 1 (the designer runs modally: closing hides it).
+    int action = 1;
+    if (DQDesignerComp && DQDesignerComp->OnClose)
+        DQDesignerComp->OnClose(nullptr, action);
+    return action != 0;
+}
+
 bool TDQDesignSession::CloseQuery(int &ModalResult)
 {
     // What the inspector shows typed is a change like any other.
@@ -207,7 +216,8 @@ bool TDQDesignSession::OpenFile(const QString &Name)
         DQDesignerComp->OnLoadReport(FReport, name, opened);
     if (!opened) {
         if (name.isEmpty()) {
-            if (!FPrompts || !FPrompts->OpenFileName(DQLoadStr(47213) + QStringLiteral("|*.dqf;*.rls"), name) ||
+            const QString dir = DQDesignerComp ? DQDesignerComp->OpenDir : QString();
+            if (!FPrompts || !FPrompts->OpenFileName(DQLoadStr(47213) + QStringLiteral("|*.dqf;*.rls"), dir, name) ||
                 name.isEmpty())
                 return false;
             if (QFileInfo(name).suffix().isEmpty())

@@ -13,6 +13,7 @@
 #include "report/designer/CommandState.h"
 #include "report/designer/WorkspaceGeometry.h"
 
+class TCustomIniFile;
 class TDQReport;
 class TDQPrinter;
 class TDQView;
@@ -22,6 +23,7 @@ class TDQDialogPage;
 struct TDQDesignerOptionsForm;
 struct TDQReportInfo;
 class QImage;
+class QObject;
 
 enum TDQDesignerAnswer { dqanYes, dqanNo, dqanCancel };
 
@@ -89,6 +91,11 @@ public:
     // The script editor's share of the command state (all false unless the
     // script page shows).
     virtual TDQScriptEditorState ScriptEditorState() { return {}; }
+    // The window's own place, the insert-fields window's (not while a
+    // prepared page is edited) and the dock sites', kept with the
+    // designer's settings; the inspector's goes through its link.
+    virtual void SaveWindowPlaces(TCustomIniFile & /*Ini*/, bool /*EditingPrepared*/) {}
+    virtual void LoadWindowPlaces(const TCustomIniFile & /*Ini*/, bool /*EditingPrepared*/) {}
 };
 
 class IDQDesignerPrompts
@@ -100,8 +107,9 @@ public:
     // chosen; FilterIndex the 1-based type chosen. False when cancelled.
     virtual bool SaveFileName(const QString &Filter, const QString &DefaultExt, QString &FileName,
                               int &FilterIndex) = 0;
-    // The open dialog; false when cancelled.
-    virtual bool OpenFileName(const QString &Filter, QString &FileName) = 0;
+    // The open dialog, started in InitialDir (empty: the dialog's own
+    // choice); false when cancelled.
+    virtual bool OpenFileName(const QString &Filter, const QString &InitialDir, QString &FileName) = 0;
     virtual void ShowError(const QString &Text) = 0;
 };
 
@@ -138,6 +146,9 @@ struct TDQDesignerDialogs
     // The memo text editor, the display-format dialog, the picture editor
     // and the calculated-text editor on one object; true after OK.
     std::function<bool(TDQView *)> MemoEditor;
+    // The memo text editor's window (the one MemoEditor shows), made on
+    // first use and kept while the designer is open.
+    std::function<QObject *()> EditorWindow;
     std::function<bool(TDQView *)> DisplayFormatEditor;
     std::function<bool(TDQView *)> PictureEditor;
     std::function<bool(TDQView *)> CalcMemoEditor;

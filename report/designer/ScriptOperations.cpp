@@ -2,6 +2,7 @@
 // generator, the event procedures the inspector asks for, the preview and
 // print from the designer with the jump to a script error, and the New
 // commands and recent-file items that replace the report.
+#include <QDir>
 #include <QFileInfo>
 
 #include "platform/core/Exception.h"
@@ -436,7 +437,8 @@ bool TDQDesignSession::ImportDictionary(bool Merge)
     if (!FReport || !FPrompts || GetDesignerRestrictions().Contains(dqdrDontEditVariables))
         return false;
     QString name;
-    if (!FPrompts->OpenFileName(DQLoadStr(47215) + QStringLiteral(" (*.dqd)|*.dqd"), name) || name.isEmpty())
+    const QString dir = DQDesignerComp ? DQDesignerComp->OpenDir : QString();
+    if (!FPrompts->OpenFileName(DQLoadStr(47215) + QStringLiteral(" (*.dqd)|*.dqd"), dir, name) || name.isEmpty())
         return false;
     if (!QFileInfo(name).isFile())
         return false;
@@ -451,7 +453,11 @@ bool TDQDesignSession::ExportDictionary()
 {
     if (!FReport || !FPrompts || GetDesignerRestrictions().Contains(dqdrDontEditVariables))
         return false;
+    // The document's file name, in the component's SaveDir when it names
+    // one.
     QString name = FCurDocName;
+    if (DQDesignerComp && !DQDesignerComp->SaveDir.isEmpty())
+        name = QDir(DQDesignerComp->SaveDir).filePath(QFileInfo(name).fileName());
     int type = 1;
     if (!FPrompts->SaveFileName(DQLoadStr(47215) + QStringLiteral(" (*.dqd)|*.dqd"), QStringLiteral("*.dqd"), name,
                                 type) ||

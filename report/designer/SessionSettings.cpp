@@ -30,7 +30,10 @@ void TDQDesignSession::LoadIni(const TCustomIniFile *Ini)
         FOpenFiles = Settings.OpenFiles;
         SetOpenFileMenuItems(QString());
     }
-    // The inspector window where it was left, then its splitters.
+    // The designer window and the insert-fields window where they were
+    // left, then the inspector window, then its splitters.
+    if (FWindow)
+        FWindow->LoadWindowPlaces(*Ini, IsPreviewDesign);
     if (FInspector) {
         TDQToolWindowPlacement place;
         if (FInspector->GetPlacement(place)) {
@@ -61,6 +64,8 @@ void TDQDesignSession::SaveIni(TCustomIniFile *Ini)
     DQSaveDesignerSettings(*Ini, Settings, IsPreviewDesign);
     if (placed)
         DQSaveToolWinPosition(*Ini, place);
+    if (FWindow)
+        FWindow->SaveWindowPlaces(*Ini, IsPreviewDesign);
 }
 
 bool TDQDesignSession::DoOnMenuEditOptionsClick()

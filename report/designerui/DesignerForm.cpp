@@ -3,6 +3,7 @@
 #include "report/designerui/AddinToolbar.h"
 #include "report/designerui/ModifyPreparedToolbar.h"
 #include "report/designerui/InsFieldsForm.h"
+#include "report/designerui/ToolDocking.h"
 #include "report/designer/RecentFiles.h"
 #include <QDesktopServices>
 #include <QUrl>
@@ -126,13 +127,16 @@ TDQDesignerForm::TDQDesignerForm(TDQDesignSession *Session) : FSession(Session)
     FTabs->setFocusPolicy(Qt::NoFocus);
     FTabs->installEventFilter(this);
     layout->addWidget(FTabs);
-    FStack = new QStackedWidget(central);
+    FStack = new QStackedWidget;
     FScriptPage = new TDQScriptPage(FSession, FStack);
     FScriptPage->setObjectName(QStringLiteral("ScriptPage"));
     FPageView = new TDQPageView(FSession, this, FStack);
     FStack->addWidget(FScriptPage);
     FStack->addWidget(FPageView);
-    layout->addWidget(FStack, 1);
+    // The tool windows dock on either side of the page area.
+    FDocks = new TDQDockHost(this, FStack, central);
+    FDocks->Watch(FInsFields);
+    layout->addWidget(FDocks, 1);
     setCentralWidget(central);
     connect(FTabs, &QTabBar::currentChanged, this, [this](int index) {
         if (!FUpdatingTabs && index >= 0)
@@ -235,6 +239,14 @@ void TDQDesignerForm::CreateToolbar()
         FToolbar->addSeparator();
     };
     add({dqcmNew, dqcmOpen, dqcmSave});
+    // The Open button's arrow drops the recent files down (ShowRecentFiles
+    // fills it; empty, the arrow drops nothing).
+    FOpenFilesMenu = new QMenu(this);
+    FOpenFilesMenu->setObjectName(QStringLiteral("FPopupMenuOpendFiles"));
+    if (auto *open = qobject_cast<QToolButton *>(FToolbar->widgetForAction(FActions[dqcmOpen]))) {
+        open->setPopupMode(QToolButton::MenuButtonPopup);
+        open->setMenu(FOpenFilesMenu);
+    }
     add({dqcmPrint, dqcmPreview, dqcmTemplatePreview});
     add({dqcmCut, dqcmCopy, dqcmPaste});
     add({dqcmRedo, dqcmUndo});
@@ -469,6 +481,54 @@ TDQScriptEditorState TDQDesignerForm::ScriptEditorState()
     return s;
 }
 
+namespace {
+
+const QString InsFieldsPlaceSection = QStringLiteral("Form\\DQNew_TDQInsFieldsForm");
+
+} // namespace
+
+void TDQDesignerForm::SaveWindowPlaces(TCustomIniFile &Ini, bool EditingPrepared)
+{
+    // The window's bounds (those it has when not maximized) and its state.
+    const QRect bounds = isMaximized() ? normalGeometry() : geometry();
+    DQSaveFormPosition(Ini, TDQFormPlacement{QStringLiteral("TDQDesignerForm"), bounds.x(), bounds.y(),
+                                             bounds.width(), bounds.height(), isMaximized()});
+    if (!EditingPrepared) {
+        TDQToolWindowPlacement place;
+        place.ClassName = QStringLiteral("TDQInsFieldsForm");
+        FDocks->GetPlacement(FInsFields, place);
+        place.Visible = TDQDockHost::HostSite(FInsFields) ? !FInsFields->isHidden() : FInsFields->isVisible();
+        DQSaveToolWinPosition(Ini, place);
+    }
+    for (const TDQDockSitePlacement &site : FDocks->SitePlacements())
+        DQSaveDock(Ini, site);
+}
+
+void TDQDesignerForm::LoadWindowPlaces(const TCustomIniFile &Ini, bool EditingPrepared)
+{
+    // Where the window was left; maximized unless it was left otherwise
+    // (so the first time).
+    TDQFormPlacement place{QStringLiteral("TDQDesignerForm"), x(), y(), width(), height(), true};
+    DQRestoreFormPosition(Ini, place);
+    if (place.Width >= 200 && place.Height >= 150)
+        setGeometry(place.Left, place.Top, place.Width, place.Height);
+    FOpenMaximized = place.Maximized;
+    // The insert-fields window where it was left, shown when it was left
+    // shown (never while a prepared page is edited).
+    TDQToolWindowPlacement fields;
+    fields.ClassName = QStringLiteral("TDQInsFieldsForm");
+    FDocks->GetPlacement(FInsFields, fields);
+    const bool stored = Ini.ValueExists(InsFieldsPlaceSection, QStringLiteral("isVisible"));
+    DQRestoreToolWinPosition(Ini, fields);
+    FDocks->SetPlacement(FInsFields, fields);
+    const bool show = stored && fields.Visible && !EditingPrepared;
+    FShowInsFields = show && !isVisible();
+    if (!show)
+        FInsFields->hide();
+    else if (isVisible())
+        FInsFields->show();
+}
+
 void TDQDesignerForm::Open()
 {
     RunGuarded([this] {
@@ -481,14 +541,10 @@ void TDQDesignerForm::Open()
     FPreparedBar->setVisible(FSession->ShowModifyToolbar);
     FPreparedBar->Reflect();
     FInsFields->SetSplitterPos(FSession->Settings.InsFieldsSplitPos);
-    // Where the window was left; maximized unless it was left otherwise
-    // (so the first time).
-    TDQFormPlacement place{QStringLiteral("TDQDesignerForm"), x(), y(), width(), height(), true};
-    RunGuarded([&place] { DQRestoreFormPosition(QStringLiteral("\\DQReport"), place); });
-    if (place.Width >= 200 && place.Height >= 150)
-        setGeometry(place.Left, place.Top, place.Width, place.Height);
-    FOpenMaximized = place.Maximized;
     show();
+    if (FShowInsFields)
+        FInsFields->show();
+    FShowInsFields = false;
     FInsFields->RefreshData();
 }
 
@@ -524,6 +580,9 @@ void TDQDesignerForm::closeEvent(QCloseEvent *event)
     bool canClose = false;
     RunGuarded([&] { canClose = FSession->CloseQuery(result); });
     FModalResult = 0;
+    // The designer component's OnClose may keep the window open.
+    if (canClose)
+        RunGuarded([&] { canClose = FSession->FormClose(); });
     if (!canClose) {
         event->ignore();
         return;
@@ -532,12 +591,8 @@ void TDQDesignerForm::closeEvent(QCloseEvent *event)
         FPageView->ShowDialogHost(nullptr);
     // The options, splitters and recent files outlive the window.
     FSession->Settings.InsFieldsSplitPos = FInsFields->SplitterPos();
+    // With them the places of the window, its tool windows and dock sites.
     RunGuarded([this] { FSession->SaveIni(); });
-    // The window's bounds (those it has when not maximized) and its state.
-    const QRect bounds = isMaximized() ? normalGeometry() : geometry();
-    const TDQFormPlacement place{QStringLiteral("TDQDesignerForm"), bounds.x(), bounds.y(), bounds.width(),
-                                 bounds.height(), isMaximized()};
-    RunGuarded([&place] { DQSaveFormPosition(QStringLiteral("\\DQReport"), place); });
     event->accept();
     if (FLoop)
         FLoop->exit(result);
@@ -636,6 +691,12 @@ void TDQDesignerForm::ShowRecentFiles(const QStringList &Files)
             a->deleteLater();
         }
     QAction *exit = FActions[dqcmExit];
+    // An item may be the one being chosen: it goes once its click is over.
+    if (FOpenFilesMenu)
+        for (QAction *a : FOpenFilesMenu->actions()) {
+            FOpenFilesMenu->removeAction(a);
+            a->deleteLater();
+        }
     const QFontMetrics metrics(font());
     for (int i = 0; i < Files.size(); ++i) {
         const QString caption =
@@ -649,6 +710,11 @@ void TDQDesignerForm::ShowRecentFiles(const QStringList &Files)
             FInsFields->RefreshData();
         });
         FRecentMenu->insertAction(exit, item);
+        if (FOpenFilesMenu) {
+            QAction *drop = FOpenFilesMenu->addAction(caption);
+            drop->setObjectName(QStringLiteral("popFile%1").arg(i + 1));
+            connect(drop, &QAction::triggered, item, &QAction::trigger);
+        }
     }
     if (!Files.isEmpty()) {
         QAction *separator = FRecentMenu->insertSeparator(exit);

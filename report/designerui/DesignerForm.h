@@ -24,6 +24,7 @@ class TDQPageMenus;
 class TDQPageView;
 class TDQScriptPage;
 class TDQToolbarAddinTools;
+class TDQDockHost;
 class TDQToolbarModifyPrepared;
 
 class TDQDesignerForm : public QMainWindow, public IDQDesignerWindow
@@ -59,6 +60,8 @@ public:
     void ShowRecentFiles(const QStringList &Files) override;
     void InsertScriptText(const QString &Text) override;
     TDQScriptEditorState ScriptEditorState() override;
+    void SaveWindowPlaces(TCustomIniFile &Ini, bool EditingPrepared) override;
+    void LoadWindowPlaces(const TCustomIniFile &Ini, bool EditingPrepared) override;
 
     // Work of a menu item or button: a failure shows as a message box, an
     // abort silently.
@@ -79,7 +82,12 @@ public:
     TDQToolbarAddinTools *AddinBar() const { return FAddinBar; }
     // The prepared-page bar (visible while a prepared page is edited).
     TDQToolbarModifyPrepared *PreparedBar() const { return FPreparedBar; }
-    // The insert-fields tool window (hidden until asked for).
+    // The recent files dropping down from the Open button's arrow.
+    QMenu *OpenFilesMenu() const { return FOpenFilesMenu; }
+    // The dock sites "Dock971" and "Dock972" beside the page area.
+    TDQDockHost *Docks() const { return FDocks; }
+    // The insert-fields tool window (hidden until asked for, or until the
+    // settings say it was left shown).
     TDQInsFieldsForm *InsFieldsWindow() const { return FInsFields; }
     // The stored window state says maximized (no state stored: the first
     // time); ShowModal shows the window so.
@@ -110,11 +118,16 @@ private:
     QComboBox *FZoomBox = nullptr;
     QTabBar *FTabs = nullptr;
     QStackedWidget *FStack = nullptr;
+    TDQDockHost *FDocks = nullptr;
+    // The settings say the insert-fields window was left shown: it shows
+    // with the designer.
+    bool FShowInsFields = false;
     TDQScriptPage *FScriptPage = nullptr;
     TDQToolbarAddinTools *FAddinBar = nullptr;
     TDQToolbarModifyPrepared *FPreparedBar = nullptr;
     TDQInsFieldsForm *FInsFields = nullptr;
     QMenu *FRecentMenu = nullptr;
+    QMenu *FOpenFilesMenu = nullptr;
     TDQPageView *FPageView = nullptr;
     QLabel *FStatus[3] = {};
     QEventLoop *FLoop = nullptr;

@@ -1,7 +1,9 @@
 #include "report/designerui/DesignerUi.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 
 #include "platform/widgets/UiServices.h"
 #include "report/designer/DesignSession.h"
@@ -72,9 +74,10 @@ int DQFilterIndexOf(const QString &Filter, const QString &FileName)
     return 1;
 }
 
-bool TDQDesignerPrompts::OpenFileName(const QString &Filter, QString &FileName)
+bool TDQDesignerPrompts::OpenFileName(const QString &Filter, const QString &InitialDir, QString &FileName)
 {
-    FileName.clear();
+    // The dialog starts in the folder a name ending in a separator gives.
+    FileName = InitialDir.isEmpty() ? QString() : QDir(InitialDir).absolutePath() + u'/';
     return DQUi().FileDialogs->OpenFile(FParent, QString(), DQQtFileFilter(Filter), FileName);
 }
 
@@ -141,6 +144,9 @@ public:
     std::unique_ptr<TDQFindHost> FindHost;
     // Made on first use and kept: closing the window only hides it.
     std::unique_ptr<TDQFindReplaceForm> FindForm;
+    // The memo text editor: made on first use, a child of the designer
+    // window, so it goes with it.
+    QPointer<TDQEditorForm> MemoForm;
 };
 
 void CopySetting(TDQPageSetting &To, const TDQPageSetting &From)
@@ -194,8 +200,14 @@ std::unique_ptr<TDQDesignSession> DQCreateDesignSession()
     session->Dialogs.ObjectEditor = [window = form.get()](TDQView *View) {
         return DQEditObject(View, window) == mrOk;
     };
-    session->Dialogs.MemoEditor = [window = form.get()](TDQView *View) {
-        return TDQEditorForm(window).ShowEditor(View) == mrOk;
+    session->Dialogs.EditorWindow = [session = session.get(), window = form.get()]() -> QObject * {
+        if (!session->MemoForm)
+            session->MemoForm = new TDQEditorForm(window);
+        return session->MemoForm.data();
+    };
+    session->Dialogs.MemoEditor = [session = session.get()](TDQView *View) {
+        auto *editor = static_cast<TDQEditorForm *>(session->Dialogs.EditorWindow());
+        return editor->ShowEditor(View) == mrOk;
     };
     session->Dialogs.DisplayFormatEditor = [window = form.get()](TDQView *View) {
         return DQEditDisplayFormat(View, window) == mrOk;

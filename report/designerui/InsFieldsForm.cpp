@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QSplitter>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "platform/core/StringTable.h"
@@ -102,7 +103,12 @@ TDQInsFieldsForm::TDQInsFieldsForm(QWidget *Parent)
     Splitter->setStretchFactor(1, 1);
     layout->addWidget(Splitter);
     Localize();
-    setGeometry(372, 202, 200, DefHeight);
+    // Wide enough for the longest system variable's text whole
+    // ("总页数(需要选择'两遍报表')"), beside its picture, in either list.
+    const int text = fontMetrics().horizontalAdvance(DQLoadStr(47119));
+    const int lists = text + 16 + 4 + 2 * FlstFields->frameWidth() +
+                      FlstFields->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 12;
+    setGeometry(372, 202, std::max(200, lists), DefHeight);
     Splitter->setSizes({145, DefHeight - 145});
     FSaveHeight = height();
     connect(lstDatasets, &QListWidget::currentRowChanged, this, [this](int Row) {
@@ -240,7 +246,8 @@ void TDQInsFieldsForm::showEvent(QShowEvent *Event)
 void TDQInsFieldsForm::hideEvent(QHideEvent *Event)
 {
     QWidget::hideEvent(Event);
-    if (FOnCloseEvent)
+    // Hidden by itself, not with the designer window it is docked in.
+    if (FOnCloseEvent && isHidden())
         FOnCloseEvent();
 }
 

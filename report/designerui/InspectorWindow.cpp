@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "report/designerui/ToolDocking.h"
 #include "report/inspector/InspForm.h"
 #include "report/inspector/PropGrid.h"
 
@@ -48,7 +49,8 @@ public:
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override
     {
-        if (!FTool)
+        // Docked, it is part of the designer window and stays.
+        if (!FTool || (!FSteppedAside && !FTool->isWindow()))
             return QObject::eventFilter(Watched, Event);
         if (Event->type() == QEvent::WindowBlocked && FTool->isVisible() && !OwnDialog()) {
             FSteppedAside = true;
@@ -90,9 +92,12 @@ protected:
         if (Watched == FForm && Event->type() == QEvent::Show) {
             FForm->removeEventFilter(this);
             // After the show's own layout.
+            // Docked, the window took its site's height: the hint panel keeps
+            // the height it was given and the grid takes the rest.
             QTimer::singleShot(0, FForm, [Form = FForm, a = FSplitPos, b = FSplitPos1] {
                 Form->SetSplitterPos(a);
-                Form->SetSplitterPos1(b);
+                if (Form->isWindow())
+                    Form->SetSplitterPos1(b);
             });
             deleteLater();
         }
@@ -133,6 +138,10 @@ public:
                 OnModifyRefused();
         };
         if (DesignerWindow) {
+            // Dockable beside the page area.
+            FDocks = dynamic_cast<TDQDockHost *>(DesignerWindow->findChild<QWidget *>(QStringLiteral("DockHost")));
+            if (FDocks)
+                FDocks->Watch(FForm);
             new TStepAsideForModal(DesignerWindow, FForm);
             if (DesignerWindow->isVisible())
                 FForm->show();
@@ -218,32 +227,41 @@ public:
         // A rolled-up window is kept at its full height.
         FForm->RestorePos();
         P.ClassName = QStringLiteral("TDQInspForm");
-        const QRect g = FForm->geometry();
-        P.Left = g.x();
-        P.Top = g.y();
-        P.Width = g.width();
-        P.Height = g.height();
-        P.Maximized = FForm->isMaximized();
+        if (FDocks) {
+            FDocks->GetPlacement(FForm, P);
+        } else {
+            const QRect g = FForm->geometry();
+            P.Left = g.x();
+            P.Top = g.y();
+            P.Width = g.width();
+            P.Height = g.height();
+            P.Maximized = FForm->isMaximized();
+            P.DockName.clear();
+            P.DockSiteWidth = -1;
+        }
         // Shown with the designer unless the settings keep it hidden.
-        P.Visible = FForm->isVisible() || (!FForm->property(KeepHidden).toBool() && FForm->parentWidget() &&
-                                           !FForm->parentWidget()->isVisible());
-        // The designer has no dock site: the window floats.
-        P.DockName.clear();
-        P.DockSiteWidth = -1;
+        const bool keepHidden = FForm->property(KeepHidden).toBool();
+        if (TDQDockHost::HostSite(FForm))
+            P.Visible = !FForm->isHidden() && !keepHidden;
+        else
+            P.Visible = FForm->isVisible() ||
+                        (!keepHidden && FForm->parentWidget() && !FForm->parentWidget()->isVisible());
         return true;
     }
     void SetPlacement(const TDQToolWindowPlacement &P) override
     {
         if (!FForm)
             return;
-        if (!P.Maximized) {
+        if (FDocks) {
+            FDocks->SetPlacement(FForm, P);
+        } else if (!P.Maximized) {
             FForm->setWindowState(FForm->windowState() & ~Qt::WindowMaximized);
             FForm->setGeometry(P.Left, P.Top, P.Width, P.Height);
         }
         FForm->setProperty(KeepHidden, !P.Visible);
         if (!P.Visible)
             FForm->hide();
-        else if (FForm->parentWidget() && FForm->parentWidget()->isVisible())
+        else if (TDQDockHost::HostSite(FForm) || (FForm->parentWidget() && FForm->parentWidget()->isVisible()))
             FForm->show();
     }
     bool GetSplitters(int &SplitPos, int &SplitPos1) override
@@ -266,6 +284,7 @@ public:
 
 private:
     QPointer<TDQInspForm> FForm;
+    QPointer<TDQDockHost> FDocks;
     bool FOwned;
 };
 

@@ -11,6 +11,7 @@
 
 #include "report/model/ReportServices.h"
 
+class QObject;
 class TDQReport;
 class TDQView;
 class TDQCustomPage;
@@ -41,8 +42,9 @@ public:
     virtual void DQDisplayFormatEditor(TObject *Sender) = 0;
     virtual void DQPictureViewEditor(TDQView *View) = 0;
     virtual void DQCalcMemoEditor(TObject *Sender) = 0;
-    // The memo text editor window (null when the designer has none).
-    virtual TObject *EditorForm() = 0;
+    // The memo text editor window, made on first use and kept while the
+    // designer is open (null when the designer has none).
+    virtual QObject *EditorForm() = 0;
     // The objects of the current page.
     virtual QList<TDQView *> &PageObjects() = 0;
     // The script page.

@@ -63,6 +63,17 @@ QString DQDefaultFontName()
 void DQSaveFormPosition(const QString &aSubKey, const TDQFormPlacement &Form)
 {
     TRegIniFile reg(DQRegRootKey + aSubKey);
+    DQSaveFormPosition(reg, Form);
+}
+
+void DQRestoreFormPosition(const QString &aSubKey, TDQFormPlacement &Form)
+{
+    TRegIniFile reg(DQRegRootKey + aSubKey);
+    DQRestoreFormPosition(reg, Form);
+}
+
+void DQSaveFormPosition(TCustomIniFile &reg, const TDQFormPlacement &Form)
+{
     const QString section = QStringLiteral("Form\\") + Form.FormClassName;
     reg.WriteInteger(section, QStringLiteral("XPosition"), Form.Left);
     reg.WriteInteger(section, QStringLiteral("YPosition"), Form.Top);
@@ -71,9 +82,8 @@ void DQSaveFormPosition(const QString &aSubKey, const TDQFormPlacement &Form)
     reg.WriteBool(section, QStringLiteral("Maximized"), Form.Maximized);
 }
 
-void DQRestoreFormPosition(const QString &aSubKey, TDQFormPlacement &Form)
+void DQRestoreFormPosition(const TCustomIniFile &reg, TDQFormPlacement &Form)
 {
-    TRegIniFile reg(DQRegRootKey + aSubKey);
     const QString section = QStringLiteral("Form\\") + Form.FormClassName;
     if (!reg.ReadBool(section, QStringLiteral("Maximized"), true))
         Form.Maximized = false;

@@ -9,6 +9,7 @@
 #include "platform/core/Strings.h"
 #include "platform/core/Variant.h"
 
+class TCustomIniFile;
 class TDQCustomReport;
 
 // "Software\Yoll SoftWare\Dovetail Quire" while the library runs.
@@ -46,6 +47,9 @@ void DQSaveFormPosition(const QString &aSubKey, const TDQFormPlacement &Form);
 // Missing values keep Form's; Maximized defaults to true (the state is
 // left alone unless "Maximized" reads false).
 void DQRestoreFormPosition(const QString &aSubKey, TDQFormPlacement &Form);
+// The same in an open settings object (its key already chosen).
+void DQSaveFormPosition(TCustomIniFile &Ini, const TDQFormPlacement &Form);
+void DQRestoreFormPosition(const TCustomIniFile &Ini, TDQFormPlacement &Form);
 
 // A new empty file "_dq_..." in the user's own folder below the temporary
 // folder (created with owner-only access); empty when that fails.

@@ -92,13 +92,15 @@ public:
     bool SaveFileName(const QString &, const QString &, QString &FileName, int &) override
     {
         ++SaveDialogs;
+        SaveStarts << FileName;
         if (SaveAnswer.isEmpty())
             return false;
         FileName = SaveAnswer;
         return true;
     }
-    bool OpenFileName(const QString &, QString &FileName) override
+    bool OpenFileName(const QString &, const QString &InitialDir, QString &FileName) override
     {
+        OpenDirs << InitialDir;
         FileName = OpenAnswer;
         return !OpenAnswer.isEmpty();
     }
@@ -108,6 +110,9 @@ public:
     QString SaveAnswer, OpenAnswer;
     QStringList Questions, Errors;
     int SaveDialogs = 0;
+    // The folder each open dialog started in, the name each save dialog
+    // started with.
+    QStringList OpenDirs, SaveStarts;
 };
 
 // Screen size of the fixture's printable pages at 100 %.

@@ -37,7 +37,7 @@ public:
         return Answer;
     }
     bool SaveFileName(const QString &, const QString &, QString &, int &) override { return false; }
-    bool OpenFileName(const QString &, QString &) override { return false; }
+    bool OpenFileName(const QString &, const QString &, QString &) override { return false; }
     void ShowError(const QString &Text) override { Errors << Text; }
     TDQDesignerAnswer Answer = dqanYes;
     QStringList Questions, Errors;

@@ -23,7 +23,7 @@ public:
     void DQDisplayFormatEditor(TObject *) override {}
     void DQPictureViewEditor(TDQView *) override {}
     void DQCalcMemoEditor(TObject *) override {}
-    TObject *EditorForm() override { return nullptr; }
+    QObject *EditorForm() override { return nullptr; }
     QList<TDQView *> &PageObjects() override { return FakeObjects; }
     int GetEditorScriptPos() override { return 0; }
     void SetEditorScriptPos(int) override {}

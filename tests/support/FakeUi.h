@@ -44,6 +44,8 @@ public:
     std::function<void()> InputAction;
     bool FileAnswer = false;
     QString FileName;
+    // The name (or folder) each file dialog started with.
+    QStringList FileStarts;
     bool ColorAnswer = false;
     TColor ColorChosen = 0;
     int ColorDialogs = 0;
@@ -76,6 +78,7 @@ public:
     }
     bool OpenFile(QWidget *, const QString &, const QString &, QString &fileName) override
     {
+        FileStarts << fileName;
         if (FileAnswer)
             fileName = FileName;
         return FileAnswer;

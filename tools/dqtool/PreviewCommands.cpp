@@ -41,7 +41,7 @@ public:
     explicit TToolAnswerPrompts(TDQDesignerAnswer Answer) : FAnswer(Answer) {}
     TDQDesignerAnswer AskYesNoCancel(const QString &, const QString &) override { return FAnswer; }
     bool SaveFileName(const QString &, const QString &, QString &, int &) override { return false; }
-    bool OpenFileName(const QString &, QString &) override { return false; }
+    bool OpenFileName(const QString &, const QString &, QString &) override { return false; }
     void ShowError(const QString &Text) override { Errors << Text; }
     QStringList Errors;
 

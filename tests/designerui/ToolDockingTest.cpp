@@ -1,0 +1,322 @@
+// The designer's dock sites: the object inspector and the insert-fields
+// window docked beside the page area and floated again, a floating window
+// docking when it comes to rest at an edge, a hidden docked window folding
+// its site, and the places of all of them kept in the settings over a close
+// and a reopen.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "platform/core/Settings.h"
+#include "platform/core/StringTable.h"
+#include "platform/widgets/DockToolbar.h"
+#include "report/designer/DesignerSettings.h"
+#include "report/designerui/AddinToolbar.h"
+#include "report/designerui/InsFieldsForm.h"
+#include "report/designerui/ToolDocking.h"
+#include "report/inspector/InspForm.h"
+#include "report/inspector/PropGrid.h"
+#include "report/model/LibrarySettings.h"
+#include "tests/designerui/DesignerWindowBench.h"
+
+namespace {
+
+// A designer window over a settings file of its own.
+class ToolDocking : public TDesignerWindowBench
+{
+protected:
+    void SetUp() override
+    {
+        SetRegistryFileName(Dir.filePath(QStringLiteral("registry.ini")));
+        MakeReport(400, 300);
+        OpenDesigner(900, 700);
+    }
+    void TearDown() override
+    {
+        TDesignerWindowBench::TearDown();
+        SetRegistryFileName(QString());
+    }
+    void Reopen()
+    {
+        Session.reset();
+        Report->FDesigner = nullptr;
+        OpenDesigner(900, 700);
+    }
+    TDQInspForm *Inspector() const
+    {
+        for (QWidget *w : Form->findChildren<QWidget *>())
+            if (auto *insp = dynamic_cast<TDQInspForm *>(w))
+                return insp;
+        return nullptr;
+    }
+    TDQDockHost *Docks() const { return Form->Docks(); }
+    // Where the page area (the script page or the page view) begins and
+    // how wide it is.
+    QRect PageArea() const
+    {
+        auto *stack = Form->findChild<QStackedWidget *>();
+        return stack ? stack->geometry() : QRect();
+    }
+    static void Drag(QWidget *W, QPoint From, QPoint To)
+    {
+        auto send = [W](QEvent::Type T, QPoint At, Qt::MouseButton B, Qt::MouseButtons Bs) {
+            QMouseEvent e(T, QPointF(At), QPointF(W->mapToGlobal(At)), B, Bs, Qt::NoModifier);
+            QApplication::sendEvent(W, &e);
+        };
+        send(QEvent::MouseButtonPress, From, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, To, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, To, Qt::LeftButton, Qt::NoButton);
+    }
+    static QWidget *Caption(QWidget *Tool) { return Tool->parentWidget()->findChild<QWidget *>("DockCaption"); }
+    QTemporaryDir Dir;
+};
+
+const QString DockedInspSection = QStringLiteral("Form\\DQNew_TDQInspForm");
+const QString DockedFieldsSection = QStringLiteral("Form\\DQNew_TDQInsFieldsForm");
+
+} // namespace
+
+TEST_F(ToolDocking, ToolWindowsDockBesideThePageAreaAndFloatAgain)
+{
+    TDQInspForm *insp = Inspector();
+    ASSERT_TRUE(insp && Docks());
+    ASSERT_TRUE(insp->isWindow());
+    const QRect whole = PageArea();
+    insp->resize(220, 400);
+    struct Case
+    {
+        const char *Name;
+        QWidget *Tool;
+        TDQDockSite *Site;
+    } cases[] = {
+        {"inspector left", insp, Docks()->LeftSite()},
+        {"insert-fields window right", Form->InsFieldsWindow(), Docks()->RightSite()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Tool->show();
+        const int width = c.Tool->width();
+        ASSERT_TRUE(Docks()->Dock(c.Tool, c.Site));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(TDQDockHost::HostSite(c.Tool), c.Site);
+        EXPECT_FALSE(c.Tool->isWindow());
+        EXPECT_TRUE(c.Tool->isVisible());
+        EXPECT_EQ(c.Site->width(), width);
+        // The page area gives way: the site and its splitter beside it.
+        const QRect area = PageArea();
+        EXPECT_EQ(area.width(), whole.width() - width - 6);
+        if (c.Site == Docks()->LeftSite())
+            EXPECT_EQ(area.left(), width + 6);
+        else
+            EXPECT_EQ(area.right(), whole.right() - width - 6);
+        // The same window's dock is asked for again: nothing changes.
+        EXPECT_TRUE(Docks()->Dock(c.Tool, c.Site));
+        EXPECT_EQ(c.Site->DockClientCount(), 1);
+
+        // A drag on its caption strip floats it where the mouse let go.
+        QWidget *caption = Caption(c.Tool);
+        ASSERT_TRUE(caption);
+        const QPoint from(40, 8), to(140, 60);
+        const QPoint release = caption->mapToGlobal(to);
+        Drag(caption, from, to);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(TDQDockHost::HostSite(c.Tool), nullptr);
+        EXPECT_TRUE(c.Tool->isWindow());
+        EXPECT_TRUE(c.Tool->isVisible());
+        EXPECT_EQ(c.Tool->geometry().topLeft(), release - from);
+        EXPECT_EQ(c.Site->width(), 0);
+        EXPECT_EQ(PageArea(), whole);
+    }
+    // A docked window moves from one site to the other.
+    ASSERT_TRUE(Docks()->Dock(insp, Docks()->LeftSite()));
+    ASSERT_TRUE(Docks()->Dock(insp, Docks()->RightSite()));
+    EXPECT_EQ(TDQDockHost::HostSite(insp), Docks()->RightSite());
+    EXPECT_EQ(Docks()->LeftSite()->width(), 0);
+    EXPECT_EQ(Docks()->RightSite()->width(), 220);
+}
+
+TEST_F(ToolDocking, AFloatingWindowComingToRestAtAnEdgeDocks)
+{
+    TDQInspForm *insp = Inspector();
+    ASSERT_TRUE(insp);
+    const QRect area(Docks()->mapToGlobal(QPoint(0, 0)), Docks()->size());
+    struct Case
+    {
+        const char *Name;
+        int Left; // the window's left edge (screen)
+        TDQDockSite *Site;
+    } cases[] = {
+        {"in the middle", area.center().x() - 100, nullptr},
+        {"left edge", area.left() + 10, Docks()->LeftSite()},
+        {"right edge", area.right() - 200 + 1 - 12, Docks()->RightSite()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        insp->setGeometry(c.Left, area.top() + 50, 200, 300);
+        QCoreApplication::processEvents();
+        Docks()->DockRestingWindow();
+        EXPECT_EQ(TDQDockHost::HostSite(insp), c.Site);
+        if (TDQDockHost::HostSite(insp))
+            Docks()->Float(insp, area.center());
+    }
+    // Above the page area (over the tool bars) it stays floating.
+    insp->setGeometry(area.left(), area.top() - 400, 200, 300);
+    QCoreApplication::processEvents();
+    Docks()->DockRestingWindow();
+    EXPECT_EQ(TDQDockHost::HostSite(insp), nullptr);
+}
+
+TEST_F(ToolDocking, AHiddenDockedWindowFoldsItsSiteAndComesBackAtItsWidth)
+{
+    TDQInspForm *insp = Inspector();
+    ASSERT_TRUE(insp);
+    insp->resize(240, 400);
+    ASSERT_TRUE(Docks()->Dock(insp, Docks()->LeftSite()));
+    TDQDockSite *site = Docks()->LeftSite();
+    site->SetSiteWidth(260);
+    // F11 hides it, and shows it again.
+    QAction *toggle = Form->findChild<QAction *>(QStringLiteral("ToggleInspector"));
+    ASSERT_TRUE(toggle);
+    toggle->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Session->Inspector()->IsShown());
+    EXPECT_EQ(site->width(), 0);
+    EXPECT_TRUE(site->Splitter()->isHidden());
+    EXPECT_EQ(PageArea().left(), 0);
+    toggle->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(insp->isVisible());
+    EXPECT_EQ(site->width(), 260);
+    EXPECT_EQ(PageArea().left(), 266);
+    // The caption strip's cross hides it too.
+    QWidget *caption = Caption(insp);
+    ASSERT_TRUE(caption);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(caption->width() - 6, 8),
+                      QPointF(caption->mapToGlobal(QPoint(caption->width() - 6, 8))), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(caption, &press);
+    EXPECT_FALSE(insp->isVisible());
+    EXPECT_EQ(site->width(), 0);
+
+    // Docked, it is part of the designer window: a modal dialog does not
+    // send it away.
+    insp->show();
+    QDialog dialog(Form);
+    bool shownDuring = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        shownDuring = insp->isVisible();
+        dialog.reject();
+    });
+    dialog.exec();
+    EXPECT_TRUE(shownDuring);
+}
+
+// Closed and opened again, the designer puts everything back: its own
+// bounds and state, the inspector docked left at its width, the
+// insert-fields window docked right and shown.
+TEST_F(ToolDocking, PlacesComeBackAfterACloseAndReopen)
+{
+    TDQInspForm *insp = Inspector();
+    ASSERT_TRUE(insp);
+    Form->setGeometry(30, 40, 1100, 780);
+    const QRect bounds = Form->geometry();
+    insp->resize(230, 400);
+    ASSERT_TRUE(Docks()->Dock(insp, Docks()->LeftSite()));
+    Form->AddinBar()->BtnInsertFields()->setChecked(true);
+    TDQInsFieldsForm *fields = Form->InsFieldsWindow();
+    ASSERT_TRUE(fields->isVisible());
+    fields->resize(250, 300);
+    ASSERT_TRUE(Docks()->Dock(fields, Docks()->RightSite()));
+    QCoreApplication::processEvents();
+    Form->close();
+    ASSERT_FALSE(Form->isVisible());
+    {
+        TRegIniFile reg(DQDesignerRegKey());
+        const QString self = QStringLiteral("Form\\TDQDesignerForm");
+        EXPECT_EQ(reg.ReadInteger(self, QStringLiteral("XPosition"), -1), bounds.x());
+        EXPECT_EQ(reg.ReadInteger(self, QStringLiteral("Width"), -1), bounds.width());
+        EXPECT_FALSE(reg.ReadBool(self, QStringLiteral("Maximized"), true));
+        EXPECT_EQ(reg.ReadString(DockedInspSection, QStringLiteral("DockName"), QString()), QStringLiteral("Dock971"));
+        EXPECT_EQ(reg.ReadInteger(DockedInspSection, QStringLiteral("Width"), -1), 230);
+        EXPECT_TRUE(reg.ReadBool(DockedInspSection, QStringLiteral("isVisible"), false));
+        EXPECT_EQ(reg.ReadString(DockedFieldsSection, QStringLiteral("DockName"), QString()), QStringLiteral("Dock972"));
+        EXPECT_EQ(reg.ReadInteger(DockedFieldsSection, QStringLiteral("Width"), -1), 250);
+        EXPECT_TRUE(reg.ReadBool(DockedFieldsSection, QStringLiteral("isVisible"), false));
+        EXPECT_EQ(reg.ReadInteger(QStringLiteral("Form\\Dock971"), QStringLiteral("Width"), -1), 230);
+        EXPECT_EQ(reg.ReadInteger(QStringLiteral("Form\\Dock972"), QStringLiteral("Size"), -1), 250);
+        EXPECT_TRUE(reg.ReadString(QStringLiteral("Form\\Dock971"), QStringLiteral("DockName_D9"), QString())
+                        .endsWith(u'#'));
+    }
+    Reopen();
+    EXPECT_FALSE(Form->OpensMaximized());
+    insp = Inspector();
+    fields = Form->InsFieldsWindow();
+    ASSERT_TRUE(insp);
+    EXPECT_EQ(TDQDockHost::HostSite(insp), Docks()->LeftSite());
+    EXPECT_TRUE(insp->isVisible());
+    EXPECT_EQ(Docks()->LeftSite()->width(), 230);
+    // Docked, it is as tall as its site, and the grid takes the height.
+    EXPECT_EQ(insp->height() + 18, Docks()->LeftSite()->height());
+    EXPECT_GT(insp->Grid()->height(), insp->height() / 2);
+    EXPECT_EQ(TDQDockHost::HostSite(fields), Docks()->RightSite());
+    EXPECT_TRUE(fields->isVisible());
+    EXPECT_TRUE(Form->AddinBar()->BtnInsertFields()->isChecked());
+    EXPECT_EQ(Docks()->RightSite()->width(), 250);
+
+    // Floated and hidden, the insert-fields window comes back floating at
+    // its bounds and hidden.
+    Docks()->Float(fields, QPoint(300, 200));
+    fields->setGeometry(300, 200, 260, 320);
+    Form->AddinBar()->BtnInsertFields()->setChecked(false);
+    Form->close();
+    Reopen();
+    fields = Form->InsFieldsWindow();
+    EXPECT_EQ(TDQDockHost::HostSite(fields), nullptr);
+    EXPECT_FALSE(fields->isVisible());
+    EXPECT_EQ(fields->geometry(), QRect(300, 200, 260, 320));
+    EXPECT_EQ(TDQDockHost::HostSite(Inspector()), Docks()->LeftSite());
+}
+
+TEST_F(ToolDocking, TheDesignerOpensMaximizedTheFirstTime)
+{
+    // Nothing stored yet: maximized.
+    EXPECT_TRUE(Form->OpensMaximized());
+    bool maximized = false;
+    Session.reset();
+    Report->FDesigner = nullptr;
+    Session = DQCreateDesignSession();
+    Form = dynamic_cast<TDQDesignerForm *>(Session->Window());
+    Session->FReport = Report.get();
+    Report->FDesigner = Session.get();
+    QTimer::singleShot(0, Form, [&] {
+        maximized = Form->isMaximized();
+        Form->close();
+    });
+    Form->ShowModal();
+    EXPECT_TRUE(maximized);
+}
+
+// The insert-fields window is wide enough for the system variables' longest
+// text, "总页数(需要选择'两遍报表')", beside its picture.
+TEST_F(ToolDocking, TheInsertFieldsWindowShowsTheSystemVariablesWhole)
+{
+    TDQInsFieldsForm *fields = Form->InsFieldsWindow();
+    fields->show();
+    QCoreApplication::processEvents();
+    ASSERT_GT(fields->lstDatasets->count(), 0);
+    fields->ChooseUpper(fields->lstDatasets->count() - 1); // "系统变量"
+    const QString longest = DQLoadStr(47119);
+    bool listed = false;
+    for (int i = 0; i < fields->FlstFields->count(); ++i)
+        listed = listed || fields->FlstFields->item(i)->text() == longest;
+    ASSERT_TRUE(listed);
+    const int needed = fields->FlstFields->fontMetrics().horizontalAdvance(longest) + 16 + 4;
+    EXPECT_GE(fields->FlstFields->viewport()->width(), needed);
+}
