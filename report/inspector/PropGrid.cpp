@@ -325,6 +325,7 @@ void TDQPropGrid::OpenPickList()
         FPickList->setCurrentItem(found.first());
     const int itemHeight = FPickList->fontMetrics().height() + 2;
     int width = FEditor->width() + (FButton->isVisible() ? ButtonWidth : 0);
+    int widest = 0;
     int height = 0;
     if (item->OwnerDrawPickList()) {
         auto *delegate = new TPickListDelegate(item, FPickList);
@@ -338,14 +339,20 @@ void TDQPropGrid::OpenPickList()
         for (int i = 0; i < FPickList->count(); ++i) {
             const QSize s = delegate->sizeHint(option, FPickList->model()->index(i, 0));
             heights.push_back(s.height());
-            width = std::max(width, s.width() + 8);
+            widest = std::max(widest, s.width() + 8);
         }
         height = DQPickListHeight(heights);
     } else {
         for (const QString &v : values)
-            width = std::max(width, FPickList->fontMetrics().horizontalAdvance(v) + 8);
+            widest = std::max(widest, FPickList->fontMetrics().horizontalAdvance(v) + 8);
         height = DQPickListHeight(static_cast<int>(values.size()), itemHeight);
     }
+    width = std::max(width, widest);
+    // The widest entry fits beside the scroll bar a long list shows, and
+    // nothing scrolls sideways.
+    FPickList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    if (FPickList->count() > MaxPickRows)
+        width = std::max(width, widest + FPickList->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, FPickList));
     const QSize size(width, height);
     const QRect editor(FEditor->mapToGlobal(QPoint(0, 0)), FEditor->size());
     FPickList->setGeometry(DQPlacePickList(editor, size, ScreenRect()));

@@ -6,12 +6,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
 #include "report/inspcore/InspectorCore.h"
 #include "report/inspector/PropGrid.h"
 #include "report/inspcore/PropRows.h"
+#include "report/inspcore/StdPropEditors.h"
 #include "report/model/MemoView.h"
 
 TEST(PropGridLayoutTest, PickListHeight)
@@ -266,7 +268,52 @@ TEST(PropGridTest, ColourPickListShowsSwatches)
     const QImage image = list->viewport()->grab().toImage();
     // Inside the swatch, which is as wide as the row is high.
     EXPECT_EQ(QColor(image.pixel(r.left() + r.height() / 2, r.center().y())), QColor(Qt::red));
-    EXPECT_GE(list->width(), QFontMetrics(list->font()).horizontalAdvance("clMoneyGreen") + r.height());
+    int widest = 0;
+    for (int i = 0; i < list->count(); ++i)
+        widest = std::max(widest, list->fontMetrics().horizontalAdvance(list->item(i)->text()));
+    EXPECT_GE(list->viewport()->width(), widest + r.height()); // no name cut by the scroll bar
+    f.Grid->ClosePickList(false);
+}
+
+// The Cursor row's pick list shows each cursor's picture beside its name,
+// in rows measured for the picture.
+TEST(PropGridTest, CursorPickListShowsThePictures)
+{
+    TGridFixture f;
+    const int row = f.RowOf("Cursor");
+    f.Core.SetCurrentRow(row);
+    f.Grid->SetTopRow(row);
+    f.Grid->OpenPickList();
+    QListWidget *list = f.Grid->PickList();
+    ASSERT_NE(list, nullptr);
+    list->setCurrentRow(-1);
+    QCoreApplication::processEvents();
+    const QImage image = list->viewport()->grab().toImage();
+    // Dark pixels in an entry's picture cell, left of its name.
+    const auto inked = [&](const char *name) {
+        const QList<QListWidgetItem *> found = list->findItems(name, Qt::MatchExactly);
+        EXPECT_FALSE(found.isEmpty()) << name;
+        if (found.isEmpty())
+            return -1;
+        const QRect r = list->visualItemRect(found.first());
+        EXPECT_EQ(r.height(), std::max(list->fontMetrics().height() + 2, DQCursorSampleSize + 4)) << name;
+        int dark = 0;
+        for (int y = r.top() + 2; y < r.top() + 2 + DQCursorSampleSize; ++y)
+            for (int x = r.left() + 2; x < r.left() + 2 + DQCursorSampleSize; ++x)
+                dark += qGray(image.pixel(x, y)) < 64;
+        return dark;
+    };
+    // The list is sorted: crAppStart ... crHelp are among the first rows.
+    EXPECT_GT(inked("crArrow"), 10);
+    EXPECT_GT(inked("crCross"), 10);
+    EXPECT_EQ(inked("crDefault") , inked("crArrow"));
+    // Every name fits beside its picture and the scroll bar: nothing is cut
+    // and nothing scrolls sideways.
+    int widest = 0;
+    for (int i = 0; i < list->count(); ++i)
+        widest = std::max(widest, list->fontMetrics().horizontalAdvance(list->item(i)->text()));
+    EXPECT_GE(list->viewport()->width(), widest + DQCursorSampleSize + 4);
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
     f.Grid->ClosePickList(false);
 }
 
