@@ -242,9 +242,63 @@ TEST(PropGridTest, CutTextsShowInTheHintWindow)
     QTest::mouseMove(f.Grid->viewport(), f.NamePoint(row, 10));
     QCoreApplication::processEvents();
     EXPECT_TRUE(f.Grid->HintWindow()->isVisible());
+    QCursor::setPos(f.Grid->mapToGlobal(QPoint(-50, -50)));
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(f.Grid.get(), &leave);
     EXPECT_FALSE(f.Grid->HintWindow()->isVisible());
+}
+
+// The hint lies over the pointer. Where the window system does not let the
+// pointer through it, the grid is left for the hint: that leaving keeps
+// the hint, and the hint hands the mouse on to the cell beneath it.
+TEST(PropGridTest, TheHintOverThePointerStaysAndPassesTheMouseOn)
+{
+    TGridFixture f;
+    f.Grid->SetSplitter(30);
+    const int row = f.RowOf("AllowHtmlTag");
+    f.Grid->SetTopRow(row);
+    // The value editor sits on a row of its own, away from the hint.
+    QTest::mouseClick(f.Grid->viewport(), Qt::LeftButton, {}, f.NamePoint(row + 3, 12));
+    ASSERT_EQ(f.Core.CurrentRow(), row + 3);
+    const auto hover = [&] { // from elsewhere: a pointer that stays put moves nothing
+        QTest::mouseMove(f.Grid->viewport(), f.NamePoint(row + 1, 12));
+        QTest::mouseMove(f.Grid->viewport(), f.NamePoint(row, 10));
+        QCoreApplication::processEvents();
+        ASSERT_NE(f.Grid->HintWindow(), nullptr);
+        ASSERT_TRUE(f.Grid->HintWindow()->isVisible());
+    };
+    hover();
+    QLabel *hint = f.Grid->HintWindow();
+    const QPoint inside = f.Grid->viewport()->mapToGlobal(f.NamePoint(row, 10)); // in the name cell, under the hint
+    ASSERT_TRUE(hint->geometry().contains(inside));
+    QCursor::setPos(inside);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(f.Grid.get(), &leave);
+    EXPECT_TRUE(hint->isVisible());
+
+    // A move over the hint to a value that fits reaches the grid: no hint.
+    const QPoint value = f.Grid->viewport()->mapToGlobal(QPoint(f.Grid->Splitter() + 20, f.NamePoint(row, 0).y()));
+    ASSERT_TRUE(hint->geometry().contains(value));
+    QCursor::setPos(value);
+    QMouseEvent move(QEvent::MouseMove, QPointF(hint->mapFromGlobal(value)), QPointF(value), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(hint, &move);
+    EXPECT_FALSE(hint->isVisible());
+
+    // A click on the hint selects the row beneath it.
+    hover();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(hint->mapFromGlobal(inside)), QPointF(inside), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(hint, &press);
+    EXPECT_EQ(f.Core.CurrentRow(), row);
+    EXPECT_FALSE(hint->isVisible());
+
+    // Leaving the hint off the grid hides it.
+    hover();
+    QCursor::setPos(f.Grid->mapToGlobal(QPoint(-50, -50)));
+    QEvent left(QEvent::Leave);
+    QCoreApplication::sendEvent(hint, &left);
+    EXPECT_FALSE(hint->isVisible());
 }
 
 // A colour row's pick list draws a swatch of each colour beside its name,
