@@ -18,26 +18,35 @@ TDQBandTypesForm::TDQBandTypesForm(const TDQBandChoice &Choice, QWidget *Parent)
     grbBands->setObjectName(QStringLiteral("grbBands"));
     GroupBox1 = new QGroupBox(DQLoadStr(45512), this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    const QFontMetrics fm(font());
-    int w = 0;
-    for (int i = 0; i < DQBandNameCount; ++i)
-        w = std::max(w, fm.horizontalAdvance(DQBandNames[i]));
-    const int margin = 8;
-    const int boxWidth = 3 * w + 102;
-    const int boxHeight = 6 * 20 + 30;
-    grbBands->setGeometry(margin, margin, boxWidth, boxHeight);
-    GroupBox1->setGeometry(margin, 2 * margin + boxHeight, boxWidth, boxHeight);
     int inBands = 0, inCross = 0;
     for (int kind = 0; kind < DQChooserBandKinds; ++kind) {
         const bool cross = DQIsCrossBandKind(kind);
-        int &n = cross ? inCross : inBands;
         auto *b = new QRadioButton(DQBandNames[kind], cross ? GroupBox1 : grbBands);
         b->setObjectName(QStringLiteral("Band%1").arg(kind));
-        b->setGeometry((n / 6) * (w + 30) + 12, (n % 6) * 20 + 20, fm.horizontalAdvance(DQBandNames[kind]) + 20, 18);
         b->setEnabled(Choice.Enabled[size_t(kind)]);
         b->installEventFilter(this);
         connect(b, &QRadioButton::clicked, this, [this, kind] { FSelectedTyp = kind; });
         FButtons << b;
+    }
+    // Three columns of six, each as wide as the widest label measured with
+    // its round button, so that every name shows whole.
+    const QFontMetrics fm(font());
+    int w = 0, hint = 0;
+    for (int i = 0; i < DQBandNameCount; ++i)
+        w = std::max(w, fm.horizontalAdvance(DQBandNames[i]));
+    for (QRadioButton *b : FButtons)
+        hint = std::max(hint, b->sizeHint().width());
+    const int column = std::max(w + 30, hint + 10);
+    const int margin = 8;
+    const int boxWidth = std::max(3 * w + 102, 3 * column + 14);
+    const int boxHeight = 6 * 20 + 30;
+    grbBands->setGeometry(margin, margin, boxWidth, boxHeight);
+    GroupBox1->setGeometry(margin, 2 * margin + boxHeight, boxWidth, boxHeight);
+    for (int kind = 0; kind < DQChooserBandKinds; ++kind) {
+        int &n = DQIsCrossBandKind(kind) ? inCross : inBands;
+        QRadioButton *b = FButtons[kind];
+        const int width = std::max(b->sizeHint().width(), fm.horizontalAdvance(DQBandNames[kind]) + 20);
+        b->setGeometry((n / 6) * column + 12, (n % 6) * 20 + 20, width, 18);
         ++n;
     }
     if (Choice.Selected >= 0) {
@@ -50,7 +59,7 @@ TDQBandTypesForm::TDQBandTypesForm(const TDQBandChoice &Choice, QWidget *Parent)
     auto *cancel = new QPushButton(DQLoadStr(47001), this);
     cancel->setObjectName(QStringLiteral("btnCancel"));
     const int top = GroupBox1->geometry().bottom() + margin + 1;
-    const QSize bs(75, 25);
+    const QSize bs(std::max({75, FOk->sizeHint().width(), cancel->sizeHint().width()}), 25);
     FOk->setGeometry(clientWidth - 2 * bs.width() - 10, top, bs.width(), bs.height());
     cancel->setGeometry(clientWidth - bs.width() - 5, top, bs.width(), bs.height());
     FOk->setDefault(true);

@@ -442,3 +442,27 @@ QImage DQFormatGlyph(const QString &Name)
     image.setPixelColor(0, 15, GlyphBack);
     return image;
 }
+
+QIcon DQPreparedPageGlyph(int Index)
+{
+    if (Index < 0 || Index > 3)
+        return QIcon();
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(QPen(Ink, 1));
+        p.setBrush(Blue);
+        // A triangle pointing the way the button steps, a bar at the end
+        // for the first and the last page.
+        const bool back = Index < 2;
+        const bool end = Index == 0 || Index == 3;
+        const double tip = back ? (end ? 5.5 : 4.5) : (end ? 10.5 : 11.5);
+        const double base = back ? tip + 6 : tip - 6;
+        p.drawPolygon(QPolygonF({QPointF(tip, 8), QPointF(base, 2.5), QPointF(base, 13.5)}));
+        if (end)
+            p.drawRect(QRectF(back ? 2.5 : 11.5, 2.5, 2, 11));
+    }
+    return QIcon(pixmap);
+}

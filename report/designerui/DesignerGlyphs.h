@@ -17,3 +17,8 @@ QIcon DQPaletteGlyph(const QString &Name);
 // ("Bold", "HLeft", "FrameTop", "AlignLeft", "WidthToMin"...), 16 x 16 on
 // the bottom-left pixel's colour, which the tool buttons leave out.
 QImage DQFormatGlyph(const QString &Name);
+
+// The pictures of the prepared-page bar's buttons by their image index:
+// 0 the first page, 1 the previous, 2 the next, 3 the last (16 x 16); an
+// index out of that range draws nothing.
+QIcon DQPreparedPageGlyph(int Index);

@@ -4,24 +4,27 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include <algorithm>
+
 #include "platform/core/Exception.h"
 #include "platform/core/StringTable.h"
 #include "platform/widgets/UiServices.h"
 #include "report/designer/DesignSession.h"
+#include "report/designerui/DesignerGlyphs.h"
 
 TDQToolbarModifyPrepared::TDQToolbarModifyPrepared(QWidget *Parent, TDQDesignSession *Session)
     : QToolBar(Parent), FSession(Session)
 {
     setObjectName(QStringLiteral("ToolbarModifyPrepared"));
-    FFirst = AddButton("btnModifyPreviedFirst", 45218, 60);
-    FPrior = AddButton("btnModifyPreviedPrev", 45219, 60);
+    FFirst = AddButton("btnModifyPreviedFirst", 45218, 60, 0);
+    FPrior = AddButton("btnModifyPreviedPrev", 45219, 60, 1);
     FEdit1 = new QLineEdit(QStringLiteral("1"), this);
     FEdit1->setObjectName(QStringLiteral("Edit1"));
     FEdit1->setFixedWidth(64);
     addWidget(FEdit1);
-    FNext = AddButton("btnModifyPreviedNext", 45220, 60);
-    FLast = AddButton("btnModifyPreviedLast", 45221, 60);
-    FAutoSave = AddButton("btnAutoSave", 45222, 60);
+    FNext = AddButton("btnModifyPreviedNext", 45220, 60, 2);
+    FLast = AddButton("btnModifyPreviedLast", 45221, 60, 3);
+    FAutoSave = AddButton("btnAutoSave", 45222, 60, -1);
     FAutoSave->setCheckable(true);
 
     using S = TDQDesignSession;
@@ -34,13 +37,19 @@ TDQToolbarModifyPrepared::TDQToolbarModifyPrepared(QWidget *Parent, TDQDesignSes
     connect(FAutoSave, &QToolButton::toggled, this, [this](bool On) { FSession->AutoSave = On; });
 }
 
-QToolButton *TDQToolbarModifyPrepared::AddButton(const char *Name, int TextId, int Width)
+QToolButton *TDQToolbarModifyPrepared::AddButton(const char *Name, int TextId, int Width, int Image)
 {
     auto *b = new QToolButton(this);
     b->setObjectName(QString::fromLatin1(Name));
     b->setText(DQLoadStr(TextId));
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setFixedWidth(Width);
+    if (Image >= 0) {
+        b->setIcon(DQPreparedPageGlyph(Image));
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    } else {
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    }
+    // At least the bar's width, more where the picture and the caption need it.
+    b->setFixedWidth(std::max(Width, b->sizeHint().width()));
     addWidget(b);
     return b;
 }

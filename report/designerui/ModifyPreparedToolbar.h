@@ -29,7 +29,8 @@ public:
     QLineEdit *Edit1() const { return FEdit1; }
 
 private:
-    QToolButton *AddButton(const char *Name, int TextId, int Width);
+    // Image: the picture of DQPreparedPageGlyph, -1 for a caption alone.
+    QToolButton *AddButton(const char *Name, int TextId, int Width, int Image);
     // Runs a page change; failures are shown, the page number follows.
     void Run(const std::function<bool()> &Change);
 

@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/Component.h"
@@ -434,6 +435,227 @@ void TDQCursorPropEditor::SetValue(const QString &value)
         SetOrdValue(v);
     else
         TDQIntegerPropEditor::SetValue(value);
+}
+
+namespace {
+
+// Pictures of the cursors, drawn with the canvas in a DQCursorSampleSize
+// cell: white shapes outlined in black, the hot spot where the desktop's
+// cursor has it.
+struct TCursorPen
+{
+    TCanvas &Canvas;
+    int X, Y;
+
+    TPoint At(int Px, int Py) const { return TPoint{X + Px, Y + Py}; }
+    void Shape(std::initializer_list<TPoint> Points, TColor Fill = clWhite) const
+    {
+        QList<TPoint> moved;
+        for (const TPoint &pt : Points)
+            moved << At(pt.X, pt.Y);
+        Canvas.Brush()->SetColor(Fill);
+        Canvas.Polygon(moved);
+    }
+    void Line(int X1, int Y1, int X2, int Y2) const
+    {
+        Canvas.MoveTo(X + X1, Y + Y1);
+        Canvas.LineTo(X + X2, Y + Y2);
+    }
+    // An arrow head at (Tx, Ty) pointing along (Dx, Dy), each -1, 0 or 1.
+    void Head(int Tx, int Ty, int Dx, int Dy) const
+    {
+        if (Dx != 0 && Dy != 0)
+            Shape({{Tx, Ty}, {Tx - 6 * Dx, Ty}, {Tx, Ty - 6 * Dy}}, clBlack);
+        else
+            Shape({{Tx, Ty}, {Tx - 4 * Dx + 4 * Dy, Ty - 4 * Dy + 4 * Dx}, {Tx - 4 * Dx - 4 * Dy, Ty - 4 * Dy - 4 * Dx}},
+                  clBlack);
+    }
+    // A line with a head at each end.
+    void TwoHeads(int X1, int Y1, int X2, int Y2) const
+    {
+        const auto sign = [](int v) { return (v > 0) - (v < 0); };
+        Line(X1, Y1, X2, Y2);
+        Head(X1, Y1, sign(X1 - X2), sign(Y1 - Y2));
+        Head(X2, Y2, sign(X2 - X1), sign(Y2 - Y1));
+    }
+    void Arrow() const { Shape({{0, 0}, {0, 16}, {4, 12}, {7, 19}, {9, 18}, {6, 11}, {11, 11}}); }
+    // An hourglass W wide with its top-left at (Hx, Hy), 2W - 2 high.
+    void HourGlass(int Hx, int Hy, int W) const
+    {
+        const int h = 2 * W - 2, m = Hy + W - 1, n = W / 3;
+        Shape({{Hx + 1, Hy}, {Hx + W - 1, Hy}, {Hx + W - 1, Hy + n}, {Hx + W / 2 + 1, m}, {Hx + W - 1, Hy + h - n},
+               {Hx + W - 1, Hy + h}, {Hx + 1, Hy + h}, {Hx + 1, Hy + h - n}, {Hx + W / 2 - 1, m}, {Hx + 1, Hy + n}});
+        Shape({{Hx + 3, Hy + h - 2}, {Hx + W - 3, Hy + h - 2}, {Hx + W / 2, m + 2}}, clBlack);
+        Line(Hx, Hy, Hx + W + 1, Hy);
+        Line(Hx, Hy + h, Hx + W + 1, Hy + h);
+    }
+    void Sheet(int Sx, int Sy) const
+    {
+        Canvas.Brush()->SetColor(clWhite);
+        Canvas.Rectangle(X + Sx, Y + Sy, X + Sx + 9, Y + Sy + 11);
+        Line(Sx + 2, Sy + 3, Sx + 7, Sy + 3);
+        Line(Sx + 2, Sy + 6, Sx + 7, Sy + 6);
+    }
+    void NoSign(int Cx, int Cy, int R) const
+    {
+        Canvas.Pen()->SetWidth(3);
+        Canvas.Brush()->SetStyle(bsClear);
+        Canvas.Ellipse(X + Cx - R, Y + Cy - R, X + Cx + R, Y + Cy + R);
+        Line(Cx - R * 7 / 10, Cy - R * 7 / 10, Cx + R * 7 / 10, Cy + R * 7 / 10);
+        Canvas.Brush()->SetStyle(bsSolid);
+        Canvas.Pen()->SetWidth(1);
+    }
+    void Splitter(bool Across) const
+    {
+        // Two bars with arrows leading away from them.
+        const auto l = [&](int a1, int b1, int a2, int b2) { Across ? Line(a1, b1, a2, b2) : Line(b1, a1, b2, a2); };
+        l(9, 2, 9, 19);
+        l(12, 2, 12, 19);
+        l(1, 10, 7, 10);
+        l(14, 10, 20, 10);
+        if (Across) {
+            Head(1, 10, -1, 0);
+            Head(20, 10, 1, 0);
+        } else {
+            Head(10, 1, 0, -1);
+            Head(10, 20, 0, 1);
+        }
+    }
+};
+
+} // namespace
+
+void DQDrawCursorSample(TCanvas &canvas, int cursor, int x, int y)
+{
+    const TColor oldBrush = canvas.Brush()->Color();
+    const TBrushStyle oldBrushStyle = canvas.Brush()->Style();
+    const TColor oldPen = canvas.Pen()->Color();
+    const TPenStyle oldPenStyle = canvas.Pen()->Style();
+    const int oldWidth = canvas.Pen()->Width();
+    canvas.Brush()->SetStyle(bsSolid);
+    canvas.Pen()->SetColor(clBlack);
+    canvas.Pen()->SetStyle(psSolid);
+    canvas.Pen()->SetWidth(1);
+    const TCursorPen c{canvas, x, y};
+    switch (cursor) {
+    case 0:  // crDefault
+    case -2: // crArrow
+        c.Arrow();
+        break;
+    case -3: // crCross
+        c.Line(10, 0, 10, 21);
+        c.Line(0, 10, 21, 10);
+        break;
+    case -4: // crIBeam
+        c.Line(5, 1, 9, 1);
+        c.Line(11, 1, 15, 1);
+        c.Line(10, 2, 10, 19);
+        c.Line(5, 19, 9, 19);
+        c.Line(11, 19, 15, 19);
+        break;
+    case -6: // crSizeNESW
+        c.TwoHeads(18, 2, 2, 18);
+        break;
+    case -7: // crSizeNS
+        c.TwoHeads(10, 0, 10, 20);
+        break;
+    case -8: // crSizeNWSE
+        c.TwoHeads(2, 2, 18, 18);
+        break;
+    case -9: // crSizeWE
+        c.TwoHeads(0, 10, 20, 10);
+        break;
+    case -10: // crUpArrow
+        c.Shape({{10, 0}, {16, 7}, {12, 7}, {12, 21}, {8, 21}, {8, 7}, {4, 7}});
+        break;
+    case -11: // crHourGlass
+        c.HourGlass(3, 0, 13);
+        break;
+    case -12: // crDrag
+        c.Arrow();
+        c.Sheet(9, 17);
+        break;
+    case -13: // crNoDrop
+        c.Arrow();
+        c.NoSign(17, 21, 6);
+        break;
+    case -14: // crHSplit
+        c.Splitter(true);
+        break;
+    case -15: // crVSplit
+        c.Splitter(false);
+        break;
+    case -16: // crMultiDrag
+        c.Arrow();
+        c.Sheet(12, 14);
+        c.Sheet(9, 17);
+        break;
+    case -17: // crSQLWait
+        c.HourGlass(3, 0, 13);
+        canvas.Brush()->SetColor(clWhite);
+        canvas.Ellipse(x + 14, y + 17, x + 24, y + 21);
+        canvas.Rectangle(x + 14, y + 19, x + 24, y + 27);
+        canvas.Ellipse(x + 14, y + 25, x + 24, y + 29);
+        break;
+    case -18: // crNo
+        c.NoSign(10, 10, 9);
+        break;
+    case -19: // crAppStart
+        c.Arrow();
+        c.HourGlass(12, 11, 9);
+        break;
+    case -20: // crHelp
+        c.Arrow();
+        // A question mark: its hook, stem and dot.
+        canvas.Pen()->SetWidth(2);
+        canvas.Polyline({c.At(13, 9), c.At(15, 7), c.At(19, 7), c.At(21, 9), c.At(21, 11), c.At(18, 14), c.At(18, 17)});
+        canvas.Pen()->SetWidth(1);
+        canvas.Brush()->SetColor(clBlack);
+        canvas.Rectangle(x + 17, y + 19, x + 20, y + 22);
+        break;
+    case -21: // crHandPoint
+        c.Shape({{6, 0}, {8, 0}, {9, 1}, {9, 8}, {11, 7}, {13, 8}, {15, 8}, {17, 9}, {19, 10}, {19, 16}, {17, 21},
+                 {8, 21}, {3, 14}, {2, 11}, {3, 10}, {5, 11}, {5, 1}});
+        c.Line(12, 9, 12, 13);
+        c.Line(15, 9, 15, 13);
+        break;
+    case -22: // crSizeAll
+        c.TwoHeads(10, 0, 10, 20);
+        c.TwoHeads(0, 10, 20, 10);
+        break;
+    default: // crNone and numbers that name no cursor
+        break;
+    }
+    canvas.Pen()->SetWidth(oldWidth);
+    canvas.Pen()->SetStyle(oldPenStyle);
+    canvas.Pen()->SetColor(oldPen);
+    canvas.Brush()->SetStyle(oldBrushStyle);
+    canvas.Brush()->SetColor(oldBrush);
+}
+
+void TDQCursorPropEditor::ValuesMeasureHeight(const QString &, TCanvas &canvas, int &height)
+{
+    height = std::max(canvas.TextHeight(QStringLiteral("Wg")), DQCursorSampleSize + 4);
+}
+
+void TDQCursorPropEditor::ValuesMeasureWidth(const QString &, TCanvas &, int &width)
+{
+    width += DQCursorSampleSize + 4;
+}
+
+void TDQCursorPropEditor::ValuesDrawValue(const QString &value, TCanvas &canvas, const TRect &rect, bool)
+{
+    int cursor = 0;
+    if (!DQIdentToCursor(value, cursor)) {
+        bool ok = false;
+        cursor = value.trimmed().toInt(&ok);
+        if (!ok)
+            cursor = 1; // no picture
+    }
+    canvas.FillRect(rect);
+    DQDrawCursorSample(canvas, cursor, rect.Left + 2, rect.Top + 2);
+    const int text = rect.Left + DQCursorSampleSize;
+    canvas.TextRect(TRect{text + 4, rect.Top, rect.Right, rect.Bottom}, text + 5, rect.Top + 1, value);
 }
 
 TDQPropAttrs TDQFontCharsetPropEditor::GetAttrs() { return {praValueList, praMultiSelect, praSortList}; }

@@ -35,6 +35,15 @@ QStringList DQCharsetIdents();
 bool DQCursorToIdent(int cursor, QString &ident);
 bool DQIdentToCursor(const QString &ident, int &cursor);
 QStringList DQCursorIdents();
+// The size of a cursor's picture in the cursor pick list: the standard
+// cursor cell, whatever the desktop's pointer size, so rows measure alike
+// everywhere.
+constexpr int DQCursorSampleSize = 32;
+// Draws the picture of a cursor (crArrow, crIBeam...) drawn in code, black
+// outline on white as the desktop's cursors look, with its cell's top-left
+// at (x, y); crNone and numbers without a cursor draw nothing. The canvas's
+// pen and brush are left as they were.
+void DQDrawCursorSample(TCanvas &canvas, int cursor, int x, int y);
 
 class TDQOrdinalPropEditor : public TDQPropEditor
 {
@@ -140,6 +149,10 @@ public:
     QString GetValue() override;
     void GetValues(QStringList &values) override;
     void SetValue(const QString &value) override;
+    void ValuesMeasureHeight(const QString &value, TCanvas &canvas, int &height) override;
+    void ValuesMeasureWidth(const QString &value, TCanvas &canvas, int &width) override;
+    // The cursor's picture, then the name.
+    void ValuesDrawValue(const QString &value, TCanvas &canvas, const TRect &rect, bool selected) override;
 };
 
 class TDQFontCharsetPropEditor : public TDQIntegerPropEditor

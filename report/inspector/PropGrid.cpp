@@ -1,6 +1,7 @@
 #include "report/inspector/PropGrid.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -185,8 +186,57 @@ void TDQPropGrid::HideHint()
 
 void TDQPropGrid::leaveEvent(QEvent *event)
 {
-    HideHint();
+    // The hint window put over the pointer is no leaving: where the window
+    // system cannot let the pointer through it, the grid is left for it.
+    if (!PointerOverHint())
+        HideHint();
     QAbstractScrollArea::leaveEvent(event);
+}
+
+bool TDQPropGrid::PointerOverHint() const
+{
+    const QPoint pointer = QCursor::pos();
+    return FHintWnd && FHintWnd->isVisible() && FHintWnd->geometry().contains(pointer) &&
+           QRect(viewport()->mapToGlobal(QPoint(0, 0)), viewport()->size()).contains(pointer);
+}
+
+bool TDQPropGrid::HintWindowEvent(QEvent *event)
+{
+    // The hint window passes the mouse on to the cell beneath it, as if it
+    // were not there.
+    switch (event->type()) {
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        // A move is taken where the pointer is: the one made up for the
+        // window appearing under it may carry any place.
+        const QPoint global =
+            event->type() == QEvent::MouseMove ? QCursor::pos() : FHintWnd->mapToGlobal(mouse->position().toPoint());
+        const QPoint pos = viewport()->mapFromGlobal(global);
+        if (event->type() == QEvent::MouseButtonPress || !viewport()->rect().contains(pos))
+            HideHint();
+        if (!viewport()->rect().contains(pos))
+            return true;
+        QMouseEvent passed(event->type(), QPointF(pos), QPointF(global), mouse->button(), mouse->buttons(),
+                           mouse->modifiers());
+        QCoreApplication::sendEvent(viewport(), &passed);
+        return true;
+    }
+    case QEvent::Wheel: {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        HideHint();
+        wheelEvent(wheel);
+        return true;
+    }
+    case QEvent::Leave:
+        if (!QRect(viewport()->mapToGlobal(QPoint(0, 0)), viewport()->size()).contains(QCursor::pos()))
+            HideHint();
+        return true;
+    default:
+        return false;
+    }
 }
 
 void TDQPropGrid::SetSplitter(int x)
@@ -325,6 +375,7 @@ void TDQPropGrid::OpenPickList()
         FPickList->setCurrentItem(found.first());
     const int itemHeight = FPickList->fontMetrics().height() + 2;
     int width = FEditor->width() + (FButton->isVisible() ? ButtonWidth : 0);
+    int widest = 0;
     int height = 0;
     if (item->OwnerDrawPickList()) {
         auto *delegate = new TPickListDelegate(item, FPickList);
@@ -338,14 +389,20 @@ void TDQPropGrid::OpenPickList()
         for (int i = 0; i < FPickList->count(); ++i) {
             const QSize s = delegate->sizeHint(option, FPickList->model()->index(i, 0));
             heights.push_back(s.height());
-            width = std::max(width, s.width() + 8);
+            widest = std::max(widest, s.width() + 8);
         }
         height = DQPickListHeight(heights);
     } else {
         for (const QString &v : values)
-            width = std::max(width, FPickList->fontMetrics().horizontalAdvance(v) + 8);
+            widest = std::max(widest, FPickList->fontMetrics().horizontalAdvance(v) + 8);
         height = DQPickListHeight(static_cast<int>(values.size()), itemHeight);
     }
+    width = std::max(width, widest);
+    // The widest entry fits beside the scroll bar a long list shows, and
+    // nothing scrolls sideways.
+    FPickList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    if (FPickList->count() > MaxPickRows)
+        width = std::max(width, widest + FPickList->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, FPickList));
     const QSize size(width, height);
     const QRect editor(FEditor->mapToGlobal(QPoint(0, 0)), FEditor->size());
     FPickList->setGeometry(DQPlacePickList(editor, size, ScreenRect()));
@@ -605,15 +662,18 @@ void TDQPropGrid::UpdateHint(const QPoint &pos)
     FHintRect = DQPlaceHint(QRect(cell - QPoint(1, 1), textRect.size() + QSize(6, 4)), screenRect);
     if (!FHintWnd) {
         // A tool-tip window of the grid's font in the system's hint colours;
-        // it never takes the focus or the mouse.
-        FHintWnd = new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+        // it never takes the focus or the mouse: the pointer it covers stays
+        // in the grid, which would otherwise be left and hide it at once.
+        FHintWnd = new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
+                                           Qt::WindowTransparentForInput);
         FHintWnd->setAttribute(Qt::WA_ShowWithoutActivating);
-        FHintWnd->setAttribute(Qt::WA_TransparentForMouseEvents);
         FHintWnd->setForegroundRole(QPalette::ToolTipText);
         FHintWnd->setBackgroundRole(QPalette::ToolTipBase);
         FHintWnd->setAutoFillBackground(true);
         FHintWnd->setContentsMargins(2, 1, 2, 1);
         FHintWnd->setWordWrap(true);
+        FHintWnd->setMouseTracking(true);
+        FHintWnd->installEventFilter(this);
     }
     FHintWnd->setFont(font());
     FHintWnd->setPalette(QToolTip::palette());
@@ -627,7 +687,12 @@ void TDQPropGrid::UpdateHint(const QPoint &pos)
 
 bool TDQPropGrid::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == FHintWnd && FHintWnd)
+        return HintWindowEvent(event) || QAbstractScrollArea::eventFilter(watched, event);
     if (watched == FEditor) {
+        // The pointer on the value editor has left the cell a hint shows.
+        if (event->type() == QEvent::Enter)
+            HideHint();
         if (event->type() == QEvent::KeyPress) {
             auto *key = static_cast<QKeyEvent *>(event);
             switch (key->key()) {

@@ -94,6 +94,10 @@ private:
     void UpdateScrollBar();
     void UpdateHint(const QPoint &pos);
     void HideHint();
+    // True while the pointer is inside the grid and under the shown hint.
+    bool PointerOverHint() const;
+    // The hint window's mouse, given to the cell beneath it; true when used.
+    bool HintWindowEvent(QEvent *event);
     int RowAt(int y) const;
     void SelectRow(int row);
     void ReportError(const QString &message);

@@ -170,8 +170,19 @@ TEST(ReportDialogTool, BandTypeChooserIsGrabbedAsTheProgramShowsIt)
 
     DQLocalizeGlobals();
     TDQBandTypesForm form(DQBandChoicesOf(false, [](int) { return false; }));
-    for (QRadioButton *b : form.findChildren<QRadioButton *>())
+    form.show();
+    QCoreApplication::processEvents();
+    // Every label and both buttons whole, inside the window.
+    for (QRadioButton *b : form.findChildren<QRadioButton *>()) {
         EXPECT_FALSE(b->text().isEmpty()) << b->objectName().toStdString();
+        EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+    }
+    const QList<QPushButton *> buttons = form.findChildren<QPushButton *>();
+    EXPECT_EQ(buttons.size(), 2);
+    for (QPushButton *b : buttons) {
+        EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+        EXPECT_TRUE(form.rect().contains(QRect(b->mapTo(&form, QPoint(0, 0)), b->size()))) << b->text().toStdString();
+    }
     EXPECT_GE(image.width(), form.width());
     EXPECT_GE(image.height(), form.height());
 }

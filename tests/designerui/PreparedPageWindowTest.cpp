@@ -147,6 +147,20 @@ TEST(PreparedPageWindow, TheBarMovesBetweenPagesAndShowsTheNumber)
     EXPECT_EQ(bar->BtnFirst()->text(), QStringLiteral("首页"));
     EXPECT_EQ(bar->BtnAutoSave()->text(), QStringLiteral("自动保存"));
     EXPECT_EQ(bar->Edit1()->text(), QStringLiteral("1"));
+    // The four page buttons show their pictures, each its own, beside a
+    // whole caption; auto save has its caption only.
+    QList<QImage> pictures;
+    for (QToolButton *b : {bar->BtnFirst(), bar->BtnPrior(), bar->BtnNext(), bar->BtnLast()}) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        ASSERT_FALSE(b->icon().isNull());
+        EXPECT_EQ(b->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+        const QImage picture = b->icon().pixmap(16, 16).toImage();
+        EXPECT_FALSE(pictures.contains(picture));
+        pictures << picture;
+        EXPECT_GE(b->width(), b->sizeHint().width());
+    }
+    EXPECT_TRUE(bar->BtnAutoSave()->icon().isNull());
+    EXPECT_GE(bar->BtnAutoSave()->width(), bar->BtnAutoSave()->sizeHint().width());
 
     struct Step
     {

@@ -2,8 +2,13 @@
 // attributes, each on one property of a small published class.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
+#include <map>
+
 #include "Subjects.h"
 #include "platform/core/SysUtils.h"
+#include "platform/gui/QtCanvas.h"
 #include "platform/gui/RecordingCanvas.h"
 #include "report/inspcore/EditorRegistry.h"
 #include "report/inspcore/StdPropEditors.h"
@@ -379,5 +384,62 @@ TEST(StdEditorsTest, ColourEntriesDrawASwatchWithAReadableBorder)
         EXPECT_EQ(swatch->Pen.Color, c.Border);
         EXPECT_EQ(canvas.Brush()->Color(), clHighlight); // restored
         EXPECT_TRUE(canvas.TextStrings().contains(QString::fromLatin1(c.Name)));
+    }
+}
+
+// Each cursor of the list has a picture of its own drawn in its cell (crNone
+// none), and a cursor entry is measured and laid out around the picture.
+TEST(StdEditorsTest, CursorEntriesDrawTheCursorsPicture)
+{
+    const auto picture = [](int cursor) {
+        QImage image(DQCursorSampleSize, DQCursorSampleSize, QImage::Format_RGB32);
+        image.fill(Qt::gray);
+        TQtCanvas canvas(&image, 96);
+        canvas.Brush()->SetColor(clRed);
+        DQDrawCursorSample(canvas, cursor, 0, 0);
+        EXPECT_EQ(canvas.Brush()->Color(), clRed); // restored
+        return image;
+    };
+    QImage blank(DQCursorSampleSize, DQCursorSampleSize, QImage::Format_RGB32);
+    blank.fill(Qt::gray);
+    EXPECT_EQ(picture(-1), blank);   // crNone
+    EXPECT_EQ(picture(1234), blank); // no cursor of that number
+    EXPECT_EQ(picture(0), picture(-2)); // crDefault is the arrow
+    std::map<QString, QString> seen;  // picture bytes -> the cursor that drew them
+    for (const QString &name : DQCursorIdents()) {
+        int cursor = 0;
+        ASSERT_TRUE(DQIdentToCursor(name, cursor));
+        if (cursor == -1 || cursor == 0)
+            continue;
+        const QImage image = picture(cursor);
+        EXPECT_NE(image, blank) << name.toStdString();
+        const QString bytes = QString::fromLatin1(
+            QByteArray(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes()).toBase64());
+        const auto [at, fresh] = seen.emplace(bytes, name);
+        EXPECT_TRUE(fresh) << name.toStdString() << " looks like " << at->second.toStdString();
+    }
+
+    TSubject s;
+    auto e = EditorFor(&s, "Cursor");
+    TRecordingCanvas canvas;
+    int height = 0;
+    e->ValuesMeasureHeight("crArrow", canvas, height);
+    EXPECT_EQ(height, std::max(canvas.TextHeight("Wg"), DQCursorSampleSize + 4));
+    int width = 50;
+    e->ValuesMeasureWidth("crArrow", canvas, width);
+    EXPECT_EQ(width, 50 + DQCursorSampleSize + 4);
+    for (const char *value : {"crIBeam", "-4"}) { // a number is read as the cursor it names
+        SCOPED_TRACE(value);
+        TRecordingCanvas drawn;
+        e->ValuesDrawValue(value, drawn, TRect{10, 20, 200, 56}, false);
+        ASSERT_FALSE(drawn.Ops().empty());
+        EXPECT_EQ(drawn.Ops().front().Op, TRecordedOp::FillRect); // the row first
+        EXPECT_EQ(drawn.Ops().front().Rect, (TRect{10, 20, 200, 56}));
+        bool beam = false; // the I-beam's stem, drawn from (L + 2, T + 2)
+        for (const TRecordedOp &op : drawn.Ops())
+            beam = beam || (op.Op == TRecordedOp::Line && op.Points.size() == 2 &&
+                            op.Points[0] == TPoint{22, 24} && op.Points[1] == TPoint{22, 41});
+        EXPECT_TRUE(beam);
+        EXPECT_TRUE(drawn.TextStrings().contains(value));
     }
 }

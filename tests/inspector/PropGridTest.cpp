@@ -6,12 +6,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
 #include "report/inspcore/InspectorCore.h"
 #include "report/inspector/PropGrid.h"
 #include "report/inspcore/PropRows.h"
+#include "report/inspcore/StdPropEditors.h"
 #include "report/model/MemoView.h"
 
 TEST(PropGridLayoutTest, PickListHeight)
@@ -240,9 +242,63 @@ TEST(PropGridTest, CutTextsShowInTheHintWindow)
     QTest::mouseMove(f.Grid->viewport(), f.NamePoint(row, 10));
     QCoreApplication::processEvents();
     EXPECT_TRUE(f.Grid->HintWindow()->isVisible());
+    QCursor::setPos(f.Grid->mapToGlobal(QPoint(-50, -50)));
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(f.Grid.get(), &leave);
     EXPECT_FALSE(f.Grid->HintWindow()->isVisible());
+}
+
+// The hint lies over the pointer. Where the window system does not let the
+// pointer through it, the grid is left for the hint: that leaving keeps
+// the hint, and the hint hands the mouse on to the cell beneath it.
+TEST(PropGridTest, TheHintOverThePointerStaysAndPassesTheMouseOn)
+{
+    TGridFixture f;
+    f.Grid->SetSplitter(30);
+    const int row = f.RowOf("AllowHtmlTag");
+    f.Grid->SetTopRow(row);
+    // The value editor sits on a row of its own, away from the hint.
+    QTest::mouseClick(f.Grid->viewport(), Qt::LeftButton, {}, f.NamePoint(row + 3, 12));
+    ASSERT_EQ(f.Core.CurrentRow(), row + 3);
+    const auto hover = [&] { // from elsewhere: a pointer that stays put moves nothing
+        QTest::mouseMove(f.Grid->viewport(), f.NamePoint(row + 1, 12));
+        QTest::mouseMove(f.Grid->viewport(), f.NamePoint(row, 10));
+        QCoreApplication::processEvents();
+        ASSERT_NE(f.Grid->HintWindow(), nullptr);
+        ASSERT_TRUE(f.Grid->HintWindow()->isVisible());
+    };
+    hover();
+    QLabel *hint = f.Grid->HintWindow();
+    const QPoint inside = f.Grid->viewport()->mapToGlobal(f.NamePoint(row, 10)); // in the name cell, under the hint
+    ASSERT_TRUE(hint->geometry().contains(inside));
+    QCursor::setPos(inside);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(f.Grid.get(), &leave);
+    EXPECT_TRUE(hint->isVisible());
+
+    // A move over the hint to a value that fits reaches the grid: no hint.
+    const QPoint value = f.Grid->viewport()->mapToGlobal(QPoint(f.Grid->Splitter() + 20, f.NamePoint(row, 0).y()));
+    ASSERT_TRUE(hint->geometry().contains(value));
+    QCursor::setPos(value);
+    QMouseEvent move(QEvent::MouseMove, QPointF(hint->mapFromGlobal(value)), QPointF(value), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(hint, &move);
+    EXPECT_FALSE(hint->isVisible());
+
+    // A click on the hint selects the row beneath it.
+    hover();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(hint->mapFromGlobal(inside)), QPointF(inside), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(hint, &press);
+    EXPECT_EQ(f.Core.CurrentRow(), row);
+    EXPECT_FALSE(hint->isVisible());
+
+    // Leaving the hint off the grid hides it.
+    hover();
+    QCursor::setPos(f.Grid->mapToGlobal(QPoint(-50, -50)));
+    QEvent left(QEvent::Leave);
+    QCoreApplication::sendEvent(hint, &left);
+    EXPECT_FALSE(hint->isVisible());
 }
 
 // A colour row's pick list draws a swatch of each colour beside its name,
@@ -266,7 +322,52 @@ TEST(PropGridTest, ColourPickListShowsSwatches)
     const QImage image = list->viewport()->grab().toImage();
     // Inside the swatch, which is as wide as the row is high.
     EXPECT_EQ(QColor(image.pixel(r.left() + r.height() / 2, r.center().y())), QColor(Qt::red));
-    EXPECT_GE(list->width(), QFontMetrics(list->font()).horizontalAdvance("clMoneyGreen") + r.height());
+    int widest = 0;
+    for (int i = 0; i < list->count(); ++i)
+        widest = std::max(widest, list->fontMetrics().horizontalAdvance(list->item(i)->text()));
+    EXPECT_GE(list->viewport()->width(), widest + r.height()); // no name cut by the scroll bar
+    f.Grid->ClosePickList(false);
+}
+
+// The Cursor row's pick list shows each cursor's picture beside its name,
+// in rows measured for the picture.
+TEST(PropGridTest, CursorPickListShowsThePictures)
+{
+    TGridFixture f;
+    const int row = f.RowOf("Cursor");
+    f.Core.SetCurrentRow(row);
+    f.Grid->SetTopRow(row);
+    f.Grid->OpenPickList();
+    QListWidget *list = f.Grid->PickList();
+    ASSERT_NE(list, nullptr);
+    list->setCurrentRow(-1);
+    QCoreApplication::processEvents();
+    const QImage image = list->viewport()->grab().toImage();
+    // Dark pixels in an entry's picture cell, left of its name.
+    const auto inked = [&](const char *name) {
+        const QList<QListWidgetItem *> found = list->findItems(name, Qt::MatchExactly);
+        EXPECT_FALSE(found.isEmpty()) << name;
+        if (found.isEmpty())
+            return -1;
+        const QRect r = list->visualItemRect(found.first());
+        EXPECT_EQ(r.height(), std::max(list->fontMetrics().height() + 2, DQCursorSampleSize + 4)) << name;
+        int dark = 0;
+        for (int y = r.top() + 2; y < r.top() + 2 + DQCursorSampleSize; ++y)
+            for (int x = r.left() + 2; x < r.left() + 2 + DQCursorSampleSize; ++x)
+                dark += qGray(image.pixel(x, y)) < 64;
+        return dark;
+    };
+    // The list is sorted: crAppStart ... crHelp are among the first rows.
+    EXPECT_GT(inked("crArrow"), 10);
+    EXPECT_GT(inked("crCross"), 10);
+    EXPECT_EQ(inked("crDefault") , inked("crArrow"));
+    // Every name fits beside its picture and the scroll bar: nothing is cut
+    // and nothing scrolls sideways.
+    int widest = 0;
+    for (int i = 0; i < list->count(); ++i)
+        widest = std::max(widest, list->fontMetrics().horizontalAdvance(list->item(i)->text()));
+    EXPECT_GE(list->viewport()->width(), widest + DQCursorSampleSize + 4);
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
     f.Grid->ClosePickList(false);
 }
 
