@@ -1442,7 +1442,9 @@ bool TDQVirtualPreview::FindNext()
         TRecordingCanvas canvas(96, TRect{0, 0, w, h});
         canvas.SetMetrics(&DefaultTextMetrics());
         try {
-            page->Draw(FReport, &canvas, TRect{0, 0, w, h});
+            // The page's script handler runs as when the page is painted.
+            page->Draw(FReport, &canvas, TRect{0, 0, w, h},
+                       [this](const std::function<void()> &Fire) { RunPageScript(Fire); });
         } catch (const std::exception &) {
             // A damaged page has nothing to find.
         }

@@ -375,3 +375,40 @@ TEST_F(ScriptStop, APrintPageHandlerRunByThePreviewsPaintCanBeStopped)
         EXPECT_TRUE(form.isNull());
     }
 }
+
+// Find draws the pages as they are painted, the handler too: the same stop
+// ends a handler that never ends there, and Find goes on through the page.
+TEST_F(ScriptStop, FindStopsAPrintPageHandlerThatNeverEnds)
+{
+    auto r = std::make_unique<TDQReport>();
+    r->FShowErrorMsg = false;
+    r->FShowProgress = false;
+    TDQReportPage *page = templateparts::AddPage(*r);
+    templateparts::Band<TDQBandMasterData>(page, "M", 0, "Row [_DQ_Line]")->SetDataSetName("2");
+    r->ReportDictionary()->Variables()->Add(QStringLiteral("InLoop"), Variant(0));
+    r->Script()->SetText("procedure Printing(Canvas: TCanvas; PrintRect: Variant; kx, ky: Double);\n"
+                         "begin\n  InLoop := 1;\n  while True do ;\nend;\n"
+                         "begin\n  CurReport.OnBeginPrintPage := Printing;\nend.");
+    ASSERT_TRUE(r->PrepareReport()) << r->ErrorMsg.toStdString();
+    const TDQVariables *vars = r->ReportDictionary()->Variables();
+    const auto *inLoop = static_cast<const TDQVariableItem *>(vars->Items(vars->IndexOf(QStringLiteral("InLoop"))));
+    // Never shown, so never painted: only Find runs the handler.
+    TDQVirtualPreview v;
+    v.Connect(r.get());
+    bool stopped = false;
+    QTimer stopper;
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        if (!stopped && inLoop->Value().AsInteger() == 1) {
+            stopped = true;
+            r->RequestStop();
+        }
+    });
+    stopper.start(10);
+    v.FFindStr = QStringLiteral("ROW 2");
+    EXPECT_TRUE(v.FindNext());
+    stopper.stop();
+    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(v.PageScriptStopped());
+    EXPECT_FALSE(r->OutsideScriptRunning());
+    EXPECT_TRUE(Ui.BoxTexts.isEmpty()) << Ui.BoxTexts.join(u'\n').toStdString();
+}
