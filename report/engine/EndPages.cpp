@@ -816,7 +816,7 @@ void TDQEndPage::SetspMarginLeft(int Index, int Value)
         *margin = FromPx(Value);
 }
 
-void TDQEndPage::Draw(TDQReport *aReport, TCanvas *aCanvas, const TRect &aRect)
+void TDQEndPage::Draw(TDQReport *aReport, TCanvas *aCanvas, const TRect &aRect, const TPageEventRunner &RunEvent)
 {
     WaitForCompression();
     TDQPrinter *printer = aReport->GetPrinter();
@@ -851,7 +851,11 @@ void TDQEndPage::Draw(TDQReport *aReport, TCanvas *aCanvas, const TRect &aRect)
         r.Right += dx;
         r.Top += dy;
         r.Bottom += dy;
-        aReport->FOnBeginPrintPage(aCanvas, r, kx, ky);
+        const auto fire = [&] { aReport->FOnBeginPrintPage(aCanvas, r, kx, ky); };
+        if (RunEvent)
+            RunEvent(fire);
+        else
+            fire();
     }
     DrawObjects(FPage.get(), aReport, aCanvas, aRect, printing);
 }

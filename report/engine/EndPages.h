@@ -134,7 +134,12 @@ public:
     // indexes read 0 and are ignored.
     int GetspMarginLeft(int Index) const;
     void SetspMarginLeft(int Index, int Value);
-    void Draw(TDQReport *aReport, TCanvas *aCanvas, const TRect &aRect);
+    // Runs the report's OnBeginPrintPage for Draw: Fire runs the handler;
+    // the runner decides whether and how (the preview stops and reports a
+    // handler that fails or is stopped). Empty: Draw runs it itself and
+    // its failure leaves Draw.
+    using TPageEventRunner = std::function<void(const std::function<void()> &Fire)>;
+    void Draw(TDQReport *aReport, TCanvas *aCanvas, const TRect &aRect, const TPageEventRunner &RunEvent = {});
     // Draws the page as Draw does onto a canvas that is not the printer's,
     // from objects of its own that are read, drawn and freed here, without
     // script events: the page's cache, the report's current page and band

@@ -358,6 +358,10 @@ private:
         PdfDrawnPagePtr Drawn;
     };
 
+    // The report's OnBeginPrintPage runs a script handler for each page
+    // drawn, which only this thread may run, in page order: every page is
+    // then drawn here, one after the other, after the build.
+    bool Serial() const { return bool(FReport->FOnBeginPrintPage); }
     void HandOver(TDQEndPage *Page);
     // On the building thread: starts the threads the final pass calls for.
     void StartFinalPassThreads();
@@ -459,7 +463,7 @@ private:
 void TDQPdfDrawing::PageAdded(int Count) noexcept
 {
     TDQReport *master = FReport->MasterReport();
-    if (!master->FDoublePass || master->Build().FFinalPass || FReport->FDocMode != dqdmPreviewing)
+    if (!master->FDoublePass || master->Build().FFinalPass || FReport->FDocMode != dqdmPreviewing || Serial())
         return;
     {
         std::lock_guard<std::mutex> guard(FLock);
@@ -527,7 +531,7 @@ void TDQPdfDrawing::HandOver(TDQEndPage *Page)
     // first on, though no thread may ever take them: they are copies that
     // share the page's bytes, and the threads start only once there are
     // enough of them.
-    if (!Page || FReport->FDocMode != dqdmPreviewing ||
+    if (!Page || FReport->FDocMode != dqdmPreviewing || Serial() ||
         DQPdfWorkersFor(std::numeric_limits<int>::max(), FWorkers) <= 1) {
         std::lock_guard<std::mutex> guard(FLock);
         FInOrder = false;
@@ -834,7 +838,7 @@ bool TDQPdfDrawing::Write()
     FFailedPage = FCount;
     // The pages appended while the build ran must be the first of the
     // list still, each as it was drawn.
-    if (FAppendFailed || FAppendedEarly > FCount)
+    if (FAppendFailed || FAppendedEarly > FCount || (Serial() && FAppendedEarly > 0))
         return false;
     for (int i = 0; i < FAppendedEarly; ++i) {
         TDQEndPage *page = FPages->Pages(i);
@@ -851,7 +855,7 @@ bool TDQPdfDrawing::Write()
     // Each page is drawn on a canvas of its own, so that its pen, brush
     // and font never come from the page before: a page looks the same
     // whichever thread draws it, and in whatever order.
-    if (workers <= 1 && FThreads.empty() && FAppendedEarly == 0) {
+    if ((Serial() || (workers <= 1 && FThreads.empty())) && FAppendedEarly == 0) {
         Stats.Redrawn += int(early.size());
         early.clear();
         WriteOneByOne();

@@ -50,6 +50,8 @@ int DQPdfWorkersFor(int Pages, int Workers);
 // call returns no thread started here works on the report any more; the
 // threads end by themselves and Writer joins them once it has written the
 // fonts (or goes first), their font-engine thread finding those fonts.
+// A report with an OnBeginPrintPage handler is drawn on the calling thread
+// alone, page after page, the handler run for each before its objects.
 void DQWritePagesToPdf(TDQReport *aReport, PdfDocumentWriter &Writer, const TDQPdfFrameOf &FrameOf, int Workers = 0);
 
 // What DQBuildReportToPdf did, for those who measure it.
@@ -103,6 +105,10 @@ bool DQSetPdfDrawInStep(bool On);
 // appended only after the build. When the build ends, a page drawn early
 // and not appended is written only if it is still the same page with the
 // same objects, paper, margins and frame; every other page is drawn then.
+//
+// With an OnBeginPrintPage handler (set when the build ends, or while it
+// ran) no page is drawn or appended while the build runs: all are drawn
+// after it on the calling thread, as DQWritePagesToPdf does.
 //
 // FrameOf is asked on the calling thread. False, with nothing appended
 // (the device cut back, a new writer made), when the build fails (the

@@ -5,7 +5,9 @@
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -16,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTimer>
@@ -82,6 +85,62 @@ void DrawNotice(QPainter &Painter, const QRect &Page, double Scale, const QStrin
     Painter.restore();
 }
 
+// While a script runs from inside a paint (a page's OnBeginPrintPage), the
+// script lets pending events through so that the user's stop reaches it.
+// Of those, what would paint again inside this paint (an update request,
+// an expose) is held back and asked for again afterwards, and the user's
+// input is dropped, but for Escape, which stops the script.
+class PageScriptEventGate : public QObject
+{
+public:
+    PageScriptEventGate() { QCoreApplication::instance()->installEventFilter(this); }
+    ~PageScriptEventGate() override
+    {
+        QCoreApplication::instance()->removeEventFilter(this);
+        for (const QPointer<QObject> &o : FUpdates)
+            if (o)
+                QCoreApplication::postEvent(o, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+        if (FExposed)
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible())
+                    w->update();
+    }
+    PageScriptEventGate(const PageScriptEventGate &) = delete;
+    PageScriptEventGate &operator=(const PageScriptEventGate &) = delete;
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        switch (Event->type()) {
+        case QEvent::UpdateRequest:
+            if (!FUpdates.contains(Watched))
+                FUpdates.append(Watched);
+            return true;
+        case QEvent::Expose:
+            FExposed = true;
+            return true;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+            return static_cast<QKeyEvent *>(Event)->key() != Qt::Key_Escape;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::Shortcut:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    QList<QPointer<QObject>> FUpdates;
+    bool FExposed = false;
+};
+
 } // namespace
 
 bool DQPreviewLinkAllowed(const QString &Url)
@@ -113,9 +172,11 @@ void TDQDrawPanel::paintEvent(QPaintEvent *Event)
         painter.fillRect(rect(), palette().button());
         return;
     }
-    // Painting only reads the layout and draws: it never processes events,
-    // so nothing can re-enter it. A page still being compressed is waited
-    // for inside TDQEndPage::Draw on this thread.
+    // Painting only reads the layout and draws. It processes events only
+    // while a page's OnBeginPrintPage script runs, and then holds back
+    // what would paint again and the user's input but Escape (see
+    // RunPageScript), so that nothing re-enters it. A page still being
+    // compressed is waited for inside TDQEndPage::Draw on this thread.
     FDrawing = true;
     struct Done
     {
@@ -131,6 +192,10 @@ void TDQDrawPanel::paintEvent(QPaintEvent *Event)
     const double s = FPreview->FScale;
     QList<int> drawn;
     for (int i = 0; i < count; ++i) {
+        // A page's script lets events through: the window may have been
+        // laid out again meanwhile (its size), which the next paint shows.
+        if (i >= FPreview->FLayout.Rects.size() || i >= pages->Count())
+            break;
         TDQEndPage *page = pages->Pages(i);
         const TRect &r = FPreview->FLayout.Rects[i];
         const TRect d{r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
@@ -181,7 +246,8 @@ void TDQDrawPanel::paintEvent(QPaintEvent *Event)
             }
         }
         try {
-            page->Draw(FPreview->FReport, &canvas, d);
+            page->Draw(FPreview->FReport, &canvas, d,
+                       [this](const std::function<void()> &Fire) { FPreview->RunPageScript(Fire); });
         } catch (...) {
             // A paint must not throw; a damaged page says so instead of
             // staying blank.
@@ -192,7 +258,7 @@ void TDQDrawPanel::paintEvent(QPaintEvent *Event)
         FPreview->NoteDrawn(i);
     }
     // The last match found, inverted over the page.
-    if (FPreview->FMarkPage >= 0 && FPreview->FMarkPage < count) {
+    if (FPreview->FMarkPage >= 0 && FPreview->FMarkPage < count && FPreview->FMarkPage < FPreview->FLayout.Rects.size()) {
         const TRect &r = FPreview->FLayout.Rects[FPreview->FMarkPage];
         const TRect &b = FPreview->FStrBounds;
         const QRect mark(r.Left + dx + int(Round(b.Left * s)), r.Top + dy + int(Round(b.Top * s)),
@@ -523,6 +589,7 @@ void TDQVirtualPreview::BeginPrepareReport(TDQReport *aReport, bool)
     FReport = aReport;
     FPrepareReportFlag = true;
     FBuildCancelled = false;
+    FPageScriptHalted = FPageScriptStopped = false;
     // Every pass starts its pages anew.
     FShownDrawable = 0;
     FBuildPageNo = 0;
@@ -662,7 +729,7 @@ void TDQVirtualPreview::ShowPageNum()
     if (OnPageChanged)
         OnPageChanged();
     QString text = QStringLiteral("%1 %2/%3").arg(DQLoadStr(47004)).arg(FCurPage).arg(FTotalPages);
-    if (FBuildCancelled)
+    if (FBuildCancelled || FPageScriptStopped)
         text += QStringLiteral("  ") + DQLoadStr(47214);
     SetStatus(0, text);
     pages->FCurPageNo = FCurPage;
@@ -948,6 +1015,39 @@ bool TDQVirtualPreview::ObjectClicked(TDQView *View, int PageIndex, Qt::MouseBut
     return true;
 }
 
+void TDQVirtualPreview::RunPageScript(const std::function<void()> &Fire)
+{
+    TDQReport *report = FReport;
+    // A build's pages are drawn again when it ends; a script running (a
+    // click's handler that lets this paint through) is not entered again.
+    if (!report || FPageScriptHalted || FPrepareReportFlag || report->Busy() || report->OutsideScriptRunning())
+        return;
+    QString failure;
+    {
+        const PageScriptEventGate gate;
+        report->BeginOutsideScript();
+        try {
+            Fire();
+        } catch (const Exception &e) {
+            failure = e.Message();
+            FPageScriptHalted = true;
+        } catch (const std::exception &e) {
+            failure = QString::fromUtf8(e.what());
+            FPageScriptHalted = true;
+        }
+        report->EndOutsideScript();
+    }
+    if (!FPageScriptHalted)
+        return;
+    // Told once the paint is over: a message box would run its own loop
+    // inside it.
+    FPageScriptStopped = report->FStopRequested;
+    if (FPageScriptStopped)
+        QTimer::singleShot(0, this, [this] { ShowPageNum(); });
+    else
+        QTimer::singleShot(0, this, [failure] { DQMessageBox(failure, DQLoadStr(47206), mtError, mbOK); });
+}
+
 bool TDQVirtualPreview::DoKeyDown(int Key, Qt::KeyboardModifiers Modifiers)
 {
     if (!FReport)
@@ -1104,6 +1204,7 @@ struct TPaintOff
 void TDQVirtualPreview::Connect_1(TDQReport *aReport)
 {
     FHaveDrillDown = false;
+    FPageScriptHalted = FPageScriptStopped = false;
     if (aReport)
         for (int i = 0; i < aReport->Pages()->Count() && !FHaveDrillDown; ++i)
             for (TDQView *v : aReport->Pages()->Pages(i)->Objects())
@@ -1341,7 +1442,9 @@ bool TDQVirtualPreview::FindNext()
         TRecordingCanvas canvas(96, TRect{0, 0, w, h});
         canvas.SetMetrics(&DefaultTextMetrics());
         try {
-            page->Draw(FReport, &canvas, TRect{0, 0, w, h});
+            // The page's script handler runs as when the page is painted.
+            page->Draw(FReport, &canvas, TRect{0, 0, w, h},
+                       [this](const std::function<void()> &Fire) { RunPageScript(Fire); });
         } catch (const std::exception &) {
             // A damaged page has nothing to find.
         }

@@ -265,10 +265,23 @@ public:
 
     // The last build was stopped by the user (the page display says so).
     bool BuildCancelled() const { return FBuildCancelled; }
+    // The report's OnBeginPrintPage handler, run while a page is painted,
+    // was stopped by the user (Escape, the exit button) or failed: it is
+    // not run again for these pages (a build or new pages run it anew).
+    // A stop is told in the page display, a failure by a message box once
+    // the painting is done.
+    bool PageScriptHalted() const { return FPageScriptHalted; }
+    bool PageScriptStopped() const { return FPageScriptStopped; }
 
 private:
     friend class TDQDrawPanel;
     bool FBuildCancelled = false;
+    // Runs Fire (the OnBeginPrintPage handler of a page being painted) as
+    // a script outside a build: the user's stop reaches it (see
+    // PageScriptHalted). Not while a build runs or another script does.
+    void RunPageScript(const std::function<void()> &Fire);
+    bool FPageScriptHalted = false;
+    bool FPageScriptStopped = false;
     void SetMode(TDQScaleMode Mode);
     void Relayout();
     void OnScroll();

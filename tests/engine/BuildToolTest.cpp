@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -167,6 +169,48 @@ TEST(BuildTool, BeginPrintPageCountsThePagesDrawn)
             if (qGray(page.pixel(x, y)) < 64)
                 ++bar;
         EXPECT_EQ(bar, 20 * n);
+    }
+}
+
+// The same template built into a PDF: the handler runs for every page, in
+// page order, though the pages are drawn on several threads (the script
+// runs on the building thread only); each page says how many were drawn.
+TEST(BuildTool, BeginPrintPageRunsForEachPageOfAPdfInOrder)
+{
+    if (!DQToolBuilt())
+        GTEST_SKIP() << "dqtool is not built";
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    ASSERT_FALSE(tool.isEmpty()) << "pdftotext (poppler-utils) is not installed";
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
+    // Threads draw whatever the machine: the forty pages call for two.
+    const QByteArray workers = qgetenv("DQ_PDF_WORKERS");
+    qputenv("DQ_PDF_WORKERS", "4");
+    const ToolRun build = RunTool({QStringLiteral("build"), Fixture(QStringLiteral("dqf/begin-print-page.dqf")),
+                                   QStringLiteral("--pdf"), pdf});
+    if (workers.isNull())
+        qunsetenv("DQ_PDF_WORKERS");
+    else
+        qputenv("DQ_PDF_WORKERS", workers);
+    ASSERT_EQ(build.Code, 0) << build.Err.toStdString();
+    QProcess text;
+    text.start(tool, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    QStringList pages = QString::fromUtf8(text.readAllStandardOutput()).split(u'\f');
+    // pdftotext ends the last page with a form feed too.
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    ASSERT_EQ(pages.size(), 40);
+    const QRegularExpression drawn(QStringLiteral("Drawn (\\d+)"));
+    for (int i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        const QStringList counts = [&] {
+            QStringList all;
+            for (auto it = drawn.globalMatch(pages[i]); it.hasNext();)
+                all << it.next().captured(1);
+            return all;
+        }();
+        EXPECT_EQ(counts, QStringList{QString::number(i + 1)});
     }
 }
 

@@ -19,6 +19,7 @@
 
 #include <optional>
 
+#include <atomic>
 #include <cstdlib>
 #include <thread>
 
@@ -632,4 +633,89 @@ TEST_F(PdfPages, PagesWithObjectsPlacedByTheirBandComeOutTheSameDrawnWhileBuildi
     EXPECT_TRUE(pdf == expected);
     EXPECT_EQ(stats.EarlyPages, 4);
     EXPECT_EQ(stats.Redrawn, 0);
+}
+
+namespace {
+
+// The pages OnBeginPrintPage was run for, by the prepared page whose
+// objects are read back at that time, and whether it ran on a thread
+// other than the one that made it.
+struct PdfPagesPrintLog : TObject
+{
+    TDQReport *Report = nullptr;
+    std::thread::id Home = std::this_thread::get_id();
+    std::atomic<bool> Elsewhere{false};
+    QList<int> Pages;
+    static void Begin(TObject *aSelf, TCanvas *, const TRect &, double, double)
+    {
+        auto *self = static_cast<PdfPagesPrintLog *>(aSelf);
+        if (std::this_thread::get_id() != self->Home) {
+            self->Elsewhere = true;
+            return;
+        }
+        int drawn = -1;
+        for (int i = 0; i < self->Report->EndPages()->Count(); ++i)
+            if (self->Report->EndPages()->Pages(i)->CachePage())
+                drawn = i;
+        self->Pages << drawn;
+    }
+};
+
+} // namespace
+
+// A report with an OnBeginPrintPage handler written to PDF with threads to
+// spare: the handler runs on the calling thread for each page, in page
+// order, whether it is set before the pages are written, before the build
+// that writes them, or by the build after pages were drawn and appended.
+TEST_F(PdfPages, BeginPrintPageRunsOnTheCallingThreadForEachPageInOrder)
+{
+    enum When { AfterTheBuild, BeforeTheBuild, OnThirdPage };
+    const struct
+    {
+        const char *Name;
+        When Set;
+    } cases[] = {
+        {"written after the build", AfterTheBuild},
+        {"set before the build that writes", BeforeTheBuild},
+        {"set by the build on its third page", OnThirdPage},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDQReport r;
+        PdfPagesTemplate(r, false);
+        PdfPagesPrintLog log;
+        log.Report = &r;
+        PdfPagesMeddler meddler;
+        QByteArray pdf;
+        if (c.Set == AfterTheBuild) {
+            ASSERT_TRUE(r.PrepareReport()) << r.ErrorMsg.toStdString();
+            r.FOnBeginPrintPage = Handler(&PdfPagesPrintLog::Begin, &log);
+            QBuffer buffer;
+            buffer.open(QIODevice::WriteOnly);
+            PdfDocumentWriter writer(&buffer);
+            DQWritePagesToPdf(&r, writer, &PdfPagesFrame, 4);
+            // No thread drew.
+            EXPECT_FALSE(TFontEngineThread::Running());
+            writer.Finish();
+            pdf = buffer.data();
+        } else {
+            if (c.Set == BeforeTheBuild) {
+                r.FOnBeginPrintPage = Handler(&PdfPagesPrintLog::Begin, &log);
+            } else {
+                meddler.Hook(r);
+                meddler.Act = [&log](TDQReport &R, int Page) {
+                    if (Page == 2)
+                        R.FOnBeginPrintPage = Handler(&PdfPagesPrintLog::Begin, &log);
+                };
+            }
+            TDQPdfBuildStats stats;
+            bool built = false;
+            pdf = PdfPagesBuildAndWrite(r, 4, stats, built);
+            ASSERT_TRUE(built) << r.ErrorMsg.toStdString();
+            EXPECT_EQ(stats.EarlyPages, 0);
+        }
+        EXPECT_EQ(pdf.count("/Type /Page "), 5);
+        EXPECT_FALSE(log.Elsewhere);
+        EXPECT_EQ(log.Pages, (QList<int>{0, 1, 2, 3, 4}));
+    }
 }

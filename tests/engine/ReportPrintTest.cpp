@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <functional>
+#include <thread>
 
 #include "platform/core/Exception.h"
 #include "report/engine/DQReport.h"
@@ -21,6 +22,7 @@
 #include "tests/support/TemplateParts.h"
 #include "tests/print/PdfProbe.h"
 #include "tests/support/FakeDesigner.h"
+#include "tests/support/Handlers.h"
 
 namespace {
 
@@ -239,6 +241,61 @@ TEST_F(ReportPrint, ScaleAndBackgroundPicture)
     EXPECT_TRUE(r->Build().Flag_PrintBackGroundPicture);
     ASSERT_TRUE(r->PrintPreparedReport(QString(), 1, dqppAll, false));
     EXPECT_GT(static_cast<int>(Backend->Jobs()[3]->Pages[0].Picture.size()), plainSize);
+}
+
+// What OnBeginPrintPage was run for while printing: the prepared page
+// whose objects were read back then, and whether on another thread.
+struct PrintPageRuns : TObject
+{
+    TDQReport *Report = nullptr;
+    std::thread::id Home = std::this_thread::get_id();
+    bool Elsewhere = false;
+    QList<int> Pages;
+    static void Begin(TObject *aSelf, TCanvas *, const TRect &, double, double)
+    {
+        auto *self = static_cast<PrintPageRuns *>(aSelf);
+        self->Elsewhere = self->Elsewhere || std::this_thread::get_id() != self->Home;
+        int drawn = -1;
+        for (int i = 0; i < self->Report->EndPages()->Count(); ++i)
+            if (self->Report->EndPages()->Pages(i)->CachePage())
+                drawn = i + 1;
+        self->Pages << drawn;
+    }
+};
+
+// Printing into a PDF file runs the handler for every page printed, each
+// copy included, in the order they are printed, on the printing thread.
+TEST_F(ReportPrint, BeginPrintPageRunsForEachPagePrintedInOrder)
+{
+    const struct
+    {
+        const char *Pages;
+        int Copies;
+        bool Collate;
+        QList<int> Runs;
+    } cases[] = {
+        {"", 1, false, {1, 2, 3}},
+        {"2-3", 2, true, {2, 3, 2, 3}},
+        {"3,1", 2, false, {1, 1, 3, 3}},
+    };
+    QTemporaryDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Pages);
+        auto r = A4Report(3);
+        PrintPageRuns runs;
+        runs.Report = r.get();
+        r->FOnBeginPrintPage = Handler(&PrintPageRuns::Begin, &runs);
+        const QString out = dir.filePath(QStringLiteral("runs.pdf"));
+        QFile::remove(out);
+        r->GetPrinter()->SetFileName(out);
+        ASSERT_TRUE(r->PrintPreparedReport(QString::fromLatin1(c.Pages), c.Copies, dqppAll, c.Collate));
+        r->GetPrinter()->SetFileName(QString());
+        EXPECT_EQ(runs.Pages, c.Runs);
+        EXPECT_FALSE(runs.Elsewhere);
+        QFile f(out);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(pdfprobe::PageSizes(f.readAll()).size(), c.Runs.size());
+    }
 }
 
 TEST_F(ReportPrint, PdfFileHoldsTheChosenPagesInTheirSizes)

@@ -126,9 +126,11 @@ void PrevPageSample(TDQReport &r)
     }
 }
 
-// Twelve rows on two 100 x 100 mm pages whose script counts the pages
+// 320 rows on forty 100 x 100 mm pages (enough for a PDF to be drawn on
+// several threads) whose script counts the pages
 // drawn in OnBeginPrintPage and marks each at the bottom of its printable
-// area with a black bar 20 pixels long per page drawn so far.
+// area with a black bar 20 pixels long per page drawn so far, and the text
+// "Drawn N" above it.
 void BeginPrintPageSample(TDQReport &r)
 {
     TDQReportPage *page = r.Pages()->AddReportPage();
@@ -136,7 +138,7 @@ void BeginPrintPageSample(TDQReport &r)
     page->ChangePaper(256, 1000, 1000, 65535, dqpoPortrait);
     for (int i = 0; i < 4; ++i)
         page->SetMargin(i, 10000);
-    Add<TDQBandMasterData>(page, "Rows", 0, 0, 80000, 10000)->SetDataSetName(QStringLiteral("12"));
+    Add<TDQBandMasterData>(page, "Rows", 0, 0, 80000, 10000)->SetDataSetName(QStringLiteral("320"));
     Add<TDQMemoView>(page, "Row", 1000, 0, 30000, 5000)->Memo()->SetText(QStringLiteral("[_DQ_Line]"));
     r.Script()->SetText(QStringLiteral("var Drawn: Integer;\r\n"
                                        "procedure Printing(Canvas: TCanvas; PrintRect: Variant; kx, ky: Double);\r\n"
@@ -145,6 +147,9 @@ void BeginPrintPageSample(TDQReport &r)
                                        "  Canvas.Brush.Color := clBlack;\r\n"
                                        "  Canvas.FillRect(Rect(PrintRect[0], PrintRect[3] - 10, PrintRect[0] + 20 * Drawn, "
                                        "PrintRect[3]));\r\n"
+                                       "  Canvas.Brush.Color := clWhite;\r\n"
+                                       "  Canvas.TextOut(Round((PrintRect[0] + 150) * kx), Round((PrintRect[3] - 40) * ky), "
+                                       "'Drawn ' + IntToStr(Drawn));\r\n"
                                        "end;\r\n"
                                        "begin\r\n"
                                        "  Drawn := 0;\r\n"

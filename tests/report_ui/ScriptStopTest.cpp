@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "platform/core/Settings.h"
+#include "platform/core/StringTable.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
 #include "report/engine/ReportUnit.h"
@@ -277,4 +278,137 @@ TEST_F(ScriptStop, CancelStopsAPrintPageHandlerThatNeverEnds)
     EXPECT_TRUE(Ui.BoxTexts.isEmpty()) << Ui.BoxTexts.join(u'\n').toStdString();
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_EQ(VisibleProgressForm(), nullptr);
+}
+
+// The report's OnBeginPrintPage, run while the preview paints its page,
+// never ends (or fails): the user's stop reaches it as it reaches a build's
+// script (Escape in the window, or the stop flag the exit button and the
+// progress window's Cancel set), the paint finishes with the page's
+// objects, the page display says the handler was stopped (a failure gets
+// one message box), the handler is not run again on the next paints, and
+// the window is usable again: Escape now closes it.
+TEST_F(ScriptStop, APrintPageHandlerRunByThePreviewsPaintCanBeStopped)
+{
+    enum How { EscapeKey, StopFlag, Fails };
+    const struct
+    {
+        const char *Name;
+        How Stop;
+    } cases[] = {
+        {"Escape in the window", EscapeKey},
+        {"the stop flag", StopFlag},
+        {"a handler that fails", Fails},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Ui.BoxTexts.clear();
+        auto r = std::make_unique<TDQReport>();
+        r->FShowErrorMsg = true;
+        r->FShowProgress = false;
+        r->FModalPreview = false;
+        TDQReportPage *page = templateparts::AddPage(*r);
+        templateparts::Band<TDQBandMasterData>(page, "M", 0, "[_DQ_Line]")->SetDataSetName("3");
+        r->ReportDictionary()->Variables()->Add(QStringLiteral("InLoop"), Variant(0));
+        r->ReportDictionary()->Variables()->Add(QStringLiteral("Entered"), Variant(0));
+        const QString body = c.Stop == Fails ? QStringLiteral("  raise Exception.Create('no ink');\n")
+                                             : QStringLiteral("  InLoop := 1;\n  while True do ;\n");
+        r->Script()->SetText(QStringLiteral("procedure Printing(Canvas: TCanvas; PrintRect: Variant; kx, ky: Double);\n"
+                                            "begin\n  Entered := Entered + 1;\n") +
+                             body + QStringLiteral("end;\nbegin\n  CurReport.OnBeginPrintPage := Printing;\nend."));
+        const TDQVariables *vars = r->ReportDictionary()->Variables();
+        auto value = [vars](const char *Name) {
+            return static_cast<const TDQVariableItem *>(vars->Items(vars->IndexOf(QString::fromLatin1(Name))))
+                ->Value()
+                .AsInteger();
+        };
+        bool stopped = false;
+        QTimer stopper;
+        QObject::connect(&stopper, &QTimer::timeout, [&] {
+            TDQPreviewForm *form = FormOf(*r);
+            if (!form || stopped || value("InLoop") != 1)
+                return;
+            stopped = true;
+            if (c.Stop == EscapeKey) {
+                QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(form, &esc);
+            } else {
+                r->RequestStop();
+            }
+        });
+        stopper.start(10);
+        r->ShowReport();
+        QPointer<TDQPreviewForm> form = FormOf(*r);
+        ASSERT_TRUE(form);
+        while (r->TimerPending() || r->Busy())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        ASSERT_TRUE(r->FOnBeginPrintPage) << r->ErrorMsg.toStdString();
+        TDQVirtualPreview *v = form->Viewer();
+        // The paint runs the handler, unless one before it did already.
+        v->DrawPanel()->repaint();
+        EXPECT_EQ(stopped, c.Stop != Fails);
+        EXPECT_EQ(value("Entered"), 1);
+        EXPECT_FALSE(r->OutsideScriptRunning());
+        EXPECT_TRUE(v->PageScriptHalted());
+        EXPECT_EQ(v->PageScriptStopped(), c.Stop != Fails);
+        // The page's objects were drawn all the same.
+        EXPECT_NE(r->EndPages()->Pages(0)->CachePage(), nullptr);
+        QApplication::processEvents();
+        if (c.Stop == Fails) {
+            ASSERT_EQ(Ui.BoxTexts.size(), 1);
+            EXPECT_TRUE(Ui.BoxTexts[0].contains(QStringLiteral("no ink"))) << Ui.BoxTexts[0].toStdString();
+        } else {
+            EXPECT_TRUE(Ui.BoxTexts.isEmpty()) << Ui.BoxTexts.join(u'\n').toStdString();
+            EXPECT_TRUE(v->StatusText(0).contains(DQLoadStr(47214))) << v->StatusText(0).toStdString();
+        }
+        // Painted again: the handler stays halted, and says nothing more.
+        v->DrawPanel()->repaint();
+        v->DrawPanel()->update();
+        QApplication::processEvents();
+        EXPECT_EQ(value("Entered"), 1);
+        EXPECT_EQ(Ui.BoxTexts.size(), c.Stop == Fails ? 1 : 0);
+        stopper.stop();
+        ASSERT_TRUE(form);
+        EXPECT_TRUE(form->isVisible());
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(form, &esc);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(form.isNull());
+    }
+}
+
+// Find draws the pages as they are painted, the handler too: the same stop
+// ends a handler that never ends there, and Find goes on through the page.
+TEST_F(ScriptStop, FindStopsAPrintPageHandlerThatNeverEnds)
+{
+    auto r = std::make_unique<TDQReport>();
+    r->FShowErrorMsg = false;
+    r->FShowProgress = false;
+    TDQReportPage *page = templateparts::AddPage(*r);
+    templateparts::Band<TDQBandMasterData>(page, "M", 0, "Row [_DQ_Line]")->SetDataSetName("2");
+    r->ReportDictionary()->Variables()->Add(QStringLiteral("InLoop"), Variant(0));
+    r->Script()->SetText("procedure Printing(Canvas: TCanvas; PrintRect: Variant; kx, ky: Double);\n"
+                         "begin\n  InLoop := 1;\n  while True do ;\nend;\n"
+                         "begin\n  CurReport.OnBeginPrintPage := Printing;\nend.");
+    ASSERT_TRUE(r->PrepareReport()) << r->ErrorMsg.toStdString();
+    const TDQVariables *vars = r->ReportDictionary()->Variables();
+    const auto *inLoop = static_cast<const TDQVariableItem *>(vars->Items(vars->IndexOf(QStringLiteral("InLoop"))));
+    // Never shown, so never painted: only Find runs the handler.
+    TDQVirtualPreview v;
+    v.Connect(r.get());
+    bool stopped = false;
+    QTimer stopper;
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        if (!stopped && inLoop->Value().AsInteger() == 1) {
+            stopped = true;
+            r->RequestStop();
+        }
+    });
+    stopper.start(10);
+    v.FFindStr = QStringLiteral("ROW 2");
+    EXPECT_TRUE(v.FindNext());
+    stopper.stop();
+    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(v.PageScriptStopped());
+    EXPECT_FALSE(r->OutsideScriptRunning());
+    EXPECT_TRUE(Ui.BoxTexts.isEmpty()) << Ui.BoxTexts.join(u'\n').toStdString();
 }
