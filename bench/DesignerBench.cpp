@@ -154,13 +154,15 @@ public:
         QKeyEvent release(QEvent::KeyRelease, Code, Mods);
         QApplication::sendEvent(Space(), &release);
     }
-    // Runs the edit and what it asked to repaint; the time in ms.
+    // Runs the edit and what it asked to repaint (the areas it marked, as
+    // the window paints them; not the whole workspace); the time in ms.
     double Timed(const std::function<void()> &Edit)
     {
         QElapsedTimer clock;
         clock.start();
         Edit();
-        Space()->repaint();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
         QCoreApplication::processEvents();
         return double(clock.nsecsElapsed()) / 1e6;
     }
