@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
+#include <array>
+#include <vector>
 #include <cmath>
 
 #include "platform/core/Rounding.h"
@@ -228,6 +230,33 @@ void DQPaintSelection(QPainter &p, TDQView *View, bool OnlySelected)
         p.fillRect(m.x() - 2, m.y() - 2, 5, 5, Qt::black);
 }
 
+QList<QLine> DQMergedGuides(const QList<QLine> &Guides)
+{
+    // Vertical segments as (0, x, top, bottom), horizontal ones as
+    // (1, y, left, right), others kept as they are.
+    std::vector<std::array<int, 4>> straight;
+    QList<QLine> merged;
+    straight.reserve(size_t(Guides.size()));
+    for (const QLine &l : Guides) {
+        if (l.x1() == l.x2())
+            straight.push_back({0, l.x1(), std::min(l.y1(), l.y2()), std::max(l.y1(), l.y2())});
+        else if (l.y1() == l.y2())
+            straight.push_back({1, l.y1(), std::min(l.x1(), l.x2()), std::max(l.x1(), l.x2())});
+        else
+            merged << l;
+    }
+    std::sort(straight.begin(), straight.end());
+    for (size_t i = 0; i < straight.size();) {
+        std::array<int, 4> run = straight[i];
+        for (++i; i < straight.size() && straight[i][0] == run[0] && straight[i][1] == run[1] &&
+                  straight[i][2] <= run[3];
+             ++i)
+            run[3] = std::max(run[3], straight[i][3]);
+        merged << (run[0] == 0 ? QLine(run[1], run[2], run[1], run[3]) : QLine(run[2], run[1], run[3], run[1]));
+    }
+    return merged;
+}
+
 void DQPaintWorkspace(QPainter &p, const TDQPaintOptions &o)
 {
     if (!o.Page)
@@ -251,8 +280,10 @@ void DQPaintWorkspace(QPainter &p, const TDQPaintOptions &o)
     if (!o.Guides.isEmpty()) {
         p.save();
         p.setPen(QPen(ColorToQColor(DQGuideColor), 1));
-        for (const QLine &line : o.Guides)
-            p.drawLine(line);
+        const QRect clipBounds = o.Clip.boundingRect();
+        for (const QLine &line : DQMergedGuides(o.Guides))
+            if (o.Clip.isEmpty() || QRect(line.p1(), line.p2()).normalized().adjusted(-1, -1, 1, 1).intersects(clipBounds))
+                p.drawLine(line);
         p.restore();
     }
     // Objects that reach into the painted area, in their order on the page.

@@ -46,6 +46,10 @@ constexpr TColor DQGuideColor = 0xFF0000;  // blue, as a Windows colour value
 
 void DQPaintWorkspace(QPainter &Painter, const TDQPaintOptions &Options);
 
+// The guide segments as drawn: the segments of one line that overlap
+// joined into one (the same pixels, drawn once), sorted.
+QList<QLine> DQMergedGuides(const QList<QLine> &Guides);
+
 // Pieces, for callers that paint one layer only.
 void DQPaintBackground(QPainter &Painter, const TDQPaintOptions &Options);
 void DQPaintOutline(QPainter &Painter, const TDQPaintOptions &Options);

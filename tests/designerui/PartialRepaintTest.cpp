@@ -39,13 +39,14 @@ public:
 class PartialRepaint : public TDesignerWindowBench
 {
 protected:
-    // A band over a grid of 4 x 5 text objects of 8 x 4 mm, some framed
-    // with thick double lines or shadowed, one laid over two others, and a
-    // line below; the designer at Zoom %.
+    // A grid of 4 x 5 text objects of 8 x 4 mm, the upper two rows on a
+    // band (which hides the guides under it), some framed with thick
+    // double lines or shadowed, one laid over two others, and a line
+    // below; the designer at Zoom %.
     void Open(int Zoom)
     {
         MakeReport();
-        auto *band = templateparts::AddBand<TDQBand>(Page, QStringLiteral("Band1"), 0, 32);
+        auto *band = templateparts::AddBand<TDQBand>(Page, QStringLiteral("Band1"), 0, 10.5);
         band->FBandType = dqbtMasterData;
         for (int i = 0; i < 20; ++i) {
             auto *m = templateparts::Add<TDQMemoView>(Page, QStringLiteral("Memo%1").arg(i + 1), 1 + (i % 4) * 9,
@@ -178,13 +179,19 @@ TEST_F(PartialRepaint, EveryEditLeavesTheWindowAsAWholeRepaintWould)
         const QPoint from = On(QStringLiteral("Memo6"));
         Mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
         ExpectSameAsWhole("press starting the drag");
-        const QPoint steps[] = {{4, 1}, {9, 3}, {17, 8}, {30, 15}, {12, 4}, {-6, -2}};
+        // Steps in millimetres: whole columns (9 mm) and rows (5 mm) of
+        // the grid put the moved edges on others', with guides between.
+        const QPointF steps[] = {{1, 0.3}, {2.4, 0.8}, {9, 0}, {9, 5}, {10, 5}, {4.5, 2}, {-1.5, -0.5}, {18, 10}};
+        const double mm = 96 / 25.4 * zoom / 100;
         QPoint at = from;
-        for (const QPoint &s : steps) {
-            at = from + s * (zoom / 100);
+        int withGuides = 0;
+        for (const QPointF &s : steps) {
+            at = from + (s * mm).toPoint();
             Mouse(QEvent::MouseMove, at, Qt::LeftButton);
+            withGuides += !Session->WorkspaceOverlay()->Guides.isEmpty();
             ExpectSameAsWhole("a drag step");
         }
+        EXPECT_GE(withGuides, 2);
         Mouse(QEvent::MouseButtonRelease, at, Qt::NoButton);
         ExpectSameAsWhole("the release ending the drag");
 
