@@ -6,6 +6,7 @@
 // step of a drag of 50 selected objects, the release ending it, delete and
 // undo of the 50 and a property changed in the inspector. Printed: the
 // median and the 90th percentile of each, in milliseconds.
+// `designer_bench [ROUNDS [500|2000 [100|400]]]`.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -154,13 +155,15 @@ public:
         QKeyEvent release(QEvent::KeyRelease, Code, Mods);
         QApplication::sendEvent(Space(), &release);
     }
-    // Runs the edit and what it asked to repaint; the time in ms.
+    // Runs the edit and what it asked to repaint (the areas it marked, as
+    // the window paints them; not the whole workspace); the time in ms.
     double Timed(const std::function<void()> &Edit)
     {
         QElapsedTimer clock;
         clock.start();
         Edit();
-        Space()->repaint();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
         QCoreApplication::processEvents();
         return double(clock.nsecsElapsed()) / 1e6;
     }
@@ -245,9 +248,16 @@ int main(int argc, char **argv)
     QTemporaryDir settings;
     SetRegistryFileName(settings.filePath(QStringLiteral("reg.ini")));
     const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 6;
+    // designer_bench ROUNDS 2000 400: that page and zoom alone (for profiles).
+    const int onlyPage = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 0;
+    const int onlyZoom = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 0;
     for (const int zoom : {100, 400}) {
-        RunPage("500 obj.", 470, zoom, rounds);
-        RunPage("2000 obj.", 1964, zoom, rounds);
+        if (onlyZoom && zoom != onlyZoom)
+            continue;
+        if (onlyPage != 2000)
+            RunPage("500 obj.", 470, zoom, rounds);
+        if (onlyPage != 500)
+            RunPage("2000 obj.", 1964, zoom, rounds);
     }
     return 0;
 }

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
+#include <array>
+#include <vector>
 #include <cmath>
 
 #include "platform/core/Rounding.h"
@@ -64,27 +66,47 @@ void DQPaintBackground(QPainter &p, const TDQPaintOptions &o)
     if (!o.Page || DQDesignPageKind(o.Page) == dqdpkData || !o.Grid.ShowGrid)
         return;
     const int w = o.Size.width(), h = o.Size.height();
+    // What is painted: the clip's bounds within the workspace.
+    const QRect area = o.Clip.isEmpty() ? QRect(0, 0, w, h) : o.Clip.boundingRect() & QRect(0, 0, w, h);
+    if (area.isEmpty())
+        return;
     const QColor back = ColorToQColor(BackgroundColor(o));
-    p.fillRect(0, 0, w, h, back);
+    p.fillRect(area, back);
     const bool dialog = DQDesignPageKind(o.Page) == dqdpkDialog;
     if (dialog || o.Grid.UnitType == dqutScreenPixels) {
         if (!(o.GridX > 2 && o.GridY > 2))
             return;
-        // One row of dots, repeated down the page.
-        QImage row(std::max(w, 1), 1, QImage::Format_RGB32);
-        row.fill(back);
-        const QRgb dot = ColorToQColor(DQGridDotColor).rgb();
-        for (int k = 0;; ++k) {
-            const int x = RoundPx(k * o.GridX);
-            if (x >= w)
-                break;
-            row.setPixel(x, 0, dot);
+        // One row of dots across the workspace, made once for its width,
+        // colour and step, and repeated down the page where it is painted.
+        struct TDotRow
+        {
+            int Width = -1;
+            QRgb Back = 0;
+            double Step = 0;
+            QImage Row;
+        };
+        static TDotRow cache;
+        if (cache.Width != w || cache.Back != back.rgb() || cache.Step != o.GridX) {
+            cache.Width = w;
+            cache.Back = back.rgb();
+            cache.Step = o.GridX;
+            cache.Row = QImage(std::max(w, 1), 1, QImage::Format_RGB32);
+            cache.Row.fill(back);
+            const QRgb dot = ColorToQColor(DQGridDotColor).rgb();
+            for (int k = 0;; ++k) {
+                const int x = RoundPx(k * o.GridX);
+                if (x >= w)
+                    break;
+                cache.Row.setPixel(x, 0, dot);
+            }
         }
-        for (int k = 0;; ++k) {
+        const QRect source(area.left(), 0, area.width(), 1);
+        for (int k = std::max(0, static_cast<int>(std::floor(area.top() / o.GridY)) - 1);; ++k) {
             const int y = RoundPx(k * o.GridY);
-            if (y >= h)
+            if (y >= h || y > area.bottom())
                 break;
-            p.drawImage(0, y, row);
+            if (y >= area.top())
+                p.drawImage(QPoint(area.left(), y), cache.Row, source);
         }
         return;
     }
@@ -93,11 +115,17 @@ void DQPaintBackground(QPainter &p, const TDQPaintOptions &o)
         return;
     p.save();
     p.setPen(QPen(ColorToQColor(DQGridLineColor), 1));
+    // Only the lines that cross the painted area, each across it only.
     const int limit = std::max(w, h);
-    for (int k = 0; k * s < limit; ++k) {
+    const int first = std::max(0, static_cast<int>(std::floor(std::min(area.left(), area.top()) / s)) - 1);
+    for (int k = first; k * s < limit; ++k) {
         const int v = RoundPx(k * s);
-        p.drawLine(v, 0, v, h);
-        p.drawLine(0, v, w, v);
+        if (v > area.right() && v > area.bottom())
+            break;
+        if (v >= area.left() && v <= area.right())
+            p.drawLine(v, area.top(), v, std::min(h, area.bottom() + 1));
+        if (v >= area.top() && v <= area.bottom())
+            p.drawLine(area.left(), v, std::min(w, area.right() + 1), v);
     }
     p.restore();
 }
@@ -145,6 +173,35 @@ void DQPaintObject(QPainter &p, TDQView *View)
             PaintHighlightMarker(p, l + 9, t + 1);
 }
 
+QRect DQObjectPaintBounds(TDQView *View, int Factor)
+{
+    if (!View)
+        return QRect();
+    const int l = View->GetspLeft_Designer(0), t = View->GetspLeft_Designer(1), r = View->GetspLeft_Designer(4),
+              b = View->GetspLeft_Designer(5);
+    const double zoom = Factor / 100.0;
+    auto px = [zoom](int32_t mm) {
+        return static_cast<int>(std::ceil(DQFromMMThousandths(std::max(mm, int32_t(0)), dqutScreenPixels) * zoom));
+    };
+    // The bounds with the selection marks (2 pixels out) and a pixel for
+    // rounding; frames, up to three strokes of a double line, reach out
+    // from the edges, a shadow out to the right and below.
+    const int frame = 3 * px(std::max({View->FLeftFrame->FmmWidth, View->FTopFrame->FmmWidth,
+                                       View->FRightFrame->FmmWidth, View->FBottomFrame->FmmWidth}));
+    const int shadow = px(View->FShadowStyle->FmmWidth);
+    QRect box = QRect(QPoint(std::min(l, r), std::min(t, b)), QPoint(std::max(l, r), std::max(t, b)))
+                    .adjusted(-3 - frame, -3 - frame, 3 + frame + shadow, 3 + frame + shadow);
+    // The event and highlight markers at the top-left corner, wider than a
+    // small object.
+    box |= QRect(l, t, 17, 9);
+    // A band's title strip above it (beside a cross band), and its texts.
+    if (View->FIsBand) {
+        const int strip = static_cast<int>(std::ceil(20 * zoom));
+        box.adjust(-strip, -strip, 0, 0);
+    }
+    return box;
+}
+
 QList<QPoint> DQSelectionMarks(TDQView *View, bool OnlySelected)
 {
     QList<QPoint> marks;
@@ -173,13 +230,42 @@ void DQPaintSelection(QPainter &p, TDQView *View, bool OnlySelected)
         p.fillRect(m.x() - 2, m.y() - 2, 5, 5, Qt::black);
 }
 
+QList<QLine> DQMergedGuides(const QList<QLine> &Guides)
+{
+    // Vertical segments as (0, x, top, bottom), horizontal ones as
+    // (1, y, left, right), others kept as they are.
+    std::vector<std::array<int, 4>> straight;
+    QList<QLine> merged;
+    straight.reserve(size_t(Guides.size()));
+    for (const QLine &l : Guides) {
+        if (l.x1() == l.x2())
+            straight.push_back({0, l.x1(), std::min(l.y1(), l.y2()), std::max(l.y1(), l.y2())});
+        else if (l.y1() == l.y2())
+            straight.push_back({1, l.y1(), std::min(l.x1(), l.x2()), std::max(l.x1(), l.x2())});
+        else
+            merged << l;
+    }
+    std::sort(straight.begin(), straight.end());
+    for (size_t i = 0; i < straight.size();) {
+        std::array<int, 4> run = straight[i];
+        for (++i; i < straight.size() && straight[i][0] == run[0] && straight[i][1] == run[1] &&
+                  straight[i][2] <= run[3];
+             ++i)
+            run[3] = std::max(run[3], straight[i][3]);
+        merged << (run[0] == 0 ? QLine(run[1], run[2], run[1], run[3]) : QLine(run[2], run[1], run[3], run[1]));
+    }
+    return merged;
+}
+
 void DQPaintWorkspace(QPainter &p, const TDQPaintOptions &o)
 {
     if (!o.Page)
         return;
     const TDQDesignPageKind kind = DQDesignPageKind(o.Page);
-    if (!o.Grid.ShowGrid || kind == dqdpkData)
-        p.fillRect(0, 0, o.Size.width(), o.Size.height(), ColorToQColor(BackgroundColor(o)));
+    if (!o.Grid.ShowGrid || kind == dqdpkData) {
+        const QRect all(0, 0, o.Size.width(), o.Size.height());
+        p.fillRect(o.Clip.isEmpty() ? all : o.Clip.boundingRect() & all, ColorToQColor(BackgroundColor(o)));
+    }
     DQPaintBackground(p, o);
     DQPaintOutline(p, o);
     if (auto *page = dynamic_cast<TDQReportPage *>(o.Page)) {
@@ -194,20 +280,32 @@ void DQPaintWorkspace(QPainter &p, const TDQPaintOptions &o)
     if (!o.Guides.isEmpty()) {
         p.save();
         p.setPen(QPen(ColorToQColor(DQGuideColor), 1));
-        for (const QLine &line : o.Guides)
-            p.drawLine(line);
+        const QRect clipBounds = o.Clip.boundingRect();
+        for (const QLine &line : DQMergedGuides(o.Guides))
+            if (o.Clip.isEmpty() || QRect(line.p1(), line.p2()).normalized().adjusted(-1, -1, 1, 1).intersects(clipBounds))
+                p.drawLine(line);
         p.restore();
     }
+    // Objects that reach into the painted area, in their order on the page.
+    const QRect clipBounds = o.Clip.boundingRect();
+    auto inClip = [&o, &clipBounds](TDQView *v) {
+        if (o.Clip.isEmpty())
+            return true;
+        const QRect r = DQObjectPaintBounds(v, o.Factor);
+        return r.intersects(clipBounds) && o.Clip.intersects(r);
+    };
     QList<TDQView *> &objects = o.Page->PageObjects();
     for (TDQView *v : objects)
-        DQPaintObject(p, v);
+        if (v && inClip(v))
+            DQPaintObject(p, v);
     TDQReport *report = o.Page->ParentReport();
     if (o.MouseButtonDown || (report && report->DocMode() != dqdmDesigning))
         return;
     const int selected = static_cast<int>(std::count_if(objects.begin(), objects.end(),
                                                         [](TDQView *v) { return v && v->Selected; }));
     for (TDQView *v : objects)
-        DQPaintSelection(p, v, selected == 1);
+        if (v && v->Selected && inClip(v))
+            DQPaintSelection(p, v, selected == 1);
     if (o.InsertMode && !o.InsertRect.isNull()) {
         p.save();
         p.setPen(QPen(ColorToQColor(clGray), 1, Qt::DotLine));

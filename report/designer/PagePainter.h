@@ -8,6 +8,7 @@
 #include <QLine>
 #include <QList>
 #include <QRect>
+#include <QRegion>
 #include <QSize>
 
 #include "platform/gui/Colors.h"
@@ -32,6 +33,9 @@ struct TDQPaintOptions
     // Insertion mode shows the insertion preview rectangle.
     bool InsertMode = false;
     QRect InsertRect;
+    // The area to paint (a paint event's region); empty: all of it. Only
+    // the grid and the objects that reach into it are drawn.
+    QRegion Clip;
 };
 
 // The colours the painter uses.
@@ -42,10 +46,18 @@ constexpr TColor DQGuideColor = 0xFF0000;  // blue, as a Windows colour value
 
 void DQPaintWorkspace(QPainter &Painter, const TDQPaintOptions &Options);
 
+// The guide segments as drawn: the segments of one line that overlap
+// joined into one (the same pixels, drawn once), sorted.
+QList<QLine> DQMergedGuides(const QList<QLine> &Guides);
+
 // Pieces, for callers that paint one layer only.
 void DQPaintBackground(QPainter &Painter, const TDQPaintOptions &Options);
 void DQPaintOutline(QPainter &Painter, const TDQPaintOptions &Options);
 void DQPaintObject(QPainter &Painter, TDQView *View);
+// The pixels painting View (with its markers, marks, frames and shadow)
+// may touch, in workspace coordinates at the zoom Factor: the object's
+// bounds grown on every side by what may be drawn beyond them.
+QRect DQObjectPaintBounds(TDQView *View, int Factor);
 // The marks of one selected object: the ends (and, except for lines, the
 // other corners; with only this object selected, the edge midpoints too),
 // each a black 5-pixel dot, painted with the page rather than inverted

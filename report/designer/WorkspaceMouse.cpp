@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
+#include <tuple>
 
 #include "report/designer/DesignSession.h"
 #include "report/designer/ObjectPalette.h"
 #include "report/designer/PageEditor.h"
+#include "report/designer/PagePainter.h"
 #include "report/designer/UndoHistory.h"
 #include "report/engine/Bands.h"
 #include "report/model/LineShape.h"
@@ -202,10 +205,20 @@ void TDQWorkspaceMouse::Diff(const std::map<TDQView *, TSnapshot> &Before, int S
         R.Dirty << LineBounds(OverlayBefore.SplitLine);
     if (FOverlay.Split)
         R.Dirty << LineBounds(FOverlay.SplitLine);
-    for (const QLine &g : OverlayBefore.Guides)
-        R.Dirty << LineBounds(g);
-    for (const QLine &g : FOverlay.Guides)
-        R.Dirty << LineBounds(g);
+    // The guides as drawn: those shown before and after alike stay.
+    if (!OverlayBefore.Guides.isEmpty() || !FOverlay.Guides.isEmpty()) {
+        const QList<QLine> was = DQMergedGuides(OverlayBefore.Guides), now = DQMergedGuides(FOverlay.Guides);
+        auto less = [](const QLine &A, const QLine &B) {
+            return std::make_tuple(A.x1(), A.y1(), A.x2(), A.y2()) < std::make_tuple(B.x1(), B.y1(), B.x2(), B.y2());
+        };
+        QList<QLine> sortedWas = was, sortedNow = now, changed;
+        std::sort(sortedWas.begin(), sortedWas.end(), less);
+        std::sort(sortedNow.begin(), sortedNow.end(), less);
+        std::set_symmetric_difference(sortedWas.begin(), sortedWas.end(), sortedNow.begin(), sortedNow.end(),
+                                      std::back_inserter(changed), less);
+        for (const QLine &g : changed)
+            R.Dirty << LineBounds(g);
+    }
     if (OverlayBefore.Preview)
         add(OverlayBefore.PreviewRect);
     if (FOverlay.Preview)

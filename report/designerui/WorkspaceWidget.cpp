@@ -224,12 +224,14 @@ void TDQWorkSpace::dropEvent(QDropEvent *event)
         event->ignore();
 }
 
-void TDQWorkSpace::paintEvent(QPaintEvent *)
+void TDQWorkSpace::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
     try {
         TDQPaintOptions o = FSession->PaintOptions(size());
         o.MouseButtonDown = FMouseButtonDown;
+        // Only what reaches into the area to paint is drawn.
+        o.Clip = event->region();
         if (const TDQWorkspaceOverlay *overlay = FSession->WorkspaceOverlay())
             o.Guides = overlay->Guides;
         DQPaintWorkspace(p, o);

@@ -62,6 +62,8 @@ TDQPropEditorClass DQStdPropEditorClass(const TPropInfo *prop)
     const TTypeInfo *t = prop ? prop->PropType : nullptr;
     if (!t)
         return TDQPropEditor::StaticClass();
+    // The font-name type is found by name once: the catalogue keeps it.
+    static const TTypeInfo *const fontName = StringTypeInfo(QStringLiteral("TFontName"));
     const std::pair<const TTypeInfo *, TDQPropEditorClass> byType[] = {
         {TypeInfoComponentName(), TDQComponentNamePropEditor::StaticClass()},
         {TypeInfoDate(), TDQDatePropEditor::StaticClass()},
@@ -71,7 +73,7 @@ TDQPropEditorClass DQStdPropEditorClass(const TPropInfo *prop)
         {TypeInfoColor(), TDQColorPropEditor::StaticClass()},
         {TypeInfoCursor(), TDQCursorPropEditor::StaticClass()},
         {TypeInfoFontCharset(), TDQFontCharsetPropEditor::StaticClass()},
-        {StringTypeInfo(QStringLiteral("TFontName")), TDQFontNamePropEditor::StaticClass()},
+        {fontName, TDQFontNamePropEditor::StaticClass()},
         {TypeInfoImeName(), TDQImeNamePropEditor::StaticClass()},
     };
     for (const auto &[type, editor] : byType)

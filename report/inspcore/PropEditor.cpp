@@ -1,5 +1,7 @@
 #include "report/inspcore/PropEditor.h"
 
+#include <algorithm>
+
 #include "platform/core/Component.h"
 
 TDQPropEditorClass TDQPropEditor::StaticClass()
@@ -160,33 +162,50 @@ void DQGetObjectsProps(void *designer, const std::vector<TObject *> &objects, TT
     const int n = static_cast<int>(objects.size());
     if (n == 0 || !getEditorClass)
         return;
+    // The property list and the matching are the same for every object of
+    // a class: made once per class.
+    std::vector<TClass> classes;
     std::vector<std::vector<const TPropInfo *>> lists;
-    lists.reserve(objects.size());
-    for (TObject *obj : objects)
-        lists.push_back(GetPropList(obj, kinds, true));
-
-    // Candidate i holds one property per object; entry 0 is the first
-    // object's and decides name and type.
-    std::vector<std::vector<const TPropInfo *>> candidates;
-    for (const TPropInfo *p : lists[0]) {
-        std::vector<const TPropInfo *> c(objects.size(), nullptr);
-        c[0] = p;
-        candidates.push_back(std::move(c));
+    std::vector<size_t> classOf(objects.size());
+    for (size_t k = 0; k < objects.size(); ++k) {
+        TClass cls = objects[k] ? objects[k]->ClassType() : nullptr;
+        const auto it = std::find(classes.begin(), classes.end(), cls);
+        classOf[k] = size_t(it - classes.begin());
+        if (it == classes.end()) {
+            classes.push_back(cls);
+            lists.push_back(GetPropList(objects[k], kinds, true));
+        }
     }
-    for (int i = 1; i < n; ++i) {
-        for (int c = static_cast<int>(candidates.size()) - 1; c >= 0; --c) {
-            const TPropInfo *first = candidates[static_cast<size_t>(c)][0];
-            const TPropInfo *match = nullptr;
-            for (const TPropInfo *p : lists[static_cast<size_t>(i)])
-                if (p->PropType == first->PropType && p->Name.compare(first->Name, Qt::CaseInsensitive) == 0) {
-                    match = p;
+
+    // For each property of the first object's list, the property of the
+    // same name and type in each class's list (the first such), or null.
+    const std::vector<const TPropInfo *> &first = lists[classOf[0]];
+    std::vector<std::vector<const TPropInfo *>> matches(lists.size());
+    for (size_t c = 0; c < lists.size(); ++c) {
+        matches[c].assign(first.size(), nullptr);
+        for (size_t j = 0; j < first.size(); ++j) {
+            const TPropInfo *p0 = first[j];
+            for (const TPropInfo *p : lists[c])
+                if (p == p0 || (p->PropType == p0->PropType && p->Name.compare(p0->Name, Qt::CaseInsensitive) == 0)) {
+                    matches[c][j] = p;
                     break;
                 }
-            if (match)
-                candidates[static_cast<size_t>(c)][static_cast<size_t>(i)] = match;
-            else
-                candidates.erase(candidates.begin() + c);
         }
+    }
+
+    // Candidate i holds one property per object; entry 0 is the first
+    // object's and decides name and type. A property some object lacks is
+    // no candidate.
+    std::vector<std::vector<const TPropInfo *>> candidates;
+    for (size_t j = 0; j < first.size(); ++j) {
+        std::vector<const TPropInfo *> c(objects.size(), nullptr);
+        bool all = true;
+        for (size_t k = 0; k < objects.size() && all; ++k) {
+            c[k] = k == 0 ? first[j] : matches[classOf[k]][j];
+            all = c[k] != nullptr;
+        }
+        if (all)
+            candidates.push_back(std::move(c));
     }
 
     for (const auto &c : candidates) {

@@ -31,35 +31,58 @@ bool DQParsePropInfo(const QString &text, TDQPropInfo &info)
 
 void TDQPropInfoList::GetResource()
 {
-    FItems.clear();
+    Clear();
     for (int id = DQFirstPropNameId; id < 65536; ++id) {
         const QString text = DQLoadStr(id);
         if (text.isEmpty())
             break;
         TDQPropInfo info;
         if (DQParsePropInfo(text, info))
-            FItems.push_back(std::move(info));
+            Add(info);
     }
+}
+
+void TDQPropInfoList::Clear()
+{
+    FItems.clear();
+    FByName.clear();
+    FAsked.clear();
+}
+
+void TDQPropInfoList::Add(const TDQPropInfo &info)
+{
+    FItems.push_back(info);
+    FByName[info.PropTrueName.toCaseFolded()].push_back(static_cast<int>(FItems.size()) - 1);
+    // A name asked for before may now have records (or more).
+    FAsked.clear();
+}
+
+const std::vector<int> *TDQPropInfoList::Records(const QString &name) const
+{
+    if (auto it = FAsked.constFind(name); it != FAsked.constEnd())
+        return it.value();
+    const auto found = FByName.constFind(name.toCaseFolded());
+    const std::vector<int> *records = found == FByName.constEnd() ? nullptr : &found.value();
+    FAsked.insert(name, records);
+    return records;
 }
 
 const TDQPropInfo *TDQPropInfoList::Find(const QString &name) const
 {
-    const QString folded = name.toCaseFolded();
-    for (const TDQPropInfo &info : FItems)
-        if (info.PropTrueName.toCaseFolded() == folded)
-            return &info;
-    return nullptr;
+    const std::vector<int> *records = Records(name);
+    return records && !records->empty() ? &FItems[size_t(records->front())] : nullptr;
 }
 
 const TDQPropInfo *TDQPropInfoList::Find(const QString &name, const QStringList &classes) const
 {
-    const QString folded = name.toCaseFolded();
+    const std::vector<int> *records = Records(name);
+    if (!records)
+        return nullptr;
     const TDQPropInfo *general = nullptr;
     const TDQPropInfo *best = nullptr;
     qsizetype bestRank = classes.size();
-    for (const TDQPropInfo &info : FItems) {
-        if (info.PropTrueName.toCaseFolded() != folded)
-            continue;
+    for (const int index : *records) {
+        const TDQPropInfo &info = FItems[size_t(index)];
         if (info.ObjectClass.isEmpty()) {
             if (!general)
                 general = &info;

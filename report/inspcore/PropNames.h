@@ -2,6 +2,7 @@
 // Localized property names and hints, read from the string table: each
 // text holds "Name=Localized name;hint;object class" (hint and class
 // optional).
+#include <QHash>
 #include <QString>
 
 #include <vector>
@@ -26,10 +27,10 @@ class TDQPropInfoList
 public:
     // Reads the string table again.
     void GetResource();
-    void Clear() { FItems.clear(); }
+    void Clear();
     int Count() const { return static_cast<int>(FItems.size()); }
     const TDQPropInfo &Item(int index) const { return FItems.at(static_cast<size_t>(index)); }
-    void Add(const TDQPropInfo &info) { FItems.push_back(info); }
+    void Add(const TDQPropInfo &info);
     // First record whose property name equals `name` ignoring case; null if none.
     const TDQPropInfo *Find(const QString &name) const;
     // The record kept for the nearest of `classes` (class names, nearest
@@ -37,7 +38,14 @@ public:
     const TDQPropInfo *Find(const QString &name, const QStringList &classes) const;
 
 private:
+    // The records of one property name (ignoring case), in table order.
+    const std::vector<int> *Records(const QString &name) const;
+
     std::vector<TDQPropInfo> FItems;
+    // Case-folded property name -> its records; the names asked for as
+    // written -> the same, so a name is folded only the first time.
+    QHash<QString, std::vector<int>> FByName;
+    mutable QHash<QString, const std::vector<int> *> FAsked;
 };
 
 // The process-wide table, loaded on first use.

@@ -119,3 +119,70 @@ TEST_F(DesignerPainter, SelectionMarksOfOneObjectOfSeveralAndOfALine)
     image = Paint(o);
     EXPECT_NE(image.pixel(l + w + 2, t + h + 2), qRgb(0, 0, 0));
 }
+
+// Painting only an area (as a paint event asks, its region clipped) gives
+// there what painting everything gives: both grids, objects crossing the
+// area's border, guides.
+TEST_F(DesignerPainter, AnAreaPaintedAloneLooksAsInTheWholePage)
+{
+    Session->Start();
+    auto *box = Add<TDQShapeView>(Page1, QStringLiteral("Box"), 5, 5, 20, 10);
+    box->FLeftFrame->FmmWidth = 1000;
+    Add<TDQLineView>(Page1, QStringLiteral("Line"), 5, 25, 20, 0);
+    Add<TDQMemoView>(Page1, QStringLiteral("Memo"), 30, 8, 15, 6)->Memo()->SetText(QStringLiteral("Text"));
+    Session->SelectByNames({QStringLiteral("Box")});
+    const QRegion areas[] = {QRegion(0, 0, 40, 40), QRegion(17, 15, 9, 60), QRegion(90, 20, 60, 20) + QRegion(3, 90, 50, 7),
+                             QRegion(100, 120, 5, 5)};
+    for (const TDQUnitType units : {dqutScreenPixels, dqutMillimeters}) {
+        TDQPaintOptions o = Options(220, 160);
+        o.Grid.UnitType = units;
+        o.GridX = o.GridY = 7.5;
+        o.Guides = {QLine(20, 0, 20, 150), QLine(0, 30, 200, 30)};
+        const QImage whole = Paint(o);
+        for (const QRegion &area : areas) {
+            SCOPED_TRACE(QStringLiteral("units %1, area %2,%3").arg(int(units)).arg(area.boundingRect().x()).arg(area.boundingRect().y()).toStdString());
+            QImage part = whole.copy();
+            part.fill(Qt::magenta);
+            {
+                QPainter p(&part);
+                p.setClipRegion(area);
+                TDQPaintOptions clipped = o;
+                clipped.Clip = area;
+                DQPaintWorkspace(p, clipped);
+            }
+            int differ = 0, painted = 0;
+            for (const QRect &r : area)
+                for (int y = r.top(); y <= r.bottom(); ++y)
+                    for (int x = r.left(); x <= r.right(); ++x) {
+                        differ += part.pixel(x, y) != whole.pixel(x, y);
+                        ++painted;
+                    }
+            EXPECT_GT(painted, 0);
+            EXPECT_EQ(differ, 0);
+            // Nothing outside the area.
+            EXPECT_EQ(part.pixel(219, 0), qRgb(255, 0, 255));
+        }
+    }
+}
+
+// Guides drawn once: overlapping pieces of one line joined, pieces apart
+// and slanting lines kept.
+TEST(DesignerGuides, OverlappingPiecesOfOneLineJoined)
+{
+    const struct
+    {
+        QList<QLine> In;
+        QList<QLine> Out;
+    } cases[] = {
+        {{QLine(5, 10, 5, 30), QLine(5, 20, 5, 50), QLine(5, 40, 5, 45)}, {QLine(5, 10, 5, 50)}},
+        {{QLine(5, 30, 5, 10), QLine(5, 31, 5, 40)}, {QLine(5, 10, 5, 30), QLine(5, 31, 5, 40)}},
+        {{QLine(5, 10, 5, 30), QLine(6, 10, 6, 30)}, {QLine(5, 10, 5, 30), QLine(6, 10, 6, 30)}},
+        {{QLine(40, 7, 10, 7), QLine(0, 7, 12, 7), QLine(0, 8, 3, 8)}, {QLine(0, 7, 40, 7), QLine(0, 8, 3, 8)}},
+        {{QLine(0, 0, 10, 10), QLine(0, 0, 10, 10)}, {QLine(0, 0, 10, 10), QLine(0, 0, 10, 10)}},
+        {{}, {}},
+    };
+    for (const auto &c : cases) {
+        QList<QLine> got = DQMergedGuides(c.In);
+        EXPECT_EQ(got, c.Out);
+    }
+}

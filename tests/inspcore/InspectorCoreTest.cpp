@@ -66,6 +66,11 @@ TEST(CommonPropsTest, SharedNamesAndTypesOnlyInFirstObjectsOrder)
     EXPECT_EQ(Captions(insp), QStringList({"Float", "Int", "Str", "Tag"}));
     insp.AssignObjects({&o, &s});
     EXPECT_EQ(Captions(insp), QStringList({"Float", "Int", "Str", "Tag"}));
+    // Classes repeated among the objects: the same rows, each over all.
+    TSubject s3;
+    TOther o3;
+    insp.AssignObjects({&s, &o, &s3, &o3});
+    EXPECT_EQ(Captions(insp), QStringList({"Float", "Int", "Str", "Tag"}));
 
     insp.AssignObjects({&s});
     const QStringList single = Captions(insp);
@@ -474,6 +479,37 @@ TEST(PropNamesTest, RowCaptionsTakeLocalizedNamesAndHints)
     row->SetCaption(QStringLiteral("CharWrap")); // no hint: the localized name
     EXPECT_EQ(row->VirtualCaption(), QString::fromUtf8("按字符折行"));
     EXPECT_EQ(row->PropCommon(), row->VirtualCaption());
+}
+
+TEST(PropNamesTest, NamesFoundIgnoringCaseNearestClassFirstAlsoWhenAddedAfterALookup)
+{
+    TDQPropInfoList list;
+    EXPECT_EQ(list.Find(QStringLiteral("Width")), nullptr);
+    list.Add({QString(), QStringLiteral("Width"), QStringLiteral("general"), QString()});
+    ASSERT_NE(list.Find(QStringLiteral("WIDTH")), nullptr);
+    EXPECT_EQ(list.Find(QStringLiteral("WIDTH"))->PropName, "general");
+    list.Add({QStringLiteral("TDQMemoView"), QStringLiteral("width"), QStringLiteral("memo"), QString()});
+    list.Add({QStringLiteral("TDQView"), QStringLiteral("Width"), QStringLiteral("view"), QString()});
+    list.Add({QString(), QStringLiteral("Width"), QStringLiteral("second general"), QString()});
+    const struct
+    {
+        QStringList Classes;
+        const char *Name;
+    } cases[] = {
+        {{QStringLiteral("TDQMemoView"), QStringLiteral("TDQView")}, "memo"},
+        {{QStringLiteral("tdqlineview"), QStringLiteral("tdqview")}, "view"},
+        {{QStringLiteral("TDQView"), QStringLiteral("TDQMemoView")}, "view"},
+        {{QStringLiteral("TOther")}, "general"},
+        {{}, "general"},
+    };
+    for (const auto &c : cases) {
+        const TDQPropInfo *info = list.Find(QStringLiteral("wIdTh"), c.Classes);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->PropName, c.Name);
+    }
+    EXPECT_EQ(list.Find(QStringLiteral("Height"), {QStringLiteral("TDQView")}), nullptr);
+    list.Clear();
+    EXPECT_EQ(list.Find(QStringLiteral("Width")), nullptr);
 }
 
 TEST(PropNamesTest, ALanguageModuleBringsItsOwnNames)
