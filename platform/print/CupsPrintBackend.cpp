@@ -538,6 +538,36 @@ bool CupsPrintBackend::Capabilities(const QString &Printer, PrinterCapabilities 
     return true;
 }
 
+QStringList CupsPrintBackend::Fonts(const QString &Printer)
+{
+    Dests dests;
+    if (!dests.Find(Printer))
+        return QStringList();
+    // Only a queue with a printer description has resident fonts to name.
+    // The call that fetches the description is looked up apart from the
+    // table: a library without it still prints.
+    using TGetPpd = int (*)(http_t *, const char *, time_t *, char *, size_t);
+    static const TGetPpd getPpd = [] {
+        QString error;
+        void *handle = DQOpenLibrary("libcups.so.2", QStringLiteral("printing"), error);
+        return handle ? reinterpret_cast<TGetPpd>(DQLibrarySymbol(handle, "cupsGetPPD3")) : nullptr;
+    }();
+    if (!getPpd)
+        return QStringList();
+    char file[1024] = {0};
+    time_t modified = 0;
+    const QByteArray name = Printer.toUtf8();
+    if (getPpd(CUPS_HTTP_DEFAULT, name.constData(), &modified, file, sizeof file) != HTTP_STATUS_OK || !file[0])
+        return QStringList();
+    QFile ppd(QFile::decodeName(file));
+    QByteArray bytes;
+    if (ppd.open(QIODevice::ReadOnly))
+        bytes = ppd.read(16 << 20);
+    ppd.close();
+    ppd.remove();
+    return DQPpdFontNames(bytes);
+}
+
 PrinterStatus CupsPrintBackend::Status(const QString &Printer)
 {
     PrinterStatus status;

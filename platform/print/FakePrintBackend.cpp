@@ -56,7 +56,7 @@ void FakePrintBackend::AddPrinter(const QString &Name, const PrinterCapabilities
 {
     PrinterStatus status;
     status.State = PrinterState::Idle;
-    FPrinters.push_back(Printer{Name, Caps, status});
+    FPrinters.push_back(Printer{Name, Caps, status, QStringList()});
 }
 
 void FakePrintBackend::RemovePrinter(const QString &Name)
@@ -69,6 +69,19 @@ void FakePrintBackend::SetStatus(const QString &Name, const PrinterStatus &Statu
     for (Printer &p : FPrinters)
         if (p.Name == Name)
             p.Status = Status;
+}
+
+void FakePrintBackend::SetFonts(const QString &Name, const QStringList &Fonts)
+{
+    for (Printer &p : FPrinters)
+        if (p.Name == Name)
+            p.Fonts = Fonts;
+}
+
+QStringList FakePrintBackend::Fonts(const QString &Name)
+{
+    const Printer *p = Find(Name);
+    return p ? p->Fonts : QStringList();
 }
 
 const FakePrintBackend::Printer *FakePrintBackend::Find(const QString &Name) const

@@ -30,12 +30,15 @@ public:
         QString Name;
         PrinterCapabilities Caps;
         PrinterStatus Status;
+        QStringList Fonts;
     };
 
     void AddPrinter(const QString &Name, const PrinterCapabilities &Caps);
     void RemovePrinter(const QString &Name);
     void SetDefault(const QString &Name) { FDefault = Name; }
     void SetStatus(const QString &Name, const PrinterStatus &Status);
+    // The printer's resident fonts.
+    void SetFonts(const QString &Name, const QStringList &Fonts);
     // Jobs to this printer are refused at start / fail when finished.
     void SetRefuseJobs(bool Value) { FRefuse = Value; }
     void SetFailJobs(bool Value) { FFail = Value; }
@@ -51,6 +54,7 @@ public:
     QString DefaultPrinter() override { return FDefault; }
     bool Capabilities(const QString &Name, PrinterCapabilities &Caps) override;
     PrinterStatus Status(const QString &Name) override;
+    QStringList Fonts(const QString &Name) override;
     std::unique_ptr<PrintJob> StartJob(const QString &Name, const PrintJobSettings &Settings) override;
 
 private:

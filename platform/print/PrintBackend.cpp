@@ -76,3 +76,21 @@ PrintPageGeometry DQPageOnJobPaper(const PrintJobSettings &Settings, PrintPageGe
     Page.HeightPoints = height;
     return Page;
 }
+
+QStringList DQPpdFontNames(const QByteArray &Ppd)
+{
+    QStringList names;
+    static const QByteArray key("*Font ");
+    for (const QByteArray &raw : Ppd.split('\n')) {
+        const QByteArray line = raw.endsWith('\r') ? raw.chopped(1) : raw;
+        if (!line.startsWith(key))
+            continue;
+        const qsizetype colon = line.indexOf(':', key.size());
+        if (colon < 0)
+            continue;
+        const QString name = QString::fromLatin1(line.mid(key.size(), colon - key.size())).trimmed();
+        if (!name.isEmpty() && !names.contains(name))
+            names << name;
+    }
+    return names;
+}

@@ -154,9 +154,16 @@ public:
     // False when the printer is not (or no longer) known.
     virtual bool Capabilities(const QString &Printer, PrinterCapabilities &Caps) = 0;
     virtual PrinterStatus Status(const QString &Printer) = 0;
+    // The printer's resident fonts where the printer system names them (a
+    // PostScript printer's description file lists them); empty otherwise.
+    virtual QStringList Fonts(const QString &) { return QStringList(); }
     // EPrintError when the job cannot be started.
     virtual std::unique_ptr<PrintJob> StartJob(const QString &Printer, const PrintJobSettings &Settings) = 0;
 };
+
+// The font names of a printer description file's "*Font NAME: ..." lines,
+// each once, in file order.
+QStringList DQPpdFontNames(const QByteArray &Ppd);
 
 // The backend the printer objects use: CUPS unless another was installed.
 PrintBackend &DQPrintBackend();

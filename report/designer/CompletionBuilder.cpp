@@ -7,6 +7,11 @@
 #include "platform/core/NameCompare.h"
 #include "platform/core/Object.h"
 #include "report/engine/DQReport.h"
+#include "report/engine/Dictionary.h"
+#include "report/model/LibrarySettings.h"
+#include "report/model/Persistent.h"
+#include "report/model/ResourceManager.h"
+#include "report/model/Variables.h"
 #include "report/engine/Pages.h"
 #include "report/interp/InterpreterAdapter.h"
 #include "report/interp/ScriptValues.h"
@@ -83,27 +88,84 @@ QString DQCompletionExpression(const QString &Line, int CaretColumn)
     return result;
 }
 
-TObject *DQCompletionObject(TDQReport *Report, const QString &Expression)
+namespace {
+
+// A value's object, or null for any other value.
+TObject *CompletionObjectOf(const Variant &Value)
+{
+    return Value.Type() == varObject() ? V2O(Value) : nullptr;
+}
+
+// The first name of the expression as a running script of the report
+// resolves it: the interpreter's own constants first, then the report's
+// value hook in its order. A name that stands for a value that is no
+// object (a system variable, a dictionary variable's text) ends there,
+// as it hides the names after it. Nothing is called: functions of the
+// script, the adapter or the report are not run to see what they give.
+TObject *CompletionRoot(TDQReport *Report, const QString &Name, TInterpreterAdapter *Adapter)
+{
+    if (Adapter)
+        for (int i = 0; i < Adapter->FConstList.Count(); ++i) {
+            const auto *c = static_cast<const TInterpreterConst *>(Adapter->FConstList.Items(i));
+            if (DQCmp(c->Identifier, Name))
+                return CompletionObjectOf(c->Value);
+        }
+    if (TDQView *v = Report->FindObject(Name))
+        return v;
+    for (int i = 0; i < Report->Pages()->Count(); ++i)
+        if (DQCmp(Report->Pages()->Pages(i)->Name(), Name))
+            return Report->Pages()->Pages(i);
+    if (DQCmp(Name, u"Self") || DQCmp(Name, u"DQCurReport") || DQCmp(Name, u"CurReport"))
+        return Report;
+    Variant value;
+    if (Report->IsGetSystemVariables(Name, value))
+        return nullptr;
+    if (TDQVariables *vars = Report->Dictionary() ? Report->Dictionary()->Variables() : nullptr;
+        vars && vars->IndexOf(Name) >= 0)
+        return CompletionObjectOf(vars->GetValue(vars->IndexOf(Name)));
+    if (const int i = DQVariables()->IndexOf(Name); i >= 0)
+        return CompletionObjectOf(DQVariables()->GetValue(i));
+    for (TComponent *c : DQGlobalComponents())
+        if (c && DQCmp(c->Name(), Name))
+            return c;
+    return DQFindComponent(Report->Owner(), Name);
+}
+
+} // namespace
+
+TObject *DQCompletionObject(TDQReport *Report, const QString &Expression, TInterpreterAdapter *Adapter)
 {
     if (!Report)
         return nullptr;
     const QStringList parts = Expression.split(u'.');
     if (parts.isEmpty())
         return nullptr;
-    const QString first = parts.first().trimmed();
+    // A name that resolves to nothing may raise (a missing component):
+    // then there is no object.
     TObject *obj = nullptr;
-    if (TDQView *v = Report->FindObject(first))
-        obj = v;
-    for (int i = 0; !obj && i < Report->Pages()->Count(); ++i)
-        if (DQCmp(Report->Pages()->Pages(i)->Name(), first))
-            obj = Report->Pages()->Pages(i);
-    if (!obj && (DQCmp(first, u"Self") || DQCmp(first, u"DQCurReport") || DQCmp(first, u"CurReport")))
-        obj = Report;
-    // Further names follow published object properties only: reading them
-    // has no side effects, unlike calling a method to see what it gives.
+    try {
+        obj = CompletionRoot(Report, parts.first().trimmed(), Adapter ? Adapter : GlobalInterpreterAdapter());
+    } catch (const std::exception &) {
+        return nullptr;
+    }
+    // Further names follow published object properties, and a component's
+    // child of that name: reading them has no side effects, unlike calling
+    // a method to see what it gives.
     for (qsizetype i = 1; obj && i < parts.size(); ++i) {
-        const TPropInfo *prop = GetPropInfo(obj, parts[i].trimmed());
-        obj = prop && prop->Kind() == tkClass && prop->IsReadable() ? GetObjectProp(obj, prop) : nullptr;
+        const QString name = parts[i].trimmed();
+        const TPropInfo *prop = GetPropInfo(obj, name);
+        if (prop && prop->Kind() == tkClass && prop->IsReadable()) {
+            obj = GetObjectProp(obj, prop);
+            continue;
+        }
+        auto *component = dynamic_cast<TComponent *>(obj);
+        const bool ownChildren = component && !dynamic_cast<TDQView *>(obj) && !dynamic_cast<TDQPersistent *>(obj) &&
+                                 !dynamic_cast<TDQComponent *>(obj);
+        try {
+            obj = ownChildren ? DQFindComponent(component, name) : nullptr;
+        } catch (const std::exception &) {
+            obj = nullptr;
+        }
     }
     return obj;
 }
@@ -177,7 +239,7 @@ QList<TDQCompletionItem> DQCompletionItems(TDQReport *Report, const QString &Exp
     QString name = trimmed;
     if (name.endsWith(u'.'))
         name.chop(1);
-    TObject *obj = DQCompletionObject(Report, name);
+    TObject *obj = DQCompletionObject(Report, name, Adapter);
     if (!obj)
         return items;
     TClass cls = obj->ClassType();

@@ -35,9 +35,14 @@ const QList<TDQFuncDesc> &DQFuncDescList();
 // drop out, any other character ends the scan.
 QString DQCompletionExpression(const QString &Line, int CaretColumn);
 
-// The object a dotted name stands for in the report (an object, a page,
-// the report, then published object properties along the dots), or null.
-TObject *DQCompletionObject(TDQReport *Report, const QString &Expression);
+// The object a dotted name stands for, its first name resolved as a
+// running script of the report resolves it (the adapter's constants; the
+// report's objects, pages and the report itself; system and dictionary
+// variables, which hold no objects; the process-wide variables; the global
+// components and those of the report's owner), then published object
+// properties and components' children along the dots; or null. Adapter
+// null: the process-wide adapter.
+TObject *DQCompletionObject(TDQReport *Report, const QString &Expression, TInterpreterAdapter *Adapter = nullptr);
 
 // The entries for an expression (ending in the typed character); empty
 // when it names no object. Adapter null: the process-wide adapter.

@@ -146,6 +146,15 @@ bool DQParseEventLine(const QString &Line, TDQEventLine &E, QString &Error)
         E.Kind = TDQEventLine::Popup;
         return true;
     }
+    if (verb == QStringLiteral("dropdown")) {
+        if (w.size() != 2) {
+            Error = QStringLiteral("dropdown needs the name of a combo box (FcmbFont)");
+            return false;
+        }
+        E.Text = w[1];
+        E.Kind = TDQEventLine::DropDown;
+        return true;
+    }
     if (verb == QStringLiteral("answer") && w.size() == 2) {
         static const QStringList buttons{QStringLiteral("ok"), QStringLiteral("cancel"), QStringLiteral("yes"),
                                          QStringLiteral("no")};

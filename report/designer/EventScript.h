@@ -8,6 +8,8 @@
 //   type TEXT      tool NAME (Memo, Picture, Line, Shape, SubReport,
 //   CalcMemo, Band)      wait MS
 //   popup GROUP   (opens the palette's pop-up of that group: Shape)
+//   dropdown BOX   (opens the drop-down list of the window's combo box of
+//   that name: FcmbFont, FcmbFontSize...)
 //   move X Y   (the pointer moves there with no button down)
 //   pick FIELD   (picks the entry of the open data-field list)
 //   dropfield X Y TEXT   (a field dragged from outside and dropped there:
@@ -33,12 +35,13 @@
 struct TDQEventLine
 {
     enum TKind { None, Click, DoubleClick, RightClick, Drag, Key, Type, Tool, Wait, Answer, Popup, Move, Pick, DropField,
-                 FieldWindow, DragField, AnswerDialog } Kind = None;
+                 FieldWindow, DragField, AnswerDialog, DropDown } Kind = None;
     int X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
     bool Shift = false, Ctrl = false, Alt = false;
     int KeyCode = 0;  // Qt key code of Key
     QString Text;     // Type's text, Tool's object kind, Answer's band kind, Pick's field, DropField's text,
-                      // FieldWindow's entries, DragField's "script", AnswerDialog's button (ok, cancel, yes, no)
+                      // FieldWindow's entries, DragField's "script", AnswerDialog's button (ok, cancel, yes, no),
+                      // DropDown's box
     int BandKind = -1;  // Answer
     int Ms = 0;       // Wait
 };

@@ -124,6 +124,55 @@ QStringList DQFontNameList(const QStringList &TableNames, const QStringList &Fam
     return out;
 }
 
+bool DQFontPassesOptions(const TDQFontFace &Face, TDQFontListOptions Options)
+{
+    if (Options.Contains(dqfoAnsiOnly) && Face.Charset != 0)
+        return false;
+    if (Options.Contains(dqfoTrueTypeOnly) && !(Face.FontType & dqftTrueType))
+        return false;
+    if (Options.Contains(dqfoFixedPitchOnly) && !Face.FixedPitch)
+        return false;
+    if (Options.Contains(dqfoNoOEMFonts) && Face.Charset == 255)
+        return false;
+    if (Options.Contains(dqfoOEMFontsOnly) && Face.Charset != 255)
+        return false;
+    if (Options.Contains(dqfoNoSymbolFonts) && Face.Charset == 2)
+        return false;
+    if (Options.Contains(dqfoScalableOnly) && (Face.FontType & dqftRaster))
+        return false;
+    return true;
+}
+
+QList<TDQFontFace> DQFontBoxFaces(const QList<TDQFontFace> &Screen, const QList<TDQFontFace> &Printer,
+                                  TDQFontDevice Device, TDQFontListOptions Options)
+{
+    QList<TDQFontFace> out;
+    auto take = [&](const QList<TDQFontFace> &Faces) {
+        for (TDQFontFace f : Faces) {
+            f.Name = f.Name.trimmed();
+            if (f.Name.isEmpty() || !DQFontPassesOptions(f, Options))
+                continue;
+            bool known = false;
+            for (const TDQFontFace &o : out)
+                known = known || o.Name.compare(f.Name, Qt::CaseInsensitive) == 0;
+            if (known)
+                continue;
+            if (f.Charset != 2)
+                f.FontType |= dqftNotSymbol;
+            out << f;
+        }
+    };
+    if (Device == dqfdScreen || Device == dqfdBoth)
+        take(Screen);
+    if (Device == dqfdPrinter || Device == dqfdBoth)
+        take(Printer);
+    std::stable_sort(out.begin(), out.end(), [](const TDQFontFace &a, const TDQFontFace &b) {
+        const int c = a.Name.compare(b.Name, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a.Name < b.Name;
+    });
+    return out;
+}
+
 TDQTextBarState DQTextBarState(TDQReportPageEditor &Editor)
 {
     TDQTextBarState s;

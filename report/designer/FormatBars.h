@@ -5,10 +5,12 @@
 // and the bars' state for the current selection (whether they are usable
 // and the values their controls show).
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 
+#include "platform/core/Object.h"
 #include "platform/gui/Colors.h"
 
 class TFont;
@@ -39,6 +41,42 @@ QStringList DQFontTableNames(const QByteArray &FontsConf);
 // The font box's list: the font table's names and the installed families,
 // each once (letter case ignored), sorted.
 QStringList DQFontNameList(const QStringList &TableNames, const QStringList &Families);
+
+// One font family as the font box lists it. FontType holds the font type
+// bits (dqftRaster, dqftDevice, dqftTrueType); Charset the character set
+// code (0 ANSI, 2 symbol, 134 GB2312, 255 OEM, 1 anything else).
+constexpr int dqftRaster = 1;
+constexpr int dqftDevice = 2;
+constexpr int dqftTrueType = 4;
+// Added to an item's type bits when its font is not a symbol font.
+constexpr int dqftNotSymbol = 0x100;
+struct TDQFontFace
+{
+    QString Name;
+    int FontType = dqftTrueType;
+    int Charset = 0;
+    bool FixedPitch = false;
+};
+// Which fonts the box lists: the screen's, the report printer's, or both.
+enum TDQFontDevice { dqfdScreen, dqfdPrinter, dqfdBoth };
+enum TDQFontListOption {
+    dqfoAnsiOnly,
+    dqfoTrueTypeOnly,
+    dqfoFixedPitchOnly,
+    dqfoNoOEMFonts,
+    dqfoOEMFontsOnly,
+    dqfoScalableOnly,
+    dqfoNoSymbolFonts
+};
+using TDQFontListOptions = TSet<TDQFontListOption>;
+// Whether a font passes every option that is set.
+bool DQFontPassesOptions(const TDQFontFace &Face, TDQFontListOptions Options);
+// The font box's entries: the screen's fonts (device screen or both), then
+// the printer's (printer or both), each name once (letter case ignored)
+// when it passes the options, with dqftNotSymbol added to the type of a
+// font that is not a symbol font; sorted by name.
+QList<TDQFontFace> DQFontBoxFaces(const QList<TDQFontFace> &Screen, const QList<TDQFontFace> &Printer,
+                                  TDQFontDevice Device, TDQFontListOptions Options);
 
 struct TDQTextBarState
 {

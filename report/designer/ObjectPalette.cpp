@@ -135,3 +135,20 @@ void DQApplyLastUsedDefaults(TDQView *View)
     memo->SetHAlign(TDQHAlign(DQ_LastHAlign));
     memo->SetVAlign(TDQVAlign(DQ_LastVAlign));
 }
+
+TDQPaletteLayout DQPaletteLayout(int Count, int First, int Top, int DownTop)
+{
+    TDQPaletteLayout l;
+    int y = Top;
+    for (int i = 0; i < Count; ++i) {
+        if (i >= First && y + DQPaletteButtonSize < DownTop) {
+            l.Tops << y;
+            y += DQPaletteButtonSize;
+        } else {
+            l.Tops << -1;
+        }
+    }
+    l.UpEnabled = First > 0;
+    l.DownEnabled = Count > 0 && l.Tops.last() < 0;
+    return l;
+}

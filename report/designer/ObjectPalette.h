@@ -42,6 +42,20 @@ int DQPalettePageKind(TDQDesignPageKind Kind);
 // The no-selection button first, then the tool buttons of the page kind in
 // their order.
 QList<TDQPaletteButton> DQPaletteButtons(TDQDesignPageKind Kind);
+// Where the palette's scrollable buttons (all but the no-selection button)
+// stand: from the First one on, each 28 pixels below the one before
+// starting at Top, while it ends above DownTop (the down spin button's
+// top); the others are hidden (top -1). Up scrolls while buttons before
+// First are hidden, down while the last one is.
+struct TDQPaletteLayout
+{
+    QList<int> Tops;
+    bool UpEnabled = false;
+    bool DownEnabled = false;
+};
+constexpr int DQPaletteButtonSize = 28;
+TDQPaletteLayout DQPaletteLayout(int Count, int First, int Top, int DownTop);
+
 // The entries of a group's pop-up, in registration order.
 QList<TDQPaletteButton> DQPaletteGroup(const QString &Group);
 // Whether the tool draws a line from the press to the release point, and

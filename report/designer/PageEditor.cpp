@@ -213,10 +213,12 @@ void TDQReportPageEditor::SendBandsToDown()
 
 void TDQReportPageEditor::Editor_EnableControls(TDQCommandInputs &In)
 {
-    // Cut, copy and the drawing order need a selection, paste the
-    // clipboard's objects.
+    // Cut and copy need a selection, paste the clipboard's objects. The
+    // standard bar's drawing-order buttons stay enabled on every page tab
+    // (they do nothing without a selection); the Edit menu's items follow
+    // the selection through the page editor's own table.
     const bool none = !FDesignerForm || FDesignerForm->SelNum <= 0;
-    for (TDQDesignerCommand c : {dqcmCut, dqcmCopy, dqcmBringToFront, dqcmSendToBack})
+    for (TDQDesignerCommand c : {dqcmCut, dqcmCopy})
         In.PageEditorMissing[c] = none;
     IDQDesignerClipboard *clip = FDesignerForm ? FDesignerForm->Clipboard() : nullptr;
     In.PageEditorMissing[dqcmPaste] = !clip || !clip->HasObjects();

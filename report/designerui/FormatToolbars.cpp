@@ -1,8 +1,6 @@
 #include "report/designerui/FormatToolbars.h"
 
 #include <QComboBox>
-#include <QFile>
-#include <QFontDatabase>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QToolBar>
@@ -18,21 +16,16 @@
 #include "report/designer/FormatBars.h"
 #include "report/designer/PageEditor.h"
 #include "report/designerui/DesignerGlyphs.h"
+#include "report/designerui/FontComboBox.h"
+#include "report/engine/DQReport.h"
+#include "report/output/DQPrinter.h"
+#include "report/output/PrinterList.h"
 #include "report/model/LibrarySettings.h"
 #include "report/objeditui/ObjectEditors.h"
 
 namespace {
 
 constexpr int BarHeight = 26;
-
-// The font box's names: the font table's Windows names and the installed
-// families.
-QStringList FontBoxNames()
-{
-    QFile conf(DQResourcePath(QStringLiteral("fonts/fonts.conf")));
-    const QByteArray bytes = conf.open(QIODevice::ReadOnly) ? conf.read(1 << 20) : QByteArray();
-    return DQFontNameList(DQFontTableNames(bytes), QFontDatabase::families());
-}
 
 void Place(TDQDockableToolbar *Bar, QWidget *Control, int Top)
 {
@@ -144,16 +137,21 @@ void TDQFormatBarBase::Apply(int Tag)
 
 // --- text bar ------------------------------------------------------------------------
 
+QComboBox *TDQToolbarEdit::FontBox() const { return FcmbFont; }
+
 TDQToolbarEdit::TDQToolbarEdit(TDQDesignSession *Session, QWidget *Parent) : TDQFormatBarBase(Session, Parent)
 {
     setObjectName(QStringLiteral("Report_ToolbarEdit"));
     setWindowTitle(DQLoadStr(45082));
-    FcmbFont = new TDQComboBox97(this);
+    // TrueType fonts of the screen; the report printer's fonts come in
+    // when the box is set to list them.
+    FcmbFont = new TDQFontComboBox(this, {dqfoTrueTypeOnly});
     FcmbFont->setObjectName(QStringLiteral("FcmbFont"));
-    FcmbFont->setEditable(true);
-    FcmbFont->setInsertPolicy(QComboBox::NoInsert);
-    FcmbFont->setMaxVisibleItems(18);
-    FcmbFont->addItems(FontBoxNames());
+    FcmbFont->SetFontSources(&DQScreenFontFaces, [this] {
+        TDQReport *report = FSession ? FSession->FReport : nullptr;
+        TDQPrinterInfo *info = report ? report->GetPrinter()->PrinterInfo() : nullptr;
+        return DQPrinterFontFaces(info ? info->Device() : QString());
+    });
     FcmbFont->setFixedSize(120, 21);
     FcmbFont->setProperty("tag", 7);
     FTagged << FcmbFont;

@@ -14,6 +14,7 @@ class QComboBox;
 class QMainWindow;
 class TDQColorPickerButton;
 class TDQDesignSession;
+class TDQFontComboBox;
 class TDQFrameStyleButton;
 class TDQReportPageEditor;
 class TDQSpeedButton;
@@ -52,7 +53,8 @@ class TDQToolbarEdit : public TDQFormatBarBase
 public:
     TDQToolbarEdit(TDQDesignSession *Session, QWidget *Parent);
     void Reflect() override;
-    QComboBox *FontBox() const { return FcmbFont; }
+    QComboBox *FontBox() const;
+    TDQFontComboBox *FontNameBox() const { return FcmbFont; }
     QComboBox *SizeBox() const { return FcmbFontSize; }
     TDQColorPickerButton *FontColor() const { return FBtnFontColor; }
 
@@ -60,7 +62,7 @@ protected:
     void FillState(TDQFormatState &State) const override;
 
 private:
-    QComboBox *FcmbFont = nullptr;
+    TDQFontComboBox *FcmbFont = nullptr;
     QComboBox *FcmbFontSize = nullptr;
     TDQColorPickerButton *FBtnFontColor = nullptr;
 };

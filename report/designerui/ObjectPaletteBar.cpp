@@ -2,7 +2,6 @@
 
 #include <QMenu>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 #include "platform/core/StringTable.h"
 #include "report/designer/DesignSession.h"
@@ -17,11 +16,67 @@ TDQToolbarComponent::TDQToolbarComponent(TDQDesignSession *Session, QWidget *par
     setFrameShape(QFrame::StyledPanel);
     setFrameShadow(QFrame::Sunken);
     setFixedWidth(34);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(2, 3, 2, 3);
-    layout->setSpacing(0);
-    layout->addStretch(1);
     FGroupMenu = new QMenu(this);
+    // The spin buttons: up under the no-selection button, down at the
+    // bottom; both scroll the tool buttons between them by one.
+    auto spin = [this](const char *Name, Qt::ArrowType Arrow) {
+        auto *b = new QToolButton(this);
+        b->setObjectName(QString::fromLatin1(Name));
+        b->setArrowType(Arrow);
+        b->setAutoRaise(true);
+        b->setFixedSize(DQPaletteButtonSize, 16);
+        return b;
+    };
+    FBtnUp = spin("FBtnUp", Qt::UpArrow);
+    FBtnDown = spin("FBtnDown", Qt::DownArrow);
+    FBtnUp->move(3, 3 + DQPaletteButtonSize);
+    connect(FBtnUp, &QToolButton::clicked, this, [this] {
+        if (!FBusy && FFirstShown >= 1) {
+            --FFirstShown;
+            RefreshControls();
+        }
+    });
+    connect(FBtnDown, &QToolButton::clicked, this, [this] {
+        if (!FBusy && FFirstShown < FButtons.size() - 1) {
+            ++FFirstShown;
+            RefreshControls();
+        }
+    });
+    RefreshControls();
+}
+
+void TDQToolbarComponent::resizeEvent(QResizeEvent *Event)
+{
+    QFrame::resizeEvent(Event);
+    FBtnDown->move(3, height() - FBtnDown->height() - 2);
+    if (!FBusy)
+        RefreshControls();
+}
+
+void TDQToolbarComponent::RefreshControls()
+{
+    FBusy = true;
+    FBtnDown->move(3, height() - FBtnDown->height() - 2);
+    // The no-selection button stays at the top; the others scroll.
+    if (!FButtons.isEmpty()) {
+        FButtons.first()->move(3, 3);
+        FButtons.first()->show();
+    }
+    const int count = std::max<int>(int(FButtons.size()) - 1, 0);
+    const TDQPaletteLayout l =
+        DQPaletteLayout(count, FFirstShown, FBtnUp->y() + FBtnUp->height(), FBtnDown->y());
+    for (int i = 0; i < count; ++i) {
+        QToolButton *b = FButtons[i + 1];
+        if (l.Tops[i] >= 0) {
+            b->move(3, l.Tops[i]);
+            b->show();
+        } else {
+            b->hide();
+        }
+    }
+    FBtnUp->setEnabled(l.UpEnabled);
+    FBtnDown->setEnabled(l.DownEnabled);
+    FBusy = false;
 }
 
 TDQReportPageEditor *TDQToolbarComponent::Editor() const
@@ -39,8 +94,7 @@ void TDQToolbarComponent::CreateObjects(TDQDesignPageKind Kind)
         e->ChooseTool(dqtlNone);
     qDeleteAll(FButtons);
     FButtons.clear();
-    auto *layout = static_cast<QVBoxLayout *>(this->layout());
-    int at = 0;
+    FFirstShown = 0;
     for (const TDQPaletteButton &b : DQPaletteButtons(Kind)) {
         auto *button = new QToolButton(this);
         button->setFixedSize(28, 28);
@@ -59,9 +113,9 @@ void TDQToolbarComponent::CreateObjects(TDQDesignPageKind Kind)
             else
                 ChooseTool(button->property("tag").toInt());
         });
-        layout->insertWidget(at++, button);
         FButtons << button;
     }
+    RefreshControls();
     SyncTool();
 }
 

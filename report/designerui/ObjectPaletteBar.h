@@ -33,6 +33,16 @@ public:
     int ToolOfKind(const QString &Kind) const;
     QList<QToolButton *> Buttons() const { return FButtons; }
     QMenu *GroupMenu() const { return FGroupMenu; }
+    // The spin buttons that scroll the tool buttons when the column is
+    // taller than the palette.
+    QToolButton *UpButton() const { return FBtnUp; }
+    QToolButton *DownButton() const { return FBtnDown; }
+    // Shows the scrollable buttons from the first one not scrolled away,
+    // as many as fit above the down button.
+    void RefreshControls();
+
+protected:
+    void resizeEvent(QResizeEvent *Event) override;
 
 private:
     TDQReportPageEditor *Editor() const;
@@ -43,4 +53,8 @@ private:
     QList<QToolButton *> FButtons;
     QList<int> FGroupTags;  // the tools the shown group buttons stand for
     QMenu *FGroupMenu = nullptr;
+    QToolButton *FBtnUp = nullptr;
+    QToolButton *FBtnDown = nullptr;
+    int FFirstShown = 0;  // the first scrollable button shown
+    bool FBusy = false;
 };

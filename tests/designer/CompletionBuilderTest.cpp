@@ -7,7 +7,13 @@
 #include "report/engine/DQReport.h"
 #include "report/engine/Pages.h"
 #include "report/engine/ReportUnit.h"
+#include "report/engine/Dictionary.h"
+#include "report/interp/InterpreterAdapter.h"
+#include "report/interp/ScriptValues.h"
+#include "report/model/LibrarySettings.h"
 #include "report/model/MemoView.h"
+#include "report/model/ResourceManager.h"
+#include "report/model/Variables.h"
 #include "tests/support/TemplateParts.h"
 
 namespace {
@@ -119,4 +125,70 @@ TEST_F(DesignerCompletion, NothingForUnknownNamesCallsAndTwoBlanks)
     // One blank before the typed character does not stop it.
     EXPECT_FALSE(DQCompletionItems(&Report, DQCompletionExpression("x := Memo1 .", 12)).isEmpty());
     EXPECT_FALSE(DQCompletionItems(&Report, QStringLiteral("Self")).isEmpty());
+}
+
+// Names beyond the report's objects resolve as in a running script: the
+// adapter's constants, the process-wide variables, the application's
+// forms and the components of the report's owner give their members; a
+// system or dictionary variable holds no object and hides what comes
+// after it in that order; unknown names give nothing.
+TEST_F(DesignerCompletion, GlobalsAndVariablesResolveAsInARunningScript)
+{
+    TComponent form;
+    form.SetName(QStringLiteral("OrderForm"));
+    auto *grid = new TComponent(&form);
+    grid->SetName(QStringLiteral("Grid"));
+    TComponent hidden;
+    hidden.SetName(QStringLiteral("Customer"));
+    TComponent system;
+    system.SetName(QStringLiteral("Value"));
+    for (TComponent *c : {&form, &hidden, &system})
+        DQRegisterGlobalComponent(c);
+    TComponent owner;
+    auto *orders = new TComponent(&owner);
+    orders->SetName(QStringLiteral("Orders"));
+    TDQReport owned(&owner);
+    Report.Dictionary()->Variables()->Add(QStringLiteral("Customer"), Variant(QStringLiteral("'张三'")));
+    TComponent shared;
+    DQVariables()->Add(QStringLiteral("SharedThing"), O2V(&shared));
+    DQVariables()->Add(QStringLiteral("SharedText"), Variant(QStringLiteral("text")));
+    TComponent boss;
+    TInterpreterAdapter adapter;
+    adapter.AddConst(QString(), QStringLiteral("Boss"), O2V(&boss));
+    adapter.AddConst(QString(), QStringLiteral("Limit"), Variant(3));
+
+    struct
+    {
+        const char *Expression;
+        TObject *Object;
+        TDQReport *In;
+    } cases[] = {
+        {"OrderForm.", &form, &Report},
+        {"orderform.Grid.", grid, &Report},
+        {"OrderForm.NoSuchChild.", nullptr, &Report},
+        {"Orders.", orders, &owned},
+        {"Orders.", nullptr, &Report},
+        {"SharedThing.", &shared, &Report},
+        {"SharedText.", nullptr, &Report},
+        {"Customer.", nullptr, &Report},  // the dictionary variable, not the form
+        {"Customer.", &hidden, &owned},   // a report without that variable
+        {"Value.", nullptr, &Report},     // a system variable
+        {"Boss.", &boss, &Report},
+        {"Limit.", nullptr, &Report},
+        {"Nobody.", nullptr, &Report},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Expression);
+        const QString e = DQCompletionExpression(QString::fromUtf8(c.Expression), int(strlen(c.Expression)));
+        EXPECT_EQ(DQCompletionObject(c.In, e, &adapter), c.Object);
+        const QList<TDQCompletionItem> items = DQCompletionItems(c.In, e + u'.', &adapter);
+        if (c.Object)
+            EXPECT_NE(Find(items, QStringLiteral("Name: ")), nullptr);
+        else
+            EXPECT_TRUE(items.isEmpty());
+    }
+    DQVariables()->DeleteByName(QStringLiteral("SharedThing"));
+    DQVariables()->DeleteByName(QStringLiteral("SharedText"));
+    for (TComponent *c : {&form, &hidden, &system})
+        DQUnregisterGlobalComponent(c);
 }

@@ -34,6 +34,7 @@ TEST(DesignerEventScript, LinesBecomeEvents)
         {"fieldwindow", TDQEventLine::FieldWindow, 0, 0, 0, 0, false, false, false, 0, ""},
         {"dragfield 40 -6", TDQEventLine::DragField, 40, -6, 0, 0, false, false, false, 0, ""},
         {"dragfield script", TDQEventLine::DragField, 0, 0, 0, 0, false, false, false, 0, "script"},
+        {"dropdown FcmbFont", TDQEventLine::DropDown, 0, 0, 0, 0, false, false, false, 0, "FcmbFont"},
         {"# comment", TDQEventLine::None, 0, 0, 0, 0, false, false, false, 0, ""},
         {"", TDQEventLine::None, 0, 0, 0, 0, false, false, false, 0, ""},
     };
@@ -57,7 +58,7 @@ TEST(DesignerEventScript, BadLinesAreRefusedWithTheirPlace)
     for (const char *bad : {"click 50", "click a b", "click 1 2 meta", "drag 1 2 3", "key", "key NoSuchKey",
                             "key Ctrl+Z", "key A,B", "tool Unknown", "tool", "wait", "wait -1", "wait 600000",
                             "click 99999999999 1", "hover 1 2", "move 1",
-                            "move 1 2 shift", "pick", "dropfield 1 2", "dropfield x 2 A.\"B\"", "dragfield",
+                            "move 1 2 shift", "pick", "dropdown", "dropdown A B", "dropfield 1 2", "dropfield x 2 A.\"B\"", "dragfield",
                             "dragfield 1", "dragfield 1 2 3", "dragfield page"}) {
         TDQEventLine e;
         QString error;

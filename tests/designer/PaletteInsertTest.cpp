@@ -208,3 +208,30 @@ TEST_F(DesignerInsert, LineDrawnRightToLeftKeepsItsDirection)
     Draw({50, 50}, {50, 50});
     EXPECT_EQ(Page1->PageObjects().size(), count);
 }
+
+TEST(PaletteLayout, ButtonsBetweenTheSpinButtons)
+{
+    struct
+    {
+        const char *Name;
+        int Count, First, Top, DownTop;
+        QList<int> Tops;
+        bool Up, Down;
+    } cases[] = {
+        {"all fit", 3, 0, 47, 200, {47, 75, 103}, false, false},
+        // A button must end above the down button, not on its top.
+        {"the last one ends on the down button", 3, 0, 47, 131, {47, 75, -1}, false, true},
+        {"the last one ends just above it", 3, 0, 47, 132, {47, 75, 103}, false, false},
+        {"scrolled by one", 4, 1, 47, 132, {-1, 47, 75, 103}, true, false},
+        {"scrolled, still more below", 5, 1, 47, 132, {-1, 47, 75, 103, -1}, true, true},
+        {"no room at all", 2, 0, 47, 50, {-1, -1}, false, true},
+        {"no buttons", 0, 0, 47, 200, {}, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TDQPaletteLayout l = DQPaletteLayout(c.Count, c.First, c.Top, c.DownTop);
+        EXPECT_EQ(l.Tops, c.Tops);
+        EXPECT_EQ(l.UpEnabled, c.Up);
+        EXPECT_EQ(l.DownEnabled, c.Down);
+    }
+}

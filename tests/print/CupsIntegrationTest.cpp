@@ -166,6 +166,13 @@ TEST_F(CupsIntegration, MediaAndTraysAfterValidation)
     EXPECT_FALSE(DQPrintBackend().Capabilities(QStringLiteral("no-such-queue"), caps));
 }
 
+TEST_F(CupsIntegration, ResidentFontsFromThePrinterDescription)
+{
+    EXPECT_EQ(DQPrintBackend().Fonts(QStringLiteral("pdf")), QStringList{QStringLiteral("Courier")});
+    EXPECT_EQ(DQPrintBackend().Fonts(QStringLiteral("trays")), QStringList{QStringLiteral("Courier")});
+    EXPECT_TRUE(DQPrintBackend().Fonts(QStringLiteral("no-such-queue")).isEmpty());
+}
+
 TEST_F(CupsIntegration, StatusMapping)
 {
     CupsPrintBackend cups;

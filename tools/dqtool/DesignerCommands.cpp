@@ -1,6 +1,8 @@
 #include "tools/dqtool/DesignerCommands.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
@@ -403,6 +405,19 @@ static bool DQPlayOneEvent(TDQDesignerForm *Form, const TDQEventLine &E, QString
     case TDQEventLine::AnswerDialog:
         DialogAnswers() << E.Text;
         break;
+    case TDQEventLine::DropDown: {
+        auto *box = Form->findChild<QComboBox *>(E.Text);
+        if (!box || !box->isVisible()) {
+            Error = QStringLiteral("no combo box %1 shown in the designer").arg(E.Text);
+            return false;
+        }
+        if (!box->isEnabled()) {
+            Error = QStringLiteral("%1 is disabled").arg(E.Text);
+            return false;
+        }
+        box->showPopup();
+        break;
+    }
     }
     QCoreApplication::processEvents();
     return true;
@@ -540,6 +555,12 @@ int DQToolDesigner(const QStringList &Args)
             if (menu && menu->isVisible()) {
                 QPainter p(&image);
                 p.drawPixmap(form->mapFromGlobal(menu->pos()), menu->grab());
+            }
+        // So does an open drop-down list of a combo box.
+        for (QComboBox *box : form->findChildren<QComboBox *>())
+            if (QWidget *list = box->view()->window(); list != form && list->isVisible()) {
+                QPainter p(&image);
+                p.drawPixmap(list->mapToGlobal(QPoint(0, 0)) - form->mapToGlobal(QPoint(0, 0)), list->grab());
             }
         // So does a dialog the last event opened and no answer closed.
         if (const TDQShownDialog &d = DQLastUnansweredDialog(); d.Shown) {
