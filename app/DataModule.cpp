@@ -1,5 +1,6 @@
 #include "app/DataModule.h"
 
+#include "report/bindings/DbClasses.h"
 #include "report/designer/DesignerComponent.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/PrintSettings.h"
@@ -8,7 +9,18 @@
 TDataModule::TDataModule(TDBConnection &connection, QObject *parent) : QObject(parent), TAppDataModule(connection)
 {
     setObjectName(QStringLiteral("dataModule"));
-    report = std::make_unique<TDQReport>();
+    components = std::make_unique<TComponent>();
+    components->SetName(QStringLiteral("shuju"));
+    const std::pair<const char *, TDBQuery *> queries[] = {
+        {"FDQuery1", &workQuery}, {"FDQuery2", &customerQuery}, {"FDQuery3", &addressQuery}, {"FDQuery4", &printAddressQuery}};
+    for (const auto &[name, query] : queries) {
+        auto *dataSet = new TDataSet(components.get());
+        dataSet->SetName(QLatin1String(name));
+        dataSet->SetQuery(query);
+    }
+    // Declared after `components`, the report goes first and leaves its
+    // owner's list as it goes.
+    report = std::make_unique<TDQReport>(components.get());
     designer = std::make_unique<TDQDesigner>();
     // The stored settings of the data module's report.
     TDQReport &r = *report;
@@ -27,3 +39,8 @@ TDataModule::TDataModule(TDBConnection &connection, QObject *parent) : QObject(p
 }
 
 TDataModule::~TDataModule() = default;
+
+TDataSet *TDataModule::ScriptDataSet(const QString &name) const
+{
+    return dynamic_cast<TDataSet *>(components->FindComponent(name));
+}

@@ -7,6 +7,8 @@
 
 #include "app/AppDataModule.h"
 
+class TComponent;
+class TDataSet;
 class TDQReport;
 class TDQDesigner;
 
@@ -19,6 +21,14 @@ public:
     ~TDataModule() override;
 
     QString Caption() const { return QStringLiteral("数据中心"); }
+
+    // The data module as a component ("shuju"): it owns the report, so a
+    // template's script reaches the queries by their names among the
+    // report's owner components: FDQuery1 the working query, FDQuery2 the
+    // customers, FDQuery3 their addresses, FDQuery4 the print window's
+    // addresses, each a script data set over the query here.
+    std::unique_ptr<TComponent> components;
+    TDataSet *ScriptDataSet(const QString &name) const;
 
     // The report of the print action and of the design button.
     std::unique_ptr<TDQReport> report;

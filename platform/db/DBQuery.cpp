@@ -336,6 +336,9 @@ void TDBQuery::Close()
     FChanged.clear();
     FVisible.clear();
     FDeleted.clear();
+    FOrder.clear();
+    FPositionOf.clear();
+    FInsertBefore = -1;
     FCurrent = 0;
     FEof = true;
     FState = TDBDatasetState::Inactive;
@@ -427,8 +430,8 @@ const TDBValue &TDBQuery::Cell(int row, int index) const
 int TDBQuery::NextVisible(int from, int step) const
 {
     for (int i = from; i >= 0 && i < int(FRows.Count()); i += step)
-        if (RowVisible(i))
-            return i;
+        if (RowVisible(RowAt(i)))
+            return RowAt(i);
     return -1;
 }
 
@@ -478,7 +481,7 @@ void TDBQuery::Next()
     RequireActive("move to the next row");
     if (FState != TDBDatasetState::Browse)
         Post();
-    const int next = NextVisible(FCurrent + 1, 1);
+    const int next = NextVisible(PositionOf(FCurrent) + 1, 1);
     if (next >= 0)
         FCurrent = next;
     else
@@ -497,7 +500,7 @@ void TDBQuery::Prior()
         FEof = false;
         return;
     }
-    const int prior = NextVisible(FCurrent - 1, -1);
+    const int prior = NextVisible(PositionOf(FCurrent) - 1, -1);
     if (prior >= 0)
         FCurrent = prior;
     FEof = false;
@@ -574,6 +577,15 @@ void TDBQuery::SetCellValue(int index, const TDBValue &value)
     FChanged[size_t(index)] = true;
 }
 
+QStringList TDBQuery::Tables() const
+{
+    QStringList tables;
+    for (const Column &c : FColumns)
+        if (!c.Table.isEmpty() && !tables.contains(c.Table, Qt::CaseInsensitive))
+            tables << c.Table;
+    return tables;
+}
+
 QString TDBQuery::UpdateTable() const
 {
     QString table;
@@ -633,6 +645,13 @@ void TDBQuery::Append()
     FEditRow.assign(FColumns.size(), TDBValue());
     FChanged.assign(FColumns.size(), false);
     FState = TDBDatasetState::Insert;
+    FInsertBefore = -1;
+}
+
+void TDBQuery::Insert()
+{
+    Append();
+    FInsertBefore = !FEof && RowVisible(FCurrent) ? FCurrent : -1;
 }
 
 void TDBQuery::Cancel()
@@ -641,6 +660,7 @@ void TDBQuery::Cancel()
         FEditRow.clear();
         FChanged.clear();
         FState = TDBDatasetState::Browse;
+        FInsertBefore = -1;
     }
 }
 
@@ -690,10 +710,20 @@ void TDBQuery::Post()
         if (key >= 0 && !FChanged[size_t(key)])
             FEditRow[size_t(key)] = TDBValue(int64_t(DQSqlite().sqlite3_last_insert_rowid(connection.RequireHandle())));
         FRows.Append(FEditRow.data());
-        FCurrent = int(FRows.Count()) - 1;
+        const int row = int(FRows.Count()) - 1;
+        if (FInsertBefore >= 0 || !FOrder.empty()) {
+            if (FOrder.empty())
+                for (int i = 0; i < row; ++i)
+                    FOrder.push_back(i);
+            const int at = FInsertBefore >= 0 ? PositionOf(FInsertBefore) : row;
+            FOrder.insert(FOrder.begin() + at, row);
+            FPositionOf.assign(FOrder.size(), 0);
+            for (size_t i = 0; i < FOrder.size(); ++i)
+                FPositionOf[size_t(FOrder[i])] = int(i);
+        }
+        FInsertBefore = -1;
+        FCurrent = row;
         FEof = false;
-        // A new row stays in view until the filter is set again or the
-        // query reopens.
         if (!FVisible.empty())
             FVisible.push_back(true);
         if (!FDeleted.empty())
@@ -702,6 +732,47 @@ void TDBQuery::Post()
     FEditRow.clear();
     FChanged.clear();
     FState = TDBDatasetState::Browse;
+    RefilterRow(FCurrent);
+}
+
+bool TDBQuery::RowPasses(int row)
+{
+    if (!Accepts(size_t(row)))
+        return false;
+    if (!FAcceptor)
+        return true;
+    struct TRestore
+    {
+        TDBQuery &Q;
+        int Current;
+        bool Eof;
+        ~TRestore()
+        {
+            Q.FCurrent = Current;
+            Q.FEof = Eof;
+            Q.FAsking = false;
+        }
+    } restore{*this, FCurrent, FEof};
+    FAsking = true;
+    FCurrent = row;
+    FEof = false;
+    return FAcceptor();
+}
+
+void TDBQuery::RefilterRow(int row)
+{
+    if ((!FFilter || FFilter->IsEmpty()) && !FAcceptor)
+        return;
+    FVisible.resize(FRows.Count(), true);
+    if (RowPasses(row))
+        return;
+    FVisible[size_t(row)] = false;
+    int next = NextVisible(PositionOf(row) + 1, 1);
+    if (next < 0)
+        next = NextVisible(PositionOf(row) - 1, -1);
+    FEof = next < 0;
+    if (next >= 0)
+        FCurrent = next;
 }
 
 void TDBQuery::Delete()
@@ -725,9 +796,9 @@ void TDBQuery::Delete()
     stmt.Step(QStringLiteral("Cannot delete the row"));
     FDeleted.resize(FRows.Count(), false);
     FDeleted[size_t(FCurrent)] = true;
-    int next = NextVisible(FCurrent + 1, 1);
+    int next = NextVisible(PositionOf(FCurrent) + 1, 1);
     if (next < 0)
-        next = NextVisible(FCurrent - 1, -1);
+        next = NextVisible(PositionOf(FCurrent) - 1, -1);
     FEof = next < 0;
     if (next >= 0)
         FCurrent = next;

@@ -9,6 +9,7 @@
 // text) or by name (":name" given as "name").
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -99,6 +100,14 @@ public:
     // Every row read, hidden or not; a row keeps its index while the query
     // stays open, so the index can mark a row to come back to.
     int RowCount() const { return int(FRows.Count()); }
+    // The rows in the order the cursor walks them: the row at a position
+    // (0 .. RowCount() - 1) and a row's position. They differ only once a
+    // row was inserted before another.
+    int RowAt(int position) const { return FOrder.empty() ? position : FOrder[size_t(position)]; }
+    int PositionOf(int row) const
+    {
+        return row >= 0 && size_t(row) < FPositionOf.size() ? FPositionOf[size_t(row)] : row;
+    }
     bool RowVisible(int row) const
     {
         // Without a filter or deleted rows, every row read is in view.
@@ -132,6 +141,8 @@ public:
     // of any two queries: what was found out about the columns holds while
     // it stays the same.
     uint64_t ColumnsVersion() const { return FColumnsVersion; }
+    // The tables the columns come from, each once, in column order.
+    QStringList Tables() const;
     // Index of a field by name without regard to case; -1 when missing.
     int FindField(const QString &name) const;
     // EDatabaseError naming the field when there is none.
@@ -156,8 +167,13 @@ public:
     // (for Edit) or of any one table (for Append). Post writes only the
     // fields that were set; an appended row learns its new key. Moving to
     // another row or appending posts a pending edit; closing cancels it.
+    // A posted row the filter does not accept leaves the view at once: the
+    // next row in view becomes current (the one before at the end).
     void Edit();
     void Append();
+    // As Append, but the posted row takes its place before the row that was
+    // current (at the end when there was none).
+    void Insert();
     void Post();
     void Cancel();
     // Deletes the current row from its table (selected with its integer
@@ -208,11 +224,20 @@ private:
     std::vector<bool> FDeleted; // per row, once one is deleted
     std::function<bool()> FAcceptor;
     bool FAsking = false; // the acceptor is being asked: every row reads
+    // Positions to rows and back once a row was inserted; empty: the same.
+    std::vector<int> FOrder;
+    std::vector<int> FPositionOf;
+    int FInsertBefore = -1; // row a pending insert goes before; -1: the end
     // Whether the filter accepts a row's values.
     bool Accepts(size_t row) const;
     bool FilteredRowVisible(int row) const;
     void ApplyFilter();
+    // The first row in view from position `from` on, walking by `step`.
     int NextVisible(int from, int step) const;
+    // Whether the filter and the acceptor let the row through.
+    bool RowPasses(int row);
+    // After a post: the row leaves the view when it does not pass.
+    void RefilterRow(int row);
 };
 
 // Executes statements with parameters; the command form of a query.

@@ -49,7 +49,8 @@ void TDBQuery::SaveToXML(const QString &fileName) const
         xml.writeEndElement();
     }
     xml.writeEndElement();
-    for (size_t r = 0; r < FRows.Count(); ++r) {
+    for (size_t p = 0; p < FRows.Count(); ++p) {
+        const size_t r = size_t(RowAt(int(p)));
         xml.writeStartElement(QStringLiteral("row"));
         for (size_t c = 0; c < FColumns.size(); ++c) {
             const TDBValue &v = FRows.Cell(FOtherView, r, c);

@@ -42,6 +42,18 @@ public:
     TModalResult MessageBox(QWidget *parent, const QString &text, const QString &caption, TMsgDlgType type,
                             int buttons) override
     {
+        return Run(parent, text, caption, type, buttons, nullptr);
+    }
+    TModalResult MessageBoxAt(QWidget *parent, const QString &text, const QString &caption, TMsgDlgType type,
+                              int buttons, const QPoint &at) override
+    {
+        return Run(parent, text, caption, type, buttons, &at);
+    }
+
+private:
+    static TModalResult Run(QWidget *parent, const QString &text, const QString &caption, TMsgDlgType type,
+                            int buttons, const QPoint *at)
+    {
         QMessageBox box(parent);
         box.setWindowTitle(caption);
         box.setText(text);
@@ -57,7 +69,8 @@ public:
             {mbYes, QMessageBox::Yes, mrYes},       {mbNo, QMessageBox::No, mrNo},
             {mbOK, QMessageBox::Ok, mrOk},          {mbCancel, QMessageBox::Cancel, mrCancel},
             {mbAbort, QMessageBox::Abort, mrAbort}, {mbRetry, QMessageBox::Retry, mrRetry},
-            {mbIgnore, QMessageBox::Ignore, mrIgnore},
+            {mbIgnore, QMessageBox::Ignore, mrIgnore}, {mbNoToAll, QMessageBox::NoToAll, mrNoToAll},
+            {mbYesToAll, QMessageBox::YesToAll, mrYesToAll},
         };
         QMessageBox::StandardButtons set;
         for (const Entry &e : entries)
@@ -65,10 +78,17 @@ public:
                 set |= e.Button;
         if (!set && !(buttons & mbAll))
             set = QMessageBox::Ok;
+        if (buttons & mbHelp)
+            set |= QMessageBox::Help;
         box.setStandardButtons(set);
+        // Help gives no answer: the box stays open when it is pressed.
+        if (QAbstractButton *help = box.button(QMessageBox::Help))
+            QObject::disconnect(help, &QAbstractButton::clicked, nullptr, nullptr);
         // Qt has no plain "All" button: one of our own, after the others.
         QPushButton *all = (buttons & mbAll) ? box.addButton(QStringLiteral("全部"), QMessageBox::YesRole) : nullptr;
         WidenForTitle(box);
+        if (at)
+            box.move(*at);
         const auto pressed = static_cast<QMessageBox::StandardButton>(box.exec());
         if (all && box.clickedButton() == all)
             return mrAll;
@@ -125,6 +145,21 @@ public:
     bool SaveFile(QWidget *parent, const QString &title, const QString &filter, QString &fileName) override
     {
         return Run(parent, title, filter, fileName, QFileDialog::AcceptSave);
+    }
+    bool OpenFiles(QWidget *parent, const QString &title, const QString &filter, QStringList &fileNames) override
+    {
+        QFileDialog dialog(parent, title, fileNames.value(0), filter);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        dialog.setProxyModel(new TFileDatesInProgramLocale(&dialog));
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        QStringList chosen = dialog.selectedFiles();
+        chosen.removeAll(QString());
+        if (chosen.isEmpty())
+            return false;
+        fileNames = chosen;
+        return true;
     }
 
 private:

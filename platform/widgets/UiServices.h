@@ -8,6 +8,7 @@
 #include <QList>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 
 #include "platform/gui/Colors.h"
 
@@ -28,6 +29,9 @@ enum : int {
     mbRetry = 0x20,
     mbIgnore = 0x40,
     mbAll = 0x80, // "全部": the answer for this and every further case
+    mbNoToAll = 0x100,
+    mbYesToAll = 0x200,
+    mbHelp = 0x400, // shown; pressing it leaves the box open
 };
 using TModalResult = int;
 enum : int {
@@ -43,6 +47,12 @@ public:
     // button pressed (mrCancel when the box is closed otherwise).
     virtual TModalResult MessageBox(QWidget *parent, const QString &text, const QString &caption,
                                     TMsgDlgType type, int buttons) = 0;
+    // The same box with its top left corner at a screen point.
+    virtual TModalResult MessageBoxAt(QWidget *parent, const QString &text, const QString &caption,
+                                      TMsgDlgType type, int buttons, const QPoint &)
+    {
+        return MessageBox(parent, text, caption, type, buttons);
+    }
 };
 
 class IDQInputBoxes
@@ -63,6 +73,16 @@ public:
     // initial name and receives the chosen one; false when cancelled.
     virtual bool OpenFile(QWidget *parent, const QString &title, const QString &filter, QString &fileName) = 0;
     virtual bool SaveFile(QWidget *parent, const QString &title, const QString &filter, QString &fileName) = 0;
+    // Several existing files at once: `fileNames` holds the initial name
+    // first and receives every chosen file; false when cancelled.
+    virtual bool OpenFiles(QWidget *parent, const QString &title, const QString &filter, QStringList &fileNames)
+    {
+        QString name = fileNames.value(0);
+        if (!OpenFile(parent, title, filter, name))
+            return false;
+        fileNames = QStringList{name};
+        return true;
+    }
 };
 
 class IDQColorDialog

@@ -296,6 +296,86 @@ TIndexDef *TIndexDefs::GetIndexForFields(const QString &Fields, bool CaseInsensi
     return partial;
 }
 
+namespace {
+
+QString SqlText(const QString &text) { return u'\'' + QString(text).replace(u'\'', QStringLiteral("''")) + u'\''; }
+
+} // namespace
+
+void TIndexDefs::Update()
+{
+    TDataSet *ds = DataSet();
+    if (!ds || !ds->Active() || !ds->Query()->Connection()) {
+        SetUpdated(true);
+        return;
+    }
+    TDBConnection *connection = ds->Query()->Connection();
+    Clear();
+    for (const QString &table : ds->Query()->Tables()) {
+        TDBQuery list(connection);
+        list.SetSQL(QStringLiteral("PRAGMA index_list(%1)").arg(SqlText(table)));
+        list.Open();
+        bool hasPrimary = false;
+        for (; !list.Eof(); list.Next()) {
+            const QString name = list.FieldByName(QStringLiteral("name")).AsString();
+            const QString origin = list.FieldByName(QStringLiteral("origin")).AsString();
+            TIndexOptions options;
+            if (list.FieldByName(QStringLiteral("unique")).AsInteger() != 0)
+                options.Include(ixUnique);
+            if (origin == QLatin1String("pk")) {
+                options.Include(ixPrimary);
+                hasPrimary = true;
+            }
+            // The key columns in order; an expression has no column name.
+            TDBQuery info(connection);
+            info.SetSQL(QStringLiteral("PRAGMA index_xinfo(%1)").arg(SqlText(name)));
+            info.Open();
+            QStringList fields, descending, caseless;
+            bool expression = false;
+            for (; !info.Eof(); info.Next()) {
+                if (info.FieldByName(QStringLiteral("key")).AsInteger() == 0)
+                    continue;
+                const TDBValue column = info.FieldByName(QStringLiteral("name")).Value();
+                if (column.IsNull()) {
+                    expression = true;
+                    continue;
+                }
+                fields << column.AsString();
+                if (info.FieldByName(QStringLiteral("desc")).AsInteger() != 0)
+                    descending << column.AsString();
+                if (info.FieldByName(QStringLiteral("coll")).AsString().compare(QLatin1String("NOCASE"), Qt::CaseInsensitive) == 0)
+                    caseless << column.AsString();
+            }
+            if (expression)
+                options.Include(ixExpression);
+            if (!fields.isEmpty() && descending.size() == fields.size())
+                options.Include(ixDescending);
+            if (!fields.isEmpty() && caseless.size() == fields.size())
+                options.Include(ixCaseInsensitive);
+            if (IndexOf(name) < 0)
+                new TIndexDef(this, name, fields.join(u';'), options);
+        }
+        // An integer primary key is the row id itself and has no index of
+        // its own.
+        if (!hasPrimary && IndexOf(QStringLiteral("PRIMARY")) < 0) {
+            TDBQuery columns(connection);
+            columns.SetSQL(QStringLiteral("PRAGMA table_info(%1)").arg(SqlText(table)));
+            columns.Open();
+            QStringList key;
+            for (; !columns.Eof(); columns.Next())
+                if (columns.FieldByName(QStringLiteral("pk")).AsInteger() != 0)
+                    key << columns.FieldByName(QStringLiteral("name")).AsString();
+            if (!key.isEmpty()) {
+                TIndexOptions options;
+                options.Include(ixPrimary);
+                options.Include(ixUnique);
+                new TIndexDef(this, QStringLiteral("PRIMARY"), key.join(u';'), options);
+            }
+        }
+    }
+    SetUpdated(true);
+}
+
 TIndexDef *TIndexDefs::FindIndexForFields(const QString &Fields) const
 {
     if (TIndexDef *d = GetIndexForFields(Fields, false))
@@ -980,8 +1060,8 @@ int32_t TDataSet::RecNo() const
     if (!Active() || FQuery->IsEmpty() || State() == dsInsert)
         return 0;
     int32_t n = 0;
-    for (int r = 0; r <= Row(); ++r)
-        n += FQuery->RowVisible(r) ? 1 : 0;
+    for (int p = 0; p <= FQuery->PositionOf(Row()); ++p)
+        n += FQuery->RowVisible(FQuery->RowAt(p)) ? 1 : 0;
     return n;
 }
 
@@ -989,8 +1069,8 @@ void TDataSet::SetRecNo(int32_t V)
 {
     RequireActive();
     int32_t n = 0;
-    for (int r = 0; r < FQuery->RowCount(); ++r)
-        if (FQuery->RowVisible(r) && ++n == V) {
+    for (int p = 0; p < FQuery->RowCount(); ++p)
+        if (const int r = FQuery->RowAt(p); FQuery->RowVisible(r) && ++n == V) {
             FQuery->MoveTo(r);
             FBof = n == 1;
             Scrolled();
@@ -1008,7 +1088,13 @@ void TDataSet::Edit()
     StateChanged();
 }
 
-void TDataSet::Insert() { Append(); }
+void TDataSet::Insert()
+{
+    RequireActive();
+    FQuery->Insert();
+    FBof = false;
+    StateChanged();
+}
 
 void TDataSet::Append()
 {
@@ -1199,7 +1285,8 @@ bool TDataSet::Locate(const QString &KeyFields, const Variant &KeyValues, TLocat
     for (TField *f : fields)
         columns.push_back(FQuery->FindField(f->FieldName()));
     const bool ci = Options.Contains(loCaseInsensitive), partial = Options.Contains(loPartialKey);
-    for (int r = 0; r < FQuery->RowCount(); ++r) {
+    for (int p = 0; p < FQuery->RowCount(); ++p) {
+        const int r = FQuery->RowAt(p);
         if (!FQuery->RowVisible(r))
             continue;
         bool all = true;
@@ -1223,7 +1310,8 @@ Variant TDataSet::Lookup(const QString &KeyFields, const Variant &KeyValues, con
     const std::vector<TField *> fields = FieldList(KeyFields);
     const std::vector<TField *> results = FieldList(ResultFields);
     const QList<Variant> keys = KeyList(KeyValues, fields.size());
-    for (int r = 0; r < FQuery->RowCount(); ++r) {
+    for (int p = 0; p < FQuery->RowCount(); ++p) {
+        const int r = FQuery->RowAt(p);
         if (!FQuery->RowVisible(r))
             continue;
         bool all = true;
@@ -1247,8 +1335,9 @@ bool TDataSet::FindVisible(bool Forward, bool FromEnd)
     const TDBFilter filter(FFilterText, {FFilterOptions.Contains(foCaseInsensitive),
                                          FFilterOptions.Contains(foNoPartialCompare)});
     const int count = FQuery->RowCount();
-    int r = FromEnd ? (Forward ? 0 : count - 1) : Row() + (Forward ? 1 : -1);
-    for (; r >= 0 && r < count; r += Forward ? 1 : -1) {
+    int p = FromEnd ? (Forward ? 0 : count - 1) : FQuery->PositionOf(Row()) + (Forward ? 1 : -1);
+    for (; p >= 0 && p < count; p += Forward ? 1 : -1) {
+        const int r = FQuery->RowAt(p);
         if (!FQuery->RowVisible(r))
             continue;
         const bool ok = filter.Accepts([&](const QString &name) -> TDBValue {
@@ -1359,7 +1448,10 @@ int32_t TDataSet::CompareBookmarks(int32_t Handle1, int32_t Handle2) const
     // Nil (0) comes before every bookmark and equals itself.
     if (Handle1 == 0 || Handle2 == 0)
         return Handle1 == Handle2 ? 0 : (Handle1 == 0 ? -1 : 1);
-    const int a = BookmarkRow(FBookmarks, Handle1), b = BookmarkRow(FBookmarks, Handle2);
+    // By place in the data set's order, which an insert may make differ
+    // from the order the rows were read in.
+    const int a = FQuery->PositionOf(BookmarkRow(FBookmarks, Handle1)),
+              b = FQuery->PositionOf(BookmarkRow(FBookmarks, Handle2));
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 

@@ -194,7 +194,10 @@ public:
     // The same, or null; with CaseInsensitive only case-insensitive ones.
     TIndexDef *GetIndexForFields(const QString &Fields, bool CaseInsensitive) const;
     TIndexDef *Items(int32_t Index) const { return static_cast<TIndexDef *>(TCollection::Items(Index)); }
-    void Update() { SetUpdated(true); }
+    // The indexes of the tables the open data set reads, as the database
+    // keeps them (a table's integer primary key as "PRIMARY"); a closed
+    // data set or none leaves the definitions as they are.
+    void Update();
 };
 
 class TCheckConstraint : public TCollectionItem

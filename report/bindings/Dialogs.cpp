@@ -90,7 +90,7 @@ TForm *Interpreter_CreateMessageDialog(const QString &Msg, TMsgDlgType DlgType, 
 int32_t Interpreter_MessageDlgPos(const QString &Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int32_t,
                                   int32_t X, int32_t Y)
 {
-    return DQRequireFormsUi(QStringLiteral("A message box")).MessageDlg(Msg, DlgType, Buttons, X, Y);
+    return DQRequireFormsUi(QStringLiteral("A message box")).MessageDlg(Msg, QString(), DlgType, Buttons, X, Y);
 }
 
 int32_t Interpreter_MessageDlg(const QString &Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int32_t HelpCtx)

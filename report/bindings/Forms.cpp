@@ -354,7 +354,9 @@ void TCustomForm::SetMenu(TComponent *V) { FMenu = V; }
 
 void TCustomForm::Print()
 {
-    throw EInvalidOperation(QStringLiteral("Printing a form is not available; print a report instead"));
+    IDQFormsUi &ui = DQRequireFormsUi(QStringLiteral("Printing a form"));
+    std::unique_ptr<TBitmap> image(GetFormImage());
+    ui.PrintImage(image->Image(), Caption());
 }
 
 TBitmap *TCustomForm::GetFormImage()
@@ -394,7 +396,7 @@ TMessageForm::TMessageForm(const QString &Text, TMsgDlgType Type, TMsgDlgButtons
 
 int32_t TMessageForm::ShowModal()
 {
-    SetModalResult(DQRequireFormsUi(QStringLiteral("A message box")).MessageDlg(FText, FType, FButtons, -1, -1));
+    SetModalResult(DQRequireFormsUi(QStringLiteral("A message box")).MessageDlg(FText, QString(), FType, FButtons, -1, -1));
     return ModalResult();
 }
 
@@ -569,7 +571,7 @@ void TApplication::ShowException(TObject *E)
         message = E->ClassName();
     if (!message.isEmpty() && !message.endsWith(u'.'))
         message += u'.';
-    DQRequireFormsUi(QStringLiteral("Showing an exception")).MessageDlg(message, mtError, TMsgDlgButtons{mbOK}, -1, -1);
+    DQRequireFormsUi(QStringLiteral("Showing an exception")).MessageDlg(message, QString(), mtError, TMsgDlgButtons{mbOK}, -1, -1);
 }
 
 void TApplication::HandleMessage()
@@ -636,8 +638,7 @@ int32_t TApplication::MessageBox(const QString &Text, const QString &Caption, in
     case 0x40: type = mtInformation; break;
     default: break;
     }
-    (void)Caption;
-    return DQRequireFormsUi(QStringLiteral("A message box")).MessageDlg(Text, type, buttons, -1, -1);
+    return DQRequireFormsUi(QStringLiteral("A message box")).MessageDlg(Text, Caption, type, buttons, -1, -1);
 }
 
 // Hint-show handlers take a hint record that scripts cannot hold.

@@ -101,15 +101,19 @@ public:
     virtual ~IDQFormsUi() = default;
     // A new window for Form (not yet shown).
     virtual std::unique_ptr<IDQFormPeer> CreatePeer(TCustomForm *Form) = 0;
-    // A message box; the modal result of the button pressed. X and Y below
-    // 0 leave the place to the window system.
-    virtual int32_t MessageDlg(const QString &Text, TMsgDlgType Type, TMsgDlgButtons Buttons, int32_t X,
-                               int32_t Y) = 0;
+    // A message box; the modal result of the button pressed. An empty
+    // caption is the application's title; X and Y below 0 leave the place
+    // to the window system.
+    virtual int32_t MessageDlg(const QString &Text, const QString &Caption, TMsgDlgType Type,
+                               TMsgDlgButtons Buttons, int32_t X, int32_t Y) = 0;
     // An input box starting with Text; on confirm Text takes what was
     // entered and the result is true; on cancel Text is unchanged.
     virtual bool InputQuery(const QString &Caption, const QString &Prompt, QString &Text) = 0;
     // Runs a common dialog on its own properties; true when confirmed.
     virtual bool ExecuteDialog(TCommonDialog *Dialog) = 0;
+    // Prints a form's picture, after the print dialog, as a job named
+    // Title; false when the dialog was cancelled.
+    virtual bool PrintImage(const QImage &Image, const QString &Title) = 0;
     // Deletes a form that asked to be freed once the events that reached
     // it have run.
     virtual void ReleaseLater(TCustomForm *Form) = 0;
@@ -276,6 +280,7 @@ public:
     bool SetFocusedControl(TWinControl *Control);
     void SetFocus() {}
     void SendCancelMode(TControl *) {}
+    // Prints the form's picture through the print dialog.
     void Print();
     // The form's image, a new bitmap that the caller owns.
     TBitmap *GetFormImage();

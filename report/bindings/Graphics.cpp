@@ -102,10 +102,17 @@ int32_t TFont_Read_Charset(TFont *F) { return F->Charset(); }
 void TFont_Write_Charset(TFont *F, Byte Value) { F->SetCharset(TFontCharset(Value.Value)); }
 
 // --- canvas ----------------------------------------------------------------
+// The canvas TCanvas.Create makes: one that keeps its state and draws
+// nowhere, a TCanvas to the script that asks for its class.
+class TScriptMadeCanvas final : public TNullCanvas
+{
+public:
+    TClass ClassType() const override { return TCanvas::StaticClass(); }
+};
+
 void TCanvas_Create(Variant &Value, TInterpreterArgs &)
 {
-    // The abstract canvas: one that keeps its state and draws nowhere.
-    Value = O2V(DQScriptCreated(static_cast<TCanvas *>(new TNullCanvas)));
+    Value = O2V(DQScriptCreated(static_cast<TCanvas *>(new TScriptMadeCanvas)));
 }
 // Script coordinates are kept within what the canvas can compute with:
 // beyond 2^24 pixels either way nothing is visible on any device, and the

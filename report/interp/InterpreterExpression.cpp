@@ -742,15 +742,20 @@ void TInterpreterExpression::SetConstructor(Variant &Result)
 void TInterpreterExpression::OpenArrayConstructor(Variant &Result)
 {
     QList<Variant> items;
-    do {
-        if (items.size() >= MaxInterpreterArgs)
-            InterpreterError(181, PosBeg());
-        NextToken();
-        FCurrArgs->Clear();
-        Variant v;
-        Expression1(v);
-        items.append(std::move(v));
-    } while (FTTyp == ttComma);
+    NextToken();
+    // `[]`: an empty array (an empty set where a set is taken).
+    if (FTTyp != ttRBrack)
+        for (;;) {
+            if (items.size() >= MaxInterpreterArgs)
+                InterpreterError(181, PosBeg());
+            FCurrArgs->Clear();
+            Variant v;
+            Expression1(v);
+            items.append(std::move(v));
+            if (FTTyp != ttComma)
+                break;
+            NextToken();
+        }
     if (FTTyp != ttRBrack)
         ErrorExpected(QStringLiteral("']'"));
     Result = VarArrayOf(items);

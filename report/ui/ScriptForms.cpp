@@ -5,10 +5,18 @@
 #include <QPointer>
 #include <QScreen>
 
+#include <QLabel>
+#include <QLineEdit>
+#include <algorithm>
+
 #include "platform/core/Exception.h"
 #include "platform/widgets/DQForm.h"
 #include "platform/widgets/UiServices.h"
+#include "report/engine/EngineUi.h"
 #include "report/interp/InterpreterErrors.h"
+#include "report/output/DQPrinter.h"
+#include "report/ui/PageSetup.h"
+#include "report/ui/PreviewSearch.h"
 
 using namespace DQForms;
 
@@ -137,15 +145,22 @@ std::unique_ptr<IDQFormPeer> TDQScriptFormsUi::CreatePeer(TCustomForm *Form)
 
 std::unique_ptr<IDQFormPeer> DQFormPeerOver(TDQForm *Window) { return std::make_unique<TDQFormPeer>(Window, false); }
 
-int32_t TDQScriptFormsUi::MessageDlg(const QString &Text, DQForms::TMsgDlgType Type, TMsgDlgButtons Buttons, int32_t,
-                                     int32_t)
+int32_t TDQScriptFormsUi::MessageDlg(const QString &Text, const QString &Caption, DQForms::TMsgDlgType Type,
+                                     TMsgDlgButtons Buttons, int32_t X, int32_t Y)
 {
     RequireWidgets(QStringLiteral("A message box"));
-    // The kinds and the buttons' bits are the same on both sides.
-    QString caption = TApplication::Instance()->Title();
+    QString caption = Caption;
+    if (caption.isEmpty())
+        caption = TApplication::Instance()->Title();
     if (caption.isEmpty())
         caption = QCoreApplication::applicationName();
-    return DQMessageBox(Text, caption, ::TMsgDlgType(int(Type)), int(Buttons.ToOrd() & 0xFF));
+    // The kinds and the buttons' bits are the same on both sides.
+    const auto type = ::TMsgDlgType(int(Type));
+    const int buttons = int(Buttons.ToOrd() & 0x7FF);
+    IDQMessageBoxes *boxes = DQUi().MessageBoxes;
+    if (X >= 0 || Y >= 0)
+        return boxes->MessageBoxAt(nullptr, Text, caption, type, buttons, QPoint(std::max(0, X), std::max(0, Y)));
+    return boxes->MessageBox(nullptr, Text, caption, type, buttons);
 }
 
 bool TDQScriptFormsUi::InputQuery(const QString &Caption, const QString &Prompt, QString &Text)
@@ -154,33 +169,211 @@ bool TDQScriptFormsUi::InputQuery(const QString &Caption, const QString &Prompt,
     return DQUi().InputBoxes->InputQuery(nullptr, Caption, Prompt, Text);
 }
 
+namespace {
+
+// CustomColors lines "ColorA=FFFFEE" (A to P, the colour as hex) and the
+// colours they name, in order; a line that names none is left out.
+QList<TColor> CustomColorList(TStrings *Lines)
+{
+    QList<TColor> colors;
+    for (int32_t i = 0; i < Lines->Count(); ++i) {
+        const QString line = Lines->Strings(i);
+        const qsizetype eq = line.indexOf(u'=');
+        bool ok = false;
+        const uint value = eq > 0 ? line.mid(eq + 1).trimmed().toUInt(&ok, 16) : 0;
+        if (ok && value <= 0xFFFFFF)
+            colors << TColor(value);
+    }
+    return colors;
+}
+
+void SetCustomColorLines(TStrings *Lines, const QList<TColor> &Colors)
+{
+    Lines->Clear();
+    for (qsizetype i = 0; i < Colors.size() && i < 16; ++i)
+        Lines->Add(QStringLiteral("Color%1=%2")
+                       .arg(QChar(char16_t(u'A' + i)),
+                            QString::number(uint(Colors[i]) & 0xFFFFFF, 16).toUpper().rightJustified(6, u'0')));
+}
+
+// The first and last page numbers of a page list ("2-5,7" gives 2 and 7).
+void PageBounds(const QString &Pages, int32_t &From, int32_t &To)
+{
+    QList<int> numbers;
+    QString digits;
+    for (const QChar c : Pages + u' ') {
+        if (c.isDigit()) {
+            digits += c;
+        } else if (!digits.isEmpty()) {
+            numbers << digits.toInt();
+            digits.clear();
+        }
+    }
+    if (numbers.isEmpty())
+        return;
+    From = *std::min_element(numbers.begin(), numbers.end());
+    To = *std::max_element(numbers.begin(), numbers.end());
+}
+
+bool RunPrintDialog(TPrintDialog *Dialog)
+{
+    IDQEngineUi *ui = DQEngineUi();
+    if (!ui)
+        throw EInvalidOperation(QStringLiteral("TPrintDialog needs a window, and this run has no window layer"));
+    TDQPrintDialogOptions options;
+    options.Copies = std::max<int32_t>(1, Dialog->Copies);
+    options.Collate = Dialog->Collate;
+    options.CanPrintCurrentPage = Dialog->Options.Contains(poSelection);
+    if (!ui->PrintDialog(DQPrinter(), options, true))
+        return false;
+    Dialog->Copies = options.Copies;
+    Dialog->Collate = options.Collate;
+    switch (options.PageChoice) {
+    case TDQPrintDialogOptions::pcAll: Dialog->PrintRange = prAllPages; break;
+    case TDQPrintDialogOptions::pcCurrent: Dialog->PrintRange = prSelection; break;
+    case TDQPrintDialogOptions::pcList:
+        Dialog->PrintRange = prPageNums;
+        PageBounds(options.PageText, Dialog->FromPage, Dialog->ToPage);
+        break;
+    }
+    return true;
+}
+
+} // namespace
+
 bool TDQScriptFormsUi::ExecuteDialog(TCommonDialog *Dialog)
 {
     RequireWidgets(Dialog->ClassName());
+    auto run = [this](TDQForm &form) { return RunDialog ? RunDialog(form) : form.exec() == ::mrOk; };
     if (auto *open = dynamic_cast<TOpenDialog *>(Dialog)) {
         QString name = open->FileName;
         if (name.isEmpty() && !open->InitialDir.isEmpty())
             name = open->InitialDir + u'/';
         const QString filter = QtFilter(open->Filter);
-        const bool ok = dynamic_cast<TSaveDialog *>(Dialog)
-                            ? DQUi().FileDialogs->SaveFile(nullptr, open->Title, filter, name)
-                            : DQUi().FileDialogs->OpenFile(nullptr, open->Title, filter, name);
-        if (ok) {
-            open->FileName = name;
+        const bool save = dynamic_cast<TSaveDialog *>(Dialog) != nullptr;
+        QStringList names{name};
+        bool ok = false;
+        if (!save && open->Options.Contains(ofAllowMultiSelect))
+            ok = DQUi().FileDialogs->OpenFiles(nullptr, open->Title, filter, names);
+        else if ((ok = save ? DQUi().FileDialogs->SaveFile(nullptr, open->Title, filter, name)
+                            : DQUi().FileDialogs->OpenFile(nullptr, open->Title, filter, name)))
+            names = QStringList{name};
+        if (ok && !names.isEmpty()) {
+            open->FileName = names.constFirst();
             open->Files()->Clear();
-            open->Files()->Add(name);
+            for (const QString &file : std::as_const(names))
+                open->Files()->Add(file);
         }
         return ok;
     }
     if (auto *color = dynamic_cast<TColorDialog *>(Dialog)) {
-        QList<TColor> custom;
-        return DQUi().ColorDialog->ChooseColor(nullptr, color->Color, custom);
+        QList<TColor> custom = CustomColorList(color->CustomColors());
+        const bool ok = DQUi().ColorDialog->ChooseColor(nullptr, color->Color, custom);
+        SetCustomColorLines(color->CustomColors(), custom);
+        return ok;
     }
     if (auto *font = dynamic_cast<TFontDialog *>(Dialog))
         return DQUi().FontDialog->ChooseFont(nullptr, *font->Font());
-    // The report's own print dialog serves printing; scripts have no
-    // printer, print or find dialogs of their own here.
+    if (auto *print = dynamic_cast<TPrintDialog *>(Dialog))
+        return RunPrintDialog(print);
+    if (dynamic_cast<TPrinterSetupDialog *>(Dialog)) {
+        TDQPrinter *printer = DQPrinter();
+        TDQPageSetupForm form;
+        form.FCurPrinter = printer;
+        form.CanRebuild = false;
+        TDQPageSetting *s = form.PageSetting();
+        s->PageSize = printer->PaperSize;
+        s->PageWidth = printer->FDefaultPaperWidth;
+        s->PageHeight = printer->FDefaultPaperHeight;
+        s->PageBin = printer->Bin;
+        s->SetPageOr(printer->Orientation);
+        form.Init();
+        form.FormShow();
+        return run(form);
+    }
+    if (auto *find = dynamic_cast<TFindDialog *>(Dialog)) {
+        TDQPreviewSearchForm form;
+        auto *replace = dynamic_cast<TReplaceDialog *>(Dialog);
+        QLineEdit *replaceEdit = nullptr;
+        if (replace) {
+            // The find window with a line for the replacement under the
+            // text to find.
+            constexpr int Extra = 44;
+            form.setFixedSize(form.width(), form.height() + Extra);
+            for (QWidget *w : {static_cast<QWidget *>(form.GroupBox1), static_cast<QWidget *>(form.GroupBox2),
+                               static_cast<QWidget *>(form.btnOK), static_cast<QWidget *>(form.btnCancel)})
+                w->move(w->x(), w->y() + Extra);
+            auto *label = new QLabel(QStringLiteral("替换为："), &form);
+            label->move(4, 52);
+            replaceEdit = new QLineEdit(&form);
+            replaceEdit->setObjectName(QStringLiteral("edtReplaceTxt"));
+            replaceEdit->setGeometry(4, 68, 253, 21);
+            replaceEdit->setText(replace->ReplaceText);
+            label->setBuddy(replaceEdit);
+            QWidget::setTabOrder(form.edtSearchTxt, replaceEdit);
+        }
+        if (find->Position.X >= 0 || find->Position.Y >= 0)
+            form.move(std::max(0, find->Position.X), std::max(0, find->Position.Y));
+        form.edtSearchTxt->setText(find->FindText);
+        form.chkCaseSensitive->setChecked(find->Options.Contains(frMatchCase));
+        form.chkWholewords->setChecked(find->Options.Contains(frWholeWord));
+        form.chkCaseSensitive->setVisible(!find->Options.Contains(frHideMatchCase));
+        form.chkWholewords->setVisible(!find->Options.Contains(frHideWholeWord));
+        form.chkCaseSensitive->setEnabled(!find->Options.Contains(frDisableMatchCase));
+        form.chkWholewords->setEnabled(!find->Options.Contains(frDisableWholeWord));
+        if (!run(form))
+            return false;
+        find->FindText = form.edtSearchTxt->text();
+        TFindOptions options = find->Options;
+        options.Exclude(frMatchCase);
+        options.Exclude(frWholeWord);
+        if (form.chkCaseSensitive->isChecked())
+            options.Include(frMatchCase);
+        if (form.chkWholewords->isChecked())
+            options.Include(frWholeWord);
+        options.Include(replace ? frReplace : frFindNext);
+        find->Options = options;
+        if (replace)
+            replace->ReplaceText = replaceEdit->text();
+        return true;
+    }
     throw EInvalidOperation(QStringLiteral("%1 is not available to scripts").arg(Dialog->ClassName()));
+}
+
+bool TDQScriptFormsUi::PrintImage(const QImage &Image, const QString &Title)
+{
+    RequireWidgets(QStringLiteral("Printing a form"));
+    IDQEngineUi *ui = DQEngineUi();
+    if (!ui)
+        throw EInvalidOperation(QStringLiteral("Printing a form needs a window, and this run has no window layer"));
+    TDQPrinter *printer = DQPrinter();
+    TDQPrintDialogOptions options;
+    if (!ui->PrintDialog(printer, options, true))
+        return false;
+    TBitmap picture;
+    picture.SetImage(Image.convertToFormat(QImage::Format_RGB32));
+    printer->SetTitle(Title);
+    printer->BeginDoc();
+    try {
+        for (int copy = 0; copy < std::max(1, options.Copies); ++copy) {
+            printer->NewPage();
+            // As large as the printable area allows, in proportion.
+            const TRect area = printer->Canvas()->DeviceRect();
+            const int width = area.Right - area.Left, height = area.Bottom - area.Top;
+            if (!Image.isNull() && width > 0 && height > 0) {
+                const double scale = std::min(double(width) / Image.width(), double(height) / Image.height());
+                printer->Canvas()->StretchDraw(TRect{area.Left, area.Top, area.Left + int(Image.width() * scale),
+                                                     area.Top + int(Image.height() * scale)},
+                                               &picture);
+            }
+            printer->EndPage();
+        }
+        printer->EndDoc();
+    } catch (...) {
+        printer->Abort();
+        throw;
+    }
+    return true;
 }
 
 void TDQScriptFormsUi::ReleaseLater(TCustomForm *Form)

@@ -5,6 +5,8 @@
 // the UI services (so tests answer them with fakes). Installed by
 // DQRegisterReportUi. Without a widget application every call fails with
 // an error instead of showing anything.
+#include <functional>
+
 #include "report/bindings/FormsUi.h"
 
 class TDQForm;
@@ -13,10 +15,20 @@ class TDQScriptFormsUi final : public DQForms::IDQFormsUi
 {
 public:
     std::unique_ptr<DQForms::IDQFormPeer> CreatePeer(DQForms::TCustomForm *Form) override;
-    int32_t MessageDlg(const QString &Text, DQForms::TMsgDlgType Type, DQForms::TMsgDlgButtons Buttons, int32_t X,
-                       int32_t Y) override;
+    int32_t MessageDlg(const QString &Text, const QString &Caption, DQForms::TMsgDlgType Type,
+                       DQForms::TMsgDlgButtons Buttons, int32_t X, int32_t Y) override;
     bool InputQuery(const QString &Caption, const QString &Prompt, QString &Text) override;
+    // The file, colour and font dialogs through the UI services; the print
+    // dialog through the engine's (the program's own); printer setup in the
+    // page-setup dialog on the program's printer; find and replace in the
+    // preview's find window.
     bool ExecuteDialog(DQForms::TCommonDialog *Dialog) override;
+    // The print dialog, then the picture scaled to the printable area of
+    // one page per copy.
+    bool PrintImage(const QImage &Image, const QString &Title) override;
+    // Runs the page-setup and find windows (tests answer them here);
+    // unset, they run modally and OK confirms.
+    std::function<bool(TDQForm &)> RunDialog;
     // The form goes when the event loop next runs (a form that asks to be
     // freed from its own close event is still inside it).
     void ReleaseLater(DQForms::TCustomForm *Form) override;

@@ -15,8 +15,10 @@
 #include "app/TemplateWindow.h"
 #include "app/AddressBook.h"
 #include "app/DataModule.h"
+#include "report/bindings/DbClasses.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
+#include "report/engine/ReportUnit.h"
 #include "report/engine/EngineUi.h"
 #include "report/model/MemoView.h"
 #include "report/engine/ExportFilter.h"
@@ -888,6 +890,65 @@ TEST_F(PrintWindow, ChangedFontGoesToAllTwelveFields)
         EXPECT_EQ(FMain->FieldEdit(n)->font().pixelSize(), 16);
         EXPECT_TRUE(FMain->FieldEdit(n)->font().bold());
     }
+}
+
+// The report belongs to the data module: a template's script reaches the
+// module's queries by their names, here the address book's customers.
+TEST_F(PrintWindow, ATemplateScriptReadsTheDataModulesQueriesByName)
+{
+    // The units the program's start-up registers.
+    struct TReportUnit
+    {
+        TReportUnit() { DQInitReportUnit(); }
+        ~TReportUnit() { DQDoneReportUnit(); }
+    } unit;
+    MakeDatabase([](TAppDatabase &db) {
+        db.InsertNode(TTreeTable(), 1, 0, QStringLiteral("顺丰"));
+        db.SaveTemplate(1, SampleTemplate());
+        const int64_t sender = db.SaveCustomer(std::nullopt, QStringLiteral("寄件人"), true);
+        db.AppendAddress(sender, TAddress{QStringLiteral("张三"), QString(), QString(), QString(), QString(), QString(),
+                                          QStringLiteral("深圳"), QString()});
+        const int64_t recipient = db.SaveCustomer(std::nullopt, QStringLiteral("收件人"), false);
+        db.AppendAddress(recipient, TAddress{QStringLiteral("李四"), QString(), QString(), QString(), QString(),
+                                             QString(), QStringLiteral("杭州"), QString()});
+    });
+    ASSERT_TRUE(InstallWaybillTemplate(FDir.path()));
+    {
+        // The banner line lists the recipients the address book shows;
+        // a query nobody opened says so.
+        TDQReport edit;
+        ASSERT_TRUE(edit.LoadFromFile(WaybillTemplateFile(FDir.path())));
+        edit.Script()->SetText(QStringLiteral(
+            "var s: string;\n"
+            "begin\n"
+            "  s := '';\n"
+            "  FDQuery2.First;\n"
+            "  while not FDQuery2.Eof do begin\n"
+            "    s := s + FDQuery2.FieldByName('Name').AsString + ';';\n"
+            "    FDQuery2.Next;\n"
+            "  end;\n"
+            "  if not FDQuery3.Active then s := s + IntToStr(FDQuery2.RecordCount);\n"
+            "  memo13.Memo.Text := s;\n"
+            "end."));
+        edit.SaveToFile(WaybillTemplateFile(FDir.path()));
+    }
+    StartAndLogin();
+    AppForms().addressBook->show(); // opens the customers of the recipient side
+    TKeepingPreview preview;
+    FMain->SetPreview(&preview);
+    FMain->templateTree->setCurrentItem(TTreeUtils::FindTreeNode(FMain->templateTree, 1));
+    FMain->FieldEdit(1)->setText(QStringLiteral("深圳"));
+    FMain->FieldEdit(4)->setText(QStringLiteral("杭州"));
+    FMain->PrintWaybill();
+    FMain->SetPreview(nullptr);
+    ASSERT_FALSE(preview.Page.isNull()) << FBoxes.Texts.join(u'|').toStdString();
+    EXPECT_TRUE(preview.Lines.join(u'\n').contains(QStringLiteral("溪栎软件;收件人;2")))
+        << preview.Lines.join(u'\n').toStdString();
+    // The data sets are the data module's own queries, not copies.
+    TDataModule *data = AppForms().dataModule;
+    ASSERT_NE(data->ScriptDataSet(QStringLiteral("FDQuery2")), nullptr);
+    EXPECT_EQ(data->ScriptDataSet(QStringLiteral("FDQuery2"))->Query(), &data->customerQuery);
+    EXPECT_EQ(data->report->Owner(), data->components.get());
 }
 
 } // namespace

@@ -88,6 +88,8 @@ public:
         return q.Eof() ? QStringLiteral("<none>") : q.Fields(0).AsString();
     }
 
+    void Exec(const QString &Sql) { FConnection.ExecSQL(Sql); }
+
     std::unique_ptr<TQueryDataSet> Parcels, Other;
 
 private:
@@ -303,6 +305,38 @@ TEST_F(DbParcelsFixture, DefinitionsAndConstraints)
         {"b := TCheckConstraints.Create(nil); c := b.Add; c.CustomConstraint := 'qty > 0'; "
          "Echo(c.GetDisplayName); Echo(b.Items[0] = c); b.Items[0] := d", nullptr, 0, "Invalid class typecast"},
     });
+}
+
+// A posted record the filter hides leaves the view at once; Insert puts
+// the new record before the current one; the index definitions read the
+// table's indexes. The cases build on each other's rows.
+TEST_F(DbParcelsFixture, PostsAreFilteredInsertsGoBeforeAndIndexesAreRead)
+{
+    Exec(QStringLiteral("CREATE UNIQUE INDEX byName ON parcels (name COLLATE NOCASE)"));
+    Exec(QStringLiteral("CREATE INDEX byCityQty ON parcels (city, qty DESC)"));
+    RunDbCases({
+        {"d.Filter := 'qty > 4'; d.Filtered := True; Echo(d.RecordCount); d.Edit; d['qty'] := 1; d.Post; "
+         "Echo(d['name']); Echo(d.RecordCount); d.Edit; d['qty'] := 13; d.Post; Echo(d['name']); Echo(d.RecNo)",
+         "4|Zhang|3|Zhang|1"},
+        {"d.Filter := 'qty > 4'; d.Filtered := True; d.Last; d.Append; d['name'] := 'Sun'; d['qty'] := 1; d.Post; "
+         "Echo(d['name']); Echo(d.RecordCount); d.Filtered := False; Echo(d.RecordCount)",
+         "Liu|3|6"},
+        {"d.RecNo := 3; d.Insert; d['name'] := 'Xu'; d.Post; Echo(d.RecNo); b := d.GetBookmark; d.Next; "
+         "Echo(d['name']); c := d.GetBookmark; Echo(d.CompareBookmarks(b, c)); d.GotoBookmark(b); Echo(d['name']); "
+         "b := ''; d.First; while not d.EOF do begin b := b + d['name'] + ','; d.Next; end; Echo(b); "
+         "Echo(d.Locate('name', 'Xu', 0)); Echo(d.RecNo)",
+         "3|Zhang|-1|Xu|Wang,Li,Xu,Zhang,王小明,Liu,Sun,|True|3"},
+        {"b := TIndexDefs.Create(d); b.Update; Echo(b.Count); c := b.Items[b.IndexOf('byName')]; Echo(c.Fields); "
+         "Echo(c.Options = [ixUnique, ixCaseInsensitive]); c := b.Items[b.IndexOf('byCityQty')]; Echo(c.Fields); "
+         "Echo(c.Options = []); c := b.Items[b.IndexOf('PRIMARY')]; Echo(c.Fields); "
+         "Echo(c.Options = [ixPrimary, ixUnique]); Echo(b.FindIndexForFields('city').Name); b.Free",
+         "3|name|True|city;qty|True|id|True|byCityQty"},
+        // A closed data set has nothing to read: the definitions stay.
+        {"d.Close; b := TIndexDefs.Create(d); b.Add('mine', 'qty', []); b.Update; Echo(b.Count); Echo(b.Updated); "
+         "b.Free",
+         "1|True"},
+    });
+    EXPECT_EQ(Stored(QStringLiteral("SELECT count(*) FROM parcels WHERE name IN ('Sun', 'Xu')")), QStringLiteral("2"));
 }
 
 TEST(DbUnitNames, TheDataSetMembersInTheirOrder)

@@ -46,10 +46,11 @@ struct FormsFakeUi : IDQFormsUi
     int Released = 0;
 
     std::unique_ptr<IDQFormPeer> CreatePeer(TCustomForm *) override { return std::make_unique<FormsFakePeer>(); }
-    int32_t MessageDlg(const QString &Text, TMsgDlgType Type, TMsgDlgButtons Buttons, int32_t X, int32_t Y) override
+    int32_t MessageDlg(const QString &Text, const QString &Caption, TMsgDlgType Type, TMsgDlgButtons Buttons,
+                       int32_t X, int32_t Y) override
     {
-        Asked << QStringLiteral("%1 type %2 buttons %3 at %4,%5")
-                     .arg(Text)
+        Asked << QStringLiteral("%1%2 type %3 buttons %4 at %5,%6")
+                     .arg(Caption.isEmpty() ? QString() : Caption + u':', Text)
                      .arg(int(Type))
                      .arg(Buttons.ToOrd())
                      .arg(X)
@@ -73,6 +74,11 @@ struct FormsFakeUi : IDQFormsUi
                 open->Files()->Add(QStringLiteral("b.dqf"));
             open->FileName = open->Files()->Strings(0);
         }
+        return Confirm;
+    }
+    bool PrintImage(const QImage &Image, const QString &Title) override
+    {
+        Asked << QStringLiteral("print %1x%2 %3").arg(Image.width()).arg(Image.height()).arg(Title);
         return Confirm;
     }
     void ReleaseLater(TCustomForm *Form) override
@@ -238,6 +244,11 @@ TEST_F(FormsDialogsTest, MessageAndInputBoxesAnswerThroughTheWindowLayer)
         {"Echo(MessageDlg('确认?', mtConfirmation, 3, 0))", mrNo, true, "7", "确认? type 3 buttons 3 at -1,-1"},
         {"Echo(MessageDlgPos('m', mtError, [mbOK], 0, 10, 20))", mrOk, true, "1", "m type 1 buttons 4 at 10,20"},
         {"ShowMessageFmt('%d 件', [3])", mrOk, true, "", "3 件 type 4 buttons 4 at -1,-1"},
+        {"ShowMessagePos('p', 5, 6)", mrOk, true, "", "p type 4 buttons 4 at 5,6"},
+        {"Echo(MessageDlg('m', mtWarning, [mbYesToAll, mbNoToAll, mbHelp], 0))", mrYesToAll, true, "14",
+         "m type 0 buttons 1792 at -1,-1"},
+        // Application.MessageBox keeps its caption: MB_YESNO + MB_ICONQUESTION.
+        {"Echo(Application.MessageBox('t', '标题', 36))", mrNo, true, "7", "标题:t type 3 buttons 3 at -1,-1"},
         {"Echo(CreateMessageDialog('q', mtWarning, [mbOK, mbCancel]).ShowModal)", mrCancel, true, "2",
          "q type 0 buttons 12 at -1,-1"},
         {"begin s := 'abc'; Echo(InputQuery('标题', '数量', s)); Echo(s); end", 0, true, "True|xyz",

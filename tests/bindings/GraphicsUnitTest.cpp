@@ -328,8 +328,11 @@ TEST(GraphicsUnit, MembersThatDoMoreThanForward)
         {"var c: TCanvas; begin c := TCanvas.Create; Echo(c.ClassName); Echo(c.InheritsFrom(TCanvas)); "
          "c.Rectangle(0, 0, 10, 10); c.FloodFill(1, 1, clRed, fsSurface); c.TextOut(1, 1, 'x'); "
          "c.CopyRect(Rect(0, 0, 5, 5), c, Rect(0, 0, 5, 5)); Echo(c.Handle); c.Lock; c.Free; end;",
-         "TNullCanvas|True|0"},
+         "TCanvas|True|0"},
         {"Echo(TCanvas.Create.Pen.Width)", "1"},
+        {"var c: TObject; begin c := TCanvas.Create; Echo(c.InheritsFrom(TCanvas)); Echo(c.ClassType = TCanvas); "
+         "c.Free; end;",
+         "True|True"},
         // ScanLine is a method: with brackets it lacks its argument.
         {"var b: TBitmap; begin b := TBitmap.Create; b.Width := 4; b.Height := 4; "
          "Echo(VarType(b.ScanLine(1)) = VarType(nil)); end;",

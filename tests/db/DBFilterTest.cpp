@@ -192,19 +192,140 @@ TEST_F(DBFilterQueryTest, DeleteRemovesTheRowAndMovesOn)
     count.SetSQL(QStringLiteral("SELECT group_concat(name, '') FROM (SELECT name FROM item ORDER BY id)"));
     count.Open();
     EXPECT_EQ(count.Fields(0).AsString(), QStringLiteral("acd"));
-    // An appended row shows even when the filter would hide it, until the
-    // filter is set again.
+    // An appended row the filter hides leaves the view as it is posted.
     Q->SetFilter(std::make_shared<TDBFilter>(QStringLiteral("qty > 5")));
     Q->Append();
     Q->FieldByName(QStringLiteral("name")).SetAsString(QStringLiteral("z"));
     Q->FieldByName(QStringLiteral("qty")).SetAsInteger(0);
     Q->Post();
-    EXPECT_EQ(Q->FieldByName(QStringLiteral("name")).AsString(), QStringLiteral("z"));
-    EXPECT_EQ(Walk(), QStringLiteral("dz"));
+    EXPECT_EQ(Q->FieldByName(QStringLiteral("name")).AsString(), QStringLiteral("d"));
+    EXPECT_EQ(Walk(), QStringLiteral("d"));
     // A query without an integer key cannot delete.
     TDBQuery expr(FConn.get());
     expr.SetSQL(QStringLiteral("SELECT name FROM item"));
     expr.Open();
     EXPECT_THROW(expr.Delete(), EDatabaseError);
     EXPECT_EQ(expr.RecordCount(), 4);
+}
+
+// Rows posted under a filter, or under a row acceptor, are judged as they
+// are posted: one that no longer passes leaves the view and the next row
+// in view (the one before at the end) becomes current.
+TEST_F(DBFilterQueryTest, PostedRowsAreFilteredAtOnce)
+{
+    const struct
+    {
+        const char *Name;
+        bool Acceptor; // judged by the acceptor instead of the filter text
+        int EditRow;   // -1: append
+        int Qty;
+        const char *Current;
+        const char *Walk;
+        int Count;
+    } cases[] = {
+        {"edit b out", false, 1, 0, "d", "de", 2},
+        {"edit e out at the end", false, 4, 0, "d", "bd", 2},
+        {"edit d, still in", false, 3, 7, "d", "bde", 3},
+        {"append in", false, -1, 9, "z", "bdez", 4},
+        {"append out", false, -1, 1, "e", "bde", 3},
+        {"acceptor: edit b out", true, 1, 0, "d", "de", 2},
+        {"acceptor: append in", true, -1, 9, "z", "bdez", 4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Q->Close();
+        Q->SetFilter(nullptr);
+        Q->SetRowAcceptor(nullptr);
+        Q->Open();
+        if (c.Acceptor) {
+            Q->SetRowAcceptor([this] { return Q->FieldByName(QStringLiteral("qty")).AsInteger() > 5; });
+            Q->SetFilter(nullptr);
+        } else {
+            Q->SetFilter(std::make_shared<TDBFilter>(QStringLiteral("qty > 5")));
+        }
+        if (c.EditRow >= 0) {
+            Q->MoveTo(c.EditRow);
+            Q->Edit();
+        } else {
+            Q->Append();
+            Q->FieldByName(QStringLiteral("name")).SetAsString(QStringLiteral("z"));
+        }
+        Q->FieldByName(QStringLiteral("qty")).SetAsInteger(c.Qty);
+        Q->Post();
+        EXPECT_FALSE(Q->Eof());
+        EXPECT_EQ(Q->FieldByName(QStringLiteral("name")).AsString(), QLatin1String(c.Current));
+        EXPECT_EQ(Q->RecordCount(), c.Count);
+        EXPECT_EQ(Walk(), QLatin1String(c.Walk));
+        Q->Close();
+        // The table took the change whether or not the row stays in view.
+        FConn->ExecSQL(QStringLiteral("DELETE FROM item WHERE name = 'z'"));
+        FConn->ExecSQL(QStringLiteral("UPDATE item SET qty = 6 WHERE name = 'b'"));
+        FConn->ExecSQL(QStringLiteral("UPDATE item SET qty = 8 WHERE name = 'd'"));
+        FConn->ExecSQL(QStringLiteral("UPDATE item SET qty = 9 WHERE name = 'e'"));
+    }
+    // The only row in view edited out: nothing is current.
+    Q->Open();
+    Q->SetFilter(std::make_shared<TDBFilter>(QStringLiteral("qty = 8")));
+    Q->Edit();
+    Q->FieldByName(QStringLiteral("qty")).SetAsInteger(1);
+    Q->Post();
+    EXPECT_TRUE(Q->Eof());
+    EXPECT_EQ(Q->RecordCount(), 0);
+}
+
+// Insert puts the new row before the current one, in every walk and in the
+// saved rows, while rows keep the index they were read with.
+TEST_F(DBFilterQueryTest, InsertPutsTheRowBeforeTheCurrentOne)
+{
+    Q->MoveTo(2); // c
+    Q->Insert();
+    Q->FieldByName(QStringLiteral("name")).SetAsString(QStringLiteral("x"));
+    Q->Post();
+    EXPECT_EQ(Q->FieldByName(QStringLiteral("name")).AsString(), QStringLiteral("x"));
+    EXPECT_EQ(Q->RowAt(2), 5);
+    EXPECT_EQ(Q->PositionOf(2), 3);
+    Q->Next();
+    EXPECT_EQ(Q->FieldByName(QStringLiteral("name")).AsString(), QStringLiteral("c"));
+    Q->Prior();
+    Q->Prior();
+    EXPECT_EQ(Q->FieldByName(QStringLiteral("name")).AsString(), QStringLiteral("b"));
+    // Before the first row, then at the end (nothing current after the
+    // last row), then an append after an insert.
+    Q->First();
+    Q->Insert();
+    Q->FieldByName(QStringLiteral("name")).SetAsString(QStringLiteral("y"));
+    Q->Post();
+    Q->Last();
+    Q->Next();
+    ASSERT_TRUE(Q->Eof());
+    Q->Insert();
+    Q->FieldByName(QStringLiteral("name")).SetAsString(QStringLiteral("w"));
+    Q->Post();
+    Q->Append();
+    Q->FieldByName(QStringLiteral("name")).SetAsString(QStringLiteral("v"));
+    Q->Post();
+    EXPECT_EQ(Walk(), QStringLiteral("yabxcdewv"));
+    Q->Last();
+    QString back;
+    for (int i = 0; i < Q->RecordCount(); ++i, Q->Prior())
+        back += Q->FieldByName(QStringLiteral("name")).AsString();
+    EXPECT_EQ(back, QStringLiteral("vwedcxbay"));
+    // A cancelled insert leaves no trace; a filter walks in the same order.
+    Q->First();
+    Q->Insert();
+    Q->Cancel();
+    Q->SetFilter(std::make_shared<TDBFilter>(QStringLiteral("name <> 'a'")));
+    EXPECT_EQ(Walk(), QStringLiteral("ybxcdewv"));
+    const QString xml = FDir.filePath(QStringLiteral("rows.xml"));
+    Q->SaveToXML(xml);
+    TDBQuery back2;
+    back2.LoadFromXML(xml);
+    QString saved;
+    for (back2.First(); !back2.Eof(); back2.Next())
+        saved += back2.FieldByName(QStringLiteral("name")).AsString();
+    EXPECT_EQ(saved, QStringLiteral("yabxcdewv"));
+    // The table has them all; the query read again has them in key order.
+    Q->SetFilter(nullptr);
+    Q->Open();
+    EXPECT_EQ(Walk(), QStringLiteral("abcdexywv"));
 }

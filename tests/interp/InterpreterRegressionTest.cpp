@@ -276,6 +276,9 @@ TEST(InterpreterRegression, ScriptFormsAPascalProgrammerWrites)
          {"False", "True", "True"}, -100},
         // An open array stays one where ',' or ')' follows its ']'.
         {"begin Echo(Length([1, 2, 3])); end;", {"3"}, -100},
+        // ... and an empty one is an argument too.
+        {"begin Echo(Length([])); Echo(Length([ ])); Echo([] = 0); end;", {"0", "0", "True"}, -100},
+        {"begin Echo(Length([1,])); end;", {}, 103},
         // Only the block of the whole script may end with '.'.
         {"begin begin Echo(1); end. end;", {"1"}, 103},
     };

@@ -42,13 +42,23 @@ public:
     QString InputText;
     QStringList InputCalls;
     std::function<void()> InputAction;
+    // Where each box placed at a point was placed ("x,y"; "-" for the
+    // others), in the order of BoxTexts.
+    QStringList BoxPlaces;
     bool FileAnswer = false;
     QString FileName;
     // The name (or folder) each file dialog started with.
     QStringList FileStarts;
+    // The answer of a dialog for several files (FileAnswer confirms), and
+    // the initial names each such dialog was given.
+    QStringList FileNames;
+    QStringList FilesAsked;
     bool ColorAnswer = false;
     TColor ColorChosen = 0;
     int ColorDialogs = 0;
+    // The custom colours the colour dialog was given, and those it leaves
+    // (when ColorCustomAnswer is not empty).
+    QList<TColor> ColorCustomGiven, ColorCustomAnswer;
     // The font dialog: chooses this font's name, size and style when set.
     bool FontAnswer = false;
     TFont FontChosen;
@@ -65,7 +75,15 @@ public:
     {
         BoxTexts << text;
         BoxCalls << QStringLiteral("%1|%2|%3").arg(caption).arg(int(type)).arg(buttons);
+        BoxPlaces << QStringLiteral("-");
         return BoxAnswer;
+    }
+    TModalResult MessageBoxAt(QWidget *parent, const QString &text, const QString &caption, TMsgDlgType type,
+                              int buttons, const QPoint &at) override
+    {
+        const TModalResult result = MessageBox(parent, text, caption, type, buttons);
+        BoxPlaces.last() = QStringLiteral("%1,%2").arg(at.x()).arg(at.y());
+        return result;
     }
     bool InputQuery(QWidget *, const QString &caption, const QString &prompt, QString &text) override
     {
@@ -87,9 +105,19 @@ public:
     {
         return OpenFile(w, t, f, fileName);
     }
-    bool ChooseColor(QWidget *, TColor &color, QList<TColor> &) override
+    bool OpenFiles(QWidget *, const QString &, const QString &, QStringList &fileNames) override
+    {
+        FilesAsked << fileNames.value(0);
+        if (FileAnswer)
+            fileNames = FileNames;
+        return FileAnswer;
+    }
+    bool ChooseColor(QWidget *, TColor &color, QList<TColor> &custom) override
     {
         ++ColorDialogs;
+        ColorCustomGiven = custom;
+        if (!ColorCustomAnswer.isEmpty())
+            custom = ColorCustomAnswer;
         if (ColorAnswer)
             color = ColorChosen;
         return ColorAnswer;

@@ -2,6 +2,9 @@
 #include <QCheckBox>
 #include <QFontDialog>
 #include <QMessageBox>
+#include <QTemporaryDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QTimer>
 #include <QGroupBox>
 #include <QLabel>
@@ -109,6 +112,58 @@ TEST(UiServices, QtMessageBoxOffersAllBesideYesAndNo)
     EXPECT_EQ(DQMessageBox("替换？", "", mtConfirmation, mbYes | mbNo | mbAll), mrNo);
 }
 
+// Yes to all, No to all and Help show; Help leaves the box open; a box
+// placed at a point opens there.
+TEST(UiServices, QtMessageBoxShowsEveryButtonAndItsPlace)
+{
+    bool stayedOpen = false;
+    QPoint where;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        where = box->pos();
+        for (auto b : {QMessageBox::YesToAll, QMessageBox::NoToAll, QMessageBox::Help})
+            EXPECT_NE(box->button(b), nullptr) << int(b);
+        box->button(QMessageBox::Help)->click();
+        QTimer::singleShot(0, [&stayedOpen, box] {
+            stayedOpen = QApplication::activeModalWidget() == box && box->isVisible();
+            box->button(QMessageBox::YesToAll)->click();
+        });
+    });
+    EXPECT_EQ(DQUi().MessageBoxes->MessageBoxAt(nullptr, "全部替换？", "c", mtConfirmation,
+                                                mbYesToAll | mbNoToAll | mbHelp, QPoint(40, 30)),
+              mrYesToAll);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(where, QPoint(40, 30));
+    WhenModalOpens([](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        ASSERT_NE(box, nullptr);
+        box->button(QMessageBox::NoToAll)->click();
+    });
+    EXPECT_EQ(DQMessageBox("替换？", "", mtConfirmation, mbNoToAll | mbYes), mrNoToAll);
+}
+
+// The file dialog for several files gives every file chosen.
+TEST(UiServices, QtFileDialogReturnsEveryChosenFile)
+{
+    QTemporaryDir dir;
+    for (const char *name : {"a.dqf", "b.dqf", "c.txt"}) {
+        QFile f(dir.filePath(QLatin1String(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    WhenModalOpens([&dir](QWidget *w) {
+        auto *dialog = qobject_cast<QFileDialog *>(w);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+        dialog->setDirectory(dir.path());
+        dialog->selectFile(QStringLiteral("\"a.dqf\" \"b.dqf\""));
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    QStringList names{dir.filePath(QStringLiteral("a.dqf"))};
+    ASSERT_TRUE(DQUi().FileDialogs->OpenFiles(nullptr, "t", "报表 (*.dqf)", names));
+    EXPECT_EQ(names, (QStringList{dir.filePath(QStringLiteral("a.dqf")), dir.filePath(QStringLiteral("b.dqf"))}));
+}
+
 TEST(UiServices, QtFontDialogChangesNameSizeAndStyleOnly)
 {
     TFont font;
@@ -128,7 +183,7 @@ TEST(UiServices, QtFontDialogChangesNameSizeAndStyleOnly)
         // dialog made of it.
         family = dialog->currentFont().family();
         bold = dialog->currentFont().bold();
-        dialog->accept();
+        static_cast<QDialog *>(dialog)->accept();
     });
     ASSERT_TRUE(DQUi().FontDialog->ChooseFont(nullptr, font));
     EXPECT_EQ(font.Name(), family);

@@ -1,0 +1,213 @@
+// The scripts' window layer over the program's own windows: scripts show
+// message boxes, file, colour, print, printer-setup, find and replace
+// dialogs and print forms; the UI services' fakes, the engine's print
+// dialog and the layer's dialog hook answer and record what was shown.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+#include "report/engine/EngineUi.h"
+#include "report/ui/PageSetup.h"
+#include "report/ui/PreviewSearch.h"
+#include "report/ui/ScriptForms.h"
+#include "tests/bindings/BindingsTestSupport.h"
+#include "tests/report_ui/DialogFixture.h"
+
+using namespace DQForms;
+
+namespace {
+
+// The program's print dialog as a person answers it: three copies,
+// collated, pages "4,2-3"; or cancelled.
+class TScriptPrintDialogUi : public IDQEngineUi
+{
+public:
+    TScriptPrintDialogUi() : FOld(DQEngineUi()) { DQSetEngineUi(this); }
+    ~TScriptPrintDialogUi() override { DQSetEngineUi(FOld); }
+    void MessageBox(const QString &, const QString &, TDQMessageIcon) override {}
+    std::unique_ptr<IDQDialogForm> CreateDialogForm() override { return nullptr; }
+    bool PrintDialog(TDQPrinter *Printer, TDQPrintDialogOptions &Options, bool Show) override
+    {
+        Seen << QStringLiteral("print dialog on %1: %2 copies%3")
+                    .arg(Printer ? Printer->PrinterName() : QStringLiteral("none"))
+                    .arg(Options.Copies)
+                    .arg(Options.CanPrintCurrentPage ? QStringLiteral(", current page offered") : QString());
+        if (!Show || !Confirm)
+            return false;
+        Options.Copies = 3;
+        Options.Collate = true;
+        Options.PageChoice = TDQPrintDialogOptions::pcList;
+        Options.PageText = QStringLiteral("4,2-3");
+        return true;
+    }
+    std::unique_ptr<IDQProgressWindow> CreateProgressWindow() override { return nullptr; }
+    bool FilterDialog(const QList<TDQFilterField> &, QString &) override { return false; }
+
+    bool Confirm = true;
+    QStringList Seen;
+
+private:
+    IDQEngineUi *FOld;
+};
+
+class ScriptWindowLayer : public DialogTest
+{
+protected:
+    void SetUp() override
+    {
+        DialogTest::SetUp();
+        EnsureBoundUnits();
+        FOldForms = DQSetFormsUi(&Layer);
+        // The page-setup and find windows as a person answers them.
+        Layer.RunDialog = [this](TDQForm &form) {
+            if (auto *find = dynamic_cast<TDQPreviewSearchForm *>(&form)) {
+                auto *replace = find->findChild<QLineEdit *>(QStringLiteral("edtReplaceTxt"));
+                Print.Seen << QStringLiteral("find '%1'%2 case %3%4 whole %5%6")
+                                  .arg(find->edtSearchTxt->text(),
+                                       replace ? QStringLiteral(" replace '%1'").arg(replace->text()) : QString())
+                                  .arg(find->chkCaseSensitive->isChecked())
+                                  .arg(find->chkCaseSensitive->isVisibleTo(find) ? "" : " hidden")
+                                  .arg(find->chkWholewords->isChecked())
+                                  .arg(find->chkWholewords->isVisibleTo(find) ? "" : " hidden");
+                find->edtSearchTxt->setText(QStringLiteral("xyz"));
+                find->chkCaseSensitive->setChecked(false);
+                if (replace)
+                    replace->setText(QStringLiteral("new"));
+            } else if (auto *setup = dynamic_cast<TDQPageSetupForm *>(&form)) {
+                Print.Seen << QStringLiteral("page setup on %1").arg(setup->cmbPrinterNames->currentText());
+            }
+            return Answer;
+        };
+        Ui.BoxAnswer = ::mrYesToAll;
+        Ui.FileAnswer = true;
+        Ui.FileName = QStringLiteral("/tmp/one.dqf");
+        Ui.FileNames = {QStringLiteral("/tmp/a.dqf"), QStringLiteral("/tmp/b.dqf"), QStringLiteral("/tmp/c.dqf")};
+        Ui.ColorAnswer = true;
+        Ui.ColorChosen = TColor(0x00FF00);
+        Ui.ColorCustomAnswer = {TColor(0x123456), TColor(0xABCDEF)};
+    }
+    void TearDown() override
+    {
+        DQSetFormsUi(FOldForms);
+        TApplication::Instance()->SetTitle(QString());
+        DialogTest::TearDown();
+    }
+
+    TDQScriptFormsUi Layer;
+    TScriptPrintDialogUi Print;
+    bool Answer = true;
+
+private:
+    IDQFormsUi *FOldForms = nullptr;
+};
+
+QString ScriptProgram(const char *Body)
+{
+    return QStringLiteral("program W; var d: TObject; f: TForm; begin %1 end.").arg(QString::fromUtf8(Body));
+}
+
+} // namespace
+
+TEST_F(ScriptWindowLayer, BoxesShowTheirButtonsCaptionsAndPlaces)
+{
+    const struct
+    {
+        const char *Body;
+        const char *Echoed;
+        const char *Box;   // caption|type|buttons
+        const char *Place; // x,y or -
+    } cases[] = {
+        {"Application.Title := 'T'; Echo(MessageDlg('m', mtWarning, [mbYes, mbYesToAll, mbNoToAll, mbHelp], 0));",
+         "14", "T|0|1793", "-"},
+        {"Application.Title := 'T'; Echo(MessageDlgPos('m', mtError, [mbOK], 0, 30, 40));", "14", "T|1|4", "30,40"},
+        {"Application.Title := 'T'; ShowMessagePos('p', 5, 6);", "", "T|4|4", "5,6"},
+        {"Echo(Application.MessageBox('t', '标题', 36));", "14", "标题|3|3", "-"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Body);
+        Ui.BoxCalls.clear();
+        Ui.BoxPlaces.clear();
+        const TBoundRun r = RunBound(ScriptProgram(c.Body));
+        EXPECT_EQ(r.Code, -100) << r.Message.toStdString();
+        EXPECT_EQ(BoundEchoLines().join(u'|'), QLatin1String(c.Echoed));
+        EXPECT_EQ(Ui.BoxCalls, QStringList{QString::fromUtf8(c.Box)});
+        EXPECT_EQ(Ui.BoxPlaces, QStringList{QLatin1String(c.Place)});
+    }
+}
+
+TEST_F(ScriptWindowLayer, CommonDialogsRunOnTheProgramsWindows)
+{
+    const struct
+    {
+        const char *Body;
+        const char *Echoed;
+        const char *Seen; // what the print, page-setup and find windows saw
+        bool Answer = true;
+    } cases[] = {
+        // Several files come back with multi-select; one without it.
+        {"d := TOpenDialog.Create(nil); TOpenDialog(d).Options := [ofAllowMultiSelect]; TOpenDialog(d).FileName := "
+         "'/tmp/x.dqf'; Echo(TOpenDialog(d).Execute); Echo(TOpenDialog(d).Files.Count); "
+         "Echo(TOpenDialog(d).Files[2]); Echo(TOpenDialog(d).FileName); d.Free;",
+         "True|3|/tmp/c.dqf|/tmp/a.dqf", ""},
+        {"d := TOpenDialog.Create(nil); Echo(TOpenDialog(d).Execute); Echo(TOpenDialog(d).Files.Count); "
+         "Echo(TOpenDialog(d).FileName); d.Free;",
+         "True|1|/tmp/one.dqf", ""},
+        // Custom colours go in and come back as the dialog leaves them.
+        {"d := TColorDialog.Create(nil); TColorDialog(d).CustomColors.Add('ColorA=0000FF'); "
+         "TColorDialog(d).CustomColors.Add('ColorB=junk'); TColorDialog(d).CustomColors.Add('ColorC=00FF00'); "
+         "Echo(TColorDialog(d).Execute); Echo(TColorDialog(d).Color); Echo(TColorDialog(d).CustomColors.CommaText); "
+         "d.Free;",
+         "True|65280|ColorA=123456,ColorB=ABCDEF", ""},
+        // The program's print dialog on the program's printer.
+        {"d := TPrintDialog.Create(nil); TPrintDialog(d).Copies := 2; TPrintDialog(d).Options := [poSelection]; "
+         "Echo(TPrintDialog(d).Execute); Echo(TPrintDialog(d).Copies); Echo(TPrintDialog(d).Collate); "
+         "Echo(TPrintDialog(d).PrintRange = prPageNums); Echo(TPrintDialog(d).FromPage); "
+         "Echo(TPrintDialog(d).ToPage); d.Free;",
+         "True|3|True|True|2|4", "print dialog on 默认打印机: 2 copies, current page offered"},
+        {"d := TPrintDialog.Create(nil); Echo(TPrintDialog(d).Execute); Echo(TPrintDialog(d).Copies); d.Free;",
+         "False|0", "print dialog on 默认打印机: 1 copies", false},
+        {"d := TPrinterSetupDialog.Create(nil); Echo(TPrinterSetupDialog(d).Execute); d.Free;", "True",
+         "page setup on 默认打印机"},
+        // Find and replace in the find window, its options both ways.
+        {"d := TFindDialog.Create(nil); TFindDialog(d).FindText := 'abc'; "
+         "TFindDialog(d).Options := [frMatchCase, frHideWholeWord]; Echo(TFindDialog(d).Execute); "
+         "Echo(TFindDialog(d).FindText); Echo(TFindDialog(d).Options = [frHideWholeWord, frFindNext]); d.Free;",
+         "True|xyz|True", "find 'abc' case 1 whole 0 hidden"},
+        {"d := TReplaceDialog.Create(nil); TReplaceDialog(d).FindText := 'a'; TReplaceDialog(d).ReplaceText := 'b'; "
+         "TReplaceDialog(d).Options := [frWholeWord]; Echo(TReplaceDialog(d).Execute); "
+         "Echo(TReplaceDialog(d).ReplaceText); Echo(TReplaceDialog(d).Options = [frWholeWord, frReplace]); d.Free;",
+         "True|new|True", "find 'a' replace 'b' case 0 whole 1"},
+        {"d := TFindDialog.Create(nil); TFindDialog(d).FindText := 'abc'; Echo(TFindDialog(d).Execute); "
+         "Echo(TFindDialog(d).FindText); d.Free;",
+         "False|abc", "find 'abc' case 0 whole 0", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Body);
+        Print.Seen.clear();
+        Print.Confirm = Answer = c.Answer;
+        const TBoundRun r = RunBound(ScriptProgram(c.Body));
+        EXPECT_EQ(r.Code, -100) << r.Message.toStdString();
+        EXPECT_EQ(BoundEchoLines().join(u'|'), QLatin1String(c.Echoed));
+        EXPECT_EQ(Print.Seen.join(u'|'), QString::fromUtf8(c.Seen));
+    }
+    EXPECT_EQ(Ui.FilesAsked, QStringList{QStringLiteral("/tmp/x.dqf")});
+    EXPECT_EQ(Ui.ColorCustomGiven, (QList<TColor>{TColor(0x0000FF), TColor(0x00FF00)}));
+}
+
+// A form prints its picture after the print dialog, one page a copy; a
+// cancelled dialog prints nothing.
+TEST_F(ScriptWindowLayer, AFormPrintsThroughThePrintDialog)
+{
+    const TBoundRun r = RunBound(ScriptProgram("f := TForm.Create(nil); f.Caption := 'Form'; f.Width := 200; "
+                                               "f.Height := 100; f.Print; f.Free;"));
+    ASSERT_EQ(r.Code, -100) << r.Message.toStdString();
+    ASSERT_EQ(Backend->Jobs().size(), 1u);
+    EXPECT_EQ(Backend->Jobs()[0]->Printer, QStringLiteral("Laser"));
+    EXPECT_EQ(Backend->Jobs()[0]->Pages.size(), 3u);
+    EXPECT_TRUE(Backend->Jobs()[0]->Finished);
+    EXPECT_FALSE(Backend->Jobs()[0]->Pages[0].Picture.boundingRect().isEmpty());
+    Print.Confirm = false;
+    ASSERT_EQ(RunBound(ScriptProgram("f := TForm.Create(nil); f.Print; f.Free;")).Code, -100);
+    EXPECT_EQ(Backend->Jobs().size(), 1u);
+}
