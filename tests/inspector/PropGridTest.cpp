@@ -371,6 +371,50 @@ TEST(PropGridTest, CursorPickListShowsThePictures)
     f.Grid->ClosePickList(false);
 }
 
+// Pen-style and brush-style rows' pick lists draw a sample of each style
+// beside its name: ink where the style draws, none for the clear style.
+TEST(PropGridTest, StylePickListsShowSamples)
+{
+    struct TCase
+    {
+        const char *Row;
+        const char *Entry;
+        int SampleWidth; // in row heights
+        bool Inked;
+    };
+    const TCase cases[] = {
+        {"BrushStyle", "bsSolid", 1, true},     {"BrushStyle", "bsCross", 1, true},
+        {"BrushStyle", "bsClear", 1, false},    {"BottomFrame.Style", "psSolid", 2, true},
+        {"BottomFrame.Style", "psDot", 2, true}, {"BottomFrame.Style", "psClear", 2, false},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(std::string(c.Row) + " " + c.Entry);
+        TGridFixture f;
+        if (QString::fromLatin1(c.Row).contains('.'))
+            f.Core.ToggleRow(f.RowOf("BottomFrame"));
+        const int row = f.RowOf(c.Row);
+        f.Core.SetCurrentRow(row);
+        f.Grid->SetTopRow(row);
+        f.Grid->OpenPickList();
+        QListWidget *list = f.Grid->PickList();
+        ASSERT_NE(list, nullptr);
+        list->setCurrentRow(-1);
+        const QList<QListWidgetItem *> found = list->findItems(c.Entry, Qt::MatchExactly);
+        ASSERT_FALSE(found.isEmpty());
+        list->scrollToItem(found.first());
+        QCoreApplication::processEvents();
+        const QImage image = list->viewport()->grab().toImage();
+        const QRect r = list->visualItemRect(found.first());
+        // Dark pixels inside the sample's frame (the frame itself left out).
+        int dark = 0;
+        for (int y = r.top() + 2; y < r.bottom() - 1; ++y)
+            for (int x = r.left() + 2; x < r.left() + c.SampleWidth * r.height() - 2; ++x)
+                dark += qGray(image.pixel(x, y)) < 96;
+        EXPECT_EQ(dark > 0, c.Inked) << dark;
+        f.Grid->ClosePickList(false);
+    }
+}
+
 // Ctrl+Enter in the value cell acts as a double-click: a boolean flips.
 TEST(PropGridTest, CtrlEnterActsAsADoubleClick)
 {
