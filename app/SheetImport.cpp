@@ -17,6 +17,70 @@
 #include <cerrno>
 #include <zip.h>
 
+#include "platform/core/LazyLibrary.h"
+
+namespace {
+
+// FreeXL and libzip are opened when a workbook is first read rather than
+// linked: libzip brings OpenSSL with it, which the program would otherwise
+// load and relocate at every start, before its login form shows. Each entry
+// has the type the header declares.
+#define DQ_ZIP_FUNCTIONS(X) \
+    X(zip_discard) X(zip_error_fini) X(zip_error_init) X(zip_fclose) X(zip_fopen_index) X(zip_fread) \
+    X(zip_name_locate) X(zip_open_from_source) X(zip_source_buffer_create) X(zip_source_free) \
+    X(zip_stat_index) X(zip_stat_init) X(zip_strerror)
+#define DQ_XLS_FUNCTIONS(X) \
+    X(freexl_close) X(freexl_get_cell_value) X(freexl_get_info) X(freexl_open) \
+    X(freexl_select_active_worksheet) X(freexl_worksheet_dimensions)
+#define DQ_SHEET_ENTRY(name) decltype(&::name) name = nullptr;
+#define DQ_SHEET_RESOLVE(name) \
+    if (!(Lib.name = reinterpret_cast<decltype(Lib.name)>(DQLibrarySymbol(Handle, #name)))) \
+        return #name;
+
+struct ZipLibrary
+{
+    DQ_ZIP_FUNCTIONS(DQ_SHEET_ENTRY)
+};
+struct XlsLibrary
+{
+    DQ_XLS_FUNCTIONS(DQ_SHEET_ENTRY)
+};
+
+const char *ResolveZip(void *Handle, ZipLibrary &Lib)
+{
+    DQ_ZIP_FUNCTIONS(DQ_SHEET_RESOLVE)
+    return nullptr;
+}
+
+const char *ResolveXls(void *Handle, XlsLibrary &Lib)
+{
+    DQ_XLS_FUNCTIONS(DQ_SHEET_RESOLVE)
+    return nullptr;
+}
+
+#undef DQ_SHEET_ENTRY
+#undef DQ_SHEET_RESOLVE
+
+// Never destroyed, as a loaded library stays for the life of the process.
+TDQLazyLibrary<ZipLibrary> &ZipLoader()
+{
+    static auto *loader = new TDQLazyLibrary<ZipLibrary>(DQ_LIBZIP_FILE, "zip", &ResolveZip);
+    return *loader;
+}
+
+TDQLazyLibrary<XlsLibrary> &XlsLoader()
+{
+    static auto *loader = new TDQLazyLibrary<XlsLibrary>(DQ_FREEXL_FILE, "spreadsheet", &ResolveXls);
+    return *loader;
+}
+
+// The tables once loaded: every reader asks for its library (RequireZip,
+// RequireXls) before it calls into it.
+const ZipLibrary &Zip() { return *ZipLoader().Load(); }
+const XlsLibrary &Xls() { return *XlsLoader().Load(); }
+
+} // namespace
+
 namespace {
 
 // A workbook for the imports is a few thousand rows; far larger parts are
@@ -28,6 +92,14 @@ constexpr int MaxColumns = 16384;
 [[noreturn]] void Fail(const QString &shown, const QString &what)
 {
     throw ESheetError(QStringLiteral("文件“%1”无法读取：%2").arg(shown, what));
+}
+
+// The library a workbook kind is read with, loaded now; a failure names it.
+template <class Loader>
+void RequireLibrary(Loader &loader, const QString &shown)
+{
+    if (!loader.Load())
+        Fail(shown, loader.Error());
 }
 
 // A number as a person reads it in the cell: whole numbers without a
@@ -63,7 +135,7 @@ std::vector<TSheetRow> TakeRows(const std::map<int, QStringList> &cells, int col
 
 struct TZipCloser
 {
-    void operator()(zip_t *zip) const { zip_discard(zip); }
+    void operator()(zip_t *zip) const { Zip().zip_discard(zip); }
 };
 
 class TXlsxPackage
@@ -72,43 +144,43 @@ public:
     TXlsxPackage(const QByteArray &bytes, const QString &shown) : FShown(shown)
     {
         zip_error_t error;
-        zip_error_init(&error);
-        zip_source_t *source = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
+        Zip().zip_error_init(&error);
+        zip_source_t *source = Zip().zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
         if (!source) {
-            zip_error_fini(&error);
+            Zip().zip_error_fini(&error);
             Fail(shown, QStringLiteral("不是 xlsx 文件"));
         }
-        zip_t *zip = zip_open_from_source(source, ZIP_RDONLY, &error);
-        zip_error_fini(&error);
+        zip_t *zip = Zip().zip_open_from_source(source, ZIP_RDONLY, &error);
+        Zip().zip_error_fini(&error);
         if (!zip) {
-            zip_source_free(source);
+            Zip().zip_source_free(source);
             Fail(shown, QStringLiteral("不是 xlsx 文件（zip 压缩包损坏）"));
         }
         FZip.reset(zip);
     }
 
-    bool Has(const QString &name) const { return zip_name_locate(FZip.get(), name.toUtf8().constData(), 0) >= 0; }
+    bool Has(const QString &name) const { return Zip().zip_name_locate(FZip.get(), name.toUtf8().constData(), 0) >= 0; }
 
     QByteArray Part(const QString &name) const
     {
-        const zip_int64_t index = zip_name_locate(FZip.get(), name.toUtf8().constData(), 0);
+        const zip_int64_t index = Zip().zip_name_locate(FZip.get(), name.toUtf8().constData(), 0);
         if (index < 0)
             Fail(FShown, QStringLiteral("缺少“%1”").arg(name));
         zip_stat_t stat;
-        zip_stat_init(&stat);
-        if (zip_stat_index(FZip.get(), zip_uint64_t(index), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
+        Zip().zip_stat_init(&stat);
+        if (Zip().zip_stat_index(FZip.get(), zip_uint64_t(index), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
             Fail(FShown, QStringLiteral("“%1”损坏").arg(name));
         if (stat.size > zip_uint64_t(MaxPartSize))
             Fail(FShown, QStringLiteral("“%1”太大").arg(name));
-        zip_file_t *file = zip_fopen_index(FZip.get(), zip_uint64_t(index), 0);
+        zip_file_t *file = Zip().zip_fopen_index(FZip.get(), zip_uint64_t(index), 0);
         if (!file)
-            Fail(FShown, QStringLiteral("“%1”无法解压（%2）").arg(name, QString::fromUtf8(zip_strerror(FZip.get()))));
+            Fail(FShown, QStringLiteral("“%1”无法解压（%2）").arg(name, QString::fromUtf8(Zip().zip_strerror(FZip.get()))));
         // One byte more than announced shows a size that lies.
         QByteArray data(qsizetype(stat.size) + 1, Qt::Uninitialized);
         qsizetype filled = 0;
         bool broken = false;
         while (filled < data.size()) {
-            const zip_int64_t n = zip_fread(file, data.data() + filled, zip_uint64_t(data.size() - filled));
+            const zip_int64_t n = Zip().zip_fread(file, data.data() + filled, zip_uint64_t(data.size() - filled));
             if (n < 0) {
                 broken = true;
                 break;
@@ -117,7 +189,7 @@ public:
                 break;
             filled += qsizetype(n);
         }
-        zip_fclose(file);
+        Zip().zip_fclose(file);
         if (broken || filled != qsizetype(stat.size))
             Fail(FShown, QStringLiteral("“%1”解压出错").arg(name));
         data.truncate(filled);
@@ -247,8 +319,15 @@ int RowOf(QStringView reference)
 
 } // namespace
 
+void DQSetSheetLibraryFiles(const QByteArray &freexlFile, const QByteArray &libzipFile)
+{
+    XlsLoader().SetFile(freexlFile.isEmpty() ? QByteArray(DQ_FREEXL_FILE) : freexlFile);
+    ZipLoader().SetFile(libzipFile.isEmpty() ? QByteArray(DQ_LIBZIP_FILE) : libzipFile);
+}
+
 std::vector<TSheetRow> ReadXlsxRows(const QByteArray &bytes, int columns, const QString &shownName)
 {
+    RequireLibrary(ZipLoader(), shownName);
     const TXlsxPackage package(bytes, shownName);
     const QString sheet = FirstSheetPath(package, shownName);
     const QStringList strings = SharedStrings(package, shownName);
@@ -315,7 +394,7 @@ namespace {
 
 struct TXlsCloser
 {
-    void operator()(const void *handle) const { freexl_close(handle); }
+    void operator()(const void *handle) const { Xls().freexl_close(handle); }
 };
 
 QString XlsCellText(const FreeXL_CellValue &value)
@@ -340,21 +419,21 @@ std::vector<TSheetRow> ReadXlsRowsHere(const QString &fileName, int columns)
 {
     const QString shown = QFileInfo(fileName).fileName();
     const void *raw = nullptr;
-    const int opened = freexl_open(QFile::encodeName(fileName).constData(), &raw);
+    const int opened = Xls().freexl_open(QFile::encodeName(fileName).constData(), &raw);
     std::unique_ptr<const void, TXlsCloser> handle(raw);
     if (opened != FREEXL_OK || !raw)
         Fail(shown, QStringLiteral("不是 xls 文件或文件已损坏（%1）").arg(opened));
     unsigned int password = 0;
-    if (freexl_get_info(raw, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK && password == FREEXL_BIFF_OBFUSCATED)
+    if (Xls().freexl_get_info(raw, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK && password == FREEXL_BIFF_OBFUSCATED)
         Fail(shown, QStringLiteral("文件有密码保护"));
     unsigned int sheets = 0;
-    if (freexl_get_info(raw, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK || sheets == 0)
+    if (Xls().freexl_get_info(raw, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK || sheets == 0)
         Fail(shown, QStringLiteral("没有工作表"));
-    if (freexl_select_active_worksheet(raw, 0) != FREEXL_OK)
+    if (Xls().freexl_select_active_worksheet(raw, 0) != FREEXL_OK)
         Fail(shown, QStringLiteral("第一个工作表无法读取"));
     unsigned int rowCount = 0;
     unsigned short columnCount = 0;
-    if (freexl_worksheet_dimensions(raw, &rowCount, &columnCount) != FREEXL_OK)
+    if (Xls().freexl_worksheet_dimensions(raw, &rowCount, &columnCount) != FREEXL_OK)
         Fail(shown, QStringLiteral("第一个工作表无法读取"));
     std::map<int, QStringList> cells;
     // Rows are 0-based here; the rule reads sheet rows 2, 3, ...
@@ -362,7 +441,7 @@ std::vector<TSheetRow> ReadXlsRowsHere(const QString &fileName, int columns)
         QStringList line;
         for (int c = 0; c < columns; ++c) {
             FreeXL_CellValue value;
-            if (c < int(columnCount) && freexl_get_cell_value(raw, r, (unsigned short)c, &value) == FREEXL_OK)
+            if (c < int(columnCount) && Xls().freexl_get_cell_value(raw, r, (unsigned short)c, &value) == FREEXL_OK)
                 line << XlsCellText(value);
             else
                 line << QString();
@@ -397,6 +476,9 @@ void WriteAllBytes(int fd, const QByteArray &bytes)
 std::vector<TSheetRow> ReadXlsRows(const QString &fileName, int columns)
 {
     const QString shown = QFileInfo(fileName).fileName();
+    // Loaded here, not in the child: a process with threads may not load a
+    // library after fork.
+    RequireLibrary(XlsLoader(), shown);
     int fds[2];
     if (::pipe(fds) != 0)
         Fail(shown, QStringLiteral("无法读取文件"));

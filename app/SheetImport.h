@@ -33,6 +33,10 @@ std::vector<TSheetRow> ReadSheetRows(const QString &fileName, int columns);
 std::vector<TSheetRow> ReadXlsxRows(const QByteArray &bytes, int columns, const QString &shownName);
 // The same for an .xls workbook file (FreeXL reads files only).
 std::vector<TSheetRow> ReadXlsRows(const QString &fileName, int columns);
+// FreeXL and libzip are opened when a workbook of their kind is first read;
+// without the library the read fails naming it. Tests name files that are
+// not there (empty: the libraries' own); the next read loads anew.
+void DQSetSheetLibraryFiles(const QByteArray &freexlFile, const QByteArray &libzipFile);
 
 // Imports the rows of a workbook in one transaction: columns 2 to 6 into
 // table jsb (FID must be a number), or with `categories` column 2 into

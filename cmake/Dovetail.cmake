@@ -284,8 +284,9 @@ cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _dq_check_widget_free)
 #   loader's work at each start. Only where the C library comes first by right
 #   (no sanitizer runtime to precede it).
 function(dq_common_libraries_first target)
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" build_type)
   if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux" OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU"
-     OR "${CMAKE_CXX_FLAGS} ${CMAKE_EXE_LINKER_FLAGS}" MATCHES "sanitize")
+     OR "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${build_type}} ${CMAKE_EXE_LINKER_FLAGS}" MATCHES "sanitize")
     return()
   endif()
   set(files)
