@@ -387,6 +387,10 @@ void TDQDesignSession::SetCurPage(int Index)
         FCurPageEditor->Editor_EnableDraw();
     EnableControls();
     InspectorFill();
+    // With nothing selected on the page shown, the inspector shows the page
+    // rather than an empty grid.
+    if (auto *editor = dynamic_cast<TDQReportPageEditor *>(FCurPageEditor.get()); editor && PageTabActive())
+        editor->Editor_FillInspFields();
 }
 
 QStringList TDQDesignSession::TabCaptions()

@@ -87,6 +87,17 @@ bool DQParseEventLine(const QString &Line, TDQEventLine &E, QString &Error)
         E.Kind = TDQEventLine::DropField;
         return true;
     }
+    if (verb == QStringLiteral("dock")) {
+        static const QStringList windows{QStringLiteral("inspector"), QStringLiteral("fields")};
+        static const QStringList places{QStringLiteral("left"), QStringLiteral("right"), QStringLiteral("float")};
+        if (w.size() != 3 || !windows.contains(w[1]) || !places.contains(w[2])) {
+            Error = QStringLiteral("dock needs inspector|fields and left|right|float");
+            return false;
+        }
+        E.Text = w[1] + u' ' + w[2];
+        E.Kind = TDQEventLine::Dock;
+        return true;
+    }
     if (verb == QStringLiteral("fieldwindow")) {
         // The entries may hold blanks: everything after the verb.
         E.Text = line.mid(verb.size()).trimmed();

@@ -18,6 +18,9 @@
 //   chooses its upper entry and the lower one)
 //   dragfield X Y | dragfield script   (drags the insert-fields window's
 //   chosen entry onto the page there, or onto the script editor)
+//   dock inspector|fields left|right|float   (docks the object inspector
+//   or the insert-fields window into the left or right dock site, or
+//   floats it again)
 //   answer band KIND   (the next band-type questions are answered with KIND:
 //   MasterData, PageHeader... in the order given; unanswered ones are Cancel)
 //   answer ok|cancel|yes|no   (the next dialog or message box that opens is
@@ -35,13 +38,13 @@
 struct TDQEventLine
 {
     enum TKind { None, Click, DoubleClick, RightClick, Drag, Key, Type, Tool, Wait, Answer, Popup, Move, Pick, DropField,
-                 FieldWindow, DragField, AnswerDialog, DropDown } Kind = None;
+                 FieldWindow, DragField, AnswerDialog, DropDown, Dock } Kind = None;
     int X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
     bool Shift = false, Ctrl = false, Alt = false;
     int KeyCode = 0;  // Qt key code of Key
     QString Text;     // Type's text, Tool's object kind, Answer's band kind, Pick's field, DropField's text,
                       // FieldWindow's entries, DragField's "script", AnswerDialog's button (ok, cancel, yes, no),
-                      // DropDown's box
+                      // DropDown's box, Dock's window and place ("inspector left")
     int BandKind = -1;  // Answer
     int Ms = 0;       // Wait
 };

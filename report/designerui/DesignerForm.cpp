@@ -240,13 +240,11 @@ void TDQDesignerForm::CreateToolbar()
     };
     add({dqcmNew, dqcmOpen, dqcmSave});
     // The Open button's arrow drops the recent files down (ShowRecentFiles
-    // fills it; empty, the arrow drops nothing).
+    // fills it and gives it to the button while it lists any).
     FOpenFilesMenu = new QMenu(this);
     FOpenFilesMenu->setObjectName(QStringLiteral("FPopupMenuOpendFiles"));
-    if (auto *open = qobject_cast<QToolButton *>(FToolbar->widgetForAction(FActions[dqcmOpen]))) {
+    if (auto *open = qobject_cast<QToolButton *>(FToolbar->widgetForAction(FActions[dqcmOpen])))
         open->setPopupMode(QToolButton::MenuButtonPopup);
-        open->setMenu(FOpenFilesMenu);
-    }
     add({dqcmPrint, dqcmPreview, dqcmTemplatePreview});
     add({dqcmCut, dqcmCopy, dqcmPaste});
     add({dqcmRedo, dqcmUndo});
@@ -720,6 +718,10 @@ void TDQDesignerForm::ShowRecentFiles(const QStringList &Files)
         QAction *separator = FRecentMenu->insertSeparator(exit);
         separator->setProperty("dqRecentFile", -1);
     }
+    // No recent file: nothing to drop down (an empty list would drop an
+    // empty box).
+    if (auto *open = qobject_cast<QToolButton *>(FToolbar ? FToolbar->widgetForAction(FActions[dqcmOpen]) : nullptr))
+        open->setMenu(Files.isEmpty() ? nullptr : FOpenFilesMenu);
 }
 
 void TDQDesignerForm::RedrawPage() { FPageView->RedrawPage(); }

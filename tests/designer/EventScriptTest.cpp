@@ -35,6 +35,8 @@ TEST(DesignerEventScript, LinesBecomeEvents)
         {"dragfield 40 -6", TDQEventLine::DragField, 40, -6, 0, 0, false, false, false, 0, ""},
         {"dragfield script", TDQEventLine::DragField, 0, 0, 0, 0, false, false, false, 0, "script"},
         {"dropdown FcmbFont", TDQEventLine::DropDown, 0, 0, 0, 0, false, false, false, 0, "FcmbFont"},
+        {"dock inspector left", TDQEventLine::Dock, 0, 0, 0, 0, false, false, false, 0, "inspector left"},
+        {"dock fields float", TDQEventLine::Dock, 0, 0, 0, 0, false, false, false, 0, "fields float"},
         {"# comment", TDQEventLine::None, 0, 0, 0, 0, false, false, false, 0, ""},
         {"", TDQEventLine::None, 0, 0, 0, 0, false, false, false, 0, ""},
     };
@@ -59,7 +61,8 @@ TEST(DesignerEventScript, BadLinesAreRefusedWithTheirPlace)
                             "key Ctrl+Z", "key A,B", "tool Unknown", "tool", "wait", "wait -1", "wait 600000",
                             "click 99999999999 1", "hover 1 2", "move 1",
                             "move 1 2 shift", "pick", "dropdown", "dropdown A B", "dropfield 1 2", "dropfield x 2 A.\"B\"", "dragfield",
-                            "dragfield 1", "dragfield 1 2 3", "dragfield page"}) {
+                            "dragfield 1", "dragfield 1 2 3", "dragfield page", "dock", "dock inspector",
+                            "dock inspector top", "dock preview left", "dock inspector left now"}) {
         TDQEventLine e;
         QString error;
         EXPECT_FALSE(DQParseEventLine(QString::fromLatin1(bad), e, error)) << bad;

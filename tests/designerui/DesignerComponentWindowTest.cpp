@@ -117,12 +117,12 @@ TEST_F(DesignerComponentWindow, TheOpenButtonDropsTheRecentFilesDown)
     auto *open = qobject_cast<QToolButton *>(Form->StandardToolbar()->widgetForAction(Form->Action(dqcmOpen)));
     ASSERT_TRUE(open);
     EXPECT_EQ(open->popupMode(), QToolButton::MenuButtonPopup);
-    ASSERT_EQ(open->menu(), Form->OpenFilesMenu());
     const QString a = SavedReport(QStringLiteral("a.dqf")), b = SavedReport(QStringLiteral("b.dqf"));
     Session->FOpenFiles.clear();
     ASSERT_TRUE(Session->OpenFile(a));
     ASSERT_TRUE(Session->OpenFile(b));
     QCoreApplication::processEvents();
+    ASSERT_EQ(open->menu(), Form->OpenFilesMenu());
     QStringList captions;
     for (QAction *item : open->menu()->actions())
         captions << item->text();
@@ -142,7 +142,8 @@ TEST_F(DesignerComponentWindow, TheOpenButtonDropsTheRecentFilesDown)
     // With OpenFileCount 0 nothing drops down, and the list is still kept.
     Comp->SetOpenFileCount(0);
     Session->SetOpenFileMenuItems(QString());
-    EXPECT_TRUE(open->menu()->actions().isEmpty());
+    EXPECT_TRUE(Form->OpenFilesMenu()->actions().isEmpty());
+    EXPECT_EQ(open->menu(), nullptr);
     EXPECT_EQ(Session->FOpenFiles.size(), 2);
 }
 

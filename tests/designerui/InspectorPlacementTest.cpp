@@ -164,6 +164,21 @@ TEST_F(InspectorPlacement, TheInspectorOpensOnThePage)
     EXPECT_EQ(Inspector()->SelectedObjectName(), Page->GetName());
 }
 
+// So it does after a page tab is chosen, from the script tab or the page's
+// own tab again, with nothing selected.
+TEST_F(InspectorPlacement, TheInspectorShowsThePageAfterAPageTabIsChosen)
+{
+    ASSERT_TRUE(Inspector());
+    for (int from : {0, 2}) {
+        SCOPED_TRACE(from);
+        Session->SelectTab(from);
+        Session->SelectTab(2);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Inspector()->SelectedObjectName(), Page->GetName());
+        EXPECT_EQ(Inspector()->Inspector()->ObjectCount(), 1);
+    }
+}
+
 namespace {
 
 // A designer window over a settings file of its own.

@@ -25,6 +25,7 @@
 #include "report/inspector/PropGrid.h"
 #include "report/model/LibrarySettings.h"
 #include "tests/designerui/DesignerWindowBench.h"
+#include "tools/dqtool/DesignerCommands.h"
 
 namespace {
 
@@ -319,4 +320,29 @@ TEST_F(ToolDocking, TheInsertFieldsWindowShowsTheSystemVariablesWhole)
     ASSERT_TRUE(listed);
     const int needed = fields->FlstFields->fontMetrics().horizontalAdvance(longest) + 16 + 4;
     EXPECT_GE(fields->FlstFields->viewport()->width(), needed);
+}
+
+// The events dqtool designer --play replays dock and float the windows.
+TEST_F(ToolDocking, PlayedDockEventsDockAndFloatTheWindows)
+{
+    struct Case
+    {
+        const char *Line;
+        bool Inspector;  // which window
+        int Site;        // 0 floating, 1 left, 2 right
+    } cases[] = {
+        {"dock inspector right", true, 2},
+        {"dock fields left", false, 1},
+        {"dock inspector left", true, 1},
+        {"dock inspector float", true, 0},
+        {"dock fields float", false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Line);
+        QString error;
+        ASSERT_TRUE(DQPlayDesignerEvent(Form, QString::fromLatin1(c.Line), error)) << error.toStdString();
+        QWidget *window = c.Inspector ? static_cast<QWidget *>(Inspector()) : Form->InsFieldsWindow();
+        TDQDockSite *expected = c.Site == 1 ? Docks()->LeftSite() : c.Site == 2 ? Docks()->RightSite() : nullptr;
+        EXPECT_EQ(TDQDockHost::HostSite(window), expected);
+    }
 }

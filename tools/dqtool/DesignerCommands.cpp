@@ -38,6 +38,8 @@
 #include "report/designerui/ObjectPaletteBar.h"
 #include "report/designerui/PageMenus.h"
 #include "report/designerui/PageView.h"
+#include "report/designerui/ToolDocking.h"
+#include "report/inspector/InspForm.h"
 #include "report/designerui/WorkspaceWidget.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/ReportUnit.h"
@@ -398,6 +400,27 @@ static bool DQPlayOneEvent(TDQDesignerForm *Form, const TDQEventLine &E, QString
         if (!DQPlayInsFieldsEvent(Form, E, mods, Error))
             return false;
         break;
+    case TDQEventLine::Dock: {
+        QWidget *window = nullptr;
+        if (E.Text.startsWith(QStringLiteral("fields")))
+            window = Form->InsFieldsWindow();
+        else
+            for (QWidget *w : Form->findChildren<QWidget *>())
+                if (dynamic_cast<TDQInspForm *>(w))
+                    window = w;
+        if (!window) {
+            Error = QStringLiteral("the designer has no such window");
+            return false;
+        }
+        TDQDockHost *docks = Form->Docks();
+        if (E.Text.endsWith(QStringLiteral("float")))
+            docks->Float(window, Form->mapToGlobal(QPoint(Form->width() / 3, Form->height() / 4)));
+        else if (!docks->Dock(window, E.Text.endsWith(QStringLiteral("left")) ? docks->LeftSite() : docks->RightSite()))
+            Error = QStringLiteral("the dock site refused the window");
+        if (!Error.isEmpty())
+            return false;
+        break;
+    }
     case TDQEventLine::Answer:
         AnswerBandQuestionsFromEvents(Form->Session());
         BandAnswers() << E.BandKind;
@@ -570,8 +593,9 @@ int DQToolDesigner(const QStringList &Args)
                        Qt::darkGray);
             p.drawPixmap(at, d.Picture);
         }
-        // So does the insert-fields window.
-        if (QWidget *fields = form->InsFieldsWindow(); fields && fields->isVisible()) {
+        // So does the insert-fields window while it floats (docked, it is
+        // part of the window).
+        if (QWidget *fields = form->InsFieldsWindow(); fields && fields->isVisible() && fields->isWindow()) {
             QPainter p(&image);
             const QPoint at = fields->mapToGlobal(QPoint(0, 0)) - form->mapToGlobal(QPoint(0, 0));
             p.fillRect(QRect(at - QPoint(1, 1), fields->size() + QSize(2, 2)), Qt::darkGray);
