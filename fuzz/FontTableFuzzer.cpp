@@ -1,6 +1,8 @@
-// The font table the font box reads its Windows names from: any bytes are
-// read as the XML of a fontconfig file.
+// The font box's two readers: the font table it reads its Windows names
+// from (any bytes read as the XML of a fontconfig file), and the resident
+// fonts of a printer's description file (any bytes read as its lines).
 #include "fuzz/FuzzSupport.h"
+#include "platform/print/PrintBackend.h"
 #include "report/designer/FormatBars.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
@@ -8,5 +10,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
     DQFuzzStart();
     const QByteArray bytes(reinterpret_cast<const char *>(Data), qsizetype(Size));
     DQFuzzSurvive([&] { DQFontNameList(DQFontTableNames(bytes), {QStringLiteral("Sans")}); });
+    DQFuzzSurvive([&] { DQPpdFontNames(bytes); });
     return 0;
 }

@@ -136,17 +136,26 @@ TDQFontComboBox::TDQFontComboBox(QWidget *Parent, TDQFontListOptions Options)
     setMaxVisibleItems(18);
     FDelegate = new TDQFontItemDelegate(this);
     setItemDelegate(FDelegate);
-    // A typed name that matches an entry selects it.
+    // A typed name that matches an entry selects it; the text stays as
+    // typed, with the part the completion offers still selected.
     connect(this, &QComboBox::editTextChanged, this, [this](const QString &Text) {
         if (FUpdate)
             return;
         const int i = findText(Text, Qt::MatchFixedString);
-        if (i >= 0 && i != currentIndex()) {
-            FUpdate = true;
-            setCurrentIndex(i);
-            FUpdate = false;
-            Notify();
-        }
+        if (i < 0 || i == currentIndex())
+            return;
+        FUpdate = true;
+        QLineEdit *edit = lineEdit();
+        const int start = edit->selectionStart(), length = int(edit->selectedText().size());
+        const int caret = edit->cursorPosition();
+        setCurrentIndex(i);
+        edit->setText(Text);
+        if (start >= 0)
+            edit->setSelection(start, length);
+        else
+            edit->setCursorPosition(caret);
+        FUpdate = false;
+        Notify();
     });
     connect(this, &QComboBox::activated, this, [this] { Notify(); });
     connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, this, [this] { PopulateList(); });

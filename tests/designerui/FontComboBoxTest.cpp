@@ -10,7 +10,9 @@
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QLineEdit>
 #include <QSignalSpy>
+#include <QTest>
 
 #include "platform/print/FakePrintBackend.h"
 #include "report/designer/FormatBars.h"
@@ -175,6 +177,18 @@ TEST_F(DesignerFontBox, OptionsAndDeviceChooseTheFontsAndKeepTheName)
     EXPECT_EQ(changes, 1);
     Box->SetFontName(QStringLiteral("Mono Type"));
     EXPECT_EQ(changes, 1);
+
+    // Typing a listed name selects its entry; the text stays as typed.
+    Session->SelectByNames({QStringLiteral("Memo1")});
+    Session->EnableControls();
+    ASSERT_TRUE(Box->isEnabled());
+    Box->lineEdit()->clear();
+    QTest::keyClicks(Box->lineEdit(), "alpha sans");
+    EXPECT_EQ(Box->currentIndex(), Box->findText(QStringLiteral("Alpha Sans")));
+    EXPECT_EQ(Box->lineEdit()->text(), QStringLiteral("alpha sans"));
+    EXPECT_GE(changes, 2);
+    Box->SetFontName(QStringLiteral("Mono Type"));
+    changes = 1;
 
     // Clearing TrueTypeOnly brings the raster fonts; the name stays and
     // nothing is announced.
