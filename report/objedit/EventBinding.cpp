@@ -76,5 +76,5 @@ TDQEventChange DQEventChangeProc(TDQReportDesigner *Designer, const QString &Old
         Designer->GotoMethod(name);
         return change;
     }
-    throw EDQObjEditor(QStringLiteral("The script has no procedure \"%1\" and it could not be added").arg(name));
+    throw EDQObjEditor(QString::fromUtf8("脚本中没有过程\"%1\"，也无法添加").arg(name));
 }

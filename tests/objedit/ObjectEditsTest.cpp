@@ -325,7 +325,11 @@ TEST(EventBinding, CallsOnTheDesignerInOrder)
         try {
             const TDQEventChange ch = DQEventChangeProc(&d, QString::fromUtf8(c.Old), QString::fromUtf8(c.New), nullptr);
             outcome = ch.RenameBindings ? 2 : ch.Bind ? 1 : 0;
-        } catch (const EDQObjEditor &) {
+        } catch (const EDQObjEditor &e) {
+            // The refusal is told in the program's language, naming the procedure.
+            const QString m = e.Message();
+            EXPECT_TRUE(m.contains(QString::fromUtf8("过程")) && m.contains(QString::fromUtf8(c.New).trimmed()))
+                << c.Name << ": " << m.toStdString();
         }
         EXPECT_EQ(outcome, c.Outcome) << c.Name;
         EXPECT_EQ(d.Calls, c.Calls) << c.Name;
