@@ -29,6 +29,7 @@ const TGuiPart &LinkedGuiPart()
         &DialogMessageBox,
         &DQReadObjFromStream,
         &DQWriteObjToStream,
+        &DQWriteDescendentToStream,
     };
     return part;
 }

@@ -464,13 +464,15 @@ void TStream_WriteComponent(TStream *S, TComponent *Instance)
         throw EWriteError(QStringLiteral("No component to write"));
     GuiPart().WriteObjToStream(S, Instance);
 }
-// The descendant form stores the whole instance: reading it back needs no
-// ancestor.
-void TStream_WriteDescendent(TStream *S, TComponent *Instance, TComponent *)
+// The descendant form stores what differs from the ancestor (all without
+// one): read it back into a copy of the ancestor.
+void TStream_WriteDescendent(TStream *S, TComponent *Instance, TComponent *Ancestor)
 {
-    TStream_WriteComponent(S, Instance);
+    if (!Instance)
+        throw EWriteError(QStringLiteral("No component to write"));
+    GuiPart().WriteDescendentToStream(S, Instance, Ancestor);
 }
-void TStream_WriteDescendentRes(TStream *S, const QString &ResName, TComponent *Instance, TComponent *)
+void TStream_WriteDescendentRes(TStream *S, const QString &ResName, TComponent *Instance, TComponent *Ancestor)
 {
     if (!Instance)
         throw EWriteError(QStringLiteral("No component to write"));
@@ -488,7 +490,7 @@ void TStream_WriteDescendentRes(TStream *S, const QString &ResName, TComponent *
     head.append(QByteArray(4, '\0'));
     S->WriteBuffer(head.constData(), head.size());
     const int64_t start = S->Position();
-    GuiPart().WriteObjToStream(S, Instance);
+    GuiPart().WriteDescendentToStream(S, Instance, Ancestor);
     const int64_t end = S->Position();
     const uint32_t size = uint32_t(end - start);
     const uint8_t bytes[4] = {uint8_t(size), uint8_t(size >> 8), uint8_t(size >> 16), uint8_t(size >> 24)};

@@ -105,6 +105,13 @@ void TControlScrollBar::Assign(TPersistent *Source)
         FRange = s->FRange;
         FTracking = s->FTracking;
         FVisible = s->FVisible;
+        FButtonSize = s->FButtonSize;
+        FColor = s->FColor;
+        FParentColor = s->FParentColor;
+        FSize = s->FSize;
+        FSmooth = s->FSmooth;
+        FStyle = s->FStyle;
+        FThumbSize = s->FThumbSize;
         SetPosition(s->FPosition);
         return;
     }
@@ -697,6 +704,11 @@ const TTypeInfo *TypeInfoShowHintEvent()
                                                 {QStringLiteral("HintInfo"), pfVar, QStringLiteral("THintInfo")}});
     return t;
 }
+const TTypeInfo *TypeInfoScrollBarStyle()
+{
+    static const TTypeInfo *t = EnumTypeInfo(QStringLiteral("TScrollBarStyle"), {"ssRegular", "ssFlat", "ssHotTrack"});
+    return t;
+}
 const TTypeInfo *TypeInfoBorderStyle()
 {
     static const TTypeInfo *t = EnumTypeInfo(
@@ -748,6 +760,13 @@ DQ_BEGIN_CLASS(TControlScrollBar)
     b.Int("Position", &Self::Position, &Self::SetPosition);
     b.Bool("Tracking", &Self::Tracking, &Self::SetTracking);
     b.Bool("Visible", &Self::Visible, &Self::SetVisible);
+    b.Int("ButtonSize", &Self::ButtonSize, &Self::SetButtonSize);
+    b.Int("Color", [](Self &c) { return int32_t(c.Color()); }, [](Self &c, int32_t v) { c.SetColor(TColor(v)); });
+    b.Bool("ParentColor", &Self::ParentColor, &Self::SetParentColor);
+    b.Int("Size", &Self::Size, &Self::SetSize);
+    b.Bool("Smooth", &Self::Smooth, &Self::SetSmooth);
+    b.Ord("Style", TypeInfoScrollBarStyle(), &Self::Style, &Self::SetStyle);
+    b.Int("ThumbSize", &Self::ThumbSize, &Self::SetThumbSize);
 DQ_END_CLASS
 DQ_BEGIN_CLASS(TScrollingWinControl)
     b.Obj("HorzScrollBar", TControlScrollBar::StaticClass(), &Self::HorzScrollBar, &Self::SetHorzScrollBar);

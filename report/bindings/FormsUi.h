@@ -30,6 +30,7 @@ namespace DQForms {
 
 // --- enumerations (their ordinals are what scripts read and write) --------
 enum TScrollBarKind : uint8_t { sbHorizontal, sbVertical };
+enum TScrollBarStyle : uint8_t { ssRegular, ssFlat, ssHotTrack };
 enum TFormBorderStyle : uint8_t { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 enum TWindowState : uint8_t { wsNormal, wsMinimized, wsMaximized };
 enum TFormStyle : uint8_t { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
@@ -200,12 +201,35 @@ public:
     void SetTracking(bool V) { FTracking = V; }
     bool Visible() const { return FVisible; }
     void SetVisible(bool V) { FVisible = V; }
+    // How the bar looks: kept for the script, drawn by the window system.
+    int32_t ButtonSize() const { return FButtonSize; }
+    void SetButtonSize(int32_t V) { FButtonSize = V; }
+    TColor Color() const { return FColor; }
+    void SetColor(TColor V)
+    {
+        FColor = V;
+        FParentColor = false;
+    }
+    bool ParentColor() const { return FParentColor; }
+    void SetParentColor(bool V) { FParentColor = V; }
+    int32_t Size() const { return FSize; }
+    void SetSize(int32_t V) { FSize = V; }
+    bool Smooth() const { return FSmooth; }
+    void SetSmooth(bool V) { FSmooth = V; }
+    TScrollBarStyle Style() const { return FStyle; }
+    void SetStyle(TScrollBarStyle V) { FStyle = V; }
+    int32_t ThumbSize() const { return FThumbSize; }
+    void SetThumbSize(int32_t V) { FThumbSize = V; }
 
 private:
     TScrollingWinControl *FControl;
     TScrollBarKind FKind;
     int32_t FMargin = 0, FIncrement = 8, FRange = 0, FPosition = 0;
     bool FTracking = false, FVisible = true;
+    int32_t FButtonSize = 0, FSize = 0, FThumbSize = 0;
+    TColor FColor = clBtnHighlight;
+    bool FParentColor = true, FSmooth = false;
+    TScrollBarStyle FStyle = ssRegular;
 };
 
 class TScrollingWinControl : public TWinControl

@@ -86,6 +86,7 @@ struct TGuiPart
     int32_t (*MessageBox)(const QString &Text, const QString &Caption, int32_t Flags);
     void (*ReadObjFromStream)(TStream *Stream, TPersistent *Instance);
     void (*WriteObjToStream)(TStream *Stream, TPersistent *Instance);
+    void (*WriteDescendentToStream)(TStream *Stream, TComponent *Instance, TComponent *Ancestor);
 };
 using TGuiPartLoader = const TGuiPart *(*)();
 // The part: the installed one, or what the installed loader gives on the

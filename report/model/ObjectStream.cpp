@@ -162,10 +162,61 @@ public:
         }
     }
 
-    void Properties(TObject *Obj, const QString &Prefix)
+    // Writing a descendant: the ancestor's tree, whose values are not
+    // written again.
+    TComponent *FAncestorRoot = nullptr;
+
+    // With an ancestor, only the properties whose stored form differs from
+    // the ancestor's are written (a value equal to the default too, when
+    // the ancestor's is not).
+    void Properties(TObject *Obj, const QString &Prefix, TObject *Ancestor = nullptr)
     {
-        for (const TPropInfo *p : GetPropList(Obj))
+        for (const TPropInfo *p : GetPropList(Obj)) {
+            const TPropInfo *ap = Ancestor ? GetPropInfo(Ancestor, p->Name) : nullptr;
+            if (!ap || ap->PropType != p->PropType || !p->IsReadable()) {
+                Property(Obj, p, Prefix);
+                continue;
+            }
+            // A nested setting is compared property by property.
+            if (p->Kind() == tkClass) {
+                TObject *value = GetObjectProp(Obj, p);
+                TObject *ancestorValue = GetObjectProp(Ancestor, ap);
+                if (value && ancestorValue && dynamic_cast<TPersistent *>(value) &&
+                    !dynamic_cast<TComponent *>(value) && !dynamic_cast<TDQNamedItems *>(value) &&
+                    value->ClassType() == ancestorValue->ClassType()) {
+                    if (p->IsStoredFor(Obj))
+                        Properties(value, Prefix + p->Name + u'.', ancestorValue);
+                    continue;
+                }
+            }
+            const QByteArray mine = PropertyBytes(Obj, p, Prefix, FRoot);
+            if (mine != PropertyBytes(Ancestor, ap, Prefix, FAncestorRoot))
+                FS->WriteBuffer(mine.constData(), mine.size());
+        }
+    }
+
+    // A property as it would be stored, defaults written too.
+    QByteArray PropertyBytes(TObject *Obj, const TPropInfo *p, const QString &Prefix, TComponent *Root)
+    {
+        TMemoryStream buffer;
+        TStream *saved = FS;
+        TComponent *savedRoot = FRoot;
+        const bool savedDefaults = FWriteDefaults;
+        FS = &buffer;
+        FRoot = Root;
+        FWriteDefaults = true;
+        try {
             Property(Obj, p, Prefix);
+        } catch (...) {
+            FS = saved;
+            FRoot = savedRoot;
+            FWriteDefaults = savedDefaults;
+            throw;
+        }
+        FS = saved;
+        FRoot = savedRoot;
+        FWriteDefaults = savedDefaults;
+        return buffer.Bytes();
     }
 
     void Property(TObject *Obj, const TPropInfo *p, const QString &Prefix)
@@ -202,7 +253,7 @@ public:
         case tkWChar:
         case tkInt64: {
             const int64_t v = GetOrdProp(Obj, p);
-            if (p->Default && *p->Default == v)
+            if (!FWriteDefaults && p->Default && *p->Default == v)
                 return;
             Short(name);
             Integer(v);
@@ -210,7 +261,7 @@ public:
         }
         case tkEnumeration: {
             const int64_t v = GetOrdProp(Obj, p);
-            if (p->Default && *p->Default == v)
+            if (!FWriteDefaults && p->Default && *p->Default == v)
                 return;
             Short(name);
             if (t == TypeInfoBoolean()) {
@@ -223,7 +274,7 @@ public:
         }
         case tkSet: {
             const int64_t v = GetOrdProp(Obj, p);
-            if (p->Default && *p->Default == v)
+            if (!FWriteDefaults && p->Default && *p->Default == v)
                 return;
             Short(name);
             Byte(vaSet);
@@ -267,6 +318,7 @@ public:
 private:
     TStream *FS;
     TComponent *FRoot;
+    bool FWriteDefaults = false;
 };
 
 // ---------------------------------------------------------------------------
@@ -636,16 +688,24 @@ void EndLoading(TComponent *Root, TReader &R)
     R.FLoaded.clear();
 }
 
-void WriteComponent(TWriter &W, TComponent *C, int Depth)
+// With an ancestor, a child the ancestor has under the same name and class
+// is written with what differs from that child.
+void WriteComponent(TWriter &W, TComponent *C, int Depth, TComponent *Ancestor = nullptr)
 {
     if (Depth > MaxNesting)
         throw EWriteError(QStringLiteral("Components nested too deeply to store: %1").arg(C->Name()));
     W.Short(C->ClassName());
     W.Short(C->Name());
-    W.Properties(C, QString());
+    W.Properties(C, QString(), Ancestor);
     W.Byte(vaNull);
-    for (int i = 0; i < C->ComponentCount(); ++i)
-        WriteComponent(W, C->Components(i), Depth + 1);
+    for (int i = 0; i < C->ComponentCount(); ++i) {
+        TComponent *child = C->Components(i);
+        TComponent *inherited =
+            Ancestor && !child->Name().isEmpty() ? Ancestor->FindComponent(child->Name()) : nullptr;
+        if (inherited && inherited->ClassType() != child->ClassType())
+            inherited = nullptr;
+        WriteComponent(W, child, Depth + 1, inherited);
+    }
     W.Byte(vaNull);
 }
 
@@ -663,6 +723,18 @@ void DQWriteObjToStream(TStream *Stream, TPersistent *Object)
     wrapper.SetP(Object);
     TWriter w(Stream, &wrapper);
     WriteComponent(w, &wrapper, 0);
+}
+
+void DQWriteDescendentToStream(TStream *Stream, TComponent *Instance, TComponent *Ancestor)
+{
+    if (!Ancestor) {
+        DQWriteObjToStream(Stream, Instance);
+        return;
+    }
+    Stream->WriteBuffer("TPF0", 4);
+    TWriter w(Stream, Instance);
+    w.FAncestorRoot = Ancestor;
+    WriteComponent(w, Instance, 0, Ancestor);
 }
 
 void DQReadObjFromStream(TStream *Stream, TPersistent *Object)

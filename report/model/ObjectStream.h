@@ -24,6 +24,12 @@ private:
 // property referring to a component is stored by name: the dotted name
 // path below the root, or "Owner" for the root itself.
 void DQWriteObjToStream(TStream *Stream, TPersistent *Object);
+// The same, writing only what differs from Ancestor (a component of the
+// same kind, or none: all): the properties whose stored form is not the
+// ancestor's, and for a child the ancestor has under its name, what
+// differs from that child. Read back into a copy of the ancestor, it
+// gives the instance.
+void DQWriteDescendentToStream(TStream *Stream, TComponent *Instance, TComponent *Ancestor);
 // Fills Object in place. Children the receiver already owns under the
 // stored name are filled in place; others are created from the class
 // catalogue (RegisterClass). References are resolved once the whole tree

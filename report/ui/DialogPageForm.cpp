@@ -5,7 +5,10 @@
 #include <QShowEvent>
 #include <algorithm>
 
+#include "platform/core/Exception.h"
+#include "platform/widgets/UiServices.h"
 #include "report/bindings/FormsUi.h"
+#include "report/interp/InterpreterErrors.h"
 #include "report/model/DialogControls.h"
 #include "report/ui/ScriptForms.h"
 
@@ -13,6 +16,21 @@ class TDQDialogPageForm::TForm : public TDQForm
 {
 public:
     std::function<void()> OnActivate;
+    // Asked before the window closes, however it was asked to; false keeps
+    // it open.
+    std::function<bool()> AllowClose;
+
+    void done(int Result) override
+    {
+        if (AllowClose && !FAsking) {
+            FAsking = true;
+            const bool allowed = AllowClose();
+            FAsking = false;
+            if (!allowed)
+                return;
+        }
+        TDQForm::done(Result);
+    }
 
 protected:
     void showEvent(QShowEvent *Event) override
@@ -21,6 +39,9 @@ protected:
         if (OnActivate && !Event->spontaneous())
             OnActivate();
     }
+
+private:
+    bool FAsking = false;
 };
 
 namespace {
@@ -32,7 +53,32 @@ QWidget *WidgetOf(TDQDialogControl *Control)
 
 } // namespace
 
-TDQDialogPageForm::TDQDialogPageForm() : FForm(new TForm) { FForm->setObjectName(QStringLiteral("DialogPageForm")); }
+TDQDialogPageForm::TDQDialogPageForm() : FForm(new TForm)
+{
+    FForm->setObjectName(QStringLiteral("DialogPageForm"));
+    // The script's form decides as its own modal loop would: OnCloseQuery,
+    // then OnClose, whose caNone keeps the window open.
+    FForm->AllowClose = [this] {
+        DQForms::TForm *form = FScriptForm.get();
+        if (!form)
+            return true;
+        try {
+            DQForms::TCloseAction action = DQForms::caNone;
+            if (form->CloseQuery()) {
+                action = DQForms::caHide;
+                form->FOnClose(form, action);
+            }
+            if (action != DQForms::caNone)
+                return true;
+            form->SetModalResult(DQForms::mrNone);
+            return false;
+        } catch (const std::exception &e) {
+            // A failing handler is reported; the window closes all the same.
+            DQMessageBox(ExceptionMessage(e), FForm->windowTitle(), mtError, mbOK, FForm.data());
+            return true;
+        }
+    };
+}
 
 TDQDialogPageForm::~TDQDialogPageForm()
 {

@@ -206,6 +206,26 @@ TEST(ClassesUnit, ComponentsRoundTripThroughStreams)
          "M.Position := 0; E := TComponent.Create(nil); Echo(M.ReadComponentRes(E) = E); Echo(E.Tag); "
          "M.ReadResHeader; Echo(M.ReadComponent(nil).Tag); Echo(M.Position = M.Size); M.Free; end;",
          "True|3|3|True"},
+        // A descendant keeps only what differs from its ancestor: read
+        // into a copy of the ancestor it is the instance again; read into a
+        // new component it lacks the inherited values.
+        {"var A, C, D, E, L: TComponent; M: TMemoryStream; n: Integer; begin A := TComponent.Create(nil); "
+         "A.Tag := 5; D := TComponent.Create(A); D.Name := 'Lid'; D.Tag := 2; C := TComponent.Create(nil); "
+         "C.Tag := 5; D := TComponent.Create(C); D.Name := 'Lid'; D.Tag := 9; D := TComponent.Create(C); "
+         "D.Name := 'Cap'; D.Tag := 4; M := TMemoryStream.Create; M.WriteDescendent(C, A); n := M.Size; "
+         "M.Position := 0; E := TComponent.Create(nil); E.Tag := 5; L := TComponent.Create(E); L.Name := 'Lid'; "
+         "L.Tag := 2; M.ReadComponent(E); Echo(E.Tag); Echo(L.Tag); Echo(E.ComponentCount); "
+         "Echo(E.Components[1].Name + IntToStr(E.Components[1].Tag)); E.Free; M.Position := 0; "
+         "E := TComponent.Create(nil); M.ReadComponent(E); Echo(E.Tag); Echo(E.ComponentCount); E.Free; "
+         "M.Size := 0; M.WriteComponent(C); Echo(n < M.Size); M.Size := 0; M.WriteDescendent(C, nil); "
+         "Echo(n < M.Size); M.Free; A.Free; C.Free; end;",
+         "5|9|2|Cap4|0|2|True|True"},
+        // A default value is written when the ancestor's is another.
+        {"var A, C, E: TComponent; M: TMemoryStream; begin A := TComponent.Create(nil); A.Tag := 5; "
+         "C := TComponent.Create(nil); M := TMemoryStream.Create; M.WriteDescendent(C, A); M.Position := 0; "
+         "E := TComponent.Create(nil); E.Tag := 5; M.ReadComponent(E); Echo(E.Tag); M.Free; A.Free; C.Free; "
+         "E.Free; end;",
+         "0"},
         {"var M: TMemoryStream; begin M := TMemoryStream.Create; M.Write(1, 8); M.Position := 0; "
          "M.ReadComponent(nil); end;",
          nullptr, 0, "Invalid stream format"},

@@ -165,6 +165,18 @@ TEST_F(FormsDialogsTest, CloseEventsWriteBackOnlyWhatTheHandlerGaveItsVarParamet
 TEST_F(FormsDialogsTest, ModalFormsScreenAndApplication)
 {
     RunBoundCases({
+        // The scroll-bar setting's published looks: kept, defaulted, copied.
+        {"program S; var f: TForm; begin f := TForm.Create(nil); Echo(f.HorzScrollBar.Color = clBtnHighlight); "
+         "Echo(f.HorzScrollBar.ParentColor); f.HorzScrollBar.ButtonSize := 12; f.HorzScrollBar.Size := 9; "
+         "f.HorzScrollBar.ThumbSize := 30; f.HorzScrollBar.Style := 2; f.HorzScrollBar.Smooth := True; "
+         "f.HorzScrollBar.Color := clRed; Echo(f.HorzScrollBar.ParentColor); f.VertScrollBar.Assign(f.HorzScrollBar); "
+         "Echo(f.VertScrollBar.ButtonSize + f.VertScrollBar.Size + f.VertScrollBar.ThumbSize); "
+         "Echo(f.VertScrollBar.Style); Echo(f.VertScrollBar.Smooth); Echo(f.VertScrollBar.Color = clRed); f.Free; end.",
+         "True|True|False|51|2|True|True"},
+        // A form prints its picture through the window layer.
+        {"program P; var f: TForm; begin f := TForm.Create(nil); f.Caption := '单'; f.Width := 64; f.Height := 32; "
+         "f.Print; f.Free; end.",
+         ""},
         // The form's modal result ends ShowModal; a form closed without one answers Cancel.
         {"program M; var f: TForm; procedure S(Sender: TObject); begin TForm(Sender).ModalResult := mrOk; end; "
          "begin f := TForm.Create(nil); f.OnShow := S; Echo(f.ShowModal); Echo(f.Visible); "
@@ -212,6 +224,7 @@ TEST_F(FormsDialogsTest, ModalFormsScreenAndApplication)
         EXPECT_EQ(r.Value.Type(), varSet()) << c.Source;
         EXPECT_EQ(V2S(r.Value), c.Mask) << c.Source;
     }
+    EXPECT_TRUE(Ui.Asked.contains(QStringLiteral("print 64x32 单"))) << Ui.Asked.join(u'|').toStdString();
 }
 
 TEST_F(FormsDialogsTest, EnumerationWritesAreRangeChecked)

@@ -86,6 +86,41 @@ TEST_F(ScriptFormsTest, TheDialogPagesWindowIsTheScriptsForm)
     EXPECT_EQ(page.ModalResult(), mrOk);
 }
 
+int ScriptFormsQueries = 0, ScriptFormsCloses = 0;
+// Refuses the first question; the first OnClose keeps the window open.
+void ScriptFormsRefuseOnce(TObject *, TObject *, bool &CanClose) { CanClose = ++ScriptFormsQueries > 1; }
+void ScriptFormsKeepOnce(TObject *, TObject *, DQForms::TCloseAction &Action)
+{
+    if (++ScriptFormsCloses == 1)
+        Action = DQForms::caNone;
+}
+
+// The dialog page's own modal loop asks the script's form before it ends:
+// a result from a button and the title bar's close alike.
+TEST_F(ScriptFormsTest, TheDialogPagesModalLoopAsksTheFormsCloseEvents)
+{
+    TDQDialogPageForm page;
+    page.SetProperties(QStringLiteral("查询"), clWhite, 3, 0, 40, 30, 300, 200);
+    auto *form = dynamic_cast<DQForms::TForm *>(page.FormObject());
+    ASSERT_NE(form, nullptr);
+    form->FOnCloseQuery = ScriptFormsHandler(&ScriptFormsRefuseOnce);
+    form->FOnClose = ScriptFormsHandler(&ScriptFormsKeepOnce);
+    ScriptFormsQueries = ScriptFormsCloses = 0;
+    QStringList steps;
+    QTimer::singleShot(0, [&] {
+        form->SetModalResult(DQForms::mrOk); // refused by OnCloseQuery
+        steps << QStringLiteral("ok %1 %2").arg(page.Form()->isVisible()).arg(page.ModalResult());
+        page.Form()->close(); // kept by OnClose
+        steps << QStringLiteral("close %1 %2").arg(page.Form()->isVisible()).arg(page.ModalResult());
+        form->SetModalResult(DQForms::mrYes);
+    });
+    EXPECT_EQ(page.ShowModal(), mrYes);
+    EXPECT_EQ(steps, (QStringList{QStringLiteral("ok 1 0"), QStringLiteral("close 1 0")}));
+    EXPECT_EQ(ScriptFormsQueries, 3);
+    EXPECT_EQ(ScriptFormsCloses, 2);
+    EXPECT_FALSE(page.Form()->isVisible());
+}
+
 TEST_F(ScriptFormsTest, TitleBarCloseRunsTheFormsCloseEvents)
 {
     auto *form = new DQForms::TForm;
