@@ -89,7 +89,8 @@ void DrawNotice(QPainter &Painter, const QRect &Page, double Scale, const QStrin
 // script lets pending events through so that the user's stop reaches it.
 // Of those, what would paint again inside this paint (an update request,
 // an expose) is held back and asked for again afterwards, and the user's
-// input is dropped, but for Escape, which stops the script.
+// input is dropped, but for Escape and a click on a button that stops the
+// script (DQStopsScriptProperty).
 class PageScriptEventGate : public QObject
 {
 public:
@@ -125,6 +126,9 @@ protected:
             return static_cast<QKeyEvent *>(Event)->key() != Qt::Key_Escape;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
+            // The window hands the click on to the widget under it, which
+            // decides.
+            return Watched->isWidgetType() && !Watched->property(DQStopsScriptProperty).toBool();
         case QEvent::MouseButtonDblClick:
         case QEvent::MouseMove:
         case QEvent::Wheel:

@@ -13,6 +13,11 @@
 #include "report/model/Bases.h"
 #include "report/ui/PreviewLayout.h"
 
+// A widget property: true on the buttons that stop a running script (the
+// preview's exit button, the progress window's Cancel). While a page's
+// script runs from a paint, clicks reach these and no other widget.
+inline constexpr char DQStopsScriptProperty[] = "dqStopsScript";
+
 class QLabel;
 class QTimer;
 class QScrollBar;

@@ -129,7 +129,9 @@ TDQPreviewForm::TDQPreviewForm(QWidget *aParent) : QDialog(aParent)
     QAction *outline = add("btnShowOutline", 46871, [this](bool On) { FViewer->ShowOutline(On); });
     outline->setCheckable(true);
     bar->addSeparator();
-    add("BtnExit", 45023, [this] { ExitClicked(); });
+    QAction *exit = add("BtnExit", 45023, [this] { ExitClicked(); });
+    if (QWidget *button = bar->widgetForAction(exit))
+        button->setProperty(DQStopsScriptProperty, true);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "report/model/Persistent.h"
+#include "report/ui/Preview.h"
 
 TDQProgressForm::TDQProgressForm(QWidget *parent) : TDQForm(parent)
 {
@@ -28,6 +29,7 @@ TDQProgressForm::TDQProgressForm(QWidget *parent) : TDQForm(parent)
     ProgressBar1->setTextVisible(false);
     btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
     btnCancel->setObjectName("btnCancel");
+    btnCancel->setProperty(DQStopsScriptProperty, true);
     btnCancel->setGeometry(100, 84, 75, 25);
     QObject::connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
     Localize({{btnCancel, "Caption", DQStrCancel}});

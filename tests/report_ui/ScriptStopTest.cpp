@@ -7,11 +7,14 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QAction>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 
 #include "platform/core/Settings.h"
 #include "platform/core/StringTable.h"
@@ -282,20 +285,21 @@ TEST_F(ScriptStop, CancelStopsAPrintPageHandlerThatNeverEnds)
 
 // The report's OnBeginPrintPage, run while the preview paints its page,
 // never ends (or fails): the user's stop reaches it as it reaches a build's
-// script (Escape in the window, or the stop flag the exit button and the
-// progress window's Cancel set), the paint finishes with the page's
+// script (Escape in the window, a click on its exit button, or the stop
+// flag the progress window's Cancel sets), the paint finishes with the page's
 // objects, the page display says the handler was stopped (a failure gets
 // one message box), the handler is not run again on the next paints, and
 // the window is usable again: Escape now closes it.
 TEST_F(ScriptStop, APrintPageHandlerRunByThePreviewsPaintCanBeStopped)
 {
-    enum How { EscapeKey, StopFlag, Fails };
+    enum How { EscapeKey, ExitButton, StopFlag, Fails };
     const struct
     {
         const char *Name;
         How Stop;
     } cases[] = {
         {"Escape in the window", EscapeKey},
+        {"a click on the exit button", ExitButton},
         {"the stop flag", StopFlag},
         {"a handler that fails", Fails},
     };
@@ -331,6 +335,19 @@ TEST_F(ScriptStop, APrintPageHandlerRunByThePreviewsPaintCanBeStopped)
             if (c.Stop == EscapeKey) {
                 QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
                 QApplication::sendEvent(form, &esc);
+            } else if (c.Stop == ExitButton) {
+                QWidget *button = nullptr;
+                for (QToolButton *b : form->findChildren<QToolButton *>())
+                    if (b->defaultAction() && b->defaultAction()->objectName() == QLatin1String("BtnExit"))
+                        button = b;
+                ASSERT_NE(button, nullptr);
+                const QPointF at(button->width() / 2.0, button->height() / 2.0);
+                QMouseEvent press(QEvent::MouseButtonPress, at, button->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                                  Qt::NoModifier);
+                QMouseEvent release(QEvent::MouseButtonRelease, at, button->mapToGlobal(at), Qt::LeftButton,
+                                    Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(button, &press);
+                QApplication::sendEvent(button, &release);
             } else {
                 r->RequestStop();
             }
