@@ -113,9 +113,9 @@ struct TFigures
 class TDesignerRun
 {
 public:
-    TDesignerRun(int Memos, int Zoom) : FZoom(Zoom)
+    TDesignerRun(std::unique_ptr<TDQReport> Report, int Zoom) : FZoom(Zoom)
     {
-        FReport = MakeReport(Memos);
+        FReport = std::move(Report);
         FSession = DQCreateDesignSession();
         FForm = dynamic_cast<TDQDesignerForm *>(FSession->Window());
         FSession->FReport = FReport.get();
@@ -196,9 +196,26 @@ public:
     TDQDesignerForm *FForm = nullptr;
 };
 
+// Opening: the designer window made, shown on the page at the zoom and
+// painted (the report itself is made beforehand); the time in ms.
+double TimedOpen(int Memos, int Zoom)
+{
+    std::unique_ptr<TDQReport> report = MakeReport(Memos);
+    QElapsedTimer clock;
+    clock.start();
+    TDesignerRun run(std::move(report), Zoom);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    QCoreApplication::processEvents();
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
 void RunPage(const char *Label, int Memos, int Zoom, int Rounds)
 {
-    TDesignerRun run(Memos, Zoom);
+    TFigures open;
+    for (int i = 0; i < 3; ++i)
+        open.Ms.push_back(TimedOpen(Memos, Zoom));
+    open.Print(Label, Zoom, "open the page again");
+    TDesignerRun run(MakeReport(Memos), Zoom);
     TFigures select, step, release, del, undo, prop, resize, resizeEnd, paste;
     for (int r = 0; r < Rounds; ++r) {
         // A click selecting one object, then another.
@@ -285,6 +302,11 @@ int main(int argc, char **argv)
     // designer_bench ROUNDS 2000 400: that page and zoom alone (for profiles).
     const int onlyPage = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 0;
     const int onlyZoom = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 0;
+    // The first opening in the process: what the designer makes only once
+    // (its window's first showing, fonts, the inspector) included.
+    TFigures first;
+    first.Ms.push_back(TimedOpen(onlyPage == 2000 ? 1964 : 470, onlyZoom ? onlyZoom : 100));
+    first.Print(onlyPage == 2000 ? "2000 obj." : "500 obj.", onlyZoom ? onlyZoom : 100, "open (first time)");
     for (const int zoom : {100, 400}) {
         if (onlyZoom && zoom != onlyZoom)
             continue;
