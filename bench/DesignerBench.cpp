@@ -4,7 +4,8 @@
 // widget gets the mouse and key events `dqtool designer --play` sends, and
 // each edit is timed until its repaint is done: a click that selects, each
 // step of a drag of 50 selected objects, the release ending it, delete and
-// undo of the 50 and a property changed in the inspector. Printed: the
+// undo of the 50, a property changed in the inspector, paste of 50, and
+// the steps and release of a resize of one object. Printed: the
 // median and the 90th percentile of each, in milliseconds.
 // `designer_bench [ROUNDS [500|2000 [100|400]]]`.
 #include <QApplication>
@@ -112,9 +113,9 @@ struct TFigures
 class TDesignerRun
 {
 public:
-    TDesignerRun(int Memos, int Zoom) : FZoom(Zoom)
+    TDesignerRun(std::unique_ptr<TDQReport> Report, int Zoom) : FZoom(Zoom)
     {
-        FReport = MakeReport(Memos);
+        FReport = std::move(Report);
         FSession = DQCreateDesignSession();
         FForm = dynamic_cast<TDQDesignerForm *>(FSession->Window());
         FSession->FReport = FReport.get();
@@ -136,6 +137,12 @@ public:
         FReport->FDesigner = nullptr;
     }
     TDQWorkSpace *Space() const { return FForm->PageView()->WorkSpace(); }
+    // The workspace point of the object's lower right corner.
+    QPoint CornerOf(const QString &Name) const
+    {
+        auto *v = dynamic_cast<TDQView *>(FReport->FindObject(Name));
+        return QPoint(v->GetspLeft_Designer(4), v->GetspLeft_Designer(5));
+    }
     // The workspace point a little inside the object's top-left corner.
     QPoint PointOn(const QString &Name) const
     {
@@ -189,10 +196,27 @@ public:
     TDQDesignerForm *FForm = nullptr;
 };
 
+// Opening: the designer window made, shown on the page at the zoom and
+// painted (the report itself is made beforehand); the time in ms.
+double TimedOpen(int Memos, int Zoom)
+{
+    std::unique_ptr<TDQReport> report = MakeReport(Memos);
+    QElapsedTimer clock;
+    clock.start();
+    TDesignerRun run(std::move(report), Zoom);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    QCoreApplication::processEvents();
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
 void RunPage(const char *Label, int Memos, int Zoom, int Rounds)
 {
-    TDesignerRun run(Memos, Zoom);
-    TFigures select, step, release, del, undo, prop;
+    TFigures open;
+    for (int i = 0; i < 3; ++i)
+        open.Ms.push_back(TimedOpen(Memos, Zoom));
+    open.Print(Label, Zoom, "open the page again");
+    TDesignerRun run(MakeReport(Memos), Zoom);
+    TFigures select, step, release, del, undo, prop, resize, resizeEnd, paste;
     for (int r = 0; r < Rounds; ++r) {
         // A click selecting one object, then another.
         for (const int i : {100, 200, 300}) {
@@ -223,6 +247,30 @@ void RunPage(const char *Label, int Memos, int Zoom, int Rounds)
         // Delete and undo of the 50.
         del.Ms.push_back(run.Timed([&] { run.Key(Qt::Key_Delete, Qt::NoModifier); }));
         undo.Ms.push_back(run.Timed([&] { run.Key(Qt::Key_Z, Qt::ControlModifier); }));
+        // The 50 copied and pasted, the copies deleted again.
+        run.SelectFifty();
+        run.Key(Qt::Key_C, Qt::ControlModifier);
+        paste.Ms.push_back(run.Timed([&] { run.Key(Qt::Key_V, Qt::ControlModifier); }));
+        run.Key(Qt::Key_Delete, Qt::NoModifier);
+        QCoreApplication::processEvents();
+        // One object resized by its lower right mark in steps, and back.
+        const QString one = QStringLiteral("Memo%1").arg(150 + r);
+        run.Timed([&] {
+            const QPoint on = run.PointOn(one);
+            run.Mouse(QEvent::MouseMove, on, Qt::NoButton, Qt::NoButton);
+            run.Mouse(QEvent::MouseButtonPress, on, Qt::LeftButton, Qt::LeftButton);
+            run.Mouse(QEvent::MouseButtonRelease, on, Qt::LeftButton, Qt::NoButton);
+        });
+        const QPoint corner = run.CornerOf(one);
+        run.Mouse(QEvent::MouseMove, corner, Qt::NoButton, Qt::NoButton);
+        run.Mouse(QEvent::MouseButtonPress, corner, Qt::LeftButton, Qt::LeftButton);
+        QPoint to = corner;
+        for (int s = 1; s <= 10; ++s) {
+            to = corner + QPoint(3 * s * dir, s);
+            resize.Ms.push_back(run.Timed([&] { run.Mouse(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton); }));
+        }
+        resizeEnd.Ms.push_back(
+            run.Timed([&] { run.Mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton); }));
     }
     select.Print(Label, Zoom, "click select");
     step.Print(Label, Zoom, "drag step (50 sel.)");
@@ -230,6 +278,9 @@ void RunPage(const char *Label, int Memos, int Zoom, int Rounds)
     del.Print(Label, Zoom, "delete 50");
     undo.Print(Label, Zoom, "undo delete 50");
     prop.Print(Label, Zoom, "property change (50)");
+    paste.Print(Label, Zoom, "paste 50");
+    resize.Print(Label, Zoom, "resize step (1 sel.)");
+    resizeEnd.Print(Label, Zoom, "release after resize");
 }
 
 } // namespace
@@ -251,6 +302,11 @@ int main(int argc, char **argv)
     // designer_bench ROUNDS 2000 400: that page and zoom alone (for profiles).
     const int onlyPage = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 0;
     const int onlyZoom = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 0;
+    // The first opening in the process: what the designer makes only once
+    // (its window's first showing, fonts, the inspector) included.
+    TFigures first;
+    first.Ms.push_back(TimedOpen(onlyPage == 2000 ? 1964 : 470, onlyZoom ? onlyZoom : 100));
+    first.Print(onlyPage == 2000 ? "2000 obj." : "500 obj.", onlyZoom ? onlyZoom : 100, "open (first time)");
     for (const int zoom : {100, 400}) {
         if (onlyZoom && zoom != onlyZoom)
             continue;

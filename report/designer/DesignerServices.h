@@ -4,7 +4,9 @@
 // opens. report/designerui supplies them with Qt; tests install fakes. A
 // dialog slot left empty disables its command.
 #include <QByteArray>
+#include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -70,6 +72,8 @@ public:
     virtual void ShowNotice(const QString &Text) = 0;
     virtual void ShowScriptPage() = 0;
     virtual void RedrawPage() = 0;
+    // Only these workspace areas changed (the whole page by default).
+    virtual void RedrawAreas(const QList<QRect> & /*Areas*/) { RedrawPage(); }
     // Status-bar panel 1 (the position box) or 2 (the selection's content).
     virtual void ShowStatus(int /*Panel*/, const QString & /*Text*/) {}
     // The page's pop-up menu at a workspace point (a right click).

@@ -92,6 +92,22 @@ void TDQReportPageEditor::Editor_RedrawPage()
     FDesignerForm->Window()->RedrawPage();
 }
 
+TDQPaintSnapshot TDQReportPageEditor::Editor_PaintSnapshot() const
+{
+    return FDesignerForm ? DQPaintSnapshot(FDesignerForm->Page, FDesignerForm->FFactor) : TDQPaintSnapshot();
+}
+
+void TDQReportPageEditor::Editor_RedrawChanged(const TDQPaintSnapshot &Before)
+{
+    if (FDisableDraw || !FDesignerForm || !FDesignerForm->Window())
+        return;
+    QList<QRect> areas;
+    if (DQChangedAreas(Before, Editor_PaintSnapshot(), areas))
+        FDesignerForm->Window()->RedrawAreas(areas);
+    else
+        FDesignerForm->Window()->RedrawPage();
+}
+
 void TDQReportPageEditor::Editor_Resize()
 {
     if (FDesignerForm && FDesignerForm->Page)

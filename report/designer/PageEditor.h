@@ -14,6 +14,7 @@
 #include "platform/core/Component.h"
 #include "report/designer/CommandState.h"
 #include "report/designer/DesignerServices.h"
+#include "report/designer/PagePainter.h"
 #include "report/designer/WorkspaceGeometry.h"
 #include "report/designer/WorkspaceMouse.h"
 
@@ -100,6 +101,10 @@ public:
     void Editor_DisableDraw() override { FDisableDraw = true; }
     void Editor_EnableDraw() override { FDisableDraw = false; }
     void Editor_RedrawPage() override;
+    // Paints again only what changed since Before was taken, when the
+    // change left every object's content as it was.
+    void Editor_RedrawChanged(const TDQPaintSnapshot &Before);
+    TDQPaintSnapshot Editor_PaintSnapshot() const;
     void Editor_Resize() override;
     void Editor_Tab1Changed() override;
     QList<TDQView *> *Editor_PageObjects() override;

@@ -301,6 +301,8 @@ bool TDQReportPageEditor::PasteFromClipboard(QPoint At)
     if (!d || !d->Page || !d->FReport)
         return false;
     TDQCustomPage *page = d->Page;
+    // The new objects and the marks of the old selection are painted.
+    const TDQPaintSnapshot before = Editor_PaintSnapshot();
     d->UnSelectAll();
     IDQDesignerClipboard *clip = d->Clipboard();
     if (!clip || !clip->HasObjects())
@@ -355,7 +357,7 @@ bool TDQReportPageEditor::PasteFromClipboard(QPoint At)
     Editor_SelectionChanged(true);
     SendBandsToDown();
     FMouse.GetMultipleSelected();
-    Editor_RedrawPage();
+    Editor_RedrawChanged(before);
     d->SetModified(true);
     if (DQUndoEnabled()) {
         d->ClearRedoBuffer();
@@ -379,6 +381,8 @@ void TDQReportPageEditor::DeleteObjects(bool AddUndoAction)
     for (TDQView *v : objects)
         if (v && v->Selected && !v->Restrictions().Contains(dqrtDontDelete))
             going << v;
+    // What goes is painted over, and the marks of what stays.
+    const TDQPaintSnapshot before = Editor_PaintSnapshot();
     if (AddUndoAction && DQUndoEnabled()) {
         d->ClearRedoBuffer();
         QList<TDQView *> recorded;
@@ -395,7 +399,7 @@ void TDQReportPageEditor::DeleteObjects(bool AddUndoAction)
         }
     d->ResetSelection();
     FMouse.GetMultipleSelected();
-    Editor_RedrawPage();
+    Editor_RedrawChanged(before);
 }
 
 void TDQReportPageEditor::CutToClipboard()
@@ -806,8 +810,9 @@ TDQWorkspaceResponse TDQReportPageEditor::Editor_KeyDown(const TDQWorkspaceInput
             r.KeyHandled = r.RedrawAll = true;
             return r;
         case Qt::Key_V:
+            // The paste paints what it changed.
             PasteFromClipboard(FMouse.MousePos());
-            r.KeyHandled = r.RedrawAll = true;
+            r.KeyHandled = true;
             return r;
         case Qt::Key_A:
             SelectAll();
@@ -831,8 +836,9 @@ TDQWorkspaceResponse TDQReportPageEditor::Editor_KeyDown(const TDQWorkspaceInput
     // Delete (also Ctrl+Delete and Shift+Delete) deletes the selection; the
     // clipboard is left as it is.
     if (Key.Key == Qt::Key_Delete && !Key.Alt && delEnabled) {
+        // The deletion paints what it changed.
         DeleteObjects(true);
-        r.KeyHandled = r.RedrawAll = true;
+        r.KeyHandled = true;
         return r;
     }
     // Ctrl+F shows all four frame lines, Ctrl+D hides them; Ctrl+B, I and

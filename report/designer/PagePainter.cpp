@@ -230,6 +230,59 @@ void DQPaintSelection(QPainter &p, TDQView *View, bool OnlySelected)
         p.fillRect(m.x() - 2, m.y() - 2, 5, 5, Qt::black);
 }
 
+TDQPaintSnapshot DQPaintSnapshot(TDQCustomPage *Page, int Factor)
+{
+    TDQPaintSnapshot s;
+    if (!Page)
+        return s;
+    const QList<TDQView *> &objects = Page->PageObjects();
+    s.Items.reserve(objects.size());
+    for (TDQView *v : objects)
+        if (v) {
+            s.Items.append({v, DQObjectPaintBounds(v, Factor), v->Selected});
+            s.Selected += v->Selected;
+        }
+    return s;
+}
+
+bool DQChangedAreas(const TDQPaintSnapshot &Before, const TDQPaintSnapshot &After, QList<QRect> &Areas)
+{
+    using TItem = TDQPaintSnapshot::TItem;
+    auto byView = [](const TDQPaintSnapshot &S) {
+        std::vector<std::pair<TDQView *, qsizetype>> index;
+        index.reserve(size_t(S.Items.size()));
+        for (qsizetype i = 0; i < S.Items.size(); ++i)
+            index.emplace_back(S.Items[i].View, i);
+        std::sort(index.begin(), index.end());
+        return index;
+    };
+    const auto before = byView(Before), after = byView(After);
+    auto find = [](const std::vector<std::pair<TDQView *, qsizetype>> &Index, TDQView *V) -> qsizetype {
+        const auto it = std::lower_bound(Index.begin(), Index.end(), std::make_pair(V, qsizetype(-1)));
+        return it != Index.end() && it->first == V ? it->second : -1;
+    };
+    const bool marksChanged = (Before.Selected == 1) != (After.Selected == 1);
+    // The objects both hold must keep their drawing order.
+    qsizetype lastBefore = -1;
+    for (const TItem &now : After.Items) {
+        const qsizetype i = find(before, now.View);
+        if (i < 0) {
+            Areas << now.Bounds;
+            continue;
+        }
+        if (i < lastBefore)
+            return false;
+        lastBefore = i;
+        const TItem &was = Before.Items[i];
+        if (was.Bounds != now.Bounds || was.Selected != now.Selected || (marksChanged && (was.Selected || now.Selected)))
+            Areas << was.Bounds << now.Bounds;
+    }
+    for (const TItem &was : Before.Items)
+        if (find(after, was.View) < 0)
+            Areas << was.Bounds;
+    return true;
+}
+
 QList<QLine> DQMergedGuides(const QList<QLine> &Guides)
 {
     // Vertical segments as (0, x, top, bottom), horizontal ones as

@@ -46,6 +46,28 @@ constexpr TColor DQGuideColor = 0xFF0000;  // blue, as a Windows colour value
 
 void DQPaintWorkspace(QPainter &Painter, const TDQPaintOptions &Options);
 
+// What the objects of a page look like at a moment, as far as an edit that
+// changes no object's content can change it: each object's paint bounds
+// and selection, in drawing order.
+struct TDQPaintSnapshot
+{
+    struct TItem
+    {
+        TDQView *View = nullptr;
+        QRect Bounds;
+        bool Selected = false;
+    };
+    QList<TItem> Items;
+    int Selected = 0;
+};
+TDQPaintSnapshot DQPaintSnapshot(TDQCustomPage *Page, int Factor);
+// The areas to paint again between two snapshots of one page: objects
+// gone, new, moved, or selected or no longer (with the marks of all
+// selected ones when one selected object becomes several or none). False
+// when the whole page must be painted: the drawing order of the objects
+// both hold changed.
+bool DQChangedAreas(const TDQPaintSnapshot &Before, const TDQPaintSnapshot &After, QList<QRect> &Areas);
+
 // The guide segments as drawn: the segments of one line that overlap
 // joined into one (the same pixels, drawn once), sorted.
 QList<QLine> DQMergedGuides(const QList<QLine> &Guides);

@@ -162,20 +162,26 @@ void TDQWorkspaceMouse::HoverDropDown(int X, int Y, TDQWorkspaceResponse &R)
 // ---------------------------------------------------------------------------
 // Dispatch and the rectangles to repaint
 
-std::map<TDQView *, TDQWorkspaceMouse::TSnapshot> TDQWorkspaceMouse::Snapshot() const
+TDQWorkspaceMouse::TSnapshots TDQWorkspaceMouse::Snapshot() const
 {
-    std::map<TDQView *, TSnapshot> s;
-    if (QList<TDQView *> *objects = Objects())
+    TSnapshots s;
+    if (QList<TDQView *> *objects = Objects()) {
+        s.reserve(size_t(objects->size()));
         for (TDQView *v : *objects)
             if (v)
-                s[v] = {PixelRect(v), v->Selected};
+                s.emplace_back(v, TSnapshot{PixelRect(v), v->Selected});
+        std::sort(s.begin(), s.end(), [](const auto &A, const auto &B) { return A.first < B.first; });
+        // An object listed twice counts once.
+        s.erase(std::unique(s.begin(), s.end(), [](const auto &A, const auto &B) { return A.first == B.first; }),
+                s.end());
+    }
     return s;
 }
 
-void TDQWorkspaceMouse::Diff(const std::map<TDQView *, TSnapshot> &Before, int SelBefore, bool DownBefore,
+void TDQWorkspaceMouse::Diff(const TSnapshots &Before, int SelBefore, bool DownBefore,
                              const TDQWorkspaceOverlay &OverlayBefore, TDQWorkspaceResponse &R) const
 {
-    const std::map<TDQView *, TSnapshot> after = Snapshot();
+    const TSnapshots after = Snapshot();
     if (after.size() != Before.size()) {
         R.RedrawAll = true;
         return;
@@ -186,8 +192,9 @@ void TDQWorkspaceMouse::Diff(const std::map<TDQView *, TSnapshot> &Before, int S
     const bool marksChanged = (SelBefore == 1) != (selAfter == 1) || DownBefore != FMouseButtonDown;
     auto add = [&R](const QRect &r) { R.Dirty << r.adjusted(-DirtyMargin, -DirtyMargin, DirtyMargin, DirtyMargin); };
     for (const auto &[view, now] : after) {
-        auto it = Before.find(view);
-        if (it == Before.end()) {
+        auto it = std::lower_bound(Before.begin(), Before.end(), view,
+                                   [](const auto &Entry, TDQView *V) { return Entry.first < V; });
+        if (it == Before.end() || it->first != view) {
             R.RedrawAll = true;
             return;
         }

@@ -14,6 +14,8 @@
 #include <QPoint>
 #include <QRect>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "report/designer/DesignerServices.h"
 
@@ -163,8 +165,10 @@ private:
         QRect Rect;
         bool Selected = false;
     };
-    std::map<TDQView *, TSnapshot> Snapshot() const;
-    void Diff(const std::map<TDQView *, TSnapshot> &Before, int SelBefore, bool DownBefore,
+    // Sorted by object.
+    using TSnapshots = std::vector<std::pair<TDQView *, TSnapshot>>;
+    TSnapshots Snapshot() const;
+    void Diff(const TSnapshots &Before, int SelBefore, bool DownBefore,
               const TDQWorkspaceOverlay &OverlayBefore, TDQWorkspaceResponse &R) const;
 
     TDQReportPageEditor *FEditor;

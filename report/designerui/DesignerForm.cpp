@@ -726,6 +726,8 @@ void TDQDesignerForm::ShowRecentFiles(const QStringList &Files)
 
 void TDQDesignerForm::RedrawPage() { FPageView->RedrawPage(); }
 
+void TDQDesignerForm::RedrawAreas(const QList<QRect> &Areas) { FPageView->RedrawAreas(Areas); }
+
 void TDQDesignerForm::ShowStatus(int Panel, const QString &Text)
 {
     if (Panel >= 0 && Panel < 3 && FStatus[Panel])

@@ -51,6 +51,7 @@ public:
     void ShowNotice(const QString &Text) override;
     void ShowScriptPage() override;
     void RedrawPage() override;
+    void RedrawAreas(const QList<QRect> &Areas) override;
     void ShowStatus(int Panel, const QString &Text) override;
     void ShowPopup(const QPoint &At) override;
     void ShowScriptText() override;

@@ -168,3 +168,9 @@ void TDQPageView::RedrawPage()
     // An insertion returns the palette to no selection.
     FPalette->SyncTool();
 }
+
+void TDQPageView::RedrawAreas(const QList<QRect> &Areas)
+{
+    FWorkSpace->UpdateAreas(Areas);
+    FPalette->SyncTool();
+}

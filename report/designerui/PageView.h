@@ -28,6 +28,8 @@ public:
     void ShowDialogHost(TDQDialogPage *Page);
     void ShowNotice(const QString &Text);
     void RedrawPage();
+    // Only these areas of the workspace.
+    void RedrawAreas(const QList<QRect> &Areas);
 
     TDQWorkSpace *WorkSpace() const { return FWorkSpace; }
     QWidget *WorkPanel() const { return FWorkPanel; }

@@ -35,9 +35,14 @@ QIcon FieldGlyph()
 
 // The drop-down button at (Right - 16, Top + 1): a raised square with a
 // small downward arrow.
+QRect DropDownButtonRect(int Right, int Top)
+{
+    return QRect(Right - DQDropDownButtonSize, Top + 1, DQDropDownButtonSize, DQDropDownButtonSize);
+}
+
 void PaintDropDownButton(QPainter &P, int Right, int Top)
 {
-    const QRect r(Right - DQDropDownButtonSize, Top + 1, DQDropDownButtonSize, DQDropDownButtonSize);
+    const QRect r = DropDownButtonRect(Right, Top);
     P.fillRect(r, QColor(212, 208, 200));
     P.setPen(Qt::white);
     P.drawLine(r.topLeft(), r.topRight());
@@ -239,8 +244,10 @@ void TDQWorkSpace::paintEvent(QPaintEvent *event)
             DQPaintWorkspaceOverlay(p, *overlay);
         // The drop-down button of the data-bound object under the pointer.
         if (TDQReportPageEditor *editor = ReportEditor(); editor && FSession->Page && !FMouseButtonDown)
-            if (TDQView *v = editor->Mouse().DropDownView(); v && FSession->PageObjects().contains(v))
+            if (TDQView *v = editor->Mouse().DropDownView(); v && FSession->PageObjects().contains(v)) {
                 PaintDropDownButton(p, v->GetspLeft_Designer(4), v->GetspLeft_Designer(1));
+                FDropDownButton = DropDownButtonRect(v->GetspLeft_Designer(4), v->GetspLeft_Designer(1));
+            }
         // A dragged field's preview: the text object it becomes.
         if (!FDropPreview.isNull()) {
             p.setPen(QPen(Qt::black, 1, Qt::DotLine));
@@ -251,6 +258,14 @@ void TDQWorkSpace::paintEvent(QPaintEvent *event)
         // A page that cannot draw shows blank rather than ending the program.
         p.fillRect(rect(), Qt::white);
     }
+}
+
+void TDQWorkSpace::UpdateAreas(const QList<QRect> &Areas)
+{
+    for (const QRect &r : Areas)
+        update(r);
+    if (!FDropDownButton.isNull())
+        update(FDropDownButton.adjusted(-1, -1, 1, 1));
 }
 
 void TDQWorkSpace::Deliver(int Kind, QMouseEvent *event)

@@ -19,6 +19,8 @@ public:
     TDQWorkSpace(TDQDesignSession *Session, QWidget *parent = nullptr);
 
     bool MouseButtonDown() const { return FMouseButtonDown; }
+    // Paints these areas again, and the drop-down button where it was.
+    void UpdateAreas(const QList<QRect> &Areas);
 
     // The data-field list (hidden until a drop-down button opens it).
     QListWidget *FieldList() const { return FFieldList; }
@@ -65,4 +67,6 @@ private:
     TDQBand *FListBand = nullptr;
     // The drop preview while a field is dragged over the page.
     QRect FDropPreview;
+    // Where the drop-down button was last painted.
+    QRect FDropDownButton;
 };

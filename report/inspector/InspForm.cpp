@@ -307,10 +307,13 @@ void TDQInspForm::RefreshObjects()
     // A sorted list, as the user looks names up in it.
     std::stable_sort(lines.begin(), lines.end(),
                      [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
-    {
+    // Filled again only when the objects changed: a page of thousands of
+    // objects is not listed anew after every click.
+    if (lines != FObjectLines || FCmbObjects->count() != lines.size()) {
         const QSignalBlocker block(FCmbObjects);
         FCmbObjects->clear();
         FCmbObjects->addItems(lines);
+        FObjectLines = lines;
     }
     SelectLine(selected);
 }

@@ -153,6 +153,8 @@ private:
     std::unique_ptr<TDQInspectorCore> FCore;
     QWidget *FPanelTop;
     TDQObjectCombo *FCmbObjects;
+    // The lines the object list was last filled with.
+    QStringList FObjectLines;
     QWidget *FTabArea;
     QTabBar *FTab;
     TDQPropGrid *FInsp;

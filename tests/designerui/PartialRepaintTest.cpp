@@ -222,6 +222,25 @@ TEST_F(PartialRepaint, EveryEditLeavesTheWindowAsAWholeRepaintWould)
         ExpectSameAsWhole("delete");
         Key(Qt::Key_Z, Qt::ControlModifier);
         ExpectSameAsWhole("undo");
+
+        // Copies pasted beside a selection of three, which loses its marks;
+        // the copies deleted, one of three that stays.
+        for (const char *name : {"Memo2", "Memo7", "Over"})
+            Click(On(QString::fromLatin1(name)), Qt::ShiftModifier);
+        ExpectSameAsWhole("three selected");
+        Key(Qt::Key_C, Qt::ControlModifier);
+        Click(On(QStringLiteral("Memo19")));
+        ExpectSameAsWhole("one selected");
+        const qsizetype count = Page->PageObjects().size();
+        Key(Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(Page->PageObjects().size(), count + 3);
+        ExpectSameAsWhole("paste");
+        Click(On(QStringLiteral("Memo4")), Qt::ShiftModifier);
+        dynamic_cast<TDQView *>(Report->FindObject(QStringLiteral("Memo4")))->SetRestrictions({dqrtDontDelete});
+        Key(Qt::Key_Delete);
+        EXPECT_EQ(Page->PageObjects().size(), count);
+        EXPECT_NE(Report->FindObject(QStringLiteral("Memo4")), nullptr);
+        ExpectSameAsWhole("delete leaving one selected object that may not go");
         TearDown();
         Form = nullptr;
     }
