@@ -386,11 +386,18 @@ void TDQDesignSession::SetCurPage(int Index)
     if (FCurPageEditor)
         FCurPageEditor->Editor_EnableDraw();
     EnableControls();
-    InspectorFill();
-    // With nothing selected on the page shown, the inspector shows the page
-    // rather than an empty grid.
+    InspectorShowSelection();
+}
+
+void TDQDesignSession::InspectorShowSelection()
+{
+    // A report page's editor shows the top selected object first and names
+    // it in the object list, or the page when nothing is selected, rather
+    // than an empty grid.
     if (auto *editor = dynamic_cast<TDQReportPageEditor *>(FCurPageEditor.get()); editor && PageTabActive())
         editor->Editor_FillInspFields();
+    else
+        InspectorFill();
 }
 
 QStringList TDQDesignSession::TabCaptions()
@@ -535,7 +542,7 @@ int TDQDesignSession::SelectByNames(const QStringList &Names)
                     FirstSelected = v;
                 ++SelNum;
             }
-    InspectorFill();
+    InspectorShowSelection();
     EnableControls();
     if (FWindow)
         FWindow->RedrawPage();

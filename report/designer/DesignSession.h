@@ -355,6 +355,9 @@ private:
     void ChoosePageEditor();
     void ApplySubReportGeometry(int Index);
     void InspectorFill();
+    // The selection (or the page) into the inspector, as the page editor
+    // shows it.
+    void InspectorShowSelection();
     void PresetDataSet(TDQView *View);
 
     std::unique_ptr<IDQDesignerWindow> FWindow;

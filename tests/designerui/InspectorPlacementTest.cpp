@@ -11,6 +11,7 @@
 #include "platform/core/IniFile.h"
 #include "platform/core/Settings.h"
 #include "report/model/LibrarySettings.h"
+#include "report/model/MemoView.h"
 #include "report/inspector/InspForm.h"
 #include "tests/designerui/DesignerWindowBench.h"
 
@@ -177,6 +178,13 @@ TEST_F(InspectorPlacement, TheInspectorShowsThePageAfterAPageTabIsChosen)
         EXPECT_EQ(Inspector()->SelectedObjectName(), Page->GetName());
         EXPECT_EQ(Inspector()->Inspector()->ObjectCount(), 1);
     }
+    // Objects chosen by name (dqtool designer --select) are named in the
+    // object list as well as shown in the grid.
+    auto *memo = templateparts::Add<TDQMemoView>(Page, QStringLiteral("ChosenMemo"), 10, 10, 30, 6);
+    ASSERT_EQ(Session->SelectByNames({QStringLiteral("ChosenMemo")}), 1);
+    EXPECT_EQ(Inspector()->SelectedObjectName(), QStringLiteral("ChosenMemo"));
+    ASSERT_EQ(Inspector()->Inspector()->ObjectCount(), 1);
+    EXPECT_EQ(Inspector()->Inspector()->Object(0), memo);
 }
 
 namespace {
