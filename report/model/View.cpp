@@ -4,6 +4,8 @@
 #include <limits>
 #include <memory>
 
+#include <QSet>
+
 #include "platform/core/NameCompare.h"
 #include "platform/core/Rounding.h"
 #include "report/interp/ScriptValues.h"
@@ -245,13 +247,30 @@ void TDQView::CreateName(TDQCustomReport *aReport)
     TDQCustomReport *host = aReport;
     const bool dialog = IsDialogComponent();
     int n = (host ? host->LastIdentifier() : 0) + 1;
+    // After a load the count starts again at 1: once a number is taken, the
+    // names of the report's pages are gathered once, so that finding a free
+    // number on a page of thousands of objects does not search the report
+    // for every number tried. The report's own lookup has the last word.
+    QSet<QString> taken;
+    bool gathered = false;
     for (;; ++n) {
         const QString name = BaseName + QString::number(n);
         if (!host)
             break;
         const QString upper = name.toUpper();
-        if (host->FindObject(upper))
+        if (taken.contains(upper))
             continue;
+        if (host->FindObject(upper)) {
+            if (!gathered) {
+                gathered = true;
+                for (int p = 0; p < host->PageCount(); ++p)
+                    if (IDQViewPage *page = host->Page(p))
+                        for (int i = 0; i < page->ViewCount(); ++i)
+                            if (TDQView *v = page->ViewAt(i); v && v != this)
+                                taken.insert(v->Name().toUpper());
+            }
+            continue;
+        }
         if (dialog && host->DialogFormHasComponent(upper))
             continue;
         break;

@@ -499,3 +499,30 @@ TEST_F(Pages, ManyObjectsJoinOnceEachAndMoveBetweenPages)
     EXPECT_EQ(page->Count(), 0);
     other->Clear();
 }
+
+TEST_F(Pages, NewObjectsTakeTheFirstNumberFreeOnEveryPage)
+{
+    // After a load the count starts again at 1; the names already on any
+    // page of the report are skipped, in any letter case, and the gaps used.
+    TDQReport r;
+    TDQReportPage *page = r.Pages()->AddReportPage();
+    TDQReportPage *other = r.Pages()->AddReportPage();
+    const struct {
+        TDQReportPage *Page;
+        const char *Name;
+    } existing[] = {{page, "Line1"}, {page, "LINE2"}, {other, "line4"}, {other, "Line5"}, {page, "Line6"}};
+    for (const auto &e : existing) {
+        auto *v = new TDQLineView;
+        v->NeedCreateName = false;
+        v->SetParentPage(e.Page);
+        v->SetName(QString::fromLatin1(e.Name));
+    }
+    r.SetLastIdentifier(0);
+    QStringList made;
+    for (int i = 0; i < 3; ++i) {
+        auto *v = new TDQLineView;
+        v->SetParentPage(i == 1 ? other : page);
+        made << v->Name();
+    }
+    EXPECT_EQ(made, (QStringList{QStringLiteral("Line3"), QStringLiteral("Line7"), QStringLiteral("Line8")}));
+}
