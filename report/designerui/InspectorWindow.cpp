@@ -81,7 +81,7 @@ class TSplittersOnShow : public QObject
 {
 public:
     TSplittersOnShow(TDQInspForm *Form, int SplitPos, int SplitPos1)
-        : QObject(Form), FForm(Form), FSplitPos(SplitPos), FSplitPos1(SplitPos1)
+        : QObject(Form), FForm(Form), FSplitPos(SplitPos), FSplitPos1(SplitPos1), FHeight(Form->height())
     {
         Form->installEventFilter(this);
     }
@@ -91,13 +91,12 @@ protected:
     {
         if (Watched == FForm && Event->type() == QEvent::Show) {
             FForm->removeEventFilter(this);
-            // After the show's own layout.
-            // Docked, the window took its site's height: the hint panel keeps
-            // the height it was given and the grid takes the rest.
-            QTimer::singleShot(0, FForm, [Form = FForm, a = FSplitPos, b = FSplitPos1] {
+            // After the show's own layout. Docked, the window took its site's
+            // height: the hint panel keeps the height it had in the height
+            // the places were kept at, and the grid takes the difference.
+            QTimer::singleShot(0, FForm, [Form = FForm, a = FSplitPos, b = FSplitPos1, h = FHeight] {
                 Form->SetSplitterPos(a);
-                if (Form->isWindow())
-                    Form->SetSplitterPos1(b);
+                Form->SetSplitterPos1(Form->isWindow() ? b : b + Form->height() - h);
             });
             deleteLater();
         }
@@ -107,6 +106,7 @@ protected:
 private:
     TDQInspForm *FForm;
     int FSplitPos, FSplitPos1;
+    int FHeight; // the window's height when the places were applied
 };
 
 class TInspectorWindowLink : public IDQInspectorLink

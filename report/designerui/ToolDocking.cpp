@@ -153,10 +153,13 @@ bool TDQDockHost::Dock(QWidget *Tool, TDQDockSite *Site)
     const bool hidden = Tool->isHidden();
     QWidget *frame = nullptr;
     int width = Tool->width();
+    // Until its site lays it out, the window keeps its height under the strip.
+    int height = Tool->height() + DockCaptionHeight;
     bool made = false;
     if (old) {
         frame = Tool->parentWidget();
         width = frame->width() > 0 ? frame->width() : old->SavedSize();
+        height = frame->height();
         old->DoUnDock(Site, frame);
     } else {
         if (Tool->isWindow()) {
@@ -167,7 +170,7 @@ bool TDQDockHost::Dock(QWidget *Tool, TDQDockSite *Site)
         DQSetOwner(frame, FOwner);
         made = true;
     }
-    frame->resize(std::max(width, 1), frame->height());
+    frame->resize(std::max(width, 1), height);
     if (!Site->DockOver(frame) || !Site->DockDrop(frame)) {
         if (made)
             Float(Tool, Tool->property(FloatBoundsProperty).toRect().topLeft());
@@ -259,7 +262,8 @@ void TDQDockHost::GetPlacement(QWidget *Tool, TDQToolWindowPlacement &P) const
         P.Left = bounds.x();
         P.Top = bounds.y();
         P.Width = width;
-        P.Height = bounds.height();
+        // Its docked height: the splitters kept with it are measured in it.
+        P.Height = !Tool->isHidden() && Tool->height() > 0 ? Tool->height() : bounds.height();
         P.Maximized = false;
         P.DockName = site->objectName();
         P.DockSiteWidth = site->SavedSize();

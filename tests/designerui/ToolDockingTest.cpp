@@ -49,6 +49,9 @@ protected:
         Session.reset();
         Report->FDesigner = nullptr;
         OpenDesigner(900, 700);
+        // The inspector's splitters follow once it has shown.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
     }
     TDQInspForm *Inspector() const
     {
@@ -226,7 +229,7 @@ TEST_F(ToolDocking, PlacesComeBackAfterACloseAndReopen)
 {
     TDQInspForm *insp = Inspector();
     ASSERT_TRUE(insp);
-    Form->setGeometry(30, 40, 1100, 780);
+    Form->setGeometry(30, 40, 900, 700);
     const QRect bounds = Form->geometry();
     insp->resize(230, 400);
     ASSERT_TRUE(Docks()->Dock(insp, Docks()->LeftSite()));
@@ -236,6 +239,7 @@ TEST_F(ToolDocking, PlacesComeBackAfterACloseAndReopen)
     fields->resize(250, 300);
     ASSERT_TRUE(Docks()->Dock(fields, Docks()->RightSite()));
     QCoreApplication::processEvents();
+    const int grid = insp->Grid()->height();
     Form->close();
     ASSERT_FALSE(Form->isVisible());
     {
@@ -266,6 +270,7 @@ TEST_F(ToolDocking, PlacesComeBackAfterACloseAndReopen)
     // Docked, it is as tall as its site, and the grid takes the height.
     EXPECT_EQ(insp->height() + 18, Docks()->LeftSite()->height());
     EXPECT_GT(insp->Grid()->height(), insp->height() / 2);
+    EXPECT_EQ(insp->Grid()->height(), grid);
     EXPECT_EQ(TDQDockHost::HostSite(fields), Docks()->RightSite());
     EXPECT_TRUE(fields->isVisible());
     EXPECT_TRUE(Form->AddinBar()->BtnInsertFields()->isChecked());
