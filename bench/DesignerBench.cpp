@@ -1,6 +1,7 @@
 // The designer's workspace under edits. A page of 500 objects (6 bands, 470
 // short text objects, 12 lines, 12 pictures) and one of 2,000 built in
-// code, opened in the designer window at 100 % and 400 %; the workspace
+// code, opened in the designer window at 100 % and 400 % (the opening
+// timed too: the first in the process and again); the workspace
 // widget gets the mouse and key events `dqtool designer --play` sends, and
 // each edit is timed until its repaint is done: a click that selects, each
 // step of a drag of 50 selected objects, the release ending it, delete and
