@@ -76,30 +76,58 @@ QString DQFrameWidthText(int32_t Width)
     return QString::number(DQFromMMThousandths(Width, dqutScreenPixels), 'g', 2);
 }
 
-QStringList DQFontTableNames(const QByteArray &FontsConf)
+QList<QPair<QString, QString>> DQFontTableFamilies(const QByteArray &FontsConf)
 {
-    QStringList names;
+    QList<QPair<QString, QString>> table;
     QXmlStreamReader xml(FontsConf);
-    // The names are the strings of the family tests; the families they
-    // are mapped to are the installed ones.
-    int inFamilyTest = 0;
+    // The names are the strings of the family tests; the family a name is
+    // mapped to is the first string of its rule's family edit.
+    int inFamilyTest = 0, inFamilyEdit = 0;
+    qsizetype ruleStart = 0;
+    QString assigned;
+    const auto known = [&table](const QString &Name) {
+        for (const auto &e : table)
+            if (e.first.compare(Name, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    };
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType t = xml.readNext();
         if (t == QXmlStreamReader::StartElement) {
-            if (xml.name() == QLatin1String("test"))
+            if (xml.name() == QLatin1String("match")) {
+                ruleStart = table.size();
+                assigned.clear();
+            } else if (xml.name() == QLatin1String("test")) {
                 inFamilyTest = xml.attributes().value(QLatin1String("name")) == QLatin1String("family") ? 1 : 0;
-            else if (inFamilyTest && xml.name() == QLatin1String("string")) {
-                const QString name = xml.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
-                bool known = name.isEmpty();
-                for (const QString &n : names)
-                    known = known || n.compare(name, Qt::CaseInsensitive) == 0;
-                if (!known)
-                    names << name;
+            } else if (xml.name() == QLatin1String("edit")) {
+                inFamilyEdit = xml.attributes().value(QLatin1String("name")) == QLatin1String("family") ? 1 : 0;
+            } else if ((inFamilyTest || inFamilyEdit) && xml.name() == QLatin1String("string")) {
+                const QString text = xml.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
+                if (inFamilyTest && !text.isEmpty() && !known(text)) {
+                    table.append({text, assigned});
+                } else if (inFamilyEdit && assigned.isEmpty() && !text.isEmpty()) {
+                    assigned = text;
+                    for (qsizetype k = ruleStart; k < table.size(); ++k)
+                        table[k].second = assigned;
+                }
             }
-        } else if (t == QXmlStreamReader::EndElement && xml.name() == QLatin1String("test")) {
-            inFamilyTest = 0;
+        } else if (t == QXmlStreamReader::EndElement) {
+            if (xml.name() == QLatin1String("test"))
+                inFamilyTest = 0;
+            else if (xml.name() == QLatin1String("edit"))
+                inFamilyEdit = 0;
+            else if (xml.name() == QLatin1String("match"))
+                ruleStart = table.size();
         }
     }
+    return table;
+}
+
+QStringList DQFontTableNames(const QByteArray &FontsConf)
+{
+    QStringList names;
+    for (const auto &e : DQFontTableFamilies(FontsConf))
+        names << e.first;
     return names;
 }
 

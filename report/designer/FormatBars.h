@@ -6,6 +6,7 @@
 // and the values their controls show).
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -38,6 +39,9 @@ QString DQFrameWidthText(int32_t Width);
 // The Windows font names the font table maps ("宋体", "SimSun", "Arial"...),
 // each once, in the order of the table; nothing from text that is no table.
 QStringList DQFontTableNames(const QByteArray &FontsConf);
+// Each of those names with the family its rule maps it to (empty where the
+// rule names none).
+QList<QPair<QString, QString>> DQFontTableFamilies(const QByteArray &FontsConf);
 // The font box's list: the font table's names and the installed families,
 // each once (letter case ignored), sorted.
 QStringList DQFontNameList(const QStringList &TableNames, const QStringList &Families);

@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QListView>
 #include <QPainter>
 
 #include "platform/core/Resources.h"
@@ -37,19 +38,38 @@ QFont FontOfName(const QString &Name, int PointSize)
     return font;
 }
 
-} // namespace
-
-QList<TDQFontFace> DQScreenFontFaces()
+QList<TDQFontFace> ReadScreenFontFaces()
 {
     QList<TDQFontFace> faces;
     QFile conf(DQResourcePath(QStringLiteral("fonts/fonts.conf")));
     const QByteArray bytes = conf.open(QIODevice::ReadOnly) ? conf.read(1 << 20) : QByteArray();
-    // The names reports use stand for the family the table maps them to.
-    for (const QString &name : DQFontTableNames(bytes))
-        faces << FaceOfFamily(name, QFontInfo(FontOfName(name, 12)).family());
-    for (const QString &family : QFontDatabase::families())
+    const QStringList families = QFontDatabase::families();
+    // The names reports use stand for the family the table maps them to;
+    // only a name whose family is not installed is matched, which loads a
+    // font.
+    for (const auto &[name, mapped] : DQFontTableFamilies(bytes)) {
+        const bool installed = !mapped.isEmpty() && families.contains(mapped, Qt::CaseInsensitive);
+        faces << FaceOfFamily(name, installed ? mapped : QFontInfo(FontOfName(name, 12)).family());
+    }
+    for (const QString &family : families)
         if (!QFontDatabase::isPrivateFamily(family))
             faces << FaceOfFamily(family, family);
+    return faces;
+}
+
+} // namespace
+
+QList<TDQFontFace> DQScreenFontFaces()
+{
+    // Matching the table's names loads a font for each: read once, and
+    // again only when the families the machine offers change.
+    static QStringList families;
+    static QList<TDQFontFace> faces;
+    const QStringList now = QFontDatabase::families();
+    if (now != families || faces.isEmpty()) {
+        faces = ReadScreenFontFaces();
+        families = now;
+    }
     return faces;
 }
 
@@ -134,6 +154,10 @@ TDQFontComboBox::TDQFontComboBox(QWidget *Parent, TDQFontListOptions Options)
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     setMaxVisibleItems(18);
+    // Every row has the same height and the list its own width: measuring
+    // each name in its own font would load every font on the machine.
+    if (auto *list = qobject_cast<QListView *>(view()))
+        list->setUniformItemSizes(true);
     FDelegate = new TDQFontItemDelegate(this);
     setItemDelegate(FDelegate);
     // A typed name that matches an entry selects it; the text stays as

@@ -69,6 +69,9 @@ TEST(FormatBars, FontTableNamesAndTheFontList)
 </fontconfig>)";
     EXPECT_EQ(DQFontTableNames(conf), (QStringList{QStringLiteral("宋体"), QStringLiteral("Arial")}));
     EXPECT_TRUE(DQFontTableNames("not a font table").isEmpty());
+    EXPECT_EQ(DQFontTableFamilies(conf),
+              (QList<QPair<QString, QString>>{{QStringLiteral("宋体"), QStringLiteral("WenQuanYi Zen Hei")},
+                                              {QStringLiteral("Arial"), QStringLiteral("Liberation Sans")}}));
     EXPECT_EQ(DQFontTableNames("<fontconfig><test name=\"family\"><string>Cut"), QStringList());
     EXPECT_EQ(DQFontNameList({QStringLiteral("Arial"), QStringLiteral("宋体")},
                              {QStringLiteral("arial"), QStringLiteral("DejaVu Sans"), QString()}),
