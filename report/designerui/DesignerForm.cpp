@@ -511,15 +511,14 @@ void TDQDesignerForm::LoadWindowPlaces(const TCustomIniFile &Ini, bool EditingPr
     if (place.Width >= 200 && place.Height >= 150)
         setGeometry(place.Left, place.Top, place.Width, place.Height);
     FOpenMaximized = place.Maximized;
-    // The insert-fields window where it was left, shown when it was left
-    // shown (never while a prepared page is edited).
+    // The insert-fields window where it was left, shown unless it was left
+    // hidden (so the first time; never while a prepared page is edited).
     TDQToolWindowPlacement fields;
     fields.ClassName = QStringLiteral("TDQInsFieldsForm");
     FDocks->GetPlacement(FInsFields, fields);
-    const bool stored = Ini.ValueExists(InsFieldsPlaceSection, QStringLiteral("isVisible"));
     DQRestoreToolWinPosition(Ini, fields);
     FDocks->SetPlacement(FInsFields, fields);
-    const bool show = stored && fields.Visible && !EditingPrepared;
+    const bool show = fields.Visible && !EditingPrepared;
     FShowInsFields = show && !isVisible();
     if (!show)
         FInsFields->hide();

@@ -25,6 +25,7 @@
 #include "report/designerui/DesignerForm.h"
 #include "report/designerui/DesignerUi.h"
 #include "report/designerui/FormatToolbars.h"
+#include "report/designerui/InsFieldsForm.h"
 #include "report/designerui/PageMenus.h"
 #include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
@@ -237,8 +238,12 @@ TEST_F(DesignerFormatWindow, EditAndToolsMenusFollowThePage)
         item->trigger();
         EXPECT_FALSE(bar->isHidden());
     }
-    // The insert-fields window's switch: there, its window hidden.
+    // The insert-fields window's switch: there, its window shown the first
+    // time and unchecked once it is hidden.
     EXPECT_TRUE(menus->Item(QStringLiteral("Pan9"))->isEnabled());
+    EXPECT_TRUE(menus->Item(QStringLiteral("Pan9"))->isChecked());
+    Form->InsFieldsWindow()->hide();
+    menus->Refresh();
     EXPECT_FALSE(menus->Item(QStringLiteral("Pan9"))->isChecked());
 }
 

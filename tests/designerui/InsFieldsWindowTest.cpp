@@ -176,8 +176,13 @@ TEST_F(DesignerInsFieldsWindow, TheToolButtonAndTheToolsMenuShowTheWindow)
 {
     TDQInsFieldsForm *w = Form->InsFieldsWindow();
     ASSERT_NE(w, nullptr);
-    EXPECT_FALSE(w->isVisible());
+    // With no place stored (the first time) the window shows; hidden, the
+    // button follows.
     QAction *button = Form->AddinBar()->BtnInsertFields();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(button->isChecked());
+    w->hide();
+    EXPECT_FALSE(button->isChecked());
     EXPECT_TRUE(button->isEnabled());
     button->trigger();
     EXPECT_TRUE(w->isVisible());
