@@ -374,6 +374,22 @@ bool TDBQuery::Accepts(size_t row) const
     });
 }
 
+struct TDBQuery::TAsking
+{
+    TDBQuery &Q;
+    const int Current;
+    const bool Eof;
+    explicit TAsking(TDBQuery &Query) : Q(Query), Current(Query.FCurrent), Eof(Query.FEof) { Q.FAsking = true; }
+    TAsking(const TAsking &) = delete;
+    TAsking &operator=(const TAsking &) = delete;
+    ~TAsking()
+    {
+        Q.FCurrent = Current;
+        Q.FEof = Eof;
+        Q.FAsking = false;
+    }
+};
+
 void TDBQuery::ApplyFilter()
 {
     FVisible.clear();
@@ -387,19 +403,7 @@ void TDBQuery::ApplyFilter()
     if (FAcceptor) {
         // The acceptor reads the row through the fields: it is made current
         // for the question, and the current row comes back afterwards.
-        struct TRestore
-        {
-            TDBQuery &Q;
-            int Current;
-            bool Eof;
-            ~TRestore()
-            {
-                Q.FCurrent = Current;
-                Q.FEof = Eof;
-                Q.FAsking = false;
-            }
-        } restore{*this, FCurrent, FEof};
-        FAsking = true;
+        const TAsking asking(*this);
         for (size_t i = 0; i < FRows.Count(); ++i) {
             if (!visible[i])
                 continue;
@@ -741,19 +745,7 @@ bool TDBQuery::RowPasses(int row)
         return false;
     if (!FAcceptor)
         return true;
-    struct TRestore
-    {
-        TDBQuery &Q;
-        int Current;
-        bool Eof;
-        ~TRestore()
-        {
-            Q.FCurrent = Current;
-            Q.FEof = Eof;
-            Q.FAsking = false;
-        }
-    } restore{*this, FCurrent, FEof};
-    FAsking = true;
+    const TAsking asking(*this);
     FCurrent = row;
     FEof = false;
     return FAcceptor();

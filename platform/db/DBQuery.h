@@ -224,6 +224,9 @@ private:
     std::vector<bool> FDeleted; // per row, once one is deleted
     std::function<bool()> FAcceptor;
     bool FAsking = false; // the acceptor is being asked: every row reads
+    // While alive, the acceptor is being asked; the current row and the end
+    // flag come back afterwards.
+    struct TAsking;
     // Positions to rows and back once a row was inserted; empty: the same.
     std::vector<int> FOrder;
     std::vector<int> FPositionOf;
