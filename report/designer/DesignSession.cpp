@@ -107,17 +107,23 @@ bool TDQDesignSession::InspectorMayModify(TObject *FirstObject, const QString &P
 // ---------------------------------------------------------------------------
 // The engine's designer interface
 
-bool TDQDesignSession::GetModified() { return FReport && FReport->FModified; }
+bool TDQDesignSession::GetModified() { return FReport && FReport->Modified(); }
 
 void TDQDesignSession::SetModified(bool Value)
 {
-    if (!FReport || FReport->FModified == Value)
+    if (!FReport || FReport->Modified() == Value)
         return;
-    FReport->FModified = Value;
+    FReport->SetModified(Value);
     if (Value)
         FScriptCompiled = false;
     if (!FBusy)
         EnableControls();
+}
+
+void TDQDesignSession::AnswerChanged(bool Changed)
+{
+    if (FReport)
+        FReport->SetModified(Changed);
 }
 
 void TDQDesignSession::SetFactor(int Value)
@@ -285,7 +291,7 @@ void TDQDesignSession::Start()
     SetCurPage(IsPreviewDesign ? 0 : 1);
     SetCurDocName(FReport->FileName().isEmpty() ? DQLoadStr(47209) : FReport->FileName());
     SetEditorScriptText(FReport->Script()->Text());
-    FReport->FModified = false;
+    SetModified(false);
     FBusy = FInspBusy = false;
     // The inspector shows the page (nothing is selected yet) from the start.
     if (FCurPageEditor)

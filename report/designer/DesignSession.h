@@ -385,5 +385,10 @@ private:
     bool FInAssignScript = false;
     // A prepared page was stored while the designer was open.
     bool FPreparedStored = false;
+    // The answer the caller reads once the designer closes: whether the
+    // report changed (saved, or prepared pages stored). It goes on the
+    // report's flag only, apart from SetModified: the edits are over, so the
+    // script is not marked for compiling and the controls stay as they are.
+    void AnswerChanged(bool Changed);
     QList<TDQView *> FNoObjects;
 };

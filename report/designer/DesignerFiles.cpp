@@ -157,7 +157,7 @@ bool TDQDesignSession::CloseQuery(int &ModalResult)
     if (!GetModified()) {
         // Prepared pages stored on the way still count as a change.
         if (IsPreviewDesign && FPreparedStored) {
-            FReport->FModified = true;
+            AnswerChanged(true);
             ModalResult = 1;
         }
         return true;
@@ -182,20 +182,20 @@ bool TDQDesignSession::CloseQuery(int &ModalResult)
             // The edited objects go back into their prepared page.
             StorePreparedPage();
             SetModified(false);
-            FReport->FModified = true;
+            AnswerChanged(true);
             ModalResult = 1;
             return true;
         }
         if (!FileSave())
             return false;
-        FReport->FModified = true;
+        AnswerChanged(true);
         ModalResult = 1;
         return true;
     case dqanNo:
         // The edits of the page shown are dropped: only pages stored on
         // the way changed the prepared report.
         if (IsPreviewDesign)
-            FReport->FModified = FPreparedStored;
+            AnswerChanged(FPreparedStored);
         ModalResult = 2;
         return true;
     case dqanCancel:
@@ -250,7 +250,7 @@ bool TDQDesignSession::OpenFile(const QString &Name)
             saved.SetPosition(0);
             FReport->LoadFromStream(&saved);
             FReport->FFileName = oldFile;
-            FReport->FModified = wasModified;
+            SetModified(wasModified);
             FReport->FErrorFlag = false;
             FReport->FErrorMsg.clear();
             FReport->FDocMode = dqdmDesigning;
@@ -279,7 +279,7 @@ bool TDQDesignSession::OpenFile(const QString &Name)
     SetEditorScriptText(FReport->Script()->Text());
     ClearUndoBuffer();
     ClearRedoBuffer();
-    FReport->FModified = false;
+    SetModified(false);
     EnableControls();
     return true;
 }

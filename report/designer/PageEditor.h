@@ -21,8 +21,46 @@
 class TDQDesignSession;
 class TDQView;
 
+// The formatting commands of the text and frame tool bars and of the
+// Ctrl+B/I/U/F/D keys. Each value is also the tag of its bar control, as
+// the frame-style drop-down reports it (25 and up).
+enum class TDQFormatCommand : int {
+    None = 0,  // a bar button with a command of its own
+    TopFrame = 1,
+    LeftFrame = 2,
+    BottomFrame = 3,
+    RightFrame = 4,
+    FillColor = 5,
+    FontName = 7,
+    FontSize = 8,
+    Bold = 9,
+    Italic = 10,
+    Underline = 11,
+    // The horizontal alignments, in the order of TDQHAlign.
+    AlignLeft = 12,
+    AlignCenter = 13,
+    AlignRight = 14,
+    AlignJustify = 15,
+    FrameWidth = 16,
+    FontColor = 17,
+    FrameColor = 19,
+    AllFrames = 20,
+    NoFrames = 21,
+    // The frame line styles, in the order of TPenStyle.
+    FrameSolid = 25,
+    FrameDash = 26,
+    FrameDot = 27,
+    FrameDashDot = 28,
+    FrameDashDotDot = 29,
+    DoubleFrame = 30,
+    // The vertical alignments, in the order of TDQVAlign.
+    AlignTop = 31,
+    AlignMiddle = 32,
+    AlignBottom = 33,
+};
+
 // What the text and frame tool bars hold when one of their controls is
-// used: the formatting command reads the part its tag names.
+// used: the formatting command reads the part it names.
 struct TDQFormatState
 {
     bool FontChosen = false;
@@ -151,11 +189,11 @@ public:
     TDQWorkspaceResponse Editor_KeyDown(const TDQWorkspaceInput &Key);
 
     // A formatting button or box of the text or frame tool bar, by its
-    // tag, applied to every selected object that is not a band (text
+    // command, applied to every selected object that is not a band (text
     // formats to text objects only) as one undo step and remembered as the
     // default of new objects. False when nothing was applied (busy, or a
     // frame width that is no number).
-    bool Editor_DoClick(int Tag, const TDQFormatState &State);
+    bool Editor_DoClick(TDQFormatCommand Command, const TDQFormatState &State);
     // After a write through the inspector: a renamed object is shown again
     // under its new name, the report is modified and repainted, the page
     // tabs follow a changed page, the selection display is refreshed.

@@ -436,14 +436,15 @@ void TDQReportPageEditor::SelectAll()
 // ---------------------------------------------------------------------------
 // Tool-bar formatting
 
-bool TDQReportPageEditor::Editor_DoClick(int Tag, const TDQFormatState &State)
+bool TDQReportPageEditor::Editor_DoClick(TDQFormatCommand Command, const TDQFormatState &State)
 {
+    using C = TDQFormatCommand;
     TDQDesignSession *d = FDesignerForm;
     if (!d || !d->Page || d->FBusy)
         return false;
     // A frame width that does not read as a number changes nothing.
     int32_t frameWidth = 0;
-    if (Tag == 16) {
+    if (Command == C::FrameWidth) {
         bool ok = false;
         const double px = State.FrameWidthText.trimmed().toDouble(&ok);
         if (!ok)
@@ -466,8 +467,8 @@ bool TDQReportPageEditor::Editor_DoClick(int Tag, const TDQFormatState &State)
             continue;
         if (auto *memo = dynamic_cast<TDQCustomMemoView *>(v)) {
             TFont *font = memo->Font();
-            switch (Tag) {
-            case 7:
+            switch (Command) {
+            case C::FontName:
                 if (State.FontChosen) {
                     memo->SetStyleName(QString());
                     font->SetName(State.FontName);
@@ -477,7 +478,7 @@ bool TDQReportPageEditor::Editor_DoClick(int Tag, const TDQFormatState &State)
                     DQ_LastFontCharset = font->Charset();
                 }
                 break;
-            case 8:
+            case C::FontSize:
                 if (State.SizeChosen) {
                     memo->SetStyleName(QString());
                     if (State.FontSize < 0)
@@ -487,83 +488,85 @@ bool TDQReportPageEditor::Editor_DoClick(int Tag, const TDQFormatState &State)
                     DQ_LastFontSize = State.FontSize;
                 }
                 break;
-            case 9:
-            case 10:
-            case 11: {
+            case C::Bold:
+            case C::Italic:
+            case C::Underline: {
                 memo->SetStyleName(QString());
                 int bits = DQGetFontStyle(font->Style());
-                const int bit = Tag == 9 ? 2 : Tag == 10 ? 1 : 4;
-                const bool down = Tag == 9 ? State.Bold : Tag == 10 ? State.Italic : State.Underline;
+                const int bit = Command == C::Bold ? 2 : Command == C::Italic ? 1 : 4;
+                const bool down = Command == C::Bold     ? State.Bold
+                                  : Command == C::Italic ? State.Italic
+                                                         : State.Underline;
                 bits = down ? bits | bit : bits & ~bit;
                 font->SetStyle(DQSetFontStyle(bits));
                 DQ_LastFontStyle = uint16_t(bits);
                 break;
             }
-            case 12:
-            case 13:
-            case 14:
-            case 15:
-                memo->SetHAlign(TDQHAlign(Tag - 12));
-                DQ_LastHAlign = uint8_t(Tag - 12);
+            case C::AlignLeft:
+            case C::AlignCenter:
+            case C::AlignRight:
+            case C::AlignJustify:
+                memo->SetHAlign(TDQHAlign(int(Command) - int(C::AlignLeft)));
+                DQ_LastHAlign = uint8_t(int(Command) - int(C::AlignLeft));
                 break;
-            case 17:
+            case C::FontColor:
                 font->SetColor(State.FontColor);
                 DQ_LastFontColor = State.FontColor;
                 break;
-            case 31:
-            case 32:
-            case 33:
-                memo->SetVAlign(TDQVAlign(Tag - 31));
-                DQ_LastVAlign = uint8_t(Tag - 31);
+            case C::AlignTop:
+            case C::AlignMiddle:
+            case C::AlignBottom:
+                memo->SetVAlign(TDQVAlign(int(Command) - int(C::AlignTop)));
+                DQ_LastVAlign = uint8_t(int(Command) - int(C::AlignTop));
                 break;
             default:
                 break;
             }
         }
         const auto lines = frames(v);
-        switch (Tag) {
-        case 1:
+        switch (Command) {
+        case C::TopFrame:
             v->FTopFrame->SetVisible(State.TopFrame);
             break;
-        case 2:
+        case C::LeftFrame:
             v->FLeftFrame->SetVisible(State.LeftFrame);
             break;
-        case 3:
+        case C::BottomFrame:
             v->FBottomFrame->SetVisible(State.BottomFrame);
             break;
-        case 4:
+        case C::RightFrame:
             v->FRightFrame->SetVisible(State.RightFrame);
             break;
-        case 5:
+        case C::FillColor:
             v->SetFillColor(State.FillColor);
             DQ_LastFillColor = State.FillColor;
             break;
-        case 16:
+        case C::FrameWidth:
             for (TDQFrameLine *l : lines)
                 l->FmmWidth = frameWidth;
             DQ_LastFrameWidth = frameWidth;
             break;
-        case 19:
+        case C::FrameColor:
             for (TDQFrameLine *l : lines)
                 l->SetColor(State.FrameColor);
             DQ_LastFrameColor = State.FrameColor;
             break;
-        case 20:
-        case 21:
+        case C::AllFrames:
+        case C::NoFrames:
             for (TDQFrameLine *l : lines)
-                l->SetVisible(Tag == 20);
+                l->SetVisible(Command == C::AllFrames);
             DQ_LastLeftFrameVisible = DQ_LastTopFrameVIsible = DQ_LastRightFrameVisible =
-                DQ_LastBottomFrameVisible = Tag == 20;
+                DQ_LastBottomFrameVisible = Command == C::AllFrames;
             break;
-        case 25:
-        case 26:
-        case 27:
-        case 28:
-        case 29:
+        case C::FrameSolid:
+        case C::FrameDash:
+        case C::FrameDot:
+        case C::FrameDashDot:
+        case C::FrameDashDotDot:
             for (TDQFrameLine *l : lines)
-                l->SetStyle(TPenStyle(Tag - 25));
+                l->SetStyle(TPenStyle(int(Command) - int(C::FrameSolid)));
             break;
-        case 30: {
+        case C::DoubleFrame: {
             const bool dbl = !v->FLeftFrame->DoubleFrame();
             for (TDQFrameLine *l : lines)
                 l->SetDoubleFrame(dbl);
@@ -851,15 +854,15 @@ TDQWorkspaceResponse TDQReportPageEditor::Editor_KeyDown(const TDQWorkspaceInput
         state.Bold = bar.Bold;
         state.Italic = bar.Italic;
         state.Underline = bar.Underline;
-        int tag = 0;
+        TDQFormatCommand command = TDQFormatCommand::Underline;
         switch (Key.Key) {
-        case Qt::Key_F: tag = 20; break;
-        case Qt::Key_D: tag = 21; break;
-        case Qt::Key_B: tag = 9; state.Bold = !state.Bold; break;
-        case Qt::Key_I: tag = 10; state.Italic = !state.Italic; break;
-        default: tag = 11; state.Underline = !state.Underline; break;
+        case Qt::Key_F: command = TDQFormatCommand::AllFrames; break;
+        case Qt::Key_D: command = TDQFormatCommand::NoFrames; break;
+        case Qt::Key_B: command = TDQFormatCommand::Bold; state.Bold = !state.Bold; break;
+        case Qt::Key_I: command = TDQFormatCommand::Italic; state.Italic = !state.Italic; break;
+        default: state.Underline = !state.Underline; break;
         }
-        Editor_DoClick(tag, state);
+        Editor_DoClick(command, state);
         r.KeyHandled = r.RedrawAll = true;
         return r;
     }

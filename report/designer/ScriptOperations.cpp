@@ -231,7 +231,7 @@ void TDQDesignSession::PreviewReport()
                           [&] {
                               FReport->FModalPreview = modalPreview;
                               FReport->FThreadPrepareReport = threadPrepare;
-                              FReport->FModified = modified;
+                              SetModified(modified);
                           });
 
     const QString message = FReport->FErrorMsg;
@@ -273,7 +273,7 @@ void TDQDesignSession::ReportReplaced()
     SetObjectsID();
     ClearUndoBuffer();
     ClearRedoBuffer();
-    FReport->FModified = false;
+    SetModified(false);
     EnableControls();
 }
 

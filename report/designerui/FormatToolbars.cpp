@@ -58,12 +58,18 @@ TDQReportPageEditor *TDQFormatBarBase::Editor() const
     return FSession ? dynamic_cast<TDQReportPageEditor *>(FSession->PageEditor()) : nullptr;
 }
 
-QWidget *TDQFormatBarBase::ControlOfTag(int Tag) const
+QWidget *TDQFormatBarBase::ControlOfCommand(TDQFormatCommand Command) const
 {
     for (QWidget *w : FTagged)
-        if (w->property("tag").toInt() == Tag)
+        if (w->property("tag").toInt() == int(Command))
             return w;
     return nullptr;
+}
+
+void TDQFormatBarBase::AddTagged(QWidget *Control, TDQFormatCommand Command)
+{
+    Control->setProperty("tag", int(Command));
+    FTagged << Control;
 }
 
 TDQSpeedButton *TDQFormatBarBase::Button(const QString &Name) const
@@ -82,8 +88,8 @@ bool TDQFormatBarBase::IsDown(const QString &Name) const
     return b && b->Down();
 }
 
-TDQSpeedButton *TDQFormatBarBase::AddButton(const QString &Name, const QString &Glyph, int HintId, int Tag, int Group,
-                                            bool AllowAllUp)
+TDQSpeedButton *TDQFormatBarBase::AddButton(const QString &Name, const QString &Glyph, int HintId,
+                                            TDQFormatCommand Command, int Group, bool AllowAllUp)
 {
     auto *b = new TDQToolbarButton(this);
     b->setObjectName(Name);
@@ -96,24 +102,23 @@ TDQSpeedButton *TDQFormatBarBase::AddButton(const QString &Name, const QString &
         b->SetGroupIndex(Group);
         b->SetAllowAllUp(AllowAllUp);
     }
-    if (Tag > 0) {
-        b->SetTag(Tag);
-        b->setProperty("tag", Tag);
-        FTagged << b;
-        b->OnClick = [this, Tag](TDQSpeedButton *) { Apply(Tag); };
+    if (Command != TDQFormatCommand::None) {
+        b->SetTag(int(Command));
+        AddTagged(b, Command);
+        b->OnClick = [this, Command](TDQSpeedButton *) { Apply(Command); };
     }
     Place(this, b, 2);
     return b;
 }
 
-void TDQFormatBarBase::ApplyOnReturn(QComboBox *Box, int Tag)
+void TDQFormatBarBase::ApplyOnReturn(QComboBox *Box, TDQFormatCommand Command)
 {
     // Return on a text that names an entry selects it and the box reports
     // that as its activation; only other texts are applied here, so that
     // one Return is one step.
-    connect(Box->lineEdit(), &QLineEdit::returnPressed, this, [this, Box, Tag] {
+    connect(Box->lineEdit(), &QLineEdit::returnPressed, this, [this, Box, Command] {
         if (Box->findText(Box->currentText().trimmed(), Qt::MatchFixedString) < 0)
-            Apply(Tag);
+            Apply(Command);
     });
 }
 
@@ -124,14 +129,14 @@ void TDQFormatBarBase::AddSeparator()
     Place(this, sep, 2);
 }
 
-void TDQFormatBarBase::Apply(int Tag)
+void TDQFormatBarBase::Apply(TDQFormatCommand Command)
 {
     TDQReportPageEditor *editor = Editor();
     if (FUpdating || !editor || !FSession->PageTabActive())
         return;
     TDQFormatState state;
     FillState(state);
-    editor->Editor_DoClick(Tag, state);
+    editor->Editor_DoClick(Command, state);
     FSession->EnableControls();
 }
 
@@ -153,10 +158,9 @@ TDQToolbarEdit::TDQToolbarEdit(TDQDesignSession *Session, QWidget *Parent) : TDQ
         return DQPrinterFontFaces(info ? info->Device() : QString());
     });
     FcmbFont->setFixedSize(120, 21);
-    FcmbFont->setProperty("tag", 7);
-    FTagged << FcmbFont;
-    connect(FcmbFont, &QComboBox::activated, this, [this] { Apply(7); });
-    ApplyOnReturn(FcmbFont, 7);
+    AddTagged(FcmbFont, TDQFormatCommand::FontName);
+    connect(FcmbFont, &QComboBox::activated, this, [this] { Apply(TDQFormatCommand::FontName); });
+    ApplyOnReturn(FcmbFont, TDQFormatCommand::FontName);
     Place(this, FcmbFont, 3);
 
     FcmbFontSize = new TDQComboBox97(this);
@@ -166,16 +170,16 @@ TDQToolbarEdit::TDQToolbarEdit(TDQDesignSession *Session, QWidget *Parent) : TDQ
     FcmbFontSize->setMaxVisibleItems(12);
     FcmbFontSize->addItems(DQFontSizeList());
     FcmbFontSize->setFixedSize(50, 21);
-    FcmbFontSize->setProperty("tag", 8);
-    FTagged << FcmbFontSize;
-    connect(FcmbFontSize, &QComboBox::activated, this, [this] { Apply(8); });
-    ApplyOnReturn(FcmbFontSize, 8);
+    AddTagged(FcmbFontSize, TDQFormatCommand::FontSize);
+    connect(FcmbFontSize, &QComboBox::activated, this, [this] { Apply(TDQFormatCommand::FontSize); });
+    ApplyOnReturn(FcmbFontSize, TDQFormatCommand::FontSize);
     Place(this, FcmbFontSize, 3);
     AddSeparator();
 
-    AddButton(QStringLiteral("btnFontBold"), QStringLiteral("Bold"), 45115, 9, 1, true);
-    AddButton(QStringLiteral("btnFontItalic"), QStringLiteral("Italic"), 45116, 10, 2, true);
-    AddButton(QStringLiteral("btnFontUnderline"), QStringLiteral("Underline"), 45117, 11, 3, true);
+    AddButton(QStringLiteral("btnFontBold"), QStringLiteral("Bold"), 45115, TDQFormatCommand::Bold, 1, true);
+    AddButton(QStringLiteral("btnFontItalic"), QStringLiteral("Italic"), 45116, TDQFormatCommand::Italic, 2, true);
+    AddButton(QStringLiteral("btnFontUnderline"), QStringLiteral("Underline"), 45117, TDQFormatCommand::Underline, 3,
+              true);
     AddSeparator();
 
     FBtnFontColor = new TDQColorPickerButton(this);
@@ -184,16 +188,16 @@ TDQToolbarEdit::TDQToolbarEdit(TDQDesignSession *Session, QWidget *Parent) : TDQ
     FBtnFontColor->SetFlat(true);
     FBtnFontColor->setToolTip(DQLoadStr(45208));
     FBtnFontColor->setFixedSize(32, 22);
-    FBtnFontColor->setProperty("tag", 17);
-    FTagged << FBtnFontColor;
-    FBtnFontColor->OnColorChange = [this](TDQColorPickerButton *) { Apply(17); };
+    AddTagged(FBtnFontColor, TDQFormatCommand::FontColor);
+    FBtnFontColor->OnColorChange = [this](TDQColorPickerButton *) { Apply(TDQFormatCommand::FontColor); };
     Place(this, FBtnFontColor, 2);
     AddSeparator();
 
     // The conditional-highlight editor on the top selected text object,
     // as one undo step; the button follows the font-format test.
     TDQSpeedButton *highlight =
-        AddButton(QStringLiteral("FBtnHighlight"), QStringLiteral("Highlight"), 45119, 0, 0, false);
+        AddButton(QStringLiteral("FBtnHighlight"), QStringLiteral("Highlight"), 45119, TDQFormatCommand::None, 0,
+                  false);
     FTagged << highlight;
     highlight->OnClick = [this](TDQSpeedButton *) {
         TDQReportPageEditor *editor = Editor();
@@ -205,14 +209,18 @@ TDQToolbarEdit::TDQToolbarEdit(TDQDesignSession *Session, QWidget *Parent) : TDQ
     };
     AddSeparator();
 
-    AddButton(QStringLiteral("btnHLeft"), QStringLiteral("HLeft"), 45107, 12, 4, false);
-    AddButton(QStringLiteral("btnHCenter"), QStringLiteral("HCenter"), 45109, 13, 4, false);
-    AddButton(QStringLiteral("btnHRight"), QStringLiteral("HRight"), 45108, 14, 4, false);
-    AddButton(QStringLiteral("btnHSpaceEqual"), QStringLiteral("HJustify"), 45114, 15, 4, false);
+    AddButton(QStringLiteral("btnHLeft"), QStringLiteral("HLeft"), 45107, TDQFormatCommand::AlignLeft, 4, false);
+    AddButton(QStringLiteral("btnHCenter"), QStringLiteral("HCenter"), 45109, TDQFormatCommand::AlignCenter, 4,
+              false);
+    AddButton(QStringLiteral("btnHRight"), QStringLiteral("HRight"), 45108, TDQFormatCommand::AlignRight, 4, false);
+    AddButton(QStringLiteral("btnHSpaceEqual"), QStringLiteral("HJustify"), 45114, TDQFormatCommand::AlignJustify, 4,
+              false);
     AddSeparator();
-    AddButton(QStringLiteral("btnVTop"), QStringLiteral("VTop"), 45112, 31, 6, false);
-    AddButton(QStringLiteral("btnVCenter"), QStringLiteral("VCenter"), 45111, 32, 6, false);
-    AddButton(QStringLiteral("btnVBottom"), QStringLiteral("VBottom"), 45113, 33, 6, false);
+    AddButton(QStringLiteral("btnVTop"), QStringLiteral("VTop"), 45112, TDQFormatCommand::AlignTop, 6, false);
+    AddButton(QStringLiteral("btnVCenter"), QStringLiteral("VCenter"), 45111, TDQFormatCommand::AlignMiddle, 6,
+              false);
+    AddButton(QStringLiteral("btnVBottom"), QStringLiteral("VBottom"), 45113, TDQFormatCommand::AlignBottom, 6,
+              false);
     // Before any selection the boxes show what a new text object gets.
     SetComboText(FcmbFont, DQ_LastFontName.isEmpty() ? DQDefaultFontName() : DQ_LastFontName);
     SetComboText(FcmbFontSize, QString::number(DQ_LastFontSize > 0 ? DQ_LastFontSize : 10));
@@ -247,9 +255,11 @@ void TDQToolbarEdit::Reflect()
     Button(QStringLiteral("btnFontItalic"))->SetDown(st.Italic);
     Button(QStringLiteral("btnFontUnderline"))->SetDown(st.Underline);
     FBtnFontColor->SetCurrentColor(st.FontColor);
-    if (auto *h = dynamic_cast<TDQSpeedButton *>(ControlOfTag(12 + st.HAlign)))
+    const auto hAlign = TDQFormatCommand(int(TDQFormatCommand::AlignLeft) + st.HAlign);
+    if (auto *h = dynamic_cast<TDQSpeedButton *>(ControlOfCommand(hAlign)))
         h->SetDown(true);
-    if (auto *v = dynamic_cast<TDQSpeedButton *>(ControlOfTag(31 + st.VAlign)))
+    const auto vAlign = TDQFormatCommand(int(TDQFormatCommand::AlignTop) + st.VAlign);
+    if (auto *v = dynamic_cast<TDQSpeedButton *>(ControlOfCommand(vAlign)))
         v->SetDown(true);
     FUpdating = false;
 }
@@ -261,16 +271,21 @@ TDQToolbarBorder::TDQToolbarBorder(TDQDesignSession *Session, QWidget *Parent) :
     setObjectName(QStringLiteral("ToolbarBorder"));
     setWindowTitle(DQLoadStr(45083));
     // Each frame line is alone in its group: it toggles.
-    AddButton(QStringLiteral("btnFrameLeft"), QStringLiteral("FrameLeft"), 45123, 2, 4, true);
-    AddButton(QStringLiteral("btnFrameRight"), QStringLiteral("FrameRight"), 45125, 4, 3, true);
-    AddButton(QStringLiteral("btnFrameTop"), QStringLiteral("FrameTop"), 45122, 1, 2, true);
-    AddButton(QStringLiteral("btnFrameBottom"), QStringLiteral("FrameBottom"), 45124, 3, 1, true);
+    AddButton(QStringLiteral("btnFrameLeft"), QStringLiteral("FrameLeft"), 45123, TDQFormatCommand::LeftFrame, 4,
+              true);
+    AddButton(QStringLiteral("btnFrameRight"), QStringLiteral("FrameRight"), 45125, TDQFormatCommand::RightFrame, 3,
+              true);
+    AddButton(QStringLiteral("btnFrameTop"), QStringLiteral("FrameTop"), 45122, TDQFormatCommand::TopFrame, 2, true);
+    AddButton(QStringLiteral("btnFrameBottom"), QStringLiteral("FrameBottom"), 45124, TDQFormatCommand::BottomFrame, 1,
+              true);
     AddSeparator();
-    AddButton(QStringLiteral("btnSetFrame"), QStringLiteral("FrameAll"), 45126, 20, 0, false);
-    AddButton(QStringLiteral("btnNoFrame"), QStringLiteral("FrameNone"), 45127, 21, 0, false);
+    AddButton(QStringLiteral("btnSetFrame"), QStringLiteral("FrameAll"), 45126, TDQFormatCommand::AllFrames, 0,
+              false);
+    AddButton(QStringLiteral("btnNoFrame"), QStringLiteral("FrameNone"), 45127, TDQFormatCommand::NoFrames, 0,
+              false);
     AddSeparator();
 
-    auto picker = [this](const QString &Name, TDQColorType Type, int Hint, int Tag) {
+    auto picker = [this](const QString &Name, TDQColorType Type, int Hint, TDQFormatCommand Command) {
         auto *b = new TDQColorPickerButton(this);
         b->setObjectName(Name);
         b->SetColorType(Type);
@@ -278,14 +293,13 @@ TDQToolbarBorder::TDQToolbarBorder(TDQDesignSession *Session, QWidget *Parent) :
         b->SetCurrentColor(0);
         b->setToolTip(DQLoadStr(Hint));
         b->setFixedSize(32, 22);
-        b->setProperty("tag", Tag);
-        FTagged << b;
-        b->OnColorChange = [this, Tag](TDQColorPickerButton *) { Apply(Tag); };
+        AddTagged(b, Command);
+        b->OnColorChange = [this, Command](TDQColorPickerButton *) { Apply(Command); };
         Place(this, b, 2);
         return b;
     };
-    FBtnBackColor = picker(QStringLiteral("FBtnBackColor"), dqptFill, 45209, 5);
-    FBtnFrameColor = picker(QStringLiteral("FBtnFrameColor"), dqptLine, 45210, 19);
+    FBtnBackColor = picker(QStringLiteral("FBtnBackColor"), dqptFill, 45209, TDQFormatCommand::FillColor);
+    FBtnFrameColor = picker(QStringLiteral("FBtnFrameColor"), dqptLine, 45210, TDQFormatCommand::FrameColor);
     AddSeparator();
 
     FBtnFrameStyle = new TDQFrameStyleButton(this);
@@ -293,11 +307,12 @@ TDQToolbarBorder::TDQToolbarBorder(TDQDesignSession *Session, QWidget *Parent) :
     FBtnFrameStyle->SetFlat(true);
     FBtnFrameStyle->setToolTip(DQLoadStr(45191));
     FBtnFrameStyle->setFixedSize(32, 22);
-    FBtnFrameStyle->setProperty("tag", 25);
-    FTagged << FBtnFrameStyle;
+    AddTagged(FBtnFrameStyle, TDQFormatCommand::FrameSolid);
+    // The drop-down's style buttons carry the values of the frame-style
+    // commands (solid to double frame) as their tags.
     FBtnFrameStyle->OnStyleChange = [this](QObject *Sender) {
         if (auto *b = dynamic_cast<TDQSpeedButton *>(Sender))
-            Apply(b->Tag());
+            Apply(TDQFormatCommand(b->Tag()));
     };
     Place(this, FBtnFrameStyle, 2);
 
@@ -309,10 +324,9 @@ TDQToolbarBorder::TDQToolbarBorder(TDQDesignSession *Session, QWidget *Parent) :
     FCmbFrameWidth->addItems(DQFrameWidthList());
     FCmbFrameWidth->setToolTip(DQLoadStr(45194));
     FCmbFrameWidth->setFixedSize(44, 21);
-    FCmbFrameWidth->setProperty("tag", 16);
-    FTagged << FCmbFrameWidth;
-    connect(FCmbFrameWidth, &QComboBox::activated, this, [this] { Apply(16); });
-    ApplyOnReturn(FCmbFrameWidth, 16);
+    AddTagged(FCmbFrameWidth, TDQFormatCommand::FrameWidth);
+    connect(FCmbFrameWidth, &QComboBox::activated, this, [this] { Apply(TDQFormatCommand::FrameWidth); });
+    ApplyOnReturn(FCmbFrameWidth, TDQFormatCommand::FrameWidth);
     SetComboText(FCmbFrameWidth, QStringLiteral("1"));
     Place(this, FCmbFrameWidth, 3);
     setFixedSize(GetRightMostControlPos() + 2, BarHeight);
@@ -387,7 +401,8 @@ TDQToolbarAlign::TDQToolbarAlign(TDQDesignSession *Session, QWidget *Parent, boo
         const TEntry &e = entries[i];
         if (e.SeparatorBefore)
             AddSeparator();
-        TDQSpeedButton *b = AddButton(QString::fromLatin1(e.Name), QString::fromLatin1(e.Glyph), e.Hint, 0, 0, false);
+        TDQSpeedButton *b = AddButton(QString::fromLatin1(e.Name), QString::fromLatin1(e.Glyph), e.Hint,
+                                      TDQFormatCommand::None, 0, false);
         b->setProperty("command", e.Command);
         const int command = e.Command;
         b->OnClick = [this, command](TDQSpeedButton *) {

@@ -2,7 +2,7 @@
 // The page editor's formatting tool bars: text (font, size, style, colour,
 // alignment), frame (frame lines, fill and frame colour, style, width),
 // alignment and size. The text and frame bars hand each control's value to
-// the page editor's formatting command by the control's tag; the
+// the page editor's formatting command the control stands for; the
 // alignment and size bars run the core's commands. Reflect shows the
 // state of the selection after every change of it.
 #include <QList>
@@ -19,14 +19,16 @@ class TDQFrameStyleButton;
 class TDQReportPageEditor;
 class TDQSpeedButton;
 struct TDQFormatState;
+enum class TDQFormatCommand : int;
 
 class TDQFormatBarBase : public TDQDockableToolbar
 {
 public:
     TDQFormatBarBase(TDQDesignSession *Session, QWidget *Parent);
     virtual void Reflect() = 0;
-    // The button or box of a formatting tag (null when the bar has none).
-    QWidget *ControlOfTag(int Tag) const;
+    // The button or box of a formatting command (null when the bar has
+    // none); its "tag" property holds the command's value.
+    QWidget *ControlOfCommand(TDQFormatCommand Command) const;
     TDQSpeedButton *Button(const QString &Name) const;
     // The same as a plain widget, and whether that button is down (for
     // code that does not see the button class).
@@ -35,12 +37,15 @@ public:
 
 protected:
     TDQReportPageEditor *Editor() const;
-    TDQSpeedButton *AddButton(const QString &Name, const QString &Glyph, int HintId, int Tag, int Group,
-                              bool AllowAllUp);
+    // Command None: a button that runs no formatting command.
+    TDQSpeedButton *AddButton(const QString &Name, const QString &Glyph, int HintId, TDQFormatCommand Command,
+                              int Group, bool AllowAllUp);
+    // The control is the bar's control of the command.
+    void AddTagged(QWidget *Control, TDQFormatCommand Command);
     void AddSeparator();
-    void ApplyOnReturn(QComboBox *Box, int Tag);
-    // The formatting command for a tag, with what the bars show.
-    void Apply(int Tag);
+    void ApplyOnReturn(QComboBox *Box, TDQFormatCommand Command);
+    // The formatting command, with what the bars show.
+    void Apply(TDQFormatCommand Command);
     virtual void FillState(TDQFormatState &State) const = 0;
 
     TDQDesignSession *FSession;

@@ -526,7 +526,10 @@ public:
     QString FReportFileExtend = QStringLiteral(".dqf");
     uint16_t FReportVersion = 0;
     std::unique_ptr<TDQEventPropVars> FReportEventVars;
-    bool FModified = false;
+    // Changed since loaded or saved: templates edited in the designer,
+    // prepared pages added, removed or edited in the preview.
+    bool Modified() const { return FModified; }
+    void SetModified(bool Value) { FModified = Value; }
     bool FDesigning = false;
     // The designer open on this report, else null.
     TDQReportDesigner *FDesigner = nullptr;
@@ -603,6 +606,7 @@ protected:
     void Notification(TComponent *AComponent, TOperation Operation) override;
 
 private:
+    bool FModified = false;
     // CalcBoundOPZ's field read; false when the text must be evaluated.
     bool BoundField(const QString &aOPZ, TDQValueBinding &aBinding, Variant &aValue);
     // Detaches every preview from the report before it goes.

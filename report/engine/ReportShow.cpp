@@ -361,18 +361,18 @@ bool TDQReport::EditPreparedReport(int aIndex)
             R->FDesigner = ReportDesigner;
             DQDesigner = OpenDesigner;
             // Changed before, or pages stored by the designer.
-            const bool modified = Modified || R->FModified;
+            const bool modified = Modified || R->Modified();
             try {
                 R->ClosePreparedPageTemplate();
                 S.SetPosition(0);
                 R->LoadFromStream(&S);
             } catch (const Exception &) {
             }
-            R->FModified = modified;
+            R->SetModified(modified);
             if (OpenDesigner)
                 OpenDesigner->Page = R->FPages->Pages(0);
         }
-    } finally{this, saved, form, DQDesigner, FDesigner, FModified};
+    } finally{this, saved, form, DQDesigner, FDesigner, Modified()};
     if (DQDesigner)
         DQDesigner->Page = nullptr;
     FDesigning = true;

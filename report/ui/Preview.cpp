@@ -1521,7 +1521,7 @@ void TDQVirtualPreview::InsertPageBefore()
     const int p = std::clamp(std::min(FCurPage, FTotalPages), 1, pages->Count());
     TrimCache({});
     pages->InsertFromEndPage(p - 1, pages->Pages(p - 1));
-    FReport->FModified = true;
+    FReport->SetModified(true);
     FTotalPages = pages->Count();
     RedrawAll(false);
 }
@@ -1539,7 +1539,7 @@ void TDQVirtualPreview::InsertPageAfter()
         FTotalPages = pages->Count();
         RedrawAll(false);
     }
-    FReport->FModified = true;
+    FReport->SetModified(true);
 }
 
 bool TDQVirtualPreview::DeletePage(int PageNo)
@@ -1553,7 +1553,7 @@ bool TDQVirtualPreview::DeletePage(int PageNo)
     pages->Delete(PageNo);
     FTotalPages = pages->Count();
     RedrawAll(true);
-    FReport->FModified = true;
+    FReport->SetModified(true);
     return true;
 }
 

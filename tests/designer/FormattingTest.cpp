@@ -74,22 +74,24 @@ protected:
     TLastFormats Saved;
 };
 
-TEST_F(DesignerFormatting, TagsReachTheRightObjects)
+TEST_F(DesignerFormatting, CommandsReachTheRightObjects)
 {
     struct TCase
     {
-        int Tag;
+        TDQFormatCommand Command;
         std::function<void(TDQFormatState &)> State;
         std::function<bool(TDQView *)> Applied;
         bool TextOnly;
     };
     auto memoOf = [](TDQView *v) { return dynamic_cast<TDQMemoView *>(v); };
     const TCase cases[] = {
-        {9, [](TDQFormatState &s) { s.Bold = true; },
+        {TDQFormatCommand::Bold, [](TDQFormatState &s) { s.Bold = true; },
          [&](TDQView *v) { return memoOf(v) && (DQGetFontStyle(memoOf(v)->Font()->Style()) & 2); }, true},
-        {14, [](TDQFormatState &) {}, [&](TDQView *v) { return memoOf(v) && memoOf(v)->HAlign() == dqhRight; }, true},
-        {33, [](TDQFormatState &) {}, [&](TDQView *v) { return memoOf(v) && memoOf(v)->VAlign() == dqvBottom; }, true},
-        {7, [](TDQFormatState &s) {
+        {TDQFormatCommand::AlignRight, [](TDQFormatState &) {},
+         [&](TDQView *v) { return memoOf(v) && memoOf(v)->HAlign() == dqhRight; }, true},
+        {TDQFormatCommand::AlignBottom, [](TDQFormatState &) {},
+         [&](TDQView *v) { return memoOf(v) && memoOf(v)->VAlign() == dqvBottom; }, true},
+        {TDQFormatCommand::FontName, [](TDQFormatState &s) {
              s.FontChosen = true;
              s.FontName = QStringLiteral("宋体");
          },
@@ -97,20 +99,21 @@ TEST_F(DesignerFormatting, TagsReachTheRightObjects)
              return memoOf(v) && memoOf(v)->Font()->Name() == QStringLiteral("宋体") && memoOf(v)->Font()->Charset() == 0;
          },
          true},
-        {20, [](TDQFormatState &) {}, [](TDQView *v) { return v->FLeftFrame->Visible() && v->FBottomFrame->Visible(); },
+        {TDQFormatCommand::AllFrames, [](TDQFormatState &) {},
+         [](TDQView *v) { return v->FLeftFrame->Visible() && v->FBottomFrame->Visible(); },
          false},
-        {5, [](TDQFormatState &s) { s.FillColor = 0x00FF00; }, [](TDQView *v) { return v->FillColor() == 0x00FF00; },
+        {TDQFormatCommand::FillColor, [](TDQFormatState &s) { s.FillColor = 0x00FF00; }, [](TDQView *v) { return v->FillColor() == 0x00FF00; },
          false},
-        {16, [](TDQFormatState &s) { s.FrameWidthText = QStringLiteral("2"); },
+        {TDQFormatCommand::FrameWidth, [](TDQFormatState &s) { s.FrameWidthText = QStringLiteral("2"); },
          [](TDQView *v) { return v->FTopFrame->FmmWidth == DQToMMThousandths(2, dqutScreenPixels); }, false},
     };
     for (const TCase &c : cases) {
-        SCOPED_TRACE(c.Tag);
+        SCOPED_TRACE(int(c.Command));
         TearDown();
         SetUp();
         TDQFormatState state;
         c.State(state);
-        ASSERT_TRUE(Editor()->Editor_DoClick(c.Tag, state));
+        ASSERT_TRUE(Editor()->Editor_DoClick(c.Command, state));
         EXPECT_TRUE(c.Applied(Memo));
         EXPECT_FALSE(c.Applied(Band)) << "bands never take tool-bar formats";
         EXPECT_EQ(c.Applied(Line), !c.TextOnly);
@@ -125,13 +128,13 @@ TEST_F(DesignerFormatting, FrameWidthThatIsNoNumberChangesNothing)
     const QByteArray before = DQSaveObjectRecords(Page1->PageObjects());
     TDQFormatState state;
     state.FrameWidthText = QStringLiteral("wide");
-    EXPECT_FALSE(Editor()->Editor_DoClick(16, state));
+    EXPECT_FALSE(Editor()->Editor_DoClick(TDQFormatCommand::FrameWidth, state));
     EXPECT_EQ(DQSaveObjectRecords(Page1->PageObjects()), before);
     EXPECT_EQ(Session->UndoCount(), 0);
     // With nothing selected a format records nothing.
     Session->UnSelectAll();
     state.FrameWidthText = QStringLiteral("1");
-    Editor()->Editor_DoClick(16, state);
+    Editor()->Editor_DoClick(TDQFormatCommand::FrameWidth, state);
     EXPECT_EQ(Session->UndoCount(), 0);
 }
 

@@ -208,7 +208,7 @@ TEST_F(PreparedEditing, ClosingStoresThePageOnYesOrUnderAutoSaveOnly)
         EXPECT_EQ(Stored().value(1) != before, c.Stored);
         // Closed, the report is changed exactly when the page was stored.
         if (c.Closes) {
-            EXPECT_EQ(Report->FModified, c.Stored);
+            EXPECT_EQ(Report->Modified(), c.Stored);
         }
     }
 }
@@ -222,7 +222,7 @@ TEST_F(PreparedEditing, APageStoredOnTheWayCountsAsAChangeWhenClosing)
     int result = 2;
     EXPECT_TRUE(Session->CloseQuery(result));
     EXPECT_EQ(result, 1);
-    EXPECT_TRUE(Report->FModified);
+    EXPECT_TRUE(Report->Modified());
     EXPECT_FALSE(Report->FCanRebuild);
 }
 

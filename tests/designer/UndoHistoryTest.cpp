@@ -283,8 +283,10 @@ TEST_F(DesignerUndo, RandomCommandsUndoneAndRedoneWhole)
             TDQFormatState s;
             s.Bold = rng() % 2;
             s.FillColor = TColor(rng() % 0xFFFFFF);
-            const int tags[] = {9, 20, 21, 5, 30};
-            Editor()->Editor_DoClick(tags[rng() % 5], s);
+            const TDQFormatCommand commands[] = {TDQFormatCommand::Bold, TDQFormatCommand::AllFrames,
+                                                 TDQFormatCommand::NoFrames, TDQFormatCommand::FillColor,
+                                                 TDQFormatCommand::DoubleFrame};
+            Editor()->Editor_DoClick(commands[rng() % 5], s);
             break;
         }
         case 4:

@@ -56,7 +56,7 @@ void LoadPreparedWindowReport(TDQReport &Report)
     ASSERT_TRUE(Report.LoadFromFile(DQFixturePath(QStringLiteral("dqf/pages.dqf"))));
     ASSERT_TRUE(Report.LoadPreparedReport(DQFixturePath(QStringLiteral("dqp/two-pages.dqp"))));
     Report.FCanRebuild = true;
-    Report.FModified = false;
+    Report.SetModified(false);
 }
 
 } // namespace
@@ -119,7 +119,7 @@ TEST(PreparedPageWindow, TheDesignerEditsThePageAndCloseStoresItOrDropsIt)
                 EXPECT_EQ(after[i], before[i]) << i;
         }
         EXPECT_EQ(report.FCanRebuild, !c.Stored);
-        EXPECT_EQ(report.FModified, c.Stored);
+        EXPECT_EQ(report.Modified(), c.Stored);
         // Nothing of the designer stays in the prepared pages.
         for (int i = 0; i < report.EndPages()->Count(); ++i)
             EXPECT_EQ(report.EndPages()->Pages(i)->CachePage(), nullptr);
@@ -259,5 +259,5 @@ TEST(PreparedPageWindow, APageThatDoesNotReadBackIsNotOpenedAndTheUserIsTold)
     EXPECT_EQ(PreparedTemplateBytes(report), template0);
     EXPECT_FALSE(report.Designing());
     EXPECT_EQ(DQDesigner, nullptr);
-    EXPECT_FALSE(report.FModified);
+    EXPECT_FALSE(report.Modified());
 }

@@ -427,7 +427,7 @@ TEST_F(PreviewCommands, AddInsertAndDeletePages)
     // The new blank page is first; the pages that were there follow.
     EXPECT_EQ(marker(0), 0);
     EXPECT_GT(marker(1), 0);
-    EXPECT_TRUE(R->FModified);
+    EXPECT_TRUE(R->Modified());
     V->Last();
     V->InsertPageAfter();
     EXPECT_EQ(V->TotalPages(), 6);
