@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/core/SysUtils.h"
+#include "platform/core/ScopeGuard.h"
 #include "report/designer/DesignSession.h"
 #include "report/designer/DesignerComponent.h"
 #include "report/designer/FormatBars.h"
@@ -93,11 +94,7 @@ void TDQReportPageEditor::Editor_SelectionChanged(bool RefreshInspector)
     if (!d || d->FBusy)
         return;
     d->FBusy = true;
-    struct TClear
-    {
-        TDQDesignSession *D;
-        ~TClear() { D->FBusy = false; }
-    } clear{d};
+    TScopeExit clear([d] { d->FBusy = false; });
     d->EnableControls();
     if (RefreshInspector)
         Editor_ShowPosition();
@@ -112,11 +109,7 @@ void TDQReportPageEditor::Editor_FillInspFields()
     if (!insp || d->FInspBusy)
         return;
     d->FInspBusy = true;
-    struct TClear
-    {
-        TDQDesignSession *D;
-        ~TClear() { D->FInspBusy = false; }
-    } clear{d};
+    TScopeExit clear([d] { d->FInspBusy = false; });
     insp->BeginUpdate();
     insp->ClearObjects();
     insp->SetReadOnly(false);
@@ -452,11 +445,7 @@ bool TDQReportPageEditor::Editor_DoClick(int Tag, const TDQFormatState &State)
     }
     Editor_AddUndoAction(dqacEdit);
     d->FBusy = true;
-    struct TClear
-    {
-        TDQDesignSession *D;
-        ~TClear() { D->FBusy = false; }
-    } clear{d};
+    TScopeExit clear([d] { d->FBusy = false; });
     auto frames = [](TDQView *v) {
         return std::array<TDQFrameLine *, 4>{v->FLeftFrame.get(), v->FTopFrame.get(), v->FRightFrame.get(),
                                              v->FBottomFrame.get()};

@@ -3,6 +3,7 @@
 // clipboard.
 #include "report/editor/CodeEdit.h"
 
+#include "platform/core/ScopeGuard.h"
 #include "report/editor/CodeEditClipboard.h"
 
 #include <algorithm>
@@ -869,14 +870,7 @@ void TCustomCodeEdit::ReplayAction(bool Undoing)
             RedoItem();
     };
     int N = top->fChangeNumber;
-    const int saved = to->BlockChangeNumber;
-    to->BlockChangeNumber = N;
-    struct Restore
-    {
-        TCodeEditUndoList *l;
-        int v;
-        ~Restore() { l->BlockChangeNumber = v; }
-    } restore{to, saved};
+    TRestoreValue restore(to->BlockChangeNumber, N);
     while (true) {
         const TCodeChangeReason replayed = from->LastChangeReason();
         replayItem();

@@ -3,6 +3,7 @@
 // cells into the row at the next horizontal position. Columns that no
 // longer fit across continue on the following page at the same height.
 #include "report/engine/Bands.h"
+#include "platform/core/ScopeGuard.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/GroupFlow.h"
 #include "report/engine/PageGenerator.h"
@@ -212,13 +213,7 @@ void TDQBand::ShowCrossBand(TDQBand *aBand)
             aBand->FAggrBand = this;
         CrossCheckPageBreak(aBand, true);
         // A width the print-column event gives holds for this column only.
-        const int32_t designWidth = aBand->FmmWidth;
-        struct RestoreWidth
-        {
-            TDQBand *Band;
-            int32_t Width;
-            ~RestoreWidth() { Band->FmmWidth = Width; }
-        } restoreWidth{aBand, designWidth};
+        TRestoreValue restoreWidth(aBand->FmmWidth);
         if (IsCrossData(aBand)) {
             int32_t width = aBand->FmmWidth;
             report->InternalOnPrintColumn(gen->FColumnPos, width);

@@ -4,6 +4,7 @@
 #include <QMap>
 
 #include "platform/core/StringTable.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/SysUtils.h"
 #include "report/engine/Bands.h"
 #include "report/engine/CalcMemoView.h"
@@ -271,11 +272,7 @@ void TDQReport::DoBuildReport(bool FirstPass, bool FinalPass)
 void TDQReport::RunScriptMainBlock()
 {
     FScriptMainBlock = true;
-    struct Reset
-    {
-        bool &Flag;
-        ~Reset() { Flag = false; }
-    } reset{FScriptMainBlock};
+    TScopeExit reset([this] { FScriptMainBlock = false; });
     FScriptEngine->Run();
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/Stream.h"
+#include "platform/core/ScopeGuard.h"
 #include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
@@ -159,11 +160,7 @@ void TDQPageGenerator::PrintChildTypeSubReports()
         // Its own list: the main pages keep their background picture.
         page->SetIsSubReportPage(false);
         page->PageBuild().FPrintChildTypeSubReportPage = true;
-        struct Back
-        {
-            TDQReportPage *Page;
-            ~Back() { Page->SetIsSubReportPage(true); }
-        } back{page};
+        TScopeExit back([page] { page->SetIsSubReportPage(true); });
         auto &own = FChildEndPages[page];
         own = std::make_unique<TChildPages>();
         TDQPageGenerator(*page, own.get()).PrintPage();
