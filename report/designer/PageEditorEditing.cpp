@@ -446,6 +446,7 @@ bool TDQReportPageEditor::Editor_DoClick(int Tag, const TDQFormatState &State)
     Editor_AddUndoAction(dqacEdit);
     d->FBusy = true;
     TScopeExit clear([d] { d->FBusy = false; });
+    TDQFormatDefaults &last = TDQDesigner::FormatDefaults();
     auto frames = [](TDQView *v) {
         return std::array<TDQFrameLine *, 4>{v->FLeftFrame.get(), v->FTopFrame.get(), v->FRightFrame.get(),
                                              v->FBottomFrame.get()};
@@ -462,8 +463,8 @@ bool TDQReportPageEditor::Editor_DoClick(int Tag, const TDQFormatState &State)
                     font->SetName(State.FontName);
                     const bool surrogate = !State.FontName.isEmpty() && State.FontName.at(0).isSurrogate();
                     font->SetCharset(surrogate ? 134 : 0);
-                    DQ_LastFontName = State.FontName;
-                    DQ_LastFontCharset = font->Charset();
+                    last.FontName = State.FontName;
+                    last.FontCharset = font->Charset();
                 }
                 break;
             case 8:
@@ -473,7 +474,7 @@ bool TDQReportPageEditor::Editor_DoClick(int Tag, const TDQFormatState &State)
                         font->SetHeight(State.FontSize);
                     else
                         font->SetSize(State.FontSize);
-                    DQ_LastFontSize = State.FontSize;
+                    last.FontSize = State.FontSize;
                 }
                 break;
             case 9:
@@ -485,7 +486,7 @@ bool TDQReportPageEditor::Editor_DoClick(int Tag, const TDQFormatState &State)
                 const bool down = Tag == 9 ? State.Bold : Tag == 10 ? State.Italic : State.Underline;
                 bits = down ? bits | bit : bits & ~bit;
                 font->SetStyle(DQSetFontStyle(bits));
-                DQ_LastFontStyle = uint16_t(bits);
+                last.FontStyle = uint16_t(bits);
                 break;
             }
             case 12:
@@ -493,17 +494,17 @@ bool TDQReportPageEditor::Editor_DoClick(int Tag, const TDQFormatState &State)
             case 14:
             case 15:
                 memo->SetHAlign(TDQHAlign(Tag - 12));
-                DQ_LastHAlign = uint8_t(Tag - 12);
+                last.HAlign = uint8_t(Tag - 12);
                 break;
             case 17:
                 font->SetColor(State.FontColor);
-                DQ_LastFontColor = State.FontColor;
+                last.FontColor = State.FontColor;
                 break;
             case 31:
             case 32:
             case 33:
                 memo->SetVAlign(TDQVAlign(Tag - 31));
-                DQ_LastVAlign = uint8_t(Tag - 31);
+                last.VAlign = uint8_t(Tag - 31);
                 break;
             default:
                 break;
@@ -525,24 +526,23 @@ bool TDQReportPageEditor::Editor_DoClick(int Tag, const TDQFormatState &State)
             break;
         case 5:
             v->SetFillColor(State.FillColor);
-            DQ_LastFillColor = State.FillColor;
+            last.FillColor = State.FillColor;
             break;
         case 16:
             for (TDQFrameLine *l : lines)
                 l->FmmWidth = frameWidth;
-            DQ_LastFrameWidth = frameWidth;
+            last.FrameWidth = frameWidth;
             break;
         case 19:
             for (TDQFrameLine *l : lines)
                 l->SetColor(State.FrameColor);
-            DQ_LastFrameColor = State.FrameColor;
+            last.FrameColor = State.FrameColor;
             break;
         case 20:
         case 21:
             for (TDQFrameLine *l : lines)
                 l->SetVisible(Tag == 20);
-            DQ_LastLeftFrameVisible = DQ_LastTopFrameVIsible = DQ_LastRightFrameVisible =
-                DQ_LastBottomFrameVisible = Tag == 20;
+            last.LeftFrameVisible = last.TopFrameVisible = last.RightFrameVisible = last.BottomFrameVisible = Tag == 20;
             break;
         case 25:
         case 26:
