@@ -171,17 +171,10 @@ void TDQCustomBandView::Draw(TCanvas *aCanvas)
     }
     BeginDraw(aCanvas);
     CalcGaps();
-    struct Restore
-    {
-        TDQCustomBandView *Band;
-        TCanvas *C;
-        int Level;
-        ~Restore()
-        {
-            C->RestoreState(Level);
-            Band->RestoreCoord();
-        }
-    } restore{this, aCanvas, aCanvas->SaveState()};
+    TScopeExit restore([this, aCanvas, level = aCanvas->SaveState()] {
+        aCanvas->RestoreState(level);
+        RestoreCoord();
+    });
 
     const double f = FactorX;
     auto S = [f](double px) { return static_cast<int>(Round(px * f)); };

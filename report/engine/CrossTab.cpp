@@ -46,17 +46,10 @@ void TDQBand::PrintCross()
     // Later rows print on the page the row began on; their columns find
     // the following pages already made.
     const int32_t pageNo = master->Build().FPageNo;
-    struct Restore
-    {
-        TDQBand *Band;
-        TDQReport *Master;
-        int32_t PageNo;
-        ~Restore()
-        {
-            Master->Build().FPageNo = PageNo;
-            Band->FmmColumnXAdjust = 0;
-        }
-    } restore{this, master, pageNo};
+    TScopeExit restore([this, master, pageNo] {
+        master->Build().FPageNo = pageNo;
+        FmmColumnXAdjust = 0;
+    });
     report->FOnBeginColumn(this);
     FCrossCurX = 0;
     TCrossStack stack;

@@ -990,15 +990,10 @@ void TDQPageGenerator::PrintPage()
     if (!master || FPrinting || !FCurrentEndPages)
         return;
     FPrinting = true;
-    struct Done
-    {
-        TDQPageGenerator *Gen;
-        ~Done()
-        {
-            Gen->FPrinting = false;
-            Gen->FreeChildReports();
-        }
-    } done{this};
+    TScopeExit done([this] {
+        FPrinting = false;
+        FreeChildReports();
+    });
     for (TDQBand *b : FPage.Bands(dqbtMasterData))
         try {
             if (b->DataSet())

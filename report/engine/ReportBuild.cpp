@@ -73,11 +73,7 @@ bool TDQReport::PrepareReport()
     SetPrinterName(FPrinterName);
     FEndPages->Clear();
     // The window goes with the build, however the build ends.
-    struct FreeProgress
-    {
-        TDQReport *R;
-        ~FreeProgress() { R->FreeProgressForm(); }
-    } freeProgress{this};
+    TScopeExit freeProgress([this] { FreeProgressForm(); });
     if (WantsProgressWindow())
         CreateProgressForm(false);
 
@@ -240,11 +236,7 @@ void TDQReport::DoBuildReport(bool FirstPass, bool FinalPass)
         {
             // Whoever follows the final pass's pages hears of its end
             // however it ends, before the template is restored.
-            struct EndFinal
-            {
-                TDQEndPages *Pages;
-                ~EndFinal() { Pages->EndFinalPages(); }
-            } endFinal{FEndPages.get()};
+            TScopeExit endFinal([this] { FEndPages->EndFinalPages(); });
             if (FinalPass)
                 FEndPages->BeginFinalPages();
             BuildPass();

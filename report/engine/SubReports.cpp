@@ -347,18 +347,9 @@ int32_t TDQBand::RenderStretchSubReports()
         // Placed with the band, which adds the page's current X; the
         // sub-report's rows start at the object's place in the band.
         // The report goes on with this band.
-        struct Back
-        {
-            TDQReport *Report;
-            TDQCustomPage *CurrentPage;
-            TDQView *CurrentBand, *CurrentView;
-            ~Back()
-            {
-                Report->Build().FCurrentPage = CurrentPage;
-                Report->Build().FCurrentBand = CurrentBand;
-                Report->Build().FCurrentView = CurrentView;
-            }
-        } back{report, report->Build().FCurrentPage, report->Build().FCurrentBand, report->Build().FCurrentView};
+        TRestoreValue keepPage(report->Build().FCurrentPage);
+        TRestoreValue keepBand(report->Build().FCurrentBand);
+        TRestoreValue keepView(report->Build().FCurrentView);
         {
             TDQPageGenerator subGen(*subPage, &out);
             subGen.FmmCurrentX = subGen.FmmCurrentX1 = v->FmmLeft;
