@@ -270,19 +270,15 @@ void TDQReport::RunScriptMainBlock()
 
 void TDQReport::BuildPass()
 {
-    struct Unprepare
-    {
-        TDQPages *Pages;
-        ~Unprepare()
-        {
-            for (int i = 0; i < Pages->Count(); ++i)
-                if (!Pages->Pages(i)->IsDialogPage())
-                    Pages->Pages(i)->UnPreparePage();
-            for (int i = 0; i < Pages->Count(); ++i)
-                if (Pages->Pages(i)->IsDialogPage())
-                    Pages->Pages(i)->UnPreparePage();
-        }
-    } unprepare{FPages.get()};
+    TDQPages *pages = FPages.get();
+    TScopeExit unprepare([pages] {
+        for (int i = 0; i < pages->Count(); ++i)
+            if (!pages->Pages(i)->IsDialogPage())
+                pages->Pages(i)->UnPreparePage();
+        for (int i = 0; i < pages->Count(); ++i)
+            if (pages->Pages(i)->IsDialogPage())
+                pages->Pages(i)->UnPreparePage();
+    });
 
     for (int i = 0; i < FPages->Count(); ++i)
         FPages->Pages(i)->SetParentPage(nullptr);
