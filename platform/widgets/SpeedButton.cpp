@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "platform/core/ScopeGuard.h"
 #include "platform/widgets/DQForm.h"
 #include "platform/widgets/UiServices.h"
 
@@ -417,7 +418,7 @@ void TDQSpeedButton::mousePressEvent(QMouseEvent *event)
     }
     MouseEntered();
     FMenuIsDown = FUsesDropdown && (!FDropdownCombo || pos.x() >= width() - FDropdownArrowWidth - 2);
-    struct Reset { bool &flag; ~Reset() { flag = false; } } reset{FMenuIsDown};
+    TScopeExit reset([this] { FMenuIsDown = false; });
     if (!FDown) {
         FState = dqbsDown;
         Redraw(true);

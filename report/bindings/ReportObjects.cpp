@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/core/GuiOnDemand.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/SysUtils.h"
 #include "report/bindings/Units.h"
 #include "report/engine/Bands.h"
@@ -81,19 +82,8 @@ void TDQPictureView_AssignBlobFieldName(TDQPictureView *View, const QString &Nam
         dict->CachedField(Name, dataset, field);
     else
         DQGetDataSetAndField(report, Name, dataset, field);
-    TObject *savedSet = View->FDataSet;
-    const QString savedField = View->FDataFieldName;
-    struct TRestore
-    {
-        TDQPictureView *V;
-        TObject *Set;
-        QString Field;
-        ~TRestore()
-        {
-            V->FDataSet = Set;
-            V->FDataFieldName = Field;
-        }
-    } restore{View, savedSet, savedField};
+    TRestoreValue keepSet(View->FDataSet);
+    TRestoreValue keepField(View->FDataFieldName);
     if (dataset && !field.isEmpty()) {
         View->FDataSet = dataset;
         View->FDataFieldName = field;

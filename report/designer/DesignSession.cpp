@@ -268,8 +268,8 @@ void TDQDesignSession::Start()
         FWindow->ShowZoom(FFactor);
     ClearUndoBuffer();
     ClearRedoBuffer();
-    DQ_LastFontName = DQDefaultFontName();
-    DQ_LastFontSize = 10;
+    TDQDesigner::FormatDefaults().FontName = DQDefaultFontName();
+    TDQDesigner::FormatDefaults().FontSize = 10;
     if (FInspector)
         FInspector->SetCurReport(FReport);
     FReport->FDocMode = dqdmDesigning;

@@ -16,19 +16,6 @@ int DQDesignerCompSerial = 0;
 QString DQTemplateDir;
 QString DQ_Dsg_LastDataSet;
 
-QString DQ_LastFontName;
-int32_t DQ_LastFontSize = 10;
-uint16_t DQ_LastFontCharset = 134;
-uint16_t DQ_LastFontStyle = 0;
-TColor DQ_LastFontColor = 0;
-uint8_t DQ_LastHAlign = 0;
-uint8_t DQ_LastVAlign = 0;
-TColor DQ_LastFillColor = static_cast<TColor>(0x1FFFFFFF);
-int32_t DQ_LastFrameWidth = 0;
-TColor DQ_LastFrameColor = 0;
-bool DQ_LastLeftFrameVisible = false, DQ_LastTopFrameVIsible = false, DQ_LastRightFrameVisible = false,
-     DQ_LastBottomFrameVisible = false;
-
 TDQDesigner::TDQDesigner(TComponent *AOwner) : TComponent(AOwner), FDictionary(std::make_unique<TDQDictionary>())
 {
     DQDesignerComp = this;
@@ -39,6 +26,12 @@ TDQDesigner::~TDQDesigner()
 {
     // Any instance going takes the global with it.
     DQDesignerComp = nullptr;
+}
+
+TDQFormatDefaults &TDQDesigner::FormatDefaults()
+{
+    static TDQFormatDefaults Defaults;
+    return Defaults;
 }
 
 void TDQDesigner::SetOpenFileCount(int Value)
@@ -53,14 +46,15 @@ namespace {
 
 void SetLastUsedDefaults()
 {
-    DQ_LastFrameWidth = DQToMMThousandths(1, dqutScreenPixels);
-    DQ_LastFillColor = static_cast<TColor>(0x1FFFFFFF);
-    DQ_LastFrameColor = 0;
-    DQ_LastFontColor = 0;
-    DQ_LastFontStyle = 0;
-    DQ_LastFontCharset = static_cast<uint16_t>(DQLoadStr(47337).toInt());
-    DQ_LastHAlign = 0;
-    DQ_LastVAlign = 0;
+    TDQFormatDefaults &last = TDQDesigner::FormatDefaults();
+    last.FrameWidth = DQToMMThousandths(1, dqutScreenPixels);
+    last.FillColor = static_cast<TColor>(0x1FFFFFFF);
+    last.FrameColor = 0;
+    last.FontColor = 0;
+    last.FontStyle = 0;
+    last.FontCharset = static_cast<uint16_t>(DQLoadStr(47337).toInt());
+    last.HAlign = 0;
+    last.VAlign = 0;
 }
 
 bool Registered()

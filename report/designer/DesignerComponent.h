@@ -22,6 +22,23 @@ using TDQSaveReportEvent = std::function<void(TDQReport *, QString &, bool, bool
 using TDQNewReportEvent = std::function<void(TDQReport *, QString &)>;
 using TDQDesignerNotify = std::function<void(TObject *)>;
 
+// The format a new text object takes: the last one chosen on the text and
+// frame bars. One for the process, kept by the designer component.
+struct TDQFormatDefaults
+{
+    QString FontName;
+    int32_t FontSize = 10;
+    uint16_t FontCharset = 134;
+    uint16_t FontStyle = 0;
+    TColor FontColor = 0;
+    uint8_t HAlign = 0;
+    uint8_t VAlign = 0;
+    TColor FillColor = static_cast<TColor>(0x1FFFFFFF);
+    int32_t FrameWidth = 0;
+    TColor FrameColor = 0;
+    bool LeftFrameVisible = false, TopFrameVisible = false, RightFrameVisible = false, BottomFrameVisible = false;
+};
+
 class TDQDesigner : public TComponent
 {
     DQ_CLASS(TDQDesigner, TComponent)
@@ -35,6 +52,9 @@ public:
     TDQDesignerRestrictions DesignerRestrictions() const { return FDesignerRestrictions; }
     void SetDesignerRestrictions(TDQDesignerRestrictions Value) { FDesignerRestrictions = Value; }
     TDQDictionary *Dictionary() const { return FDictionary.get(); }
+    // The last-used formats new text objects take; they stand whether a
+    // component is placed or not.
+    static TDQFormatDefaults &FormatDefaults();
 
     QString OpenDir;
     QString SaveDir;
@@ -67,19 +87,6 @@ extern QString DQTemplateDir;
 // The data set the field chooser preselects: the master-data band's of the
 // object a field or expression is inserted for.
 extern QString DQ_Dsg_LastDataSet;
-
-// Last-used formats that new text objects take.
-extern QString DQ_LastFontName;
-extern int32_t DQ_LastFontSize;
-extern uint16_t DQ_LastFontCharset;
-extern uint16_t DQ_LastFontStyle;
-extern TColor DQ_LastFontColor;
-extern uint8_t DQ_LastHAlign;
-extern uint8_t DQ_LastVAlign;
-extern TColor DQ_LastFillColor;
-extern int32_t DQ_LastFrameWidth;
-extern TColor DQ_LastFrameColor;
-extern bool DQ_LastLeftFrameVisible, DQ_LastTopFrameVIsible, DQ_LastRightFrameVisible, DQ_LastBottomFrameVisible;
 
 // The name of the designer's private clipboard format.
 QString DQDesignerClipboardFormat();

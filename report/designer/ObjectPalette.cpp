@@ -112,28 +112,29 @@ void DQApplyLastUsedDefaults(TDQView *View)
     auto *memo = dynamic_cast<TDQCustomMemoView *>(View);
     if (!memo)
         return;
-    memo->FLeftFrame->SetVisible(DQ_LastLeftFrameVisible);
-    memo->FTopFrame->SetVisible(DQ_LastTopFrameVIsible);
-    memo->FRightFrame->SetVisible(DQ_LastRightFrameVisible);
-    memo->FBottomFrame->SetVisible(DQ_LastBottomFrameVisible);
+    const TDQFormatDefaults &last = TDQDesigner::FormatDefaults();
+    memo->FLeftFrame->SetVisible(last.LeftFrameVisible);
+    memo->FTopFrame->SetVisible(last.TopFrameVisible);
+    memo->FRightFrame->SetVisible(last.RightFrameVisible);
+    memo->FBottomFrame->SetVisible(last.BottomFrameVisible);
     for (TDQFrameLine *l : {memo->FLeftFrame.get(), memo->FTopFrame.get(), memo->FRightFrame.get(),
                             memo->FBottomFrame.get()}) {
-        l->FmmWidth = DQ_LastFrameWidth;
-        l->SetColor(DQ_LastFrameColor);
+        l->FmmWidth = last.FrameWidth;
+        l->SetColor(last.FrameColor);
     }
-    memo->SetFillColor(DQ_LastFillColor);
+    memo->SetFillColor(last.FillColor);
     TFont *font = memo->Font();
-    if (!DQ_LastFontName.isEmpty())
-        font->SetName(DQ_LastFontName);
-    if (DQ_LastFontSize < 0)
-        font->SetHeight(DQ_LastFontSize);
+    if (!last.FontName.isEmpty())
+        font->SetName(last.FontName);
+    if (last.FontSize < 0)
+        font->SetHeight(last.FontSize);
     else
-        font->SetSize(DQ_LastFontSize);
-    font->SetStyle(DQSetFontStyle(DQ_LastFontStyle));
-    font->SetColor(DQ_LastFontColor);
-    font->SetCharset(DQ_LastFontCharset);
-    memo->SetHAlign(TDQHAlign(DQ_LastHAlign));
-    memo->SetVAlign(TDQVAlign(DQ_LastVAlign));
+        font->SetSize(last.FontSize);
+    font->SetStyle(DQSetFontStyle(last.FontStyle));
+    font->SetColor(last.FontColor);
+    font->SetCharset(last.FontCharset);
+    memo->SetHAlign(TDQHAlign(last.HAlign));
+    memo->SetVAlign(TDQVAlign(last.VAlign));
 }
 
 TDQPaletteLayout DQPaletteLayout(int Count, int First, int Top, int DownTop)

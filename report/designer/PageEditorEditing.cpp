@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/core/SysUtils.h"
+#include "platform/core/ScopeGuard.h"
 #include "report/designer/DesignSession.h"
 #include "report/designer/DesignerComponent.h"
 #include "report/designer/FormatBars.h"
@@ -93,11 +94,7 @@ void TDQReportPageEditor::Editor_SelectionChanged(bool RefreshInspector)
     if (!d || d->FBusy)
         return;
     d->FBusy = true;
-    struct TClear
-    {
-        TDQDesignSession *D;
-        ~TClear() { D->FBusy = false; }
-    } clear{d};
+    TScopeExit clear([d] { d->FBusy = false; });
     d->EnableControls();
     if (RefreshInspector)
         Editor_ShowPosition();
@@ -112,11 +109,7 @@ void TDQReportPageEditor::Editor_FillInspFields()
     if (!insp || d->FInspBusy)
         return;
     d->FInspBusy = true;
-    struct TClear
-    {
-        TDQDesignSession *D;
-        ~TClear() { D->FInspBusy = false; }
-    } clear{d};
+    TScopeExit clear([d] { d->FInspBusy = false; });
     insp->BeginUpdate();
     insp->ClearObjects();
     insp->SetReadOnly(false);
@@ -453,11 +446,8 @@ bool TDQReportPageEditor::Editor_DoClick(TDQFormatCommand Command, const TDQForm
     }
     Editor_AddUndoAction(dqacEdit);
     d->FBusy = true;
-    struct TClear
-    {
-        TDQDesignSession *D;
-        ~TClear() { D->FBusy = false; }
-    } clear{d};
+    TScopeExit clear([d] { d->FBusy = false; });
+    TDQFormatDefaults &last = TDQDesigner::FormatDefaults();
     auto frames = [](TDQView *v) {
         return std::array<TDQFrameLine *, 4>{v->FLeftFrame.get(), v->FTopFrame.get(), v->FRightFrame.get(),
                                              v->FBottomFrame.get()};
@@ -474,8 +464,8 @@ bool TDQReportPageEditor::Editor_DoClick(TDQFormatCommand Command, const TDQForm
                     font->SetName(State.FontName);
                     const bool surrogate = !State.FontName.isEmpty() && State.FontName.at(0).isSurrogate();
                     font->SetCharset(surrogate ? 134 : 0);
-                    DQ_LastFontName = State.FontName;
-                    DQ_LastFontCharset = font->Charset();
+                    last.FontName = State.FontName;
+                    last.FontCharset = font->Charset();
                 }
                 break;
             case C::FontSize:
@@ -485,7 +475,7 @@ bool TDQReportPageEditor::Editor_DoClick(TDQFormatCommand Command, const TDQForm
                         font->SetHeight(State.FontSize);
                     else
                         font->SetSize(State.FontSize);
-                    DQ_LastFontSize = State.FontSize;
+                    last.FontSize = State.FontSize;
                 }
                 break;
             case C::Bold:
@@ -499,7 +489,7 @@ bool TDQReportPageEditor::Editor_DoClick(TDQFormatCommand Command, const TDQForm
                                                          : State.Underline;
                 bits = down ? bits | bit : bits & ~bit;
                 font->SetStyle(DQSetFontStyle(bits));
-                DQ_LastFontStyle = uint16_t(bits);
+                last.FontStyle = uint16_t(bits);
                 break;
             }
             case C::AlignLeft:
@@ -507,17 +497,17 @@ bool TDQReportPageEditor::Editor_DoClick(TDQFormatCommand Command, const TDQForm
             case C::AlignRight:
             case C::AlignJustify:
                 memo->SetHAlign(TDQHAlign(int(Command) - int(C::AlignLeft)));
-                DQ_LastHAlign = uint8_t(int(Command) - int(C::AlignLeft));
+                last.HAlign = uint8_t(int(Command) - int(C::AlignLeft));
                 break;
             case C::FontColor:
                 font->SetColor(State.FontColor);
-                DQ_LastFontColor = State.FontColor;
+                last.FontColor = State.FontColor;
                 break;
             case C::AlignTop:
             case C::AlignMiddle:
             case C::AlignBottom:
                 memo->SetVAlign(TDQVAlign(int(Command) - int(C::AlignTop)));
-                DQ_LastVAlign = uint8_t(int(Command) - int(C::AlignTop));
+                last.VAlign = uint8_t(int(Command) - int(C::AlignTop));
                 break;
             default:
                 break;
@@ -539,24 +529,24 @@ bool TDQReportPageEditor::Editor_DoClick(TDQFormatCommand Command, const TDQForm
             break;
         case C::FillColor:
             v->SetFillColor(State.FillColor);
-            DQ_LastFillColor = State.FillColor;
+            last.FillColor = State.FillColor;
             break;
         case C::FrameWidth:
             for (TDQFrameLine *l : lines)
                 l->FmmWidth = frameWidth;
-            DQ_LastFrameWidth = frameWidth;
+            last.FrameWidth = frameWidth;
             break;
         case C::FrameColor:
             for (TDQFrameLine *l : lines)
                 l->SetColor(State.FrameColor);
-            DQ_LastFrameColor = State.FrameColor;
+            last.FrameColor = State.FrameColor;
             break;
         case C::AllFrames:
         case C::NoFrames:
             for (TDQFrameLine *l : lines)
                 l->SetVisible(Command == C::AllFrames);
-            DQ_LastLeftFrameVisible = DQ_LastTopFrameVIsible = DQ_LastRightFrameVisible =
-                DQ_LastBottomFrameVisible = Command == C::AllFrames;
+            last.LeftFrameVisible = last.TopFrameVisible = last.RightFrameVisible = last.BottomFrameVisible =
+                Command == C::AllFrames;
             break;
         case C::FrameSolid:
         case C::FrameDash:

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/StringTable.h"
 #include "report/designer/PageEditor.h"
 #include "report/engine/DQReport.h"
@@ -44,17 +45,12 @@ bool TDQDesignSession::EditPreparedPage(int Index)
         FCurPageEditor->Editor_DisableDraw();
     Page = nullptr;
     FReport->Build().FCurrentPage = nullptr;
-    struct Finally
-    {
-        TDQDesignSession *S;
-        ~Finally()
-        {
-            // Shown again whether the page opened or not.
-            S->FCurPage = -1;
-            S->SetCurPage(0);
-            S->SetObjectsID();
-        }
-    } finally{this};
+    TScopeExit finally([this] {
+        // Shown again whether the page opened or not.
+        FCurPage = -1;
+        SetCurPage(0);
+        SetObjectsID();
+    });
     FReport->OpenPreparedPageAsTemplate(Index);
     // The steps of the page left do not apply to this one.
     ClearUndoBuffer();

@@ -7,6 +7,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/core/Object.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/StringTable.h"
 #include "report/designer/CodeGenerator.h"
 #include "report/designer/DesignSession.h"
@@ -25,15 +26,6 @@ namespace {
 const char *const DQScriptSkeleton = "unit Report;\r\n\r\ninterface\r\n\r\nimplementation\r\n\r\n"
                                      "procedure Main;\r\nbegin\r\n\r\nend;\r\n\r\nend.\r\n";
 
-// Sets a flag for the lifetime of a scope.
-struct TDQFlagScope
-{
-    bool &Flag;
-    bool Old;
-    explicit TDQFlagScope(bool &F) : Flag(F), Old(F) { Flag = true; }
-    ~TDQFlagScope() { Flag = Old; }
-};
-
 } // namespace
 
 void TDQDesignSession::InitScriptPage()
@@ -42,14 +34,14 @@ void TDQDesignSession::InitScriptPage()
     FCodeGen->OnGetScript = [this](TStrings *Script) {
         if (FInAssignScript)
             return;
-        TDQFlagScope scope(FInAssignScript);
+        TRestoreValue scope(FInAssignScript, true);
         Script->Clear();
         Script->Assign(&FScript);
     };
     FCodeGen->OnScriptChanged = [this](TDQCodeGenEngine *Sender) {
         if (FInAssignScript)
             return;
-        TDQFlagScope scope(FInAssignScript);
+        TRestoreValue scope(FInAssignScript, true);
         SetEditorScriptText(Sender->GetScriptText());
     };
 }
@@ -85,7 +77,7 @@ void TDQDesignSession::ScriptEdited(const QString &Text)
 void TDQDesignSession::SetEditorScriptPos(int Value)
 {
     if (Value != FScriptPos) {
-        TDQFlagScope busy(FInspBusy);
+        TRestoreValue busy(FInspBusy, true);
         FScriptPos = Value;
     }
     if (FActiveTab != 0)
@@ -99,7 +91,7 @@ void TDQDesignSession::SetEditorScriptPos(int Value)
 void TDQDesignSession::SyncCodeGen()
 {
     {
-        TDQFlagScope scope(FInAssignScript);
+        TRestoreValue scope(FInAssignScript, true);
         FCodeGen->GetScript()->Assign(&FScript);
     }
     FCodeGen->Modified();

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "platform/core/Exception.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/Stream.h"
 #include "report/designer/DesignerComponent.h"
 #include "report/designer/ObjectPalette.h"
@@ -19,12 +20,6 @@ namespace {
 
 // A recording asked for while one is being written is dropped.
 bool UndoBusy = false;
-
-struct TBusy
-{
-    TBusy() { UndoBusy = true; }
-    ~TBusy() { UndoBusy = false; }
-};
 
 std::map<int32_t, TDQView *> ById(TDQCustomPage *Page)
 {
@@ -87,7 +82,7 @@ void DQAddUndoEntry(TDQDesignSession &Session, std::vector<TDQUndoRec> &Buffer, 
 {
     if (UndoBusy)
         return;
-    TBusy busy;
+    TRestoreValue busy(UndoBusy, true);
     if (Buffer.size() >= size_t(DQUndoBufferSize))
         Buffer.erase(Buffer.begin(), Buffer.begin() + (Buffer.size() - DQUndoBufferSize + 1));
     TDQUndoRec e;

@@ -222,8 +222,9 @@ TDQToolbarEdit::TDQToolbarEdit(TDQDesignSession *Session, QWidget *Parent) : TDQ
     AddButton(QStringLiteral("btnVBottom"), QStringLiteral("VBottom"), 45113, TDQFormatCommand::AlignBottom, 6,
               false);
     // Before any selection the boxes show what a new text object gets.
-    SetComboText(FcmbFont, DQ_LastFontName.isEmpty() ? DQDefaultFontName() : DQ_LastFontName);
-    SetComboText(FcmbFontSize, QString::number(DQ_LastFontSize > 0 ? DQ_LastFontSize : 10));
+    const TDQFormatDefaults &last = TDQDesigner::FormatDefaults();
+    SetComboText(FcmbFont, last.FontName.isEmpty() ? DQDefaultFontName() : last.FontName);
+    SetComboText(FcmbFontSize, QString::number(last.FontSize > 0 ? last.FontSize : 10));
     Button(QStringLiteral("btnHLeft"))->SetDown(true);
     Button(QStringLiteral("btnVTop"))->SetDown(true);
     setFixedSize(GetRightMostControlPos() + 2, BarHeight);

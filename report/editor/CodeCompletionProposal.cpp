@@ -1,5 +1,6 @@
 #include "report/editor/CodeCompletionProposal.h"
 
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/Strings.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/Colors.h"
@@ -113,16 +114,10 @@ int PaintChunks(TCanvas *Canvas, const TRect &Rect, const TFormatChunkList &Chun
 {
     TFont saved;
     saved.Assign(Canvas->Font());
-    struct Restore
-    {
-        TCanvas *c;
-        TFont &f;
-        ~Restore()
-        {
-            c->Font()->Assign(&f);
-            c->Brush()->SetStyle(bsSolid);
-        }
-    } restore{Canvas, saved};
+    TScopeExit restore([Canvas, &saved] {
+        Canvas->Font()->Assign(&saved);
+        Canvas->Brush()->SetStyle(bsSolid);
+    });
     Canvas->Brush()->SetStyle(bsClear);
     const bool haveColumns = Columns && !Columns->empty();
     size_t column = 0;

@@ -2,6 +2,7 @@
 // and execution, caret movement and words, indentation and case, bracket
 // matching, options and properties, marks and bookmarks.
 #include "report/editor/CodeEdit.h"
+#include "platform/core/ScopeGuard.h"
 
 #include <algorithm>
 
@@ -110,11 +111,7 @@ void TCustomCodeEdit::AddKey(TCodeEditorCommand Command, uint16_t Key1, TShiftSt
 void TCustomCodeEdit::ExecuteCommand(TCodeEditorCommand Command, QChar AChar, void *Data)
 {
     IncPaintLock();
-    struct Unlock
-    {
-        TCustomCodeEdit *e;
-        ~Unlock() { e->DecPaintLock(); }
-    } unlock{this};
+    TScopeExit unlock([this] { DecPaintLock(); });
     const bool sel = Command >= ecSelLeft && Command <= ecSelGotoXY;
     const TCodeEditorCommand base = sel ? static_cast<TCodeEditorCommand>(Command - ecSelection) : Command;
     const bool ro = GetReadOnly();

@@ -1,5 +1,6 @@
 #include "report/editor/CodeEditKeyConst.h"
 
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/Stream.h"
 
 const TCodeEditorCommandName EditorCommandStrs[101] = {
@@ -327,12 +328,7 @@ void RunChain(bool &running, const List &list, F &&call, bool stopWhen0 = false,
 {
     if (running)
         return;
-    running = true;
-    struct Reset
-    {
-        bool &r;
-        ~Reset() { r = false; }
-    } reset{running};
+    TRestoreValue reset(running, true);
     const auto handlers = list.Handlers();
     for (auto it = handlers.rbegin(); it != handlers.rend(); ++it) {
         if (!(*it)->Live)
@@ -358,12 +354,7 @@ void TCodeEditKbdHandler::ExecuteKeyPress(void *Sender, QChar &Key)
 {
     if (FInKeyPress)
         return;
-    FInKeyPress = true;
-    struct Reset
-    {
-        bool &r;
-        ~Reset() { r = false; }
-    } reset{FInKeyPress};
+    TRestoreValue reset(FInKeyPress, true);
     const auto handlers = KeyPress.Handlers();
     for (auto it = handlers.rbegin(); it != handlers.rend(); ++it) {
         if (!(*it)->Live)

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "report/editor/CodeEdit.h"
+#include "platform/core/ScopeGuard.h"
 #include "report/editor/CodeEditMiscProcs.h"
 
 using codeedit::MinMax;
@@ -226,11 +227,7 @@ void TCustomCodeEdit::DragDrop(TCustomCodeEdit *Source, int X, int Y, TShiftStat
     if (GetReadOnly() || !Source || !Source->SelAvail())
         return;
     IncPaintLock();
-    struct Unlock
-    {
-        TCustomCodeEdit *e;
-        ~Unlock() { e->DecPaintLock(); }
-    } unlock{this};
+    TScopeExit unlock([this] { DecPaintLock(); });
     ComputeCaret(X, Y);
     TBufferCoord D = CaretXY();
     const bool same = Source == this;
@@ -266,11 +263,7 @@ void TCustomCodeEdit::DragDrop(TCustomCodeEdit *Source, int X, int Y, TShiftStat
         InternalSetCaretXY(D);
         SetBlockBegin(D);
         LockUndo();
-        struct Relock
-        {
-            TCustomCodeEdit *e;
-            ~Relock() { e->UnlockUndo(); }
-        } relock{this};
+        TScopeExit relock([this] { UnlockUndo(); });
         SetSelTextExternal(text);
     }
     fUndoList->AddChange(same ? crDragDropInsert : crInsert, D, BlockEnd(), SelText(), fActiveSelectionMode);

@@ -1,4 +1,5 @@
 #include "report/editor/CodeEditPaint.h"
+#include "platform/core/ScopeGuard.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -178,11 +179,7 @@ void TCodeEditPainter::PaintTextLines(QPainter &Painter, TRect Clip, int FirstRo
         ComputeSelectionInfo(firstLine, lastLine);
         D.SetStyle(D.BaseFont().bold() ? TFontStyles{fsBold} : TFontStyles{});
         D.BeginDrawing(P);
-        struct End
-        {
-            TheTextDrawer &d;
-            ~End() { d.EndDrawing(); }
-        } end{D};
+        TScopeExit end([this] { D.EndDrawing(); });
         rcLine = TRect{gw + 2, 0, Clip.Right, (firstLine - E.TopLine()) * th};
         PaintLines(firstLine, lastLine);
     }

@@ -3,6 +3,7 @@
 // clipboard.
 #include "report/editor/CodeEdit.h"
 
+#include "platform/core/ScopeGuard.h"
 #include "report/editor/CodeEditClipboard.h"
 
 #include <algorithm>
@@ -201,15 +202,10 @@ void TCustomCodeEdit::SetSelTextPrimitiveEx(TCodeSelectionMode PasteMode, const 
 {
     IncPaintLock();
     fLines->BeginUpdate();
-    struct Done
-    {
-        TCustomCodeEdit *e;
-        ~Done()
-        {
-            e->fLines->EndUpdate();
-            e->DecPaintLock();
-        }
-    } done{this};
+    TScopeExit done([this] {
+        fLines->EndUpdate();
+        DecPaintLock();
+    });
     const TBufferCoord BB = BlockBegin(), BE = BlockEnd();
     if (SelAvail()) {
         DeleteSelection(BB, BE);
@@ -610,16 +606,10 @@ void TCustomCodeEdit::UndoItem()
     // later item of the same action takes away may stand for a moment).
     const TCodeEditorOptions savedOptions = fOptions & (Opt(eoScrollPastEol) | Opt(eoTrimTrailingSpaces));
     fOptions = (fOptions | Opt(eoScrollPastEol)) & ~Opt(eoTrimTrailingSpaces);
-    struct Restore
-    {
-        TCustomCodeEdit *e;
-        TCodeEditorOptions saved;
-        ~Restore()
-        {
-            e->fOptions = (e->fOptions & ~(Opt(eoScrollPastEol) | Opt(eoTrimTrailingSpaces))) | saved;
-            e->DecPaintLock();
-        }
-    } restore{this, savedOptions};
+    TScopeExit restore([this, savedOptions] {
+        fOptions = (fOptions & ~(Opt(eoScrollPastEol) | Opt(eoTrimTrailingSpaces))) | savedOptions;
+        DecPaintLock();
+    });
     const TBufferCoord S = item->fChangeStartPos, E = item->fChangeEndPos;
     const TCodeSelectionMode M = item->fChangeSelMode;
     const QString T = item->fChangeStr;
@@ -728,17 +718,11 @@ void TCustomCodeEdit::RedoItem()
     // Redo reproduces the states the changes left, trimmed as they were.
     const TCodeEditorOptions savedOptions = fOptions & Opt(eoScrollPastEol);
     fOptions |= Opt(eoScrollPastEol);
-    struct Restore
-    {
-        TCustomCodeEdit *e;
-        TCodeEditorOptions saved;
-        ~Restore()
-        {
-            e->fUndoList->InsideRedo = false;
-            e->fOptions = (e->fOptions & ~Opt(eoScrollPastEol)) | saved;
-            e->DecPaintLock();
-        }
-    } restore{this, savedOptions};
+    TScopeExit restore([this, savedOptions] {
+        fUndoList->InsideRedo = false;
+        fOptions = (fOptions & ~Opt(eoScrollPastEol)) | savedOptions;
+        DecPaintLock();
+    });
     const TBufferCoord S = item->fChangeStartPos, E = item->fChangeEndPos;
     const TCodeSelectionMode M = item->fChangeSelMode;
     const QString T = item->fChangeStr;
@@ -869,14 +853,7 @@ void TCustomCodeEdit::ReplayAction(bool Undoing)
             RedoItem();
     };
     int N = top->fChangeNumber;
-    const int saved = to->BlockChangeNumber;
-    to->BlockChangeNumber = N;
-    struct Restore
-    {
-        TCodeEditUndoList *l;
-        int v;
-        ~Restore() { l->BlockChangeNumber = v; }
-    } restore{to, saved};
+    TRestoreValue restore(to->BlockChangeNumber, N);
     while (true) {
         const TCodeChangeReason replayed = from->LastChangeReason();
         replayItem();

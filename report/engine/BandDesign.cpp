@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/core/Rounding.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/StringTable.h"
 #include "platform/gui/Picture.h"
 #include "report/engine/Bands.h"
@@ -123,10 +124,7 @@ void DQBandMenuClick(TDQCustomBandView *Band, TDQBandMenuItem &Item)
     if (!DQDesigner)
         return;
     DQDesigner->BeforeChange();
-    struct After
-    {
-        ~After() { DQDesigner->AfterChange(); }
-    } after;
+    TScopeExit after([] { DQDesigner->AfterChange(); });
     for (TDQView *v : DQDesigner->PageObjects())
         if (v && v->Selected)
             DQSetPropValue(v, Item.Property, Variant(Item.Checked));
@@ -173,17 +171,10 @@ void TDQCustomBandView::Draw(TCanvas *aCanvas)
     }
     BeginDraw(aCanvas);
     CalcGaps();
-    struct Restore
-    {
-        TDQCustomBandView *Band;
-        TCanvas *C;
-        int Level;
-        ~Restore()
-        {
-            C->RestoreState(Level);
-            Band->RestoreCoord();
-        }
-    } restore{this, aCanvas, aCanvas->SaveState()};
+    TScopeExit restore([this, aCanvas, level = aCanvas->SaveState()] {
+        aCanvas->RestoreState(level);
+        RestoreCoord();
+    });
 
     const double f = FactorX;
     auto S = [f](double px) { return static_cast<int>(Round(px * f)); };

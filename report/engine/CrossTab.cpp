@@ -3,6 +3,7 @@
 // cells into the row at the next horizontal position. Columns that no
 // longer fit across continue on the following page at the same height.
 #include "report/engine/Bands.h"
+#include "platform/core/ScopeGuard.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/GroupFlow.h"
 #include "report/engine/PageGenerator.h"
@@ -45,17 +46,10 @@ void TDQBand::PrintCross()
     // Later rows print on the page the row began on; their columns find
     // the following pages already made.
     const int32_t pageNo = master->Build().FPageNo;
-    struct Restore
-    {
-        TDQBand *Band;
-        TDQReport *Master;
-        int32_t PageNo;
-        ~Restore()
-        {
-            Master->Build().FPageNo = PageNo;
-            Band->FmmColumnXAdjust = 0;
-        }
-    } restore{this, master, pageNo};
+    TScopeExit restore([this, master, pageNo] {
+        master->Build().FPageNo = pageNo;
+        FmmColumnXAdjust = 0;
+    });
     report->FOnBeginColumn(this);
     FCrossCurX = 0;
     TCrossStack stack;
@@ -212,13 +206,7 @@ void TDQBand::ShowCrossBand(TDQBand *aBand)
             aBand->FAggrBand = this;
         CrossCheckPageBreak(aBand, true);
         // A width the print-column event gives holds for this column only.
-        const int32_t designWidth = aBand->FmmWidth;
-        struct RestoreWidth
-        {
-            TDQBand *Band;
-            int32_t Width;
-            ~RestoreWidth() { Band->FmmWidth = Width; }
-        } restoreWidth{aBand, designWidth};
+        TRestoreValue restoreWidth(aBand->FmmWidth);
         if (IsCrossData(aBand)) {
             int32_t width = aBand->FmmWidth;
             report->InternalOnPrintColumn(gen->FColumnPos, width);

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "platform/core/NameCompare.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/StringTable.h"
 #include "platform/core/SysUtils.h"
 #include "report/engine/EngineUi.h"
@@ -388,11 +389,7 @@ Variant TDQDictionary::Evaluate(const QString &aName, const Variant &aValue)
             QStringLiteral("Dictionary variable \"%1\" refers to itself (%2)").arg(aName, chain));
     }
     FEvaluating.append(aName);
-    struct Pop
-    {
-        QStringList &List;
-        ~Pop() { List.removeLast(); }
-    } pop{FEvaluating};
+    TScopeExit pop([this] { FEvaluating.removeLast(); });
     InDictionaryScope scope(FParentReport);
 
     const QString text = VarToStr(aValue);
@@ -433,14 +430,10 @@ Variant TDQDictionary::CachedItemValue(TDQDataset *ds, const QString &aFieldName
     if (!ds->Active())
         ds->Open();
     // The data set's own null rule comes back however the read ends.
-    struct Restore
-    {
-        TDQDataset *DataSet;
-        bool Saved;
-        ~Restore() { DataSet->SetConvertNulls(Saved); }
-    } restore{ds, ds->ConvertNulls()};
+    const bool savedNulls = ds->ConvertNulls();
+    TScopeExit restore([ds, savedNulls] { ds->SetConvertNulls(savedNulls); });
     TDQCustomReport *report = Report(FParentReport);
-    ds->SetConvertNulls(report ? report->ConvertNulls() : restore.Saved);
+    ds->SetConvertNulls(report ? report->ConvertNulls() : savedNulls);
     return ds->GetFieldValue(aFieldName);
 }
 

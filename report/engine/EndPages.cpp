@@ -16,6 +16,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/core/Rounding.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/StringTable.h"
 #include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
@@ -255,15 +256,6 @@ void FillGeometry(TDQReport *Report, TDQEndPage *Page)
         p->FillPrinterInfo(Page->PrinterInfo);
     }
 }
-
-// Resets a flag when a scope ends, also on error.
-struct FlagRestore
-{
-    bool &Flag;
-    bool Saved;
-    explicit FlagRestore(bool &F, bool NewValue) : Flag(F), Saved(F) { Flag = NewValue; }
-    ~FlagRestore() { Flag = Saved; }
-};
 
 } // namespace
 
@@ -825,14 +817,7 @@ void TDQEndPage::Draw(TDQReport *aReport, TCanvas *aCanvas, const TRect &aRect, 
                                                                                               : dqdmPreviewing;
     if (!FPage)
         StreamToObjects(aReport, !printing);
-    TDQCustomPage *savedCurrent = aReport->Build().FCurrentPage;
-    aReport->Build().FCurrentPage = FPage.get();
-    struct Restore
-    {
-        TDQReport *R;
-        TDQCustomPage *P;
-        ~Restore() { R->Build().FCurrentPage = P; }
-    } restore{aReport, savedCurrent};
+    TRestoreValue restore(aReport->Build().FCurrentPage, FPage.get());
 
     if (aReport->FOnBeginPrintPage) {
         // The printable part of the page in screen pixels, where the page
@@ -1245,11 +1230,7 @@ bool TDQEndPages::ReadFromStream(TStream *Stream, bool Append)
     if (!Stream)
         return false;
     TDQReport *report = FParentReport;
-    struct Finally
-    {
-        TDQEndPages *L;
-        ~Finally() { L->SetCompressionFromReport(); }
-    } finally{this};
+    TScopeExit finally([this] { SetCompressionFromReport(); });
 
     QString magic;
     try {
@@ -1410,7 +1391,7 @@ void TDQEndPages::SaveToStream(TStream *Stream)
     if (!Stream)
         return;
     TDQReport *report = FParentReport;
-    FlagRestore threadOff(report->FCompressThread, false);
+    TRestoreValue threadOff(report->FCompressThread, false);
     DQWriteString(Stream, DQPreparedFileMagic());
     DQWriteByte(Stream, DQPreparedFileVersion);
     DQWriteBoolean(Stream, FStreamCompressed);

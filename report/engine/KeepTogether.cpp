@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/core/Rounding.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/Stream.h"
 #include "platform/core/SysUtils.h"
 #include "report/engine/Bands.h"
@@ -240,15 +241,10 @@ void TDQPageGenerator::TransferFromCachePage(bool aAtCurrentY)
     TStream *target = FCurrentEndPages->PageStream(master->Build().FPageNo);
     int32_t bottom = 0;
     const int32_t shift = -oldTop + (aAtCurrentY ? startY + FPage.PageBuild().FmmOffsetY : 0);
-    struct Cleanup
-    {
-        TDQPageGenerator *Gen;
-        ~Cleanup()
-        {
-            Gen->FKeepPage_Stream->Clear();
-            Gen->FKeepPage_MovingOutLines.clear();
-        }
-    } cleanup{this};
+    TScopeExit cleanup([this] {
+        FKeepPage_Stream->Clear();
+        FKeepPage_MovingOutLines.clear();
+    });
     // The entries of the part that moves lead to where it lands.
     if (TStringList *lines = OutlineOf(FCurrentEndPages))
         for (const auto &e : FKeepPage_MovingOutLines)

@@ -4,6 +4,7 @@
 // band prints itself through the generator of its page (events,
 // visibility, fitting, columns, placing its objects).
 #include "platform/core/NameCompare.h"
+#include "platform/core/ScopeGuard.h"
 #include "report/engine/Bands.h"
 #include "report/engine/CalcMemoView.h"
 #include "report/engine/DQReport.h"
@@ -821,12 +822,7 @@ void TDQBand::PlaceDrillDownBand()
     FmmTop = top + page->PageBuild().FmmOffsetY;
     if (GetStretched() && !FInPageBreakFlag)
         FmmHeight = std::max(FmmHeight, FCalculatedHeight);
-    struct Back
-    {
-        TDQBand *B;
-        int32_t Left, Top, Height;
-        ~Back() { B->FmmLeft = Left, B->FmmTop = Top, B->FmmHeight = Height; }
-    } back{this, left, top, height};
+    TScopeExit back([this, left, top, height] { FmmLeft = left, FmmTop = top, FmmHeight = height; });
     TDQHeldPageStream target(gen->FCurrentEndPages, master->Build().FPageNo);
     PlaceOnEndPage(target.Stream());
 }
@@ -994,15 +990,10 @@ void TDQPageGenerator::PrintPage()
     if (!master || FPrinting || !FCurrentEndPages)
         return;
     FPrinting = true;
-    struct Done
-    {
-        TDQPageGenerator *Gen;
-        ~Done()
-        {
-            Gen->FPrinting = false;
-            Gen->FreeChildReports();
-        }
-    } done{this};
+    TScopeExit done([this] {
+        FPrinting = false;
+        FreeChildReports();
+    });
     for (TDQBand *b : FPage.Bands(dqbtMasterData))
         try {
             if (b->DataSet())
@@ -1414,14 +1405,7 @@ void TDQPageGenerator::NewColumn(TDQBand *aBand)
         return;
     FFlag_NewPage = true;
     TransferToCachePage();
-    const bool savedBreak = FInColumnBreak;
-    FInColumnBreak = true;
-    struct Restore
-    {
-        bool &Flag;
-        bool Saved;
-        ~Restore() { Flag = Saved; }
-    } restore{FInColumnBreak, savedBreak};
+    TRestoreValue restore(FInColumnBreak, true);
     if (FCurPageColumn < FPage.FColumnCount - 1) {
         DrawColumnFooter(false);
         ++FCurPageColumn;
@@ -1556,17 +1540,8 @@ void TDQPageGenerator::AppendBlankRows(TDQBand *aBand, TBlankMode aMode, int32_t
     if (!aBand->Visible() || !ds || (aMode == bmEndOfData && !ds->Eof()))
         return;
     // Blank rows print no data; the flags come back also after an error.
-    const bool saved = master->Build().FFlag_TableEmpty, saved1 = master->Build().FFlag_TableEmpty1;
-    struct Restore
-    {
-        TDQReport *R;
-        bool A, B;
-        ~Restore()
-        {
-            R->Build().FFlag_TableEmpty = A;
-            R->Build().FFlag_TableEmpty1 = B;
-        }
-    } restore{master, saved, saved1};
+    TRestoreValue restore(master->Build().FFlag_TableEmpty);
+    TRestoreValue restore1(master->Build().FFlag_TableEmpty1);
     master->Build().FFlag_TableEmpty = master->Build().FFlag_TableEmpty1 = true;
     const int32_t columnFooter = FPage.ColumnFooterHeight();
     int32_t total = aReserve + aBand->FmmHeight + columnFooter;

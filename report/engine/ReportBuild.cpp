@@ -4,6 +4,7 @@
 #include <QMap>
 
 #include "platform/core/StringTable.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/SysUtils.h"
 #include "report/engine/Bands.h"
 #include "report/engine/CalcMemoView.h"
@@ -72,11 +73,7 @@ bool TDQReport::PrepareReport()
     SetPrinterName(FPrinterName);
     FEndPages->Clear();
     // The window goes with the build, however the build ends.
-    struct FreeProgress
-    {
-        TDQReport *R;
-        ~FreeProgress() { R->FreeProgressForm(); }
-    } freeProgress{this};
+    TScopeExit freeProgress([this] { FreeProgressForm(); });
     if (WantsProgressWindow())
         CreateProgressForm(false);
 
@@ -239,11 +236,7 @@ void TDQReport::DoBuildReport(bool FirstPass, bool FinalPass)
         {
             // Whoever follows the final pass's pages hears of its end
             // however it ends, before the template is restored.
-            struct EndFinal
-            {
-                TDQEndPages *Pages;
-                ~EndFinal() { Pages->EndFinalPages(); }
-            } endFinal{FEndPages.get()};
+            TScopeExit endFinal([this] { FEndPages->EndFinalPages(); });
             if (FinalPass)
                 FEndPages->BeginFinalPages();
             BuildPass();
@@ -271,29 +264,21 @@ void TDQReport::DoBuildReport(bool FirstPass, bool FinalPass)
 void TDQReport::RunScriptMainBlock()
 {
     FScriptMainBlock = true;
-    struct Reset
-    {
-        bool &Flag;
-        ~Reset() { Flag = false; }
-    } reset{FScriptMainBlock};
+    TScopeExit reset([this] { FScriptMainBlock = false; });
     FScriptEngine->Run();
 }
 
 void TDQReport::BuildPass()
 {
-    struct Unprepare
-    {
-        TDQPages *Pages;
-        ~Unprepare()
-        {
-            for (int i = 0; i < Pages->Count(); ++i)
-                if (!Pages->Pages(i)->IsDialogPage())
-                    Pages->Pages(i)->UnPreparePage();
-            for (int i = 0; i < Pages->Count(); ++i)
-                if (Pages->Pages(i)->IsDialogPage())
-                    Pages->Pages(i)->UnPreparePage();
-        }
-    } unprepare{FPages.get()};
+    TDQPages *pages = FPages.get();
+    TScopeExit unprepare([pages] {
+        for (int i = 0; i < pages->Count(); ++i)
+            if (!pages->Pages(i)->IsDialogPage())
+                pages->Pages(i)->UnPreparePage();
+        for (int i = 0; i < pages->Count(); ++i)
+            if (pages->Pages(i)->IsDialogPage())
+                pages->Pages(i)->UnPreparePage();
+    });
 
     for (int i = 0; i < FPages->Count(); ++i)
         FPages->Pages(i)->SetParentPage(nullptr);

@@ -10,6 +10,7 @@
 
 #include "platform/core/NameCompare.h"
 #include "platform/core/Rounding.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/StringTable.h"
 #include "platform/core/SysUtils.h"
 #include "report/engine/Bands.h"
@@ -341,14 +342,7 @@ void TDQReport::ScriptEngine_OnGetValue(TObject *, const QString &Identifier, Va
     if (DQCmp(Identifier, u"GetFieldValue") || DQCmp(Identifier, u"GetValue")) {
         const QString name = VarToStr(Arg(Args, 0));
         if (FDictionary->IsVariable(name)) {
-            const bool saved = FConvertNulls;
-            FConvertNulls = true;
-            struct Restore
-            {
-                bool &Flag;
-                bool Saved;
-                ~Restore() { Flag = Saved; }
-            } restore{FConvertNulls, saved};
+            TRestoreValue restore(FConvertNulls, true);
             Value = FDictionary->GetValue(name);
             if (FBuild.FFlag_TableEmpty) {
                 if (Value.Type() == varBoolean)
@@ -584,11 +578,7 @@ bool TDQReport::GetValue(const QString &Name, Variant &Value)
         // The name may be an expression of its own; a plain identifier comes
         // back from the parser once and is answered below.
         FBuild.SubValue = Name;
-        struct Reset
-        {
-            QString &S;
-            ~Reset() { S.clear(); }
-        } reset{FBuild.SubValue};
+        TScopeExit reset([this] { FBuild.SubValue.clear(); });
         const QString opz = FParser->Str2OPZ(Name);
         if (opz == Name || opz == Name + u' ')
             FBuild.SubValue = opz.trimmed().toUpper();
@@ -761,16 +751,11 @@ QString TDQReport::InternalOnGetDataFieldValue(TDQView *View, TObject *DataSet, 
     }
     // The field is read with the report's null rule, whatever the data
     // set's, which comes back however the read ends.
-    struct RestoreNulls
-    {
-        TDQDataset *DataSet;
-        bool Saved;
-        ~RestoreNulls() { DataSet->SetConvertNulls(Saved); }
-    };
     Variant value;
     QString text;
     {
-        RestoreNulls restore{ds, ds->ConvertNulls()};
+        const bool savedNulls = ds->ConvertNulls();
+        TScopeExit restore([ds, savedNulls] { ds->SetConvertNulls(savedNulls); });
         ds->SetConvertNulls(FConvertNulls);
         if (formatted)
             value = ds->GetFieldValue(Field);

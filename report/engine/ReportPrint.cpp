@@ -9,6 +9,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/core/Rounding.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/StringTable.h"
 #include "platform/gui/Picture.h"
 #include "report/engine/DQReport.h"
@@ -353,11 +354,7 @@ bool TDQReport::ExportTo(TDQExportFilter *aFilter, const QString &aFileName)
     aFilter->FileName = aFileName;
     aFilter->FParentReport = this;
     FTerminated = false;
-    struct ClearFilter
-    {
-        TDQReport *R;
-        ~ClearFilter() { R->Build().FCurrentFilter = nullptr; }
-    } clearFilter{this};
+    TScopeExit clearFilter([this] { Build().FCurrentFilter = nullptr; });
 
     QString fileName = aFileName;
     bool go = true;
@@ -371,11 +368,7 @@ bool TDQReport::ExportTo(TDQExportFilter *aFilter, const QString &aFileName)
     fileName = aFilter->FileName;
     MasterReport()->Build().FTotalPages = FEndPages->Count();
 
-    struct FreeProgress
-    {
-        TDQReport *R;
-        ~FreeProgress() { R->FreeProgressForm(); }
-    } freeProgress{this};
+    TScopeExit freeProgress([this] { FreeProgressForm(); });
     if (WantsProgressWindow()) {
         CreateProgressForm(false);
         ShowProgressForm(DQLoadStr(47205), true);

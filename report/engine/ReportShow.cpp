@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "platform/core/Exception.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/Stream.h"
 #include "platform/core/StringTable.h"
 #include "report/engine/DQReport.h"
@@ -96,14 +97,7 @@ void TDQReport::ShowReport()
         return;
     SetCurPreview(nullptr);
     if (!FThreadPrepareReport || FPreview) {
-        const bool saved = FThreadPrepareReport;
-        FThreadPrepareReport = false;
-        struct Restore
-        {
-            TDQReport *R;
-            bool V;
-            ~Restore() { R->FThreadPrepareReport = V; }
-        } restore{this, saved};
+        TRestoreValue restore(FThreadPrepareReport, false);
         PrepareReport();
         ShowPreparedReport();
         return;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/Stream.h"
+#include "platform/core/ScopeGuard.h"
 #include "report/engine/Bands.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/EndPages.h"
@@ -159,11 +160,7 @@ void TDQPageGenerator::PrintChildTypeSubReports()
         // Its own list: the main pages keep their background picture.
         page->SetIsSubReportPage(false);
         page->PageBuild().FPrintChildTypeSubReportPage = true;
-        struct Back
-        {
-            TDQReportPage *Page;
-            ~Back() { Page->SetIsSubReportPage(true); }
-        } back{page};
+        TScopeExit back([page] { page->SetIsSubReportPage(true); });
         auto &own = FChildEndPages[page];
         own = std::make_unique<TChildPages>();
         TDQPageGenerator(*page, own.get()).PrintPage();
@@ -350,18 +347,9 @@ int32_t TDQBand::RenderStretchSubReports()
         // Placed with the band, which adds the page's current X; the
         // sub-report's rows start at the object's place in the band.
         // The report goes on with this band.
-        struct Back
-        {
-            TDQReport *Report;
-            TDQCustomPage *CurrentPage;
-            TDQView *CurrentBand, *CurrentView;
-            ~Back()
-            {
-                Report->Build().FCurrentPage = CurrentPage;
-                Report->Build().FCurrentBand = CurrentBand;
-                Report->Build().FCurrentView = CurrentView;
-            }
-        } back{report, report->Build().FCurrentPage, report->Build().FCurrentBand, report->Build().FCurrentView};
+        TRestoreValue keepPage(report->Build().FCurrentPage);
+        TRestoreValue keepBand(report->Build().FCurrentBand);
+        TRestoreValue keepView(report->Build().FCurrentView);
         {
             TDQPageGenerator subGen(*subPage, &out);
             subGen.FmmCurrentX = subGen.FmmCurrentX1 = v->FmmLeft;

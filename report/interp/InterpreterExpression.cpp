@@ -1,5 +1,6 @@
 #include "report/interp/InterpreterExpression.h"
 
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/SysUtils.h"
 
 #include <climits>
@@ -287,11 +288,7 @@ void TInterpreterExpression::Combine(int32_t Op, Variant &Left, const Variant &R
 void TInterpreterExpression::Expression(int32_t Pending, Variant &Result)
 {
     EnterNesting();
-    struct TLeave
-    {
-        TInterpreterExpression *E;
-        ~TLeave() { E->LeaveNesting(); }
-    } leave{this};
+    TScopeExit leave([this] { LeaveNesting(); });
 
     if (!Result.IsEmpty())
         Result.Clear();

@@ -1,5 +1,6 @@
 #include "report/interp/InterpreterFunction.h"
 
+#include "platform/core/ScopeGuard.h"
 #include "report/interp/InterpreterUnit.h"
 #include "report/interp/ScriptException.h"
 
@@ -1407,12 +1408,7 @@ void TInterpreterFunction::DoFinallyExcept(std::exception *E, std::exception_ptr
 {
     const bool savedExit = FExit;
     FExit = false;
-    struct TRestore
-    {
-        TInterpreterFunction *F;
-        bool Saved;
-        ~TRestore() { F->FExit = F->FExit || Saved; }
-    } restore{this, savedExit};
+    TScopeExit restore([this, savedExit] { FExit = FExit || savedExit; });
 
     if (FTTyp == ttFinally) {
         // The whole finally part runs, also when break or continue led here.

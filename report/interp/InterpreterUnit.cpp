@@ -1,4 +1,5 @@
 #include "report/interp/InterpreterUnit.h"
+#include "platform/core/ScopeGuard.h"
 
 #include <utility>
 
@@ -767,11 +768,7 @@ void TInterpreterProgram::CompileProgram()
         return;
     }
     FDeclarationsOnly = true;
-    struct Reset
-    {
-        bool &Flag;
-        ~Reset() { Flag = false; }
-    } reset{FDeclarationsOnly};
+    TScopeExit reset([this] { FDeclarationsOnly = false; });
     Run();
 }
 

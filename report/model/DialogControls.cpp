@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/core/NameCompare.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/gui/Picture.h"
 #include "report/model/ReportStream.h"
 
@@ -196,13 +197,7 @@ void TDQDialogControl::PaintDesignControl()
     bmp.SetSize(w + 1, h + 1);
     bmp.Canvas()->Brush()->SetColor(clBtnFaceColor);
     bmp.Canvas()->FillRect(TRect{0, 0, w + 1, h + 1});
-    struct Drawer
-    {
-        TCanvas *C;
-        TBitmap *Bmp;
-        int X, Y;
-        ~Drawer() { C->Draw(X, Y, Bmp); }
-    } drawer{Canvas, &bmp, l, t};
+    TScopeExit drawer([canvas = Canvas, &bmp, l, t] { canvas->Draw(l, t, &bmp); });
     if (FControl) {
         const QImage shot = FControl->Paint(w + 1, h + 1);
         if (!shot.isNull()) {

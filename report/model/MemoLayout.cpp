@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/core/Rounding.h"
+#include "platform/core/ScopeGuard.h"
 #include "report/model/MeasureCanvas.h"
 #include "report/model/TextUtils.h"
 
@@ -244,10 +245,7 @@ void TDQMemoLayout::WrapOnce(bool MarkJustify)
 
     TDQDrawCanvasLock lock(MeasureCanvas());
     TCanvas *c = lock.Canvas();
-    struct Reset {
-        TCanvas *C;
-        ~Reset() { C->SetTextCharacterExtra(0); }
-    } reset{c};
+    TScopeExit reset([c] { c->SetTextCharacterExtra(0); });
     c->SetFont(Font);
     c->Font()->SetHeight(-PixelHeight());
     c->SetTextCharacterExtra(CharacterSpacing);
@@ -444,11 +442,12 @@ int TDQMemoLayout::AutoWidth(const QStringList &TemplateLines)
 
 void TDQMemoLayout::Show(TCanvas *Canvas)
 {
-    struct Pass {
-        TDQMemoLayout *L;
-        explicit Pass(TDQMemoLayout *l) : L(l) { L->FInShow = true; L->FLineFont.reset(); }
-        ~Pass() { L->FInShow = false; L->FLineFont.reset(); }
-    } pass(this);
+    FInShow = true;
+    FLineFont.reset();
+    TScopeExit pass([this] {
+        FInShow = false;
+        FLineFont.reset();
+    });
     if (Rotation != dqrtNone)
         AllowHtmlTag = false;
     AssignFont(Canvas);

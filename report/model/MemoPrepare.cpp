@@ -1,6 +1,7 @@
 // A memo during a build: its values, expanded text, height and the record
 // it leaves on the prepared page. Drawing is in MemoView.cpp.
 #include "report/model/MemoView.h"
+#include "platform/core/ScopeGuard.h"
 #include "report/model/MemoLines.h"
 
 #include <optional>
@@ -261,16 +262,10 @@ int TDQCustomMemoView::CalcHeight()
     CalcGaps();
     TFont savedFont;
     savedFont.Assign(FFont.get());
-    struct Restore
-    {
-        TDQCustomMemoView *V;
-        TFont *Font;
-        ~Restore()
-        {
-            V->FFont->Assign(Font);
-            V->RestoreCoord();
-        }
-    } restore{this, &savedFont};
+    TScopeExit restore([this, &savedFont] {
+        FFont->Assign(&savedFont);
+        RestoreCoord();
+    });
     DrawMode = dqdmAll;
     RefreshValue();
     GetMemoVariables();
@@ -354,15 +349,10 @@ void TDQCustomMemoView::PlaceOnEndPage(TStream *Stream)
 {
     TDQCustomReport *host = FParentReport;
     FFlagPlaceOnEndPage = true;
-    struct Finish
-    {
-        TDQCustomMemoView *V;
-        ~Finish()
-        {
-            V->DrawMode = dqdmAll;
-            V->FFlagPlaceOnEndPage = false;
-        }
-    } finish{this};
+    TScopeExit finish([this] {
+        DrawMode = dqdmAll;
+        FFlagPlaceOnEndPage = false;
+    });
     BeginDraw(DQDrawCanvasOf(ReportServices())->GetCanvas());
     if (FVisible || (host && host->HaveHooks()) || FOnBeforePrint)
         GetMemoVariables();

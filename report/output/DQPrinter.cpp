@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "platform/core/Rounding.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/StringTable.h"
 #include "platform/print/PdfDocument.h"
 #include "platform/print/PdfPageWriter.h"
@@ -853,12 +854,7 @@ void TDQPrinter::SetSettings(int AWidth, int AHeight)
     if (!dm)
         return;
     // Whatever happens below, the printer takes the edited copy.
-    struct Apply
-    {
-        TDQPrinter *Printer;
-        TDQDevMode *DevMode;
-        ~Apply() { Printer->SetDevMode(DevMode); }
-    } apply{this, dm.get()};
+    TScopeExit apply([this, devMode = dm.get()] { SetDevMode(devMode); });
 
     const int pos = info->GetPaperSizeIndex(PaperSize);
     const bool own = pos >= info->AddinPaperSizeIndex();  // added or user-defined

@@ -29,6 +29,7 @@
 #include <cmath>
 
 #include "platform/core/Rounding.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/StringTable.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/QtCanvas.h"
@@ -182,11 +183,7 @@ void TDQDrawPanel::paintEvent(QPaintEvent *Event)
     // RunPageScript), so that nothing re-enters it. A page still being
     // compressed is waited for inside TDQEndPage::Draw on this thread.
     FDrawing = true;
-    struct Done
-    {
-        bool &Flag;
-        ~Done() { Flag = false; }
-    } done{FDrawing};
+    TScopeExit done([this] { FDrawing = false; });
     FVisiblePages.clear();
     painter.fillRect(rect(), PreviewGrey);
 

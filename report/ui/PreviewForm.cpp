@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include "platform/core/Rounding.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/StringTable.h"
 #include "platform/widgets/UiServices.h"
 #include "report/engine/DQReport.h"
@@ -583,18 +584,11 @@ void TDQPreviewForm::TransferIni(bool aDefault, bool Saving)
     // is back afterwards.
     const bool useRegistry = o->UseRegistry(), autoLoad = o->AutoLoadSaveSetting();
     const QString iniFile = o->IniFileName();
-    struct Restore
-    {
-        TDQSaveReportOptions *O;
-        bool UseRegistry, AutoLoad;
-        QString IniFile;
-        ~Restore()
-        {
-            O->SetUseRegistry(UseRegistry);
-            O->SetAutoLoadSaveSetting(AutoLoad);
-            O->SetIniFileName(IniFile);
-        }
-    } restore{o, useRegistry, autoLoad, iniFile};
+    TScopeExit restore([o, useRegistry, autoLoad, iniFile] {
+        o->SetUseRegistry(useRegistry);
+        o->SetAutoLoadSaveSetting(autoLoad);
+        o->SetIniFileName(iniFile);
+    });
     QString name = SaveOpenDialogDir;
     const QString filter = QStringLiteral("Ini Files (*.ini)");
     const bool chosen = Saving ? DQUi().FileDialogs->SaveFile(this, DQLoadStr(45026), filter, name)

@@ -19,42 +19,14 @@ class DesignerFormatting : public TDesignerTestBench
 {
 protected:
     // The last-used formats are process-wide: each case puts them back.
-    struct TLastFormats
-    {
-        QString FontName = DQ_LastFontName;
-        int32_t FontSize = DQ_LastFontSize;
-        uint16_t Charset = DQ_LastFontCharset, Style = DQ_LastFontStyle;
-        TColor FontColor = DQ_LastFontColor, Fill = DQ_LastFillColor, Frame = DQ_LastFrameColor;
-        uint8_t HAlign = DQ_LastHAlign, VAlign = DQ_LastVAlign;
-        int32_t FrameWidth = DQ_LastFrameWidth;
-        bool L = DQ_LastLeftFrameVisible, T = DQ_LastTopFrameVIsible, R = DQ_LastRightFrameVisible,
-             B = DQ_LastBottomFrameVisible;
-        void Restore() const
-        {
-            DQ_LastFontName = FontName;
-            DQ_LastFontSize = FontSize;
-            DQ_LastFontCharset = Charset;
-            DQ_LastFontStyle = Style;
-            DQ_LastFontColor = FontColor;
-            DQ_LastFillColor = Fill;
-            DQ_LastFrameColor = Frame;
-            DQ_LastHAlign = HAlign;
-            DQ_LastVAlign = VAlign;
-            DQ_LastFrameWidth = FrameWidth;
-            DQ_LastLeftFrameVisible = L;
-            DQ_LastTopFrameVIsible = T;
-            DQ_LastRightFrameVisible = R;
-            DQ_LastBottomFrameVisible = B;
-        }
-    };
     void TearDown() override
     {
-        Saved.Restore();
+        TDQDesigner::FormatDefaults() = Saved;
         TDesignerTestBench::TearDown();
     }
     void SetUp() override
     {
-        Saved = TLastFormats();
+        Saved = TDQDesigner::FormatDefaults();
         TDesignerTestBench::SetUp();
         Session->Start();
         Session->SelectTab(2);
@@ -71,7 +43,7 @@ protected:
     TDQMemoView *Memo = nullptr;
     TDQBandMasterData *Band = nullptr;
     TDQLineView *Line = nullptr;
-    TLastFormats Saved;
+    TDQFormatDefaults Saved;
 };
 
 TEST_F(DesignerFormatting, CommandsReachTheRightObjects)
@@ -120,7 +92,8 @@ TEST_F(DesignerFormatting, CommandsReachTheRightObjects)
         EXPECT_EQ(Session->UndoCount(), 1);
         EXPECT_TRUE(Session->GetModified());
     }
-    EXPECT_EQ(DQ_LastFrameWidth, DQToMMThousandths(2, dqutScreenPixels)) << "remembered for new objects";
+    EXPECT_EQ(TDQDesigner::FormatDefaults().FrameWidth, DQToMMThousandths(2, dqutScreenPixels))
+        << "remembered for new objects";
 }
 
 TEST_F(DesignerFormatting, FrameWidthThatIsNoNumberChangesNothing)

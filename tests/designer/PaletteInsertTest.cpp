@@ -143,17 +143,16 @@ TEST_F(DesignerInsert, DraggedMemoIsOneUndoStepAndTheSingleSelection)
 TEST_F(DesignerInsert, TextObjectsTakeTheLastUsedDefaults)
 {
     Open(8);
-    const auto keep = std::make_tuple(DQ_LastTopFrameVIsible, DQ_LastBottomFrameVisible, DQ_LastFontStyle,
-                                      DQ_LastHAlign, DQ_LastFillColor);
-    DQ_LastTopFrameVIsible = DQ_LastBottomFrameVisible = true;
-    DQ_LastFontStyle = 2;  // bold
-    DQ_LastHAlign = 1;
-    DQ_LastFillColor = 0xFF;
+    TDQFormatDefaults &last = TDQDesigner::FormatDefaults();
+    const TDQFormatDefaults keep = last;
+    last.TopFrameVisible = last.BottomFrameVisible = true;
+    last.FontStyle = 2;  // bold
+    last.HAlign = 1;
+    last.FillColor = 0xFF;
     Editor->ChooseTool(dqtlMemo);
     Draw({40, 40}, {40, 40});
     auto *memo = dynamic_cast<TDQMemoView *>(Last());
-    std::tie(DQ_LastTopFrameVIsible, DQ_LastBottomFrameVisible, DQ_LastFontStyle, DQ_LastHAlign, DQ_LastFillColor) =
-        keep;
+    last = keep;
     ASSERT_NE(memo, nullptr);
     EXPECT_EQ(DesignerBounds(memo), QRect(40, 40, 96, 24));
     EXPECT_TRUE(memo->FTopFrame->Visible());
@@ -162,7 +161,7 @@ TEST_F(DesignerInsert, TextObjectsTakeTheLastUsedDefaults)
     EXPECT_TRUE(memo->Font()->Style().Contains(fsBold));
     EXPECT_EQ(int(memo->HAlign()), 1);
     EXPECT_EQ(memo->FillColor(), TColor(0xFF));
-    EXPECT_EQ(memo->Font()->Name(), DQ_LastFontName);
+    EXPECT_EQ(memo->Font()->Name(), last.FontName);
 }
 
 TEST_F(DesignerInsert, RestrictionRepeatAndPictures)

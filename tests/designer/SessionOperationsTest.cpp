@@ -140,9 +140,9 @@ TEST(DesignerRegistration, PageEditorsButtonsAndShapeToolsInOrder)
                                    "TDQLineView:3:45954", "TDQLineView:4:45954", "TDQShapeView:0:45955",
                                    "TDQShapeView:1:45956", "TDQShapeView:2:45957", "TDQShapeView:3:45958",
                                    "TDQShapeView:13:45959"}));
-    EXPECT_EQ(DQ_LastFontCharset, 134);
-    EXPECT_EQ(DQ_LastFillColor, static_cast<TColor>(0x1FFFFFFF));
-    EXPECT_EQ(DQ_LastFrameWidth, DQToMMThousandths(1, dqutScreenPixels));
+    EXPECT_EQ(TDQDesigner::FormatDefaults().FontCharset, 134);
+    EXPECT_EQ(TDQDesigner::FormatDefaults().FillColor, static_cast<TColor>(0x1FFFFFFF));
+    EXPECT_EQ(TDQDesigner::FormatDefaults().FrameWidth, DQToMMThousandths(1, dqutScreenPixels));
 }
 
 TEST(DesignerComponent, OpenFileCountAndTheGlobal)

@@ -25,6 +25,7 @@
 #include <memory>
 
 #include "platform/core/Exception.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/widgets/DQForm.h"
 #include "report/designer/DesignSession.h"
 #include "report/designer/EventScript.h"
@@ -504,18 +505,12 @@ int DQToolDesigner(const QStringList &Args)
     // As the report opens its designer, with the window shown instead of run.
     std::unique_ptr<TDQDesignSession> session = DQCreateDesignSession();
     auto *form = dynamic_cast<TDQDesignerForm *>(session->Window());
-    struct Detach
-    {
-        TDQReport &R;
-        std::unique_ptr<TDQDesignSession> &S;
-        ~Detach()
-        {
-            S.reset();
-            R.FDesigner = nullptr;
-            R.FDesigning = false;
-            DQDesigner = nullptr;
-        }
-    } detach{report, session};
+    TScopeExit detach([&report, &session] {
+        session.reset();
+        report.FDesigner = nullptr;
+        report.FDesigning = false;
+        DQDesigner = nullptr;
+    });
     session->FReport = &report;
     report.FDesigning = true;
     report.FDocMode = dqdmDesigning;

@@ -10,6 +10,7 @@
 #include <QTextStream>
 
 #include "platform/core/Exception.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/StringTable.h"
 #include "platform/core/Strings.h"
 #include "report/engine/DQReport.h"
@@ -122,11 +123,7 @@ int GrabDialogPage(const QString &File, const QString &Out)
     TGrabPageUi ui(Out);
     IDQEngineUi *saved = DQEngineUi();
     DQSetEngineUi(&ui);
-    struct Restore
-    {
-        IDQEngineUi *Ui;
-        ~Restore() { DQSetEngineUi(Ui); }
-    } restore{saved};
+    TScopeExit restore([saved] { DQSetEngineUi(saved); });
     TDQReport report;
     report.FShowErrorMsg = false;
     report.FShowProgress = false;

@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 
 #include "platform/core/Exception.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/Strings.h"
 #include "report/engine/Bands.h"
 #include "report/engine/CalcMemoView.h"
@@ -200,11 +201,7 @@ int DQToolEditor(const QStringList &Args, QTextStream &Out)
         if (auto *ds = dynamic_cast<TDQDBDataset *>(dataModule.Components(i)); ds && ds->Query())
             ds->Query()->Open();
     DQRegisterGlobalComponent(&dataModule);
-    struct TUnregisterData
-    {
-        TComponent &M;
-        ~TUnregisterData() { DQUnregisterGlobalComponent(&M); }
-    } unregisterData{dataModule};
+    TScopeExit unregisterData([&dataModule] { DQUnregisterGlobalComponent(&dataModule); });
     const TEditorOptions o = ParseEditorOptions(args);
     // The program's start-up: the library's texts (band names and the rest)
     // are loaded before any dialog shows them.
@@ -214,10 +211,7 @@ int DQToolEditor(const QStringList &Args, QTextStream &Out)
     TDQReport report;
     TDQCustomPage *page = DQToolLoadTemplatePage(report, o.File, o.Page);
     DQSetEditorReport(&report);
-    struct TClearEditorReport
-    {
-        ~TClearEditorReport() { DQSetEditorReport(nullptr); }
-    } clear;
+    TScopeExit clear([] { DQSetEditorReport(nullptr); });
     if (DQToolIsReportDialog(o.Kind))
         return DQToolReportDialog({o.Kind, o.Grab, o.Press, o.Save, o.Templates, o.Interactive}, report, page, Out);
     TDQView *view = FindEditedObject(page, o);

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "platform/core/Exception.h"
+#include "platform/core/ScopeGuard.h"
 #include "report/engine/DQReport.h"
 #include "report/objedit/DictionaryEdit.h"
 #include "report/objeditui/DictionaryForm.h"
@@ -17,10 +18,7 @@ int DQToolDictionaryEditor(const TEditorOptions &o, QTextStream &Out)
     TDQReport report;
     DQToolLoadTemplatePage(report, o.File, 1);
     DQSetEditorReport(&report);
-    struct TClearEditorReport
-    {
-        ~TClearEditorReport() { DQSetEditorReport(nullptr); }
-    } clear;
+    TScopeExit clear([] { DQSetEditorReport(nullptr); });
 
     TDQDictionaryForm form(&report);
     QString error;

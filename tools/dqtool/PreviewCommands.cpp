@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/core/Exception.h"
+#include "platform/core/ScopeGuard.h"
 #include "report/designer/DesignSession.h"
 #include "report/designer/EventScript.h"
 #include "report/designerui/DesignerForm.h"
@@ -73,11 +74,7 @@ bool EditPageInPreview(TDQVirtualPreview *Viewer, int Page, const QList<TDQEvent
         });
         return session;
     };
-    struct Restore
-    {
-        const TDQDesignerClass &Made;
-        ~Restore() { DQDesignerClass = Made; }
-    } restore{made};
+    TScopeExit restore([&made] { DQDesignerClass = made; });
     Viewer->SetPage(Page);
     try {
         Viewer->EditPage(Page - 1);
