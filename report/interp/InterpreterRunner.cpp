@@ -5,6 +5,8 @@
 // interpreter would.
 #include "report/interp/InterpreterCompiledParts.h"
 
+#include "platform/core/ScopeGuard.h"
+
 void TCompiledRunner::Sync(const TCPos &P)
 {
     U->FParser->Resume(P.Tok->End, P.Index);
@@ -793,16 +795,10 @@ void TCompiledRunner::Dispatch(TCExpr &E, Variant &Out, TInterpreterArgs *args)
         // A level of the cursor stack, as a call through ExecFunction
         // takes one (deep recursion ends with the same error).
         U->PushState();
-        struct TDrop
-        {
-            TInterpreterUnit *U;
-            int Depth;
-            ~TDrop()
-            {
-                U->FNesting -= Depth;
-                U->RemoveState();
-            }
-        } drop{U, E.Depth};
+        const TScopeExit drop([U = U, Depth = E.Depth] {
+            U->FNesting -= Depth;
+            U->RemoveState();
+        });
         U->FNesting += E.Depth;
         Invoke(*callee);
         Out = U->FVResult;
@@ -1258,11 +1254,7 @@ void TCompiledRunner::RunOther(TCStmt &S)
     case TCStmt::While: {
         TTrustGlobals trust(*this, S);
         U->PushState();
-        struct TDrop
-        {
-            TInterpreterUnit *U;
-            ~TDrop() { U->RemoveState(); }
-        } drop{U};
+        const TScopeExit drop([U = U] { U->RemoveState(); });
         try {
             for (;;) {
                 if (!Cond(*S.E1, S.Pos1))
@@ -1431,12 +1423,7 @@ void TCompiledRunner::RunOther(TCStmt &S)
     case TCStmt::Try: RunTry(S); return;
     case TCStmt::Raise: {
         // As deep as the token interpreter is in the statement.
-        struct TDeeperRun
-        {
-            int &N;
-            int By;
-            ~TDeeperRun() { N -= By; }
-        } deeper{U->FNesting, S.Pos1};
+        const TScopeExit deeper([&N = U->FNesting, By = S.Pos1] { N -= By; });
         U->FNesting += S.Pos1;
         Sync(S.Start);
         U->InterpretRaise();
@@ -1548,12 +1535,8 @@ void TCompiledRunner::RunPart(TCStmt &S, std::exception *E, std::exception_ptr E
 {
     const bool savedExit = U->FExit;
     U->FExit = false;
-    struct TRestore
-    {
-        TInterpreterUnit *U;
-        bool Saved;
-        ~TRestore() { U->FExit = U->FExit || Saved; }
-    } restore{U, savedExit};
+    // An exit before the part stays an exit after it.
+    const TScopeExit restore([U = U, savedExit] { U->FExit = U->FExit || savedExit; });
     if (S.Down) {
         // The whole finally part runs, also when break or continue led
         // here.
@@ -1606,11 +1589,7 @@ void TCompiledRunner::Invoke(TCompiledRoutine &Routine)
         Sync(Routine.Entry);
         InterpreterError(52, -1);
     }
-    struct TLeave
-    {
-        int &N;
-        ~TLeave() { --N; }
-    } leave{U->FNesting};
+    const TScopeExit leave([&N = U->FNesting] { --N; });
     std::optional<TCompiledFrame> frame;
     TInterpreterVar *const savedFrame = Frame;
     TCompiledRoutine *const savedRoutine = Running;
