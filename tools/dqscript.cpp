@@ -114,23 +114,15 @@ char **AppArgv = nullptr;
 // FirstUnitPlainNames and LaterUnitPlainNames their plain names.
 #include "DeferredNames.inc"
 
-template <size_t N>
-bool InNames(const char16_t *const (&Names)[N], QStringView Identifier)
-{
-    const auto at = std::lower_bound(std::begin(Names), std::end(Names), Identifier,
-                                     [](const char16_t *a, QStringView b) { return DeferredNameLess(a, b); });
-    return at != std::end(Names) && !DeferredNameLess(Identifier, *at);
-}
-
-bool IsLaterUnitName(QStringView Identifier) { return InNames(LaterUnitNames, Identifier); }
-bool IsLaterUnitPlainName(QStringView Identifier) { return InNames(LaterUnitPlainNames, Identifier); }
+bool IsLaterUnitName(QStringView Identifier) { return DeferredNameIn(LaterUnitNames, Identifier); }
+bool IsLaterUnitPlainName(QStringView Identifier) { return DeferredNameIn(LaterUnitPlainNames, Identifier); }
 bool IsUnitName(QStringView Identifier)
 {
-    return InNames(FirstUnitNames, Identifier) || IsLaterUnitName(Identifier);
+    return DeferredNameIn(FirstUnitNames, Identifier) || IsLaterUnitName(Identifier);
 }
 bool IsUnitPlainName(QStringView Identifier)
 {
-    return InNames(FirstUnitPlainNames, Identifier) || IsLaterUnitPlainName(Identifier);
+    return DeferredNameIn(FirstUnitPlainNames, Identifier) || IsLaterUnitPlainName(Identifier);
 }
 
 void RegisterLaterUnits(TInterpreterAdapter *Adapter)

@@ -16,14 +16,24 @@
 
 namespace {
 
+// A text's place in the file's bytes; decoded when it is looked up, so a
+// program that shows a handful of texts reads the table without making a
+// string of every line.
 struct Entry
 {
     int id;
-    QString text;
+    uint32_t offset;
+    uint32_t length;
+    bool escaped;
 };
 
-// Sorted by id, no duplicates; never changed once published.
-using Table = std::vector<Entry>;
+// The file's bytes and its entries sorted by id, no duplicates; never
+// changed once published.
+struct Table
+{
+    QByteArray data;
+    std::vector<Entry> entries;
+};
 
 std::shared_mutex tableLock;
 std::shared_ptr<const Table> currentTable;
@@ -33,6 +43,25 @@ void warn(QStringList *warnings, const QString &message)
     qWarning("%s", qUtf8Printable(message));
     if (warnings)
         warnings->append(message);
+}
+
+// Whether every backslash starts one of the \t \n \r \\ escapes.
+bool escapesValid(QByteArrayView raw)
+{
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        if (raw[i] != '\\')
+            continue;
+        if (++i == raw.size())
+            return false;
+        switch (raw[i]) {
+        case 't':
+        case 'n':
+        case 'r':
+        case '\\': break;
+        default: return false;
+        }
+    }
+    return true;
 }
 
 // Undoes the \t \n \r \\ escapes; false on any other backslash sequence.
@@ -97,7 +126,7 @@ std::shared_ptr<const Table> readTable(const QString &fileName, QStringList *war
         return nullptr;
     }
 
-    Table table;
+    std::vector<Entry> table;
     // A file valid as a whole is valid in each of its lines (they are cut
     // at ASCII bytes): only a file that is not needs its lines checked.
     const bool wholeFileValid = IsValidUtf8(data);
@@ -143,30 +172,28 @@ std::shared_ptr<const Table> readTable(const QString &fileName, QStringList *war
             bad("text is not valid UTF-8");
             continue;
         }
-        QString text = QString::fromUtf8(textField);
-        if (textField.contains('\\')) {
-            const QString raw = std::move(text);
-            if (!unescape(raw, text)) {
-                bad("unknown escape sequence");
-                continue;
-            }
+        const bool escaped = textField.contains('\\');
+        if (escaped && !escapesValid(textField)) {
+            bad("unknown escape sequence");
+            continue;
         }
-        table.push_back({id, std::move(text)});
+        table.push_back({id, uint32_t(textField.data() - data.constData()), uint32_t(textField.size()), escaped});
     }
 
     // Keep the first text of an identifier that occurs twice.
     std::stable_sort(table.begin(), table.end(), [](const Entry &a, const Entry &b) { return a.id < b.id; });
-    Table unique;
-    unique.reserve(table.size());
-    for (Entry &e : table) {
-        if (!unique.empty() && unique.back().id == e.id) {
+    auto unique = std::make_shared<Table>();
+    unique->entries.reserve(table.size());
+    for (const Entry &e : table) {
+        if (!unique->entries.empty() && unique->entries.back().id == e.id) {
             warn(warnings, QStringLiteral("String table %1: identifier %2 occurs more than once; first text kept")
                                .arg(fileName).arg(e.id));
             continue;
         }
-        unique.push_back(std::move(e));
+        unique->entries.push_back(e);
     }
-    return std::make_shared<const Table>(std::move(unique));
+    unique->data = std::move(data);
+    return unique;
 }
 
 std::shared_ptr<const Table> table()
@@ -189,8 +216,19 @@ std::shared_ptr<const Table> table()
 
 const Entry *find(const Table &t, int id)
 {
-    auto it = std::lower_bound(t.begin(), t.end(), id, [](const Entry &e, int key) { return e.id < key; });
-    return it != t.end() && it->id == id ? &*it : nullptr;
+    auto it = std::lower_bound(t.entries.begin(), t.entries.end(), id,
+                               [](const Entry &e, int key) { return e.id < key; });
+    return it != t.entries.end() && it->id == id ? &*it : nullptr;
+}
+
+QString decode(const Table &t, const Entry &e)
+{
+    QString text = QString::fromUtf8(QByteArrayView(t.data).sliced(e.offset, e.length));
+    if (e.escaped) {
+        const QString raw = std::move(text);
+        unescape(raw, text); // checked when the table was read
+    }
+    return text;
 }
 
 } // namespace
@@ -204,7 +242,7 @@ QString DQStringTable::Text(int id)
 {
     const auto t = table();
     const Entry *e = find(*t, id);
-    return e ? e->text : QString();
+    return e ? decode(*t, *e) : QString();
 }
 
 bool DQStringTable::Contains(int id)
@@ -215,15 +253,15 @@ bool DQStringTable::Contains(int id)
 
 int DQStringTable::Count()
 {
-    return int(table()->size());
+    return int(table()->entries.size());
 }
 
 QList<int> DQStringTable::Ids()
 {
     const auto t = table();
     QList<int> ids;
-    ids.reserve(qsizetype(t->size()));
-    for (const Entry &e : *t)
+    ids.reserve(qsizetype(t->entries.size()));
+    for (const Entry &e : t->entries)
         ids.append(e.id);
     return ids;
 }

@@ -84,6 +84,14 @@ QStringList RegisterUnits(TInterpreterAdapter *Adapter, int First, int Last)
     return names;
 }
 
+QStringList UnitNames(int First, int Last)
+{
+    QStringList names;
+    for (int i = First; i < Last; ++i)
+        names << QString::fromUtf16(UnitAt(i).Source->Name);
+    return names;
+}
+
 QStringList RegisterAll(TInterpreterAdapter *Adapter) { return RegisterUnits(Adapter, 0, UnitCount()); }
 
 QStringList RegisteredNames(int First, int Last, bool Plain)

@@ -58,6 +58,9 @@ QStringList RegisterAll(TInterpreterAdapter *Adapter);
 constexpr int UnitsBeforeGraphics = 4;
 // Registers the units First to Last - 1 of the order above; their names.
 QStringList RegisterUnits(TInterpreterAdapter *Adapter, int First, int Last);
+// The names of the units First to Last - 1, as RegisterUnits returns them,
+// without registering anything.
+QStringList UnitNames(int First, int Last);
 // The number of units.
 int UnitCount();
 // Every name the units First to Last - 1 register, of any kind (units,

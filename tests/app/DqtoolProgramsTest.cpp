@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/Resources.h"
+#include "tests/support/TestFiles.h"
+
 namespace {
 
 QProcessEnvironment DqtoolProgramsEnvironment()
@@ -90,4 +93,32 @@ TEST(DqtoolPrograms, WindowCommandWithoutTheUiProgramSaysSo)
     EXPECT_EQ(designer.Code, 1);
     EXPECT_TRUE(designer.Err.contains(QStringLiteral("cannot start"))) << designer.Err.toStdString();
     EXPECT_TRUE(designer.Err.contains(QDir(tmp.path()).filePath(QStringLiteral("dqtool-ui")))) << designer.Err.toStdString();
+}
+
+// The windowless program registers the script units on the first name of
+// theirs a script looks up; the UI program registers them at start. Both
+// answer alike: the same pages from templates whose scripts call into the
+// units, the same values from expressions that name their functions.
+TEST(DqtoolPrograms, ScriptUnitsAnswerAsWhenRegisteredAtStart)
+{
+    const QString dir = QCoreApplication::applicationDirPath();
+    if (!QFileInfo::exists(dir + QStringLiteral("/dqtool")) || !QFileInfo::exists(dir + QStringLiteral("/dqtool-ui")))
+        GTEST_SKIP() << "dqtool is not built";
+    const QString bands = DQFixturePath(QStringLiteral("dqf/bands.dqf"));
+    const QList<QStringList> commands = {
+        {QStringLiteral("build"), DQFixturePath(QStringLiteral("dqf/newpage-event.dqf")), QStringLiteral("--dump")},
+        {QStringLiteral("build"), DQFixturePath(QStringLiteral("dqf/begin-print-page.dqf")), QStringLiteral("--dump")},
+        {QStringLiteral("build"), DQResourcePath(QStringLiteral("waybill/Frwobelidan.dqf")), QStringLiteral("--dump")},
+        {QStringLiteral("eval"), bands, QStringLiteral("1+2")},
+        {QStringLiteral("eval"), bands, QStringLiteral("UpperCase('abc') + FormatFloat('0.00', 2.5)")},
+        {QStringLiteral("eval"), bands, QStringLiteral("NoSuchFunction(1)")},
+    };
+    for (const QStringList &args : commands) {
+        SCOPED_TRACE(args.join(u' ').toStdString());
+        const DqtoolProgramsRun plain = RunDqtoolAt(dir + QStringLiteral("/dqtool"), args);
+        const DqtoolProgramsRun ui = RunDqtoolAt(dir + QStringLiteral("/dqtool-ui"), args);
+        EXPECT_EQ(plain.Code, ui.Code) << plain.Err.toStdString();
+        EXPECT_FALSE(plain.Out.isEmpty());
+        EXPECT_EQ(plain.Out, ui.Out);
+    }
 }

@@ -53,6 +53,9 @@
 // A window command's function.
 #define DQTOOL_WINDOW(...) __VA_ARGS__
 #else
+#include "report/engine/ReportUnit.h"
+#include "report/interp/InterpreterAdapter.h"
+#include "tools/dqscript_names.h"
 // Run in dqtool-ui: main() hands the command over before it gets here.
 #define DQTOOL_WINDOW(...) nullptr
 #endif
@@ -371,6 +374,31 @@ bool IsWindowCommand(const char *Name)
 }
 
 #if !DQTOOL_WINDOWS
+// The bound units wait for the first lookup that may reach one of them (a
+// template's script names something of theirs): a command that evaluates
+// no script, or one that names none of them, starts without building their
+// tables. Every lookup answers as if they had been registered at start.
+// FirstUnitNames and LaterUnitNames (and their plain names) list every name
+// the units register, sorted for DeferredNameIn.
+#include "DeferredNames.inc"
+
+bool IsBoundName(QStringView Identifier)
+{
+    return DeferredNameIn(FirstUnitNames, Identifier) || DeferredNameIn(LaterUnitNames, Identifier);
+}
+bool IsBoundPlainName(QStringView Identifier)
+{
+    return DeferredNameIn(FirstUnitPlainNames, Identifier) || DeferredNameIn(LaterUnitPlainNames, Identifier);
+}
+void RegisterBoundUnits(TInterpreterAdapter *Adapter) { DQBind::RegisterUnits(Adapter, 0, DQBind::UnitCount()); }
+const TInterpreterDeferredUnits BoundUnits{&IsBoundName, &IsBoundPlainName, &RegisterBoundUnits};
+
+QStringList DeferBoundUnits(TInterpreterAdapter *Adapter)
+{
+    Adapter->SetDeferredUnits(&BoundUnits);
+    return DQBind::UnitNames(0, DQBind::UnitCount());
+}
+
 // Runs the window command of this command line in dqtool-ui, the program
 // beside this one; returns only when that program cannot be started.
 int RunInWindowProgram(char **argv)
@@ -432,7 +460,13 @@ int main(int argc, char **argv)
     DQRegisterReportClasses();
     // Every command that builds a report runs its scripts with the units
     // the waybill program registers.
+#if DQTOOL_WINDOWS
     DQStartReportScripts();
+#else
+    DQRegisterScriptBindings();
+    DQSetScriptBindingsHook(&DeferBoundUnits);
+    DQInitReportUnit();
+#endif
 #if DQTOOL_WINDOWS
     // The inspector's report-specific rows and the object editors.
     if (widgets) {
