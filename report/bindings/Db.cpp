@@ -233,13 +233,46 @@ void TDataSet_Refresh(TDataSet *DS)
         DS->First();
 }
 
-uint16_t TDataSet_RecordSize(TDataSet *DS)
+Word TDataSet_Read_RecordSize(TDataSet *DS)
 {
     int32_t size = 0;
     for (int32_t i = 0; i < DS->FieldCount(); ++i)
         size += DS->Fields(i)->DataSize();
-    return uint16_t(std::min(size, 65535));
+    return Word(uint16_t(std::min(size, 65535)));
 }
+
+// Bookmarks and record buffers travel as handles of the data set's tables.
+TDbHandle TDataSet_ActiveBuffer(TDataSet *DS) { return TDbHandle{DS->ActiveBuffer()}; }
+bool TDataSet_BookmarkValid(TDataSet *DS, TDbHandle H) { return DS->BookmarkValid(H.Handle); }
+int32_t TDataSet_CompareBookmarks(TDataSet *DS, TDbHandle A, TDbHandle B)
+{
+    return DS->CompareBookmarks(A.Handle, B.Handle);
+}
+void TDataSet_FreeBookmark(TDataSet *DS, TDbHandle H) { DS->FreeBookmark(H.Handle); }
+TDbHandle TDataSet_GetBookmark(TDataSet *DS) { return TDbHandle{DS->GetBookmark()}; }
+void TDataSet_GotoBookmark(TDataSet *DS, TDbHandle H) { DS->GotoBookmark(H.Handle); }
+
+bool TDataSet_ControlsDisabled(TDataSet *DS) { return DS->ControlsDisabledCount() > 0; }
+bool TDataSet_IsLinkedTo(TDataSet *DS, TDataSource *Source) { return Source && Source->DataSet() == DS; }
+// The rows' numbers follow their order; cursor and text translation are
+// the query's, so these calls have nothing to do.
+bool TDataSet_IsSequenced(TDataSet *) { return true; }
+void TDataSet_CursorPosChanged(TDataSet *) {}
+void TDataSet_UpdateCursorPos(TDataSet *) {}
+void TDataSet_Translate(TDataSet *, const QString &, const QString &, bool) {}
+void TDataSet_Resync(TDataSet *DS, TResyncModes)
+{
+    if (!DS->Active())
+        throw EDatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+}
+void TDataSet_UpdateRecord(TDataSet *DS)
+{
+    if (DS->State() != dsEdit && DS->State() != dsInsert)
+        throw EDatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
+}
+TObject *TDataSet_Read_Designer(TDataSet *) { return nullptr; }
+bool TDataSet_Read_AutoCalcFields(TDataSet *DS) { return DS->AutoCalcFields; }
+void TDataSet_Write_AutoCalcFields(TDataSet *DS, bool V) { DS->AutoCalcFields = V; }
 
 // --- Field members ---------------------------------------------------------------
 
@@ -285,7 +318,7 @@ bool TField_IsValidChar(TField *F, const QString &Ch)
     return Ch.isEmpty() || F->IsValidChar(Ch[0]);
 }
 
-Variant TField_OldValue(TField *F)
+Variant TField_Read_OldValue(TField *F)
 {
     TDataSet *ds = F->DataSet();
     if (!ds || !ds->Active())
@@ -296,27 +329,27 @@ Variant TField_OldValue(TField *F)
     return DQDbToVariant(q->Cell(q->RecNo(), q->FindField(F->FieldName())));
 }
 
-bool TField_IsIndexField(TField *) { return false; }
-void TField_SetLookupDataSet(TField *F, TDataSet *V) { F->LookupDataSet = V; }
-int32_t TField_Offset(TField *) { return 0; }
-bool TField_HasConstraints(TField *F) { return F->HasConstraints(); }
-int32_t TField_Index(TField *F) { return F->Index(); }
-void TField_SetIndex(TField *F, int32_t V) { F->SetIndex(V); }
+bool TField_Read_IsIndexField(TField *) { return false; }
+void TField_Write_LookupDataSet(TField *F, TDataSet *V) { F->LookupDataSet = V; }
+int32_t TField_Read_Offset(TField *) { return 0; }
+bool TField_Read_HasConstraints(TField *F) { return F->HasConstraints(); }
+int32_t TField_Read_Index(TField *F) { return F->Index(); }
+void TField_Write_Index(TField *F, int32_t V) { F->SetIndex(V); }
 
 // Subclass values.
-QString TStringField_Value(TField *F) { return F->AsString(); }
+QString TStringField_Read_Value(TField *F) { return F->AsString(); }
 // A null value is the empty text; the text is kept whole (the database
 // holds UTF-8).
-void TStringField_SetValue(TField *F, const Variant &V) { F->SetAsString(V.IsNull() || V.IsEmpty() ? QString() : VarToStr(V)); }
-DateTime TDateTimeField_Value(TField *F) { return DateTime(F->AsFloat()); }
-void TDateTimeField_SetValue(TField *F, double V) { F->SetAsFloat(V); }
-TDbCurrency TField_AsCurrency(TField *F) { return {int64_t(std::llround(F->AsFloat() * 10000.0))}; }
-void TField_SetAsCurrency(TField *F, TDbCurrency V) { F->SetAsFloat(double(V.Scaled) / 10000.0); }
-DateTime TField_AsDateTime(TField *F) { return DateTime(F->AsFloat()); }
-void TField_SetAsDateTime(TField *F, double V) { F->SetAsFloat(V); }
-QByteArray TBlobField_Value(TField *F) { return F->AsBytes(); }
-void TBlobField_SetValue(TField *F, const QByteArray &V) { F->SetAsBytes(V); }
-int32_t TBlobField_BlobSize(TField *F) { return int32_t(F->AsBytes().size()); }
+void TStringField_Write_Value(TField *F, const Variant &V) { F->SetAsString(V.IsNull() || V.IsEmpty() ? QString() : VarToStr(V)); }
+DateTime TDateTimeField_Read_Value(TField *F) { return DateTime(F->AsFloat()); }
+void TDateTimeField_Write_Value(TField *F, double V) { F->SetAsFloat(V); }
+TDbCurrency TField_Read_AsCurrency(TField *F) { return {int64_t(std::llround(F->AsFloat() * 10000.0))}; }
+void TField_Write_AsCurrency(TField *F, TDbCurrency V) { F->SetAsFloat(double(V.Scaled) / 10000.0); }
+DateTime TField_Read_AsDateTime(TField *F) { return DateTime(F->AsFloat()); }
+void TField_Write_AsDateTime(TField *F, double V) { F->SetAsFloat(V); }
+QByteArray TBlobField_Read_Value(TField *F) { return F->AsBytes(); }
+void TBlobField_Write_Value(TField *F, const QByteArray &V) { F->SetAsBytes(V); }
+int32_t TBlobField_Read_BlobSize(TField *F) { return int32_t(F->AsBytes().size()); }
 
 TFieldExtras &Extras(TField *F) { return *F; }
 
@@ -330,6 +363,74 @@ void ExtraSet(TField *F, T V)
 {
     Extras(F).*Member = V;
 }
+
+
+// Calls with nothing to do, and the published settings the data layer
+// keeps but does not apply.
+void TField_FocusControl(TField *) {}
+bool TField_IsBlob(TField *F) { return F->IsBlob(); }
+void TField_RefreshLookupList(TField *) {}
+QString TField_Read_AttributeSet(TField *F) { return F->AttributeSet; }
+void TField_Write_AttributeSet(TField *F, const QString &V) { F->AttributeSet = V; }
+bool TField_Read_Calculated(TField *F) { return F->FieldKind == fkCalculated; }
+void TField_Write_Calculated(TField *F, bool V) { F->FieldKind = V ? fkCalculated : fkData; }
+QString TField_Read_EditMask(TField *F) { return F->EditMask; }
+void TField_Write_EditMask(TField *F, const QString &V) { F->EditMask = V; }
+QString TField_Read_EditMaskPtr(TField *F) { return F->EditMask; }
+bool TField_Read_Lookup(TField *F) { return F->FieldKind == fkLookup; }
+void TField_Write_Lookup(TField *F, bool V) { F->FieldKind = V ? fkLookup : fkData; }
+int32_t TField_Read_Size(TField *F) { return F->Size; }
+void TField_Write_Size(TField *F, int32_t V) { F->Size = V; }
+TDbAlignment TField_Read_Alignment(TField *F) { return TDbAlignment{F->Alignment}; }
+void TField_Write_Alignment(TField *F, TDbAlignment V) { F->Alignment = V.Value; }
+QString TField_Read_CustomConstraint(TField *F) { return F->CustomConstraint; }
+void TField_Write_CustomConstraint(TField *F, const QString &V) { F->CustomConstraint = V; }
+QString TField_Read_ConstraintErrorMessage(TField *F) { return F->ConstraintErrorMessage; }
+void TField_Write_ConstraintErrorMessage(TField *F, const QString &V) { F->ConstraintErrorMessage = V; }
+QString TField_Read_DefaultExpression(TField *F) { return F->DefaultExpression; }
+void TField_Write_DefaultExpression(TField *F, const QString &V) { F->DefaultExpression = V; }
+QString TField_Read_DisplayLabel(TField *F) { return F->DisplayLabel; }
+void TField_Write_DisplayLabel(TField *F, const QString &V) { F->DisplayLabel = V; }
+int32_t TField_Read_DisplayWidth(TField *F) { return F->DisplayWidth; }
+void TField_Write_DisplayWidth(TField *F, int32_t V) { F->DisplayWidth = V; }
+TFieldKind TField_Read_FieldKind(TField *F) { return F->FieldKind; }
+void TField_Write_FieldKind(TField *F, TFieldKind V) { F->FieldKind = V; }
+QString TField_Read_ImportedConstraint(TField *F) { return F->ImportedConstraint; }
+void TField_Write_ImportedConstraint(TField *F, const QString &V) { F->ImportedConstraint = V; }
+TDataSet *TField_Read_LookupDataSet(TField *F) { return F->LookupDataSet.Get(); }
+QString TField_Read_LookupKeyFields(TField *F) { return F->LookupKeyFields; }
+void TField_Write_LookupKeyFields(TField *F, const QString &V) { F->LookupKeyFields = V; }
+QString TField_Read_LookupResultField(TField *F) { return F->LookupResultField; }
+void TField_Write_LookupResultField(TField *F, const QString &V) { F->LookupResultField = V; }
+QString TField_Read_KeyFields(TField *F) { return F->KeyFields; }
+void TField_Write_KeyFields(TField *F, const QString &V) { F->KeyFields = V; }
+bool TField_Read_LookupCache(TField *F) { return F->LookupCache; }
+void TField_Write_LookupCache(TField *F, bool V) { F->LookupCache = V; }
+QString TField_Read_Origin(TField *F) { return F->Origin; }
+void TField_Write_Origin(TField *F, const QString &V) { F->Origin = V; }
+bool TField_Read_ReadOnly(TField *F) { return F->ReadOnly; }
+void TField_Write_ReadOnly(TField *F, bool V) { F->ReadOnly = V; }
+bool TField_Read_Required(TField *F) { return F->Required; }
+void TField_Write_Required(TField *F, bool V) { F->Required = V; }
+bool TField_Read_Visible(TField *F) { return F->Visible; }
+void TField_Write_Visible(TField *F, bool V) { F->Visible = V; }
+
+// An integer field's range is whole; a BCD field's is a currency value.
+int32_t TIntegerField_Read_MaxValue(TField *F) { return int32_t(Extras(F).MaxValue); }
+void TIntegerField_Write_MaxValue(TField *F, int32_t V) { Extras(F).MaxValue = V; }
+int32_t TIntegerField_Read_MinValue(TField *F) { return int32_t(Extras(F).MinValue); }
+void TIntegerField_Write_MinValue(TField *F, int32_t V) { Extras(F).MinValue = V; }
+TDbCurrency TBCDField_Read_MaxValue(TField *F) { return TDbCurrency{int64_t(std::llround(Extras(F).MaxValue * 10000))}; }
+void TBCDField_Write_MaxValue(TField *F, TDbCurrency V) { Extras(F).MaxValue = double(V.Scaled) / 10000; }
+TDbCurrency TBCDField_Read_MinValue(TField *F) { return TDbCurrency{int64_t(std::llround(Extras(F).MinValue * 10000))}; }
+void TBCDField_Write_MinValue(TField *F, TDbCurrency V) { Extras(F).MinValue = double(V.Scaled) / 10000; }
+
+void TBlobField_Clear(TBlobField *B) { B->Clear(); }
+bool TBlobField_IsBlob(TBlobField *B) { return B->IsBlob(); }
+void TBlobField_SetFieldType(TBlobField *B, TFieldType T) { B->SetFieldType(T); }
+bool TBlobField_Read_Modified(TBlobField *B) { return B->Modified; }
+void TBlobField_Write_Modified(TBlobField *B, bool V) { B->Modified = V; }
+void TBlobField_Write_BlobType(TBlobField *B, TFieldType T) { B->SetFieldType(T); }
 
 // --- Definitions ---------------------------------------------------------------
 
@@ -372,12 +473,59 @@ void TIndexDefs_Assign(TIndexDefs *D, TIndexDefs *Source)
     }
 }
 
-void TCheckConstraints_SetItems(TCheckConstraints *C, int32_t Index, TCheckConstraint *Value)
+void TCheckConstraints_Write_Items(TCheckConstraints *C, int32_t Index, TCheckConstraint *Value)
 {
     C->SetItems(Index, Value);
 }
 
 TCheckConstraint *TCheckConstraints_Add(TCheckConstraints *C) { return static_cast<TCheckConstraint *>(C->Add()); }
+
+QString TFieldDef_Read_Name(TFieldDef *D) { return D->Name(); }
+void TFieldDefs_Clear(TFieldDefs *D) { D->Clear(); }
+int32_t TFieldDefs_IndexOf(TFieldDefs *D, const QString &Name) { return D->IndexOf(Name); }
+int32_t TFieldDefs_Read_Count(TFieldDefs *D) { return D->Count(); }
+TFieldDef *TFieldDefs_Read_Items(TFieldDefs *D, int32_t Index) { return D->Items(Index); }
+
+QString TIndexDef_Read_Expression(TIndexDef *D) { return D->Expression(); }
+QString TIndexDef_Read_Fields(TIndexDef *D) { return D->Fields(); }
+QString TIndexDef_Read_Name(TIndexDef *D) { return D->Name(); }
+QString TIndexDef_Read_Source(TIndexDef *D) { return D->Source(); }
+void TIndexDefs_Clear(TIndexDefs *D) { D->Clear(); }
+int32_t TIndexDefs_IndexOf(TIndexDefs *D, const QString &Name) { return D->IndexOf(Name); }
+int32_t TIndexDefs_Read_Count(TIndexDefs *D) { return D->Count(); }
+TIndexDef *TIndexDefs_Read_Items(TIndexDefs *D, int32_t Index) { return D->Items(Index); }
+
+void TCheckConstraint_Assign(TCheckConstraint *C, TPersistent *Source) { C->Assign(Source); }
+QString TCheckConstraint_GetDisplayName(TCheckConstraint *C) { return C->DisplayName(); }
+QString TCheckConstraint_Read_CustomConstraint(TCheckConstraint *C) { return C->CustomConstraint; }
+void TCheckConstraint_Write_CustomConstraint(TCheckConstraint *C, const QString &V) { C->CustomConstraint = V; }
+QString TCheckConstraint_Read_ErrorMessage(TCheckConstraint *C) { return C->ErrorMessage; }
+void TCheckConstraint_Write_ErrorMessage(TCheckConstraint *C, const QString &V) { C->ErrorMessage = V; }
+bool TCheckConstraint_Read_FromDictionary(TCheckConstraint *C) { return C->FromDictionary; }
+void TCheckConstraint_Write_FromDictionary(TCheckConstraint *C, bool V) { C->FromDictionary = V; }
+QString TCheckConstraint_Read_ImportedConstraint(TCheckConstraint *C) { return C->ImportedConstraint; }
+void TCheckConstraint_Write_ImportedConstraint(TCheckConstraint *C, const QString &V) { C->ImportedConstraint = V; }
+TCheckConstraint *TCheckConstraints_Read_Items(TCheckConstraints *C, int32_t Index) { return C->Items(Index); }
+
+// --- Data links and sources -------------------------------------------------------
+
+int32_t TDataLink_Read_ActiveRecord(TDataLink *L) { return L->ActiveRecord; }
+void TDataLink_Write_ActiveRecord(TDataLink *L, int32_t V) { L->ActiveRecord = V; }
+int32_t TDataLink_Read_BufferCount(TDataLink *L) { return L->BufferCount; }
+void TDataLink_Write_BufferCount(TDataLink *L, int32_t V)
+{
+    if (V < 1)
+        throw EDatabaseError(QStringLiteral("Buffer count %1 is below 1").arg(V));
+    L->BufferCount = V;
+}
+bool TDataLink_Read_DataSourceFixed(TDataLink *L) { return L->DataSourceFixed; }
+void TDataLink_Write_DataSourceFixed(TDataLink *L, bool V) { L->DataSourceFixed = V; }
+bool TDataLink_Read_ReadOnly(TDataLink *L) { return L->ReadOnly; }
+void TDataLink_Write_ReadOnly(TDataLink *L, bool V) { L->ReadOnly = V; }
+bool TDataSource_Read_AutoEdit(TDataSource *S) { return S->AutoEdit; }
+void TDataSource_Write_AutoEdit(TDataSource *S, bool V) { S->AutoEdit = V; }
+
+// --- Field classes ------------------------------------------------------------------
 
 // Constructors of field classes take an owner component.
 template <class T>
@@ -393,147 +541,6 @@ TUnit &FieldClass(TUnit &U)
     U.Class(T::StaticClass());
     return U.Get(T::StaticClass(), QStringLiteral("Create"), &FieldConstructor<T>, 1, {}, varObject());
 }
-
-} // namespace
-
-namespace {
-
-// Small members, as functions the wrapper templates can name.
-using FD = TFieldDef;
-using FDS = TFieldDefs;
-using F = TField;
-using X = TFieldExtras;
-using B = TBlobField;
-using ID = TIndexDef;
-using IDS = TIndexDefs;
-using DL = TDataLink;
-using DS = TDataSource;
-using CC = TCheckConstraint;
-using CCS = TCheckConstraints;
-using D = TDataSet;
-constexpr auto Db_Name_1 = +[](FD *d) { return d->Name(); };
-constexpr auto Db_Clear_2 = +[](FDS *d) { d->Clear(); };
-constexpr auto Db_IndexOf_3 = +[](FDS *d, const QString &n) { return d->IndexOf(n); };
-constexpr auto Db_Count_4 = +[](FDS *d) { return d->Count(); };
-constexpr auto Db_Items_5 = +[](FDS *d, int32_t i) { return d->Items(i); };
-constexpr auto Db_FocusControl_6 = +[](F *) {};
-constexpr auto Db_IsBlob_7 = +[](F *f) { return f->IsBlob(); };
-constexpr auto Db_RefreshLookupList_8 = +[](F *) {};
-constexpr auto Db_AttributeSet_9 = +[](F *f) { return f->AttributeSet; };
-constexpr auto Db_AttributeSet_10 = +[](F *f, const QString &v) { f->AttributeSet = v; };
-constexpr auto Db_Calculated_11 = +[](F *f) { return f->FieldKind == fkCalculated; };
-constexpr auto Db_Calculated_12 = +[](F *f, bool v) { f->FieldKind = v ? fkCalculated : fkData; };
-constexpr auto Db_EditMask_13 = +[](F *f) { return f->EditMask; };
-constexpr auto Db_EditMask_14 = +[](F *f, const QString &v) { f->EditMask = v; };
-constexpr auto Db_EditMaskPtr_15 = +[](F *f) { return f->EditMask; };
-constexpr auto Db_Lookup_16 = +[](F *f) { return f->FieldKind == fkLookup; };
-constexpr auto Db_Lookup_17 = +[](F *f, bool v) { f->FieldKind = v ? fkLookup : fkData; };
-constexpr auto Db_Size_18 = +[](F *f) { return f->Size; };
-constexpr auto Db_Size_19 = +[](F *f, int32_t v) { f->Size = v; };
-constexpr auto Db_Alignment_20 = +[](F *f) { return TDbAlignment{f->Alignment}; };
-constexpr auto Db_Alignment_21 = +[](F *f, TDbAlignment v) { f->Alignment = v.Value; };
-constexpr auto Db_CustomConstraint_22 = +[](F *f) { return f->CustomConstraint; };
-constexpr auto Db_CustomConstraint_23 = +[](F *f, const QString &v) { f->CustomConstraint = v; };
-constexpr auto Db_ConstraintErrorMessage_24 = +[](F *f) { return f->ConstraintErrorMessage; };
-constexpr auto Db_ConstraintErrorMessage_25 = +[](F *f, const QString &v) { f->ConstraintErrorMessage = v; };
-constexpr auto Db_DefaultExpression_26 = +[](F *f) { return f->DefaultExpression; };
-constexpr auto Db_DefaultExpression_27 = +[](F *f, const QString &v) { f->DefaultExpression = v; };
-constexpr auto Db_DisplayLabel_28 = +[](F *f) { return f->DisplayLabel; };
-constexpr auto Db_DisplayLabel_29 = +[](F *f, const QString &v) { f->DisplayLabel = v; };
-constexpr auto Db_DisplayWidth_30 = +[](F *f) { return f->DisplayWidth; };
-constexpr auto Db_DisplayWidth_31 = +[](F *f, int32_t v) { f->DisplayWidth = v; };
-constexpr auto Db_FieldKind_32 = +[](F *f) { return f->FieldKind; };
-constexpr auto Db_FieldKind_33 = +[](F *f, TFieldKind v) { f->FieldKind = v; };
-constexpr auto Db_ImportedConstraint_34 = +[](F *f) { return f->ImportedConstraint; };
-constexpr auto Db_ImportedConstraint_35 = +[](F *f, const QString &v) { f->ImportedConstraint = v; };
-constexpr auto Db_LookupDataSet_36 = +[](F *f) { return f->LookupDataSet.Get(); };
-constexpr auto Db_LookupKeyFields_37 = +[](F *f) { return f->LookupKeyFields; };
-constexpr auto Db_LookupKeyFields_38 = +[](F *f, const QString &v) { f->LookupKeyFields = v; };
-constexpr auto Db_LookupResultField_39 = +[](F *f) { return f->LookupResultField; };
-constexpr auto Db_LookupResultField_40 = +[](F *f, const QString &v) { f->LookupResultField = v; };
-constexpr auto Db_KeyFields_41 = +[](F *f) { return f->KeyFields; };
-constexpr auto Db_KeyFields_42 = +[](F *f, const QString &v) { f->KeyFields = v; };
-constexpr auto Db_LookupCache_43 = +[](F *f) { return f->LookupCache; };
-constexpr auto Db_LookupCache_44 = +[](F *f, bool v) { f->LookupCache = v; };
-constexpr auto Db_Origin_45 = +[](F *f) { return f->Origin; };
-constexpr auto Db_Origin_46 = +[](F *f, const QString &v) { f->Origin = v; };
-constexpr auto Db_ReadOnly_47 = +[](F *f) { return f->ReadOnly; };
-constexpr auto Db_ReadOnly_48 = +[](F *f, bool v) { f->ReadOnly = v; };
-constexpr auto Db_Required_49 = +[](F *f) { return f->Required; };
-constexpr auto Db_Required_50 = +[](F *f, bool v) { f->Required = v; };
-constexpr auto Db_Visible_51 = +[](F *f) { return f->Visible; };
-constexpr auto Db_Visible_52 = +[](F *f, bool v) { f->Visible = v; };
-constexpr auto Db_MaxValue_53 = +[](F *f) { return int32_t(Extras(f).MaxValue); };
-constexpr auto Db_MaxValue_54 = +[](F *f, int32_t v) { Extras(f).MaxValue = v; };
-constexpr auto Db_MinValue_55 = +[](F *f) { return int32_t(Extras(f).MinValue); };
-constexpr auto Db_MinValue_56 = +[](F *f, int32_t v) { Extras(f).MinValue = v; };
-constexpr auto Db_MaxValue_57 = +[](F *f) { return TDbCurrency{int64_t(std::llround(Extras(f).MaxValue * 10000))}; };
-constexpr auto Db_MaxValue_58 = +[](F *f, TDbCurrency v) { Extras(f).MaxValue = double(v.Scaled) / 10000; };
-constexpr auto Db_MinValue_59 = +[](F *f) { return TDbCurrency{int64_t(std::llround(Extras(f).MinValue * 10000))}; };
-constexpr auto Db_MinValue_60 = +[](F *f, TDbCurrency v) { Extras(f).MinValue = double(v.Scaled) / 10000; };
-constexpr auto Db_Clear_61 = +[](B *b) { b->Clear(); };
-constexpr auto Db_IsBlob_62 = +[](B *b) { return b->IsBlob(); };
-constexpr auto Db_SetFieldType_63 = +[](B *b, TFieldType t) { b->SetFieldType(t); };
-constexpr auto Db_Modified_64 = +[](B *b) { return b->Modified; };
-constexpr auto Db_Modified_65 = +[](B *b, bool v) { b->Modified = v; };
-constexpr auto Db_BlobType_66 = +[](B *b, TFieldType t) { b->SetFieldType(t); };
-constexpr auto Db_Expression_67 = +[](ID *d) { return d->Expression(); };
-constexpr auto Db_Fields_68 = +[](ID *d) { return d->Fields(); };
-constexpr auto Db_Name_69 = +[](ID *d) { return d->Name(); };
-constexpr auto Db_Source_70 = +[](ID *d) { return d->Source(); };
-constexpr auto Db_Clear_71 = +[](IDS *d) { d->Clear(); };
-constexpr auto Db_IndexOf_72 = +[](IDS *d, const QString &n) { return d->IndexOf(n); };
-constexpr auto Db_Count_73 = +[](IDS *d) { return d->Count(); };
-constexpr auto Db_Items_74 = +[](IDS *d, int32_t i) { return d->Items(i); };
-constexpr auto Db_ActiveRecord_75 = +[](DL *l) { return l->ActiveRecord; };
-constexpr auto Db_ActiveRecord_76 = +[](DL *l, int32_t v) { l->ActiveRecord = v; };
-constexpr auto Db_BufferCount_77 = +[](DL *l) { return l->BufferCount; };
-constexpr auto Db_BufferCount_78 = +[](DL *l, int32_t v) {
-                if (v < 1)
-                    throw EDatabaseError(QStringLiteral("Buffer count %1 is below 1").arg(v));
-                l->BufferCount = v;
-            };
-constexpr auto Db_DataSourceFixed_79 = +[](DL *l) { return l->DataSourceFixed; };
-constexpr auto Db_DataSourceFixed_80 = +[](DL *l, bool v) { l->DataSourceFixed = v; };
-constexpr auto Db_ReadOnly_81 = +[](DL *l) { return l->ReadOnly; };
-constexpr auto Db_ReadOnly_82 = +[](DL *l, bool v) { l->ReadOnly = v; };
-constexpr auto Db_AutoEdit_83 = +[](DS *s) { return s->AutoEdit; };
-constexpr auto Db_AutoEdit_84 = +[](DS *s, bool v) { s->AutoEdit = v; };
-constexpr auto Db_Assign_85 = +[](CC *c, TPersistent *s) { c->Assign(s); };
-constexpr auto Db_GetDisplayName_86 = +[](CC *c) { return c->DisplayName(); };
-constexpr auto Db_CustomConstraint_87 = +[](CC *c) { return c->CustomConstraint; };
-constexpr auto Db_CustomConstraint_88 = +[](CC *c, const QString &v) { c->CustomConstraint = v; };
-constexpr auto Db_ErrorMessage_89 = +[](CC *c) { return c->ErrorMessage; };
-constexpr auto Db_ErrorMessage_90 = +[](CC *c, const QString &v) { c->ErrorMessage = v; };
-constexpr auto Db_FromDictionary_91 = +[](CC *c) { return c->FromDictionary; };
-constexpr auto Db_FromDictionary_92 = +[](CC *c, bool v) { c->FromDictionary = v; };
-constexpr auto Db_ImportedConstraint_93 = +[](CC *c) { return c->ImportedConstraint; };
-constexpr auto Db_ImportedConstraint_94 = +[](CC *c, const QString &v) { c->ImportedConstraint = v; };
-constexpr auto Db_Items_95 = +[](CCS *c, int32_t i) { return c->Items(i); };
-constexpr auto Db_ActiveBuffer_96 = +[](D *d) { return TDbHandle{d->ActiveBuffer()}; };
-constexpr auto Db_BookmarkValid_97 = +[](D *d, TDbHandle h) { return d->BookmarkValid(h.Handle); };
-constexpr auto Db_ControlsDisabled_98 = +[](D *d) { return d->ControlsDisabledCount() > 0; };
-constexpr auto Db_CompareBookmarks_99 = +[](D *d, TDbHandle a, TDbHandle b) { return d->CompareBookmarks(a.Handle, b.Handle); };
-constexpr auto Db_CursorPosChanged_100 = +[](D *) {};
-constexpr auto Db_FreeBookmark_101 = +[](D *d, TDbHandle h) { d->FreeBookmark(h.Handle); };
-constexpr auto Db_GetBookmark_102 = +[](D *d) { return TDbHandle{d->GetBookmark()}; };
-constexpr auto Db_GotoBookmark_103 = +[](D *d, TDbHandle h) { d->GotoBookmark(h.Handle); };
-constexpr auto Db_IsLinkedTo_104 = +[](D *d, TDataSource *s) { return s && s->DataSet() == d; };
-constexpr auto Db_IsSequenced_105 = +[](D *) { return true; };
-constexpr auto Db_Resync_106 = +[](D *d, TResyncModes) {
-                if (!d->Active())
-                    throw EDatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"));
-            };
-constexpr auto Db_Translate_107 = +[](D *, const QString &, const QString &, bool) {};
-constexpr auto Db_UpdateCursorPos_108 = +[](D *) {};
-constexpr auto Db_UpdateRecord_109 = +[](D *d) {
-                if (d->State() != dsEdit && d->State() != dsInsert)
-                    throw EDatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
-            };
-constexpr auto Db_Designer_110 = +[](D *) { return static_cast<TObject *>(nullptr); };
-constexpr auto Db_RecordSize_111 = +[](D *d) { return Word(TDataSet_RecordSize(d)); };
-constexpr auto Db_AutoCalcFields_112 = +[](D *d) { return d->AutoCalcFields; };
-constexpr auto Db_AutoCalcFields_113 = +[](D *d, bool v) { d->AutoCalcFields = v; };
 
 } // namespace
 
@@ -567,7 +574,7 @@ static void BuildDbUnit(TUnit &u)
         .Read<FD, &FD::DataType>(QStringLiteral("DataType"))
         .Read<FD, &FD::FieldClass>(QStringLiteral("FieldClass"))
         .Read<FD, &FD::FieldNo>(QStringLiteral("FieldNo"))
-        .Read<FD, Db_Name_1>(QStringLiteral("Name"))
+        .Read<FD, &TFieldDef_Read_Name>(QStringLiteral("Name"))
         .Read<FD, &FD::Precision>(QStringLiteral("Precision"))
         .Write<FD, &FD::SetPrecision>(QStringLiteral("Precision"))
         .Read<FD, &FD::Required>(QStringLiteral("Required"))
@@ -577,12 +584,12 @@ static void BuildDbUnit(TUnit &u)
         .Constructor<FDS, TDataSet *>()
         .Method<FDS, &FDS::Add>(QStringLiteral("Add"))
         .Method<FDS, &TFieldDefs_Assign>(QStringLiteral("Assign"))
-        .Method<FDS, Db_Clear_2>(QStringLiteral("Clear"))
+        .Method<FDS, &TFieldDefs_Clear>(QStringLiteral("Clear"))
         .Method<FDS, &FDS::Find>(QStringLiteral("Find"))
-        .Method<FDS, Db_IndexOf_3>(QStringLiteral("IndexOf"))
+        .Method<FDS, &TFieldDefs_IndexOf>(QStringLiteral("IndexOf"))
         .Method<FDS, &FDS::Update>(QStringLiteral("Update"))
-        .Read<FDS, Db_Count_4>(QStringLiteral("Count"))
-        .IndexedRead<FDS, Db_Items_5>(QStringLiteral("Items"));
+        .Read<FDS, &TFieldDefs_Read_Count>(QStringLiteral("Count"))
+        .IndexedRead<FDS, &TFieldDefs_Read_Items>(QStringLiteral("Items"));
     // 5. Field kinds.
     AddConsts(u, {{u"fkData", 0}, {u"fkCalculated", 1}, {u"fkLookup", 2}, {u"fkInternalCalc", 3}});
     // 6. Fields.
@@ -591,20 +598,20 @@ static void BuildDbUnit(TUnit &u)
         .Get(F::StaticClass(), QStringLiteral("Create"), &FieldConstructor<F>, 1, {}, varObject())
         .Method<F, &TField_Assign>(QStringLiteral("Assign"))
         .Method<F, &F::Clear>(QStringLiteral("Clear"))
-        .Method<F, Db_FocusControl_6>(QStringLiteral("FocusControl"))
+        .Method<F, &TField_FocusControl>(QStringLiteral("FocusControl"))
         .Method<F, &TField_GetData>(QStringLiteral("GetData"))
-        .Method<F, Db_IsBlob_7>(QStringLiteral("IsBlob"))
+        .Method<F, &TField_IsBlob>(QStringLiteral("IsBlob"))
         .Method<F, &TField_IsValidChar>(QStringLiteral("IsValidChar"))
-        .Method<F, Db_RefreshLookupList_8>(QStringLiteral("RefreshLookupList"))
+        .Method<F, &TField_RefreshLookupList>(QStringLiteral("RefreshLookupList"))
         .Method<F, &TField_SetData>(QStringLiteral("SetData"))
         .Method<F, &F::SetFieldType>(QStringLiteral("SetFieldType"))
         .Method<F, &TField_Validate>(QStringLiteral("Validate"))
         .Read<F, &F::AsBoolean>(QStringLiteral("AsBoolean"))
         .Write<F, &F::SetAsBoolean>(QStringLiteral("AsBoolean"))
-        .Read<F, &TField_AsCurrency>(QStringLiteral("AsCurrency"))
-        .Write<F, &TField_SetAsCurrency>(QStringLiteral("AsCurrency"))
-        .Read<F, &TField_AsDateTime>(QStringLiteral("AsDateTime"))
-        .Write<F, &TField_SetAsDateTime>(QStringLiteral("AsDateTime"))
+        .Read<F, &TField_Read_AsCurrency>(QStringLiteral("AsCurrency"))
+        .Write<F, &TField_Write_AsCurrency>(QStringLiteral("AsCurrency"))
+        .Read<F, &TField_Read_AsDateTime>(QStringLiteral("AsDateTime"))
+        .Write<F, &TField_Write_AsDateTime>(QStringLiteral("AsDateTime"))
         .Read<F, &F::AsFloat>(QStringLiteral("AsFloat"))
         .Write<F, &F::SetAsFloat>(QStringLiteral("AsFloat"))
         .Read<F, &F::AsInteger>(QStringLiteral("AsInteger"))
@@ -613,10 +620,10 @@ static void BuildDbUnit(TUnit &u)
         .Write<F, &F::SetAsString>(QStringLiteral("AsString"))
         .Read<F, &F::AsVariant>(QStringLiteral("AsVariant"))
         .Write<F, &F::SetAsVariant>(QStringLiteral("AsVariant"))
-        .Read<F, Db_AttributeSet_9>(QStringLiteral("AttributeSet"))
-        .Write<F, Db_AttributeSet_10>(QStringLiteral("AttributeSet"))
-        .Read<F, Db_Calculated_11>(QStringLiteral("Calculated"))
-        .Write<F, Db_Calculated_12>(QStringLiteral("Calculated"))
+        .Read<F, &TField_Read_AttributeSet>(QStringLiteral("AttributeSet"))
+        .Write<F, &TField_Write_AttributeSet>(QStringLiteral("AttributeSet"))
+        .Read<F, &TField_Read_Calculated>(QStringLiteral("Calculated"))
+        .Write<F, &TField_Write_Calculated>(QStringLiteral("Calculated"))
         .Read<F, &F::CanModify>(QStringLiteral("CanModify"))
         .Read<F, &F::AsVariant>(QStringLiteral("CurValue"))
         .Read<F, &F::DataSet>(QStringLiteral("DataSet"))
@@ -625,68 +632,68 @@ static void BuildDbUnit(TUnit &u)
         .Read<F, &F::DataType>(QStringLiteral("DataType"))
         .Read<F, &F::DisplayName>(QStringLiteral("DisplayName"))
         .Read<F, &F::DisplayText>(QStringLiteral("DisplayText"))
-        .Read<F, Db_EditMask_13>(QStringLiteral("EditMask"))
-        .Write<F, Db_EditMask_14>(QStringLiteral("EditMask"))
-        .Read<F, Db_EditMaskPtr_15>(QStringLiteral("EditMaskPtr"))
+        .Read<F, &TField_Read_EditMask>(QStringLiteral("EditMask"))
+        .Write<F, &TField_Write_EditMask>(QStringLiteral("EditMask"))
+        .Read<F, &TField_Read_EditMaskPtr>(QStringLiteral("EditMaskPtr"))
         .Read<F, &F::FieldNo>(QStringLiteral("FieldNo"))
-        .Read<F, &TField_IsIndexField>(QStringLiteral("IsIndexField"))
+        .Read<F, &TField_Read_IsIndexField>(QStringLiteral("IsIndexField"))
         .Read<F, &F::IsNull>(QStringLiteral("IsNull"))
-        .Read<F, Db_Lookup_16>(QStringLiteral("Lookup"))
-        .Write<F, Db_Lookup_17>(QStringLiteral("Lookup"))
+        .Read<F, &TField_Read_Lookup>(QStringLiteral("Lookup"))
+        .Write<F, &TField_Write_Lookup>(QStringLiteral("Lookup"))
         .Read<F, &F::AsVariant>(QStringLiteral("NewValue"))
         .Write<F, &F::SetAsVariant>(QStringLiteral("NewValue"))
-        .Read<F, &TField_Offset>(QStringLiteral("Offset"))
-        .Read<F, &TField_OldValue>(QStringLiteral("OldValue"))
-        .Read<F, Db_Size_18>(QStringLiteral("Size"))
-        .Write<F, Db_Size_19>(QStringLiteral("Size"))
+        .Read<F, &TField_Read_Offset>(QStringLiteral("Offset"))
+        .Read<F, &TField_Read_OldValue>(QStringLiteral("OldValue"))
+        .Read<F, &TField_Read_Size>(QStringLiteral("Size"))
+        .Write<F, &TField_Write_Size>(QStringLiteral("Size"))
         .Read<F, &F::Text>(QStringLiteral("Text"))
         .Write<F, &F::SetText>(QStringLiteral("Text"))
         .Read<F, &F::AsVariant>(QStringLiteral("Value"))
         .Write<F, &F::SetAsVariant>(QStringLiteral("Value"))
-        .Read<F, Db_Alignment_20>(QStringLiteral("Alignment"))
-        .Write<F, Db_Alignment_21>(QStringLiteral("Alignment"))
-        .Read<F, Db_CustomConstraint_22>(QStringLiteral("CustomConstraint"))
-        .Write<F, Db_CustomConstraint_23>(QStringLiteral("CustomConstraint"))
-        .Read<F, Db_ConstraintErrorMessage_24>(QStringLiteral("ConstraintErrorMessage"))
-        .Write<F, Db_ConstraintErrorMessage_25>(QStringLiteral("ConstraintErrorMessage"))
-        .Read<F, Db_DefaultExpression_26>(QStringLiteral("DefaultExpression"))
-        .Write<F, Db_DefaultExpression_27>(QStringLiteral("DefaultExpression"))
-        .Read<F, Db_DisplayLabel_28>(QStringLiteral("DisplayLabel"))
-        .Write<F, Db_DisplayLabel_29>(QStringLiteral("DisplayLabel"))
-        .Read<F, Db_DisplayWidth_30>(QStringLiteral("DisplayWidth"))
-        .Write<F, Db_DisplayWidth_31>(QStringLiteral("DisplayWidth"))
-        .Read<F, Db_FieldKind_32>(QStringLiteral("FieldKind"))
-        .Write<F, Db_FieldKind_33>(QStringLiteral("FieldKind"))
+        .Read<F, &TField_Read_Alignment>(QStringLiteral("Alignment"))
+        .Write<F, &TField_Write_Alignment>(QStringLiteral("Alignment"))
+        .Read<F, &TField_Read_CustomConstraint>(QStringLiteral("CustomConstraint"))
+        .Write<F, &TField_Write_CustomConstraint>(QStringLiteral("CustomConstraint"))
+        .Read<F, &TField_Read_ConstraintErrorMessage>(QStringLiteral("ConstraintErrorMessage"))
+        .Write<F, &TField_Write_ConstraintErrorMessage>(QStringLiteral("ConstraintErrorMessage"))
+        .Read<F, &TField_Read_DefaultExpression>(QStringLiteral("DefaultExpression"))
+        .Write<F, &TField_Write_DefaultExpression>(QStringLiteral("DefaultExpression"))
+        .Read<F, &TField_Read_DisplayLabel>(QStringLiteral("DisplayLabel"))
+        .Write<F, &TField_Write_DisplayLabel>(QStringLiteral("DisplayLabel"))
+        .Read<F, &TField_Read_DisplayWidth>(QStringLiteral("DisplayWidth"))
+        .Write<F, &TField_Write_DisplayWidth>(QStringLiteral("DisplayWidth"))
+        .Read<F, &TField_Read_FieldKind>(QStringLiteral("FieldKind"))
+        .Write<F, &TField_Write_FieldKind>(QStringLiteral("FieldKind"))
         .Read<F, &F::FieldName>(QStringLiteral("FieldName"))
         .Write<F, &F::SetFieldName>(QStringLiteral("FieldName"))
-        .Read<F, &TField_HasConstraints>(QStringLiteral("HasConstraints"))
-        .Read<F, &TField_Index>(QStringLiteral("Index"))
-        .Write<F, &TField_SetIndex>(QStringLiteral("Index"))
-        .Read<F, Db_ImportedConstraint_34>(QStringLiteral("ImportedConstraint"))
-        .Write<F, Db_ImportedConstraint_35>(QStringLiteral("ImportedConstraint"))
-        .Read<F, Db_LookupDataSet_36>(QStringLiteral("LookupDataSet"))
-        .Write<F, &TField_SetLookupDataSet>(QStringLiteral("LookupDataSet"))
-        .Read<F, Db_LookupKeyFields_37>(QStringLiteral("LookupKeyFields"))
-        .Write<F, Db_LookupKeyFields_38>(QStringLiteral("LookupKeyFields"))
-        .Read<F, Db_LookupResultField_39>(QStringLiteral("LookupResultField"))
-        .Write<F, Db_LookupResultField_40>(QStringLiteral("LookupResultField"))
-        .Read<F, Db_KeyFields_41>(QStringLiteral("KeyFields"))
-        .Write<F, Db_KeyFields_42>(QStringLiteral("KeyFields"))
-        .Read<F, Db_LookupCache_43>(QStringLiteral("LookupCache"))
-        .Write<F, Db_LookupCache_44>(QStringLiteral("LookupCache"))
-        .Read<F, Db_Origin_45>(QStringLiteral("Origin"))
-        .Write<F, Db_Origin_46>(QStringLiteral("Origin"))
-        .Read<F, Db_ReadOnly_47>(QStringLiteral("ReadOnly"))
-        .Write<F, Db_ReadOnly_48>(QStringLiteral("ReadOnly"))
-        .Read<F, Db_Required_49>(QStringLiteral("Required"))
-        .Write<F, Db_Required_50>(QStringLiteral("Required"))
-        .Read<F, Db_Visible_51>(QStringLiteral("Visible"))
-        .Write<F, Db_Visible_52>(QStringLiteral("Visible"));
+        .Read<F, &TField_Read_HasConstraints>(QStringLiteral("HasConstraints"))
+        .Read<F, &TField_Read_Index>(QStringLiteral("Index"))
+        .Write<F, &TField_Write_Index>(QStringLiteral("Index"))
+        .Read<F, &TField_Read_ImportedConstraint>(QStringLiteral("ImportedConstraint"))
+        .Write<F, &TField_Write_ImportedConstraint>(QStringLiteral("ImportedConstraint"))
+        .Read<F, &TField_Read_LookupDataSet>(QStringLiteral("LookupDataSet"))
+        .Write<F, &TField_Write_LookupDataSet>(QStringLiteral("LookupDataSet"))
+        .Read<F, &TField_Read_LookupKeyFields>(QStringLiteral("LookupKeyFields"))
+        .Write<F, &TField_Write_LookupKeyFields>(QStringLiteral("LookupKeyFields"))
+        .Read<F, &TField_Read_LookupResultField>(QStringLiteral("LookupResultField"))
+        .Write<F, &TField_Write_LookupResultField>(QStringLiteral("LookupResultField"))
+        .Read<F, &TField_Read_KeyFields>(QStringLiteral("KeyFields"))
+        .Write<F, &TField_Write_KeyFields>(QStringLiteral("KeyFields"))
+        .Read<F, &TField_Read_LookupCache>(QStringLiteral("LookupCache"))
+        .Write<F, &TField_Write_LookupCache>(QStringLiteral("LookupCache"))
+        .Read<F, &TField_Read_Origin>(QStringLiteral("Origin"))
+        .Write<F, &TField_Write_Origin>(QStringLiteral("Origin"))
+        .Read<F, &TField_Read_ReadOnly>(QStringLiteral("ReadOnly"))
+        .Write<F, &TField_Write_ReadOnly>(QStringLiteral("ReadOnly"))
+        .Read<F, &TField_Read_Required>(QStringLiteral("Required"))
+        .Write<F, &TField_Write_Required>(QStringLiteral("Required"))
+        .Read<F, &TField_Read_Visible>(QStringLiteral("Visible"))
+        .Write<F, &TField_Write_Visible>(QStringLiteral("Visible"));
 
     using X = TFieldExtras;
     FieldClass<TStringField>(u)
-        .Read<TStringField, &TStringField_Value>(QStringLiteral("Value"))
-        .Write<TStringField, &TStringField_SetValue>(QStringLiteral("Value"))
+        .Read<TStringField, &TStringField_Read_Value>(QStringLiteral("Value"))
+        .Write<TStringField, &TStringField_Write_Value>(QStringLiteral("Value"))
         .Read<TStringField, &ExtraGet<&X::Transliterate>>(QStringLiteral("Transliterate"))
         .Write<TStringField, &ExtraSet<&X::Transliterate, bool>>(QStringLiteral("Transliterate"));
     FieldClass<TNumericField>(u)
@@ -697,10 +704,10 @@ static void BuildDbUnit(TUnit &u)
     FieldClass<TIntegerField>(u)
         .Read<TIntegerField, &F::AsInteger>(QStringLiteral("Value"))
         .Write<TIntegerField, &F::SetAsInteger>(QStringLiteral("Value"))
-        .Read<TIntegerField, Db_MaxValue_53>(QStringLiteral("MaxValue"))
-        .Write<TIntegerField, Db_MaxValue_54>(QStringLiteral("MaxValue"))
-        .Read<TIntegerField, Db_MinValue_55>(QStringLiteral("MinValue"))
-        .Write<TIntegerField, Db_MinValue_56>(QStringLiteral("MinValue"));
+        .Read<TIntegerField, &TIntegerField_Read_MaxValue>(QStringLiteral("MaxValue"))
+        .Write<TIntegerField, &TIntegerField_Write_MaxValue>(QStringLiteral("MaxValue"))
+        .Read<TIntegerField, &TIntegerField_Read_MinValue>(QStringLiteral("MinValue"))
+        .Write<TIntegerField, &TIntegerField_Write_MinValue>(QStringLiteral("MinValue"));
     FieldClass<TSmallintField>(u);
     FieldClass<TWordField>(u);
     FieldClass<TAutoIncField>(u);
@@ -722,8 +729,8 @@ static void BuildDbUnit(TUnit &u)
         .Read<TBooleanField, &ExtraGet<&X::DisplayValues>>(QStringLiteral("DisplayValues"))
         .Write<TBooleanField, &ExtraSet<&X::DisplayValues, QString>>(QStringLiteral("DisplayValues"));
     FieldClass<TDateTimeField>(u)
-        .Read<TDateTimeField, &TDateTimeField_Value>(QStringLiteral("Value"))
-        .Write<TDateTimeField, &TDateTimeField_SetValue>(QStringLiteral("Value"))
+        .Read<TDateTimeField, &TDateTimeField_Read_Value>(QStringLiteral("Value"))
+        .Write<TDateTimeField, &TDateTimeField_Write_Value>(QStringLiteral("Value"))
         .Read<TDateTimeField, &ExtraGet<&X::DisplayFormat>>(QStringLiteral("DisplayFormat"))
         .Write<TDateTimeField, &ExtraSet<&X::DisplayFormat, QString>>(QStringLiteral("DisplayFormat"));
     FieldClass<TDateField>(u);
@@ -732,33 +739,33 @@ static void BuildDbUnit(TUnit &u)
     FieldClass<TBytesField>(u);
     FieldClass<TVarBytesField>(u);
     FieldClass<TBCDField>(u)
-        .Read<TBCDField, &TField_AsCurrency>(QStringLiteral("Value"))
-        .Write<TBCDField, &TField_SetAsCurrency>(QStringLiteral("Value"))
+        .Read<TBCDField, &TField_Read_AsCurrency>(QStringLiteral("Value"))
+        .Write<TBCDField, &TField_Write_AsCurrency>(QStringLiteral("Value"))
         .Read<TBCDField, &ExtraGet<&X::Currency>>(QStringLiteral("Currency"))
         .Write<TBCDField, &ExtraSet<&X::Currency, bool>>(QStringLiteral("Currency"))
-        .Read<TBCDField, Db_MaxValue_57>(QStringLiteral("MaxValue"))
-        .Write<TBCDField, Db_MaxValue_58>(QStringLiteral("MaxValue"))
-        .Read<TBCDField, Db_MinValue_59>(QStringLiteral("MinValue"))
-        .Write<TBCDField, Db_MinValue_60>(QStringLiteral("MinValue"));
+        .Read<TBCDField, &TBCDField_Read_MaxValue>(QStringLiteral("MaxValue"))
+        .Write<TBCDField, &TBCDField_Write_MaxValue>(QStringLiteral("MaxValue"))
+        .Read<TBCDField, &TBCDField_Read_MinValue>(QStringLiteral("MinValue"))
+        .Write<TBCDField, &TBCDField_Write_MinValue>(QStringLiteral("MinValue"));
     using B = TBlobField;
     FieldClass<B>(u)
         .Method<B, &TField_Assign>(QStringLiteral("Assign"))
-        .Method<B, Db_Clear_61>(QStringLiteral("Clear"))
-        .Method<B, Db_IsBlob_62>(QStringLiteral("IsBlob"))
+        .Method<B, &TBlobField_Clear>(QStringLiteral("Clear"))
+        .Method<B, &TBlobField_IsBlob>(QStringLiteral("IsBlob"))
         .Method<B, &B::LoadFromFile>(QStringLiteral("LoadFromFile"))
         .Method<B, &B::LoadFromStream>(QStringLiteral("LoadFromStream"))
         .Method<B, &B::SaveToFile>(QStringLiteral("SaveToFile"))
         .Method<B, &B::SaveToStream>(QStringLiteral("SaveToStream"))
-        .Method<B, Db_SetFieldType_63>(QStringLiteral("SetFieldType"))
-        .Read<B, &TBlobField_BlobSize>(QStringLiteral("BlobSize"))
-        .Read<B, Db_Modified_64>(QStringLiteral("Modified"))
-        .Write<B, Db_Modified_65>(QStringLiteral("Modified"))
-        .Read<B, &TBlobField_Value>(QStringLiteral("Value"))
-        .Write<B, &TBlobField_SetValue>(QStringLiteral("Value"))
+        .Method<B, &TBlobField_SetFieldType>(QStringLiteral("SetFieldType"))
+        .Read<B, &TBlobField_Read_BlobSize>(QStringLiteral("BlobSize"))
+        .Read<B, &TBlobField_Read_Modified>(QStringLiteral("Modified"))
+        .Write<B, &TBlobField_Write_Modified>(QStringLiteral("Modified"))
+        .Read<B, &TBlobField_Read_Value>(QStringLiteral("Value"))
+        .Write<B, &TBlobField_Write_Value>(QStringLiteral("Value"))
         .Read<B, &ExtraGet<&X::Transliterate>>(QStringLiteral("Transliterate"))
         .Write<B, &ExtraSet<&X::Transliterate, bool>>(QStringLiteral("Transliterate"))
         .Read<B, &B::DataType>(QStringLiteral("BlobType"))
-        .Write<B, Db_BlobType_66>(QStringLiteral("BlobType"));
+        .Write<B, &TBlobField_Write_BlobType>(QStringLiteral("BlobType"));
     FieldClass<TMemoField>(u);
     FieldClass<TGraphicField>(u);
 
@@ -769,24 +776,24 @@ static void BuildDbUnit(TUnit &u)
     using ID = TIndexDef;
     u.Class(ID::StaticClass())
         .Get(ID::StaticClass(), QStringLiteral("Create"), &TIndexDef_Create, 4, {}, varObject())
-        .Read<ID, Db_Expression_67>(QStringLiteral("Expression"))
-        .Read<ID, Db_Fields_68>(QStringLiteral("Fields"))
-        .Read<ID, Db_Name_69>(QStringLiteral("Name"))
+        .Read<ID, &TIndexDef_Read_Expression>(QStringLiteral("Expression"))
+        .Read<ID, &TIndexDef_Read_Fields>(QStringLiteral("Fields"))
+        .Read<ID, &TIndexDef_Read_Name>(QStringLiteral("Name"))
         .Read<ID, &ID::Options>(QStringLiteral("Options"))
-        .Read<ID, Db_Source_70>(QStringLiteral("Source"))
+        .Read<ID, &TIndexDef_Read_Source>(QStringLiteral("Source"))
         .Write<ID, &ID::SetSource>(QStringLiteral("Source"));
     using IDS = TIndexDefs;
     u.Class(IDS::StaticClass())
         .Constructor<IDS, TDataSet *>()
         .Method<IDS, &IDS::Add>(QStringLiteral("Add"))
         .Method<IDS, &TIndexDefs_Assign>(QStringLiteral("Assign"))
-        .Method<IDS, Db_Clear_71>(QStringLiteral("Clear"))
+        .Method<IDS, &TIndexDefs_Clear>(QStringLiteral("Clear"))
         .Method<IDS, &IDS::FindIndexForFields>(QStringLiteral("FindIndexForFields"))
         .Method<IDS, &IDS::GetIndexForFields>(QStringLiteral("GetIndexForFields"))
-        .Method<IDS, Db_IndexOf_72>(QStringLiteral("IndexOf"))
+        .Method<IDS, &TIndexDefs_IndexOf>(QStringLiteral("IndexOf"))
         .Method<IDS, &IDS::Update>(QStringLiteral("Update"))
-        .Read<IDS, Db_Count_73>(QStringLiteral("Count"))
-        .IndexedRead<IDS, Db_Items_74>(QStringLiteral("Items"));
+        .Read<IDS, &TIndexDefs_Read_Count>(QStringLiteral("Count"))
+        .IndexedRead<IDS, &TIndexDefs_Read_Items>(QStringLiteral("Items"));
     {
         const TEntry items = u.Entries().back();
         u.IDGet(items.Class, items.GetFunc, items.ParamCount, items.Types(), items.ResTyp);
@@ -799,18 +806,18 @@ static void BuildDbUnit(TUnit &u)
         .Method<DL, &DL::Edit>(QStringLiteral("Edit"))
         .Method<DL, &DL::UpdateRecord>(QStringLiteral("UpdateRecord"))
         .Read<DL, &DL::Active>(QStringLiteral("Active"))
-        .Read<DL, Db_ActiveRecord_75>(QStringLiteral("ActiveRecord"))
-        .Write<DL, Db_ActiveRecord_76>(QStringLiteral("ActiveRecord"))
-        .Read<DL, Db_BufferCount_77>(QStringLiteral("BufferCount"))
-        .Write<DL, Db_BufferCount_78>(QStringLiteral("BufferCount"))
+        .Read<DL, &TDataLink_Read_ActiveRecord>(QStringLiteral("ActiveRecord"))
+        .Write<DL, &TDataLink_Write_ActiveRecord>(QStringLiteral("ActiveRecord"))
+        .Read<DL, &TDataLink_Read_BufferCount>(QStringLiteral("BufferCount"))
+        .Write<DL, &TDataLink_Write_BufferCount>(QStringLiteral("BufferCount"))
         .Read<DL, &DL::DataSet>(QStringLiteral("DataSet"))
         .Read<DL, &DL::DataSource>(QStringLiteral("DataSource"))
         .Write<DL, &DL::SetDataSource>(QStringLiteral("DataSource"))
-        .Read<DL, Db_DataSourceFixed_79>(QStringLiteral("DataSourceFixed"))
-        .Write<DL, Db_DataSourceFixed_80>(QStringLiteral("DataSourceFixed"))
+        .Read<DL, &TDataLink_Read_DataSourceFixed>(QStringLiteral("DataSourceFixed"))
+        .Write<DL, &TDataLink_Write_DataSourceFixed>(QStringLiteral("DataSourceFixed"))
         .Read<DL, &DL::Editing>(QStringLiteral("Editing"))
-        .Read<DL, Db_ReadOnly_81>(QStringLiteral("ReadOnly"))
-        .Write<DL, Db_ReadOnly_82>(QStringLiteral("ReadOnly"))
+        .Read<DL, &TDataLink_Read_ReadOnly>(QStringLiteral("ReadOnly"))
+        .Write<DL, &TDataLink_Write_ReadOnly>(QStringLiteral("ReadOnly"))
         .Read<DL, &DL::RecordCount>(QStringLiteral("RecordCount"));
     using DS = TDataSource;
     u.Class(DS::StaticClass())
@@ -818,30 +825,30 @@ static void BuildDbUnit(TUnit &u)
         .Method<DS, &DS::Edit>(QStringLiteral("Edit"))
         .Method<DS, &DS::IsLinkedTo>(QStringLiteral("IsLinkedTo"))
         .Read<DS, &DS::State>(QStringLiteral("State"))
-        .Read<DS, Db_AutoEdit_83>(QStringLiteral("AutoEdit"))
-        .Write<DS, Db_AutoEdit_84>(QStringLiteral("AutoEdit"))
+        .Read<DS, &TDataSource_Read_AutoEdit>(QStringLiteral("AutoEdit"))
+        .Write<DS, &TDataSource_Write_AutoEdit>(QStringLiteral("AutoEdit"))
         .Read<DS, &DS::DataSet>(QStringLiteral("DataSet"))
         .Write<DS, &DS::SetDataSet>(QStringLiteral("DataSet"))
         .Read<DS, &DS::Enabled>(QStringLiteral("Enabled"))
         .Write<DS, &DS::SetEnabled>(QStringLiteral("Enabled"));
     using CC = TCheckConstraint;
     u.Class(CC::StaticClass())
-        .Method<CC, Db_Assign_85>(QStringLiteral("Assign"))
-        .Method<CC, Db_GetDisplayName_86>(QStringLiteral("GetDisplayName"))
-        .Read<CC, Db_CustomConstraint_87>(QStringLiteral("CustomConstraint"))
-        .Write<CC, Db_CustomConstraint_88>(QStringLiteral("CustomConstraint"))
-        .Read<CC, Db_ErrorMessage_89>(QStringLiteral("ErrorMessage"))
-        .Write<CC, Db_ErrorMessage_90>(QStringLiteral("ErrorMessage"))
-        .Read<CC, Db_FromDictionary_91>(QStringLiteral("FromDictionary"))
-        .Write<CC, Db_FromDictionary_92>(QStringLiteral("FromDictionary"))
-        .Read<CC, Db_ImportedConstraint_93>(QStringLiteral("ImportedConstraint"))
-        .Write<CC, Db_ImportedConstraint_94>(QStringLiteral("ImportedConstraint"));
+        .Method<CC, &TCheckConstraint_Assign>(QStringLiteral("Assign"))
+        .Method<CC, &TCheckConstraint_GetDisplayName>(QStringLiteral("GetDisplayName"))
+        .Read<CC, &TCheckConstraint_Read_CustomConstraint>(QStringLiteral("CustomConstraint"))
+        .Write<CC, &TCheckConstraint_Write_CustomConstraint>(QStringLiteral("CustomConstraint"))
+        .Read<CC, &TCheckConstraint_Read_ErrorMessage>(QStringLiteral("ErrorMessage"))
+        .Write<CC, &TCheckConstraint_Write_ErrorMessage>(QStringLiteral("ErrorMessage"))
+        .Read<CC, &TCheckConstraint_Read_FromDictionary>(QStringLiteral("FromDictionary"))
+        .Write<CC, &TCheckConstraint_Write_FromDictionary>(QStringLiteral("FromDictionary"))
+        .Read<CC, &TCheckConstraint_Read_ImportedConstraint>(QStringLiteral("ImportedConstraint"))
+        .Write<CC, &TCheckConstraint_Write_ImportedConstraint>(QStringLiteral("ImportedConstraint"));
     using CCS = TCheckConstraints;
     u.Class(CCS::StaticClass())
         .Constructor<CCS, TPersistent *>()
         .Method<CCS, &TCheckConstraints_Add>(QStringLiteral("Add"))
-        .IndexedRead<CCS, Db_Items_95>(QStringLiteral("Items"))
-        .IndexedWrite<CCS, &TCheckConstraints_SetItems>(QStringLiteral("Items"));
+        .IndexedRead<CCS, &TCheckConstraints_Read_Items>(QStringLiteral("Items"))
+        .IndexedWrite<CCS, &TCheckConstraints_Write_Items>(QStringLiteral("Items"));
 
     // 9. Bookmark flags to filter options.
     AddConsts(u, {{u"bfCurrent", 0}, {u"bfBOF", 1}, {u"bfEOF", 2}, {u"bfInserted", 3}, {u"gmCurrent", 0},
@@ -854,19 +861,19 @@ static void BuildDbUnit(TUnit &u)
     // 10. The data set.
     using D = TDataSet;
     u.Class(D::StaticClass())
-        .Method<D, Db_ActiveBuffer_96>(QStringLiteral("ActiveBuffer"))
+        .Method<D, &TDataSet_ActiveBuffer>(QStringLiteral("ActiveBuffer"))
         .Method<D, &D::Append>(QStringLiteral("Append"))
         .Get(D::StaticClass(), QStringLiteral("AppendRecord"), &TDataSet_AppendRecord, 1)
-        .Method<D, Db_BookmarkValid_97>(QStringLiteral("BookmarkValid"))
+        .Method<D, &TDataSet_BookmarkValid>(QStringLiteral("BookmarkValid"))
         .Method<D, &D::Cancel>(QStringLiteral("Cancel"))
         .Method<D, &D::CheckBrowseMode>(QStringLiteral("CheckBrowseMode"))
         .Method<D, &TDataSet_ClearFields>(QStringLiteral("ClearFields"))
         .Method<D, &D::Close>(QStringLiteral("Close"))
-        .Method<D, Db_ControlsDisabled_98>(QStringLiteral("ControlsDisabled"))
-        .Method<D, Db_CompareBookmarks_99>(
+        .Method<D, &TDataSet_ControlsDisabled>(QStringLiteral("ControlsDisabled"))
+        .Method<D, &TDataSet_CompareBookmarks>(
             QStringLiteral("CompareBookmarks"))
         .Method<D, &TDataSet_CreateBlobStream>(QStringLiteral("CreateBlobStream"))
-        .Method<D, Db_CursorPosChanged_100>(QStringLiteral("CursorPosChanged"))
+        .Method<D, &TDataSet_CursorPosChanged>(QStringLiteral("CursorPosChanged"))
         .Method<D, &D::Delete>(QStringLiteral("Delete"))
         .Method<D, &D::DisableControls>(QStringLiteral("DisableControls"))
         .Method<D, &D::Edit>(QStringLiteral("Edit"))
@@ -878,17 +885,17 @@ static void BuildDbUnit(TUnit &u)
         .Method<D, &D::FindNext>(QStringLiteral("FindNext"))
         .Method<D, &D::FindPrior>(QStringLiteral("FindPrior"))
         .Method<D, &D::First>(QStringLiteral("First"))
-        .Method<D, Db_FreeBookmark_101>(QStringLiteral("FreeBookmark"))
-        .Method<D, Db_GetBookmark_102>(QStringLiteral("GetBookmark"))
+        .Method<D, &TDataSet_FreeBookmark>(QStringLiteral("FreeBookmark"))
+        .Method<D, &TDataSet_GetBookmark>(QStringLiteral("GetBookmark"))
         .Method<D, &TDataSet_GetCurrentRecord>(QStringLiteral("GetCurrentRecord"))
         .Method<D, &TDataSet_GetFieldList>(QStringLiteral("GetFieldList"))
         .Method<D, &D::GetFieldNames>(QStringLiteral("GetFieldNames"))
-        .Method<D, Db_GotoBookmark_103>(QStringLiteral("GotoBookmark"))
+        .Method<D, &TDataSet_GotoBookmark>(QStringLiteral("GotoBookmark"))
         .Method<D, &D::Insert>(QStringLiteral("Insert"))
         .Get(D::StaticClass(), QStringLiteral("InsertRecord"), &TDataSet_InsertRecord, 1)
         .Method<D, &D::IsEmpty>(QStringLiteral("IsEmpty"))
-        .Method<D, Db_IsLinkedTo_104>(QStringLiteral("IsLinkedTo"))
-        .Method<D, Db_IsSequenced_105>(QStringLiteral("IsSequenced"))
+        .Method<D, &TDataSet_IsLinkedTo>(QStringLiteral("IsLinkedTo"))
+        .Method<D, &TDataSet_IsSequenced>(QStringLiteral("IsSequenced"))
         .Method<D, &D::Last>(QStringLiteral("Last"))
         .Method<D, &D::Locate>(QStringLiteral("Locate"))
         .Method<D, &D::Lookup>(QStringLiteral("Lookup"))
@@ -898,18 +905,18 @@ static void BuildDbUnit(TUnit &u)
         .Method<D, &D::Post>(QStringLiteral("Post"))
         .Method<D, &D::Prior>(QStringLiteral("Prior"))
         .Method<D, &TDataSet_Refresh>(QStringLiteral("Refresh"))
-        .Method<D, Db_Resync_106>(QStringLiteral("Resync"))
+        .Method<D, &TDataSet_Resync>(QStringLiteral("Resync"))
         .Get(D::StaticClass(), QStringLiteral("SetFields"), &TDataSet_SetFields, 1)
-        .Method<D, Db_Translate_107>(QStringLiteral("Translate"))
-        .Method<D, Db_UpdateCursorPos_108>(QStringLiteral("UpdateCursorPos"))
-        .Method<D, Db_UpdateRecord_109>(QStringLiteral("UpdateRecord"))
+        .Method<D, &TDataSet_Translate>(QStringLiteral("Translate"))
+        .Method<D, &TDataSet_UpdateCursorPos>(QStringLiteral("UpdateCursorPos"))
+        .Method<D, &TDataSet_UpdateRecord>(QStringLiteral("UpdateRecord"))
         .Read<D, &D::BOF>(QStringLiteral("BOF"))
         .Read<D, &D::BookmarkBytes>(QStringLiteral("Bookmark"))
         .Write<D, &D::SetBookmarkBytes>(QStringLiteral("Bookmark"))
         .Read<D, &D::CanModify>(QStringLiteral("CanModify"))
         .Read<D, &D::DataSource>(QStringLiteral("DataSource"))
         .Read<D, &D::DefaultFields>(QStringLiteral("DefaultFields"))
-        .Read<D, Db_Designer_110>(QStringLiteral("Designer"))
+        .Read<D, &TDataSet_Read_Designer>(QStringLiteral("Designer"))
         .Read<D, &D::Eof>(QStringLiteral("EOF"))
         .Read<D, &D::FieldCount>(QStringLiteral("FieldCount"))
         .Read<D, &D::FieldDefs>(QStringLiteral("FieldDefs"))
@@ -921,7 +928,7 @@ static void BuildDbUnit(TUnit &u)
         .Read<D, &D::RecordCount>(QStringLiteral("RecordCount"))
         .Read<D, &D::RecNo>(QStringLiteral("RecNo"))
         .Write<D, &D::SetRecNo>(QStringLiteral("RecNo"))
-        .Read<D, Db_RecordSize_111>(QStringLiteral("RecordSize"))
+        .Read<D, &TDataSet_Read_RecordSize>(QStringLiteral("RecordSize"))
         .Read<D, &D::State>(QStringLiteral("State"))
         .Read<D, &D::Filter>(QStringLiteral("Filter"))
         .Write<D, &D::SetFilter>(QStringLiteral("Filter"))
@@ -931,8 +938,8 @@ static void BuildDbUnit(TUnit &u)
         .Write<D, &D::SetFilterOptions>(QStringLiteral("FilterOptions"))
         .Read<D, &D::Active>(QStringLiteral("Active"))
         .Write<D, &D::SetActive>(QStringLiteral("Active"))
-        .Read<D, Db_AutoCalcFields_112>(QStringLiteral("AutoCalcFields"))
-        .Write<D, Db_AutoCalcFields_113>(QStringLiteral("AutoCalcFields"));
+        .Read<D, &TDataSet_Read_AutoCalcFields>(QStringLiteral("AutoCalcFields"))
+        .Write<D, &TDataSet_Write_AutoCalcFields>(QStringLiteral("AutoCalcFields"));
 
     // 11. Event types.
     u.Event<TField *>(QStringLiteral("TFieldNotifyEvent"))

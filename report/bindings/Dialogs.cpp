@@ -1,50 +1,11 @@
 // Unit "Dialogs": the common dialogs (open, save, colour, font, printer
 // setup, print, find, replace), message boxes and input boxes, and the
 // constants of their options, kinds, buttons and modal results. Showing
-// anything goes through the installed window layer (FormsUi.h); a run
+// anything goes through the installed window layer (FormsClasses.h); a run
 // without one fails with an error rather than waiting on a box.
 #include "platform/core/SysUtils.h"
-#include "report/bindings/FormsUi.h"
+#include "report/bindings/FormsClasses.h"
 #include "report/bindings/Units.h"
-
-namespace DQForms {
-
-bool TCommonDialog::Execute() { return DQRequireFormsUi(ClassName()).ExecuteDialog(this); }
-
-bool TFindDialog::Execute()
-{
-    // A find dialog stays up beside its owner until closed; Execute only
-    // shows it.
-    FShown = DQRequireFormsUi(ClassName()).ExecuteDialog(this);
-    return FShown;
-}
-
-TOpenDialog::TOpenDialog(TComponent *AOwner)
-    : TCommonDialog(AOwner), Options(TOpenOptions{ofHideReadOnly}), FFiles(std::make_unique<TStringList>()),
-      FHistoryList(std::make_unique<TStringList>())
-{
-}
-TOpenDialog::~TOpenDialog() = default;
-
-TColorDialog::TColorDialog(TComponent *AOwner) : TCommonDialog(AOwner), FCustomColors(std::make_unique<TStringList>())
-{
-}
-TColorDialog::~TColorDialog() = default;
-
-TFontDialog::TFontDialog(TComponent *AOwner) : TCommonDialog(AOwner), FFont(std::make_unique<TFont>()) {}
-TFontDialog::~TFontDialog() = default;
-
-DQ_IMPLEMENT_CLASS(TCommonDialog)
-DQ_IMPLEMENT_CLASS(TOpenDialog)
-DQ_IMPLEMENT_CLASS(TSaveDialog)
-DQ_IMPLEMENT_CLASS(TColorDialog)
-DQ_IMPLEMENT_CLASS(TFontDialog)
-DQ_IMPLEMENT_CLASS(TPrinterSetupDialog)
-DQ_IMPLEMENT_CLASS(TPrintDialog)
-DQ_IMPLEMENT_CLASS(TFindDialog)
-DQ_IMPLEMENT_CLASS(TReplaceDialog)
-
-} // namespace DQForms
 
 using namespace DQForms;
 

@@ -7,7 +7,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/widgets/UiServices.h"
-#include "report/bindings/FormsUi.h"
+#include "report/bindings/FormsClasses.h"
 #include "report/interp/InterpreterErrors.h"
 #include "report/model/DialogControls.h"
 #include "report/ui/ScriptForms.h"

@@ -7,7 +7,7 @@
 // an error instead of showing anything.
 #include <functional>
 
-#include "report/bindings/FormsUi.h"
+#include "report/bindings/FormsClasses.h"
 
 class TDQForm;
 

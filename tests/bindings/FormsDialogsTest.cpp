@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "BindingsTestSupport.h"
-#include "report/bindings/FormsUi.h"
+#include "report/bindings/FormsClasses.h"
 #include "report/interp/InterpreterErrors.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <QTimer>
 
 #include "platform/core/Settings.h"
-#include "report/bindings/FormsUi.h"
+#include "report/bindings/FormsClasses.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/ReportUnit.h"
 #include "report/ui/DialogPageForm.h"
