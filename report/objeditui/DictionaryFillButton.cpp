@@ -1,11 +1,17 @@
 #include "report/objeditui/DictionaryFillButton.h"
 
+#include <QFontMetrics>
+
 #include "platform/widgets/PopupButtons.h"
 
 TDQColorPickerButton *DQMakeDictionaryFillButton(QWidget *Parent, std::function<void(TColor)> Changed)
 {
     auto *button = new TDQColorPickerButton(Parent);
-    button->setGeometry(16, 56, 100, 25);
+    // 100 by 25, wider when a larger font needs it for the caption, the
+    // colour mark and the arrow.
+    const QFontMetrics metrics(Parent->font());
+    button->setFixedSize(qMax(100, metrics.horizontalAdvance(QStringLiteral("FillColor")) + 48),
+                         qMax(25, metrics.height() + 10));
     button->SetFlat(false);
     button->SetColorType(dqptFill);
     button->Button()->SetCaption(QStringLiteral("FillColor"));
