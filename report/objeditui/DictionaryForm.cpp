@@ -376,7 +376,7 @@ void TDQDictionaryForm::BuildAliasesPage()
     FClearButton = DQAtLeastPushButton(QStringLiteral("Clear"), page, 90);
 
     auto *appearance = new QGridLayout(FAppearanceGroup);
-    appearance->setContentsMargins(10, 4, 10, 12);
+    appearance->setContentsMargins(7, 0, 9, 19);
     appearance->setHorizontalSpacing(4);
     appearance->setVerticalSpacing(12);
     appearance->addWidget(FAliasLabel, 0, 0);
@@ -447,7 +447,7 @@ void TDQDictionaryForm::BuildStylesPage(TDQReport *Report)
     FStylePreview->setMinimumHeight(60);
 
     auto *alignment = new QGridLayout(FAlignmentGroup);
-    alignment->setContentsMargins(10, 4, 10, 10);
+    alignment->setContentsMargins(7, 0, 9, 9);
     alignment->setHorizontalSpacing(4);
     alignment->setVerticalSpacing(8);
     alignment->addWidget(FHAlignLabel, 0, 0);
@@ -457,7 +457,7 @@ void TDQDictionaryForm::BuildStylesPage(TDQReport *Report)
     alignment->setColumnMinimumWidth(0, 90);
     alignment->setColumnStretch(1, 1);
     auto *other = new QGridLayout(FOtherGroup);
-    other->setContentsMargins(16, 4, 10, 10);
+    other->setContentsMargins(13, 2, 9, 8);
     other->setHorizontalSpacing(8);
     other->setVerticalSpacing(7);
     other->addWidget(FFontButton, 0, 0);

@@ -139,7 +139,9 @@ void TDQFormExpressionBuilder::BuildExpressionPage(QWidget *page)
         pickers->addWidget(w);
     auto *operators = new QGridLayout;
     operators->setHorizontalSpacing(4);
+    operators->setContentsMargins(0, 2, 0, 0);
     operators->setVerticalSpacing(5);
+    operators->setRowStretch(2, 1);
     static const char *const ops[] = {"+", "-", "*", "/", "=", "<", ">", "<>", "<=", ">=", "Not", "And", "Or"};
     for (int i = 0; i < 13; ++i) {
         auto *b = DQAtLeastPushButton(QString::fromLatin1(ops[i]), group, 40, 25);
@@ -149,7 +151,7 @@ void TDQFormExpressionBuilder::BuildExpressionPage(QWidget *page)
         connect(b, &QPushButton::clicked, this, [this, op] { InsertText(u' ' + op + u' '); });
     }
     auto *insert = new QHBoxLayout(group);
-    insert->setContentsMargins(10, 0, 8, 5);
+    insert->setContentsMargins(7, 0, 5, 2);
     insert->setSpacing(14);
     insert->addLayout(pickers);
     insert->addLayout(operators);
@@ -183,7 +185,7 @@ void TDQFormExpressionBuilder::BuildDatabasePage(QWidget *page)
     FLstFields = new QListWidget(group);
     FChkUseTableName = new QCheckBox(DQLoadStr(45722), group);
     auto *grid = new QGridLayout(group);
-    grid->setContentsMargins(10, 2, 10, 6);
+    grid->setContentsMargins(7, 0, 7, 5);
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(2);
     grid->addWidget(dataSetLabel, 0, 0);
@@ -212,7 +214,7 @@ void TDQFormExpressionBuilder::BuildVariablePage(QWidget *page)
     FLstVariableFolder = new QListWidget(group);
     FLstVariables = new QListWidget(group);
     auto *lists = new QHBoxLayout(group);
-    lists->setContentsMargins(10, 2, 10, 10);
+    lists->setContentsMargins(7, 0, 7, 7);
     lists->setSpacing(8);
     lists->addWidget(FLstVariableFolder, 1);
     lists->addWidget(FLstVariables, 1);
@@ -246,7 +248,7 @@ void TDQFormExpressionBuilder::BuildFunctionPage(QWidget *page)
     FFuncDescription->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     FFuncDescription->setMinimumHeight(50);
     auto *grid = new QGridLayout(group);
-    grid->setContentsMargins(10, 2, 10, 6);
+    grid->setContentsMargins(7, 0, 7, 3);
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(4);
     grid->addWidget(FTreeFunctions, 0, 0);
@@ -282,7 +284,7 @@ void TDQFormExpressionBuilder::BuildArgumentPage(QWidget *page)
     FFuncParamSB = new QScrollArea(group);
     FFuncParamSB->setWidgetResizable(true);
     auto *column = new QVBoxLayout(group);
-    column->setContentsMargins(10, 0, 10, 6);
+    column->setContentsMargins(7, 0, 7, 5);
     column->setSpacing(2);
     column->addWidget(FCopyFuncName);
     column->addWidget(FCopyFuncDescription);

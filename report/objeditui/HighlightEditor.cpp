@@ -29,7 +29,7 @@ TDQHighlightForm::TDQHighlightForm(QWidget *Parent) : TDQForm(Parent)
             FCondition->setText(text);
     });
     auto *conditionRow = new QHBoxLayout(conditionGroup);
-    conditionRow->setContentsMargins(10, 4, 10, 8);
+    conditionRow->setContentsMargins(7, 0, 7, 8);
     conditionRow->setSpacing(6);
     conditionRow->addWidget(FCondition, 1);
     conditionRow->addWidget(expr);
@@ -42,9 +42,9 @@ TDQHighlightForm::TDQHighlightForm(QWidget *Parent) : TDQForm(Parent)
     FFontColor->SetColorType(dqptFont);
     FFontColor->setFixedSize(110, 25);
     auto *fontGrid = new QGridLayout(fontGroup);
-    fontGrid->setContentsMargins(10, 2, 12, 6);
+    fontGrid->setContentsMargins(7, 0, 11, 6);
     fontGrid->setHorizontalSpacing(12);
-    fontGrid->setVerticalSpacing(8);
+    fontGrid->setVerticalSpacing(5);
     fontGrid->addWidget(FBold, 0, 0);
     fontGrid->addWidget(FItalic, 1, 0);
     fontGrid->addWidget(FUnderline, 2, 0);
@@ -63,7 +63,7 @@ TDQHighlightForm::TDQHighlightForm(QWidget *Parent) : TDQForm(Parent)
     connect(FTransparent, &QRadioButton::toggled, this, [this] { RadioClick(); });
     connect(FOtherColor, &QRadioButton::toggled, this, [this] { RadioClick(); });
     auto *backGrid = new QGridLayout(backGroup);
-    backGrid->setContentsMargins(10, 4, 12, 6);
+    backGrid->setContentsMargins(7, 0, 11, 6);
     backGrid->setHorizontalSpacing(12);
     backGrid->setVerticalSpacing(8);
     backGrid->addWidget(FTransparent, 0, 0);
