@@ -281,15 +281,15 @@ void TDQFormExpressionBuilder::BuildArgumentPage(QWidget *page)
     FCopyFuncDescription->setWordWrap(true);
     FCopyFuncDescription->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     FCopyFuncDescription->setMinimumHeight(44);
-    FFuncParamSB = new QScrollArea(group);
-    FFuncParamSB->setWidgetResizable(true);
+    FArgumentScroll = new QScrollArea(group);
+    FArgumentScroll->setWidgetResizable(true);
     auto *column = new QVBoxLayout(group);
     column->setContentsMargins(7, 0, 7, 5);
     column->setSpacing(2);
     column->addWidget(FCopyFuncName);
     column->addWidget(FCopyFuncDescription);
     column->addSpacing(2);
-    column->addWidget(FFuncParamSB, 1);
+    column->addWidget(FArgumentScroll, 1);
     auto *ok = BuilderButton(page, DQStrOK);
     auto *cancel = BuilderButton(page, DQStrCancel);
     connect(ok, &QPushButton::clicked, this, [this] { FunctionArgumentsOk(); });
@@ -497,7 +497,7 @@ void TDQFormExpressionBuilder::FunctionContinue()
         }
     }
     grid->setRowStretch(2 * int(FFuncPara.size()), 1);
-    FFuncParamSB->setWidget(rows);
+    FArgumentScroll->setWidget(rows);
     ShowPage(4);
 }
 
