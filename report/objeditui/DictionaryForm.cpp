@@ -189,7 +189,8 @@ TDQDictionaryForm::TDQDictionaryForm(TDQReport *Report, QWidget *Parent)
     for (const auto &t : tabs)
         if (!DQLoadStr(t.Id).isEmpty())
             FPages->setTabText(FPages->indexOf(t.Page), DQLoadStr(t.Id));
-    for (auto [action, id] : {std::pair{FNewCategoryAction, 45347}, std::pair{FNewVariableAction, 45348}, std::pair{FDeleteAction, 45350}})
+    for (auto [action, id] : {std::pair{FNewCategoryAction, 45347}, std::pair{FNewVariableAction, 45348},
+                              std::pair{FDeleteAction, 45350}})
         if (!DQLoadStr(id).isEmpty())
             action->setText(DQLoadStr(id));
     Localize({{FVariablesLabel, "Caption", 45344},
