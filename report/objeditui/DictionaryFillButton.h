@@ -9,8 +9,8 @@
 class QWidget;
 class TDQColorPickerButton;
 
-// A fill-colour picker "FillColor" at left 16, top 56 of Parent; Changed
-// runs with each colour the user picks.
+// A fill-colour picker "FillColor" of a fixed size in Parent (whose layout
+// places it); Changed runs with each colour the user picks.
 TDQColorPickerButton *DQMakeDictionaryFillButton(QWidget *Parent, std::function<void(TColor)> Changed);
 // Shows a style's colour without reporting it as picked.
 void DQShowDictionaryFillColor(TDQColorPickerButton *Button, TColor Color);

@@ -2,7 +2,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +16,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 #include "platform/core/StringTable.h"
 #include "platform/gui/QtCanvas.h"
@@ -21,6 +24,7 @@
 #include "report/model/MemoView.h"
 #include "report/model/Styles.h"
 #include "report/model/Variables.h"
+#include "report/objeditui/AtLeastButton.h"
 #include "report/objeditui/DictionaryFillButton.h"
 #include "report/objeditui/EditorCommon.h"
 #include "report/objeditui/ExprBuilder.h"
@@ -124,13 +128,22 @@ private:
     TDQReport *FReport;
 };
 
-QToolButton *ToolButton(QWidget *Parent, const QString &Text, int X, int Y, int W = 26, int H = 24)
+// A tool button of the dictionary's pages, at least W by H; it never takes
+// the focus.
+QToolButton *DictToolButton(QWidget *Parent, const QString &Text, int W, int H = 24)
 {
-    auto *b = new QToolButton(Parent);
-    b->setText(Text);
-    b->setGeometry(X, Y, W, H);
+    QToolButton *b = DQAtLeastToolButton(Text, Parent, W, H);
     b->setFocusPolicy(Qt::NoFocus);
     return b;
+}
+
+// A page's own layout with the margins the pages are drawn with.
+QVBoxLayout *DictPageLayout(QWidget *Page, int Top)
+{
+    auto *main = new QVBoxLayout(Page);
+    main->setContentsMargins(8, Top, 8, 6);
+    main->setSpacing(8);
+    return main;
 }
 
 } // namespace
@@ -139,118 +152,32 @@ TDQDictionaryForm::TDQDictionaryForm(TDQReport *Report, QWidget *Parent)
     : TDQForm(Parent), FReport(Report), FEdit(std::make_unique<TDQDictionaryEdit>(Report))
 {
     setWindowTitle(QStringLiteral("Dictionary"));
-    setFixedSize(560, 436);
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setGeometry(8, 8, 544, 384);
-    TabSheet1 = new QWidget;
-    TabSheet2 = new QWidget;
-    TabSheet3 = new QWidget;
-    PageControl1->addTab(TabSheet1, QStringLiteral("Variables"));
-    PageControl1->addTab(TabSheet2, QStringLiteral("Fields aliases"));
-    PageControl1->addTab(TabSheet3, QStringLiteral("Styles"));
+    FPages = new QTabWidget(this);
+    FVariablesPage = new QWidget;
+    FAliasesPage = new QWidget;
+    FStylesPage = new QWidget;
+    FPages->addTab(FVariablesPage, QStringLiteral("Variables"));
+    FPages->addTab(FAliasesPage, QStringLiteral("Fields aliases"));
+    FPages->addTab(FStylesPage, QStringLiteral("Styles"));
+    BuildVariablesPage();
+    BuildAliasesPage();
+    BuildStylesPage(Report);
 
-    // --- variables ----------------------------------------------------------------
-    Label3 = new QLabel(QStringLiteral("&Variables"), TabSheet1);
-    Label3->setGeometry(8, 6, 200, 18);
-    treeVariables = new QTreeWidget(TabSheet1);
-    treeVariables->setGeometry(8, 26, 250, 292);
-    treeVariables->setHeaderHidden(true);
-    treeVariables->setEditTriggers(QAbstractItemView::EditKeyPressed);
-    treeVariables->setContextMenuPolicy(Qt::CustomContextMenu);
-    Label3->setBuddy(treeVariables);
-    btnNewCategory = ToolButton(TabSheet1, QString(), 8, 324, 60);
-    btnNewVar = ToolButton(TabSheet1, QString(), 72, 324, 60);
-    btnEdit = ToolButton(TabSheet1, QString(), 136, 324, 58);
-    btnDel = ToolButton(TabSheet1, QString(), 198, 324, 60);
-    Label4 = new QLabel(QStringLiteral("Va&lue"), TabSheet1);
-    Label4->setGeometry(270, 6, 200, 18);
-    cmbDataSets = new QComboBox(TabSheet1);
-    cmbDataSets->setGeometry(270, 26, 262, 22);
-    lstFields = new QListWidget(TabSheet1);
-    lstFields->setGeometry(270, 52, 262, 214);
-    Label4->setBuddy(cmbDataSets);
-    edtExpression = new QLineEdit(TabSheet1);
-    edtExpression->setGeometry(270, 272, 232, 22);
-    btnExpression = ToolButton(TabSheet1, QStringLiteral("..."), 506, 271, 26, 24);
-    chkExpression = new QCheckBox(QStringLiteral("Expression"), TabSheet1);
-    chkExpression->setGeometry(270, 300, 200, 20);
-    PopupMenu1 = new QMenu(this);
-    NewCategory1 = PopupMenu1->addAction(QStringLiteral("New category"));
-    NewVariable1 = PopupMenu1->addAction(QStringLiteral("New variable"));
-    Delete1 = PopupMenu1->addAction(QStringLiteral("Delete"));
-
-    // --- aliases ------------------------------------------------------------------
-    Label8 = new QLabel(QStringLiteral("All data sources"), TabSheet2);
-    Label8->setGeometry(8, 6, 180, 18);
-    lstAllDataSets = new QListWidget(TabSheet2);
-    lstAllDataSets->setGeometry(8, 26, 180, 288);
-    lstAllDataSets->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    btnFieldAddOne = ToolButton(TabSheet2, QStringLiteral(">"), 196, 60, 32, 24);
-    btnFieldAddAll = ToolButton(TabSheet2, QStringLiteral(">>"), 196, 90, 32, 24);
-    btnFieldDeleteOne = ToolButton(TabSheet2, QStringLiteral("<"), 196, 130, 32, 24);
-    btnFieldDeleteAll = ToolButton(TabSheet2, QStringLiteral("<<"), 196, 160, 32, 24);
-    treeFieldAliases = new QTreeWidget(TabSheet2);
-    treeFieldAliases->setGeometry(236, 6, 296, 204);
-    treeFieldAliases->setHeaderHidden(true);
-    treeFieldAliases->setRootIsDecorated(false);
-    treeFieldAliases->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    GroupBox1 = new QGroupBox(QStringLiteral("&Appearance"), TabSheet2);
-    GroupBox1->setGeometry(236, 214, 296, 98);
-    Label2 = new QLabel(QStringLiteral("Alias"), GroupBox1);
-    Label2->setGeometry(10, 24, 70, 18);
-    edtFieldAlias = new QLineEdit(GroupBox1);
-    edtFieldAlias->setGeometry(84, 22, 200, 22);
-    Label2->setBuddy(edtFieldAlias);
-    chkFieldNoSelect = new QCheckBox(QStringLiteral("E&xclude field from list"), GroupBox1);
-    chkFieldNoSelect->setGeometry(10, 56, 270, 20);
-    btnPackDictionary = new QPushButton(QStringLiteral("Pack dictionary"), TabSheet2);
-    btnPackDictionary->setGeometry(8, 322, 120, 25);
-    btnClearDictionary = new QPushButton(QStringLiteral("Clear"), TabSheet2);
-    btnClearDictionary->setGeometry(136, 322, 90, 25);
-
-    // --- styles -------------------------------------------------------------------
-    trvStyles = new QTreeWidget(TabSheet3);
-    trvStyles->setGeometry(8, 8, 200, 306);
-    trvStyles->setHeaderHidden(true);
-    trvStyles->setRootIsDecorated(false);
-    trvStyles->setEditTriggers(QAbstractItemView::EditKeyPressed);
-    btnAddStyle = ToolButton(TabSheet3, QStringLiteral("+"), 8, 322, 30, 24);
-    btnEditStyle = ToolButton(TabSheet3, QStringLiteral("..."), 42, 322, 30, 24);
-    btnDeleteStyle = ToolButton(TabSheet3, QStringLiteral("-"), 76, 322, 30, 24);
-    GroupBox2 = new QGroupBox(QStringLiteral("Alignment"), TabSheet3);
-    GroupBox2->setGeometry(216, 8, 316, 86);
-    LabelHAlign = new QLabel(QStringLiteral("Horizontal"), GroupBox2);
-    LabelHAlign->setGeometry(10, 24, 90, 18);
-    cmbHAlign = new QComboBox(GroupBox2);
-    cmbHAlign->setGeometry(104, 22, 200, 22);
-    LabelVAlign = new QLabel(QStringLiteral("Vertical"), GroupBox2);
-    LabelVAlign->setGeometry(10, 54, 90, 18);
-    cmbVAlign = new QComboBox(GroupBox2);
-    cmbVAlign->setGeometry(104, 52, 200, 22);
-    for (int id : {45107, 45109, 45108, 45114})
-        cmbHAlign->addItem(DQLoadStr(id));
-    for (int id : {45112, 45111, 45113})
-        cmbVAlign->addItem(DQLoadStr(id));
-    GroupBox3 = new QGroupBox(QStringLiteral("Other"), TabSheet3);
-    GroupBox3->setGeometry(216, 100, 316, 92);
-    Button1 = new QPushButton(QStringLiteral("Font"), GroupBox3);
-    Button1->setGeometry(16, 24, 100, 25);
-    Button2 = new QPushButton(QStringLiteral("Display Foramt"), GroupBox3);
-    Button2->setGeometry(124, 24, 120, 25);
-    FBtnFillColor = DQMakeDictionaryFillButton(GroupBox3, [this](TColor Color) {
-        if (TDQTextStyle *s = CurrentStyle())
-            s->SetFillColor(Color);
-        StyleChanged();
-    });
-    PaintBox1 = new TDictStylePreview(this, Report, TabSheet3);
-    PaintBox1->setGeometry(216, 204, 316, 110);
-
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    btnOK->setGeometry(396, 402, 75, 25);
-    btnCancel->setGeometry(477, 402, 75, 25);
-    btnOK->setAutoDefault(false);
-    btnCancel->setAutoDefault(false);
+    FOkButton = DQAtLeastPushButton(QStringLiteral("OK"), this);
+    FCancelButton = DQAtLeastPushButton(QStringLiteral("Cancel"), this);
+    FOkButton->setAutoDefault(false);
+    FCancelButton->setAutoDefault(false);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(6);
+    buttons->addStretch(1);
+    buttons->addWidget(FOkButton);
+    buttons->addWidget(FCancelButton);
+    auto *main = new QVBoxLayout(this);
+    main->setContentsMargins(8, 8, 8, 9);
+    main->setSpacing(10);
+    main->addWidget(FPages, 1);
+    main->addLayout(buttons);
+    resize(560, 436);
 
     // The texts of the string table replace the design captions.
     setWindowTitle(DQLoadStr(45340).isEmpty() ? windowTitle() : DQLoadStr(45340));
@@ -258,116 +185,307 @@ TDQDictionaryForm::TDQDictionaryForm(TDQReport *Report, QWidget *Parent)
     {
         QWidget *Page;
         int Id;
-    } tabs[] = {{TabSheet1, 45341}, {TabSheet2, 45342}, {TabSheet3, 45938}};
+    } tabs[] = {{FVariablesPage, 45341}, {FAliasesPage, 45342}, {FStylesPage, 45938}};
     for (const auto &t : tabs)
         if (!DQLoadStr(t.Id).isEmpty())
-            PageControl1->setTabText(PageControl1->indexOf(t.Page), DQLoadStr(t.Id));
-    for (auto [action, id] : {std::pair{NewCategory1, 45347}, std::pair{NewVariable1, 45348}, std::pair{Delete1, 45350}})
+            FPages->setTabText(FPages->indexOf(t.Page), DQLoadStr(t.Id));
+    for (auto [action, id] : {std::pair{FNewCategoryAction, 45347}, std::pair{FNewVariableAction, 45348},
+                              std::pair{FDeleteAction, 45350}})
         if (!DQLoadStr(id).isEmpty())
             action->setText(DQLoadStr(id));
-    Localize({{Label3, "Caption", 45344},
-              {Label4, "Caption", 45345},
-              {btnNewCategory, "Hint", 45347},
-              {btnNewVar, "Hint", 45348},
-              {btnEdit, "Hint", 45349},
-              {btnDel, "Hint", 45350},
-              {btnNewCategory, "Caption", 45347},
-              {btnNewVar, "Caption", 45348},
-              {btnEdit, "Caption", 45349},
-              {btnDel, "Caption", 45350},
-              {GroupBox1, "Caption", 45354},
-              {Label2, "Caption", 45355},
-              {chkFieldNoSelect, "Caption", 45356},
-              {Label8, "Caption", 45358},
-              {btnPackDictionary, "Caption", 45360},
-              {chkExpression, "Caption", 45361},
-              {btnOK, "Caption", DQStrOK},
-              {btnCancel, "Caption", DQStrCancel},
-              {LabelHAlign, "Caption", 45678},
-              {LabelVAlign, "Caption", 45679},
-              {GroupBox2, "Caption", 45680},
-              {btnAddStyle, "Hint", 45271},
-              {btnDeleteStyle, "Hint", 45272},
-              {btnEditStyle, "Hint", 45273},
-              {GroupBox3, "Caption", 45274},
-              {Button1, "Caption", 45275},
-              {Button2, "Caption", 45276}});
+    Localize({{FVariablesLabel, "Caption", 45344},
+              {FValueLabel, "Caption", 45345},
+              {FNewCategoryButton, "Hint", 45347},
+              {FNewVariableButton, "Hint", 45348},
+              {FEditNodeButton, "Hint", 45349},
+              {FDeleteNodeButton, "Hint", 45350},
+              {FNewCategoryButton, "Caption", 45347},
+              {FNewVariableButton, "Caption", 45348},
+              {FEditNodeButton, "Caption", 45349},
+              {FDeleteNodeButton, "Caption", 45350},
+              {FAppearanceGroup, "Caption", 45354},
+              {FAliasLabel, "Caption", 45355},
+              {FExcludeCheck, "Caption", 45356},
+              {FAllDataSetsLabel, "Caption", 45358},
+              {FPackButton, "Caption", 45360},
+              {FFormulaCheck, "Caption", 45361},
+              {FOkButton, "Caption", DQStrOK},
+              {FCancelButton, "Caption", DQStrCancel},
+              {FHAlignLabel, "Caption", 45678},
+              {FVAlignLabel, "Caption", 45679},
+              {FAlignmentGroup, "Caption", 45680},
+              {FAddStyleButton, "Hint", 45271},
+              {FDeleteStyleButton, "Hint", 45272},
+              {FEditStyleButton, "Hint", 45273},
+              {FOtherGroup, "Caption", 45274},
+              {FFontButton, "Caption", 45275},
+              {FDisplayFormatButton, "Caption", 45276}});
 
     // --- handlers -----------------------------------------------------------------
-    connect(btnOK, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
+    connect(FOkButton, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
+    connect(FCancelButton, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
 
-    connect(btnNewCategory, &QToolButton::clicked, this, [this] { NewCategory(); });
-    connect(btnNewVar, &QToolButton::clicked, this, [this] { NewVariable(); });
-    connect(btnEdit, &QToolButton::clicked, this, [this] { EditNode(); });
-    connect(btnDel, &QToolButton::clicked, this, [this] { DeleteNode(); });
-    connect(NewCategory1, &QAction::triggered, this, [this] { NewCategory(); });
-    connect(NewVariable1, &QAction::triggered, this, [this] { NewVariable(); });
-    connect(Delete1, &QAction::triggered, this, [this] { DeleteNode(); });
-    connect(treeVariables, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &At) { PopupMenu1->popup(treeVariables->viewport()->mapToGlobal(At)); });
-    connect(treeVariables, &QTreeWidget::currentItemChanged, this, [this] { ShowValue(); });
-    connect(treeVariables, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *Item) { VariableRenamed(Item); });
-    treeVariables->installEventFilter(this);
-    connect(cmbDataSets, &QComboBox::currentIndexChanged, this, [this] {
+    connect(FNewCategoryButton, &QToolButton::clicked, this, [this] { NewCategory(); });
+    connect(FNewVariableButton, &QToolButton::clicked, this, [this] { NewVariable(); });
+    connect(FEditNodeButton, &QToolButton::clicked, this, [this] { EditNode(); });
+    connect(FDeleteNodeButton, &QToolButton::clicked, this, [this] { DeleteNode(); });
+    connect(FNewCategoryAction, &QAction::triggered, this, [this] { NewCategory(); });
+    connect(FNewVariableAction, &QAction::triggered, this, [this] { NewVariable(); });
+    connect(FDeleteAction, &QAction::triggered, this, [this] { DeleteNode(); });
+    connect(FVariableTree, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &At) { FVariableMenu->popup(FVariableTree->viewport()->mapToGlobal(At)); });
+    connect(FVariableTree, &QTreeWidget::currentItemChanged, this, [this] { ShowValue(); });
+    connect(FVariableTree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *Item) { VariableRenamed(Item); });
+    FVariableTree->installEventFilter(this);
+    connect(FDataSetCombo, &QComboBox::currentIndexChanged, this, [this] {
         if (!FFilling)
             FillFields();
     });
-    connect(lstFields, &QListWidget::itemClicked, this, [this] { FieldChosen(); });
-    connect(edtExpression, &QLineEdit::textEdited, this, [this] { FExpressionChanged = true; });
-    connect(edtExpression, &QLineEdit::editingFinished, this, [this] { CommitExpression(); });
-    edtExpression->installEventFilter(this);
-    connect(btnExpression, &QToolButton::clicked, this, [this] { ChooseExpression(); });
-    connect(chkExpression, &QCheckBox::clicked, this, [this](bool Checked) {
+    connect(FFieldList, &QListWidget::itemClicked, this, [this] { FieldChosen(); });
+    connect(FExpressionEdit, &QLineEdit::textEdited, this, [this] { FExpressionChanged = true; });
+    connect(FExpressionEdit, &QLineEdit::editingFinished, this, [this] { CommitExpression(); });
+    FExpressionEdit->installEventFilter(this);
+    connect(FExpressionButton, &QToolButton::clicked, this, [this] { ChooseExpression(); });
+    connect(FFormulaCheck, &QCheckBox::clicked, this, [this](bool Checked) {
         const QString name = SelectedVariable();
         if (!name.isEmpty())
             FEdit->SetIsConstString(name, !Checked);
     });
-    connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
-        if (PageControl1->currentWidget() == TabSheet1 && !FFilling) {
+    connect(FPages, &QTabWidget::currentChanged, this, [this] {
+        if (FPages->currentWidget() == FVariablesPage && !FFilling) {
             FillDataSets();
             ShowValue();
         }
     });
 
-    connect(btnFieldAddOne, &QToolButton::clicked, this, [this] { AddSelectedDataSets(); });
-    connect(lstAllDataSets, &QListWidget::itemDoubleClicked, this, [this] { AddSelectedDataSets(); });
-    connect(btnFieldAddAll, &QToolButton::clicked, this, [this] { AddAllDataSets(); });
-    connect(btnFieldDeleteOne, &QToolButton::clicked, this, [this] { RemoveDataSet(); });
-    connect(btnFieldDeleteAll, &QToolButton::clicked, this, [this] { RemoveAllDataSets(); });
-    connect(treeFieldAliases, &QTreeWidget::itemExpanded, this,
+    connect(FAddDataSetButton, &QToolButton::clicked, this, [this] { AddSelectedDataSets(); });
+    connect(FAvailableDataSetList, &QListWidget::itemDoubleClicked, this, [this] { AddSelectedDataSets(); });
+    connect(FAddAllDataSetsButton, &QToolButton::clicked, this, [this] { AddAllDataSets(); });
+    connect(FRemoveDataSetButton, &QToolButton::clicked, this, [this] { RemoveDataSet(); });
+    connect(FRemoveAllDataSetsButton, &QToolButton::clicked, this, [this] { RemoveAllDataSets(); });
+    connect(FAliasTree, &QTreeWidget::itemExpanded, this,
             [this](QTreeWidgetItem *Item) { AliasNodeExpanded(Item); });
-    connect(treeFieldAliases, &QTreeWidget::currentItemChanged, this, [this] { ShowAlias(); });
-    connect(edtFieldAlias, &QLineEdit::textEdited, this, [this] { FAliasChanged = true; });
-    connect(edtFieldAlias, &QLineEdit::editingFinished, this, [this] { CommitAlias(); });
-    edtFieldAlias->installEventFilter(this);
-    connect(chkFieldNoSelect, &QCheckBox::clicked, this, [this] { ExcludeClicked(); });
-    connect(btnPackDictionary, &QPushButton::clicked, this, [this] { PackDictionary(); });
-    connect(btnClearDictionary, &QPushButton::clicked, this, [this] { ClearDictionary(); });
+    connect(FAliasTree, &QTreeWidget::currentItemChanged, this, [this] { ShowAlias(); });
+    connect(FAliasEdit, &QLineEdit::textEdited, this, [this] { FAliasChanged = true; });
+    connect(FAliasEdit, &QLineEdit::editingFinished, this, [this] { CommitAlias(); });
+    FAliasEdit->installEventFilter(this);
+    connect(FExcludeCheck, &QCheckBox::clicked, this, [this] { ExcludeClicked(); });
+    connect(FPackButton, &QPushButton::clicked, this, [this] { PackDictionary(); });
+    connect(FClearButton, &QPushButton::clicked, this, [this] { ClearDictionary(); });
 
-    connect(btnAddStyle, &QToolButton::clicked, this, [this] { AddStyle(); });
-    connect(btnEditStyle, &QToolButton::clicked, this, [this] {
-        if (QTreeWidgetItem *item = trvStyles->currentItem())
-            trvStyles->editItem(item);
+    connect(FAddStyleButton, &QToolButton::clicked, this, [this] { AddStyle(); });
+    connect(FEditStyleButton, &QToolButton::clicked, this, [this] {
+        if (QTreeWidgetItem *item = FStyleTree->currentItem())
+            FStyleTree->editItem(item);
     });
-    connect(btnDeleteStyle, &QToolButton::clicked, this, [this] { DeleteStyle(); });
-    connect(trvStyles, &QTreeWidget::currentItemChanged, this, [this] { ShowStyle(); });
-    connect(trvStyles, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *Item) { StyleRenamed(Item); });
-    connect(cmbHAlign, &QComboBox::activated, this, [this](int Index) {
+    connect(FDeleteStyleButton, &QToolButton::clicked, this, [this] { DeleteStyle(); });
+    connect(FStyleTree, &QTreeWidget::currentItemChanged, this, [this] { ShowStyle(); });
+    connect(FStyleTree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *Item) { StyleRenamed(Item); });
+    connect(FHAlignCombo, &QComboBox::activated, this, [this](int Index) {
         if (TDQTextStyle *s = CurrentStyle(); s && Index >= 0)
             s->SetHAlign(static_cast<TDQHAlign>(Index));
         StyleChanged();
     });
-    connect(cmbVAlign, &QComboBox::activated, this, [this](int Index) {
+    connect(FVAlignCombo, &QComboBox::activated, this, [this](int Index) {
         if (TDQTextStyle *s = CurrentStyle(); s && Index >= 0)
             s->SetVAlign(static_cast<TDQVAlign>(Index));
         StyleChanged();
     });
-    connect(Button1, &QPushButton::clicked, this, [this] { ChooseFont(); });
-    connect(Button2, &QPushButton::clicked, this, [this] { ChooseDisplayFormat(); });
+    connect(FFontButton, &QPushButton::clicked, this, [this] { ChooseFont(); });
+    connect(FDisplayFormatButton, &QPushButton::clicked, this, [this] { ChooseDisplayFormat(); });
 
-    PageControl1->setCurrentWidget(TabSheet1);
+    FPages->setCurrentWidget(FVariablesPage);
     FillAll();
+}
+
+void TDQDictionaryForm::BuildVariablesPage()
+{
+    QWidget *page = FVariablesPage;
+    FVariablesLabel = new QLabel(QStringLiteral("&Variables"), page);
+    FVariableTree = new QTreeWidget(page);
+    FVariableTree->setHeaderHidden(true);
+    FVariableTree->setEditTriggers(QAbstractItemView::EditKeyPressed);
+    FVariableTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    FVariablesLabel->setBuddy(FVariableTree);
+    FNewCategoryButton = DictToolButton(page, QString(), 60);
+    FNewVariableButton = DictToolButton(page, QString(), 60);
+    FEditNodeButton = DictToolButton(page, QString(), 58);
+    FDeleteNodeButton = DictToolButton(page, QString(), 60);
+    FValueLabel = new QLabel(QStringLiteral("Va&lue"), page);
+    FDataSetCombo = new QComboBox(page);
+    FFieldList = new QListWidget(page);
+    FValueLabel->setBuddy(FDataSetCombo);
+    FExpressionEdit = new QLineEdit(page);
+    FExpressionButton = DictToolButton(page, QStringLiteral("..."), 26);
+    FFormulaCheck = new QCheckBox(QStringLiteral("Expression"), page);
+    FVariableMenu = new QMenu(this);
+    FNewCategoryAction = FVariableMenu->addAction(QStringLiteral("New category"));
+    FNewVariableAction = FVariableMenu->addAction(QStringLiteral("New variable"));
+    FDeleteAction = FVariableMenu->addAction(QStringLiteral("Delete"));
+
+    // The tree with its buttons under it on the left, the value part on
+    // the right.
+    auto *nodeButtons = new QHBoxLayout;
+    nodeButtons->setSpacing(4);
+    for (QToolButton *b : {FNewCategoryButton, FNewVariableButton, FEditNodeButton, FDeleteNodeButton})
+        nodeButtons->addWidget(b);
+    auto *left = new QVBoxLayout;
+    left->setSpacing(2);
+    left->addWidget(FVariablesLabel);
+    left->addWidget(FVariableTree, 1);
+    left->addSpacing(4);
+    left->addLayout(nodeButtons);
+    auto *expression = new QHBoxLayout;
+    expression->setSpacing(4);
+    expression->addWidget(FExpressionEdit, 1);
+    expression->addWidget(FExpressionButton);
+    auto *right = new QVBoxLayout;
+    right->setSpacing(4);
+    right->addWidget(FValueLabel);
+    right->addWidget(FDataSetCombo);
+    right->addWidget(FFieldList, 1);
+    right->addLayout(expression);
+    right->addWidget(FFormulaCheck);
+    right->addSpacing(24);
+    auto *columns = new QHBoxLayout;
+    columns->setSpacing(12);
+    columns->addLayout(left, 250);
+    columns->addLayout(right, 262);
+    DictPageLayout(page, 6)->addLayout(columns);
+}
+
+void TDQDictionaryForm::BuildAliasesPage()
+{
+    QWidget *page = FAliasesPage;
+    FAllDataSetsLabel = new QLabel(QStringLiteral("All data sources"), page);
+    FAvailableDataSetList = new QListWidget(page);
+    FAvailableDataSetList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    FAddDataSetButton = DictToolButton(page, QStringLiteral(">"), 32);
+    FAddAllDataSetsButton = DictToolButton(page, QStringLiteral(">>"), 32);
+    FRemoveDataSetButton = DictToolButton(page, QStringLiteral("<"), 32);
+    FRemoveAllDataSetsButton = DictToolButton(page, QStringLiteral("<<"), 32);
+    FAliasTree = new QTreeWidget(page);
+    FAliasTree->setHeaderHidden(true);
+    FAliasTree->setRootIsDecorated(false);
+    FAliasTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FAppearanceGroup = new QGroupBox(QStringLiteral("&Appearance"), page);
+    FAliasLabel = new QLabel(QStringLiteral("Alias"), FAppearanceGroup);
+    FAliasEdit = new QLineEdit(FAppearanceGroup);
+    FAliasLabel->setBuddy(FAliasEdit);
+    FExcludeCheck = new QCheckBox(QStringLiteral("E&xclude field from list"), FAppearanceGroup);
+    FPackButton = DQAtLeastPushButton(QStringLiteral("Pack dictionary"), page, 120);
+    FClearButton = DQAtLeastPushButton(QStringLiteral("Clear"), page, 90);
+
+    auto *appearance = new QGridLayout(FAppearanceGroup);
+    appearance->setContentsMargins(7, 0, 9, 19);
+    appearance->setHorizontalSpacing(4);
+    appearance->setVerticalSpacing(12);
+    appearance->addWidget(FAliasLabel, 0, 0);
+    appearance->addWidget(FAliasEdit, 0, 1);
+    appearance->addWidget(FExcludeCheck, 1, 0, 1, 2);
+    appearance->setColumnMinimumWidth(0, 70);
+    appearance->setColumnStretch(1, 1);
+    auto *left = new QVBoxLayout;
+    left->setSpacing(2);
+    left->addWidget(FAllDataSetsLabel);
+    left->addWidget(FAvailableDataSetList, 1);
+    auto *moves = new QVBoxLayout;
+    moves->setSpacing(6);
+    moves->addSpacing(54);
+    moves->addWidget(FAddDataSetButton);
+    moves->addWidget(FAddAllDataSetsButton);
+    moves->addSpacing(10);
+    moves->addWidget(FRemoveDataSetButton);
+    moves->addWidget(FRemoveAllDataSetsButton);
+    moves->addStretch(1);
+    auto *right = new QVBoxLayout;
+    right->setSpacing(4);
+    right->addWidget(FAliasTree, 1);
+    right->addWidget(FAppearanceGroup);
+    auto *columns = new QHBoxLayout;
+    columns->setSpacing(8);
+    columns->addLayout(left, 180);
+    columns->addLayout(moves);
+    columns->addLayout(right, 296);
+    auto *foot = new QHBoxLayout;
+    foot->setSpacing(8);
+    foot->addWidget(FPackButton);
+    foot->addWidget(FClearButton);
+    foot->addStretch(1);
+    QVBoxLayout *main = DictPageLayout(page, 6);
+    main->addLayout(columns, 1);
+    main->addLayout(foot);
+}
+
+void TDQDictionaryForm::BuildStylesPage(TDQReport *Report)
+{
+    QWidget *page = FStylesPage;
+    FStyleTree = new QTreeWidget(page);
+    FStyleTree->setHeaderHidden(true);
+    FStyleTree->setRootIsDecorated(false);
+    FStyleTree->setEditTriggers(QAbstractItemView::EditKeyPressed);
+    FAddStyleButton = DictToolButton(page, QStringLiteral("+"), 30);
+    FEditStyleButton = DictToolButton(page, QStringLiteral("..."), 30);
+    FDeleteStyleButton = DictToolButton(page, QStringLiteral("-"), 30);
+    FAlignmentGroup = new QGroupBox(QStringLiteral("Alignment"), page);
+    FHAlignLabel = new QLabel(QStringLiteral("Horizontal"), FAlignmentGroup);
+    FHAlignCombo = new QComboBox(FAlignmentGroup);
+    FVAlignLabel = new QLabel(QStringLiteral("Vertical"), FAlignmentGroup);
+    FVAlignCombo = new QComboBox(FAlignmentGroup);
+    for (int id : {45107, 45109, 45108, 45114})
+        FHAlignCombo->addItem(DQLoadStr(id));
+    for (int id : {45112, 45111, 45113})
+        FVAlignCombo->addItem(DQLoadStr(id));
+    FOtherGroup = new QGroupBox(QStringLiteral("Other"), page);
+    FFontButton = DQAtLeastPushButton(QStringLiteral("Font"), FOtherGroup, 100);
+    FDisplayFormatButton = DQAtLeastPushButton(QStringLiteral("Display Foramt"), FOtherGroup, 120);
+    FFillColorButton = DQMakeDictionaryFillButton(FOtherGroup, [this](TColor Color) {
+        if (TDQTextStyle *s = CurrentStyle())
+            s->SetFillColor(Color);
+        StyleChanged();
+    });
+    FStylePreview = new TDictStylePreview(this, Report, page);
+    FStylePreview->setMinimumHeight(60);
+
+    auto *alignment = new QGridLayout(FAlignmentGroup);
+    alignment->setContentsMargins(7, 0, 9, 9);
+    alignment->setHorizontalSpacing(4);
+    alignment->setVerticalSpacing(8);
+    alignment->addWidget(FHAlignLabel, 0, 0);
+    alignment->addWidget(FHAlignCombo, 0, 1);
+    alignment->addWidget(FVAlignLabel, 1, 0);
+    alignment->addWidget(FVAlignCombo, 1, 1);
+    alignment->setColumnMinimumWidth(0, 90);
+    alignment->setColumnStretch(1, 1);
+    auto *other = new QGridLayout(FOtherGroup);
+    other->setContentsMargins(13, 2, 9, 8);
+    other->setHorizontalSpacing(8);
+    other->setVerticalSpacing(7);
+    other->addWidget(FFontButton, 0, 0);
+    other->addWidget(FDisplayFormatButton, 0, 1);
+    other->addWidget(FFillColorButton, 1, 0);
+    other->setColumnStretch(2, 1);
+    auto *styleButtons = new QHBoxLayout;
+    styleButtons->setSpacing(4);
+    for (QToolButton *b : {FAddStyleButton, FEditStyleButton, FDeleteStyleButton})
+        styleButtons->addWidget(b);
+    styleButtons->addStretch(1);
+    auto *left = new QVBoxLayout;
+    left->setSpacing(8);
+    left->addWidget(FStyleTree, 1);
+    left->addLayout(styleButtons);
+    auto *right = new QVBoxLayout;
+    right->setSpacing(6);
+    right->addWidget(FAlignmentGroup);
+    right->addWidget(FOtherGroup);
+    right->addSpacing(6);
+    right->addWidget(FStylePreview, 1);
+    right->addSpacing(32);
+    auto *columns = new QHBoxLayout;
+    columns->setSpacing(8);
+    columns->addLayout(left, 200);
+    columns->addLayout(right, 316);
+    DictPageLayout(page, 8)->addLayout(columns);
 }
 
 TDQDictionaryForm::~TDQDictionaryForm() = default;
@@ -385,10 +503,10 @@ bool TDQDictionaryForm::Run(bool Variables, bool Aliases, bool Styles)
     FEdit = std::make_unique<TDQDictionaryEdit>(FReport);
     FAppliedChange = false;
     FFilling = true;
-    PageControl1->setTabVisible(PageControl1->indexOf(TabSheet1), Variables);
-    PageControl1->setTabVisible(PageControl1->indexOf(TabSheet2), Aliases);
-    PageControl1->setTabVisible(PageControl1->indexOf(TabSheet3), Styles);
-    PageControl1->setCurrentWidget(Variables ? TabSheet1 : Aliases ? TabSheet2 : TabSheet3);
+    FPages->setTabVisible(FPages->indexOf(FVariablesPage), Variables);
+    FPages->setTabVisible(FPages->indexOf(FAliasesPage), Aliases);
+    FPages->setTabVisible(FPages->indexOf(FStylesPage), Styles);
+    FPages->setCurrentWidget(Variables ? FVariablesPage : Aliases ? FAliasesPage : FStylesPage);
     FFilling = false;
     FillAll();
     if (exec() != mrOk)
@@ -418,22 +536,22 @@ bool TDQDictionaryForm::eventFilter(QObject *Watched, QEvent *Event)
         return TDQForm::eventFilter(Watched, Event);
     auto *key = static_cast<QKeyEvent *>(Event);
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-    if (Watched == edtExpression || Watched == edtFieldAlias) {
+    if (Watched == FExpressionEdit || Watched == FAliasEdit) {
         if (!enter)
             return false;
-        if (Watched == edtExpression) {
+        if (Watched == FExpressionEdit) {
             CommitExpression();
-            treeVariables->setFocus();
+            FVariableTree->setFocus();
         } else {
             CommitAlias();
-            treeFieldAliases->setFocus();
+            FAliasTree->setFocus();
         }
         return true;
     }
     // While a caption is edited its keys go to the editor, not the tree.
-    if (Watched != treeVariables)
+    if (Watched != FVariableTree)
         return false;
-    QTreeWidgetItem *current = treeVariables->currentItem();
+    QTreeWidgetItem *current = FVariableTree->currentItem();
     switch (key->key()) {
     case Qt::Key_Insert:
         if (key->modifiers() & Qt::ControlModifier || !current || KindOf(current) == dvnPlaceholder)
@@ -461,18 +579,18 @@ bool TDQDictionaryForm::eventFilter(QObject *Watched, QEvent *Event)
 
 QString TDQDictionaryForm::SelectedVariable() const
 {
-    QTreeWidgetItem *item = treeVariables->currentItem();
+    QTreeWidgetItem *item = FVariableTree->currentItem();
     return KindOf(item) == dvnVariable ? NameOf(item) : QString();
 }
 
 void TDQDictionaryForm::FillVariables(const QString &Select)
 {
     FFilling = true;
-    treeVariables->clear();
+    FVariableTree->clear();
     QTreeWidgetItem *selected = nullptr;
     for (const TDQDictCategory &c : FEdit->Categories()) {
         auto *node = MakeNode(nullptr, c.Caption, dvnCategory, c.Caption, true, 2);
-        treeVariables->addTopLevelItem(node);
+        FVariableTree->addTopLevelItem(node);
         if (!Select.isEmpty() && Select == DQCategoryKey(c.Caption))
             selected = node;
         for (const QString &v : c.Variables) {
@@ -481,12 +599,12 @@ void TDQDictionaryForm::FillVariables(const QString &Select)
                 selected = child;
         }
     }
-    treeVariables->expandAll();
-    if (treeVariables->topLevelItemCount() == 0) {
+    FVariableTree->expandAll();
+    if (FVariableTree->topLevelItemCount() == 0) {
         ShowEmptyState();
     } else {
-        treeVariables->setRootIsDecorated(true);
-        treeVariables->setCurrentItem(selected ? selected : treeVariables->topLevelItem(0));
+        FVariableTree->setRootIsDecorated(true);
+        FVariableTree->setCurrentItem(selected ? selected : FVariableTree->topLevelItem(0));
     }
     FFilling = false;
 }
@@ -495,9 +613,9 @@ void TDQDictionaryForm::FillVariables(const QString &Select)
 void TDQDictionaryForm::ShowEmptyState()
 {
     auto *placeholder = MakeNode(nullptr, DQLoadStr(47076), dvnPlaceholder, QString(), false);
-    treeVariables->addTopLevelItem(placeholder);
-    treeVariables->setRootIsDecorated(false);
-    treeVariables->setCurrentItem(placeholder);
+    FVariableTree->addTopLevelItem(placeholder);
+    FVariableTree->setRootIsDecorated(false);
+    FVariableTree->setCurrentItem(placeholder);
 }
 
 void TDQDictionaryForm::NewCategory()
@@ -506,12 +624,12 @@ void TDQDictionaryForm::NewCategory()
     const QString caption = FEdit->NewCategory();
     FillVariables(DQCategoryKey(caption));
     ShowValue();
-    treeVariables->editItem(treeVariables->currentItem());
+    FVariableTree->editItem(FVariableTree->currentItem());
 }
 
 void TDQDictionaryForm::NewVariable()
 {
-    QTreeWidgetItem *current = treeVariables->currentItem();
+    QTreeWidgetItem *current = FVariableTree->currentItem();
     if (!current || KindOf(current) == dvnPlaceholder)
         return;
     CommitExpression();
@@ -521,12 +639,12 @@ void TDQDictionaryForm::NewVariable()
         return;
     FillVariables(name);
     ShowValue();
-    treeVariables->editItem(treeVariables->currentItem());
+    FVariableTree->editItem(FVariableTree->currentItem());
 }
 
 void TDQDictionaryForm::DeleteNode()
 {
-    QTreeWidgetItem *current = treeVariables->currentItem();
+    QTreeWidgetItem *current = FVariableTree->currentItem();
     if (!current || KindOf(current) == dvnPlaceholder)
         return;
     CommitExpression();
@@ -541,9 +659,9 @@ void TDQDictionaryForm::DeleteNode()
 
 void TDQDictionaryForm::EditNode()
 {
-    QTreeWidgetItem *current = treeVariables->currentItem();
+    QTreeWidgetItem *current = FVariableTree->currentItem();
     if (current && KindOf(current) != dvnPlaceholder)
-        treeVariables->editItem(current);
+        FVariableTree->editItem(current);
 }
 
 void TDQDictionaryForm::VariableRenamed(QTreeWidgetItem *Item)
@@ -554,7 +672,7 @@ void TDQDictionaryForm::VariableRenamed(QTreeWidgetItem *Item)
     const bool category = KindOf(Item) == dvnCategory;
     const bool done = category ? FEdit->RenameCategory(old, Item->text(0)) : FEdit->RenameVariable(old, Item->text(0));
     const QString name = done ? DQDictionaryCaption(Item->text(0)) : old;
-    const QSignalBlocker block(treeVariables);
+    const QSignalBlocker block(FVariableTree);
     Item->setText(0, name);
     Item->setData(0, NameRole, name);
     if (!category && FActiveVariable == old)
@@ -564,24 +682,24 @@ void TDQDictionaryForm::VariableRenamed(QTreeWidgetItem *Item)
 void TDQDictionaryForm::FillDataSets()
 {
     FFilling = true;
-    const QString was = cmbDataSets->currentText();
-    cmbDataSets->clear();
+    const QString was = FDataSetCombo->currentText();
+    FDataSetCombo->clear();
     for (const QString &name : FEdit->OfferedDataSets())
-        cmbDataSets->addItem(DQFieldGlyph(1), name);
-    const int keep = cmbDataSets->findText(was);
-    cmbDataSets->setCurrentIndex(keep >= 0 ? keep : cmbDataSets->count() > 0 ? 0 : -1);
+        FDataSetCombo->addItem(DQFieldGlyph(1), name);
+    const int keep = FDataSetCombo->findText(was);
+    FDataSetCombo->setCurrentIndex(keep >= 0 ? keep : FDataSetCombo->count() > 0 ? 0 : -1);
     FFilling = false;
     FillFields();
 }
 
 void TDQDictionaryForm::FillFields()
 {
-    lstFields->clear();
-    if (cmbDataSets->currentIndex() >= 0)
-        for (const QString &name : FEdit->OfferedFields(cmbDataSets->currentText()))
-            lstFields->addItem(new QListWidgetItem(DQFieldGlyph(3), name));
-    lstFields->insertItem(0, DQLoadStr(47076));
-    lstFields->setCurrentRow(0);
+    FFieldList->clear();
+    if (FDataSetCombo->currentIndex() >= 0)
+        for (const QString &name : FEdit->OfferedFields(FDataSetCombo->currentText()))
+            FFieldList->addItem(new QListWidgetItem(DQFieldGlyph(3), name));
+    FFieldList->insertItem(0, DQLoadStr(47076));
+    FFieldList->setCurrentRow(0);
 }
 
 void TDQDictionaryForm::ShowValue()
@@ -590,28 +708,28 @@ void TDQDictionaryForm::ShowValue()
         return;
     CommitExpression();
     const QString name = SelectedVariable();
-    for (QWidget *w : std::initializer_list<QWidget *>{edtExpression, btnExpression, chkExpression})
+    for (QWidget *w : std::initializer_list<QWidget *>{FExpressionEdit, FExpressionButton, FFormulaCheck})
         w->setEnabled(!name.isEmpty());
     FActiveVariable = name;
     FExpressionChanged = false;
     if (name.isEmpty()) {
-        edtExpression->clear();
+        FExpressionEdit->clear();
         return;
     }
     const TDQDictValueChoice choice = FEdit->ValueChoice(name);
     if (!choice.DataSet.isEmpty()) {
-        const int i = cmbDataSets->findText(choice.DataSet);
-        if (i >= 0 && i != cmbDataSets->currentIndex())
-            cmbDataSets->setCurrentIndex(i);
+        const int i = FDataSetCombo->findText(choice.DataSet);
+        if (i >= 0 && i != FDataSetCombo->currentIndex())
+            FDataSetCombo->setCurrentIndex(i);
     }
     int row = 0;
     if (!choice.Field.isEmpty())
-        for (int i = 1; i < lstFields->count(); ++i)
-            if (lstFields->item(i)->text() == choice.Field)
+        for (int i = 1; i < FFieldList->count(); ++i)
+            if (FFieldList->item(i)->text() == choice.Field)
                 row = i;
-    lstFields->setCurrentRow(row);
-    edtExpression->setText(choice.Expression);
-    chkExpression->setChecked(!FEdit->IsConstString(name));
+    FFieldList->setCurrentRow(row);
+    FExpressionEdit->setText(choice.Expression);
+    FFormulaCheck->setChecked(!FEdit->IsConstString(name));
 }
 
 void TDQDictionaryForm::FieldChosen()
@@ -619,25 +737,25 @@ void TDQDictionaryForm::FieldChosen()
     const QString name = SelectedVariable();
     if (name.isEmpty())
         return;
-    const int row = lstFields->currentRow();
-    FEdit->ChooseField(name, cmbDataSets->currentText(), row > 0 ? lstFields->item(row)->text() : QString());
-    edtExpression->clear();
+    const int row = FFieldList->currentRow();
+    FEdit->ChooseField(name, FDataSetCombo->currentText(), row > 0 ? FFieldList->item(row)->text() : QString());
+    FExpressionEdit->clear();
     FExpressionChanged = false;
 }
 
 void TDQDictionaryForm::CommitExpression()
 {
     if (FExpressionChanged && FEdit->IsVariable(FActiveVariable))
-        FEdit->SetValue(FActiveVariable, edtExpression->text());
+        FEdit->SetValue(FActiveVariable, FExpressionEdit->text());
     FExpressionChanged = false;
 }
 
 void TDQDictionaryForm::ChooseExpression()
 {
-    QString text = edtExpression->text();
+    QString text = FExpressionEdit->text();
     if (!DQGetExpression(QString(), text, this, false, FReport))
         return;
-    edtExpression->setText(text);
+    FExpressionEdit->setText(text);
     FExpressionChanged = true;
     CommitExpression();
 }
@@ -650,22 +768,22 @@ void TDQDictionaryForm::FillAliases()
     FBusyFlag = true;
     FActiveNode = nullptr;
     FAliasChanged = false;
-    lstAllDataSets->clear();
+    FAvailableDataSetList->clear();
     for (const QString &name : FEdit->AvailableDataSets())
-        lstAllDataSets->addItem(new QListWidgetItem(DQFieldGlyph(1), name));
-    if (lstAllDataSets->count() > 0)
-        lstAllDataSets->setCurrentRow(0);
-    treeFieldAliases->clear();
+        FAvailableDataSetList->addItem(new QListWidgetItem(DQFieldGlyph(1), name));
+    if (FAvailableDataSetList->count() > 0)
+        FAvailableDataSetList->setCurrentRow(0);
+    FAliasTree->clear();
     auto *root = MakeNode(nullptr, DQLoadStr(45352), danRoot, QString(), false);
-    treeFieldAliases->addTopLevelItem(root);
+    FAliasTree->addTopLevelItem(root);
     for (const TDQDictAliasDataSet &d : FEdit->OfferedDataSetAliases()) {
         QTreeWidgetItem *node = MakeNode(root, AliasCaption(d.Name, d.Alias), danDataSet, d.Name, false, 1);
         MakeNode(node, DQLoadStr(47076), danPlaceholder, QString(), false);
     }
     root->setExpanded(true);
-    btnFieldDeleteAll->setEnabled(root->childCount() > 0);
+    FRemoveAllDataSetsButton->setEnabled(root->childCount() > 0);
     FBusyFlag = false;
-    treeFieldAliases->setCurrentItem(root);
+    FAliasTree->setCurrentItem(root);
     ShowAlias();
 }
 
@@ -673,7 +791,7 @@ void TDQDictionaryForm::AddSelectedDataSets()
 {
     CommitAlias();
     QStringList names;
-    for (QListWidgetItem *item : lstAllDataSets->selectedItems())
+    for (QListWidgetItem *item : FAvailableDataSetList->selectedItems())
         names << item->text();
     if (names.isEmpty())
         return;
@@ -690,7 +808,7 @@ void TDQDictionaryForm::AddAllDataSets()
 
 void TDQDictionaryForm::RemoveDataSet()
 {
-    QTreeWidgetItem *current = treeFieldAliases->currentItem();
+    QTreeWidgetItem *current = FAliasTree->currentItem();
     if (KindOf(current) != danDataSet)
         return;
     CommitAlias();
@@ -730,17 +848,17 @@ void TDQDictionaryForm::ShowAlias()
     if (FBusyFlag)
         return;
     CommitAlias();
-    QTreeWidgetItem *node = treeFieldAliases->currentItem();
+    QTreeWidgetItem *node = FAliasTree->currentItem();
     FActiveNode = node;
     const int kind = KindOf(node);
-    btnFieldDeleteOne->setEnabled(kind == danDataSet);
+    FRemoveDataSetButton->setEnabled(kind == danDataSet);
     FBusyFlag = true;
-    edtFieldAlias->setText(kind == danRoot || !node ? QString() : CaptionAlias(node->text(0)));
+    FAliasEdit->setText(kind == danRoot || !node ? QString() : CaptionAlias(node->text(0)));
     const bool aliasable = kind == danDataSet || kind == danField;
-    Label2->setEnabled(aliasable);
-    edtFieldAlias->setEnabled(aliasable);
-    chkFieldNoSelect->setEnabled(kind == danField);
-    chkFieldNoSelect->setChecked(kind == danField && node->data(0, ExcludedRole).toBool());
+    FAliasLabel->setEnabled(aliasable);
+    FAliasEdit->setEnabled(aliasable);
+    FExcludeCheck->setEnabled(kind == danField);
+    FExcludeCheck->setChecked(kind == danField && node->data(0, ExcludedRole).toBool());
     FAliasChanged = false;
     FBusyFlag = false;
 }
@@ -752,7 +870,7 @@ void TDQDictionaryForm::CommitAlias()
     FAliasChanged = false;
     if (!changed || !node)
         return;
-    const QString alias = DQDictionaryCaption(edtFieldAlias->text());
+    const QString alias = DQDictionaryCaption(FAliasEdit->text());
     if (KindOf(node) == danDataSet) {
         FEdit->SetDataSetAlias(NameOf(node), alias);
         node->setText(0, AliasCaption(NameOf(node), alias));
@@ -769,16 +887,16 @@ void TDQDictionaryForm::ExcludeClicked()
 {
     if (FBusyFlag)
         return;
-    QTreeWidgetItem *node = treeFieldAliases->currentItem();
+    QTreeWidgetItem *node = FAliasTree->currentItem();
     if (KindOf(node) != danField)
         return;
     CommitAlias();
-    const bool excluded = chkFieldNoSelect->isChecked();
+    const bool excluded = FExcludeCheck->isChecked();
     FEdit->SetFieldExcluded(NameOf(node->parent()), NameOf(node), excluded);
     node->setText(0, NameOf(node));
     ShowExcluded(node, excluded);
     FBusyFlag = true;
-    edtFieldAlias->setText(NameOf(node));
+    FAliasEdit->setText(NameOf(node));
     FBusyFlag = false;
 }
 
@@ -796,9 +914,9 @@ void TDQDictionaryForm::ClearDictionary()
     FAliasChanged = false;
     FExpressionChanged = false;
     FEdit->Clear();
-    if (PageControl1->isTabVisible(PageControl1->indexOf(TabSheet1))) {
+    if (FPages->isTabVisible(FPages->indexOf(FVariablesPage))) {
         FFilling = true;
-        PageControl1->setCurrentWidget(TabSheet1);
+        FPages->setCurrentWidget(FVariablesPage);
         FFilling = false;
     }
     FillAll();
@@ -809,7 +927,7 @@ void TDQDictionaryForm::ClearDictionary()
 
 TDQTextStyle *TDQDictionaryForm::CurrentStyle() const
 {
-    const int i = trvStyles->indexOfTopLevelItem(trvStyles->currentItem());
+    const int i = FStyleTree->indexOfTopLevelItem(FStyleTree->currentItem());
     TDQTextStyles *styles = FEdit->Styles();
     return i >= 0 && i < styles->Count() ? styles->GetColumn(i) : nullptr;
 }
@@ -817,12 +935,12 @@ TDQTextStyle *TDQDictionaryForm::CurrentStyle() const
 void TDQDictionaryForm::FillStyles(int Select)
 {
     FFilling = true;
-    trvStyles->clear();
+    FStyleTree->clear();
     TDQTextStyles *styles = FEdit->Styles();
     for (int i = 0; i < styles->Count(); ++i)
-        trvStyles->addTopLevelItem(MakeNode(nullptr, styles->GetColumn(i)->StyleName(), 0, QString(), true, 4));
-    if (trvStyles->topLevelItemCount() > 0)
-        trvStyles->setCurrentItem(trvStyles->topLevelItem(qBound(0, Select, trvStyles->topLevelItemCount() - 1)));
+        FStyleTree->addTopLevelItem(MakeNode(nullptr, styles->GetColumn(i)->StyleName(), 0, QString(), true, 4));
+    if (FStyleTree->topLevelItemCount() > 0)
+        FStyleTree->setCurrentItem(FStyleTree->topLevelItem(qBound(0, Select, FStyleTree->topLevelItemCount() - 1)));
     FFilling = false;
     ShowStyle();
 }
@@ -830,12 +948,12 @@ void TDQDictionaryForm::FillStyles(int Select)
 void TDQDictionaryForm::AddStyle()
 {
     FillStyles(FEdit->AddStyle());
-    trvStyles->editItem(trvStyles->currentItem());
+    FStyleTree->editItem(FStyleTree->currentItem());
 }
 
 void TDQDictionaryForm::DeleteStyle()
 {
-    const int i = trvStyles->indexOfTopLevelItem(trvStyles->currentItem());
+    const int i = FStyleTree->indexOfTopLevelItem(FStyleTree->currentItem());
     if (i < 0)
         return;
     FEdit->DeleteStyle(i);
@@ -846,9 +964,9 @@ void TDQDictionaryForm::StyleRenamed(QTreeWidgetItem *Item)
 {
     if (FFilling || !Item)
         return;
-    const int i = trvStyles->indexOfTopLevelItem(Item);
+    const int i = FStyleTree->indexOfTopLevelItem(Item);
     FEdit->RenameStyle(i, Item->text(0));
-    const QSignalBlocker block(trvStyles);
+    const QSignalBlocker block(FStyleTree);
     if (i >= 0 && i < FEdit->Styles()->Count())
         Item->setText(0, FEdit->Styles()->GetColumn(i)->StyleName());
 }
@@ -858,19 +976,19 @@ void TDQDictionaryForm::ShowStyle()
     if (FFilling)
         return;
     TDQTextStyle *style = CurrentStyle();
-    GroupBox2->setEnabled(style != nullptr);
-    GroupBox3->setEnabled(style != nullptr);
-    btnEditStyle->setEnabled(style != nullptr);
-    btnDeleteStyle->setEnabled(style != nullptr);
+    FAlignmentGroup->setEnabled(style != nullptr);
+    FOtherGroup->setEnabled(style != nullptr);
+    FEditStyleButton->setEnabled(style != nullptr);
+    FDeleteStyleButton->setEnabled(style != nullptr);
     if (style) {
-        cmbHAlign->setCurrentIndex(style->HAlign());
-        cmbVAlign->setCurrentIndex(style->VAlign());
-        DQShowDictionaryFillColor(FBtnFillColor, style->FillColor());
+        FHAlignCombo->setCurrentIndex(style->HAlign());
+        FVAlignCombo->setCurrentIndex(style->VAlign());
+        DQShowDictionaryFillColor(FFillColorButton, style->FillColor());
     }
-    PaintBox1->update();
+    FStylePreview->update();
 }
 
-void TDQDictionaryForm::StyleChanged() { PaintBox1->update(); }
+void TDQDictionaryForm::StyleChanged() { FStylePreview->update(); }
 
 void TDQDictionaryForm::ChooseFont()
 {

@@ -76,35 +76,17 @@ public:
     void ChooseDisplayFormat();
     TDQTextStyle *CurrentStyle() const;
 
-    QTabWidget *PageControl1;
-    QWidget *TabSheet1, *TabSheet2, *TabSheet3;
-    QLabel *Label3, *Label4, *Label8, *Label2, *LabelHAlign, *LabelVAlign;
-    QTreeWidget *treeVariables;
-    QToolButton *btnNewCategory, *btnNewVar, *btnEdit, *btnDel;
-    QComboBox *cmbDataSets;
-    QListWidget *lstFields;
-    QLineEdit *edtExpression;
-    QToolButton *btnExpression;
-    QCheckBox *chkExpression;
-    QMenu *PopupMenu1;
-    QAction *NewCategory1, *NewVariable1, *Delete1;
-
-    QListWidget *lstAllDataSets;
-    QToolButton *btnFieldAddOne, *btnFieldAddAll, *btnFieldDeleteOne, *btnFieldDeleteAll;
-    QTreeWidget *treeFieldAliases;
-    QGroupBox *GroupBox1;
-    QLineEdit *edtFieldAlias;
-    QCheckBox *chkFieldNoSelect;
-    QPushButton *btnPackDictionary, *btnClearDictionary;
-
-    QTreeWidget *trvStyles;
-    QToolButton *btnAddStyle, *btnEditStyle, *btnDeleteStyle;
-    QGroupBox *GroupBox2, *GroupBox3;
-    QComboBox *cmbHAlign, *cmbVAlign;
-    QPushButton *Button1, *Button2;
-    TDQColorPickerButton *FBtnFillColor;
-    QWidget *PaintBox1;
-    QPushButton *btnOK, *btnCancel;
+    // The controls the tests and dqtool drive.
+    QTabWidget *Pages() const { return FPages; }
+    QTreeWidget *VariableTree() const { return FVariableTree; }
+    QToolButton *NewCategoryButton() const { return FNewCategoryButton; }
+    QComboBox *DataSetCombo() const { return FDataSetCombo; }
+    QListWidget *FieldList() const { return FFieldList; }
+    QLineEdit *ExpressionEdit() const { return FExpressionEdit; }
+    QToolButton *ExpressionButton() const { return FExpressionButton; }
+    QCheckBox *FormulaCheck() const { return FFormulaCheck; }
+    QPushButton *ClearButton() const { return FClearButton; }
+    QPushButton *OkButton() const { return FOkButton; }
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
@@ -125,6 +107,40 @@ private:
     void ShowStyle();
     void StyleChanged();
     QString SelectedVariable() const;
+
+    void BuildVariablesPage();
+    void BuildAliasesPage();
+    void BuildStylesPage(TDQReport *Report);
+
+    QTabWidget *FPages;
+    QWidget *FVariablesPage, *FAliasesPage, *FStylesPage;
+    QLabel *FVariablesLabel, *FValueLabel, *FAllDataSetsLabel, *FAliasLabel, *FHAlignLabel, *FVAlignLabel;
+    QTreeWidget *FVariableTree;
+    QToolButton *FNewCategoryButton, *FNewVariableButton, *FEditNodeButton, *FDeleteNodeButton;
+    QComboBox *FDataSetCombo;
+    QListWidget *FFieldList;
+    QLineEdit *FExpressionEdit;
+    QToolButton *FExpressionButton;
+    QCheckBox *FFormulaCheck;
+    QMenu *FVariableMenu;
+    QAction *FNewCategoryAction, *FNewVariableAction, *FDeleteAction;
+
+    QListWidget *FAvailableDataSetList;
+    QToolButton *FAddDataSetButton, *FAddAllDataSetsButton, *FRemoveDataSetButton, *FRemoveAllDataSetsButton;
+    QTreeWidget *FAliasTree;
+    QGroupBox *FAppearanceGroup;
+    QLineEdit *FAliasEdit;
+    QCheckBox *FExcludeCheck;
+    QPushButton *FPackButton, *FClearButton;
+
+    QTreeWidget *FStyleTree;
+    QToolButton *FAddStyleButton, *FEditStyleButton, *FDeleteStyleButton;
+    QGroupBox *FAlignmentGroup, *FOtherGroup;
+    QComboBox *FHAlignCombo, *FVAlignCombo;
+    QPushButton *FFontButton, *FDisplayFormatButton;
+    TDQColorPickerButton *FFillColorButton;
+    QWidget *FStylePreview;
+    QPushButton *FOkButton, *FCancelButton;
 
     TDQReport *FReport;
     std::unique_ptr<TDQDictionaryEdit> FEdit;

@@ -3,7 +3,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEventLoop>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -12,6 +14,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 #include "platform/core/StringTable.h"
 #include "platform/core/Strings.h"
@@ -21,6 +24,7 @@
 #include "report/model/AddIns.h"
 #include "report/model/Bases.h"
 #include "report/objedit/ExprCompose.h"
+#include "report/objeditui/AtLeastButton.h"
 #include "report/objeditui/EditorCommon.h"
 
 QString TDQFormExpressionBuilder::LastDataSet;
@@ -29,12 +33,35 @@ bool TDQFormExpressionBuilder::UseTableNameFlag = true;
 
 namespace {
 
-QPushButton *Button(QWidget *parent, int id, int x, int y, int w = 75, int h = 25)
+// A button of the builder's pages: at least W by H, never the default.
+QPushButton *BuilderButton(QWidget *parent, int id, int w = 75, int h = 25)
 {
-    auto *b = new QPushButton(DQLoadStr(id), parent);
-    b->setGeometry(x, y, w, h);
+    auto *b = DQAtLeastPushButton(DQLoadStr(id), parent, w, h);
     b->setAutoDefault(false);
     return b;
+}
+
+// The row at the foot of each page: Left at the left edge, Right at the
+// right one.
+QHBoxLayout *BuilderFootRow(std::initializer_list<QWidget *> Left, std::initializer_list<QWidget *> Right)
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(6);
+    for (QWidget *w : Left)
+        row->addWidget(w);
+    row->addStretch(1);
+    for (QWidget *w : Right)
+        row->addWidget(w);
+    return row;
+}
+
+// A page: its content over the foot row, as every page is drawn.
+QVBoxLayout *BuilderPageLayout(QWidget *page)
+{
+    auto *main = new QVBoxLayout(page);
+    main->setContentsMargins(8, 6, 8, 9);
+    main->setSpacing(4);
+    return main;
 }
 
 QStringList ListOf(TStringList &l)
@@ -70,10 +97,11 @@ TDQFormExpressionBuilder::TDQFormExpressionBuilder(bool IsScript, TDQReport *Rep
     : TDQForm(Parent), FIsScript(IsScript), FReport(DQEditorReport(Report)), FPages(new QStackedWidget(this))
 {
     setWindowTitle(DQLoadStr(45700));
-    setFixedSize(452, 300);
-    FPages->setGeometry(0, 0, 452, 300);
     for (int i = 0; i < 5; ++i)
         FPages->addWidget(new QWidget(FPages));
+    auto *main = new QVBoxLayout(this);
+    main->setContentsMargins(0, 0, 0, 0);
+    main->addWidget(FPages);
     BuildExpressionPage(FPages->widget(0));
     BuildDatabasePage(FPages->widget(1));
     BuildVariablePage(FPages->widget(2));
@@ -83,6 +111,7 @@ TDQFormExpressionBuilder::TDQFormExpressionBuilder(bool IsScript, TDQReport *Rep
     // without a designer) and gives its state back when the form goes.
     FChkUseTableName->setChecked(DQDesigner ? DQDesigner->FUseTableName : UseTableNameFlag);
     FillLists();
+    resize(452, 300);
 }
 
 TDQFormExpressionBuilder::~TDQFormExpressionBuilder()
@@ -95,30 +124,42 @@ TDQFormExpressionBuilder::~TDQFormExpressionBuilder()
 void TDQFormExpressionBuilder::BuildExpressionPage(QWidget *page)
 {
     FLblHeading = new QLabel(DQLoadStr(45701), page);
-    FLblHeading->setGeometry(8, 6, 300, 16);
     auto *group = new QGroupBox(DQLoadStr(45702), page);
-    group->setGeometry(8, 150, 436, 106);
     FEdit = new QPlainTextEdit(page);
     FEdit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    FEdit->setGeometry(8, 6 + 16 + 4, 436, 150 - 4 - 26);
-    auto *field = Button(group, 45703, 10, 20, 100);
-    auto *var = Button(group, 45704, 10, 48, 100);
-    auto *func = Button(group, 45705, 10, 76, 100);
+    auto *field = BuilderButton(group, 45703, 100);
+    auto *var = BuilderButton(group, 45704, 100);
+    auto *func = BuilderButton(group, 45705, 100);
     connect(field, &QPushButton::clicked, this, [this] { ShowPage(1); });
     connect(var, &QPushButton::clicked, this, [this] { ShowPage(2); });
     connect(func, &QPushButton::clicked, this, [this] { ShowPage(3); });
+    auto *pickers = new QVBoxLayout;
+    pickers->setSpacing(3);
+    for (QWidget *w : {field, var, func})
+        pickers->addWidget(w);
+    auto *operators = new QGridLayout;
+    operators->setHorizontalSpacing(4);
+    operators->setContentsMargins(0, 2, 0, 0);
+    operators->setVerticalSpacing(5);
+    operators->setRowStretch(2, 1);
     static const char *const ops[] = {"+", "-", "*", "/", "=", "<", ">", "<>", "<=", ">=", "Not", "And", "Or"};
     for (int i = 0; i < 13; ++i) {
-        auto *b = new QPushButton(QString::fromLatin1(ops[i]), group);
+        auto *b = DQAtLeastPushButton(QString::fromLatin1(ops[i]), group, 40, 25);
         b->setAutoDefault(false);
-        b->setGeometry(124 + (i % 7) * 44, 22 + (i / 7) * 30, 40, 25);
+        operators->addWidget(b, i / 7, i % 7);
         const QString op = b->text();
         connect(b, &QPushButton::clicked, this, [this, op] { InsertText(u' ' + op + u' '); });
     }
-    auto *validate = Button(page, 45712, 8, 266);
-    auto *clear = Button(page, 45721, 90, 266);
-    auto *ok = Button(page, DQStrOK, 288, 266);
-    auto *cancel = Button(page, DQStrCancel, 369, 266);
+    auto *insert = new QHBoxLayout(group);
+    insert->setContentsMargins(7, 0, 5, 2);
+    insert->setSpacing(14);
+    insert->addLayout(pickers);
+    insert->addLayout(operators);
+    insert->addStretch(1);
+    auto *validate = BuilderButton(page, 45712);
+    auto *clear = BuilderButton(page, 45721);
+    auto *ok = BuilderButton(page, DQStrOK);
+    auto *cancel = BuilderButton(page, DQStrCancel);
     ok->setDefault(true);
     connect(validate, &QPushButton::clicked, this, [this] { Validate(); });
     connect(clear, &QPushButton::clicked, this, [this] {
@@ -127,88 +168,136 @@ void TDQFormExpressionBuilder::BuildExpressionPage(QWidget *page)
     });
     connect(ok, &QPushButton::clicked, this, [this] { Finish(true); });
     connect(cancel, &QPushButton::clicked, this, [this] { Finish(false); });
+    auto *main = BuilderPageLayout(page);
+    main->addWidget(FLblHeading);
+    main->addWidget(FEdit, 1);
+    main->addWidget(group);
+    main->addSpacing(6);
+    main->addLayout(BuilderFootRow({validate, clear}, {ok, cancel}));
 }
 
 void TDQFormExpressionBuilder::BuildDatabasePage(QWidget *page)
 {
     auto *group = new QGroupBox(DQLoadStr(45713), page);
-    group->setGeometry(8, 6, 436, 250);
-    (new QLabel(DQLoadStr(45706), group))->setGeometry(10, 18, 200, 16);
-    (new QLabel(DQLoadStr(45707), group))->setGeometry(222, 18, 200, 16);
+    auto *dataSetLabel = new QLabel(DQLoadStr(45706), group);
+    auto *fieldLabel = new QLabel(DQLoadStr(45707), group);
     FLstDatasets = new QListWidget(group);
-    FLstDatasets->setGeometry(10, 36, 204, 180);
     FLstFields = new QListWidget(group);
-    FLstFields->setGeometry(222, 36, 204, 180);
     FChkUseTableName = new QCheckBox(DQLoadStr(45722), group);
-    FChkUseTableName->setGeometry(10, 222, 200, 20);
-    auto *ok = Button(page, DQStrOK, 288, 266);
-    auto *cancel = Button(page, DQStrCancel, 369, 266);
+    auto *grid = new QGridLayout(group);
+    grid->setContentsMargins(7, 0, 7, 5);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(2);
+    grid->addWidget(dataSetLabel, 0, 0);
+    grid->addWidget(fieldLabel, 0, 1);
+    grid->addWidget(FLstDatasets, 1, 0);
+    grid->addWidget(FLstFields, 1, 1);
+    grid->addWidget(FChkUseTableName, 2, 0, 1, 2);
+    grid->setRowStretch(1, 1);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    auto *ok = BuilderButton(page, DQStrOK);
+    auto *cancel = BuilderButton(page, DQStrCancel);
     connect(FLstDatasets, &QListWidget::currentRowChanged, this, [this] { FillFields(); });
     connect(FLstFields, &QListWidget::itemDoubleClicked, this, [this] { DataFieldOk(); });
     connect(ok, &QPushButton::clicked, this, [this] { DataFieldOk(); });
     connect(cancel, &QPushButton::clicked, this, [this] { ShowPage(0); });
+    auto *main = BuilderPageLayout(page);
+    main->addWidget(group, 1);
+    main->addSpacing(6);
+    main->addLayout(BuilderFootRow({}, {ok, cancel}));
 }
 
 void TDQFormExpressionBuilder::BuildVariablePage(QWidget *page)
 {
     auto *group = new QGroupBox(DQLoadStr(45708), page);
-    group->setGeometry(8, 6, 436, 250);
     FLstVariableFolder = new QListWidget(group);
-    FLstVariableFolder->setGeometry(10, 20, 204, 220);
     FLstVariables = new QListWidget(group);
-    FLstVariables->setGeometry(222, 20, 204, 220);
-    auto *ok = Button(page, DQStrOK, 288, 266);
-    auto *cancel = Button(page, DQStrCancel, 369, 266);
+    auto *lists = new QHBoxLayout(group);
+    lists->setContentsMargins(7, 0, 7, 7);
+    lists->setSpacing(8);
+    lists->addWidget(FLstVariableFolder, 1);
+    lists->addWidget(FLstVariables, 1);
+    auto *ok = BuilderButton(page, DQStrOK);
+    auto *cancel = BuilderButton(page, DQStrCancel);
     connect(FLstVariableFolder, &QListWidget::currentRowChanged, this, [this] { FillVariables(); });
     connect(FLstVariables, &QListWidget::itemDoubleClicked, this, [this] { VariableOk(); });
     connect(ok, &QPushButton::clicked, this, [this] { VariableOk(); });
     connect(cancel, &QPushButton::clicked, this, [this] { ShowPage(0); });
+    auto *main = BuilderPageLayout(page);
+    main->addWidget(group, 1);
+    main->addSpacing(6);
+    main->addLayout(BuilderFootRow({}, {ok, cancel}));
 }
 
 void TDQFormExpressionBuilder::BuildFunctionPage(QWidget *page)
 {
     auto *group = new QGroupBox(DQLoadStr(45710), page);
-    group->setGeometry(8, 6, 436, 250);
     FTreeFunctions = new QTreeWidget(group);
     FTreeFunctions->setHeaderHidden(true);
-    FTreeFunctions->setGeometry(10, 20, 150, 150);
     FLstFunc = new QListWidget(group);
-    FLstFunc->setGeometry(168, 20, 258, 150);
     FFuncNameLabel = new QLabel(group);
     QFont bold = font();
     bold.setBold(true);
     FFuncNameLabel->setFont(bold);
-    FFuncNameLabel->setGeometry(10, 176, 416, 16);
+    // The function's texts change with the choice: they never widen the
+    // dialog.
+    FFuncNameLabel->setMinimumWidth(1);
     FFuncDescription = new QLabel(group);
     FFuncDescription->setWordWrap(true);
     FFuncDescription->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    FFuncDescription->setGeometry(10, 194, 416, 50);
-    auto *cont = Button(page, 45709, 288, 266);
-    auto *cancel = Button(page, DQStrCancel, 369, 266);
+    FFuncDescription->setMinimumHeight(50);
+    auto *grid = new QGridLayout(group);
+    grid->setContentsMargins(7, 0, 7, 3);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(4);
+    grid->addWidget(FTreeFunctions, 0, 0);
+    grid->addWidget(FLstFunc, 0, 1);
+    grid->addWidget(FFuncNameLabel, 1, 0, 1, 2);
+    grid->addWidget(FFuncDescription, 2, 0, 1, 2);
+    grid->setRowStretch(0, 1);
+    grid->setColumnStretch(0, 150);
+    grid->setColumnStretch(1, 258);
+    auto *cont = BuilderButton(page, 45709);
+    auto *cancel = BuilderButton(page, DQStrCancel);
     connect(FTreeFunctions, &QTreeWidget::currentItemChanged, this, [this] { FillFunctions(); });
     connect(FLstFunc, &QListWidget::currentRowChanged, this, [this] { ShowFunctionDescription(); });
     connect(FLstFunc, &QListWidget::itemDoubleClicked, this, [this] { FunctionContinue(); });
     connect(cont, &QPushButton::clicked, this, [this] { FunctionContinue(); });
     connect(cancel, &QPushButton::clicked, this, [this] { ShowPage(0); });
+    auto *main = BuilderPageLayout(page);
+    main->addWidget(group, 1);
+    main->addSpacing(6);
+    main->addLayout(BuilderFootRow({}, {cont, cancel}));
 }
 
 void TDQFormExpressionBuilder::BuildArgumentPage(QWidget *page)
 {
     auto *group = new QGroupBox(DQLoadStr(45711), page);
-    group->setGeometry(8, 6, 436, 250);
     FCopyFuncName = new QLabel(group);
     FCopyFuncName->setFont(FFuncNameLabel->font());
-    FCopyFuncName->setGeometry(10, 18, 416, 16);
+    FCopyFuncName->setMinimumWidth(1);
     FCopyFuncDescription = new QLabel(group);
     FCopyFuncDescription->setWordWrap(true);
     FCopyFuncDescription->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    FCopyFuncDescription->setGeometry(10, 36, 416, 44);
-    FFuncParamSB = new QScrollArea(group);
-    FFuncParamSB->setGeometry(10, 84, 416, 158);
-    auto *ok = Button(page, DQStrOK, 288, 266);
-    auto *cancel = Button(page, DQStrCancel, 369, 266);
+    FCopyFuncDescription->setMinimumHeight(44);
+    FArgumentScroll = new QScrollArea(group);
+    FArgumentScroll->setWidgetResizable(true);
+    auto *column = new QVBoxLayout(group);
+    column->setContentsMargins(7, 0, 7, 5);
+    column->setSpacing(2);
+    column->addWidget(FCopyFuncName);
+    column->addWidget(FCopyFuncDescription);
+    column->addSpacing(2);
+    column->addWidget(FArgumentScroll, 1);
+    auto *ok = BuilderButton(page, DQStrOK);
+    auto *cancel = BuilderButton(page, DQStrCancel);
     connect(ok, &QPushButton::clicked, this, [this] { FunctionArgumentsOk(); });
     connect(cancel, &QPushButton::clicked, this, [this] { ShowPage(0); });
+    auto *main = BuilderPageLayout(page);
+    main->addWidget(group, 1);
+    main->addSpacing(6);
+    main->addLayout(BuilderFootRow({}, {ok, cancel}));
 }
 
 void TDQFormExpressionBuilder::FillLists()
@@ -362,13 +451,20 @@ void TDQFormExpressionBuilder::FunctionContinue()
     }
     FCopyFuncName->setText(FFuncNameLabel->text());
     FCopyFuncDescription->setText(FFuncDescription->text());
+    // One row per argument, 40 pixels apart: its kind, and below it the
+    // entry (an edit with a "..." of its own, or the band list).
     auto *rows = new QWidget;
-    const int width = FFuncParamSB->width() - 24;
-    rows->resize(width, 40 * int(FFuncPara.size()) + 4);
+    auto *grid = new QGridLayout(rows);
+    grid->setContentsMargins(10, 0, 14, 4);
+    grid->setHorizontalSpacing(20);
+    grid->setVerticalSpacing(1);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnMinimumWidth(1, 20);
     FArgEditors.clear();
     for (int i = 0; i < FFuncPara.size(); ++i) {
         const QChar letter = FFuncPara[i];
-        (new QLabel(DQExprArgumentCaption(letter), rows))->setGeometry(10, i * 40, 200, 14);
+        grid->addWidget(new QLabel(DQExprArgumentCaption(letter), rows), 2 * i, 0, 1, 2);
+        grid->setRowMinimumHeight(2 * i + 1, 25);
         if (letter.toUpper() == u'C') {
             auto *combo = new QComboBox(rows);
             combo->setEditable(true);
@@ -380,14 +476,14 @@ void TDQFormExpressionBuilder::FunctionContinue()
                     else if (b->BandType() == dqbtDetailData)
                         combo->addItem(b->Name() + QStringLiteral(" (Detail Data)"));
                 }
-            combo->setGeometry(10, i * 40 + 15, width - 60, 21);
+            grid->addWidget(combo, 2 * i + 1, 0, Qt::AlignTop);
             FArgEditors << combo;
         } else {
             auto *edit = new QLineEdit(rows);
-            edit->setGeometry(10, i * 40 + 15, width - 60, 21);
-            auto *more = new QPushButton(QStringLiteral("..."), rows);
+            grid->addWidget(edit, 2 * i + 1, 0, Qt::AlignTop);
+            auto *more = DQAtLeastPushButton(QStringLiteral("..."), rows, 20, 20);
             more->setAutoDefault(false);
-            more->setGeometry(width - 40, i * 40 + 15, 20, 20);
+            grid->addWidget(more, 2 * i + 1, 1, Qt::AlignTop);
             const int number = i + 1;
             connect(more, &QPushButton::clicked, this, [this, edit, number] {
                 QString text = edit->text();
@@ -400,7 +496,8 @@ void TDQFormExpressionBuilder::FunctionContinue()
             FArgEditors << edit;
         }
     }
-    FFuncParamSB->setWidget(rows);
+    grid->setRowStretch(2 * int(FFuncPara.size()), 1);
+    FArgumentScroll->setWidget(rows);
     ShowPage(4);
 }
 

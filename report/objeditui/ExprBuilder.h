@@ -85,7 +85,7 @@ private:
     QCheckBox *FChkUseTableName;
     QTreeWidget *FTreeFunctions;
     QLabel *FFuncNameLabel, *FFuncDescription, *FCopyFuncName, *FCopyFuncDescription;
-    QScrollArea *FFuncParamSB;
+    QScrollArea *FArgumentScroll;
     QList<QWidget *> FArgEditors;
 };
 

@@ -11,27 +11,28 @@ class QRadioButton;
 class TDQColorPickerButton;
 class TDQView;
 
-class TDQHilightForm : public TDQForm
+class TDQHighlightForm : public TDQForm
 {
 public:
-    explicit TDQHilightForm(QWidget *Parent = nullptr);
+    explicit TDQHighlightForm(QWidget *Parent = nullptr);
     // Modal for a text object; OK writes to every selected one.
     TModalResult ShowEditor(TDQView *View);
     void Load(const TDQHighlightEdit &Edit);
     TDQHighlightEdit Answer() const;
 
-    QLineEdit *Condition() const { return FEdit1; }
-    QRadioButton *Transparent() const { return FRB1; }
-    QRadioButton *Other() const { return FRB2; }
+    QLineEdit *Condition() const { return FCondition; }
+    QRadioButton *Transparent() const { return FTransparent; }
+    QRadioButton *Other() const { return FOtherColor; }
     QWidget *FontPicker() const;
     QWidget *BackPicker() const;
     void SetBackColor(TColor Color);
-    QCheckBox *Bold() const { return FChkFontBold; }
+    QCheckBox *Bold() const { return FBold; }
 
 private:
     void RadioClick();
-    QLineEdit *FEdit1;
-    QCheckBox *FChkFontBold, *FChkFontItalic, *FChkFontUnderline;
-    QRadioButton *FRB1, *FRB2;
+    QLineEdit *FCondition;
+    QCheckBox *FBold, *FItalic, *FUnderline;
+    // The background: none, or the picker's colour.
+    QRadioButton *FTransparent, *FOtherColor;
     TDQColorPickerButton *FFontColor, *FBackColor;
 };

@@ -5,7 +5,7 @@
 #include "report/objeditui/EditorCommon.h"
 #include "report/objeditui/HighlightEditor.h"
 
-TModalResult TDQHilightForm::ShowEditor(TDQView *View)
+TModalResult TDQHighlightForm::ShowEditor(TDQView *View)
 {
     auto *memo = dynamic_cast<TDQCustomMemoView *>(View);
     if (!memo)

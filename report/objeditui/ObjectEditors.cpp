@@ -58,7 +58,7 @@ TModalResult DQEditHighlight(TDQView *View, QWidget *Host)
 {
     if (!dynamic_cast<TDQCustomMemoView *>(View))
         return mrNone;
-    return TDQHilightForm(Host).ShowEditor(View);
+    return TDQHighlightForm(Host).ShowEditor(View);
 }
 
 void DQRegisterObjectEditors()

@@ -1,49 +1,61 @@
 #include "report/objeditui/ReportDataForm.h"
 
+#include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "platform/core/StringTable.h"
 #include "report/objedit/ReportDataChoice.h"
+#include "report/objeditui/AtLeastButton.h"
 
 TDQEditorReportDataForm::TDQEditorReportDataForm(QWidget *Parent)
-    : TDQForm(Parent), lstDataSets(new QListWidget(this)), btnOK(new QPushButton(this)),
-      btnCancel(new QPushButton(this))
+    : TDQForm(Parent), FDataSetList(new QListWidget(this)), FOkButton(DQAtLeastPushButton(QString(), this)),
+      FCancelButton(DQAtLeastPushButton(QString(), this))
 {
     setObjectName(QStringLiteral("DQEditorReportDataForm"));
-    setFixedSize(281, 305);
-    lstDataSets->setObjectName(QStringLiteral("lstDataSets"));
-    lstDataSets->setGeometry(8, 8, 265, 255);
-    lstDataSets->setUniformItemSizes(true);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setGeometry(117, 272, 75, 25);
-    btnOK->setDefault(true);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setGeometry(198, 272, 75, 25);
-    Localize({{this, "Caption", 45943}, {btnOK, "Caption", DQStrOK}, {btnCancel, "Caption", DQStrCancel}});
-    connect(btnOK, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
+    FDataSetList->setObjectName(QStringLiteral("DataSetList"));
+    FDataSetList->setUniformItemSizes(true);
+    FOkButton->setObjectName(QStringLiteral("OkButton"));
+    FOkButton->setDefault(true);
+    FCancelButton->setObjectName(QStringLiteral("CancelButton"));
+    Localize({{this, "Caption", 45943}, {FOkButton, "Caption", DQStrOK}, {FCancelButton, "Caption", DQStrCancel}});
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(6);
+    buttons->addStretch(1);
+    buttons->addWidget(FOkButton);
+    buttons->addWidget(FCancelButton);
+    auto *main = new QVBoxLayout(this);
+    main->setContentsMargins(8, 8, 8, 8);
+    main->setSpacing(9);
+    main->addWidget(FDataSetList, 1);
+    main->addLayout(buttons);
+    resize(281, 305);
+
+    connect(FOkButton, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
+    connect(FCancelButton, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
 }
 
 void TDQEditorReportDataForm::Load(TDQReport *Report, const QString &LastDataSet)
 {
     FCurReport = Report;
-    lstDataSets->clear();
+    FDataSetList->clear();
     const TDQReportDataChoice choice = DQLoadReportData(Report, LastDataSet);
     for (const TDQReportDataEntry &e : choice.Entries) {
-        auto *item = new QListWidgetItem(e.Name, lstDataSets);
+        auto *item = new QListWidgetItem(e.Name, FDataSetList);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(e.Checked ? Qt::Checked : Qt::Unchecked);
         item->setSizeHint(QSize(0, 16));
     }
-    lstDataSets->setCurrentRow(choice.Current);
+    FDataSetList->setCurrentRow(choice.Current);
 }
 
 void TDQEditorReportDataForm::Apply()
 {
     TDQReportDataChoice choice;
-    for (int i = 0; i < lstDataSets->count(); ++i) {
-        const QListWidgetItem *item = lstDataSets->item(i);
+    for (int i = 0; i < FDataSetList->count(); ++i) {
+        const QListWidgetItem *item = FDataSetList->item(i);
         choice.Entries << TDQReportDataEntry{item->text(), item->checkState() == Qt::Checked};
     }
     DQApplyReportData(FCurReport, choice);

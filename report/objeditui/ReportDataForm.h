@@ -20,11 +20,14 @@ public:
     void Load(TDQReport *Report, const QString &LastDataSet);
     void Apply();
 
-    QListWidget *lstDataSets;
-    QPushButton *btnOK;
-    QPushButton *btnCancel;
+    QListWidget *DataSetList() const { return FDataSetList; }
+    QPushButton *OkButton() const { return FOkButton; }
+    QPushButton *CancelButton() const { return FCancelButton; }
 
 private:
+    QListWidget *FDataSetList;
+    QPushButton *FOkButton;
+    QPushButton *FCancelButton;
     TDQReport *FCurReport = nullptr;
 };
 

@@ -91,33 +91,33 @@ TEST(DictionaryDialog, ValuePartKeysClearCancelAndOk)
 
     TDQDictionaryForm form(&report);
     EXPECT_EQ(form.windowTitle(), QString::fromUtf8("数据字典"));
-    EXPECT_EQ(form.PageControl1->tabText(0), QString::fromUtf8("变量"));
-    EXPECT_EQ(form.PageControl1->tabText(1), QString::fromUtf8("字段别名"));
-    EXPECT_EQ(form.PageControl1->tabText(2), QString::fromUtf8("显示格式"));
-    EXPECT_EQ(form.chkExpression->text(), QString::fromUtf8("计算公式"));
-    EXPECT_EQ(form.btnNewCategory->toolTip(), QString::fromUtf8("新建目录"));
-    EXPECT_EQ(form.btnClearDictionary->text(), QStringLiteral("Clear"));
-    EXPECT_EQ(form.btnOK->text(), QString::fromUtf8("确认"));
+    EXPECT_EQ(form.Pages()->tabText(0), QString::fromUtf8("变量"));
+    EXPECT_EQ(form.Pages()->tabText(1), QString::fromUtf8("字段别名"));
+    EXPECT_EQ(form.Pages()->tabText(2), QString::fromUtf8("显示格式"));
+    EXPECT_EQ(form.FormulaCheck()->text(), QString::fromUtf8("计算公式"));
+    EXPECT_EQ(form.NewCategoryButton()->toolTip(), QString::fromUtf8("新建目录"));
+    EXPECT_EQ(form.ClearButton()->text(), QStringLiteral("Clear"));
+    EXPECT_EQ(form.OkButton()->text(), QString::fromUtf8("确认"));
 
     // Cancel after a value, a new variable and an accepted Clear: the
     // report keeps its dictionary.
     const bool cancelled = !RunDictDialog(form, false, [&] {
-        QTreeWidget *tree = form.treeVariables;
+        QTreeWidget *tree = form.VariableTree();
         tree->setCurrentItem(DictNode(tree, "SenderName"));
-        EXPECT_EQ(form.cmbDataSets->currentText(), "Customers");
-        EXPECT_EQ(form.lstFields->currentItem()->text(), "Name");
-        EXPECT_EQ(form.edtExpression->text(), "");
+        EXPECT_EQ(form.DataSetCombo()->currentText(), "Customers");
+        EXPECT_EQ(form.FieldList()->currentItem()->text(), "Name");
+        EXPECT_EQ(form.ExpressionEdit()->text(), "");
 
         tree->setCurrentItem(DictNode(tree, "Total"));
-        EXPECT_EQ(form.lstFields->currentRow(), 0);
-        EXPECT_EQ(form.edtExpression->text(), "Price * 2");
+        EXPECT_EQ(form.FieldList()->currentRow(), 0);
+        EXPECT_EQ(form.ExpressionEdit()->text(), "Price * 2");
         // A typed expression goes to the variable it was typed for.
-        form.edtExpression->setFocus();
-        form.edtExpression->selectAll();
-        QTest::keyClicks(form.edtExpression, "Price * 3");
-        QTest::keyClick(form.edtExpression, Qt::Key_Return);
+        form.ExpressionEdit()->setFocus();
+        form.ExpressionEdit()->selectAll();
+        QTest::keyClicks(form.ExpressionEdit(), "Price * 3");
+        QTest::keyClick(form.ExpressionEdit(), Qt::Key_Return);
         EXPECT_EQ(form.Edit()->Value("Total"), "Price * 3");
-        ClickDictField(form.lstFields, "City");
+        ClickDictField(form.FieldList(), "City");
         EXPECT_EQ(form.Edit()->Value("Total"), "Customers.\"City\"");
 
         // Insert adds a variable to the category, Ctrl+Insert a category.
@@ -145,14 +145,14 @@ TEST(DictionaryDialog, ValuePartKeysClearCancelAndOk)
 
     // OK writes the edits back; the dialog starts again from the report.
     const bool ok = RunDictDialog(form, true, [&] {
-        QTreeWidget *tree = form.treeVariables;
+        QTreeWidget *tree = form.VariableTree();
         EXPECT_EQ(tree->topLevelItem(0)->text(0), "Sender");
         tree->setCurrentItem(DictNode(tree, "Total"));
-        ClickDictField(form.lstFields, "Name");
+        ClickDictField(form.FieldList(), "Name");
         QTreeWidgetItem *name = DictNode(tree, "SenderName");
         name->setText(0, "  From ");
         tree->setCurrentItem(DictNode(tree, "From"));
-        form.chkExpression->click();
+        form.FormulaCheck()->click();
     });
     EXPECT_TRUE(ok);
     EXPECT_TRUE(form.AppliedChange());
@@ -189,16 +189,16 @@ TEST(DictionaryDialog, TickedFormulaPrintsItsValue)
 
         TDQDictionaryForm form(&r.Report);
         const bool ok = RunDictDialog(form, true, [&] {
-            QTreeWidget *tree = form.treeVariables;
+            QTreeWidget *tree = form.VariableTree();
             tree->setCurrentItem(DictNode(tree, QString::fromUtf8("单号")));
             // A new variable shows the tick set.
-            EXPECT_TRUE(form.chkExpression->isChecked());
-            form.edtExpression->setFocus();
-            QTest::keyClicks(form.edtExpression, QString::fromUtf8(c.Formula));
-            QTest::keyClick(form.edtExpression, Qt::Key_Return);
+            EXPECT_TRUE(form.FormulaCheck()->isChecked());
+            form.ExpressionEdit()->setFocus();
+            QTest::keyClicks(form.ExpressionEdit(), QString::fromUtf8(c.Formula));
+            QTest::keyClick(form.ExpressionEdit(), Qt::Key_Return);
             if (!c.Ticked)
-                form.chkExpression->click();
-            EXPECT_EQ(form.chkExpression->isChecked(), c.Ticked);
+                form.FormulaCheck()->click();
+            EXPECT_EQ(form.FormulaCheck()->isChecked(), c.Ticked);
         });
         ASSERT_TRUE(ok);
         TDQVariableItem *item = vars->GetItem(vars->IndexOfName(QString::fromUtf8("单号")));
@@ -227,12 +227,12 @@ TEST(DictionaryDialog, ChosenFieldIsNoFormula)
     vars->SetVariable(QStringLiteral("Number"), Variant(QString()));
     TDQDictionaryForm form(&report);
     ASSERT_TRUE(RunDictDialog(form, true, [&] {
-        form.treeVariables->setCurrentItem(DictNode(form.treeVariables, "Number"));
-        form.edtExpression->setFocus();
-        QTest::keyClicks(form.edtExpression, "1 + 2");
-        QTest::keyClick(form.edtExpression, Qt::Key_Return);
+        form.VariableTree()->setCurrentItem(DictNode(form.VariableTree(), "Number"));
+        form.ExpressionEdit()->setFocus();
+        QTest::keyClicks(form.ExpressionEdit(), "1 + 2");
+        QTest::keyClick(form.ExpressionEdit(), Qt::Key_Return);
         EXPECT_TRUE(form.Edit()->IsExpression("Number"));
-        ClickDictField(form.lstFields, "No");
+        ClickDictField(form.FieldList(), "No");
         EXPECT_FALSE(form.Edit()->IsExpression("Number"));
     }));
     EXPECT_FALSE(vars->GetItem(vars->IndexOfName("Number"))->IsExpression());
@@ -250,8 +250,8 @@ TEST(DictionaryDialog, NodesCarryTheirPictures)
     vars->SetVariable(QStringLiteral("Number"), Variant(QStringLiteral("1")));
     TDQDictionaryForm form(&report);
     EXPECT_FALSE(RunDictDialog(form, false, [&] {
-        QTreeWidgetItem *category = DictNode(form.treeVariables, "Waybill");
-        QTreeWidgetItem *variable = DictNode(form.treeVariables, "Number");
+        QTreeWidgetItem *category = DictNode(form.VariableTree(), "Waybill");
+        QTreeWidgetItem *variable = DictNode(form.VariableTree(), "Number");
         ASSERT_NE(category, nullptr);
         ASSERT_NE(variable, nullptr);
         EXPECT_FALSE(category->icon(0).isNull());
@@ -272,7 +272,7 @@ TEST(DictionaryDialog, ExpressionButtonOpensTheBuilderWindow)
     TDQDictionaryForm form(&report);
     bool builderSeen = false;
     ASSERT_TRUE(RunDictDialog(form, true, [&] {
-        form.treeVariables->setCurrentItem(DictNode(form.treeVariables, "Number"));
+        form.VariableTree()->setCurrentItem(DictNode(form.VariableTree(), "Number"));
         QTimer::singleShot(0, [&] {
             auto *builder = dynamic_cast<TDQFormExpressionBuilder *>(QApplication::activeModalWidget());
             ASSERT_NE(builder, nullptr);
@@ -281,7 +281,7 @@ TEST(DictionaryDialog, ExpressionButtonOpensTheBuilderWindow)
             builder->InsertText(QStringLiteral("1 + 2"));
             builder->SetModalResult(mrOk);
         });
-        form.btnExpression->click();
+        form.ExpressionButton()->click();
     }));
     EXPECT_TRUE(builderSeen);
     TDQVariableItem *item = vars->GetItem(vars->IndexOfName("Number"));

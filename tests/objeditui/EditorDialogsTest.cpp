@@ -305,9 +305,9 @@ TEST(HighlightDialog, TransparentDisablesThePicker)
 {
     TEditorTemplate t;
     TFakeUi ui;
-    TDQHilightForm f;
+    TDQHighlightForm f;
     OnEditorShown([](TDQForm *form) {
-        auto *h = static_cast<TDQHilightForm *>(form);
+        auto *h = static_cast<TDQHighlightForm *>(form);
         EXPECT_TRUE(h->Transparent()->isChecked());
         EXPECT_FALSE(h->BackPicker()->isEnabled());
         h->Other()->setChecked(true);
@@ -321,7 +321,7 @@ TEST(HighlightDialog, TransparentDisablesThePicker)
     EXPECT_EQ(t.Memo->Highlight()->Condition(), QStringLiteral("[x] < 0"));
 
     OnEditorShown([](TDQForm *form) {
-        static_cast<TDQHilightForm *>(form)->Transparent()->setChecked(true);
+        static_cast<TDQHighlightForm *>(form)->Transparent()->setChecked(true);
         form->SetModalResult(mrCancel);
     });
     f.ShowEditor(t.Memo);

@@ -36,7 +36,7 @@ void WhenReportDataShown(std::function<void(TDQEditorReportDataForm *)> Step, bo
         auto *form = dynamic_cast<TDQEditorReportDataForm *>(QApplication::activeModalWidget());
         ASSERT_NE(form, nullptr);
         Step(form);
-        (Ok ? form->btnOK : form->btnCancel)->click();
+        (Ok ? form->OkButton() : form->CancelButton())->click();
     });
 }
 
@@ -50,15 +50,15 @@ TEST(ReportDataDialog, TicksComeFromTheDictionaryAndOnlyOkStoresThem)
     WhenReportDataShown(
         [](TDQEditorReportDataForm *f) {
             EXPECT_EQ(f->windowTitle(), QString::fromUtf8("选择报表数据源"));
-            EXPECT_EQ(f->btnOK->text(), DQLoadStr(47000));
-            EXPECT_EQ(f->btnCancel->text(), DQLoadStr(47001));
-            ASSERT_EQ(f->lstDataSets->count(), 2);
-            EXPECT_EQ(f->lstDataSets->item(0)->text(), QStringLiteral("Db.Cust"));
-            EXPECT_EQ(f->lstDataSets->item(0)->checkState(), Qt::Unchecked);
-            EXPECT_EQ(f->lstDataSets->item(1)->checkState(), Qt::Checked);
+            EXPECT_EQ(f->OkButton()->text(), DQLoadStr(47000));
+            EXPECT_EQ(f->CancelButton()->text(), DQLoadStr(47001));
+            ASSERT_EQ(f->DataSetList()->count(), 2);
+            EXPECT_EQ(f->DataSetList()->item(0)->text(), QStringLiteral("Db.Cust"));
+            EXPECT_EQ(f->DataSetList()->item(0)->checkState(), Qt::Unchecked);
+            EXPECT_EQ(f->DataSetList()->item(1)->checkState(), Qt::Checked);
             // The data set chosen last is the current entry.
-            EXPECT_EQ(f->lstDataSets->currentRow(), 1);
-            f->lstDataSets->item(0)->setCheckState(Qt::Checked);
+            EXPECT_EQ(f->DataSetList()->currentRow(), 1);
+            f->DataSetList()->item(0)->setCheckState(Qt::Checked);
         },
         false);
     EXPECT_FALSE(TDQEditorReportDataForm().Edit(&report, QStringLiteral("Db.Orders")));
@@ -67,9 +67,9 @@ TEST(ReportDataDialog, TicksComeFromTheDictionaryAndOnlyOkStoresThem)
 
     WhenReportDataShown(
         [](TDQEditorReportDataForm *f) {
-            EXPECT_EQ(f->lstDataSets->currentRow(), 0);
-            f->lstDataSets->item(0)->setCheckState(Qt::Checked);
-            f->lstDataSets->item(1)->setCheckState(Qt::Unchecked);
+            EXPECT_EQ(f->DataSetList()->currentRow(), 0);
+            f->DataSetList()->item(0)->setCheckState(Qt::Checked);
+            f->DataSetList()->item(1)->setCheckState(Qt::Unchecked);
         },
         true);
     EXPECT_TRUE(DQEditReportData(&report, QString()));

@@ -242,7 +242,7 @@ int DQToolEditor(const QStringList &Args, QTextStream &Out)
     } else if (k == QStringLiteral("calc")) {
         result = TDQCalcMemoEditorForm().ShowEditor(view);
     } else if (k == QStringLiteral("highlight")) {
-        result = TDQHilightForm().ShowEditor(view);
+        result = TDQHighlightForm().ShowEditor(view);
     } else if (k == QStringLiteral("picture")) {
         result = TDQPictureEditorForm().ShowEditor(view);
     } else if (k == QStringLiteral("frame")) {

@@ -24,7 +24,7 @@ int DQToolDictionaryEditor(const TEditorOptions &o, QTextStream &Out)
     QString error;
     QTimer::singleShot(0, [&] {
         if (o.Tab > 0)
-            form.PageControl1->setCurrentIndex(o.Tab - 1);
+            form.Pages()->setCurrentIndex(o.Tab - 1);
         QApplication::processEvents();
         if (!o.Grab.isEmpty() && !DQToolFramed(&form).save(o.Grab))
             error = QStringLiteral("cannot write %1").arg(o.Grab);
