@@ -96,7 +96,7 @@ TEST(NewReportDialog, OffersBlankEntriesTemplatesWithPreviewAndWizards)
 
         // The wizard tab starts without a choice.
         l->setCurrentRow(3);
-        f->PageControl1->setCurrentIndex(1);
+        f->pgcSources->setCurrentIndex(1);
         EXPECT_FALSE(f->btnOK->isEnabled());
         ASSERT_EQ(f->lsvWizard->count(), 1);
         EXPECT_EQ(f->lsvWizard->item(0)->text(), QStringLiteral("列表向导"));
@@ -105,7 +105,7 @@ TEST(NewReportDialog, OffersBlankEntriesTemplatesWithPreviewAndWizards)
         EXPECT_EQ(f->atype, 2);
         EXPECT_EQ(f->WizardClass, QStringLiteral("TListWizard"));
 
-        f->PageControl1->setCurrentIndex(0);
+        f->pgcSources->setCurrentIndex(0);
         EXPECT_FALSE(f->btnOK->isEnabled());
         f->lsvTempl->setCurrentRow(1);
         emit f->lsvTempl->itemDoubleClicked(f->lsvTempl->item(1));
@@ -151,7 +151,7 @@ TEST(DesignerOptionsDialog, RefusesAnInvalidGridSizeAndKeepsCancelledColours)
         EXPECT_EQ(f->pnbInsp->palette().color(QPalette::Window), ColorToQColor(TColor(0x0000FF)));
 
         f->chkPT->setChecked(true);
-        f->CB1->setChecked(false);
+        f->chkShowGrid->setChecked(false);
         ok->click();
     });
     ASSERT_TRUE(TDQDesOptionsForm().Execute(options));
@@ -226,7 +226,7 @@ TEST_F(DesignerReportDialogs, WindowOffersOptionsAndReportInformation)
     // Options: a grid step of 0 is refused and nothing changes.
     const bool grid = Session->GridOptions.ShowGrid;
     NewRepDlgWhenShown<TDQDesOptionsForm>([this](TDQDesOptionsForm *f) {
-        f->CB1->setChecked(!f->CB1->isChecked());
+        f->chkShowGrid->setChecked(!f->chkShowGrid->isChecked());
         f->edtCM->setText(QStringLiteral("0"));
         f->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
         EXPECT_TRUE(f->isVisible());
