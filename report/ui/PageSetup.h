@@ -69,7 +69,8 @@ public:
     void Init();
     void FormShow();
     // Switches the preview's variant on: no column settings, the height
-    // box becomes "apply to all pages".
+    // box becomes "apply to all pages" (the setting's ApplyToAllPages
+    // instead of its UnlimitedHeight).
     void PrepareForPreview();
 
     void PrinterChange();
@@ -86,8 +87,10 @@ public:
     // false keeps the dialog open (an unknown printer name only).
     bool FormCloseQuery();
 
-    QTabWidget *PageControl1;
-    QWidget *TabSheet1, *TabSheet2, *TabSheet3, *TabSheet4;
+    QTabWidget *pgcSetup;
+    // The tab "其它" (report options), hidden in the preview's variant when
+    // the report cannot be built again.
+    QWidget *OptionsTab() const { return FOptionsTab; }
     QComboBox *cmbPrinterNames, *cmbPaperNames, *cmbDuplex;
     QLabel *lblPaperWidth, *lblPaperHeight, *imgPortrait, *imgLandScape;
     QRadioButton *rdbPortrait, *rdbLandscape;
@@ -95,7 +98,6 @@ public:
         *chkConvertNulls, *chkPageMode;
     QLineEdit *edtTitle;
     QListWidget *lstBinNames;
-    QGroupBox *GroupBox3, *GroupBox5, *grbPreview;
     QPushButton *btnOK, *btnCancel;
     TDQSpinEdit *FSpinPaperWidth, *FSpinPaperHeight, *FSpinMarginTop, *FSpinMarginBottom, *FSpinMarginLeft,
         *FSpinMarginRight, *FSpinColCount, *FSpinColGap;
@@ -106,8 +108,12 @@ public:
 private:
     bool CancelActive() const;
 
+    QWidget *FOptionsTab;
+
     std::unique_ptr<TDQPageSetting> FPageSetting;
     TDQCustomReport *FCurReport = nullptr;
     TDQPrinterInfo *FPrinterInfo = nullptr;
     bool FUpdating = false;
+    // PrepareForPreview ran: the height box means "apply to all pages".
+    bool FPreviewVariant = false;
 };

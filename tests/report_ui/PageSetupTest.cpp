@@ -224,14 +224,14 @@ TEST_F(PageSetupTest, PreviewVariantHasNoColumnsAndAppliesToAllPages)
     EXPECT_FALSE(Form->FSpinColCount->isEnabled());
     EXPECT_FALSE(Form->FSpinColGap->isEnabled());
     EXPECT_EQ(Form->chkUnlimitedHeight->text(), QStringLiteral("应用到所有页"));
-    EXPECT_FALSE(Form->PageControl1->isTabVisible(Form->PageControl1->indexOf(Form->TabSheet3)));
+    EXPECT_FALSE(Form->pgcSetup->isTabVisible(Form->pgcSetup->indexOf(Form->OptionsTab())));
 }
 
 TEST_F(PageSetupTest, CaptionsComeFromTheStringTable)
 {
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("页面设置"));
-    EXPECT_EQ(Form->PageControl1->tabText(0), QStringLiteral("纸张类型"));
-    EXPECT_EQ(Form->PageControl1->tabText(1), QStringLiteral("纸张来源"));
+    EXPECT_EQ(Form->pgcSetup->tabText(0), QStringLiteral("纸张类型"));
+    EXPECT_EQ(Form->pgcSetup->tabText(1), QStringLiteral("纸张来源"));
     EXPECT_EQ(Form->chkUnlimitedHeight->text(), QStringLiteral("不限制高度"));
     EXPECT_EQ(Form->FSpinPaperWidth->y(), Form->lblPaperWidth->y());
 }
