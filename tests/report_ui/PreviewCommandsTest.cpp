@@ -221,6 +221,7 @@ TEST_F(PreviewCommands, PageSetupUsesTheReportsPrinterAndAppliesTheMargins)
         TDQPageSetting *s = f.PageSetting();
         EXPECT_DOUBLE_EQ(s->MarginLeft(), 10.0);
         EXPECT_TRUE(s->ApplyToAllPages);
+        EXPECT_FALSE(s->UnlimitedHeight);
         s->SetValue(0, 25.0);
         s->SetValue(1, 12.5);
         s->ApplyToAllPages = applyAll;
