@@ -92,15 +92,15 @@ TDQTemplForm::TDQTemplForm(QWidget *Parent) : TDQForm(Parent)
     auto *box = new QGroupBox(DQLoadStr(45781), this);
     box->setObjectName(QStringLiteral("grbDescription"));
     box->setGeometry(396, 8, 165, 258);
-    Image1 = new QLabel(box);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(32, 20, 100, 100);
-    Image1->setAlignment(Qt::AlignCenter);
-    Memo1 = new QPlainTextEdit(box);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setGeometry(8, 126, 149, 124);
-    Memo1->setReadOnly(true);
-    Memo1->setFrameShape(QFrame::NoFrame);
+    imgPreview = new QLabel(box);
+    imgPreview->setObjectName(QStringLiteral("imgPreview"));
+    imgPreview->setGeometry(32, 20, 100, 100);
+    imgPreview->setAlignment(Qt::AlignCenter);
+    memDescription = new QPlainTextEdit(box);
+    memDescription->setObjectName(QStringLiteral("memDescription"));
+    memDescription->setGeometry(8, 126, 149, 124);
+    memDescription->setReadOnly(true);
+    memDescription->setFrameShape(QFrame::NoFrame);
     btnOK = AddOkCancel(this, 561, 275);
     connect(btnOK, &QPushButton::clicked, this, [this] {
         if (btnOK->isEnabled())
@@ -126,8 +126,8 @@ TDQTemplForm::TDQTemplForm(QWidget *Parent) : TDQForm(Parent)
 
 void TDQTemplForm::ClearPreview()
 {
-    Memo1->clear();
-    Image1->clear();
+    memDescription->clear();
+    imgPreview->clear();
 }
 
 void TDQTemplForm::FillTemplates()
@@ -178,16 +178,16 @@ void TDQTemplForm::ClickTemplate(int Row)
     if (!DQReadTemplateHead(TemplName, head, error)) {
         // A file that cannot be read is shown with the reason and cannot
         // be chosen.
-        Memo1->setPlainText(error);
+        memDescription->setPlainText(error);
         btnOK->setEnabled(false);
         return;
     }
-    Memo1->setPlainText(head.Description.join(u'\n'));
+    memDescription->setPlainText(head.Description.join(u'\n'));
     if (!head.Picture.isNull()) {
         const QImage shown = head.Picture.width() > 100 || head.Picture.height() > 100
                                  ? head.Picture.scaled(100, 100, Qt::KeepAspectRatio, Qt::SmoothTransformation)
                                  : head.Picture;
-        Image1->setPixmap(QPixmap::fromImage(shown));
+        imgPreview->setPixmap(QPixmap::fromImage(shown));
     }
 }
 

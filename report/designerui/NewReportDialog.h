@@ -41,13 +41,17 @@ public:
 
     QTabWidget *pgcSources;
     QListWidget *lsvTempl, *lsvWizard;
-    QPlainTextEdit *Memo1;
-    QLabel *Image1;
+    // The chosen template's description and picture.
+    QPlainTextEdit *Description() const { return memDescription; }
+    QLabel *Picture() const { return imgPreview; }
     QPushButton *btnOK;
     QList<TDQNewReportEntry> Entries;
 
 private:
     void ClearPreview();
+
+    QPlainTextEdit *memDescription;
+    QLabel *imgPreview;
 };
 
 class TDQDesOptionsForm : public TDQForm

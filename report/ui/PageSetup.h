@@ -87,18 +87,19 @@ public:
     // false keeps the dialog open (an unknown printer name only).
     bool FormCloseQuery();
 
+    // What tests, tools and callers reach: the tabs, the printer choice
+    // (its index decides a printer change), the paper, orientation and bin
+    // controls, the height box (unlimited height, or in the preview's
+    // variant "apply to all pages"), the page-per-page box, the sizes.
     QTabWidget *pgcSetup;
     // The tab "其它" (report options), hidden in the preview's variant when
     // the report cannot be built again.
     QWidget *OptionsTab() const { return FOptionsTab; }
-    QComboBox *cmbPrinterNames, *cmbPaperNames, *cmbDuplex;
-    QLabel *lblPaperWidth, *lblPaperHeight, *imgPortrait, *imgLandScape;
+    QComboBox *cmbPrinterNames, *cmbPaperNames;
+    QLabel *lblPaperWidth, *imgPortrait, *imgLandScape;
     QRadioButton *rdbPortrait, *rdbLandscape;
-    QCheckBox *chkUnlimitedHeight, *chkPrintToPrevPage, *chkDoublePass, *chkTaoda, *chkColorPrint, *chkNewPage,
-        *chkConvertNulls, *chkPageMode;
-    QLineEdit *edtTitle;
+    QCheckBox *chkUnlimitedHeight, *chkPageMode;
     QListWidget *lstBinNames;
-    QPushButton *btnOK, *btnCancel;
     TDQSpinEdit *FSpinPaperWidth, *FSpinPaperHeight, *FSpinMarginTop, *FSpinMarginBottom, *FSpinMarginLeft,
         *FSpinMarginRight, *FSpinColCount, *FSpinColGap;
     TDQPageImage *FPreviewPage;
@@ -109,6 +110,11 @@ private:
     bool CancelActive() const;
 
     QWidget *FOptionsTab;
+    QComboBox *cmbDuplex;
+    QLabel *lblPaperHeight;
+    QCheckBox *chkPrintToPrevPage, *chkDoublePass, *chkTaoda, *chkColorPrint, *chkNewPage, *chkConvertNulls;
+    QLineEdit *edtTitle;
+    QPushButton *btnOK, *btnCancel;
 
     std::unique_ptr<TDQPageSetting> FPageSetting;
     TDQCustomReport *FCurReport = nullptr;

@@ -85,14 +85,14 @@ TEST(NewReportDialog, OffersBlankEntriesTemplatesWithPreviewAndWizards)
 
         l->setCurrentRow(3);
         EXPECT_TRUE(f->btnOK->isEnabled());
-        EXPECT_EQ(f->Memo1->toPlainText(), QStringLiteral("运单模板"));
-        EXPECT_EQ(f->Image1->pixmap().toImage().pixel(20, 15), qRgb(200, 0, 0));
+        EXPECT_EQ(f->Description()->toPlainText(), QStringLiteral("运单模板"));
+        EXPECT_EQ(f->Picture()->pixmap().toImage().pixel(20, 15), qRgb(200, 0, 0));
 
         // A damaged file shows its error and cannot be chosen.
         l->setCurrentRow(2);
         EXPECT_FALSE(f->btnOK->isEnabled());
-        EXPECT_TRUE(f->Memo1->toPlainText().contains(QStringLiteral("damaged file"))) << f->Memo1->toPlainText().toStdString();
-        EXPECT_TRUE(f->Image1->pixmap().isNull());
+        EXPECT_TRUE(f->Description()->toPlainText().contains(QStringLiteral("damaged file"))) << f->Description()->toPlainText().toStdString();
+        EXPECT_TRUE(f->Picture()->pixmap().isNull());
 
         // The wizard tab starts without a choice.
         l->setCurrentRow(3);
