@@ -30,8 +30,6 @@ TDQDesignSession::TDQDesignSession()
 TDQDesignSession::~TDQDesignSession()
 {
     FBusy = FInspBusy = true;
-    if (FCurPageEditor)
-        FCurPageEditor->Editor_BeforeFormDestroy();
     ClearUndoBuffer();
     ClearRedoBuffer();
     // The window goes first: it paints through the page editor.

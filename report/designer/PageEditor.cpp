@@ -108,13 +108,6 @@ void TDQReportPageEditor::Editor_RedrawChanged(const TDQPaintSnapshot &Before)
         FDesignerForm->Window()->RedrawPage();
 }
 
-void TDQReportPageEditor::Editor_Resize()
-{
-    if (FDesignerForm && FDesignerForm->Page)
-        FGeometry = DQPageGeometry(FDesignerForm->Page, FDesignerForm->FFactor, FDesignerForm->GridOptions,
-                                   FDesignerForm->FUnlimitedHeight);
-}
-
 void TDQReportPageEditor::Editor_Tab1Changed()
 {
     if (FDialogHost && FDesignerForm && FDesignerForm->Window())
@@ -168,12 +161,6 @@ void TDQReportPageEditor::Editor_SelectObject(const QString &Name)
     d->SelNum = 0;
     Editor_SelectionChanged(true);
     Editor_RedrawPage();
-}
-
-void TDQReportPageEditor::Editor_SetObjectsID()
-{
-    if (FDesignerForm)
-        FDesignerForm->SetObjectsID();
 }
 
 void TDQReportPageEditor::SetGridXY()

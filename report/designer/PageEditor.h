@@ -91,7 +91,6 @@ public:
     virtual void Editor_DisableDraw() {}
     virtual void Editor_EnableDraw() {}
     virtual void Editor_RedrawPage() {}
-    virtual void Editor_Resize() {}
     virtual void Editor_Tab1Changed() {}
     virtual void Editor_SelectionChanged(bool) {}
     virtual void Editor_ShowPosition() {}
@@ -101,14 +100,11 @@ public:
     virtual void Editor_AfterChange() {}
     // The inspector wrote a property of what it shows.
     virtual void Editor_OnInspAfterModify() {}
-    virtual void Editor_SetObjectsID() {}
     virtual void Editor_AddUndoAction(int) {}
     virtual void Editor_SetObjectsToAlign() {}
-    virtual void Editor_InitToolbarComponent() {}
     // At the end of the window's command enabling.
     virtual void Editor_EnableControls(TDQCommandInputs &) {}
     virtual void Editor_BtnDeletePageClick() {}
-    virtual void Editor_BeforeFormDestroy() {}
     // A mouse or key event of the workspace: the cursor, what to repaint
     // and what to open.
     virtual TDQWorkspaceResponse Editor_WorkspaceInput(const TDQWorkspaceInput &) { return {}; }
@@ -116,7 +112,6 @@ public:
     virtual const TDQWorkspaceOverlay *Editor_Overlay() const { return nullptr; }
     virtual void Editor_BtnUndoClick() {}
     virtual void Editor_BtnRedoClick() {}
-    virtual void Editor_SetFocus() = 0;
 };
 
 class TDQDefaultPageEditor : public TDQCustomPageEditor
@@ -125,7 +120,6 @@ class TDQDefaultPageEditor : public TDQCustomPageEditor
 public:
     explicit TDQDefaultPageEditor(TComponent *AOwner = nullptr) : TDQCustomPageEditor(AOwner) {}
     void Editor_SetCurPage() override;
-    void Editor_SetFocus() override {}
 };
 
 class TDQReportPageEditor : public TDQCustomPageEditor
@@ -143,19 +137,16 @@ public:
     // change left every object's content as it was.
     void Editor_RedrawChanged(const TDQPaintSnapshot &Before);
     TDQPaintSnapshot Editor_PaintSnapshot() const;
-    void Editor_Resize() override;
     void Editor_Tab1Changed() override;
     QList<TDQView *> *Editor_PageObjects() override;
     void Editor_OnInspGetObjects(QStringList &List) override;
     void Editor_SelectObject(const QString &Name) override;
     void Editor_AfterChange() override { Editor_RedrawPage(); }
-    void Editor_SetObjectsID() override;
     void Editor_SetObjectsToAlign() override;
     void Editor_EnableControls(TDQCommandInputs &In) override;
     void Editor_BtnDeletePageClick() override;
     TDQWorkspaceResponse Editor_WorkspaceInput(const TDQWorkspaceInput &Input) override;
     const TDQWorkspaceOverlay *Editor_Overlay() const override { return &FMouse.Overlay(); }
-    void Editor_SetFocus() override {}
 
     // --- selection display (PageEditorEditing.cpp) ---------------------------
     void Editor_SelectionChanged(bool RefreshInspector) override;

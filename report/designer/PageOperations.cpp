@@ -4,11 +4,11 @@
 // exchange between a report page and the page-setup dialog.
 #include <algorithm>
 
-#include "platform/core/Rounding.h"
 #include "platform/core/Strings.h"
 #include "report/designer/DesignSession.h"
 #include "report/designer/PageEditor.h"
 #include "report/engine/DQReport.h"
+#include "report/engine/PageSetupValues.h"
 #include "report/engine/Pages.h"
 #include "report/model/AddIns.h"
 #include "report/model/OutlineSubReport.h"
@@ -163,56 +163,20 @@ bool TDQDesignSession::PageSetup(bool Repaint)
     auto *page = dynamic_cast<TDQReportPage *>(Page);
     if (!FReport || !page || DQDesignPageKind(page) != dqdpkReport || IsSubreport(FCurPage) || !Dialogs.PageSetup)
         return false;
-    if (FCurPageEditor)
-        FCurPageEditor->Editor_InitToolbarComponent();
     TDQPrinter *printer = FReport->GetPrinter();
     const int oldIndex = FReport->PrinterIndex();
     TDQPageSetting s;
-    s.PrinterName = DQPrinters()->Printers()->Strings(oldIndex);
-    s.Title = FReport->ReportInfo.Title;
-    s.DoublePass = FReport->FDoublePass;
-    s.PrintBackGroundPicture = FReport->FPrintbackgroundPicture;
-    s.ColorPrint = FReport->FColorPrint;
-    s.NewPageAfterPrint = FReport->GetFlags(0);
-    s.PrintToPrevPage = page->FPrintToPrevPage;
+    DQPageToSetting(*FReport, *page, s);
     s.UnlimitedHeight = FUnlimitedHeight;
-    s.SetValue(0, page->FmmMarginLeft / 1000.0);
-    s.SetValue(1, page->FmmMarginTop / 1000.0);
-    s.SetValue(2, page->FmmMarginRight / 1000.0);
-    s.SetValue(3, page->FmmMarginBottom / 1000.0);
-    s.SetPageOr(page->FPageOrientation);
-    s.PageWidth = page->FPageWidth;
-    s.PageHeight = page->FPageHeight;
-    s.PageBin = page->FPageBin;
-    s.PageSize = uint16_t(page->FPageSize);
-    s.SetValue(4, page->FmmColumnGap / 1000.0);
-    s.SetColCount(page->FColumnCount);
-    s.ConvertNulls = FReport->FConvertNulls;
-    s.Duplex = page->FDuplex;
     bool pagePerPage = FReport->FPageCompositeMode == dqPagePerPage;
     if (!Dialogs.PageSetup(FReport, printer, s, pagePerPage))
         return false;
     const int newIndex = DQPrinters()->Printers()->IndexOf(s.PrinterName);
     if (newIndex >= 0 && newIndex != oldIndex)
         FReport->ChangePrinter(oldIndex, newIndex);
-    auto mm = [](double v) { return int32_t(Round(v * 1000)); };
-    page->FmmColumnGap = mm(s.ColGap());
-    page->FmmMarginLeft = mm(s.MarginLeft());
-    page->FmmMarginTop = mm(s.MarginTop());
-    page->FmmMarginRight = mm(s.MarginRight());
-    page->FmmMarginBottom = mm(s.MarginBottom());
-    page->SetColumnCount(s.ColCount());
-    FReport->ReportInfo.Title = s.Title;
-    FReport->FDoublePass = s.DoublePass;
-    FReport->FPrintbackgroundPicture = s.PrintBackGroundPicture;
-    FReport->FColorPrint = s.ColorPrint;
-    FReport->SetFlags(0, s.NewPageAfterPrint);
-    FReport->FConvertNulls = s.ConvertNulls;
+    DQSettingToPage(s, *FReport, *page);
     FReport->FPageCompositeMode = pagePerPage ? dqPagePerPage : dqReportPerReport;
-    page->FPrintToPrevPage = s.PrintToPrevPage;
-    page->FDuplex = s.Duplex;
     FUnlimitedHeight = s.UnlimitedHeight;
-    page->ChangePaper(s.PageSize, s.PageWidth, s.PageHeight, s.PageBin, s.PageOr());
     SetModified(true);
     if (Repaint)
         SetCurPage(FCurPage);

@@ -16,12 +16,12 @@ TDQBandTypesForm::TDQBandTypesForm(const TDQBandChoice &Choice, QWidget *Parent)
     setWindowTitle(DQLoadStr(45510));
     grbBands = new QGroupBox(DQLoadStr(45511), this);
     grbBands->setObjectName(QStringLiteral("grbBands"));
-    GroupBox1 = new QGroupBox(DQLoadStr(45512), this);
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    grbCrossBands = new QGroupBox(DQLoadStr(45512), this);
+    grbCrossBands->setObjectName(QStringLiteral("grbCrossBands"));
     int inBands = 0, inCross = 0;
     for (int kind = 0; kind < DQChooserBandKinds; ++kind) {
         const bool cross = DQIsCrossBandKind(kind);
-        auto *b = new QRadioButton(DQBandNames[kind], cross ? GroupBox1 : grbBands);
+        auto *b = new QRadioButton(DQBandNames[kind], cross ? grbCrossBands : grbBands);
         b->setObjectName(QStringLiteral("Band%1").arg(kind));
         b->setEnabled(Choice.Enabled[size_t(kind)]);
         b->installEventFilter(this);
@@ -41,7 +41,7 @@ TDQBandTypesForm::TDQBandTypesForm(const TDQBandChoice &Choice, QWidget *Parent)
     const int boxWidth = std::max(3 * w + 102, 3 * column + 14);
     const int boxHeight = 6 * 20 + 30;
     grbBands->setGeometry(margin, margin, boxWidth, boxHeight);
-    GroupBox1->setGeometry(margin, 2 * margin + boxHeight, boxWidth, boxHeight);
+    grbCrossBands->setGeometry(margin, 2 * margin + boxHeight, boxWidth, boxHeight);
     for (int kind = 0; kind < DQChooserBandKinds; ++kind) {
         int &n = DQIsCrossBandKind(kind) ? inCross : inBands;
         QRadioButton *b = FButtons[kind];
@@ -58,7 +58,7 @@ TDQBandTypesForm::TDQBandTypesForm(const TDQBandChoice &Choice, QWidget *Parent)
     FOk->setObjectName(QStringLiteral("btnOK"));
     auto *cancel = new QPushButton(DQLoadStr(47001), this);
     cancel->setObjectName(QStringLiteral("btnCancel"));
-    const int top = GroupBox1->geometry().bottom() + margin + 1;
+    const int top = grbCrossBands->geometry().bottom() + margin + 1;
     const QSize bs(std::max({75, FOk->sizeHint().width(), cancel->sizeHint().width()}), 25);
     FOk->setGeometry(clientWidth - 2 * bs.width() - 10, top, bs.width(), bs.height());
     cancel->setGeometry(clientWidth - bs.width() - 5, top, bs.width(), bs.height());

@@ -27,7 +27,7 @@ private:
     int FSelectedTyp = -1;
     QList<QRadioButton *> FButtons;
     QGroupBox *grbBands = nullptr;
-    QGroupBox *GroupBox1 = nullptr;
+    QGroupBox *grbCrossBands = nullptr;
     QPushButton *FOk = nullptr;
 };
 

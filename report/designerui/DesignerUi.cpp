@@ -162,6 +162,7 @@ void CopySetting(TDQPageSetting &To, const TDQPageSetting &From)
     To.PrintToPrevPage = From.PrintToPrevPage;
     To.ScaleFrameWidth = From.ScaleFrameWidth;
     To.UnlimitedHeight = From.UnlimitedHeight;
+    To.ApplyToAllPages = From.ApplyToAllPages;
     To.DoublePass = From.DoublePass;
     To.PrinterName = From.PrinterName;
     To.ColorPrint = From.ColorPrint;

@@ -18,10 +18,10 @@ TDQToolbarModifyPrepared::TDQToolbarModifyPrepared(QWidget *Parent, TDQDesignSes
     setObjectName(QStringLiteral("ToolbarModifyPrepared"));
     FFirst = AddButton("btnModifyPreviedFirst", 45218, 60, 0);
     FPrior = AddButton("btnModifyPreviedPrev", 45219, 60, 1);
-    FEdit1 = new QLineEdit(QStringLiteral("1"), this);
-    FEdit1->setObjectName(QStringLiteral("Edit1"));
-    FEdit1->setFixedWidth(64);
-    addWidget(FEdit1);
+    FPageNumberEdit = new QLineEdit(QStringLiteral("1"), this);
+    FPageNumberEdit->setObjectName(QStringLiteral("edtPageNumber"));
+    FPageNumberEdit->setFixedWidth(64);
+    addWidget(FPageNumberEdit);
     FNext = AddButton("btnModifyPreviedNext", 45220, 60, 2);
     FLast = AddButton("btnModifyPreviedLast", 45221, 60, 3);
     FAutoSave = AddButton("btnAutoSave", 45222, 60, -1);
@@ -32,8 +32,8 @@ TDQToolbarModifyPrepared::TDQToolbarModifyPrepared(QWidget *Parent, TDQDesignSes
     connect(FPrior, &QToolButton::clicked, this, [this] { Run([this] { return FSession->StepPreparedPage(S::dqpsPrior); }); });
     connect(FNext, &QToolButton::clicked, this, [this] { Run([this] { return FSession->StepPreparedPage(S::dqpsNext); }); });
     connect(FLast, &QToolButton::clicked, this, [this] { Run([this] { return FSession->StepPreparedPage(S::dqpsLast); }); });
-    connect(FEdit1, &QLineEdit::returnPressed, this,
-            [this] { Run([this] { return FSession->GoToPreparedPage(FEdit1->text()); }); });
+    connect(FPageNumberEdit, &QLineEdit::returnPressed, this,
+            [this] { Run([this] { return FSession->GoToPreparedPage(FPageNumberEdit->text()); }); });
     connect(FAutoSave, &QToolButton::toggled, this, [this](bool On) { FSession->AutoSave = On; });
 }
 
@@ -58,7 +58,7 @@ bool TDQToolbarModifyPrepared::AutoSave() const { return FAutoSave->isChecked();
 
 void TDQToolbarModifyPrepared::Reflect()
 {
-    FEdit1->setText(QString::number(FSession->EndPageNo + 1));
+    FPageNumberEdit->setText(QString::number(FSession->EndPageNo + 1));
     if (FAutoSave->isChecked() != FSession->AutoSave) {
         const QSignalBlocker block(FAutoSave);
         FAutoSave->setChecked(FSession->AutoSave);

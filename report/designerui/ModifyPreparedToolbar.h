@@ -26,7 +26,7 @@ public:
     QToolButton *BtnNext() const { return FNext; }
     QToolButton *BtnLast() const { return FLast; }
     QToolButton *BtnAutoSave() const { return FAutoSave; }
-    QLineEdit *Edit1() const { return FEdit1; }
+    QLineEdit *PageNumberEdit() const { return FPageNumberEdit; }
 
 private:
     // Image: the picture of DQPreparedPageGlyph, -1 for a caption alone.
@@ -36,5 +36,5 @@ private:
 
     TDQDesignSession *FSession;
     QToolButton *FFirst, *FPrior, *FNext, *FLast, *FAutoSave;
-    QLineEdit *FEdit1;
+    QLineEdit *FPageNumberEdit;
 };

@@ -71,9 +71,9 @@ TDQTemplForm::TDQTemplForm(QWidget *Parent) : TDQForm(Parent)
     setObjectName(QStringLiteral("TDQTemplForm"));
     setWindowTitle(DQLoadStr(45780));
     setFixedSize(569, 308);
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    PageControl1->setGeometry(8, 8, 380, 258);
+    pgcSources = new QTabWidget(this);
+    pgcSources->setObjectName(QStringLiteral("pgcSources"));
+    pgcSources->setGeometry(8, 8, 380, 258);
     auto makeList = [](const QString &Name) {
         auto *list = new QListWidget;
         list->setObjectName(Name);
@@ -87,20 +87,20 @@ TDQTemplForm::TDQTemplForm(QWidget *Parent) : TDQForm(Parent)
     };
     lsvTempl = makeList(QStringLiteral("lsvTempl"));
     lsvWizard = makeList(QStringLiteral("lsvWizard"));
-    PageControl1->addTab(lsvTempl, DQLoadStr(45782));
-    PageControl1->addTab(lsvWizard, DQLoadStr(45783));
+    pgcSources->addTab(lsvTempl, DQLoadStr(45782));
+    pgcSources->addTab(lsvWizard, DQLoadStr(45783));
     auto *box = new QGroupBox(DQLoadStr(45781), this);
-    box->setObjectName(QStringLiteral("GroupBox1"));
+    box->setObjectName(QStringLiteral("grbDescription"));
     box->setGeometry(396, 8, 165, 258);
-    Image1 = new QLabel(box);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(32, 20, 100, 100);
-    Image1->setAlignment(Qt::AlignCenter);
-    Memo1 = new QPlainTextEdit(box);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setGeometry(8, 126, 149, 124);
-    Memo1->setReadOnly(true);
-    Memo1->setFrameShape(QFrame::NoFrame);
+    imgPreview = new QLabel(box);
+    imgPreview->setObjectName(QStringLiteral("imgPreview"));
+    imgPreview->setGeometry(32, 20, 100, 100);
+    imgPreview->setAlignment(Qt::AlignCenter);
+    memDescription = new QPlainTextEdit(box);
+    memDescription->setObjectName(QStringLiteral("memDescription"));
+    memDescription->setGeometry(8, 126, 149, 124);
+    memDescription->setReadOnly(true);
+    memDescription->setFrameShape(QFrame::NoFrame);
     btnOK = AddOkCancel(this, 561, 275);
     connect(btnOK, &QPushButton::clicked, this, [this] {
         if (btnOK->isEnabled())
@@ -114,20 +114,20 @@ TDQTemplForm::TDQTemplForm(QWidget *Parent) : TDQForm(Parent)
     };
     connect(lsvTempl, &QListWidget::itemDoubleClicked, this, doubleClick);
     connect(lsvWizard, &QListWidget::itemDoubleClicked, this, doubleClick);
-    connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
+    connect(pgcSources, &QTabWidget::currentChanged, this, [this] {
         btnOK->setEnabled(false);
         // A choice is made again on the tab now shown.
-        QListWidget *list = PageControl1->currentIndex() == 0 ? lsvTempl : lsvWizard;
+        QListWidget *list = pgcSources->currentIndex() == 0 ? lsvTempl : lsvWizard;
         QSignalBlocker block(list);
         list->setCurrentRow(-1);
     });
-    PageControl1->setCurrentIndex(0);
+    pgcSources->setCurrentIndex(0);
 }
 
 void TDQTemplForm::ClearPreview()
 {
-    Memo1->clear();
-    Image1->clear();
+    memDescription->clear();
+    imgPreview->clear();
 }
 
 void TDQTemplForm::FillTemplates()
@@ -178,16 +178,16 @@ void TDQTemplForm::ClickTemplate(int Row)
     if (!DQReadTemplateHead(TemplName, head, error)) {
         // A file that cannot be read is shown with the reason and cannot
         // be chosen.
-        Memo1->setPlainText(error);
+        memDescription->setPlainText(error);
         btnOK->setEnabled(false);
         return;
     }
-    Memo1->setPlainText(head.Description.join(u'\n'));
+    memDescription->setPlainText(head.Description.join(u'\n'));
     if (!head.Picture.isNull()) {
         const QImage shown = head.Picture.width() > 100 || head.Picture.height() > 100
                                  ? head.Picture.scaled(100, 100, Qt::KeepAspectRatio, Qt::SmoothTransformation)
                                  : head.Picture;
-        Image1->setPixmap(QPixmap::fromImage(shown));
+        imgPreview->setPixmap(QPixmap::fromImage(shown));
     }
 }
 
@@ -217,7 +217,7 @@ TDQDesOptionsForm::TDQDesOptionsForm(QWidget *Parent) : TDQForm(Parent)
     setWindowTitle(DQLoadStr(45280));
     setFixedSize(420, 330);
     auto *grid = new QGroupBox(DQLoadStr(45282), this);
-    grid->setObjectName(QStringLiteral("GroupBox1"));
+    grid->setObjectName(QStringLiteral("grbGrid"));
     grid->setGeometry(8, 8, 404, 124);
     auto label = [](QWidget *Parent, int Id, int X, int Y) {
         auto *l = new QLabel(DQLoadStr(Id), Parent);
@@ -253,7 +253,7 @@ TDQDesOptionsForm::TDQDesOptionsForm(QWidget *Parent) : TDQForm(Parent)
     label(grid, 45294, 316, 41);
 
     auto *other = new QGroupBox(QStringLiteral("Other"), this);
-    other->setObjectName(QStringLiteral("GroupBox5"));
+    other->setObjectName(QStringLiteral("grbOther"));
     other->setGeometry(8, 136, 250, 152);
     auto check = [other](const char *Name, int Id, int Y) {
         auto *c = new QCheckBox(DQLoadStr(Id), other);
@@ -261,10 +261,10 @@ TDQDesOptionsForm::TDQDesOptionsForm(QWidget *Parent) : TDQForm(Parent)
         c->setGeometry(10, Y, 232, 19);
         return c;
     };
-    CB1 = check("CB1", 45286, 18);
-    CB2 = check("CB2", 45287, 36);
-    CB5 = check("CB5", 45299, 54);
-    CB7 = check("CB7", 45311, 72);
+    chkShowGrid = check("chkShowGrid", 45286, 18);
+    chkAlignToGrid = check("chkAlignToGrid", 45287, 36);
+    chkBandTitles = check("chkBandTitles", 45299, 54);
+    chkLocalizedNames = check("chkLocalizedNames", 45311, 72);
     chkShowDropDownField = check("chkShowDropDownField", 45316, 90);
     chkAutoOpenLastFile = check("chkAutoOpenLastFile", 45312, 108);
     chkAutoChangeBandPos = check("chkAutoChangeBandPos", 45314, 108);
@@ -275,7 +275,7 @@ TDQDesOptionsForm::TDQDesOptionsForm(QWidget *Parent) : TDQForm(Parent)
     chkAllowExternals->setText(QStringLiteral("允许脚本调用外部函数"));
 
     auto *colours = new QGroupBox(DQLoadStr(45685), this);
-    colours->setObjectName(QStringLiteral("GroupBox2"));
+    colours->setObjectName(QStringLiteral("grbColours"));
     colours->setGeometry(266, 136, 146, 152);
     auto colourRow = [colours](const char *Button, const char *Box, int Id, int Y, QFrame *&Paint) {
         auto *b = new QPushButton(DQLoadStr(Id), colours);
@@ -312,10 +312,10 @@ void TDQDesOptionsForm::PaintBoxes()
 
 void TDQDesOptionsForm::SetOptions(const TDQDesignerOptionsForm &O)
 {
-    CB1->setChecked(O.ShowGrid);
-    CB2->setChecked(O.AlignToGrid);
-    CB5->setChecked(O.BandTitles);
-    CB7->setChecked(O.LocalizedPropertyNames);
+    chkShowGrid->setChecked(O.ShowGrid);
+    chkAlignToGrid->setChecked(O.AlignToGrid);
+    chkBandTitles->setChecked(O.BandTitles);
+    chkLocalizedNames->setChecked(O.LocalizedPropertyNames);
     chkShowDropDownField->setChecked(O.ShowDropDownField);
     chkAutoOpenLastFile->setChecked(O.AutoOpenLastFile);
     chkAllowExternals->setChecked(DQScriptExternalsAllowed());
@@ -333,10 +333,10 @@ void TDQDesOptionsForm::SetOptions(const TDQDesignerOptionsForm &O)
 TDQDesignerOptionsForm TDQDesOptionsForm::Options() const
 {
     TDQDesignerOptionsForm o;
-    o.ShowGrid = CB1->isChecked();
-    o.AlignToGrid = CB2->isChecked();
-    o.BandTitles = CB5->isChecked();
-    o.LocalizedPropertyNames = CB7->isChecked();
+    o.ShowGrid = chkShowGrid->isChecked();
+    o.AlignToGrid = chkAlignToGrid->isChecked();
+    o.BandTitles = chkBandTitles->isChecked();
+    o.LocalizedPropertyNames = chkLocalizedNames->isChecked();
     o.ShowDropDownField = chkShowDropDownField->isChecked();
     o.AutoOpenLastFile = chkAutoOpenLastFile->isChecked();
     o.Unit = chkIN->isChecked() ? 1 : chkPT->isChecked() ? 0 : 2;

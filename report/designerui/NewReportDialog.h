@@ -39,15 +39,19 @@ public:
     int atype = 0;
     QString TemplName, DefaultPageClassName, WizardClass;
 
-    QTabWidget *PageControl1;
+    QTabWidget *pgcSources;
     QListWidget *lsvTempl, *lsvWizard;
-    QPlainTextEdit *Memo1;
-    QLabel *Image1;
+    // The chosen template's description and picture.
+    QPlainTextEdit *Description() const { return memDescription; }
+    QLabel *Picture() const { return imgPreview; }
     QPushButton *btnOK;
     QList<TDQNewReportEntry> Entries;
 
 private:
     void ClearPreview();
+
+    QPlainTextEdit *memDescription;
+    QLabel *imgPreview;
 };
 
 class TDQDesOptionsForm : public TDQForm
@@ -65,7 +69,7 @@ public:
     // The colour buttons: the colour dialog from the current colour.
     void ChooseColour(bool WorkSpace);
 
-    QCheckBox *CB1, *CB2, *CB5, *CB7, *chkShowDropDownField, *chkAutoOpenLastFile, *chkAutoChangeBandPos;
+    QCheckBox *chkShowGrid, *chkAlignToGrid, *chkBandTitles, *chkLocalizedNames, *chkShowDropDownField, *chkAutoOpenLastFile, *chkAutoChangeBandPos;
     QCheckBox *chkAllowExternals;
     QRadioButton *chkPT, *chkCM, *chkIN;
     QLineEdit *edtCM, *edtIN, *edtPT, *edtDialogForm;

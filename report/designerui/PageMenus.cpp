@@ -70,8 +70,8 @@ struct TToolItem
 // The inspector window's switch (F11), which the design session shows.
 constexpr int InspectorTag = 5;
 const TToolItem ToolItems[] = {
-    {"Pan2", 45181, 1}, {"Pan3", 45182, 2}, {"Pan1", 45180, 0}, {"Pan4", 45183, 3}, {"Pan6", 45185, 4},
-    {"Pan8", 45206, 7}, {"Pan7", 45186, 6}, {"Pan5", 45184, 5}, {"Pan9", 45110, 8},
+    {"itmStandardBar", 45181, 1}, {"itmTextBar", 45182, 2}, {"itmFrameBar", 45180, 0}, {"itmObjectPalette", 45183, 3}, {"itmAlignBar", 45185, 4},
+    {"itmSizeBar", 45206, 7}, {"itmToolbox", 45186, 6}, {"itmInspector", 45184, 5}, {"itmInsertFields", 45110, 8},
 };
 
 } // namespace

@@ -23,7 +23,7 @@ public:
     void Refresh();
     QMenu *EditMenu() const { return FEdit; }
     QMenu *ToolsMenu() const { return FTools; }
-    // An item by its name ("padUndo", "itmEditLockControls", "Pan3"...).
+    // An item by its name ("padUndo", "itmEditLockControls", "itmTextBar"...).
     QAction *Item(const QString &Name) const;
     // Locking the objects as its item does, from the item's checked state
     // before the click.

@@ -304,7 +304,11 @@ public:
     bool PrintBackGroundPicture = false;
     bool PrintToPrevPage = false;
     bool ScaleFrameWidth = false;
+    // The designer's page without a height limit.
     bool UnlimitedHeight = false;
+    // The preview's page setup: the paper and margins go to every report
+    // page, not only to the prepared page shown.
+    bool ApplyToAllPages = false;
     bool DoublePass = false;
     QString PrinterName;
     bool ColorPrint = false;

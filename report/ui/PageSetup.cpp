@@ -108,88 +108,88 @@ TDQPageSetupForm::TDQPageSetupForm(QWidget *parent)
     setWindowTitle(QStringLiteral("Page setup"));
     setFixedSize(472, 368);
 
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setGeometry(8, 8, 304, 322);
-    TabSheet1 = new QWidget;
-    TabSheet4 = new QWidget;
-    TabSheet2 = new QWidget;
-    TabSheet3 = new QWidget;
-    PageControl1->addTab(TabSheet1, QString());
-    PageControl1->addTab(TabSheet4, QString());
-    PageControl1->addTab(TabSheet2, QString());
-    PageControl1->addTab(TabSheet3, QString());
+    pgcSetup = new QTabWidget(this);
+    pgcSetup->setGeometry(8, 8, 304, 322);
+    auto *tabPaper = new QWidget;
+    auto *tabSource = new QWidget;
+    auto *tabMargins = new QWidget;
+    FOptionsTab = new QWidget;
+    pgcSetup->addTab(tabPaper, QString());
+    pgcSetup->addTab(tabSource, QString());
+    pgcSetup->addTab(tabMargins, QString());
+    pgcSetup->addTab(FOptionsTab, QString());
 
     // Paper.
-    auto *lblPrinterName = RowLabel(TabSheet1, 8, 10);
-    cmbPrinterNames = new QComboBox(TabSheet1);
+    auto *lblPrinterName = RowLabel(tabPaper, 8, 10);
+    cmbPrinterNames = new QComboBox(tabPaper);
     cmbPrinterNames->setEditable(true);
     cmbPrinterNames->setGeometry(76, 10, 212, 22);
-    auto *lblPaperSize = RowLabel(TabSheet1, 8, 38);
-    cmbPaperNames = new QComboBox(TabSheet1);
+    auto *lblPaperSize = RowLabel(tabPaper, 8, 38);
+    cmbPaperNames = new QComboBox(tabPaper);
     cmbPaperNames->setGeometry(76, 38, 212, 22);
-    lblPaperWidth = RowLabel(TabSheet1, 8, 66);
-    lblPaperHeight = RowLabel(TabSheet1, 8, 92);
-    auto *GroupBox2 = new QGroupBox(TabSheet1);
-    GroupBox2->setGeometry(8, 120, 280, 72);
-    rdbPortrait = new QRadioButton(GroupBox2);
+    lblPaperWidth = RowLabel(tabPaper, 8, 66);
+    lblPaperHeight = RowLabel(tabPaper, 8, 92);
+    auto *grbOrientation = new QGroupBox(tabPaper);
+    grbOrientation->setGeometry(8, 120, 280, 72);
+    rdbPortrait = new QRadioButton(grbOrientation);
     rdbPortrait->setGeometry(14, 22, 100, 20);
     rdbPortrait->setChecked(true);
-    rdbLandscape = new QRadioButton(GroupBox2);
+    rdbLandscape = new QRadioButton(grbOrientation);
     rdbLandscape->setGeometry(14, 46, 100, 20);
-    imgPortrait = new QLabel(GroupBox2);
+    imgPortrait = new QLabel(grbOrientation);
     imgPortrait->setGeometry(200, 22, 36, 40);
     imgPortrait->setPixmap(QPixmap::fromImage(DQOrientationPicture(false)));
-    imgLandScape = new QLabel(GroupBox2);
+    imgLandScape = new QLabel(grbOrientation);
     imgLandScape->setGeometry(200, 22, 36, 40);
     imgLandScape->setPixmap(QPixmap::fromImage(DQOrientationPicture(true)));
     imgLandScape->hide();
-    chkUnlimitedHeight = Check(TabSheet1, 8, 200);
-    auto *Label9 = RowLabel(TabSheet1, 8, 228);
-    edtTitle = new QLineEdit(TabSheet1);
+    chkUnlimitedHeight = Check(tabPaper, 8, 200);
+    auto *lblTitle = RowLabel(tabPaper, 8, 228);
+    edtTitle = new QLineEdit(tabPaper);
     edtTitle->setGeometry(76, 228, 212, 21);
 
     // Bins.
-    auto *lblPaperTray = RowLabel(TabSheet4, 8, 8);
-    lstBinNames = new QListWidget(TabSheet4);
+    auto *lblPaperTray = RowLabel(tabSource, 8, 8);
+    lstBinNames = new QListWidget(tabSource);
     lstBinNames->setGeometry(8, 32, 280, 220);
 
     // Margins and columns.
-    GroupBox3 = new QGroupBox(TabSheet2);
-    GroupBox3->setGeometry(8, 8, 280, 132);
-    auto *lblMarginTop = RowLabel(GroupBox3, 12, 22);
-    auto *lblMarginBottom = RowLabel(GroupBox3, 12, 48);
-    auto *lblMarginLeft = RowLabel(GroupBox3, 12, 74);
-    auto *lblMarginRight = RowLabel(GroupBox3, 12, 100);
-    const int spinWidth = GroupBox3->width() - 124;
-    FSpinMarginTop = DQNewSpinEdit(GroupBox3, dqvtFloat, -2147483647.0, 0.1, 120, lblMarginTop->y(), spinWidth);
-    FSpinMarginBottom = DQNewSpinEdit(GroupBox3, dqvtFloat, -2147483647.0, 0.1, 120, lblMarginBottom->y(), spinWidth);
-    FSpinMarginLeft = DQNewSpinEdit(GroupBox3, dqvtFloat, -2147483647.0, 0.1, 120, lblMarginLeft->y(), spinWidth);
-    FSpinMarginRight = DQNewSpinEdit(GroupBox3, dqvtFloat, -2147483647.0, 0.1, 120, lblMarginRight->y(), spinWidth);
-    GroupBox5 = new QGroupBox(TabSheet2);
-    GroupBox5->setGeometry(8, 148, 280, 80);
-    auto *lblColCount = RowLabel(GroupBox5, 12, 22);
-    auto *lblColGap = RowLabel(GroupBox5, 12, 48);
-    FSpinColCount = DQNewSpinEdit(GroupBox5, dqvtInteger, 1, 1, 120, lblColCount->y(), spinWidth);
-    FSpinColGap = DQNewSpinEdit(GroupBox5, dqvtFloat, -2147483647.0, 0.1, 120, lblColGap->y(), spinWidth);
+    auto *grbMargins = new QGroupBox(tabMargins);
+    grbMargins->setGeometry(8, 8, 280, 132);
+    auto *lblMarginTop = RowLabel(grbMargins, 12, 22);
+    auto *lblMarginBottom = RowLabel(grbMargins, 12, 48);
+    auto *lblMarginLeft = RowLabel(grbMargins, 12, 74);
+    auto *lblMarginRight = RowLabel(grbMargins, 12, 100);
+    const int spinWidth = grbMargins->width() - 124;
+    FSpinMarginTop = DQNewSpinEdit(grbMargins, dqvtFloat, -2147483647.0, 0.1, 120, lblMarginTop->y(), spinWidth);
+    FSpinMarginBottom = DQNewSpinEdit(grbMargins, dqvtFloat, -2147483647.0, 0.1, 120, lblMarginBottom->y(), spinWidth);
+    FSpinMarginLeft = DQNewSpinEdit(grbMargins, dqvtFloat, -2147483647.0, 0.1, 120, lblMarginLeft->y(), spinWidth);
+    FSpinMarginRight = DQNewSpinEdit(grbMargins, dqvtFloat, -2147483647.0, 0.1, 120, lblMarginRight->y(), spinWidth);
+    auto *grbColumns = new QGroupBox(tabMargins);
+    grbColumns->setGeometry(8, 148, 280, 80);
+    auto *lblColCount = RowLabel(grbColumns, 12, 22);
+    auto *lblColGap = RowLabel(grbColumns, 12, 48);
+    FSpinColCount = DQNewSpinEdit(grbColumns, dqvtInteger, 1, 1, 120, lblColCount->y(), spinWidth);
+    FSpinColGap = DQNewSpinEdit(grbColumns, dqvtFloat, -2147483647.0, 0.1, 120, lblColGap->y(), spinWidth);
 
     // Other options.
-    auto *GroupBox1 = new QGroupBox(TabSheet3);
-    GroupBox1->setGeometry(8, 8, 280, 250);
-    chkPrintToPrevPage = Check(GroupBox1, 12, 22);
-    chkDoublePass = Check(GroupBox1, 12, 46);
-    chkTaoda = Check(GroupBox1, 12, 70);
-    chkColorPrint = Check(GroupBox1, 12, 94);
-    chkNewPage = Check(GroupBox1, 12, 118);
-    chkConvertNulls = Check(GroupBox1, 12, 142);
-    chkPageMode = Check(GroupBox1, 12, 166);
-    auto *Label1 = RowLabel(GroupBox1, 12, 196);
-    cmbDuplex = new QComboBox(GroupBox1);
+    auto *grbOptions = new QGroupBox(FOptionsTab);
+    grbOptions->setGeometry(8, 8, 280, 250);
+    chkPrintToPrevPage = Check(grbOptions, 12, 22);
+    chkDoublePass = Check(grbOptions, 12, 46);
+    chkTaoda = Check(grbOptions, 12, 70);
+    chkColorPrint = Check(grbOptions, 12, 94);
+    chkNewPage = Check(grbOptions, 12, 118);
+    chkConvertNulls = Check(grbOptions, 12, 142);
+    chkPageMode = Check(grbOptions, 12, 166);
+    auto *lblDuplex = RowLabel(grbOptions, 12, 196);
+    cmbDuplex = new QComboBox(grbOptions);
     cmbDuplex->setGeometry(120, 196, 100, 21);
     for (int id : {45386, 45387, 45388, 45389})
         cmbDuplex->addItem(DQLoadStr(id));
     cmbDuplex->setCurrentIndex(0);
 
-    grbPreview = new QGroupBox(this);
+    auto *grbPreview = new QGroupBox(this);
     grbPreview->setGeometry(318, 8, 146, 322);
     FPreviewPage = new TDQPageImage(this, grbPreview);
     FPreviewPage->setGeometry(5, 20, grbPreview->width() - 10, grbPreview->height() - 30);
@@ -201,28 +201,28 @@ TDQPageSetupForm::TDQPageSetupForm(QWidget *parent)
     btnCancel->setGeometry(389, 337, 75, 25);
 
     Localize({{this, "Caption", 45390},           {lblPrinterName, "Caption", 45371}, {lblPaperSize, "Caption", 45395},
-              {lblPaperWidth, "Caption", 45396},   {lblPaperHeight, "Caption", 45397}, {GroupBox2, "Caption", 45392},
+              {lblPaperWidth, "Caption", 45396},   {lblPaperHeight, "Caption", 45397}, {grbOrientation, "Caption", 45392},
               {rdbPortrait, "Caption", 45393},     {rdbLandscape, "Caption", 45394},
-              {chkUnlimitedHeight, "Caption", 45413}, {Label9, "Caption", 45372},
-              {lblPaperTray, "Caption", 45412},    {GroupBox3, "Caption", 45398},    {lblMarginTop, "Caption", 45401},
+              {chkUnlimitedHeight, "Caption", 45413}, {lblTitle, "Caption", 45372},
+              {lblPaperTray, "Caption", 45412},    {grbMargins, "Caption", 45398},    {lblMarginTop, "Caption", 45401},
               {lblMarginBottom, "Caption", 45403}, {lblMarginLeft, "Caption", 45400},
-              {lblMarginRight, "Caption", 45402},  {GroupBox5, "Caption", 45408},    {lblColCount, "Caption", 45409},
-              {lblColGap, "Caption", 45410},       {GroupBox1, "Caption", 45406},
+              {lblMarginRight, "Caption", 45402},  {grbColumns, "Caption", 45408},    {lblColCount, "Caption", 45409},
+              {lblColGap, "Caption", 45410},       {grbOptions, "Caption", 45406},
               {chkPrintToPrevPage, "Caption", 45407}, {chkDoublePass, "Caption", 45374},
               {chkTaoda, "Caption", 45375},        {chkColorPrint, "Caption", 45369}, {chkNewPage, "Caption", 45368},
-              {chkConvertNulls, "Caption", 45415}, {chkPageMode, "Caption", 45270},  {Label1, "Caption", 45385},
+              {chkConvertNulls, "Caption", 45415}, {chkPageMode, "Caption", 45270},  {lblDuplex, "Caption", 45385},
               {grbPreview, "Caption", 45399},      {btnOK, "Caption", DQStrOK},     {btnCancel, "Caption", DQStrCancel}});
     const int tabIds[] = {45391, 45411, 45398, 45405};
     for (int i = 0; i < 4; ++i)
         if (const QString t = DQLoadStr(tabIds[i]); !t.isEmpty())
-            PageControl1->setTabText(i, t);
+            pgcSetup->setTabText(i, t);
 
     // The size edits start right of their labels' text.
     for (QLabel *l : {lblPaperWidth, lblPaperHeight})
         l->setFixedWidth(l->sizeHint().width());
     FSpinPaperWidth =
-        DQNewSpinEdit(TabSheet1, dqvtFloat, 0, 1, lblPaperWidth->geometry().right() + 2, lblPaperWidth->y(), 86);
-    FSpinPaperHeight = DQNewSpinEdit(TabSheet1, dqvtFloat, 0, 1, FSpinPaperWidth->x(), lblPaperHeight->y(), 86);
+        DQNewSpinEdit(tabPaper, dqvtFloat, 0, 1, lblPaperWidth->geometry().right() + 2, lblPaperWidth->y(), 86);
+    FSpinPaperHeight = DQNewSpinEdit(tabPaper, dqvtFloat, 0, 1, FSpinPaperWidth->x(), lblPaperHeight->y(), 86);
 
     connect(cmbPrinterNames, &QComboBox::activated, this, [this] { PrinterChange(); });
     connect(cmbPaperNames, &QComboBox::activated, this, [this] { cmbPaperNamesChange(); });
@@ -253,7 +253,9 @@ void TDQPageSetupForm::Init()
     TDQPageSetting *s = FPageSetting.get();
     chkPrintToPrevPage->setChecked(s->PrintToPrevPage);
     chkDoublePass->setChecked(s->DoublePass);
-    chkUnlimitedHeight->setChecked(s->UnlimitedHeight);
+    // One box, two meanings: "apply to all pages" in the preview's variant,
+    // "unlimited height" in the designer's.
+    chkUnlimitedHeight->setChecked(FPreviewVariant ? s->ApplyToAllPages : s->UnlimitedHeight);
     chkTaoda->setChecked(s->PrintBackGroundPicture);
     chkColorPrint->setChecked(s->ColorPrint);
     chkNewPage->setChecked(s->NewPageAfterPrint);
@@ -283,12 +285,13 @@ void TDQPageSetupForm::FormShow()
 
 void TDQPageSetupForm::PrepareForPreview()
 {
+    FPreviewVariant = true;
     FSpinColCount->setEnabled(false);
     FSpinColGap->setEnabled(false);
     chkUnlimitedHeight->setVisible(true);
     DQSetStrProp(chkUnlimitedHeight, "Caption", 45384);
     if (FCurReport)
-        PageControl1->setTabVisible(PageControl1->indexOf(TabSheet3), CanRebuild);
+        pgcSetup->setTabVisible(pgcSetup->indexOf(FOptionsTab), CanRebuild);
 }
 
 bool TDQPageSetupForm::Execute()
@@ -429,7 +432,7 @@ void TDQPageSetupForm::btnOKClick()
     TDQPageSetting *s = FPageSetting.get();
     s->PrintToPrevPage = chkPrintToPrevPage->isChecked();
     s->DoublePass = chkDoublePass->isChecked();
-    s->UnlimitedHeight = chkUnlimitedHeight->isChecked();
+    (FPreviewVariant ? s->ApplyToAllPages : s->UnlimitedHeight) = chkUnlimitedHeight->isChecked();
     s->PrintBackGroundPicture = chkTaoda->isChecked();
     s->ColorPrint = chkColorPrint->isChecked();
     s->NewPageAfterPrint = chkNewPage->isChecked();
@@ -456,6 +459,8 @@ bool TDQPageSetupForm::FormCloseQuery()
     if (index != cmbPrinterNames->currentIndex())
         cmbPrinterNames->setCurrentIndex(index);
     TDQPageSetting *s = FPageSetting.get();
+    // The printer chosen, for callers that look it up by name.
+    s->PrinterName = cmbPrinterNames->itemText(index);
     s->Duplex = TDQDuplex(qBound(0, cmbDuplex->currentIndex(), 3));
     if (!FCurPrinter)
         return true;

@@ -69,7 +69,8 @@ public:
     void Init();
     void FormShow();
     // Switches the preview's variant on: no column settings, the height
-    // box becomes "apply to all pages".
+    // box becomes "apply to all pages" (the setting's ApplyToAllPages
+    // instead of its UnlimitedHeight).
     void PrepareForPreview();
 
     void PrinterChange();
@@ -86,17 +87,19 @@ public:
     // false keeps the dialog open (an unknown printer name only).
     bool FormCloseQuery();
 
-    QTabWidget *PageControl1;
-    QWidget *TabSheet1, *TabSheet2, *TabSheet3, *TabSheet4;
-    QComboBox *cmbPrinterNames, *cmbPaperNames, *cmbDuplex;
-    QLabel *lblPaperWidth, *lblPaperHeight, *imgPortrait, *imgLandScape;
+    // What tests, tools and callers reach: the tabs, the printer choice
+    // (its index decides a printer change), the paper, orientation and bin
+    // controls, the height box (unlimited height, or in the preview's
+    // variant "apply to all pages"), the page-per-page box, the sizes.
+    QTabWidget *pgcSetup;
+    // The tab "其它" (report options), hidden in the preview's variant when
+    // the report cannot be built again.
+    QWidget *OptionsTab() const { return FOptionsTab; }
+    QComboBox *cmbPrinterNames, *cmbPaperNames;
+    QLabel *lblPaperWidth, *imgPortrait, *imgLandScape;
     QRadioButton *rdbPortrait, *rdbLandscape;
-    QCheckBox *chkUnlimitedHeight, *chkPrintToPrevPage, *chkDoublePass, *chkTaoda, *chkColorPrint, *chkNewPage,
-        *chkConvertNulls, *chkPageMode;
-    QLineEdit *edtTitle;
+    QCheckBox *chkUnlimitedHeight, *chkPageMode;
     QListWidget *lstBinNames;
-    QGroupBox *GroupBox3, *GroupBox5, *grbPreview;
-    QPushButton *btnOK, *btnCancel;
     TDQSpinEdit *FSpinPaperWidth, *FSpinPaperHeight, *FSpinMarginTop, *FSpinMarginBottom, *FSpinMarginLeft,
         *FSpinMarginRight, *FSpinColCount, *FSpinColGap;
     TDQPageImage *FPreviewPage;
@@ -106,8 +109,17 @@ public:
 private:
     bool CancelActive() const;
 
+    QWidget *FOptionsTab;
+    QComboBox *cmbDuplex;
+    QLabel *lblPaperHeight;
+    QCheckBox *chkPrintToPrevPage, *chkDoublePass, *chkTaoda, *chkColorPrint, *chkNewPage, *chkConvertNulls;
+    QLineEdit *edtTitle;
+    QPushButton *btnOK, *btnCancel;
+
     std::unique_ptr<TDQPageSetting> FPageSetting;
     TDQCustomReport *FCurReport = nullptr;
     TDQPrinterInfo *FPrinterInfo = nullptr;
     bool FUpdating = false;
+    // PrepareForPreview ran: the height box means "apply to all pages".
+    bool FPreviewVariant = false;
 };

@@ -38,6 +38,7 @@
 #include "platform/widgets/UiServices.h"
 #include "report/engine/DQReport.h"
 #include "report/engine/ExportFilter.h"
+#include "report/engine/PageSetupValues.h"
 #include "report/engine/PrintSettings.h"
 #include "report/model/PictureDraw.h"
 #include "report/output/DQPrinter.h"
@@ -1269,48 +1270,16 @@ bool TDQVirtualPreview::DlgPageSetup()
     form.FCurPrinter = printer;
     form.CanRebuild = FReport->FCanRebuild;
     TDQPageSetting *s = form.PageSetting();
-    s->PrinterName = DQPrinters()->Printers()->Strings(oldIndex);
-    s->Title = FReport->ReportInfo.Title;
-    s->DoublePass = FReport->FDoublePass;
-    s->PrintBackGroundPicture = FReport->FPrintbackgroundPicture;
-    s->ColorPrint = FReport->FColorPrint;
-    s->SetValue(0, page->FmmMarginLeft / 1000.0);
-    s->SetValue(1, page->FmmMarginTop / 1000.0);
-    s->SetValue(2, page->FmmMarginRight / 1000.0);
-    s->SetValue(3, page->FmmMarginBottom / 1000.0);
-    s->SetPageOr(page->FPageOrientation);
-    s->PageBin = page->FPageBin;
-    s->PageSize = uint16_t(page->FPageSize);
-    s->PageWidth = page->FPageWidth;
-    s->PageHeight = page->FPageHeight;
+    DQPageToSetting(*FReport, *page, *s);
     // Shown as the checked box "应用到所有页".
-    s->UnlimitedHeight = true;
+    s->ApplyToAllPages = true;
     const bool ok = OnRunPageSetup ? OnRunPageSetup(form) : form.PreviewPageSetup();
     if (!ok)
         return false;
     const int newIndex = form.cmbPrinterNames->currentIndex();
     if (newIndex >= 0 && newIndex != oldIndex)
         FReport->ChangePrinter(oldIndex, newIndex);
-    FReport->ReportInfo.Title = s->Title;
-    FReport->FDoublePass = s->DoublePass;
-    FReport->FPrintbackgroundPicture = s->PrintBackGroundPicture;
-    FReport->FColorPrint = s->ColorPrint;
-    auto mm = [](double v) { return int32_t(Round(v * 1000)); };
-    page->FmmMarginLeft = mm(s->MarginLeft());
-    page->FmmMarginTop = mm(s->MarginTop());
-    page->FmmMarginRight = mm(s->MarginRight());
-    page->FmmMarginBottom = mm(s->MarginBottom());
-    page->FPageOrientation = s->PageOr();
-    page->FPageBin = s->PageBin;
-    if (s->UnlimitedHeight)
-        for (int i = 0; i < FReport->Pages()->Count(); ++i)
-            if (auto *tp = dynamic_cast<TDQReportPage *>(FReport->Pages()->Pages(i))) {
-                tp->SetMargin(0, page->FmmMarginLeft);
-                tp->SetMargin(1, page->FmmMarginTop);
-                tp->SetMargin(2, page->FmmMarginRight);
-                tp->SetMargin(3, page->FmmMarginBottom);
-                tp->ChangePaper(s->PageSize, s->PageWidth, s->PageHeight, s->PageBin, s->PageOr());
-            }
+    DQSettingToPage(*s, *FReport, *page);
     FReport->SaveReportOptions()->SaveReportSetting(FReport, QString(), false);
     FReport->FOnAfterPreviewPageSetup(s);
     if (FReport->FCanRebuild)

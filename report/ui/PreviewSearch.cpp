@@ -31,23 +31,23 @@ TDQPreviewSearchForm::TDQPreviewSearchForm(QWidget *parent) : TDQForm(parent)
 {
     setObjectName(QStringLiteral("DQPreviewSearchForm"));
     setFixedSize(262, 158);
-    Label1 = new QLabel(this);
-    Label1->move(4, 8);
+    lblSearchText = new QLabel(this);
+    lblSearchText->move(4, 8);
     edtSearchTxt = new QLineEdit(this);
     edtSearchTxt->setGeometry(4, 24, 253, 21);
-    Label1->setBuddy(edtSearchTxt);
-    GroupBox1 = new QGroupBox(this);
-    GroupBox1->setGeometry(4, 52, 141, 65);
-    chkCaseSensitive = new QCheckBox(GroupBox1);
+    lblSearchText->setBuddy(edtSearchTxt);
+    grbOptions = new QGroupBox(this);
+    grbOptions->setGeometry(4, 52, 141, 65);
+    chkCaseSensitive = new QCheckBox(grbOptions);
     chkCaseSensitive->setGeometry(8, 20, 121, 17);
-    chkWholewords = new QCheckBox(GroupBox1);
+    chkWholewords = new QCheckBox(grbOptions);
     chkWholewords->setGeometry(8, 40, 121, 17);
-    GroupBox2 = new QGroupBox(this);
-    GroupBox2->setGeometry(152, 52, 105, 65);
-    rdbFromFirst = new QRadioButton(GroupBox2);
+    grbOrigin = new QGroupBox(this);
+    grbOrigin->setGeometry(152, 52, 105, 65);
+    rdbFromFirst = new QRadioButton(grbOrigin);
     rdbFromFirst->setGeometry(8, 20, 89, 17);
     rdbFromFirst->setChecked(true);
-    rdbFromCursor = new QRadioButton(GroupBox2);
+    rdbFromCursor = new QRadioButton(grbOrigin);
     rdbFromCursor->setGeometry(8, 40, 89, 17);
     btnOK = new QPushButton(this);
     btnOK->setGeometry(102, 128, 75, 25);
@@ -59,16 +59,16 @@ TDQPreviewSearchForm::TDQPreviewSearchForm(QWidget *parent) : TDQForm(parent)
     setTabOrder(edtSearchTxt, btnOK);
     setTabOrder(btnOK, btnCancel);
     Localize({{this, "Caption", 45000},
-              {Label1, "Caption", 45001},
+              {lblSearchText, "Caption", 45001},
               {btnOK, "Caption", DQStrOK},
               {btnCancel, "Caption", DQStrCancel},
-              {GroupBox1, "Caption", 45002},
+              {grbOptions, "Caption", 45002},
               {chkCaseSensitive, "Caption", 45003},
               {chkWholewords, "Caption", 45377},
-              {GroupBox2, "Caption", 45004},
+              {grbOrigin, "Caption", 45004},
               {rdbFromFirst, "Caption", 45005},
               {rdbFromCursor, "Caption", 45006}});
-    Label1->adjustSize();
+    lblSearchText->adjustSize();
 }
 
 void TDQPreviewSearchForm::showEvent(QShowEvent *event)

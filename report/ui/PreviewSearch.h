@@ -27,13 +27,15 @@ class TDQPreviewSearchForm : public TDQForm
 public:
     explicit TDQPreviewSearchForm(QWidget *parent = nullptr);
 
-    QLabel *Label1;
     QLineEdit *edtSearchTxt;
     QPushButton *btnOK, *btnCancel;
-    QGroupBox *GroupBox1, *GroupBox2;
+    QGroupBox *grbOptions, *grbOrigin;
     QCheckBox *chkCaseSensitive, *chkWholewords;
     QRadioButton *rdbFromFirst, *rdbFromCursor;
 
 protected:
     void showEvent(QShowEvent *event) override;
+
+private:
+    QLabel *lblSearchText;
 };

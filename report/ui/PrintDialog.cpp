@@ -87,80 +87,80 @@ TDQPrintDialogForm::TDQPrintDialogForm(QWidget *parent) : TDQForm(parent)
     setWindowTitle(QStringLiteral("Print"));
     setFixedSize(512, 349);
 
-    GroupBox1 = new QGroupBox(this);
-    GroupBox1->setGeometry(8, 4, 496, 116);
-    auto *Label4 = MakeLabel(GroupBox1, "Name:", 12, 24);
-    cmbPrinters = new QComboBox(GroupBox1);
+    auto *grbPrinter = new QGroupBox(this);
+    grbPrinter->setGeometry(8, 4, 496, 116);
+    auto *lblPrinterName = MakeLabel(grbPrinter, "Name:", 12, 24);
+    cmbPrinters = new QComboBox(grbPrinter);
     cmbPrinters->setGeometry(64, 20, 320, 22);
     cmbPrinters->setIconSize(QSize(18, 16));
-    btnPrinterProp = new QPushButton(GroupBox1);
+    btnPrinterProp = new QPushButton(grbPrinter);
     btnPrinterProp->setGeometry(398, 19, 84, 24);
-    auto *Label6 = MakeLabel(GroupBox1, "Status:", 12, 50);
-    auto *Label7 = MakeLabel(GroupBox1, "Type:", 12, 66);
-    auto *Label8 = MakeLabel(GroupBox1, "Where:", 12, 82);
-    auto *Label9 = MakeLabel(GroupBox1, "Comment:", 12, 98);
-    lblStatus = MakeLabel(GroupBox1, QString(), 64, 50, 250);
-    lblType = MakeLabel(GroupBox1, QString(), 64, 66, 250);
-    lblPosition = MakeLabel(GroupBox1, QString(), 64, 82, 250);
-    lblCommon = MakeLabel(GroupBox1, QString(), 64, 98, 250);
-    chkTaoda = new QCheckBox(GroupBox1);
+    auto *lblStatusCaption = MakeLabel(grbPrinter, "Status:", 12, 50);
+    auto *lblTypeCaption = MakeLabel(grbPrinter, "Type:", 12, 66);
+    auto *lblPositionCaption = MakeLabel(grbPrinter, "Where:", 12, 82);
+    auto *lblCommentCaption = MakeLabel(grbPrinter, "Comment:", 12, 98);
+    lblStatus = MakeLabel(grbPrinter, QString(), 64, 50, 250);
+    lblType = MakeLabel(grbPrinter, QString(), 64, 66, 250);
+    lblPosition = MakeLabel(grbPrinter, QString(), 64, 82, 250);
+    lblCommon = MakeLabel(grbPrinter, QString(), 64, 98, 250);
+    chkTaoda = new QCheckBox(grbPrinter);
     chkTaoda->setGeometry(330, 54, 156, 18);
-    chkColorPrint = new QCheckBox(GroupBox1);
+    chkColorPrint = new QCheckBox(grbPrinter);
     chkColorPrint->setGeometry(330, 78, 156, 18);
-    chkPrintToFile = new QCheckBox(QStringLiteral("Print to File"), GroupBox1);
+    chkPrintToFile = new QCheckBox(QStringLiteral("Print to File"), grbPrinter);
     chkPrintToFile->setGeometry(330, 96, 156, 18);
     chkPrintToFile->hide();
 
-    GroupBox2 = new QGroupBox(this);
-    GroupBox2->setGeometry(8, 124, 224, 118);
-    rdbPrintAll = new QRadioButton(GroupBox2);
+    auto *grbRange = new QGroupBox(this);
+    grbRange->setGeometry(8, 124, 224, 118);
+    rdbPrintAll = new QRadioButton(grbRange);
     rdbPrintAll->setGeometry(12, 20, 120, 18);
     rdbPrintAll->setChecked(true);
-    rbdPrintCurPage = new QRadioButton(GroupBox2);
+    rbdPrintCurPage = new QRadioButton(grbRange);
     rbdPrintCurPage->setGeometry(12, 40, 120, 18);
-    rbdPrintPapges = new QRadioButton(GroupBox2);
+    rbdPrintPapges = new QRadioButton(grbRange);
     rbdPrintPapges->setGeometry(12, 62, 72, 18);
-    edtPages = new QLineEdit(GroupBox2);
+    edtPages = new QLineEdit(grbRange);
     edtPages->setGeometry(84, 60, 128, 21);
-    auto *Label2 = new QLabel(GroupBox2);
-    Label2->setGeometry(12, 84, 204, 30);
-    Label2->setWordWrap(true);
+    auto *lblPagesHint = new QLabel(grbRange);
+    lblPagesHint->setGeometry(12, 84, 204, 30);
+    lblPagesHint->setWordWrap(true);
 
-    GroupBox3 = new QGroupBox(this);
-    GroupBox3->setGeometry(238, 124, 266, 72);
-    auto *lblCopies = MakeLabel(GroupBox3, "Copies:", 10, 24);
-    chkCollate = new QCheckBox(GroupBox3);
+    auto *grbCopies = new QGroupBox(this);
+    grbCopies->setGeometry(238, 124, 266, 72);
+    auto *lblCopies = MakeLabel(grbCopies, "Copies:", 10, 24);
+    chkCollate = new QCheckBox(grbCopies);
     chkCollate->setGeometry(76, 48, 80, 18);
     chkCollate->setChecked(true);
-    FSpinCopies = DQNewSpinEdit(GroupBox3, dqvtInteger, 1, 1, chkCollate->x(), 21, 64);
-    imgCollate = new QLabel(GroupBox3);
+    FSpinCopies = DQNewSpinEdit(grbCopies, dqvtInteger, 1, 1, chkCollate->x(), 21, 64);
+    imgCollate = new QLabel(grbCopies);
     imgCollate->setGeometry(156, 14, 102, 53);
 
-    GroupBox4 = new QGroupBox(this);
-    GroupBox4->setGeometry(8, 244, 224, 68);
-    auto *lblScale = MakeLabel(GroupBox4, "Scale:", 12, 20);
-    auto *Label3 = MakeLabel(GroupBox4, "Scale to:", 12, 44);
-    cmbScalePapers = new QComboBox(GroupBox4);
+    auto *grbScale = new QGroupBox(this);
+    grbScale->setGeometry(8, 244, 224, 68);
+    auto *lblScale = MakeLabel(grbScale, "Scale:", 12, 20);
+    auto *lblScaleTo = MakeLabel(grbScale, "Scale to:", 12, 44);
+    cmbScalePapers = new QComboBox(grbScale);
     cmbScalePapers->setGeometry(92, 41, 120, 21);
-    FScale = DQNewSpinEdit(GroupBox4, dqvtInteger, 1, 1, cmbScalePapers->x(), 17, cmbScalePapers->width());
+    FScale = DQNewSpinEdit(grbScale, dqvtInteger, 1, 1, cmbScalePapers->x(), 17, cmbScalePapers->width());
     FScale->SetValue(100);
 
-    GroupBox5 = new QGroupBox(this);
-    GroupBox5->setGeometry(238, 198, 266, 64);
-    auto *lblPrnOffsetTop = MakeLabel(GroupBox5, "Top (cm):", 12, 18);
-    auto *lbllblPrnOffsetLeft = MakeLabel(GroupBox5, "Left (cm):", 12, 41);
-    FSpinOffsetTop = DQNewSpinEdit(GroupBox5, dqvtFloat, -2147483647.0, 0.1, 120, 15, 141);
+    auto *grbOffset = new QGroupBox(this);
+    grbOffset->setGeometry(238, 198, 266, 64);
+    auto *lblPrnOffsetTop = MakeLabel(grbOffset, "Top (cm):", 12, 18);
+    auto *lblPrnOffsetLeft = MakeLabel(grbOffset, "Left (cm):", 12, 41);
+    FSpinOffsetTop = DQNewSpinEdit(grbOffset, dqvtFloat, -2147483647.0, 0.1, 120, 15, 141);
     FSpinOffsetTop->setProperty("tag", 1);
-    FSpinOffsetLeft = DQNewSpinEdit(GroupBox5, dqvtFloat, -2147483647.0, 0.1, 120, 38, 141);
+    FSpinOffsetLeft = DQNewSpinEdit(grbOffset, dqvtFloat, -2147483647.0, 0.1, 120, 38, 141);
     FSpinOffsetLeft->setProperty("tag", 2);
 
-    GroupBox6 = new QGroupBox(this);
-    GroupBox6->setGeometry(238, 264, 266, 48);
-    auto *Label5 = MakeLabel(GroupBox6, "Print:", 10, 22);
-    cmbPrintAll = new QComboBox(GroupBox6);
+    auto *grbPrint = new QGroupBox(this);
+    grbPrint->setGeometry(238, 264, 266, 48);
+    auto *lblPrintPages = MakeLabel(grbPrint, "Print:", 10, 22);
+    cmbPrintAll = new QComboBox(grbPrint);
     cmbPrintAll->setGeometry(44, 19, 76, 21);
-    auto *Label1 = MakeLabel(GroupBox6, "Duplex", 128, 22);
-    cmbDuplex = new QComboBox(GroupBox6);
+    auto *lblDuplex = MakeLabel(grbPrint, "Duplex", 128, 22);
+    cmbDuplex = new QComboBox(grbPrint);
     cmbDuplex->setGeometry(186, 19, 70, 21);
     for (int id : {45053, 45054, 45055})
         cmbPrintAll->addItem(Str(id));
@@ -174,19 +174,19 @@ TDQPrintDialogForm::TDQPrintDialogForm(QWidget *parent) : TDQForm(parent)
     btnCancel = new QPushButton(this);
     btnCancel->setGeometry(429, 318, 75, 25);
 
-    Localize({{this, "Caption", 45040},         {GroupBox1, "Caption", 45041},   {Label4, "Caption", 45049},
-              {btnPrinterProp, "Caption", 45042}, {Label6, "Caption", 45056},    {Label7, "Caption", 45057},
-              {Label8, "Caption", 45058},         {Label9, "Caption", 46831},    {chkTaoda, "Caption", 45375},
-              {chkColorPrint, "Caption", 45369},  {GroupBox2, "Caption", 45044}, {rdbPrintAll, "Caption", 45045},
+    Localize({{this, "Caption", 45040},         {grbPrinter, "Caption", 45041},   {lblPrinterName, "Caption", 45049},
+              {btnPrinterProp, "Caption", 45042}, {lblStatusCaption, "Caption", 45056},    {lblTypeCaption, "Caption", 45057},
+              {lblPositionCaption, "Caption", 45058},         {lblCommentCaption, "Caption", 46831},    {chkTaoda, "Caption", 45375},
+              {chkColorPrint, "Caption", 45369},  {grbRange, "Caption", 45044}, {rdbPrintAll, "Caption", 45045},
               {rbdPrintCurPage, "Caption", 45046}, {rbdPrintPapges, "Caption", 45047},
-              {Label2, "Caption", 45048},         {GroupBox3, "Caption", 45043}, {lblCopies, "Caption", 45050},
-              {chkCollate, "Caption", 45051},     {GroupBox4, "Caption", 46860}, {lblScale, "Caption", 46863},
-              {Label3, "Caption", 46861},         {GroupBox5, "Caption", 45414},
-              {lblPrnOffsetTop, "Caption", 45370}, {lbllblPrnOffsetLeft, "Caption", 45404},
-              {GroupBox6, "Caption", 45383},      {Label5, "Caption", 45052},    {Label1, "Caption", 45385},
+              {lblPagesHint, "Caption", 45048},         {grbCopies, "Caption", 45043}, {lblCopies, "Caption", 45050},
+              {chkCollate, "Caption", 45051},     {grbScale, "Caption", 46860}, {lblScale, "Caption", 46863},
+              {lblScaleTo, "Caption", 46861},         {grbOffset, "Caption", 45414},
+              {lblPrnOffsetTop, "Caption", 45370}, {lblPrnOffsetLeft, "Caption", 45404},
+              {grbPrint, "Caption", 45383},      {lblPrintPages, "Caption", 45052},    {lblDuplex, "Caption", 45385},
               {btnOK, "Caption", DQStrOK},        {btnCancel, "Caption", DQStrCancel}});
-    for (QLabel *l : {Label4, Label6, Label7, Label8, Label9, lblCopies, lblScale, Label3, lblPrnOffsetTop,
-                      lbllblPrnOffsetLeft, Label5, Label1})
+    for (QLabel *l : {lblPrinterName, lblStatusCaption, lblTypeCaption, lblPositionCaption, lblCommentCaption, lblCopies, lblScale, lblScaleTo, lblPrnOffsetTop,
+                      lblPrnOffsetLeft, lblPrintPages, lblDuplex})
         l->adjustSize();
 
     connect(cmbPrinters, &QComboBox::currentIndexChanged, this, [this] {

@@ -65,7 +65,6 @@ public:
     void SetOptions(const TDQPrintDialogOptions &Options);
     void GetOptions(TDQPrintDialogOptions &Options) const;
 
-    QGroupBox *GroupBox1, *GroupBox2, *GroupBox3, *GroupBox4, *GroupBox5, *GroupBox6;
     QComboBox *cmbPrinters;
     QPushButton *btnPrinterProp;
     QLabel *lblStatus, *lblType, *lblPosition, *lblCommon;

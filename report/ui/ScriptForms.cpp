@@ -300,7 +300,7 @@ bool TDQScriptFormsUi::ExecuteDialog(TCommonDialog *Dialog)
             // text to find.
             constexpr int Extra = 44;
             form.setFixedSize(form.width(), form.height() + Extra);
-            for (QWidget *w : {static_cast<QWidget *>(form.GroupBox1), static_cast<QWidget *>(form.GroupBox2),
+            for (QWidget *w : {static_cast<QWidget *>(form.grbOptions), static_cast<QWidget *>(form.grbOrigin),
                                static_cast<QWidget *>(form.btnOK), static_cast<QWidget *>(form.btnCancel)})
                 w->move(w->x(), w->y() + Extra);
             auto *label = new QLabel(QStringLiteral("替换为："), &form);

@@ -334,6 +334,53 @@ TEST_F(DesignerPages, PageSetupWritesBackMarginsColumnsAndPagePerPage)
     EXPECT_FALSE(Session->PageSetup(true));
 }
 
+TEST_F(DesignerPages, ApplyToAllPagesReachesEveryReportPageAndNotTheHeightSwitch)
+{
+    AddPages(1);
+    Session->Start();
+    bool applyAll = true, unlimited = false;
+    double left = 7.5;
+    Session->Dialogs.PageSetup = [&](TDQReport *, TDQPrinter *, TDQPageSetting &s, bool &) {
+        // The designer never asks for it; the height switch is the designer's own.
+        EXPECT_FALSE(s.ApplyToAllPages);
+        EXPECT_EQ(s.UnlimitedHeight, Session->FUnlimitedHeight);
+        s.ApplyToAllPages = applyAll;
+        s.UnlimitedHeight = unlimited;
+        s.SetValue(0, left);
+        s.SetValue(3, 22);
+        s.SetPageOr(dqpoLandscape);
+        return true;
+    };
+    ASSERT_TRUE(Session->PageSetup(true));
+    int reportPages = 0;
+    for (int i = 0; i < Report->Pages()->Count(); ++i)
+        if (auto *p = dynamic_cast<TDQReportPage *>(Report->Pages()->Pages(i))) {
+            SCOPED_TRACE(p->GetName().toStdString());
+            ++reportPages;
+            EXPECT_EQ(p->FmmMarginLeft, 7500);
+            EXPECT_EQ(p->FmmMarginBottom, 22000);
+            EXPECT_EQ(p->FPageOrientation, dqpoLandscape);
+            EXPECT_EQ(p->FPageWidth, Page1->FPageWidth);
+            EXPECT_EQ(p->FPageHeight, Page1->FPageHeight);
+        }
+    EXPECT_EQ(reportPages, 3);
+    EXPECT_FALSE(Session->FUnlimitedHeight);
+
+    // Without it only the current page changes; the height switch travels
+    // on its own and reaches no page.
+    applyAll = false;
+    unlimited = true;
+    left = 3;
+    ASSERT_TRUE(Session->PageSetup(true));
+    EXPECT_EQ(Page1->FmmMarginLeft, 3000);
+    EXPECT_EQ(Page2->FmmMarginLeft, 7500);
+    EXPECT_TRUE(Session->FUnlimitedHeight);
+    unlimited = false;
+    ASSERT_TRUE(Session->PageSetup(true));
+    EXPECT_FALSE(Session->FUnlimitedHeight);
+    EXPECT_EQ(Page2->FmmMarginLeft, 7500);
+}
+
 // --- files and closing ------------------------------------------------------------------
 
 class DesignerFiles : public TDesignerTestBench

@@ -441,7 +441,7 @@ TEST_F(DesignerWindow, F11AndTheToolMenuShowAndHideTheInspector)
 
     // The tool menu's item follows the window and switches it.
     Form->PageMenus()->Refresh();
-    QAction *item = Form->PageMenus()->Item(QStringLiteral("Pan5"));
+    QAction *item = Form->PageMenus()->Item(QStringLiteral("itmInspector"));
     ASSERT_NE(item, nullptr);
     EXPECT_TRUE(item->isEnabled());
     EXPECT_TRUE(item->isChecked());

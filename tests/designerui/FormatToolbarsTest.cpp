@@ -225,8 +225,8 @@ TEST_F(DesignerFormatWindow, EditAndToolsMenusFollowThePage)
 
     // The text bar's and the extra-tools bar's (工具箱) switches hide and
     // show them.
-    const std::pair<const char *, QWidget *> switches[] = {{"Pan3", Bars->TextBar()->parentWidget()},
-                                                           {"Pan7", Form->AddinBar()}};
+    const std::pair<const char *, QWidget *> switches[] = {{"itmTextBar", Bars->TextBar()->parentWidget()},
+                                                           {"itmToolbox", Form->AddinBar()}};
     for (const auto &[name, bar] : switches) {
         SCOPED_TRACE(name);
         QAction *item = menus->Item(QString::fromLatin1(name));
@@ -240,11 +240,11 @@ TEST_F(DesignerFormatWindow, EditAndToolsMenusFollowThePage)
     }
     // The insert-fields window's switch: there, its window shown the first
     // time and unchecked once it is hidden.
-    EXPECT_TRUE(menus->Item(QStringLiteral("Pan9"))->isEnabled());
-    EXPECT_TRUE(menus->Item(QStringLiteral("Pan9"))->isChecked());
+    EXPECT_TRUE(menus->Item(QStringLiteral("itmInsertFields"))->isEnabled());
+    EXPECT_TRUE(menus->Item(QStringLiteral("itmInsertFields"))->isChecked());
     Form->InsFieldsWindow()->hide();
     menus->Refresh();
-    EXPECT_FALSE(menus->Item(QStringLiteral("Pan9"))->isChecked());
+    EXPECT_FALSE(menus->Item(QStringLiteral("itmInsertFields"))->isChecked());
 }
 
 TEST_F(DesignerFormatWindow, LockingObjectsKeepsWhatTheComponentForbids)

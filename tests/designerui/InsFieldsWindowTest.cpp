@@ -188,12 +188,12 @@ TEST_F(DesignerInsFieldsWindow, TheToolButtonAndTheToolsMenuShowTheWindow)
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(InsFieldsTexts(w->lstDatasets).first(), QStringLiteral("Shop.Orders"));
     Form->PageMenus()->Refresh();
-    EXPECT_TRUE(Form->PageMenus()->Item(QStringLiteral("Pan9"))->isChecked());
+    EXPECT_TRUE(Form->PageMenus()->Item(QStringLiteral("itmInsertFields"))->isChecked());
     w->hide();
     EXPECT_FALSE(button->isChecked());
     // The menu's switch shows it too, and the button follows.
     Form->PageMenus()->Refresh();
-    Form->PageMenus()->Item(QStringLiteral("Pan9"))->trigger();
+    Form->PageMenus()->Item(QStringLiteral("itmInsertFields"))->trigger();
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(button->isChecked());
     button->trigger();

@@ -85,18 +85,18 @@ TEST(NewReportDialog, OffersBlankEntriesTemplatesWithPreviewAndWizards)
 
         l->setCurrentRow(3);
         EXPECT_TRUE(f->btnOK->isEnabled());
-        EXPECT_EQ(f->Memo1->toPlainText(), QStringLiteral("运单模板"));
-        EXPECT_EQ(f->Image1->pixmap().toImage().pixel(20, 15), qRgb(200, 0, 0));
+        EXPECT_EQ(f->Description()->toPlainText(), QStringLiteral("运单模板"));
+        EXPECT_EQ(f->Picture()->pixmap().toImage().pixel(20, 15), qRgb(200, 0, 0));
 
         // A damaged file shows its error and cannot be chosen.
         l->setCurrentRow(2);
         EXPECT_FALSE(f->btnOK->isEnabled());
-        EXPECT_TRUE(f->Memo1->toPlainText().contains(QStringLiteral("damaged file"))) << f->Memo1->toPlainText().toStdString();
-        EXPECT_TRUE(f->Image1->pixmap().isNull());
+        EXPECT_TRUE(f->Description()->toPlainText().contains(QStringLiteral("damaged file"))) << f->Description()->toPlainText().toStdString();
+        EXPECT_TRUE(f->Picture()->pixmap().isNull());
 
         // The wizard tab starts without a choice.
         l->setCurrentRow(3);
-        f->PageControl1->setCurrentIndex(1);
+        f->pgcSources->setCurrentIndex(1);
         EXPECT_FALSE(f->btnOK->isEnabled());
         ASSERT_EQ(f->lsvWizard->count(), 1);
         EXPECT_EQ(f->lsvWizard->item(0)->text(), QStringLiteral("列表向导"));
@@ -105,7 +105,7 @@ TEST(NewReportDialog, OffersBlankEntriesTemplatesWithPreviewAndWizards)
         EXPECT_EQ(f->atype, 2);
         EXPECT_EQ(f->WizardClass, QStringLiteral("TListWizard"));
 
-        f->PageControl1->setCurrentIndex(0);
+        f->pgcSources->setCurrentIndex(0);
         EXPECT_FALSE(f->btnOK->isEnabled());
         f->lsvTempl->setCurrentRow(1);
         emit f->lsvTempl->itemDoubleClicked(f->lsvTempl->item(1));
@@ -151,7 +151,7 @@ TEST(DesignerOptionsDialog, RefusesAnInvalidGridSizeAndKeepsCancelledColours)
         EXPECT_EQ(f->pnbInsp->palette().color(QPalette::Window), ColorToQColor(TColor(0x0000FF)));
 
         f->chkPT->setChecked(true);
-        f->CB1->setChecked(false);
+        f->chkShowGrid->setChecked(false);
         ok->click();
     });
     ASSERT_TRUE(TDQDesOptionsForm().Execute(options));
@@ -226,7 +226,7 @@ TEST_F(DesignerReportDialogs, WindowOffersOptionsAndReportInformation)
     // Options: a grid step of 0 is refused and nothing changes.
     const bool grid = Session->GridOptions.ShowGrid;
     NewRepDlgWhenShown<TDQDesOptionsForm>([this](TDQDesOptionsForm *f) {
-        f->CB1->setChecked(!f->CB1->isChecked());
+        f->chkShowGrid->setChecked(!f->chkShowGrid->isChecked());
         f->edtCM->setText(QStringLiteral("0"));
         f->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
         EXPECT_TRUE(f->isVisible());

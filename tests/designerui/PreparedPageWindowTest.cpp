@@ -89,7 +89,7 @@ TEST(PreparedPageWindow, TheDesignerEditsThePageAndCloseStoresItOrDropsIt)
                 form->resize(1000, 760);
                 QCoreApplication::processEvents();
                 TDQToolbarModifyPrepared *bar = form->PreparedBar();
-                seen << QString::number(bar->isVisible()) << bar->Edit1()->text()
+                seen << QString::number(bar->isVisible()) << bar->PageNumberEdit()->text()
                      << QString::number(form->Tabs()->count());
                 QString error;
                 // The shape of page 2 from (0, 0) to (120, 60) pixels.
@@ -146,7 +146,7 @@ TEST(PreparedPageWindow, TheBarMovesBetweenPagesAndShowsTheNumber)
     ASSERT_TRUE(bar->isVisible());
     EXPECT_EQ(bar->BtnFirst()->text(), QStringLiteral("首页"));
     EXPECT_EQ(bar->BtnAutoSave()->text(), QStringLiteral("自动保存"));
-    EXPECT_EQ(bar->Edit1()->text(), QStringLiteral("1"));
+    EXPECT_EQ(bar->PageNumberEdit()->text(), QStringLiteral("1"));
     // The four page buttons show their pictures, each its own, beside a
     // whole caption; auto save has its caption only.
     QList<QImage> pictures;
@@ -174,14 +174,14 @@ TEST(PreparedPageWindow, TheBarMovesBetweenPagesAndShowsTheNumber)
         {"first", [&] { bar->BtnFirst()->click(); }, 0},
         {"number beyond the count",
          [&] {
-             bar->Edit1()->setText(QStringLiteral("40"));
-             QTest::keyClick(bar->Edit1(), Qt::Key_Return);
+             bar->PageNumberEdit()->setText(QStringLiteral("40"));
+             QTest::keyClick(bar->PageNumberEdit(), Qt::Key_Return);
          },
          3},
         {"no number shows the page again",
          [&] {
-             bar->Edit1()->setText(QStringLiteral("abc"));
-             QTest::keyClick(bar->Edit1(), Qt::Key_Return);
+             bar->PageNumberEdit()->setText(QStringLiteral("abc"));
+             QTest::keyClick(bar->PageNumberEdit(), Qt::Key_Return);
          },
          3},
     };
@@ -189,7 +189,7 @@ TEST(PreparedPageWindow, TheBarMovesBetweenPagesAndShowsTheNumber)
         SCOPED_TRACE(s.Name);
         s.Act();
         EXPECT_EQ(session->EndPageNo, s.Page);
-        EXPECT_EQ(bar->Edit1()->text(), QString::number(s.Page + 1));
+        EXPECT_EQ(bar->PageNumberEdit()->text(), QString::number(s.Page + 1));
         EXPECT_EQ(session->Page, report.EndPages()->Pages(s.Page)->CachePage());
     }
     // The auto-save button is the session's switch.

@@ -9,9 +9,14 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <functional>
 
 #include "platform/gui/Colors.h"
 #include "platform/widgets/SpinEdit.h"
+#include "report/engine/DQReport.h"
+#include "report/engine/PageSetupValues.h"
+#include "report/engine/Pages.h"
+#include "report/output/PrinterList.h"
 #include "report/ui/PageSetup.h"
 #include "tests/report_ui/DialogFixture.h"
 #include "tests/support/FakeReport.h"
@@ -194,6 +199,19 @@ TEST_F(PageSetupTest, OkEditsTheReportsPrinterNotTheGlobalOne)
     EXPECT_EQ(global->PaperSize, globalPaper);
 }
 
+// The designer looks the chosen printer up by the setting's name.
+TEST_F(PageSetupTest, OkNamesTheChosenPrinterInTheSetting)
+{
+    Open(2100, 2970);
+    S().PrinterName = QStringLiteral("Laser");
+    Form->cmbPrinterNames->setCurrentIndex(LabelsIndex);
+    Form->PrinterChange();
+    Form->accept();
+    ASSERT_EQ(Form->result(), mrOk);
+    EXPECT_EQ(S().PrinterName, QStringLiteral("Labels"));
+    EXPECT_EQ(DQPrinters()->Printers()->IndexOf(S().PrinterName), LabelsIndex);
+}
+
 TEST_F(PageSetupTest, CancelLeavesThePrinterAlone)
 {
     Open(2100, 2970);
@@ -215,6 +233,83 @@ TEST_F(PageSetupTest, UnknownTypedPrinterKeepsTheDialogOpen)
     EXPECT_EQ(Printer->PrinterIndex(), LaserIndex);
 }
 
+// The one exchange of a template page and its report with the dialog:
+// each value set on its own goes into the setting, through the dialog's
+// controls and OK, and back onto a fresh page of a fresh report, so a
+// value dropped anywhere on the way shows as the fresh page's default.
+TEST_F(PageSetupTest, EveryPageValueGoesThroughTheDialogAndBack)
+{
+    using Step = std::function<void(TDQReport &, TDQReportPage &)>;
+    using Read = std::function<QString(TDQReport &, TDQReportPage &)>;
+    const auto flag = [](bool v) { return QString::number(int(v)); };
+    const struct
+    {
+        const char *Field;
+        Step Set;
+        Read Get;
+    } cases[] = {
+        {"title", [](TDQReport &r, TDQReportPage &) { r.ReportInfo.Title = QStringLiteral("Waybill"); },
+         [](TDQReport &r, TDQReportPage &) { return r.ReportInfo.Title; }},
+        {"double pass", [](TDQReport &r, TDQReportPage &) { r.FDoublePass = true; },
+         [&](TDQReport &r, TDQReportPage &) { return flag(r.FDoublePass); }},
+        {"background picture", [](TDQReport &r, TDQReportPage &) { r.FPrintbackgroundPicture = true; },
+         [&](TDQReport &r, TDQReportPage &) { return flag(r.FPrintbackgroundPicture); }},
+        {"colour print", [](TDQReport &r, TDQReportPage &) { r.FColorPrint = !r.FColorPrint; },
+         [&](TDQReport &r, TDQReportPage &) { return flag(r.FColorPrint); }},
+        {"automatic page length", [](TDQReport &r, TDQReportPage &) { r.SetFlags(0, true); },
+         [&](TDQReport &r, TDQReportPage &) { return flag(r.GetFlags(0)); }},
+        {"null conversion", [](TDQReport &r, TDQReportPage &) { r.FConvertNulls = true; },
+         [&](TDQReport &r, TDQReportPage &) { return flag(r.FConvertNulls); }},
+        {"print to previous page", [](TDQReport &, TDQReportPage &p) { p.FPrintToPrevPage = true; },
+         [&](TDQReport &, TDQReportPage &p) { return flag(p.FPrintToPrevPage); }},
+        {"duplex", [](TDQReport &, TDQReportPage &p) { p.FDuplex = dqdpVertical; },
+         [](TDQReport &, TDQReportPage &p) { return QString::number(int(p.FDuplex)); }},
+        {"left margin", [](TDQReport &, TDQReportPage &p) { p.FmmMarginLeft = 12300; },
+         [](TDQReport &, TDQReportPage &p) { return QString::number(p.FmmMarginLeft); }},
+        {"top margin", [](TDQReport &, TDQReportPage &p) { p.FmmMarginTop = 21500; },
+         [](TDQReport &, TDQReportPage &p) { return QString::number(p.FmmMarginTop); }},
+        {"right margin", [](TDQReport &, TDQReportPage &p) { p.FmmMarginRight = 8000; },
+         [](TDQReport &, TDQReportPage &p) { return QString::number(p.FmmMarginRight); }},
+        {"bottom margin", [](TDQReport &, TDQReportPage &p) { p.FmmMarginBottom = 30100; },
+         [](TDQReport &, TDQReportPage &p) { return QString::number(p.FmmMarginBottom); }},
+        {"column count", [](TDQReport &, TDQReportPage &p) { p.SetColumnCount(3); },
+         [](TDQReport &, TDQReportPage &p) { return QString::number(p.ColumnCount()); }},
+        {"column gap", [](TDQReport &, TDQReportPage &p) { p.FmmColumnGap = 4500; },
+         [](TDQReport &, TDQReportPage &p) { return QString::number(p.FmmColumnGap); }},
+        {"listed paper, landscape", [](TDQReport &, TDQReportPage &p) { p.ChangePaper(11, 1480, 2100, 65535, dqpoLandscape); },
+         [](TDQReport &, TDQReportPage &p) {
+             return QStringLiteral("%1 %2x%3 %4").arg(p.FPageSize).arg(p.FPageWidth).arg(p.FPageHeight).arg(int(p.FPageOrientation));
+         }},
+        {"user paper", [](TDQReport &, TDQReportPage &p) { p.ChangePaper(256, 1000, 1500, 65535, dqpoPortrait); },
+         [](TDQReport &, TDQReportPage &p) {
+             return QStringLiteral("%1 %2x%3 %4").arg(p.FPageSize).arg(p.FPageWidth).arg(p.FPageHeight).arg(int(p.FPageOrientation));
+         }},
+        {"bin", [](TDQReport &, TDQReportPage &p) { p.FPageBin = 281; },
+         [](TDQReport &, TDQReportPage &p) { return QString::number(p.FPageBin); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Field);
+        TDQReport from, to, fresh;
+        TDQReportPage *fromPage = from.Pages()->AddReportPage();
+        TDQReportPage *toPage = to.Pages()->AddReportPage();
+        TDQReportPage *freshPage = fresh.Pages()->AddReportPage();
+        c.Set(from, *fromPage);
+        const QString expected = c.Get(from, *fromPage);
+        ASSERT_NE(expected, c.Get(fresh, *freshPage)) << "the case must differ from a fresh page";
+
+        TDQPageSetupForm form;
+        form.FCurPrinter = from.GetPrinter();
+        DQPageToSetting(from, *fromPage, *form.PageSetting());
+        form.Init();
+        form.FormShow();
+        form.accept();
+        ASSERT_EQ(form.result(), mrOk);
+        DQSettingToPage(*form.PageSetting(), to, *toPage);
+        EXPECT_EQ(c.Get(to, *toPage), expected);
+        EXPECT_TRUE(Ui.BoxTexts.isEmpty());
+    }
+}
+
 TEST_F(PageSetupTest, PreviewVariantHasNoColumnsAndAppliesToAllPages)
 {
     TFakeReport report;
@@ -224,14 +319,48 @@ TEST_F(PageSetupTest, PreviewVariantHasNoColumnsAndAppliesToAllPages)
     EXPECT_FALSE(Form->FSpinColCount->isEnabled());
     EXPECT_FALSE(Form->FSpinColGap->isEnabled());
     EXPECT_EQ(Form->chkUnlimitedHeight->text(), QStringLiteral("应用到所有页"));
-    EXPECT_FALSE(Form->PageControl1->isTabVisible(Form->PageControl1->indexOf(Form->TabSheet3)));
+    EXPECT_FALSE(Form->pgcSetup->isTabVisible(Form->pgcSetup->indexOf(Form->OptionsTab())));
+}
+
+// One box, two fields: the preview's variant shows and sets "apply to all
+// pages", the designer's "unlimited height"; the other field passes through.
+TEST_F(PageSetupTest, TheHeightBoxCarriesApplyToAllPagesOnlyInThePreview)
+{
+    const struct
+    {
+        bool Mine, Other;  // the variant's field and the other one, coming in
+        bool Box;          // the box as set before OK
+    } cases[] = {{true, true, false}, {false, false, true}, {false, true, false}, {true, false, true}};
+    for (const bool preview : {false, true})
+        for (const auto &c : cases) {
+            SCOPED_TRACE(testing::Message() << (preview ? "preview " : "designer ") << c.Mine << c.Other << c.Box);
+            TDQPageSetupForm form;
+            form.FCurPrinter = Printer.get();
+            TDQPageSetting &s = *form.PageSetting();
+            s.PageWidth = 2100;
+            s.PageHeight = 2970;
+            bool &mine = preview ? s.ApplyToAllPages : s.UnlimitedHeight;
+            bool &other = preview ? s.UnlimitedHeight : s.ApplyToAllPages;
+            mine = c.Mine;
+            other = c.Other;
+            if (preview)
+                form.PrepareForPreview();
+            form.Init();
+            form.FormShow();
+            EXPECT_EQ(form.chkUnlimitedHeight->isChecked(), c.Mine);
+            form.chkUnlimitedHeight->setChecked(c.Box);
+            form.accept();
+            ASSERT_EQ(form.result(), mrOk);
+            EXPECT_EQ(mine, c.Box);
+            EXPECT_EQ(other, c.Other);
+        }
 }
 
 TEST_F(PageSetupTest, CaptionsComeFromTheStringTable)
 {
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("页面设置"));
-    EXPECT_EQ(Form->PageControl1->tabText(0), QStringLiteral("纸张类型"));
-    EXPECT_EQ(Form->PageControl1->tabText(1), QStringLiteral("纸张来源"));
+    EXPECT_EQ(Form->pgcSetup->tabText(0), QStringLiteral("纸张类型"));
+    EXPECT_EQ(Form->pgcSetup->tabText(1), QStringLiteral("纸张来源"));
     EXPECT_EQ(Form->chkUnlimitedHeight->text(), QStringLiteral("不限制高度"));
     EXPECT_EQ(Form->FSpinPaperWidth->y(), Form->lblPaperWidth->y());
 }

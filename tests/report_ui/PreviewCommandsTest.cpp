@@ -220,10 +220,11 @@ TEST_F(PreviewCommands, PageSetupUsesTheReportsPrinterAndAppliesTheMargins)
         seen = f.FCurPrinter;
         TDQPageSetting *s = f.PageSetting();
         EXPECT_DOUBLE_EQ(s->MarginLeft(), 10.0);
-        EXPECT_TRUE(s->UnlimitedHeight);
+        EXPECT_TRUE(s->ApplyToAllPages);
+        EXPECT_FALSE(s->UnlimitedHeight);
         s->SetValue(0, 25.0);
         s->SetValue(1, 12.5);
-        s->UnlimitedHeight = applyAll;
+        s->ApplyToAllPages = applyAll;
         s->Title = QStringLiteral("Set");
         return true;
     };
@@ -245,7 +246,7 @@ TEST_F(PreviewCommands, PageSetupUsesTheReportsPrinterAndAppliesTheMargins)
     V->SetPage(3);
     V->OnRunPageSetup = [&](TDQPageSetupForm &f) {
         f.PageSetting()->SetValue(0, 5.0);
-        f.PageSetting()->UnlimitedHeight = false;
+        f.PageSetting()->ApplyToAllPages = false;
         return true;
     };
     ASSERT_TRUE(V->DlgPageSetup());

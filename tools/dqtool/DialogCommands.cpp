@@ -215,7 +215,7 @@ int DQToolDialog(const QStringList &Args)
         }
         form->Init();
         form->FormShow();
-        form->PageControl1->setCurrentIndex(qBound(0, tab, form->PageControl1->count() - 1));
+        form->pgcSetup->setCurrentIndex(qBound(0, tab, form->pgcSetup->count() - 1));
         dialog = std::move(form);
     } else if (kind == QStringLiteral("progress")) {
         auto form = std::make_unique<TDQProgressForm>();
