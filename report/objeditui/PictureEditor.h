@@ -51,9 +51,9 @@ public:
     void SetLines(const QStringList &Lines);
     bool Execute();
     QString LineCountText() const;
-    QPlainTextEdit *Memo() const { return FMemMain; }
+    QPlainTextEdit *Memo() const { return FLinesEdit; }
 
 private:
-    QPlainTextEdit *FMemMain;
-    QLabel *FLbLineCount;
+    QPlainTextEdit *FLinesEdit;
+    QLabel *FLineCountLabel;
 };
