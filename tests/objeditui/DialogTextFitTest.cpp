@@ -1,0 +1,129 @@
+// The object and report dialogs are laid out, not placed: each opens at
+// its usual size, shows every text whole at the dialog font and at a
+// larger one, and gives the room of a larger window to its main area.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+#include "platform/core/Settings.h"
+#include "report/objeditui/BandEditors.h"
+#include "report/objeditui/FindReplaceForm.h"
+#include "report/objeditui/FormatEditor.h"
+#include "report/objeditui/MemoEditor.h"
+#include "report/objeditui/PictureEditor.h"
+#include "report/objeditui/ReportDialogs.h"
+#include "tests/support/FakeUi.h"
+#include "tests/support/TextFit.h"
+
+namespace {
+
+// The text editor keeps its word-wrap setting in a registry of the test's
+// own.
+struct TFitRegistry
+{
+    QTemporaryDir Dir;
+    TFitRegistry() { SetRegistryFileName(Dir.filePath(QStringLiteral("reg.ini"))); }
+    ~TFitRegistry() { SetRegistryFileName(QString()); }
+};
+
+struct TFitCase
+{
+    const char *Name;
+    QSize Size;  // the size it opens at; invalid: worked out from its texts
+    std::function<std::unique_ptr<QWidget>()> Make;
+};
+
+template <class T, class... A> std::function<std::unique_ptr<QWidget>()> FitMake(A... Args)
+{
+    return [=] { return std::unique_ptr<QWidget>(new T(Args...)); };
+}
+
+const TFitCase GFitCases[] = {
+    {"band data source", QSize(340, 250), FitMake<TDQBandEditorForm>()},
+    {"group header", QSize(330, 220), FitMake<TDQGroupEditorForm>()},
+    {"aggregate", QSize(420, 380), FitMake<TDQCalcMemoEditorForm>()},
+    {"display format", QSize(380, 262), FitMake<TDQDisplayFormatForm>()},
+    {"text editor", QSize(520, 360),
+     [] {
+         auto memo = std::make_unique<TDQEditorForm>();
+         memo->SetTagBarVisible(true);
+         return std::unique_ptr<QWidget>(std::move(memo));
+     }},
+    {"picture", QSize(357, 306), FitMake<TDQPictureEditorForm>()},
+    {"string list", QSize(431, 279), FitMake<TDQStringsEditorDlg>()},
+    {"find and replace", QSize(520, 330), FitMake<TDQFindReplaceForm>(static_cast<IDQFindReplaceHost *>(nullptr))},
+    {"frame", QSize(), FitMake<TDQFormFrameProp>()},
+    {"report information", QSize(360, 270), FitMake<TDQReportProperty>()},
+    {"field chooser", QSize(), FitMake<TDQFieldsForm>(static_cast<TDQDictionary *>(nullptr), QString())},
+    {"save as template", QSize(360, 230), FitMake<TDQTemplNewForm>()},
+    {"about", QSize(), FitMake<TDQFormAbout>()},
+};
+
+} // namespace
+
+TEST(DialogTextFit, EveryTextShowsWholeAtTheDialogFontAndALargerOne)
+{
+    TFitRegistry registry;
+    TFakeUi ui;
+    for (const TFitCase &c : GFitCases) {
+        SCOPED_TRACE(c.Name);
+        QSize usual;
+        {
+            std::unique_ptr<QWidget> w = c.Make();
+            const QStringList cut = DQCutTexts(w.get());
+            EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
+            usual = w->size();
+            // Its usual size, unless the controls at their least need more
+            // (the style's smallest push button is wider than the old 75).
+            if (c.Size.isValid()) {
+                EXPECT_EQ(usual, c.Size.expandedTo(w->minimumSizeHint())) << "opens at its usual size";
+            }
+        }
+        {
+            TDQLargerFont larger;
+            std::unique_ptr<QWidget> w = c.Make();
+            const QStringList cut = DQCutTexts(w.get());
+            EXPECT_TRUE(cut.isEmpty()) << "at a larger font:\n" << cut.join(u'\n').toStdString();
+            EXPECT_GE(w->width(), usual.width()) << "a larger font never shrinks it";
+            EXPECT_GE(w->height(), usual.height()) << "a larger font never shrinks it";
+        }
+    }
+}
+
+// A larger window gives its room to the text of the text editor, to the
+// picture of the picture editor and to the lines of the string-list editor:
+// from one larger size to the next, the main area grows by all the window
+// grows by.
+TEST(DialogTextFit, TheMainAreaTakesTheRoomOfALargerWindow)
+{
+    TFitRegistry registry;
+    TFakeUi ui;
+    TDQEditorForm memo;
+    TDQPictureEditorForm picture;
+    TDQStringsEditorDlg strings;
+    const struct
+    {
+        const char *Name;
+        QWidget *Window, *Area;
+    } cases[] = {
+        {"text editor", &memo, memo.Edit()},
+        {"picture", &picture, picture.PaintBox()},
+        {"string list", &strings, strings.Memo()},
+    };
+    const QSize more(200, 120);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Window->show();
+        c.Window->resize(c.Window->size() + more);
+        QApplication::processEvents();
+        const QSize before = c.Area->size();
+        c.Window->resize(c.Window->size() + more);
+        QApplication::processEvents();
+        EXPECT_EQ(c.Area->size(), before + more);
+        c.Window->hide();
+    }
+}
