@@ -30,8 +30,6 @@ QHBoxLayout *BandOkCancelRow(TDQForm *form)
 {
     auto *ok = new QPushButton(DQLoadStr(DQStrOK), form);
     auto *cancel = new QPushButton(DQLoadStr(DQStrCancel), form);
-    for (QPushButton *b : {ok, cancel})
-        b->setMinimumSize(b->minimumSizeHint().expandedTo(QSize(75, 25)));
     ok->setDefault(true);
     QObject::connect(ok, &QPushButton::clicked, form, [form] { form->SetModalResult(mrOk); });
     QObject::connect(cancel, &QPushButton::clicked, form, [form] { form->SetModalResult(mrCancel); });
@@ -49,17 +47,6 @@ QVBoxLayout *BandMainLayout(TDQForm *form)
     main->setContentsMargins(8, 4, 8, 8);
     main->setSpacing(6);
     return main;
-}
-
-// Labels of one column share the widest one's width, so the edits beside
-// them line up across group boxes.
-void BandSameWidth(std::initializer_list<QLabel *> labels)
-{
-    int w = 0;
-    for (QLabel *l : labels)
-        w = std::max(w, l->sizeHint().width());
-    for (QLabel *l : labels)
-        l->setMinimumWidth(w);
 }
 
 QStringList ReportDataSets()
@@ -347,7 +334,6 @@ TDQCalcMemoEditorForm::TDQCalcMemoEditorForm(QWidget *Parent) : TDQForm(Parent),
     values->addWidget(FAggregateValueEdit, 1, 1);
     values->addWidget(b2, 1, 2);
     values->setColumnStretch(1, 1);
-    BandSameWidth({filterLabel, initialLabel, aggregateLabel});
 
     auto *main = BandMainLayout(this);
     main->addWidget(gb1, 1);

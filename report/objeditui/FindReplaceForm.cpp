@@ -60,9 +60,11 @@ TDQFindReplaceForm::TDQFindReplaceForm(IDQFindReplaceHost *Host, QWidget *Parent
     int n = 0;
     for (QPushButton *b : {FSearchButton, FReplaceButton, FStopButton, FReplaceAllButton, FCloseButton}) {
         b->setObjectName(QString::fromLatin1(buttonNames[n++]));
-        b->setMinimumSize(b->minimumSizeHint().expandedTo(QSize(108, 25)));
         buttons->addWidget(b);
     }
+    // The column is at least as wide as the buttons were drawn; a larger
+    // font widens it.
+    buttons->addItem(new QSpacerItem(108, 0, QSizePolicy::Fixed, QSizePolicy::Minimum));
     buttons->addStretch(1);
     FStopButton->setEnabled(false);
     FReplaceButton->setEnabled(false);
@@ -416,8 +418,8 @@ TDQFormFrameProp::TDQFormFrameProp(QWidget *Parent) : TDQForm(Parent)
     diagonals->addStretch(1);
     auto *ok = new QPushButton(DQLoadStr(DQStrOK), this);
     auto *cancel = new QPushButton(DQLoadStr(DQStrCancel), this);
-    ok->setMinimumSize(ok->minimumSizeHint().expandedTo(QSize(75, 25)));
-    cancel->setMinimumSize(cancel->minimumSizeHint().expandedTo(QSize(75, 25)));
+    ok->setMinimumSize(75, 25);
+    cancel->setMinimumSize(75, 25);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
     connect(cancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });

@@ -37,8 +37,6 @@ TDQDisplayFormatForm::TDQDisplayFormatForm(QWidget *Parent)
     FCustomLabel->setBuddy(FCustomEdit);
     auto *ok = new QPushButton(DQLoadStr(DQStrOK), this);
     auto *cancel = new QPushButton(DQLoadStr(DQStrCancel), this);
-    ok->setMinimumSize(ok->minimumSizeHint().expandedTo(QSize(75, 25)));
-    cancel->setMinimumSize(cancel->minimumSizeHint().expandedTo(QSize(75, 25)));
     ok->setDefault(true);
 
     // The kinds beside their variants, then the custom format, the digits

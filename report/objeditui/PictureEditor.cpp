@@ -45,7 +45,7 @@ private:
 } // namespace
 
 TDQPictureEditorForm::TDQPictureEditorForm(QWidget *Parent)
-    : TDQForm(Parent), FPicture(std::make_unique<TPicture>()), FPaintBox(nullptr), FBtnSave(nullptr)
+    : TDQForm(Parent), FPicture(std::make_unique<TPicture>()), FPaintBox(nullptr), FSaveButton(nullptr)
 {
     FPictureTypes = QStringLiteral(" (*.bmp *.ico *.wmf *.emf *.jpg)|*.bmp;*.ico;*.wmf;*.emf;*.jpg|") +
                     DQLoadStr(47221) + QStringLiteral("|*.*");
@@ -56,23 +56,19 @@ TDQPictureEditorForm::TDQPictureEditorForm(QWidget *Parent)
     FPaintBox->setMinimumSize(120, 120);
     FPaintBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto *load = new QPushButton(DQLoadStr(45462), gb);
-    FBtnSave = new QPushButton(DQLoadStr(45465), gb);
-    FBtnSave->setObjectName(QStringLiteral("SaveButton"));
+    FSaveButton = new QPushButton(DQLoadStr(45465), gb);
+    FSaveButton->setObjectName(QStringLiteral("SaveButton"));
     auto *clear = new QPushButton(DQLoadStr(45463), gb);
-    for (QPushButton *b : {load, FBtnSave, clear}) {
+    for (QPushButton *b : {load, FSaveButton, clear})
         b->setAutoDefault(false);
-        b->setMinimumSize(b->minimumSizeHint().expandedTo(QSize(72, 25)));
-    }
     auto *ok = new QPushButton(DQLoadStr(DQStrOK), this);
     auto *cancel = new QPushButton(DQLoadStr(DQStrCancel), this);
-    ok->setMinimumSize(ok->minimumSizeHint().expandedTo(QSize(75, 25)));
-    cancel->setMinimumSize(cancel->minimumSizeHint().expandedTo(QSize(75, 25)));
     // The picture takes the room a larger window gives; its three buttons
     // share the row below it; OK and Cancel stand in a column at the right.
     auto *pictureButtons = new QHBoxLayout;
     pictureButtons->setSpacing(4);
     pictureButtons->addWidget(load);
-    pictureButtons->addWidget(FBtnSave);
+    pictureButtons->addWidget(FSaveButton);
     pictureButtons->addWidget(clear);
     auto *box = new QVBoxLayout(gb);
     box->setContentsMargins(6, 8, 6, 12);
@@ -109,7 +105,7 @@ TDQPictureEditorForm::TDQPictureEditorForm(QWidget *Parent)
             DQMessageBox(e.Message(), windowTitle(), mtError, mbOK);
         }
     });
-    connect(FBtnSave, &QPushButton::clicked, this, [this] {
+    connect(FSaveButton, &QPushButton::clicked, this, [this] {
         if (!FPicture->Graphic())
             return;
         QString name;
@@ -124,7 +120,7 @@ TDQPictureEditorForm::~TDQPictureEditorForm() = default;
 
 void TDQPictureEditorForm::Changed()
 {
-    FBtnSave->setEnabled(FPicture->Graphic() != nullptr);
+    FSaveButton->setEnabled(FPicture->Graphic() != nullptr);
     FPaintBox->update();
 }
 
@@ -211,8 +207,6 @@ TDQStringsEditorDlg::TDQStringsEditorDlg(QWidget *Parent)
     FLinesEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto *ok = new QPushButton(DQLoadStr(DQStrOK), this);
     auto *cancel = new QPushButton(DQLoadStr(DQStrCancel), this);
-    ok->setMinimumSize(ok->minimumSizeHint().expandedTo(QSize(75, 25)));
-    cancel->setMinimumSize(cancel->minimumSizeHint().expandedTo(QSize(75, 25)));
     // The count over the lines, the lines taking the room a larger window
     // gives, OK and Cancel at the bottom right.
     auto *box = new QVBoxLayout(frame);

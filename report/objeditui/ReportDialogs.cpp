@@ -31,8 +31,6 @@ QHBoxLayout *ReportOkCancelRow(TDQForm *Form, QPushButton *&Ok)
     Ok->setObjectName(QStringLiteral("btnOK"));
     auto *cancel = new QPushButton(DQLoadStr(DQStrCancel), Form);
     cancel->setObjectName(QStringLiteral("btnCancel"));
-    Ok->setMinimumSize(Ok->minimumSizeHint().expandedTo(QSize(75, 25)));
-    cancel->setMinimumSize(cancel->minimumSizeHint().expandedTo(QSize(75, 25)));
     Ok->setDefault(true);
     QObject::connect(Ok, &QPushButton::clicked, Form, [Form] { Form->SetModalResult(mrOk); });
     QObject::connect(cancel, &QPushButton::clicked, Form, [Form] { Form->SetModalResult(mrCancel); });
@@ -233,7 +231,6 @@ TDQTemplNewForm::TDQTemplNewForm(QWidget *Parent) : TDQForm(Parent)
     FPictureLabel->setAlignment(Qt::AlignCenter);
     FBrowseButton = new QPushButton(DQLoadStr(45323), box);
     FBrowseButton->setObjectName(QStringLiteral("BrowseButton"));
-    FBrowseButton->setMinimumSize(FBrowseButton->minimumSizeHint().expandedTo(QSize(100, 25)));
     connect(FBrowseButton, &QPushButton::clicked, this, [this] { BrowsePicture(); });
     // The description under its label at the left, the picture box beside
     // it, OK and Cancel below both.
@@ -242,6 +239,7 @@ TDQTemplNewForm::TDQTemplNewForm(QWidget *Parent) : TDQForm(Parent)
     picture->setSpacing(8);
     picture->addWidget(FPictureLabel, 0, Qt::AlignHCenter);
     picture->addWidget(FBrowseButton);
+    picture->addItem(new QSpacerItem(100, 0, QSizePolicy::Fixed, QSizePolicy::Minimum));
     picture->addStretch(1);
     auto *text = new QVBoxLayout;
     text->setSpacing(3);
@@ -332,7 +330,7 @@ TDQFormAbout::TDQFormAbout(QWidget *Parent) : TDQForm(Parent)
     FOkButton = new QPushButton(DQLoadStr(DQStrOK), this);
     FOkButton->setObjectName(QStringLiteral("btnOK"));
     FOkButton->setDefault(true);
-    FOkButton->setMinimumSize(FOkButton->minimumSizeHint().expandedTo(QSize(75, 25)));
+    FOkButton->setMinimumSize(75, 25);
     connect(FOkButton, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);

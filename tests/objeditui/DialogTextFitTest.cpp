@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFont>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <functional>
@@ -72,11 +73,13 @@ TEST(DialogTextFit, EveryTextShowsWholeAtTheDialogFontAndALargerOne)
     for (const TFitCase &c : GFitCases) {
         SCOPED_TRACE(c.Name);
         QSize usual;
+        qreal usualPoints = 0;
         {
             std::unique_ptr<QWidget> w = c.Make();
             const QStringList cut = DQCutTexts(w.get());
             EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
             usual = w->size();
+            usualPoints = w->font().pointSizeF();
             // Its usual size, unless the controls at their least need more
             // (the style's smallest push button is wider than the old 75).
             if (c.Size.isValid()) {
@@ -86,6 +89,12 @@ TEST(DialogTextFit, EveryTextShowsWholeAtTheDialogFontAndALargerOne)
         {
             TDQLargerFont larger;
             std::unique_ptr<QWidget> w = c.Make();
+            // The dialogs take their point size from the string table, not
+            // from the application: the larger size is carried over.
+            QFont font = w->font();
+            font.setPointSizeF(QApplication::font().pointSizeF());
+            w->setFont(font);
+            ASSERT_GT(w->font().pointSizeF(), usualPoints);
             const QStringList cut = DQCutTexts(w.get());
             EXPECT_TRUE(cut.isEmpty()) << "at a larger font:\n" << cut.join(u'\n').toStdString();
             EXPECT_GE(w->width(), usual.width()) << "a larger font never shrinks it";
