@@ -3,6 +3,7 @@
 // larger one, and gives the room of a larger window to its main area.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFont>
 #include <QPlainTextEdit>
@@ -135,4 +136,45 @@ TEST(DialogTextFit, TheMainAreaTakesTheRoomOfALargerWindow)
         EXPECT_EQ(c.Area->size(), before + more);
         c.Window->hide();
     }
+}
+
+namespace {
+
+// The controls Tab reaches in order from the window: each by its object
+// name, else by its text (labels and the viewports of lists left out).
+QStringList FitTabOrder(QWidget *Window)
+{
+    QStringList out;
+    for (QWidget *w = Window->nextInFocusChain(); w && w != Window; w = w->nextInFocusChain()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || w->focusProxy())
+            continue;
+        QString name = w->objectName();
+        if (auto *b = qobject_cast<QAbstractButton *>(w); b && name.isEmpty())
+            name = b->text();
+        if (!name.isEmpty() && !name.startsWith(QStringLiteral("qt_")))
+            out << name;
+    }
+    return out;
+}
+
+} // namespace
+
+// Laying the controls out kept the order Tab visits them in.
+TEST(DialogTextFit, TabFollowsTheControlsInTheirOrder)
+{
+    TFakeUi ui;
+    TDQCalcMemoEditorForm calc;
+    EXPECT_EQ(FitTabOrder(&calc),
+              (QStringList{"合计(SUM)", "计数(COUNT)", "平均值(AVG)", "最大值(MAX)", "最小值(MIN)", "自定义", "BandList",
+                           "GroupCombo", "FilterEdit", "...", "ResetAfterPrintCheck", "CalcNoVisibleCheck",
+                           "InitialValueEdit", "...", "AggregateValueEdit", "...", "确认", "取消"}));
+    TDQFindReplaceForm find(nullptr);
+    EXPECT_EQ(FitTabOrder(&find),
+              (QStringList{"SearchCombo", "ReplaceCombo", "MatchCaseCheck", "InMemoCheck", "SearchButton", "ReplaceButton",
+                           "StopButton", "ReplaceAllButton", "CloseButton", "ResultList"}));
+    TDQBandEditorForm band;
+    EXPECT_EQ(FitTabOrder(&band), (QStringList{"SourceList", "CountEdit", "确认", "取消"}));
+    TDQReportProperty info;
+    EXPECT_EQ(FitTabOrder(&info), (QStringList{"TitleEdit", "AuthorEdit", "CompanyEdit", "CopyRightEdit", "CommentEdit",
+                                               "btnOK", "btnCancel"}));
 }
