@@ -407,9 +407,9 @@ void DQInstallReportDialogs(TDQDesignSession *Session, QWidget *Window)
     Session->Dialogs.About = [Window] { DQShowAboutBox(Window); };
     Session->Dialogs.FieldChooser = [Session, Window](QString &Field, bool &FieldOnly, bool &UseTableName) {
         TDQFieldsForm form(Session->FReport ? Session->FReport->Dictionary() : nullptr, DQ_Dsg_LastDataSet, Window);
-        form.chkUseTableName->setChecked(UseTableName);
+        form.UseTableNameCheck()->setChecked(UseTableName);
         const bool ok = form.Execute();
-        UseTableName = form.chkUseTableName->isChecked();
+        UseTableName = form.UseTableNameCheck()->isChecked();
         if (!ok)
             return false;
         Field = form.SelectedField;

@@ -3,12 +3,16 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 #include "platform/core/StringTable.h"
 #include "platform/core/Strings.h"
@@ -21,15 +25,28 @@
 
 namespace {
 
-void OkCancel(TDQForm *form, int y, int right)
+// OK and Cancel at the right of a row of their own.
+QHBoxLayout *BandOkCancelRow(TDQForm *form)
 {
     auto *ok = new QPushButton(DQLoadStr(DQStrOK), form);
     auto *cancel = new QPushButton(DQLoadStr(DQStrCancel), form);
-    ok->setGeometry(right - 162, y, 75, 25);
-    cancel->setGeometry(right - 81, y, 75, 25);
     ok->setDefault(true);
     QObject::connect(ok, &QPushButton::clicked, form, [form] { form->SetModalResult(mrOk); });
     QObject::connect(cancel, &QPushButton::clicked, form, [form] { form->SetModalResult(mrCancel); });
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    return row;
+}
+
+// The dialogs' outer layout: the margins the fixed placement had.
+QVBoxLayout *BandMainLayout(TDQForm *form)
+{
+    auto *main = new QVBoxLayout(form);
+    main->setContentsMargins(8, 4, 8, 8);
+    main->setSpacing(6);
+    return main;
 }
 
 QStringList ReportDataSets()
@@ -45,12 +62,14 @@ QStringList ReportDataSets()
     return out;
 }
 
-QPushButton *ExprButton(QWidget *parent, int hint, int x, int y)
+// The small "..." beside an edit: a tool button, as narrow as its dots.
+QToolButton *ExprButton(QWidget *parent, int hint)
 {
-    auto *b = new QPushButton(QStringLiteral("..."), parent);
-    b->setAutoDefault(false);
+    auto *b = new QToolButton(parent);
+    b->setText(QStringLiteral("..."));
+    b->setFocusPolicy(Qt::StrongFocus);
     b->setToolTip(DQLoadStr(hint));
-    b->setGeometry(x, y, 22, 21);
+    b->setFixedSize(22, 21);
     return b;
 }
 
@@ -67,51 +86,60 @@ void AskExpression(QLineEdit *edit)
 // --- band data source -----------------------------------------------------------
 
 TDQBandEditorForm::TDQBandEditorForm(QWidget *Parent)
-    : TDQForm(Parent), FLstDatasets(new QListWidget), FLabel2(new QLabel), FEdtNum(nullptr)
+    : TDQForm(Parent), FSourceList(nullptr), FCountLabel(nullptr), FCountEdit(nullptr)
 {
     setWindowTitle(DQLoadStr(45480));
-    setFixedSize(340, 250);
+    // The data sets fill the box; the record count sits at its bottom right.
     auto *gb = new QGroupBox(this);
-    gb->setGeometry(8, 4, 324, 206);
-    FLstDatasets->setParent(gb);
-    FLstDatasets->setGeometry(10, 14, 304, 150);
-    FLabel2->setParent(this);
-    FLabel2->setText(DQLoadStr(45482));
-    FLabel2->setGeometry(150, 184, 100, 18);
-    FEdtNum = new TDQSpinEdit(this);
-    FEdtNum->setGeometry(252, 182, 72, 21);
-    FEdtNum->setText(QStringLiteral("1"));
-    FLabel2->setBuddy(FEdtNum);
-    OkCancel(this, 218, 332);
-    connect(FLstDatasets, &QListWidget::currentRowChanged, this, [this] { RowChanged(); });
-    connect(FLstDatasets, &QListWidget::itemDoubleClicked, this, [this] { SetModalResult(mrOk); });
+    FSourceList = new QListWidget(gb);
+    FSourceList->setObjectName(QStringLiteral("SourceList"));
+    FCountLabel = new QLabel(DQLoadStr(45482), gb);
+    FCountEdit = new TDQSpinEdit(gb);
+    FCountEdit->setObjectName(QStringLiteral("CountEdit"));
+    FCountEdit->setFixedWidth(72);
+    FCountEdit->setText(QStringLiteral("1"));
+    FCountLabel->setBuddy(FCountEdit);
+    auto *count = new QHBoxLayout;
+    count->addStretch(1);
+    count->addWidget(FCountLabel);
+    count->addWidget(FCountEdit);
+    auto *box = new QVBoxLayout(gb);
+    box->setContentsMargins(10, 10, 10, 6);
+    box->addWidget(FSourceList, 1);
+    box->addLayout(count);
+    auto *main = BandMainLayout(this);
+    main->addWidget(gb, 1);
+    main->addLayout(BandOkCancelRow(this));
+    resize(340, 250);
+    connect(FSourceList, &QListWidget::currentRowChanged, this, [this] { RowChanged(); });
+    connect(FSourceList, &QListWidget::itemDoubleClicked, this, [this] { SetModalResult(mrOk); });
 }
 
-QLineEdit *TDQBandEditorForm::Count() const { return FEdtNum; }
+QLineEdit *TDQBandEditorForm::Count() const { return FCountEdit; }
 
 void TDQBandEditorForm::RowChanged()
 {
-    const bool count = FLstDatasets->currentRow() == 1;
-    FLabel2->setEnabled(count);
-    FEdtNum->setEnabled(count);
+    const bool count = FSourceList->currentRow() == 1;
+    FCountLabel->setEnabled(count);
+    FCountEdit->setEnabled(count);
 }
 
 void TDQBandEditorForm::Load(const TDQBandSourceEdit &Edit)
 {
     FEdit = Edit;
-    FLstDatasets->clear();
-    FLstDatasets->addItems(Edit.Rows);
-    FEdtNum->setText(QString::number(Edit.RecordCount));
-    FLstDatasets->setCurrentRow(Edit.Row);
+    FSourceList->clear();
+    FSourceList->addItems(Edit.Rows);
+    FCountEdit->setText(QString::number(Edit.RecordCount));
+    FSourceList->setCurrentRow(Edit.Row);
     RowChanged();
 }
 
 bool TDQBandEditorForm::Store(TDQCustomBandView *Band)
 {
     TDQBandSourceEdit e = FEdit;
-    e.Row = FLstDatasets->currentRow();
+    e.Row = FSourceList->currentRow();
     bool ok = true;
-    e.RecordCount = FEdtNum->text().trimmed().toInt(&ok);
+    e.RecordCount = FCountEdit->text().trimmed().toInt(&ok);
     if (!ok && e.Row == 1) {
         DQMessageBox(QString::fromUtf8("记录数必须是不小于1的整数"), windowTitle(), mtError,
                      mbOK);
@@ -159,45 +187,56 @@ TModalResult TDQBandEditorForm::ShowEditor(TDQView *View)
 TDQGroupEditorForm::TDQGroupEditorForm(QWidget *Parent) : TDQForm(Parent)
 {
     setWindowTitle(DQLoadStr(45491));
-    setFixedSize(330, 220);
     auto *gb1 = new QGroupBox(DQLoadStr(45491), this);
-    gb1->setGeometry(8, 4, 314, 54);
-    FEdit1 = new QLineEdit(gb1);
-    FEdit1->setGeometry(10, 22, 264, 21);
-    auto *expr = ExprButton(gb1, 45492, 280, 22);
-    connect(expr, &QPushButton::clicked, this, [this] { AskExpression(FEdit1); });
+    FConditionEdit = new QLineEdit(gb1);
+    FConditionEdit->setObjectName(QStringLiteral("ConditionEdit"));
+    auto *expr = ExprButton(gb1, 45492);
+    connect(expr, &QToolButton::clicked, this, [this] { AskExpression(FConditionEdit); });
+    auto *condition = new QHBoxLayout(gb1);
+    condition->setContentsMargins(10, 2, 10, 6);
+    condition->addWidget(FConditionEdit, 1);
+    condition->addWidget(expr);
     auto *gb2 = new QGroupBox(DQLoadStr(45873), this);
-    gb2->setGeometry(8, 62, 314, 114);
-    FChkKeepFooter = new QCheckBox(DQLoadStr(45884), gb2);
-    FChkKeepTogether = new QCheckBox(DQLoadStr(45883), gb2);
-    FChkNewPageAfter = new QCheckBox(DQLoadStr(47194), gb2);
-    FChkOutline = new QCheckBox(DQLoadStr(45493), gb2);
-    int y = 18;
-    for (QCheckBox *c : {FChkKeepFooter, FChkKeepTogether, FChkNewPageAfter, FChkOutline}) {
-        c->setGeometry(10, y, 290, 20);
-        y += 23;
+    FKeepFooterCheck = new QCheckBox(DQLoadStr(45884), gb2);
+    FKeepTogetherCheck = new QCheckBox(DQLoadStr(45883), gb2);
+    FNewPageAfterCheck = new QCheckBox(DQLoadStr(47194), gb2);
+    FOutlineCheck = new QCheckBox(DQLoadStr(45493), gb2);
+    auto *options = new QVBoxLayout(gb2);
+    options->setContentsMargins(10, 0, 10, 2);
+    options->setSpacing(1);
+    const char *names[] = {"KeepFooterCheck", "KeepTogetherCheck", "NewPageAfterCheck", "OutlineCheck"};
+    int i = 0;
+    for (QCheckBox *c : {FKeepFooterCheck, FKeepTogetherCheck, FNewPageAfterCheck, FOutlineCheck}) {
+        c->setObjectName(QString::fromLatin1(names[i++]));
+        options->addWidget(c);
     }
-    OkCancel(this, 186, 322);
+    options->addStretch(1);
+    auto *main = BandMainLayout(this);
+    main->setSpacing(4);
+    main->addWidget(gb1);
+    main->addWidget(gb2, 1);
+    main->addLayout(BandOkCancelRow(this));
+    resize(330, 220);
 }
 
 void TDQGroupEditorForm::Load(const TDQGroupEdit &Edit)
 {
-    FEdit1->setText(Edit.Condition);
-    FEdit1->selectAll();
-    FChkKeepFooter->setChecked(Edit.KeepFooter);
-    FChkKeepTogether->setChecked(Edit.KeepTogether);
-    FChkNewPageAfter->setChecked(Edit.NewPageAfter);
-    FChkOutline->setChecked(Edit.Outline);
+    FConditionEdit->setText(Edit.Condition);
+    FConditionEdit->selectAll();
+    FKeepFooterCheck->setChecked(Edit.KeepFooter);
+    FKeepTogetherCheck->setChecked(Edit.KeepTogether);
+    FNewPageAfterCheck->setChecked(Edit.NewPageAfter);
+    FOutlineCheck->setChecked(Edit.Outline);
 }
 
 TDQGroupEdit TDQGroupEditorForm::Answer() const
 {
     TDQGroupEdit e;
-    e.Condition = FEdit1->text();
-    e.KeepFooter = FChkKeepFooter->isChecked();
-    e.KeepTogether = FChkKeepTogether->isChecked();
-    e.NewPageAfter = FChkNewPageAfter->isChecked();
-    e.Outline = FChkOutline->isChecked();
+    e.Condition = FConditionEdit->text();
+    e.KeepFooter = FKeepFooterCheck->isChecked();
+    e.KeepTogether = FKeepTogetherCheck->isChecked();
+    e.NewPageAfter = FNewPageAfterCheck->isChecked();
+    e.Outline = FOutlineCheck->isChecked();
     return e;
 }
 
@@ -217,45 +256,90 @@ TModalResult TDQGroupEditorForm::ShowEditor(TDQView *View)
 
 // --- aggregate -------------------------------------------------------------------
 
-TDQCalcMemoEditorForm::TDQCalcMemoEditorForm(QWidget *Parent) : TDQForm(Parent), FRdgType(new QButtonGroup(this))
+TDQCalcMemoEditorForm::TDQCalcMemoEditorForm(QWidget *Parent) : TDQForm(Parent), FTypeButtons(new QButtonGroup(this))
 {
     setWindowTitle(DQLoadStr(45770));
-    setFixedSize(420, 380);
     auto *gb1 = new QGroupBox(this);
-    gb1->setGeometry(8, 4, 404, 236);
+    // The kinds of aggregate down the left, the band and group lists to
+    // their right, then the filter and the two options across.
     auto *types = new QGroupBox(DQLoadStr(45771), gb1);
-    types->setGeometry(10, 12, 130, 170);
+    types->setObjectName(QStringLiteral("TypeGroup"));
+    auto *typeColumn = new QVBoxLayout(types);
+    typeColumn->setContentsMargins(8, 2, 8, 4);
+    typeColumn->setSpacing(0);
     const int ids[] = {45772, 45773, 45774, 45775, 45776, 45768};
     for (int i = 0; i < 6; ++i) {
         auto *rb = new QRadioButton(DQLoadStr(ids[i]), types);
-        rb->setGeometry(8, 20 + i * 24, 118, 20);
-        FRdgType->addButton(rb, i);
+        FTypeButtons->addButton(rb, i);
+        typeColumn->addWidget(rb);
     }
-    (new QLabel(DQLoadStr(45777), gb1))->setGeometry(150, 12, 120, 16);
-    FLstGroups = new QListWidget(gb1);
-    FLstGroups->setGeometry(150, 30, 244, 90);
-    (new QLabel(DQLoadStr(45764), gb1))->setGeometry(150, 126, 120, 16);
-    FCmbGroupBands = new QComboBox(gb1);
-    FCmbGroupBands->setGeometry(150, 144, 244, 22);
-    (new QLabel(DQLoadStr(45778), gb1))->setGeometry(10, 188, 80, 16);
-    FEdtFilter = new QLineEdit(gb1);
-    FEdtFilter->setGeometry(90, 186, 276, 21);
-    auto *b0 = ExprButton(gb1, 45656, 372, 186);
-    FChkResetAfterPrint = new QCheckBox(DQLoadStr(45779), gb1);
-    FChkResetAfterPrint->setGeometry(10, 210, 180, 20);
-    FChkCalcNoVisible = new QCheckBox(DQLoadStr(45769), gb1);
-    FChkCalcNoVisible->setGeometry(200, 210, 190, 20);
-    FGroupBox2 = new QGroupBox(DQLoadStr(45765), this);
-    FGroupBox2->setGeometry(8, 244, 404, 90);
-    (new QLabel(DQLoadStr(45767), FGroupBox2))->setGeometry(10, 24, 80, 16);
-    FEdit1 = new QLineEdit(FGroupBox2);
-    FEdit1->setGeometry(90, 22, 276, 21);
-    auto *b1 = ExprButton(FGroupBox2, 45656, 372, 22);
-    (new QLabel(DQLoadStr(45766), FGroupBox2))->setGeometry(10, 56, 80, 16);
-    FEdit2 = new QLineEdit(FGroupBox2);
-    FEdit2->setGeometry(90, 54, 276, 21);
-    auto *b2 = ExprButton(FGroupBox2, 45656, 372, 54);
-    OkCancel(this, 344, 412);
+    typeColumn->addStretch(1);
+    auto *bandLabel = new QLabel(DQLoadStr(45777), gb1);
+    FBandList = new QListWidget(gb1);
+    FBandList->setObjectName(QStringLiteral("BandList"));
+    auto *groupLabel = new QLabel(DQLoadStr(45764), gb1);
+    FGroupCombo = new QComboBox(gb1);
+    FGroupCombo->setObjectName(QStringLiteral("GroupCombo"));
+    auto *filterLabel = new QLabel(DQLoadStr(45778), gb1);
+    FFilterEdit = new QLineEdit(gb1);
+    FFilterEdit->setObjectName(QStringLiteral("FilterEdit"));
+    auto *b0 = ExprButton(gb1, 45656);
+    FResetAfterPrintCheck = new QCheckBox(DQLoadStr(45779), gb1);
+    FResetAfterPrintCheck->setObjectName(QStringLiteral("ResetAfterPrintCheck"));
+    FCalcNoVisibleCheck = new QCheckBox(DQLoadStr(45769), gb1);
+    FCalcNoVisibleCheck->setObjectName(QStringLiteral("CalcNoVisibleCheck"));
+    auto *lists = new QVBoxLayout;
+    lists->setSpacing(2);
+    lists->addWidget(bandLabel);
+    lists->addWidget(FBandList, 1);
+    lists->addSpacing(4);
+    lists->addWidget(groupLabel);
+    lists->addWidget(FGroupCombo);
+    auto *top = new QHBoxLayout;
+    top->setSpacing(10);
+    types->setMinimumWidth(130);
+    top->addWidget(types);
+    top->addLayout(lists, 1);
+    auto *filter = new QHBoxLayout;
+    filter->addWidget(filterLabel);
+    filter->addWidget(FFilterEdit, 1);
+    filter->addWidget(b0);
+    auto *checks = new QHBoxLayout;
+    checks->addWidget(FResetAfterPrintCheck, 1);
+    checks->addWidget(FCalcNoVisibleCheck, 1);
+    auto *outer = new QVBoxLayout(gb1);
+    outer->setContentsMargins(10, 8, 10, 6);
+    outer->setSpacing(4);
+    outer->addLayout(top, 1);
+    outer->addLayout(filter);
+    outer->addLayout(checks);
+
+    FUserGroup = new QGroupBox(DQLoadStr(45765), this);
+    FUserGroup->setObjectName(QStringLiteral("UserGroup"));
+    auto *initialLabel = new QLabel(DQLoadStr(45767), FUserGroup);
+    FInitialValueEdit = new QLineEdit(FUserGroup);
+    FInitialValueEdit->setObjectName(QStringLiteral("InitialValueEdit"));
+    auto *b1 = ExprButton(FUserGroup, 45656);
+    auto *aggregateLabel = new QLabel(DQLoadStr(45766), FUserGroup);
+    FAggregateValueEdit = new QLineEdit(FUserGroup);
+    FAggregateValueEdit->setObjectName(QStringLiteral("AggregateValueEdit"));
+    auto *b2 = ExprButton(FUserGroup, 45656);
+    auto *values = new QGridLayout(FUserGroup);
+    values->setContentsMargins(10, 2, 10, 6);
+    values->setVerticalSpacing(6);
+    values->addWidget(initialLabel, 0, 0);
+    values->addWidget(FInitialValueEdit, 0, 1);
+    values->addWidget(b1, 0, 2);
+    values->addWidget(aggregateLabel, 1, 0);
+    values->addWidget(FAggregateValueEdit, 1, 1);
+    values->addWidget(b2, 1, 2);
+    values->setColumnStretch(1, 1);
+
+    auto *main = BandMainLayout(this);
+    main->addWidget(gb1, 1);
+    main->addWidget(FUserGroup);
+    main->addLayout(BandOkCancelRow(this));
+    resize(420, 380);
 
     // Each button asks the designer for an expression (its expression
     // builder); without a designer the builder is opened directly.
@@ -268,43 +352,43 @@ TDQCalcMemoEditorForm::TDQCalcMemoEditorForm(QWidget *Parent) : TDQForm(Parent),
             AskExpression(edit);
         }
     };
-    connect(b0, &QPushButton::clicked, this, [this, ask] { ask(FEdtFilter); });
-    connect(b1, &QPushButton::clicked, this, [this, ask] { ask(FEdit1); });
-    connect(b2, &QPushButton::clicked, this, [this, ask] { ask(FEdit2); });
-    connect(FRdgType, &QButtonGroup::idToggled, this,
-            [this](int, bool) { FGroupBox2->setEnabled(FRdgType->checkedId() == 5); });
+    connect(b0, &QToolButton::clicked, this, [this, ask] { ask(FFilterEdit); });
+    connect(b1, &QToolButton::clicked, this, [this, ask] { ask(FInitialValueEdit); });
+    connect(b2, &QToolButton::clicked, this, [this, ask] { ask(FAggregateValueEdit); });
+    connect(FTypeButtons, &QButtonGroup::idToggled, this,
+            [this](int, bool) { FUserGroup->setEnabled(FTypeButtons->checkedId() == 5); });
 }
 
 void TDQCalcMemoEditorForm::Load(const TDQCalcEdit &Edit)
 {
     FEdit = Edit;
-    FLstGroups->clear();
-    FLstGroups->addItems(Edit.BandRows);
-    FLstGroups->setCurrentRow(Edit.BandRow);
-    FCmbGroupBands->clear();
-    FCmbGroupBands->addItems(Edit.GroupRows);
-    FCmbGroupBands->setCurrentIndex(Edit.GroupRow);
-    if (QAbstractButton *b = FRdgType->button(Edit.CalcType))
+    FBandList->clear();
+    FBandList->addItems(Edit.BandRows);
+    FBandList->setCurrentRow(Edit.BandRow);
+    FGroupCombo->clear();
+    FGroupCombo->addItems(Edit.GroupRows);
+    FGroupCombo->setCurrentIndex(Edit.GroupRow);
+    if (QAbstractButton *b = FTypeButtons->button(Edit.CalcType))
         b->setChecked(true);
-    FGroupBox2->setEnabled(Edit.CalcType == 5);
-    FChkResetAfterPrint->setChecked(Edit.ResetAfterPrint);
-    FChkCalcNoVisible->setChecked(Edit.CalcNoVisible);
-    FEdtFilter->setText(Edit.Filter);
-    FEdit1->setText(Edit.InitialValue);
-    FEdit2->setText(Edit.AggregateValue);
+    FUserGroup->setEnabled(Edit.CalcType == 5);
+    FResetAfterPrintCheck->setChecked(Edit.ResetAfterPrint);
+    FCalcNoVisibleCheck->setChecked(Edit.CalcNoVisible);
+    FFilterEdit->setText(Edit.Filter);
+    FInitialValueEdit->setText(Edit.InitialValue);
+    FAggregateValueEdit->setText(Edit.AggregateValue);
 }
 
 TDQCalcEdit TDQCalcMemoEditorForm::Answer() const
 {
     TDQCalcEdit e = FEdit;
-    e.CalcType = std::max(0, FRdgType->checkedId());
-    e.BandRow = std::max(0, FLstGroups->currentRow());
-    e.GroupRow = std::max(0, FCmbGroupBands->currentIndex());
-    e.ResetAfterPrint = FChkResetAfterPrint->isChecked();
-    e.CalcNoVisible = FChkCalcNoVisible->isChecked();
-    e.Filter = FEdtFilter->text();
-    e.InitialValue = FEdit1->text();
-    e.AggregateValue = FEdit2->text();
+    e.CalcType = std::max(0, FTypeButtons->checkedId());
+    e.BandRow = std::max(0, FBandList->currentRow());
+    e.GroupRow = std::max(0, FGroupCombo->currentIndex());
+    e.ResetAfterPrint = FResetAfterPrintCheck->isChecked();
+    e.CalcNoVisible = FCalcNoVisibleCheck->isChecked();
+    e.Filter = FFilterEdit->text();
+    e.InitialValue = FInitialValueEdit->text();
+    e.AggregateValue = FAggregateValueEdit->text();
     return e;
 }
 

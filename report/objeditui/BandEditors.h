@@ -24,7 +24,7 @@ public:
     // False (with the reason shown) when the record count is refused.
     bool Store(TDQCustomBandView *Band);
 
-    QListWidget *List() const { return FLstDatasets; }
+    QListWidget *List() const { return FSourceList; }
     QLineEdit *Count() const;
 
 protected:
@@ -35,9 +35,9 @@ private:
     TDQBandSourceEdit FEdit;
     TDQCustomBandView *FBand = nullptr;
     bool FReadOnly = false;
-    QListWidget *FLstDatasets;
-    QLabel *FLabel2;
-    TDQSpinEdit *FEdtNum;
+    QListWidget *FSourceList;
+    QLabel *FCountLabel;
+    TDQSpinEdit *FCountEdit;
 };
 
 class TDQGroupEditorForm : public TDQForm
@@ -48,12 +48,12 @@ public:
     TModalResult ShowEditor(TDQView *View);
     void Load(const TDQGroupEdit &Edit);
     TDQGroupEdit Answer() const;
-    QLineEdit *Condition() const { return FEdit1; }
-    QCheckBox *Outline() const { return FChkOutline; }
+    QLineEdit *Condition() const { return FConditionEdit; }
+    QCheckBox *Outline() const { return FOutlineCheck; }
 
 private:
-    QLineEdit *FEdit1;
-    QCheckBox *FChkKeepFooter, *FChkKeepTogether, *FChkNewPageAfter, *FChkOutline;
+    QLineEdit *FConditionEdit;
+    QCheckBox *FKeepFooterCheck, *FKeepTogetherCheck, *FNewPageAfterCheck, *FOutlineCheck;
 };
 
 class TDQCalcMemoEditorForm : public TDQForm
@@ -65,21 +65,21 @@ public:
     void Load(const TDQCalcEdit &Edit);
     TDQCalcEdit Answer() const;
 
-    QButtonGroup *Types() const { return FRdgType; }
-    QListWidget *Bands() const { return FLstGroups; }
-    QComboBox *Groups() const { return FCmbGroupBands; }
-    QLineEdit *Filter() const { return FEdtFilter; }
-    QLineEdit *InitialValue() const { return FEdit1; }
-    QLineEdit *AggregateValue() const { return FEdit2; }
-    QGroupBox *UserGroup() const { return FGroupBox2; }
+    QButtonGroup *Types() const { return FTypeButtons; }
+    QListWidget *Bands() const { return FBandList; }
+    QComboBox *Groups() const { return FGroupCombo; }
+    QLineEdit *Filter() const { return FFilterEdit; }
+    QLineEdit *InitialValue() const { return FInitialValueEdit; }
+    QLineEdit *AggregateValue() const { return FAggregateValueEdit; }
+    QGroupBox *UserGroup() const { return FUserGroup; }
 
 private:
     TDQCalcEdit FEdit;
     TDQView *FView = nullptr;
-    QButtonGroup *FRdgType;
-    QListWidget *FLstGroups;
-    QComboBox *FCmbGroupBands;
-    QLineEdit *FEdtFilter, *FEdit1, *FEdit2;
-    QCheckBox *FChkResetAfterPrint, *FChkCalcNoVisible;
-    QGroupBox *FGroupBox2;
+    QButtonGroup *FTypeButtons;
+    QListWidget *FBandList;
+    QComboBox *FGroupCombo;
+    QLineEdit *FFilterEdit, *FInitialValueEdit, *FAggregateValueEdit;
+    QCheckBox *FResetAfterPrintCheck, *FCalcNoVisibleCheck;
+    QGroupBox *FUserGroup;
 };

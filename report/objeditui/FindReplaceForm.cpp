@@ -4,9 +4,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QVBoxLayout>
-#include <QHBoxLayout>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +14,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 #include "platform/core/StringTable.h"
 #include "platform/widgets/SpinEdit.h"
@@ -28,93 +28,129 @@ TDQFindReplaceForm::TDQFindReplaceForm(IDQFindReplaceHost *Host, QWidget *Parent
 {
     setModal(false);
     setWindowTitle(DQLoadStr(45823));
-    setFixedSize(520, 330);
     auto *l1 = new QLabel(DQLoadStr(45821), this);
     auto *l2 = new QLabel(DQLoadStr(45822), this);
-    l1->setGeometry(8, 12, 40, 17);
-    l2->setGeometry(8, 40, 40, 17);
-    cmbSearch = new QComboBox(this);
-    cmbReplace = new QComboBox(this);
-    for (QComboBox *c : {cmbSearch, cmbReplace}) {
+    FSearchCombo = new QComboBox(this);
+    FSearchCombo->setObjectName(QStringLiteral("SearchCombo"));
+    FReplaceCombo = new QComboBox(this);
+    FReplaceCombo->setObjectName(QStringLiteral("ReplaceCombo"));
+    for (QComboBox *c : {FSearchCombo, FReplaceCombo}) {
         c->setEditable(true);
         c->setInsertPolicy(QComboBox::NoInsert);
     }
-    cmbSearch->setGeometry(52, 8, 340, 22);
-    cmbReplace->setGeometry(52, 36, 340, 22);
-    chkCase = new QCheckBox(DQLoadStr(45824), this);
-    chkMemo = new QCheckBox(DQLoadStr(45826), this);
-    chkCase->setGeometry(52, 64, 120, 19);
-    chkMemo->setGeometry(180, 64, 140, 19);
+    l1->setBuddy(FSearchCombo);
+    l2->setBuddy(FReplaceCombo);
+    FMatchCaseCheck = new QCheckBox(DQLoadStr(45824), this);
+    FMatchCaseCheck->setObjectName(QStringLiteral("MatchCaseCheck"));
+    FInMemoCheck = new QCheckBox(DQLoadStr(45826), this);
+    FInMemoCheck->setObjectName(QStringLiteral("InMemoCheck"));
     // The case box reads "match case": checked, the letters' case must
     // match. It starts unchecked, so a search at first ignores case.
-    chkCase->setChecked(false);
-    chkMemo->setChecked(true);
+    FMatchCaseCheck->setChecked(false);
+    FInMemoCheck->setChecked(true);
 
-    btnSearch = new QPushButton(DQLoadStr(45827), this);
-    btnReplace = new QPushButton(DQLoadStr(45828), this);
-    btnStop = new QPushButton(DQLoadStr(45829), this);
-    btnReplaceAll = new QPushButton(DQLoadStr(45830), this);
-    btnClose = new QPushButton(DQLoadStr(45831), this);
-    int y = 8;
-    for (QPushButton *b : {btnSearch, btnReplace, btnStop, btnReplaceAll, btnClose}) {
-        b->setGeometry(404, y, 108, 25);
-        y += 30;
+    FSearchButton = new QPushButton(DQLoadStr(45827), this);
+    FReplaceButton = new QPushButton(DQLoadStr(45828), this);
+    FStopButton = new QPushButton(DQLoadStr(45829), this);
+    FReplaceAllButton = new QPushButton(DQLoadStr(45830), this);
+    FCloseButton = new QPushButton(DQLoadStr(45831), this);
+    auto *buttons = new QVBoxLayout;
+    buttons->setSpacing(5);
+    const char *buttonNames[] = {"SearchButton", "ReplaceButton", "StopButton", "ReplaceAllButton", "CloseButton"};
+    int n = 0;
+    for (QPushButton *b : {FSearchButton, FReplaceButton, FStopButton, FReplaceAllButton, FCloseButton}) {
+        b->setObjectName(QString::fromLatin1(buttonNames[n++]));
+        buttons->addWidget(b);
     }
-    btnStop->setEnabled(false);
-    btnReplace->setEnabled(false);
+    // The column is at least as wide as the buttons were drawn; a larger
+    // font widens it.
+    buttons->addItem(new QSpacerItem(108, 0, QSizePolicy::Fixed, QSizePolicy::Minimum));
+    buttons->addStretch(1);
+    FStopButton->setEnabled(false);
+    FReplaceButton->setEnabled(false);
 
-    ListView1 = new QTreeWidget(this);
-    ListView1->setGeometry(8, 92, 386, 210);
-    ListView1->setRootIsDecorated(false);
-    ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ListView1->setColumnCount(2);
-    ListView1->setHeaderLabels({DQLoadStr(45832), DQLoadStr(45834)});
-    ListView1->setColumnWidth(0, 100);
-    ListView1->setColumnWidth(1, 300);
-    ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
-    lblResult = new QLabel(this);
-    lblResult->setGeometry(8, 306, 504, 18);
+    FResultList = new QTreeWidget(this);
+    FResultList->setObjectName(QStringLiteral("ResultList"));
+    FResultList->setRootIsDecorated(false);
+    FResultList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    FResultList->setColumnCount(2);
+    FResultList->setHeaderLabels({DQLoadStr(45832), DQLoadStr(45834)});
+    FResultList->setColumnWidth(0, 100);
+    FResultList->setColumnWidth(1, 300);
+    FResultList->setContextMenuPolicy(Qt::CustomContextMenu);
+    FResultLabel = new QLabel(this);
+    FResultLabel->setObjectName(QStringLiteral("ResultLabel"));
 
-    PopupMenu = new QMenu(this);
-    FSearchAction = PopupMenu->addAction(QStringLiteral("Search"), this, [this] { Search(); });
-    FStopAction = PopupMenu->addAction(QStringLiteral("Stop"), this, [this] { Stop(); });
-    FReplaceAction = PopupMenu->addAction(QStringLiteral("Replace"), this, [this] { ReplaceSelected(); });
-    FReplaceAllAction = PopupMenu->addAction(QStringLiteral("Replace all"), this, [this] { ReplaceAll(); });
-    FClearAction = PopupMenu->addAction(QStringLiteral("Clear results"), this, [this] { ClearResults(); });
+    // The two texts and the options over the results, the buttons in a
+    // column at the right, the outcome of a replace along the bottom. The
+    // results take the room a larger window gives.
+    auto *checks = new QHBoxLayout;
+    checks->setSpacing(8);
+    checks->addWidget(FMatchCaseCheck);
+    checks->addWidget(FInMemoCheck);
+    checks->addStretch(1);
+    auto *fields = new QGridLayout;
+    fields->setHorizontalSpacing(4);
+    fields->setVerticalSpacing(6);
+    fields->addWidget(l1, 0, 0);
+    fields->addWidget(FSearchCombo, 0, 1);
+    fields->addWidget(l2, 1, 0);
+    fields->addWidget(FReplaceCombo, 1, 1);
+    fields->addLayout(checks, 2, 1);
+    fields->addWidget(FResultList, 3, 0, 1, 2);
+    fields->setColumnStretch(1, 1);
+    fields->setRowStretch(3, 1);
+    auto *top = new QHBoxLayout;
+    top->setSpacing(10);
+    top->addLayout(fields, 1);
+    top->addLayout(buttons);
+    auto *main = new QVBoxLayout(this);
+    main->setContentsMargins(8, 8, 8, 6);
+    main->setSpacing(4);
+    main->addLayout(top, 1);
+    main->addWidget(FResultLabel);
+    resize(520, 330);
+
+    FResultMenu = new QMenu(this);
+    FSearchAction = FResultMenu->addAction(QStringLiteral("Search"), this, [this] { Search(); });
+    FStopAction = FResultMenu->addAction(QStringLiteral("Stop"), this, [this] { Stop(); });
+    FReplaceAction = FResultMenu->addAction(QStringLiteral("Replace"), this, [this] { ReplaceSelected(); });
+    FReplaceAllAction = FResultMenu->addAction(QStringLiteral("Replace all"), this, [this] { ReplaceAll(); });
+    FClearAction = FResultMenu->addAction(QStringLiteral("Clear results"), this, [this] { ClearResults(); });
     FStopAction->setEnabled(false);
     FReplaceAction->setEnabled(false);
     FClearAction->setEnabled(false);
-    connect(ListView1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &p) { PopupMenu->popup(ListView1->viewport()->mapToGlobal(p)); });
+    connect(FResultList, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { FResultMenu->popup(FResultList->viewport()->mapToGlobal(p)); });
 
-    connect(btnSearch, &QPushButton::clicked, this, [this] { Search(); });
-    connect(btnStop, &QPushButton::clicked, this, [this] { Stop(); });
-    connect(btnReplace, &QPushButton::clicked, this, [this] { ReplaceSelected(); });
-    connect(btnReplaceAll, &QPushButton::clicked, this, [this] { ReplaceAll(); });
-    connect(btnClose, &QPushButton::clicked, this, [this] { CloseWindow(); });
-    connect(ListView1, &QTreeWidget::itemSelectionChanged, this, [this] { RowChosen(); });
-    connect(ListView1, &QTreeWidget::itemDoubleClicked, this, [this] { RowDoubleClicked(); });
+    connect(FSearchButton, &QPushButton::clicked, this, [this] { Search(); });
+    connect(FStopButton, &QPushButton::clicked, this, [this] { Stop(); });
+    connect(FReplaceButton, &QPushButton::clicked, this, [this] { ReplaceSelected(); });
+    connect(FReplaceAllButton, &QPushButton::clicked, this, [this] { ReplaceAll(); });
+    connect(FCloseButton, &QPushButton::clicked, this, [this] { CloseWindow(); });
+    connect(FResultList, &QTreeWidget::itemSelectionChanged, this, [this] { RowChosen(); });
+    connect(FResultList, &QTreeWidget::itemDoubleClicked, this, [this] { RowDoubleClicked(); });
 }
 
 TDQTextSearch TDQFindReplaceForm::Options() const
 {
     TDQTextSearch s;
-    s.MatchCase = chkCase->isChecked();
-    s.InMemo = chkMemo->isChecked();
+    s.MatchCase = FMatchCaseCheck->isChecked();
+    s.InMemo = FInMemoCheck->isChecked();
     return s;
 }
 
 QStringList TDQFindReplaceForm::SearchHistory() const
 {
     QStringList out;
-    for (int i = 0; i < cmbSearch->count(); ++i)
-        out << cmbSearch->itemText(i);
+    for (int i = 0; i < FSearchCombo->count(); ++i)
+        out << FSearchCombo->itemText(i);
     return out;
 }
 
 void TDQFindReplaceForm::UpdateCombos()
 {
-    for (QComboBox *c : {cmbSearch, cmbReplace}) {
+    for (QComboBox *c : {FSearchCombo, FReplaceCombo}) {
         const QString text = c->currentText();
         QStringList items;
         for (int i = 0; i < c->count(); ++i)
@@ -130,19 +166,19 @@ void TDQFindReplaceForm::UpdateCombos()
 
 void TDQFindReplaceForm::SetRunning(bool Running)
 {
-    btnSearch->setEnabled(!Running);
+    FSearchButton->setEnabled(!Running);
     FSearchAction->setEnabled(!Running);
-    btnStop->setEnabled(Running);
+    FStopButton->setEnabled(Running);
     FStopAction->setEnabled(Running);
-    const bool rows = !Running && ListView1->topLevelItemCount() > 0;
-    btnReplace->setEnabled(rows);
+    const bool rows = !Running && FResultList->topLevelItemCount() > 0;
+    FReplaceButton->setEnabled(rows);
     FReplaceAction->setEnabled(rows);
     FClearAction->setEnabled(rows);
 }
 
 void TDQFindReplaceForm::AddRow(const TDQFoundRow &Row)
 {
-    auto *item = new QTreeWidgetItem(ListView1);
+    auto *item = new QTreeWidgetItem(FResultList);
     item->setText(0, Row.Name);
     item->setText(1, Row.Text);
 }
@@ -152,9 +188,9 @@ void TDQFindReplaceForm::Search()
     UpdateCombos();
     FStopFlag = false;
     SetRunning(true);
-    ListView1->clear();
-    lblResult->clear();
-    const QString sought = cmbSearch->currentText();
+    FResultList->clear();
+    FResultLabel->clear();
+    const QString sought = FSearchCombo->currentText();
     const TDQTextSearch search = Options();
     const QList<TDQView *> objects = FHost ? FHost->FindPageObjects() : QList<TDQView *>();
     for (TDQView *v : objects) {
@@ -176,13 +212,13 @@ void TDQFindReplaceForm::Stop()
 
 void TDQFindReplaceForm::ReplaceSelected()
 {
-    const QList<QTreeWidgetItem *> selected = ListView1->selectedItems();
+    const QList<QTreeWidgetItem *> selected = FResultList->selectedItems();
     if (selected.isEmpty()) {
         DQMessageBox(DQLoadStr(45836), windowTitle(), mtInformation, mbOK, this);
         return;
     }
     UpdateCombos();
-    const QString sought = cmbSearch->currentText(), replacement = cmbReplace->currentText();
+    const QString sought = FSearchCombo->currentText(), replacement = FReplaceCombo->currentText();
     const TDQTextSearch search = Options();
     const QList<TDQView *> objects = FHost ? FHost->FindPageObjects() : QList<TDQView *>();
     // Every question is answered before any text changes, so the objects
@@ -222,14 +258,14 @@ void TDQFindReplaceForm::ReplaceSelected()
 
 void TDQFindReplaceForm::ReplaceAll()
 {
-    const QString sought = cmbSearch->currentText(), replacement = cmbReplace->currentText();
+    const QString sought = FSearchCombo->currentText(), replacement = FReplaceCombo->currentText();
     if (DQMessageBox(DQReplaceAllQuestion(sought, replacement), DQLoadStr(47006), mtConfirmation,
                      mbYes | mbNo, this) != mrYes)
         return;
     UpdateCombos();
     FStopFlag = false;
     SetRunning(true);
-    ListView1->clear();
+    FResultList->clear();
     const TDQTextSearch search = Options();
     const QList<TDQView *> objects = FHost ? FHost->FindPageObjects() : QList<TDQView *>();
     const QList<TDQView *> targets = DQReplaceTargets(objects, search, sought);
@@ -255,28 +291,28 @@ void TDQFindReplaceForm::Finish(const TDQReplaceOutcome &Outcome)
 {
     if (!Outcome.Changed.isEmpty() && FHost)
         FHost->FindAfterReplace();
-    lblResult->setText(DQReplaceResultText(Outcome));
+    FResultLabel->setText(DQReplaceResultText(Outcome));
 }
 
 void TDQFindReplaceForm::ClearResults()
 {
-    ListView1->clear();
+    FResultList->clear();
     SetRunning(false);
 }
 
 void TDQFindReplaceForm::CloseWindow()
 {
     FStopFlag = true;
-    ListView1->clear();
-    lblResult->clear();
+    FResultList->clear();
+    FResultLabel->clear();
     hide();
 }
 
 void TDQFindReplaceForm::RowChosen()
 {
-    QTreeWidgetItem *item = ListView1->currentItem();
+    QTreeWidgetItem *item = FResultList->currentItem();
     if (!item || !item->isSelected())
-        item = ListView1->selectedItems().value(0);
+        item = FResultList->selectedItems().value(0);
     if (!item || !FHost)
         return;
     if (TDQView *v = DQFindObjectNamed(FHost->FindPageObjects(), item->text(0)))
@@ -285,7 +321,7 @@ void TDQFindReplaceForm::RowChosen()
 
 void TDQFindReplaceForm::RowDoubleClicked()
 {
-    QTreeWidgetItem *item = ListView1->currentItem();
+    QTreeWidgetItem *item = FResultList->currentItem();
     if (!item || !FHost)
         return;
     if (TDQView *v = DQFindObjectNamed(FHost->FindPageObjects(), item->text(0)))
@@ -347,36 +383,36 @@ TDQFormFrameProp::TDQFormFrameProp(QWidget *Parent) : TDQForm(Parent)
     sides->setVerticalSpacing(3);
     const int sideIds[4] = {45796, 45797, 45798, 45799};
     for (int s = 0; s < 4; ++s) {
-        CBVisible[s] = new QCheckBox(DQLoadStr(sideIds[s]), gb1);
-        EDStyle[s] = new QComboBox(gb1);
-        EDStyle[s]->setMinimumWidth(110);
-        EDStyle[s]->setIconSize(QSize(90, 12));
+        FSideCheck[s] = new QCheckBox(DQLoadStr(sideIds[s]), gb1);
+        FSideStyle[s] = new QComboBox(gb1);
+        FSideStyle[s]->setMinimumWidth(110);
+        FSideStyle[s]->setIconSize(QSize(90, 12));
         for (int i = 0; i < 7; ++i)
-            EDStyle[s]->addItem(FrameStyleIcon(i), QString());
-        FBtnWidth[s] = new TDQSpinEdit(gb1);
-        FBtnWidth[s]->setFixedSize(56, 21);
-        FBtnWidth[s]->SetValueType(dqvtFloat);
-        FBtnWidth[s]->SetMinValue(0.01);
-        FBtnWidth[s]->SetIncrement(0.5);
-        chkDouble[s] = new QCheckBox(DQLoadStr(45864), gb1);
-        sides->addWidget(CBVisible[s], s, 0);
-        sides->addWidget(EDStyle[s], s, 1);
-        sides->addWidget(FBtnWidth[s], s, 2);
-        sides->addWidget(chkDouble[s], s, 3);
+            FSideStyle[s]->addItem(FrameStyleIcon(i), QString());
+        FSideWidth[s] = new TDQSpinEdit(gb1);
+        FSideWidth[s]->setFixedSize(56, 21);
+        FSideWidth[s]->SetValueType(dqvtFloat);
+        FSideWidth[s]->SetMinValue(0.01);
+        FSideWidth[s]->SetIncrement(0.5);
+        FDoubleCheck[s] = new QCheckBox(DQLoadStr(45864), gb1);
+        sides->addWidget(FSideCheck[s], s, 0);
+        sides->addWidget(FSideStyle[s], s, 1);
+        sides->addWidget(FSideWidth[s], s, 2);
+        sides->addWidget(FDoubleCheck[s], s, 3);
     }
     auto *gb2 = new QGroupBox(DQLoadStr(45800), this);
     auto *diagonals = new QHBoxLayout(gb2);
     diagonals->setSpacing(4);
     for (int i = 0; i < 6; ++i) {
-        SpeedButtons[i] = new QToolButton(gb2);
-        SpeedButtons[i]->setCheckable(true);
-        SpeedButtons[i]->setIcon(DiagonalIcon(i + 1));
-        SpeedButtons[i]->setFixedSize(26, 26);
-        diagonals->addWidget(SpeedButtons[i]);
+        FDiagonalButton[i] = new QToolButton(gb2);
+        FDiagonalButton[i]->setCheckable(true);
+        FDiagonalButton[i]->setIcon(DiagonalIcon(i + 1));
+        FDiagonalButton[i]->setFixedSize(26, 26);
+        diagonals->addWidget(FDiagonalButton[i]);
         // Pressing a button releases the others; a pressed one stays down.
-        connect(SpeedButtons[i], &QToolButton::clicked, this, [this, i] {
+        connect(FDiagonalButton[i], &QToolButton::clicked, this, [this, i] {
             for (int j = 0; j < 6; ++j)
-                SpeedButtons[j]->setChecked(j == i);
+                FDiagonalButton[j]->setChecked(j == i);
         });
     }
     diagonals->addStretch(1);
@@ -402,26 +438,26 @@ TDQFormFrameProp::TDQFormFrameProp(QWidget *Parent) : TDQForm(Parent)
 void TDQFormFrameProp::SetEdit(const TDQFrameEdit &Edit)
 {
     for (int s = 0; s < 4; ++s) {
-        CBVisible[s]->setChecked(Edit.Sides[s].Visible);
-        EDStyle[s]->setCurrentIndex(qBound(0, Edit.Sides[s].Style, 6));
-        FBtnWidth[s]->SetValue(Edit.Sides[s].Width);
-        chkDouble[s]->setChecked(Edit.Sides[s].DoubleFrame);
+        FSideCheck[s]->setChecked(Edit.Sides[s].Visible);
+        FSideStyle[s]->setCurrentIndex(qBound(0, Edit.Sides[s].Style, 6));
+        FSideWidth[s]->SetValue(Edit.Sides[s].Width);
+        FDoubleCheck[s]->setChecked(Edit.Sides[s].DoubleFrame);
     }
     for (int i = 0; i < 6; ++i)
-        SpeedButtons[i]->setChecked(Edit.Diagonal == i + 1);
+        FDiagonalButton[i]->setChecked(Edit.Diagonal == i + 1);
 }
 
 TDQFrameEdit TDQFormFrameProp::Edit() const
 {
     TDQFrameEdit e;
     for (int s = 0; s < 4; ++s) {
-        e.Sides[s].Visible = CBVisible[s]->isChecked();
-        e.Sides[s].Style = EDStyle[s]->currentIndex();
-        e.Sides[s].Width = FBtnWidth[s]->Value();
-        e.Sides[s].DoubleFrame = chkDouble[s]->isChecked();
+        e.Sides[s].Visible = FSideCheck[s]->isChecked();
+        e.Sides[s].Style = FSideStyle[s]->currentIndex();
+        e.Sides[s].Width = FSideWidth[s]->Value();
+        e.Sides[s].DoubleFrame = FDoubleCheck[s]->isChecked();
     }
     for (int i = 0; i < 6; ++i)
-        if (SpeedButtons[i]->isChecked())
+        if (FDiagonalButton[i]->isChecked())
             e.Diagonal = i + 1;
     return e;
 }

@@ -33,12 +33,18 @@ public:
     TDQTextSearch Options() const;
     QStringList SearchHistory() const;
 
-    QComboBox *cmbSearch, *cmbReplace;
-    QCheckBox *chkCase, *chkMemo;
-    QPushButton *btnSearch, *btnStop, *btnReplace, *btnReplaceAll, *btnClose;
-    QTreeWidget *ListView1;
-    QLabel *lblResult;
-    QMenu *PopupMenu;
+    QComboBox *SearchCombo() const { return FSearchCombo; }
+    QComboBox *ReplaceCombo() const { return FReplaceCombo; }
+    QCheckBox *MatchCaseCheck() const { return FMatchCaseCheck; }
+    QCheckBox *InMemoCheck() const { return FInMemoCheck; }
+    QPushButton *SearchButton() const { return FSearchButton; }
+    QPushButton *StopButton() const { return FStopButton; }
+    QPushButton *ReplaceButton() const { return FReplaceButton; }
+    QPushButton *ReplaceAllButton() const { return FReplaceAllButton; }
+    QPushButton *CloseButton() const { return FCloseButton; }
+    QTreeWidget *ResultList() const { return FResultList; }
+    QLabel *ResultLabel() const { return FResultLabel; }
+    QMenu *ResultMenu() const { return FResultMenu; }
 
 private:
     void UpdateCombos();
@@ -50,6 +56,12 @@ private:
 
     IDQFindReplaceHost *FHost;
     bool FStopFlag = false;
+    QComboBox *FSearchCombo, *FReplaceCombo;
+    QCheckBox *FMatchCaseCheck, *FInMemoCheck;
+    QPushButton *FSearchButton, *FStopButton, *FReplaceButton, *FReplaceAllButton, *FCloseButton;
+    QTreeWidget *FResultList;
+    QLabel *FResultLabel;
+    QMenu *FResultMenu;
     QAction *FSearchAction, *FStopAction, *FReplaceAction, *FReplaceAllAction, *FClearAction;
 };
 
@@ -64,9 +76,17 @@ public:
     void SetEdit(const TDQFrameEdit &Edit);
     TDQFrameEdit Edit() const;
 
-    QCheckBox *CBVisible[4];
-    QComboBox *EDStyle[4];
-    TDQSpinEdit *FBtnWidth[4];
-    QCheckBox *chkDouble[4];
-    QToolButton *SpeedButtons[6];
+    // Side 0 left, 1 top, 2 right, 3 bottom; diagonal 0..5.
+    QCheckBox *SideCheck(int Side) const { return FSideCheck[Side]; }
+    QComboBox *SideStyle(int Side) const { return FSideStyle[Side]; }
+    TDQSpinEdit *SideWidth(int Side) const { return FSideWidth[Side]; }
+    QCheckBox *DoubleCheck(int Side) const { return FDoubleCheck[Side]; }
+    QToolButton *DiagonalButton(int Kind) const { return FDiagonalButton[Kind]; }
+
+private:
+    QCheckBox *FSideCheck[4];
+    QComboBox *FSideStyle[4];
+    TDQSpinEdit *FSideWidth[4];
+    QCheckBox *FDoubleCheck[4];
+    QToolButton *FDiagonalButton[6];
 };

@@ -1,9 +1,12 @@
 #include "report/objeditui/FormatEditor.h"
 
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "platform/core/StringTable.h"
 #include "report/model/MemoView.h"
@@ -13,38 +16,63 @@
 #include "report/objeditui/EditorCommon.h"
 
 TDQDisplayFormatForm::TDQDisplayFormatForm(QWidget *Parent)
-    : TDQForm(Parent), FLstFolder(new QListWidget(this)), FLstType(new QListWidget(this)),
-      FEdtFormat(new QLineEdit(this)), FEdtDec(new QLineEdit(this)), FEdtSpl(new QLineEdit(this)),
-      FLabel1(new QLabel(this)), FLabel2(new QLabel(this)), FLabel3(new QLabel(this))
+    : TDQForm(Parent), FKindList(new QListWidget(this)), FVariantList(new QListWidget(this)),
+      FCustomEdit(new QLineEdit(this)), FDecimalsEdit(new QLineEdit(this)), FSeparatorEdit(new QLineEdit(this)),
+      FDecimalsLabel(new QLabel(this)), FSeparatorLabel(new QLabel(this)), FCustomLabel(new QLabel(this))
 {
     setWindowTitle(DQLoadStr(45420));
-    setFixedSize(380, 262);
-    FLstFolder->setGeometry(8, 8, 110, 150);
-    FLstType->setGeometry(126, 8, 246, 150);
-    FLabel3->setGeometry(8, 168, 120, 18);
-    FEdtFormat->setGeometry(130, 166, 242, 21);
-    FLabel1->setGeometry(8, 196, 120, 18);
-    FEdtDec->setGeometry(130, 194, 50, 21);
-    FLabel2->setGeometry(190, 196, 120, 18);
-    FEdtSpl->setGeometry(322, 194, 50, 21);
-    FEdtSpl->setMaxLength(1);
-    FLabel1->setText(DQLoadStr(45422));
-    FLabel2->setText(DQLoadStr(45423));
-    FLabel3->setText(DQLoadStr(45424));
-    FLabel1->setBuddy(FEdtDec);
-    FLabel2->setBuddy(FEdtSpl);
-    FLabel3->setBuddy(FEdtFormat);
+    FKindList->setObjectName(QStringLiteral("KindList"));
+    FVariantList->setObjectName(QStringLiteral("VariantList"));
+    FCustomEdit->setObjectName(QStringLiteral("CustomEdit"));
+    FDecimalsEdit->setObjectName(QStringLiteral("DecimalsEdit"));
+    FSeparatorEdit->setObjectName(QStringLiteral("SeparatorEdit"));
+    FDecimalsEdit->setFixedWidth(50);
+    FSeparatorEdit->setFixedWidth(50);
+    FSeparatorEdit->setMaxLength(1);
+    FDecimalsLabel->setText(DQLoadStr(45422));
+    FSeparatorLabel->setText(DQLoadStr(45423));
+    FCustomLabel->setText(DQLoadStr(45424));
+    FDecimalsLabel->setBuddy(FDecimalsEdit);
+    FSeparatorLabel->setBuddy(FSeparatorEdit);
+    FCustomLabel->setBuddy(FCustomEdit);
     auto *ok = new QPushButton(DQLoadStr(DQStrOK), this);
     auto *cancel = new QPushButton(DQLoadStr(DQStrCancel), this);
-    ok->setGeometry(216, 230, 75, 25);
-    cancel->setGeometry(297, 230, 75, 25);
     ok->setDefault(true);
+
+    // The kinds beside their variants, then the custom format, the digits
+    // and the separator each after its label, OK and Cancel at the bottom.
+    auto *lists = new QHBoxLayout;
+    lists->setSpacing(8);
+    lists->addWidget(FKindList, 110);
+    lists->addWidget(FVariantList, 246);
+    auto *fields = new QGridLayout;
+    fields->setHorizontalSpacing(8);
+    fields->setVerticalSpacing(7);
+    fields->addWidget(FCustomLabel, 0, 0);
+    fields->addWidget(FCustomEdit, 0, 1, 1, 3);
+    fields->addWidget(FDecimalsLabel, 1, 0);
+    fields->addWidget(FDecimalsEdit, 1, 1);
+    fields->addWidget(FSeparatorLabel, 1, 2);
+    fields->addWidget(FSeparatorEdit, 1, 3);
+    fields->setColumnMinimumWidth(0, 114);
+    fields->setColumnStretch(2, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto *main = new QVBoxLayout(this);
+    main->setContentsMargins(8, 8, 8, 7);
+    main->setSpacing(8);
+    main->addLayout(lists, 1);
+    main->addLayout(fields);
+    main->addLayout(buttons);
+    resize(380, 262);
     connect(ok, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
     connect(cancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
-    FLstFolder->addItems(DQFormatKindNames());
-    connect(FLstFolder, &QListWidget::currentRowChanged, this, [this] { KindChanged(); });
-    connect(FLstType, &QListWidget::currentRowChanged, this, [this] { UpdatePanels(); });
-    connect(FLstType, &QListWidget::itemDoubleClicked, this, [this] { SetModalResult(mrOk); });
+    FKindList->addItems(DQFormatKindNames());
+    connect(FKindList, &QListWidget::currentRowChanged, this, [this] { KindChanged(); });
+    connect(FVariantList, &QListWidget::currentRowChanged, this, [this] { UpdatePanels(); });
+    connect(FVariantList, &QListWidget::itemDoubleClicked, this, [this] { SetModalResult(mrOk); });
     Load(TDQFormat{}, QString());
 }
 
@@ -52,13 +80,13 @@ void TDQDisplayFormatForm::Load(const TDQFormat &Format, const QString &Custom)
 {
     FDisplayFormat = Format;
     FDisplayFormatStr = Custom;
-    const QSignalBlocker block(FLstFolder);
-    FLstFolder->setCurrentRow(Format.FormatIndex1 < FLstFolder->count() ? Format.FormatIndex1 : 0);
+    const QSignalBlocker block(FKindList);
+    FKindList->setCurrentRow(Format.FormatIndex1 < FKindList->count() ? Format.FormatIndex1 : 0);
     {
-        const QSignalBlocker blockType(FLstType);
-        FLstType->clear();
-        FLstType->addItems(DQFormatVariantNames(FLstFolder->currentRow()));
-        FLstType->setCurrentRow(Format.FormatIndex2 < FLstType->count() ? Format.FormatIndex2 : 0);
+        const QSignalBlocker blockType(FVariantList);
+        FVariantList->clear();
+        FVariantList->addItems(DQFormatVariantNames(FKindList->currentRow()));
+        FVariantList->setCurrentRow(Format.FormatIndex2 < FVariantList->count() ? Format.FormatIndex2 : 0);
     }
     UpdatePanels();
 }
@@ -66,46 +94,46 @@ void TDQDisplayFormatForm::Load(const TDQFormat &Format, const QString &Custom)
 void TDQDisplayFormatForm::KindChanged()
 {
     {
-        const QSignalBlocker blockType(FLstType);
-        FLstType->clear();
-        FLstType->addItems(DQFormatVariantNames(FLstFolder->currentRow()));
-        FLstType->setCurrentRow(0);
+        const QSignalBlocker blockType(FVariantList);
+        FVariantList->clear();
+        FVariantList->addItems(DQFormatVariantNames(FKindList->currentRow()));
+        FVariantList->setCurrentRow(0);
     }
     UpdatePanels();
 }
 
 void TDQDisplayFormatForm::UpdatePanels()
 {
-    const bool number = FLstFolder->currentRow() == 1;
-    for (QWidget *w : {static_cast<QWidget *>(FLabel1), static_cast<QWidget *>(FLabel2),
-                       static_cast<QWidget *>(FEdtDec), static_cast<QWidget *>(FEdtSpl)})
+    const bool number = FKindList->currentRow() == 1;
+    for (QWidget *w : {static_cast<QWidget *>(FDecimalsLabel), static_cast<QWidget *>(FSeparatorLabel),
+                       static_cast<QWidget *>(FDecimalsEdit), static_cast<QWidget *>(FSeparatorEdit)})
         w->setEnabled(number);
     if (number) {
-        FEdtDec->setText(QString::number(FDisplayFormat.FormatPercent));
-        FEdtSpl->setText(QString(QChar(FDisplayFormat.FormatdelimiterChar)));
+        FDecimalsEdit->setText(QString::number(FDisplayFormat.FormatPercent));
+        FSeparatorEdit->setText(QString(QChar(FDisplayFormat.FormatdelimiterChar)));
     }
-    const bool custom = FLstType->currentRow() == FLstType->count() - 1;
-    FLabel3->setEnabled(custom);
-    FEdtFormat->setEnabled(custom);
-    FEdtFormat->setText(custom ? FDisplayFormatStr : QString());
+    const bool custom = FVariantList->currentRow() == FVariantList->count() - 1;
+    FCustomLabel->setEnabled(custom);
+    FCustomEdit->setEnabled(custom);
+    FCustomEdit->setText(custom ? FDisplayFormatStr : QString());
 }
 
 bool TDQDisplayFormatForm::Store()
 {
     TDQFormat f = FDisplayFormat;
-    f.FormatIndex1 = static_cast<uint8_t>(std::max(0, FLstFolder->currentRow()));
-    f.FormatIndex2 = static_cast<uint8_t>(std::max(0, FLstType->currentRow()));
+    f.FormatIndex1 = static_cast<uint8_t>(std::max(0, FKindList->currentRow()));
+    f.FormatIndex2 = static_cast<uint8_t>(std::max(0, FVariantList->currentRow()));
     if (f.FormatIndex1 == 1) {
         try {
-            DQFormatReadNumberInput(FEdtDec->text(), FEdtSpl->text(), f);
+            DQFormatReadNumberInput(FDecimalsEdit->text(), FSeparatorEdit->text(), f);
         } catch (const EDQObjEditor &e) {
             DQMessageBox(e.Message(), windowTitle(), mtError, mbOK);
             return false;
         }
     }
     FDisplayFormat = f;
-    if (FEdtFormat->isEnabled())
-        FDisplayFormatStr = FEdtFormat->text();
+    if (FCustomEdit->isEnabled())
+        FDisplayFormatStr = FCustomEdit->text();
     return true;
 }
 

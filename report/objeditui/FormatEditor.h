@@ -29,11 +29,11 @@ public:
     // Modal on the view's format; on OK every selected text object gets it.
     TModalResult ShowEditor(TDQView *View);
 
-    QListWidget *Kinds() const { return FLstFolder; }
-    QListWidget *Variants() const { return FLstType; }
-    QLineEdit *CustomEdit() const { return FEdtFormat; }
-    QLineEdit *DecimalsEdit() const { return FEdtDec; }
-    QLineEdit *SeparatorEdit() const { return FEdtSpl; }
+    QListWidget *Kinds() const { return FKindList; }
+    QListWidget *Variants() const { return FVariantList; }
+    QLineEdit *CustomEdit() const { return FCustomEdit; }
+    QLineEdit *DecimalsEdit() const { return FDecimalsEdit; }
+    QLineEdit *SeparatorEdit() const { return FSeparatorEdit; }
 
 protected:
     void done(int r) override;
@@ -45,7 +45,7 @@ private:
     TDQFormat FDisplayFormat;
     QString FDisplayFormatStr;
     bool FReadOnly = false;
-    QListWidget *FLstFolder, *FLstType;
-    QLineEdit *FEdtFormat, *FEdtDec, *FEdtSpl;
-    QLabel *FLabel1, *FLabel2, *FLabel3;
+    QListWidget *FKindList, *FVariantList;
+    QLineEdit *FCustomEdit, *FDecimalsEdit, *FSeparatorEdit;
+    QLabel *FDecimalsLabel, *FSeparatorLabel, *FCustomLabel;
 };

@@ -1,5 +1,6 @@
 #include "report/objeditui/MemoEditor.h"
 
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QIcon>
 #include <QLabel>
@@ -8,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "platform/core/Settings.h"
 #include "platform/core/StringTable.h"
@@ -135,23 +137,30 @@ void WriteWordWrap(bool value)
 } // namespace
 
 TDQEditorForm::TDQEditorForm(QWidget *Parent)
-    : TDQForm(Parent), FToolBar1(new QWidget(this)), FToolBar2(new QWidget(this)), FMemo(new QPlainTextEdit(this)),
+    : TDQForm(Parent), FMainBar(new QWidget(this)), FTagBar(new QWidget(this)), FMemo(new QPlainTextEdit(this)),
       FStatus(new QLabel(this))
 {
     setWindowTitle(DQLoadStr(45060));
-    resize(520, 360);
-    FToolBar1->setGeometry(0, 0, 520, 32);
-    FToolBar2->setGeometry(0, 32, 520, 32);
-    auto *field = ToolButton(FToolBar1, DQLoadStr(45062), 45062, 0, 2);
-    auto *expr = ToolButton(FToolBar1, DQLoadStr(45061), 45061, 0, 1);
-    auto *format = ToolButton(FToolBar1, DQLoadStr(45420), 45420, 0, 0);
-    auto *cut = ToolButton(FToolBar1, DQLoadStr(45091), 45091, 8, 10);
-    auto *copy = ToolButton(FToolBar1, DQLoadStr(45092), 45092, 0, 11);
-    auto *paste = ToolButton(FToolBar1, DQLoadStr(45093), 45093, 0, 12);
-    FBtnWordWrap = ToolButton(FToolBar1, DQLoadStr(45063), 45063, 0, 13);
-    FBtnWordWrap->setCheckable(true);
-    auto *ok = ToolButton(FToolBar1, DQLoadStr(DQStrOK), 0, 8, 15);
-    auto *cancel = ToolButton(FToolBar1, DQLoadStr(DQStrCancel), 0, 0, 14);
+    FMainBar->setObjectName(QStringLiteral("MainBar"));
+    FTagBar->setObjectName(QStringLiteral("TagBar"));
+    FMemo->setObjectName(QStringLiteral("TextEdit"));
+    FStatus->setObjectName(QStringLiteral("StatusLabel"));
+    for (QWidget *bar : {FMainBar, FTagBar}) {
+        auto *row = new QHBoxLayout(bar);
+        row->setContentsMargins(0, 1, 2, 1);
+        row->setSpacing(0);
+        row->addStretch(1);
+    }
+    auto *field = ToolButton(FMainBar, DQLoadStr(45062), 45062, 0, 2);
+    auto *expr = ToolButton(FMainBar, DQLoadStr(45061), 45061, 0, 1);
+    auto *format = ToolButton(FMainBar, DQLoadStr(45420), 45420, 0, 0);
+    auto *cut = ToolButton(FMainBar, DQLoadStr(45091), 45091, 8, 10);
+    auto *copy = ToolButton(FMainBar, DQLoadStr(45092), 45092, 0, 11);
+    auto *paste = ToolButton(FMainBar, DQLoadStr(45093), 45093, 0, 12);
+    FWordWrapButton = ToolButton(FMainBar, DQLoadStr(45063), 45063, 0, 13);
+    FWordWrapButton->setCheckable(true);
+    auto *ok = ToolButton(FMainBar, DQLoadStr(DQStrOK), 0, 8, 15);
+    auto *cancel = ToolButton(FMainBar, DQLoadStr(DQStrCancel), 0, 0, 14);
     ok->setToolTip(DQLoadStr(DQStrOK));
     cancel->setToolTip(DQLoadStr(DQStrCancel));
     connect(field, &QToolButton::clicked, this, [this] { InsertField(); });
@@ -165,25 +174,34 @@ TDQEditorForm::TDQEditorForm(QWidget *Parent)
     connect(cut, &QToolButton::clicked, FMemo, &QPlainTextEdit::cut);
     connect(copy, &QToolButton::clicked, FMemo, &QPlainTextEdit::copy);
     connect(paste, &QToolButton::clicked, FMemo, &QPlainTextEdit::paste);
-    connect(FBtnWordWrap, &QToolButton::toggled, this, [this](bool on) {
+    connect(FWordWrapButton, &QToolButton::toggled, this, [this](bool on) {
         FMemo->setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
     });
     connect(ok, &QToolButton::clicked, this, [this] { SetModalResult(mrOk); });
     connect(cancel, &QToolButton::clicked, this, [this] { SetModalResult(mrCancel); });
 
-    auto *font = ToolButton(FToolBar2, QStringLiteral("Font"), 0, 0, 3);
+    auto *font = ToolButton(FTagBar, QStringLiteral("Font"), 0, 0, 3);
     connect(font, &QToolButton::clicked, this, [this] { InsertFont(); });
     static const char *const tags[] = {"B", "I", "U", "S", "Sup", "Sub"};
     for (int i = 0; i < 6; ++i) {
-        auto *b = ToolButton(FToolBar2, QString::fromUtf8(tags[i]), 0, i == 2 ? 8 : 0, 4 + i);
+        auto *b = ToolButton(FTagBar, QString::fromUtf8(tags[i]), 0, i == 2 ? 8 : 0, 4 + i);
         connect(b, &QToolButton::clicked, this, [this, i] { InsertTag(i); });
     }
-    FToolBar2->hide();
-    // The window is at least as wide as its tool bars' buttons at the
-    // dialog font, so that none of them is cut by the right edge.
-    const int need = std::max(FToolBar1->property("dqNextX").toInt(), FToolBar2->property("dqNextX").toInt()) + 4;
-    setMinimumWidth(need);
-    resize(std::max(520, need), 360);
+    FTagBar->hide();
+    // The tool bars across the top, the text below them taking the room a
+    // larger window gives, the caret's place along the bottom. The window
+    // is at least as wide as its tool bars' buttons at the dialog font.
+    auto *status = new QHBoxLayout;
+    status->setContentsMargins(4, 1, 4, 1);
+    status->addWidget(FStatus);
+    auto *main = new QVBoxLayout(this);
+    main->setContentsMargins(0, 0, 0, 0);
+    main->setSpacing(0);
+    main->addWidget(FMainBar);
+    main->addWidget(FTagBar);
+    main->addWidget(FMemo, 1);
+    main->addLayout(status);
+    resize(520, 360);
 
     FMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     FMemo->installEventFilter(this);
@@ -199,7 +217,7 @@ QToolButton *TDQEditorForm::ToolButton(QWidget *bar, const QString &Text, int Hi
 {
     // Buttons follow each other from the left; Gap leaves a separator. A
     // button shows its picture; its text is the hint where it has none.
-    const int x = bar->property("dqNextX").toInt() + Gap + 2;
+    auto *row = static_cast<QHBoxLayout *>(bar->layout());
     auto *b = new QToolButton(bar);
     b->setText(Text);
     b->setIcon(MemoGlyph(Glyph));
@@ -207,46 +225,31 @@ QToolButton *TDQEditorForm::ToolButton(QWidget *bar, const QString &Text, int Hi
     if (!Hint)
         b->setToolTip(Text);
     b->setAutoRaise(true);
-    const int w = std::max(31, b->sizeHint().width());
-    b->setGeometry(x, 1, w, 30);
-    bar->setProperty("dqNextX", x + w);
+    b->setMinimumSize(std::max(31, b->sizeHint().width()), 30);
+    // Before the closing stretch.
+    row->insertSpacing(row->count() - 1, Gap + 2);
+    row->insertWidget(row->count() - 1, b);
     if (Hint)
         b->setToolTip(DQLoadStr(Hint));
     return b;
 }
 
-void TDQEditorForm::LayOut()
-{
-    FToolBar1->setGeometry(0, 0, width(), 32);
-    FToolBar2->setGeometry(0, 32, width(), 32);
-    const int top = FToolBar2->isHidden() ? 32 : 64;
-    FMemo->setGeometry(0, top, width(), height() - top - 20);
-    FStatus->setGeometry(4, height() - 19, width() - 8, 18);
-}
-
-void TDQEditorForm::resizeEvent(QResizeEvent *Event)
-{
-    TDQForm::resizeEvent(Event);
-    LayOut();
-}
-
 void TDQEditorForm::showEvent(QShowEvent *Event)
 {
     TDQForm::showEvent(Event);
-    LayOut();
     FMemo->setFocus();
     UpdateStatus();
 }
 
 QStringList TDQEditorForm::Lines() const { return FMemo->toPlainText().split(u'\n'); }
 void TDQEditorForm::SetLines(const QStringList &Lines) { FMemo->setPlainText(Lines.join(u'\n')); }
-void TDQEditorForm::SetTagBarVisible(bool Visible) { FToolBar2->setVisible(Visible); }
-bool TDQEditorForm::TagBarVisible() const { return !FToolBar2->isHidden(); }
-bool TDQEditorForm::WordWrap() const { return FBtnWordWrap->isChecked(); }
+void TDQEditorForm::SetTagBarVisible(bool Visible) { FTagBar->setVisible(Visible); }
+bool TDQEditorForm::TagBarVisible() const { return !FTagBar->isHidden(); }
+bool TDQEditorForm::WordWrap() const { return FWordWrapButton->isChecked(); }
 
 void TDQEditorForm::SetWordWrap(bool Value)
 {
-    FBtnWordWrap->setChecked(Value);
+    FWordWrapButton->setChecked(Value);
     FMemo->setLineWrapMode(Value ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
 }
 

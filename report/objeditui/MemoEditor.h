@@ -45,19 +45,16 @@ public:
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
     void showEvent(QShowEvent *Event) override;
-    void resizeEvent(QResizeEvent *Event) override;
 
 private:
-    // Tool bars across the width, the edit below them, the status line.
-    void LayOut();
     QToolButton *ToolButton(QWidget *bar, const QString &Text, int Hint, int Gap, int Glyph);
     void UpdateStatus();
     void ReplaceSelection(const QString &Text);
 
     TDQView *FView = nullptr;
     bool FDBFieldOnly = false;
-    QWidget *FToolBar1, *FToolBar2;
-    QToolButton *FBtnWordWrap;
+    QWidget *FMainBar, *FTagBar;
+    QToolButton *FWordWrapButton;
     QPlainTextEdit *FMemo;
     QLabel *FStatus;
 };

@@ -1,11 +1,13 @@
 #include "report/objeditui/PictureEditor.h"
 
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "platform/core/StringTable.h"
 #include "platform/gui/Picture.h"
@@ -43,28 +45,48 @@ private:
 } // namespace
 
 TDQPictureEditorForm::TDQPictureEditorForm(QWidget *Parent)
-    : TDQForm(Parent), FPicture(std::make_unique<TPicture>()), FPaintBox(nullptr), FBtnSave(nullptr)
+    : TDQForm(Parent), FPicture(std::make_unique<TPicture>()), FPaintBox(nullptr), FSaveButton(nullptr)
 {
     FPictureTypes = QStringLiteral(" (*.bmp *.ico *.wmf *.emf *.jpg)|*.bmp;*.ico;*.wmf;*.emf;*.jpg|") +
                     DQLoadStr(47221) + QStringLiteral("|*.*");
     setWindowTitle(DQLoadStr(45460));
-    setFixedSize(357, 306);
     auto *gb = new QGroupBox(this);
-    gb->setGeometry(8, 4, 253, 294);
     FPaintBox = new TPicturePaintBox(this, gb);
-    FPaintBox->setGeometry(10, 12, 233, 233);
+    FPaintBox->setObjectName(QStringLiteral("PaintBox"));
+    FPaintBox->setMinimumSize(120, 120);
+    FPaintBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto *load = new QPushButton(DQLoadStr(45462), gb);
-    FBtnSave = new QPushButton(DQLoadStr(45465), gb);
+    FSaveButton = new QPushButton(DQLoadStr(45465), gb);
+    FSaveButton->setObjectName(QStringLiteral("SaveButton"));
     auto *clear = new QPushButton(DQLoadStr(45463), gb);
-    load->setGeometry(10, 256, 72, 25);
-    FBtnSave->setGeometry(90, 256, 72, 25);
-    clear->setGeometry(170, 256, 72, 25);
-    for (QPushButton *b : {load, FBtnSave, clear})
+    for (QPushButton *b : {load, FSaveButton, clear})
         b->setAutoDefault(false);
     auto *ok = new QPushButton(DQLoadStr(DQStrOK), this);
     auto *cancel = new QPushButton(DQLoadStr(DQStrCancel), this);
-    ok->setGeometry(272, 12, 75, 25);
-    cancel->setGeometry(272, 44, 75, 25);
+    // The picture takes the room a larger window gives; its three buttons
+    // share the row below it; OK and Cancel stand in a column at the right.
+    auto *pictureButtons = new QHBoxLayout;
+    pictureButtons->setSpacing(4);
+    pictureButtons->addWidget(load);
+    pictureButtons->addWidget(FSaveButton);
+    pictureButtons->addWidget(clear);
+    auto *box = new QVBoxLayout(gb);
+    box->setContentsMargins(6, 8, 6, 12);
+    box->setSpacing(11);
+    box->addWidget(FPaintBox, 1);
+    box->addLayout(pictureButtons);
+    auto *answer = new QVBoxLayout;
+    answer->setContentsMargins(0, 8, 0, 0);
+    answer->setSpacing(7);
+    answer->addWidget(ok);
+    answer->addWidget(cancel);
+    answer->addStretch(1);
+    auto *main = new QHBoxLayout(this);
+    main->setContentsMargins(8, 4, 8, 8);
+    main->setSpacing(8);
+    main->addWidget(gb, 1);
+    main->addLayout(answer);
+    resize(357, 306);
     connect(ok, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
     connect(cancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
     connect(load, &QPushButton::clicked, this, [this] {
@@ -83,7 +105,7 @@ TDQPictureEditorForm::TDQPictureEditorForm(QWidget *Parent)
             DQMessageBox(e.Message(), windowTitle(), mtError, mbOK);
         }
     });
-    connect(FBtnSave, &QPushButton::clicked, this, [this] {
+    connect(FSaveButton, &QPushButton::clicked, this, [this] {
         if (!FPicture->Graphic())
             return;
         QString name;
@@ -98,7 +120,7 @@ TDQPictureEditorForm::~TDQPictureEditorForm() = default;
 
 void TDQPictureEditorForm::Changed()
 {
-    FBtnSave->setEnabled(FPicture->Graphic() != nullptr);
+    FSaveButton->setEnabled(FPicture->Graphic() != nullptr);
     FPaintBox->update();
 }
 
@@ -172,33 +194,46 @@ TModalResult TDQPictureEditorForm::ShowbkPicture(TDQReportPage *Page)
 // --- string list ------------------------------------------------------------------
 
 TDQStringsEditorDlg::TDQStringsEditorDlg(QWidget *Parent)
-    : TDQForm(Parent), FMemMain(new QPlainTextEdit(this)), FLbLineCount(new QLabel(this))
+    : TDQForm(Parent), FLinesEdit(new QPlainTextEdit(this)), FLineCountLabel(new QLabel(this))
 {
     setWindowTitle(QStringLiteral("String List Editor"));
-    setFixedSize(431, 279);
     auto *frame = new QGroupBox(this);
-    frame->setGeometry(8, 8, 415, 225);
-    FLbLineCount->setParent(frame);
-    FLbLineCount->setGeometry(10, 8, 200, 16);
-    FMemMain->setParent(frame);
-    FMemMain->setGeometry(10, 28, 395, 187);
-    FMemMain->setLineWrapMode(QPlainTextEdit::NoWrap);
-    FMemMain->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    FMemMain->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    FLineCountLabel->setParent(frame);
+    FLineCountLabel->setObjectName(QStringLiteral("LineCountLabel"));
+    FLinesEdit->setParent(frame);
+    FLinesEdit->setObjectName(QStringLiteral("LinesEdit"));
+    FLinesEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
+    FLinesEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    FLinesEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto *ok = new QPushButton(DQLoadStr(DQStrOK), this);
     auto *cancel = new QPushButton(DQLoadStr(DQStrCancel), this);
-    ok->setGeometry(267, 244, 75, 25);
-    cancel->setGeometry(348, 244, 75, 25);
+    // The count over the lines, the lines taking the room a larger window
+    // gives, OK and Cancel at the bottom right.
+    auto *box = new QVBoxLayout(frame);
+    box->setContentsMargins(10, 6, 10, 10);
+    box->setSpacing(4);
+    box->addWidget(FLineCountLabel);
+    box->addWidget(FLinesEdit, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto *main = new QVBoxLayout(this);
+    main->setContentsMargins(8, 8, 8, 10);
+    main->setSpacing(11);
+    main->addWidget(frame, 1);
+    main->addLayout(buttons);
+    resize(431, 279);
     connect(ok, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
     connect(cancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
-    connect(FMemMain, &QPlainTextEdit::textChanged, this,
-            [this] { FLbLineCount->setText(LineCountText()); });
-    FLbLineCount->setText(LineCountText());
+    connect(FLinesEdit, &QPlainTextEdit::textChanged, this,
+            [this] { FLineCountLabel->setText(LineCountText()); });
+    FLineCountLabel->setText(LineCountText());
 }
 
 QStringList TDQStringsEditorDlg::Lines() const
 {
-    const QString text = FMemMain->toPlainText();
+    const QString text = FLinesEdit->toPlainText();
     if (text.isEmpty())
         return {};
     QStringList lines = text.split(u'\n');
@@ -207,7 +242,7 @@ QStringList TDQStringsEditorDlg::Lines() const
     return lines;
 }
 
-void TDQStringsEditorDlg::SetLines(const QStringList &Lines) { FMemMain->setPlainText(Lines.join(u'\n')); }
+void TDQStringsEditorDlg::SetLines(const QStringList &Lines) { FLinesEdit->setPlainText(Lines.join(u'\n')); }
 
 QString TDQStringsEditorDlg::LineCountText() const { return QStringLiteral("%1 lines").arg(Lines().size()); }
 

@@ -31,7 +31,7 @@ public:
     void LoadFile(const QString &FileName);
     void ClearPicture();
     QWidget *PaintBox() const { return FPaintBox; }
-    QPushButton *SaveButton() const { return FBtnSave; }
+    QPushButton *SaveButton() const { return FSaveButton; }
 
 protected:
     void keyPressEvent(QKeyEvent *Event) override;
@@ -40,7 +40,7 @@ private:
     void Changed();
     std::unique_ptr<TPicture> FPicture;
     QWidget *FPaintBox;
-    QPushButton *FBtnSave;
+    QPushButton *FSaveButton;
 };
 
 class TDQStringsEditorDlg : public TDQForm
@@ -51,9 +51,9 @@ public:
     void SetLines(const QStringList &Lines);
     bool Execute();
     QString LineCountText() const;
-    QPlainTextEdit *Memo() const { return FMemMain; }
+    QPlainTextEdit *Memo() const { return FLinesEdit; }
 
 private:
-    QPlainTextEdit *FMemMain;
-    QLabel *FLbLineCount;
+    QPlainTextEdit *FLinesEdit;
+    QLabel *FLineCountLabel;
 };

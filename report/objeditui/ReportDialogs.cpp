@@ -5,14 +5,15 @@
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
-#include <QVBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "platform/core/StringTable.h"
 #include "platform/widgets/UiServices.h"
@@ -22,17 +23,22 @@
 
 namespace {
 
-void PlaceButtons(TDQForm *Form, QPushButton *&Ok, int Right, int Top)
+// OK and Cancel at the right of a row; the names "btnOK" and "btnCancel"
+// are how dqtool and the tests press them, as in the designer's dialogs.
+QHBoxLayout *ReportOkCancelRow(TDQForm *Form, QPushButton *&Ok)
 {
     Ok = new QPushButton(DQLoadStr(DQStrOK), Form);
     Ok->setObjectName(QStringLiteral("btnOK"));
     auto *cancel = new QPushButton(DQLoadStr(DQStrCancel), Form);
     cancel->setObjectName(QStringLiteral("btnCancel"));
-    Ok->setGeometry(Right - 160, Top, 75, 25);
-    cancel->setGeometry(Right - 80, Top, 75, 25);
     Ok->setDefault(true);
     QObject::connect(Ok, &QPushButton::clicked, Form, [Form] { Form->SetModalResult(mrOk); });
     QObject::connect(cancel, &QPushButton::clicked, Form, [Form] { Form->SetModalResult(mrCancel); });
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(Ok);
+    row->addWidget(cancel);
+    return row;
 }
 
 // The memo's text with the report's line breaks (CR LF) and back.
@@ -51,44 +57,60 @@ TDQReportProperty::TDQReportProperty(QWidget *Parent) : TDQForm(Parent)
 {
     setObjectName(QStringLiteral("TDQReportProperty"));
     setWindowTitle(DQLoadStr(45820));
-    setFixedSize(360, 270);
+    // A label before each edit; the comment takes the room a larger
+    // window gives.
+    auto *fields = new QGridLayout;
+    fields->setHorizontalSpacing(2);
+    fields->setVerticalSpacing(7);
+    fields->setColumnMinimumWidth(0, 60);
+    fields->setColumnStretch(1, 1);
     const int ids[5] = {45372, 45816, 45817, 45818, 45819};
-    QLineEdit **edits[4] = {&edtTitle, &edtAuthor, &edtCompany, &edtCopyRight};
-    const char *names[4] = {"edtTitle", "edtAuthor", "edtCompany", "edtCopyRight"};
+    QLineEdit **edits[4] = {&FTitleEdit, &FAuthorEdit, &FCompanyEdit, &FCopyRightEdit};
+    const char *names[4] = {"TitleEdit", "AuthorEdit", "CompanyEdit", "CopyRightEdit"};
     for (int i = 0; i < 5; ++i) {
         auto *label = new QLabel(DQLoadStr(ids[i]), this);
-        label->setGeometry(10, 12 + 28 * i, 60, 21);
         if (i < 4) {
             *edits[i] = new QLineEdit(this);
             (*edits[i])->setObjectName(QString::fromLatin1(names[i]));
-            (*edits[i])->setGeometry(72, 12 + 28 * i, 278, 21);
             label->setBuddy(*edits[i]);
+            fields->addWidget(label, i, 0);
+            fields->addWidget(*edits[i], i, 1);
+        } else {
+            label->setMinimumHeight(21);
+            fields->addWidget(label, i, 0, Qt::AlignTop);
         }
     }
-    memComment = new QPlainTextEdit(this);
-    memComment->setObjectName(QStringLiteral("memComment"));
-    memComment->setGeometry(72, 124, 278, 100);
+    FCommentEdit = new QPlainTextEdit(this);
+    FCommentEdit->setObjectName(QStringLiteral("CommentEdit"));
+    FCommentEdit->setMinimumHeight(60);
+    fields->addWidget(FCommentEdit, 4, 1);
+    fields->setRowStretch(4, 1);
     QPushButton *ok = nullptr;
-    PlaceButtons(this, ok, 355, 235);
+    auto *main = new QVBoxLayout(this);
+    main->setContentsMargins(10, 12, 10, 10);
+    main->setSpacing(11);
+    main->addLayout(fields, 1);
+    main->addLayout(ReportOkCancelRow(this, ok));
+    resize(360, 270);
 }
 
 void TDQReportProperty::SetReportInfo(const TDQReportInfo &Info)
 {
-    edtTitle->setText(Info.Title);
-    edtAuthor->setText(Info.Author);
-    edtCompany->setText(Info.Company);
-    edtCopyRight->setText(Info.CopyRight);
-    SetMemoText(memComment, Info.Comment);
+    FTitleEdit->setText(Info.Title);
+    FAuthorEdit->setText(Info.Author);
+    FCompanyEdit->setText(Info.Company);
+    FCopyRightEdit->setText(Info.CopyRight);
+    SetMemoText(FCommentEdit, Info.Comment);
 }
 
 TDQReportInfo TDQReportProperty::ReportInfo() const
 {
     TDQReportInfo info;
-    info.Title = edtTitle->text();
-    info.Author = edtAuthor->text();
-    info.Company = edtCompany->text();
-    info.CopyRight = edtCopyRight->text();
-    info.Comment = MemoText(memComment);
+    info.Title = FTitleEdit->text();
+    info.Author = FAuthorEdit->text();
+    info.Company = FCompanyEdit->text();
+    info.CopyRight = FCopyRightEdit->text();
+    info.Comment = MemoText(FCommentEdit);
     return info;
 }
 
@@ -123,27 +145,39 @@ TDQFieldsForm::TDQFieldsForm(TDQDictionary *Dictionary, const QString &LastDataS
             listWidth = std::max(listWidth, fm.horizontalAdvance(t) + 48);
         listWidth = std::min(listWidth, 400);
     }
-    const int right = 2 * listWidth + 24;
-    setFixedSize(right + 3, 300);
-    lstDatasets = new QListWidget(this);
-    lstDatasets->setObjectName(QStringLiteral("lstDatasets"));
-    lstDatasets->setGeometry(8, 8, listWidth, 248);
-    lstFields = new QListWidget(this);
-    lstFields->setObjectName(QStringLiteral("lstFields"));
-    lstFields->setGeometry(16 + listWidth, 8, listWidth, 248);
-    chkUseTableName = new QCheckBox(DQLoadStr(45722), this);
-    chkUseTableName->setObjectName(QStringLiteral("chkUseTableName"));
-    chkUseTableName->setGeometry(8, 266, std::max(150, QFontMetrics(font()).horizontalAdvance(DQLoadStr(45722)) + 30), 21);
-    chkUseTableName->setChecked(true);
-    PlaceButtons(this, btnOK, right, 264);
+    FDataSetList = new QListWidget(this);
+    FDataSetList->setObjectName(QStringLiteral("DataSetList"));
+    FFieldList = new QListWidget(this);
+    FFieldList->setObjectName(QStringLiteral("FieldList"));
+    for (QListWidget *l : {FDataSetList, FFieldList}) {
+        l->setMinimumWidth(listWidth);
+        l->setMinimumHeight(120);
+    }
+    FUseTableNameCheck = new QCheckBox(DQLoadStr(45722), this);
+    FUseTableNameCheck->setObjectName(QStringLiteral("UseTableNameCheck"));
+    FUseTableNameCheck->setChecked(true);
+    // The two lists side by side over the option and the buttons.
+    auto *lists = new QHBoxLayout;
+    lists->setSpacing(8);
+    lists->addWidget(FDataSetList, 1);
+    lists->addWidget(FFieldList, 1);
+    QHBoxLayout *bottom = ReportOkCancelRow(this, FOkButton);
+    bottom->insertWidget(0, FUseTableNameCheck);
+    bottom->insertSpacing(1, 8);
+    auto *main = new QVBoxLayout(this);
+    main->setContentsMargins(8, 8, 8, 10);
+    main->setSpacing(8);
+    main->addLayout(lists, 1);
+    main->addLayout(bottom);
+    resize(2 * listWidth + 27, 300);
 
     const QStringList left = FModel->LeftEntries();
     for (int i = 0; i < left.size(); ++i)
-        lstDatasets->addItem(new QListWidgetItem(DQFieldGlyph(FModel->IsDataSet(i) ? 1 : 2), left[i]));
-    connect(lstDatasets, &QListWidget::currentRowChanged, this, [this](int Row) { ChooseLeft(Row); });
-    connect(lstFields, &QListWidget::itemDoubleClicked, this, [this] { SetModalResult(mrOk); });
+        FDataSetList->addItem(new QListWidgetItem(DQFieldGlyph(FModel->IsDataSet(i) ? 1 : 2), left[i]));
+    connect(FDataSetList, &QListWidget::currentRowChanged, this, [this](int Row) { ChooseLeft(Row); });
+    connect(FFieldList, &QListWidget::itemDoubleClicked, this, [this] { SetModalResult(mrOk); });
     const int first = FModel->InitialLeft(LastDataSet);
-    lstDatasets->setCurrentRow(first);
+    FDataSetList->setCurrentRow(first);
     ChooseLeft(first);
 }
 
@@ -151,15 +185,15 @@ TDQFieldsForm::~TDQFieldsForm() = default;
 
 void TDQFieldsForm::ChooseLeft(int Row)
 {
-    lstFields->clear();
+    FFieldList->clear();
     const QIcon glyph = DQFieldGlyph(FModel->IsDataSet(Row) ? 3 : 4);
     for (const QString &entry : FModel->RightEntries(Row))
-        lstFields->addItem(new QListWidgetItem(glyph, entry));
+        FFieldList->addItem(new QListWidgetItem(glyph, entry));
 }
 
 QString TDQFieldsForm::CurrentField(bool &FieldOnly) const
 {
-    return FModel->Selected(lstDatasets->currentRow(), lstFields->currentRow(), chkUseTableName->isChecked(),
+    return FModel->Selected(FDataSetList->currentRow(), FFieldList->currentRow(), FUseTableNameCheck->isChecked(),
                             FieldOnly);
 }
 
@@ -174,7 +208,7 @@ bool TDQFieldsForm::Execute()
     SelectedField = text;
     FDBFieldOnly = fieldOnly;
     if (fieldOnly)
-        LastDataSet = lstDatasets->currentItem()->text();
+        LastDataSet = FDataSetList->currentItem()->text();
     return true;
 }
 
@@ -185,38 +219,55 @@ TDQTemplNewForm::TDQTemplNewForm(QWidget *Parent) : TDQForm(Parent)
 {
     setObjectName(QStringLiteral("TDQTemplNewForm"));
     setWindowTitle(DQLoadStr(45320));
-    setFixedSize(360, 230);
     auto *label = new QLabel(DQLoadStr(45321), this);
-    label->setGeometry(8, 8, 120, 17);
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setGeometry(8, 28, 200, 156);
-    label->setBuddy(Memo1);
+    FDescriptionEdit = new QPlainTextEdit(this);
+    FDescriptionEdit->setObjectName(QStringLiteral("DescriptionEdit"));
+    label->setBuddy(FDescriptionEdit);
     auto *box = new QGroupBox(DQLoadStr(45322), this);
-    box->setObjectName(QStringLiteral("GroupBox2"));
-    box->setGeometry(216, 22, 136, 162);
-    Image1 = new QLabel(box);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(18, 20, 100, 100);
-    Image1->setAlignment(Qt::AlignCenter);
-    btnOpenBMPFile = new QPushButton(DQLoadStr(45323), box);
-    btnOpenBMPFile->setObjectName(QStringLiteral("btnOpenBMPFile"));
-    btnOpenBMPFile->setGeometry(18, 128, 100, 25);
-    connect(btnOpenBMPFile, &QPushButton::clicked, this, [this] { BrowsePicture(); });
+    box->setObjectName(QStringLiteral("PictureGroup"));
+    FPictureLabel = new QLabel(box);
+    FPictureLabel->setObjectName(QStringLiteral("PictureLabel"));
+    FPictureLabel->setFixedSize(100, 100);
+    FPictureLabel->setAlignment(Qt::AlignCenter);
+    FBrowseButton = new QPushButton(DQLoadStr(45323), box);
+    FBrowseButton->setObjectName(QStringLiteral("BrowseButton"));
+    connect(FBrowseButton, &QPushButton::clicked, this, [this] { BrowsePicture(); });
+    // The description under its label at the left, the picture box beside
+    // it, OK and Cancel below both.
+    auto *picture = new QVBoxLayout(box);
+    picture->setContentsMargins(18, 4, 18, 8);
+    picture->setSpacing(8);
+    picture->addWidget(FPictureLabel, 0, Qt::AlignHCenter);
+    picture->addWidget(FBrowseButton);
+    picture->addItem(new QSpacerItem(100, 0, QSizePolicy::Fixed, QSizePolicy::Minimum));
+    picture->addStretch(1);
+    auto *text = new QVBoxLayout;
+    text->setSpacing(3);
+    text->addWidget(label);
+    text->addWidget(FDescriptionEdit, 1);
+    auto *top = new QHBoxLayout;
+    top->setSpacing(8);
+    top->addLayout(text, 1);
+    top->addWidget(box);
     QPushButton *ok = nullptr;
-    PlaceButtons(this, ok, 355, 196);
+    auto *main = new QVBoxLayout(this);
+    main->setContentsMargins(8, 8, 8, 9);
+    main->setSpacing(12);
+    main->addLayout(top, 1);
+    main->addLayout(ReportOkCancelRow(this, ok));
+    resize(360, 230);
 }
 
 void TDQTemplNewForm::ShowPicture()
 {
     if (FPicture.isNull()) {
-        Image1->clear();
+        FPictureLabel->clear();
         return;
     }
     const QImage shown = FPicture.width() > 100 || FPicture.height() > 100
                              ? FPicture.scaled(100, 100, Qt::KeepAspectRatio, Qt::SmoothTransformation)
                              : FPicture;
-    Image1->setPixmap(QPixmap::fromImage(shown));
+    FPictureLabel->setPixmap(QPixmap::fromImage(shown));
 }
 
 bool TDQTemplNewForm::LoadPicture(const QString &FileName)
@@ -241,16 +292,16 @@ void TDQTemplNewForm::BrowsePicture()
 
 QStringList TDQTemplNewForm::Description() const
 {
-    const QString text = Memo1->toPlainText();
+    const QString text = FDescriptionEdit->toPlainText();
     return text.isEmpty() ? QStringList() : text.split(u'\n');
 }
 
 bool TDQTemplNewForm::Execute(QStringList &Description, QImage &Picture)
 {
-    Memo1->clear();
+    FDescriptionEdit->clear();
     FPicture = QImage();
     ShowPicture();
-    Memo1->setFocus();
+    FDescriptionEdit->setFocus();
     if (exec() != mrOk)
         return false;
     Description = this->Description();
@@ -268,31 +319,31 @@ TDQFormAbout::TDQFormAbout(QWidget *Parent) : TDQForm(Parent)
     QString caption = DQLoadStr(45187);
     caption.remove(QStringLiteral("(&A)")).remove(QStringLiteral("..."));
     setWindowTitle(caption.trimmed());
-    lblTitle = new QLabel(QString::fromUtf8("Dovetailquire 报表"), this);
+    FTitleLabel = new QLabel(QString::fromUtf8("Dovetailquire 报表"), this);
     QFont big = font();
     big.setBold(true);
     big.setPointSizeF(big.pointSizeF() * 1.5);
-    lblTitle->setFont(big);
-    lblVersion = new QLabel(QString::fromUtf8("报表文件版本 %1").arg(DQReportFileVersion), this);
-    lblCredits = new QLabel(QString::fromUtf8("报表引擎、脚本解释器、代码编辑器、报表设计器与属性查看器"), this);
-    lblCredits->setWordWrap(true);
-    btnOK = new QPushButton(DQLoadStr(DQStrOK), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnOK->setMinimumSize(75, 25);
-    connect(btnOK, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
+    FTitleLabel->setFont(big);
+    FVersionLabel = new QLabel(QString::fromUtf8("报表文件版本 %1").arg(DQReportFileVersion), this);
+    FCreditsLabel = new QLabel(QString::fromUtf8("报表引擎、脚本解释器、代码编辑器、报表设计器与属性查看器"), this);
+    FCreditsLabel->setWordWrap(true);
+    FOkButton = new QPushButton(DQLoadStr(DQStrOK), this);
+    FOkButton->setObjectName(QStringLiteral("btnOK"));
+    FOkButton->setDefault(true);
+    FOkButton->setMinimumSize(75, 25);
+    connect(FOkButton, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(btnOK);
+    buttons->addWidget(FOkButton);
     auto *main = new QVBoxLayout(this);
     main->setContentsMargins(16, 14, 16, 12);
     main->setSpacing(8);
-    main->addWidget(lblTitle);
-    main->addWidget(lblVersion);
-    main->addWidget(lblCredits);
+    main->addWidget(FTitleLabel);
+    main->addWidget(FVersionLabel);
+    main->addWidget(FCreditsLabel);
     main->addLayout(buttons);
     main->setSizeConstraint(QLayout::SetFixedSize);
-    lblCredits->setMinimumWidth(QFontMetrics(font()).horizontalAdvance(lblCredits->text()) + 4);
+    FCreditsLabel->setMinimumWidth(QFontMetrics(font()).horizontalAdvance(FCreditsLabel->text()) + 4);
 }
 
 void DQShowAboutBox(QWidget *Parent)

@@ -28,8 +28,15 @@ public:
     void SetReportInfo(const TDQReportInfo &Info);
     TDQReportInfo ReportInfo() const;
 
-    QLineEdit *edtTitle, *edtAuthor, *edtCompany, *edtCopyRight;
-    QPlainTextEdit *memComment;
+    QLineEdit *TitleEdit() const { return FTitleEdit; }
+    QLineEdit *AuthorEdit() const { return FAuthorEdit; }
+    QLineEdit *CompanyEdit() const { return FCompanyEdit; }
+    QLineEdit *CopyRightEdit() const { return FCopyRightEdit; }
+    QPlainTextEdit *CommentEdit() const { return FCommentEdit; }
+
+private:
+    QLineEdit *FTitleEdit, *FAuthorEdit, *FCompanyEdit, *FCopyRightEdit;
+    QPlainTextEdit *FCommentEdit;
 };
 
 class TDQFieldsForm : public TDQForm
@@ -49,12 +56,17 @@ public:
     QString SelectedField;
     bool FDBFieldOnly = false;
     QString LastDataSet;
-    QListWidget *lstDatasets, *lstFields;
-    QCheckBox *chkUseTableName;
-    QPushButton *btnOK;
+
+    QListWidget *DataSetList() const { return FDataSetList; }
+    QListWidget *FieldList() const { return FFieldList; }
+    QCheckBox *UseTableNameCheck() const { return FUseTableNameCheck; }
+    QPushButton *OkButton() const { return FOkButton; }
 
 private:
     std::unique_ptr<TDQFieldChooserModel> FModel;
+    QListWidget *FDataSetList, *FFieldList;
+    QCheckBox *FUseTableNameCheck;
+    QPushButton *FOkButton;
 };
 
 class TDQTemplNewForm : public TDQForm
@@ -70,13 +82,16 @@ public:
     QStringList Description() const;
     QImage Picture() const { return FPicture; }
 
-    QPlainTextEdit *Memo1;
-    QLabel *Image1;
-    QPushButton *btnOpenBMPFile;
+    QPlainTextEdit *DescriptionEdit() const { return FDescriptionEdit; }
+    QLabel *PictureLabel() const { return FPictureLabel; }
+    QPushButton *BrowseButton() const { return FBrowseButton; }
 
 private:
     void ShowPicture();
     QImage FPicture;
+    QPlainTextEdit *FDescriptionEdit;
+    QLabel *FPictureLabel;
+    QPushButton *FBrowseButton;
 };
 
 // The report library's about box: its name, the file version it writes and
@@ -86,8 +101,14 @@ class TDQFormAbout : public TDQForm
 {
 public:
     explicit TDQFormAbout(QWidget *Parent = nullptr);
-    QLabel *lblTitle, *lblVersion, *lblCredits;
-    QPushButton *btnOK;
+    QLabel *TitleLabel() const { return FTitleLabel; }
+    QLabel *VersionLabel() const { return FVersionLabel; }
+    QLabel *CreditsLabel() const { return FCreditsLabel; }
+    QPushButton *OkButton() const { return FOkButton; }
+
+private:
+    QLabel *FTitleLabel, *FVersionLabel, *FCreditsLabel;
+    QPushButton *FOkButton;
 };
 
 // Shows the about box modally; it is freed when closed.

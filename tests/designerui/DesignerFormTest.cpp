@@ -104,7 +104,7 @@ TEST_F(DesignerWindow, OpensOnThePageWithTabsRulersAndThePaintedPage)
         auto *box = dynamic_cast<TDQFormAbout *>(QApplication::activeModalWidget());
         aboutShown = box != nullptr;
         if (box)
-            box->btnOK->click();
+            box->OkButton()->click();
     });
     Form->Action(dqcmAbout)->trigger();
     EXPECT_TRUE(aboutShown);

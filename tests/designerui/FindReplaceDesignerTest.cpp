@@ -34,8 +34,8 @@ TEST_F(DesignerFindReplace, ReplaceAllIsOneUndoStep)
     Session->Dialogs.FindReplace();
     auto *find = Form->findChild<TDQFindReplaceForm *>();
     ASSERT_NE(find, nullptr);
-    find->cmbSearch->setEditText("abc");
-    find->cmbReplace->setEditText("号");
+    find->SearchCombo()->setEditText("abc");
+    find->ReplaceCombo()->setEditText("号");
     const int undoBefore = Session->UndoCount();
     Ui.BoxAnswer = mrYes;
     find->ReplaceAll();

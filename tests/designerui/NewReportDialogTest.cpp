@@ -214,8 +214,8 @@ TEST_F(DesignerReportDialogs, WindowOffersOptionsAndReportInformation)
 
     Report->ReportInfo.Title = QStringLiteral("old");
     NewRepDlgWhenShown<TDQReportProperty>([](TDQReportProperty *f) {
-        EXPECT_EQ(f->edtTitle->text(), QStringLiteral("old"));
-        f->edtTitle->setText(QStringLiteral("运单"));
+        EXPECT_EQ(f->TitleEdit()->text(), QStringLiteral("old"));
+        f->TitleEdit()->setText(QStringLiteral("运单"));
         f->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
     });
     Form->RunCommand(dqcmReportOptions);

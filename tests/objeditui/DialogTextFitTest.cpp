@@ -1,21 +1,32 @@
-// The dictionary, report data, highlight and expression builder dialogs
-// are laid out: every page opens at its drawn size at the dialog font, and
-// at a larger font it grows instead of cutting a text.
+// The object, report, dictionary and expression dialogs are laid out, not
+// placed: each opens at its usual size, shows every text whole at the
+// dialog font and at a larger one (growing instead of cutting), gives the
+// room of a larger window to its main area, and keeps its Tab order.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QFont>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <functional>
 #include <memory>
-#include <optional>
 
+#include "platform/core/Settings.h"
 #include "report/engine/DQReport.h"
 #include "report/model/AddIns.h"
+#include "report/objeditui/BandEditors.h"
 #include "report/objeditui/DictionaryForm.h"
 #include "report/objeditui/ExprBuilder.h"
+#include "report/objeditui/FindReplaceForm.h"
+#include "report/objeditui/FormatEditor.h"
 #include "report/objeditui/HighlightEditor.h"
+#include "report/objeditui/MemoEditor.h"
+#include "report/objeditui/PictureEditor.h"
 #include "report/objeditui/ReportDataForm.h"
+#include "report/objeditui/ReportDialogs.h"
 #include "tests/support/FakeUi.h"
 #include "tests/support/TemplateParts.h"
 #include "tests/support/TextFit.h"
@@ -52,15 +63,6 @@ std::unique_ptr<QWidget> OpenBuilderPage(TDQReport &Report, int Page)
     return form;
 }
 
-// The dialogs take the string table's font, whose size the larger
-// application font does not reach: their own font grows by as much.
-void EnlargeDialogFont(QWidget *Dialog, int Points)
-{
-    QFont font = Dialog->font();
-    font.setPointSizeF(font.pointSizeF() + Points);
-    Dialog->setFont(font);
-}
-
 } // namespace
 
 TEST(DialogTextFit, PagesKeepTheirSizeAndCutNoTextAtALargerFont)
@@ -88,14 +90,11 @@ TEST(DialogTextFit, PagesKeepTheirSizeAndCutNoTextAtALargerFont)
         {"builder arguments", {452, 300}, [](TDQReport &R) { return OpenBuilderPage(R, 4); }},
     };
     for (const bool larger : {false, true}) {
-        std::optional<TDQLargerFont> font;
-        if (larger)
-            font.emplace();
         for (const TTextFitCase &c : cases) {
             SCOPED_TRACE(std::string(c.Name) + (larger ? " at a larger font" : " at the dialog font"));
             std::unique_ptr<QWidget> dialog = c.Open(r.Report);
             if (larger)
-                EnlargeDialogFont(dialog.get(), 4);
+                DQEnlargeFont(dialog.get(), 4);
             const QStringList cut = DQCutTexts(dialog.get());
             EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
             if (larger) {
@@ -107,4 +106,157 @@ TEST(DialogTextFit, PagesKeepTheirSizeAndCutNoTextAtALargerFont)
             dialog->close();
         }
     }
+}
+
+namespace {
+
+// The text editor keeps its word-wrap setting in a registry of the test's
+// own.
+struct TFitRegistry
+{
+    QTemporaryDir Dir;
+    TFitRegistry() { SetRegistryFileName(Dir.filePath(QStringLiteral("reg.ini"))); }
+    ~TFitRegistry() { SetRegistryFileName(QString()); }
+};
+
+struct TFitCase
+{
+    const char *Name;
+    QSize Size;  // the size it opens at; invalid: worked out from its texts
+    std::function<std::unique_ptr<QWidget>()> Make;
+};
+
+template <class T, class... A> std::function<std::unique_ptr<QWidget>()> FitMake(A... Args)
+{
+    return [=] { return std::unique_ptr<QWidget>(new T(Args...)); };
+}
+
+const TFitCase GFitCases[] = {
+    {"band data source", QSize(340, 250), FitMake<TDQBandEditorForm>()},
+    {"group header", QSize(330, 220), FitMake<TDQGroupEditorForm>()},
+    {"aggregate", QSize(420, 380), FitMake<TDQCalcMemoEditorForm>()},
+    {"display format", QSize(380, 262), FitMake<TDQDisplayFormatForm>()},
+    {"text editor", QSize(520, 360),
+     [] {
+         auto memo = std::make_unique<TDQEditorForm>();
+         memo->SetTagBarVisible(true);
+         return std::unique_ptr<QWidget>(std::move(memo));
+     }},
+    {"picture", QSize(357, 306), FitMake<TDQPictureEditorForm>()},
+    {"string list", QSize(431, 279), FitMake<TDQStringsEditorDlg>()},
+    {"find and replace", QSize(520, 330), FitMake<TDQFindReplaceForm>(static_cast<IDQFindReplaceHost *>(nullptr))},
+    {"frame", QSize(), FitMake<TDQFormFrameProp>()},
+    {"report information", QSize(360, 270), FitMake<TDQReportProperty>()},
+    {"field chooser", QSize(), FitMake<TDQFieldsForm>(static_cast<TDQDictionary *>(nullptr), QString())},
+    {"save as template", QSize(360, 230), FitMake<TDQTemplNewForm>()},
+    {"about", QSize(), FitMake<TDQFormAbout>()},
+};
+
+} // namespace
+
+TEST(DialogTextFit, EveryTextShowsWholeAtTheDialogFontAndALargerOne)
+{
+    TFitRegistry registry;
+    TFakeUi ui;
+    for (const TFitCase &c : GFitCases) {
+        SCOPED_TRACE(c.Name);
+        QSize usual;
+        qreal usualPoints = 0;
+        {
+            std::unique_ptr<QWidget> w = c.Make();
+            const QStringList cut = DQCutTexts(w.get());
+            EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
+            usual = w->size();
+            usualPoints = w->font().pointSizeF();
+            // Its usual size, unless the controls at their least need more
+            // (the style's smallest push button is wider than the old 75).
+            if (c.Size.isValid()) {
+                EXPECT_EQ(usual, c.Size.expandedTo(w->minimumSizeHint())) << "opens at its usual size";
+            }
+        }
+        {
+            std::unique_ptr<QWidget> w = c.Make();
+            DQEnlargeFont(w.get(), 4);
+            ASSERT_GT(w->font().pointSizeF(), usualPoints);
+            const QStringList cut = DQCutTexts(w.get());
+            EXPECT_TRUE(cut.isEmpty()) << "at a larger font:\n" << cut.join(u'\n').toStdString();
+            EXPECT_GE(w->width(), usual.width()) << "a larger font never shrinks it";
+            EXPECT_GE(w->height(), usual.height()) << "a larger font never shrinks it";
+        }
+    }
+}
+
+// A larger window gives its room to the text of the text editor, to the
+// picture of the picture editor and to the lines of the string-list editor:
+// from one larger size to the next, the main area grows by all the window
+// grows by.
+TEST(DialogTextFit, TheMainAreaTakesTheRoomOfALargerWindow)
+{
+    TFitRegistry registry;
+    TFakeUi ui;
+    TDQEditorForm memo;
+    TDQPictureEditorForm picture;
+    TDQStringsEditorDlg strings;
+    const struct
+    {
+        const char *Name;
+        QWidget *Window, *Area;
+    } cases[] = {
+        {"text editor", &memo, memo.Edit()},
+        {"picture", &picture, picture.PaintBox()},
+        {"string list", &strings, strings.Memo()},
+    };
+    const QSize more(200, 120);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Window->show();
+        c.Window->resize(c.Window->size() + more);
+        QApplication::processEvents();
+        const QSize before = c.Area->size();
+        c.Window->resize(c.Window->size() + more);
+        QApplication::processEvents();
+        EXPECT_EQ(c.Area->size(), before + more);
+        c.Window->hide();
+    }
+}
+
+namespace {
+
+// The controls Tab reaches in order from the window: each by its object
+// name, else by its text (labels and the viewports of lists left out).
+QStringList FitTabOrder(QWidget *Window)
+{
+    QStringList out;
+    for (QWidget *w = Window->nextInFocusChain(); w && w != Window; w = w->nextInFocusChain()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || w->focusProxy())
+            continue;
+        QString name = w->objectName();
+        if (auto *b = qobject_cast<QAbstractButton *>(w); b && name.isEmpty())
+            name = b->text();
+        if (!name.isEmpty() && !name.startsWith(QStringLiteral("qt_")))
+            out << name;
+    }
+    return out;
+}
+
+} // namespace
+
+// Laying the controls out kept the order Tab visits them in.
+TEST(DialogTextFit, TabFollowsTheControlsInTheirOrder)
+{
+    TFakeUi ui;
+    TDQCalcMemoEditorForm calc;
+    EXPECT_EQ(FitTabOrder(&calc),
+              (QStringList{"合计(SUM)", "计数(COUNT)", "平均值(AVG)", "最大值(MAX)", "最小值(MIN)", "自定义", "BandList",
+                           "GroupCombo", "FilterEdit", "...", "ResetAfterPrintCheck", "CalcNoVisibleCheck",
+                           "InitialValueEdit", "...", "AggregateValueEdit", "...", "确认", "取消"}));
+    TDQFindReplaceForm find(nullptr);
+    EXPECT_EQ(FitTabOrder(&find),
+              (QStringList{"SearchCombo", "ReplaceCombo", "MatchCaseCheck", "InMemoCheck", "SearchButton", "ReplaceButton",
+                           "StopButton", "ReplaceAllButton", "CloseButton", "ResultList"}));
+    TDQBandEditorForm band;
+    EXPECT_EQ(FitTabOrder(&band), (QStringList{"SourceList", "CountEdit", "确认", "取消"}));
+    TDQReportProperty info;
+    EXPECT_EQ(FitTabOrder(&info), (QStringList{"TitleEdit", "AuthorEdit", "CompanyEdit", "CopyRightEdit", "CommentEdit",
+                                               "btnOK", "btnCancel"}));
 }

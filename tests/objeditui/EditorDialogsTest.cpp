@@ -391,7 +391,7 @@ TEST(EditorLayouts, ChineseTextsFit)
     TDQFormFrameProp frame;
     frame.show();
     QCoreApplication::processEvents();
-    QGroupBox *sides = frame.CBVisible[0]->parentWidget() ? qobject_cast<QGroupBox *>(frame.CBVisible[0]->parentWidget())
+    QGroupBox *sides = frame.SideCheck(0)->parentWidget() ? qobject_cast<QGroupBox *>(frame.SideCheck(0)->parentWidget())
                                                             : nullptr;
     ASSERT_NE(sides, nullptr);
     QStyleOptionGroupBox option;
@@ -400,10 +400,10 @@ TEST(EditorLayouts, ChineseTextsFit)
     option.subControls = QStyle::SC_GroupBoxLabel;
     const QRect label = sides->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, sides);
     for (int s = 0; s < 4; ++s) {
-        EXPECT_GT(frame.CBVisible[s]->geometry().top(), label.bottom()) << s;
-        EXPECT_GE(frame.CBVisible[s]->width(), frame.CBVisible[s]->sizeHint().width()) << s;
-        EXPECT_GE(frame.chkDouble[s]->width(), frame.chkDouble[s]->sizeHint().width()) << s;
-        EXPECT_TRUE(sides->rect().contains(frame.chkDouble[s]->geometry())) << s;
+        EXPECT_GT(frame.SideCheck(s)->geometry().top(), label.bottom()) << s;
+        EXPECT_GE(frame.SideCheck(s)->width(), frame.SideCheck(s)->sizeHint().width()) << s;
+        EXPECT_GE(frame.DoubleCheck(s)->width(), frame.DoubleCheck(s)->sizeHint().width()) << s;
+        EXPECT_TRUE(sides->rect().contains(frame.DoubleCheck(s)->geometry())) << s;
     }
 }
 

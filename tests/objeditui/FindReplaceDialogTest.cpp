@@ -51,8 +51,8 @@ struct TFindFixture : IDQFindReplaceHost
 QStringList FoundNames(const TDQFindReplaceForm &f)
 {
     QStringList out;
-    for (int i = 0; i < f.ListView1->topLevelItemCount(); ++i)
-        out << f.ListView1->topLevelItem(i)->text(0);
+    for (int i = 0; i < f.ResultList()->topLevelItemCount(); ++i)
+        out << f.ResultList()->topLevelItem(i)->text(0);
     return out;
 }
 
@@ -78,38 +78,38 @@ TEST(FindReplaceDialog, CaptionsSearchAndHistory)
     TFindFixture page;
     TDQFindReplaceForm f(&page);
     EXPECT_EQ(f.windowTitle(), "查找和替换");
-    EXPECT_EQ(f.chkCase->text(), "区分大小写");
-    EXPECT_EQ(f.chkMemo->text(), "在Memo中查找");
-    EXPECT_EQ(f.btnReplaceAll->text(), "替换所有的");
-    EXPECT_EQ(f.ListView1->headerItem()->text(0), "对象");
-    EXPECT_FALSE(f.chkCase->isChecked()) << "a first search ignores case";
-    EXPECT_FALSE(f.btnReplace->isEnabled());
+    EXPECT_EQ(f.MatchCaseCheck()->text(), "区分大小写");
+    EXPECT_EQ(f.InMemoCheck()->text(), "在Memo中查找");
+    EXPECT_EQ(f.ReplaceAllButton()->text(), "替换所有的");
+    EXPECT_EQ(f.ResultList()->headerItem()->text(0), "对象");
+    EXPECT_FALSE(f.MatchCaseCheck()->isChecked()) << "a first search ignores case";
+    EXPECT_FALSE(f.ReplaceButton()->isEnabled());
 
-    f.cmbSearch->setEditText("abc");
+    f.SearchCombo()->setEditText("abc");
     f.Search();
     EXPECT_EQ(FoundNames(f), (QStringList{"Sender", "Locked", "Receiver"}));
-    EXPECT_TRUE(f.btnSearch->isEnabled());
-    EXPECT_FALSE(f.btnStop->isEnabled());
-    EXPECT_TRUE(f.btnReplace->isEnabled());
+    EXPECT_TRUE(f.SearchButton()->isEnabled());
+    EXPECT_FALSE(f.StopButton()->isEnabled());
+    EXPECT_TRUE(f.ReplaceButton()->isEnabled());
 
-    f.chkCase->setChecked(true);
+    f.MatchCaseCheck()->setChecked(true);
     f.Search();
     EXPECT_EQ(FoundNames(f), (QStringList{"Sender"})) << "only the exact case";
-    f.chkMemo->setChecked(false);
+    f.InMemoCheck()->setChecked(false);
     f.Search();
     EXPECT_TRUE(FoundNames(f).isEmpty());
 
-    f.cmbSearch->setEditText("收件");
+    f.SearchCombo()->setEditText("收件");
     f.Search();
-    f.cmbSearch->setEditText("abc");
+    f.SearchCombo()->setEditText("abc");
     f.Search();
     EXPECT_EQ(f.SearchHistory(), (QStringList{"收件", "abc"})) << "each text once, newest first";
 
-    f.chkMemo->setChecked(true);
-    f.chkCase->setChecked(false);
+    f.InMemoCheck()->setChecked(true);
+    f.MatchCaseCheck()->setChecked(false);
     f.Search();
-    f.ListView1->topLevelItem(2)->setSelected(true);
-    f.ListView1->setCurrentItem(f.ListView1->topLevelItem(2));
+    f.ResultList()->topLevelItem(2)->setSelected(true);
+    f.ResultList()->setCurrentItem(f.ResultList()->topLevelItem(2));
     EXPECT_EQ(page.Shown.value(0), page.Receiver) << "choosing a row shows its object";
 }
 
@@ -121,11 +121,11 @@ TEST(FindReplaceDialog, ReplaceSelectedAsksUntilAllAndIsOneUndoStep)
     f.ReplaceSelected();
     EXPECT_EQ(ui.BoxTexts, (QStringList{"没有选择对象"}));
 
-    f.cmbSearch->setEditText("abc");
-    f.cmbReplace->setEditText("单号");
+    f.SearchCombo()->setEditText("abc");
+    f.ReplaceCombo()->setEditText("单号");
     f.Search();
-    for (int i = 0; i < f.ListView1->topLevelItemCount(); ++i)
-        f.ListView1->topLevelItem(i)->setSelected(true);
+    for (int i = 0; i < f.ResultList()->topLevelItemCount(); ++i)
+        f.ResultList()->topLevelItem(i)->setSelected(true);
     page.Sender->SetName("Renamed"); // gone since the search: skipped
 
     ui.BoxTexts.clear();
@@ -139,7 +139,7 @@ TEST(FindReplaceDialog, ReplaceSelectedAsksUntilAllAndIsOneUndoStep)
     ASSERT_EQ(page.UndoSteps.size(), 1);
     EXPECT_EQ(page.UndoSteps[0], (QList<TDQView *>{page.Receiver}));
     EXPECT_EQ(page.AfterReplaces, 1);
-    EXPECT_EQ(f.lblResult->text(), "已替换 1 处,1 个对象不允许修改,已跳过");
+    EXPECT_EQ(f.ResultLabel()->text(), "已替换 1 处,1 个对象不允许修改,已跳过");
 
     ui.BoxAnswer = mrCancel;
     f.ReplaceSelected();
@@ -151,8 +151,8 @@ TEST(FindReplaceDialog, ReplaceAllNamesItsScopeAndCounts)
     TFakeUi ui;
     TFindFixture page;
     TDQFindReplaceForm f(&page);
-    f.cmbSearch->setEditText("abc");
-    f.cmbReplace->setEditText("X");
+    f.SearchCombo()->setEditText("abc");
+    f.ReplaceCombo()->setEditText("X");
 
     ui.BoxAnswer = mrNo;
     f.ReplaceAll();
@@ -168,13 +168,13 @@ TEST(FindReplaceDialog, ReplaceAllNamesItsScopeAndCounts)
     EXPECT_EQ(MemoText(page.Receiver), "收件X");
     EXPECT_EQ(MemoText(page.Locked), "ABC 运单");
     EXPECT_EQ(FoundNames(f), (QStringList{"Sender", "Locked", "Receiver"}));
-    EXPECT_EQ(f.ListView1->topLevelItem(0)->text(1), "寄件人abc") << "rows show the text before the change";
+    EXPECT_EQ(f.ResultList()->topLevelItem(0)->text(1), "寄件人abc") << "rows show the text before the change";
     ASSERT_EQ(page.UndoSteps.size(), 1);
     EXPECT_EQ(page.UndoSteps[0], (QList<TDQView *>{page.Sender, page.Receiver}));
-    EXPECT_EQ(f.lblResult->text(), "已替换 2 处,1 个对象不允许修改,已跳过");
+    EXPECT_EQ(f.ResultLabel()->text(), "已替换 2 处,1 个对象不允许修改,已跳过");
 
     f.CloseWindow();
-    EXPECT_EQ(f.ListView1->topLevelItemCount(), 0);
+    EXPECT_EQ(f.ResultList()->topLevelItemCount(), 0);
 }
 
 TEST(FrameDialog, OkGivesEverySelectedObjectTheFrameAndCancelNothing)
@@ -196,13 +196,13 @@ TEST(FrameDialog, OkGivesEverySelectedObjectTheFrameAndCancelNothing)
     {
         TDQFormFrameProp f;
         EXPECT_EQ(f.windowTitle(), "边框属性");
-        EXPECT_EQ(f.CBVisible[0]->text(), "左边框");
-        EXPECT_EQ(f.chkDouble[3]->text(), "双线");
+        EXPECT_EQ(f.SideCheck(0)->text(), "左边框");
+        EXPECT_EQ(f.DoubleCheck(3)->text(), "双线");
         QTimer::singleShot(0, [] {
             auto *form = dynamic_cast<TDQFormFrameProp *>(QApplication::activeModalWidget());
             ASSERT_NE(form, nullptr);
-            EXPECT_TRUE(form->CBVisible[1]->isChecked()) << "the top-most object's frame is shown";
-            form->CBVisible[2]->setChecked(true);
+            EXPECT_TRUE(form->SideCheck(1)->isChecked()) << "the top-most object's frame is shown";
+            form->SideCheck(2)->setChecked(true);
             form->SetModalResult(mrCancel);
         });
         EXPECT_EQ(f.ShowEditor(top), mrCancel);
@@ -215,7 +215,7 @@ TEST(FrameDialog, OkGivesEverySelectedObjectTheFrameAndCancelNothing)
         QTimer::singleShot(0, [] {
             auto *form = dynamic_cast<TDQFormFrameProp *>(QApplication::activeModalWidget());
             ASSERT_NE(form, nullptr);
-            form->SpeedButtons[2]->click();
+            form->DiagonalButton(2)->click();
             form->SetModalResult(mrOk);
         });
         EXPECT_EQ(f.ShowEditor(top), mrOk);

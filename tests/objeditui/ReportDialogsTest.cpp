@@ -51,11 +51,11 @@ TEST(ReportDialogs, ReportInformationEditsAllFiveFieldsAndCancelKeepsThem)
     for (bool ok : {false, true}) {
         TDQReportInfo info = before;
         RepDlgWhenShown<TDQReportProperty>([ok](TDQReportProperty *f) {
-            EXPECT_EQ(f->edtTitle->text(), QStringLiteral("运单"));
-            EXPECT_EQ(f->memComment->toPlainText(), QStringLiteral("line 1\nline 2"));
-            f->edtAuthor->setText(QStringLiteral("Wang"));
-            f->edtCopyRight->setText(QString());
-            f->memComment->setPlainText(QStringLiteral("one\ntwo\nthree"));
+            EXPECT_EQ(f->TitleEdit()->text(), QStringLiteral("运单"));
+            EXPECT_EQ(f->CommentEdit()->toPlainText(), QStringLiteral("line 1\nline 2"));
+            f->AuthorEdit()->setText(QStringLiteral("Wang"));
+            f->CopyRightEdit()->setText(QString());
+            f->CommentEdit()->setPlainText(QStringLiteral("one\ntwo\nthree"));
             f->findChild<QPushButton *>(ok ? QStringLiteral("btnOK") : QStringLiteral("btnCancel"))->click();
         });
         EXPECT_EQ(TDQReportProperty().Execute(info), ok);
@@ -93,16 +93,16 @@ TEST(ReportDialogs, FieldChooserReopensOnTheLastDataSetAndQuotesTheField)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         TDQFieldsForm form(report.Dictionary(), last);
-        ASSERT_NE(form.lstDatasets->currentItem(), nullptr);
-        EXPECT_EQ(form.lstDatasets->currentItem()->text(), last);
-        EXPECT_TRUE(form.chkUseTableName->isChecked());
+        ASSERT_NE(form.DataSetList()->currentItem(), nullptr);
+        EXPECT_EQ(form.DataSetList()->currentItem()->text(), last);
+        EXPECT_TRUE(form.UseTableNameCheck()->isChecked());
         RepDlgWhenShown<TDQFieldsForm>([&c](TDQFieldsForm *f) {
-            f->lstDatasets->setCurrentItem(f->lstDatasets->findItems(c.Left, Qt::MatchExactly).value(0));
-            QListWidgetItem *item = f->lstFields->findItems(c.Right, Qt::MatchExactly).value(0);
+            f->DataSetList()->setCurrentItem(f->DataSetList()->findItems(c.Left, Qt::MatchExactly).value(0));
+            QListWidgetItem *item = f->FieldList()->findItems(c.Right, Qt::MatchExactly).value(0);
             ASSERT_NE(item, nullptr);
-            f->lstFields->setCurrentItem(item);
-            f->chkUseTableName->setChecked(c.UseTableName);
-            emit f->lstFields->itemDoubleClicked(item);  // a double click is OK
+            f->FieldList()->setCurrentItem(item);
+            f->UseTableNameCheck()->setChecked(c.UseTableName);
+            emit f->FieldList()->itemDoubleClicked(item);  // a double click is OK
         });
         ASSERT_TRUE(form.Execute());
         EXPECT_EQ(form.SelectedField, c.Field);
@@ -113,7 +113,7 @@ TEST(ReportDialogs, FieldChooserReopensOnTheLastDataSetAndQuotesTheField)
     }
     // OK without a field chosen gives nothing.
     TDQFieldsForm form(report.Dictionary(), QString());
-    RepDlgWhenShown<TDQFieldsForm>([](TDQFieldsForm *f) { f->btnOK->click(); });
+    RepDlgWhenShown<TDQFieldsForm>([](TDQFieldsForm *f) { f->OkButton()->click(); });
     EXPECT_FALSE(form.Execute());
     EXPECT_TRUE(form.SelectedField.isEmpty());
 }
@@ -136,17 +136,17 @@ TEST(ReportDialogs, SaveAsTemplateTakesTheDescriptionAndABrowsedPicture)
     QStringList description{QStringLiteral("stale")};
     QImage picture;
     RepDlgWhenShown<TDQTemplNewForm>([&](TDQTemplNewForm *f) {
-        EXPECT_TRUE(f->Memo1->toPlainText().isEmpty());
+        EXPECT_TRUE(f->DescriptionEdit()->toPlainText().isEmpty());
         EXPECT_TRUE(f->Picture().isNull());
-        f->Memo1->setPlainText(QStringLiteral("运单模板\nsecond"));
+        f->DescriptionEdit()->setPlainText(QStringLiteral("运单模板\nsecond"));
         ui.FileAnswer = true;
         ui.FileName = bmp;
-        f->btnOpenBMPFile->click();
+        f->BrowseButton()->click();
         EXPECT_EQ(f->Picture().size(), QSize(20, 10));
-        EXPECT_FALSE(f->Image1->pixmap().isNull());
+        EXPECT_FALSE(f->PictureLabel()->pixmap().isNull());
         // A file that is no picture is refused with a message; the picture stays.
         ui.FileName = junk;
-        f->btnOpenBMPFile->click();
+        f->BrowseButton()->click();
         EXPECT_EQ(ui.BoxTexts.size(), 1);
         EXPECT_EQ(f->Picture().size(), QSize(20, 10));
         f->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
@@ -156,7 +156,7 @@ TEST(ReportDialogs, SaveAsTemplateTakesTheDescriptionAndABrowsedPicture)
     EXPECT_EQ(picture.pixel(5, 5), qRgb(0, 0, 200));
 
     RepDlgWhenShown<TDQTemplNewForm>([](TDQTemplNewForm *f) {
-        f->Memo1->setPlainText(QStringLiteral("ignored"));
+        f->DescriptionEdit()->setPlainText(QStringLiteral("ignored"));
         f->findChild<QPushButton *>(QStringLiteral("btnCancel"))->click();
     });
     description = {QStringLiteral("kept")};
@@ -172,15 +172,15 @@ TEST(ReportDialogs, FieldChooserTextsFit)
     TDQFieldsForm form(report.Dictionary(), QString());
     form.show();
     QCoreApplication::processEvents();
-    const int system = form.lstDatasets->count() - 1;
-    form.lstDatasets->setCurrentRow(system);
-    ASSERT_GT(form.lstFields->count(), 9);
-    const QFontMetrics fm(form.lstFields->font());
-    for (int i = 0; i < form.lstFields->count(); ++i) {
-        const QString text = form.lstFields->item(i)->text();
-        EXPECT_LE(fm.horizontalAdvance(text) + 24, form.lstFields->viewport()->width()) << text.toStdString();
+    const int system = form.DataSetList()->count() - 1;
+    form.DataSetList()->setCurrentRow(system);
+    ASSERT_GT(form.FieldList()->count(), 9);
+    const QFontMetrics fm(form.FieldList()->font());
+    for (int i = 0; i < form.FieldList()->count(); ++i) {
+        const QString text = form.FieldList()->item(i)->text();
+        EXPECT_LE(fm.horizontalAdvance(text) + 24, form.FieldList()->viewport()->width()) << text.toStdString();
     }
-    EXPECT_EQ(form.lstFields->item(9)->text(), QString::fromUtf8("总页数(需要选择'两遍报表')"));
+    EXPECT_EQ(form.FieldList()->item(9)->text(), QString::fromUtf8("总页数(需要选择'两遍报表')"));
     for (QPushButton *b : form.findChildren<QPushButton *>())
         EXPECT_TRUE(form.rect().contains(b->geometry())) << b->text().toStdString();
 }
@@ -191,9 +191,9 @@ TEST(ReportDialogs, AboutBoxShowsTheLibrary)
 {
     TDQFormAbout box;
     EXPECT_EQ(box.windowTitle(), QString::fromUtf8("关于"));
-    EXPECT_TRUE(box.lblVersion->text().contains(QString::number(DQReportFileVersion)));
-    RepDlgWhenShown<TDQFormAbout>([](TDQFormAbout *f) { f->btnOK->click(); });
+    EXPECT_TRUE(box.VersionLabel()->text().contains(QString::number(DQReportFileVersion)));
+    RepDlgWhenShown<TDQFormAbout>([](TDQFormAbout *f) { f->OkButton()->click(); });
     EXPECT_EQ(box.exec(), int(mrOk));
-    for (QLabel *l : {box.lblTitle, box.lblVersion, box.lblCredits})
+    for (QLabel *l : {box.TitleLabel(), box.VersionLabel(), box.CreditsLabel()})
         EXPECT_TRUE(box.rect().contains(l->geometry())) << l->text().toStdString();
 }

@@ -50,20 +50,12 @@ inline QStringList DQCutTexts(QWidget *Root)
     return cut;
 }
 
-// The application font made larger by Points for the life of the object.
-class TDQLargerFont
+// Root's font made larger by Points. The dialogs take their point size from
+// the string table, not from the application font, so a larger application
+// font alone would leave them as they are.
+inline void DQEnlargeFont(QWidget *Root, qreal Points)
 {
-public:
-    explicit TDQLargerFont(int Points = 4) : FOld(QApplication::font())
-    {
-        QFont f = FOld;
-        f.setPointSizeF((f.pointSizeF() > 0 ? f.pointSizeF() : 9) + Points);
-        QApplication::setFont(f);
-    }
-    ~TDQLargerFont() { QApplication::setFont(FOld); }
-    TDQLargerFont(const TDQLargerFont &) = delete;
-    TDQLargerFont &operator=(const TDQLargerFont &) = delete;
-
-private:
-    QFont FOld;
-};
+    QFont font = Root->font();
+    font.setPointSizeF(font.pointSizeF() + Points);
+    Root->setFont(font);
+}

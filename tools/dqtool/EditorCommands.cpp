@@ -167,7 +167,7 @@ int RunFindWindow(const TEditorOptions &o, TDQCustomPage *page, TDQView *view, Q
     TDQFindReplaceForm form(&host);
     form.show();
     if (view && view->Memo()->Count()) {
-        form.cmbSearch->setEditText(view->Memo()->Strings(0));
+        form.SearchCombo()->setEditText(view->Memo()->Strings(0));
         form.Search();
     }
     QApplication::processEvents();
@@ -175,10 +175,10 @@ int RunFindWindow(const TEditorOptions &o, TDQCustomPage *page, TDQView *view, Q
         throw Exception(QStringLiteral("cannot write %1").arg(o.Grab));
     if (o.Interactive) {
         QEventLoop loop;
-        QObject::connect(form.btnClose, &QPushButton::clicked, &loop, &QEventLoop::quit);
+        QObject::connect(form.CloseButton(), &QPushButton::clicked, &loop, &QEventLoop::quit);
         loop.exec();
     }
-    Out << form.ListView1->topLevelItemCount() << " found\n";
+    Out << form.ResultList()->topLevelItemCount() << " found\n";
     form.CloseWindow();
     return 0;
 }
