@@ -300,6 +300,29 @@ TEST_F(DesignerFormatWindow, LockingReadsAComponentMadeAfterTheWindow)
     }
 }
 
+TEST_F(DesignerFormatWindow, LockingReadsAComponentMadeWhereAGoneOneWas)
+{
+    // What a component forbids itself is read once per component: one that
+    // goes, and a new one made after it (often at the same address), are
+    // told apart.
+    TDQPageMenus *menus = Form->PageMenus();
+    QAction *lock = menus->Item(QStringLiteral("itmEditLockControls"));
+    auto comp = std::make_unique<TDQDesigner>();
+    comp->SetDesignerRestrictions(TDQDesignerRestrictions{dqdrDontMoveObj});
+    menus->Refresh();
+    lock->trigger();
+    EXPECT_EQ(comp->DesignerRestrictions(), TDQDesignerRestrictions{dqdrDontMoveObj});
+    comp.reset();
+    comp = std::make_unique<TDQDesigner>();
+    menus->Refresh();
+    EXPECT_FALSE(lock->isChecked());
+    lock->trigger();
+    EXPECT_EQ(comp->DesignerRestrictions(), (TDQDesignerRestrictions{dqdrDontMoveObj, dqdrDontSizeObj}));
+    menus->Refresh();
+    lock->trigger();
+    EXPECT_EQ(comp->DesignerRestrictions(), TDQDesignerRestrictions{});
+}
+
 TEST_F(DesignerFormatWindow, RightClickOpensThePagePopup)
 {
     QString error;
