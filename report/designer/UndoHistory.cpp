@@ -168,14 +168,17 @@ void TDQUndoHistory::Restore(const TDQUndoCheckpoint &Mark)
     if (Mark.Generation != FGeneration)
         return;
     // The steps pushed out since went from the front: what is left of the
-    // old steps comes first, the edit's steps after them.
-    const size_t dropped = FDropped.size() > Mark.Dropped ? FDropped.size() - Mark.Dropped : 0;
-    const size_t kept = Mark.UndoSize > dropped ? Mark.UndoSize - dropped : 0;
+    // old steps comes first, the edit's steps after them. Of the steps
+    // pushed out, the old ones come first (a long edit may push out its
+    // own steps too; those stay gone).
+    const size_t since = FDropped.size() > Mark.Dropped ? FDropped.size() - Mark.Dropped : 0;
+    const size_t dropped = std::min(since, Mark.UndoSize);
+    const size_t kept = Mark.UndoSize - dropped;
     if (FUndo.size() > kept)
         FUndo.erase(FUndo.begin() + std::ptrdiff_t(kept), FUndo.end());
-    if (dropped > 0) {
+    if (since > 0) {
         const auto from = FDropped.begin() + std::ptrdiff_t(Mark.Dropped);
-        FUndo.insert(FUndo.begin(), std::make_move_iterator(from), std::make_move_iterator(FDropped.end()));
+        FUndo.insert(FUndo.begin(), std::make_move_iterator(from), std::make_move_iterator(from + std::ptrdiff_t(dropped)));
         FDropped.erase(from, FDropped.end());
     }
     // The redo history as it was when the first emptying after the mark

@@ -239,6 +239,23 @@ TEST_F(DesignerUndo, CheckpointsNestAndEndWithAClear)
     h.Restore(stale);
     EXPECT_EQ(h.UndoCount(), 1);
     EXPECT_EQ(h.RedoCount(), 0);
+
+    // More steps than the history holds, all gone back over: the old
+    // steps are back whole, none of the edit's.
+    h.Clear();
+    Select({A});
+    for (int i = 1; i <= DQUndoBufferSize; ++i) {
+        Editor()->Editor_AddUndoAction(TDQUndoAction::Change);
+        A->SetspLeft_Designer(0, 10 + i);
+    }
+    const TDQUndoCheckpoint full = h.Checkpoint();
+    for (int i = 0; i < DQUndoBufferSize + 50; ++i)
+        Editor()->Editor_AddUndoAction(TDQUndoAction::Change);
+    h.Restore(full);
+    EXPECT_EQ(h.UndoCount(), DQUndoBufferSize);
+    while (Undo()) {
+    }
+    EXPECT_EQ(A->GetspLeft_Designer(0), 10);
 }
 
 TEST_F(DesignerUndo, NothingIsRecordedOrReplayedThatShouldNotBe)
