@@ -58,12 +58,11 @@ void TDQReportPageEditor::OnpadAutoArrangeClick()
     // One step that holds the bands and the objects that move, so undo
     // puts every one of them back.
     if (DQUndoEnabled()) {
-        d->ClearRedoBuffer();
         QList<TDQView *> recorded;
         for (TDQView *v : objects)
             if (touched.contains(v) && !v->GetDontUndo())
                 recorded << v;
-        DQAddUndoEntry(*d, d->UndoBuffer, dqacEdit, recorded);
+        d->History().AddStep(TDQUndoAction::Change, recorded);
     }
     d->SetModified(true);
     int32_t columnLeft = 0;

@@ -30,8 +30,7 @@ TDQDesignSession::TDQDesignSession()
 TDQDesignSession::~TDQDesignSession()
 {
     FBusy = FInspBusy = true;
-    ClearUndoBuffer();
-    ClearRedoBuffer();
+    FHistory.Clear();
     // The window goes first: it paints through the page editor.
     FWindow.reset();
     FCurPageEditor.reset();
@@ -56,21 +55,26 @@ void TDQDesignSession::SetInspector(std::unique_ptr<IDQInspectorLink> Link)
         // A restricted object or designer refuses the write silently.
         if (!InspectorMayModify(FirstObject, PropName))
             throw EAbort(QString());
-        FBeforeInspectorWrite = {UndoBuffer, RedoBuffer, GetModified()};
+        // A write that never came back ends here.
+        if (FBeforeInspectorWrite)
+            FHistory.Release(FBeforeInspectorWrite->Mark);
+        FBeforeInspectorWrite = TInspectorWriteState{FHistory.Checkpoint(), GetModified()};
         BeforeChange();
     };
     FInspector->OnModifyRefused = [this] {
         // A value the inspector refused changed nothing: no undo step, and
         // the report is as modified as it was.
-        TInspectorWriteState before = std::exchange(FBeforeInspectorWrite, {});
-        UndoBuffer = std::move(before.Undo);
-        RedoBuffer = std::move(before.Redo);
+        if (!FBeforeInspectorWrite)
+            return;
+        const TInspectorWriteState before = *std::exchange(FBeforeInspectorWrite, std::nullopt);
+        FHistory.Restore(before.Mark);
         SetModified(before.Modified);
         if (!FBusy)
             EnableControls();
     };
     FInspector->OnAfterModify = [this] {
-        FBeforeInspectorWrite = {};
+        if (FBeforeInspectorWrite)
+            FHistory.Release(std::exchange(FBeforeInspectorWrite, std::nullopt)->Mark);
         if (FCurPageEditor)
             FCurPageEditor->Editor_OnInspAfterModify();
     };
@@ -137,19 +141,19 @@ void TDQDesignSession::SetFactor(int Value)
 
 TDQDesignerRestrictions TDQDesignSession::GetDesignerRestrictions()
 {
-    return DQDesignerComp ? DQDesignerComp->DesignerRestrictions() : TDQDesignerRestrictions{};
+    return DQDesignerComponent() ? DQDesignerComponent()->DesignerRestrictions() : TDQDesignerRestrictions{};
 }
 
 void TDQDesignSession::SetDesignerRestrictions(TDQDesignerRestrictions Value)
 {
-    if (DQDesignerComp)
-        DQDesignerComp->SetDesignerRestrictions(Value);
+    if (DQDesignerComponent())
+        DQDesignerComponent()->SetDesignerRestrictions(Value);
 }
 
 void TDQDesignSession::BeforeChange()
 {
     if (FCurPageEditor)
-        FCurPageEditor->Editor_AddUndoAction(2);  // an edit step
+        FCurPageEditor->Editor_AddUndoAction(TDQUndoAction::Change);
     SetModified(true);
 }
 
@@ -264,8 +268,7 @@ void TDQDesignSession::Start()
     FFactor = 100;
     if (FWindow)
         FWindow->ShowZoom(FFactor);
-    ClearUndoBuffer();
-    ClearRedoBuffer();
+    FHistory.Clear();
     TDQDesigner::FormatDefaults().FontName = DQDefaultFontName();
     TDQDesigner::FormatDefaults().FontSize = 10;
     if (FInspector)
@@ -302,8 +305,8 @@ void TDQDesignSession::Start()
     EnableControls();
     FJustShown = false;
     FShown = true;
-    if (DQDesignerComp && DQDesignerComp->OnShow)
-        DQDesignerComp->OnShow(nullptr);
+    if (DQDesignerComponent() && DQDesignerComponent()->OnShow)
+        DQDesignerComponent()->OnShow(nullptr);
 }
 
 void TDQDesignSession::CreateDefaultPage()
@@ -317,7 +320,7 @@ void TDQDesignSession::CreateDefaultPage()
         MovePage(at, 0);
     if (pages->Count() > 1)
         return;
-    QString className = DQDesignerComp ? DQDesignerComp->DefaultPageClassName : QString();
+    QString className = DQDesignerComponent() ? DQDesignerComponent()->DefaultPageClassName : QString();
     if (className.isEmpty())
         className = FReport->DefaultPageClassName();
     TDQCustomPage *page = pages->AddReportPage(className);
@@ -645,7 +648,7 @@ TDQCommandInputs TDQDesignSession::CommandInputs()
     for (TDQDesignerCommand c : {dqcmImportDictionary, dqcmMergeDictionary, dqcmExportDictionary})
         in.MissingDialogs[c] = !FPrompts;
     in.MissingDialogs[dqcmHelp] = DQDesignerHelpFile().isEmpty();
-    in.MissingDialogs[dqcmAbout] = !(DQDesignerComp && DQDesignerComp->OnShowAboutForm) && !Dialogs.About;
+    in.MissingDialogs[dqcmAbout] = !(DQDesignerComponent() && DQDesignerComponent()->OnShowAboutForm) && !Dialogs.About;
     if (!Dialogs.PageSetup) {
         in.MissingDialogs[dqcmPageOptions] = true;
         in.MissingDialogs[dqcmAddReportPage] = true;
@@ -679,22 +682,6 @@ void TDQDesignSession::AlignToGrid(bool On)
     EnableControls();
 }
 
-// ---------------------------------------------------------------------------
-// Undo
-
-void TDQDesignSession::ClearUndoBuffer()
-{
-    UndoBuffer.clear();
-    if (!FBusy && !FInspBusy)
-        EnableControls();
-}
-
-void TDQDesignSession::ClearRedoBuffer()
-{
-    RedoBuffer.clear();
-    if (!FBusy && !FInspBusy)
-        EnableControls();
-}
 
 // ---------------------------------------------------------------------------
 // The workspace

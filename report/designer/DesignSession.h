@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/core/Strings.h"
@@ -24,6 +25,7 @@
 #include "report/designer/DesignerSettings.h"
 #include "report/designer/InspectorLink.h"
 #include "report/designer/PagePainter.h"
+#include "report/designer/UndoHistory.h"
 #include "report/designer/WorkspaceGeometry.h"
 #include "report/designer/WorkspaceMouse.h"
 #include "report/engine/DesignerInterface.h"
@@ -33,21 +35,6 @@ class TDQCustomPageEditor;
 class TDQSubReportView;
 class TDQView;
 
-// One step of the undo or redo history: the page, the kind of change and
-// the objects' saved stream.
-struct TDQUndoRec
-{
-    int Action = 0;
-    int Page = 0;
-    QByteArray Stream;
-    QList<int> ObjectIDs;
-    // A deletion's objects' places in the page's list.
-    QList<int> Positions;
-    // An inserted sub-report's page (its index), removed with the undo of
-    // the insertion and added again by its redo; -1 for none.
-    int AddedPage = -1;
-};
-constexpr int DQUndoBufferSize = 100;
 constexpr int DQMinZoom = 10;
 constexpr int DQMaxZoom = 800;
 
@@ -255,8 +242,11 @@ public:
     // report's information; on OK it is copied back and the report marked
     // modified. True after OK.
     bool EditReportInfo();
+    // The template folder: the designer component's, else the process
+    // default DQTemplateDir.
+    QString TemplateDir() const;
     // The template-library branch of Save as: the description and picture
-    // from Dialogs.SaveTemplate, the file into DQTemplateDir when one is
+    // from Dialogs.SaveTemplate, the file into TemplateDir() when one is
     // set. The document name and the recent files stay as they are.
     bool SaveAsTemplate(const QString &FileName);
     // A recent-file item (0-based). A file that no longer exists is offered
@@ -319,11 +309,8 @@ public:
     TDQDesignerSettings Settings;
 
     // --- undo ----------------------------------------------------------------------
-    void ClearUndoBuffer();
-    void ClearRedoBuffer();
-    int UndoCount() const { return static_cast<int>(UndoBuffer.size()); }
-    int RedoCount() const { return static_cast<int>(RedoBuffer.size()); }
-    std::vector<TDQUndoRec> UndoBuffer, RedoBuffer;
+    TDQUndoHistory &History() { return FHistory; }
+    const TDQUndoHistory &History() const { return FHistory; }
 
     // --- the workspace -------------------------------------------------------------
     // What the painter needs for the current page at the workspace size.
@@ -364,13 +351,16 @@ private:
     IDQDesignerPrompts *FPrompts = nullptr;
     IDQDesignerClipboard *FClipboard = nullptr;
     std::unique_ptr<IDQInspectorLink> FInspector;
-    // The histories and the modified flag as they were before the
-    // inspector's last write, put back when the inspector refuses the value.
+    TDQUndoHistory FHistory{*this};
+    // The histories' checkpoint and the modified flag before the
+    // inspector's write under way, gone back to when the inspector refuses
+    // the value.
     struct TInspectorWriteState
     {
-        std::vector<TDQUndoRec> Undo, Redo;
+        TDQUndoCheckpoint Mark;
         bool Modified = false;
-    } FBeforeInspectorWrite;
+    };
+    std::optional<TInspectorWriteState> FBeforeInspectorWrite;
     std::unique_ptr<TDQCustomPageEditor> FCurPageEditor;
     int FCurPage = -1;
     int FActiveTab = 0;

@@ -11,21 +11,24 @@
 
 DQ_IMPLEMENT_CLASS(TDQDesigner)
 
-TDQDesigner *DQDesignerComp = nullptr;
-int DQDesignerCompSerial = 0;
+namespace {
+TObjectRef<TDQDesigner> GDesignerComponent;
+}
+
+TDQDesigner *DQDesignerComponent() { return GDesignerComponent.Get(); }
+
 QString DQTemplateDir;
 QString DQ_Dsg_LastDataSet;
 
 TDQDesigner::TDQDesigner(TComponent *AOwner) : TComponent(AOwner), FDictionary(std::make_unique<TDQDictionary>())
 {
-    DQDesignerComp = this;
-    ++DQDesignerCompSerial;
+    GDesignerComponent = this;
 }
 
 TDQDesigner::~TDQDesigner()
 {
-    // Any instance going takes the global with it.
-    DQDesignerComp = nullptr;
+    // Any instance going takes the current one with it.
+    GDesignerComponent.Reset();
 }
 
 TDQFormatDefaults &TDQDesigner::FormatDefaults()

@@ -77,12 +77,13 @@ private:
     std::unique_ptr<TDQDictionary> FDictionary;
 };
 
-// The component, or null (then nothing is restricted, nine recent files).
-extern TDQDesigner *DQDesignerComp;
-// Counts the components made: tells a new one from one made at the
-// address of a freed one.
-extern int DQDesignerCompSerial;
-// Template folder handed to the new-report and save-as-template paths.
+// The component made last, or null (then nothing is restricted, nine
+// recent files); any component going takes it with it. Holders that keep
+// it across calls keep a TObjectRef<TDQDesigner>, which reads null once
+// the component is destroyed.
+TDQDesigner *DQDesignerComponent();
+// The template folder of the new-report and save-as-template paths when no
+// designer component names one (tools set it for their runs).
 extern QString DQTemplateDir;
 // The data set the field chooser preselects: the master-data band's of the
 // object a field or expression is inserted for.

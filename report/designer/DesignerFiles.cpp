@@ -42,10 +42,10 @@ bool TDQDesignSession::FileSave()
     bool result = false;
     UseDefaultSave = true;
     bool handled = false;
-    if (DQDesignerComp && DQDesignerComp->OnSaveReport) {
+    if (DQDesignerComponent() && DQDesignerComponent()->OnSaveReport) {
         QString name = FCurDocName;
         bool saved = true;
-        DQDesignerComp->OnSaveReport(FReport, name, false, saved);
+        DQDesignerComponent()->OnSaveReport(FReport, name, false, saved);
         if (saved) {
             SetModified(false);
             SetCurDocName(name);
@@ -70,8 +70,7 @@ bool TDQDesignSession::FileSave()
         }
     }
     if (result) {
-        ClearUndoBuffer();
-        ClearRedoBuffer();
+        FHistory.Clear();
     }
     return result;
 }
@@ -82,15 +81,14 @@ bool TDQDesignSession::FileSaveAs()
         return false;
     FReport->Script()->Assign(&FScript);
     bool result = false;
-    if (DQDesignerComp && DQDesignerComp->OnSaveReport) {
+    if (DQDesignerComponent() && DQDesignerComponent()->OnSaveReport) {
         QString name = FCurDocName;
         bool saved = true;
-        DQDesignerComp->OnSaveReport(FReport, name, true, saved);
+        DQDesignerComponent()->OnSaveReport(FReport, name, true, saved);
         if (saved) {
             SetModified(false);
             SetCurDocName(name);
-            ClearUndoBuffer();
-            ClearRedoBuffer();
+            FHistory.Clear();
             return true;
         }
     }
@@ -119,8 +117,7 @@ bool TDQDesignSession::FileSaveAs()
     SetOpenFileMenuItems(name);
     if (result) {
         SetModified(false);
-        ClearUndoBuffer();
-        ClearRedoBuffer();
+        FHistory.Clear();
     }
     return result;
 }
@@ -144,8 +141,8 @@ bool TDQDesignSession::FormClose()
 {
     // caNone 0, caHide 1 (the designer runs modally: closing hides it).
     int action = 1;
-    if (DQDesignerComp && DQDesignerComp->OnClose)
-        DQDesignerComp->OnClose(nullptr, action);
+    if (DQDesignerComponent() && DQDesignerComponent()->OnClose)
+        DQDesignerComponent()->OnClose(nullptr, action);
     return action != 0;
 }
 
@@ -212,11 +209,11 @@ bool TDQDesignSession::OpenFile(const QString &Name)
         return false;
     QString name = Name;
     bool opened = false;
-    if (DQDesignerComp && DQDesignerComp->OnLoadReport)
-        DQDesignerComp->OnLoadReport(FReport, name, opened);
+    if (DQDesignerComponent() && DQDesignerComponent()->OnLoadReport)
+        DQDesignerComponent()->OnLoadReport(FReport, name, opened);
     if (!opened) {
         if (name.isEmpty()) {
-            const QString dir = DQDesignerComp ? DQDesignerComp->OpenDir : QString();
+            const QString dir = DQDesignerComponent() ? DQDesignerComponent()->OpenDir : QString();
             if (!FPrompts || !FPrompts->OpenFileName(DQLoadStr(47213) + QStringLiteral("|*.dqf;*.rls"), dir, name) ||
                 name.isEmpty())
                 return false;
@@ -266,8 +263,8 @@ bool TDQDesignSession::OpenFile(const QString &Name)
     }
     FReport->FDocMode = dqdmDesigning;
     CreateDefaultPage();
-    if (DQDesignerComp && DQDesignerComp->OnAfterLoadReport)
-        DQDesignerComp->OnAfterLoadReport(FReport);
+    if (DQDesignerComponent() && DQDesignerComponent()->OnAfterLoadReport)
+        DQDesignerComponent()->OnAfterLoadReport(FReport);
     SetCurDocName(name);
     FCurPage = -1;
     SetCurPage(1);
@@ -277,8 +274,7 @@ bool TDQDesignSession::OpenFile(const QString &Name)
     if (FWindow)
         FWindow->ShowScriptError(QString());
     SetEditorScriptText(FReport->Script()->Text());
-    ClearUndoBuffer();
-    ClearRedoBuffer();
+    FHistory.Clear();
     SetModified(false);
     EnableControls();
     return true;
@@ -300,7 +296,7 @@ void TDQDesignSession::SetOpenFileMenuItems(const QString &Name)
             FOpenFiles.removeLast();
     }
     if (FWindow) {
-        const int shown = DQDesignerComp ? std::min<int>(DQDesignerComp->OpenFileCount(), FOpenFiles.size())
+        const int shown = DQDesignerComponent() ? std::min<int>(DQDesignerComponent()->OpenFileCount(), FOpenFiles.size())
                                          : FOpenFiles.size();
         FWindow->ShowRecentFiles(FOpenFiles.mid(0, std::max(shown, 0)));
     }

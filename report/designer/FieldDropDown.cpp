@@ -108,8 +108,7 @@ bool DQBindField(TDQDesignSession &Session, TDQView *View, TDQBand *Band, const 
     // The step names the bound object itself: it need not be selected, and
     // recording the selection instead would leave the binding out of undo.
     if (DQUndoEnabled() && !View->GetDontUndo()) {
-        Session.ClearRedoBuffer();
-        DQAddUndoEntry(Session, Session.UndoBuffer, dqacEdit, {View});
+        Session.History().AddStep(TDQUndoAction::Change, {View});
     }
     Session.SetModified(true);
     DQSetPropValue(View, QStringLiteral("DataField"), Variant(binding));

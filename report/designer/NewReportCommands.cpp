@@ -73,6 +73,12 @@ bool TDQDesignSession::EditReportInfo()
     return true;
 }
 
+QString TDQDesignSession::TemplateDir() const
+{
+    TDQDesigner *comp = DQDesignerComponent();
+    return comp ? comp->TemplateDir : DQTemplateDir;
+}
+
 bool TDQDesignSession::SaveAsTemplate(const QString &FileName)
 {
     if (!FReport || !Dialogs.SaveTemplate)
@@ -80,10 +86,8 @@ bool TDQDesignSession::SaveAsTemplate(const QString &FileName)
     const QFileInfo info(FileName);
     QString name = info.suffix().isEmpty() ? FileName + QStringLiteral(".dqt")
                                            : FileName.left(FileName.size() - info.suffix().size()) + QStringLiteral("dqt");
-    if (DQDesignerComp)
-        DQTemplateDir = DQDesignerComp->TemplateDir;
-    if (!DQTemplateDir.isEmpty())
-        name = QDir(DQTemplateDir).filePath(QFileInfo(name).fileName());
+    if (const QString dir = TemplateDir(); !dir.isEmpty())
+        name = QDir(dir).filePath(QFileInfo(name).fileName());
     QStringList description;
     QImage picture;
     if (!Dialogs.SaveTemplate(description, picture))
@@ -102,7 +106,6 @@ bool TDQDesignSession::SaveAsTemplate(const QString &FileName)
         return false;
     }
     SetModified(false);
-    ClearUndoBuffer();
-    ClearRedoBuffer();
+    FHistory.Clear();
     return true;
 }

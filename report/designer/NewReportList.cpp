@@ -48,9 +48,11 @@ const TDQWizardClass *DQFindWizard(const QString &ClassName)
     return nullptr;
 }
 
-QString DQNewReportTemplateFolder()
+QString DQNewReportTemplateFolder() { return DQNewReportTemplateFolder(DQTemplateDir); }
+
+QString DQNewReportTemplateFolder(const QString &Dir)
 {
-    QString folder = DQTemplateDir;
+    QString folder = Dir;
     if (folder.isEmpty())
         folder = QCoreApplication::applicationDirPath();
     if (!folder.endsWith(u'/') && !folder.endsWith(u'\\'))

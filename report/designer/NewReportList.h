@@ -64,9 +64,10 @@ struct TDQNewReportEntry
     QString Error;
 };
 
-// The folder searched for templates: DQTemplateDir, or the running
-// program's folder when that is empty, always with a trailing separator.
-// Remembered in DQTemplatePath.
+// The folder searched for templates: Dir (DQTemplateDir when not given),
+// or the running program's folder when that is empty, always with a
+// trailing separator. Remembered in DQTemplatePath.
+QString DQNewReportTemplateFolder(const QString &Dir);
 QString DQNewReportTemplateFolder();
 extern QString DQTemplatePath;
 

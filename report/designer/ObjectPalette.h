@@ -15,7 +15,7 @@
 class TDQDesignSession;
 class TDQReportPage;
 class TDQView;
-struct TDQUndoRec;
+struct TDQUndoStep;
 
 // The chosen tool: none, the built-in tools by their object type code,
 // the band tool, the "Shape" group button, and 100 + i for the add-in
@@ -92,4 +92,4 @@ bool DQRemoveSubReportPage(TDQDesignSession &Session, int Index);
 // The page half of replaying an entry that carries a sub-report's page:
 // undoing the insertion removes the page, redoing it adds the page again;
 // the reverse entry (the last of Reverse) then carries the page too.
-void DQReplaySubReportPage(TDQDesignSession &Session, const TDQUndoRec &Entry, std::vector<TDQUndoRec> &Reverse);
+int DQReplaySubReportPage(TDQDesignSession &Session, const TDQUndoStep &Entry);

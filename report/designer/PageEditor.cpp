@@ -226,8 +226,8 @@ void TDQReportPageEditor::Editor_EnableControls(TDQCommandInputs &In)
     IDQDesignerClipboard *clip = FDesignerForm ? FDesignerForm->Clipboard() : nullptr;
     In.PageEditorMissing[dqcmPaste] = !clip || !clip->HasObjects();
     // Undo and redo while their history holds a step.
-    In.PageEditorMissing[dqcmUndo] = !FDesignerForm || FDesignerForm->UndoCount() == 0;
-    In.PageEditorMissing[dqcmRedo] = !FDesignerForm || FDesignerForm->RedoCount() == 0;
+    In.PageEditorMissing[dqcmUndo] = !FDesignerForm || !FDesignerForm->History().CanUndo();
+    In.PageEditorMissing[dqcmRedo] = !FDesignerForm || !FDesignerForm->History().CanRedo();
     // Pages are deleted except the data page.
     if (FDesignerForm && FDesignerForm->CurPage() <= 0)
         In.PageEditorMissing[dqcmDeletePage] = true;

@@ -15,6 +15,7 @@
 #include "report/designer/CommandState.h"
 #include "report/designer/DesignerServices.h"
 #include "report/designer/PagePainter.h"
+#include "report/designer/UndoHistory.h"
 #include "report/designer/WorkspaceGeometry.h"
 #include "report/designer/WorkspaceMouse.h"
 
@@ -100,7 +101,7 @@ public:
     virtual void Editor_AfterChange() {}
     // The inspector wrote a property of what it shows.
     virtual void Editor_OnInspAfterModify() {}
-    virtual void Editor_AddUndoAction(int) {}
+    virtual void Editor_AddUndoAction(TDQUndoAction) {}
     virtual void Editor_SetObjectsToAlign() {}
     // At the end of the window's command enabling.
     virtual void Editor_EnableControls(TDQCommandInputs &) {}
@@ -173,7 +174,7 @@ public:
     // --- undo (PageEditorEditing.cpp) ----------------------------------------
     // Records one step for the selection (a drawing-order step: every
     // object); objects marked DontUndo are never recorded.
-    void Editor_AddUndoAction(int Action) override;
+    void Editor_AddUndoAction(TDQUndoAction Action) override;
     void Editor_BtnUndoClick() override;
     void Editor_BtnRedoClick() override;
     // Keys of the page: the Edit menu's shortcuts, Esc, Delete.

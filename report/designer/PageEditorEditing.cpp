@@ -241,33 +241,34 @@ QString TDQReportPageEditor::SizeText() const
 // ---------------------------------------------------------------------------
 // Undo
 
-void TDQReportPageEditor::Editor_AddUndoAction(int Action)
+void TDQReportPageEditor::Editor_AddUndoAction(TDQUndoAction Action)
 {
     TDQDesignSession *d = FDesignerForm;
     if (!d || !d->Page || !DQUndoEnabled())
         return;
-    d->ClearRedoBuffer();
     QList<TDQView *> objects;
     for (TDQView *v : d->Page->PageObjects())
-        if (v && (v->Selected || Action == dqacZOrder) && !v->GetDontUndo())
+        if (v && (v->Selected || Action == TDQUndoAction::ZOrder) && !v->GetDontUndo())
             objects << v;
-    if (objects.isEmpty())
+    if (objects.isEmpty()) {
+        d->History().ClearRedo();
         return;
-    DQAddUndoEntry(*d, d->UndoBuffer, TDQUndoAction(Action), objects);
+    }
+    d->History().AddStep(Action, objects);
     if (!d->FBusy)
         d->EnableControls();
 }
 
 void TDQReportPageEditor::Editor_BtnUndoClick()
 {
-    if (FDesignerForm && FDesignerForm->PageTabActive() && FDesignerForm->UndoCount() > 0)
-        DQReplayUndo(*FDesignerForm, false);
+    if (FDesignerForm && FDesignerForm->PageTabActive() && FDesignerForm->History().CanUndo())
+        FDesignerForm->History().Undo();
 }
 
 void TDQReportPageEditor::Editor_BtnRedoClick()
 {
-    if (FDesignerForm && FDesignerForm->PageTabActive() && FDesignerForm->RedoCount() > 0)
-        DQReplayUndo(*FDesignerForm, true);
+    if (FDesignerForm && FDesignerForm->PageTabActive() && FDesignerForm->History().CanRedo())
+        FDesignerForm->History().Redo();
 }
 
 // ---------------------------------------------------------------------------
@@ -353,12 +354,11 @@ bool TDQReportPageEditor::PasteFromClipboard(QPoint At)
     Editor_RedrawChanged(before);
     d->SetModified(true);
     if (DQUndoEnabled()) {
-        d->ClearRedoBuffer();
         QList<TDQView *> recorded;
         for (TDQView *v : pasted)
             if (!v->GetDontUndo())
                 recorded << v;
-        DQAddUndoEntry(*d, d->UndoBuffer, dqacInsert, recorded);
+        d->History().AddStep(TDQUndoAction::Insert, recorded);
         d->EnableControls();
     }
     return true;
@@ -377,13 +377,14 @@ void TDQReportPageEditor::DeleteObjects(bool AddUndoAction)
     // What goes is painted over, and the marks of what stays.
     const TDQPaintSnapshot before = Editor_PaintSnapshot();
     if (AddUndoAction && DQUndoEnabled()) {
-        d->ClearRedoBuffer();
         QList<TDQView *> recorded;
         for (TDQView *v : going)
             if (!v->GetDontUndo())
                 recorded << v;
-        if (!recorded.isEmpty())
-            DQAddUndoEntry(*d, d->UndoBuffer, dqacDelete, recorded);
+        if (recorded.isEmpty())
+            d->History().ClearRedo();
+        else
+            d->History().AddStep(TDQUndoAction::Delete, recorded);
     }
     for (int i = objects.size() - 1; i >= 0; --i)
         if (going.contains(objects[i])) {
@@ -444,7 +445,7 @@ bool TDQReportPageEditor::Editor_DoClick(TDQFormatCommand Command, const TDQForm
             return false;
         frameWidth = DQToMMThousandths(px, dqutScreenPixels);
     }
-    Editor_AddUndoAction(dqacEdit);
+    Editor_AddUndoAction(TDQUndoAction::Change);
     d->FBusy = true;
     TScopeExit clear([d] { d->FBusy = false; });
     TDQFormatDefaults &last = TDQDesigner::FormatDefaults();
@@ -586,18 +587,16 @@ bool TDQReportPageEditor::EditObject(TDQView *View, const std::function<bool(TDQ
     if (!d || !View || !Edit)
         return false;
     const QByteArray before = DQSaveObjectRecords({View});
-    const std::vector<TDQUndoRec> redo = d->RedoBuffer;
-    const size_t undoCount = d->UndoBuffer.size();
+    const TDQUndoCheckpoint mark = d->History().Checkpoint();
     const bool wasModified = d->GetModified();
-    Editor_AddUndoAction(dqacEdit);
+    Editor_AddUndoAction(TDQUndoAction::Change);
     if (Edit(View) && DQSaveObjectRecords({View}) != before) {
+        d->History().Release(mark);
         d->SetModified(true);
         d->AfterChange();
         return true;
     }
-    if (d->UndoBuffer.size() > undoCount)
-        d->UndoBuffer.pop_back();
-    d->RedoBuffer = redo;
+    d->History().Restore(mark);
     d->SetModified(wasModified);
     d->EnableControls();
     return false;
@@ -653,7 +652,7 @@ void TDQReportPageEditor::MoveObjects(double dx, double dy, bool Resize)
         for (TDQView *v : objects)
             if (v && v->Selected && (v->GetspLeft_Designer1(2) + dx < 0 || v->GetspLeft_Designer1(3) + dy < 0))
                 return;
-    Editor_AddUndoAction(dqacEdit);
+    Editor_AddUndoAction(TDQUndoAction::Change);
     d->SetModified(true);
     for (TDQView *v : objects) {
         if (!v || !v->Selected)
@@ -728,7 +727,7 @@ void TDQReportPageEditor::MoveSelectionInOrder(bool ToFront)
     TDQDesignSession *d = FDesignerForm;
     if (!d || !d->Page || d->SelNum <= 0)
         return;
-    Editor_AddUndoAction(dqacZOrder);
+    Editor_AddUndoAction(TDQUndoAction::ZOrder);
     QList<TDQView *> &objects = d->Page->PageObjects();
     QList<TDQView *> selected;
     for (TDQView *v : objects)
@@ -908,7 +907,7 @@ TDQWorkspaceResponse TDQReportPageEditor::Editor_KeyDown(const TDQWorkspaceInput
                 else if (dirY < 0 && n->GetspLeft_Designer(5) <= T)
                     index = 1, value = n->GetspLeft_Designer(5);
                 if (index >= 0) {
-                    Editor_AddUndoAction(dqacEdit);
+                    Editor_AddUndoAction(TDQUndoAction::Change);
                     s->SetspLeft_Designer(index, value);
                     d->SetModified(true);
                     Editor_RedrawPage();

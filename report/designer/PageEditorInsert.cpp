@@ -112,13 +112,13 @@ bool DQRemoveSubReportPage(TDQDesignSession &Session, int Index)
     return true;
 }
 
-void DQReplaySubReportPage(TDQDesignSession &Session, const TDQUndoRec &Entry, std::vector<TDQUndoRec> &Reverse)
+int DQReplaySubReportPage(TDQDesignSession &Session, const TDQUndoStep &Entry)
 {
     int kept = -1;
-    if (Entry.Action == dqacInsert) {
+    if (Entry.Action == TDQUndoAction::Insert) {
         if (DQRemoveSubReportPage(Session, Entry.AddedPage))
             kept = Entry.AddedPage;
-    } else if (Entry.Action == dqacDelete) {
+    } else if (Entry.Action == TDQUndoAction::Delete) {
         auto *current = dynamic_cast<TDQReportPage *>(Session.Page);
         for (TDQView *v : Session.PageObjects()) {
             auto *sub = dynamic_cast<TDQSubReportView *>(v);
@@ -128,8 +128,7 @@ void DQReplaySubReportPage(TDQDesignSession &Session, const TDQUndoRec &Entry, s
             }
         }
     }
-    if (kept >= 0 && !Reverse.empty())
-        Reverse.back().AddedPage = kept;
+    return kept;
 }
 
 void TDQReportPageEditor::ChooseTool(int Tool)
@@ -194,10 +193,10 @@ TDQView *TDQReportPageEditor::InsertControl(QPoint Down, QPoint Up)
     d->SetObjectID(view);
     if (band)
         SendBandsToDown();
-    Editor_AddUndoAction(dqacInsert);
+    Editor_AddUndoAction(TDQUndoAction::Insert);
     // Undoing the insertion of a sub-report also removes the page it added.
-    if (addedPage >= 0 && !d->UndoBuffer.empty())
-        d->UndoBuffer.back().AddedPage = addedPage;
+    if (TDQUndoStep *step = d->History().NewestUndo(); addedPage >= 0 && step)
+        step->AddedPage = addedPage;
     Editor_RedrawPage();
     Editor_SelectionChanged(true);
     d->EnableControls();
@@ -225,7 +224,7 @@ TDQView *TDQReportPageEditor::InsertLine(QPoint Down, QPoint Up)
     d->FirstSelected = view;
     Editor_RedrawPage();
     Editor_SelectionChanged(true);
-    Editor_AddUndoAction(dqacInsert);
+    Editor_AddUndoAction(TDQUndoAction::Insert);
     d->EnableControls();
     return view;
 }

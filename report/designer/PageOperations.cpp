@@ -49,8 +49,7 @@ bool TDQDesignSession::AddReportPage(int ButtonIndex)
     page->CreateName(false);
     Page = page;
     FCurPage = pages->Count() - 1;
-    ClearUndoBuffer();
-    ClearRedoBuffer();
+    FHistory.Clear();
     if (PageSetup(false)) {
         SetModified(true);
         SetCurPage(pages->Count() - 1);
@@ -71,8 +70,7 @@ bool TDQDesignSession::AddDialogPage()
     TDQPages *pages = FReport->Pages();
     TDQDialogPage *page = pages->AddDialogPage();
     page->CreateName(false);
-    ClearUndoBuffer();
-    ClearRedoBuffer();
+    FHistory.Clear();
     SetModified(true);
     SetCurPage(pages->Count() - 1);
     return true;
@@ -92,8 +90,7 @@ bool TDQDesignSession::DeleteCurrentPage()
     FReport->Build().FCurrentPage = nullptr;
     pages->Delete(index);
     DoAlignmentSubReports(index);
-    ClearUndoBuffer();
-    ClearRedoBuffer();
+    FHistory.Clear();
     SetObjectsID();
     SetModified(true);
     SetCurPage(std::min(index, pages->Count() - 1));
@@ -151,8 +148,7 @@ bool TDQDesignSession::DropTab(int HitTab)
         return false;
     const int to = HitTab - 1;
     MovePage(FCurPage, to);
-    ClearUndoBuffer();
-    ClearRedoBuffer();
+    FHistory.Clear();
     SetModified(true);
     SetCurPage(to);
     return true;

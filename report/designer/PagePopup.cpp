@@ -20,8 +20,8 @@ TDQPageCommandInputs DQPageCommandInputs(TDQDesignSession &Session)
         in.SingleBand = sel.Contains(dqssBand);
         in.SingleMemo = sel.Contains(dqssMemo);
     }
-    in.UndoCount = Session.UndoCount();
-    in.RedoCount = Session.RedoCount();
+    in.UndoCount = Session.History().UndoCount();
+    in.RedoCount = Session.History().RedoCount();
     in.ClipboardHasObjects = Session.Clipboard() && Session.Clipboard()->HasObjects();
     if (!in.PageTab && Session.Window()) {
         const TDQScriptEditorState code = Session.Window()->ScriptEditorState();

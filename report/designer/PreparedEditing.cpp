@@ -53,8 +53,7 @@ bool TDQDesignSession::EditPreparedPage(int Index)
     });
     FReport->OpenPreparedPageAsTemplate(Index);
     // The steps of the page left do not apply to this one.
-    ClearUndoBuffer();
-    ClearRedoBuffer();
+    FHistory.Clear();
     SetModified(false);
     EndPageNo = Index;
     return true;

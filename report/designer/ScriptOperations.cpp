@@ -263,8 +263,7 @@ void TDQDesignSession::ReportReplaced()
     SetCurDocName(DQLoadStr(47209));
     SetEditorScriptText(FReport->Script()->Text());
     SetObjectsID();
-    ClearUndoBuffer();
-    ClearRedoBuffer();
+    FHistory.Clear();
     SetModified(false);
     EnableControls();
 }
@@ -284,13 +283,13 @@ void TDQDesignSession::BlankReport()
     Page = nullptr;
     FReport->NewReport();
     CreateDefaultPage();
-    if (DQDesignerComp) {
-        const QString dictionary = DQDesignerComp->DefaultDictionaryFile;
+    if (DQDesignerComponent()) {
+        const QString dictionary = DQDesignerComponent()->DefaultDictionaryFile;
         if (!dictionary.isEmpty() && QFileInfo(dictionary).isFile())
             FReport->Dictionary()->LoadFromFile(dictionary);
-        if (DQDesignerComp->OnNewReport) {
+        if (DQDesignerComponent()->OnNewReport) {
             QString name;
-            DQDesignerComp->OnNewReport(FReport, name);
+            DQDesignerComponent()->OnNewReport(FReport, name);
         }
     }
     ReportReplaced();
@@ -304,27 +303,25 @@ void TDQDesignSession::NewReportFromDialog()
         BlankReport();
         return;
     }
-    if (DQDesignerComp)
-        DQTemplateDir = DQDesignerComp->TemplateDir;
     TDQNewReportChoice choice;
     if (!Dialogs.NewReport(FReport, choice))
         return;
-    ClearUndoBuffer();
-    ClearRedoBuffer();
+    FHistory.Clear();
     if (choice.Kind == TDQNewReportChoice::Blank) {
-        if (!DQDesignerComp || choice.PageClassName.isEmpty()) {
+        const TObjectRef<TDQDesigner> comp = DQDesignerComponent();
+        if (!comp || choice.PageClassName.isEmpty()) {
             BlankReport();
             return;
         }
-        const QString saved = DQDesignerComp->DefaultPageClassName;
-        DQDesignerComp->DefaultPageClassName = choice.PageClassName;
-        try {
-            BlankReport();
-        } catch (...) {
-            DQDesignerComp->DefaultPageClassName = saved;
-            throw;
-        }
-        DQDesignerComp->DefaultPageClassName = saved;
+        // The component's own page class comes back afterwards, unless the
+        // new-report handler did away with the component meanwhile.
+        const QString saved = comp->DefaultPageClassName;
+        comp->DefaultPageClassName = choice.PageClassName;
+        TScopeExit restore([&] {
+            if (comp)
+                comp->DefaultPageClassName = saved;
+        });
+        BlankReport();
         return;
     }
     if (choice.Kind == TDQNewReportChoice::Wizard) {
@@ -429,7 +426,7 @@ bool TDQDesignSession::ImportDictionary(bool Merge)
     if (!FReport || !FPrompts || GetDesignerRestrictions().Contains(dqdrDontEditVariables))
         return false;
     QString name;
-    const QString dir = DQDesignerComp ? DQDesignerComp->OpenDir : QString();
+    const QString dir = DQDesignerComponent() ? DQDesignerComponent()->OpenDir : QString();
     if (!FPrompts->OpenFileName(DQLoadStr(47215) + QStringLiteral(" (*.dqd)|*.dqd"), dir, name) || name.isEmpty())
         return false;
     if (!QFileInfo(name).isFile())
@@ -448,8 +445,8 @@ bool TDQDesignSession::ExportDictionary()
     // The document's file name, in the component's SaveDir when it names
     // one.
     QString name = FCurDocName;
-    if (DQDesignerComp && !DQDesignerComp->SaveDir.isEmpty())
-        name = QDir(DQDesignerComp->SaveDir).filePath(QFileInfo(name).fileName());
+    if (DQDesignerComponent() && !DQDesignerComponent()->SaveDir.isEmpty())
+        name = QDir(DQDesignerComponent()->SaveDir).filePath(QFileInfo(name).fileName());
     int type = 1;
     if (!FPrompts->SaveFileName(DQLoadStr(47215) + QStringLiteral(" (*.dqd)|*.dqd"), QStringLiteral("*.dqd"), name,
                                 type) ||

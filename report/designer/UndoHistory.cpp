@@ -6,6 +6,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/Stream.h"
+#include "report/designer/DesignSession.h"
 #include "report/designer/DesignerComponent.h"
 #include "report/designer/ObjectPalette.h"
 #include "report/designer/PageEditor.h"
@@ -17,9 +18,6 @@
 #include "report/model/View.h"
 
 namespace {
-
-// A recording asked for while one is being written is dropped.
-bool UndoBusy = false;
 
 std::map<int32_t, TDQView *> ById(TDQCustomPage *Page)
 {
@@ -75,71 +73,165 @@ QByteArray DQSaveObjectRecords(const QList<TDQView *> &Objects)
     return s.Bytes();
 }
 
-bool DQUndoEnabled() { return !DQDesignerComp || DQDesignerComp->UseUndoRedo; }
-
-void DQAddUndoEntry(TDQDesignSession &Session, std::vector<TDQUndoRec> &Buffer, TDQUndoAction Action,
-                    const QList<TDQView *> &Objects)
+bool DQUndoEnabled()
 {
-    if (UndoBusy)
-        return;
-    TRestoreValue busy(UndoBusy, true);
-    if (Buffer.size() >= size_t(DQUndoBufferSize))
-        Buffer.erase(Buffer.begin(), Buffer.begin() + (Buffer.size() - DQUndoBufferSize + 1));
-    TDQUndoRec e;
-    e.Action = Action;
-    e.Page = Session.CurPage();
-    for (TDQView *v : Objects)
-        e.ObjectIDs << v->ObjectID;
-    if (Action == dqacDelete || Action == dqacEdit)
-        e.Stream = DQSaveObjectRecords(Objects);
-    if (Action == dqacDelete && Session.Page)
-        for (TDQView *v : Objects)
-            e.Positions << int(Session.Page->PageObjects().indexOf(v));
-    Buffer.push_back(std::move(e));
-    Session.SetModified(true);
+    TDQDesigner *comp = DQDesignerComponent();
+    return !comp || comp->UseUndoRedo;
 }
 
-bool DQReplayUndo(TDQDesignSession &Session, bool Redo)
+void TDQUndoHistory::Refresh()
 {
-    std::vector<TDQUndoRec> &buffer = Redo ? Session.RedoBuffer : Session.UndoBuffer;
-    std::vector<TDQUndoRec> &other = Redo ? Session.UndoBuffer : Session.RedoBuffer;
+    if (!FSession.FBusy && !FSession.FInspBusy)
+        FSession.EnableControls();
+}
+
+void TDQUndoHistory::Clear()
+{
+    FUndo.clear();
+    FRedo.clear();
+    // Whatever was open refers to steps that are gone.
+    FOpen = 0;
+    ++FGeneration;
+    FParkedRedo.clear();
+    FDropped.clear();
+    Refresh();
+}
+
+void TDQUndoHistory::ClearRedo()
+{
+    if (FOpen > 0)
+        FParkedRedo.push_back(std::move(FRedo));
+    FRedo.clear();
+    Refresh();
+}
+
+void TDQUndoHistory::AddStep(TDQUndoAction Action, const QList<TDQView *> &Objects)
+{
+    ClearRedo();
+    Record(FUndo, Action, Objects);
+}
+
+void TDQUndoHistory::PushStep(TDQUndoStep Step) { Push(FUndo, std::move(Step)); }
+
+void TDQUndoHistory::Push(std::vector<TDQUndoStep> &Stack, TDQUndoStep Step)
+{
+    if (Stack.size() >= size_t(DQUndoBufferSize)) {
+        const auto drop = Stack.begin() + std::ptrdiff_t(Stack.size() - DQUndoBufferSize + 1);
+        if (FOpen > 0 && &Stack == &FUndo)
+            FDropped.insert(FDropped.end(), std::make_move_iterator(Stack.begin()), std::make_move_iterator(drop));
+        Stack.erase(Stack.begin(), drop);
+    }
+    Stack.push_back(std::move(Step));
+}
+
+void TDQUndoHistory::Record(std::vector<TDQUndoStep> &Stack, TDQUndoAction Action, const QList<TDQView *> &Objects)
+{
+    if (FBusy)
+        return;
+    TRestoreValue busy(FBusy, true);
+    TDQUndoStep e;
+    e.Action = Action;
+    e.Page = FSession.CurPage();
+    for (TDQView *v : Objects)
+        e.ObjectIDs << v->ObjectID;
+    if (Action == TDQUndoAction::Delete || Action == TDQUndoAction::Change)
+        e.Stream = DQSaveObjectRecords(Objects);
+    if (Action == TDQUndoAction::Delete && FSession.Page)
+        for (TDQView *v : Objects)
+            e.Positions << int(FSession.Page->PageObjects().indexOf(v));
+    Push(Stack, std::move(e));
+    FSession.SetModified(true);
+}
+
+TDQUndoCheckpoint TDQUndoHistory::Checkpoint()
+{
+    ++FOpen;
+    return TDQUndoCheckpoint{FGeneration, FUndo.size(), FDropped.size(), FParkedRedo.size()};
+}
+
+void TDQUndoHistory::EndCheckpoint()
+{
+    if (FOpen > 0 && --FOpen == 0) {
+        FParkedRedo.clear();
+        FDropped.clear();
+    }
+}
+
+void TDQUndoHistory::Release(const TDQUndoCheckpoint &Mark)
+{
+    if (Mark.Generation == FGeneration)
+        EndCheckpoint();
+}
+
+void TDQUndoHistory::Restore(const TDQUndoCheckpoint &Mark)
+{
+    if (Mark.Generation != FGeneration)
+        return;
+    // The steps pushed out since went from the front: what is left of the
+    // old steps comes first, the edit's steps after them. Of the steps
+    // pushed out, the old ones come first (a long edit may push out its
+    // own steps too; those stay gone).
+    const size_t since = FDropped.size() > Mark.Dropped ? FDropped.size() - Mark.Dropped : 0;
+    const size_t dropped = std::min(since, Mark.UndoSize);
+    const size_t kept = Mark.UndoSize - dropped;
+    if (FUndo.size() > kept)
+        FUndo.erase(FUndo.begin() + std::ptrdiff_t(kept), FUndo.end());
+    if (since > 0) {
+        const auto from = FDropped.begin() + std::ptrdiff_t(Mark.Dropped);
+        FUndo.insert(FUndo.begin(), std::make_move_iterator(from), std::make_move_iterator(from + std::ptrdiff_t(dropped)));
+        FDropped.erase(from, FDropped.end());
+    }
+    // The redo history as it was when the first emptying after the mark
+    // took it.
+    if (FParkedRedo.size() > Mark.ParkedRedo) {
+        FRedo = std::move(FParkedRedo[Mark.ParkedRedo]);
+        FParkedRedo.erase(FParkedRedo.begin() + std::ptrdiff_t(Mark.ParkedRedo), FParkedRedo.end());
+    }
+    EndCheckpoint();
+}
+
+bool TDQUndoHistory::Replay(bool Redo)
+{
+    std::vector<TDQUndoStep> &buffer = Redo ? FRedo : FUndo;
+    std::vector<TDQUndoStep> &other = Redo ? FUndo : FRedo;
+    TDQDesignSession &Session = FSession;
     TDQCustomPage *page = Session.Page;
-    if (!DQUndoEnabled() || buffer.empty() || !page || buffer.back().Page != Session.CurPage() || UndoBusy)
+    if (!DQUndoEnabled() || buffer.empty() || !page || buffer.back().Page != Session.CurPage() || FBusy)
         return false;
-    const TDQUndoRec e = buffer.back();
+    const TDQUndoStep e = buffer.back();
     QList<TDQView *> &objects = page->PageObjects();
     const QList<TDQView *> recorded = Lookup(page, e.ObjectIDs);
     switch (e.Action) {
-    case dqacInsert:
-        DQAddUndoEntry(Session, other, dqacDelete, recorded);
+    case TDQUndoAction::Insert:
+        Record(other, TDQUndoAction::Delete, recorded);
         break;
-    case dqacDelete:
+    case TDQUndoAction::Delete:
         break;
-    case dqacEdit:
-        DQAddUndoEntry(Session, other, dqacEdit, recorded);
+    case TDQUndoAction::Change:
+        Record(other, TDQUndoAction::Change, recorded);
         break;
-    case dqacZOrder: {
+    case TDQUndoAction::ZOrder: {
         // The reverse names the objects in their present order, so that
         // replaying it brings this order back.
         QList<TDQView *> now;
         for (TDQView *v : objects)
             if (recorded.contains(v))
                 now << v;
-        DQAddUndoEntry(Session, other, dqacZOrder, now);
+        Record(other, TDQUndoAction::ZOrder, now);
         break;
     }
     default:
-        DQAddUndoEntry(Session, other, dqacEdit, {});
+        Record(other, TDQUndoAction::Change, {});
         break;
     }
     switch (e.Action) {
-    case dqacInsert:
+    case TDQUndoAction::Insert:
         for (TDQView *v : recorded) {
             v->SetParentPage(nullptr);
             delete v;
         }
         break;
-    case dqacDelete: {
+    case TDQUndoAction::Delete: {
         TMemoryStream s;
         s.Write(e.Stream.constData(), e.Stream.size());
         s.SetPosition(0);
@@ -183,10 +275,10 @@ bool DQReplayUndo(TDQDesignSession &Session, bool Redo)
             back << m.View;
         // The reverse step names them in the entry's order.
         QList<TDQView *> ordered = Lookup(page, e.ObjectIDs);
-        DQAddUndoEntry(Session, other, dqacInsert, ordered.isEmpty() ? back : ordered);
+        Record(other, TDQUndoAction::Insert, ordered.isEmpty() ? back : ordered);
         break;
     }
-    case dqacEdit: {
+    case TDQUndoAction::Change: {
         TMemoryStream s;
         s.Write(e.Stream.constData(), e.Stream.size());
         s.SetPosition(0);
@@ -213,7 +305,7 @@ bool DQReplayUndo(TDQDesignSession &Session, bool Redo)
         }
         break;
     }
-    case dqacZOrder: {
+    case TDQUndoAction::ZOrder: {
         int at = 0;
         for (TDQView *v : recorded) {
             objects.removeOne(v);
@@ -225,8 +317,11 @@ bool DQReplayUndo(TDQDesignSession &Session, bool Redo)
         break;
     }
     // An inserted sub-report's page goes and comes back with it.
-    if (e.AddedPage >= 0)
-        DQReplaySubReportPage(Session, e, other);
+    if (e.AddedPage >= 0) {
+        const int kept = DQReplaySubReportPage(Session, e);
+        if (kept >= 0 && !other.empty())
+            other.back().AddedPage = kept;
+    }
     buffer.pop_back();
     Session.ResetSelection();
     if (TDQCustomPageEditor *editor = Session.PageEditor())

@@ -839,7 +839,7 @@ void TDQWorkspaceMouse::MouseMove(const TDQWorkspaceInput &In, TDQWorkspaceRespo
             if (TDQView *v = Objects()->value(d->TopSelected()); v && v->Selected && v->FIsBand)
                 CaptureBandObjects(v);
         FFirstChange = false;
-        FEditor->Editor_AddUndoAction(dqacEdit);
+        FEditor->Editor_AddUndoAction(TDQUndoAction::Change);
     }
     FFirstBandMove = false;
     if (moving)
@@ -915,7 +915,7 @@ void TDQWorkspaceMouse::MouseUp(const TDQWorkspaceInput &In, TDQWorkspaceRespons
         const int delta = FSplitInfo.Line.x1() - FSplitInfo.SplX;
         TDQView *v1 = FSplitInfo.View1, *v2 = FSplitInfo.View2;
         if (v1 && v2 && delta != 0 && v1->GetspLeft_Designer(2) + delta > 0 && v2->GetspLeft_Designer(2) - delta > 0) {
-            FEditor->Editor_AddUndoAction(dqacEdit);
+            FEditor->Editor_AddUndoAction(TDQUndoAction::Change);
             v1->SetspLeft_Designer(2, v1->GetspLeft_Designer(2) + delta);
             v2->SetspLeft_Designer(0, v2->GetspLeft_Designer(0) + delta);
             v2->SetspLeft_Designer(2, v2->GetspLeft_Designer(2) - delta);

@@ -413,8 +413,8 @@ void TDQDesignerForm::RunCommand(TDQDesignerCommand Command)
                 QDesktopServices::openUrl(QUrl::fromLocalFile(help));
             break;
         case dqcmAbout:
-            if (DQDesignerComp && DQDesignerComp->OnShowAboutForm)
-                DQDesignerComp->OnShowAboutForm(nullptr);
+            if (DQDesignerComponent() && DQDesignerComponent()->OnShowAboutForm)
+                DQDesignerComponent()->OnShowAboutForm(nullptr);
             else if (FSession->Dialogs.About)
                 FSession->Dialogs.About();
             break;

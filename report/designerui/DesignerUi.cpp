@@ -118,8 +118,7 @@ public:
     void FindBeforeReplace(const QList<TDQView *> &Objects) override
     {
         if (FSession->Page && DQUndoEnabled()) {
-            FSession->ClearRedoBuffer();
-            DQAddUndoEntry(*FSession, FSession->UndoBuffer, dqacEdit, Objects);
+            FSession->History().AddStep(TDQUndoAction::Change, Objects);
         }
         FSession->SetModified(true);
     }
@@ -239,20 +238,16 @@ std::unique_ptr<TDQDesignSession> DQCreateDesignSession()
             // one undo step. An OK that changed nothing is no change at all.
             const QList<TDQView *> objects = session->Page ? session->PageObjects() : QList<TDQView *>();
             const QByteArray before = DQSaveObjectRecords(objects);
-            const std::vector<TDQUndoRec> redo = session->RedoBuffer;
-            const size_t undoCount = session->UndoBuffer.size();
+            const TDQUndoCheckpoint mark = session->History().Checkpoint();
             if (!objects.isEmpty() && DQUndoEnabled())
-                DQAddUndoEntry(*session, session->UndoBuffer, dqacEdit, objects);
+                session->History().AddStep(TDQUndoAction::Change, objects);
             TDQDictionaryForm dialog(Report, window);
             const bool ok = Pages == 1 ? dialog.EditVar() : Pages == 2 ? dialog.EditStyle() : dialog.Execute();
             const bool changed = ok && dialog.AppliedChange();
-            if (!changed || DQSaveObjectRecords(objects) == before) {
-                if (session->UndoBuffer.size() > undoCount)
-                    session->UndoBuffer.pop_back();
-                session->RedoBuffer = redo;
-            } else if (!objects.isEmpty() && DQUndoEnabled()) {
-                session->ClearRedoBuffer();
-            }
+            if (!changed || DQSaveObjectRecords(objects) == before)
+                session->History().Restore(mark);
+            else
+                session->History().Release(mark);
             return changed;
         };
     };

@@ -132,7 +132,7 @@ void TDQTemplForm::ClearPreview()
 
 void TDQTemplForm::FillTemplates()
 {
-    const QString folder = DQNewReportTemplateFolder();
+    const QString folder = DQNewReportTemplateFolder(TemplateDir);
     QSignalBlocker block(lsvTempl);
     lsvTempl->clear();
     Entries = DQNewReportEntries(folder, FFileExt);
@@ -386,8 +386,9 @@ bool TDQDesOptionsForm::Execute(TDQDesignerOptionsForm &O)
 
 void DQInstallReportDialogs(TDQDesignSession *Session, QWidget *Window)
 {
-    Session->Dialogs.NewReport = [Window](TDQReport *, TDQNewReportChoice &Choice) {
+    Session->Dialogs.NewReport = [Session, Window](TDQReport *, TDQNewReportChoice &Choice) {
         TDQTemplForm form(Window);
+        form.TemplateDir = Session->TemplateDir();
         if (!form.Execute())
             return false;
         if (form.atype == 2) {

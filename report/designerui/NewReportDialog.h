@@ -6,6 +6,7 @@
 #include <QList>
 
 #include "platform/widgets/DQForm.h"
+#include "report/designer/DesignerComponent.h"
 #include "report/designer/DesignerSettings.h"
 #include "report/designer/NewReportList.h"
 
@@ -27,8 +28,9 @@ public:
     explicit TDQTemplForm(QWidget *Parent = nullptr);
     // File mask of the template files.
     QString FFileExt = QStringLiteral("*.dqt");
-    // Fills both lists (template folder: DQNewReportTemplateFolder) and
-    // shows the dialog; true after OK.
+    // The folder the templates are read from (see DQNewReportTemplateFolder).
+    QString TemplateDir = DQTemplateDir;
+    // Fills both lists and shows the dialog; true after OK.
     bool Execute();
     void FillTemplates();
     void FillWizards();

@@ -195,10 +195,11 @@ TDQDesignerRestrictions TDQPageMenus::Imposed()
 {
     // What the designer component forbids itself stays forbidden; it is
     // read before this window changes anything on that component.
-    if (DQDesignerComp != FImposedFrom || DQDesignerCompSerial != FImposedSerial) {
-        FImposedFrom = DQDesignerComp;
-        FImposedSerial = DQDesignerCompSerial;
-        FImposed = DQDesignerComp ? DQDesignerComp->DesignerRestrictions() : TDQDesignerRestrictions();
+    TDQDesigner *current = DQDesignerComponent();
+    if (current != FImposedFrom.Get() || (FImposedRead && !FImposedFrom)) {
+        FImposedFrom = current;
+        FImposedRead = current != nullptr;
+        FImposed = current ? current->DesignerRestrictions() : TDQDesignerRestrictions();
     }
     return FImposed;
 }
@@ -206,7 +207,7 @@ TDQDesignerRestrictions TDQPageMenus::Imposed()
 void TDQPageMenus::LockObjects(bool WasChecked)
 {
     const TDQDesignerRestrictions imposed = Imposed();
-    if (!DQDesignerComp || imposed.Contains(dqdrDontSizeObj) || imposed.Contains(dqdrDontMoveObj)) {
+    if (!DQDesignerComponent() || imposed.Contains(dqdrDontSizeObj) || imposed.Contains(dqdrDontMoveObj)) {
         Refresh();
         return;
     }

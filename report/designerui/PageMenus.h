@@ -5,12 +5,14 @@
 #include <QList>
 #include <QString>
 
+#include "platform/core/Object.h"
 #include "report/model/ReportServices.h"
 
 class QAction;
 class QMenu;
 class QPoint;
 class TDQDesignSession;
+class TDQDesigner;
 class TDQView;
 class TDQDesignerForm;
 class TDQFormatToolbars;
@@ -53,6 +55,8 @@ private:
     QMenu *FPopup = nullptr;
     QList<QAction *> FItems;
     TDQDesignerRestrictions FImposed;
-    const void *FImposedFrom = nullptr;
-    int FImposedSerial = -1;
+    // The component FImposed was read from; it is read again for another
+    // one, and once that one is gone.
+    TObjectRef<TDQDesigner> FImposedFrom;
+    bool FImposedRead = false;
 };

@@ -11,14 +11,15 @@
 #include "report/objedit/ObjectEdits.h"
 
 namespace {
-TDQReport *GFallbackReport = nullptr;
+// Read null once the report is gone.
+TObjectRef<TDQReport> GFallbackReport;
 }
 
 TDQReport *DQEditorReport(TDQReport *Fallback)
 {
     if (DQDesigner && DQDesigner->FReport)
         return DQDesigner->FReport;
-    return Fallback ? Fallback : GFallbackReport;
+    return Fallback ? Fallback : GFallbackReport.Get();
 }
 
 void DQSetEditorReport(TDQReport *Report) { GFallbackReport = Report; }

@@ -106,9 +106,9 @@ TEST_F(DesignerAlign, CommandsOnThreeObjects)
         TDQView *b = AlignMemo(QStringLiteral("B"), {50000, 30000, 12000, 8000});
         TDQView *cc = AlignMemo(QStringLiteral("C"), {4000, 50000, 40000, 4000});
         Select({a, b, cc}, a);
-        const int undo = Session->UndoCount();
+        const int undo = Session->History().UndoCount();
         ASSERT_TRUE(DQAlignSelection(*Editor, c.Command));
-        EXPECT_EQ(Session->UndoCount(), undo + 1);
+        EXPECT_EQ(Session->History().UndoCount(), undo + 1);
         const TDQView *views[] = {a, b, cc};
         for (int i = 0; i < 3; ++i) {
             EXPECT_LE(std::abs(views[i]->FmmLeft - c.Left[size_t(i)]), 1) << i << " left " << views[i]->FmmLeft;
@@ -140,10 +140,10 @@ TEST_F(DesignerAlign, GuardsChangeNothing)
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
         Select(c.Selection, c.Selection.value(0));
-        const int undo = Session->UndoCount();
+        const int undo = Session->History().UndoCount();
         const int32_t left = memo->FmmLeft, top = memo->FmmTop;
         EXPECT_FALSE(DQAlignSelection(*Editor, c.Command));
-        EXPECT_EQ(Session->UndoCount(), undo);
+        EXPECT_EQ(Session->History().UndoCount(), undo);
         EXPECT_EQ(memo->FmmLeft, left);
         EXPECT_EQ(memo->FmmTop, top);
     }
@@ -183,11 +183,11 @@ TEST_F(DesignerAlign, SizeCommandsAndBands)
 
     Select({a, b}, a);
     b->FmmHeight = 9000;
-    const int undo = Session->UndoCount();
+    const int undo = Session->History().UndoCount();
     ASSERT_TRUE(DQSizeSelection(*Editor, dqszHeightToMax));
     EXPECT_EQ(a->FmmHeight, 9000);
-    EXPECT_EQ(Session->UndoCount(), undo + 1);
-    ASSERT_TRUE(DQReplayUndo(*Session, false));
+    EXPECT_EQ(Session->History().UndoCount(), undo + 1);
+    ASSERT_TRUE(Session->History().Undo());
     EXPECT_EQ(a->FmmHeight, 4000);
 
     // A band as the reference: widths stay; one object: nothing.

@@ -70,8 +70,8 @@ TEST_F(DesignerAutoArrange, OneBandLinesUpItsObjectsFromTheFirst)
     EXPECT_EQ(ArrangedMM(H3), QRect(35, 12, 15, 6));
     EXPECT_EQ(ArrangedMM(D1), QRect(30, 32, 8, 6)) << "another band's objects stay";
     EXPECT_TRUE(Session->GetModified());
-    ASSERT_EQ(Session->UndoCount(), 1);
-    ASSERT_TRUE(DQReplayUndo(*Session, false));
+    ASSERT_EQ(Session->History().UndoCount(), 1);
+    ASSERT_TRUE(Session->History().Undo());
     EXPECT_EQ(Bytes(), before) << "undo puts the moved objects back too";
 }
 
@@ -85,9 +85,9 @@ TEST_F(DesignerAutoArrange, SecondBandTakesTheFirstBandsColumns)
     EXPECT_EQ(ArrangedMM(D3), QRect(35, 32, 15, 6));
     EXPECT_EQ(ArrangedMM(Across), QRect(2, 35, 8, 10)) << "only partly inside: left out";
     const QByteArray after = Bytes();
-    ASSERT_TRUE(DQReplayUndo(*Session, false));
+    ASSERT_TRUE(Session->History().Undo());
     EXPECT_EQ(Bytes(), before);
-    ASSERT_TRUE(DQReplayUndo(*Session, true));
+    ASSERT_TRUE(Session->History().Redo());
     EXPECT_EQ(Bytes(), after);
 }
 
@@ -108,6 +108,6 @@ TEST_F(DesignerAutoArrange, NothingUnlessABandLeads)
         c.Choose();
         Arrange();
         EXPECT_EQ(Bytes(), before);
-        EXPECT_EQ(Session->UndoCount(), 0);
+        EXPECT_EQ(Session->History().UndoCount(), 0);
     }
 }

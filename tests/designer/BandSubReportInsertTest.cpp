@@ -94,7 +94,7 @@ TEST_F(DesignerBandInsert, ChosenBandSpansTheWorkspaceAndGoesUnderTheObjects)
     auto *memo = templateparts::Add<TDQMemoView>(Page1, QStringLiteral("Memo1"), 10, 10, 50, 20);
     Session->SetObjectID(memo);
     Answer = dqbtMasterData;
-    const int undo = Session->UndoCount();
+    const int undo = Session->History().UndoCount();
     Click(dqtlBand, {13, 101});
     ASSERT_EQ(Asked.size(), 1);
     EXPECT_FALSE(Asked[0].IsSubreport);
@@ -108,7 +108,7 @@ TEST_F(DesignerBandInsert, ChosenBandSpansTheWorkspaceAndGoesUnderTheObjects)
     EXPECT_EQ(band->GetspLeft_Designer(2), ws / 8 * 8);
     EXPECT_EQ(band->GetspLeft_Designer(3), 24);
     EXPECT_TRUE(band->Selected);
-    EXPECT_EQ(Session->UndoCount(), undo + 1);
+    EXPECT_EQ(Session->History().UndoCount(), undo + 1);
     EXPECT_EQ(Editor->SelectedTool(), dqtlNone);
 
     // A kind the page already holds once is offered no more.
@@ -143,10 +143,10 @@ TEST_F(DesignerBandInsert, CancelRefusedAnswerOrNoChooserInsertNothing)
             Session->Dialogs.BandChooser = nullptr;
         Answer = c.Answer;
         const qsizetype count = Page1->PageObjects().size();
-        const int undo = Session->UndoCount();
+        const int undo = Session->History().UndoCount();
         Click(dqtlBand, {40, 40});
         EXPECT_EQ(Page1->PageObjects().size(), count);
-        EXPECT_EQ(Session->UndoCount(), undo);
+        EXPECT_EQ(Session->History().UndoCount(), undo);
         EXPECT_EQ(Editor->SelectedTool(), dqtlNone);
     }
     // A kind already on the page is refused even when answered by a script.
@@ -193,10 +193,10 @@ TEST_F(DesignerBandInsert, SubReportAddsItsPageAndUndoTakesItAway)
     EXPECT_FALSE(added->GetName().isEmpty());
     EXPECT_EQ(Window->Tabs.size(), pages + 2);
 
-    ASSERT_TRUE(DQReplayUndo(*Session, false));
+    ASSERT_TRUE(Session->History().Undo());
     EXPECT_EQ(Report->Pages()->Count(), pages);
     EXPECT_EQ(Window->Tabs.size(), pages + 1);
-    ASSERT_TRUE(DQReplayUndo(*Session, true));
+    ASSERT_TRUE(Session->History().Redo());
     ASSERT_EQ(Report->Pages()->Count(), pages + 1);
     sub = dynamic_cast<TDQSubReportView *>(Page1->PageObjects().value(Page1->PageObjects().size() - 1));
     ASSERT_NE(sub, nullptr);
@@ -204,6 +204,6 @@ TEST_F(DesignerBandInsert, SubReportAddsItsPageAndUndoTakesItAway)
 
     // Once the user put something on the page, undo keeps it.
     templateparts::Add<TDQMemoView>(static_cast<TDQReportPage *>(Report->Pages()->Pages(pages)), QStringLiteral("OnSubPage"), 0, 0, 10, 10);
-    ASSERT_TRUE(DQReplayUndo(*Session, false));
+    ASSERT_TRUE(Session->History().Undo());
     EXPECT_EQ(Report->Pages()->Count(), pages + 1);
 }

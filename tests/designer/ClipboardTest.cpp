@@ -145,10 +145,10 @@ TEST_F(DesignerClipboard, CopyPasteRenamesPlacesAndUndoes)
     const QRect ws = Editor()->Geometry().Workspace;
     EXPECT_EQ(Page2->PageObjects()[2]->GetspLeft_Designer(0), -ws.left());
     // One insertion step per paste: undo removes the second paste's copies.
-    EXPECT_EQ(Session->UndoCount(), 3);
-    ASSERT_TRUE(DQReplayUndo(*Session, false));
+    EXPECT_EQ(Session->History().UndoCount(), 3);
+    ASSERT_TRUE(Session->History().Undo());
     EXPECT_EQ(Names(Page2), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
-    ASSERT_TRUE(DQReplayUndo(*Session, true));
+    ASSERT_TRUE(Session->History().Redo());
     EXPECT_EQ(Page2->PageObjects().size(), 4);
 }
 
@@ -217,9 +217,9 @@ TEST_F(DesignerClipboard, DeleteSparesWhatRefusesAndUndoNeverDuplicates)
     Select({a, b, c});
     Session->WorkspaceInput(DesignerKey(Qt::Key_Delete));
     EXPECT_EQ(Names(Page1), QStringList{QStringLiteral("B")});
-    ASSERT_EQ(Session->UndoCount(), 1);
-    EXPECT_EQ(Session->UndoBuffer[0].ObjectIDs.size(), 2);
-    ASSERT_TRUE(DQReplayUndo(*Session, false));
+    ASSERT_EQ(Session->History().UndoCount(), 1);
+    EXPECT_EQ(Session->History().UndoStep(0).ObjectIDs.size(), 2);
+    ASSERT_TRUE(Session->History().Undo());
     EXPECT_EQ(Names(Page1), (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
     EXPECT_EQ(DQSaveObjectRecords(Page1->PageObjects()), before);
 

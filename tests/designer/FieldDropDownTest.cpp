@@ -138,22 +138,22 @@ TEST_F(DesignerFieldDrop, OnlyDataBoundObjectsOnBandsWithADataSetShowTheButton)
 
     // A pick writes the binding, each time as one change.
     for (int round = 0; round < 2; ++round) {
-        const int undo = Session->UndoCount();
+        const int undo = Session->History().UndoCount();
         ASSERT_TRUE(DQBindField(*Session, memo, bound, QStringLiteral("Name")));
         EXPECT_EQ(memo->Memo()->Strings(0), QStringLiteral("[Customers.\"Name\"]"));
         EXPECT_TRUE(memo->GetDBFieldOnly());
-        EXPECT_EQ(Session->UndoCount(), undo + 1);
+        EXPECT_EQ(Session->History().UndoCount(), undo + 1);
     }
     memo->Memo()->SetText(QStringLiteral("[Customers.\"Other\"]"));
-    ASSERT_TRUE(DQReplayUndo(*Session, false));
+    ASSERT_TRUE(Session->History().Undo());
     EXPECT_EQ(memo->Memo()->Strings(0), QStringLiteral("[Customers.\"Name\"]"));
 
     // A field the report could not read back is not bound: nothing changes.
-    const int undo = Session->UndoCount();
+    const int undo = Session->History().UndoCount();
     Session->SetModified(false);
     EXPECT_FALSE(DQBindField(*Session, memo, bound, QStringLiteral("Say \"hi")));
     EXPECT_EQ(memo->Memo()->Strings(0), QStringLiteral("[Customers.\"Name\"]"));
-    EXPECT_EQ(Session->UndoCount(), undo);
+    EXPECT_EQ(Session->History().UndoCount(), undo);
     EXPECT_FALSE(Session->GetModified());
 }
 
@@ -218,7 +218,7 @@ TEST_F(DesignerFieldDrop, DroppedFieldBecomesABoundTextObject)
     Open();
     ASSERT_TRUE(DQAcceptsFieldDrop(*Session));
     EXPECT_EQ(DQFieldDropPreview(*Editor, 45, 61), QRect(36, 52, 96, 24));
-    const int undo = Session->UndoCount();
+    const int undo = Session->History().UndoCount();
     TDQView *made = DQDropField(*Editor, 45, 61, QStringLiteral("Customers.\"Name\""));
     auto *memo = dynamic_cast<TDQMemoView *>(made);
     ASSERT_NE(memo, nullptr);
@@ -228,7 +228,7 @@ TEST_F(DesignerFieldDrop, DroppedFieldBecomesABoundTextObject)
     EXPECT_EQ(QRect(memo->GetspLeft_Designer(0), memo->GetspLeft_Designer(1), memo->GetspLeft_Designer(2),
                     memo->GetspLeft_Designer(3)),
               QRect(32, 48, 96, 24));
-    EXPECT_EQ(Session->UndoCount(), undo + 1);
+    EXPECT_EQ(Session->History().UndoCount(), undo + 1);
 
     // Refused on the data page and on a dialog page, and when the designer
     // forbids new objects.

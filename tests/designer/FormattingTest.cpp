@@ -89,7 +89,7 @@ TEST_F(DesignerFormatting, CommandsReachTheRightObjects)
         EXPECT_TRUE(c.Applied(Memo));
         EXPECT_FALSE(c.Applied(Band)) << "bands never take tool-bar formats";
         EXPECT_EQ(c.Applied(Line), !c.TextOnly);
-        EXPECT_EQ(Session->UndoCount(), 1);
+        EXPECT_EQ(Session->History().UndoCount(), 1);
         EXPECT_TRUE(Session->GetModified());
     }
     EXPECT_EQ(TDQDesigner::FormatDefaults().FrameWidth, DQToMMThousandths(2, dqutScreenPixels))
@@ -103,12 +103,12 @@ TEST_F(DesignerFormatting, FrameWidthThatIsNoNumberChangesNothing)
     state.FrameWidthText = QStringLiteral("wide");
     EXPECT_FALSE(Editor()->Editor_DoClick(TDQFormatCommand::FrameWidth, state));
     EXPECT_EQ(DQSaveObjectRecords(Page1->PageObjects()), before);
-    EXPECT_EQ(Session->UndoCount(), 0);
+    EXPECT_EQ(Session->History().UndoCount(), 0);
     // With nothing selected a format records nothing.
     Session->UnSelectAll();
     state.FrameWidthText = QStringLiteral("1");
     Editor()->Editor_DoClick(TDQFormatCommand::FrameWidth, state);
-    EXPECT_EQ(Session->UndoCount(), 0);
+    EXPECT_EQ(Session->History().UndoCount(), 0);
 }
 
 TEST_F(DesignerFormatting, ClearContentsSparesBandsAndUndoes)
@@ -120,7 +120,7 @@ TEST_F(DesignerFormatting, ClearContentsSparesBandsAndUndoes)
     EXPECT_TRUE(Memo->Memo()->Text().isEmpty());
     EXPECT_EQ(Band->Memo()->Text().trimmed(), QStringLiteral("kept"));
     EXPECT_TRUE(Session->GetModified());
-    ASSERT_EQ(Session->UndoCount(), 1);
-    ASSERT_TRUE(DQReplayUndo(*Session, false));
+    ASSERT_EQ(Session->History().UndoCount(), 1);
+    ASSERT_TRUE(Session->History().Undo());
     EXPECT_EQ(DQSaveObjectRecords(Page1->PageObjects()), before);
 }

@@ -79,7 +79,7 @@ TEST_F(DesignerKeys, CtrlMovesShiftSizesByPixelOrGridStep)
             EXPECT_NE(DesignerBounds(overlay), overlayWas) << "an overlay band moves";
         }
         EXPECT_TRUE(Session->GetModified());
-        ASSERT_EQ(Session->UndoCount(), 1);
+        ASSERT_EQ(Session->History().UndoCount(), 1);
         Press(DesignerKey(Qt::Key_Z, true));
         EXPECT_EQ(DQSaveObjectRecords(Page1->PageObjects()), before);
     }
@@ -94,7 +94,7 @@ TEST_F(DesignerKeys, SizingBelowZeroChangesNothing)
     Press(DesignerKey(Qt::Key_Left, false, true));
     EXPECT_EQ(DesignerBounds(thin), QRect(100, 100, 0, 20));
     EXPECT_EQ(DesignerBounds(wide), QRect(200, 100, 50, 20));
-    EXPECT_EQ(Session->UndoCount(), 0);
+    EXPECT_EQ(Session->History().UndoCount(), 0);
 }
 
 TEST_F(DesignerKeys, ArrowsWalkToTheNearestObjectNeverBackwards)
@@ -132,7 +132,7 @@ TEST_F(DesignerKeys, AltPlacesAgainstTheNeighbourAsOneStep)
     Press(DesignerKey(Qt::Key_Right, false, false, true));
     EXPECT_EQ(DesignerBounds(s).left(), 260);
     EXPECT_TRUE(s->Selected);
-    EXPECT_EQ(Session->UndoCount(), 1);
+    EXPECT_EQ(Session->History().UndoCount(), 1);
     EXPECT_TRUE(Session->GetModified());
     (void)n;
     // Alt+Down against an object whose top is the bottom: no gap, no move.
@@ -193,7 +193,7 @@ TEST_F(DesignerKeys, ShortcutsFormatOnlyWhatTheyMayAndStepOnce)
             EXPECT_EQ(c.Shows(a), c.Shows(b));
         }
         EXPECT_EQ(DQSaveObjectRecords(Page1->PageObjects()) != before, c.Changes);
-        EXPECT_EQ(Session->UndoCount(), c.Changes ? 1 : 0);
+        EXPECT_EQ(Session->History().UndoCount(), c.Changes ? 1 : 0);
         if (c.Changes) {
             Press(DesignerKey(Qt::Key_Z, true));
             EXPECT_EQ(DQSaveObjectRecords(Page1->PageObjects()), before);
@@ -263,12 +263,12 @@ TEST_F(DesignerKeys, ObjectEditorIsOneUndoStepAndCancelLeavesTheHistories)
                 V->SetspBounds(24, 24, 40, 20);
             return c.Ok;
         };
-        const int undo = Session->UndoCount();
+        const int undo = Session->History().UndoCount();
         editor->ShowEditor();
-        EXPECT_EQ(Session->UndoCount(), undo + c.UndoGrowth);
+        EXPECT_EQ(Session->History().UndoCount(), undo + c.UndoGrowth);
         EXPECT_EQ(Session->GetModified(), c.Modified);
     }
     // The step undoes the editor's change.
-    ASSERT_TRUE(DQReplayUndo(*Session, false));
+    ASSERT_TRUE(Session->History().Undo());
     EXPECT_EQ(DesignerBounds(a), QRect(16, 16, 40, 20));
 }

@@ -486,3 +486,54 @@ TEST_F(DesignerNewReport, DictionaryVariablesAndStylesCommandsRunTheirDialogs)
         Session->Dialogs.*c.Slot = nullptr;
     }
 }
+
+namespace {
+
+// Answers the unsaved-changes question with No after doing away with the
+// designer component.
+class TNewRepDroppingPrompts : public TDesignerTestPrompts
+{
+public:
+    TDQDesignerAnswer AskYesNoCancel(const QString &, const QString &) override
+    {
+        Component.reset();
+        return dqanNo;
+    }
+    std::unique_ptr<TDQDesigner> Component;
+};
+
+} // namespace
+
+TEST_F(DesignerNewReport, BlankReportOfAChosenPageClassOutlivingTheComponent)
+{
+    Session->Start();
+    Session->Dialogs.NewReport = [](TDQReport *, TDQNewReportChoice &Choice) {
+        Choice.Kind = TDQNewReportChoice::Blank;
+        Choice.PageClassName = QStringLiteral("TDQReportPage");
+        return true;
+    };
+    TNewRepDroppingPrompts prompts;
+    Session->SetPrompts(&prompts);
+
+    // The chosen page class holds for the new report only: the component
+    // gets its own back.
+    auto comp = std::make_unique<TDQDesigner>();
+    comp->DefaultPageClassName = QStringLiteral("TOwnPage");
+    QString during;
+    comp->OnNewReport = [&during, c = comp.get()](TDQReport *, QString &) { during = c->DefaultPageClassName; };
+    Session->NewReportFromDialog();
+    EXPECT_EQ(during, QStringLiteral("TDQReportPage"));
+    EXPECT_EQ(comp->DefaultPageClassName, QStringLiteral("TOwnPage"));
+
+    // The component goes while the command holds it (here while the
+    // unsaved changes are asked about): the command finishes without it and
+    // writes into nothing that is gone, nor into a component made since.
+    prompts.Component = std::move(comp);
+    Session->SetModified(true);
+    Session->NewReportFromDialog();
+    EXPECT_EQ(prompts.Component, nullptr);
+    EXPECT_EQ(DQDesignerComponent(), nullptr);
+    EXPECT_FALSE(Session->GetModified());
+    EXPECT_EQ(Report->Pages()->Count(), 2);
+    Session->SetPrompts(&Prompts);
+}

@@ -121,7 +121,7 @@ TEST_F(DesignerInsert, DraggedMemoIsOneUndoStepAndTheSingleSelection)
     Session->WorkspaceInput(DesignerMouse(TDQWorkspaceInput::Move, 101, 99));
     EXPECT_TRUE(Editor->Editor_Overlay()->Preview);
     EXPECT_EQ(Editor->Editor_Overlay()->PreviewRect, QRect(96, 96, 96, 24));
-    const int undo = Session->UndoCount();
+    const int undo = Session->History().UndoCount();
     Draw({100, 100}, {200, 140});
     auto *memo = dynamic_cast<TDQMemoView *>(Last());
     ASSERT_NE(memo, nullptr);
@@ -132,11 +132,11 @@ TEST_F(DesignerInsert, DraggedMemoIsOneUndoStepAndTheSingleSelection)
     EXPECT_TRUE(memo->Selected);
     EXPECT_FALSE(old->Selected);
     EXPECT_EQ(Session->SelNum, 1);
-    EXPECT_EQ(Session->UndoCount(), undo + 1);
+    EXPECT_EQ(Session->History().UndoCount(), undo + 1);
     EXPECT_EQ(Editor->SelectedTool(), dqtlNone);
     EXPECT_TRUE(Session->GetModified());
     EXPECT_NE(memo->ObjectID, old->ObjectID);
-    ASSERT_TRUE(DQReplayUndo(*Session, false));
+    ASSERT_TRUE(Session->History().Undo());
     EXPECT_EQ(Last(), old);
 }
 
@@ -195,12 +195,12 @@ TEST_F(DesignerInsert, LineDrawnRightToLeftKeepsItsDirection)
     Editor->ChooseTool(group[2].Tag);  // a diagonal line
     Session->WorkspaceInput(DesignerMouse(TDQWorkspaceInput::Move, 200, 100));
     EXPECT_EQ(Editor->Mouse().Cursor(), dqwcPencil);
-    const int undo = Session->UndoCount();
+    const int undo = Session->History().UndoCount();
     Draw({200, 100}, {120, 160});
     auto *line = dynamic_cast<TDQLineView *>(Last());
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(DesignerBounds(line), QRect(200, 100, -80, 60));
-    EXPECT_EQ(Session->UndoCount(), undo + 1);
+    EXPECT_EQ(Session->History().UndoCount(), undo + 1);
     EXPECT_EQ(Editor->SelectedTool(), group[2].Tag);
     // A press and release on one point draws nothing.
     const qsizetype count = Page1->PageObjects().size();

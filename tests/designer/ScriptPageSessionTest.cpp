@@ -193,7 +193,7 @@ TEST_F(DesignerScriptPage, NewReportDialogTemplateAndCancel)
     Session->NewReportFromDialog();
     EXPECT_TRUE(Session->Untitled());
     EXPECT_FALSE(Session->GetModified());
-    EXPECT_EQ(Session->UndoCount(), 0);
+    EXPECT_EQ(Session->History().UndoCount(), 0);
     bool found = false;
     for (int i = 0; i < Report->Pages()->Count(); ++i)
         found = found || Report->Pages()->Pages(i)->Name() == QStringLiteral("TemplatePage");
@@ -293,10 +293,10 @@ TEST_F(DesignerScriptPage, FieldButtonOnAPageFillsTheSelectedTextObjects)
     EXPECT_EQ(a->Memo()->Text(), QStringLiteral("[T.F]\r\n"));
     EXPECT_TRUE(a->GetDBFieldOnly());
     EXPECT_EQ(b->Memo()->Text(), QStringLiteral("old\r\n"));
-    EXPECT_EQ(Session->UndoCount(), 1);
+    EXPECT_EQ(Session->History().UndoCount(), 1);
     EXPECT_TRUE(Session->GetModified());
     // An empty choice changes nothing.
     chosen.clear();
     EXPECT_FALSE(Session->InsertIntoSelection(false));
-    EXPECT_EQ(Session->UndoCount(), 1);
+    EXPECT_EQ(Session->History().UndoCount(), 1);
 }

@@ -149,7 +149,7 @@ TEST(DesignerComponent, OpenFileCountAndTheGlobal)
 {
     {
         TDQDesigner a;
-        EXPECT_EQ(DQDesignerComp, &a);
+        EXPECT_EQ(DQDesignerComponent(), &a);
         EXPECT_EQ(a.OpenFileCount(), 4);
         a.SetOpenFileCount(10);
         a.SetOpenFileCount(-1);
@@ -158,12 +158,12 @@ TEST(DesignerComponent, OpenFileCountAndTheGlobal)
         EXPECT_EQ(a.OpenFileCount(), 0);
         {
             TDQDesigner b;
-            EXPECT_EQ(DQDesignerComp, &b);
+            EXPECT_EQ(DQDesignerComponent(), &b);
         }
         // Any instance going clears it.
-        EXPECT_EQ(DQDesignerComp, nullptr);
+        EXPECT_EQ(DQDesignerComponent(), nullptr);
     }
-    EXPECT_EQ(DQDesignerComp, nullptr);
+    EXPECT_EQ(DQDesignerComponent(), nullptr);
 }
 
 // --- page operations -----------------------------------------------------------------
@@ -209,8 +209,8 @@ TEST_F(DesignerPages, TabDropMovesThePageAndItsReferences)
     Session->Start();
     Session->SelectTab(5);  // page 4
     ASSERT_EQ(Session->Page, p4);
-    Session->ClearUndoBuffer();
-    Session->UndoBuffer.push_back({});
+    Session->History().Clear();
+    Session->History().PushStep({});
 
     // Only to the left and never before the data page.
     EXPECT_FALSE(Session->CanDropTab(1));
@@ -224,7 +224,7 @@ TEST_F(DesignerPages, TabDropMovesThePageAndItsReferences)
     EXPECT_EQ(Session->CurPage(), 2);
     EXPECT_EQ(References(), QStringLiteral("|A>2,B>3,C>4,D>5||||"));
     EXPECT_TRUE(Session->GetModified());
-    EXPECT_EQ(Session->UndoCount(), 0);
+    EXPECT_EQ(Session->History().UndoCount(), 0);
 
     // Onto its left neighbour: the two swap with their references.
     Session->SelectTab(4);  // page 3 (old Page2)
@@ -240,13 +240,13 @@ TEST_F(DesignerPages, DeletingRemovesReferencesAndNeverTheDataPage)
     Reference(Page1, QStringLiteral("C"), 3);
     Reference(Page1, QStringLiteral("E"), 2);
     Session->Start();
-    Session->UndoBuffer.push_back({});
+    Session->History().PushStep({});
 
     Session->SelectTab(3);  // page 2
     EXPECT_TRUE(Session->DeleteCurrentPage());
     EXPECT_EQ(References(), QStringLiteral("|B>3,C>2||"));
     EXPECT_EQ(Report->Pages()->Count(), 4);
-    EXPECT_EQ(Session->UndoCount(), 0);
+    EXPECT_EQ(Session->History().UndoCount(), 0);
     EXPECT_TRUE(Session->GetModified());
 
     // The data page stays, and its delete command is off.
@@ -443,10 +443,10 @@ TEST_F(DesignerFiles, FailedSaveKeepsTheModifiedFlagAndTheUndo)
     ASSERT_TRUE(QDir().mkpath(blocked + QStringLiteral("/inside")));
     Session->SetCurDocName(blocked);
     Session->SetModified(true);
-    Session->UndoBuffer.push_back({});
+    Session->History().PushStep({});
     EXPECT_FALSE(Session->FileSave());
     EXPECT_TRUE(Session->GetModified());
-    EXPECT_EQ(Session->UndoCount(), 1);
+    EXPECT_EQ(Session->History().UndoCount(), 1);
     EXPECT_EQ(Prompts.Errors.size(), 1);
     EXPECT_TRUE(Window->States[dqcmSave]);
 
@@ -456,7 +456,7 @@ TEST_F(DesignerFiles, FailedSaveKeepsTheModifiedFlagAndTheUndo)
     EXPECT_EQ(Session->CurDocName(), Dir.filePath(QStringLiteral("copy.dqf")));
     EXPECT_TRUE(QFile::exists(Dir.filePath(QStringLiteral("copy.dqf"))));
     EXPECT_FALSE(Session->GetModified());
-    EXPECT_EQ(Session->UndoCount(), 0);
+    EXPECT_EQ(Session->History().UndoCount(), 0);
     EXPECT_EQ(Window->Title, QStringLiteral("设计器 - ") + Dir.filePath(QStringLiteral("copy.dqf")));
     EXPECT_FALSE(Window->States[dqcmSave]);
     EXPECT_EQ(Session->FOpenFiles.value(0), Dir.filePath(QStringLiteral("copy.dqf")));
@@ -484,7 +484,7 @@ TEST_F(DesignerFiles, DamagedFileLeavesTheReportAsItWas)
     const QString good = Dir.filePath(QStringLiteral("good.dqf"));
     Session->SetCurDocName(good);
     Session->SetModified(true);
-    Session->UndoBuffer.push_back({});
+    Session->History().PushStep({});
     const int pages = Report->Pages()->Count();
     const QString damaged = Dir.filePath(QStringLiteral("damaged.dqf"));
     {
@@ -499,7 +499,7 @@ TEST_F(DesignerFiles, DamagedFileLeavesTheReportAsItWas)
     EXPECT_EQ(Session->CurDocName(), good);
     EXPECT_EQ(Report->FileName(), good);
     EXPECT_TRUE(Session->GetModified());
-    EXPECT_EQ(Session->UndoCount(), 1);
+    EXPECT_EQ(Session->History().UndoCount(), 1);
     EXPECT_EQ(Session->CurPage(), 1);
 
     // A good file opens: name, page 1, not modified, undo cleared.
@@ -507,7 +507,7 @@ TEST_F(DesignerFiles, DamagedFileLeavesTheReportAsItWas)
     Prompts.Answer = dqanNo;
     EXPECT_TRUE(Session->OpenFile(good));
     EXPECT_FALSE(Session->GetModified());
-    EXPECT_EQ(Session->UndoCount(), 0);
+    EXPECT_EQ(Session->History().UndoCount(), 0);
     EXPECT_EQ(Session->CurPage(), 1);
     EXPECT_EQ(Session->CurDocName(), good);
 }

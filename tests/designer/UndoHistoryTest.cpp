@@ -53,8 +53,8 @@ protected:
         }
     }
     TDQReportPageEditor *Editor() { return dynamic_cast<TDQReportPageEditor *>(Session->PageEditor()); }
-    bool Undo() { return DQReplayUndo(*Session, false); }
-    bool Redo() { return DQReplayUndo(*Session, true); }
+    bool Undo() { return Session->History().Undo(); }
+    bool Redo() { return Session->History().Redo(); }
 
     TDQMemoView *A = nullptr, *B = nullptr, *C = nullptr;
 };
@@ -69,7 +69,7 @@ TEST_F(DesignerUndo, EachKindOfStepUndoesAndRedoesToTheSameBytes)
     const TCase cases[] = {
         {"edit", [this] {
              Select({A, C});
-             Editor()->Editor_AddUndoAction(dqacEdit);
+             Editor()->Editor_AddUndoAction(TDQUndoAction::Change);
              A->SetspLeft_Designer(0, 40);
              C->Memo()->SetText(QStringLiteral("changed"));
          }},
@@ -77,16 +77,16 @@ TEST_F(DesignerUndo, EachKindOfStepUndoesAndRedoesToTheSameBytes)
              TDQMemoView *d = Put(QStringLiteral("D"), 200, 200);
              Session->SetObjectID(d);
              Select({d});
-             Editor()->Editor_AddUndoAction(dqacInsert);
+             Editor()->Editor_AddUndoAction(TDQUndoAction::Insert);
          }},
         {"delete from the middle", [this] {
              Select({B});
-             Editor()->Editor_AddUndoAction(dqacDelete);
+             Editor()->Editor_AddUndoAction(TDQUndoAction::Delete);
              B->SetParentPage(nullptr);
              delete B;
          }},
         {"drawing order", [this] {
-             Editor()->Editor_AddUndoAction(dqacZOrder);
+             Editor()->Editor_AddUndoAction(TDQUndoAction::ZOrder);
              QList<TDQView *> &o = Page1->PageObjects();
              o.move(0, 2);
          }},
@@ -100,12 +100,12 @@ TEST_F(DesignerUndo, EachKindOfStepUndoesAndRedoesToTheSameBytes)
         c.Change();
         const QByteArray after = Bytes();
         const QStringList changedOrder = Order();
-        ASSERT_EQ(Session->UndoCount(), 1);
+        ASSERT_EQ(Session->History().UndoCount(), 1);
         EXPECT_TRUE(Undo());
         EXPECT_EQ(Bytes(), before);
         EXPECT_EQ(Order(), order) << "objects are back at their places in the drawing order";
-        EXPECT_EQ(Session->UndoCount(), 0);
-        ASSERT_EQ(Session->RedoCount(), 1);
+        EXPECT_EQ(Session->History().UndoCount(), 0);
+        ASSERT_EQ(Session->History().RedoCount(), 1);
         EXPECT_TRUE(Redo());
         EXPECT_EQ(Bytes(), after);
         EXPECT_EQ(Order(), changedOrder) << "redo applies the change again";
@@ -118,12 +118,12 @@ TEST_F(DesignerUndo, IdsAreThirtyTwoBitAndSurviveDeletionAndEdits)
 {
     B->ObjectID = 70001;
     Select({B});
-    Editor()->Editor_AddUndoAction(dqacEdit);
+    Editor()->Editor_AddUndoAction(TDQUndoAction::Change);
     B->SetspLeft_Designer(0, 300);
     ASSERT_TRUE(Undo());
     EXPECT_EQ(B->ObjectID, 70001);
     Select({B});
-    Editor()->Editor_AddUndoAction(dqacDelete);
+    Editor()->Editor_AddUndoAction(TDQUndoAction::Delete);
     B->SetParentPage(nullptr);
     delete B;
     ASSERT_TRUE(Undo());
@@ -140,10 +140,10 @@ TEST_F(DesignerUndo, HistoryKeepsTheNewestHundredSteps)
 {
     Select({A});
     for (int i = 1; i <= 101; ++i) {
-        Editor()->Editor_AddUndoAction(dqacEdit);
+        Editor()->Editor_AddUndoAction(TDQUndoAction::Change);
         A->SetspLeft_Designer(0, 10 + i);
     }
-    EXPECT_EQ(Session->UndoCount(), 100);
+    EXPECT_EQ(Session->History().UndoCount(), 100);
     int undone = 0;
     while (Undo())
         ++undone;
@@ -152,39 +152,145 @@ TEST_F(DesignerUndo, HistoryKeepsTheNewestHundredSteps)
     EXPECT_EQ(A->GetspLeft_Designer(0), 11);
 }
 
+TEST_F(DesignerUndo, ACancelledEditLeavesBothHistoriesAsTheyWere)
+{
+    // Steps moving A from 10 to 10 + Steps, some undone again; then an
+    // object editor on A is cancelled (or writes something), and the whole
+    // history is walked back and forth.
+    struct TCase
+    {
+        const char *Name;
+        int Steps, Undone;
+        bool Written;
+    };
+    const TCase cases[] = {
+        {"redo steps waiting", 3, 2, false},
+        {"a full history: the oldest step comes back", DQUndoBufferSize, 0, false},
+        {"a full history with a redo step", DQUndoBufferSize, 1, false},
+        {"written: one more step, no redo", 3, 2, true},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TearDown();
+        SetUp();
+        Select({A});
+        for (int i = 1; i <= c.Steps; ++i) {
+            Editor()->Editor_AddUndoAction(TDQUndoAction::Change);
+            A->SetspLeft_Designer(0, 10 + i);
+        }
+        for (int i = 0; i < c.Undone; ++i)
+            ASSERT_TRUE(Undo());
+        // The editor's step records the selection.
+        Select({A});
+        const int undo = Session->History().UndoCount(), redo = Session->History().RedoCount();
+        const int left = A->GetspLeft_Designer(0);
+        EXPECT_EQ(Editor()->EditObject(A,
+                                       [&](TDQView *v) {
+                                           if (c.Written)
+                                               v->SetspLeft_Designer(0, 500);
+                                           return true;
+                                       }),
+                  c.Written);
+        if (c.Written) {
+            EXPECT_EQ(Session->History().UndoCount(), undo + 1);
+            EXPECT_EQ(Session->History().RedoCount(), 0);
+            ASSERT_TRUE(Undo());
+            EXPECT_EQ(A->GetspLeft_Designer(0), left);
+            continue;
+        }
+        EXPECT_EQ(Session->History().UndoCount(), undo);
+        EXPECT_EQ(Session->History().RedoCount(), redo);
+        EXPECT_EQ(A->GetspLeft_Designer(0), left);
+        while (Undo()) {
+        }
+        EXPECT_EQ(A->GetspLeft_Designer(0), 10);
+        while (Redo()) {
+        }
+        EXPECT_EQ(A->GetspLeft_Designer(0), 10 + c.Steps);
+    }
+}
+
+TEST_F(DesignerUndo, CheckpointsNestAndEndWithAClear)
+{
+    Select({A});
+    Editor()->Editor_AddUndoAction(TDQUndoAction::Change);
+    A->SetspLeft_Designer(0, 20);
+    ASSERT_TRUE(Undo());
+    Select({A});
+    TDQUndoHistory &h = Session->History();
+    const TDQUndoCheckpoint outer = h.Checkpoint();
+    Editor()->Editor_AddUndoAction(TDQUndoAction::Change);
+    const TDQUndoCheckpoint inner = h.Checkpoint();
+    Editor()->Editor_AddUndoAction(TDQUndoAction::Change);
+    Editor()->Editor_AddUndoAction(TDQUndoAction::Change);
+    EXPECT_EQ(h.UndoCount(), 3);
+    h.Restore(inner);
+    EXPECT_EQ(h.UndoCount(), 1);
+    EXPECT_EQ(h.RedoCount(), 0);
+    h.Restore(outer);
+    EXPECT_EQ(h.UndoCount(), 0);
+    EXPECT_EQ(h.RedoCount(), 1);
+
+    // Cleared meanwhile: the checkpoint is over and restoring changes nothing.
+    const TDQUndoCheckpoint stale = h.Checkpoint();
+    Editor()->Editor_AddUndoAction(TDQUndoAction::Change);
+    h.Clear();
+    Editor()->Editor_AddUndoAction(TDQUndoAction::Change);
+    h.Restore(stale);
+    EXPECT_EQ(h.UndoCount(), 1);
+    EXPECT_EQ(h.RedoCount(), 0);
+
+    // More steps than the history holds, all gone back over: the old
+    // steps are back whole, none of the edit's.
+    h.Clear();
+    Select({A});
+    for (int i = 1; i <= DQUndoBufferSize; ++i) {
+        Editor()->Editor_AddUndoAction(TDQUndoAction::Change);
+        A->SetspLeft_Designer(0, 10 + i);
+    }
+    const TDQUndoCheckpoint full = h.Checkpoint();
+    for (int i = 0; i < DQUndoBufferSize + 50; ++i)
+        Editor()->Editor_AddUndoAction(TDQUndoAction::Change);
+    h.Restore(full);
+    EXPECT_EQ(h.UndoCount(), DQUndoBufferSize);
+    while (Undo()) {
+    }
+    EXPECT_EQ(A->GetspLeft_Designer(0), 10);
+}
+
 TEST_F(DesignerUndo, NothingIsRecordedOrReplayedThatShouldNotBe)
 {
     // No selection: nothing recorded.
     Session->UnSelectAll();
-    Editor()->Editor_AddUndoAction(dqacEdit);
-    EXPECT_EQ(Session->UndoCount(), 0);
+    Editor()->Editor_AddUndoAction(TDQUndoAction::Change);
+    EXPECT_EQ(Session->History().UndoCount(), 0);
     // DontUndo objects are never recorded.
     A->SetFlag(DQFlagDontUndo, true);
     Select({A});
-    Editor()->Editor_AddUndoAction(dqacEdit);
-    EXPECT_EQ(Session->UndoCount(), 0);
+    Editor()->Editor_AddUndoAction(TDQUndoAction::Change);
+    EXPECT_EQ(Session->History().UndoCount(), 0);
     // A step of another page stays while that page is not shown.
     Select({B});
-    Editor()->Editor_AddUndoAction(dqacEdit);
+    Editor()->Editor_AddUndoAction(TDQUndoAction::Change);
     B->SetspLeft_Designer(0, 300);
     Session->SelectTab(3);
     EXPECT_FALSE(Undo());
-    EXPECT_EQ(Session->UndoCount(), 1);
-    EXPECT_EQ(Session->RedoCount(), 0);
+    EXPECT_EQ(Session->History().UndoCount(), 1);
+    EXPECT_EQ(Session->History().RedoCount(), 0);
     Session->SelectTab(2);
     EXPECT_TRUE(Undo());
     EXPECT_EQ(B->GetspLeft_Designer(0), 100);
     // A new step empties the redo history.
     Select({C});
-    Editor()->Editor_AddUndoAction(dqacEdit);
-    EXPECT_EQ(Session->RedoCount(), 0);
+    Editor()->Editor_AddUndoAction(TDQUndoAction::Change);
+    EXPECT_EQ(Session->History().RedoCount(), 0);
     // The designer component can switch the history off.
     {
         TDQDesigner comp;
         comp.UseUndoRedo = false;
         EXPECT_FALSE(Undo());
-        Editor()->Editor_AddUndoAction(dqacEdit);
-        EXPECT_EQ(Session->UndoCount(), 1);
+        Editor()->Editor_AddUndoAction(TDQUndoAction::Change);
+        EXPECT_EQ(Session->History().UndoCount(), 1);
     }
     EXPECT_TRUE(Undo());
 }
@@ -199,15 +305,15 @@ TEST_F(DesignerUndo, RandomEditsUndoneAndRedoneWhole)
         Select({m});
         switch (rng() % 3) {
         case 0:
-            Editor()->Editor_AddUndoAction(dqacEdit);
+            Editor()->Editor_AddUndoAction(TDQUndoAction::Change);
             m->SetspLeft_Designer(int(rng() % 4), int(rng() % 300) + 1);
             break;
         case 1:
-            Editor()->Editor_AddUndoAction(dqacEdit);
+            Editor()->Editor_AddUndoAction(TDQUndoAction::Change);
             m->Memo()->SetText(QString::number(rng()));
             break;
         case 2:
-            Editor()->Editor_AddUndoAction(dqacZOrder);
+            Editor()->Editor_AddUndoAction(TDQUndoAction::ZOrder);
             Page1->PageObjects().move(int(rng() % 3), int(rng() % 3));
             break;
         }
@@ -313,7 +419,7 @@ TEST_F(DesignerUndo, RandomCommandsUndoneAndRedoneWhole)
             break;
         }
     }
-    ASSERT_GT(Session->UndoCount(), 20);
+    ASSERT_GT(Session->History().UndoCount(), 20);
     const QByteArray final = Bytes();
     const QStringList finalOrder = Order();
     while (Undo()) {

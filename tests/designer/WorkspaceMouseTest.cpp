@@ -115,7 +115,7 @@ TEST_F(DesignerMouse, DragsMoveAndResizeBySnappedSteps)
         Drag(c.From, c.Path);
         EXPECT_EQ(DesignerBounds(memo), c.Expected);
         const bool changed = c.Expected != QRect(10, 20, 96, 24);
-        EXPECT_EQ(Session->UndoCount(), changed ? 1 : 0) << "one undo step per drag";
+        EXPECT_EQ(Session->History().UndoCount(), changed ? 1 : 0) << "one undo step per drag";
         EXPECT_EQ(Session->GetModified(), changed);
     }
 }
@@ -152,7 +152,7 @@ TEST_F(DesignerMouse, ClickShiftClickAndRubberBandSelect)
     Drag({90, 5}, {{95, 50}, {150, 230}});
     EXPECT_EQ(Selected(), (QStringList{QStringLiteral("B"), QStringLiteral("C")}));
     EXPECT_EQ(Session->SelNum, 2);
-    EXPECT_EQ(Session->UndoCount(), 0);
+    EXPECT_EQ(Session->History().UndoCount(), 0);
 
     // Ctrl+drag over an object draws a band instead of moving it.
     Drag({20, 20}, {{40, 25}, {65, 35}}, false, true);
@@ -217,9 +217,9 @@ TEST_F(DesignerMouse, BandDragsCarryTheirObjectsUnlessAlt)
         EXPECT_EQ(DesignerBounds(inside), alt ? QRect(20, 110, 50, 20) : QRect(50, 130, 50, 20));
         EXPECT_EQ(DesignerBounds(across), QRect(20, 150, 50, 20));
         // The one undo step holds what the drag carried.
-        ASSERT_EQ(Session->UndoCount(), 1);
-        EXPECT_EQ(Session->UndoBuffer[0].ObjectIDs.size(), alt ? 1 : 2);
-        DQReplayUndo(*Session, false);
+        ASSERT_EQ(Session->History().UndoCount(), 1);
+        EXPECT_EQ(Session->History().UndoStep(0).ObjectIDs.size(), alt ? 1 : 2);
+        Session->History().Undo();
         EXPECT_EQ(DQSaveObjectRecords(Page1->PageObjects()), before);
     }
 }
@@ -392,7 +392,7 @@ TEST_F(DesignerMouse, SplitMovesTheCommonEdgeAndRefusesZeroWidths)
         if (to == 130) {
             EXPECT_EQ(DesignerBounds(left), QRect(10, 20, 119, 20));
             EXPECT_EQ(DesignerBounds(right), QRect(129, 20, 31, 20));
-            EXPECT_EQ(Session->UndoCount(), 1);
+            EXPECT_EQ(Session->History().UndoCount(), 1);
         } else {
             EXPECT_EQ(DesignerBounds(left), QRect(10, 20, 100, 20));
             EXPECT_EQ(DesignerBounds(right), QRect(110, 20, 50, 20));

@@ -259,11 +259,11 @@ TEST_F(DesignerWindow, InspectorWindowFollowsTheSelectionAndItsWritesAreUndoable
     EXPECT_TRUE(insp->Objects().contains(QStringLiteral("Box TDQShapeView")));
 
     // A value typed into a row reaches the object as one undoable step.
-    const int undo = Session->UndoCount();
+    const int undo = Session->History().UndoCount();
     const auto left = Box->FmmLeft;
     insp->Inspector()->SetRowText(QStringLiteral("Left"), QStringLiteral("30"));
     EXPECT_NE(Box->FmmLeft, left);
-    EXPECT_EQ(Session->UndoCount(), undo + 1);
+    EXPECT_EQ(Session->History().UndoCount(), undo + 1);
     EXPECT_TRUE(Session->GetModified());
 }
 
@@ -282,8 +282,8 @@ TEST_F(DesignerWindow, InspectorValueItRefusesLeavesHistoryAndModifiedFlagAlone)
     insp->OnSelectionChanged(QStringLiteral("Box"));
     ASSERT_EQ(insp->Inspector()->Object(0), Box);
     Session->SetModified(false);
-    const int undo = Session->UndoCount();
-    const int redo = Session->RedoCount();
+    const int undo = Session->History().UndoCount();
+    const int redo = Session->History().RedoCount();
     ASSERT_EQ(redo, 1);
 
     struct RefusedCase
@@ -302,8 +302,8 @@ TEST_F(DesignerWindow, InspectorValueItRefusesLeavesHistoryAndModifiedFlagAlone)
         EXPECT_ANY_THROW(insp->Inspector()->SetRowText(QString::fromLatin1(c.Row), QString::fromLatin1(c.Text)));
         EXPECT_EQ(Box->FmmLeft, left);
         EXPECT_EQ(Box->GetName(), name);
-        EXPECT_EQ(Session->UndoCount(), undo);
-        EXPECT_EQ(Session->RedoCount(), redo);
+        EXPECT_EQ(Session->History().UndoCount(), undo);
+        EXPECT_EQ(Session->History().RedoCount(), redo);
         EXPECT_FALSE(Session->GetModified());
     }
 
@@ -313,8 +313,8 @@ TEST_F(DesignerWindow, InspectorValueItRefusesLeavesHistoryAndModifiedFlagAlone)
     EXPECT_ANY_THROW(insp->Inspector()->SetRowText(QStringLiteral("Left"), QStringLiteral("x")));
     EXPECT_TRUE(Session->GetModified());
     insp->Inspector()->SetRowText(QStringLiteral("Left"), QStringLiteral("40"));
-    EXPECT_EQ(Session->UndoCount(), undo + 1);
-    EXPECT_EQ(Session->RedoCount(), 0);
+    EXPECT_EQ(Session->History().UndoCount(), undo + 1);
+    EXPECT_EQ(Session->History().RedoCount(), 0);
 }
 
 TEST_F(DesignerWindow, InspectorLeavesALockedObjectAloneButItsLockFlags)
@@ -327,17 +327,17 @@ TEST_F(DesignerWindow, InspectorLeavesALockedObjectAloneButItsLockFlags)
     insp->OnSelectionChanged(QStringLiteral("Box"));
     ASSERT_EQ(insp->Inspector()->Object(0), Box);
     const auto left = Box->FmmLeft;
-    const int undo = Session->UndoCount();
+    const int undo = Session->History().UndoCount();
     Session->SetModified(false);
     // Refused silently: nothing written, no step, not modified.
     EXPECT_THROW(insp->Inspector()->SetRowText(QStringLiteral("Left"), QStringLiteral("30")), EAbort);
     EXPECT_EQ(Box->FmmLeft, left);
-    EXPECT_EQ(Session->UndoCount(), undo);
+    EXPECT_EQ(Session->History().UndoCount(), undo);
     EXPECT_FALSE(Session->GetModified());
     // The lock flags themselves stay editable.
     insp->Inspector()->SetRowText(QStringLiteral("Restrictions.dqrtDontModify"), QStringLiteral("False"));
     EXPECT_FALSE(Box->Restrictions().Contains(dqrtDontModify));
-    EXPECT_EQ(Session->UndoCount(), undo + 1);
+    EXPECT_EQ(Session->History().UndoCount(), undo + 1);
     insp->Inspector()->SetRowText(QStringLiteral("Left"), QStringLiteral("30"));
     EXPECT_NE(Box->FmmLeft, left);
 }

@@ -175,10 +175,10 @@ TEST_F(DesignerWindowKeys, ThePopupHoldsTheTextObjectsOwnEntries)
     ASSERT_TRUE(wrap && textOnly);
     EXPECT_TRUE(wrap->isChecked());
     EXPECT_FALSE(textOnly->isChecked());
-    const int undo = Session->UndoCount();
+    const int undo = Session->History().UndoCount();
     textOnly->trigger();
     EXPECT_TRUE(Memo->GetTextOnly());
-    EXPECT_EQ(Session->UndoCount(), undo + 1);
+    EXPECT_EQ(Session->History().UndoCount(), undo + 1);
     EXPECT_TRUE(Session->GetModified());
 
     QAction *properties = entry(DQLoadStr(45211));

@@ -67,7 +67,7 @@ TEST_F(DrawingOrderCommands, BarButtonsOnEveryPageTabMenuItemsWithASelection)
     const QList<TDQView *> before = Page->PageObjects();
     Form->Action(dqcmSendToBack)->trigger();
     EXPECT_EQ(Page->PageObjects(), before);
-    EXPECT_EQ(Session->UndoCount(), 0);
+    EXPECT_EQ(Session->History().UndoCount(), 0);
     EXPECT_FALSE(Session->GetModified());
 
     Select(QStringLiteral("Front"));
@@ -77,7 +77,7 @@ TEST_F(DrawingOrderCommands, BarButtonsOnEveryPageTabMenuItemsWithASelection)
     EXPECT_TRUE(Form->Action(dqcmSendToBack)->isEnabled());
     MenuItem("padSendtoBack")->trigger();
     EXPECT_LT(Page->PageObjects().indexOf(Front), Page->PageObjects().indexOf(Back));
-    EXPECT_EQ(Session->UndoCount(), 1);
+    EXPECT_EQ(Session->History().UndoCount(), 1);
     Form->Action(dqcmBringToFront)->trigger();
     EXPECT_GT(Page->PageObjects().indexOf(Front), Page->PageObjects().indexOf(Back));
 

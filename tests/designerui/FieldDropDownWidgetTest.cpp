@@ -97,12 +97,12 @@ TEST_F(DesignerFieldWidget, TheButtonOpensTheFieldListAndAPickBindsAsOneStep)
     EXPECT_TRUE(Other->Selected);
     EXPECT_FALSE(Bound->Selected);
 
-    const int undo = Session->UndoCount();
+    const int undo = Session->History().UndoCount();
     Play(QStringLiteral("pick Ship To"));
     EXPECT_TRUE(list->isHidden());
     EXPECT_EQ(Bound->Memo()->Strings(0), QStringLiteral("[FieldData.Orders.\"Ship To\"]"));
     EXPECT_TRUE(Bound->GetDBFieldOnly());
-    EXPECT_EQ(Session->UndoCount(), undo + 1);
+    EXPECT_EQ(Session->History().UndoCount(), undo + 1);
 
     // A click elsewhere closes a list left open; a pick then has no list.
     Play(QStringLiteral("click ") + OnButton(Bound));

@@ -36,12 +36,12 @@ TEST_F(DesignerFindReplace, ReplaceAllIsOneUndoStep)
     ASSERT_NE(find, nullptr);
     find->SearchCombo()->setEditText("abc");
     find->ReplaceCombo()->setEditText("号");
-    const int undoBefore = Session->UndoCount();
+    const int undoBefore = Session->History().UndoCount();
     Ui.BoxAnswer = mrYes;
     find->ReplaceAll();
     EXPECT_EQ(a->Memo()->Text().trimmed(), "寄件人号");
     EXPECT_EQ(b->Memo()->Text().trimmed(), "号收件");
-    EXPECT_EQ(Session->UndoCount(), undoBefore + 1);
+    EXPECT_EQ(Session->History().UndoCount(), undoBefore + 1);
     EXPECT_TRUE(Session->GetModified());
 
     auto *editor = dynamic_cast<TDQReportPageEditor *>(Session->PageEditor());

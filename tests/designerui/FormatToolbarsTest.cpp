@@ -95,17 +95,17 @@ TEST_F(DesignerFormatWindow, BarsShowTheSelectedMemo)
 TEST_F(DesignerFormatWindow, ControlsApplyToTheSelectionAsOneStepEach)
 {
     SelectNames({QStringLiteral("Memo2")});
-    const int undo = Session->UndoCount();
+    const int undo = Session->History().UndoCount();
     QTest::mouseClick(TextButton("btnFontBold"), Qt::LeftButton);
     EXPECT_TRUE(Memo2->Font()->Style().Contains(fsBold));
     EXPECT_FALSE(Memo1->Font()->Style().Contains(fsBold));
-    EXPECT_EQ(Session->UndoCount(), undo + 1);
+    EXPECT_EQ(Session->History().UndoCount(), undo + 1);
 
     QComboBox *width = Bars->FrameBar()->WidthBox();
     width->setEditText(QStringLiteral("3"));
     QTest::keyClick(width->lineEdit(), Qt::Key_Return);
     EXPECT_EQ(Memo2->FLeftFrame->FmmWidth, DQToMMThousandths(3, dqutScreenPixels));
-    EXPECT_EQ(Session->UndoCount(), undo + 2);
+    EXPECT_EQ(Session->History().UndoCount(), undo + 2);
 
     // A typed font name in other letter case takes the listed name.
     QComboBox *font = Bars->TextBar()->FontBox();
@@ -114,7 +114,7 @@ TEST_F(DesignerFormatWindow, ControlsApplyToTheSelectionAsOneStepEach)
     font->setEditText(QStringLiteral("arial"));
     QTest::keyClick(font->lineEdit(), Qt::Key_Return);
     EXPECT_EQ(Memo2->Font()->Name(), QStringLiteral("Arial"));
-    EXPECT_EQ(Session->UndoCount(), undo + 3);
+    EXPECT_EQ(Session->History().UndoCount(), undo + 3);
 
     // A frame-line button clicked twice is up again, and so is the line.
     QWidget *left = FrameButton("btnFrameLeft");
@@ -298,6 +298,29 @@ TEST_F(DesignerFormatWindow, LockingReadsAComponentMadeAfterTheWindow)
         // Unlocking gives back what the component had, never less.
         EXPECT_EQ(comp->DesignerRestrictions(), c.Own);
     }
+}
+
+TEST_F(DesignerFormatWindow, LockingReadsAComponentMadeWhereAGoneOneWas)
+{
+    // What a component forbids itself is read once per component: one that
+    // goes, and a new one made after it (often at the same address), are
+    // told apart.
+    TDQPageMenus *menus = Form->PageMenus();
+    QAction *lock = menus->Item(QStringLiteral("itmEditLockControls"));
+    auto comp = std::make_unique<TDQDesigner>();
+    comp->SetDesignerRestrictions(TDQDesignerRestrictions{dqdrDontMoveObj});
+    menus->Refresh();
+    lock->trigger();
+    EXPECT_EQ(comp->DesignerRestrictions(), TDQDesignerRestrictions{dqdrDontMoveObj});
+    comp.reset();
+    comp = std::make_unique<TDQDesigner>();
+    menus->Refresh();
+    EXPECT_FALSE(lock->isChecked());
+    lock->trigger();
+    EXPECT_EQ(comp->DesignerRestrictions(), (TDQDesignerRestrictions{dqdrDontMoveObj, dqdrDontSizeObj}));
+    menus->Refresh();
+    lock->trigger();
+    EXPECT_EQ(comp->DesignerRestrictions(), TDQDesignerRestrictions{});
 }
 
 TEST_F(DesignerFormatWindow, RightClickOpensThePagePopup)

@@ -208,7 +208,7 @@ TEST_F(DesignerInsFieldsWindow, DraggedEntriesBecomeTextObjectsAndNothingChosenI
     ASSERT_EQ(Memos().size(), before + 1);
     TDQMemoView *m = Memos().last();
     EXPECT_EQ(m->Memo()->Text().trimmed(), QStringLiteral("[Shop.Orders.\"Ship To\"]"));
-    EXPECT_EQ(Session->UndoCount(), 1);
+    EXPECT_EQ(Session->History().UndoCount(), 1);
 
     // A system variable is dropped as the name the parser knows.
     Play(QString::fromUtf8("fieldwindow 系统变量|日期"));
@@ -220,7 +220,7 @@ TEST_F(DesignerInsFieldsWindow, DraggedEntriesBecomeTextObjectsAndNothingChosenI
     Play(QStringLiteral("fieldwindow Shop.Orders"));
     Play(QStringLiteral("dragfield ") + At(40, 260));
     EXPECT_EQ(Memos().size(), before + 2);
-    EXPECT_EQ(Session->UndoCount(), 2);
+    EXPECT_EQ(Session->History().UndoCount(), 2);
 }
 
 TEST_F(DesignerInsFieldsWindow, OnTheScriptEditorAFieldBecomesGetValueWithQuotesDoubled)
