@@ -478,7 +478,7 @@ bool TDQDesignSession::InsertIntoSelection(bool Expression)
         return false;
     QList<TDQView *> targets;
     for (TDQView *v : objects)
-        if (v && v->Selected && !v->FIsBand && dynamic_cast<TDQReportView *>(v))
+        if (v && FSelection.Contains(v) && !v->FIsBand && dynamic_cast<TDQReportView *>(v))
             targets << v;
     if (targets.isEmpty())
         return false;
