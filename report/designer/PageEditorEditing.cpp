@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "platform/core/SysUtils.h"
 #include "platform/core/ScopeGuard.h"
@@ -303,6 +304,9 @@ bool TDQReportPageEditor::PasteFromClipboard(QPoint At)
     TDQCustomPage *page = d->Page;
     // The new objects and the marks of the old selection are painted.
     const TDQPaintSnapshot before = Editor_PaintSnapshot();
+    // The old selection goes and the pasted objects come as one change.
+    std::optional<TDQSelection::TBatch> batch;
+    batch.emplace(d->Selection());
     d->UnSelectAll();
     IDQDesignerClipboard *clip = d->Clipboard();
     if (!clip || !clip->HasObjects())
@@ -353,6 +357,7 @@ bool TDQReportPageEditor::PasteFromClipboard(QPoint At)
         d->Selection().Select(v);
         pasted << v;
     }
+    batch.reset();
     Editor_SelectionChanged(true);
     SendBandsToDown();
     FMouse.GetMultipleSelected();
@@ -413,6 +418,7 @@ void TDQReportPageEditor::SelectAll()
     if (!d || !d->Page)
         return;
     TDQView *band = nullptr;
+    TDQSelection::TBatch batch(d->Selection());
     if (IsBandsSelect(band)) {
         const int top = band->GetspLeft_Designer(1), bottom = band->GetspLeft_Designer(5);
         for (TDQView *v : d->Page->PageObjects())

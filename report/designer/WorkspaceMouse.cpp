@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <iterator>
+#include <optional>
 #include <tuple>
 
 #include "report/designer/DesignSession.h"
@@ -656,12 +657,14 @@ void TDQWorkspaceMouse::CaptureBandObjects(TDQView *Band)
 {
     TDQDesignSession *d = Session();
     const TBox band = BoxOf(Band);
-    for (TDQView *v : *Objects()) {
-        if (!v || v->FIsBand || IsSelected(v))
-            continue;
-        const TBox o = BoxOf(v);
-        if (o.L >= band.L && o.R() <= band.R() && o.T >= band.T && o.B() <= band.B()) {
-            d->Selection().Select(v);
+    {
+        TDQSelection::TBatch batch(d->Selection());
+        for (TDQView *v : *Objects()) {
+            if (!v || v->FIsBand || IsSelected(v))
+                continue;
+            const TBox o = BoxOf(v);
+            if (o.L >= band.L && o.R() <= band.R() && o.T >= band.T && o.B() <= band.B())
+                d->Selection().Select(v);
         }
     }
     GetMultipleSelected();
@@ -877,6 +880,8 @@ void TDQWorkspaceMouse::MouseUp(const TDQWorkspaceInput &In, TDQWorkspaceRespons
         FObjectsSelecting = false;
         FOverlay.RubberBand = false;
         const QRect band = QRect(FOldRect.topLeft(), FOldRect.bottomRight()).normalized();
+        std::optional<TDQSelection::TBatch> batch;
+        batch.emplace(d->Selection());
         for (TDQView *v : *Objects()) {
             // A background picture is never swept up with what lies on it.
             if (!v || v->FIsBand || IsSelected(v) || IsBackground(v))
@@ -901,6 +906,7 @@ void TDQWorkspaceMouse::MouseUp(const TDQWorkspaceInput &In, TDQWorkspaceRespons
             if (touches)
                 d->Selection().Select(v);
         }
+        batch.reset();
         GetMultipleSelected();
         SelectionChanged();
         return;
